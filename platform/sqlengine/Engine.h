@@ -1,0 +1,210 @@
+#pragma once
+// Embedded database server: Oracle SQL answered by SQLite with Oracle's meaning.
+// Public API used by platform/data, suite/database, the host and the console.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace sqlengine {
+
+// Kinds of values crossing the API. Dates are days since 1899-12-30 (Delphi's TDateTime,
+// also what a DATE column stores); text and blobs are UTF-8 / raw bytes in `s`.
+enum class Type { Null, Integer, Number, Text, Date, Blob };
+
+struct Value {
+  Type type = Type::Null;
+  int64_t i = 0;
+  double d = 0;
+  std::string s;
+
+  static Value null() { return {}; }
+  static Value integer(int64_t v) { Value r; r.type = Type::Integer; r.i = v; return r; }
+  static Value number(double v) { Value r; r.type = Type::Number; r.d = v; return r; }
+  static Value text(std::string v) { Value r; r.type = Type::Text; r.s = std::move(v); return r; }
+  static Value date(double days) { Value r; r.type = Type::Date; r.d = days; return r; }
+  static Value blob(std::string bytes) { Value r; r.type = Type::Blob; r.s = std::move(bytes); return r; }
+
+  bool isNull() const { return type == Type::Null; }
+  double asDouble() const;       // Integer/Number/Date; Text parsed with '.' as decimal point
+  int64_t asInt() const;
+  std::string asText() const;    // numbers in shortest exact decimal form with '.', dates ISO
+  bool operator==(const Value& o) const;
+};
+
+// An Oracle error: code 942 prints as "ORA-00942: table or view does not exist".
+class Error : public std::runtime_error {
+ public:
+  Error(int code, const std::string& text);
+  int code() const { return code_; }
+  const std::string& text() const { return text_; }  // without the ORA prefix
+ private:
+  int code_;
+  std::string text_;
+};
+
+// A result column: name as Oracle returns it (unquoted upper-cased, quoted as written),
+// declared Oracle type ("NUMBER", "VARCHAR2", "CHAR", "DATE", "CLOB", "BLOB", or "" for
+// an expression whose type is only known from its values), size and scale when declared.
+struct Column {
+  std::string name;
+  std::string declType;
+  Type type = Type::Null;  // the kind the values of this column take
+  int size = 0;
+  int scale = -1;
+};
+
+// Bind variables by name, upper-cased and without the colon (":1" is "1", ":x#" is "X#").
+// Every occurrence of a name in a statement takes the one value. OUT values of a block
+// (":x := ...") are written back here.
+class Binds {
+ public:
+  void set(const std::string& name, Value v);
+  const Value* find(const std::string& name) const;
+  Value get(const std::string& name) const;  // Null when absent
+  bool has(const std::string& name) const { return find(name) != nullptr; }
+  const std::map<std::string, Value>& all() const { return values_; }
+  static std::string key(const std::string& name);  // normalised name
+ private:
+  std::map<std::string, Value> values_;
+};
+
+// Forward-only rows of a query. The cursor keeps its statement alive; values of the
+// current row stay valid until the next call to next().
+class Cursor {
+ public:
+  virtual ~Cursor() = default;
+  virtual const std::vector<Column>& columns() const = 0;
+  virtual bool next() = 0;
+  virtual const Value& value(size_t column) const = 0;
+};
+
+// Session settings, as ALTER SESSION and the suite's packages change them.
+struct Nls {
+  std::string dateFormat = "DD/MM/YYYY";
+  std::string numericCharacters = ",.";  // decimal separator, group separator
+  std::string dateLanguage = "BRAZILIAN PORTUGUESE";
+};
+
+struct Session {
+  std::string user = "TAVRO";  // Oracle user, upper case
+  int64_t uid = 1;
+  std::optional<Value> company;  // PKG_TAVRO.SET_EMPRESA / GET_EMPRESA
+  std::string role;
+  Nls nls;
+  std::map<std::string, Value> packageState;  // package variables kept for the session
+};
+
+class Connection;
+
+// A stored program (function or procedure) of the suite, implemented in C++.
+struct Param {
+  std::string name;          // upper case
+  bool in = true;
+  bool out = false;
+  std::optional<Value> defaultValue;  // makes the argument optional
+};
+
+struct CallContext {
+  Connection& connection;
+  Session& session;
+  std::vector<Value>& args;  // one per declared parameter, in declaration order; OUT written here
+};
+
+// A table function returns rows: columns and values.
+struct Rows {
+  std::vector<Column> columns;
+  std::vector<std::vector<Value>> rows;
+};
+
+struct Program {
+  std::string name;  // fully qualified, upper case: "TAVRO.PKG_TAVRO.GET_EMPRESA"
+  std::vector<Param> params;
+  enum class Kind { Function, Procedure, TableFunction } kind = Kind::Function;
+  std::function<Value(CallContext&)> body;          // Function / Procedure (return ignored)
+  std::function<Rows(CallContext&)> tableBody;      // TableFunction
+};
+
+// Programs by name. A name is found by its full name or, for a name with fewer parts,
+// under the schemas TAVRO then the session user (as a synonym would).
+class Registry {
+ public:
+  void add(Program p);
+  const Program* find(const std::string& name) const;
+  size_t size() const { return programs_.size(); }
+ private:
+  std::map<std::string, Program> programs_;
+};
+
+struct LogEntry {
+  std::string sql;                 // the statement as the caller sent it
+  std::map<std::string, Value> binds;
+  int64_t rows = 0;                // rows changed or fetched so far
+  double milliseconds = 0;
+  std::string error;               // ORA text when it failed
+};
+
+// Fails chosen statements: a hook sees each statement before it runs and may throw an Error.
+using FaultHook = std::function<void(const std::string& sql, int64_t ordinal)>;
+
+class Connection {
+ public:
+  // Opens (creating) a database file, or ":memory:".
+  static std::shared_ptr<Connection> open(const std::string& path);
+  virtual ~Connection();
+
+  // Runs a query and returns its rows.
+  std::unique_ptr<Cursor> query(const std::string& sql, const Binds& binds = {});
+  // Runs DML, DDL, ALTER SESSION, SET ROLE, COMMIT/ROLLBACK or an anonymous PL/SQL block;
+  // returns the rows changed. OUT binds of a block are written into `binds`.
+  int64_t execute(const std::string& sql, Binds& binds);
+  int64_t execute(const std::string& sql);
+  // True when the text is a query (SELECT / WITH).
+  static bool isQuery(const std::string& sql);
+
+  // Transactions: outside one, every statement commits by itself.
+  void startTransaction();
+  void commit();
+  void rollback();
+  bool inTransaction() const;
+
+  Session& session();
+  Registry& programs();
+
+  // Statement log, kept while enabled (tests read it).
+  void setLogging(bool on);
+  const std::vector<LogEntry>& log() const;
+  void clearLog();
+  // Bind names whose values never reach the log (secrets such as passwords).
+  void setSecretBinds(std::vector<std::string> names);
+
+  void setFaultHook(FaultHook hook);  // empty to remove
+  // Convenience: the nth statement from now (1-based) fails with the given error.
+  void failStatement(int64_t nth, int code, const std::string& text);
+
+  // Server clock, replaceable by tests. Returns TDateTime days (local time).
+  void setClock(std::function<double()> now);
+  double now() const;
+
+  sqlite3* handle();  // the native database, for benchmarks and tools
+
+  struct Impl;
+  Impl& impl() { return *impl_; }
+
+ private:
+  Connection();
+  std::unique_ptr<Impl> impl_;
+};
+
+// Runs a script: statements ended by ";" and blocks ended by a line holding "/".
+// Used by the schema loader and the console.
+std::vector<std::string> splitScript(const std::string& script);
+
+}  // namespace sqlengine
