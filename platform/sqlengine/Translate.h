@@ -1,0 +1,50 @@
+#pragma once
+// Pieces of the Oracle-to-SQLite engine that the block interpreter and tools need beyond
+// Engine.h: the tokenizer, calling a stored program, and the translation itself.
+
+#include <string>
+#include <vector>
+
+#include "platform/sqlengine/Engine.h"
+
+namespace sqlengine {
+
+enum class TokenKind {
+  Identifier,        // unquoted name; `value` is upper case
+  QuotedIdentifier,  // "Name"; `value` is the name as written, without the quotes
+  String,            // 'text'; `value` is the content with '' undoubled
+  Number,            // 12, 1.5, .5, 1e3
+  Bind,              // :name or :1; `value` is Binds::key of the name
+  Operator,          // punctuation and operators: ( ) , . ; + - * / || = <> != ^= < > <= >= := => (+) @ %
+  Comment,           // -- line or /* block */, kept so that callers may skip or keep them
+};
+
+struct Token {
+  TokenKind kind = TokenKind::Operator;
+  std::string text;   // exactly as in the source
+  std::string value;  // normalised form (see TokenKind)
+  size_t offset = 0;  // byte offset in the source
+  bool is(const char* upperWordOrOp) const;  // identifier (case-insensitive) or operator
+};
+
+// Splits Oracle SQL or PL/SQL into tokens. Throws Error 1756 for a string left open.
+std::vector<Token> tokenize(const std::string& sql);
+
+// Calls a stored program with its arguments in declaration order; missing trailing
+// arguments take their defaults. OUT values are written back into `args`.
+Value callProgram(Connection& connection, const Program& program, std::vector<Value>& args);
+Rows callTableProgram(Connection& connection, const Program& program, std::vector<Value>& args);
+
+// The SQLite text a statement becomes (for tools and tests; cached like execution).
+std::string translateForSqlite(Connection& connection, const std::string& sql);
+
+// True when the text (after blanks and comments) starts an anonymous block (BEGIN/DECLARE).
+bool isBlock(const std::string& sql);
+
+// Oracle's conversions under the session's NLS settings, shared with the block interpreter.
+Value textToNumber(const std::string& text, const Nls& nls);   // ORA-01722 when not a number
+Value textToDate(const std::string& text, const std::string& mask, const Nls& nls);  // ORA-018xx
+std::string dateToText(double days, const std::string& mask, const Nls& nls);
+std::string numberToText(const Value& number, const Nls& nls);  // TO_CHAR without a mask
+
+}  // namespace sqlengine
