@@ -1,0 +1,141 @@
+#pragma once
+// Delphi's Variant: a tagged value with the kinds and conversion rules the module's code
+// relies on. 32 bytes, no heap for numbers; strings share QString's implicit buffer.
+
+#include <QString>
+#include <cstdint>
+#include <new>
+
+#include "platform/rtl/DateTime.h"
+
+// Variant type codes, numbered as Delphi numbers them.
+using TVarType = uint16_t;
+inline constexpr TVarType varEmpty = 0x0000;
+inline constexpr TVarType varNull = 0x0001;
+inline constexpr TVarType varSmallint = 0x0002;
+inline constexpr TVarType varInteger = 0x0003;
+inline constexpr TVarType varSingle = 0x0004;
+inline constexpr TVarType varDouble = 0x0005;
+inline constexpr TVarType varCurrency = 0x0006;
+inline constexpr TVarType varDate = 0x0007;
+inline constexpr TVarType varOleStr = 0x0008;
+inline constexpr TVarType varBoolean = 0x000B;
+inline constexpr TVarType varShortInt = 0x0010;
+inline constexpr TVarType varByte = 0x0011;
+inline constexpr TVarType varWord = 0x0012;
+inline constexpr TVarType varLongWord = 0x0013;
+inline constexpr TVarType varInt64 = 0x0014;
+inline constexpr TVarType varString = 0x0100;
+inline constexpr TVarType varUString = 0x0102;
+inline constexpr TVarType varTypeMask = 0x0FFF;
+
+// Result of VarCompareValue.
+enum TVariantRelationship { vrEqual, vrLessThan, vrGreaterThan, vrNotEqual };
+
+class Variant {
+ public:
+  Variant() noexcept : type_(varEmpty) { u_.i = 0; }
+  Variant(int v) noexcept : type_(varInteger) { u_.i = v; }
+  Variant(long v) noexcept : type_(varInt64) { u_.i = v; }
+  Variant(long long v) noexcept : type_(varInt64) { u_.i = v; }
+  Variant(double v) noexcept : type_(varDouble) { u_.d = v; }
+  Variant(float v) noexcept : type_(varSingle) { u_.d = v; }
+  Variant(bool v) noexcept : type_(varBoolean) { u_.i = v ? 1 : 0; }
+  Variant(TDateTime v) noexcept : type_(varDate) { u_.d = v.value; }
+  Variant(const QString& v);
+  Variant(QString&& v) noexcept;
+  Variant(const char* utf8);
+  Variant(const char16_t* v);
+  Variant(std::nullptr_t) = delete;  // say Null() or Unassigned()
+
+  Variant(const Variant& o);
+  Variant(Variant&& o) noexcept;
+  Variant& operator=(const Variant& o);
+  Variant& operator=(Variant&& o) noexcept;
+  ~Variant();
+
+  // Kinds without a C++ type of their own.
+  static Variant FromSmallint(int16_t v);
+  static Variant FromByte(uint8_t v);
+  static Variant FromWord(uint16_t v);
+  static Variant FromLongWord(uint32_t v);
+  static Variant FromShortInt(int8_t v);
+  static Variant FromCurrency(double v);         // rounded to 4 decimals, as Currency keeps it
+  static Variant FromCurrencyScaled(int64_t v);  // v / 10000
+  static Variant FromOleStr(const QString& v);
+  static Variant FromAnsiString(const QString& v);  // varString
+
+  TVarType Type() const noexcept { return type_; }
+  bool IsNull() const noexcept { return type_ == varNull; }
+  bool IsEmpty() const noexcept { return type_ == varEmpty; }
+  bool IsStr() const noexcept { return isStrType(type_); }
+  bool IsNumeric() const noexcept;  // integer kinds, floats and currency (not dates nor Booleans)
+  bool IsOrdinal() const noexcept;
+
+  // Conversions with Delphi's rules; each raises EVariantTypeCastError when Delphi would
+  // ("Could not convert variant of type (Null) into type (Double)").
+  QString AsString() const;
+  int AsInteger() const;
+  int64_t AsInt64() const;
+  double AsFloat() const;
+  double AsCurrency() const;
+  TDateTime AsDateTime() const;
+  bool AsBoolean() const;
+
+  // Stored payload without conversion, for code that has already checked Type().
+  int64_t RawInt() const noexcept { return u_.i; }
+  double RawDouble() const noexcept { return u_.d; }
+
+  friend bool operator==(const Variant& a, const Variant& b);
+  friend bool operator!=(const Variant& a, const Variant& b) { return !(a == b); }
+  friend bool operator<(const Variant& a, const Variant& b);
+  friend bool operator>(const Variant& a, const Variant& b) { return b < a; }
+  friend bool operator<=(const Variant& a, const Variant& b) { return !(b < a); }
+  friend bool operator>=(const Variant& a, const Variant& b) { return !(a < b); }
+
+  static bool isStrType(TVarType t) noexcept {
+    return t == varUString || t == varString || t == varOleStr;
+  }
+
+ private:
+  struct NullTag {};
+  explicit Variant(NullTag) noexcept : type_(varNull) { u_.i = 0; }
+  friend Variant Null() noexcept;
+
+  const QString& str() const noexcept { return *std::launder(reinterpret_cast<const QString*>(&u_.s)); }
+  void destroy() noexcept;
+  void copyFrom(const Variant& o);
+  void moveFrom(Variant&& o) noexcept;
+
+  TVarType type_;
+  union Payload {
+    int64_t i;
+    double d;
+    alignas(QString) unsigned char s[sizeof(QString)];
+  } u_;
+};
+
+inline Variant Null() noexcept { return Variant(Variant::NullTag{}); }
+inline Variant Unassigned() noexcept { return Variant(); }
+
+inline TVarType VarType(const Variant& v) noexcept { return v.Type(); }
+inline bool VarIsNull(const Variant& v) noexcept { return v.IsNull(); }
+inline bool VarIsEmpty(const Variant& v) noexcept { return v.IsEmpty(); }
+inline bool VarIsClear(const Variant& v) noexcept { return v.IsEmpty(); }
+inline bool VarIsStr(const Variant& v) noexcept { return v.IsStr(); }
+inline bool VarIsNumeric(const Variant& v) noexcept { return v.IsNumeric(); }
+inline bool VarIsOrdinal(const Variant& v) noexcept { return v.IsOrdinal(); }
+bool VarIsType(const Variant& v, TVarType t) noexcept;
+bool VarIsEmptyOrNull(const Variant& v) noexcept;  // Delphi's VarIsNull(v) or VarIsEmpty(v)
+
+// Null and Unassigned give "" (Delphi's VarToStr); everything else as AsString().
+QString VarToStr(const Variant& v);
+QString VarToStrDef(const Variant& v, const QString& def);
+TDateTime VarToDateTime(const Variant& v);
+Variant VarFromDateTime(TDateTime d);
+Variant VarAsType(const Variant& v, TVarType t);
+// The type's name as Delphi's messages print it: "Null", "Integer", "UnicodeString"...
+QString VarTypeAsText(TVarType t);
+
+// Delphi's VarCompareValue: Null equals only Null, Unassigned compares as 0 or "".
+TVariantRelationship VarCompareValue(const Variant& a, const Variant& b);
