@@ -179,7 +179,6 @@ QString LeftStr(const QString& s, int count);
 QString RightStr(const QString& s, int count);
 QString StringOfChar(QChar c, int count);
 QString DupeString(const QString& s, int count);
-QString IntToStrPadded(int64_t value, int width);  // zeros on the left
 
 // Delphi's Format for the specifiers the module uses: %s %d %u %x %f %n %m %e %g %%,
 // with index, width, precision and '-' ("%5.2f", "%-10s", "%.3d"). Raises EConvertError
