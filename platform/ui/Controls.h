@@ -174,6 +174,7 @@ protected:
 private:
   friend class TWinControl;
   friend class TForm;
+  friend class TPageControl;
   struct WidgetRef;
   std::unique_ptr<WidgetRef> widget_;
   TWinControl* parent_ = nullptr;
