@@ -1,0 +1,153 @@
+#include "platform/report/Report.h"
+
+#include <algorithm>
+
+namespace rpt {
+
+PageSetup PageSetup::A4(Orientation o) {
+  PageSetup p;
+  p.orientation = o;
+  return p;
+}
+
+PageSetup PageSetup::Letter(Orientation o) {
+  PageSetup p;
+  p.widthMm = 215.9;
+  p.heightMm = 279.4;
+  p.orientation = o;
+  return p;
+}
+
+double PageSetup::PageWidth() const {
+  return Millimetres(orientation == Orientation::Portrait ? widthMm : heightMm);
+}
+
+double PageSetup::PageHeight() const {
+  return Millimetres(orientation == Orientation::Portrait ? heightMm : widthMm);
+}
+
+double PageSetup::BandWidth() const {
+  return PageWidth() - Millimetres(marginLeftMm) - Millimetres(marginRightMm);
+}
+
+Band::Band(BandKind k, QString n, double h) : kind(k), name(std::move(n)), height(h) {}
+
+Element& Band::Add(Element e) {
+  elements_.push_back(std::move(e));
+  return elements_.back();
+}
+
+Element& Band::AddLabel(const QString& n, const QString& text, double left, double top,
+                        double width, double height) {
+  Element e;
+  e.name = n;
+  e.kind = ElementKind::Label;
+  e.text = text;
+  e.left = left, e.top = top, e.width = width, e.height = height;
+  return Add(std::move(e));
+}
+
+Element& Band::AddField(const QString& n, const QString& field, double left, double top,
+                        double width, double height) {
+  Element e;
+  e.name = n;
+  e.kind = ElementKind::FieldText;
+  e.field = field;
+  e.left = left, e.top = top, e.width = width, e.height = height;
+  return Add(std::move(e));
+}
+
+Element& Band::AddSys(const QString& n, SysKind sys, const QString& prefix, double left,
+                      double top, double width, double height) {
+  Element e;
+  e.name = n;
+  e.kind = ElementKind::SysData;
+  e.sys = sys;
+  e.text = prefix;
+  e.left = left, e.top = top, e.width = width, e.height = height;
+  return Add(std::move(e));
+}
+
+Element& Band::AddShape(const QString& n, ShapeKind shape, double left, double top,
+                        double width, double height) {
+  Element e;
+  e.name = n;
+  e.kind = ElementKind::Shape;
+  e.shape = shape;
+  e.left = left, e.top = top, e.width = width, e.height = height;
+  return Add(std::move(e));
+}
+
+Element* Band::Find(const QString& n) {
+  for (Element& e : elements_)
+    if (e.name.compare(n, Qt::CaseInsensitive) == 0) return &e;
+  return nullptr;
+}
+
+bool Band::Remove(const QString& n) {
+  auto it = std::find_if(elements_.begin(), elements_.end(), [&](const Element& e) {
+    return e.name.compare(n, Qt::CaseInsensitive) == 0;
+  });
+  if (it == elements_.end()) return false;
+  elements_.erase(it);
+  return true;
+}
+
+double Band::RightmostEdge() const {
+  double r = 0;
+  for (const Element& e : elements_) r = std::max(r, e.Right());
+  return r;
+}
+
+Report::Report() = default;
+Report::~Report() = default;
+
+Band& Report::AddBand(BandKind kind, const QString& n, double height) {
+  bands_.push_back(std::make_unique<Band>(kind, n, height));
+  return *bands_.back();
+}
+
+Group& Report::AddGroup(const QString& n, const QString& expression, double headerHeight,
+                        double footerHeight) {
+  AddBand(BandKind::GroupHeader, n + QStringLiteral("Header"), headerHeight).group = n;
+  AddBand(BandKind::GroupFooter, n + QStringLiteral("Footer"), footerHeight).group = n;
+  Group g;
+  g.name = n;
+  g.expression = expression;
+  groups_.push_back(std::move(g));
+  return groups_.back();
+}
+
+Band* Report::FindBand(const QString& n) {
+  for (auto& b : bands_)
+    if (b->name.compare(n, Qt::CaseInsensitive) == 0) return b.get();
+  return nullptr;
+}
+
+Band* Report::FirstBand(BandKind kind) {
+  for (auto& b : bands_)
+    if (b->kind == kind) return b.get();
+  return nullptr;
+}
+
+Element* Report::FindElement(const QString& n) {
+  for (auto& b : bands_)
+    if (Element* e = b->Find(n)) return e;
+  return nullptr;
+}
+
+static Band* groupBand(std::vector<std::unique_ptr<Band>>& bands, const QString& g, BandKind k) {
+  for (auto& b : bands)
+    if (b->kind == k && b->group.compare(g, Qt::CaseInsensitive) == 0) return b.get();
+  return nullptr;
+}
+
+Band* Report::GroupHeader(const QString& g) { return groupBand(bands_, g, BandKind::GroupHeader); }
+Band* Report::GroupFooter(const QString& g) { return groupBand(bands_, g, BandKind::GroupFooter); }
+
+void Report::Clear() {
+  bands_.clear();
+  groups_.clear();
+}
+
+}  // namespace rpt
