@@ -1,0 +1,148 @@
+#pragma once
+// Private to the block interpreter: the parsed form of an anonymous block.
+// Expressions and SQL keep their text; the block's variables are rewritten to binds so
+// that the engine's translator evaluates them with Oracle's meaning.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/sqlengine/Engine.h"
+
+namespace sqlengine::plsql {
+
+// Something a piece of SQL reads from the block: a variable, a field of a loop record,
+// a bind of the caller or one of the block's built-ins.
+struct Ref {
+  enum class Kind { Var, Field, Bind, SqlCode, SqlErrm, RowCount, Found, NotFound } kind = Kind::Var;
+  int slot = -1;         // Var: variable slot; Field: record slot
+  std::string name;      // Field: column name; Bind: bind key
+  std::string bindName;  // the bind the rewritten text uses
+};
+
+struct Position {
+  size_t line = 1, column = 1;
+};
+
+// SQL text with the block's names rewritten to binds, and what those binds read.
+struct Fragment {
+  std::string text;
+  std::vector<Ref> refs;
+};
+
+struct Expr;
+using ExprPtr = std::unique_ptr<Expr>;
+
+struct Arg {
+  std::string name;  // empty for a positional argument
+  ExprPtr value;
+  Position at;
+};
+
+struct Expr {
+  enum class Kind { Sql, Const, Ref, Call, Not } kind = Kind::Sql;
+  bool condition = false;  // evaluated for truth (IF, WHILE, EXIT WHEN)
+  Fragment sql;            // the general form, always filled for Sql and Call
+  Value constant;
+  Ref ref;
+  std::string callee;      // Call: dotted name, upper case
+  std::vector<Arg> args;   // Call
+  ExprPtr operand;         // Not
+  bool isNullTest = false, negatedNullTest = false;  // Ref with IS [NOT] NULL
+};
+
+struct VarType {
+  enum class Kind { Any, Number, Integer, Text, Date, Boolean } kind = Kind::Any;
+  int size = 0;    // Text: maximum length, 0 when unbounded
+  int scale = -1;  // Number: decimal places kept
+  bool notNull = false;
+  bool constant = false;
+};
+
+// Where a value is written: a variable or a bind of the caller.
+struct Target {
+  enum class Kind { Var, Bind } kind = Kind::Var;
+  int slot = -1;
+  std::string key;
+  Position at;
+};
+
+struct Stmt;
+using StmtPtr = std::unique_ptr<Stmt>;
+using StmtList = std::vector<StmtPtr>;
+
+// An exception a handler catches or RAISE raises: an Oracle code, or a user exception.
+struct ExceptionName {
+  int code = 0;          // Oracle code (1403, 20001...); 0 for a user exception without one
+  int userId = -1;       // declared exception, -1 for predefined ones
+  std::string name;
+};
+
+struct Handler {
+  std::vector<ExceptionName> names;
+  bool others = false;
+  StmtList body;
+};
+
+struct VarDecl {
+  int slot = -1;
+  std::string name;
+  VarType type;
+  ExprPtr init;
+  Position at;
+};
+
+struct Block {
+  std::vector<VarDecl> decls;
+  StmtList body;
+  std::vector<Handler> handlers;
+};
+
+struct Stmt {
+  enum class Kind {
+    Null, Assign, Call, Dml, SelectInto, Commit, Rollback, If, ForRange, ForQuery, While,
+    Loop, Exit, Continue, Return, Raise, Block
+  } kind = Kind::Null;
+  Position at;
+  // Assign
+  Target target;
+  ExprPtr expr;
+  // Call
+  std::string callee;
+  std::vector<Arg> args;
+  // Dml, SelectInto, ForQuery
+  Fragment sql;
+  std::vector<Target> into;
+  // If: conditions with their branches, then the ELSE branch
+  std::vector<std::pair<ExprPtr, StmtList>> branches;
+  StmtList elseBody;
+  // ForRange (slot = loop index), ForQuery (slot = record), While (expr = condition), Loop
+  int slot = -1;
+  ExprPtr low, high;
+  bool reverse = false;
+  StmtList body;
+  std::string label;  // loop label, or EXIT's target
+  // Exit / Continue: optional WHEN condition in `expr`
+  // Raise
+  bool reraise = false;
+  ExceptionName raised;
+  // Block
+  std::unique_ptr<Block> block;
+};
+
+// A parsed anonymous block, shared by every run of the same text.
+struct Unit {
+  Block root;
+  std::vector<VarType> slotTypes;  // one per variable slot
+  int records = 0;                 // loop record slots
+  struct CallSite {
+    std::string name;
+    Position at;
+  };
+  std::vector<CallSite> calls;  // stored programs called as statements
+};
+
+// Parses a block; throws Error 6550 for a syntax error.
+std::shared_ptr<const Unit> parse(const std::string& text);
+
+}  // namespace sqlengine::plsql

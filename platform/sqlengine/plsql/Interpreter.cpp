@@ -1,0 +1,531 @@
+// Runs parsed anonymous blocks: statements here, expressions and SQL through the connection.
+#include <cmath>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+
+#include "platform/sqlengine/Internal.h"
+#include "platform/sqlengine/Translate.h"
+#include "platform/sqlengine/plsql/Ast.h"
+#include "platform/sqlengine/plsql/Block.h"
+
+namespace sqlengine::plsql {
+
+namespace {
+
+// An exception declared in a block and raised by RAISE.
+class UserException : public Error {
+ public:
+  UserException(int code, int userId, const std::string& name)
+      : Error(code, code ? "" : "User-Defined Exception"), userId_(userId), name_(name) {}
+  int userId() const { return userId_; }
+ private:
+  int userId_;
+  std::string name_;
+};
+
+Error valueError(const std::string& detail = {}) {
+  return Error(6502, detail.empty() ? "PL/SQL: numeric or value error" : "PL/SQL: numeric or value error: " + detail);
+}
+
+std::string at(Position p) {
+  return "line " + std::to_string(p.line) + ", column " + std::to_string(p.column) + ": ";
+}
+
+size_t characters(const std::string& s) {
+  size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+std::optional<bool> truth(const Value& v) {
+  if (v.isNull()) return std::nullopt;
+  if (v.type == Type::Text) return !v.s.empty() && v.s != "0";
+  return v.asDouble() != 0;
+}
+
+enum class Flow { Next, Exit, Continue, Return };
+
+const size_t kOutputLimit = 1 << 20;
+
+class Run {
+ public:
+  Run(Connection& c, Binds& binds, const Unit& unit)
+      : c_(c), binds_(binds), unit_(unit), vars_(unit.slotTypes.size()), records_(unit.records) {}
+
+  int64_t run() {
+    for (const auto& call : unit_.calls)
+      if (!builtin(call.name) && !c_.programs().find(call.name))
+        throw Error(6550, at(call.at) + "PLS-00201: identifier '" + call.name + "' must be declared");
+    try {
+      execBlock(unit_.root);
+    } catch (const UserException& e) {
+      if (e.code() == 0) throw Error(6510, "PL/SQL: unhandled user-defined exception");
+      throw Error(e.code(), e.text());
+    }
+    return changed_;
+  }
+
+ private:
+  struct Record {
+    std::vector<std::string> names;
+    std::vector<Value> values;
+  };
+  struct Caught {
+    std::exception_ptr exception;
+    int code;
+    int userId;
+    std::string message;
+  };
+
+  static bool builtin(const std::string& name) {
+    return name == "RAISE_APPLICATION_ERROR" || name.rfind("DBMS_OUTPUT.", 0) == 0;
+  }
+
+  // ---- values ----
+  Value valueOf(const Ref& r) {
+    switch (r.kind) {
+      case Ref::Kind::Var: return vars_[r.slot];
+      case Ref::Kind::Field: {
+        const Record& rec = records_[r.slot];
+        for (size_t i = 0; i < rec.names.size(); ++i)
+          if (rec.names[i] == r.name) return rec.values[i];
+        throw Error(6550, "PLS-00302: component '" + r.name + "' must be declared");
+      }
+      case Ref::Kind::Bind: {
+        const Value* v = binds_.find(r.name);
+        if (!v) throw Error(1008, "not all variables bound");
+        return *v;
+      }
+      case Ref::Kind::SqlCode: {
+        if (caught_.empty()) return Value::integer(0);
+        const Caught& e = caught_.back();
+        if (e.userId >= 0 && e.code == 0) return Value::integer(1);
+        return Value::integer(e.code == 1403 ? 100 : -e.code);
+      }
+      case Ref::Kind::SqlErrm:
+        return Value::text(caught_.empty() ? "ORA-0000: normal, successful completion" : caught_.back().message);
+      case Ref::Kind::RowCount: return haveSql_ ? Value::integer(rowCount_) : Value::null();
+      case Ref::Kind::Found: return haveSql_ ? Value::integer(rowCount_ > 0) : Value::null();
+      case Ref::Kind::NotFound: return haveSql_ ? Value::integer(rowCount_ == 0) : Value::null();
+    }
+    return {};
+  }
+
+  Binds bindsFor(const Fragment& f) {
+    Binds b;
+    for (const Ref& r : f.refs) b.set(r.bindName, valueOf(r));
+    return b;
+  }
+
+  Value selectOne(const std::string& sql, const Fragment& f) {
+    auto cur = c_.query(sql, bindsFor(f));
+    if (!cur->next()) return {};
+    return cur->value(0);
+  }
+
+  Value eval(const Expr& x) {
+    switch (x.kind) {
+      case Expr::Kind::Const: return x.constant;
+      case Expr::Kind::Ref:
+        if (x.isNullTest) return Value::integer(valueOf(x.ref).isNull() != x.negatedNullTest);
+        return valueOf(x.ref);
+      case Expr::Kind::Not: {
+        auto t = test(*x.operand);
+        return t ? Value::integer(!*t) : Value::null();
+      }
+      case Expr::Kind::Call:
+        if (const Program* p = c_.programs().find(x.callee); p && p->kind == Program::Kind::Function)
+          return invoke(*p, x.args);
+        break;
+      case Expr::Kind::Sql: break;
+    }
+    if (x.condition) {
+      auto t = test(x);
+      return t ? Value::integer(*t) : Value::null();
+    }
+    return selectOne("SELECT " + x.sql.text + " FROM DUAL", x.sql);
+  }
+
+  // Truth of a condition; NULL when unknown.
+  std::optional<bool> test(const Expr& x) {
+    if (x.kind != Expr::Kind::Sql) return truth(eval(x));
+    Value v = selectOne("SELECT CASE WHEN " + x.sql.text + " THEN 1 WHEN NOT (" + x.sql.text +
+                            ") THEN 0 END FROM DUAL",
+                        x.sql);
+    return truth(v);
+  }
+
+  bool holds(const Expr& x) { return test(x).value_or(false); }
+
+  Value convert(const Value& in, const VarType& t) {
+    Value v = in;
+    if (v.type == Type::Text && v.s.empty()) v = Value::null();
+    if (v.isNull()) {
+      if (t.notNull) throw valueError();
+      return v;
+    }
+    const Nls& nls = c_.session().nls;
+    using K = VarType::Kind;
+    switch (t.kind) {
+      case K::Any: return v;
+      case K::Boolean:
+        if (v.type == Type::Integer || v.type == Type::Number) return Value::integer(v.asDouble() != 0);
+        throw valueError();
+      case K::Number:
+      case K::Integer: {
+        if (v.type == Type::Text) v = textToNumber(v.s, nls);
+        else if (v.type != Type::Integer && v.type != Type::Number) throw valueError();
+        int scale = t.kind == K::Integer ? 0 : t.scale;
+        if (scale >= 0 && v.type == Type::Number) {
+          double d = roundDecimal(v.d, scale);
+          if (scale == 0 && std::fabs(d) < 9e15) return Value::integer(static_cast<int64_t>(d));
+          return Value::number(d);
+        }
+        return v;
+      }
+      case K::Text: {
+        std::string s;
+        if (v.type == Type::Integer || v.type == Type::Number) s = numberToText(v, nls);
+        else if (v.type == Type::Date) s = dateToText(v.d, nls.dateFormat, nls);
+        else s = v.s;
+        if (t.size > 0 && characters(s) > static_cast<size_t>(t.size))
+          throw valueError("character string buffer too small");
+        return Value::text(std::move(s));
+      }
+      case K::Date:
+        if (v.type == Type::Date) return v;
+        if (v.type == Type::Text) return textToDate(v.s, nls.dateFormat, nls);
+        throw valueError();
+    }
+    return v;
+  }
+
+  void assign(const Target& t, const Value& v) {
+    if (t.kind == Target::Kind::Bind) {
+      binds_.set(t.key, v);
+      return;
+    }
+    vars_[t.slot] = convert(v, unit_.slotTypes[t.slot]);
+  }
+
+  // ---- calls ----
+  static const Target* targetOf(const Expr& x, Target& scratch) {
+    if (x.kind != Expr::Kind::Ref || x.isNullTest) return nullptr;
+    if (x.ref.kind == Ref::Kind::Var) {
+      scratch.kind = Target::Kind::Var;
+      scratch.slot = x.ref.slot;
+      return &scratch;
+    }
+    if (x.ref.kind == Ref::Kind::Bind) {
+      scratch.kind = Target::Kind::Bind;
+      scratch.key = x.ref.name;
+      return &scratch;
+    }
+    return nullptr;
+  }
+
+  Error wrongArguments(const Program& p, Position pos) {
+    return Error(6550, at(pos) + "PLS-00306: wrong number or types of arguments in call to '" + p.name + "'");
+  }
+
+  Value invoke(const Program& p, const std::vector<Arg>& given, Position pos = {}) {
+    std::vector<const Arg*> byParam(p.params.size(), nullptr);
+    size_t next = 0;
+    for (const Arg& a : given) {
+      size_t k = next;
+      if (a.name.empty()) {
+        if (next >= p.params.size()) throw wrongArguments(p, a.at);
+        ++next;
+      } else {
+        k = 0;
+        while (k < p.params.size() && p.params[k].name != a.name) ++k;
+        if (k == p.params.size() || byParam[k]) throw wrongArguments(p, a.at);
+      }
+      byParam[k] = &a;
+    }
+    std::vector<Value> args(p.params.size());
+    std::vector<std::optional<Target>> outs(p.params.size());
+    for (size_t k = 0; k < p.params.size(); ++k) {
+      const Param& prm = p.params[k];
+      const Arg* a = byParam[k];
+      if (!a) {
+        if (!prm.defaultValue) throw wrongArguments(p, pos);
+        args[k] = *prm.defaultValue;
+        continue;
+      }
+      if (prm.out) {
+        Target scratch;
+        const Target* t = targetOf(*a->value, scratch);
+        if (!t || (t->kind == Target::Kind::Var && unit_.slotTypes[t->slot].constant))
+          throw Error(6550, at(a->at) + "PLS-00363: expression cannot be used as an assignment target");
+        outs[k] = *t;
+        if (prm.in) args[k] = eval(*a->value);
+      } else {
+        args[k] = eval(*a->value);
+      }
+    }
+    Value result = callProgram(c_, p, args);
+    for (size_t k = 0; k < outs.size(); ++k)
+      if (outs[k]) assign(*outs[k], args[k]);
+    return result;
+  }
+
+  void callStatement(const Stmt& s) {
+    if (s.callee == "RAISE_APPLICATION_ERROR") {
+      if (s.args.size() < 2 || s.args.size() > 3)
+        throw Error(6550, at(s.at) + "PLS-00306: wrong number or types of arguments in call to 'RAISE_APPLICATION_ERROR'");
+      int64_t code = eval(*s.args[0].value).asInt();
+      if (code < -20999 || code > -20000)
+        throw Error(21000, "error number argument to raise_application_error of " + std::to_string(code) +
+                               " is out of range");
+      Value msg = eval(*s.args[1].value);
+      std::string text = msg.isNull() ? std::string() : textOf(msg);
+      if (text.size() > 2048) text.resize(2048);
+      throw Error(static_cast<int>(-code), text);
+    }
+    if (s.callee.rfind("DBMS_OUTPUT.", 0) == 0) {
+      output(s);
+      return;
+    }
+    const Program* p = c_.programs().find(s.callee);
+    if (!p) throw Error(6550, at(s.at) + "PLS-00201: identifier '" + s.callee + "' must be declared");
+    if (p->kind == Program::Kind::TableFunction)
+      throw Error(6550, at(s.at) + "PLS-00221: '" + s.callee + "' is not a procedure or is undefined");
+    invoke(*p, s.args, s.at);
+  }
+
+  std::string textOf(const Value& v) {
+    const Nls& nls = c_.session().nls;
+    if (v.type == Type::Integer || v.type == Type::Number) return numberToText(v, nls);
+    if (v.type == Type::Date) return dateToText(v.d, nls.dateFormat, nls);
+    return v.asText();
+  }
+
+  // DBMS_OUTPUT lines are kept in the session for whoever shows them (the console).
+  void output(const Stmt& s) {
+    const std::string name = s.callee.substr(12);
+    if (name == "ENABLE" || name == "DISABLE") return;
+    std::string piece;
+    if (name == "PUT_LINE" || name == "PUT") {
+      if (s.args.size() != 1)
+        throw Error(6550, at(s.at) + "PLS-00306: wrong number or types of arguments in call to '" + name + "'");
+      piece = textOf(eval(*s.args[0].value));
+    } else if (name != "NEW_LINE") {
+      throw Error(6550, at(s.at) + "PLS-00302: component '" + name + "' must be declared");
+    }
+    if (name != "PUT") piece += '\n';
+    Value& buffer = c_.session().packageState["DBMS_OUTPUT"];
+    if (buffer.type != Type::Text) buffer = Value::text({});
+    if (buffer.s.size() + piece.size() <= kOutputLimit) buffer.s += piece;
+  }
+
+  // ---- statements ----
+  Flow execList(const StmtList& list) {
+    for (const auto& s : list) {
+      Flow f = exec(*s);
+      if (f != Flow::Next) return f;
+    }
+    return Flow::Next;
+  }
+
+  // Loop bodies: EXIT/CONTINUE naming another loop go on outwards.
+  bool loopEnds(Flow f, const Stmt& loop, bool& stop) {
+    stop = false;
+    if (f == Flow::Next) return false;
+    if (f == Flow::Return) { stop = true; return true; }
+    bool mine = pendingLabel_.empty() || pendingLabel_ == loop.label;
+    if (!mine) { stop = true; return true; }
+    pendingLabel_.clear();
+    return f == Flow::Exit;
+  }
+
+  Flow loopResult(bool stopped, Flow f) { return stopped ? f : Flow::Next; }
+
+  Flow exec(const Stmt& s) {
+    switch (s.kind) {
+      case Stmt::Kind::Null: return Flow::Next;
+      case Stmt::Kind::Assign: assign(s.target, eval(*s.expr)); return Flow::Next;
+      case Stmt::Kind::Call: callStatement(s); return Flow::Next;
+      case Stmt::Kind::Dml: {
+        Binds b = bindsFor(s.sql);
+        rowCount_ = c_.execute(s.sql.text, b);
+        haveSql_ = true;
+        changed_ += rowCount_;
+        return Flow::Next;
+      }
+      case Stmt::Kind::SelectInto: {
+        auto cur = c_.query(s.sql.text, bindsFor(s.sql));
+        if (!cur->next()) {
+          rowCount_ = 0;
+          haveSql_ = true;
+          throw Error(1403, "no data found");
+        }
+        size_t n = cur->columns().size();
+        if (n < s.into.size()) throw Error(947, "not enough values");
+        if (n > s.into.size()) throw Error(913, "too many values");
+        std::vector<Value> row(n);
+        for (size_t i = 0; i < n; ++i) row[i] = cur->value(i);
+        if (cur->next()) {
+          rowCount_ = 2;
+          haveSql_ = true;
+          throw Error(1422, "exact fetch returns more than requested number of rows");
+        }
+        rowCount_ = 1;
+        haveSql_ = true;
+        for (size_t i = 0; i < n; ++i) assign(s.into[i], row[i]);
+        return Flow::Next;
+      }
+      case Stmt::Kind::Commit: c_.commit(); return Flow::Next;
+      case Stmt::Kind::Rollback: c_.rollback(); return Flow::Next;
+      case Stmt::Kind::If:
+        for (const auto& [cond, body] : s.branches)
+          if (holds(*cond)) return execList(body);
+        return execList(s.elseBody);
+      case Stmt::Kind::ForRange: {
+        Value lo = eval(*s.low), hi = eval(*s.high);
+        if (lo.isNull() || hi.isNull()) throw valueError("FOR loop bounds are NULL");
+        int64_t a = convert(lo, integerType()).i, b = convert(hi, integerType()).i;
+        for (int64_t k = 0, count = b >= a ? b - a + 1 : 0; k < count; ++k) {
+          vars_[s.slot] = Value::integer(s.reverse ? b - k : a + k);
+          Flow f = execList(s.body);
+          bool stop;
+          if (loopEnds(f, s, stop)) return loopResult(stop, f);
+        }
+        return Flow::Next;
+      }
+      case Stmt::Kind::ForQuery: {
+        auto cur = c_.query(s.sql.text, bindsFor(s.sql));
+        Record& rec = records_[s.slot];
+        rec.names.clear();
+        for (const auto& col : cur->columns()) rec.names.push_back(col.name);
+        rec.values.assign(rec.names.size(), Value{});
+        while (cur->next()) {
+          for (size_t i = 0; i < rec.values.size(); ++i) rec.values[i] = cur->value(i);
+          Flow f = execList(s.body);
+          bool stop;
+          if (loopEnds(f, s, stop)) return loopResult(stop, f);
+        }
+        return Flow::Next;
+      }
+      case Stmt::Kind::While:
+        while (holds(*s.expr)) {
+          Flow f = execList(s.body);
+          bool stop;
+          if (loopEnds(f, s, stop)) return loopResult(stop, f);
+        }
+        return Flow::Next;
+      case Stmt::Kind::Loop:
+        for (;;) {
+          Flow f = execList(s.body);
+          bool stop;
+          if (loopEnds(f, s, stop)) return loopResult(stop, f);
+        }
+      case Stmt::Kind::Exit:
+      case Stmt::Kind::Continue:
+        if (s.expr && !holds(*s.expr)) return Flow::Next;
+        pendingLabel_ = s.label;
+        return s.kind == Stmt::Kind::Exit ? Flow::Exit : Flow::Continue;
+      case Stmt::Kind::Return: return Flow::Return;
+      case Stmt::Kind::Raise:
+        if (s.reraise) std::rethrow_exception(caught_.back().exception);
+        if (s.raised.userId >= 0) throw UserException(s.raised.code, s.raised.userId, s.raised.name);
+        throw predefined(s.raised.code);
+      case Stmt::Kind::Block: return execBlock(*s.block);
+    }
+    return Flow::Next;
+  }
+
+  static const VarType& integerType() {
+    static const VarType t{VarType::Kind::Integer};
+    return t;
+  }
+
+  static Error predefined(int code) {
+    switch (code) {
+      case 1403: return Error(1403, "no data found");
+      case 1422: return Error(1422, "exact fetch returns more than requested number of rows");
+      case 1: return Error(1, "unique constraint violated");
+      case 1476: return Error(1476, "divisor is equal to zero");
+      case 6502: return valueError();
+      case 1722: return Error(1722, "invalid number");
+      case 1001: return Error(1001, "invalid cursor");
+      case 6511: return Error(6511, "PL/SQL: cursor already open");
+      case 6592: return Error(6592, "CASE not found while executing CASE statement");
+      default: return Error(code, "");
+    }
+  }
+
+  const Handler* handlerFor(const Block& b, const Error& e, int userId) const {
+    for (const Handler& h : b.handlers) {
+      if (h.others) return &h;
+      for (const ExceptionName& n : h.names) {
+        if (n.userId >= 0) {
+          if (userId == n.userId || (n.code != 0 && e.code() == n.code)) return &h;
+        } else if (e.code() == n.code && !(userId >= 0 && e.code() == 0)) {
+          return &h;
+        }
+      }
+    }
+    return nullptr;
+  }
+
+  Flow execBlock(const Block& b) {
+    for (const VarDecl& d : b.decls) vars_[d.slot] = convert(d.init ? eval(*d.init) : Value{}, d.type);
+    const Handler* handler = nullptr;
+    try {
+      return execList(b.body);
+    } catch (const Error& e) {
+      if (b.handlers.empty()) throw;
+      auto* user = dynamic_cast<const UserException*>(&e);
+      int userId = user ? user->userId() : -1;
+      handler = handlerFor(b, e, userId);
+      if (!handler) throw;
+      std::string message = user && e.code() == 0 ? "User-Defined Exception" : e.what();
+      caught_.push_back({std::current_exception(), e.code(), userId, message});
+    }
+    struct Pop {
+      std::vector<Caught>& v;
+      ~Pop() { v.pop_back(); }
+    } pop{caught_};
+    return execList(handler->body);
+  }
+
+  Connection& c_;
+  Binds& binds_;
+  const Unit& unit_;
+  std::vector<Value> vars_;
+  std::vector<Record> records_;
+  std::vector<Caught> caught_;
+  std::string pendingLabel_;
+  int64_t rowCount_ = 0;
+  bool haveSql_ = false;
+  int64_t changed_ = 0;
+};
+
+// Parsed blocks by text: the module repeats the same few blocks.
+std::shared_ptr<const Unit> cachedParse(const std::string& text) {
+  static std::mutex mutex;
+  static std::unordered_map<std::string, std::shared_ptr<const Unit>> cache;
+  {
+    std::lock_guard lock(mutex);
+    auto it = cache.find(text);
+    if (it != cache.end()) return it->second;
+  }
+  auto unit = parse(text);
+  std::lock_guard lock(mutex);
+  if (cache.size() >= 1024) cache.clear();
+  cache.emplace(text, unit);
+  return unit;
+}
+
+}  // namespace
+
+int64_t runBlock(Connection& connection, const std::string& text, Binds& binds) {
+  auto unit = cachedParse(text);
+  Run run(connection, binds, *unit);
+  return run.run();
+}
+
+}  // namespace sqlengine::plsql

@@ -1,0 +1,937 @@
+// Parser of anonymous blocks: statements into a tree, expressions and SQL kept as text with
+// the block's names rewritten to binds.
+#include <charconv>
+#include <cstdlib>
+#include <map>
+#include <set>
+
+#include "platform/sqlengine/Translate.h"
+#include "platform/sqlengine/plsql/Ast.h"
+
+namespace sqlengine::plsql {
+
+namespace {
+
+bool isSqlStart(const Token& t) {
+  static const std::set<std::string> words = {"SELECT", "INSERT", "UPDATE", "DELETE", "MERGE",
+                                              "WITH", "SAVEPOINT", "LOCK", "SET"};
+  return t.kind == TokenKind::Identifier && words.count(t.value);
+}
+
+// Predefined exceptions and their Oracle codes.
+int predefinedCode(const std::string& name) {
+  static const std::map<std::string, int> codes = {
+      {"NO_DATA_FOUND", 1403},  {"TOO_MANY_ROWS", 1422},   {"DUP_VAL_ON_INDEX", 1},
+      {"ZERO_DIVIDE", 1476},    {"VALUE_ERROR", 6502},     {"INVALID_NUMBER", 1722},
+      {"INVALID_CURSOR", 1001}, {"CURSOR_ALREADY_OPEN", 6511}, {"LOGIN_DENIED", 1017},
+      {"TIMEOUT_ON_RESOURCE", 51}, {"PROGRAM_ERROR", 6501}, {"STORAGE_ERROR", 6500},
+      {"ROWTYPE_MISMATCH", 6504}, {"CASE_NOT_FOUND", 6592}};
+  auto it = codes.find(name);
+  return it == codes.end() ? 0 : it->second;
+}
+
+struct Symbol {
+  enum class Kind { Var, Record, Exception, Cursor } kind = Kind::Var;
+  int slot = -1;             // Var, Record
+  ExceptionName exception;   // Exception
+  size_t cursorBegin = 0, cursorEnd = 0;  // Cursor: token range of its query
+};
+
+class Parser {
+ public:
+  explicit Parser(const std::string& text) : src_(text) {
+    for (auto& t : tokenize(text))
+      if (t.kind != TokenKind::Comment) toks_.push_back(std::move(t));
+  }
+
+  std::shared_ptr<Unit> run() {
+    unit_ = std::make_shared<Unit>();
+    if (!atWord("BEGIN") && !atWord("DECLARE")) fail("BEGIN DECLARE");
+    parseBlock(unit_->root, true);
+    if (atOp(";")) ++pos_;
+    if (pos_ < toks_.size()) fail("end-of-file");
+    return unit_;
+  }
+
+ private:
+  // ---- tokens ----
+  const Token* tok(size_t k = 0) const { return pos_ + k < toks_.size() ? &toks_[pos_ + k] : nullptr; }
+  bool atWord(const char* w, size_t k = 0) const {
+    const Token* t = tok(k);
+    return t && t->kind == TokenKind::Identifier && t->value == w;
+  }
+  bool atOp(const char* op, size_t k = 0) const {
+    const Token* t = tok(k);
+    return t && t->kind == TokenKind::Operator && t->text == op;
+  }
+  Position positionOf(size_t offset) const {
+    Position p;
+    for (size_t i = 0; i < offset && i < src_.size(); ++i) {
+      if (src_[i] == '\n') { ++p.line; p.column = 1; }
+      else ++p.column;
+    }
+    return p;
+  }
+  Position here() const { return positionOf(pos_ < toks_.size() ? toks_[pos_].offset : src_.size()); }
+
+  [[noreturn]] void fail(const std::string& expecting) const {
+    Position p = here();
+    std::string symbol = "end-of-file";
+    if (const Token* t = tok()) symbol = t->kind == TokenKind::Identifier ? t->value : t->text;
+    throw Error(6550, "line " + std::to_string(p.line) + ", column " + std::to_string(p.column) +
+                          ": PLS-00103: Encountered the symbol \"" + symbol +
+                          "\" when expecting one of the following: " + expecting);
+  }
+  [[noreturn]] void failAt(Position p, const std::string& code, const std::string& text) const {
+    throw Error(6550, "line " + std::to_string(p.line) + ", column " + std::to_string(p.column) +
+                          ": " + code + ": " + text);
+  }
+  void expectWord(const char* w) {
+    if (!atWord(w)) fail(w);
+    ++pos_;
+  }
+  void expectOp(const char* op) {
+    if (!atOp(op)) fail(op);
+    ++pos_;
+  }
+  std::string expectName() {
+    const Token* t = tok();
+    if (!t || (t->kind != TokenKind::Identifier && t->kind != TokenKind::QuotedIdentifier))
+      fail("an identifier");
+    ++pos_;
+    return t->kind == TokenKind::Identifier ? t->value : t->value;
+  }
+
+  // ---- scopes ----
+  const Symbol* lookup(const std::string& name) const {
+    for (auto it = scopes_.rbegin(); it != scopes_.rend(); ++it) {
+      auto f = it->find(name);
+      if (f != it->end()) return &f->second;
+    }
+    return nullptr;
+  }
+  int newSlot(const VarType& type) {
+    unit_->slotTypes.push_back(type);
+    return static_cast<int>(unit_->slotTypes.size()) - 1;
+  }
+  std::string fieldBindName(int record, const std::string& field) {
+    auto key = std::to_string(record) + "." + field;
+    auto it = fieldBinds_.find(key);
+    if (it != fieldBinds_.end()) return it->second;
+    std::string name = "PLF$" + std::to_string(fieldBinds_.size());
+    fieldBinds_[key] = name;
+    return name;
+  }
+
+  // ---- blocks ----
+  void parseBlock(Block& block, bool topLevel) {
+    scopes_.emplace_back();
+    if (atWord("DECLARE")) {
+      ++pos_;
+      while (!atWord("BEGIN")) parseDeclaration(block);
+    }
+    expectWord("BEGIN");
+    parseStatements(block.body, {"EXCEPTION", "END"});
+    if (atWord("EXCEPTION")) {
+      ++pos_;
+      while (atWord("WHEN")) block.handlers.push_back(parseHandler());
+      if (block.handlers.empty()) fail("WHEN");
+    }
+    expectWord("END");
+    if (tok() && tok()->kind == TokenKind::Identifier && !atOp(";")) ++pos_;  // END label
+    if (!topLevel) expectOp(";");
+    scopes_.pop_back();
+  }
+
+  void parseDeclaration(Block& block) {
+    if (atWord("PRAGMA")) {
+      ++pos_;
+      expectWord("EXCEPTION_INIT");
+      expectOp("(");
+      Position at = here();
+      std::string name = expectName();
+      expectOp(",");
+      bool negative = false;
+      if (atOp("-")) { negative = true; ++pos_; }
+      const Token* t = tok();
+      if (!t || t->kind != TokenKind::Number) fail("a number");
+      ++pos_;
+      expectOp(")");
+      expectOp(";");
+      auto& scope = scopes_.back();
+      auto it = scope.find(name);
+      if (it == scope.end() || it->second.kind != Symbol::Kind::Exception)
+        failAt(at, "PLS-00109", "unknown exception name '" + name + "' in PRAGMA EXCEPTION_INIT");
+      (void)negative;  // Oracle codes are written negative; kept positive here as in Error
+      it->second.exception.code = std::atoi(t->value.c_str());
+      return;
+    }
+    if (atWord("CURSOR")) {
+      ++pos_;
+      std::string name = expectName();
+      expectWord("IS");
+      Symbol s;
+      s.kind = Symbol::Kind::Cursor;
+      s.cursorBegin = pos_;
+      skipToSemicolon();
+      s.cursorEnd = pos_;
+      expectOp(";");
+      scopes_.back()[name] = s;
+      return;
+    }
+    Position at = here();
+    std::string name = expectName();
+    if (atWord("EXCEPTION")) {
+      ++pos_;
+      expectOp(";");
+      Symbol s;
+      s.kind = Symbol::Kind::Exception;
+      s.exception.userId = nextException_++;
+      s.exception.name = name;
+      scopes_.back()[name] = s;
+      return;
+    }
+    VarDecl d;
+    d.name = name;
+    d.at = at;
+    if (atWord("CONSTANT")) { d.type.constant = true; ++pos_; }
+    parseType(d.type);
+    if (atWord("NOT")) {
+      ++pos_;
+      expectWord("NULL");
+      d.type.notNull = true;
+    }
+    if (atOp(":=") || atWord("DEFAULT")) {
+      ++pos_;
+      d.init = parseExpr({";"}, false);
+    } else if (d.type.constant || d.type.notNull) {
+      failAt(at, "PLS-00218", "a variable declared NOT NULL must have an initialization assignment");
+    }
+    expectOp(";");
+    d.slot = newSlot(d.type);
+    Symbol s;
+    s.slot = d.slot;
+    scopes_.back()[name] = s;  // visible only after its own declaration
+    block.decls.push_back(std::move(d));
+  }
+
+  void parseType(VarType& type) {
+    std::string name = expectName();
+    while (atOp(".")) {
+      ++pos_;
+      name += "." + expectName();
+    }
+    if (atOp("%")) {
+      ++pos_;
+      if (atWord("TYPE")) { ++pos_; type.kind = VarType::Kind::Any; return; }
+      fail("TYPE");
+    }
+    using K = VarType::Kind;
+    static const std::map<std::string, K> kinds = {
+        {"NUMBER", K::Number},      {"NUMERIC", K::Number},   {"DECIMAL", K::Number},
+        {"FLOAT", K::Number},       {"REAL", K::Number},      {"BINARY_DOUBLE", K::Number},
+        {"BINARY_FLOAT", K::Number}, {"DOUBLE", K::Number},
+        {"INTEGER", K::Integer},    {"INT", K::Integer},      {"SMALLINT", K::Integer},
+        {"PLS_INTEGER", K::Integer}, {"BINARY_INTEGER", K::Integer}, {"NATURAL", K::Integer},
+        {"POSITIVE", K::Integer},   {"SIMPLE_INTEGER", K::Integer},
+        {"VARCHAR2", K::Text},      {"VARCHAR", K::Text},     {"NVARCHAR2", K::Text},
+        {"CHAR", K::Text},          {"NCHAR", K::Text},       {"STRING", K::Text},
+        {"LONG", K::Text},          {"CLOB", K::Text},        {"NCLOB", K::Text},
+        {"RAW", K::Any},            {"BLOB", K::Any},         {"ROWID", K::Text},
+        {"DATE", K::Date},          {"TIMESTAMP", K::Date},   {"BOOLEAN", K::Boolean}};
+    auto it = kinds.find(name);
+    if (it == kinds.end()) failAt(here(), "PLS-00201", "identifier '" + name + "' must be declared");
+    type.kind = it->second;
+    if (name == "DOUBLE" && atWord("PRECISION")) ++pos_;
+    if (atOp("(")) {
+      ++pos_;
+      const Token* t = tok();
+      if (!t || t->kind != TokenKind::Number) fail("a number");
+      int first = std::atoi(t->value.c_str());
+      ++pos_;
+      int second = 0;
+      if (atOp(",")) {
+        ++pos_;
+        bool neg = false;
+        if (atOp("-")) { neg = true; ++pos_; }
+        const Token* s = tok();
+        if (!s || s->kind != TokenKind::Number) fail("a number");
+        second = std::atoi(s->value.c_str()) * (neg ? -1 : 1);
+        ++pos_;
+      }
+      if (atWord("CHAR") || atWord("BYTE")) ++pos_;
+      expectOp(")");
+      if (type.kind == K::Text) type.size = first;
+      if (type.kind == K::Number && name == "NUMBER") type.scale = second;
+    }
+    if (type.kind == K::Text && (name == "CHAR" || name == "NCHAR") && type.size == 0) type.size = 1;
+  }
+
+  Handler parseHandler() {
+    expectWord("WHEN");
+    Handler h;
+    for (;;) {
+      Position at = here();
+      std::string name = expectName();
+      while (atOp(".")) {
+        ++pos_;
+        name += "." + expectName();
+      }
+      if (name == "OTHERS") h.others = true;
+      else h.names.push_back(exceptionNamed(name, at));
+      if (!atWord("OR")) break;
+      ++pos_;
+    }
+    expectWord("THEN");
+    ++handlerDepth_;
+    parseStatements(h.body, {"WHEN", "END"});
+    --handlerDepth_;
+    if (h.body.empty()) fail("a statement");
+    return h;
+  }
+
+  ExceptionName exceptionNamed(const std::string& name, Position at) {
+    if (const Symbol* s = lookup(name); s && s->kind == Symbol::Kind::Exception) return s->exception;
+    std::string bare = name.rfind("STANDARD.", 0) == 0 ? name.substr(9) : name;
+    if (int code = predefinedCode(bare)) {
+      ExceptionName e;
+      e.code = code;
+      e.name = bare;
+      return e;
+    }
+    failAt(at, "PLS-00201", "identifier '" + name + "' must be declared");
+  }
+
+  // ---- statements ----
+  void parseStatements(StmtList& out, std::initializer_list<const char*> enders) {
+    for (;;) {
+      if (!tok()) fail("END");
+      for (const char* w : enders)
+        if (atWord(w)) {
+          if (out.empty() && std::string(w) != "WHEN") fail("a statement");
+          return;
+        }
+      if (atWord("ELSE") || atWord("ELSIF")) {
+        if (out.empty()) fail("a statement");
+        return;
+      }
+      out.push_back(parseStatement());
+    }
+  }
+
+  StmtPtr parseStatement() {
+    auto s = std::make_unique<Stmt>();
+    s->at = here();
+    std::string label;
+    if (atOp("<") && atOp("<", 1)) {  // <<label>>
+      pos_ += 2;
+      label = expectName();
+      expectOp(">");
+      expectOp(">");
+      s->at = here();
+    }
+    const Token* t = tok();
+    if (t->kind == TokenKind::Bind) {
+      s->kind = Stmt::Kind::Assign;
+      s->target.kind = Target::Kind::Bind;
+      s->target.key = t->value;
+      s->target.at = s->at;
+      ++pos_;
+      expectOp(":=");
+      s->expr = parseExpr({";"}, false);
+      expectOp(";");
+      return s;
+    }
+    if (t->kind != TokenKind::Identifier && t->kind != TokenKind::QuotedIdentifier) fail("a statement");
+    const std::string& w = t->value;
+    if (t->kind == TokenKind::Identifier) {
+      if (w == "BEGIN" || w == "DECLARE") {
+        s->kind = Stmt::Kind::Block;
+        s->block = std::make_unique<Block>();
+        parseBlock(*s->block, false);
+        return s;
+      }
+      if (w == "NULL") { ++pos_; expectOp(";"); s->kind = Stmt::Kind::Null; return s; }
+      if (w == "COMMIT" || (w == "ROLLBACK" && !atWord("TO", 1))) {
+        s->kind = w == "COMMIT" ? Stmt::Kind::Commit : Stmt::Kind::Rollback;
+        ++pos_;
+        if (atWord("WORK")) ++pos_;
+        expectOp(";");
+        return s;
+      }
+      if (w == "IF") return parseIf(std::move(s));
+      if (w == "FOR" || w == "WHILE" || w == "LOOP") return parseLoop(std::move(s), label);
+      if (w == "EXIT" || w == "CONTINUE") {
+        s->kind = w == "EXIT" ? Stmt::Kind::Exit : Stmt::Kind::Continue;
+        ++pos_;
+        if (tok() && tok()->kind == TokenKind::Identifier && !atWord("WHEN")) {
+          s->label = tok()->value;
+          if (!labels_.count(s->label)) failAt(here(), "PLS-00373", "EXIT label '" + s->label + "' must label a LOOP statement");
+          ++pos_;
+        }
+        if (loopDepth_ == 0) failAt(s->at, "PLS-00376", "illegal EXIT/CONTINUE statement; it must appear inside a loop");
+        if (atWord("WHEN")) {
+          ++pos_;
+          s->expr = parseExpr({";"}, true);
+        }
+        expectOp(";");
+        return s;
+      }
+      if (w == "RETURN") {
+        ++pos_;
+        expectOp(";");
+        s->kind = Stmt::Kind::Return;
+        return s;
+      }
+      if (w == "RAISE") {
+        ++pos_;
+        s->kind = Stmt::Kind::Raise;
+        if (atOp(";")) {
+          if (handlerDepth_ == 0) failAt(s->at, "PLS-00367", "a RAISE statement with no exception name must be inside an exception handler");
+          s->reraise = true;
+        } else {
+          Position at = here();
+          std::string name = expectName();
+          while (atOp(".")) {
+            ++pos_;
+            name += "." + expectName();
+          }
+          s->raised = exceptionNamed(name, at);
+        }
+        expectOp(";");
+        return s;
+      }
+      if (w == "ROLLBACK" || isSqlStart(*t)) return parseSql(std::move(s));
+    }
+    // Assignment to a variable, or a call.
+    if (atOp(":=", 1)) {
+      const Symbol* sym = lookup(w);
+      if (!sym || sym->kind != Symbol::Kind::Var)
+        failAt(s->at, "PLS-00201", "identifier '" + w + "' must be declared");
+      if (unit_->slotTypes[sym->slot].constant)
+        failAt(s->at, "PLS-00363", "expression '" + w + "' cannot be used as an assignment target");
+      s->kind = Stmt::Kind::Assign;
+      s->target.slot = sym->slot;
+      s->target.at = s->at;
+      pos_ += 2;
+      s->expr = parseExpr({";"}, unit_->slotTypes[sym->slot].kind == VarType::Kind::Boolean);
+      expectOp(";");
+      return s;
+    }
+    return parseCall(std::move(s));
+  }
+
+  StmtPtr parseIf(StmtPtr s) {
+    s->kind = Stmt::Kind::If;
+    expectWord("IF");
+    for (;;) {
+      ExprPtr cond = parseExpr({"THEN"}, true);
+      expectWord("THEN");
+      StmtList body;
+      parseStatements(body, {"END"});
+      s->branches.emplace_back(std::move(cond), std::move(body));
+      if (atWord("ELSIF")) { ++pos_; continue; }
+      break;
+    }
+    if (atWord("ELSE")) {
+      ++pos_;
+      parseStatements(s->elseBody, {"END"});
+    }
+    expectWord("END");
+    expectWord("IF");
+    expectOp(";");
+    return s;
+  }
+
+  StmtPtr parseLoop(StmtPtr s, const std::string& label) {
+    s->label = label;
+    bool pushed = false;
+    if (atWord("WHILE")) {
+      ++pos_;
+      s->kind = Stmt::Kind::While;
+      s->expr = parseExpr({"LOOP"}, true);
+    } else if (atWord("FOR")) {
+      ++pos_;
+      std::string name = expectName();
+      expectWord("IN");
+      scopes_.emplace_back();
+      pushed = true;
+      if (atOp("(") && (atWord("SELECT", 1) || atWord("WITH", 1))) {
+        ++pos_;
+        size_t begin = pos_;
+        skipBalanced();
+        s->sql = rewrite(begin, pos_, false, true);
+        expectOp(")");
+        s->kind = Stmt::Kind::ForQuery;
+      } else if (const Symbol* c = tok() && tok()->kind == TokenKind::Identifier ? lookup(tok()->value) : nullptr;
+                 c && c->kind == Symbol::Kind::Cursor && atWord("LOOP", 1)) {
+        ++pos_;
+        s->sql = rewrite(c->cursorBegin, c->cursorEnd, false, true);
+        s->kind = Stmt::Kind::ForQuery;
+      } else {
+        s->kind = Stmt::Kind::ForRange;
+        if (atWord("REVERSE")) { s->reverse = true; ++pos_; }
+        s->low = parseExpr({".."}, false);
+        expectOp("..");
+        s->high = parseExpr({"LOOP"}, false);
+      }
+      Symbol sym;
+      if (s->kind == Stmt::Kind::ForQuery) {
+        sym.kind = Symbol::Kind::Record;
+        sym.slot = unit_->records++;
+      } else {
+        VarType it;
+        it.kind = VarType::Kind::Integer;
+        it.constant = true;
+        sym.slot = newSlot(it);
+      }
+      s->slot = sym.slot;
+      scopes_.back()[name] = sym;
+    } else {
+      s->kind = Stmt::Kind::Loop;
+    }
+    expectWord("LOOP");
+    ++loopDepth_;
+    if (!label.empty()) labels_.insert(label);
+    parseStatements(s->body, {"END"});
+    if (!label.empty()) labels_.erase(label);
+    --loopDepth_;
+    expectWord("END");
+    expectWord("LOOP");
+    if (!label.empty() && atWord(label.c_str())) ++pos_;
+    expectOp(";");
+    if (pushed) scopes_.pop_back();
+    return s;
+  }
+
+  StmtPtr parseSql(StmtPtr s) {
+    size_t begin = pos_;
+    skipToSemicolon();
+    size_t end = pos_;
+    expectOp(";");
+    if (atWordAt(begin, "SELECT") || atWordAt(begin, "WITH")) {
+      // SELECT list INTO targets FROM ...: the targets leave the statement.
+      size_t into = findTopLevel(begin, end, "INTO");
+      if (into == end) {
+        pos_ = begin;
+        failAt(positionOf(toks_[begin].offset), "PLS-00428", "an INTO clause is expected in this SELECT statement");
+      }
+      size_t k = into + 1;
+      for (;;) {
+        s->into.push_back(parseTargetAt(k));
+        if (k < end && toks_[k].is(",")) { ++k; continue; }
+        break;
+      }
+      if (k >= end || !toks_[k].is("FROM")) {
+        pos_ = k;
+        fail("FROM");
+      }
+      s->kind = Stmt::Kind::SelectInto;
+      s->sql = rewrite(begin, into, false, true, k, end);
+      return s;
+    }
+    s->kind = Stmt::Kind::Dml;
+    s->sql = rewrite(begin, end, false, true);
+    return s;
+  }
+
+  bool atWordAt(size_t k, const char* w) const {
+    return k < toks_.size() && toks_[k].kind == TokenKind::Identifier && toks_[k].value == w;
+  }
+
+  size_t findTopLevel(size_t begin, size_t end, const char* word) const {
+    int depth = 0;
+    for (size_t k = begin; k < end; ++k) {
+      if (toks_[k].is("(")) ++depth;
+      else if (toks_[k].is(")")) --depth;
+      else if (depth == 0 && toks_[k].kind == TokenKind::Identifier && toks_[k].value == word) return k;
+    }
+    return end;
+  }
+
+  Target parseTargetAt(size_t& k) {
+    Target t;
+    t.at = k < toks_.size() ? positionOf(toks_[k].offset) : positionOf(src_.size());
+    if (k < toks_.size() && toks_[k].kind == TokenKind::Bind) {
+      t.kind = Target::Kind::Bind;
+      t.key = toks_[k].value;
+      ++k;
+      return t;
+    }
+    if (k < toks_.size() && toks_[k].kind == TokenKind::Identifier) {
+      const Symbol* sym = lookup(toks_[k].value);
+      if (!sym || sym->kind != Symbol::Kind::Var)
+        failAt(t.at, "PLS-00201", "identifier '" + toks_[k].value + "' must be declared");
+      t.slot = sym->slot;
+      ++k;
+      return t;
+    }
+    pos_ = k;
+    fail("an identifier");
+  }
+
+  StmtPtr parseCall(StmtPtr s) {
+    s->kind = Stmt::Kind::Call;
+    s->callee = expectName();
+    while (atOp(".")) {
+      ++pos_;
+      s->callee += "." + expectName();
+    }
+    if (atOp("(")) {
+      ++pos_;
+      if (!atOp(")")) s->args = parseArgs();
+      expectOp(")");
+    }
+    expectOp(";");
+    if (s->callee != "RAISE_APPLICATION_ERROR" && s->callee.rfind("DBMS_OUTPUT.", 0) != 0)
+      unit_->calls.push_back({s->callee, s->at});
+    return s;
+  }
+
+  std::vector<Arg> parseArgs() {
+    std::vector<Arg> args;
+    for (;;) {
+      Arg a;
+      a.at = here();
+      if (tok() && tok()->kind == TokenKind::Identifier && atOp("=>", 1)) {
+        a.name = tok()->value;
+        pos_ += 2;
+      }
+      a.value = parseExpr({",", ")"}, false);
+      args.push_back(std::move(a));
+      if (!atOp(",")) break;
+      ++pos_;
+    }
+    return args;
+  }
+
+  // ---- expressions ----
+  void skipBalanced() {  // to the ')' that closes the current group
+    int depth = 0;
+    while (tok()) {
+      if (atOp("(")) ++depth;
+      else if (atOp(")")) {
+        if (depth == 0) return;
+        --depth;
+      }
+      ++pos_;
+    }
+    fail(")");
+  }
+  void skipToSemicolon() {
+    int depth = 0;
+    while (tok()) {
+      if (atOp("(")) ++depth;
+      else if (atOp(")")) --depth;
+      else if (depth <= 0 && atOp(";")) return;
+      ++pos_;
+    }
+    fail(";");
+  }
+
+  // Scans an expression up to one of the stop symbols at nesting level 0.
+  ExprPtr parseExpr(std::initializer_list<const char*> stops, bool condition) {
+    size_t begin = pos_;
+    int depth = 0, cases = 0;
+    while (tok()) {
+      const Token& t = *tok();
+      if (depth == 0 && cases == 0) {
+        bool stop = false;
+        for (const char* s : stops)
+          if (t.is(s)) stop = true;
+        if (stop || t.is(";")) break;
+      }
+      if (t.is("(")) ++depth;
+      else if (t.is(")")) {
+        if (depth == 0) break;
+        --depth;
+      } else if (t.is("CASE")) ++cases;
+      else if (t.is("END") && cases > 0) --cases;
+      else if (depth == 0 && cases == 0 && (t.is("LOOP") || t.is("THEN") || t.is("BEGIN"))) break;
+      ++pos_;
+    }
+    if (pos_ == begin) fail("an expression");
+    return buildExpr(begin, pos_, condition);
+  }
+
+  ExprPtr buildExpr(size_t b, size_t e, bool condition) {
+    auto x = std::make_unique<Expr>();
+    x->condition = condition;
+    size_t n = e - b;
+    const Token& first = toks_[b];
+    if (n == 1) {
+      if (first.kind == TokenKind::Number) {
+        x->kind = Expr::Kind::Const;
+        x->constant = numberLiteral(first.value, false);
+        return x;
+      }
+      if (first.kind == TokenKind::String && !condition) {
+        x->kind = Expr::Kind::Const;
+        x->constant = first.value.empty() ? Value::null() : Value::text(first.value);
+        return x;
+      }
+      if (first.is("NULL")) {
+        x->kind = Expr::Kind::Const;
+        return x;
+      }
+      if (first.is("TRUE") || first.is("FALSE")) {
+        if (!lookup(first.value)) {
+          x->kind = Expr::Kind::Const;
+          x->constant = Value::integer(first.is("TRUE") ? 1 : 0);
+          return x;
+        }
+      }
+    }
+    if (n == 2 && first.is("-") && toks_[b + 1].kind == TokenKind::Number) {
+      x->kind = Expr::Kind::Const;
+      x->constant = numberLiteral(toks_[b + 1].value, true);
+      return x;
+    }
+    if (condition && n >= 2 && first.is("NOT")) {
+      auto inner = buildExpr(b + 1, e, true);
+      if (inner->kind == Expr::Kind::Ref || inner->kind == Expr::Kind::Const) {
+        x->kind = Expr::Kind::Not;
+        x->operand = std::move(inner);
+        return x;
+      }
+    }
+    // A lone reference, possibly tested for NULL.
+    size_t k = b;
+    Ref r;
+    if (refAt(k, r)) {
+      if (k == e) {
+        x->kind = Expr::Kind::Ref;
+        x->ref = std::move(r);
+        return x;
+      }
+      if (condition && toks_[k].is("IS")) {
+        size_t j = k + 1;
+        bool neg = j < e && toks_[j].is("NOT");
+        if (neg) ++j;
+        if (j + 1 == e && toks_[j].is("NULL")) {
+          x->kind = Expr::Kind::Ref;
+          x->ref = std::move(r);
+          x->isNullTest = true;
+          x->negatedNullTest = neg;
+          return x;
+        }
+      }
+    }
+    x->sql = rewrite(b, e, condition, false);
+    // name[.name...][(args)] naming no variable: maybe a stored function, called directly.
+    if (!condition && first.kind == TokenKind::Identifier && !lookup(first.value) && !sqlWord(first.value)) {
+      size_t j = b + 1;
+      std::string name = first.value;
+      while (j + 1 < e && toks_[j].is(".") && toks_[j + 1].kind == TokenKind::Identifier) {
+        name += "." + toks_[j + 1].value;
+        j += 2;
+      }
+      bool call = j == e;
+      std::vector<Arg> args;
+      if (j < e && toks_[j].is("(") && toks_[e - 1].is(")")) {
+        size_t save = pos_;
+        pos_ = j + 1;
+        if (!atOp(")")) args = parseArgs();
+        call = atOp(")") && pos_ == e - 1;
+        pos_ = save;
+      }
+      if (call) {
+        x->kind = Expr::Kind::Call;
+        x->callee = name;
+        x->args = std::move(args);
+      }
+    }
+    return x;
+  }
+
+  static bool sqlWord(const std::string& w) {
+    static const std::set<std::string> words = {"CASE", "NOT", "EXISTS", "SELECT", "PRIOR", "DISTINCT",
+                                                "SQLCODE", "SQLERRM", "SQL", "SYSDATE", "USER", "UID"};
+    return words.count(w) > 0;
+  }
+
+  static Value numberLiteral(const std::string& text, bool negative) {
+    bool integral = text.find_first_of(".eE") == std::string::npos;
+    if (integral && text.size() < 18) {
+      int64_t v = 0;
+      std::from_chars(text.data(), text.data() + text.size(), v);
+      return Value::integer(negative ? -v : v);
+    }
+    double d = std::strtod(text.c_str(), nullptr);
+    return Value::number(negative ? -d : d);
+  }
+
+  // A variable, record field, bind or built-in starting at k; advances k past it.
+  bool refAt(size_t& k, Ref& r) {
+    const Token& t = toks_[k];
+    if (t.kind == TokenKind::Bind) {
+      r.kind = Ref::Kind::Bind;
+      r.name = t.value;
+      r.bindName = t.value;
+      ++k;
+      return true;
+    }
+    if (t.kind != TokenKind::Identifier) return false;
+    bool dotBefore = k > 0 && toks_[k - 1].is(".");
+    if (dotBefore) return false;
+    bool dotAfter = k + 1 < toks_.size() && toks_[k + 1].is(".");
+    bool callAfter = k + 1 < toks_.size() && (toks_[k + 1].is("(") || toks_[k + 1].is("=>"));
+    if (const Symbol* s = lookup(t.value)) {
+      if (s->kind == Symbol::Kind::Var && !dotAfter && !callAfter) {
+        r.kind = Ref::Kind::Var;
+        r.slot = s->slot;
+        r.bindName = "PLV$" + std::to_string(s->slot);
+        ++k;
+        return true;
+      }
+      if (s->kind == Symbol::Kind::Record && dotAfter && k + 2 < toks_.size() &&
+          (toks_[k + 2].kind == TokenKind::Identifier || toks_[k + 2].kind == TokenKind::QuotedIdentifier)) {
+        r.kind = Ref::Kind::Field;
+        r.slot = s->slot;
+        r.name = toks_[k + 2].value;
+        r.bindName = fieldBindName(s->slot, r.name);
+        k += 3;
+        return true;
+      }
+      return false;
+    }
+    if (t.value == "SQLCODE" || t.value == "SQLERRM") {
+      if (callAfter) return false;
+      r.kind = t.value == "SQLCODE" ? Ref::Kind::SqlCode : Ref::Kind::SqlErrm;
+      r.bindName = "PL$" + t.value;
+      ++k;
+      return true;
+    }
+    if (t.value == "SQL" && k + 2 < toks_.size() && toks_[k + 1].is("%")) {
+      const std::string& attr = toks_[k + 2].value;
+      if (attr == "ROWCOUNT") r.kind = Ref::Kind::RowCount;
+      else if (attr == "FOUND") r.kind = Ref::Kind::Found;
+      else if (attr == "NOTFOUND") r.kind = Ref::Kind::NotFound;
+      else return false;
+      r.bindName = "PL$" + attr;
+      k += 3;
+      return true;
+    }
+    return false;
+  }
+
+  bool isBoolean(const Ref& r) const {
+    if (r.kind == Ref::Kind::Found || r.kind == Ref::Kind::NotFound) return true;
+    return r.kind == Ref::Kind::Var && unit_->slotTypes[r.slot].kind == VarType::Kind::Boolean;
+  }
+
+  static bool comparison(const Token& t) {
+    static const char* ops[] = {"=", "<>", "!=", "^=", "<", ">", "<=", ">="};
+    for (const char* op : ops)
+      if (t.is(op)) return true;
+    return t.is("IS") || t.is("IN") || t.is("LIKE") || t.is("BETWEEN");
+  }
+
+  // Rewrites the tokens [b, e) (and [b2, e2) when given) into SQL text with binds.
+  // In a SQL statement, names in column and object positions stay columns.
+  Fragment rewrite(size_t b, size_t e, bool condition, bool statement, size_t b2 = 0, size_t e2 = 0) {
+    Fragment f;
+    std::set<std::string> seen;
+    auto addRef = [&](const Ref& r) {
+      if (seen.insert(r.bindName).second) f.refs.push_back(r);
+    };
+    auto emitRange = [&](size_t from, size_t to) {
+      if (from >= to) return;
+      if (!f.text.empty()) f.text += ' ';
+      size_t last = toks_[from].offset;
+      bool insertCols = false;
+      int depth = 0, insertDepth = -1;
+      bool isInsert = statement && (atWordAt(from, "INSERT") || atWordAt(from, "MERGE"));
+      for (size_t k = from; k < to;) {
+        const Token& t = toks_[k];
+        if (t.is("(")) {
+          ++depth;
+          if (isInsert && insertDepth < 0 && !insertCols && k > from && columnListFollows(from, k)) {
+            insertCols = true;
+            insertDepth = depth;
+          }
+        } else if (t.is(")")) {
+          if (insertCols && depth == insertDepth) { insertCols = false; insertDepth = -1; }
+          --depth;
+        }
+        bool keep = insertCols;
+        if (statement && t.kind == TokenKind::Identifier && k > from) {
+          const Token& prev = toks_[k - 1];
+          if (prev.is("FROM") || prev.is("JOIN") || prev.is("INTO") || prev.is("UPDATE") ||
+              prev.is("TABLE") || prev.is("DELETE") || prev.is("AS"))
+            keep = true;
+          if ((prev.is("SET") || prev.is(",")) && k + 1 < to && toks_[k + 1].is("=")) keep = true;
+        }
+        size_t next = k;
+        Ref r;
+        if (!keep && refAt(next, r) && next <= to) {
+          f.text.append(src_, last, t.offset - last);
+          bool wrap = condition && isBoolean(r) && !(k > from && comparison(toks_[k - 1])) &&
+                      !(next < to && comparison(toks_[next]));
+          if (r.kind == Ref::Kind::Bind) {
+            f.text += t.text;
+          } else {
+            f.text += wrap ? "(:" + r.bindName + " = 1)" : ":" + r.bindName;
+          }
+          addRef(r);
+          last = toks_[next - 1].offset + toks_[next - 1].text.size();
+          k = next;
+          continue;
+        }
+        if (t.kind == TokenKind::Identifier && (t.value == "TRUE" || t.value == "FALSE") && !lookup(t.value)) {
+          f.text.append(src_, last, t.offset - last);
+          bool wrap = condition && !(k > from && comparison(toks_[k - 1])) &&
+                      !(k + 1 < to && comparison(toks_[k + 1]));
+          const char* v = t.value == "TRUE" ? "1" : "0";
+          f.text += wrap ? std::string("(1 = ") + v + ")" : v;
+          last = t.offset + t.text.size();
+          ++k;
+          continue;
+        }
+        ++k;
+      }
+      const Token& lastTok = toks_[to - 1];
+      f.text.append(src_, last, lastTok.offset + lastTok.text.size() - last);
+    };
+    emitRange(b, e);
+    if (e2 > b2) emitRange(b2, e2);
+    return f;
+  }
+
+  // True when the '(' at k opens the column list of INSERT INTO name [alias] ( ... ).
+  bool columnListFollows(size_t from, size_t k) const {
+    size_t j = k;
+    while (j > from) {
+      --j;
+      const Token& t = toks_[j];
+      if (t.is("INTO") || t.is("INSERT")) return true;
+      static const std::set<std::string> keywords = {"VALUES", "SELECT", "WHERE", "AND", "OR", "ON",
+                                                     "SET", "THEN", "ELSE", "FROM", "IN", "EXISTS",
+                                                     "WHEN", "NOT", "MATCHED", "USING"};
+      if (t.kind == TokenKind::Identifier && keywords.count(t.value)) return false;
+      if (t.kind == TokenKind::Identifier || t.kind == TokenKind::QuotedIdentifier || t.is(".")) continue;
+      return false;
+    }
+    return false;
+  }
+
+  const std::string& src_;
+  std::vector<Token> toks_;
+  size_t pos_ = 0;
+  std::shared_ptr<Unit> unit_;
+  std::vector<std::map<std::string, Symbol>> scopes_;
+  std::map<std::string, std::string> fieldBinds_;
+  std::set<std::string> labels_;
+  int nextException_ = 0;
+  int handlerDepth_ = 0;
+  int loopDepth_ = 0;
+};
+
+}  // namespace
+
+std::shared_ptr<const Unit> parse(const std::string& text) {
+  Parser p(text);
+  return p.run();
+}
+
+}  // namespace sqlengine::plsql
