@@ -153,6 +153,9 @@ bool TryStrToDateTime(const QString& s, TDateTime& value, const TFormatSettings&
 
 // ---------------------------------------------------------------- strings
 
+// The line break of the module's messages and texts, as on the original platform.
+inline const QString sLineBreak = QStringLiteral("\r\n");
+
 QString Trim(const QString& s);       // drops characters up to ' ' (controls too) at both ends
 QString TrimLeft(const QString& s);
 QString TrimRight(const QString& s);
