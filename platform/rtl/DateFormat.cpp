@@ -119,7 +119,7 @@ void appendFormat(QString& out, const QString& f, const Parts& p, TDateTime valu
       case u'C': {
         ++i;
         appendFormat(out, fs.ShortDateFormat, p, value, fs, depth + 1);
-        if (p.hour || p.min || p.sec || p.msec) {
+        if (p.hour || p.min || p.sec) {  // milliseconds alone do not show the time
           out += u' ';
           appendFormat(out, fs.LongTimeFormat, p, value, fs, depth + 1);
         }

@@ -38,6 +38,10 @@ class Variant {
   Variant(int v) noexcept : type_(varInteger) { u_.i = v; }
   Variant(long v) noexcept : type_(varInt64) { u_.i = v; }
   Variant(long long v) noexcept : type_(varInt64) { u_.i = v; }
+  Variant(unsigned int v) noexcept : type_(varLongWord) { u_.i = v; }
+  // Above INT64_MAX the value wraps, as a cast to Int64 would.
+  Variant(unsigned long v) noexcept : type_(varInt64) { u_.i = static_cast<int64_t>(v); }
+  Variant(unsigned long long v) noexcept : type_(varInt64) { u_.i = static_cast<int64_t>(v); }
   Variant(double v) noexcept : type_(varDouble) { u_.d = v; }
   Variant(float v) noexcept : type_(varSingle) { u_.d = v; }
   Variant(bool v) noexcept : type_(varBoolean) { u_.i = v ? 1 : 0; }

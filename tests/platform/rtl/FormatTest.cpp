@@ -36,6 +36,9 @@ INSTANTIATE_TEST_SUITE_P(
         FloatCase{"#,##0", 999.5, "1.000"},
         FloatCase{"#,###", 100, "100"},
         FloatCase{"00000000000000", 123, "00000000000123"},
+        FloatCase{"00000-000", 1310100, "01310-100"},  // literals between placeholders
+        FloatCase{"#,##0", 0, "0"},
+        FloatCase{"#.##", 0, ""},
         FloatCase{"####", 12.6, "13"},
         FloatCase{"#.##", 1.5, "1,5"},
         FloatCase{"#.## Kb", 1536.0 / 1024, "1,5 Kb"},

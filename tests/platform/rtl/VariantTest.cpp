@@ -27,6 +27,8 @@ TEST(Variant, KindsAndTextOfEachKind) {
       {"byte", Variant::FromByte(200), varByte, "200"},
       {"word", Variant::FromWord(60000), varWord, "60000"},
       {"longword", Variant::FromLongWord(4000000000u), varLongWord, "4000000000"},
+      {"unsigned", Variant(4000000000u), varLongWord, "4000000000"},
+      {"size_t", Variant(size_t{7}), varInt64, "7"},
       {"double", Variant(1.5), varDouble, "1,5"},
       {"single", Variant(0.25f), varSingle, "0,25"},
       {"currency", Variant::FromCurrency(1.23456), varCurrency, "1,2346"},
