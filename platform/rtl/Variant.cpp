@@ -1,6 +1,7 @@
 #include "platform/rtl/Variant.h"
 
 #include <cmath>
+#include <ostream>
 #include <limits>
 
 #include "platform/rtl/SysUtils.h"
@@ -317,6 +318,8 @@ TVariantRelationship compareValues(const Variant& a, const Variant& b) {
            t == varShortInt || t == varByte || t == varWord || t == varLongWord || t == varInt64;
   };
   if (integral(ta) && integral(tb)) return rel(a.AsInt64(), b.AsInt64());
+  if ((ta == varDate && sb) || (tb == varDate && sa))
+    return rel(a.AsDateTime().value, b.AsDateTime().value);
   return rel(a.AsFloat(), b.AsFloat());
 }
 
@@ -338,4 +341,17 @@ bool operator<(const Variant& a, const Variant& b) {
   const Variant& x = a.IsNull() ? empty : a;
   const Variant& y = b.IsNull() ? empty : b;
   return compareValues(x, y) == vrLessThan;
+}
+
+void PrintTo(const Variant& v, std::ostream* os) {
+  const QByteArray kind = VarTypeAsText(v.Type()).toUtf8();
+  if (v.IsNull() || v.IsEmpty()) {
+    *os << kind.constData();
+    return;
+  }
+  const QByteArray text = v.AsString().toUtf8();
+  if (v.IsStr())
+    *os << kind.constData() << "(\"" << text.constData() << "\")";
+  else
+    *os << kind.constData() << '(' << text.constData() << ')';
 }

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <iosfwd>
 #include <new>
 
 #include "platform/rtl/DateTime.h"
@@ -142,4 +143,8 @@ Variant VarAsType(const Variant& v, TVarType t);
 QString VarTypeAsText(TVarType t);
 
 // Delphi's VarCompareValue: Null equals only Null, Unassigned compares as 0 or "".
+// Text against a number compares numbers, text against a date compares dates.
 TVariantRelationship VarCompareValue(const Variant& a, const Variant& b);
+
+// GoogleTest prints a Variant as its kind and text: Integer(5), Null, UnicodeString("x").
+void PrintTo(const Variant& v, std::ostream* os);

@@ -160,6 +160,8 @@ TEST(Variant, EqualityAndOrderAcrossKinds) {
       {"text order", Variant("abc"), Variant("abd"), vrLessThan},
       {"true/-1", Variant(true), Variant(-1), vrEqual},
       {"date/double", Variant(kDay), Variant(kDay.value), vrEqual},
+      {"date/text", Variant(kDay), Variant("05/03/2024"), vrEqual},
+      {"text/date", Variant("04/03/2024"), Variant(kDay), vrLessThan},
       {"currency/double", Variant::FromCurrency(1.5), Variant(1.5), vrEqual},
       {"big int64", Variant(9007199254740993LL), Variant(9007199254740992LL), vrGreaterThan},
   };
