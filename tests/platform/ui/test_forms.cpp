@@ -1,0 +1,410 @@
+// Forms driven as a user drives them: keys, focus, exits, clicks, boxes and modal runs.
+#include "SampleForm.h"
+
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/testing/BoxScript.h"
+#include "platform/ui/testing/UiTest.h"
+
+#include <QTabWidget>
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace ui::testing;
+
+namespace {
+
+struct FormTest : ::testing::Test {
+  ScriptedUi ui;
+  std::unique_ptr<TF_Amostra> f = std::make_unique<TF_Amostra>();
+  void SetUp() override { showForm(*f); }
+  void TearDown() override { Application->OnException = nullptr; }
+};
+
+TEST_F(FormTest, ShowFocusesTheFirstControlInTabOrder) {
+  EXPECT_EQ(f->ActiveControl(), f->E_Codigo);
+  EXPECT_TRUE(f->E_Codigo->Focused());
+}
+
+TEST_F(FormTest, EnterMovesToTheNextControlButStartsALineInTheMemo) {
+  typeInto(*f->E_Codigo, QStringLiteral("12"));
+  pressKey(*f, Qt::Key_Return);
+  EXPECT_EQ(f->ActiveControl(), f->E_Nome);
+  EXPECT_EQ(f->E_Codigo->Text(), QStringLiteral("12"));  // the Enter did not reach the edit
+  pressKey(*f, Qt::Key_Return);
+  pressKey(*f, Qt::Key_Return);
+  ASSERT_EQ(f->ActiveControl(), f->M_Obs);
+  typeInto(*f->M_Obs, QStringLiteral("a"));
+  pressKey(*f, Qt::Key_Return);
+  typeInto(*f->M_Obs, QStringLiteral("b"));
+  EXPECT_EQ(f->ActiveControl(), f->M_Obs);
+  EXPECT_EQ(f->M_Obs->Lines()->Count(), 2);
+  EXPECT_EQ(f->M_Obs->Text(), QStringLiteral("a\r\nb"));
+}
+
+TEST_F(FormTest, TabSkipsControlsWithoutTabStopAndWraps) {
+  f->E_Nome->SetTabStop(false);
+  f->E_Valor->SetEnabled(false);
+  pressKey(*f, Qt::Key_Tab);
+  EXPECT_EQ(f->ActiveControl(), f->M_Obs);
+  pressKey(*f, Qt::Key_Tab);  // out of the memo: it does not want tabs
+  EXPECT_EQ(f->ActiveControl(), f->chkAtivo);
+  pressKey(*f, Qt::Key_Tab);
+  pressKey(*f, Qt::Key_Tab);
+  EXPECT_EQ(f->ActiveControl(), f->E_Codigo);
+  pressKey(*f, Qt::Key_Tab, Qt::ShiftModifier);
+  EXPECT_EQ(f->ActiveControl(), f->B_OK);
+}
+
+TEST_F(FormTest, F3InTheCodeEditPressesItsSearchButtonWhileEnabled) {
+  pressKey(*f->E_Codigo, Qt::Key_F3);
+  EXPECT_EQ(f->pesquisas, 1);
+  f->B_Pesquisa->SetEnabled(false);
+  pressKey(*f->E_Codigo, Qt::Key_F3);
+  EXPECT_EQ(f->pesquisas, 1);
+  pressKey(*f->E_Nome, Qt::Key_F3);  // only the code edit knows F3
+  EXPECT_EQ(f->pesquisas, 1);
+}
+
+TEST_F(FormTest, ExitRunsOnLeavingAndARefusalKeepsTheFocus) {
+  int exits = 0, enters = 0;
+  f->E_Nome->OnEnter = [&](TObject*) { ++enters; };
+  f->E_Codigo->OnExit = [&](TObject* sender) {
+    ++exits;
+    EXPECT_EQ(sender, f->E_Codigo);
+    if (f->E_Codigo->Text().isEmpty()) Abort();
+  };
+  pressKey(*f, Qt::Key_Tab);
+  EXPECT_EQ(exits, 1);
+  EXPECT_EQ(enters, 0);
+  EXPECT_EQ(f->ActiveControl(), f->E_Codigo);  // silent refusal: no box, focus stays
+  typeInto(*f->E_Codigo, QStringLiteral("7"));
+  pressKey(*f, Qt::Key_Tab);
+  EXPECT_EQ(exits, 2);
+  EXPECT_EQ(enters, 1);
+  EXPECT_EQ(f->ActiveControl(), f->E_Nome);
+  EXPECT_TRUE(ui.boxes().empty());
+}
+
+TEST_F(FormTest, SetFocusFromCodeRunsTheExitAndPropagatesItsError) {
+  f->E_Codigo->OnExit = [](TObject*) { throw Exception(QStringLiteral("Código inválido")); };
+  EXPECT_THROW(f->E_Nome->SetFocus(), Exception);
+  EXPECT_EQ(f->ActiveControl(), f->E_Codigo);
+  f->E_Codigo->OnExit = nullptr;
+  f->M_Obs->SetVisible(false);
+  EXPECT_FALSE(f->M_Obs->CanFocus());
+  EXPECT_THROW(f->M_Obs->SetFocus(), Exception);
+}
+
+TEST_F(FormTest, CheckBoxRunsOnClickForTheUserAndForCode) {
+  click(*f->chkAtivo);
+  EXPECT_TRUE(f->chkAtivo->Checked());
+  EXPECT_EQ(f->cliques, 1);
+  f->chkAtivo->SetChecked(false);
+  EXPECT_EQ(f->cliques, 2);
+  f->chkAtivo->SetChecked(false);  // no change, no click
+  EXPECT_EQ(f->cliques, 2);
+  f->chkAtivo->SetFocus();
+  pressKey(*f, Qt::Key_Space);
+  EXPECT_TRUE(f->chkAtivo->Checked());
+  EXPECT_EQ(f->cliques, 3);
+}
+
+TEST_F(FormTest, HandlerErrorsGoThroughTheApplicationGuard) {
+  QString handled;
+  f->B_OK->SetModalResult(mrNone);
+  f->B_OK->OnClick = [](TObject*) { Abort(); };
+  click(*f->B_OK);  // EAbort: nothing shown, nothing handled
+  Application->OnException = [&](TObject*, const std::exception& e) {
+    handled = dynamic_cast<const Exception&>(e).Message();
+  };
+  click(*f->B_OK);
+  EXPECT_TRUE(handled.isEmpty());
+  f->B_OK->OnClick = [](TObject*) { throw Exception(QStringLiteral("ORA-20001: falhou")); };
+  click(*f->B_OK);
+  EXPECT_EQ(handled, QStringLiteral("ORA-20001: falhou"));
+  // Without a handler the error is shown in an error box.
+  Application->OnException = nullptr;
+  ui.expectBox(QStringLiteral("ORA-20001: falhou"), mrOk);
+  click(*f->B_OK);
+  ASSERT_EQ(ui.boxes().size(), 1u);
+  EXPECT_EQ(ui.boxes()[0].box.icon, ui::BoxIcon::Error);
+}
+
+TEST_F(FormTest, EscapeClosesThroughThePopupMenuShortcut) {
+  bool asked = false;
+  f->OnCloseQuery = [&](TObject*, bool& canClose) {
+    canClose = asked;
+    asked = true;
+  };
+  pressKey(*f, Qt::Key_Escape);
+  EXPECT_TRUE(f->Visible());  // first close refused
+  pressKey(*f->E_Nome, Qt::Key_Escape);
+  EXPECT_FALSE(f->Visible());
+}
+
+TEST_F(FormTest, ReadOnlyEditStaysEnabledWithTheMenuColour) {
+  f->E_Nome->SetText(QStringLiteral("Fornecedor"));
+  f->E_Nome->SetReadOnly(true);
+  f->E_Nome->SetColor(clMenu);
+  f->E_Nome->SetTabStop(false);
+  EXPECT_TRUE(f->E_Nome->Enabled());
+  EXPECT_TRUE(f->E_Nome->CanFocus());
+  typeInto(*f->E_Nome, QStringLiteral("x"));
+  EXPECT_EQ(f->E_Nome->Text(), QStringLiteral("Fornecedor"));
+  EXPECT_EQ(f->E_Nome->Widget()->palette().color(QPalette::Base).rgb() & 0xFFFFFF, ColorToRGB(clMenu));
+  f->E_Codigo->SetFocus();
+  pressKey(*f, Qt::Key_Tab);
+  EXPECT_EQ(f->ActiveControl(), f->E_Valor);  // read-only edits leave the tab order
+}
+
+TEST_F(FormTest, ComponentsAreFoundByNameIgnoringCase) {
+  EXPECT_EQ(f->FindComponent(QStringLiteral("e_codigo")), f->E_Codigo);
+  EXPECT_EQ(f->FindComponent(QStringLiteral("Sair1")), f->Sair1);
+  EXPECT_EQ(f->FindComponent(QStringLiteral("nada")), nullptr);
+  EXPECT_EQ(f->E_Codigo->Owner(), f.get());
+  EXPECT_EQ(f->B_Sair->Parent(), f->Panel_ToolBar);
+}
+
+// Messages and boxes.
+
+TEST(Boxes, ScriptAnswersAndRecordsEachBox) {
+  ScriptedUi ui;
+  ui.expectBox(QStringLiteral("Deseja excluir registro?"), mrYes)
+      .expectBox(QRegularExpression(QStringLiteral("^Arquivo .* existe")), IDNO)
+      .expectBox(QStringLiteral("Informe o código"), mrOk, QStringLiteral("42"));
+  EXPECT_EQ(MessageDlg(QStringLiteral("Deseja excluir registro?"), mtConfirmation, mbYes | mbNo, 0), mrYes);
+  EXPECT_EQ(Application->MessageBox(QStringLiteral("Arquivo já existe. Substituir?"), QStringLiteral("Atenção"),
+                                    MB_YESNO | MB_ICONWARNING),
+            IDNO);
+  QString value = QStringLiteral("1");
+  EXPECT_TRUE(InputQuery(QStringLiteral("Código"), QStringLiteral("Informe o código"), value));
+  EXPECT_EQ(value, QStringLiteral("42"));
+
+  ASSERT_EQ(ui.boxes().size(), 3u);
+  const auto& first = ui.boxes()[0].box;
+  EXPECT_EQ(first.caption, QStringLiteral("Confirmação"));
+  EXPECT_EQ(first.icon, ui::BoxIcon::Question);
+  EXPECT_EQ(first.buttons, (QList<int>{mrYes, mrNo}));
+  const auto& second = ui.boxes()[1].box;
+  EXPECT_EQ(second.caption, QStringLiteral("Atenção"));
+  EXPECT_EQ(second.icon, ui::BoxIcon::Warning);
+  EXPECT_EQ(ui.boxes()[1].answer, IDNO);
+}
+
+TEST(Boxes, MessageDlgCaptionsAndButtonsPerType) {
+  struct Case {
+    TMsgDlgType type;
+    TMsgDlgButtons buttons;
+    const char* caption;
+    ui::BoxIcon icon;
+    QList<int> expected;
+  };
+  const Case cases[] = {
+      {mtWarning, mbOK, "Aviso", ui::BoxIcon::Warning, {mrOk}},
+      {mtError, mbOK, "Erro", ui::BoxIcon::Error, {mrOk}},
+      {mtInformation, mbOK, "Informação", ui::BoxIcon::Information, {mrOk}},
+      {mtConfirmation, mbYesNoCancel, "Confirmação", ui::BoxIcon::Question, {mrYes, mrNo, mrCancel}},
+  };
+  for (const auto& c : cases) {
+    ScriptedUi ui;
+    ui.expectBox(QStringLiteral("texto"), c.expected.first());
+    EXPECT_EQ(MessageDlg(QStringLiteral("texto"), c.type, c.buttons, 0), c.expected.first());
+    ASSERT_EQ(ui.boxes().size(), 1u);
+    EXPECT_EQ(ui.boxes()[0].box.caption, QString::fromUtf8(c.caption));
+    EXPECT_EQ(ui.boxes()[0].box.icon, c.icon);
+    EXPECT_EQ(ui.boxes()[0].box.buttons, c.expected);
+  }
+}
+
+TEST(Boxes, AnUnexpectedBoxFailsTheTestAndGetsTheSafeAnswer) {
+  int answer = -1;
+  EXPECT_NONFATAL_FAILURE(
+      {
+        ScriptedUi ui;
+        answer = MessageDlg(QStringLiteral("Dados alterados. Deseja gravar o registro?"), mtConfirmation,
+                            mbYesNoCancel, 0);
+      },
+      "caixa inesperada");
+  EXPECT_EQ(answer, mrCancel);
+  EXPECT_NONFATAL_FAILURE({ ScriptedUi ui; ui.expectBox(QStringLiteral("nunca"), mrOk); }, "não apareceu");
+  EXPECT_NONFATAL_FAILURE(
+      {
+        ScriptedUi ui;
+        ui.expectBox(QStringLiteral("só OK"), mrYes);
+        ShowMessage(QStringLiteral("só OK"));
+      },
+      "não tem o botão");
+}
+
+// Modal forms.
+
+TEST(Modal, ScriptedStepClosesTheFormWithItsResult) {
+  ScriptedUi ui;
+  TF_Amostra f;
+  int shows = 0;
+  f.OnShow = [&](TObject*) { ++shows; };
+  ModalScript::push(QStringLiteral("F_Amostra"), [](TForm& form) {
+    auto& a = dynamic_cast<TF_Amostra&>(form);
+    EXPECT_TRUE(a.Visible());
+    EXPECT_TRUE(a.Modal());
+    typeInto(*a.E_Codigo, QStringLiteral("10"));
+    return mrOk;
+  });
+  EXPECT_EQ(f.ShowModal(), mrOk);
+  EXPECT_EQ(shows, 1);
+  EXPECT_FALSE(f.Visible());
+  EXPECT_FALSE(f.Modal());
+  EXPECT_EQ(f.E_Codigo->Text(), QStringLiteral("10"));
+  EXPECT_EQ(ModalScript::shown(), QStringList{QStringLiteral("F_Amostra")});
+}
+
+TEST(Modal, RefusedCloseTakesTheNextStepAndButtonsSetTheResult) {
+  ScriptedUi ui;
+  TF_Amostra f;
+  f.OnCloseQuery = [&](TObject*, bool& canClose) { canClose = !f.E_Codigo->Text().isEmpty(); };
+  ModalScript::push([](TForm&) { return mrOk; });  // refused: the code is empty
+  ModalScript::push([](TForm& form) {
+    auto& a = dynamic_cast<TF_Amostra&>(form);
+    a.E_Codigo->SetText(QStringLiteral("5"));
+    click(*a.B_OK);  // the button's ModalResult closes the form
+    return mrNone;
+  });
+  EXPECT_EQ(f.ShowModal(), mrOk);
+  EXPECT_EQ(ModalScript::pendingCount(), 0);
+}
+
+TEST(Modal, CloseInsideAModalRunGivesCancelAndAnUnscriptedRunFails) {
+  TF_Amostra f;
+  {
+    ScriptedUi ui;
+    ModalScript::push([](TForm& form) {
+      pressKey(dynamic_cast<TF_Amostra&>(form), Qt::Key_Escape);
+      return mrNone;
+    });
+    EXPECT_EQ(f.ShowModal(), mrCancel);
+  }
+  int result = -1;
+  EXPECT_NONFATAL_FAILURE(
+      {
+        ScriptedUi ui;
+        result = f.ShowModal();
+      },
+      "formulário modal inesperado");
+  EXPECT_EQ(result, mrCancel);
+}
+
+// Pages.
+
+TEST(Pages, ActivePageFromCodeIsSilentAndHiddenTabsMoveOn) {
+  ScriptedUi ui;
+  TForm form;
+  auto* pc = new TPageControl(&form);
+  pc->SetParent(&form);
+  auto* s1 = new TTabSheet(&form);
+  s1->SetPageControl(pc);
+  s1->SetCaption(QStringLiteral("Dados"));
+  auto* s2 = new TTabSheet(&form);
+  s2->SetPageControl(pc);
+  s2->SetCaption(QStringLiteral("Itens"));
+  auto* edit = new TEdit(&form);
+  edit->SetParent(s2);
+  int changes = 0, shows = 0;
+  pc->OnChange = [&](TObject*) { ++changes; };
+  s2->OnShow = [&](TObject*) { ++shows; };
+  showForm(form);
+  EXPECT_EQ(pc->ActivePage(), s1);
+  EXPECT_FALSE(edit->CanFocus());  // its sheet is not showing
+  pc->SetActivePage(s2);
+  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(shows, 1);
+  EXPECT_TRUE(edit->CanFocus());
+  s2->SetTabVisible(false);
+  EXPECT_EQ(pc->ActivePage(), s1);
+  s2->SetTabVisible(true);
+  static_cast<QTabWidget*>(pc->Widget())->setCurrentIndex(1);  // the user picks the tab
+  EXPECT_EQ(pc->ActivePage(), s2);
+  EXPECT_EQ(changes, 1);
+}
+
+TEST(Controls, RadioGroupAndComboFollowThePlatform) {
+  TForm form;
+  auto* rg = new TRadioGroup(&form);
+  rg->SetParent(&form);
+  rg->Items()->Add(QStringLiteral("Linha"));
+  rg->Items()->Add(QStringLiteral("Barra"));
+  int clicks = 0;
+  rg->OnClick = [&](TObject*) { ++clicks; };
+  rg->SetItemIndex(1);
+  rg->SetItemIndex(1);
+  EXPECT_EQ(clicks, 1);  // a change of item, from code too, runs the click
+  EXPECT_EQ(rg->ItemIndex(), 1);
+
+  auto* cb = new TComboBox(&form);
+  cb->SetParent(&form);
+  cb->SetStyle(csDropDownList);
+  cb->Items()->SetText(QStringLiteral("A\r\nB\r\nC\r\n"));
+  int changes = 0;
+  cb->OnChange = [&](TObject*) { ++changes; };
+  cb->SetItemIndex(2);
+  EXPECT_EQ(cb->Text(), QStringLiteral("C"));
+  cb->SetText(QStringLiteral("b"));
+  EXPECT_EQ(cb->ItemIndex(), 1);
+  EXPECT_EQ(changes, 0);  // code does not run OnChange
+}
+
+TEST(Controls, ClassNamesAndKindsAsTheEnablingRoutinesSeeThem) {
+  TForm form;
+  struct Case {
+    TControl* control;
+    const char* name;
+    bool isCustomEdit;
+  };
+  const Case cases[] = {
+      {new TEdit(&form), "TEdit", true},          {new TMemo(&form), "TMemo", true},
+      {new TMaskEdit(&form), "TMaskEdit", true},  {new TRichEdit(&form), "TRichEdit", true},
+      {new TSpeedButton(&form), "TSpeedButton", false}, {new TCheckBox(&form), "TCheckBox", false},
+      {new TBitBtn(&form), "TBitBtn", false},     {new TPanel(&form), "TPanel", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.control->ClassName(), QString::fromLatin1(c.name));
+    EXPECT_EQ(dynamic_cast<TCustomEdit*>(c.control) != nullptr, c.isCustomEdit) << c.name;
+  }
+  EXPECT_TRUE(dynamic_cast<TButton*>(cases[6].control));  // a bitmap button is a button
+  EXPECT_FALSE(dynamic_cast<TEdit*>(cases[2].control));   // a mask edit is not a TEdit
+}
+
+TEST(Controls, LogMemoKeepsEachLineColour) {
+  TRichEdit log(nullptr);
+  log.SelAttributes()->SetColor(clRed);
+  log.Lines()->Add(QStringLiteral("Erro ao gravar"));
+  log.SelAttributes()->SetColor(clGreen);
+  log.Lines()->Add(QStringLiteral("Gravado"));
+  ASSERT_EQ(log.Lines()->Count(), 2);
+  EXPECT_EQ(log.Lines()->Strings(1), QStringLiteral("Gravado"));
+  EXPECT_EQ(log.LineColor(0), clRed);
+  EXPECT_EQ(log.LineColor(1), clGreen);
+  log.Lines()->Delete(0);
+  EXPECT_EQ(log.Lines()->Strings(0), QStringLiteral("Gravado"));
+  EXPECT_EQ(log.LineColor(0), clGreen);
+}
+
+TEST(Controls, OwnerDeletesItsComponentsAndTellsWatchers) {
+  struct Watcher : TComponent {
+    TComponent* gone = nullptr;
+    using TComponent::TComponent;
+    void Notification(TComponent* c, TOperation op) override {
+      if (op == opRemove) gone = c;
+    }
+  } watcher(nullptr);
+  auto* owner = new TForm(nullptr);
+  auto* edit = new TEdit(owner);
+  edit->SetParent(owner);
+  watcher.FreeNotification(edit);
+  owner->Free();
+  EXPECT_EQ(watcher.gone, edit);
+}
+
+}  // namespace
