@@ -200,7 +200,7 @@ QByteArray SaveLayout(const Report& report) {
   return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-void LoadLayout(Report& report, const QByteArray& json) {
+static void load(Report& report, const QByteArray& json) {
   QJsonParseError err{};
   const QJsonDocument doc = QJsonDocument::fromJson(json, &err);
   if (err.error != QJsonParseError::NoError) invalid(err.errorString());
@@ -210,7 +210,6 @@ void LoadLayout(Report& report, const QByteArray& json) {
   if (root.value("version").toInt() > kVersion)
     invalid(QStringLiteral("versão %1 não suportada").arg(root.value("version").toInt()));
 
-  report.Clear();
   report.name = root.value("name").toString();
   report.title = root.value("title").toString();
   report.printIfEmpty = root.value("printIfEmpty").toBool(true);
@@ -245,6 +244,16 @@ void LoadLayout(Report& report, const QByteArray& json) {
     g.newPageOnChange = go.value("newPageOnChange").toBool(false);
     report.Groups().push_back(std::move(g));
   }
+}
+
+}  // namespace rpt
+
+namespace rpt {
+
+void LoadLayout(Report& report, const QByteArray& json) {
+  Report fresh;  // a refused text leaves the report as it was
+  load(fresh, json);
+  report.SwapDesign(fresh);
 }
 
 }  // namespace rpt

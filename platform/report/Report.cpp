@@ -145,6 +145,15 @@ static Band* groupBand(std::vector<std::unique_ptr<Band>>& bands, const QString&
 Band* Report::GroupHeader(const QString& g) { return groupBand(bands_, g, BandKind::GroupHeader); }
 Band* Report::GroupFooter(const QString& g) { return groupBand(bands_, g, BandKind::GroupFooter); }
 
+void Report::SwapDesign(Report& other) noexcept {
+  std::swap(name, other.name);
+  std::swap(title, other.title);
+  std::swap(page, other.page);
+  std::swap(printIfEmpty, other.printIfEmpty);
+  bands_.swap(other.bands_);
+  groups_.swap(other.groups_);
+}
+
 void Report::Clear() {
   bands_.clear();
   groups_.clear();

@@ -177,6 +177,9 @@ class Report {
   Band* GroupFooter(const QString& group);
 
   void Clear();
+  // Exchanges the design (page, title, bands, groups) with another report; handlers of the
+  // report itself stay.
+  void SwapDesign(Report& other) noexcept;
 
  private:
   std::vector<std::unique_ptr<Band>> bands_;

@@ -2,6 +2,7 @@
 
 #include "ReportFixtures.h"
 #include "platform/report/Layout.h"
+#include "platform/report/LayoutJson.h"
 #include "platform/report/Listing.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -231,6 +232,92 @@ TEST(Layout, AFieldTheRowsDoNotHaveIsAnError) {
     FAIL() << "no error";
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), "Campo 'NAO_EXISTE' não encontrado nos dados do relatório");
+  }
+}
+
+std::vector<QString> flatten(const Document& doc) {
+  std::vector<QString> out;
+  for (const Page& p : doc.pages)
+    for (const Item& it : p.items)
+      out.push_back(QStringLiteral("%1|%2|%3,%4,%5,%6|%7|%8|%9")
+                        .arg(it.band, it.name)
+                        .arg(it.rect.x).arg(it.rect.y).arg(it.rect.w).arg(it.rect.h)
+                        .arg(it.text, it.font.name)
+                        .arg(it.picture.size()));
+  return out;
+}
+
+TEST(LayoutJson, AStoredLayoutPrintsAsTheOriginal) {
+  Report r;
+  AddPageFrame(r, "Notas");
+  r.page.orientation = Orientation::Landscape;
+  r.page.marginLeftMm = 6.35;
+  Element logo;
+  logo.name = "Logo";
+  logo.kind = ElementKind::Image;
+  logo.picture = QByteArray("\x89PNG\r\n\x1a\n", 8);
+  logo.keepAspect = false;
+  r.FirstBand(BandKind::PageHeader)->Add(logo);
+  Element& line = r.FirstBand(BandKind::PageHeader)->AddShape("Linha", ShapeKind::HorizontalLine, 0, 38, 700, 2);
+  line.penWidth = 2;
+  line.penColor = 0x123456;
+  line.brushColor = 0xFFEEDD;
+  r.AddGroup("Dia", "EMISSAO+NOME", 17, 17).newPageOnChange = true;
+  r.GroupHeader("Dia")->AddField("Dia", "EMISSAO", 0, 0, 100).mask = "dd/mm/yy";
+  Element& sum = r.GroupFooter("Dia")->AddField("Soma", "VALOR", 0, 0, 100);
+  sum.aggregate = Aggregate::Sum;
+  sum.align = Align::Right;
+  sum.font = {"Courier New", 9, true, true, true, 0xFF0000};
+  Band& d = r.AddBand(BandKind::Detail, "D", 17);
+  Element& memo = d.AddField("Nome", "NOME", 0, 0, 50);
+  memo.wordWrap = memo.stretch = true;
+  memo.tag = 7;
+  Element bar;
+  bar.name = "Barra";
+  bar.kind = ElementKind::Barcode;
+  bar.barcode = BarcodeKind::QrCode;
+  bar.field = "CODIGO";
+  d.Add(bar);
+  d.AddLabel("Oculto", "x", 0, 0, 10).enabled = false;
+  r.AddBand(BandKind::Summary, "S", 17).forceNewPage = true;
+
+  const QByteArray json = SaveLayout(r);
+  Report copy;
+  LoadLayout(copy, json);
+  EXPECT_EQ(SaveLayout(copy), json);
+  auto rows = Invoices(5);
+  auto rows2 = Invoices(5);
+  const Document a = LayoutReport(r, rows.get(), {PrintClock()});
+  const Document b = LayoutReport(copy, rows2.get(), {PrintClock()});
+  EXPECT_EQ(b.PageCount(), 6);  // a page per group, the summary on its own
+  EXPECT_EQ(flatten(a), flatten(b));
+  EXPECT_EQ(copy.page.orientation, Orientation::Landscape);
+}
+
+TEST(LayoutJson, TextsThatAreNotLayoutsAreRefusedAndChangeNothing) {
+  struct Case {
+    const char* json;
+    const char* message;
+  } cases[] = {
+      {"{", "Layout de relatório inválido: unterminated object"},
+      {R"({"format":"outro"})", "Layout de relatório inválido: formato desconhecido"},
+      {R"({"format":"tavro-report","version":9})", "Layout de relatório inválido: versão 9 não suportada"},
+      {R"({"format":"tavro-report","bands":[{"kind":"rodape"}]})",
+       "Layout de relatório inválido: tipo de faixa \"rodape\" desconhecido"},
+      {R"({"format":"tavro-report","bands":[{"kind":"detail","elements":[{"kind":"label","font":{"color":"red"}}]}]})",
+       "Layout de relatório inválido: cor \"red\""},
+  };
+  for (const Case& c : cases) {
+    Report r;
+    r.AddBand(BandKind::Detail, "Antes", 17);
+    try {
+      LoadLayout(r, c.json);
+      ADD_FAILURE() << c.json;
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), c.message);
+    }
+    ASSERT_EQ(r.BandCount(), 1);
+    EXPECT_EQ(r.BandAt(0).name, "Antes");
   }
 }
 

@@ -1,0 +1,33 @@
+#include "platform/files/PdfMerge.h"
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <QFile>
+#include <memory>
+#include <vector>
+
+#include "platform/rtl/SysUtils.h"
+
+void MergePdfFiles(const QStringList& inputs, const QString& output) {
+  try {
+    QPDF out;
+    out.emptyPDF();
+    QPDFPageDocumentHelper target(out);
+    // The inputs must outlive the write: their pages are copied lazily.
+    std::vector<std::unique_ptr<QPDF>> sources;
+    for (const QString& path : inputs) {
+      auto in = std::make_unique<QPDF>();
+      in->setSuppressWarnings(true);  // a damaged input fails below with its reason
+      in->processFile(QFile::encodeName(path).constData());
+      for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(*in).getAllPages())
+        target.addPage(page, false);
+      sources.push_back(std::move(in));
+    }
+    QPDFWriter w(out, QFile::encodeName(output).constData());
+    w.write();
+  } catch (const std::exception& e) {
+    throw Exception(QStringLiteral("Não foi possível juntar os arquivos PDF: ") + QString::fromUtf8(e.what()));
+  }
+}
