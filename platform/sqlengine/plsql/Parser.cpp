@@ -203,7 +203,7 @@ class Parser {
     }
     if (atOp(":=") || atWord("DEFAULT")) {
       ++pos_;
-      d.init = parseExpr({";"}, false);
+      d.init = parseExpr({";"}, d.type.kind == VarType::Kind::Boolean);
     } else if (d.type.constant || d.type.notNull) {
       failAt(at, "PLS-00218", "a variable declared NOT NULL must have an initialization assignment");
     }

@@ -1,0 +1,122 @@
+// The console as an administrator uses it: a script on standard input, or one statement.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class ConsoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tavro-sql-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    database = (dir / "base.db").string();
+    ASSERT_EQ(console("--create '" + database + "'").status, 0);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // Runs the console with the arguments (already quoted) and the given standard input.
+  Outcome console(const std::string& args, const std::string& input = {}) {
+    std::ofstream(dir / "in.txt", std::ios::binary) << input;
+    std::string cmd = std::string("'") + TAVRO_SQL_BINARY + "' " + args + " < '" + (dir / "in.txt").string() +
+                      "' > '" + (dir / "out.txt").string() + "' 2> '" + (dir / "err.txt").string() + "'";
+    int raw = std::system(cmd.c_str());
+    Outcome o;
+    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    o.out = slurp(dir / "out.txt");
+    o.err = slurp(dir / "err.txt");
+    return o;
+  }
+  Outcome script(const std::string& text) { return console("'" + database + "'", text); }
+
+  fs::path dir;
+  std::string database;
+};
+
+TEST_F(ConsoleTest, PrintsRowsUnderTheirColumnNames) {
+  Outcome o = script(
+      "create table tavro.pl_c (id number, nome varchar2(20), valor number, quando date);\n"
+      "insert into tavro.pl_c values (1, 'um', 2.68, to_date('05/03/2026', 'DD/MM/YYYY'));\n"
+      "insert into tavro.pl_c values (2, null, -1, null);\n"
+      "insert into tavro.pl_c values (3, 'três', 0.5, null);\n"
+      "insert into tavro.pl_c values (4, 'q', 1234.5, null);\n"
+      "select id, nome, valor, quando \"Data\" from tavro.pl_c order by id;\n"
+      "alter session set nls_date_format = 'YYYY-MM-DD HH24:MI';\n"
+      "select quando from tavro.pl_c where id = 1;\n");
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out,
+            "ID\tNOME\tVALOR\tData\n"
+            "1\tum\t2.68\t05/03/2026\n"
+            "2\t\t-1\t\n"
+            "3\ttrês\t0.5\t\n"
+            "4\tq\t1234.5\t\n"
+            "QUANDO\n"
+            "2026-03-05 00:00\n");
+  // Each statement commits: a later run sees the rows.
+  Outcome again = console("'" + database + "' -e 'select count(*) n from tavro.pl_c'");
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.out, "N\n4\n");
+}
+
+TEST_F(ConsoleTest, ErrorsGoToStandardErrorAndTheScriptGoesOn) {
+  Outcome o = script("select * from tavro.nao_existe;\nselect 1 um from dual;\n");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "ORA-00942: table or view does not exist\n");
+  EXPECT_EQ(o.out, "UM\n1\n");
+}
+
+TEST_F(ConsoleTest, BlocksEndAtTheSlashLine) {
+  Outcome o = script(
+      "begin\n"
+      "  dbms_output.put_line('olá ' || 1.5);\n"
+      "end;\n"
+      "/\n"
+      "select 'ab' ab from dual;\n");
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, "olá 1,5\nAB\nab\n");
+}
+
+TEST_F(ConsoleTest, ArgumentsAndFiles) {
+  struct Case {
+    const char* name;
+    std::string args;
+    int status;
+  } cases[] = {
+      {"no arguments", "", 2},
+      {"unknown option", "-x", 2},
+      {"missing database", "'" + (dir / "nada.db").string() + "' -e 'select 1 from dual'", 1},
+      {"creating over an existing file", "--create '" + database + "'", 1},
+      {"failing statement", "'" + database + "' -e 'select x from dual'", 1},
+      {"one statement", "'" + database + "' -e 'select 1 from dual;'", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Outcome o = console(c.args);
+    EXPECT_EQ(o.status, c.status) << o.err;
+    if (c.status != 0) EXPECT_NE(o.err, "");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+// tavro-sql: runs Oracle statements and PL/SQL blocks on a database file.
+//   tavro-sql --create FILE        creates a database with the suite's schema
+//   tavro-sql FILE                 runs the script read from standard input
+//   tavro-sql FILE -e "STATEMENT"  runs one statement
+// Rows print as tab-separated text under a line of column names; errors go to standard
+// error and the script goes on; the exit status is 1 when any statement failed.
+#include <filesystem>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/sqlengine/Engine.h"
+#include "platform/sqlengine/Translate.h"
+
+#if defined(TAVRO_SQL_SUITE_DATABASE) && __has_include("suite/database/Schema.h")
+#include "suite/database/Schema.h"
+#define TAVRO_SQL_HAS_SCHEMA 1
+#endif
+
+using namespace sqlengine;
+
+namespace {
+
+const char* kUsage =
+    "uso: tavro-sql --create ARQUIVO\n"
+    "     tavro-sql ARQUIVO              (comandos pela entrada padrão)\n"
+    "     tavro-sql ARQUIVO -e \"COMANDO\"\n";
+
+std::string hex(const std::string& bytes) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (unsigned char c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+std::string cellText(const Value& v, const Column& column, const Nls& nls) {
+  switch (v.type) {
+    case Type::Null: return {};
+    case Type::Date: return dateToText(v.d, nls.dateFormat, nls);
+    case Type::Integer:
+    case Type::Number:
+      if (column.type == Type::Date) return dateToText(v.asDouble(), nls.dateFormat, nls);
+      return v.asText();
+    case Type::Blob: return hex(v.s);
+    case Type::Text: return v.s;
+  }
+  return {};
+}
+
+void printRows(Connection& db, const std::string& sql) {
+  auto cursor = db.query(sql);
+  const auto& columns = cursor->columns();
+  std::string line;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (i) line += '\t';
+    line += columns[i].name;
+  }
+  std::cout << line << '\n';
+  while (cursor->next()) {
+    line.clear();
+    const Nls& nls = db.session().nls;
+    for (size_t i = 0; i < columns.size(); ++i) {
+      if (i) line += '\t';
+      line += cellText(cursor->value(i), columns[i], nls);
+    }
+    std::cout << line << '\n';
+  }
+}
+
+// Lines a block wrote with DBMS_OUTPUT.
+void printOutput(Connection& db) {
+  auto& state = db.session().packageState;
+  auto it = state.find("DBMS_OUTPUT");
+  if (it == state.end()) return;
+  std::cout << it->second.s;
+  state.erase(it);
+}
+
+bool runOne(Connection& db, const std::string& statement) {
+  try {
+    if (Connection::isQuery(statement)) {
+      printRows(db, statement);
+    } else {
+      Binds binds;
+      db.execute(statement, binds);
+      printOutput(db);
+    }
+    return true;
+  } catch (const Error& e) {
+    printOutput(db);
+    std::cout.flush();
+    std::cerr << e.what() << std::endl;
+  } catch (const std::exception& e) {
+    std::cout.flush();
+    std::cerr << "Erro: " << e.what() << std::endl;
+  }
+  return false;
+}
+
+bool runScript(Connection& db, const std::string& script) {
+  bool ok = true;
+  for (const auto& statement : splitScript(script)) ok = runOne(db, statement) && ok;
+  return ok;
+}
+
+std::shared_ptr<Connection> openDatabase(const std::string& path) {
+  auto db = Connection::open(path);
+  db->session().nls = Nls{};  // the suite's Brazilian settings
+#ifdef TAVRO_SQL_HAS_SCHEMA
+  suite::database::registerPrograms(db->programs());
+#endif
+  return db;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  try {
+    if (args.size() == 2 && args[0] == "--create") {
+      if (std::filesystem::exists(args[1])) {
+        std::cerr << "O arquivo " << args[1] << " já existe." << std::endl;
+        return 1;
+      }
+      auto db = openDatabase(args[1]);
+#ifdef TAVRO_SQL_HAS_SCHEMA
+      suite::database::createSchema(*db);
+#endif
+      return 0;
+    }
+    bool oneStatement = args.size() == 3 && args[1] == "-e";
+    if ((args.size() != 1 && !oneStatement) || args[0].empty() || args[0][0] == '-') {
+      std::cerr << kUsage;
+      return 2;
+    }
+    if (args[0] != ":memory:" && !std::filesystem::exists(args[0])) {
+      std::cerr << "Banco de dados não encontrado: " << args[0] << " (crie com --create)" << std::endl;
+      return 1;
+    }
+    auto db = openDatabase(args[0]);
+    std::string script;
+    if (oneStatement) {
+      script = args[2];
+    } else {
+      script.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    }
+    bool ok = runScript(*db, script);
+    std::cout.flush();
+    return ok ? 0 : 1;
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << std::endl;
+    return 1;
+  }
+}
