@@ -1,0 +1,75 @@
+// Tables and views of the database by Oracle name: SCHEMA.NAME is the SQLite table "SCHEMA.NAME".
+#include <sqlite3.h>
+
+#include "platform/sqlengine/Internal.h"
+
+namespace sqlengine {
+
+void Catalog::load(sqlite3* db) {
+  tables_.clear();
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type IN ('table','view') "
+                             "UNION ALL SELECT name FROM sqlite_temp_master WHERE type = 'table'",
+                         -1, &st, nullptr) == SQLITE_OK) {
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      std::string name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+      TableInfo ti;
+      ti.sqliteName = name;
+      tables_[upperAscii(name)] = std::move(ti);
+    }
+  }
+  sqlite3_finalize(st);
+  loaded_ = true;
+}
+
+TableInfo* Catalog::bySqliteName(sqlite3* db, const std::string& sqliteName) {
+  if (!loaded_) load(db);
+  auto it = tables_.find(upperAscii(sqliteName));
+  return it == tables_.end() ? nullptr : &it->second;
+}
+
+TableInfo* Catalog::resolve(sqlite3* db, const std::string& schema, const std::string& name,
+                            const std::string& user) {
+  if (!loaded_) load(db);
+  std::string n = upperAscii(name);
+  if (!schema.empty()) {
+    auto it = tables_.find(upperAscii(schema) + "." + n);
+    if (it == tables_.end() && (upperAscii(schema) == "SYS" || upperAscii(schema) == "PUBLIC"))
+      it = tables_.find("TAVRO." + n);
+    return it == tables_.end() ? nullptr : &it->second;
+  }
+  for (const std::string& key : {user + "." + n, "TAVRO." + n, n}) {
+    auto it = tables_.find(key);
+    if (it != tables_.end()) return &it->second;
+  }
+  // Another schema's table, as a public synonym would make it visible.
+  TableInfo* found = nullptr;
+  std::string suffix = "." + n;
+  for (auto& [key, ti] : tables_) {
+    if (key.size() > suffix.size() && key.compare(key.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+        key.find('.') == key.size() - suffix.size()) {
+      if (found) return nullptr;
+      found = &ti;
+    }
+  }
+  return found;
+}
+
+void Catalog::loadColumns(sqlite3* db, TableInfo& t) {
+  if (t.columnsLoaded) return;
+  t.columnsLoaded = true;
+  std::string q = "PRAGMA table_xinfo(\"" + t.sqliteName + "\")";
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, q.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(st);
+    return;
+  }
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    std::string col = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+    const unsigned char* type = sqlite3_column_text(st, 2);
+    t.columnTypes[upperAscii(col)] = type ? reinterpret_cast<const char*>(type) : "";
+  }
+  sqlite3_finalize(st);
+}
+
+}  // namespace sqlengine

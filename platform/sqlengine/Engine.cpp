@@ -1,0 +1,645 @@
+// The connection: statement cache, execution, cursors, transactions, log and fault hook.
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+
+#include "platform/sqlengine/Internal.h"
+#include "platform/sqlengine/Translate.h"
+#include "platform/sqlengine/plsql/Block.h"
+
+namespace sqlengine {
+
+using Kind = Translation::Kind;
+
+// A translated statement with its prepared SQLite statement and result columns.
+struct Prepared {
+  std::shared_ptr<Translation> tr;
+  sqlite3_stmt* stmt = nullptr;
+  std::vector<Column> columns;
+  std::vector<char> dateColumn;
+  bool inUse = false;
+  ~Prepared() { sqlite3_finalize(stmt); }
+};
+
+struct Connection::Impl : ConnectionImplBase {
+  std::unordered_map<std::string, std::shared_ptr<Translation>> translations;
+  std::unordered_map<std::string, std::shared_ptr<Prepared>> statements;
+  bool logging = false;
+  std::vector<LogEntry> log;
+  uint64_t logGeneration = 0;
+  std::set<std::string> secretBinds;
+  FaultHook hook;
+  int64_t ordinal = 0;
+  bool userTransaction = false;
+  int blockDepth = 0;
+
+  ~Impl() {
+    statements.clear();
+    if (db) sqlite3_close_v2(db);
+  }
+
+  void exec(const std::string& sql) {
+    char* err = nullptr;
+    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+      std::string msg = err ? err : sqlite3_errstr(rc);
+      sqlite3_free(err);
+      throw Error(604, "error occurred at recursive SQL level 1: " + msg);
+    }
+  }
+
+  void schemaChanged() {
+    catalog.invalidate();
+    translations.clear();
+    statements.clear();
+  }
+
+  std::shared_ptr<Translation> translation(const std::string& sql) {
+    auto it = translations.find(sql);
+    if (it != translations.end()) return it->second;
+    auto tr = translate(*this, sql);
+    if (translations.size() > 4000) translations.clear();
+    if (tr->tableFunctions.empty()) translations.emplace(sql, tr);
+    return tr;
+  }
+
+  void describe(Prepared& p) {
+    int n = sqlite3_column_count(p.stmt);
+    p.columns.resize(static_cast<size_t>(n));
+    p.dateColumn.assign(static_cast<size_t>(n), 0);
+    for (int i = 0; i < n; ++i) {
+      Column& c = p.columns[static_cast<size_t>(i)];
+      c.name = sqlite3_column_name(p.stmt, i);
+      const char* decl = sqlite3_column_decltype(p.stmt, i);
+      std::string d = decl ? upperAscii(decl) : "";
+      std::string base = d.substr(0, d.find('('));
+      while (!base.empty() && base.back() == ' ') base.pop_back();
+      if (size_t open = d.find('('); open != std::string::npos) {
+        c.size = std::atoi(d.c_str() + open + 1);
+        if (size_t comma = d.find(',', open); comma != std::string::npos) c.scale = std::atoi(d.c_str() + comma + 1);
+        else if (base == "NUMBER") c.scale = 0;
+      }
+      if (base == "INTEGER" || base == "INT") base = "NUMBER", c.scale = 0;
+      c.declType = base;
+      if (base == "DATE" || (base.empty() && p.tr->dateNames.count(c.name))) {
+        c.type = Type::Date;
+        if (base.empty()) c.declType = "DATE";
+      } else if (base == "NUMBER" || base == "NUMERIC" || base == "FLOAT" || base == "DECIMAL") {
+        c.type = c.scale == 0 ? Type::Integer : Type::Number;
+      } else if (base == "VARCHAR2" || base == "VARCHAR" || base == "CHAR" || base == "CLOB" || base == "NCHAR" ||
+                 base == "NVARCHAR2" || base == "TEXT" || base == "LONG") {
+        c.type = Type::Text;
+      } else if (base == "BLOB" || base == "RAW" || base == "LONG RAW") {
+        c.type = Type::Blob;
+      }
+      p.dateColumn[static_cast<size_t>(i)] = c.type == Type::Date;
+    }
+  }
+
+  std::shared_ptr<Prepared> prepareText(const std::shared_ptr<Translation>& tr) {
+    auto p = std::make_shared<Prepared>();
+    p->tr = tr;
+    int rc = sqlite3_prepare_v3(db, tr->sqlite.c_str(), static_cast<int>(tr->sqlite.size()),
+                                SQLITE_PREPARE_PERSISTENT, &p->stmt, nullptr);
+    if (rc != SQLITE_OK) throw errorFromSqlite(db, rc);
+    describe(*p);
+    return p;
+  }
+
+  // The prepared statement of a text, from the cache when it is free.
+  std::shared_ptr<Prepared> prepared(const std::string& sql) {
+    auto it = statements.find(sql);
+    if (it != statements.end() && !it->second->inUse) return it->second;
+    std::shared_ptr<Translation> tr = translation(sql);
+    if (!tr->tableFunctions.empty()) materialise(*tr, nullptr);
+    std::shared_ptr<Prepared> p;
+    try {
+      p = prepareText(tr);
+    } catch (const Error& e) {
+      if (e.code() != 942) throw;
+      // A table created behind the engine's back: read the catalogue again, once.
+      schemaChanged();
+      tr = translation(sql);
+      p = prepareText(tr);
+    }
+    bool cacheable = (tr->kind == Kind::Query || tr->kind == Kind::Dml) && tr->tableFunctions.empty();
+    if (cacheable && it == statements.end()) {
+      if (statements.size() > 2000) statements.clear();
+      statements.emplace(sql, p);
+    }
+    return p;
+  }
+
+  void bindAll(Prepared& p, const Binds& binds) {
+    sqlite3_stmt* st = p.stmt;
+    const auto& params = p.tr->params;
+    for (size_t k = 0; k < params.size(); ++k) {
+      const ParamSlot& slot = params[k];
+      const Value* v = binds.find(slot.key);
+      int idx = static_cast<int>(k + 1);
+      if (!v) throw Error(1008, "not all variables bound");
+      switch (v->type) {
+        case Type::Null: sqlite3_bind_null(st, idx); break;
+        case Type::Integer: sqlite3_bind_int64(st, idx, v->i); break;
+        case Type::Number:
+        case Type::Date: sqlite3_bind_double(st, idx, v->d); break;
+        case Type::Blob:
+          if (v->s.empty()) sqlite3_bind_null(st, idx);
+          else sqlite3_bind_blob(st, idx, v->s.data(), static_cast<int>(v->s.size()), SQLITE_TRANSIENT);
+          break;
+        case Type::Text:
+          if (v->s.empty()) {
+            sqlite3_bind_null(st, idx);
+          } else if (slot.target == BindTarget::None) {
+            sqlite3_bind_text(st, idx, v->s.data(), static_cast<int>(v->s.size()), SQLITE_TRANSIENT);
+          } else {
+            Value c = slot.target == BindTarget::Number ? textToNumber(v->s, session.nls)
+                                                        : textToDate(v->s, "", session.nls);
+            if (c.type == Type::Integer) sqlite3_bind_int64(st, idx, c.i);
+            else if (c.isNull()) sqlite3_bind_null(st, idx);
+            else sqlite3_bind_double(st, idx, c.d);
+          }
+          break;
+      }
+    }
+  }
+
+  // Fills the temporary tables of the statement's table functions.
+  void materialise(const Translation& tr, const Binds* binds) {
+    for (const TableFunctionUse& use : tr.tableFunctions) {
+      const Program* prog = registry.find(use.program);
+      if (!prog) throw Error(904, "\"" + use.program + "\": invalid identifier");
+      std::vector<Value> args;
+      if (use.args) {
+        auto p = prepareText(use.args);
+        if (binds) bindAll(*p, *binds);
+        if (sqlite3_step(p->stmt) == SQLITE_ROW)
+          for (int i = 0; i < sqlite3_column_count(p->stmt); ++i) args.push_back(valueFrom(sqlite3_column_value(p->stmt, i)));
+      }
+      Rows rows = callTableProgram(*self, *prog, args);
+      exec("DROP TABLE IF EXISTS temp.\"" + use.tempName + "\"");
+      std::string create = "CREATE TEMP TABLE \"" + use.tempName + "\" (";
+      for (size_t k = 0; k < rows.columns.size(); ++k) {
+        if (k) create += ", ";
+        const Column& c = rows.columns[k];
+        std::string decl = c.declType.empty() ? (c.type == Type::Date ? "DATE" : c.type == Type::Text ? "VARCHAR2" : "NUMBER") : c.declType;
+        create += "\"" + upperAscii(c.name) + "\" " + decl;
+      }
+      exec(create + ")");
+      std::string ins = "INSERT INTO temp.\"" + use.tempName + "\" VALUES (";
+      for (size_t k = 0; k < rows.columns.size(); ++k) ins += k ? ",?" : "?";
+      ins += ")";
+      sqlite3_stmt* st = nullptr;
+      sqlite3_prepare_v2(db, ins.c_str(), -1, &st, nullptr);
+      for (const auto& row : rows.rows) {
+        sqlite3_reset(st);
+        for (size_t k = 0; k < rows.columns.size(); ++k) {
+          const Value& v = k < row.size() ? row[k] : Value{};
+          int idx = static_cast<int>(k + 1);
+          switch (v.type) {
+            case Type::Integer: sqlite3_bind_int64(st, idx, v.i); break;
+            case Type::Number:
+            case Type::Date: sqlite3_bind_double(st, idx, v.d); break;
+            case Type::Text:
+              if (v.s.empty()) sqlite3_bind_null(st, idx);
+              else sqlite3_bind_text(st, idx, v.s.c_str(), static_cast<int>(v.s.size()), SQLITE_TRANSIENT);
+              break;
+            default: sqlite3_bind_null(st, idx);
+          }
+        }
+        sqlite3_step(st);
+      }
+      sqlite3_finalize(st);
+    }
+  }
+
+  void reopenBlockSavepoints() {
+    for (int l = 1; l <= blockDepth; ++l) exec("SAVEPOINT \"ORA$B" + std::to_string(l) + "\"");
+  }
+
+  size_t beginLog(const std::string& sql, const Binds* binds) {
+    if (!logging) return SIZE_MAX;
+    LogEntry e;
+    e.sql = maskSecrets(sql);
+    if (binds)
+      for (const auto& [k, v] : binds->all()) e.binds[k] = secretBinds.count(k) ? Value::text("****") : v;
+    log.push_back(std::move(e));
+    return log.size() - 1;
+  }
+
+  void fault(const std::string& sql) {
+    ++ordinal;
+    if (hook) hook(sql, ordinal);
+  }
+};
+
+namespace {
+class CursorImpl final : public Cursor {
+ public:
+  CursorImpl(Connection::Impl& c, std::shared_ptr<Prepared> p, size_t logIndex)
+      : c_(c), p_(std::move(p)), logIndex_(logIndex), generation_(c.logGeneration) {
+    p_->inUse = true;
+    values_.resize(p_->columns.size());
+  }
+  ~CursorImpl() override {
+    if (p_) {
+      sqlite3_reset(p_->stmt);
+      sqlite3_clear_bindings(p_->stmt);
+      p_->inUse = false;
+    }
+  }
+  const std::vector<Column>& columns() const override { return p_->columns; }
+  const Value& value(size_t column) const override { return values_[column]; }
+
+  // The first step runs with the query, so that its errors reach the caller of query().
+  void start() { pending_ = step(); started_ = true; }
+
+  bool next() override {
+    bool row;
+    if (pending_) {
+      pending_ = false;
+      row = true;
+    } else {
+      row = !done_ && step();
+    }
+    if (!row) return false;
+    load();
+    if (logIndex_ != SIZE_MAX && c_.logGeneration == generation_ && logIndex_ < c_.log.size()) ++c_.log[logIndex_].rows;
+    return true;
+  }
+
+ private:
+  bool step() {
+    int rc = sqlite3_step(p_->stmt);
+    if (rc == SQLITE_ROW) return true;
+    done_ = true;
+    if (rc != SQLITE_DONE) throw errorFromSqlite(c_.db, rc);
+    return false;
+  }
+
+  void load() {
+    sqlite3_stmt* st = p_->stmt;
+    const size_t n = values_.size();
+    for (size_t i = 0; i < n; ++i) {
+      Value& v = values_[i];
+      int ci = static_cast<int>(i);
+      switch (sqlite3_column_type(st, ci)) {
+        case SQLITE_NULL: v.type = Type::Null; break;
+        case SQLITE_INTEGER:
+          if (p_->dateColumn[i]) {
+            v.type = Type::Date;
+            v.d = static_cast<double>(sqlite3_column_int64(st, ci));
+          } else {
+            v.type = Type::Integer;
+            v.i = sqlite3_column_int64(st, ci);
+          }
+          break;
+        case SQLITE_FLOAT: {
+          double d = sqlite3_column_double(st, ci);
+          if (p_->dateColumn[i]) {
+            v.type = Type::Date;
+            v.d = d;
+          } else if (d == std::trunc(d) && std::fabs(d) < 9e15) {
+            v.type = Type::Integer;
+            v.i = static_cast<int64_t>(d);
+          } else {
+            v.type = Type::Number;
+            v.d = d;
+          }
+          break;
+        }
+        case SQLITE_TEXT:
+          v.type = Type::Text;
+          v.s.assign(reinterpret_cast<const char*>(sqlite3_column_text(st, ci)), static_cast<size_t>(sqlite3_column_bytes(st, ci)));
+          break;
+        default:
+          v.type = Type::Blob;
+          v.s.assign(static_cast<const char*>(sqlite3_column_blob(st, ci)), static_cast<size_t>(sqlite3_column_bytes(st, ci)));
+      }
+      Column& col = p_->columns[i];
+      if (col.type == Type::Null && v.type != Type::Null) col.type = v.type;
+    }
+  }
+
+  Connection::Impl& c_;
+  std::shared_ptr<Prepared> p_;
+  std::vector<Value> values_;
+  size_t logIndex_;
+  uint64_t generation_;
+  bool pending_ = false, done_ = false, started_ = false;
+};
+
+class EmptyCursor final : public Cursor {
+ public:
+  const std::vector<Column>& columns() const override { return columns_; }
+  bool next() override { return false; }
+  const Value& value(size_t) const override { return none_; }
+ private:
+  std::vector<Column> columns_;
+  Value none_;
+};
+
+double systemNow() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  DateParts p{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+  return fromParts(p);
+}
+
+// Marks how long a statement took, and its error, in the log entry.
+struct LogScope {
+  Connection::Impl& c;
+  size_t index;
+  std::chrono::steady_clock::time_point start;
+  LogScope(Connection::Impl& c, size_t index) : c(c), index(index) {
+    if (index != SIZE_MAX) start = std::chrono::steady_clock::now();
+  }
+  LogEntry* entry() { return index != SIZE_MAX && index < c.log.size() ? &c.log[index] : nullptr; }
+  void finish(int64_t rows) {
+    if (LogEntry* e = entry()) {
+      e->rows = rows;
+      e->milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+  }
+  void fail(const std::exception& ex) {
+    if (LogEntry* e = entry()) {
+      e->error = ex.what();
+      e->milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+  }
+};
+}  // namespace
+
+Connection::Connection() : impl_(std::make_unique<Impl>()) {}
+Connection::~Connection() = default;
+
+std::shared_ptr<Connection> Connection::open(const std::string& path) {
+  std::shared_ptr<Connection> c(new Connection());
+  Impl& m = *c->impl_;
+  m.self = c.get();
+  int rc = sqlite3_open_v2(path.c_str(), &m.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string msg = m.db ? sqlite3_errmsg(m.db) : sqlite3_errstr(rc);
+    throw Error(12154, "TNS:could not resolve the connect identifier specified (" + msg + ")");
+  }
+  sqlite3_extended_result_codes(m.db, 0);
+  registerFunctions(m.db, &m);
+  m.exec("PRAGMA foreign_keys = ON");
+  m.exec("PRAGMA case_sensitive_like = ON");  // Oracle's LIKE tells cases apart
+  m.exec("CREATE TABLE IF NOT EXISTS \"TAVRO.DUAL\" (DUMMY VARCHAR2(1))");
+  m.exec("INSERT INTO \"TAVRO.DUAL\" SELECT 'X' WHERE NOT EXISTS (SELECT 1 FROM \"TAVRO.DUAL\")");
+  m.exec("CREATE TABLE IF NOT EXISTS \"ORA$SEQUENCES\" (NAME TEXT PRIMARY KEY, LAST INTEGER, INCR INTEGER)");
+  return c;
+}
+
+bool Connection::isQuery(const std::string& sql) {
+  if (isBlock(sql)) return false;
+  try {
+    for (const Token& k : tokenize(sql)) {
+      if (k.kind == TokenKind::Comment || (k.kind == TokenKind::Operator && k.text == "(")) continue;
+      return k.kind == TokenKind::Identifier && (k.value == "SELECT" || k.value == "WITH");
+    }
+  } catch (const Error&) {
+  }
+  return false;
+}
+
+std::unique_ptr<Cursor> Connection::query(const std::string& sql, const Binds& binds) {
+  Impl& m = *impl_;
+  LogScope log(m, m.beginLog(sql, &binds));
+  try {
+    m.fault(sql);
+    if (isBlock(sql)) {
+      Binds copy = binds;
+      int64_t n = plsql::runBlock(*this, sql, copy);
+      log.finish(n);
+      return std::make_unique<EmptyCursor>();
+    }
+    std::shared_ptr<Prepared> p = m.prepared(sql);
+    if (p->tr->kind != Kind::Query) throw Error(900, "invalid SQL statement");
+    if (!p->tr->tableFunctions.empty()) {
+      m.materialise(*p->tr, &binds);
+      p = m.prepareText(p->tr);
+    }
+    auto cursor = std::make_unique<CursorImpl>(m, p, log.index);
+    m.bindAll(*p, binds);
+    cursor->start();
+    log.finish(0);
+    return cursor;
+  } catch (const std::exception& e) {
+    log.fail(e);
+    throw;
+  }
+}
+
+int64_t Connection::execute(const std::string& sql) {
+  Binds none;
+  return execute(sql, none);
+}
+
+int64_t Connection::execute(const std::string& sql, Binds& binds) {
+  Impl& m = *impl_;
+  LogScope log(m, m.beginLog(sql, &binds));
+  try {
+    m.fault(sql);
+    int64_t n = 0;
+    if (isBlock(sql)) {
+      int level = ++m.blockDepth;
+      std::string sp = "\"ORA$B" + std::to_string(level) + "\"";
+      try {
+        m.exec("SAVEPOINT " + sp);
+        n = plsql::runBlock(*this, sql, binds);
+        m.exec("RELEASE " + sp);
+        --m.blockDepth;
+      } catch (...) {
+        // The block is one statement: its own changes go, the caller's earlier work stays.
+        try {
+          m.exec("ROLLBACK TO " + sp);
+          m.exec("RELEASE " + sp);
+        } catch (const Error&) {
+        }
+        --m.blockDepth;
+        throw;
+      }
+      log.finish(n);
+      return n;
+    }
+    std::shared_ptr<Translation> tr = m.translation(sql);
+    switch (tr->kind) {
+      case Kind::Query:
+      case Kind::Dml: {
+        std::shared_ptr<Prepared> p = m.prepared(sql);
+        if (!p->tr->tableFunctions.empty()) {
+          m.materialise(*p->tr, &binds);
+          p = m.prepareText(p->tr);
+        }
+        p->inUse = true;
+        struct Release {
+          Prepared& p;
+          ~Release() {
+            sqlite3_reset(p.stmt);
+            sqlite3_clear_bindings(p.stmt);
+            p.inUse = false;
+          }
+        } release{*p};
+        m.bindAll(*p, binds);
+        int rc;
+        int64_t rows = 0;
+        while ((rc = sqlite3_step(p->stmt)) == SQLITE_ROW) ++rows;
+        if (rc != SQLITE_DONE) throw errorFromSqlite(m.db, rc);
+        n = tr->kind == Kind::Query ? rows : sqlite3_changes64(m.db);
+        break;
+      }
+      case Kind::Ddl: {
+        for (const std::string& before : tr->words) {
+          char* err = nullptr;
+          if (sqlite3_exec(m.db, before.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+            sqlite3_free(err);
+            throw errorFromSqlite(m.db, SQLITE_ERROR);
+          }
+        }
+        char* err = nullptr;
+        int rc = sqlite3_exec(m.db, tr->sqlite.c_str(), nullptr, nullptr, &err);
+        sqlite3_free(err);
+        m.schemaChanged();
+        if (rc != SQLITE_OK) throw errorFromSqlite(m.db, rc);
+        break;
+      }
+      case Kind::CreateSequence: {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(m.db, "INSERT INTO \"ORA$SEQUENCES\" (NAME, LAST, INCR) VALUES (?1, ?2, ?3)", -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, tr->name.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(st, 2, tr->start - tr->increment);
+        sqlite3_bind_int64(st, 3, tr->increment);
+        int rc = sqlite3_step(st);
+        sqlite3_finalize(st);
+        m.schemaChanged();
+        if (rc != SQLITE_DONE) throw Error(955, "name is already used by an existing object");
+        break;
+      }
+      case Kind::DropSequence: {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(m.db, "DELETE FROM \"ORA$SEQUENCES\" WHERE NAME = ?1", -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, tr->name.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(st);
+        sqlite3_finalize(st);
+        m.schemaChanged();
+        if (sqlite3_changes(m.db) == 0) throw Error(2289, "sequence does not exist");
+        break;
+      }
+      case Kind::AlterSession:
+        for (size_t k = 0; k + 1 < tr->words.size(); k += 2) {
+          const std::string& name = tr->words[k];
+          const std::string& value = tr->words[k + 1];
+          if (name == "NLS_DATE_FORMAT") m.session.nls.dateFormat = value;
+          else if (name == "NLS_NUMERIC_CHARACTERS") {
+            if (value.size() != 2 || value[0] == value[1]) throw Error(12705, "Cannot access NLS data files or invalid environment specified");
+            m.session.nls.numericCharacters = value;
+          } else if (name == "NLS_DATE_LANGUAGE" || name == "NLS_LANGUAGE") m.session.nls.dateLanguage = upperAscii(value);
+        }
+        break;
+      case Kind::SetRole:
+        m.session.role = tr->words.empty() ? "" : tr->words[0];
+        break;
+      case Kind::Commit: commit(); break;
+      case Kind::Rollback: rollback(); break;
+      case Kind::Savepoint: m.exec(tr->sqlite); break;
+      case Kind::Ignored:
+      case Kind::Block: break;
+    }
+    log.finish(n);
+    return n;
+  } catch (const std::exception& e) {
+    log.fail(e);
+    throw;
+  }
+}
+
+void Connection::startTransaction() {
+  Impl& m = *impl_;
+  if (m.userTransaction) return;
+  if (sqlite3_get_autocommit(m.db)) m.exec("BEGIN");
+  m.userTransaction = true;
+}
+
+void Connection::commit() {
+  Impl& m = *impl_;
+  if (!sqlite3_get_autocommit(m.db)) m.exec("COMMIT");
+  m.userTransaction = false;
+  m.reopenBlockSavepoints();
+}
+
+void Connection::rollback() {
+  Impl& m = *impl_;
+  if (!sqlite3_get_autocommit(m.db)) m.exec("ROLLBACK");
+  m.userTransaction = false;
+  m.reopenBlockSavepoints();
+}
+
+bool Connection::inTransaction() const { return impl_->userTransaction; }
+Session& Connection::session() { return impl_->session; }
+Registry& Connection::programs() { return impl_->registry; }
+
+void Connection::setLogging(bool on) { impl_->logging = on; }
+const std::vector<LogEntry>& Connection::log() const { return impl_->log; }
+void Connection::clearLog() {
+  impl_->log.clear();
+  ++impl_->logGeneration;
+}
+void Connection::setSecretBinds(std::vector<std::string> names) {
+  impl_->secretBinds.clear();
+  for (const auto& n : names) impl_->secretBinds.insert(Binds::key(n));
+}
+
+void Connection::setFaultHook(FaultHook hook) { impl_->hook = std::move(hook); }
+
+void Connection::failStatement(int64_t nth, int code, const std::string& text) {
+  int64_t target = impl_->ordinal + nth;
+  impl_->hook = [target, code, text](const std::string&, int64_t ordinal) {
+    if (ordinal == target) throw Error(code, text);
+  };
+}
+
+void Connection::setClock(std::function<double()> now) { impl_->clock = std::move(now); }
+double Connection::now() const { return impl_->clock ? impl_->clock() : systemNow(); }
+sqlite3* Connection::handle() { return impl_->db; }
+
+std::string translateForSqlite(Connection& connection, const std::string& sql) {
+  return connection.impl().translation(sql)->sqlite;
+}
+
+Value valueFrom(sqlite3_value* v) {
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: return Value::integer(sqlite3_value_int64(v));
+    case SQLITE_FLOAT: {
+      double d = sqlite3_value_double(v);
+      if (d == std::trunc(d) && std::fabs(d) < 9e15) return Value::integer(static_cast<int64_t>(d));
+      return Value::number(d);
+    }
+    case SQLITE_TEXT:
+      return Value::text(std::string(reinterpret_cast<const char*>(sqlite3_value_text(v)), static_cast<size_t>(sqlite3_value_bytes(v))));
+    case SQLITE_BLOB:
+      return Value::blob(std::string(static_cast<const char*>(sqlite3_value_blob(v)), static_cast<size_t>(sqlite3_value_bytes(v))));
+    default: return Value::null();
+  }
+}
+
+void resultValue(sqlite3_context* ctx, const Value& v) {
+  switch (v.type) {
+    case Type::Null: sqlite3_result_null(ctx); break;
+    case Type::Integer: sqlite3_result_int64(ctx, v.i); break;
+    case Type::Number:
+    case Type::Date: sqlite3_result_double(ctx, v.d); break;
+    case Type::Text:
+      if (v.s.empty()) sqlite3_result_null(ctx);
+      else sqlite3_result_text(ctx, v.s.data(), static_cast<int>(v.s.size()), SQLITE_TRANSIENT);
+      break;
+    case Type::Blob: sqlite3_result_blob(ctx, v.s.data(), static_cast<int>(v.s.size()), SQLITE_TRANSIENT); break;
+  }
+}
+
+}  // namespace sqlengine

@@ -1,0 +1,134 @@
+#pragma once
+// Private to the engine: shared helpers, the catalogue of tables and the translation record.
+
+#include <cctype>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/sqlengine/Engine.h"
+
+struct sqlite3_stmt;
+struct sqlite3_context;
+struct sqlite3_value;
+
+namespace sqlengine {
+
+struct Token;
+
+inline char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+inline char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+inline std::string upperAscii(std::string s) {
+  for (char& c : s) c = upperAscii(c);
+  return s;
+}
+
+// Numbers: shortest decimal text with '.', and Oracle's decimal rounding.
+std::string formatDecimal(double d);
+double roundDecimal(double x, int places);  // halves away from zero, on the decimal digits
+double truncDecimal(double x, int places);
+
+// Dates as days since 1899-12-30.
+struct DateParts {
+  int year = 1899, month = 12, day = 30, hour = 0, minute = 0, second = 0;
+};
+DateParts toParts(double days);
+double fromParts(const DateParts& p);
+int daysInMonth(int year, int month);
+int weekday(double days);  // 1 = Sunday ... 7 = Saturday
+std::string isoDate(double days);
+
+// A table or view as the catalogue knows it.
+struct TableInfo {
+  std::string sqliteName;  // "SCHEMA.NAME"
+  std::map<std::string, std::string> columnTypes;  // upper-case column -> declared type
+  bool columnsLoaded = false;
+};
+
+// Where a bind's text converts before it reaches SQLite.
+enum class BindTarget : char { None, Number, Date };
+
+struct ParamSlot {
+  std::string key;
+  BindTarget target = BindTarget::None;
+};
+
+struct Translation;
+
+// `table(pkg.f(...))` in a FROM clause: rows materialised into a temporary table.
+struct TableFunctionUse {
+  std::string program;
+  std::shared_ptr<Translation> args;  // "SELECT arg1, arg2 FROM DUAL"
+  std::string tempName;
+};
+
+struct Translation {
+  enum class Kind {
+    Query, Dml, Ddl, Block, AlterSession, SetRole, Commit, Rollback, Ignored,
+    CreateSequence, DropSequence, Savepoint
+  } kind = Kind::Dml;
+  std::string sqlite;
+  std::vector<ParamSlot> params;
+  std::set<std::string> dateNames;  // result columns that carry dates
+  std::vector<TableFunctionUse> tableFunctions;
+  bool changesSchema = false;
+  // For statements handled by the engine itself.
+  std::string name;
+  std::vector<std::string> words;
+  int64_t start = 1, increment = 1;
+};
+
+class Catalog {
+ public:
+  void invalidate() { loaded_ = false; }
+  // Resolves an Oracle name (optional schema) to a table; null when unknown.
+  TableInfo* resolve(sqlite3* db, const std::string& schema, const std::string& name,
+                     const std::string& user);
+  TableInfo* bySqliteName(sqlite3* db, const std::string& sqliteName);
+  void loadColumns(sqlite3* db, TableInfo& t);
+ private:
+  void load(sqlite3* db);
+  bool loaded_ = false;
+  std::map<std::string, TableInfo> tables_;  // by upper-case sqlite name
+};
+
+struct Prepared;
+
+struct ConnectionImplBase {
+  Connection* self = nullptr;
+  sqlite3* db = nullptr;
+  Session session;
+  Registry registry;
+  Catalog catalog;
+  std::function<double()> clock;
+  std::map<std::string, int64_t> currval;
+  int tempCounter = 0;
+};
+
+// Statement translation (translate/Translator.cpp).
+std::shared_ptr<Translation> translate(ConnectionImplBase& c, const std::string& sql);
+
+// Registers the Oracle functions on a database (functions/Catalogue.cpp).
+void registerFunctions(sqlite3* db, ConnectionImplBase* c);
+
+// Value conversions between SQLite and the API.
+Value valueFrom(sqlite3_value* v);
+void resultValue(sqlite3_context* ctx, const Value& v);
+
+// Oracle error from a SQLite failure message.
+Error errorFromSqlite(sqlite3* db, int rc);
+
+std::string maskSecrets(const std::string& sql);
+
+}  // namespace sqlengine
+
+namespace sqlengine {
+std::string formatNumberMask(double x, const std::string& mask, const Nls& nls);
+}
+
+namespace sqlengine {
+bool isCatalogueFunction(const std::string& upperName);
+}

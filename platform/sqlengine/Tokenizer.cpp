@@ -1,0 +1,168 @@
+// Oracle SQL / PL/SQL tokenizer shared by the translator and the block interpreter.
+#include <cstring>
+
+#include "platform/sqlengine/Internal.h"
+#include "platform/sqlengine/Translate.h"
+
+namespace sqlengine {
+
+namespace {
+bool identStart(unsigned char c) { return std::isalpha(c) || c == '_' || c >= 0x80; }
+bool identChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 0x80; }
+}  // namespace
+
+bool Token::is(const char* w) const {
+  if (kind == TokenKind::Identifier) return value == w;
+  if (kind == TokenKind::Operator) return text == w;
+  return false;
+}
+
+std::vector<Token> tokenize(const std::string& sql) {
+  std::vector<Token> out;
+  out.reserve(sql.size() / 4 + 4);
+  const size_t n = sql.size();
+  size_t i = 0;
+  auto push = [&](TokenKind k, size_t start, size_t end, std::string value) {
+    Token t;
+    t.kind = k;
+    t.text = sql.substr(start, end - start);
+    t.value = std::move(value);
+    t.offset = start;
+    out.push_back(std::move(t));
+  };
+  while (i < n) {
+    unsigned char c = sql[i];
+    if (std::isspace(c)) { ++i; continue; }
+    size_t start = i;
+    if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+      while (i < n && sql[i] != '\n') ++i;
+      push(TokenKind::Comment, start, i, {});
+      continue;
+    }
+    if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+      size_t e = sql.find("*/", i + 2);
+      i = e == std::string::npos ? n : e + 2;
+      push(TokenKind::Comment, start, i, {});
+      continue;
+    }
+    if (c == '\'') {
+      std::string v;
+      ++i;
+      bool closed = false;
+      while (i < n) {
+        if (sql[i] == '\'') {
+          if (i + 1 < n && sql[i + 1] == '\'') { v += '\''; i += 2; continue; }
+          ++i;
+          closed = true;
+          break;
+        }
+        v += sql[i++];
+      }
+      if (!closed) throw Error(1756, "quoted string not properly terminated");
+      push(TokenKind::String, start, i, std::move(v));
+      continue;
+    }
+    if (c == '"') {
+      size_t e = sql.find('"', i + 1);
+      if (e == std::string::npos) throw Error(1740, "missing double quote in identifier");
+      i = e + 1;
+      push(TokenKind::QuotedIdentifier, start, i, sql.substr(start + 1, e - start - 1));
+      continue;
+    }
+    if (std::isdigit(c) || (c == '.' && i + 1 < n && std::isdigit((unsigned char)sql[i + 1]))) {
+      while (i < n && std::isdigit((unsigned char)sql[i])) ++i;
+      if (i < n && sql[i] == '.' && !(i + 1 < n && sql[i + 1] == '.')) {
+        ++i;
+        while (i < n && std::isdigit((unsigned char)sql[i])) ++i;
+      }
+      if (i < n && (sql[i] == 'e' || sql[i] == 'E')) {
+        size_t j = i + 1;
+        if (j < n && (sql[j] == '+' || sql[j] == '-')) ++j;
+        if (j < n && std::isdigit((unsigned char)sql[j])) {
+          i = j;
+          while (i < n && std::isdigit((unsigned char)sql[i])) ++i;
+        }
+      }
+      push(TokenKind::Number, start, i, sql.substr(start, i - start));
+      continue;
+    }
+    if (identStart(c)) {
+      while (i < n && identChar((unsigned char)sql[i])) ++i;
+      push(TokenKind::Identifier, start, i, upperAscii(sql.substr(start, i - start)));
+      continue;
+    }
+    if (c == ':' && i + 1 < n && (identChar((unsigned char)sql[i + 1]) || sql[i + 1] == '"')) {
+      ++i;
+      std::string name;
+      if (sql[i] == '"') {
+        size_t e = sql.find('"', i + 1);
+        if (e == std::string::npos) throw Error(1740, "missing double quote in identifier");
+        name = sql.substr(i + 1, e - i - 1);
+        i = e + 1;
+      } else {
+        while (i < n && identChar((unsigned char)sql[i])) ++i;
+        name = sql.substr(start + 1, i - start - 1);
+      }
+      push(TokenKind::Bind, start, i, Binds::key(name));
+      continue;
+    }
+    if (c == '(') {
+      // "(+)" with optional blanks is one token: the old outer-join marker.
+      size_t j = i + 1;
+      while (j < n && std::isspace((unsigned char)sql[j])) ++j;
+      if (j < n && sql[j] == '+') {
+        size_t k = j + 1;
+        while (k < n && std::isspace((unsigned char)sql[k])) ++k;
+        if (k < n && sql[k] == ')') {
+          i = k + 1;
+          push(TokenKind::Operator, start, i, "(+)");
+          continue;
+        }
+      }
+    }
+    static const char* twoChar[] = {"||", ":=", "=>", "<>", "!=", "^=", "<=", ">=", "..", "**"};
+    bool matched = false;
+    if (i + 1 < n) {
+      for (const char* op : twoChar) {
+        if (sql[i] == op[0] && sql[i + 1] == op[1]) {
+          i += 2;
+          push(TokenKind::Operator, start, i, op);
+          matched = true;
+          break;
+        }
+      }
+    }
+    if (matched) continue;
+    ++i;
+    push(TokenKind::Operator, start, i, std::string(1, static_cast<char>(c)));
+  }
+  return out;
+}
+
+bool isBlock(const std::string& sql) {
+  size_t i = 0, n = sql.size();
+  while (i < n) {
+    if (std::isspace((unsigned char)sql[i])) { ++i; continue; }
+    if (sql.compare(i, 2, "--") == 0) {
+      while (i < n && sql[i] != '\n') ++i;
+      continue;
+    }
+    if (sql.compare(i, 2, "/*") == 0) {
+      size_t e = sql.find("*/", i + 2);
+      if (e == std::string::npos) return false;
+      i = e + 2;
+      continue;
+    }
+    break;
+  }
+  auto word = [&](const char* w) {
+    size_t len = std::strlen(w);
+    if (i + len > n) return false;
+    for (size_t k = 0; k < len; ++k)
+      if (upperAscii(sql[i + k]) != w[k]) return false;
+    return i + len == n || !identChar((unsigned char)sql[i + len]);
+  };
+  return word("BEGIN") || word("DECLARE");
+}
+
+}  // namespace sqlengine

@@ -1,0 +1,117 @@
+// Values, errors, binds and the program registry.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/sqlengine/Engine.h"
+#include "platform/sqlengine/Internal.h"
+
+namespace sqlengine {
+
+double Value::asDouble() const {
+  switch (type) {
+    case Type::Integer: return static_cast<double>(i);
+    case Type::Number:
+    case Type::Date: return d;
+    case Type::Text: return std::strtod(s.c_str(), nullptr);
+    default: return 0;
+  }
+}
+
+int64_t Value::asInt() const {
+  switch (type) {
+    case Type::Integer: return i;
+    case Type::Number:
+    case Type::Date: return static_cast<int64_t>(std::llround(d));
+    case Type::Text: return static_cast<int64_t>(std::llround(std::strtod(s.c_str(), nullptr)));
+    default: return 0;
+  }
+}
+
+std::string Value::asText() const {
+  switch (type) {
+    case Type::Integer: return std::to_string(i);
+    case Type::Number: return formatDecimal(d);
+    case Type::Date: return isoDate(d);
+    case Type::Text:
+    case Type::Blob: return s;
+    default: return {};
+  }
+}
+
+bool Value::operator==(const Value& o) const {
+  bool num = type == Type::Integer || type == Type::Number;
+  bool onum = o.type == Type::Integer || o.type == Type::Number;
+  if (num && onum) {
+    if (type == Type::Integer && o.type == Type::Integer) return i == o.i;
+    return asDouble() == o.asDouble();
+  }
+  if (type != o.type) return false;
+  switch (type) {
+    case Type::Null: return true;
+    case Type::Date: return d == o.d;
+    default: return s == o.s;
+  }
+}
+
+static std::string oraMessage(int code, const std::string& text) {
+  char prefix[16];
+  std::snprintf(prefix, sizeof prefix, "ORA-%05d: ", code);
+  return prefix + text;
+}
+
+Error::Error(int code, const std::string& text)
+    : std::runtime_error(oraMessage(code, text)), code_(code), text_(text) {}
+
+std::string Binds::key(const std::string& name) {
+  std::string k = name;
+  if (!k.empty() && k[0] == ':') k.erase(0, 1);
+  for (char& c : k) c = upperAscii(c);
+  return k;
+}
+
+void Binds::set(const std::string& name, Value v) { values_[key(name)] = std::move(v); }
+
+const Value* Binds::find(const std::string& name) const {
+  auto it = values_.find(name);
+  if (it == values_.end()) it = values_.find(key(name));
+  return it == values_.end() ? nullptr : &it->second;
+}
+
+Value Binds::get(const std::string& name) const {
+  const Value* v = find(name);
+  return v ? *v : Value{};
+}
+
+void Registry::add(Program p) {
+  p.name = upperAscii(p.name);
+  for (auto& prm : p.params) prm.name = upperAscii(prm.name);
+  std::string name = p.name;
+  programs_[name] = std::move(p);
+}
+
+const Program* Registry::find(const std::string& name) const {
+  std::string n = upperAscii(name);
+  auto it = programs_.find(n);
+  if (it != programs_.end()) return &it->second;
+  size_t dots = 0;
+  for (char c : n) dots += c == '.';
+  if (dots >= 2) return nullptr;
+  it = programs_.find("TAVRO." + n);
+  if (it != programs_.end()) return &it->second;
+  // Under another schema, as a public synonym would make it visible.
+  const Program* found = nullptr;
+  std::string suffix = "." + n;
+  for (const auto& [key, prog] : programs_) {
+    size_t kd = 0;
+    for (char c : key) kd += c == '.';
+    if (kd == dots + 1 && key.size() > suffix.size() &&
+        key.compare(key.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      if (found) return nullptr;
+      found = &prog;
+    }
+  }
+  return found;
+}
+
+}  // namespace sqlengine

@@ -1,0 +1,67 @@
+// The Oracle functions the engine answers, registered in one place: name, arity, body.
+#include "platform/sqlengine/functions/Support.h"
+
+namespace sqlengine {
+
+namespace {
+struct Entry {
+  const char* name;
+  int arity;  // -1: any number of arguments
+  fn::Fn body;
+  bool deterministic = true;
+};
+
+using namespace fn;
+const Entry kScalars[] = {
+    {"SUBSTR", 2, guarded<substr>},       {"SUBSTR", 3, guarded<substr>},
+    {"INSTR", 2, guarded<instr>},         {"INSTR", 3, guarded<instr>},
+    {"INSTR", 4, guarded<instr>},         {"LPAD", 2, guarded<lpad>},
+    {"LPAD", 3, guarded<lpad>},           {"RPAD", 2, guarded<rpad>},
+    {"RPAD", 3, guarded<rpad>},           {"LENGTH", 1, guarded<length>},
+    {"UPPER", 1, guarded<upper>},         {"LOWER", 1, guarded<lower>},
+    {"TRIM", 1, guarded<trim>},           {"TRIM", 2, guarded<trim>},
+    {"LTRIM", 1, guarded<ltrim>},         {"LTRIM", 2, guarded<ltrim>},
+    {"RTRIM", 1, guarded<rtrim>},         {"RTRIM", 2, guarded<rtrim>},
+    {"REPLACE", 2, guarded<replace>},     {"REPLACE", 3, guarded<replace>},
+    {"INITCAP", 1, guarded<initcap>},     {"CHR", 1, guarded<chr>},
+    {"ASCII", 1, guarded<ascii>},         {"TRANSLATE", 3, guarded<translate>},
+    {"ORA_CONCAT", -1, guarded<concat>},  {"ROUND", 1, guarded<round>},
+    {"ROUND", 2, guarded<round>},         {"TRUNC", 1, guarded<trunc>},
+    {"TRUNC", 2, guarded<trunc>},         {"MOD", 2, guarded<mod>},
+    {"POWER", 2, guarded<power>},         {"ABS", 1, guarded<abs>},
+    {"SIGN", 1, guarded<sign>},           {"FLOOR", 1, guarded<floor>},
+    {"CEIL", 1, guarded<ceil>},           {"SQRT", 1, guarded<sqrt>},
+    {"ORA_DIV", 2, guarded<divide>},      {"GREATEST", -1, guarded<greatest>},
+    {"LEAST", -1, guarded<least>},        {"TO_CHAR", 1, guarded<toChar>},
+    {"TO_CHAR", 2, guarded<toChar>},      {"TO_CHAR", 3, guarded<toChar>},
+    {"TO_DATE", 1, guarded<toDate>},      {"TO_DATE", 2, guarded<toDate>},
+    {"TO_DATE", 3, guarded<toDate>},      {"TO_NUMBER", 1, guarded<toNumber>},
+    {"TO_NUMBER", 2, guarded<toNumber>},  {"TO_NUMBER", 3, guarded<toNumber>},
+    {"ORA_DATECHAR", 1, guarded<dateChar>}, {"ORA_CONV", 2, guarded<convert>},
+    {"ADD_MONTHS", 2, guarded<addMonths>}, {"LAST_DAY", 1, guarded<lastDay>},
+    {"MONTHS_BETWEEN", 2, guarded<monthsBetween>}, {"NEXT_DAY", 2, guarded<nextDay>},
+    {"ORA_SYSDATE", 0, guarded<sysdate>, false}, {"ORA_USER", 0, guarded<user>, false},
+    {"ORA_UID", 0, guarded<uid>, false},  {"ORA_EXTRACT", 2, guarded<extract>},
+    {"DECODE", -1, guarded<decode>},      {"NVL2", 3, guarded<nvl2>},
+    {"ORA_CALL", -1, guarded<callProgram>, false},
+    {"ORA_NEXTVAL", 1, guarded<nextval>, false}, {"ORA_CURRVAL", 1, guarded<currval>, false},
+};
+}  // namespace
+
+bool isCatalogueFunction(const std::string& upperName) {
+  for (const Entry& e : kScalars)
+    if (upperName == e.name) return true;
+  return upperName == "LISTAGG" || upperName == "WM_CONCAT" || upperName == "NVL";
+}
+
+void registerFunctions(sqlite3* db, ConnectionImplBase* c) {
+  for (const Entry& e : kScalars) {
+    int flags = SQLITE_UTF8 | (e.deterministic ? SQLITE_DETERMINISTIC : 0);
+    sqlite3_create_function_v2(db, e.name, e.arity, flags, c, e.body, nullptr, nullptr, nullptr);
+  }
+  for (int arity : {2, 3})
+    sqlite3_create_function_v2(db, "ORA_LISTAGG", arity, SQLITE_UTF8, c, nullptr,
+                               fn::guarded<fn::listaggStep>, fn::listaggFinal, nullptr);
+}
+
+}  // namespace sqlengine

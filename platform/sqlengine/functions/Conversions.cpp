@@ -1,0 +1,124 @@
+// TO_CHAR, TO_DATE, TO_NUMBER and Oracle's implicit conversions under the session's NLS.
+#include <cmath>
+
+#include "platform/sqlengine/Translate.h"
+#include "platform/sqlengine/functions/Support.h"
+
+namespace sqlengine::fn {
+
+std::string textOf(sqlite3_context* ctx, sqlite3_value* v) {
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: return std::to_string(sqlite3_value_int64(v));
+    case SQLITE_FLOAT: return numberToText(Value::number(sqlite3_value_double(v)), conn(ctx).session.nls);
+    case SQLITE_NULL: return {};
+    default: {
+      const unsigned char* t = sqlite3_value_text(v);
+      return std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_value_bytes(v)));
+    }
+  }
+}
+
+double numberOf(sqlite3_context* ctx, sqlite3_value* v) {
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: return static_cast<double>(sqlite3_value_int64(v));
+    case SQLITE_FLOAT: return sqlite3_value_double(v);
+    case SQLITE_NULL: return 0;
+    default: {
+      Value n = textToNumber(textOf(ctx, v), conn(ctx).session.nls);
+      return n.asDouble();
+    }
+  }
+}
+
+double dateOf(sqlite3_context* ctx, sqlite3_value* v) {
+  if (sqlite3_value_type(v) == SQLITE_TEXT) return textToDate(textOf(ctx, v), "", conn(ctx).session.nls).d;
+  return numberOf(ctx, v);
+}
+
+void resultText(sqlite3_context* ctx, const std::string& s) {
+  if (s.empty()) return sqlite3_result_null(ctx);
+  sqlite3_result_text(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+}
+
+void resultNumber(sqlite3_context* ctx, double d) {
+  if (d == std::trunc(d) && std::fabs(d) < 9e15) return sqlite3_result_int64(ctx, static_cast<int64_t>(d));
+  sqlite3_result_double(ctx, d);
+}
+
+namespace {
+// A number mask is made of digits and number elements; anything else formats a date.
+bool numberMask(const std::string& mask) {
+  std::string m = upperAscii(mask);
+  if (m.rfind("FM", 0) == 0) m.erase(0, 2);
+  if (m.empty()) return false;
+  for (char c : m)
+    if (!(c == '9' || c == '0' || c == '.' || c == ',' || c == 'D' || c == 'G' || c == '$' || c == 'S' || c == ' ')) return false;
+  return m.find_first_of("90") != std::string::npos;
+}
+}  // namespace
+
+void toChar(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  if (isNull(argv[0])) return sqlite3_result_null(ctx);
+  const Nls& nls = conn(ctx).session.nls;
+  int t = sqlite3_value_type(argv[0]);
+  if (argc == 1 || isNull(argv[1])) {
+    if (t == SQLITE_TEXT || t == SQLITE_BLOB) return sqlite3_result_value(ctx, argv[0]);
+    return resultText(ctx, textOf(ctx, argv[0]));
+  }
+  std::string mask = textOf(ctx, argv[1]);
+  if (numberMask(mask)) return resultText(ctx, formatNumberMask(numberOf(ctx, argv[0]), mask, nls));
+  resultText(ctx, dateToText(dateOf(ctx, argv[0]), mask, nls));
+}
+
+void dateChar(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  if (isNull(argv[0])) return sqlite3_result_null(ctx);
+  if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) return sqlite3_result_value(ctx, argv[0]);
+  resultText(ctx, dateToText(numberOf(ctx, argv[0]), "", conn(ctx).session.nls));
+}
+
+void toDate(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  if (isNull(argv[0])) return sqlite3_result_null(ctx);
+  int t = sqlite3_value_type(argv[0]);
+  if (t == SQLITE_FLOAT || t == SQLITE_INTEGER) {
+    if (argc == 1) return sqlite3_result_value(ctx, argv[0]);
+  }
+  std::string mask = argc > 1 && !isNull(argv[1]) ? textOf(ctx, argv[1]) : "";
+  Value d = textToDate(textOf(ctx, argv[0]), mask, conn(ctx).session.nls);
+  if (d.isNull()) return sqlite3_result_null(ctx);
+  sqlite3_result_double(ctx, d.d);
+}
+
+void toNumber(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  if (isNull(argv[0])) return sqlite3_result_null(ctx);
+  int t = sqlite3_value_type(argv[0]);
+  if (t == SQLITE_FLOAT || t == SQLITE_INTEGER) return sqlite3_result_value(ctx, argv[0]);
+  std::string s = textOf(ctx, argv[0]);
+  Nls nls = conn(ctx).session.nls;
+  if (argc > 1 && !isNull(argv[1])) {
+    std::string mask = upperAscii(textOf(ctx, argv[1]));
+    char dec = nls.numericCharacters.empty() ? ',' : nls.numericCharacters[0];
+    char grp = nls.numericCharacters.size() > 1 ? nls.numericCharacters[1] : '.';
+    if (mask.find('.') != std::string::npos) dec = '.', grp = ',';
+    std::string clean;
+    for (char c : s)
+      if (c != grp && c != '$') clean += c == dec ? '.' : c;
+    nls.numericCharacters = ".,";
+    s = clean;
+  }
+  Value v = textToNumber(s, nls);
+  if (v.isNull()) return sqlite3_result_null(ctx);
+  if (v.type == Type::Integer) return sqlite3_result_int64(ctx, v.i);
+  sqlite3_result_double(ctx, v.d);
+}
+
+// A literal written into a typed column: ORA_CONV(text, 'N' | 'D').
+void convert(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  if (isNull(argv[0])) return sqlite3_result_null(ctx);
+  if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) return sqlite3_result_value(ctx, argv[0]);
+  std::string kind = textOf(ctx, argv[1]);
+  const Nls& nls = conn(ctx).session.nls;
+  Value v = kind == "D" ? textToDate(textOf(ctx, argv[0]), "", nls) : textToNumber(textOf(ctx, argv[0]), nls);
+  resultValue(ctx, v);
+}
+
+}  // namespace sqlengine::fn

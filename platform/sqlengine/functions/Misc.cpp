@@ -1,0 +1,125 @@
+// DECODE, NVL2, the session's USER/UID, stored programs, sequences and LISTAGG.
+#include <algorithm>
+
+#include "platform/sqlengine/Translate.h"
+#include "platform/sqlengine/functions/Support.h"
+
+namespace sqlengine::fn {
+
+namespace {
+bool sameValue(sqlite3_context* ctx, sqlite3_value* a, sqlite3_value* b) {
+  bool na = isNull(a), nb = isNull(b);
+  if (na || nb) return na && nb;  // DECODE matches NULL with NULL
+  int ta = sqlite3_value_type(a), tb = sqlite3_value_type(b);
+  bool numA = ta == SQLITE_INTEGER || ta == SQLITE_FLOAT, numB = tb == SQLITE_INTEGER || tb == SQLITE_FLOAT;
+  if (numA || numB) {
+    try {
+      return numberOf(ctx, a) == numberOf(ctx, b);
+    } catch (const Error&) {
+      return false;
+    }
+  }
+  return textOf(ctx, a) == textOf(ctx, b);
+}
+}  // namespace
+
+void decode(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  if (argc < 3) throw Error(938, "not enough arguments for function");
+  int i = 1;
+  for (; i + 1 < argc; i += 2)
+    if (sameValue(ctx, argv[0], argv[i])) return sqlite3_result_value(ctx, argv[i + 1]);
+  if (i < argc) return sqlite3_result_value(ctx, argv[i]);
+  sqlite3_result_null(ctx);
+}
+
+void nvl2(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  sqlite3_result_value(ctx, isNull(argv[0]) ? argv[2] : argv[1]);
+}
+
+void user(sqlite3_context* ctx, int, sqlite3_value**) { resultText(ctx, conn(ctx).session.user); }
+void uid(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_int64(ctx, conn(ctx).session.uid); }
+
+void callProgram(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  ConnectionImplBase& c = conn(ctx);
+  std::string name = textOf(ctx, argv[0]);
+  const Program* p = c.registry.find(name);
+  if (!p) throw Error(904, "\"" + name + "\": invalid identifier");
+  std::vector<Value> args;
+  args.reserve(static_cast<size_t>(argc - 1));
+  for (int i = 1; i < argc; ++i) args.push_back(valueFrom(argv[i]));
+  resultValue(ctx, sqlengine::callProgram(*c.self, *p, args));
+}
+
+void nextval(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  ConnectionImplBase& c = conn(ctx);
+  std::string name = textOf(ctx, argv[0]);
+  sqlite3* db = sqlite3_context_db_handle(ctx);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "UPDATE \"ORA$SEQUENCES\" SET LAST = LAST + INCR WHERE NAME = ?1 RETURNING LAST", -1, &st, nullptr);
+  sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+  int rc = sqlite3_step(st);
+  if (rc != SQLITE_ROW) {
+    sqlite3_finalize(st);
+    throw Error(2289, "sequence does not exist");
+  }
+  int64_t v = sqlite3_column_int64(st, 0);
+  while (sqlite3_step(st) == SQLITE_ROW) {}
+  sqlite3_finalize(st);
+  c.currval[name] = v;
+  sqlite3_result_int64(ctx, v);
+}
+
+void currval(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  ConnectionImplBase& c = conn(ctx);
+  std::string name = textOf(ctx, argv[0]);
+  auto it = c.currval.find(name);
+  if (it == c.currval.end())
+    throw Error(8002, "sequence " + name.substr(name.find('.') + 1) + ".CURRVAL is not yet defined in this session");
+  sqlite3_result_int64(ctx, it->second);
+}
+
+namespace {
+struct ListAggState {
+  std::vector<std::pair<Value, std::string>> items;
+  std::string separator;
+};
+// SQLite hands out zeroed memory for the aggregate: it holds only a pointer to the state.
+struct ListAgg {
+  ListAggState* state;
+};
+}  // namespace
+
+void listaggStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  auto* agg = static_cast<ListAgg*>(sqlite3_aggregate_context(ctx, sizeof(ListAgg)));
+  if (!agg) return sqlite3_result_error_nomem(ctx);
+  if (!agg->state) {
+    agg->state = new ListAggState();
+    if (!isNull(argv[1])) agg->state->separator = textOf(ctx, argv[1]);
+  }
+  if (isNull(argv[0])) return;
+  Value key = argc > 2 ? valueFrom(argv[2]) : Value{};
+  agg->state->items.emplace_back(std::move(key), textOf(ctx, argv[0]));
+}
+
+void listaggFinal(sqlite3_context* ctx) {
+  auto* agg = static_cast<ListAgg*>(sqlite3_aggregate_context(ctx, 0));
+  if (!agg || !agg->state) return sqlite3_result_null(ctx);
+  std::unique_ptr<ListAggState> state(agg->state);
+  agg->state = nullptr;
+  auto& items = state->items;
+  std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
+    const Value &x = a.first, &y = b.first;
+    if (x.isNull() || y.isNull()) return !x.isNull() && y.isNull();  // NULLs last
+    bool nx = x.type == Type::Integer || x.type == Type::Number, ny = y.type == Type::Integer || y.type == Type::Number;
+    if (nx && ny) return x.asDouble() < y.asDouble();
+    return x.asText() < y.asText();
+  });
+  std::string r;
+  for (size_t k = 0; k < items.size(); ++k) {
+    if (k) r += state->separator;
+    r += items[k].second;
+  }
+  resultText(ctx, r);
+}
+
+}  // namespace sqlengine::fn

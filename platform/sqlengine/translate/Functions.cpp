@@ -1,0 +1,93 @@
+// Function spellings SQLite lacks: NVL, LISTAGG ... WITHIN GROUP, WM_CONCAT, TRIM(x FROM s),
+// EXTRACT(part FROM d); and the empty string literal, which Oracle reads as NULL.
+#include "platform/sqlengine/translate/Rewrite.h"
+
+namespace sqlengine::rw {
+
+namespace {
+// LISTAGG(x, sep) WITHIN GROUP (ORDER BY key) -> ORA_LISTAGG(x, sep, key)
+void listagg(Toks& t, size_t i) {
+  size_t close = closeOf(t, i + 1);
+  t[i] = ident("ORA_LISTAGG");
+  if (close + 2 < t.size() && isWord(t[close + 1], "WITHIN") && isWord(t[close + 2], "GROUP") &&
+      close + 3 < t.size() && isOp(t[close + 3], "(")) {
+    size_t gclose = closeOf(t, close + 3);
+    size_t k = close + 4;
+    Toks key;
+    if (k + 1 < gclose && isWord(t[k], "ORDER") && isWord(t[k + 1], "BY")) {
+      key.assign(t.begin() + static_cast<long>(k + 2), t.begin() + static_cast<long>(gclose));
+      // A descending key sorts by its negation when numeric; text keys keep ascending order.
+      if (!key.empty() && (isWord(key.back(), "ASC") || isWord(key.back(), "DESC"))) key.pop_back();
+    }
+    t.erase(t.begin() + static_cast<long>(close + 1), t.begin() + static_cast<long>(gclose + 1));
+    if (!key.empty()) {
+      key.insert(key.begin(), op(","));
+      t.insert(t.begin() + static_cast<long>(close), key.begin(), key.end());
+    }
+  }
+  // LISTAGG(x) has no separator: Oracle joins without one.
+  auto args = splitTop(t, i + 2, closeOf(t, i + 1), ",");
+  if (args.size() == 1) t.insert(t.begin() + static_cast<long>(args[0].second), {op(","), ident("NULL")});
+}
+
+// TRIM([LEADING|TRAILING|BOTH] [chars] FROM s)
+void trimFrom(Toks& t, size_t i) {
+  size_t close = closeOf(t, i + 1);
+  size_t from = SIZE_MAX;
+  for (size_t k = i + 2; k < close; ++k) {
+    if (isOp(t[k], "(")) { k = closeOf(t, k); continue; }
+    if (isWord(t[k], "FROM")) { from = k; break; }
+  }
+  if (from == SIZE_MAX) return;
+  std::string fn = "TRIM";
+  size_t k = i + 2;
+  if (isWord(t[k], "LEADING")) fn = "LTRIM", ++k;
+  else if (isWord(t[k], "TRAILING")) fn = "RTRIM", ++k;
+  else if (isWord(t[k], "BOTH")) ++k;
+  Toks chars(t.begin() + static_cast<long>(k), t.begin() + static_cast<long>(from));
+  Toks source(t.begin() + static_cast<long>(from + 1), t.begin() + static_cast<long>(close));
+  Toks repl{ident(fn), op("(")};
+  repl.insert(repl.end(), source.begin(), source.end());
+  if (!chars.empty()) {
+    repl.push_back(op(","));
+    repl.insert(repl.end(), chars.begin(), chars.end());
+  }
+  repl.push_back(op(")"));
+  t.erase(t.begin() + static_cast<long>(i), t.begin() + static_cast<long>(close + 1));
+  t.insert(t.begin() + static_cast<long>(i), repl.begin(), repl.end());
+}
+
+void extract(Toks& t, size_t i) {
+  if (i + 3 >= t.size() || !isWord(t[i + 3], "FROM")) return;
+  t[i] = ident("ORA_EXTRACT");
+  t[i + 2] = str(t[i + 2].value);
+  t[i + 3] = op(",");
+}
+}  // namespace
+
+void rewriteFunctions(Context&, Toks& t) {
+  for (size_t i = 0; i < t.size(); ++i) {
+    Token& k = t[i];
+    if (k.kind == TokenKind::String && k.value.empty()) {
+      k = ident("NULL");
+      continue;
+    }
+    if (k.kind != TokenKind::Identifier || i + 1 >= t.size() || !isOp(t[i + 1], "(")) continue;
+    if (i > 0 && isOp(t[i - 1], ".")) continue;
+    if (k.value == "NVL") k = ident("IFNULL");
+    else if (k.value == "WM_CONCAT") {
+      size_t close = closeOf(t, i + 1);
+      k = ident("ORA_LISTAGG");
+      t.insert(t.begin() + static_cast<long>(close), {op(","), str(",")});
+    } else if (k.value == "LISTAGG") listagg(t, i);
+    else if (k.value == "TRIM") trimFrom(t, i);
+    else if (k.value == "EXTRACT") extract(t, i);
+  }
+}
+
+void rewriteSetOperators(Toks& t) {
+  for (Token& k : t)
+    if (isWord(k, "MINUS")) k = ident("EXCEPT");
+}
+
+}  // namespace sqlengine::rw

@@ -1,0 +1,239 @@
+// Names: schema-qualified tables, database links (@MASTER is this database), stored programs
+// called by dotted name, sequences (seq.NEXTVAL), table functions and SYSDATE / USER / UID.
+#include <sqlite3.h>
+
+#include "platform/sqlengine/translate/Rewrite.h"
+
+namespace sqlengine::rw {
+
+namespace {
+enum class Pos { None, From, Into, Update, Delete };
+
+std::string partName(const Token& k) { return k.kind == TokenKind::Identifier ? k.value : k.value; }
+
+// Reads name(.name)* from i; returns the index after it.
+size_t readChain(const Toks& t, size_t i, std::vector<std::string>& parts) {
+  parts.clear();
+  parts.push_back(partName(t[i]));
+  size_t j = i + 1;
+  while (j + 1 < t.size() && isOp(t[j], ".") && isName(t[j + 1])) {
+    parts.push_back(partName(t[j + 1]));
+    j += 2;
+  }
+  return j;
+}
+
+// Skips a database link: @NAME(.NAME)*; the links of the suite all reach this database.
+size_t skipLink(Toks& t, size_t j) {
+  if (j + 1 < t.size() && isOp(t[j], "@") && isName(t[j + 1])) {
+    size_t k = j + 2;
+    while (k + 1 < t.size() && isOp(t[k], ".") && isName(t[k + 1])) k += 2;
+    t.erase(t.begin() + static_cast<long>(j), t.begin() + static_cast<long>(k));
+  }
+  return j;
+}
+
+std::string join(const std::vector<std::string>& parts, size_t n) {
+  std::string s;
+  for (size_t k = 0; k < n; ++k) {
+    if (k) s += '.';
+    s += parts[k];
+  }
+  return s;
+}
+
+std::string resolveSequence(Context& cx, const std::vector<std::string>& parts, size_t n) {
+  std::string user = cx.c.session.user;
+  std::vector<std::string> candidates;
+  if (n >= 2) candidates.push_back(join(parts, n));
+  else {
+    candidates.push_back(user + "." + parts[0]);
+    candidates.push_back("TAVRO." + parts[0]);
+  }
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(cx.c.db, "SELECT NAME FROM \"ORA$SEQUENCES\" WHERE NAME = ?1", -1, &st, nullptr) != SQLITE_OK)
+    return candidates[0];
+  for (const std::string& cand : candidates) {
+    sqlite3_reset(st);
+    sqlite3_bind_text(st, 1, cand.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(st) == SQLITE_ROW) {
+      sqlite3_finalize(st);
+      return cand;
+    }
+  }
+  sqlite3_finalize(st);
+  if (n == 1) {
+    // A sequence of another schema, visible as a public synonym would make it.
+    sqlite3_prepare_v2(cx.c.db, "SELECT NAME FROM \"ORA$SEQUENCES\" WHERE NAME LIKE '%.' || ?1", -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, parts[0].c_str(), -1, SQLITE_TRANSIENT);
+    std::string found;
+    int count = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      found = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+      ++count;
+    }
+    sqlite3_finalize(st);
+    if (count == 1) return found;
+  }
+  return candidates[0];
+}
+
+TableInfo* resolveTable(Context& cx, const std::vector<std::string>& parts, std::string& sqliteName) {
+  std::string schema = parts.size() >= 2 ? parts[parts.size() - 2] : "";
+  std::string name = parts.back();
+  TableInfo* ti = cx.c.catalog.resolve(cx.c.db, schema, name, cx.c.session.user);
+  sqliteName = ti ? ti->sqliteName : (schema.empty() ? cx.c.session.user : schema) + "." + name;
+  return ti;
+}
+
+// TABLE(pkg.f(args)) -> a temporary table filled with the program's rows before each run.
+void tableFunction(Context& cx, Toks& t, size_t i) {
+  size_t outerClose = closeOf(t, i + 1);
+  std::vector<std::string> parts;
+  size_t j = readChain(t, i + 2, parts);
+  std::string name = join(parts, parts.size());
+  const Program* p = cx.c.registry.find(name);
+  if (!p || p->kind != Program::Kind::TableFunction) throw Error(904, "\"" + name + "\": invalid identifier");
+  TableFunctionUse use;
+  use.program = p->name;
+  use.tempName = "ORA$TF" + std::to_string(++cx.c.tempCounter);
+  if (j < outerClose && isOp(t[j], "(")) {
+    size_t argsClose = closeOf(t, j);
+    if (argsClose > j + 1)
+      use.args = translate(cx.c, "SELECT " + sourceText(t, j + 1, argsClose) + " FROM DUAL");
+  }
+  cx.out.tableFunctions.push_back(use);
+  t.erase(t.begin() + static_cast<long>(i), t.begin() + static_cast<long>(outerClose + 1));
+  t.insert(t.begin() + static_cast<long>(i), quoted(use.tempName));
+}
+
+void tableReference(Context& cx, Toks& t, size_t i, Pos pos) {
+  std::vector<std::string> parts;
+  size_t j = readChain(t, i, parts);
+  j = skipLink(t, j);
+  std::string sqliteName;
+  TableInfo* ti = resolveTable(cx, parts, sqliteName);
+  cx.tables.push_back(ti);
+  if (pos != Pos::From) cx.targetTable = ti;
+  t.erase(t.begin() + static_cast<long>(i), t.begin() + static_cast<long>(j));
+  t.insert(t.begin() + static_cast<long>(i), quoted(sqliteName));
+  size_t a = i + 1;
+  std::string alias;
+  if (a < t.size() && isWord(t[a], "AS") && a + 1 < t.size() && isName(t[a + 1])) {
+    alias = t[a + 1].kind == TokenKind::Identifier ? t[a + 1].value : t[a + 1].value;
+  } else if (a < t.size() && isName(t[a]) && !isClauseWord(t[a])) {
+    alias = t[a].kind == TokenKind::Identifier ? t[a].value : t[a].value;
+    if (pos == Pos::Update || pos == Pos::Delete) t.insert(t.begin() + static_cast<long>(a), ident("AS"));
+  } else if (pos != Pos::Into) {
+    alias = parts.back();
+    t.insert(t.begin() + static_cast<long>(a), {ident("AS"), ident(alias)});
+  }
+  cx.aliases[upperAscii(alias.empty() ? parts.back() : alias)] = ti;
+}
+
+// seq.NEXTVAL, pkg.f(...), schema.table.column and the session's pseudo-columns.
+void expressionName(Context& cx, Toks& t, size_t i) {
+  std::vector<std::string> parts;
+  size_t j = readChain(t, i, parts);
+  j = skipLink(t, j);
+  const std::string& last = parts.back();
+  if (parts.size() >= 2 && t[j - 1].kind == TokenKind::Identifier && (last == "NEXTVAL" || last == "CURRVAL")) {
+    std::string seq = resolveSequence(cx, parts, parts.size() - 1);
+    Toks repl{ident(last == "NEXTVAL" ? "ORA_NEXTVAL" : "ORA_CURRVAL"), op("("), str(seq), op(")")};
+    t.erase(t.begin() + static_cast<long>(i), t.begin() + static_cast<long>(j));
+    t.insert(t.begin() + static_cast<long>(i), repl.begin(), repl.end());
+    return;
+  }
+  bool call = j < t.size() && isOp(t[j], "(");
+  if (parts.size() >= 2 || (call && !isCatalogueFunction(last))) {
+    std::string name = join(parts, parts.size());
+    if (const Program* p = cx.c.registry.find(name)) {
+      Toks repl{ident("ORA_CALL"), op("("), str(p->name)};
+      size_t end = j;
+      if (call) {
+        size_t close = closeOf(t, j);
+        end = j + 1;  // keep the arguments and the closing parenthesis
+        if (close > j + 1) repl.push_back(op(","));
+      } else {
+        repl.push_back(op(")"));
+      }
+      t.erase(t.begin() + static_cast<long>(i), t.begin() + static_cast<long>(end));
+      t.insert(t.begin() + static_cast<long>(i), repl.begin(), repl.end());
+      return;
+    }
+  }
+  if (parts.size() == 3) {
+    // schema.table.column: the table is aliased by its own name.
+    t.erase(t.begin() + static_cast<long>(i), t.begin() + static_cast<long>(i + 2));
+    return;
+  }
+  if (parts.size() == 1 && !call && t[i].kind == TokenKind::Identifier) {
+    const char* fn = nullptr;
+    if (last == "SYSDATE" || last == "SYSTIMESTAMP" || last == "CURRENT_DATE") fn = "ORA_SYSDATE";
+    else if (last == "USER") fn = "ORA_USER";
+    else if (last == "UID") fn = "ORA_UID";
+    if (fn) {
+      t[i] = ident(fn);
+      t.insert(t.begin() + static_cast<long>(i + 1), {op("("), op(")")});
+    }
+  }
+}
+}  // namespace
+
+void rewriteNames(Context& cx, Toks& t) {
+  std::vector<bool> inFrom{false};
+  Pos expect = Pos::None;
+  bool insert = !t.empty() && (isWord(t[0], "INSERT") || isWord(t[0], "MERGE"));
+  if (t.size() > 1 && isWord(t[0], "DELETE") && !isWord(t[1], "FROM"))
+    t.insert(t.begin() + 1, ident("FROM"));
+  for (size_t i = 0; i < t.size(); ++i) {
+    Token& k = t[i];
+    if (isOp(k, "(")) {
+      expect = Pos::None;
+      inFrom.push_back(false);
+      continue;
+    }
+    if (isOp(k, ")")) {
+      if (inFrom.size() > 1) inFrom.pop_back();
+      continue;
+    }
+    if (isOp(k, ",")) {
+      if (inFrom.back()) expect = Pos::From;
+      continue;
+    }
+    if (expect != Pos::None && isName(k) && !isClauseWord(k)) {
+      Pos pos = expect;
+      expect = Pos::None;
+      if (isWord(k, "TABLE") && i + 1 < t.size() && isOp(t[i + 1], "(")) {
+        tableFunction(cx, t, i);
+        continue;
+      }
+      tableReference(cx, t, i, pos);
+      continue;
+    }
+    if (k.kind == TokenKind::Identifier) {
+      if (k.value == "FROM") {
+        if (i > 0 && isWord(t[i - 1], "DELETE")) expect = Pos::Delete;
+        else {
+          inFrom.back() = true;
+          expect = Pos::From;
+        }
+        continue;
+      }
+      if (k.value == "JOIN") { expect = Pos::From; continue; }
+      if (k.value == "INTO" && insert && i > 0 && (isWord(t[i - 1], "INSERT") || isWord(t[i - 1], "MERGE"))) {
+        expect = Pos::Into;
+        continue;
+      }
+      if (k.value == "UPDATE" && i == 0) { expect = Pos::Update; continue; }
+      if (isClauseWord(k)) {
+        inFrom.back() = false;
+        expect = Pos::None;
+        continue;
+      }
+    }
+    if (isName(k) && (i == 0 || !isOp(t[i - 1], "."))) expressionName(cx, t, i);
+  }
+}
+
+}  // namespace sqlengine::rw

@@ -1,0 +1,130 @@
+// Operators whose meaning differs: || skips NULLs (Oracle treats NULL as ''), and division by
+// zero raises ORA-01476 where SQLite answers NULL.
+#include "platform/sqlengine/translate/Rewrite.h"
+
+namespace sqlengine::rw {
+
+namespace {
+bool stopsOperand(const Token& k) {
+  if (k.kind == TokenKind::Operator) {
+    static const char* ops[] = {",", "=", "<>", "!=", "^=", "<", ">", "<=", ">=", ":=", "=>", ";"};
+    for (const char* o : ops)
+      if (k.text == o) return true;
+    return false;
+  }
+  if (k.kind != TokenKind::Identifier) return false;
+  static const char* words[] = {"SELECT", "FROM", "WHERE", "AND", "OR", "NOT", "WHEN", "THEN",
+                                "ELSE", "AS", "ON", "BY", "IN", "LIKE", "BETWEEN", "IS", "SET",
+                                "VALUES", "RETURN", "INTO", "HAVING", "DISTINCT", "UNION", "EXCEPT",
+                                "INTERSECT", "LIMIT", "ESCAPE", "ASC", "DESC", "NULLS", "ORDER", "GROUP", "ALL", "ANY", "CASE", "END"};
+  for (const char* w : words)
+    if (k.value == w) return true;
+  return false;
+}
+
+// Start of the operand that ends just before `at` (also stops at `||`).
+size_t operandStart(const Toks& t, size_t at, size_t floor, bool stopAtAdditive) {
+  size_t i = at;
+  while (i > floor) {
+    const Token& k = t[i - 1];
+    if (isOp(k, ")")) { i = openOf(t, i - 1); continue; }
+    if (isWord(k, "END")) {
+      // CASE ... END is one operand.
+      int depth = 0;
+      size_t j = i - 1;
+      while (j > floor) {
+        if (isWord(t[j], "END")) ++depth;
+        if (isWord(t[j], "CASE") && --depth == 0) break;
+        --j;
+      }
+      i = j;
+      continue;
+    }
+    if (isOp(k, "(") || isOp(k, "||") || stopsOperand(k)) break;
+    if (stopAtAdditive && (isOp(k, "+") || isOp(k, "-"))) {
+      // A sign right after an operator or at the start belongs to the operand.
+      bool unary = i - 1 == floor || t[i - 2].kind == TokenKind::Operator && !isOp(t[i - 2], ")");
+      if (!unary) break;
+    }
+    --i;
+  }
+  return i;
+}
+
+// End of the operand that starts at `at`.
+size_t operandEnd(const Toks& t, size_t at, bool primaryOnly) {
+  size_t i = at;
+  if (primaryOnly) {
+    while (i < t.size() && (isOp(t[i], "-") || isOp(t[i], "+"))) ++i;
+    if (i >= t.size()) return i;
+    if (isOp(t[i], "(")) return closeOf(t, i) + 1;
+    if (isWord(t[i], "CASE")) {
+      int depth = 0;
+      for (; i < t.size(); ++i) {
+        if (isWord(t[i], "CASE")) ++depth;
+        if (isWord(t[i], "END") && --depth == 0) return i + 1;
+      }
+      return i;
+    }
+    ++i;
+    while (i + 1 < t.size() && isOp(t[i], ".") ) i += 2;
+    if (i < t.size() && isOp(t[i], "(")) i = closeOf(t, i) + 1;
+    return i;
+  }
+  while (i < t.size()) {
+    const Token& k = t[i];
+    if (isOp(k, "(")) { i = closeOf(t, i) + 1; continue; }
+    if (isWord(k, "CASE")) { i = operandEnd(t, i, true); continue; }
+    if (isOp(k, ")") || isOp(k, "||") || stopsOperand(k)) break;
+    ++i;
+  }
+  return i;
+}
+
+void concatenations(Toks& t) {
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (!isOp(t[i], "||")) continue;
+    size_t start = operandStart(t, i, 0, false);
+    std::vector<Toks> operands;
+    operands.emplace_back(t.begin() + static_cast<long>(start), t.begin() + static_cast<long>(i));
+    size_t j = i;
+    while (j < t.size() && isOp(t[j], "||")) {
+      size_t end = operandEnd(t, j + 1, false);
+      operands.emplace_back(t.begin() + static_cast<long>(j + 1), t.begin() + static_cast<long>(end));
+      j = end;
+    }
+    Toks repl{ident("ORA_CONCAT"), op("(")};
+    for (size_t k = 0; k < operands.size(); ++k) {
+      if (k) repl.push_back(op(","));
+      repl.insert(repl.end(), operands[k].begin(), operands[k].end());
+    }
+    repl.push_back(op(")"));
+    t.erase(t.begin() + static_cast<long>(start), t.begin() + static_cast<long>(j));
+    t.insert(t.begin() + static_cast<long>(start), repl.begin(), repl.end());
+    i = start;
+  }
+}
+
+void divisions(Toks& t) {
+  for (size_t i = 1; i < t.size(); ++i) {
+    if (!isOp(t[i], "/")) continue;
+    size_t start = operandStart(t, i, 0, true);
+    size_t end = operandEnd(t, i + 1, true);
+    Toks repl{ident("ORA_DIV"), op("(")};
+    repl.insert(repl.end(), t.begin() + static_cast<long>(start), t.begin() + static_cast<long>(i));
+    repl.push_back(op(","));
+    repl.insert(repl.end(), t.begin() + static_cast<long>(i + 1), t.begin() + static_cast<long>(end));
+    repl.push_back(op(")"));
+    t.erase(t.begin() + static_cast<long>(start), t.begin() + static_cast<long>(end));
+    t.insert(t.begin() + static_cast<long>(start), repl.begin(), repl.end());
+    i = start;
+  }
+}
+}  // namespace
+
+void rewriteOperators(Context&, Toks& t) {
+  concatenations(t);
+  divisions(t);
+}
+
+}  // namespace sqlengine::rw

@@ -1,0 +1,69 @@
+#pragma once
+// Token-level rewriting: the shared context and helpers of the translator's constructs.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/sqlengine/Internal.h"
+#include "platform/sqlengine/Translate.h"
+
+namespace sqlengine::rw {
+
+using Toks = std::vector<Token>;
+
+struct Context {
+  ConnectionImplBase& c;
+  Translation& out;
+  std::map<std::string, TableInfo*> aliases;  // alias or table name -> table
+  std::vector<TableInfo*> tables;             // every table the statement names
+  TableInfo* targetTable = nullptr;           // of INSERT / UPDATE / DELETE
+  std::map<std::string, BindTarget> bindTargets;
+};
+
+Token ident(const std::string& upperName);
+Token quoted(const std::string& name);
+Token op(const std::string& text);
+Token str(const std::string& value);
+
+inline bool isOp(const Token& t, const char* s) { return t.kind == TokenKind::Operator && t.text == s; }
+inline bool isWord(const Token& t, const char* w) { return t.kind == TokenKind::Identifier && t.value == w; }
+inline bool isName(const Token& t) {
+  return t.kind == TokenKind::Identifier || t.kind == TokenKind::QuotedIdentifier;
+}
+// Words that end a table reference or an expression.
+bool isClauseWord(const Token& t);
+
+// Index of the ')' matching the '(' at `open` (or t.size()).
+size_t closeOf(const Toks& t, size_t open);
+// Index of the '(' matching the ')' at `close`.
+size_t openOf(const Toks& t, size_t close);
+// Ranges [begin, end) of the pieces between separators at depth 0 of [b, e).
+std::vector<std::pair<size_t, size_t>> splitTop(const Toks& t, size_t b, size_t e, const char* separator);
+// Conjuncts of a condition: split at AND of depth 0, except the AND of BETWEEN.
+std::vector<std::pair<size_t, size_t>> conjuncts(const Toks& t, size_t b, size_t e);
+
+// Tokens back to text in their source spelling (for sub-statements).
+std::string sourceText(const Toks& t, size_t b, size_t e);
+
+// Declared type of a column reference; nullptr when unknown.
+const std::string* columnType(Context& cx, const Toks& t, size_t b, size_t e);
+BindTarget targetOf(const std::string& declType);
+
+// The constructs, in the order the translator applies them.
+void rewriteFunctions(Context& cx, Toks& t);   // NVL, LISTAGG, WM_CONCAT, TRIM(... FROM), EXTRACT, ''
+void rewriteNames(Context& cx, Toks& t);       // tables, schemas, links, programs, sequences, SYSDATE/USER/UID
+void rewriteOuterJoins(Context& cx, Toks& t);  // (+)
+void rewriteRownum(Context& cx, Toks& t);      // ROWNUM
+void rewriteOperators(Context& cx, Toks& t);   // || and /
+void rewriteSetOperators(Toks& t);             // MINUS
+void findBindTargets(Context& cx, Toks& t);    // text binds into NUMBER / DATE columns
+bool isDateExpr(Context& cx, const Toks& t, size_t b, size_t e);
+
+// Start and end of each SELECT branch, innermost and last first.
+struct Branch {
+  size_t select, from, where, whereEnd, end;  // from/where = end when absent
+};
+std::vector<Branch> branches(const Toks& t);
+Branch branchAt(const Toks& t, size_t select);
+
+}  // namespace sqlengine::rw

@@ -1,0 +1,421 @@
+// Oracle statement -> SQLite text: classifies the statement, applies the constructs in order and
+// names the result columns as Oracle does.
+#include "platform/sqlengine/translate/Rewrite.h"
+
+namespace sqlengine {
+
+using namespace rw;
+using Kind = Translation::Kind;
+
+namespace {
+std::string emit(const Toks& t, Translation& out, const std::map<std::string, BindTarget>& targets) {
+  std::string s;
+  s.reserve(t.size() * 6);
+  std::map<std::string, size_t> index;
+  for (const Token& k : t) {
+    if (!s.empty()) s += ' ';
+    switch (k.kind) {
+      case TokenKind::Identifier: s += k.value; break;
+      case TokenKind::Bind: {
+        auto [it, fresh] = index.emplace(k.value, out.params.size() + 1);
+        if (fresh) {
+          ParamSlot slot{k.value, BindTarget::None};
+          auto tg = targets.find(k.value);
+          if (tg != targets.end()) slot.target = tg->second;
+          out.params.push_back(slot);
+        }
+        s += '?';
+        s += std::to_string(it->second);
+        break;
+      }
+      default: s += k.text;
+    }
+  }
+  return s;
+}
+
+// Where an item's alias starts ([AS] name at its end), or e when it has none.
+size_t aliasStart(const Toks& t, size_t b, size_t e) {
+  if (e - b < 2 || !isName(t[e - 1]) || isWord(t[e - 1], "END")) return e;
+  const Token& prev = t[e - 2];
+  if (isWord(prev, "AS")) return e - 2;
+  if (isOp(prev, ".")) return e;
+  if (prev.kind == TokenKind::Operator && !isOp(prev, ")")) return e;
+  if (isWord(prev, "DISTINCT") || isWord(prev, "ALL") || isWord(prev, "UNIQUE")) return e;
+  return e - 1;
+}
+
+size_t itemsStart(const Toks& t, size_t select) {
+  size_t i = select + 1;
+  while (i < t.size() && (isWord(t[i], "DISTINCT") || isWord(t[i], "UNIQUE") || isWord(t[i], "ALL"))) ++i;
+  return i;
+}
+
+// Oracle's result-column names for the items of the SELECT at `select` (empty for *).
+std::vector<std::string> resultNames(const Toks& t, size_t select) {
+  Branch br = branchAt(t, select);
+  std::vector<std::string> names;
+  for (auto [b, e] : splitTop(t, itemsStart(t, select), br.from, ",")) {
+    if (b >= e || isOp(t[e - 1], "*")) {
+      names.emplace_back();
+      continue;
+    }
+    size_t a = aliasStart(t, b, e);
+    if (a < e) {
+      names.push_back(t[e - 1].value);
+      continue;
+    }
+    bool ref = isName(t[b]);
+    for (size_t k = b + 1; k < e && ref; k += 2) ref = isOp(t[k], ".") && k + 1 < e && isName(t[k + 1]);
+    if (ref) {
+      names.push_back(t[e - 1].value);
+      continue;
+    }
+    std::string n;
+    for (size_t k = b; k < e; ++k) n += t[k].kind == TokenKind::String ? t[k].text : upperAscii(t[k].text);
+    names.push_back(n);
+  }
+  return names;
+}
+
+// Gives every item of the branch an explicit AS "NAME"; records which carry dates.
+void nameItems(Context& cx, Toks& t, size_t select, const std::vector<std::string>* names) {
+  Branch br = branchAt(t, select);
+  auto items = splitTop(t, itemsStart(t, select), br.from, ",");
+  for (size_t k = items.size(); k-- > 0;) {
+    auto [b, e] = items[k];
+    if (b >= e || isOp(t[e - 1], "*")) continue;
+    size_t a = aliasStart(t, b, e);
+    std::string name;
+    if (names && k < names->size()) name = (*names)[k];
+    else if (a < e) name = t[e - 1].value;
+    else if (isName(t[e - 1])) name = upperAscii(t[e - 1].value);
+    if (isDateExpr(cx, t, b, a) && !name.empty()) cx.out.dateNames.insert(name);
+    if (!names || name.empty()) continue;
+    t.erase(t.begin() + static_cast<long>(a), t.begin() + static_cast<long>(e));
+    t.insert(t.begin() + static_cast<long>(a), {ident("AS"), quoted(name)});
+  }
+}
+
+size_t topSelect(const Toks& t) {
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (isOp(t[i], "(") && !(i + 1 < t.size() && isWord(t[i + 1], "SELECT") && i == 0)) {
+      if (i == 0) continue;
+      i = closeOf(t, i);
+      continue;
+    }
+    if (isWord(t[i], "SELECT")) return i;
+  }
+  return t.size();
+}
+
+// The constructs every query and DML statement goes through.
+std::string rewriteStatement(Context& cx, Toks& t, bool nameColumns) {
+  size_t top = nameColumns ? topSelect(t) : t.size();
+  std::vector<std::string> names;
+  if (top < t.size()) names = resultNames(t, top);
+  rewriteFunctions(cx, t);
+  rewriteNames(cx, t);
+  rewriteOuterJoins(cx, t);
+  rewriteRownum(cx, t);
+  rewriteSetOperators(t);
+  rewriteOperators(cx, t);
+  findBindTargets(cx, t);
+  // Inner queries first, so that outer references to their date columns are known.
+  size_t topAfter = nameColumns ? topSelect(t) : t.size();
+  for (const Branch& br : branches(t))
+    if (br.select != topAfter) nameItems(cx, t, br.select, nullptr);
+  if (topAfter < t.size()) nameItems(cx, t, topAfter, &names);
+  return emit(t, cx.out, cx.bindTargets);
+}
+
+std::string qualified(ConnectionImplBase& c, const Toks& t, size_t& i) {
+  std::string first = t[i].value;
+  if (i + 2 < t.size() && isOp(t[i + 1], ".") && isName(t[i + 2])) {
+    std::string second = t[i + 2].value;
+    i += 3;
+    return upperAscii(first) + "." + upperAscii(second);
+  }
+  ++i;
+  return c.session.user + "." + upperAscii(first);
+}
+
+std::string tableName(ConnectionImplBase& c, const Toks& t, size_t& i) {
+  size_t start = i;
+  std::string q = qualified(c, t, i);
+  if (i == start + 1) {
+    // Unqualified: the table the name finds, as queries would.
+    if (TableInfo* ti = c.catalog.resolve(c.db, "", t[start].value, c.session.user)) return ti->sqliteName;
+  }
+  return q;
+}
+
+std::string quote(const std::string& s) { return "\"" + s + "\""; }
+
+int64_t numberAfter(const Toks& t, size_t i) {
+  bool neg = i < t.size() && isOp(t[i], "-");
+  if (neg) ++i;
+  if (i >= t.size() || t[i].kind != TokenKind::Number) throw Error(933, "SQL command not properly ended");
+  int64_t v = std::stoll(t[i].text);
+  return neg ? -v : v;
+}
+
+void createSequence(ConnectionImplBase& c, const Toks& t, size_t i, Translation& out) {
+  out.kind = Kind::CreateSequence;
+  out.name = qualified(c, t, i);
+  int64_t inc = 1, start = 1;
+  bool startSet = false;
+  for (; i < t.size(); ++i) {
+    if (isWord(t[i], "START") && i + 2 < t.size()) { start = numberAfter(t, i + 2); startSet = true; }
+    if (isWord(t[i], "INCREMENT") && i + 2 < t.size()) inc = numberAfter(t, i + 2);
+    if (isWord(t[i], "MINVALUE") && !startSet && i + 1 < t.size() && t[i + 1].kind == TokenKind::Number)
+      start = numberAfter(t, i + 1);
+  }
+  out.start = start;
+  out.increment = inc;
+}
+
+// Column definitions: Oracle types stay (SQLite keeps them as declared); CHAR/BYTE length
+// semantics go, defaults become parenthesised expressions, references name tables.
+std::string columnDefinitions(ConnectionImplBase& c, Toks defs) {
+  Translation scratch;
+  Context cx{c, scratch};
+  rewriteFunctions(cx, defs);
+  for (size_t i = 0; i < defs.size(); ++i) {
+    if ((isWord(defs[i], "CHAR") || isWord(defs[i], "BYTE")) && i > 0 && defs[i - 1].kind == TokenKind::Number &&
+        i + 1 < defs.size() && isOp(defs[i + 1], ")")) {
+      defs.erase(defs.begin() + static_cast<long>(i--));
+      continue;
+    }
+    if (isWord(defs[i], "ENABLE") || isWord(defs[i], "NOVALIDATE") || isWord(defs[i], "DISABLE")) {
+      defs.erase(defs.begin() + static_cast<long>(i--));
+      continue;
+    }
+    if (isWord(defs[i], "REFERENCES") && i + 1 < defs.size()) {
+      size_t j = i + 1;
+      std::string name = tableName(c, defs, j);
+      defs.erase(defs.begin() + static_cast<long>(i + 1), defs.begin() + static_cast<long>(j));
+      defs.insert(defs.begin() + static_cast<long>(i + 1), quoted(name));
+      continue;
+    }
+    if (isWord(defs[i], "DEFAULT") && i + 1 < defs.size()) {
+      size_t j = i + 1;
+      while (j < defs.size() && !isOp(defs[j], ",") && !isOp(defs[j], ")") && !isWord(defs[j], "NOT") &&
+             !isWord(defs[j], "NULL") && !isWord(defs[j], "CONSTRAINT") && !isWord(defs[j], "PRIMARY") &&
+             !isWord(defs[j], "UNIQUE") && !isWord(defs[j], "CHECK") && !isWord(defs[j], "REFERENCES")) {
+        if (isOp(defs[j], "(")) j = closeOf(defs, j);
+        ++j;
+      }
+      if (j == i + 2 && defs[i + 1].kind != TokenKind::Identifier) continue;
+      Toks expr(defs.begin() + static_cast<long>(i + 1), defs.begin() + static_cast<long>(j));
+      rewriteNames(cx, expr);
+      rewriteOperators(cx, expr);
+      expr.insert(expr.begin(), op("("));
+      expr.push_back(op(")"));
+      defs.erase(defs.begin() + static_cast<long>(i + 1), defs.begin() + static_cast<long>(j));
+      defs.insert(defs.begin() + static_cast<long>(i + 1), expr.begin(), expr.end());
+      i += expr.size();
+    }
+  }
+  return emit(defs, scratch, {});
+}
+
+void create(ConnectionImplBase& c, Toks& t, const std::string& sql, Translation& out) {
+  size_t i = 1;
+  bool replace = false;
+  if (i + 1 < t.size() && isWord(t[i], "OR") && isWord(t[i + 1], "REPLACE")) replace = true, i += 2;
+  while (i < t.size() && (isWord(t[i], "FORCE") || isWord(t[i], "NOFORCE") || isWord(t[i], "GLOBAL") ||
+                          isWord(t[i], "TEMPORARY") || isWord(t[i], "PUBLIC")))
+    ++i;
+  bool unique = i < t.size() && isWord(t[i], "UNIQUE");
+  if (unique) ++i;
+  if (i >= t.size()) throw Error(901, "invalid CREATE command");
+  const std::string what = t[i].value;
+  ++i;
+  out.changesSchema = true;
+  if (what == "SEQUENCE") return createSequence(c, t, i, out);
+  if (what == "SYNONYM" || what == "PACKAGE" || what == "PROCEDURE" || what == "FUNCTION" ||
+      what == "TRIGGER" || what == "TYPE" || what == "ROLE" || what == "USER") {
+    out.kind = Kind::Ignored;
+    out.changesSchema = false;
+    return;
+  }
+  out.kind = Kind::Ddl;
+  if (what == "TABLE") {
+    std::string name = qualified(c, t, i);
+    if (i < t.size() && isWord(t[i], "AS")) {
+      Toks q(t.begin() + static_cast<long>(i + 1), t.end());
+      Context cx{c, out};
+      out.sqlite = "CREATE TABLE " + quote(name) + " AS " + rewriteStatement(cx, q, true);
+      return;
+    }
+    if (i >= t.size() || !isOp(t[i], "(")) throw Error(906, "missing left parenthesis");
+    size_t close = closeOf(t, i);
+    Toks defs(t.begin() + static_cast<long>(i), t.begin() + static_cast<long>(std::min(close + 1, t.size())));
+    out.sqlite = "CREATE TABLE " + quote(name) + " " + columnDefinitions(c, defs);
+    return;
+  }
+  if (what == "VIEW") {
+    std::string name = qualified(c, t, i);
+    std::string cols;
+    if (i < t.size() && isOp(t[i], "(")) {
+      size_t close = closeOf(t, i);
+      cols = " " + emit(Toks(t.begin() + static_cast<long>(i), t.begin() + static_cast<long>(close + 1)), out, {});
+      i = close + 1;
+    }
+    if (i >= t.size() || !isWord(t[i], "AS")) throw Error(905, "missing keyword");
+    Toks q(t.begin() + static_cast<long>(i + 1), t.end());
+    for (size_t k = 0; k < q.size(); ++k)
+      if (isWord(q[k], "WITH") && k + 2 < q.size() && (isWord(q[k + 1], "READ") || isWord(q[k + 1], "CHECK"))) {
+        q.resize(k);
+        break;
+      }
+    Context cx{c, out};
+    std::string body = rewriteStatement(cx, q, true);
+    if (replace) out.words.push_back("DROP VIEW IF EXISTS " + quote(name));
+    out.sqlite = "CREATE VIEW " + quote(name) + cols + " AS " + body;
+    out.dateNames.clear();
+    return;
+  }
+  if (what == "INDEX") {
+    std::string name = qualified(c, t, i);
+    if (i >= t.size() || !isWord(t[i], "ON")) throw Error(969, "missing ON keyword");
+    ++i;
+    std::string table = tableName(c, t, i);
+    if (i >= t.size() || !isOp(t[i], "(")) throw Error(906, "missing left parenthesis");
+    size_t close = closeOf(t, i);
+    std::string cols = emit(Toks(t.begin() + static_cast<long>(i), t.begin() + static_cast<long>(close + 1)), out, {});
+    out.sqlite = std::string("CREATE ") + (unique ? "UNIQUE " : "") + "INDEX " + quote(name) + " ON " +
+                 quote(table) + " " + cols;
+    return;
+  }
+  (void)sql;
+  throw Error(901, "invalid CREATE command");
+}
+
+void drop(ConnectionImplBase& c, Toks& t, Translation& out) {
+  if (t.size() < 3) throw Error(950, "invalid DROP option");
+  const std::string what = t[1].value;
+  size_t i = 2;
+  out.changesSchema = true;
+  if (what == "SEQUENCE") {
+    out.kind = Kind::DropSequence;
+    out.name = qualified(c, t, i);
+    return;
+  }
+  out.kind = Kind::Ddl;
+  if (what == "TABLE" || what == "VIEW") {
+    out.sqlite = "DROP " + what + " " + quote(tableName(c, t, i));
+    return;
+  }
+  if (what == "INDEX") {
+    out.sqlite = "DROP INDEX " + quote(qualified(c, t, i));
+    return;
+  }
+  out.kind = Kind::Ignored;
+}
+
+void alter(ConnectionImplBase& c, Toks& t, Translation& out) {
+  if (t.size() > 4 && isWord(t[1], "SESSION") && isWord(t[2], "SET")) {
+    out.kind = Kind::AlterSession;
+    for (size_t i = 3; i + 2 < t.size(); i += 3) {
+      if (!isOp(t[i + 1], "=")) throw Error(922, "missing or invalid option");
+      out.words.push_back(t[i].value);
+      out.words.push_back(t[i + 2].kind == TokenKind::String ? t[i + 2].value : t[i + 2].text);
+    }
+    return;
+  }
+  if (t.size() > 3 && isWord(t[1], "TABLE")) {
+    size_t i = 2;
+    std::string table = quote(tableName(c, t, i));
+    out.kind = Kind::Ddl;
+    out.changesSchema = true;
+    if (i < t.size() && isWord(t[i], "ADD")) {
+      ++i;
+      Toks defs;
+      if (i < t.size() && isOp(t[i], "(")) defs.assign(t.begin() + static_cast<long>(i + 1), t.begin() + static_cast<long>(closeOf(t, i)));
+      else defs.assign(t.begin() + static_cast<long>(i), t.end());
+      auto cols = splitTop(defs, 0, defs.size(), ",");
+      for (size_t k = 0; k < cols.size(); ++k) {
+        Toks one(defs.begin() + static_cast<long>(cols[k].first), defs.begin() + static_cast<long>(cols[k].second));
+        std::string sqlCol = columnDefinitions(c, one);
+        std::string stmt = "ALTER TABLE " + table + " ADD COLUMN " + sqlCol;
+        if (k + 1 < cols.size()) out.words.push_back(stmt);
+        else out.sqlite = stmt;
+      }
+      return;
+    }
+    if (i + 1 < t.size() && isWord(t[i], "DROP") && isWord(t[i + 1], "COLUMN") && i + 2 < t.size()) {
+      out.sqlite = "ALTER TABLE " + table + " DROP COLUMN " + upperAscii(t[i + 2].value);
+      return;
+    }
+    if (i + 1 < t.size() && isWord(t[i], "RENAME") && isWord(t[i + 1], "COLUMN")) {
+      Toks rest(t.begin() + static_cast<long>(i), t.end());
+      out.sqlite = "ALTER TABLE " + table + " " + emit(rest, out, {});
+      return;
+    }
+    // MODIFY and constraint changes: SQLite keeps declared types as written; nothing to do.
+    out.kind = Kind::Ignored;
+    return;
+  }
+  out.kind = Kind::Ignored;
+}
+}  // namespace
+
+std::shared_ptr<Translation> translate(ConnectionImplBase& c, const std::string& sql) {
+  auto out = std::make_shared<Translation>();
+  if (isBlock(sql)) {
+    out->kind = Kind::Block;
+    return out;
+  }
+  Toks t;
+  for (Token& k : tokenize(sql))
+    if (k.kind != TokenKind::Comment) t.push_back(std::move(k));
+  while (!t.empty() && (isOp(t.back(), ";") || isOp(t.back(), "/"))) t.pop_back();
+  if (t.empty()) throw Error(900, "invalid SQL statement");
+  for (const Token& k : t)
+    if (isOp(k, ";")) throw Error(911, "invalid character");
+  size_t lead = 0;
+  while (lead < t.size() && isOp(t[lead], "(")) ++lead;
+  const Token& first = t[lead];
+  const std::string w = first.kind == TokenKind::Identifier ? first.value : "";
+  Context cx{c, *out};
+  if (w == "SELECT" || w == "WITH") {
+    out->kind = Kind::Query;
+    out->sqlite = rewriteStatement(cx, t, true);
+  } else if (w == "INSERT" || w == "UPDATE" || w == "DELETE" || w == "MERGE") {
+    out->kind = Kind::Dml;
+    out->sqlite = rewriteStatement(cx, t, false);
+  } else if (w == "CREATE") {
+    create(c, t, sql, *out);
+  } else if (w == "DROP") {
+    drop(c, t, *out);
+  } else if (w == "ALTER") {
+    alter(c, t, *out);
+  } else if (w == "TRUNCATE" && t.size() >= 3) {
+    size_t i = 2;
+    out->kind = Kind::Dml;
+    out->sqlite = "DELETE FROM \"" + tableName(c, t, i) + "\"";
+  } else if (w == "COMMENT" || w == "GRANT" || w == "REVOKE" || w == "ANALYZE") {
+    out->kind = Kind::Ignored;
+  } else if (w == "SET" && t.size() >= 3 && isWord(t[1], "ROLE")) {
+    out->kind = Kind::SetRole;
+    for (size_t i = 2; i < t.size() && !isWord(t[i], "IDENTIFIED"); ++i)
+      if (isName(t[i])) out->words.push_back(t[i].value);
+  } else if (w == "SET" && t.size() >= 2 && isWord(t[1], "TRANSACTION")) {
+    out->kind = Kind::Ignored;
+  } else if (w == "COMMIT") {
+    out->kind = Kind::Commit;
+  } else if (w == "ROLLBACK" && !(t.size() > 1 && isWord(t[1], "TO"))) {
+    out->kind = Kind::Rollback;
+  } else if (w == "ROLLBACK" || w == "SAVEPOINT") {
+    out->kind = Kind::Savepoint;
+    size_t last = t.size() - 1;
+    out->sqlite = (w == "SAVEPOINT" ? "SAVEPOINT " : "ROLLBACK TO ") + quote(upperAscii(t[last].value));
+  } else {
+    throw Error(900, "invalid SQL statement");
+  }
+  return out;
+}
+
+}  // namespace sqlengine
