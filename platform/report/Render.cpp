@@ -118,10 +118,8 @@ void renderPage(const Document& doc, int pageIndex, QPainter& p, double dpi, Pic
         p.setPen(rgb(it.font.color));
         int flags = alignFlags(it.align) | Qt::AlignTop;
         if (it.wordWrap) flags |= Qt::TextWordWrap;
-        p.save();
-        p.setClipRect(qrect(it.rect), Qt::IntersectClip);
+        // Without TextDontClip Qt clips a text that overflows its box, and only that one.
         p.drawText(qrect(it.rect), flags, it.text);
-        p.restore();
         break;
       }
       case ElementKind::Shape: drawShape(p, it); break;

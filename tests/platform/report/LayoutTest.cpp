@@ -223,6 +223,30 @@ TEST(Layout, ForcedNewPageAndEmptyReports) {
   EXPECT_EQ(LayoutReport(r, none.get(), {PrintClock()}).PageCount(), 0);
 }
 
+TEST(Layout, ImagesTakeTheirFieldsBytesOrTheirOwnPicture) {
+  TableRowSource rows({{"ID", FieldKind::Integer}, {"LOGO", FieldKind::Blob}});
+  rows.AddRow({1, Null()});
+  rows.AddRow({2, Null()});
+  rows.SetBytes(0, 1, QByteArray("\x89PNG-1", 6));
+  Report r;
+  Band& d = r.AddBand(BandKind::Detail, "D", 40);
+  Element img;
+  img.kind = ElementKind::Image;
+  img.name = "DoCampo";
+  img.field = "logo";
+  d.Add(img);
+  img.name = "Fixa";
+  img.field.clear();
+  img.picture = "fixa";
+  d.Add(img);
+  const Document doc = LayoutReport(r, &rows, {PrintClock()});
+  const auto fromField = doc.pages[0].ItemsOf("DoCampo");
+  ASSERT_EQ(fromField.size(), 2u);
+  EXPECT_EQ(fromField[0]->picture, QByteArray("\x89PNG-1", 6));
+  EXPECT_TRUE(fromField[1]->picture.isEmpty());
+  EXPECT_EQ(doc.pages[0].ItemsOf("Fixa")[1]->picture, "fixa");
+}
+
 TEST(Layout, AFieldTheRowsDoNotHaveIsAnError) {
   Report r;
   r.AddBand(BandKind::Detail, "D", 17).AddField("X", "NAO_EXISTE", 0, 0, 100);

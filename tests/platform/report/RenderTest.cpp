@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -55,6 +56,7 @@ Document invoiceListing(int rows, std::unique_ptr<TableRowSource>& data) {
   total.mask = "#,##0.00";
   total.align = Align::Right;
   total.font.bold = true;
+  summary.AddLabel("Cortado", "Texto longo demais para a caixa estreita", 520, 4, 40);
   Element bar;
   bar.name = "Barras";
   bar.kind = ElementKind::Barcode;
@@ -122,9 +124,10 @@ TEST(Render, PageImageShowsLogoTextsAndCodes) {
   // A4 at 96 dpi.
   EXPECT_EQ(img.width(), 794);
   EXPECT_EQ(img.height(), 1123);
-  const QString out = QDir(QString::fromUtf8(qgetenv("TAVRO_REPORT_PNG_DIR"))).isEmpty()
-                          ? QDir::currentPath() + "/report-page1.png"
-                          : QString::fromUtf8(qgetenv("TAVRO_REPORT_PNG_DIR")) + "/report-page1.png";
+  // Kept beside the test binary, inside the build folder, to be looked at.
+  const QString dirEnv = QString::fromUtf8(qgetenv("TAVRO_REPORT_PNG_DIR"));
+  const QString out = (dirEnv.isEmpty() ? QCoreApplication::applicationDirPath() : dirEnv) +
+                      "/report-page1.png";
   EXPECT_TRUE(img.save(out, "PNG")) << out.toStdString();
 
   // The logo's blue fills its box at the top-left margin (10 mm = 38 px).
@@ -139,6 +142,13 @@ TEST(Render, PageImageShowsLogoTextsAndCodes) {
   EXPECT_TRUE(darkIn(*doc.pages[0].Find("QRLabelCol2")));
   EXPECT_TRUE(darkIn(*doc.pages[0].Find("Barras")));
   EXPECT_TRUE(darkIn(*doc.pages[0].Find("Pix")));
+  // A text wider than its box is cut at the box's edge.
+  const Item* cut = doc.pages[0].Find("Cortado");
+  EXPECT_TRUE(darkIn(*cut));
+  Item beyond = *cut;
+  beyond.rect.x = cut->rect.Right() + 1;
+  beyond.rect.w = 100;
+  EXPECT_FALSE(darkIn(beyond));
   // Page 1 is white below the summary and above the footer.
   const Item* pix = doc.pages[0].Find("Pix");
   EXPECT_EQ(img.pixelColor(400, int(pix->rect.Bottom()) + 40), QColor(Qt::white));
