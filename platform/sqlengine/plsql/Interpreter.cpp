@@ -141,23 +141,21 @@ class Run {
         break;
       case Expr::Kind::Sql: break;
     }
-    if (x.condition) {
-      auto t = test(x);
-      return t ? Value::integer(*t) : Value::null();
-    }
+    if (x.condition)  // a BOOLEAN's value: true, false or NULL
+      return selectOne("SELECT CASE WHEN " + x.sql.text + " THEN 1 WHEN NOT (" + x.sql.text +
+                           ") THEN 0 END FROM DUAL",
+                       x.sql);
     return selectOne("SELECT " + x.sql.text + " FROM DUAL", x.sql);
   }
 
   // Truth of a condition; NULL when unknown.
-  std::optional<bool> test(const Expr& x) {
-    if (x.kind != Expr::Kind::Sql) return truth(eval(x));
-    Value v = selectOne("SELECT CASE WHEN " + x.sql.text + " THEN 1 WHEN NOT (" + x.sql.text +
-                            ") THEN 0 END FROM DUAL",
-                        x.sql);
-    return truth(v);
-  }
+  std::optional<bool> test(const Expr& x) { return truth(eval(x)); }
 
-  bool holds(const Expr& x) { return test(x).value_or(false); }
+  // Whether a condition holds (NULL does not): the condition is evaluated once.
+  bool holds(const Expr& x) {
+    if (x.kind != Expr::Kind::Sql) return test(x).value_or(false);
+    return selectOne("SELECT CASE WHEN " + x.sql.text + " THEN 1 ELSE 0 END FROM DUAL", x.sql).asInt() == 1;
+  }
 
   Value convert(const Value& in, const VarType& t) {
     Value v = in;

@@ -42,7 +42,8 @@ class BlockTest : public ::testing::Test {
     Program dobro;
     dobro.name = "TAVRO.PKG_PL_TESTE.DOBRO";
     dobro.params = {{"P_VALOR", true, false, {}}, {"P_SOMA", true, false, Value::integer(0)}};
-    dobro.body = [](CallContext& cx) {
+    dobro.body = [this](CallContext& cx) {
+      ++dobroCalls;
       return Value::number(cx.args[0].asDouble() * 2 + cx.args[1].asDouble());
     };
     db->programs().add(dobro);
@@ -60,6 +61,7 @@ class BlockTest : public ::testing::Test {
   }
 
   std::shared_ptr<Connection> db;
+  int dobroCalls = 0;
 };
 
 struct ResultCase {
@@ -87,6 +89,9 @@ TEST_F(BlockTest, ComputesValuesIntoBinds) {
       {"boolean variable",
        "DECLARE ok BOOLEAN := 2 > 1; BEGIN IF ok AND NOT (1 = 2) THEN :x := 1; ELSE :x := 0; END IF; END;",
        "X", Value::integer(1)},
+      {"boolean of an unknown comparison is null",
+       "DECLARE n NUMBER; b BOOLEAN := n > 0; BEGIN IF b IS NULL THEN :x := 'nulo'; END IF; END;", "X",
+       Value::text("nulo")},
       {"for range", "DECLARE s NUMBER := 0; BEGIN FOR i IN 1..4 LOOP s := s + i; END LOOP; :x := s; END;", "X",
        Value::integer(10)},
       {"for reverse",
@@ -188,6 +193,12 @@ TEST_F(BlockTest, ProcedureArgumentsPositionalNamedAndDefault) {
   db->execute("BEGIN pkg_pl_teste.divide(9, 3, :q, :n); END;", b);
   EXPECT_EQ(b.get("q"), Value::integer(3));
   EXPECT_EQ(b.get("n"), Value::integer(1));
+}
+
+TEST_F(BlockTest, ConditionCallsItsFunctionsOnce) {
+  Binds b = run("BEGIN IF pkg_pl_teste.dobro(1) > 5 THEN :x := 'sim'; ELSE :x := 'nao'; END IF; END;");
+  EXPECT_EQ(b.get("x"), Value::text("nao"));
+  EXPECT_EQ(dobroCalls, 1);
 }
 
 struct ErrorCase {
