@@ -58,6 +58,8 @@ void rewriteOperators(Context& cx, Toks& t);   // || and /
 void rewriteSetOperators(Toks& t);             // MINUS
 void findBindTargets(Context& cx, Toks& t);    // text binds into NUMBER / DATE columns
 bool isDateExpr(Context& cx, const Toks& t, size_t b, size_t e);
+void rewriteDateText(Context& cx, Toks& t);   // TO_CHAR(date), date || text
+void unqualifySet(Toks& t);                    // UPDATE t x SET x.a = ...
 
 // Start and end of each SELECT branch, innermost and last first.
 struct Branch {

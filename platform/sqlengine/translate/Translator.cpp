@@ -121,11 +121,13 @@ std::string rewriteStatement(Context& cx, Toks& t, bool nameColumns) {
   rewriteSetOperators(t);
   rewriteOperators(cx, t);
   findBindTargets(cx, t);
+  unqualifySet(t);
   // Inner queries first, so that outer references to their date columns are known.
   size_t topAfter = nameColumns ? topSelect(t) : t.size();
   for (const Branch& br : branches(t))
     if (br.select != topAfter) nameItems(cx, t, br.select, nullptr);
   if (topAfter < t.size()) nameItems(cx, t, topAfter, &names);
+  rewriteDateText(cx, t);
   return emit(t, cx.out, cx.bindTargets);
 }
 

@@ -156,3 +156,48 @@ bool isDateExpr(Context& cx, const Toks& t, size_t b, size_t e) {
 }
 
 }  // namespace sqlengine::rw
+
+namespace sqlengine::rw {
+
+// Dates turned into text without a mask (TO_CHAR(d), d || 'x') use NLS_DATE_FORMAT.
+void rewriteDateText(Context& cx, Toks& t) {
+  for (size_t i = 0; i + 1 < t.size(); ++i) {
+    if (t[i].kind != TokenKind::Identifier || !isOp(t[i + 1], "(")) continue;
+    bool toChar = t[i].value == "TO_CHAR", concat = t[i].value == "ORA_CONCAT";
+    if (!toChar && !concat) continue;
+    size_t close = closeOf(t, i + 1);
+    auto args = splitTop(t, i + 2, close, ",");
+    if (toChar && args.size() != 1) continue;
+    for (size_t k = args.size(); k-- > 0;) {
+      auto [b, e] = args[k];
+      if (!isDateExpr(cx, t, b, e)) continue;
+      t.insert(t.begin() + static_cast<long>(e), op(")"));
+      t.insert(t.begin() + static_cast<long>(b), {ident("ORA_DATECHAR"), op("(")});
+    }
+  }
+}
+
+// SQLite's SET takes bare column names: UPDATE t x SET x.a = 1 loses the qualifier.
+void unqualifySet(Toks& t) {
+  if (t.empty() || !isWord(t[0], "UPDATE")) return;
+  size_t set = 0;
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (isOp(t[i], "(")) { i = closeOf(t, i); continue; }
+    if (isWord(t[i], "SET")) { set = i; break; }
+  }
+  if (!set) return;
+  size_t i = set + 1;
+  for (;;) {
+    if (i + 2 < t.size() && isName(t[i]) && isOp(t[i + 1], ".") && isName(t[i + 2])) t.erase(t.begin() + static_cast<long>(i), t.begin() + static_cast<long>(i + 2));
+    // Skip to the next assignment of this SET list.
+    size_t j = i;
+    while (j < t.size() && !isOp(t[j], ",") && !isWord(t[j], "WHERE") && !isWord(t[j], "RETURNING")) {
+      if (isOp(t[j], "(")) j = closeOf(t, j);
+      ++j;
+    }
+    if (j >= t.size() || !isOp(t[j], ",")) break;
+    i = j + 1;
+  }
+}
+
+}  // namespace sqlengine::rw
