@@ -1,5 +1,7 @@
 #include "platform/files/PdfMerge.h"
 
+// The library's smart pointers as std::shared_ptr, without its transition warning.
+#define POINTERHOLDER_TRANSITION 4
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>

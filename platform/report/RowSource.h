@@ -54,6 +54,8 @@ QString FormatValue(const Variant& v, FieldKind kind, const QString& mask);
 class TableRowSource : public RowSource {
  public:
   struct Column {
+    Column(QString n, FieldKind k = FieldKind::String, QString l = {}, QString f = {})
+        : name(std::move(n)), kind(k), label(std::move(l)), format(std::move(f)) {}
     QString name;
     FieldKind kind = FieldKind::String;
     QString label;   // empty: the name

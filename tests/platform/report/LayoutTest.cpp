@@ -65,8 +65,9 @@ TEST_P(ListingColumns, PortraitUntilTooWideThenLandscapeDropsWhatStillOverflows)
     EXPECT_LE(values[size_t(i)]->rect.Right(), doc.page.ContentLeft() + doc.page.BandWidth());
   }
   // First caption at 1, the next ones 10 units right of the previous.
-  if (c.placed > 1)
+  if (c.placed > 1) {
     EXPECT_DOUBLE_EQ(captions[1]->rect.x - captions[0]->rect.Right(), 10);
+  }
 }
 
 // A4 with 10 mm margins: 718 units portrait, 1047 landscape; columns of 90 plus 10 apart.

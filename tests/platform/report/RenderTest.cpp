@@ -21,13 +21,15 @@ using namespace rpt::testing;
 
 namespace {
 
-QByteArray pngOf(const QImage& img) {
+QByteArray encoded(const QImage& img, const char* format) {
   QByteArray bytes;
   QBuffer buf(&bytes);
   buf.open(QIODevice::WriteOnly);
-  img.save(&buf, "PNG");
+  img.save(&buf, format);
   return bytes;
 }
+
+QByteArray pngOf(const QImage& img) { return encoded(img, "PNG"); }
 
 // A listing like the browse screens print: frame with logo, column captions, rows, a bar
 // code and a QR code in the summary.
@@ -152,6 +154,26 @@ TEST(Render, PageImageShowsLogoTextsAndCodes) {
   // Page 1 is white below the summary and above the footer.
   const Item* pix = doc.pages[0].Find("Pix");
   EXPECT_EQ(img.pixelColor(400, int(pix->rect.Bottom()) + 40), QColor(Qt::white));
+}
+
+TEST(Render, LogosInEachFormatTheSuiteStores) {
+  QImage logo(40, 20, QImage::Format_RGB32);
+  logo.fill(QColor(200, 30, 30));
+  for (const char* format : {"PNG", "JPEG", "BMP"}) {
+    Report r;
+    Element img;
+    img.kind = ElementKind::Image;
+    img.name = "Logo";
+    img.width = 80;
+    img.height = 40;
+    img.picture = encoded(logo, format);
+    ASSERT_FALSE(img.picture.isEmpty()) << format;
+    r.AddBand(BandKind::Title, "T", 40).Add(img);
+    const QImage page = RenderPageImage(LayoutReport(r, nullptr, {PrintClock()}), 0, 96);
+    const QColor c = page.pixelColor(38 + 40, 38 + 20);  // inside the box, past the margins
+    EXPECT_NEAR(c.red(), 200, 12) << format;
+    EXPECT_NEAR(c.green(), 30, 12) << format;
+  }
 }
 
 TEST(Render, PrinterPathWritesThePages) {
