@@ -1,5 +1,6 @@
 // Parser of anonymous blocks: statements into a tree, expressions and SQL kept as text with
 // the block's names rewritten to binds.
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <map>
@@ -42,6 +43,9 @@ class Parser {
   explicit Parser(const std::string& text) : src_(text) {
     for (auto& t : tokenize(text))
       if (t.kind != TokenKind::Comment) toks_.push_back(std::move(t));
+    lineStarts_.push_back(0);
+    for (size_t i = 0; i < text.size(); ++i)
+      if (text[i] == '\n') lineStarts_.push_back(i + 1);
   }
 
   std::shared_ptr<Unit> run() {
@@ -65,12 +69,9 @@ class Parser {
     return t && t->kind == TokenKind::Operator && t->text == op;
   }
   Position positionOf(size_t offset) const {
-    Position p;
-    for (size_t i = 0; i < offset && i < src_.size(); ++i) {
-      if (src_[i] == '\n') { ++p.line; p.column = 1; }
-      else ++p.column;
-    }
-    return p;
+    auto next = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset);
+    size_t line = static_cast<size_t>(next - lineStarts_.begin());
+    return {line, offset - lineStarts_[line - 1] + 1};
   }
   Position here() const { return positionOf(pos_ < toks_.size() ? toks_[pos_].offset : src_.size()); }
 
@@ -917,6 +918,7 @@ class Parser {
 
   const std::string& src_;
   std::vector<Token> toks_;
+  std::vector<size_t> lineStarts_;  // offsets where lines begin
   size_t pos_ = 0;
   std::shared_ptr<Unit> unit_;
   std::vector<std::map<std::string, Symbol>> scopes_;
