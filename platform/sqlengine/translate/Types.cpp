@@ -80,7 +80,8 @@ void findBindTargets(Context& cx, Toks& t) {
     if (!isComparison(t[i])) continue;
     // column op :bind | :bind op column | SET column = :bind
     if (i + 1 < t.size() && (t[i + 1].kind == TokenKind::Bind || t[i + 1].kind == TokenKind::String) &&
-        (i + 2 >= t.size() || !operandEndToken(t[i + 2]) || isOp(t[i + 2], ")"))) {
+        (i + 2 >= t.size() || !(isOp(t[i + 2], "+") || isOp(t[i + 2], "-") || isOp(t[i + 2], "*") ||
+                               isOp(t[i + 2], "/") || isOp(t[i + 2], "||")))) {
       size_t b = columnRefStart(t, i);
       if (b == i) continue;
       const std::string* decl = columnType(cx, t, b, i);

@@ -1,0 +1,236 @@
+// What the statement files cannot show: binds, column metadata, the log, the fault hook,
+// transactions around blocks and re-entrant calls from stored programs.
+#include <gtest/gtest.h>
+
+#include "platform/sqlengine/Engine.h"
+#include "platform/sqlengine/Translate.h"
+#include "sqlengine_fixture.h"
+
+using namespace sqlengine;
+
+namespace {
+
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db = testing_support::openTestDatabase();
+    db->execute("CREATE TABLE TAVRO_FIN.TITULO (ID NUMBER(10) PRIMARY KEY, VALOR NUMBER(15,2), VENCIMENTO DATE, "
+                "HISTORICO VARCHAR2(40))");
+  }
+  std::vector<Value> row(const std::string& sql, const Binds& b = {}) {
+    auto c = db->query(sql, b);
+    std::vector<Value> r;
+    if (c->next())
+      for (size_t k = 0; k < c->columns().size(); ++k) r.push_back(c->value(k));
+    return r;
+  }
+  int64_t count() { return row("SELECT COUNT(*) FROM TAVRO_FIN.TITULO")[0].i; }
+  std::shared_ptr<Connection> db;
+};
+
+TEST_F(EngineTest, TextBindsConvertUnderTheSessionNlsInTypedColumns) {
+  Binds b;
+  b.set(":id", Value::text("7"));
+  b.set("valor", Value::text("1234,5"));  // decimal comma as the suite sets it
+  b.set("venc", Value::text("05/03/2024"));
+  b.set("hist", Value::text(""));
+  db->execute("INSERT INTO TAVRO_FIN.TITULO (ID, VALOR, VENCIMENTO, HISTORICO) VALUES (:id, :valor, :venc, :hist)", b);
+  auto r = row("SELECT ID, VALOR, VENCIMENTO, HISTORICO FROM TAVRO_FIN.TITULO WHERE VENCIMENTO = :venc AND ID = :id", b);
+  ASSERT_EQ(r.size(), 4u);
+  EXPECT_EQ(r[0], Value::integer(7));
+  EXPECT_EQ(r[1].type, Type::Number);
+  EXPECT_DOUBLE_EQ(r[1].d, 1234.5);
+  EXPECT_EQ(r[2].type, Type::Date);
+  EXPECT_EQ(r[2].asText(), "2024-03-05");
+  EXPECT_TRUE(r[3].isNull()) << "the empty string is NULL";
+
+  Binds bad;
+  bad.set("v", Value::text("12x"));
+  EXPECT_THROW(db->execute("UPDATE TAVRO_FIN.TITULO SET VALOR = :v", bad), Error);
+  Binds missing;
+  try {
+    db->query("SELECT * FROM TAVRO_FIN.TITULO WHERE ID = :nada", missing);
+    FAIL();
+  } catch (const Error& e) {
+    EXPECT_EQ(e.code(), 1008);
+  }
+}
+
+TEST_F(EngineTest, ColumnsCarryOracleNamesTypesAndSizes) {
+  db->execute("INSERT INTO TAVRO_FIN.TITULO (ID, VALOR, VENCIMENTO) VALUES (1, 10, SYSDATE)");
+  auto c = db->query("SELECT ID, VALOR, VENCIMENTO, HISTORICO, SYSDATE \"Data\", TRUNC(VENCIMENTO) + 30 prazo, "
+                     "VENCIMENTO - TRUNC(VENCIMENTO) fracao FROM TAVRO_FIN.TITULO");
+  const auto& cols = c->columns();
+  ASSERT_EQ(cols.size(), 7u);
+  EXPECT_EQ(cols[0].name, "ID");
+  EXPECT_EQ(cols[0].declType, "NUMBER");
+  EXPECT_EQ(cols[0].size, 10);
+  EXPECT_EQ(cols[1].scale, 2);
+  EXPECT_EQ(cols[2].declType, "DATE");
+  EXPECT_EQ(cols[3].declType, "VARCHAR2");
+  EXPECT_EQ(cols[3].size, 40);
+  EXPECT_EQ(cols[4].name, "Data");
+  EXPECT_EQ(cols[4].type, Type::Date);
+  EXPECT_EQ(cols[5].name, "PRAZO");
+  EXPECT_EQ(cols[5].type, Type::Date);
+  EXPECT_NE(cols[6].type, Type::Date) << "date - date is a number of days";
+  ASSERT_TRUE(c->next());
+  EXPECT_EQ(c->value(1).type, Type::Integer) << "integral NUMBER values come back as Integer";
+  EXPECT_EQ(c->value(4).type, Type::Date);
+  EXPECT_DOUBLE_EQ(c->value(4).d, testing_support::fixedNow());
+  EXPECT_EQ(c->value(5).type, Type::Date);
+  EXPECT_NEAR(c->value(6).asDouble(), (14 * 3600 + 7 * 60 + 9) / 86400.0, 1e-9);
+}
+
+TEST_F(EngineTest, LogKeepsTextBindsRowsAndMasksSecrets) {
+  db->setLogging(true);
+  db->setSecretBinds({"senha"});
+  db->execute("INSERT INTO TAVRO_FIN.TITULO (ID) VALUES (1)");
+  db->execute("INSERT INTO TAVRO_FIN.TITULO (ID) VALUES (2)");
+  Binds b;
+  b.set("senha", Value::text("abc123"));
+  b.set("id", Value::integer(1));
+  {
+    auto c = db->query("SELECT ID FROM TAVRO_FIN.TITULO WHERE ID >= :id AND :senha IS NOT NULL", b);
+    while (c->next()) {}
+  }
+  db->execute("SET ROLE TAVRO_USER IDENTIFIED BY segredo123");
+  try {
+    db->query("SELECT * FROM NADA");
+  } catch (const Error&) {
+  }
+  const auto& log = db->log();
+  ASSERT_EQ(log.size(), 5u);  // CREATE TABLE ran before logging
+  EXPECT_EQ(log[0].sql, "INSERT INTO TAVRO_FIN.TITULO (ID) VALUES (1)");
+  EXPECT_EQ(log[0].rows, 1);
+  EXPECT_EQ(log[2].rows, 2);
+  EXPECT_EQ(log[2].binds.at("ID"), Value::integer(1));
+  EXPECT_EQ(log[2].binds.at("SENHA").asText(), "****");
+  EXPECT_EQ(log[3].sql, "SET ROLE TAVRO_USER IDENTIFIED BY ****");
+  EXPECT_EQ(db->session().role, "TAVRO_USER");
+  EXPECT_EQ(log[4].error, "ORA-00942: table or view does not exist");
+  for (const auto& e : log) EXPECT_EQ(e.sql.find("segredo123"), std::string::npos);
+  db->clearLog();
+  EXPECT_TRUE(db->log().empty());
+}
+
+TEST_F(EngineTest, FaultHookCountsEveryStatementAndChangesNothing) {
+  std::vector<std::pair<std::string, int64_t>> seen;
+  db->setFaultHook([&](const std::string& sql, int64_t n) {
+    seen.emplace_back(sql, n);
+    if (sql.find("ID) VALUES (2)") != std::string::npos) throw Error(3113, "end-of-file on communication channel");
+  });
+  db->execute("INSERT INTO TAVRO_FIN.TITULO (ID) VALUES (1)");
+  EXPECT_THROW(db->execute("INSERT INTO TAVRO_FIN.TITULO (ID) VALUES (2)"), Error);
+  db->query("SELECT 1 FROM DUAL");
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[2].second, seen[0].second + 2);
+  db->setFaultHook({});
+  EXPECT_EQ(count(), 1);
+
+  db->failStatement(2, 1013, "user requested cancel of current operation");
+  db->execute("INSERT INTO TAVRO_FIN.TITULO (ID) VALUES (3)");
+  try {
+    db->execute("INSERT INTO TAVRO_FIN.TITULO (ID) VALUES (4)");
+    FAIL();
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), "ORA-01013: user requested cancel of current operation");
+  }
+  EXPECT_EQ(count(), 2);
+}
+
+TEST_F(EngineTest, TransactionsKeepWorkUntilCommitOrRollback) {
+  db->startTransaction();
+  EXPECT_TRUE(db->inTransaction());
+  db->execute("INSERT INTO TAVRO_FIN.TITULO (ID) VALUES (1)");
+  EXPECT_THROW(db->execute("INSERT INTO TAVRO_FIN.TITULO (ID) VALUES (1)"), Error);
+  EXPECT_EQ(count(), 1) << "a failed statement keeps the transaction's earlier work";
+  db->rollback();
+  EXPECT_FALSE(db->inTransaction());
+  EXPECT_EQ(count(), 0);
+  db->startTransaction();
+  db->execute("INSERT INTO TAVRO_FIN.TITULO (ID) VALUES (2)");
+  db->execute("COMMIT");
+  EXPECT_FALSE(db->inTransaction());
+  db->rollback();
+  EXPECT_EQ(count(), 1);
+}
+
+TEST_F(EngineTest, BlockIsAtomicButItsCommitCommitsTheSession) {
+  db->startTransaction();
+  db->execute("INSERT INTO TAVRO_FIN.TITULO (ID) VALUES (1)");
+  EXPECT_THROW(db->execute("BEGIN INSERT INTO TAVRO_FIN.TITULO (ID) VALUES (2); "
+                           "INSERT INTO TAVRO_FIN.TITULO (ID) VALUES (1); END;"),
+               Error);
+  EXPECT_EQ(count(), 1) << "the failed block left only the caller's earlier row";
+  db->execute("BEGIN INSERT INTO TAVRO_FIN.TITULO (ID) VALUES (3); COMMIT; "
+              "INSERT INTO TAVRO_FIN.TITULO (ID) VALUES (4); END;");
+  db->rollback();
+  EXPECT_EQ(count(), 3) << "COMMIT inside the block committed the whole session, then row 4 committed with the block";
+  EXPECT_THROW(db->execute("BEGIN INSERT INTO TAVRO_FIN.TITULO (ID) VALUES (5); COMMIT; "
+                           "INSERT INTO TAVRO_FIN.TITULO (ID) VALUES (6); "
+                           "INSERT INTO TAVRO_FIN.TITULO (ID) VALUES (6); END;"),
+               Error);
+  EXPECT_EQ(count(), 4) << "work after the block's COMMIT went with the failure";
+}
+
+TEST_F(EngineTest, ProgramsMayQueryWhileTheirCallerRuns) {
+  db->execute("INSERT INTO TAVRO_FIN.TITULO (ID, VALOR) VALUES (1, 10)");
+  db->execute("INSERT INTO TAVRO_FIN.TITULO (ID, VALOR) VALUES (2, 20)");
+  Program total;
+  total.name = "TAVRO_FIN.PKG_TITULO.TOTAL";
+  total.body = [](CallContext& c) {
+    auto cur = c.connection.query("SELECT SUM(VALOR) FROM TAVRO_FIN.TITULO");
+    cur->next();
+    return cur->value(0);
+  };
+  db->programs().add(total);
+  auto c = db->query("SELECT ID, TAVRO_FIN.PKG_TITULO.TOTAL FROM TAVRO_FIN.TITULO ORDER BY ID");
+  int rows = 0;
+  while (c->next()) {
+    EXPECT_EQ(c->value(1), Value::integer(30));
+    ++rows;
+  }
+  EXPECT_EQ(rows, 2);
+  // The same text again while a cursor on it is open.
+  auto a = db->query("SELECT ID FROM TAVRO_FIN.TITULO ORDER BY ID");
+  auto b = db->query("SELECT ID FROM TAVRO_FIN.TITULO ORDER BY ID");
+  ASSERT_TRUE(a->next());
+  ASSERT_TRUE(b->next());
+  ASSERT_TRUE(a->next());
+  EXPECT_EQ(a->value(0), Value::integer(2));
+  EXPECT_EQ(b->value(0), Value::integer(1));
+}
+
+TEST(ValueTest, TextOfNumbersIsShortestDecimal) {
+  struct Case {
+    Value v;
+    const char* text;
+  } cases[] = {{Value::number(2.68), "2.68"},     {Value::integer(-1), "-1"},
+               {Value::number(0.5), "0.5"},       {Value::number(1234.5), "1234.5"},
+               {Value::number(0.1 + 0.2), "0.3"}, {Value::number(-0.000125), "-0.000125"},
+               {Value::number(1e20), "100000000000000000000"},
+               {Value::date(45356.5), "2024-03-05 12:00:00"}, {Value::null(), ""}};
+  for (const auto& c : cases) EXPECT_EQ(c.v.asText(), c.text);
+  EXPECT_EQ(Error(942, "table or view does not exist").what(), std::string("ORA-00942: table or view does not exist"));
+  EXPECT_EQ(Binds::key(":x#"), "X#");
+}
+
+TEST(TokenizerTest, KindsAndErrors) {
+  auto t = tokenize("select \"Nome X\", :p_1, 'it''s', 1.5e3, a.b(+) -- fim\n/* c */ ||");
+  std::vector<TokenKind> kinds;
+  for (const auto& k : t) kinds.push_back(k.kind);
+  using K = TokenKind;
+  EXPECT_EQ(kinds, (std::vector<K>{K::Identifier, K::QuotedIdentifier, K::Operator, K::Bind, K::Operator, K::String,
+                                   K::Operator, K::Number, K::Operator, K::Identifier, K::Operator, K::Identifier,
+                                   K::Operator, K::Comment, K::Comment, K::Operator}));
+  EXPECT_EQ(t[1].value, "Nome X");
+  EXPECT_EQ(t[3].value, "P_1");
+  EXPECT_EQ(t[5].value, "it's");
+  EXPECT_EQ(t[12].text, "(+)");
+  EXPECT_THROW(tokenize("select 'open"), Error);
+  EXPECT_TRUE(isBlock("  -- x\n declare v number; begin null; end;"));
+  EXPECT_FALSE(isBlock("select 1 from dual"));
+}
+
+}  // namespace
