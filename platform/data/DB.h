@@ -1,0 +1,648 @@
+#pragma once
+// Datasets in memory: fields, parameters, the dataset with its states, navigation, edits and
+// update cache, and the data source through which data-aware controls follow a dataset.
+// The database side (TDatabase, TQuery, TUpdateSQL, TStoredProc) is in DBTables.h.
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Variant.h"
+
+class TDataSet;
+class TDataSource;
+class TDataLink;
+class TField;
+class TDatabase;
+
+enum TFieldType {
+  ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency, ftBCD,
+  ftDate, ftTime, ftDateTime, ftBytes, ftVarBytes, ftAutoInc, ftBlob, ftMemo, ftGraphic,
+  ftFmtMemo, ftFixedChar, ftWideString, ftLargeint, ftOraBlob, ftOraClob
+};
+
+enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsSetKey, dsCalcFields };
+enum TFieldKind { fkData, fkCalculated };
+enum TUpdateStatus { usUnmodified, usModified, usInserted, usDeleted };
+enum TUpdateKind { ukModify, ukInsert, ukDelete };
+enum TParamType { ptUnknown, ptInput, ptOutput, ptInputOutput, ptResult };
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+
+enum TLocateOption : unsigned { loCaseInsensitive = 1, loPartialKey = 2 };
+using TLocateOptions = unsigned;
+
+// A row of a dataset as a bookmark: stays valid while the row exists; -1 is none.
+using TBookmark = std::int64_t;
+
+using TDataSetNotifyEvent = std::function<void(TDataSet* DataSet)>;
+using TFieldNotifyEvent = std::function<void(TField* Sender)>;
+using TFieldGetTextEvent = std::function<void(TField* Sender, QString& Text, bool DisplayText)>;
+using TFieldSetTextEvent = std::function<void(TField* Sender, const QString& Text)>;
+
+// A database error with the server's code: the message is the server's text
+// ("ORA-00942: table or view does not exist").
+class EDBEngineError : public EDatabaseError {
+ public:
+  EDBEngineError(int errorCode, const QString& message)
+      : EDatabaseError(message), errorCode_(errorCode) {}
+  int ErrorCode() const noexcept { return errorCode_; }
+
+ private:
+  int errorCode_;
+};
+
+// ---------------------------------------------------------------- fields
+
+// A column of a dataset. The field holds no value of its own: it reads and writes the
+// dataset's current record (or the edit buffer while editing).
+class TField {
+ public:
+  virtual ~TField();
+  TField(const TField&) = delete;
+  TField& operator=(const TField&) = delete;
+
+  TDataSet* DataSet() const noexcept { return dataSet_; }
+  const QString& FieldName() const noexcept { return fieldName_; }
+  TFieldType DataType() const noexcept { return dataType_; }
+  TFieldKind FieldKind() const noexcept { return fieldKind_; }
+  bool Calculated() const noexcept { return fieldKind_ == fkCalculated; }
+  int Size() const noexcept { return size_; }
+  int Index() const noexcept { return index_; }
+  int FieldNo() const noexcept { return index_ + 1; }
+  virtual bool IsBlob() const noexcept { return false; }
+
+  QString DisplayLabel() const { return displayLabel_.isEmpty() ? fieldName_ : displayLabel_; }
+  void SetDisplayLabel(const QString& s) { displayLabel_ = s; }
+  QString DisplayName() const { return DisplayLabel(); }
+  // FormatFloat / FormatDateTime masks; empty means the default text of the value.
+  const QString& DisplayFormat() const noexcept { return displayFormat_; }
+  void SetDisplayFormat(const QString& s) { displayFormat_ = s; }
+  const QString& EditFormat() const noexcept { return editFormat_; }
+  void SetEditFormat(const QString& s) { editFormat_ = s; }
+  const QString& EditMask() const noexcept { return editMask_; }
+  void SetEditMask(const QString& s) { editMask_ = s; }
+  bool Required() const noexcept { return required_; }
+  void SetRequired(bool v) noexcept { required_ = v; }
+  bool ReadOnly() const noexcept { return readOnly_; }
+  void SetReadOnly(bool v) noexcept { readOnly_ = v; }
+  bool Visible() const noexcept { return visible_; }
+  void SetVisible(bool v) noexcept { visible_ = v; }
+  TAlignment Alignment() const noexcept { return alignment_; }
+  void SetAlignment(TAlignment a) noexcept { alignment_ = a; }
+  int Tag() const noexcept { return tag_; }
+  void SetTag(int t) noexcept { tag_ = t; }
+
+  // The value of the current record: Null when the field is empty or the dataset is closed.
+  Variant Value() const;
+  void SetValue(const Variant& v);
+  Variant AsVariant() const { return Value(); }
+  void SetAsVariant(const Variant& v) { SetValue(v); }
+  QString AsString() const;
+  void SetAsString(const QString& s);
+  double AsFloat() const;
+  void SetAsFloat(double v);
+  double AsCurrency() const { return AsFloat(); }
+  void SetAsCurrency(double v) { SetAsFloat(v); }
+  int AsInteger() const;
+  void SetAsInteger(int v);
+  TDateTime AsDateTime() const;
+  void SetAsDateTime(TDateTime v);
+  bool AsBoolean() const;
+  void SetAsBoolean(bool v);
+  bool IsNull() const;
+  void Clear() { SetValue(Null()); }
+
+  // In a cached dataset: the value as it was fetched (or last settled) and the value now.
+  // A row inserted since has no old value (Null).
+  Variant OldValue() const;
+  Variant NewValue() const { return Value(); }
+
+  // Text for showing (DisplayFormat) and for editing (EditFormat, else DisplayFormat).
+  QString DisplayText() const { return getText(true); }
+  QString Text() const { return getText(false); }
+  void SetText(const QString& s);
+
+  // Blob and memo fields: the content was assigned during the current edit.
+  bool Modified() const;
+
+  TFieldNotifyEvent OnChange;
+  TFieldNotifyEvent OnValidate;  // runs with the new value in place; raising refuses it
+  TFieldGetTextEvent OnGetText;
+  TFieldSetTextEvent OnSetText;
+
+ protected:
+  TField(TDataSet* ds, const QString& name, TFieldType type, int size, TFieldKind kind);
+
+  // Turns an assigned value into the kind this field stores (raises when it cannot).
+  virtual Variant coerce(const Variant& v) const { return v; }
+  virtual QString formatText(const Variant& v, bool display) const;
+  // What an assigned text means for this field (AsString, Text).
+  virtual Variant parseText(const QString& s, bool edit) const;
+
+ private:
+  friend class TDataSet;
+  QString getText(bool display) const;
+  const Variant& ref() const;
+
+  TDataSet* dataSet_;
+  QString fieldName_;
+  TFieldType dataType_;
+  TFieldKind fieldKind_;
+  int size_;
+  int index_ = 0;
+  int slot_ = 0;  // column of the row buffer, or of the calculated values
+  QString displayLabel_, displayFormat_, editFormat_, editMask_;
+  bool required_ = false, readOnly_ = false, visible_ = true;
+  TAlignment alignment_ = taLeftJustify;
+  int tag_ = 0;
+};
+
+class TStringField : public TField {
+ public:
+  TStringField(TDataSet* ds, const QString& name, int size, TFieldKind kind = fkData);
+ protected:
+  Variant coerce(const Variant& v) const override;
+};
+
+class TNumericField : public TField {
+ protected:
+  using TField::TField;
+  QString formatText(const Variant& v, bool display) const override;
+  Variant parseText(const QString& s, bool edit) const override;
+};
+
+class TFloatField : public TNumericField {
+ public:
+  TFloatField(TDataSet* ds, const QString& name, TFieldKind kind = fkData);
+ protected:
+  Variant coerce(const Variant& v) const override;
+};
+
+class TIntegerField : public TNumericField {
+ public:
+  TIntegerField(TDataSet* ds, const QString& name, TFieldKind kind = fkData);
+ protected:
+  TIntegerField(TDataSet* ds, const QString& name, TFieldType type, TFieldKind kind);
+  Variant coerce(const Variant& v) const override;
+};
+
+class TSmallintField : public TIntegerField {
+ public:
+  TSmallintField(TDataSet* ds, const QString& name, TFieldKind kind = fkData);
+};
+
+class TLargeintField : public TNumericField {
+ public:
+  TLargeintField(TDataSet* ds, const QString& name, TFieldKind kind = fkData);
+ protected:
+  Variant coerce(const Variant& v) const override;
+};
+
+class TBooleanField : public TField {
+ public:
+  TBooleanField(TDataSet* ds, const QString& name, TFieldKind kind = fkData);
+ protected:
+  Variant coerce(const Variant& v) const override;
+  QString formatText(const Variant& v, bool display) const override;
+  Variant parseText(const QString& s, bool edit) const override;
+};
+
+class TDateTimeField : public TField {
+ public:
+  TDateTimeField(TDataSet* ds, const QString& name, TFieldKind kind = fkData);
+ protected:
+  TDateTimeField(TDataSet* ds, const QString& name, TFieldType type, TFieldKind kind);
+  Variant coerce(const Variant& v) const override;
+  QString formatText(const Variant& v, bool display) const override;
+  Variant parseText(const QString& s, bool edit) const override;
+};
+
+class TDateField : public TDateTimeField {
+ public:
+  TDateField(TDataSet* ds, const QString& name, TFieldKind kind = fkData);
+};
+
+// Binary content; the bytes are kept one per character (Latin-1) in the Variant's string.
+class TBlobField : public TField {
+ public:
+  TBlobField(TDataSet* ds, const QString& name, TFieldKind kind = fkData);
+  bool IsBlob() const noexcept override { return true; }
+  QByteArray AsBytes() const;
+  void SetAsBytes(const QByteArray& bytes);
+ protected:
+  TBlobField(TDataSet* ds, const QString& name, TFieldType type, TFieldKind kind);
+  Variant coerce(const Variant& v) const override;
+  QString formatText(const Variant& v, bool display) const override;
+};
+
+// Long text (CLOB).
+class TMemoField : public TBlobField {
+ public:
+  TMemoField(TDataSet* ds, const QString& name, TFieldKind kind = fkData);
+};
+
+// The fields of a dataset, in column order.
+class TFields {
+ public:
+  int Count() const noexcept { return int(list_.size()); }
+  TField* operator[](int i) const;
+  TField* Fields(int i) const { return (*this)[i]; }
+  TField* FindField(const QString& name) const;  // ignoring case; nullptr when absent
+  TField* FieldByName(const QString& name) const;
+  auto begin() const { return list_.begin(); }
+  auto end() const { return list_.end(); }
+
+ private:
+  friend class TDataSet;
+  TDataSet* owner_ = nullptr;
+  std::vector<std::unique_ptr<TField>> owned_;
+  std::vector<TField*> list_;
+  std::unordered_map<QString, TField*> byName_;  // upper-case names
+};
+
+// ---------------------------------------------------------------- parameters
+
+class TParam {
+ public:
+  TParam(const QString& name = {}, TFieldType type = ftUnknown, TParamType kind = ptUnknown)
+      : name_(name), dataType_(type), paramType_(kind) {}
+
+  const QString& Name() const noexcept { return name_; }
+  void SetName(const QString& n) { name_ = n; }
+  TFieldType DataType() const noexcept { return dataType_; }
+  void SetDataType(TFieldType t);
+  TParamType ParamType() const noexcept { return paramType_; }
+  void SetParamType(TParamType t) noexcept { paramType_ = t; }
+  // A parameter is bound once it was given a value (Null counts).
+  bool Bound() const noexcept { return bound_; }
+  void SetBound(bool b) noexcept { bound_ = b; }
+
+  const Variant& Value() const noexcept { return value_; }
+  void SetValue(const Variant& v);  // an untyped parameter takes the value's type
+  QString AsString() const { return VarToStr(value_); }
+  void SetAsString(const QString& s);
+  double AsFloat() const;
+  void SetAsFloat(double v);
+  int AsInteger() const;
+  void SetAsInteger(int v);
+  TDateTime AsDateTime() const;
+  void SetAsDateTime(TDateTime v);
+  bool AsBoolean() const;
+  void SetAsBoolean(bool v);
+  bool IsNull() const noexcept { return value_.IsNull() || value_.IsEmpty(); }
+  void Clear() { value_ = Null(); }
+  // Value and type of a field (of its current record).
+  void AssignField(const TField* f);
+
+ private:
+  QString name_;
+  TFieldType dataType_;
+  TParamType paramType_;
+  Variant value_;
+  bool bound_ = false;
+};
+
+class TParams {
+ public:
+  int Count() const noexcept { return int(items_.size()); }
+  TParam& operator[](int i);
+  const TParam& operator[](int i) const;
+  TParam& Items(int i) { return (*this)[i]; }
+  TParam* FindParam(const QString& name);  // ignoring case; nullptr when absent
+  const TParam* FindParam(const QString& name) const;
+  TParam& ParamByName(const QString& name);  // raises "Parâmetro 'X' não encontrado"
+  TParam& CreateParam(TFieldType type, const QString& name, TParamType kind);
+  TParam& AddParam(const TParam& p);
+  // Gives every parameter of this list the value and type of the same-named one of other.
+  void AssignValues(const TParams& other);
+  void Clear() { items_.clear(); }
+  auto begin() { return items_.begin(); }
+  auto end() { return items_.end(); }
+  auto begin() const { return items_.begin(); }
+  auto end() const { return items_.end(); }
+
+ private:
+  std::vector<TParam> items_;
+};
+
+// ---------------------------------------------------------------- dataset
+
+// Rows held in memory with the states, navigation, edits and update cache of a dataset.
+// Subclasses fill the rows (TQuery) and write the cache (TDBDataSet).
+class TDataSet {
+ public:
+  TDataSet();
+  virtual ~TDataSet();
+  TDataSet(const TDataSet&) = delete;
+  TDataSet& operator=(const TDataSet&) = delete;
+
+  const QString& Name() const noexcept { return name_; }
+  void SetName(const QString& n) { name_ = n; }
+
+  // ------------------------------------------------ opening
+  bool Active() const noexcept { return state_ != dsInactive; }
+  void SetActive(bool on);
+  void Open();
+  void Close();  // drops the rows, pending edits and cached changes
+  TDataSetState State() const noexcept { return state_; }
+
+  // ------------------------------------------------ fields
+  TFields& Fields() noexcept { return fields_; }
+  const TFields& Fields() const noexcept { return fields_; }
+  int FieldCount() const noexcept { return fields_.Count(); }
+  TField* FindField(const QString& name) const { return fields_.FindField(name); }
+  TField* FieldByName(const QString& name) const { return fields_.FieldByName(name); }
+  // A calculated field, filled by OnCalcFields; defined while closed, kept across opens.
+  TField* AddCalcField(const QString& name, TFieldType type, int size = 0);
+
+  // ------------------------------------------------ navigation
+  void First();
+  void Last();
+  void Next();
+  void Prior();
+  int MoveBy(int distance);  // the rows actually moved
+  bool Eof() const noexcept { return eof_; }
+  bool Bof() const noexcept { return bof_; }
+  bool IsEmpty() const noexcept { return RecordCount() == 0; }
+  int RecordCount() const noexcept;
+  int RecNo() const;  // 1-based; 0 when there is no row
+  void SetRecNo(int recNo);
+  // Moves to the first row whose key fields ("A;B") match; false (and no move) when none.
+  bool Locate(const QString& keyFields, const Variant& keyValue, TLocateOptions options = 0);
+  bool Locate(const QString& keyFields, const std::vector<Variant>& keyValues,
+              TLocateOptions options = 0);
+  // The value of resultField in the first matching row, without moving; Null when none.
+  Variant Lookup(const QString& keyFields, const Variant& keyValue, const QString& resultField);
+  Variant Lookup(const QString& keyFields, const std::vector<Variant>& keyValues,
+                 const QString& resultField);
+  TBookmark Bookmark() const;
+  bool BookmarkValid(TBookmark b) const;
+  void GotoBookmark(TBookmark b);  // raises "Registro não encontrado" for a row that is gone
+
+  // ------------------------------------------------ editing
+  void Edit();
+  void Insert();  // a new row before the current one
+  void Append();  // a new row after the last one
+  void Post();
+  void Cancel();
+  void Delete();
+  // Posts a pending edit when it changed something, cancels it otherwise.
+  void CheckBrowseMode();
+  // Asks the data-aware controls to write what the user typed into the fields.
+  void UpdateRecord();
+  bool Modified() const noexcept { return modified_; }
+  virtual bool CanModify() const;
+
+  // ------------------------------------------------ update cache
+  bool CachedUpdates() const noexcept { return cachedUpdates_; }
+  void SetCachedUpdates(bool on);
+  bool UpdatesPending() const noexcept { return !cache_.empty(); }
+  TUpdateStatus UpdateStatus() const;  // of the current row
+  // Writes the pending changes (TDBDataSet); the cache keeps them until CommitUpdates.
+  virtual void ApplyUpdates();
+  // Settles the cache: the rows take their current values as unchanged.
+  void CommitUpdates();
+  // Puts every cached row back as it was fetched (or last settled).
+  void CancelUpdates();
+
+  // ------------------------------------------------ controls
+  void DisableControls();
+  void EnableControls();
+  bool ControlsDisabled() const noexcept { return disableCount_ > 0; }
+
+  // Reads another row through the fields while it lives (grids draw rows with it).
+  // Calculated fields are worked out for that row.
+  class RecordView {
+   public:
+    RecordView(TDataSet& ds, int recNo);
+    ~RecordView();
+    RecordView(const RecordView&) = delete;
+    RecordView& operator=(const RecordView&) = delete;
+    bool Valid() const noexcept { return valid_; }
+   private:
+    TDataSet& ds_;
+    int savedRow_;
+    std::vector<Variant> savedCalc_;
+    bool valid_ = false;
+  };
+
+  // ------------------------------------------------ events
+  TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;
+  TDataSetNotifyEvent BeforePost, AfterPost, BeforeDelete, AfterDelete;
+  TDataSetNotifyEvent BeforeScroll, AfterScroll, BeforeInsert, AfterInsert;
+  TDataSetNotifyEvent BeforeEdit, AfterEdit, BeforeCancel, AfterCancel;
+  TDataSetNotifyEvent OnNewRecord, OnCalcFields;
+
+ protected:
+  // ------------------------------------------------ for subclasses
+  virtual void openCursor() = 0;  // runs the statement and fills the rows
+  virtual void closeCursor() {}
+
+  struct ColumnDef {
+    QString name;
+    TFieldType type = ftUnknown;
+    int size = 0;
+  };
+  // Fields for the columns; fields of the same name and type are kept from the last open.
+  void defineColumns(const std::vector<ColumnDef>& columns);
+  int columnCount() const noexcept { return ncols_; }
+  // Appends a fetched row of columnCount() values (moved from).
+  void appendRow(Variant* values);
+  void reserveRows(size_t rows) { cells_.reserve(rows * size_t(ncols_)); meta_.reserve(rows); }
+
+  // Cached changes waiting to be written, in the order they were made.
+  struct PendingChange {
+    std::uint32_t id;
+    TUpdateKind kind;
+  };
+  std::vector<PendingChange> pendingChanges() const;
+  // Reads the row of a cached change through the fields (values and old values).
+  class ChangeView {
+   public:
+    ChangeView(TDataSet& ds, std::uint32_t id);
+    ~ChangeView();
+    ChangeView(const ChangeView&) = delete;
+    ChangeView& operator=(const ChangeView&) = delete;
+   private:
+    TDataSet& ds_;
+    int savedRow_;
+  };
+  // Marks changes as written in the given transaction (0: not written).
+  void markApplied(const std::vector<std::uint32_t>& ids, std::uint64_t txn);
+  // The database's transaction ended; a rollback makes the changes written in it pending again.
+  void transactionEnded(std::uint64_t txn, bool committed);
+  // The transaction whose writes a settle must be able to undo (0: none open).
+  virtual std::uint64_t openTransaction() const { return 0; }
+
+  [[noreturn]] void error(const QString& message) const;
+  void checkActive() const;
+
+ private:
+  friend class TField;
+  friend class TDataSource;
+
+  struct RowMeta {
+    std::uint32_t id;
+    std::uint8_t status;  // TUpdateStatus
+  };
+  struct CacheEntry {
+    std::vector<Variant> old;  // empty for an inserted row
+    std::uint64_t seq = 0;
+    std::uint64_t applied = 0;  // transaction that wrote it, 0 when pending
+    TUpdateStatus kind = usModified;
+  };
+  struct Settled {  // a written change settled inside a transaction still open
+    std::uint32_t id;
+    CacheEntry entry;
+    std::vector<Variant> cells;  // the row of a settled delete, to put back
+    int position = 0;
+  };
+  struct CalcDef {
+    QString name;
+    TFieldType type;
+    int size;
+  };
+  enum class Notice { Active, State, Data, UpdateData };
+
+  std::unique_ptr<TField> makeField(const QString& name, TFieldType type, int size,
+                                    TFieldKind kind);
+  const Variant& valueRef(const TField& f) const;
+  Variant oldValueOf(const TField& f) const;
+  void setFieldValue(TField& f, const Variant& v);
+  bool blobModified(const TField& f) const;
+
+  Variant* row(int r) noexcept { return cells_.data() + size_t(r) * size_t(ncols_); }
+  const Variant* row(int r) const noexcept { return cells_.data() + size_t(r) * size_t(ncols_); }
+  int rowCount() const noexcept { return int(meta_.size()); }
+  bool visible(int r) const noexcept { return meta_[size_t(r)].status != usDeleted; }
+  int nextVisible(int from) const;  // first visible row at or after from, or -1
+  int prevVisible(int from) const;  // first visible row at or before from, or -1
+  int physicalOf(int recNo) const;
+  int rowOfId(std::uint32_t id) const;
+  void insertRow(int pos, std::uint32_t id, TUpdateStatus st, std::vector<Variant>&& values);
+  void removeRow(int r);
+  void settle(std::uint32_t id, CacheEntry& e, std::uint64_t txn);
+  void settleIfWritten(int r);
+  void restoreSettled(Settled&& s);
+
+  void moveTo(int r, bool forward);
+  void resync();  // after the current record changed: calculated fields and notices
+  void calculate(int r, std::vector<Variant>& out);
+  void beginEditing();
+  void endEditing();
+  void checkEditing() const;
+  void checkCanModify() const;
+  void doInsert(bool append);
+  bool matches(int r, const std::vector<TField*>& keys, const std::vector<Variant>& values,
+               TLocateOptions options) const;
+  int find(const QString& keyFields, const std::vector<Variant>& keyValues,
+           TLocateOptions options) const;
+  void setState(TDataSetState s);
+  void notify(Notice n, TField* field = nullptr);
+  void fire(const TDataSetNotifyEvent& e) { if (e) e(this); }
+
+  QString name_;
+  TDataSetState state_ = dsInactive;
+  TFields fields_;
+  std::vector<CalcDef> calcDefs_;
+  int ncols_ = 0;
+  int ncalc_ = 0;
+  std::vector<Variant> cells_;  // rows × columns, one flat block
+  std::vector<RowMeta> meta_;
+  int deleted_ = 0;
+  std::uint32_t nextId_ = 0;
+  int cur_ = -1;   // physical row of the current record
+  int view_ = -1;  // physical row read through a RecordView / ChangeView
+  bool bof_ = true, eof_ = true;
+
+  std::vector<Variant> editBuf_;
+  bool editing_ = false;        // fields read and write editBuf_
+  bool editingInsert_ = false;  // ... for a row not in the buffer yet
+  std::vector<Variant> calcBuf_;   // calculated values of the current record
+  std::vector<Variant> viewCalc_;  // ... of the row of a RecordView
+  std::vector<Variant>* calcTarget_ = nullptr;  // where OnCalcFields writes
+  std::vector<bool> blobTouched_;
+  int insertPos_ = 0;
+  bool modified_ = false;
+
+  bool cachedUpdates_ = false;
+  std::unordered_map<std::uint32_t, CacheEntry> cache_;
+  std::uint64_t seq_ = 0;
+  std::vector<Settled> settled_;
+
+  int disableCount_ = 0;
+  bool activeChangedWhileDisabled_ = false;
+  std::vector<TDataSource*> sources_;
+};
+
+// ---------------------------------------------------------------- data source
+
+// Links a dataset to data-aware controls: they hear of its state, records and field changes.
+class TDataSource {
+ public:
+  TDataSource() = default;
+  ~TDataSource();
+  TDataSource(const TDataSource&) = delete;
+  TDataSource& operator=(const TDataSource&) = delete;
+
+  const QString& Name() const noexcept { return name_; }
+  void SetName(const QString& n) { name_ = n; }
+  TDataSet* DataSet() const noexcept { return dataSet_; }
+  void SetDataSet(TDataSet* ds);
+  TDataSetState State() const noexcept;
+  bool Enabled() const noexcept { return enabled_; }
+  void SetEnabled(bool on);
+  bool AutoEdit() const noexcept { return autoEdit_; }
+  void SetAutoEdit(bool on) noexcept { autoEdit_ = on; }
+  // Puts a browsing dataset in edit state when AutoEdit is on.
+  void Edit();
+
+  std::function<void(TDataSource* Sender)> OnStateChange;
+  std::function<void(TDataSource* Sender, TField* Field)> OnDataChange;  // Field null: record
+  std::function<void(TDataSource* Sender)> OnUpdateData;
+
+ private:
+  friend class TDataSet;
+  friend class TDataLink;
+  void activeChanged();
+  void stateChanged();
+  void dataChanged(TField* field);
+  void updateData();
+
+  QString name_;
+  TDataSet* dataSet_ = nullptr;
+  bool enabled_ = true;
+  bool autoEdit_ = true;
+  std::vector<TDataLink*> links_;
+};
+
+// What a data-aware control implements to follow a data source.
+class TDataLink {
+ public:
+  TDataLink() = default;
+  virtual ~TDataLink();
+  TDataLink(const TDataLink&) = delete;
+  TDataLink& operator=(const TDataLink&) = delete;
+
+  TDataSource* DataSource() const noexcept { return source_; }
+  void SetDataSource(TDataSource* ds);
+  TDataSet* DataSet() const noexcept;
+  bool Active() const noexcept;   // the source is enabled and its dataset open
+  bool Editing() const noexcept;  // the dataset is in edit or insert state
+  // Asks the source to edit (AutoEdit); true when the dataset is editing afterwards.
+  bool Edit();
+
+  // Called by the data source:
+  virtual void ActiveChanged() {}          // opened or closed (fields may be new)
+  virtual void StateChanged() {}           // browse, edit, insert...
+  virtual void DataChanged(TField* field) {}  // a field (or, null, the record or rows)
+  virtual void UpdateData() {}             // before a post: write pending edits
+
+ private:
+  friend class TDataSource;
+  TDataSource* source_ = nullptr;
+};

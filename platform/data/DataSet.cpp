@@ -1,0 +1,935 @@
+#include <algorithm>
+
+#include "platform/data/DB.h"
+
+namespace {
+
+const Variant& nullVariant() {
+  static const Variant v = Null();
+  return v;
+}
+
+bool isText(TFieldType t) {
+  return t == ftString || t == ftFixedChar || t == ftWideString || t == ftMemo ||
+         t == ftFmtMemo || t == ftOraClob;
+}
+
+// Restores a value when the scope ends, also on exceptions.
+template <class T>
+struct Restore {
+  T& ref;
+  T saved;
+  explicit Restore(T& r) : ref(r), saved(r) {}
+  ~Restore() { ref = std::move(saved); }
+};
+
+}  // namespace
+
+TDataSet::TDataSet() { fields_.owner_ = this; }
+
+TDataSet::~TDataSet() {
+  const auto sources = sources_;
+  for (TDataSource* s : sources) {
+    s->dataSet_ = nullptr;
+    s->activeChanged();
+  }
+}
+
+void TDataSet::error(const QString& message) const {
+  if (!name_.isEmpty()) throw EDatabaseError(name_ + QStringLiteral(": ") + message);
+  throw EDatabaseError(message);
+}
+
+void TDataSet::checkActive() const {
+  if (state_ == dsInactive)
+    error(QStringLiteral("Não é possível executar esta operação em um conjunto de dados fechado"));
+}
+
+// ---------------------------------------------------------------- fields
+
+std::unique_ptr<TField> TDataSet::makeField(const QString& name, TFieldType type, int size,
+                                            TFieldKind kind) {
+  switch (type) {
+    case ftSmallint: return std::make_unique<TSmallintField>(this, name, kind);
+    case ftInteger: case ftWord: case ftAutoInc:
+      return std::make_unique<TIntegerField>(this, name, kind);
+    case ftLargeint: return std::make_unique<TLargeintField>(this, name, kind);
+    case ftFloat: case ftCurrency: case ftBCD:
+      return std::make_unique<TFloatField>(this, name, kind);
+    case ftBoolean: return std::make_unique<TBooleanField>(this, name, kind);
+    case ftDate: return std::make_unique<TDateField>(this, name, kind);
+    case ftDateTime: case ftTime: return std::make_unique<TDateTimeField>(this, name, kind);
+    case ftMemo: case ftFmtMemo: case ftOraClob:
+      return std::make_unique<TMemoField>(this, name, kind);
+    case ftBlob: case ftOraBlob: case ftGraphic: case ftBytes: case ftVarBytes:
+      return std::make_unique<TBlobField>(this, name, kind);
+    default: return std::make_unique<TStringField>(this, name, size, kind);
+  }
+}
+
+TField* TDataSet::AddCalcField(const QString& name, TFieldType type, int size) {
+  if (Active()) error(QStringLiteral("Campos calculados são definidos com o conjunto fechado"));
+  if (fields_.FindField(name)) error(QStringLiteral("Campo '%1' duplicado").arg(name));
+  calcDefs_.push_back({name, type, size});
+  auto f = makeField(name, type, size, fkCalculated);
+  TField* raw = f.get();
+  raw->index_ = fields_.Count();
+  raw->slot_ = ncalc_++;
+  fields_.list_.push_back(raw);
+  fields_.byName_[name.toUpper()] = raw;
+  fields_.owned_.push_back(std::move(f));
+  return raw;
+}
+
+void TDataSet::defineColumns(const std::vector<ColumnDef>& columns) {
+  std::vector<std::unique_ptr<TField>> old = std::move(fields_.owned_);
+  fields_.owned_.clear();
+  fields_.list_.clear();
+  fields_.byName_.clear();
+  auto take = [&](const QString& name, TFieldType type, TFieldKind kind) -> std::unique_ptr<TField> {
+    for (auto& f : old)
+      if (f && f->fieldKind_ == kind && f->dataType_ == type &&
+          f->fieldName_.compare(name, Qt::CaseInsensitive) == 0)
+        return std::move(f);
+    return nullptr;
+  };
+  auto add = [&](std::unique_ptr<TField> f, int slot) {
+    f->index_ = int(fields_.list_.size());
+    f->slot_ = slot;
+    fields_.list_.push_back(f.get());
+    fields_.byName_[f->fieldName_.toUpper()] = f.get();
+    fields_.owned_.push_back(std::move(f));
+  };
+  int slot = 0;
+  for (const ColumnDef& c : columns) {
+    // A repeated column name gets a suffix, as the driver names it.
+    QString name = c.name;
+    for (int k = 1; fields_.byName_.count(name.toUpper()); ++k) name = c.name + u'_' + QString::number(k);
+    auto f = take(name, c.type, fkData);
+    if (f) f->size_ = c.size;
+    else f = makeField(name, c.type, c.size, fkData);
+    add(std::move(f), slot++);
+  }
+  ncols_ = slot;
+  int calc = 0;
+  for (const CalcDef& d : calcDefs_) {
+    auto f = take(d.name, d.type, fkCalculated);
+    if (!f) f = makeField(d.name, d.type, d.size, fkCalculated);
+    add(std::move(f), calc++);
+  }
+  ncalc_ = calc;
+}
+
+void TDataSet::appendRow(Variant* values) {
+  for (int c = 0; c < ncols_; ++c) cells_.push_back(std::move(values[c]));
+  meta_.push_back({nextId_++, usUnmodified});
+}
+
+const Variant& TDataSet::valueRef(const TField& f) const {
+  if (f.fieldKind_ == fkCalculated) {
+    const std::vector<Variant>* calc =
+        calcTarget_ ? calcTarget_ : (view_ >= 0 ? &viewCalc_ : &calcBuf_);
+    return size_t(f.slot_) < calc->size() ? (*calc)[size_t(f.slot_)] : nullVariant();
+  }
+  if (view_ >= 0) return row(view_)[f.slot_];
+  if (editing_) return editBuf_[size_t(f.slot_)];
+  if (state_ == dsInactive || cur_ < 0) return nullVariant();
+  return row(cur_)[f.slot_];
+}
+
+Variant TDataSet::oldValueOf(const TField& f) const {
+  if (f.fieldKind_ == fkCalculated) return valueRef(f);
+  int r = view_;
+  if (r < 0) {
+    if (state_ == dsInactive || (editing_ && editingInsert_)) return Null();
+    r = cur_;
+  }
+  if (r < 0) return Null();
+  auto it = cache_.find(meta_[size_t(r)].id);
+  const Variant& v = it == cache_.end()
+                         ? row(r)[f.slot_]
+                         : (it->second.kind == usInserted ? nullVariant() : it->second.old[size_t(f.slot_)]);
+  return v.IsEmpty() ? Null() : v;
+}
+
+bool TDataSet::blobModified(const TField& f) const {
+  return editing_ && view_ < 0 && size_t(f.index_) < blobTouched_.size() && blobTouched_[size_t(f.index_)];
+}
+
+void TDataSet::setFieldValue(TField& f, const Variant& v) {
+  if (f.fieldKind_ == fkCalculated && calcTarget_) {
+    (*calcTarget_)[size_t(f.slot_)] = v;
+    return;
+  }
+  if (!editing_ || view_ >= 0)
+    error(QStringLiteral("O conjunto de dados não está em modo de edição ou inserção"));
+  if (f.fieldKind_ == fkCalculated) {
+    calcBuf_[size_t(f.slot_)] = v;
+    return;
+  }
+  if (f.readOnly_)
+    error(QStringLiteral("O campo '%1' não pode ser modificado").arg(f.DisplayName()));
+  Variant& slot = editBuf_[size_t(f.slot_)];
+  if (f.OnValidate) {
+    // The handler reads the new value through the field; refusing puts the old one back.
+    Variant before = std::move(slot);
+    slot = v;
+    try {
+      f.OnValidate(&f);
+    } catch (...) {
+      editBuf_[size_t(f.slot_)] = std::move(before);
+      throw;
+    }
+  } else {
+    slot = v;
+  }
+  if (f.IsBlob()) blobTouched_[size_t(f.index_)] = true;
+  modified_ = true;
+  if (ncalc_ > 0 && OnCalcFields) calculate(-1, calcBuf_);
+  if (f.OnChange) f.OnChange(&f);
+  notify(Notice::Data, &f);
+}
+
+// ---------------------------------------------------------------- rows
+
+int TDataSet::RecordCount() const noexcept {
+  return state_ == dsInactive ? 0 : rowCount() - deleted_;
+}
+
+int TDataSet::nextVisible(int from) const {
+  for (int r = std::max(from, 0); r < rowCount(); ++r)
+    if (visible(r)) return r;
+  return -1;
+}
+
+int TDataSet::prevVisible(int from) const {
+  for (int r = std::min(from, rowCount() - 1); r >= 0; --r)
+    if (visible(r)) return r;
+  return -1;
+}
+
+int TDataSet::physicalOf(int recNo) const {
+  if (recNo < 1 || recNo > RecordCount()) return -1;
+  if (deleted_ == 0) return recNo - 1;
+  int n = 0;
+  for (int r = 0; r < rowCount(); ++r)
+    if (visible(r) && ++n == recNo) return r;
+  return -1;
+}
+
+int TDataSet::rowOfId(std::uint32_t id) const {
+  // Rows keep their fetch order, so ids grow along the buffer except for inserted rows.
+  if (id < meta_.size() && meta_[id].id == id) return int(id);
+  for (int r = 0; r < rowCount(); ++r)
+    if (meta_[size_t(r)].id == id) return r;
+  return -1;
+}
+
+void TDataSet::insertRow(int pos, std::uint32_t id, TUpdateStatus st, std::vector<Variant>&& values) {
+  const auto at = cells_.begin() + std::ptrdiff_t(pos) * ncols_;
+  cells_.insert(at, std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()));
+  meta_.insert(meta_.begin() + pos, RowMeta{id, std::uint8_t(st)});
+  if (st == usDeleted) ++deleted_;
+  if (cur_ >= pos) ++cur_;
+}
+
+void TDataSet::removeRow(int r) {
+  const auto at = cells_.begin() + std::ptrdiff_t(r) * ncols_;
+  cells_.erase(at, at + ncols_);
+  if (meta_[size_t(r)].status == usDeleted) --deleted_;
+  meta_.erase(meta_.begin() + r);
+  if (cur_ > r) --cur_;
+}
+
+int TDataSet::RecNo() const {
+  if (state_ == dsInactive || cur_ < 0) return 0;
+  if (deleted_ == 0) return cur_ + 1;
+  int n = 0;
+  for (int r = 0; r <= cur_; ++r)
+    if (visible(r)) ++n;
+  return n;
+}
+
+// ---------------------------------------------------------------- opening
+
+void TDataSet::SetActive(bool on) {
+  if (on) Open();
+  else Close();
+}
+
+void TDataSet::Open() {
+  if (Active()) return;
+  fire(BeforeOpen);
+  try {
+    openCursor();
+  } catch (...) {
+    cells_.clear();
+    meta_.clear();
+    nextId_ = 0;
+    closeCursor();
+    throw;
+  }
+  calcBuf_.assign(size_t(ncalc_), Null());
+  blobTouched_.assign(size_t(fields_.Count()), false);
+  cur_ = nextVisible(0);
+  bof_ = true;
+  eof_ = cur_ < 0;
+  state_ = dsBrowse;
+  notify(Notice::Active);
+  notify(Notice::State);
+  resync();
+  fire(AfterOpen);
+  fire(AfterScroll);
+}
+
+void TDataSet::Close() {
+  if (!Active()) return;
+  fire(BeforeClose);
+  closeCursor();
+  std::vector<Variant>().swap(cells_);
+  std::vector<RowMeta>().swap(meta_);
+  cache_.clear();
+  settled_.clear();
+  editBuf_.clear();
+  calcBuf_.clear();
+  editing_ = false;
+  modified_ = false;
+  deleted_ = 0;
+  nextId_ = 0;
+  cur_ = -1;
+  view_ = -1;
+  bof_ = eof_ = true;
+  state_ = dsInactive;
+  notify(Notice::Active);
+  notify(Notice::State);
+  fire(AfterClose);
+}
+
+// ---------------------------------------------------------------- navigation
+
+void TDataSet::resync() {
+  if (ncalc_ > 0 && OnCalcFields) calculate(-1, calcBuf_);
+  else if (ncalc_ > 0 && !editing_) calcBuf_.assign(size_t(ncalc_), Null());
+  notify(Notice::Data);
+}
+
+void TDataSet::calculate(int r, std::vector<Variant>& out) {
+  out.assign(size_t(ncalc_), Null());
+  if (!OnCalcFields || ncalc_ == 0) return;
+  Restore<TDataSetState> s(state_);
+  Restore<int> v(view_);
+  Restore<std::vector<Variant>*> t(calcTarget_);
+  state_ = dsCalcFields;
+  if (r >= 0) view_ = r;
+  calcTarget_ = &out;
+  OnCalcFields(this);
+}
+
+void TDataSet::moveTo(int r, bool) {
+  cur_ = r;
+  if (!blobTouched_.empty()) std::fill(blobTouched_.begin(), blobTouched_.end(), false);
+  resync();
+}
+
+void TDataSet::First() {
+  checkActive();
+  CheckBrowseMode();
+  fire(BeforeScroll);
+  moveTo(nextVisible(0), false);
+  bof_ = true;
+  eof_ = cur_ < 0;
+  fire(AfterScroll);
+}
+
+void TDataSet::Last() {
+  checkActive();
+  CheckBrowseMode();
+  fire(BeforeScroll);
+  moveTo(prevVisible(rowCount() - 1), true);
+  eof_ = true;
+  bof_ = cur_ < 0;
+  fire(AfterScroll);
+}
+
+void TDataSet::Next() { MoveBy(1); }
+void TDataSet::Prior() { MoveBy(-1); }
+
+int TDataSet::MoveBy(int distance) {
+  checkActive();
+  CheckBrowseMode();
+  int moved = 0;
+  fire(BeforeScroll);
+  if ((distance > 0 && !eof_) || (distance < 0 && !bof_)) {
+    bof_ = eof_ = false;
+    int r = cur_;
+    while (distance != 0) {
+      const int n = distance > 0 ? nextVisible(r + 1) : prevVisible(r - 1);
+      if (n < 0) {
+        if (distance > 0) eof_ = true;
+        else bof_ = true;
+        break;
+      }
+      r = n;
+      distance += distance > 0 ? -1 : 1;
+      ++moved;
+    }
+    if (moved) moveTo(r, distance >= 0);
+    fire(AfterScroll);
+  }
+  return moved;
+}
+
+void TDataSet::SetRecNo(int recNo) {
+  checkActive();
+  CheckBrowseMode();
+  const int r = physicalOf(std::clamp(recNo, 1, std::max(RecordCount(), 1)));
+  if (r < 0 || r == cur_) return;
+  fire(BeforeScroll);
+  moveTo(r, true);
+  bof_ = eof_ = false;
+  fire(AfterScroll);
+}
+
+bool TDataSet::matches(int r, const std::vector<TField*>& keys, const std::vector<Variant>& values,
+                       TLocateOptions options) const {
+  for (size_t k = 0; k < keys.size(); ++k) {
+    const TField* f = keys[k];
+    const Variant& key = values[k];
+    const Variant& v = row(r)[f->slot_];
+    const bool keyNull = key.IsNull() || key.IsEmpty();
+    const bool valNull = v.IsNull() || v.IsEmpty();
+    if (keyNull || valNull) {
+      if (keyNull != valNull) return false;
+      continue;
+    }
+    if (isText(f->dataType_)) {
+      const Qt::CaseSensitivity cs =
+          (options & loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+      const QString a = v.AsString(), b = key.AsString();
+      if ((options & loPartialKey) ? !a.startsWith(b, cs) : a.compare(b, cs) != 0) return false;
+    } else if (VarCompareValue(v, key) != vrEqual) {
+      return false;
+    }
+  }
+  return true;
+}
+
+int TDataSet::find(const QString& keyFields, const std::vector<Variant>& keyValues,
+                   TLocateOptions options) const {
+  checkActive();
+  std::vector<TField*> keys;
+  for (const QString& name : keyFields.split(u';', Qt::SkipEmptyParts)) {
+    TField* f = FieldByName(name.trimmed());
+    if (f->Calculated()) error(QStringLiteral("Campo calculado '%1' não pode ser chave de busca").arg(name));
+    keys.push_back(f);
+  }
+  if (keys.size() != keyValues.size())
+    error(QStringLiteral("Número de valores diferente do número de campos da busca"));
+  // Keys take the kind of their field first; a key that cannot be one matches no row.
+  std::vector<Variant> values;
+  for (size_t k = 0; k < keys.size(); ++k) {
+    const Variant& key = keyValues[k];
+    if (key.IsNull() || key.IsEmpty() || isText(keys[k]->dataType_)) {
+      values.push_back(key);
+      continue;
+    }
+    try {
+      values.push_back(keys[k]->coerce(key));
+    } catch (const Exception&) {
+      return -1;
+    }
+  }
+  for (int r = 0; r < rowCount(); ++r)
+    if (visible(r) && matches(r, keys, values, options)) return r;
+  return -1;
+}
+
+bool TDataSet::Locate(const QString& keyFields, const Variant& keyValue, TLocateOptions options) {
+  return Locate(keyFields, std::vector<Variant>{keyValue}, options);
+}
+
+bool TDataSet::Locate(const QString& keyFields, const std::vector<Variant>& keyValues,
+                      TLocateOptions options) {
+  checkActive();
+  CheckBrowseMode();
+  const int r = find(keyFields, keyValues, options);
+  if (r < 0) return false;
+  fire(BeforeScroll);
+  moveTo(r, true);
+  bof_ = eof_ = false;
+  fire(AfterScroll);
+  return true;
+}
+
+Variant TDataSet::Lookup(const QString& keyFields, const Variant& keyValue,
+                         const QString& resultField) {
+  return Lookup(keyFields, std::vector<Variant>{keyValue}, resultField);
+}
+
+Variant TDataSet::Lookup(const QString& keyFields, const std::vector<Variant>& keyValues,
+                         const QString& resultField) {
+  const int r = find(keyFields, keyValues, 0);
+  TField* f = FieldByName(resultField);
+  if (r < 0) return Null();
+  RecordView view(*this, 0);
+  Restore<int> v(view_);
+  view_ = r;
+  if (f->Calculated()) calculate(r, viewCalc_);
+  return f->Value();
+}
+
+TBookmark TDataSet::Bookmark() const {
+  if (state_ == dsInactive || cur_ < 0) return -1;
+  return TBookmark(meta_[size_t(cur_)].id);
+}
+
+bool TDataSet::BookmarkValid(TBookmark b) const {
+  if (state_ == dsInactive || b < 0) return false;
+  const int r = rowOfId(std::uint32_t(b));
+  return r >= 0 && visible(r);
+}
+
+void TDataSet::GotoBookmark(TBookmark b) {
+  checkActive();
+  CheckBrowseMode();
+  if (!BookmarkValid(b)) error(QStringLiteral("Registro não encontrado"));
+  fire(BeforeScroll);
+  moveTo(rowOfId(std::uint32_t(b)), true);
+  bof_ = eof_ = false;
+  fire(AfterScroll);
+}
+
+TDataSet::RecordView::RecordView(TDataSet& ds, int recNo)
+    : ds_(ds), savedRow_(ds.view_), savedCalc_(std::move(ds.viewCalc_)) {
+  const int r = recNo > 0 ? ds.physicalOf(recNo) : -1;
+  valid_ = r >= 0;
+  if (valid_) {
+    ds.view_ = r;
+    if (ds.ncalc_ > 0) ds.calculate(r, ds.viewCalc_);
+  }
+}
+
+TDataSet::RecordView::~RecordView() {
+  ds_.view_ = savedRow_;
+  ds_.viewCalc_ = std::move(savedCalc_);
+}
+
+// ---------------------------------------------------------------- editing
+
+bool TDataSet::CanModify() const { return cachedUpdates_; }
+
+void TDataSet::checkCanModify() const {
+  if (!CanModify())
+    error(QStringLiteral("Não é possível modificar um conjunto de dados somente leitura"));
+}
+
+void TDataSet::checkEditing() const {
+  if (state_ != dsEdit && state_ != dsInsert)
+    error(QStringLiteral("O conjunto de dados não está em modo de edição ou inserção"));
+}
+
+void TDataSet::beginEditing() {
+  editing_ = true;
+  modified_ = false;
+  std::fill(blobTouched_.begin(), blobTouched_.end(), false);
+}
+
+void TDataSet::endEditing() {
+  editing_ = false;
+  editingInsert_ = false;
+  modified_ = false;
+  editBuf_.clear();
+  std::fill(blobTouched_.begin(), blobTouched_.end(), false);
+}
+
+void TDataSet::Edit() {
+  checkActive();
+  if (state_ == dsEdit || state_ == dsInsert) return;
+  if (RecordCount() == 0) {
+    Insert();
+    return;
+  }
+  checkCanModify();
+  fire(BeforeEdit);
+  if (state_ != dsBrowse || cur_ < 0) return;
+  editBuf_.assign(row(cur_), row(cur_) + ncols_);
+  beginEditing();
+  setState(dsEdit);
+  if (ncalc_ > 0 && OnCalcFields) calculate(-1, calcBuf_);
+  notify(Notice::Data);
+  fire(AfterEdit);
+}
+
+void TDataSet::Insert() { doInsert(false); }
+void TDataSet::Append() { doInsert(true); }
+
+void TDataSet::doInsert(bool append) {
+  checkActive();
+  CheckBrowseMode();
+  checkCanModify();
+  fire(BeforeInsert);
+  fire(BeforeScroll);
+  insertPos_ = append || cur_ < 0 ? rowCount() : cur_;
+  editBuf_.assign(size_t(ncols_), Null());
+  beginEditing();
+  editingInsert_ = true;
+  calcBuf_.assign(size_t(ncalc_), Null());
+  bof_ = eof_ = false;
+  setState(dsInsert);
+  try {
+    fire(OnNewRecord);
+  } catch (...) {
+    endEditing();
+    setState(dsBrowse);
+    resync();
+    throw;
+  }
+  modified_ = false;
+  if (ncalc_ > 0 && OnCalcFields) calculate(-1, calcBuf_);
+  notify(Notice::Data);
+  fire(AfterInsert);
+  fire(AfterScroll);
+}
+
+void TDataSet::UpdateRecord() {
+  checkEditing();
+  notify(Notice::UpdateData);
+}
+
+void TDataSet::CheckBrowseMode() {
+  checkActive();
+  if (state_ != dsEdit && state_ != dsInsert) return;
+  UpdateRecord();
+  if (modified_) Post();
+  else Cancel();
+}
+
+void TDataSet::Post() {
+  checkActive();
+  checkEditing();
+  UpdateRecord();
+  fire(BeforePost);
+  // The handler may have cancelled or closed.
+  if (state_ != dsEdit && state_ != dsInsert) return;
+  for (TField* f : fields_.list_)
+    if (f->required_ && !f->readOnly_ && f->fieldKind_ == fkData && f->IsNull())
+      error(QStringLiteral("O campo '%1' deve ter um valor").arg(f->DisplayName()));
+  if (state_ == dsEdit) {
+    settleIfWritten(cur_);
+    const std::uint32_t id = meta_[size_t(cur_)].id;
+    if (cachedUpdates_ && !cache_.count(id)) {
+      CacheEntry e;
+      e.old.assign(row(cur_), row(cur_) + ncols_);
+      e.seq = ++seq_;
+      e.kind = usModified;
+      cache_.emplace(id, std::move(e));
+      meta_[size_t(cur_)].status = usModified;
+    }
+    std::move(editBuf_.begin(), editBuf_.end(), row(cur_));
+  } else {
+    const int pos = std::min(insertPos_, rowCount());
+    const std::uint32_t id = nextId_++;
+    insertRow(pos, id, cachedUpdates_ ? usInserted : usUnmodified, std::move(editBuf_));
+    if (cachedUpdates_) {
+      CacheEntry e;
+      e.seq = ++seq_;
+      e.kind = usInserted;
+      cache_.emplace(id, std::move(e));
+    }
+    cur_ = pos;
+  }
+  endEditing();
+  setState(dsBrowse);
+  resync();
+  fire(AfterPost);
+}
+
+void TDataSet::Cancel() {
+  if (state_ != dsEdit && state_ != dsInsert) return;
+  fire(BeforeCancel);
+  if (state_ != dsEdit && state_ != dsInsert) return;
+  const bool wasInsert = state_ == dsInsert;
+  endEditing();
+  setState(dsBrowse);
+  if (cur_ < 0) cur_ = nextVisible(0);
+  bof_ = cur_ < 0;
+  eof_ = cur_ < 0;
+  resync();
+  fire(AfterCancel);
+  if (wasInsert) fire(AfterScroll);
+}
+
+void TDataSet::Delete() {
+  checkActive();
+  if (state_ == dsInsert) {
+    Cancel();
+    return;
+  }
+  if (RecordCount() == 0)
+    error(QStringLiteral("Não é possível executar esta operação em um conjunto de dados vazio"));
+  checkCanModify();
+  fire(BeforeDelete);
+  fire(BeforeScroll);
+  if (editing_) endEditing();
+  int r = cur_;
+  settleIfWritten(r);
+  const std::uint32_t id = meta_[size_t(r)].id;
+  auto it = cache_.find(id);
+  int next = r;
+  if (!cachedUpdates_) {
+    removeRow(r);
+  } else if (it != cache_.end() && it->second.kind == usInserted) {
+    // Never written: the row just goes.
+    cache_.erase(it);
+    removeRow(r);
+  } else {
+    if (it == cache_.end()) {
+      CacheEntry e;
+      e.old.assign(row(r), row(r) + ncols_);
+      e.seq = ++seq_;
+      e.kind = usDeleted;
+      cache_.emplace(id, std::move(e));
+    } else {
+      it->second.kind = usDeleted;
+    }
+    meta_[size_t(r)].status = usDeleted;
+    ++deleted_;
+    next = r + 1;
+  }
+  int n = nextVisible(next);
+  if (n < 0) n = prevVisible(next - 1);
+  cur_ = n;
+  bof_ = eof_ = n < 0;
+  setState(dsBrowse);
+  resync();
+  fire(AfterDelete);
+  fire(AfterScroll);
+}
+
+// ---------------------------------------------------------------- update cache
+
+void TDataSet::SetCachedUpdates(bool on) {
+  if (on == cachedUpdates_) return;
+  if (!on && !cache_.empty())
+    error(QStringLiteral("Há alterações pendentes; aplique ou cancele antes de desligar o cache"));
+  cachedUpdates_ = on;
+}
+
+TUpdateStatus TDataSet::UpdateStatus() const {
+  if (state_ == dsInsert) return usInserted;
+  if (state_ == dsInactive || cur_ < 0) return usUnmodified;
+  return TUpdateStatus(meta_[size_t(cur_)].status);
+}
+
+void TDataSet::ApplyUpdates() {
+  error(QStringLiteral("Este conjunto de dados não grava alterações no banco de dados"));
+}
+
+std::vector<TDataSet::PendingChange> TDataSet::pendingChanges() const {
+  std::vector<std::pair<std::uint64_t, PendingChange>> list;
+  for (const auto& [id, e] : cache_)
+    if (!e.applied)
+      list.push_back({e.seq, {id, e.kind == usInserted ? ukInsert : e.kind == usDeleted ? ukDelete : ukModify}});
+  std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<PendingChange> out;
+  out.reserve(list.size());
+  for (auto& p : list) out.push_back(p.second);
+  return out;
+}
+
+void TDataSet::markApplied(const std::vector<std::uint32_t>& ids, std::uint64_t txn) {
+  for (std::uint32_t id : ids) {
+    auto it = cache_.find(id);
+    if (it != cache_.end()) it->second.applied = txn;
+  }
+}
+
+TDataSet::ChangeView::ChangeView(TDataSet& ds, std::uint32_t id) : ds_(ds), savedRow_(ds.view_) {
+  const int r = ds.rowOfId(id);
+  if (r < 0) ds.error(QStringLiteral("Registro não encontrado"));
+  ds.view_ = r;
+}
+
+TDataSet::ChangeView::~ChangeView() { ds_.view_ = savedRow_; }
+
+void TDataSet::settle(std::uint32_t id, CacheEntry& e, std::uint64_t txn) {
+  const int r = rowOfId(id);
+  if (r < 0) return;
+  if (txn != 0 && e.applied == txn) {
+    // Written in a transaction still open: a rollback must bring the change back.
+    Settled s;
+    s.id = id;
+    s.position = r;
+    if (e.kind == usDeleted) s.cells.assign(row(r), row(r) + ncols_);
+    s.entry = e;
+    settled_.push_back(std::move(s));
+  }
+  if (e.kind == usDeleted) removeRow(r);
+  else meta_[size_t(r)].status = usUnmodified;
+}
+
+void TDataSet::settleIfWritten(int r) {
+  if (r < 0) return;
+  const std::uint32_t id = meta_[size_t(r)].id;
+  auto it = cache_.find(id);
+  if (it == cache_.end() || !it->second.applied) return;
+  CacheEntry e = std::move(it->second);
+  cache_.erase(it);
+  settle(id, e, openTransaction());
+}
+
+void TDataSet::CommitUpdates() {
+  checkActive();
+  if (!cachedUpdates_) error(QStringLiteral("O cache de alterações não está ligado"));
+  const std::int64_t curId = cur_ >= 0 ? std::int64_t(meta_[size_t(cur_)].id) : -1;
+  const std::uint64_t txn = openTransaction();
+  if (txn != 0)
+    for (auto& [id, e] : cache_)
+      if (e.applied == txn) settle(id, e, txn);
+  // Deleted rows leave the buffer; every other row becomes unchanged.
+  size_t w = 0;
+  for (size_t r = 0; r < meta_.size(); ++r) {
+    if (meta_[r].status == usDeleted) continue;
+    if (w != r) {
+      std::move(row(int(r)), row(int(r)) + ncols_, row(int(w)));
+      meta_[w] = meta_[r];
+    }
+    meta_[w].status = usUnmodified;
+    ++w;
+  }
+  cells_.resize(w * size_t(ncols_));
+  meta_.resize(w);
+  deleted_ = 0;
+  cache_.clear();
+  cur_ = curId >= 0 ? rowOfId(std::uint32_t(curId)) : -1;
+  if (cur_ < 0 && !editing_) cur_ = nextVisible(0);
+  notify(Notice::Data);
+}
+
+void TDataSet::CancelUpdates() {
+  checkActive();
+  if (!cachedUpdates_) error(QStringLiteral("O cache de alterações não está ligado"));
+  if (editing_) Cancel();
+  const std::int64_t curId = cur_ >= 0 ? std::int64_t(meta_[size_t(cur_)].id) : -1;
+  std::vector<bool> drop(meta_.size(), false);
+  for (auto& [id, e] : cache_) {
+    const int r = rowOfId(id);
+    if (r < 0) continue;
+    if (e.kind == usInserted) {
+      drop[size_t(r)] = true;
+      continue;
+    }
+    std::move(e.old.begin(), e.old.end(), row(r));
+    meta_[size_t(r)].status = usUnmodified;
+  }
+  size_t w = 0;
+  for (size_t r = 0; r < meta_.size(); ++r) {
+    if (drop[r]) continue;
+    if (w != r) {
+      std::move(row(int(r)), row(int(r)) + ncols_, row(int(w)));
+      meta_[w] = meta_[r];
+    }
+    ++w;
+  }
+  cells_.resize(w * size_t(ncols_));
+  meta_.resize(w);
+  deleted_ = 0;
+  cache_.clear();
+  cur_ = curId >= 0 ? rowOfId(std::uint32_t(curId)) : -1;
+  if (cur_ < 0) cur_ = nextVisible(0);
+  bof_ = eof_ = cur_ < 0;
+  resync();
+}
+
+void TDataSet::restoreSettled(Settled&& s) {
+  s.entry.applied = 0;
+  if (s.entry.kind == usDeleted) {
+    insertRow(std::min(s.position, rowCount()), s.id, usDeleted, std::move(s.cells));
+    cache_[s.id] = std::move(s.entry);
+    return;
+  }
+  const int r = rowOfId(s.id);
+  if (r < 0) return;
+  auto it = cache_.find(s.id);
+  if (it == cache_.end()) {
+    meta_[size_t(r)].status = std::uint8_t(s.entry.kind);
+    cache_.emplace(s.id, std::move(s.entry));
+    return;
+  }
+  // Changed again after it was settled: the change now starts from the older values.
+  CacheEntry& e = it->second;
+  e.seq = std::min(e.seq, s.entry.seq);
+  if (s.entry.kind == usInserted) {
+    if (e.kind == usDeleted) {
+      cache_.erase(it);
+      if (cur_ == r) cur_ = -1;
+      removeRow(r);
+      return;
+    }
+    e.kind = usInserted;
+    e.old.clear();
+    meta_[size_t(r)].status = usInserted;
+  } else {
+    e.old = std::move(s.entry.old);
+  }
+}
+
+void TDataSet::transactionEnded(std::uint64_t txn, bool committed) {
+  if (state_ == dsInactive || txn == 0) return;
+  bool changed = false;
+  if (!committed) {
+    for (auto& [id, e] : cache_)
+      if (e.applied == txn) e.applied = 0;
+    const std::int64_t curId = cur_ >= 0 ? std::int64_t(meta_[size_t(cur_)].id) : -1;
+    for (auto it = settled_.rbegin(); it != settled_.rend(); ++it)
+      if (it->entry.applied == txn) {
+        restoreSettled(std::move(*it));
+        changed = true;
+      }
+    if (changed && curId >= 0) {
+      const int r = rowOfId(std::uint32_t(curId));
+      cur_ = r >= 0 && visible(r) ? r : nextVisible(0);
+    } else if (changed && cur_ < 0) {
+      cur_ = nextVisible(0);
+    }
+  }
+  settled_.clear();
+  if (changed) notify(Notice::Data);
+}
+
+// ---------------------------------------------------------------- notices
+
+void TDataSet::setState(TDataSetState s) {
+  if (state_ == s) return;
+  state_ = s;
+  notify(Notice::State);
+}
+
+void TDataSet::notify(Notice n, TField* field) {
+  if (disableCount_ > 0 && n != Notice::UpdateData) {
+    if (n == Notice::Active) activeChangedWhileDisabled_ = true;
+    return;
+  }
+  const auto sources = sources_;
+  for (TDataSource* s : sources) {
+    if (std::find(sources_.begin(), sources_.end(), s) == sources_.end()) continue;
+    switch (n) {
+      case Notice::Active: s->activeChanged(); break;
+      case Notice::State: s->stateChanged(); break;
+      case Notice::Data: s->dataChanged(field); break;
+      case Notice::UpdateData: s->updateData(); break;
+    }
+  }
+}
+
+void TDataSet::DisableControls() { ++disableCount_; }
+
+void TDataSet::EnableControls() {
+  if (disableCount_ == 0 || --disableCount_ > 0) return;
+  if (activeChangedWhileDisabled_) {
+    activeChangedWhileDisabled_ = false;
+    notify(Notice::Active);
+  }
+  notify(Notice::State);
+  notify(Notice::Data);
+}

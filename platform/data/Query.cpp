@@ -1,0 +1,355 @@
+#include <algorithm>
+
+#include "platform/data/DBTables.h"
+#include "platform/data/Internal.h"
+
+using namespace data_internal;
+
+namespace {
+
+QString joinLines(const TStringList& list) {
+  QString text;
+  for (int i = 0; i < list.Count(); ++i) {
+    if (i) text += u'\n';
+    text += list[i];
+  }
+  return text;
+}
+
+sqlengine::Value bindValue(const TParam& p, const TDataSet* owner) {
+  if (!p.Bound() && p.ParamType() != ptOutput && p.ParamType() != ptResult) {
+    const QString msg = QStringLiteral("Nenhum valor para o parâmetro '%1'").arg(p.Name());
+    if (owner && !owner->Name().isEmpty()) throw EDatabaseError(owner->Name() + QStringLiteral(": ") + msg);
+    throw EDatabaseError(msg);
+  }
+  return toValue(p.Value(), p.DataType());
+}
+
+// OUT values of a block come back into the parameters that can take them.
+void readBack(TParam& p, const sqlengine::Value& sent, const sqlengine::Binds& binds,
+              const std::string& key) {
+  const sqlengine::Value* now = binds.find(key);
+  if (!now) return;
+  const bool out = p.ParamType() == ptOutput || p.ParamType() == ptInputOutput ||
+                   p.ParamType() == ptResult;
+  if (!out && *now == sent) return;
+  p.SetValue(toVariant(*now, p.DataType()));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- TDBDataSet
+
+TDBDataSet::~TDBDataSet() {
+  if (attached_) attached_->detach(this);
+  if (updateObject_ && updateObject_->dataSet_ == this) updateObject_->dataSet_ = nullptr;
+}
+
+void TDBDataSet::SetDatabaseName(const QString& name) {
+  if (Active() && name.compare(databaseName_, Qt::CaseInsensitive) != 0)
+    error(QStringLiteral("Não é possível trocar o banco de dados de um conjunto aberto"));
+  databaseName_ = name;
+}
+
+TDatabase& TDBDataSet::Database() {
+  if (attached_ && attached_->Connected()) return *attached_;
+  TDatabase* db = TDatabase::Find(databaseName_);
+  if (!db) error(QStringLiteral("Banco de dados '%1' não encontrado").arg(databaseName_));
+  if (!db->Connected()) db->Open();
+  return *db;
+}
+
+sqlengine::Connection& TDBDataSet::connection() { return *Database().Connection(); }
+
+void TDBDataSet::attachTo(TDatabase& db) {
+  if (attached_ == &db) return;
+  if (attached_) attached_->detach(this);
+  attached_ = &db;
+  db.attach(this);
+}
+
+void TDBDataSet::closeCursor() {
+  if (attached_) attached_->detach(this);
+  attached_ = nullptr;
+}
+
+std::uint64_t TDBDataSet::openTransaction() const {
+  return attached_ ? attached_->openTransaction() : 0;
+}
+
+void TDBDataSet::SetUpdateObject(TUpdateSQL* u) {
+  if (u == updateObject_) return;
+  if (updateObject_ && updateObject_->dataSet_ == this) updateObject_->dataSet_ = nullptr;
+  updateObject_ = u;
+  if (u) {
+    if (u->dataSet_ && u->dataSet_ != this) u->dataSet_->updateObject_ = nullptr;
+    u->dataSet_ = this;
+  }
+}
+
+void TDBDataSet::ApplyUpdates() {
+  checkActive();
+  if (!CachedUpdates()) error(QStringLiteral("O cache de alterações não está ligado"));
+  CheckBrowseMode();
+  const std::vector<PendingChange> pending = pendingChanges();
+  if (pending.empty()) return;
+  if (!updateObject_) error(QStringLiteral("Nenhum objeto de atualização para gravar as alterações"));
+  TDatabase& db = Database();
+  attachTo(db);
+  // Without a transaction of the caller's the changes go in one of their own, so that a
+  // failure leaves nothing half written.
+  const bool own = !db.InTransaction();
+  if (own) db.StartTransaction();
+  const std::uint64_t txn = db.openTransaction();
+  try {
+    for (const PendingChange& p : pending) {
+      {
+        ChangeView view(*this, p.id);
+        updateObject_->Apply(p.kind);
+      }
+      markApplied({p.id}, txn);
+    }
+    if (own) db.Commit();
+  } catch (...) {
+    if (own && db.InTransaction()) {
+      try {
+        db.Rollback();
+      } catch (...) {
+      }
+    }
+    throw;
+  }
+}
+
+// ---------------------------------------------------------------- TQuery
+
+struct TQuery::Parsed : ParsedSql {
+  explicit Parsed(ParsedSql&& p) : ParsedSql(std::move(p)) {}
+};
+
+TQuery::~TQuery() = default;
+
+void TQuery::parse() {
+  QString text = joinLines(sql_);
+  if (parsed_ && text == parsedFrom_) return;
+  auto p = std::make_shared<Parsed>(parseSql(text));
+  TParams fresh;
+  for (const QString& name : p->names) fresh.CreateParam(ftUnknown, name, ptUnknown);
+  fresh.AssignValues(params_);
+  params_ = std::move(fresh);
+  parsedFrom_ = std::move(text);
+  parsed_ = std::move(p);
+  prepared_ = false;
+}
+
+TParams& TQuery::Params() {
+  parse();
+  return params_;
+}
+
+void TQuery::Prepare() {
+  parse();
+  prepared_ = true;
+}
+
+QString TQuery::Text() {
+  parse();
+  return QString::fromStdString(parsed_->text);
+}
+
+namespace {
+
+sqlengine::Binds makeBinds(const ParsedSql& parsed, TParams& params, const TDataSet* owner,
+                           std::vector<sqlengine::Value>* sent) {
+  sqlengine::Binds binds;
+  for (size_t i = 0; i < parsed.names.size(); ++i) {
+    TParam& p = params.ParamByName(parsed.names[i]);
+    if (!parsed.live[i]) {
+      if (sent) sent->push_back({});
+      continue;
+    }
+    sqlengine::Value v = bindValue(p, owner);
+    if (sent) sent->push_back(v);
+    binds.set(parsed.names[i].toStdString(), std::move(v));
+  }
+  return binds;
+}
+
+}  // namespace
+
+void TQuery::openCursor() {
+  parse();
+  const std::shared_ptr<const Parsed> parsed = parsed_;
+  sqlengine::Binds binds = makeBinds(*parsed, params_, this, nullptr);
+  TDatabase& db = Database();
+  sqlengine::Connection& conn = *db.Connection();
+  std::unique_ptr<sqlengine::Cursor> cursor =
+      guarded([&] { return conn.query(parsed->text, binds); });
+  const auto& cols = cursor->columns();
+  std::vector<ColumnDef> defs;
+  std::vector<TFieldType> types;
+  defs.reserve(cols.size());
+  for (const sqlengine::Column& c : cols) {
+    const TFieldType t = fieldTypeOf(c);
+    defs.push_back({QString::fromStdString(c.name), t, c.size});
+    types.push_back(t);
+  }
+  defineColumns(defs);
+  const size_t n = cols.size();
+  std::vector<Variant> values(n);
+  guarded([&] {
+    while (cursor->next()) {
+      for (size_t i = 0; i < n; ++i) values[i] = toVariant(cursor->value(i), types[i]);
+      appendRow(values.data());
+    }
+  });
+  attachTo(db);
+}
+
+void TQuery::ExecSQL() {
+  parse();
+  const std::shared_ptr<const Parsed> parsed = parsed_;
+  std::vector<sqlengine::Value> sent;
+  sqlengine::Binds binds = makeBinds(*parsed, params_, this, &sent);
+  sqlengine::Connection& conn = connection();
+  if (sqlengine::Connection::isQuery(parsed->text)) {
+    rowsAffected_ = guarded([&] {
+      auto cursor = conn.query(parsed->text, binds);
+      int rows = 0;
+      while (cursor->next()) ++rows;
+      return rows;
+    });
+    return;
+  }
+  rowsAffected_ = int(guarded([&] { return conn.execute(parsed->text, binds); }));
+  for (size_t i = 0; i < parsed->names.size(); ++i)
+    if (parsed->live[i])
+      readBack(params_.ParamByName(parsed->names[i]), sent[i], binds,
+               parsed->names[i].toStdString());
+}
+
+// ---------------------------------------------------------------- TUpdateSQL
+
+TUpdateSQL::TUpdateSQL() = default;
+
+TUpdateSQL::~TUpdateSQL() {
+  if (dataSet_ && dataSet_->updateObject_ == this) dataSet_->updateObject_ = nullptr;
+}
+
+void TUpdateSQL::SetDataSet(TDBDataSet* ds) {
+  if (ds) ds->SetUpdateObject(this);
+  else if (dataSet_) dataSet_->SetUpdateObject(nullptr);
+}
+
+TQuery& TUpdateSQL::Query(TUpdateKind kind) {
+  auto& q = queries_[kind];
+  if (!q) q = std::make_unique<TQuery>();
+  if (dataSet_) q->SetDatabaseName(dataSet_->DatabaseName());
+  if (q->SQL().Text() != sql_[kind].Text()) {
+    q->SQL().Clear();
+    q->SQL().AddStrings(sql_[kind]);
+  }
+  return *q;
+}
+
+void TUpdateSQL::SetParams(TUpdateKind kind) {
+  if (!dataSet_) throw EDatabaseError(QStringLiteral("Objeto de atualização sem conjunto de dados"));
+  TQuery& q = Query(kind);
+  for (TParam& p : q.Params()) {
+    QString name = p.Name();
+    const bool old = name.startsWith(QStringLiteral("OLD_"), Qt::CaseInsensitive);
+    if (old) name = name.mid(4);
+    const TField* f = dataSet_->FindField(name);
+    if (!f) continue;  // left to the caller, who may have set it
+    p.SetDataType(f->DataType());
+    p.SetValue(old ? f->OldValue() : f->Value());
+  }
+}
+
+void TUpdateSQL::ExecSQL(TUpdateKind kind) {
+  TQuery& q = Query(kind);
+  static const char* const what[] = {"alteração", "inclusão", "exclusão"};
+  if (Trim(q.SQL().Text()).isEmpty()) {
+    const QString msg =
+        QStringLiteral("Nenhum comando SQL de %1 disponível").arg(QString::fromUtf8(what[kind]));
+    throw EDatabaseError(name_.isEmpty() ? msg : name_ + QStringLiteral(": ") + msg);
+  }
+  q.ExecSQL();
+  const QString kw = firstKeyword(q.Text());
+  if ((kw == u"UPDATE" || kw == u"DELETE" || kw == u"INSERT" || kw == QStringLiteral("MERGE")) &&
+      q.RowsAffected() == 0) {
+    // The row is not there any more (or never was): saying nothing would lose the change.
+    const QString msg = QStringLiteral("Falha na gravação: nenhum registro foi afetado pela %1")
+                            .arg(QString::fromUtf8(what[kind]));
+    throw EDatabaseError(name_.isEmpty() ? msg : name_ + QStringLiteral(": ") + msg);
+  }
+}
+
+// ---------------------------------------------------------------- TStoredProc
+
+namespace {
+
+bool plainName(const QString& s) {
+  if (s.isEmpty() || !s[0].isLetter()) return false;
+  return std::all_of(s.begin(), s.end(), [](QChar c) {
+    return c.isLetterOrNumber() || c == u'_' || c == u'#' || c == u'$';
+  });
+}
+
+QString bindName(const TParam& p, int index) {
+  return plainName(p.Name()) ? p.Name() : QStringLiteral("P%1").arg(index + 1);
+}
+
+}  // namespace
+
+TStoredProc::~TStoredProc() = default;
+
+void TStoredProc::Prepare() {
+  if (params_.Count() == 0) {
+    sqlengine::Connection& conn = connection();
+    if (const sqlengine::Program* prog = conn.programs().find(storedProcName_.toUpper().toStdString())) {
+      if (prog->kind == sqlengine::Program::Kind::Function)
+        params_.CreateParam(ftUnknown, QStringLiteral("Result"), ptResult);
+      for (const sqlengine::Param& p : prog->params)
+        params_.CreateParam(ftUnknown, QString::fromStdString(p.name),
+                            p.in && p.out ? ptInputOutput : p.out ? ptOutput : ptInput);
+    }
+  }
+  prepared_ = true;
+}
+
+QString TStoredProc::Text() const {
+  QString result, args;
+  for (int i = 0; i < params_.Count(); ++i) {
+    const TParam& p = params_[i];
+    if (p.ParamType() == ptResult) {
+      result = u':' + bindName(p, i) + QStringLiteral(" := ");
+      continue;
+    }
+    if (!args.isEmpty()) args += QStringLiteral(", ");
+    args += u':' + bindName(p, i);
+  }
+  QString call = storedProcName_;
+  if (!args.isEmpty()) call += u'(' + args + u')';
+  return QStringLiteral("BEGIN ") + result + call + QStringLiteral("; END;");
+}
+
+void TStoredProc::ExecProc() {
+  if (storedProcName_.trimmed().isEmpty()) error(QStringLiteral("Nome do procedimento não informado"));
+  if (!prepared_) Prepare();
+  sqlengine::Binds binds;
+  std::vector<sqlengine::Value> sent;
+  for (int i = 0; i < params_.Count(); ++i) {
+    sent.push_back(bindValue(params_[i], this));
+    binds.set(bindName(params_[i], i).toStdString(), sent.back());
+  }
+  sqlengine::Connection& conn = connection();
+  const std::string text = Text().toStdString();
+  guarded([&] { return conn.execute(text, binds); });
+  for (int i = 0; i < params_.Count(); ++i)
+    readBack(params_[i], sent[size_t(i)], binds, bindName(params_[i], i).toStdString());
+}
+
+void TStoredProc::openCursor() {
+  error(QStringLiteral("Este procedimento não devolve linhas; use ExecProc"));
+}
