@@ -156,6 +156,37 @@ TEST(Render, PageImageShowsLogoTextsAndCodes) {
   EXPECT_EQ(img.pixelColor(400, int(pix->rect.Bottom()) + 40), QColor(Qt::white));
 }
 
+TEST(Render, LandscapeListingFillsTheWidePage) {
+  Report r;
+  AddPageFrame(r, "Listagem larga");
+  Band& header = r.AddBand(BandKind::ColumnHeader, "H", 18);
+  Band& detail = r.AddBand(BandKind::Detail, "D", 16);
+  std::vector<ListingColumn> cols;
+  TableRowSource rows;
+  for (int i = 1; i <= 30; ++i) {
+    cols.push_back({QStringLiteral("Coluna %1").arg(i), QStringLiteral("C%1").arg(i), 90});
+    rows.AddColumn({QStringLiteral("C%1").arg(i), FieldKind::Float});
+  }
+  for (int n = 0; n < 3; ++n) {
+    std::vector<Variant> row;
+    for (int i = 1; i <= 30; ++i) row.emplace_back(i * 1000.25 + n);
+    rows.AddRow(row);
+  }
+  AddListingColumns(r, header, detail, cols, {"QRSysData1", "QRSysData2"});
+  const Document doc = LayoutReport(r, &rows, {PrintClock()});
+  const QImage img = RenderPageImage(doc, 0, 96);
+  EXPECT_EQ(img.width(), 1123);
+  EXPECT_EQ(img.height(), 794);
+  img.save(QCoreApplication::applicationDirPath() + "/report-landscape.png", "PNG");
+  const Item* last = doc.pages[0].ItemsOf("D").back();
+  EXPECT_EQ(last->text, "10004,5");  // column 10 of the third row
+  bool dark = false;
+  for (int y = int(last->rect.y); y < int(last->rect.Bottom()); ++y)
+    for (int x = int(last->rect.x); x < int(last->rect.Right()); ++x) dark |= qGray(img.pixel(x, y)) < 100;
+  EXPECT_TRUE(dark);
+  EXPECT_GT(doc.pages[0].Find("QRSysData2")->rect.x, 794);  // the page number moved right
+}
+
 TEST(Render, LogosInEachFormatTheSuiteStores) {
   QImage logo(40, 20, QImage::Format_RGB32);
   logo.fill(QColor(200, 30, 30));

@@ -8,6 +8,11 @@
 #include "platform/report/RowSource.h"
 #include "platform/rtl/DateTime.h"
 
+#include <ostream>
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace rpt::testing {
 
 inline TDateTime PrintClock() { return EncodeDateTime(2026, 12, 15, 10, 30, 0, 0); }
