@@ -727,9 +727,10 @@ class Parser {
         name += "." + toks_[j + 1].value;
         j += 2;
       }
-      bool call = j == e;
+      bool sequence = name.size() > 8 && (name.ends_with(".NEXTVAL") || name.ends_with(".CURRVAL"));
+      bool call = j == e && !sequence && !oracleFunction(name);
       std::vector<Arg> args;
-      if (j < e && toks_[j].is("(") && toks_[e - 1].is(")")) {
+      if (j < e && toks_[j].is("(") && toks_[e - 1].is(")") && !oracleFunction(name)) {
         size_t save = pos_;
         pos_ = j + 1;
         if (!atOp(")")) args = parseArgs();
@@ -749,6 +750,17 @@ class Parser {
     static const std::set<std::string> words = {"CASE", "NOT", "EXISTS", "SELECT", "PRIOR", "DISTINCT",
                                                 "SQLCODE", "SQLERRM", "SQL", "SYSDATE", "USER", "UID"};
     return words.count(w) > 0;
+  }
+
+  // Oracle's own functions: answered by the engine's SQL, never looked up among stored programs.
+  static bool oracleFunction(const std::string& name) {
+    static const std::set<std::string> names = {
+        "ABS", "ADD_MONTHS", "ASCII", "CAST", "CEIL", "CHR", "COALESCE", "CONCAT", "DECODE", "EXTRACT",
+        "FLOOR", "GREATEST", "INITCAP", "INSTR", "LAST_DAY", "LEAST", "LENGTH", "LOWER", "LPAD", "LTRIM",
+        "MOD", "MONTHS_BETWEEN", "NULLIF", "NVL", "NVL2", "POWER", "REGEXP_INSTR", "REGEXP_LIKE",
+        "REGEXP_REPLACE", "REGEXP_SUBSTR", "REPLACE", "ROUND", "RPAD", "RTRIM", "SIGN", "SQRT", "SUBSTR",
+        "SYSTIMESTAMP", "TO_CHAR", "TO_DATE", "TO_NUMBER", "TRANSLATE", "TRIM", "TRUNC", "UPPER"};
+    return names.count(name) > 0;
   }
 
   static Value numberLiteral(const std::string& text, bool negative) {
