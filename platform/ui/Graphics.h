@@ -2,6 +2,8 @@
 // Colours, fonts and alignment as the screens write them.
 #include <QString>
 #include <cstdint>
+// TAlignment (left, right, centre) is shared with the dataset fields.
+#include "platform/data/DB.h"
 #include <functional>
 
 // A colour in the platform's blue-green-red order ($BBGGRR); values with the high byte
@@ -67,5 +69,4 @@ private:
   QString name_;
 };
 
-enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };

@@ -511,7 +511,7 @@ TCustomCheckBox::TCustomCheckBox(TComponent* AOwner)
     if (showing_) return;
     const auto s = TCheckBoxState(cb->checkState() == Qt::Checked ? cbChecked
                                   : cb->checkState() == Qt::PartiallyChecked ? cbGrayed : cbUnchecked);
-    Application->Guard([this, s] { SetState(s); });
+    Application->Guard([this, s] { UserToggled(s); });
   });
   SetBounds(0, 0, 97, 17);
 }

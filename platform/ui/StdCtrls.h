@@ -218,6 +218,8 @@ protected:
   virtual void StateChanged();
   // Shows a state without running anything (a data-aware box reading its field).
   void ShowState(TCheckBoxState s);
+  // The user clicked the box into state `s`.
+  virtual void UserToggled(TCheckBoxState s) { SetState(s); }
 
 private:
   TCheckBoxState state_ = cbUnchecked;

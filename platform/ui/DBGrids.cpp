@@ -1,0 +1,628 @@
+#include "platform/ui/DBGrids.h"
+
+#include "platform/data/DB.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/Bridge_p.h"
+#include "platform/ui/Forms.h"
+
+#include <QAbstractTableModel>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QPainter>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <optional>
+
+using namespace ui::detail;
+
+namespace {
+Qt::Alignment qtAlign(TAlignment a) {
+  return (a == taRightJustify ? Qt::AlignRight : a == taCenter ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter;
+}
+}  // namespace
+
+// Rows are read from the dataset only for the cells being painted.
+class GridModel : public QAbstractTableModel {
+public:
+  explicit GridModel(TDBGrid* g) : grid(g) {}
+  TDBGrid* grid;
+  int rows = 0;
+  std::vector<int> columns;  // indexes into Columns() of the visible ones
+
+  int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : rows; }
+  int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(columns.size()); }
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    TDataSet* ds = grid->DataSet();
+    if (!ds || !index.isValid() || size_t(index.column()) >= columns.size()) return {};
+    const int col = columns[size_t(index.column())];
+    TColumn* c = grid->Columns()->Items(col);
+    const int recNo = index.row() + 1;
+    switch (role) {
+      case Qt::DisplayRole:
+        return c->CheckBox() ? QVariant() : QVariant(grid->CellText(recNo, col));
+      case Qt::CheckStateRole: {
+        if (!c->CheckBox()) return {};
+        TField* f = c->Field();
+        if (!f) return {};
+        TDataSet::RecordView view(*ds, recNo);
+        return f->AsString() == c->ValueChecked() ? Qt::Checked : Qt::Unchecked;
+      }
+      case Qt::TextAlignmentRole:
+        return QVariant::fromValue(qtAlign(c->Alignment()));
+      case Qt::BackgroundRole:
+      case Qt::ForegroundRole:
+      case Qt::FontRole: {
+        const bool selected = recNo == ds->RecNo() || grid->SelectedRows()->recNos_.count(recNo) > 0;
+        const TCellLook look = grid->CellLook(recNo, col, selected);
+        if (role == Qt::BackgroundRole) return toQColor(look.Background);
+        if (role == Qt::ForegroundRole) return toQColor(look.FontColor);
+        if (!look.Style) return {};
+        QFont font = grid->Widget()->font();
+        font.setBold(look.Style & fsBold);
+        font.setItalic(look.Style & fsItalic);
+        font.setUnderline(look.Style & fsUnderline);
+        return font;
+      }
+      default:
+        return {};
+    }
+  }
+
+  QVariant headerData(int section, Qt::Orientation o, int role) const override {
+    if (o != Qt::Horizontal || size_t(section) >= columns.size()) return {};
+    TColumn* c = grid->Columns()->Items(columns[size_t(section)]);
+    if (role == Qt::DisplayRole) return c->Title()->Caption();
+    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(qtAlign(c->Title()->Alignment()));
+    return {};
+  }
+
+  Qt::ItemFlags flags(const QModelIndex& index) const override {
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+  }
+
+  void reset(int newRows) {
+    beginResetModel();
+    rows = newRows;
+    columns.clear();
+    for (int i = 0; i < grid->Columns()->Count(); ++i)
+      if (grid->Columns()->Items(i)->Visible()) columns.push_back(i);
+    endResetModel();
+  }
+};
+
+class GridLink : public TDataLink {
+public:
+  explicit GridLink(TDBGrid* g) : grid(g) {}
+  TDBGrid* grid;
+  void ActiveChanged() override {
+    if (grid->columns_.Default()) grid->columns_.RebuildColumns();
+    grid->selectedRows_.Clear();
+    grid->dataChanged(true);
+  }
+  void DataChanged(TField*) override { grid->dataChanged(false); }
+  void StateChanged() override { grid->Invalidate(); }
+};
+
+namespace {
+// Footer strip under the rows, cell by cell under the header sections.
+class FooterStrip : public QWidget {
+public:
+  explicit FooterStrip(TDBGrid* g, QTableView* v) : grid(g), view(v) { setFixedHeight(20); }
+  TDBGrid* grid;
+  QTableView* view;
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), palette().color(QPalette::Button));
+    auto* model = static_cast<GridModel*>(view->model());
+    const int offset = view->verticalHeader()->isVisible() ? view->verticalHeader()->width() : 0;
+    for (int s = 0; s < int(model->columns.size()); ++s) {
+      const int col = model->columns[size_t(s)];
+      TColumn* c = grid->Columns()->Items(col);
+      if (c->FooterKind() == fkNone) continue;
+      const QRect r(offset + view->horizontalHeader()->sectionViewportPosition(s) + view->frameWidth(), 0,
+                    view->horizontalHeader()->sectionSize(s), height());
+      p.setPen(palette().color(QPalette::Dark));
+      p.drawRect(r.adjusted(0, 0, -1, -1));
+      p.setPen(palette().color(QPalette::ButtonText));
+      p.drawText(r.adjusted(3, 0, -3, 0), int(qtAlign(c->Alignment())), grid->FooterText(col));
+    }
+  }
+};
+}  // namespace
+
+struct TDBGrid::Impl {
+  QTableView* view = nullptr;
+  GridModel* model = nullptr;
+  FooterStrip* footer = nullptr;
+  std::unique_ptr<GridLink> link;
+  std::vector<std::optional<double>> footerCache;
+  bool syncing = false;
+};
+
+// ---------------------------------------------------------------- columns
+
+void TColumnTitle::SetCaption(const QString& c) {
+  caption_ = c;
+  if (column_) column_->changed();
+}
+
+void TColumnTitle::SetAlignment(TAlignment a) {
+  alignment_ = a;
+  if (column_) column_->changed();
+}
+
+TColumn::TColumn(TDBGrid* grid) : grid_(grid) { title_.column_ = this; }
+
+int TColumn::Index() const {
+  for (int i = 0; i < grid_->Columns()->Count(); ++i)
+    if (grid_->Columns()->Items(i) == this) return i;
+  return -1;
+}
+
+void TColumn::SetFieldName(const QString& name) {
+  fieldName_ = name;
+  if (title_.caption_.isEmpty())
+    if (TField* f = Field()) title_.caption_ = f->DisplayLabel();
+  changed();
+}
+
+TField* TColumn::Field() const {
+  TDataSet* ds = grid_->DataSet();
+  return ds && ds->Active() && !fieldName_.isEmpty() ? ds->FindField(fieldName_) : nullptr;
+}
+
+void TColumn::SetWidth(int w) {
+  width_ = w;
+  changed();
+}
+
+void TColumn::SetVisible(bool v) {
+  visible_ = v;
+  changed();
+}
+
+TAlignment TColumn::Alignment() const {
+  if (alignmentSet_) return alignment_;
+  if (TField* f = Field()) return f->Alignment();
+  return alignment_;
+}
+
+void TColumn::SetAlignment(TAlignment a) {
+  alignment_ = a;
+  alignmentSet_ = true;
+  changed();
+}
+
+void TColumn::SetColor(TColor c) {
+  color_ = c;
+  grid_->Invalidate();
+}
+
+void TColumn::SetCheckBox(bool v, const QString& valueChecked, const QString& valueUnchecked) {
+  checkBox_ = v;
+  valueChecked_ = valueChecked;
+  valueUnchecked_ = valueUnchecked;
+  grid_->Invalidate();
+}
+
+void TColumn::SetFooterKind(TFooterKind k) {
+  footerKind_ = k;
+  grid_->footersDirty();
+}
+
+void TColumn::SetFooterFormat(const QString& f) {
+  footerFormat_ = f;
+  grid_->footersDirty();
+}
+
+void TColumn::changed() { grid_->columnsChanged(); }
+
+TColumn* TColumns::Add() {
+  if (default_) {
+    items_.clear();
+    default_ = false;
+  }
+  items_.push_back(std::unique_ptr<TColumn>(new TColumn(grid_)));
+  grid_->columnsChanged();
+  return items_.back().get();
+}
+
+void TColumns::Delete(int index) {
+  items_.erase(items_.begin() + index);
+  grid_->columnsChanged();
+}
+
+void TColumns::Clear() {
+  items_.clear();
+  default_ = true;
+  RebuildColumns();
+}
+
+void TColumns::RebuildColumns() {
+  items_.clear();
+  default_ = true;
+  if (TDataSet* ds = grid_->DataSet(); ds && ds->Active()) {
+    for (TField* f : ds->Fields()) {
+      if (!f->Visible()) continue;
+      auto c = std::unique_ptr<TColumn>(new TColumn(grid_));
+      c->fieldName_ = f->FieldName();
+      c->title_.caption_ = f->DisplayLabel();
+      c->width_ = std::clamp(int(f->DisplayLabel().size()) * 8 + 16, 48, 240);
+      items_.push_back(std::move(c));
+    }
+  }
+  grid_->columnsChanged();
+}
+
+TColumn* TColumns::ByFieldName(const QString& name) const {
+  for (const auto& c : items_)
+    if (c->FieldName().compare(name, Qt::CaseInsensitive) == 0) return c.get();
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- selected rows
+
+bool TBookmarkList::CurrentRowSelected() const {
+  TDataSet* ds = grid_->DataSet();
+  return ds && ds->Active() && IndexOf(ds->Bookmark()) >= 0;
+}
+
+void TBookmarkList::SetCurrentRowSelected(bool v) {
+  TDataSet* ds = grid_->DataSet();
+  if (!ds || !ds->Active() || ds->IsEmpty()) return;
+  const TBookmarkValue b = ds->Bookmark();
+  const int at = IndexOf(b);
+  if (v && at < 0) {
+    items_.push_back(b);
+    recNos_.insert(ds->RecNo());
+  } else if (!v && at >= 0) {
+    items_.erase(items_.begin() + at);
+    recNos_.erase(ds->RecNo());
+  }
+  grid_->Invalidate();
+}
+
+void TBookmarkList::Clear() {
+  items_.clear();
+  recNos_.clear();
+  grid_->Invalidate();
+}
+
+int TBookmarkList::IndexOf(TBookmarkValue b) const {
+  auto it = std::find(items_.begin(), items_.end(), b);
+  return it == items_.end() ? -1 : int(it - items_.begin());
+}
+
+void TBookmarkList::Refresh() {
+  TDataSet* ds = grid_->DataSet();
+  if (!ds || !ds->Active()) {
+    Clear();
+    return;
+  }
+  items_.erase(std::remove_if(items_.begin(), items_.end(), [ds](TBookmarkValue b) { return !ds->BookmarkValid(b); }),
+               items_.end());
+  // Re-read where the chosen rows are now.
+  recNos_.clear();
+  if (items_.empty()) return;
+  const TBookmarkValue here = ds->Bookmark();
+  ds->DisableControls();
+  try {
+    for (TBookmarkValue b : items_) {
+      ds->GotoBookmark(b);
+      recNos_.insert(ds->RecNo());
+    }
+    if (here >= 0) ds->GotoBookmark(here);
+  } catch (...) {
+    ds->EnableControls();
+    throw;
+  }
+  ds->EnableControls();
+}
+
+void TBookmarkList::SelectAll() {
+  TDataSet* ds = grid_->DataSet();
+  if (!ds || !ds->Active()) return;
+  items_.clear();
+  recNos_.clear();
+  const TBookmarkValue here = ds->Bookmark();
+  ds->DisableControls();
+  try {
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+      items_.push_back(ds->Bookmark());
+      recNos_.insert(ds->RecNo());
+    }
+    if (here >= 0) ds->GotoBookmark(here);
+  } catch (...) {
+    ds->EnableControls();
+    throw;
+  }
+  ds->EnableControls();
+  grid_->Invalidate();
+}
+
+// ---------------------------------------------------------------- the grid
+
+TDBGrid::TDBGrid(TComponent* AOwner) : TWinControl(AOwner, make<QWidget>(), clWindow), d_(std::make_unique<Impl>()) {
+  QWidget* box = Widget();
+  auto* layout = new QVBoxLayout(box);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  d_->view = new QTableView(box);
+  d_->model = new GridModel(this);
+  d_->model->setParent(d_->view);
+  d_->view->setModel(d_->model);
+  d_->view->setSelectionMode(QAbstractItemView::NoSelection);
+  d_->view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  d_->view->setTabKeyNavigation(false);
+  d_->view->setFocusPolicy(Qt::StrongFocus);
+  d_->view->verticalHeader()->setDefaultSectionSize(18);
+  d_->view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  d_->view->verticalHeader()->setFixedWidth(12);
+  d_->view->horizontalHeader()->setSectionsClickable(true);
+  d_->view->horizontalHeader()->setHighlightSections(false);
+  layout->addWidget(d_->view);
+  d_->footer = new FooterStrip(this, d_->view);
+  d_->footer->setVisible(false);
+  layout->addWidget(d_->footer);
+  registerWidget(d_->view, this);
+  registerWidget(d_->view->viewport(), this);
+  d_->link = std::make_unique<GridLink>(this);
+
+  QObject::connect(d_->view->selectionModel(), &QItemSelectionModel::currentChanged,
+                   [this](const QModelIndex& cur, const QModelIndex&) {
+                     if (!d_->syncing && cur.isValid()) currentFromView(cur.row(), cur.column());
+                   });
+  QObject::connect(d_->view->horizontalHeader(), &QHeaderView::sectionClicked, [this](int section) {
+    if (TColumn* c = visibleColumn(section); c && OnTitleClick) Application->Guard([this, c] { OnTitleClick(c); });
+  });
+  QObject::connect(d_->view->horizontalHeader(), &QHeaderView::sectionResized, [this](int s, int, int size) {
+    if (TColumn* c = visibleColumn(s)) c->width_ = size;
+    d_->footer->update();
+  });
+  QObject::connect(d_->view, &QTableView::clicked, [this](const QModelIndex& index) {
+    Application->Guard([this, index] {
+      TColumn* c = visibleColumn(index.column());
+      if (!c) return;
+      if (options_ & dgMultiSelect) {
+        if (QGuiApplication::keyboardModifiers() & Qt::ControlModifier)
+          selectedRows_.SetCurrentRowSelected(!selectedRows_.CurrentRowSelected());
+        else if (selectedRows_.Count() > 0)
+          selectedRows_.Clear();
+      }
+      if (c->CheckBox()) ToggleCheck(c->Index());
+      if (OnCellClick) OnCellClick(c);
+    });
+  });
+  SetBounds(0, 0, 320, 120);
+  ApplyLook();
+}
+
+TDBGrid::~TDBGrid() {
+  if (QTableView* v = d_->view) {
+    unregisterWidget(v->viewport());
+    unregisterWidget(v);
+  }
+  d_->link.reset();
+}
+
+TDataSource* TDBGrid::DataSource() const { return d_->link->DataSource(); }
+
+void TDBGrid::SetDataSource(TDataSource* ds) {
+  d_->link->SetDataSource(ds);
+  d_->link->ActiveChanged();
+}
+
+TDataSet* TDBGrid::DataSet() const { return d_->link->Active() ? d_->link->DataSet() : nullptr; }
+
+void TDBGrid::SetOptions(TDBGridOptions o) {
+  options_ = o;
+  d_->view->horizontalHeader()->setVisible(o & dgTitles);
+  d_->view->verticalHeader()->setVisible(o & dgIndicator);
+  d_->view->setShowGrid(o & (dgColLines | dgRowLines));
+  if (!(o & dgMultiSelect)) selectedRows_.Clear();
+}
+
+void TDBGrid::SetShowFooter(bool v) {
+  showFooter_ = v;
+  d_->footer->setVisible(v);
+}
+
+TColumn* TDBGrid::visibleColumn(int viewColumn) const {
+  const auto& cols = d_->model->columns;
+  return viewColumn >= 0 && size_t(viewColumn) < cols.size() ? columns_.Items(cols[size_t(viewColumn)]) : nullptr;
+}
+
+int TDBGrid::viewColumnOf(int column) const {
+  const auto& cols = d_->model->columns;
+  auto it = std::find(cols.begin(), cols.end(), column);
+  return it == cols.end() ? -1 : int(it - cols.begin());
+}
+
+void TDBGrid::columnsChanged() {
+  TDataSet* ds = DataSet();
+  d_->syncing = true;
+  d_->model->reset(ds ? ds->RecordCount() : 0);
+  for (size_t s = 0; s < d_->model->columns.size(); ++s)
+    d_->view->setColumnWidth(int(s), columns_.Items(d_->model->columns[s])->Width());
+  d_->syncing = false;
+  selectedIndex_ = std::clamp(selectedIndex_, 0, std::max(0, columns_.Count() - 1));
+  footersDirty();
+  currentFromDataSet();
+}
+
+void TDBGrid::dataChanged(bool rowsChanged) {
+  TDataSet* ds = DataSet();
+  const int rows = ds ? ds->RecordCount() : 0;
+  if (rowsChanged || rows != d_->model->rows) {
+    d_->syncing = true;
+    d_->model->reset(rows);
+    for (size_t s = 0; s < d_->model->columns.size(); ++s)
+      d_->view->setColumnWidth(int(s), columns_.Items(d_->model->columns[s])->Width());
+    d_->syncing = false;
+    if (!selectedRows_.items_.empty()) selectedRows_.Refresh();
+  }
+  footersDirty();
+  currentFromDataSet();
+  Invalidate();
+}
+
+void TDBGrid::currentFromDataSet() {
+  TDataSet* ds = DataSet();
+  const int row = ds ? ds->RecNo() - 1 : -1;
+  const int col = std::max(0, viewColumnOf(selectedIndex_));
+  d_->syncing = true;
+  if (row >= 0 && row < d_->model->rows && col < d_->model->columnCount({})) {
+    const QModelIndex idx = d_->model->index(row, col);
+    d_->view->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
+    d_->view->scrollTo(idx);
+  }
+  d_->syncing = false;
+}
+
+void TDBGrid::currentFromView(int row, int viewCol) {
+  Application->Guard([&] {
+    if (TColumn* c = visibleColumn(viewCol); c && c->Index() != selectedIndex_) SetSelectedIndex(c->Index());
+    TDataSet* ds = DataSet();
+    if (ds && ds->RecNo() != row + 1) {
+      try {
+        ds->SetRecNo(row + 1);
+      } catch (...) {
+        currentFromDataSet();  // the dataset refused to move: the grid follows it
+        throw;
+      }
+    }
+  });
+  Invalidate();
+}
+
+void TDBGrid::SetSelectedIndex(int index) {
+  if (columns_.Count() == 0) return;
+  index = std::clamp(index, 0, columns_.Count() - 1);
+  if (index == selectedIndex_) return;
+  TColumn* old = columns_.Items(selectedIndex_ < columns_.Count() ? selectedIndex_ : 0);
+  if (OnColExit) OnColExit(old);
+  selectedIndex_ = index;
+  currentFromDataSet();
+  if (OnColEnter) OnColEnter(columns_.Items(index));
+}
+
+TField* TDBGrid::SelectedField() const {
+  return selectedIndex_ < columns_.Count() ? columns_.Items(selectedIndex_)->Field() : nullptr;
+}
+
+QString TDBGrid::CellText(int recNo, int column) const {
+  TDataSet* ds = DataSet();
+  TColumn* c = column >= 0 && column < columns_.Count() ? columns_.Items(column) : nullptr;
+  TField* f = c ? c->Field() : nullptr;
+  if (!ds || !f) return {};
+  TDataSet::RecordView view(*ds, recNo);
+  return view.Valid() ? f->DisplayText() : QString();
+}
+
+TCellLook TDBGrid::CellLook(int recNo, int column, bool selected) {
+  TCellLook look;
+  TColumn* c = columns_.Items(column);
+  look.Background = selected ? clHighlight : c->Color();
+  look.FontColor = selected ? clHighlightText : c->Font()->Color();
+  look.Style = c->Font()->Style();
+  if (OnGetCellColor) {
+    TDataSet* ds = DataSet();
+    if (!ds) return look;
+    TDataSet::RecordView view(*ds, recNo);
+    if (view.Valid()) Application->Guard([&] { OnGetCellColor(this, c, selected, look); });
+  }
+  return look;
+}
+
+void TDBGrid::ToggleCheck(int column) {
+  TColumn* c = columns_.Items(column);
+  TField* f = c->Field();
+  TDataSet* ds = DataSet();
+  if (!f || !ds || readOnly_ || c->ReadOnly() || ds->IsEmpty()) return;
+  const bool checked = f->AsString() == c->ValueChecked();
+  if (ds->State() == dsBrowse) ds->Edit();
+  f->SetAsString(checked ? c->ValueUnchecked() : c->ValueChecked());
+  ds->Post();
+}
+
+void TDBGrid::footersDirty() {
+  d_->footerCache.assign(size_t(columns_.Count()), std::nullopt);
+  if (showFooter_) d_->footer->update();
+}
+
+Variant TDBGrid::FooterValue(int column) {
+  TColumn* c = columns_.Items(column);
+  TDataSet* ds = DataSet();
+  if (!ds || c->FooterKind() == fkNone) return Null();
+  if (d_->footerCache.size() != size_t(columns_.Count())) d_->footerCache.assign(size_t(columns_.Count()), std::nullopt);
+  auto& cached = d_->footerCache[size_t(column)];
+  if (!cached) {
+    TField* f = c->Field();
+    const int n = ds->RecordCount();
+    double sum = 0, best = 0;
+    int count = 0;
+    for (int r = 1; r <= n; ++r) {
+      if (c->FooterKind() == fkCount) {
+        ++count;
+        continue;
+      }
+      if (!f) break;
+      TDataSet::RecordView view(*ds, r);
+      if (f->IsNull()) continue;
+      const double v = f->AsFloat();
+      if (count == 0) best = v;
+      else if (c->FooterKind() == fkMin) best = std::min(best, v);
+      else if (c->FooterKind() == fkMax) best = std::max(best, v);
+      sum += v;
+      ++count;
+    }
+    switch (c->FooterKind()) {
+      case fkCount: cached = count; break;
+      case fkAverage: cached = count ? sum / count : 0.0; break;
+      case fkMin:
+      case fkMax: cached = best; break;
+      default: cached = sum; break;
+    }
+  }
+  return Variant(*cached);
+}
+
+QString TDBGrid::FooterText(int column) {
+  if (column < 0 || column >= columns_.Count()) return {};
+  const Variant v = FooterValue(column);
+  if (VarIsNull(v)) return {};
+  TColumn* c = columns_.Items(column);
+  const double x = v.AsFloat();
+  return c->FooterFormat().isEmpty() ? FloatToStr(x) : FormatFloat(c->FooterFormat(), x);
+}
+
+void TDBGrid::ExportRows(const std::function<void(const QStringList& cells)>& row) {
+  QStringList titles;
+  std::vector<int> cols;
+  for (int i = 0; i < columns_.Count(); ++i)
+    if (columns_.Items(i)->Visible()) {
+      cols.push_back(i);
+      titles << columns_.Items(i)->Title()->Caption();
+    }
+  row(titles);
+  TDataSet* ds = DataSet();
+  if (!ds) return;
+  const int n = ds->RecordCount();
+  QStringList cells;
+  for (int r = 1; r <= n; ++r) {
+    TDataSet::RecordView view(*ds, r);
+    cells.clear();
+    for (int i : cols) {
+      TColumn* c = columns_.Items(i);
+      TField* f = c->Field();
+      cells << (f ? f->DisplayText() : QString());
+    }
+    row(cells);
+  }
+}
+
+void TDBGrid::Invalidate() {
+  if (d_->view) d_->view->viewport()->update();
+}
