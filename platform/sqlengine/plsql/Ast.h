@@ -28,6 +28,14 @@ struct Position {
 struct Fragment {
   std::string text;
   std::vector<Ref> refs;
+  // In SQL statements a column wins over a variable of the same name, as in Oracle: these
+  // are the variables written there (their bind's place in `text`), and the tables read.
+  struct MaybeColumn {
+    size_t begin = 0, end = 0;
+    std::string name, written;
+  };
+  std::vector<MaybeColumn> maybeColumns;
+  std::vector<std::string> tables;
 };
 
 struct Expr;

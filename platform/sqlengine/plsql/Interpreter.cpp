@@ -3,7 +3,10 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <unordered_map>
+
+#include <sqlite3.h>
 
 #include "platform/sqlengine/Internal.h"
 #include "platform/sqlengine/Translate.h"
@@ -117,6 +120,49 @@ class Run {
     Binds b;
     for (const Ref& r : f.refs) b.set(r.bindName, valueOf(r));
     return b;
+  }
+
+  // The statement's text, with the variables that name a column of its tables given back to
+  // the column.
+  const std::string& sqlText(const Fragment& f, std::string& scratch) {
+    if (f.maybeColumns.empty()) return f.text;
+    std::vector<const Fragment::MaybeColumn*> hits;
+    for (const auto& m : f.maybeColumns)
+      for (const auto& table : f.tables)
+        if (columnsOf(table).count(m.name)) {
+          hits.push_back(&m);
+          break;
+        }
+    if (hits.empty()) return f.text;
+    scratch.clear();
+    size_t last = 0;
+    for (const auto* m : hits) {
+      scratch.append(f.text, last, m->begin - last);
+      scratch += m->written;
+      last = m->end;
+    }
+    scratch.append(f.text, last, std::string::npos);
+    return scratch;
+  }
+
+  // Column names (upper case) of a table; none when it cannot be read.
+  const std::set<std::string>& columnsOf(const std::string& table) {
+    auto [it, added] = columns_.try_emplace(table);
+    if (!added) return it->second;
+    try {
+      std::string sql = translateForSqlite(c_, "SELECT * FROM " + table + " WHERE 1 = 0");
+      sqlite3_stmt* st = nullptr;
+      if (sqlite3_prepare_v2(c_.handle(), sql.c_str(), -1, &st, nullptr) == SQLITE_OK && st) {
+        for (int i = 0, n = sqlite3_column_count(st); i < n; ++i) {
+          std::string name = sqlite3_column_name(st, i);
+          for (char& ch : name) ch = upperAscii(ch);
+          it->second.insert(std::move(name));
+        }
+      }
+      sqlite3_finalize(st);
+    } catch (const Error&) {
+    }
+    return it->second;
   }
 
   Value selectOne(const std::string& sql, const Fragment& f) {
@@ -348,13 +394,15 @@ class Run {
       case Stmt::Kind::Call: callStatement(s); return Flow::Next;
       case Stmt::Kind::Dml: {
         Binds b = bindsFor(s.sql);
-        rowCount_ = c_.execute(s.sql.text, b);
+        std::string scratch;
+        rowCount_ = c_.execute(sqlText(s.sql, scratch), b);
         haveSql_ = true;
         changed_ += rowCount_;
         return Flow::Next;
       }
       case Stmt::Kind::SelectInto: {
-        auto cur = c_.query(s.sql.text, bindsFor(s.sql));
+        std::string scratch;
+        auto cur = c_.query(sqlText(s.sql, scratch), bindsFor(s.sql));
         if (!cur->next()) {
           rowCount_ = 0;
           haveSql_ = true;
@@ -394,7 +442,8 @@ class Run {
         return Flow::Next;
       }
       case Stmt::Kind::ForQuery: {
-        auto cur = c_.query(s.sql.text, bindsFor(s.sql));
+        std::string scratch;
+        auto cur = c_.query(sqlText(s.sql, scratch), bindsFor(s.sql));
         Record& rec = records_[s.slot];
         rec.names.clear();
         for (const auto& col : cur->columns()) rec.names.push_back(col.name);
@@ -496,6 +545,7 @@ class Run {
   std::vector<Value> vars_;
   std::vector<Record> records_;
   std::vector<Caught> caught_;
+  std::map<std::string, std::set<std::string>> columns_;  // by table, for this run
   std::string pendingLabel_;
   int64_t rowCount_ = 0;
   bool haveSql_ = false;

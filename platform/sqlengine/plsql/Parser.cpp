@@ -855,6 +855,7 @@ class Parser {
       bool insertCols = false;
       int depth = 0, insertDepth = -1;
       bool isInsert = statement && (atWordAt(from, "INSERT") || atWordAt(from, "MERGE"));
+      fromList_ = false;
       for (size_t k = from; k < to;) {
         const Token& t = toks_[k];
         if (t.is("(")) {
@@ -875,6 +876,7 @@ class Parser {
             keep = true;
           if ((prev.is("SET") || prev.is(",")) && k + 1 < to && toks_[k + 1].is("=")) keep = true;
         }
+        if (statement && t.kind == TokenKind::Identifier) noteTable(f, k, to);
         size_t next = k;
         Ref r;
         if (!keep && refAt(next, r) && next <= to) {
@@ -884,7 +886,10 @@ class Parser {
           if (r.kind == Ref::Kind::Bind) {
             f.text += t.text;
           } else {
+            size_t begin = f.text.size();
             f.text += wrap ? "(:" + r.bindName + " = 1)" : ":" + r.bindName;
+            if (statement && r.kind == Ref::Kind::Var)
+              f.maybeColumns.push_back({begin, f.text.size(), t.value, t.text});
           }
           addRef(r);
           last = toks_[next - 1].offset + toks_[next - 1].text.size();
@@ -909,6 +914,57 @@ class Parser {
     emitRange(b, e);
     if (e2 > b2) emitRange(b2, e2);
     return f;
+  }
+
+  // Records the table named after FROM, JOIN, UPDATE, INTO, USING or DELETE at k, and those
+  // of a FROM list after its commas.
+  void noteTable(Fragment& f, size_t k, size_t to) {
+    const Token& t = toks_[k];
+    static const std::set<std::string> lead = {"FROM", "JOIN", "UPDATE", "INTO", "USING", "DELETE"};
+    static const std::set<std::string> endList = {"WHERE", "GROUP", "ORDER", "HAVING", "CONNECT", "START",
+                                                  "UNION", "MINUS", "INTERSECT", "SET", "VALUES", "ON",
+                                                  "WHEN", "SELECT", "JOIN", "LEFT", "RIGHT", "INNER",
+                                                  "FULL", "CROSS"};
+    if (endList.count(t.value)) fromList_ = false;
+    if (!lead.count(t.value)) return;
+    // The target of INSERT INTO is no scope: VALUES reads the block's variables.
+    if (t.value == "INTO" && !(k > 0 && toks_[k - 1].is("MERGE"))) return;
+    if (t.value == "FROM") fromList_ = true;
+    size_t j = k + 1;
+    for (;;) {
+      std::string name = tableNameAt(j, to);
+      if (!name.empty() && std::find(f.tables.begin(), f.tables.end(), name) == f.tables.end())
+        f.tables.push_back(name);
+      if (!fromList_) return;
+      // Past the alias to the next entry of the list, at the same level.
+      int depth = 0;
+      while (j < to) {
+        const Token& u = toks_[j];
+        if (u.is("(")) ++depth;
+        else if (u.is(")")) {
+          if (--depth < 0) return;
+        } else if (depth == 0 && u.is(",")) break;
+        else if (depth == 0 && u.kind == TokenKind::Identifier && (endList.count(u.value) || lead.count(u.value)))
+          return;
+        ++j;
+      }
+      if (j >= to) return;
+      ++j;
+    }
+  }
+
+  std::string tableNameAt(size_t& j, size_t to) const {
+    if (j >= to || (toks_[j].kind != TokenKind::Identifier && toks_[j].kind != TokenKind::QuotedIdentifier))
+      return {};
+    if (toks_[j].is("FROM") || toks_[j].is("SELECT") || toks_[j].is("SET")) return {};
+    std::string name = toks_[j].text;
+    ++j;
+    while (j + 1 < to && (toks_[j].is(".") || toks_[j].is("@")) &&
+           (toks_[j + 1].kind == TokenKind::Identifier || toks_[j + 1].kind == TokenKind::QuotedIdentifier)) {
+      name += toks_[j].text + toks_[j + 1].text;
+      j += 2;
+    }
+    return name;
   }
 
   // True when the '(' at k opens the column list of INSERT INTO name [alias] ( ... ).
@@ -936,6 +992,7 @@ class Parser {
   std::vector<std::map<std::string, Symbol>> scopes_;
   std::map<std::string, std::string> fieldBinds_;
   std::set<std::string> labels_;
+  bool fromList_ = false;  // inside the table list of a FROM clause
   int nextException_ = 0;
   int handlerDepth_ = 0;
   int loopDepth_ = 0;

@@ -123,6 +123,11 @@ TEST_F(BlockTest, ComputesValuesIntoBinds) {
        "DECLARE nome VARCHAR2(30) := 'tres'; BEGIN INSERT INTO tavro.pl_item (id, nome) VALUES (3, nome); "
        "SELECT nome INTO :x FROM tavro.pl_item WHERE id = 3; END;",
        "X", Value::text("tres")},
+      {"a column wins over a variable of the same name",
+       "DECLARE valor NUMBER := 7; inc NUMBER := 5; BEGIN INSERT INTO tavro.pl_item (id, valor) VALUES (10, 1); "
+       "UPDATE tavro.pl_item i SET valor = valor + inc WHERE i.id = 10; "
+       "SELECT valor INTO :x FROM tavro.pl_item WHERE id = 10; END;",
+       "X", Value::integer(6)},
       {"nested block handles its error",
        "BEGIN BEGIN SELECT nome INTO :x FROM tavro.pl_item WHERE id = 99; EXCEPTION WHEN NO_DATA_FOUND THEN "
        ":x := 'nenhum'; END; :x := :x || '!'; END;",
