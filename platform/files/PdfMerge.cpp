@@ -22,12 +22,14 @@ void MergePdfFiles(const QStringList& inputs, const QString& output) {
     for (const QString& path : inputs) {
       auto in = std::make_unique<QPDF>();
       in->setSuppressWarnings(true);  // a damaged input fails below with its reason
-      in->processFile(QFile::encodeName(path).constData());
+      const QByteArray path8 = QFile::encodeName(path);
+      in->processFile(path8.constData());
       for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(*in).getAllPages())
         target.addPage(page, false);
       sources.push_back(std::move(in));
     }
-    QPDFWriter w(out, QFile::encodeName(output).constData());
+    const QByteArray target8 = QFile::encodeName(output);  // the writer keeps the pointer
+    QPDFWriter w(out, target8.constData());
     w.write();
   } catch (const std::exception& e) {
     throw Exception(QStringLiteral("Não foi possível juntar os arquivos PDF: ") + QString::fromUtf8(e.what()));

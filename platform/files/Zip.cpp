@@ -68,10 +68,15 @@ void ZipFiles(const QString& zipPath, const std::vector<ZipEntry>& entries) {
       }
       src = zip_source_file(za, QFile::encodeName(e.sourcePath).constData(), 0, -1);
     } else {
-      void* copy = std::malloc(size_t(std::max<qsizetype>(e.data.size(), 1)));
-      if (copy && !e.data.isEmpty()) std::memcpy(copy, e.data.constData(), size_t(e.data.size()));
-      src = copy ? zip_source_buffer(za, copy, zip_uint64_t(e.data.size()), 1) : nullptr;
-      if (!src) std::free(copy);
+      if (e.data.isEmpty()) {
+        src = zip_source_buffer(za, nullptr, 0, 0);
+      } else {
+        // libzip reads the buffer when the archive closes; it frees this copy then.
+        void* copy = std::malloc(size_t(e.data.size()));
+        if (copy) std::memcpy(copy, e.data.constData(), size_t(e.data.size()));
+        src = copy ? zip_source_buffer(za, copy, zip_uint64_t(e.data.size()), 1) : nullptr;
+        if (!src) std::free(copy);
+      }
     }
     if (!src || zip_file_add(za, e.name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
       const QString why = QString::fromUtf8(zip_strerror(za));
