@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "ReportFixtures.h"
 #include "platform/report/Layout.h"
 #include "platform/report/LayoutJson.h"
@@ -74,6 +76,27 @@ TEST_P(ListingColumns, PortraitUntilTooWideThenLandscapeDropsWhatStillOverflows)
 INSTANTIATE_TEST_SUITE_P(Widths, ListingColumns,
                          ::testing::Values(ListingCase{4, false, 4}, ListingCase{7, false, 7},
                                            ListingCase{8, true, 8}, ListingCase{30, true, 10}));
+
+TEST(Layout, PaperSidesFollowTheOrientation) {
+  struct Case {
+    PageSetup page;
+    int width, height;  // units at 96 dpi
+  } cases[] = {{PageSetup::A4(), 794, 1123},
+               {PageSetup::A4(Orientation::Landscape), 1123, 794},
+               {PageSetup::Letter(), 816, 1056}};
+  for (const Case& c : cases) {
+    Report r;
+    r.page = c.page;
+    r.AddBand(BandKind::Title, "T", 17).AddLabel("X", "x", 0, 0, 10);
+    const Document doc = LayoutReport(r, nullptr, {PrintClock()});
+    EXPECT_EQ(std::lround(doc.page.PageWidth()), c.width);
+    EXPECT_EQ(std::lround(doc.page.PageHeight()), c.height);
+    EXPECT_EQ(std::lround(doc.page.BandWidth()), std::lround(c.width - Millimetres(20)));
+    // Elements sit inside the margins (10 mm = 37.8 units).
+    EXPECT_NEAR(doc.pages[0].Find("X")->rect.x, 37.8, 0.01);
+    EXPECT_NEAR(doc.pages[0].Find("X")->rect.y, 37.8, 0.01);
+  }
+}
 
 TEST(Layout, PagesRepeatFramesAndNumberThemWithCount) {
   Report r;
@@ -182,9 +205,16 @@ TEST(Layout, BandHandlersChangeOrSkipABandEachTimeItPrints) {
     print = calls != 2;
     b.Find("L")->text = QStringLiteral("linha %1").arg(calls);
   };
+  int after = 0;
+  d.afterPrint = [&](Band& b) {
+    ++after;
+    b.height -= 5;  // a receipt shrinks its filler band as lines print
+  };
   auto rows = Invoices(3);
   const Document doc = LayoutReport(r, rows.get(), {PrintClock()});
   EXPECT_EQ(calls, 3);
+  EXPECT_EQ(after, 2);  // not for the skipped print
+  EXPECT_DOUBLE_EQ(doc.pages[0].Find("L")->rect.y + 17, doc.pages[0].ItemsOf("L")[1]->rect.y);
   EXPECT_EQ(texts(doc.pages[0], "L"), (std::vector<QString>{"linha 1", "linha 3"}));
 }
 
