@@ -1,0 +1,24 @@
+#pragma once
+// The module's entry points as the host calls them, plus the start-up they rely on.
+#include <QString>
+
+#define TAVRO_EXPORT extern "C" __attribute__((visibility("default")))
+
+// Hands the host's open connection (a sqlengine::Connection*) to the module; the first and
+// third arguments are the host's and are ignored. Failures are raised to the host.
+TAVRO_EXPORT void DBSync(void* Application, void* Handle, void* Screen);
+// Opens the incoming-invoices browse, modally (with the clock check) or not.
+TAVRO_EXPORT void Ex_F_NotasEntrada(void* Application, bool Modal);
+// Frees the shared dialogs and the data module before the host unloads the library.
+TAVRO_EXPORT void LibExit();
+// For hosts without a display: writes the browse opened by a non-modal Ex_F_NotasEntrada
+// to a PNG file. 0 when written, 1 when no browse is open, 2 when the file failed.
+TAVRO_EXPORT int TavroScreenshot(const char* Path);
+
+// Start-up: creates the shared dialogs and the data module once per load (again after
+// LibExit, as a reload would). The exports call it first.
+void IniciaBiblioteca();
+bool BibliotecaIniciada();
+
+// The host's session parameters, one Name=Value line per "*BDE*" row; the rows are deleted.
+QString LeParametrosSessao();

@@ -1,0 +1,404 @@
+#include "module/framework/U_TAVRO.h"
+
+#include <QImage>
+
+#include "platform/data/DBTables.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Forms.h"
+
+namespace {
+
+const QString kDataBase = QStringLiteral("Data_Base");
+
+// The version shown in the bank-slip approval warning.
+const QString kVersaoSistema = QStringLiteral("1.0");
+
+bool logAuditoriaArmado = false;
+
+// A query on the shared connection, freed when the routine returns.
+std::unique_ptr<TQuery> NovaQuery(const QString& alias = kDataBase) {
+  auto q = std::make_unique<TQuery>();
+  q->SetDatabaseName(alias);
+  return q;
+}
+
+// The key as text, the way the lookups bind it: Null and Unassigned give "".
+QString ChaveComoTexto(const Variant& chave) { return VarToStr(chave); }
+
+// One pass of the optional-block switch over the whole text.
+QString TrocaBlocos(QString s, const QString& nome, bool ativa) {
+  const QString ativoAbre = QStringLiteral("/*") + nome + QStringLiteral("(I)*/");
+  const QString ativoFecha = QStringLiteral("/*") + nome + QStringLiteral("(F)*/");
+  const QString inativoAbre = QStringLiteral("/*") + nome + QStringLiteral("(R)");
+  const QString inativoFecha = nome + QStringLiteral("(R)*/");
+  const QString& procuraAbre = ativa ? inativoAbre : ativoAbre;
+  const QString& procuraFecha = ativa ? inativoFecha : ativoFecha;
+  const QString& escreveAbre = ativa ? ativoAbre : inativoAbre;
+  const QString& escreveFecha = ativa ? ativoFecha : inativoFecha;
+
+  // The closing marker is looked for after its opening one, and the search goes on after
+  // the block just written, so a stray closing marker cannot make the loop run forever.
+  qsizetype desde = 0;
+  for (;;) {
+    const qsizetype abre = s.indexOf(procuraAbre, desde);
+    if (abre < 0) break;
+    const qsizetype fecha = s.indexOf(procuraFecha, abre + procuraAbre.size());
+    if (fecha < 0) break;
+    const qsizetype fim = fecha + procuraFecha.size();
+    QString bloco = s.mid(abre, fim - abre);
+    bloco.replace(procuraAbre, escreveAbre);
+    bloco.replace(procuraFecha, escreveFecha);
+    if (ativa)
+      bloco.replace(QStringLiteral("::"), QStringLiteral(":"));
+    else
+      bloco.replace(QStringLiteral(":"), QStringLiteral("::"));
+    s = s.left(abre) + bloco + s.mid(fim);
+    desde = abre + bloco.size();
+  }
+  return s;
+}
+
+
+}  // namespace
+
+// ---------------------------------------------------------------- lookups and configuration
+
+Variant BuscaValorCampo(const QString& Tabela, const QString& Campo, const QString& CampoChave,
+                        const QString& Condicao, const Variant& Chave) {
+  auto q = NovaQuery();
+  q->SQL().Add(QStringLiteral("SELECT ") + Campo + QStringLiteral(" FROM ") + Tabela +
+               QStringLiteral(" WHERE ") + CampoChave + QStringLiteral(" = :1"));
+  if (!Condicao.isEmpty()) q->SQL().Add(QStringLiteral("AND (") + Condicao + QStringLiteral(")"));
+  q->ParamByName(QStringLiteral("1")).SetAsString(ChaveComoTexto(Chave));
+  q->Open();
+  if (q->IsEmpty()) return Null();
+  return q->Fields()[0]->AsVariant();
+}
+
+std::unique_ptr<TParams> BuscaRegistro(const QString& Tabela, const QString& Campos,
+                                       const QString& CampoChave, const QString& Condicao,
+                                       const Variant& Chave) {
+  auto q = NovaQuery();
+  q->SQL().Add(QStringLiteral("SELECT ") + Campos + QStringLiteral(" FROM ") + Tabela +
+               QStringLiteral(" WHERE ") + CampoChave + QStringLiteral(" = :1"));
+  if (!Condicao.isEmpty()) q->SQL().Add(QStringLiteral("AND (") + Condicao + QStringLiteral(")"));
+  q->ParamByName(QStringLiteral("1")).SetValue(Chave);
+  q->Open();
+  if (q->IsEmpty()) return nullptr;
+  auto params = std::make_unique<TParams>();
+  for (int i = 0; i < q->FieldCount(); ++i) {
+    TField* f = q->Fields()[i];
+    TParam& p = params->CreateParam(f->DataType(), f->FieldName(), ptInputOutput);
+    p.SetValue(Variant(f->AsString()));
+  }
+  return params;
+}
+
+Variant ValorConfiguracao(const QString& Coluna) {
+  auto q = NovaQuery();
+  q->SQL().Add(QStringLiteral("SELECT ") + Coluna + QStringLiteral(" FROM TAVRO.CONFIG_TAVRO"));
+  q->Open();
+  if (q->IsEmpty()) return Null();
+  return q->FieldByName(Coluna)->AsVariant();
+}
+
+Variant EmpresaAtual() {
+  auto q = NovaQuery();
+  q->SQL().Add(QStringLiteral("select TAVRO.PKG_TAVRO.Get_Empresa EMPRESA from dual"));
+  q->Open();
+  return Variant(q->FieldByName(QStringLiteral("EMPRESA"))->AsInteger());
+}
+
+QString NomeEmpresa(double CodigoEmpresa) {
+  if (CodigoEmpresa <= 0) return QStringLiteral("<Todas>");
+  auto q = NovaQuery();
+  q->SQL().Add(QStringLiteral("select RAZAO_SOCIAL NOME from TAVRO_FIS.EMPRESA WHERE Codigo_Empresa=:empresa"));
+  q->ParamByName(QStringLiteral("empresa")).SetAsFloat(CodigoEmpresa);
+  q->Open();
+  return AnsiUpperCase(q->FieldByName(QStringLiteral("NOME"))->AsString());
+}
+
+std::unique_ptr<QImage> LogotipoEmpresa() {
+  try {
+    auto q = NovaQuery();
+    q->SQL().Add(QStringLiteral("SELECT LOGOTIPO FROM TAVRO_FIS.EMPRESA") +
+                 QStringLiteral(" WHERE CODIGO_EMPRESA = TAVRO.PKG_TAVRO.GET_EMPRESA"));
+    q->Open();
+    if (q->IsEmpty()) return nullptr;
+    auto* f = dynamic_cast<TBlobField*>(q->FieldByName(QStringLiteral("LOGOTIPO")));
+    if (!f || f->IsNull()) return nullptr;
+    auto image = std::make_unique<QImage>();
+    if (!image->loadFromData(f->AsBytes())) return nullptr;
+    return image;
+  } catch (...) {
+    return nullptr;  // a missing logo never stops a report
+  }
+}
+
+QString NomeInstalacao() {
+  auto q = NovaQuery();
+  q->SQL().Add(QStringLiteral("select UPPER(min(name)) NAME from TAVRO.parameters"));
+  q->Open();
+  return q->FieldByName(QStringLiteral("NAME"))->AsString();
+}
+
+QString UsuarioBanco() {
+  auto q = NovaQuery();
+  q->SQL().Add(QStringLiteral("select user \"USER\" from dual"));
+  q->Open();
+  return q->FieldByName(QStringLiteral("USER"))->AsString();
+}
+
+int CodigoUsuarioBanco() {
+  auto q = NovaQuery();
+  q->SQL().Add(QStringLiteral("select uid \"CODIGO_USER\" from dual"));
+  q->Open();
+  return q->FieldByName(QStringLiteral("CODIGO_USER"))->AsInteger();
+}
+
+QString RamoAtividadeEmpresa(double CodigoEmpresa) {
+  auto q = NovaQuery();
+  q->SQL().Add(QStringLiteral("SELECT RAMO_ATIVIDADE FROM TAVRO_FIS.EMPRESA ") +
+               QStringLiteral(" WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA "));
+  q->ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(CodigoEmpresa);
+  q->Open();
+  return q->FieldByName(QStringLiteral("RAMO_ATIVIDADE"))->AsString();
+}
+
+int EntidadeAtiva(double IdEntidade) {
+  auto q = NovaQuery();
+  q->SQL().Add(QStringLiteral(" select ativa ") + QStringLiteral("   from tavro_ven.entidade ") +
+               QStringLiteral("  where id_entidade = :id_entidade "));
+  q->ParamByName(QStringLiteral("id_entidade")).SetAsFloat(IdEntidade);
+  q->Open();
+  return q->FieldByName(QStringLiteral("ativa"))->AsInteger();
+}
+
+QString RegiaoCliente(double CodigoCliente) {
+  auto q = NovaQuery();
+  q->SQL().Add(QStringLiteral("Select uf"));
+  q->SQL().Add(QStringLiteral(" from Tavro_Fin.Cliente "));
+  q->SQL().Add(QStringLiteral(" where codigo_cliente = :codigo_cliente "));
+  q->ParamByName(QStringLiteral("codigo_cliente")).SetAsFloat(CodigoCliente);
+  q->Open();
+  const QString uf = q->FieldByName(QStringLiteral("uf"))->AsString();
+  if (Trim(uf).isEmpty()) return QString();
+  q->Close();
+  q->SQL().Clear();
+  q->SQL().Add(QStringLiteral("Select codigo_regiao_uf "));
+  q->SQL().Add(QStringLiteral("  from tavro_mat.estado "));
+  q->SQL().Add(QStringLiteral(" where uf = :uf "));
+  q->ParamByName(QStringLiteral("uf")).SetAsString(uf);
+  q->Open();
+  return q->FieldByName(QStringLiteral("codigo_regiao_uf"))->AsString();
+}
+
+int LiberacaoVencimento(const QString& NumeroTitulo, const QString& UsuarioLiberado,
+                        double CodigoEmpresa, double CodigoFornecedor, TDateTime DataVencimento) {
+  auto q = NovaQuery();
+  q->SQL().Add(QStringLiteral(
+      "select tavro_fin.pkg_titulo_pagar.LiberacaoVencimentoPagar(:codigo_empresa, :codigo_fornecedor, "
+      ":numero_titulo, :usuario_liberado, :data_vencimento) liberacao from tavro.dual"));
+  q->ParamByName(QStringLiteral("codigo_empresa")).SetAsFloat(CodigoEmpresa);
+  q->ParamByName(QStringLiteral("codigo_fornecedor")).SetAsFloat(CodigoFornecedor);
+  q->ParamByName(QStringLiteral("numero_titulo")).SetAsString(NumeroTitulo);
+  q->ParamByName(QStringLiteral("usuario_liberado")).SetAsString(UsuarioLiberado);
+  q->ParamByName(QStringLiteral("data_vencimento")).SetAsDateTime(DataVencimento);
+  q->Open();
+  return q->FieldByName(QStringLiteral("liberacao"))->AsInteger();
+}
+
+// ---------------------------------------------------------------- sequences and clock
+
+double ProximaSequencia(const QString& NomeSequencia) {
+  const QString nome = Trim(NomeSequencia);
+  try {
+    auto q = NovaQuery();
+    q->SQL().Add(QStringLiteral("SELECT ") + nome + QStringLiteral(".NEXTVAL SEQUENCIAL FROM DUAL"));
+    q->Open();
+    return q->FieldByName(QStringLiteral("SEQUENCIAL"))->AsFloat();
+  } catch (const std::exception&) {
+    throw Exception(QStringLiteral("Sequence ") + nome + QStringLiteral(" não existe!"));
+  }
+}
+
+TDateTime DataServidor() {
+  auto q = NovaQuery();
+  q->SQL().Add(QStringLiteral("select sysdate \"Data\" from dual"));
+  q->Open();
+  return q->FieldByName(QStringLiteral("Data"))->AsDateTime();
+}
+
+// ---------------------------------------------------------------- IN-list work table
+
+void LimpaClausulaIn(int Chave) {
+  auto q = NovaQuery();
+  q->SQL().Add(QStringLiteral("DELETE TAVRO.CLAUSULA_IN WHERE CHAVE = :Chave"));
+  q->ParamByName(QStringLiteral("Chave")).SetAsInteger(Chave);
+  q->ExecSQL();
+}
+
+void InsereClausulaIn(int Chave, const Variant& Valor) {
+  QString coluna;
+  switch (VarType(Valor)) {
+    case varSmallint:
+    case varInteger:
+    case varSingle:
+    case varDouble:
+    case varCurrency:
+    case varByte:
+      coluna = QStringLiteral("NUMERO ) ");
+      break;
+    case varDate:
+      coluna = QStringLiteral("DATA )");
+      break;
+    case varString:
+    case varUString:
+      coluna = QStringLiteral("CARACTER ) ");
+      break;
+    default:
+      throw Exception(QStringLiteral("Tipo de dado inválido!"));
+  }
+  auto q = NovaQuery();
+  q->SQL().Add(QStringLiteral("INSERT INTO TAVRO.CLAUSULA_IN ( CHAVE , ") + coluna +
+               QStringLiteral("VALUES ( :CHAVE , :DADOS )"));
+  q->ParamByName(QStringLiteral("CHAVE")).SetAsInteger(Chave);
+  q->ParamByName(QStringLiteral("DADOS")).SetAsString(VarToStr(Valor));
+  q->ExecSQL();
+}
+
+// ---------------------------------------------------------------- audit and rights
+
+void ArmaLogAuditoria() { logAuditoriaArmado = true; }
+bool LogAuditoriaArmado() { return logAuditoriaArmado; }
+
+void GravaLogAuditoria(QString& Log, const QString& Acao, const QString& Form) {
+  const Variant ativa = ValorConfiguracao(QStringLiteral("ativa_log_auditoria"));
+  if (VarIsEmptyOrNull(ativa) || VarCompareValue(ativa, Variant(0)) != vrEqual) return;
+  if (UsuarioBanco() == QLatin1String("TAVRO")) return;
+  if (!logAuditoriaArmado) return;
+  auto q = NovaQuery();
+  q->SQL().Add(QStringLiteral("begin"));
+  q->SQL().Add(QStringLiteral(" begin"));
+  q->SQL().Add(QStringLiteral("  insert into TAVRO.LOG_TAVRO (USUARIO, DATA, FORM, ACTION, OBSERVACAO)"));
+  q->SQL().Add(QStringLiteral("    values (USER, sysdate, :form, :action, :log ); "));
+  q->SQL().Add(QStringLiteral("  commit;"));
+  q->SQL().Add(QStringLiteral(" EXCEPTION WHEN others THEN"));
+  q->SQL().Add(QStringLiteral("   null;"));
+  q->SQL().Add(QStringLiteral(" end;"));
+  q->SQL().Add(QStringLiteral("end;"));
+  q->ParamByName(QStringLiteral("form")).SetAsString(Form);
+  q->ParamByName(QStringLiteral("action")).SetAsString(Acao);
+  q->ParamByName(QStringLiteral("log")).SetAsString(Log);
+  q->ExecSQL();
+}
+
+bool PermissaoFormulario(const QString& Acao, const QString& NomeForm) { return true; }
+
+void VerificaPermissaoCTe() {
+  auto q = NovaQuery();
+  q->SQL().Add(QStringLiteral("Select nvl(cte_permitir_faturar,1) cte_permitir_faturar") +
+               QStringLiteral("  from tavro_rh.funcionario") +
+               QStringLiteral(" where username = TRIM(User) "));
+  q->Open();
+  if (q->FieldByName(QStringLiteral("cte_permitir_faturar"))->AsInteger() == 0) {
+    MessageDlg(QStringLiteral("O seu Usuário não tem Permissão para Manifestar um CTe (Cadastro de Funcionário "
+                              "aba \"Permissões\" sub-aba \"CTe\". Por Favor Verifique!"),
+               mtWarning, mbOK);
+    Abort();
+  }
+}
+
+bool BoletoHomologado(const QString& Conta, bool Avisa, double SequencialContaCorrente,
+                      double IdEspecieCobranca) {
+  auto q = NovaQuery();
+  q->SQL().Add(QStringLiteral("select hb.versao_patch"));
+  q->SQL().Add(QStringLiteral("    ,  nvl(hb.homologado,0)homologado"));
+  q->SQL().Add(QStringLiteral("    ,  hb.chave_boleto"));
+  q->SQL().Add(QStringLiteral("  from tavro_fin.homologacao_boleto hb"));
+  q->SQL().Add(QStringLiteral(" where hb.id_especie_cobranca       = :id_especie_cobranca"));
+  q->SQL().Add(QStringLiteral("   and hb.sequencial_conta_corrente = :sequencial_conta_corrente"));
+  q->ParamByName(QStringLiteral("id_especie_cobranca")).SetAsFloat(IdEspecieCobranca);
+  q->ParamByName(QStringLiteral("sequencial_conta_corrente")).SetAsFloat(SequencialContaCorrente);
+  q->Open();
+  if (!q->IsEmpty()) return true;
+  if (Avisa) {
+    QString texto = QStringLiteral("ATENÇÃO: Não está homologada a impressão de boleto para a conta ") + Conta +
+                    QStringLiteral(", espécie de cobrança ") + FormatFloat(QStringLiteral("00000"), IdEspecieCobranca) +
+                    QStringLiteral(" #VERSAO_SISTEMA") +
+                    QStringLiteral(" e não será possível a emissão do boleto, por favor, contacte o administrador do sistema!");
+    texto.replace(QStringLiteral("#VERSAO_SISTEMA"), QStringLiteral(" e versão do sistema  ") + kVersaoSistema);
+    Application->MessageBox(texto, QStringLiteral(".:: Advertência ::."), MB_OK | MB_ICONWARNING);
+  }
+  return false;
+}
+
+bool IntegracaoConfigurada(const QString& NomeApi, const QString& NomeRecurso) {
+  auto q = NovaQuery();
+  q->SQL().Add(QStringLiteral("select 1"));
+  q->SQL().Add(QStringLiteral(" from tavro_mat.integracao_api     ia"));
+  q->SQL().Add(QStringLiteral(" ,    tavro_mat.integracao_recurso ir"));
+  q->SQL().Add(QStringLiteral("where upper(ir.nome_recurso) = upper(:NomeRecurso)"));
+  q->SQL().Add(QStringLiteral("  and ir.id_integracao_api   = ia.id_integracao_api"));
+  q->SQL().Add(QStringLiteral("  and upper(ia.nome)         like ('%'||upper(:nomeApi)||'%')"));
+  q->SQL().Add(QStringLiteral("  and ia.url                 is not null"));
+  q->ParamByName(QStringLiteral("nomeApi")).SetAsString(NomeApi);
+  q->ParamByName(QStringLiteral("NomeRecurso")).SetAsString(NomeRecurso);
+  q->Open();
+  return !q->IsEmpty();
+}
+
+QString MensagemServidor(const QString& Mensagem) {
+  auto q = NovaQuery();
+  q->SQL().Add(QStringLiteral("select tavro.pkg_erro.MENSAGEM_PKG(:mensagem) mensagem from dual"));
+  q->ParamByName(QStringLiteral("mensagem")).SetAsString(Mensagem);
+  q->Open();
+  const QString texto = q->FieldByName(QStringLiteral("mensagem"))->AsString();
+  return Trim(texto).isEmpty() ? Mensagem : texto;
+}
+
+// ---------------------------------------------------------------- query utilities
+
+TQuery* AbreQuery(std::unique_ptr<TQuery>& Query, const QString& SQL) {
+  Query = NovaQuery(QStringLiteral("data_base"));
+  Query->SQL().Add(SQL);
+  Query->Open();
+  return Query.get();
+}
+
+void FechaQueries(std::initializer_list<TDataSet*> Queries) {
+  for (TDataSet* q : Queries)
+    if (q && q->Active()) q->Close();
+}
+
+void SubstituiTextoSQL(TQuery& Query, const QString& De, const QString& Para) {
+  if (De.isEmpty()) return;
+  TStringList& sql = Query.SQL();
+  for (int i = 0; i < sql.Count(); ++i) {
+    QString linha = sql[i];
+    sql.SetStrings(i, linha.replace(De, Para));
+  }
+}
+
+void AtivaCriteriosSQL(TQuery& Query, const QStringList& Nomes, bool Ativa) {
+  QString s = Query.SQL().Text();
+  for (const QString& nome : Nomes) s = TrocaBlocos(s, nome, Ativa);
+  Query.SQL().SetText(s);
+}
+
+bool DadosAlterados(TQuery* Query) {
+  if (!Query || !Query->Active() || Query->IsEmpty()) return false;
+  const TDataSetState state = Query->State();
+  for (int i = 0; i < Query->FieldCount(); ++i) {
+    TField* f = Query->Fields()[i];
+    if (f->IsBlob()) {
+      if (f->Modified()) return true;
+    } else if (state == dsEdit) {
+      if (VarToStr(f->NewValue()) != VarToStr(f->OldValue())) return true;
+    } else if (state == dsInsert) {
+      if (!f->IsNull()) return true;
+    }
+  }
+  return false;
+}

@@ -1,0 +1,241 @@
+// The exports as the host drives them: hand-over of the connection and its parameters,
+// the first screen with its clock check, and shut-down.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "module/entry/test_entry_support.h"
+#include "module/framework/U_DataModule_Library.h"
+#include "module/framework/U_Erro.h"
+#include "module/framework/U_PesquisaGlobal.h"
+#include "module/framework/U_PesquisaGlobal2.h"
+#include "module/framework/U_PesquisaGlobal5.h"
+#include "module/framework/U_PesquisaGlobal5Report.h"
+#include "module/framework/U_TAVRO.h"
+#include "module/incoming_invoices/U_NotasEntrada.h"
+#include "platform/data/DBTables.h"
+#include "platform/rtl/SysUtils.h"
+
+using namespace entrytest;
+
+namespace {
+
+struct Row {
+  const char* name;
+  const char* value;
+  int order;
+};
+
+QStringList Linhas() {
+  QStringList out;
+  const TStringList& p = DataModule_Library->Database1->Params();
+  for (int i = 0; i < p.Count(); ++i) out << p[i];
+  return out;
+}
+
+class EntryTest : public ModuleTest {
+protected:
+  void Insere(const std::vector<Row>& rows) {
+    for (const Row& r : rows) {
+      sqlengine::Binds b;
+      b.set("N", sqlengine::Value::text(r.name));
+      b.set("V", sqlengine::Value::text(r.value));
+      b.set("O", sqlengine::Value::integer(r.order));
+      Exec("insert into tavro.tavro_session (name, c_value, n_value) values (:n, :v, :o)", b);
+    }
+  }
+};
+
+}  // namespace
+
+TEST_F(EntryTest, HandOverTurnsMarkedRowsIntoParameterLinesInOrderAndConsumesThem) {
+  Insere({{"*BDE*LANGUAGE", "2", 7},
+          {"*BDE*USER NAME", "abc", 1},
+          {"*BDE*A*BDE*B", "x", 2},
+          {"X*BDE*NOT", "kept", 3},
+          {"*bde*LOWER", "kept", 4},
+          {"*BDE*K", "second", 6},
+          {"*BDE*K", "first", 5}});
+  Sync();
+  EXPECT_EQ(Linhas(), (QStringList{"USER NAME=abc", "AB=x", "K=first", "K=second", "LANGUAGE=2"}));
+  EXPECT_EQ(DataModule_Library->Database1->Params().Values("K"), "first");
+  EXPECT_EQ(Scalar("select count(*) from tavro.tavro_session").asInt(), 2);
+  EXPECT_EQ(Scalar("select count(*) from tavro.tavro_session where name like '*BDE*%'").asInt(), 0);
+  EXPECT_EQ(DataModule_Library->siLangDispatcher_Main->ActiveLanguage(), 2);
+}
+
+TEST_F(EntryTest, LanguageParameterPicksTheDispatcherLanguage) {
+  const struct {
+    const char* value;  // nullptr: no row
+    int language;
+  } cases[] = {{"1", 1}, {"2", 2}, {"3", 3}, {"abc", 1}, {"", 1}, {nullptr, 1}, {"9", 1}};
+  for (const auto& c : cases) {
+    if (c.value) Insere({{"*BDE*LANGUAGE", c.value, 1}});
+    Sync();
+    EXPECT_EQ(DataModule_Library->siLangDispatcher_Main->ActiveLanguage(), c.language)
+        << (c.value ? c.value : "(none)");
+  }
+}
+
+TEST_F(EntryTest, SecondHandOverWithoutRowsEmptiesTheParametersAndFallsBackToPortuguese) {
+  Insere({{"*BDE*LANGUAGE", "3", 1}, {"*BDE*DEFAULT COMPANY", "4", 2}});
+  Sync();
+  ASSERT_EQ(DataModule_Library->siLangDispatcher_Main->ActiveLanguage(), 3);
+  Sync();
+  EXPECT_TRUE(Linhas().isEmpty());
+  EXPECT_EQ(DataModule_Library->siLangDispatcher_Main->ActiveLanguage(), 1);
+}
+
+TEST_F(EntryTest, AdoptedConnectionServesTheRoutinesWithoutTheAfterConnectStatements) {
+  Insere({{"*BDE*USER NAME", "TAVRO", 1}});
+  DBSync(nullptr, db.get(), nullptr);
+  EXPECT_EQ(Statements(), (std::vector<std::string>{
+                              "select * from tavro.tavro_session where name like '*BDE*%' order by n_value",
+                              "delete tavro.tavro_session where name like '*BDE*%'"}));
+  EXPECT_EQ(UsuarioBanco(), "TAVRO");
+}
+
+TEST_F(EntryTest, SessionReadErrorReachesTheHost) {
+  auto semTabela = sqlengine::Connection::open(":memory:");
+  EXPECT_ANY_THROW(DBSync(nullptr, semTabela.get(), nullptr));
+}
+
+TEST_F(EntryTest, StartUpCreatesTheSharedObjectsInOrderAndLibExitFreesAllButTheReportSearch) {
+  Sync();
+  const std::vector<TComponent*> expected = {F_PesquisaGlobal, F_PesquisaGlobal2, F_PesquisaGlobal5,
+                                             F_PesquisaGlobal5Report, F_Erro, DataModule_Library};
+  std::vector<int> positions;
+  for (TComponent* c : expected) {
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->Owner(), Application);
+    positions.push_back(c->ComponentIndex());
+  }
+  EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+  EXPECT_EQ(FormatSettings.ShortDateFormat, "dd/mm/yyyy");
+  EXPECT_EQ(DataModule_Library->Database1->DatabaseName(), "Data_Base");
+
+  LibExit();
+  EXPECT_EQ(F_PesquisaGlobal, nullptr);
+  EXPECT_EQ(F_PesquisaGlobal2, nullptr);
+  EXPECT_EQ(F_PesquisaGlobal5, nullptr);
+  EXPECT_EQ(F_Erro, nullptr);
+  EXPECT_EQ(DataModule_Library, nullptr);
+  EXPECT_NE(F_PesquisaGlobal5Report, nullptr);
+}
+
+// Server clock fixed at 12:00; the workstation's clock moves around it.
+namespace {
+TDateTime gLocal;
+TDateTime RelogioLocal() { return gLocal; }
+const TDateTime kMeioDia = EncodeDateTime(2026, 12, 15, 12, 0, 0, 0);
+}  // namespace
+
+TEST_F(EntryTest, ModalOpeningChecksTheClocksAtThreeHoursEitherWay) {
+  db->setClock([] { return double(kMeioDia); });
+  Sync();
+  SetClock(&RelogioLocal);
+  const struct {
+    int hour, minute;
+    bool opens;
+  } cases[] = {{15, 0, true}, {15, 1, false}, {9, 0, true}, {8, 59, false}, {12, 0, true}};
+  const QString aviso = "Data/hora do servidor é muito diferente do computador local.";
+  for (const auto& c : cases) {
+    gLocal = EncodeDateTime(2026, 12, 15, c.hour, c.minute, 0, 0);
+    boxes.shown.clear();
+    modals.forms.clear();
+    Ex_F_NotasEntrada(nullptr, true);
+    SCOPED_TRACE(QString("%1:%2").arg(c.hour).arg(c.minute).toStdString());
+    EXPECT_EQ(F_NotasEntrada, nullptr);  // freed in both cases
+    if (c.opens) {
+      EXPECT_TRUE(boxes.shown.empty());
+      EXPECT_EQ(modals.forms, (std::vector<QString>{"TF_NotasEntrada"}));
+    } else {
+      ASSERT_EQ(boxes.shown.size(), 1u);
+      EXPECT_EQ(boxes.shown[0].text, aviso);
+      EXPECT_EQ(boxes.shown[0].icon, ui::BoxIcon::Warning);
+      EXPECT_EQ(boxes.shown[0].buttons, (QList<int>{mrOk}));
+      EXPECT_TRUE(modals.forms.empty());
+    }
+  }
+}
+
+TEST_F(EntryTest, NonModalOpeningShowsTheBrowseWithoutTheClockCheck) {
+  db->setClock([] { return double(kMeioDia); });
+  Sync();
+  gLocal = kMeioDia + 2.0;
+  SetClock(&RelogioLocal);
+  Ex_F_NotasEntrada(nullptr, false);
+  EXPECT_TRUE(boxes.shown.empty());
+  ASSERT_NE(F_NotasEntrada, nullptr);
+  EXPECT_TRUE(F_NotasEntrada->Visible());
+  EXPECT_EQ(F_NotasEntrada->Owner(), Application);
+  F_NotasEntrada->Close();
+  FreeAndNil(F_NotasEntrada);
+}
+
+TEST(EntryLocalizer, TranslationFileBesideTheHostActivatesTheLocalizer) {
+  const struct {
+    const char* content;  // nullptr: no file
+    bool active;
+    int index;
+    const char* grouping;  // translation of one toolkit text
+  } cases[] = {
+      {nullptr, false, -1, "Group"},
+      {"[1033]\nsGroup=\"Group\"\n[1046]\nsGroup=\"Agrupar\"\n[3082]\nsGroup=\"Agrupar por\"\n", true, 1, "Agrupar"},
+      {"[1046]\nsGroup=\"Agrupamento\"\n", true, 0, "Agrupamento"},
+  };
+  for (const auto& c : cases) {
+    QTemporaryDir dir;
+    if (c.content) {
+      QFile f(QDir(dir.path()).filePath("traducaodevexpress.ini"));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(c.content);
+    }
+    TDataModule_Library dm(nullptr, dir.path());
+    EXPECT_EQ(dm.cxLocalizer->Active(), c.active);
+    EXPECT_EQ(dm.cxLocalizer->LanguageIndex(), c.index);
+    EXPECT_EQ(dm.cxLocalizer->Translate("sGroup", "Group"), c.grouping);
+  }
+}
+
+TEST_F(EntryTest, AfterConnectEnablesTheRoleThenNlsThenTheDefaultCompany) {
+  const struct {
+    const char* company;  // nullptr: no DEFAULT COMPANY line
+    double bound;
+  } cases[] = {{"4", 4}, {"2,5", 2.5}, {"abc", 1}, {nullptr, 1}};
+  for (const auto& c : cases) {
+    Insere({{"*BDE*ROLE PASSWORD", "Segr3do", 1}});
+    if (c.company) Insere({{"*BDE*DEFAULT COMPANY", c.company, 2}});
+    Sync();
+    DataModule_Library->Database1AfterConnect(DataModule_Library->Database1);
+    const auto sql = Statements();
+    ASSERT_EQ(sql.size(), 3u);
+    EXPECT_EQ(sql[0].rfind("SET ROLE TAVRO_USER IDENTIFIED BY ", 0), 0u) << sql[0];
+    EXPECT_EQ(sql[0].find("Segr3do"), std::string::npos) << "password in the statement log";
+    EXPECT_EQ(sql[1], "BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
+    EXPECT_EQ(sql[2], "BEGIN TAVRO.PKG_TAVRO.SET_EMPRESA(:empresa); END;");
+    EXPECT_EQ(db->log()[2].binds.at("EMPRESA"), sqlengine::Value::number(c.bound));
+  }
+}
+
+TEST_F(EntryTest, RolePasswordComesFromTheEnvironmentAndNeverFromOutsideText) {
+  Sync();
+  TDataModule_Library& dm = *DataModule_Library;
+  qputenv("TAVRO_ROLE_PASSWORD", "Amb1ente");
+  EXPECT_NO_THROW(dm.Database1AfterConnect(dm.Database1));
+  EXPECT_EQ(Statements().size(), 3u);
+
+  const char* refused[] = {"", "x; drop table tavro.log_tavro", "a b", "p'w"};
+  for (const char* senha : refused) {
+    qputenv("TAVRO_ROLE_PASSWORD", senha);
+    db->clearLog();
+    try {
+      dm.Database1AfterConnect(dm.Database1);
+      ADD_FAILURE() << senha;
+    } catch (const std::exception& e) {
+      if (*senha) EXPECT_EQ(std::string(e.what()).find(senha), std::string::npos);
+    }
+    EXPECT_TRUE(db->log().empty()) << senha;
+  }
+  qunsetenv("TAVRO_ROLE_PASSWORD");
+}
