@@ -1,10 +1,19 @@
 // Anonymous blocks run through Connection::execute against an in-memory database.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/sqlengine/Engine.h"
+
+namespace sqlengine {
+// Readable values in failure messages (internal linkage: other test files may print their own way).
+[[maybe_unused]] static void PrintTo(const Value& v, std::ostream* os) {
+  static const char* kinds[] = {"null", "integer", "number", "text", "date", "blob"};
+  *os << kinds[static_cast<int>(v.type)] << "(" << v.asText() << ")";
+}
+}  // namespace sqlengine
 
 using namespace sqlengine;
 
@@ -170,7 +179,7 @@ TEST_F(BlockTest, ComputesValuesIntoBinds) {
     SCOPED_TRACE(c.name);
     try {
       Binds b = run(c.block);
-      EXPECT_EQ(b.get(c.bind), c.expected) << b.get(c.bind).asText();
+      EXPECT_EQ(b.get(c.bind), c.expected);
     } catch (const Error& e) {
       ADD_FAILURE() << e.what();
     }
