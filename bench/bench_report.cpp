@@ -53,6 +53,8 @@ void buildListing(rpt::Report& r) {
                     {"QRSysData1", "QRSysData2"});
 }
 
+double startMegabytes = 0;  // resident size before the first run: libraries, fonts, the rows
+
 double peakMegabytes() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
@@ -71,6 +73,7 @@ void BM_Listing10kLayout(benchmark::State& state) {
   }
   state.counters["pages"] = pages;
   state.counters["peak_rss_MB"] = peakMegabytes();
+  state.counters["start_rss_MB"] = startMegabytes;
 }
 BENCHMARK(BM_Listing10kLayout)->Unit(benchmark::kMillisecond);
 
@@ -89,6 +92,7 @@ void BM_Listing10kPdf(benchmark::State& state) {
   state.counters["pages"] = pages;
   state.counters["pdf_KB"] = double(QFileInfo(path).size()) / 1024.0;
   state.counters["peak_rss_MB"] = peakMegabytes();
+  state.counters["start_rss_MB"] = startMegabytes;
 }
 BENCHMARK(BM_Listing10kPdf)->Unit(benchmark::kMillisecond);
 
@@ -97,6 +101,10 @@ BENCHMARK(BM_Listing10kPdf)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);  // fonts
+  {
+    auto warm = rows(10000);  // measured with the rows in memory, as the runs have them
+    startMegabytes = peakMegabytes();
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
