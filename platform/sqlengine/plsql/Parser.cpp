@@ -598,6 +598,8 @@ class Parser {
         a.name = tok()->value;
         pos_ += 2;
       }
+      if (a.name.empty() && !args.empty() && !args.back().name.empty())
+        failAt(a.at, "PLS-00312", "a positional parameter association may not follow a named association");
       a.value = parseExpr({",", ")"}, false);
       args.push_back(std::move(a));
       if (!atOp(",")) break;
