@@ -2,6 +2,7 @@
 // the first screen with its clock check, and shut-down.
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include "module/entry/test_entry_support.h"
@@ -238,4 +239,49 @@ TEST_F(EntryTest, RolePasswordComesFromTheEnvironmentAndNeverFromOutsideText) {
     EXPECT_TRUE(db->log().empty()) << senha;
   }
   qunsetenv("TAVRO_ROLE_PASSWORD");
+}
+
+TEST(EntryOwnConnection, DatasetWithoutAHandleConnectsThroughAfterConnectAndGetsItsErrors) {
+  QTemporaryDir dir;
+  const struct {
+    const char* rolePassword;  // nullptr: no ROLE PASSWORD line
+    const char* errorPart;
+  } cases[] = {{"Segr3do", "SET_NLS_PARAMETERS"}, {nullptr, "TAVRO_ROLE_PASSWORD"}};
+  for (const auto& c : cases) {
+    TDataModule_Library dm(nullptr, dir.path());
+    dm.Database1->Params().SetValues("SERVER NAME", QDir(dir.path()).filePath("proprio.db"));
+    if (c.rolePassword) dm.Database1->Params().SetValues("ROLE PASSWORD", c.rolePassword);
+    TQuery q;
+    q.SetDatabaseName("Data_Base");
+    q.SQL().Add("select 1 from dual");
+    try {
+      q.Open();
+      ADD_FAILURE() << "opened without the suite's programs";
+    } catch (const std::exception& e) {
+      // A fresh file has no stored programs: the role passes, the NLS call fails.
+      EXPECT_NE(std::string(e.what()).find(c.errorPart), std::string::npos) << e.what();
+      EXPECT_EQ(std::string(e.what()).find("Segr3do"), std::string::npos);
+    }
+    EXPECT_FALSE(dm.Database1->Connected());
+  }
+}
+
+TEST_F(EntryTest, ErrorsOfHandlersReachTheErrorDialogAfterTheHandOver) {
+  Sync();
+  Application->Guard([] { throw Exception("Falha ao gravar"); });
+  Application->Guard([] { Abort(); });
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, "Falha ao gravar");
+}
+
+TEST_F(EntryTest, ScreenshotGrabsTheOpenBrowse) {
+  Sync();
+  QTemporaryDir dir;
+  const QString png = QDir(dir.path()).filePath("tela.png");
+  EXPECT_EQ(TavroScreenshot(png.toUtf8().constData()), 1);  // nothing open yet
+  Ex_F_NotasEntrada(nullptr, false);
+  ASSERT_EQ(TavroScreenshot(png.toUtf8().constData()), 0);
+  QImage image(png);
+  EXPECT_EQ(image.size(), QSize(F_NotasEntrada->Width(), F_NotasEntrada->Height()));
+  FreeAndNil(F_NotasEntrada);
 }
