@@ -72,8 +72,7 @@ bool slashLine(const std::string& s, size_t i, size_t& end) {
 
 }  // namespace
 
-// Weak: while the engine carries a splitter of its own, its definition is the one linked.
-__attribute__((weak)) std::vector<std::string> splitScript(const std::string& script) {
+std::vector<std::string> splitScript(const std::string& script) {
   std::vector<std::string> out;
   auto flush = [&](const std::string& text) {
     if (!onlyBlanksOrComments(text)) out.push_back(trimmed(text));

@@ -398,6 +398,9 @@ TEST(SplitScript, StatementsAndBlocks) {
       {"last statement without terminator", "select 1 from dual;\nselect 2 from dual", {"select 1 from dual", "select 2 from dual"}},
       {"block without slash at the end", "begin null; end;", {"begin null; end;"}},
       {"only comments", "-- nada\n/* nada */\n", {}},
+      {"string over lines", "insert into t values ('a;\nb');\nselect \"x;y\" from t;",
+       {"insert into t values ('a;\nb')", "select \"x;y\" from t"}},
+      {"comment block over lines", "select 1 /* a;\n b; */ from dual;", {"select 1 /* a;\n b; */ from dual"}},
       {"division is not a terminator", "select 4 / 2 from dual;", {"select 4 / 2 from dual"}},
   };
   for (const auto& c : cases) {
