@@ -285,3 +285,21 @@ TEST_F(EntryTest, ScreenshotGrabsTheOpenBrowse) {
   EXPECT_EQ(image.size(), QSize(F_NotasEntrada->Width(), F_NotasEntrada->Height()));
   FreeAndNil(F_NotasEntrada);
 }
+
+TEST_F(EntryTest, RefusedRoleKeepsThePasswordOutOfTheErrorText) {
+  Insere({{"*BDE*ROLE PASSWORD", "Segr3do", 1}});
+  Sync();
+  // A server that echoes the statement in its error.
+  db->setFaultHook([](const std::string& sql, int64_t) {
+    if (sql.rfind("SET ROLE", 0) == 0) throw sqlengine::Error(1979, "invalid password for role: " + sql);
+  });
+  try {
+    DataModule_Library->Database1AfterConnect(DataModule_Library->Database1);
+    ADD_FAILURE() << "role accepted";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("ORA-01979"), std::string::npos) << e.what();
+    EXPECT_EQ(std::string(e.what()).find("Segr3do"), std::string::npos) << e.what();
+  }
+  db->setFaultHook(nullptr);
+  EXPECT_EQ(Statements().size(), 1u);  // nothing runs after the refused role
+}
