@@ -20,12 +20,11 @@ namespace {
 // An exception declared in a block and raised by RAISE.
 class UserException : public Error {
  public:
-  UserException(int code, int userId, const std::string& name)
-      : Error(code, code ? "" : "User-Defined Exception"), userId_(userId), name_(name) {}
+  UserException(int code, int userId)
+      : Error(code, code ? "" : "User-Defined Exception"), userId_(userId) {}
   int userId() const { return userId_; }
  private:
   int userId_;
-  std::string name_;
 };
 
 Error valueError(const std::string& detail = {}) {
@@ -477,7 +476,7 @@ class Run {
       case Stmt::Kind::Return: return Flow::Return;
       case Stmt::Kind::Raise:
         if (s.reraise) std::rethrow_exception(caught_.back().exception);
-        if (s.raised.userId >= 0) throw UserException(s.raised.code, s.raised.userId, s.raised.name);
+        if (s.raised.userId >= 0) throw UserException(s.raised.code, s.raised.userId);
         throw predefined(s.raised.code);
       case Stmt::Kind::Block: return execBlock(*s.block);
     }

@@ -100,7 +100,7 @@ class Parser {
     if (!t || (t->kind != TokenKind::Identifier && t->kind != TokenKind::QuotedIdentifier))
       fail("an identifier");
     ++pos_;
-    return t->kind == TokenKind::Identifier ? t->value : t->value;
+    return t->value;  // upper case, or as written when quoted
   }
 
   // ---- scopes ----
