@@ -1,6 +1,7 @@
 #include "platform/data/Internal.h"
 
 #include <cmath>
+#include <charconv>
 
 namespace data_internal {
 
@@ -153,6 +154,14 @@ Variant toVariant(const sqlengine::Value& v, TFieldType type) {
         return Variant(QString::fromLatin1(v.s.data(), qsizetype(v.s.size())));
       return Variant(QString::fromUtf8(v.s.data(), qsizetype(v.s.size())));
     case Type::Text:
+      if (type == ftFloat || type == ftCurrency || type == ftBCD) {
+        // A number kept as text in the engine: its text uses '.'.
+        double d = 0;
+        const char* b = v.s.data();
+        const char* e = b + v.s.size();
+        const auto r = std::from_chars(b, e, d);
+        if (!v.s.empty() && r.ec == std::errc() && r.ptr == e) return Variant(d);
+      }
       if (type == ftBlob || type == ftOraBlob || type == ftBytes || type == ftVarBytes ||
           type == ftGraphic)
         return Variant(QString::fromLatin1(v.s.data(), qsizetype(v.s.size())));

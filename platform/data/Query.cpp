@@ -188,21 +188,36 @@ void TQuery::openCursor() {
   const auto& cols = cursor->columns();
   std::vector<ColumnDef> defs;
   std::vector<TFieldType> types;
+  std::vector<size_t> untyped;  // expressions whose kind only their values tell
   defs.reserve(cols.size());
   for (const sqlengine::Column& c : cols) {
     const TFieldType t = fieldTypeOf(c);
+    if (c.declType.empty() && c.type == sqlengine::Type::Null) untyped.push_back(types.size());
     defs.push_back({QString::fromStdString(c.name), t, c.size});
-    types.push_back(t);
+    types.push_back(untyped.size() && untyped.back() == types.size() ? ftUnknown : t);
   }
   defineColumns(defs);
   const size_t n = cols.size();
   std::vector<Variant> values(n);
+  std::vector<sqlengine::Type> seen(n, sqlengine::Type::Null);
   guarded([&] {
     while (cursor->next()) {
-      for (size_t i = 0; i < n; ++i) values[i] = toVariant(cursor->value(i), types[i]);
+      for (size_t i = 0; i < n; ++i) {
+        const sqlengine::Value& v = cursor->value(i);
+        if (types[i] == ftUnknown && seen[i] == sqlengine::Type::Null) seen[i] = v.type;
+        values[i] = toVariant(v, types[i]);
+      }
       appendRow(values.data());
     }
   });
+  bool retype = false;
+  for (size_t i : untyped) {
+    sqlengine::Column c = cols[i];
+    c.type = seen[i];
+    const TFieldType t = fieldTypeOf(c);
+    if (t != defs[i].type) defs[i].type = t, retype = true;
+  }
+  if (retype) defineColumns(defs);
   attachTo(db);
 }
 
