@@ -59,6 +59,7 @@ TEST_F(TavroTest, BuscaValorCampoBindsTheKeyAsTextAndWrapsTheCondition) {
 
 TEST_F(TavroTest, BuscaRegistroGivesOneTextParameterPerColumnKeepingTheType) {
   Exec("insert into tavro_fis.empresa (codigo_empresa, razao_social, ramo_atividade) values (1, 'Frigorífico Sul', null)");
+  Exec("insert into tavro_ven.entidade values (9, null)");
   auto p = BuscaRegistro("tavro_fis.empresa", "razao_social, ramo_atividade, codigo_empresa", "codigo_empresa", "",
                          Variant(1.0));
   ASSERT_NE(p, nullptr);
@@ -67,9 +68,16 @@ TEST_F(TavroTest, BuscaRegistroGivesOneTextParameterPerColumnKeepingTheType) {
   EXPECT_EQ(p->Items(0).AsString(), "Frigorífico Sul");
   EXPECT_EQ(p->Items(1).Name(), "RAMO_ATIVIDADE");
   EXPECT_EQ(p->Items(1).AsString(), "");
-  EXPECT_EQ(p->Items(1).DataType(), p->Items(0).DataType());
   EXPECT_EQ(p->Items(2).AsString(), "1");
+  EXPECT_EQ(p->Items(2).DataType(), ftFloat);
   EXPECT_EQ(p->Items(2).ParamType(), ptInputOutput);
+  EXPECT_EQ(Unico().binds.at("1"), sqlengine::Value::number(1));  // the key keeps its own type
+
+  // A Null number column: empty text, still a number parameter.
+  p = BuscaRegistro("tavro_ven.entidade", "id_entidade, ativa", "id_entidade", "", Variant(9));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->Items(1).AsString(), "");
+  EXPECT_EQ(p->Items(1).DataType(), p->Items(0).DataType());
   EXPECT_EQ(BuscaRegistro("tavro_fis.empresa", "razao_social", "codigo_empresa", "", Variant(2.0)), nullptr);
 }
 
