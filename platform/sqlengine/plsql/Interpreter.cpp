@@ -164,10 +164,17 @@ class Run {
     return it->second;
   }
 
+  // One value of an expression of the block.
   Value selectOne(const std::string& sql, const Fragment& f) {
-    auto cur = c_.query(sql, bindsFor(f));
-    if (!cur->next()) return {};
-    return cur->value(0);
+    try {
+      auto cur = c_.query(sql, bindsFor(f));
+      if (!cur->next()) return {};
+      return cur->value(0);
+    } catch (const Error& e) {
+      // A PL/SQL expression converts in PL/SQL: a bad number is a VALUE_ERROR there.
+      if (e.code() == 1722) throw valueError("character to number conversion error");
+      throw;
+    }
   }
 
   Value eval(const Expr& x) {
@@ -218,7 +225,13 @@ class Run {
         throw valueError();
       case K::Number:
       case K::Integer: {
-        if (v.type == Type::Text) v = textToNumber(v.s, nls);
+        if (v.type == Type::Text) {
+          try {
+            v = textToNumber(v.s, nls);
+          } catch (const Error&) {
+            throw valueError("character to number conversion error");
+          }
+        }
         else if (v.type != Type::Integer && v.type != Type::Number) throw valueError();
         int scale = t.kind == K::Integer ? 0 : t.scale;
         if (scale >= 0 && v.type == Type::Number) {

@@ -158,6 +158,11 @@ TEST_F(BlockTest, ComputesValuesIntoBinds) {
       {"value error on long text",
        "DECLARE v VARCHAR2(3); BEGIN v := 'abcd'; EXCEPTION WHEN VALUE_ERROR THEN :x := 'curto'; END;", "X",
        Value::text("curto")},
+      {"bad number in an expression is a value error",
+       "DECLARE v NUMBER; BEGIN v := TO_NUMBER('12x') + 1; EXCEPTION WHEN VALUE_ERROR THEN :x := SQLERRM; END;", "X",
+       Value::text("ORA-06502: PL/SQL: numeric or value error: character to number conversion error")},
+      {"text into a number variable converts by the session",
+       "DECLARE v NUMBER; BEGIN v := '1,5'; :x := v * 2; END;", "X", Value::integer(3)},
       {"reraise reaches the outer handler",
        "BEGIN BEGIN RAISE ZERO_DIVIDE; EXCEPTION WHEN OTHERS THEN RAISE; END; "
        "EXCEPTION WHEN ZERO_DIVIDE THEN :x := 'zd'; END;",
@@ -240,6 +245,8 @@ TEST_F(BlockTest, UnhandledErrorsKeepTheirOracleCode) {
        "BEGIN RAISE NO_DATA_FOUND; EXCEPTION WHEN NO_DATA_FOUND THEN RAISE_APPLICATION_ERROR(-20003, 'z'); "
        "WHEN OTHERS THEN NULL; END;",
        20003, "z"},
+      {"bad number in SQL keeps its code",
+       "DECLARE v NUMBER; BEGIN SELECT TO_NUMBER('12x') INTO v FROM dual; END;", 1722, "invalid number"},
       {"procedure error", "DECLARE q NUMBER; n NUMBER; BEGIN pkg_pl_teste.divide(1, 0, q, n); END;", 1476,
        "divisor is equal to zero"},
       {"unknown procedure", "BEGIN pkg_nao_existe.faz; END;", 6550,
