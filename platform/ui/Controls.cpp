@@ -24,14 +24,26 @@ class EventBridge : public QObject {
 public:
   QHash<const QObject*, TControl*> map;
   bool resending = false;
+  const QEvent* lastKey = nullptr;
+  QPointer<QWidget> lastKeyTarget;
 
   bool eventFilter(QObject* obj, QEvent* ev) override {
     TControl* c = map.value(obj);
     if (!c) return false;
     switch (ev->type()) {
-      case QEvent::KeyPress:
+      case QEvent::KeyPress: {
         if (resending) return false;
+        // A key the widget ignored travels up to its parents: it was dispatched already.
+        auto* w = qobject_cast<QWidget*>(obj);
+        if (ev == lastKey && w && lastKeyTarget && w != lastKeyTarget && w->isAncestorOf(lastKeyTarget))
+          return false;
+        lastKey = ev;
+        lastKeyTarget = w;
         if (auto* wc = dynamic_cast<TWinControl*>(c)) return key(wc, static_cast<QKeyEvent*>(ev), obj);
+        return false;
+      }
+      case QEvent::KeyRelease:
+        if (obj == lastKeyTarget) lastKey = nullptr;  // that key is over
         return false;
       case QEvent::FocusIn:
         if (auto* wc = dynamic_cast<TWinControl*>(c)) {

@@ -17,6 +17,7 @@ public:
   TField* field = nullptr;
   bool modified = false;
   bool showing = false;
+  bool requesting = false;  // our own Edit request: its refresh must not wipe the typing
 
   void resolve() {
     TDataSet* ds = DataSet();
@@ -36,7 +37,17 @@ public:
   // The field can take what the user types: editing now, or put in edit by the source.
   bool canEdit() {
     if (!field || field->ReadOnly() || field->Calculated()) return false;
-    return Editing() || Edit();
+    if (Editing()) return true;
+    requesting = true;
+    bool ok = false;
+    try {
+      ok = Edit();
+    } catch (...) {
+      requesting = false;
+      throw;
+    }
+    requesting = false;
+    return ok;
   }
   void ActiveChanged() override {
     resolve();
@@ -45,6 +56,7 @@ public:
   }
   void StateChanged() override { owner_->LinkStateChanged(); }
   void DataChanged(TField* changed) override {
+    if (requesting) return;
     if (!changed || changed == field) show();
   }
   void UpdateData() override {
@@ -92,7 +104,7 @@ TField* TDataAware::Field() const {
 
 void TDataAware::UpdateRecord() {
   if (!link_->modified) return;
-  if (!link_->field || !(link_->Editing() || link_->Edit())) {
+  if (!link_->canEdit()) {
     link_->show();  // nothing can take the text: show the field again
     return;
   }

@@ -623,6 +623,8 @@ void TDBGrid::ExportRows(const std::function<void(const QStringList& cells)>& ro
   }
 }
 
+QWidget* TDBGrid::FocusWidget() const { return d_->view; }
+
 void TDBGrid::Invalidate() {
   if (d_->view) d_->view->viewport()->update();
 }

@@ -187,6 +187,7 @@ public:
   void ToggleCheck(int column);
   // Redraws after changes the dataset did not announce.
   void Invalidate();
+  QWidget* FocusWidget() const override;
 
   TDBGridColumnEvent OnTitleClick;
   TDBGridColumnEvent OnCellClick;

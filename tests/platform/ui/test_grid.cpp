@@ -1,0 +1,195 @@
+// The grid over a dataset: columns, current row, title clicks, check column, footers,
+// multi-select, cell colours and export.
+#include "MemData.h"
+
+#include "platform/ui/DBGrids.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/testing/BoxScript.h"
+#include "platform/ui/testing/UiTest.h"
+
+#include <QHeaderView>
+#include <QTableView>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace ui::testing;
+
+namespace {
+
+struct GridTest : ::testing::Test {
+  ScriptedUi ui;
+  std::unique_ptr<TMemData> ds;
+  TDataSource source;
+  std::unique_ptr<TForm> form = std::make_unique<TForm>();
+  TDBGrid* grid = nullptr;
+
+  void SetUp() override {
+    std::vector<std::vector<Variant>> rows;
+    const char* states[] = {"Fechada", "Cancelada", "Denegada", "Fechada", "Autorizada"};
+    for (int i = 0; i < 5; ++i) rows.push_back({"0", i + 1, states[i], 100.0 * (i + 1)});
+    ds = std::make_unique<TMemData>(std::vector<TMemData::Column>{{"SELECAO", ftString, 1},
+                                                                  {"NOTA_ENTRADA", ftInteger},
+                                                                  {"DESC_SITUACAO", ftString, 20},
+                                                                  {"VALOR_TOTAL", ftFloat}},
+                                    std::move(rows));
+    ds->Open();
+    source.SetDataSet(ds.get());
+    grid = new TDBGrid(form.get());
+    grid->SetParent(form.get());
+    grid->SetAlign(alClient);
+    grid->SetDataSource(&source);
+    form->SetBounds(0, 0, 500, 300);
+    showForm(*form);
+  }
+  QTableView* view() const { return grid->Widget()->findChild<QTableView*>(); }
+  void clickCell(int row, int col) {
+    QTableView* v = view();
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, Qt::NoModifier, v->visualRect(v->model()->index(row, col)).center());
+  }
+};
+
+TEST_F(GridTest, DefaultColumnsComeFromTheFieldsAndTheModelReadsRowsOnDemand) {
+  ASSERT_EQ(grid->Columns()->Count(), 4);
+  EXPECT_TRUE(grid->Columns()->Default());
+  EXPECT_EQ(grid->Columns()->Items(2)->FieldName(), QStringLiteral("DESC_SITUACAO"));
+  EXPECT_EQ(view()->model()->rowCount(), 5);
+  EXPECT_EQ(grid->CellText(2, 2), QStringLiteral("Cancelada"));
+  EXPECT_EQ(ds->RecNo(), 1);  // reading cells does not move the dataset
+}
+
+TEST_F(GridTest, CurrentRowFollowsTheDatasetAndTheUser) {
+  ds->SetRecNo(3);
+  EXPECT_EQ(view()->currentIndex().row(), 2);
+  clickCell(4, 1);
+  EXPECT_EQ(ds->RecNo(), 5);
+  EXPECT_EQ(grid->SelectedIndex(), 1);
+  EXPECT_EQ(grid->SelectedField()->FieldName(), QStringLiteral("NOTA_ENTRADA"));
+}
+
+TEST_F(GridTest, ScreenColumnsWithTitlesAndTitleClick) {
+  auto* sel = grid->Columns()->Add();
+  sel->SetFieldName(QStringLiteral("SELECAO"));
+  sel->SetCheckBox(true, QStringLiteral("1"), QStringLiteral("0"));
+  auto* doc = grid->Columns()->Add();
+  doc->SetFieldName(QStringLiteral("NOTA_ENTRADA"));
+  doc->Title()->SetCaption(QStringLiteral("Documento"));
+  auto* hidden = grid->Columns()->Add();
+  hidden->SetFieldName(QStringLiteral("DESC_SITUACAO"));
+  hidden->SetVisible(false);
+  EXPECT_FALSE(grid->Columns()->Default());
+  EXPECT_EQ(view()->model()->columnCount(), 2);
+  EXPECT_EQ(view()->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Documento"));
+
+  TColumn* clicked = nullptr;
+  grid->OnTitleClick = [&](TColumn* c) { clicked = c; };
+  QHeaderView* header = view()->horizontalHeader();
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
+  EXPECT_EQ(clicked, doc);
+
+  clickCell(1, 0);  // the check cell ticks the row
+  EXPECT_EQ(ds->RecNo(), 2);
+  EXPECT_EQ(ds->FieldByName(QStringLiteral("SELECAO"))->AsString(), QStringLiteral("1"));
+  EXPECT_EQ(view()->model()->data(view()->model()->index(1, 0), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+  clickCell(1, 0);
+  EXPECT_EQ(ds->FieldByName(QStringLiteral("SELECAO"))->AsString(), QStringLiteral("0"));
+  grid->SetReadOnly(true);
+  clickCell(1, 0);
+  EXPECT_EQ(ds->FieldByName(QStringLiteral("SELECAO"))->AsString(), QStringLiteral("0"));
+}
+
+TEST_F(GridTest, FootersSumAndCountAndFollowChanges) {
+  TColumn* valor = grid->Columns()->Items(3);
+  valor->SetFooterKind(fkSum);
+  valor->SetFooterFormat(QStringLiteral("#,##0.00"));
+  TColumn* count = grid->Columns()->Items(1);
+  count->SetFooterKind(fkCount);
+  grid->SetShowFooter(true);
+  EXPECT_EQ(grid->FooterText(3), QStringLiteral("1.500,00"));
+  EXPECT_EQ(grid->FooterText(1), QStringLiteral("5"));
+  EXPECT_EQ(grid->FooterText(2), QString());
+  ds->Edit();
+  ds->FieldByName(QStringLiteral("VALOR_TOTAL"))->SetAsFloat(1000.25);
+  ds->Post();
+  EXPECT_EQ(grid->FooterText(3), QStringLiteral("2.400,25"));
+  ds->Delete();
+  EXPECT_EQ(grid->FooterText(1), QStringLiteral("4"));
+  EXPECT_EQ(view()->model()->rowCount(), 4);
+}
+
+TEST_F(GridTest, MultiSelectKeepsBookmarksOfTheChosenRows) {
+  grid->SetOptions(grid->Options() | dgMultiSelect);
+  clickCell(1, 0);
+  QTableView* v = view();
+  QTest::mouseClick(v->viewport(), Qt::LeftButton, Qt::ControlModifier, v->visualRect(v->model()->index(3, 0)).center());
+  ds->SetRecNo(2);
+  grid->SelectedRows()->SetCurrentRowSelected(true);
+  ASSERT_EQ(grid->SelectedRows()->Count(), 2);
+  std::vector<int> notes;
+  for (int i = 0; i < grid->SelectedRows()->Count(); ++i) {
+    ds->GotoBookmark(grid->SelectedRows()->Items(i));
+    notes.push_back(ds->FieldByName(QStringLiteral("NOTA_ENTRADA"))->AsInteger());
+  }
+  EXPECT_EQ(notes, (std::vector<int>{4, 2}));
+  clickCell(0, 0);  // a plain click starts again
+  EXPECT_EQ(grid->SelectedRows()->Count(), 0);
+  grid->SelectedRows()->SelectAll();
+  EXPECT_EQ(grid->SelectedRows()->Count(), 5);
+}
+
+TEST_F(GridTest, CellColoursComeFromTheRowBeingDrawn) {
+  grid->OnGetCellColor = [&](TObject*, TColumn*, bool selected, TCellLook& look) {
+    const QString s = ds->FieldByName(QStringLiteral("DESC_SITUACAO"))->AsString();
+    if (s == QStringLiteral("Cancelada")) look.FontColor = clRed;
+    if (selected) {
+      look.FontColor = clWhite;
+      look.Background = 0x6A240A;
+    }
+  };
+  ds->SetRecNo(4);
+  struct Case {
+    int recNo;
+    bool selected;
+    TColor font, background;
+  };
+  const Case cases[] = {{2, false, clRed, clWindow}, {1, false, clWindowText, clWindow}, {2, true, clWhite, 0x6A240A}};
+  for (const auto& c : cases) {
+    const TCellLook look = grid->CellLook(c.recNo, 2, c.selected);
+    EXPECT_EQ(look.FontColor, c.font) << c.recNo;
+    EXPECT_EQ(look.Background, c.background) << c.recNo;
+  }
+  // What the view paints: the current row (4) white on the dark blue, row 2 in red.
+  auto* m = view()->model();
+  EXPECT_EQ(m->data(m->index(3, 2), Qt::BackgroundRole).value<QColor>().rgb() & 0xFFFFFF, 0x0A246Au);
+  EXPECT_EQ(m->data(m->index(1, 2), Qt::ForegroundRole).value<QColor>().rgb() & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(ds->RecNo(), 4);
+}
+
+TEST_F(GridTest, ExportGivesTitlesThenDisplayTexts) {
+  grid->Columns()->Items(0)->SetVisible(false);
+  std::vector<QStringList> out;
+  grid->ExportRows([&](const QStringList& row) { out.push_back(row); });
+  ASSERT_EQ(out.size(), 6u);
+  EXPECT_EQ(out[0], (QStringList{"NOTA_ENTRADA", "DESC_SITUACAO", "VALOR_TOTAL"}));
+  EXPECT_EQ(out[2], (QStringList{"2", "Cancelada", "200"}));
+}
+
+TEST_F(GridTest, EnterMovesToTheNextColumnOnAKeyPreviewForm) {
+  form->SetKeyPreview(true);
+  form->OnKeyPress = [&](TObject*, char16_t& key) {
+    if (key != 13) return;
+    if (auto* g = dynamic_cast<TDBGrid*>(form->ActiveControl()))
+      g->SetSelectedIndex(g->SelectedIndex() + 1 < g->Columns()->Count() ? g->SelectedIndex() + 1 : 0);
+  };
+  grid->SetFocus();
+  grid->SetSelectedIndex(2);
+  ASSERT_EQ(grid->SelectedIndex(), 2);
+  pressKey(*form, Qt::Key_Return);
+  EXPECT_EQ(grid->SelectedIndex(), 3);
+  pressKey(*form, Qt::Key_Return);
+  EXPECT_EQ(grid->SelectedIndex(), 0);  // wraps to the first column, same row
+  EXPECT_EQ(ds->RecNo(), 1);
+  EXPECT_EQ(view()->currentIndex().column(), 0);
+}
+
+}  // namespace
