@@ -96,9 +96,13 @@ TEST_F(EntryTest, AdoptedConnectionServesTheRoutinesWithoutTheAfterConnectStatem
   EXPECT_EQ(UsuarioBanco(), "TAVRO");
 }
 
-TEST_F(EntryTest, SessionReadErrorReachesTheHost) {
+TEST_F(EntryTest, SessionReadErrorReachesTheHostWithTheHandleAdoptedAndTheParametersKept) {
   auto semTabela = sqlengine::Connection::open(":memory:");
-  EXPECT_ANY_THROW(DBSync(nullptr, semTabela.get(), nullptr));
+  EXPECT_THROW(DBSync(nullptr, semTabela.get(), nullptr), EDatabaseError);
+  ASSERT_NE(DataModule_Library, nullptr);
+  EXPECT_EQ(DataModule_Library->Database1->Handle(), semTabela.get());
+  EXPECT_TRUE(Linhas().contains("NET PROTOCOL=TNS"));
+  EXPECT_TRUE(Linhas().contains("DEFAULT COMPANY=1"));
 }
 
 TEST_F(EntryTest, StartUpCreatesTheSharedObjectsInOrderAndLibExitFreesAllButTheReportSearch) {
