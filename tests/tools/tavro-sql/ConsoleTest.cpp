@@ -79,6 +79,23 @@ TEST_F(ConsoleTest, PrintsRowsUnderTheirColumnNames) {
   EXPECT_EQ(again.out, "N\n4\n");
 }
 
+TEST_F(ConsoleTest, SessionStartsBrazilianAndAlterSessionChangesIt) {
+  const std::string probe =
+      "select to_char(1.5) t, to_char(to_date('05/03/2026', 'DD/MM/YYYY'), 'FMMonth') m, "
+      "to_date('05/03/2026', 'DD/MM/YYYY') d from dual;\n";
+  Outcome o = script(probe +
+                     "alter session set nls_numeric_characters = '.,';\n"
+                     "alter session set nls_date_language = 'AMERICAN';\n"
+                     "alter session set nls_date_format = 'MM/DD/YYYY';\n" +
+                     probe);
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.out,
+            "T\tM\tD\n1,5\tMarço\t05/03/2026\n"
+            "T\tM\tD\n1.5\tMarch\t03/05/2026\n");
+  // A new session starts from the suite's settings again.
+  EXPECT_EQ(console("'" + database + "' -e \"select to_char(1.5) t from dual\"").out, "T\n1,5\n");
+}
+
 TEST_F(ConsoleTest, ErrorsGoToStandardErrorAndTheScriptGoesOn) {
   Outcome o = script("select * from tavro.nao_existe;\nselect 1 um from dual;\n");
   EXPECT_EQ(o.status, 1);
