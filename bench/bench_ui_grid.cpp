@@ -1,0 +1,146 @@
+// The grid over a 100 000-row dataset: time to first paint, scrolling to the end, and memory.
+// Figures: wall time per iteration, and resident memory of the dataset and of the grid.
+#include "platform/data/DB.h"
+#include "platform/ui/DBGrids.h"
+#include "platform/ui/Forms.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTableView>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kRows = 100000;
+
+// Rows fetched into memory, as a query holds them after opening.
+class Rows : public TDataSet {
+public:
+  Rows() { SetCachedUpdates(true); }
+
+protected:
+  void openCursor() override {
+    defineColumns({{QStringLiteral("SELECAO"), ftString, 1},
+                   {QStringLiteral("NOTA_ENTRADA"), ftInteger, 0},
+                   {QStringLiteral("SERIE"), ftString, 3},
+                   {QStringLiteral("NOME_CLIENTE_FORNECEDOR"), ftString, 60},
+                   {QStringLiteral("DESC_SITUACAO"), ftString, 20},
+                   {QStringLiteral("DATA_EMISSAO"), ftDateTime, 0},
+                   {QStringLiteral("VALOR_TOTAL"), ftFloat, 0}});
+    reserveRows(kRows);
+    for (int i = 0; i < kRows; ++i) {
+      Variant row[] = {Variant("0"),
+                       Variant(i + 1),
+                       Variant("1"),
+                       Variant(QStringLiteral("Fornecedor %1 Ltda").arg(i % 977)),
+                       Variant(i % 7 ? "Fechada" : "Cancelada"),
+                       Variant(45000.0 + i % 365),
+                       Variant(1000.0 + (i % 1000) * 0.37)};
+      appendRow(row);
+    }
+  }
+};
+
+long residentKb(const char* key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::strlen(key)));
+  return 0;
+}
+
+struct Fixture {
+  long rssBefore = residentKb("VmRSS:");
+  std::unique_ptr<Rows> rows = [] {
+    auto r = std::make_unique<Rows>();
+    r->Open();
+    return r;
+  }();
+  long rssData = residentKb("VmRSS:");
+  TDataSource source;
+  Fixture() { source.SetDataSet(rows.get()); }
+};
+
+Fixture& fixture() {
+  static Fixture f;
+  return f;
+}
+
+// A browse form: the grid with the screens' colour handler and a footer sum.
+std::unique_ptr<TForm> makeBrowse(TDataSource& source, TDBGrid*& grid) {
+  auto form = std::make_unique<TForm>();
+  form->SetBounds(0, 0, 1024, 640);
+  grid = new TDBGrid(form.get());
+  grid->SetParent(form.get());
+  grid->SetAlign(alClient);
+  grid->SetShowFooter(true);
+  TDataSet* ds = source.DataSet();
+  TField* situacao = ds->FieldByName(QStringLiteral("DESC_SITUACAO"));
+  grid->OnGetCellColor = [situacao](TObject*, TColumn*, bool selected, TCellLook& look) {
+    if (situacao->AsString() == QStringLiteral("Cancelada")) look.FontColor = clRed;
+    if (selected) look.FontColor = clWhite, look.Background = 0x6A240A;
+  };
+  grid->SetDataSource(&source);
+  grid->Columns()->Items(6)->SetFooterKind(fkSum);
+  grid->Columns()->Items(6)->SetFooterFormat(QStringLiteral("#,##0.00"));
+  return form;
+}
+
+void paint(TForm& form) {
+  QImage image(form.Widget()->size(), QImage::Format_RGB32);
+  QPainter p(&image);
+  form.Widget()->render(&p);
+}
+
+void BM_GridFirstPaint(benchmark::State& state) {
+  Fixture& f = fixture();
+  long rssGrid = 0;
+  for (auto _ : state) {
+    TDBGrid* grid = nullptr;
+    auto form = makeBrowse(f.source, grid);
+    form->Show();
+    paint(*form);
+    rssGrid = std::max(rssGrid, residentKb("VmRSS:"));
+    benchmark::DoNotOptimize(grid);
+  }
+  state.counters["rows"] = kRows;
+  state.counters["dataset_MB"] = double(f.rssData - f.rssBefore) / 1024.0;
+  state.counters["grid_MB"] = double(rssGrid - f.rssData) / 1024.0;
+  state.counters["peak_MB"] = double(residentKb("VmHWM:")) / 1024.0;
+}
+BENCHMARK(BM_GridFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_GridScrollToEndAndPaint(benchmark::State& state) {
+  Fixture& f = fixture();
+  TDBGrid* grid = nullptr;
+  auto form = makeBrowse(f.source, grid);
+  form->Show();
+  paint(*form);
+  auto* view = grid->Widget()->findChild<QTableView*>();
+  bool end = false;
+  for (auto _ : state) {
+    end = !end;
+    f.rows->SetRecNo(end ? kRows : 1);  // the grid follows the dataset's current row
+    paint(*form);
+  }
+  benchmark::DoNotOptimize(view->verticalScrollBar()->value());
+}
+BENCHMARK(BM_GridScrollToEndAndPaint)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
