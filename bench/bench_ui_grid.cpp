@@ -34,7 +34,7 @@ protected:
                    {QStringLiteral("DESC_SITUACAO"), ftString, 20},
                    {QStringLiteral("DATA_EMISSAO"), ftDateTime, 0},
                    {QStringLiteral("VALOR_TOTAL"), ftFloat, 0}});
-    reserveRows(kRows);
+    reserve(*this, kRows);
     for (int i = 0; i < kRows; ++i) {
       Variant row[] = {Variant("0"),
                        Variant(i + 1),
@@ -43,7 +43,23 @@ protected:
                        Variant(i % 7 ? "Fechada" : "Cancelada"),
                        Variant(45000.0 + i % 365),
                        Variant(1000.0 + (i % 1000) * 0.37)};
-      appendRow(row);
+      put(*this, row);
+    }
+  }
+
+private:
+  template <class D>
+  static void reserve(D& ds, size_t n) {
+    if constexpr (requires { ds.reserveRows(n); }) ds.reserveRows(n);
+  }
+  // Rows are handed over filled or filled in place, whichever the dataset offers.
+  template <class D>
+  static void put(D& ds, Variant* row) {
+    if constexpr (requires { ds.appendRow(); }) {
+      Variant* cells = ds.appendRow();
+      for (int i = 0; i < 7; ++i) cells[i] = std::move(row[i]);
+    } else {
+      ds.appendRow(row);
     }
   }
 };

@@ -301,24 +301,13 @@ void TBookmarkList::Refresh() {
     Clear();
     return;
   }
+  const size_t before = items_.size();
   items_.erase(std::remove_if(items_.begin(), items_.end(), [ds](TBookmarkValue b) { return !ds->BookmarkValid(b); }),
                items_.end());
-  // Re-read where the chosen rows are now.
-  recNos_.clear();
-  if (items_.empty()) return;
-  const TBookmarkValue here = ds->Bookmark();
-  ds->DisableControls();
-  try {
-    for (TBookmarkValue b : items_) {
-      ds->GotoBookmark(b);
-      recNos_.insert(ds->RecNo());
-    }
-    if (here >= 0) ds->GotoBookmark(here);
-  } catch (...) {
-    ds->EnableControls();
-    throw;
-  }
-  ds->EnableControls();
+  // Rows moved: where the chosen ones are now is not known without scrolling the dataset
+  // (which would run its scroll events), so they are no longer highlighted.
+  if (items_.size() != before || !items_.empty()) recNos_.clear();
+  grid_->Invalidate();
 }
 
 void TBookmarkList::SelectAll() {
