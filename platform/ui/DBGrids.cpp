@@ -390,6 +390,10 @@ TDBGrid::TDBGrid(TComponent* AOwner) : TWinControl(AOwner, make<QWidget>(), clWi
 
 TDBGrid::~TDBGrid() {
   if (QTableView* v = d_->view) {
+    // Tearing the view down must not call back into this grid.
+    v->blockSignals(true);
+    v->selectionModel()->blockSignals(true);
+    v->horizontalHeader()->blockSignals(true);
     unregisterWidget(v->viewport());
     unregisterWidget(v);
   }

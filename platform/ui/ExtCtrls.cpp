@@ -414,6 +414,8 @@ TPageControl::TPageControl(TComponent* AOwner) : TWinControl(AOwner, make<QTabWi
 }
 
 TPageControl::~TPageControl() {
+  // Removing the sheets' tabs below must not reach this half-destroyed control.
+  Widget()->blockSignals(true);
   for (TTabSheet* s : pages_) s->pageControl_ = nullptr;
   pages_.clear();
   active_ = nullptr;
