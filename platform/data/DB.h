@@ -450,9 +450,9 @@ class TDataSet {
   // Fields for the columns; fields of the same name and type are kept from the last open.
   void defineColumns(const std::vector<ColumnDef>& columns);
   int columnCount() const noexcept { return ncols_; }
-  // Appends a fetched row of columnCount() values (moved from).
-  void appendRow(Variant* values);
-  void reserveRows(size_t rows) { cells_.reserve(rows * size_t(ncols_)); meta_.reserve(rows); }
+  // Appends a fetched row: room for columnCount() values that the caller constructs in place
+  // (placement new), every one of them, before anything else touches the dataset.
+  Variant* appendRow();
 
   // Cached changes waiting to be written, in the order they were made.
   struct PendingChange {
@@ -515,8 +515,30 @@ class TDataSet {
   void setFieldValue(TField& f, const Variant& v);
   bool blobModified(const TField& f) const;
 
-  Variant* row(int r) noexcept { return cells_.data() + size_t(r) * size_t(ncols_); }
-  const Variant* row(int r) const noexcept { return cells_.data() + size_t(r) * size_t(ncols_); }
+  // Row storage in blocks, so that fetching never moves rows and a row keeps its address.
+  class RowStore {
+   public:
+    RowStore() = default;
+    ~RowStore() { clear(); }
+    RowStore(const RowStore&) = delete;
+    RowStore& operator=(const RowStore&) = delete;
+    void reset(int columns);           // drops every row
+    Variant* allocate();               // room for one row, values not constructed yet
+    Variant* add(std::vector<Variant>&& values);  // a constructed row
+    void release(Variant* row);        // destroys the row's values, keeps the room
+    void clear();
+    std::vector<Variant*> rows;        // the rows in order
+   private:
+    void destroy(Variant* row) noexcept;
+    int columns_ = 0;
+    std::vector<std::unique_ptr<std::byte[]>> blocks_;
+    Variant* next_ = nullptr;
+    size_t left_ = 0;
+    std::vector<Variant*> free_;
+  };
+
+  Variant* row(int r) noexcept { return store_.rows[size_t(r)]; }
+  const Variant* row(int r) const noexcept { return store_.rows[size_t(r)]; }
   int rowCount() const noexcept { return int(meta_.size()); }
   bool visible(int r) const noexcept { return meta_[size_t(r)].status != usDeleted; }
   int nextVisible(int from) const;  // first visible row at or after from, or -1
@@ -551,7 +573,7 @@ class TDataSet {
   std::vector<CalcDef> calcDefs_;
   int ncols_ = 0;
   int ncalc_ = 0;
-  std::vector<Variant> cells_;  // rows × columns, one flat block
+  RowStore store_;
   std::vector<RowMeta> meta_;
   int deleted_ = 0;
   std::uint32_t nextId_ = 0;

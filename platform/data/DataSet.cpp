@@ -110,6 +110,7 @@ void TDataSet::defineColumns(const std::vector<ColumnDef>& columns) {
     else f = makeField(name, c.type, c.size, fkData);
     add(std::move(f), slot++);
   }
+  if (store_.rows.empty()) store_.reset(slot);
   ncols_ = slot;
   int calc = 0;
   for (const CalcDef& d : calcDefs_) {
@@ -120,9 +121,64 @@ void TDataSet::defineColumns(const std::vector<ColumnDef>& columns) {
   ncalc_ = calc;
 }
 
-void TDataSet::appendRow(Variant* values) {
-  for (int c = 0; c < ncols_; ++c) cells_.push_back(std::move(values[c]));
+// ---------------------------------------------------------------- row storage
+
+void TDataSet::RowStore::reset(int columns) {
+  clear();
+  columns_ = columns;
+}
+
+Variant* TDataSet::RowStore::allocate() {
+  if (!free_.empty()) {
+    Variant* r = free_.back();
+    free_.pop_back();
+    return r;
+  }
+  if (left_ == 0) {
+    // Blocks of about 64 KiB.
+    const size_t perBlock = std::max<size_t>(1, 65536 / (sizeof(Variant) * size_t(std::max(columns_, 1))));
+    blocks_.emplace_back(new std::byte[perBlock * size_t(std::max(columns_, 1)) * sizeof(Variant)]);
+    next_ = reinterpret_cast<Variant*>(blocks_.back().get());
+    left_ = perBlock;
+  }
+  Variant* r = next_;
+  next_ += columns_ > 0 ? columns_ : 1;
+  --left_;
+  return r;
+}
+
+Variant* TDataSet::RowStore::add(std::vector<Variant>&& values) {
+  Variant* r = allocate();
+  for (int c = 0; c < columns_; ++c) new (r + c) Variant(std::move(values[size_t(c)]));
+  return r;
+}
+
+void TDataSet::RowStore::destroy(Variant* r) noexcept {
+  // Only strings hold anything outside the Variant itself.
+  for (int c = 0; c < columns_; ++c)
+    if (r[c].IsStr()) r[c].~Variant();
+}
+
+void TDataSet::RowStore::release(Variant* r) {
+  destroy(r);
+  free_.push_back(r);
+}
+
+void TDataSet::RowStore::clear() {
+  for (Variant* r : rows) destroy(r);
+  rows.clear();
+  rows.shrink_to_fit();
+  blocks_.clear();
+  free_.clear();
+  next_ = nullptr;
+  left_ = 0;
+}
+
+Variant* TDataSet::appendRow() {
+  Variant* r = store_.allocate();
+  store_.rows.push_back(r);
   meta_.push_back({nextId_++, usUnmodified});
+  return r;
 }
 
 const Variant& TDataSet::valueRef(const TField& f) const {
@@ -226,16 +282,15 @@ int TDataSet::rowOfId(std::uint32_t id) const {
 }
 
 void TDataSet::insertRow(int pos, std::uint32_t id, TUpdateStatus st, std::vector<Variant>&& values) {
-  const auto at = cells_.begin() + std::ptrdiff_t(pos) * ncols_;
-  cells_.insert(at, std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()));
+  store_.rows.insert(store_.rows.begin() + pos, store_.add(std::move(values)));
   meta_.insert(meta_.begin() + pos, RowMeta{id, std::uint8_t(st)});
   if (st == usDeleted) ++deleted_;
   if (cur_ >= pos) ++cur_;
 }
 
 void TDataSet::removeRow(int r) {
-  const auto at = cells_.begin() + std::ptrdiff_t(r) * ncols_;
-  cells_.erase(at, at + ncols_);
+  store_.release(store_.rows[size_t(r)]);
+  store_.rows.erase(store_.rows.begin() + r);
   if (meta_[size_t(r)].status == usDeleted) --deleted_;
   meta_.erase(meta_.begin() + r);
   if (cur_ > r) --cur_;
@@ -263,7 +318,7 @@ void TDataSet::Open() {
   try {
     openCursor();
   } catch (...) {
-    cells_.clear();
+    store_.clear();
     meta_.clear();
     nextId_ = 0;
     closeCursor();
@@ -286,7 +341,7 @@ void TDataSet::Close() {
   if (!Active()) return;
   fire(BeforeClose);
   closeCursor();
-  std::vector<Variant>().swap(cells_);
+  store_.clear();
   std::vector<RowMeta>().swap(meta_);
   cache_.clear();
   settled_.clear();
@@ -789,15 +844,16 @@ void TDataSet::CommitUpdates() {
   // Deleted rows leave the buffer; every other row becomes unchanged.
   size_t w = 0;
   for (size_t r = 0; r < meta_.size(); ++r) {
-    if (meta_[r].status == usDeleted) continue;
-    if (w != r) {
-      std::move(row(int(r)), row(int(r)) + ncols_, row(int(w)));
-      meta_[w] = meta_[r];
+    if (meta_[r].status == usDeleted) {
+      store_.release(store_.rows[r]);
+      continue;
     }
+    store_.rows[w] = store_.rows[r];
+    meta_[w] = meta_[r];
     meta_[w].status = usUnmodified;
     ++w;
   }
-  cells_.resize(w * size_t(ncols_));
+  store_.rows.resize(w);
   meta_.resize(w);
   deleted_ = 0;
   cache_.clear();
@@ -824,14 +880,15 @@ void TDataSet::CancelUpdates() {
   }
   size_t w = 0;
   for (size_t r = 0; r < meta_.size(); ++r) {
-    if (drop[r]) continue;
-    if (w != r) {
-      std::move(row(int(r)), row(int(r)) + ncols_, row(int(w)));
-      meta_[w] = meta_[r];
+    if (drop[r]) {
+      store_.release(store_.rows[r]);
+      continue;
     }
+    store_.rows[w] = store_.rows[r];
+    meta_[w] = meta_[r];
     ++w;
   }
-  cells_.resize(w * size_t(ncols_));
+  store_.rows.resize(w);
   meta_.resize(w);
   deleted_ = 0;
   cache_.clear();

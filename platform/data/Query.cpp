@@ -198,16 +198,21 @@ void TQuery::openCursor() {
   }
   defineColumns(defs);
   const size_t n = cols.size();
-  std::vector<Variant> values(n);
   std::vector<sqlengine::Type> seen(n, sqlengine::Type::Null);
   guarded([&] {
     while (cursor->next()) {
-      for (size_t i = 0; i < n; ++i) {
-        const sqlengine::Value& v = cursor->value(i);
-        if (types[i] == ftUnknown && seen[i] == sqlengine::Type::Null) seen[i] = v.type;
-        values[i] = toVariant(v, types[i]);
+      Variant* row = appendRow();
+      size_t i = 0;
+      try {
+        for (; i < n; ++i) {
+          const sqlengine::Value& v = cursor->value(i);
+          if (types[i] == ftUnknown && seen[i] == sqlengine::Type::Null) seen[i] = v.type;
+          new (row + i) Variant(toVariant(v, types[i]));
+        }
+      } catch (...) {
+        for (; i < n; ++i) new (row + i) Variant();
+        throw;
       }
-      appendRow(values.data());
     }
   });
   bool retype = false;

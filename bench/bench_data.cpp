@@ -1,0 +1,164 @@
+// Opening and walking a 100 000-row, 20-column query through TQuery against walking the same
+// rows with the engine's cursor; and the memory the query's rows take against the rows held
+// as the cursor hands them out. Prints the median time ratio (limit 1.5) and the memory
+// ratio (limit 2).
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/data/DBTables.h"
+#include "platform/sqlengine/Engine.h"
+
+namespace {
+
+constexpr int kRows = 100000;
+const char* const kSelect = "SELECT * FROM TAVRO_MAT.BENCH_ITEM";
+
+std::shared_ptr<sqlengine::Connection> build() {
+  auto db = sqlengine::Connection::open(":memory:");
+  std::string ddl = "CREATE TABLE TAVRO_MAT.BENCH_ITEM (ID NUMBER(10)";
+  for (int i = 1; i <= 7; ++i) ddl += ", VALOR_" + std::to_string(i) + " NUMBER(15,2)";
+  for (int i = 1; i <= 4; ++i) ddl += ", DATA_" + std::to_string(i) + " DATE";
+  for (int i = 1; i <= 8; ++i) ddl += ", TEXTO_" + std::to_string(i) + " VARCHAR2(30)";
+  db->execute(ddl + ")");
+  std::string ins = "INSERT INTO TAVRO_MAT.BENCH_ITEM VALUES (:ID";
+  for (int i = 1; i <= 7; ++i) ins += ", :V" + std::to_string(i);
+  for (int i = 1; i <= 4; ++i) ins += ", :D" + std::to_string(i);
+  for (int i = 1; i <= 8; ++i) ins += ", :T" + std::to_string(i);
+  ins += ")";
+  db->startTransaction();
+  sqlengine::Binds b;
+  for (int r = 1; r <= kRows; ++r) {
+    b.set("ID", sqlengine::Value::integer(r));
+    for (int i = 1; i <= 7; ++i) b.set("V" + std::to_string(i), sqlengine::Value::number(r * 0.25 + i));
+    for (int i = 1; i <= 4; ++i) b.set("D" + std::to_string(i), sqlengine::Value::date(45000 + r % 700 + i));
+    for (int i = 1; i <= 8; ++i)
+      b.set("T" + std::to_string(i), sqlengine::Value::text("texto " + std::to_string(r * 8 + i)));
+    db->execute(ins, b);
+  }
+  db->commit();
+  return db;
+}
+
+sqlengine::Connection& conn() {
+  static std::shared_ptr<sqlengine::Connection> c = build();
+  return *c;
+}
+
+TDatabase& database() {
+  static TDatabase* db = [] {
+    auto* d = new TDatabase;  // lives for the process, as the module's one database does
+    d->SetDatabaseName("Data_Base");
+    d->SetHandle(&conn());
+    return d;
+  }();
+  return *db;
+}
+
+void CursorWalk(benchmark::State& state) {
+  sqlengine::Connection& c = conn();
+  for (auto _ : state) {
+    auto cur = c.query(kSelect);
+    const size_t n = cur->columns().size();
+    size_t sum = 0;
+    while (cur->next())
+      for (size_t i = 0; i < n; ++i) {
+        const sqlengine::Value& v = cur->value(i);
+        sum += size_t(v.type) + size_t(v.d) + v.s.size();
+      }
+    benchmark::DoNotOptimize(sum);
+  }
+}
+
+void QueryOpenAndWalk(benchmark::State& state) {
+  database();
+  TQuery q;
+  q.SetDatabaseName("Data_Base");
+  q.SQL().Add(kSelect);
+  for (auto _ : state) {
+    q.Open();
+    const int n = q.FieldCount();
+    size_t sum = 0;
+    for (q.First(); !q.Eof(); q.Next())
+      for (int i = 0; i < n; ++i) {
+        const Variant v = q.Fields()[i]->Value();
+        sum += v.Type();
+      }
+    benchmark::DoNotOptimize(sum);
+    q.Close();
+  }
+}
+
+BENCHMARK(CursorWalk)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(QueryOpenAndWalk)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5)->ReportAggregatesOnly(true);
+
+class MedianReporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> medians;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (r.aggregate_name == "median") medians[r.run_name.function_name] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+size_t inUse() {
+  const auto m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+
+// Bytes in use for the rows held as the engine's values, and for the query's own rows.
+void memory() {
+  conn();
+  database();
+  size_t raw = 0, payload = 0;
+  {
+    const size_t before = inUse();
+    std::vector<std::vector<sqlengine::Value>> rows;
+    auto cur = conn().query(kSelect);
+    const size_t n = cur->columns().size();
+    while (cur->next()) {
+      std::vector<sqlengine::Value> row;
+      row.reserve(n);
+      for (size_t i = 0; i < n; ++i) {
+        row.push_back(cur->value(i));
+        payload += row.back().type == sqlengine::Type::Text ? row.back().s.size() : 8;
+      }
+      rows.push_back(std::move(row));
+    }
+    cur.reset();
+    raw = inUse() - before;
+  }
+  TQuery q;
+  q.SetDatabaseName("Data_Base");
+  q.SQL().Add(kSelect);
+  const size_t before = inUse();
+  q.Open();
+  const size_t held = inUse() - before;
+  q.Close();
+  std::printf("rows: %d x %d columns\n", kRows, 20);
+  std::printf("raw rows (engine values held): %.1f MB; value bytes alone: %.1f MB\n", raw / 1e6,
+              payload / 1e6);
+  std::printf("query rows: %.1f MB (%.0f bytes a row)\n", held / 1e6, double(held) / kRows);
+  std::printf("memory query / raw rows = %.3f (limit 2)\n", double(held) / double(raw));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  conn();
+  MedianReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  auto x = reporter.medians.find("QueryOpenAndWalk"), y = reporter.medians.find("CursorWalk");
+  if (x != reporter.medians.end() && y != reporter.medians.end() && y->second > 0)
+    std::printf("QueryOpenAndWalk / CursorWalk = %.3f (limit 1.5)\n", x->second / y->second);
+  memory();
+  benchmark::Shutdown();
+  return 0;
+}
