@@ -1,0 +1,410 @@
+#include "suite/database/DemoAreas.h"
+
+#include <algorithm>
+
+namespace suite::database::demo {
+
+using sqlengine::Value;
+
+namespace {
+
+Value txt(const std::string& s) { return Value::text(s); }
+Value num(double d) { return Value::number(d); }
+Value whole(int64_t i) { return Value::integer(i); }
+
+struct Uf {
+  const char* uf;
+  const char* name;
+  int region;  // 1 Norte, 2 Nordeste, 3 Sudeste, 4 Sul, 5 Centro-Oeste
+  int ibge;
+  const char* zone;
+};
+
+const Uf kUfs[] = {
+    {"AC", "Acre", 1, 12, "-05:00"},           {"AL", "Alagoas", 2, 27, "-03:00"},
+    {"AP", "Amapá", 1, 16, "-03:00"},          {"AM", "Amazonas", 1, 13, "-04:00"},
+    {"BA", "Bahia", 2, 29, "-03:00"},          {"CE", "Ceará", 2, 23, "-03:00"},
+    {"DF", "Distrito Federal", 5, 53, "-03:00"}, {"ES", "Espírito Santo", 3, 32, "-03:00"},
+    {"GO", "Goiás", 5, 52, "-03:00"},          {"MA", "Maranhão", 2, 21, "-03:00"},
+    {"MT", "Mato Grosso", 5, 51, "-04:00"},    {"MS", "Mato Grosso do Sul", 5, 50, "-04:00"},
+    {"MG", "Minas Gerais", 3, 31, "-03:00"},   {"PA", "Pará", 1, 15, "-03:00"},
+    {"PB", "Paraíba", 2, 25, "-03:00"},        {"PR", "Paraná", 4, 41, "-03:00"},
+    {"PE", "Pernambuco", 2, 26, "-03:00"},     {"PI", "Piauí", 2, 22, "-03:00"},
+    {"RJ", "Rio de Janeiro", 3, 33, "-03:00"}, {"RN", "Rio Grande do Norte", 2, 24, "-03:00"},
+    {"RS", "Rio Grande do Sul", 4, 43, "-03:00"}, {"RO", "Rondônia", 1, 11, "-04:00"},
+    {"RR", "Roraima", 1, 14, "-04:00"},        {"SC", "Santa Catarina", 4, 42, "-03:00"},
+    {"SP", "São Paulo", 3, 35, "-03:00"},      {"SE", "Sergipe", 2, 28, "-03:00"},
+    {"TO", "Tocantins", 1, 17, "-03:00"},
+};
+
+struct City {
+  const char* name;
+  const char* uf;
+  int ibge;
+};
+
+const City kCities[] = {
+    {"Campo Grande", "MS", 5002704},   {"Três Lagoas", "MS", 5008305},   {"Dourados", "MS", 5003702},
+    {"Naviraí", "MS", 5005707},        {"Cuiabá", "MT", 5103403},        {"Rondonópolis", "MT", 5107602},
+    {"Goiânia", "GO", 5208707},        {"Rio Verde", "GO", 5218805},     {"Anápolis", "GO", 5201108},
+    {"Brasília", "DF", 5300108},       {"São Paulo", "SP", 3550308},     {"Campinas", "SP", 3509502},
+    {"Barretos", "SP", 3505500},       {"Araçatuba", "SP", 3502804},     {"Presidente Prudente", "SP", 3541406},
+    {"Santos", "SP", 3548500},         {"Ribeirão Preto", "SP", 3543402}, {"Rio de Janeiro", "RJ", 3304557},
+    {"Belo Horizonte", "MG", 3106200}, {"Uberlândia", "MG", 3170206},    {"Curitiba", "PR", 4106902},
+    {"Londrina", "PR", 4113700},       {"Florianópolis", "SC", 4205407}, {"Chapecó", "SC", 4204202},
+    {"Porto Alegre", "RS", 4314902},   {"Salvador", "BA", 2927408},      {"Recife", "PE", 2611606},
+    {"Fortaleza", "CE", 2304400},      {"Belém", "PA", 1501402},         {"Marabá", "PA", 1504208},
+    {"Manaus", "AM", 1302603},         {"Palmas", "TO", 1721000},
+};
+
+const char* const kFirstNames[] = {"João", "Maria", "José", "Ana", "Antônio", "Francisca", "Carlos", "Luíza",
+                                   "Paulo", "Helena", "Pedro", "Beatriz", "Lucas", "Juliana", "Marcos", "Fernanda"};
+const char* const kSurnames[] = {"Silva", "Santos", "Oliveira", "Souza", "Pereira", "Lima", "Carvalho", "Ferreira",
+                                 "Rodrigues", "Almeida", "Costa", "Gomes", "Martins", "Araújo", "Barbosa", "Ribeiro"};
+const char* const kPlaces[] = {"Santa Fé", "Boa Vista", "Pantanal", "Serra Azul", "Bom Jardim", "Três Irmãos",
+                               "São Bento", "Água Limpa", "Campo Belo", "Rio Pardo", "Vale Verde", "Ouro Branco"};
+const char* const kSupplierKinds[] = {"Agropecuária", "Embalagens", "Transportes", "Nutrição Animal",
+                                      "Química Industrial", "Refrigeração", "Sal Mineral", "Madeireira"};
+const char* const kClientKinds[] = {"Supermercado", "Açougue", "Distribuidora de Carnes", "Casa de Carnes",
+                                    "Restaurante", "Churrascaria", "Atacadista", "Mercearia"};
+const char* const kSuffixes[] = {"Ltda", "S.A.", "Eireli", "ME"};
+
+std::string personName(Random& r) {
+  return std::string(r.pick(kFirstNames)) + " " + r.pick(kSurnames) + " " + r.pick(kSurnames);
+}
+
+int64_t nextval(Context& c, const std::string& sequence) {
+  auto cur = c.db.query("select " + sequence + ".nextval from dual");
+  cur->next();
+  return cur->value(0).asInt();
+}
+
+// An entity with its tax id; returns its ID_ENTIDADE.
+int entity(Context& c, const std::string& name, char kind, const std::string& taxId, int city) {
+  const int id = c.nextEntity++;
+  const City& place = kCities[static_cast<std::size_t>(city - 1)];
+  c.insert("tavro_ven.entidade",
+           {{"id_entidade", whole(id)},
+            {"codigo_entidade", whole(id)},
+            {"nome", txt(name)},
+            {"tipo_entidade", txt(std::string(1, kind))},
+            {"cpf_cnpj", txt(kind == 'J' ? formatCnpj(taxId) : formatCpf(taxId))},
+            {"endereco", txt("Rua " + std::string(c.random.pick(kSurnames)) + ", " + std::to_string(c.random.between(10, 2500)))},
+            {"bairro", txt("Centro")},
+            {"cep", txt(c.random.digits(5) + "-" + c.random.digits(3))},
+            {"id_cidade", whole(city)},
+            {"uf", txt(place.uf)},
+            {"ativa", whole(1)}});
+  return id;
+}
+
+int someCity(Context& c) { return c.cities[static_cast<std::size_t>(c.random.between(0, int(c.cities.size()) - 1))]; }
+
+}  // namespace
+
+std::uint64_t Random::next() {
+  std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+int Random::between(int low, int high) {
+  return low + static_cast<int>(next() % static_cast<std::uint64_t>(high - low + 1));
+}
+
+std::string Random::digits(int count) {
+  std::string d;
+  for (int i = 0; i < count; ++i) d += static_cast<char>('0' + between(0, 9));
+  return d;
+}
+
+double dateOf(int year, int month, int day) {
+  // Days from the civil calendar (proleptic Gregorian), shifted to 1899-12-30.
+  year -= month <= 2;
+  const int era = (year >= 0 ? year : year - 399) / 400;
+  const int yoe = year - era * 400;
+  const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  const long days = static_cast<long>(era) * 146097 + doe - 719468;  // since 1970-01-01
+  return static_cast<double>(days + 25569);
+}
+
+Context::Context(sqlengine::Connection& c, const DemoOptions& o)
+    : db(c), options(o), random(o.seed), today(dateOf(2026, 1, 15)) {
+  if (options.scale < 1) options.scale = 1;
+}
+
+void Context::insert(const std::string& table,
+                     std::initializer_list<std::pair<const char*, sqlengine::Value>> columns) {
+  std::string names, values;
+  sqlengine::Binds binds;
+  for (const auto& [name, value] : columns) {
+    if (!names.empty()) names += ", ", values += ", ";
+    names += name;
+    values += std::string(":") + name;
+    binds.set(name, value);
+  }
+  db.execute("insert into " + table + " (" + names + ") values (" + values + ")", binds);
+}
+
+std::string Context::newCnpj() {
+  for (;;) {
+    std::string d = cnpjWithCheckDigits(random.digits(8) + "0001");
+    if (std::find(taxIds.begin(), taxIds.end(), d) == taxIds.end() && validCnpj(d)) {
+      taxIds.push_back(d);
+      return d;
+    }
+  }
+}
+
+std::string Context::newCpf() {
+  for (;;) {
+    std::string d = cpfWithCheckDigits(random.digits(9));
+    if (std::find(taxIds.begin(), taxIds.end(), d) == taxIds.end() && validCpf(d)) {
+      taxIds.push_back(d);
+      return d;
+    }
+  }
+}
+
+void configuration(Context& c) {
+  c.insert("tavro.config_tavro",
+           {{"ativa_log_auditoria", whole(0)},  // 0 keeps the audit log on
+            {"codigo_pais_empresa", whole(1058)},
+            {"moeda_nacional", whole(1)},
+            {"moeda_estrangeira1", whole(2)},
+            {"mascara_cnpj", txt("99.999.999/9999-99;0;_")},
+            {"mascara_cpf", txt("999.999.999-99;0;_")},
+            {"validar_cnpj_cpf", whole(1)},
+            {"calculo_faturamento", txt("METODO_M")},
+            {"calculo_mora", txt("SIMPLES")},
+            {"calculo_multa", txt("PERCENTUAL")},
+            {"plano_contas_unificado", whole(0)},
+            {"aprovacao_pagamento", whole(1)},
+            {"insere_titulo_automatico_nf", whole(0)},
+            {"imprime_recibo_pagar", txt("LAYOUT_A")},
+            {"recibo_titulo_pagar", whole(1)},
+            {"imprime_duplicata", txt("DUPLICATA_PADRAO")},
+            {"codigo_funcao_motorista", whole(7)},
+            {"utiliza_objeto_custo_entrada", whole(1)},
+            {"data_sistema_custo_ne", Value::date(dateOf(2024, 1, 1))},
+            {"documento_nota_entrada", whole(1)},
+            {"gerar_item_entrada", whole(0)},
+            {"recupera_ipi", whole(0)},
+            {"visualiza_numero_complemento", whole(0)},
+            {"ativa_nota_entrada_unificada", whole(1)},
+            {"inicio_imposto_entrada_auto", txt("01/01/2024")},
+            {"inicio_reforma_tributaria", txt("01/01/2026")},
+            {"inicio_vigor_ref_tributaria", txt("01/01/2026")},
+            {"utiliza_replicacao_dados", whole(0)}});
+  c.insert("tavro.parameters", {{"name", txt("Frigorífico Boi Dourado")}, {"value", txt("DEMONSTRACAO")}});
+}
+
+void states(Context& c) {
+  for (const Uf& u : kUfs)
+    c.insert("tavro_mat.estado", {{"uf", txt(u.uf)},
+                                  {"descricao_uf", txt(u.name)},
+                                  {"codigo_regiao_uf", whole(u.region)},
+                                  {"codigo_orgao_sefaz", whole(u.ibge)},
+                                  {"fuso_horario", txt(u.zone)}});
+}
+
+void cities(Context& c) {
+  int id = 0;
+  for (const City& city : kCities) {
+    ++id;
+    c.insert("tavro_fin.cidade", {{"id_cidade", whole(id)},
+                                  {"codigo", whole(id)},
+                                  {"nome", txt(city.name)},
+                                  {"uf", txt(city.uf)},
+                                  {"codigo_ibge", whole(city.ibge)}});
+    c.cities.push_back(id);
+  }
+}
+
+void companies(Context& c) {
+  struct Company {
+    const char* name;
+    const char* fantasy;
+    int city;  // index into kCities, 1-based
+    std::uint32_t background, foreground;
+  };
+  static const Company kCompanies[] = {
+      {"Frigorífico Boi Dourado S.A.", "Boi Dourado", 1, 0x7A1E1E, 0xE8C547},
+      {"Boi Dourado Alimentos Ltda", "Boi Dourado Três Lagoas", 2, 0x1E3A7A, 0xF2F2F2},
+      {"Boi Dourado Comercial Exportadora Ltda", "Boi Dourado Export", 11, 0x1E5E2E, 0xE8C547},
+  };
+  int code = 0;
+  for (const Company& k : kCompanies) {
+    ++code;
+    const std::string cnpj = c.newCnpj();
+    const int id = entity(c, k.name, 'J', cnpj, k.city);
+    const City& place = kCities[static_cast<std::size_t>(k.city - 1)];
+    c.insert("tavro_fis.empresa",
+             {{"codigo_empresa", whole(code)},
+              {"razao_social", txt(k.name)},
+              {"nome_fantasia", txt(k.fantasy)},
+              {"cgc", txt(formatCnpj(cnpj))},
+              {"inscricao_estadual", txt(c.random.digits(9))},
+              {"id_entidade", whole(id)},
+              {"endereco", txt("Rodovia BR-" + std::to_string(c.random.between(100, 499)) + ", km " +
+                               std::to_string(c.random.between(1, 400)))},
+              {"numero", txt("S/N")},
+              {"bairro", txt("Distrito Industrial")},
+              {"cep", txt(c.random.digits(5) + "-" + c.random.digits(3))},
+              {"cidade", txt(place.name)},
+              {"id_cidade", whole(k.city)},
+              {"uf", txt(place.uf)},
+              {"pais", whole(1058)},
+              {"logotipo", Value::blob(demoLogoPng(96, 48, k.background, k.foreground))},
+              {"ramo_atividade", txt("FRIG")},
+              {"incide_ipi", whole(0)},
+              {"deduz_icms_pis", whole(code == 1 ? 1 : 0)},
+              {"deduz_icms_cofins", whole(code == 1 ? 1 : 0)},
+              {"codigo_empresa_local", whole(code)},
+              {"mail_faturamento_saida", txt("faturamento" + std::to_string(code) + "@boidourado.com.br")}});
+    c.companies.push_back(code);
+  }
+}
+
+void suppliers(Context& c) {
+  const int count = 12 * c.options.scale;
+  for (int code = 1; code <= count; ++code) {
+    // One in three is a cattle rancher selling as a person; the rest are firms.
+    const bool rancher = code % 3 == 0;
+    const std::string taxId = rancher ? c.newCpf() : c.newCnpj();
+    const std::string name = rancher ? personName(c.random)
+                                     : std::string(c.random.pick(kSupplierKinds)) + " " + c.random.pick(kPlaces) + " " +
+                                           c.random.pick(kSuffixes);
+    const int city = someCity(c);
+    const int id = entity(c, name, rancher ? 'F' : 'J', taxId, city);
+    c.insert("tavro_mat.fornecedor",
+             {{"codigo_fornecedor", whole(code)},
+              {"id_entidade", whole(id)},
+              {"razao_social", txt(name)},
+              {"cgc", txt(rancher ? formatCpf(taxId) : formatCnpj(taxId))},
+              {"inscricao_estadual", txt(rancher ? "ISENTO" : c.random.digits(9))},
+              {"uf", txt(kCities[static_cast<std::size_t>(city - 1)].uf)},
+              {"id_cidade", whole(city)},
+              {"codigo_banco", whole(c.random.pick({1, 33, 104, 237, 341, 748}))},
+              {"situacao", txt(code % 11 == 0 ? "I" : "A")}});
+    c.suppliers.push_back(code);
+  }
+}
+
+void clients(Context& c) {
+  const int count = 12 * c.options.scale;
+  for (int code = 1; code <= count; ++code) {
+    const std::string taxId = c.newCnpj();
+    const std::string name = std::string(c.random.pick(kClientKinds)) + " " + c.random.pick(kPlaces) + " " +
+                             c.random.pick(kSuffixes);
+    const int city = someCity(c);
+    const int id = entity(c, name, 'J', taxId, city);
+    c.insert("tavro_fin.cliente",
+             {{"codigo_cliente", whole(code)},
+              {"id_entidade", whole(id)},
+              {"nome", txt(name)},
+              {"cgc", txt(formatCnpj(taxId))},
+              {"inscricao_estadual", txt(c.random.digits(9))},
+              {"bairro", txt("Centro")},
+              {"id_cidade", whole(city)},
+              {"uf", txt(kCities[static_cast<std::size_t>(city - 1)].uf)},
+              {"situacao", txt("A")}});
+    c.clients.push_back(code);
+  }
+}
+
+void staff(Context& c) {
+  struct Person {
+    const char* name;
+    const char* user;
+    int function;
+    int cte;  // -1: not set
+  };
+  // TAVRO is the installation's own login; the others are the office and the drivers.
+  static const Person kPeople[] = {
+      {"Administrador do Sistema", "TAVRO", 1, 1},   {"Marcos Souza", "MSOUZA", 2, 1},
+      {"Juliana Oliveira", "JOLIVEIRA", 3, 0},       {"Carlos Ferreira", "CFERREIRA", 3, -1},
+      {"Helena Costa", "HCOSTA", 4, 1},              {"Pedro Almeida", nullptr, 7, -1},
+  };
+  int code = 0;
+  for (const Person& p : kPeople) {
+    ++code;
+    const int id = entity(c, p.name, 'F', c.newCpf(), 1);
+    c.insert("tavro_rh.funcionario", {{"codigo_funcionario", whole(code)},
+                                      {"id_entidade", whole(id)},
+                                      {"nome", txt(p.name)},
+                                      {"username", p.user ? txt(p.user) : Value::null()},
+                                      {"codigo_funcao", whole(p.function)},
+                                      {"cte_permitir_faturar", p.cte < 0 ? Value::null() : whole(p.cte)},
+                                      {"alterar_distribuicao", whole(code <= 2 ? 1 : 0)},
+                                      {"situacao", txt("A")}});
+    if (p.user) c.users.emplace_back(p.user);
+  }
+  // More drivers for bigger demos.
+  for (int k = 1; k < c.options.scale; ++k) {
+    ++code;
+    const std::string name = personName(c.random);
+    const int id = entity(c, name, 'F', c.newCpf(), someCity(c));
+    c.insert("tavro_rh.funcionario", {{"codigo_funcionario", whole(code)},
+                                      {"id_entidade", whole(id)},
+                                      {"nome", txt(name)},
+                                      {"codigo_funcao", whole(7)},
+                                      {"situacao", txt("A")}});
+  }
+  // Rights: the clerk may not delete payable titles and sees only the second company.
+  c.insert("tavro.permissao_form",
+           {{"usuario", txt("JOLIVEIRA")}, {"form", txt("F_TITULO_PAGAR")}, {"no_insert", whole(0)},
+            {"no_update", whole(0)}, {"no_delete", whole(1)}});
+  c.insert("tavro.usuario_empresa", {{"usuario", txt("JOLIVEIRA")}, {"codigo_empresa", whole(2)}});
+}
+
+void bankSlips(Context& c) {
+  c.insert("tavro_fin.homologacao_boleto", {{"id_especie_cobranca", whole(1)},
+                                            {"sequencial_conta_corrente", whole(1)},
+                                            {"versao_patch", txt("2026.01.1")},
+                                            {"homologado", whole(1)},
+                                            {"chave_boleto", txt("BB-CNAB240-17")}});
+  c.insert("tavro_fin.homologacao_boleto", {{"id_especie_cobranca", whole(2)},
+                                            {"sequencial_conta_corrente", whole(1)},
+                                            {"versao_patch", txt("2025.11.3")},
+                                            {"homologado", whole(0)},
+                                            {"chave_boleto", txt("BB-CNAB400-17")}});
+  c.insert("tavro_fin.homologacao_boleto", {{"id_especie_cobranca", whole(1)},
+                                            {"sequencial_conta_corrente", whole(2)},
+                                            {"versao_patch", txt("2026.01.1")},
+                                            {"homologado", whole(1)},
+                                            {"chave_boleto", txt("SICREDI-CNAB240")}});
+  if (!c.suppliers.empty())
+    c.insert("tavro_fin.liberacao_vencimento_pagar", {{"codigo_empresa", whole(1)},
+                                                      {"codigo_fornecedor", whole(c.suppliers.front())},
+                                                      {"numero_titulo", txt("000123/1")},
+                                                      {"usuario_liberado", txt("MSOUZA")},
+                                                      {"data_vencimento", Value::date(c.today + 10)},
+                                                      {"data_liberacao", Value::date(c.today)}});
+}
+
+void integrations(Context& c) {
+  // Services of the demo answer on this machine only.
+  const int64_t webhooks = nextval(c, "tavro_mat.sq_integracao_api");
+  c.insert("tavro_mat.integracao_api", {{"id_integracao_api", whole(webhooks)},
+                                        {"nome", txt("MorvelinWebhooks")},
+                                        {"url", txt("http://127.0.0.1:8095/webhooks/")},
+                                        {"usuario", txt("demo")},
+                                        {"dominio", txt("boidourado")}});
+  c.insert("tavro_mat.integracao_recurso", {{"id_integracao_recurso", whole(nextval(c, "tavro_mat.sq_integracao_recurso"))},
+                                            {"id_integracao_api", whole(webhooks)},
+                                            {"nome_recurso", txt("Reclassificacao")},
+                                            {"stored_procedure", txt("estoque/reclassificacao")},
+                                            {"frequencia", whole(0)}});
+  // Registered but without an address: not usable until someone fills it in.
+  const int64_t routes = nextval(c, "tavro_mat.sq_integracao_api");
+  c.insert("tavro_mat.integracao_api", {{"id_integracao_api", whole(routes)}, {"nome", txt("Trafegus")}});
+  c.insert("tavro_mat.integracao_recurso", {{"id_integracao_recurso", whole(nextval(c, "tavro_mat.sq_integracao_recurso"))},
+                                            {"id_integracao_api", whole(routes)},
+                                            {"nome_recurso", txt("obterRotas")},
+                                            {"stored_procedure", txt("rotas")}});
+}
+
+}  // namespace suite::database::demo

@@ -1,0 +1,64 @@
+#pragma once
+// The demo installation area by area, for code that adds its own demo rows after the
+// base ones (fillDemo runs these in this order).
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/sqlengine/Engine.h"
+#include "suite/database/DemoData.h"
+
+namespace suite::database::demo {
+
+// Deterministic generator (splitmix64): the same seed gives the same sequence everywhere.
+class Random {
+ public:
+  explicit Random(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t next();
+  int between(int low, int high);  // inclusive
+  std::string digits(int count);
+  template <class T, std::size_t N>
+  const T& pick(const T (&items)[N]) { return items[static_cast<std::size_t>(between(0, int(N) - 1))]; }
+ private:
+  std::uint64_t state_;
+};
+
+// What the areas share: the connection, the options, the generator and the keys of the
+// rows already made, so that later areas can point at them.
+struct Context {
+  sqlengine::Connection& db;
+  DemoOptions options;
+  Random random;
+  double today;  // the demo's fixed "today" (TDateTime)
+  std::vector<int> companies;
+  std::vector<int> suppliers;   // CODIGO_FORNECEDOR
+  std::vector<int> clients;     // CODIGO_CLIENTE
+  std::vector<int> cities;      // ID_CIDADE
+  std::vector<std::string> users;  // USERNAME of the staff
+  int nextEntity = 1;
+  std::vector<std::string> taxIds;  // every CNPJ/CPF handed out, to keep them unique
+
+  Context(sqlengine::Connection& c, const DemoOptions& o);
+  // insert into table (columns...) values (binds...)
+  void insert(const std::string& table,
+              std::initializer_list<std::pair<const char*, sqlengine::Value>> columns);
+  std::string newCnpj();  // unique, branch 0001, 14 digits
+  std::string newCpf();   // unique, 11 digits
+};
+
+// TDateTime of a calendar day.
+double dateOf(int year, int month, int day);
+
+void configuration(Context& c);  // TAVRO.CONFIG_TAVRO, TAVRO.PARAMETERS
+void states(Context& c);         // TAVRO_MAT.ESTADO: the 27 UFs
+void cities(Context& c);         // TAVRO_FIN.CIDADE
+void companies(Context& c);      // TAVRO_FIS.EMPRESA with logos, their entities
+void suppliers(Context& c);      // TAVRO_VEN.ENTIDADE + TAVRO_MAT.FORNECEDOR
+void clients(Context& c);        // TAVRO_VEN.ENTIDADE + TAVRO_FIN.CLIENTE
+void staff(Context& c);          // TAVRO_RH.FUNCIONARIO, rights of screens and companies
+void bankSlips(Context& c);      // TAVRO_FIN.HOMOLOGACAO_BOLETO, due-date releases
+void integrations(Context& c);   // TAVRO_MAT.INTEGRACAO_API / _RECURSO
+
+}  // namespace suite::database::demo

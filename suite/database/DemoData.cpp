@@ -1,0 +1,179 @@
+#include "suite/database/DemoData.h"
+
+#include <array>
+#include <stdexcept>
+
+#include "platform/sqlengine/Engine.h"
+#include "suite/database/DemoAreas.h"
+
+namespace suite::database {
+
+namespace {
+
+std::string onlyDigits(std::string_view s) {
+  std::string d;
+  for (char ch : s)
+    if (ch >= '0' && ch <= '9') d += ch;
+  return d;
+}
+
+// Modulo-11 check digit over the digits with the given weights.
+char mod11(std::string_view digits, const int* weights) {
+  int sum = 0;
+  for (std::size_t i = 0; i < digits.size(); ++i) sum += (digits[i] - '0') * weights[i];
+  const int r = sum % 11;
+  return static_cast<char>('0' + (r < 2 ? 0 : 11 - r));
+}
+
+bool allSame(const std::string& d) { return d.find_first_not_of(d[0]) == std::string::npos; }
+
+// PNG pieces: CRC-32 of chunks and Adler-32 of the zlib stream.
+std::uint32_t crc32(const std::string& data, std::size_t from) {
+  static const auto table = [] {
+    std::array<std::uint32_t, 256> t{};
+    for (std::uint32_t n = 0; n < 256; ++n) {
+      std::uint32_t c = n;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[n] = c;
+    }
+    return t;
+  }();
+  std::uint32_t c = 0xFFFFFFFFu;
+  for (std::size_t i = from; i < data.size(); ++i) c = table[(c ^ static_cast<unsigned char>(data[i])) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
+
+void put32(std::string& out, std::uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xFF);
+}
+
+void chunk(std::string& png, const char* type, const std::string& data) {
+  put32(png, static_cast<std::uint32_t>(data.size()));
+  const std::size_t start = png.size();
+  png += type;
+  png += data;
+  put32(png, crc32(png, start));
+}
+
+// A zlib stream of stored (uncompressed) blocks: no compression library needed.
+std::string zlibStored(const std::string& raw) {
+  std::string z = "\x78\x01";
+  std::size_t pos = 0;
+  do {
+    const std::size_t n = std::min<std::size_t>(65535, raw.size() - pos);
+    const bool last = pos + n == raw.size();
+    z += static_cast<char>(last ? 1 : 0);
+    z += static_cast<char>(n & 0xFF);
+    z += static_cast<char>(n >> 8);
+    z += static_cast<char>(~n & 0xFF);
+    z += static_cast<char>((~n >> 8) & 0xFF);
+    z.append(raw, pos, n);
+    pos += n;
+  } while (pos < raw.size());
+  std::uint32_t a = 1, b = 0;
+  for (unsigned char ch : raw) {
+    a = (a + ch) % 65521;
+    b = (b + a) % 65521;
+  }
+  put32(z, (b << 16) | a);
+  return z;
+}
+
+}  // namespace
+
+std::string cnpjWithCheckDigits(std::string_view first12) {
+  static const int w1[] = {5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
+  static const int w2[] = {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
+  std::string d(first12);
+  if (d.size() != 12 || onlyDigits(d) != d) throw std::invalid_argument("CNPJ base must be 12 digits");
+  d += mod11(d, w1);
+  d += mod11(d, w2);
+  return d;
+}
+
+std::string cpfWithCheckDigits(std::string_view first9) {
+  static const int w1[] = {10, 9, 8, 7, 6, 5, 4, 3, 2};
+  static const int w2[] = {11, 10, 9, 8, 7, 6, 5, 4, 3, 2};
+  std::string d(first9);
+  if (d.size() != 9 || onlyDigits(d) != d) throw std::invalid_argument("CPF base must be 9 digits");
+  d += mod11(d, w1);
+  d += mod11(d, w2);
+  return d;
+}
+
+bool validCnpj(std::string_view cnpj) {
+  const std::string d = onlyDigits(cnpj);
+  return d.size() == 14 && !allSame(d) && cnpjWithCheckDigits(d.substr(0, 12)) == d;
+}
+
+bool validCpf(std::string_view cpf) {
+  const std::string d = onlyDigits(cpf);
+  return d.size() == 11 && !allSame(d) && cpfWithCheckDigits(d.substr(0, 9)) == d;
+}
+
+std::string formatCnpj(std::string_view digits) {
+  const std::string d(digits);
+  if (d.size() != 14) return d;
+  return d.substr(0, 2) + "." + d.substr(2, 3) + "." + d.substr(5, 3) + "/" + d.substr(8, 4) + "-" + d.substr(12, 2);
+}
+
+std::string formatCpf(std::string_view digits) {
+  const std::string d(digits);
+  if (d.size() != 11) return d;
+  return d.substr(0, 3) + "." + d.substr(3, 3) + "." + d.substr(6, 3) + "-" + d.substr(9, 2);
+}
+
+std::string demoLogoPng(int width, int height, std::uint32_t background, std::uint32_t foreground) {
+  if (width <= 0 || height <= 0) throw std::invalid_argument("logo size");
+  auto rgb = [](std::string& row, std::uint32_t c) {
+    row += static_cast<char>((c >> 16) & 0xFF);
+    row += static_cast<char>((c >> 8) & 0xFF);
+    row += static_cast<char>(c & 0xFF);
+  };
+  // A framed badge: border, a circle on the left and three bars beside it.
+  const int r = height / 3, cx = height / 2, cy = height / 2;
+  std::string raw;
+  raw.reserve(static_cast<std::size_t>(height) * (1 + 3 * static_cast<std::size_t>(width)));
+  for (int y = 0; y < height; ++y) {
+    raw += '\0';  // filter: none
+    for (int x = 0; x < width; ++x) {
+      const bool border = x < 2 || y < 2 || x >= width - 2 || y >= height - 2;
+      const bool circle = (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r;
+      const int bar = (y - height / 4) * 6 / std::max(1, height / 2);
+      const bool bars = x > height && x < width - height / 4 && y >= height / 4 && y < 3 * height / 4 && bar % 2 == 0;
+      rgb(raw, border || circle || bars ? foreground : background);
+    }
+  }
+  std::string header;
+  put32(header, static_cast<std::uint32_t>(width));
+  put32(header, static_cast<std::uint32_t>(height));
+  header += std::string("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB, deflate, no filter, no interlace
+  std::string png = "\x89PNG\r\n\x1a\n";
+  chunk(png, "IHDR", header);
+  chunk(png, "IDAT", zlibStored(raw));
+  chunk(png, "IEND", {});
+  return png;
+}
+
+void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
+  demo::Context c(connection, options);
+  const bool own = !connection.inTransaction();
+  if (own) connection.startTransaction();
+  try {
+    demo::configuration(c);
+    demo::states(c);
+    demo::cities(c);
+    demo::companies(c);
+    demo::suppliers(c);
+    demo::clients(c);
+    demo::staff(c);
+    demo::bankSlips(c);
+    demo::integrations(c);
+    if (own) connection.commit();
+  } catch (...) {
+    if (own) connection.rollback();
+    throw;
+  }
+}
+
+}  // namespace suite::database

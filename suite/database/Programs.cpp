@@ -1,0 +1,225 @@
+#include "suite/database/Programs.h"
+
+#include <cmath>
+#include <map>
+
+#include "platform/sqlengine/Engine.h"
+
+namespace suite::database {
+
+namespace {
+
+using sqlengine::CallContext;
+using sqlengine::Param;
+using sqlengine::Program;
+using sqlengine::Value;
+
+constexpr const char* kFormState = "TAVRO.PKG_TAVRO.FORM";
+constexpr const char* kUserState = "TAVRO.PKG_TAVRO.USUARIO";
+
+Param in(const char* name) { return Param{name, true, false, std::nullopt}; }
+Param optionalIn(const char* name) { return Param{name, true, false, Value::null()}; }
+
+Program function(const char* name, std::vector<Param> params, std::function<Value(CallContext&)> body) {
+  Program p;
+  p.name = name;
+  p.params = std::move(params);
+  p.kind = Program::Kind::Function;
+  p.body = std::move(body);
+  return p;
+}
+
+Program procedure(const char* name, std::vector<Param> params, std::function<void(CallContext&)> body) {
+  Program p;
+  p.name = name;
+  p.params = std::move(params);
+  p.kind = Program::Kind::Procedure;
+  p.body = [body = std::move(body)](CallContext& ctx) {
+    body(ctx);
+    return Value::null();
+  };
+  return p;
+}
+
+std::string trim(const std::string& s) {
+  const auto b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return {};
+  return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+std::string upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+// A company code as the session keeps it: whole numbers as integers.
+Value companyValue(const Value& v) {
+  if (v.isNull()) return v;
+  const double d = v.type == sqlengine::Type::Text ? std::strtod(v.s.c_str(), nullptr) : v.asDouble();
+  if (d == std::floor(d) && std::fabs(d) < 9e15) return Value::integer(static_cast<int64_t>(d));
+  return Value::number(d);
+}
+
+Value stateOr(CallContext& ctx, const char* key, Value fallback) {
+  auto it = ctx.session.packageState.find(key);
+  return it == ctx.session.packageState.end() || it->second.isNull() ? fallback : it->second;
+}
+
+std::string currentUser(CallContext& ctx) {
+  return upper(trim(stateOr(ctx, kUserState, Value::text(ctx.session.user)).asText()));
+}
+
+// get_NO_INSERT / get_NO_UPDATE / get_NO_DELETE: 1 when the user's row for the screen
+// refuses the action; the screen is the argument or the current form of the session.
+Program rightFlag(const char* name, const char* column) {
+  return function(name, {optionalIn("P_FORM")}, [column](CallContext& ctx) {
+    const Value form = ctx.args.at(0).isNull() ? stateOr(ctx, kFormState, Value::null()) : ctx.args.at(0);
+    if (form.isNull() || trim(form.asText()).empty()) return Value::integer(0);
+    sqlengine::Binds b;
+    b.set("USUARIO", Value::text(currentUser(ctx)));
+    b.set("FORM", Value::text(upper(trim(form.asText()))));
+    auto cur = ctx.connection.query(std::string("select nvl(max(") + column +
+                                        "),0) from tavro.permissao_form where upper(usuario) = :usuario "
+                                        "and upper(form) = :form",
+                                    b);
+    return Value::integer(cur->next() && cur->value(0).asInt() == 1 ? 1 : 0);
+  });
+}
+
+// A company is visible to a user with no company rows at all, else only when listed.
+Value companyAllowed(CallContext& ctx) {
+  const Value& company = ctx.args.at(0);
+  if (company.isNull()) return Value::integer(0);
+  sqlengine::Binds b;
+  b.set("USUARIO", Value::text(currentUser(ctx)));
+  b.set("EMPRESA", Value::number(company.asDouble()));
+  auto cur = ctx.connection.query(
+      "select (select count(*) from tavro_fis.empresa where codigo_empresa = :empresa), "
+      "       (select count(*) from tavro.usuario_empresa where upper(usuario) = :usuario), "
+      "       (select count(*) from tavro.usuario_empresa where upper(usuario) = :usuario "
+      "           and codigo_empresa = :empresa) "
+      "  from dual",
+      b);
+  if (!cur->next() || cur->value(0).asInt() == 0) return Value::integer(0);
+  return Value::integer(cur->value(1).asInt() == 0 || cur->value(2).asInt() > 0 ? 1 : 0);
+}
+
+// 1 when the due date of the title was released for the user on that day.
+Value dueDateReleased(CallContext& ctx) {
+  const auto& a = ctx.args;
+  for (const Value& v : a)
+    if (v.isNull()) return Value::integer(0);
+  sqlengine::Binds b;
+  b.set("EMPRESA", Value::number(a[0].asDouble()));
+  b.set("FORNECEDOR", Value::number(a[1].asDouble()));
+  b.set("TITULO", Value::text(trim(a[2].asText())));
+  b.set("USUARIO", Value::text(upper(trim(a[3].asText()))));
+  b.set("VENCIMENTO", a[4].type == sqlengine::Type::Text ? a[4] : Value::date(std::floor(a[4].asDouble())));
+  auto cur = ctx.connection.query(
+      "select count(*) from tavro_fin.liberacao_vencimento_pagar "
+      " where codigo_empresa = :empresa and codigo_fornecedor = :fornecedor "
+      "   and trim(numero_titulo) = :titulo and upper(trim(usuario_liberado)) = :usuario "
+      "   and trunc(data_vencimento) = trunc(:vencimento)",
+      b);
+  return Value::integer(cur->next() && cur->value(0).asInt() > 0 ? 1 : 0);
+}
+
+const std::map<int, const char*>& commonMessages() {
+  static const std::map<int, const char*> m = {
+      {1, "Registro já cadastrado: chave duplicada."},
+      {54, "Registro bloqueado por outro usuário. Tente novamente em instantes."},
+      {60, "Registro bloqueado por outro usuário. Tente novamente em instantes."},
+      {1031, "Usuário sem privilégio para esta operação."},
+      {1400, "Campo obrigatório não preenchido."},
+      {1407, "Campo obrigatório não preenchido."},
+      {1438, "Valor numérico maior que o permitido para o campo."},
+      {1722, "Número inválido."},
+      {1830, "Data inválida."},
+      {1843, "Data inválida: mês inexistente."},
+      {1847, "Data inválida: dia inexistente no mês."},
+      {1858, "Data inválida."},
+      {2290, "Valor não permitido para o campo."},
+      {2291, "Registro relacionado não encontrado."},
+      {2292, "Registro possui dependentes e não pode ser excluído."},
+      {12899, "Texto maior que o tamanho do campo."},
+  };
+  return m;
+}
+
+// Position of the first "ORA-NNNNN" in text at or after from, npos when none.
+std::size_t findOraCode(const std::string& text, std::size_t from, int& code) {
+  for (std::size_t p = text.find("ORA-", from); p != std::string::npos; p = text.find("ORA-", p + 1)) {
+    if (p + 9 > text.size()) break;
+    bool digits = true;
+    for (std::size_t k = p + 4; k < p + 9; ++k) digits = digits && text[k] >= '0' && text[k] <= '9';
+    if (!digits) continue;
+    code = std::stoi(text.substr(p + 4, 5));
+    return p;
+  }
+  return std::string::npos;
+}
+
+}  // namespace
+
+std::optional<std::string> userMessage(const std::string& oracleText) {
+  int code = 0;
+  const std::size_t at = findOraCode(oracleText, 0, code);
+  if (at == std::string::npos) return std::nullopt;
+  if (code >= 20000 && code <= 20999) {
+    std::size_t begin = at + 9;
+    if (begin < oracleText.size() && oracleText[begin] == ':') ++begin;
+    // The message runs until the next ORA- line (the call stack that follows it).
+    int next = 0;
+    std::size_t end = findOraCode(oracleText, begin, next);
+    std::string message = trim(oracleText.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
+    if (message.empty()) return std::nullopt;
+    return message;
+  }
+  auto it = commonMessages().find(code);
+  if (it == commonMessages().end()) return std::nullopt;
+  return std::string(it->second);
+}
+
+void registerPrograms(sqlengine::Registry& r) {
+  r.add(procedure("TAVRO.SET_NLS_PARAMETERS", {}, [](CallContext& ctx) {
+    ctx.session.nls.dateFormat = "DD/MM/YYYY";
+    ctx.session.nls.numericCharacters = ",.";
+    ctx.session.nls.dateLanguage = "BRAZILIAN PORTUGUESE";
+  }));
+
+  r.add(procedure("TAVRO.PKG_TAVRO.SET_EMPRESA", {in("P_EMPRESA")},
+                  [](CallContext& ctx) { ctx.session.company = companyValue(ctx.args.at(0)); }));
+  r.add(function("TAVRO.PKG_TAVRO.GET_EMPRESA", {},
+                 [](CallContext& ctx) { return ctx.session.company.value_or(Value::null()); }));
+  r.add(procedure("TAVRO.PKG_TAVRO.SET_USUARIO", {in("P_USUARIO")},
+                  [](CallContext& ctx) { ctx.session.packageState[kUserState] = ctx.args.at(0); }));
+  r.add(function("TAVRO.PKG_TAVRO.GET_USUARIO", {}, [](CallContext& ctx) { return Value::text(currentUser(ctx)); }));
+  r.add(procedure("TAVRO.PKG_TAVRO.SET_FORM", {in("P_FORM")},
+                  [](CallContext& ctx) { ctx.session.packageState[kFormState] = ctx.args.at(0); }));
+  r.add(function("TAVRO.PKG_TAVRO.GET_FORM", {},
+                 [](CallContext& ctx) { return stateOr(ctx, kFormState, Value::null()); }));
+  r.add(rightFlag("TAVRO.PKG_TAVRO.GET_NO_INSERT", "no_insert"));
+  r.add(rightFlag("TAVRO.PKG_TAVRO.GET_NO_UPDATE", "no_update"));
+  r.add(rightFlag("TAVRO.PKG_TAVRO.GET_NO_DELETE", "no_delete"));
+
+  r.add(function("TAVRO.PERMISSAO_EMPRESA", {in("P_CODIGO_EMPRESA")}, companyAllowed));
+
+  r.add(function("TAVRO.PKG_ERRO.MENSAGEM_PKG", {in("P_MENSAGEM")}, [](CallContext& ctx) {
+    auto m = userMessage(ctx.args.at(0).asText());
+    return m ? Value::text(*m) : Value::null();
+  }));
+  // The error dialog's text: the user's message, or the technical text when there is none.
+  r.add(function("TAVRO.PKG_ERRO.MENSAGEM_ERRO", {in("P_MENSAGEM")}, [](CallContext& ctx) {
+    const std::string text = ctx.args.at(0).asText();
+    auto m = userMessage(text);
+    return text.empty() ? Value::null() : Value::text(m ? *m : text);
+  }));
+
+  r.add(function("TAVRO_FIN.PKG_TITULO_PAGAR.LIBERACAOVENCIMENTOPAGAR",
+                 {in("P_CODIGO_EMPRESA"), in("P_CODIGO_FORNECEDOR"), in("P_NUMERO_TITULO"), in("P_USUARIO_LIBERADO"),
+                  in("P_DATA_VENCIMENTO")},
+                 dueDateReleased));
+}
+
+}  // namespace suite::database

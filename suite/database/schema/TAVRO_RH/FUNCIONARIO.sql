@@ -1,0 +1,12 @@
+-- Staff, with the database user name each one logs in with and per-user rights.
+CREATE TABLE TAVRO_RH.FUNCIONARIO (
+  CODIGO_FUNCIONARIO     NUMBER(10)    NOT NULL,
+  ID_ENTIDADE            NUMBER(10),
+  NOME                   VARCHAR2(100) NOT NULL,
+  USERNAME               VARCHAR2(30),
+  CODIGO_FUNCAO          NUMBER(10),
+  CTE_PERMITIR_FATURAR   NUMBER(1),
+  ALTERAR_DISTRIBUICAO   NUMBER(1),
+  SITUACAO               CHAR(1) DEFAULT 'A',
+  CONSTRAINT PK_FUNCIONARIO PRIMARY KEY (CODIGO_FUNCIONARIO)
+);
