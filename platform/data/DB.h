@@ -146,7 +146,7 @@ class TField {
  private:
   friend class TDataSet;
   QString getText(bool display) const;
-  const Variant& ref() const;
+  Variant ref() const;
 
   TDataSet* dataSet_;
   QString fieldName_;
@@ -450,9 +450,23 @@ class TDataSet {
   // Fields for the columns; fields of the same name and type are kept from the last open.
   void defineColumns(const std::vector<ColumnDef>& columns);
   int columnCount() const noexcept { return ncols_; }
-  // Appends a fetched row: room for columnCount() values that the caller constructs in place
-  // (placement new), every one of them, before anything else touches the dataset.
-  Variant* appendRow();
+  // A value of a row as stored.
+  struct Cell {
+    enum Kind : std::uint32_t { Empty, Null, Int, Int64, Double, Date, Bool, Text, Blob, Boxed };
+    Kind kind = Empty;
+    std::uint32_t len = 0;  // bytes of Text and Blob
+    union {
+      double d;
+      std::int64_t i;
+      const char* p;
+    };
+    Cell() : i(0) {}
+  };
+  // Appends a fetched row: columnCount() cells that the caller sets, every one of them,
+  // before anything else touches the dataset.
+  Cell* appendRow();
+  // Bytes for a Text or Blob cell, kept while the rows are.
+  const char* keepBytes(const char* bytes, size_t n) { return store_.keep(bytes, n); }
 
   // Cached changes waiting to be written, in the order they were made.
   struct PendingChange {
@@ -510,35 +524,44 @@ class TDataSet {
 
   std::unique_ptr<TField> makeField(const QString& name, TFieldType type, int size,
                                     TFieldKind kind);
-  const Variant& valueRef(const TField& f) const;
+  Variant valueOf(const TField& f) const;
+  bool isNullOf(const TField& f) const;
   Variant oldValueOf(const TField& f) const;
   void setFieldValue(TField& f, const Variant& v);
   bool blobModified(const TField& f) const;
 
-  // Row storage in blocks, so that fetching never moves rows and a row keeps its address.
+  // Row storage in blocks of compact cells; text lives as UTF-8 in the store's own blocks and
+  // becomes a QString when read. Rows never move, so fetching never copies them.
   class RowStore {
    public:
     RowStore() = default;
-    ~RowStore() { clear(); }
     RowStore(const RowStore&) = delete;
     RowStore& operator=(const RowStore&) = delete;
-    void reset(int columns);           // drops every row
-    Variant* allocate();               // room for one row, values not constructed yet
-    Variant* add(std::vector<Variant>&& values);  // a constructed row
-    void release(Variant* row);        // destroys the row's values, keeps the room
+    void reset(int columns);     // drops every row
+    Cell* allocate();            // room for one row; the caller sets every cell
+    Cell* add(const std::vector<Variant>& values);
+    void release(Cell* row) { free_.push_back(row); }
     void clear();
-    std::vector<Variant*> rows;        // the rows in order
+    const char* keep(const char* bytes, size_t n);  // a copy that lives as long as the store
+    Cell cell(const Variant& v);
+    Variant value(const Cell& c) const;
+    std::vector<Cell*> rows;     // the rows in order
    private:
-    void destroy(Variant* row) noexcept;
     int columns_ = 0;
     std::vector<std::unique_ptr<std::byte[]>> blocks_;
-    Variant* next_ = nullptr;
+    Cell* next_ = nullptr;
     size_t left_ = 0;
-    std::vector<Variant*> free_;
+    std::vector<Cell*> free_;
+    std::vector<std::unique_ptr<char[]>> text_;
+    char* textNext_ = nullptr;
+    size_t textLeft_ = 0;
+    std::vector<Variant> boxed_;  // values of kinds without a cell of their own
   };
 
-  Variant* row(int r) noexcept { return store_.rows[size_t(r)]; }
-  const Variant* row(int r) const noexcept { return store_.rows[size_t(r)]; }
+  Cell* row(int r) noexcept { return store_.rows[size_t(r)]; }
+  const Cell* row(int r) const noexcept { return store_.rows[size_t(r)]; }
+  std::vector<Variant> rowValues(int r) const;
+  void setRowValues(int r, const std::vector<Variant>& values);
   int rowCount() const noexcept { return int(meta_.size()); }
   bool visible(int r) const noexcept { return meta_[size_t(r)].status != usDeleted; }
   int nextVisible(int from) const;  // first visible row at or after from, or -1

@@ -13,6 +13,7 @@
 
 namespace sqlengine {
 class Connection;
+struct Value;
 }
 
 class TDBDataSet;
@@ -141,6 +142,7 @@ class TQuery : public TDBDataSet {
 
  private:
   void parse();
+  Cell cellOf(const sqlengine::Value& v, TFieldType type);
   struct Parsed;
   TStringList sql_;
   TParams params_;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 
 #include "platform/data/DB.h"
 
@@ -128,73 +129,151 @@ void TDataSet::RowStore::reset(int columns) {
   columns_ = columns;
 }
 
-Variant* TDataSet::RowStore::allocate() {
+TDataSet::Cell* TDataSet::RowStore::allocate() {
   if (!free_.empty()) {
-    Variant* r = free_.back();
+    Cell* r = free_.back();
     free_.pop_back();
     return r;
   }
+  const size_t width = size_t(std::max(columns_, 1));
   if (left_ == 0) {
-    // Blocks of about 64 KiB.
-    const size_t perBlock = std::max<size_t>(1, 65536 / (sizeof(Variant) * size_t(std::max(columns_, 1))));
-    blocks_.emplace_back(new std::byte[perBlock * size_t(std::max(columns_, 1)) * sizeof(Variant)]);
-    next_ = reinterpret_cast<Variant*>(blocks_.back().get());
+    // Blocks of about 64 KiB, left uninitialised: every cell is set before it is read.
+    const size_t perBlock = std::max<size_t>(1, 65536 / (sizeof(Cell) * width));
+    blocks_.emplace_back(new std::byte[perBlock * width * sizeof(Cell)]);
+    next_ = reinterpret_cast<Cell*>(blocks_.back().get());
     left_ = perBlock;
   }
-  Variant* r = next_;
-  next_ += columns_ > 0 ? columns_ : 1;
+  Cell* r = next_;
+  next_ += width;
   --left_;
   return r;
 }
 
-Variant* TDataSet::RowStore::add(std::vector<Variant>&& values) {
-  Variant* r = allocate();
-  for (int c = 0; c < columns_; ++c) new (r + c) Variant(std::move(values[size_t(c)]));
+TDataSet::Cell* TDataSet::RowStore::add(const std::vector<Variant>& values) {
+  Cell* r = allocate();
+  for (int c = 0; c < columns_; ++c) new (r + c) Cell(cell(values[size_t(c)]));
   return r;
 }
 
-void TDataSet::RowStore::destroy(Variant* r) noexcept {
-  // Only strings hold anything outside the Variant itself.
-  for (int c = 0; c < columns_; ++c)
-    if (r[c].IsStr()) r[c].~Variant();
-}
-
-void TDataSet::RowStore::release(Variant* r) {
-  destroy(r);
-  free_.push_back(r);
-}
-
 void TDataSet::RowStore::clear() {
-  for (Variant* r : rows) destroy(r);
   rows.clear();
   rows.shrink_to_fit();
   blocks_.clear();
   free_.clear();
+  text_.clear();
+  boxed_.clear();
   next_ = nullptr;
   left_ = 0;
+  textNext_ = nullptr;
+  textLeft_ = 0;
 }
 
-Variant* TDataSet::appendRow() {
-  Variant* r = store_.allocate();
+const char* TDataSet::RowStore::keep(const char* bytes, size_t n) {
+  if (n == 0) return nullptr;
+  if (n > 4096) {
+    text_.emplace_back(new char[n]);
+    std::memcpy(text_.back().get(), bytes, n);
+    return text_.back().get();
+  }
+  if (textLeft_ < n) {
+    constexpr size_t kBlock = 65536;
+    text_.emplace_back(new char[kBlock]);
+    textNext_ = text_.back().get();
+    textLeft_ = kBlock;
+  }
+  char* p = textNext_;
+  std::memcpy(p, bytes, n);
+  textNext_ += n;
+  textLeft_ -= n;
+  return p;
+}
+
+TDataSet::Cell TDataSet::RowStore::cell(const Variant& v) {
+  Cell c;
+  switch (v.Type()) {
+    case varEmpty: c.kind = Cell::Empty; break;
+    case varNull: c.kind = Cell::Null; break;
+    case varInteger: c.kind = Cell::Int; c.i = v.RawInt(); break;
+    case varInt64: c.kind = Cell::Int64; c.i = v.RawInt(); break;
+    case varDouble: c.kind = Cell::Double; c.d = v.RawDouble(); break;
+    case varDate: c.kind = Cell::Date; c.d = v.RawDouble(); break;
+    case varBoolean: c.kind = Cell::Bool; c.i = v.RawInt(); break;
+    case varUString: {
+      const QByteArray u = v.AsString().toUtf8();
+      c.kind = Cell::Text;
+      c.len = std::uint32_t(u.size());
+      c.p = keep(u.constData(), size_t(u.size()));
+      break;
+    }
+    default:
+      c.kind = Cell::Boxed;
+      c.i = std::int64_t(boxed_.size());
+      boxed_.push_back(v);
+  }
+  return c;
+}
+
+Variant TDataSet::RowStore::value(const Cell& c) const {
+  switch (c.kind) {
+    case Cell::Empty: return Variant();
+    case Cell::Null: return Null();
+    case Cell::Int: return Variant(int(c.i));
+    case Cell::Int64: return Variant(static_cast<long long>(c.i));
+    case Cell::Double: return Variant(c.d);
+    case Cell::Date: return Variant(TDateTime(c.d));
+    case Cell::Bool: return Variant(c.i != 0);
+    case Cell::Text: return Variant(QString::fromUtf8(c.p, qsizetype(c.len)));
+    case Cell::Blob: return Variant(QString::fromLatin1(c.p, qsizetype(c.len)));
+    case Cell::Boxed: return boxed_[size_t(c.i)];
+  }
+  return Variant();
+}
+
+TDataSet::Cell* TDataSet::appendRow() {
+  Cell* r = store_.allocate();
   store_.rows.push_back(r);
   meta_.push_back({nextId_++, usUnmodified});
   return r;
 }
 
-const Variant& TDataSet::valueRef(const TField& f) const {
+std::vector<Variant> TDataSet::rowValues(int r) const {
+  std::vector<Variant> out;
+  out.reserve(size_t(ncols_));
+  const Cell* c = row(r);
+  for (int k = 0; k < ncols_; ++k) out.push_back(store_.value(c[k]));
+  return out;
+}
+
+void TDataSet::setRowValues(int r, const std::vector<Variant>& values) {
+  Cell* c = row(r);
+  for (int k = 0; k < ncols_; ++k) c[k] = store_.cell(values[size_t(k)]);
+}
+
+Variant TDataSet::valueOf(const TField& f) const {
   if (f.fieldKind_ == fkCalculated) {
     const std::vector<Variant>* calc =
         calcTarget_ ? calcTarget_ : (view_ >= 0 ? &viewCalc_ : &calcBuf_);
     return size_t(f.slot_) < calc->size() ? (*calc)[size_t(f.slot_)] : nullVariant();
   }
-  if (view_ >= 0) return row(view_)[f.slot_];
+  if (view_ >= 0) return store_.value(row(view_)[f.slot_]);
   if (editing_) return editBuf_[size_t(f.slot_)];
   if (state_ == dsInactive || cur_ < 0) return nullVariant();
-  return row(cur_)[f.slot_];
+  return store_.value(row(cur_)[f.slot_]);
+}
+
+bool TDataSet::isNullOf(const TField& f) const {
+  int r = -1;
+  if (f.fieldKind_ == fkData && !editing_) r = view_ >= 0 ? view_ : cur_;
+  if (f.fieldKind_ == fkData && r >= 0 && state_ != dsInactive) {
+    const Cell::Kind k = row(r)[f.slot_].kind;
+    return k == Cell::Null || k == Cell::Empty;
+  }
+  const Variant v = valueOf(f);
+  return v.IsNull() || v.IsEmpty();
 }
 
 Variant TDataSet::oldValueOf(const TField& f) const {
-  if (f.fieldKind_ == fkCalculated) return valueRef(f);
+  if (f.fieldKind_ == fkCalculated) return valueOf(f);
   int r = view_;
   if (r < 0) {
     if (state_ == dsInactive || (editing_ && editingInsert_)) return Null();
@@ -202,9 +281,9 @@ Variant TDataSet::oldValueOf(const TField& f) const {
   }
   if (r < 0) return Null();
   auto it = cache_.find(meta_[size_t(r)].id);
-  const Variant& v = it == cache_.end()
-                         ? row(r)[f.slot_]
-                         : (it->second.kind == usInserted ? nullVariant() : it->second.old[size_t(f.slot_)]);
+  const Variant v = it == cache_.end()
+                        ? store_.value(row(r)[f.slot_])
+                        : (it->second.kind == usInserted ? nullVariant() : it->second.old[size_t(f.slot_)]);
   return v.IsEmpty() ? Null() : v;
 }
 
@@ -382,7 +461,6 @@ void TDataSet::calculate(int r, std::vector<Variant>& out) {
 
 void TDataSet::moveTo(int r, bool) {
   cur_ = r;
-  if (!blobTouched_.empty()) std::fill(blobTouched_.begin(), blobTouched_.end(), false);
   resync();
 }
 
@@ -450,7 +528,7 @@ bool TDataSet::matches(int r, const std::vector<TField*>& keys, const std::vecto
   for (size_t k = 0; k < keys.size(); ++k) {
     const TField* f = keys[k];
     const Variant& key = values[k];
-    const Variant& v = row(r)[f->slot_];
+    const Variant v = store_.value(row(r)[f->slot_]);
     const bool keyNull = key.IsNull() || key.IsEmpty();
     const bool valNull = v.IsNull() || v.IsEmpty();
     if (keyNull || valNull) {
@@ -607,7 +685,7 @@ void TDataSet::Edit() {
   checkCanModify();
   fire(BeforeEdit);
   if (state_ != dsBrowse || cur_ < 0) return;
-  editBuf_.assign(row(cur_), row(cur_) + ncols_);
+  editBuf_ = rowValues(cur_);
   beginEditing();
   setState(dsEdit);
   if (ncalc_ > 0 && OnCalcFields) calculate(-1, calcBuf_);
@@ -674,13 +752,13 @@ void TDataSet::Post() {
     const std::uint32_t id = meta_[size_t(cur_)].id;
     if (cachedUpdates_ && !cache_.count(id)) {
       CacheEntry e;
-      e.old.assign(row(cur_), row(cur_) + ncols_);
+      e.old = rowValues(cur_);
       e.seq = ++seq_;
       e.kind = usModified;
       cache_.emplace(id, std::move(e));
       meta_[size_t(cur_)].status = usModified;
     }
-    std::move(editBuf_.begin(), editBuf_.end(), row(cur_));
+    setRowValues(cur_, editBuf_);
   } else {
     const int pos = std::min(insertPos_, rowCount());
     const std::uint32_t id = nextId_++;
@@ -740,7 +818,7 @@ void TDataSet::Delete() {
   } else {
     if (it == cache_.end()) {
       CacheEntry e;
-      e.old.assign(row(r), row(r) + ncols_);
+      e.old = rowValues(r);
       e.seq = ++seq_;
       e.kind = usDeleted;
       cache_.emplace(id, std::move(e));
@@ -815,7 +893,7 @@ void TDataSet::settle(std::uint32_t id, CacheEntry& e, std::uint64_t txn) {
     Settled s;
     s.id = id;
     s.position = r;
-    if (e.kind == usDeleted) s.cells.assign(row(r), row(r) + ncols_);
+    if (e.kind == usDeleted) s.cells = rowValues(r);
     s.entry = e;
     settled_.push_back(std::move(s));
   }
@@ -875,7 +953,7 @@ void TDataSet::CancelUpdates() {
       drop[size_t(r)] = true;
       continue;
     }
-    std::move(e.old.begin(), e.old.end(), row(r));
+    setRowValues(r, e.old);
     meta_[size_t(r)].status = usUnmodified;
   }
   size_t w = 0;
@@ -963,6 +1041,7 @@ void TDataSet::setState(TDataSetState s) {
 }
 
 void TDataSet::notify(Notice n, TField* field) {
+  if (sources_.empty()) return;
   if (disableCount_ > 0 && n != Notice::UpdateData) {
     if (n == Notice::Active) activeChangedWhileDisabled_ = true;
     return;

@@ -31,24 +31,22 @@ TField::TField(TDataSet* ds, const QString& name, TFieldType type, int size, TFi
 
 TField::~TField() = default;
 
-const Variant& TField::ref() const { return dataSet_->valueRef(*this); }
+Variant TField::ref() const { return dataSet_->valueOf(*this); }
 
 Variant TField::Value() const {
-  const Variant& v = ref();
-  return v.IsEmpty() ? Null() : v;
+  Variant v = ref();
+  if (v.IsEmpty()) return Null();
+  return v;
 }
 
 void TField::SetValue(const Variant& v) {
   dataSet_->setFieldValue(*this, (v.IsNull() || v.IsEmpty()) ? Null() : coerce(v));
 }
 
-bool TField::IsNull() const {
-  const Variant& v = ref();
-  return v.IsNull() || v.IsEmpty();
-}
+bool TField::IsNull() const { return dataSet_->isNullOf(*this); }
 
 QString TField::AsString() const {
-  const Variant& v = ref();
+  const Variant v = ref();
   if (v.IsNull() || v.IsEmpty()) return QString();
   if (dataType_ == ftDate) return DateToStr(v.AsDateTime());
   if (dataType_ == ftTime) return TimeToStr(v.AsDateTime());
@@ -58,7 +56,7 @@ QString TField::AsString() const {
 void TField::SetAsString(const QString& s) { SetValue(parseText(s, false)); }
 
 double TField::AsFloat() const {
-  const Variant& v = ref();
+  const Variant v = ref();
   if (v.IsNull() || v.IsEmpty()) {
     if (isStringType(dataType_)) return StrToFloat(QString());  // raises, as the text is ''
     return 0;
@@ -69,7 +67,7 @@ double TField::AsFloat() const {
 void TField::SetAsFloat(double v) { SetValue(Variant(v)); }
 
 int TField::AsInteger() const {
-  const Variant& v = ref();
+  const Variant v = ref();
   if (v.IsNull() || v.IsEmpty()) {
     if (isStringType(dataType_)) return StrToInt(QString());
     return 0;
@@ -82,7 +80,7 @@ int TField::AsInteger() const {
 void TField::SetAsInteger(int v) { SetValue(Variant(v)); }
 
 TDateTime TField::AsDateTime() const {
-  const Variant& v = ref();
+  const Variant v = ref();
   if (v.IsNull() || v.IsEmpty()) {
     if (isStringType(dataType_)) return StrToDateTime(QString());
     return 0.0;
@@ -93,7 +91,7 @@ TDateTime TField::AsDateTime() const {
 void TField::SetAsDateTime(TDateTime v) { SetValue(Variant(v)); }
 
 bool TField::AsBoolean() const {
-  const Variant& v = ref();
+  const Variant v = ref();
   if (v.IsNull() || v.IsEmpty()) return false;
   if (v.IsStr()) {
     const QString s = v.AsString();
@@ -113,7 +111,7 @@ QString TField::getText(bool display) const {
     OnGetText(const_cast<TField*>(this), text, display);
     return text;
   }
-  const Variant& v = ref();
+  const Variant v = ref();
   if ((v.IsNull() || v.IsEmpty()) && !IsBlob()) return QString();
   return formatText(v, display);
 }

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 
 #include "platform/data/DBTables.h"
 #include "platform/data/Internal.h"
@@ -201,17 +202,11 @@ void TQuery::openCursor() {
   std::vector<sqlengine::Type> seen(n, sqlengine::Type::Null);
   guarded([&] {
     while (cursor->next()) {
-      Variant* row = appendRow();
-      size_t i = 0;
-      try {
-        for (; i < n; ++i) {
-          const sqlengine::Value& v = cursor->value(i);
-          if (types[i] == ftUnknown && seen[i] == sqlengine::Type::Null) seen[i] = v.type;
-          new (row + i) Variant(toVariant(v, types[i]));
-        }
-      } catch (...) {
-        for (; i < n; ++i) new (row + i) Variant();
-        throw;
+      Cell* row = appendRow();
+      for (size_t i = 0; i < n; ++i) {
+        const sqlengine::Value& v = cursor->value(i);
+        if (types[i] == ftUnknown && seen[i] == sqlengine::Type::Null) seen[i] = v.type;
+        row[i] = cellOf(v, types[i]);
       }
     }
   });
@@ -224,6 +219,59 @@ void TQuery::openCursor() {
   }
   if (retype) defineColumns(defs);
   attachTo(db);
+}
+
+// A fetched value as the field of that type stores it (the same rules as toVariant).
+TDataSet::Cell TQuery::cellOf(const sqlengine::Value& v, TFieldType type) {
+  using sqlengine::Type;
+  Cell c;
+  auto text = [&](const std::string& s, Cell::Kind kind) {
+    c.kind = kind;
+    c.len = std::uint32_t(s.size());
+    c.p = keepBytes(s.data(), s.size());
+  };
+  const bool intType = type == ftSmallint || type == ftInteger || type == ftWord || type == ftAutoInc;
+  const bool textType = type == ftString || type == ftFixedChar || type == ftWideString ||
+                        type == ftMemo || type == ftOraClob;
+  const bool dateType = type == ftDate || type == ftTime || type == ftDateTime;
+  const bool floatType = type == ftFloat || type == ftCurrency || type == ftBCD;
+  const bool blobType = type == ftBlob || type == ftOraBlob || type == ftBytes ||
+                        type == ftVarBytes || type == ftGraphic;
+  switch (v.type) {
+    case Type::Null: c.kind = Cell::Null; break;
+    case Type::Integer:
+      if (intType && v.i >= INT32_MIN && v.i <= INT32_MAX) c.kind = Cell::Int, c.i = v.i;
+      else if (intType || type == ftLargeint) c.kind = Cell::Int64, c.i = v.i;
+      else if (type == ftBoolean) c.kind = Cell::Bool, c.i = v.i != 0;
+      else if (textType) text(std::to_string(v.i), Cell::Text);
+      else if (dateType) c.kind = Cell::Date, c.d = double(v.i);
+      else c.kind = Cell::Double, c.d = double(v.i);
+      break;
+    case Type::Number:
+      if (intType) c.kind = Cell::Int, c.i = std::llround(v.d);
+      else if (type == ftLargeint) c.kind = Cell::Int64, c.i = std::llround(v.d);
+      else if (dateType) c.kind = Cell::Date, c.d = v.d;
+      else if (textType) text(v.asText(), Cell::Text);
+      else c.kind = Cell::Double, c.d = v.d;
+      break;
+    case Type::Date:
+      c.kind = floatType ? Cell::Double : Cell::Date;
+      c.d = v.d;
+      break;
+    case Type::Text:
+    case Type::Blob:
+      if (blobType) {
+        text(v.s, Cell::Blob);
+      } else if (floatType || intType) {
+        const Variant x = toVariant(v, type);  // a number kept as text
+        if (x.Type() == varDouble) c.kind = Cell::Double, c.d = x.RawDouble();
+        else text(v.s, Cell::Text);
+      } else {
+        text(v.s, Cell::Text);
+      }
+      break;
+  }
+  return c;
 }
 
 void TQuery::ExecSQL() {
