@@ -20,10 +20,28 @@ namespace {
 
 constexpr int kRows = 100000;
 
-// Rows fetched into memory, as a query holds them after opening.
+// Rows held in memory as a query holds them after fetching: loaded through the editing
+// calls and settled.
 class Rows : public TDataSet {
 public:
   Rows() { SetCachedUpdates(true); }
+  void Load() {
+    Open();
+    for (int i = 0; i < kRows; ++i) {
+      const Variant row[] = {Variant("0"),
+                             Variant(i + 1),
+                             Variant("1"),
+                             Variant(QStringLiteral("Fornecedor %1 Ltda").arg(i % 977)),
+                             Variant(i % 7 ? "Fechada" : "Cancelada"),
+                             Variant(45000.0 + i % 365),
+                             Variant(1000.0 + (i % 1000) * 0.37)};
+      Append();
+      for (int c = 0; c < 7; ++c) Fields()[c]->SetValue(row[c]);
+      Post();
+    }
+    CommitUpdates();
+    First();
+  }
 
 protected:
   void openCursor() override {
@@ -34,33 +52,6 @@ protected:
                    {QStringLiteral("DESC_SITUACAO"), ftString, 20},
                    {QStringLiteral("DATA_EMISSAO"), ftDateTime, 0},
                    {QStringLiteral("VALOR_TOTAL"), ftFloat, 0}});
-    reserve(*this, kRows);
-    for (int i = 0; i < kRows; ++i) {
-      Variant row[] = {Variant("0"),
-                       Variant(i + 1),
-                       Variant("1"),
-                       Variant(QStringLiteral("Fornecedor %1 Ltda").arg(i % 977)),
-                       Variant(i % 7 ? "Fechada" : "Cancelada"),
-                       Variant(45000.0 + i % 365),
-                       Variant(1000.0 + (i % 1000) * 0.37)};
-      put(*this, row);
-    }
-  }
-
-private:
-  template <class D>
-  static void reserve(D& ds, size_t n) {
-    if constexpr (requires { ds.reserveRows(n); }) ds.reserveRows(n);
-  }
-  // Rows are handed over filled or filled in place, whichever the dataset offers.
-  template <class D>
-  static void put(D& ds, Variant* row) {
-    if constexpr (requires { ds.appendRow(); }) {
-      Variant* cells = ds.appendRow();
-      for (int i = 0; i < 7; ++i) cells[i] = std::move(row[i]);
-    } else {
-      ds.appendRow(row);
-    }
   }
 };
 
@@ -76,7 +67,7 @@ struct Fixture {
   long rssBefore = residentKb("VmRSS:");
   std::unique_ptr<Rows> rows = [] {
     auto r = std::make_unique<Rows>();
-    r->Open();
+    r->Load();
     return r;
   }();
   long rssData = residentKb("VmRSS:");

@@ -225,3 +225,4 @@ private:
 
 // The toolkit grid's table view of the screens is the same grid.
 using TcxGridDBTableView = TDBGrid;
+using TcxGridDBBandedTableView = TDBGrid;

@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QDir>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QLabel>
@@ -33,6 +36,18 @@ QString buttonCaption(int result) {
   }
 }
 
+// "Excel XLSX (*.xlsx)|*.XLSX|..." → "Excel XLSX (*.xlsx);;..." (Qt shows the descriptions).
+QString qtFilter(const QString& filter) {
+  const QStringList parts = filter.split(u'|');
+  QStringList out;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    QString desc = parts[i];
+    if (!desc.contains(u'(')) desc += QStringLiteral(" (%1)").arg(QString(parts[i + 1]).replace(u';', u' '));
+    out << desc;
+  }
+  return out.join(QLatin1String(";;"));
+}
+
 // Shows real dialogs; without a screen to show them on (offscreen) the default answer is
 // taken and the box is written to stderr, so an unattended run never hangs.
 class DialogService : public IBoxService {
@@ -49,6 +64,16 @@ public:
       return answer;
     }
     QWidget* parent = QApplication::activeWindow();
+    if (box.kind == BoxKind::OpenFile || box.kind == BoxKind::SaveFile || box.kind == BoxKind::Folder) {
+      QString chosen;
+      if (box.kind == BoxKind::Folder) chosen = QFileDialog::getExistingDirectory(parent, box.caption, box.input);
+      else if (box.kind == BoxKind::SaveFile)
+        chosen = QFileDialog::getSaveFileName(parent, box.caption, box.input, qtFilter(box.filter));
+      else chosen = QFileDialog::getOpenFileName(parent, box.caption, box.input, qtFilter(box.filter));
+      answer.result = chosen.isEmpty() ? mrCancel : mrOk;
+      answer.input = chosen.isEmpty() ? box.input : chosen;
+      return answer;
+    }
     if (box.kind == BoxKind::Input) {
       bool ok = false;
       answer.input = QInputDialog::getText(parent, box.caption, box.text, QLineEdit::Normal, box.input, &ok);
@@ -164,4 +189,32 @@ bool InputQuery(const QString& caption, const QString& prompt, QString& value) {
 QString InputBox(const QString& caption, const QString& prompt, const QString& defaultValue) {
   QString value = defaultValue;
   return InputQuery(caption, prompt, value) ? value : defaultValue;
+}
+
+bool TOpenDialog::Execute() {
+  ui::Box box;
+  box.kind = saving() ? ui::BoxKind::SaveFile : ui::BoxKind::OpenFile;
+  box.caption = Title;
+  box.text = Title;
+  box.input = FileName.isEmpty() || InitialDir.isEmpty() ? FileName : QDir(InitialDir).filePath(FileName);
+  box.filter = Filter;
+  box.buttons = {mrOk, mrCancel};
+  const ui::BoxAnswer a = ui::BoxService().Show(box);
+  if (a.result != mrOk || a.input.isEmpty()) return false;
+  FileName = a.input;
+  if (!DefaultExt.isEmpty() && QFileInfo(FileName).suffix().isEmpty()) FileName += u'.' + DefaultExt;
+  return true;
+}
+
+bool SelectDirectory(const QString& caption, const QString& root, QString& directory) {
+  ui::Box box;
+  box.kind = ui::BoxKind::Folder;
+  box.caption = caption;
+  box.text = caption;
+  box.input = directory.isEmpty() ? root : directory;
+  box.buttons = {mrOk, mrCancel};
+  const ui::BoxAnswer a = ui::BoxService().Show(box);
+  if (a.result != mrOk || a.input.isEmpty()) return false;
+  directory = a.input;
+  return true;
 }

@@ -32,10 +32,37 @@ QString InputBox(const QString& caption, const QString& prompt, const QString& d
 // True with `value` replaced when the user confirms.
 bool InputQuery(const QString& caption, const QString& prompt, QString& value);
 
+class TComponent;
+
+// File dialogs. Execute asks through the box service (kind OpenFile/SaveFile, text = Title);
+// a chosen name without extension gets DefaultExt, as the platform's dialog gives it.
+class TOpenDialog {
+public:
+  QString Title;
+  QString FileName;
+  QString Filter;      // "Excel XLSX (*.xlsx)|*.XLSX|Excel XLS (*.xls)|*.XLS"
+  int FilterIndex = 1;
+  QString DefaultExt;  // without the dot
+  QString InitialDir;
+  virtual ~TOpenDialog() = default;
+  bool Execute();
+
+protected:
+  virtual bool saving() const { return false; }
+};
+
+class TSaveDialog : public TOpenDialog {
+protected:
+  bool saving() const override { return true; }
+};
+
+// Asks for a folder; true with `directory` replaced when the user confirms.
+bool SelectDirectory(const QString& caption, const QString& root, QString& directory);
+
 namespace ui {
 
 enum class BoxIcon { None, Warning, Error, Information, Question };
-enum class BoxKind { Message, Input };
+enum class BoxKind { Message, Input, OpenFile, SaveFile, Folder };
 
 // One box as shown: what the user sees, and the answers it offers.
 struct Box {
@@ -46,7 +73,8 @@ struct Box {
   // Modal results (mrOk, mrYes...) in the order the buttons appear.
   QList<int> buttons;
   int defaultButton = 0;  // index into buttons
-  QString input;          // an input box's initial text
+  QString input;          // an input box's initial text; a file dialog's initial name
+  QString filter;         // a file dialog's filter, in the platform's "Text|*.ext|..." form
 };
 
 struct BoxAnswer {

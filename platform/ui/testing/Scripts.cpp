@@ -62,7 +62,7 @@ BoxAnswer BoxScript::Show(const Box& box) {
       fail(QStringLiteral("caixa %1 não tem o botão %2").arg(describeBox(box), ModalResultName(e.answer)));
       answer.result = box.buttons.value(0, mrOk);
     }
-    answer.input = box.kind == BoxKind::Input ? e.input : QString();
+    answer.input = box.kind == BoxKind::Message ? QString() : e.input;
   } else {
     fail(expected_.empty() ? QStringLiteral("caixa inesperada %1").arg(describeBox(box))
                            : QStringLiteral("caixa inesperada %1; esperada %2").arg(describeBox(box), expected_.front().describe()));

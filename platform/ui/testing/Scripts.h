@@ -28,7 +28,8 @@ public:
   BoxScript& operator=(const BoxScript&) = delete;
 
   // The next box must show exactly `text` (or match `pattern`); it is answered with
-  // `answer` (mrYes, mrOk... which must be one of its buttons) and, for an input box, `input`.
+  // `answer` (mrYes, mrOk... which must be one of its buttons) and `input`: an input box's
+  // text or the name chosen in a file dialog.
   BoxScript& expectBox(const QString& text, int answer, const QString& input = {});
   BoxScript& expectBox(const QRegularExpression& pattern, int answer, const QString& input = {});
 

@@ -23,7 +23,7 @@ std::unique_ptr<TMemData> itemRows() {
                                     {"DATA_ENTRADA", ftDateTime}},
       std::vector<std::vector<Variant>>{{1, "Parafuso", 10.5, "1", Variant(EncodeDate(2024, 3, 15))},
                                         {2, "Porca", 2.0, "0", Null()}});
-  ds->Open();
+  ds->Load();
   return ds;
 }
 
@@ -165,7 +165,7 @@ TEST(DataControls, LookupComboWritesTheKeyOfTheChosenRow) {
   auto list = std::make_unique<TMemData>(
       std::vector<TMemData::Column>{{"ID", ftInteger}, {"DESCRICAO", ftString, 20}},
       std::vector<std::vector<Variant>>{{1, "Um"}, {2, "Dois"}, {3, "Três"}});
-  list->Open();
+  list->Load();
   TDataSource dsRows, dsList;
   dsRows.SetDataSet(rows.get());
   dsList.SetDataSet(list.get());

@@ -239,6 +239,25 @@ TEST(Boxes, AnUnexpectedBoxFailsTheTestAndGetsTheSafeAnswer) {
       "não tem o botão");
 }
 
+TEST(Boxes, FileDialogsAskThroughTheScriptAndAddTheDefaultExtension) {
+  ScriptedUi ui;
+  TSaveDialog save;
+  save.Title = QStringLiteral("Exportar dados do grid");
+  save.Filter = QStringLiteral("Excel XLSX (*.xlsx)|*.XLSX|Excel XLS (*.xls)|*.XLS");
+  save.DefaultExt = QStringLiteral("Null");
+  ui.expectBox(QStringLiteral("Exportar dados do grid"), mrOk, QStringLiteral("/tmp/relatorio"))
+      .expectBox(QStringLiteral("Exportar dados do grid"), mrOk, QStringLiteral("/tmp/notas.xlsx"))
+      .expectBox(QStringLiteral("Exportar dados do grid"), mrCancel);
+  ASSERT_TRUE(save.Execute());
+  EXPECT_EQ(save.FileName, QStringLiteral("/tmp/relatorio.Null"));  // typed without extension
+  ASSERT_TRUE(save.Execute());
+  EXPECT_EQ(save.FileName, QStringLiteral("/tmp/notas.xlsx"));
+  EXPECT_FALSE(save.Execute());
+  EXPECT_EQ(save.FileName, QStringLiteral("/tmp/notas.xlsx"));  // a cancel changes nothing
+  EXPECT_EQ(ui.boxes()[0].box.kind, ui::BoxKind::SaveFile);
+  EXPECT_EQ(ui.boxes()[0].box.filter, save.Filter);
+}
+
 // Modal forms.
 
 TEST(Modal, ScriptedStepClosesTheFormWithItsResult) {

@@ -32,7 +32,7 @@ struct GridTest : ::testing::Test {
                                                                   {"DESC_SITUACAO", ftString, 20},
                                                                   {"VALOR_TOTAL", ftFloat}},
                                     std::move(rows));
-    ds->Open();
+    ds->Load();
     source.SetDataSet(ds.get());
     grid = new TDBGrid(form.get());
     grid->SetParent(form.get());
