@@ -55,6 +55,8 @@ std::shared_ptr<sqlengine::Connection> openDatabase(const std::string& path, boo
     }
   } catch (const sqlengine::Error& e) {
     if (e.code() == kCannotOpen) throw;
+    if (e.text().find("file is not a database") != std::string::npos)
+      throw cannotOpen(path, "o arquivo não é um banco de dados");
     throw cannotOpen(path, e.text());
   }
   return c;

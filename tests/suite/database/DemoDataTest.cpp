@@ -1,0 +1,131 @@
+// The demo installation: deterministic, valid tax ids, a logo that images load.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "Support.h"
+#include "suite/database/Database.h"
+#include "suite/database/DemoData.h"
+
+namespace {
+
+using suite::database::DemoOptions;
+
+const char* const kDumps[] = {
+    "select * from tavro.config_tavro",
+    "select * from tavro.parameters order by name",
+    "select * from tavro_mat.estado order by uf",
+    "select * from tavro_fin.cidade order by id_cidade",
+    "select * from tavro_fis.empresa order by codigo_empresa",
+    "select * from tavro_ven.entidade order by id_entidade",
+    "select * from tavro_mat.fornecedor order by codigo_fornecedor",
+    "select * from tavro_fin.cliente order by codigo_cliente",
+    "select * from tavro_rh.funcionario order by codigo_funcionario",
+    "select * from tavro.permissao_form order by usuario, form",
+    "select * from tavro.usuario_empresa order by usuario, codigo_empresa",
+    "select * from tavro_fin.homologacao_boleto order by id_especie_cobranca, sequencial_conta_corrente",
+    "select * from tavro_fin.liberacao_vencimento_pagar order by numero_titulo",
+    "select * from tavro_mat.integracao_api order by id_integracao_api",
+    "select * from tavro_mat.integracao_recurso order by id_integracao_recurso",
+};
+
+std::vector<std::string> dump(const DemoOptions& options) {
+  auto db = suite::database::openDatabase(":memory:", true);
+  suite::database::fillDemo(*db, options);
+  std::vector<std::string> lines;
+  for (const char* sql : kDumps) {
+    lines.emplace_back(sql);
+    for (auto& row : suitedbtest::allRows(*db, sql)) lines.push_back(std::move(row));
+  }
+  return lines;
+}
+
+TEST(DemoData, SameOptionsGiveTheSameRows) {
+  const auto first = dump({});
+  EXPECT_EQ(first, dump({}));
+  EXPECT_NE(first, dump({1, 99})) << "the seed drives the generated values";
+}
+
+TEST(DemoData, ScaleMultipliesThePartners) {
+  for (int scale : {1, 3}) {
+    auto db = suite::database::openDatabase(":memory:", true);
+    suite::database::fillDemo(*db, {scale, 7301});
+    const std::string n = std::to_string(12 * scale);
+    EXPECT_EQ(suitedbtest::firstRow(*db, "select count(*) from tavro_mat.fornecedor"), std::vector<std::string>{n});
+    EXPECT_EQ(suitedbtest::firstRow(*db, "select count(*) from tavro_fin.cliente"), std::vector<std::string>{n});
+    EXPECT_EQ(suitedbtest::firstRow(*db, "select count(*), count(distinct cpf_cnpj) from tavro_ven.entidade"),
+              suitedbtest::firstRow(*db, "select count(*), count(*) from tavro_ven.entidade"));
+  }
+}
+
+TEST(DemoData, EveryTaxIdHasValidCheckDigits) {
+  auto db = suite::database::openDatabase(":memory:", true);
+  suite::database::fillDemo(*db, {2, 7301});
+  const char* const queries[] = {
+      "select cpf_cnpj, tipo_entidade from tavro_ven.entidade",
+      "select cgc, 'J' from tavro_fis.empresa",
+      "select cgc, 'J' from tavro_fin.cliente",
+      "select cgc, decode(length(cgc), 18, 'J', 'F') from tavro_mat.fornecedor",
+  };
+  int checked = 0;
+  for (const char* sql : queries) {
+    auto cur = db->query(sql);
+    while (cur->next()) {
+      const std::string id = cur->value(0).asText();
+      const bool company = cur->value(1).asText() == "J";
+      EXPECT_TRUE(company ? suite::database::validCnpj(id) : suite::database::validCpf(id)) << sql << ": " << id;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 90);
+}
+
+TEST(DemoData, AllStatesWithTheirRegions) {
+  auto db = suitedbtest::demoDatabase();
+  EXPECT_EQ(suitedbtest::allRows(*db, "select codigo_regiao_uf, count(*) from tavro_mat.estado "
+                                      "group by codigo_regiao_uf order by 1"),
+            (std::vector<std::string>{"1|7", "2|9", "3|4", "4|3", "5|4"}));
+}
+
+TEST(DemoData, CompanyLogosAreImages) {
+  auto db = suitedbtest::demoDatabase();
+  auto cur = db->query("select codigo_empresa, logotipo from tavro_fis.empresa order by 1");
+  int companies = 0;
+  while (cur->next()) {
+    const std::string& png = cur->value(1).s;
+    QImage image;
+    ASSERT_TRUE(image.loadFromData(reinterpret_cast<const uchar*>(png.data()), static_cast<int>(png.size()), "PNG"))
+        << "company " << cur->value(0).asText();
+    EXPECT_EQ(image.size(), QSize(96, 48));
+    ++companies;
+  }
+  EXPECT_EQ(companies, 3);
+}
+
+TEST(DemoData, LargeLogoSpansSeveralStoredBlocks) {
+  const std::string png = suite::database::demoLogoPng(400, 200, 0x112233, 0xFFEEDD);
+  QImage image;
+  ASSERT_TRUE(image.loadFromData(reinterpret_cast<const uchar*>(png.data()), static_cast<int>(png.size()), "PNG"));
+  EXPECT_EQ(image.pixel(0, 0), qRgb(0xFF, 0xEE, 0xDD));      // border
+  EXPECT_EQ(image.pixel(200, 195), qRgb(0x11, 0x22, 0x33));  // background under the bars
+}
+
+struct TaxIdCase {
+  const char* id;
+  bool valid;
+};
+
+TEST(TaxIds, CheckDigits) {
+  const TaxIdCase cnpjs[] = {{"11.222.333/0001-81", true}, {"11222333000181", true}, {"11.222.333/0001-82", false},
+                             {"00.000.000/0000-00", false}, {"1122233300018", false}, {"", false}};
+  for (const auto& c : cnpjs) EXPECT_EQ(suite::database::validCnpj(c.id), c.valid) << c.id;
+  const TaxIdCase cpfs[] = {{"529.982.247-25", true}, {"52998224725", true}, {"529.982.247-24", false},
+                            {"111.111.111-11", false}, {"5299822472", false}};
+  for (const auto& c : cpfs) EXPECT_EQ(suite::database::validCpf(c.id), c.valid) << c.id;
+  EXPECT_EQ(suite::database::cnpjWithCheckDigits("112223330001"), "11222333000181");
+  EXPECT_EQ(suite::database::cpfWithCheckDigits("529982247"), "52998224725");
+  EXPECT_EQ(suite::database::formatCnpj("11222333000181"), "11.222.333/0001-81");
+  EXPECT_EQ(suite::database::formatCpf("52998224725"), "529.982.247-25");
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+// Stand-ins of the suite's stored programs as the module calls them.
+#include <gtest/gtest.h>
+
+#include "Support.h"
+#include "suite/database/Programs.h"
+
+namespace {
+
+using sqlengine::Binds;
+using sqlengine::Value;
+
+struct MessageCase {
+  const char* text;
+  const char* expected;  // nullptr: no message of the package
+};
+
+const MessageCase kMessages[] = {
+    {"ORA-20001: Nota não encontrada", "Nota não encontrada"},
+    {"ORA-20999: Linha um\nlinha dois\nORA-06512: at line 3", "Linha um\nlinha dois"},
+    {"Erro ao gravar: ORA-20010: Título já liberado.\nORA-06512: at \"TAVRO_FIN.PKG\", line 1", "Título já liberado."},
+    {"ORA-00001: unique constraint (TAVRO.PK_EMPRESA) violated", "Registro já cadastrado: chave duplicada."},
+    {"ORA-02292: integrity constraint (X) violated - child record found",
+     "Registro possui dependentes e não pode ser excluído."},
+    {"ORA-00942: table or view does not exist", nullptr},
+    {"ORA-20001:", nullptr},
+    {"ORA-2000: curto demais", nullptr},
+    {"Falha de comunicação", nullptr},
+    {"", nullptr},
+};
+
+class UserMessage : public ::testing::TestWithParam<MessageCase> {};
+
+TEST_P(UserMessage, FromOracleText) {
+  const auto got = suite::database::userMessage(GetParam().text);
+  if (GetParam().expected)
+    EXPECT_EQ(got.value_or("<nada>"), GetParam().expected);
+  else
+    EXPECT_FALSE(got.has_value()) << *got;
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, UserMessage, ::testing::ValuesIn(kMessages));
+
+class ProgramsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { db = suitedbtest::demoDatabase(); }
+  std::vector<std::string> row(const std::string& sql, const Binds& b = {}) {
+    return suitedbtest::firstRow(*db, sql, b);
+  }
+  std::shared_ptr<sqlengine::Connection> db;
+};
+
+const char* const kRights =
+    "SELECT NVL(tavro.pkg_tavro.get_NO_INSERT,0) NO_INSERT, NVL(tavro.pkg_tavro.get_NO_UPDATE,0) NO_UPDATE, "
+    "NVL(tavro.pkg_tavro.get_NO_DELETE,0) NO_DELETE from DUAL";
+
+// The demo refuses deletes of payable titles to JOLIVEIRA only.
+TEST_F(ProgramsTest, ScreenRightsFollowUserAndCurrentForm) {
+  struct Case {
+    const char* user;
+    const char* form;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"JOLIVEIRA", "F_Titulo_Pagar", {"0", "0", "1"}},
+      {"JOLIVEIRA", "F_NotasEntrada", {"0", "0", "0"}},
+      {"TAVRO", "F_Titulo_Pagar", {"0", "0", "0"}},
+      {"JOLIVEIRA", nullptr, {"0", "0", "0"}},
+  };
+  for (const Case& c : cases) {
+    db->session().user = c.user;
+    Binds b;
+    b.set("f", c.form ? Value::text(c.form) : Value::null());
+    db->execute("BEGIN TAVRO.PKG_TAVRO.SET_FORM(:f); END;", b);
+    EXPECT_EQ(row(kRights), c.expected) << c.user << " " << (c.form ? c.form : "-");
+  }
+  // A user set by SET_USUARIO answers for the session.
+  db->session().user = "TAVRO";
+  db->execute("BEGIN TAVRO.PKG_TAVRO.SET_FORM('F_TITULO_PAGAR'); TAVRO.PKG_TAVRO.SET_USUARIO('joliveira'); END;");
+  EXPECT_EQ(row(kRights), (std::vector<std::string>{"0", "0", "1"}));
+}
+
+TEST_F(ProgramsTest, CompanyPermission) {
+  const std::string sql = "select tavro.permissao_empresa(:e) p from dual";
+  struct Case {
+    const char* user;
+    double company;
+    const char* expected;
+  };
+  const Case cases[] = {{"TAVRO", 1, "1"}, {"TAVRO", 3, "1"}, {"TAVRO", 9, "0"},
+                        {"JOLIVEIRA", 2, "1"}, {"JOLIVEIRA", 1, "0"}};
+  for (const Case& c : cases) {
+    db->session().user = c.user;
+    Binds b;
+    b.set("e", Value::number(c.company));
+    EXPECT_EQ(row(sql, b), std::vector<std::string>{c.expected}) << c.user << " " << c.company;
+  }
+  db->session().user = "JOLIVEIRA";
+  EXPECT_EQ(suitedbtest::allRows(*db, "select codigo_empresa from tavro.empresas_permitidas"),
+            std::vector<std::string>{"2"});
+}
+
+TEST_F(ProgramsTest, CompanyOfTheSession) {
+  EXPECT_EQ(row("select TAVRO.PKG_TAVRO.Get_Empresa EMPRESA from dual"), std::vector<std::string>{"NULL"});
+  for (const Value& v : {Value::number(2), Value::text("3"), Value::integer(1)}) {
+    Binds b;
+    b.set("empresa", v);
+    db->execute("BEGIN TAVRO.PKG_TAVRO.SET_EMPRESA(:empresa); END;", b);
+    EXPECT_EQ(row("select TAVRO.PKG_TAVRO.Get_Empresa EMPRESA from dual"), std::vector<std::string>{v.asText()});
+    ASSERT_TRUE(db->session().company.has_value());
+    EXPECT_EQ(db->session().company->type, sqlengine::Type::Integer);
+  }
+}
+
+TEST_F(ProgramsTest, NlsParametersAreBrazilian) {
+  db->execute("alter session set nls_date_format = 'YYYY-MM-DD'");
+  db->execute("alter session set nls_numeric_characters = '.,'");
+  db->execute("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
+  EXPECT_EQ(db->session().nls.dateFormat, "DD/MM/YYYY");
+  EXPECT_EQ(db->session().nls.numericCharacters, ",.");
+  EXPECT_EQ(row("select to_char(to_date('05/02/2026'), 'DD/MM/YYYY') d, to_number('1,5') n from dual"),
+            (std::vector<std::string>{"05/02/2026", "1.5"}));
+}
+
+TEST_F(ProgramsTest, ErrorDialogTextFallsBackToTheTechnicalText) {
+  Binds b;
+  b.set("1", Value::text("ORA-00942: table or view does not exist"));
+  EXPECT_EQ(row("select tavro.pkg_erro.mensagem_erro(:1) mensagem from dual", b),
+            std::vector<std::string>{"ORA-00942: table or view does not exist"});
+  b.set("1", Value::text("ORA-20002: Fornecedor bloqueado\nORA-06512: at line 1"));
+  EXPECT_EQ(row("select tavro.pkg_erro.mensagem_erro(:1) mensagem from dual", b),
+            std::vector<std::string>{"Fornecedor bloqueado"});
+}
+
+}  // namespace
