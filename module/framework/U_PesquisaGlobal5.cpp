@@ -1,5 +1,94 @@
 #include "module/framework/U_PesquisaGlobal5.h"
 
+#include "platform/data/DBTables.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/DBGrids.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/StdCtrls.h"
+
 TF_PesquisaGlobal5* F_PesquisaGlobal5 = nullptr;
 
-TF_PesquisaGlobal5::TF_PesquisaGlobal5(TComponent* AOwner) : TForm(AOwner) { DoCreate(); }
+namespace {
+bool EhRowid(const QString& nome) { return nome.compare(QLatin1String("ROWID"), Qt::CaseInsensitive) == 0; }
+}  // namespace
+
+TF_PesquisaGlobal5::TF_PesquisaGlobal5(TComponent* AOwner)
+    : TPesquisaSql(AOwner, QStringLiteral("F_PesquisaGlobal5"),
+                   {QStringLiteral("Iniciado"), QStringLiteral("Finalizado"), QStringLiteral("Contendo"),
+                    QStringLiteral("="), QStringLiteral("<"), QStringLiteral("<="), QStringLiteral(">"),
+                    QStringLiteral(">="), QStringLiteral("<>")},
+                   true) {
+  B_Localiza = botaoPesquisa_;
+  DBGrid1->OnTitleClick = [this](TColumn* Column) { DBGrid1TitleClick(Column); };
+  OnShow = [this](TObject* s) { FormShow(s); };
+  DoCreate();
+}
+
+// Opens the query with the ROWID column hidden from the grid.
+void TF_PesquisaGlobal5::abre() {
+  Query->Open();
+  for (int i = 0; i < Query->FieldCount(); ++i)
+    if (TField* f = Query->Fields()[i]; EhRowid(f->FieldName())) {
+      f->SetVisible(false);
+      if (TColumn* c = DBGrid1->Columns()->ByFieldName(f->FieldName())) c->SetVisible(false);
+    }
+}
+
+Variant TF_PesquisaGlobal5::Open(const QString& SQL, int ResultField, int DefaultField, int DefaultOperator,
+                                 pgStyle Style, const QString& OrderField) {
+  struct Fecha {
+    TQuery& q;
+    ~Fecha() { q.Close(); }
+  } fecha{*Query};
+  Query->Close();
+  TStringList& sql = Query->SQL();
+  sql.Clear();
+  sql.Add(QStringLiteral("SELECT * FROM ("));
+  pesquisa::AdicionaLinhas(sql, SQL);
+  sql.Add(QStringLiteral(")"));
+  sql.Add(pesquisa::MarcadorWhere);
+  sql.Add(pesquisa::MarcadorOrderBy);
+  if (!OrderField.trimmed().isEmpty()) sql.Add(QLatin1String("ORDER BY ") + pesquisa::Identificador(OrderField.trimmed()));
+  abre();
+
+  painelVisivel_ = Style == pgWordSearch;
+  Panel1->SetVisible(painelVisivel_);
+  Pesquisar1->SetEnabled(painelVisivel_);
+  if (painelVisivel_) {
+    PreencheCampos();
+    SelecionaItem(ComboBox1, DefaultField);
+    SelecionaItem(ComboBox2, DefaultOperator);
+    // DefaultField counts ROWID; the list then loses it.
+    const QString escolhido = ComboBox1->Text();
+    for (int i = ComboBox1->Items()->Count() - 1; i >= 0; --i)
+      if (EhRowid(ComboBox1->Items()->Strings(i))) ComboBox1->Items()->Delete(i);
+    const int indice = ComboBox1->Items()->IndexOf(escolhido);
+    ComboBox1->SetItemIndex(EhRowid(escolhido) || indice < 0 ? (ComboBox1->Items()->Count() ? 0 : -1) : indice);
+  }
+  if (ShowModal() != mrOk) return Null();
+  return ValorColuna(ResultField);
+}
+
+void TF_PesquisaGlobal5::FormShow(TObject*) {
+  if (painelVisivel_) Word_Search->SetFocus();
+  else DBGrid1->SetFocus();
+}
+
+void TF_PesquisaGlobal5::B_LocalizaClick(TObject*) {
+  pesquisa::Ampulheta ampulheta;
+  Query->Close();
+  pesquisa::TrocaCondicao(Query->SQL(), LinhaWhereEscolhida());
+  abre();
+  const int linhas = Query->RecordCount();
+  if (linhas == 1) SetModalResult(mrOk);
+  else if (linhas > 1) Query->First();
+}
+
+void TF_PesquisaGlobal5::DBGrid1TitleClick(TColumn* Column) {
+  if (!Column || Column->FieldName().isEmpty()) return;
+  pesquisa::Ampulheta ampulheta;
+  Query->Close();
+  pesquisa::TrocaOrdem(Query->SQL(), Column->FieldName());
+  abre();
+}

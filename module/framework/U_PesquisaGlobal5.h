@@ -1,11 +1,29 @@
 #pragma once
-// Search dialog over the grid toolkit's grid.
-#include "platform/ui/Forms.h"
+// Search dialog with an order field, ROWID columns kept out of sight and a search that
+// confirms by itself when it finds one row.
+#include "module/framework/U_PesquisaGlobal.h"
 
-class TF_PesquisaGlobal5 : public TForm {
+class TF_PesquisaGlobal5 : public TPesquisaSql {
 public:
   explicit TF_PesquisaGlobal5(TComponent* AOwner = nullptr);
   QString ClassName() const override { return QStringLiteral("TF_PesquisaGlobal5"); }
+
+  // As TF_PesquisaGlobal2::Open, ordered by OrderField when it is not empty.
+  Variant Open(const QString& SQL, int ResultField, int DefaultField, int DefaultOperator, pgStyle Style,
+               const QString& OrderField = QString());
+
+  TSpeedButton* B_Localiza = nullptr;
+
+  void B_LocalizaClick(TObject* Sender);
+  void DBGrid1TitleClick(TColumn* Column);
+  void FormShow(TObject* Sender);
+
+protected:
+  void Pesquisa() override { B_LocalizaClick(this); }
+
+private:
+  void abre();
+  bool painelVisivel_ = false;
 };
 
 extern TF_PesquisaGlobal5* F_PesquisaGlobal5;
