@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QTableView>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <optional>
@@ -42,6 +43,12 @@ public:
     switch (role) {
       case Qt::DisplayRole:
         return c->CheckBox() ? QVariant() : QVariant(grid->CellText(recNo, col));
+      case Qt::EditRole: {
+        TField* f = c->Field();
+        if (!f) return QString();
+        TDataSet::RecordView view(*ds, recNo);
+        return view.Valid() ? f->Text() : QString();
+      }
       case Qt::CheckStateRole: {
         if (!c->CheckBox()) return {};
         TField* f = c->Field();
@@ -79,7 +86,21 @@ public:
   }
 
   Qt::ItemFlags flags(const QModelIndex& index) const override {
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    if (!index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (size_t(index.column()) < columns.size() && grid->CanEditColumn(columns[size_t(index.column())]))
+      f |= Qt::ItemIsEditable;
+    return f;
+  }
+
+  // The cell editor writes the field of the current row, as the platform's in-place editor.
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+    if (role != Qt::EditRole || size_t(index.column()) >= columns.size()) return false;
+    bool ok = false;
+    Application->Guard([&] {
+      ok = grid->WriteCell(index.row() + 1, columns[size_t(index.column())], value.toString());
+    });
+    return ok;
   }
 
   void reset(int newRows) {
@@ -106,6 +127,22 @@ public:
 };
 
 namespace {
+// Cell editors take the grid's keys, so the form's key handlers see them as the grid's.
+class CellDelegate : public QStyledItemDelegate {
+public:
+  explicit CellDelegate(TDBGrid* g, QObject* parent) : QStyledItemDelegate(parent), grid(g) {}
+  TDBGrid* grid;
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (editor) registerWidget(editor, grid);
+    return editor;
+  }
+  void destroyEditor(QWidget* editor, const QModelIndex& index) const override {
+    unregisterWidget(editor);
+    QStyledItemDelegate::destroyEditor(editor, index);
+  }
+};
+
 // Footer strip under the rows, cell by cell under the header sections.
 class FooterStrip : public QWidget {
 public:
@@ -343,7 +380,9 @@ TDBGrid::TDBGrid(TComponent* AOwner) : TWinControl(AOwner, make<QWidget>(), clWi
   d_->model->setParent(d_->view);
   d_->view->setModel(d_->model);
   d_->view->setSelectionMode(QAbstractItemView::NoSelection);
-  d_->view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  d_->view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                            QAbstractItemView::AnyKeyPressed);
+  d_->view->setItemDelegate(new CellDelegate(this, d_->view));
   d_->view->setTabKeyNavigation(false);
   d_->view->setFocusPolicy(Qt::StrongFocus);
   d_->view->verticalHeader()->setDefaultSectionSize(18);
@@ -527,6 +566,26 @@ TCellLook TDBGrid::CellLook(int recNo, int column, bool selected) {
     if (view.Valid()) Application->Guard([&] { OnGetCellColor(this, c, selected, look); });
   }
   return look;
+}
+
+bool TDBGrid::CanEditColumn(int column) const {
+  if (column < 0 || column >= columns_.Count()) return false;
+  TColumn* c = columns_.Items(column);
+  TField* f = c->Field();
+  TDataSet* ds = DataSet();
+  return (options_ & dgEditing) && !readOnly_ && !c->ReadOnly() && !c->CheckBox() && f && !f->ReadOnly() &&
+         !f->Calculated() && ds && ds->CanModify();
+}
+
+bool TDBGrid::WriteCell(int recNo, int column, const QString& text) {
+  TDataSet* ds = DataSet();
+  if (!ds || !CanEditColumn(column)) return false;
+  if (ds->RecNo() != recNo) ds->SetRecNo(recNo);
+  TField* f = columns_.Items(column)->Field();
+  if (f->Text() == text && ds->State() == dsBrowse) return true;  // nothing typed
+  if (ds->State() == dsBrowse) ds->Edit();
+  f->SetText(text);
+  return true;
 }
 
 void TDBGrid::ToggleCheck(int column) {

@@ -185,6 +185,10 @@ public:
   void ExportRows(const std::function<void(const QStringList& cells)>& row);
   // Ticks or unticks the check column's cell of the current row, as a click on it does.
   void ToggleCheck(int column);
+  // Cells are edited in place when the grid has dgEditing and neither the grid, the column
+  // nor the field is read-only; the text goes into the field of that row (put in edit).
+  bool CanEditColumn(int column) const;
+  bool WriteCell(int recNo, int column, const QString& text);
   // Redraws after changes the dataset did not announce.
   void Invalidate();
   QWidget* FocusWidget() const override;

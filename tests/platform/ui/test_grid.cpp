@@ -7,7 +7,9 @@
 #include "platform/ui/testing/BoxScript.h"
 #include "platform/ui/testing/UiTest.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QTableView>
 #include <gtest/gtest.h>
 #include <memory>
@@ -163,6 +165,27 @@ TEST_F(GridTest, CellColoursComeFromTheRowBeingDrawn) {
   EXPECT_EQ(m->data(m->index(3, 2), Qt::BackgroundRole).value<QColor>().rgb() & 0xFFFFFF, 0x0A246Au);
   EXPECT_EQ(m->data(m->index(1, 2), Qt::ForegroundRole).value<QColor>().rgb() & 0xFFFFFF, 0xFF0000u);
   EXPECT_EQ(ds->RecNo(), 4);
+}
+
+TEST_F(GridTest, CellsAreEditedInPlaceAndTheRowPostsOnLeaving) {
+  grid->Columns()->Items(1)->SetReadOnly(true);
+  QTableView* v = view();
+  clickCell(1, 3);
+  v->edit(v->currentIndex());
+  auto* editor = v->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  QTest::keyClicks(editor, QStringLiteral("250,5"));
+  QTest::keyClick(editor, Qt::Key_Return);
+  QApplication::processEvents();  // the view commits the editor once the key is handled
+  EXPECT_EQ(ds->State(), dsEdit);
+  EXPECT_DOUBLE_EQ(ds->FieldByName(QStringLiteral("VALOR_TOTAL"))->AsFloat(), 250.5);
+  clickCell(3, 3);  // another row: the edited one is posted
+  EXPECT_EQ(ds->State(), dsBrowse);
+  EXPECT_EQ(grid->CellText(2, 3), QStringLiteral("250,5"));
+  EXPECT_FALSE(v->model()->flags(v->model()->index(0, 1)) & Qt::ItemIsEditable);  // read-only column
+  grid->SetOptions(grid->Options() & ~dgEditing);
+  EXPECT_FALSE(v->model()->flags(v->model()->index(0, 3)) & Qt::ItemIsEditable);
 }
 
 TEST_F(GridTest, ExportGivesTitlesThenDisplayTexts) {
