@@ -1,7 +1,7 @@
 // Opening and walking a 100 000-row, 20-column query through TQuery against walking the same
 // rows with the engine's cursor; and the memory the query's rows take against the rows held
-// as the cursor hands them out. Prints the median time ratio (limit 1.5) and the memory
-// ratio (limit 2).
+// as the cursor hands them out. Prints the median time ratio (limit 1.5; every field of every
+// row is read as a Variant) and the memory ratio (limit 2).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -94,8 +94,31 @@ void QueryOpenAndWalk(benchmark::State& state) {
   }
 }
 
+// The same opening, reading only two fields a row, as a screen's totalling loop does.
+void QueryOpenAndWalkTwoFields(benchmark::State& state) {
+  database();
+  TQuery q;
+  q.SetDatabaseName("Data_Base");
+  q.SQL().Add(kSelect);
+  for (auto _ : state) {
+    q.Open();
+    TField* valor = q.FieldByName("VALOR_1");
+    TField* texto = q.FieldByName("TEXTO_1");
+    double total = 0;
+    size_t chars = 0;
+    for (q.First(); !q.Eof(); q.Next()) {
+      total += valor->AsFloat();
+      chars += size_t(texto->AsString().size());
+    }
+    benchmark::DoNotOptimize(total);
+    benchmark::DoNotOptimize(chars);
+    q.Close();
+  }
+}
+
 BENCHMARK(CursorWalk)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(QueryOpenAndWalk)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(QueryOpenAndWalkTwoFields)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5)->ReportAggregatesOnly(true);
 
 class MedianReporter : public benchmark::ConsoleReporter {
  public:
@@ -155,9 +178,13 @@ int main(int argc, char** argv) {
   conn();
   MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto x = reporter.medians.find("QueryOpenAndWalk"), y = reporter.medians.find("CursorWalk");
-  if (x != reporter.medians.end() && y != reporter.medians.end() && y->second > 0)
-    std::printf("QueryOpenAndWalk / CursorWalk = %.3f (limit 1.5)\n", x->second / y->second);
+  auto ratio = [&](const char* a, const char* b, const char* note) {
+    auto x = reporter.medians.find(a), y = reporter.medians.find(b);
+    if (x != reporter.medians.end() && y != reporter.medians.end() && y->second > 0)
+      std::printf("%s / %s = %.3f%s\n", a, b, x->second / y->second, note);
+  };
+  ratio("QueryOpenAndWalk", "CursorWalk", " (limit 1.5)");
+  ratio("QueryOpenAndWalkTwoFields", "CursorWalk", "");
   memory();
   benchmark::Shutdown();
   return 0;

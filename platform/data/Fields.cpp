@@ -35,7 +35,7 @@ Variant TField::ref() const { return dataSet_->valueOf(*this); }
 
 Variant TField::Value() const {
   Variant v = ref();
-  if (v.IsEmpty()) return Null();
+  if (v.IsEmpty()) v = Null();
   return v;
 }
 

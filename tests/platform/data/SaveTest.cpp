@@ -310,6 +310,51 @@ TEST_F(SaveTest, ARollbackAfterTheChangeWasSettledBringsItBack) {
   EXPECT_FALSE(items->UpdatesPending());
 }
 
+TEST_F(SaveTest, EachKindOfSettledChangeComesBackAfterARollback) {
+  struct Case {
+    const char* name;
+    std::function<void(TQuery&)> change;
+    TUpdateStatus status;
+    const char* countAfterRetry;
+  } cases[] = {
+      {"modify", [](TQuery& q) { q.Edit(); q.FieldByName("NOME")->SetAsString("novo"); q.Post(); },
+       usModified, "3"},
+      {"insert", [](TQuery& q) {
+         q.Append();
+         q.FieldByName("SEQ")->SetAsInteger(4);
+         q.FieldByName("NOME")->SetAsString("quatro");
+         q.Post();
+       }, usInserted, "4"},
+      {"delete", [](TQuery& q) { q.Delete(); }, usDeleted, "2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    items->Close();
+    items->Open();
+    db->StartTransaction();
+    c.change(*items);
+    const TBookmark changed = c.status == usDeleted ? TBookmark(0) : items->Bookmark();
+    items->ApplyUpdates();
+    items->CommitUpdates();
+    EXPECT_FALSE(items->UpdatesPending());
+    db->Rollback();
+    EXPECT_TRUE(items->UpdatesPending());
+    EXPECT_EQ(items->RecordCount(), c.status == usDeleted ? 2 : c.status == usInserted ? 4 : 3);
+    if (c.status != usDeleted) {
+      items->GotoBookmark(changed);
+      EXPECT_EQ(items->UpdateStatus(), c.status);
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ITEM"), "3");
+    EXPECT_EQ(itemRow(1), "um/10/1");
+    items->ApplyUpdates();  // the retry writes it again, now for good
+    items->CommitUpdates();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ITEM"), c.countAfterRetry);
+    exec("DELETE FROM ITEM WHERE SEQ = 4");
+    exec("DELETE FROM ITEM WHERE SEQ = 1");
+    exec("INSERT INTO ITEM VALUES (1, 10, 'um', 10, 1, 'obs um')");
+  }
+}
+
 TEST_F(SaveTest, AfterPostCanReopenTheDataSet) {
   items->AfterPost = [&](TDataSet* ds) {
     auto& q = static_cast<TQuery&>(*ds);
