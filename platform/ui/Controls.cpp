@@ -417,7 +417,8 @@ void TControl::SetCaption(const QString& caption) {
 
 void TControl::SetHint(const QString& hint) {
   hint_ = hint;
-  if (QWidget* w = Widget()) w->setToolTip(showHint_ ? hint : QString());
+  // Shown on hover whatever ShowHint says: the screens set hints to be read.
+  if (QWidget* w = Widget()) w->setToolTip(hint);
 }
 
 void TControl::SetShowHint(bool v) {

@@ -75,6 +75,11 @@ void TForm::SetMenu(TMainMenu* menu) {
   if (menu) FreeNotification(menu);
 }
 
+void TForm::Notification(TComponent* component, TOperation op) {
+  if (op == opRemove && component == menu_) menu_ = nullptr;
+  TWinControl::Notification(component, op);
+}
+
 int TForm::ClientWidth() const { return Width(); }
 int TForm::ClientHeight() const { return Height(); }
 void TForm::SetClientWidth(int v) { SetWidth(v); }

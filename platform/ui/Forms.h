@@ -90,6 +90,9 @@ public:
   void HandleQtActivation(bool active);
   void HandleQtCloseRequest();
 
+protected:
+  void Notification(TComponent* component, TOperation op) override;
+
 private:
   friend class TWinControl;
   friend class TControl;
