@@ -332,6 +332,7 @@ class Parser {
       s->at = here();
     }
     const Token* t = tok();
+    if (!t) fail("a statement");
     if (t->kind == TokenKind::Bind) {
       s->kind = Stmt::Kind::Assign;
       s->target.kind = Target::Kind::Bind;
@@ -703,6 +704,11 @@ class Parser {
     Ref r;
     if (refAt(k, r)) {
       if (k == e) {
+        if (condition && r.kind == Ref::Kind::Var) {
+          auto kind = unit_->slotTypes[r.slot].kind;
+          if (kind != VarType::Kind::Boolean && kind != VarType::Kind::Any)
+            failAt(positionOf(first.offset), "PLS-00382", "expression is of wrong type");
+        }
         x->kind = Expr::Kind::Ref;
         x->ref = std::move(r);
         return x;

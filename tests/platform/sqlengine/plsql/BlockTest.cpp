@@ -281,6 +281,10 @@ TEST_F(BlockTest, MalformedBlocksAreSyntaxErrorsAndChangeNothing) {
        "line 1, column 46: PLS-00367: a RAISE statement with no exception name must be inside an exception handler"},
       {"positional after named", "BEGIN INSERT INTO tavro.pl_log VALUES ('a'); pkg_pl_teste.divide(p_dividendo => 1, 2); END;",
        6550, "line 1, column 84: PLS-00312: a positional parameter association may not follow a named association"},
+      {"label at the end", "BEGIN INSERT INTO tavro.pl_log VALUES ('a'); <<fim>>", 6550,
+       "line 1, column 53: PLS-00103: Encountered the symbol \"end-of-file\" when expecting one of the following: a statement"},
+      {"number as a condition", "DECLARE n NUMBER := 1; BEGIN WHILE n LOOP NULL; END LOOP; END;", 6550,
+       "line 1, column 36: PLS-00382: expression is of wrong type"},
       {"undeclared variable", "BEGIN INSERT INTO tavro.pl_log VALUES ('a'); v := 1; END;", 6550,
        "line 1, column 46: PLS-00201: identifier 'V' must be declared"},
   };
