@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -542,11 +543,20 @@ class TDataSet {
     Cell* add(const std::vector<Variant>& values);
     void release(Cell* row) { free_.push_back(row); }
     void clear();
-    const char* keep(const char* bytes, size_t n);  // a copy that lives as long as the store
+    // A copy that lives as long as the store.
+    const char* keep(const char* bytes, size_t n) {
+      if (n == 0 || n > textLeft_) return keepSlow(bytes, n);
+      char* p = textNext_;
+      std::memcpy(p, bytes, n);
+      textNext_ += n;
+      textLeft_ -= n;
+      return p;
+    }
     Cell cell(const Variant& v);
     Variant value(const Cell& c) const;
     std::vector<Cell*> rows;     // the rows in order
    private:
+    const char* keepSlow(const char* bytes, size_t n);
     int columns_ = 0;
     std::vector<std::unique_ptr<std::byte[]>> blocks_;
     Cell* next_ = nullptr;

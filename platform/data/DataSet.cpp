@@ -168,7 +168,7 @@ void TDataSet::RowStore::clear() {
   textLeft_ = 0;
 }
 
-const char* TDataSet::RowStore::keep(const char* bytes, size_t n) {
+const char* TDataSet::RowStore::keepSlow(const char* bytes, size_t n) {
   if (n == 0) return nullptr;
   if (n > 4096) {
     text_.emplace_back(new char[n]);

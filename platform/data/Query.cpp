@@ -205,8 +205,25 @@ void TQuery::openCursor() {
       Cell* row = appendRow();
       for (size_t i = 0; i < n; ++i) {
         const sqlengine::Value& v = cursor->value(i);
-        if (types[i] == ftUnknown && seen[i] == sqlengine::Type::Null) seen[i] = v.type;
-        row[i] = cellOf(v, types[i]);
+        Cell& c = row[i];
+        // The usual kinds first; cellOf has every other combination.
+        if (v.type == sqlengine::Type::Null) {
+          c.kind = Cell::Null;
+          c.i = 0;
+        } else if (v.type == sqlengine::Type::Number && types[i] == ftFloat) {
+          c.kind = Cell::Double;
+          c.d = v.d;
+        } else if (v.type == sqlengine::Type::Date && types[i] == ftDateTime) {
+          c.kind = Cell::Date;
+          c.d = v.d;
+        } else if (v.type == sqlengine::Type::Text && types[i] == ftString) {
+          c.kind = Cell::Text;
+          c.len = std::uint32_t(v.s.size());
+          c.p = keepBytes(v.s.data(), v.s.size());
+        } else {
+          if (types[i] == ftUnknown && seen[i] == sqlengine::Type::Null) seen[i] = v.type;
+          c = cellOf(v, types[i]);
+        }
       }
     }
   });
