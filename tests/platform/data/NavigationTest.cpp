@@ -93,6 +93,19 @@ TEST_F(NavigationTest, BookmarksFollowTheirRow) {
   q->Delete();
   EXPECT_FALSE(q->BookmarkValid(b));
   EXPECT_THROW(q->GotoBookmark(b), EDatabaseError);
+
+  // Reopened, the rows come back in the same order: a bookmark keeps its place, and the
+  // fields stay the same objects (controls and handlers hold them).
+  TField* nome = q->FieldByName("NOME");
+  q->Close();
+  q->Open();
+  q->SetRecNo(2);
+  const TBookmark second = q->Bookmark();
+  q->Close();
+  q->Open();
+  q->GotoBookmark(second);
+  EXPECT_EQ(id(), 2);
+  EXPECT_EQ(q->FieldByName("NOME"), nome);
 }
 
 TEST_F(NavigationTest, ScrollingPostsAChangedEditAndDropsAnUnchangedOne) {
