@@ -1,6 +1,8 @@
 #include "suite/database/DemoAreas.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 
 namespace suite::database::demo {
 
@@ -290,6 +292,7 @@ void suppliers(Context& c) {
               {"codigo_banco", whole(c.random.pick({1, 33, 104, 237, 341, 748}))},
               {"situacao", txt(code % 11 == 0 ? "I" : "A")}});
     c.suppliers.push_back(code);
+    if (rancher) c.ranchers.push_back(code), c.rancherEntities.push_back(id);
   }
 }
 
@@ -405,6 +408,200 @@ void integrations(Context& c) {
                                             {"id_integracao_api", whole(routes)},
                                             {"nome_recurso", txt("obterRotas")},
                                             {"stored_procedure", txt("rotas")}});
+}
+
+void invoiceRegisters(Context& c) {
+  c.insert("tavro_fin.indice", {{"codigo_indice", whole(1)}, {"descricao", txt("Real")}, {"cifra", txt("R$")}});
+  c.insert("tavro_fin.indice", {{"codigo_indice", whole(2)}, {"descricao", txt("Dólar Americano")}, {"cifra", txt("US$")}});
+  c.insert("tavro_fin.indice", {{"codigo_indice", whole(3)}, {"descricao", txt("Euro")}, {"cifra", txt("€")}});
+
+  struct Model {
+    int id;
+    const char* code;
+    const char* name;
+  };
+  static const Model kModels[] = {{1, "01", "Nota Fiscal modelo 1/1A"},
+                                  {2, "55", "Nota Fiscal Eletrônica"},
+                                  {3, "57", "Conhecimento de Transporte Eletrônico"},
+                                  {4, "06", "Nota Fiscal/Conta de Energia Elétrica"}};
+  for (const Model& m : kModels)
+    c.insert("tavro_fis.modelo_documento_efd", {{"id_modelo_documento_efd", whole(m.id)},
+                                               {"codigo_modelo_documento", txt(m.code)},
+                                               {"descricao_modelo_documento", txt(m.name)}});
+
+  struct Category {
+    int id;
+    const char* name;
+    int model, printsReturn, restricted, isReturn;
+  };
+  static const Category kCategories[] = {{1, "Compra de Gado", 2, 0, 0, 0},
+                                         {2, "Compra de Insumos", 2, 0, 0, 0},
+                                         {3, "Devolução de Cliente", 2, 1, 0, 1},
+                                         {4, "Energia Elétrica", 4, 0, 0, 0},
+                                         {5, "Frete sobre Compras", 3, 0, 1, 0}};
+  for (const Category& k : kCategories)
+    c.insert("tavro_mat.categoria_nota_entrada", {{"sequencial_categoria_entrada", whole(k.id)},
+                                                 {"nome_categoria", txt(k.name)},
+                                                 {"imprime_nota_devolucao", whole(k.printsReturn)},
+                                                 {"solicitar_boletim_ocorrencia", whole(0)},
+                                                 {"id_modelo_documento_efd", whole(k.model)},
+                                                 {"utiliza_permissao_usuario", whole(k.restricted)},
+                                                 {"devolucao", whole(k.isReturn)},
+                                                 {"atualiza_estoque_entrada", whole(k.id == 4 ? 0 : 1)}});
+  // Freight invoices only for the buyer.
+  c.insert("tavro_mat.categoria_entrada_usuario", {{"sequencial_categoria_entrada", whole(5)}, {"usuario", txt("MSOUZA")}});
+
+  c.insert("tavro_mat.modalidade_transporte", {{"id_modalidade_transporte", whole(1)}, {"codigo_modalidade_transporte", txt("0")},
+                                               {"descricao", txt("Rodoviário")}, {"utiliza_placa", whole(1)}});
+  c.insert("tavro_mat.modalidade_transporte", {{"id_modalidade_transporte", whole(2)}, {"codigo_modalidade_transporte", txt("1")},
+                                               {"descricao", txt("Aéreo")}, {"utiliza_placa", whole(0)}});
+  c.insert("tavro_mat.modalidade_transporte", {{"id_modalidade_transporte", whole(3)}, {"codigo_modalidade_transporte", txt("2")},
+                                               {"descricao", txt("Aquaviário")}, {"utiliza_placa", whole(0)}});
+
+  for (int k = 1; k <= 2; ++k) {
+    const std::string name = std::string("Transportes ") + c.random.pick(kPlaces) + " Ltda";
+    const int id = entity(c, name, 'J', c.newCnpj(), someCity(c));
+    c.insert("tavro_ven.transportadora", {{"sequencial_transportadora", whole(k)},
+                                          {"id_entidade", whole(id)},
+                                          {"razao_social", txt(name)},
+                                          {"gerar_conhecimento_transporte", whole(k == 1 ? 1 : 0)}});
+  }
+  for (int company : c.companies) {
+    c.insert("tavro_nfe.parametros", {{"codigo_empresa", whole(company)}, {"mensageiro", txt(company == 1 ? "M" : "C")}});
+    c.insert("tavro_mat.nota_entrada_parametros",
+             {{"codigo_empresa", whole(company)}, {"mascara_numero_documento", txt("999.999.999;0;_")}});
+  }
+  int farm = 0;
+  for (int owner : c.rancherEntities) {
+    ++farm;
+    c.insert("tavro_pec.propriedade_rural", {{"id_propriedade_rural", whole(farm)},
+                                             {"nome", txt(std::string("Fazenda ") + c.random.pick(kPlaces))},
+                                             {"id_entidade", whole(owner)},
+                                             {"inscricao_estadual", txt(c.random.digits(9))},
+                                             {"id_cidade", whole(someCity(c))}});
+    c.farms.push_back(farm);
+  }
+}
+
+void incomingInvoices(Context& c) {
+  // Every state the browse tells apart, closed ones the most common.
+  static const char kStates[] = {'F', 'F', 'F', 'C', 'R', 'A', 'D', 'V', 'F', 'F'};
+  const int count = 10 * c.options.scale;
+  for (int k = 0; k < count; ++k) {
+    const int64_t key = nextval(c, "tavro_mat.sq_nota_entrada");
+    const char state = kStates[static_cast<std::size_t>(k) % std::size(kStates)];
+    const int company = c.companies[static_cast<std::size_t>(k) % c.companies.size()];
+    const bool cattle = !c.ranchers.empty() && k % 4 == 0;
+    const bool isReturn = k % 10 == 7 && !c.clients.empty();
+    const std::size_t r = static_cast<std::size_t>(k / 4) % std::max<std::size_t>(1, c.ranchers.size());
+    const int supplier = cattle ? c.ranchers[r] : c.suppliers[static_cast<std::size_t>(k) % c.suppliers.size()];
+    const int category = isReturn ? 3 : cattle ? 1 : 2;
+    const double emitted = c.today - 3 - (count - k) / 2;
+
+    // Items first: the header's products total is their sum.
+    const int items = c.random.between(1, 3);
+    double products = 0, ipi = 0;
+    for (int i = 0; i < items; ++i) {
+      const double quantity = cattle ? c.random.between(10, 60) : c.random.between(1, 500);
+      const double unit = cattle ? c.random.between(280000, 360000) / 100.0 : c.random.between(150, 9000) / 100.0;
+      const double total = std::round(quantity * unit * 100) / 100;
+      const double itemIpi = cattle ? 0 : std::round(total * 0.05 * 100) / 100;
+      products += total;
+      ipi += itemIpi;
+      c.insert("tavro_mat.item_nota_entrada",
+               {{"sequencial_item_entrada", whole(nextval(c, "tavro_mat.sq_item_nota_entrada"))},
+                {"sequencial_nota_entrada", whole(key)},
+                {"sequencial_material", whole(c.random.between(1, 40))},
+                {"codigo_natureza_operacao", txt(isReturn ? "1.202" : cattle ? "1.101" : "2.101")},
+                {"quantidade", num(quantity)},
+                {"valor_unitario", num(unit)},
+                {"valor_total", num(total)},
+                {"base_calculo_icms", num(cattle ? 0 : total)},
+                {"aliquota_icms", num(cattle ? 0 : 12)},
+                {"valor_icms", num(cattle ? 0 : std::round(total * 0.12 * 100) / 100)},
+                {"base_calculo_ipi", num(itemIpi > 0 ? total : 0)},
+                {"aliquota_ipi", num(itemIpi > 0 ? 5 : 0)},
+                {"valor_ipi", num(itemIpi)}});
+    }
+    products = std::round(products * 100) / 100;
+    const double freight = cattle ? 0 : c.random.between(0, 30000) / 100.0;
+    const double total = std::round((products + freight + ipi) * 100) / 100;
+
+    // Cattle bought from persons comes with the company's own entry NF-e.
+    Value nfe = Value::null();
+    if (cattle && (state == 'F' || state == 'C' || state == 'R')) {
+      const int64_t id = nextval(c, "tavro_nfe.sq_nota_fiscal");
+      nfe = whole(id);
+      c.insert("tavro_nfe.nota_fiscal", {{"id_nota_fiscal", whole(id)},
+                                         {"codigo_empresa", whole(company)},
+                                         {"tipo_documento", whole(0)},
+                                         {"especie", txt("NFe")},
+                                         {"serie", txt("2")},
+                                         {"numero_documento", whole(5000 + k)},
+                                         {"chave_acesso", txt("50" + c.random.digits(42))},
+                                         {"data_emissao", Value::date(emitted)},
+                                         {"data_saida_entrada", Value::date(emitted)},
+                                         {"valor_total", num(total)},
+                                         {"situacao", txt(state == 'F' ? "A" : state == 'C' ? "C" : "G")},
+                                         {"forma_emissao", whole(1)},
+                                         {"emitente", whole(0)},
+                                         {"versao_xml_nfe", txt("4.00")},
+                                         {"usuario_criacao", txt("MSOUZA")},
+                                         {"data_criacao", Value::date(emitted + 0.375)}});
+      if (state == 'F' && k < 4)
+        c.insert("tavro_nfe.nota_fiscal_cce", {{"id_nota_fiscal_cce", whole(nextval(c, "tavro_nfe.sq_nota_fiscal_cce"))},
+                                               {"id_nota_fiscal", whole(id)},
+                                               {"sequencia", whole(1)},
+                                               {"correcao", txt("Peso líquido correto: 18.340 kg")},
+                                               {"data_evento", Value::date(emitted + 1.5)}});
+    }
+    c.insert("tavro_mat.nota_entrada",
+             {{"sequencial_nota_entrada", whole(key)},
+              {"codigo_empresa", whole(company)},
+              {"nota_entrada", whole(cattle ? 5000 + k : 10000 + 37 * k)},
+              {"serie", txt(cattle ? "2" : "1")},
+              {"especie", txt("NFe")},
+              {"data_emissao", Value::date(emitted)},
+              {"data_entrada", Value::date(emitted + 1)},
+              {"data_livro", Value::date(emitted + 1)},
+              {"origem", txt(isReturn ? "D" : "M")},
+              {"situacao", txt(std::string(1, state))},
+              {"conferida", txt(state == 'F' ? "S" : "N")},
+              {"sequencial_categoria_entrada", whole(category)},
+              {"codigo_fornecedor", isReturn ? Value::null() : whole(supplier)},
+              {"codigo_cliente", isReturn ? whole(c.clients.front()) : Value::null()},
+              {"sequencial_transportadora", cattle ? whole(1) : Value::null()},
+              {"codigo_indice", whole(1)},
+              {"id_nota_fiscal", nfe},
+              {"chave_acesso_nfe", txt((cattle ? "50" : "35") + c.random.digits(42))},
+              {"uf", txt(cattle ? "MS" : "SP")},
+              {"total_produtos", num(products)},
+              {"descontos", num(0)},
+              {"frete", num(freight)},
+              {"valor_ipi", num(ipi)},
+              {"valor_total", num(total)},
+              {"id_propriedade_rural", cattle ? whole(c.farms[r]) : Value::null()},
+              {"peso_bruto", num(cattle ? c.random.between(9000, 20000) : 0)},
+              {"tipo_frete", whole(cattle ? 1 : 0)},
+              {"id_modalidade_transporte", whole(1)},
+              {"id_modelo_documento_efd", whole(2)},
+              {"forma_pagamento", txt("CREDITO")},
+              {"observacoes", state == 'D' ? txt("Quantidade divergente do pedido") : Value::null()}});
+    if (isReturn)
+      c.insert("tavro_ven.devolucao_cliente", {{"id_devolucao_cliente", whole(k)},
+                                               {"sequencial_nota_entrada", whole(key)},
+                                               {"codigo_cliente", whole(c.clients.front())},
+                                               {"data_devolucao", Value::date(emitted)}});
+    if (k == 0)
+      c.insert("tavro_mat.historico_alteracao_nf_entrada",
+               {{"sequencial_historico", whole(nextval(c, "tavro_mat.sq_historico_alteracao_nf_ent"))},
+                {"sequencial_nota_entrada", whole(key)},
+                {"data_hora", Value::date(emitted + 1.6)},
+                {"usuario", txt("MSOUZA")},
+                {"campo", txt("CONFERIDA")},
+                {"valor_anterior", txt("N")},
+                {"valor_novo", txt("S")}});
+  }
 }
 
 }  // namespace suite::database::demo

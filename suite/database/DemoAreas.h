@@ -37,6 +37,9 @@ struct Context {
   std::vector<int> clients;     // CODIGO_CLIENTE
   std::vector<int> cities;      // ID_CIDADE
   std::vector<std::string> users;  // USERNAME of the staff
+  std::vector<int> ranchers;       // suppliers that sell cattle as persons
+  std::vector<int> rancherEntities;  // their ID_ENTIDADE, same order
+  std::vector<int> farms;          // ID_PROPRIEDADE_RURAL, one per rancher, same order
   int nextEntity = 1;
   std::vector<std::string> taxIds;  // every CNPJ/CPF handed out, to keep them unique
 
@@ -60,5 +63,7 @@ void clients(Context& c);        // TAVRO_VEN.ENTIDADE + TAVRO_FIN.CLIENTE
 void staff(Context& c);          // TAVRO_RH.FUNCIONARIO, rights of screens and companies
 void bankSlips(Context& c);      // TAVRO_FIN.HOMOLOGACAO_BOLETO, due-date releases
 void integrations(Context& c);   // TAVRO_MAT.INTEGRACAO_API / _RECURSO
+void invoiceRegisters(Context& c);  // currencies, document models, categories, carriers, farms
+void incomingInvoices(Context& c);  // TAVRO_MAT.NOTA_ENTRADA in every state, items, NF-e rows
 
 }  // namespace suite::database::demo

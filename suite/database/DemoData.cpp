@@ -169,6 +169,8 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::staff(c);
     demo::bankSlips(c);
     demo::integrations(c);
+    demo::invoiceRegisters(c);
+    demo::incomingInvoices(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();

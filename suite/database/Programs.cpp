@@ -160,6 +160,62 @@ std::size_t findOraCode(const std::string& text, std::size_t from, int& code) {
   return std::string::npos;
 }
 
+// Texts of the document states: 'NF' the NF-e's own letters, 'NE' an incoming invoice's.
+Value stateText(CallContext& ctx) {
+  const std::string state = upper(trim(ctx.args.at(0).asText()));
+  const std::string kind = upper(trim(ctx.args.at(1).asText()));
+  if (state.empty()) return Value::null();
+  static const std::map<std::string, const char*> nfe = {
+      {"D", "EM DIGITAÇÃO"}, {"P", "EM PROCESSAMENTO"}, {"A", "AUTORIZADA"}, {"C", "CANCELADA"},
+      {"G", "DENEGADA"},     {"E", "ENCERRADA"},        {"X", "INUTILIZADA"}};
+  static const std::map<std::string, const char*> invoice = {
+      {"A", "ABERTA"}, {"C", "CANCELADA"}, {"R", "DENEGADA"}, {"D", "DIVERGÊNCIAS"}, {"V", "ADVERTÊNCIAS"}};
+  if (kind == "NE") {
+    auto it = invoice.find(state);
+    return Value::text(it == invoice.end() ? "FECHADA" : it->second);
+  }
+  auto it = nfe.find(state);
+  return it == nfe.end() ? Value::null() : Value::text(it->second);
+}
+
+Value emissionText(CallContext& ctx) {
+  static const std::map<int64_t, const char*> modes = {
+      {1, "NORMAL"}, {4, "CONTINGÊNCIA EPEC"}, {5, "CONTINGÊNCIA FS-DA"}, {6, "CONTINGÊNCIA SVC-AN"},
+      {7, "CONTINGÊNCIA SVC-RS"}};
+  if (ctx.args.at(0).isNull()) return Value::null();
+  auto it = modes.find(ctx.args.at(0).asInt());
+  return it == modes.end() ? Value::null() : Value::text(it->second);
+}
+
+// Caption and colour of the state check boxes of the browse screens.
+void stateCaption(CallContext& ctx) {
+  struct Caption {
+    const char* text;
+    const char* colour;
+  };
+  static const std::map<std::string, Caption> captions = {
+      {"F", {"* Fechadas", "clGreen"}}, {"C", {"* Canceladas", "clRed"}}, {"R", {"* Denegadas", "clPurple"}},
+      {"A", {"* Abertas", "clBlue"}},   {"D", {"* Divergências", "clMaroon"}}, {"V", {"* Advertências", "clOlive"}}};
+  auto it = captions.find(upper(trim(ctx.args.at(0).asText())));
+  if (it == captions.end()) {
+    ctx.args.at(1) = Value::text("clBlack");
+    return;
+  }
+  ctx.args.at(0) = Value::text(it->second.text);
+  ctx.args.at(1) = Value::text(it->second.colour);
+}
+
+// The server's refresh after an invoice is saved. The totals are the screen's to compute,
+// so the stand-in only checks that the invoice is there.
+void refreshInvoice(CallContext& ctx) {
+  sqlengine::Binds b;
+  b.set("NOTA", Value::number(ctx.args.at(0).asDouble()));
+  auto cur = ctx.connection.query(
+      "select count(*) from tavro_mat.nota_entrada where sequencial_nota_entrada = :nota", b);
+  if (!cur->next() || cur->value(0).asInt() == 0)
+    throw sqlengine::Error(20001, "Nota de entrada " + ctx.args.at(0).asText() + " não encontrada.");
+}
+
 }  // namespace
 
 std::optional<std::string> userMessage(const std::string& oracleText) {
@@ -220,6 +276,13 @@ void registerPrograms(sqlengine::Registry& r) {
                  {in("P_CODIGO_EMPRESA"), in("P_CODIGO_FORNECEDOR"), in("P_NUMERO_TITULO"), in("P_USUARIO_LIBERADO"),
                   in("P_DATA_VENCIMENTO")},
                  dueDateReleased));
+
+  r.add(function("TAVRO_NFE.DESCRICAO_SITUACAO", {in("P_SITUACAO"), optionalIn("P_TIPO")}, stateText));
+  r.add(function("TAVRO_NFE.DESCRICAO_FORMA_EMISSAO", {in("P_FORMA_EMISSAO")}, emissionText));
+  r.add(procedure("TAVRO_NFE.DESCRICAO_SITUACAO_TELAS",
+                  {Param{"SITUACAO", true, true, std::nullopt}, Param{"COR_LABEL", false, true, std::nullopt}},
+                  stateCaption));
+  r.add(procedure("TAVRO_MAT.ATUALIZA_NOTA_ENTRADA", {in("P_SEQUENCIAL_NOTA_ENTRADA")}, refreshInvoice));
 }
 
 }  // namespace suite::database

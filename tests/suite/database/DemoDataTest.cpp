@@ -27,6 +27,12 @@ const char* const kDumps[] = {
     "select * from tavro_fin.liberacao_vencimento_pagar order by numero_titulo",
     "select * from tavro_mat.integracao_api order by id_integracao_api",
     "select * from tavro_mat.integracao_recurso order by id_integracao_recurso",
+    "select * from tavro_mat.categoria_nota_entrada order by 1",
+    "select * from tavro_pec.propriedade_rural order by 1",
+    "select * from tavro_mat.nota_entrada order by sequencial_nota_entrada",
+    "select * from tavro_mat.item_nota_entrada order by sequencial_item_entrada",
+    "select * from tavro_nfe.nota_fiscal order by id_nota_fiscal",
+    "select * from tavro_nfe.nota_fiscal_cce order by 1",
 };
 
 std::vector<std::string> dump(const DemoOptions& options) {
@@ -85,6 +91,31 @@ TEST(DemoData, AllStatesWithTheirRegions) {
   EXPECT_EQ(suitedbtest::allRows(*db, "select codigo_regiao_uf, count(*) from tavro_mat.estado "
                                       "group by codigo_regiao_uf order by 1"),
             (std::vector<std::string>{"1|7", "2|9", "3|4", "4|3", "5|4"}));
+}
+
+TEST(DemoData, InvoicesInEveryStateWithTheirItems) {
+  auto db = suitedbtest::demoDatabase();
+  EXPECT_EQ(suitedbtest::allRows(*db, "select situacao, count(*) from tavro_mat.nota_entrada group by situacao order by 1"),
+            (std::vector<std::string>{"A|1", "C|1", "D|1", "F|5", "R|1", "V|1"}));
+  // Header totals agree with the items (to the cent), and every key points at a row.
+  EXPECT_EQ(suitedbtest::firstRow(*db,
+                                  "select count(*) from tavro_mat.nota_entrada n "
+                                  " where abs(n.total_produtos - (select sum(i.valor_total) "
+                                  "                              from tavro_mat.item_nota_entrada i "
+                                  "                             where i.sequencial_nota_entrada = n.sequencial_nota_entrada)) > 0.005 "
+                                  "    or abs(n.valor_total - (n.total_produtos + n.frete + n.valor_ipi - n.descontos)) > 0.005"),
+            std::vector<std::string>{"0"});
+  EXPECT_EQ(suitedbtest::firstRow(*db,
+                                  "select count(*) from tavro_mat.v_nota_entrada n, tavro_mat.categoria_nota_entrada c, "
+                                  "       tavro_fis.empresa e, tavro_nfe.nota_fiscal f, tavro_pec.propriedade_rural p "
+                                  " where c.sequencial_categoria_entrada = n.sequencial_categoria_entrada "
+                                  "   and e.codigo_empresa = n.codigo_empresa "
+                                  "   and f.id_nota_fiscal(+) = n.id_nota_fiscal "
+                                  "   and p.id_propriedade_rural(+) = n.id_propriedade_rural "
+                                  "   and (n.id_nota_fiscal is null or f.id_nota_fiscal is not null) "
+                                  "   and (n.id_propriedade_rural is null or p.id_propriedade_rural is not null) "
+                                  "   and (n.codigo_fornecedor is null or n.cgc_fornecedor is not null)"),
+            suitedbtest::firstRow(*db, "select count(*) from tavro_mat.nota_entrada"));
 }
 
 TEST(DemoData, CompanyLogosAreImages) {

@@ -1,6 +1,8 @@
 // Stand-ins of the suite's stored programs as the module calls them.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "Support.h"
 #include "suite/database/Programs.h"
 
@@ -129,6 +131,57 @@ TEST_F(ProgramsTest, ErrorDialogTextFallsBackToTheTechnicalText) {
   b.set("1", Value::text("ORA-20002: Fornecedor bloqueado\nORA-06512: at line 1"));
   EXPECT_EQ(row("select tavro.pkg_erro.mensagem_erro(:1) mensagem from dual", b),
             std::vector<std::string>{"Fornecedor bloqueado"});
+}
+
+TEST_F(ProgramsTest, DocumentStateTexts) {
+  struct Case {
+    const char* state;
+    const char* kind;
+    const char* expected;
+  };
+  const Case cases[] = {{"A", "NF", "AUTORIZADA"}, {"G", "NF", "DENEGADA"}, {"X", "NF", "INUTILIZADA"},
+                        {"Q", "NF", "NULL"},       {"A", "NE", "ABERTA"},   {"D", "NE", "DIVERGÊNCIAS"},
+                        {"F", "NE", "FECHADA"},    {"Z", "NE", "FECHADA"},  {"", "NE", "NULL"}};
+  for (const Case& c : cases) {
+    Binds b;
+    b.set("s", Value::text(c.state));
+    b.set("k", Value::text(c.kind));
+    EXPECT_EQ(row("select substr(tavro_nfe.descricao_situacao(:s, :k), 1, 255) d from dual", b),
+              std::vector<std::string>{c.expected})
+        << c.state << "/" << c.kind;
+  }
+  EXPECT_EQ(row("select tavro_nfe.descricao_forma_emissao(nvl(null, 1)) a, tavro_nfe.descricao_forma_emissao(4) b "
+                "from dual"),
+            (std::vector<std::string>{"NORMAL", "CONTINGÊNCIA EPEC"}));
+}
+
+TEST_F(ProgramsTest, StateCaptionsComeBackThroughOutParameters) {
+  for (const auto& [state, caption, colour] : {std::tuple{"C", "* Canceladas", "clRed"},
+                                              std::tuple{"R", "* Denegadas", "clPurple"},
+                                              std::tuple{"F", "* Fechadas", "clGreen"}}) {
+    Binds b;
+    b.set("SITUACAO", Value::text(state));
+    db->execute("BEGIN TAVRO_NFE.DESCRICAO_SITUACAO_TELAS(:SITUACAO, :COR_LABEL); END;", b);
+    EXPECT_EQ(b.get("SITUACAO").asText(), caption);
+    EXPECT_EQ(b.get("COR_LABEL").asText(), colour);
+  }
+}
+
+TEST_F(ProgramsTest, InvoiceRefreshNeedsTheInvoice) {
+  const std::string block = "BEGIN TAVRO_MAT.ATUALIZA_NOTA_ENTRADA(:SEQUENCIAL_NOTA); END;";
+  const auto before = suitedbtest::allRows(*db, "select * from tavro_mat.nota_entrada where sequencial_nota_entrada = 1");
+  Binds b;
+  b.set("SEQUENCIAL_NOTA", Value::number(1));
+  db->execute(block, b);
+  EXPECT_EQ(suitedbtest::allRows(*db, "select * from tavro_mat.nota_entrada where sequencial_nota_entrada = 1"), before);
+  b.set("SEQUENCIAL_NOTA", Value::number(987654));
+  try {
+    db->execute(block, b);
+    FAIL() << "a missing invoice must fail";
+  } catch (const sqlengine::Error& e) {
+    EXPECT_EQ(e.code(), 20001);
+    EXPECT_EQ(suite::database::userMessage(e.what()).value_or(""), "Nota de entrada 987654 não encontrada.");
+  }
 }
 
 }  // namespace
