@@ -4,6 +4,7 @@
 #include "platform/ui/Bridge_p.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/StdCtrls.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -100,7 +101,28 @@ public:
     return t.isEmpty() ? 0 : char16_t(t.at(0).unicode());
   }
 
-  // Shortcuts, then OnKeyDown (form first under KeyPreview), then OnKeyPress, then Tab.
+  // Enter clicks a focused button, else the form's Default button; Escape its Cancel button.
+  static bool dialogKey(TForm* form, TWinControl* focused, Word k) {
+    if (k == VK_RETURN) {
+      if (auto* b = dynamic_cast<TButton*>(focused)) {
+        b->Click();
+        return true;
+      }
+      if (auto* memo = dynamic_cast<TCustomMemo*>(focused); memo && memo->WantReturns()) return false;
+    }
+    for (TWinControl* w : form->TabOrderList()) {
+      auto* b = dynamic_cast<TButton*>(w);
+      if (b && (k == VK_RETURN ? b->Default() : b->Cancel()) && b->Showing() && b->Enabled()) {
+        b->Click();
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // As on the platform: menu shortcuts first, then the dialog keys (Tab moves on unless the
+  // control wants it; Enter and Escape go to the buttons), then OnKeyDown (the form first
+  // under KeyPreview), then OnKeyPress.
   bool key(TWinControl* c, QKeyEvent* e, QObject* target) {
     bool consumed = true;  // a failing handler swallows the key
     auto life = c->LifeToken();
@@ -110,6 +132,11 @@ public:
       TForm* form = GetParentForm(c);
       if (k) {
         if (dispatchShortCut(c, ShortCut(k, sh))) return;
+        if (k == VK_TAB && !c->WantsTab() && form && !(sh & (ssCtrl | ssAlt))) {
+          form->SelectNext(c, !(sh & ssShift), true);
+          return;
+        }
+        if ((k == VK_RETURN || k == VK_ESCAPE) && !sh && form && dialogKey(form, c, k)) return;
         if (form && form != c && form->KeyPreview() && form->OnKeyDown) form->OnKeyDown(form, k, sh);
         if (k && c->OnKeyDown && !life.expired()) c->OnKeyDown(c, k, sh);
         if (k == 0 || life.expired()) return;
@@ -130,10 +157,6 @@ public:
           resending = false;
           return;
         }
-      }
-      if ((e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) && !c->WantsTab() && form) {
-        form->SelectNext(c, !(sh & ssShift), true);
-        return;
       }
       consumed = false;
     });

@@ -467,6 +467,12 @@ void TCustomMemo::SetScrollBars(TScrollStyle s) {
   area->setHorizontalScrollBarPolicy(s == ssHorizontal || s == ssBoth ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
 }
 
+void TCustomMemo::SetWantTabs(bool v) {
+  wantTabs_ = v;
+  if (auto* pe = PlainEdit()) pe->setTabChangesFocus(!v);
+  else if (auto* re = RichEditWidget()) re->setTabChangesFocus(!v);
+}
+
 void TCustomMemo::KeyPressed(char16_t& key) {
   if (key == 13 && !wantReturns_) key = 0;
   else if (key == 9 && wantTabs_) {

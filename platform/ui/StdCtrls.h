@@ -148,7 +148,7 @@ public:
   bool WantReturns() const { return wantReturns_; }
   void SetWantReturns(bool v) { wantReturns_ = v; }
   bool WantTabs() const { return wantTabs_; }
-  void SetWantTabs(bool v) { wantTabs_ = v; }
+  void SetWantTabs(bool v);
   TScrollStyle ScrollBars() const { return scrollBars_; }
   void SetScrollBars(TScrollStyle s);
   bool WantsTab() const override { return wantTabs_; }

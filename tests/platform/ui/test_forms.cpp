@@ -58,6 +58,37 @@ TEST_F(FormTest, TabSkipsControlsWithoutTabStopAndWraps) {
   EXPECT_EQ(f->ActiveControl(), f->B_OK);
 }
 
+TEST_F(FormTest, DialogKeysComeBeforeTheKeyEvents) {
+  int okClicks = 0;
+  std::vector<Word> keysSeen;
+  f->B_OK->SetModalResult(mrNone);
+  f->B_OK->OnClick = [&](TObject*) { ++okClicks; };
+  f->E_Codigo->OnKeyDown = [&](TObject*, Word& key, TShiftState) { keysSeen.push_back(key); };
+  pressKey(*f, Qt::Key_Tab);  // Tab moves on without reaching OnKeyDown
+  EXPECT_TRUE(keysSeen.empty());
+  f->E_Codigo->SetFocus();
+  f->B_OK->SetDefault(true);
+  pressKey(*f, Qt::Key_Return);  // the default button takes Enter before the form's handler
+  EXPECT_EQ(okClicks, 1);
+  EXPECT_EQ(f->ActiveControl(), f->E_Codigo);
+  f->B_OK->SetDefault(false);
+  f->B_OK->SetFocus();
+  pressKey(*f, Qt::Key_Return);  // a focused button clicks itself
+  EXPECT_EQ(okClicks, 2);
+  // A memo that wants tabs sees character 9; its handler moves on instead of typing it.
+  f->M_Obs->SetWantTabs(true);
+  f->M_Obs->OnKeyPress = [&](TObject*, char16_t& key) {
+    if (key == 9) {
+      key = 0;
+      f->SelectNext(f->M_Obs, true, true);
+    }
+  };
+  f->M_Obs->SetFocus();
+  pressKey(*f, Qt::Key_Tab);
+  EXPECT_EQ(f->ActiveControl(), f->chkAtivo);
+  EXPECT_EQ(f->M_Obs->Text(), QString());
+}
+
 TEST_F(FormTest, F3InTheCodeEditPressesItsSearchButtonWhileEnabled) {
   pressKey(*f->E_Codigo, Qt::Key_F3);
   EXPECT_EQ(f->pesquisas, 1);
