@@ -13,9 +13,9 @@
 #include "platform/sqlengine/Engine.h"
 #include "platform/sqlengine/Translate.h"
 
-#if defined(TAVRO_SQL_SUITE_DATABASE) && __has_include("suite/database/Schema.h")
-#include "suite/database/Schema.h"
-#define TAVRO_SQL_HAS_SCHEMA 1
+#if defined(TAVRO_SQL_SUITE_DATABASE) && __has_include("suite/database/Database.h")
+#include "suite/database/Database.h"
+#define TAVRO_SQL_HAS_SUITE 1
 #endif
 
 using namespace sqlengine;
@@ -108,12 +108,14 @@ bool runScript(Connection& db, const std::string& script) {
   return ok;
 }
 
-std::shared_ptr<Connection> openDatabase(const std::string& path) {
-  auto db = Connection::open(path);
-  db->session().nls = Nls{};  // the suite's Brazilian settings
-#ifdef TAVRO_SQL_HAS_SCHEMA
-  suite::database::registerPrograms(db->programs());
+// The suite's database with its stored programs; `create` gives a new file the schema.
+std::shared_ptr<Connection> openDatabase(const std::string& path, bool create) {
+#ifdef TAVRO_SQL_HAS_SUITE
+  auto db = suite::database::openDatabase(path, create);
+#else
+  auto db = Connection::open(path);  // without the suite's library: a bare database
 #endif
+  db->session().nls = Nls{};  // the suite's Brazilian settings
   return db;
 }
 
@@ -127,10 +129,7 @@ int main(int argc, char** argv) {
         std::cerr << "O arquivo " << args[1] << " já existe." << std::endl;
         return 1;
       }
-      auto db = openDatabase(args[1]);
-#ifdef TAVRO_SQL_HAS_SCHEMA
-      suite::database::createSchema(*db);
-#endif
+      openDatabase(args[1], true);
       return 0;
     }
     bool oneStatement = args.size() == 3 && args[1] == "-e";
@@ -142,7 +141,7 @@ int main(int argc, char** argv) {
       std::cerr << "Banco de dados não encontrado: " << args[0] << " (crie com --create)" << std::endl;
       return 1;
     }
-    auto db = openDatabase(args[0]);
+    auto db = openDatabase(args[0], false);
     std::string script;
     if (oneStatement) {
       script = args[2];
