@@ -90,8 +90,10 @@ class TDBDataSet : public TDataSet {
   void SetUpdateObject(TUpdateSQL* u);
 
   // Writes the pending cached changes through the update object in the database's
-  // transaction (a transaction of its own when none is open). When a statement fails the
-  // database is left unchanged by the call and every change stays pending.
+  // transaction, or in one of its own when none is open (then a failure leaves the database
+  // unchanged and every change pending). Inside the caller's transaction the changes written
+  // before a failure count as written until the caller rolls back; then, like every change
+  // written in that transaction (even settled by CommitUpdates), they are pending again.
   void ApplyUpdates() override;
   bool CanModify() const override { return CachedUpdates(); }
 
