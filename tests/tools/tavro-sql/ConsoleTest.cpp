@@ -96,6 +96,18 @@ TEST_F(ConsoleTest, SessionStartsBrazilianAndAlterSessionChangesIt) {
   EXPECT_EQ(console("'" + database + "' -e \"select to_char(1.5) t from dual\"").out, "T\n1,5\n");
 }
 
+TEST_F(ConsoleTest, CreatedDatabaseHasTheSuiteSchemaAndPrograms) {
+#ifndef TAVRO_SQL_WITH_SUITE
+  GTEST_SKIP() << "built without the suite's database";
+#endif
+  Outcome o = script(
+      "begin tavro.pkg_tavro.set_empresa(3); end;\n/\n"
+      "select tavro.pkg_tavro.get_empresa e from dual;\n"
+      "select count(*) n from tavro.log_tavro;\n");
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.out, "E\n3\nN\n0\n");
+}
+
 TEST_F(ConsoleTest, ErrorsGoToStandardErrorAndTheScriptGoesOn) {
   Outcome o = script("select * from tavro.nao_existe;\nselect 1 um from dual;\n");
   EXPECT_EQ(o.status, 1);
