@@ -11,21 +11,32 @@ using namespace rpt;
 
 namespace {
 
+// Rows go in through the public editing calls and are then settled, so they read as fetched.
 class RowsInMemory : public TDataSet {
- protected:
-  void openCursor() override {
-    defineColumns({{"NUMERO", ftInteger}, {"VALOR", ftFloat}, {"LOGO", ftBlob}, {"NOME", ftString, 40}});
+ public:
+  RowsInMemory() { SetCachedUpdates(true); }
+  void Load() {
+    Open();
     for (int i = 1; i <= 3; ++i) {
       Variant row[] = {i, i * 1500.5, QString::fromLatin1(QByteArray("\x89PNG", 4) + char('0' + i)),
                        QStringLiteral("Fornecedor %1").arg(i)};
-      appendRow(row);
+      Append();
+      for (int c = 0; c < 4; ++c) Fields()[c]->SetValue(row[c]);
+      Post();
     }
+    CommitUpdates();
+    First();
+  }
+
+ protected:
+  void openCursor() override {
+    defineColumns({{"NUMERO", ftInteger}, {"VALOR", ftFloat}, {"LOGO", ftBlob}, {"NOME", ftString, 40}});
   }
 };
 
 TEST(DataSetRowSource, ReportReadsTheDatasetsFieldsFromItsFirstRow) {
   RowsInMemory ds;
-  ds.Open();
+  ds.Load();
   ds.FieldByName("VALOR")->SetDisplayFormat("#,##0.00");
   ds.FieldByName("NOME")->SetDisplayLabel("Fornecedor");
   ds.Last();
