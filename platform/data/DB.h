@@ -250,7 +250,10 @@ class TMemoField : public TBlobField {
 class TFields {
  public:
   int Count() const noexcept { return int(list_.size()); }
-  TField* operator[](int i) const;
+  TField* operator[](int i) const {
+    if (i < 0 || i >= Count()) outOfRange(i);
+    return list_[size_t(i)];
+  }
   TField* Fields(int i) const { return (*this)[i]; }
   TField* FindField(const QString& name) const;  // ignoring case; nullptr when absent
   TField* FieldByName(const QString& name) const;
@@ -259,6 +262,7 @@ class TFields {
 
  private:
   friend class TDataSet;
+  [[noreturn]] static void outOfRange(int i);
   TDataSet* owner_ = nullptr;
   std::vector<std::unique_ptr<TField>> owned_;
   std::vector<TField*> list_;

@@ -300,10 +300,8 @@ TMemoField::TMemoField(TDataSet* ds, const QString& name, TFieldKind kind)
 
 // ---------------------------------------------------------------- TFields
 
-TField* TFields::operator[](int i) const {
-  if (i < 0 || i >= Count())
-    throw EDatabaseError(QStringLiteral("Índice de campo fora dos limites (%1)").arg(i));
-  return list_[size_t(i)];
+void TFields::outOfRange(int i) {
+  throw EDatabaseError(QStringLiteral("Índice de campo fora dos limites (%1)").arg(i));
 }
 
 TField* TFields::FindField(const QString& name) const {
