@@ -6,6 +6,7 @@
 #include "platform/ui/Forms.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 
 namespace ui {
 
@@ -122,6 +123,20 @@ void TDBEdit::ShowField() {
 }
 
 void TDBEdit::WriteField() { Link().field->SetText(Text()); }
+
+void TDBEdit::LinkStateChanged() {
+  TField* f = Link().field;
+  if (!f) return;
+  if (!f->EditMask().isEmpty() && f->EditMask() != EditMask()) {
+    Link().showing = true;
+    SetEditMask(f->EditMask());
+    Link().showing = false;
+  }
+  if (MaxLength() == 0 && (f->DataType() == ftString || f->DataType() == ftFixedChar ||
+                           f->DataType() == ftWideString) && f->Size() > 0) {
+    if (auto* le = LineEdit(); le && le->maxLength() != f->Size()) le->setMaxLength(f->Size());
+  }
+}
 
 void TDBEdit::Change() {
   if (!Link().showing) Link().modified = true;

@@ -41,6 +41,7 @@ private:
   std::unique_ptr<ui::FieldLink> link_;
 };
 
+// Takes the field's edit mask and, for text fields, its size as the longest text.
 class TDBEdit : public TCustomMaskEdit, public TDataAware {
 public:
   explicit TDBEdit(TComponent* AOwner = nullptr);
@@ -52,6 +53,7 @@ protected:
   void Change() override;
   void ShowField() override;
   void WriteField() override;
+  void LinkStateChanged() override;
 };
 
 class TDBMemo : public TCustomMemo, public TDataAware {

@@ -152,12 +152,16 @@ TEST_F(DataFormTest, CheckBoxWritesOnUserClicksAndRunsOnClickForCodeAndData) {
   EXPECT_EQ(clicks, 4);  // only the cancel's refresh clicked
 }
 
-TEST_F(DataFormTest, ReadOnlyDataEditRefusesTyping) {
+TEST_F(DataFormTest, ReadOnlyDataEditRefusesTypingAndTextKeepsTheFieldSize) {
   edNome->SetReadOnly(true);
   edNome->SetFocus();
   QTest::keyClicks(edNome->Widget(), QStringLiteral("zz"));
   EXPECT_EQ(edNome->Text(), QStringLiteral("Parafuso"));
   EXPECT_EQ(ds->State(), dsBrowse);
+  edNome->SetReadOnly(false);
+  edNome->SelectAll();
+  QTest::keyClicks(edNome->Widget(), QString(45, u'x'));
+  EXPECT_EQ(edNome->Text().size(), 40);  // the column holds 40 characters
 }
 
 TEST(DataControls, LookupComboWritesTheKeyOfTheChosenRow) {
