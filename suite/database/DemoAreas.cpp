@@ -1,6 +1,7 @@
 #include "suite/database/DemoAreas.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <iterator>
 
@@ -343,7 +344,15 @@ void staff(Context& c) {
                                       {"cte_permitir_faturar", p.cte < 0 ? Value::null() : whole(p.cte)},
                                       {"alterar_distribuicao", whole(code <= 2 ? 1 : 0)},
                                       {"situacao", txt("A")}});
-    if (p.user) c.users.emplace_back(p.user);
+    if (p.user) {
+      c.users.emplace_back(p.user);
+      std::string mail = p.user;
+      for (char& ch : mail) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      c.insert("tavro_ven.entidade_email", {{"id_entidade_email", whole(nextval(c, "tavro_ven.sq_entidade_email"))},
+                                            {"id_entidade", whole(id)},
+                                            {"tipo_mail", txt("FA")},
+                                            {"email", txt(mail + "@boidourado.com.br")}});
+    }
   }
   // More drivers for bigger demos.
   for (int k = 1; k < c.options.scale; ++k) {
@@ -356,6 +365,9 @@ void staff(Context& c) {
                                       {"codigo_funcao", whole(7)},
                                       {"situacao", txt("A")}});
   }
+  c.insert("tavro.processo_notificacao", {{"id_processo_notificacao", whole(1)},
+                                          {"descricao", txt("Envio de documentos fiscais")},
+                                          {"remetente_default", txt("nfe@boidourado.com.br")}});
   // Rights: the clerk may not delete payable titles and sees only the second company.
   c.insert("tavro.permissao_form",
            {{"usuario", txt("JOLIVEIRA")}, {"form", txt("F_TITULO_PAGAR")}, {"no_insert", whole(0)},

@@ -277,6 +277,12 @@ void registerPrograms(sqlengine::Registry& r) {
                   in("P_DATA_VENCIMENTO")},
                  dueDateReleased));
 
+  // Replication mode only marks the session; this installation has no replica.
+  r.add(procedure("TAVRO.PKG_RPL.ENABLE_REPLICATION_MODE", {},
+                  [](CallContext& ctx) { ctx.session.packageState["TAVRO.PKG_RPL.REPLICATION_MODE"] = Value::integer(1); }));
+  r.add(procedure("TAVRO.PKG_RPL.DISABLE_REPLICATION_MODE", {},
+                  [](CallContext& ctx) { ctx.session.packageState["TAVRO.PKG_RPL.REPLICATION_MODE"] = Value::integer(0); }));
+
   r.add(function("TAVRO_NFE.DESCRICAO_SITUACAO", {in("P_SITUACAO"), optionalIn("P_TIPO")}, stateText));
   r.add(function("TAVRO_NFE.DESCRICAO_FORMA_EMISSAO", {in("P_FORMA_EMISSAO")}, emissionText));
   r.add(procedure("TAVRO_NFE.DESCRICAO_SITUACAO_TELAS",

@@ -33,6 +33,7 @@ const char* const kDumps[] = {
     "select * from tavro_mat.item_nota_entrada order by sequencial_item_entrada",
     "select * from tavro_nfe.nota_fiscal order by id_nota_fiscal",
     "select * from tavro_nfe.nota_fiscal_cce order by 1",
+    "select * from tavro_ven.entidade_email order by 1",
 };
 
 std::vector<std::string> dump(const DemoOptions& options) {
