@@ -1,0 +1,78 @@
+#include "suite/host/Database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <stdexcept>
+
+#include "platform/sqlengine/Engine.h"
+#include "suite/database/Database.h"
+#include "suite/database/DemoData.h"
+
+namespace host {
+
+namespace {
+
+// The driver settings the suite's connections carry.
+const Parameters kDriver = {
+    {"NET PROTOCOL", "TNS"},
+    {"OPEN MODE", "READ/WRITE"},
+    {"SCHEMA CACHE SIZE", "8"},
+    {"LANGDRIVER", "BLLT1PT0"},
+    {"SQLQRYMODE", "SERVER"},
+    {"SQLPASSTHRU MODE", "SHARED AUTOCOMMIT"},
+    {"SCHEMA CACHE TIME", "-1"},
+    {"MAX ROWS", "-1"},
+    {"BATCH COUNT", "200"},
+    {"ENABLE SCHEMA CACHE", "FALSE"},
+    {"SCHEMA CACHE DIR", ""},
+    {"ENABLE BCD", "FALSE"},
+    {"ENABLE INTEGERS", "FALSE"},
+    {"LIST SYNONYMS", "NONE"},
+    {"ROWSET SIZE", "20"},
+    {"BLOBS TO CACHE", "6144"},
+    {"BLOB SIZE", "8192"},
+};
+
+}  // namespace
+
+Parameters SessionParameters(const QString& server, sqlengine::Connection& connection, int language) {
+  Parameters p = {
+      {QStringLiteral("SERVER NAME"), server},
+      {QStringLiteral("USER NAME"), QString::fromStdString(connection.session().user)},
+      {QStringLiteral("DEFAULT COMPANY"), QStringLiteral("1")},
+      {QStringLiteral("LANGUAGE"), QString::number(language)},
+  };
+  p.insert(p.end(), kDriver.begin(), kDriver.end());
+  return p;
+}
+
+void WriteSessionParameters(sqlengine::Connection& connection, const Parameters& parameters) {
+  // Rows left by a run that stopped before the hand-over would be read again.
+  connection.execute("delete tavro.tavro_session where name like '*BDE*%'");
+  int order = 0;
+  for (const auto& [key, value] : parameters) {
+    sqlengine::Binds b;
+    b.set("NAME", sqlengine::Value::text(("*BDE*" + key).toStdString()));
+    b.set("C_VALUE", value.isEmpty() ? sqlengine::Value::null() : sqlengine::Value::text(value.toStdString()));
+    b.set("N_VALUE", sqlengine::Value::integer(++order));
+    connection.execute("insert into tavro.tavro_session (name, c_value, n_value) values (:name, :c_value, :n_value)", b);
+  }
+}
+
+std::shared_ptr<sqlengine::Connection> OpenDatabase(const QString& path) {
+  const QFileInfo info(path);
+  const bool fresh = !info.exists() || (info.isFile() && info.size() == 0);
+  if (fresh) QDir().mkpath(info.absolutePath());
+  try {
+    auto connection = suite::database::openDatabase(path.toStdString(), fresh);
+    if (fresh) suite::database::fillDemo(*connection);
+    return connection;
+  } catch (const sqlengine::Error& e) {
+    if (fresh) QFile::remove(path);  // a half-made demo database is no use on the next run
+    throw std::runtime_error(e.text());
+  }
+}
+
+}  // namespace host

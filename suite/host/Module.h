@@ -1,0 +1,35 @@
+#pragma once
+// The module's shared library, loaded at run time as the suite loads its modules.
+#include <QString>
+
+#include <memory>
+
+namespace host {
+
+class Module {
+public:
+  using DBSyncFn = void (*)(void* application, void* handle, void* screen);
+  using ExNotasEntradaFn = void (*)(void* application, bool modal);
+  using LibExitFn = void (*)();
+  using ScreenshotFn = int (*)(const char* path);
+
+  // Loads libtavro_module.so from the executable's folder or from ../lib beside it.
+  // Throws std::runtime_error with the loader's text when neither loads or an export is missing.
+  static std::unique_ptr<Module> Load(const QString& executableDir);
+  ~Module();
+  Module(const Module&) = delete;
+  Module& operator=(const Module&) = delete;
+
+  QString Path() const { return path_; }
+  DBSyncFn DBSync = nullptr;
+  ExNotasEntradaFn Ex_F_NotasEntrada = nullptr;
+  LibExitFn LibExit = nullptr;
+  ScreenshotFn Screenshot = nullptr;
+
+private:
+  Module() = default;
+  void* handle_ = nullptr;
+  QString path_;
+};
+
+}  // namespace host

@@ -1,0 +1,129 @@
+// tavro-host: the suite's host application on the embedded database. It opens the database,
+// leaves its connection parameters in the session table, loads the module at run time and
+// hands the connection over, then opens the incoming-invoices workspace.
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QStandardPaths>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/sqlengine/Engine.h"
+#include "suite/host/Database.h"
+#include "suite/host/Module.h"
+
+namespace {
+
+struct Options {
+  QString database;
+  int language = 1;
+  QString screenshot;
+  bool nonModal = false;
+};
+
+bool hasDisplay() {
+  return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// The screenshot mode must work on a machine without a display: pick the offscreen
+// platform before the QApplication exists, unless the caller chose one.
+void choosePlatform(int argc, char** argv) {
+  bool screenshot = false;
+  for (int i = 1; i < argc; ++i)
+    if (QByteArray(argv[i]).startsWith("--screenshot")) screenshot = true;
+  if ((screenshot || !hasDisplay()) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+QString defaultDatabase() {
+  const QString env = qEnvironmentVariable("TAVRO_DATABASE");
+  if (!env.isEmpty()) return env;
+  return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+      .filePath(QStringLiteral("tavro/demo.db"));
+}
+
+// The user reads the message in a box when there is a screen, and always on stderr.
+int fail(const QString& message, int status = 1) {
+  std::fprintf(stderr, "tavro-host: %s\n", message.toLocal8Bit().constData());
+  const QString platform = QGuiApplication::platformName();
+  if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+    QMessageBox::critical(nullptr, QStringLiteral("Tavro"), message);
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  choosePlatform(argc, argv);
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("tavro-host"));
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("Tavro: notas de entrada sobre o banco de demonstração"));
+  parser.addHelpOption();
+  const QCommandLineOption databaseOpt(QStringLiteral("database"),
+                                       QStringLiteral("Arquivo do banco de dados (criado na primeira vez)."),
+                                       QStringLiteral("FILE"), defaultDatabase());
+  const QCommandLineOption languageOpt(QStringLiteral("language"),
+                                       QStringLiteral("Idioma: 1 português, 2 espanhol, 3 inglês."),
+                                       QStringLiteral("N"), QStringLiteral("1"));
+  const QCommandLineOption screenshotOpt(QStringLiteral("screenshot"),
+                                         QStringLiteral("Grava a primeira tela em PNG e termina."),
+                                         QStringLiteral("FILE"));
+  const QCommandLineOption nonModalOpt(QStringLiteral("non-modal"),
+                                       QStringLiteral("Abre a tela sem modo modal."));
+  parser.addOptions({databaseOpt, languageOpt, screenshotOpt, nonModalOpt});
+  parser.process(app);
+
+  Options opt;
+  opt.database = parser.value(databaseOpt);
+  opt.screenshot = parser.value(screenshotOpt);
+  opt.nonModal = parser.isSet(nonModalOpt);
+  bool ok = false;
+  opt.language = parser.value(languageOpt).toInt(&ok);
+  if (!ok) return fail(QStringLiteral("Idioma inválido: %1").arg(parser.value(languageOpt)), 2);
+
+  std::shared_ptr<sqlengine::Connection> connection;
+  try {
+    connection = host::OpenDatabase(opt.database);
+    host::WriteSessionParameters(*connection, host::SessionParameters(opt.database, *connection, opt.language));
+  } catch (const std::exception& e) {
+    return fail(QString::fromUtf8(e.what()));
+  }
+
+  std::unique_ptr<host::Module> module;
+  try {
+    module = host::Module::Load(QCoreApplication::applicationDirPath());
+  } catch (const std::exception& e) {
+    return fail(QStringLiteral("Não foi possível carregar o módulo: %1").arg(QString::fromUtf8(e.what())));
+  }
+
+  // The module reports failures of the hand-over as exceptions; the host shows them and
+  // stops, as the suite does when a module cannot start.
+  try {
+    module->DBSync(nullptr, connection.get(), nullptr);
+    if (!opt.screenshot.isEmpty()) {
+      module->Ex_F_NotasEntrada(nullptr, false);
+      const int rc = module->Screenshot(opt.screenshot.toUtf8().constData());
+      module->LibExit();
+      if (rc != 0) return fail(QStringLiteral("Não foi possível gravar a imagem %1").arg(opt.screenshot));
+      std::printf("%s\n", opt.screenshot.toLocal8Bit().constData());
+      return 0;
+    }
+    if (opt.nonModal) {
+      module->Ex_F_NotasEntrada(nullptr, false);
+      app.exec();
+    } else {
+      module->Ex_F_NotasEntrada(nullptr, true);
+    }
+    module->LibExit();
+  } catch (const std::exception& e) {
+    return fail(QStringLiteral("Erro na entrega da conexão ao módulo: %1").arg(QString::fromUtf8(e.what())));
+  }
+  return 0;
+}

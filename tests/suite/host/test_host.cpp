@@ -1,0 +1,91 @@
+// The host started as a user starts it on a machine without a display.
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Outcome {
+  int exitCode = -1;
+  QString out;
+  QString err;
+};
+
+QProcessEnvironment headless() {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove(QStringLiteral("DISPLAY"));
+  env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+  env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+  return env;
+}
+
+Outcome run(const QString& program, const QStringList& args, const QProcessEnvironment& env, int timeoutMs) {
+  QProcess p;
+  p.setProcessEnvironment(env);
+  p.start(program, args);
+  Outcome r;
+  if (!p.waitForFinished(timeoutMs)) {
+    p.kill();
+    p.waitForFinished();
+    r.err = QStringLiteral("timed out");
+    return r;
+  }
+  r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+  r.err = QString::fromLocal8Bit(p.readAllStandardError());
+  return r;
+}
+
+void expectPng(const QString& path) {
+  QImage image;
+  ASSERT_TRUE(image.load(path, "PNG")) << path.toStdString();
+  EXPECT_GT(image.width(), 100);
+  EXPECT_GT(image.height(), 100);
+}
+
+}  // namespace
+
+TEST(Host, RunScriptWithoutDisplayWritesTheFirstScreenAndReusesTheDatabase) {
+  QTemporaryDir dir;
+  const QString db = dir.filePath(QStringLiteral("demo.db"));
+  const QString shot = dir.filePath(QStringLiteral("first.png"));
+  QProcessEnvironment env = headless();
+  env.insert(QStringLiteral("BUILD_DIR"), QStringLiteral(TAVRO_BUILD_DIR));
+  env.insert(QStringLiteral("TAVRO_DATABASE"), db);
+  env.insert(QStringLiteral("TAVRO_SCREENSHOT"), shot);
+  const QString script = QStringLiteral(TAVRO_SOURCE "/scripts/run");
+
+  const Outcome first = run(QStringLiteral("bash"), {script}, env, 600000);
+  ASSERT_EQ(first.exitCode, 0) << first.out.toStdString() << first.err.toStdString();
+  EXPECT_TRUE(first.out.contains(QStringLiteral("no display"))) << first.out.toStdString();
+  EXPECT_TRUE(QFile::exists(db));
+  expectPng(shot);
+
+  // The second start opens the database the first one created.
+  QFile::remove(shot);
+  const Outcome second = run(QStringLiteral(TAVRO_HOST_EXE),
+                         {QStringLiteral("--database"), db, QStringLiteral("--screenshot"), shot}, headless(), 120000);
+  ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
+  expectPng(shot);
+}
+
+TEST(Host, FileThatIsNotADatabaseGivesAMessageAndStatusOne) {
+  QTemporaryDir dir;
+  const QString bogus = dir.filePath(QStringLiteral("notas.db"));
+  {
+    QFile f(bogus);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("isto nao e um banco de dados\n").repeated(200));
+  }
+  const QString shot = dir.filePath(QStringLiteral("x.png"));
+  const Outcome r = run(QStringLiteral(TAVRO_HOST_EXE),
+                    {QStringLiteral("--database"), bogus, QStringLiteral("--screenshot"), shot}, headless(), 120000);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.err.contains(QStringLiteral("não é um banco de dados"))) << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains(bogus)) << r.err.toStdString();
+  EXPECT_FALSE(QFile::exists(shot));
+}
