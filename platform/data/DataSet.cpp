@@ -636,10 +636,15 @@ TDataSet::RecordView::RecordView(TDataSet& ds, int recNo)
     : ds_(ds), savedRow_(ds.view_), savedCalc_(std::move(ds.viewCalc_)) {
   const int r = recNo > 0 ? ds.physicalOf(recNo) : -1;
   valid_ = r >= 0;
-  if (valid_) {
-    ds.view_ = r;
-    if (ds.ncalc_ > 0) ds.calculate(r, ds.viewCalc_);
+  if (!valid_) return;
+  if (ds.editing_ && !ds.editingInsert_ && r == ds.cur_) {
+    // The row being edited shows what the user typed.
+    ds.view_ = -1;
+    ds.viewCalc_ = ds.calcBuf_;
+    return;
   }
+  ds.view_ = r;
+  if (ds.ncalc_ > 0) ds.calculate(r, ds.viewCalc_);
 }
 
 TDataSet::RecordView::~RecordView() {

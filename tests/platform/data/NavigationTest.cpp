@@ -108,6 +108,23 @@ TEST_F(NavigationTest, BookmarksFollowTheirRow) {
   EXPECT_EQ(q->FieldByName("NOME"), nome);
 }
 
+TEST_F(NavigationTest, RecordViewsReadOtherRowsAndTheEditedOneAsTyped) {
+  q->SetRecNo(2);
+  q->Edit();
+  q->FieldByName("NOME")->SetAsString("digitado");
+  TField* nome = q->FieldByName("NOME");
+  {
+    TDataSet::RecordView first(*q, 1);
+    EXPECT_EQ(nome->AsString(), "Ana");
+    TDataSet::RecordView edited(*q, 2);
+    EXPECT_EQ(nome->AsString(), "digitado");
+  }
+  TDataSet::RecordView none(*q, 9);
+  EXPECT_FALSE(none.Valid());
+  EXPECT_EQ(nome->AsString(), "digitado");
+  EXPECT_EQ(q->State(), dsEdit);
+}
+
 TEST_F(NavigationTest, ScrollingPostsAChangedEditAndDropsAnUnchangedOne) {
   std::vector<std::string> events;
   q->BeforeScroll = [&](TDataSet*) { events.push_back("before"); };
