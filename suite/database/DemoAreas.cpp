@@ -422,6 +422,90 @@ void integrations(Context& c) {
                                             {"stored_procedure", txt("rotas")}});
 }
 
+void fiscalRegisters(Context& c) {
+  struct Cst {
+    const char* code;
+    const char* name;
+    int type, substitution, reduction, deferral;
+  };
+  static const Cst kIcms[] = {
+      {"000", "Nacional - Tributada integralmente", 1, 0, 0, 0},
+      {"010", "Nacional - Tributada e com cobrança do ICMS por substituição tributária", 1, 1, 0, 0},
+      {"020", "Nacional - Com redução de base de cálculo", 1, 0, 1, 0},
+      {"040", "Nacional - Isenta", 2, 0, 0, 0},
+      {"041", "Nacional - Não tributada", 2, 0, 0, 0},
+      {"051", "Nacional - Diferimento", 3, 0, 0, 1},
+      {"060", "Nacional - ICMS cobrado anteriormente por substituição tributária", 2, 1, 0, 0},
+      {"061", "Nacional - Tributação monofásica sobre combustíveis cobrada anteriormente", 2, 0, 0, 0},
+      {"090", "Nacional - Outras", 3, 0, 0, 0},
+  };
+  for (const Cst& t : kIcms)
+    c.insert("tavro_fis.situacao_tributaria", {{"codigo_situacao_tributaria", txt(t.code)},
+                                               {"descricao_situacao_tributaria", txt(t.name)},
+                                               {"codigo_tipo_tributacao", whole(t.type)},
+                                               {"substituicao_tributaria", whole(t.substitution)},
+                                               {"codigo_tipo_reducao", whole(t.reduction)},
+                                               {"diferimento", whole(t.deferral)},
+                                               {"tributacao_monofasica", whole(std::string(t.code) == "061" ? 1 : 0)}});
+  struct Code {
+    const char* code;
+    const char* name;
+    int type;
+  };
+  static const Code kIpi[] = {{"00", "Entrada com recuperação de crédito", 1}, {"01", "Entrada tributada com alíquota zero", 2},
+                              {"02", "Entrada isenta", 2},                   {"03", "Entrada não tributada", 2},
+                              {"04", "Entrada imune", 2},                    {"05", "Entrada com suspensão", 2},
+                              {"49", "Outras entradas", 3}};
+  for (const Code& t : kIpi)
+    c.insert("tavro_fis.situacao_tributaria_ipi", {{"codigo_situacao_tributaria", txt(t.code)},
+                                                   {"descricao_situacao_tributaria", txt(t.name)},
+                                                   {"operacao", txt("E")},
+                                                   {"codigo_tipo_tributacao", whole(t.type)},
+                                                   {"tributado_aliquota_zero", whole(std::string(t.code) == "01" ? 1 : 0)}});
+  static const Code kPisCofins[] = {
+      {"50", "Operação com direito a crédito - vinculada exclusivamente a receita tributada no mercado interno", 1},
+      {"51", "Operação com direito a crédito - vinculada exclusivamente a receita não tributada no mercado interno", 1},
+      {"53", "Operação com direito a crédito - vinculada a receitas tributadas e não tributadas no mercado interno", 1},
+      {"70", "Operação de aquisição sem direito a crédito", 2},
+      {"73", "Operação de aquisição a alíquota zero", 2},
+      {"98", "Outras operações de entrada", 3},
+      {"99", "Outras operações", 3}};
+  for (const Code& t : kPisCofins)
+    c.insert("tavro_fis.situacao_tributaria_pis_cofins", {{"codigo_situacao_tributaria", txt(t.code)},
+                                                          {"descricao_situacao_tributaria", txt(t.name)},
+                                                          {"operacao", txt("E")},
+                                                          {"codigo_tipo_tributacao", whole(t.type)},
+                                                          {"tributado_aliquota_zero", whole(std::string(t.code) == "73" ? 1 : 0)},
+                                                          {"permite_pessoa_fisica", whole(std::string(t.code) == "50" ? 1 : 0)}});
+  struct Cfop {
+    const char* code;
+    const char* name;
+    const char* operation;
+    const char* kind;
+  };
+  static const Cfop kCfops[] = {
+      {"1.101", "Compra para industrialização", "E", "DE"},
+      {"1.102", "Compra para comercialização", "E", "DE"},
+      {"1.202", "Devolução de venda de mercadoria adquirida ou recebida de terceiros", "E", "DE"},
+      {"1.252", "Compra de energia elétrica por estabelecimento industrial", "E", "DE"},
+      {"1.353", "Aquisição de serviço de transporte por estabelecimento comercial", "E", "DE"},
+      {"1.556", "Compra de material para uso ou consumo", "E", "DE"},
+      {"2.101", "Compra para industrialização", "E", "FE"},
+      {"2.102", "Compra para comercialização", "E", "FE"},
+      {"2.202", "Devolução de venda de mercadoria adquirida ou recebida de terceiros", "E", "FE"},
+      {"2.556", "Compra de material para uso ou consumo", "E", "FE"},
+      {"3.101", "Compra para industrialização", "E", "EI"},
+      {"5.101", "Venda de produção do estabelecimento", "S", "DE"},
+      {"6.101", "Venda de produção do estabelecimento", "S", "FE"},
+      {"7.101", "Venda de produção do estabelecimento", "S", "EI"},
+  };
+  for (const Cfop& t : kCfops)
+    c.insert("tavro_mat.natureza_operacao", {{"codigo_natureza_operacao", txt(t.code)},
+                                             {"nome", txt(t.name)},
+                                             {"operacao", txt(t.operation)},
+                                             {"tipo_natureza", txt(t.kind)}});
+}
+
 void invoiceRegisters(Context& c) {
   c.insert("tavro_fin.indice", {{"codigo_indice", whole(1)}, {"descricao", txt("Real")}, {"cifra", txt("R$")}});
   c.insert("tavro_fin.indice", {{"codigo_indice", whole(2)}, {"descricao", txt("Dólar Americano")}, {"cifra", txt("US$")}});
@@ -525,6 +609,7 @@ void incomingInvoices(Context& c) {
                 {"sequencial_nota_entrada", whole(key)},
                 {"sequencial_material", whole(c.random.between(1, 40))},
                 {"codigo_natureza_operacao", txt(isReturn ? "1.202" : cattle ? "1.101" : "2.101")},
+                {"situacao_tributaria_icms", txt(cattle ? "051" : "000")},
                 {"quantidade", num(quantity)},
                 {"valor_unitario", num(unit)},
                 {"valor_total", num(total)},

@@ -63,6 +63,7 @@ void clients(Context& c);        // TAVRO_VEN.ENTIDADE + TAVRO_FIN.CLIENTE
 void staff(Context& c);          // TAVRO_RH.FUNCIONARIO, rights of screens and companies
 void bankSlips(Context& c);      // TAVRO_FIN.HOMOLOGACAO_BOLETO, due-date releases
 void integrations(Context& c);   // TAVRO_MAT.INTEGRACAO_API / _RECURSO
+void fiscalRegisters(Context& c);   // CSTs of ICMS, IPI, PIS/COFINS and the CFOPs
 void invoiceRegisters(Context& c);  // currencies, document models, categories, carriers, farms
 void incomingInvoices(Context& c);  // TAVRO_MAT.NOTA_ENTRADA in every state, items, NF-e rows
 

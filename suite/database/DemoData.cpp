@@ -169,6 +169,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::staff(c);
     demo::bankSlips(c);
     demo::integrations(c);
+    demo::fiscalRegisters(c);
     demo::invoiceRegisters(c);
     demo::incomingInvoices(c);
     if (own) connection.commit();

@@ -133,6 +133,11 @@ const std::vector<StatementCase>& cases() {
        "NVL(tavro.pkg_tavro.get_NO_DELETE,0) NO_DELETE from DUAL",
        {},
        {"0", "0", "0"}},
+      {"SituacaoTributariaMonofasica",
+       "select st.tributacao_monofasica from tavro_fis.situacao_tributaria st where nvl(st.tributacao_monofasica,0) = 1 "
+       "and st.codigo_situacao_tributaria = :codigo_situacao_tributaria",
+       {{"codigo_situacao_tributaria", txt("061")}},
+       {"1"}},
       {"EmpresasPermitidas", "select count(*) from tavro.empresas_permitidas", {}, {"3"}},
   };
   return k;

@@ -1,0 +1,9 @@
+-- CFOP register. OPERACAO 'E' entries, 'S' exits; TIPO_NATUREZA DE inside the state,
+-- FE outside the state, EI export or import.
+CREATE TABLE TAVRO_MAT.NATUREZA_OPERACAO (
+  CODIGO_NATUREZA_OPERACAO  VARCHAR2(10)  NOT NULL,
+  NOME                      VARCHAR2(200) NOT NULL,
+  OPERACAO                  CHAR(1)       NOT NULL,
+  TIPO_NATUREZA             VARCHAR2(2),
+  CONSTRAINT PK_NATUREZA_OPERACAO PRIMARY KEY (CODIGO_NATUREZA_OPERACAO)
+);
