@@ -29,6 +29,8 @@ function(tavro_test name)
   endif()
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  # Test discovery runs the binary without the test environment: the source root is compiled in too.
+  target_compile_definitions(${name} PRIVATE TAVRO_SOURCE_ROOT="${PROJECT_SOURCE_DIR}")
   if(A_QT)
     target_link_libraries(${name} PRIVATE ${A_DEPS} tavro_test_qtmain GTest::gtest Qt6::Widgets Qt6::Test)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)

@@ -23,7 +23,7 @@ namespace {
 std::vector<std::string> testFiles() {
   std::vector<std::string> files;
   const char* root = std::getenv("TAVRO_SOURCE_DIR");
-  fs::path dir = fs::path(root ? root : ".") / "tests/platform/sqlengine/sql";
+  fs::path dir = fs::path(root ? root : TAVRO_SOURCE_ROOT) / "tests/platform/sqlengine/sql";
   if (fs::exists(dir))
     for (const auto& e : fs::directory_iterator(dir))
       if (e.path().extension() == ".test") files.push_back(e.path().string());
