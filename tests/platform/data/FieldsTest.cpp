@@ -31,7 +31,9 @@ TEST_F(FieldsTest, KindsFollowTheDeclaredTypes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(f(c.name)->DataType(), c.type);
-    if (c.size) EXPECT_EQ(f(c.name)->Size(), c.size);
+    if (c.size) {
+      EXPECT_EQ(f(c.name)->Size(), c.size);
+    }
   }
   EXPECT_TRUE(dynamic_cast<TFloatField*>(f("n")));
   EXPECT_TRUE(dynamic_cast<TMemoField*>(f("M")));
