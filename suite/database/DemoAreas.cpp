@@ -507,9 +507,17 @@ void fiscalRegisters(Context& c) {
 }
 
 void invoiceRegisters(Context& c) {
-  c.insert("tavro_fin.indice", {{"codigo_indice", whole(1)}, {"descricao", txt("Real")}, {"cifra", txt("R$")}});
-  c.insert("tavro_fin.indice", {{"codigo_indice", whole(2)}, {"descricao", txt("Dólar Americano")}, {"cifra", txt("US$")}});
-  c.insert("tavro_fin.indice", {{"codigo_indice", whole(3)}, {"descricao", txt("Euro")}, {"cifra", txt("€")}});
+  struct Index {
+    int code;
+    const char* name;
+    const char* symbol;
+  };
+  static const Index kIndexes[] = {{1, "Real", "R$"}, {2, "Dólar Americano", "US$"}, {3, "Euro", "€"}};
+  for (const Index& i : kIndexes)
+    c.insert("tavro_fin.indice", {{"codigo_indice", whole(i.code)},
+                                  {"descricao", txt(i.name)},
+                                  {"cifra", txt(i.symbol)},
+                                  {"mascara", txt(std::string(i.symbol) + " ###,###,##0.00")}});
 
   struct Model {
     int id;
@@ -684,6 +692,36 @@ void incomingInvoices(Context& c) {
               {"id_modelo_documento_efd", whole(2)},
               {"forma_pagamento", txt("CREDITO")},
               {"observacoes", state == 'D' ? txt("Quantidade divergente do pedido") : Value::null()}});
+    // Closed purchases are paid in one or two instalments, each a due date with its title.
+    if (state == 'F' && !isReturn) {
+      const int parts = k % 2 == 0 ? 2 : 1;
+      double left = total;
+      for (int p = 1; p <= parts; ++p) {
+        const double value = p == parts ? std::round(left * 100) / 100 : std::round(total / parts * 100) / 100;
+        left -= value;
+        const double due = emitted + 30.0 * p;
+        const int64_t title = nextval(c, "tavro_fin.sq_titulo_pagar");
+        c.insert("tavro_fin.titulo_pagar", {{"sequencial_titulo_pagar", whole(title)},
+                                            {"codigo_empresa", whole(company)},
+                                            {"codigo_empresa_local", whole(company)},
+                                            {"codigo_fornecedor", whole(supplier)},
+                                            {"numero_titulo", txt(std::to_string(cattle ? 5000 + k : 10000 + 37 * k) + "/" + std::to_string(p))},
+                                            {"sequencial_nota_entrada", whole(key)},
+                                            {"origem", txt("M")},
+                                            {"data_emissao", Value::date(emitted)},
+                                            {"data_vencimento", Value::date(due)},
+                                            {"data_vencimento_original", Value::date(due)},
+                                            {"codigo_indice", whole(1)},
+                                            {"valor", num(value)},
+                                            {"situacao_aprovacao", txt(p == 1 ? "A" : "P")},
+                                            {"usuario_criacao", txt("MSOUZA")}});
+        c.insert("tavro_mat.vencimentos_nota", {{"sequencial_vencimento", whole(nextval(c, "tavro_mat.sq_vencimentos_nota"))},
+                                                {"sequencial_nota_entrada", whole(key)},
+                                                {"sequencial_titulo_pagar", whole(title)},
+                                                {"data_vencimento", Value::date(due)},
+                                                {"valor", num(value)}});
+      }
+    }
     if (isReturn)
       c.insert("tavro_ven.devolucao_cliente", {{"id_devolucao_cliente", whole(k)},
                                                {"sequencial_nota_entrada", whole(key)},

@@ -34,6 +34,8 @@ const char* const kDumps[] = {
     "select * from tavro_nfe.nota_fiscal order by id_nota_fiscal",
     "select * from tavro_nfe.nota_fiscal_cce order by 1",
     "select * from tavro_ven.entidade_email order by 1",
+    "select * from tavro_fin.v_titulo_pagar order by 1",
+    "select * from tavro_mat.vencimentos_nota order by 1",
 };
 
 std::vector<std::string> dump(const DemoOptions& options) {
@@ -117,6 +119,24 @@ TEST(DemoData, InvoicesInEveryStateWithTheirItems) {
                                   "   and (n.id_propriedade_rural is null or p.id_propriedade_rural is not null) "
                                   "   and (n.codigo_fornecedor is null or n.cgc_fornecedor is not null)"),
             suitedbtest::firstRow(*db, "select count(*) from tavro_mat.nota_entrada"));
+}
+
+TEST(DemoData, ClosedPurchasesArePaidByTheirTitles) {
+  auto db = suitedbtest::demoDatabase();
+  // Titles add up to the invoice, and each due date points at its own title.
+  EXPECT_EQ(suitedbtest::firstRow(*db,
+                                  "select count(*), sum(case when abs(n.valor_total - (select sum(t.valor) "
+                                  "   from tavro_fin.v_titulo_pagar t "
+                                  "  where t.sequencial_nota_entrada = n.sequencial_nota_entrada)) < 0.005 then 1 else 0 end) "
+                                  "  from tavro_mat.nota_entrada n "
+                                  " where n.situacao = 'F' and n.origem = 'M'"),
+            (std::vector<std::string>{"5", "5"}));
+  EXPECT_EQ(suitedbtest::firstRow(*db,
+                                  "select count(*) from tavro_mat.vencimentos_nota v, tavro_fin.titulo_pagar t "
+                                  " where t.sequencial_titulo_pagar = v.sequencial_titulo_pagar "
+                                  "   and t.sequencial_nota_entrada = v.sequencial_nota_entrada "
+                                  "   and t.data_vencimento = v.data_vencimento"),
+            suitedbtest::firstRow(*db, "select count(*) from tavro_mat.vencimentos_nota"));
 }
 
 TEST(DemoData, CompanyLogosAreImages) {
