@@ -532,6 +532,16 @@ void TDBGrid::currentFromView(int row, int viewCol) {
 void TDBGrid::SetSelectedIndex(int index) {
   if (columns_.Count() == 0) return;
   index = std::clamp(index, 0, columns_.Count() - 1);
+  if (!columns_.Items(index)->Visible()) {
+    // A hidden column cannot be current: the next visible one is, from the first after the last.
+    int found = -1;
+    for (int i = index + 1; i < columns_.Count() && found < 0; ++i)
+      if (columns_.Items(i)->Visible()) found = i;
+    for (int i = 0; i < index && found < 0; ++i)
+      if (columns_.Items(i)->Visible()) found = i;
+    if (found < 0) return;
+    index = found;
+  }
   if (index == selectedIndex_) return;
   TColumn* old = columns_.Items(selectedIndex_ < columns_.Count() ? selectedIndex_ : 0);
   if (OnColExit) OnColExit(old);

@@ -171,7 +171,7 @@ public:
   bool ShowFooter() const { return showFooter_; }
   void SetShowFooter(bool v);
 
-  // The current column (index into Columns).
+  // The current column (index into Columns); a hidden column gives way to the next visible.
   int SelectedIndex() const { return selectedIndex_; }
   void SetSelectedIndex(int index);
   TField* SelectedField() const;

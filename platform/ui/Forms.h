@@ -127,8 +127,8 @@ using TModalStep = std::function<TModalResult(TForm& form)>;
 class IModalRunner {
 public:
   virtual ~IModalRunner() = default;
-  // Called repeatedly until the form closes; returning nullopt-like `false` means no step
-  // was ready (the run ends with mrCancel).
+  // Called repeatedly until the form closes, with the form shown; fills `result` (or sets
+  // the form's ModalResult). False means no step was ready: the run ends with mrCancel.
   virtual bool NextStep(TForm& form, TModalResult& result) = 0;
 };
 

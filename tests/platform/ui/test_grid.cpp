@@ -213,6 +213,10 @@ TEST_F(GridTest, EnterMovesToTheNextColumnOnAKeyPreviewForm) {
   EXPECT_EQ(grid->SelectedIndex(), 0);  // wraps to the first column, same row
   EXPECT_EQ(ds->RecNo(), 1);
   EXPECT_EQ(view()->currentIndex().column(), 0);
+  grid->Columns()->Items(3)->SetVisible(false);  // a hidden last column is skipped
+  grid->SetSelectedIndex(2);
+  pressKey(*form, Qt::Key_Return);
+  EXPECT_EQ(grid->SelectedIndex(), 0);
 }
 
 }  // namespace
