@@ -1,5 +1,7 @@
 // The exports as the host drives them: hand-over of the connection and its parameters,
 // the first screen with its clock check, and shut-down.
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -274,8 +276,8 @@ TEST_F(EntryTest, ErrorsOfHandlersReachTheErrorDialogAfterTheHandOver) {
   Sync();
   Application->Guard([] { throw Exception("Falha ao gravar"); });
   Application->Guard([] { Abort(); });
-  ASSERT_EQ(boxes.shown.size(), 1u);
-  EXPECT_EQ(boxes.shown[0].text, "Falha ao gravar");
+  EXPECT_EQ(F_Erro->sMensagemTecnica, "Falha ao gravar");
+  EXPECT_EQ(std::count(modals.forms.begin(), modals.forms.end(), QString("TF_Erro")), 1);
 }
 
 TEST_F(EntryTest, ScreenshotGrabsTheOpenBrowse) {

@@ -37,7 +37,7 @@ public:
   }
 };
 
-// The suite's tables this part of the module reads and writes, in a fresh in-memory engine.
+// A fresh in-memory engine with the suite's schema and stored programs, and no rows.
 std::shared_ptr<sqlengine::Connection> NovoBanco();
 
 // A handed-over connection: boxes and modal forms recorded, the statement log on.

@@ -42,8 +42,8 @@ std::string Linhas(std::initializer_list<const char*> lines) {
 // ---------------------------------------------------------------- lookups
 
 TEST_F(TavroTest, BuscaValorCampoBindsTheKeyAsTextAndWrapsTheCondition) {
-  Exec("insert into tavro_ven.entidade values (7, 1)");
-  Exec("insert into tavro_ven.entidade values (8, 0)");
+  Exec("insert into tavro_ven.entidade (id_entidade, nome, ativa) values (7, 'Entidade 7', 1)");
+  Exec("insert into tavro_ven.entidade (id_entidade, nome, ativa) values (8, 'Entidade 8', 0)");
 
   EXPECT_EQ(BuscaValorCampo("tavro_ven.entidade", "ativa", "id_entidade", "", Variant(7)).AsInteger(), 1);
   EXPECT_EQ(Unico().sql, "SELECT ativa FROM tavro_ven.entidade WHERE id_entidade = :1");
@@ -59,7 +59,7 @@ TEST_F(TavroTest, BuscaValorCampoBindsTheKeyAsTextAndWrapsTheCondition) {
 
 TEST_F(TavroTest, BuscaRegistroGivesOneTextParameterPerColumnKeepingTheType) {
   Exec("insert into tavro_fis.empresa (codigo_empresa, razao_social, ramo_atividade) values (1, 'Frigorífico Sul', null)");
-  Exec("insert into tavro_ven.entidade values (9, null)");
+  Exec("insert into tavro_ven.entidade (id_entidade, nome, ativa) values (9, 'Entidade 9', null)");
   auto p = BuscaRegistro("tavro_fis.empresa", "razao_social, ramo_atividade, codigo_empresa", "codigo_empresa", "",
                          Variant(1.0));
   ASSERT_NE(p, nullptr);
@@ -84,7 +84,7 @@ TEST_F(TavroTest, BuscaRegistroGivesOneTextParameterPerColumnKeepingTheType) {
 TEST_F(TavroTest, ValorConfiguracaoIsNullOnAnEmptyTable) {
   EXPECT_TRUE(VarIsNull(ValorConfiguracao("ativa_log_auditoria")));
   EXPECT_EQ(Unico().sql, "SELECT ativa_log_auditoria FROM TAVRO.CONFIG_TAVRO");
-  Exec("insert into tavro.config_tavro values (0, 1058)");
+  Exec("insert into tavro.config_tavro (ativa_log_auditoria, codigo_pais_empresa) values (0, 1058)");
   EXPECT_EQ(ValorConfiguracao("codigo_pais_empresa").AsInteger(), 1058);
 }
 
@@ -145,8 +145,8 @@ TEST_F(TavroTest, LogotipoEmpresaLoadsTheCurrentCompanysImageOrGivesNothing) {
 }
 
 TEST_F(TavroTest, InstallationAndSessionUser) {
-  Exec("insert into tavro.parameters values ('frigosul')");
-  Exec("insert into tavro.parameters values ('beta')");
+  Exec("insert into tavro.parameters (name) values ('frigosul')");
+  Exec("insert into tavro.parameters (name) values ('beta')");
   db->session().user = "JOAO";
   db->session().uid = 42;
   EXPECT_EQ(NomeInstalacao(), "BETA");
@@ -156,17 +156,17 @@ TEST_F(TavroTest, InstallationAndSessionUser) {
 }
 
 TEST_F(TavroTest, EntidadeAtivaIsZeroWithoutARow) {
-  Exec("insert into tavro_ven.entidade values (7, 1)");
+  Exec("insert into tavro_ven.entidade (id_entidade, nome, ativa) values (7, 'Entidade 7', 1)");
   EXPECT_EQ(EntidadeAtiva(7), 1);
   EXPECT_EQ(Unico().sql, " select ativa    from tavro_ven.entidade   where id_entidade = :id_entidade ");
   EXPECT_EQ(EntidadeAtiva(8), 0);
 }
 
 TEST_F(TavroTest, RegiaoClienteReadsTheStateOnlyForAClientWithOne) {
-  Exec("insert into tavro_fin.cliente values (1, 'RS')");
-  Exec("insert into tavro_fin.cliente values (2, '  ')");
-  Exec("insert into tavro_fin.cliente values (3, 'XX')");
-  Exec("insert into tavro_mat.estado values ('RS', 5)");
+  Exec("insert into tavro_fin.cliente (codigo_cliente, uf) values (1, 'RS')");
+  Exec("insert into tavro_fin.cliente (codigo_cliente, uf) values (2, '  ')");
+  Exec("insert into tavro_fin.cliente (codigo_cliente, uf) values (3, 'XX')");
+  Exec("insert into tavro_mat.estado (uf, descricao_uf, codigo_regiao_uf) values ('RS', 'Rio Grande do Sul', 5)");
 
   EXPECT_EQ(RegiaoCliente(1), "5");
   EXPECT_EQ(Statements(), (std::vector<std::string>{
@@ -181,8 +181,13 @@ TEST_F(TavroTest, RegiaoClienteReadsTheStateOnlyForAClientWithOne) {
 
 TEST_F(TavroTest, LiberacaoVencimentoPassesItsArgumentsInOrder) {
   const TDateTime venc = EncodeDate(2026, 12, 20);
+  sqlengine::Binds b;
+  b.set("D", sqlengine::Value::date(venc));
+  Exec("insert into tavro_fin.liberacao_vencimento_pagar (codigo_empresa, codigo_fornecedor, numero_titulo, "
+       "usuario_liberado, data_vencimento) values (1, 200, 'NF-10', 'GERENTE', :d)", b);
   EXPECT_EQ(LiberacaoVencimento("NF-10", "GERENTE", 1, 200, venc), 1);
-  const auto& e = Unico();
+  ASSERT_FALSE(db->log().empty());
+  const auto& e = db->log().front();  // the stand-in's own query follows
   EXPECT_EQ(e.sql,
             "select tavro_fin.pkg_titulo_pagar.LiberacaoVencimentoPagar(:codigo_empresa, :codigo_fornecedor, "
             ":numero_titulo, :usuario_liberado, :data_vencimento) liberacao from tavro.dual");
@@ -196,6 +201,7 @@ TEST_F(TavroTest, LiberacaoVencimentoPassesItsArgumentsInOrder) {
 // ---------------------------------------------------------------- sequences and clock
 
 TEST_F(TavroTest, ProximaSequenciaTrimsTheNameAndReportsAMissingSequence) {
+  Exec("create sequence tavro.seq_teste start with 41");
   EXPECT_EQ(ProximaSequencia("  tavro.seq_teste "), 41);
   EXPECT_EQ(Unico().sql, "SELECT tavro.seq_teste.NEXTVAL SEQUENCIAL FROM DUAL");
   EXPECT_EQ(ProximaSequencia("tavro.seq_teste"), 42);
@@ -339,9 +345,9 @@ TEST_F(TavroTest, VerificaPermissaoCTeWarnsAndAbortsWithoutTheRight) {
   const QString aviso =
       "O seu Usuário não tem Permissão para Manifestar um CTe (Cadastro de Funcionário aba \"Permissões\" "
       "sub-aba \"CTe\". Por Favor Verifique!";
-  Exec("insert into tavro_rh.funcionario values ('JOAO', 0)");
-  Exec("insert into tavro_rh.funcionario values ('MARIA', 1)");
-  Exec("insert into tavro_rh.funcionario values ('ANA', null)");
+  Exec("insert into tavro_rh.funcionario (codigo_funcionario, nome, username, cte_permitir_faturar) values (1, 'Joao', 'JOAO', 0)");
+  Exec("insert into tavro_rh.funcionario (codigo_funcionario, nome, username, cte_permitir_faturar) values (2, 'Maria', 'MARIA', 1)");
+  Exec("insert into tavro_rh.funcionario (codigo_funcionario, nome, username, cte_permitir_faturar) values (3, 'Ana', 'ANA', null)");
   const struct {
     const char* user;
     bool allowed;
@@ -389,10 +395,10 @@ TEST_F(TavroTest, BoletoHomologadoNeedsOnlyARowAndWarnsWhenAsked) {
 }
 
 TEST_F(TavroTest, IntegracaoConfiguradaMatchesTheApiByPartAndTheResourceWhole) {
-  Exec("insert into tavro_mat.integracao_api values (1, 'Webhook Tavro', 'http://127.0.0.1:8080')");
-  Exec("insert into tavro_mat.integracao_api values (2, 'Checkout', null)");
-  Exec("insert into tavro_mat.integracao_recurso values (1, 'Reclassificacao')");
-  Exec("insert into tavro_mat.integracao_recurso values (2, 'Captura')");
+  Exec("insert into tavro_mat.integracao_api (id_integracao_api, nome, url) values (1, 'Webhook Tavro', 'http://127.0.0.1:8080')");
+  Exec("insert into tavro_mat.integracao_api (id_integracao_api, nome, url) values (2, 'Checkout', null)");
+  Exec("insert into tavro_mat.integracao_recurso (id_integracao_recurso, id_integracao_api, nome_recurso) values (1, 1, 'Reclassificacao')");
+  Exec("insert into tavro_mat.integracao_recurso (id_integracao_recurso, id_integracao_api, nome_recurso) values (2, 2, 'Captura')");
   const struct {
     const char* api;
     const char* resource;
@@ -413,7 +419,8 @@ TEST_F(TavroTest, IntegracaoConfiguradaMatchesTheApiByPartAndTheResourceWhole) {
 }
 
 TEST_F(TavroTest, MensagemServidorFallsBackToTheGivenText) {
-  EXPECT_EQ(MensagemServidor("ORA-00001"), "Registro duplicado");
+  EXPECT_EQ(MensagemServidor("ORA-00001: unique constraint (TAVRO.PK) violated"),
+            "Registro já cadastrado: chave duplicada.");
   EXPECT_EQ(Unico().sql, "select tavro.pkg_erro.MENSAGEM_PKG(:mensagem) mensagem from dual");
   EXPECT_EQ(MensagemServidor("outro erro"), "outro erro");
 }
@@ -492,7 +499,7 @@ TEST_F(TavroTest, AtivaCriteriosSQLIgnoresAClosingMarkerBeforeItsOpening) {
 }
 
 TEST_F(TavroTest, DadosAlteradosSeesChangesOfTheEditedRow) {
-  Exec("insert into tavro_ven.entidade values (7, 1)");
+  Exec("insert into tavro_ven.entidade (id_entidade, nome, ativa) values (7, 'Entidade 7', 1)");
   EXPECT_FALSE(DadosAlterados(nullptr));
   TQuery q;
   q.SetDatabaseName("Data_Base");
