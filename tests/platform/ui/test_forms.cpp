@@ -346,6 +346,26 @@ TEST(Modal, CloseInsideAModalRunGivesCancelAndAnUnscriptedRunFails) {
   EXPECT_EQ(result, mrCancel);
 }
 
+TEST(Modal, TheRealLoopRunsEventsUntilAResultIsSet) {
+  ScriptedUi ui;
+  ModalScript::reset();  // no script: the loop of a real run
+  TF_Amostra f;
+  auto* timer = new TTimer(&f);
+  timer->SetInterval(1);
+  int ticks = 0;
+  timer->OnTimer = [&](TObject*) {
+    if (++ticks == 1) Abort();  // a failing tick is silent and the timer goes on
+    timer->SetEnabled(false);
+    f.SetModalResult(mrYes);
+  };
+  auto* guard = new TTimer(&f);  // a broken loop ends the run instead of hanging it
+  guard->SetInterval(5000);
+  guard->OnTimer = [](TObject*) { Application->Terminate(); };
+  EXPECT_EQ(f.ShowModal(), mrYes);
+  EXPECT_EQ(ticks, 2);
+  EXPECT_FALSE(Application->Terminated());
+}
+
 // Pages.
 
 TEST(Pages, ActivePageFromCodeIsSilentAndHiddenTabsMoveOn) {
