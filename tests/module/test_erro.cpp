@@ -63,9 +63,6 @@ class ErroTest : public ::testing::Test {
 protected:
   void SetUp() override {
     db = entrytest::NovoBanco();
-    db->execute(
-        "create table tavro_fis.inconsistencia_contabilizacao (codigo_empresa number(5), data date, "
-        "chave varchar2(100), especie varchar2(20), documento varchar2(60), descricao_erro varchar2(4000))");
     db->execute("insert into tavro_fis.empresa (codigo_empresa, razao_social) values (7, 'Madeireira Sul')");
     Registra();
     DBSync(nullptr, db.get(), nullptr);
