@@ -37,11 +37,18 @@ const Parameters kDriver = {
 
 }  // namespace
 
+void PrepareSession(sqlengine::Connection& connection, int company) {
+  connection.execute("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
+  sqlengine::Binds b;
+  b.set("EMPRESA", sqlengine::Value::number(company));
+  connection.execute("BEGIN TAVRO.PKG_TAVRO.SET_EMPRESA(:empresa); END;", b);
+}
+
 Parameters SessionParameters(const QString& server, sqlengine::Connection& connection, int language) {
   Parameters p = {
       {QStringLiteral("SERVER NAME"), server},
       {QStringLiteral("USER NAME"), QString::fromStdString(connection.session().user)},
-      {QStringLiteral("DEFAULT COMPANY"), QStringLiteral("1")},
+      {QStringLiteral("DEFAULT COMPANY"), QString::number(kDefaultCompany)},
       {QStringLiteral("LANGUAGE"), QString::number(language)},
   };
   p.insert(p.end(), kDriver.begin(), kDriver.end());

@@ -91,6 +91,7 @@ int main(int argc, char** argv) {
   std::shared_ptr<sqlengine::Connection> connection;
   try {
     connection = host::OpenDatabase(opt.database);
+    host::PrepareSession(*connection, host::kDefaultCompany);
     host::WriteSessionParameters(*connection, host::SessionParameters(opt.database, *connection, opt.language));
   } catch (const std::exception& e) {
     return fail(QString::fromUtf8(e.what()));
