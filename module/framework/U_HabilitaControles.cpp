@@ -138,9 +138,6 @@ void HabilitaEdicaoContainer(TControl* Container, int Habilita) {
       rg->SetReadOnly(Habilita == 0);
     } else if (Eh<TDBLookupComboBox>(c) || Eh<TDBComboBox>(c)) {
       HabilitaEdicao(c, Habilita);
-    } else if (w && w->ControlCount() == 1) {
-      // A container around one editor is switched through it.
-      HabilitaEdicaoContainer(w, Habilita);
     }
   }
 }

@@ -401,7 +401,11 @@ TPesquisaSql::TPesquisaSql(TComponent* AOwner, const QString& name, const QStrin
   }
 }
 
-TPesquisaSql::~TPesquisaSql() { DBGrid1->SetDataSource(nullptr); }
+TPesquisaSql::~TPesquisaSql() {
+  DBGrid1->SetDataSource(nullptr);
+  // The grid repaints its titles while it leaves the form: no column may be gone by then.
+  DBGrid1->Columns()->Clear();
+}
 
 QString TPesquisaSql::Predicado(const QString& operador, const QString& valor) const {
   return pesquisa::Predicado(operador, valor);

@@ -59,9 +59,11 @@ void TF_PesquisaGlobal2::B_PesquisaClick(TObject*) {
 }
 
 void TF_PesquisaGlobal2::DBGrid1TitleClick(TColumn* Column) {
-  if (!Column || Column->FieldName().isEmpty()) return;
+  // Closing the query rebuilds the grid's columns: the name is read first.
+  const QString campo = Column ? Column->FieldName() : QString();
+  if (campo.isEmpty()) return;
   pesquisa::Ampulheta ampulheta;
   Query->Close();
-  pesquisa::TrocaOrdem(Query->SQL(), Column->FieldName());
+  pesquisa::TrocaOrdem(Query->SQL(), campo);
   Query->Open();
 }
