@@ -507,6 +507,20 @@ void fiscalRegisters(Context& c) {
 }
 
 void invoiceRegisters(Context& c) {
+  struct Tax {
+    int code;
+    const char* name;
+    int withheld;
+    const char* rateKind;
+  };
+  static const Tax kTaxes[] = {{1, "ICMS", 0, nullptr},   {2, "IPI", 0, nullptr},    {3, "PIS", 0, nullptr},
+                               {4, "COFINS", 0, nullptr}, {5, "IRRF", 1, "P"},       {6, "INSS", 1, "P"},
+                               {7, "CSLL", 1, "P"},       {8, "FUNRURAL", 1, "P"},   {11, "ISS", 0, nullptr}};
+  for (const Tax& t : kTaxes)
+    c.insert("tavro_fis.tipo_imposto", {{"codigo_tipo_imposto", whole(t.code)},
+                                        {"descricao", txt(t.name)},
+                                        {"retencao_fonte", whole(t.withheld)},
+                                        {"tipo_aliquota_imp_retencao", t.rateKind ? txt(t.rateKind) : Value::null()}});
   struct Index {
     int code;
     const char* name;
@@ -722,6 +736,21 @@ void incomingInvoices(Context& c) {
                                                 {"valor", num(value)}});
       }
     }
+    // The tax summary the database derives from the items, plus FUNRURAL withheld on cattle.
+    sqlengine::Binds invoice;
+    invoice.set("NOTA", whole(key));
+    c.db.execute("BEGIN Tavro_mat.pkg_tributacao_entrada.gera_tributacao_item(:NOTA); END;", invoice);
+    if (cattle)
+      c.insert("tavro_mat.tributacao_entrada",
+               {{"sequencial_tributacao_entrada", whole(nextval(c, "tavro_mat.sq_tributacao_entrada"))},
+                {"sequencial_nota_entrada", whole(key)},
+                {"codigo_tipo_imposto", whole(8)},
+                {"codigo_tipo_tributacao", whole(1)},
+                {"codigo_natureza_operacao", txt("1.101")},
+                {"base_calculo", num(products)},
+                {"aliquota", num(1.5)},
+                {"imposto_creditado", num(std::round(products * 1.5) / 100)},
+                {"origem", txt("M")}});
     if (isReturn)
       c.insert("tavro_ven.devolucao_cliente", {{"id_devolucao_cliente", whole(k)},
                                                {"sequencial_nota_entrada", whole(key)},

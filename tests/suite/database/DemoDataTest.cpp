@@ -36,6 +36,7 @@ const char* const kDumps[] = {
     "select * from tavro_ven.entidade_email order by 1",
     "select * from tavro_fin.v_titulo_pagar order by 1",
     "select * from tavro_mat.vencimentos_nota order by 1",
+    "select * from tavro_mat.v_tributacao_entrada order by 1",
 };
 
 std::vector<std::string> dump(const DemoOptions& options) {

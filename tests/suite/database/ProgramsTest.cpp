@@ -167,6 +167,37 @@ TEST_F(ProgramsTest, StateCaptionsComeBackThroughOutParameters) {
   }
 }
 
+// Regenerating keeps the user's lines and rebuilds the item lines from the current items.
+TEST_F(ProgramsTest, TaxSummaryFollowsTheItems) {
+  db->execute("insert into tavro_mat.nota_entrada (sequencial_nota_entrada, codigo_empresa, nota_entrada) values (900, 1, 77)");
+  db->execute("insert into tavro_mat.tributacao_entrada (sequencial_tributacao_entrada, sequencial_nota_entrada, "
+              "codigo_tipo_imposto, codigo_tipo_tributacao, base_calculo, aliquota, imposto_creditado, origem) "
+              "values (9000, 900, 5, 1, 1000, 1.5, 15, 'M')");
+  const char* const items[] = {
+      "insert into tavro_mat.item_nota_entrada (sequencial_item_entrada, sequencial_nota_entrada, "
+      "codigo_natureza_operacao, base_calculo_icms, aliquota_icms, valor_icms, base_calculo_ipi, aliquota_ipi, valor_ipi) "
+      "values (9001, 900, '2.101', 1000, 12, 120, 1000, 5, 50)",
+      "insert into tavro_mat.item_nota_entrada (sequencial_item_entrada, sequencial_nota_entrada, "
+      "codigo_natureza_operacao, base_calculo_icms, aliquota_icms, valor_icms) values (9002, 900, '2.101', 500, 12, 60)",
+      "insert into tavro_mat.item_nota_entrada (sequencial_item_entrada, sequencial_nota_entrada, "
+      "codigo_natureza_operacao, base_calculo_icms, aliquota_icms, valor_icms) values (9003, 900, '1.556', 200, 0, 0)",
+  };
+  for (const char* sql : items) db->execute(sql);
+  const std::string generate = "BEGIN Tavro_mat.pkg_tributacao_entrada.gera_tributacao_item(:sequencial_nota); END;";
+  const std::string summary =
+      "select codigo_tipo_imposto, codigo_natureza_operacao, tributacao, base_calculo, aliquota, imposto_creditado, origem "
+      "  from tavro_mat.v_tributacao_entrada where sequencial_nota_entrada = 900 order by origem, 1, 2, 5";
+  Binds b;
+  b.set("sequencial_nota", Value::number(900));
+  for (int run = 0; run < 2; ++run) db->execute(generate, b);  // twice: no line doubles
+  EXPECT_EQ(suitedbtest::allRows(*db, summary),
+            (std::vector<std::string>{"1|1.556|Isento/Não Tributado|200|0|0|A", "1|2.101|Tributado|1500|12|180|A",
+                                      "2|2.101|Tributado|1000|5|50|A", "5|NULL|Tributado|1000|1.5|15|M"}));
+  db->execute("delete tavro_mat.item_nota_entrada where sequencial_item_entrada = 9003");
+  db->execute(generate, b);
+  EXPECT_EQ(suitedbtest::allRows(*db, summary).size(), 3u);
+}
+
 TEST_F(ProgramsTest, InvoiceRefreshNeedsTheInvoice) {
   const std::string block = "BEGIN TAVRO_MAT.ATUALIZA_NOTA_ENTRADA(:SEQUENCIAL_NOTA); END;";
   const auto before = suitedbtest::allRows(*db, "select * from tavro_mat.nota_entrada where sequencial_nota_entrada = 1");

@@ -1,0 +1,13 @@
+-- Tax summary lines with the CFOP's name and the taxation in words.
+CREATE OR REPLACE VIEW TAVRO_MAT.V_TRIBUTACAO_ENTRADA AS
+SELECT T.*,
+       N.NOME DESCRICAO_NATUREZA_OPERACAO,
+       CASE T.CODIGO_TIPO_TRIBUTACAO
+         WHEN 1 THEN 'Tributado'
+         WHEN 2 THEN 'Isento/Não Tributado'
+         WHEN 3 THEN 'Outros'
+         WHEN 4 THEN 'Substituição Tributária'
+         WHEN 5 THEN 'Diferido'
+       END TRIBUTACAO
+  FROM TAVRO_MAT.TRIBUTACAO_ENTRADA T
+  LEFT JOIN TAVRO_MAT.NATUREZA_OPERACAO N ON N.CODIGO_NATUREZA_OPERACAO = T.CODIGO_NATUREZA_OPERACAO;
