@@ -56,8 +56,6 @@ void IniciaBiblioteca() {
   iniciada = true;
 }
 
-bool BibliotecaIniciada() { return iniciada; }
-
 QString LeParametrosSessao() {
   auto q = std::make_unique<TQuery>();
   q->SetDatabaseName(QStringLiteral("data_base"));

@@ -18,7 +18,6 @@ TAVRO_EXPORT int TavroScreenshot(const char* Path);
 // Start-up: creates the shared dialogs and the data module once per load (again after
 // LibExit, as a reload would). The exports call it first.
 void IniciaBiblioteca();
-bool BibliotecaIniciada();
 
 // The host's session parameters, one Name=Value line per "*BDE*" row; the rows are deleted.
 QString LeParametrosSessao();

@@ -23,9 +23,6 @@ std::unique_ptr<TQuery> NovaQuery(const QString& alias = kDataBase) {
   return q;
 }
 
-// The key as text, the way the lookups bind it: Null and Unassigned give "".
-QString ChaveComoTexto(const Variant& chave) { return VarToStr(chave); }
-
 // One pass of the optional-block switch over the whole text.
 QString TrocaBlocos(QString s, const QString& nome, bool ativa) {
   const QString ativoAbre = QStringLiteral("/*") + nome + QStringLiteral("(I)*/");
@@ -70,7 +67,7 @@ Variant BuscaValorCampo(const QString& Tabela, const QString& Campo, const QStri
   q->SQL().Add(QStringLiteral("SELECT ") + Campo + QStringLiteral(" FROM ") + Tabela +
                QStringLiteral(" WHERE ") + CampoChave + QStringLiteral(" = :1"));
   if (!Condicao.isEmpty()) q->SQL().Add(QStringLiteral("AND (") + Condicao + QStringLiteral(")"));
-  q->ParamByName(QStringLiteral("1")).SetAsString(ChaveComoTexto(Chave));
+  q->ParamByName(QStringLiteral("1")).SetAsString(VarToStr(Chave));  // Null gives "", which matches nothing
   q->Open();
   if (q->IsEmpty()) return Null();
   return q->Fields()[0]->AsVariant();
