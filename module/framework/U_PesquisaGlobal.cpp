@@ -204,8 +204,10 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(TComponent* AOwner)
 }
 
 TF_PesquisaGlobal::~TF_PesquisaGlobal() {
-  // The grid goes with the form's components; it must not outlive its source.
+  // The grid goes with the form's components; it must not outlive its source, and it
+  // repaints its titles while it leaves the form.
   DBGrid1->SetDataSource(nullptr);
+  DBGrid1->Columns()->Clear();
 }
 
 void TF_PesquisaGlobal::B_PesquisaClick(TObject*) {

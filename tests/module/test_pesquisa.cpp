@@ -22,7 +22,7 @@ using namespace ui::testing;
 
 namespace {
 
-const char* const kFornecedores = "SELECT CODIGO, NOME, CIDADE FROM TAVRO_MAT.FORNECEDOR";
+const char* const kFornecedores = "SELECT CODIGO, NOME, CIDADE, CADASTRO FROM TAVRO_MAT.FORNECEDOR";
 
 template <class T>
 struct Liberar {
@@ -129,6 +129,7 @@ TEST_F(PesquisaTest, SearchesRewriteTheStatementBetweenTheMarkers) {
       {"CODIGO", 3, &TF_PesquisaGlobal2::RadioIdentico, "2", "WHERE \"CODIGO\" = '2' ", 1},
       {"CODIGO", 6, &TF_PesquisaGlobal2::RadioIdentico, "3", "WHERE \"CODIGO\" > '3' ", 2},
       {"CIDADE", 8, &TF_PesquisaGlobal2::RadioMaiuscula, "CURITIBA", "WHERE Upper(\"CIDADE\") <> 'CURITIBA' ", 3},
+      {"CADASTRO", 6, &TF_PesquisaGlobal2::RadioIdentico, "01/01/2024", "WHERE \"CADASTRO\" > '01/01/2024' ", 3},
   };
   ModalScript::push([&](TForm&) {
     for (const Caso& c : casos) {
@@ -156,7 +157,7 @@ TEST_F(PesquisaTest, Global2PreselectsReturnsTheResultColumnAndSortsByTitle) {
   FormPtr<TF_PesquisaGlobal2> f(new TF_PesquisaGlobal2());
   ModalScript::push([&](TForm&) {
     EXPECT_TRUE(f->Panel1->Visible());
-    EXPECT_EQ(f->ComboBox1->Items()->ToQStringList(), (QStringList{"CODIGO", "NOME", "CIDADE"}));
+    EXPECT_EQ(f->ComboBox1->Items()->ToQStringList(), (QStringList{"CODIGO", "NOME", "CIDADE", "CADASTRO"}));
     EXPECT_EQ(f->ComboBox1->Text(), QStringLiteral("NOME"));
     EXPECT_EQ(f->ComboBox2->Text(), QStringLiteral("Finalizado"));
     EXPECT_EQ(f->ComboBox2->Items()->ToQStringList(),
@@ -403,6 +404,32 @@ TEST_F(PesquisaTest, MultiSelectReturnsTheTickedKeys) {
   EXPECT_EQ(r->Text(), QStringLiteral("3\r\n10\r\n"));
   EXPECT_TRUE(f->parametrosPesquisa.Sql.isEmpty());  // reset for the next caller
   EXPECT_FALSE(f->parametrosPesquisa.utilizaMultiplasSelecao);
+}
+
+TEST_F(PesquisaTest, DoubleClickTicksAndConfirmsAndInactiveRowsAreRed) {
+  ScriptedUi ui;
+  FormPtr<TF_PesquisaGlobal5Report> f(new TF_PesquisaGlobal5Report());
+  f->parametrosPesquisa.Sql = QStringLiteral("SELECT 0 SEL, CODIGO, NOME, ATIVO FROM TAVRO_MAT.FORNECEDOR ORDER BY CODIGO");
+  f->parametrosPesquisa.utilizaMultiplasSelecao = true;
+  ModalScript::push([&](TForm&) {
+    click(*f->chkInativos);
+    EXPECT_EQ(f->Query->RecordCount(), 5);
+    const TCellLook ativo = f->cxGrid1->CellLook(1, 1, false);
+    const TCellLook inativo = f->cxGrid1->CellLook(3, 1, false);
+    const TCellLook escolhido = f->cxGrid1->CellLook(3, 1, true);
+    EXPECT_EQ(ativo.FontColor, clBlack);
+    EXPECT_EQ(inativo.FontColor, clRed);
+    EXPECT_EQ(escolhido.FontColor, clWhite);
+    EXPECT_EQ(escolhido.Background, TColor(0x6A240A));
+    f->Query->SetRecNo(2);
+    f->cxGrid1->ToggleCheck(0);
+    f->Query->SetRecNo(4);
+    f->cxGrid1->DblClick();
+    return mrNone;
+  });
+  std::unique_ptr<TStringList> r = f->Open();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->Text(), QStringLiteral("2\r\n4\r\n"));
 }
 
 TEST_F(PesquisaTest, ActiveFilterNeedsOneBoxAndOneRowConfirms) {
