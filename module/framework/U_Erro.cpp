@@ -1,8 +1,11 @@
 #include "module/framework/U_Erro.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QStyle>
 
 #include <memory>
 
@@ -60,6 +63,8 @@ TF_Erro::TF_Erro(TComponent* AOwner) : TForm(AOwner) {
   Image_Icone->SetName(QStringLiteral("Image_Icone"));
   Image_Icone->SetParent(this);
   Image_Icone->SetBounds(16, 12, 48, 48);
+  if (auto* icone = dynamic_cast<QLabel*>(Image_Icone->Widget()))
+    icone->setPixmap(QApplication::style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(48, 48));
 
   PopupMenu1 = new TPopupMenu(this);
   PopupMenu1->SetName(QStringLiteral("PopupMenu1"));
@@ -81,7 +86,7 @@ TF_Erro::TF_Erro(TComponent* AOwner) : TForm(AOwner) {
   Memo1->SetBounds(76, 16, 387, 148);
   Memo1->SetReadOnly(true);
   Memo1->SetColor(clWhite);
-  Memo1->SetScrollBars(ssVertical);
+  Memo1->SetScrollBars(ssNone);  // bars only when the text needs them
   Memo1->SetPopupMenu(PopupMenu1);
   if (auto* frame = dynamic_cast<QFrame*>(Memo1->Widget())) frame->setFrameShape(QFrame::NoFrame);
 

@@ -35,12 +35,12 @@ struct Coluna {
 
 // Grid and report share the columns; the report prints the whole description.
 const Coluna kColunas[] = {
-    {"Empresa", "CODIGO_EMPRESA", "CODIGO_EMPRESA", 0, 50},
-    {"Data", "DATA", "DATA", 52, 68},
-    {"Chave", "CHAVE", "CHAVE", 122, 96},
-    {"Espécie", "ESPECIE", "ESPECIE", 220, 60},
-    {"Documento", "DOCUMENTO", "DOCUMENTO", 282, 80},
-    {"Descrição", "DESCRICAO", "DESCRICAO_ERRO", 364, 381},
+    {"Empresa", "CODIGO_EMPRESA", "CODIGO_EMPRESA", 0, 58},
+    {"Data", "DATA", "DATA", 62, 68},
+    {"Chave", "CHAVE", "CHAVE", 132, 96},
+    {"Espécie", "ESPECIE", "ESPECIE", 230, 60},
+    {"Documento", "DOCUMENTO", "DOCUMENTO", 292, 80},
+    {"Descrição", "DESCRICAO", "DESCRICAO_ERRO", 374, 371},
 };
 
 }  // namespace
@@ -85,6 +85,8 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
   }
   DBGrid1->Columns()->Items(0)->SetFooterKind(fkCount);
   DBGrid1->Columns()->Items(0)->SetFooterFormat(QStringLiteral("Total:,0"));
+  DBGrid1->Columns()->Items(1)->SetWidth(80);
+  DBGrid1->Columns()->Items(4)->SetWidth(80);
   DBGrid1->Columns()->Items(5)->SetWidth(360);
   DBGrid1->SetShowFooter(true);
   DBGrid1->SetDataSource(DS_Inconsistencia.get());
@@ -116,10 +118,10 @@ void TF_ProcessarContabilizacaoInconsistencia::MontaRelatorio() {
   titulo.align = Align::Right;
   titulo.font.size = 12;
   titulo.font.bold = true;
-  cab.AddLabel(QStringLiteral("QRL_EmpresaTitulo"), QStringLiteral("Empresa:"), 0, 26, 56).font.bold = true;
-  cab.AddLabel(QStringLiteral("QRL_Empresa"), QString(), 60, 26, largura - 60);
-  cab.AddLabel(QStringLiteral("QRL_PeriodoTitulo"), QStringLiteral("Período:"), 0, 44, 56).font.bold = true;
-  cab.AddLabel(QStringLiteral("QRL_Periodo"), QString(), 60, 44, largura - 60);
+  cab.AddLabel(QStringLiteral("QRL_EmpresaTitulo"), QStringLiteral("Empresa:"), 0, 26, 62).font.bold = true;
+  cab.AddLabel(QStringLiteral("QRL_Empresa"), QString(), 66, 26, largura - 66);
+  cab.AddLabel(QStringLiteral("QRL_PeriodoTitulo"), QStringLiteral("Período:"), 0, 44, 62).font.bold = true;
+  cab.AddLabel(QStringLiteral("QRL_Periodo"), QString(), 66, 44, largura - 66);
   cab.AddShape(QStringLiteral("QRS_Cabecalho"), ShapeKind::HorizontalLine, 0, 64, largura, 1);
   for (const Coluna& c : kColunas)
     cab.AddLabel(QStringLiteral("QRL_") + QString::fromUtf8(c.campo), QString::fromUtf8(c.titulo), c.left, 70,

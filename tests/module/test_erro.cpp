@@ -23,6 +23,7 @@
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/testing/BoxScript.h"
 #include "platform/ui/testing/UiTest.h"
+#include "suite/database/AccountingPrograms.h"
 
 namespace {
 
@@ -268,6 +269,33 @@ TEST_F(ErroTest, UnreadableMessageTextFallsBackToThePlainBox) {
   Executa("begin teste.pkg_falha.grava('Estoque bloqueado'); end;");
   db->setFaultHook(nullptr);
   EXPECT_TRUE(ui::testing::ModalScript::shown().isEmpty());
+}
+
+TEST_F(ErroTest, EmptyPackageTextStillOpensTheDialogAndCopiesTheTechnicalText) {
+  db->programs().add(Program{"TAVRO.PKG_ERRO.MENSAGEM_ERRO", {Entrada("P_MENSAGEM")}, Program::Kind::Function,
+                             [](CallContext&) { return Value::null(); }, {}});
+  std::vector<Visto> vistos;
+  EsperaErro(vistos);
+  Executa("begin teste.pkg_falha.grava('Sem tradução'); end;");
+  ASSERT_EQ(vistos.size(), 1u);
+  EXPECT_EQ(vistos[0].memo, "");
+  EXPECT_EQ(Area(), AreaEsperada("", vistos[0].tecnica));
+  EXPECT_TRUE(vistos[0].tecnica.startsWith("ORA-20001: Sem tradução"));
+}
+
+TEST_F(ErroTest, SuitesAccountingPackageServesTheList) {
+  suite::database::registerAccountingPrograms(db->programs());
+  db->execute(
+      "insert into tavro_fis.inconsistencia_contabilizacao (codigo_empresa, data, chave, especie, documento, "
+      "descricao_erro) values (7, sysdate, 'NF-5', 'NFE', '5', 'Histórico padrão ausente')");
+  int linhas = 0;
+  ui::testing::ModalScript::push("F_ProcessarContabilizacaoInconsistencia", [&linhas](TForm& f) {
+    linhas = static_cast<TF_ProcessarContabilizacaoInconsistencia&>(f).Q_Inconsistencia->RecordCount();
+    return mrCancel;
+  });
+  Executa("begin teste.pkg_falha.grava('CTB_ONLINE'); end;");
+  EXPECT_EQ(linhas, 1);
+  EXPECT_EQ(Linhas(), 0);
 }
 
 TEST_F(ErroTest, LowerCaseMarkerTakesTheOrdinaryDialog) {
