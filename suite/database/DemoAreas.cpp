@@ -516,6 +516,23 @@ void invoiceRegisters(Context& c) {
   static const Tax kTaxes[] = {{1, "ICMS", 0, nullptr},   {2, "IPI", 0, nullptr},    {3, "PIS", 0, nullptr},
                                {4, "COFINS", 0, nullptr}, {5, "IRRF", 1, "P"},       {6, "INSS", 1, "P"},
                                {7, "CSLL", 1, "P"},       {8, "FUNRURAL", 1, "P"},   {11, "ISS", 0, nullptr}};
+  static const char* const kMaterials[] = {
+      "Boi gordo para abate", "Vaca gorda para abate", "Sal mineral proteinado", "Caixa de papelão 30 kg",
+      "Filme plástico termoencolhível", "Etiqueta térmica 100x150", "Amônia anidra", "Detergente alcalino clorado",
+      "Óleo diesel S10", "Faca de desossa 6 pol.", "Luva de malha de aço", "Bandeja de isopor"};
+  int material = 0;
+  for (const char* name : kMaterials) {
+    ++material;
+    c.insert("tavro_mat.material", {{"sequencial_material", whole(material)},
+                                    {"codigo_material", whole(material)},
+                                    {"nome_material", txt(name)},
+                                    {"codigo_unidade_medida", txt(material <= 2 ? "CB" : "UN")},
+                                    {"ncm", txt(material <= 2 ? "01022990" : "48191000")},
+                                    {"utiliza_lote_validade", txt(material == 8 ? "S" : "N")},
+                                    {"custo_medio", num(material <= 2 ? 3200 : c.random.between(150, 9000) / 100.0)}});
+  }
+  c.insert("tavro_mat.almoxarifado", {{"codigo_almoxarifado", whole(1)}, {"nome_almoxarifado", txt("Almoxarifado Central")}});
+  c.insert("tavro_mat.almoxarifado", {{"codigo_almoxarifado", whole(2)}, {"nome_almoxarifado", txt("Currais de Recepção")}});
   for (const Tax& t : kTaxes)
     c.insert("tavro_fis.tipo_imposto", {{"codigo_tipo_imposto", whole(t.code)},
                                         {"descricao", txt(t.name)},
@@ -626,20 +643,36 @@ void incomingInvoices(Context& c) {
       const double itemIpi = cattle ? 0 : std::round(total * 0.05 * 100) / 100;
       products += total;
       ipi += itemIpi;
-      c.insert("tavro_mat.item_nota_entrada",
-               {{"sequencial_item_entrada", whole(nextval(c, "tavro_mat.sq_item_nota_entrada"))},
+      const int material = cattle ? c.random.between(1, 2) : c.random.between(3, 12);
+      c.insert("tavro_mat.item_entrada",
+               {{"sequencial_item_entrada", whole(nextval(c, "tavro_mat.sq_item_entrada"))},
                 {"sequencial_nota_entrada", whole(key)},
-                {"sequencial_material", whole(c.random.between(1, 40))},
+                {"codigo_empresa", whole(company)},
+                {"sequencial_material", whole(material)},
+                {"codigo_material", whole(material)},
+                {"codigo_almoxarifado", whole(cattle ? 2 : 1)},
+                {"codigo_unidade_medida", txt(cattle ? "CB" : "UN")},
+                {"unidade_entrada", txt(cattle ? "CB" : "UN")},
                 {"codigo_natureza_operacao", txt(isReturn ? "1.202" : cattle ? "1.101" : "2.101")},
-                {"situacao_tributaria_icms", txt(cattle ? "051" : "000")},
+                {"codigo_situacao_tributaria", txt(cattle ? "051" : "000")},
+                {"situacao_tributaria_ipi", txt(cattle ? "03" : "00")},
+                {"situacao_tributaria_pis", txt(cattle ? "73" : "50")},
+                {"situacao_tributaria_cofins", txt(cattle ? "73" : "50")},
                 {"quantidade", num(quantity)},
-                {"valor_unitario", num(unit)},
+                {"quantidade_conversao", num(quantity)},
+                {"quantidade_und", num(quantity)},
+                {"valor_unitario_item", num(unit)},
+                {"valor_mercadoria", num(total)},
                 {"valor_total", num(total)},
+                {"valor_unitario", num(unit)},
+                {"utilizacao", txt("C")},
+                {"credita_icms", whole(cattle ? 0 : 1)},
+                {"credita_ipi", whole(itemIpi > 0 ? 1 : 0)},
                 {"base_calculo_icms", num(cattle ? 0 : total)},
-                {"aliquota_icms", num(cattle ? 0 : 12)},
-                {"valor_icms", num(cattle ? 0 : std::round(total * 0.12 * 100) / 100)},
+                {"icms", num(cattle ? 0 : 12)},
+                {"valor_icms_nfe", num(cattle ? 0 : std::round(total * 0.12 * 100) / 100)},
                 {"base_calculo_ipi", num(itemIpi > 0 ? total : 0)},
-                {"aliquota_ipi", num(itemIpi > 0 ? 5 : 0)},
+                {"ipi", num(itemIpi > 0 ? 5 : 0)},
                 {"valor_ipi", num(itemIpi)}});
     }
     products = std::round(products * 100) / 100;

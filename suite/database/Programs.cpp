@@ -219,12 +219,12 @@ void generateTaxSummary(CallContext& ctx) {
   };
   std::vector<Line> lines;
   const char* const groups[] = {
-      "select codigo_natureza_operacao, aliquota_icms, sum(base_calculo_icms), sum(valor_icms), 1 "
-      "  from tavro_mat.item_nota_entrada where sequencial_nota_entrada = :nota "
-      " group by codigo_natureza_operacao, aliquota_icms order by 1, 2",
-      "select codigo_natureza_operacao, aliquota_ipi, sum(base_calculo_ipi), sum(valor_ipi), 2 "
-      "  from tavro_mat.item_nota_entrada where sequencial_nota_entrada = :nota "
-      " group by codigo_natureza_operacao, aliquota_ipi order by 1, 2",
+      "select codigo_natureza_operacao, icms, sum(base_calculo_icms), sum(valor_icms_nfe), 1 "
+      "  from tavro_mat.item_entrada where sequencial_nota_entrada = :nota "
+      " group by codigo_natureza_operacao, icms order by 1, 2",
+      "select codigo_natureza_operacao, ipi, sum(base_calculo_ipi), sum(valor_ipi), 2 "
+      "  from tavro_mat.item_entrada where sequencial_nota_entrada = :nota "
+      " group by codigo_natureza_operacao, ipi order by 1, 2",
   };
   for (const char* sql : groups) {
     auto cur = db.query(sql, key);

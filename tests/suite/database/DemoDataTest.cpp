@@ -30,7 +30,7 @@ const char* const kDumps[] = {
     "select * from tavro_mat.categoria_nota_entrada order by 1",
     "select * from tavro_pec.propriedade_rural order by 1",
     "select * from tavro_mat.nota_entrada order by sequencial_nota_entrada",
-    "select * from tavro_mat.item_nota_entrada order by sequencial_item_entrada",
+    "select * from tavro_mat.v_item_entrada order by sequencial_item_entrada",
     "select * from tavro_nfe.nota_fiscal order by id_nota_fiscal",
     "select * from tavro_nfe.nota_fiscal_cce order by 1",
     "select * from tavro_ven.entidade_email order by 1",
@@ -105,7 +105,7 @@ TEST(DemoData, InvoicesInEveryStateWithTheirItems) {
   EXPECT_EQ(suitedbtest::firstRow(*db,
                                   "select count(*) from tavro_mat.nota_entrada n "
                                   " where abs(n.total_produtos - (select sum(i.valor_total) "
-                                  "                              from tavro_mat.item_nota_entrada i "
+                                  "                              from tavro_mat.item_entrada i "
                                   "                             where i.sequencial_nota_entrada = n.sequencial_nota_entrada)) > 0.005 "
                                   "    or abs(n.valor_total - (n.total_produtos + n.frete + n.valor_ipi - n.descontos)) > 0.005"),
             std::vector<std::string>{"0"});

@@ -174,13 +174,13 @@ TEST_F(ProgramsTest, TaxSummaryFollowsTheItems) {
               "codigo_tipo_imposto, codigo_tipo_tributacao, base_calculo, aliquota, imposto_creditado, origem) "
               "values (9000, 900, 5, 1, 1000, 1.5, 15, 'M')");
   const char* const items[] = {
-      "insert into tavro_mat.item_nota_entrada (sequencial_item_entrada, sequencial_nota_entrada, "
-      "codigo_natureza_operacao, base_calculo_icms, aliquota_icms, valor_icms, base_calculo_ipi, aliquota_ipi, valor_ipi) "
+      "insert into tavro_mat.item_entrada (sequencial_item_entrada, sequencial_nota_entrada, "
+      "codigo_natureza_operacao, base_calculo_icms, icms, valor_icms_nfe, base_calculo_ipi, ipi, valor_ipi) "
       "values (9001, 900, '2.101', 1000, 12, 120, 1000, 5, 50)",
-      "insert into tavro_mat.item_nota_entrada (sequencial_item_entrada, sequencial_nota_entrada, "
-      "codigo_natureza_operacao, base_calculo_icms, aliquota_icms, valor_icms) values (9002, 900, '2.101', 500, 12, 60)",
-      "insert into tavro_mat.item_nota_entrada (sequencial_item_entrada, sequencial_nota_entrada, "
-      "codigo_natureza_operacao, base_calculo_icms, aliquota_icms, valor_icms) values (9003, 900, '1.556', 200, 0, 0)",
+      "insert into tavro_mat.item_entrada (sequencial_item_entrada, sequencial_nota_entrada, "
+      "codigo_natureza_operacao, base_calculo_icms, icms, valor_icms_nfe) values (9002, 900, '2.101', 500, 12, 60)",
+      "insert into tavro_mat.item_entrada (sequencial_item_entrada, sequencial_nota_entrada, "
+      "codigo_natureza_operacao, base_calculo_icms, icms, valor_icms_nfe) values (9003, 900, '1.556', 200, 0, 0)",
   };
   for (const char* sql : items) db->execute(sql);
   const std::string generate = "BEGIN Tavro_mat.pkg_tributacao_entrada.gera_tributacao_item(:sequencial_nota); END;";
@@ -193,7 +193,7 @@ TEST_F(ProgramsTest, TaxSummaryFollowsTheItems) {
   EXPECT_EQ(suitedbtest::allRows(*db, summary),
             (std::vector<std::string>{"1|1.556|Isento/Não Tributado|200|0|0|A", "1|2.101|Tributado|1500|12|180|A",
                                       "2|2.101|Tributado|1000|5|50|A", "5|NULL|Tributado|1000|1.5|15|M"}));
-  db->execute("delete tavro_mat.item_nota_entrada where sequencial_item_entrada = 9003");
+  db->execute("delete tavro_mat.item_entrada where sequencial_item_entrada = 9003");
   db->execute(generate, b);
   EXPECT_EQ(suitedbtest::allRows(*db, summary).size(), 3u);
 }
