@@ -224,6 +224,22 @@ TEST_F(PesquisaTest, Global5OrderFieldRowidAndTheSearchThatFindsOneRow) {
   EXPECT_EQ(f->Open(sql, 2, 3, 3, pgWordSearch, QStringLiteral(" NOME ")).AsInteger(), 3);
 }
 
+TEST_F(PesquisaTest, Global5SearchesAQuotedAliasWithAccentsAndBlanks) {
+  ScriptedUi ui;
+  FormPtr<TF_PesquisaGlobal5> f(new TF_PesquisaGlobal5());
+  ModalScript::push([&](TForm&) {
+    EXPECT_EQ(f->ComboBox1->Text(), QStringLiteral("Razão Social"));
+    typeInto(*f->Word_Search, QStringLiteral("padaria l"));
+    pressKey(*f->Word_Search, Qt::Key_Return);
+    EXPECT_EQ(f->Query->SQL()[4], QStringLiteral("WHERE Upper(\"Razão Social\") LIKE 'PADARIA L%' "));
+    return mrNone;
+  });
+  EXPECT_EQ(f->Open(QStringLiteral("SELECT codigo \"Código\", nome \"Razão Social\" FROM TAVRO_MAT.FORNECEDOR"), 1, 2, 1,
+                    pgWordSearch)
+                .AsInteger(),
+            3);
+}
+
 // A screen with a code edit and its search button, as the module's editors look up codes.
 class TF_Entrada : public TForm {
 public:
