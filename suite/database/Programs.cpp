@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/sqlengine/Engine.h"
+#include "suite/database/AccountingPrograms.h"
 
 namespace suite::database {
 
@@ -341,6 +342,8 @@ void registerPrograms(sqlengine::Registry& r) {
                   generateTaxSummary));
   // The taxes of an invoice are checked when they are generated; closing only needs the invoice.
   r.add(procedure("TAVRO_MAT.PKG_NOTA_ENTRADA.VALIDAR_NOTA_IMPOSTO", {in("P_SEQUENCIAL_NOTA_ENTRADA")}, refreshInvoice));
+
+  registerAccountingPrograms(r);
 }
 
 }  // namespace suite::database

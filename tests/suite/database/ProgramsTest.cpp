@@ -133,6 +133,12 @@ TEST_F(ProgramsTest, ErrorDialogTextFallsBackToTheTechnicalText) {
             std::vector<std::string>{"Fornecedor bloqueado"});
 }
 
+TEST_F(ProgramsTest, OpenedDatabasesKnowTheAccountingAndReplicationPackages) {
+  EXPECT_NO_THROW(db->execute("BEGIN TAVRO_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA; END;"));
+  EXPECT_NO_THROW(db->execute("BEGIN TAVRO_FIS.PKG_INCONSISTENCIA_CONTABIL.ZERA_INCONSISTENCIA; END;"));
+  EXPECT_NO_THROW(db->execute("BEGIN TAVRO.PKG_RPL.ENABLE_REPLICATION_MODE; TAVRO.PKG_RPL.DISABLE_REPLICATION_MODE; END;"));
+}
+
 TEST_F(ProgramsTest, DocumentStateTexts) {
   struct Case {
     const char* state;
