@@ -77,8 +77,11 @@ std::shared_ptr<sqlengine::Connection> OpenDatabase(const QString& path) {
     if (fresh) suite::database::fillDemo(*connection);
     return connection;
   } catch (const sqlengine::Error& e) {
-    if (fresh) QFile::remove(path);  // a half-made demo database is no use on the next run
-    throw std::runtime_error(e.text());
+    if (!fresh) throw std::runtime_error(e.text());
+    QFile::remove(path);  // a half-made demo database is no use on the next run
+    throw std::runtime_error(QStringLiteral("Não foi possível criar o banco de dados de demonstração \"%1\": %2")
+                                 .arg(path, QString::fromStdString(e.text()))
+                                 .toStdString());
   }
 }
 
