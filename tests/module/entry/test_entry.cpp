@@ -240,7 +240,9 @@ TEST_F(EntryTest, RolePasswordComesFromTheEnvironmentAndNeverFromOutsideText) {
       dm.Database1AfterConnect(dm.Database1);
       ADD_FAILURE() << senha;
     } catch (const std::exception& e) {
-      if (*senha) EXPECT_EQ(std::string(e.what()).find(senha), std::string::npos);
+      if (*senha) {
+        EXPECT_EQ(std::string(e.what()).find(senha), std::string::npos);
+      }
     }
     EXPECT_TRUE(db->log().empty()) << senha;
   }
