@@ -38,6 +38,6 @@ function(tavro_test name)
     target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest_main GTest::gtest)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TAVRO_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+    PROPERTIES ENVIRONMENT "TAVRO_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
                LABELS "${A_LABELS}")
 endfunction()
