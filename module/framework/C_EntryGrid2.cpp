@@ -1,0 +1,372 @@
+#include "module/framework/C_EntryGrid2.h"
+
+#include "module/framework/C_FiltroGlobal.h"
+#include "module/framework/U_PesquisaGlobal.h"
+#include "module/framework/U_TAVRO.h"
+#include "platform/data/DBTables.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/DBGrids.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/StdCtrls.h"
+
+// ---------------------------------------------------------------- the title sort
+
+namespace ordemtitulo {
+
+Direitos LeDireitos() {
+  TQuery q;
+  q.SetDatabaseName(QStringLiteral("Data_Base"));
+  q.SQL().Add(QStringLiteral(
+      "SELECT NVL(tavro.pkg_tavro.get_NO_INSERT,0) NO_INSERT, NVL(tavro.pkg_tavro.get_NO_UPDATE,0) NO_UPDATE, "
+      "NVL(tavro.pkg_tavro.get_NO_DELETE,0) NO_DELETE from DUAL"));
+  q.Open();
+  const auto flag = [&](const char* campo) { return q.FieldByName(QString::fromLatin1(campo))->AsInteger() == 1; };
+  Direitos d{flag("NO_INSERT"), flag("NO_UPDATE"), flag("NO_DELETE")};
+  q.Close();
+  return d;
+}
+
+void PorTexto(TStringList& sql, const QString& ordem) {
+  QString texto = sql.Text();
+  const int marcador = int(texto.indexOf(filtro::MarcadorOrderBy));
+  if (marcador >= 0) texto = texto.left(marcador);
+  else texto = QStringLiteral("SELECT * FROM (") + texto + QStringLiteral(") X");
+  sql.SetText(texto);
+  sql.Add(filtro::MarcadorOrderBy);
+  sql.Add(ordem);
+}
+
+void PorLinhas(TStringList& sql, const QString& ordem, Where where) {
+  int marcador = -1;
+  for (int i = sql.Count() - 1; i > 0 && marcador < 0; --i)
+    if (sql[i].contains(filtro::MarcadorOrderBy)) marcador = i;
+  if (marcador >= 0)
+    while (sql.Count() > marcador) sql.Delete(sql.Count() - 1);
+  const bool poeWhere = where == Where::SeNaoHouver ? !sql.Text().contains(filtro::MarcadorWhere) : marcador < 0;
+  if (poeWhere) sql.Add(filtro::MarcadorWhere);
+  sql.Add(filtro::MarcadorOrderBy);
+  sql.Add(ordem);
+}
+
+void Reordena(TQuery& query, const std::function<void(TStringList&)>& reescreve) {
+  pesquisa::Ampulheta ampulheta;
+  TStringList sql = query.SQL();
+  reescreve(sql);
+  query.Close();
+  query.SQL() = sql;
+  query.Open();
+}
+
+TQuery* ConsultaDaGrade(const TDBGrid* grid) { return grid ? dynamic_cast<TQuery*>(grid->DataSet()) : nullptr; }
+
+QString CampoFocado(const TDBGrid* grid) {
+  auto* g = const_cast<TDBGrid*>(grid);
+  const int i = g->SelectedIndex();
+  if (i < 0 || i >= g->Columns()->Count()) return {};
+  return g->Columns()->Items(i)->FieldName();
+}
+
+}  // namespace ordemtitulo
+
+namespace {
+
+TQuery* ConsultaDaColuna(TColumn* Column) {
+  if (!Column) return nullptr;
+  if (TField* f = Column->Field()) return dynamic_cast<TQuery*>(f->DataSet());
+  return ordemtitulo::ConsultaDaGrade(Column->Grid());
+}
+
+// The browse whose filter works on `query`, from the grid's owners.
+TF_EntryGrid2* BrowseDoFiltro(const TDBGrid* grid, const TQuery* query) {
+  for (TComponent* c = grid ? grid->Owner() : nullptr; c; c = c->Owner())
+    if (auto* b = dynamic_cast<TF_EntryGrid2*>(c)) return b->MainTableFiltro == query ? b : nullptr;
+  return nullptr;
+}
+
+const QString kAsc = QStringLiteral(" ASC /* ORDER ASC */");
+const QString kDesc = QStringLiteral(" DESC /* ORDER DESC */");
+
+}  // namespace
+
+void CliqueTituloGrid(TDBGrid*& Grid, TColumn* Column) {
+  TQuery* q = ConsultaDaColuna(Column);
+  if (!q) return;
+  const QString campo = filtro::Identificador(Column->FieldName());
+  ordemtitulo::Reordena(*q, [&](TStringList& sql) { ordemtitulo::PorTexto(sql, QStringLiteral("ORDER BY ") + campo); });
+  if (TF_EntryGrid2* b = BrowseDoFiltro(Grid ? Grid : Column->Grid(), q)) b->ULTIMO_ORDER_BY_Filtro = campo;
+}
+
+// ---------------------------------------------------------------- the browse
+
+namespace {
+
+TSpeedButton* Botao(TForm* form, TToolBar* bar, const char* name, const QString& caption, const QString& hint) {
+  auto* b = new TSpeedButton(form);
+  b->SetName(QString::fromLatin1(name));
+  b->SetParent(bar);
+  b->SetCaption(caption);
+  b->SetHint(hint);
+  b->SetShowHint(true);
+  b->SetFlat(true);
+  b->SetBounds(0, 0, 70, 26);
+  return b;
+}
+
+void Divisor(TForm* form, TToolBar* bar) {
+  auto* d = new TToolButton(form);
+  d->SetParent(bar);
+  d->SetStyle(tbsDivider);
+}
+
+TMenuItem* Item(TForm* form, TPopupMenu* menu, const char* name, const QString& caption, TShortCut atalho) {
+  auto* i = new TMenuItem(form);
+  i->SetName(QString::fromLatin1(name));
+  i->SetCaption(caption);
+  i->SetShortCut(atalho);
+  menu->Items()->Add(i);
+  return i;
+}
+
+void Separador(TForm* form, TPopupMenu* menu) {
+  auto* i = new TMenuItem(form);
+  i->SetCaption(QStringLiteral("-"));
+  menu->Items()->Add(i);
+}
+
+}  // namespace
+
+TF_EntryGrid2::TF_EntryGrid2(TComponent* AOwner) : TForm(AOwner) {
+  SetName(QStringLiteral("F_EntryGrid2"));
+  SetKeyPreview(true);
+  SetBounds(0, 0, 640, 420);
+  SetPosition(poScreenCenter);
+
+  PopupMenu1 = new TPopupMenu(this);
+  PopupMenu1->SetName(QStringLiteral("PopupMenu1"));
+  Novo1 = Item(this, PopupMenu1, "Novo1", QStringLiteral("&Novo"), ShortCut(VK_INSERT, 0));
+  Altera1 = Item(this, PopupMenu1, "Altera1", QStringLiteral("&Altera"), ShortCut(VK_RETURN, ssAlt));
+  Exclui1 = Item(this, PopupMenu1, "Exclui1", QStringLiteral("&Exclui"), ShortCut(VK_DELETE, ssCtrl));
+  Separador(this, PopupMenu1);
+  Filtro1 = Item(this, PopupMenu1, "Filtro1", QStringLiteral("&Filtro"), ShortCut(Word('F'), ssCtrl));
+  Imprime1 = Item(this, PopupMenu1, "Imprime1", QStringLiteral("&Imprime"), ShortCut(Word('P'), ssCtrl));
+  Separador(this, PopupMenu1);
+  Sair1 = Item(this, PopupMenu1, "Sair1", QStringLiteral("&Sair"), ShortCut(VK_F4, ssAlt));
+  Separador(this, PopupMenu1);
+  Permisses1 = Item(this, PopupMenu1, "Permisses1", QStringLiteral("Permissões"), scNone);
+  SetPopupMenu(PopupMenu1);
+
+  Panel_ToolBar = new TPanel(this);
+  Panel_ToolBar->SetName(QStringLiteral("Panel_ToolBar"));
+  Panel_ToolBar->SetParent(this);
+  Panel_ToolBar->SetAlign(alTop);
+  Panel_ToolBar->SetHeight(37);
+  Panel_ToolBar->SetBevelOuter(bvNone);
+  Panel_ToolBar->SetColor(clWhite);
+  Bevel_Panel = new TBevel(this);
+  Bevel_Panel->SetName(QStringLiteral("Bevel_Panel"));
+  Bevel_Panel->SetParent(Panel_ToolBar);
+  Bevel_Panel->SetShape(bsBottomLine);
+  Bevel_Panel->SetHeight(3);
+  Bevel_Panel->SetAlign(alBottom);
+  Panel_TopToolBar = new TPanel(this);
+  Panel_TopToolBar->SetName(QStringLiteral("Panel_TopToolBar"));
+  Panel_TopToolBar->SetParent(Panel_ToolBar);
+  Panel_TopToolBar->SetHeight(5);
+  Panel_TopToolBar->SetAlign(alTop);
+  Panel_TopToolBar->SetBevelOuter(bvNone);
+  Panel_TopToolBar->SetColor(clWhite);
+  ToolBar1 = new TToolBar(this);
+  ToolBar1->SetName(QStringLiteral("ToolBar1"));
+  ToolBar1->SetParent(Panel_ToolBar);
+  ToolBar1->SetAlign(alTop);
+  ToolBar1->SetHeight(30);
+  ToolBar1->SetButtonWidth(70);
+  ToolBar1->SetButtonHeight(26);
+  ToolBar1->SetShowCaptions(true);
+  ToolBar1->SetColor(clWhite);
+  B_Novo = Botao(this, ToolBar1, "B_Novo", QStringLiteral("&Novo"), QStringLiteral("Cria um novo registro"));
+  B_Altera = Botao(this, ToolBar1, "B_Altera", QStringLiteral("&Altera"), QStringLiteral("Altera o registro corrente"));
+  B_Exclui = Botao(this, ToolBar1, "B_Exclui", QStringLiteral("&Exclui"), QStringLiteral("Exclui o registro corrente"));
+  Divisor(this, ToolBar1);
+  B_Filtro = Botao(this, ToolBar1, "B_Filtro", QStringLiteral("&Filtro"), QStringLiteral("Filtra os dados"));
+  B_Print = Botao(this, ToolBar1, "B_Print", QStringLiteral("&Imprime"), QStringLiteral("Imprime relatório de conferência"));
+  B_Print->SetEnabled(false);
+  Divisor(this, ToolBar1);
+  B_Sair = Botao(this, ToolBar1, "B_Sair", QStringLiteral("&Sair"), QStringLiteral("Fechar a tela"));
+  ToolBar1->Arrange();
+
+  B_Novo->OnClick = [this](TObject* s) { B_NovoClick(s); };
+  B_Altera->OnClick = [this](TObject* s) { B_AlteraClick(s); };
+  B_Exclui->OnClick = [this](TObject* s) { B_ExcluiClick(s); };
+  B_Filtro->OnClick = [this](TObject* s) { B_FiltroClick(s); };
+  B_Print->OnClick = [this](TObject* s) { B_PrintClick(s); };
+  B_Sair->OnClick = [this](TObject* s) { B_SairClick(s); };
+  Novo1->OnClick = [this](TObject*) { B_Novo->Click(); };
+  Altera1->OnClick = [this](TObject*) { B_Altera->Click(); };
+  Exclui1->OnClick = [this](TObject*) { B_Exclui->Click(); };
+  Filtro1->OnClick = [this](TObject*) { B_Filtro->Click(); };
+  Imprime1->OnClick = [this](TObject*) { B_Print->Click(); };
+  Sair1->OnClick = [this](TObject*) { B_Sair->Click(); };
+
+  OnCreate = [this](TObject* s) { FormCreate(s); };
+  OnShow = [this](TObject* s) { FormShow(s); };
+  OnDestroy = [this](TObject* s) { FormDestroy(s); };
+  OnKeyPress = [this](TObject* s, char16_t& k) { FormKeyPress(s, k); };
+}
+
+TF_EntryGrid2::~TF_EntryGrid2() = default;
+
+void TF_EntryGrid2::FormCreate(TObject*) { ArmaLogAuditoria(); }
+
+void TF_EntryGrid2::FormShow(TObject*) {
+  if (!MainTableFiltro) MainTableFiltro = MainTable;
+  if (MainTableFiltro) SQL_INICIAL_Filtro = MainTableFiltro->SQL().Text();
+  Application->ProcessMessages();
+  const ordemtitulo::Direitos d = ordemtitulo::LeDireitos();
+  NO_Insert = d.NoInsert;
+  NO_Update = d.NoUpdate;
+  NO_Delete = d.NoDelete;
+  B_Novo->SetEnabled(!NO_Insert);
+  B_Altera->SetCaption(NO_Update ? QStringLiteral("&Visualiza") : QStringLiteral("&Altera"));
+  B_Exclui->SetEnabled(!NO_Delete);
+  Novo1->SetEnabled(B_Novo->Enabled());
+  Altera1->SetEnabled(B_Altera->Enabled());
+  Exclui1->SetEnabled(B_Exclui->Enabled());
+  if (MainTable) MainTable->Open();
+}
+
+void TF_EntryGrid2::FormDestroy(TObject*) {
+  if (MainTable) MainTable->Close();
+}
+
+void TF_EntryGrid2::FormKeyPress(TObject*, char16_t& Key) {
+  if (Key != 13) return;
+  Key = 0;
+  SelectNext(ActiveControl(), true, true);
+}
+
+void TF_EntryGrid2::B_NovoClick(TObject*) {}
+void TF_EntryGrid2::B_AlteraClick(TObject*) {}
+void TF_EntryGrid2::B_ExcluiClick(TObject*) {}
+void TF_EntryGrid2::B_SairClick(TObject*) { Close(); }
+
+void TF_EntryGrid2::B_FiltroClick(TObject*) { Filtra(ULTIMA_CONDICAO_EXTRA, false); }
+
+void TF_EntryGrid2::AplicaFiltro(const QString& Condicao) { Filtra(Condicao, true); }
+
+void TF_EntryGrid2::Filtra(const QString& condicao, bool oculto) {
+  if (!MainTableFiltro) MainTableFiltro = MainTable;
+  if (!MainTableFiltro) return;
+  const QString antes = MainTableFiltro->SQL().Text();
+
+  QString comando, criterio, ordem, extra;
+  std::vector<TParametroFiltro> parametros;
+  {
+    struct Libera {
+      TF_FiltroGlobal* f;
+      ~Libera() { f->Free(); }
+    } dialogo{new TF_FiltroGlobal(Application)};
+    TF_FiltroGlobal* f = dialogo.f;
+    f->SQL_MAINTABLE = SQL_INICIAL_Filtro;
+    f->MemoWhere->SetText(ULTIMO_CRITERIO_Filtro);
+    f->CONDICAO_EXTRA = condicao;
+    TStringList lista;
+    lista.SetCommaText(ULTIMO_ORDER_BY_Filtro);
+    for (int i = 0; i < lista.Count(); ++i) f->ListFieldOrderSelect->Items()->Add(lista[i]);
+    comando = f->Filtro(MainTableFiltro, oculto);
+    parametros = f->ParametersValues;
+    criterio = f->MemoWhere->Text();
+    TStringList escolhidos;
+    for (int i = 0; i < f->ListFieldOrderSelect->Items()->Count(); ++i)
+      escolhidos.Add(f->ListFieldOrderSelect->Items()->Strings(i));
+    ordem = escolhidos.CommaText();
+    extra = f->CONDICAO_EXTRA;
+  }
+  if (comando.compare(antes, Qt::CaseInsensitive) == 0) return;
+
+  ULTIMO_CRITERIO_Filtro = criterio;
+  ULTIMO_ORDER_BY_Filtro = ordem;
+  if (oculto) ULTIMA_CONDICAO_EXTRA = extra;
+  pesquisa::Ampulheta ampulheta;
+  MainTableFiltro->Close();
+  MainTableFiltro->SQL().Clear();
+  MainTableFiltro->SQL().Add(comando);
+  for (const TParametroFiltro& p : parametros) {
+    TParam& q = MainTableFiltro->ParamByName(p.Nome);
+    q.SetDataType(TFieldType(p.Tipo));
+    q.SetValue(p.Valor);
+  }
+  MainTableFiltro->Open();
+}
+
+void TF_EntryGrid2::B_PrintClick(TObject*) {
+  TDBGrid* grade = Grid ? Grid : cxGridTV ? cxGridTV : cxGridBandTV;
+  if (!grade) return;
+  // The listing forms are not in the module yet.
+  MessageDlg(QStringLiteral("Função ainda não disponível."), mtInformation, mbOK);
+}
+
+void TF_EntryGrid2::AtualizaValueFields(const QString& pChaveUnica) {
+  if (!MainTable) return;
+  // The key is one of MainTable's own columns; anything else is refused before any SQL.
+  TField* chave = MainTable->FieldByName(pChaveUnica);
+  TQuery q;
+  q.SetDatabaseName(QStringLiteral("Data_Base"));
+  q.SQL().Add(QStringLiteral("SELECT * FROM ( ") + SQL_INICIAL_Filtro + QStringLiteral(" )"));
+  q.SQL().Add(QStringLiteral(" WHERE ") + pChaveUnica + QStringLiteral(" = :pChaveUnica"));
+  TParams& ps = q.Params();
+  for (int i = 0; i < ps.Count(); ++i) {
+    if (ps[i].Name().compare(QLatin1String("pChaveUnica"), Qt::CaseInsensitive) == 0) {
+      ps[i].AssignField(chave);
+    } else if (i < MainTable->Params().Count()) {
+      ps[i].SetDataType(MainTable->Params()[i].DataType());
+      ps[i].SetValue(MainTable->Params()[i].Value());
+    }
+  }
+
+  std::unique_ptr<TUpdateSQL> provisorio;
+  TUpdateSQL* upd = MainTable->UpdateObject();
+  if (!upd) {
+    provisorio = std::make_unique<TUpdateSQL>();
+    upd = provisorio.get();
+    MainTable->SetUpdateObject(upd);
+  }
+  const TStringList salvo = upd->ModifySQL();
+  struct Restaura {
+    TQuery* tabela;
+    TUpdateSQL* upd;
+    const TStringList& salvo;
+    bool provisorio;
+    ~Restaura() {
+      upd->ModifySQL() = salvo;
+      if (provisorio) tabela->SetUpdateObject(nullptr);
+    }
+  } restaura{MainTable, upd, salvo, provisorio != nullptr};
+
+  q.Open();
+  if (q.IsEmpty()) return;
+  upd->ModifySQL().Clear();
+  upd->ModifySQL().Add(QStringLiteral("UPDATE DUAL SET DUMMY = DUMMY"));
+  MainTable->Edit();
+  const int n = std::min(q.FieldCount(), MainTable->FieldCount());
+  for (int i = 0; i < n; ++i) MainTable->Fields()[i]->SetValue(q.Fields()[i]->Value());
+  MainTable->Post();
+  MainTable->ApplyUpdates();
+  MainTable->CommitUpdates();
+}
+
+void TF_EntryGrid2::OnCliqueTitulo(TColumn* Column) {
+  TQuery* q = ConsultaDaColuna(Column);
+  if (!q) return;
+  const QString campo = filtro::Identificador(Column->FieldName());
+  const bool jaAscendente = q->SQL().Text().contains(QStringLiteral("ORDER BY ") + campo + kAsc);
+  ordemtitulo::Reordena(*q, [&](TStringList& sql) {
+    ordemtitulo::PorTexto(sql, QStringLiteral("ORDER BY ") + campo + (jaAscendente ? kDesc : kAsc));
+  });
+  if (MainTableFiltro == q) ULTIMO_ORDER_BY_Filtro = campo;
+}

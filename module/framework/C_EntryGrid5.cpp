@@ -1,0 +1,259 @@
+#include "module/framework/C_EntryGrid5.h"
+
+#include "module/framework/C_EntryGrid2.h"
+#include "module/framework/C_FiltroGlobal.h"
+#include "module/framework/C_FiltroGlobal2.h"
+#include "module/framework/U_TAVRO.h"
+#include "platform/data/DBTables.h"
+#include "platform/rtl/Classes.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/DBGrids.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Menus.h"
+
+namespace {
+
+TSpeedButton* Botao(TForm* form, TToolBar* bar, const char* name, const QString& caption, const QString& hint) {
+  auto* b = new TSpeedButton(form);
+  b->SetName(QString::fromLatin1(name));
+  b->SetParent(bar);
+  b->SetCaption(caption);
+  b->SetHint(hint);
+  b->SetShowHint(true);
+  b->SetFlat(true);
+  b->SetBounds(0, 0, 70, 26);
+  return b;
+}
+
+void Separador(TForm* form, TToolBar* bar) {
+  auto* d = new TToolButton(form);
+  d->SetParent(bar);
+  d->SetStyle(tbsSeparator);
+}
+
+TMenuItem* Item(TForm* form, TPopupMenu* menu, const char* name, const QString& caption, TShortCut atalho) {
+  auto* i = new TMenuItem(form);
+  i->SetName(QString::fromLatin1(name));
+  i->SetCaption(caption);
+  i->SetShortCut(atalho);
+  menu->Items()->Add(i);
+  return i;
+}
+
+void Linha(TForm* form, TPopupMenu* menu) {
+  auto* i = new TMenuItem(form);
+  i->SetCaption(QStringLiteral("-"));
+  menu->Items()->Add(i);
+}
+
+}  // namespace
+
+TF_EntryGrid5::TF_EntryGrid5(TComponent* AOwner)
+    : TForm(AOwner),
+      MainTable(std::make_unique<TQuery>()),
+      UPD_MainTable(std::make_unique<TUpdateSQL>()),
+      DS_MainTable(std::make_unique<TDataSource>()),
+      Q_Criterio_Filtro2(std::make_unique<TQuery>()),
+      Upd_Criterio(std::make_unique<TUpdateSQL>()) {
+  SetName(QStringLiteral("F_EntryGrid5"));
+  SetBounds(0, 0, 640, 420);
+  SetPosition(poScreenCenter);
+
+  MainTable->SetName(QStringLiteral("MainTable"));
+  MainTable->SetDatabaseName(QStringLiteral("Data_Base"));
+  MainTable->SetCachedUpdates(true);
+  UPD_MainTable->SetName(QStringLiteral("UPD_MainTable"));
+  MainTable->SetUpdateObject(UPD_MainTable.get());
+  DS_MainTable->SetName(QStringLiteral("DS_MainTable"));
+  DS_MainTable->SetDataSet(MainTable.get());
+  MainTable->AfterOpen = [this](TDataSet*) { MainTableAfterOpen(); };
+  MainTable->AfterPost = [this](TDataSet*) { MainTableAfterPost(); };
+  MainTable->AfterDelete = [this](TDataSet*) { MainTableAfterDelete(); };
+
+  Q_Criterio_Filtro2->SetName(QStringLiteral("Q_Criterio_Filtro2"));
+  Q_Criterio_Filtro2->SetDatabaseName(QStringLiteral("Data_Base"));
+  Q_Criterio_Filtro2->SQL().Add(SqlCriterioFiltro());
+  Q_Criterio_Filtro2->SetCachedUpdates(true);
+  Upd_Criterio->SetName(QStringLiteral("Upd_Criterio"));
+  PreparaAtualizacaoCriterio(*Upd_Criterio);
+  Q_Criterio_Filtro2->SetUpdateObject(Upd_Criterio.get());
+
+  PopupMenu1 = new TPopupMenu(this);
+  PopupMenu1->SetName(QStringLiteral("PopupMenu1"));
+  Novo1 = Item(this, PopupMenu1, "Novo1", QStringLiteral("&Novo"), ShortCut(VK_INSERT, 0));
+  Altera1 = Item(this, PopupMenu1, "Altera1", QStringLiteral("&Altera"), ShortCut(VK_RETURN, ssAlt));
+  Exclui1 = Item(this, PopupMenu1, "Exclui1", QStringLiteral("&Exclui"), ShortCut(VK_DELETE, ssCtrl));
+  Linha(this, PopupMenu1);
+  Filtro1 = Item(this, PopupMenu1, "Filtro1", QStringLiteral("&Filtro"), ShortCut(Word('F'), ssCtrl));
+  Imprime1 = Item(this, PopupMenu1, "Imprime1", QStringLiteral("&Imprime"), ShortCut(Word('P'), ssCtrl));
+  Linha(this, PopupMenu1);
+  Sair1 = Item(this, PopupMenu1, "Sair1", QStringLiteral("&Sair"), ShortCut(VK_F4, ssAlt));
+  SetPopupMenu(PopupMenu1);
+
+  Panel_ToolBar = new TPanel(this);
+  Panel_ToolBar->SetName(QStringLiteral("Panel_ToolBar"));
+  Panel_ToolBar->SetParent(this);
+  Panel_ToolBar->SetAlign(alTop);
+  Panel_ToolBar->SetHeight(34);
+  Panel_ToolBar->SetBevelOuter(bvNone);
+  Panel_ToolBar->SetColor(clWhite);
+  ToolBar1 = new TToolBar(this);
+  ToolBar1->SetName(QStringLiteral("ToolBar1"));
+  ToolBar1->SetParent(Panel_ToolBar);
+  ToolBar1->SetAlign(alClient);
+  ToolBar1->SetButtonWidth(70);
+  ToolBar1->SetButtonHeight(26);
+  ToolBar1->SetShowCaptions(true);
+  ToolBar1->SetColor(clWhite);
+  B_Novo = Botao(this, ToolBar1, "B_Novo", QStringLiteral("&Novo"), QStringLiteral("Cria um novo registro"));
+  B_Altera = Botao(this, ToolBar1, "B_Altera", QStringLiteral("&Altera"), QStringLiteral("Altera o registro corrente"));
+  B_Exclui = Botao(this, ToolBar1, "B_Exclui", QStringLiteral("&Exclui"), QStringLiteral("Exclui o registro corrente"));
+  Separador(this, ToolBar1);
+  B_Localiza = Botao(this, ToolBar1, "B_Localiza", QStringLiteral("&Localiza"), QStringLiteral("Localiza um registro"));
+  B_Pesquisa_Principal = Botao(this, ToolBar1, "B_Pesquisa_Principal", QStringLiteral("&Pesquisa"), {});
+  B_Pesquisa_Principal->SetVisible(false);
+  B_Filtro = Botao(this, ToolBar1, "B_Filtro", QStringLiteral("&Filtro"), QStringLiteral("Filtra os dados"));
+  B_Print = Botao(this, ToolBar1, "B_Print", QStringLiteral("&Imprime"), QStringLiteral("Imprime relatório de conferência"));
+  Separador(this, ToolBar1);
+  B_Sair = Botao(this, ToolBar1, "B_Sair", QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"));
+  ToolBar1->Arrange();
+
+  B_Novo->OnClick = [this](TObject* s) { B_NovoClick(s); };
+  B_Altera->OnClick = [this](TObject* s) { B_AlteraClick(s); };
+  B_Exclui->OnClick = [this](TObject* s) { B_ExcluiClick(s); };
+  B_Localiza->OnClick = [this](TObject* s) { B_LocalizaClick(s); };
+  B_Filtro->OnClick = [this](TObject* s) { B_FiltroClick(s); };
+  B_Print->OnClick = [this](TObject* s) { B_PrintClick(s); };
+  B_Sair->OnClick = [this](TObject* s) { B_SairClick(s); };
+  Novo1->OnClick = [this](TObject*) { B_Novo->Click(); };
+  Altera1->OnClick = [this](TObject*) { B_Altera->Click(); };
+  Exclui1->OnClick = [this](TObject*) { B_Exclui->Click(); };
+  Filtro1->OnClick = [this](TObject*) { B_Filtro->Click(); };
+  Imprime1->OnClick = [this](TObject*) { B_Print->Click(); };
+  Sair1->OnClick = [this](TObject*) { B_Sair->Click(); };
+
+  OnCreate = [this](TObject* s) { FormCreate(s); };
+  OnShow = [this](TObject* s) { FormShow(s); };
+  OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
+  OnDestroy = [this](TObject* s) { FormDestroy(s); };
+  OnKeyPress = [this](TObject* s, char16_t& k) { FormKeyPress(s, k); };
+}
+
+TF_EntryGrid5::~TF_EntryGrid5() {
+  // The data source outlives nothing that still points at it.
+  MainTable->AfterOpen = nullptr;
+  MainTable->AfterPost = nullptr;
+  MainTable->AfterDelete = nullptr;
+}
+
+QString TF_EntryGrid5::IDS_0(int idioma) {
+  switch (idioma) {
+    case 2: return QStringLiteral("Listado");
+    case 3: return QStringLiteral("Report");
+    default: return QStringLiteral("Listagem ");
+  }
+}
+
+void TF_EntryGrid5::FormCreate(TObject*) { ArmaLogAuditoria(); }
+
+void TF_EntryGrid5::FormShow(TObject*) {
+  Q_Criterio_Filtro2->Open();
+  Application->ProcessMessages();
+  const ordemtitulo::Direitos d = ordemtitulo::LeDireitos();
+  NO_Insert = d.NoInsert;
+  NO_Update = d.NoUpdate;
+  NO_Delete = d.NoDelete;
+  MainTable->Open();
+  Ativa_Desativa_Botoes();
+}
+
+void TF_EntryGrid5::FormClose(TObject*, TCloseAction&) { Q_Criterio_Filtro2->Close(); }
+
+void TF_EntryGrid5::FormDestroy(TObject*) { MainTable->Close(); }
+
+void TF_EntryGrid5::MainTableAfterOpen() { Ativa_Desativa_Botoes(); }
+void TF_EntryGrid5::MainTableAfterPost() { Ativa_Desativa_Botoes(); }
+void TF_EntryGrid5::MainTableAfterDelete() { Ativa_Desativa_Botoes(); }
+
+void TF_EntryGrid5::Ativa_Desativa_Botoes() {
+  B_Novo->SetEnabled(!NO_Insert);
+  const bool temLinhas = MainTable->Active() && !MainTable->IsEmpty();
+  if (B_Altera->Visible()) B_Altera->SetEnabled(temLinhas);
+  if (B_Print->Visible()) B_Print->SetEnabled(temLinhas);
+  if (B_Exclui->Visible()) B_Exclui->SetEnabled(temLinhas && !NO_Delete);
+  Novo1->SetEnabled(B_Novo->Enabled());
+  Altera1->SetEnabled(B_Altera->Enabled());
+  Exclui1->SetEnabled(B_Exclui->Enabled());
+  Imprime1->SetEnabled(B_Print->Enabled());
+}
+
+void TF_EntryGrid5::FormKeyPress(TObject*, char16_t& Key) {
+  if (Key != 13) return;
+  TWinControl* ativo = ActiveControl();
+  if (auto* grade = dynamic_cast<TDBGrid*>(ativo)) {
+    const int proxima = grade->SelectedIndex() + 1;
+    grade->SetSelectedIndex(proxima < grade->Columns()->Count() ? proxima : 0);
+    return;
+  }
+  Key = 0;
+  SelectNext(ativo, true, true);
+}
+
+void TF_EntryGrid5::B_NovoClick(TObject*) {}
+void TF_EntryGrid5::B_AlteraClick(TObject*) {}
+void TF_EntryGrid5::B_ExcluiClick(TObject*) {}
+void TF_EntryGrid5::B_LocalizaClick(TObject*) { SetActiveControl(nullptr); }
+void TF_EntryGrid5::B_SairClick(TObject*) { Close(); }
+
+void TF_EntryGrid5::B_FiltroClick(TObject*) {
+  struct Libera {
+    TF_EntryGrid5* browse;
+    ~Libera() {
+      if (browse->F_FiltroGlobal2) browse->F_FiltroGlobal2->Free();
+      browse->F_FiltroGlobal2 = nullptr;
+    }
+  } libera{this};
+  F_FiltroGlobal2 = new TF_FiltroGlobal2(this);
+  if (!Q_Criterio_Filtro2->Active()) Q_Criterio_Filtro2->Open();
+  CopiaCriterios(*Q_Criterio_Filtro2, *F_FiltroGlobal2->Q_Criterio);
+  TQuery* tabela = MainTable.get();
+  F_FiltroGlobal2->Filtro(tabela);
+  if (F_FiltroGlobal2->OK) CopiaCriterios(*F_FiltroGlobal2->Q_Criterio, *Q_Criterio_Filtro2);
+}
+
+void TF_EntryGrid5::B_PrintClick(TObject*) {
+  TDBGrid* grade = Grid ? Grid : cxGridTV ? cxGridTV : cxGridBandTV;
+  if (!grade) return;
+  // The listing forms are not in the module yet.
+  MessageDlg(QStringLiteral("Função ainda não disponível."), mtInformation, mbOK);
+}
+
+void TF_EntryGrid5::CliqueTitulo(TColumn* Column) {
+  TQuery* q = Column ? ordemtitulo::ConsultaDaGrade(Column->Grid()) : nullptr;
+  if (!q) return;
+  const QString ordem = QStringLiteral("ORDER BY ") + filtro::Identificador(Column->FieldName());
+  ordemtitulo::Reordena(*q, [&](TStringList& sql) {
+    ordemtitulo::PorLinhas(sql, ordem, ordemtitulo::Where::SeNaoHouver);
+  });
+}
+
+bool TF_EntryGrid5::AlternaOrdem(TDBGrid* view, int coluna) {
+  OrdemVisao& o = ordens_[view];
+  o.ascendente = o.coluna == coluna ? !o.ascendente : true;
+  o.coluna = coluna;
+  return o.ascendente;
+}
+
+void TF_EntryGrid5::CliqueTituloCxGrid(TDBGrid* pGrid, TColumn* /*Column*/) {
+  TQuery* q = ordemtitulo::ConsultaDaGrade(pGrid);
+  const QString campo = pGrid ? ordemtitulo::CampoFocado(pGrid) : QString();
+  if (!q || campo.isEmpty()) return;
+  const bool ascendente = AlternaOrdem(pGrid, pGrid->SelectedIndex());
+  const QString ordem = QStringLiteral("ORDER BY ") + filtro::Identificador(campo) +
+                        (ascendente ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
+  ordemtitulo::Reordena(*q, [&](TStringList& sql) {
+    ordemtitulo::PorLinhas(sql, ordem, ordemtitulo::Where::SeNaoHouver);
+  });
+}
