@@ -6,31 +6,15 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StdCtrls.h"
 
-namespace {
-
-TSpeedButton* ToolButton(TForm* form, TToolBar* bar, const QString& name, const QString& caption, const QString& hint) {
-  auto* b = new TSpeedButton(form);
-  b->SetName(name);
-  b->SetParent(bar);
-  b->SetCaption(caption);
-  b->SetHint(hint);
-  b->SetShowHint(true);
-  b->SetFlat(true);
-  return b;
-}
-
-}  // namespace
-
-TF_RelatorioExportar::TF_RelatorioExportar(TComponent* AOwner) : TF_Single_Form5(AOwner) {
+TF_RelatorioExportar::TF_RelatorioExportar(TComponent* AOwner) : TF_Consult_Form5(AOwner) {
   SetName(QStringLiteral("F_RelatorioExportar"));
   SetCaption(QStringLiteral("Exportar"));
   SetClientWidth(460);
   SetClientHeight(150);
 
-  B_Localiza = ToolButton(this, ToolBar1, QStringLiteral("B_Localiza"), QStringLiteral("&Salvar"), QStringLiteral("Salvar"));
-  b_detalhe = ToolButton(this, ToolBar1, QStringLiteral("b_detalhe"), QStringLiteral("&Detalhe"), QString());
+  B_Localiza->SetCaption(QStringLiteral("&Salvar"));
+  B_Localiza->SetHint(QStringLiteral("Salvar"));
   b_detalhe->SetVisible(false);
-  b_imprime = ToolButton(this, ToolBar1, QStringLiteral("b_imprime"), QStringLiteral("&Imprime"), QString());
   b_imprime->SetVisible(false);
   ToolBar1->Arrange();
 
@@ -60,24 +44,23 @@ TF_RelatorioExportar::TF_RelatorioExportar(TComponent* AOwner) : TF_Single_Form5
   cxComboFormaExportar->Items()->Add(QStringLiteral("PDF"));
 
   b_arquivo->OnClick = [this](TObject* s) { b_arquivoClick(s); };
-  B_Localiza->OnClick = [this](TObject* s) { B_LocalizaClick(s); };
   DoCreate();
 }
 
 void TF_RelatorioExportar::FormCreate(TObject* Sender) {
-  TF_Single_Form5::FormCreate(Sender);
+  TF_Consult_Form5::FormCreate(Sender);
   F_Print_Form5 = new TF_Print_Form5(Application);
   F_Print_Form5->DoCreate();
 }
 
 void TF_RelatorioExportar::FormDestroy(TObject* Sender) {
-  TF_Single_Form5::FormDestroy(Sender);
+  TF_Consult_Form5::FormDestroy(Sender);
   delete F_Print_Form5;
   F_Print_Form5 = nullptr;
 }
 
 void TF_RelatorioExportar::FormShow(TObject* Sender) {
-  TF_Single_Form5::FormShow(Sender);
+  TF_Consult_Form5::FormShow(Sender);
   cxComboFormaExportar->SetItemIndex(0);
 }
 
@@ -88,7 +71,8 @@ void TF_RelatorioExportar::b_arquivoClick(TObject*) {
   if (dialog.Execute()) caminho->SetText(dialog.FileName);
 }
 
-void TF_RelatorioExportar::B_LocalizaClick(TObject*) {
+void TF_RelatorioExportar::B_LocalizaClick(TObject* Sender) {
+  TF_Consult_Form5::B_LocalizaClick(Sender);
   const QString path = caminho->Text().trimmed();
   if (path.isEmpty()) {
     MessageDlg(QStringLiteral("Não foi informado o caminho para salvar o arquivo. Por favor, verifique!"),
