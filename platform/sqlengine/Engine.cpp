@@ -1,6 +1,7 @@
 // The connection: statement cache, execution, cursors, transactions, log and fault hook.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -20,6 +21,12 @@ struct Prepared {
   sqlite3_stmt* stmt = nullptr;
   std::vector<Column> columns;
   std::vector<char> dateColumn;
+  std::vector<Value> values;  // the current row, reused from run to run
+  std::string key;            // the text it answers, when cached
+  std::vector<size_t> order;  // parameters by key
+  // Where the values of the last Binds object are, while its names stay the same.
+  uint64_t bindsIdentity = 0;
+  std::vector<const Value*> boundValues;
   bool inUse = false;
   ~Prepared() { sqlite3_finalize(stmt); }
 };
@@ -27,6 +34,7 @@ struct Prepared {
 struct Connection::Impl : ConnectionImplBase {
   std::unordered_map<std::string, std::shared_ptr<Translation>> translations;
   std::unordered_map<std::string, std::shared_ptr<Prepared>> statements;
+  std::shared_ptr<Prepared> last;  // the statement run last: loops repeat one text
   bool logging = false;
   std::vector<LogEntry> log;
   uint64_t logGeneration = 0;
@@ -52,6 +60,7 @@ struct Connection::Impl : ConnectionImplBase {
   }
 
   void schemaChanged() {
+    last.reset();
     catalog.invalidate();
     translations.clear();
     statements.clear();
@@ -109,6 +118,15 @@ struct Connection::Impl : ConnectionImplBase {
     return p;
   }
 
+  // The hot path: a statement run before, whose prepared form is free.
+  Prepared* cached(const std::string& sql) {
+    if (last && !last->inUse && last->key == sql) return last.get();
+    auto it = statements.find(sql);
+    if (it == statements.end() || it->second->inUse) return nullptr;
+    last = it->second;
+    return last.get();
+  }
+
   // The prepared statement of a text, from the cache when it is free.
   std::shared_ptr<Prepared> prepared(const std::string& sql) {
     auto it = statements.find(sql);
@@ -127,44 +145,65 @@ struct Connection::Impl : ConnectionImplBase {
     }
     bool cacheable = (tr->kind == Kind::Query || tr->kind == Kind::Dml) && tr->tableFunctions.empty();
     if (cacheable && it == statements.end()) {
-      if (statements.size() > 2000) statements.clear();
+      if (statements.size() > 2000) {
+        statements.clear();
+        last.reset();
+      }
+      p->key = sql;
       statements.emplace(sql, p);
     }
     return p;
   }
 
-  void bindAll(Prepared& p, const Binds& binds) {
-    sqlite3_stmt* st = p.stmt;
-    const auto& params = p.tr->params;
-    for (size_t k = 0; k < params.size(); ++k) {
-      const ParamSlot& slot = params[k];
-      const Value* v = binds.find(slot.key);
-      int idx = static_cast<int>(k + 1);
-      if (!v) throw Error(1008, "not all variables bound");
-      switch (v->type) {
-        case Type::Null: sqlite3_bind_null(st, idx); break;
-        case Type::Integer: sqlite3_bind_int64(st, idx, v->i); break;
-        case Type::Number:
-        case Type::Date: sqlite3_bind_double(st, idx, v->d); break;
-        case Type::Blob:
-          if (v->s.empty()) sqlite3_bind_null(st, idx);
-          else sqlite3_bind_blob(st, idx, v->s.data(), static_cast<int>(v->s.size()), SQLITE_TRANSIENT);
-          break;
-        case Type::Text:
-          if (v->s.empty()) {
-            sqlite3_bind_null(st, idx);
-          } else if (slot.target == BindTarget::None) {
-            sqlite3_bind_text(st, idx, v->s.data(), static_cast<int>(v->s.size()), SQLITE_TRANSIENT);
-          } else {
-            Value c = slot.target == BindTarget::Number ? textToNumber(v->s, session.nls)
-                                                        : textToDate(v->s, "", session.nls);
-            if (c.type == Type::Integer) sqlite3_bind_int64(st, idx, c.i);
-            else if (c.isNull()) sqlite3_bind_null(st, idx);
-            else sqlite3_bind_double(st, idx, c.d);
-          }
-          break;
-      }
+  void bindOne(sqlite3_stmt* st, int idx, const Value& v, BindTarget target) {
+    switch (v.type) {
+      case Type::Null: sqlite3_bind_null(st, idx); break;
+      case Type::Integer: sqlite3_bind_int64(st, idx, v.i); break;
+      case Type::Number:
+      case Type::Date: sqlite3_bind_double(st, idx, v.d); break;
+      case Type::Blob:
+        if (v.s.empty()) sqlite3_bind_null(st, idx);
+        else sqlite3_bind_blob(st, idx, v.s.data(), static_cast<int>(v.s.size()), SQLITE_TRANSIENT);
+        break;
+      case Type::Text:
+        if (v.s.empty()) {
+          sqlite3_bind_null(st, idx);  // the empty string is NULL
+        } else if (target == BindTarget::None) {
+          sqlite3_bind_text(st, idx, v.s.data(), static_cast<int>(v.s.size()), SQLITE_TRANSIENT);
+        } else {
+          Value c = target == BindTarget::Number ? textToNumber(v.s, session.nls) : textToDate(v.s, "", session.nls);
+          if (c.type == Type::Integer) sqlite3_bind_int64(st, idx, c.i);
+          else if (c.isNull()) sqlite3_bind_null(st, idx);
+          else sqlite3_bind_double(st, idx, c.d);
+        }
+        break;
     }
+  }
+
+  // Parameters and binds are both in key order: one walk through both finds every value.
+  void bindAll(Prepared& p, const Binds& binds) {
+    const auto& params = p.tr->params;
+    if (params.empty()) return;
+    if (p.order.size() != params.size()) {
+      p.order.resize(params.size());
+      for (size_t k = 0; k < params.size(); ++k) p.order[k] = k;
+      std::sort(p.order.begin(), p.order.end(), [&](size_t a, size_t b) { return params[a].key < params[b].key; });
+    }
+    if (p.bindsIdentity != binds.identity()) {
+      p.bindsIdentity = 0;
+      p.boundValues.resize(params.size());
+      const auto& all = binds.all();
+      auto it = all.begin();
+      for (size_t k : p.order) {
+        const ParamSlot& slot = params[k];
+        while (it != all.end() && it->first < slot.key) ++it;
+        if (it == all.end() || it->first != slot.key) throw Error(1008, "not all variables bound");
+        p.boundValues[k] = &it->second;
+      }
+      p.bindsIdentity = binds.identity();
+    }
+    for (size_t k = 0; k < params.size(); ++k)
+      bindOne(p.stmt, static_cast<int>(k + 1), *p.boundValues[k], params[k].target);
   }
 
   // Fills the temporary tables of the statement's table functions.
@@ -216,6 +255,24 @@ struct Connection::Impl : ConnectionImplBase {
     }
   }
 
+  // Runs a query or DML statement to its end: rows fetched or changed.
+  int64_t run(Prepared& p, const Binds& binds) {
+    p.inUse = true;
+    struct Release {
+      Prepared& p;
+      ~Release() {
+        sqlite3_reset(p.stmt);
+        p.inUse = false;
+      }
+    } release{p};
+    bindAll(p, binds);
+    int rc;
+    int64_t rows = 0;
+    while ((rc = sqlite3_step(p.stmt)) == SQLITE_ROW) ++rows;
+    if (rc != SQLITE_DONE) throw errorFromSqlite(db, rc);
+    return p.tr->kind == Kind::Query ? rows : sqlite3_changes64(db);
+  }
+
   void reopenBlockSavepoints() {
     for (int l = 1; l <= blockDepth; ++l) exec("SAVEPOINT \"ORA$B" + std::to_string(l) + "\"");
   }
@@ -240,18 +297,17 @@ namespace {
 class CursorImpl final : public Cursor {
  public:
   CursorImpl(Connection::Impl& c, std::shared_ptr<Prepared> p, size_t logIndex)
-      : c_(c), p_(std::move(p)), logIndex_(logIndex), generation_(c.logGeneration) {
+      : c_(c), p_(std::move(p)), values_(p_->values), logIndex_(logIndex), generation_(c.logGeneration) {
     p_->inUse = true;
     values_.resize(p_->columns.size());
   }
   ~CursorImpl() override {
-    if (p_) {
-      sqlite3_reset(p_->stmt);
-      sqlite3_clear_bindings(p_->stmt);
-      p_->inUse = false;
-    }
+    // Every parameter is bound again by the next run: a reset is enough.
+    sqlite3_reset(p_->stmt);
+    p_->inUse = false;
   }
   const std::vector<Column>& columns() const override { return p_->columns; }
+  Prepared* prepared() const { return p_.get(); }
   const Value& value(size_t column) const override { return values_[column]; }
 
   // The first step runs with the query, so that its errors reach the caller of query().
@@ -285,20 +341,21 @@ class CursorImpl final : public Cursor {
     const size_t n = values_.size();
     for (size_t i = 0; i < n; ++i) {
       Value& v = values_[i];
-      int ci = static_cast<int>(i);
-      switch (sqlite3_column_type(st, ci)) {
+      // One call into the connection per column; the value accessors take no lock.
+      sqlite3_value* cv = sqlite3_column_value(st, static_cast<int>(i));
+      switch (sqlite3_value_type(cv)) {
         case SQLITE_NULL: v.type = Type::Null; break;
         case SQLITE_INTEGER:
           if (p_->dateColumn[i]) {
             v.type = Type::Date;
-            v.d = static_cast<double>(sqlite3_column_int64(st, ci));
+            v.d = static_cast<double>(sqlite3_value_int64(cv));
           } else {
             v.type = Type::Integer;
-            v.i = sqlite3_column_int64(st, ci);
+            v.i = sqlite3_value_int64(cv);
           }
           break;
         case SQLITE_FLOAT: {
-          double d = sqlite3_column_double(st, ci);
+          double d = sqlite3_value_double(cv);
           if (p_->dateColumn[i]) {
             v.type = Type::Date;
             v.d = d;
@@ -313,11 +370,13 @@ class CursorImpl final : public Cursor {
         }
         case SQLITE_TEXT:
           v.type = Type::Text;
-          v.s.assign(reinterpret_cast<const char*>(sqlite3_column_text(st, ci)), static_cast<size_t>(sqlite3_column_bytes(st, ci)));
+          v.s.assign(reinterpret_cast<const char*>(sqlite3_value_text(cv)), static_cast<size_t>(sqlite3_value_bytes(cv)));
           break;
-        default:
+        default: {
           v.type = Type::Blob;
-          v.s.assign(static_cast<const char*>(sqlite3_column_blob(st, ci)), static_cast<size_t>(sqlite3_column_bytes(st, ci)));
+          const void* b = sqlite3_value_blob(cv);
+          v.s.assign(b ? static_cast<const char*>(b) : "", static_cast<size_t>(sqlite3_value_bytes(cv)));
+        }
       }
       Column& col = p_->columns[i];
       if (col.type == Type::Null && v.type != Type::Null) col.type = v.type;
@@ -326,7 +385,7 @@ class CursorImpl final : public Cursor {
 
   Connection::Impl& c_;
   std::shared_ptr<Prepared> p_;
-  std::vector<Value> values_;
+  std::vector<Value>& values_;
   size_t logIndex_;
   uint64_t generation_;
   bool pending_ = false, done_ = false, started_ = false;
@@ -381,7 +440,7 @@ std::shared_ptr<Connection> Connection::open(const std::string& path) {
   std::shared_ptr<Connection> c(new Connection());
   Impl& m = *c->impl_;
   m.self = c.get();
-  int rc = sqlite3_open_v2(path.c_str(), &m.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  int rc = sqlite3_open_v2(path.c_str(), &m.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     std::string msg = m.db ? sqlite3_errmsg(m.db) : sqlite3_errstr(rc);
     throw Error(12154, "TNS:could not resolve the connect identifier specified (" + msg + ")");
@@ -413,20 +472,26 @@ std::unique_ptr<Cursor> Connection::query(const std::string& sql, const Binds& b
   LogScope log(m, m.beginLog(sql, &binds));
   try {
     m.fault(sql);
-    if (isBlock(sql)) {
-      Binds copy = binds;
-      int64_t n = plsql::runBlock(*this, sql, copy);
-      log.finish(n);
-      return std::make_unique<EmptyCursor>();
+    std::shared_ptr<Prepared> p;
+    if (m.cached(sql)) {
+      p = m.last;
+    } else {
+      if (isBlock(sql)) {
+        Binds copy = binds;
+        int64_t n = plsql::runBlock(*this, sql, copy);
+        log.finish(n);
+        return std::make_unique<EmptyCursor>();
+      }
+      p = m.prepared(sql);
     }
-    std::shared_ptr<Prepared> p = m.prepared(sql);
     if (p->tr->kind != Kind::Query) throw Error(900, "invalid SQL statement");
     if (!p->tr->tableFunctions.empty()) {
       m.materialise(*p->tr, &binds);
       p = m.prepareText(p->tr);
     }
-    auto cursor = std::make_unique<CursorImpl>(m, p, log.index);
-    m.bindAll(*p, binds);
+    auto cursor = std::make_unique<CursorImpl>(m, std::move(p), log.index);
+    Prepared& run = *cursor->prepared();
+    m.bindAll(run, binds);
     cursor->start();
     log.finish(0);
     return cursor;
@@ -447,6 +512,11 @@ int64_t Connection::execute(const std::string& sql, Binds& binds) {
   try {
     m.fault(sql);
     int64_t n = 0;
+    if (Prepared* p = m.cached(sql)) {
+      n = m.run(*p, binds);
+      log.finish(n);
+      return n;
+    }
     if (isBlock(sql)) {
       int level = ++m.blockDepth;
       std::string sp = "\"ORA$B" + std::to_string(level) + "\"";
@@ -477,21 +547,7 @@ int64_t Connection::execute(const std::string& sql, Binds& binds) {
           m.materialise(*p->tr, &binds);
           p = m.prepareText(p->tr);
         }
-        p->inUse = true;
-        struct Release {
-          Prepared& p;
-          ~Release() {
-            sqlite3_reset(p.stmt);
-            sqlite3_clear_bindings(p.stmt);
-            p.inUse = false;
-          }
-        } release{*p};
-        m.bindAll(*p, binds);
-        int rc;
-        int64_t rows = 0;
-        while ((rc = sqlite3_step(p->stmt)) == SQLITE_ROW) ++rows;
-        if (rc != SQLITE_DONE) throw errorFromSqlite(m.db, rc);
-        n = tr->kind == Kind::Query ? rows : sqlite3_changes64(m.db);
+        n = m.run(*p, binds);
         break;
       }
       case Kind::Ddl: {

@@ -66,14 +66,30 @@ struct Column {
 // (":x := ...") are written back here.
 class Binds {
  public:
+  Binds();
+  Binds(const Binds& o);
+  Binds(Binds&& o) noexcept;
+  Binds& operator=(const Binds& o);
+  Binds& operator=(Binds&& o) noexcept;
   void set(const std::string& name, Value v);
   const Value* find(const std::string& name) const;
   Value get(const std::string& name) const;  // Null when absent
   bool has(const std::string& name) const { return find(name) != nullptr; }
   const std::map<std::string, Value>& all() const { return values_; }
   static std::string key(const std::string& name);  // normalised name
+  // Changes whenever a name is added or the object is replaced: lets a statement keep where
+  // its values are while only the values change.
+  uint64_t identity() const { return identity_; }
  private:
   std::map<std::string, Value> values_;
+  uint64_t identity_;
+  // The last names set, as the caller spelled them: a loop setting the same names skips the
+  // normalisation and the search.
+  struct Recent {
+    std::string name;
+    std::map<std::string, Value>::iterator slot;
+  };
+  std::vector<Recent> recent_;
 };
 
 // Forward-only rows of a query. The cursor keeps its statement alive; values of the

@@ -1,4 +1,5 @@
 // Values, errors, binds and the program registry.
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -70,7 +71,48 @@ std::string Binds::key(const std::string& name) {
   return k;
 }
 
-void Binds::set(const std::string& name, Value v) { values_[key(name)] = std::move(v); }
+namespace {
+uint64_t freshIdentity() {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+}  // namespace
+
+Binds::Binds() : identity_(freshIdentity()) {}
+Binds::Binds(const Binds& o) : values_(o.values_), identity_(freshIdentity()) {}
+Binds::Binds(Binds&& o) noexcept : values_(std::move(o.values_)), identity_(freshIdentity()) {
+  o.identity_ = freshIdentity();
+  o.recent_.clear();
+}
+Binds& Binds::operator=(const Binds& o) {
+  values_ = o.values_;
+  identity_ = freshIdentity();
+  recent_.clear();
+  return *this;
+}
+Binds& Binds::operator=(Binds&& o) noexcept {
+  values_ = std::move(o.values_);
+  identity_ = freshIdentity();
+  recent_.clear();
+  o.identity_ = freshIdentity();
+  o.recent_.clear();
+  return *this;
+}
+
+void Binds::set(const std::string& name, Value v) {
+  for (Recent& r : recent_)
+    if (r.name == name) {
+      r.slot->second = std::move(v);
+      return;
+    }
+  // Names already in normal form find their slot without a copy.
+  bool normal = !name.empty() && name[0] != ':';
+  for (char c : name) normal = normal && !(c >= 'a' && c <= 'z');
+  auto [it, added] = normal ? values_.try_emplace(name) : values_.try_emplace(key(name));
+  it->second = std::move(v);
+  if (added) identity_ = freshIdentity();
+  if (recent_.size() < 8) recent_.push_back({name, it});
+}
 
 const Value* Binds::find(const std::string& name) const {
   auto it = values_.find(name);

@@ -216,6 +216,26 @@ TEST(ValueTest, TextOfNumbersIsShortestDecimal) {
   EXPECT_EQ(Binds::key(":x#"), "X#");
 }
 
+TEST(ValueTest, BindsKeepOneValuePerNormalisedNameAndCopiesStayApart) {
+  Binds a;
+  a.set("codigo", Value::integer(1));
+  a.set(":CODIGO", Value::integer(2));
+  a.set("codigo", Value::integer(3));  // served from the names set last
+  EXPECT_EQ(a.all().size(), 1u);
+  EXPECT_EQ(a.get("Codigo"), Value::integer(3));
+  Binds b = a;
+  b.set("codigo", Value::integer(4));
+  a = b;
+  a.set("codigo", Value::integer(5));
+  EXPECT_EQ(b.get("CODIGO"), Value::integer(4));
+  EXPECT_EQ(a.get("CODIGO"), Value::integer(5));
+  uint64_t before = a.identity();
+  a.set("codigo", Value::integer(6));
+  EXPECT_EQ(a.identity(), before) << "a new value for a known name keeps the statement's bind cache";
+  a.set("outro", Value::null());
+  EXPECT_NE(a.identity(), before);
+}
+
 TEST(TokenizerTest, KindsAndErrors) {
   auto t = tokenize("select \"Nome X\", :p_1, 'it''s', 1.5e3, a.b(+) -- fim\n/* c */ ||");
   std::vector<TokenKind> kinds;
