@@ -107,9 +107,10 @@ void tableFunction(Context& cx, Toks& t, size_t i) {
   t.insert(t.begin() + static_cast<long>(i), quoted(use.tempName));
 }
 
-void tableReference(Context& cx, Toks& t, size_t i, Pos pos) {
+void tableReference(Context& cx, Toks& t, size_t i, Pos pos, const std::set<std::string>& subqueries) {
   std::vector<std::string> parts;
   size_t j = readChain(t, i, parts);
+  if (parts.size() == 1 && subqueries.count(upperAscii(parts[0]))) return;  // a WITH name
   j = skipLink(t, j);
   std::string sqliteName;
   TableInfo* ti = resolveTable(cx, parts, sqliteName);
@@ -181,6 +182,17 @@ void expressionName(Context& cx, Toks& t, size_t i) {
 }  // namespace
 
 void rewriteNames(Context& cx, Toks& t) {
+  // Names of WITH subqueries are not tables.
+  std::set<std::string> subqueries;
+  if (!t.empty() && isWord(t[0], "WITH"))
+    for (size_t i = 1; i + 2 < t.size(); ++i) {
+      if (isName(t[i]) && isWord(t[i + 1], "AS") && isOp(t[i + 2], "(")) {
+        subqueries.insert(upperAscii(t[i].value));
+        i = closeOf(t, i + 2);
+      } else if (isWord(t[i], "SELECT")) {
+        break;
+      }
+    }
   std::vector<bool> inFrom{false};
   Pos expect = Pos::None;
   bool insert = !t.empty() && (isWord(t[0], "INSERT") || isWord(t[0], "MERGE"));
@@ -208,7 +220,7 @@ void rewriteNames(Context& cx, Toks& t) {
         tableFunction(cx, t, i);
         continue;
       }
-      tableReference(cx, t, i, pos);
+      tableReference(cx, t, i, pos, subqueries);
       continue;
     }
     if (k.kind == TokenKind::Identifier) {

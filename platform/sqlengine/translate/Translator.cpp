@@ -110,7 +110,21 @@ size_t topSelect(const Toks& t) {
 }
 
 // The constructs every query and DML statement goes through.
+// SELECT ... FOR UPDATE: SQLite locks the whole database on write, nothing to ask for.
+void dropForUpdate(Toks& t) {
+  int depth = 0;
+  for (size_t i = 0; i + 1 < t.size(); ++i) {
+    if (isOp(t[i], "(")) ++depth;
+    else if (isOp(t[i], ")")) --depth;
+    else if (depth == 0 && isWord(t[i], "FOR") && isWord(t[i + 1], "UPDATE")) {
+      t.resize(i);
+      return;
+    }
+  }
+}
+
 std::string rewriteStatement(Context& cx, Toks& t, bool nameColumns) {
+  dropForUpdate(t);
   size_t top = nameColumns ? topSelect(t) : t.size();
   std::vector<std::string> names;
   if (top < t.size()) names = resultNames(t, top);

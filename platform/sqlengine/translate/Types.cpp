@@ -77,6 +77,22 @@ void findBindTargets(Context& cx, Toks& t) {
     }
   }
   for (size_t i = 0; i < t.size(); ++i) {
+    // column BETWEEN :a AND :b, column IN (:a, :b)
+    if ((isWord(t[i], "BETWEEN") || (isWord(t[i], "IN") && i + 1 < t.size() && isOp(t[i + 1], "("))) && i > 0) {
+      size_t b = columnRefStart(t, i);
+      if (b == i) continue;
+      const std::string* decl = columnType(cx, t, b, i);
+      size_t end = isWord(t[i], "IN") ? closeOf(t, i + 1) : std::min(t.size(), i + 4);
+      std::vector<size_t> literals;
+      for (size_t k = i + 1; k < end; ++k) {
+        bool alone = isOp(t[k - 1], "(") || isOp(t[k - 1], ",") || isWord(t[k - 1], "BETWEEN") || isWord(t[k - 1], "AND");
+        if (!alone) continue;
+        if (t[k].kind == TokenKind::Bind) target(cx, t[k].value, decl);
+        else if (t[k].kind == TokenKind::String && decl && targetOf(*decl) == BindTarget::Date) literals.push_back(k);
+      }
+      for (size_t k = literals.size(); k-- > 0;) convertLiteral(t, literals[k], decl);
+      continue;
+    }
     if (!isComparison(t[i])) continue;
     // column op :bind | :bind op column | SET column = :bind
     if (i + 1 < t.size() && (t[i + 1].kind == TokenKind::Bind || t[i + 1].kind == TokenKind::String) &&
