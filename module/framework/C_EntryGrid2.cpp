@@ -97,8 +97,10 @@ void CliqueTituloGrid(TDBGrid*& Grid, TColumn* Column) {
   TQuery* q = ConsultaDaColuna(Column);
   if (!q) return;
   const QString campo = filtro::Identificador(Column->FieldName());
+  // Reopening rebuilds the grid's columns: nothing of Column is read after it.
+  TF_EntryGrid2* browse = BrowseDoFiltro(Grid ? Grid : Column->Grid(), q);
   ordemtitulo::Reordena(*q, [&](TStringList& sql) { ordemtitulo::PorTexto(sql, QStringLiteral("ORDER BY ") + campo); });
-  if (TF_EntryGrid2* b = BrowseDoFiltro(Grid ? Grid : Column->Grid(), q)) b->ULTIMO_ORDER_BY_Filtro = campo;
+  if (browse) browse->ULTIMO_ORDER_BY_Filtro = campo;
 }
 
 // ---------------------------------------------------------------- the browse
