@@ -36,11 +36,11 @@ std::unique_ptr<TQuery> NovaQuery(const QString& sql) {
   return q;
 }
 
-void ExecutaBloco(std::initializer_list<const char*> linhas) {
-  auto q = std::make_unique<TQuery>();
-  q->SetDatabaseName(QStringLiteral("Data_Base"));
-  for (const char* l : linhas) q->SQL().Add(QString::fromUtf8(l));
-  q->ExecSQL();
+// The parts make one line of SQL, as the server's log shows it.
+void ExecutaBloco(std::initializer_list<const char*> partes) {
+  QString bloco;
+  for (const char* p : partes) bloco += QString::fromUtf8(p);
+  NovaQuery(bloco)->ExecSQL();
 }
 
 }  // namespace

@@ -219,7 +219,15 @@ TEST_F(ErroTest, AccountingErrorListsPrintsAndClearsTheInconsistencies) {
     ui::testing::pressKey(form, Qt::Key_Escape);
     return mrNone;
   });
+  db->setLogging(true);
   Executa("begin teste.pkg_falha.contabiliza('Falha CTB_ONLINE na contabilização'); end;");
+  std::vector<std::string> blocos;
+  for (const auto& e : db->log())
+    if (e.sql.rfind("BEGIN", 0) == 0) blocos.push_back(e.sql);
+  EXPECT_EQ(blocos, (std::vector<std::string>{
+                        "BEGIN  TAVRO_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;END;",
+                        "BEGIN  TAVRO_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;  DELETE "
+                        "TAVRO_FIS.INCONSISTENCIA_CONTABILIZACAO;END;"}));
 
   EXPECT_EQ(ui::testing::ModalScript::shown(), QStringList{"F_ProcessarContabilizacaoInconsistencia"});
   EXPECT_EQ(lista.linhas, 2);
