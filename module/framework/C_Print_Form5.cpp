@@ -46,6 +46,13 @@ bool MayOverwrite(const QString& path) {
                     mtWarning, mbYesNo) == mrYes;
 }
 
+// A screen that calls an export before it has its query or report gets an error, not a crash.
+template <class T>
+T* Required(T* p) {
+  if (!p) throw Exception(QStringLiteral("Não há dados para exportar."));
+  return p;
+}
+
 QString MessageOf(const std::exception& e) {
   if (auto* ex = dynamic_cast<const Exception*>(&e)) return ex->Message();
   return QString::fromUtf8(e.what());
@@ -104,6 +111,7 @@ void TF_Print_Form5::Preview(TObject*, TppReport& Report) {
 }
 
 void TF_Print_Form5::exportar_excel(TDataSet* Q_Registro, const QString& path, int NumeroTotalColunas) {
+  Required(Q_Registro);
   if (!MayOverwrite(path)) return;
   TXlsxWriter xls(path);
   xls.AddSheet(QStringLiteral("Plan1"));
@@ -144,6 +152,7 @@ void TF_Print_Form5::exportar_excel(TDataSet* Q_Registro, const QString& path, i
 }
 
 void TF_Print_Form5::writeWorkbook(TDataSet* ds, const QString& path, const QString& fields) {
+  Required(ds);
   TXlsxWriter xls(path);
   xls.AddSheet(QStringLiteral("Relatório"));
   std::vector<TField*> chosen;
@@ -205,6 +214,7 @@ void TF_Print_Form5::exportar_excel_filtro_fields(TDataSet* Q_Registro, const QS
 
 void TF_Print_Form5::exportar_csv_filtro_fields(TDataSet* DataSet, const QString& path, const QString& pJsonArrayStr) {
   try {
+    Required(DataSet);
     const nlohmann::json spec = nlohmann::json::parse(pJsonArrayStr.toStdString());
     if (!spec.is_array()) throw Exception(QStringLiteral("a lista de campos não é um vetor JSON"));
     QStringList titles;
@@ -234,6 +244,7 @@ void TF_Print_Form5::exportar_csv_filtro_fields(TDataSet* DataSet, const QString
 }
 
 void TF_Print_Form5::exportar_pdf(TppReport* report, const QString& path) {
+  Required(report);
   if (!MayOverwrite(path)) return;
   report->DeviceType = QStringLiteral("PDFFile");
   report->TextFileName = path;

@@ -21,6 +21,7 @@
 #include "platform/ui/Buttons.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/testing/BoxScript.h"
+#include "platform/ui/testing/UiTest.h"
 #include "test_print_fixtures.h"
 
 using printtest::MemoryRows;
@@ -74,6 +75,33 @@ void SecondClickIsIgnoredWhileTheFirstRuns() {
 TEST(PrintForm, SecondClickIsIgnoredWhileTheFirstRunsOnBothBases) {
   SecondClickIsIgnoredWhileTheFirstRuns<TF_Print_Form>();
   SecondClickIsIgnoredWhileTheFirstRuns<TF_Print_Form5>();
+}
+
+template <class Base>
+struct EnterCase {
+  static void Run(bool memoKeepsEnter) {
+    Base form(nullptr);
+    form.DoCreate();
+    auto* first = new TEdit(&form);
+    first->SetParent(&form);
+    auto* memo = new TMemo(&form);
+    memo->SetParent(&form);
+    auto* last = new TEdit(&form);
+    last->SetParent(&form);
+    ui::testing::showForm(form);
+    first->SetFocus();
+    ui::testing::pressKey(*first, Qt::Key_Return);
+    EXPECT_EQ(form.ActiveControl(), memo);
+    ui::testing::pressKey(*memo, Qt::Key_Return);
+    EXPECT_EQ(form.ActiveControl(), memoKeepsEnter ? static_cast<TWinControl*>(memo) : last);
+    EXPECT_EQ(memo->Lines()->Count() > 1, memoKeepsEnter);
+    form.Hide();
+  }
+};
+
+TEST(PrintForm, EnterMovesToTheNextFieldAndOnlyTheNewerBaseLeavesMemosAlone) {
+  EnterCase<TF_Print_Form>::Run(false);
+  EnterCase<TF_Print_Form5>::Run(true);
 }
 
 TEST(PrintForm, SetupButtonOffersThePrinterDialog) {
@@ -218,6 +246,7 @@ TEST_F(Exports, SpreadsheetByTextTakesTheFirstColumnsAndAsksBeforeOverwriting) {
   EXPECT_EQ(cells.at("B2"), "Peças 1;2");
   EXPECT_EQ(cells.at("C2"), "1234.5");  // its text "1234,5" reads as a number
   EXPECT_EQ(cells.count("C4"), 0u);     // null
+  EXPECT_EQ(Cells(path).count("D2"), 0u);  // beyond the three columns
 
   const qint64 size = QFile(path).size();
   ui.expectBox(kOverwrite, mrNo);
@@ -226,7 +255,10 @@ TEST_F(Exports, SpreadsheetByTextTakesTheFirstColumnsAndAsksBeforeOverwriting) {
   ui.expectBox(kOverwrite, mrYes);
   ui.expectBox(kExported, mrOk);
   form.exportar_excel(ds.get(), path, 0);
-  EXPECT_EQ(Cells(path).at("E1"), "QTDE");
+  const auto all = Cells(path);
+  EXPECT_EQ(all.at("E1"), "QTDE");
+  EXPECT_EQ(all.at("D2"), "46357");  // "01/12/2026" reads as a date
+  EXPECT_EQ(all.at("E3"), "4");
 }
 
 TEST_F(Exports, CsvIsByteExactFromTheCurrentRowToTheEnd) {
