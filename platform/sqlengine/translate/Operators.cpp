@@ -43,7 +43,7 @@ size_t operandStart(const Toks& t, size_t at, size_t floor, bool stopAtAdditive)
     if (isOp(k, "(") || isOp(k, "||") || stopsOperand(k)) break;
     if (stopAtAdditive && (isOp(k, "+") || isOp(k, "-"))) {
       // A sign right after an operator or at the start belongs to the operand.
-      bool unary = i - 1 == floor || t[i - 2].kind == TokenKind::Operator && !isOp(t[i - 2], ")");
+      bool unary = i - 1 == floor || (t[i - 2].kind == TokenKind::Operator && !isOp(t[i - 2], ")"));
       if (!unary) break;
     }
     --i;

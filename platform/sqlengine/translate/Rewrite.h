@@ -12,6 +12,7 @@ namespace sqlengine::rw {
 using Toks = std::vector<Token>;
 
 struct Context {
+  Context(ConnectionImplBase& c, Translation& out) : c(c), out(out) {}
   ConnectionImplBase& c;
   Translation& out;
   std::map<std::string, TableInfo*> aliases;  // alias or table name -> table
