@@ -158,8 +158,20 @@ void TF_ProcessarContabilizacaoInconsistencia::FormCreate(TObject* Sender) {
 void TF_ProcessarContabilizacaoInconsistencia::FormShow(TObject* Sender) { TF_Single_Form5::FormShow(Sender); }
 
 void TF_ProcessarContabilizacaoInconsistencia::B_ImprimeClick(TObject* /*Sender*/) {
-  rpt::DataSetRowSource linhas(*Q_Inconsistencia);
-  const rpt::Document doc = rpt::LayoutReport(*Relatorio, &linhas);
+  // The report walks the rows; the grid stays on the row the user was reading.
+  TQuery& q = *Q_Inconsistencia;
+  const int linha = q.RecNo();
+  q.DisableControls();
+  rpt::Document doc;
+  try {
+    rpt::DataSetRowSource linhas(q);
+    doc = rpt::LayoutReport(*Relatorio, &linhas);
+  } catch (...) {
+    q.EnableControls();
+    throw;
+  }
+  if (linha > 0) q.SetRecNo(linha);
+  q.EnableControls();
   if (Impressora()) Impressora()(doc);
   else ImprimeNaPadrao(doc);
 }

@@ -203,7 +203,7 @@ TEST_F(ErroTest, AccountingErrorListsPrintsAndClearsTheInconsistencies) {
   TF_ProcessarContabilizacaoInconsistencia::SetImpressora([&](const rpt::Document& d) { impresso = d; });
 
   struct Lista {
-    int linhas = 0;
+    int linhas = 0, linhaAposImprimir = 0;
     QString primeira, descricao, rodape, empresa, periodo;
   } lista;
   ui::testing::ModalScript::push("F_ProcessarContabilizacaoInconsistencia", [&](TForm& f) {
@@ -215,7 +215,9 @@ TEST_F(ErroTest, AccountingErrorListsPrintsAndClearsTheInconsistencies) {
     lista.rodape = form.DBGrid1->FooterText(0);
     lista.empresa = form.sEmpresaContabil;
     lista.periodo = form.sPeriodoContabil;
+    form.Q_Inconsistencia->SetRecNo(1);
     ui::testing::click(*form.B_Imprime);
+    lista.linhaAposImprimir = form.Q_Inconsistencia->RecNo();
     ui::testing::pressKey(form, Qt::Key_Escape);
     return mrNone;
   });
@@ -234,6 +236,7 @@ TEST_F(ErroTest, AccountingErrorListsPrintsAndClearsTheInconsistencies) {
   EXPECT_EQ(lista.primeira, "990");
   EXPECT_EQ(lista.descricao.size(), 250);
   EXPECT_EQ(lista.rodape, "Total:2");
+  EXPECT_EQ(lista.linhaAposImprimir, 1);
   EXPECT_EQ(lista.empresa, "MADEIREIRA SUL");
   const QString hoje = DateToStr(Date());
   EXPECT_EQ(lista.periodo, hoje + " a " + hoje);
