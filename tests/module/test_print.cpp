@@ -352,8 +352,11 @@ TEST_F(Exports, ExportDialogSavesPdfWithTheExtensionAddedOrTheWorkbookAsTyped) {
     EXPECT_EQ(dlg.cxComboFormaExportar->Text(), "Excel");
     EXPECT_EQ(dlg.B_Localiza->Caption(), "&Salvar");
     EXPECT_FALSE(dlg.b_imprime->Visible());
+    dlg.cxComboFormaExportar->SetFocus();
     dlg.B_Localiza->Click();  // no path yet
-    dlg.caminho->SetText(Path("saida.xlsx"));
+    EXPECT_EQ(dlg.ActiveControl(), dlg.caminho);
+    dlg.b_arquivo->Click();  // the save dialog adds the workbook's extension
+    EXPECT_EQ(dlg.caminho->Text(), Path("saida.xlsx"));
     dlg.cxComboFormaExportar->SetItemIndex(1);
     dlg.B_Localiza->Click();
     dlg.cxComboFormaExportar->SetItemIndex(0);
@@ -361,6 +364,7 @@ TEST_F(Exports, ExportDialogSavesPdfWithTheExtensionAddedOrTheWorkbookAsTyped) {
     return mrOk;
   });
   ui.expectBox(QStringLiteral("Não foi informado o caminho para salvar o arquivo. Por favor, verifique!"), mrOk);
+  ui.expectBox(QString(), mrOk, Path("saida"));
   ui.expectBox(kExported, mrOk);
   ui.expectBox(kDone, mrNo);
   form.exportar_relatorio(ds.get(), &report, 0);
