@@ -171,7 +171,7 @@ void TranslateLongStatement(benchmark::State& state) {
   empresa.name = "TAVRO.PKG_TAVRO.GET_EMPRESA";
   empresa.body = [](CallContext&) { return Value::integer(1); };
   db.programs().add(empresa);
-  int n = 0;
+  static int n = 0;  // across repetitions too
   for (auto _ : state) {
     // A new text each time: the translation cache never answers.
     std::string sql = std::string(kLongStatement) + "-- " + std::to_string(n++);

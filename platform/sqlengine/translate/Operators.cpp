@@ -73,6 +73,9 @@ size_t operandEnd(const Toks& t, size_t at, bool primaryOnly) {
   }
   while (i < t.size()) {
     const Token& k = t[i];
+    // A name right after a complete operand is the item's alias.
+    if (i > at && isName(k) && !isOp(t[i - 1], ".") && t[i - 1].kind != TokenKind::Operator) break;
+    if (i > at && isName(k) && isOp(t[i - 1], ")")) break;
     if (isOp(k, "(")) { i = closeOf(t, i) + 1; continue; }
     if (isWord(k, "CASE")) { i = operandEnd(t, i, true); continue; }
     if (isOp(k, ")") || isOp(k, "||") || stopsOperand(k)) break;
