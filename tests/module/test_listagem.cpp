@@ -4,10 +4,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include <poppler-document.h>
-#include <poppler-page.h>
 
 #include <gtest/gtest.h>
 
@@ -56,17 +56,13 @@ QStringList Captions(const rpt::Band& band) {
   return out;
 }
 
+// The PDF's text as poppler reads it (its pdftotext, keeping the layout of each line).
 std::string PdfText(const QString& path) {
-  std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(path.toStdString()));
-  if (!doc) return {};
-  std::string text;
-  for (int i = 0; i < doc->pages(); ++i) {
-    std::unique_ptr<poppler::page> page(doc->create_page(i));
-    const auto bytes = page->text().to_utf8();
-    text.append(bytes.begin(), bytes.end());
-    text += '\n';
-  }
-  return text;
+  QProcess p;
+  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path,
+                                        QStringLiteral("-")});
+  if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
+  return p.readAllStandardOutput().toStdString();
 }
 
 rpt::LayoutOptions FixedClock() {
@@ -196,7 +192,7 @@ TEST(Listagem, PdfHoldsTitleHeadersValuesAndTheFooterAndItsFirstPageRendersToPng
                                "Fornecedor 3", "5.002,50", "TAVRO - Sistemas Corporativos", "Emissão:",
                                "15/12/2026", "Página:"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
-  EXPECT_NE(text.find("Página: 1"), std::string::npos) << text;
+  EXPECT_TRUE(QString::fromStdString(text).contains(QRegularExpression(QStringLiteral("Página:\\s+1\\b")))) << text;
 
   const QImage image = rpt::RenderPageImage(doc, 0, 96);
   EXPECT_EQ(image.width() < image.height(), true);
