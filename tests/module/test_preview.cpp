@@ -190,3 +190,18 @@ TEST_F(Preview, PrintGoesThroughThePrinterDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Preview, ListingPreviewsItselfInThePreviewWindow) {
+  int pages = 0;
+  ModalScript::push("F_Preview", [&](TForm& f) {
+    pages = static_cast<TF_Preview&>(f).ppViewer1->PageCount();
+    return mrOk;
+  });
+  listing.Preview();
+  EXPECT_EQ(pages, 4);
+  EXPECT_EQ(ModalScript::shown(), QStringList{"F_Preview"});
+}
+
+}  // namespace
