@@ -1,0 +1,195 @@
+#include "module/framework/C_DetailGrid5.h"
+
+#include "module/framework/C_DetailGrid_p.h"
+#include "platform/data/DBTables.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/DBGrids.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Menus.h"
+
+TF_DetailGrid5::TF_DetailGrid5(TComponent* AOwner) : TForm(AOwner) {
+  const detailgrid::Parts p = detailgrid::Build(
+      *this, {QStringLiteral("Gravar e inserir um registro"), QStringLiteral("Gravar e fechar a tela"),
+              QStringLiteral("Fechar a janela"), ShortCut(VK_RETURN, 0)});
+  PopupMenu1 = p.PopupMenu1;
+  Novo1 = p.Novo1;
+  Grava1 = p.Grava1;
+  N1 = p.N1;
+  Sair1 = p.Sair1;
+  PopupMenu2 = p.PopupMenu2;
+  Adiciona1 = p.Adiciona1;
+  Modifica1 = p.Modifica1;
+  Exclui1 = p.Exclui1;
+  Panel_ToolBar = p.Panel_ToolBar;
+  ToolBar1 = p.ToolBar1;
+  B_Novo = p.B_Novo;
+  B_Grava = p.B_Grava;
+  B_Sair = p.B_Sair;
+  SavedObjects.resize(513);
+
+  B_Novo->OnClick = [this](TObject* s) { B_NovoClick(s); };
+  B_Grava->OnClick = [this](TObject* s) { B_GravaClick(s); };
+  B_Sair->OnClick = [this](TObject* s) { B_SairClick(s); };
+  Novo1->OnClick = [this](TObject* s) { Novo1Click(s); };
+  Grava1->OnClick = [this](TObject* s) { Grava1Click(s); };
+  Sair1->OnClick = [this](TObject* s) { Sair1Click(s); };
+  OnCreate = [this](TObject* s) { FormCreate(s); };
+  OnShow = [this](TObject* s) { FormShow(s); };
+  OnActivate = [this](TObject* s) { FormActivate(s); };
+  OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
+  OnKeyPress = [this](TObject* s, char16_t& k) { FormKeyPress(s, k); };
+}
+
+TF_DetailGrid5::~TF_DetailGrid5() = default;
+
+void TF_DetailGrid5::ShowAndCancel() { detailgrid::ShowAndCancel(*this, MainTable); }
+
+void TF_DetailGrid5::NovoRegistro(TQuery*& MTable) {
+  MainTable = MTable;
+  detailgrid::ReadRights(NO_Insert, NO_Update, NO_Delete);
+  detailgrid::UndoReadOnlyPass(*this, SavedObjects, SavedObjectsCount);
+  SavedObjectsCount = 0;
+  SaveObjectsNow = false;
+  SaveObjectsIns = false;
+  SaveObjectsUpd = false;
+  SaveObjectsDel = false;
+  Novo();
+  ShowAndCancel();
+}
+
+void TF_DetailGrid5::AlteraRegistro(TQuery*& MTable) {
+  MainTable = MTable;
+  detailgrid::ReadRights(NO_Insert, NO_Update, NO_Delete);
+  if (!OnShow && SavedObjectsCount > 0) OnShow = SavedObjects[0].OnShow;
+  SaveObjectsNow = NO_Update;
+  SaveObjectsIns = NO_Insert;
+  SaveObjectsUpd = NO_Update;
+  SaveObjectsDel = NO_Delete;
+  Altera();
+  ShowAndCancel();
+}
+
+void TF_DetailGrid5::ExcluiRegistro(TQuery*& MTable, bool Pergunta, int Retorno) {
+  if (Pergunta) Retorno = MessageDlg(detailgrid::Translated(0), mtConfirmation, mbYesNo);
+  if (Retorno != mrYes) return;
+  MainTable = MTable;
+  detailgrid::Delete(*MainTable, OnCommit, [this] { Cancela(); });
+}
+
+void TF_DetailGrid5::ConsultaRegistro(TQuery*& MTable) {
+  MainTable = MTable;
+  const bool grava = B_Grava->Enabled(), novo = B_Novo->Enabled();
+  const bool grava1 = Grava1->Enabled(), novo1 = Novo1->Enabled();
+  B_Grava->SetEnabled(false);
+  B_Novo->SetEnabled(false);
+  Grava1->SetEnabled(false);
+  Novo1->SetEnabled(false);
+  auto restore = [&] {
+    B_Grava->SetEnabled(grava);
+    B_Novo->SetEnabled(novo);
+    Grava1->SetEnabled(grava1);
+    Novo1->SetEnabled(novo1);
+  };
+  try {
+    ShowModal();
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+}
+
+void TF_DetailGrid5::Novo() { MainTable->Insert(); }
+
+void TF_DetailGrid5::Altera() { MainTable->Edit(); }
+
+void TF_DetailGrid5::Grava() {
+  detailgrid::Save(*MainTable, OnCommit, [this] { Altera(); });
+}
+
+void TF_DetailGrid5::Cancela() { MainTable->CancelUpdates(); }
+
+void TF_DetailGrid5::ExecutaOnExit() { detailgrid::RunPendingExit(*this, true); }
+
+void TF_DetailGrid5::CliqueTitulo(TColumn* Column) {
+  if (!Column || !Column->Grid()) return;
+  auto* query = dynamic_cast<TQuery*>(Column->Grid()->DataSet());
+  if (!query) return;
+  Screen->SetCursor(crHourGlass);
+  try {
+    TStringList& sql = query->SQL();
+    int marker = -1;
+    for (int i = sql.Count() - 1; i >= 1; --i)
+      if (sql[i].contains(QLatin1String("/* Clausula ORDER BY */"))) {
+        marker = i;
+        break;
+      }
+    query->Close();
+    if (marker >= 0) {
+      while (sql.Count() > marker) sql.Delete(sql.Count() - 1);
+    } else {
+      sql.Add(QStringLiteral("/* Clausula WHERE */"));
+    }
+    QString field = Column->FieldName();
+    field.replace(QLatin1String("\""), QLatin1String("\"\""));
+    sql.Add(QStringLiteral("/* Clausula ORDER BY */"));
+    sql.Add(QStringLiteral("ORDER BY \"") + field + QLatin1Char('"'));
+    query->Open();
+  } catch (...) {
+    Screen->SetCursor(crDefault);
+    throw;
+  }
+  Screen->SetCursor(crDefault);
+}
+
+void TF_DetailGrid5::B_NovoClick(TObject* Sender) {
+  ExecutaOnExit();
+  Grava();
+  Novo();
+  if (OnShow) OnShow(Sender);
+}
+
+void TF_DetailGrid5::B_GravaClick(TObject* /*Sender*/) {
+  ExecutaOnExit();
+  Grava();
+  Close();
+}
+
+void TF_DetailGrid5::B_SairClick(TObject* /*Sender*/) { Close(); }
+void TF_DetailGrid5::Novo1Click(TObject* /*Sender*/) { B_Novo->Click(); }
+void TF_DetailGrid5::Grava1Click(TObject* /*Sender*/) { B_Grava->Click(); }
+void TF_DetailGrid5::Sair1Click(TObject* /*Sender*/) { B_Sair->Click(); }
+
+void TF_DetailGrid5::FormCreate(TObject* /*Sender*/) {
+  OnCommit = [](int) {};
+  OnCancel = [] {};
+  FirstTabField = ActiveControl();
+}
+
+void TF_DetailGrid5::FormShow(TObject* /*Sender*/) {
+  if (FirstTabField && FirstTabField->CanFocus()) FirstTabField->SetFocus();
+}
+
+void TF_DetailGrid5::FormActivate(TObject* /*Sender*/) {
+  if (!SaveObjectsNow) return;
+  detailgrid::ReadOnlyPass(*this, SavedObjects, SavedObjectsCount, B_Sair, Sair1, [this] {
+    // In a read-only opening the item-grid menu follows the other rights.
+    if (!SaveObjectsIns) Adiciona1->SetEnabled(true);
+    if (!SaveObjectsUpd) Modifica1->SetEnabled(true);
+    if (!SaveObjectsDel) Exclui1->SetEnabled(true);
+  });
+  SaveObjectsNow = false;
+  SaveObjectsIns = false;
+  SaveObjectsUpd = false;
+  SaveObjectsDel = false;
+}
+
+void TF_DetailGrid5::FormClose(TObject* /*Sender*/, TCloseAction& Action) {
+  if (!MainTable || NO_Update) return;
+  if (MainTable->State() == dsInsert || MainTable->State() == dsEdit) ExecutaOnExit();
+  if (!detailgrid::ClosingQuestion(*MainTable, detailgrid::Translated(1), [this] { Grava(); },
+                                   [this] { Cancela(); }))
+    Action = caNone;
+}
+
+void TF_DetailGrid5::FormKeyPress(TObject* /*Sender*/, char16_t& Key) { detailgrid::EnterKey(*this, Key); }
