@@ -435,7 +435,12 @@ TDBGrid::~TDBGrid() {
     v->horizontalHeader()->blockSignals(true);
     unregisterWidget(v->viewport());
     unregisterWidget(v);
+    // The columns die with this object, before the base hides and deletes the widgets:
+    // nothing may read them after this point.
+    v->setModel(nullptr);
   }
+  delete d_->footer;
+  d_->footer = nullptr;
   d_->link.reset();
 }
 
@@ -611,7 +616,7 @@ void TDBGrid::ToggleCheck(int column) {
 
 void TDBGrid::footersDirty() {
   d_->footerCache.assign(size_t(columns_.Count()), std::nullopt);
-  if (showFooter_) d_->footer->update();
+  if (showFooter_ && d_->footer) d_->footer->update();
 }
 
 Variant TDBGrid::FooterValue(int column) {
