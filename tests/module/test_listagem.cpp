@@ -4,9 +4,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <poppler-document.h>
+#include <poppler-page.h>
 
 
 #include <gtest/gtest.h>
@@ -56,13 +58,18 @@ QStringList Captions(const rpt::Band& band) {
   return out;
 }
 
-// The PDF's text as poppler reads it (its pdftotext, keeping the layout of each line).
+// The PDF's text as poppler reads it, page by page.
 std::string PdfText(const QString& path) {
-  QProcess p;
-  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path,
-                                        QStringLiteral("-")});
-  if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
-  return p.readAllStandardOutput().toStdString();
+  std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(path.toStdString()));
+  if (!doc) return {};
+  std::string text;
+  for (int i = 0; i < doc->pages(); ++i) {
+    std::unique_ptr<poppler::page> page(doc->create_page(i));
+    const auto bytes = page->text().to_utf8();
+    text.append(bytes.begin(), bytes.end());
+    text += '\n';
+  }
+  return text;
 }
 
 rpt::LayoutOptions FixedClock() {
