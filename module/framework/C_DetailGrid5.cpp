@@ -115,6 +115,9 @@ void TF_DetailGrid5::CliqueTitulo(TColumn* Column) {
   if (!Column || !Column->Grid()) return;
   auto* query = dynamic_cast<TQuery*>(Column->Grid()->DataSet());
   if (!query) return;
+  // Closing the query rebuilds the grid's columns: the name is taken first.
+  QString field = Column->FieldName();
+  field.replace(QLatin1String("\""), QLatin1String("\"\""));
   Screen->SetCursor(crHourGlass);
   try {
     TStringList& sql = query->SQL();
@@ -130,8 +133,6 @@ void TF_DetailGrid5::CliqueTitulo(TColumn* Column) {
     } else {
       sql.Add(QStringLiteral("/* Clausula WHERE */"));
     }
-    QString field = Column->FieldName();
-    field.replace(QLatin1String("\""), QLatin1String("\"\""));
     sql.Add(QStringLiteral("/* Clausula ORDER BY */"));
     sql.Add(QStringLiteral("ORDER BY \"") + field + QLatin1Char('"'));
     query->Open();

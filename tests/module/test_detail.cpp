@@ -21,7 +21,9 @@
 #include "platform/ui/Buttons.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/DBGrids.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Menus.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/ui/testing/BoxScript.h"
 #include "platform/ui/testing/UiTest.h"
 #include "suite/database/Database.h"
@@ -288,7 +290,7 @@ TYPED_TEST(DetailSaveTest, EachFailingStepLeavesTheDatabaseAndTheTypedRow) {
     EXPECT_EQ(visto.especie, "FARDOS");
     EXPECT_EQ(visto.banco, this->obsOriginal);
     if (!falha.agulha.empty()) EXPECT_TRUE(visto.memo.contains("Nota bloqueada pelo fiscal")) << visto.memo.toStdString();
-    else EXPECT_FALSE(visto.memo.isEmpty());
+    else EXPECT_TRUE(visto.memo.startsWith("ORA-")) << visto.memo.toStdString();
     EXPECT_TRUE(this->agulha.empty() && !this->falhaCommit);  // the fault did fire
     // Leaving with No drops the change: the owner's row and the database are as before.
     EXPECT_EQ(this->Coluna("observacoes"), this->obsOriginal);
@@ -362,6 +364,84 @@ TYPED_TEST(DetailSaveTest, OwnersTransactionIsUsedAndCommittedBySave) {
   EXPECT_FALSE(base.InTransaction());
   EXPECT_EQ(this->Coluna("serie"), "X9");
   EXPECT_EQ(this->Coluna("observacoes"), "Na transacao do dono");
+}
+
+TYPED_TEST(DetailSaveTest, RefusedExitCancelsTheSaveAndKeepsTheFocusInTheField) {
+  auto& f = this->Abre();
+  // As the screens' checks do: a box, then the operation ends silently.
+  f.E_Especie->OnExit = [&f](TObject*) {
+    ++f.saidasEspecie;
+    if (f.E_Especie->Text() == "XX") {
+      MessageDlg("Espécie inválida.", mtWarning, mbOK);
+      Abort();
+    }
+  };
+  bool aberta = false, foco = false;
+  ModalScript::push("F_NotaTeste", [&](TForm&) {
+    Substitui(*f.E_Especie, "XX");
+    click(*f.B_Grava);
+    aberta = f.ModalResult() == mrNone;
+    foco = f.E_Especie->Focused();
+    Substitui(*f.E_Especie, "CX");
+    click(*f.B_Grava);
+    return mrNone;
+  });
+  this->ui.expectBox("Espécie inválida.", mrOk);
+  this->Altera(f);
+  EXPECT_TRUE(aberta);
+  EXPECT_TRUE(foco);
+  EXPECT_EQ(f.saidasEspecie, 2);  // once per save: the handler was attached again
+  EXPECT_EQ(this->Coluna("especie_volumes"), "CX");
+}
+
+TYPED_TEST(DetailSaveTest, NewButtonSavesInsertsTheNextRowAndShowsAgain) {
+  auto& f = this->Abre();
+  struct {
+    bool mesmaLinha = false;
+    TDataSetState depois = dsInactive;
+    int mostras = 0;
+  } visto;
+  ModalScript::push("F_NotaTeste", [&](TForm&) {
+    Substitui(*f.E_Observacoes, "Primeira");
+    this->agulha = "INSERT INTO TAVRO_MAT.NOTA_ENTRADA";
+    click(*f.B_Novo);  // the save fails: no new row
+    visto.mesmaLinha = this->q->State() == dsEdit && this->Campo("OBSERVACOES") == "Primeira";
+    click(*f.B_Novo);
+    visto.depois = this->q->State();
+    visto.mostras = f.mostras;
+    this->q->FieldByName(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA"))->SetAsInteger(9002);
+    Substitui(*f.E_Observacoes, "Segunda");
+    click(*f.B_Grava);
+    return mrNone;
+  });
+  ModalScript::push("F_Erro", [](TForm&) { return mrOk; });
+  TQuery* mt = this->q.get();
+  f.NovoRegistro(mt);
+  EXPECT_TRUE(visto.mesmaLinha);
+  EXPECT_EQ(visto.depois, dsInsert);
+  EXPECT_EQ(visto.mostras, 2);
+  EXPECT_EQ(this->Coluna("observacoes", 9001), "Primeira");
+  EXPECT_EQ(this->Coluna("observacoes", 9002), "Segunda");
+  EXPECT_EQ(this->operacoes, (std::vector<int>{0, 0}));
+}
+
+TYPED_TEST(DetailSaveTest, EnterMovesToTheNextFieldAndAlongTheGridColumns) {
+  auto& f = this->Abre();
+  ModalScript::push("F_NotaTeste", [&](TForm&) {
+    pressKey(*f.E_Observacoes, Qt::Key_Return);
+    EXPECT_TRUE(f.E_Especie->Focused());
+    f.G_Itens->SetFocus();
+    const int colunas = f.G_Itens->Columns()->Count();
+    f.G_Itens->SetSelectedIndex(colunas - 2);
+    pressKey(*f.G_Itens, Qt::Key_Return);
+    EXPECT_EQ(f.G_Itens->SelectedIndex(), colunas - 1);
+    pressKey(*f.G_Itens, Qt::Key_Return);
+    EXPECT_EQ(f.G_Itens->SelectedIndex(), 0);
+    EXPECT_TRUE(f.G_Itens->Focused());
+    click(*f.B_Sair);
+    return mrNone;
+  });
+  this->Altera(f);
 }
 
 // ---------------------------------------------------------------- read-only and consulting
@@ -462,6 +542,30 @@ TEST_F(DetailGrid5Test, ReadOnlyOpeningLeavesTheItemMenuToTheOtherRights) {
   TQuery* mt = q.get();
   f.AlteraRegistro(mt);
   EXPECT_EQ(f.SavedObjectsCount, 1 + 3 + 6);  // show handler, two buttons and a grid, six menu items
+}
+
+TEST_F(DetailGrid5Test, TitleClickSortsByTheColumnAndReplacesTheEarlierOrder) {
+  form5 = std::make_unique<TF_NotaTeste<TF_DetailGrid5>>(ds);
+  auto& f = *form5;
+  q->Close();
+  q->SQL().Clear();
+  q->SQL().Add("SELECT SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, NOTA_ENTRADA, OBSERVACOES, ESPECIE_VOLUMES");
+  q->SQL().Add("FROM TAVRO_MAT.NOTA_ENTRADA WHERE CODIGO_EMPRESA > 0");
+  q->Open();
+  const QString base = q->SQL().Text();
+  f.CliqueTitulo(f.G_Itens->Columns()->Items(2));
+  EXPECT_EQ(q->SQL().Text(), base + "/* Clausula WHERE */\r\n/* Clausula ORDER BY */\r\nORDER BY \"NOTA_ENTRADA\"\r\n");
+  f.CliqueTitulo(f.G_Itens->Columns()->Items(0));
+  EXPECT_EQ(q->SQL().Text(),
+            base + "/* Clausula WHERE */\r\n/* Clausula ORDER BY */\r\nORDER BY \"SEQUENCIAL_NOTA_ENTRADA\"\r\n");
+  ASSERT_TRUE(q->Active());
+  int anterior = 0;
+  for (q->First(); !q->Eof(); q->Next()) {
+    const int s = q->FieldByName(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA"))->AsInteger();
+    EXPECT_GT(s, anterior);
+    anterior = s;
+  }
+  EXPECT_EQ(Screen->Cursor(), crDefault);
 }
 
 // ---------------------------------------------------------------- deleting
