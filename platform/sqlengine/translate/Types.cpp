@@ -176,15 +176,23 @@ bool isDateExpr(Context& cx, const Toks& t, size_t b, size_t e) {
 
 namespace sqlengine::rw {
 
-// Dates turned into text without a mask (TO_CHAR(d), d || 'x') use NLS_DATE_FORMAT.
+// Dates turned into text without a mask (TO_CHAR(d), d || 'x', UPPER(d), SUBSTR(d, ...)) use
+// NLS_DATE_FORMAT, as Oracle's implicit conversion does.
 void rewriteDateText(Context& cx, Toks& t) {
+  // Text functions whose first argument Oracle converts to text.
+  static const char* const textFirst[] = {"UPPER", "LOWER", "INITCAP", "LENGTH", "SUBSTR", "INSTR",
+                                          "TRIM", "LTRIM", "RTRIM", "LPAD", "RPAD", "REPLACE"};
   for (size_t i = 0; i + 1 < t.size(); ++i) {
     if (t[i].kind != TokenKind::Identifier || !isOp(t[i + 1], "(")) continue;
     bool toChar = t[i].value == "TO_CHAR", concat = t[i].value == "ORA_CONCAT";
-    if (!toChar && !concat) continue;
+    bool first = false;
+    for (const char* f : textFirst)
+      if (t[i].value == f) first = true;
+    if (!toChar && !concat && !first) continue;
     size_t close = closeOf(t, i + 1);
     auto args = splitTop(t, i + 2, close, ",");
     if (toChar && args.size() != 1) continue;
+    if (first && args.size() > 1) args.resize(1);
     for (size_t k = args.size(); k-- > 0;) {
       auto [b, e] = args[k];
       if (!isDateExpr(cx, t, b, e)) continue;
