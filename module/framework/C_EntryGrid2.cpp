@@ -1,9 +1,12 @@
 #include "module/framework/C_EntryGrid2.h"
 
 #include "module/framework/C_FiltroGlobal.h"
+#include "module/framework/U_Listagem.h"
+#include "module/framework/U_Listagem5.h"
 #include "module/framework/U_PesquisaGlobal.h"
 #include "module/framework/U_TAVRO.h"
 #include "platform/data/DBTables.h"
+#include "platform/report/Report.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Buttons.h"
@@ -104,6 +107,22 @@ void CliqueTituloGrid(TDBGrid*& Grid, TColumn* Column) {
 }
 
 // ---------------------------------------------------------------- the browse
+
+namespace listagem {
+
+// The listing of a grid with its title, in the report's own preview; freed in every case.
+template <class Listagem, class Monta>
+void Mostra(const QString& titulo, Monta monta) {
+  struct Libera {
+    Listagem* l;
+    ~Libera() { l->Free(); }
+  } relatorio{new Listagem(Application)};
+  monta(*relatorio.l);
+  relatorio.l->QRLabel1().text = titulo;
+  relatorio.l->Preview();
+}
+
+}  // namespace listagem
 
 namespace {
 
@@ -264,7 +283,13 @@ void TF_EntryGrid2::AplicaFiltro(const QString& Condicao) { Filtra(Condicao, tru
 void TF_EntryGrid2::Filtra(const QString& condicao, bool oculto) {
   if (!MainTableFiltro) MainTableFiltro = MainTable;
   if (!MainTableFiltro) return;
-  const QString antes = MainTableFiltro->SQL().Text();
+  // The statement as one text without the line break the list puts after its last line,
+  // so that confirming the filter that is on compares equal.
+  const auto semQuebraFinal = [](QString s) {
+    while (s.endsWith(QLatin1Char('\n')) || s.endsWith(QLatin1Char('\r'))) s.chop(1);
+    return s;
+  };
+  const QString antes = semQuebraFinal(MainTableFiltro->SQL().Text());
 
   QString comando, criterio, ordem, extra;
   std::vector<TParametroFiltro> parametros;
@@ -289,7 +314,7 @@ void TF_EntryGrid2::Filtra(const QString& condicao, bool oculto) {
     ordem = escolhidos.CommaText();
     extra = f->CONDICAO_EXTRA;
   }
-  if (comando.compare(antes, Qt::CaseInsensitive) == 0) return;
+  if (semQuebraFinal(comando).compare(antes, Qt::CaseInsensitive) == 0) return;
 
   ULTIMO_CRITERIO_Filtro = criterio;
   ULTIMO_ORDER_BY_Filtro = ordem;
@@ -307,10 +332,14 @@ void TF_EntryGrid2::Filtra(const QString& condicao, bool oculto) {
 }
 
 void TF_EntryGrid2::B_PrintClick(TObject*) {
-  TDBGrid* grade = Grid ? Grid : cxGridTV ? cxGridTV : cxGridBandTV;
-  if (!grade) return;
-  // The listing forms are not in the module yet.
-  MessageDlg(QStringLiteral("Função ainda não disponível."), mtInformation, mbOK);
+  if (Grid) {
+    listagem::Mostra<TF_Listagem>(QStringLiteral("Listagem ") + Caption(), [this](TF_Listagem& l) { l.CriaRelatorio(Grid); });
+  } else if (cxGridTV || cxGridBandTV) {
+    TDBGrid* grade = cxGridTV ? cxGridTV : cxGridBandTV;
+    const TListagemGrid tipo = cxGridTV ? TListagemGrid::TableView : TListagemGrid::BandedView;
+    listagem::Mostra<TF_Listagem5>(QStringLiteral("Listagem ") + Caption(),
+                                   [&](TF_Listagem5& l) { l.CriaRelatorio(grade, tipo); });
+  }
 }
 
 void TF_EntryGrid2::AtualizaValueFields(const QString& pChaveUnica) {

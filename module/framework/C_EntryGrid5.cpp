@@ -3,8 +3,10 @@
 #include "module/framework/C_EntryGrid2.h"
 #include "module/framework/C_FiltroGlobal.h"
 #include "module/framework/C_FiltroGlobal2.h"
+#include "module/framework/U_Listagem5.h"
 #include "module/framework/U_TAVRO.h"
 #include "platform/data/DBTables.h"
+#include "platform/report/Report.h"
 #include "platform/rtl/Classes.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
@@ -226,8 +228,14 @@ void TF_EntryGrid5::B_FiltroClick(TObject*) {
 void TF_EntryGrid5::B_PrintClick(TObject*) {
   TDBGrid* grade = Grid ? Grid : cxGridTV ? cxGridTV : cxGridBandTV;
   if (!grade) return;
-  // The listing forms are not in the module yet.
-  MessageDlg(QStringLiteral("Função ainda não disponível."), mtInformation, mbOK);
+  const TListagemGrid tipo = Grid ? TListagemGrid::DBGrid : cxGridTV ? TListagemGrid::TableView : TListagemGrid::BandedView;
+  struct Libera {
+    TF_Listagem5* l;
+    ~Libera() { l->Free(); }
+  } relatorio{new TF_Listagem5(Application)};
+  relatorio.l->CriaRelatorio(grade, tipo);
+  relatorio.l->QRLabel1().text = IDS_0() + Caption();
+  relatorio.l->Preview();
 }
 
 void TF_EntryGrid5::CliqueTitulo(TColumn* Column) {

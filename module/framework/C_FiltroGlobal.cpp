@@ -40,7 +40,8 @@ bool Data(const QString& valor, QString& literal) {
   // QDate refuses days a month does not have (31/02).
   const QDate d(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
   if (!d.isValid()) return false;
-  literal = QStringLiteral("TO_DATE('") + d.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral("', 'DD-MM-YYYY')");
+  // The mask says the separator the text has: the engine matches separators exactly.
+  literal = QStringLiteral("TO_DATE('") + d.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral("', 'DD/MM/YYYY')");
   return true;
 }
 

@@ -126,6 +126,10 @@ TF_FiltroGlobal2::TF_FiltroGlobal2(TComponent* AOwner)
   PreparaAtualizacaoCriterio(*Upd_Criterio);
   Q_Criterio->SetUpdateObject(Upd_Criterio.get());
   Q_Criterio->AfterInsert = [this](TDataSet*) { Q_CriterioAfterInsert(); };
+  // The operator's field, however it changes, decides which values the row keeps.
+  Q_Criterio->AfterOpen = [this](TDataSet*) {
+    Campo(*Q_Criterio, "OPERADOR")->OnChange = [this](TField*) { DBComboBox2Change(DBComboBox2); };
+  };
   DS_Criterio->SetName(QStringLiteral("DS_Criterio"));
   DS_Criterio->SetDataSet(Q_Criterio.get());
   QryTeste->SetName(QStringLiteral("QryTeste"));
@@ -226,7 +230,6 @@ TF_FiltroGlobal2::TF_FiltroGlobal2(TComponent* AOwner)
 
   B_OK->OnClick = [this](TObject* s) { B_OKClick(s); };
   B_Cancela->OnClick = [this](TObject* s) { B_CancelaClick(s); };
-  DBComboBox2->OnChange = [this](TObject* s) { DBComboBox2Change(s); };
   DBEdit1->OnClick = [this](TObject* s) { DBEdit1Click(s); };
   DBEdit2->OnClick = [this](TObject* s) { DBEdit2Click(s); };
   DBEdit2->OnDblClick = [this](TObject* s) { DBEdit2Click(s); };
@@ -247,20 +250,26 @@ void TF_FiltroGlobal2::Q_CriterioAfterInsert() {
   if (DBComboBox1->Text().isEmpty()) Campo(*Q_Criterio, "CAMPO")->SetAsString(CampoDefault);
 }
 
+namespace {
+
+QString Operador(TQuery& q) { return q.Active() ? Campo(q, "OPERADOR")->AsString() : QString(); }
+
+}  // namespace
+
 void TF_FiltroGlobal2::DBComboBox2Change(TObject*) {
-  if (!Q_Criterio->Active() || Q_Criterio->IsEmpty()) return;
-  const QString op = DBComboBox2->Text();
-  if (Q_Criterio->State() == dsBrowse) Q_Criterio->Edit();
+  if (!Q_Criterio->Active()) return;
+  if (Q_Criterio->State() == dsBrowse) {
+    if (Q_Criterio->IsEmpty()) return;
+    Q_Criterio->Edit();
+  }
+  const QString op = Operador(*Q_Criterio);
   if (op == kNulo) Campo(*Q_Criterio, "VALOR1")->Clear();
   if (op != kEntre) Campo(*Q_Criterio, "VALOR2")->Clear();
 }
 
-void TF_FiltroGlobal2::DBEdit1Click(TObject*) {
-  const bool nulo = DBComboBox2->Text() == kNulo;
-  DBEdit1->SetReadOnly(nulo);
-}
+void TF_FiltroGlobal2::DBEdit1Click(TObject*) { DBEdit1->SetReadOnly(Operador(*Q_Criterio) == kNulo); }
 
-void TF_FiltroGlobal2::DBEdit2Click(TObject*) { DBEdit2->SetReadOnly(DBComboBox2->Text() != kEntre); }
+void TF_FiltroGlobal2::DBEdit2Click(TObject*) { DBEdit2->SetReadOnly(Operador(*Q_Criterio) != kEntre); }
 
 void TF_FiltroGlobal2::B_OKClick(TObject*) {
   SetModalResult(mrOk);
@@ -323,7 +332,7 @@ void TF_FiltroGlobal2::Filtro(TQuery*& MTable) {
     return;
   }
   OK = false;
-  Q_Criterio->UpdateRecord();
+  if (Q_Criterio->State() == dsEdit || Q_Criterio->State() == dsInsert) Q_Criterio->UpdateRecord();
   Q_Criterio->CheckBrowseMode();
 
   QStringList ordem;
