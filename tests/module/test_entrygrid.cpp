@@ -6,6 +6,8 @@
 #include "module/framework/C_Consult_Form5.h"
 #include "module/framework/C_EntryGrid2.h"
 #include "module/framework/C_EntryGrid5.h"
+#include "module/framework/C_Filter.h"
+#include "module/framework/C_Filter5.h"
 #include "module/framework/C_FiltroGlobal.h"
 #include "module/framework/C_FiltroGlobal2.h"
 #include "module/framework/U_TAVRO.h"
@@ -22,6 +24,8 @@
 #include "suite/database/DemoData.h"
 
 using namespace ui::testing;
+
+#include <type_traits>
 
 namespace {
 
@@ -383,6 +387,74 @@ TEST_F(BrowseTest, CurrentRowReadAgainWithoutWritingIt) {
   EXPECT_EQ(b->Q.UpdateObject(), nullptr);
   // A name that is not a column of the browse is refused before any SQL.
   EXPECT_TRUE(Enviados([&] { EXPECT_ANY_THROW(b->AtualizaValueFields(QStringLiteral("1=1 OR X"))); }).empty());
+}
+
+// ---------------------------------------------------------------- Enter
+
+// Two edits with a memo between them and a grid of three columns, on any of the bases.
+template <class Base>
+class TTelaEnter : public Base {
+public:
+  TTelaEnter() : Base(nullptr) {
+    this->SetKeyPreview(true);  // the newer browse leaves it to the descendant
+    const auto edit = [this](int top) {
+      auto* e = new TEdit(this);
+      e->SetParent(this);
+      e->SetBounds(10, top, 120, 21);
+      return e;
+    };
+    E1 = edit(45);
+    M = new TMemo(this);
+    M->SetParent(this);
+    M->SetBounds(10, 70, 200, 40);
+    E2 = edit(115);
+    Q.SetDatabaseName(QStringLiteral("Data_Base"));
+    Q.SQL().Add(QStringLiteral("select 1 a, 2 b, 3 c from dual"));
+    Q.Open();
+    DS.SetDataSet(&Q);
+    G = new TDBGrid(this);
+    G->SetParent(this);
+    G->SetBounds(220, 45, 160, 100);
+    G->SetDataSource(&DS);
+    if constexpr (std::is_same_v<Base, TF_EntryGrid5>) this->MainTable->SQL().Add(QStringLiteral("select 1 a from dual"));
+    this->DoCreate();
+  }
+  ~TTelaEnter() override { G->SetDataSource(nullptr); }
+  TEdit *E1, *E2;
+  TMemo* M;
+  TDBGrid* G;
+  TQuery Q;
+  TDataSource DS;
+};
+
+template <class Base>
+void EnterNaTela(bool memoGuardaEnter, bool gradeAndaColunas) {
+  FormPtr<TTelaEnter<Base>> t(new TTelaEnter<Base>());
+  SCOPED_TRACE(t->ClassName().toStdString());
+  showForm(*t);
+  t->E1->SetFocus();
+  pressKey(*t->E1, Qt::Key_Return);
+  EXPECT_TRUE(t->M->Focused());
+  pressKey(*t->M, Qt::Key_Return);
+  EXPECT_EQ(t->M->Focused(), memoGuardaEnter);
+  t->G->SetFocus();
+  pressKey(*t->G, Qt::Key_Return);
+  if (gradeAndaColunas) {
+    EXPECT_TRUE(t->G->Focused());
+    EXPECT_EQ(t->G->SelectedIndex(), 1);
+    pressKey(*t->G, Qt::Key_Return);
+    pressKey(*t->G, Qt::Key_Return);
+    EXPECT_EQ(t->G->SelectedIndex(), 0);
+  } else {
+    EXPECT_FALSE(t->G->Focused());
+  }
+}
+
+TEST_F(BrowseTest, EnterOnEachBase) {
+  EnterNaTela<TFilter>(true, true);
+  EnterNaTela<TFilter5>(false, true);
+  EnterNaTela<TF_EntryGrid2>(false, false);
+  EnterNaTela<TF_EntryGrid5>(false, true);
 }
 
 }  // namespace
