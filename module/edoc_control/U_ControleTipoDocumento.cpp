@@ -1,0 +1,124 @@
+#include "module/edoc_control/U_ControleTipoDocumento.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <map>
+
+#include "platform/data/DBTables.h"
+#include "platform/rtl/Variant.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Forms.h"
+
+namespace {
+
+TParametrosEdoc& Estado() {
+  static TParametrosEdoc estado;
+  return estado;
+}
+
+std::map<TRotaEdoc, TCriaGerenciadorEdoc>& Criadores() {
+  static std::map<TRotaEdoc, TCriaGerenciadorEdoc> criadores;
+  return criadores;
+}
+
+QString SoNumeros(const QString& s) {
+  QString out;
+  for (QChar c : s)
+    if (c.isDigit()) out += c;
+  return out;
+}
+
+// The company's parameters joined with the company and its state. The parameter table
+// grows with the managers' settings, so its columns are taken as they are.
+std::unique_ptr<TQuery> AbreParametros(double codigoEmpresa) {
+  auto q = std::make_unique<TQuery>();
+  q->SetDatabaseName(QStringLiteral("Data_Base"));
+  q->SQL().Add(QStringLiteral(
+      "SELECT E.UF, E.CGC, P.*, ES.FUSO_HORARIO\n"
+      "  FROM TAVRO_NFE.PARAMETROS P\n"
+      "  JOIN TAVRO_FIS.EMPRESA E ON E.CODIGO_EMPRESA = P.CODIGO_EMPRESA\n"
+      "  LEFT JOIN TAVRO_MAT.ESTADO ES ON ES.UF = E.UF\n"
+      " WHERE P.CODIGO_EMPRESA = :P_CODIGO_EMPRESA"));
+  q->ParamByName(QStringLiteral("P_CODIGO_EMPRESA")).SetAsFloat(codigoEmpresa);
+  q->Open();
+  return q;
+}
+
+QString Coluna(const TQuery& q, const char* nome) {
+  if (q.IsEmpty()) return {};
+  TField* f = q.FindField(QString::fromLatin1(nome));
+  return f ? f->AsString() : QString();
+}
+
+// Stands in for a manager whose unit is not in the module.
+class TGerenciadorNaoInstalado final : public TComponent, public IImplementsEdoc {
+public:
+  explicit TGerenciadorNaoInstalado(TComponent* owner) : TComponent(owner) {}
+  void parametroControleDataFaturamento(int, const QString&, int) override {}
+  void gerenciarRomaneio() override { Avisa(); }
+  void gerenciarCTe() override { Avisa(); }
+  void gerenciarMDFe() override { Avisa(); }
+  void gerenciarViagem() override { Avisa(); }
+  void gerenciarNFSe(int) override { Avisa(); }
+  void gerenciarOrdemCompra(int) override { Avisa(); }
+  TNFe gerenciarNFe(int id) override {
+    Avisa();
+    TNFe r;
+    r.id_nota = id;
+    return r;
+  }
+  void fncSetIdentificador(const QString& id) override { identificador_ = id; }
+  void fncSetEmitenteCTe(double) override {}
+  TQuery* selecionarNFe() override { return nullptr; }
+  TQuery* selecionarCTe() override { return nullptr; }
+
+private:
+  static void Avisa() { MessageDlg(QStringLiteral("Função ainda não instalada."), mtInformation, mbOK); }
+  QString identificador_;
+};
+
+}  // namespace
+
+void CarregarParametrosEdoc(double pCodigoEmpresa) {
+  const auto q = AbreParametros(pCodigoEmpresa);
+  TParametrosEdoc& e = Estado();
+  e.MENSAGEIRO = Coluna(*q, "MENSAGEIRO");
+  e.CNPJ = SoNumeros(Coluna(*q, "CGC"));
+  e.UF = Coluna(*q, "UF");
+  e.CaminhoCertificado = Coluna(*q, "CAMINHO_CERTIFICADO");
+  e.SenhaCertificado = Coluna(*q, "SENHA_CERTIFICADO");
+  e.ARQUIVO_LOGO = Coluna(*q, "ARQUIVO_LOGO");
+}
+
+const TParametrosEdoc& ParametrosEdoc() { return Estado(); }
+
+void LimparParametrosEdoc() { Estado() = TParametrosEdoc{}; }
+
+void RegistrarGerenciadorEdoc(TRotaEdoc Rota, TCriaGerenciadorEdoc Cria) { Criadores()[Rota] = std::move(Cria); }
+
+IImplementsEdoc* CriarGerenciadorEdoc(int pTransportadora, double pCodigoEmpresa) {
+  CarregarParametrosEdoc(pCodigoEmpresa);
+  // Exactly "M": the comparison is case-sensitive and nothing is trimmed.
+  const TRotaEdoc rota = ParametrosEdoc().MENSAGEIRO == QLatin1String("M") ? TRotaEdoc::Servidor : TRotaEdoc::Componentes;
+  const auto it = Criadores().find(rota);
+  if (it != Criadores().end() && it->second) return it->second(Application, pTransportadora);
+  return new TGerenciadorNaoInstalado(Application);
+}
+
+QString ObterMensageiro(int pCodigoEmpresa) { return Coluna(*AbreParametros(pCodigoEmpresa), "MENSAGEIRO"); }
+
+QString ObterFusoHorario(const QString& pUF) {
+  TQuery q;
+  q.SetDatabaseName(QStringLiteral("Data_Base"));
+  q.SQL().Add(QStringLiteral("SELECT FUSO_HORARIO FROM TAVRO_MAT.ESTADO WHERE UF = :UF"));
+  q.ParamByName(QStringLiteral("UF")).SetAsString(pUF);
+  q.Open();
+  return q.IsEmpty() ? QString() : q.Fields()[0]->AsString();
+}
+
+QString ObterDiretorioTemporario() {
+  const QString pasta = QDir::tempPath();
+  if (pasta.isEmpty() || !QFileInfo(pasta).isDir()) return {};
+  return QDir::toNativeSeparators(pasta.endsWith(QLatin1Char('/')) ? pasta : pasta + QLatin1Char('/'));
+}

@@ -1,0 +1,353 @@
+// The incoming-invoices browse driven as a user does, over the demo installation: the
+// filter, the grid, opening an invoice in its header and the checks of every save.
+#include <QRegularExpression>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "module/entry/test_entry_support.h"
+#include "module/incoming_invoices/U_NotasEntrada.h"
+#include "module/incoming_invoices/U_NotasEntradaDetalhe.h"
+#include "platform/data/DBTables.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/DBGrids.h"
+#include "platform/ui/StdCtrls.h"
+#include "platform/ui/testing/BoxScript.h"
+#include "platform/ui/testing/UiTest.h"
+#include "suite/database/DemoData.h"
+
+namespace {
+
+using ui::testing::ModalScript;
+
+class NotasTest : public entrytest::ModuleTest {
+protected:
+  void SetUp() override {
+    ModuleTest::SetUp();
+    db->setLogging(false);
+    suite::database::fillDemo(*db);
+    db->execute("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
+    db->execute("BEGIN TAVRO.PKG_TAVRO.SET_EMPRESA(1); END;");
+    db->setLogging(true);
+    Sync();
+    ui::SetBoxService(&ui.script());
+  }
+  void TearDown() override {
+    delete F_NotasEntrada;
+    ModuleTest::TearDown();
+  }
+
+  // Opens the browse and runs the list for the company, January 2026 and the ticked states.
+  TF_NotasEntrada& Abre(int empresa = 0, bool fechadas = true, bool canceladas = true, bool denegadas = true) {
+    F_NotasEntrada = new TF_NotasEntrada(Application);
+    TF_NotasEntrada& f = *F_NotasEntrada;
+    f.Show();
+    f.Combo_Empresa->SetKeyValue(empresa);
+    f.AdrockDateTimeEdit1->SetText("01/01/2026");
+    f.AdrockDateTimeEdit2->SetText("31/01/2026");
+    f.CkbFechadas->SetChecked(fechadas);
+    f.CkbCanceladas->SetChecked(canceladas);
+    f.CkbDenegadas->SetChecked(denegadas);
+    f.b_executa->Click();
+    return f;
+  }
+
+  std::set<int> Chaves(TQuery& q) {
+    std::set<int> out;
+    for (q.First(); !q.Eof(); q.Next()) out.insert(q.FieldByName("SEQUENCIAL_NOTA_ENTRADA")->AsInteger());
+    return out;
+  }
+
+  std::set<int> ChavesNoBanco(const std::string& where) {
+    std::set<int> out;
+    db->setLogging(false);
+    auto cur = db->query("select sequencial_nota_entrada from tavro_mat.nota_entrada where " + where);
+    while (cur->next()) out.insert(int(cur->value(0).asInt()));
+    db->setLogging(true);
+    return out;
+  }
+
+  // A listed invoice: the first closed one with (or without) its own NF-e.
+  int Nota(bool comNfe) {
+    return int(Scalar(std::string("select min(sequencial_nota_entrada) from tavro_mat.nota_entrada where situacao = 'F' "
+                                  "and id_nota_fiscal is ") +
+                      (comNfe ? "not null" : "null"))
+                   .asInt());
+  }
+
+  // Opens the invoice from the grid; `passo` acts in the header and may save it.
+  void Altera(TF_NotasEntrada& f, int nota, const std::function<TModalResult(TF_NotasEntradaDetalhe&)>& passo) {
+    ASSERT_TRUE(f.qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", nota));
+    ModalScript::push("F_NotasEntradaDetalhe",
+                      [passo](TForm& form) { return passo(static_cast<TF_NotasEntradaDetalhe&>(form)); });
+    f.B_Altera->Click();
+  }
+
+  ui::testing::ScriptedUi ui;
+};
+
+// ---------------------------------------------------------------- the list
+
+TEST_F(NotasTest, ListaAsNotasDaEmpresaDoPeriodoNasSituacoesMarcadas) {
+  struct Caso {
+    int empresa;
+    bool f, c, r;
+    std::string onde;
+  };
+  const Caso casos[] = {
+      {0, true, true, true, "situacao in ('F','C','R')"},
+      {1, true, true, true, "situacao in ('F','C','R') and codigo_empresa = 1"},
+      {2, true, false, false, "situacao = 'F' and codigo_empresa = 2"},
+      {0, false, true, false, "situacao = 'C'"},
+      {0, false, false, true, "situacao = 'R'"},
+      {0, false, false, false, "1 = 0"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.onde);
+    TF_NotasEntrada& f = Abre(c.empresa, c.f, c.c, c.r);
+    const std::set<int> esperadas = ChavesNoBanco(c.onde);
+    EXPECT_EQ(Chaves(*f.qryGrid), esperadas);
+    EXPECT_EQ(Chaves(*f.Q_Nota_Entrada), esperadas);
+    delete F_NotasEntrada;
+  }
+}
+
+TEST_F(NotasTest, OutroPeriodoNaoListaNadaEOsCamposCalculadosVemDaConsulta) {
+  TF_NotasEntrada& f = Abre();
+  const int nota = Nota(true);
+  ASSERT_TRUE(f.qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", nota));
+  EXPECT_EQ(f.qryGrid->FieldByName("DESC_SITUACAO")->AsString(), "AUTORIZADA");
+  EXPECT_EQ(f.qryGrid->FieldByName("DESC_FORMA_EMISSAO")->AsString(), "NORMAL");
+  EXPECT_EQ(f.qryGrid->FieldByName("CODIGO_MODELO_DOCUMENTO")->AsString(), "55");
+  EXPECT_EQ(f.qryGrid->FieldByName("SELECAO")->AsInteger(), 0);
+  EXPECT_EQ(f.qryGrid->FieldByName("CCE")->AsInteger(),
+            Scalar("select count(*) from tavro_nfe.nota_fiscal_cce c join tavro_mat.nota_entrada n on "
+                   "n.id_nota_fiscal = c.id_nota_fiscal where n.sequencial_nota_entrada = " + std::to_string(nota))
+                .asInt());
+  ASSERT_TRUE(f.Q_Nota_Entrada->Locate("SEQUENCIAL_NOTA_ENTRADA", Nota(false)));
+  EXPECT_EQ(f.Q_Nota_Entrada->FieldByName("EMITENTE")->AsInteger(), 1);
+  EXPECT_EQ(f.Q_Nota_Entrada->FieldByName("DESC_SITUACAO")->AsString(), "FECHADA");
+  EXPECT_EQ(f.Q_Nota_Entrada->FieldByName("DESCRICAO_SITUACAO")->AsString(), "FECHADA");
+
+  f.AdrockDateTimeEdit1->SetText("01/02/2026");
+  f.AdrockDateTimeEdit2->SetText("28/02/2026");
+  f.b_executa->Click();
+  EXPECT_TRUE(f.qryGrid->IsEmpty());
+}
+
+TEST_F(NotasTest, ShowTrazEmpresaAtualHojeECaixasDoBanco) {
+  F_NotasEntrada = new TF_NotasEntrada(Application);
+  TF_NotasEntrada& f = *F_NotasEntrada;
+  f.Show();
+  EXPECT_EQ(f.Combo_Empresa->KeyValue().AsInteger(), 1);
+  EXPECT_EQ(f.AdrockDateTimeEdit1->Text(), DateToStr(Date()));
+  EXPECT_TRUE(f.Q_Nota_Entrada->Active());
+  EXPECT_FALSE(f.qryGrid->Active());
+  EXPECT_EQ(f.CkbCanceladas->Caption(), "* Canceladas");
+  EXPECT_EQ(f.CkbFechadas->Font()->Color(), clGreen);
+  EXPECT_FALSE(f.B_Novo->Visible());
+  EXPECT_FALSE(f.B_Exclui->Visible());
+  EXPECT_TRUE(f.Q_Nota_Entrada->SQL().Text().contains("/*PRG# 6773*/"));
+}
+
+TEST_F(NotasTest, BotoesDeSelecaoMarcamDesmarcamEInvertem) {
+  TF_NotasEntrada& f = Abre();
+  const int total = f.qryGrid->RecordCount();
+  ASSERT_GT(total, 2);
+  const auto marcadas = [&] {
+    int n = 0;
+    for (f.qryGrid->First(); !f.qryGrid->Eof(); f.qryGrid->Next()) n += f.qryGrid->FieldByName("SELECAO")->AsInteger();
+    return n;
+  };
+  f.btnSelecionarTodos->Click();
+  EXPECT_EQ(marcadas(), total);
+  f.btnDesmarcarTodos->Click();
+  EXPECT_EQ(marcadas(), 0);
+  f.qryGrid->First();
+  f.gridNotas->ToggleCheck(0);
+  f.btnInverterSelecao->Click();
+  EXPECT_EQ(marcadas(), total - 1);
+  EXPECT_FALSE(f.qryGrid->UpdatesPending() && Scalar("select count(*) from tavro_mat.nota_entrada").asInt() == 0);
+}
+
+// ---------------------------------------------------------------- the checks of a save
+
+struct CasoVerificacao {
+  const char* nome;
+  bool comNfe;
+  const char* preparo;  // rows the case needs, before the list opens
+  std::function<void(TQuery&, TF_NotasEntradaDetalhe&)> altera;
+  QString mensagem;
+};
+
+std::function<void(TQuery&, TF_NotasEntradaDetalhe&)> Campo(const char* nome, const Variant& v) {
+  return [nome, v](TQuery& q, TF_NotasEntradaDetalhe&) { q.FieldByName(nome)->SetValue(v); };
+}
+
+// The key edit is enabled for models that need a key; then UF names the partner's state.
+std::function<void(TQuery&, TF_NotasEntradaDetalhe&)> ComChave(const char* campo, const Variant& v) {
+  return [campo, v](TQuery& q, TF_NotasEntradaDetalhe& d) {
+    d.DBEdit_ChaveAcessoNFe->SetEnabled(true);
+    q.FieldByName(campo)->SetValue(v);
+  };
+}
+
+const CasoVerificacao kVerificacoes[] = {
+    {"modelo", false, "", Campo("CODIGO_MODELO_DOCUMENTO", Null()),
+     "É necessário informar o Modelo do Documento na Aba Dados! "},
+    {"numero_autorizado", true, "", Campo("NOTA_ENTRADA", 999123),
+     "Esta nota já foi transmitida, impossível alterar sua numeração!"},
+    {"serie_com_categoria_que_imprime", true,
+     "update tavro_mat.nota_entrada set sequencial_categoria_entrada = 3 where id_nota_fiscal is not null",
+     Campo("SERIE", "7"),
+     "Não é permitido alterar série, espécie ou numeração de notas quando Categoria Imprime Nota Devolução! Pois "
+     "notas com esta opção são transmitidas!"},
+    {"emissao_depois_da_entrada", false, "",
+     [](TQuery& q, TF_NotasEntradaDetalhe&) {
+       q.FieldByName("DATA_EMISSAO")->SetAsDateTime(q.FieldByName("DATA_ENTRADA")->AsDateTime() + 1);
+     },
+     "ATENÇÃO: A data emissão da nota não pode ser maior que a data entrada!"},
+    {"pedido_devolvido_faturado_depois", false,
+     "insert into tavro_ven.pedido (sequencial_pedido, numero_pedido, data_faturamento) "
+     "values (1, 4711, to_date('20/02/2026','dd/mm/yyyy'));"
+     "insert into tavro_ven.boletim_ocorrencia_dev (id_boletim_ocorrencia, sequencial_nota_entrada) "
+     "select 1, min(sequencial_nota_entrada) from tavro_mat.nota_entrada where situacao = 'F' and id_nota_fiscal is null;"
+     "insert into tavro_ven.boletim_ocorrencia_dev_item (id_boletim_ocorrencia_item, id_boletim_ocorrencia, "
+     "sequencial_pedido) values (1, 1, 1)",
+     Campo("DOCUMENTO", "X"),
+     "ATENÇÃO: A data emissão da nota de devolução não pode ser menor que a data faturamento do pedido devolvido! "
+     "Pedido: 4711 Data Faturamento: 20/02/2026"},
+    {"categoria_que_passa_a_imprimir", false, "", Campo("SEQUENCIAL_CATEGORIA_ENTRADA", 3),
+     "Não é possível alterar a categoria 2 que não imprime nota, para a 3 que imprime!"},
+    {"chave_ausente", false, "", ComChave("CHAVE_ACESSO_NFE", Null()),
+     "Para o Modelo de Documento Digitado é Obrigatório Informar a Chave de Acesso!"},
+    {"estado_desconhecido", false, "", ComChave("UF_CLIENTE_FORNECEDOR", "ZZ"),
+     "Estado (ZZ) Informado no Cadastro do fornecedor, Não Informado no Cadastro de Estado, Por Favor Verifique o "
+     "Cadastro!"},
+    {"estado_sem_orgao", false, "update tavro_mat.estado set codigo_orgao_sefaz = null",
+     ComChave("UF_CLIENTE_FORNECEDOR", "SP"),
+     "É Necessário informar o Código do Orgão Sefaz para o Estado SP, Essa Código deve ser informado no Cadastro "
+     "de estado!"},
+};
+
+void PrintTo(const CasoVerificacao& c, std::ostream* os) { *os << c.nome; }
+
+class VerificacaoTest : public NotasTest, public ::testing::WithParamInterface<CasoVerificacao> {};
+
+TEST_P(VerificacaoTest, RecusaComSuaMensagemEDeixaORegistroEmEdicao) {
+  const CasoVerificacao& c = GetParam();
+  for (const QString& s : QString::fromUtf8(c.preparo).split(';', Qt::SkipEmptyParts)) Exec(s.toStdString());
+  TF_NotasEntrada& f = Abre();
+  const int nota = Nota(c.comNfe);
+  const std::string gravado = "select nota_entrada || '/' || serie || '/' || data_emissao || '/' || "
+                              "sequencial_categoria_entrada || '/' || documento from tavro_mat.nota_entrada "
+                              "where sequencial_nota_entrada = " + std::to_string(nota);
+  const std::string antes = Scalar(gravado).asText();
+  ui.expectBox(c.mensagem, mrOk);
+  ui.expectBox("Dados alterados. Deseja gravar o registro?", mrNo);
+  Altera(f, nota, [&](TF_NotasEntradaDetalhe& d) {
+    c.altera(*f.Q_Nota_Entrada, d);
+    EXPECT_THROW(d.Grava(), EAbort);
+    EXPECT_EQ(f.Q_Nota_Entrada->State(), dsEdit);
+    return mrCancel;
+  });
+  EXPECT_EQ(Scalar(gravado).asText(), antes);
+  ASSERT_EQ(ui.boxes().size(), 2u);
+  EXPECT_EQ(ui.boxes()[0].box.buttons, QList<int>{mrOk});
+}
+
+INSTANTIATE_TEST_SUITE_P(Notas, VerificacaoTest, ::testing::ValuesIn(kVerificacoes),
+                         [](const auto& info) { return std::string(info.param.nome); });
+
+TEST_F(NotasTest, UmaAlteracaoValidaGravaEAtualizaANotaNoServidor) {
+  TF_NotasEntrada& f = Abre();
+  const int nota = Nota(false);
+  db->clearLog();
+  Altera(f, nota, [&](TF_NotasEntradaDetalhe& d) {
+    f.Q_Nota_Entrada->FieldByName("DOCUMENTO")->SetAsString("DOC-77");
+    d.Grava();
+    return mrOk;
+  });
+  EXPECT_EQ(Scalar("select documento from tavro_mat.nota_entrada where sequencial_nota_entrada = " + std::to_string(nota))
+                .asText(),
+            "DOC-77");
+  int atualiza = -1, update = -1, i = 0;
+  for (const auto& e : db->log()) {
+    if (e.sql.find("TAVRO_MAT.ATUALIZA_NOTA_ENTRADA(:SEQUENCIAL_NOTA)") != std::string::npos) {
+      atualiza = i;
+      EXPECT_EQ(e.binds.at("SEQUENCIAL_NOTA").asInt(), nota);
+    }
+    if (e.sql.rfind("UPDATE TAVRO_MAT.NOTA_ENTRADA SET", 0) == 0) update = i;
+    ++i;
+  }
+  ASSERT_GE(atualiza, 0);
+  EXPECT_LT(atualiza, update);  // the refresh runs inside the save, before the row's own update
+  EXPECT_TRUE(ui.boxes().empty());
+}
+
+TEST_F(NotasTest, SerieNaoNumericaDeDocumentoEletronicoSoAvisaESegueParaAChave) {
+  TF_NotasEntrada& f = Abre();
+  const int nota = Nota(false);
+  ui.expectBox("Para Documento Eletrônico é Permitido Apenas Série Numérica, Por Favor Verifique!", mrOk);
+  ui.expectBox(QRegularExpression("."), mrOk);  // the key no longer matches the typed series
+  ui.expectBox("Dados alterados. Deseja gravar o registro?", mrNo);
+  Altera(f, nota, [&](TF_NotasEntradaDetalhe& d) {
+    d.DBEdit_ChaveAcessoNFe->SetEnabled(true);
+    f.Q_Nota_Entrada->FieldByName("SERIE")->SetAsString("A");
+    EXPECT_THROW(d.Grava(), EAbort);
+    return mrCancel;
+  });
+  ASSERT_EQ(ui.boxes().size(), 3u);
+  EXPECT_EQ(ui.boxes()[0].box.icon, ui::BoxIcon::Warning);
+}
+
+TEST_F(NotasTest, ObservacoesAlteradasVaoDiretoParaANota) {
+  TF_NotasEntrada& f = Abre();
+  const int nota = Nota(false);
+  Altera(f, nota, [&](TF_NotasEntradaDetalhe&) {
+    f.Q_Observacoes->Edit();
+    f.Q_Observacoes->FieldByName("OBSERVACOES")->SetAsString(QString(600, 'x'));
+    f.Q_Observacoes->Post();
+    return mrOk;
+  });
+  EXPECT_EQ(Scalar("select length(observacoes) from tavro_mat.nota_entrada where sequencial_nota_entrada = " +
+                   std::to_string(nota))
+                .asInt(),
+            500);
+}
+
+// ---------------------------------------------------------------- the other buttons
+
+TEST_F(NotasTest, BotoesDaBarraAvisamQuandoNaoHaOQueFazer) {
+  TF_NotasEntrada& f = Abre();
+  ASSERT_TRUE(f.qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", Nota(false)));
+  ui.expectBox("Nenhum Documento Selecionado ou Documento Não Possui Uma NFe Correspondente!", mrOk);
+  ui::testing::click(*f.BtneDoc);
+  ui.expectBox("Atenção! somente é possível visualizar eventos de NF-e com emissão própria.", mrOk);
+  ui::testing::click(*f.btnEventos);
+  ui.expectBox("Este documento não possui histórico de alteração para ser exibido.", mrOk);
+  ui::testing::click(*f.btnHistorico);
+  ui.expectBox("Selecione ao menos uma nota para continuar.", mrOk);
+  ui::testing::click(*f.btnExportar);
+  f.btnSelecionarTodos->Click();
+  ui.expectBox("Existe(m) Nota(s) selecionada(s) sem arquivo XML, por favor verifique.", mrOk);
+  ui::testing::click(*f.btnVisualizar);
+  EXPECT_EQ(Scalar("select count(*) from tavro.clausula_in where chave = 25").asInt(), 0);
+}
+
+TEST_F(NotasTest, GerenciadorDaNotaComNfeRelêALista) {
+  TF_NotasEntrada& f = Abre();
+  const int nota = Nota(true);
+  ASSERT_TRUE(f.qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", nota));
+  ui.expectBox("Função ainda não instalada.", mrOk);
+  ui::testing::click(*f.BtneDoc);
+  EXPECT_EQ(f.Q_Nota_Entrada->FieldByName("SEQUENCIAL_NOTA_ENTRADA")->AsInteger(), nota);
+}
+
+}  // namespace
