@@ -1,0 +1,125 @@
+// The e-document hub: which manager a company's MENSAGEIRO picks, the parameters it leaves
+// loaded, and the small lookups beside it.
+#include <QFileInfo>
+
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "module/edoc_control/U_ControleTipoDocumento.h"
+#include "module/entry/test_entry_support.h"
+#include "platform/ui/testing/BoxScript.h"
+#include "suite/database/DemoData.h"
+
+namespace {
+
+class EdocTest : public entrytest::ModuleTest {
+protected:
+  void SetUp() override {
+    ModuleTest::SetUp();
+    db->setLogging(false);
+    suite::database::fillDemo(*db);
+    db->setLogging(true);
+    Sync();
+  }
+  void TearDown() override {
+    RegistrarGerenciadorEdoc(TRotaEdoc::Servidor, nullptr);
+    RegistrarGerenciadorEdoc(TRotaEdoc::Componentes, nullptr);
+    LimparParametrosEdoc();
+    ModuleTest::TearDown();
+  }
+  // nullopt: the company has no parameter row.
+  void Mensageiro(int empresa, std::optional<std::string> valor) {
+    Exec("delete from tavro_nfe.parametros where codigo_empresa = " + std::to_string(empresa));
+    if (!valor) return;
+    sqlengine::Binds b;
+    b.set("M", valor->empty() ? sqlengine::Value::null() : sqlengine::Value::text(*valor));
+    Exec("insert into tavro_nfe.parametros (codigo_empresa, mensageiro) values (" + std::to_string(empresa) + ", :M)", b);
+  }
+};
+
+// A manager that tells which route built it.
+struct Gerenciador final : IImplementsEdoc {
+  TRotaEdoc rota;
+  int transportadora;
+  Gerenciador(TRotaEdoc r, int t) : rota(r), transportadora(t) {}
+  void parametroControleDataFaturamento(int, const QString&, int) override {}
+  void gerenciarRomaneio() override {}
+  void gerenciarCTe() override {}
+  void gerenciarMDFe() override {}
+  void gerenciarViagem() override {}
+  void gerenciarNFSe(int) override {}
+  void gerenciarOrdemCompra(int) override {}
+  TNFe gerenciarNFe(int) override { return {}; }
+  void fncSetIdentificador(const QString&) override {}
+  void fncSetEmitenteCTe(double) override {}
+  TQuery* selecionarNFe() override { return nullptr; }
+  TQuery* selecionarCTe() override { return nullptr; }
+};
+
+TEST_F(EdocTest, MensageiroExatamenteMVaiAoServidorQualquerOutroAosComponentes) {
+  std::vector<std::unique_ptr<Gerenciador>> criados;
+  for (TRotaEdoc rota : {TRotaEdoc::Servidor, TRotaEdoc::Componentes})
+    RegistrarGerenciadorEdoc(rota, [&criados, rota](TComponent*, int transportadora) {
+      criados.push_back(std::make_unique<Gerenciador>(rota, transportadora));
+      return criados.back().get();
+    });
+  const struct {
+    std::optional<std::string> valor;
+    TRotaEdoc rota;
+    const char* lido;
+  } casos[] = {{"M", TRotaEdoc::Servidor, "M"},     {"m", TRotaEdoc::Componentes, "m"},
+               {" M", TRotaEdoc::Componentes, " M"}, {"N", TRotaEdoc::Componentes, "N"},
+               {"", TRotaEdoc::Componentes, ""},     {std::nullopt, TRotaEdoc::Componentes, ""}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.valor.value_or("<sem linha>"));
+    Mensageiro(2, c.valor);
+    EXPECT_EQ(ObterMensageiro(2), c.lido);
+    auto* g = static_cast<Gerenciador*>(CriarGerenciadorEdoc(7, 2));
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->rota, c.rota);
+    EXPECT_EQ(g->transportadora, 7);
+    EXPECT_EQ(ParametrosEdoc().MENSAGEIRO, c.lido);
+  }
+}
+
+TEST_F(EdocTest, CargaGuardaAUltimaEmpresaComCnpjSoDigitos) {
+  CarregarParametrosEdoc(1);
+  CarregarParametrosEdoc(2);
+  const auto cgc = QString::fromStdString(Scalar("select cgc from tavro_fis.empresa where codigo_empresa = 2").asText());
+  EXPECT_EQ(ParametrosEdoc().CNPJ, QString(cgc).remove('.').remove('/').remove('-'));
+  EXPECT_EQ(ParametrosEdoc().UF,
+            QString::fromStdString(Scalar("select uf from tavro_fis.empresa where codigo_empresa = 2").asText()));
+  EXPECT_EQ(ParametrosEdoc().MENSAGEIRO, "C");
+  // A company without a parameter row loads empty values, not an error.
+  CarregarParametrosEdoc(99);
+  EXPECT_TRUE(ParametrosEdoc().CNPJ.isEmpty());
+  EXPECT_TRUE(ParametrosEdoc().MENSAGEIRO.isEmpty());
+}
+
+TEST_F(EdocTest, SemOGerenciadorInstaladoOAvisoApareceAoGerenciar) {
+  ui::testing::ScriptedUi ui;
+  IImplementsEdoc* g = CriarGerenciadorEdoc(0, 1);
+  ASSERT_NE(g, nullptr);
+  g->fncSetIdentificador("Ex_F_Nota_Entrada_Novo");
+  ui.expectBox("Função ainda não instalada.", mrOk);
+  EXPECT_EQ(g->gerenciarNFe(15).id_nota, 15);
+}
+
+TEST_F(EdocTest, ErroDaConsultaDeParametrosChegaAoChamador) {
+  db->failStatement(1, 942, "table or view does not exist");
+  EXPECT_ANY_THROW(ObterMensageiro(1));
+}
+
+TEST_F(EdocTest, FusoHorarioDoEstadoEPastaTemporaria) {
+  Exec("update tavro_mat.estado set fuso_horario = '-04:00' where uf = 'MS'");
+  EXPECT_EQ(ObterFusoHorario("MS"), "-04:00");
+  EXPECT_EQ(ObterFusoHorario("XX"), "");
+  const QString pasta = ObterDiretorioTemporario();
+  ASSERT_FALSE(pasta.isEmpty());
+  EXPECT_TRUE(pasta.endsWith('/'));
+  EXPECT_TRUE(QFileInfo(pasta).isDir());
+}
+
+}  // namespace
