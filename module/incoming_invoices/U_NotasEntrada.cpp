@@ -269,6 +269,7 @@ TF_NotasEntrada::TF_NotasEntrada(TComponent* AOwner) : TF_EntryGrid2(AOwner), pr
   Novo1->SetVisible(false);
   Exclui1->SetVisible(false);
   B_Print->SetCaption(QStringLiteral("&Imprimir"));
+  ToolBar1->SetButtonWidth(100);
   Altera1->SetShortCut(ShortCut(VK_RETURN, ssCtrl));
   Imprime1->SetCaption(QStringLiteral("&Imprimir"));
   BtneDoc = BotaoBarra(this, ToolBar1, "BtneDoc", QStringLiteral("e&Doc"), QStringLiteral("Abrir gerenciador eDoc"));
@@ -349,8 +350,8 @@ TF_NotasEntrada::TF_NotasEntrada(TComponent* AOwner) : TF_EntryGrid2(AOwner), pr
                                     {"SEQUENCIAL_CATEGORIA_ENTRADA", "Categoria", 60},
                                     {"CODIGO_CLIENTE_FORNECEDOR", "Remetente", 65},
                                     {"NOME_CLIENTE_FORNECEDOR", "Razão Social", 200},
-                                    {"DATA_EMISSAO", "Emissão", 75},
-                                    {"DATA_ENTRADA", "Entrada", 75},
+                                    {"DATA_EMISSAO", "Emissão", 82},
+                                    {"DATA_ENTRADA", "Entrada", 82},
                                     {"VALOR_TOTAL", "Valor Total", 90},
                                     {"CCE", "CCE", 35},
                                     {"CRIACAO", "Criação", 130},
