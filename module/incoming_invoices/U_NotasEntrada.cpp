@@ -3,6 +3,7 @@
 #include "module/edoc_control/U_ControleTipoDocumento.h"
 #include "module/framework/U_TAVRO.h"
 #include "module/framework/U_Utilitarios.h"
+#include "module/incoming_invoices/U_HistoricoAlteracaoNFEntrada.h"
 #include "module/incoming_invoices/U_NotasEntradaDetalhe.h"
 #include "module/incoming_invoices/U_NotasEntrada_p.h"
 #include "platform/data/DBTables.h"
@@ -820,7 +821,12 @@ void TF_NotasEntrada::btnHistoricoClick(TObject*) {
                            : Variant(0);
   if (PossuiHistorico(nota)) {
     LocalizaSelecionada();
-    MessageDlg(kNaoInstalada, mtInformation, mbOK);
+    struct Libera {
+      TF_HistoricoAlteracaoNFEntrada* f;
+      ~Libera() { delete f; }
+    } historico{new TF_HistoricoAlteracaoNFEntrada(Application)};
+    historico.f->SetSequencialNota(nota.AsFloat());
+    historico.f->ShowModal();
   } else {
     MessageDlg(QStringLiteral("Este documento não possui histórico de alteração para ser exibido."), mtInformation, mbOK);
   }

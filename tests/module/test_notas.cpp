@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "module/entry/test_entry_support.h"
+#include "module/incoming_invoices/U_HistoricoAlteracaoNFEntrada.h"
 #include "module/incoming_invoices/U_NotasEntrada.h"
 #include "module/incoming_invoices/U_NotasEntradaDetalhe.h"
 #include "platform/data/DBTables.h"
@@ -348,6 +349,33 @@ TEST_F(NotasTest, GerenciadorDaNotaComNfeRelêALista) {
   ui.expectBox("Função ainda não instalada.", mrOk);
   ui::testing::click(*f.BtneDoc);
   EXPECT_EQ(f.Q_Nota_Entrada->FieldByName("SEQUENCIAL_NOTA_ENTRADA")->AsInteger(), nota);
+}
+
+TEST_F(NotasTest, HistoricoDaNotaAbreComAsAlteracoesEmOrdem) {
+  // The history columns the dialog reads, beside those the demo table already has.
+  Exec("alter table tavro_mat.historico_alteracao_nf_entrada add (data date, nome_tabela varchar2(60), "
+       "nome_campo varchar2(60))");
+  const int nota = int(Scalar("select min(sequencial_nota_entrada) from tavro_mat.historico_alteracao_nf_entrada").asInt());
+  const std::string n = std::to_string(nota);
+  Exec("update tavro_mat.historico_alteracao_nf_entrada set data = to_date('09/01/2026','dd/mm/yyyy'), "
+       "nome_tabela = 'NOTA_ENTRADA', nome_campo = 'CONFERIDA'");
+  Exec("insert into tavro_mat.historico_alteracao_nf_entrada (sequencial_historico, sequencial_nota_entrada, usuario, "
+       "data, nome_tabela, nome_campo, valor_anterior, valor_novo) values (900, " + n +
+       ", 'MSOUZA', to_date('08/01/2026','dd/mm/yyyy'), 'NOTA_ENTRADA', 'SERIE', '1', '" + std::string(300, '9') + "')");
+  TF_NotasEntrada& f = Abre();
+  ASSERT_TRUE(f.qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", nota));
+  ModalScript::push("F_HistoricoAlteracaoNFEntrada", [](TForm& form) {
+    auto& h = static_cast<TF_HistoricoAlteracaoNFEntrada&>(form);
+    EXPECT_EQ(h.Caption(), "Histórico de alterações Efetuadas...");
+    EXPECT_EQ(h.Q_Historico->RecordCount(), 2);
+    h.Q_Historico->First();
+    EXPECT_EQ(h.Q_Historico->FieldByName("NOME_CAMPO")->AsString(), "SERIE");
+    EXPECT_EQ(h.Q_Historico->FieldByName("VALOR_NOVO")->AsString().size(), 255);
+    EXPECT_EQ(h.DBGrid1->Columns()->Items(4)->Title()->Caption(), "Valor Anterior");
+    return mrOk;
+  });
+  ui::testing::click(*f.btnHistorico);
+  EXPECT_EQ(ModalScript::shown(), QStringList{"F_HistoricoAlteracaoNFEntrada"});
 }
 
 }  // namespace
