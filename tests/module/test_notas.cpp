@@ -18,6 +18,7 @@
 #include "platform/ui/Buttons.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/DBGrids.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/testing/BoxScript.h"
 #include "platform/ui/testing/UiTest.h"
@@ -376,6 +377,56 @@ TEST_F(NotasTest, HistoricoDaNotaAbreComAsAlteracoesEmOrdem) {
   });
   ui::testing::click(*f.btnHistorico);
   EXPECT_EQ(ModalScript::shown(), QStringList{"F_HistoricoAlteracaoNFEntrada"});
+}
+
+TEST_F(NotasTest, CorDaFonteVemDaCaixaDaSituacaoELinhaSelecionadaEmAzul) {
+  // A database that words the states as the screen's colours expect them.
+  db->programs().add(sqlengine::Program{
+      "TAVRO_NFE.DESCRICAO_SITUACAO",
+      {sqlengine::Param{"P_SITUACAO", true, false, std::nullopt}, sqlengine::Param{"P_TIPO", true, false, std::nullopt}},
+      sqlengine::Program::Kind::Function,
+      [](sqlengine::CallContext& ctx) {
+        const std::string s = ctx.args.at(0).asText();
+        return sqlengine::Value::text(s == "A" ? "Autorizada" : s == "C" ? "Cancelada" : s == "R" || s == "G" ? "Denegada"
+                                                                                                              : "Outra");
+      },
+      {}});
+  TF_NotasEntrada& f = Abre();
+  const struct {
+    const char* onde;
+    TColor cor;
+  } casos[] = {{"situacao = 'C'", clRed}, {"situacao = 'R'", clPurple}, {"situacao = 'F' and id_nota_fiscal is not null", clGreen},
+               {"situacao = 'F' and id_nota_fiscal is null", clWindowText}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.onde);
+    const int nota = *ChavesNoBanco(c.onde).begin();
+    ASSERT_TRUE(f.qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", nota));
+    const int linha = f.qryGrid->RecNo();
+    EXPECT_EQ(f.gridNotas->CellLook(linha, 5, false).FontColor, c.cor);
+    const TCellLook selecionada = f.gridNotas->CellLook(linha, 5, true);
+    EXPECT_EQ(selecionada.FontColor, clWhite);
+    EXPECT_EQ(selecionada.Background, TColor(0x6A240A));
+  }
+}
+
+TEST_F(NotasTest, TituloOrdenaAGradeSoComFiltrosDinamicosAtivos) {
+  TF_NotasEntrada& f = Abre();
+  TColumn* valor = f.gridNotas->Columns()->ByFieldName("VALOR_TOTAL");
+  const QString antes = f.qryGrid->SQL().Text();
+  f.gridNotas->OnTitleClick(valor);
+  EXPECT_EQ(f.qryGrid->SQL().Text(), antes);
+  f.AtivarFiltros1->Click();
+  f.gridNotas->OnTitleClick(valor);
+  EXPECT_TRUE(f.qryGrid->SQL().Text().contains("ORDER BY \"VALOR_TOTAL\""));
+  double anterior = -1;
+  for (f.qryGrid->First(); !f.qryGrid->Eof(); f.qryGrid->Next()) {
+    EXPECT_GE(f.qryGrid->FieldByName("VALOR_TOTAL")->AsFloat(), anterior);
+    anterior = f.qryGrid->FieldByName("VALOR_TOTAL")->AsFloat();
+  }
+  f.DesativarFiltrosDinmicos1->Click();
+  const QString ordenado = f.qryGrid->SQL().Text();
+  f.gridNotas->OnTitleClick(f.gridNotas->Columns()->ByFieldName("NOTA_ENTRADA"));
+  EXPECT_EQ(f.qryGrid->SQL().Text(), ordenado);
 }
 
 }  // namespace
