@@ -1,6 +1,7 @@
 #include "module/framework/C_EntryGrid5.h"
 
 #include "module/framework/C_EntryGrid2.h"
+#include "module/framework/C_EntryGrid_p.h"
 #include "module/framework/C_FiltroGlobal.h"
 #include "module/framework/C_FiltroGlobal2.h"
 #include "module/framework/U_Listagem5.h"
@@ -14,43 +15,6 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Menus.h"
-
-namespace {
-
-TSpeedButton* Botao(TForm* form, TToolBar* bar, const char* name, const QString& caption, const QString& hint) {
-  auto* b = new TSpeedButton(form);
-  b->SetName(QString::fromLatin1(name));
-  b->SetParent(bar);
-  b->SetCaption(caption);
-  b->SetHint(hint);
-  b->SetShowHint(true);
-  b->SetFlat(true);
-  b->SetBounds(0, 0, 70, 26);
-  return b;
-}
-
-void Separador(TForm* form, TToolBar* bar) {
-  auto* d = new TToolButton(form);
-  d->SetParent(bar);
-  d->SetStyle(tbsSeparator);
-}
-
-TMenuItem* Item(TForm* form, TPopupMenu* menu, const char* name, const QString& caption, TShortCut atalho) {
-  auto* i = new TMenuItem(form);
-  i->SetName(QString::fromLatin1(name));
-  i->SetCaption(caption);
-  i->SetShortCut(atalho);
-  menu->Items()->Add(i);
-  return i;
-}
-
-void Linha(TForm* form, TPopupMenu* menu) {
-  auto* i = new TMenuItem(form);
-  i->SetCaption(QStringLiteral("-"));
-  menu->Items()->Add(i);
-}
-
-}  // namespace
 
 TF_EntryGrid5::TF_EntryGrid5(TComponent* AOwner)
     : TForm(AOwner),
@@ -82,44 +46,29 @@ TF_EntryGrid5::TF_EntryGrid5(TComponent* AOwner)
   PreparaAtualizacaoCriterio(*Upd_Criterio);
   Q_Criterio_Filtro2->SetUpdateObject(Upd_Criterio.get());
 
-  PopupMenu1 = new TPopupMenu(this);
-  PopupMenu1->SetName(QStringLiteral("PopupMenu1"));
-  Novo1 = Item(this, PopupMenu1, "Novo1", QStringLiteral("&Novo"), ShortCut(VK_INSERT, 0));
-  Altera1 = Item(this, PopupMenu1, "Altera1", QStringLiteral("&Altera"), ShortCut(VK_RETURN, ssAlt));
-  Exclui1 = Item(this, PopupMenu1, "Exclui1", QStringLiteral("&Exclui"), ShortCut(VK_DELETE, ssCtrl));
-  Linha(this, PopupMenu1);
-  Filtro1 = Item(this, PopupMenu1, "Filtro1", QStringLiteral("&Filtro"), ShortCut(Word('F'), ssCtrl));
-  Imprime1 = Item(this, PopupMenu1, "Imprime1", QStringLiteral("&Imprime"), ShortCut(Word('P'), ssCtrl));
-  Linha(this, PopupMenu1);
-  Sair1 = Item(this, PopupMenu1, "Sair1", QStringLiteral("&Sair"), ShortCut(VK_F4, ssAlt));
+  const barra::MenuBrowse m = barra::CriaMenuBrowse(this);
+  PopupMenu1 = m.PopupMenu1;
+  Novo1 = m.Novo1;
+  Altera1 = m.Altera1;
+  Exclui1 = m.Exclui1;
+  Filtro1 = m.Filtro1;
+  Imprime1 = m.Imprime1;
+  Sair1 = m.Sair1;
   SetPopupMenu(PopupMenu1);
 
-  Panel_ToolBar = new TPanel(this);
-  Panel_ToolBar->SetName(QStringLiteral("Panel_ToolBar"));
-  Panel_ToolBar->SetParent(this);
-  Panel_ToolBar->SetAlign(alTop);
-  Panel_ToolBar->SetHeight(34);
-  Panel_ToolBar->SetBevelOuter(bvNone);
-  Panel_ToolBar->SetColor(clWhite);
-  ToolBar1 = new TToolBar(this);
-  ToolBar1->SetName(QStringLiteral("ToolBar1"));
-  ToolBar1->SetParent(Panel_ToolBar);
-  ToolBar1->SetAlign(alClient);
-  ToolBar1->SetButtonWidth(70);
-  ToolBar1->SetButtonHeight(26);
-  ToolBar1->SetShowCaptions(true);
-  ToolBar1->SetColor(clWhite);
-  B_Novo = Botao(this, ToolBar1, "B_Novo", QStringLiteral("&Novo"), QStringLiteral("Cria um novo registro"));
-  B_Altera = Botao(this, ToolBar1, "B_Altera", QStringLiteral("&Altera"), QStringLiteral("Altera o registro corrente"));
-  B_Exclui = Botao(this, ToolBar1, "B_Exclui", QStringLiteral("&Exclui"), QStringLiteral("Exclui o registro corrente"));
-  Separador(this, ToolBar1);
-  B_Localiza = Botao(this, ToolBar1, "B_Localiza", QStringLiteral("&Localiza"), QStringLiteral("Localiza um registro"));
-  B_Pesquisa_Principal = Botao(this, ToolBar1, "B_Pesquisa_Principal", QStringLiteral("&Pesquisa"), {});
+  Panel_ToolBar = barra::Painel(this, 34);
+  ToolBar1 = barra::Barra(this, Panel_ToolBar, alClient, 0, 26, true);
+  B_Novo = barra::Botao(this, ToolBar1, "B_Novo", QStringLiteral("&Novo"), QStringLiteral("Cria um novo registro"));
+  B_Altera = barra::Botao(this, ToolBar1, "B_Altera", QStringLiteral("&Altera"), QStringLiteral("Altera o registro corrente"));
+  B_Exclui = barra::Botao(this, ToolBar1, "B_Exclui", QStringLiteral("&Exclui"), QStringLiteral("Exclui o registro corrente"));
+  barra::Divisor(this, ToolBar1, tbsSeparator);
+  B_Localiza = barra::Botao(this, ToolBar1, "B_Localiza", QStringLiteral("&Localiza"), QStringLiteral("Localiza um registro"));
+  B_Pesquisa_Principal = barra::Botao(this, ToolBar1, "B_Pesquisa_Principal", QStringLiteral("&Pesquisa"), {});
   B_Pesquisa_Principal->SetVisible(false);
-  B_Filtro = Botao(this, ToolBar1, "B_Filtro", QStringLiteral("&Filtro"), QStringLiteral("Filtra os dados"));
-  B_Print = Botao(this, ToolBar1, "B_Print", QStringLiteral("&Imprime"), QStringLiteral("Imprime relatório de conferência"));
-  Separador(this, ToolBar1);
-  B_Sair = Botao(this, ToolBar1, "B_Sair", QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"));
+  B_Filtro = barra::Botao(this, ToolBar1, "B_Filtro", QStringLiteral("&Filtro"), QStringLiteral("Filtra os dados"));
+  B_Print = barra::Botao(this, ToolBar1, "B_Print", QStringLiteral("&Imprime"), QStringLiteral("Imprime relatório de conferência"));
+  barra::Divisor(this, ToolBar1, tbsSeparator);
+  B_Sair = barra::Botao(this, ToolBar1, "B_Sair", QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"));
   ToolBar1->Arrange();
 
   B_Novo->OnClick = [this](TObject* s) { B_NovoClick(s); };
@@ -129,12 +78,12 @@ TF_EntryGrid5::TF_EntryGrid5(TComponent* AOwner)
   B_Filtro->OnClick = [this](TObject* s) { B_FiltroClick(s); };
   B_Print->OnClick = [this](TObject* s) { B_PrintClick(s); };
   B_Sair->OnClick = [this](TObject* s) { B_SairClick(s); };
-  Novo1->OnClick = [this](TObject*) { B_Novo->Click(); };
-  Altera1->OnClick = [this](TObject*) { B_Altera->Click(); };
-  Exclui1->OnClick = [this](TObject*) { B_Exclui->Click(); };
-  Filtro1->OnClick = [this](TObject*) { B_Filtro->Click(); };
-  Imprime1->OnClick = [this](TObject*) { B_Print->Click(); };
-  Sair1->OnClick = [this](TObject*) { B_Sair->Click(); };
+  barra::Repassa(Novo1, B_Novo);
+  barra::Repassa(Altera1, B_Altera);
+  barra::Repassa(Exclui1, B_Exclui);
+  barra::Repassa(Filtro1, B_Filtro);
+  barra::Repassa(Imprime1, B_Print);
+  barra::Repassa(Sair1, B_Sair);
 
   OnCreate = [this](TObject* s) { FormCreate(s); };
   OnShow = [this](TObject* s) { FormShow(s); };
@@ -229,13 +178,7 @@ void TF_EntryGrid5::B_PrintClick(TObject*) {
   TDBGrid* grade = Grid ? Grid : cxGridTV ? cxGridTV : cxGridBandTV;
   if (!grade) return;
   const TListagemGrid tipo = Grid ? TListagemGrid::DBGrid : cxGridTV ? TListagemGrid::TableView : TListagemGrid::BandedView;
-  struct Libera {
-    TF_Listagem5* l;
-    ~Libera() { l->Free(); }
-  } relatorio{new TF_Listagem5(Application)};
-  relatorio.l->CriaRelatorio(grade, tipo);
-  relatorio.l->QRLabel1().text = IDS_0() + Caption();
-  relatorio.l->Preview();
+  listagem::Mostra<TF_Listagem5>(IDS_0() + Caption(), [&](TF_Listagem5& l) { l.CriaRelatorio(grade, tipo); });
 }
 
 void TF_EntryGrid5::CliqueTitulo(TColumn* Column) {

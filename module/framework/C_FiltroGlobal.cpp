@@ -1,5 +1,6 @@
 #include "module/framework/C_FiltroGlobal.h"
 
+#include "module/framework/C_EntryGrid_p.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
@@ -195,20 +196,8 @@ TF_FiltroGlobal::TF_FiltroGlobal(TComponent* AOwner) : TForm(AOwner), Query1(std
   Query1->SetName(QStringLiteral("Query1"));
   Query1->SetDatabaseName(QStringLiteral("Data_Base"));
 
-  Panel_ToolBar = new TPanel(this);
-  Panel_ToolBar->SetName(QStringLiteral("Panel_ToolBar"));
-  Panel_ToolBar->SetParent(this);
-  Panel_ToolBar->SetAlign(alTop);
-  Panel_ToolBar->SetHeight(34);
-  Panel_ToolBar->SetBevelOuter(bvNone);
-  Panel_ToolBar->SetColor(clWhite);
-  ToolBar1 = new TToolBar(this);
-  ToolBar1->SetName(QStringLiteral("ToolBar1"));
-  ToolBar1->SetParent(Panel_ToolBar);
-  ToolBar1->SetAlign(alClient);
-  ToolBar1->SetButtonWidth(70);
-  ToolBar1->SetButtonHeight(26);
-  ToolBar1->SetShowCaptions(true);
+  Panel_ToolBar = barra::Painel(this, 34);
+  ToolBar1 = barra::Barra(this, Panel_ToolBar, alClient, 0, 26, false);
   B_OK = Botao(this, ToolBar1, "B_OK", QStringLiteral("&OK"), {}, 0, 0, 70);
   B_Cancela = Botao(this, ToolBar1, "B_Cancela", QStringLiteral("&Cancela"), {}, 0, 0, 70);
   ToolBar1->Arrange();

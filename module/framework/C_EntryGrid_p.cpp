@@ -1,0 +1,85 @@
+#include "module/framework/C_EntryGrid_p.h"
+
+#include "platform/ui/Buttons.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Menus.h"
+
+namespace barra {
+
+TPanel* Painel(TForm* form, int altura) {
+  auto* p = new TPanel(form);
+  p->SetName(QStringLiteral("Panel_ToolBar"));
+  p->SetParent(form);
+  p->SetAlign(alTop);
+  p->SetHeight(altura);
+  p->SetBevelOuter(bvNone);
+  p->SetColor(clWhite);
+  return p;
+}
+
+TToolBar* Barra(TForm* form, TWinControl* parent, TAlign align, int altura, int alturaBotao, bool branca) {
+  auto* t = new TToolBar(form);
+  t->SetName(QStringLiteral("ToolBar1"));
+  t->SetParent(parent);
+  t->SetAlign(align);
+  if (altura > 0) t->SetHeight(altura);
+  t->SetButtonWidth(70);
+  if (alturaBotao > 0) t->SetButtonHeight(alturaBotao);
+  t->SetShowCaptions(true);
+  if (branca) t->SetColor(clWhite);
+  return t;
+}
+
+TSpeedButton* Botao(TForm* form, TToolBar* bar, const char* name, const QString& caption, const QString& hint) {
+  auto* b = new TSpeedButton(form);
+  b->SetName(QString::fromLatin1(name));
+  b->SetParent(bar);
+  b->SetCaption(caption);
+  b->SetHint(hint);
+  b->SetShowHint(true);
+  b->SetFlat(true);
+  b->SetBounds(0, 0, 70, 26);
+  return b;
+}
+
+void Divisor(TForm* form, TToolBar* bar, TToolButtonStyle estilo) {
+  auto* d = new TToolButton(form);
+  d->SetParent(bar);
+  d->SetStyle(estilo);
+}
+
+TMenuItem* Item(TForm* form, TPopupMenu* menu, const char* name, const QString& caption, TShortCut atalho) {
+  auto* i = new TMenuItem(form);
+  i->SetName(QString::fromLatin1(name));
+  i->SetCaption(caption);
+  i->SetShortCut(atalho);
+  menu->Items()->Add(i);
+  return i;
+}
+
+void Linha(TForm* form, TPopupMenu* menu) {
+  auto* i = new TMenuItem(form);
+  i->SetCaption(QStringLiteral("-"));
+  menu->Items()->Add(i);
+}
+
+void Repassa(TMenuItem* item, TSpeedButton* botao) {
+  item->OnClick = [botao](TObject*) { botao->Click(); };
+}
+
+MenuBrowse CriaMenuBrowse(TForm* form) {
+  MenuBrowse m{};
+  m.PopupMenu1 = new TPopupMenu(form);
+  m.PopupMenu1->SetName(QStringLiteral("PopupMenu1"));
+  m.Novo1 = Item(form, m.PopupMenu1, "Novo1", QStringLiteral("&Novo"), ShortCut(VK_INSERT, 0));
+  m.Altera1 = Item(form, m.PopupMenu1, "Altera1", QStringLiteral("&Altera"), ShortCut(VK_RETURN, ssAlt));
+  m.Exclui1 = Item(form, m.PopupMenu1, "Exclui1", QStringLiteral("&Exclui"), ShortCut(VK_DELETE, ssCtrl));
+  Linha(form, m.PopupMenu1);
+  m.Filtro1 = Item(form, m.PopupMenu1, "Filtro1", QStringLiteral("&Filtro"), ShortCut(Word('F'), ssCtrl));
+  m.Imprime1 = Item(form, m.PopupMenu1, "Imprime1", QStringLiteral("&Imprime"), ShortCut(Word('P'), ssCtrl));
+  Linha(form, m.PopupMenu1);
+  m.Sair1 = Item(form, m.PopupMenu1, "Sair1", QStringLiteral("&Sair"), ShortCut(VK_F4, ssAlt));
+  return m;
+}
+
+}  // namespace barra
