@@ -104,7 +104,9 @@ Variant EmpresaAtual() {
   auto q = NovaQuery();
   q->SQL().Add(QStringLiteral("select TAVRO.PKG_TAVRO.Get_Empresa EMPRESA from dual"));
   q->Open();
-  return Variant(q->FieldByName(QStringLiteral("EMPRESA"))->AsInteger());
+  // The function is a NUMBER: no company set reads as 0, as a numeric field's Null does.
+  TField* empresa = q->FieldByName(QStringLiteral("EMPRESA"));
+  return Variant(empresa->IsNull() ? 0 : empresa->AsInteger());
 }
 
 QString NomeEmpresa(double CodigoEmpresa) {

@@ -115,6 +115,10 @@ TEST_F(TavroTest, EmpresaAtualFollowsSetEmpresa) {
   EXPECT_EQ(VarType(e), varInteger);
   EXPECT_EQ(e.AsInteger(), 3);
   EXPECT_EQ(Unico().sql, "select TAVRO.PKG_TAVRO.Get_Empresa EMPRESA from dual");
+
+  // A session without a company answers Null, which reads as 0 and raises nothing.
+  db->session().company.reset();
+  EXPECT_EQ(EmpresaAtual().AsInteger(), 0);
 }
 
 TEST_F(TavroTest, LogotipoEmpresaLoadsTheCurrentCompanysImageOrGivesNothing) {
