@@ -1,6 +1,8 @@
 #include "module/framework/C_DetailGrid2.h"
 
 #include "module/framework/C_DetailGrid_p.h"
+#include "module/framework/C_EntryGrid2.h"
+#include "module/framework/C_EntryGrid_p.h"
 #include "module/framework/U_DataModule_Library.h"
 #include "module/framework/U_TAVRO.h"
 #include "platform/data/DBTables.h"
@@ -19,15 +21,6 @@
 namespace detailgrid {
 
 namespace {
-
-TMenuItem* MenuItem(TForm& form, TPopupMenu* menu, const char* name, const QString& caption, TShortCut sc) {
-  auto* item = new TMenuItem(&form);
-  item->SetName(QString::fromLatin1(name));
-  item->SetCaption(caption);
-  item->SetShortCut(sc);
-  menu->Items()->Add(item);
-  return item;
-}
 
 TSpeedButton* Button(TForm& form, TToolBar* bar, const char* name, const QString& caption, const QString& hint) {
   auto* b = new TSpeedButton(&form);
@@ -57,62 +50,40 @@ void OrUndo(Work&& work, Undo&& undo) {
 
 }  // namespace
 
-Parts Build(TForm& form, const Hints& hints) {
-  Parts p{};
+void Build(TForm& form, TDetailGridParts& p, const Hints& hints) {
   form.SetKeyPreview(true);
   form.SetPosition(poScreenCenter);
   form.SetBorderStyle(bsSingle);
 
   p.PopupMenu1 = new TPopupMenu(&form);
   p.PopupMenu1->SetName(QStringLiteral("PopupMenu1"));
-  p.Novo1 = MenuItem(form, p.PopupMenu1, "Novo1", QStringLiteral("&Novo"), ShortCut(VK_INSERT, 0));
-  p.Grava1 = MenuItem(form, p.PopupMenu1, "Grava1", QStringLiteral("&Grava"), ShortCut('S', ssCtrl));
-  p.N1 = MenuItem(form, p.PopupMenu1, "N1", QStringLiteral("-"), scNone);
-  p.Sair1 = MenuItem(form, p.PopupMenu1, "Sair1", QStringLiteral("&Sair"), ShortCut(VK_ESCAPE, 0));
+  p.Novo1 = barra::Item(&form, p.PopupMenu1, "Novo1", QStringLiteral("&Novo"), ShortCut(VK_INSERT, 0));
+  p.Grava1 = barra::Item(&form, p.PopupMenu1, "Grava1", QStringLiteral("&Grava"), ShortCut('S', ssCtrl));
+  p.N1 = barra::Item(&form, p.PopupMenu1, "N1", QStringLiteral("-"), scNone);
+  p.Sair1 = barra::Item(&form, p.PopupMenu1, "Sair1", QStringLiteral("&Sair"), ShortCut(VK_ESCAPE, 0));
   form.SetPopupMenu(p.PopupMenu1);
 
   // Descendants attach this one to their item grids.
   p.PopupMenu2 = new TPopupMenu(&form);
   p.PopupMenu2->SetName(QStringLiteral("PopupMenu2"));
-  p.Adiciona1 = MenuItem(form, p.PopupMenu2, "Adiciona1", QStringLiteral("&Adiciona"), ShortCut(VK_INSERT, 0));
-  p.Modifica1 = MenuItem(form, p.PopupMenu2, "Modifica1", QStringLiteral("&Modifica"), hints.modifica);
-  p.Exclui1 = MenuItem(form, p.PopupMenu2, "Exclui1", QStringLiteral("&Exclui"), ShortCut(VK_DELETE, ssCtrl));
+  p.Adiciona1 = barra::Item(&form, p.PopupMenu2, "Adiciona1", QStringLiteral("&Adiciona"), ShortCut(VK_INSERT, 0));
+  p.Modifica1 = barra::Item(&form, p.PopupMenu2, "Modifica1", QStringLiteral("&Modifica"), hints.modifica);
+  p.Exclui1 = barra::Item(&form, p.PopupMenu2, "Exclui1", QStringLiteral("&Exclui"), ShortCut(VK_DELETE, ssCtrl));
 
-  p.Panel_ToolBar = new TPanel(&form);
-  p.Panel_ToolBar->SetName(QStringLiteral("Panel_ToolBar"));
-  p.Panel_ToolBar->SetParent(&form);
-  p.Panel_ToolBar->SetHeight(37);
-  p.Panel_ToolBar->SetAlign(alTop);
-  p.Panel_ToolBar->SetBevelOuter(bvNone);
-  p.Panel_ToolBar->SetColor(clWhite);
-
-  p.ToolBar1 = new TToolBar(&form);
-  p.ToolBar1->SetName(QStringLiteral("ToolBar1"));
-  p.ToolBar1->SetParent(p.Panel_ToolBar);
-  p.ToolBar1->SetAlign(alTop);
-  p.ToolBar1->SetHeight(30);
-  p.ToolBar1->SetButtonWidth(70);
-  p.ToolBar1->SetButtonHeight(26);
-  p.ToolBar1->SetShowCaptions(true);
-  p.ToolBar1->SetColor(clWhite);
+  p.Panel_ToolBar = barra::Painel(&form, 37);
+  p.ToolBar1 = barra::Barra(&form, p.Panel_ToolBar, alTop, 30, 26, true);
 
   p.B_Novo = Button(form, p.ToolBar1, "B_Novo", QStringLiteral("&Novo"), hints.novo);
   p.B_Grava = Button(form, p.ToolBar1, "B_Grava", QStringLiteral("&Grava"), hints.grava);
   p.B_Sair = Button(form, p.ToolBar1, "B_Sair", QStringLiteral("&Sair"), hints.sair);
   p.ToolBar1->Arrange();
-  return p;
 }
 
 void ReadRights(bool& noInsert, bool& noUpdate, bool& noDelete) {
-  TQuery q;
-  q.SetDatabaseName(QStringLiteral("Data_Base"));
-  q.SQL().Add(QStringLiteral(
-      "SELECT NVL(tavro.pkg_tavro.get_NO_INSERT,0) NO_INSERT, NVL(tavro.pkg_tavro.get_NO_UPDATE,0) NO_UPDATE, "
-      "NVL(tavro.pkg_tavro.get_NO_DELETE,0) NO_DELETE from DUAL"));
-  q.Open();
-  noInsert = q.FieldByName(QStringLiteral("NO_INSERT"))->AsInteger() == 1;
-  noUpdate = q.FieldByName(QStringLiteral("NO_UPDATE"))->AsInteger() == 1;
-  noDelete = q.FieldByName(QStringLiteral("NO_DELETE"))->AsInteger() == 1;
+  const ordemtitulo::Direitos d = ordemtitulo::LeDireitos();
+  noInsert = d.NoInsert;
+  noUpdate = d.NoUpdate;
+  noDelete = d.NoDelete;
 }
 
 void UndoReadOnlyPass(TForm& form, const TSavedObjects& saved, int count) {
@@ -264,6 +235,23 @@ QString Translated(int ids) {
   return QString::fromUtf8(texts[ids == 1 ? 1 : 0][l]);
 }
 
+void ShowWithoutSaving(TForm& form, const TDetailGridParts& p, bool keepStates) {
+  const bool grava = keepStates ? p.B_Grava->Enabled() : true, novo = keepStates ? p.B_Novo->Enabled() : true;
+  const bool grava1 = keepStates ? p.Grava1->Enabled() : true, novo1 = keepStates ? p.Novo1->Enabled() : true;
+  p.B_Grava->SetEnabled(false);
+  p.B_Novo->SetEnabled(false);
+  p.Grava1->SetEnabled(false);
+  p.Novo1->SetEnabled(false);
+  auto restore = [&] {
+    p.B_Grava->SetEnabled(grava);
+    p.B_Novo->SetEnabled(novo);
+    p.Grava1->SetEnabled(grava1);
+    p.Novo1->SetEnabled(novo1);
+  };
+  OrUndo([&] { form.ShowModal(); }, restore);
+  restore();
+}
+
 void ShowAndCancel(TForm& form, TQuery* table) {
   auto cancelLeftover = [table] {
     if (table && (table->State() == dsInsert || table->State() == dsEdit)) table->Cancel();
@@ -277,36 +265,11 @@ void ShowAndCancel(TForm& form, TQuery* table) {
 // ---------------------------------------------------------------- TF_DetailGrid2
 
 TF_DetailGrid2::TF_DetailGrid2(TComponent* AOwner) : TForm(AOwner) {
-  const detailgrid::Parts p = detailgrid::Build(
-      *this, {QStringLiteral("Grava e insere um novo registro"), QStringLiteral("Grava e fecha a tela"),
-              QStringLiteral("Fechar a tela"), ShortCut(VK_RETURN, ssAlt)});
-  PopupMenu1 = p.PopupMenu1;
-  Novo1 = p.Novo1;
-  Grava1 = p.Grava1;
-  N1 = p.N1;
-  Sair1 = p.Sair1;
-  PopupMenu2 = p.PopupMenu2;
-  Adiciona1 = p.Adiciona1;
-  Modifica1 = p.Modifica1;
-  Exclui1 = p.Exclui1;
-  Panel_ToolBar = p.Panel_ToolBar;
-  ToolBar1 = p.ToolBar1;
-  B_Novo = p.B_Novo;
-  B_Grava = p.B_Grava;
-  B_Sair = p.B_Sair;
+  detailgrid::Build(*this, *this,
+                    {QStringLiteral("Grava e insere um novo registro"), QStringLiteral("Grava e fecha a tela"),
+                     QStringLiteral("Fechar a tela"), ShortCut(VK_RETURN, ssAlt)});
   SavedObjects.resize(513);
-
-  B_Novo->OnClick = [this](TObject* s) { B_NovoClick(s); };
-  B_Grava->OnClick = [this](TObject* s) { B_GravaClick(s); };
-  B_Sair->OnClick = [this](TObject* s) { B_SairClick(s); };
-  Novo1->OnClick = [this](TObject* s) { Novo1Click(s); };
-  Grava1->OnClick = [this](TObject* s) { Grava1Click(s); };
-  Sair1->OnClick = [this](TObject* s) { Sair1Click(s); };
-  OnCreate = [this](TObject* s) { FormCreate(s); };
-  OnShow = [this](TObject* s) { FormShow(s); };
-  OnActivate = [this](TObject* s) { FormActivate(s); };
-  OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
-  OnKeyPress = [this](TObject* s, char16_t& k) { FormKeyPress(s, k); };
+  detailgrid::Wire(*this);
 }
 
 TF_DetailGrid2::~TF_DetailGrid2() = default;
@@ -340,23 +303,7 @@ void TF_DetailGrid2::ExcluiRegistro(TQuery*& MTable) {
 
 void TF_DetailGrid2::ConsultaRegistro(TQuery*& MTable) {
   MainTable = MTable;
-  B_Grava->SetEnabled(false);
-  B_Novo->SetEnabled(false);
-  Grava1->SetEnabled(false);
-  Novo1->SetEnabled(false);
-  auto enable = [this] {
-    B_Grava->SetEnabled(true);
-    B_Novo->SetEnabled(true);
-    Grava1->SetEnabled(true);
-    Novo1->SetEnabled(true);
-  };
-  try {
-    ShowModal();
-  } catch (...) {
-    enable();
-    throw;
-  }
-  enable();
+  detailgrid::ShowWithoutSaving(*this, *this, false);
 }
 
 void TF_DetailGrid2::Novo() { MainTable->Insert(); }

@@ -36,7 +36,25 @@ using TSavedObjects = std::vector<TSavedObject>;
 using TCommitEvent = std::function<void(int Operacao)>;
 using TCancelEvent = std::function<void()>;
 
-class TF_DetailGrid2 : public TForm {
+// The tool strip and menus of both record editors; PopupMenu2 goes on their item grids.
+struct TDetailGridParts {
+  TPopupMenu* PopupMenu1 = nullptr;
+  TMenuItem* Novo1 = nullptr;
+  TMenuItem* Grava1 = nullptr;
+  TMenuItem* N1 = nullptr;
+  TMenuItem* Sair1 = nullptr;
+  TPopupMenu* PopupMenu2 = nullptr;
+  TMenuItem* Adiciona1 = nullptr;
+  TMenuItem* Modifica1 = nullptr;
+  TMenuItem* Exclui1 = nullptr;
+  TPanel* Panel_ToolBar = nullptr;
+  TToolBar* ToolBar1 = nullptr;
+  TSpeedButton* B_Novo = nullptr;
+  TSpeedButton* B_Grava = nullptr;
+  TSpeedButton* B_Sair = nullptr;
+};
+
+class TF_DetailGrid2 : public TForm, public TDetailGridParts {
 public:
   explicit TF_DetailGrid2(TComponent* AOwner = nullptr);
   ~TF_DetailGrid2() override;
@@ -72,21 +90,6 @@ public:
   virtual void FormActivate(TObject* Sender);
   virtual void FormClose(TObject* Sender, TCloseAction& Action);
   virtual void FormKeyPress(TObject* Sender, char16_t& Key);
-
-  TPopupMenu* PopupMenu1;
-  TMenuItem* Novo1;
-  TMenuItem* Grava1;
-  TMenuItem* N1;
-  TMenuItem* Sair1;
-  TPopupMenu* PopupMenu2;
-  TMenuItem* Adiciona1;
-  TMenuItem* Modifica1;
-  TMenuItem* Exclui1;
-  TPanel* Panel_ToolBar;
-  TToolBar* ToolBar1;
-  TSpeedButton* B_Novo;
-  TSpeedButton* B_Grava;
-  TSpeedButton* B_Sair;
 
   QString LogTavro;
   TControl* CurrentComponent = nullptr;

@@ -8,36 +8,11 @@
 #include "platform/ui/Menus.h"
 
 TF_DetailGrid5::TF_DetailGrid5(TComponent* AOwner) : TForm(AOwner) {
-  const detailgrid::Parts p = detailgrid::Build(
-      *this, {QStringLiteral("Gravar e inserir um registro"), QStringLiteral("Gravar e fechar a tela"),
-              QStringLiteral("Fechar a janela"), ShortCut(VK_RETURN, 0)});
-  PopupMenu1 = p.PopupMenu1;
-  Novo1 = p.Novo1;
-  Grava1 = p.Grava1;
-  N1 = p.N1;
-  Sair1 = p.Sair1;
-  PopupMenu2 = p.PopupMenu2;
-  Adiciona1 = p.Adiciona1;
-  Modifica1 = p.Modifica1;
-  Exclui1 = p.Exclui1;
-  Panel_ToolBar = p.Panel_ToolBar;
-  ToolBar1 = p.ToolBar1;
-  B_Novo = p.B_Novo;
-  B_Grava = p.B_Grava;
-  B_Sair = p.B_Sair;
+  detailgrid::Build(*this, *this,
+                    {QStringLiteral("Gravar e inserir um registro"), QStringLiteral("Gravar e fechar a tela"),
+                     QStringLiteral("Fechar a janela"), ShortCut(VK_RETURN, 0)});
   SavedObjects.resize(513);
-
-  B_Novo->OnClick = [this](TObject* s) { B_NovoClick(s); };
-  B_Grava->OnClick = [this](TObject* s) { B_GravaClick(s); };
-  B_Sair->OnClick = [this](TObject* s) { B_SairClick(s); };
-  Novo1->OnClick = [this](TObject* s) { Novo1Click(s); };
-  Grava1->OnClick = [this](TObject* s) { Grava1Click(s); };
-  Sair1->OnClick = [this](TObject* s) { Sair1Click(s); };
-  OnCreate = [this](TObject* s) { FormCreate(s); };
-  OnShow = [this](TObject* s) { FormShow(s); };
-  OnActivate = [this](TObject* s) { FormActivate(s); };
-  OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
-  OnKeyPress = [this](TObject* s, char16_t& k) { FormKeyPress(s, k); };
+  detailgrid::Wire(*this);
 }
 
 TF_DetailGrid5::~TF_DetailGrid5() = default;
@@ -78,25 +53,7 @@ void TF_DetailGrid5::ExcluiRegistro(TQuery*& MTable, bool Pergunta, int Retorno)
 
 void TF_DetailGrid5::ConsultaRegistro(TQuery*& MTable) {
   MainTable = MTable;
-  const bool grava = B_Grava->Enabled(), novo = B_Novo->Enabled();
-  const bool grava1 = Grava1->Enabled(), novo1 = Novo1->Enabled();
-  B_Grava->SetEnabled(false);
-  B_Novo->SetEnabled(false);
-  Grava1->SetEnabled(false);
-  Novo1->SetEnabled(false);
-  auto restore = [&] {
-    B_Grava->SetEnabled(grava);
-    B_Novo->SetEnabled(novo);
-    Grava1->SetEnabled(grava1);
-    Novo1->SetEnabled(novo1);
-  };
-  try {
-    ShowModal();
-  } catch (...) {
-    restore();
-    throw;
-  }
-  restore();
+  detailgrid::ShowWithoutSaving(*this, *this, true);
 }
 
 void TF_DetailGrid5::Novo() { MainTable->Insert(); }

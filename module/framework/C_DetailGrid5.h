@@ -6,7 +6,7 @@
 
 class TColumn;
 
-class TF_DetailGrid5 : public TForm {
+class TF_DetailGrid5 : public TForm, public TDetailGridParts {
 public:
   explicit TF_DetailGrid5(TComponent* AOwner = nullptr);
   ~TF_DetailGrid5() override;
@@ -39,21 +39,6 @@ public:
   virtual void FormActivate(TObject* Sender);
   virtual void FormClose(TObject* Sender, TCloseAction& Action);
   virtual void FormKeyPress(TObject* Sender, char16_t& Key);
-
-  TPopupMenu* PopupMenu1;
-  TMenuItem* Novo1;
-  TMenuItem* Grava1;
-  TMenuItem* N1;
-  TMenuItem* Sair1;
-  TPopupMenu* PopupMenu2;
-  TMenuItem* Adiciona1;
-  TMenuItem* Modifica1;
-  TMenuItem* Exclui1;
-  TPanel* Panel_ToolBar;
-  TToolBar* ToolBar1;
-  TSpeedButton* B_Novo;
-  TSpeedButton* B_Grava;
-  TSpeedButton* B_Sair;
 
   QString LogTavro;
   TSavedObjects SavedObjects;

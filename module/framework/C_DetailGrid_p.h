@@ -7,29 +7,33 @@
 
 namespace detailgrid {
 
-struct Parts {
-  TPopupMenu* PopupMenu1;
-  TMenuItem* Novo1;
-  TMenuItem* Grava1;
-  TMenuItem* N1;
-  TMenuItem* Sair1;
-  TPopupMenu* PopupMenu2;
-  TMenuItem* Adiciona1;
-  TMenuItem* Modifica1;
-  TMenuItem* Exclui1;
-  TPanel* Panel_ToolBar;
-  TToolBar* ToolBar1;
-  TSpeedButton* B_Novo;
-  TSpeedButton* B_Grava;
-  TSpeedButton* B_Sair;
-};
-
 struct Hints {
   QString novo, grava, sair;
   TShortCut modifica;
 };
 
-Parts Build(TForm& form, const Hints& hints);
+// Builds the menus and the tool strip into `parts`.
+void Build(TForm& form, TDetailGridParts& parts, const Hints& hints);
+
+// Binds the buttons, the menu items and the form's events to the editor's handlers.
+template <class Editor>
+void Wire(Editor& f) {
+  f.B_Novo->OnClick = [&f](TObject* s) { f.B_NovoClick(s); };
+  f.B_Grava->OnClick = [&f](TObject* s) { f.B_GravaClick(s); };
+  f.B_Sair->OnClick = [&f](TObject* s) { f.B_SairClick(s); };
+  f.Novo1->OnClick = [&f](TObject* s) { f.Novo1Click(s); };
+  f.Grava1->OnClick = [&f](TObject* s) { f.Grava1Click(s); };
+  f.Sair1->OnClick = [&f](TObject* s) { f.Sair1Click(s); };
+  f.OnCreate = [&f](TObject* s) { f.FormCreate(s); };
+  f.OnShow = [&f](TObject* s) { f.FormShow(s); };
+  f.OnActivate = [&f](TObject* s) { f.FormActivate(s); };
+  f.OnClose = [&f](TObject* s, TCloseAction& a) { f.FormClose(s, a); };
+  f.OnKeyPress = [&f](TObject* s, char16_t& k) { f.FormKeyPress(s, k); };
+}
+
+// Shows the form modally with saving and inserting disabled; afterwards the four are
+// enabled again, or given back the states they had when `keepStates`.
+void ShowWithoutSaving(TForm& form, const TDetailGridParts& parts, bool keepStates);
 
 // The user's rights on the screen, from the server package.
 void ReadRights(bool& noInsert, bool& noUpdate, bool& noDelete);
