@@ -204,7 +204,7 @@ void TQuery::openCursor() {
     while (cursor->next()) {
       Cell* row = appendRow();
       for (size_t i = 0; i < n; ++i) {
-        const sqlengine::Value& v = cursor->value(i);
+        const sqlengine::RawValue v = cursor->raw(i);
         Cell& c = row[i];
         // The usual kinds first; cellOf has every other combination.
         if (v.type == sqlengine::Type::Null) {
@@ -218,11 +218,11 @@ void TQuery::openCursor() {
           c.d = v.d;
         } else if (v.type == sqlengine::Type::Text && types[i] == ftString) {
           c.kind = Cell::Text;
-          c.len = std::uint32_t(v.s.size());
-          c.p = keepBytes(v.s.data(), v.s.size());
+          c.len = std::uint32_t(v.n);
+          c.p = keepBytes(v.p, v.n);
         } else {
           if (types[i] == ftUnknown && seen[i] == sqlengine::Type::Null) seen[i] = v.type;
-          c = cellOf(v, types[i]);
+          c = cellOf(cursor->value(i), types[i]);
         }
       }
     }

@@ -299,7 +299,11 @@ class CursorImpl final : public Cursor {
   CursorImpl(Connection::Impl& c, std::shared_ptr<Prepared> p, size_t logIndex)
       : c_(c), p_(std::move(p)), values_(p_->values), logIndex_(logIndex), generation_(c.logGeneration) {
     p_->inUse = true;
-    values_.resize(p_->columns.size());
+    const size_t n = p_->columns.size();
+    values_.resize(n);
+    stamp_.assign(n, 0);
+    for (size_t i = 0; i < n; ++i)
+      if (p_->columns[i].type == Type::Null) untyped_.push_back(i);
   }
   ~CursorImpl() override {
     // Every parameter is bound again by the next run: a reset is enough.
@@ -308,7 +312,61 @@ class CursorImpl final : public Cursor {
   }
   const std::vector<Column>& columns() const override { return p_->columns; }
   Prepared* prepared() const { return p_.get(); }
-  const Value& value(size_t column) const override { return values_[column]; }
+
+  // A value is built the first time the row is asked for it: readers that copy the row
+  // through raw() never pay for it.
+  const Value& value(size_t column) const override {
+    if (atRow_ && stamp_[column] != row_) {
+      load(column);
+      stamp_[column] = row_;
+    }
+    return values_[column];
+  }
+
+  RawValue raw(size_t column) const override {
+    if (!atRow_) return Cursor::raw(column);
+    const bool date = p_->dateColumn[column];
+    sqlite3_value* cv = sqlite3_column_value(p_->stmt, static_cast<int>(column));
+    RawValue r;
+    switch (sqlite3_value_type(cv)) {
+      case SQLITE_NULL: break;
+      case SQLITE_INTEGER:
+        if (date) {
+          r.type = Type::Date;
+          r.d = static_cast<double>(sqlite3_value_int64(cv));
+        } else {
+          r.type = Type::Integer;
+          r.i = sqlite3_value_int64(cv);
+        }
+        break;
+      case SQLITE_FLOAT: {
+        const double d = sqlite3_value_double(cv);
+        if (date) {
+          r.type = Type::Date;
+          r.d = d;
+        } else if (d == std::trunc(d) && std::fabs(d) < 9e15) {
+          r.type = Type::Integer;
+          r.i = static_cast<int64_t>(d);
+        } else {
+          r.type = Type::Number;
+          r.d = d;
+        }
+        break;
+      }
+      case SQLITE_TEXT:
+        r.type = Type::Text;
+        r.p = reinterpret_cast<const char*>(sqlite3_value_text(cv));
+        r.n = static_cast<size_t>(sqlite3_value_bytes(cv));
+        break;
+      default: {
+        r.type = Type::Blob;
+        const void* b = sqlite3_value_blob(cv);
+        r.p = b ? static_cast<const char*>(b) : "";
+        r.n = static_cast<size_t>(sqlite3_value_bytes(cv));
+      }
+    }
+    return r;
+  }
 
   // The first step runs with the query, so that its errors reach the caller of query().
   void start() { pending_ = step(); started_ = true; }
@@ -321,8 +379,16 @@ class CursorImpl final : public Cursor {
     } else {
       row = !done_ && step();
     }
+    atRow_ = row;
     if (!row) return false;
-    load();
+    ++row_;
+    // Columns known only by their values take the kind of the first one that is not null.
+    if (!untyped_.empty()) {
+      std::erase_if(untyped_, [&](size_t i) {
+        value(i);
+        return p_->columns[i].type != Type::Null;
+      });
+    }
     if (logIndex_ != SIZE_MAX && c_.logGeneration == generation_ && logIndex_ < c_.log.size()) ++c_.log[logIndex_].rows;
     return true;
   }
@@ -336,59 +402,58 @@ class CursorImpl final : public Cursor {
     return false;
   }
 
-  void load() {
-    sqlite3_stmt* st = p_->stmt;
-    const size_t n = values_.size();
-    for (size_t i = 0; i < n; ++i) {
-      Value& v = values_[i];
-      // One call into the connection per column; the value accessors take no lock.
-      sqlite3_value* cv = sqlite3_column_value(st, static_cast<int>(i));
-      switch (sqlite3_value_type(cv)) {
-        case SQLITE_NULL: v.type = Type::Null; break;
-        case SQLITE_INTEGER:
-          if (p_->dateColumn[i]) {
-            v.type = Type::Date;
-            v.d = static_cast<double>(sqlite3_value_int64(cv));
-          } else {
-            v.type = Type::Integer;
-            v.i = sqlite3_value_int64(cv);
-          }
-          break;
-        case SQLITE_FLOAT: {
-          double d = sqlite3_value_double(cv);
-          if (p_->dateColumn[i]) {
-            v.type = Type::Date;
-            v.d = d;
-          } else if (d == std::trunc(d) && std::fabs(d) < 9e15) {
-            v.type = Type::Integer;
-            v.i = static_cast<int64_t>(d);
-          } else {
-            v.type = Type::Number;
-            v.d = d;
-          }
-          break;
+  void load(size_t i) const {
+    Value& v = values_[i];
+    // One call into the connection per column; the value accessors take no lock.
+    sqlite3_value* cv = sqlite3_column_value(p_->stmt, static_cast<int>(i));
+    switch (sqlite3_value_type(cv)) {
+      case SQLITE_NULL: v.type = Type::Null; break;
+      case SQLITE_INTEGER:
+        if (p_->dateColumn[i]) {
+          v.type = Type::Date;
+          v.d = static_cast<double>(sqlite3_value_int64(cv));
+        } else {
+          v.type = Type::Integer;
+          v.i = sqlite3_value_int64(cv);
         }
-        case SQLITE_TEXT:
-          v.type = Type::Text;
-          v.s.assign(reinterpret_cast<const char*>(sqlite3_value_text(cv)), static_cast<size_t>(sqlite3_value_bytes(cv)));
-          break;
-        default: {
-          v.type = Type::Blob;
-          const void* b = sqlite3_value_blob(cv);
-          v.s.assign(b ? static_cast<const char*>(b) : "", static_cast<size_t>(sqlite3_value_bytes(cv)));
+        break;
+      case SQLITE_FLOAT: {
+        double d = sqlite3_value_double(cv);
+        if (p_->dateColumn[i]) {
+          v.type = Type::Date;
+          v.d = d;
+        } else if (d == std::trunc(d) && std::fabs(d) < 9e15) {
+          v.type = Type::Integer;
+          v.i = static_cast<int64_t>(d);
+        } else {
+          v.type = Type::Number;
+          v.d = d;
         }
+        break;
       }
-      Column& col = p_->columns[i];
-      if (col.type == Type::Null && v.type != Type::Null) col.type = v.type;
+      case SQLITE_TEXT:
+        v.type = Type::Text;
+        v.s.assign(reinterpret_cast<const char*>(sqlite3_value_text(cv)), static_cast<size_t>(sqlite3_value_bytes(cv)));
+        break;
+      default: {
+        v.type = Type::Blob;
+        const void* b = sqlite3_value_blob(cv);
+        v.s.assign(b ? static_cast<const char*>(b) : "", static_cast<size_t>(sqlite3_value_bytes(cv)));
+      }
     }
+    Column& col = p_->columns[i];
+    if (col.type == Type::Null && v.type != Type::Null) col.type = v.type;
   }
 
   Connection::Impl& c_;
   std::shared_ptr<Prepared> p_;
   std::vector<Value>& values_;
+  mutable std::vector<uint64_t> stamp_;  // the row each value was built for
+  std::vector<size_t> untyped_;
+  uint64_t row_ = 0;
   size_t logIndex_;
   uint64_t generation_;
-  bool pending_ = false, done_ = false, started_ = false;
+  bool pending_ = false, done_ = false, started_ = false, atRow_ = false;
 };
 
 class EmptyCursor final : public Cursor {

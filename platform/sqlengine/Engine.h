@@ -92,14 +92,29 @@ class Binds {
   std::vector<Recent> recent_;
 };
 
+// A value of the current row without a copy: `p`/`n` are the bytes of Text and Blob, `i` of
+// Integer, `d` of Number and Date. The kind is the one value() gives for the same cell.
+struct RawValue {
+  Type type = Type::Null;
+  int64_t i = 0;
+  double d = 0;
+  const char* p = nullptr;
+  size_t n = 0;
+};
+
 // Forward-only rows of a query. The cursor keeps its statement alive; values of the
-// current row stay valid until the next call to next().
+// current row (and the bytes raw() points at) stay valid until the next call to next().
 class Cursor {
  public:
   virtual ~Cursor() = default;
   virtual const std::vector<Column>& columns() const = 0;
   virtual bool next() = 0;
   virtual const Value& value(size_t column) const = 0;
+  // For readers that copy the row at once: no Value built on the way.
+  virtual RawValue raw(size_t column) const {
+    const Value& v = value(column);
+    return {v.type, v.i, v.d, v.s.data(), v.s.size()};
+  }
 };
 
 // Session settings, as ALTER SESSION and the suite's packages change them.
