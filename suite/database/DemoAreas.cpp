@@ -793,9 +793,10 @@ void incomingInvoices(Context& c) {
       c.insert("tavro_mat.historico_alteracao_nf_entrada",
                {{"sequencial_historico", whole(nextval(c, "tavro_mat.sq_historico_alteracao_nf_ent"))},
                 {"sequencial_nota_entrada", whole(key)},
-                {"data_hora", Value::date(emitted + 1.6)},
+                {"data", Value::date(emitted + 1.6)},
                 {"usuario", txt("MSOUZA")},
-                {"campo", txt("CONFERIDA")},
+                {"nome_tabela", txt("NOTA_ENTRADA")},
+                {"nome_campo", txt("CONFERIDA")},
                 {"valor_anterior", txt("N")},
                 {"valor_novo", txt("S")}});
   }

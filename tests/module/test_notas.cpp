@@ -353,9 +353,6 @@ TEST_F(NotasTest, GerenciadorDaNotaComNfeRelêALista) {
 }
 
 TEST_F(NotasTest, HistoricoDaNotaAbreComAsAlteracoesEmOrdem) {
-  // The history columns the dialog reads, beside those the demo table already has.
-  Exec("alter table tavro_mat.historico_alteracao_nf_entrada add (data date, nome_tabela varchar2(60), "
-       "nome_campo varchar2(60))");
   const int nota = int(Scalar("select min(sequencial_nota_entrada) from tavro_mat.historico_alteracao_nf_entrada").asInt());
   const std::string n = std::to_string(nota);
   Exec("update tavro_mat.historico_alteracao_nf_entrada set data = to_date('09/01/2026','dd/mm/yyyy'), "
