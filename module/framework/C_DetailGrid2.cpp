@@ -22,17 +22,6 @@ namespace detailgrid {
 
 namespace {
 
-TSpeedButton* Button(TForm& form, TToolBar* bar, const char* name, const QString& caption, const QString& hint) {
-  auto* b = new TSpeedButton(&form);
-  b->SetName(QString::fromLatin1(name));
-  b->SetParent(bar);
-  b->SetCaption(caption);
-  b->SetHint(hint);
-  b->SetShowHint(true);
-  b->SetFlat(true);
-  return b;
-}
-
 // Runs `work`; when it raises, `undo` runs (its own errors dropped) and the first error goes on.
 template <class Work, class Undo>
 void OrUndo(Work&& work, Undo&& undo) {
@@ -73,9 +62,9 @@ void Build(TForm& form, TDetailGridParts& p, const Hints& hints) {
   p.Panel_ToolBar = barra::Painel(&form, 37);
   p.ToolBar1 = barra::Barra(&form, p.Panel_ToolBar, alTop, 30, 26, true);
 
-  p.B_Novo = Button(form, p.ToolBar1, "B_Novo", QStringLiteral("&Novo"), hints.novo);
-  p.B_Grava = Button(form, p.ToolBar1, "B_Grava", QStringLiteral("&Grava"), hints.grava);
-  p.B_Sair = Button(form, p.ToolBar1, "B_Sair", QStringLiteral("&Sair"), hints.sair);
+  p.B_Novo = barra::Botao(&form, p.ToolBar1, "B_Novo", QStringLiteral("&Novo"), hints.novo, false);
+  p.B_Grava = barra::Botao(&form, p.ToolBar1, "B_Grava", QStringLiteral("&Grava"), hints.grava, false);
+  p.B_Sair = barra::Botao(&form, p.ToolBar1, "B_Sair", QStringLiteral("&Sair"), hints.sair, false);
   p.ToolBar1->Arrange();
 }
 

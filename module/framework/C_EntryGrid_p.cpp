@@ -30,7 +30,8 @@ TToolBar* Barra(TForm* form, TWinControl* parent, TAlign align, int altura, int 
   return t;
 }
 
-TSpeedButton* Botao(TForm* form, TToolBar* bar, const char* name, const QString& caption, const QString& hint) {
+TSpeedButton* Botao(TForm* form, TToolBar* bar, const char* name, const QString& caption, const QString& hint,
+                    bool dimensiona) {
   auto* b = new TSpeedButton(form);
   b->SetName(QString::fromLatin1(name));
   b->SetParent(bar);
@@ -38,7 +39,7 @@ TSpeedButton* Botao(TForm* form, TToolBar* bar, const char* name, const QString&
   b->SetHint(hint);
   b->SetShowHint(true);
   b->SetFlat(true);
-  b->SetBounds(0, 0, 70, 26);
+  if (dimensiona) b->SetBounds(0, 0, 70, 26);
   return b;
 }
 

@@ -20,8 +20,9 @@ TPanel* Painel(TForm* form, int altura);
 // A tool bar of 70-wide captioned buttons; `alturaBotao` 0 keeps the bar's own height of
 // buttons, `altura` 0 the bar's own height.
 TToolBar* Barra(TForm* form, TWinControl* parent, TAlign align, int altura, int alturaBotao, bool branca);
-// A flat 70x26 tool-bar button with its hint shown.
-TSpeedButton* Botao(TForm* form, TToolBar* bar, const char* name, const QString& caption, const QString& hint);
+// A flat tool-bar button with its hint shown; 70x26 when `dimensiona`, else the bar sizes it.
+TSpeedButton* Botao(TForm* form, TToolBar* bar, const char* name, const QString& caption, const QString& hint,
+                    bool dimensiona = true);
 void Divisor(TForm* form, TToolBar* bar, TToolButtonStyle estilo);
 TMenuItem* Item(TForm* form, TPopupMenu* menu, const char* name, const QString& caption, TShortCut atalho);
 void Linha(TForm* form, TPopupMenu* menu);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "module/framework/C_EntryGrid_p.h"
 #include "module/framework/C_Print_Form_p.h"
 #include "module/framework/U_Preview.h"
 #include "module/framework/U_RelatorioExportar.h"
@@ -20,17 +21,6 @@
 #include "platform/ui/Dialogs.h"
 
 namespace {
-
-TSpeedButton* Button(TForm* form, TToolBar* bar, const QString& name, const QString& caption, const QString& hint) {
-  auto* b = new TSpeedButton(form);
-  b->SetName(name);
-  b->SetParent(bar);
-  b->SetCaption(caption);
-  b->SetHint(hint);
-  b->SetShowHint(true);
-  b->SetFlat(true);
-  return b;
-}
 
 // The wait cursor while an export runs, given back however it ends.
 struct WaitCursor {
@@ -66,35 +56,23 @@ TF_Print_Form5::TF_Print_Form5(TComponent* AOwner)
   SetCaption(QStringLiteral("Relatorio"));
   SetKeyPreview(true);
 
-  B_Visualiza = Button(this, ToolBar1, QStringLiteral("B_Visualiza"), QStringLiteral("&Visualiza"),
-                       QStringLiteral("Exibir o relatório em vídeo"));
-  B_Imprime = Button(this, ToolBar1, QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
-                     QStringLiteral("Imprimir o relatório"));
-  B_Exportar = Button(this, ToolBar1, QStringLiteral("B_Exportar"), QStringLiteral("E&xportar"), QString());
+  B_Visualiza = barra::Botao(this, ToolBar1, "B_Visualiza", QStringLiteral("&Visualiza"),
+                             QStringLiteral("Exibir o relatório em vídeo"), false);
+  B_Imprime = barra::Botao(this, ToolBar1, "B_Imprime", QStringLiteral("&Imprime"),
+                           QStringLiteral("Imprimir o relatório"), false);
+  B_Exportar = barra::Botao(this, ToolBar1, "B_Exportar", QStringLiteral("E&xportar"), QString(), false);
   B_Exportar->SetVisible(false);
-  B_Envia = Button(this, ToolBar1, QStringLiteral("B_Envia"), QStringLiteral("&Envia"), QStringLiteral("Enviar E-mail"));
+  B_Envia = barra::Botao(this, ToolBar1, "B_Envia", QStringLiteral("&Envia"), QStringLiteral("Enviar E-mail"), false);
   B_Envia->SetVisible(false);
-  B_Sair = Button(this, ToolBar1, QStringLiteral("B_Sair"), QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"));
+  B_Sair = barra::Botao(this, ToolBar1, "B_Sair", QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"), false);
   ToolBar1->Arrange();
 
-  B_Visualiza->OnClick = [this](TObject* s) { B_VisualizaClick(s); };
-  B_Imprime->OnClick = [this](TObject* s) { B_ImprimeClick(s); };
-  B_Sair->OnClick = [this](TObject* s) { B_SairClick(s); };
-  OnCreate = [this](TObject* s) { FormCreate(s); };
-  OnShow = [this](TObject* s) { FormShow(s); };
-  OnKeyPress = [this](TObject* s, char16_t& k) { FormKeyPress(s, k); };
+  printform::Wire(*this);
 }
 
 TF_Print_Form5::~TF_Print_Form5() = default;
 
-void TF_Print_Form5::FormCreate(TObject*) {
-  Application->ProcessMessages();
-  EventoVisualizaFilho = B_Visualiza->OnClick;
-  EventoImprimeFilho = B_Imprime->OnClick;
-  B_Visualiza->OnClick = [this](TObject* s) { printform::RunGuarded(*this, BotaoClicado, EventoVisualizaFilho, s); };
-  B_Imprime->OnClick = [this](TObject* s) { printform::RunGuarded(*this, BotaoClicado, EventoImprimeFilho, s); };
-  BotaoClicado = false;
-}
+void TF_Print_Form5::FormCreate(TObject*) { printform::GuardButtons(*this); }
 
 void TF_Print_Form5::FormShow(TObject*) {}
 void TF_Print_Form5::B_VisualizaClick(TObject*) {}

@@ -1,6 +1,6 @@
 #pragma once
-// What both print bases share: the guard around their two buttons and Enter as the
-// next-field key.
+// What both print bases share: the binding of their handlers, the guard around their two
+// buttons and Enter as the next-field key.
 #include "platform/ui/DBGrids.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
@@ -18,6 +18,28 @@ inline void RunGuarded(TForm& form, bool& running, const TNotifyEvent& handler, 
     ~Clear() { flag = false; }
   } clear{running};
   if (handler) handler(sender);
+}
+
+// Binds the show, print and exit buttons and the form's events to the screen's handlers.
+template <class Form>
+void Wire(Form& f) {
+  f.B_Visualiza->OnClick = [&f](TObject* s) { f.B_VisualizaClick(s); };
+  f.B_Imprime->OnClick = [&f](TObject* s) { f.B_ImprimeClick(s); };
+  f.B_Sair->OnClick = [&f](TObject* s) { f.B_SairClick(s); };
+  f.OnCreate = [&f](TObject* s) { f.FormCreate(s); };
+  f.OnShow = [&f](TObject* s) { f.FormShow(s); };
+  f.OnKeyPress = [&f](TObject* s, char16_t& k) { f.FormKeyPress(s, k); };
+}
+
+// Keeps what the two buttons do now (the descendant's handlers) and puts the guard in front.
+template <class Form>
+void GuardButtons(Form& f) {
+  Application->ProcessMessages();
+  f.EventoVisualizaFilho = f.B_Visualiza->OnClick;
+  f.EventoImprimeFilho = f.B_Imprime->OnClick;
+  f.B_Visualiza->OnClick = [&f](TObject* s) { RunGuarded(f, f.BotaoClicado, f.EventoVisualizaFilho, s); };
+  f.B_Imprime->OnClick = [&f](TObject* s) { RunGuarded(f, f.BotaoClicado, f.EventoImprimeFilho, s); };
+  f.BotaoClicado = false;
 }
 
 inline void EnterNavigation(TForm& form, char16_t& key, bool memoKeepsEnter) {
