@@ -1,0 +1,90 @@
+// The dataset copies rows through the cursor's raw reads: they must give what value() gives.
+#include "Fixture.h"
+
+namespace {
+
+using sqlengine::Type;
+using sqlengine::Value;
+
+void expectSame(const sqlengine::RawValue& r, const Value& v, const std::string& where) {
+  EXPECT_EQ(int(r.type), int(v.type)) << where;
+  switch (v.type) {
+    case Type::Integer: EXPECT_EQ(r.i, v.i) << where; break;
+    case Type::Number:
+    case Type::Date: EXPECT_EQ(r.d, v.d) << where; break;
+    case Type::Text:
+    case Type::Blob: EXPECT_EQ(std::string(r.p, r.n), v.s) << where; break;
+    case Type::Null: break;
+  }
+}
+
+class RawRowsTest : public DataTest {
+ protected:
+  void SetUp() override {
+    DataTest::SetUp();
+    exec("CREATE TABLE TAVRO_MAT.RAW_T (N NUMBER(15,2), D DATE, T VARCHAR2(20), B BLOB)");
+    sqlengine::Binds b;
+    const Value rows[][4] = {
+        {Value::integer(7), Value::date(45000), Value::text("abc"), Value::blob(std::string("\0\1x", 3))},
+        {Value::number(2.5), Value::date(45000.75), Value::text("ação"), Value::null()},
+        {Value::number(-3), Value::null(), Value::null(), Value::blob("z")},
+        {Value::null(), Value::date(-1.5), Value::text(std::string(300, 'q')), Value::null()},
+    };
+    for (const auto& r : rows) {
+      b.set("N", r[0]);
+      b.set("D", r[1]);
+      b.set("T", r[2]);
+      b.set("B", r[3]);
+      conn->execute("INSERT INTO TAVRO_MAT.RAW_T VALUES (:N, :D, :T, :B)", b);
+    }
+  }
+};
+
+TEST_F(RawRowsTest, RawReadsGiveTheKindAndBytesOfValueInEitherOrder) {
+  const char* const sql = "SELECT N, D, T, B, NVL(N, 0) + 0.5 E FROM TAVRO_MAT.RAW_T";
+  for (bool rawFirst : {true, false}) {
+    auto c = conn->query(sql);
+    int row = 0;
+    while (c->next()) {
+      ++row;
+      for (size_t i = 0; i < c->columns().size(); ++i) {
+        const std::string where = "row " + std::to_string(row) + " column " + std::to_string(i);
+        if (rawFirst) {
+          const sqlengine::RawValue r = c->raw(i);
+          const std::string bytes(r.p ? r.p : "", r.n);
+          expectSame(r, c->value(i), where);
+          EXPECT_EQ(std::string(r.p ? r.p : "", r.n), bytes) << where << ": raw bytes moved";
+        } else {
+          const Value v = c->value(i);
+          expectSame(c->raw(i), v, where);
+        }
+      }
+    }
+    EXPECT_EQ(row, 4);
+  }
+}
+
+TEST_F(RawRowsTest, ColumnsKnownOnlyByTheirValuesAreTypedWhenReadRawOnly) {
+  auto c = conn->query("SELECT NULL X, T || '' Y FROM TAVRO_MAT.RAW_T ORDER BY N NULLS FIRST");
+  ASSERT_EQ(c->columns()[1].type, Type::Null);
+  ASSERT_TRUE(c->next());
+  c->raw(1);
+  EXPECT_EQ(c->columns()[0].type, Type::Null);
+  EXPECT_EQ(c->columns()[1].type, Type::Text);
+
+  // Through the dataset the same rows come back as the engine's values say.
+  auto q = query(QStringLiteral("SELECT N, D, T FROM TAVRO_MAT.RAW_T ORDER BY N NULLS FIRST"));
+  q->Open();
+  EXPECT_TRUE(q->Fields()[0]->Value().IsNull());
+  EXPECT_EQ(q->Fields()[1]->Value().Type(), varDate);
+  EXPECT_EQ(q->Fields()[1]->AsFloat(), -1.5);
+  EXPECT_EQ(q->Fields()[2]->AsString().size(), 300);
+  q->Next();
+  EXPECT_EQ(q->Fields()[0]->AsFloat(), -3.0);
+  EXPECT_TRUE(q->Fields()[1]->IsNull());
+  q->Next();
+  EXPECT_EQ(q->Fields()[0]->AsFloat(), 2.5);
+  EXPECT_EQ(q->Fields()[2]->AsString(), QStringLiteral("ação"));
+}
+
+}  // namespace
