@@ -34,6 +34,20 @@ TField::~TField() = default;
 Variant TField::ref() const { return dataSet_->valueOf(*this); }
 
 Variant TField::Value() const {
+  const TDataSet& ds = *dataSet_;
+  if (fieldKind_ == fkData && ds.view_ < 0 && !ds.editing_ && ds.cur_ >= 0 &&
+      ds.state_ != dsInactive) {
+    // Browsing: the cell straight from the row, the common kinds without further calls.
+    const TDataSet::Cell& c = ds.row(ds.cur_)[slot_];
+    switch (c.kind) {
+      case TDataSet::Cell::Empty:
+      case TDataSet::Cell::Null: return Null();
+      case TDataSet::Cell::Double: return Variant(c.d);
+      case TDataSet::Cell::Date: return Variant(TDateTime(c.d));
+      case TDataSet::Cell::Text: return Variant(QString::fromUtf8(c.p, qsizetype(c.len)));
+      default: break;
+    }
+  }
   Variant v = ref();
   if (v.IsEmpty()) v = Null();
   return v;

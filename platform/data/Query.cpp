@@ -213,6 +213,9 @@ void TQuery::openCursor() {
         } else if (v.type == sqlengine::Type::Number && types[i] == ftFloat) {
           c.kind = Cell::Double;
           c.d = v.d;
+        } else if (v.type == sqlengine::Type::Integer && types[i] == ftFloat) {
+          c.kind = Cell::Double;
+          c.d = double(v.i);
         } else if (v.type == sqlengine::Type::Date && types[i] == ftDateTime) {
           c.kind = Cell::Date;
           c.d = v.d;

@@ -299,6 +299,8 @@ class CursorImpl final : public Cursor {
   CursorImpl(Connection::Impl& c, std::shared_ptr<Prepared> p, size_t logIndex)
       : c_(c), p_(std::move(p)), values_(p_->values), logIndex_(logIndex), generation_(c.logGeneration) {
     p_->inUse = true;
+    stmt_ = p_->stmt;
+    dateColumn_ = p_->dateColumn.data();
     const size_t n = p_->columns.size();
     values_.resize(n);
     stamp_.assign(n, 0);
@@ -325,8 +327,8 @@ class CursorImpl final : public Cursor {
 
   RawValue raw(size_t column) const override {
     if (!atRow_) return Cursor::raw(column);
-    const bool date = p_->dateColumn[column];
-    sqlite3_value* cv = sqlite3_column_value(p_->stmt, static_cast<int>(column));
+    const bool date = dateColumn_[column];
+    sqlite3_value* cv = sqlite3_column_value(stmt_, static_cast<int>(column));
     RawValue r;
     switch (sqlite3_value_type(cv)) {
       case SQLITE_NULL: break;
@@ -448,6 +450,8 @@ class CursorImpl final : public Cursor {
   Connection::Impl& c_;
   std::shared_ptr<Prepared> p_;
   std::vector<Value>& values_;
+  sqlite3_stmt* stmt_ = nullptr;
+  const char* dateColumn_ = nullptr;
   mutable std::vector<uint64_t> stamp_;  // the row each value was built for
   std::vector<size_t> untyped_;
   uint64_t row_ = 0;
