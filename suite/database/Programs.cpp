@@ -168,13 +168,14 @@ Value stateText(CallContext& ctx) {
   const std::string kind = upper(trim(ctx.args.at(1).asText()));
   if (state.empty()) return Value::null();
   static const std::map<std::string, const char*> nfe = {
-      {"D", "EM DIGITAÇÃO"}, {"P", "EM PROCESSAMENTO"}, {"A", "AUTORIZADA"}, {"C", "CANCELADA"},
-      {"G", "DENEGADA"},     {"E", "ENCERRADA"},        {"X", "INUTILIZADA"}};
+      {"D", "Em Digitação"}, {"P", "Em Processamento"}, {"A", "Autorizada"}, {"C", "Cancelada"},
+      {"G", "Denegada"},     {"E", "Encerrada"},        {"X", "Inutilizada"}};
+  // Capitalised as the browse compares them for its row colours.
   static const std::map<std::string, const char*> invoice = {
-      {"A", "ABERTA"}, {"C", "CANCELADA"}, {"R", "DENEGADA"}, {"D", "DIVERGÊNCIAS"}, {"V", "ADVERTÊNCIAS"}};
+      {"A", "Aberta"}, {"C", "Cancelada"}, {"R", "Denegada"}, {"D", "Divergências"}, {"V", "Advertências"}};
   if (kind == "NE") {
     auto it = invoice.find(state);
-    return Value::text(it == invoice.end() ? "FECHADA" : it->second);
+    return Value::text(it == invoice.end() ? "Fechada" : it->second);
   }
   auto it = nfe.find(state);
   return it == nfe.end() ? Value::null() : Value::text(it->second);

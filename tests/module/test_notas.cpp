@@ -124,7 +124,7 @@ TEST_F(NotasTest, OutroPeriodoNaoListaNadaEOsCamposCalculadosVemDaConsulta) {
   TF_NotasEntrada& f = Abre();
   const int nota = Nota(true);
   ASSERT_TRUE(f.qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", nota));
-  EXPECT_EQ(f.qryGrid->FieldByName("DESC_SITUACAO")->AsString(), "AUTORIZADA");
+  EXPECT_EQ(f.qryGrid->FieldByName("DESC_SITUACAO")->AsString(), "Autorizada");
   EXPECT_EQ(f.qryGrid->FieldByName("DESC_FORMA_EMISSAO")->AsString(), "NORMAL");
   EXPECT_EQ(f.qryGrid->FieldByName("CODIGO_MODELO_DOCUMENTO")->AsString(), "55");
   EXPECT_EQ(f.qryGrid->FieldByName("SELECAO")->AsInteger(), 0);
@@ -134,7 +134,7 @@ TEST_F(NotasTest, OutroPeriodoNaoListaNadaEOsCamposCalculadosVemDaConsulta) {
                 .asInt());
   ASSERT_TRUE(f.Q_Nota_Entrada->Locate("SEQUENCIAL_NOTA_ENTRADA", Nota(false)));
   EXPECT_EQ(f.Q_Nota_Entrada->FieldByName("EMITENTE")->AsInteger(), 1);
-  EXPECT_EQ(f.Q_Nota_Entrada->FieldByName("DESC_SITUACAO")->AsString(), "FECHADA");
+  EXPECT_EQ(f.Q_Nota_Entrada->FieldByName("DESC_SITUACAO")->AsString(), "Fechada");
   EXPECT_EQ(f.Q_Nota_Entrada->FieldByName("DESCRICAO_SITUACAO")->AsString(), "FECHADA");
 
   f.AdrockDateTimeEdit1->SetText("01/02/2026");

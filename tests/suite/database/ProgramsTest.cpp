@@ -145,9 +145,9 @@ TEST_F(ProgramsTest, DocumentStateTexts) {
     const char* kind;
     const char* expected;
   };
-  const Case cases[] = {{"A", "NF", "AUTORIZADA"}, {"G", "NF", "DENEGADA"}, {"X", "NF", "INUTILIZADA"},
-                        {"Q", "NF", "NULL"},       {"A", "NE", "ABERTA"},   {"D", "NE", "DIVERGÊNCIAS"},
-                        {"F", "NE", "FECHADA"},    {"Z", "NE", "FECHADA"},  {"", "NE", "NULL"}};
+  const Case cases[] = {{"A", "NF", "Autorizada"}, {"G", "NF", "Denegada"}, {"X", "NF", "Inutilizada"},
+                        {"Q", "NF", "NULL"},       {"A", "NE", "Aberta"},   {"D", "NE", "Divergências"},
+                        {"F", "NE", "Fechada"},    {"Z", "NE", "Fechada"},  {"", "NE", "NULL"}};
   for (const Case& c : cases) {
     Binds b;
     b.set("s", Value::text(c.state));
