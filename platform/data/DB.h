@@ -561,12 +561,19 @@ class TDataSet {
     std::vector<Cell*> rows;     // the rows in order
    private:
     const char* keepSlow(const char* bytes, size_t n);
+    static size_t growBlock(size_t& last);  // the size of the next block
     int columns_ = 0;
-    std::vector<std::unique_ptr<std::byte[]>> blocks_;
+    size_t cellBlock_ = 0, textBlock_ = 0;  // bytes of the last blocks
+    struct FreeBytes {
+      void operator()(std::byte* p) const noexcept;
+    };
+    using Bytes = std::unique_ptr<std::byte, FreeBytes>;
+    static Bytes grab(size_t bytes);
+    std::vector<Bytes> blocks_;
     Cell* next_ = nullptr;
     size_t left_ = 0;
     std::vector<Cell*> free_;
-    std::vector<std::unique_ptr<char[]>> text_;
+    std::vector<Bytes> text_;
     char* textNext_ = nullptr;
     size_t textLeft_ = 0;
     std::vector<Variant> boxed_;  // values of kinds without a cell of their own

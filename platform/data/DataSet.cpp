@@ -1,5 +1,9 @@
 #include <algorithm>
 #include <cstring>
+#include <cstdlib>
+#include <new>
+
+#include <sys/mman.h>
 
 #include "platform/data/DB.h"
 
@@ -137,9 +141,11 @@ TDataSet::Cell* TDataSet::RowStore::allocate() {
   }
   const size_t width = size_t(std::max(columns_, 1));
   if (left_ == 0) {
-    // Blocks of about 64 KiB, left uninitialised: every cell is set before it is read.
-    const size_t perBlock = std::max<size_t>(1, 65536 / (sizeof(Cell) * width));
-    blocks_.emplace_back(new std::byte[perBlock * width * sizeof(Cell)]);
+    // Blocks left uninitialised (every cell is set before it is read), from 64 KiB doubling
+    // up to 4 MiB: a small result stays small, a big one costs few allocations, and blocks
+    // that large go back to an allocator that keeps them for the next open.
+    const size_t perBlock = std::max<size_t>(1, growBlock(cellBlock_) / (sizeof(Cell) * width));
+    blocks_.push_back(grab(cellBlock_));
     next_ = reinterpret_cast<Cell*>(blocks_.back().get());
     left_ = perBlock;
   }
@@ -166,20 +172,45 @@ void TDataSet::RowStore::clear() {
   left_ = 0;
   textNext_ = nullptr;
   textLeft_ = 0;
+  cellBlock_ = textBlock_ = 0;
+}
+
+void TDataSet::RowStore::FreeBytes::operator()(std::byte* p) const noexcept { std::free(p); }
+
+// Blocks of whole huge pages are offered to the kernel as such: a big result then costs a
+// page fault every 2 MiB instead of every 4 KiB.
+TDataSet::RowStore::Bytes TDataSet::RowStore::grab(size_t bytes) {
+  constexpr size_t kHuge = size_t(2) << 20;
+  void* p = nullptr;
+  if (bytes >= kHuge && bytes % kHuge == 0) {
+    p = std::aligned_alloc(kHuge, bytes);
+    if (p) madvise(p, bytes, MADV_HUGEPAGE);
+  } else {
+    p = std::malloc(bytes);
+  }
+  if (!p) throw std::bad_alloc();
+  return Bytes(static_cast<std::byte*>(p));
+}
+
+size_t TDataSet::RowStore::growBlock(size_t& last) {
+  constexpr size_t kFirst = 65536, kLargest = size_t(4) << 20;
+  last = last == 0 ? kFirst : std::min(last * 2, kLargest);
+  return last;
 }
 
 const char* TDataSet::RowStore::keepSlow(const char* bytes, size_t n) {
   if (n == 0) return nullptr;
   if (n > 4096) {
-    text_.emplace_back(new char[n]);
-    std::memcpy(text_.back().get(), bytes, n);
-    return text_.back().get();
+    text_.push_back(grab(n));
+    char* p = reinterpret_cast<char*>(text_.back().get());
+    std::memcpy(p, bytes, n);
+    return p;
   }
   if (textLeft_ < n) {
-    constexpr size_t kBlock = 65536;
-    text_.emplace_back(new char[kBlock]);
-    textNext_ = text_.back().get();
-    textLeft_ = kBlock;
+    const size_t block = growBlock(textBlock_);
+    text_.push_back(grab(block));
+    textNext_ = reinterpret_cast<char*>(text_.back().get());
+    textLeft_ = block;
   }
   char* p = textNext_;
   std::memcpy(p, bytes, n);
