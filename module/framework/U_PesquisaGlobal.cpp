@@ -1,5 +1,6 @@
 #include "module/framework/U_PesquisaGlobal.h"
 
+#include "module/framework/U_PesquisaGlobal_p.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Buttons.h"
@@ -90,12 +91,40 @@ Ampulheta::~Ampulheta() { Screen->SetCursor(TCursor(anterior_)); }
 
 namespace {
 
-template <class T>
-T* Cria(TForm* form, const char* name, TWinControl* parent) {
-  auto* c = new T(form);
-  c->SetName(QString::fromLatin1(name));
-  c->SetParent(parent);
-  return c;
+using pesquisa::Cria;
+
+// Name, caption, size and the query with its source, as every search dialog has them.
+void PreparaDialogo(TForm* form, const QString& name, int width, int height, TQuery& query, TDataSource& source) {
+  form->SetName(name);
+  form->SetCaption(QStringLiteral("Pesquisa "));
+  form->SetBounds(0, 0, width, height);
+  form->SetPosition(poScreenCenter);
+  form->SetKeyPreview(true);
+  query.SetName(QStringLiteral("Query"));
+  query.SetDatabaseName(QStringLiteral("Data_Base"));
+  source.SetName(QStringLiteral("DataSource1"));
+  source.SetDataSet(&query);
+}
+
+TPanel* PainelBarra(TForm* form) {
+  auto* p = Cria<TPanel>(form, "Panel_ToolBar", form);
+  p->SetAlign(alTop);
+  p->SetHeight(34);
+  p->SetBevelOuter(bvNone);
+  return p;
+}
+
+TSpeedButton* BotaoBarra(TForm* form, TPanel* barra, const char* name, const QString& caption, int left) {
+  return pesquisa::Botao<TSpeedButton>(form, name, barra, caption, left, 4, 80, 26);
+}
+
+// The read-only grid of the rows; a double click confirms.
+void PreparaGrade(TDBGrid* grade, TDataSource& source, TSpeedButton* ok) {
+  grade->SetAlign(alClient);
+  grade->SetDataSource(&source);
+  grade->SetReadOnly(true);
+  grade->SetOptions((grade->Options() | dgRowSelect) & ~dgEditing);
+  grade->OnDblClick = [ok](TObject*) { ok->Click(); };
 }
 
 TMenuItem* Item(TForm* form, TPopupMenu* menu, const char* name, const QString& caption, TShortCut sc) {
@@ -107,40 +136,40 @@ TMenuItem* Item(TForm* form, TPopupMenu* menu, const char* name, const QString& 
   return item;
 }
 
-// Closes the query however the dialog ends.
-struct Fecha {
-  TQuery& q;
-  ~Fecha() { q.Close(); }
-};
+// The form's and the grid's menu (search, OK, cancel) and the search panel's (find); OK and
+// cancel end the dialog. The caller binds the two searches.
+template <class Dialogo>
+void CriaMenus(Dialogo& f, const QString& pesquisar, const QString& localizar) {
+  f.PopupMenu1 = new TPopupMenu(&f);
+  f.PopupMenu1->SetName(QStringLiteral("PopupMenu1"));
+  f.Pesquisar1 = Item(&f, f.PopupMenu1, "Pesquisar1", pesquisar, VK_F3);
+  f.OK1 = Item(&f, f.PopupMenu1, "OK1", QStringLiteral("OK"), VK_RETURN);
+  f.Cancela1 = Item(&f, f.PopupMenu1, "Cancela1", QStringLiteral("Cancela"), VK_ESCAPE);
+  f.OK1->OnClick = [&f](TObject*) { f.B_OK->Click(); };
+  f.Cancela1->OnClick = [&f](TObject*) { f.B_Cancela->Click(); };
+  f.DBGrid1->SetPopupMenu(f.PopupMenu1);
+  f.SetPopupMenu(f.PopupMenu1);
+
+  f.PopupMenu2 = new TPopupMenu(&f);
+  f.PopupMenu2->SetName(QStringLiteral("PopupMenu2"));
+  f.Localizar1 = Item(&f, f.PopupMenu2, "Localizar1", localizar, VK_RETURN);
+  f.Panel1->SetPopupMenu(f.PopupMenu2);
+
+  f.B_OK->OnClick = [&f](TObject*) { f.SetModalResult(mrOk); };
+  f.B_Cancela->OnClick = [&f](TObject*) { f.SetModalResult(mrCancel); };
+}
 
 }  // namespace
 
 TF_PesquisaGlobal::TF_PesquisaGlobal(TComponent* AOwner)
     : TForm(AOwner), Query(std::make_unique<TQuery>()), DataSource1(std::make_unique<TDataSource>()) {
-  SetName(QStringLiteral("F_PesquisaGlobal"));
-  SetCaption(QStringLiteral("Pesquisa "));
-  SetBounds(0, 0, 560, 400);
-  SetPosition(poScreenCenter);
-  SetKeyPreview(true);
-  Query->SetName(QStringLiteral("Query"));
-  Query->SetDatabaseName(QStringLiteral("Data_Base"));
-  DataSource1->SetName(QStringLiteral("DataSource1"));
-  DataSource1->SetDataSet(Query.get());
+  PreparaDialogo(this, QStringLiteral("F_PesquisaGlobal"), 560, 400, *Query, *DataSource1);
 
-  Panel_ToolBar = Cria<TPanel>(this, "Panel_ToolBar", this);
-  Panel_ToolBar->SetAlign(alTop);
-  Panel_ToolBar->SetHeight(34);
-  Panel_ToolBar->SetBevelOuter(bvNone);
-  const auto botao = [this](const char* name, const QString& caption, int left) {
-    auto* b = Cria<TSpeedButton>(this, name, Panel_ToolBar);
-    b->SetCaption(caption);
-    b->SetBounds(left, 4, 80, 26);
-    return b;
-  };
-  B_OK = botao("B_OK", QStringLiteral("&OK"), 4);
-  B_Cancela = botao("B_Cancela", QStringLiteral("&Cancela"), 86);
-  B_Pesquisa = botao("B_Pesquisa", QStringLiteral("&Pesquisar"), 168);
-  B_Tabela = botao("B_Tabela", QStringLiteral("&Tabela"), 250);
+  Panel_ToolBar = PainelBarra(this);
+  B_OK = BotaoBarra(this, Panel_ToolBar, "B_OK", QStringLiteral("&OK"), 4);
+  B_Cancela = BotaoBarra(this, Panel_ToolBar, "B_Cancela", QStringLiteral("&Cancela"), 86);
+  B_Pesquisa = BotaoBarra(this, Panel_ToolBar, "B_Pesquisa", QStringLiteral("&Pesquisar"), 168);
+  B_Tabela = BotaoBarra(this, Panel_ToolBar, "B_Tabela", QStringLiteral("&Tabela"), 250);
   B_Tabela->SetVisible(false);
 
   Panel1 = Cria<TPanel>(this, "Panel1", this);
@@ -169,35 +198,16 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(TComponent* AOwner)
   RadioConteudo->SetChecked(true);
 
   DBGrid1 = Cria<TDBGrid>(this, "DBGrid1", this);
-  DBGrid1->SetAlign(alClient);
-  DBGrid1->SetDataSource(DataSource1.get());
-  DBGrid1->SetReadOnly(true);
-  DBGrid1->SetOptions((DBGrid1->Options() | dgRowSelect) & ~dgEditing);
-  DBGrid1->OnDblClick = [this](TObject*) { B_OK->Click(); };
+  PreparaGrade(DBGrid1, *DataSource1, B_OK);
   DBGrid1->OnTitleClick = [this](TColumn* Column) { OrdenaGridPeloTitulo(DBGrid1, Column); };
 
-  PopupMenu1 = new TPopupMenu(this);
-  PopupMenu1->SetName(QStringLiteral("PopupMenu1"));
-  Pesquisar1 = Item(this, PopupMenu1, "Pesquisar1", QStringLiteral("&Pesquisar"), VK_F3);
-  OK1 = Item(this, PopupMenu1, "OK1", QStringLiteral("OK"), VK_RETURN);
-  Cancela1 = Item(this, PopupMenu1, "Cancela1", QStringLiteral("Cancela"), VK_ESCAPE);
+  CriaMenus(*this, QStringLiteral("&Pesquisar"), QStringLiteral("&Localizar"));
   Pesquisar1->OnClick = [this](TObject* s) { B_PesquisaClick(s); };
-  OK1->OnClick = [this](TObject*) { B_OK->Click(); };
-  Cancela1->OnClick = [this](TObject*) { B_Cancela->Click(); };
-  DBGrid1->SetPopupMenu(PopupMenu1);
-  SetPopupMenu(PopupMenu1);
-
-  PopupMenu2 = new TPopupMenu(this);
-  PopupMenu2->SetName(QStringLiteral("PopupMenu2"));
-  Localizar1 = Item(this, PopupMenu2, "Localizar1", QStringLiteral("&Localizar"), VK_RETURN);
   Localizar1->OnClick = [this](TObject* s) {
     B_PesquisaClick(s);
     if (DBGrid1->CanFocus()) DBGrid1->SetFocus();
   };
-  Panel1->SetPopupMenu(PopupMenu2);
 
-  B_OK->OnClick = [this](TObject*) { SetModalResult(mrOk); };
-  B_Cancela->OnClick = [this](TObject*) { SetModalResult(mrCancel); };
   B_Pesquisa->OnClick = [this](TObject* s) { B_PesquisaClick(s); };
   OnShow = [this](TObject* s) { FormShow(s); };
   DoCreate();
@@ -239,7 +249,7 @@ void TF_PesquisaGlobal::FormShow(TObject*) {
 }
 
 Variant TF_PesquisaGlobal::Open() {
-  Fecha fecha{*Query};
+  pesquisa::FechaAoSair fecha{*Query};
   if (ShowModal() != mrOk || !Query->Active() || Query->IsEmpty()) return Null();
   std::vector<Variant> linha;
   for (int i = 0; i < Query->FieldCount(); ++i) linha.push_back(Query->Fields()[i]->Value());
@@ -305,35 +315,18 @@ void OrdenaGridPeloTitulo(TDBGrid*& Grid, TColumn* Column) {
 
 TPesquisaSql::TPesquisaSql(TComponent* AOwner, const QString& name, const QStringList& operadores, bool localiza)
     : TForm(AOwner), Query(std::make_unique<TQuery>()), DataSource1(std::make_unique<TDataSource>()) {
-  SetName(name);
-  SetCaption(QStringLiteral("Pesquisa "));
-  SetBounds(0, 0, 640, 420);
-  SetPosition(poScreenCenter);
-  SetKeyPreview(true);
-  Query->SetName(QStringLiteral("Query"));
-  Query->SetDatabaseName(QStringLiteral("Data_Base"));
-  DataSource1->SetName(QStringLiteral("DataSource1"));
-  DataSource1->SetDataSet(Query.get());
+  PreparaDialogo(this, name, 640, 420, *Query, *DataSource1);
 
-  Panel_ToolBar = Cria<TPanel>(this, "Panel_ToolBar", this);
-  Panel_ToolBar->SetAlign(alTop);
-  Panel_ToolBar->SetHeight(34);
-  Panel_ToolBar->SetBevelOuter(bvNone);
-  const auto botao = [this](const char* n, const QString& caption, int left) {
-    auto* b = Cria<TSpeedButton>(this, n, Panel_ToolBar);
-    b->SetCaption(caption);
-    b->SetBounds(left, 4, 80, 26);
-    return b;
-  };
-  B_OK = botao("B_OK", QStringLiteral("&OK"), 4);
-  B_Cancela = botao("B_Cancela", QStringLiteral("&Cancela"), 86);
-  botaoPesquisa_ = localiza ? botao("B_Localiza", QStringLiteral("&Localizar"), 168)
-                            : botao("B_Pesquisa", QStringLiteral("&Pesquisar"), 168);
+  Panel_ToolBar = PainelBarra(this);
+  B_OK = BotaoBarra(this, Panel_ToolBar, "B_OK", QStringLiteral("&OK"), 4);
+  B_Cancela = BotaoBarra(this, Panel_ToolBar, "B_Cancela", QStringLiteral("&Cancela"), 86);
+  botaoPesquisa_ = localiza ? BotaoBarra(this, Panel_ToolBar, "B_Localiza", QStringLiteral("&Localizar"), 168)
+                            : BotaoBarra(this, Panel_ToolBar, "B_Pesquisa", QStringLiteral("&Pesquisar"), 168);
   if (localiza) {
     botaoPesquisa_->SetHint(QStringLiteral("Localiza um registro"));
     botaoPesquisa_->SetShowHint(true);
   }
-  B_Tabela = botao("B_Tabela", QStringLiteral("&Tabela"), 250);
+  B_Tabela = BotaoBarra(this, Panel_ToolBar, "B_Tabela", QStringLiteral("&Tabela"), 250);
   B_Tabela->SetVisible(false);
 
   Panel1 = Cria<TPanel>(this, "Panel1", this);
@@ -366,36 +359,16 @@ TPesquisaSql::TPesquisaSql(TComponent* AOwner, const QString& name, const QStrin
   RadioMaiuscula->SetChecked(true);
 
   DBGrid1 = Cria<TDBGrid>(this, "DBGrid1", this);
-  DBGrid1->SetAlign(alClient);
-  DBGrid1->SetDataSource(DataSource1.get());
-  DBGrid1->SetReadOnly(true);
-  DBGrid1->SetOptions((DBGrid1->Options() | dgRowSelect) & ~dgEditing);
-  DBGrid1->OnDblClick = [this](TObject*) { B_OK->Click(); };
+  PreparaGrade(DBGrid1, *DataSource1, B_OK);
 
-  PopupMenu1 = new TPopupMenu(this);
-  PopupMenu1->SetName(QStringLiteral("PopupMenu1"));
-  Pesquisar1 = Item(this, PopupMenu1, "Pesquisar1", localiza ? QStringLiteral("&Localizar") : QStringLiteral("&Pesquisar"),
-                    VK_F3);
-  OK1 = Item(this, PopupMenu1, "OK1", QStringLiteral("OK"), VK_RETURN);
-  Cancela1 = Item(this, PopupMenu1, "Cancela1", QStringLiteral("Cancela"), VK_ESCAPE);
+  CriaMenus(*this, localiza ? QStringLiteral("&Localizar") : QStringLiteral("&Pesquisar"),
+            localiza ? QStringLiteral("Localizar") : QStringLiteral("&Localizar"));
   Pesquisar1->OnClick = [this](TObject*) { Pesquisa(); };
-  OK1->OnClick = [this](TObject*) { B_OK->Click(); };
-  Cancela1->OnClick = [this](TObject*) { B_Cancela->Click(); };
-  DBGrid1->SetPopupMenu(PopupMenu1);
-  SetPopupMenu(PopupMenu1);
-
-  PopupMenu2 = new TPopupMenu(this);
-  PopupMenu2->SetName(QStringLiteral("PopupMenu2"));
-  Localizar1 = Item(this, PopupMenu2, "Localizar1", localiza ? QStringLiteral("Localizar") : QStringLiteral("&Localizar"),
-                    VK_RETURN);
   Localizar1->OnClick = [this](TObject*) {
     Pesquisa();
     if (ModalResult() == mrNone && DBGrid1->CanFocus()) DBGrid1->SetFocus();
   };
-  Panel1->SetPopupMenu(PopupMenu2);
 
-  B_OK->OnClick = [this](TObject*) { SetModalResult(mrOk); };
-  B_Cancela->OnClick = [this](TObject*) { SetModalResult(mrCancel); };
   botaoPesquisa_->OnClick = [this](TObject*) { Pesquisa(); };
   if (localiza) {
     botaoPesquisa_->SetEnabled(false);
@@ -418,6 +391,45 @@ QString TPesquisaSql::LinhaWhereEscolhida() const {
                                 : RadioIdentico->Checked() ? pesquisa::Caixa::Identico
                                                            : pesquisa::Caixa::Maiusculas;
   return pesquisa::LinhaWhere(ComboBox1->Text(), ComboBox2->Text(), Word_Search->Text(), caixa);
+}
+
+void TPesquisaSql::Reabre() { Query->Open(); }
+
+void TPesquisaSql::EmbrulhaSql(const QString& sql, const QString& abre, const QString& fecha) {
+  TStringList& linhas = Query->SQL();
+  linhas.Clear();
+  linhas.Add(abre);
+  pesquisa::AdicionaLinhas(linhas, sql);
+  linhas.Add(fecha);
+  linhas.Add(pesquisa::MarcadorWhere);
+  linhas.Add(pesquisa::MarcadorOrderBy);
+}
+
+bool TPesquisaSql::PreparaPainel(bool visivel, int campo, int operador) {
+  Panel1->SetVisible(visivel);
+  Pesquisar1->SetEnabled(visivel);
+  if (visivel) {
+    PreencheCampos();
+    SelecionaItem(ComboBox1, campo);
+    SelecionaItem(ComboBox2, operador);
+  }
+  return visivel;
+}
+
+void TPesquisaSql::AplicaCondicao() {
+  Query->Close();
+  pesquisa::TrocaCondicao(Query->SQL(), LinhaWhereEscolhida());
+  Reabre();
+}
+
+void TPesquisaSql::OrdenaPeloTitulo(TColumn* Column) {
+  // Closing the query rebuilds the grid's columns: the name is read first.
+  const QString campo = Column ? Column->FieldName() : QString();
+  if (campo.isEmpty()) return;
+  pesquisa::Ampulheta ampulheta;
+  Query->Close();
+  pesquisa::TrocaOrdem(Query->SQL(), campo);
+  Reabre();
 }
 
 void TPesquisaSql::PreencheCampos() {

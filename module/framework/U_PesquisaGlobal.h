@@ -111,6 +111,18 @@ protected:
   virtual void Pesquisa() = 0;
   // The WHERE line for the chosen field, operator, case and the typed text.
   QString LinhaWhereEscolhida() const;
+  // Opens the query after its statement changed.
+  virtual void Reabre();
+  // Clears the statement and puts the caller's `sql` between `abre` and `fecha`, then the
+  // WHERE and ORDER BY marker lines.
+  void EmbrulhaSql(const QString& sql, const QString& abre, const QString& fecha);
+  // Shows or hides the search panel and its menu item; shown, the field list is filled and
+  // the field and operator (1-based) are pre-selected. Returns `visivel`.
+  bool PreparaPainel(bool visivel, int campo, int operador);
+  // Puts the chosen condition in the statement and opens it again.
+  void AplicaCondicao();
+  // Orders by the clicked title's column and opens again; nothing without a column.
+  void OrdenaPeloTitulo(TColumn* Column);
   // Fills the field list with the query's columns.
   void PreencheCampos();
   // Column `coluna` (1-based) of the current row; Null when there is none.

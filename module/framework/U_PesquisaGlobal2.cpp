@@ -1,5 +1,6 @@
 #include "module/framework/U_PesquisaGlobal2.h"
 
+#include "module/framework/U_PesquisaGlobal_p.h"
 #include "platform/data/DBTables.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/DBGrids.h"
@@ -22,48 +23,20 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(TComponent* AOwner)
 
 Variant TF_PesquisaGlobal2::Open(const QString& SQL, int ResultField, int DefaultField, int DefaultOperator,
                                  pgStyle Style) {
-  struct Fecha {
-    TQuery& q;
-    ~Fecha() { q.Close(); }
-  } fecha{*Query};
+  pesquisa::FechaAoSair fecha{*Query};
   Query->Close();
-  TStringList& sql = Query->SQL();
-  sql.Clear();
-  sql.Add(QStringLiteral("SELECT * FROM ("));
-  pesquisa::AdicionaLinhas(sql, SQL);
-  sql.Add(QStringLiteral(")"));
-  sql.Add(pesquisa::MarcadorWhere);
-  sql.Add(pesquisa::MarcadorOrderBy);
+  EmbrulhaSql(SQL, QStringLiteral("SELECT * FROM ("), QStringLiteral(")"));
   Query->Open();
 
-  const bool palavra = Style == pgWordSearch;
-  Panel1->SetVisible(palavra);
-  Pesquisar1->SetEnabled(palavra);
-  if (palavra) {
-    PreencheCampos();
-    SelecionaItem(ComboBox1, DefaultField);
-    SelecionaItem(ComboBox2, DefaultOperator);
-    SetActiveControl(Word_Search);
-  } else {
-    SetActiveControl(DBGrid1);
-  }
+  if (PreparaPainel(Style == pgWordSearch, DefaultField, DefaultOperator)) SetActiveControl(Word_Search);
+  else SetActiveControl(DBGrid1);
   if (ShowModal() != mrOk) return Null();
   return ValorColuna(ResultField);
 }
 
 void TF_PesquisaGlobal2::B_PesquisaClick(TObject*) {
   pesquisa::Ampulheta ampulheta;
-  Query->Close();
-  pesquisa::TrocaCondicao(Query->SQL(), LinhaWhereEscolhida());
-  Query->Open();
+  AplicaCondicao();
 }
 
-void TF_PesquisaGlobal2::DBGrid1TitleClick(TColumn* Column) {
-  // Closing the query rebuilds the grid's columns: the name is read first.
-  const QString campo = Column ? Column->FieldName() : QString();
-  if (campo.isEmpty()) return;
-  pesquisa::Ampulheta ampulheta;
-  Query->Close();
-  pesquisa::TrocaOrdem(Query->SQL(), campo);
-  Query->Open();
-}
+void TF_PesquisaGlobal2::DBGrid1TitleClick(TColumn* Column) { OrdenaPeloTitulo(Column); }

@@ -1,5 +1,6 @@
 #include "module/framework/U_PesquisaGlobal5.h"
 
+#include "module/framework/U_PesquisaGlobal_p.h"
 #include "platform/data/DBTables.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/DBGrids.h"
@@ -37,28 +38,15 @@ void TF_PesquisaGlobal5::abre() {
 
 Variant TF_PesquisaGlobal5::Open(const QString& SQL, int ResultField, int DefaultField, int DefaultOperator,
                                  pgStyle Style, const QString& OrderField) {
-  struct Fecha {
-    TQuery& q;
-    ~Fecha() { q.Close(); }
-  } fecha{*Query};
+  pesquisa::FechaAoSair fecha{*Query};
   Query->Close();
-  TStringList& sql = Query->SQL();
-  sql.Clear();
-  sql.Add(QStringLiteral("SELECT * FROM ("));
-  pesquisa::AdicionaLinhas(sql, SQL);
-  sql.Add(QStringLiteral(")"));
-  sql.Add(pesquisa::MarcadorWhere);
-  sql.Add(pesquisa::MarcadorOrderBy);
-  if (!OrderField.trimmed().isEmpty()) sql.Add(QLatin1String("ORDER BY ") + pesquisa::Identificador(OrderField.trimmed()));
+  EmbrulhaSql(SQL, QStringLiteral("SELECT * FROM ("), QStringLiteral(")"));
+  if (!OrderField.trimmed().isEmpty())
+    Query->SQL().Add(QLatin1String("ORDER BY ") + pesquisa::Identificador(OrderField.trimmed()));
   abre();
 
   painelVisivel_ = Style == pgWordSearch;
-  Panel1->SetVisible(painelVisivel_);
-  Pesquisar1->SetEnabled(painelVisivel_);
-  if (painelVisivel_) {
-    PreencheCampos();
-    SelecionaItem(ComboBox1, DefaultField);
-    SelecionaItem(ComboBox2, DefaultOperator);
+  if (PreparaPainel(painelVisivel_, DefaultField, DefaultOperator)) {
     // DefaultField counts ROWID; the list then loses it.
     const QString escolhido = ComboBox1->Text();
     for (int i = ComboBox1->Items()->Count() - 1; i >= 0; --i)
@@ -77,20 +65,10 @@ void TF_PesquisaGlobal5::FormShow(TObject*) {
 
 void TF_PesquisaGlobal5::B_LocalizaClick(TObject*) {
   pesquisa::Ampulheta ampulheta;
-  Query->Close();
-  pesquisa::TrocaCondicao(Query->SQL(), LinhaWhereEscolhida());
-  abre();
+  AplicaCondicao();
   const int linhas = Query->RecordCount();
   if (linhas == 1) SetModalResult(mrOk);
   else if (linhas > 1) Query->First();
 }
 
-void TF_PesquisaGlobal5::DBGrid1TitleClick(TColumn* Column) {
-  // Closing the query rebuilds the grid's columns: the name is read first.
-  const QString campo = Column ? Column->FieldName() : QString();
-  if (campo.isEmpty()) return;
-  pesquisa::Ampulheta ampulheta;
-  Query->Close();
-  pesquisa::TrocaOrdem(Query->SQL(), campo);
-  abre();
-}
+void TF_PesquisaGlobal5::DBGrid1TitleClick(TColumn* Column) { OrdenaPeloTitulo(Column); }

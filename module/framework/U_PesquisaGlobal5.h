@@ -20,6 +20,7 @@ public:
 
 protected:
   void Pesquisa() override { B_LocalizaClick(this); }
+  void Reabre() override { abre(); }
 
 private:
   void abre();

@@ -1,5 +1,6 @@
 #include "module/framework/U_PesquisaGlobal5Report.h"
 
+#include "module/framework/U_PesquisaGlobal_p.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/Classes.h"
 #include "platform/ui/Buttons.h"
@@ -16,13 +17,7 @@ namespace {
 constexpr int kColunasDados = 9;
 const QString kSel = QStringLiteral("SEL");
 
-template <class T>
-T* Cria(TForm* form, const char* name, TWinControl* parent) {
-  auto* c = new T(form);
-  c->SetName(QString::fromLatin1(name));
-  c->SetParent(parent);
-  return c;
-}
+using pesquisa::Cria;
 
 }  // namespace
 
@@ -72,10 +67,7 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(TComponent* AOwner)
   pnlMultiplasSelecao->SetAlign(alBottom);
   pnlMultiplasSelecao->SetHeight(32);
   const auto botao = [this](const char* n, const QString& caption, int left) {
-    auto* b = Cria<TButton>(this, n, pnlMultiplasSelecao);
-    b->SetCaption(caption);
-    b->SetBounds(left, 4, 120, 24);
-    return b;
+    return pesquisa::Botao<TButton>(this, n, pnlMultiplasSelecao, caption, left, 4, 120, 24);
   };
   b_SelecionarTodos = botao("b_SelecionarTodos", QStringLiteral("Selecionar Todos"), 4);
   b_DesmarcarTodos = botao("b_DesmarcarTodos", QStringLiteral("Desmarcar Todos"), 128);
@@ -107,13 +99,7 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(TComponent* AOwner)
 }
 
 void TF_PesquisaGlobal5Report::montaSql() {
-  TStringList& sql = Query->SQL();
-  sql.Clear();
-  sql.Add(QStringLiteral("SELECT T.*  FROM ("));
-  pesquisa::AdicionaLinhas(sql, parametrosPesquisa.Sql);
-  sql.Add(QStringLiteral(") T "));
-  sql.Add(pesquisa::MarcadorWhere);
-  sql.Add(pesquisa::MarcadorOrderBy);
+  EmbrulhaSql(parametrosPesquisa.Sql, QStringLiteral("SELECT T.*  FROM ("), QStringLiteral(") T "));
 }
 
 void TF_PesquisaGlobal5Report::ligaColunas() {
