@@ -457,7 +457,8 @@ class TDataSet {
   int columnCount() const noexcept { return ncols_; }
   // A value of a row as stored.
   struct Cell {
-    enum Kind : std::uint32_t { Empty, Null, Int, Int64, Double, Date, Bool, Text, Blob, Boxed };
+    // Ascii: Text whose bytes are all below 0x80, read without UTF-8 decoding.
+    enum Kind : std::uint32_t { Empty, Null, Int, Int64, Double, Date, Bool, Text, Blob, Boxed, Ascii };
     Kind kind = Empty;
     std::uint32_t len = 0;  // bytes of Text and Blob
     union {

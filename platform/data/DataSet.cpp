@@ -254,7 +254,8 @@ Variant TDataSet::RowStore::value(const Cell& c) const {
     case Cell::Date: return Variant(TDateTime(c.d));
     case Cell::Bool: return Variant(c.i != 0);
     case Cell::Text: return Variant(QString::fromUtf8(c.p, qsizetype(c.len)));
-    case Cell::Blob: return Variant(QString::fromLatin1(c.p, qsizetype(c.len)));
+    case Cell::Blob:
+    case Cell::Ascii: return Variant(QString::fromLatin1(c.p, qsizetype(c.len)));
     case Cell::Boxed: return boxed_[size_t(c.i)];
   }
   return Variant();

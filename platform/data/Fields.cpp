@@ -45,6 +45,7 @@ Variant TField::Value() const {
       case TDataSet::Cell::Double: return Variant(c.d);
       case TDataSet::Cell::Date: return Variant(TDateTime(c.d));
       case TDataSet::Cell::Text: return Variant(QString::fromUtf8(c.p, qsizetype(c.len)));
+      case TDataSet::Cell::Ascii: return Variant(QString::fromLatin1(c.p, qsizetype(c.len)));
       default: break;
     }
   }

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/data/DBTables.h"
 #include "platform/data/Internal.h"
@@ -15,6 +16,18 @@ QString joinLines(const TStringList& list) {
     text += list[i];
   }
   return text;
+}
+
+bool plainAscii(const char* p, size_t n) {
+  std::uint64_t high = 0;
+  size_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + k, 8);
+    high |= w;
+  }
+  for (; k < n; ++k) high |= std::uint8_t(p[k]);
+  return (high & 0x8080808080808080ull) == 0;
 }
 
 sqlengine::Value bindValue(const TParam& p, const TDataSet* owner) {
@@ -220,7 +233,7 @@ void TQuery::openCursor() {
           c.kind = Cell::Date;
           c.d = v.d;
         } else if (v.type == sqlengine::Type::Text && types[i] == ftString) {
-          c.kind = Cell::Text;
+          c.kind = plainAscii(v.p, v.n) ? Cell::Ascii : Cell::Text;
           c.len = std::uint32_t(v.n);
           c.p = keepBytes(v.p, v.n);
         } else {
