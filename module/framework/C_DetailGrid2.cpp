@@ -3,6 +3,7 @@
 #include "module/framework/C_DetailGrid_p.h"
 #include "module/framework/C_EntryGrid2.h"
 #include "module/framework/C_EntryGrid_p.h"
+#include "module/framework/C_Print_Form_p.h"
 #include "module/framework/U_DataModule_Library.h"
 #include "module/framework/U_TAVRO.h"
 #include "platform/data/DBTables.h"
@@ -200,18 +201,7 @@ void RunPendingExit(TForm& form, bool anyControl) {
   giveBack();
 }
 
-void EnterKey(TForm& form, char16_t& key) {
-  if (key != 13) return;
-  TWinControl* active = form.ActiveControl();
-  if (auto* grid = dynamic_cast<TDBGrid*>(active)) {
-    const int next = grid->SelectedIndex() + 1;
-    grid->SetSelectedIndex(next < grid->Columns()->Count() ? next : 0);
-    return;
-  }
-  if (dynamic_cast<TCustomMemo*>(active)) return;
-  key = 0;
-  form.SelectNext(active, true, true);
-}
+void EnterKey(TForm& form, char16_t& key) { printform::EnterNavigation(form, key, true); }
 
 QString Translated(int ids) {
   const int language = DataModule_Library && DataModule_Library->siLangDispatcher_Main

@@ -115,14 +115,7 @@ TF_EntryGrid2::TF_EntryGrid2(TComponent* AOwner) : TForm(AOwner) {
   SetBounds(0, 0, 640, 420);
   SetPosition(poScreenCenter);
 
-  const barra::MenuBrowse m = barra::CriaMenuBrowse(this);
-  PopupMenu1 = m.PopupMenu1;
-  Novo1 = m.Novo1;
-  Altera1 = m.Altera1;
-  Exclui1 = m.Exclui1;
-  Filtro1 = m.Filtro1;
-  Imprime1 = m.Imprime1;
-  Sair1 = m.Sair1;
+  barra::CriaMenu(this, *this);
   barra::Linha(this, PopupMenu1);
   Permisses1 = barra::Item(this, PopupMenu1, "Permisses1", QStringLiteral("Permissões"), scNone);
   SetPopupMenu(PopupMenu1);
@@ -142,34 +135,15 @@ TF_EntryGrid2::TF_EntryGrid2(TComponent* AOwner) : TForm(AOwner) {
   Panel_TopToolBar->SetBevelOuter(bvNone);
   Panel_TopToolBar->SetColor(clWhite);
   ToolBar1 = barra::Barra(this, Panel_ToolBar, alTop, 30, 26, true);
-  B_Novo = barra::Botao(this, ToolBar1, "B_Novo", QStringLiteral("&Novo"), QStringLiteral("Cria um novo registro"));
-  B_Altera = barra::Botao(this, ToolBar1, "B_Altera", QStringLiteral("&Altera"), QStringLiteral("Altera o registro corrente"));
-  B_Exclui = barra::Botao(this, ToolBar1, "B_Exclui", QStringLiteral("&Exclui"), QStringLiteral("Exclui o registro corrente"));
+  barra::BotoesDeRegistro(this, *this);
   barra::Divisor(this, ToolBar1, tbsDivider);
-  B_Filtro = barra::Botao(this, ToolBar1, "B_Filtro", QStringLiteral("&Filtro"), QStringLiteral("Filtra os dados"));
-  B_Print = barra::Botao(this, ToolBar1, "B_Print", QStringLiteral("&Imprime"), QStringLiteral("Imprime relatório de conferência"));
+  barra::BotoesDeDados(this, *this);
   B_Print->SetEnabled(false);
   barra::Divisor(this, ToolBar1, tbsDivider);
   B_Sair = barra::Botao(this, ToolBar1, "B_Sair", QStringLiteral("&Sair"), QStringLiteral("Fechar a tela"));
   ToolBar1->Arrange();
 
-  B_Novo->OnClick = [this](TObject* s) { B_NovoClick(s); };
-  B_Altera->OnClick = [this](TObject* s) { B_AlteraClick(s); };
-  B_Exclui->OnClick = [this](TObject* s) { B_ExcluiClick(s); };
-  B_Filtro->OnClick = [this](TObject* s) { B_FiltroClick(s); };
-  B_Print->OnClick = [this](TObject* s) { B_PrintClick(s); };
-  B_Sair->OnClick = [this](TObject* s) { B_SairClick(s); };
-  barra::Repassa(Novo1, B_Novo);
-  barra::Repassa(Altera1, B_Altera);
-  barra::Repassa(Exclui1, B_Exclui);
-  barra::Repassa(Filtro1, B_Filtro);
-  barra::Repassa(Imprime1, B_Print);
-  barra::Repassa(Sair1, B_Sair);
-
-  OnCreate = [this](TObject* s) { FormCreate(s); };
-  OnShow = [this](TObject* s) { FormShow(s); };
-  OnDestroy = [this](TObject* s) { FormDestroy(s); };
-  OnKeyPress = [this](TObject* s, char16_t& k) { FormKeyPress(s, k); };
+  barra::Liga(*this);
 }
 
 TF_EntryGrid2::~TF_EntryGrid2() = default;
@@ -180,10 +154,7 @@ void TF_EntryGrid2::FormShow(TObject*) {
   if (!MainTableFiltro) MainTableFiltro = MainTable;
   if (MainTableFiltro) SQL_INICIAL_Filtro = MainTableFiltro->SQL().Text();
   Application->ProcessMessages();
-  const ordemtitulo::Direitos d = ordemtitulo::LeDireitos();
-  NO_Insert = d.NoInsert;
-  NO_Update = d.NoUpdate;
-  NO_Delete = d.NoDelete;
+  barra::LeDireitos(*this);
   B_Novo->SetEnabled(!NO_Insert);
   B_Altera->SetCaption(NO_Update ? QStringLiteral("&Visualiza") : QStringLiteral("&Altera"));
   B_Exclui->SetEnabled(!NO_Delete);

@@ -23,7 +23,36 @@ class TPopupMenu;
 class TMenuItem;
 class TStringList;
 
-class TF_EntryGrid2 : public TForm {
+// The tool strip, the menu and the settings both browse bases carry.
+struct TEntryGridParts {
+  TPopupMenu* PopupMenu1 = nullptr;
+  TMenuItem* Novo1 = nullptr;
+  TMenuItem* Altera1 = nullptr;
+  TMenuItem* Exclui1 = nullptr;
+  TMenuItem* Filtro1 = nullptr;
+  TMenuItem* Imprime1 = nullptr;
+  TMenuItem* Sair1 = nullptr;
+  TPanel* Panel_ToolBar = nullptr;
+  TToolBar* ToolBar1 = nullptr;
+  TSpeedButton* B_Novo = nullptr;
+  TSpeedButton* B_Altera = nullptr;
+  TSpeedButton* B_Exclui = nullptr;
+  TSpeedButton* B_Filtro = nullptr;
+  TSpeedButton* B_Print = nullptr;
+  TSpeedButton* B_Sair = nullptr;
+
+  bool NO_Insert = false;
+  bool NO_Update = false;
+  bool NO_Delete = false;
+  TObject* Report = nullptr;
+  TDBGrid* Grid = nullptr;
+  TDBGrid* cxGridTV = nullptr;
+  TDBGrid* cxGridBandTV = nullptr;
+  TStringList* ReportFields = nullptr;
+  QString Log_Tavro;
+};
+
+class TF_EntryGrid2 : public TForm, public TEntryGridParts {
 public:
   explicit TF_EntryGrid2(TComponent* AOwner = nullptr);
   ~TF_EntryGrid2() override;
@@ -50,40 +79,16 @@ public:
   // Title sort with the direction toggling on repeated clicks of one title.
   void OnCliqueTitulo(TColumn* Column);
 
-  TPopupMenu* PopupMenu1 = nullptr;
-  TMenuItem* Novo1 = nullptr;
-  TMenuItem* Altera1 = nullptr;
-  TMenuItem* Exclui1 = nullptr;
-  TMenuItem* Filtro1 = nullptr;
-  TMenuItem* Imprime1 = nullptr;
-  TMenuItem* Sair1 = nullptr;
   TMenuItem* Permisses1 = nullptr;
-  TPanel* Panel_ToolBar = nullptr;
   TPanel* Panel_TopToolBar = nullptr;
   TBevel* Bevel_Panel = nullptr;
-  TToolBar* ToolBar1 = nullptr;
-  TSpeedButton* B_Novo = nullptr;
-  TSpeedButton* B_Altera = nullptr;
-  TSpeedButton* B_Exclui = nullptr;
-  TSpeedButton* B_Filtro = nullptr;
-  TSpeedButton* B_Print = nullptr;
-  TSpeedButton* B_Sair = nullptr;
 
   QString SQL_INICIAL_Filtro;
   QString ULTIMO_CRITERIO_Filtro;
   QString ULTIMO_ORDER_BY_Filtro;
   QString ULTIMA_CONDICAO_EXTRA;
-  bool NO_Insert = false;
-  bool NO_Update = false;
-  bool NO_Delete = false;
   TQuery* MainTableFiltro = nullptr;
-  TObject* Report = nullptr;
-  TDBGrid* Grid = nullptr;
-  TDBGrid* cxGridTV = nullptr;
-  TDBGrid* cxGridBandTV = nullptr;
   TQuery* MainTable = nullptr;
-  TStringList* ReportFields = nullptr;
-  QString Log_Tavro;
 
 private:
   void Filtra(const QString& condicao, bool oculto);

@@ -2,6 +2,7 @@
 
 #include "module/framework/C_EntryGrid2.h"
 #include "module/framework/C_EntryGrid_p.h"
+#include "module/framework/C_Print_Form_p.h"
 #include "module/framework/C_FiltroGlobal.h"
 #include "module/framework/C_FiltroGlobal2.h"
 #include "module/framework/U_Listagem5.h"
@@ -46,50 +47,26 @@ TF_EntryGrid5::TF_EntryGrid5(TComponent* AOwner)
   PreparaAtualizacaoCriterio(*Upd_Criterio);
   Q_Criterio_Filtro2->SetUpdateObject(Upd_Criterio.get());
 
-  const barra::MenuBrowse m = barra::CriaMenuBrowse(this);
-  PopupMenu1 = m.PopupMenu1;
-  Novo1 = m.Novo1;
-  Altera1 = m.Altera1;
-  Exclui1 = m.Exclui1;
-  Filtro1 = m.Filtro1;
-  Imprime1 = m.Imprime1;
-  Sair1 = m.Sair1;
+  barra::CriaMenu(this, *this);
   SetPopupMenu(PopupMenu1);
 
   Panel_ToolBar = barra::Painel(this, 34);
   ToolBar1 = barra::Barra(this, Panel_ToolBar, alClient, 0, 26, true);
-  B_Novo = barra::Botao(this, ToolBar1, "B_Novo", QStringLiteral("&Novo"), QStringLiteral("Cria um novo registro"));
-  B_Altera = barra::Botao(this, ToolBar1, "B_Altera", QStringLiteral("&Altera"), QStringLiteral("Altera o registro corrente"));
-  B_Exclui = barra::Botao(this, ToolBar1, "B_Exclui", QStringLiteral("&Exclui"), QStringLiteral("Exclui o registro corrente"));
+  barra::BotoesDeRegistro(this, *this);
   barra::Divisor(this, ToolBar1, tbsSeparator);
-  B_Localiza = barra::Botao(this, ToolBar1, "B_Localiza", QStringLiteral("&Localiza"), QStringLiteral("Localiza um registro"));
+  B_Localiza =
+      barra::Botao(this, ToolBar1, "B_Localiza", QStringLiteral("&Localiza"), QStringLiteral("Localiza um registro"));
   B_Pesquisa_Principal = barra::Botao(this, ToolBar1, "B_Pesquisa_Principal", QStringLiteral("&Pesquisa"), {});
   B_Pesquisa_Principal->SetVisible(false);
-  B_Filtro = barra::Botao(this, ToolBar1, "B_Filtro", QStringLiteral("&Filtro"), QStringLiteral("Filtra os dados"));
-  B_Print = barra::Botao(this, ToolBar1, "B_Print", QStringLiteral("&Imprime"), QStringLiteral("Imprime relatório de conferência"));
+  barra::BotoesDeDados(this, *this);
   barra::Divisor(this, ToolBar1, tbsSeparator);
   B_Sair = barra::Botao(this, ToolBar1, "B_Sair", QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"));
   ToolBar1->Arrange();
 
-  B_Novo->OnClick = [this](TObject* s) { B_NovoClick(s); };
-  B_Altera->OnClick = [this](TObject* s) { B_AlteraClick(s); };
-  B_Exclui->OnClick = [this](TObject* s) { B_ExcluiClick(s); };
+  barra::Liga(*this);
   B_Localiza->OnClick = [this](TObject* s) { B_LocalizaClick(s); };
-  B_Filtro->OnClick = [this](TObject* s) { B_FiltroClick(s); };
-  B_Print->OnClick = [this](TObject* s) { B_PrintClick(s); };
-  B_Sair->OnClick = [this](TObject* s) { B_SairClick(s); };
-  barra::Repassa(Novo1, B_Novo);
-  barra::Repassa(Altera1, B_Altera);
-  barra::Repassa(Exclui1, B_Exclui);
-  barra::Repassa(Filtro1, B_Filtro);
-  barra::Repassa(Imprime1, B_Print);
-  barra::Repassa(Sair1, B_Sair);
 
-  OnCreate = [this](TObject* s) { FormCreate(s); };
-  OnShow = [this](TObject* s) { FormShow(s); };
   OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
-  OnDestroy = [this](TObject* s) { FormDestroy(s); };
-  OnKeyPress = [this](TObject* s, char16_t& k) { FormKeyPress(s, k); };
 }
 
 TF_EntryGrid5::~TF_EntryGrid5() {
@@ -112,10 +89,7 @@ void TF_EntryGrid5::FormCreate(TObject*) { ArmaLogAuditoria(); }
 void TF_EntryGrid5::FormShow(TObject*) {
   Q_Criterio_Filtro2->Open();
   Application->ProcessMessages();
-  const ordemtitulo::Direitos d = ordemtitulo::LeDireitos();
-  NO_Insert = d.NoInsert;
-  NO_Update = d.NoUpdate;
-  NO_Delete = d.NoDelete;
+  barra::LeDireitos(*this);
   MainTable->Open();
   Ativa_Desativa_Botoes();
 }
@@ -140,17 +114,7 @@ void TF_EntryGrid5::Ativa_Desativa_Botoes() {
   Imprime1->SetEnabled(B_Print->Enabled());
 }
 
-void TF_EntryGrid5::FormKeyPress(TObject*, char16_t& Key) {
-  if (Key != 13) return;
-  TWinControl* ativo = ActiveControl();
-  if (auto* grade = dynamic_cast<TDBGrid*>(ativo)) {
-    const int proxima = grade->SelectedIndex() + 1;
-    grade->SetSelectedIndex(proxima < grade->Columns()->Count() ? proxima : 0);
-    return;
-  }
-  Key = 0;
-  SelectNext(ativo, true, true);
-}
+void TF_EntryGrid5::FormKeyPress(TObject*, char16_t& Key) { printform::EnterNavigation(*this, Key, false); }
 
 void TF_EntryGrid5::B_NovoClick(TObject*) {}
 void TF_EntryGrid5::B_AlteraClick(TObject*) {}

@@ -5,6 +5,7 @@
 //
 // A descendant sets MainTable's statement (and Grid or cxGridTV) in its constructor and
 // calls DoCreate() last.
+#include "module/framework/C_EntryGrid2.h"
 #include "platform/ui/Forms.h"
 
 #include <map>
@@ -24,7 +25,7 @@ class TMenuItem;
 class TStringList;
 class TF_FiltroGlobal2;
 
-class TF_EntryGrid5 : public TForm {
+class TF_EntryGrid5 : public TForm, public TEntryGridParts {
 public:
   explicit TF_EntryGrid5(TComponent* AOwner = nullptr);
   ~TF_EntryGrid5() override;
@@ -59,34 +60,10 @@ public:
   std::unique_ptr<TQuery> Q_Criterio_Filtro2;
   std::unique_ptr<TUpdateSQL> Upd_Criterio;
 
-  TPopupMenu* PopupMenu1 = nullptr;
-  TMenuItem* Novo1 = nullptr;
-  TMenuItem* Altera1 = nullptr;
-  TMenuItem* Exclui1 = nullptr;
-  TMenuItem* Filtro1 = nullptr;
-  TMenuItem* Imprime1 = nullptr;
-  TMenuItem* Sair1 = nullptr;
-  TPanel* Panel_ToolBar = nullptr;
-  TToolBar* ToolBar1 = nullptr;
-  TSpeedButton* B_Novo = nullptr;
-  TSpeedButton* B_Altera = nullptr;
-  TSpeedButton* B_Exclui = nullptr;
   TSpeedButton* B_Localiza = nullptr;
   TSpeedButton* B_Pesquisa_Principal = nullptr;
-  TSpeedButton* B_Filtro = nullptr;
-  TSpeedButton* B_Print = nullptr;
-  TSpeedButton* B_Sair = nullptr;
 
   TF_FiltroGlobal2* F_FiltroGlobal2 = nullptr;
-  bool NO_Insert = false;
-  bool NO_Update = false;
-  bool NO_Delete = false;
-  TObject* Report = nullptr;
-  TDBGrid* Grid = nullptr;
-  TDBGrid* cxGridTV = nullptr;
-  TDBGrid* cxGridBandTV = nullptr;
-  TStringList* ReportFields = nullptr;
-  QString Log_Tavro;
 
   // The form's translated text of the listing title ("Listagem " in Portuguese).
   static QString IDS_0(int idioma = 1);

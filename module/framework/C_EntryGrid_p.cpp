@@ -68,19 +68,38 @@ void Repassa(TMenuItem* item, TSpeedButton* botao) {
   item->OnClick = [botao](TObject*) { botao->Click(); };
 }
 
-MenuBrowse CriaMenuBrowse(TForm* form) {
-  MenuBrowse m{};
-  m.PopupMenu1 = new TPopupMenu(form);
-  m.PopupMenu1->SetName(QStringLiteral("PopupMenu1"));
-  m.Novo1 = Item(form, m.PopupMenu1, "Novo1", QStringLiteral("&Novo"), ShortCut(VK_INSERT, 0));
-  m.Altera1 = Item(form, m.PopupMenu1, "Altera1", QStringLiteral("&Altera"), ShortCut(VK_RETURN, ssAlt));
-  m.Exclui1 = Item(form, m.PopupMenu1, "Exclui1", QStringLiteral("&Exclui"), ShortCut(VK_DELETE, ssCtrl));
-  Linha(form, m.PopupMenu1);
-  m.Filtro1 = Item(form, m.PopupMenu1, "Filtro1", QStringLiteral("&Filtro"), ShortCut(Word('F'), ssCtrl));
-  m.Imprime1 = Item(form, m.PopupMenu1, "Imprime1", QStringLiteral("&Imprime"), ShortCut(Word('P'), ssCtrl));
-  Linha(form, m.PopupMenu1);
-  m.Sair1 = Item(form, m.PopupMenu1, "Sair1", QStringLiteral("&Sair"), ShortCut(VK_F4, ssAlt));
-  return m;
+void CriaMenu(TForm* form, TEntryGridParts& p) {
+  p.PopupMenu1 = new TPopupMenu(form);
+  p.PopupMenu1->SetName(QStringLiteral("PopupMenu1"));
+  p.Novo1 = Item(form, p.PopupMenu1, "Novo1", QStringLiteral("&Novo"), ShortCut(VK_INSERT, 0));
+  p.Altera1 = Item(form, p.PopupMenu1, "Altera1", QStringLiteral("&Altera"), ShortCut(VK_RETURN, ssAlt));
+  p.Exclui1 = Item(form, p.PopupMenu1, "Exclui1", QStringLiteral("&Exclui"), ShortCut(VK_DELETE, ssCtrl));
+  Linha(form, p.PopupMenu1);
+  p.Filtro1 = Item(form, p.PopupMenu1, "Filtro1", QStringLiteral("&Filtro"), ShortCut(Word('F'), ssCtrl));
+  p.Imprime1 = Item(form, p.PopupMenu1, "Imprime1", QStringLiteral("&Imprime"), ShortCut(Word('P'), ssCtrl));
+  Linha(form, p.PopupMenu1);
+  p.Sair1 = Item(form, p.PopupMenu1, "Sair1", QStringLiteral("&Sair"), ShortCut(VK_F4, ssAlt));
+}
+
+void BotoesDeRegistro(TForm* form, TEntryGridParts& p) {
+  p.B_Novo = Botao(form, p.ToolBar1, "B_Novo", QStringLiteral("&Novo"), QStringLiteral("Cria um novo registro"));
+  p.B_Altera =
+      Botao(form, p.ToolBar1, "B_Altera", QStringLiteral("&Altera"), QStringLiteral("Altera o registro corrente"));
+  p.B_Exclui =
+      Botao(form, p.ToolBar1, "B_Exclui", QStringLiteral("&Exclui"), QStringLiteral("Exclui o registro corrente"));
+}
+
+void BotoesDeDados(TForm* form, TEntryGridParts& p) {
+  p.B_Filtro = Botao(form, p.ToolBar1, "B_Filtro", QStringLiteral("&Filtro"), QStringLiteral("Filtra os dados"));
+  p.B_Print = Botao(form, p.ToolBar1, "B_Print", QStringLiteral("&Imprime"),
+                    QStringLiteral("Imprime relatório de conferência"));
+}
+
+void LeDireitos(TEntryGridParts& p) {
+  const ordemtitulo::Direitos d = ordemtitulo::LeDireitos();
+  p.NO_Insert = d.NoInsert;
+  p.NO_Update = d.NoUpdate;
+  p.NO_Delete = d.NoDelete;
 }
 
 }  // namespace barra

@@ -1,6 +1,7 @@
 #pragma once
 // The tool strip, menu and listing pieces the browse bases and the filter dialogs build
 // alike.
+#include "module/framework/C_EntryGrid2.h"
 #include "platform/rtl/Classes.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Controls.h"
@@ -30,16 +31,34 @@ void Linha(TForm* form, TPopupMenu* menu);
 void Repassa(TMenuItem* item, TSpeedButton* botao);
 
 // The popup menu of a browse: Novo, Altera, Exclui, Filtro, Imprime and Sair.
-struct MenuBrowse {
-  TPopupMenu* PopupMenu1;
-  TMenuItem* Novo1;
-  TMenuItem* Altera1;
-  TMenuItem* Exclui1;
-  TMenuItem* Filtro1;
-  TMenuItem* Imprime1;
-  TMenuItem* Sair1;
-};
-MenuBrowse CriaMenuBrowse(TForm* form);
+void CriaMenu(TForm* form, TEntryGridParts& p);
+// The Novo, Altera and Exclui buttons of a browse's tool bar.
+void BotoesDeRegistro(TForm* form, TEntryGridParts& p);
+// The Filtro and Imprime buttons of a browse's tool bar.
+void BotoesDeDados(TForm* form, TEntryGridParts& p);
+// The user's rights on the screen into NO_Insert, NO_Update and NO_Delete.
+void LeDireitos(TEntryGridParts& p);
+
+// Binds a browse's buttons and form events to its handlers and its menu items to the buttons.
+template <class Browse>
+void Liga(Browse& f) {
+  f.B_Novo->OnClick = [&f](TObject* s) { f.B_NovoClick(s); };
+  f.B_Altera->OnClick = [&f](TObject* s) { f.B_AlteraClick(s); };
+  f.B_Exclui->OnClick = [&f](TObject* s) { f.B_ExcluiClick(s); };
+  f.B_Filtro->OnClick = [&f](TObject* s) { f.B_FiltroClick(s); };
+  f.B_Print->OnClick = [&f](TObject* s) { f.B_PrintClick(s); };
+  f.B_Sair->OnClick = [&f](TObject* s) { f.B_SairClick(s); };
+  Repassa(f.Novo1, f.B_Novo);
+  Repassa(f.Altera1, f.B_Altera);
+  Repassa(f.Exclui1, f.B_Exclui);
+  Repassa(f.Filtro1, f.B_Filtro);
+  Repassa(f.Imprime1, f.B_Print);
+  Repassa(f.Sair1, f.B_Sair);
+  f.OnCreate = [&f](TObject* s) { f.FormCreate(s); };
+  f.OnShow = [&f](TObject* s) { f.FormShow(s); };
+  f.OnDestroy = [&f](TObject* s) { f.FormDestroy(s); };
+  f.OnKeyPress = [&f](TObject* s, char16_t& k) { f.FormKeyPress(s, k); };
+}
 
 }  // namespace barra
 
