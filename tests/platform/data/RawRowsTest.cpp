@@ -88,3 +88,42 @@ TEST_F(RawRowsTest, ColumnsKnownOnlyByTheirValuesAreTypedWhenReadRawOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Enough rows for the store to reach its largest blocks; text of every kind the store keeps.
+TEST_F(DataTest, ManyRowsKeepEveryValueAcrossTheStoreBlocksAndAReopen) {
+  exec("CREATE TABLE TAVRO_MAT.MANY_T (ID NUMBER(10), T VARCHAR2(5000), D DATE)");
+  constexpr int kRows = 60000;
+  auto textOf = [](int r) {
+    if (r == 777) return std::string(5000, 'x');  // a text bigger than a text block's share
+    return (r % 3 ? std::string("linha ") : std::string("ação ")) + std::to_string(r);
+  };
+  conn->startTransaction();
+  sqlengine::Binds b;
+  for (int r = 1; r <= kRows; ++r) {
+    b.set("ID", Value::integer(r));
+    b.set("T", Value::text(textOf(r)));
+    b.set("D", r % 5 ? Value::date(40000 + r) : Value::null());
+    conn->execute("INSERT INTO TAVRO_MAT.MANY_T VALUES (:ID, :T, :D)", b);
+  }
+  conn->commit();
+  auto q = query(QStringLiteral("SELECT ID, T, D FROM TAVRO_MAT.MANY_T ORDER BY ID"));
+  for (int open = 0; open < 2; ++open) {
+    q->Open();
+    ASSERT_EQ(q->RecordCount(), kRows);
+    int r = 0, wrong = 0;
+    for (q->First(); !q->Eof(); q->Next()) {
+      ++r;
+      const bool ok = q->Fields()[0]->AsFloat() == r &&
+                      q->Fields()[1]->Value().AsString() == QString::fromStdString(textOf(r)) &&
+                      (r % 5 ? q->Fields()[2]->AsFloat() == 40000 + r : q->Fields()[2]->IsNull());
+      if (!ok && wrong++ < 3) ADD_FAILURE() << "row " << r;
+    }
+    EXPECT_EQ(r, kRows);
+    EXPECT_EQ(wrong, 0);
+    q->Close();
+  }
+}
+
+}  // namespace
