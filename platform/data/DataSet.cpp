@@ -491,8 +491,15 @@ void TDataSet::calculate(int r, std::vector<Variant>& out) {
   OnCalcFields(this);
 }
 
-void TDataSet::moveTo(int r, bool) {
+void TDataSet::moveTo(int r, bool forward) {
   cur_ = r;
+  // Walks read the neighbour next: its cells are on their way while this row is read.
+  const int n = forward ? r + 1 : r - 1;
+  if (r >= 0 && n >= 0 && n < rowCount()) {
+    const char* p = reinterpret_cast<const char*>(row(n));
+    const size_t bytes = sizeof(Cell) * size_t(ncols_);
+    for (size_t k = 0; k < bytes; k += 64) __builtin_prefetch(p + k);
+  }
   resync();
 }
 
