@@ -25,7 +25,25 @@ class TStringList;
 
 enum pgStyle { pgSingle, pgWordSearch };
 
-class TF_PesquisaGlobal : public TForm {
+// The tool strip, search panel, grid and menus every search dialog has.
+struct TPesquisaParts {
+  TPanel* Panel_ToolBar = nullptr;
+  TSpeedButton* B_OK = nullptr;
+  TSpeedButton* B_Cancela = nullptr;
+  TSpeedButton* B_Tabela = nullptr;
+  TPanel* Panel1 = nullptr;
+  TEdit* Word_Search = nullptr;
+  TLabel* Label1 = nullptr;
+  TDBGrid* DBGrid1 = nullptr;
+  TPopupMenu* PopupMenu1 = nullptr;
+  TMenuItem* Pesquisar1 = nullptr;
+  TMenuItem* OK1 = nullptr;
+  TMenuItem* Cancela1 = nullptr;
+  TPopupMenu* PopupMenu2 = nullptr;
+  TMenuItem* Localizar1 = nullptr;
+};
+
+class TF_PesquisaGlobal : public TForm, public TPesquisaParts {
 public:
   explicit TF_PesquisaGlobal(TComponent* AOwner = nullptr);
   ~TF_PesquisaGlobal() override;
@@ -39,24 +57,10 @@ public:
 
   std::unique_ptr<TQuery> Query;
   std::unique_ptr<TDataSource> DataSource1;
-  TPanel* Panel_ToolBar = nullptr;
-  TSpeedButton* B_OK = nullptr;
-  TSpeedButton* B_Cancela = nullptr;
-  TSpeedButton* B_Tabela = nullptr;
   TSpeedButton* B_Pesquisa = nullptr;
-  TPanel* Panel1 = nullptr;
-  TEdit* Word_Search = nullptr;
-  TLabel* Label1 = nullptr;
   TRadioButton* RadioConteudo = nullptr;
   TRadioButton* RadioIniciado = nullptr;
   TRadioButton* RadioFinalizado = nullptr;
-  TDBGrid* DBGrid1 = nullptr;
-  TPopupMenu* PopupMenu1 = nullptr;
-  TMenuItem* Pesquisar1 = nullptr;
-  TMenuItem* OK1 = nullptr;
-  TMenuItem* Cancela1 = nullptr;
-  TPopupMenu* PopupMenu2 = nullptr;
-  TMenuItem* Localizar1 = nullptr;
 
   int ResultField = 1;
   bool WordSearch = false;
@@ -74,7 +78,7 @@ void OrdenaGridPeloTitulo(TDBGrid*& Grid, TColumn* Column);
 
 // The body of the dialogs that take a statement and wrap it: toolbar, search panel with the
 // field, the operator and the case choice, and the read-only grid of the rows.
-class TPesquisaSql : public TForm {
+class TPesquisaSql : public TForm, public TPesquisaParts {
 public:
   ~TPesquisaSql() override;
 
@@ -83,26 +87,12 @@ public:
 
   std::unique_ptr<TQuery> Query;
   std::unique_ptr<TDataSource> DataSource1;
-  TPanel* Panel_ToolBar = nullptr;
-  TSpeedButton* B_OK = nullptr;
-  TSpeedButton* B_Cancela = nullptr;
-  TSpeedButton* B_Tabela = nullptr;
-  TPanel* Panel1 = nullptr;
-  TEdit* Word_Search = nullptr;
-  TLabel* Label1 = nullptr;
   TLabel* Label2 = nullptr;
   TComboBox* ComboBox1 = nullptr;
   TComboBox* ComboBox2 = nullptr;
   TRadioButton* RadioMaiuscula = nullptr;
   TRadioButton* RadioMinuscula = nullptr;
   TRadioButton* RadioIdentico = nullptr;
-  TDBGrid* DBGrid1 = nullptr;
-  TPopupMenu* PopupMenu1 = nullptr;
-  TMenuItem* Pesquisar1 = nullptr;
-  TMenuItem* OK1 = nullptr;
-  TMenuItem* Cancela1 = nullptr;
-  TPopupMenu* PopupMenu2 = nullptr;
-  TMenuItem* Localizar1 = nullptr;
 
 protected:
   // `localiza`: the search button is B_Localiza "&Localizar", enabled only while a text is typed.
