@@ -15,11 +15,7 @@ bool EhRowid(const QString& nome) { return nome.compare(QLatin1String("ROWID"), 
 }  // namespace
 
 TF_PesquisaGlobal5::TF_PesquisaGlobal5(TComponent* AOwner)
-    : TPesquisaSql(AOwner, QStringLiteral("F_PesquisaGlobal5"),
-                   {QStringLiteral("Iniciado"), QStringLiteral("Finalizado"), QStringLiteral("Contendo"),
-                    QStringLiteral("="), QStringLiteral("<"), QStringLiteral("<="), QStringLiteral(">"),
-                    QStringLiteral(">="), QStringLiteral("<>")},
-                   true) {
+    : TPesquisaSql(AOwner, QStringLiteral("F_PesquisaGlobal5"), pesquisa::OperadoresDeLocalizar(), true) {
   B_Localiza = botaoPesquisa_;
   DBGrid1->OnTitleClick = [this](TColumn* Column) { DBGrid1TitleClick(Column); };
   OnShow = [this](TObject* s) { FormShow(s); };

@@ -19,14 +19,17 @@ const QString kSel = QStringLiteral("SEL");
 
 using pesquisa::Cria;
 
+// The grid does not follow the query while it lives.
+struct Suspende {
+  TQuery& q;
+  explicit Suspende(TQuery& query) : q(query) { q.DisableControls(); }
+  ~Suspende() { q.EnableControls(); }
+};
+
 }  // namespace
 
 TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(TComponent* AOwner)
-    : TPesquisaSql(AOwner, QStringLiteral("F_PesquisaGlobal5Report"),
-                   {QStringLiteral("Iniciado"), QStringLiteral("Finalizado"), QStringLiteral("Contendo"),
-                    QStringLiteral("="), QStringLiteral("<"), QStringLiteral("<="), QStringLiteral(">"),
-                    QStringLiteral(">="), QStringLiteral("<>")},
-                   true) {
+    : TPesquisaSql(AOwner, QStringLiteral("F_PesquisaGlobal5Report"), pesquisa::OperadoresDeLocalizar(), true) {
   B_Localiza = botaoPesquisa_;
   cxGrid1 = DBGrid1;
   cxGrid1->SetName(QStringLiteral("cxGrid1"));
@@ -195,11 +198,7 @@ std::unique_ptr<TStringList> TF_PesquisaGlobal5Report::resultado() {
   }
   const int coluna = parametrosPesquisa.ResultField.AsInteger();
   TField* sel = Query->FieldByName(kSel);
-  Query->DisableControls();
-  struct Reativa {
-    TQuery& q;
-    ~Reativa() { q.EnableControls(); }
-  } reativa{*Query};
+  Suspende suspende{*Query};
   for (Query->First(); !Query->Eof(); Query->Next())
     if (sel->AsString() == QLatin1String("1") && coluna >= 0 && coluna < Query->FieldCount())
       lista->Add(VarToStr(Query->Fields()[coluna]->Value()));
@@ -210,11 +209,7 @@ void TF_PesquisaGlobal5Report::marca(int valor) {
   if (!Query->Active() || Query->IsEmpty()) return;
   TField* sel = Query->FieldByName(kSel);
   const TBookmark atual = Query->Bookmark();
-  Query->DisableControls();
-  struct Reativa {
-    TQuery& q;
-    ~Reativa() { q.EnableControls(); }
-  } reativa{*Query};
+  Suspende suspende{*Query};
   for (Query->First(); !Query->Eof(); Query->Next()) {
     const int novo = valor >= 0 ? valor : (sel->AsString() == QLatin1String("1") ? 0 : 1);
     Query->Edit();

@@ -4,6 +4,7 @@
 #include "platform/ui/Forms.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace pesquisa {
 
@@ -24,6 +25,13 @@ T* Botao(TForm* form, const char* name, TWinControl* parent, const QString& capt
   b->SetCaption(caption);
   b->SetBounds(left, top, width, height);
   return b;
+}
+
+// The operators of the find dialogs, the start of the text first.
+inline QStringList OperadoresDeLocalizar() {
+  return {QStringLiteral("Iniciado"), QStringLiteral("Finalizado"), QStringLiteral("Contendo"),
+          QStringLiteral("="),        QStringLiteral("<"),          QStringLiteral("<="),
+          QStringLiteral(">"),        QStringLiteral(">="),         QStringLiteral("<>")};
 }
 
 // Closes the query however the dialog ends.
