@@ -213,11 +213,13 @@ void TQuery::openCursor() {
   defineColumns(defs);
   const size_t n = cols.size();
   std::vector<sqlengine::Type> seen(n, sqlengine::Type::Null);
+  std::vector<sqlengine::RawValue> raw(n);
   guarded([&] {
     while (cursor->next()) {
       Cell* row = appendRow();
+      cursor->rawRow(raw.data());
       for (size_t i = 0; i < n; ++i) {
-        const sqlengine::RawValue v = cursor->raw(i);
+        const sqlengine::RawValue& v = raw[i];
         Cell& c = row[i];
         // The usual kinds first; cellOf has every other combination.
         if (v.type == sqlengine::Type::Null) {

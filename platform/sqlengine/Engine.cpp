@@ -327,6 +327,41 @@ class CursorImpl final : public Cursor {
 
   RawValue raw(size_t column) const override {
     if (!atRow_) return Cursor::raw(column);
+    return read(column);
+  }
+
+  void rawRow(RawValue* out) const override {
+    if (!atRow_) return Cursor::rawRow(out);
+    for (size_t i = 0, n = stamp_.size(); i < n; ++i) out[i] = read(i);
+  }
+
+  // The first step runs with the query, so that its errors reach the caller of query().
+  void start() { pending_ = step(); started_ = true; }
+
+  bool next() override {
+    bool row;
+    if (pending_) {
+      pending_ = false;
+      row = true;
+    } else {
+      row = !done_ && step();
+    }
+    atRow_ = row;
+    if (!row) return false;
+    ++row_;
+    // Columns known only by their values take the kind of the first one that is not null.
+    if (!untyped_.empty()) {
+      std::erase_if(untyped_, [&](size_t i) {
+        value(i);
+        return p_->columns[i].type != Type::Null;
+      });
+    }
+    if (logIndex_ != SIZE_MAX && c_.logGeneration == generation_ && logIndex_ < c_.log.size()) ++c_.log[logIndex_].rows;
+    return true;
+  }
+
+ private:
+  RawValue read(size_t column) const {
     const bool date = dateColumn_[column];
     sqlite3_value* cv = sqlite3_column_value(stmt_, static_cast<int>(column));
     RawValue r;
@@ -370,32 +405,6 @@ class CursorImpl final : public Cursor {
     return r;
   }
 
-  // The first step runs with the query, so that its errors reach the caller of query().
-  void start() { pending_ = step(); started_ = true; }
-
-  bool next() override {
-    bool row;
-    if (pending_) {
-      pending_ = false;
-      row = true;
-    } else {
-      row = !done_ && step();
-    }
-    atRow_ = row;
-    if (!row) return false;
-    ++row_;
-    // Columns known only by their values take the kind of the first one that is not null.
-    if (!untyped_.empty()) {
-      std::erase_if(untyped_, [&](size_t i) {
-        value(i);
-        return p_->columns[i].type != Type::Null;
-      });
-    }
-    if (logIndex_ != SIZE_MAX && c_.logGeneration == generation_ && logIndex_ < c_.log.size()) ++c_.log[logIndex_].rows;
-    return true;
-  }
-
- private:
   bool step() {
     int rc = sqlite3_step(p_->stmt);
     if (rc == SQLITE_ROW) return true;

@@ -115,6 +115,10 @@ class Cursor {
     const Value& v = value(column);
     return {v.type, v.i, v.d, v.s.data(), v.s.size()};
   }
+  // raw() of every column of the current row, into columns().size() values.
+  virtual void rawRow(RawValue* out) const {
+    for (size_t i = 0, n = columns().size(); i < n; ++i) out[i] = raw(i);
+  }
 };
 
 // Session settings, as ALTER SESSION and the suite's packages change them.

@@ -47,7 +47,10 @@ TEST_F(RawRowsTest, RawReadsGiveTheKindAndBytesOfValueInEitherOrder) {
     int row = 0;
     while (c->next()) {
       ++row;
+      std::vector<sqlengine::RawValue> whole(c->columns().size());
+      c->rawRow(whole.data());
       for (size_t i = 0; i < c->columns().size(); ++i) {
+        expectSame(whole[i], c->value(i), "whole row " + std::to_string(row) + " column " + std::to_string(i));
         const std::string where = "row " + std::to_string(row) + " column " + std::to_string(i);
         if (rawFirst) {
           const sqlengine::RawValue r = c->raw(i);
