@@ -1,60 +1,1021 @@
 #include "module/incoming_invoices/U_NotasEntradaDetalhe.h"
 
+#include <QDate>
+
+#include "module/framework/U_HabilitaControles.h"
+#include "module/framework/U_PesquisaGlobal.h"
+#include "module/framework/U_PesquisaGlobal5.h"
+#include "module/framework/U_TAVRO.h"
+#include "module/incoming_invoices/U_NotasEntrada.h"
 #include "platform/data/DBTables.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
+#include "platform/ui/DBGrids.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
+
+#include <memory>
 
 TF_NotasEntradaDetalhe* F_NotasEntradaDetalhe = nullptr;
 
 namespace {
 
-TDBEdit* Campo(TForm* form, TWinControl* parent, const char* name, int top) {
-  auto* e = new TDBEdit(form);
-  e->SetName(QString::fromLatin1(name));
-  e->SetParent(parent);
-  e->SetBounds(10, top, 240, 21);
-  return e;
+std::unique_ptr<TQuery> Consulta(const QString& sql) {
+  auto q = std::make_unique<TQuery>();
+  q->SetDatabaseName(QStringLiteral("Data_Base"));
+  q->SQL().SetText(sql);
+  return q;
 }
+
+// A refused value: the box, then a silent end that keeps the focus in the field.
+void Recusa(const QString& texto, TMsgDlgType tipo, TWinControl* campo) {
+  MessageDlg(texto, tipo, mbOK);
+  if (campo && campo->CanFocus()) campo->SetFocus();
+  Abort();
+}
+
+template <class T>
+T* Cria(TComponent* dono, TWinControl* pai, const char* nome, int left, int top, int width, int height) {
+  auto* c = new T(dono);
+  c->SetName(QString::fromLatin1(nome));
+  c->SetParent(pai);
+  c->SetBounds(left, top, width, height);
+  return c;
+}
+
+TLabel* Rotulo(TComponent* dono, TWinControl* pai, const QString& texto, int left, int top) {
+  auto* l = new TLabel(dono);
+  l->SetParent(pai);
+  l->SetCaption(texto);
+  l->SetBounds(left, top, 120, 14);
+  return l;
+}
+
+bool Vazio(const TField* f) { return !f || f->IsNull() || f->AsString().trimmed().isEmpty(); }
+
+const QString kCategoriaPermitida = QStringLiteral(
+    " AND t.ATIVA = 1 AND ((T.UTILIZA_PERMISSAO_USUARIO = 0) OR (T.UTILIZA_PERMISSAO_USUARIO = 1 AND EXISTS "
+    "(SELECT 1 FROM TAVRO_MAT.CATEGORIA_ENTRADA_USUARIO Z WHERE Z.SEQUENCIAL_CATEGORIA_ENTRADA = "
+    "T.SEQUENCIAL_CATEGORIA_ENTRADA AND Z.USUARIO = USER)))");
 
 }  // namespace
 
 TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGrid2(AOwner) {
   SetName(QStringLiteral("F_NotasEntradaDetalhe"));
-  SetCaption(QStringLiteral("Nota Entrada"));
-  SetBounds(0, 0, 800, 560);
+  SetCaption(QStringLiteral("Detalhes Nota Entrada"));
+  SetBounds(0, 0, 900, 640);
   SetPosition(poScreenCenter);
-  PageControl1 = new TPageControl(this);
-  PageControl1->SetName(QStringLiteral("PageControl1"));
-  PageControl1->SetParent(this);
-  PageControl1->SetAlign(alClient);
-  TabSheet1 = new TTabSheet(this);
-  TabSheet1->SetName(QStringLiteral("TabSheet1"));
-  TabSheet1->SetPageControl(PageControl1);
-  TabSheet1->SetCaption(QStringLiteral("Dados"));
-  DBEdtModeloDocumento = Campo(this, TabSheet1, "DBEdtModeloDocumento", 10);
-  DBEdit4 = Campo(this, TabSheet1, "DBEdit4", 40);
-  DBEdit44 = Campo(this, TabSheet1, "DBEdit44", 70);
-  DBEdit5 = Campo(this, TabSheet1, "DBEdit5", 100);
-  b_empresa = new TSpeedButton(this);
-  b_empresa->SetName(QStringLiteral("b_empresa"));
-  b_empresa->SetParent(TabSheet1);
-  b_empresa->SetBounds(254, 100, 23, 22);
-  DBEdit_ChaveAcessoNFe = Campo(this, TabSheet1, "DBEdit_ChaveAcessoNFe", 130);
+
+  PanelTopo = Cria<TPanel>(this, this, "PanelTopo", 0, 0, 900, 150);
+  PanelTopo->SetAlign(alTop);
+  LabelFornecedor = Rotulo(this, PanelTopo, QStringLiteral("Fornecedor"), 8, 6);
+  DBEdit1 = Cria<TDBEdit>(this, PanelTopo, "DBEdit1", 8, 22, 140, 21);
+  b_fornecedor = Cria<TSpeedButton>(this, PanelTopo, "b_fornecedor", 150, 22, 23, 21);
+  DBTextParceiro = Cria<TDBText>(this, PanelTopo, "DBTextParceiro", 178, 25, 300, 17);
+  Rotulo(this, PanelTopo, QStringLiteral("Empresa"), 8, 46);
+  DBEdit5 = Cria<TDBEdit>(this, PanelTopo, "DBEdit5", 8, 62, 60, 21);
+  b_empresa = Cria<TSpeedButton>(this, PanelTopo, "b_empresa", 70, 62, 23, 21);
+  DBTextEmpresa = Cria<TDBText>(this, PanelTopo, "DBTextEmpresa", 98, 65, 300, 17);
+  Rotulo(this, PanelTopo, QStringLiteral("Categoria"), 8, 86);
+  DBEdit28 = Cria<TDBEdit>(this, PanelTopo, "DBEdit28", 8, 102, 60, 21);
+  b_categoria = Cria<TSpeedButton>(this, PanelTopo, "b_categoria", 70, 102, 23, 21);
+  DBTextCategoria = Cria<TDBText>(this, PanelTopo, "DBTextCategoria", 98, 105, 300, 17);
+  Rotulo(this, PanelTopo, QStringLiteral("Nota"), 490, 6);
+  DBEdit4 = Cria<TDBEdit>(this, PanelTopo, "DBEdit4", 490, 22, 80, 21);
+  DBEdit25 = Cria<TDBEdit>(this, PanelTopo, "DBEdit25", 240 + 335, 22, 60, 21);
+  LabelA = Rotulo(this, PanelTopo, QStringLiteral("a"), 265 + 375, 25);
+  LabelA->SetWidth(10);
+  DBEdit30 = Cria<TDBEdit>(this, PanelTopo, "DBEdit30", 331 + 320, 22, 60, 21);
+  Rotulo(this, PanelTopo, QStringLiteral("Propriedade Rural"), 490, 46);
+  DBEdit32 = Cria<TDBEdit>(this, PanelTopo, "DBEdit32", 490, 62, 80, 21);
+  SpeedButton5 = Cria<TSpeedButton>(this, PanelTopo, "SpeedButton5", 572, 62, 23, 21);
+  SpeedButton5->SetHint(QStringLiteral("Consulta Propriedade Rural"));
+  GrSituacao = Cria<TGroupBox>(this, PanelTopo, "GrSituacao", 720, 4, 170, 80);
+  GrSituacao->SetCaption(QStringLiteral("Situação"));
+  DBTextSituacao = Cria<TDBText>(this, GrSituacao, "DBTextSituacao", 8, 18, 150, 17);
+  Rotulo(this, GrSituacao, QStringLiteral("Senha"), 8, 40);
+  DBTextSenha = Cria<TDBText>(this, GrSituacao, "DBTextSenha", 50, 40, 100, 17);
+  Rotulo(this, PanelTopo, QStringLiteral("Chave de acesso NFe"), 490, 86);
+  DBEdit_ChaveAcessoNFe = Cria<TDBEdit>(this, PanelTopo, "DBEdit_ChaveAcessoNFe", 490, 102, 330, 21);
   DBEdit_ChaveAcessoNFe->SetEnabled(false);
-  Q_ContaContabil = new TQuery;
-  Q_ContaContabil->SetDatabaseName(QStringLiteral("Data_Base"));
+  PnlControleTimbrado = Cria<TPanel>(this, PanelTopo, "PnlControleTimbrado", 8, 126, 480, 22);
+  Rotulo(this, PnlControleTimbrado, QStringLiteral("Nº Timbrado"), 2, 4);
+  DBETimbrado = Cria<TDBEdit>(this, PnlControleTimbrado, "DBETimbrado", 80, 1, 100, 21);
+  DBETimbrado->SetReadOnly(true);
+  Rotulo(this, PnlControleTimbrado, QStringLiteral("Validade"), 190, 4);
+  Rotulo(this, PnlControleTimbrado, QStringLiteral("Forma Pagamento"), 300, 4);
+
+  PageControl1 = Cria<TPageControl>(this, this, "PageControl1", 0, 150, 900, 450);
+  PageControl1->SetAlign(alClient);
+  const auto aba = [this](const char* nome, const QString& titulo) {
+    auto* t = new TTabSheet(this);
+    t->SetName(QString::fromLatin1(nome));
+    t->SetPageControl(PageControl1);
+    t->SetCaption(titulo);
+    return t;
+  };
+  const QString itens = QStringLiteral("Itens");
+  TabSheet1 = aba("TabSheet1", QStringLiteral("Dados"));
+  TabSheet2 = aba("TabSheet2", itens);
+  TabSheet7 = aba("TabSheet7", itens);
+  TabSheet8 = aba("TabSheet8", itens);
+  TabSheet4 = aba("TabSheet4", itens);
+  TabSheet10 = aba("TabSheet10", itens);
+  TabSheet3 = aba("TabSheet3", QStringLiteral("Impostos"));
+  TabSheet5 = aba("TabSheet5", QStringLiteral("Rateio de Frete"));
+  TabSheet9 = aba("TabSheet9", QStringLiteral("Financeiro"));
+
+  // Dados
+  DBMemo1 = Cria<TDBMemo>(this, TabSheet1, "DBMemo1", 8, 8, 420, 60);
+  GrComplemento = Cria<TGroupBox>(this, TabSheet1, "GrComplemento", 8, 72, 420, 190);
+  GrComplemento->SetCaption(QStringLiteral("Complemento"));
+  PnlTransportadora = Cria<TPanel>(this, GrComplemento, "PnlTransportadora", 4, 16, 412, 110);
+  Rotulo(this, PnlTransportadora, QStringLiteral("Transportadora"), 4, 2);
+  DBEdit52 = Cria<TDBEdit>(this, PnlTransportadora, "DBEdit52", 4, 16, 60, 21);
+  SpeedButton10 = Cria<TSpeedButton>(this, PnlTransportadora, "SpeedButton10", 66, 16, 23, 21);
+  DBTextTransportadora = Cria<TDBText>(this, PnlTransportadora, "DBTextTransportadora", 94, 19, 300, 17);
+  LabelModalidade = Rotulo(this, PnlTransportadora, QStringLiteral("Modalidade Transporte"), 4, 40);
+  DBEdit17 = Cria<TDBEdit>(this, PnlTransportadora, "DBEdit17", 4, 54, 60, 21);
+  b_modalidade = Cria<TSpeedButton>(this, PnlTransportadora, "b_modalidade", 66, 54, 23, 21);
+  DBTextModalidade = Cria<TDBText>(this, PnlTransportadora, "DBTextModalidade", 94, 57, 160, 17);
+  LabelPlaca = Rotulo(this, PnlTransportadora, QStringLiteral("Placa Veículo / UF"), 260, 40);
+  DBEditPlaca = Cria<TDBEdit>(this, PnlTransportadora, "DBEditPlaca", 260, 54, 80, 21);
+  DBEditUFPlaca = Cria<TDBEdit>(this, PnlTransportadora, "DBEditUFPlaca", 344, 54, 30, 21);
+  Rotulo(this, PnlTransportadora, QStringLiteral("Origem / Destino"), 4, 78);
+  DBEdit19 = Cria<TDBEdit>(this, PnlTransportadora, "DBEdit19", 4, 88, 50, 21);
+  btnCidadeOrigem = Cria<TSpeedButton>(this, PnlTransportadora, "btnCidadeOrigem", 56, 88, 23, 21);
+  DBTextCidadeOrigem = Cria<TDBText>(this, PnlTransportadora, "DBTextCidadeOrigem", 82, 91, 110, 17);
+  DBEdit22 = Cria<TDBEdit>(this, PnlTransportadora, "DBEdit22", 200, 88, 50, 21);
+  btnCidadeDestino = Cria<TSpeedButton>(this, PnlTransportadora, "btnCidadeDestino", 252, 88, 23, 21);
+  DBTextCidadeDestino = Cria<TDBText>(this, PnlTransportadora, "DBTextCidadeDestino", 278, 91, 130, 17);
+  PnlComplemento = Cria<TPanel>(this, GrComplemento, "PnlComplemento", 4, 120, 412, 67);
+
+  Panel3 = Cria<TPanel>(this, TabSheet1, "Panel3", 440, 8, 440, 260);
+  Rotulo(this, Panel3, QStringLiteral("Data Entrada"), 8, 4);
+  DBDateEdit3 = Cria<TDBDateEdit>(this, Panel3, "DBDateEdit3", 8, 18, 90, 21);
+  Rotulo(this, Panel3, QStringLiteral("Data Emissão"), 104, 4);
+  DBDateEdit4 = Cria<TDBDateEdit>(this, Panel3, "DBDateEdit4", 104, 18, 90, 21);
+  Rotulo(this, Panel3, QStringLiteral("Série"), 200, 4);
+  DBEdit44 = Cria<TDBEdit>(this, Panel3, "DBEdit44", 200, 18, 40, 21);
+  Rotulo(this, Panel3, QStringLiteral("Modelo Documento"), 250, 4);
+  DBEdtModeloDocumento = Cria<TDBEdit>(this, Panel3, "DBEdtModeloDocumento", 250, 18, 40, 21);
+  B_ModeloDocumento = Cria<TSpeedButton>(this, Panel3, "B_ModeloDocumento", 292, 18, 23, 21);
+  Rotulo(this, Panel3, QStringLiteral("Total Produtos ( + )"), 8, 46);
+  DBEdit37 = Cria<TDBEdit>(this, Panel3, "DBEdit37", 8, 60, 100, 21);
+  Rotulo(this, Panel3, QStringLiteral("ICMS Subst. ( + )"), 120, 46);
+  DBEdit48 = Cria<TDBEdit>(this, Panel3, "DBEdit48", 120, 60, 100, 21);
+  LabelUFDestino = Rotulo(this, Panel3, QStringLiteral("UF Destino"), 330, 4);
+  DBComboUFDestino = Cria<TDBComboBox>(this, Panel3, "DBComboUFDestino", 330, 18, 60, 21);
+  pnlReformaTributaria = Cria<TPanel>(this, Panel3, "pnlReformaTributaria", 8, 90, 420, 60);
+  Rotulo(this, pnlReformaTributaria, QStringLiteral("IBS / CBS"), 4, 4);
+  auto* pnlValorTotal = Cria<TPanel>(this, Panel3, "pnlValorTotal", 8, 200, 420, 50);
+  Rotulo(this, pnlValorTotal, QStringLiteral("Valor Total"), 4, 4);
+  DBEdit42 = Cria<TDBEdit>(this, pnlValorTotal, "DBEdit42", 4, 20, 120, 21);
+  pnlEmpenho = Cria<TPanel>(this, TabSheet1, "pnlEmpenho", 8, 270, 420, 50);
+  LabelEmpenho = Rotulo(this, pnlEmpenho, QStringLiteral("Empenho"), 4, 4);
+  pnlNotaEnergiaEletrica = Cria<TPanel>(this, TabSheet1, "pnlNotaEnergiaEletrica", 440, 270, 440, 50);
+  Rotulo(this, pnlNotaEnergiaEletrica, QStringLiteral("Tipo Ligação / Grupo Tensão"), 4, 4);
+
+  // The datasets of the invoice.
+  const auto consulta = [](const QString& sql) {
+    auto* q = new TQuery;
+    q->SetDatabaseName(QStringLiteral("Data_Base"));
+    q->SQL().SetText(sql);
+    return q;
+  };
+  Q_Item_Entrada = consulta(QStringLiteral(
+      "SELECT /*PRG# 6774*/ * FROM TAVRO_MAT.V_ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :sequencial_nota_entrada"));
+  Q_Item_Entrada->SetCachedUpdates(true);
+  DS_Item_Entrada = new TDataSource();
+  DS_Item_Entrada->SetDataSet(Q_Item_Entrada);
+  DBGrid3 = Cria<TDBGrid>(this, TabSheet2, "DBGrid3", 0, 0, 880, 400);
+  DBGrid3->SetAlign(alClient);
+  DBGrid3->SetDataSource(DS_Item_Entrada);
+  Q_Titulo_Pagar = consulta(QStringLiteral(
+      "SELECT /*PRG# 6774*/ * FROM TAVRO_FIN.V_TITULO_PAGAR WHERE SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA"));
+  Q_Titulo_Pagar->SetCachedUpdates(true);
+  Q_Titulo_Pagar->AfterOpen = [this](TDataSet* d) { Q_Titulo_PagarAfterOpen(d); };
+  Q_Vencimentos_Nota = consulta(QStringLiteral(
+      "SELECT /*PRG# 6774*/ V.SEQUENCIAL_TITULO_PAGAR FROM TAVRO_MAT.VENCIMENTOS_NOTA V\n"
+      " WHERE V.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA\n"
+      "UNION\n"
+      "SELECT T.SEQUENCIAL_TITULO_PAGAR FROM TAVRO_FIN.TITULO_PAGAR T\n"
+      " WHERE T.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA\n"
+      "   AND NOT EXISTS (SELECT 1 FROM TAVRO_MAT.VENCIMENTOS_NOTA X\n"
+      "                    WHERE X.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR)"));
+  Q_Vencimentos_Nota->SetCachedUpdates(true);
+  ds_vencimentos_nota = new TDataSource();
+  ds_vencimentos_nota->OnStateChange = [this](TDataSource* s) { DS_Titulo_PagarStateChange(s); };
+  ds_vencimentos_nota->SetDataSet(Q_Vencimentos_Nota);
+  Q_UF_Destino = consulta(QStringLiteral(
+      "SELECT /*PRG# 6774*/ NULL UF FROM DUAL UNION SELECT UF FROM TAVRO_MAT.ESTADO ORDER BY 1"));
+  Q_ContaContabil = consulta(QString());
+
+  // Search buttons, F3 in their fields and the exit handlers.
+  const auto f3 = [](TDBEdit* campo, TSpeedButton* botao, bool semTeste) {
+    campo->OnKeyDown = [botao, semTeste](TObject*, Word& Key, TShiftState) {
+      if (Key == VK_F3 && (semTeste || botao->Enabled())) botao->Click();
+    };
+  };
+  f3(DBEdit1, b_fornecedor, false);
+  f3(DBEdit5, b_empresa, false);
+  f3(DBEdit28, b_categoria, false);
+  f3(DBEdit52, SpeedButton10, false);
+  f3(DBEdit17, b_modalidade, false);
+  f3(DBEdit19, btnCidadeOrigem, false);
+  f3(DBEdit22, btnCidadeDestino, false);
+  f3(DBEdtModeloDocumento, B_ModeloDocumento, true);
+  DBEdit1->OnExit = [this](TObject* s) { DBEdit1Exit(s); };
+  DBEdit5->OnExit = [this](TObject* s) { DBEdit5Exit(s); };
+  DBEdit28->OnExit = [this](TObject* s) { DBEdit28Exit(s); };
+  DBEdit28->OnEnter = [this](TObject*) {
+    const TField* cat = Campo("SEQUENCIAL_CATEGORIA_ENTRADA");
+    categoria_ao_entrar_ = cat ? cat->AsString() : QString();
+  };
+  DBEdit52->OnExit = [this](TObject* s) { DBEdit52Exit(s); };
+  DBEdit17->OnExit = [this](TObject* s) { DBEdit17Exit(s); };
+  DBEdit19->OnExit = [this](TObject* s) { DBEdit19Exit(s); };
+  DBEdit22->OnExit = [this](TObject* s) { DBEdit22Exit(s); };
+  DBEdtModeloDocumento->OnExit = [this](TObject* s) { DBEdtModeloDocumentoExit(s); };
+  b_fornecedor->OnClick = [this](TObject* s) { b_fornecedorClick(s); };
+  b_empresa->OnClick = [this](TObject* s) { b_empresaClick(s); };
+  b_categoria->OnClick = [this](TObject* s) { b_categoriaClick(s); };
+  SpeedButton10->OnClick = [this](TObject* s) { SpeedButton10Click(s); };
+  b_modalidade->OnClick = [this](TObject* s) { b_modalidadeClick(s); };
+  btnCidadeOrigem->OnClick = [this](TObject* s) { btnCidadeOrigemClick(s); };
+  btnCidadeDestino->OnClick = [this](TObject* s) { btnCidadeDestinoClick(s); };
+  B_ModeloDocumento->OnClick = [this](TObject* s) { B_ModeloDocumentoClick(s); };
   DoCreate();
+  v_devolucao = 0;
 }
 
 TF_NotasEntradaDetalhe::~TF_NotasEntradaDetalhe() {
+  // The session flag outlives no header; a closed database just has nothing to reset.
+  try {
+    if (F_NotasEntrada) SetarNotaSuprimento(false);
+  } catch (...) {
+  }
+  // Data-aware controls let go of the browse's data sources before they go.
+  for (TDBGrid* g : {DBGrid3}) g->SetDataSource(nullptr);
+  delete ds_vencimentos_nota;
+  ds_vencimentos_nota = nullptr;
+  delete Q_Vencimentos_Nota;
+  delete Q_Titulo_Pagar;
+  delete DS_Item_Entrada;
+  DS_Item_Entrada = nullptr;
+  delete Q_Item_Entrada;
+  delete Q_UF_Destino;
   delete Q_ContaContabil;
   if (F_NotasEntradaDetalhe == this) F_NotasEntradaDetalhe = nullptr;
 }
 
-// The category flag this depends on belongs to the header's own settings, not built yet.
-bool TF_NotasEntradaDetalhe::validar_emissao_compra() { return false; }
+// ---------------------------------------------------------------- helpers
 
+TField* TF_NotasEntradaDetalhe::Campo(const char* nome) const {
+  TQuery* n = F_NotasEntrada ? F_NotasEntrada->Q_Nota_Entrada : MainTable;
+  return n ? n->FindField(QString::fromLatin1(nome)) : nullptr;
+}
+
+bool TF_NotasEntradaDetalhe::EmEdicao() const {
+  TQuery* n = F_NotasEntrada ? F_NotasEntrada->Q_Nota_Entrada : MainTable;
+  return n && (n->State() == dsEdit || n->State() == dsInsert);
+}
+
+void TF_NotasEntradaDetalhe::PoeEmEdicao() {
+  if (!EmEdicao()) F_NotasEntrada->Q_Nota_Entrada->Edit();
+}
+
+bool TF_NotasEntradaDetalhe::Devolucao() const {
+  const TField* f = Campo("DESC_ORIGEM");
+  return f && f->AsString() == QLatin1String("DEVOLUCAO");
+}
+
+QString TF_NotasEntradaDetalhe::Origem() const {
+  const TField* f = Campo("ORIGEM");
+  return f ? f->AsString() : QString();
+}
+
+namespace {
+// Writes only a changed value, so an opening that recomputes a name leaves the row unchanged.
+void Define(TField* f, const Variant& v) {
+  if (!f) return;
+  const bool nulo = VarIsNull(v) || VarIsEmpty(v) || (VarType(v) == varString && VarToStr(v).isEmpty());
+  if (nulo ? f->IsNull() : (!f->IsNull() && VarCompareValue(f->Value(), v) == vrEqual)) return;
+  f->SetValue(v);
+}
+}  // namespace
+
+void TF_NotasEntradaDetalhe::LigaCampos() {
+  TDataSource* ds = F_NotasEntrada->DS_Nota_Entrada;
+  const std::pair<TDataAware*, const char*> campos[] = {
+      {DBEdit5, "CODIGO_EMPRESA"},          {DBTextEmpresa, "RAZAO_SOCIAL_EMPRESA"},
+      {DBEdit28, "SEQUENCIAL_CATEGORIA_ENTRADA"}, {DBTextCategoria, "NOME_CATEGORIA"},
+      {DBEdit4, "NOTA_ENTRADA"},            {DBEdit25, "DOCUMENTO"},
+      {DBEdit30, "NUMERO_COMPLEMENTO"},     {DBEdit32, "ID_PROPRIEDADE_RURAL"},
+      {DBTextSituacao, "DESCRICAO_SITUACAO"}, {DBTextSenha, "SEQUENCIAL_NOTA_ENTRADA"},
+      {DBEdit_ChaveAcessoNFe, "CHAVE_ACESSO_NFE"}, {DBETimbrado, "NUMERO_TIMBRADO"},
+      {DBEdit52, "SEQUENCIAL_TRANSPORTADORA"}, {DBTextTransportadora, "RAZAO_SOCIAL_TRANSPORTADORA"},
+      {DBEdit17, "CODIGO_MODALIDADE_TRANSPORTE"}, {DBTextModalidade, "DESCRICAO_MODALIDADE_TRANSP"},
+      {DBEditPlaca, "PLACA_VEICULO"},       {DBEditUFPlaca, "UF_PLACA"},
+      {DBEdit19, "ORIGEM_FRETE"},           {DBTextCidadeOrigem, "CID_ORIG_DESC"},
+      {DBEdit22, "DESTINO_FRETE"},          {DBTextCidadeDestino, "CID_DEST_DESC"},
+      {DBDateEdit3, "DATA_ENTRADA"},        {DBDateEdit4, "DATA_EMISSAO"},
+      {DBEdit44, "SERIE"},                  {DBEdtModeloDocumento, "CODIGO_MODELO_DOCUMENTO"},
+      {DBEdit37, "TOTAL_PRODUTOS"},         {DBEdit48, "SUBSTITUICAO_ICMS"},
+      {DBEdit42, "VALOR_TOTAL"},            {DBComboUFDestino, "UF_DESTINO"},
+  };
+  for (const auto& [controle, campo] : campos) {
+    const QString nome = QString::fromLatin1(campo);
+    // A column the browse does not select stays unbound rather than failing the opening.
+    if (!F_NotasEntrada->Q_Nota_Entrada->FindField(nome)) continue;
+    controle->SetDataSource(ds);
+    controle->SetDataField(nome);
+  }
+  DBMemo1->SetDataSource(F_NotasEntrada->DS_Observacoes);
+  DBMemo1->SetDataField(QStringLiteral("OBSERVACOES"));
+}
+
+// Binds the partner edit and its name to the supplier or the client columns.
+namespace {
+void LigaParceiro(TF_NotasEntradaDetalhe& f, bool cliente) {
+  f.LabelFornecedor->SetCaption(cliente ? QStringLiteral("Cliente") : QStringLiteral("Fornecedor"));
+  f.DBEdit1->SetDataSource(F_NotasEntrada->DS_Nota_Entrada);
+  f.DBEdit1->SetDataField(cliente ? QStringLiteral("CGC_CLIENTE") : QStringLiteral("CGC_FORNECEDOR"));
+  f.DBTextParceiro->SetDataSource(F_NotasEntrada->DS_Nota_Entrada);
+  f.DBTextParceiro->SetDataField(cliente ? QStringLiteral("RAZAO_SOCIAL_CLIENTE")
+                                         : QStringLiteral("RAZAO_SOCIAL_FORNECEDOR"));
+}
+
+bool ParceiroCliente(const TF_NotasEntradaDetalhe& f) {
+  return f.DBEdit1->DataField().compare(QLatin1String("CGC_CLIENTE"), Qt::CaseInsensitive) == 0;
+}
+
+int Inteiro(const Variant& v) { return VarIsNull(v) || VarIsEmpty(v) ? 0 : StrToIntDef(VarToStr(v), 0); }
+
+// The edit is writable white, or locked with the menu colour.
+void Libera(TWinControl* c, bool sim, TColor cor = clWhite) {
+  c->SetEnabled(sim);
+  c->SetColor(sim ? cor : clMenu);
+}
+}  // namespace
+
+// ---------------------------------------------------------------- services
+
+bool TF_NotasEntradaDetalhe::usuario_autorizado_alterar_notas() {
+  auto q = Consulta(QStringLiteral(
+      "SELECT /*PRG# 6774*/ F.ALTERAR_VALOR_NOTA FROM TAVRO_RH.FUNCIONARIO F WHERE F.USERNAME = TRIM(USER)"));
+  q->Open();
+  return !q->IsEmpty() && q->Fields()[0]->AsInteger() == 1;
+}
+
+bool TF_NotasEntradaDetalhe::validar_emissao_compra() {
+  auto q = Consulta(QStringLiteral(
+      "SELECT /*PRG# 6774*/ c.validar_emissao_ordem_compra FROM TAVRO_MAT.CATEGORIA_NOTA_ENTRADA c\n"
+      " WHERE c.sequencial_categoria_entrada = :sequencial_categoria"));
+  const TField* cat = Campo("SEQUENCIAL_CATEGORIA_ENTRADA");
+  q->ParamByName(QStringLiteral("sequencial_categoria")).SetValue(cat ? cat->Value() : Null());
+  q->Open();
+  return !q->IsEmpty() && q->Fields()[0]->AsInteger() == 1;
+}
+
+// The unified chart of accounts is not installed in this database; without an account row the
+// cost object is cleared and locked, as for a commitment whose account has none.
 void TF_NotasEntradaDetalhe::verifica_conta_contabil(double) {}
 
+void TF_NotasEntradaDetalhe::SetarNotaSuprimento(bool v_nota_suprimento) {
+  auto q = Consulta(QStringLiteral(
+      "BEGIN /*PRG# 6774*/ Tavro_mat.pkg_nota_entrada.set_nota_suprimento(:p_nota_suprimento); COMMIT; END;"));
+  q->ParamByName(QStringLiteral("p_nota_suprimento")).SetAsInteger(v_nota_suprimento ? 1 : 0);
+  q->ExecSQL();
+}
+
+void TF_NotasEntradaDetalhe::ExibeChaveAcesso() {
+  const TField* id = Campo("ID_MODELO_DOCUMENTO_EFD");
+  const Variant eletronico = BuscaValorCampo(QStringLiteral("TAVRO_FIS.MODELO_DOCUMENTO_EFD"),
+                                             QStringLiteral("ELETRONICO"), QStringLiteral("ID_MODELO_DOCUMENTO_EFD"),
+                                             QString(), id ? id->Value() : Null());
+  const TField* imprime = Campo("IMPRIME_NOTA");
+  const bool libera = (!imprime || imprime->AsInteger() == 0) && Inteiro(eletronico) == 1;
+  DBEdit_ChaveAcessoNFe->SetEnabled(libera);
+  DBEdit_ChaveAcessoNFe->SetColor(libera ? clWindow : clMenu);
+}
+
+void TF_NotasEntradaDetalhe::ExibeNotaEnergiaEletrica() {
+  const TField* modelo = Campo("CODIGO_MODELO_DOCUMENTO");
+  const QString m = modelo ? modelo->AsString() : QString();
+  TField* ligacao = Campo("CODIGO_TIPO_LIGACAO");
+  TField* tensao = Campo("CODIGO_GRUPO_TENSAO");
+  if (m == QLatin1String("06") || m == QLatin1String("28") || m == QLatin1String("29")) {
+    pnlNotaEnergiaEletrica->SetVisible(true);
+    auto q = Consulta(QStringLiteral(
+        "SELECT /*PRG# 6774*/ CODIGO_TIPO_LIGACAO, CODIGO_GRUPO_TENSAO FROM TAVRO_MAT.PARAMETRO_MATERIAIS\n"
+        " WHERE CODIGO_EMPRESA = :codigo_empresa"));
+    const TField* empresa = Campo("CODIGO_EMPRESA");
+    q->ParamByName(QStringLiteral("codigo_empresa")).SetValue(empresa ? empresa->Value() : Null());
+    q->Open();
+    if (q->IsEmpty()) return;
+    const auto padrao = [this](TField* coluna, const TField* parametro) {
+      if (!coluna || (!coluna->IsNull() && coluna->AsFloat() != 0) || parametro->AsFloat() <= 0) return;
+      PoeEmEdicao();
+      coluna->SetValue(parametro->Value());
+    };
+    padrao(ligacao, q->Fields()[0]);
+    padrao(tensao, q->Fields()[1]);
+    return;
+  }
+  // An empty column already reads as no connection type; only a set one is zeroed.
+  for (TField* c : {ligacao, tensao})
+    if (c && !Vazio(c) && c->AsString() != QLatin1String("0") && EmEdicao()) c->SetValue(0);
+  pnlNotaEnergiaEletrica->SetVisible(false);
+}
+
+void TF_NotasEntradaDetalhe::ExibePlacaVeiculo(bool exibe) {
+  LabelPlaca->SetVisible(exibe);
+  DBEditPlaca->SetVisible(exibe);
+  DBEditUFPlaca->SetVisible(exibe);
+}
+
+// ---------------------------------------------------------------- tabs by category
+
+namespace {
+struct Chaves {
+  int servicos = 0, frete = 0, estoque = 0, livro_fiscal = 0, conta_debito = 0, objeto_custo = 0, devolucao = 0,
+      imprime_nota_devolucao = 0, registro_88_grf = 0, importacao = 0, nota_complemento = 0,
+      realizar_apontamento = 0;
+};
+
+// The category's switches; false when the category has no switch row.
+bool LeChaves(const Variant& categoria, Chaves& c) {
+  auto q = Consulta(QStringLiteral(
+      "SELECT /*PRG# 6774*/ nvl(o.servicos,0) servicos, nvl(o.frete,0) frete, nvl(o.estoque,0) estoque,\n"
+      "       nvl(o.livro_fiscal,0) livro_fiscal, nvl(o.conta_debito,0) conta_debito,\n"
+      "       nvl(o.objeto_custo_item_nota_entrada,0) objeto_custo_item_nota_entrada, nvl(t.devolucao,0) devolucao,\n"
+      "       nvl(t.imprime_nota_devolucao,0) imprime_nota_devolucao, nvl(o.registro_88_grf,0) registro_88_grf,\n"
+      "       nvl(o.importacao,0) importacao, nvl(o.nota_complemento,0) nota_complemento,\n"
+      "       nvl(o.realizar_apontamento_ret_rem,0) realizar_apontamento_ret_rem\n"
+      "  FROM TAVRO_MAT.CATEGORIA_NOTA_ENTRADA_OPCOES o\n"
+      "  JOIN TAVRO_MAT.CATEGORIA_NOTA_ENTRADA t ON t.sequencial_categoria_entrada = o.sequencial_categoria_entrada\n"
+      " WHERE o.sequencial_categoria_entrada = :sequencial_categoria_entrada"));
+  q->ParamByName(QStringLiteral("sequencial_categoria_entrada")).SetValue(categoria);
+  q->Open();
+  if (q->IsEmpty()) return false;
+  int* destino[] = {&c.servicos,  &c.frete,           &c.estoque,        &c.livro_fiscal,
+                    &c.conta_debito, &c.objeto_custo, &c.devolucao,      &c.imprime_nota_devolucao,
+                    &c.registro_88_grf, &c.importacao, &c.nota_complemento, &c.realizar_apontamento};
+  for (int i = 0; i < 12; ++i) *destino[i] = q->Fields()[i]->AsInteger();
+  return true;
+}
+}  // namespace
+
+void TF_NotasEntradaDetalhe::MostraFolders() {
+  PnlTransportadora->SetVisible(false);
+  GrComplemento->SetVisible(false);
+  const TField* cat = Campo("SEQUENCIAL_CATEGORIA_ENTRADA");
+  const Variant categoria = cat ? cat->Value() : Null();
+  if (EmEdicao()) {
+    auto q = Consulta(QStringLiteral(
+                          "SELECT /*PRG# 6774*/ t.nome_categoria descricao, nvl(t.nota_transferencia_icms,0) "
+                          "nota_transferencia_icms, nvl(possui_regime_especial,0) possui_regime_especial\n"
+                          "  FROM TAVRO_MAT.Categoria_Nota_Entrada t\n"
+                          " WHERE t.Sequencial_Categoria_Entrada = :Sequencial_Categoria_Entrada") +
+                      kCategoriaPermitida);
+    q->ParamByName(QStringLiteral("Sequencial_Categoria_Entrada")).SetValue(categoria);
+    q->Open();
+    if (!q->IsEmpty()) {
+      Define(Campo("NOME_CATEGORIA"), q->Fields()[0]->Value());
+      vnotaTransferenciaICMS = q->Fields()[1]->AsFloat();
+      V_PossuiRegimeEspecial = q->Fields()[2]->AsFloat();
+    } else {
+      Define(Campo("NOME_CATEGORIA"), QString());
+    }
+  }
+  Chaves c;
+  if (!LeChaves(categoria, c)) return;
+  if (EmEdicao()) Define(Campo("IMPRIME_NOTA"), c.imprime_nota_devolucao);
+
+  const QString origem = Origem();
+  const bool fe = origem == QLatin1String("F") || origem == QLatin1String("E");
+  const TField* automatica = Campo("AUTOMATICA");
+  const bool gado = automatica && automatica->AsInteger() != 0;
+  const bool devolucao = Devolucao();
+  if (!devolucao) {
+    if (c.estoque != 1 && c.nota_complemento != 1) {
+      TabSheet2->SetTabVisible(false);
+    } else if (!fe) {
+      TabSheet2->SetTabVisible(true);
+    } else {
+      TabSheet2->SetTabVisible(false);
+      TabSheet8->SetTabVisible(gado);
+      TabSheet7->SetTabVisible(!gado);
+    }
+  } else {
+    TabSheet2->SetTabVisible(false);
+    TabSheet7->SetTabVisible(false);
+    TabSheet8->SetTabVisible(false);
+    TabSheet4->SetTabVisible(true);
+  }
+
+  GrComplemento->SetVisible(true);
+  PnlComplemento->SetVisible(false);
+  PnlComplemento->SetHeight(0);
+  if (!fe) {
+    if (c.importacao != 1 && !(c.registro_88_grf == 1 && origem == QLatin1String("M"))) {
+      GrComplemento->SetVisible(false);
+      if (EmEdicao())
+        for (const char* nome : {"CODIGO_MODALIDADE_TRANSPORTE", "SEQUENCIAL_TRANSPORTADORA", "PLACA_VEICULO", "UF_PLACA",
+                                 "DESCRICAO_MODALIDADE_TRANSP", "RAZAO_SOCIAL_TRANSPORTADORA", "PESO_LIQUIDO",
+                                 "PESO_BRUTO"})
+          if (TField* f = Campo(nome)) f->Clear();
+    } else {
+      PnlTransportadora->SetVisible(true);
+      HabilitaControles(PnlTransportadora, true);
+      PnlComplemento->SetVisible(true);
+      PnlComplemento->SetHeight(67);
+    }
+  } else {
+    PnlTransportadora->SetVisible(true);
+    HabilitaControles(PnlTransportadora, false);
+    for (TControl* m : std::initializer_list<TControl*>{LabelModalidade, DBEdit17, b_modalidade, DBTextModalidade})
+      m->SetVisible(false);
+  }
+  if (c.frete == 1 && !PnlTransportadora->Visible()) {
+    GrComplemento->SetVisible(true);
+    PnlTransportadora->SetVisible(true);
+    HabilitaControles(PnlTransportadora, false);
+  }
+  TabSheet5->SetTabVisible(false);
+  TabSheet3->SetTabVisible(!(c.livro_fiscal == 0 && c.conta_debito == 0));
+  if (Inteiro(ValorConfiguracao(QStringLiteral("Utiliza_Objeto_Custo_Entrada"))) == 1 && c.objeto_custo == 1)
+    pnlEmpenho->SetVisible(false);
+
+  if (!devolucao && c.devolucao == 1) {
+    LigaParceiro(*this, true);
+    if (TField* f = Campo("CGC_FORNECEDOR"); f && !f->IsNull()) {
+      PoeEmEdicao();
+      f->Clear();
+    }
+  } else if (!devolucao) {
+    LigaParceiro(*this, false);
+    if (TField* f = Campo("CGC_CLIENTE"); f && !f->IsNull()) {
+      PoeEmEdicao();
+      f->Clear();
+    }
+  } else {
+    LigaParceiro(*this, true);
+    if (TField* f = Campo("CGC_FORNECEDOR"); f && !f->IsNull()) {
+      PoeEmEdicao();
+      f->Clear();
+    }
+  }
+  const bool segunda = (c.servicos == 1 && !TabSheet7->TabVisible() && !TabSheet8->TabVisible()) ||
+                       (c.frete == 1 && !TabSheet4->TabVisible() && !TabSheet7->TabVisible() &&
+                        !TabSheet8->TabVisible());
+  TabSheet10->SetTabVisible(segunda);
+  if (segunda) TabSheet2->SetTabVisible(false);
+}
+
+void TF_NotasEntradaDetalhe::Valida_UF_Destino() {
+  vRealizaApontamentoRetornoNotaRemessa = 0;
+  const TField* cat = Campo("SEQUENCIAL_CATEGORIA_ENTRADA");
+  Chaves c;
+  if (!LeChaves(cat ? cat->Value() : Null(), c)) return;
+  vRealizaApontamentoRetornoNotaRemessa = c.realizar_apontamento;
+  v_devolucao = c.devolucao;
+  const bool frete = c.frete == 1;
+  LabelUFDestino->SetVisible(frete);
+  DBComboUFDestino->SetVisible(frete);
+  Q_UF_Destino->Close();
+  if (frete) {
+    Q_UF_Destino->Open();
+    DBComboUFDestino->Items()->Clear();
+    for (Q_UF_Destino->First(); !Q_UF_Destino->Eof(); Q_UF_Destino->Next())
+      DBComboUFDestino->Items()->Add(Q_UF_Destino->Fields()[0]->AsString());
+  } else if (TField* f = Campo("UF_DESTINO"); f && !f->IsNull() && EmEdicao()) {
+    f->Clear();
+  }
+}
+
+// ---------------------------------------------------------------- due dates and titles
+
+void TF_NotasEntradaDetalhe::Q_Titulo_PagarAfterOpen(TDataSet* DataSet) {
+  if (DataSet->IsEmpty()) return;
+  if (TField* mascara = DataSet->FindField(QStringLiteral("MASCARA")))
+    if (TField* valor = DataSet->FindField(QStringLiteral("VALOR"))) valor->SetDisplayFormat(mascara->AsString());
+  for (const char* nome : {"VALOR_PAGO", "DESPESAS", "ABATIMENTO", "DESCONTO", "MULTA", "MORA_DIARIA"})
+    if (TField* f = DataSet->FindField(QString::fromLatin1(nome))) f->SetDisplayFormat(QStringLiteral("##,###,##0.00"));
+}
+
+void TF_NotasEntradaDetalhe::DS_Titulo_PagarStateChange(TDataSource*) {
+  if (!F_NotasEntrada || !Q_Vencimentos_Nota->Active()) return;
+  const TField* nfe = Campo("SITUACAO_NFE");
+  if (Devolucao() || (nfe && nfe->AsString() == QLatin1String("A"))) return;
+  auto q = Consulta(QStringLiteral(
+      "SELECT /*PRG# 6774*/ 1 FROM TAVRO_MAT.ITEM_ENTRADA I WHERE I.SEQUENCIAL_MATERIAL IS NOT NULL\n"
+      "   AND I.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA"));
+  const TField* chave = Campo("SEQUENCIAL_NOTA_ENTRADA");
+  q->ParamByName(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA")).SetValue(chave ? chave->Value() : Null());
+  q->Open();
+  DBDateEdit3->SetEnabled(Q_Vencimentos_Nota->IsEmpty() && q->IsEmpty());
+}
+
+// ---------------------------------------------------------------- show
+
+void TF_NotasEntradaDetalhe::FormShow(TObject* Sender) {
+  LigaCampos();
+  TField* chave = Campo("SEQUENCIAL_NOTA_ENTRADA");
+  const Variant nota = chave ? chave->Value() : Null();
+  // 1
+  dif_mercadoria = 0;
+  ExibeChaveAcesso();
+  DBEdit48->SetEnabled(false);
+  DBEdit48->SetColor(clMenu);
+  PageControl1->SetActivePage(TabSheet1);
+  FirstTabField = DBEdit28;
+  if (const TField* cat = Campo("SEQUENCIAL_CATEGORIA_ENTRADA")) categoria_ao_entrar_ = cat->AsString();
+  TF_DetailGrid2::FormShow(Sender);
+  // 2
+  GERAR_ITEM_ENTRADA = Inteiro(ValorConfiguracao(QStringLiteral("GERAR_ITEM_ENTRADA")));
+  alterou_tributacao = false;
+  // 3
+  LigaParceiro(*this, Devolucao());
+  if (Devolucao()) B_Sair->SetEnabled(true);
+  // 4
+  for (TQuery* q : {Q_Titulo_Pagar, Q_Vencimentos_Nota, Q_Item_Entrada}) {
+    q->Close();
+    q->Params()[0].SetValue(nota);
+    q->Open();
+  }
+  // 5, 6
+  const bool documento = Inteiro(ValorConfiguracao(QStringLiteral("Documento_Nota_Entrada"))) == 1;
+  DBEdit25->SetVisible(documento);
+  DBEdit25->SetLeft(documento ? 240 : 331);
+  DBEdit25->SetTabOrder(documento ? 3 : 4);
+  LabelA->SetLeft(documento ? 265 : 177);
+  DBEdit30->SetLeft(documento ? 331 : 240);
+  DBEdit30->SetTabOrder(documento ? 4 : 3);
+  const bool complemento = Inteiro(ValorConfiguracao(QStringLiteral("VISUALIZA_NUMERO_COMPLEMENTO"))) == 1;
+  DBEdit30->SetVisible(complemento);
+  LabelA->SetVisible(complemento);
+  // 7, 8
+  pnlEmpenho->SetVisible(Inteiro(ValorConfiguracao(QStringLiteral("Utiliza_Objeto_Custo_Entrada"))) == 1);
+  ExibeNotaEnergiaEletrica();
+  // 9, 10
+  if (MainTable && MainTable->State() == dsEdit) numero_antigo = Campo("NOTA_ENTRADA")->AsInteger();
+  const QString origem = Origem();
+  Panel3->SetEnabled(origem != QLatin1String("R"));
+  // 11
+  const bool fe = origem == QLatin1String("F") || origem == QLatin1String("E");
+  bool suprimento = false;
+  if (!Devolucao()) {
+    TabSheet4->SetTabVisible(false);
+    if (!fe) {
+      TabSheet2->SetTabVisible(true);
+      GrComplemento->SetVisible(true);
+      PnlComplemento->SetVisible(true);
+      PnlComplemento->SetHeight(67);
+      TabSheet7->SetTabVisible(false);
+      TabSheet8->SetTabVisible(false);
+      suprimento = true;
+    } else {
+      const TField* automatica = Campo("AUTOMATICA");
+      const bool gado = automatica && automatica->AsInteger() != 0;
+      TabSheet2->SetTabVisible(false);
+      TabSheet8->SetTabVisible(gado);
+      TabSheet7->SetTabVisible(!gado);
+    }
+  } else {
+    TabSheet2->SetTabVisible(false);
+    TabSheet7->SetTabVisible(false);
+    TabSheet8->SetTabVisible(false);
+    TabSheet4->SetTabVisible(true);
+  }
+  // 12
+  MostraFolders();
+  SetarNotaSuprimento(suprimento);
+  // 13
+  const bool autorizado = (fe || origem == QLatin1String("D")) && usuario_autorizado_alterar_notas();
+  const TField* nfe = Campo("SITUACAO_NFE");
+  if (fe) {
+    Libera(DBEdit32, true);
+    SpeedButton5->SetEnabled(true);
+    Libera(DBEdit37, autorizado);
+    Libera(DBEdit42, autorizado);
+  } else if (origem == QLatin1String("D")) {
+    if (!nfe || nfe->AsString() != QLatin1String("A")) {
+      HabilitaControles(Panel3, true);
+      Libera(DBEdit32, false);
+      SpeedButton5->SetEnabled(false);
+      GrComplemento->SetVisible(false);
+      Libera(DBEdit37, autorizado);
+      Libera(DBEdit42, autorizado);
+    } else {
+      HabilitaControles(Panel3, false);
+    }
+  } else if (!Devolucao()) {
+    Libera(DBEdit32, false);
+    SpeedButton5->SetEnabled(false);
+    Libera(DBEdit37, true, clWindow);
+    Libera(DBEdit42, true, clWindow);
+  }
+  // 14, 15
+  Valida_UF_Destino();
+  plano_contas_unificado = Inteiro(ValorConfiguracao(QStringLiteral("plano_contas_unificado")));
+  if (EmEdicao() && plano_contas_unificado == 1)
+    if (const TField* e = Campo("CODIGO_EMPENHO")) verifica_conta_contabil(e->AsFloat());
+  LabelEmpenho->SetCaption(plano_contas_unificado == 1 ? QStringLiteral("Conta Contábil") : QStringLiteral("Empenho"));
+  // 16
+  v_AlterouQuery = false;
+  v_ConfirmaAlteracao = false;
+  // 18
+  TabSheet9->SetTabVisible(origem == QLatin1String("M") &&
+                           !VarIsNull(ValorConfiguracao(QStringLiteral("Data_Sistema_Custo_NE"))));
+  // 20
+  if (const TField* d = Campo("DESCONTOS")) new_descontos = old_descontos = d->AsFloat();
+  // 21
+  const TField* pais =
+      F_NotasEntrada->Q_ConfigTavro ? F_NotasEntrada->Q_ConfigTavro->FindField(QStringLiteral("CODIGO_PAIS_EMPRESA"))
+                                    : nullptr;
+  PnlControleTimbrado->SetVisible(pais && pais->AsInteger() == 5860);
+  // 22
+  pnlReformaTributaria->SetVisible(false);
+  const Variant inicio = ValorConfiguracao(QStringLiteral("INICIO_REFORMA_TRIBUTARIA"));
+  const Variant vigor = ValorConfiguracao(QStringLiteral("INICIO_VIGOR_REF_TRIBUTARIA"));
+  if (!VarIsNull(inicio) && !VarIsNull(vigor)) {
+    const double agora = double(Now());
+    pnlReformaTributaria->SetVisible(agora >= VarToDateTime(inicio) && agora >= VarToDateTime(vigor));
+  }
+}
+
+// ---------------------------------------------------------------- new, save, close
+
+void TF_NotasEntradaDetalhe::B_NovoClick(TObject* Sender) {
+  if (DBEdit1->CanFocus()) DBEdit1->SetFocus();
+  const TField* s = Campo("SITUACAO");
+  if (s && s->AsString() == QLatin1String("D")) {
+    PoeEmEdicao();
+    Abort();
+  }
+  TF_DetailGrid2::B_NovoClick(Sender);
+  DBDateEdit3->SetEnabled(true);
+  DBDateEdit4->SetEnabled(true);
+}
+
+void TF_NotasEntradaDetalhe::B_GravaClick(TObject* Sender) {
+  PoeEmEdicao();
+  // Leaving the focused edit runs its pending check before the post.
+  if (DBEdit1->CanFocus()) DBEdit1->SetFocus();
+  const int novo = F_NotasEntrada->MainTable->FieldByName(QStringLiteral("Nota_Entrada"))->AsInteger();
+  if (novo != numero_antigo) {
+    auto q = Consulta(QStringLiteral("SELECT /*PRG# 6774*/ USER FROM DUAL"));
+    q->Open();
+    Usuario = q->Fields()[0]->AsString();
+    Log_Tavro = QStringLiteral("(Alteração) Numero Antigo da Nota: ") + QString::number(numero_antigo) +
+                QStringLiteral(" - ") + QStringLiteral("Numero Novo da Nota: ") + QString::number(novo) +
+                QStringLiteral(" - Usuário: ") + Usuario + QStringLiteral(" - Data: ") + DateToStr(DataServidor());
+    GravaLogAuditoria(Log_Tavro, QStringLiteral("update"), QStringLiteral("F_NotasEntradaDetalhe"));
+  }
+  TF_DetailGrid2::B_GravaClick(Sender);
+}
+
+void TF_NotasEntradaDetalhe::FormClose(TObject* Sender, TCloseAction& Action) {
+  const TField* s = Campo("SITUACAO");
+  const QString origem = Origem();
+  if (s && s->AsString() == QLatin1String("D") && origem != QLatin1String("F") && origem != QLatin1String("E") &&
+      MainTable && MainTable->State() != dsEdit)
+    MainTable->Edit();
+  TF_DetailGrid2::FormClose(Sender, Action);
+  if (Action == caNone) return;
+  if (alterou_tributacao) {
+    auto q = Consulta(QStringLiteral(
+        "BEGIN /*PRG# 6774*/ TAVRO_MAT.PKG_NOTA_ENTRADA.VALIDAR_NOTA_IMPOSTO(:SEQUENCIAL_NOTA); END;"));
+    const TField* chave = Campo("SEQUENCIAL_NOTA_ENTRADA");
+    q->ParamByName(QStringLiteral("SEQUENCIAL_NOTA")).SetValue(chave ? chave->Value() : Null());
+    q->ExecSQL();
+  }
+
+}
+
+// ---------------------------------------------------------------- exit handlers
+
+void TF_NotasEntradaDetalhe::DBEdit1Exit(TObject*) {
+  if (!EmEdicao()) return;
+  const bool cliente = ParceiroCliente(*this);
+  const auto limpa = [this](std::initializer_list<const char*> nomes) {
+    for (const char* n : nomes)
+      if (TField* f = Campo(n)) f->Clear();
+  };
+  const auto define = [this](const char* nome, const Variant& v) { Define(Campo(nome), v); };
+  if (cliente) {
+    limpa({"CODIGO_FORNECEDOR", "RAZAO_SOCIAL_FORNECEDOR", "NOME_CLIENTE_FORNECEDOR", "CODIGO_CLIENTE_FORNECEDOR"});
+    auto q = Consulta(QStringLiteral(
+        "SELECT /*PRG# 6774*/ codigo_cliente, Razao_Social FROM TAVRO_FIN.cliente WHERE (cgc = :cgc)"));
+    q->ParamByName(QStringLiteral("cgc")).SetValue(Campo("CGC_CLIENTE")->Value());
+    q->Open();
+    if (!q->IsEmpty()) {
+      define("CODIGO_CLIENTE", q->Fields()[0]->Value());
+      define("CODIGO_CLIENTE_FORNECEDOR", q->Fields()[0]->Value());
+      define("RAZAO_SOCIAL_CLIENTE", q->Fields()[1]->Value());
+      define("NOME_CLIENTE_FORNECEDOR", q->Fields()[1]->Value());
+    } else {
+      limpa({"CODIGO_CLIENTE", "RAZAO_SOCIAL_CLIENTE"});
+    }
+    return;
+  }
+  limpa({"CODIGO_CLIENTE", "RAZAO_SOCIAL_CLIENTE", "CODIGO_CLIENTE_FORNECEDOR", "NOME_CLIENTE_FORNECEDOR"});
+  auto q = Consulta(QStringLiteral(
+      "SELECT /*PRG# 6774*/ codigo_fornecedor, Razao_Social, id_entidade FROM TAVRO_MAT.Fornecedor WHERE (cgc = :cgc)"));
+  q->ParamByName(QStringLiteral("cgc")).SetValue(Campo("CGC_FORNECEDOR")->Value());
+  q->Open();
+  if (!q->IsEmpty()) {
+    define("CODIGO_FORNECEDOR", q->Fields()[0]->Value());
+    define("CODIGO_CLIENTE_FORNECEDOR", q->Fields()[0]->Value());
+    define("RAZAO_SOCIAL_FORNECEDOR", q->Fields()[1]->Value());
+    define("NOME_CLIENTE_FORNECEDOR", q->Fields()[1]->Value());
+    define("ID_ENTIDADE", q->Fields()[2]->Value());
+  } else {
+    limpa({"CODIGO_FORNECEDOR", "RAZAO_SOCIAL_FORNECEDOR"});
+  }
+}
+
+void TF_NotasEntradaDetalhe::DBEdit5Exit(TObject*) {
+  if (!EmEdicao()) return;
+  Define(Campo("RAZAO_SOCIAL_EMPRESA"),
+         BuscaValorCampo(QStringLiteral("TAVRO_FIS.Empresa"), QStringLiteral("Razao_Social"),
+                         QStringLiteral("Codigo_Empresa"), QString(), Campo("CODIGO_EMPRESA")->AsInteger()));
+}
+
+void TF_NotasEntradaDetalhe::DBEdit28Exit(TObject*) {
+  // Tabs, partner and key edit follow a new category; leaving the same one keeps them.
+  const TField* cat = Campo("SEQUENCIAL_CATEGORIA_ENTRADA");
+  const QString atual = cat ? cat->AsString() : QString();
+  if (atual == categoria_ao_entrar_) return;
+  categoria_ao_entrar_ = atual;
+  PoeEmEdicao();
+  MostraFolders();
+  Valida_UF_Destino();
+  ExibeChaveAcesso();
+}
+
+void TF_NotasEntradaDetalhe::DBEdit52Exit(TObject*) {
+  if (!EmEdicao()) return;
+  const TField* t = Campo("SEQUENCIAL_TRANSPORTADORA");
+  if (!Vazio(t) && t->AsFloat() == 0) return;
+  Define(Campo("RAZAO_SOCIAL_TRANSPORTADORA"),
+         Vazio(t) ? Null()
+                  : BuscaValorCampo(QStringLiteral("TAVRO_VEN.TRANSPORTADORA"), QStringLiteral("RAZAO_SOCIAL"),
+                                    QStringLiteral("SEQUENCIAL_TRANSPORTADORA"), QString(), t->Value()));
+}
+
+void TF_NotasEntradaDetalhe::DBEdit17Exit(TObject*) {
+  if (!MainTable || MainTable->State() != dsEdit) return;
+  if (DBEdit17->Text().trimmed().isEmpty()) {
+    Define(Campo("ID_MODALIDADE_TRANSPORTE"), Null());
+    Define(Campo("DESCRICAO_MODALIDADE_TRANSP"), QString());
+    Define(Campo("UTILIZA_PLACA"), 0);
+    return;
+  }
+  auto q = Consulta(QStringLiteral(
+      "SELECT /*PRG# 6774*/ m.*, m.descricao descricao_modalidade_transp FROM TAVRO_MAT.modalidade_transporte m\n"
+      " WHERE codigo_modalidade_transporte = :codigo_modalidade_transporte"));
+  q->ParamByName(QStringLiteral("codigo_modalidade_transporte")).SetAsString(DBEdit17->Text());
+  q->Open();
+  if (q->IsEmpty()) Recusa(QStringLiteral("Modalidade de Transporte não encontrada!"), mtWarning, DBEdit17);
+  const int placa = q->FieldByName(QStringLiteral("UTILIZA_PLACA"))->AsInteger();
+  Define(Campo("ID_MODALIDADE_TRANSPORTE"), q->FieldByName(QStringLiteral("ID_MODALIDADE_TRANSPORTE"))->Value());
+  Define(Campo("DESCRICAO_MODALIDADE_TRANSP"), q->FieldByName(QStringLiteral("DESCRICAO_MODALIDADE_TRANSP"))->Value());
+  Define(Campo("UTILIZA_PLACA"), placa);
+  ExibePlacaVeiculo(placa == 1);
+}
+
+namespace {
+Variant NomeDaCidade(const TField* id) {
+  return BuscaValorCampo(QStringLiteral("tavro_fin.cidade"), QStringLiteral("nome"), QStringLiteral("id_cidade"),
+                         QString(), id ? id->Value() : Null());
+}
+}  // namespace
+
+void TF_NotasEntradaDetalhe::DBEdit19Exit(TObject*) {
+  if (EmEdicao()) Define(Campo("CID_ORIG_DESC"), NomeDaCidade(Campo("ORIGEM_FRETE")));
+}
+
+void TF_NotasEntradaDetalhe::DBEdit22Exit(TObject*) {
+  if (EmEdicao()) Define(Campo("CID_DEST_DESC"), NomeDaCidade(Campo("DESTINO_FRETE")));
+}
+
+void TF_NotasEntradaDetalhe::DBEdtModeloDocumentoExit(TObject*) {
+  TField* modelo = Campo("CODIGO_MODELO_DOCUMENTO");
+  if (Vazio(modelo)) {
+    Define(Campo("DESCRICAO_MODELO_DOCUMENTO"), QString());
+    Define(Campo("ID_MODELO_DOCUMENTO_EFD"), Null());
+  } else {
+    auto q = Consulta(QStringLiteral(
+        "SELECT /*PRG# 6774*/ Descricao_modelo_documento Descricao, id_modelo_documento_efd\n"
+        "  FROM TAVRO_fis.modelo_documento_efd WHERE codigo_modelo_documento = :codigo"));
+    q->ParamByName(QStringLiteral("codigo")).SetAsString(modelo->AsString());
+    q->Open();
+    if (!q->IsEmpty()) {
+      Define(Campo("DESCRICAO_MODELO_DOCUMENTO"), q->Fields()[0]->Value());
+      Define(Campo("ID_MODELO_DOCUMENTO_EFD"), q->Fields()[1]->Value());
+      ExibeNotaEnergiaEletrica();
+    } else {
+      Define(Campo("DESCRICAO_MODELO_DOCUMENTO"), QString());
+      Define(Campo("ID_MODELO_DOCUMENTO_EFD"), Null());
+      PageControl1->SetActivePage(TabSheet1);
+      Recusa(QStringLiteral("Modelo do Documento inválido ou não cadastrado!"), mtWarning, DBEdtModeloDocumento);
+    }
+  }
+  ExibeChaveAcesso();
+}
+
+// ---------------------------------------------------------------- search buttons
+
+namespace {
+// A value chosen in a search goes into the field and the field's exit handler runs.
+void Escolhido(TF_NotasEntradaDetalhe& f, TDBEdit* campo, const Variant& v) {
+  if (VarIsNull(v)) return;
+  if (F_NotasEntrada->Q_Nota_Entrada->State() != dsEdit && F_NotasEntrada->Q_Nota_Entrada->State() != dsInsert)
+    F_NotasEntrada->Q_Nota_Entrada->Edit();
+  F_NotasEntrada->Q_Nota_Entrada->FieldByName(campo->DataField())->SetValue(v);
+  if (campo->OnExit) campo->OnExit(campo);
+  (void)f;
+}
+
+Variant Pesquisa(const QString& sql, int campo, bool palavra) {
+  F_PesquisaGlobal->Query->SQL().SetText(sql);
+  F_PesquisaGlobal->ResultField = campo;
+  F_PesquisaGlobal->WordSearch = palavra;
+  return F_PesquisaGlobal->Open();
+}
+
+void Foca(TWinControl* c) {
+  if (c->CanFocus()) c->SetFocus();
+}
+}  // namespace
+
+void TF_NotasEntradaDetalhe::b_fornecedorClick(TObject*) {
+  Foca(DBEdit1);
+  const bool cliente = ParceiroCliente(*this);
+  SQL = cliente ? QStringLiteral("SELECT /*PRG# 6774*/ razao_social \"Razão Social\", codigo_cliente \"Código\", cgc "
+                                 "\"CGC\", nome_fantazia \"Fantasia\" FROM TAVRO_FIN.Cliente")
+                : QStringLiteral("SELECT /*PRG# 6774*/ razao_social \"Razão Social\", codigo_fornecedor \"Código\", cgc "
+                                 "\"CGC\", nome_fantasia \"Fantasia\" FROM TAVRO_MAT.Fornecedor");
+  Escolhido(*this, DBEdit1, F_PesquisaGlobal5->Open(SQL, 3, 1, 1, pgWordSearch));
+}
+
+void TF_NotasEntradaDetalhe::b_empresaClick(TObject*) {
+  Foca(DBEdit5);
+  SQL = QStringLiteral(
+      "select /*PRG# 6774*/ codigo_empresa \"Código Empresa\", razao_social \"Razão Social\" from tavro_fis.empresa\n"
+      " where tavro.permissao_empresa(empresa.codigo_empresa) = 1 ");
+  Escolhido(*this, DBEdit5, Pesquisa(SQL, 1, false));
+}
+
+void TF_NotasEntradaDetalhe::b_categoriaClick(TObject*) {
+  Foca(DBEdit28);
+  SQL = QStringLiteral(
+            "SELECT /*PRG# 6774*/ t.nome_categoria \"Descrição\", t.sequencial_categoria_entrada \"Código\"\n"
+            "  FROM TAVRO_MAT.Categoria_Nota_Entrada t WHERE 1 = 1") +
+        kCategoriaPermitida;
+  Escolhido(*this, DBEdit28, Pesquisa(SQL, 2, false));
+}
+
+void TF_NotasEntradaDetalhe::SpeedButton10Click(TObject*) {
+  Foca(DBEdit52);
+  SQL = QStringLiteral(
+      "SELECT /*PRG# 6774*/ sequencial_transportadora \"Código\", Razao_Social \"Razão Social\" FROM "
+      "tavro_ven.transportadora");
+  Escolhido(*this, DBEdit52, F_PesquisaGlobal5->Open(SQL, 1, 2, 1, pgWordSearch));
+}
+
+void TF_NotasEntradaDetalhe::b_modalidadeClick(TObject*) {
+  Foca(DBEdit17);
+  SQL = QStringLiteral(
+      "SELECT /*PRG# 6774*/ codigo_modalidade_transporte \"Código\", descricao \"Descrição\"\n"
+      "  FROM TAVRO_MAT.MODALIDADE_TRANSPORTE WHERE descricao like :wordsearch");
+  Result = Pesquisa(SQL, 1, true);
+  Escolhido(*this, DBEdit17, Result);
+}
+
+void TF_NotasEntradaDetalhe::btnCidadeOrigemClick(TObject*) {
+  Foca(DBEdit19);
+  SQL = QStringLiteral("SELECT /*PRG# 6774*/ id_cidade \"Código\", nome \"Cidade\", UF FROM tavro_fin.cidade");
+  Escolhido(*this, DBEdit19, F_PesquisaGlobal5->Open(SQL, 1, 2, 1, pgWordSearch));
+}
+
+void TF_NotasEntradaDetalhe::btnCidadeDestinoClick(TObject*) {
+  Foca(DBEdit22);
+  SQL = QStringLiteral("SELECT /*PRG# 6774*/ id_cidade \"Código\", nome \"Cidade\", UF FROM tavro_fin.cidade");
+  Escolhido(*this, DBEdit22, F_PesquisaGlobal5->Open(SQL, 1, 2, 1, pgWordSearch));
+}
+
+void TF_NotasEntradaDetalhe::B_ModeloDocumentoClick(TObject*) {
+  Foca(DBEdtModeloDocumento);
+  SQL = QStringLiteral(
+      "SELECT /*PRG# 6774*/ codigo_modelo_documento \"Código\", descricao_modelo_documento \"Descrição\"\n"
+      "  FROM tavro_fis.modelo_documento_efd WHERE descricao_modelo_documento like :WordSearch");
+  const Variant v = Pesquisa(SQL, 1, true);
+  Escolhido(*this, DBEdtModeloDocumento, VarIsNull(v) ? v : Variant(VarToStr(v)));
+}

@@ -1,13 +1,29 @@
 #pragma once
-// The invoice header editor, opened by the browse on its current row. For now it holds only
-// the controls the browse's checks move the focus to; the tabs of the header come later.
+// The invoice header editor, opened by the browse on its current row (Q_Nota_Entrada through
+// DS_Nota_Entrada). It decides which tabs and panels an invoice shows by its origin, category
+// and company country, fills the name columns when a code field is left, writes the audit
+// line of a renumbered invoice and validates the invoice's taxes at close.
 #include "module/framework/C_DetailGrid2.h"
+#include "platform/rtl/Variant.h"
+
+#include <QString>
 
 class TPageControl;
 class TTabSheet;
 class TDBEdit;
+class TDBDateEdit;
+class TDBMemo;
+class TDBComboBox;
+class TDBText;
 class TSpeedButton;
 class TQuery;
+class TDataSource;
+class TDataSet;
+class TLabel;
+class TPanel;
+class TGroupBox;
+class TDBGrid;
+class TField;
 
 class TF_NotasEntradaDetalhe : public TF_DetailGrid2 {
 public:
@@ -15,21 +31,154 @@ public:
   ~TF_NotasEntradaDetalhe() override;
   QString ClassName() const override { return QStringLiteral("TF_NotasEntradaDetalhe"); }
 
+  void FormShow(TObject* Sender) override;
+  void FormClose(TObject* Sender, TCloseAction& Action) override;
+  void B_GravaClick(TObject* Sender) override;
+  void B_NovoClick(TObject* Sender) override;
+
   // The browse's emission-date check against purchase orders runs only when this is true.
   bool validar_emissao_compra();
   // Fills Q_ContaContabil for the commitment under the unified chart of accounts.
   void verifica_conta_contabil(double codigo_empenho);
+  bool usuario_autorizado_alterar_notas();
+  // Tells the database session whether the invoice being edited is a supplies invoice.
+  void SetarNotaSuprimento(bool v_nota_suprimento);
+  void MostraFolders();
+  void Valida_UF_Destino();
+  void ExibeChaveAcesso();
+  void ExibeNotaEnergiaEletrica();
+  void ExibePlacaVeiculo(bool exibe);
+
+  // Exit handlers of the code fields and the search buttons beside them.
+  void DBEdit1Exit(TObject* Sender);
+  void DBEdit5Exit(TObject* Sender);
+  void DBEdit28Exit(TObject* Sender);
+  void DBEdit52Exit(TObject* Sender);
+  void DBEdit17Exit(TObject* Sender);
+  void DBEdit19Exit(TObject* Sender);
+  void DBEdit22Exit(TObject* Sender);
+  void DBEdtModeloDocumentoExit(TObject* Sender);
+  void b_fornecedorClick(TObject* Sender);
+  void b_empresaClick(TObject* Sender);
+  void b_categoriaClick(TObject* Sender);
+  void SpeedButton10Click(TObject* Sender);
+  void b_modalidadeClick(TObject* Sender);
+  void btnCidadeOrigemClick(TObject* Sender);
+  void btnCidadeDestinoClick(TObject* Sender);
+  void B_ModeloDocumentoClick(TObject* Sender);
+
+  void Q_Titulo_PagarAfterOpen(TDataSet* DataSet);
+  void DS_Titulo_PagarStateChange(TDataSource* Sender);
+
+  // Top panel
+  TPanel* PanelTopo = nullptr;
+  TLabel* LabelFornecedor = nullptr;
+  TDBEdit* DBEdit1 = nullptr;  // CGC_FORNECEDOR or CGC_CLIENTE
+  TSpeedButton* b_fornecedor = nullptr;
+  TDBText* DBTextParceiro = nullptr;
+  TDBEdit* DBEdit5 = nullptr;  // CODIGO_EMPRESA
+  TSpeedButton* b_empresa = nullptr;
+  TDBText* DBTextEmpresa = nullptr;
+  TDBEdit* DBEdit28 = nullptr;  // SEQUENCIAL_CATEGORIA_ENTRADA
+  TSpeedButton* b_categoria = nullptr;
+  TDBText* DBTextCategoria = nullptr;
+  TDBEdit* DBEdit4 = nullptr;  // NOTA_ENTRADA
+  TDBEdit* DBEdit25 = nullptr;  // DOCUMENTO
+  TLabel* LabelA = nullptr;
+  TDBEdit* DBEdit30 = nullptr;  // NUMERO_COMPLEMENTO
+  TDBEdit* DBEdit32 = nullptr;  // ID_PROPRIEDADE_RURAL
+  TSpeedButton* SpeedButton5 = nullptr;
+  TGroupBox* GrSituacao = nullptr;
+  TDBText* DBTextSituacao = nullptr;
+  TDBText* DBTextSenha = nullptr;
+  TDBEdit* DBEdit_ChaveAcessoNFe = nullptr;
+  TPanel* PnlControleTimbrado = nullptr;
+  TDBEdit* DBETimbrado = nullptr;
 
   TPageControl* PageControl1 = nullptr;
   TTabSheet* TabSheet1 = nullptr;
-  TDBEdit* DBEdtModeloDocumento = nullptr;
-  TDBEdit* DBEdit4 = nullptr;   // NOTA_ENTRADA
+  TTabSheet* TabSheet2 = nullptr;
+  TTabSheet* TabSheet7 = nullptr;
+  TTabSheet* TabSheet8 = nullptr;
+  TTabSheet* TabSheet4 = nullptr;
+  TTabSheet* TabSheet10 = nullptr;
+  TTabSheet* TabSheet3 = nullptr;
+  TTabSheet* TabSheet5 = nullptr;
+  TTabSheet* TabSheet9 = nullptr;
+
+  // Dados tab
+  TDBMemo* DBMemo1 = nullptr;
+  TGroupBox* GrComplemento = nullptr;
+  TPanel* PnlTransportadora = nullptr;
+  TDBEdit* DBEdit52 = nullptr;  // SEQUENCIAL_TRANSPORTADORA
+  TSpeedButton* SpeedButton10 = nullptr;
+  TDBText* DBTextTransportadora = nullptr;
+  TLabel* LabelModalidade = nullptr;
+  TDBEdit* DBEdit17 = nullptr;  // CODIGO_MODALIDADE_TRANSPORTE
+  TSpeedButton* b_modalidade = nullptr;
+  TDBText* DBTextModalidade = nullptr;
+  TLabel* LabelPlaca = nullptr;
+  TDBEdit* DBEditPlaca = nullptr;
+  TDBEdit* DBEditUFPlaca = nullptr;
+  TDBEdit* DBEdit19 = nullptr;  // ORIGEM_FRETE
+  TSpeedButton* btnCidadeOrigem = nullptr;
+  TDBText* DBTextCidadeOrigem = nullptr;
+  TDBEdit* DBEdit22 = nullptr;  // DESTINO_FRETE
+  TSpeedButton* btnCidadeDestino = nullptr;
+  TDBText* DBTextCidadeDestino = nullptr;
+  TPanel* PnlComplemento = nullptr;
+  TPanel* Panel3 = nullptr;
+  TDBDateEdit* DBDateEdit3 = nullptr;  // DATA_ENTRADA
+  TDBDateEdit* DBDateEdit4 = nullptr;  // DATA_EMISSAO
   TDBEdit* DBEdit44 = nullptr;  // SERIE
-  TDBEdit* DBEdit5 = nullptr;   // CODIGO_EMPRESA
-  TSpeedButton* b_empresa = nullptr;
-  TDBEdit* DBEdit_ChaveAcessoNFe = nullptr;
+  TDBEdit* DBEdit37 = nullptr;  // TOTAL_PRODUTOS
+  TDBEdit* DBEdit48 = nullptr;  // SUBSTITUICAO_ICMS
+  TDBEdit* DBEdit42 = nullptr;  // VALOR_TOTAL
+  TDBEdit* DBEdtModeloDocumento = nullptr;
+  TSpeedButton* B_ModeloDocumento = nullptr;
+  TLabel* LabelUFDestino = nullptr;
+  TDBComboBox* DBComboUFDestino = nullptr;
+  TPanel* pnlReformaTributaria = nullptr;
+  TPanel* pnlEmpenho = nullptr;
+  TLabel* LabelEmpenho = nullptr;
+  TPanel* pnlNotaEnergiaEletrica = nullptr;
+  TDBGrid* DBGrid3 = nullptr;
+
+  // Datasets of the invoice
+  TQuery* Q_Item_Entrada = nullptr;
+  TDataSource* DS_Item_Entrada = nullptr;
+  TQuery* Q_Titulo_Pagar = nullptr;
+  TQuery* Q_Vencimentos_Nota = nullptr;
+  TDataSource* ds_vencimentos_nota = nullptr;
+  TQuery* Q_UF_Destino = nullptr;
   TQuery* Q_ContaContabil = nullptr;
+
+  bool v_AlterouQuery = false;
+  bool v_ConfirmaAlteracao = false;
+  int GERAR_ITEM_ENTRADA = 0;
+  bool alterou_tributacao = false;
+  int numero_antigo = 0;
+  QString Log_Tavro;
+  QString Usuario;
+  QString SQL;
+  Variant Result;
+  double dif_mercadoria = 0;
+  double new_descontos = 0;
+  double old_descontos = 0;
+  double vnotaTransferenciaICMS = 0;
+  double V_PossuiRegimeEspecial = 0;
   int plano_contas_unificado = 0;
+  int vRealizaApontamentoRetornoNotaRemessa = 0;
+  int v_devolucao = 0;
+
+private:
+  TField* Campo(const char* nome) const;
+  bool EmEdicao() const;
+  void PoeEmEdicao();
+  bool Devolucao() const;
+  QString Origem() const;
+  void LigaCampos();
+  QString categoria_ao_entrar_;
 };
 
 extern TF_NotasEntradaDetalhe* F_NotasEntradaDetalhe;

@@ -344,6 +344,11 @@ void registerPrograms(sqlengine::Registry& r) {
   // The taxes of an invoice are checked when they are generated; closing only needs the invoice.
   r.add(procedure("TAVRO_MAT.PKG_NOTA_ENTRADA.VALIDAR_NOTA_IMPOSTO", {in("P_SEQUENCIAL_NOTA_ENTRADA")}, refreshInvoice));
 
+  // Whether the invoice being edited is a supplies invoice: a flag of the session only.
+  r.add(procedure("TAVRO_MAT.PKG_NOTA_ENTRADA.SET_NOTA_SUPRIMENTO", {in("P_NOTA_SUPRIMENTO")}, [](CallContext& ctx) {
+    ctx.session.packageState["TAVRO_MAT.PKG_NOTA_ENTRADA.NOTA_SUPRIMENTO"] = Value::integer(ctx.args.at(0).asInt());
+  }));
+
   registerAccountingPrograms(r);
 }
 

@@ -1,0 +1,7 @@
+-- Per-company defaults of the materials area: connection type and voltage group of energy bills.
+CREATE TABLE TAVRO_MAT.PARAMETRO_MATERIAIS (
+  CODIGO_EMPRESA       NUMBER(5) NOT NULL,
+  CODIGO_TIPO_LIGACAO  VARCHAR2(2),
+  CODIGO_GRUPO_TENSAO  VARCHAR2(2),
+  CONSTRAINT PK_PARAMETRO_MATERIAIS PRIMARY KEY (CODIGO_EMPRESA)
+);
