@@ -68,13 +68,10 @@ QString VarTypeAsText(TVarType t) {
 
 // ---------------------------------------------------------------- life cycle
 
-Variant::Variant(const QString& v) : type_(varUString) { new (&u_.s) QString(v); }
-Variant::Variant(QString&& v) noexcept : type_(varUString) { new (&u_.s) QString(std::move(v)); }
 Variant::Variant(const char* utf8) : Variant(QString::fromUtf8(utf8)) {}
 Variant::Variant(const char16_t* v) : Variant(QString::fromUtf16(v)) {}
 
 Variant::Variant(const Variant& o) : type_(varEmpty) { copyFrom(o); }
-Variant::Variant(Variant&& o) noexcept : type_(varEmpty) { moveFrom(std::move(o)); }
 
 Variant& Variant::operator=(const Variant& o) {
   if (this != &o) {
@@ -93,7 +90,6 @@ Variant& Variant::operator=(Variant&& o) noexcept {
   return *this;
 }
 
-Variant::~Variant() { destroy(); }
 
 void Variant::destroy() noexcept {
   if (isStrType(type_)) std::launder(reinterpret_cast<QString*>(&u_.s))->~QString();
@@ -110,16 +106,6 @@ void Variant::copyFrom(const Variant& o) {
   type_ = o.type_;
 }
 
-void Variant::moveFrom(Variant&& o) noexcept {
-  const TVarType t = o.type_;
-  if (isStrType(t)) {
-    new (&u_.s) QString(std::move(*std::launder(reinterpret_cast<QString*>(&o.u_.s))));
-    o.destroy();
-  } else {
-    u_.i = o.u_.i;
-  }
-  type_ = t;
-}
 
 Variant Variant::FromSmallint(int16_t v) { Variant r{static_cast<int>(v)}; r.type_ = varSmallint; return r; }
 Variant Variant::FromByte(uint8_t v) { Variant r{static_cast<int>(v)}; r.type_ = varByte; return r; }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <new>
+#include <utility>
 
 #include "platform/rtl/DateTime.h"
 
@@ -47,17 +48,20 @@ class Variant {
   Variant(float v) noexcept : type_(varSingle) { u_.d = v; }
   Variant(bool v) noexcept : type_(varBoolean) { u_.i = v ? 1 : 0; }
   Variant(TDateTime v) noexcept : type_(varDate) { u_.d = v.value; }
-  Variant(const QString& v);
-  Variant(QString&& v) noexcept;
+  Variant(const QString& v) : type_(varUString) { new (&u_.s) QString(v); }
+  Variant(QString&& v) noexcept : type_(varUString) { new (&u_.s) QString(std::move(v)); }
   Variant(const char* utf8);
   Variant(const char16_t* v);
   Variant(std::nullptr_t) = delete;  // say Null() or Unassigned()
 
   Variant(const Variant& o);
-  Variant(Variant&& o) noexcept;
+  Variant(Variant&& o) noexcept : type_(varEmpty) { moveFrom(std::move(o)); }
   Variant& operator=(const Variant& o);
   Variant& operator=(Variant&& o) noexcept;
-  ~Variant();
+  // Inline: datasets build and drop millions of these while walking rows.
+  ~Variant() {
+    if (isStrType(type_)) std::launder(reinterpret_cast<QString*>(&u_.s))->~QString();
+  }
 
   // Kinds without a C++ type of their own.
   static Variant FromSmallint(int16_t v);
@@ -110,7 +114,16 @@ class Variant {
   const QString& str() const noexcept { return *std::launder(reinterpret_cast<const QString*>(&u_.s)); }
   void destroy() noexcept;
   void copyFrom(const Variant& o);
-  void moveFrom(Variant&& o) noexcept;
+  void moveFrom(Variant&& o) noexcept {
+    const TVarType t = o.type_;
+    if (isStrType(t)) {
+      new (&u_.s) QString(std::move(*std::launder(reinterpret_cast<QString*>(&o.u_.s))));
+      o.destroy();
+    } else {
+      u_.i = o.u_.i;
+    }
+    type_ = t;
+  }
 
   TVarType type_;
   union Payload {
