@@ -15,16 +15,16 @@
 
 #include <memory>
 
-#include "module/framework/U_Listagem5.cpp"
-#include "module/framework/U_Preview.cpp"
-#include "module/framework/U_Relatorio_Default.cpp"
-#include "module/framework/U_Relatorio_Default5.cpp"
+#include "module/framework/U_Listagem5.h"
+#include "module/framework/U_Preview.h"
+#include "module/framework/U_Relatorio_Default.h"
+#include "module/framework/U_Relatorio_Default5.h"
 #include "platform/data/DB.h"
+#include "platform/report/Layout.h"
+#include "platform/report/Report.h"
 #include "platform/report/Render.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/ui/DBGrids.h"
-
-std::unique_ptr<QImage> LogotipoEmpresa() { return nullptr; }
 
 namespace {
 
