@@ -1,0 +1,124 @@
+#include "platform/net/HttpClient.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+
+#include "platform/rtl/SysUtils.h"
+
+namespace net {
+
+namespace {
+
+void initCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+size_t onBody(char* data, size_t size, size_t count, void* user) {
+  static_cast<std::string*>(user)->append(data, size * count);
+  return size * count;
+}
+
+size_t onHeader(char* data, size_t size, size_t count, void* user) {
+  std::string line(data, size * count);
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+  const auto colon = line.find(':');
+  if (colon != std::string::npos) {
+    std::string value = line.substr(colon + 1);
+    const auto start = value.find_first_not_of(' ');
+    value = start == std::string::npos ? std::string() : value.substr(start);
+    static_cast<HttpResponse*>(user)->headers.emplace_back(line.substr(0, colon), std::move(value));
+  }
+  return size * count;
+}
+
+struct CurlDeleter {
+  void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+struct SlistDeleter {
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+[[noreturn]] void falha(CURLcode code, const std::string& url) {
+  const QString endereco = QString::fromStdString(enderecoParaMensagem(url));
+  const QString motivo = QString::fromUtf8(curl_easy_strerror(code));
+  switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+      throw Exception(QStringLiteral("Tempo esgotado ao aguardar o servidor %1 (%2).").arg(endereco, motivo));
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CACERT_BADFILE:
+      throw Exception(QStringLiteral("Falha na conexão segura com o servidor %1 (%2).").arg(endereco, motivo));
+    default:
+      throw Exception(QStringLiteral("Não foi possível conectar ao servidor %1 (%2).").arg(endereco, motivo));
+  }
+}
+
+}  // namespace
+
+std::string enderecoParaMensagem(const std::string& url) {
+  std::string s = url.substr(0, url.find_first_of("?#"));
+  const auto scheme = s.find("://");
+  const auto hostStart = scheme == std::string::npos ? 0 : scheme + 3;
+  const auto at = s.find('@', hostStart);
+  const auto slash = s.find('/', hostStart);
+  if (at != std::string::npos && (slash == std::string::npos || at < slash)) s.erase(hostStart, at + 1 - hostStart);
+  return s;
+}
+
+HttpClient::HttpClient() { initCurlOnce(); }
+HttpClient::~HttpClient() = default;
+
+HttpResponse HttpClient::get(const std::string& url) { return perform(url, nullptr, {}); }
+
+HttpResponse HttpClient::post(const std::string& url, const std::string& body, const std::string& contentType) {
+  return perform(url, &body, contentType);
+}
+
+HttpResponse HttpClient::perform(const std::string& url, const std::string* body, const std::string& contentType) {
+  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+  if (!curl) throw Exception(QStringLiteral("Não foi possível iniciar a conexão HTTP."));
+  CURL* c = curl.get();
+  HttpResponse response;
+  char erro[CURL_ERROR_SIZE] = {};
+
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeout_.count()));
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout_.count()));
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, erro);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &response.body);
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeader);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &response);
+
+  std::unique_ptr<curl_slist, SlistDeleter> lista;
+  auto acrescenta = [&lista](const std::string& linha) {
+    curl_slist* novo = curl_slist_append(lista.get(), linha.c_str());
+    if (!novo) throw Exception(QStringLiteral("Não foi possível montar a requisição HTTP."));
+    lista.release();
+    lista.reset(novo);
+  };
+  for (const std::string& h : headers_) acrescenta(h);
+  if (body) {
+    curl_easy_setopt(c, CURLOPT_POST, 1L);
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, body->data());
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+    acrescenta("Content-Type: " + contentType);
+  }
+  if (lista) curl_easy_setopt(c, CURLOPT_HTTPHEADER, lista.get());
+  if (!cookie_.empty()) curl_easy_setopt(c, CURLOPT_COOKIE, cookie_.c_str());
+
+  const CURLcode rc = curl_easy_perform(c);
+  if (rc != CURLE_OK) falha(rc, url);
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
+  return response;
+}
+
+}  // namespace net

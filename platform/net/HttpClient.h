@@ -1,0 +1,50 @@
+#pragma once
+// A synchronous HTTP client on libcurl. Every request has a connect and a total time-out,
+// TLS peers are verified, and a transport failure (no connection, time-out, bad TLS) is
+// thrown as Exception (platform/rtl/SysUtils.h) with a Portuguese message. An HTTP error
+// status is not a failure: it comes back in the response.
+#include <chrono>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace net {
+
+struct HttpResponse {
+  long status = 0;
+  std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;  // as received, in order
+};
+
+class HttpClient {
+public:
+  HttpClient();
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  void setConnectTimeout(std::chrono::milliseconds t) { connectTimeout_ = t; }
+  void setTimeout(std::chrono::milliseconds t) { timeout_ = t; }
+  // Extra request headers, each a whole "Name: value" line.
+  void setHeaders(std::vector<std::string> lines) { headers_ = std::move(lines); }
+  // The Cookie header's value ("name=value; ..."), sent with every request; empty for none.
+  // It may carry credentials, so it never appears in an error message.
+  void setCookie(std::string cookie) { cookie_ = std::move(cookie); }
+
+  HttpResponse get(const std::string& url);
+  HttpResponse post(const std::string& url, const std::string& body,
+                    const std::string& contentType = "application/x-www-form-urlencoded");
+
+private:
+  HttpResponse perform(const std::string& url, const std::string* body, const std::string& contentType);
+
+  std::chrono::milliseconds connectTimeout_{10000};
+  std::chrono::milliseconds timeout_{60000};
+  std::vector<std::string> headers_;
+  std::string cookie_;
+};
+
+// The address without its query string and credentials, fit for an error message.
+std::string enderecoParaMensagem(const std::string& url);
+
+}  // namespace net
