@@ -30,10 +30,10 @@ std::unique_ptr<TQuery> Consulta(const QString& sql) {
   return q;
 }
 
-// A refused value: the box, then a silent end that keeps the focus in the field.
-void Recusa(const QString& texto, TMsgDlgType tipo, TWinControl* campo) {
+// A refused value: the box, then a silent end; the abort of the exit keeps the focus in the
+// field (moving it from inside the exit would run the same exit again).
+void Recusa(const QString& texto, TMsgDlgType tipo, TWinControl*) {
   MessageDlg(texto, tipo, mbOK);
-  if (campo && campo->CanFocus()) campo->SetFocus();
   Abort();
 }
 
@@ -127,6 +127,8 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
   TabSheet3 = aba("TabSheet3", QStringLiteral("Impostos"));
   TabSheet5 = aba("TabSheet5", QStringLiteral("Rateio de Frete"));
   TabSheet9 = aba("TabSheet9", QStringLiteral("Financeiro"));
+  // The item tabs of the other kinds appear only when an invoice asks for them.
+  for (TTabSheet* t : {TabSheet7, TabSheet8, TabSheet4, TabSheet10}) t->SetTabVisible(false);
 
   // Dados
   DBMemo1 = Cria<TDBMemo>(this, TabSheet1, "DBMemo1", 8, 8, 420, 60);

@@ -1,0 +1,382 @@
+// The invoice header editor driven as a user does, over the demo installation: the tabs an
+// invoice shows, the code lookups and their exit handlers, the entry-date lock, the save
+// with its audit line and the tax validation at close.
+#include <QImage>
+#include <QWidget>
+
+#include <functional>
+#include <tuple>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "module/entry/test_entry_support.h"
+#include "module/framework/U_Erro.h"
+#include "module/framework/U_PesquisaGlobal.h"
+#include "module/framework/U_PesquisaGlobal5.h"
+#include "module/incoming_invoices/U_NotasEntrada.h"
+#include "module/incoming_invoices/U_NotasEntradaDetalhe.h"
+#include "platform/data/DBTables.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/sqlengine/Engine.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/StdCtrls.h"
+#include "platform/ui/testing/BoxScript.h"
+#include "platform/ui/testing/UiTest.h"
+#include "suite/database/DemoData.h"
+
+namespace {
+
+using ui::testing::ModalScript;
+using Passo = std::function<TModalResult(TF_NotasEntradaDetalhe&)>;
+
+class DetalheTest : public entrytest::ModuleTest {
+protected:
+  void SetUp() override {
+    ModuleTest::SetUp();
+    db->setLogging(false);
+    suite::database::fillDemo(*db);
+    db->execute("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
+    db->execute("BEGIN TAVRO.PKG_TAVRO.SET_EMPRESA(1); END;");
+    Sync();
+    ui::SetBoxService(&ui.script());
+  }
+  void TearDown() override {
+    Fecha();
+    ModuleTest::TearDown();
+  }
+
+  // The header goes with its browse: its controls are bound to the browse's data sources.
+  static void Fecha() {
+    delete F_NotasEntradaDetalhe;
+    F_NotasEntradaDetalhe = nullptr;
+    delete F_NotasEntrada;
+    F_NotasEntrada = nullptr;
+  }
+
+  TF_NotasEntrada& Abre() {
+    F_NotasEntrada = new TF_NotasEntrada(Application);
+    TF_NotasEntrada& f = *F_NotasEntrada;
+    f.Show();
+    f.Combo_Empresa->SetKeyValue(0);
+    f.AdrockDateTimeEdit1->SetText("01/01/2026");
+    f.AdrockDateTimeEdit2->SetText("31/01/2026");
+    f.b_executa->Click();
+    return f;
+  }
+
+  int Nota(const std::string& onde) {
+    return int(Scalar("select min(sequencial_nota_entrada) from tavro_mat.nota_entrada where " + onde).asInt());
+  }
+
+  // Opens the invoice in the header; `passo` acts in it and gives the modal result.
+  void Edita(int nota, const Passo& passo) {
+    TF_NotasEntrada& f = F_NotasEntrada ? *F_NotasEntrada : Abre();
+    ASSERT_TRUE(f.qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", nota));
+    ModalScript::push("F_NotasEntradaDetalhe",
+                      [passo](TForm& form) { return passo(static_cast<TF_NotasEntradaDetalhe&>(form)); });
+    f.B_Altera->Click();
+  }
+
+  static TField* Campo(const char* nome) { return F_NotasEntrada->Q_Nota_Entrada->FieldByName(nome); }
+
+  // A category whose switches show the transport panel.
+  void CategoriaComTransporte(int nota) {
+    Exec("insert into tavro_mat.categoria_nota_entrada_opcoes (sequencial_categoria_entrada, importacao, estoque) "
+         "select sequencial_categoria_entrada, 1, 1 from tavro_mat.nota_entrada where sequencial_nota_entrada = " +
+         std::to_string(nota));
+  }
+
+  ui::testing::ScriptedUi ui;
+};
+
+// ---------------------------------------------------------------- tabs
+
+TEST_F(DetalheTest, AsAbasSeguemAOrigemEACategoriaDaNota) {
+  struct Caso {
+    const char* nome;
+    std::string preparo;  // runs on the invoice chosen by `onde`
+    const char* onde;
+    bool itens, servico, gado, devolucao, segunda;
+    const char* parceiro;
+  };
+  const Caso casos[] = {
+      {"suprimentos", "", "situacao = 'F' and origem = 'M'", true, false, false, false, false, "Fornecedor"},
+      {"frete_de_terceiros", "update tavro_mat.nota_entrada set origem = 'F' where sequencial_nota_entrada = :n",
+       "situacao = 'F' and origem = 'M'", false, true, false, false, false, "Fornecedor"},
+      {"devolucao_de_cliente", "update tavro_mat.nota_entrada set situacao = 'F' where sequencial_nota_entrada = :n",
+       "sequencial_nota_entrada in (select sequencial_nota_entrada from tavro_ven.devolucao_cliente)", false, false, false, true, false, "Cliente"},
+      {"categoria_de_servicos",
+       "insert into tavro_mat.categoria_nota_entrada_opcoes (sequencial_categoria_entrada, estoque, servicos) "
+       "select sequencial_categoria_entrada, 0, 1 from tavro_mat.nota_entrada where sequencial_nota_entrada = :n",
+       "situacao = 'F' and origem = 'M'", false, false, false, false, true, "Fornecedor"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const int nota = Nota(c.onde);
+    if (!c.preparo.empty()) {
+      sqlengine::Binds b;
+      b.set("N", sqlengine::Value::integer(nota));
+      Exec(c.preparo, b);
+    }
+    Abre();
+    // A category without transport clears the transport columns at opening: the row changed.
+    if (std::string(c.nome) == "categoria_de_servicos") ui.expectBox("Dados alterados. Deseja gravar o registro?", mrNo);
+    bool visto = false;
+    Edita(nota, [&](TF_NotasEntradaDetalhe& d) {
+      visto = true;
+      EXPECT_EQ(d.Caption(), QStringLiteral("Detalhes Nota Entrada"));
+      EXPECT_EQ(d.TabSheet2->TabVisible(), c.itens);
+      EXPECT_EQ(d.TabSheet7->TabVisible(), c.servico);
+      EXPECT_EQ(d.TabSheet8->TabVisible(), c.gado);
+      EXPECT_EQ(d.TabSheet4->TabVisible(), c.devolucao);
+      EXPECT_EQ(d.TabSheet10->TabVisible(), c.segunda);
+      EXPECT_TRUE(d.TabSheet1->TabVisible());
+      EXPECT_EQ(d.LabelFornecedor->Caption(), QString::fromLatin1(c.parceiro));
+      EXPECT_EQ(d.DBEdit1->DataField(), c.devolucao ? QStringLiteral("CGC_CLIENTE") : QStringLiteral("CGC_FORNECEDOR"));
+      EXPECT_FALSE(d.PnlControleTimbrado->Visible());  // a Brazilian company
+      return mrCancel;
+    });
+    EXPECT_TRUE(visto);
+    Fecha();
+  }
+}
+
+TEST_F(DetalheTest, CategoriaDeDevolucaoTrocaOParceiroParaClienteELimpaOFornecedor) {
+  const int nota = Nota("situacao = 'F' and origem = 'M'");
+  Exec("update tavro_mat.categoria_nota_entrada set devolucao = 1 where sequencial_categoria_entrada = 4");
+  Exec("insert into tavro_mat.categoria_nota_entrada_opcoes (sequencial_categoria_entrada) values (4)");
+  Abre();
+  ui.expectBox("Dados alterados. Deseja gravar o registro?", mrNo);
+  Edita(nota, [&](TF_NotasEntradaDetalhe& d) {
+    ui::testing::showForm(d);
+    d.DBEdit28->SetFocus();
+    EXPECT_EQ(d.LabelFornecedor->Caption(), QStringLiteral("Fornecedor"));
+    EXPECT_FALSE(Campo("CGC_FORNECEDOR")->IsNull());
+    d.DBEdit28->SetText(QStringLiteral("4"));
+    d.DBEdit4->SetFocus();
+    EXPECT_EQ(d.LabelFornecedor->Caption(), QStringLiteral("Cliente"));
+    EXPECT_TRUE(Campo("CGC_FORNECEDOR")->IsNull());
+    return mrCancel;
+  });
+}
+
+// ---------------------------------------------------------------- lookups
+
+TEST_F(DetalheTest, F3NosCamposDeCodigoEscolheUmaLinhaEOSairPreencheOsNomes) {
+  const int nota = Nota("situacao = 'F' and origem = 'M'");
+  CategoriaComTransporte(nota);
+  const QString fornecedor = QString::fromStdString(Scalar("select razao_social from tavro_mat.fornecedor where "
+                                                           "cgc = (select max(cgc) from tavro_mat.fornecedor group by "
+                                                           "cgc having count(*) = 1)").asText());
+  const QString cgc = QString::fromStdString(
+      Scalar("select max(cgc) from tavro_mat.fornecedor group by cgc having count(*) = 1").asText());
+  const int transportadora = int(Scalar("select max(sequencial_transportadora) from tavro_ven.transportadora").asInt());
+  const int cidade = int(Scalar("select max(id_cidade) from tavro_fin.cidade").asInt());
+  const int categoria = int(Scalar("select min(sequencial_categoria_entrada) from tavro_mat.categoria_nota_entrada "
+                                   "where utiliza_permissao_usuario = 0").asInt());
+
+  // The dialog's row is found by its key column and confirmed.
+  const auto escolhe5 = [](const char* coluna, Variant valor) {
+    ModalScript::push("F_PesquisaGlobal5", [coluna, valor](TForm& form) {
+      auto& p = dynamic_cast<TF_PesquisaGlobal5&>(form);
+      EXPECT_TRUE(p.Query->Locate(QString::fromUtf8(coluna), valor));
+      return mrOk;
+    });
+  };
+  ui.expectBox("Dados alterados. Deseja gravar o registro?", mrNo);
+  Edita(nota, [&](TF_NotasEntradaDetalhe& d) {
+    escolhe5("CGC", cgc);
+    ui::testing::pressKey(*d.DBEdit1, Qt::Key_F3);
+    EXPECT_EQ(Campo("RAZAO_SOCIAL_FORNECEDOR")->AsString(), fornecedor);
+    EXPECT_EQ(Campo("NOME_CLIENTE_FORNECEDOR")->AsString(), fornecedor);
+    EXPECT_FALSE(Campo("CODIGO_FORNECEDOR")->IsNull());
+
+    EXPECT_TRUE(d.DBEdit52->Visible());
+    escolhe5("Código", transportadora);
+    ui::testing::pressKey(*d.DBEdit52, Qt::Key_F3);
+    EXPECT_EQ(Campo("SEQUENCIAL_TRANSPORTADORA")->AsInteger(), transportadora);
+
+    escolhe5("Código", cidade);
+    ui::testing::pressKey(*d.DBEdit19, Qt::Key_F3);
+    EXPECT_EQ(Campo("ORIGEM_FRETE")->AsInteger(), cidade);
+    escolhe5("Código", cidade);
+    ui::testing::pressKey(*d.DBEdit22, Qt::Key_F3);
+    EXPECT_EQ(Campo("DESTINO_FRETE")->AsInteger(), cidade);
+
+    ModalScript::push("F_PesquisaGlobal", [categoria](TForm& form) {
+      auto& p = dynamic_cast<TF_PesquisaGlobal&>(form);
+      EXPECT_TRUE(p.Query->Locate(QStringLiteral("Código"), categoria));
+      return mrOk;
+    });
+    ui::testing::pressKey(*d.DBEdit28, Qt::Key_F3);
+    EXPECT_EQ(Campo("SEQUENCIAL_CATEGORIA_ENTRADA")->AsInteger(), categoria);
+    EXPECT_EQ(Campo("NOME_CATEGORIA")->AsString().toStdString(),
+              Scalar("select nome_categoria from tavro_mat.categoria_nota_entrada where sequencial_categoria_entrada = " +
+                     std::to_string(categoria)).asText());
+
+    // A cancelled search changes nothing; a disabled button ignores F3.
+    ModalScript::push("F_PesquisaGlobal5", [](TForm&) { return mrCancel; });
+    ui::testing::pressKey(*d.DBEdit52, Qt::Key_F3);
+    EXPECT_EQ(Campo("SEQUENCIAL_TRANSPORTADORA")->AsInteger(), transportadora);
+    d.SpeedButton10->SetEnabled(false);
+    ui::testing::pressKey(*d.DBEdit52, Qt::Key_F3);
+    return mrCancel;
+  });
+}
+
+TEST_F(DetalheTest, ValorRecusadoMostraACaixaEMantemOFoco) {
+  const int nota = Nota("situacao = 'F' and origem = 'M'");
+  Abre();
+  ui.expectBox("Modelo do Documento inválido ou não cadastrado!", mrOk);
+  Edita(nota, [&](TF_NotasEntradaDetalhe& d) {
+    ui::testing::showForm(d);
+    d.DBEdtModeloDocumento->SetFocus();
+    d.DBEdtModeloDocumento->SetText(QStringLiteral("XX"));
+    EXPECT_THROW(d.DBEdit4->SetFocus(), EAbort);
+    EXPECT_TRUE(d.DBEdtModeloDocumento->Focused());
+    EXPECT_EQ(d.PageControl1->ActivePage(), d.TabSheet1);
+    EXPECT_TRUE(Campo("ID_MODELO_DOCUMENTO_EFD")->IsNull());
+    EXPECT_EQ(Campo("CODIGO_MODELO_DOCUMENTO")->AsString(), QStringLiteral("XX"));
+    EXPECT_EQ(ui.boxes().size(), 1u);
+    EXPECT_EQ(ui.boxes()[0].box.buttons, QList<int>{mrOk});
+
+    // A known model fills its id; an energy bill shows its panel.
+    for (const auto& [codigo, id, energia] : {std::tuple{"06", 4, true}, std::tuple{"55", 2, false}}) {
+      Campo("CODIGO_MODELO_DOCUMENTO")->SetAsString(QString::fromLatin1(codigo));
+      d.DBEdtModeloDocumentoExit(d.DBEdtModeloDocumento);
+      EXPECT_EQ(Campo("ID_MODELO_DOCUMENTO_EFD")->AsInteger(), id);
+      EXPECT_EQ(d.pnlNotaEnergiaEletrica->Visible(), energia);
+    }
+    d.DBEdtModeloDocumento->SetText(QStringLiteral("55"));
+    return mrCancel;
+  });
+}
+
+// ---------------------------------------------------------------- entry date
+
+TEST_F(DetalheTest, DataDeEntradaTravadaQuandoANotaTemVencimentosOuTitulos) {
+  struct Caso {
+    const char* nome;
+    const char* preparo;
+    bool livre;
+  };
+  const Caso casos[] = {
+      {"com_vencimentos", "", false},
+      {"so_titulo", "delete tavro_mat.vencimentos_nota where sequencial_nota_entrada = :n", false},
+      {"so_itens_de_material",
+       "delete tavro_mat.vencimentos_nota where sequencial_nota_entrada = :n;"
+       "delete tavro_fin.titulo_pagar where sequencial_nota_entrada = :n",
+       false},
+      {"sem_nada",
+       "delete tavro_mat.vencimentos_nota where sequencial_nota_entrada = :n;"
+       "delete tavro_fin.titulo_pagar where sequencial_nota_entrada = :n;"
+       "update tavro_mat.item_entrada set sequencial_material = null where sequencial_nota_entrada = :n",
+       true},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const int nota = Nota("situacao = 'F' and origem = 'M' and id_nota_fiscal is null and sequencial_nota_entrada in "
+                          "(select sequencial_nota_entrada from tavro_mat.vencimentos_nota)") ;
+    for (const QString& s : QString::fromUtf8(c.preparo).split(';', Qt::SkipEmptyParts)) {
+      sqlengine::Binds b;
+      b.set("N", sqlengine::Value::integer(nota));
+      Exec(s.toStdString(), b);
+    }
+    Abre();
+    Edita(nota, [&](TF_NotasEntradaDetalhe& d) {
+      EXPECT_EQ(d.DBDateEdit3->Enabled(), c.livre);
+      EXPECT_TRUE(d.Q_Titulo_Pagar->Active());
+      return mrCancel;
+    });
+    Fecha();
+  }
+}
+
+// ---------------------------------------------------------------- save and close
+
+TEST_F(DetalheTest, GravarMudaANotaNoBancoEAuditaATrocaDeNumero) {
+  const int nota = Nota("situacao = 'F' and origem = 'M' and id_nota_fiscal is null");
+  const std::string chave = std::to_string(nota);
+  const std::string numeroAntigo = Scalar("select nota_entrada from tavro_mat.nota_entrada where "
+                                          "sequencial_nota_entrada = " + chave).asText();
+  const auto linhas = [this] {
+    return Scalar("select count(*) from tavro.log_tavro where observacao like '(Alteração) Numero Antigo da Nota:%'").asInt();
+  };
+  db->session().user = "MSOUZA";  // the audit log leaves out the schema owner
+  Abre();
+  // Same number: saved without an audit line.
+  Edita(nota, [&](TF_NotasEntradaDetalhe& d) {
+    Campo("SERIE")->SetAsString("9");
+    d.B_Grava->Click();
+    return mrOk;
+  });
+  EXPECT_EQ(Scalar("select serie from tavro_mat.nota_entrada where sequencial_nota_entrada = " + chave).asText(), "9");
+  EXPECT_EQ(linhas(), 0);
+
+  Edita(nota, [&](TF_NotasEntradaDetalhe& d) {
+    Campo("NOTA_ENTRADA")->SetAsInteger(777001);
+    d.B_Grava->Click();
+    return mrOk;
+  });
+  EXPECT_EQ(Scalar("select nota_entrada from tavro_mat.nota_entrada where sequencial_nota_entrada = " + chave).asInt(),
+            777001);
+  ASSERT_EQ(linhas(), 1);
+  const std::string texto =
+      Scalar("select observacao from tavro.log_tavro where observacao like '(Alteração) Numero Antigo%'").asText();
+  EXPECT_EQ(texto.rfind("(Alteração) Numero Antigo da Nota: " + numeroAntigo + " - Numero Novo da Nota: 777001 - Usuário: ",
+                        0),
+            0u)
+      << texto;
+}
+
+TEST_F(DetalheTest, ValidacaoDosImpostosQueFalhaAoFecharMostraAMensagemEMantemATelaAberta) {
+  const int nota = Nota("situacao = 'F' and origem = 'M'");
+  Abre();
+  db->setFaultHook([](const std::string& sql, int64_t) {
+    if (sql.find("VALIDAR_NOTA_IMPOSTO") != std::string::npos)
+      throw sqlengine::Error(20050, "Base de ICMS divergente dos itens.");
+  });
+  QString mensagem;
+  bool aindaAberta = false;
+  ASSERT_TRUE(F_NotasEntrada->qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", nota));
+  ModalScript::push("F_NotasEntradaDetalhe", [&](TForm& form) {
+    auto& d = static_cast<TF_NotasEntradaDetalhe&>(form);
+    d.alterou_tributacao = true;  // a tax-summary line was posted
+    ui::testing::click(*d.B_Sair);
+    return mrNone;
+  });
+  ModalScript::push("F_Erro", [&](TForm& e) {
+    mensagem = static_cast<TF_Erro&>(e).Memo1->Text();
+    return mrOk;
+  });
+  ModalScript::push("F_NotasEntradaDetalhe", [&](TForm& form) {
+    auto& d = static_cast<TF_NotasEntradaDetalhe&>(form);
+    aindaAberta = d.Visible();
+    db->setFaultHook({});
+    return mrCancel;  // the validation now passes and the editor closes
+  });
+  F_NotasEntrada->B_Altera->Click();
+  EXPECT_TRUE(mensagem.contains(QStringLiteral("Base de ICMS divergente dos itens"))) << mensagem.toStdString();
+  EXPECT_TRUE(aindaAberta);
+  EXPECT_FALSE(F_NotasEntradaDetalhe->Visible());
+}
+
+// A picture of the header over a demo invoice, for a person to look at.
+TEST_F(DetalheTest, ImagemDoCabecalho) {
+  const int nota = Nota("situacao = 'F' and origem = 'M'");
+  CategoriaComTransporte(nota);
+  Abre();
+  Edita(nota, [&](TF_NotasEntradaDetalhe& d) {
+    const QImage imagem = d.Widget()->grab().toImage();
+    EXPECT_FALSE(imagem.isNull());
+    if (const char* destino = std::getenv("TAVRO_SCREENSHOT_DIR"))
+      imagem.save(QString::fromLocal8Bit(destino) + QStringLiteral("/notas_entrada_detalhe.png"));
+    return mrCancel;
+  });
+}
+
+}  // namespace
