@@ -69,12 +69,13 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
   SetBounds(0, 0, 900, 640);
   SetPosition(poScreenCenter);
 
-  PanelTopo = Cria<TPanel>(this, this, "PanelTopo", 0, 0, 900, 150);
+  PanelTopo = Cria<TPanel>(this, this, "PanelTopo", 0, 0, 900, 176);
   PanelTopo->SetAlign(alTop);
   LabelFornecedor = Rotulo(this, PanelTopo, QStringLiteral("Fornecedor"), 8, 6);
   DBEdit1 = Cria<TDBEdit>(this, PanelTopo, "DBEdit1", 8, 22, 140, 21);
   b_fornecedor = Cria<TSpeedButton>(this, PanelTopo, "b_fornecedor", 150, 22, 23, 21);
   DBTextParceiro = Cria<TDBText>(this, PanelTopo, "DBTextParceiro", 178, 25, 300, 17);
+  DBTextParceiro->SetWidth(300);
   Rotulo(this, PanelTopo, QStringLiteral("Empresa"), 8, 46);
   DBEdit5 = Cria<TDBEdit>(this, PanelTopo, "DBEdit5", 8, 62, 60, 21);
   b_empresa = Cria<TSpeedButton>(this, PanelTopo, "b_empresa", 70, 62, 23, 21);
@@ -83,25 +84,26 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
   DBEdit28 = Cria<TDBEdit>(this, PanelTopo, "DBEdit28", 8, 102, 60, 21);
   b_categoria = Cria<TSpeedButton>(this, PanelTopo, "b_categoria", 70, 102, 23, 21);
   DBTextCategoria = Cria<TDBText>(this, PanelTopo, "DBTextCategoria", 98, 105, 300, 17);
-  Rotulo(this, PanelTopo, QStringLiteral("Nota"), 490, 6);
-  DBEdit4 = Cria<TDBEdit>(this, PanelTopo, "DBEdit4", 490, 22, 80, 21);
-  DBEdit25 = Cria<TDBEdit>(this, PanelTopo, "DBEdit25", 240 + 335, 22, 60, 21);
-  LabelA = Rotulo(this, PanelTopo, QStringLiteral("a"), 265 + 375, 25);
+  // The number row: the document and complement edits trade places by configuration.
+  Rotulo(this, PanelTopo, QStringLiteral("Nota"), 8, 130);
+  DBEdit4 = Cria<TDBEdit>(this, PanelTopo, "DBEdit4", 8, 146, 150, 21);
+  DBEdit25 = Cria<TDBEdit>(this, PanelTopo, "DBEdit25", 240, 146, 22, 21);
+  LabelA = Rotulo(this, PanelTopo, QStringLiteral("a"), 265, 149);
   LabelA->SetWidth(10);
-  DBEdit30 = Cria<TDBEdit>(this, PanelTopo, "DBEdit30", 331 + 320, 22, 60, 21);
-  Rotulo(this, PanelTopo, QStringLiteral("Propriedade Rural"), 490, 46);
-  DBEdit32 = Cria<TDBEdit>(this, PanelTopo, "DBEdit32", 490, 62, 80, 21);
-  SpeedButton5 = Cria<TSpeedButton>(this, PanelTopo, "SpeedButton5", 572, 62, 23, 21);
+  DBEdit30 = Cria<TDBEdit>(this, PanelTopo, "DBEdit30", 331, 146, 60, 21);
+  Rotulo(this, PanelTopo, QStringLiteral("Propriedade Rural"), 490, 6);
+  DBEdit32 = Cria<TDBEdit>(this, PanelTopo, "DBEdit32", 490, 22, 80, 21);
+  SpeedButton5 = Cria<TSpeedButton>(this, PanelTopo, "SpeedButton5", 572, 22, 23, 21);
   SpeedButton5->SetHint(QStringLiteral("Consulta Propriedade Rural"));
   GrSituacao = Cria<TGroupBox>(this, PanelTopo, "GrSituacao", 720, 4, 170, 80);
   GrSituacao->SetCaption(QStringLiteral("Situação"));
   DBTextSituacao = Cria<TDBText>(this, GrSituacao, "DBTextSituacao", 8, 18, 150, 17);
   Rotulo(this, GrSituacao, QStringLiteral("Senha"), 8, 40);
   DBTextSenha = Cria<TDBText>(this, GrSituacao, "DBTextSenha", 50, 40, 100, 17);
-  Rotulo(this, PanelTopo, QStringLiteral("Chave de acesso NFe"), 490, 86);
+  Rotulo(this, PanelTopo, QStringLiteral("Chave de acesso NFe"), 490, 86)->SetWidth(200);
   DBEdit_ChaveAcessoNFe = Cria<TDBEdit>(this, PanelTopo, "DBEdit_ChaveAcessoNFe", 490, 102, 330, 21);
   DBEdit_ChaveAcessoNFe->SetEnabled(false);
-  PnlControleTimbrado = Cria<TPanel>(this, PanelTopo, "PnlControleTimbrado", 8, 126, 480, 22);
+  PnlControleTimbrado = Cria<TPanel>(this, PanelTopo, "PnlControleTimbrado", 490, 146, 400, 24);
   Rotulo(this, PnlControleTimbrado, QStringLiteral("Nº Timbrado"), 2, 4);
   DBETimbrado = Cria<TDBEdit>(this, PnlControleTimbrado, "DBETimbrado", 80, 1, 100, 21);
   DBETimbrado->SetReadOnly(true);
@@ -132,9 +134,9 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
 
   // Dados
   DBMemo1 = Cria<TDBMemo>(this, TabSheet1, "DBMemo1", 8, 8, 420, 60);
-  GrComplemento = Cria<TGroupBox>(this, TabSheet1, "GrComplemento", 8, 72, 420, 190);
+  GrComplemento = Cria<TGroupBox>(this, TabSheet1, "GrComplemento", 8, 72, 420, 210);
   GrComplemento->SetCaption(QStringLiteral("Complemento"));
-  PnlTransportadora = Cria<TPanel>(this, GrComplemento, "PnlTransportadora", 4, 16, 412, 110);
+  PnlTransportadora = Cria<TPanel>(this, GrComplemento, "PnlTransportadora", 4, 16, 412, 112);
   Rotulo(this, PnlTransportadora, QStringLiteral("Transportadora"), 4, 2);
   DBEdit52 = Cria<TDBEdit>(this, PnlTransportadora, "DBEdit52", 4, 16, 60, 21);
   SpeedButton10 = Cria<TSpeedButton>(this, PnlTransportadora, "SpeedButton10", 66, 16, 23, 21);
@@ -146,14 +148,14 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
   LabelPlaca = Rotulo(this, PnlTransportadora, QStringLiteral("Placa Veículo / UF"), 260, 40);
   DBEditPlaca = Cria<TDBEdit>(this, PnlTransportadora, "DBEditPlaca", 260, 54, 80, 21);
   DBEditUFPlaca = Cria<TDBEdit>(this, PnlTransportadora, "DBEditUFPlaca", 344, 54, 30, 21);
-  Rotulo(this, PnlTransportadora, QStringLiteral("Origem / Destino"), 4, 78);
+  Rotulo(this, PnlTransportadora, QStringLiteral("Origem / Destino"), 4, 76);
   DBEdit19 = Cria<TDBEdit>(this, PnlTransportadora, "DBEdit19", 4, 88, 50, 21);
   btnCidadeOrigem = Cria<TSpeedButton>(this, PnlTransportadora, "btnCidadeOrigem", 56, 88, 23, 21);
   DBTextCidadeOrigem = Cria<TDBText>(this, PnlTransportadora, "DBTextCidadeOrigem", 82, 91, 110, 17);
   DBEdit22 = Cria<TDBEdit>(this, PnlTransportadora, "DBEdit22", 200, 88, 50, 21);
   btnCidadeDestino = Cria<TSpeedButton>(this, PnlTransportadora, "btnCidadeDestino", 252, 88, 23, 21);
   DBTextCidadeDestino = Cria<TDBText>(this, PnlTransportadora, "DBTextCidadeDestino", 278, 91, 130, 17);
-  PnlComplemento = Cria<TPanel>(this, GrComplemento, "PnlComplemento", 4, 120, 412, 67);
+  PnlComplemento = Cria<TPanel>(this, GrComplemento, "PnlComplemento", 4, 128, 412, 67);
 
   Panel3 = Cria<TPanel>(this, TabSheet1, "Panel3", 440, 8, 440, 260);
   Rotulo(this, Panel3, QStringLiteral("Data Entrada"), 8, 4);
@@ -167,7 +169,7 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
   B_ModeloDocumento = Cria<TSpeedButton>(this, Panel3, "B_ModeloDocumento", 292, 18, 23, 21);
   Rotulo(this, Panel3, QStringLiteral("Total Produtos ( + )"), 8, 46);
   DBEdit37 = Cria<TDBEdit>(this, Panel3, "DBEdit37", 8, 60, 100, 21);
-  Rotulo(this, Panel3, QStringLiteral("ICMS Subst. ( + )"), 120, 46);
+  Rotulo(this, Panel3, QStringLiteral("ICMS Subst. ( + )"), 124, 46);
   DBEdit48 = Cria<TDBEdit>(this, Panel3, "DBEdit48", 120, 60, 100, 21);
   LabelUFDestino = Rotulo(this, Panel3, QStringLiteral("UF Destino"), 330, 4);
   DBComboUFDestino = Cria<TDBComboBox>(this, Panel3, "DBComboUFDestino", 330, 18, 60, 21);
@@ -176,7 +178,7 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
   auto* pnlValorTotal = Cria<TPanel>(this, Panel3, "pnlValorTotal", 8, 200, 420, 50);
   Rotulo(this, pnlValorTotal, QStringLiteral("Valor Total"), 4, 4);
   DBEdit42 = Cria<TDBEdit>(this, pnlValorTotal, "DBEdit42", 4, 20, 120, 21);
-  pnlEmpenho = Cria<TPanel>(this, TabSheet1, "pnlEmpenho", 8, 270, 420, 50);
+  pnlEmpenho = Cria<TPanel>(this, TabSheet1, "pnlEmpenho", 8, 290, 420, 50);
   LabelEmpenho = Rotulo(this, pnlEmpenho, QStringLiteral("Empenho"), 4, 4);
   pnlNotaEnergiaEletrica = Cria<TPanel>(this, TabSheet1, "pnlNotaEnergiaEletrica", 440, 270, 440, 50);
   Rotulo(this, pnlNotaEnergiaEletrica, QStringLiteral("Tipo Ligação / Grupo Tensão"), 4, 4);
