@@ -747,9 +747,12 @@ void TF_NotasEntradaDetalhe::FormShow(TObject* Sender) {
   pnlReformaTributaria->SetVisible(false);
   const Variant inicio = ValorConfiguracao(QStringLiteral("INICIO_REFORMA_TRIBUTARIA"));
   const Variant vigor = ValorConfiguracao(QStringLiteral("INICIO_VIGOR_REF_TRIBUTARIA"));
-  if (!VarIsNull(inicio) && !VarIsNull(vigor)) {
+  // Both settings are dates written as text; one that does not read as a date keeps the panel hidden.
+  TDateTime dataInicio{}, dataVigor{};
+  if (!VarIsNull(inicio) && !VarIsNull(vigor) && TryStrToDate(VarToStr(inicio), dataInicio) &&
+      TryStrToDate(VarToStr(vigor), dataVigor)) {
     const double agora = double(Now());
-    pnlReformaTributaria->SetVisible(agora >= VarToDateTime(inicio) && agora >= VarToDateTime(vigor));
+    pnlReformaTributaria->SetVisible(agora >= double(dataInicio) && agora >= double(dataVigor));
   }
 }
 

@@ -164,6 +164,48 @@ TEST_F(DetalheTest, CategoriaDeDevolucaoTrocaOParceiroParaClienteELimpaOForneced
   });
 }
 
+TEST_F(DetalheTest, ConfiguracaoDecideNumeroDoDocumentoAbaFinanceiraEPainelDaReforma) {
+  struct Caso {
+    const char* nome;
+    const char* config;
+    bool documento;
+    int leftComplemento;
+    bool complemento, financeiro, reforma;
+  };
+  const Caso casos[] = {
+      {"documento_e_complemento",
+       "documento_nota_entrada = 1, visualiza_numero_complemento = 1, data_sistema_custo_ne = sysdate, "
+       "inicio_reforma_tributaria = to_char(sysdate - 10, 'dd/mm/yyyy'), "
+       "inicio_vigor_ref_tributaria = to_char(sysdate - 1, 'dd/mm/yyyy')",
+       true, 331, true, true, true},
+      {"sem_documento",
+       "documento_nota_entrada = 0, visualiza_numero_complemento = 1, data_sistema_custo_ne = null, "
+       "inicio_reforma_tributaria = to_char(sysdate - 10, 'dd/mm/yyyy'), inicio_vigor_ref_tributaria = null",
+       false, 240, true, false, false},
+      {"sem_complemento",
+       "documento_nota_entrada = 1, visualiza_numero_complemento = 0, data_sistema_custo_ne = null, "
+       "inicio_reforma_tributaria = to_char(sysdate - 10, 'dd/mm/yyyy'), "
+       "inicio_vigor_ref_tributaria = to_char(sysdate + 30, 'dd/mm/yyyy')",
+       true, 331, false, false, false},
+  };
+  const int nota = Nota("situacao = 'F' and origem = 'M'");
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Exec(std::string("update tavro.config_tavro set ") + c.config);
+    Abre();
+    Edita(nota, [&](TF_NotasEntradaDetalhe& d) {
+      EXPECT_EQ(d.DBEdit25->Visible(), c.documento);
+      EXPECT_EQ(d.DBEdit30->Left(), c.leftComplemento);
+      EXPECT_EQ(d.DBEdit30->Visible(), c.complemento);
+      EXPECT_EQ(d.LabelA->Visible(), c.complemento);
+      EXPECT_EQ(d.TabSheet9->TabVisible(), c.financeiro);
+      EXPECT_EQ(d.pnlReformaTributaria->Visible(), c.reforma);
+      return mrCancel;
+    });
+    Fecha();
+  }
+}
+
 // ---------------------------------------------------------------- lookups
 
 TEST_F(DetalheTest, F3NosCamposDeCodigoEscolheUmaLinhaEOSairPreencheOsNomes) {
