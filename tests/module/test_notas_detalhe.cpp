@@ -206,6 +206,30 @@ TEST_F(DetalheTest, ConfiguracaoDecideNumeroDoDocumentoAbaFinanceiraEPainelDaRef
   }
 }
 
+TEST_F(DetalheTest, SessaoSabeQuandoANotaEDeSuprimentosAteOCabecalhoSerDestruido) {
+  const auto flag = [this] {
+    const auto& estado = db->session().packageState;
+    const auto it = estado.find("TAVRO_MAT.PKG_NOTA_ENTRADA.NOTA_SUPRIMENTO");
+    return it == estado.end() ? -1 : int(it->second.asInt());
+  };
+  const int suprimentos = Nota("situacao = 'F' and origem = 'M'");
+  const int frete = Nota("situacao = 'F' and origem = 'M' and sequencial_nota_entrada > " + std::to_string(suprimentos));
+  Exec("update tavro_mat.nota_entrada set origem = 'F' where sequencial_nota_entrada = " + std::to_string(frete));
+  Abre();
+  Edita(suprimentos, [&](TF_NotasEntradaDetalhe&) {
+    EXPECT_EQ(flag(), 1);
+    return mrCancel;
+  });
+  Edita(frete, [&](TF_NotasEntradaDetalhe&) {
+    EXPECT_EQ(flag(), 0);
+    return mrCancel;
+  });
+  Edita(suprimentos, [](TF_NotasEntradaDetalhe&) { return mrCancel; });
+  EXPECT_EQ(flag(), 1);
+  delete F_NotasEntradaDetalhe;
+  EXPECT_EQ(flag(), 0);
+}
+
 // ---------------------------------------------------------------- lookups
 
 TEST_F(DetalheTest, F3NosCamposDeCodigoEscolheUmaLinhaEOSairPreencheOsNomes) {
