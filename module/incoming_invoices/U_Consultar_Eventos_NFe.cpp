@@ -1,0 +1,456 @@
+#include "module/incoming_invoices/U_Consultar_Eventos_NFe.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include "module/edoc_control/U_ControleTipoDocumento.h"
+#include "module/framework/U_TAVRO.h"
+#include "platform/data/DBTables.h"
+#include "platform/files/Shell.h"
+#include "platform/net/HttpClient.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/DBGrids.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/StdCtrls.h"
+
+namespace {
+
+const QString kNenhum = QStringLiteral("Nenhum registro encontrado.");
+
+void Aviso(const QString& texto) { MessageDlg(texto, mtWarning, mbOK); }
+
+// Hourglass while a search runs; the normal cursor comes back however it ends.
+struct Ampulheta {
+  Ampulheta() { Screen->SetCursor(crHourGlass); }
+  ~Ampulheta() { Screen->SetCursor(crDefault); }
+};
+
+QString SoNumeros(const QString& s) {
+  QString r;
+  for (QChar c : s)
+    if (c.isDigit()) r += c;
+  return r;
+}
+
+// The server's event type names the file: keep it from leaving the chosen folder.
+QString ParaNomeDeArquivo(QString s) {
+  for (QChar& c : s)
+    if (c == u'/' || c == u'\\' || c == u':' || c.unicode() < 0x20) c = u'_';
+  if (s == QLatin1String(".") || s == QLatin1String("..")) s = QStringLiteral("_");
+  return s;
+}
+
+// Opens the folder with the desktop's file manager; true when it could be started. Goes
+// through the shell runner, so tests see the call instead of a program starting.
+bool AbrirPasta(const QString& pasta) {
+  const QFileInfo fi(pasta);
+  if (!fi.isDir()) return false;
+  ShellRunner atual = SetShellRunner({});
+  SetShellRunner(atual);
+  const QStringList args{fi.absoluteFilePath()};
+  return atual ? atual(QStringLiteral("xdg-open"), args) : QProcess::startDetached(QStringLiteral("xdg-open"), args);
+}
+
+}  // namespace
+
+namespace consultareventos {
+
+std::vector<QStringList> LerRespostaServidor(const QString& resposta, QChar delimitador) {
+  QString texto = resposta;
+  texto.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
+  QStringList linhas = texto.split(u'\n');
+  if (!linhas.isEmpty() && linhas.last().isEmpty()) linhas.removeLast();
+  std::vector<QStringList> eventos;
+  for (qsizetype i = 0; i < linhas.size(); i += 2) {
+    QStringList campos;
+    QString campo;
+    QChar aspa;
+    for (QChar c : linhas[i]) {
+      if (c == u'"' || c == u'\'') {
+        if (aspa.isNull()) aspa = c;
+        else if (aspa == c) aspa = QChar();
+        campo += c;
+      } else if (c == delimitador && aspa.isNull()) {
+        if (!campo.isEmpty()) campos << campo;
+        campo.clear();
+      } else {
+        campo += c;
+      }
+    }
+    if (!campo.isEmpty()) campos << campo;
+    if (!campos.isEmpty()) eventos.push_back(std::move(campos));
+  }
+  return eventos;
+}
+
+}  // namespace consultareventos
+
+struct TF_Consultar_Eventos_NFe::Dados {
+  TQuery Q_NFe, Q_Eventos, Q_ParametrosEDoc;
+  TDataSource DS_NFe, DS_Eventos;
+};
+
+TF_Consultar_Eventos_NFe::TF_Consultar_Eventos_NFe(TComponent* AOwner)
+    : TF_Single_Form(AOwner), dados_(std::make_unique<Dados>()) {
+  SetName(QStringLiteral("F_Consultar_Eventos_NFe"));
+  SetCaption(QStringLiteral("Consultar Eventos NF-e"));
+  SetBounds(0, 0, 900, 560);
+  SetPosition(poScreenCenter);
+  Q_NFe = &dados_->Q_NFe;
+  Q_Eventos = &dados_->Q_Eventos;
+  Q_ParametrosEDoc = &dados_->Q_ParametrosEDoc;
+  DS_NFe = &dados_->DS_NFe;
+  DS_Eventos = &dados_->DS_Eventos;
+  for (auto [q, nome] : {std::pair{Q_NFe, "Q_NFe"}, {Q_Eventos, "Q_Eventos"}, {Q_ParametrosEDoc, "Q_ParametrosEDoc"}}) {
+    q->SetName(QString::fromLatin1(nome));
+    q->SetDatabaseName(QStringLiteral("Data_Base"));
+  }
+  Q_NFe->SQL().SetText(QStringLiteral(
+      "SELECT /*PRG# 6773*/ N.*,\n"
+      "       CASE WHEN N.TIPO_DOCUMENTO = 1 THEN 'Saída' ELSE 'Entrada' END TIPO,\n"
+      "       SUBSTR(TAVRO_NFE.DESCRICAO_SITUACAO(N.SITUACAO), 1, 100) SITUACAO_NOTA,\n"
+      "       SUBSTR(TAVRO_NFE.DESCRICAO_FORMA_EMISSAO(N.FORMA_EMISSAO), 1, 100) MODO,\n"
+      "       N.NUMERO_PROTOCOLO || ' - ' || TO_CHAR(N.DATA_AUTORIZACAO, 'dd/mm/yyyy HH24:MI:SS') PROTOCOLO,\n"
+      "       N.NUMERO_PROTOCOLO_CANCELAMENTO || ' - ' || TO_CHAR(N.DATA_CANCELAMENTO, 'dd/mm/yyyy HH24:MI:SS') "
+      "PROTOCOLO_CANCELAMENTO\n"
+      "  FROM TAVRO_NFE.NOTA_FISCAL N\n"
+      " WHERE N.ID_NOTA_FISCAL = :ID_NOTA_FISCAL"));
+  Q_NFe->AfterOpen = [this](TDataSet*) {
+    if (TField* v = Q_NFe->FindField(QStringLiteral("VALOR_TOTAL"))) v->SetDisplayFormat(QStringLiteral("###,###,##0.00"));
+  };
+  DS_NFe->SetDataSet(Q_NFe);
+
+  Q_Eventos->SQL().SetText(QStringLiteral(
+      "SELECT /*PRG# 6773*/ 0 MARCADO, ID_NOTA_FISCAL_EVENTOS, ID_NOTA_FISCAL, HANDLE_EDOC, DATA_HORA, TIPO,\n"
+      "       PROTOCOLO, SITUACAO, MOTIVO, XML\n"
+      "  FROM TAVRO_NFE.NOTA_FISCAL_EVENTOS\n"
+      " WHERE ID_NOTA_FISCAL = :ID_NOTA_FISCAL\n"
+      " ORDER BY ID_NOTA_FISCAL_EVENTOS"));
+  Q_Eventos->SetCachedUpdates(true);
+  Q_Eventos->OnNewRecord = [this](TDataSet*) { Q_Eventos->FieldByName(QStringLiteral("MARCADO"))->SetAsInteger(0); };
+  DS_Eventos->SetDataSet(Q_Eventos);
+
+  Q_ParametrosEDoc->SQL().SetText(QStringLiteral(
+      "SELECT /*PRG# 6773*/ P.XML_USUARIO, LOWER(P.XML_HOST) XML_HOST, P.XML_PORTA, P.XML_GRUPO, P.XML_SENHA,\n"
+      "       P.EDOC_SERIE_SCAN, P.EDOC_MOTIVOS_CONTINGENCIA, P.EDOC_DELIMITADOR, E.CGC,\n"
+      "       P.IDENTIFICACAO_AMBIENTE_NFE, UF.FUSO_HORARIO, UF.UF\n"
+      "  FROM TAVRO_NFE.PARAMETROS P, TAVRO_FIS.EMPRESA E, TAVRO_MAT.ESTADO UF\n"
+      " WHERE P.CODIGO_EMPRESA = E.CODIGO_EMPRESA\n"
+      "   AND UF.UF = E.UF\n"
+      "   AND P.CODIGO_EMPRESA = DECODE(:CODIGO_EMPRESA, 0, TAVRO.PKG_TAVRO.GET_EMPRESA, :CODIGO_EMPRESA)"));
+  Q_ParametrosEDoc->BeforeOpen = [this](TDataSet*) {
+    Q_ParametrosEDoc->ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetValue(EmpresaAtual());
+  };
+
+  // ---- tool bar
+  B_Sair->SetVisible(false);
+  auto botao = [this](const char* nome, const QString& legenda, const QString& dica) {
+    auto* b = new TSpeedButton(this);
+    b->SetName(QString::fromLatin1(nome));
+    b->SetParent(ToolBar1);
+    b->SetCaption(legenda);
+    b->SetHint(dica);
+    b->SetShowHint(true);
+    b->SetFlat(true);
+    b->SetBounds(0, 0, 90, 26);
+    return b;
+  };
+  B_Imprime = botao("B_Imprime", QStringLiteral("&Localizar"), QStringLiteral("Localizar eventos da NF-e"));
+  B_Exportar = botao("B_Exportar", QStringLiteral("&Baixar XML"), QStringLiteral("Baixar e exportar o arquivo XML"));
+  B_Visualiza = botao("B_Visualiza", QStringLiteral("&Sair"), QStringLiteral("Fechar a tela"));
+  ToolBar1->Arrange();
+  B_Imprime->OnClick = [this](TObject* s) { B_ImprimeClick(s); };
+  B_Exportar->OnClick = [this](TObject* s) { B_ExportarClick(s); };
+  B_Visualiza->OnClick = [this](TObject* s) { B_VisualizaClick(s); };
+
+  // ---- header of the invoice
+  auto* cabecalho = new TPanel(this);
+  cabecalho->SetName(QStringLiteral("P_Cabecalho"));
+  cabecalho->SetParent(this);
+  cabecalho->SetAlign(alTop);
+  cabecalho->SetHeight(150);
+  cabecalho->SetCaption({});
+  auto campo = [this](TWinControl* pai, const QString& rotulo, const char* coluna, int x, int y, int largura) {
+    auto* l = new TLabel(this);
+    l->SetParent(pai);
+    l->SetCaption(rotulo);
+    l->SetBounds(x, y, largura, 14);
+    auto* t = new TDBText(this);
+    t->SetName(QStringLiteral("DBText_") + QString::fromLatin1(coluna));
+    t->SetParent(pai);
+    t->SetBounds(x, y + 15, largura, 17);
+    t->SetDataSource(DS_NFe);
+    t->SetDataField(QString::fromLatin1(coluna));
+  };
+  campo(cabecalho, QStringLiteral("ID"), "ID_NOTA_FISCAL", 8, 4, 80);
+  campo(cabecalho, QStringLiteral("Tipo"), "TIPO", 96, 4, 70);
+  campo(cabecalho, QStringLiteral("Documento"), "NUMERO_DOCUMENTO", 174, 4, 90);
+  campo(cabecalho, QStringLiteral("Chave de Acesso"), "CHAVE_ACESSO", 272, 4, 330);
+  campo(cabecalho, QStringLiteral("Entidade"), "ID_ENTIDADE_DEST", 8, 40, 80);
+  campo(cabecalho, QStringLiteral("Razão Social"), "NOME_DEST", 96, 40, 330);
+  campo(cabecalho, QStringLiteral("Data Emissão"), "DATA_EMISSAO", 434, 40, 90);
+  campo(cabecalho, QStringLiteral("Valor"), "VALOR_TOTAL", 532, 40, 100);
+  campo(cabecalho, QStringLiteral("Situação"), "SITUACAO_NOTA", 8, 76, 200);
+  campo(cabecalho, QStringLiteral("Modo"), "MODO", 216, 76, 150);
+  campo(cabecalho, QStringLiteral("Protocolo"), "PROTOCOLO", 374, 76, 260);
+  campo(cabecalho, QStringLiteral("Feito por"), "USUARIO_CRIACAO", 642, 76, 120);
+  GB_Cancelamento = new TGroupBox(this);
+  GB_Cancelamento->SetName(QStringLiteral("GB_Cancelamento"));
+  GB_Cancelamento->SetParent(cabecalho);
+  GB_Cancelamento->SetCaption(QStringLiteral(" Cancelamento "));
+  GB_Cancelamento->SetBounds(8, 108, 760, 40);
+  campo(GB_Cancelamento, QStringLiteral("Protocolo"), "PROTOCOLO_CANCELAMENTO", 8, 4, 300);
+  campo(GB_Cancelamento, QStringLiteral("Feito por"), "USUARIO_CANCELAMENTO", 320, 4, 120);
+
+  // ---- selection buttons
+  auto* rodape = new TPanel(this);
+  rodape->SetName(QStringLiteral("P_Rodape"));
+  rodape->SetParent(this);
+  rodape->SetAlign(alBottom);
+  rodape->SetHeight(36);
+  rodape->SetCaption({});
+  auto selecao = [this, rodape](const char* nome, const QString& legenda, int x) {
+    auto* b = new TButton(this);
+    b->SetName(QString::fromLatin1(nome));
+    b->SetParent(rodape);
+    b->SetCaption(legenda);
+    b->SetBounds(x, 6, 120, 25);
+    return b;
+  };
+  b_SelecionarTodos = selecao("b_SelecionarTodos", QStringLiteral("Selecionar Todos"), 8);
+  b_DesmarcarTodos = selecao("b_DesmarcarTodos", QStringLiteral("Desmarcar Todos"), 136);
+  b_InverterSelecao = selecao("b_InverterSelecao", QStringLiteral("Inverter Seleção"), 264);
+  b_SelecionarTodos->OnClick = [this](TObject* s) { b_SelecionarTodosClick(s); };
+  b_DesmarcarTodos->OnClick = [this](TObject* s) { b_DesmarcarTodosClick(s); };
+  b_InverterSelecao->OnClick = [this](TObject* s) { b_InverterSelecaoClick(s); };
+
+  // ---- events grid
+  GB_Eventos = new TGroupBox(this);
+  GB_Eventos->SetName(QStringLiteral("GB_Eventos"));
+  GB_Eventos->SetParent(this);
+  GB_Eventos->SetAlign(alClient);
+  GB_Eventos->SetCaption(QStringLiteral(" Eventos vinculados à NF-e  "));
+  DBGrid1 = new TDBGrid(this);
+  DBGrid1->SetName(QStringLiteral("DBGrid1"));
+  DBGrid1->SetParent(GB_Eventos);
+  DBGrid1->SetAlign(alClient);
+  DBGrid1->SetDataSource(DS_Eventos);
+  struct Coluna {
+    const char* campo;
+    const char* titulo;
+    int largura;
+  };
+  static const Coluna kColunas[] = {{"MARCADO", "", 24},          {"DATA_HORA", "Data Hora", 130},
+                                    {"TIPO", "Evento", 160},      {"PROTOCOLO", "Protocolo", 120},
+                                    {"SITUACAO", "Situação", 70}, {"MOTIVO", "Retorno SEFAZ", 300}};
+  for (const Coluna& c : kColunas) {
+    TColumn* col = DBGrid1->Columns()->Add();
+    col->SetFieldName(QString::fromLatin1(c.campo));
+    col->Title()->SetCaption(QString::fromUtf8(c.titulo));
+    col->SetWidth(c.largura);
+    if (col->FieldName() == QLatin1String("MARCADO")) col->SetCheckBox(true, QStringLiteral("1"), QStringLiteral("0"));
+    else col->SetReadOnly(true);
+  }
+  DoCreate();
+}
+
+TF_Consultar_Eventos_NFe::~TF_Consultar_Eventos_NFe() {
+  if (DBGrid1) DBGrid1->SetDataSource(nullptr);
+}
+
+void TF_Consultar_Eventos_NFe::Abrir(double id_nota_fiscal) {
+  std::unique_ptr<TF_Consultar_Eventos_NFe> f(new TF_Consultar_Eventos_NFe(Application));
+  f->ConsultaEventosNFe(id_nota_fiscal);
+}
+
+void TF_Consultar_Eventos_NFe::ConsultaEventosNFe(double id_nota_fiscal) {
+  idNotaFiscal_ = id_nota_fiscal;
+  Q_NFe->Close();
+  Q_Eventos->Close();
+  Q_NFe->ParamByName(QStringLiteral("ID_NOTA_FISCAL")).SetAsFloat(id_nota_fiscal);
+  Q_Eventos->ParamByName(QStringLiteral("ID_NOTA_FISCAL")).SetAsFloat(id_nota_fiscal);
+  Q_NFe->Open();
+  Q_Eventos->Open();
+  if (TField* d = Q_Eventos->FindField(QStringLiteral("DATA_HORA"))) d->SetDisplayFormat(QStringLiteral("dd/mm/yyyy hh:mm:ss"));
+  ShowModal();
+}
+
+void TF_Consultar_Eventos_NFe::FormShow(TObject* Sender) {
+  TF_Single_Form::FormShow(Sender);
+  B_Imprime->SetEnabled(true);
+}
+
+void TF_Consultar_Eventos_NFe::B_VisualizaClick(TObject*) {
+  Q_NFe->Close();
+  Q_Eventos->Close();
+  Close();
+}
+
+void TF_Consultar_Eventos_NFe::B_ImprimeClick(TObject*) {
+  B_Imprime->SetEnabled(false);
+  const int empresa = Q_NFe->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsInteger();
+  if (ObterMensageiro(empresa) == QLatin1String("N")) LocalizarEventosComponente();
+  else LocalizarEventosManager();
+}
+
+bool TF_Consultar_Eventos_NFe::ConfigurarServidor() {
+  Q_ParametrosEDoc->Close();
+  Q_ParametrosEDoc->Open();
+  static const std::pair<const char*, const char*> kObrigatorios[] = {
+      {"XML_HOST", "Atenção! Host não configurado!"},       {"XML_PORTA", "Atenção! Porta não configurada!"},
+      {"XML_GRUPO", "Atenção! Grupo não configurado!"},     {"XML_USUARIO", "Atenção! Usuario não configurado!"},
+      {"XML_SENHA", "Atenção! Senha não configurada!"},     {"EDOC_DELIMITADOR", "Atenção! Delimitador não configurado!"}};
+  for (const auto& [coluna, mensagem] : kObrigatorios) {
+    if (Q_ParametrosEDoc->IsEmpty() || Q_ParametrosEDoc->FieldByName(QString::fromLatin1(coluna))->IsNull()) {
+      Aviso(QString::fromUtf8(mensagem));
+      return false;
+    }
+  }
+  const QString host = Q_ParametrosEDoc->FieldByName(QStringLiteral("XML_HOST"))->AsString();
+  const QString porta = Q_ParametrosEDoc->FieldByName(QStringLiteral("XML_PORTA"))->AsString();
+  ServerURL = host.trimmed().startsWith(QLatin1String("http")) ? host + u':' + porta
+                                                              : QStringLiteral("http://") + host + u':' + porta;
+  return true;
+}
+
+void TF_Consultar_Eventos_NFe::LocalizarEventosManager() {
+  {
+    Ampulheta ampulheta;
+    if (!ConfigurarServidor()) return;
+    auto param = [this](const char* c) { return Q_ParametrosEDoc->FieldByName(QString::fromLatin1(c))->AsString(); };
+    net::HttpClient http;
+    // The server reads its credentials from this cookie; it never goes to a log or a message.
+    http.setHeaders({(QStringLiteral("Cookie: ManagerAPIWeb=cnpj=") + SoNumeros(param("CGC")) + QStringLiteral("&grupo=") +
+                      param("XML_GRUPO") + QStringLiteral("&usuario=") + param("XML_USUARIO") +
+                      QStringLiteral("&senha=") + param("XML_SENHA") + u';')
+                         .toStdString()});
+    const QString chave = Q_NFe->FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString();
+    QString resposta;
+    try {
+      resposta = QString::fromStdString(
+          http.get((ServerURL + QStringLiteral("/ManagerAPIWeb/nfe/consulta?Campos=handle,datahoraevento,tipo,protocolo,"
+                                               "situacao,motivo,xmldestinatario&Visao=TspdVWEventos&Filtro=chavenota=") +
+                    chave)
+                       .toStdString())
+              .body);
+    } catch (const Exception& e) {
+      MessageDlg(QStringLiteral("Erro ao executar consulta:") + e.Message(), mtError, mbOK);
+      return;
+    }
+    if (resposta.contains(QLatin1String("EXCEPTION"))) {
+      Aviso(QStringLiteral("Ocorreu um erro ao executar consulta: ") + u'"' + resposta + u'"');
+      return;
+    }
+    if (resposta.contains(QLatin1String("Nenhum registro encontrado"))) {
+      MessageDlg(kNenhum, mtInformation, mbOK);
+      return;
+    }
+    const QChar delimitador = param("EDOC_DELIMITADOR").at(0);
+    for (const QStringList& ev : consultareventos::LerRespostaServidor(resposta, delimitador)) {
+      auto f = [&ev](int i) { return i < ev.size() ? ev[i] : QString(); };
+      const double handle = StrToFloat(f(0));
+      TQuery existe;
+      existe.SetDatabaseName(QStringLiteral("Data_Base"));
+      existe.SQL().SetText(QStringLiteral(
+          "SELECT /*PRG# 6773*/ COUNT(*) FROM TAVRO_NFE.NOTA_FISCAL_EVENTOS\n"
+          " WHERE ID_NOTA_FISCAL = :ID_NOTA_FISCAL AND HANDLE_EDOC = :HANDLE_EDOC"));
+      existe.ParamByName(QStringLiteral("ID_NOTA_FISCAL")).SetAsFloat(idNotaFiscal_);
+      existe.ParamByName(QStringLiteral("HANDLE_EDOC")).SetAsFloat(handle);
+      existe.Open();
+      if (existe.Fields()[0]->AsInteger() > 0) continue;
+      const QString data = f(1);
+      const TDateTime dia = EncodeDate(StrToInt(data.mid(0, 4)), StrToInt(data.mid(5, 2)), StrToInt(data.mid(8, 2)));
+      QString xml = f(6);
+      xml.remove(QLatin1String("<![CDATA[")).remove(QLatin1String("]]>"));
+      TQuery insere;
+      insere.SetDatabaseName(QStringLiteral("Data_Base"));
+      insere.SQL().SetText(QStringLiteral(
+          "INSERT /*PRG# 6773*/ INTO TAVRO_NFE.NOTA_FISCAL_EVENTOS\n"
+          "  (ID_NOTA_FISCAL_EVENTOS, ID_NOTA_FISCAL, HANDLE_EDOC, DATA_HORA, TIPO, PROTOCOLO, SITUACAO, MOTIVO, XML)\n"
+          "VALUES (:ID_NOTA_FISCAL_EVENTOS, :ID_NOTA_FISCAL, :HANDLE_EDOC, :DATA_HORA, :TIPO, :PROTOCOLO, :SITUACAO,\n"
+          "        :MOTIVO, :XML)"));
+      insere.ParamByName(QStringLiteral("ID_NOTA_FISCAL_EVENTOS"))
+          .SetAsFloat(ProximaSequencia(QStringLiteral("TAVRO_NFE.SQ_NOTA_FISCAL_EVENTOS")));
+      insere.ParamByName(QStringLiteral("ID_NOTA_FISCAL")).SetAsFloat(idNotaFiscal_);
+      insere.ParamByName(QStringLiteral("HANDLE_EDOC")).SetAsFloat(handle);
+      insere.ParamByName(QStringLiteral("DATA_HORA")).SetAsDateTime(dia);
+      insere.ParamByName(QStringLiteral("TIPO")).SetAsString(f(2));
+      insere.ParamByName(QStringLiteral("PROTOCOLO")).SetAsString(f(3));
+      insere.ParamByName(QStringLiteral("SITUACAO")).SetAsString(f(4));
+      insere.ParamByName(QStringLiteral("MOTIVO")).SetAsString(f(5));
+      insere.ParamByName(QStringLiteral("XML")).SetAsString(xml);
+      insere.ExecSQL();
+    }
+  }
+  Q_Eventos->Close();
+  Q_Eventos->Open();
+}
+
+void TF_Consultar_Eventos_NFe::LocalizarEventosComponente() {
+  // The in-process document components are not installed on this platform.
+  Ampulheta ampulheta;
+  MessageDlg(QStringLiteral("Função ainda não instalada."), mtInformation, mbOK);
+}
+
+void TF_Consultar_Eventos_NFe::MarcarEventos(int Modo) {
+  if (!Q_Eventos->Active() || Q_Eventos->IsEmpty()) return;
+  const TBookmark marca = Q_Eventos->Bookmark();
+  Q_Eventos->DisableControls();
+  Q_Eventos->First();
+  while (!Q_Eventos->Eof()) {
+    TField* m = Q_Eventos->FieldByName(QStringLiteral("MARCADO"));
+    const int novo = Modo == 2 ? (m->AsInteger() == 1 ? 0 : 1) : Modo;
+    Q_Eventos->Edit();
+    m->SetAsInteger(novo);
+    Q_Eventos->Post();
+    Q_Eventos->Next();
+  }
+  if (Q_Eventos->BookmarkValid(marca)) Q_Eventos->GotoBookmark(marca);
+  Q_Eventos->EnableControls();
+}
+
+void TF_Consultar_Eventos_NFe::b_SelecionarTodosClick(TObject*) { MarcarEventos(1); }
+void TF_Consultar_Eventos_NFe::b_DesmarcarTodosClick(TObject*) { MarcarEventos(0); }
+void TF_Consultar_Eventos_NFe::b_InverterSelecaoClick(TObject*) { MarcarEventos(2); }
+
+void TF_Consultar_Eventos_NFe::B_ExportarClick(TObject*) {
+  QString pasta;
+  if (!SelectDirectory(QStringLiteral("Selecione a pasta"), QString(), pasta)) return;
+  if (!Q_Eventos->Active() || Q_Eventos->IsEmpty()) return;
+  const QString chave = Q_NFe->FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString();
+  int salvos = 0;
+  const TBookmark marca = Q_Eventos->Bookmark();
+  Q_Eventos->DisableControls();
+  struct Reabilita {
+    TQuery* q;
+    ~Reabilita() { q->EnableControls(); }
+  } reabilita{Q_Eventos};
+  Q_Eventos->First();
+  while (!Q_Eventos->Eof()) {
+    TField* xml = Q_Eventos->FieldByName(QStringLiteral("XML"));
+    if (Q_Eventos->FieldByName(QStringLiteral("MARCADO"))->AsInteger() == 1 && !xml->IsNull()) {
+      const QString nome = QDir(pasta).filePath(
+          ParaNomeDeArquivo(chave + u'_' + Q_Eventos->FieldByName(QStringLiteral("TIPO"))->AsString() + u'_' +
+                            Q_Eventos->FieldByName(QStringLiteral("ID_NOTA_FISCAL_EVENTOS"))->AsString() +
+                            QStringLiteral(".xml")));
+      QFile arquivo(nome);
+      const QByteArray bytes = xml->AsString().toUtf8();
+      if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate) || arquivo.write(bytes) != bytes.size())
+        throw Exception(QStringLiteral("Não foi possível gravar o arquivo %1.").arg(nome));
+      ++salvos;
+    }
+    Q_Eventos->Next();
+  }
+  if (Q_Eventos->BookmarkValid(marca)) Q_Eventos->GotoBookmark(marca);
+  if (salvos > 0 &&
+      MessageDlg(QStringLiteral("Arquivos salvos na pasta selecionada. Deseja abrir a pasta?"), mtConfirmation, mbYesNo) ==
+          mrYes)
+    AbrirPasta(pasta);
+}

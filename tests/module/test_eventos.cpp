@@ -1,0 +1,278 @@
+#include <arpa/inet.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
+
+#include "module/entry/test_entry_support.h"
+#include "module/incoming_invoices/U_Consultar_Eventos_NFe.h"
+#include "platform/data/DBTables.h"
+#include "platform/files/Shell.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/testing/BoxScript.h"
+
+namespace {
+
+using ui::testing::ModalScript;
+
+const std::string kChave = "35260112345678000190550010000001231000001234";
+
+// The document server's consultation on 127.0.0.1: answers `resposta` and keeps what it got.
+class FakeManager {
+public:
+  FakeManager() {
+    port = server.bind_to_any_port("127.0.0.1");
+    server.Get("/ManagerAPIWeb/nfe/consulta", [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard<std::mutex> l(m);
+      alvos.push_back(req.target);
+      cookie = req.get_header_value("Cookie");
+      res.set_content(resposta, "text/plain");
+    });
+    thread = std::thread([this] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~FakeManager() {
+    server.stop();
+    thread.join();
+  }
+  httplib::Server server;
+  int port = 0;
+  std::mutex m;
+  std::string resposta;
+  std::vector<std::string> alvos;
+  std::string cookie;
+  std::thread thread;
+};
+
+int PortaFechada() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t n = sizeof a;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+  ::close(fd);
+  return ntohs(a.sin_port);
+}
+
+class EventosTest : public entrytest::ModuleTest {
+protected:
+  void SetUp() override {
+    ModuleTest::SetUp();
+    Exec("insert into tavro_mat.estado (uf, descricao_uf) values ('SP', 'São Paulo')");
+    Exec("insert into tavro_fis.empresa (codigo_empresa, razao_social, cgc, uf) values (1, 'Tavro', '12.345.678/0001-90', 'SP')");
+    Exec("insert into tavro_fis.empresa (codigo_empresa, razao_social, cgc, uf) values (2, 'Filial', '98.765.432/0001-10', 'SP')");
+    Exec("insert into tavro_nfe.parametros (codigo_empresa, mensageiro, xml_host, xml_porta, xml_grupo, xml_usuario, "
+         "xml_senha, edoc_delimitador) values (1, 'M', '127.0.0.1', '" + std::to_string(manager.port) +
+         "', 'G1', 'ana', 's3gr3d0', '|')");
+    Exec("insert into tavro_nfe.parametros (codigo_empresa, mensageiro) values (2, 'N')");
+    Exec("insert into tavro_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_documento, numero_documento, "
+         "chave_acesso, valor_total, situacao, usuario_criacao) values (10, 1, 1, 123, '" + kChave +
+         "', 1500.5, 'A', 'ANA')");
+    Exec("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
+    Exec("BEGIN TAVRO.PKG_TAVRO.SET_EMPRESA(1); END;");
+    Sync();
+    ui::SetBoxService(&ui.script());
+  }
+
+  // Shows the form for invoice 10 and runs `passo` on it while it is shown.
+  void Consulta(std::function<void(TF_Consultar_Eventos_NFe&)> passo) {
+    ModalScript::push("F_Consultar_Eventos_NFe", [passo](TForm& f) {
+      passo(static_cast<TF_Consultar_Eventos_NFe&>(f));
+      return mrOk;
+    });
+    TF_Consultar_Eventos_NFe::Abrir(10);
+  }
+  void Localiza() {
+    Consulta([](TF_Consultar_Eventos_NFe& f) {
+      EXPECT_TRUE(f.B_Imprime->Enabled());
+      f.B_Imprime->Click();
+      EXPECT_FALSE(f.B_Imprime->Enabled());
+      EXPECT_EQ(Screen->Cursor(), crDefault);
+    });
+  }
+  // Stored events, one line each: handle|date|type|protocol|status|reason|xml.
+  std::vector<std::string> Eventos() {
+    std::vector<std::string> r;
+    auto q = db->query("select handle_edoc, to_char(data_hora, 'dd/mm/yyyy hh24:mi:ss'), tipo, protocolo, situacao, "
+                       "motivo, xml from tavro_nfe.nota_fiscal_eventos where id_nota_fiscal = 10 "
+                       "order by id_nota_fiscal_eventos");
+    while (q->next()) {
+      std::string s;
+      for (std::size_t i = 0; i < q->columns().size(); ++i) s += (i ? "|" : "") + q->value(i).asText();
+      r.push_back(s);
+    }
+    return r;
+  }
+
+  FakeManager manager;
+  ui::testing::ScriptedUi ui;
+};
+
+TEST_F(EventosTest, AnswersOfTheServerGiveRowsOrABox) {
+  const std::string cancel = "2|2026-01-06T09:00:00|Cancelamento|135260000000002|135|Evento registrado|"
+                             "<![CDATA[<e a=\"x|y\" b='1|2'/>]]>\r\n";
+  struct Caso {
+    const char* nome;
+    std::string resposta;
+    std::vector<std::string> linhas;
+    QString caixa;  // empty: no box
+  };
+  const Caso casos[] = {
+      {"records on odd lines", "1|2026-01-05 10:11:12|Carta de Correção|135260000000001|135|Registrado|<a/>\r\n"
+                               "ignorada|a|b\r\n" + cancel,
+       {"1|05/01/2026 00:00:00|Carta de Correção|135260000000001|135|Registrado|<a/>",
+        "2|06/01/2026 00:00:00|Cancelamento|135260000000002|135|Evento registrado|<e a=\"x|y\" b='1|2'/>"},
+       {}},
+      {"empty fields dropped", "3||2026-02-07|Carta||1353|135||Ok|<b/>\n",
+       {"3|07/02/2026 00:00:00|Carta|1353|135|Ok|<b/>"}, {}},
+      {"exception", "EXCEPTION: chave inválida", {},
+       QStringLiteral("Ocorreu um erro ao executar consulta: \"EXCEPTION: chave inválida\"")},
+      {"no record", "Nenhum registro encontrado", {}, QStringLiteral("Nenhum registro encontrado.")},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Exec("delete from tavro_nfe.nota_fiscal_eventos");
+    manager.resposta = c.resposta;
+    if (!c.caixa.isEmpty()) ui.expectBox(c.caixa, mrOk);
+    Localiza();
+    EXPECT_EQ(Eventos(), c.linhas);
+  }
+  ASSERT_FALSE(manager.alvos.empty());
+  EXPECT_EQ(manager.alvos.back(),
+            "/ManagerAPIWeb/nfe/consulta?Campos=handle,datahoraevento,tipo,protocolo,situacao,motivo,xmldestinatario"
+            "&Visao=TspdVWEventos&Filtro=chavenota=" + kChave);
+  EXPECT_EQ(manager.cookie, "ManagerAPIWeb=cnpj=12345678000190&grupo=G1&usuario=ana&senha=s3gr3d0;");
+}
+
+TEST_F(EventosTest, SearchingAgainStoresEachHandleOnceAndShowsTheRows) {
+  manager.resposta = "1|2026-01-05 10:11:12|Carta|p1|135|Ok|<a/>\n";
+  Localiza();
+  manager.resposta += "\n2|2026-01-06 10:11:12|Cancelamento|p2|135|Ok|<c/>\n";
+  Consulta([](TF_Consultar_Eventos_NFe& f) {
+    EXPECT_EQ(f.Q_Eventos->RecordCount(), 1);
+    f.B_Imprime->Click();
+    EXPECT_EQ(f.Q_Eventos->RecordCount(), 2);
+    EXPECT_EQ(f.Q_NFe->FieldByName("TIPO")->AsString(), "Saída");
+    EXPECT_EQ(f.Q_NFe->FieldByName("VALOR_TOTAL")->DisplayText(), "1.500,50");
+  });
+  EXPECT_EQ(Eventos().size(), 2u);
+  EXPECT_EQ(Scalar("select count(distinct id_nota_fiscal_eventos) from tavro_nfe.nota_fiscal_eventos").asInt(), 2);
+}
+
+TEST_F(EventosTest, ParametersAndRoadDecideBeforeAnyRequest) {
+  struct Caso {
+    const char* nome;
+    const char* sql;
+    QString caixa;
+  };
+  const Caso casos[] = {
+      {"no password", "update tavro_nfe.parametros set xml_senha = null where codigo_empresa = 1",
+       QStringLiteral("Atenção! Senha não configurada!")},
+      {"no host before no delimiter",
+       "update tavro_nfe.parametros set xml_host = null, edoc_delimitador = null where codigo_empresa = 1",
+       QStringLiteral("Atenção! Host não configurado!")},
+      {"component road", "update tavro_nfe.nota_fiscal set codigo_empresa = 2", QStringLiteral("Função ainda não instalada.")},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Exec(c.sql);
+    ui.expectBox(c.caixa, mrOk);
+    Localiza();
+  }
+  EXPECT_TRUE(manager.alvos.empty());
+  EXPECT_TRUE(Eventos().empty());
+}
+
+TEST_F(EventosTest, RefusedConnectionShowsTheErrorWithoutThePassword) {
+  Exec("update tavro_nfe.parametros set xml_porta = '" + std::to_string(PortaFechada()) + "'");
+  ui.expectBox(QRegularExpression("^Erro ao executar consulta:Não foi possível conectar ao servidor "
+                                  "http://127\\.0\\.0\\.1:\\d+/ManagerAPIWeb/nfe/consulta \\("),
+               mrOk);
+  Localiza();
+  ASSERT_EQ(ui.boxes().size(), 1u);
+  EXPECT_FALSE(ui.boxes()[0].box.text.contains("s3gr3d0"));
+  EXPECT_TRUE(Eventos().empty());
+}
+
+TEST_F(EventosTest, SchemeWrittenInCapitalsIsLowerCasedAndNotRepeated) {
+  Exec("update tavro_nfe.parametros set xml_host = 'HTTP://127.0.0.1'");
+  manager.resposta = "Nenhum registro encontrado";
+  ui.expectBox("Nenhum registro encontrado.", mrOk);
+  Consulta([&](TF_Consultar_Eventos_NFe& f) {
+    f.B_Imprime->Click();
+    EXPECT_EQ(f.ServerURL, QString("http://127.0.0.1:%1").arg(manager.port));
+  });
+  EXPECT_EQ(manager.alvos.size(), 1u);
+}
+
+TEST_F(EventosTest, SelectionAndExportOfTickedEventsWithXml) {
+  Exec("insert into tavro_nfe.nota_fiscal_eventos (id_nota_fiscal_eventos, id_nota_fiscal, tipo, xml) values "
+       "(1, 10, 'Carta', '<a>á</a>')");
+  Exec("insert into tavro_nfe.nota_fiscal_eventos (id_nota_fiscal_eventos, id_nota_fiscal, tipo, xml) values "
+       "(2, 10, '../Cancelamento', '<b/>')");
+  Exec("insert into tavro_nfe.nota_fiscal_eventos (id_nota_fiscal_eventos, id_nota_fiscal, tipo) values (3, 10, 'Sem')");
+  QTemporaryDir pasta;
+  QStringList abertos;
+  ShellRunner antes = SetShellRunner([&](const QString&, const QStringList& args) {
+    abertos << args;
+    return true;
+  });
+  Consulta([&](TF_Consultar_Eventos_NFe& f) {
+    auto marcados = [&f] {
+      QString s;
+      for (f.Q_Eventos->First(); !f.Q_Eventos->Eof(); f.Q_Eventos->Next()) s += f.Q_Eventos->FieldByName("MARCADO")->AsString();
+      return s;
+    };
+    f.Q_Eventos->Last();
+    f.b_SelecionarTodos->Click();
+    EXPECT_EQ(f.Q_Eventos->FieldByName("ID_NOTA_FISCAL_EVENTOS")->AsInteger(), 3);
+    EXPECT_EQ(marcados(), "111");
+    f.b_DesmarcarTodos->Click();
+    EXPECT_EQ(marcados(), "000");
+    // Nothing ticked: nothing written, nothing asked.
+    ui.expectBox("Selecione a pasta", mrOk, pasta.path());
+    f.B_Exportar->Click();
+    EXPECT_TRUE(QDir(pasta.path()).isEmpty());
+    f.Q_Eventos->First();
+    f.Q_Eventos->Edit();
+    f.Q_Eventos->FieldByName("MARCADO")->SetAsInteger(1);
+    f.Q_Eventos->Post();
+    f.b_InverterSelecao->Click();
+    EXPECT_EQ(marcados(), "011");
+    f.b_SelecionarTodos->Click();
+    ui.expectBox("Selecione a pasta", mrOk, pasta.path());
+    ui.expectBox("Arquivos salvos na pasta selecionada. Deseja abrir a pasta?", mrYes);
+    f.B_Exportar->Click();
+  });
+  SetShellRunner(antes);
+  const QString base = pasta.path() + "/" + QString::fromStdString(kChave);
+  QFile a(base + "_Carta_1.xml");
+  ASSERT_TRUE(a.open(QIODevice::ReadOnly));
+  EXPECT_EQ(a.readAll(), QByteArray("<a>\xc3\xa1</a>"));
+  EXPECT_TRUE(QFile::exists(base + "_.._Cancelamento_2.xml"));
+  EXPECT_EQ(QDir(pasta.path()).entryList(QDir::Files).size(), 2);
+  EXPECT_TRUE(abertos.join(' ').contains(pasta.path()));
+  // Ticks live only in the cache.
+  EXPECT_EQ(Scalar("select count(*) from tavro_nfe.nota_fiscal_eventos").asInt(), 3);
+}
+
+TEST(LerRespostaServidor, QuotesKeepTheDelimiterAndBlankRecordLinesAreSkipped) {
+  const auto r = consultareventos::LerRespostaServidor("a;\"b;c\";;'d;\"e';f\r\nx;y\r\n\r\nz\r\n;g", u';');
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0], (QStringList{"a", "\"b;c\"", "'d;\"e'", "f"}));
+  EXPECT_EQ(r[1], (QStringList{"g"}));
+}
+
+}  // namespace
