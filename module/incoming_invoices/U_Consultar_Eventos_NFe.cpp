@@ -134,6 +134,9 @@ TF_Consultar_Eventos_NFe::TF_Consultar_Eventos_NFe(TComponent* AOwner)
       " WHERE ID_NOTA_FISCAL = :ID_NOTA_FISCAL\n"
       " ORDER BY ID_NOTA_FISCAL_EVENTOS"));
   Q_Eventos->SetCachedUpdates(true);
+  Q_Eventos->AfterOpen = [this](TDataSet*) {
+    if (TField* d = Q_Eventos->FindField(QStringLiteral("DATA_HORA"))) d->SetDisplayFormat(QStringLiteral("dd/mm/yyyy hh:mm:ss"));
+  };
   Q_Eventos->OnNewRecord = [this](TDataSet*) { Q_Eventos->FieldByName(QStringLiteral("MARCADO"))->SetAsInteger(0); };
   DS_Eventos->SetDataSet(Q_Eventos);
 
@@ -278,7 +281,6 @@ void TF_Consultar_Eventos_NFe::ConsultaEventosNFe(double id_nota_fiscal) {
   Q_Eventos->ParamByName(QStringLiteral("ID_NOTA_FISCAL")).SetAsFloat(id_nota_fiscal);
   Q_NFe->Open();
   Q_Eventos->Open();
-  if (TField* d = Q_Eventos->FindField(QStringLiteral("DATA_HORA"))) d->SetDisplayFormat(QStringLiteral("dd/mm/yyyy hh:mm:ss"));
   ShowModal();
 }
 

@@ -164,6 +164,8 @@ TEST_F(EventosTest, SearchingAgainStoresEachHandleOnceAndShowsTheRows) {
     EXPECT_EQ(f.Q_Eventos->RecordCount(), 1);
     f.B_Imprime->Click();
     EXPECT_EQ(f.Q_Eventos->RecordCount(), 2);
+    f.Q_Eventos->Last();
+    EXPECT_EQ(f.Q_Eventos->FieldByName("DATA_HORA")->DisplayText(), "06/01/2026 00:00:00");
     EXPECT_EQ(f.Q_NFe->FieldByName("TIPO")->AsString(), "Saída");
     EXPECT_EQ(f.Q_NFe->FieldByName("VALOR_TOTAL")->DisplayText(), "1.500,50");
   });
