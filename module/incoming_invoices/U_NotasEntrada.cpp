@@ -1,5 +1,7 @@
 #include "module/incoming_invoices/U_NotasEntrada.h"
 
+#include "module/incoming_invoices/U_Consultar_Eventos_NFe.h"
+
 #include "module/edoc_control/U_ControleTipoDocumento.h"
 #include "module/framework/U_TAVRO.h"
 #include "module/framework/U_Utilitarios.h"
@@ -812,7 +814,7 @@ void TF_NotasEntrada::btnEventosClick(TObject*) {
     Aviso(QStringLiteral("Atenção! somente é possível visualizar eventos de NF-e com emissão própria."));
     Abort();
   }
-  MessageDlg(kNaoInstalada, mtInformation, mbOK);
+  TF_Consultar_Eventos_NFe::Abrir(Q_Nota_Entrada->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat());
 }
 
 void TF_NotasEntrada::btnHistoricoClick(TObject*) {

@@ -11,6 +11,7 @@
 
 #include "module/entry/test_entry_support.h"
 #include "module/incoming_invoices/U_HistoricoAlteracaoNFEntrada.h"
+#include "module/incoming_invoices/U_Consultar_Eventos_NFe.h"
 #include "module/incoming_invoices/U_NotasEntrada.h"
 #include "module/incoming_invoices/U_NotasEntradaDetalhe.h"
 #include "platform/data/DBTables.h"
@@ -341,6 +342,22 @@ TEST_F(NotasTest, BotoesDaBarraAvisamQuandoNaoHaOQueFazer) {
   ui.expectBox("Existe(m) Nota(s) selecionada(s) sem arquivo XML, por favor verifique.", mrOk);
   ui::testing::click(*f.btnVisualizar);
   EXPECT_EQ(Scalar("select count(*) from tavro.clausula_in where chave = 25").asInt(), 0);
+}
+
+TEST_F(NotasTest, EventosDeNfePropriaAbremAConsultaDaNota) {
+  TF_NotasEntrada& f = Abre();
+  const int nota = Nota(true);
+  ASSERT_TRUE(f.qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", nota));
+  const double id = Scalar("select id_nota_fiscal from tavro_mat.nota_entrada where sequencial_nota_entrada = " +
+                           std::to_string(nota)).asDouble();
+  double mostrada = 0;
+  ModalScript::push("F_Consultar_Eventos_NFe", [&](TForm& form) {
+    auto& e = static_cast<TF_Consultar_Eventos_NFe&>(form);
+    mostrada = e.Q_NFe->FieldByName("ID_NOTA_FISCAL")->AsFloat();
+    return mrCancel;
+  });
+  ui::testing::click(*f.btnEventos);
+  EXPECT_EQ(mostrada, id);
 }
 
 TEST_F(NotasTest, GerenciadorDaNotaComNfeRelêALista) {
