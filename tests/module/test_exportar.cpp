@@ -1,0 +1,233 @@
+// The document-export dialog of the incoming-invoices browse, used as a user does over the demo
+// installation: choose the file type and the folder, export, look at what was written.
+#include <QDir>
+#include <QFileInfo>
+#include <QTest>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <poppler-document.h>
+#include <poppler-page.h>
+
+#include "module/edoc_control/U_ExportarDocumentosNFe.h"
+#include "module/entry/test_entry_support.h"
+#include "module/framework/U_Erro.h"
+#include "module/framework/U_TAVRO.h"
+#include "module/incoming_invoices/U_ExportarDocumentos.h"
+#include "platform/files/Shell.h"
+#include "platform/files/Zip.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/StdCtrls.h"
+#include "platform/ui/testing/BoxScript.h"
+#include "platform/ui/testing/UiTest.h"
+#include "suite/database/DemoData.h"
+
+namespace {
+
+using ui::testing::ModalScript;
+
+std::string PdfText(const QByteArray& bytes) {
+  std::unique_ptr<poppler::document> doc(poppler::document::load_from_raw_data(bytes.constData(), int(bytes.size())));
+  if (!doc) return {};
+  std::string text;
+  for (int i = 0; i < doc->pages(); ++i) {
+    std::unique_ptr<poppler::page> page(doc->create_page(i));
+    const auto utf8 = page->text().to_utf8();
+    text.append(utf8.begin(), utf8.end());
+    text += '\n';
+  }
+  return text;
+}
+
+int PdfPages(const QString& path) {
+  std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(path.toStdString()));
+  return doc ? doc->pages() : -1;
+}
+
+QByteArray Conteudo(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct Nfe {
+  int id;
+  QString chave;
+  int numero;
+};
+
+class ExportarTest : public entrytest::ModuleTest {
+protected:
+  void SetUp() override {
+    ModuleTest::SetUp();
+    db->setLogging(false);
+    suite::database::fillDemo(*db);
+    db->execute("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
+    // The demo's NF-es with their authorised XML, an accented name in it.
+    Exec("update tavro_nfe.nota_fiscal set nome_dest = 'DESTINATARIO ' || id_nota_fiscal, "
+         "arquivo_nfe = '<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc><chNFe>' || chave_acesso || "
+         "'</chNFe><xNome>Frigorífico São João</xNome></nfeProc>'");
+    auto cur = db->query("select id_nota_fiscal, chave_acesso, numero_documento from tavro_nfe.nota_fiscal "
+                         "order by id_nota_fiscal");
+    while (cur->next())
+      nfes.push_back({int(cur->value(0).asInt()), QString::fromStdString(cur->value(1).asText()),
+                      int(cur->value(2).asInt())});
+    db->setLogging(true);
+    Sync();
+    ui::SetBoxService(&ui.script());
+    ASSERT_GE(nfes.size(), 3u);
+  }
+
+  // The browse's hand-over: the chosen NF-es under key 25.
+  void Seleciona(size_t quantas) {
+    LimpaClausulaIn(25);
+    for (size_t i = 0; i < quantas; ++i) InsereClausulaIn(25, nfes[i].id);
+  }
+
+  QByteArray XmlDe(const Nfe& n) {
+    return (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc><chNFe>") + n.chave +
+            QStringLiteral("</chNFe><xNome>Frigorífico São João</xNome></nfeProc>"))
+        .toUtf8();
+  }
+
+  // Opens the dialog as the browse does; `passo` acts in it while it is shown.
+  void Abre(int quantas, const std::function<TModalResult(TF_ExportarDocumentos&)>& passo) {
+    ModalScript::push("F_ExportarDocumentos",
+                      [passo](TForm& f) { return passo(static_cast<TF_ExportarDocumentos&>(f)); });
+    auto dialogo = std::make_unique<TF_ExportarDocumentos>(nullptr);
+    dialogo->pCarregarParametros(quantas, 1, QString());
+  }
+
+  QStringList Arquivos() const { return QDir(pasta.path()).entryList(QDir::Files, QDir::Name); }
+
+  std::vector<Nfe> nfes;
+  QTemporaryDir pasta;
+  ui::testing::ScriptedUi ui;
+};
+
+TEST_F(ExportarTest, ExportaOsArquivosNaPastaEscolhida) {
+  struct Caso {
+    const char* nome;
+    int tipo;
+    size_t quantas;
+    bool pelaPesquisa;  // the folder comes from the picker, not typed
+  };
+  const Caso casos[] = {
+      {"um XML", 0, 1, false},
+      {"vários XML num ZIP", 0, 3, true},
+      {"uma Danfe", 1, 1, true},
+      {"várias Danfes num ZIP", 1, 2, false},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    for (const QString& f : Arquivos()) QFile::remove(pasta.filePath(f));
+    Seleciona(c.quantas);
+    const QString sucesso = c.tipo == 0 ? QStringLiteral("XML(s) exportado(s) com sucesso!")
+                                        : QStringLiteral("Danfe(s) exportado(s) com sucesso!");
+    bool aberta = false;
+    Abre(int(c.quantas), [&](TF_ExportarDocumentos& d) {
+      EXPECT_EQ(d.rgTipoArquivo->ItemIndex(), 0);
+      EXPECT_EQ(d.vQtdRegistros, int(c.quantas));
+      QWidget* botao = d.rgTipoArquivo->ButtonWidget(c.tipo);
+      QTest::mouseClick(botao, Qt::LeftButton, Qt::NoModifier, QPoint(7, botao->height() / 2));
+      EXPECT_EQ(d.rgTipoArquivo->ItemIndex(), c.tipo);
+      if (c.pelaPesquisa) {
+        ui.expectBox("Pasta", mrOk, pasta.path());
+        d.btnPesquisa->Click();
+      } else {
+        ui::testing::typeInto(*d.edtCaminho, pasta.path());
+      }
+      EXPECT_EQ(d.edtCaminho->Text(), pasta.path());
+      ui.expectBox(sucesso, mrOk);
+      ui::testing::click(*d.btnExportar);
+      aberta = d.Visible();  // the dialog stays open after exporting
+      d.B_Sair->Click();
+      return mrCancel;
+    });
+    EXPECT_TRUE(aberta);
+
+    const QString ext = c.tipo == 0 ? QStringLiteral(".xml") : QStringLiteral(".pdf");
+    if (c.quantas == 1) {
+      ASSERT_EQ(Arquivos(), QStringList{nfes[0].chave + ext});
+      const QByteArray bytes = Conteudo(pasta.filePath(nfes[0].chave + ext));
+      if (c.tipo == 0) {
+        EXPECT_EQ(bytes, XmlDe(nfes[0]));
+      } else {
+        const std::string texto = PdfText(bytes);
+        EXPECT_NE(texto.find("DANFE"), std::string::npos) << texto;
+        EXPECT_NE(texto.find(nfes[0].chave.left(4).toStdString()), std::string::npos) << texto;
+        EXPECT_NE(texto.find("DESTINATARIO " + std::to_string(nfes[0].id)), std::string::npos) << texto;
+      }
+      continue;
+    }
+    const QString zip = c.tipo == 0 ? QStringLiteral("XML_NFe.zip") : QStringLiteral("DANFE_NFe.zip");
+    ASSERT_EQ(Arquivos(), QStringList{zip});
+    QStringList esperados;
+    for (size_t i = 0; i < c.quantas; ++i) esperados << nfes[i].chave + ext;
+    QStringList nomes = ZipEntryNames(pasta.filePath(zip));
+    nomes.sort();
+    esperados.sort();
+    EXPECT_EQ(nomes, esperados);
+    for (size_t i = 0; i < c.quantas; ++i) {
+      const QByteArray bytes = ReadZipEntry(pasta.filePath(zip), nfes[i].chave + ext);
+      if (c.tipo == 0) {
+        EXPECT_EQ(bytes, XmlDe(nfes[i]));
+      } else {
+        const std::string texto = PdfText(bytes);
+        EXPECT_NE(texto.find("DESTINATARIO " + std::to_string(nfes[i].id)), std::string::npos) << texto;
+        EXPECT_NE(texto.find(std::to_string(nfes[i].numero)), std::string::npos) << texto;
+      }
+    }
+  }
+}
+
+TEST_F(ExportarTest, SairSemExportarNaoGravaNada) {
+  Seleciona(2);
+  Abre(2, [&](TF_ExportarDocumentos& d) {
+    d.rgTipoArquivo->SetItemIndex(1);
+    ui::testing::typeInto(*d.edtCaminho, pasta.path());
+    d.B_Sair->Click();
+    return mrCancel;
+  });
+  EXPECT_TRUE(Arquivos().isEmpty());
+  EXPECT_TRUE(ui.boxes().empty());
+}
+
+TEST_F(ExportarTest, PastaInexistenteMostraOErroESemSucesso) {
+  Seleciona(1);
+  QString mensagem;
+  Abre(1, [&](TF_ExportarDocumentos& d) {
+    ui::testing::typeInto(*d.edtCaminho, pasta.filePath("nao_existe"));
+    ModalScript::push("F_Erro", [&](TForm& e) {
+      mensagem = static_cast<TF_Erro&>(e).Memo1->Text();
+      return mrOk;
+    });
+    ui::testing::click(*d.btnExportar);
+    return mrCancel;
+  });
+  EXPECT_TRUE(mensagem.contains("nao_existe")) << mensagem.toStdString();
+  EXPECT_TRUE(Arquivos().isEmpty());
+  EXPECT_TRUE(ui.boxes().empty());
+}
+
+TEST_F(ExportarTest, VisualizacaoJuntaAsDanfesEAbreSemMensagem) {
+  std::vector<QString> abertos;
+  const ShellRunner anterior = SetShellRunner([&](const QString&, const QStringList& args) {
+    abertos.push_back(args.value(0));
+    return true;
+  });
+  Seleciona(3);
+  ExportarDocumentosNFe(0, 1, 1, 3, pasta.path(), QString());
+  SetShellRunner(anterior);
+  ASSERT_EQ(abertos.size(), 1u);
+  EXPECT_EQ(QFileInfo(abertos[0]).fileName(), QStringLiteral("DANFE_NFe.pdf"));
+  EXPECT_EQ(PdfPages(abertos[0]), 3);
+  EXPECT_TRUE(ui.boxes().empty());
+}
+
+}  // namespace
