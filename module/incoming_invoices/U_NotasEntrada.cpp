@@ -1,6 +1,8 @@
 #include "module/incoming_invoices/U_NotasEntrada.h"
 
 #include "module/incoming_invoices/U_Consultar_Eventos_NFe.h"
+#include "module/incoming_invoices/U_ExportarDocumentos.h"
+#include "module/edoc_control/U_ExportarDocumentosNFe.h"
 
 #include "module/edoc_control/U_ControleTipoDocumento.h"
 #include "module/framework/U_TAVRO.h"
@@ -846,7 +848,7 @@ bool TF_NotasEntrada::PossuiHistorico(const Variant& SequencialNota) {
 void TF_NotasEntrada::btnExportarClick(TObject*) { ExportarSelecionadas(false); }
 void TF_NotasEntrada::btnVisualizarClick(TObject*) { ExportarSelecionadas(true); }
 
-void TF_NotasEntrada::ExportarSelecionadas(bool) {
+void TF_NotasEntrada::ExportarSelecionadas(bool Visualizar) {
   const int selecionadas = ContarSelecionadas();
   if (selecionadas == 0) {
     Aviso(QStringLiteral("Selecione ao menos uma nota para continuar."));
@@ -863,13 +865,8 @@ void TF_NotasEntrada::ExportarSelecionadas(bool) {
       auto q = Consulta(
           QStringLiteral("SELECT /*PRG# 6773*/ ARQUIVO_NFE FROM TAVRO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID"));
       q->ParamByName(QStringLiteral("ID")).SetAsInteger(id);
-      bool temXml = false;
-      try {
-        q->Open();
-        temXml = !q->IsEmpty() && !q->Fields()[0]->AsString().isEmpty();
-      } catch (const EDatabaseError&) {
-        // An installation without stored XML has none to export.
-      }
+      q->Open();
+      const bool temXml = !q->IsEmpty() && !q->Fields()[0]->AsString().isEmpty();
       if (temXml) InsereClausulaIn(25, id);
       else semXml = true;
     }
@@ -885,8 +882,13 @@ void TF_NotasEntrada::ExportarSelecionadas(bool) {
   Q_ParametrosNFe->Close();
   Q_ParametrosNFe->ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsInteger(EmpresaDoFiltro());
   Q_ParametrosNFe->Open();
-  // The export and the DANFE preview are still to come.
-  MessageDlg(kNaoInstalada, mtInformation, mbOK);
+  const QString modelo = Q_ParametrosNFe->FieldByName(QStringLiteral("ARQUIVO_RTM"))->AsString();
+  if (Visualizar) {
+    ExportarDocumentosNFe(0, 1, EmpresaDoFiltro(), selecionadas, ObterDiretorioTemporario(), modelo);
+  } else {
+    TF_ExportarDocumentos exportar(nullptr);
+    exportar.pCarregarParametros(selecionadas, EmpresaDoFiltro(), modelo);
+  }
 }
 
 // ---------------------------------------------------------------- selection and filters

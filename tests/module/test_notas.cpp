@@ -360,6 +360,25 @@ TEST_F(NotasTest, EventosDeNfePropriaAbremAConsultaDaNota) {
   EXPECT_EQ(mostrada, id);
 }
 
+TEST_F(NotasTest, ExportarAbreODialogoComAsNotasSelecionadas) {
+  TF_NotasEntrada& f = Abre();
+  const int nota = Nota(true);
+  Exec("update tavro_nfe.nota_fiscal set arquivo_nfe = '<nfeProc/>' where id_nota_fiscal = (select id_nota_fiscal "
+       "from tavro_mat.nota_entrada where sequencial_nota_entrada = " + std::to_string(nota) + ")");
+  ASSERT_TRUE(f.qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", nota));
+  f.qryGrid->Edit();
+  f.qryGrid->FieldByName("SELECAO")->SetAsString("1");
+  f.qryGrid->Post();
+  bool aberto = false;
+  ModalScript::push("F_ExportarDocumentos", [&](TForm&) {
+    aberto = true;
+    return mrCancel;
+  });
+  ui::testing::click(*f.btnExportar);
+  EXPECT_TRUE(aberto);
+  EXPECT_EQ(Scalar("select count(*) from tavro.clausula_in where chave = 25").asInt(), 1);
+}
+
 TEST_F(NotasTest, GerenciadorDaNotaComNfeRelêALista) {
   TF_NotasEntrada& f = Abre();
   const int nota = Nota(true);
