@@ -1,5 +1,6 @@
 #include "module/framework/C_SingleForm.h"
 
+#include "module/framework/C_Print_Form_p.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBGrids.h"
@@ -47,22 +48,6 @@ Exit MakeExit(Form& form, const QString& hint, const QString& itemCaption) {
   return {button, menu, item};
 }
 
-// Enter as the next-field key. Returns without touching the key when the active control
-// keeps Enter for itself.
-void EnterNavigation(TForm& form, char16_t& key, bool memoKeepsEnter) {
-  if (key != 13) return;
-  TWinControl* active = form.ActiveControl();
-  if (auto* grid = dynamic_cast<TDBGrid*>(active)) {
-    // Next column, wrapping to the first; the grid still sees the key.
-    const int next = grid->SelectedIndex() + 1;
-    grid->SetSelectedIndex(next < grid->Columns()->Count() ? next : 0);
-    return;
-  }
-  if (memoKeepsEnter && dynamic_cast<TCustomMemo*>(active)) return;
-  key = 0;
-  form.SelectNext(active, true, true);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- TF_Single_Form5
@@ -84,7 +69,7 @@ void TF_Single_Form5::FormShow(TObject* /*Sender*/) {}
 
 void TF_Single_Form5::FormDestroy(TObject* /*Sender*/) {}
 
-void TF_Single_Form5::FormKeyPress(TObject* /*Sender*/, char16_t& Key) { EnterNavigation(*this, Key, true); }
+void TF_Single_Form5::FormKeyPress(TObject* /*Sender*/, char16_t& Key) { printform::EnterNavigation(*this, Key, true); }
 
 // ---------------------------------------------------------------- TF_Single_Form
 
@@ -110,4 +95,4 @@ void TF_Single_Form::FormShow(TObject* /*Sender*/) {}
 
 void TF_Single_Form::FormDestroy(TObject* /*Sender*/) {}
 
-void TF_Single_Form::FormKeyPress(TObject* /*Sender*/, char16_t& Key) { EnterNavigation(*this, Key, false); }
+void TF_Single_Form::FormKeyPress(TObject* /*Sender*/, char16_t& Key) { printform::EnterNavigation(*this, Key, false); }
