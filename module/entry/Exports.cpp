@@ -10,6 +10,7 @@
 #include "module/framework/U_PesquisaGlobal5Report.h"
 #include "module/framework/U_TAVRO.h"
 #include "module/incoming_invoices/U_NotasEntrada.h"
+#include "platform/ui/StdCtrls.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/sqlengine/Engine.h"
@@ -133,6 +134,8 @@ void LibExit() {
 
 int TavroScreenshot(const char* Path) {
   if (!F_NotasEntrada || !F_NotasEntrada->Visible()) return 1;
+  // The list stays empty until it is run; run it as the user does first (F9).
+  if (F_NotasEntrada->b_executa->Enabled()) F_NotasEntrada->b_executa->Click();
   Application->ProcessMessages();
   return GrabToPng(*F_NotasEntrada, QString::fromUtf8(Path)) ? 0 : 2;
 }

@@ -266,6 +266,10 @@ TF_NotasEntrada::TF_NotasEntrada(TComponent* AOwner) : TF_EntryGrid2(AOwner), pr
   Q_Nota_Entrada->BeforePost = [this](TDataSet* d) { Q_Nota_EntradaBeforePost(d); };
   Q_Nota_Entrada->AfterPost = [this](TDataSet* d) { Q_Nota_EntradaAfterPost(d); };
   qryGrid->BeforeOpen = [this](TDataSet* d) { qryGridBeforeOpen(d); };
+  // The grid shows money as the header does.
+  qryGrid->AfterOpen = [this](TDataSet*) {
+    if (TField* v = qryGrid->FindField(QStringLiteral("VALOR_TOTAL"))) v->SetDisplayFormat(QStringLiteral("###,###,##0.00"));
+  };
   Q_Observacoes->AfterPost = [this](TDataSet* d) { Q_ObservacoesAfterPost(d); };
 
   // ---- tool bar and menus

@@ -134,7 +134,7 @@ double dateOf(int year, int month, int day) {
 }
 
 Context::Context(sqlengine::Connection& c, const DemoOptions& o)
-    : db(c), options(o), random(o.seed), today(dateOf(2026, 1, 15)) {
+    : db(c), options(o), random(o.seed), today(o.today > 0 ? std::floor(o.today) : dateOf(2026, 1, 15)) {
   if (options.scale < 1) options.scale = 1;
 }
 
@@ -631,7 +631,8 @@ void incomingInvoices(Context& c) {
     const std::size_t r = static_cast<std::size_t>(k / 4) % std::max<std::size_t>(1, c.ranchers.size());
     const int supplier = cattle ? c.ranchers[r] : c.suppliers[static_cast<std::size_t>(k) % c.suppliers.size()];
     const int category = isReturn ? 3 : cattle ? 1 : 2;
-    const double emitted = c.today - 3 - (count - k) / 2;
+    // Two a day, the newest two booked today.
+    const double emitted = c.today - 1 - (count - 1 - k) / 2;
 
     // Items first: the header's products total is their sum.
     const int items = c.random.between(1, 3);

@@ -31,7 +31,7 @@ struct Context {
   sqlengine::Connection& db;
   DemoOptions options;
   Random random;
-  double today;  // the demo's fixed "today" (TDateTime)
+  double today;  // the demo's "today" (TDateTime)
   std::vector<int> companies;
   std::vector<int> suppliers;   // CODIGO_FORNECEDOR
   std::vector<int> clients;     // CODIGO_CLIENTE

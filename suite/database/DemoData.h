@@ -1,7 +1,7 @@
 #pragma once
 // The demo installation: a Brazilian meat packer with its companies, states and cities,
 // suppliers and clients, staff, configuration and integrations. Deterministic: the same
-// options give the same rows, byte for byte (fixed seed, fixed dates, no clock).
+// options give the same rows, byte for byte (fixed seed, dates from the options, no clock).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,6 +15,9 @@ namespace suite::database {
 struct DemoOptions {
   int scale = 1;              // multiplies suppliers, clients and staff (benchmarks use more)
   std::uint64_t seed = 7301;  // the one source of the generated names and numbers
+  // The day the newest invoices are booked on (days since 30/12/1899). 0 keeps the fixed
+  // 15/01/2026 that tests rely on; the host passes the day the demo is created.
+  double today = 0;
 };
 
 // Fills an empty database that has the schema. Runs in one transaction.

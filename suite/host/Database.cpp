@@ -1,5 +1,6 @@
 #include "suite/host/Database.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -74,7 +75,13 @@ std::shared_ptr<sqlengine::Connection> OpenDatabase(const QString& path) {
   if (fresh) QDir().mkpath(info.absolutePath());
   try {
     auto connection = suite::database::openDatabase(path.toStdString(), fresh);
-    if (fresh) suite::database::fillDemo(*connection);
+    if (fresh) {
+      // The newest demo invoices are booked on the day the database is made, so the
+      // browse's default period (today) lists them.
+      suite::database::DemoOptions demo;
+      demo.today = static_cast<double>(QDate(1899, 12, 30).daysTo(QDate::currentDate()));
+      suite::database::fillDemo(*connection, demo);
+    }
     return connection;
   } catch (const sqlengine::Error& e) {
     if (!fresh) throw std::runtime_error(e.text());

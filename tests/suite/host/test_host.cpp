@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/sqlengine/Engine.h"
+#include "suite/database/Database.h"
+
 namespace {
 
 struct Outcome {
@@ -64,6 +67,13 @@ TEST(Host, RunScriptWithoutDisplayWritesTheFirstScreenAndReusesTheDatabase) {
   EXPECT_TRUE(first.out.contains(QStringLiteral("no display"))) << first.out.toStdString();
   EXPECT_TRUE(QFile::exists(db));
   expectPng(shot);
+  {
+    // The first screen lists today's book entries: the new demo has closed invoices booked today.
+    auto c = suite::database::openDatabase(db.toStdString(), false);
+    auto hoje = c->query("select count(*) from tavro_mat.nota_entrada where situacao = 'F' and data_livro = trunc(sysdate)");
+    ASSERT_TRUE(hoje->next());
+    EXPECT_GT(hoje->value(0).asInt(), 0);
+  }
 
   // The second start opens the database the first one created.
   QFile::remove(shot);
