@@ -112,16 +112,33 @@ TF_Consultar_Eventos_NFe::TF_Consultar_Eventos_NFe(TComponent* AOwner)
     q->SetName(QString::fromLatin1(nome));
     q->SetDatabaseName(QStringLiteral("Data_Base"));
   }
+  // One branch per kind of country of the installation: exactly one of them yields the invoice.
   Q_NFe->SQL().SetText(QStringLiteral(
-      "SELECT /*PRG# 6773*/ N.*,\n"
+      "SELECT /*PRG# 6773*/ N.*, NF.CNPJ_EMIT,\n"
       "       CASE WHEN N.TIPO_DOCUMENTO = 1 THEN 'Saída' ELSE 'Entrada' END TIPO,\n"
       "       SUBSTR(TAVRO_NFE.DESCRICAO_SITUACAO(N.SITUACAO), 1, 100) SITUACAO_NOTA,\n"
       "       SUBSTR(TAVRO_NFE.DESCRICAO_FORMA_EMISSAO(N.FORMA_EMISSAO), 1, 100) MODO,\n"
       "       N.NUMERO_PROTOCOLO || ' - ' || TO_CHAR(N.DATA_AUTORIZACAO, 'dd/mm/yyyy HH24:MI:SS') PROTOCOLO,\n"
       "       N.NUMERO_PROTOCOLO_CANCELAMENTO || ' - ' || TO_CHAR(N.DATA_CANCELAMENTO, 'dd/mm/yyyy HH24:MI:SS') "
-      "PROTOCOLO_CANCELAMENTO\n"
-      "  FROM TAVRO_NFE.NOTA_FISCAL N\n"
-      " WHERE N.ID_NOTA_FISCAL = :ID_NOTA_FISCAL"));
+      "PROTOCOLO_CANCELAMENTO,\n"
+      "       TAVRO_NFE.PKG_NOTA_FISCAL.LINHA_DIGITAVEL_NOTA(N.SEQUENCIAL_NOTA) LINHA_DIGITAVEL\n"
+      "  FROM TAVRO_NFE.NOTA_FISCAL N, TAVRO_NFE.VW_NFE2 NF\n"
+      " WHERE N.ID_NOTA_FISCAL = NF.ID_NOTA\n"
+      "   AND N.ID_NOTA_FISCAL = :ID_NOTA_FISCAL\n"
+      "   AND EXISTS (SELECT 1 FROM TAVRO.CONFIG_TAVRO C WHERE C.CODIGO_PAIS_EMPRESA = 5860)\n"
+      "UNION ALL\n"
+      "SELECT /*PRG# 6773*/ N.*, NF.CNPJ_EMIT,\n"
+      "       CASE WHEN N.TIPO_DOCUMENTO = 1 THEN 'Saída' ELSE 'Entrada' END TIPO,\n"
+      "       SUBSTR(TAVRO_NFE.DESCRICAO_SITUACAO(N.SITUACAO), 1, 100) SITUACAO_NOTA,\n"
+      "       SUBSTR(TAVRO_NFE.DESCRICAO_FORMA_EMISSAO(N.FORMA_EMISSAO), 1, 100) MODO,\n"
+      "       N.NUMERO_PROTOCOLO || ' - ' || TO_CHAR(N.DATA_AUTORIZACAO, 'dd/mm/yyyy HH24:MI:SS') PROTOCOLO,\n"
+      "       N.NUMERO_PROTOCOLO_CANCELAMENTO || ' - ' || TO_CHAR(N.DATA_CANCELAMENTO, 'dd/mm/yyyy HH24:MI:SS') "
+      "PROTOCOLO_CANCELAMENTO,\n"
+      "       TAVRO_NFE.PKG_NOTA_FISCAL.LINHA_DIGITAVEL_NOTA(N.SEQUENCIAL_NOTA) LINHA_DIGITAVEL\n"
+      "  FROM TAVRO_NFE.NOTA_FISCAL N, TAVRO_NFE.VW_NFE2 NF\n"
+      " WHERE N.ID_NOTA_FISCAL = NF.ID_NOTA\n"
+      "   AND N.ID_NOTA_FISCAL = :ID_NOTA_FISCAL\n"
+      "   AND NOT EXISTS (SELECT 1 FROM TAVRO.CONFIG_TAVRO C WHERE C.CODIGO_PAIS_EMPRESA = 5860)"));
   Q_NFe->AfterOpen = [this](TDataSet*) {
     if (TField* v = Q_NFe->FindField(QStringLiteral("VALOR_TOTAL"))) v->SetDisplayFormat(QStringLiteral("###,###,##0.00"));
   };

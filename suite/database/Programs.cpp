@@ -310,6 +310,15 @@ void registerPrograms(sqlengine::Registry& r) {
   r.add(rightFlag("TAVRO.PKG_TAVRO.GET_NO_DELETE", "no_delete"));
 
   r.add(function("TAVRO.PERMISSAO_EMPRESA", {in("P_CODIGO_EMPRESA")}, companyAllowed));
+  // The digits of a text, in order ("0102.29.90" gives "01022990"); Null for a text without any.
+  r.add(function("TAVRO.SO_NUMERO", {in("P_TEXTO")}, [](CallContext& ctx) {
+    const Value& v = ctx.args.at(0);
+    if (v.isNull()) return Value::null();
+    std::string digits;
+    for (char ch : v.asText())
+      if (ch >= '0' && ch <= '9') digits += ch;
+    return digits.empty() ? Value::null() : Value::text(digits);
+  }));
 
   r.add(function("TAVRO.PKG_ERRO.MENSAGEM_PKG", {in("P_MENSAGEM")}, [](CallContext& ctx) {
     auto m = userMessage(ctx.args.at(0).asText());
@@ -335,6 +344,9 @@ void registerPrograms(sqlengine::Registry& r) {
 
   r.add(function("TAVRO_NFE.DESCRICAO_SITUACAO", {in("P_SITUACAO"), optionalIn("P_TIPO")}, stateText));
   r.add(function("TAVRO_NFE.DESCRICAO_FORMA_EMISSAO", {in("P_FORMA_EMISSAO")}, emissionText));
+  // The typed line of the bank slip printed with an NF-e; this installation prints none.
+  r.add(function("TAVRO_NFE.PKG_NOTA_FISCAL.LINHA_DIGITAVEL_NOTA", {in("P_SEQUENCIAL_NOTA")},
+                 [](CallContext&) { return Value::null(); }));
   r.add(procedure("TAVRO_NFE.DESCRICAO_SITUACAO_TELAS",
                   {Param{"SITUACAO", true, true, std::nullopt}, Param{"COR_LABEL", false, true, std::nullopt}},
                   stateCaption));

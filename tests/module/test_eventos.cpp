@@ -278,3 +278,18 @@ TEST(LerRespostaServidor, QuotesKeepTheDelimiterAndBlankRecordLinesAreSkipped) {
 }
 
 }  // namespace
+
+TEST_F(EventosTest, InvoiceShownOnceWithItsIssuerWhateverTheCountry) {
+  Exec("update tavro_nfe.nota_fiscal set emitente = 0 where id_nota_fiscal = 10");
+  for (const char* pais : {"1058", "5860"}) {
+    SCOPED_TRACE(pais);
+    Exec("delete from tavro.config_tavro");
+    Exec(std::string("insert into tavro.config_tavro (codigo_pais_empresa) values (") + pais + ")");
+    Consulta([](TF_Consultar_Eventos_NFe& f) {
+      EXPECT_EQ(f.Q_NFe->RecordCount(), 1);
+      EXPECT_EQ(f.Q_NFe->FieldByName(QStringLiteral("CNPJ_EMIT"))->AsString(), QStringLiteral("12.345.678/0001-90"));
+      EXPECT_TRUE(f.Q_NFe->FieldByName(QStringLiteral("LINHA_DIGITAVEL"))->IsNull());
+      EXPECT_EQ(f.Q_NFe->FieldByName(QStringLiteral("VALOR_TOTAL"))->DisplayText(), QStringLiteral("1.500,50"));
+    });
+  }
+}

@@ -1,0 +1,11 @@
+-- Each NF-e with its issuer's CNPJ: the company's for its own issues, else the supplier's
+-- of the incoming invoice that carries it.
+CREATE OR REPLACE VIEW TAVRO_NFE.VW_NFE2 AS
+SELECT N.ID_NOTA_FISCAL ID_NOTA,
+       CASE WHEN NVL(N.EMITENTE, 1) = 0 THEN E.CGC
+            ELSE (SELECT MAX(F.CGC)
+                    FROM TAVRO_MAT.NOTA_ENTRADA NE, TAVRO_MAT.FORNECEDOR F
+                   WHERE NE.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL
+                     AND F.CODIGO_FORNECEDOR = NE.CODIGO_FORNECEDOR) END CNPJ_EMIT
+  FROM TAVRO_NFE.NOTA_FISCAL N, TAVRO_FIS.EMPRESA E
+ WHERE E.CODIGO_EMPRESA (+) = N.CODIGO_EMPRESA;
