@@ -685,6 +685,10 @@ void incomingInvoices(Context& c) {
     if (cattle && (state == 'F' || state == 'C' || state == 'R')) {
       const int64_t id = nextval(c, "tavro_nfe.sq_nota_fiscal");
       nfe = whole(id);
+      // Protocols and events derive from the key: no draw from the random stream, so the
+      // rest of the demo stays as it was.
+      const std::string protocolo = "150" + std::to_string(260000000000LL + id);
+      const bool autorizada = state != 'R', cancelada = state == 'C';
       c.insert("tavro_nfe.nota_fiscal", {{"id_nota_fiscal", whole(id)},
                                          {"codigo_empresa", whole(company)},
                                          {"tipo_documento", whole(0)},
@@ -700,13 +704,34 @@ void incomingInvoices(Context& c) {
                                          {"emitente", whole(0)},
                                          {"versao_xml_nfe", txt("4.00")},
                                          {"usuario_criacao", txt("MSOUZA")},
-                                         {"data_criacao", Value::date(emitted + 0.375)}});
-      if (state == 'F' && k < 4)
+                                         {"data_criacao", Value::date(emitted + 0.375)},
+                                         {"numero_protocolo", autorizada ? txt(protocolo) : Value::null()},
+                                         {"data_autorizacao", autorizada ? Value::date(emitted + 0.4) : Value::null()},
+                                         {"numero_protocolo_cancelamento", cancelada ? txt(protocolo + "9") : Value::null()},
+                                         {"data_cancelamento", cancelada ? Value::date(emitted + 0.5) : Value::null()},
+                                         {"usuario_cancelamento", cancelada ? txt("MSOUZA") : Value::null()}});
+      auto evento = [&](const char* tipo, const std::string& numero, double quando, const char* motivo) {
+        c.insert("tavro_nfe.nota_fiscal_eventos",
+                 {{"id_nota_fiscal_eventos", whole(nextval(c, "tavro_nfe.sq_nota_fiscal_eventos"))},
+                  {"id_nota_fiscal", whole(id)},
+                  {"handle_edoc", whole(900000 + id * 10 + (quando > emitted + 1 ? 2 : 1))},
+                  {"data_hora", Value::date(quando)},
+                  {"tipo", txt(tipo)},
+                  {"protocolo", txt(numero)},
+                  {"situacao", txt("135")},
+                  {"motivo", txt(motivo)},
+                  {"xml", txt("<retEvento versao=\"1.00\"><infEvento><cStat>135</cStat><nProt>" + numero +
+                              "</nProt></infEvento></retEvento>")}});
+      };
+      if (state == 'C') evento("Cancelamento", protocolo + "9", emitted + 0.5, "Evento registrado e vinculado a NF-e");
+      if (state == 'F' && k < 4) {
         c.insert("tavro_nfe.nota_fiscal_cce", {{"id_nota_fiscal_cce", whole(nextval(c, "tavro_nfe.sq_nota_fiscal_cce"))},
                                                {"id_nota_fiscal", whole(id)},
                                                {"sequencia", whole(1)},
                                                {"correcao", txt("Peso líquido correto: 18.340 kg")},
                                                {"data_evento", Value::date(emitted + 1.5)}});
+        evento("Carta de Correção", protocolo + "1", emitted + 1.5, "Evento registrado e vinculado a NF-e");
+      }
     }
     c.insert("tavro_mat.nota_entrada",
              {{"sequencial_nota_entrada", whole(key)},
