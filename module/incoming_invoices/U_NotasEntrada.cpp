@@ -671,7 +671,44 @@ void TF_NotasEntrada::Q_Nota_EntradaBeforePost(TDataSet* DataSet) {
   }
 
   // 7. cost object and commitment under the unified chart of accounts
-  if (d && d->plano_contas_unificado == 1) d->verifica_conta_contabil(campo("CODIGO_EMPENHO")->AsFloat());
+  if (d && d->plano_contas_unificado == 1) {
+    TField* empenho = campo("CODIGO_EMPENHO");
+    TField* objeto = campo("CODIGO_OBJETO_CUSTO");
+    d->verifica_conta_contabil(StrToFloatDef(empenho->AsString(), 0));
+    TQuery* conta = d->Q_ContaContabil;
+    const auto daConta = [conta](const char* nome) {
+      return conta->IsEmpty() ? Variant(Null()) : conta->FieldByName(QString::fromLatin1(nome))->Value();
+    };
+    const auto inteiro = [](const Variant& v) { return VarIsNull(v) ? 0 : StrToIntDef(VarToStr(v), 0); };
+    if (inteiro(daConta("POSSUI_OBJETO_CUSTO")) >= 1) {
+      auto q = Consulta(QStringLiteral(
+          "SELECT /*PRG# 6773*/ 1 FROM TAVRO_GER.OBJETO_CUSTO O, TAVRO_FIS.CONTA_CONTABIL_OBJETO_CUSTO C\n"
+          " WHERE O.CODIGO_OBJETO_CUSTO = :CODIGO_OBJETO_CUSTO AND O.ATIVO = 1\n"
+          "   AND C.CODIGO_OBJETO_CUSTO = O.CODIGO_OBJETO_CUSTO\n"
+          "   AND C.CODIGO_CONTA_CONTABIL = :CODIGO_CONTA_CONTABIL"));
+      q->ParamByName(QStringLiteral("CODIGO_OBJETO_CUSTO")).SetAsFloat(StrToFloatDef(objeto->AsString(), 0));
+      q->ParamByName(QStringLiteral("CODIGO_CONTA_CONTABIL")).SetValue(daConta("CODIGO_CONTA_CONTABIL"));
+      q->Open();
+      if (q->IsEmpty()) Erro(QStringLiteral("Objeto de Custo não permitido para esta Conta Contábil! Verificar Tabela de Rateio! "));
+    }
+    if (inteiro(daConta("POSSUI_CENTRO_CUSTO")) == 0 && !objeto->IsNull()) objeto->Clear();
+    if (!Vazio(empenho)) {
+      auto q = Consulta(QStringLiteral(
+          "SELECT /*PRG# 6773*/ 1 FROM TAVRO_GER.EMPENHO E, TAVRO_FIS.CONTA_CONTABIL CC\n"
+          " WHERE E.ATIVO = 1 AND E.TIPO_EMPENHO_FINANCEIRO = 1 AND E.CODIGO_EMPENHO = CC.CONTA\n"
+          "   AND (CC.CODIGO_EMPRESA = :CODIGO_EMPRESA\n"
+          "        OR CC.CODIGO_EMPRESA IN (SELECT F.CODIGO_EMPRESA FROM TAVRO_FIS.FILIAL F\n"
+          "                                  WHERE F.CODIGO_EMPRESA_FILIAL = :CODIGO_EMPRESA))\n"
+          "   AND TAVRO_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS(CC.CODIGO_CONTA_CONTABIL) = 0\n"
+          "   AND E.CODIGO_EMPENHO = :CODIGO_EMPENHO"));
+      q->ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetValue(campo("CODIGO_EMPRESA")->Value());
+      q->ParamByName(QStringLiteral("CODIGO_EMPENHO")).SetAsFloat(StrToFloatDef(empenho->AsString(), 0));
+      q->Open();
+      if (q->IsEmpty())
+        Erro(QStringLiteral("Conta Contábil inválida, não pertencente á empresa ou não visível no Módulo Financeiro! É "
+                            "necessário configurá-la no cadastro de Plano de Contas! "));
+    }
+  }
 
   // 8. category change across the print and asset flags
   TField* categoria = campo("SEQUENCIAL_CATEGORIA_ENTRADA");

@@ -17,7 +17,9 @@
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
 
+#include <cmath>
 #include <memory>
+#include <tuple>
 
 TF_NotasEntradaDetalhe* F_NotasEntradaDetalhe = nullptr;
 
@@ -95,6 +97,7 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
   DBEdit32 = Cria<TDBEdit>(this, PanelTopo, "DBEdit32", 490, 22, 80, 21);
   SpeedButton5 = Cria<TSpeedButton>(this, PanelTopo, "SpeedButton5", 572, 22, 23, 21);
   SpeedButton5->SetHint(QStringLiteral("Consulta Propriedade Rural"));
+  DBTextPropriedade = Cria<TDBText>(this, PanelTopo, "DBTextPropriedade", 600, 25, 110, 17);
   GrSituacao = Cria<TGroupBox>(this, PanelTopo, "GrSituacao", 720, 4, 170, 80);
   GrSituacao->SetCaption(QStringLiteral("Situação"));
   DBTextSituacao = Cria<TDBText>(this, GrSituacao, "DBTextSituacao", 8, 18, 150, 17);
@@ -104,11 +107,15 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
   DBEdit_ChaveAcessoNFe = Cria<TDBEdit>(this, PanelTopo, "DBEdit_ChaveAcessoNFe", 490, 102, 330, 21);
   DBEdit_ChaveAcessoNFe->SetEnabled(false);
   PnlControleTimbrado = Cria<TPanel>(this, PanelTopo, "PnlControleTimbrado", 490, 146, 400, 24);
-  Rotulo(this, PnlControleTimbrado, QStringLiteral("Nº Timbrado"), 2, 4);
-  DBETimbrado = Cria<TDBEdit>(this, PnlControleTimbrado, "DBETimbrado", 80, 1, 100, 21);
+  Rotulo(this, PnlControleTimbrado, QStringLiteral("Nº Timbrado"), 2, 4)->SetWidth(62);
+  DBETimbrado = Cria<TDBEdit>(this, PnlControleTimbrado, "DBETimbrado", 64, 1, 70, 21);
   DBETimbrado->SetReadOnly(true);
-  Rotulo(this, PnlControleTimbrado, QStringLiteral("Validade"), 190, 4);
-  Rotulo(this, PnlControleTimbrado, QStringLiteral("Forma Pagamento"), 300, 4);
+  Rotulo(this, PnlControleTimbrado, QStringLiteral("Validade"), 138, 4)->SetWidth(42);
+  DBTextValidade = Cria<TDBText>(this, PnlControleTimbrado, "DBTextValidade", 180, 4, 60, 17);
+  Rotulo(this, PnlControleTimbrado, QStringLiteral("Forma Pagamento"), 242, 4)->SetWidth(86);
+  DBComboFormaPagamento = Cria<TDBComboBox>(this, PnlControleTimbrado, "DBComboFormaPagamento", 328, 1, 70, 21);
+  DBComboFormaPagamento->Items()->Add(QStringLiteral("CONTADO"));
+  DBComboFormaPagamento->Items()->Add(QStringLiteral("CREDITO"));
 
   PageControl1 = Cria<TPageControl>(this, this, "PageControl1", 0, 150, 900, 450);
   PageControl1->SetAlign(alClient);
@@ -156,6 +163,9 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
   btnCidadeDestino = Cria<TSpeedButton>(this, PnlTransportadora, "btnCidadeDestino", 252, 88, 23, 21);
   DBTextCidadeDestino = Cria<TDBText>(this, PnlTransportadora, "DBTextCidadeDestino", 278, 91, 130, 17);
   PnlComplemento = Cria<TPanel>(this, GrComplemento, "PnlComplemento", 4, 128, 412, 67);
+  LabelOrdemCompra = Rotulo(this, PnlComplemento, QStringLiteral("Ordem Compra"), 4, 2);
+  DBEdit51 = Cria<TDBEdit>(this, PnlComplemento, "DBEdit51", 4, 16, 80, 21);
+  SpeedButton9 = Cria<TSpeedButton>(this, PnlComplemento, "SpeedButton9", 86, 16, 23, 21);
 
   Panel3 = Cria<TPanel>(this, TabSheet1, "Panel3", 440, 8, 440, 260);
   Rotulo(this, Panel3, QStringLiteral("Data Entrada"), 8, 4);
@@ -174,12 +184,39 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
   LabelUFDestino = Rotulo(this, Panel3, QStringLiteral("UF Destino"), 330, 4);
   DBComboUFDestino = Cria<TDBComboBox>(this, Panel3, "DBComboUFDestino", 330, 18, 60, 21);
   pnlReformaTributaria = Cria<TPanel>(this, Panel3, "pnlReformaTributaria", 8, 90, 420, 60);
-  Rotulo(this, pnlReformaTributaria, QStringLiteral("IBS / CBS"), 4, 4);
+  {
+    // The reform's totals come from the items (invoice totals); the header only shows them.
+    const std::tuple<TDBEdit**, const char*, const char*> reforma[] = {
+        {&DBEditBaseIBSCBS, "DBEditBaseIBSCBS", "Base IBS/CBS"},
+        {&DBEditIBSUF, "DBEditIBSUF", "IBS UF"},
+        {&DBEditIBSMun, "DBEditIBSMun", "IBS Mun."},
+        {&DBEditIBS, "DBEditIBS", "Total IBS"},
+        {&DBEditCBS, "DBEditCBS", "Total CBS"}};
+    int left = 4;
+    for (const auto& [edit, nome, titulo] : reforma) {
+      Rotulo(this, pnlReformaTributaria, QString::fromUtf8(titulo), left, 4)->SetWidth(80);
+      *edit = Cria<TDBEdit>(this, pnlReformaTributaria, nome, left, 20, 78, 21);
+      (*edit)->SetReadOnly(true);
+      (*edit)->SetColor(clMenu);
+      left += 82;
+    }
+  }
+  Rotulo(this, Panel3, QStringLiteral("Moeda"), 8, 154);
+  DBEdit50 = Cria<TDBEdit>(this, Panel3, "DBEdit50", 8, 168, 40, 21);
+  SpeedButton8 = Cria<TSpeedButton>(this, Panel3, "SpeedButton8", 50, 168, 23, 21);
+  DBTextIndice = Cria<TDBText>(this, Panel3, "DBTextIndice", 78, 171, 150, 17);
   auto* pnlValorTotal = Cria<TPanel>(this, Panel3, "pnlValorTotal", 8, 200, 420, 50);
   Rotulo(this, pnlValorTotal, QStringLiteral("Valor Total"), 4, 4);
   DBEdit42 = Cria<TDBEdit>(this, pnlValorTotal, "DBEdit42", 4, 20, 120, 21);
   pnlEmpenho = Cria<TPanel>(this, TabSheet1, "pnlEmpenho", 8, 290, 420, 50);
   LabelEmpenho = Rotulo(this, pnlEmpenho, QStringLiteral("Empenho"), 4, 4);
+  DBEdit46 = Cria<TDBEdit>(this, pnlEmpenho, "DBEdit46", 4, 20, 80, 21);
+  SpeedButton6 = Cria<TSpeedButton>(this, pnlEmpenho, "SpeedButton6", 86, 20, 23, 21);
+  DBTextEmpenho = Cria<TDBText>(this, pnlEmpenho, "DBTextEmpenho", 112, 23, 150, 17);
+  Rotulo(this, pnlEmpenho, QStringLiteral("Objeto Custo"), 266, 4);
+  DBEdit47 = Cria<TDBEdit>(this, pnlEmpenho, "DBEdit47", 266, 20, 60, 21);
+  SpeedButton7 = Cria<TSpeedButton>(this, pnlEmpenho, "SpeedButton7", 328, 20, 23, 21);
+  DBTextObjetoCusto = Cria<TDBText>(this, pnlEmpenho, "DBTextObjetoCusto", 354, 23, 64, 17);
   pnlNotaEnergiaEletrica = Cria<TPanel>(this, TabSheet1, "pnlNotaEnergiaEletrica", 440, 270, 440, 50);
   Rotulo(this, pnlNotaEnergiaEletrica, QStringLiteral("Tipo Ligação / Grupo Tensão"), 4, 4);
 
@@ -216,7 +253,67 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
   ds_vencimentos_nota->SetDataSet(Q_Vencimentos_Nota);
   Q_UF_Destino = consulta(QStringLiteral(
       "SELECT /*PRG# 6774*/ NULL UF FROM DUAL UNION SELECT UF FROM TAVRO_MAT.ESTADO ORDER BY 1"));
-  Q_ContaContabil = consulta(QString());
+  Q_ContaContabil = consulta(QStringLiteral(
+      "SELECT /*PRG# 6774*/ X.CONTA CODIGO_EMPENHO, X.POSSUI_CENTRO_CUSTO, X.POSSUI_OBJETO_CUSTO,\n"
+      "       X.CODIGO_OBJETO_CUSTO, X.CODIGO_CONTA_CONTABIL, X.CONTA, O.DESCRICAO\n"
+      "  FROM (SELECT CC.CODIGO_CONTA_CONTABIL, CC.CONTA, NVL(CC.POSSUI_CENTRO_CUSTO, 0) POSSUI_CENTRO_CUSTO,\n"
+      "               (SELECT COUNT(*) FROM TAVRO_FIS.CONTA_CONTABIL_OBJETO_CUSTO CO\n"
+      "                 WHERE CO.CODIGO_CONTA_CONTABIL = CC.CODIGO_CONTA_CONTABIL) POSSUI_OBJETO_CUSTO,\n"
+      "               (SELECT CASE WHEN COUNT(*) = 1 THEN MAX(CO.CODIGO_OBJETO_CUSTO) END\n"
+      "                  FROM TAVRO_FIS.CONTA_CONTABIL_OBJETO_CUSTO CO\n"
+      "                 WHERE CO.CODIGO_CONTA_CONTABIL = CC.CODIGO_CONTA_CONTABIL) CODIGO_OBJETO_CUSTO\n"
+      "          FROM TAVRO_FIS.CONTA_CONTABIL CC\n"
+      "         WHERE CC.CONTA = :codigo_empenho\n"
+      "           AND (CC.CODIGO_EMPRESA = :codigo_empresa\n"
+      "                OR CC.CODIGO_EMPRESA IN (SELECT F.CODIGO_EMPRESA FROM TAVRO_FIS.FILIAL F\n"
+      "                                          WHERE F.CODIGO_EMPRESA_FILIAL = :codigo_empresa))) X\n"
+      "  LEFT JOIN TAVRO_GER.OBJETO_CUSTO O ON O.CODIGO_OBJETO_CUSTO = X.CODIGO_OBJETO_CUSTO"));
+
+  // Financeiro: the cost distribution and its totals.
+  Q_DistribuicaoCusto = consulta(QStringLiteral(
+      "SELECT /*PRG# 6774*/ C.*, E.DESCRICAO DESCRICAO_EMPENHO, O.DESCRICAO DESCRICAO_OBJETO_CUSTO, CC.CONTA,\n"
+      "       CC.DESCRICAO DESCRICAO_CONTA_CONTABIL\n"
+      "  FROM TAVRO_MAT.NOTA_ENTRADA_CUSTO C, TAVRO_GER.EMPENHO E, TAVRO_GER.OBJETO_CUSTO O,\n"
+      "       TAVRO_FIS.CONTA_CONTABIL CC\n"
+      " WHERE C.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA\n"
+      "   AND E.CODIGO_EMPENHO(+) = C.CODIGO_EMPENHO\n"
+      "   AND O.CODIGO_OBJETO_CUSTO(+) = C.CODIGO_OBJETO_CUSTO\n"
+      "   AND CC.CODIGO_CONTA_CONTABIL(+) = C.CODIGO_CONTA_CONTABIL\n"
+      " ORDER BY C.ID_NOTA_ENTRADA_CUSTO"));
+  Q_DistribuicaoCusto->SetCachedUpdates(true);
+  Q_DistribuicaoCusto->AfterOpen = [](TDataSet* d) {
+    if (TField* v = d->FindField(QStringLiteral("VALOR"))) v->SetDisplayFormat(QStringLiteral(",0.00"));
+  };
+  DS_DistribuicaoCusto = new TDataSource();
+  DS_DistribuicaoCusto->SetDataSet(Q_DistribuicaoCusto);
+  Q_Total_Custo = consulta(QStringLiteral(
+      "SELECT /*PRG# 6774*/ NVL(SUM(C.VALOR), 0) VALOR_DISTRIBUIDO, N.VALOR_TOTAL - NVL(SUM(C.VALOR), 0) A_DISTRIBUIR\n"
+      "  FROM TAVRO_MAT.NOTA_ENTRADA N, TAVRO_MAT.NOTA_ENTRADA_CUSTO C\n"
+      " WHERE N.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA\n"
+      "   AND C.SEQUENCIAL_NOTA_ENTRADA(+) = N.SEQUENCIAL_NOTA_ENTRADA\n"
+      " GROUP BY N.VALOR_TOTAL"));
+  Q_Total_Custo->AfterOpen = [](TDataSet* d) {
+    for (const char* nome : {"VALOR_DISTRIBUIDO", "A_DISTRIBUIR"})
+      if (TField* v = d->FindField(QString::fromLatin1(nome))) v->SetDisplayFormat(QStringLiteral(",0.00"));
+  };
+  DS_Total_Custo = new TDataSource();
+  DS_Total_Custo->SetDataSet(Q_Total_Custo);
+  auto* painelCusto = Cria<TPanel>(this, TabSheet9, "PanelTotalCusto", 0, 0, 880, 40);
+  painelCusto->SetAlign(alTop);
+  Rotulo(this, painelCusto, QStringLiteral("Valor Nota"), 8, 4);
+  DBTextValorNota = Cria<TDBText>(this, painelCusto, "DBTextValorNota", 8, 20, 110, 17);
+  Rotulo(this, painelCusto, QStringLiteral("Distribuído"), 140, 4);
+  DBTextDistribuido = Cria<TDBText>(this, painelCusto, "DBTextDistribuido", 140, 20, 110, 17);
+  DBTextDistribuido->SetDataSource(DS_Total_Custo);
+  DBTextDistribuido->SetDataField(QStringLiteral("VALOR_DISTRIBUIDO"));
+  Rotulo(this, painelCusto, QStringLiteral("A Distribuir"), 272, 4);
+  DBTextADistribuir = Cria<TDBText>(this, painelCusto, "DBTextADistribuir", 272, 20, 110, 17);
+  DBTextADistribuir->SetDataSource(DS_Total_Custo);
+  DBTextADistribuir->SetDataField(QStringLiteral("A_DISTRIBUIR"));
+  DBGrid9 = Cria<TDBGrid>(this, TabSheet9, "DBGrid9", 0, 40, 880, 360);
+  DBGrid9->SetAlign(alClient);
+  DBGrid9->SetDataSource(DS_DistribuicaoCusto);
+  PageControl1->OnChange = [this](TObject* s) { PageControl1Change(s); };
 
   // Search buttons, F3 in their fields and the exit handlers.
   const auto f3 = [](TDBEdit* campo, TSpeedButton* botao, bool semTeste) {
@@ -232,6 +329,21 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
   f3(DBEdit19, btnCidadeOrigem, false);
   f3(DBEdit22, btnCidadeDestino, false);
   f3(DBEdtModeloDocumento, B_ModeloDocumento, true);
+  f3(DBEdit32, SpeedButton5, false);
+  f3(DBEdit51, SpeedButton9, false);
+  f3(DBEdit50, SpeedButton8, false);
+  f3(DBEdit46, SpeedButton6, false);
+  f3(DBEdit47, SpeedButton7, false);
+  DBEdit32->OnExit = [this](TObject* s) { DBEdit32Exit(s); };
+  DBEdit50->OnExit = [this](TObject* s) { DBEdit50Exit(s); };
+  DBEdit46->OnExit = [this](TObject* s) { DBEdit46Exit(s); };
+  DBEdit47->OnExit = [this](TObject* s) { DBEdit47Exit(s); };
+  DBETimbrado->OnExit = [this](TObject* s) { DBETimbradoExit(s); };
+  SpeedButton5->OnClick = [this](TObject* s) { SpeedButton5Click(s); };
+  SpeedButton9->OnClick = [this](TObject* s) { SpeedButton9Click(s); };
+  SpeedButton8->OnClick = [this](TObject* s) { SpeedButton8Click(s); };
+  SpeedButton6->OnClick = [this](TObject* s) { SpeedButton6Click(s); };
+  SpeedButton7->OnClick = [this](TObject* s) { SpeedButton7Click(s); };
   DBEdit1->OnExit = [this](TObject* s) { DBEdit1Exit(s); };
   DBEdit5->OnExit = [this](TObject* s) { DBEdit5Exit(s); };
   DBEdit28->OnExit = [this](TObject* s) { DBEdit28Exit(s); };
@@ -263,7 +375,15 @@ TF_NotasEntradaDetalhe::~TF_NotasEntradaDetalhe() {
   } catch (...) {
   }
   // Data-aware controls let go of the browse's data sources before they go.
-  for (TDBGrid* g : {DBGrid3}) g->SetDataSource(nullptr);
+  for (TDBGrid* g : {DBGrid3, DBGrid9}) g->SetDataSource(nullptr);
+  DBTextDistribuido->SetDataSource(nullptr);
+  DBTextADistribuir->SetDataSource(nullptr);
+  delete DS_Total_Custo;
+  DS_Total_Custo = nullptr;
+  delete Q_Total_Custo;
+  delete DS_DistribuicaoCusto;
+  DS_DistribuicaoCusto = nullptr;
+  delete Q_DistribuicaoCusto;
   delete ds_vencimentos_nota;
   ds_vencimentos_nota = nullptr;
   delete Q_Vencimentos_Nota;
@@ -330,6 +450,14 @@ void TF_NotasEntradaDetalhe::LigaCampos() {
       {DBEdit44, "SERIE"},                  {DBEdtModeloDocumento, "CODIGO_MODELO_DOCUMENTO"},
       {DBEdit37, "TOTAL_PRODUTOS"},         {DBEdit48, "SUBSTITUICAO_ICMS"},
       {DBEdit42, "VALOR_TOTAL"},            {DBComboUFDestino, "UF_DESTINO"},
+      {DBTextPropriedade, "PROPRIEDADE_RURAL"}, {DBTextValidade, "DATA_VALIDADE"},
+      {DBComboFormaPagamento, "FORMA_PAGAMENTO"}, {DBEdit51, "ID_ORDEM_COMPRA_GADO"},
+      {DBEdit50, "CODIGO_INDICE"},          {DBTextIndice, "DESCRICAO_INDICE"},
+      {DBEdit46, "CODIGO_EMPENHO"},         {DBTextEmpenho, "DESCRICAO_EMPENHO"},
+      {DBEdit47, "CODIGO_OBJETO_CUSTO"},    {DBTextObjetoCusto, "DESCRICAO_OBJETO_CUSTO"},
+      {DBEditBaseIBSCBS, "BASE_CALCULO_IBS_CBS"}, {DBEditIBSUF, "VALOR_TOTAL_IBS_UF"},
+      {DBEditIBSMun, "VALOR_TOTAL_IBS_MUN"}, {DBEditIBS, "VALOR_TOTAL_IBS"},
+      {DBEditCBS, "VALOR_TOTAL_CBS"},       {DBTextValorNota, "VALOR_TOTAL"},
   };
   for (const auto& [controle, campo] : campos) {
     const QString nome = QString::fromLatin1(campo);
@@ -384,10 +512,6 @@ bool TF_NotasEntradaDetalhe::validar_emissao_compra() {
   q->Open();
   return !q->IsEmpty() && q->Fields()[0]->AsInteger() == 1;
 }
-
-// The unified chart of accounts is not installed in this database; without an account row the
-// cost object is cleared and locked, as for a commitment whose account has none.
-void TF_NotasEntradaDetalhe::verifica_conta_contabil(double) {}
 
 void TF_NotasEntradaDetalhe::SetarNotaSuprimento(bool v_nota_suprimento) {
   auto q = Consulta(QStringLiteral(
@@ -538,6 +662,8 @@ void TF_NotasEntradaDetalhe::MostraFolders() {
       HabilitaControles(PnlTransportadora, true);
       PnlComplemento->SetVisible(true);
       PnlComplemento->SetHeight(67);
+      for (TControl* o : std::initializer_list<TControl*>{LabelOrdemCompra, DBEdit51, SpeedButton9})
+        o->SetVisible(c.importacao != 1);
     }
   } else {
     PnlTransportadora->SetVisible(true);
@@ -736,6 +862,12 @@ void TF_NotasEntradaDetalhe::FormShow(TObject* Sender) {
   // 18
   TabSheet9->SetTabVisible(origem == QLatin1String("M") &&
                            !VarIsNull(ValorConfiguracao(QStringLiteral("Data_Sistema_Custo_NE"))));
+  // 19
+  for (TQuery* q : {Q_DistribuicaoCusto, Q_Total_Custo}) {
+    q->Close();
+    q->Params()[0].SetValue(nota);
+    q->Open();
+  }
   // 20
   if (const TField* d = Campo("DESCONTOS")) new_descontos = old_descontos = d->AsFloat();
   // 21
@@ -802,7 +934,7 @@ void TF_NotasEntradaDetalhe::FormClose(TObject* Sender, TCloseAction& Action) {
     q->ParamByName(QStringLiteral("SEQUENCIAL_NOTA")).SetValue(chave ? chave->Value() : Null());
     q->ExecSQL();
   }
-
+  VerificaTotalDistribuicao();
 }
 
 // ---------------------------------------------------------------- exit handlers
@@ -818,7 +950,7 @@ void TF_NotasEntradaDetalhe::DBEdit1Exit(TObject*) {
   if (cliente) {
     limpa({"CODIGO_FORNECEDOR", "RAZAO_SOCIAL_FORNECEDOR", "NOME_CLIENTE_FORNECEDOR", "CODIGO_CLIENTE_FORNECEDOR"});
     auto q = Consulta(QStringLiteral(
-        "SELECT /*PRG# 6774*/ codigo_cliente, Razao_Social FROM TAVRO_FIN.cliente WHERE (cgc = :cgc)"));
+        "SELECT /*PRG# 6774*/ codigo_cliente, nome Razao_Social FROM TAVRO_FIN.cliente WHERE (cgc = :cgc)"));
     q->ParamByName(QStringLiteral("cgc")).SetValue(Campo("CGC_CLIENTE")->Value());
     q->Open();
     if (!q->IsEmpty()) {
@@ -1025,4 +1157,234 @@ void TF_NotasEntradaDetalhe::B_ModeloDocumentoClick(TObject*) {
       "  FROM tavro_fis.modelo_documento_efd WHERE descricao_modelo_documento like :WordSearch");
   const Variant v = Pesquisa(SQL, 1, true);
   Escolhido(*this, DBEdtModeloDocumento, VarIsNull(v) ? v : Variant(VarToStr(v)));
+}
+
+void TF_NotasEntradaDetalhe::SpeedButton5Click(TObject*) {
+  Foca(DBEdit32);
+  const TField* entidade = Campo("ID_ENTIDADE");
+  SQL = QStringLiteral(
+            "SELECT /*PRG# 6774*/ id_propriedade_rural \"Propriedade Rural\", nome \"Descrição\", cep \"Cep\",\n"
+            "       endereco || ' ' || numero \"Endereço\", telefone \"Telefone\"\n"
+            "  FROM tavro_pec.propriedade_rural WHERE id_entidade = ") +
+        QString::number(entidade ? entidade->AsInteger() : 0);
+  const Variant v = F_PesquisaGlobal5->Open(SQL, 1, 2, 3, pgWordSearch);
+  Escolhido(*this, DBEdit32, VarIsNull(v) ? v : Variant(StrToFloatDef(VarToStr(v), 0)));
+}
+
+void TF_NotasEntradaDetalhe::SpeedButton9Click(TObject*) {
+  Foca(DBEdit51);
+  SQL = QStringLiteral(
+      "SELECT /*PRG# 6774*/ o.id_ordem_compra_gado \"Ordem Compra\", E.nome \"Pecuarista\"\n"
+      "  FROM tavro_pec.ordem_compra_gado o, tavro_ven.entidade e\n"
+      " WHERE e.id_entidade = o.id_entidade_proprietario AND o.situacao <> 'CA'");
+  const TField* fornecedor = Campo("CODIGO_FORNECEDOR");
+  if (fornecedor && fornecedor->AsInteger() != 0)
+    SQL += QStringLiteral("  AND e.codigo_entidade = ") + QString::number(fornecedor->AsInteger());
+  Escolhido(*this, DBEdit51, F_PesquisaGlobal5->Open(SQL, 1, 1, 1, pgWordSearch));
+}
+
+void TF_NotasEntradaDetalhe::SpeedButton8Click(TObject*) {
+  Foca(DBEdit50);
+  SQL = QStringLiteral("SELECT /*PRG# 6774*/ descricao \"Descrição\", codigo_indice \"Código\" FROM TAVRO_FIN.indice");
+  Escolhido(*this, DBEdit50, Pesquisa(SQL, 2, false));
+}
+
+namespace {
+// The text of a company code for a statement; only digits reach the text.
+QString EmpresaDaNota() {
+  const TField* e = F_NotasEntrada->MainTable->FindField(QStringLiteral("CODIGO_EMPRESA"));
+  return QString::number(e ? e->AsInteger() : 0);
+}
+
+// A typed code as the number the registers key on; a text that is no number finds nothing.
+Variant Codigo(const TField* f) {
+  if (Vazio(f)) return Null();
+  double d = 0;
+  return TryStrToFloat(f->AsString().trimmed(), d) ? Variant(d) : Variant(f->AsString());
+}
+}  // namespace
+
+void TF_NotasEntradaDetalhe::SpeedButton6Click(TObject*) {
+  Foca(DBEdit46);
+  SQL = QStringLiteral(
+      "SELECT /*PRG# 6774*/ X.* FROM (SELECT descricao \"Descrição\", Codigo_Empenho \"Código\"\n"
+      "                                 FROM TAVRO_ger.Empenho\n"
+      "                                WHERE ativo = 1 AND tipo_empenho_financeiro = 1) X");
+  if (plano_contas_unificado == 1) {
+    const QString empresa = EmpresaDaNota();
+    SQL += QStringLiteral(
+               ", tavro_fis.conta_contabil cc\n"
+               " WHERE x.\"Código\" = cc.conta\n"
+               "   AND (cc.codigo_empresa = ") +
+           empresa +
+           QStringLiteral(
+               "\n        OR cc.codigo_empresa IN (SELECT f.codigo_empresa FROM tavro_fis.filial f\n"
+               "                                  WHERE f.codigo_empresa_filial = ") +
+           empresa +
+           QStringLiteral("))\n   AND tavro_fis.pkg_conta_contabil.possui_filhos(cc.codigo_conta_contabil) = 0");
+  }
+  Escolhido(*this, DBEdit46, Pesquisa(SQL, 2, false));
+}
+
+void TF_NotasEntradaDetalhe::SpeedButton7Click(TObject*) {
+  Foca(DBEdit47);
+  if (plano_contas_unificado == 1) verifica_conta_contabil(Campo("CODIGO_EMPENHO")->AsFloat());
+  SQL = QStringLiteral(
+      "SELECT /*PRG# 6774*/ descricao \"Descrição\", Codigo_Objeto_Custo \"Código\" FROM TAVRO_ger.Objeto_Custo\n"
+      " WHERE Ativo = 1");
+  const bool daConta = plano_contas_unificado == 1 && !Q_ContaContabil->IsEmpty() &&
+                       Q_ContaContabil->FieldByName(QStringLiteral("POSSUI_OBJETO_CUSTO"))->AsInteger() > 1;
+  if (daConta)
+    SQL += QStringLiteral(
+        "\n   AND Codigo_Objeto_Custo IN (SELECT c.codigo_objeto_custo FROM tavro_fis.conta_contabil_objeto_custo c\n"
+        "                                WHERE c.codigo_conta_contabil = :codigo_conta_contabil)");
+  F_PesquisaGlobal->Query->SQL().SetText(SQL);
+  if (daConta)
+    F_PesquisaGlobal->Query->ParamByName(QStringLiteral("codigo_conta_contabil"))
+        .SetValue(Q_ContaContabil->FieldByName(QStringLiteral("CODIGO_CONTA_CONTABIL"))->Value());
+  F_PesquisaGlobal->ResultField = 2;
+  F_PesquisaGlobal->WordSearch = false;
+  Escolhido(*this, DBEdit47, F_PesquisaGlobal->Open());
+}
+
+// ---------------------------------------------------------------- cost panel and other exits
+
+void TF_NotasEntradaDetalhe::verifica_conta_contabil(double codigo_empenho) {
+  Q_ContaContabil->Close();
+  Q_ContaContabil->ParamByName(QStringLiteral("codigo_empenho")).SetAsFloat(codigo_empenho);
+  const TField* empresa = F_NotasEntrada->MainTable->FindField(QStringLiteral("CODIGO_EMPRESA"));
+  Q_ContaContabil->ParamByName(QStringLiteral("codigo_empresa")).SetValue(empresa ? empresa->Value() : Null());
+  Q_ContaContabil->Open();
+  PoeEmEdicao();
+  const bool conta = !Q_ContaContabil->IsEmpty();
+  const int centro = conta ? Q_ContaContabil->FieldByName(QStringLiteral("POSSUI_CENTRO_CUSTO"))->AsInteger() : 0;
+  const int objetos = conta ? Q_ContaContabil->FieldByName(QStringLiteral("POSSUI_OBJETO_CUSTO"))->AsInteger() : 0;
+  const auto trava = [this](bool livre) {
+    SpeedButton7->SetEnabled(livre);
+    DBEdit47->SetReadOnly(!livre);
+  };
+  if (centro == 1 && objetos == 1) {
+    Define(Campo("CODIGO_OBJETO_CUSTO"), Q_ContaContabil->FieldByName(QStringLiteral("CODIGO_OBJETO_CUSTO"))->Value());
+    Define(Campo("DESCRICAO_OBJETO_CUSTO"), Q_ContaContabil->FieldByName(QStringLiteral("DESCRICAO"))->Value());
+    trava(false);
+  } else if (centro != 0) {
+    trava(true);
+  } else {
+    Define(Campo("CODIGO_OBJETO_CUSTO"), Null());
+    Define(Campo("DESCRICAO_OBJETO_CUSTO"), Null());
+    trava(false);
+  }
+}
+
+void TF_NotasEntradaDetalhe::DBEdit32Exit(TObject*) {
+  if (!EmEdicao()) return;
+  const TField* id = Campo("ID_PROPRIEDADE_RURAL");
+  if (Vazio(id) || id->AsFloat() == 0) return;
+  const Variant nome = BuscaValorCampo(QStringLiteral("TAVRO_PEC.PROPRIEDADE_RURAL"), QStringLiteral("NOME"),
+                                       QStringLiteral("ID_PROPRIEDADE_RURAL"), QString(), id->AsFloat());
+  Define(Campo("PROPRIEDADE_RURAL"), VarIsNull(nome) ? nome : Variant(VarToStr(nome)));
+}
+
+void TF_NotasEntradaDetalhe::DBEdit50Exit(TObject*) {
+  if (!EmEdicao()) return;
+  Define(Campo("DESCRICAO_INDICE"), BuscaValorCampo(QStringLiteral("tavro_fin.indice"), QStringLiteral("descricao"),
+                                                    QStringLiteral("codigo_indice"), QString(),
+                                                    Codigo(Campo("CODIGO_INDICE"))));
+}
+
+void TF_NotasEntradaDetalhe::DBEdit46Exit(TObject*) {
+  if (!EmEdicao()) return;
+  const TField* empenho = Campo("CODIGO_EMPENHO");
+  Define(Campo("DESCRICAO_EMPENHO"), BuscaValorCampo(QStringLiteral("TAVRO_ger.Empenho"), QStringLiteral("Descricao"),
+                                                     QStringLiteral("Codigo_Empenho"), QString(), Codigo(empenho)));
+  if (DBEdit46->Text().trimmed().isEmpty()) return;
+  if (plano_contas_unificado == 1) verifica_conta_contabil(StrToFloatDef(empenho->AsString(), 0));
+  auto q = Consulta(QStringLiteral(
+      "Select /*PRG# 6774*/ ativo, tipo_empenho_financeiro from tavro_ger.empenho Where codigo_empenho = :codigo_empenho"));
+  q->ParamByName(QStringLiteral("codigo_empenho")).SetValue(Codigo(empenho));
+  q->Open();
+  if (q->IsEmpty()) return;
+  if (q->Fields()[0]->AsInteger() == 0) Recusa(QStringLiteral("Empenho Desativado!!"), mtWarning, DBEdit46);
+  if (q->Fields()[1]->AsInteger() == 0)
+    Recusa(QStringLiteral("Empenho não ativado para Financeiro!!"), mtWarning, DBEdit46);
+}
+
+void TF_NotasEntradaDetalhe::DBEdit47Exit(TObject*) {
+  if (!EmEdicao()) return;
+  const TField* objeto = Campo("CODIGO_OBJETO_CUSTO");
+  Define(Campo("DESCRICAO_OBJETO_CUSTO"),
+         BuscaValorCampo(QStringLiteral("TAVRO_GER.Objeto_Custo"), QStringLiteral("Descricao"),
+                         QStringLiteral("Codigo_Objeto_Custo"), QString(), Codigo(objeto)));
+  if (DBEdit47->Text().trimmed().isEmpty()) return;
+  auto q = Consulta(QStringLiteral(
+      "SELECT /*PRG# 6774*/ ativo from TAVRO_ger.objeto_custo where codigo_objeto_custo = :codigo_objeto_custo"));
+  q->ParamByName(QStringLiteral("codigo_objeto_custo")).SetValue(Codigo(objeto));
+  q->Open();
+  if (q->IsEmpty() || q->Fields()[0]->AsInteger() == 0)
+    Recusa(QStringLiteral("Objeto de Custo não esta Ativo!!"), mtWarning, DBEdit47);
+}
+
+void TF_NotasEntradaDetalhe::DBETimbradoExit(TObject*) {
+  if (!EmEdicao()) return;
+  const TField* numero = Campo("NUMERO_TIMBRADO");
+  if (!numero || numero->IsNull()) {
+    Define(Campo("ID_CONTROLE_TIMBRADO"), Null());
+    Define(Campo("DATA_VALIDADE"), Null());
+    return;
+  }
+  auto q = Consulta(QStringLiteral(
+      "SELECT /*PRG# 6774*/ c.id_controle_timbrado, c.numero_timbrado, c.data_validade FROM tavro_fis.controle_timbrado c\n"
+      " WHERE c.codigo_fornecedor = :codigo_fornecedor AND c.numero_timbrado = :numero_timbrado"));
+  const TField* fornecedor = Campo("CODIGO_FORNECEDOR");
+  q->ParamByName(QStringLiteral("codigo_fornecedor")).SetValue(fornecedor ? fornecedor->Value() : Null());
+  q->ParamByName(QStringLiteral("numero_timbrado")).SetAsString(numero->AsString());
+  q->Open();
+  if (q->IsEmpty())
+    Recusa(QStringLiteral("Número Timbrado inválido ou não cadastrado! Por favor, verifique!"), mtError, DBETimbrado);
+  Define(Campo("ID_CONTROLE_TIMBRADO"), q->Fields()[0]->Value());
+  Define(Campo("DATA_VALIDADE"), q->Fields()[2]->Value());
+}
+
+// ---------------------------------------------------------------- NCM, tabs and the cost total
+
+void TF_NotasEntradaDetalhe::validaNcm(const QString& ncm) {
+  if (ncm.left(2) == QLatin1String("99")) return;
+  auto q = Consulta(QStringLiteral(
+      "SELECT /*PRG# 6774*/ t.* FROM TAVRO_FIS.CLASSIFICACAO_FISCAL t WHERE TAVRO.SO_NUMERO(t.codigo_ncm) = :ncm"));
+  q->ParamByName(QStringLiteral("ncm")).SetAsString(ncm);
+  q->Open();
+  if (q->IsEmpty())
+    Recusa(QStringLiteral("NCM desconhecido! Favor informar um NCM que já esteja no cadastro de Classificação Fiscal!"),
+           mtError, nullptr);
+}
+
+void TF_NotasEntradaDetalhe::PageControl1Change(TObject*) {
+  const TField* chave = Campo("SEQUENCIAL_NOTA_ENTRADA");
+  for (TQuery* q : {Q_DistribuicaoCusto, Q_Total_Custo}) {
+    q->Close();
+    q->Params()[0].SetValue(chave ? chave->Value() : Null());
+    q->Open();
+  }
+  // Re-attaching the item grid repaints it.
+  DBGrid3->SetDataSource(nullptr);
+  DBGrid3->SetDataSource(DS_Item_Entrada);
+}
+
+void TF_NotasEntradaDetalhe::VerificaTotalDistribuicao() {
+  if (!TabSheet9->TabVisible()) return;
+  const TField* valor = Campo("VALOR_TOTAL");
+  const double total = valor ? valor->AsFloat() : 0;
+  const double distribuido = Q_Total_Custo->Active() && !Q_Total_Custo->IsEmpty()
+                                 ? Q_Total_Custo->FieldByName(QStringLiteral("VALOR_DISTRIBUIDO"))->AsFloat()
+                                 : 0;
+  // Money compared in cents, so a sum of lines equal to the total is never refused by a binary remainder.
+  if (std::llround((total + dif_mercadoria) * 100) == std::llround(distribuido * 100)) return;
+  MessageDlg(QStringLiteral("O total do rateio custo ( ") + FormatFloat(QStringLiteral("#,###,##0.00"), distribuido) +
+                 QStringLiteral(" ) não confere com o ") + QStringLiteral("\n") + QStringLiteral("valor da nota ( ") +
+                 FormatFloat(QStringLiteral("#,###,##0.00"), total) + QStringLiteral(" ) !"),
+             mtError, mbOK);
+  PageControl1->SetActivePage(TabSheet9);
+  Foca(DBGrid9);
+  PoeEmEdicao();
+  Abort();
 }

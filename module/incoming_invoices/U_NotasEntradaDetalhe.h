@@ -48,6 +48,11 @@ public:
   void ExibeChaveAcesso();
   void ExibeNotaEnergiaEletrica();
   void ExibePlacaVeiculo(bool exibe);
+  // Refuses, with the error box, an NCM the fiscal classification register does not hold.
+  void validaNcm(const QString& ncm);
+  // Refuses the close while the cost distribution misses the invoice's value.
+  void VerificaTotalDistribuicao();
+  void PageControl1Change(TObject* Sender);
 
   // Exit handlers of the code fields and the search buttons beside them.
   void DBEdit1Exit(TObject* Sender);
@@ -58,6 +63,11 @@ public:
   void DBEdit19Exit(TObject* Sender);
   void DBEdit22Exit(TObject* Sender);
   void DBEdtModeloDocumentoExit(TObject* Sender);
+  void DBEdit32Exit(TObject* Sender);
+  void DBEdit50Exit(TObject* Sender);
+  void DBEdit46Exit(TObject* Sender);
+  void DBEdit47Exit(TObject* Sender);
+  void DBETimbradoExit(TObject* Sender);
   void b_fornecedorClick(TObject* Sender);
   void b_empresaClick(TObject* Sender);
   void b_categoriaClick(TObject* Sender);
@@ -66,6 +76,11 @@ public:
   void btnCidadeOrigemClick(TObject* Sender);
   void btnCidadeDestinoClick(TObject* Sender);
   void B_ModeloDocumentoClick(TObject* Sender);
+  void SpeedButton5Click(TObject* Sender);
+  void SpeedButton9Click(TObject* Sender);
+  void SpeedButton8Click(TObject* Sender);
+  void SpeedButton6Click(TObject* Sender);
+  void SpeedButton7Click(TObject* Sender);
 
   void Q_Titulo_PagarAfterOpen(TDataSet* DataSet);
   void DS_Titulo_PagarStateChange(TDataSource* Sender);
@@ -88,12 +103,15 @@ public:
   TDBEdit* DBEdit30 = nullptr;  // NUMERO_COMPLEMENTO
   TDBEdit* DBEdit32 = nullptr;  // ID_PROPRIEDADE_RURAL
   TSpeedButton* SpeedButton5 = nullptr;
+  TDBText* DBTextPropriedade = nullptr;
   TGroupBox* GrSituacao = nullptr;
   TDBText* DBTextSituacao = nullptr;
   TDBText* DBTextSenha = nullptr;
   TDBEdit* DBEdit_ChaveAcessoNFe = nullptr;
   TPanel* PnlControleTimbrado = nullptr;
   TDBEdit* DBETimbrado = nullptr;
+  TDBText* DBTextValidade = nullptr;
+  TDBComboBox* DBComboFormaPagamento = nullptr;
 
   TPageControl* PageControl1 = nullptr;
   TTabSheet* TabSheet1 = nullptr;
@@ -127,6 +145,9 @@ public:
   TSpeedButton* btnCidadeDestino = nullptr;
   TDBText* DBTextCidadeDestino = nullptr;
   TPanel* PnlComplemento = nullptr;
+  TLabel* LabelOrdemCompra = nullptr;
+  TDBEdit* DBEdit51 = nullptr;  // ID_ORDEM_COMPRA_GADO
+  TSpeedButton* SpeedButton9 = nullptr;
   TPanel* Panel3 = nullptr;
   TDBDateEdit* DBDateEdit3 = nullptr;  // DATA_ENTRADA
   TDBDateEdit* DBDateEdit4 = nullptr;  // DATA_EMISSAO
@@ -136,13 +157,31 @@ public:
   TDBEdit* DBEdit42 = nullptr;  // VALOR_TOTAL
   TDBEdit* DBEdtModeloDocumento = nullptr;
   TSpeedButton* B_ModeloDocumento = nullptr;
+  TDBEdit* DBEdit50 = nullptr;  // CODIGO_INDICE
+  TSpeedButton* SpeedButton8 = nullptr;
+  TDBText* DBTextIndice = nullptr;
   TLabel* LabelUFDestino = nullptr;
   TDBComboBox* DBComboUFDestino = nullptr;
   TPanel* pnlReformaTributaria = nullptr;
+  TDBEdit* DBEditBaseIBSCBS = nullptr;
+  TDBEdit* DBEditIBSUF = nullptr;
+  TDBEdit* DBEditIBSMun = nullptr;
+  TDBEdit* DBEditIBS = nullptr;
+  TDBEdit* DBEditCBS = nullptr;
   TPanel* pnlEmpenho = nullptr;
   TLabel* LabelEmpenho = nullptr;
+  TDBEdit* DBEdit46 = nullptr;  // CODIGO_EMPENHO
+  TSpeedButton* SpeedButton6 = nullptr;
+  TDBText* DBTextEmpenho = nullptr;
+  TDBEdit* DBEdit47 = nullptr;  // CODIGO_OBJETO_CUSTO
+  TSpeedButton* SpeedButton7 = nullptr;
+  TDBText* DBTextObjetoCusto = nullptr;
   TPanel* pnlNotaEnergiaEletrica = nullptr;
   TDBGrid* DBGrid3 = nullptr;
+  TDBGrid* DBGrid9 = nullptr;  // cost distribution
+  TDBText* DBTextValorNota = nullptr;
+  TDBText* DBTextDistribuido = nullptr;
+  TDBText* DBTextADistribuir = nullptr;
 
   // Datasets of the invoice
   TQuery* Q_Item_Entrada = nullptr;
@@ -152,6 +191,10 @@ public:
   TDataSource* ds_vencimentos_nota = nullptr;
   TQuery* Q_UF_Destino = nullptr;
   TQuery* Q_ContaContabil = nullptr;
+  TQuery* Q_DistribuicaoCusto = nullptr;
+  TDataSource* DS_DistribuicaoCusto = nullptr;
+  TQuery* Q_Total_Custo = nullptr;
+  TDataSource* DS_Total_Custo = nullptr;
 
   bool v_AlterouQuery = false;
   bool v_ConfirmaAlteracao = false;

@@ -606,6 +606,10 @@ void invoiceRegisters(Context& c) {
     c.insert("tavro_mat.nota_entrada_parametros",
              {{"codigo_empresa", whole(company)}, {"mascara_numero_documento", txt("999.999.999;0;_")}});
   }
+  c.insert("tavro_ger.empenho", {{"codigo_empenho", whole(1)}, {"descricao", txt("Compra de gado para abate")}});
+  c.insert("tavro_ger.empenho", {{"codigo_empenho", whole(2)}, {"descricao", txt("Insumos de produção")}});
+  c.insert("tavro_ger.objeto_custo", {{"codigo_objeto_custo", whole(10)}, {"descricao", txt("Abate")}});
+  c.insert("tavro_ger.objeto_custo", {{"codigo_objeto_custo", whole(20)}, {"descricao", txt("Embalagem e expedição")}});
   int farm = 0;
   for (int owner : c.rancherEntities) {
     ++farm;
@@ -795,6 +799,14 @@ void incomingInvoices(Context& c) {
                                                 {"valor", num(value)}});
       }
     }
+    // Purchases charge their whole value to one commitment and cost object.
+    if (!isReturn)
+      c.insert("tavro_mat.nota_entrada_custo", {{"id_nota_entrada_custo", whole(nextval(c, "tavro_mat.sq_nota_entrada_custo"))},
+                                                {"sequencial_nota_entrada", whole(key)},
+                                                {"codigo_empenho", whole(cattle ? 1 : 2)},
+                                                {"codigo_objeto_custo", whole(cattle ? 10 : 20)},
+                                                {"valor", num(total)},
+                                                {"origem", txt("M")}});
     // The tax summary the database derives from the items, plus FUNRURAL withheld on cattle.
     sqlengine::Binds invoice;
     invoice.set("NOTA", whole(key));

@@ -1,0 +1,2 @@
+-- A stamp number is issued to one supplier.
+ALTER TABLE TAVRO_FIS.CONTROLE_TIMBRADO ADD (CODIGO_FORNECEDOR NUMBER(10));
