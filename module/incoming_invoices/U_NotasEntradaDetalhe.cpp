@@ -854,7 +854,7 @@ void TF_NotasEntradaDetalhe::FormShow(TObject* Sender) {
   Valida_UF_Destino();
   plano_contas_unificado = Inteiro(ValorConfiguracao(QStringLiteral("plano_contas_unificado")));
   if (EmEdicao() && plano_contas_unificado == 1)
-    if (const TField* e = Campo("CODIGO_EMPENHO")) verifica_conta_contabil(e->AsFloat());
+    if (const TField* e = Campo("CODIGO_EMPENHO")) verifica_conta_contabil(StrToFloatDef(e->AsString(), 0));
   LabelEmpenho->SetCaption(plano_contas_unificado == 1 ? QStringLiteral("Conta Contábil") : QStringLiteral("Empenho"));
   // 16
   v_AlterouQuery = false;
@@ -1228,7 +1228,7 @@ void TF_NotasEntradaDetalhe::SpeedButton6Click(TObject*) {
 
 void TF_NotasEntradaDetalhe::SpeedButton7Click(TObject*) {
   Foca(DBEdit47);
-  if (plano_contas_unificado == 1) verifica_conta_contabil(Campo("CODIGO_EMPENHO")->AsFloat());
+  if (plano_contas_unificado == 1) verifica_conta_contabil(StrToFloatDef(Campo("CODIGO_EMPENHO")->AsString(), 0));
   SQL = QStringLiteral(
       "SELECT /*PRG# 6774*/ descricao \"Descrição\", Codigo_Objeto_Custo \"Código\" FROM TAVRO_ger.Objeto_Custo\n"
       " WHERE Ativo = 1");

@@ -226,6 +226,45 @@ const CasoVerificacao kVerificacoes[] = {
      Campo("DOCUMENTO", "X"),
      "ATENÇÃO: A data emissão da nota de devolução não pode ser menor que a data faturamento do pedido devolvido! "
      "Pedido: 4711 Data Faturamento: 20/02/2026"},
+    {"ordem_de_compra_emitida_depois_da_nota", false,
+     "update tavro_mat.categoria_nota_entrada set validar_emissao_ordem_compra = 1;"
+     "insert into tavro_mat.ordem_compra (ano, numero_ordem_compra, data_emissao) "
+     "values (2026, 1, to_date('31/12/2030','dd/mm/yyyy'));"
+     "insert into tavro_mat.ordem_compra_entregue (sequencial_nota_entrada, ano, numero_ordem_compra) "
+     "select min(sequencial_nota_entrada), 2026, 1 from tavro_mat.nota_entrada where situacao = 'F' "
+     "and id_nota_fiscal is null",
+     [](TQuery& q, TF_NotasEntradaDetalhe&) {
+       q.FieldByName("DATA_EMISSAO")->SetAsDateTime(q.FieldByName("DATA_EMISSAO")->AsDateTime() - 1);
+     },
+     "ATENÇÃO: Há orden(s) de compra(s) com a emissão maior que a emissão da nota !"},
+    {"objeto_de_custo_fora_da_conta", false,
+     "update tavro.config_tavro set plano_contas_unificado = 1;"
+     "insert into tavro_fis.conta_contabil (codigo_conta_contabil, codigo_empresa, conta, possui_centro_custo) "
+     "select codigo_empresa, codigo_empresa, 3110, 1 from tavro_fis.empresa;"
+     "insert into tavro_fis.conta_contabil_objeto_custo select codigo_conta_contabil, 10 from tavro_fis.conta_contabil;"
+     "insert into tavro_fis.conta_contabil_objeto_custo select codigo_conta_contabil, 30 from tavro_fis.conta_contabil",
+     [](TQuery& q, TF_NotasEntradaDetalhe&) {
+       q.FieldByName("CODIGO_EMPENHO")->SetAsString("3110");
+       q.FieldByName("CODIGO_OBJETO_CUSTO")->SetAsString("20");  // active, but not one of the account's
+     },
+     "Objeto de Custo não permitido para esta Conta Contábil! Verificar Tabela de Rateio! "},
+    {"conta_de_outra_empresa", false,
+     "update tavro.config_tavro set plano_contas_unificado = 1;"
+     "insert into tavro_ger.empenho (codigo_empenho, descricao) values (3110, 'Matéria-prima');"
+     "insert into tavro_fis.conta_contabil (codigo_conta_contabil, codigo_empresa, conta) values (1, 99, 3110)",
+     Campo("CODIGO_EMPENHO", "3110"),
+     "Conta Contábil inválida, não pertencente á empresa ou não visível no Módulo Financeiro! É necessário "
+     "configurá-la no cadastro de Plano de Contas! "},
+    {"conta_que_nao_e_do_ultimo_nivel", false,
+     "update tavro.config_tavro set plano_contas_unificado = 1;"
+     "insert into tavro_ger.empenho (codigo_empenho, descricao) values (3110, 'Matéria-prima');"
+     "insert into tavro_fis.conta_contabil (codigo_conta_contabil, codigo_empresa, conta) "
+     "select codigo_empresa, codigo_empresa, 3110 from tavro_fis.empresa;"
+     "insert into tavro_fis.conta_contabil (codigo_conta_contabil, codigo_empresa, conta, codigo_conta_contabil_pai) "
+     "select codigo_empresa + 100, codigo_empresa, 311001, codigo_empresa from tavro_fis.empresa",
+     Campo("CODIGO_EMPENHO", "3110"),
+     "Conta Contábil inválida, não pertencente á empresa ou não visível no Módulo Financeiro! É necessário "
+     "configurá-la no cadastro de Plano de Contas! "},
     {"categoria_que_passa_a_imprimir", false, "", Campo("SEQUENCIAL_CATEGORIA_ENTRADA", 3),
      "Não é possível alterar a categoria 2 que não imprime nota, para a 3 que imprime!"},
     {"chave_ausente", false, "", ComChave("CHAVE_ACESSO_NFE", Null()),

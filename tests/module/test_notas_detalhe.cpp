@@ -83,6 +83,15 @@ protected:
 
   static TField* Campo(const char* nome) { return F_NotasEntrada->Q_Nota_Entrada->FieldByName(nome); }
 
+  // Runs the statements separated by ';' with :n bound to the invoice.
+  void Prepara(const std::string& sqls, int nota) {
+    for (const QString& s : QString::fromStdString(sqls).split(';', Qt::SkipEmptyParts)) {
+      sqlengine::Binds b;
+      b.set("N", sqlengine::Value::integer(nota));
+      Exec(s.toStdString(), b);
+    }
+  }
+
   // A category whose switches show the transport panel.
   void CategoriaComTransporte(int nota) {
     Exec("insert into tavro_mat.categoria_nota_entrada_opcoes (sequencial_categoria_entrada, importacao, estoque) "
@@ -429,6 +438,314 @@ TEST_F(DetalheTest, ValidacaoDosImpostosQueFalhaAoFecharMostraAMensagemEMantemAT
   EXPECT_TRUE(mensagem.contains(QStringLiteral("Base de ICMS divergente dos itens"))) << mensagem.toStdString();
   EXPECT_TRUE(aindaAberta);
   EXPECT_FALSE(F_NotasEntradaDetalhe->Visible());
+}
+
+// ---------------------------------------------------------------- cost panel, currency, farm and cattle order
+
+TEST_F(DetalheTest, F3NosCamposDeCustoMoedaPropriedadeEOrdemDeGadoEscolheEPreencheOsNomes) {
+  struct Caso {
+    const char* nome;
+    std::string preparo;  // :n is the invoice
+    TDBEdit* TF_NotasEntradaDetalhe::*campo;
+    const char* dialogo;
+    const char* coluna;
+    int valor;
+    const char* linhas;  // how many rows the dialog offers, from the database (:n is the invoice)
+    const char* colunaNome;
+    const char* nomeEsperado;
+  };
+  const std::string fornecedor =
+      "(select n.codigo_fornecedor from tavro_mat.nota_entrada n where n.sequencial_nota_entrada = :n)";
+  const std::string entidade = "(select f.id_entidade from tavro_mat.fornecedor f where f.codigo_fornecedor = " +
+                               fornecedor + ")";
+  const Caso casos[] = {
+      {"moeda", "", &TF_NotasEntradaDetalhe::DBEdit50, "F_PesquisaGlobal", "Código", 2, "select count(*) from tavro_fin.indice", "DESCRICAO_INDICE",
+       "Dólar Americano"},
+      {"empenho", "", &TF_NotasEntradaDetalhe::DBEdit46, "F_PesquisaGlobal", "Código", 2, "select 2 from dual", "DESCRICAO_EMPENHO",
+       "Insumos de produção"},
+      {"objeto_de_custo", "insert into tavro_ger.objeto_custo (codigo_objeto_custo, descricao, ativo) values (30, 'Velho', 0)",
+       &TF_NotasEntradaDetalhe::DBEdit47, "F_PesquisaGlobal", "Código", 10, "select 2 from dual", "DESCRICAO_OBJETO_CUSTO",
+       "Abate"},
+      {"propriedade_do_fornecedor",
+       "update tavro_mat.nota_entrada set origem = 'F' where sequencial_nota_entrada = :n;"
+       "insert into tavro_pec.propriedade_rural (id_propriedade_rural, nome, id_entidade, endereco, numero) "
+       "select 900, 'Fazenda Boa Vista', " + entidade + ", 'Estrada MS-040', 'km 12' from dual;"
+       "insert into tavro_pec.propriedade_rural (id_propriedade_rural, nome, id_entidade) "
+       "select 901, 'Fazenda Alheia', " + entidade + " + 1 from dual",
+       &TF_NotasEntradaDetalhe::DBEdit32, "F_PesquisaGlobal5", "Propriedade Rural", 900,
+       "select count(*) from tavro_pec.propriedade_rural p, tavro_mat.fornecedor f, tavro_mat.nota_entrada n "
+       "where p.id_entidade = f.id_entidade and f.codigo_fornecedor = n.codigo_fornecedor "
+       "and n.sequencial_nota_entrada = :n", "PROPRIEDADE_RURAL",
+       "Fazenda Boa Vista"},
+      {"ordem_de_gado_do_fornecedor",
+       "insert into tavro_mat.categoria_nota_entrada_opcoes (sequencial_categoria_entrada, registro_88_grf, estoque) "
+       "select sequencial_categoria_entrada, 1, 1 from tavro_mat.nota_entrada where sequencial_nota_entrada = :n;"
+       "update tavro_ven.entidade set codigo_entidade = " + fornecedor + " where id_entidade = " + entidade + ";"
+       "insert into tavro_pec.ordem_compra_gado (id_ordem_compra_gado, id_entidade_proprietario, situacao) "
+       "select 701, " + entidade + ", 'AB' from dual;"
+       "insert into tavro_pec.ordem_compra_gado (id_ordem_compra_gado, id_entidade_proprietario, situacao) "
+       "select 702, " + entidade + ", 'CA' from dual;"
+       "insert into tavro_pec.ordem_compra_gado (id_ordem_compra_gado, id_entidade_proprietario, situacao) "
+       "select 703, min(id_entidade), 'AB' from tavro_ven.entidade where id_entidade <> " + entidade,
+       &TF_NotasEntradaDetalhe::DBEdit51, "F_PesquisaGlobal5", "Ordem Compra", 701, "select 1 from dual", nullptr, nullptr},
+  };
+  Exec("update tavro.config_tavro set utiliza_objeto_custo_entrada = 1");
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const int nota = Nota("situacao = 'F' and origem = 'M' and codigo_fornecedor is not null");
+    Prepara(c.preparo, nota);
+    const QString linhas = QString::fromUtf8(c.linhas).replace(QLatin1String(":n"), QString::number(nota));
+    const int esperadas = int(Scalar(linhas.toStdString()).asInt());
+    const auto vistos = ModalScript::shown().count(QString::fromLatin1(c.dialogo));
+    Abre();
+    ui.expectBox("Dados alterados. Deseja gravar o registro?", mrNo);
+    Edita(nota, [&](TF_NotasEntradaDetalhe& d) {
+      TDBEdit* campo = d.*c.campo;
+      int oferecidas = -1;
+      ModalScript::push(c.dialogo, [&](TForm& form) {
+        TQuery* q = c.dialogo == std::string("F_PesquisaGlobal") ? dynamic_cast<TF_PesquisaGlobal&>(form).Query.get()
+                                                                  : dynamic_cast<TF_PesquisaGlobal5&>(form).Query.get();
+        oferecidas = q->RecordCount();
+        EXPECT_TRUE(q->Locate(QString::fromUtf8(c.coluna), c.valor));
+        return mrOk;
+      });
+      ui::testing::pressKey(*campo, Qt::Key_F3);
+      EXPECT_EQ(oferecidas, esperadas);
+      EXPECT_EQ(Campo(campo->DataField().toLatin1().constData())->AsInteger(), c.valor);
+      if (c.colunaNome) EXPECT_EQ(Campo(c.colunaNome)->AsString(), QString::fromUtf8(c.nomeEsperado));
+      return mrCancel;
+    });
+    EXPECT_EQ(ModalScript::shown().count(QString::fromLatin1(c.dialogo)), vistos + 1);
+    Fecha();
+  }
+}
+
+TEST_F(DetalheTest, CodigoDeCustoRecusadoNaSaidaMostraOAvisoEMantemOFoco) {
+  struct Caso {
+    const char* nome;
+    const char* preparo;
+    TDBEdit* TF_NotasEntradaDetalhe::*campo;
+    const char* texto;
+    const char* aviso;  // null: the value passes
+    const char* colunaNome;
+    const char* nomeAchado;  // the register's name, filled before the check refuses
+  };
+  const Caso casos[] = {
+      {"empenho_desativado", "update tavro_ger.empenho set ativo = 0 where codigo_empenho = 2",
+       &TF_NotasEntradaDetalhe::DBEdit46, "2", "Empenho Desativado!!", "DESCRICAO_EMPENHO",
+       "Insumos de produção"},
+      {"empenho_fora_do_financeiro", "update tavro_ger.empenho set tipo_empenho_financeiro = 0 where codigo_empenho = 2",
+       &TF_NotasEntradaDetalhe::DBEdit46, "2", "Empenho não ativado para Financeiro!!", "DESCRICAO_EMPENHO",
+       "Insumos de produção"},
+      {"empenho_inexistente_passa_sem_nome", "", &TF_NotasEntradaDetalhe::DBEdit46, "777", nullptr,
+       "DESCRICAO_EMPENHO", nullptr},
+      {"objeto_desativado", "update tavro_ger.objeto_custo set ativo = 0 where codigo_objeto_custo = 20",
+       &TF_NotasEntradaDetalhe::DBEdit47, "20", "Objeto de Custo não esta Ativo!!", "DESCRICAO_OBJETO_CUSTO",
+       "Embalagem e expedição"},
+      {"objeto_inexistente", "", &TF_NotasEntradaDetalhe::DBEdit47, "999", "Objeto de Custo não esta Ativo!!",
+       "DESCRICAO_OBJETO_CUSTO", nullptr},
+  };
+  Exec("update tavro.config_tavro set utiliza_objeto_custo_entrada = 1");
+  const int nota = Nota("situacao = 'F' and origem = 'M'");
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Exec(c.preparo[0] ? c.preparo : "select 1 from dual");
+    Abre();
+    if (c.aviso) ui.expectBox(c.aviso, mrOk);
+    ui.expectBox("Dados alterados. Deseja gravar o registro?", mrNo);
+    Edita(nota, [&](TF_NotasEntradaDetalhe& d) {
+      TDBEdit* campo = d.*c.campo;
+      ui::testing::showForm(d);
+      campo->SetFocus();
+      campo->SetText(QString::fromLatin1(c.texto));
+      if (c.aviso) {
+        EXPECT_THROW(d.DBEdit4->SetFocus(), EAbort);
+        EXPECT_TRUE(campo->Focused());
+        EXPECT_EQ(ui.boxes().size(), 1u);
+        if (!ui.boxes().empty()) EXPECT_EQ(ui.boxes()[0].box.buttons, QList<int>{mrOk});
+        EXPECT_EQ(Campo(campo->DataField().toLatin1().constData())->AsString(), QString::fromLatin1(c.texto));
+        EXPECT_EQ(Campo(c.colunaNome)->AsString(), QString::fromUtf8(c.nomeAchado ? c.nomeAchado : ""));
+        campo->SetText(QString());  // an empty code leaves without a check
+      } else {
+        d.DBEdit4->SetFocus();
+        EXPECT_TRUE(ui.boxes().empty());
+        EXPECT_TRUE(Campo(c.colunaNome)->IsNull());
+      }
+      return mrCancel;
+    });
+    Exec("update tavro_ger.empenho set ativo = 1, tipo_empenho_financeiro = 1");
+    Exec("update tavro_ger.objeto_custo set ativo = 1");
+    Fecha();
+    ui.script().clear();
+  }
+}
+
+TEST_F(DetalheTest, ContaDoEmpenhoNoPlanoUnificadoPreencheTravaOuLiberaOObjetoDeCusto) {
+  const int nota = Nota("situacao = 'F' and origem = 'M'");
+  const std::string empresa =
+      Scalar("select codigo_empresa from tavro_mat.nota_entrada where sequencial_nota_entrada = " + std::to_string(nota))
+          .asText();
+  Exec("update tavro.config_tavro set plano_contas_unificado = 1, utiliza_objeto_custo_entrada = 1");
+  Exec("insert into tavro_ger.objeto_custo (codigo_objeto_custo, descricao) values (30, 'Manutenção')");
+  // 3110: one cost object; 3120: two; 3130: the head office's account, one object; 3140 has no account here.
+  Exec("insert into tavro_fis.conta_contabil (codigo_conta_contabil, codigo_empresa, conta, possui_centro_custo) values "
+       "(1, " + empresa + ", 3110, 1)");
+  Exec("insert into tavro_fis.conta_contabil (codigo_conta_contabil, codigo_empresa, conta, possui_centro_custo) values "
+       "(2, " + empresa + ", 3120, 1)");
+  Exec("insert into tavro_fis.conta_contabil (codigo_conta_contabil, codigo_empresa, conta, possui_centro_custo) values "
+       "(3, 99, 3130, 1)");
+  Exec("insert into tavro_fis.conta_contabil (codigo_conta_contabil, codigo_empresa, conta, possui_centro_custo) values "
+       "(4, 98, 3140, 1)");
+  Exec("insert into tavro_fis.filial (codigo_empresa, codigo_empresa_filial) values (99, " + empresa + ")");
+  for (const char* par : {"1, 10", "2, 20", "2, 30", "3, 20", "4, 10"})
+    Exec(std::string("insert into tavro_fis.conta_contabil_objeto_custo values (") + par + ")");
+  struct Caso {
+    const char* conta;
+    bool travado;
+    const char* objeto;  // null: no cost object
+    const char* descricao;
+  };
+  const Caso casos[] = {{"3110", true, "10", "Abate"},
+                        {"3120", false, "10", "Abate"},  // the user chooses among the account's objects
+                        {"3130", true, "20", "Embalagem e expedição"},
+                        {"3140", true, nullptr, nullptr}};
+  Abre();
+  ui.expectBox("Dados alterados. Deseja gravar o registro?", mrNo);
+  Edita(nota, [&](TF_NotasEntradaDetalhe& d) {
+    ui::testing::showForm(d);
+    for (const Caso& c : casos) {
+      SCOPED_TRACE(c.conta);
+      d.DBEdit46->SetFocus();
+      d.DBEdit46->SetText(QString::fromLatin1(c.conta));
+      d.DBEdit4->SetFocus();
+      EXPECT_EQ(d.SpeedButton7->Enabled(), !c.travado);
+      EXPECT_EQ(d.DBEdit47->ReadOnly(), c.travado);
+      EXPECT_EQ(Campo("CODIGO_OBJETO_CUSTO")->AsString(), QString::fromLatin1(c.objeto ? c.objeto : ""));
+      EXPECT_EQ(Campo("DESCRICAO_OBJETO_CUSTO")->AsString(), QString::fromUtf8(c.descricao ? c.descricao : ""));
+      if (std::string(c.conta) == "3120") {
+        // The search offers only the account's cost objects.
+        int oferecidos = -1;
+        ModalScript::push("F_PesquisaGlobal", [&](TForm& form) {
+          auto& p = dynamic_cast<TF_PesquisaGlobal&>(form);
+          oferecidos = p.Query->RecordCount();
+          EXPECT_TRUE(p.Query->Locate(QStringLiteral("Código"), 30));
+          return mrOk;
+        });
+        ui::testing::pressKey(*d.DBEdit47, Qt::Key_F3);
+        EXPECT_EQ(oferecidos, 2);
+        EXPECT_EQ(Campo("DESCRICAO_OBJETO_CUSTO")->AsString(), QStringLiteral("Manutenção"));
+        Campo("CODIGO_OBJETO_CUSTO")->SetAsInteger(10);
+      }
+    }
+    return mrCancel;
+  });
+}
+
+TEST_F(DetalheTest, NumeroTimbradoDoFornecedorTrazAValidadeEUmDesconhecidoERecusado) {
+  const int nota = Nota("situacao = 'F' and origem = 'M' and codigo_fornecedor is not null");
+  Prepara("insert into tavro_fis.controle_timbrado (id_controle_timbrado, numero_timbrado, data_validade, "
+          "codigo_fornecedor) select 41, '12345678', to_date('31/12/2026','dd/mm/yyyy'), codigo_fornecedor "
+          "from tavro_mat.nota_entrada where sequencial_nota_entrada = :n;"
+          "insert into tavro_fis.controle_timbrado (id_controle_timbrado, numero_timbrado, codigo_fornecedor) "
+          "select 42, '87654321', codigo_fornecedor + 1 from tavro_mat.nota_entrada where sequencial_nota_entrada = :n",
+          nota);
+  struct Caso {
+    Variant numero;
+    bool recusado;
+    Variant id, validade;
+  };
+  const Caso casos[] = {{QStringLiteral("12345678"), false, 41, QStringLiteral("31/12/2026")},
+                        {QStringLiteral("87654321"), true, 41, QStringLiteral("31/12/2026")},  // another supplier's
+                        {Null(), false, Null(), Null()}};
+  Abre();
+  ui.expectBox("Número Timbrado inválido ou não cadastrado! Por favor, verifique!", mrOk);
+  Edita(nota, [&](TF_NotasEntradaDetalhe& d) {
+    for (const Caso& c : casos) {
+      SCOPED_TRACE(VarToStr(c.numero).toStdString());
+      Campo("NUMERO_TIMBRADO")->SetValue(c.numero);
+      if (c.recusado)
+        EXPECT_THROW(d.DBETimbradoExit(d.DBETimbrado), EAbort);
+      else
+        d.DBETimbradoExit(d.DBETimbrado);
+      EXPECT_EQ(Campo("ID_CONTROLE_TIMBRADO")->AsString(), VarToStr(c.id));
+      EXPECT_EQ(Campo("DATA_VALIDADE")->AsString(), VarToStr(c.validade));
+    }
+    EXPECT_EQ(ui.boxes().size(), 1u);
+    return mrCancel;
+  });
+}
+
+TEST_F(DetalheTest, NcmSoPassaQuandoEstaNaClassificacaoFiscalOuComecaCom99) {
+  Exec("insert into tavro_fis.classificacao_fiscal (codigo_classificacao_fiscal, codigo_ncm) values (1, '0102.29.90')");
+  const struct {
+    const char* ncm;
+    bool aceito;
+  } casos[] = {{"01022990", true}, {"99000000", true}, {"01022991", false}, {"0102.29.90", false}};
+  const int nota = Nota("situacao = 'F' and origem = 'M'");
+  Abre();
+  Edita(nota, [&](TF_NotasEntradaDetalhe& d) {
+    for (const auto& c : casos) {
+      SCOPED_TRACE(c.ncm);
+      ui.script().clear();
+      if (c.aceito) {
+        EXPECT_NO_THROW(d.validaNcm(QString::fromLatin1(c.ncm)));
+        EXPECT_TRUE(ui.boxes().empty());
+      } else {
+        ui.expectBox("NCM desconhecido! Favor informar um NCM que já esteja no cadastro de Classificação Fiscal!", mrOk);
+        EXPECT_THROW(d.validaNcm(QString::fromLatin1(c.ncm)), EAbort);
+        EXPECT_EQ(ui.boxes().size(), 1u);
+        if (!ui.boxes().empty()) EXPECT_EQ(ui.boxes()[0].box.icon, ui::BoxIcon::Error);
+      }
+    }
+    return mrCancel;
+  });
+}
+
+TEST_F(DetalheTest, FecharComADistribuicaoFinanceiraDiferenteDoValorDaNotaVaiParaAAbaFinanceiro) {
+  const int nota = Nota("situacao = 'F' and origem = 'M'");
+  const std::string chave = std::to_string(nota);
+  const double total = Scalar("select valor_total from tavro_mat.nota_entrada where sequencial_nota_entrada = " + chave)
+                           .asDouble();
+  Exec("update tavro_mat.nota_entrada_custo set valor = valor - 10 where sequencial_nota_entrada = " + chave);
+  const QString mensagem = QStringLiteral("O total do rateio custo ( ") + FormatFloat("#,###,##0.00", total - 10) +
+                           QStringLiteral(" ) não confere com o \nvalor da nota ( ") + FormatFloat("#,###,##0.00", total) +
+                           QStringLiteral(" ) !");
+  Abre();
+  ui.expectBox(mensagem, mrOk);
+  bool abertaNoFinanceiro = false;
+  ASSERT_TRUE(F_NotasEntrada->qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", nota));
+  ModalScript::push("F_NotasEntradaDetalhe", [&](TForm& form) {
+    auto& d = static_cast<TF_NotasEntradaDetalhe&>(form);
+    EXPECT_TRUE(d.TabSheet9->TabVisible());
+    EXPECT_NE(d.PageControl1->ActivePage(), d.TabSheet9);
+    ui::testing::click(*d.B_Sair);
+    return mrNone;
+  });
+  ModalScript::push("F_NotasEntradaDetalhe", [&](TForm& form) {
+    auto& d = static_cast<TF_NotasEntradaDetalhe&>(form);
+    abertaNoFinanceiro = d.Visible() && d.PageControl1->ActivePage() == d.TabSheet9;
+    EXPECT_EQ(F_NotasEntrada->Q_Nota_Entrada->State(), dsEdit);
+    // The missing line is added; a change of tab refreshes the totals and the close goes through.
+    Exec("update tavro_mat.nota_entrada_custo set valor = valor + 10 where sequencial_nota_entrada = " + chave);
+    d.PageControl1Change(d.PageControl1);
+    ui::testing::click(*d.B_Sair);
+    return mrCancel;
+  });
+  F_NotasEntrada->B_Altera->Click();
+  EXPECT_TRUE(abertaNoFinanceiro);
+  EXPECT_FALSE(F_NotasEntradaDetalhe->Visible());
+  EXPECT_EQ(ui.boxes().size(), 1u);
+
+  // Without the Financeiro tab nothing is checked.
+  Exec("update tavro_mat.nota_entrada_custo set valor = 0");
+  Exec("update tavro.config_tavro set data_sistema_custo_ne = null");
+  Edita(nota, [&](TF_NotasEntradaDetalhe& d) {
+    EXPECT_FALSE(d.TabSheet9->TabVisible());
+    ui::testing::click(*d.B_Sair);
+    return mrCancel;
+  });
+  EXPECT_FALSE(F_NotasEntradaDetalhe->Visible());
+  EXPECT_EQ(ui.boxes().size(), 1u);
 }
 
 // A picture of the header over a demo invoice, for a person to look at.
