@@ -15,6 +15,7 @@
 #include "platform/ui/DBGrids.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <cmath>
@@ -310,9 +311,203 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
   DBTextADistribuir = Cria<TDBText>(this, painelCusto, "DBTextADistribuir", 272, 20, 110, 17);
   DBTextADistribuir->SetDataSource(DS_Total_Custo);
   DBTextADistribuir->SetDataField(QStringLiteral("A_DISTRIBUIR"));
+  b_AdicionaCusto = Cria<TButton>(this, painelCusto, "b_AdicionaCusto", 420, 8, 80, 25);
+  b_AdicionaCusto->SetCaption(QStringLiteral("&Adiciona"));
+  b_ModificaCusto = Cria<TButton>(this, painelCusto, "b_ModificaCusto", 504, 8, 80, 25);
+  b_ModificaCusto->SetCaption(QStringLiteral("M&odifica"));
+  b_ExcluiCusto = Cria<TButton>(this, painelCusto, "b_ExcluiCusto", 588, 8, 80, 25);
+  b_ExcluiCusto->SetCaption(QStringLiteral("E&xclui   "));
   DBGrid9 = Cria<TDBGrid>(this, TabSheet9, "DBGrid9", 0, 40, 880, 360);
   DBGrid9->SetAlign(alClient);
   DBGrid9->SetDataSource(DS_DistribuicaoCusto);
+  for (const auto& [campo, titulo] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"CODIGO_EMPENHO", "Cód."}, {"DESCRICAO_EMPENHO", "Empenho"}, {"CODIGO_OBJETO_CUSTO", "Cód."},
+           {"DESCRICAO_OBJETO_CUSTO", "Objeto Custo"}, {"CONTA", "Cód."}, {"DESCRICAO_CONTA_CONTABIL", "Conta Contábil"},
+           {"VALOR", "Valor"}}) {
+    TColumn* coluna = DBGrid9->Columns()->Add();
+    coluna->SetFieldName(QString::fromLatin1(campo));
+    coluna->Title()->SetCaption(QString::fromUtf8(titulo));
+  }
+  Upd_DistribuicaoCusto = new TUpdateSQL;
+  Upd_DistribuicaoCusto->SetName(QStringLiteral("Upd_DistribuicaoCusto"));
+  Upd_DistribuicaoCusto->InsertSQL().SetText(QStringLiteral(
+      "INSERT /*PRG# 6774*/ INTO TAVRO_MAT.NOTA_ENTRADA_CUSTO\n"
+      "  (ID_NOTA_ENTRADA_CUSTO, SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPENHO, CODIGO_OBJETO_CUSTO, CODIGO_CONTA_CONTABIL,\n"
+      "   VALOR, ORIGEM)\n"
+      "VALUES (:ID_NOTA_ENTRADA_CUSTO, :SEQUENCIAL_NOTA_ENTRADA, :CODIGO_EMPENHO, :CODIGO_OBJETO_CUSTO,\n"
+      "        :CODIGO_CONTA_CONTABIL, :VALOR, :ORIGEM)"));
+  Upd_DistribuicaoCusto->ModifySQL().SetText(QStringLiteral(
+      "UPDATE /*PRG# 6774*/ TAVRO_MAT.NOTA_ENTRADA_CUSTO\n"
+      "   SET CODIGO_OBJETO_CUSTO = :CODIGO_OBJETO_CUSTO, CODIGO_EMPENHO = :CODIGO_EMPENHO,\n"
+      "       CODIGO_CONTA_CONTABIL = :CODIGO_CONTA_CONTABIL, VALOR = :VALOR\n"
+      " WHERE ID_NOTA_ENTRADA_CUSTO = :OLD_ID_NOTA_ENTRADA_CUSTO"));
+  Upd_DistribuicaoCusto->DeleteSQL().SetText(QStringLiteral(
+      "DELETE /*PRG# 6774*/ FROM TAVRO_MAT.NOTA_ENTRADA_CUSTO WHERE ID_NOTA_ENTRADA_CUSTO = :OLD_ID_NOTA_ENTRADA_CUSTO"));
+  Q_DistribuicaoCusto->SetUpdateObject(Upd_DistribuicaoCusto);
+
+  // Impostos: the tax summary the database derives from the items, and the other taxes.
+  GrIcmsIpi = Cria<TGroupBox>(this, TabSheet3, "GrIcmsIpi", 0, 0, 880, 200);
+  GrIcmsIpi->SetAlign(alTop);
+  GrIcmsIpi->SetCaption(QStringLiteral("ICMS/IPI/PIS/COFINS/ISS"));
+  b_update_tributacao = Cria<TButton>(this, GrIcmsIpi, "b_update_tributacao", 790, 16, 80, 25);
+  b_update_tributacao->SetCaption(QStringLiteral("M&odifica"));
+  DBGrid4 = Cria<TDBGrid>(this, GrIcmsIpi, "DBGrid4", 4, 16, 780, 176);
+  GrOutrosImpostos = Cria<TGroupBox>(this, TabSheet3, "GrOutrosImpostos", 0, 200, 880, 200);
+  GrOutrosImpostos->SetCaption(QStringLiteral("Outros Impostos"));
+  DBGrid5 = Cria<TDBGrid>(this, GrOutrosImpostos, "DBGrid5", 4, 16, 780, 176);
+  b_adiciona_outros_impostos = Cria<TButton>(this, GrOutrosImpostos, "b_adiciona_outros_impostos", 790, 16, 80, 25);
+  b_adiciona_outros_impostos->SetCaption(QStringLiteral("A&diciona"));
+  b_modifica_outros_impostos = Cria<TButton>(this, GrOutrosImpostos, "b_modifica_outros_impostos", 790, 44, 80, 25);
+  b_modifica_outros_impostos->SetCaption(QStringLiteral("Modifica"));
+  b_del_tributacao = Cria<TButton>(this, GrOutrosImpostos, "b_del_tributacao", 790, 72, 80, 25);
+  b_del_tributacao->SetCaption(QStringLiteral("Exclui   "));
+  const auto item = [this](TPopupMenu* menu, const char* nome, const QString& titulo) {
+    auto* i = new TMenuItem(this);
+    i->SetName(QString::fromLatin1(nome));
+    i->SetCaption(titulo);
+    menu->Items()->Add(i);
+    return i;
+  };
+  PopupMenu9 = new TPopupMenu(this);
+  PopupMenu9->SetName(QStringLiteral("PopupMenu9"));
+  Adicionar1 = item(PopupMenu9, "Adicionar1", QStringLiteral("Adiciona"));
+  Adicionar1->SetVisible(false);
+  Modificar1 = item(PopupMenu9, "Modificar1", QStringLiteral("Modifica"));
+  Excluir1 = item(PopupMenu9, "Excluir1", QStringLiteral("Exclui"));
+  Excluir1->SetVisible(false);
+  DBGrid4->SetPopupMenu(PopupMenu9);
+  PopupMenu7 = new TPopupMenu(this);
+  PopupMenu7->SetName(QStringLiteral("PopupMenu7"));
+  Adiciona5 = item(PopupMenu7, "Adiciona5", QStringLiteral("Adiciona"));
+  Modifica5 = item(PopupMenu7, "Modifica5", QStringLiteral("Modifica"));
+  Exclui5 = item(PopupMenu7, "Exclui5", QStringLiteral("Exclui"));
+  DBGrid5->SetPopupMenu(PopupMenu7);
+
+  Q_Grid_Tributacao = consulta(QStringLiteral(
+      "SELECT /*PRG# 6774*/ X.* FROM (\n"
+      "SELECT 1 INDICE,\n"
+      "       DECODE(V.CODIGO_TIPO_IMPOSTO, 1, DECODE(C.CODIGO_PAIS_EMPRESA, 5860, 'IVA', 'ICMS'), 2, 'IPI', 3, 'PIS',\n"
+      "              4, 'COFINS', 11, 'ISS') TIPO_IMPOSTO,\n"
+      "       V.ALIQUOTA_ICMS_CORRESP, V.CODIGO_TIPO_IMPOSTO, V.CODIGO_NATUREZA_OPERACAO, V.DESCRICAO_NATUREZA_OPERACAO,\n"
+      "       V.TRIBUTACAO, V.BASE_CALCULO, V.ALIQUOTA, V.IMPOSTO_CREDITADO, V.OBSERVACOES, V.CODIGO_TIPO_TRIBUTACAO,\n"
+      "       V.ORIGEM, V.SEQUENCIAL_TRIBUTACAO_ENTRADA\n"
+      "  FROM TAVRO_MAT.V_TRIBUTACAO_ENTRADA V, TAVRO.CONFIG_TAVRO C\n"
+      " WHERE V.SEQUENCIAL_NOTA_ENTRADA = :sequencial_nota_entrada\n"
+      "   AND ((:frete = 0 AND V.CODIGO_TIPO_IMPOSTO IN (1, 2, 3, 4, 11))\n"
+      "        OR (:frete = 1 AND V.CODIGO_TIPO_IMPOSTO IN (1, 2, 3, 4)))\n"
+      "   AND V.CODIGO_TIPO_TRIBUTACAO IN (1, 2, 3, 4, 5)\n"
+      "UNION ALL\n"
+      "SELECT 2, 'IBS', NULL, NULL, NULL, NULL, 'Tributado', SUM(I.BASE_CALCULO_IBS_CBS), I.ALIQUOTA_IBS_UF,\n"
+      "       SUM(NVL(I.VALOR_IBS_UF, 0) + NVL(I.VALOR_IBS_MUN, 0)), NULL, 100, NULL, NULL\n"
+      "  FROM TAVRO_MAT.V_ITEM_ENTRADA I, TAVRO.CONFIG_TAVRO C\n"
+      " WHERE I.SEQUENCIAL_NOTA_ENTRADA = :sequencial_nota_entrada\n"
+      "   AND NVL(I.VALOR_IBS_UF, 0) + NVL(I.VALOR_IBS_MUN, 0) > 0\n"
+      "   AND C.INICIO_REFORMA_TRIBUTARIA IS NOT NULL\n"
+      "   AND SYSDATE >= TO_DATE(C.INICIO_REFORMA_TRIBUTARIA, 'DD/MM/YYYY')\n"
+      " GROUP BY I.ALIQUOTA_IBS_UF\n"
+      "UNION ALL\n"
+      "SELECT 2, 'CBS', NULL, NULL, NULL, NULL, 'Tributado', SUM(I.BASE_CALCULO_IBS_CBS), I.ALIQUOTA_CBS,\n"
+      "       SUM(I.VALOR_CBS), NULL, 101, NULL, NULL\n"
+      "  FROM TAVRO_MAT.V_ITEM_ENTRADA I, TAVRO.CONFIG_TAVRO C\n"
+      " WHERE I.SEQUENCIAL_NOTA_ENTRADA = :sequencial_nota_entrada\n"
+      "   AND I.VALOR_CBS > 0\n"
+      "   AND C.INICIO_REFORMA_TRIBUTARIA IS NOT NULL\n"
+      "   AND SYSDATE >= TO_DATE(C.INICIO_REFORMA_TRIBUTARIA, 'DD/MM/YYYY')\n"
+      " GROUP BY I.ALIQUOTA_CBS) X\n"
+      " ORDER BY X.INDICE, X.ALIQUOTA"));
+  Q_Grid_Tributacao->SetCachedUpdates(true);
+  UPD_grid_Tributacao = new TUpdateSQL;
+  UPD_grid_Tributacao->SetName(QStringLiteral("UPD_grid_Tributacao"));
+  UPD_grid_Tributacao->ModifySQL().SetText(QStringLiteral(
+      "UPDATE /*PRG# 6774*/ TAVRO_MAT.TRIBUTACAO_ENTRADA SET OBSERVACOES = :OBSERVACOES\n"
+      " WHERE SEQUENCIAL_TRIBUTACAO_ENTRADA = :OLD_SEQUENCIAL_TRIBUTACAO_ENTRADA"));
+  Q_Grid_Tributacao->SetUpdateObject(UPD_grid_Tributacao);
+  Q_Grid_Tributacao->AfterOpen = [this](TDataSet* d) { Q_Grid_TributacaoAfterOpen(d); };
+  Q_Grid_Tributacao->BeforePost = [this](TDataSet* d) { Q_Grid_TributacaoBeforePost(d); };
+  DS_Grid_Tributacao = new TDataSource();
+  DS_Grid_Tributacao->SetDataSet(Q_Grid_Tributacao);
+  DS_Grid_Tributacao->OnDataChange = [this](TDataSource*, TField*) { HabilitaDesabilitaTributacao(); };
+  DBGrid4->SetDataSource(DS_Grid_Tributacao);
+
+  Q_Outra_Tributacao = consulta(QStringLiteral(
+      "SELECT /*PRG# 6774*/ V.*, T.DESCRICAO NOME_IMPOSTO, T.RETENCAO_FONTE, T.TIPO_ALIQUOTA_IMP_RETENCAO\n"
+      "  FROM TAVRO_MAT.V_TRIBUTACAO_ENTRADA V, TAVRO_FIS.TIPO_IMPOSTO T\n"
+      " WHERE T.CODIGO_TIPO_IMPOSTO = V.CODIGO_TIPO_IMPOSTO\n"
+      "   AND V.SEQUENCIAL_NOTA_ENTRADA = :sequencial_nota_entrada\n"
+      "   AND V.CODIGO_TIPO_TRIBUTACAO = 1\n"
+      "   AND ((:codigo_pais = 55 AND V.CODIGO_TIPO_IMPOSTO NOT IN (1, 2, 3, 4, 11))\n"
+      "        OR (NVL(:codigo_pais, 0) <> 55)\n"
+      "        OR (:frete = 1 AND V.CODIGO_TIPO_IMPOSTO NOT IN (1, 2, 3, 4)))\n"
+      " ORDER BY V.SEQUENCIAL_TRIBUTACAO_ENTRADA"));
+  Q_Outra_Tributacao->SetCachedUpdates(true);
+  Upd_Outra_Tributacao = new TUpdateSQL;
+  Upd_Outra_Tributacao->SetName(QStringLiteral("Upd_Outra_Tributacao"));
+  Upd_Outra_Tributacao->InsertSQL().SetText(QStringLiteral(
+      "INSERT /*PRG# 6774*/ INTO TAVRO_MAT.TRIBUTACAO_ENTRADA\n"
+      "  (SEQUENCIAL_TRIBUTACAO_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, CODIGO_TIPO_IMPOSTO, CODIGO_TIPO_TRIBUTACAO,\n"
+      "   BASE_CALCULO, ALIQUOTA, IMPOSTO_CREDITADO, CODIGO_NATUREZA_OPERACAO, DESTACADO, ID_TIPO_RETENCAO_IRRF)\n"
+      "VALUES (:SEQUENCIAL_TRIBUTACAO_ENTRADA, :SEQUENCIAL_NOTA_ENTRADA, :CODIGO_TIPO_IMPOSTO, 1,\n"
+      "        NVL(:BASE_CALCULO, 0), NVL(:ALIQUOTA, 0), NVL(:IMPOSTO_CREDITADO, 0), :CODIGO_NATUREZA_OPERACAO,\n"
+      "        :DESTACADO, :ID_TIPO_RETENCAO_IRRF)"));
+  Upd_Outra_Tributacao->ModifySQL().SetText(QStringLiteral(
+      "UPDATE /*PRG# 6774*/ TAVRO_MAT.TRIBUTACAO_ENTRADA\n"
+      "   SET SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA, CODIGO_TIPO_IMPOSTO = :CODIGO_TIPO_IMPOSTO,\n"
+      "       BASE_CALCULO = NVL(:BASE_CALCULO, 0), ALIQUOTA = NVL(:ALIQUOTA, 0),\n"
+      "       IMPOSTO_CREDITADO = NVL(:IMPOSTO_CREDITADO, 0), CODIGO_NATUREZA_OPERACAO = :CODIGO_NATUREZA_OPERACAO,\n"
+      "       DESTACADO = :DESTACADO, ID_TIPO_RETENCAO_IRRF = :ID_TIPO_RETENCAO_IRRF\n"
+      " WHERE SEQUENCIAL_TRIBUTACAO_ENTRADA = :OLD_SEQUENCIAL_TRIBUTACAO_ENTRADA"));
+  Upd_Outra_Tributacao->DeleteSQL().SetText(QStringLiteral(
+      "DELETE /*PRG# 6774*/ FROM TAVRO_MAT.TRIBUTACAO_ENTRADA\n"
+      " WHERE SEQUENCIAL_TRIBUTACAO_ENTRADA = :OLD_SEQUENCIAL_TRIBUTACAO_ENTRADA"));
+  Q_Outra_Tributacao->SetUpdateObject(Upd_Outra_Tributacao);
+  Q_Outra_Tributacao->AfterOpen = [this](TDataSet* d) { Q_Outra_TributacaoAfterOpen(d); };
+  DS_Outra_Tributacao = new TDataSource();
+  DS_Outra_Tributacao->SetDataSet(Q_Outra_Tributacao);
+  DBGrid5->SetDataSource(DS_Outra_Tributacao);
+
+  // Rateio de Frete: the invoices whose freight this one carries.
+  b_modifica_frete = Cria<TButton>(this, TabSheet5, "b_modifica_frete", 790, 4, 80, 25);
+  b_modifica_frete->SetCaption(QStringLiteral("Modifica"));
+  DBGrid6 = Cria<TDBGrid>(this, TabSheet5, "DBGrid6", 0, 0, 780, 400);
+  Q_Frete_Nota = consulta(QStringLiteral(
+      "SELECT /*PRG# 6774*/ F.*, N.NOTA_ENTRADA, N.SERIE, N.ESPECIE, N.DATA_ENTRADA, N.VALOR_TOTAL, N.CODIGO_FORNECEDOR,\n"
+      "       FO.RAZAO_SOCIAL\n"
+      "  FROM TAVRO_MAT.FRETE_NOTA_ENTRADA F, TAVRO_MAT.NOTA_ENTRADA N, TAVRO_MAT.FORNECEDOR FO\n"
+      " WHERE F.SEQUENCIAL_NOTA_FRETE = :SEQUENCIAL_NOTA_ENTRADA\n"
+      "   AND N.SEQUENCIAL_NOTA_ENTRADA = F.SEQUENCIAL_NOTA_ENTRADA\n"
+      "   AND FO.CODIGO_FORNECEDOR(+) = N.CODIGO_FORNECEDOR"));
+  Q_Frete_Nota->SetCachedUpdates(true);
+  Upd_Frete_Nota = new TUpdateSQL;
+  Upd_Frete_Nota->SetName(QStringLiteral("Upd_Frete_Nota"));
+  Upd_Frete_Nota->InsertSQL().SetText(QStringLiteral(
+      "INSERT /*PRG# 6774*/ INTO TAVRO_MAT.FRETE_NOTA_ENTRADA\n"
+      "  (SEQUENCIAL_FRETE_NOTA_ENTRADA, SEQUENCIAL_NOTA_FRETE, SEQUENCIAL_NOTA_ENTRADA)\n"
+      "VALUES (:SEQUENCIAL_FRETE_NOTA_ENTRADA, :SEQUENCIAL_NOTA_FRETE, :SEQUENCIAL_NOTA_ENTRADA)"));
+  Upd_Frete_Nota->ModifySQL().SetText(QStringLiteral(
+      "UPDATE /*PRG# 6774*/ TAVRO_MAT.FRETE_NOTA_ENTRADA\n"
+      "   SET SEQUENCIAL_NOTA_FRETE = :SEQUENCIAL_NOTA_FRETE, SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA\n"
+      " WHERE SEQUENCIAL_FRETE_NOTA_ENTRADA = :OLD_SEQUENCIAL_FRETE_NOTA_ENTRADA"));
+  Upd_Frete_Nota->DeleteSQL().SetText(QStringLiteral(
+      "DELETE /*PRG# 6774*/ FROM TAVRO_MAT.FRETE_NOTA_ENTRADA\n"
+      " WHERE SEQUENCIAL_FRETE_NOTA_ENTRADA = :OLD_SEQUENCIAL_FRETE_NOTA_ENTRADA"));
+  Q_Frete_Nota->SetUpdateObject(Upd_Frete_Nota);
+  Q_Frete_Nota->AfterOpen = [this](TDataSet* d) { Q_Frete_NotaAfterOpen(d); };
+  DS_Frete_Nota = new TDataSource();
+  DS_Frete_Nota->SetDataSet(Q_Frete_Nota);
+  DBGrid6->SetDataSource(DS_Frete_Nota);
+
+  b_update_tributacao->OnClick = [this](TObject* s) { b_update_tributacaoClick(s); };
+  Modificar1->OnClick = [this](TObject* s) { b_update_tributacaoClick(s); };
+  b_adiciona_outros_impostos->OnClick = [this](TObject* s) { b_adiciona_outros_impostosClick(s); };
+  b_modifica_outros_impostos->OnClick = [this](TObject* s) { b_adiciona_outros_impostosClick(s); };
+  Adiciona5->OnClick = [this](TObject* s) { b_adiciona_outros_impostosClick(s); };
+  Modifica5->OnClick = [this](TObject* s) { b_adiciona_outros_impostosClick(s); };
+  b_del_tributacao->OnClick = [this](TObject* s) { b_del_tributacaoClick(s); };
+  Exclui5->OnClick = [this](TObject* s) { b_del_tributacaoClick(s); };
+  b_modifica_frete->OnClick = [this](TObject* s) { b_modifica_freteClick(s); };
+  b_AdicionaCusto->OnClick = [this](TObject* s) { b_AdicionaCustoClick(s); };
+  b_ModificaCusto->OnClick = [this](TObject* s) { b_ModificaCustoClick(s); };
+  b_ExcluiCusto->OnClick = [this](TObject* s) { b_ExcluiCustoClick(s); };
   PageControl1->OnChange = [this](TObject* s) { PageControl1Change(s); };
 
   // Search buttons, F3 in their fields and the exit handlers.
@@ -375,7 +570,11 @@ TF_NotasEntradaDetalhe::~TF_NotasEntradaDetalhe() {
   } catch (...) {
   }
   // Data-aware controls let go of the browse's data sources before they go.
-  for (TDBGrid* g : {DBGrid3, DBGrid9}) g->SetDataSource(nullptr);
+  for (TDBGrid* g : {DBGrid3, DBGrid4, DBGrid5, DBGrid6, DBGrid9}) g->SetDataSource(nullptr);
+  for (TDataSource* ds : {DS_Grid_Tributacao, DS_Outra_Tributacao, DS_Frete_Nota}) delete ds;
+  DS_Grid_Tributacao = DS_Outra_Tributacao = DS_Frete_Nota = nullptr;
+  for (TQuery* q : {Q_Grid_Tributacao, Q_Outra_Tributacao, Q_Frete_Nota}) delete q;
+  for (TUpdateSQL* u : {UPD_grid_Tributacao, Upd_Outra_Tributacao, Upd_Frete_Nota}) delete u;
   DBTextDistribuido->SetDataSource(nullptr);
   DBTextADistribuir->SetDataSource(nullptr);
   delete DS_Total_Custo;
@@ -384,6 +583,7 @@ TF_NotasEntradaDetalhe::~TF_NotasEntradaDetalhe() {
   delete DS_DistribuicaoCusto;
   DS_DistribuicaoCusto = nullptr;
   delete Q_DistribuicaoCusto;
+  delete Upd_DistribuicaoCusto;
   delete ds_vencimentos_nota;
   ds_vencimentos_nota = nullptr;
   delete Q_Vencimentos_Nota;
@@ -677,7 +877,19 @@ void TF_NotasEntradaDetalhe::MostraFolders() {
     HabilitaControles(PnlTransportadora, false);
   }
   TabSheet5->SetTabVisible(false);
-  TabSheet3->SetTabVisible(!(c.livro_fiscal == 0 && c.conta_debito == 0));
+  if (c.livro_fiscal == 0 && c.conta_debito == 0) {
+    TabSheet3->SetTabVisible(false);
+  } else {
+    TabSheet3->SetTabVisible(true);
+    GrIcmsIpi->SetVisible(c.livro_fiscal == 1);
+    if ((c.conta_debito == 1 && origem == QLatin1String("M")) || fe || devolucao) GrIcmsIpi->SetHeight(253);
+    if (c.conta_debito != 1 && !fe && !devolucao) {
+      GrOutrosImpostos->SetVisible(false);
+    } else {
+      GrOutrosImpostos->SetVisible(true);
+      GrOutrosImpostos->SetAlign(alClient);
+    }
+  }
   if (Inteiro(ValorConfiguracao(QStringLiteral("Utiliza_Objeto_Custo_Entrada"))) == 1 && c.objeto_custo == 1)
     pnlEmpenho->SetVisible(false);
 
@@ -753,6 +965,22 @@ void TF_NotasEntradaDetalhe::DS_Titulo_PagarStateChange(TDataSource*) {
 
 // ---------------------------------------------------------------- show
 
+namespace {
+// The header's EH_FRETE as the tax queries take it (0 when the row has none).
+Variant Frete(const TF_NotasEntradaDetalhe&) {
+  const TField* f = F_NotasEntrada->Q_Nota_Entrada->FindField(QStringLiteral("EH_FRETE"));
+  return f && !f->IsNull() ? f->Value() : Variant(0);
+}
+
+void AbreTributacao(TF_NotasEntradaDetalhe& d, const Variant& nota) {
+  d.Q_Grid_Tributacao->Close();
+  d.Q_Grid_Tributacao->ParamByName(QStringLiteral("sequencial_nota_entrada")).SetValue(nota);
+  d.Q_Grid_Tributacao->ParamByName(QStringLiteral("frete")).SetValue(Frete(d));
+  d.Q_Grid_Tributacao->Open();
+}
+}  // namespace
+
+
 void TF_NotasEntradaDetalhe::FormShow(TObject* Sender) {
   LigaCampos();
   TField* chave = Campo("SEQUENCIAL_NOTA_ENTRADA");
@@ -773,11 +1001,20 @@ void TF_NotasEntradaDetalhe::FormShow(TObject* Sender) {
   LigaParceiro(*this, Devolucao());
   if (Devolucao()) B_Sair->SetEnabled(true);
   // 4
-  for (TQuery* q : {Q_Titulo_Pagar, Q_Vencimentos_Nota, Q_Item_Entrada}) {
+  for (TQuery* q : {Q_Titulo_Pagar, Q_Vencimentos_Nota, Q_Item_Entrada, Q_Frete_Nota}) {
     q->Close();
     q->Params()[0].SetValue(nota);
     q->Open();
   }
+  AbreTributacao(*this, nota);
+  Q_Outra_Tributacao->Close();
+  Q_Outra_Tributacao->ParamByName(QStringLiteral("sequencial_nota_entrada")).SetValue(nota);
+  Q_Outra_Tributacao->ParamByName(QStringLiteral("codigo_pais"))
+      .SetValue(BuscaValorCampo(QStringLiteral("tavro_fis.pais, tavro_fis.empresa"), QStringLiteral("pais.codigo_pais"),
+                                QStringLiteral("empresa.codigo_empresa"), QStringLiteral("pais.id_pais = empresa.id_pais"),
+                                Campo("CODIGO_EMPRESA")->Value()));
+  Q_Outra_Tributacao->ParamByName(QStringLiteral("frete")).SetValue(Frete(*this));
+  Q_Outra_Tributacao->Open();
   // 5, 6
   const bool documento = Inteiro(ValorConfiguracao(QStringLiteral("Documento_Nota_Entrada"))) == 1;
   DBEdit25->SetVisible(documento);
@@ -799,6 +1036,9 @@ void TF_NotasEntradaDetalhe::FormShow(TObject* Sender) {
   // 11
   const bool fe = origem == QLatin1String("F") || origem == QLatin1String("E");
   bool suprimento = false;
+  for (TControl* c : std::initializer_list<TControl*>{b_adiciona_outros_impostos, b_del_tributacao})
+    c->SetEnabled(!Devolucao());
+  for (TMenuItem* m : {Excluir1, Adicionar1, Adiciona5, Exclui5}) m->SetEnabled(!Devolucao());
   if (!Devolucao()) {
     TabSheet4->SetTabVisible(false);
     if (!fe) {
@@ -856,13 +1096,22 @@ void TF_NotasEntradaDetalhe::FormShow(TObject* Sender) {
   if (EmEdicao() && plano_contas_unificado == 1)
     if (const TField* e = Campo("CODIGO_EMPENHO")) verifica_conta_contabil(StrToFloatDef(e->AsString(), 0));
   LabelEmpenho->SetCaption(plano_contas_unificado == 1 ? QStringLiteral("Conta Contábil") : QStringLiteral("Empenho"));
-  // 16
+  // 16, 17
+  HabilitaDesabilitaTributacao();
   v_AlterouQuery = false;
   v_ConfirmaAlteracao = false;
+  if (TabSheet4->TabVisible()) {
+    b_adiciona_outros_impostos->SetEnabled(false);
+    b_modifica_outros_impostos->SetEnabled(false);
+    Modifica5->SetEnabled(false);
+  }
   // 18
   TabSheet9->SetTabVisible(origem == QLatin1String("M") &&
                            !VarIsNull(ValorConfiguracao(QStringLiteral("Data_Sistema_Custo_NE"))));
   // 19
+  DBGrid9->Columns()->Items(1)->Title()->SetCaption(plano_contas_unificado == 1 ? QStringLiteral("Conta Contábil")
+                                                                                : QStringLiteral("Empenho"));
+  for (int i : {4, 5}) DBGrid9->Columns()->Items(i)->SetVisible(plano_contas_unificado != 1);
   for (TQuery* q : {Q_DistribuicaoCusto, Q_Total_Custo}) {
     q->Close();
     q->Params()[0].SetValue(nota);
@@ -874,7 +1123,11 @@ void TF_NotasEntradaDetalhe::FormShow(TObject* Sender) {
   const TField* pais =
       F_NotasEntrada->Q_ConfigTavro ? F_NotasEntrada->Q_ConfigTavro->FindField(QStringLiteral("CODIGO_PAIS_EMPRESA"))
                                     : nullptr;
-  PnlControleTimbrado->SetVisible(pais && pais->AsInteger() == 5860);
+  const bool paraguai = pais && pais->AsInteger() == 5860;
+  PnlControleTimbrado->SetVisible(paraguai);
+  GrIcmsIpi->SetCaption(paraguai ? QStringLiteral("IVA") : QStringLiteral("ICMS/IPI/PIS/COFINS/ISS"));
+  b_update_tributacao->SetEnabled(!paraguai);
+  Modificar1->SetEnabled(!paraguai);
   // 22
   pnlReformaTributaria->SetVisible(false);
   const Variant inicio = ValorConfiguracao(QStringLiteral("INICIO_REFORMA_TRIBUTARIA"));
@@ -1359,7 +1612,9 @@ void TF_NotasEntradaDetalhe::validaNcm(const QString& ncm) {
 }
 
 void TF_NotasEntradaDetalhe::PageControl1Change(TObject*) {
+  HabilitaDesabilitaTributacao();
   const TField* chave = Campo("SEQUENCIAL_NOTA_ENTRADA");
+  if (PageControl1->ActivePage() == TabSheet3) AbreTributacao(*this, chave ? chave->Value() : Null());
   for (TQuery* q : {Q_DistribuicaoCusto, Q_Total_Custo}) {
     q->Close();
     q->Params()[0].SetValue(chave ? chave->Value() : Null());
@@ -1387,4 +1642,78 @@ void TF_NotasEntradaDetalhe::VerificaTotalDistribuicao() {
   Foca(DBGrid9);
   PoeEmEdicao();
   Abort();
+}
+
+// ---------------------------------------------------------------- taxes, freight and cost tabs
+
+void TF_NotasEntradaDetalhe::HabilitaDesabilitaTributacao() {
+  if (Devolucao()) return;
+  if (!TabSheet2->TabVisible()) {
+    Adicionar1->SetEnabled(true);
+    Excluir1->SetEnabled(true);
+    return;
+  }
+  const TField* origem = Q_Grid_Tributacao->Active() && !Q_Grid_Tributacao->IsEmpty()
+                             ? Q_Grid_Tributacao->FindField(QStringLiteral("ORIGEM"))
+                             : nullptr;
+  Excluir1->SetEnabled(!origem || origem->AsString() != QLatin1String("A"));
+}
+
+void TF_NotasEntradaDetalhe::Q_Grid_TributacaoAfterOpen(TDataSet* DataSet) {
+  for (const char* nome : {"ALIQUOTA", "ALIQUOTA_ICMS_CORRESP"})
+    if (TField* f = DataSet->FindField(QString::fromLatin1(nome))) f->SetDisplayFormat(QStringLiteral("##,###,##0.0000"));
+  for (const char* nome : {"BASE_CALCULO", "IMPOSTO_CREDITADO"})
+    if (TField* f = DataSet->FindField(QString::fromLatin1(nome))) f->SetDisplayFormat(QStringLiteral("#,###,###,##0.00"));
+}
+
+void TF_NotasEntradaDetalhe::Q_Grid_TributacaoBeforePost(TDataSet* DataSet) {
+  alterou_tributacao = true;
+  static const char* const kTipos[] = {"ICMS", "IPI", "PIS", "COFINS"};
+  static const char* const kTributacoes[] = {"Tributado", "Isentas", "Outras", "Diferença"};
+  const int tipo = DataSet->FieldByName(QStringLiteral("CODIGO_TIPO_IMPOSTO"))->AsInteger();
+  if (tipo >= 1 && tipo <= 4)
+    DataSet->FieldByName(QStringLiteral("TIPO_IMPOSTO"))->SetAsString(QString::fromLatin1(kTipos[tipo - 1]));
+  const int tributacao = DataSet->FieldByName(QStringLiteral("CODIGO_TIPO_TRIBUTACAO"))->AsInteger();
+  if (tributacao >= 1 && tributacao <= 4)
+    DataSet->FieldByName(QStringLiteral("TRIBUTACAO"))->SetAsString(QString::fromUtf8(kTributacoes[tributacao - 1]));
+}
+
+void TF_NotasEntradaDetalhe::Q_Outra_TributacaoAfterOpen(TDataSet* DataSet) {
+  for (const char* nome : {"BASE_CALCULO", "IMPOSTO_CREDITADO"})
+    if (TField* f = DataSet->FindField(QString::fromLatin1(nome))) f->SetDisplayFormat(QStringLiteral("##,###,##0.00"));
+  if (TField* f = DataSet->FindField(QStringLiteral("ALIQUOTA"))) f->SetDisplayFormat(QStringLiteral("##,###,##0.0000"));
+  b_modifica_outros_impostos->SetEnabled(!DataSet->IsEmpty());
+  Modifica5->SetEnabled(!DataSet->IsEmpty());
+}
+
+void TF_NotasEntradaDetalhe::Q_Frete_NotaAfterOpen(TDataSet* DataSet) {
+  if (TField* f = DataSet->FindField(QStringLiteral("VALOR_TOTAL"))) f->SetDisplayFormat(QStringLiteral("###,###,##0.00"));
+  b_modifica_frete->SetEnabled(!DataSet->IsEmpty());
+}
+
+namespace {
+// The line editors of these tabs come with their own screens.
+void NaoInstalada() { MessageDlg(QStringLiteral("Função ainda não instalada."), mtInformation, mbOK); }
+}  // namespace
+
+void TF_NotasEntradaDetalhe::b_update_tributacaoClick(TObject*) { NaoInstalada(); }
+
+void TF_NotasEntradaDetalhe::b_adiciona_outros_impostosClick(TObject*) {
+  if (GrOutrosImpostos->Visible()) NaoInstalada();
+}
+
+void TF_NotasEntradaDetalhe::b_del_tributacaoClick(TObject*) {
+  if (GrOutrosImpostos->Visible()) NaoInstalada();
+}
+
+void TF_NotasEntradaDetalhe::b_modifica_freteClick(TObject*) { NaoInstalada(); }
+
+void TF_NotasEntradaDetalhe::b_AdicionaCustoClick(TObject*) {
+  if (b_AdicionaCusto->Enabled()) NaoInstalada();
+}
+
+void TF_NotasEntradaDetalhe::b_ModificaCustoClick(TObject*) { NaoInstalada(); }
+
+void TF_NotasEntradaDetalhe::b_ExcluiCustoClick(TObject*) {
+  if (b_ExcluiCusto->Enabled()) NaoInstalada();
 }

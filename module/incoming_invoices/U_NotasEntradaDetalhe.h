@@ -24,6 +24,10 @@ class TPanel;
 class TGroupBox;
 class TDBGrid;
 class TField;
+class TButton;
+class TPopupMenu;
+class TMenuItem;
+class TUpdateSQL;
 
 class TF_NotasEntradaDetalhe : public TF_DetailGrid2 {
 public:
@@ -53,6 +57,21 @@ public:
   // Refuses the close while the cost distribution misses the invoice's value.
   void VerificaTotalDistribuicao();
   void PageControl1Change(TObject* Sender);
+  // Enabled state of the summary's (hidden) add and delete entries.
+  void HabilitaDesabilitaTributacao();
+
+  // Taxes, freight and cost tabs: the line editors behind these buttons are not installed yet.
+  void b_update_tributacaoClick(TObject* Sender);
+  void b_adiciona_outros_impostosClick(TObject* Sender);
+  void b_del_tributacaoClick(TObject* Sender);
+  void b_modifica_freteClick(TObject* Sender);
+  void b_AdicionaCustoClick(TObject* Sender);
+  void b_ModificaCustoClick(TObject* Sender);
+  void b_ExcluiCustoClick(TObject* Sender);
+  void Q_Grid_TributacaoBeforePost(TDataSet* DataSet);
+  void Q_Grid_TributacaoAfterOpen(TDataSet* DataSet);
+  void Q_Outra_TributacaoAfterOpen(TDataSet* DataSet);
+  void Q_Frete_NotaAfterOpen(TDataSet* DataSet);
 
   // Exit handlers of the code fields and the search buttons beside them.
   void DBEdit1Exit(TObject* Sender);
@@ -178,7 +197,31 @@ public:
   TDBText* DBTextObjetoCusto = nullptr;
   TPanel* pnlNotaEnergiaEletrica = nullptr;
   TDBGrid* DBGrid3 = nullptr;
+  // Impostos
+  TGroupBox* GrIcmsIpi = nullptr;
+  TDBGrid* DBGrid4 = nullptr;  // tax summary
+  TButton* b_update_tributacao = nullptr;
+  TPopupMenu* PopupMenu9 = nullptr;
+  TMenuItem* Modificar1 = nullptr;
+  TMenuItem* Adicionar1 = nullptr;
+  TMenuItem* Excluir1 = nullptr;
+  TGroupBox* GrOutrosImpostos = nullptr;
+  TDBGrid* DBGrid5 = nullptr;  // other taxes
+  TButton* b_adiciona_outros_impostos = nullptr;
+  TButton* b_modifica_outros_impostos = nullptr;
+  TButton* b_del_tributacao = nullptr;
+  TPopupMenu* PopupMenu7 = nullptr;
+  TMenuItem* Modifica5 = nullptr;
+  TMenuItem* Adiciona5 = nullptr;
+  TMenuItem* Exclui5 = nullptr;
+  // Rateio de Frete
+  TDBGrid* DBGrid6 = nullptr;
+  TButton* b_modifica_frete = nullptr;
+  // Financeiro
   TDBGrid* DBGrid9 = nullptr;  // cost distribution
+  TButton* b_AdicionaCusto = nullptr;
+  TButton* b_ModificaCusto = nullptr;
+  TButton* b_ExcluiCusto = nullptr;
   TDBText* DBTextValorNota = nullptr;
   TDBText* DBTextDistribuido = nullptr;
   TDBText* DBTextADistribuir = nullptr;
@@ -191,6 +234,16 @@ public:
   TDataSource* ds_vencimentos_nota = nullptr;
   TQuery* Q_UF_Destino = nullptr;
   TQuery* Q_ContaContabil = nullptr;
+  TQuery* Q_Grid_Tributacao = nullptr;
+  TDataSource* DS_Grid_Tributacao = nullptr;
+  TUpdateSQL* UPD_grid_Tributacao = nullptr;
+  TQuery* Q_Outra_Tributacao = nullptr;
+  TDataSource* DS_Outra_Tributacao = nullptr;
+  TUpdateSQL* Upd_Outra_Tributacao = nullptr;
+  TQuery* Q_Frete_Nota = nullptr;
+  TDataSource* DS_Frete_Nota = nullptr;
+  TUpdateSQL* Upd_Frete_Nota = nullptr;
+  TUpdateSQL* Upd_DistribuicaoCusto = nullptr;
   TQuery* Q_DistribuicaoCusto = nullptr;
   TDataSource* DS_DistribuicaoCusto = nullptr;
   TQuery* Q_Total_Custo = nullptr;

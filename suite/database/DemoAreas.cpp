@@ -606,6 +606,8 @@ void invoiceRegisters(Context& c) {
     c.insert("tavro_mat.nota_entrada_parametros",
              {{"codigo_empresa", whole(company)}, {"mascara_numero_documento", txt("999.999.999;0;_")}});
   }
+  c.insert("tavro_fis.pais", {{"id_pais", whole(1)}, {"codigo_pais", whole(55)}, {"nome", txt("Brasil")}});
+  c.db.execute("update tavro_fis.empresa set id_pais = 1");
   c.insert("tavro_ger.empenho", {{"codigo_empenho", whole(1)}, {"descricao", txt("Compra de gado para abate")}});
   c.insert("tavro_ger.empenho", {{"codigo_empenho", whole(2)}, {"descricao", txt("Insumos de produção")}});
   c.insert("tavro_ger.objeto_custo", {{"codigo_objeto_custo", whole(10)}, {"descricao", txt("Abate")}});

@@ -748,6 +748,68 @@ TEST_F(DetalheTest, FecharComADistribuicaoFinanceiraDiferenteDoValorDaNotaVaiPar
   EXPECT_EQ(ui.boxes().size(), 1u);
 }
 
+TEST_F(DetalheTest, AbaImpostosTrazOResumoComIbsCbsDesdeAReformaEOsOutrosImpostosPeloPaisDaEmpresa) {
+  const int nota = Nota("situacao = 'F' and origem = 'M' and sequencial_categoria_entrada = 1");
+  const std::string chave = std::to_string(nota);
+  Exec("update tavro_mat.item_entrada set base_calculo_ibs_cbs = 100, valor_cbs = 2, aliquota_cbs = 0.9, "
+       "valor_ibs_uf = 1, valor_ibs_mun = 0.5, aliquota_ibs_uf = 0.1 where sequencial_nota_entrada = " + chave);
+  for (const char* linha : {"1, 1, 1000, 12, 120", "2, 2, 1000, 0, 0"})
+    Exec("insert into tavro_mat.tributacao_entrada (sequencial_tributacao_entrada, sequencial_nota_entrada, "
+         "codigo_tipo_imposto, codigo_tipo_tributacao, base_calculo, aliquota, imposto_creditado, origem) "
+         "select tavro_mat.sq_tributacao_entrada.nextval, " + chave + ", " + linha + ", 'A' from dual");
+  const auto conta = [&](const std::string& onde) {
+    return int(Scalar("select count(*) from tavro_mat.tributacao_entrada where sequencial_nota_entrada = " + chave +
+                      " and " + onde).asInt());
+  };
+  const int itens = int(Scalar("select count(*) from tavro_mat.item_entrada where sequencial_nota_entrada = " + chave)
+                            .asInt());
+  const int resumo = conta("codigo_tipo_imposto in (1, 2, 3, 4, 11) and codigo_tipo_tributacao between 1 and 5");
+  const int retencoes = conta("codigo_tipo_imposto not in (1, 2, 3, 4, 11) and codigo_tipo_tributacao = 1");
+  const int todos = conta("codigo_tipo_tributacao = 1");
+  ASSERT_GT(resumo, 0);
+  ASSERT_GT(retencoes, 0);  // FUNRURAL withheld on cattle
+  ASSERT_GT(todos, retencoes);
+  struct Caso {
+    const char* nome;
+    const char* reforma;
+    int pais;
+    int linhasReforma, outros;
+  };
+  const Caso casos[] = {{"antes_da_reforma", "to_char(sysdate + 30, 'dd/mm/yyyy')", 55, 0, retencoes},
+                        {"desde_a_reforma", "to_char(sysdate - 1, 'dd/mm/yyyy')", 55, 2, retencoes},
+                        {"empresa_de_outro_pais", "null", 595, 0, todos}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Exec(std::string("update tavro.config_tavro set inicio_reforma_tributaria = ") + c.reforma);
+    Exec("update tavro_fis.pais set codigo_pais = " + std::to_string(c.pais));
+    Abre();
+    Edita(nota, [&](TF_NotasEntradaDetalhe& d) {
+      TQuery& q = *d.Q_Grid_Tributacao;
+      EXPECT_EQ(q.RecordCount(), resumo + c.linhasReforma);
+      if (c.linhasReforma) {
+        q.Last();
+        EXPECT_EQ(q.FieldByName("INDICE")->AsInteger(), 2);
+        EXPECT_TRUE(q.Locate("TIPO_IMPOSTO", QStringLiteral("CBS")));
+        EXPECT_DOUBLE_EQ(q.FieldByName("IMPOSTO_CREDITADO")->AsFloat(), 2.0 * itens);
+        EXPECT_TRUE(q.Locate("TIPO_IMPOSTO", QStringLiteral("IBS")));
+        EXPECT_DOUBLE_EQ(q.FieldByName("IMPOSTO_CREDITADO")->AsFloat(), 1.5 * itens);
+        EXPECT_DOUBLE_EQ(q.FieldByName("BASE_CALCULO")->AsFloat(), 100.0 * itens);
+      }
+      EXPECT_EQ(d.Q_Outra_Tributacao->RecordCount(), c.outros);
+      EXPECT_EQ(d.b_modifica_outros_impostos->Enabled(), c.outros > 0);
+      // Posting a summary line marks the taxes as changed, so the close validates them.
+      EXPECT_FALSE(d.alterou_tributacao);
+      q.First();
+      q.Edit();
+      q.FieldByName("OBSERVACOES")->SetAsString("conferido");
+      q.Post();
+      EXPECT_TRUE(d.alterou_tributacao);
+      return mrCancel;
+    });
+    Fecha();
+  }
+}
+
 // A picture of the header over a demo invoice, for a person to look at.
 TEST_F(DetalheTest, ImagemDoCabecalho) {
   const int nota = Nota("situacao = 'F' and origem = 'M'");
