@@ -142,13 +142,17 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
 
   // Dados
   DBMemo1 = Cria<TDBMemo>(this, TabSheet1, "DBMemo1", 8, 8, 420, 60);
+  DBMemo1->SetMaxLength(512);
+  DBMemo1->OnKeyPress = [this](TObject* s, char16_t& k) { DBMemo1KeyPress(s, k); };
   GrComplemento = Cria<TGroupBox>(this, TabSheet1, "GrComplemento", 8, 72, 420, 210);
   GrComplemento->SetCaption(QStringLiteral("Complemento"));
   PnlTransportadora = Cria<TPanel>(this, GrComplemento, "PnlTransportadora", 4, 16, 412, 112);
   Rotulo(this, PnlTransportadora, QStringLiteral("Transportadora"), 4, 2);
   DBEdit52 = Cria<TDBEdit>(this, PnlTransportadora, "DBEdit52", 4, 16, 60, 21);
   SpeedButton10 = Cria<TSpeedButton>(this, PnlTransportadora, "SpeedButton10", 66, 16, 23, 21);
-  DBTextTransportadora = Cria<TDBText>(this, PnlTransportadora, "DBTextTransportadora", 94, 19, 300, 17);
+  DBTextTransportadora = Cria<TDBText>(this, PnlTransportadora, "DBTextTransportadora", 94, 19, 160, 17);
+  LabelModalidadeFrete = Rotulo(this, PnlTransportadora, QStringLiteral("Modalidade Frete"), 260, 2);
+  DBLookupComboBoxFrete = Cria<TDBLookupComboBox>(this, PnlTransportadora, "DBLookupComboBoxFrete", 260, 16, 148, 21);
   LabelModalidade = Rotulo(this, PnlTransportadora, QStringLiteral("Modalidade Transporte"), 4, 40);
   DBEdit17 = Cria<TDBEdit>(this, PnlTransportadora, "DBEdit17", 4, 54, 60, 21);
   b_modalidade = Cria<TSpeedButton>(this, PnlTransportadora, "b_modalidade", 66, 54, 23, 21);
@@ -175,6 +179,8 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
   DBDateEdit4 = Cria<TDBDateEdit>(this, Panel3, "DBDateEdit4", 104, 18, 90, 21);
   Rotulo(this, Panel3, QStringLiteral("Série"), 200, 4);
   DBEdit44 = Cria<TDBEdit>(this, Panel3, "DBEdit44", 200, 18, 40, 21);
+  Rotulo(this, Panel3, QStringLiteral("UF"), 392, 4);
+  DBComboUF = Cria<TDBComboBox>(this, Panel3, "DBComboUF", 392, 18, 44, 21);
   Rotulo(this, Panel3, QStringLiteral("Modelo Documento"), 250, 4);
   DBEdtModeloDocumento = Cria<TDBEdit>(this, Panel3, "DBEdtModeloDocumento", 250, 18, 40, 21);
   B_ModeloDocumento = Cria<TSpeedButton>(this, Panel3, "B_ModeloDocumento", 292, 18, 23, 21);
@@ -220,6 +226,14 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
   DBTextObjetoCusto = Cria<TDBText>(this, pnlEmpenho, "DBTextObjetoCusto", 354, 23, 64, 17);
   pnlNotaEnergiaEletrica = Cria<TPanel>(this, TabSheet1, "pnlNotaEnergiaEletrica", 440, 270, 440, 50);
   Rotulo(this, pnlNotaEnergiaEletrica, QStringLiteral("Tipo Ligação / Grupo Tensão"), 4, 4);
+  DBLookupComboBoxTipoLigacao =
+      Cria<TDBLookupComboBox>(this, pnlNotaEnergiaEletrica, "DBLookupComboBoxTipoLigacao", 4, 22, 140, 21);
+  DBLookupComboBoxGrupoTensao =
+      Cria<TDBLookupComboBox>(this, pnlNotaEnergiaEletrica, "DBLookupComboBoxGrupoTensao", 150, 22, 280, 21);
+  Rotulo(this, TabSheet1, QStringLiteral("Observação do Livro"), 440, 324)->SetWidth(200);
+  DBMemoOBSLivro = Cria<TDBMemo>(this, TabSheet1, "DBMemoOBSLivro", 440, 340, 440, 60);
+  DBMemoOBSLivro->SetMaxLength(512);
+  DBMemoOBSLivro->OnKeyPress = [this](TObject* s, char16_t& k) { DBMemoOBSLivroKeyPress(s, k); };
 
   // The datasets of the invoice.
   const auto consulta = [](const QString& sql) {
@@ -236,6 +250,16 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
   DBGrid3 = Cria<TDBGrid>(this, TabSheet2, "DBGrid3", 0, 0, 880, 400);
   DBGrid3->SetAlign(alClient);
   DBGrid3->SetDataSource(DS_Item_Entrada);
+  DBGrid10 = Cria<TDBGrid>(this, TabSheet10, "DBGrid10", 0, 0, 880, 400);
+  DBGrid10->SetAlign(alClient);
+  DBGrid10->SetDataSource(DS_Item_Entrada);
+  DBGrid3->OnTitleClick = [this](TColumn* c) { DBGrid3TitleClick(c); };
+  // One handler for both item grids: it orders the grid that was clicked.
+  DBGrid10->OnTitleClick = [this](TColumn* c) {
+    TDBGrid* grade = DBGrid10;
+    OrdenaGridPeloTitulo(grade, c);
+  };
+  TabSheet2->OnShow = [this](TObject* s) { TabSheet2Show(s); };
   Q_Titulo_Pagar = consulta(QStringLiteral(
       "SELECT /*PRG# 6774*/ * FROM TAVRO_FIN.V_TITULO_PAGAR WHERE SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA"));
   Q_Titulo_Pagar->SetCachedUpdates(true);
@@ -254,6 +278,38 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
   ds_vencimentos_nota->SetDataSet(Q_Vencimentos_Nota);
   Q_UF_Destino = consulta(QStringLiteral(
       "SELECT /*PRG# 6774*/ NULL UF FROM DUAL UNION SELECT UF FROM TAVRO_MAT.ESTADO ORDER BY 1"));
+  Q_UF = consulta(QStringLiteral(
+      "SELECT /*PRG# 6774*/ NULL UF FROM DUAL UNION SELECT UF FROM TAVRO_MAT.ESTADO ORDER BY 1"));
+  Q_Parametros = consulta(QStringLiteral(
+      "SELECT /*PRG# 6774*/ P.CODIGO_EMPRESA, NVL(P.VERSAO_XML_NFE, '3.10') VERSAO_XML_NFE, P.LIMITE_QUEBRA_PESO,\n"
+      "       P.UTILIZA_NFE, P.SERIE_NFSE\n"
+      "  FROM TAVRO_VEN.PARAMETROS P WHERE P.CODIGO_EMPRESA = :codigo_empresa"));
+  Q_ModalidadeFrete = consulta(QStringLiteral(
+      "SELECT /*PRG# 6774*/ M.CODIGO_MODALIDADE_FRETE,\n"
+      "       SUBSTR(M.CODIGO_MODALIDADE_FRETE || ' - ' || M.DESCRICAO, 1, 120) DESCRICAO,\n"
+      "       DECODE(M.CODIGO_MODALIDADE_FRETE, 0, 'C', 1, 'F', TO_CHAR(M.CODIGO_MODALIDADE_FRETE)) CODIGO\n"
+      "  FROM TAVRO_FIS.MODALIDADE_FRETE_NFE M\n"
+      " WHERE (SUBSTR(:VERSAO_XML_NFE, 1, 1) > '3' OR M.CODIGO_MODALIDADE_FRETE IN (0, 1, 2, 3, 4, 9))\n"
+      " ORDER BY M.CODIGO_MODALIDADE_FRETE"));
+  DS_ModalidadeFrete = new TDataSource();
+  DS_ModalidadeFrete->SetDataSet(Q_ModalidadeFrete);
+  DBLookupComboBoxFrete->SetListSource(DS_ModalidadeFrete);
+  DBLookupComboBoxFrete->SetKeyField(QStringLiteral("CODIGO_MODALIDADE_FRETE"));
+  DBLookupComboBoxFrete->SetListField(QStringLiteral("DESCRICAO"));
+  qryTipoLigacao = consulta(QStringLiteral(
+      "SELECT /*PRG# 6774*/ CODIGO_TIPO_LIGACAO CODIGO, DESCRICAO FROM TAVRO_FIS.V_TIPO_LIGACAO ORDER BY CODIGO"));
+  dsTipoLigacao = new TDataSource();
+  dsTipoLigacao->SetDataSet(qryTipoLigacao);
+  qryGrupoTensao = consulta(QStringLiteral(
+      "SELECT /*PRG# 6774*/ CODIGO_GRUPO_TENSAO CODIGO, DESCRICAO FROM TAVRO_FIS.V_GRUPO_TENSAO ORDER BY CODIGO"));
+  dsGrupoTensao = new TDataSource();
+  dsGrupoTensao->SetDataSet(qryGrupoTensao);
+  for (const auto& [combo, lista] : {std::pair{DBLookupComboBoxTipoLigacao, dsTipoLigacao},
+                                     std::pair{DBLookupComboBoxGrupoTensao, dsGrupoTensao}}) {
+    combo->SetListSource(lista);
+    combo->SetKeyField(QStringLiteral("CODIGO"));
+    combo->SetListField(QStringLiteral("DESCRICAO"));
+  }
   Q_ContaContabil = consulta(QStringLiteral(
       "SELECT /*PRG# 6774*/ X.CONTA CODIGO_EMPENHO, X.POSSUI_CENTRO_CUSTO, X.POSSUI_OBJETO_CUSTO,\n"
       "       X.CODIGO_OBJETO_CUSTO, X.CODIGO_CONTA_CONTABIL, X.CONTA, O.DESCRICAO\n"
@@ -320,6 +376,8 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
   DBGrid9 = Cria<TDBGrid>(this, TabSheet9, "DBGrid9", 0, 40, 880, 360);
   DBGrid9->SetAlign(alClient);
   DBGrid9->SetDataSource(DS_DistribuicaoCusto);
+  DBGrid9->OnTitleClick = [this](TColumn* c) { DBGrid9TitleClick(c); };
+  DBGrid9->OnDblClick = [this](TObject* s) { b_ModificaCustoClick(s); };
   for (const auto& [campo, titulo] : std::initializer_list<std::pair<const char*, const char*>>{
            {"CODIGO_EMPENHO", "Cód."}, {"DESCRICAO_EMPENHO", "Empenho"}, {"CODIGO_OBJETO_CUSTO", "Cód."},
            {"DESCRICAO_OBJETO_CUSTO", "Objeto Custo"}, {"CONTA", "Cód."}, {"DESCRICAO_CONTA_CONTABIL", "Conta Contábil"},
@@ -382,6 +440,9 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
   Modifica5 = item(PopupMenu7, "Modifica5", QStringLiteral("Modifica"));
   Exclui5 = item(PopupMenu7, "Exclui5", QStringLiteral("Exclui"));
   DBGrid5->SetPopupMenu(PopupMenu7);
+  DBGrid5->OnDblClick = [this](TObject*) {
+    if (Modifica5->Enabled()) b_adiciona_outros_impostosClick(b_modifica_outros_impostos);
+  };
 
   Q_Grid_Tributacao = consulta(QStringLiteral(
       "SELECT /*PRG# 6774*/ X.* FROM (\n"
@@ -570,7 +631,12 @@ TF_NotasEntradaDetalhe::~TF_NotasEntradaDetalhe() {
   } catch (...) {
   }
   // Data-aware controls let go of the browse's data sources before they go.
-  for (TDBGrid* g : {DBGrid3, DBGrid4, DBGrid5, DBGrid6, DBGrid9}) g->SetDataSource(nullptr);
+  for (TDBGrid* g : {DBGrid3, DBGrid10, DBGrid4, DBGrid5, DBGrid6, DBGrid9}) g->SetDataSource(nullptr);
+  for (TDBLookupComboBox* c : {DBLookupComboBoxFrete, DBLookupComboBoxTipoLigacao, DBLookupComboBoxGrupoTensao})
+    c->SetListSource(nullptr);
+  for (TDataSource* ds : {DS_ModalidadeFrete, dsTipoLigacao, dsGrupoTensao}) delete ds;
+  DS_ModalidadeFrete = dsTipoLigacao = dsGrupoTensao = nullptr;
+  for (TQuery* q : {Q_UF, Q_Parametros, Q_ModalidadeFrete, qryTipoLigacao, qryGrupoTensao}) delete q;
   for (TDataSource* ds : {DS_Grid_Tributacao, DS_Outra_Tributacao, DS_Frete_Nota}) delete ds;
   DS_Grid_Tributacao = DS_Outra_Tributacao = DS_Frete_Nota = nullptr;
   for (TQuery* q : {Q_Grid_Tributacao, Q_Outra_Tributacao, Q_Frete_Nota}) delete q;
@@ -658,6 +724,9 @@ void TF_NotasEntradaDetalhe::LigaCampos() {
       {DBEditBaseIBSCBS, "BASE_CALCULO_IBS_CBS"}, {DBEditIBSUF, "VALOR_TOTAL_IBS_UF"},
       {DBEditIBSMun, "VALOR_TOTAL_IBS_MUN"}, {DBEditIBS, "VALOR_TOTAL_IBS"},
       {DBEditCBS, "VALOR_TOTAL_CBS"},       {DBTextValorNota, "VALOR_TOTAL"},
+      {DBLookupComboBoxFrete, "TIPO_FRETE"}, {DBComboUF, "UF"},
+      {DBLookupComboBoxTipoLigacao, "CODIGO_TIPO_LIGACAO"}, {DBLookupComboBoxGrupoTensao, "CODIGO_GRUPO_TENSAO"},
+      {DBMemoOBSLivro, "OBSERVACAO_MANUAL_LIVRO"},
   };
   for (const auto& [controle, campo] : campos) {
     const QString nome = QString::fromLatin1(campo);
@@ -849,6 +918,11 @@ void TF_NotasEntradaDetalhe::MostraFolders() {
   GrComplemento->SetVisible(true);
   PnlComplemento->SetVisible(false);
   PnlComplemento->SetHeight(0);
+  // What a previous invoice hid of the transport panel comes back first.
+  const auto transporte = [this](bool visivel) {
+    for (int i = 0; i < PnlTransportadora->ControlCount(); ++i) PnlTransportadora->Controls(i)->SetVisible(visivel);
+  };
+  transporte(true);
   if (!fe) {
     if (c.importacao != 1 && !(c.registro_88_grf == 1 && origem == QLatin1String("M"))) {
       GrComplemento->SetVisible(false);
@@ -871,10 +945,20 @@ void TF_NotasEntradaDetalhe::MostraFolders() {
     for (TControl* m : std::initializer_list<TControl*>{LabelModalidade, DBEdit17, b_modalidade, DBTextModalidade})
       m->SetVisible(false);
   }
+  Q_ModalidadeFrete->Close();
+  Q_ModalidadeFrete->ParamByName(QStringLiteral("VERSAO_XML_NFE"))
+      .SetValue(Q_Parametros->Active() && !Q_Parametros->IsEmpty()
+                    ? Q_Parametros->FieldByName(QStringLiteral("VERSAO_XML_NFE"))->Value()
+                    : Variant(QStringLiteral("3.10")));
+  Q_ModalidadeFrete->Open();
   if (c.frete == 1 && !PnlTransportadora->Visible()) {
+    // A freight category asks only the freight mode.
     GrComplemento->SetVisible(true);
     PnlTransportadora->SetVisible(true);
     HabilitaControles(PnlTransportadora, false);
+    transporte(false);
+    LabelModalidadeFrete->SetVisible(true);
+    DBLookupComboBoxFrete->SetVisible(true);
   }
   TabSheet5->SetTabVisible(false);
   if (c.livro_fiscal == 0 && c.conta_debito == 0) {
@@ -995,6 +1079,9 @@ void TF_NotasEntradaDetalhe::FormShow(TObject* Sender) {
   if (const TField* cat = Campo("SEQUENCIAL_CATEGORIA_ENTRADA")) categoria_ao_entrar_ = cat->AsString();
   TF_DetailGrid2::FormShow(Sender);
   // 2
+  Q_Parametros->Close();
+  Q_Parametros->ParamByName(QStringLiteral("codigo_empresa")).SetValue(Campo("CODIGO_EMPRESA")->Value());
+  Q_Parametros->Open();
   GERAR_ITEM_ENTRADA = Inteiro(ValorConfiguracao(QStringLiteral("GERAR_ITEM_ENTRADA")));
   alterou_tributacao = false;
   // 3
@@ -1006,6 +1093,10 @@ void TF_NotasEntradaDetalhe::FormShow(TObject* Sender) {
     q->Params()[0].SetValue(nota);
     q->Open();
   }
+  Q_UF->Close();
+  Q_UF->Open();
+  DBComboUF->Items()->Clear();
+  for (Q_UF->First(); !Q_UF->Eof(); Q_UF->Next()) DBComboUF->Items()->Add(Q_UF->Fields()[0]->AsString());
   AbreTributacao(*this, nota);
   Q_Outra_Tributacao->Close();
   Q_Outra_Tributacao->ParamByName(QStringLiteral("sequencial_nota_entrada")).SetValue(nota);
@@ -1028,6 +1119,10 @@ void TF_NotasEntradaDetalhe::FormShow(TObject* Sender) {
   LabelA->SetVisible(complemento);
   // 7, 8
   pnlEmpenho->SetVisible(Inteiro(ValorConfiguracao(QStringLiteral("Utiliza_Objeto_Custo_Entrada"))) == 1);
+  for (TQuery* q : {qryTipoLigacao, qryGrupoTensao}) {
+    q->Close();
+    q->Open();
+  }
   ExibeNotaEnergiaEletrica();
   // 9, 10
   if (MainTable && MainTable->State() == dsEdit) numero_antigo = Campo("NOTA_ENTRADA")->AsInteger();
@@ -1717,3 +1812,30 @@ void TF_NotasEntradaDetalhe::b_ModificaCustoClick(TObject*) { NaoInstalada(); }
 void TF_NotasEntradaDetalhe::b_ExcluiCustoClick(TObject*) {
   if (b_ExcluiCusto->Enabled()) NaoInstalada();
 }
+
+// ---------------------------------------------------------------- grids and memos
+
+void TF_NotasEntradaDetalhe::TabSheet2Show(TObject*) {
+  // Moving off the first row and back repaints the grid on its first item.
+  if (!Q_Item_Entrada->Active()) return;
+  Q_Item_Entrada->Next();
+  Q_Item_Entrada->First();
+}
+
+void TF_NotasEntradaDetalhe::DBGrid3TitleClick(TColumn* Column) {
+  TDBGrid* grade = DBGrid3;
+  OrdenaGridPeloTitulo(grade, Column);
+}
+
+void TF_NotasEntradaDetalhe::DBGrid9TitleClick(TColumn* Column) {
+  TDBGrid* grade = DBGrid9;
+  OrdenaGridPeloTitulo(grade, Column);
+}
+
+void TF_NotasEntradaDetalhe::DBMemo1KeyPress(TObject* Sender, char16_t& Key) {
+  if (Key != u'\t') return;
+  Key = 0;
+  SelectNext(dynamic_cast<TWinControl*>(Sender), true, true);
+}
+
+void TF_NotasEntradaDetalhe::DBMemoOBSLivroKeyPress(TObject* Sender, char16_t& Key) { DBMemo1KeyPress(Sender, Key); }

@@ -28,6 +28,8 @@ class TButton;
 class TPopupMenu;
 class TMenuItem;
 class TUpdateSQL;
+class TDBLookupComboBox;
+class TColumn;
 
 class TF_NotasEntradaDetalhe : public TF_DetailGrid2 {
 public:
@@ -72,6 +74,12 @@ public:
   void Q_Grid_TributacaoAfterOpen(TDataSet* DataSet);
   void Q_Outra_TributacaoAfterOpen(TDataSet* DataSet);
   void Q_Frete_NotaAfterOpen(TDataSet* DataSet);
+  void TabSheet2Show(TObject* Sender);
+  void DBGrid3TitleClick(TColumn* Column);
+  void DBGrid9TitleClick(TColumn* Column);
+  // Tab in the observation memos moves to the next control.
+  void DBMemo1KeyPress(TObject* Sender, char16_t& Key);
+  void DBMemoOBSLivroKeyPress(TObject* Sender, char16_t& Key);
 
   // Exit handlers of the code fields and the search buttons beside them.
   void DBEdit1Exit(TObject* Sender);
@@ -163,6 +171,8 @@ public:
   TDBEdit* DBEdit22 = nullptr;  // DESTINO_FRETE
   TSpeedButton* btnCidadeDestino = nullptr;
   TDBText* DBTextCidadeDestino = nullptr;
+  TLabel* LabelModalidadeFrete = nullptr;
+  TDBLookupComboBox* DBLookupComboBoxFrete = nullptr;  // TIPO_FRETE
   TPanel* PnlComplemento = nullptr;
   TLabel* LabelOrdemCompra = nullptr;
   TDBEdit* DBEdit51 = nullptr;  // ID_ORDEM_COMPRA_GADO
@@ -179,6 +189,7 @@ public:
   TDBEdit* DBEdit50 = nullptr;  // CODIGO_INDICE
   TSpeedButton* SpeedButton8 = nullptr;
   TDBText* DBTextIndice = nullptr;
+  TDBComboBox* DBComboUF = nullptr;
   TLabel* LabelUFDestino = nullptr;
   TDBComboBox* DBComboUFDestino = nullptr;
   TPanel* pnlReformaTributaria = nullptr;
@@ -196,7 +207,11 @@ public:
   TSpeedButton* SpeedButton7 = nullptr;
   TDBText* DBTextObjetoCusto = nullptr;
   TPanel* pnlNotaEnergiaEletrica = nullptr;
+  TDBLookupComboBox* DBLookupComboBoxTipoLigacao = nullptr;
+  TDBLookupComboBox* DBLookupComboBoxGrupoTensao = nullptr;
+  TDBMemo* DBMemoOBSLivro = nullptr;
   TDBGrid* DBGrid3 = nullptr;
+  TDBGrid* DBGrid10 = nullptr;  // items of service and freight categories
   // Impostos
   TGroupBox* GrIcmsIpi = nullptr;
   TDBGrid* DBGrid4 = nullptr;  // tax summary
@@ -233,6 +248,14 @@ public:
   TQuery* Q_Vencimentos_Nota = nullptr;
   TDataSource* ds_vencimentos_nota = nullptr;
   TQuery* Q_UF_Destino = nullptr;
+  TQuery* Q_UF = nullptr;
+  TQuery* Q_Parametros = nullptr;
+  TQuery* Q_ModalidadeFrete = nullptr;
+  TDataSource* DS_ModalidadeFrete = nullptr;
+  TQuery* qryTipoLigacao = nullptr;
+  TDataSource* dsTipoLigacao = nullptr;
+  TQuery* qryGrupoTensao = nullptr;
+  TDataSource* dsGrupoTensao = nullptr;
   TQuery* Q_ContaContabil = nullptr;
   TQuery* Q_Grid_Tributacao = nullptr;
   TDataSource* DS_Grid_Tributacao = nullptr;

@@ -607,6 +607,18 @@ void invoiceRegisters(Context& c) {
              {{"codigo_empresa", whole(company)}, {"mascara_numero_documento", txt("999.999.999;0;_")}});
   }
   c.insert("tavro_fis.pais", {{"id_pais", whole(1)}, {"codigo_pais", whole(55)}, {"nome", txt("Brasil")}});
+  static const std::pair<int, const char*> kFreightModes[] = {
+      {0, "Contratação do Frete por conta do Remetente (CIF)"},
+      {1, "Contratação do Frete por conta do Destinatário (FOB)"},
+      {2, "Contratação do Frete por conta de Terceiros"},
+      {3, "Transporte Próprio por conta do Remetente"},
+      {4, "Transporte Próprio por conta do Destinatário"},
+      {9, "Sem Ocorrência de Transporte"}};
+  for (const auto& [code, name] : kFreightModes)
+    c.insert("tavro_fis.modalidade_frete_nfe", {{"codigo_modalidade_frete", whole(code)}, {"descricao", txt(name)}});
+  for (int company : c.companies)
+    c.insert("tavro_ven.parametros", {{"codigo_empresa", whole(company)}, {"versao_xml_nfe", txt("4.00")},
+                                      {"limite_quebra_peso", num(0.5)}});
   c.db.execute("update tavro_fis.empresa set id_pais = 1");
   c.insert("tavro_ger.empenho", {{"codigo_empenho", whole(1)}, {"descricao", txt("Compra de gado para abate")}});
   c.insert("tavro_ger.empenho", {{"codigo_empenho", whole(2)}, {"descricao", txt("Insumos de produção")}});

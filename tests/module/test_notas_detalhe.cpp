@@ -810,6 +810,61 @@ TEST_F(DetalheTest, AbaImpostosTrazOResumoComIbsCbsDesdeAReformaEOsOutrosImposto
   }
 }
 
+TEST_F(DetalheTest, CategoriaDeFretePedeSoAModalidadeDeFreteComAsDaVersaoDaNfe) {
+  const int nota = Nota("situacao = 'F' and origem = 'M'");
+  Prepara("insert into tavro_mat.categoria_nota_entrada_opcoes (sequencial_categoria_entrada, frete, estoque) "
+          "select sequencial_categoria_entrada, 1, 1 from tavro_mat.nota_entrada where sequencial_nota_entrada = :n;"
+          "insert into tavro_fis.modalidade_frete_nfe values (5, 'Modalidade de uma versão futura')",
+          nota);
+  const struct {
+    const char* versao;
+    int modalidades;
+  } casos[] = {{"3.10", 6}, {"4.00", 7}, {"", 6}};  // no version set: 3.10
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.versao);
+    Exec(std::string("update tavro_ven.parametros set versao_xml_nfe = '") + c.versao + "'");
+    Abre();
+    ui.expectBox("Dados alterados. Deseja gravar o registro?", mrNo);  // the opening clears the transport columns
+    Edita(nota, [&](TF_NotasEntradaDetalhe& d) {
+      EXPECT_TRUE(d.GrComplemento->Visible());
+      EXPECT_TRUE(d.PnlTransportadora->Visible());
+      EXPECT_TRUE(d.DBLookupComboBoxFrete->Visible());
+      EXPECT_TRUE(d.LabelModalidadeFrete->Visible());
+      for (TControl* outro : std::initializer_list<TControl*>{d.DBEdit52, d.SpeedButton10, d.DBEdit17, d.DBEdit19})
+        EXPECT_FALSE(outro->Visible()) << outro->Name().toStdString();
+      EXPECT_FALSE(d.DBLookupComboBoxFrete->Enabled());
+      TQuery& m = *d.Q_ModalidadeFrete;
+      EXPECT_EQ(m.RecordCount(), c.modalidades);
+      m.First();
+      EXPECT_EQ(m.FieldByName("CODIGO")->AsString(), QStringLiteral("C"));
+      EXPECT_TRUE(m.FieldByName("DESCRICAO")->AsString().startsWith(QStringLiteral("0 - Contratação do Frete")));
+      m.Next();
+      EXPECT_EQ(m.FieldByName("CODIGO")->AsString(), QStringLiteral("F"));
+      m.Last();
+      EXPECT_EQ(m.FieldByName("CODIGO")->AsString(), QStringLiteral("9"));
+      return mrCancel;
+    });
+    Fecha();
+  }
+}
+
+TEST_F(DetalheTest, TabNasObservacoesPassaAoCampoSeguinteSemEscreverNoTexto) {
+  const int nota = Nota("situacao = 'F' and origem = 'M'");
+  Abre();
+  Edita(nota, [&](TF_NotasEntradaDetalhe& d) {
+    ui::testing::showForm(d);
+    for (TDBMemo* memo : {d.DBMemo1, d.DBMemoOBSLivro}) {
+      SCOPED_TRACE(memo->Name().toStdString());
+      memo->SetFocus();
+      const QString antes = memo->Text();
+      ui::testing::pressKey(*memo, Qt::Key_Tab);
+      EXPECT_FALSE(memo->Focused());
+      EXPECT_EQ(memo->Text(), antes);
+    }
+    return mrCancel;
+  });
+}
+
 // A picture of the header over a demo invoice, for a person to look at.
 TEST_F(DetalheTest, ImagemDoCabecalho) {
   const int nota = Nota("situacao = 'F' and origem = 'M'");
