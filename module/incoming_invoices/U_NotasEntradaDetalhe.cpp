@@ -260,6 +260,14 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
     OrdenaGridPeloTitulo(grade, c);
   };
   TabSheet2->OnShow = [this](TObject* s) { TabSheet2Show(s); };
+  Q_ItemEspecieNota = consulta(QStringLiteral(
+      "SELECT /*PRG# 6774*/ * FROM TAVRO_PEC.ITEM_ESPECIE_NOTA WHERE SEQUENCIAL_NOTA_ENTRADA = :sequencial_nota_entrada"));
+  Q_ItemEspecieNota->SetCachedUpdates(true);
+  DS_ItemEspecieNota = new TDataSource();
+  DS_ItemEspecieNota->SetDataSet(Q_ItemEspecieNota);
+  DBGridEspecie = Cria<TDBGrid>(this, TabSheet8, "DBGridEspecie", 0, 0, 880, 400);
+  DBGridEspecie->SetAlign(alClient);
+  DBGridEspecie->SetDataSource(DS_ItemEspecieNota);
   Q_Titulo_Pagar = consulta(QStringLiteral(
       "SELECT /*PRG# 6774*/ * FROM TAVRO_FIN.V_TITULO_PAGAR WHERE SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA"));
   Q_Titulo_Pagar->SetCachedUpdates(true);
@@ -631,7 +639,10 @@ TF_NotasEntradaDetalhe::~TF_NotasEntradaDetalhe() {
   } catch (...) {
   }
   // Data-aware controls let go of the browse's data sources before they go.
-  for (TDBGrid* g : {DBGrid3, DBGrid10, DBGrid4, DBGrid5, DBGrid6, DBGrid9}) g->SetDataSource(nullptr);
+  for (TDBGrid* g : {DBGrid3, DBGrid10, DBGridEspecie, DBGrid4, DBGrid5, DBGrid6, DBGrid9}) g->SetDataSource(nullptr);
+  delete DS_ItemEspecieNota;
+  DS_ItemEspecieNota = nullptr;
+  delete Q_ItemEspecieNota;
   for (TDBLookupComboBox* c : {DBLookupComboBoxFrete, DBLookupComboBoxTipoLigacao, DBLookupComboBoxGrupoTensao})
     c->SetListSource(nullptr);
   for (TDataSource* ds : {DS_ModalidadeFrete, dsTipoLigacao, dsGrupoTensao}) delete ds;
@@ -1150,6 +1161,11 @@ void TF_NotasEntradaDetalhe::FormShow(TObject* Sender) {
       TabSheet2->SetTabVisible(false);
       TabSheet8->SetTabVisible(gado);
       TabSheet7->SetTabVisible(!gado);
+      if (gado) {
+        Q_ItemEspecieNota->Close();
+        Q_ItemEspecieNota->Params()[0].SetValue(nota);
+        Q_ItemEspecieNota->Open();
+      }
     }
   } else {
     TabSheet2->SetTabVisible(false);

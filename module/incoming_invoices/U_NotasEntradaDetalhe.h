@@ -4,6 +4,7 @@
 // and company country, fills the name columns when a code field is left, writes the audit
 // line of a renumbered invoice and validates the invoice's taxes at close.
 #include "module/framework/C_DetailGrid2.h"
+#include "module/framework/U_RetornoEdoc.h"
 #include "platform/rtl/Variant.h"
 
 #include <QString>
@@ -244,6 +245,9 @@ public:
   // Datasets of the invoice
   TQuery* Q_Item_Entrada = nullptr;
   TDataSource* DS_Item_Entrada = nullptr;
+  TQuery* Q_ItemEspecieNota = nullptr;
+  TDataSource* DS_ItemEspecieNota = nullptr;
+  TDBGrid* DBGridEspecie = nullptr;
   TQuery* Q_Titulo_Pagar = nullptr;
   TQuery* Q_Vencimentos_Nota = nullptr;
   TDataSource* ds_vencimentos_nota = nullptr;
@@ -275,6 +279,8 @@ public:
   bool v_AlterouQuery = false;
   bool v_ConfirmaAlteracao = false;
   int GERAR_ITEM_ENTRADA = 0;
+  QString flag;
+  bool titulo = false;
   bool alterou_tributacao = false;
   int numero_antigo = 0;
   QString Log_Tavro;
@@ -289,6 +295,8 @@ public:
   int plano_contas_unificado = 0;
   int vRealizaApontamentoRetornoNotaRemessa = 0;
   int v_devolucao = 0;
+  // The IBS/CBS recalculation of the item editor opened last.
+  TProcRecalcIBSCBS vRecalculaIBSCBS;
 
 private:
   TField* Campo(const char* nome) const;

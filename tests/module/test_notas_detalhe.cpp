@@ -116,6 +116,11 @@ TEST_F(DetalheTest, AsAbasSeguemAOrigemEACategoriaDaNota) {
       {"suprimentos", "", "situacao = 'F' and origem = 'M'", true, false, false, false, false, "Fornecedor"},
       {"frete_de_terceiros", "update tavro_mat.nota_entrada set origem = 'F' where sequencial_nota_entrada = :n",
        "situacao = 'F' and origem = 'M'", false, true, false, false, false, "Fornecedor"},
+      {"gado_do_modulo_pecuario",
+       "update tavro_mat.nota_entrada set origem = 'F' where sequencial_nota_entrada = :n;"
+       "insert into tavro_pec.item_especie_nota (sequencial_item_especie, sequencial_nota_entrada, quantidade) "
+       "values (1, :n, 20)",
+       "situacao = 'F' and origem = 'M'", false, false, true, false, false, "Fornecedor"},
       {"devolucao_de_cliente", "update tavro_mat.nota_entrada set situacao = 'F' where sequencial_nota_entrada = :n",
        "sequencial_nota_entrada in (select sequencial_nota_entrada from tavro_ven.devolucao_cliente)", false, false, false, true, false, "Cliente"},
       {"categoria_de_servicos",
@@ -126,11 +131,7 @@ TEST_F(DetalheTest, AsAbasSeguemAOrigemEACategoriaDaNota) {
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     const int nota = Nota(c.onde);
-    if (!c.preparo.empty()) {
-      sqlengine::Binds b;
-      b.set("N", sqlengine::Value::integer(nota));
-      Exec(c.preparo, b);
-    }
+    Prepara(c.preparo, nota);
     Abre();
     // A category without transport clears the transport columns at opening: the row changed.
     if (std::string(c.nome) == "categoria_de_servicos") ui.expectBox("Dados alterados. Deseja gravar o registro?", mrNo);
@@ -141,6 +142,7 @@ TEST_F(DetalheTest, AsAbasSeguemAOrigemEACategoriaDaNota) {
       EXPECT_EQ(d.TabSheet2->TabVisible(), c.itens);
       EXPECT_EQ(d.TabSheet7->TabVisible(), c.servico);
       EXPECT_EQ(d.TabSheet8->TabVisible(), c.gado);
+      if (c.gado) EXPECT_EQ(d.Q_ItemEspecieNota->RecordCount(), 1);
       EXPECT_EQ(d.TabSheet4->TabVisible(), c.devolucao);
       EXPECT_EQ(d.TabSheet10->TabVisible(), c.segunda);
       EXPECT_TRUE(d.TabSheet1->TabVisible());
