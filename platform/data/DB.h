@@ -372,8 +372,10 @@ class TDataSet {
   int MoveBy(int distance);  // the rows actually moved
   bool Eof() const noexcept { return eof_; }
   bool Bof() const noexcept { return bof_; }
-  bool IsEmpty() const noexcept { return RecordCount() == 0; }
-  int RecordCount() const noexcept;
+  // Rows come from the cursor as they are needed; RecordCount, Last, Append and a Locate
+  // that gets that far read the rest.
+  bool IsEmpty() const;
+  int RecordCount() const;
   int RecNo() const;  // 1-based; 0 when there is no row
   void SetRecNo(int recNo);
   // Moves to the first row whose key fields ("A;B") match; false (and no move) when none.
@@ -446,6 +448,10 @@ class TDataSet {
   // ------------------------------------------------ for subclasses
   virtual void openCursor() = 0;  // runs the statement and fills the rows
   virtual void closeCursor() {}
+  // A subclass that fetches on demand: rows still to come, and appending up to count of
+  // them (every one when count < 0).
+  virtual bool moreRows() const noexcept { return false; }
+  virtual void fetchRows(int count) {}
 
   struct ColumnDef {
     QString name;
@@ -585,6 +591,8 @@ class TDataSet {
   std::vector<Variant> rowValues(int r) const;
   void setRowValues(int r, const std::vector<Variant>& values);
   int rowCount() const noexcept { return int(meta_.size()); }
+  bool fetchMore() const;  // false when no row came
+  void fetchAll() const;
   bool visible(int r) const noexcept { return meta_[size_t(r)].status != usDeleted; }
   int nextVisible(int from) const;  // first visible row at or after from, or -1
   int prevVisible(int from) const;  // first visible row at or before from, or -1

@@ -118,7 +118,7 @@ class TDBDataSet : public TDataSet {
 // one value; "::" stands for one literal colon; quoted text is not read.
 class TQuery : public TDBDataSet {
  public:
-  TQuery() = default;
+  TQuery();
   ~TQuery() override;
 
   TStringList& SQL() noexcept { return sql_; }
@@ -140,12 +140,18 @@ class TQuery : public TDBDataSet {
   QString Text();
 
  protected:
+  // Opens the cursor and reads the first rows; the others come when they are needed.
   void openCursor() override;
+  void closeCursor() override;
+  bool moreRows() const noexcept override;
+  void fetchRows(int count) override;
 
  private:
   void parse();
   Cell cellOf(const sqlengine::Value& v, TFieldType type);
   struct Parsed;
+  struct Fetch;
+  std::unique_ptr<Fetch> fetch_;  // the cursor (while rows are still to come) and its columns' kinds
   TStringList sql_;
   TParams params_;
   QString parsedFrom_;

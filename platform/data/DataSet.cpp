@@ -359,14 +359,33 @@ void TDataSet::setFieldValue(TField& f, const Variant& v) {
 
 // ---------------------------------------------------------------- rows
 
-int TDataSet::RecordCount() const noexcept {
+// Rows on demand are fetched also for readers that change nothing else (counting, drawing).
+bool TDataSet::fetchMore() const {
+  constexpr int kBatch = 256;
+  if (!moreRows()) return false;
+  const int before = rowCount();
+  const_cast<TDataSet*>(this)->fetchRows(kBatch);
+  return rowCount() > before;
+}
+
+void TDataSet::fetchAll() const {
+  if (moreRows()) const_cast<TDataSet*>(this)->fetchRows(-1);
+}
+
+int TDataSet::RecordCount() const {
+  fetchAll();
   return state_ == dsInactive ? 0 : rowCount() - deleted_;
 }
 
+bool TDataSet::IsEmpty() const { return state_ == dsInactive || nextVisible(0) < 0; }
+
 int TDataSet::nextVisible(int from) const {
-  for (int r = std::max(from, 0); r < rowCount(); ++r)
-    if (visible(r)) return r;
-  return -1;
+  int r = std::max(from, 0);
+  for (;;) {
+    for (; r < rowCount(); ++r)
+      if (visible(r)) return r;
+    if (!fetchMore()) return -1;
+  }
 }
 
 int TDataSet::prevVisible(int from) const {
@@ -376,12 +395,17 @@ int TDataSet::prevVisible(int from) const {
 }
 
 int TDataSet::physicalOf(int recNo) const {
-  if (recNo < 1 || recNo > RecordCount()) return -1;
-  if (deleted_ == 0) return recNo - 1;
+  if (recNo < 1 || state_ == dsInactive) return -1;
+  if (deleted_ == 0) {
+    while (recNo > rowCount() && fetchMore()) {
+    }
+    return recNo <= rowCount() ? recNo - 1 : -1;
+  }
   int n = 0;
-  for (int r = 0; r < rowCount(); ++r)
+  for (int r = 0;; ++r) {
+    if (r >= rowCount() && !fetchMore()) return -1;
     if (visible(r) && ++n == recNo) return r;
-  return -1;
+  }
 }
 
 int TDataSet::rowOfId(std::uint32_t id) const {
@@ -516,6 +540,7 @@ void TDataSet::First() {
 void TDataSet::Last() {
   checkActive();
   CheckBrowseMode();
+  fetchAll();
   fire(BeforeScroll);
   moveTo(prevVisible(rowCount() - 1), true);
   eof_ = true;
@@ -554,7 +579,8 @@ int TDataSet::MoveBy(int distance) {
 void TDataSet::SetRecNo(int recNo) {
   checkActive();
   CheckBrowseMode();
-  const int r = physicalOf(std::clamp(recNo, 1, std::max(RecordCount(), 1)));
+  int r = physicalOf(std::max(recNo, 1));
+  if (r < 0) r = prevVisible(rowCount() - 1);  // past the end: the last row
   if (r < 0 || r == cur_) return;
   fire(BeforeScroll);
   moveTo(r, true);
@@ -611,9 +637,10 @@ int TDataSet::find(const QString& keyFields, const std::vector<Variant>& keyValu
       return -1;
     }
   }
-  for (int r = 0; r < rowCount(); ++r)
+  for (int r = 0;; ++r) {
+    if (r >= rowCount() && !fetchMore()) return -1;
     if (visible(r) && matches(r, keys, values, options)) return r;
-  return -1;
+  }
 }
 
 bool TDataSet::Locate(const QString& keyFields, const Variant& keyValue, TLocateOptions options) {
@@ -722,7 +749,7 @@ void TDataSet::endEditing() {
 void TDataSet::Edit() {
   checkActive();
   if (state_ == dsEdit || state_ == dsInsert) return;
-  if (RecordCount() == 0) {
+  if (IsEmpty()) {
     Insert();
     return;
   }
@@ -744,6 +771,7 @@ void TDataSet::doInsert(bool append) {
   checkActive();
   CheckBrowseMode();
   checkCanModify();
+  if (append) fetchAll();
   fire(BeforeInsert);
   fire(BeforeScroll);
   insertPos_ = append || cur_ < 0 ? rowCount() : cur_;
@@ -842,7 +870,7 @@ void TDataSet::Delete() {
     Cancel();
     return;
   }
-  if (RecordCount() == 0)
+  if (IsEmpty())
     error(QStringLiteral("Não é possível executar esta operação em um conjunto de dados vazio"));
   checkCanModify();
   fire(BeforeDelete);

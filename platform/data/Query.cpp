@@ -141,6 +141,7 @@ struct TQuery::Parsed : ParsedSql {
   explicit Parsed(ParsedSql&& p) : ParsedSql(std::move(p)) {}
 };
 
+TQuery::TQuery() = default;
 TQuery::~TQuery() = default;
 
 void TQuery::parse() {
@@ -191,69 +192,103 @@ sqlengine::Binds makeBinds(const ParsedSql& parsed, TParams& params, const TData
 
 }  // namespace
 
+struct TQuery::Fetch {
+  std::unique_ptr<sqlengine::Cursor> cursor;
+  std::vector<TFieldType> types;  // ftUnknown: stored by the kind of each value
+  std::vector<sqlengine::RawValue> raw;
+  std::vector<sqlengine::Type> seen;  // the first kind each of those columns gave
+};
+
 void TQuery::openCursor() {
   parse();
   const std::shared_ptr<const Parsed> parsed = parsed_;
   sqlengine::Binds binds = makeBinds(*parsed, params_, this, nullptr);
   TDatabase& db = Database();
   sqlengine::Connection& conn = *db.Connection();
-  std::unique_ptr<sqlengine::Cursor> cursor =
-      guarded([&] { return conn.query(parsed->text, binds); });
-  const auto& cols = cursor->columns();
+  auto fetch = std::make_unique<Fetch>();
+  fetch->cursor = guarded([&] { return conn.query(parsed->text, binds); });
+  const auto& cols = fetch->cursor->columns();
   std::vector<ColumnDef> defs;
-  std::vector<TFieldType> types;
   std::vector<size_t> untyped;  // expressions whose kind only their values tell
   defs.reserve(cols.size());
   for (const sqlengine::Column& c : cols) {
     const TFieldType t = fieldTypeOf(c);
-    if (c.declType.empty() && c.type == sqlengine::Type::Null) untyped.push_back(types.size());
+    if (c.declType.empty() && c.type == sqlengine::Type::Null) untyped.push_back(fetch->types.size());
     defs.push_back({QString::fromStdString(c.name), t, c.size});
-    types.push_back(untyped.size() && untyped.back() == types.size() ? ftUnknown : t);
+    fetch->types.push_back(untyped.size() && untyped.back() == fetch->types.size() ? ftUnknown : t);
   }
   defineColumns(defs);
-  const size_t n = cols.size();
-  std::vector<sqlengine::Type> seen(n, sqlengine::Type::Null);
-  std::vector<sqlengine::RawValue> raw(n);
-  guarded([&] {
-    while (cursor->next()) {
-      Cell* row = appendRow();
-      cursor->rawRow(raw.data());
-      for (size_t i = 0; i < n; ++i) {
-        const sqlengine::RawValue& v = raw[i];
-        Cell& c = row[i];
-        // The usual kinds first; cellOf has every other combination.
-        if (v.type == sqlengine::Type::Null) {
-          c.kind = Cell::Null;
-          c.i = 0;
-        } else if (v.type == sqlengine::Type::Number && types[i] == ftFloat) {
-          c.kind = Cell::Double;
-          c.d = v.d;
-        } else if (v.type == sqlengine::Type::Integer && types[i] == ftFloat) {
-          c.kind = Cell::Double;
-          c.d = double(v.i);
-        } else if (v.type == sqlengine::Type::Date && types[i] == ftDateTime) {
-          c.kind = Cell::Date;
-          c.d = v.d;
-        } else if (v.type == sqlengine::Type::Text && types[i] == ftString) {
-          c.kind = plainAscii(v.p, v.n) ? Cell::Ascii : Cell::Text;
-          c.len = std::uint32_t(v.n);
-          c.p = keepBytes(v.p, v.n);
-        } else {
-          if (types[i] == ftUnknown && seen[i] == sqlengine::Type::Null) seen[i] = v.type;
-          c = cellOf(cursor->value(i), types[i]);
-        }
-      }
-    }
-  });
+  fetch->raw.resize(cols.size());
+  fetch->seen.assign(cols.size(), sqlengine::Type::Null);
+  fetch_ = std::move(fetch);
+  // The first rows tell the kind of those expressions, for their fields.
+  constexpr int kFirstRows = 256;
+  std::vector<sqlengine::Column> described = cols;  // the cursor goes with its last row
+  fetchRows(kFirstRows);
   bool retype = false;
   for (size_t i : untyped) {
-    sqlengine::Column c = cols[i];
-    c.type = seen[i];
+    sqlengine::Column& c = described[i];
+    c.type = fetch_->seen[i];
     const TFieldType t = fieldTypeOf(c);
     if (t != defs[i].type) defs[i].type = t, retype = true;
   }
   if (retype) defineColumns(defs);
   attachTo(db);
+}
+
+bool TQuery::moreRows() const noexcept { return fetch_ && fetch_->cursor; }
+
+void TQuery::closeCursor() {
+  fetch_.reset();
+  TDBDataSet::closeCursor();
+}
+
+void TQuery::fetchRows(int count) {
+  if (!moreRows()) return;
+  Fetch& f = *fetch_;
+  sqlengine::Cursor& cursor = *f.cursor;
+  const std::vector<TFieldType>& types = f.types;
+  const size_t n = types.size();
+  try {
+    guarded([&] {
+      for (int k = 0; count < 0 || k < count; ++k) {
+        if (!cursor.next()) {
+          f.cursor.reset();
+          return;
+        }
+        cursor.rawRow(f.raw.data());
+        Cell* row = appendRow();
+        for (size_t i = 0; i < n; ++i) {
+          const sqlengine::RawValue& v = f.raw[i];
+          Cell& c = row[i];
+          // The usual kinds first; cellOf has every other combination.
+          if (v.type == sqlengine::Type::Null) {
+            c.kind = Cell::Null;
+            c.i = 0;
+          } else if (v.type == sqlengine::Type::Number && types[i] == ftFloat) {
+            c.kind = Cell::Double;
+            c.d = v.d;
+          } else if (v.type == sqlengine::Type::Integer && types[i] == ftFloat) {
+            c.kind = Cell::Double;
+            c.d = double(v.i);
+          } else if (v.type == sqlengine::Type::Date && types[i] == ftDateTime) {
+            c.kind = Cell::Date;
+            c.d = v.d;
+          } else if (v.type == sqlengine::Type::Text && types[i] == ftString) {
+            c.kind = plainAscii(v.p, v.n) ? Cell::Ascii : Cell::Text;
+            c.len = std::uint32_t(v.n);
+            c.p = keepBytes(v.p, v.n);
+          } else {
+            if (types[i] == ftUnknown && f.seen[i] == sqlengine::Type::Null) f.seen[i] = v.type;
+            c = cellOf(cursor.value(i), types[i]);
+          }
+        }
+      }
+    });
+  } catch (...) {
+    f.cursor.reset();  // a cursor that failed gives no further rows
+    throw;
+  }
 }
 
 // A fetched value as the field of that type stores it (the same rules as toVariant).

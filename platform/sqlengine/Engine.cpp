@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <exception>
+#include <utility>
 
 #include "platform/sqlengine/Internal.h"
 #include "platform/sqlengine/Translate.h"
@@ -31,7 +33,20 @@ struct Prepared {
   ~Prepared() { sqlite3_finalize(stmt); }
 };
 
+// A cursor whose statement may still step. Before a write the connection has every such
+// cursor read the rest of its rows into memory: a cursor then gives the rows as they were
+// when it was opened, as Oracle's do, and SQLite never reads a table that is being changed
+// (or dropped, or rolled back) under a pending statement.
+struct OpenCursor {
+  virtual ~OpenCursor() = default;
+  virtual void readRest() noexcept = 0;
+  virtual void detach() noexcept = 0;  // the connection goes; the cursor keeps what it read
+  OpenCursor* prev = nullptr;
+  OpenCursor* next = nullptr;
+};
+
 struct Connection::Impl : ConnectionImplBase {
+  OpenCursor* openCursors = nullptr;  // a list through the cursors' own links
   std::unordered_map<std::string, std::shared_ptr<Translation>> translations;
   std::unordered_map<std::string, std::shared_ptr<Prepared>> statements;
   std::shared_ptr<Prepared> last;  // the statement run last: loops repeat one text
@@ -45,8 +60,33 @@ struct Connection::Impl : ConnectionImplBase {
   int blockDepth = 0;
 
   ~Impl() {
+    readAhead();
+    while (openCursors) openCursors->detach();
     statements.clear();
     if (db) sqlite3_close_v2(db);
+  }
+
+  void readAhead() {
+    // Each cursor leaves the list once its rows are in memory; one stepping right now stays.
+    for (OpenCursor* c = openCursors; c;) {
+      OpenCursor* following = c->next;
+      c->readRest();
+      c = following;
+    }
+  }
+
+  void listOpen(OpenCursor* c) {
+    c->next = openCursors;
+    if (openCursors) openCursors->prev = c;
+    openCursors = c;
+  }
+
+  void unlistOpen(OpenCursor* c) {
+    if (c->prev) c->prev->next = c->next;
+    else if (openCursors == c) openCursors = c->next;
+    else return;  // not listed
+    if (c->next) c->next->prev = c->prev;
+    c->prev = c->next = nullptr;
   }
 
   void exec(const std::string& sql) {
@@ -208,6 +248,7 @@ struct Connection::Impl : ConnectionImplBase {
 
   // Fills the temporary tables of the statement's table functions.
   void materialise(const Translation& tr, const Binds* binds) {
+    readAhead();  // the temporary tables are written
     for (const TableFunctionUse& use : tr.tableFunctions) {
       const Program* prog = registry.find(use.program);
       if (!prog) throw Error(904, "\"" + use.program + "\": invalid identifier");
@@ -294,25 +335,30 @@ struct Connection::Impl : ConnectionImplBase {
 };
 
 namespace {
-class CursorImpl final : public Cursor {
+class CursorImpl final : public Cursor, public OpenCursor {
  public:
   CursorImpl(Connection::Impl& c, std::shared_ptr<Prepared> p, size_t logIndex)
-      : c_(c), p_(std::move(p)), values_(p_->values), logIndex_(logIndex), generation_(c.logGeneration) {
+      : c_(&c), db_(c.db), p_(std::move(p)), values_(&p_->values), columns_(&p_->columns),
+        logIndex_(logIndex), generation_(c.logGeneration) {
     p_->inUse = true;
     stmt_ = p_->stmt;
     dateColumn_ = p_->dateColumn.data();
     const size_t n = p_->columns.size();
-    values_.resize(n);
+    values_->resize(n);
     stamp_.assign(n, 0);
     for (size_t i = 0; i < n; ++i)
       if (p_->columns[i].type == Type::Null) untyped_.push_back(i);
+    c.listOpen(this);
   }
   ~CursorImpl() override {
     // Every parameter is bound again by the next run: a reset is enough.
-    sqlite3_reset(p_->stmt);
-    p_->inUse = false;
+    if (p_) {
+      sqlite3_reset(p_->stmt);
+      p_->inUse = false;
+    }
+    leave();
   }
-  const std::vector<Column>& columns() const override { return p_->columns; }
+  const std::vector<Column>& columns() const override { return *columns_; }
   Prepared* prepared() const { return p_.get(); }
 
   // A value is built the first time the row is asked for it: readers that copy the row
@@ -322,25 +368,32 @@ class CursorImpl final : public Cursor {
       load(column);
       stamp_[column] = row_;
     }
-    return values_[column];
+    return (*values_)[column];
   }
 
   RawValue raw(size_t column) const override {
     if (!atRow_) return Cursor::raw(column);
-    return read(column);
+    return p_ ? read(column) : heldRaw(column);
   }
 
   void rawRow(RawValue* out) const override {
     if (!atRow_) return Cursor::rawRow(out);
-    for (size_t i = 0, n = stamp_.size(); i < n; ++i) out[i] = read(i);
+    const size_t n = stamp_.size();
+    if (p_) {
+      for (size_t i = 0; i < n; ++i) out[i] = read(i);
+    } else {
+      for (size_t i = 0; i < n; ++i) out[i] = heldRaw(i);
+    }
   }
 
   // The first step runs with the query, so that its errors reach the caller of query().
-  void start() { pending_ = step(); started_ = true; }
+  void start() { pending_ = step(); }
 
   bool next() override {
     bool row;
-    if (pending_) {
+    if (!p_) {
+      row = nextHeld();
+    } else if (pending_) {
       pending_ = false;
       row = true;
     } else {
@@ -353,14 +406,110 @@ class CursorImpl final : public Cursor {
     if (!untyped_.empty()) {
       std::erase_if(untyped_, [&](size_t i) {
         value(i);
-        return p_->columns[i].type != Type::Null;
+        return (*columns_)[i].type != Type::Null;
       });
     }
-    if (logIndex_ != SIZE_MAX && c_.logGeneration == generation_ && logIndex_ < c_.log.size()) ++c_.log[logIndex_].rows;
+    if (logIndex_ != SIZE_MAX && c_ && c_->logGeneration == generation_ && logIndex_ < c_->log.size())
+      ++c_->log[logIndex_].rows;
     return true;
   }
 
+  // Reads the rows left (and the current one) into memory and gives the statement back.
+  // An error on the way is kept for the next() that reaches it.
+  void readRest() noexcept override {
+    if (!p_ || stepping_) return;  // already in memory, or a write from inside this very step
+    ahead_ = std::make_unique<Ahead>();
+    Ahead& a = *ahead_;
+    a.columns = *columns_;
+    a.values = *values_;
+    if (atRow_) capture();  // stays the current row
+    a.next = atRow_ ? 1 : 0;
+    if (pending_) capture();
+    pending_ = false;
+    try {
+      while (!done_ && step()) capture();
+    } catch (...) {
+      a.error = std::current_exception();
+    }
+    columns_ = &a.columns;
+    values_ = &a.values;
+    sqlite3_reset(p_->stmt);
+    p_->inUse = false;
+    p_.reset();
+    stmt_ = nullptr;
+    leave();
+  }
+
+  void detach() noexcept override {
+    leave();
+    c_ = nullptr;
+  }
+
  private:
+  // A value read ahead: bytes of Text and Blob in the cursor's own blocks.
+  struct Held {
+    Type type = Type::Null;
+    uint32_t n = 0;
+    union {
+      int64_t i;
+      double d;
+      const char* p;
+    };
+    Held() : i(0) {}
+  };
+
+  void leave() noexcept {
+    if (c_) c_->unlistOpen(this);
+  }
+
+  void capture() {
+    for (size_t i = 0, n = stamp_.size(); i < n; ++i) {
+      const RawValue r = read(i);
+      Held h;
+      h.type = r.type;
+      if (r.type == Type::Integer) h.i = r.i;
+      else if (r.type == Type::Number || r.type == Type::Date) h.d = r.d;
+      else if (r.type == Type::Text || r.type == Type::Blob) h.p = keep(r.p, r.n), h.n = static_cast<uint32_t>(r.n);
+      ahead_->held.push_back(h);
+    }
+  }
+
+  const char* keep(const char* p, size_t n) {
+    Ahead& a = *ahead_;
+    if (n > a.left) {
+      const size_t size = std::max<size_t>(n, 64 * 1024);
+      a.bytes.push_back(std::make_unique<char[]>(size));
+      a.free = a.bytes.back().get();
+      a.left = size;
+    }
+    char* out = a.free;
+    std::memcpy(out, p, n);
+    a.free += n;
+    a.left -= n;
+    return out;
+  }
+
+  bool nextHeld() {
+    Ahead& a = *ahead_;
+    const size_t n = stamp_.size();
+    if (n == 0 || a.next * n >= a.held.size()) {
+      if (a.error) std::rethrow_exception(std::exchange(a.error, nullptr));
+      return false;
+    }
+    a.current = a.next++;
+    return true;
+  }
+
+  RawValue heldRaw(size_t column) const {
+    const Held& h = ahead_->held[ahead_->current * stamp_.size() + column];
+    RawValue r;
+    r.type = h.type;
+    if (h.type == Type::Integer) r.i = h.i;
+    else if (h.type == Type::Number || h.type == Type::Date) r.d = h.d;
+    else if (h.type == Type::Text || h.type == Type::Blob) r.p = h.n ? h.p : "", r.n = h.n;
+    return r;
+  }
+
   RawValue read(size_t column) const {
     const bool date = dateColumn_[column];
     sqlite3_value* cv = sqlite3_column_value(stmt_, static_cast<int>(column));
@@ -406,59 +555,72 @@ class CursorImpl final : public Cursor {
   }
 
   bool step() {
-    int rc = sqlite3_step(p_->stmt);
+    stepping_ = true;
+    const int rc = sqlite3_step(stmt_);
+    stepping_ = false;
     if (rc == SQLITE_ROW) return true;
     done_ = true;
-    if (rc != SQLITE_DONE) throw errorFromSqlite(c_.db, rc);
+    leave();
+    if (rc != SQLITE_DONE) throw errorFromSqlite(db_, rc);
     return false;
   }
 
   void load(size_t i) const {
-    Value& v = values_[i];
-    // One call into the connection per column; the value accessors take no lock.
-    sqlite3_value* cv = sqlite3_column_value(p_->stmt, static_cast<int>(i));
-    switch (sqlite3_value_type(cv)) {
-      case SQLITE_NULL: v.type = Type::Null; break;
-      case SQLITE_INTEGER:
-        if (p_->dateColumn[i]) {
-          v.type = Type::Date;
-          v.d = static_cast<double>(sqlite3_value_int64(cv));
-        } else {
-          v.type = Type::Integer;
-          v.i = sqlite3_value_int64(cv);
+    Value& v = (*values_)[i];
+    if (!p_) {
+      const RawValue r = heldRaw(i);
+      v.type = r.type;
+      v.i = r.i;
+      v.d = r.d;
+      if (r.type == Type::Text || r.type == Type::Blob) v.s.assign(r.p, r.n);
+    } else {
+      // One call into the connection per column; the value accessors take no lock.
+      sqlite3_value* cv = sqlite3_column_value(stmt_, static_cast<int>(i));
+      switch (sqlite3_value_type(cv)) {
+        case SQLITE_NULL: v.type = Type::Null; break;
+        case SQLITE_INTEGER:
+          if (dateColumn_[i]) {
+            v.type = Type::Date;
+            v.d = static_cast<double>(sqlite3_value_int64(cv));
+          } else {
+            v.type = Type::Integer;
+            v.i = sqlite3_value_int64(cv);
+          }
+          break;
+        case SQLITE_FLOAT: {
+          double d = sqlite3_value_double(cv);
+          if (dateColumn_[i]) {
+            v.type = Type::Date;
+            v.d = d;
+          } else if (d == std::trunc(d) && std::fabs(d) < 9e15) {
+            v.type = Type::Integer;
+            v.i = static_cast<int64_t>(d);
+          } else {
+            v.type = Type::Number;
+            v.d = d;
+          }
+          break;
         }
-        break;
-      case SQLITE_FLOAT: {
-        double d = sqlite3_value_double(cv);
-        if (p_->dateColumn[i]) {
-          v.type = Type::Date;
-          v.d = d;
-        } else if (d == std::trunc(d) && std::fabs(d) < 9e15) {
-          v.type = Type::Integer;
-          v.i = static_cast<int64_t>(d);
-        } else {
-          v.type = Type::Number;
-          v.d = d;
+        case SQLITE_TEXT:
+          v.type = Type::Text;
+          v.s.assign(reinterpret_cast<const char*>(sqlite3_value_text(cv)), static_cast<size_t>(sqlite3_value_bytes(cv)));
+          break;
+        default: {
+          v.type = Type::Blob;
+          const void* b = sqlite3_value_blob(cv);
+          v.s.assign(b ? static_cast<const char*>(b) : "", static_cast<size_t>(sqlite3_value_bytes(cv)));
         }
-        break;
-      }
-      case SQLITE_TEXT:
-        v.type = Type::Text;
-        v.s.assign(reinterpret_cast<const char*>(sqlite3_value_text(cv)), static_cast<size_t>(sqlite3_value_bytes(cv)));
-        break;
-      default: {
-        v.type = Type::Blob;
-        const void* b = sqlite3_value_blob(cv);
-        v.s.assign(b ? static_cast<const char*>(b) : "", static_cast<size_t>(sqlite3_value_bytes(cv)));
       }
     }
-    Column& col = p_->columns[i];
+    Column& col = (*columns_)[i];
     if (col.type == Type::Null && v.type != Type::Null) col.type = v.type;
   }
 
-  Connection::Impl& c_;
-  std::shared_ptr<Prepared> p_;
-  std::vector<Value>& values_;
+  Connection::Impl* c_;
+  sqlite3* db_;
+  std::shared_ptr<Prepared> p_;  // null once the rows are read ahead
+  std::vector<Value>* values_;
+  std::vector<Column>* columns_;
   sqlite3_stmt* stmt_ = nullptr;
   const char* dateColumn_ = nullptr;
   mutable std::vector<uint64_t> stamp_;  // the row each value was built for
@@ -466,7 +628,19 @@ class CursorImpl final : public Cursor {
   uint64_t row_ = 0;
   size_t logIndex_;
   uint64_t generation_;
-  bool pending_ = false, done_ = false, started_ = false, atRow_ = false;
+  bool pending_ = false, done_ = false, atRow_ = false, stepping_ = false;
+  // Rows read ahead, column by column, and where the cursor is in them.
+  struct Ahead {
+    std::vector<Held> held;
+    size_t next = 0, current = 0;
+    std::vector<std::unique_ptr<char[]>> bytes;
+    char* free = nullptr;
+    size_t left = 0;
+    std::vector<Column> columns;
+    std::vector<Value> values;
+    std::exception_ptr error;
+  };
+  std::unique_ptr<Ahead> ahead_;
 };
 
 class EmptyCursor final : public Cursor {
@@ -589,6 +763,7 @@ int64_t Connection::execute(const std::string& sql, Binds& binds) {
   LogScope log(m, m.beginLog(sql, &binds));
   try {
     m.fault(sql);
+    m.readAhead();
     int64_t n = 0;
     if (Prepared* p = m.cached(sql)) {
       n = m.run(*p, binds);
@@ -709,6 +884,7 @@ void Connection::commit() {
 
 void Connection::rollback() {
   Impl& m = *impl_;
+  m.readAhead();  // open cursors keep the rows they were opened on
   if (!sqlite3_get_autocommit(m.db)) m.exec("ROLLBACK");
   m.userTransaction = false;
   m.reopenBlockSavepoints();

@@ -236,6 +236,73 @@ TEST(ValueTest, BindsKeepOneValuePerNormalisedNameAndCopiesStayApart) {
   EXPECT_NE(a.identity(), before);
 }
 
+// A cursor gives the rows as they were when it was opened, whatever the connection writes
+// meanwhile, as an Oracle cursor does; the write itself goes through.
+TEST_F(EngineTest, AnOpenCursorKeepsTheRowsItWasOpenedOn) {
+  struct Case {
+    const char* name;
+    const char* write;
+    int64_t rowsAfter;  // -1: the table is gone
+  };
+  const Case cases[] = {
+      {"update", "UPDATE TAVRO_FIN.TITULO SET HISTORICO = 'mudou'", 3},
+      {"delete", "DELETE FROM TAVRO_FIN.TITULO", 0},
+      {"insert", "INSERT INTO TAVRO_FIN.TITULO (ID, HISTORICO) SELECT ID + 100, 'nova' FROM TAVRO_FIN.TITULO", 6},
+      {"drop", "DROP TABLE TAVRO_FIN.TITULO", -1},
+      {"block", "BEGIN FOR r IN (SELECT ID FROM TAVRO_FIN.TITULO) LOOP "
+                "INSERT INTO TAVRO_FIN.TITULO (ID, HISTORICO) VALUES (r.ID + 100, 'nova'); END LOOP; END;", 6},
+      {"rollback", nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    if (!c.write) db->startTransaction();
+    for (int id = 1; id <= 3; ++id)
+      db->execute("INSERT INTO TAVRO_FIN.TITULO (ID, HISTORICO) VALUES (" + std::to_string(id) + ", 'h" +
+                  std::to_string(id) + "')");
+    auto cur = db->query("SELECT ID, HISTORICO FROM TAVRO_FIN.TITULO ORDER BY ID");
+    ASSERT_TRUE(cur->next());
+    if (c.write) db->execute(c.write);
+    else db->rollback();
+    EXPECT_EQ(cur->value(0), Value::integer(1)) << "the current row stays";
+    const RawValue now = cur->raw(1);
+    EXPECT_EQ(std::string(now.p, now.n), "h1");
+    std::vector<std::string> rest;
+    while (cur->next()) rest.push_back(std::to_string(cur->value(0).i) + cur->value(1).s);
+    EXPECT_EQ(rest, (std::vector<std::string>{"2h2", "3h3"}));
+    if (c.rowsAfter >= 0) EXPECT_EQ(count(), c.rowsAfter);
+    else EXPECT_THROW(count(), Error);
+  }
+}
+
+TEST_F(EngineTest, RowsReadAheadKeepTheirErrorForTheRowThatFails) {
+  db->execute("INSERT INTO TAVRO_FIN.TITULO (ID, HISTORICO) VALUES (1, '10')");
+  db->execute("INSERT INTO TAVRO_FIN.TITULO (ID, HISTORICO) VALUES (2, 'x')");
+  auto cur = db->query("SELECT TO_NUMBER(HISTORICO) FROM TAVRO_FIN.TITULO ORDER BY ID");
+  db->execute("UPDATE TAVRO_FIN.TITULO SET VALOR = 1");  // reads the rest, up to the failing row
+  ASSERT_TRUE(cur->next());
+  EXPECT_EQ(cur->value(0), Value::integer(10));
+  try {
+    cur->next();
+    FAIL() << "the bad number must fail its row";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.code(), 1722);
+  }
+  EXPECT_FALSE(cur->next());
+}
+
+TEST(EngineLifetime, ACursorOutlivesItsConnection) {
+  auto db = testing_support::openTestDatabase();
+  db->execute("CREATE TABLE TAVRO.T (N NUMBER(5))");
+  for (int n = 1; n <= 3; ++n) db->execute("INSERT INTO TAVRO.T VALUES (" + std::to_string(n) + ")");
+  auto cur = db->query("SELECT N FROM TAVRO.T ORDER BY N");
+  ASSERT_TRUE(cur->next());
+  db.reset();
+  int64_t sum = cur->value(0).i;
+  while (cur->next()) sum += cur->value(0).i;
+  EXPECT_EQ(sum, 6);
+}
+
 TEST(TokenizerTest, KindsAndErrors) {
   auto t = tokenize("select \"Nome X\", :p_1, 'it''s', 1.5e3, a.b(+) -- fim\n/* c */ ||");
   std::vector<TokenKind> kinds;
