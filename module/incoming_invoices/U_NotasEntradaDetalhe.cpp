@@ -1314,7 +1314,7 @@ void TF_NotasEntradaDetalhe::DBEdit1Exit(TObject*) {
   if (cliente) {
     limpa({"CODIGO_FORNECEDOR", "RAZAO_SOCIAL_FORNECEDOR", "NOME_CLIENTE_FORNECEDOR", "CODIGO_CLIENTE_FORNECEDOR"});
     auto q = Consulta(QStringLiteral(
-        "SELECT /*PRG# 6774*/ codigo_cliente, nome Razao_Social FROM TAVRO_FIN.cliente WHERE (cgc = :cgc)"));
+        "SELECT /*PRG# 6774*/ codigo_cliente, Razao_Social FROM TAVRO_FIN.cliente WHERE (cgc = :cgc)"));
     q->ParamByName(QStringLiteral("cgc")).SetValue(Campo("CGC_CLIENTE")->Value());
     q->Open();
     if (!q->IsEmpty()) {

@@ -309,6 +309,7 @@ void clients(Context& c) {
              {{"codigo_cliente", whole(code)},
               {"id_entidade", whole(id)},
               {"nome", txt(name)},
+              {"razao_social", txt(name)},
               {"cgc", txt(formatCnpj(taxId))},
               {"inscricao_estadual", txt(c.random.digits(9))},
               {"bairro", txt("Centro")},

@@ -171,6 +171,14 @@ TEST_F(DetalheTest, CategoriaDeDevolucaoTrocaOParceiroParaClienteELimpaOForneced
     d.DBEdit4->SetFocus();
     EXPECT_EQ(d.LabelFornecedor->Caption(), QStringLiteral("Cliente"));
     EXPECT_TRUE(Campo("CGC_FORNECEDOR")->IsNull());
+    // The client's CNPJ typed and left brings its code and name.
+    d.DBEdit1->SetFocus();
+    d.DBEdit1->SetText(QString::fromStdString(Scalar("select cgc from tavro_fin.cliente where codigo_cliente = 2").asText()));
+    d.DBEdit4->SetFocus();
+    EXPECT_EQ(Campo("CODIGO_CLIENTE")->AsInteger(), 2);
+    EXPECT_EQ(Campo("RAZAO_SOCIAL_CLIENTE")->AsString().toStdString(),
+              Scalar("select razao_social from tavro_fin.cliente where codigo_cliente = 2").asText());
+    EXPECT_EQ(Campo("NOME_CLIENTE_FORNECEDOR")->AsString(), Campo("RAZAO_SOCIAL_CLIENTE")->AsString());
     return mrCancel;
   });
 }
