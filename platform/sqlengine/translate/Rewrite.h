@@ -61,6 +61,7 @@ void findBindTargets(Context& cx, Toks& t);    // text binds into NUMBER / DATE 
 bool isDateExpr(Context& cx, const Toks& t, size_t b, size_t e);
 void rewriteDateText(Context& cx, Toks& t);   // TO_CHAR(date), date || text
 void unqualifySet(Toks& t);                    // UPDATE t x SET x.a = ...
+void alignUnionBranches(Toks& t);              // UNION ALL branches SQLite can merge into the outer query
 
 // Start and end of each SELECT branch, innermost and last first.
 struct Branch {
@@ -68,5 +69,9 @@ struct Branch {
 };
 std::vector<Branch> branches(const Toks& t);
 Branch branchAt(const Toks& t, size_t select);
+// The first item of the SELECT at `select` (after DISTINCT / ALL), and where the alias of the
+// item [b, e) starts ([AS] name at its end; e when it has none).
+size_t itemsStart(const Toks& t, size_t select);
+size_t aliasStart(const Toks& t, size_t b, size_t e);
 
 }  // namespace sqlengine::rw

@@ -4,6 +4,27 @@
 
 namespace sqlengine {
 
+namespace rw {
+
+// Where an item's alias starts ([AS] name at its end), or e when it has none.
+size_t aliasStart(const Toks& t, size_t b, size_t e) {
+  if (e - b < 2 || !isName(t[e - 1]) || isWord(t[e - 1], "END")) return e;
+  const Token& prev = t[e - 2];
+  if (isWord(prev, "AS")) return e - 2;
+  if (isOp(prev, ".")) return e;
+  if (prev.kind == TokenKind::Operator && !isOp(prev, ")")) return e;
+  if (isWord(prev, "DISTINCT") || isWord(prev, "ALL") || isWord(prev, "UNIQUE")) return e;
+  return e - 1;
+}
+
+size_t itemsStart(const Toks& t, size_t select) {
+  size_t i = select + 1;
+  while (i < t.size() && (isWord(t[i], "DISTINCT") || isWord(t[i], "UNIQUE") || isWord(t[i], "ALL"))) ++i;
+  return i;
+}
+
+}  // namespace rw
+
 using namespace rw;
 using Kind = Translation::Kind;
 
@@ -32,23 +53,6 @@ std::string emit(const Toks& t, Translation& out, const std::map<std::string, Bi
     }
   }
   return s;
-}
-
-// Where an item's alias starts ([AS] name at its end), or e when it has none.
-size_t aliasStart(const Toks& t, size_t b, size_t e) {
-  if (e - b < 2 || !isName(t[e - 1]) || isWord(t[e - 1], "END")) return e;
-  const Token& prev = t[e - 2];
-  if (isWord(prev, "AS")) return e - 2;
-  if (isOp(prev, ".")) return e;
-  if (prev.kind == TokenKind::Operator && !isOp(prev, ")")) return e;
-  if (isWord(prev, "DISTINCT") || isWord(prev, "ALL") || isWord(prev, "UNIQUE")) return e;
-  return e - 1;
-}
-
-size_t itemsStart(const Toks& t, size_t select) {
-  size_t i = select + 1;
-  while (i < t.size() && (isWord(t[i], "DISTINCT") || isWord(t[i], "UNIQUE") || isWord(t[i], "ALL"))) ++i;
-  return i;
 }
 
 // Oracle's result-column names for the items of the SELECT at `select` (empty for *).
@@ -142,6 +146,7 @@ std::string rewriteStatement(Context& cx, Toks& t, bool nameColumns) {
     if (br.select != topAfter) nameItems(cx, t, br.select, nullptr);
   if (topAfter < t.size()) nameItems(cx, t, topAfter, &names);
   rewriteDateText(cx, t);
+  alignUnionBranches(t);
   return emit(t, cx.out, cx.bindTargets);
 }
 

@@ -1,6 +1,7 @@
 // What the statement files cannot show: binds, column metadata, the log, the fault hook,
 // transactions around blocks and re-entrant calls from stored programs.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "platform/sqlengine/Engine.h"
 #include "platform/sqlengine/Translate.h"
@@ -301,6 +302,28 @@ TEST(EngineLifetime, ACursorOutlivesItsConnection) {
   int64_t sum = cur->value(0).i;
   while (cur->next()) sum += cur->value(0).i;
   EXPECT_EQ(sum, 6);
+}
+
+// A union whose first branch gives a literal where a later one gives a column still merges
+// into the query around it (no co-routine copying every row), and gives the same rows.
+TEST_F(EngineTest, AUnionOfALiteralAndAColumnIsMergedIntoTheOuterQuery) {
+  for (const char* values : {"1, 20", "2, 5", "3, 0"})
+    db->execute(std::string("INSERT INTO TAVRO_FIN.TITULO (ID, VALOR) VALUES (") + values + ")");
+  const std::string sql =
+      "SELECT X.ID FROM (SELECT ID, 0 ORIGEM FROM TAVRO_FIN.TITULO WHERE VALOR > 10 "
+      "UNION ALL SELECT ID, VALOR FROM TAVRO_FIN.TITULO WHERE VALOR <= 10) X WHERE X.ORIGEM = 0 ORDER BY X.ID";
+  std::vector<int64_t> ids;
+  for (auto c = db->query(sql); c->next();) ids.push_back(c->value(0).i);
+  EXPECT_EQ(ids, (std::vector<int64_t>{1, 3}));
+
+  sqlite3_stmt* plan = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db->handle(), ("EXPLAIN QUERY PLAN " + translateForSqlite(*db, sql)).c_str(), -1,
+                               &plan, nullptr),
+            SQLITE_OK);
+  std::string steps;
+  while (sqlite3_step(plan) == SQLITE_ROW) steps += std::string(reinterpret_cast<const char*>(sqlite3_column_text(plan, 3))) + "; ";
+  sqlite3_finalize(plan);
+  EXPECT_EQ(steps.find("CO-ROUTINE"), std::string::npos) << steps;
 }
 
 TEST(TokenizerTest, KindsAndErrors) {
