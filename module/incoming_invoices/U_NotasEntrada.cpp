@@ -545,9 +545,8 @@ void TF_NotasEntrada::B_AlteraClick(TObject* Sender) {
       .SetValue(MainTable->FieldByName(QStringLiteral("SEQUENCIAL_CATEGORIA_ENTRADA"))->Value());
   Q_Categoria->Open();
   TF_NotasEntradaDetalhe* d = F_NotasEntradaDetalhe;
-  // The stored flag is numeric; 'N' is how older rows said no.
   const QString atualiza = Q_Categoria->IsEmpty() ? QString() : Q_Categoria->Fields()[0]->AsString();
-  const bool empresaLivre = !(atualiza == QLatin1String("N") || atualiza == QLatin1String("0"));
+  const bool empresaLivre = atualiza != QLatin1String("N");
   d->DBEdit5->SetEnabled(empresaLivre);
   d->b_empresa->SetEnabled(empresaLivre);
 

@@ -885,10 +885,9 @@ void TF_NotasEntradaDetalhe::MostraFolders() {
   const Variant categoria = cat ? cat->Value() : Null();
   if (EmEdicao()) {
     auto q = Consulta(QStringLiteral(
-                          "SELECT /*PRG# 6774*/ t.nome_categoria descricao, nvl(t.nota_transferencia_icms,0) "
-                          "nota_transferencia_icms, nvl(possui_regime_especial,0) possui_regime_especial\n"
-                          "  FROM TAVRO_MAT.Categoria_Nota_Entrada t\n"
-                          " WHERE t.Sequencial_Categoria_Entrada = :Sequencial_Categoria_Entrada") +
+                          "SELECT /*PRG# 6774*/ t.descricao, nota_transferencia_icms, nvl(possui_regime_especial,0) "
+                          "possui_regime_especial FROM TAVRO_MAT.Categoria_Nota_Entrada t WHERE "
+                          "t.Sequencial_Categoria_Entrada = :Sequencial_Categoria_Entrada") +
                       kCategoriaPermitida);
     q->ParamByName(QStringLiteral("Sequencial_Categoria_Entrada")).SetValue(categoria);
     q->Open();
@@ -1381,8 +1380,8 @@ void TF_NotasEntradaDetalhe::DBEdit17Exit(TObject*) {
     return;
   }
   auto q = Consulta(QStringLiteral(
-      "SELECT /*PRG# 6774*/ m.*, m.descricao descricao_modalidade_transp FROM TAVRO_MAT.modalidade_transporte m\n"
-      " WHERE codigo_modalidade_transporte = :codigo_modalidade_transporte"));
+      "SELECT /*PRG# 6774*/ * FROM TAVRO_MAT.modalidade_transporte WHERE codigo_modalidade_transporte = "
+      ":codigo_modalidade_transporte"));
   q->ParamByName(QStringLiteral("codigo_modalidade_transporte")).SetAsString(DBEdit17->Text());
   q->Open();
   if (q->IsEmpty()) Recusa(QStringLiteral("Modalidade de Transporte não encontrada!"), mtWarning, DBEdit17);
@@ -1395,7 +1394,7 @@ void TF_NotasEntradaDetalhe::DBEdit17Exit(TObject*) {
 
 namespace {
 Variant NomeDaCidade(const TField* id) {
-  return BuscaValorCampo(QStringLiteral("tavro_fin.cidade"), QStringLiteral("nome"), QStringLiteral("id_cidade"),
+  return BuscaValorCampo(QStringLiteral("tavro_fin.cidade"), QStringLiteral("descricao"), QStringLiteral("id_cidade"),
                          QString(), id ? id->Value() : Null());
 }
 }  // namespace
@@ -1415,8 +1414,8 @@ void TF_NotasEntradaDetalhe::DBEdtModeloDocumentoExit(TObject*) {
     Define(Campo("ID_MODELO_DOCUMENTO_EFD"), Null());
   } else {
     auto q = Consulta(QStringLiteral(
-        "SELECT /*PRG# 6774*/ Descricao_modelo_documento Descricao, id_modelo_documento_efd\n"
-        "  FROM TAVRO_fis.modelo_documento_efd WHERE codigo_modelo_documento = :codigo"));
+        "SELECT /*PRG# 6774*/ Descricao, id_modelo_documento_efd FROM TAVRO_fis.modelo_documento_efd WHERE codigo = "
+        ":codigo"));
     q->ParamByName(QStringLiteral("codigo")).SetAsString(modelo->AsString());
     q->Open();
     if (!q->IsEmpty()) {
@@ -1479,7 +1478,7 @@ void TF_NotasEntradaDetalhe::b_empresaClick(TObject*) {
 void TF_NotasEntradaDetalhe::b_categoriaClick(TObject*) {
   Foca(DBEdit28);
   SQL = QStringLiteral(
-            "SELECT /*PRG# 6774*/ t.nome_categoria \"Descrição\", t.sequencial_categoria_entrada \"Código\"\n"
+            "SELECT /*PRG# 6774*/ t.descricao \"Descrição\", t.sequencial_categoria_entrada \"Código\"\n"
             "  FROM TAVRO_MAT.Categoria_Nota_Entrada t WHERE 1 = 1") +
         kCategoriaPermitida;
   Escolhido(*this, DBEdit28, Pesquisa(SQL, 2, false));
@@ -1496,29 +1495,29 @@ void TF_NotasEntradaDetalhe::SpeedButton10Click(TObject*) {
 void TF_NotasEntradaDetalhe::b_modalidadeClick(TObject*) {
   Foca(DBEdit17);
   SQL = QStringLiteral(
-      "SELECT /*PRG# 6774*/ codigo_modalidade_transporte \"Código\", descricao \"Descrição\"\n"
-      "  FROM TAVRO_MAT.MODALIDADE_TRANSPORTE WHERE descricao like :wordsearch");
+      "SELECT /*PRG# 6774*/ codigo_modalidade_transporte \"Código\", descricao_modalidade_transp \"Descrição\"\n"
+      "  FROM TAVRO_MAT.MODALIDADE_TRANSPORTE WHERE descricao_modalidade_transp like :wordsearch");
   Result = Pesquisa(SQL, 1, true);
   Escolhido(*this, DBEdit17, Result);
 }
 
 void TF_NotasEntradaDetalhe::btnCidadeOrigemClick(TObject*) {
   Foca(DBEdit19);
-  SQL = QStringLiteral("SELECT /*PRG# 6774*/ id_cidade \"Código\", nome \"Cidade\", UF FROM tavro_fin.cidade");
+  SQL = QStringLiteral("SELECT /*PRG# 6774*/ id_cidade \"Código\", Descricao \"Cidade\", UF FROM tavro_fin.cidade");
   Escolhido(*this, DBEdit19, F_PesquisaGlobal5->Open(SQL, 1, 2, 1, pgWordSearch));
 }
 
 void TF_NotasEntradaDetalhe::btnCidadeDestinoClick(TObject*) {
   Foca(DBEdit22);
-  SQL = QStringLiteral("SELECT /*PRG# 6774*/ id_cidade \"Código\", nome \"Cidade\", UF FROM tavro_fin.cidade");
+  SQL = QStringLiteral("SELECT /*PRG# 6774*/ id_cidade \"Código\", Descricao \"Cidade\", UF FROM tavro_fin.cidade");
   Escolhido(*this, DBEdit22, F_PesquisaGlobal5->Open(SQL, 1, 2, 1, pgWordSearch));
 }
 
 void TF_NotasEntradaDetalhe::B_ModeloDocumentoClick(TObject*) {
   Foca(DBEdtModeloDocumento);
   SQL = QStringLiteral(
-      "SELECT /*PRG# 6774*/ codigo_modelo_documento \"Código\", descricao_modelo_documento \"Descrição\"\n"
-      "  FROM tavro_fis.modelo_documento_efd WHERE descricao_modelo_documento like :WordSearch");
+      "SELECT /*PRG# 6774*/ Codigo \"Código\", Descricao \"Descrição\"\n"
+      "  FROM tavro_fis.modelo_documento_efd WHERE Descricao like :WordSearch");
   const Variant v = Pesquisa(SQL, 1, true);
   Escolhido(*this, DBEdtModeloDocumento, VarIsNull(v) ? v : Variant(VarToStr(v)));
 }
@@ -1527,7 +1526,7 @@ void TF_NotasEntradaDetalhe::SpeedButton5Click(TObject*) {
   Foca(DBEdit32);
   const TField* entidade = Campo("ID_ENTIDADE");
   SQL = QStringLiteral(
-            "SELECT /*PRG# 6774*/ id_propriedade_rural \"Propriedade Rural\", nome \"Descrição\", cep \"Cep\",\n"
+            "SELECT /*PRG# 6774*/ id_propriedade_rural \"Propriedade Rural\", descricao \"Descrição\", cep \"Cep\",\n"
             "       endereco || ' ' || numero \"Endereço\", telefone \"Telefone\"\n"
             "  FROM tavro_pec.propriedade_rural WHERE id_entidade = ") +
         QString::number(entidade ? entidade->AsInteger() : 0);
@@ -1644,7 +1643,7 @@ void TF_NotasEntradaDetalhe::DBEdit32Exit(TObject*) {
   if (!EmEdicao()) return;
   const TField* id = Campo("ID_PROPRIEDADE_RURAL");
   if (Vazio(id) || id->AsFloat() == 0) return;
-  const Variant nome = BuscaValorCampo(QStringLiteral("TAVRO_PEC.PROPRIEDADE_RURAL"), QStringLiteral("NOME"),
+  const Variant nome = BuscaValorCampo(QStringLiteral("TAVRO_PEC.PROPRIEDADE_RURAL"), QStringLiteral("DESCRICAO"),
                                        QStringLiteral("ID_PROPRIEDADE_RURAL"), QString(), id->AsFloat());
   Define(Campo("PROPRIEDADE_RURAL"), VarIsNull(nome) ? nome : Variant(VarToStr(nome)));
 }

@@ -219,7 +219,7 @@ void cities(Context& c) {
     ++id;
     c.insert("tavro_fin.cidade", {{"id_cidade", whole(id)},
                                   {"codigo", whole(id)},
-                                  {"nome", txt(city.name)},
+                                  {"descricao", txt(city.name)},
                                   {"uf", txt(city.uf)},
                                   {"codigo_ibge", whole(city.ibge)}});
     c.cities.push_back(id);
@@ -308,7 +308,6 @@ void clients(Context& c) {
     c.insert("tavro_fin.cliente",
              {{"codigo_cliente", whole(code)},
               {"id_entidade", whole(id)},
-              {"nome", txt(name)},
               {"razao_social", txt(name)},
               {"cgc", txt(formatCnpj(taxId))},
               {"inscricao_estadual", txt(c.random.digits(9))},
@@ -562,8 +561,8 @@ void invoiceRegisters(Context& c) {
                                   {4, "06", "Nota Fiscal/Conta de Energia Elétrica"}};
   for (const Model& m : kModels)
     c.insert("tavro_fis.modelo_documento_efd", {{"id_modelo_documento_efd", whole(m.id)},
-                                               {"codigo_modelo_documento", txt(m.code)},
-                                               {"descricao_modelo_documento", txt(m.name)}});
+                                               {"codigo", txt(m.code)},
+                                               {"descricao", txt(m.name)}});
 
   struct Category {
     int id;
@@ -577,22 +576,22 @@ void invoiceRegisters(Context& c) {
                                          {5, "Frete sobre Compras", 3, 0, 1, 0}};
   for (const Category& k : kCategories)
     c.insert("tavro_mat.categoria_nota_entrada", {{"sequencial_categoria_entrada", whole(k.id)},
-                                                 {"nome_categoria", txt(k.name)},
+                                                 {"descricao", txt(k.name)},
                                                  {"imprime_nota_devolucao", whole(k.printsReturn)},
                                                  {"solicitar_boletim_ocorrencia", whole(0)},
                                                  {"id_modelo_documento_efd", whole(k.model)},
                                                  {"utiliza_permissao_usuario", whole(k.restricted)},
                                                  {"devolucao", whole(k.isReturn)},
-                                                 {"atualiza_estoque_entrada", whole(k.id == 4 ? 0 : 1)}});
+                                                 {"atualiza_estoque_entrada", txt(k.id == 4 ? "N" : "S")}});
   // Freight invoices only for the buyer.
   c.insert("tavro_mat.categoria_entrada_usuario", {{"sequencial_categoria_entrada", whole(5)}, {"usuario", txt("MSOUZA")}});
 
   c.insert("tavro_mat.modalidade_transporte", {{"id_modalidade_transporte", whole(1)}, {"codigo_modalidade_transporte", txt("0")},
-                                               {"descricao", txt("Rodoviário")}, {"utiliza_placa", whole(1)}});
+                                               {"descricao_modalidade_transp", txt("Rodoviário")}, {"utiliza_placa", whole(1)}});
   c.insert("tavro_mat.modalidade_transporte", {{"id_modalidade_transporte", whole(2)}, {"codigo_modalidade_transporte", txt("1")},
-                                               {"descricao", txt("Aéreo")}, {"utiliza_placa", whole(0)}});
+                                               {"descricao_modalidade_transp", txt("Aéreo")}, {"utiliza_placa", whole(0)}});
   c.insert("tavro_mat.modalidade_transporte", {{"id_modalidade_transporte", whole(3)}, {"codigo_modalidade_transporte", txt("2")},
-                                               {"descricao", txt("Aquaviário")}, {"utiliza_placa", whole(0)}});
+                                               {"descricao_modalidade_transp", txt("Aquaviário")}, {"utiliza_placa", whole(0)}});
 
   for (int k = 1; k <= 2; ++k) {
     const std::string name = std::string("Transportes ") + c.random.pick(kPlaces) + " Ltda";
@@ -629,7 +628,7 @@ void invoiceRegisters(Context& c) {
   for (int owner : c.rancherEntities) {
     ++farm;
     c.insert("tavro_pec.propriedade_rural", {{"id_propriedade_rural", whole(farm)},
-                                             {"nome", txt(std::string("Fazenda ") + c.random.pick(kPlaces))},
+                                             {"descricao", txt(std::string("Fazenda ") + c.random.pick(kPlaces))},
                                              {"id_entidade", whole(owner)},
                                              {"inscricao_estadual", txt(c.random.digits(9))},
                                              {"id_cidade", whole(someCity(c))}});

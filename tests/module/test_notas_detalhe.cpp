@@ -300,7 +300,7 @@ TEST_F(DetalheTest, F3NosCamposDeCodigoEscolheUmaLinhaEOSairPreencheOsNomes) {
     ui::testing::pressKey(*d.DBEdit28, Qt::Key_F3);
     EXPECT_EQ(Campo("SEQUENCIAL_CATEGORIA_ENTRADA")->AsInteger(), categoria);
     EXPECT_EQ(Campo("NOME_CATEGORIA")->AsString().toStdString(),
-              Scalar("select nome_categoria from tavro_mat.categoria_nota_entrada where sequencial_categoria_entrada = " +
+              Scalar("select descricao from tavro_mat.categoria_nota_entrada where sequencial_categoria_entrada = " +
                      std::to_string(categoria)).asText());
 
     // A cancelled search changes nothing; a disabled button ignores F3.
@@ -478,9 +478,9 @@ TEST_F(DetalheTest, F3NosCamposDeCustoMoedaPropriedadeEOrdemDeGadoEscolheEPreenc
        "Abate"},
       {"propriedade_do_fornecedor",
        "update tavro_mat.nota_entrada set origem = 'F' where sequencial_nota_entrada = :n;"
-       "insert into tavro_pec.propriedade_rural (id_propriedade_rural, nome, id_entidade, endereco, numero) "
+       "insert into tavro_pec.propriedade_rural (id_propriedade_rural, descricao, id_entidade, endereco, numero) "
        "select 900, 'Fazenda Boa Vista', " + entidade + ", 'Estrada MS-040', 'km 12' from dual;"
-       "insert into tavro_pec.propriedade_rural (id_propriedade_rural, nome, id_entidade) "
+       "insert into tavro_pec.propriedade_rural (id_propriedade_rural, descricao, id_entidade) "
        "select 901, 'Fazenda Alheia', " + entidade + " + 1 from dual",
        &TF_NotasEntradaDetalhe::DBEdit32, "F_PesquisaGlobal5", "Propriedade Rural", 900,
        "select count(*) from tavro_pec.propriedade_rural p, tavro_mat.fornecedor f, tavro_mat.nota_entrada n "

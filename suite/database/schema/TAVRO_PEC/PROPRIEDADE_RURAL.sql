@@ -1,7 +1,7 @@
 -- Farms of the cattle suppliers, and the livestock lines of an invoice.
 CREATE TABLE TAVRO_PEC.PROPRIEDADE_RURAL (
   ID_PROPRIEDADE_RURAL  NUMBER(10)    NOT NULL,
-  NOME                  VARCHAR2(100) NOT NULL,
+  DESCRICAO             VARCHAR2(100) NOT NULL,
   ID_ENTIDADE           NUMBER(10),
   INSCRICAO_ESTADUAL    VARCHAR2(20),
   CEP                   VARCHAR2(9),
