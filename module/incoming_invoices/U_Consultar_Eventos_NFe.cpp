@@ -32,13 +32,6 @@ struct Ampulheta {
   ~Ampulheta() { Screen->SetCursor(crDefault); }
 };
 
-QString SoNumeros(const QString& s) {
-  QString r;
-  for (QChar c : s)
-    if (c.isDigit()) r += c;
-  return r;
-}
-
 // The server's event type names the file: keep it from leaving the chosen folder.
 QString ParaNomeDeArquivo(QString s) {
   for (QChar& c : s)
@@ -145,7 +138,7 @@ TF_Consultar_Eventos_NFe::TF_Consultar_Eventos_NFe(TComponent* AOwner)
   DS_NFe->SetDataSet(Q_NFe);
 
   Q_Eventos->SQL().SetText(QStringLiteral(
-      "SELECT /*PRG# 6773*/ 0 MARCADO, ID_NOTA_FISCAL_EVENTOS, ID_NOTA_FISCAL, HANDLE_EDOC, DATA_HORA, TIPO,\n"
+      "SELECT /*PRG# 6773*/ 0 \"check\", ID_NOTA_FISCAL_EVENTOS, ID_NOTA_FISCAL, HANDLE_EDOC, DATA_HORA, TIPO,\n"
       "       PROTOCOLO, SITUACAO, MOTIVO, XML\n"
       "  FROM TAVRO_NFE.NOTA_FISCAL_EVENTOS\n"
       " WHERE ID_NOTA_FISCAL = :ID_NOTA_FISCAL\n"
@@ -154,12 +147,13 @@ TF_Consultar_Eventos_NFe::TF_Consultar_Eventos_NFe(TComponent* AOwner)
   Q_Eventos->AfterOpen = [this](TDataSet*) {
     if (TField* d = Q_Eventos->FindField(QStringLiteral("DATA_HORA"))) d->SetDisplayFormat(QStringLiteral("dd/mm/yyyy hh:mm:ss"));
   };
-  Q_Eventos->OnNewRecord = [this](TDataSet*) { Q_Eventos->FieldByName(QStringLiteral("MARCADO"))->SetAsInteger(0); };
+  Q_Eventos->OnNewRecord = [this](TDataSet*) { Q_Eventos->FieldByName(QStringLiteral("Check"))->SetAsInteger(0); };
   DS_Eventos->SetDataSet(Q_Eventos);
 
   Q_ParametrosEDoc->SQL().SetText(QStringLiteral(
       "SELECT /*PRG# 6773*/ P.XML_USUARIO, LOWER(P.XML_HOST) XML_HOST, P.XML_PORTA, P.XML_GRUPO, P.XML_SENHA,\n"
-      "       P.EDOC_SERIE_SCAN, P.EDOC_MOTIVOS_CONTINGENCIA, P.EDOC_DELIMITADOR, E.CGC,\n"
+      "       P.EDOC_SERIE_SCAN, P.EDOC_MOTIVOS_CONTINGENCIA, P.EDOC_DELIMITADOR,\n"
+      "       TAVRO.SO_NUMERO(E.CGC) CNPJ,\n"
       "       P.IDENTIFICACAO_AMBIENTE_NFE, UF.FUSO_HORARIO, UF.UF\n"
       "  FROM TAVRO_NFE.PARAMETROS P, TAVRO_FIS.EMPRESA E, TAVRO_MAT.ESTADO UF\n"
       " WHERE P.CODIGO_EMPRESA = E.CODIGO_EMPRESA\n"
@@ -267,7 +261,7 @@ TF_Consultar_Eventos_NFe::TF_Consultar_Eventos_NFe(TComponent* AOwner)
     const char* titulo;
     int largura;
   };
-  static const Coluna kColunas[] = {{"MARCADO", "", 24},          {"DATA_HORA", "Data Hora", 130},
+  static const Coluna kColunas[] = {{"check", "", 24},          {"DATA_HORA", "Data Hora", 130},
                                     {"TIPO", "Evento", 160},      {"PROTOCOLO", "Protocolo", 120},
                                     {"SITUACAO", "Situação", 70}, {"MOTIVO", "Retorno SEFAZ", 300}};
   for (const Coluna& c : kColunas) {
@@ -275,7 +269,7 @@ TF_Consultar_Eventos_NFe::TF_Consultar_Eventos_NFe(TComponent* AOwner)
     col->SetFieldName(QString::fromLatin1(c.campo));
     col->Title()->SetCaption(QString::fromUtf8(c.titulo));
     col->SetWidth(c.largura);
-    if (col->FieldName() == QLatin1String("MARCADO")) col->SetCheckBox(true, QStringLiteral("1"), QStringLiteral("0"));
+    if (col->FieldName() == QLatin1String("check")) col->SetCheckBox(true, QStringLiteral("1"), QStringLiteral("0"));
     else col->SetReadOnly(true);
   }
   DoCreate();
@@ -346,7 +340,7 @@ void TF_Consultar_Eventos_NFe::LocalizarEventosManager() {
     auto param = [this](const char* c) { return Q_ParametrosEDoc->FieldByName(QString::fromLatin1(c))->AsString(); };
     net::HttpClient http;
     // The server reads its credentials from this cookie; it never goes to a log or a message.
-    http.setHeaders({(QStringLiteral("Cookie: ManagerAPIWeb=cnpj=") + SoNumeros(param("CGC")) + QStringLiteral("&grupo=") +
+    http.setHeaders({(QStringLiteral("Cookie: ManagerAPIWeb=cnpj=") + param("CNPJ") + QStringLiteral("&grupo=") +
                       param("XML_GRUPO") + QStringLiteral("&usuario=") + param("XML_USUARIO") +
                       QStringLiteral("&senha=") + param("XML_SENHA") + u';')
                          .toStdString()});
@@ -424,7 +418,7 @@ void TF_Consultar_Eventos_NFe::MarcarEventos(int Modo) {
   Q_Eventos->DisableControls();
   Q_Eventos->First();
   while (!Q_Eventos->Eof()) {
-    TField* m = Q_Eventos->FieldByName(QStringLiteral("MARCADO"));
+    TField* m = Q_Eventos->FieldByName(QStringLiteral("Check"));
     const int novo = Modo == 2 ? (m->AsInteger() == 1 ? 0 : 1) : Modo;
     Q_Eventos->Edit();
     m->SetAsInteger(novo);
@@ -454,7 +448,7 @@ void TF_Consultar_Eventos_NFe::B_ExportarClick(TObject*) {
   Q_Eventos->First();
   while (!Q_Eventos->Eof()) {
     TField* xml = Q_Eventos->FieldByName(QStringLiteral("XML"));
-    if (Q_Eventos->FieldByName(QStringLiteral("MARCADO"))->AsInteger() == 1 && !xml->IsNull()) {
+    if (Q_Eventos->FieldByName(QStringLiteral("Check"))->AsInteger() == 1 && !xml->IsNull()) {
       const QString nome = QDir(pasta).filePath(
           ParaNomeDeArquivo(chave + u'_' + Q_Eventos->FieldByName(QStringLiteral("TIPO"))->AsString() + u'_' +
                             Q_Eventos->FieldByName(QStringLiteral("ID_NOTA_FISCAL_EVENTOS"))->AsString() +

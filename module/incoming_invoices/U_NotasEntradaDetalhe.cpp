@@ -305,11 +305,11 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
   DBLookupComboBoxFrete->SetKeyField(QStringLiteral("CODIGO_MODALIDADE_FRETE"));
   DBLookupComboBoxFrete->SetListField(QStringLiteral("DESCRICAO"));
   qryTipoLigacao = consulta(QStringLiteral(
-      "SELECT /*PRG# 6774*/ CODIGO_TIPO_LIGACAO CODIGO, DESCRICAO FROM TAVRO_FIS.V_TIPO_LIGACAO ORDER BY CODIGO"));
+      "SELECT /*PRG# 6774*/ CODIGO, DESCRICAO FROM TAVRO_FIS.V_TIPO_LIGACAO ORDER BY CODIGO"));
   dsTipoLigacao = new TDataSource();
   dsTipoLigacao->SetDataSet(qryTipoLigacao);
   qryGrupoTensao = consulta(QStringLiteral(
-      "SELECT /*PRG# 6774*/ CODIGO_GRUPO_TENSAO CODIGO, DESCRICAO FROM TAVRO_FIS.V_GRUPO_TENSAO ORDER BY CODIGO"));
+      "SELECT /*PRG# 6774*/ CODIGO, DESCRICAO FROM TAVRO_FIS.V_GRUPO_TENSAO ORDER BY CODIGO"));
   dsGrupoTensao = new TDataSource();
   dsGrupoTensao->SetDataSet(qryGrupoTensao);
   for (const auto& [combo, lista] : {std::pair{DBLookupComboBoxTipoLigacao, dsTipoLigacao},

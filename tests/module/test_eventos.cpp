@@ -234,7 +234,7 @@ TEST_F(EventosTest, SelectionAndExportOfTickedEventsWithXml) {
   Consulta([&](TF_Consultar_Eventos_NFe& f) {
     auto marcados = [&f] {
       QString s;
-      for (f.Q_Eventos->First(); !f.Q_Eventos->Eof(); f.Q_Eventos->Next()) s += f.Q_Eventos->FieldByName("MARCADO")->AsString();
+      for (f.Q_Eventos->First(); !f.Q_Eventos->Eof(); f.Q_Eventos->Next()) s += f.Q_Eventos->FieldByName("Check")->AsString();
       return s;
     };
     f.Q_Eventos->Last();
@@ -249,7 +249,7 @@ TEST_F(EventosTest, SelectionAndExportOfTickedEventsWithXml) {
     EXPECT_TRUE(QDir(pasta.path()).isEmpty());
     f.Q_Eventos->First();
     f.Q_Eventos->Edit();
-    f.Q_Eventos->FieldByName("MARCADO")->SetAsInteger(1);
+    f.Q_Eventos->FieldByName("Check")->SetAsInteger(1);
     f.Q_Eventos->Post();
     f.b_InverterSelecao->Click();
     EXPECT_EQ(marcados(), "011");

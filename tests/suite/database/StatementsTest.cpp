@@ -139,6 +139,64 @@ const std::vector<StatementCase>& cases() {
        {{"codigo_situacao_tributaria", txt("061")}},
        {"1"}},
       {"EmpresasPermitidas", "select count(*) from tavro.empresas_permitidas", {}, {"3"}},
+      // The invoice header's lookups and checks.
+      {"ModeloDocumento", "SELECT Descricao, id_modelo_documento_efd FROM TAVRO_fis.modelo_documento_efd WHERE codigo = :codigo",
+       {{"codigo", txt("06")}},
+       {"Nota Fiscal/Conta de Energia Elétrica", "4"}},
+      {"PesquisaModeloDocumento",
+       lines({"SELECT Codigo \"Código\", Descricao \"Descrição\"",
+              "  FROM tavro_fis.modelo_documento_efd WHERE Descricao like :WordSearch"}),
+       {{"WordSearch", txt("%Transporte%")}},
+       {"57", "Conhecimento de Transporte Eletrônico"}},
+      {"ModalidadeTransporte",
+       "SELECT * FROM TAVRO_MAT.modalidade_transporte WHERE codigo_modalidade_transporte = :codigo_modalidade_transporte",
+       {{"codigo_modalidade_transporte", txt("1")}},
+       {"2", "1", "Aéreo", "0"}},
+      {"PesquisaCidade", "SELECT id_cidade \"Código\", Descricao \"Cidade\", UF FROM tavro_fin.cidade", {},
+       {"1", "Campo Grande", "MS"}},
+      {"NomeDaCategoria",
+       "SELECT t.descricao, nota_transferencia_icms, nvl(possui_regime_especial,0) possui_regime_especial FROM "
+       "TAVRO_MAT.Categoria_Nota_Entrada t WHERE t.Sequencial_Categoria_Entrada = :Sequencial_Categoria_Entrada AND "
+       "t.ATIVA = 1 AND ((T.UTILIZA_PERMISSAO_USUARIO = 0) OR (T.UTILIZA_PERMISSAO_USUARIO = 1 AND EXISTS (SELECT 1 "
+       "FROM TAVRO_MAT.CATEGORIA_ENTRADA_USUARIO Z WHERE Z.SEQUENCIAL_CATEGORIA_ENTRADA = "
+       "T.SEQUENCIAL_CATEGORIA_ENTRADA AND Z.USUARIO = USER)))",
+       {{"Sequencial_Categoria_Entrada", num(3)}},
+       {"Devolução de Cliente", "0", "0"}},
+      {"CategoriaDeOutroUsuario",
+       "SELECT t.descricao, nota_transferencia_icms, nvl(possui_regime_especial,0) possui_regime_especial FROM "
+       "TAVRO_MAT.Categoria_Nota_Entrada t WHERE t.Sequencial_Categoria_Entrada = :Sequencial_Categoria_Entrada AND "
+       "t.ATIVA = 1 AND ((T.UTILIZA_PERMISSAO_USUARIO = 0) OR (T.UTILIZA_PERMISSAO_USUARIO = 1 AND EXISTS (SELECT 1 "
+       "FROM TAVRO_MAT.CATEGORIA_ENTRADA_USUARIO Z WHERE Z.SEQUENCIAL_CATEGORIA_ENTRADA = "
+       "T.SEQUENCIAL_CATEGORIA_ENTRADA AND Z.USUARIO = USER)))",
+       {{"Sequencial_Categoria_Entrada", num(5)}},
+       {}},
+      {"EmpresaSemEstoque",
+       "SELECT ATUALIZA_ESTOQUE_ENTRADA FROM TAVRO_MAT.CATEGORIA_NOTA_ENTRADA WHERE SEQUENCIAL_CATEGORIA_ENTRADA = :c",
+       {{"c", num(4)}},
+       {"N"}},
+      {"EmpenhoAtivo",
+       "Select ativo, tipo_empenho_financeiro from tavro_ger.empenho Where codigo_empenho = :codigo_empenho",
+       {{"codigo_empenho", num(2)}},
+       {"1", "1"}},
+      {"ObjetoCustoAtivo", "SELECT ativo from TAVRO_ger.objeto_custo where codigo_objeto_custo = :codigo_objeto_custo",
+       {{"codigo_objeto_custo", num(10)}},
+       {"1"}},
+      {"Timbrado",
+       "SELECT c.id_controle_timbrado, c.numero_timbrado, c.data_validade FROM tavro_fis.controle_timbrado c WHERE "
+       "c.codigo_fornecedor = :codigo_fornecedor AND c.numero_timbrado = :numero_timbrado",
+       {{"codigo_fornecedor", num(1)}, {"numero_timbrado", txt("12345678")}},
+       {}},
+      {"ParametrosEnergia",
+       "SELECT CODIGO_TIPO_LIGACAO, CODIGO_GRUPO_TENSAO FROM TAVRO_MAT.PARAMETRO_MATERIAIS WHERE CODIGO_EMPRESA = "
+       ":codigo_empresa",
+       {{"codigo_empresa", num(1)}},
+       {}},
+      {"ItensComMaterial",
+       "SELECT 1 FROM TAVRO_MAT.ITEM_ENTRADA I WHERE I.SEQUENCIAL_MATERIAL IS NOT NULL AND I.SEQUENCIAL_NOTA_ENTRADA = "
+       ":SEQUENCIAL_NOTA_ENTRADA",
+       {{"SEQUENCIAL_NOTA_ENTRADA", num(1)}},
+       {"1"}},
+      {"TiposDeLigacao", "SELECT CODIGO, DESCRICAO FROM TAVRO_FIS.V_TIPO_LIGACAO ORDER BY CODIGO", {}, {"01", "Monofásico"}},
   };
   return k;
 }
