@@ -1,5 +1,6 @@
 // The incoming-invoices browse over a demo installation of 100 000 invoices, with a period that
-// matches 10 000 of them: time from "Executar" to the first rows painted, and peak memory.
+// matches 10 000 of them: time from "Executar" to the first rows painted, and peak memory (also the
+// peak before the browse: the demo database itself).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -50,8 +51,15 @@ Installation& installation() {
   return inst;
 }
 
+double peakRssMb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_maxrss) / 1024.0;
+}
+
 void BrowseFirstRows(benchmark::State& state) {
   Installation& inst = installation();
+  const double setupPeak = peakRssMb();  // the demo database and its filling
   int rows = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -69,10 +77,9 @@ void BrowseFirstRows(benchmark::State& state) {
     form.reset();
     state.ResumeTiming();
   }
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
   state.counters["rows"] = rows;
-  state.counters["peak_rss_mb"] = double(u.ru_maxrss) / 1024.0;
+  state.counters["peak_rss_mb"] = peakRssMb();
+  state.counters["setup_peak_rss_mb"] = setupPeak;
 }
 
 BENCHMARK(BrowseFirstRows)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -33,8 +33,8 @@ struct Prepared {
   ~Prepared() { sqlite3_finalize(stmt); }
 };
 
-// A cursor whose statement may still step. Before a write the connection has every such
-// cursor read the rest of its rows into memory: a cursor then gives the rows as they were
+// A live cursor. Before a write the connection has every cursor whose statement may still
+// step read the rest of its rows into memory: a cursor then gives the rows as they were
 // when it was opened, as Oracle's do, and SQLite never reads a table that is being changed
 // (or dropped, or rolled back) under a pending statement.
 struct OpenCursor {
@@ -66,8 +66,8 @@ struct Connection::Impl : ConnectionImplBase {
     if (db) sqlite3_close_v2(db);
   }
 
+  // Every live cursor is listed, so that it can read ahead and be detached.
   void readAhead() {
-    // Each cursor leaves the list once its rows are in memory; one stepping right now stays.
     for (OpenCursor* c = openCursors; c;) {
       OpenCursor* following = c->next;
       c->readRest();
@@ -417,7 +417,8 @@ class CursorImpl final : public Cursor, public OpenCursor {
   // Reads the rows left (and the current one) into memory and gives the statement back.
   // An error on the way is kept for the next() that reaches it.
   void readRest() noexcept override {
-    if (!p_ || stepping_) return;  // already in memory, or a write from inside this very step
+    // Already in memory or at its end, or a write from inside this very step.
+    if (!p_ || done_ || stepping_) return;
     ahead_ = std::make_unique<Ahead>();
     Ahead& a = *ahead_;
     a.columns = *columns_;
@@ -437,7 +438,6 @@ class CursorImpl final : public Cursor, public OpenCursor {
     p_->inUse = false;
     p_.reset();
     stmt_ = nullptr;
-    leave();
   }
 
   void detach() noexcept override {
@@ -560,7 +560,6 @@ class CursorImpl final : public Cursor, public OpenCursor {
     stepping_ = false;
     if (rc == SQLITE_ROW) return true;
     done_ = true;
-    leave();
     if (rc != SQLITE_DONE) throw errorFromSqlite(db_, rc);
     return false;
   }
