@@ -144,6 +144,75 @@ TEST_F(NotasTest, OutroPeriodoNaoListaNadaEOsCamposCalculadosVemDaConsulta) {
   EXPECT_TRUE(f.qryGrid->IsEmpty());
 }
 
+// Every name column of an invoice row comes from its register's own column; the farm's state is
+// found through its CEP, whose city code is the city's CODIGO (not its key).
+TEST_F(NotasTest, NomesDosCadastrosDaNotaVemDeCadaCadastro) {
+  const int nota = Nota(false);
+  const std::string n = std::to_string(nota);
+  Exec("update tavro_fin.cidade set codigo = id_cidade + 9000");
+  Exec("insert into tavro_fin.cidade (id_cidade, codigo, descricao, uf) values (9801, 1801, 'Errada', 'AC')");
+  Exec("insert into tavro_fin.cidade (id_cidade, codigo, descricao, uf) values (802, 9801, 'Rio Branco', 'RO')");
+  Exec("insert into tavro_fin.cep (cep, codigo_cidade) values ('79000-000', 9801)");
+  Exec("insert into tavro_pec.propriedade_rural (id_propriedade_rural, descricao, id_entidade, cep) "
+       "values (950, 'Fazenda Santa Clara', 1, '79000-000')");
+  Exec("update tavro_mat.nota_entrada set id_propriedade_rural = 950, origem_frete = 1, destino_frete = 2, "
+       "id_modalidade_transporte = 2, id_modelo_documento_efd = null, codigo_tipo_ligacao = '02', "
+       "codigo_grupo_tensao = '07' where sequencial_nota_entrada = " + n);
+  Exec("update tavro_mat.nota_entrada set situacao = 'F', data_livro = (select data_livro from tavro_mat.nota_entrada "
+       "where sequencial_nota_entrada = " + n + ") where sequencial_nota_entrada = (select min(sequencial_nota_entrada) "
+       "from tavro_ven.devolucao_cliente)");
+  const auto cadastro = [this](const std::string& sql) { return QString::fromStdString(Scalar(sql).asText()); };
+  TF_NotasEntrada& f = Abre();
+  ASSERT_TRUE(f.Q_Nota_Entrada->Locate("SEQUENCIAL_NOTA_ENTRADA", nota));
+  const auto coluna = [&f](const char* c) { return f.Q_Nota_Entrada->FieldByName(c)->AsString(); };
+  EXPECT_EQ(coluna("PROPRIEDADE_RURAL"), "Fazenda Santa Clara");
+  EXPECT_EQ(coluna("UF_CLIENTE_FORNECEDOR"), "RO");
+  EXPECT_EQ(coluna("CID_ORIG_DESC"), cadastro("select descricao from tavro_fin.cidade where id_cidade = 1"));
+  EXPECT_EQ(coluna("CID_DEST_DESC"), cadastro("select descricao from tavro_fin.cidade where id_cidade = 2"));
+  EXPECT_EQ(coluna("DESCRICAO_MODALIDADE_TRANSP"), "Aéreo");
+  EXPECT_EQ(coluna("UTILIZA_PLACA"), "0");
+  EXPECT_EQ(coluna("DESCRICAO_TIPO_LIGACAO"), "Bifásico");
+  EXPECT_EQ(coluna("DESCRICAO_GRUPO_TENSAO"), "B1 - Residencial");
+  EXPECT_EQ(coluna("NOME_CATEGORIA"),
+            cadastro("select c.descricao from tavro_mat.categoria_nota_entrada c, tavro_mat.nota_entrada n where "
+                     "c.sequencial_categoria_entrada = n.sequencial_categoria_entrada and n.sequencial_nota_entrada = " + n));
+  // Without a model of its own the invoice shows its category's.
+  EXPECT_EQ(coluna("DESCRICAO_MODELO_DOCUMENTO"),
+            cadastro("select m.descricao from tavro_fis.modelo_documento_efd m, tavro_mat.categoria_nota_entrada c, "
+                     "tavro_mat.nota_entrada n where m.id_modelo_documento_efd = c.id_modelo_documento_efd and "
+                     "c.sequencial_categoria_entrada = n.sequencial_categoria_entrada and n.sequencial_nota_entrada = " + n));
+
+  // A customer return names its client by the client's company name.
+  ASSERT_TRUE(f.Q_Nota_Entrada->Locate("DESC_ORIGEM", QStringLiteral("DEVOLUCAO")));
+  EXPECT_EQ(coluna("RAZAO_SOCIAL_CLIENTE"),
+            cadastro("select c.razao_social from tavro_fin.cliente c, tavro_mat.nota_entrada n where "
+                     "c.codigo_cliente = n.codigo_cliente and n.sequencial_nota_entrada = " +
+                     coluna("SEQUENCIAL_NOTA_ENTRADA").toStdString()));
+  EXPECT_FALSE(coluna("RAZAO_SOCIAL_CLIENTE").isEmpty());
+}
+
+// A category that does not update stock keeps the invoice in its company.
+TEST_F(NotasTest, CategoriaQueNaoAtualizaEstoqueTravaAEmpresaDoCabecalho) {
+  const int nota = Nota(false);
+  for (const auto& [atualiza, livre] : {std::pair{"N", false}, std::pair{"S", true}}) {
+    SCOPED_TRACE(atualiza);
+    Exec(std::string("update tavro_mat.categoria_nota_entrada set atualiza_estoque_entrada = '") + atualiza +
+         "' where sequencial_categoria_entrada = (select sequencial_categoria_entrada from tavro_mat.nota_entrada "
+         "where sequencial_nota_entrada = " + std::to_string(nota) + ")");
+    TF_NotasEntrada& f = Abre();
+    bool empresa = !livre, botao = !livre;
+    Altera(f, nota, [&](TF_NotasEntradaDetalhe& d) {
+      empresa = d.DBEdit5->Enabled();
+      botao = d.b_empresa->Enabled();
+      return mrCancel;
+    });
+    EXPECT_EQ(empresa, livre);
+    EXPECT_EQ(botao, livre);
+    delete F_NotasEntrada;
+    F_NotasEntrada = nullptr;
+  }
+}
+
 TEST_F(NotasTest, ShowTrazEmpresaAtualHojeECaixasDoBanco) {
   F_NotasEntrada = new TF_NotasEntrada(Application);
   TF_NotasEntrada& f = *F_NotasEntrada;

@@ -261,6 +261,8 @@ TEST_F(DetalheTest, F3NosCamposDeCodigoEscolheUmaLinhaEOSairPreencheOsNomes) {
       Scalar("select max(cgc) from tavro_mat.fornecedor group by cgc having count(*) = 1").asText());
   const int transportadora = int(Scalar("select max(sequencial_transportadora) from tavro_ven.transportadora").asInt());
   const int cidade = int(Scalar("select max(id_cidade) from tavro_fin.cidade").asInt());
+  const QString nomeDaCidade = QString::fromStdString(
+      Scalar("select descricao from tavro_fin.cidade where id_cidade = " + std::to_string(cidade)).asText());
   const int categoria = int(Scalar("select min(sequencial_categoria_entrada) from tavro_mat.categoria_nota_entrada "
                                    "where utiliza_permissao_usuario = 0").asInt());
 
@@ -288,9 +290,11 @@ TEST_F(DetalheTest, F3NosCamposDeCodigoEscolheUmaLinhaEOSairPreencheOsNomes) {
     escolhe5("Código", cidade);
     ui::testing::pressKey(*d.DBEdit19, Qt::Key_F3);
     EXPECT_EQ(Campo("ORIGEM_FRETE")->AsInteger(), cidade);
+    EXPECT_EQ(Campo("CID_ORIG_DESC")->AsString(), nomeDaCidade);
     escolhe5("Código", cidade);
     ui::testing::pressKey(*d.DBEdit22, Qt::Key_F3);
     EXPECT_EQ(Campo("DESTINO_FRETE")->AsInteger(), cidade);
+    EXPECT_EQ(Campo("CID_DEST_DESC")->AsString(), nomeDaCidade);
 
     ModalScript::push("F_PesquisaGlobal", [categoria](TForm& form) {
       auto& p = dynamic_cast<TF_PesquisaGlobal&>(form);
@@ -330,13 +334,85 @@ TEST_F(DetalheTest, ValorRecusadoMostraACaixaEMantemOFoco) {
     EXPECT_EQ(ui.boxes()[0].box.buttons, QList<int>{mrOk});
 
     // A known model fills its id; an energy bill shows its panel.
-    for (const auto& [codigo, id, energia] : {std::tuple{"06", 4, true}, std::tuple{"55", 2, false}}) {
+    for (const auto& [codigo, id, energia, descricao] :
+         {std::tuple{"06", 4, true, "Nota Fiscal/Conta de Energia Elétrica"},
+          std::tuple{"55", 2, false, "Nota Fiscal Eletrônica"}}) {
       Campo("CODIGO_MODELO_DOCUMENTO")->SetAsString(QString::fromLatin1(codigo));
       d.DBEdtModeloDocumentoExit(d.DBEdtModeloDocumento);
       EXPECT_EQ(Campo("ID_MODELO_DOCUMENTO_EFD")->AsInteger(), id);
+      EXPECT_EQ(Campo("DESCRICAO_MODELO_DOCUMENTO")->AsString(), QString::fromUtf8(descricao));
       EXPECT_EQ(d.pnlNotaEnergiaEletrica->Visible(), energia);
     }
     d.DBEdtModeloDocumento->SetText(QStringLiteral("55"));
+    return mrCancel;
+  });
+}
+
+// The model search lists the models by their description; F3 opens it even with its button disabled.
+TEST_F(DetalheTest, F3NoModeloPesquisaPelaDescricaoEPreencheOModelo) {
+  const int nota = Nota("situacao = 'F' and origem = 'M'");
+  ui.expectBox("Dados alterados. Deseja gravar o registro?", mrNo);
+  Edita(nota, [&](TF_NotasEntradaDetalhe& d) {
+    int achados = -1;
+    ModalScript::push("F_PesquisaGlobal", [&achados](TForm& form) {
+      auto& p = dynamic_cast<TF_PesquisaGlobal&>(form);
+      achados = p.Query->RecordCount();
+      EXPECT_EQ(p.Query->Fields()[1]->FieldName(), QStringLiteral("Descrição"));
+      EXPECT_TRUE(p.Query->Locate(QStringLiteral("Código"), QStringLiteral("06")));
+      return mrOk;
+    });
+    d.B_ModeloDocumento->SetEnabled(false);
+    ui::testing::pressKey(*d.DBEdtModeloDocumento, Qt::Key_F3);
+    EXPECT_EQ(achados, int(Scalar("select count(*) from tavro_fis.modelo_documento_efd").asInt()));
+    EXPECT_EQ(Campo("CODIGO_MODELO_DOCUMENTO")->AsString(), QStringLiteral("06"));
+    EXPECT_EQ(Campo("DESCRICAO_MODELO_DOCUMENTO")->AsString(), QStringLiteral("Nota Fiscal/Conta de Energia Elétrica"));
+    EXPECT_EQ(Campo("ID_MODELO_DOCUMENTO_EFD")->AsInteger(), 4);
+    EXPECT_TRUE(d.pnlNotaEnergiaEletrica->Visible());
+    return mrCancel;
+  });
+}
+
+// A typed transport modality brings its description and plate rule; an unknown one is refused.
+TEST_F(DetalheTest, ModalidadeDeTransporteDigitadaTrazDescricaoEPlacaOuERecusada) {
+  struct Caso {
+    const char* codigo;
+    const char* descricao;  // null: refused
+    int placa;
+  };
+  const Caso casos[] = {{"0", "Rodoviário", 1}, {"1", "Aéreo", 0}, {"", "", 0}, {"7", nullptr, 0}};
+  const int nota = Nota("situacao = 'F' and origem = 'M'");
+  CategoriaComTransporte(nota);
+  ui.expectBox("Modalidade de Transporte não encontrada!", mrOk);
+  ui.expectBox("Dados alterados. Deseja gravar o registro?", mrNo);
+  Edita(nota, [&](TF_NotasEntradaDetalhe& d) {
+    ui::testing::showForm(d);
+    for (const Caso& c : casos) {
+      SCOPED_TRACE(c.codigo);
+      d.DBEdit17->SetFocus();
+      d.DBEdit17->SetText(QString::fromLatin1(c.codigo));
+      if (!c.descricao) {
+        EXPECT_THROW(d.DBEdit19->SetFocus(), EAbort);
+        EXPECT_TRUE(d.DBEdit17->Focused());
+        continue;
+      }
+      d.DBEdit19->SetFocus();
+      EXPECT_EQ(Campo("DESCRICAO_MODALIDADE_TRANSP")->AsString(), QString::fromUtf8(c.descricao));
+      EXPECT_EQ(Campo("UTILIZA_PLACA")->AsInteger(), c.placa);
+      EXPECT_EQ(Campo("ID_MODALIDADE_TRANSPORTE")->IsNull(), *c.codigo == 0);
+      if (*c.codigo) EXPECT_EQ(d.DBEditPlaca->Visible(), c.placa == 1);
+    }
+    // The search offers the modalities by description.
+    ModalScript::push("F_PesquisaGlobal", [](TForm& form) {
+      auto& p = dynamic_cast<TF_PesquisaGlobal&>(form);
+      EXPECT_EQ(p.Query->RecordCount(), 3);
+      EXPECT_EQ(p.Query->Fields()[1]->FieldName(), QStringLiteral("Descrição"));
+      EXPECT_TRUE(p.Query->Locate(QStringLiteral("Código"), QStringLiteral("2")));
+      return mrOk;
+    });
+    d.DBEdit17->SetText(QString());
+    d.b_modalidade->Click();
+    EXPECT_EQ(Campo("CODIGO_MODALIDADE_TRANSPORTE")->AsString(), QStringLiteral("2"));
+    EXPECT_EQ(Campo("DESCRICAO_MODALIDADE_TRANSP")->AsString(), QStringLiteral("Aquaviário"));
     return mrCancel;
   });
 }
