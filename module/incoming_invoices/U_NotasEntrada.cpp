@@ -713,16 +713,13 @@ void TF_NotasEntrada::Q_Nota_EntradaBeforePost(TDataSet* DataSet) {
   TField* categoria = campo("SEQUENCIAL_CATEGORIA_ENTRADA");
   if (Mudou(categoria)) {
     const auto flags = [](const Variant& cat) {
-      // Every column: the asset flag is not on every installation's table.
       auto q = Consulta(QStringLiteral(
-          "SELECT /*PRG# 6773*/ * FROM TAVRO_MAT.CATEGORIA_NOTA_ENTRADA WHERE SEQUENCIAL_CATEGORIA_ENTRADA = :CATEGORIA"));
+          "SELECT /*PRG# 6773*/ IMPRIME_NOTA_DEVOLUCAO, CONTROLE_PATRIMONIAL FROM TAVRO_MAT.CATEGORIA_NOTA_ENTRADA\n"
+          " WHERE SEQUENCIAL_CATEGORIA_ENTRADA = :CATEGORIA"));
       q->ParamByName(QStringLiteral("CATEGORIA")).SetValue(cat);
       q->Open();
-      const auto flag = [&q](const char* nome) {
-        TField* f = q->IsEmpty() ? nullptr : q->FindField(QString::fromLatin1(nome));
-        return f ? f->AsInteger() : 0;
-      };
-      return std::pair{flag("IMPRIME_NOTA_DEVOLUCAO"), flag("CONTROLE_PATRIMONIAL")};
+      const auto flag = [&q](int i) { return q->IsEmpty() ? 0 : q->Fields()[i]->AsInteger(); };
+      return std::pair{flag(0), flag(1)};
     };
     const auto [imprimeNova, patrimonioNova] = flags(categoria->Value());
     const auto [imprimeAntiga, patrimonioAntiga] = flags(categoria->OldValue());
