@@ -17,6 +17,7 @@ inline QString Ramo(bool devolucao) {
       "       NF.SITUACAO SITUACAO_NFE,\n"
       "       C.RAZAO_SOCIAL NOME_CLIENTE,\n"
       "       C.CGC CGC_CLIENTE,\n"
+      "       C.CGC_MATRIZ,\n"
       "       NVL(C.BENEFICIO_PIS_COFINS, 0) BENEFICIO_PIS_COFINS,\n"
       "       C.SUFRAMA,\n"
       "       C.DATA_VALIDADE_SUFRAMA,\n"

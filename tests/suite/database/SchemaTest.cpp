@@ -32,7 +32,7 @@ const TableCase kTables[] = {
      "EXIGE_BENEFICIO_FISCAL_ICMS, CODIGO_EMPRESA_LOCAL, MAIL_FATURAMENTO_SAIDA"},
     {"tavro_ven.entidade", "id_entidade, ativa, nome, cpf_cnpj, tipo_entidade, simples_nacional, consumidor_final"},
     {"Tavro_Fin.Cliente",
-     "codigo_cliente, razao_social, nome_fantazia, uf, id_entidade, cgc, beneficio_pis_cofins, suframa, "
+     "codigo_cliente, razao_social, nome_fantazia, uf, id_entidade, cgc, cgc_matriz, beneficio_pis_cofins, suframa, "
      "data_validade_suframa, orgao_publico"},
     {"tavro_mat.estado", "uf, codigo_regiao_uf, descricao_uf, codigo_orgao_sefaz, fuso_horario"},
     {"tavro_fin.cidade", "id_cidade, codigo, descricao, uf"},
