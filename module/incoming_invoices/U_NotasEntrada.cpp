@@ -836,8 +836,7 @@ void TF_NotasEntrada::BtneDocClick(TObject*) {
     }
   } rele{Q_Nota_Entrada, marca};
   IImplementsEdoc* gerenciador = CriarGerenciadorEdoc(0, EmpresaDoFiltro());
-  // The manager is a component of the application: released here, not at the end of the run.
-  const std::unique_ptr<TComponent> libera(dynamic_cast<TComponent*>(gerenciador));
+  // Dropping the interface frees nothing: each manager decides its own life (the application owns it).
   gerenciador->fncSetIdentificador(QStringLiteral("Ex_F_Nota_Entrada_Novo"));
   gerenciador->gerenciarNFe(Q_Nota_Entrada->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger());
 }

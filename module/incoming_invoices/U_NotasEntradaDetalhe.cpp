@@ -819,8 +819,8 @@ void TF_NotasEntradaDetalhe::ExibeNotaEnergiaEletrica() {
   if (m == QLatin1String("06") || m == QLatin1String("28") || m == QLatin1String("29")) {
     pnlNotaEnergiaEletrica->SetVisible(true);
     auto q = Consulta(QStringLiteral(
-        "SELECT /*PRG# 6774*/ CODIGO_TIPO_LIGACAO, CODIGO_GRUPO_TENSAO FROM TAVRO_MAT.PARAMETRO_MATERIAIS\n"
-        " WHERE CODIGO_EMPRESA = :codigo_empresa"));
+        "SELECT /*PRG# 6774*/ CODIGO_TIPO_LIGACAO, CODIGO_GRUPO_TENSAO FROM TAVRO_MAT.PARAMETRO_MATERIAIS WHERE "
+        "CODIGO_EMPRESA = :codigo_empresa"));
     const TField* empresa = Campo("CODIGO_EMPRESA");
     q->ParamByName(QStringLiteral("codigo_empresa")).SetValue(empresa ? empresa->Value() : Null());
     q->Open();
@@ -1049,8 +1049,8 @@ void TF_NotasEntradaDetalhe::DS_Titulo_PagarStateChange(TDataSource*) {
   const TField* nfe = Campo("SITUACAO_NFE");
   if (Devolucao() || (nfe && nfe->AsString() == QLatin1String("A"))) return;
   auto q = Consulta(QStringLiteral(
-      "SELECT /*PRG# 6774*/ 1 FROM TAVRO_MAT.ITEM_ENTRADA I WHERE I.SEQUENCIAL_MATERIAL IS NOT NULL\n"
-      "   AND I.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA"));
+      "SELECT /*PRG# 6774*/ 1 FROM TAVRO_MAT.ITEM_ENTRADA I WHERE I.SEQUENCIAL_MATERIAL IS NOT NULL AND "
+      "I.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA"));
   const TField* chave = Campo("SEQUENCIAL_NOTA_ENTRADA");
   q->ParamByName(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA")).SetValue(chave ? chave->Value() : Null());
   q->Open();
@@ -1696,8 +1696,8 @@ void TF_NotasEntradaDetalhe::DBETimbradoExit(TObject*) {
     return;
   }
   auto q = Consulta(QStringLiteral(
-      "SELECT /*PRG# 6774*/ c.id_controle_timbrado, c.numero_timbrado, c.data_validade FROM tavro_fis.controle_timbrado c\n"
-      " WHERE c.codigo_fornecedor = :codigo_fornecedor AND c.numero_timbrado = :numero_timbrado"));
+      "SELECT /*PRG# 6774*/ c.id_controle_timbrado, c.numero_timbrado, c.data_validade FROM tavro_fis.controle_timbrado c "
+      "WHERE c.codigo_fornecedor = :codigo_fornecedor AND c.numero_timbrado = :numero_timbrado"));
   const TField* fornecedor = Campo("CODIGO_FORNECEDOR");
   q->ParamByName(QStringLiteral("codigo_fornecedor")).SetValue(fornecedor ? fornecedor->Value() : Null());
   q->ParamByName(QStringLiteral("numero_timbrado")).SetAsString(numero->AsString());
