@@ -825,8 +825,10 @@ void TF_NotasEntradaDetalhe::ExibeNotaEnergiaEletrica() {
     q->ParamByName(QStringLiteral("codigo_empresa")).SetValue(empresa ? empresa->Value() : Null());
     q->Open();
     if (q->IsEmpty()) return;
-    const auto padrao = [this](TField* coluna, const TField* parametro) {
-      if (!coluna || (!coluna->IsNull() && coluna->AsFloat() != 0) || parametro->AsFloat() <= 0) return;
+    // The codes are texts: an empty one counts as 0, as does one that is no number.
+    const auto numero = [](const TField* f) { return Vazio(f) ? 0.0 : StrToFloatDef(f->AsString().trimmed(), 0); };
+    const auto padrao = [this, &numero](TField* coluna, const TField* parametro) {
+      if (!coluna || numero(coluna) != 0 || numero(parametro) <= 0) return;
       PoeEmEdicao();
       coluna->SetValue(parametro->Value());
     };

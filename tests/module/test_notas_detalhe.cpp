@@ -372,6 +372,43 @@ TEST_F(DetalheTest, F3NoModeloPesquisaPelaDescricaoEPreencheOModelo) {
   });
 }
 
+// An energy bill takes the company's connection type and voltage group where the invoice has none.
+TEST_F(DetalheTest, ContaDeEnergiaTomaOsPadroesDaEmpresaSoOndeANotaNaoTem) {
+  struct Caso {
+    const char* modelo;
+    const char* ligacao;  // the invoice's before leaving the model
+    const char* tensao;
+    const char* ligacaoDepois;
+    const char* tensaoDepois;
+    bool painel;
+  };
+  const Caso casos[] = {
+      {"06", "", "", "03", "07", true},
+      {"06", "01", "0", "01", "07", true},
+      {"55", "02", "09", "0", "0", false},
+  };
+  const int nota = Nota("situacao = 'F' and origem = 'M'");
+  Exec("insert into tavro_mat.parametro_materiais (codigo_empresa, codigo_tipo_ligacao, codigo_grupo_tensao) "
+       "select codigo_empresa, '03', '07' from tavro_mat.nota_entrada where sequencial_nota_entrada = " +
+       std::to_string(nota));
+  ui.expectBox("Dados alterados. Deseja gravar o registro?", mrNo);
+  Edita(nota, [&](TF_NotasEntradaDetalhe& d) {
+    ui::testing::showForm(d);
+    for (const Caso& c : casos) {
+      SCOPED_TRACE(std::string(c.modelo) + "/" + c.ligacao + "/" + c.tensao);
+      Campo("CODIGO_TIPO_LIGACAO")->SetAsString(QString::fromLatin1(c.ligacao));
+      Campo("CODIGO_GRUPO_TENSAO")->SetAsString(QString::fromLatin1(c.tensao));
+      d.DBEdtModeloDocumento->SetFocus();
+      d.DBEdtModeloDocumento->SetText(QString::fromLatin1(c.modelo));
+      d.DBEdit4->SetFocus();
+      EXPECT_EQ(Campo("CODIGO_TIPO_LIGACAO")->AsString(), QString::fromLatin1(c.ligacaoDepois));
+      EXPECT_EQ(Campo("CODIGO_GRUPO_TENSAO")->AsString(), QString::fromLatin1(c.tensaoDepois));
+      EXPECT_EQ(d.pnlNotaEnergiaEletrica->Visible(), c.painel);
+    }
+    return mrCancel;
+  });
+}
+
 // A typed transport modality brings its description and plate rule; an unknown one is refused.
 TEST_F(DetalheTest, ModalidadeDeTransporteDigitadaTrazDescricaoEPlacaOuERecusada) {
   struct Caso {
