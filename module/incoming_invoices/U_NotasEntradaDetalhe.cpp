@@ -785,8 +785,8 @@ bool TF_NotasEntradaDetalhe::usuario_autorizado_alterar_notas() {
 
 bool TF_NotasEntradaDetalhe::validar_emissao_compra() {
   auto q = Consulta(QStringLiteral(
-      "SELECT /*PRG# 6774*/ c.validar_emissao_ordem_compra FROM TAVRO_MAT.CATEGORIA_NOTA_ENTRADA c\n"
-      " WHERE c.sequencial_categoria_entrada = :sequencial_categoria"));
+      "SELECT /*PRG# 6774*/ c.validar_emissao_ordem_compra FROM TAVRO_MAT.CATEGORIA_NOTA_ENTRADA c WHERE "
+      "c.sequencial_categoria_entrada = :sequencial_categoria"));
   const TField* cat = Campo("SEQUENCIAL_CATEGORIA_ENTRADA");
   q->ParamByName(QStringLiteral("sequencial_categoria")).SetValue(cat ? cat->Value() : Null());
   q->Open();
