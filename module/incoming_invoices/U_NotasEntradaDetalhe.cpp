@@ -857,18 +857,17 @@ struct Chaves {
       realizar_apontamento = 0;
 };
 
-// The category's switches; false when the category has no switch row.
+// The category's switches; false when there is no such category.
 bool LeChaves(const Variant& categoria, Chaves& c) {
   auto q = Consulta(QStringLiteral(
-      "SELECT /*PRG# 6774*/ nvl(o.servicos,0) servicos, nvl(o.frete,0) frete, nvl(o.estoque,0) estoque,\n"
-      "       nvl(o.livro_fiscal,0) livro_fiscal, nvl(o.conta_debito,0) conta_debito,\n"
-      "       nvl(o.objeto_custo_item_nota_entrada,0) objeto_custo_item_nota_entrada, nvl(t.devolucao,0) devolucao,\n"
-      "       nvl(t.imprime_nota_devolucao,0) imprime_nota_devolucao, nvl(o.registro_88_grf,0) registro_88_grf,\n"
-      "       nvl(o.importacao,0) importacao, nvl(o.nota_complemento,0) nota_complemento,\n"
-      "       nvl(o.realizar_apontamento_ret_rem,0) realizar_apontamento_ret_rem\n"
-      "  FROM TAVRO_MAT.CATEGORIA_NOTA_ENTRADA_OPCOES o\n"
-      "  JOIN TAVRO_MAT.CATEGORIA_NOTA_ENTRADA t ON t.sequencial_categoria_entrada = o.sequencial_categoria_entrada\n"
-      " WHERE o.sequencial_categoria_entrada = :sequencial_categoria_entrada"));
+      "SELECT /*PRG# 6774*/ nvl(t.servicos,0) servicos, nvl(t.frete,0) frete, nvl(t.estoque,0) estoque,\n"
+      "       nvl(t.livro_fiscal,0) livro_fiscal, nvl(t.conta_debito,0) conta_debito,\n"
+      "       nvl(t.objeto_custo_item_nota_entrada,0) objeto_custo_item_nota_entrada, nvl(t.devolucao,0) devolucao,\n"
+      "       nvl(t.imprime_nota_devolucao,0) imprime_nota_devolucao, nvl(t.registro_88_grf,0) registro_88_grf,\n"
+      "       nvl(t.importacao,0) importacao, nvl(t.nota_complemento,0) nota_complemento,\n"
+      "       nvl(t.realizar_apontamento_ret_rem,0) realizar_apontamento_ret_rem\n"
+      "  FROM TAVRO_MAT.CATEGORIA_NOTA_ENTRADA t\n"
+      " WHERE t.sequencial_categoria_entrada = :sequencial_categoria_entrada"));
   q->ParamByName(QStringLiteral("sequencial_categoria_entrada")).SetValue(categoria);
   q->Open();
   if (q->IsEmpty()) return false;

@@ -564,16 +564,18 @@ void invoiceRegisters(Context& c) {
                                                {"codigo", txt(m.code)},
                                                {"descricao", txt(m.name)}});
 
+  // Purchases of goods carry their transport; energy bills are services and freight documents
+  // freight, neither moves stock.
   struct Category {
     int id;
     const char* name;
-    int model, printsReturn, restricted, isReturn;
+    int model, printsReturn, restricted, isReturn, transport, services, freight, stock;
   };
-  static const Category kCategories[] = {{1, "Compra de Gado", 2, 0, 0, 0},
-                                         {2, "Compra de Insumos", 2, 0, 0, 0},
-                                         {3, "Devolução de Cliente", 2, 1, 0, 1},
-                                         {4, "Energia Elétrica", 4, 0, 0, 0},
-                                         {5, "Frete sobre Compras", 3, 0, 1, 0}};
+  static const Category kCategories[] = {{1, "Compra de Gado", 2, 0, 0, 0, 1, 0, 0, 1},
+                                         {2, "Compra de Insumos", 2, 0, 0, 0, 1, 0, 0, 1},
+                                         {3, "Devolução de Cliente", 2, 1, 0, 1, 0, 0, 0, 1},
+                                         {4, "Energia Elétrica", 4, 0, 0, 0, 0, 1, 0, 0},
+                                         {5, "Frete sobre Compras", 3, 0, 1, 0, 0, 0, 1, 0}};
   for (const Category& k : kCategories)
     c.insert("tavro_mat.categoria_nota_entrada", {{"sequencial_categoria_entrada", whole(k.id)},
                                                  {"descricao", txt(k.name)},
@@ -582,7 +584,11 @@ void invoiceRegisters(Context& c) {
                                                  {"id_modelo_documento_efd", whole(k.model)},
                                                  {"utiliza_permissao_usuario", whole(k.restricted)},
                                                  {"devolucao", whole(k.isReturn)},
-                                                 {"atualiza_estoque_entrada", txt(k.id == 4 ? "N" : "S")}});
+                                                 {"atualiza_estoque_entrada", txt(k.id == 4 ? "N" : "S")},
+                                                 {"registro_88_grf", whole(k.transport)},
+                                                 {"servicos", whole(k.services)},
+                                                 {"frete", whole(k.freight)},
+                                                 {"estoque", whole(k.stock)}});
   // Freight invoices only for the buyer.
   c.insert("tavro_mat.categoria_entrada_usuario", {{"sequencial_categoria_entrada", whole(5)}, {"usuario", txt("MSOUZA")}});
 

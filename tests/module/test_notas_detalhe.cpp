@@ -94,9 +94,9 @@ protected:
 
   // A category whose switches show the transport panel.
   void CategoriaComTransporte(int nota) {
-    Exec("insert into tavro_mat.categoria_nota_entrada_opcoes (sequencial_categoria_entrada, importacao, estoque) "
-         "select sequencial_categoria_entrada, 1, 1 from tavro_mat.nota_entrada where sequencial_nota_entrada = " +
-         std::to_string(nota));
+    Exec("update tavro_mat.categoria_nota_entrada set importacao = 1, estoque = 1 where sequencial_categoria_entrada = "
+         "(select sequencial_categoria_entrada from tavro_mat.nota_entrada where sequencial_nota_entrada = " +
+         std::to_string(nota) + ")");
   }
 
   ui::testing::ScriptedUi ui;
@@ -124,8 +124,9 @@ TEST_F(DetalheTest, AsAbasSeguemAOrigemEACategoriaDaNota) {
       {"devolucao_de_cliente", "update tavro_mat.nota_entrada set situacao = 'F' where sequencial_nota_entrada = :n",
        "sequencial_nota_entrada in (select sequencial_nota_entrada from tavro_ven.devolucao_cliente)", false, false, false, true, false, "Cliente"},
       {"categoria_de_servicos",
-       "insert into tavro_mat.categoria_nota_entrada_opcoes (sequencial_categoria_entrada, estoque, servicos) "
-       "select sequencial_categoria_entrada, 0, 1 from tavro_mat.nota_entrada where sequencial_nota_entrada = :n",
+       "update tavro_mat.categoria_nota_entrada set estoque = 0, servicos = 1, registro_88_grf = 0 where "
+       "sequencial_categoria_entrada = (select sequencial_categoria_entrada from tavro_mat.nota_entrada where "
+       "sequencial_nota_entrada = :n)",
        "situacao = 'F' and origem = 'M'", false, false, false, false, true, "Fornecedor"},
   };
   for (const Caso& c : casos) {
@@ -134,7 +135,8 @@ TEST_F(DetalheTest, AsAbasSeguemAOrigemEACategoriaDaNota) {
     Prepara(c.preparo, nota);
     Abre();
     // A category without transport clears the transport columns at opening: the row changed.
-    if (std::string(c.nome) == "categoria_de_servicos") ui.expectBox("Dados alterados. Deseja gravar o registro?", mrNo);
+    if (std::string(c.nome) == "categoria_de_servicos" || std::string(c.nome) == "devolucao_de_cliente")
+      ui.expectBox("Dados alterados. Deseja gravar o registro?", mrNo);
     bool visto = false;
     Edita(nota, [&](TF_NotasEntradaDetalhe& d) {
       visto = true;
@@ -159,7 +161,6 @@ TEST_F(DetalheTest, AsAbasSeguemAOrigemEACategoriaDaNota) {
 TEST_F(DetalheTest, CategoriaDeDevolucaoTrocaOParceiroParaClienteELimpaOFornecedor) {
   const int nota = Nota("situacao = 'F' and origem = 'M'");
   Exec("update tavro_mat.categoria_nota_entrada set devolucao = 1 where sequencial_categoria_entrada = 4");
-  Exec("insert into tavro_mat.categoria_nota_entrada_opcoes (sequencial_categoria_entrada) values (4)");
   Abre();
   ui.expectBox("Dados alterados. Deseja gravar o registro?", mrNo);
   Edita(nota, [&](TF_NotasEntradaDetalhe& d) {
@@ -601,8 +602,8 @@ TEST_F(DetalheTest, F3NosCamposDeCustoMoedaPropriedadeEOrdemDeGadoEscolheEPreenc
        "and n.sequencial_nota_entrada = :n", "PROPRIEDADE_RURAL",
        "Fazenda Boa Vista"},
       {"ordem_de_gado_do_fornecedor",
-       "insert into tavro_mat.categoria_nota_entrada_opcoes (sequencial_categoria_entrada, registro_88_grf, estoque) "
-       "select sequencial_categoria_entrada, 1, 1 from tavro_mat.nota_entrada where sequencial_nota_entrada = :n;"
+       "update tavro_mat.categoria_nota_entrada set registro_88_grf = 1, estoque = 1 where sequencial_categoria_entrada = "
+       "(select sequencial_categoria_entrada from tavro_mat.nota_entrada where sequencial_nota_entrada = :n);"
        "update tavro_ven.entidade set codigo_entidade = " + fornecedor + " where id_entidade = " + entidade + ";"
        "insert into tavro_pec.ordem_compra_gado (id_ordem_compra_gado, id_entidade_proprietario, situacao) "
        "select 701, " + entidade + ", 'AB' from dual;"
@@ -935,8 +936,9 @@ TEST_F(DetalheTest, AbaImpostosTrazOResumoComIbsCbsDesdeAReformaEOsOutrosImposto
 
 TEST_F(DetalheTest, CategoriaDeFretePedeSoAModalidadeDeFreteComAsDaVersaoDaNfe) {
   const int nota = Nota("situacao = 'F' and origem = 'M'");
-  Prepara("insert into tavro_mat.categoria_nota_entrada_opcoes (sequencial_categoria_entrada, frete, estoque) "
-          "select sequencial_categoria_entrada, 1, 1 from tavro_mat.nota_entrada where sequencial_nota_entrada = :n;"
+  Prepara("update tavro_mat.categoria_nota_entrada set frete = 1, estoque = 1, registro_88_grf = 0 where "
+          "sequencial_categoria_entrada = (select sequencial_categoria_entrada from tavro_mat.nota_entrada where "
+          "sequencial_nota_entrada = :n);"
           "insert into tavro_fis.modalidade_frete_nfe values (5, 'Modalidade de uma versão futura')",
           nota);
   const struct {

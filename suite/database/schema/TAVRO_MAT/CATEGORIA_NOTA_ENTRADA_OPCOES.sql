@@ -1,13 +1,10 @@
--- What an entry category asks of its invoices: which tabs the header shows, which books it
--- feeds. A category without a row here keeps the header's tabs as the invoice's origin set them.
+-- What an entry category asks of its invoices: whether it is active, which tabs and panels the
+-- header shows, which books it feeds.
 ALTER TABLE TAVRO_MAT.CATEGORIA_NOTA_ENTRADA ADD (
-  ATIVA                         NUMBER(1) DEFAULT 1,
-  NOTA_TRANSFERENCIA_ICMS       NUMBER(1) DEFAULT 0,
-  POSSUI_REGIME_ESPECIAL        NUMBER(1) DEFAULT 0,
-  VALIDAR_EMISSAO_ORDEM_COMPRA  NUMBER(1) DEFAULT 0
-);
-CREATE TABLE TAVRO_MAT.CATEGORIA_NOTA_ENTRADA_OPCOES (
-  SEQUENCIAL_CATEGORIA_ENTRADA    NUMBER(10) NOT NULL,
+  ATIVA                           NUMBER(1) DEFAULT 1,
+  NOTA_TRANSFERENCIA_ICMS         NUMBER(1) DEFAULT 0,
+  POSSUI_REGIME_ESPECIAL          NUMBER(1) DEFAULT 0,
+  VALIDAR_EMISSAO_ORDEM_COMPRA    NUMBER(1) DEFAULT 0,
   SERVICOS                        NUMBER(1) DEFAULT 0,
   FRETE                           NUMBER(1) DEFAULT 0,
   ESTOQUE                         NUMBER(1) DEFAULT 1,
@@ -18,6 +15,5 @@ CREATE TABLE TAVRO_MAT.CATEGORIA_NOTA_ENTRADA_OPCOES (
   IMPORTACAO                      NUMBER(1) DEFAULT 0,
   NOTA_COMPLEMENTO                NUMBER(1) DEFAULT 0,
   INFORMAR_EQUIPAMENTO_ITEM       NUMBER(1) DEFAULT 0,
-  REALIZAR_APONTAMENTO_RET_REM    NUMBER(1) DEFAULT 0,
-  CONSTRAINT PK_CATEGORIA_NOTA_ENTRADA_OPC PRIMARY KEY (SEQUENCIAL_CATEGORIA_ENTRADA)
+  REALIZAR_APONTAMENTO_RET_REM    NUMBER(1) DEFAULT 0
 );
