@@ -162,6 +162,7 @@ void memory() {
   q.SQL().Add(kSelect);
   const size_t before = inUse();
   q.Open();
+  q.Last();  // the query reads its rows on demand: hold them all before measuring
   const size_t held = inUse() - before;
   q.Close();
   std::printf("rows: %d x %d columns\n", kRows, 20);
