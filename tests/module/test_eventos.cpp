@@ -280,7 +280,8 @@ TEST(LerRespostaServidor, QuotesKeepTheDelimiterAndBlankRecordLinesAreSkipped) {
 }  // namespace
 
 TEST_F(EventosTest, InvoiceShownOnceWithItsIssuerWhateverTheCountry) {
-  Exec("update tavro_nfe.nota_fiscal set emitente = 0 where id_nota_fiscal = 10");
+  Exec("update tavro_nfe.nota_fiscal set emitente = 0, numero_protocolo = '150260000000010', "
+       "data_autorizacao = to_date('15/01/2026 10:30:05', 'dd/mm/yyyy hh24:mi:ss') where id_nota_fiscal = 10");
   for (const char* pais : {"1058", "5860"}) {
     SCOPED_TRACE(pais);
     Exec("delete from tavro.config_tavro");
@@ -290,6 +291,8 @@ TEST_F(EventosTest, InvoiceShownOnceWithItsIssuerWhateverTheCountry) {
       EXPECT_EQ(f.Q_NFe->FieldByName(QStringLiteral("CNPJ_EMIT"))->AsString(), QStringLiteral("12.345.678/0001-90"));
       EXPECT_TRUE(f.Q_NFe->FieldByName(QStringLiteral("LINHA_DIGITAVEL"))->IsNull());
       EXPECT_EQ(f.Q_NFe->FieldByName(QStringLiteral("VALOR_TOTAL"))->DisplayText(), QStringLiteral("1.500,50"));
+      EXPECT_EQ(f.Q_NFe->FieldByName(QStringLiteral("PROTOCOLO"))->AsString(),
+                QStringLiteral("150260000000010 - 15/01/2026 10:30:05"));
     });
   }
 }

@@ -215,6 +215,14 @@ TEST_F(NotasTest, LinhaDaListaTrazAsColunasDoCabecalho) {
   for (const char* c : colunas)
     if (!f.Q_Nota_Entrada->FindField(QString::fromLatin1(c))) faltam << QString::fromLatin1(c);
   EXPECT_TRUE(faltam.isEmpty()) << faltam.join(u' ').toStdString();
+  // A computed column never shadows a stored one of the same name.
+  QStringList nomes, repetidos;
+  for (int i = 0; i < f.Q_Nota_Entrada->FieldCount(); ++i) {
+    const QString n = f.Q_Nota_Entrada->Fields()[i]->FieldName().toUpper();
+    if (nomes.contains(n)) repetidos << n;
+    nomes << n;
+  }
+  EXPECT_TRUE(repetidos.isEmpty()) << repetidos.join(u' ').toStdString();
 }
 
 // A category that does not update stock keeps the invoice in its company.
