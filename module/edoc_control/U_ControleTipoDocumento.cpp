@@ -22,24 +22,21 @@ std::map<TRotaEdoc, TCriaGerenciadorEdoc>& Criadores() {
   return criadores;
 }
 
-QString SoNumeros(const QString& s) {
-  QString out;
-  for (QChar c : s)
-    if (c.isDigit()) out += c;
-  return out;
-}
-
-// The company's parameters joined with the company and its state. The parameter table
-// grows with the managers' settings, so its columns are taken as they are.
+// The company's parameters joined with the company and its state.
 std::unique_ptr<TQuery> AbreParametros(double codigoEmpresa) {
   auto q = std::make_unique<TQuery>();
   q->SetDatabaseName(QStringLiteral("Data_Base"));
   q->SQL().Add(QStringLiteral(
-      "SELECT E.UF, E.CGC, P.*, ES.FUSO_HORARIO\n"
-      "  FROM TAVRO_NFE.PARAMETROS P\n"
-      "  JOIN TAVRO_FIS.EMPRESA E ON E.CODIGO_EMPRESA = P.CODIGO_EMPRESA\n"
-      "  LEFT JOIN TAVRO_MAT.ESTADO ES ON ES.UF = E.UF\n"
-      " WHERE P.CODIGO_EMPRESA = :P_CODIGO_EMPRESA"));
+      "SELECT E.UF, TAVRO.SO_NUMERO(E.CGC) CNPJ,\n"
+      "       ARQUIVO_SERVIDORES_HOM ArquivoServidoresHom, ARQUIVO_SERVIDORES_PROD ArquivoServidoresProd,\n"
+      "       DIRETORIO_ESQUEMAS DiretorioEsquemas, DIRETORIO_TEMPLATES DiretorioTemplates,\n"
+      "       DIRETORIO_LOG DiretorioLog, DIRETORIO_XML_DEST Destinatario, TIPO_CERTIFICADO TipoCertificado,\n"
+      "       CAMINHO_CERTIFICADO CaminhoCertificado, SENHA_CERTIFICADO SenhaCertificado,\n"
+      "       IDENTIFICACAO_AMBIENTE_NFE Ambiente, P.MENSAGEIRO, ES.FUSO_HORARIO, P.ARQUIVO_LOGO\n"
+      "  FROM TAVRO_NFE.PARAMETROS P, TAVRO_FIS.EMPRESA E, TAVRO_MAT.ESTADO ES\n"
+      " WHERE P.CODIGO_EMPRESA = E.CODIGO_EMPRESA\n"
+      "   AND ES.UF (+) = E.UF\n"
+      "   AND P.CODIGO_EMPRESA = :P_CODIGO_EMPRESA"));
   q->ParamByName(QStringLiteral("P_CODIGO_EMPRESA")).SetAsFloat(codigoEmpresa);
   q->Open();
   return q;
@@ -84,10 +81,10 @@ void CarregarParametrosEdoc(double pCodigoEmpresa) {
   const auto q = AbreParametros(pCodigoEmpresa);
   TParametrosEdoc& e = Estado();
   e.MENSAGEIRO = Coluna(*q, "MENSAGEIRO");
-  e.CNPJ = SoNumeros(Coluna(*q, "CGC"));
+  e.CNPJ = Coluna(*q, "CNPJ");
   e.UF = Coluna(*q, "UF");
-  e.CaminhoCertificado = Coluna(*q, "CAMINHO_CERTIFICADO");
-  e.SenhaCertificado = Coluna(*q, "SENHA_CERTIFICADO");
+  e.CaminhoCertificado = Coluna(*q, "CAMINHOCERTIFICADO");
+  e.SenhaCertificado = Coluna(*q, "SENHACERTIFICADO");
   e.ARQUIVO_LOGO = Coluna(*q, "ARQUIVO_LOGO");
 }
 

@@ -85,7 +85,14 @@ TEST_F(EdocTest, MensageiroExatamenteMVaiAoServidorQualquerOutroAosComponentes) 
 }
 
 TEST_F(EdocTest, CargaGuardaAUltimaEmpresaComCnpjSoDigitos) {
+  Exec("update tavro_nfe.parametros set caminho_certificado = '/etc/tavro/a1.pfx', senha_certificado = 'x9', "
+       "arquivo_logo = 'logo.png' where codigo_empresa = 2");
+  CarregarParametrosEdoc(2);
+  EXPECT_EQ(ParametrosEdoc().CaminhoCertificado, "/etc/tavro/a1.pfx");
+  EXPECT_EQ(ParametrosEdoc().SenhaCertificado, "x9");
+  EXPECT_EQ(ParametrosEdoc().ARQUIVO_LOGO, "logo.png");
   CarregarParametrosEdoc(1);
+  EXPECT_TRUE(ParametrosEdoc().CaminhoCertificado.isEmpty());
   CarregarParametrosEdoc(2);
   const auto cgc = QString::fromStdString(Scalar("select cgc from tavro_fis.empresa where codigo_empresa = 2").asText());
   EXPECT_EQ(ParametrosEdoc().CNPJ, QString(cgc).remove('.').remove('/').remove('-'));
