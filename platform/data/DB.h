@@ -376,6 +376,12 @@ class TDataSet {
   // that gets that far read the rest.
   bool IsEmpty() const;
   int RecordCount() const;
+  // Paging for grids: the rows read so far (deleted ones left out) and whether the cursor
+  // has given them all, both without reading; FetchMore reads up to n more rows and tells
+  // how many came. A dataset that holds every row at open has them all fetched.
+  int FetchedCount() const noexcept;
+  bool AllRowsFetched() const noexcept;
+  int FetchMore(int n);
   int RecNo() const;  // 1-based; 0 when there is no row
   void SetRecNo(int recNo);
   // Moves to the first row whose key fields ("A;B") match; false (and no move) when none.

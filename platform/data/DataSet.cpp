@@ -377,6 +377,17 @@ int TDataSet::RecordCount() const {
   return state_ == dsInactive ? 0 : rowCount() - deleted_;
 }
 
+int TDataSet::FetchedCount() const noexcept { return state_ == dsInactive ? 0 : rowCount() - deleted_; }
+
+bool TDataSet::AllRowsFetched() const noexcept { return state_ == dsInactive || !moreRows(); }
+
+int TDataSet::FetchMore(int n) {
+  if (n <= 0 || state_ == dsInactive || !moreRows()) return 0;
+  const int before = rowCount();
+  fetchRows(n);
+  return rowCount() - before;
+}
+
 bool TDataSet::IsEmpty() const { return state_ == dsInactive || nextVisible(0) < 0; }
 
 int TDataSet::nextVisible(int from) const {

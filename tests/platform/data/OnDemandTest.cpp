@@ -102,3 +102,33 @@ TEST_F(OnDemandTest, LaterRowsShowTheDatabaseAsItWasAtTheOpen) {
   EXPECT_EQ(q->FieldByName("NOME")->AsString(), "outro");
   EXPECT_EQ(scalar("SELECT NOME FROM N WHERE ID = 1"), "mudou");
 }
+
+// A grid pages with these: counting what is held reads nothing, each page reads only its
+// rows, a delete leaves the count of held rows, and the last page says so.
+TEST_F(OnDemandTest, PagingReadsOnlyThePagesAskedFor) {
+  auto q = open();
+  const int first = q->FetchedCount();
+  EXPECT_GT(first, 0);
+  EXPECT_LT(first, kRows);
+  EXPECT_FALSE(q->AllRowsFetched());
+  EXPECT_EQ(fetched(), first);
+
+  EXPECT_EQ(q->FetchMore(100), 100);
+  EXPECT_EQ(q->FetchedCount(), first + 100);
+  EXPECT_EQ(fetched(), first + 100);
+  EXPECT_EQ(q->FetchMore(0), 0);
+  EXPECT_EQ(id(*q), 1);  // paging does not move
+
+  q->Delete();
+  EXPECT_EQ(q->FetchedCount(), first + 99);
+  EXPECT_EQ(q->FetchMore(kRows), kRows - first - 100);
+  EXPECT_TRUE(q->AllRowsFetched());
+  EXPECT_EQ(q->FetchMore(10), 0);
+  EXPECT_EQ(q->FetchedCount(), kRows - 1);
+  EXPECT_EQ(q->RecordCount(), kRows - 1);
+
+  q->Close();
+  EXPECT_EQ(q->FetchedCount(), 0);
+  EXPECT_TRUE(q->AllRowsFetched());
+  EXPECT_EQ(q->FetchMore(10), 0);
+}
