@@ -184,6 +184,26 @@ TEST_F(DetalheTest, CategoriaDeDevolucaoTrocaOParceiroParaClienteELimpaOForneced
   });
 }
 
+// An unknown category has no name and no switches: the tabs stay as they were.
+TEST_F(DetalheTest, CategoriaInexistenteFicaSemNomeEMantemAsAbas) {
+  const int nota = Nota("situacao = 'F' and origem = 'M'");
+  Abre();
+  ui.expectBox("Dados alterados. Deseja gravar o registro?", mrNo);
+  Edita(nota, [&](TF_NotasEntradaDetalhe& d) {
+    ui::testing::showForm(d);
+    const bool itens = d.TabSheet2->TabVisible(), impostos = d.TabSheet3->TabVisible();
+    EXPECT_FALSE(Campo("NOME_CATEGORIA")->AsString().isEmpty());
+    d.DBEdit28->SetFocus();
+    d.DBEdit28->SetText(QStringLiteral("999"));
+    d.DBEdit4->SetFocus();
+    EXPECT_TRUE(Campo("NOME_CATEGORIA")->AsString().isEmpty());
+    EXPECT_EQ(d.TabSheet2->TabVisible(), itens);
+    EXPECT_EQ(d.TabSheet3->TabVisible(), impostos);
+    EXPECT_EQ(d.LabelFornecedor->Caption(), QStringLiteral("Fornecedor"));
+    return mrCancel;
+  });
+}
+
 TEST_F(DetalheTest, ConfiguracaoDecideNumeroDoDocumentoAbaFinanceiraEPainelDaReforma) {
   struct Caso {
     const char* nome;
