@@ -103,6 +103,23 @@ public:
     return ok;
   }
 
+  // Grid mode: the view asks for rows as it nears the end of those shown.
+  bool canFetchMore(const QModelIndex& parent) const override {
+    TDataSet* ds = grid->DataSet();
+    return !parent.isValid() && grid->GridMode() && ds && (rows < ds->FetchedCount() || !ds->AllRowsFetched());
+  }
+  void fetchMore(const QModelIndex& parent) override {
+    if (!parent.isValid()) grid->fetchPage();
+  }
+
+  // More rows at the end keep the view where it is, as a reset would not.
+  void grow(int newRows) {
+    if (newRows <= rows) return;
+    beginInsertRows({}, rows, newRows - 1);
+    rows = newRows;
+    endInsertRows();
+  }
+
   void reset(int newRows) {
     beginResetModel();
     rows = newRows;
@@ -124,6 +141,36 @@ public:
   }
   void DataChanged(TField*) override { grid->dataChanged(false); }
   void StateChanged() override { grid->Invalidate(); }
+};
+
+// In grid mode the keys that go down read the rows they land on; Ctrl+End goes to the
+// dataset's last row, as the dataset sees it.
+class GridView : public QTableView {
+public:
+  GridView(TDBGrid* g, QWidget* parent) : QTableView(parent), grid(g) {}
+  TDBGrid* grid;
+
+protected:
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
+    auto* m = static_cast<GridModel*>(model());
+    if (m && grid->GridMode()) {
+      if (action == MoveEnd && (modifiers & Qt::ControlModifier)) {
+        grid->goLast();
+        const QModelIndex here = currentIndex();
+        return m->rows > 0 ? m->index(m->rows - 1, here.isValid() ? here.column() : 0) : QModelIndex();
+      }
+      if (action == MoveDown || action == MovePageDown) {
+        const int page = std::max(1, viewport()->height() / std::max(1, verticalHeader()->defaultSectionSize()));
+        const int want = currentIndex().row() + 1 + (action == MovePageDown ? page : 1);
+        while (m->rows < want && m->canFetchMore({})) {
+          const int before = m->rows;
+          m->fetchMore({});
+          if (m->rows == before) break;
+        }
+      }
+    }
+    return QTableView::moveCursor(action, modifiers);
+  }
 };
 
 namespace {
@@ -375,7 +422,7 @@ TDBGrid::TDBGrid(TComponent* AOwner) : TWinControl(AOwner, make<QWidget>(), clWi
   auto* layout = new QVBoxLayout(box);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  d_->view = new QTableView(box);
+  d_->view = new GridView(this, box);
   d_->model = new GridModel(this);
   d_->model->setParent(d_->view);
   d_->view->setModel(d_->model);
@@ -403,7 +450,7 @@ TDBGrid::TDBGrid(TComponent* AOwner) : TWinControl(AOwner, make<QWidget>(), clWi
                      if (!d_->syncing && cur.isValid()) currentFromView(cur.row(), cur.column());
                    });
   QObject::connect(d_->view->horizontalHeader(), &QHeaderView::sectionClicked, [this](int section) {
-    if (TColumn* c = visibleColumn(section); c && OnTitleClick) Application->Guard([this, c] { OnTitleClick(c); });
+    if (TColumn* c = visibleColumn(section); c && c->Sorting() && OnTitleClick) Application->Guard([this, c] { OnTitleClick(c); });
   });
   QObject::connect(d_->view->horizontalHeader(), &QHeaderView::sectionResized, [this](int s, int, int size) {
     if (TColumn* c = visibleColumn(s)) c->width_ = size;
@@ -466,6 +513,55 @@ void TDBGrid::SetShowFooter(bool v) {
   d_->footer->setVisible(v);
 }
 
+void TDBGrid::SetGridMode(bool on) {
+  if (on == gridMode_) return;
+  gridMode_ = on;
+  syncRows();  // leaving reads every row; entering keeps the rows read
+  footersDirty();
+}
+
+int TDBGrid::rowsToShow() const {
+  TDataSet* ds = DataSet();
+  if (!ds) return 0;
+  return gridMode_ ? ds->FetchedCount() : ds->RecordCount();
+}
+
+// The rows shown follow the dataset's: new ones are added at the end, anything else
+// lays the rows out again.
+void TDBGrid::syncRows() {
+  const int rows = rowsToShow();
+  if (rows == d_->model->rows) return;
+  d_->syncing = true;
+  if (rows > d_->model->rows) {
+    d_->model->grow(rows);
+  } else {
+    d_->model->reset(rows);
+    for (size_t s = 0; s < d_->model->columns.size(); ++s)
+      d_->view->setColumnWidth(int(s), columns_.Items(d_->model->columns[s])->Width());
+    if (!selectedRows_.items_.empty()) selectedRows_.Refresh();
+  }
+  d_->syncing = false;
+  footersDirty();
+}
+
+void TDBGrid::fetchPage() {
+  constexpr int kPage = 256;
+  Application->Guard([this] {
+    TDataSet* ds = DataSet();
+    if (!gridMode_ || !ds) return;
+    if (ds->FetchedCount() <= d_->model->rows) ds->FetchMore(kPage);
+    syncRows();
+  });
+}
+
+void TDBGrid::goLast() {
+  Application->Guard([this] {
+    if (TDataSet* ds = DataSet()) ds->Last();
+    syncRows();
+    currentFromDataSet();
+  });
+}
+
 TColumn* TDBGrid::visibleColumn(int viewColumn) const {
   const auto& cols = d_->model->columns;
   return viewColumn >= 0 && size_t(viewColumn) < cols.size() ? columns_.Items(cols[size_t(viewColumn)]) : nullptr;
@@ -480,7 +576,7 @@ int TDBGrid::viewColumnOf(int column) const {
 void TDBGrid::columnsChanged() {
   TDataSet* ds = DataSet();
   d_->syncing = true;
-  d_->model->reset(ds ? ds->RecordCount() : 0);
+  d_->model->reset(ds ? rowsToShow() : 0);
   for (size_t s = 0; s < d_->model->columns.size(); ++s)
     d_->view->setColumnWidth(int(s), columns_.Items(d_->model->columns[s])->Width());
   d_->syncing = false;
@@ -490,9 +586,10 @@ void TDBGrid::columnsChanged() {
 }
 
 void TDBGrid::dataChanged(bool rowsChanged) {
-  TDataSet* ds = DataSet();
-  const int rows = ds ? ds->RecordCount() : 0;
-  if (rowsChanged || rows != d_->model->rows) {
+  const int rows = rowsToShow();
+  if (!rowsChanged && gridMode_ && rows > d_->model->rows) {
+    syncRows();
+  } else if (rowsChanged || rows != d_->model->rows) {
     d_->syncing = true;
     d_->model->reset(rows);
     for (size_t s = 0; s < d_->model->columns.size(); ++s)
@@ -627,7 +724,7 @@ Variant TDBGrid::FooterValue(int column) {
   auto& cached = d_->footerCache[size_t(column)];
   if (!cached) {
     TField* f = c->Field();
-    const int n = ds->RecordCount();
+    const int n = rowsToShow();  // in grid mode, the rows read so far
     double sum = 0, best = 0;
     int count = 0;
     for (int r = 1; r <= n; ++r) {
@@ -688,6 +785,7 @@ void TDBGrid::ExportRows(const std::function<void(const QStringList& cells)>& ro
     }
     row(cells);
   }
+  if (gridMode_) syncRows();  // the export read them all
 }
 
 QWidget* TDBGrid::FocusWidget() const { return d_->view; }

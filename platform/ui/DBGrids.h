@@ -1,7 +1,8 @@
 #pragma once
 // The one grid of the screens: columns bound to fields, title clicks, multi-select by
 // bookmarks, a check column, footers, cell colours and export. Rows are read from the
-// dataset when painted, so a dataset of any size costs no widget per row.
+// dataset when painted, so a dataset of any size costs no widget per row. In grid mode the
+// grid also leaves unread the rows of a query that nobody has scrolled to yet.
 #include "platform/ui/Controls.h"
 
 #include <QStringList>
@@ -58,12 +59,18 @@ public:
                    const QString& valueUnchecked = QStringLiteral("0"));
   QString ValueChecked() const { return valueChecked_; }
   QString ValueUnchecked() const { return valueUnchecked_; }
-  // Footer of the column: a sum, count... over every row, shown with FooterFormat
-  // (FormatFloat mask; empty gives the plain number).
+  // Footer of the column: a sum, count... over every row (in grid mode, over the rows read
+  // so far), shown with FooterFormat (FormatFloat mask; empty gives the plain number).
   TFooterKind FooterKind() const { return footerKind_; }
   void SetFooterKind(TFooterKind k);
   QString FooterFormat() const { return footerFormat_; }
   void SetFooterFormat(const QString& f);
+  // The view's options of the column: a title click sorts by it only with Sorting (without,
+  // OnTitleClick does not fire for it); Filtering says whether the user may filter by it.
+  bool Sorting() const { return sorting_; }
+  void SetSorting(bool v) { sorting_ = v; }
+  bool Filtering() const { return filtering_; }
+  void SetFiltering(bool v) { filtering_ = v; }
 
 private:
   friend class TDBGrid;
@@ -86,6 +93,8 @@ private:
   QString valueUnchecked_ = QStringLiteral("0");
   TFooterKind footerKind_ = fkNone;
   QString footerFormat_;
+  bool sorting_ = true;
+  bool filtering_ = true;
 };
 
 class TColumns {
@@ -170,6 +179,12 @@ public:
   void SetReadOnly(bool v) { readOnly_ = v; }
   bool ShowFooter() const { return showFooter_; }
   void SetShowFooter(bool v);
+  // Grid mode: the rows shown are those the dataset has read; scrolling near the end, moving
+  // the dataset further or Ctrl+End reads more, and the row count is never asked for (it
+  // would read them all). Footers then cover the rows read so far. Off, every row is read
+  // and shown, so the screen can sort and filter them in memory. Off by default.
+  bool GridMode() const { return gridMode_; }
+  void SetGridMode(bool on);
 
   // The current column (index into Columns); a hidden column gives way to the next visible.
   int SelectedIndex() const { return selectedIndex_; }
@@ -208,12 +223,17 @@ private:
   friend class TBookmarkList;
   friend class GridModel;
   friend class GridLink;
+  friend class GridView;
   void columnsChanged();
   void dataChanged(bool rowsChanged);
   void currentFromDataSet();
   void currentFromView(int row, int col);
   void footersDirty();
   void updateFooter();
+  int rowsToShow() const;
+  void syncRows();
+  void fetchPage();
+  void goLast();
   TColumn* visibleColumn(int viewColumn) const;
   int viewColumnOf(int column) const;
   struct Impl;
@@ -224,6 +244,7 @@ private:
                             dgTabs | dgConfirmDelete | dgCancelOnExit;
   bool readOnly_ = false;
   bool showFooter_ = false;
+  bool gridMode_ = false;
   int selectedIndex_ = 0;
 };
 
