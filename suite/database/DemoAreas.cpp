@@ -550,15 +550,16 @@ void invoiceRegisters(Context& c) {
                                   {"cifra", txt(i.symbol)},
                                   {"mascara", txt(std::string(i.symbol) + " ###,###,##0.00")}});
 
+  // Searched by the typed word in upper case against the stored text, so stored in upper case.
   struct Model {
     int id;
     const char* code;
     const char* name;
   };
-  static const Model kModels[] = {{1, "01", "Nota Fiscal modelo 1/1A"},
-                                  {2, "55", "Nota Fiscal Eletrônica"},
-                                  {3, "57", "Conhecimento de Transporte Eletrônico"},
-                                  {4, "06", "Nota Fiscal/Conta de Energia Elétrica"}};
+  static const Model kModels[] = {{1, "01", "NOTA FISCAL MODELO 1/1A"},
+                                  {2, "55", "NOTA FISCAL ELETRÔNICA"},
+                                  {3, "57", "CONHECIMENTO DE TRANSPORTE ELETRÔNICO"},
+                                  {4, "06", "NOTA FISCAL/CONTA DE ENERGIA ELÉTRICA"}};
   for (const Model& m : kModels)
     c.insert("tavro_fis.modelo_documento_efd", {{"id_modelo_documento_efd", whole(m.id)},
                                                {"codigo", txt(m.code)},
@@ -593,11 +594,11 @@ void invoiceRegisters(Context& c) {
   c.insert("tavro_mat.categoria_entrada_usuario", {{"sequencial_categoria_entrada", whole(5)}, {"usuario", txt("MSOUZA")}});
 
   c.insert("tavro_mat.modalidade_transporte", {{"id_modalidade_transporte", whole(1)}, {"codigo_modalidade_transporte", txt("0")},
-                                               {"descricao_modalidade_transp", txt("Rodoviário")}, {"utiliza_placa", whole(1)}});
+                                               {"descricao_modalidade_transp", txt("RODOVIÁRIO")}, {"utiliza_placa", whole(1)}});
   c.insert("tavro_mat.modalidade_transporte", {{"id_modalidade_transporte", whole(2)}, {"codigo_modalidade_transporte", txt("1")},
-                                               {"descricao_modalidade_transp", txt("Aéreo")}, {"utiliza_placa", whole(0)}});
+                                               {"descricao_modalidade_transp", txt("AÉREO")}, {"utiliza_placa", whole(0)}});
   c.insert("tavro_mat.modalidade_transporte", {{"id_modalidade_transporte", whole(3)}, {"codigo_modalidade_transporte", txt("2")},
-                                               {"descricao_modalidade_transp", txt("Aquaviário")}, {"utiliza_placa", whole(0)}});
+                                               {"descricao_modalidade_transp", txt("AQUAVIÁRIO")}, {"utiliza_placa", whole(0)}});
 
   for (int k = 1; k <= 2; ++k) {
     const std::string name = std::string("Transportes ") + c.random.pick(kPlaces) + " Ltda";

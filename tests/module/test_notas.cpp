@@ -169,7 +169,7 @@ TEST_F(NotasTest, NomesDosCadastrosDaNotaVemDeCadaCadastro) {
   EXPECT_EQ(coluna("UF_CLIENTE_FORNECEDOR"), "RO");
   EXPECT_EQ(coluna("CID_ORIG_DESC"), cadastro("select descricao from tavro_fin.cidade where id_cidade = 1"));
   EXPECT_EQ(coluna("CID_DEST_DESC"), cadastro("select descricao from tavro_fin.cidade where id_cidade = 2"));
-  EXPECT_EQ(coluna("DESCRICAO_MODALIDADE_TRANSP"), "Aéreo");
+  EXPECT_EQ(coluna("DESCRICAO_MODALIDADE_TRANSP"), "AÉREO");
   EXPECT_EQ(coluna("UTILIZA_PLACA"), "0");
   EXPECT_EQ(coluna("DESCRICAO_TIPO_LIGACAO"), "Bifásico");
   EXPECT_EQ(coluna("DESCRICAO_GRUPO_TENSAO"), "B1 - Residencial");

@@ -356,8 +356,8 @@ TEST_F(DetalheTest, ValorRecusadoMostraACaixaEMantemOFoco) {
 
     // A known model fills its id; an energy bill shows its panel.
     for (const auto& [codigo, id, energia, descricao] :
-         {std::tuple{"06", 4, true, "Nota Fiscal/Conta de Energia Elétrica"},
-          std::tuple{"55", 2, false, "Nota Fiscal Eletrônica"}}) {
+         {std::tuple{"06", 4, true, "NOTA FISCAL/CONTA DE ENERGIA ELÉTRICA"},
+          std::tuple{"55", 2, false, "NOTA FISCAL ELETRÔNICA"}}) {
       Campo("CODIGO_MODELO_DOCUMENTO")->SetAsString(QString::fromLatin1(codigo));
       d.DBEdtModeloDocumentoExit(d.DBEdtModeloDocumento);
       EXPECT_EQ(Campo("ID_MODELO_DOCUMENTO_EFD")->AsInteger(), id);
@@ -386,7 +386,7 @@ TEST_F(DetalheTest, F3NoModeloPesquisaPelaDescricaoEPreencheOModelo) {
     ui::testing::pressKey(*d.DBEdtModeloDocumento, Qt::Key_F3);
     EXPECT_EQ(achados, int(Scalar("select count(*) from tavro_fis.modelo_documento_efd").asInt()));
     EXPECT_EQ(Campo("CODIGO_MODELO_DOCUMENTO")->AsString(), QStringLiteral("06"));
-    EXPECT_EQ(Campo("DESCRICAO_MODELO_DOCUMENTO")->AsString(), QStringLiteral("Nota Fiscal/Conta de Energia Elétrica"));
+    EXPECT_EQ(Campo("DESCRICAO_MODELO_DOCUMENTO")->AsString(), QStringLiteral("NOTA FISCAL/CONTA DE ENERGIA ELÉTRICA"));
     EXPECT_EQ(Campo("ID_MODELO_DOCUMENTO_EFD")->AsInteger(), 4);
     EXPECT_TRUE(d.pnlNotaEnergiaEletrica->Visible());
     return mrCancel;
@@ -437,7 +437,7 @@ TEST_F(DetalheTest, ModalidadeDeTransporteDigitadaTrazDescricaoEPlacaOuERecusada
     const char* descricao;  // null: refused
     int placa;
   };
-  const Caso casos[] = {{"0", "Rodoviário", 1}, {"1", "Aéreo", 0}, {"", "", 0}, {"7", nullptr, 0}};
+  const Caso casos[] = {{"0", "RODOVIÁRIO", 1}, {"1", "AÉREO", 0}, {"", "", 0}, {"7", nullptr, 0}};
   const int nota = Nota("situacao = 'F' and origem = 'M'");
   CategoriaComTransporte(nota);
   ui.expectBox("Modalidade de Transporte não encontrada!", mrOk);
@@ -464,13 +464,17 @@ TEST_F(DetalheTest, ModalidadeDeTransporteDigitadaTrazDescricaoEPlacaOuERecusada
       auto& p = dynamic_cast<TF_PesquisaGlobal&>(form);
       EXPECT_EQ(p.Query->RecordCount(), 3);
       EXPECT_EQ(p.Query->Fields()[1]->FieldName(), QStringLiteral("Descrição"));
+      // A word typed in lower case finds the stored description.
+      p.Word_Search->SetText(QStringLiteral("aquav"));
+      p.B_Pesquisa->Click();
+      EXPECT_EQ(p.Query->RecordCount(), 1);
       EXPECT_TRUE(p.Query->Locate(QStringLiteral("Código"), QStringLiteral("2")));
       return mrOk;
     });
     d.DBEdit17->SetText(QString());
     d.b_modalidade->Click();
     EXPECT_EQ(Campo("CODIGO_MODALIDADE_TRANSPORTE")->AsString(), QStringLiteral("2"));
-    EXPECT_EQ(Campo("DESCRICAO_MODALIDADE_TRANSP")->AsString(), QStringLiteral("Aquaviário"));
+    EXPECT_EQ(Campo("DESCRICAO_MODALIDADE_TRANSP")->AsString(), QStringLiteral("AQUAVIÁRIO"));
     return mrCancel;
   });
 }
