@@ -144,7 +144,9 @@ TEST_F(DetalheTest, AsAbasSeguemAOrigemEACategoriaDaNota) {
       EXPECT_EQ(d.TabSheet2->TabVisible(), c.itens);
       EXPECT_EQ(d.TabSheet7->TabVisible(), c.servico);
       EXPECT_EQ(d.TabSheet8->TabVisible(), c.gado);
-      if (c.gado) EXPECT_EQ(d.Q_ItemEspecieNota->RecordCount(), 1);
+      if (c.gado) {
+        EXPECT_EQ(d.Q_ItemEspecieNota->RecordCount(), 1);
+      }
       EXPECT_EQ(d.TabSheet4->TabVisible(), c.devolucao);
       EXPECT_EQ(d.TabSheet10->TabVisible(), c.segunda);
       EXPECT_TRUE(d.TabSheet1->TabVisible());
@@ -457,7 +459,9 @@ TEST_F(DetalheTest, ModalidadeDeTransporteDigitadaTrazDescricaoEPlacaOuERecusada
       EXPECT_EQ(Campo("DESCRICAO_MODALIDADE_TRANSP")->AsString(), QString::fromUtf8(c.descricao));
       EXPECT_EQ(Campo("UTILIZA_PLACA")->AsInteger(), c.placa);
       EXPECT_EQ(Campo("ID_MODALIDADE_TRANSPORTE")->IsNull(), *c.codigo == 0);
-      if (*c.codigo) EXPECT_EQ(d.DBEditPlaca->Visible(), c.placa == 1);
+      if (*c.codigo) {
+        EXPECT_EQ(d.DBEditPlaca->Visible(), c.placa == 1);
+      }
     }
     // The search offers the modalities by description.
     ModalScript::push("F_PesquisaGlobal", [](TForm& form) {
@@ -660,7 +664,9 @@ TEST_F(DetalheTest, F3NosCamposDeCustoMoedaPropriedadeEOrdemDeGadoEscolheEPreenc
       ui::testing::pressKey(*campo, Qt::Key_F3);
       EXPECT_EQ(oferecidas, esperadas);
       EXPECT_EQ(Campo(campo->DataField().toLatin1().constData())->AsInteger(), c.valor);
-      if (c.colunaNome) EXPECT_EQ(Campo(c.colunaNome)->AsString(), QString::fromUtf8(c.nomeEsperado));
+      if (c.colunaNome) {
+        EXPECT_EQ(Campo(c.colunaNome)->AsString(), QString::fromUtf8(c.nomeEsperado));
+      }
       return mrCancel;
     });
     EXPECT_EQ(ModalScript::shown().count(QString::fromLatin1(c.dialogo)), vistos + 1);
@@ -710,7 +716,9 @@ TEST_F(DetalheTest, CodigoDeCustoRecusadoNaSaidaMostraOAvisoEMantemOFoco) {
         EXPECT_THROW(d.DBEdit4->SetFocus(), EAbort);
         EXPECT_TRUE(campo->Focused());
         EXPECT_EQ(ui.boxes().size(), 1u);
-        if (!ui.boxes().empty()) EXPECT_EQ(ui.boxes()[0].box.buttons, QList<int>{mrOk});
+        if (!ui.boxes().empty()) {
+          EXPECT_EQ(ui.boxes()[0].box.buttons, QList<int>{mrOk});
+        }
         EXPECT_EQ(Campo(campo->DataField().toLatin1().constData())->AsString(), QString::fromLatin1(c.texto));
         EXPECT_EQ(Campo(c.colunaNome)->AsString(), QString::fromUtf8(c.nomeAchado ? c.nomeAchado : ""));
         campo->SetText(QString());  // an empty code leaves without a check
@@ -842,7 +850,9 @@ TEST_F(DetalheTest, NcmSoPassaQuandoEstaNaClassificacaoFiscalOuComecaCom99) {
         ui.expectBox("NCM desconhecido! Favor informar um NCM que já esteja no cadastro de Classificação Fiscal!", mrOk);
         EXPECT_THROW(d.validaNcm(QString::fromLatin1(c.ncm)), EAbort);
         EXPECT_EQ(ui.boxes().size(), 1u);
-        if (!ui.boxes().empty()) EXPECT_EQ(ui.boxes()[0].box.icon, ui::BoxIcon::Error);
+        if (!ui.boxes().empty()) {
+          EXPECT_EQ(ui.boxes()[0].box.icon, ui::BoxIcon::Error);
+        }
       }
     }
     return mrCancel;
