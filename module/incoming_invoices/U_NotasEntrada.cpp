@@ -976,7 +976,17 @@ void TF_NotasEntrada::btnSelecionarTodosClick(TObject*) { MarcarSelecao(1); }
 void TF_NotasEntrada::btnDesmarcarTodosClick(TObject*) { MarcarSelecao(0); }
 void TF_NotasEntrada::btnInverterSelecaoClick(TObject*) { MarcarSelecao(2); }
 
-void TF_NotasEntrada::AtivarFiltrosDinamicos(bool Ativa) { filtrosDinamicos_ = Ativa; }
+void TF_NotasEntrada::AtivarFiltrosDinamicos(bool Ativa) {
+  filtrosDinamicos_ = Ativa;
+  if (!gridNotas) return;
+  // Filtering and sorting in the view need every row; otherwise rows are read as they are shown.
+  gridNotas->SetGridMode(!Ativa);
+  for (int i = 0; i < gridNotas->Columns()->Count(); ++i) {
+    TColumn* c = gridNotas->Columns()->Items(i);
+    c->SetFiltering(Ativa);
+    c->SetSorting(Ativa);
+  }
+}
 
 void TF_NotasEntrada::AtivarFiltros1Click(TObject*) {
   if (qryGrid->Active()) {
