@@ -1,6 +1,6 @@
 // The incoming-invoices browse over a demo installation of 100 000 invoices, with a period that
 // matches 10 000 of them: time from "Executar" to the first rows painted, and peak memory (also the
-// peak before the browse: the demo database itself).
+// peak before the browse: the demo database itself), and the rows read from the engine by then.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -61,6 +61,7 @@ void BrowseFirstRows(benchmark::State& state) {
   Installation& inst = installation();
   const double setupPeak = peakRssMb();  // the demo database and its filling
   int rows = 0;
+  int read = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto form = std::make_unique<TF_NotasEntrada>(Application);
@@ -73,11 +74,13 @@ void BrowseFirstRows(benchmark::State& state) {
     form->gridNotas->Widget()->repaint();
     QApplication::processEvents();
     state.PauseTiming();
+    read = form->qryGrid->FetchedCount();  // before counting, which reads them all
     rows = form->qryGrid->RecordCount();
     form.reset();
     state.ResumeTiming();
   }
   state.counters["rows"] = rows;
+  state.counters["rows_read_at_paint"] = read;
   state.counters["peak_rss_mb"] = peakRssMb();
   state.counters["setup_peak_rss_mb"] = setupPeak;
 }

@@ -1,6 +1,9 @@
 // The grid over a 100 000-row dataset: time to first paint, scrolling to the end, and memory.
-// Figures: wall time per iteration, and resident memory of the dataset and of the grid.
+// Figures: wall time per iteration, and resident memory of the dataset and of the grid; over a
+// query, also the rows read from the engine by the first paint, with grid mode off and on.
 #include "platform/data/DB.h"
+#include "platform/data/DBTables.h"
+#include "platform/sqlengine/Engine.h"
 #include "platform/ui/DBGrids.h"
 #include "platform/ui/Forms.h"
 
@@ -81,7 +84,7 @@ Fixture& fixture() {
 }
 
 // A browse form: the grid with the screens' colour handler and a footer sum.
-std::unique_ptr<TForm> makeBrowse(TDataSource& source, TDBGrid*& grid) {
+std::unique_ptr<TForm> makeBrowse(TDataSource& source, TDBGrid*& grid, bool gridMode = false) {
   auto form = std::make_unique<TForm>();
   form->SetBounds(0, 0, 1024, 640);
   grid = new TDBGrid(form.get());
@@ -94,6 +97,7 @@ std::unique_ptr<TForm> makeBrowse(TDataSource& source, TDBGrid*& grid) {
     if (situacao->AsString() == QStringLiteral("Cancelada")) look.FontColor = clRed;
     if (selected) look.FontColor = clWhite, look.Background = 0x6A240A;
   };
+  grid->SetGridMode(gridMode);
   grid->SetDataSource(&source);
   grid->Columns()->Items(6)->SetFooterKind(fkSum);
   grid->Columns()->Items(6)->SetFooterFormat(QStringLiteral("#,##0.00"));
@@ -140,6 +144,64 @@ void BM_GridScrollToEndAndPaint(benchmark::State& state) {
   benchmark::DoNotOptimize(view->verticalScrollBar()->value());
 }
 BENCHMARK(BM_GridScrollToEndAndPaint)->Unit(benchmark::kMillisecond);
+
+// The same rows in a table of the engine, read by a query.
+struct QueryFixture {
+  std::shared_ptr<sqlengine::Connection> conn = sqlengine::Connection::open(":memory:");
+  TDatabase db;
+  TQuery query;
+  TDataSource source;
+  QueryFixture() {
+    conn->execute(
+        "CREATE TABLE N (SELECAO VARCHAR2(1), NOTA_ENTRADA NUMBER(10), SERIE VARCHAR2(3), "
+        "NOME_CLIENTE_FORNECEDOR VARCHAR2(60), DESC_SITUACAO VARCHAR2(20), DATA_EMISSAO DATE, VALOR_TOTAL NUMBER(15,2))");
+    conn->startTransaction();
+    sqlengine::Binds b;
+    for (int i = 0; i < kRows; ++i) {
+      b.set("N", sqlengine::Value::integer(i + 1));
+      b.set("NOME", sqlengine::Value::text("Fornecedor " + std::to_string(i % 977) + " Ltda"));
+      b.set("SIT", sqlengine::Value::text(i % 7 ? "Fechada" : "Cancelada"));
+      b.set("D", sqlengine::Value::integer(i % 365));
+      b.set("V", sqlengine::Value::integer(1000 + i % 1000));
+      conn->execute("INSERT INTO N VALUES ('0', :N, '1', :NOME, :SIT, TO_DATE('01/03/2023', 'DD/MM/YYYY') + :D, :V)", b);
+    }
+    conn->commit();
+    db.SetDatabaseName(QStringLiteral("Data_Base"));
+    db.SetHandle(conn.get());
+    query.SetDatabaseName(QStringLiteral("Data_Base"));
+    query.SQL().Add(QStringLiteral("SELECT * FROM N ORDER BY NOTA_ENTRADA"));
+    source.SetDataSet(&query);
+  }
+};
+
+QueryFixture& queryFixture() {
+  static QueryFixture f;
+  return f;
+}
+
+// Open, show and paint; the argument turns grid mode on.
+void BM_QueryGridFirstPaint(benchmark::State& state) {
+  QueryFixture& f = queryFixture();
+  const bool gridMode = state.range(0) != 0;
+  int read = 0;
+  long grown = 0;
+  for (auto _ : state) {
+    const long before = residentKb("VmRSS:");
+    f.query.Open();
+    TDBGrid* grid = nullptr;
+    auto form = makeBrowse(f.source, grid, gridMode);
+    form->Show();
+    paint(*form);
+    read = f.query.FetchedCount();
+    grown = std::max(grown, residentKb("VmRSS:") - before);
+    form.reset();
+    f.query.Close();
+  }
+  state.counters["rows"] = kRows;
+  state.counters["rows_read_at_paint"] = read;
+  state.counters["open_and_grid_MB"] = double(grown) / 1024.0;
+}
+BENCHMARK(BM_QueryGridFirstPaint)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
