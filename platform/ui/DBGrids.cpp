@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 using namespace ui::detail;
 
@@ -531,7 +532,7 @@ int TDBGrid::rowsToShow() const {
 void TDBGrid::syncRows() {
   const int rows = rowsToShow();
   if (rows == d_->model->rows) return;
-  d_->syncing = true;
+  const bool wasSyncing = std::exchange(d_->syncing, true);
   if (rows > d_->model->rows) {
     d_->model->grow(rows);
   } else {
@@ -540,7 +541,7 @@ void TDBGrid::syncRows() {
       d_->view->setColumnWidth(int(s), columns_.Items(d_->model->columns[s])->Width());
     if (!selectedRows_.items_.empty()) selectedRows_.Refresh();
   }
-  d_->syncing = false;
+  d_->syncing = wasSyncing;
   footersDirty();
 }
 
