@@ -594,7 +594,18 @@ TEST_F(NotasTest, TituloOrdenaAGradeSoComFiltrosDinamicosAtivos) {
   const QString antes = f.qryGrid->SQL().Text();
   f.gridNotas->OnTitleClick(valor);
   EXPECT_EQ(f.qryGrid->SQL().Text(), antes);
+  // Rows come as the grid scrolls until the filters are on; then every row is there to sort.
+  const auto opcoes = [&f](bool ativa) {
+    EXPECT_EQ(f.gridNotas->GridMode(), !ativa);
+    for (int i = 0; i < f.gridNotas->Columns()->Count(); ++i) {
+      EXPECT_EQ(f.gridNotas->Columns()->Items(i)->Sorting(), ativa);
+      EXPECT_EQ(f.gridNotas->Columns()->Items(i)->Filtering(), ativa);
+    }
+  };
+  opcoes(false);
   f.AtivarFiltros1->Click();
+  opcoes(true);
+  EXPECT_TRUE(f.qryGrid->AllRowsFetched());
   f.gridNotas->OnTitleClick(valor);
   EXPECT_TRUE(f.qryGrid->SQL().Text().contains("ORDER BY \"VALOR_TOTAL\""));
   double anterior = -1;
@@ -603,6 +614,7 @@ TEST_F(NotasTest, TituloOrdenaAGradeSoComFiltrosDinamicosAtivos) {
     anterior = f.qryGrid->FieldByName("VALOR_TOTAL")->AsFloat();
   }
   f.DesativarFiltrosDinmicos1->Click();
+  opcoes(false);
   const QString ordenado = f.qryGrid->SQL().Text();
   f.gridNotas->OnTitleClick(f.gridNotas->Columns()->ByFieldName("NOTA_ENTRADA"));
   EXPECT_EQ(f.qryGrid->SQL().Text(), ordenado);
