@@ -448,6 +448,14 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
   Modifica5 = item(PopupMenu7, "Modifica5", QStringLiteral("Modifica"));
   Exclui5 = item(PopupMenu7, "Exclui5", QStringLiteral("Exclui"));
   DBGrid5->SetPopupMenu(PopupMenu7);
+  // The cost grid's menu presses the buttons, which check their own state.
+  PopupMenu10 = new TPopupMenu(this);
+  PopupMenu10->SetName(QStringLiteral("PopupMenu10"));
+  for (const auto& [nome, titulo, botao] :
+       {std::tuple{"Adiciona10", "A&diciona", b_AdicionaCusto}, std::tuple{"Modifica10", "&Modifica", b_ModificaCusto},
+        std::tuple{"Exclui10", "&Exclui", b_ExcluiCusto}})
+    item(PopupMenu10, nome, QString::fromLatin1(titulo))->OnClick = [b = botao](TObject*) { b->Click(); };
+  DBGrid9->SetPopupMenu(PopupMenu10);
   DBGrid5->OnDblClick = [this](TObject*) {
     if (Modifica5->Enabled()) b_adiciona_outros_impostosClick(b_modifica_outros_impostos);
   };
@@ -628,6 +636,10 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
   btnCidadeOrigem->OnClick = [this](TObject* s) { btnCidadeOrigemClick(s); };
   btnCidadeDestino->OnClick = [this](TObject* s) { btnCidadeDestinoClick(s); };
   B_ModeloDocumento->OnClick = [this](TObject* s) { B_ModeloDocumentoClick(s); };
+  // Invoices come from the database: the header offers no new row of its own.
+  B_Novo->SetVisible(false);
+  Novo1->SetVisible(false);
+  ToolBar1->Arrange();
   DoCreate();
   v_devolucao = 0;
 }
@@ -1038,9 +1050,9 @@ void TF_NotasEntradaDetalhe::Valida_UF_Destino() {
 // ---------------------------------------------------------------- due dates and titles
 
 void TF_NotasEntradaDetalhe::Q_Titulo_PagarAfterOpen(TDataSet* DataSet) {
-  if (DataSet->IsEmpty()) return;
-  if (TField* mascara = DataSet->FindField(QStringLiteral("MASCARA")))
-    if (TField* valor = DataSet->FindField(QStringLiteral("VALOR"))) valor->SetDisplayFormat(mascara->AsString());
+  if (!DataSet->IsEmpty())
+    if (TField* mascara = DataSet->FindField(QStringLiteral("MASCARA")))
+      if (TField* valor = DataSet->FindField(QStringLiteral("VALOR"))) valor->SetDisplayFormat(mascara->AsString());
   for (const char* nome : {"VALOR_PAGO", "DESPESAS", "ABATIMENTO", "DESCONTO", "MULTA", "MORA_DIARIA"})
     if (TField* f = DataSet->FindField(QString::fromLatin1(nome))) f->SetDisplayFormat(QStringLiteral("##,###,##0.00"));
 }
@@ -1204,7 +1216,7 @@ void TF_NotasEntradaDetalhe::FormShow(TObject* Sender) {
   // 14, 15
   Valida_UF_Destino();
   plano_contas_unificado = Inteiro(ValorConfiguracao(QStringLiteral("plano_contas_unificado")));
-  if (EmEdicao() && plano_contas_unificado == 1)
+  if (MainTable && MainTable->State() == dsEdit && plano_contas_unificado == 1)
     if (const TField* e = Campo("CODIGO_EMPENHO")) verifica_conta_contabil(StrToFloatDef(e->AsString(), 0));
   LabelEmpenho->SetCaption(plano_contas_unificado == 1 ? QStringLiteral("Conta Contábil") : QStringLiteral("Empenho"));
   // 16, 17

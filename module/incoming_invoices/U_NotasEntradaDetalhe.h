@@ -238,6 +238,7 @@ public:
   TButton* b_AdicionaCusto = nullptr;
   TButton* b_ModificaCusto = nullptr;
   TButton* b_ExcluiCusto = nullptr;
+  TPopupMenu* PopupMenu10 = nullptr;
   TDBText* DBTextValorNota = nullptr;
   TDBText* DBTextDistribuido = nullptr;
   TDBText* DBTextADistribuir = nullptr;

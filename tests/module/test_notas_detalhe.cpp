@@ -22,7 +22,9 @@
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
+#include "platform/ui/DBGrids.h"
 #include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/testing/BoxScript.h"
 #include "platform/ui/testing/UiTest.h"
@@ -153,6 +155,8 @@ TEST_F(DetalheTest, AsAbasSeguemAOrigemEACategoriaDaNota) {
       EXPECT_EQ(d.LabelFornecedor->Caption(), QString::fromLatin1(c.parceiro));
       EXPECT_EQ(d.DBEdit1->DataField(), c.devolucao ? QStringLiteral("CGC_CLIENTE") : QStringLiteral("CGC_FORNECEDOR"));
       EXPECT_FALSE(d.PnlControleTimbrado->Visible());  // a Brazilian company
+      EXPECT_FALSE(d.B_Novo->Visible());
+      EXPECT_FALSE(d.Novo1->Visible());
       return mrCancel;
     });
     EXPECT_TRUE(visto);
@@ -182,6 +186,33 @@ TEST_F(DetalheTest, CategoriaDeDevolucaoTrocaOParceiroParaClienteELimpaOForneced
     EXPECT_EQ(Campo("RAZAO_SOCIAL_CLIENTE")->AsString().toStdString(),
               Scalar("select razao_social from tavro_fin.cliente where codigo_cliente = 2").asText());
     EXPECT_EQ(Campo("NOME_CLIENTE_FORNECEDOR")->AsString(), Campo("RAZAO_SOCIAL_CLIENTE")->AsString());
+    return mrCancel;
+  });
+}
+
+// The cost grid's menu presses the cost buttons, which answer for themselves.
+TEST_F(DetalheTest, MenuDaGradeDeCustoPressionaOsBotoesDoRateio) {
+  const int nota = Nota("situacao = 'F' and origem = 'M'");
+  Abre();
+  Edita(nota, [&](TF_NotasEntradaDetalhe& d) {
+    TPopupMenu* menu = d.DBGrid9->PopupMenu();
+    EXPECT_EQ(menu ? menu->Items()->Count() : 0, 3);
+    if (!menu) return mrCancel;
+    d.b_ExcluiCusto->SetEnabled(false);
+    const struct {
+      int entrada;
+      const char* titulo;
+      bool caixa;
+    } casos[] = {{0, "A&diciona", true}, {1, "&Modifica", true}, {2, "&Exclui", false}};
+    for (const auto& c : casos) {
+      SCOPED_TRACE(c.titulo);
+      ui.script().clear();
+      if (c.caixa) ui.expectBox("Função ainda não instalada.", mrOk);
+      TMenuItem* item = menu->Items()->Items(c.entrada);
+      EXPECT_EQ(item->Caption(), QString::fromLatin1(c.titulo));
+      item->Click();
+      EXPECT_EQ(ui.boxes().size(), c.caixa ? 1u : 0u);
+    }
     return mrCancel;
   });
 }
