@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "module/edoc_control/U_ControleTipoDocumento.h"
 #include "platform/data/DBTables.h"
 #include "platform/files/PdfMerge.h"
 #include "platform/files/Shell.h"
@@ -17,6 +18,7 @@
 #include "platform/report/Render.h"
 #include "platform/report/Report.h"
 #include "platform/report/RowSource.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Dialogs.h"
 
@@ -83,7 +85,6 @@ std::vector<Documento> LeDocumentos() {
   std::vector<Documento> docs;
   for (q.First(); !q.Eof(); q.Next()) {
     const QString xml = q.FieldByName(QStringLiteral("ARQUIVO_NFE"))->AsString();
-    if (xml.isEmpty()) continue;
     Documento d;
     d.id = q.FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger();
     d.chave = q.FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString().trimmed();
@@ -104,7 +105,7 @@ void Grava(const QString& caminho, const QByteArray& dados) {
 }
 
 void MontaDanfe(rpt::Report& relatorio, const QString& caminhoRTM) {
-  if (!caminhoRTM.isEmpty() && QFileInfo::exists(caminhoRTM)) {
+  if (!caminhoRTM.isEmpty()) {
     QFile f(caminhoRTM);
     if (!f.open(QIODevice::ReadOnly))
       throw Exception(QStringLiteral("Não foi possível ler o modelo da Danfe %1.").arg(caminhoRTM));
@@ -116,6 +117,7 @@ void MontaDanfe(rpt::Report& relatorio, const QString& caminhoRTM) {
 
 // The DANFE of one document as a PDF file.
 void GravaDanfe(const Documento& d, const QString& caminhoRTM, const QString& caminho) {
+  if (d.xml.isEmpty()) throw Exception(QStringLiteral("A NFe %1 não possui arquivo XML.").arg(d.chave));
   rpt::Report relatorio;
   MontaDanfe(relatorio, caminhoRTM);
   rpt::TableRowSource linhas(ColunasDanfe());
@@ -124,6 +126,13 @@ void GravaDanfe(const Documento& d, const QString& caminhoRTM, const QString& ca
   QString erro;
   if (!rpt::SavePdf(doc, caminho, &erro, 150))
     throw Exception(QStringLiteral("Não foi possível gravar a Danfe %1: %2").arg(caminho, erro));
+}
+
+// An archive without entries: only its end-of-directory record.
+QByteArray ArquivoZipVazio() {
+  QByteArray zip("PK\x05\x06", 4);
+  zip.append(18, '\0');
+  return zip;
 }
 
 }  // namespace
@@ -197,46 +206,54 @@ void ExportarDocumentosNFe(int Avisa, int Tipo, int /*CodigoEmpresa*/, int Quant
   if (pasta.isEmpty() || !QFileInfo(pasta).isDir())
     throw Exception(QStringLiteral("A pasta \"%1\" não existe, por favor verifique.").arg(pasta));
   const QDir dir(pasta);
-  const std::vector<Documento> docs = LeDocumentos();
-  if (docs.empty()) throw Exception(QStringLiteral("Nenhuma nota selecionada possui arquivo XML."));
-
-  if (Tipo == 0) {
-    if (Quantidade > 1) {
-      std::vector<ZipEntry> entradas;
-      for (const Documento& d : docs) entradas.push_back({NomeArquivo(d, QStringLiteral(".xml")), {}, d.xml});
-      ZipFiles(dir.filePath(QStringLiteral("XML_NFe.zip")), entradas);
-    } else {
-      Grava(dir.filePath(NomeArquivo(docs.front(), QStringLiteral(".xml"))), docs.front().xml);
-    }
-    if (Avisa == 1) MessageDlg(QStringLiteral("XML(s) exportado(s) com sucesso!"), mtInformation, mbOK);
-    return;
-  }
-
-  // Each DANFE is written first; a ZIP or a merged preview is then made of them.
+  const bool exportar = Avisa != 0;
+  const bool danfe = Tipo != 0;
   const bool varios = Quantidade > 1;
+  // Several documents go into one archive in the chosen folder; their files are made in a
+  // temporary folder of their own that goes away with them.
+  const QString arquivoZip = dir.filePath(QStringLiteral("ArquivosCompactados - ") +
+                                          (danfe ? QStringLiteral("Danfe") : QStringLiteral("XML")) +
+                                          QStringLiteral(".zip"));
   QTemporaryDir temporaria;
   if (varios && !temporaria.isValid())
-    throw Exception(QStringLiteral("Não foi possível criar a pasta temporária das Danfes."));
+    throw Exception(QStringLiteral("Não foi possível criar a pasta temporária dos arquivos."));
   const QDir destino = varios ? QDir(temporaria.path()) : dir;
-  QStringList pdfs;
+
+  const std::vector<Documento> docs = LeDocumentos();
   std::vector<ZipEntry> entradas;
+  QStringList visualizar;
   for (const Documento& d : docs) {
-    const QString nome = NomeArquivo(d, QStringLiteral(".pdf"));
+    const QString nome = NomeArquivo(d, danfe ? QStringLiteral(".pdf") : QStringLiteral(".xml"));
     const QString caminho = destino.filePath(nome);
-    GravaDanfe(d, CaminhoRTM, caminho);
-    pdfs << caminho;
-    entradas.push_back({nome, caminho, {}});
-    if (!varios) break;
-  }
-  if (Avisa == 0) {
-    QString abrir = pdfs.front();
-    if (varios) {
-      abrir = dir.filePath(QStringLiteral("DANFE_NFe.pdf"));
-      MergePdfFiles(pdfs, abrir);
+    if (!danfe) {
+      Grava(caminho, d.xml);
+      if (varios) entradas.push_back({nome, caminho, {}});
+      continue;
     }
-    ShellOpen(abrir);
-    return;
+    try {
+      GravaDanfe(d, CaminhoRTM, caminho);
+    } catch (const Exception& e) {
+      throw Exception(QStringLiteral(" Falha ao obter a DANFE da NFe!\n") + e.Message());
+    }
+    if (!exportar) visualizar << caminho;
+    else if (varios) entradas.push_back({nome, caminho, {}});
   }
-  if (varios) ZipFiles(dir.filePath(QStringLiteral("DANFE_NFe.zip")), entradas);
-  if (Avisa == 1) MessageDlg(QStringLiteral("Danfe(s) exportado(s) com sucesso!"), mtInformation, mbOK);
+
+  if (!visualizar.isEmpty()) {
+    MessageDlg(QStringLiteral("Donwload realizado com sucesso, abrindo arquivo ..."), mtInformation, mbOK);
+    const QString temp = ObterDiretorioTemporario();
+    if (temp.isEmpty()) throw Exception(QStringLiteral("Não foi possível encontrar a pasta temporária."));
+    const QString juntas = QDir(temp).filePath(QStringLiteral("Danfe") + FormatDateTime(QStringLiteral("ddmmyyyyhhnnss"), Now()) +
+                                               QStringLiteral(".pdf"));
+    MergePdfFiles(visualizar, juntas);
+    ShellOpen(juntas);
+  }
+  if (varios) {
+    // The archive is made even when nothing went into it (the preview of several DANFEs).
+    if (entradas.empty()) Grava(arquivoZip, ArquivoZipVazio());
+    else ZipFiles(arquivoZip, entradas);
+  }
+  if (exportar)
+    MessageDlg(danfe ? QStringLiteral("Danfe(s) exportado(s) com sucesso!") : QStringLiteral("XML(s) exportado(s) com sucesso!"),
+               mtInformation, mbOK);
 }

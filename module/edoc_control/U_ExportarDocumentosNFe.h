@@ -5,10 +5,12 @@
 #include <QString>
 
 // Tipo 0 writes each stored XML as <access key>.xml, Tipo 1 each DANFE as <access key>.pdf
-// (from the layout file CaminhoRTM, a built-in one when it is empty or missing). Quantidade
-// above 1 puts the documents in one ZIP in Pasta. Avisa 1 ends with the success box; Avisa 0
-// previews: the PDFs are merged into one file in Pasta and opened, without a message.
-// Raises Exception when the folder does not exist or no listed NF-e has its XML.
+// (from the layout file CaminhoRTM, a built-in one when it is empty). Quantidade above 1 puts
+// the documents in "ArquivosCompactados - XML.zip" / "ArquivosCompactados - Danfe.zip" in Pasta.
+// Avisa 1 ends with the success box; Avisa 0 previews: the DANFEs are merged into one PDF in the
+// temporary folder and opened. Raises Exception when the folder does not exist, and
+// " Falha ao obter a DANFE da NFe!" with the reason when a DANFE cannot be made (an NF-e
+// without XML included). The rows under key 25 are left for the caller to clear.
 void ExportarDocumentosNFe(int Avisa, int Tipo, int CodigoEmpresa, int Quantidade, const QString& Pasta,
                            const QString& CaminhoRTM);
 

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QTest>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -14,6 +15,7 @@
 #include <poppler-document.h>
 #include <poppler-page.h>
 
+#include "module/edoc_control/U_ControleTipoDocumento.h"
 #include "module/edoc_control/U_ExportarDocumentosNFe.h"
 #include "module/entry/test_entry_support.h"
 #include "module/framework/U_Erro.h"
@@ -96,11 +98,12 @@ protected:
   }
 
   // Opens the dialog as the browse does; `passo` acts in it while it is shown.
-  void Abre(int quantas, const std::function<TModalResult(TF_ExportarDocumentos&)>& passo) {
+  void Abre(int quantas, const std::function<TModalResult(TF_ExportarDocumentos&)>& passo,
+            const QString& modelo = QString()) {
     ModalScript::push("F_ExportarDocumentos",
                       [passo](TForm& f) { return passo(static_cast<TF_ExportarDocumentos&>(f)); });
     auto dialogo = std::make_unique<TF_ExportarDocumentos>(nullptr);
-    dialogo->pCarregarParametros(quantas, 1, QString());
+    dialogo->pCarregarParametros(quantas, 1, modelo);
   }
 
   QStringList Arquivos() const { return QDir(pasta.path()).entryList(QDir::Files, QDir::Name); }
@@ -165,7 +168,8 @@ TEST_F(ExportarTest, ExportaOsArquivosNaPastaEscolhida) {
       }
       continue;
     }
-    const QString zip = c.tipo == 0 ? QStringLiteral("XML_NFe.zip") : QStringLiteral("DANFE_NFe.zip");
+    const QString zip = c.tipo == 0 ? QStringLiteral("ArquivosCompactados - XML.zip")
+                                    : QStringLiteral("ArquivosCompactados - Danfe.zip");
     ASSERT_EQ(Arquivos(), QStringList{zip});
     QStringList esperados;
     for (size_t i = 0; i < c.quantas; ++i) esperados << nfes[i].chave + ext;
@@ -215,19 +219,70 @@ TEST_F(ExportarTest, PastaInexistenteMostraOErroESemSucesso) {
   EXPECT_TRUE(ui.boxes().empty());
 }
 
-TEST_F(ExportarTest, VisualizacaoJuntaAsDanfesEAbreSemMensagem) {
+TEST_F(ExportarTest, VisualizacaoJuntaAsDanfesNaPastaTemporariaEAbre) {
   std::vector<QString> abertos;
   const ShellRunner anterior = SetShellRunner([&](const QString&, const QStringList& args) {
     abertos.push_back(args.value(0));
     return true;
   });
   Seleciona(3);
+  ui.expectBox("Donwload realizado com sucesso, abrindo arquivo ...", mrOk);
   ExportarDocumentosNFe(0, 1, 1, 3, pasta.path(), QString());
   SetShellRunner(anterior);
   ASSERT_EQ(abertos.size(), 1u);
-  EXPECT_EQ(QFileInfo(abertos[0]).fileName(), QStringLiteral("DANFE_NFe.pdf"));
+  const QFileInfo juntas(abertos[0]);
+  EXPECT_TRUE(QRegularExpression("^Danfe\\d{14}\\.pdf$").match(juntas.fileName()).hasMatch()) << abertos[0].toStdString();
+  EXPECT_EQ(QDir(juntas.absolutePath()), QDir(ObterDiretorioTemporario()));
   EXPECT_EQ(PdfPages(abertos[0]), 3);
-  EXPECT_TRUE(ui.boxes().empty());
+  QFile::remove(abertos[0]);
+  EXPECT_EQ(ui.boxes().size(), 1u);
+  // The archive of several documents is made in the folder passed, with nothing in it.
+  ASSERT_EQ(Arquivos(), QStringList{"ArquivosCompactados - Danfe.zip"});
+  EXPECT_TRUE(ZipEntryNames(pasta.filePath("ArquivosCompactados - Danfe.zip")).isEmpty());
+}
+
+TEST_F(ExportarTest, DanfeQueNaoSeFazParaAExportacaoSemSucesso) {
+  struct Caso {
+    const char* nome;
+    const char* sql;  // run before exporting
+    QString modelo;
+    size_t quantas;
+  };
+  const Caso casos[] = {
+      {"modelo que não existe", "", pasta.filePath("nao_existe.rtm"), 1},
+      {"NF-e sem XML entre outras", "update tavro_nfe.nota_fiscal set arquivo_nfe = null where id_nota_fiscal = ", {}, 3},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Seleciona(c.quantas);
+    if (*c.sql) Exec(c.sql + std::to_string(nfes[1].id));
+    QString mensagem;
+    Abre(int(c.quantas), [&](TF_ExportarDocumentos& d) {
+      d.rgTipoArquivo->SetItemIndex(1);
+      ui::testing::typeInto(*d.edtCaminho, pasta.path());
+      ModalScript::push("F_Erro", [&](TForm& e) {
+        mensagem = static_cast<TF_Erro&>(e).Memo1->Text();
+        return mrOk;
+      });
+      ui::testing::click(*d.btnExportar);
+      return mrCancel;
+    }, c.modelo);
+    // The line, then the reason on the next one.
+    const QStringList linhas = mensagem.split(QRegularExpression("\\r?\\n"));
+    EXPECT_EQ(linhas.value(0), " Falha ao obter a DANFE da NFe!");
+    EXPECT_FALSE(linhas.value(1).isEmpty()) << mensagem.toStdString();
+    EXPECT_TRUE(Arquivos().isEmpty());
+    EXPECT_TRUE(ui.boxes().empty());
+  }
+}
+
+TEST_F(ExportarTest, XmlVazioEGravadoComoArquivoVazio) {
+  Seleciona(1);
+  Exec("update tavro_nfe.nota_fiscal set arquivo_nfe = null where id_nota_fiscal = " + std::to_string(nfes[0].id));
+  ui.expectBox("XML(s) exportado(s) com sucesso!", mrOk);
+  ExportarDocumentosNFe(1, 0, 1, 1, pasta.path(), QString());
+  ASSERT_EQ(Arquivos(), QStringList{nfes[0].chave + ".xml"});
+  EXPECT_EQ(QFileInfo(pasta.filePath(nfes[0].chave + ".xml")).size(), 0);
 }
 
 }  // namespace
