@@ -1283,16 +1283,19 @@ void TF_NotasEntradaDetalhe::B_GravaClick(TObject* Sender) {
   // Leaving the focused edit runs its pending check before the post.
   if (DBEdit1->CanFocus()) DBEdit1->SetFocus();
   const int novo = F_NotasEntrada->MainTable->FieldByName(QStringLiteral("Nota_Entrada"))->AsInteger();
-  if (novo != numero_antigo) {
+  const bool renumerada = novo != numero_antigo;
+  if (renumerada) {
     auto q = Consulta(QStringLiteral("SELECT /*PRG# 6774*/ USER FROM DUAL"));
     q->Open();
     Usuario = q->Fields()[0]->AsString();
     Log_Tavro = QStringLiteral("(Alteração) Numero Antigo da Nota: ") + QString::number(numero_antigo) +
                 QStringLiteral(" - ") + QStringLiteral("Numero Novo da Nota: ") + QString::number(novo) +
                 QStringLiteral(" - Usuário: ") + Usuario + QStringLiteral(" - Data: ") + DateToStr(DataServidor());
-    GravaLogAuditoria(Log_Tavro, QStringLiteral("update"), QStringLiteral("F_NotasEntradaDetalhe"));
   }
-  TF_DetailGrid2::B_GravaClick(Sender);
+  // The audit line commits at once, so it waits for the save: a refused save renumbered nothing.
+  Grava();
+  if (renumerada) GravaLogAuditoria(Log_Tavro, QStringLiteral("update"), QStringLiteral("F_NotasEntradaDetalhe"));
+  Close();
 }
 
 void TF_NotasEntradaDetalhe::FormClose(TObject* Sender, TCloseAction& Action) {

@@ -575,8 +575,16 @@ TEST_F(DetalheTest, GravarMudaANotaNoBancoEAuditaATrocaDeNumero) {
   EXPECT_EQ(Scalar("select serie from tavro_mat.nota_entrada where sequencial_nota_entrada = " + chave).asText(), "9");
   EXPECT_EQ(linhas(), 0);
 
+  // A refused save writes no audit line; the same change saved writes one.
+  ui.expectBox("ATENÇÃO: A data emissão da nota não pode ser maior que a data entrada!", mrOk);
   Edita(nota, [&](TF_NotasEntradaDetalhe& d) {
     Campo("NOTA_ENTRADA")->SetAsInteger(777001);
+    const TDateTime emissao = Campo("DATA_EMISSAO")->AsDateTime();
+    Campo("DATA_EMISSAO")->SetAsDateTime(Campo("DATA_ENTRADA")->AsDateTime() + 1);
+    EXPECT_THROW(d.B_Grava->Click(), EAbort);
+    EXPECT_EQ(linhas(), 0);
+    EXPECT_EQ(Campo("NOTA_ENTRADA")->AsInteger(), 777001);
+    Campo("DATA_EMISSAO")->SetAsDateTime(emissao);
     d.B_Grava->Click();
     return mrOk;
   });
