@@ -365,7 +365,8 @@ void TF_Consultar_Eventos_NFe::LocalizarEventosManager() {
       MessageDlg(kNenhum, mtInformation, mbOK);
       return;
     }
-    const QChar delimitador = param("EDOC_DELIMITADOR").at(0);
+    const QString separador = param("EDOC_DELIMITADOR");
+    const QChar delimitador = separador.isEmpty() ? QChar() : separador.front();
     for (const QStringList& ev : consultareventos::LerRespostaServidor(resposta, delimitador)) {
       auto f = [&ev](int i) { return i < ev.size() ? ev[i] : QString(); };
       const double handle = StrToFloat(f(0));
