@@ -44,12 +44,8 @@ void Erro(const QString& texto) {
 
 void Aviso(const QString& texto) { MessageDlg(texto, mtWarning, mbOK); }
 
-// The session's company; 0 before the host sets one (the package then answers an empty text).
-int EmpresaDaSessao() {
-  auto q = Consulta(QStringLiteral("SELECT /*PRG# 6773*/ TAVRO.PKG_TAVRO.GET_EMPRESA EMPRESA FROM DUAL"));
-  q->Open();
-  return StrToIntDef(q->Fields()[0]->AsString(), 0);
-}
+// The session's company; 0 before the host sets one.
+int EmpresaDaSessao() { return StrToIntDef(VarToStr(EmpresaAtual()), 0); }
 
 bool Vazio(const TField* f) { return f->IsNull() || f->AsString().isEmpty(); }
 
@@ -73,7 +69,7 @@ const char* const kTotais[] = {"TOTAL_PRODUTOS", "DESCONTOS", "FRETE", "DESPESAS
 
 QString AtualizaNota() {
   return QStringLiteral(
-      "UPDATE TAVRO_MAT.NOTA_ENTRADA SET\n"
+      "UPDATE /*PRG# 6773*/ TAVRO_MAT.NOTA_ENTRADA SET\n"
       "  CODIGO_EMPRESA = :CODIGO_EMPRESA, NOTA_ENTRADA = :NOTA_ENTRADA, SERIE = :SERIE, ESPECIE = :ESPECIE,\n"
       "  DATA_EMISSAO = :DATA_EMISSAO, DATA_ENTRADA = :DATA_ENTRADA,\n"
       "  USUARIO_BAIXA_DIVERGENCIA = :USUARIO_BAIXA_DIVERGENCIA, DATA_BAIXA_DIVERGENCIA = :DATA_BAIXA_DIVERGENCIA,\n"
@@ -219,7 +215,7 @@ TF_NotasEntrada::TF_NotasEntrada(TComponent* AOwner) : TF_EntryGrid2(AOwner), pr
   Upd_Nota_Entrada->SetName(QStringLiteral("Upd_Nota_Entrada"));
   Upd_Nota_Entrada->ModifySQL().SetText(AtualizaNota());
   Upd_Nota_Entrada->DeleteSQL().SetText(
-      QStringLiteral("DELETE FROM TAVRO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :OLD_SEQUENCIAL_NOTA_ENTRADA"));
+      QStringLiteral("DELETE /*PRG# 6773*/ FROM TAVRO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :OLD_SEQUENCIAL_NOTA_ENTRADA"));
   Q_Nota_Entrada->SetUpdateObject(Upd_Nota_Entrada);
   DS_Nota_Entrada->SetDataSet(Q_Nota_Entrada);
 
@@ -408,6 +404,7 @@ TF_NotasEntrada::TF_NotasEntrada(TComponent* AOwner) : TF_EntryGrid2(AOwner), pr
   AtivarFiltros1->OnClick = [this](TObject* s) { AtivarFiltros1Click(s); };
   DesativarFiltrosDinmicos1->OnClick = [this](TObject* s) { DesativarFiltrosDinmicos1Click(s); };
   gridNotas->OnCellClick = nullptr;
+  gridNotas->OnDblClick = [this](TObject*) { B_Altera->Click(); };
 
   MainTable = Q_Nota_Entrada;
   cxGridTV = cxDBTNotas;
@@ -789,7 +786,7 @@ void TF_NotasEntrada::Q_ObservacoesAfterPost(TDataSet* DataSet) {
     TField* f = DataSet->FieldByName(QString::fromLatin1(nomeCampo));
     if (!Mudou(f)) return;
     // Commits every pending change of the connection, as the suite's screens do.
-    auto q = Consulta(QStringLiteral("BEGIN\n  UPDATE /*PRG# 6773*/ TAVRO_MAT.NOTA_ENTRADA SET %1 = :%2\n"
+    auto q = Consulta(QStringLiteral("BEGIN /*PRG# 6773*/\n  UPDATE TAVRO_MAT.NOTA_ENTRADA SET %1 = :%2\n"
                                      "   WHERE SEQUENCIAL_NOTA_ENTRADA = :NOTA_ENTRADA;\n  COMMIT;\nEND;")
                           .arg(QString::fromLatin1(coluna), QString::fromLatin1(parametro)));
     q->ParamByName(QString::fromLatin1(parametro)).SetAsString(f->AsString().left(500));

@@ -1,6 +1,7 @@
 // The incoming-invoices browse driven as a user does, over the demo installation: the
 // filter, the grid, opening an invoice in its header and the checks of every save.
 #include <QRegularExpression>
+#include <QTableView>
 
 #include <functional>
 #include <set>
@@ -117,6 +118,45 @@ TEST_F(NotasTest, ListaAsNotasDaEmpresaDoPeriodoNasSituacoesMarcadas) {
     const std::set<int> esperadas = ChavesNoBanco(c.onde);
     EXPECT_EQ(Chaves(*f.qryGrid), esperadas);
     EXPECT_EQ(Chaves(*f.Q_Nota_Entrada), esperadas);
+    delete F_NotasEntrada;
+  }
+}
+
+// A written-off divergence lists the invoice as closed, unless its state is still a divergence or a warning.
+TEST_F(NotasTest, DivergenciaBaixadaListaEmFechadasSalvoEmDivergenciaOuAdvertencia) {
+  const std::string cancelada = Scalar("select min(sequencial_nota_entrada) from tavro_mat.nota_entrada where situacao = 'C'").asText();
+  const std::string divergente = std::to_string(Nota(false));
+  const std::string advertida = std::to_string(Nota(true));
+  Exec("update tavro_mat.nota_entrada set situacao = 'D' where sequencial_nota_entrada = " + divergente);
+  Exec("update tavro_mat.nota_entrada set situacao = 'V' where sequencial_nota_entrada = " + advertida);
+  Exec("update tavro_mat.nota_entrada set data_baixa_divergencia = to_date('10/01/2026','dd/mm/yyyy') "
+       "where sequencial_nota_entrada in (" + cancelada + ", " + divergente + ", " + advertida + ")");
+  TF_NotasEntrada& f = Abre(0, true, false, false);
+  EXPECT_EQ(Chaves(*f.qryGrid), ChavesNoBanco("situacao = 'F' or sequencial_nota_entrada = " + cancelada));
+  ASSERT_TRUE(f.Q_Nota_Entrada->Locate("SEQUENCIAL_NOTA_ENTRADA", std::stoi(cancelada)));
+  EXPECT_EQ(f.Q_Nota_Entrada->FieldByName("DESCRICAO_SITUACAO")->AsString(), "FECHADA");
+}
+
+// Paraguay's invoices show their number through the company's mask; elsewhere the number stays plain.
+TEST_F(NotasTest, NumeroDaNotaComAMascaraDaEmpresaSoNoParaguai) {
+  Exec("delete from tavro_mat.nota_entrada_parametros");
+  Exec("insert into tavro_mat.nota_entrada_parametros (codigo_empresa, mascara_numero_documento) values (1, '000-000-0000000')");
+  const int nota = int(
+      Scalar("select min(sequencial_nota_entrada) from tavro_mat.nota_entrada where situacao = 'F' and codigo_empresa = 1")
+          .asInt());
+  Exec("update tavro_mat.nota_entrada set nota_entrada = 1234 where sequencial_nota_entrada = " + std::to_string(nota));
+  const struct {
+    int pais;
+    int empresa;
+    const char* mostrado;
+  } casos[] = {{5860, 1, "000-000-0001234"}, {5860, 0, "000-000-0001234"}, {1058, 1, "1234"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.pais);
+    SCOPED_TRACE(c.empresa);
+    Exec("update tavro.config_tavro set codigo_pais_empresa = " + std::to_string(c.pais));
+    TF_NotasEntrada& f = Abre(c.empresa);
+    ASSERT_TRUE(f.Q_Nota_Entrada->Locate("SEQUENCIAL_NOTA_ENTRADA", nota));
+    EXPECT_EQ(f.Q_Nota_Entrada->FieldByName("NOTA_ENTRADA")->DisplayText(), c.mostrado);
     delete F_NotasEntrada;
   }
 }
@@ -245,6 +285,29 @@ TEST_F(NotasTest, CategoriaQueNaoAtualizaEstoqueTravaAEmpresaDoCabecalho) {
     delete F_NotasEntrada;
     F_NotasEntrada = nullptr;
   }
+}
+
+// A double click on a cell opens that row's invoice, and the list comes back on it.
+TEST_F(NotasTest, DuploCliqueNumaCelulaAbreANotaDaLinha) {
+  TF_NotasEntrada& f = Abre();
+  f.qryGrid->First();
+  f.qryGrid->Next();
+  const int nota = f.qryGrid->FieldByName("SEQUENCIAL_NOTA_ENTRADA")->AsInteger();
+  f.qryGrid->First();
+  ASSERT_NE(f.Q_Nota_Entrada->FieldByName("SEQUENCIAL_NOTA_ENTRADA")->AsInteger(), nota);
+  int aberta = 0;
+  ModalScript::push("F_NotasEntradaDetalhe", [&](TForm&) {
+    aberta = f.Q_Nota_Entrada->FieldByName("SEQUENCIAL_NOTA_ENTRADA")->AsInteger();
+    return mrCancel;
+  });
+  QTableView* v = f.gridNotas->Widget()->findChild<QTableView*>();
+  ASSERT_NE(v, nullptr);
+  // A widget's double click in QTest is the second press alone: the first one comes before.
+  const QPoint celula = v->visualRect(v->model()->index(1, 4)).center();
+  QTest::mouseClick(v->viewport(), Qt::LeftButton, Qt::NoModifier, celula);
+  ui::testing::doubleClick(v->viewport(), celula);
+  EXPECT_EQ(aberta, nota);
+  EXPECT_EQ(f.qryGrid->FieldByName("SEQUENCIAL_NOTA_ENTRADA")->AsInteger(), nota);
 }
 
 TEST_F(NotasTest, ShowTrazEmpresaAtualHojeECaixasDoBanco) {
@@ -432,7 +495,7 @@ TEST_F(NotasTest, UmaAlteracaoValidaGravaEAtualizaANotaNoServidor) {
       atualiza = i;
       EXPECT_EQ(e.binds.at("SEQUENCIAL_NOTA").asInt(), nota);
     }
-    if (e.sql.rfind("UPDATE TAVRO_MAT.NOTA_ENTRADA SET", 0) == 0) update = i;
+    if (e.sql.rfind("UPDATE /*PRG# 6773*/ TAVRO_MAT.NOTA_ENTRADA SET", 0) == 0) update = i;
     ++i;
   }
   ASSERT_GE(atualiza, 0);
