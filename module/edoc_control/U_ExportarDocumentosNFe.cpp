@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "module/edoc_control/U_ControleTipoDocumento.h"
@@ -214,10 +215,10 @@ void ExportarDocumentosNFe(int Avisa, int Tipo, int /*CodigoEmpresa*/, int Quant
   const QString arquivoZip = dir.filePath(QStringLiteral("ArquivosCompactados - ") +
                                           (danfe ? QStringLiteral("Danfe") : QStringLiteral("XML")) +
                                           QStringLiteral(".zip"));
-  QTemporaryDir temporaria;
-  if (varios && !temporaria.isValid())
+  std::optional<QTemporaryDir> temporaria;
+  if (varios && !temporaria.emplace().isValid())
     throw Exception(QStringLiteral("Não foi possível criar a pasta temporária dos arquivos."));
-  const QDir destino = varios ? QDir(temporaria.path()) : dir;
+  const QDir destino = varios ? QDir(temporaria->path()) : dir;
 
   const std::vector<Documento> docs = LeDocumentos();
   std::vector<ZipEntry> entradas;

@@ -197,6 +197,17 @@ TEST_F(EventosTest, ParametersAndRoadDecideBeforeAnyRequest) {
   EXPECT_TRUE(Eventos().empty());
 }
 
+TEST_F(EventosTest, EveryMessengerButExactlyNGoesToTheServer) {
+  manager.resposta = "Nenhum registro encontrado";
+  for (const char* valor : {"null", "'M'", "'C'", "'n'", "' N'"}) {
+    SCOPED_TRACE(valor);
+    Exec(std::string("update tavro_nfe.parametros set mensageiro = ") + valor + " where codigo_empresa = 1");
+    ui.expectBox("Nenhum registro encontrado.", mrOk);
+    Localiza();
+  }
+  EXPECT_EQ(manager.alvos.size(), 5u);
+}
+
 TEST_F(EventosTest, RefusedConnectionShowsTheErrorWithoutThePassword) {
   Exec("update tavro_nfe.parametros set xml_porta = '" + std::to_string(PortaFechada()) + "'");
   ui.expectBox(QRegularExpression("^Erro ao executar consulta:Não foi possível conectar ao servidor "
