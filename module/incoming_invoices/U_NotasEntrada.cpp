@@ -24,6 +24,9 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 
+#include <optional>
+#include <set>
+
 TF_NotasEntrada* F_NotasEntrada = nullptr;
 
 namespace {
@@ -374,9 +377,7 @@ TF_NotasEntrada::TF_NotasEntrada(TComponent* AOwner) : TF_EntryGrid2(AOwner), pr
       col->SetVisible(false);
   }
   gridNotas->OnGetCellColor = [this](TObject*, TColumn* c, bool sel, TCellLook& look) { CorDaCelula(c, sel, look); };
-  gridNotas->OnTitleClick = [this](TColumn* c) {
-    if (filtrosDinamicos_) CliqueTituloGrid(gridNotas, c);
-  };
+  gridNotas->OnTitleClick = [this](TColumn* c) { OrdenaPelaColuna(c); };
   PopupGrid = new TPopupMenu(this);
   PopupGrid->SetName(QStringLiteral("PopupGrid"));
   AtivarFiltros1 = ItemMenu(this, PopupGrid, "AtivarFiltros1", QStringLiteral("A&tivar Filtros Dinâmicos"), scNone);
@@ -999,6 +1000,37 @@ void TF_NotasEntrada::DesativarFiltrosDinmicos1Click(TObject*) {
     qryGrid->Last();
   }
   AtivarFiltrosDinamicos(false);
+}
+
+void TF_NotasEntrada::OrdenaPelaColuna(TColumn* Column) {
+  if (!filtrosDinamicos_ || !qryGrid->Active()) return;
+  // The sorted view shows the same rows: ticks and the current row stay with their invoices.
+  const QString chave = QStringLiteral("SEQUENCIAL_NOTA_ENTRADA");
+  const QString atual = qryGrid->IsEmpty() ? QString() : qryGrid->FieldByName(chave)->AsString();
+  std::set<QString> marcadas;
+  qryGrid->DisableControls();
+  for (qryGrid->First(); !qryGrid->Eof(); qryGrid->Next())
+    if (qryGrid->FieldByName(QStringLiteral("SELECAO"))->AsString() == QLatin1String("1"))
+      marcadas.insert(qryGrid->FieldByName(chave)->AsString());
+  qryGrid->EnableControls();
+  CliqueTituloGrid(gridNotas, Column);
+  if (marcadas.empty()) {
+    if (!atual.isEmpty()) qryGrid->Locate(chave, atual);
+    return;
+  }
+  qryGrid->DisableControls();
+  std::optional<TBookmark> volta;
+  for (qryGrid->First(); !qryGrid->Eof(); qryGrid->Next()) {
+    const QString nota = qryGrid->FieldByName(chave)->AsString();
+    if (nota == atual) volta = qryGrid->Bookmark();
+    if (!marcadas.count(nota)) continue;
+    qryGrid->Edit();
+    qryGrid->FieldByName(QStringLiteral("SELECAO"))->SetAsInteger(1);
+    qryGrid->Post();
+  }
+  if (volta) qryGrid->GotoBookmark(*volta);
+  else qryGrid->First();
+  qryGrid->EnableControls();
 }
 
 void TF_NotasEntrada::CorDaCelula(TColumn*, bool Selected, TCellLook& Look) {

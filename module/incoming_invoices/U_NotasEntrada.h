@@ -125,6 +125,8 @@ private:
   int EmpresaDoFiltro() const;
   void BindFiltro(TQuery* q);
   void CorDaCelula(TColumn* Column, bool Selected, TCellLook& Look);
+  // Title click with the dynamic filters on: the grid's rows in that column's order.
+  void OrdenaPelaColuna(TColumn* Column);
   bool filtrosDinamicos_ = false;
   struct Proprios;
   std::unique_ptr<Proprios> proprios_;

@@ -669,13 +669,24 @@ TEST_F(NotasTest, TituloOrdenaAGradeSoComFiltrosDinamicosAtivos) {
   f.AtivarFiltros1->Click();
   opcoes(true);
   EXPECT_TRUE(f.qryGrid->AllRowsFetched());
+  // A ticked row and the current row stay with their invoices through the sort.
+  f.qryGrid->First();
+  const int marcada = f.qryGrid->FieldByName("SEQUENCIAL_NOTA_ENTRADA")->AsInteger();
+  f.gridNotas->ToggleCheck(0);
+  f.qryGrid->Last();
+  const int atual = f.qryGrid->FieldByName("SEQUENCIAL_NOTA_ENTRADA")->AsInteger();
   f.gridNotas->OnTitleClick(valor);
   EXPECT_TRUE(f.qryGrid->SQL().Text().contains("ORDER BY \"VALOR_TOTAL\""));
+  EXPECT_EQ(f.qryGrid->FieldByName("SEQUENCIAL_NOTA_ENTRADA")->AsInteger(), atual);
   double anterior = -1;
+  std::set<int> marcadas;
   for (f.qryGrid->First(); !f.qryGrid->Eof(); f.qryGrid->Next()) {
     EXPECT_GE(f.qryGrid->FieldByName("VALOR_TOTAL")->AsFloat(), anterior);
     anterior = f.qryGrid->FieldByName("VALOR_TOTAL")->AsFloat();
+    if (f.qryGrid->FieldByName("SELECAO")->AsInteger() == 1)
+      marcadas.insert(f.qryGrid->FieldByName("SEQUENCIAL_NOTA_ENTRADA")->AsInteger());
   }
+  EXPECT_EQ(marcadas, std::set<int>{marcada});
   f.DesativarFiltrosDinmicos1->Click();
   opcoes(false);
   const QString ordenado = f.qryGrid->SQL().Text();
