@@ -135,6 +135,7 @@ TEST_F(ExportarTest, ExportaOsArquivosNaPastaEscolhida) {
     bool aberta = false;
     Abre(int(c.quantas), [&](TF_ExportarDocumentos& d) {
       EXPECT_EQ(d.rgTipoArquivo->ItemIndex(), 0);
+      EXPECT_TRUE(d.edtCaminho->Focused());
       EXPECT_EQ(d.vQtdRegistros, int(c.quantas));
       QWidget* botao = d.rgTipoArquivo->ButtonWidget(c.tipo);
       QTest::mouseClick(botao, Qt::LeftButton, Qt::NoModifier, QPoint(7, botao->height() / 2));
