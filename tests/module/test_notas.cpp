@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "module/entry/test_entry_support.h"
+#include "module/framework/C_FiltroGlobal.h"
 #include "module/incoming_invoices/U_HistoricoAlteracaoNFEntrada.h"
 #include "module/incoming_invoices/U_Consultar_Eventos_NFe.h"
 #include "module/incoming_invoices/U_NotasEntrada.h"
@@ -120,6 +121,46 @@ TEST_F(NotasTest, ListaAsNotasDaEmpresaDoPeriodoNasSituacoesMarcadas) {
     EXPECT_EQ(Chaves(*f.Q_Nota_Entrada), esperadas);
     delete F_NotasEntrada;
   }
+}
+
+// The list and the company combo hold only what the user may see: permitted companies, and
+// categories that either need no permission or list the user.
+TEST_F(NotasTest, SoListaEmpresasECategoriasPermitidasAoUsuario) {
+  const std::string usuario = Scalar("select user from dual").asText();
+  Exec("delete from tavro.usuario_empresa");
+  Exec("insert into tavro.usuario_empresa (usuario, codigo_empresa) values ('" + usuario + "', 1)");
+  Exec("update tavro_mat.categoria_nota_entrada set utiliza_permissao_usuario = 1 where sequencial_categoria_entrada = 2");
+  const std::string listadas = "situacao in ('F','C','R') and codigo_empresa = 1";
+  ASSERT_NE(ChavesNoBanco(listadas + " and sequencial_categoria_entrada = 2"), std::set<int>{});
+  TF_NotasEntrada& f = Abre();
+  EXPECT_EQ(Chaves(*f.qryGrid), ChavesNoBanco(listadas + " and sequencial_categoria_entrada <> 2"));
+  std::set<int> empresas;
+  for (f.Q_Empresa->First(); !f.Q_Empresa->Eof(); f.Q_Empresa->Next())
+    empresas.insert(f.Q_Empresa->FieldByName("CODIGO_EMPRESA")->AsInteger());
+  EXPECT_EQ(empresas, (std::set<int>{0, 1}));
+  ASSERT_TRUE(f.Q_Empresa->Locate("CODIGO_EMPRESA", 1));
+  EXPECT_TRUE(f.Q_Empresa->FieldByName("RAZAO_SOCIAL")->AsString().startsWith("(01) "));
+  ASSERT_TRUE(f.Q_Empresa->Locate("CODIGO_EMPRESA", 0));
+  EXPECT_EQ(f.Q_Empresa->FieldByName("RAZAO_SOCIAL")->AsString(), "<Todas>");
+  delete F_NotasEntrada;
+
+  Exec("insert into tavro_mat.categoria_entrada_usuario (sequencial_categoria_entrada, usuario) values (2, '" + usuario + "')");
+  EXPECT_EQ(Chaves(*Abre().qryGrid), ChavesNoBanco(listadas));
+}
+
+// The filter dialog narrows the invoices behind the header and the grid's rows alike.
+TEST_F(NotasTest, FiltroRestringeANotaEAGrade) {
+  TF_NotasEntrada& f = Abre();
+  const int nota = Nota(true);
+  ModalScript::push([nota](TForm& form) {
+    auto& dialogo = dynamic_cast<TF_FiltroGlobal&>(form);
+    dialogo.MemoWhere->SetText(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA = %1").arg(nota));
+    dialogo.B_OK->Click();
+    return mrNone;
+  });
+  ui::testing::click(*f.B_Filtro);
+  EXPECT_EQ(Chaves(*f.Q_Nota_Entrada), std::set<int>{nota});
+  EXPECT_EQ(Chaves(*f.qryGrid), std::set<int>{nota});
 }
 
 // A written-off divergence lists the invoice as closed, unless its state is still a divergence or a warning.
