@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "module/edoc_control/U_ControleTipoDocumento.h"
 #include "module/framework/U_DataModule_Library.h"
 #include "module/framework/U_Erro.h"
 #include "module/framework/U_PesquisaGlobal.h"
@@ -128,6 +129,7 @@ void LibExit() {
   FreeAndNil(F_PesquisaGlobal5);
   FreeAndNil(F_Erro);
   FreeAndNil(DataModule_Library);
+  LimparParametrosEdoc();
   // The grid toolkit has no unit finalisations to run either.
   iniciada = false;
 }

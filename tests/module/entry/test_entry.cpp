@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include "module/edoc_control/U_ControleTipoDocumento.h"
 #include "module/entry/test_entry_support.h"
 #include "module/framework/U_DataModule_Library.h"
 #include "module/framework/U_Erro.h"
@@ -120,8 +121,14 @@ TEST_F(EntryTest, StartUpCreatesTheSharedObjectsInOrderAndLibExitFreesAllButTheR
   EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
   EXPECT_EQ(FormatSettings.ShortDateFormat, "dd/mm/yyyy");
   EXPECT_EQ(DataModule_Library->Database1->DatabaseName(), "Data_Base");
+  Exec("insert into tavro_fis.empresa (codigo_empresa, razao_social, cgc, uf) values (1, 'Tavro', '12.345.678/0001-90', 'MS')");
+  Exec("insert into tavro_nfe.parametros (codigo_empresa, mensageiro) values (1, 'M')");
+  CarregarParametrosEdoc(1);
+  ASSERT_EQ(ParametrosEdoc().MENSAGEIRO, "M");
 
   LibExit();
+  EXPECT_TRUE(ParametrosEdoc().MENSAGEIRO.isEmpty());  // the unloaded module forgets the company
+  EXPECT_TRUE(ParametrosEdoc().CNPJ.isEmpty());
   EXPECT_EQ(F_PesquisaGlobal, nullptr);
   EXPECT_EQ(F_PesquisaGlobal2, nullptr);
   EXPECT_EQ(F_PesquisaGlobal5, nullptr);
