@@ -594,6 +594,39 @@ TEST_F(NotasTest, BotoesDaBarraAvisamQuandoNaoHaOQueFazer) {
   EXPECT_EQ(Scalar("select count(*) from tavro.clausula_in where chave = 25").asInt(), 0);
 }
 
+// The form's menu keys do what their buttons do, on the grid's invoice.
+TEST_F(NotasTest, AtalhosDoMenuFazemOQueSeusBotoesFazem) {
+  TF_NotasEntrada& f = Abre();
+  ui::testing::showForm(f);
+  const int nota = Nota(false);
+  ASSERT_TRUE(f.qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", nota));
+  f.gridNotas->SetFocus();
+  const struct {
+    Qt::Key tecla;
+    const char* caixa;
+  } casos[] = {{Qt::Key_E, "Nenhum Documento Selecionado ou Documento Não Possui Uma NFe Correspondente!"},
+               {Qt::Key_R, "Função ainda não instalada."},
+               {Qt::Key_H, "Este documento não possui histórico de alteração para ser exibido."}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caixa);
+    ui.expectBox(c.caixa, mrOk);
+    ui::testing::pressKey(f, c.tecla, Qt::ControlModifier);
+    EXPECT_EQ(ui.boxes().size(), size_t(&c - casos + 1));
+  }
+  int aberta = 0;
+  ModalScript::push("F_NotasEntradaDetalhe", [&](TForm&) {
+    aberta = f.Q_Nota_Entrada->FieldByName("SEQUENCIAL_NOTA_ENTRADA")->AsInteger();
+    return mrCancel;
+  });
+  ui::testing::pressKey(f, Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_EQ(aberta, nota);
+  // F9 runs the list again.
+  Exec("update tavro_mat.nota_entrada set valor_total = 4321.5 where sequencial_nota_entrada = " + std::to_string(nota));
+  ui::testing::pressKey(f, Qt::Key_F9);
+  ASSERT_TRUE(f.qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", nota));
+  EXPECT_EQ(f.qryGrid->FieldByName("VALOR_TOTAL")->AsFloat(), 4321.5);
+}
+
 TEST_F(NotasTest, EventosDeNfePropriaAbremAConsultaDaNota) {
   TF_NotasEntrada& f = Abre();
   const int nota = Nota(true);
