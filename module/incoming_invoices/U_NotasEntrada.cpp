@@ -277,6 +277,7 @@ TF_NotasEntrada::TF_NotasEntrada(TComponent* AOwner) : TF_EntryGrid2(AOwner), pr
   Novo1->SetVisible(false);
   Exclui1->SetVisible(false);
   B_Print->SetCaption(QStringLiteral("&Imprimir"));
+  B_Print->SetEnabled(true);  // the base keeps it off; this screen prints its list
   ToolBar1->SetButtonWidth(100);
   Altera1->SetShortCut(ShortCut(VK_RETURN, ssCtrl));
   Imprime1->SetCaption(QStringLiteral("&Imprimir"));

@@ -363,6 +363,8 @@ TEST_F(NotasTest, ShowTrazEmpresaAtualHojeECaixasDoBanco) {
   EXPECT_EQ(f.CkbFechadas->Font()->Color(), clGreen);
   EXPECT_FALSE(f.B_Novo->Visible());
   EXPECT_FALSE(f.B_Exclui->Visible());
+  EXPECT_TRUE(f.B_Print->Enabled());
+  EXPECT_EQ(f.B_Print->Caption(), "&Imprimir");
   EXPECT_TRUE(f.Q_Nota_Entrada->SQL().Text().contains("/*PRG# 6773*/"));
 }
 
