@@ -10,7 +10,6 @@
 #include "module/edoc_control/U_ControleTipoDocumento.h"
 #include "module/entry/test_entry_support.h"
 #include "platform/ui/testing/BoxScript.h"
-#include "suite/database/DemoData.h"
 
 namespace {
 
@@ -18,9 +17,7 @@ class EdocTest : public entrytest::ModuleTest {
 protected:
   void SetUp() override {
     ModuleTest::SetUp();
-    db->setLogging(false);
-    suite::database::fillDemo(*db);
-    db->setLogging(true);
+    FillDemo();
     Sync();
   }
   void TearDown() override {

@@ -28,7 +28,6 @@
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/testing/BoxScript.h"
 #include "platform/ui/testing/UiTest.h"
-#include "suite/database/DemoData.h"
 
 namespace {
 
@@ -67,9 +66,8 @@ class ExportarTest : public entrytest::ModuleTest {
 protected:
   void SetUp() override {
     ModuleTest::SetUp();
-    db->setLogging(false);
-    suite::database::fillDemo(*db);
-    db->execute("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
+    FillDemo();
+    Exec("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
     // The demo's NF-es with their authorised XML, an accented name in it.
     Exec("update tavro_nfe.nota_fiscal set nome_dest = 'DESTINATARIO ' || id_nota_fiscal, "
          "arquivo_nfe = '<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc><chNFe>' || chave_acesso || "
@@ -79,7 +77,6 @@ protected:
     while (cur->next())
       nfes.push_back({int(cur->value(0).asInt()), QString::fromStdString(cur->value(1).asText()),
                       int(cur->value(2).asInt())});
-    db->setLogging(true);
     Sync();
     ui::SetBoxService(&ui.script());
     ASSERT_GE(nfes.size(), 3u);

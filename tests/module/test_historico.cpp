@@ -9,7 +9,6 @@
 #include "platform/ui/DBGrids.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/testing/BoxScript.h"
-#include "suite/database/DemoData.h"
 
 namespace {
 
@@ -19,9 +18,7 @@ class HistoricoTest : public entrytest::ModuleTest {
 protected:
   void SetUp() override {
     ModuleTest::SetUp();
-    db->setLogging(false);
-    suite::database::fillDemo(*db);
-    db->setLogging(true);
+    FillDemo();
     Sync();
   }
 };

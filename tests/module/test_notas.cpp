@@ -25,7 +25,6 @@
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/testing/BoxScript.h"
 #include "platform/ui/testing/UiTest.h"
-#include "suite/database/DemoData.h"
 
 namespace {
 
@@ -35,11 +34,9 @@ class NotasTest : public entrytest::ModuleTest {
 protected:
   void SetUp() override {
     ModuleTest::SetUp();
-    db->setLogging(false);
-    suite::database::fillDemo(*db);
-    db->execute("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
-    db->execute("BEGIN TAVRO.PKG_TAVRO.SET_EMPRESA(1); END;");
-    db->setLogging(true);
+    FillDemo();
+    Exec("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
+    Exec("BEGIN TAVRO.PKG_TAVRO.SET_EMPRESA(1); END;");
     Sync();
     ui::SetBoxService(&ui.script());
   }

@@ -28,7 +28,6 @@
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/testing/BoxScript.h"
 #include "platform/ui/testing/UiTest.h"
-#include "suite/database/DemoData.h"
 
 namespace {
 
@@ -39,11 +38,11 @@ class DetalheTest : public entrytest::ModuleTest {
 protected:
   void SetUp() override {
     ModuleTest::SetUp();
-    db->setLogging(false);
-    suite::database::fillDemo(*db);
-    db->execute("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
-    db->execute("BEGIN TAVRO.PKG_TAVRO.SET_EMPRESA(1); END;");
+    FillDemo();
+    Exec("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
+    Exec("BEGIN TAVRO.PKG_TAVRO.SET_EMPRESA(1); END;");
     Sync();
+    db->setLogging(false);  // these tests read the database, not the statement log
     ui::SetBoxService(&ui.script());
   }
   void TearDown() override {

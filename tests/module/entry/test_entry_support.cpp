@@ -2,6 +2,7 @@
 
 #include "platform/rtl/DateTime.h"
 #include "suite/database/Database.h"
+#include "suite/database/DemoData.h"
 
 namespace entrytest {
 
@@ -25,6 +26,12 @@ void ModuleTest::TearDown() {
 void ModuleTest::Sync() {
   DBSync(nullptr, db.get(), nullptr);
   db->clearLog();
+}
+
+void ModuleTest::FillDemo() {
+  db->setLogging(false);
+  suite::database::fillDemo(*db);
+  db->setLogging(true);
 }
 
 void ModuleTest::Exec(const std::string& sql, sqlengine::Binds binds) {

@@ -47,6 +47,8 @@ protected:
   void TearDown() override;
   // Runs DBSync on the fixture's connection.
   void Sync();
+  // The demo installation, its statements kept out of the statement log.
+  void FillDemo();
   // The fixture's own statements stay out of the statement log.
   void Exec(const std::string& sql, sqlengine::Binds binds = {});
   sqlengine::Value Scalar(const std::string& sql);
