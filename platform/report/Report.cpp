@@ -37,44 +37,43 @@ Element& Band::Add(Element e) {
   return elements_.back();
 }
 
-Element& Band::AddLabel(const QString& n, const QString& text, double left, double top,
-                        double width, double height) {
+namespace {
+// An element of the given kind at its place in the band; the caller sets what the kind needs.
+Element Placed(const QString& n, ElementKind kind, double left, double top, double width, double height) {
   Element e;
   e.name = n;
-  e.kind = ElementKind::Label;
-  e.text = text;
+  e.kind = kind;
   e.left = left, e.top = top, e.width = width, e.height = height;
+  return e;
+}
+}  // namespace
+
+Element& Band::AddLabel(const QString& n, const QString& text, double left, double top,
+                        double width, double height) {
+  Element e = Placed(n, ElementKind::Label, left, top, width, height);
+  e.text = text;
   return Add(std::move(e));
 }
 
 Element& Band::AddField(const QString& n, const QString& field, double left, double top,
                         double width, double height) {
-  Element e;
-  e.name = n;
-  e.kind = ElementKind::FieldText;
+  Element e = Placed(n, ElementKind::FieldText, left, top, width, height);
   e.field = field;
-  e.left = left, e.top = top, e.width = width, e.height = height;
   return Add(std::move(e));
 }
 
 Element& Band::AddSys(const QString& n, SysKind sys, const QString& prefix, double left,
                       double top, double width, double height) {
-  Element e;
-  e.name = n;
-  e.kind = ElementKind::SysData;
+  Element e = Placed(n, ElementKind::SysData, left, top, width, height);
   e.sys = sys;
   e.text = prefix;
-  e.left = left, e.top = top, e.width = width, e.height = height;
   return Add(std::move(e));
 }
 
 Element& Band::AddShape(const QString& n, ShapeKind shape, double left, double top,
                         double width, double height) {
-  Element e;
-  e.name = n;
-  e.kind = ElementKind::Shape;
+  Element e = Placed(n, ElementKind::Shape, left, top, width, height);
   e.shape = shape;
-  e.left = left, e.top = top, e.width = width, e.height = height;
   return Add(std::move(e));
 }
 
