@@ -241,3 +241,22 @@ TEST(Folders, TemporaryAndSpecialFolders) {
 }
 
 }  // namespace
+
+TEST(Shell, RaisedRightsGoThroughPkexecWithTheProgramAndItsArguments) {
+  std::vector<QStringList> calls;
+  int waits = 0;
+  const WaitingRunner old = SetWaitingRunner(
+      [&](const QString& program, const QStringList& args, const std::function<bool()>& keepWaiting) {
+        calls.push_back(QStringList{program} + args);
+        while (keepWaiting()) ++waits;
+        return true;
+      });
+  int asked = 0;
+  EXPECT_TRUE(ShellRunElevated("/usr/sbin/update-ca-certificates", {"--fresh", "a b; reboot"},
+                               [&] { return ++asked < 3; }));
+  EXPECT_FALSE(ShellRunElevated("", {"x"}, nullptr));
+  SetWaitingRunner(old);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0], (QStringList{"pkexec", "/usr/sbin/update-ca-certificates", "--fresh", "a b; reboot"}));
+  EXPECT_EQ(waits, 2);  // until the caller stops waiting
+}
