@@ -13,6 +13,7 @@
 #include "module/entry/Exports.h"
 #include "module/framework/U_DataModule_Library.h"
 #include "module/framework/U_PesquisaGlobal2.h"
+#include "module/framework/U_PesquisaGlobal_p.h"
 #include "module/framework/U_TAVRO.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/Classes.h"
@@ -79,22 +80,20 @@ QIcon Lupa() {
 }
 
 template <class T>
-T* Cria(TComponent* dono, TWinControl* pai, const char* nome, int left, int top, int width, int height) {
-  auto* c = new T(dono);
-  c->SetName(QString::fromLatin1(nome));
-  c->SetParent(pai);
+T* Cria(TForm* dono, TWinControl* pai, const char* nome, int left, int top, int width, int height) {
+  T* c = pesquisa::Cria<T>(dono, nome, pai);
   c->SetBounds(left, top, width, height);
   return c;
 }
 
-TSpeedButton* Botao(TComponent* dono, TWinControl* pai, const char* nome, const QString& caption, int left, int top,
+TSpeedButton* Botao(TForm* dono, TWinControl* pai, const char* nome, const QString& caption, int left, int top,
                     int width) {
   auto* b = Cria<TSpeedButton>(dono, pai, nome, left, top, width, 25);
   b->SetCaption(caption);
   return b;
 }
 
-TLabel* Rotulo(TComponent* dono, TWinControl* pai, const QString& texto, int left, int top) {
+TLabel* Rotulo(TForm* dono, TWinControl* pai, const QString& texto, int left, int top) {
   auto* l = Cria<TLabel>(dono, pai, "", left, top, 80, 16);
   l->SetName(QString());
   l->SetCaption(texto);
