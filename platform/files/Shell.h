@@ -26,6 +26,7 @@ using WaitingRunner = std::function<bool(const QString& program, const QStringLi
 // As SetShellRunner, for the programs that are waited for.
 WaitingRunner SetWaitingRunner(WaitingRunner runner);
 
-// Runs the program with raised rights through pkexec (which asks the user to authenticate)
-// and waits as WaitingRunner says.
+// Runs the program and waits as WaitingRunner says.
+bool ShellRunAndWait(const QString& program, const QStringList& arguments, const std::function<bool()>& keepWaiting);
+// The same with raised rights, through pkexec (which asks the user to authenticate).
 bool ShellRunElevated(const QString& program, const QStringList& arguments, const std::function<bool()>& keepWaiting);

@@ -359,6 +359,14 @@ TEST_F(ComposerTest, ComoUmUsuarioEnviaComAssuntoOutroEnderecoEDoisAnexos) {
   EXPECT_EQ(form->lvAnexos->CellText(1, 0), "danfe.pdf");
   EXPECT_EQ(form->lvAnexos->CellText(1, 1), "68,36 Kb");
   EXPECT_EQ(form->lvAnexos->CellText(2, 1), "10 bytes");
+  // A third one attached by mistake is removed; a cancelled dialog attaches nothing.
+  Anexa(Arquivo("rascunho.txt", "x"));
+  form->cdsAnexos->Last();
+  form->btnRemoverAnexo->Click();
+  ui.expectBox("Anexar Arquivo", mrCancel);
+  form->btnAnexarArquivo->Click();
+  EXPECT_EQ(form->cdsAnexos->RecordCount(), 2);
+  EXPECT_EQ(form->listaAnexos->ToQStringList(), (QStringList{"danfe.pdf", "nfe.xml"}));
 
   // A double click opens the file with the desktop's program, which the test replaces.
   QStringList aberto;

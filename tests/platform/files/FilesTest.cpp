@@ -260,3 +260,15 @@ TEST(Shell, RaisedRightsGoThroughPkexecWithTheProgramAndItsArguments) {
   EXPECT_EQ(calls[0], (QStringList{"pkexec", "/usr/sbin/update-ca-certificates", "--fresh", "a b; reboot"}));
   EXPECT_EQ(waits, 2);  // until the caller stops waiting
 }
+
+TEST(Shell, WaitedProgramsRunUntilTheyEndOrTheCallerStopsWaiting) {
+  SetWaitingRunner({});  // the real one, on harmless programs
+  QTemporaryDir dir;
+  const QString mark = dir.filePath("fim");
+  int asked = 0;
+  EXPECT_TRUE(ShellRunAndWait("/bin/sh", {"-c", "sleep 0.2; echo ok > \"$0\"", mark}, [&] { ++asked; return true; }));
+  EXPECT_TRUE(QFileInfo::exists(mark));  // waited for the end
+  EXPECT_GT(asked, 0);
+  EXPECT_TRUE(ShellRunAndWait("/bin/sleep", {"2"}, [] { return false; }));  // the caller stops waiting at once
+  EXPECT_FALSE(ShellRunAndWait(dir.filePath("nao-existe"), {}, nullptr));
+}
