@@ -325,7 +325,7 @@ QString Formatar(const QString& Texto, int Tamanho, bool PreencherDireita, QChar
     const char16_t u = c.unicode();
     return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
   };
-  if (!asciiAlnum(Preenchimento)) Preenchimento = u' ';
+  Preenchimento = asciiAlnum(Preenchimento) ? Preenchimento.toUpper() : QChar(u' ');
   static const QString kSinais = QStringLiteral("`~'\"!@#$%^&*()_-+=|/\\{}[]:;,.<>");
   static const QString kAcentos = QString::fromUtf8("ÀÁÂÃÄÇÈÉÊËÌÍÎÏÑÒÓÔÕÖÙÚÛÜ");
   static const QString kLetras = QStringLiteral("AAAAACEEEEIIIINOOOOOUUUU");
