@@ -159,6 +159,17 @@ void FormatarNosso11(TgbTitulo& t, QString& ag, QString& nosso, QString& cart, Q
   UsoSePreenchido(f.uso, uso);
 }
 
+void FormatarAg5Ced8(TgbTitulo& t, QString& ag, QString& nosso, QString& cart, QString& especie,
+                     QString& uso) {
+  const Campos f(t);
+  ag = Z(f.ag, 5) + u'/' + Z(f.ced, 8) + f.dvced;
+  nosso = Z(f.ag, 4) + Z(f.dvag, 1) + u'/' + Z(f.cart, 3) + u'/' + Z(f.nosso, 10) + u'-' +
+          DigitoAgCart3Nosso10(t);
+  cart = Z(f.cart, 3);
+  especie = QStringLiteral("DM");
+  uso = Trim(f.uso);
+}
+
 void UsoSePreenchido(const QString& usoBanco, QString& uso) {
   if (!Trim(usoBanco).isEmpty()) uso = Z(usoBanco, 7);
 }

@@ -89,6 +89,9 @@ void FormatarAgCart2Nosso11(TgbTitulo& t, QString& ag, QString& nosso, QString& 
 // 329, 594.
 void FormatarNosso11(TgbTitulo& t, QString& ag, QString& nosso, QString& cart, QString& especie,
                      QString& uso, const QString& dv);
+// 212, 246.
+void FormatarAg5Ced8(TgbTitulo& t, QString& ag, QString& nosso, QString& cart, QString& especie,
+                     QString& uso);
 // uso(7) when T(uso) is not empty; else the caller's value stays.
 void UsoSePreenchido(const QString& usoBanco, QString& uso);
 }  // namespace comum

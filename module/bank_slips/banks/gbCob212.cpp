@@ -4,19 +4,9 @@ using namespace gbBanco;
 
 namespace {
 
-void formatar(TgbTitulo& t, QString& ag, QString& nosso, QString& cart, QString& especie, QString& uso) {
-  const Campos f(t);
-  const QString dv = comum::DigitoAgCart3Nosso10(t);
-  ag = Z(f.ag, 5) + u'/' + Z(f.ced, 8) + f.dvced;
-  nosso = Z(f.ag, 4) + Z(f.dvag, 1) + u'/' + Z(f.cart, 3) + u'/' + Z(f.nosso, 10) + u'-' + dv;
-  uso = Trim(f.uso);
-  cart = Z(f.cart, 3);
-  especie = QStringLiteral("DM");
-}
-
 Regras regras() {
   return {QStringLiteral("212"), QStringLiteral(" Banco Original S/A"), comum::DigitoAgCart3Nosso10,
-          comum::LivreAgCart3Conv7Nosso10, formatar, Arquivos::Recusados, {}};
+          comum::LivreAgCart3Conv7Nosso10, comum::FormatarAg5Ced8, Arquivos::Recusados, {}};
 }
 
 }  // namespace
