@@ -22,6 +22,11 @@ std::map<TRotaEdoc, TCriaGerenciadorEdoc>& Criadores() {
   return criadores;
 }
 
+std::map<TRotaEdoc, TCriaGerenciadorEdoc>& Padroes() {
+  static std::map<TRotaEdoc, TCriaGerenciadorEdoc> padroes;
+  return padroes;
+}
+
 // The company's parameters joined with the company and its state.
 std::unique_ptr<TQuery> AbreParametros(double codigoEmpresa) {
   auto q = std::make_unique<TQuery>();
@@ -94,12 +99,16 @@ void LimparParametrosEdoc() { Estado() = TParametrosEdoc{}; }
 
 void RegistrarGerenciadorEdoc(TRotaEdoc Rota, TCriaGerenciadorEdoc Cria) { Criadores()[Rota] = std::move(Cria); }
 
+void RegistrarGerenciadorPadrao(TRotaEdoc Rota, TCriaGerenciadorEdoc Cria) { Padroes()[Rota] = std::move(Cria); }
+
 IImplementsEdoc* CriarGerenciadorEdoc(int pTransportadora, double pCodigoEmpresa) {
   CarregarParametrosEdoc(pCodigoEmpresa);
   // Exactly "M": the comparison is case-sensitive and nothing is trimmed.
   const TRotaEdoc rota = ParametrosEdoc().MENSAGEIRO == QLatin1String("M") ? TRotaEdoc::Servidor : TRotaEdoc::Componentes;
   const auto it = Criadores().find(rota);
   if (it != Criadores().end() && it->second) return it->second(Application, pTransportadora);
+  const auto padrao = Padroes().find(rota);
+  if (padrao != Padroes().end() && padrao->second) return padrao->second(Application, pTransportadora);
   return new TGerenciadorNaoInstalado(Application);
 }
 

@@ -109,6 +109,9 @@ enum class TRotaEdoc { Servidor, Componentes };
 // that it is not installed.
 using TCriaGerenciadorEdoc = std::function<IImplementsEdoc*(TComponent* Owner, int pTransportadora)>;
 void RegistrarGerenciadorEdoc(TRotaEdoc Rota, TCriaGerenciadorEdoc Cria);
+// The creator a manager unit installs for its route; RegistrarGerenciadorEdoc with an empty
+// creator comes back to it.
+void RegistrarGerenciadorPadrao(TRotaEdoc Rota, TCriaGerenciadorEdoc Cria);
 
 IImplementsEdoc* CriarGerenciadorEdoc(int pTransportadora, double pCodigoEmpresa);
 // The company's MENSAGEIRO as stored; empty when the company has no parameter row.
