@@ -97,6 +97,9 @@ TF_eDoc::TF_eDoc(TComponent* AOwner)
   auto formataValor = [](TQuery* q) {
     q->AfterOpen = [q](TDataSet*) {
       if (TField* v = q->FindField(QStringLiteral("VALOR_TOTAL"))) v->SetDisplayFormat(QStringLiteral("#,0.00"));
+      // The controls showed the row before the format was set: show it again.
+      q->DisableControls();
+      q->EnableControls();
     };
   };
   // `sel` is ticked in the cache only, never written back.
@@ -116,12 +119,14 @@ TF_eDoc::TF_eDoc(TComponent* AOwner)
   DS_Cte->SetDataSet(Q_Cte);
   DS_Viagem->SetDataSet(Q_Viagem);
 
+  // `altura` is the width of a panel aligned to a side.
   auto painel = [this](TWinControl* pai, const char* nome, TAlign a, int altura) {
     auto* p = new TPanel(this);
     p->SetName(QString::fromLatin1(nome));
     p->SetParent(pai);
     p->SetAlign(a);
-    if (altura) p->SetHeight(altura);
+    if (altura && (a == alLeft || a == alRight)) p->SetWidth(altura);
+    else if (altura) p->SetHeight(altura);
     p->SetCaption({});
     return p;
   };
@@ -264,6 +269,7 @@ TF_eDoc::TF_eDoc(TComponent* AOwner)
   MemoMensagemFalhaComunicacao->SetParent(pnlStatusComunicacaoManager);
   MemoMensagemFalhaComunicacao->SetAlign(alClient);
   MemoMensagemFalhaComunicacao->SetReadOnly(true);
+  MemoMensagemFalhaComunicacao->SetWordWrap(true);
   MemoMensagemFalhaComunicacao->Font()->SetColor(clRed);
 
   // ---- pages
