@@ -114,6 +114,24 @@ IImplementsEdoc* CriarGerenciadorEdoc(int pTransportadora, double pCodigoEmpresa
 
 QString ObterMensageiro(int pCodigoEmpresa) { return Coluna(*AbreParametros(pCodigoEmpresa), "MENSAGEIRO"); }
 
+QString SqlNotaFiscalDescrita(const QString& marca, const QString& filtro) {
+  return QStringLiteral("SELECT ") + marca +
+         QStringLiteral(
+             " N.*, NF.CNPJ_EMIT,\n"
+             "       CASE WHEN N.TIPO_DOCUMENTO = 1 THEN 'Saída' ELSE 'Entrada' END TIPO,\n"
+             "       SUBSTR(TAVRO_NFE.DESCRICAO_SITUACAO(N.SITUACAO), 1, 100) SITUACAO_NOTA,\n"
+             "       SUBSTR(TAVRO_NFE.DESCRICAO_FORMA_EMISSAO(N.FORMA_EMISSAO), 1, 100) MODO,\n"
+             "       N.NUMERO_PROTOCOLO || ' - ' || TO_CHAR(N.DATA_AUTORIZACAO, 'dd/mm/yyyy HH24:MI:SS') PROTOCOLO,\n"
+             "       N.NUMERO_PROTOCOLO_CANCELAMENTO || ' - ' || TO_CHAR(N.DATA_CANCELAMENTO, 'dd/mm/yyyy HH24:MI:SS') "
+             "PROTOCOLO_CANCELAMENTO,\n"
+             "       TAVRO_NFE.PKG_NOTA_FISCAL.LINHA_DIGITAVEL_NOTA(N.SEQUENCIAL_NOTA) LINHA_DIGITAVEL\n"
+             "  FROM TAVRO_NFE.NOTA_FISCAL N, TAVRO_NFE.VW_NFE2 NF\n"
+             " WHERE N.ID_NOTA_FISCAL = NF.ID_NOTA\n"
+             "   AND N.ID_NOTA_FISCAL = :ID_NOTA_FISCAL\n"
+             "   AND ") +
+         filtro;
+}
+
 QString ObterFusoHorario(const QString& pUF) {
   TQuery q;
   q.SetDatabaseName(QStringLiteral("Data_Base"));

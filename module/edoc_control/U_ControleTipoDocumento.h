@@ -116,6 +116,10 @@ void RegistrarGerenciadorPadrao(TRotaEdoc Rota, TCriaGerenciadorEdoc Cria);
 IImplementsEdoc* CriarGerenciadorEdoc(int pTransportadora, double pCodigoEmpresa);
 // The company's MENSAGEIRO as stored; empty when the company has no parameter row.
 QString ObterMensageiro(int pCodigoEmpresa);
+// One NF-e of `TAVRO_NFE.NOTA_FISCAL` (:ID_NOTA_FISCAL) with its issuer's CNPJ, its type,
+// situation, mode and protocols described, and `filtro` added to the conditions; `marca`
+// follows the SELECT (a program tag comment, or a leading column).
+QString SqlNotaFiscalDescrita(const QString& marca, const QString& filtro);
 // The time-zone offset of a state; empty when the state is not listed.
 QString ObterFusoHorario(const QString& pUF);
 // The system's temporary folder with a trailing separator; empty when there is none.

@@ -87,7 +87,7 @@ TF_eDoc::TF_eDoc(TComponent* AOwner)
   Q_ParametrosVendas->SQL().SetText(edocsql::kParametrosVendas);
   Q_ParametrosPlugBoleto->SQL().SetText(QStringLiteral(
       "SELECT C.CODIGO_EMPRESA FROM TAVRO_FIS.EMPRESA C WHERE C.CODIGO_EMPRESA = :CODIGO_EMPRESA"));
-  Q_NFe->SQL().SetText(edocsql::kNFe);
+  Q_NFe->SQL().SetText(SqlNotaFiscalDescrita(QStringLiteral("1 SEL,"), edocsql::kFiltroNFe));
   Q_NotasDestinadas->SQL().SetText(edocsql::kNotasDestinadas);
   Q_OrdemCompra->SQL().SetText(edocsql::kDocumentosGrade.arg(QStringLiteral("N.ID_ORDEM_COMPRA_GADO = :ID_ORDEM_COMPRA_GADO"),
                                                               QStringLiteral("N.NUMERO_DOCUMENTO, N.ID_NOTA_FISCAL")));
@@ -1243,29 +1243,17 @@ void TF_eDoc::inverterRomaneio() {
   MarcarGrid(Q_Romaneio, QStringLiteral("ID_NOTA_FISCAL"), -1, false, 0);
 }
 
-void TF_eDoc::b_SelecionarTodosClick(TObject*) {
-  if (PaginaMostrada(TabSheetOrdemCompra)) marcarOrdemCompra(1);
-  else if (PaginaMostrada(TabSheetRomaneio)) marcarRomaneio(1);
-  else if (PaginaMostrada(TabSheetViagem)) marcarViagem(1);
-  else if (PaginaMostrada(TabSheetCTe)) marcarCTe(1);
-  else if (PaginaMostrada(TabSheetMDFe)) NaoInstalada();
+void TF_eDoc::Selecionar(int valor) {
+  if (PaginaMostrada(TabSheetOrdemCompra)) valor < 0 ? inverterOrdemCompra() : marcarOrdemCompra(valor);
+  else if (PaginaMostrada(TabSheetRomaneio)) valor < 0 ? inverterRomaneio() : marcarRomaneio(valor);
+  else if (PaginaMostrada(TabSheetViagem)) valor < 0 ? inverterViagem() : marcarViagem(valor);
+  else if (PaginaMostrada(TabSheetCTe)) valor < 0 ? inverterCTe() : marcarCTe(valor);
+  else if (PaginaMostrada(TabSheetMDFe)) NaoInstalada();  // the MDF-e grid has its own
 }
 
-void TF_eDoc::b_DesmarcarTodosClick(TObject*) {
-  if (PaginaMostrada(TabSheetOrdemCompra)) marcarOrdemCompra(0);
-  else if (PaginaMostrada(TabSheetRomaneio)) marcarRomaneio(0);
-  else if (PaginaMostrada(TabSheetViagem)) marcarViagem(0);
-  else if (PaginaMostrada(TabSheetCTe)) marcarCTe(0);
-  else if (PaginaMostrada(TabSheetMDFe)) NaoInstalada();
-}
-
-void TF_eDoc::b_InverterSelecaoClick(TObject*) {
-  if (PaginaMostrada(TabSheetOrdemCompra)) inverterOrdemCompra();
-  else if (PaginaMostrada(TabSheetRomaneio)) inverterRomaneio();
-  else if (PaginaMostrada(TabSheetViagem)) inverterViagem();
-  else if (PaginaMostrada(TabSheetCTe)) inverterCTe();
-  else if (PaginaMostrada(TabSheetMDFe)) NaoInstalada();
-}
+void TF_eDoc::b_SelecionarTodosClick(TObject*) { Selecionar(1); }
+void TF_eDoc::b_DesmarcarTodosClick(TObject*) { Selecionar(0); }
+void TF_eDoc::b_InverterSelecaoClick(TObject*) { Selecionar(-1); }
 
 // ------------------------------------------------------------------------------- factory
 

@@ -163,6 +163,8 @@ private:
   void PreencherResultado(TNFe& r) const;
   void MarcarGrid(TQuery* q, const QString& campo, int valor, bool reabrir, int limite);
   void Mostrar();
+  // 1 or 0 marks every row of the page shown, -1 inverts.
+  void Selecionar(int valor);
   std::unique_ptr<edoc::TClienteEdoc> cliente_;
   std::map<const TComboBox*, std::set<int>> desabilitados_;
   struct Dados;

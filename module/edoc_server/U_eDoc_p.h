@@ -4,21 +4,10 @@
 
 namespace edocsql {
 
-// The NF-e page: one NF-e with its descriptions; for an installation outside country 5860
-// only the NF-e the view lets the user see.
-inline const QString kNFe = QStringLiteral(
-    "SELECT 1 SEL, N.*, NF.CNPJ_EMIT,\n"
-    "       CASE WHEN N.TIPO_DOCUMENTO = 1 THEN 'Saída' ELSE 'Entrada' END TIPO,\n"
-    "       SUBSTR(TAVRO_NFE.DESCRICAO_SITUACAO(N.SITUACAO), 1, 100) SITUACAO_NOTA,\n"
-    "       SUBSTR(TAVRO_NFE.DESCRICAO_FORMA_EMISSAO(N.FORMA_EMISSAO), 1, 100) MODO,\n"
-    "       N.NUMERO_PROTOCOLO || ' - ' || TO_CHAR(N.DATA_AUTORIZACAO, 'dd/mm/yyyy HH24:MI:SS') PROTOCOLO,\n"
-    "       N.NUMERO_PROTOCOLO_CANCELAMENTO || ' - ' || TO_CHAR(N.DATA_CANCELAMENTO, 'dd/mm/yyyy HH24:MI:SS') "
-    "PROTOCOLO_CANCELAMENTO,\n"
-    "       TAVRO_NFE.PKG_NOTA_FISCAL.LINHA_DIGITAVEL_NOTA(N.SEQUENCIAL_NOTA) LINHA_DIGITAVEL\n"
-    "  FROM TAVRO_NFE.NOTA_FISCAL N, TAVRO_NFE.VW_NFE2 NF\n"
-    " WHERE N.ID_NOTA_FISCAL = NF.ID_NOTA\n"
-    "   AND N.ID_NOTA_FISCAL = :ID_NOTA_FISCAL\n"
-    "   AND (NF.VISUALIZAR = 1 OR EXISTS (SELECT 1 FROM TAVRO.CONFIG_TAVRO C WHERE C.CODIGO_PAIS_EMPRESA = 5860))");
+// The NF-e page: for an installation outside country 5860 only the NF-e the view lets the
+// user see.
+inline const QString kFiltroNFe = QStringLiteral(
+    "(NF.VISUALIZAR = 1 OR EXISTS (SELECT 1 FROM TAVRO.CONFIG_TAVRO C WHERE C.CODIGO_PAIS_EMPRESA = 5860))");
 
 // The DFe page: the incoming invoice of that id, for the user's companies only.
 inline const QString kNotasDestinadas = QStringLiteral(

@@ -90,21 +90,11 @@ TF_Consultar_Eventos_NFe::TF_Consultar_Eventos_NFe(TComponent* AOwner)
     q->SetDatabaseName(QStringLiteral("Data_Base"));
   }
   // One branch per kind of country of the installation: exactly one of them yields the invoice.
-  const QString ramo = QStringLiteral(
-      "SELECT /*PRG# 6773*/ N.*, NF.CNPJ_EMIT,\n"
-      "       CASE WHEN N.TIPO_DOCUMENTO = 1 THEN 'Saída' ELSE 'Entrada' END TIPO,\n"
-      "       SUBSTR(TAVRO_NFE.DESCRICAO_SITUACAO(N.SITUACAO), 1, 100) SITUACAO_NOTA,\n"
-      "       SUBSTR(TAVRO_NFE.DESCRICAO_FORMA_EMISSAO(N.FORMA_EMISSAO), 1, 100) MODO,\n"
-      "       N.NUMERO_PROTOCOLO || ' - ' || TO_CHAR(N.DATA_AUTORIZACAO, 'dd/mm/yyyy HH24:MI:SS') PROTOCOLO,\n"
-      "       N.NUMERO_PROTOCOLO_CANCELAMENTO || ' - ' || TO_CHAR(N.DATA_CANCELAMENTO, 'dd/mm/yyyy HH24:MI:SS') "
-      "PROTOCOLO_CANCELAMENTO,\n"
-      "       TAVRO_NFE.PKG_NOTA_FISCAL.LINHA_DIGITAVEL_NOTA(N.SEQUENCIAL_NOTA) LINHA_DIGITAVEL\n"
-      "  FROM TAVRO_NFE.NOTA_FISCAL N, TAVRO_NFE.VW_NFE2 NF\n"
-      " WHERE N.ID_NOTA_FISCAL = NF.ID_NOTA\n"
-      "   AND N.ID_NOTA_FISCAL = :ID_NOTA_FISCAL\n"
-      "   AND %1 (SELECT 1 FROM TAVRO.CONFIG_TAVRO C WHERE C.CODIGO_PAIS_EMPRESA = 5860)");
-  Q_NFe->SQL().SetText(ramo.arg(QStringLiteral("EXISTS")) + QStringLiteral("\nUNION ALL\n") +
-                       ramo.arg(QStringLiteral("NOT EXISTS")));
+  const QString pais = QStringLiteral("%1 (SELECT 1 FROM TAVRO.CONFIG_TAVRO C WHERE C.CODIGO_PAIS_EMPRESA = 5860)");
+  const QString marca = QStringLiteral("/*PRG# 6773*/");
+  Q_NFe->SQL().SetText(SqlNotaFiscalDescrita(marca, pais.arg(QStringLiteral("EXISTS"))) +
+                       QStringLiteral("\nUNION ALL\n") +
+                       SqlNotaFiscalDescrita(marca, pais.arg(QStringLiteral("NOT EXISTS"))));
   Q_NFe->AfterOpen = [this](TDataSet*) {
     if (TField* v = Q_NFe->FindField(QStringLiteral("VALOR_TOTAL"))) v->SetDisplayFormat(QStringLiteral("###,###,##0.00"));
   };

@@ -1,17 +1,9 @@
-#include <arpa/inet.h>
-#include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <mutex>
-#include <thread>
 
 #include "module/entry/test_entry_support.h"
 #include "support/FakeEdocServer.h"
@@ -24,6 +16,7 @@
 
 namespace {
 
+using tavrotest::PortaFechada;
 using ui::testing::ModalScript;
 
 const std::string kChave = "35260112345678000190550010000001231000001234";
@@ -44,18 +37,6 @@ struct FakeManager {
   std::string cookie() const { return servidor.Pedidos().empty() ? std::string() : servidor.Pedidos().back().cookie; }
   std::string resposta_;
 };
-
-int PortaFechada() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t n = sizeof a;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
 
 class EventosTest : public entrytest::ModuleTest {
 protected:

@@ -24,6 +24,9 @@ struct PedidoRecebido {
   std::string alvo() const { return consulta.empty() ? caminho : caminho + "?" + consulta; }
 };
 
+// A port on 127.0.0.1 where nothing listens.
+int PortaFechada();
+
 class FakeEdocServer {
 public:
   // https: a certificate for 127.0.0.1 made at start, written to CertificadoPem().

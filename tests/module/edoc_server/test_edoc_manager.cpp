@@ -1,9 +1,5 @@
 // The document-server manager as a user meets it: opened from the invoice browse or by its
 // entries, against the scripted server on 127.0.0.1.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QImage>
 #include <QTextBlock>
@@ -35,19 +31,8 @@
 namespace {
 
 using tavrotest::FakeEdocServer;
+using tavrotest::PortaFechada;
 using ui::testing::ModalScript;
-
-int PortaFechada() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t n = sizeof a;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
 
 class ManagerTest : public entrytest::ModuleTest {
 protected:
