@@ -463,6 +463,34 @@ void TF_eDoc::PreencherResultado(TNFe& r) const {
 
 void TF_eDoc::Mostrar() { ShowModal(); }
 
+void TF_eDoc::LayoutImpressao() {
+  Panel1->SetVisible(false);
+  pnlVerificaCertificado->SetVisible(false);
+  Pnl_Impressao->SetVisible(true);
+  SetHeight(607 - Panel1->Height());
+  btnFormulario->SetEnabled(false);
+}
+
+void TF_eDoc::LayoutServidor(int altura) {
+  pnlVerificaCertificado->SetVisible(true);
+  Panel1->SetVisible(true);
+  Pnl_Impressao->SetVisible(false);
+  SetHeight(altura);
+}
+
+void TF_eDoc::AbrirServidorNFe() {
+  setarParametrosEDoc(Null());
+  VerificaVencimentoCertificado(QStringLiteral("nfe"));
+  carregarMotivosContingencia();
+}
+
+void TF_eDoc::carregarMotivosContingencia() {
+  comboMotivo->Clear();
+  for (const QString& m : Campo(Q_Parametros, "EDOC_MOTIVOS_CONTINGENCIA").split(u';'))
+    if (!m.trimmed().isEmpty()) comboMotivo->Items()->Add(m.trimmed());
+  comboMotivo->SetItemIndex(-1);
+}
+
 TNFe TF_eDoc::gerenciarNFe(int id_nota_fiscal) {
   TNFe r;
   struct Limpa {
@@ -525,22 +553,10 @@ TNFe TF_eDoc::gerenciarNFe(int id_nota_fiscal) {
   } else if (!Vazia(Q_NFe)) {
     GroupBoxCancelamento->SetVisible(Q_NFe->FieldByName(QStringLiteral("SITUACAO"))->AsString() == QLatin1String("C"));
     if (UtilizaNFe() != 1) {
-      Panel1->SetVisible(false);
-      pnlVerificaCertificado->SetVisible(false);
-      Pnl_Impressao->SetVisible(true);
-      SetHeight(607 - Panel1->Height());
-      btnFormulario->SetEnabled(false);
+      LayoutImpressao();
     } else {
-      setarParametrosEDoc(Null());
-      VerificaVencimentoCertificado(QStringLiteral("nfe"));
-      pnlVerificaCertificado->SetVisible(true);
-      comboMotivo->Clear();
-      for (const QString& m : Campo(Q_Parametros, "EDOC_MOTIVOS_CONTINGENCIA").split(u';'))
-        if (!m.trimmed().isEmpty()) comboMotivo->Items()->Add(m.trimmed());
-      comboMotivo->SetItemIndex(-1);
-      Panel1->SetVisible(true);
-      Pnl_Impressao->SetVisible(false);
-      SetHeight(605);
+      AbrirServidorNFe();
+      LayoutServidor(605);
     }
     V_ExistGuiaRecolhimento = false;
     if (Q_NFe->FieldByName(QStringLiteral("ORIGEM"))->AsString() == QLatin1String("FE")) {
@@ -581,11 +597,7 @@ void TF_eDoc::gerenciarOrdemCompra(int id_ordem_compra) {
   Panel4->SetVisible(true);
   if (!Q_OrdemCompra->IsEmpty()) {
     AbrirParametros();
-    setarParametrosEDoc(Null());
-    VerificaVencimentoCertificado(QStringLiteral("nfe"));
-    comboMotivo->Clear();
-    for (const QString& m : Campo(Q_Parametros, "EDOC_MOTIVOS_CONTINGENCIA").split(u';'))
-      if (!m.trimmed().isEmpty()) comboMotivo->Items()->Add(m.trimmed());
+    AbrirServidorNFe();
     V_ValidaSigSifApuracaoFechamentoAbate = apuracaoSigSifFechada(id_ordem_compra);
     V_ExistGuiaRecolhimento =
         existeGuiaRecolhimentoICMS(id_ordem_compra, Q_OrdemCompra->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsFloat());
@@ -621,21 +633,10 @@ void TF_eDoc::gerenciarRomaneio() {
   AbrirParametros();
   if (Q_Romaneio->IsEmpty()) return;
   if (UtilizaNFe() != 1) {
-    Panel1->SetVisible(false);
-    pnlVerificaCertificado->SetVisible(false);
-    Pnl_Impressao->SetVisible(true);
-    SetHeight(607 - Panel1->Height());
-    btnFormulario->SetEnabled(false);
+    LayoutImpressao();
   } else {
-    pnlVerificaCertificado->SetVisible(true);
-    setarParametrosEDoc(Null());
-    VerificaVencimentoCertificado(QStringLiteral("nfe"));
-    comboMotivo->Clear();
-    for (const QString& m : Campo(Q_Parametros, "EDOC_MOTIVOS_CONTINGENCIA").split(u';'))
-      if (!m.trimmed().isEmpty()) comboMotivo->Items()->Add(m.trimmed());
-    Panel1->SetVisible(true);
-    Pnl_Impressao->SetVisible(false);
-    SetHeight(600);
+    AbrirServidorNFe();
+    LayoutServidor(600);
   }
   Mostrar();
   if (Q_Romaneio->Active() && !Q_Romaneio->IsEmpty()) Q_Romaneio->Edit();

@@ -74,6 +74,9 @@ public:
   bool ItemDesabilitado(TComboBox* combo, int indice) const;
   bool apuracaoSigSifFechada(int id_ordem_compra_gado);
 
+  // The motive list from the parameters: every non-blank piece, none selected.
+  void carregarMotivosContingencia();
+
   // ---- server configuration, certificate and service checks
   QString retornaModoCTe();
   void VerificaVencimentoCertificado(const QString& tipo);
@@ -163,6 +166,9 @@ private:
   void PreencherResultado(TNFe& r) const;
   void MarcarGrid(TQuery* q, const QString& campo, int valor, bool reabrir, int limite);
   void Mostrar();
+  void LayoutImpressao();  // a company without NF-e: the printed-invoice panel
+  void LayoutServidor(int altura);
+  void AbrirServidorNFe();
   // 1 or 0 marks every row of the page shown, -1 inverts.
   void Selecionar(int valor);
   std::unique_ptr<edoc::TClienteEdoc> cliente_;
