@@ -100,12 +100,18 @@ public:
   // ---- lookups and shared routines
   void obterEmailsDestinatarios(int id_nota_fiscal, QString& destinatarios, QString& numero, QString& transportadoras);
   void incluirEmailNFe(TNFe& nfe);
+  void incluirEmailNFSe(TNFe& nfse);
+  void incluirEmailCTe(TCTe& cte);
   void exibirRetornoDocumento(const TRetornoManager& retorno, const QString& prefixo);
   void habilitaBotoes(bool habilitar, bool manterDocumentos);
   static QString obterModeloNFe(int id_nota_fiscal);
   static int obterTipoDocumentoNFe(int id_nota_fiscal);
   static QString obterCnpjIntermediadorNFe(int id_nota_fiscal);
   static QString GetNomeDiretorioTemp();
+  static int documentoEmitidoForaSistema(int id_cte);
+  void setarSituacaoCTeProcessamento(int id_cte);
+  // Gives the incoming items back the retained ICMS-ST an undone outgoing invoice used.
+  void restaurarIcmsStRetido(const QString& sequencialNotaSaida);
   void validarDataFaturamento(const QString& dataFaturamento, const QString& dataSaida, int codigoEmpresa);
 
   // ---- selection on the grid pages
@@ -166,6 +172,8 @@ private:
   void PreencherResultado(TNFe& r) const;
   void MarcarGrid(TQuery* q, const QString& campo, int valor, bool reabrir, int limite);
   void Mostrar();
+  // The recipient lines of an NF-e or NFS-e; false when there is no address at all.
+  static bool AdicionarDestinatarios(TStringList& tx2, const QString& dest, const QString& transp);
   void LayoutImpressao();  // a company without NF-e: the printed-invoice panel
   void LayoutServidor(int altura);
   void AbrirServidorNFe();

@@ -440,6 +440,14 @@ TEST_F(ManagerTest, EmailLinesOfAnNFe) {
       for (int i = 0; i < nfe.NFe->Count(); ++i) obtido.push_back((*nfe.NFe)[i]);
       EXPECT_EQ(obtido, esperado);
     }
+    // The NFS-e: ";" between the addresses, its own subject and text, no attachment line.
+    TNFe nfse;
+    nfse.id_nota = id;
+    f.incluirEmailNFSe(nfse);
+    EXPECT_EQ(nfse.NFe->ToQStringList(),
+              (QStringList{"EmailDestinatario=a@x.com;b@x.com", "EmailCCo=t@x.com",
+                           QString::fromUtf8("Assunto=NOTA FISCAL DE SERVICO ELETRONICA : ") + numero,
+                           QString::fromUtf8("Texto=Segue em anexo o XML e o PDF da Nota Fiscal de Serviço Eletrônica ")}));
   });
 }
 
@@ -664,6 +672,66 @@ TEST_F(ManagerTest, NumberSeriesAndKeyOfASentNFeAreRefreshedOnItsOwnRow) {
     return mrOk;
   });
   CriarGerenciadorEdoc(0, 1)->gerenciarRomaneio();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ManagerTest, CteStateWriterPayerEmailAndCategory) {
+  Exec("insert into tavro_fis.categoria_cte (id_categoria_cte, descricao, documento_emitido_fora_sistema) values (1, 'Manual', 1)");
+  Exec("insert into tavro_fis.categoria_cte (id_categoria_cte, descricao) values (2, 'Própria')");
+  Exec("insert into tavro_ven.entidade (id_entidade, nome) values (9101, 'Destinatário Sem Email')");
+  Exec("insert into tavro_ven.entidade (id_entidade, nome) values (9102, 'Remetente')");
+  Exec("insert into tavro_ven.entidade_email (id_entidade_email, id_entidade, tipo_mail, email) values (9102, 9102, 'FA', 'r@x.com')");
+  Exec("insert into tavro_fis.cte (id_cte, codigo_empresa, situacao, id_categoria_cte, tomador_papel, id_remetente, "
+       "id_destinatario) values (1, 1, 'D', 1, 3, 9102, 9101)");
+  Exec("insert into tavro_fis.cte (id_cte, codigo_empresa, situacao, id_categoria_cte, tomador_papel, id_remetente) "
+       "values (2, 1, 'D', 2, 0, 9102)");
+  Gerencia(NFe("situacao = 'A'"), [&](TF_eDoc& f) {
+    f.setarSituacaoCTeProcessamento(1);
+    EXPECT_EQ(TF_eDoc::documentoEmitidoForaSistema(1), 1);
+    EXPECT_EQ(TF_eDoc::documentoEmitidoForaSistema(2), 0);
+    EXPECT_EQ(TF_eDoc::documentoEmitidoForaSistema(3), 0);
+    const struct {
+      int id;
+      QString linha;
+      QStringList log;
+    } casos[] = {{1, "emaildestinatario=",
+                  {"Email não enviado ao Destinatario", "Informe o email do tipo Faturamento no cadastro de Entidade - Aba \"Email\"",
+                   "Destinatario: 9101 - Destinatário Sem Email"}},
+                 {2, "emaildestinatario=r@x.com", {}}};
+    for (const auto& c : casos) {
+      SCOPED_TRACE(c.id);
+      f.RichProgresso->Lines()->Clear();
+      TCTe cte;
+      cte.id_cte = c.id;
+      f.incluirEmailCTe(cte);
+      ASSERT_EQ(cte.CTe->Count(), 1);
+      EXPECT_EQ((*cte.CTe)[0], c.linha);
+      EXPECT_EQ(f.RichProgresso->Lines()->ToQStringList(), c.log);
+    }
+  });
+  EXPECT_EQ(Scalar("select situacao || '/' || usuario_transmissao from tavro_fis.cte where id_cte = 1").asText(),
+            "P/" + Scalar("select user from dual").asText());
+}
+
+TEST_F(ManagerTest, UndoneOutgoingInvoiceGivesTheRetainedIcmsStBack) {
+  const int nota = int(Scalar("select min(sequencial_nota_entrada) from tavro_mat.item_entrada").asInt());
+  const std::string n = std::to_string(nota);
+  const int material = int(Scalar("select min(sequencial_material) from tavro_mat.item_entrada where sequencial_nota_entrada = " + n).asInt());
+  const std::string m = std::to_string(material);
+  Exec("update tavro_mat.item_entrada set quantidade = 100 where sequencial_nota_entrada = " + n + " and sequencial_material = " + m);
+  Exec("insert into tavro_ven.controle_icmsst_retido values (1, 500, " + n + ", " + m + ", 30, 0)");
+  Exec("insert into tavro_ven.controle_icmsst_retido values (2, 501, " + n + ", " + m + ", 20, 0)");
+  Exec("insert into tavro_ven.controle_icmsst_retido values (3, 502, " + n + ", " + m + ", 50, 0)");
+  TF_eDoc f(nullptr);
+  f.restaurarIcmsStRetido("500");
+  // The first of the other invoices' rows gets what they leave of the item.
+  EXPECT_EQ(Scalar("select unidades_disponiveis from tavro_ven.controle_icmsst_retido where id_controle_icmsst_retido = 2").asDouble(),
+            30.0);
+  EXPECT_EQ(Scalar("select sum(unidades_disponiveis) from tavro_ven.controle_icmsst_retido").asDouble(), 30.0);
+  f.restaurarIcmsStRetido("999");  // no row: nothing
 }
 
 }  // namespace
