@@ -6,6 +6,7 @@
 #include "module/edoc_server/U_eDoc_p.h"
 #include "module/framework/U_RetornoEdoc.h"
 #include "module/framework/U_TAVRO.h"
+#include "module/framework/U_Utilitarios.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
@@ -795,6 +796,39 @@ bool TF_eDoc::apuracaoSigSifFechada(int id_ordem_compra_gado) {
                               "   AND NVL(S.SITUACAO, ' ') <> 'A'"),
                           {{"ID_ORDEM_COMPRA_GADO", Variant(id_ordem_compra_gado)}});
   return n.AsInteger() > 0;
+}
+
+namespace {
+TCriaReclassificacaoWebhook& CriaWebhook() {
+  static TCriaReclassificacaoWebhook cria;
+  return cria;
+}
+}  // namespace
+
+void RegistrarReclassificacaoWebhook(TCriaReclassificacaoWebhook cria) { CriaWebhook() = std::move(cria); }
+
+void TF_eDoc::enviarReclassificacaoWebhook(const QString& AId_Reclassificacao, const QString& AOperacao) {
+  try {
+    const double romaneio = TextoParaValor(AId_Reclassificacao, 0);
+    const Variant itens = Valor(QStringLiteral("SELECT COUNT(*) FROM TAVRO_VEN.PEDIDO P, TAVRO_VEN.ITEM_PEDIDO I, "
+                                               "TAVRO_VEN.CONTA_ESTOQUE C\n"
+                                               " WHERE P.SEQUENCIAL_ROMANEIO = :ROMANEIO\n"
+                                               "   AND I.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO\n"
+                                               "   AND C.ID_CONTA_ESTOQUE = I.ID_CONTA_ESTOQUE\n"
+                                               "   AND C.ENTRADA = 1 AND C.CONTROLA_LOTE = 1"),
+                                {{"ROMANEIO", Variant(romaneio)}});
+    if (itens.AsInteger() == 0 ||
+        !IntegracaoConfigurada(QStringLiteral("MorvelinWebhooks"), QStringLiteral("Reclassificacao")))
+      return;
+    if (!CriaWebhook()) throw Exception(kNaoInstalada);
+    const std::unique_ptr<IReclassificacaoWebhook> webhook = CriaWebhook()();
+    const QString r = webhook->Post_Reclassificacao(AId_Reclassificacao, AOperacao, QStringLiteral("FAT"), QStringLiteral("N"));
+    if (r != QLatin1String("OK")) throw Exception(r);
+  } catch (const EAbort&) {
+    throw;
+  } catch (const Exception& e) {
+    throw Exception(QStringLiteral("Erro ao comunicar com o WebHooks \r") + e.Message());
+  }
 }
 
 // ------------------------------------------------------------------------------- server checks

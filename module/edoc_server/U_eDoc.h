@@ -8,6 +8,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -33,6 +34,18 @@ struct TRetornoManager;
 namespace edoc {
 class TClienteEdoc;
 }
+
+// The stock-reclassification webhook of the integrations, installed by their unit; without it a
+// post that is due fails with "Função ainda não instalada.".
+class IReclassificacaoWebhook {
+public:
+  virtual ~IReclassificacaoWebhook() = default;
+  // "OK" when posted (or nothing to post), else the error text.
+  virtual QString Post_Reclassificacao(const QString& AId_Reclassificacao, const QString& AOperacao,
+                                       const QString& ATipoReclassificacao, const QString& AJsonRetorno) = 0;
+};
+using TCriaReclassificacaoWebhook = std::function<std::unique_ptr<IReclassificacaoWebhook>()>;
+void RegistrarReclassificacaoWebhook(TCriaReclassificacaoWebhook cria);
 
 class TF_eDoc : public TF_Single_Form5, public IImplementsEdoc {
 public:
@@ -73,6 +86,7 @@ public:
   void desabilitarItemCombo(TComboBox* combo, int indice, bool desabilitar);
   bool ItemDesabilitado(TComboBox* combo, int indice) const;
   bool apuracaoSigSifFechada(int id_ordem_compra_gado);
+  void enviarReclassificacaoWebhook(const QString& AId_Reclassificacao, const QString& AOperacao);
 
   // The motive list from the parameters: every non-blank piece, none selected.
   void carregarMotivosContingencia();

@@ -85,10 +85,19 @@ void documentServer(Context& c) {
   c.insert("tavro_pec.ordem_compra_guia_rec_icms", {{"id_ordem_compra_gado", whole(1)}, {"numero_guia", txt("GNRE-2026-0001")}});
 
   // An invoice of the company, still with divergences, that came in through the distribution
-  // of documents.
-  c.db.execute("update tavro_mat.nota_entrada set importada = 1, usuario = 'MSOUZA', id_nota_fiscal = 990001 "
-               "where sequencial_nota_entrada = (select max(sequencial_nota_entrada) from tavro_mat.nota_entrada "
-               "where situacao = 'D' and id_nota_fiscal is null and codigo_empresa = " + k + ")");
+  // of documents: the supplier's NF-e as the distribution delivered it.
+  auto cur = c.db.query("select max(sequencial_nota_entrada) from tavro_mat.nota_entrada "
+                        "where situacao = 'D' and id_nota_fiscal is null and codigo_empresa = " + k);
+  if (!cur->next() || cur->value(0).isNull()) return;
+  const std::string entrada = std::to_string(cur->value(0).asInt());
+  const int64_t id = nextval(c, "tavro_nfe.sq_nota_fiscal");
+  c.db.execute("insert into tavro_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_documento, especie, serie, "
+               "numero_documento, chave_acesso, data_emissao, valor_total, situacao, forma_emissao, emitente, origem, "
+               "usuario_criacao) select " + std::to_string(id) + ", codigo_empresa, 1, 'NFe', serie, nota_entrada, "
+               "chave_acesso_nfe, data_emissao, valor_total, 'A', 1, 1, 'DF', 'MSOUZA' from tavro_mat.nota_entrada "
+               "where sequencial_nota_entrada = " + entrada);
+  c.db.execute("update tavro_mat.nota_entrada set importada = 1, usuario = 'MSOUZA', id_nota_fiscal = " +
+               std::to_string(id) + " where sequencial_nota_entrada = " + entrada);
 }
 
 }  // namespace suite::database::demo

@@ -735,3 +735,61 @@ TEST_F(ManagerTest, UndoneOutgoingInvoiceGivesTheRetainedIcmsStBack) {
 }
 
 }  // namespace
+
+namespace {
+
+struct WebhookFalso final : IReclassificacaoWebhook {
+  QString resposta;
+  QStringList* chamadas;
+  QString Post_Reclassificacao(const QString& id, const QString& op, const QString& tipo, const QString& json) override {
+    *chamadas << id + u'/' + op + u'/' + tipo + u'/' + json;
+    return resposta;
+  }
+};
+
+TEST_F(ManagerTest, ReclassificationWebhookOnlyForARomaneioSoldFromEntryStockWithLots) {
+  Exec("insert into tavro_ven.conta_estoque (id_conta_estoque, descricao, entrada, controla_lote) values (1, 'Entrada', 1, 1)");
+  Exec("insert into tavro_ven.conta_estoque (id_conta_estoque, descricao, entrada, controla_lote) values (2, 'Saída', 0, 1)");
+  Exec("insert into tavro_ven.pedido (sequencial_pedido, codigo_empresa, sequencial_romaneio) values (71, 1, 1)");
+  Exec("insert into tavro_ven.pedido (sequencial_pedido, codigo_empresa, sequencial_romaneio) values (72, 1, 2)");
+  Exec("insert into tavro_ven.item_pedido (sequencial_item_pedido, sequencial_pedido, id_conta_estoque) values (1, 71, 1)");
+  Exec("insert into tavro_ven.item_pedido (sequencial_item_pedido, sequencial_pedido, id_conta_estoque) values (2, 72, 2)");
+  QStringList chamadas;
+  QString resposta;
+  TF_eDoc f(nullptr);
+  auto erro = [&](const QString& romaneio) {
+    try {
+      f.enviarReclassificacaoWebhook(romaneio, "D");
+    } catch (const Exception& e) {
+      return e.Message();
+    }
+    return QString();
+  };
+  EXPECT_EQ(erro("1"), QString::fromUtf8("Erro ao comunicar com o WebHooks \rFunção ainda não instalada."));
+  RegistrarReclassificacaoWebhook([&] {
+    auto w = std::make_unique<WebhookFalso>();
+    w->resposta = resposta;
+    w->chamadas = &chamadas;
+    return w;
+  });
+  const struct {
+    const char* romaneio;
+    const char* resposta;
+    const char* erro;
+    int chamadas;
+  } casos[] = {{"1", "OK", "", 1}, {"1", "recurso fora do ar", "Erro ao comunicar com o WebHooks \rrecurso fora do ar", 2},
+               {"2", "OK", "", 2}, {"x", "OK", "", 2}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.romaneio + std::string(" ") + c.resposta);
+    resposta = c.resposta;
+    EXPECT_EQ(erro(c.romaneio), QString::fromUtf8(c.erro));
+    EXPECT_EQ(chamadas.size(), c.chamadas);
+  }
+  EXPECT_EQ(chamadas.front(), "1/D/FAT/N");
+  Exec("delete from tavro_mat.integracao_recurso where nome_recurso = 'Reclassificacao'");
+  EXPECT_EQ(erro("1"), "");
+  EXPECT_EQ(chamadas.size(), 2);
+  RegistrarReclassificacaoWebhook(nullptr);
+}
+
+}  // namespace
