@@ -1,6 +1,7 @@
 #include "module/edoc_server/U_eDoc.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 #include "module/edoc_control/U_ClienteEdoc.h"
 #include "module/edoc_server/U_eDoc_p.h"
@@ -1293,6 +1294,43 @@ void TF_eDoc::restaurarIcmsStRetido(const QString& sequencialNotaSaida) {
     grava.ParamByName(QStringLiteral("ID")).SetValue(resto.FieldByName(QStringLiteral("ID"))->Value());
     grava.ExecSQL();
   }
+}
+
+void TF_eDoc::adicionarTags(TStringList& tx2, const TDataSet& q) {
+  const int n = q.FieldCount();
+  for (int i = 0; i + 1 < n; ++i) {
+    const TField* f = q.Fields()[i];
+    if (f->IsNull()) continue;
+    // The value on one line: each line trimmed, joined by single blanks.
+    QStringList partes;
+    for (const QString& l : f->AsString().split(QRegularExpression(QStringLiteral("\\r\\n|\\r|\\n"))))
+      if (!l.trimmed().isEmpty()) partes << l.trimmed();
+    tx2.Add(f->FieldName() + u'=' + partes.join(u' ').trimmed());
+  }
+}
+
+void TF_eDoc::incluirExportacaoItem(TStringList& tx2, int id_item_nota) {
+  // The 3.x layouts carry the drawback and the export registration; later ones also the
+  // exported key and quantity, left empty here.
+  const QString versao = VarToStr(Valor(QStringLiteral("SELECT P.VERSAO_XML_NFE FROM TAVRO_NFE.ITEM_NOTA I, "
+                                                       "TAVRO_NFE.NOTA_FISCAL N, TAVRO_VEN.PARAMETROS P\n"
+                                                       " WHERE N.ID_NOTA_FISCAL = I.ID_NOTA_FISCAL\n"
+                                                       "   AND P.CODIGO_EMPRESA = N.CODIGO_EMPRESA\n"
+                                                       "   AND I.ID_ITEM_NOTA = :ID"),
+                                        {{"ID", Variant(id_item_nota)}}));
+  TQuery q;
+  q.SetName(QStringLiteral("Q_TagsNFeItemExportacao"));
+  q.SetDatabaseName(QStringLiteral("Data_Base"));
+  q.SQL().SetText(QStringLiteral("SELECT I.NUMERO_DRAWBACK \"nDraw_I51\", I.REGISTRO_EXPORTACAO \"nRE_I53\",%1\n"
+                                 "       I.ID_ITEM_NOTA\n"
+                                 "  FROM TAVRO_NFE.ITEM_NOTA I\n"
+                                 " WHERE I.ID_ITEM_NOTA = :ID_ITEM_NOTA")
+                      .arg(versao.startsWith(u'3') ? QString()
+                                                   : QStringLiteral(" NULL \"chNFe_I54\", NULL \"qExport_I55\",")));
+  q.ParamByName(QStringLiteral("ID_ITEM_NOTA")).SetAsInteger(id_item_nota);
+  q.Open();
+  if (!q.IsEmpty()) adicionarTags(tx2, q);
+  q.Close();
 }
 
 QString TF_eDoc::GetNomeDiretorioTemp() { return ObterDiretorioTemporario(); }

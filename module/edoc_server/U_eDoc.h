@@ -122,6 +122,9 @@ public:
   static int obterTipoDocumentoNFe(int id_nota_fiscal);
   static QString obterCnpjIntermediadorNFe(int id_nota_fiscal);
   static QString GetNomeDiretorioTemp();
+  // One TX2 line name=value for every non-null column of the current row but the last (the key).
+  static void adicionarTags(TStringList& tx2, const TDataSet& q);
+  void incluirExportacaoItem(TStringList& tx2, int id_item_nota);
   static int documentoEmitidoForaSistema(int id_cte);
   void setarSituacaoCTeProcessamento(int id_cte);
   // Gives the incoming items back the retained ICMS-ST an undone outgoing invoice used.

@@ -793,3 +793,30 @@ TEST_F(ManagerTest, ReclassificationWebhookOnlyForARomaneioSoldFromEntryStockWit
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ManagerTest, ExportGroupOfAnItemByTheCompanysLayout) {
+  const int id = NFe("situacao = 'D'");
+  Exec("insert into tavro_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_drawback, registro_exportacao) values "
+       "(1, " + std::to_string(id) + ", '20260000123', '  RE 55\r\n  01 ')");
+  Exec("insert into tavro_nfe.item_nota (id_item_nota, id_nota_fiscal) values (2, " + std::to_string(id) + ")");
+  TF_eDoc f(nullptr);
+  const struct {
+    const char* versao;
+    int item;
+    QStringList linhas;
+  } casos[] = {{"4.00", 1, {"nDraw_I51=20260000123", "nRE_I53=RE 55 01"}},
+               {"3.10", 1, {"nDraw_I51=20260000123", "nRE_I53=RE 55 01"}},
+               {"4.00", 2, {}},
+               {"4.00", 3, {}}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string(c.versao) + " " + std::to_string(c.item));
+    Exec(std::string("update tavro_ven.parametros set versao_xml_nfe = '") + c.versao + "' where codigo_empresa = 1");
+    TStringList tx2;
+    f.incluirExportacaoItem(tx2, c.item);
+    EXPECT_EQ(tx2.ToQStringList(), c.linhas);
+  }
+}
+
+}  // namespace
