@@ -2,6 +2,8 @@
 
 #include <QStringDecoder>
 
+#include <cstring>
+
 #include "platform/data/DB.h"
 #include "platform/net/HttpClient.h"
 #include "platform/rtl/Classes.h"
@@ -126,6 +128,22 @@ QString TClienteEdoc::Enviar(const QString& caminho, const QString* corpo) {
                         .arg(QString::fromStdString(net::enderecoParaMensagem(url)))
                         .arg(r.status));
   return Decodificar(r);
+}
+
+QString CodificaURL(const QString& texto) {
+  static const char kHex[] = "0123456789ABCDEF";
+  QString r;
+  for (const char c : texto.toUtf8()) {
+    const auto b = static_cast<unsigned char>(c);
+    const bool sinal = b != 0 && std::strchr("@!$'()*-._", b) != nullptr;
+    if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || sinal)
+      r += QChar(b);
+    else if (b == ' ')
+      r += u'+';
+    else
+      r += u'%' + QString(QChar(kHex[b >> 4])) + QChar(kHex[b & 15]);
+  }
+  return r;
 }
 
 void validaException(const QString& retorno, const QString& delimitador) {

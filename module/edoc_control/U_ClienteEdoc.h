@@ -63,6 +63,11 @@ private:
   std::unique_ptr<Tempos> tempos_;
 };
 
+// A text as the server reads a form value or a query parameter: letters, digits, "@" and
+// ! $ ' ( ) * - . _ as they are, a blank as "+", every other character as "%" and two
+// upper-case hexadecimal digits of each of its UTF-8 bytes.
+QString CodificaURL(const QString& texto);
+
 // Raises the server's exception (its name, a blank, the rest of the message) when the
 // answer, upper-cased, contains "EXCEPTION"; returns otherwise.
 void validaException(const QString& retorno, const QString& delimitador);

@@ -204,6 +204,11 @@ TF_eDoc::TF_eDoc(TComponent* AOwner)
   btnInutiliza = botao(Panel1, "btnInutiliza", QStringLiteral("Inutiliza"), 8, 110);
   btnEncerra = botao(Panel1, "btnEncerra", QStringLiteral("Encerra"), 8, 138);
   btnEncerra->SetVisible(false);
+  // Voiding starts on a clean log; the voiding itself comes with its dialog.
+  btnInutiliza->OnClick = [this](TObject*) {
+    RichProgresso->Lines()->Clear();
+    NaoInstalada();
+  };
   lblImpressao = rotulo(Panel1, QStringLiteral("DANFE"), 14, 170, 90);
   lblImpressao->Font()->SetStyle(fsBold);
   btnImprime = botao(Panel1, "btnImprime", QStringLiteral("Imprime"), 8, 190, 75);
@@ -852,9 +857,10 @@ void TF_eDoc::VerificaVencimentoCertificado(const QString& tipo) {
   try {
     lblInfoCertificado->SetCaption({});
     const QString grupo = Campo(Q_Parametros, "EDOC_GRUPO"), cnpj = Campo(Q_Parametros, "CNPJ");
+    // The town goes encoded: a blank or an accent would not make an address.
     const QString caminho = tipo == QLatin1String("nfse")
                                 ? edoc::kPrefixo + tipo + QStringLiteral("/modo?GETVENCIMENTOCERTIFICADO&nomecidade=") +
-                                      Campo(Q_Parametros, "CIDADE") + QStringLiteral("&Grupo=") + grupo +
+                                      edoc::CodificaURL(Campo(Q_Parametros, "CIDADE")) + QStringLiteral("&Grupo=") + grupo +
                                       QStringLiteral("&CNPJ=") + cnpj
                                 : edoc::kPrefixo + tipo + QStringLiteral("/modo?GETVENCIMENTOCERTIFICADO&Grupo=") + grupo +
                                       QStringLiteral("&CNPJ=") + cnpj;

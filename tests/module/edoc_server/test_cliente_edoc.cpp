@@ -205,7 +205,9 @@ TEST(ValidaException, ExceptionAnswersRaiseTheServersNameAndMessage) {
       erro = e.Message();
     }
     EXPECT_EQ(lancou, c.mensagem != nullptr);
-    if (c.mensagem) EXPECT_EQ(erro, QString::fromUtf8(c.mensagem));
+    if (c.mensagem) {
+      EXPECT_EQ(erro, QString::fromUtf8(c.mensagem));
+    }
   }
 }
 
@@ -226,6 +228,22 @@ TEST(LerStatus, BothReadersTakeTheirFieldsWithTheirSkips) {
     EXPECT_EQ(s.Modo, "FSDA");
     EXPECT_EQ(s.SitScan, QString::fromUtf8(c.scan));
     EXPECT_EQ(s.SitSefaz, QString::fromUtf8(c.sefaz));
+  }
+}
+
+TEST(CodificaURL, ReservedCharactersLineBreaksAndAccents) {
+  const struct {
+    const char* texto;
+    const char* codificado;
+  } casos[] = {{"az AZ 09", "az+AZ+09"},
+               {"@!$'()*-._", "@!$'()*-._"},
+               {"a=b&c|d\r\n", "a%3Db%26c%7Cd%0D%0A"},
+               {"São Paulo", "S%C3%A3o+Paulo"},
+               {"~/#?%+", "%7E%2F%23%3F%25%2B"},
+               {"", ""}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.texto);
+    EXPECT_EQ(edoc::CodificaURL(QString::fromUtf8(c.texto)), QString::fromUtf8(c.codificado));
   }
 }
 

@@ -310,9 +310,9 @@ TEST_F(ManagerTest, LogLinesKeepTheirColourAndAreBoldUnlessBlackAndCountry5860Al
       SCOPED_TRACE(i);
       EXPECT_EQ(f.RichProgresso->LineColor(i), cores[i]);
       const QTextBlock bloco = edit->document()->findBlockByNumber(i);
-      if (!bloco.text().isEmpty())
-        EXPECT_EQ(bloco.charFormat().fontWeight() == QFont::Bold || bloco.begin().fragment().charFormat().fontWeight() == QFont::Bold,
-                  cores[i] != clBlack);
+      if (!bloco.text().isEmpty()) {
+        EXPECT_EQ(bloco.begin().fragment().charFormat().fontWeight() == QFont::Bold, cores[i] != clBlack);
+      }
     }
     EXPECT_TRUE(ui.boxes().empty());
     Exec("delete from tavro.config_tavro");
@@ -531,8 +531,11 @@ TEST_F(ManagerTest, ServerChecksOfConfigurationNumberingAndStoppedService) {
       SCOPED_TRACE(c.resposta);
       const int antes = f.RichProgresso->Lines()->Count();
       EXPECT_EQ(f.verificarServicoParalisado(c.resposta), c.parado);
-      if (c.log) EXPECT_EQ(f.RichProgresso->Lines()->Strings(antes), QString::fromUtf8(c.log));
-      else EXPECT_EQ(f.RichProgresso->Lines()->Count(), antes);
+      if (c.log) {
+        EXPECT_EQ(f.RichProgresso->Lines()->Strings(antes), QString::fromUtf8(c.log));
+      } else {
+        EXPECT_EQ(f.RichProgresso->Lines()->Count(), antes);
+      }
     }
     EXPECT_EQ(TF_eDoc::extrairProcEventoCTe("123456789<procEventoCTe><a/></procEventoCTe>resto"),
               "<procEventoCTe><a/></procEventoCTe>");
@@ -817,6 +820,43 @@ TEST_F(ManagerTest, ExportGroupOfAnItemByTheCompanysLayout) {
     f.incluirExportacaoItem(tx2, c.item);
     EXPECT_EQ(tx2.ToQStringList(), c.linhas);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ManagerTest, CertificateIsAskedAtTheKindsPathWithGroupTaxIdAndTownForNfse) {
+  const std::string cnpj = Scalar("select tavro.so_numero(cgc) from tavro_fis.empresa where codigo_empresa = 1").asText();
+  const std::string cidade = edoc::CodificaURL(QString::fromStdString(
+      Scalar("select cidade from tavro_fis.empresa where codigo_empresa = 1").asText())).toStdString();
+  Gerencia(NFe("situacao = 'A'"), [&](TF_eDoc& f) {
+    const struct {
+      const char* tipo;
+      std::string alvo;
+    } casos[] = {
+        {"cte", "/ManagerAPIWeb/cte/modo?GETVENCIMENTOCERTIFICADO&Grupo=TAVRO&CNPJ=" + cnpj},
+        {"mdfe", "/ManagerAPIWeb/mdfe/modo?GETVENCIMENTOCERTIFICADO&Grupo=TAVRO&CNPJ=" + cnpj},
+        {"nfse", "/ManagerAPIWeb/nfse/modo?GETVENCIMENTOCERTIFICADO&nomecidade=" + cidade + "&Grupo=TAVRO&CNPJ=" + cnpj},
+    };
+    for (const auto& c : casos) {
+      SCOPED_TRACE(c.tipo);
+      servidor.Responder("GET", std::string("/ManagerAPIWeb/") + c.tipo + "/modo?GETVENCIMENTOCERTIFICADO", {""});
+      f.VerificaVencimentoCertificado(c.tipo);
+      EXPECT_EQ(Alvos().back(), c.alvo);
+      EXPECT_EQ(f.lblInfoCertificado->Caption(), "Data de Validade do Certificado não encontrada!");
+    }
+    // An exception answer shows the box and the manager goes on.
+    servidor.Responder("GET", "/ManagerAPIWeb/cte/modo?GETVENCIMENTOCERTIFICADO", {"EXCEPTION|ECertificado|não cadastrado"});
+    ui.expectBox("Não foi possível localizar o certificado digital. Favor verifique o cadastro no Manager eDoc!\r"
+                 "ECertificado não cadastrado",
+                 mrOk);
+    f.VerificaVencimentoCertificado("cte");
+    f.exibirLog("linha", clBlack);
+    ui.expectBox("Função ainda não instalada.", mrOk);
+    f.btnInutiliza->Click();
+    EXPECT_EQ(f.RichProgresso->Lines()->Count(), 0);
+  });
 }
 
 }  // namespace
