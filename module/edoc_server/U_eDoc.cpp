@@ -45,6 +45,15 @@ Variant Valor(const QString& sql, std::initializer_list<std::pair<const char*, V
   return q.IsEmpty() ? Null() : q.Fields()[0]->Value();
 }
 
+// Runs a statement or block on the module's database.
+void Executa(const QString& sql, std::initializer_list<std::pair<const char*, Variant>> params) {
+  TQuery q;
+  q.SetDatabaseName(QStringLiteral("Data_Base"));
+  q.SQL().SetText(sql);
+  for (const auto& [nome, valor] : params) q.ParamByName(QString::fromLatin1(nome)).SetValue(valor);
+  q.ExecSQL();
+}
+
 bool Vazia(const TQuery* q) { return !q || !q->Active() || q->IsEmpty(); }
 
 // The page the user sees: its tab is shown and it is the active one.
@@ -715,22 +724,16 @@ void TF_eDoc::exibirLog(const QString& texto, TColor cor) {
 }
 
 void TF_eDoc::Registra_Log_Retorno(const QString& form, const QString& action, const QString& obs) {
-  TQuery q;
-  q.SetDatabaseName(QStringLiteral("Data_Base"));
-  q.SQL().SetText(QStringLiteral(
-      "BEGIN\n"
-      "  INSERT INTO TAVRO.LOG_TAVRO (USUARIO, DATA, FORM, ACTION, OBSERVACAO)\n"
-      "  VALUES (USER, SYSDATE, :FORM, :ACTION, :OBS);\n"
-      "  COMMIT;\n"
-      "EXCEPTION\n"
-      "  WHEN OTHERS THEN\n"
-      "    NULL;\n"
-      "END;"));
-  q.ParamByName(QStringLiteral("FORM")).SetAsString(form);
-  q.ParamByName(QStringLiteral("ACTION")).SetAsString(action);
-  q.ParamByName(QStringLiteral("OBS")).SetAsString(obs);
   try {
-    q.ExecSQL();
+    Executa(QStringLiteral("BEGIN\n"
+                           "  INSERT INTO TAVRO.LOG_TAVRO (USUARIO, DATA, FORM, ACTION, OBSERVACAO)\n"
+                           "  VALUES (USER, SYSDATE, :FORM, :ACTION, :OBS);\n"
+                           "  COMMIT;\n"
+                           "EXCEPTION\n"
+                           "  WHEN OTHERS THEN\n"
+                           "    NULL;\n"
+                           "END;"),
+            {{"FORM", Variant(form)}, {"ACTION", Variant(action)}, {"OBS", Variant(obs)}});
   } catch (const Exception&) {
     // The audit row never fails its caller.
   }
@@ -1037,13 +1040,8 @@ bool TF_eDoc::existeGuiaRecolhimentoICMS(double id_ordem_compra_gado, double cod
 
 void TF_eDoc::gravarTX2NFe(int id_nota_fiscal, const TStringList& tx2) {
   try {
-    TQuery q;
-    q.SetDatabaseName(QStringLiteral("Data_Base"));
-    q.SQL().SetText(
-        QStringLiteral("UPDATE TAVRO_NFE.NOTA_FISCAL SET ARQUIVO_TX2 = :TX2 WHERE ID_NOTA_FISCAL = :ID_NOTA_FISCAL"));
-    q.ParamByName(QStringLiteral("TX2")).SetAsString(tx2.Text());
-    q.ParamByName(QStringLiteral("ID_NOTA_FISCAL")).SetAsInteger(id_nota_fiscal);
-    q.ExecSQL();
+    Executa(QStringLiteral("UPDATE TAVRO_NFE.NOTA_FISCAL SET ARQUIVO_TX2 = :TX2 WHERE ID_NOTA_FISCAL = :ID_NOTA_FISCAL"),
+            {{"TX2", Variant(tx2.Text())}, {"ID_NOTA_FISCAL", Variant(id_nota_fiscal)}});
   } catch (const EAbort&) {
     throw;
   } catch (const Exception& e) {
@@ -1241,16 +1239,12 @@ int TF_eDoc::documentoEmitidoForaSistema(int id_cte) {
 }
 
 void TF_eDoc::setarSituacaoCTeProcessamento(int id_cte) {
-  TQuery q;
-  q.SetDatabaseName(QStringLiteral("Data_Base"));
-  q.SQL().SetText(QStringLiteral(
-      "BEGIN\n"
-      "  UPDATE TAVRO_FIS.CTE SET SITUACAO = 'P', USUARIO_TRANSMISSAO = TRIM(USER) WHERE ID_CTE = :ID_CTE;\n"
-      "  COMMIT;\n"
-      "END;"));
-  q.ParamByName(QStringLiteral("ID_CTE")).SetAsInteger(id_cte);
   try {
-    q.ExecSQL();
+    Executa(QStringLiteral("BEGIN\n"
+                           "  UPDATE TAVRO_FIS.CTE SET SITUACAO = 'P', USUARIO_TRANSMISSAO = TRIM(USER) WHERE ID_CTE = :ID_CTE;\n"
+                           "  COMMIT;\n"
+                           "END;"),
+            {{"ID_CTE", Variant(id_cte)}});
   } catch (const EAbort&) {
     throw;
   } catch (const Exception& e) {
@@ -1288,17 +1282,12 @@ void TF_eDoc::restaurarIcmsStRetido(const QString& sequencialNotaSaida) {
     resto.Open();
     const double quantidade = resto.FieldByName(QStringLiteral("QUANTIDADE"))->AsFloat();
     if (quantidade <= 0 || resto.FieldByName(QStringLiteral("ID"))->IsNull()) continue;
-    TQuery grava;
-    grava.SetDatabaseName(QStringLiteral("Data_Base"));
-    grava.SQL().SetText(QStringLiteral(
-        "BEGIN\n"
-        "  UPDATE TAVRO_VEN.CONTROLE_ICMSST_RETIDO SET UNIDADES_DISPONIVEIS = :QUANTIDADE\n"
-        "   WHERE ID_CONTROLE_ICMSST_RETIDO = :ID;\n"
-        "  COMMIT;\n"
-        "END;"));
-    grava.ParamByName(QStringLiteral("QUANTIDADE")).SetAsFloat(quantidade);
-    grava.ParamByName(QStringLiteral("ID")).SetValue(resto.FieldByName(QStringLiteral("ID"))->Value());
-    grava.ExecSQL();
+    Executa(QStringLiteral("BEGIN\n"
+                           "  UPDATE TAVRO_VEN.CONTROLE_ICMSST_RETIDO SET UNIDADES_DISPONIVEIS = :QUANTIDADE\n"
+                           "   WHERE ID_CONTROLE_ICMSST_RETIDO = :ID;\n"
+                           "  COMMIT;\n"
+                           "END;"),
+            {{"QUANTIDADE", Variant(quantidade)}, {"ID", resto.FieldByName(QStringLiteral("ID"))->Value()}});
   }
 }
 
