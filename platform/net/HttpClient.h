@@ -31,6 +31,9 @@ public:
   // It may carry credentials, so it never appears in an error message.
   void setCookie(std::string cookie) { cookie_ = std::move(cookie); }
 
+  // A PEM file of the authorities to trust instead of the system's; empty for the system's.
+  void setCaFile(std::string path) { caFile_ = std::move(path); }
+
   HttpResponse get(const std::string& url);
   HttpResponse post(const std::string& url, const std::string& body,
                     const std::string& contentType = "application/x-www-form-urlencoded");
@@ -42,6 +45,7 @@ private:
   std::chrono::milliseconds timeout_{60000};
   std::vector<std::string> headers_;
   std::string cookie_;
+  std::string caFile_;
 };
 
 // The address without its query string and credentials, fit for an error message.

@@ -67,5 +67,6 @@ void fiscalRegisters(Context& c);   // CSTs of ICMS, IPI, PIS/COFINS and the CFO
 void invoiceRegisters(Context& c);  // currencies, document models, categories, carriers, farms
 void incomingInvoices(Context& c);  // TAVRO_MAT.NOTA_ENTRADA in every state, items, NF-e rows
 void notifications(Context& c);     // notification processes, predefined texts, customers' addresses
+void documentServer(Context& c);    // document-server settings, NF-e in every state, romaneio, order, DFe
 
 }  // namespace suite::database::demo

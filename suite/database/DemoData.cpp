@@ -173,6 +173,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::invoiceRegisters(c);
     demo::incomingInvoices(c);
     demo::notifications(c);
+    demo::documentServer(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();
