@@ -1278,6 +1278,27 @@ void TF_NotasEntradaDetalhe::B_NovoClick(TObject* Sender) {
   DBDateEdit4->SetEnabled(true);
 }
 
+// The observation memo has a dataset of its own: it is posted inside the invoice's save, after the
+// invoice's update, so a refused save keeps both and a good one writes both.
+void TF_NotasEntradaDetalhe::Grava() {
+  TQuery* obs = F_NotasEntrada->Q_Observacoes;
+  const bool obsPendente = obs->Active() && (obs->State() == dsEdit || obs->State() == dsInsert);
+  const TCommitEvent dono = OnCommit;
+  OnCommit = [obs, obsPendente, dono](int operacao) {
+    if (dono) dono(operacao);
+    if (obsPendente && (obs->State() == dsEdit || obs->State() == dsInsert)) obs->Post();
+  };
+  try {
+    TF_DetailGrid2::Grava();
+  } catch (...) {
+    OnCommit = dono;
+    // The text stays typed for the next try.
+    if (obsPendente && obs->Active() && obs->State() == dsBrowse) obs->Edit();
+    throw;
+  }
+  OnCommit = dono;
+}
+
 void TF_NotasEntradaDetalhe::B_GravaClick(TObject* Sender) {
   PoeEmEdicao();
   // Leaving the focused edit runs its pending check before the post.

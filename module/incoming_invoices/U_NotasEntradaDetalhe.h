@@ -41,6 +41,7 @@ public:
   void FormShow(TObject* Sender) override;
   void FormClose(TObject* Sender, TCloseAction& Action) override;
   void B_GravaClick(TObject* Sender) override;
+  void Grava() override;
   void B_NovoClick(TObject* Sender) override;
 
   // The browse's emission-date check against purchase orders runs only when this is true.

@@ -593,6 +593,16 @@ TEST_F(NotasTest, BotoesDaBarraAvisamQuandoNaoHaOQueFazer) {
   EXPECT_EQ(Scalar("select count(*) from tavro.clausula_in where chave = 25").asInt(), 0);
 }
 
+TEST_F(NotasTest, AlteraEEventosNaoFazemNadaComAListaVazia) {
+  TF_NotasEntrada& f = Abre(0, false, false, false);
+  ASSERT_TRUE(f.qryGrid->IsEmpty());
+  // Neither the header (it would open on a new row) nor the event query may open: no script awaits them.
+  f.B_Altera->Click();
+  ui::testing::click(*f.btnEventos);
+  EXPECT_TRUE(ui.boxes().empty());
+  EXPECT_EQ(f.Q_Nota_Entrada->State(), dsBrowse);
+}
+
 // The form's menu keys do what their buttons do, on the grid's invoice.
 TEST_F(NotasTest, AtalhosDoMenuFazemOQueSeusBotoesFazem) {
   TF_NotasEntrada& f = Abre();

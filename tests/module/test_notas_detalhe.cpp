@@ -1045,6 +1045,37 @@ TEST_F(DetalheTest, CategoriaDeFretePedeSoAModalidadeDeFreteComAsDaVersaoDaNfe) 
   }
 }
 
+TEST_F(DetalheTest, ObservacoesDigitadasNasDuasCaixasSaoGravadasEVoltamNaProximaAbertura) {
+  const int nota = Nota("situacao = 'F' and origem = 'M'");
+  Abre();
+  const auto digita = [](TDBMemo& memo, const QString& texto) {
+    memo.SetFocus();
+    memo.SelectAll();
+    QTest::keyClicks(ui::testing::keyTarget(memo), texto);
+  };
+  Edita(nota, [&](TF_NotasEntradaDetalhe& d) {
+    ui::testing::showForm(d);
+    digita(*d.DBMemo1, QStringLiteral("Entregue pela portaria"));
+    digita(*d.DBMemoOBSLivro, QStringLiteral("Lançada no livro em março"));
+    d.B_Grava->Click();
+    return mrOk;
+  });
+  const std::string chave = std::to_string(nota);
+  EXPECT_EQ(Scalar("select observacoes from tavro_mat.nota_entrada where sequencial_nota_entrada = " + chave).asText(),
+            "Entregue pela portaria");
+  EXPECT_EQ(Scalar("select observacao_manual_livro from tavro_mat.nota_entrada where sequencial_nota_entrada = " + chave)
+                .asText(),
+            "Lançada no livro em março");
+  QString obs, livro;
+  Edita(nota, [&](TF_NotasEntradaDetalhe& d) {
+    obs = d.DBMemo1->Text();
+    livro = d.DBMemoOBSLivro->Text();
+    return mrCancel;
+  });
+  EXPECT_EQ(obs, QStringLiteral("Entregue pela portaria"));
+  EXPECT_EQ(livro, QStringLiteral("Lançada no livro em março"));
+}
+
 TEST_F(DetalheTest, TabNasObservacoesPassaAoCampoSeguinteSemEscreverNoTexto) {
   const int nota = Nota("situacao = 'F' and origem = 'M'");
   Abre();
