@@ -206,14 +206,10 @@ void RunPendingExit(TForm& form, bool anyControl) {
 void EnterKey(TForm& form, char16_t& key) { printform::EnterNavigation(form, key, true); }
 
 QString Translated(int ids) {
-  const int language = DataModule_Library && DataModule_Library->siLangDispatcher_Main
-                           ? DataModule_Library->siLangDispatcher_Main->ActiveLanguage()
-                           : 1;
   static const char* const texts[2][3] = {
       {"Deseja excluir registro?", "Desea borrar el registro?", "Do you delete record?"},
       {"Dados alterados. Deseja gravar o registro?", "Desea gravar el registro?", "Do you save record?"}};
-  const int l = language >= 1 && language <= 3 ? language - 1 : 0;
-  return QString::fromUtf8(texts[ids == 1 ? 1 : 0][l]);
+  return QString::fromUtf8(texts[ids == 1 ? 1 : 0][IdiomaAtivo() - 1]);
 }
 
 void ShowWithoutSaving(TForm& form, const TDetailGridParts& p, bool keepStates) {

@@ -987,6 +987,8 @@ void TF_NotasEntrada::AtivarFiltrosDinamicos(bool Ativa) {
     c->SetFiltering(Ativa);
     c->SetSorting(Ativa);
   }
+  // Each column gets its filter box; switching off clears them.
+  gridNotas->SetShowFilterRow(Ativa);
 }
 
 void TF_NotasEntrada::AtivarFiltros1Click(TObject*) {

@@ -953,6 +953,10 @@ TEST_F(DetalheTest, AbaImpostosTrazOResumoComIbsCbsDesdeAReformaEOsOutrosImposto
     Exec("insert into tavro_mat.tributacao_entrada (sequencial_tributacao_entrada, sequencial_nota_entrada, "
          "codigo_tipo_imposto, codigo_tipo_tributacao, base_calculo, aliquota, imposto_creditado, origem) "
          "select tavro_mat.sq_tributacao_entrada.nextval, " + chave + ", " + linha + ", 'A' from dual");
+  // The items carry the same ICMS and IPI, so the close's validation passes.
+  Exec("update tavro_mat.item_entrada set base_calculo_icms = 1000, valor_icms_nfe = 120, base_calculo_ipi = 1000 "
+       "where sequencial_item_entrada = (select min(sequencial_item_entrada) from tavro_mat.item_entrada "
+       "where sequencial_nota_entrada = " + chave + ")");
   const auto conta = [&](const std::string& onde) {
     return int(Scalar("select count(*) from tavro_mat.tributacao_entrada where sequencial_nota_entrada = " + chave +
                       " and " + onde).asInt());
@@ -1056,7 +1060,7 @@ TEST_F(DetalheTest, ObservacoesDigitadasNasDuasCaixasSaoGravadasEVoltamNaProxima
   Edita(nota, [&](TF_NotasEntradaDetalhe& d) {
     ui::testing::showForm(d);
     digita(*d.DBMemo1, QStringLiteral("Entregue pela portaria"));
-    digita(*d.DBMemoOBSLivro, QStringLiteral("Lançada no livro em março"));
+    digita(*d.DBMemoOBSLivro, QStringLiteral("Livro fiscal de 03/2026"));
     d.B_Grava->Click();
     return mrOk;
   });
@@ -1065,7 +1069,7 @@ TEST_F(DetalheTest, ObservacoesDigitadasNasDuasCaixasSaoGravadasEVoltamNaProxima
             "Entregue pela portaria");
   EXPECT_EQ(Scalar("select observacao_manual_livro from tavro_mat.nota_entrada where sequencial_nota_entrada = " + chave)
                 .asText(),
-            "Lançada no livro em março");
+            "Livro fiscal de 03/2026");
   QString obs, livro;
   Edita(nota, [&](TF_NotasEntradaDetalhe& d) {
     obs = d.DBMemo1->Text();
@@ -1073,7 +1077,7 @@ TEST_F(DetalheTest, ObservacoesDigitadasNasDuasCaixasSaoGravadasEVoltamNaProxima
     return mrCancel;
   });
   EXPECT_EQ(obs, QStringLiteral("Entregue pela portaria"));
-  EXPECT_EQ(livro, QStringLiteral("Lançada no livro em março"));
+  EXPECT_EQ(livro, QStringLiteral("Livro fiscal de 03/2026"));
 }
 
 TEST_F(DetalheTest, TabNasObservacoesPassaAoCampoSeguinteSemEscreverNoTexto) {

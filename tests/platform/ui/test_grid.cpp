@@ -220,3 +220,33 @@ TEST_F(GridTest, EnterMovesToTheNextColumnOnAKeyPreviewForm) {
 }
 
 }  // namespace
+
+namespace {
+
+// Typing in the filter row's boxes hides the rows that do not match every filled column;
+// hiding the row shows them all again.
+TEST_F(GridTest, FilterRowKeepsTheRowsThatMatchEveryColumnsText) {
+  const auto shown = [&] {
+    std::vector<int> notas;
+    for (int r = 1; r <= 5; ++r)
+      if (grid->RowShown(r) && !view()->isRowHidden(r - 1)) notas.push_back(r);
+    return notas;
+  };
+  grid->SetShowFilterRow(true);
+  const auto boxes = grid->Widget()->findChildren<QLineEdit*>();
+  ASSERT_EQ(boxes.size(), 4);
+  boxes[2]->setFocus();
+  QTest::keyClicks(boxes[2], "fech");  // the state column, ignoring case
+  EXPECT_EQ(shown(), (std::vector<int>{1, 4}));
+  grid->SetColumnFilter(3, "400");  // and the value column
+  EXPECT_EQ(shown(), (std::vector<int>{4}));
+  EXPECT_EQ(ds->RecNo(), 4);  // the current row was filtered out: the first shown one is current
+  grid->Columns()->Items(1)->SetFiltering(false);
+  grid->SetColumnFilter(1, "2");  // a column that does not filter takes no text
+  EXPECT_EQ(shown(), (std::vector<int>{4}));
+  grid->SetShowFilterRow(false);
+  EXPECT_EQ(shown(), (std::vector<int>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(grid->ColumnFilter(2), QString());
+}
+
+}  // namespace
