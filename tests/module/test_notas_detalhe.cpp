@@ -374,6 +374,8 @@ TEST_F(DetalheTest, ValorRecusadoMostraACaixaEMantemOFoco) {
   const int nota = Nota("situacao = 'F' and origem = 'M'");
   Abre();
   ui.expectBox("Modelo do Documento inválido ou não cadastrado!", mrOk);
+  // The energy bill took the company's defaults, so leaving asks.
+  ui.expectBox("Dados alterados. Deseja gravar o registro?", mrNo);
   Edita(nota, [&](TF_NotasEntradaDetalhe& d) {
     ui::testing::showForm(d);
     d.DBEdtModeloDocumento->SetFocus();
@@ -441,6 +443,7 @@ TEST_F(DetalheTest, ContaDeEnergiaTomaOsPadroesDaEmpresaSoOndeANotaNaoTem) {
       {"55", "02", "09", "0", "0", false},
   };
   const int nota = Nota("situacao = 'F' and origem = 'M'");
+  Exec("delete from tavro_mat.parametro_materiais");
   Exec("insert into tavro_mat.parametro_materiais (codigo_empresa, codigo_tipo_ligacao, codigo_grupo_tensao) "
        "select codigo_empresa, '03', '07' from tavro_mat.nota_entrada where sequencial_nota_entrada = " +
        std::to_string(nota));
