@@ -54,6 +54,7 @@ TLabel* Rotulo(TComponent* dono, TWinControl* pai, const QString& texto, int lef
   l->SetParent(pai);
   l->SetCaption(texto);
   l->SetBounds(left, top, 120, 14);
+  l->SetAutoSize(true);  // as wide as its caption: nothing cut, nothing covered
   return l;
 }
 
@@ -69,7 +70,7 @@ const QString kCategoriaPermitida = QStringLiteral(
 TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGrid2(AOwner) {
   SetName(QStringLiteral("F_NotasEntradaDetalhe"));
   SetCaption(QStringLiteral("Detalhes Nota Entrada"));
-  SetBounds(0, 0, 900, 640);
+  SetBounds(0, 0, 900, 700);
   SetPosition(poScreenCenter);
 
   PanelTopo = Cria<TPanel>(this, this, "PanelTopo", 0, 0, 900, 176);
@@ -105,16 +106,17 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
   Rotulo(this, GrSituacao, QStringLiteral("Senha"), 8, 40);
   DBTextSenha = Cria<TDBText>(this, GrSituacao, "DBTextSenha", 50, 40, 100, 17);
   Rotulo(this, PanelTopo, QStringLiteral("Chave de acesso NFe"), 490, 86)->SetWidth(200);
-  DBEdit_ChaveAcessoNFe = Cria<TDBEdit>(this, PanelTopo, "DBEdit_ChaveAcessoNFe", 490, 102, 330, 21);
+  // Wide enough for the whole mask of the key.
+  DBEdit_ChaveAcessoNFe = Cria<TDBEdit>(this, PanelTopo, "DBEdit_ChaveAcessoNFe", 490, 102, 404, 21);
   DBEdit_ChaveAcessoNFe->SetEnabled(false);
-  PnlControleTimbrado = Cria<TPanel>(this, PanelTopo, "PnlControleTimbrado", 490, 146, 400, 24);
-  Rotulo(this, PnlControleTimbrado, QStringLiteral("Nº Timbrado"), 2, 4)->SetWidth(62);
-  DBETimbrado = Cria<TDBEdit>(this, PnlControleTimbrado, "DBETimbrado", 64, 1, 70, 21);
+  PnlControleTimbrado = Cria<TPanel>(this, PanelTopo, "PnlControleTimbrado", 490, 128, 404, 44);
+  Rotulo(this, PnlControleTimbrado, QStringLiteral("Nº Timbrado"), 4, 2);
+  DBETimbrado = Cria<TDBEdit>(this, PnlControleTimbrado, "DBETimbrado", 4, 18, 90, 21);
   DBETimbrado->SetReadOnly(true);
-  Rotulo(this, PnlControleTimbrado, QStringLiteral("Validade"), 138, 4)->SetWidth(42);
-  DBTextValidade = Cria<TDBText>(this, PnlControleTimbrado, "DBTextValidade", 180, 4, 60, 17);
-  Rotulo(this, PnlControleTimbrado, QStringLiteral("Forma Pagamento"), 242, 4)->SetWidth(86);
-  DBComboFormaPagamento = Cria<TDBComboBox>(this, PnlControleTimbrado, "DBComboFormaPagamento", 328, 1, 70, 21);
+  Rotulo(this, PnlControleTimbrado, QStringLiteral("Validade"), 102, 2);
+  DBTextValidade = Cria<TDBText>(this, PnlControleTimbrado, "DBTextValidade", 102, 21, 80, 17);
+  Rotulo(this, PnlControleTimbrado, QStringLiteral("Forma Pagamento"), 190, 2);
+  DBComboFormaPagamento = Cria<TDBComboBox>(this, PnlControleTimbrado, "DBComboFormaPagamento", 190, 18, 110, 21);
   DBComboFormaPagamento->Items()->Add(QStringLiteral("CONTADO"));
   DBComboFormaPagamento->Items()->Add(QStringLiteral("CREDITO"));
 
@@ -150,9 +152,9 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
   Rotulo(this, PnlTransportadora, QStringLiteral("Transportadora"), 4, 2);
   DBEdit52 = Cria<TDBEdit>(this, PnlTransportadora, "DBEdit52", 4, 16, 60, 21);
   SpeedButton10 = Cria<TSpeedButton>(this, PnlTransportadora, "SpeedButton10", 66, 16, 23, 21);
-  DBTextTransportadora = Cria<TDBText>(this, PnlTransportadora, "DBTextTransportadora", 94, 19, 160, 17);
-  LabelModalidadeFrete = Rotulo(this, PnlTransportadora, QStringLiteral("Modalidade Frete"), 260, 2);
-  DBLookupComboBoxFrete = Cria<TDBLookupComboBox>(this, PnlTransportadora, "DBLookupComboBoxFrete", 260, 16, 148, 21);
+  DBTextTransportadora = Cria<TDBText>(this, PnlTransportadora, "DBTextTransportadora", 94, 19, 180, 17);
+  LabelModalidadeFrete = Rotulo(this, PnlTransportadora, QStringLiteral("Modalidade Frete"), 278, 2);
+  DBLookupComboBoxFrete = Cria<TDBLookupComboBox>(this, PnlTransportadora, "DBLookupComboBoxFrete", 278, 16, 130, 21);
   LabelModalidade = Rotulo(this, PnlTransportadora, QStringLiteral("Modalidade Transporte"), 4, 40);
   DBEdit17 = Cria<TDBEdit>(this, PnlTransportadora, "DBEdit17", 4, 54, 60, 21);
   b_modalidade = Cria<TSpeedButton>(this, PnlTransportadora, "b_modalidade", 66, 54, 23, 21);
@@ -172,25 +174,44 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
   DBEdit51 = Cria<TDBEdit>(this, PnlComplemento, "DBEdit51", 4, 16, 80, 21);
   SpeedButton9 = Cria<TSpeedButton>(this, PnlComplemento, "SpeedButton9", 86, 16, 23, 21);
 
-  Panel3 = Cria<TPanel>(this, TabSheet1, "Panel3", 440, 8, 440, 260);
+  // The value panel: the document's dates and kind, then the values with the sign each takes
+  // in the total, the weights and volumes, the reform's totals, the currency and the total.
+  Panel3 = Cria<TPanel>(this, TabSheet1, "Panel3", 440, 8, 452, 318);
   Rotulo(this, Panel3, QStringLiteral("Data Entrada"), 8, 4);
   DBDateEdit3 = Cria<TDBDateEdit>(this, Panel3, "DBDateEdit3", 8, 18, 90, 21);
   Rotulo(this, Panel3, QStringLiteral("Data Emissão"), 104, 4);
   DBDateEdit4 = Cria<TDBDateEdit>(this, Panel3, "DBDateEdit4", 104, 18, 90, 21);
-  Rotulo(this, Panel3, QStringLiteral("Série"), 200, 4);
-  DBEdit44 = Cria<TDBEdit>(this, Panel3, "DBEdit44", 200, 18, 40, 21);
-  Rotulo(this, Panel3, QStringLiteral("UF"), 392, 4);
-  DBComboUF = Cria<TDBComboBox>(this, Panel3, "DBComboUF", 392, 18, 44, 21);
-  Rotulo(this, Panel3, QStringLiteral("Modelo Documento"), 250, 4);
-  DBEdtModeloDocumento = Cria<TDBEdit>(this, Panel3, "DBEdtModeloDocumento", 250, 18, 40, 21);
-  B_ModeloDocumento = Cria<TSpeedButton>(this, Panel3, "B_ModeloDocumento", 292, 18, 23, 21);
-  Rotulo(this, Panel3, QStringLiteral("Total Produtos ( + )"), 8, 46);
-  DBEdit37 = Cria<TDBEdit>(this, Panel3, "DBEdit37", 8, 60, 100, 21);
-  Rotulo(this, Panel3, QStringLiteral("ICMS Subst. ( + )"), 124, 46);
-  DBEdit48 = Cria<TDBEdit>(this, Panel3, "DBEdit48", 120, 60, 100, 21);
-  LabelUFDestino = Rotulo(this, Panel3, QStringLiteral("UF Destino"), 330, 4);
-  DBComboUFDestino = Cria<TDBComboBox>(this, Panel3, "DBComboUFDestino", 330, 18, 60, 21);
-  pnlReformaTributaria = Cria<TPanel>(this, Panel3, "pnlReformaTributaria", 8, 90, 420, 60);
+  Rotulo(this, Panel3, QStringLiteral("Espécie"), 200, 4);
+  DBEditEspecie = Cria<TDBEdit>(this, Panel3, "DBEditEspecie", 200, 18, 56, 21);
+  Rotulo(this, Panel3, QStringLiteral("Série"), 262, 4);
+  DBEdit44 = Cria<TDBEdit>(this, Panel3, "DBEdit44", 262, 18, 40, 21);
+  Rotulo(this, Panel3, QStringLiteral("UF"), 308, 4);
+  DBComboUF = Cria<TDBComboBox>(this, Panel3, "DBComboUF", 308, 18, 56, 21);
+  LabelUFDestino = Rotulo(this, Panel3, QStringLiteral("UF Destino"), 370, 4);
+  DBComboUFDestino = Cria<TDBComboBox>(this, Panel3, "DBComboUFDestino", 370, 18, 66, 21);
+  Rotulo(this, Panel3, QStringLiteral("Modelo Documento"), 8, 44);
+  DBEdtModeloDocumento = Cria<TDBEdit>(this, Panel3, "DBEdtModeloDocumento", 8, 58, 40, 21);
+  B_ModeloDocumento = Cria<TSpeedButton>(this, Panel3, "B_ModeloDocumento", 50, 58, 23, 21);
+  DBTextModeloDocumento = Cria<TDBText>(this, Panel3, "DBTextModeloDocumento", 78, 61, 360, 17);
+  {
+    // Four to a row, each caption above its edit; the sign says how the value enters the total.
+    const std::tuple<TDBEdit**, const char*, const char*> valores[] = {
+        {&DBEdit37, "DBEdit37", "Produtos ( + )"},        {&DBEditServico, "DBEditServico", "Serviços ( + )"},
+        {&DBEditFrete, "DBEditFrete", "Frete ( + )"},        {&DBEditDespesas, "DBEditDespesas", "Desp. Acess. ( + )"},
+        {&DBEditIPI, "DBEditIPI", "IPI ( + )"},             {&DBEdit48, "DBEdit48", "ICMS Subst. ( + )"},
+        {&DBEdit39, "DBEdit39", "Descontos ( - )"},          {nullptr, nullptr, nullptr},
+        {&DBEditPesoBruto, "DBEditPesoBruto", "Peso Bruto"}, {&DBEditPesoLiquido, "DBEditPesoLiquido", "Peso Líquido"},
+        {&DBEditEspecieVolumes, "DBEditEspecieVolumes", "Espécie Volumes"}};
+    int i = 0;
+    for (const auto& [edit, nome, titulo] : valores) {
+      const int left = 8 + (i % 4) * 110, top = 84 + (i / 4) * 40;
+      ++i;
+      if (!edit) continue;
+      Rotulo(this, Panel3, QString::fromUtf8(titulo), left, top);
+      *edit = Cria<TDBEdit>(this, Panel3, nome, left, top + 14, 104, 21);
+    }
+  }
+  pnlReformaTributaria = Cria<TPanel>(this, Panel3, "pnlReformaTributaria", 8, 204, 436, 48);
   {
     // The reform's totals come from the items (invoice totals); the header only shows them.
     const std::tuple<TDBEdit**, const char*, const char*> reforma[] = {
@@ -201,20 +222,20 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
         {&DBEditCBS, "DBEditCBS", "Total CBS"}};
     int left = 4;
     for (const auto& [edit, nome, titulo] : reforma) {
-      Rotulo(this, pnlReformaTributaria, QString::fromUtf8(titulo), left, 4)->SetWidth(80);
-      *edit = Cria<TDBEdit>(this, pnlReformaTributaria, nome, left, 20, 78, 21);
+      Rotulo(this, pnlReformaTributaria, QString::fromUtf8(titulo), left, 4);
+      *edit = Cria<TDBEdit>(this, pnlReformaTributaria, nome, left, 20, 82, 21);
       (*edit)->SetReadOnly(true);
       (*edit)->SetColor(clMenu);
-      left += 82;
+      left += 86;
     }
   }
-  Rotulo(this, Panel3, QStringLiteral("Moeda"), 8, 154);
-  DBEdit50 = Cria<TDBEdit>(this, Panel3, "DBEdit50", 8, 168, 40, 21);
-  SpeedButton8 = Cria<TSpeedButton>(this, Panel3, "SpeedButton8", 50, 168, 23, 21);
-  DBTextIndice = Cria<TDBText>(this, Panel3, "DBTextIndice", 78, 171, 150, 17);
-  auto* pnlValorTotal = Cria<TPanel>(this, Panel3, "pnlValorTotal", 8, 200, 420, 50);
-  Rotulo(this, pnlValorTotal, QStringLiteral("Valor Total"), 4, 4);
-  DBEdit42 = Cria<TDBEdit>(this, pnlValorTotal, "DBEdit42", 4, 20, 120, 21);
+  Rotulo(this, Panel3, QStringLiteral("Moeda"), 8, 258);
+  DBEdit50 = Cria<TDBEdit>(this, Panel3, "DBEdit50", 8, 272, 40, 21);
+  SpeedButton8 = Cria<TSpeedButton>(this, Panel3, "SpeedButton8", 50, 272, 23, 21);
+  DBTextIndice = Cria<TDBText>(this, Panel3, "DBTextIndice", 78, 275, 140, 17);
+  auto* pnlValorTotal = Cria<TPanel>(this, Panel3, "pnlValorTotal", 228, 256, 216, 50);
+  Rotulo(this, pnlValorTotal, QStringLiteral("Valor Total"), 6, 4);
+  DBEdit42 = Cria<TDBEdit>(this, pnlValorTotal, "DBEdit42", 6, 20, 204, 21);
   pnlEmpenho = Cria<TPanel>(this, TabSheet1, "pnlEmpenho", 8, 290, 420, 50);
   LabelEmpenho = Rotulo(this, pnlEmpenho, QStringLiteral("Empenho"), 4, 4);
   DBEdit46 = Cria<TDBEdit>(this, pnlEmpenho, "DBEdit46", 4, 20, 80, 21);
@@ -224,16 +245,21 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
   DBEdit47 = Cria<TDBEdit>(this, pnlEmpenho, "DBEdit47", 266, 20, 60, 21);
   SpeedButton7 = Cria<TSpeedButton>(this, pnlEmpenho, "SpeedButton7", 328, 20, 23, 21);
   DBTextObjetoCusto = Cria<TDBText>(this, pnlEmpenho, "DBTextObjetoCusto", 354, 23, 64, 17);
-  pnlNotaEnergiaEletrica = Cria<TPanel>(this, TabSheet1, "pnlNotaEnergiaEletrica", 440, 270, 440, 50);
+  pnlNotaEnergiaEletrica = Cria<TPanel>(this, TabSheet1, "pnlNotaEnergiaEletrica", 440, 332, 452, 50);
   Rotulo(this, pnlNotaEnergiaEletrica, QStringLiteral("Tipo Ligação / Grupo Tensão"), 4, 4);
   DBLookupComboBoxTipoLigacao =
       Cria<TDBLookupComboBox>(this, pnlNotaEnergiaEletrica, "DBLookupComboBoxTipoLigacao", 4, 22, 140, 21);
   DBLookupComboBoxGrupoTensao =
       Cria<TDBLookupComboBox>(this, pnlNotaEnergiaEletrica, "DBLookupComboBoxGrupoTensao", 150, 22, 280, 21);
-  Rotulo(this, TabSheet1, QStringLiteral("Observação do Livro"), 440, 324)->SetWidth(200);
-  DBMemoOBSLivro = Cria<TDBMemo>(this, TabSheet1, "DBMemoOBSLivro", 440, 340, 440, 60);
+  Rotulo(this, TabSheet1, QStringLiteral("Observação do Livro"), 8, 346);
+  DBMemoOBSLivro = Cria<TDBMemo>(this, TabSheet1, "DBMemoOBSLivro", 8, 362, 420, 56);
   DBMemoOBSLivro->SetMaxLength(512);
   DBMemoOBSLivro->OnKeyPress = [this](TObject* s, char16_t& k) { DBMemoOBSLivroKeyPress(s, k); };
+
+  // Every button that opens a search shows the search glyph.
+  for (TSpeedButton* b : {b_fornecedor, b_empresa, b_categoria, SpeedButton5, SpeedButton10, b_modalidade, btnCidadeOrigem,
+                          btnCidadeDestino, SpeedButton9, B_ModeloDocumento, SpeedButton8, SpeedButton6, SpeedButton7})
+    b->SetSearchGlyph();
 
   // The datasets of the invoice.
   const auto consulta = [](const QString& sql) {
@@ -737,7 +763,12 @@ void TF_NotasEntradaDetalhe::LigaCampos() {
       {DBEdit22, "DESTINO_FRETE"},          {DBTextCidadeDestino, "CID_DEST_DESC"},
       {DBDateEdit3, "DATA_ENTRADA"},        {DBDateEdit4, "DATA_EMISSAO"},
       {DBEdit44, "SERIE"},                  {DBEdtModeloDocumento, "CODIGO_MODELO_DOCUMENTO"},
+      {DBEditEspecie, "ESPECIE"},           {DBTextModeloDocumento, "DESCRICAO_MODELO_DOCUMENTO"},
       {DBEdit37, "TOTAL_PRODUTOS"},         {DBEdit48, "SUBSTITUICAO_ICMS"},
+      {DBEditServico, "VALOR_SERVICO"},     {DBEditFrete, "FRETE"},
+      {DBEditDespesas, "DESPESAS_ACESSORIAS"}, {DBEditIPI, "VALOR_IPI"},
+      {DBEdit39, "DESCONTOS"},              {DBEditPesoBruto, "PESO_BRUTO"},
+      {DBEditPesoLiquido, "PESO_LIQUIDO"},  {DBEditEspecieVolumes, "ESPECIE_VOLUMES"},
       {DBEdit42, "VALOR_TOTAL"},            {DBComboUFDestino, "UF_DESTINO"},
       {DBTextPropriedade, "PROPRIEDADE_RURAL"}, {DBTextValidade, "DATA_VALIDADE"},
       {DBComboFormaPagamento, "FORMA_PAGAMENTO"}, {DBEdit51, "ID_ORDEM_COMPRA_GADO"},

@@ -289,9 +289,14 @@ int TColumn::Index() const {
 
 void TColumn::SetFieldName(const QString& name) {
   fieldName_ = name;
-  if (title_.caption_.isEmpty())
-    if (TField* f = Field()) title_.caption_ = f->DisplayLabel();
   changed();
+}
+
+// A title the screen did not give follows the field's display label, also one given later.
+QString TColumnTitle::Caption() const {
+  if (!caption_.isEmpty() || !column_) return caption_;
+  if (TField* f = column_->Field()) return f->DisplayLabel();
+  return column_->FieldName();
 }
 
 TField* TColumn::Field() const {
@@ -374,7 +379,6 @@ void TColumns::RebuildColumns() {
       if (!f->Visible()) continue;
       auto c = std::unique_ptr<TColumn>(new TColumn(grid_));
       c->fieldName_ = f->FieldName();
-      c->title_.caption_ = f->DisplayLabel();
       c->width_ = std::clamp(int(f->DisplayLabel().size()) * 8 + 16, 48, 240);
       items_.push_back(std::move(c));
     }
@@ -897,5 +901,7 @@ void TDBGrid::ExportRows(const std::function<void(const QStringList& cells)>& ro
 QWidget* TDBGrid::FocusWidget() const { return d_->view; }
 
 void TDBGrid::Invalidate() {
-  if (d_->view) d_->view->viewport()->update();
+  if (!d_->view) return;
+  d_->view->viewport()->update();
+  d_->view->horizontalHeader()->viewport()->update();  // titles that follow their field's label
 }

@@ -16,7 +16,7 @@ class Variant;
 
 class TColumnTitle {
 public:
-  QString Caption() const { return caption_; }
+  QString Caption() const;
   void SetCaption(const QString& c);
   TAlignment Alignment() const { return alignment_; }
   void SetAlignment(TAlignment a);

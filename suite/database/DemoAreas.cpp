@@ -956,6 +956,14 @@ void otherInvoices(Context& c) {
                                                {"sequencial_nota_entrada", whole(key)},
                                                {"codigo_cliente", whole(n.client)},
                                                {"data_devolucao", Value::date(emitted)}});
+    // Purchases charge their value to a commitment, as the header's Financeiro tab checks.
+    if (n.origin == 'M')
+      c.insert("tavro_mat.nota_entrada_custo", {{"id_nota_entrada_custo", whole(nextval(c, "tavro_mat.sq_nota_entrada_custo"))},
+                                                {"sequencial_nota_entrada", whole(key)},
+                                                {"codigo_empenho", whole(2)},
+                                                {"codigo_objeto_custo", whole(20)},
+                                                {"valor", num(n.products)},
+                                                {"origem", txt("M")}});
     if (n.origin == 'E')
       c.insert("tavro_pec.item_especie_nota", {{"sequencial_item_especie", whole(key)},
                                                {"sequencial_nota_entrada", whole(key)},

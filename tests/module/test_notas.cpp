@@ -1,8 +1,11 @@
 // The incoming-invoices browse driven as a user does, over the demo installation: the
 // filter, the grid, opening an invoice in its header and the checks of every save.
+#include <QImage>
 #include <QRegularExpression>
+#include <QWidget>
 #include <QTableView>
 
+#include <cstdlib>
 #include <functional>
 #include <set>
 #include <string>
@@ -775,6 +778,30 @@ TEST_F(NotasTest, TituloOrdenaAGradeSoComFiltrosDinamicosAtivos) {
   const QString ordenado = f.qryGrid->SQL().Text();
   f.gridNotas->OnTitleClick(f.gridNotas->Columns()->ByFieldName("NOTA_ENTRADA"));
   EXPECT_EQ(f.qryGrid->SQL().Text(), ordenado);
+}
+
+// Pictures of the list (also with its filter row) and of the event query of an own NF-e, for a
+// person to look at (written when TAVRO_SCREENSHOT_DIR names a folder).
+TEST_F(NotasTest, ImagensDaListaEDaConsultaDeEventos) {
+  const char* destino = std::getenv("TAVRO_SCREENSHOT_DIR");
+  const auto guarda = [&](TForm& form, const char* nome) {
+    const QImage imagem = form.Widget()->grab().toImage();
+    EXPECT_FALSE(imagem.isNull());
+    if (destino) imagem.save(QString::fromLocal8Bit(destino) + QStringLiteral("/%1.png").arg(QString::fromLatin1(nome)));
+  };
+  TF_NotasEntrada& f = Abre();
+  ui::testing::showForm(f);
+  guarda(f, "notas_entrada");
+  f.AtivarFiltros1->Click();
+  guarda(f, "notas_entrada_filtros");
+  f.DesativarFiltrosDinmicos1->Click();
+  ASSERT_TRUE(f.qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", Nota(true)));
+  ModalScript::push("F_Consultar_Eventos_NFe", [&](TForm& form) {
+    ui::testing::showForm(form);
+    guarda(form, "consulta_eventos_nfe");
+    return mrCancel;
+  });
+  ui::testing::click(*f.btnEventos);
 }
 
 }  // namespace

@@ -1100,18 +1100,51 @@ TEST_F(DetalheTest, TabNasObservacoesPassaAoCampoSeguinteSemEscreverNoTexto) {
   });
 }
 
-// A picture of the header over a demo invoice, for a person to look at.
+// Pictures of the header over a demo invoice of each kind, every tab it shows, for a person to
+// look at (written when TAVRO_SCREENSHOT_DIR names a folder).
 TEST_F(DetalheTest, ImagemDoCabecalho) {
-  const int nota = Nota("situacao = 'F' and origem = 'M'");
-  CategoriaComTransporte(nota);
-  Abre();
-  Edita(nota, [&](TF_NotasEntradaDetalhe& d) {
-    const QImage imagem = d.Widget()->grab().toImage();
-    EXPECT_FALSE(imagem.isNull());
-    if (const char* destino = std::getenv("TAVRO_SCREENSHOT_DIR"))
-      imagem.save(QString::fromLocal8Bit(destino) + QStringLiteral("/notas_entrada_detalhe.png"));
-    return mrCancel;
-  });
+  const struct {
+    const char* nome;
+    const char* onde;
+  } casos[] = {{"compra", "situacao = 'F' and origem = 'M' and sequencial_categoria_entrada = 1"},
+               {"devolucao", "situacao = 'F' and origem = 'D'"},
+               {"origem_f", "situacao = 'F' and origem = 'F'"},
+               {"origem_e", "situacao = 'F' and origem = 'E'"},
+               {"energia", "situacao = 'F' and sequencial_categoria_entrada = 4"},
+               {"cte", "situacao = 'F' and id_modelo_documento_efd = 3"}};
+  const char* destino = std::getenv("TAVRO_SCREENSHOT_DIR");
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const int nota = Nota(c.onde);
+    ASSERT_GT(nota, 0);
+    if (std::string(c.nome) == "compra") CategoriaComTransporte(nota);
+    Abre();
+    ui.expectBox("Dados alterados. Deseja gravar o registro?", mrNo);  // an opening may fill defaults
+    Edita(nota, [&](TF_NotasEntradaDetalhe& d) {
+      ui::testing::showForm(d);
+      for (TSpeedButton* b : {d.b_fornecedor, d.b_empresa, d.b_categoria, d.SpeedButton5, d.SpeedButton10, d.b_modalidade,
+                              d.btnCidadeOrigem, d.btnCidadeDestino, d.SpeedButton9, d.B_ModeloDocumento, d.SpeedButton8,
+                              d.SpeedButton6, d.SpeedButton7})
+        EXPECT_TRUE(b->HasGlyph()) << b->Name().toStdString();  // no blank search squares
+      // The value panel shows every value with its format.
+      EXPECT_EQ(d.DBEdit39->Field()->FieldName(), QStringLiteral("DESCONTOS"));
+      EXPECT_EQ(d.DBEditFrete->Text(), Campo("FRETE")->DisplayText());
+      EXPECT_EQ(d.DBEditPesoBruto->Field()->DisplayFormat(), QStringLiteral("###,###,##0.00"));
+      for (TTabSheet* aba : {d.TabSheet1, d.TabSheet2, d.TabSheet7, d.TabSheet8, d.TabSheet4, d.TabSheet10, d.TabSheet3,
+                             d.TabSheet5, d.TabSheet9}) {
+        if (!aba->TabVisible()) continue;
+        d.PageControl1->SetActivePage(aba);
+        const QImage imagem = d.Widget()->grab().toImage();
+        EXPECT_FALSE(imagem.isNull());
+        if (destino)
+          imagem.save(QString::fromLocal8Bit(destino) + QStringLiteral("/cabecalho_%1_%2.png")
+                                                            .arg(QString::fromLatin1(c.nome), aba->Name()));
+      }
+      return mrCancel;
+    });
+    ui.script().clear();
+    Fecha();
+  }
 }
 
 }  // namespace

@@ -223,6 +223,20 @@ TEST_F(GridTest, EnterMovesToTheNextColumnOnAKeyPreviewForm) {
 
 namespace {
 
+// Titles the screen did not give show the field's display label, also one set after opening.
+TEST_F(GridTest, UntitledColumnsShowTheFieldsDisplayLabel) {
+  QAbstractItemModel* m = view()->model();
+  EXPECT_EQ(m->headerData(2, Qt::Horizontal).toString(), QStringLiteral("DESC_SITUACAO"));
+  ds->FieldByName(QStringLiteral("DESC_SITUACAO"))->SetDisplayLabel(QStringLiteral("Situação"));
+  EXPECT_EQ(m->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Situação"));
+  TColumn* c = grid->Columns()->Add();
+  c->SetFieldName(QStringLiteral("VALOR_TOTAL"));
+  ds->FieldByName(QStringLiteral("VALOR_TOTAL"))->SetDisplayLabel(QStringLiteral("Valor Total"));
+  EXPECT_EQ(view()->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Valor Total"));
+  c->Title()->SetCaption(QStringLiteral("Total"));
+  EXPECT_EQ(view()->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Total"));
+}
+
 // Typing in the filter row's boxes hides the rows that do not match every filled column;
 // hiding the row shows them all again.
 TEST_F(GridTest, FilterRowKeepsTheRowsThatMatchEveryColumnsText) {
