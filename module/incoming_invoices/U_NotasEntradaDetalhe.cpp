@@ -1356,6 +1356,19 @@ void TF_NotasEntradaDetalhe::FormClose(TObject* Sender, TCloseAction& Action) {
   if (s && s->AsString() == QLatin1String("D") && origem != QLatin1String("F") && origem != QLatin1String("E") &&
       MainTable && MainTable->State() != dsEdit)
     MainTable->Edit();
+  // Text typed only in the observation memo is a change of the invoice too: the same question.
+  TQuery* obs = F_NotasEntrada->Q_Observacoes;
+  if (auto* edit = dynamic_cast<TDataAware*>(ActiveControl())) edit->UpdateRecord();
+  if (MainTable && !NO_Update && DadosAlterados(obs) && !MainTable->UpdatesPending() && !DadosAlterados(MainTable)) {
+    switch (MessageDlg(QStringLiteral("Dados alterados. Deseja gravar o registro?"), mtConfirmation, mbYesNoCancel)) {
+      case mrYes:
+        PoeEmEdicao();
+        Grava();
+        break;
+      case mrNo: obs->Cancel(); break;
+      default: Action = caNone; return;
+    }
+  }
   TF_DetailGrid2::FormClose(Sender, Action);
   if (Action == caNone) return;
   if (alterou_tributacao) {

@@ -233,7 +233,7 @@ public:
     boxes.clear();
     for (int col : columns) {
       auto* box = new QLineEdit(this);
-      box->setPlaceholderText(QStringLiteral("Filtrar"));
+      box->setToolTip(QStringLiteral("Filtrar por %1").arg(grid->Columns()->Items(col)->Title()->Caption()));
       box->setText(grid->ColumnFilter(col));
       box->setEnabled(grid->Columns()->Items(col)->Filtering());
       QObject::connect(box, &QLineEdit::textEdited, [this, col](const QString& t) { grid->SetColumnFilter(col, t); });
@@ -248,6 +248,8 @@ public:
       box->setGeometry(offset + view->horizontalHeader()->sectionViewportPosition(int(s)), 0,
                        view->horizontalHeader()->sectionSize(int(s)), height());
       box->setVisible(!view->horizontalHeader()->isSectionHidden(int(s)));
+      // The hint only where it fits.
+      box->setPlaceholderText(box->width() >= 60 && box->isEnabled() ? QStringLiteral("Filtrar") : QString());
     }
   }
   void showTexts() {
@@ -271,6 +273,7 @@ struct TDBGrid::Impl {
 
 void TColumnTitle::SetCaption(const QString& c) {
   caption_ = c;
+  captionSet_ = true;
   if (column_) column_->changed();
 }
 
@@ -294,7 +297,7 @@ void TColumn::SetFieldName(const QString& name) {
 
 // A title the screen did not give follows the field's display label, also one given later.
 QString TColumnTitle::Caption() const {
-  if (!caption_.isEmpty() || !column_) return caption_;
+  if (captionSet_ || !column_) return caption_;
   if (TField* f = column_->Field()) return f->DisplayLabel();
   return column_->FieldName();
 }

@@ -27,6 +27,7 @@ private:
   friend class TColumns;
   class TColumn* column_ = nullptr;
   QString caption_;
+  bool captionSet_ = false;  // given by the screen, also when empty
   TAlignment alignment_ = taLeftJustify;
   TFont font_;
 };

@@ -1081,6 +1081,17 @@ TEST_F(DetalheTest, ObservacoesDigitadasNasDuasCaixasSaoGravadasEVoltamNaProxima
   });
   EXPECT_EQ(obs, QStringLiteral("Entregue pela portaria"));
   EXPECT_EQ(livro, QStringLiteral("Livro fiscal de 03/2026"));
+
+  // Typed only in the observation memo and left with Escape: the question, and Yes saves it.
+  ui.expectBox("Dados alterados. Deseja gravar o registro?", mrYes);
+  Edita(nota, [&](TF_NotasEntradaDetalhe& d) {
+    ui::testing::showForm(d);
+    digita(*d.DBMemo1, QStringLiteral("Conferida na doca 2"));
+    ui::testing::pressKey(d, Qt::Key_Escape);
+    return mrNone;
+  });
+  EXPECT_EQ(Scalar("select observacoes from tavro_mat.nota_entrada where sequencial_nota_entrada = " + chave).asText(),
+            "Conferida na doca 2");
 }
 
 TEST_F(DetalheTest, TabNasObservacoesPassaAoCampoSeguinteSemEscreverNoTexto) {
