@@ -49,6 +49,22 @@ T* Cria(TComponent* dono, TWinControl* pai, const char* nome, int left, int top,
   return c;
 }
 
+struct Coluna {
+  const char* campo;
+  const char* titulo;
+  int largura;
+};
+
+// The grid's columns with their titles and widths wide enough for names and values.
+void Colunas(TDBGrid* grade, std::initializer_list<Coluna> colunas) {
+  for (const Coluna& c : colunas) {
+    TColumn* coluna = grade->Columns()->Add();
+    coluna->SetFieldName(QString::fromLatin1(c.campo));
+    coluna->Title()->SetCaption(QString::fromUtf8(c.titulo));
+    coluna->SetWidth(c.largura);
+  }
+}
+
 TLabel* Rotulo(TComponent* dono, TWinControl* pai, const QString& texto, int left, int top) {
   auto* l = new TLabel(dono);
   l->SetParent(pai);
@@ -279,6 +295,14 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
   DBGrid10 = Cria<TDBGrid>(this, TabSheet10, "DBGrid10", 0, 0, 880, 400);
   DBGrid10->SetAlign(alClient);
   DBGrid10->SetDataSource(DS_Item_Entrada);
+  for (TDBGrid* grade : {DBGrid3, DBGrid10})
+    Colunas(grade, {{"CODIGO_MATERIAL", "Material", 60}, {"CODIGO_MATERIAL_FORNECEDOR", "Cód Fabricante", 100},
+                    {"NOME_MATERIAL", "Nome", 220}, {"NOTA_REMESSA", "Nota Remessa", 85}, {"CODIGO_ALMOXARIFADO", "Almox.", 50},
+                    {"QUANTIDADE_CONVERSAO", "Quantidade", 80}, {"UNIDADE_ENTRADA", "Un.", 36},
+                    {"VALOR_UNITARIO", "Valor Unitário", 95}, {"VALOR_TOTAL", "Valor Total", 95}, {"ICMS", "ICMS", 50},
+                    {"PERCENTUAL_DESCONTO", "% Desc.", 55}, {"VALOR_DESCONTO", "Desconto", 75},
+                    {"PERCENTUAL_ACRESCIMO", "% Acrésc.", 62}, {"VALOR_ACRESCIMO", "Acréscimo", 75},
+                    {"CUSTO_MEDIO", "Custo Médio", 85}});
   DBGrid3->OnTitleClick = [this](TColumn* c) { DBGrid3TitleClick(c); };
   // One handler for both item grids: it orders the grid that was clicked.
   DBGrid10->OnTitleClick = [this](TColumn* c) {
@@ -412,14 +436,9 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
   DBGrid9->SetDataSource(DS_DistribuicaoCusto);
   DBGrid9->OnTitleClick = [this](TColumn* c) { DBGrid9TitleClick(c); };
   DBGrid9->OnDblClick = [this](TObject* s) { b_ModificaCustoClick(s); };
-  for (const auto& [campo, titulo] : std::initializer_list<std::pair<const char*, const char*>>{
-           {"CODIGO_EMPENHO", "Cód."}, {"DESCRICAO_EMPENHO", "Empenho"}, {"CODIGO_OBJETO_CUSTO", "Cód."},
-           {"DESCRICAO_OBJETO_CUSTO", "Objeto Custo"}, {"CONTA", "Cód."}, {"DESCRICAO_CONTA_CONTABIL", "Conta Contábil"},
-           {"VALOR", "Valor"}}) {
-    TColumn* coluna = DBGrid9->Columns()->Add();
-    coluna->SetFieldName(QString::fromLatin1(campo));
-    coluna->Title()->SetCaption(QString::fromUtf8(titulo));
-  }
+  Colunas(DBGrid9, {{"CODIGO_EMPENHO", "Cód.", 50}, {"DESCRICAO_EMPENHO", "Empenho", 200}, {"CODIGO_OBJETO_CUSTO", "Cód.", 50},
+                    {"DESCRICAO_OBJETO_CUSTO", "Objeto Custo", 180}, {"CONTA", "Cód.", 80},
+                    {"DESCRICAO_CONTA_CONTABIL", "Conta Contábil", 180}, {"VALOR", "Valor", 110}});
   Upd_DistribuicaoCusto = new TUpdateSQL;
   Upd_DistribuicaoCusto->SetName(QStringLiteral("Upd_DistribuicaoCusto"));
   Upd_DistribuicaoCusto->InsertSQL().SetText(QStringLiteral(
@@ -444,9 +463,15 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
   b_update_tributacao = Cria<TButton>(this, GrIcmsIpi, "b_update_tributacao", 790, 16, 80, 25);
   b_update_tributacao->SetCaption(QStringLiteral("M&odifica"));
   DBGrid4 = Cria<TDBGrid>(this, GrIcmsIpi, "DBGrid4", 4, 16, 780, 176);
+  Colunas(DBGrid4, {{"TIPO_IMPOSTO", "Tipo Imposto", 85}, {"CODIGO_NATUREZA_OPERACAO", "Natureza", 65},
+                    {"DESCRICAO_NATUREZA_OPERACAO", "Descrição", 170}, {"TRIBUTACAO", "Tipo", 120},
+                    {"BASE_CALCULO", "Base Cálculo", 95}, {"ALIQUOTA", "Aliquota", 65}, {"IMPOSTO_CREDITADO", "Valor Imposto", 95},
+                    {"OBSERVACOES", "Observações", 160}});
   GrOutrosImpostos = Cria<TGroupBox>(this, TabSheet3, "GrOutrosImpostos", 0, 200, 880, 200);
   GrOutrosImpostos->SetCaption(QStringLiteral("Outros Impostos"));
   DBGrid5 = Cria<TDBGrid>(this, GrOutrosImpostos, "DBGrid5", 4, 16, 780, 176);
+  Colunas(DBGrid5, {{"NOME_IMPOSTO", "Imposto", 200}, {"CODIGO_NATUREZA_OPERACAO", "Natureza", 70},
+                    {"BASE_CALCULO", "Base Cálculo", 110}, {"ALIQUOTA", "Alíquota", 80}, {"IMPOSTO_CREDITADO", "Valor", 110}});
   b_adiciona_outros_impostos = Cria<TButton>(this, GrOutrosImpostos, "b_adiciona_outros_impostos", 790, 16, 80, 25);
   b_adiciona_outros_impostos->SetCaption(QStringLiteral("A&diciona"));
   b_modifica_outros_impostos = Cria<TButton>(this, GrOutrosImpostos, "b_modifica_outros_impostos", 790, 44, 80, 25);
@@ -572,6 +597,8 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
   b_modifica_frete = Cria<TButton>(this, TabSheet5, "b_modifica_frete", 790, 4, 80, 25);
   b_modifica_frete->SetCaption(QStringLiteral("Modifica"));
   DBGrid6 = Cria<TDBGrid>(this, TabSheet5, "DBGrid6", 0, 0, 780, 400);
+  Colunas(DBGrid6, {{"ESPECIE", "Esp.", 45}, {"NOTA_ENTRADA", "Nota Entrada", 90}, {"SERIE", "Sér.", 40},
+                    {"CODIGO_FORNECEDOR", "Fornecedor", 75}, {"RAZAO_SOCIAL", "Razão Social", 260}, {"VALOR_TOTAL", "Valor", 110}});
   Q_Frete_Nota = consulta(QStringLiteral(
       "SELECT /*PRG# 6774*/ F.*, N.NOTA_ENTRADA, N.SERIE, N.ESPECIE, N.DATA_ENTRADA, N.VALOR_TOTAL, N.CODIGO_FORNECEDOR,\n"
       "       FO.RAZAO_SOCIAL\n"
@@ -1059,10 +1086,16 @@ void TF_NotasEntradaDetalhe::MostraFolders() {
 
 void TF_NotasEntradaDetalhe::Valida_UF_Destino() {
   vRealizaApontamentoRetornoNotaRemessa = 0;
+  // The remittance column only where the category asks for the remittance of each item.
+  const auto remessa = [this] {
+    if (TColumn* c = DBGrid3->Columns()->ByFieldName(QStringLiteral("NOTA_REMESSA")))
+      c->SetVisible(vRealizaApontamentoRetornoNotaRemessa == 1);
+  };
   const TField* cat = Campo("SEQUENCIAL_CATEGORIA_ENTRADA");
   Chaves c;
-  if (!LeChaves(cat ? cat->Value() : Null(), c)) return;
+  if (!LeChaves(cat ? cat->Value() : Null(), c)) return remessa();
   vRealizaApontamentoRetornoNotaRemessa = c.realizar_apontamento;
+  remessa();
   v_devolucao = c.devolucao;
   const bool frete = c.frete == 1;
   LabelUFDestino->SetVisible(frete);
@@ -1280,6 +1313,8 @@ void TF_NotasEntradaDetalhe::FormShow(TObject* Sender) {
   const bool paraguai = pais && pais->AsInteger() == 5860;
   PnlControleTimbrado->SetVisible(paraguai);
   GrIcmsIpi->SetCaption(paraguai ? QStringLiteral("IVA") : QStringLiteral("ICMS/IPI/PIS/COFINS/ISS"));
+  if (TColumn* icms = DBGrid3->Columns()->ByFieldName(QStringLiteral("ICMS")))
+    icms->Title()->SetCaption(paraguai ? QStringLiteral("IVA") : QStringLiteral("ICMS"));
   b_update_tributacao->SetEnabled(!paraguai);
   Modificar1->SetEnabled(!paraguai);
   // 22
