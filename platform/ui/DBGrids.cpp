@@ -382,7 +382,9 @@ void TColumns::RebuildColumns() {
       if (!f->Visible()) continue;
       auto c = std::unique_ptr<TColumn>(new TColumn(grid_));
       c->fieldName_ = f->FieldName();
-      c->width_ = std::clamp(int(f->DisplayLabel().size()) * 8 + 16, 48, 240);
+      // Wide enough for the title and for a value of the field's size (texts), to a limit.
+      const int chars = std::max(int(f->DisplayLabel().size()), f->DataType() == ftString ? std::min(f->Size(), 40) : 10);
+      c->width_ = std::clamp(chars * 7 + 16, 48, 260);
       items_.push_back(std::move(c));
     }
   }

@@ -802,6 +802,30 @@ TEST_F(NotasTest, ImagensDaListaEDaConsultaDeEventos) {
     return mrCancel;
   });
   ui::testing::click(*f.btnEventos);
+
+  // The change history and the export dialog.
+  const int comHistorico = int(Scalar("select min(sequencial_nota_entrada) from tavro_mat.historico_alteracao_nf_entrada")
+                                   .asInt());
+  ASSERT_TRUE(f.qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", comHistorico));
+  ModalScript::push("F_HistoricoAlteracaoNFEntrada", [&](TForm& form) {
+    ui::testing::showForm(form);
+    guarda(form, "historico_alteracao");
+    return mrOk;
+  });
+  ui::testing::click(*f.btnHistorico);
+  const int nota = Nota(true);
+  Exec("update tavro_nfe.nota_fiscal set arquivo_nfe = '<nfeProc/>' where id_nota_fiscal = (select id_nota_fiscal "
+       "from tavro_mat.nota_entrada where sequencial_nota_entrada = " + std::to_string(nota) + ")");
+  ASSERT_TRUE(f.qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", nota));
+  f.qryGrid->Edit();
+  f.qryGrid->FieldByName("SELECAO")->SetAsString("1");
+  f.qryGrid->Post();
+  ModalScript::push("F_ExportarDocumentos", [&](TForm& form) {
+    ui::testing::showForm(form);
+    guarda(form, "exportar_documentos");
+    return mrCancel;
+  });
+  ui::testing::click(*f.btnExportar);
 }
 
 }  // namespace

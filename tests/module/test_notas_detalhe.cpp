@@ -1141,6 +1141,15 @@ TEST_F(DetalheTest, ImagemDoCabecalho) {
       EXPECT_EQ(d.DBEdit39->Field()->FieldName(), QStringLiteral("DESCONTOS"));
       EXPECT_EQ(d.DBEditFrete->Text(), Campo("FRETE")->DisplayText());
       EXPECT_EQ(d.DBEditPesoBruto->Field()->DisplayFormat(), QStringLiteral("###,###,##0.00"));
+      if (std::string(c.nome) == "compra") {  // the search dialog of the supplier
+        ModalScript::push("F_PesquisaGlobal5", [&](TForm& pesquisa) {
+          ui::testing::showForm(pesquisa);
+          const QImage imagem = pesquisa.Widget()->grab().toImage();
+          if (destino) imagem.save(QString::fromLocal8Bit(destino) + QStringLiteral("/pesquisa_fornecedor.png"));
+          return mrCancel;
+        });
+        ui::testing::pressKey(*d.DBEdit1, Qt::Key_F3);
+      }
       for (TTabSheet* aba : {d.TabSheet1, d.TabSheet2, d.TabSheet7, d.TabSheet8, d.TabSheet4, d.TabSheet10, d.TabSheet3,
                              d.TabSheet5, d.TabSheet9}) {
         if (!aba->TabVisible()) continue;
