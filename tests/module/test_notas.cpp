@@ -773,8 +773,17 @@ TEST_F(NotasTest, TituloOrdenaAGradeSoComFiltrosDinamicosAtivos) {
       marcadas.insert(f.qryGrid->FieldByName("SEQUENCIAL_NOTA_ENTRADA")->AsInteger());
   }
   EXPECT_EQ(marcadas, std::set<int>{marcada});
+  // Each column filters; the same menu clears the filters.
+  EXPECT_TRUE(f.gridNotas->ShowFilterRow());
+  const int situacao = f.gridNotas->Columns()->ByFieldName("DESC_SITUACAO")->Index();
+  f.gridNotas->SetColumnFilter(situacao, "cancel");
+  int mostradas = 0;
+  for (int r = 1; r <= f.qryGrid->RecordCount(); ++r) mostradas += f.gridNotas->RowShown(r) ? 1 : 0;
+  EXPECT_EQ(mostradas, int(Scalar("select count(*) from tavro_mat.nota_entrada where situacao = 'C'").asInt()));
   f.DesativarFiltrosDinmicos1->Click();
   opcoes(false);
+  EXPECT_FALSE(f.gridNotas->ShowFilterRow());
+  EXPECT_EQ(f.gridNotas->ColumnFilter(situacao), QString());
   const QString ordenado = f.qryGrid->SQL().Text();
   f.gridNotas->OnTitleClick(f.gridNotas->Columns()->ByFieldName("NOTA_ENTRADA"));
   EXPECT_EQ(f.qryGrid->SQL().Text(), ordenado);

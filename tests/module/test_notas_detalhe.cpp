@@ -2,6 +2,7 @@
 // invoice shows, the code lookups and their exit handlers, the entry-date lock, the save
 // with its audit line and the tax validation at close.
 #include <QImage>
+#include <QRegularExpression>
 #include <QWidget>
 
 #include <functional>
@@ -1092,6 +1093,23 @@ TEST_F(DetalheTest, ObservacoesDigitadasNasDuasCaixasSaoGravadasEVoltamNaProxima
   });
   EXPECT_EQ(Scalar("select observacoes from tavro_mat.nota_entrada where sequencial_nota_entrada = " + chave).asText(),
             "Conferida na doca 2");
+}
+
+// The demo's CT-e is of an electronic model: its key edit is open and the key checks run on save.
+TEST_F(DetalheTest, ChaveDoDocumentoEletronicoEConferidaAoGravar) {
+  const int nota = Nota("situacao = 'F' and id_modelo_documento_efd = 3");
+  Abre();
+  ui.expectBox(QRegularExpression(QStringLiteral("(?s)^Divergencia entre Chave de Acesso.*Número inválido")), mrOk);
+  Edita(nota, [&](TF_NotasEntradaDetalhe& d) {
+    EXPECT_TRUE(d.DBEdit_ChaveAcessoNFe->Enabled());
+    Campo("NOTA_ENTRADA")->SetAsInteger(30099);  // no longer the key's number
+    EXPECT_THROW(d.B_Grava->Click(), EAbort);
+    EXPECT_TRUE(d.DBEdit_ChaveAcessoNFe->Focused() || !d.Visible());
+    Campo("NOTA_ENTRADA")->SetAsInteger(30005);
+    d.B_Grava->Click();  // the key matches the invoice: saved without a box
+    return mrOk;
+  });
+  EXPECT_EQ(ui.boxes().size(), 1u);
 }
 
 TEST_F(DetalheTest, TabNasObservacoesPassaAoCampoSeguinteSemEscreverNoTexto) {
