@@ -396,8 +396,10 @@ void AtivaCriteriosSQL(TQuery& Query, const QStringList& Nomes, bool Ativa) {
 }
 
 bool DadosAlterados(TQuery* Query) {
-  if (!Query || !Query->Active() || Query->IsEmpty()) return false;
+  if (!Query || !Query->Active()) return false;
   const TDataSetState state = Query->State();
+  // A row being inserted is the current row, also in an empty dataset.
+  if (state != dsInsert && Query->IsEmpty()) return false;
   for (int i = 0; i < Query->FieldCount(); ++i) {
     TField* f = Query->Fields()[i];
     if (f->IsBlob()) {

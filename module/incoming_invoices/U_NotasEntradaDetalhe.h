@@ -41,6 +41,7 @@ public:
   void FormShow(TObject* Sender) override;
   void FormClose(TObject* Sender, TCloseAction& Action) override;
   void B_GravaClick(TObject* Sender) override;
+  void Grava() override;
   void B_NovoClick(TObject* Sender) override;
 
   // The browse's emission-date check against purchase orders runs only when this is true.
@@ -181,12 +182,22 @@ public:
   TPanel* Panel3 = nullptr;
   TDBDateEdit* DBDateEdit3 = nullptr;  // DATA_ENTRADA
   TDBDateEdit* DBDateEdit4 = nullptr;  // DATA_EMISSAO
+  TDBEdit* DBEditEspecie = nullptr;  // ESPECIE
   TDBEdit* DBEdit44 = nullptr;  // SERIE
   TDBEdit* DBEdit37 = nullptr;  // TOTAL_PRODUTOS
+  TDBEdit* DBEditServico = nullptr;  // VALOR_SERVICO
+  TDBEdit* DBEditFrete = nullptr;  // FRETE
+  TDBEdit* DBEditDespesas = nullptr;  // DESPESAS_ACESSORIAS
+  TDBEdit* DBEditIPI = nullptr;  // VALOR_IPI
   TDBEdit* DBEdit48 = nullptr;  // SUBSTITUICAO_ICMS
+  TDBEdit* DBEdit39 = nullptr;  // DESCONTOS
+  TDBEdit* DBEditPesoBruto = nullptr;  // PESO_BRUTO
+  TDBEdit* DBEditPesoLiquido = nullptr;  // PESO_LIQUIDO
+  TDBEdit* DBEditEspecieVolumes = nullptr;  // ESPECIE_VOLUMES
   TDBEdit* DBEdit42 = nullptr;  // VALOR_TOTAL
   TDBEdit* DBEdtModeloDocumento = nullptr;
   TSpeedButton* B_ModeloDocumento = nullptr;
+  TDBText* DBTextModeloDocumento = nullptr;  // DESCRICAO_MODELO_DOCUMENTO
   TDBEdit* DBEdit50 = nullptr;  // CODIGO_INDICE
   TSpeedButton* SpeedButton8 = nullptr;
   TDBText* DBTextIndice = nullptr;

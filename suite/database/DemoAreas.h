@@ -68,5 +68,6 @@ void invoiceRegisters(Context& c);  // currencies, document models, categories, 
 void incomingInvoices(Context& c);  // TAVRO_MAT.NOTA_ENTRADA in every state, items, NF-e rows
 void notifications(Context& c);     // notification processes, predefined texts, customers' addresses
 void documentServer(Context& c);    // document-server settings, NF-e in every state, romaneio, order, DFe
+void otherInvoices(Context& c);  // a customer return, origins F and E, an energy bill, an electronic CT-e
 
 }  // namespace suite::database::demo

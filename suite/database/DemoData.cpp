@@ -174,6 +174,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::incomingInvoices(c);
     demo::notifications(c);
     demo::documentServer(c);
+    demo::otherInvoices(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();
