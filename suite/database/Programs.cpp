@@ -6,6 +6,7 @@
 
 #include "platform/sqlengine/Engine.h"
 #include "suite/database/AccountingPrograms.h"
+#include "suite/database/InvoicePrograms.h"
 
 namespace suite::database {
 
@@ -362,6 +363,7 @@ void registerPrograms(sqlengine::Registry& r) {
   }));
 
   registerAccountingPrograms(r);
+  registerInvoicePrograms(r);
 }
 
 }  // namespace suite::database
