@@ -12,7 +12,6 @@ TF_NotasEntradaDetalheTributacao::TF_NotasEntradaDetalheTributacao(TComponent* A
   SetCaption(QStringLiteral("Nota Entrada Tributacão  Detalhes"));
   SetBounds(0, 0, 560, 330);
   PnlTributacao = Cria<TPanel>(this, this, "PnlTributacao", 0, 37, 560, 250);
-  PnlTributacao->SetAlign(alClient);
   cxDBRadioGroup1 = Cria<TDBRadioGroup>(this, PnlTributacao, "cxDBRadioGroup1", 8, 4, 260, 76);
   cxDBRadioGroup1->SetCaption(QStringLiteral("Tipo Imposto"));
   cxDBRadioGroup1->SetColumns(3);

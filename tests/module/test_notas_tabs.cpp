@@ -1,0 +1,518 @@
+// The header's tax, freight and cost tabs with their line editors, and the invoice totals,
+// driven as a user does over the demo installation.
+#include <QImage>
+#include <QWidget>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "module/entry/test_entry_support.h"
+#include "module/framework/U_PesquisaGlobal5.h"
+#include "module/incoming_invoices/U_NotasEntrada.h"
+#include "module/incoming_invoices/U_NotasEntradaDetalhe.h"
+#include "module/incoming_invoices/U_NotasEntradaDetalheCusto.h"
+#include "module/incoming_invoices/U_NotasEntradaDetalheOutraTributacao.h"
+#include "module/incoming_invoices/U_NotasEntradaDetalheTributacao.h"
+#include "module/incoming_invoices/U_NotasEntradaFrete.h"
+#include "platform/data/DBTables.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/sqlengine/Engine.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/DBGrids.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/StdCtrls.h"
+#include "platform/ui/testing/BoxScript.h"
+#include "platform/ui/testing/UiTest.h"
+
+namespace {
+
+using ui::testing::ModalScript;
+using Passo = std::function<TModalResult(TF_NotasEntradaDetalhe&)>;
+
+// Positions of the demo's invoices (key = position + 1): see the demo's invoice tabs.
+constexpr int kCompraGado = 1, kCompraInsumos = 2, kCompraManual = 3, kDevolucao = 8, kDivergencia = 7, kFrete = 10;
+
+class AbasTest : public entrytest::ModuleTest {
+protected:
+  void SetUp() override {
+    ModuleTest::SetUp();
+    FillDemo();
+    Exec("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
+    Exec("BEGIN TAVRO.PKG_TAVRO.SET_EMPRESA(1); END;");
+    // Without a cost-system date the close checks no distribution; the cost tests set it.
+    Exec("update tavro.config_tavro set data_sistema_custo_ne = null");
+    Sync();
+    ui::SetBoxService(&ui.script());
+  }
+  void TearDown() override {
+    delete F_NotasEntradaDetalhe;
+    F_NotasEntradaDetalhe = nullptr;
+    delete F_NotasEntrada;
+    F_NotasEntrada = nullptr;
+    ModuleTest::TearDown();
+  }
+
+  void Abre() {
+    F_NotasEntrada = new TF_NotasEntrada(Application);
+    F_NotasEntrada->Show();
+    F_NotasEntrada->Combo_Empresa->SetKeyValue(0);
+    F_NotasEntrada->AdrockDateTimeEdit1->SetText("01/01/2026");
+    F_NotasEntrada->AdrockDateTimeEdit2->SetText("31/01/2026");
+    F_NotasEntrada->b_executa->Click();
+  }
+
+  // Opens the invoice in the header; `passo` acts in it. The row's leftovers are dropped.
+  void Edita(int nota, const Passo& passo) {
+    if (!F_NotasEntrada) Abre();
+    ASSERT_TRUE(F_NotasEntrada->qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", nota));
+    ModalScript::push("F_NotasEntradaDetalhe", [passo](TForm& form) {
+      const TModalResult r = passo(static_cast<TF_NotasEntradaDetalhe&>(form));
+      if (r == mrCancel) F_NotasEntrada->Q_Nota_Entrada->Cancel();
+      return r;
+    });
+    F_NotasEntrada->B_Altera->Click();
+  }
+
+  static TField* Campo(const char* nome) { return F_NotasEntrada->Q_Nota_Entrada->FieldByName(nome); }
+  std::string Texto(const std::string& sql) { return Scalar(sql).asText(); }
+  double Numero(const std::string& sql) { return Scalar(sql).asDouble(); }
+  static std::string S(int n) { return std::to_string(n); }
+
+  // Runs `acao` and swallows the silent end of a refusal, as the button's click does.
+  static void Clica(const std::function<void()>& acao) {
+    try {
+      acao();
+    } catch (const EAbort&) {
+    }
+  }
+
+  static void Imagem(TForm& f, const char* nome) {
+    ui::testing::showForm(f);
+    const QImage imagem = f.Widget()->grab().toImage();
+    EXPECT_FALSE(imagem.isNull());
+    if (const char* destino = std::getenv("TAVRO_SCREENSHOT_DIR"))
+      imagem.save(QString::fromLocal8Bit(destino) + QLatin1Char('/') + QString::fromLatin1(nome) + QStringLiteral(".png"));
+  }
+
+  ui::testing::ScriptedUi ui;
+};
+
+// ---------------------------------------------------------------- tax summary
+
+TEST_F(AbasTest, LinhaDoResumoMudaSoAObservacao) {
+  const int nota = kCompraInsumos;
+  const std::string linha = Texto("select min(sequencial_tributacao_entrada) from tavro_mat.tributacao_entrada where "
+                                  "sequencial_nota_entrada = " + S(nota) + " and origem = 'A'");
+  const std::string antes = Texto("select codigo_tipo_imposto || '/' || base_calculo || '/' || imposto_creditado from "
+                                  "tavro_mat.tributacao_entrada where sequencial_tributacao_entrada = " + linha);
+  Edita(nota, [&](TF_NotasEntradaDetalhe& d) {
+    ModalScript::push("F_NotasEntradaDetalheTributacao", [&](TForm& form) {
+      auto& t = static_cast<TF_NotasEntradaDetalheTributacao&>(form);
+      EXPECT_EQ(t.Caption(), QStringLiteral("Nota Entrada Tributacão  Detalhes"));
+      EXPECT_FALSE(t.B_Novo->Visible());
+      EXPECT_FALSE(t.cxDBRadioGroup1->Enabled());
+      EXPECT_FALSE(t.cx->Enabled());
+      for (TDBEdit* e : {t.DBEdit5, t.DBEdit6, t.DBEdit7, t.DBEdit8}) EXPECT_FALSE(e->Enabled()) << e->Name().toStdString();
+      EXPECT_TRUE(t.DBEdit9->Enabled());
+      EXPECT_EQ(t.Height(), t.PnlTributacao->Height() + 80);
+      Imagem(t, "notas_entrada_tributacao");
+      ui::testing::typeInto(*t.DBEdit9, QStringLiteral("Conferido pelo fiscal"));
+      t.B_Grava->Click();
+      return mrOk;
+    });
+    d.Q_Grid_Tributacao->Locate("SEQUENCIAL_TRIBUTACAO_ENTRADA", std::stoi(linha));
+    d.b_update_tributacao->Click();
+    EXPECT_TRUE(d.alterou_tributacao);
+    return mrCancel;
+  });
+  EXPECT_EQ(Texto("select observacoes from tavro_mat.tributacao_entrada where sequencial_tributacao_entrada = " + linha),
+            "Conferido pelo fiscal");
+  EXPECT_EQ(Texto("select codigo_tipo_imposto || '/' || base_calculo || '/' || imposto_creditado from "
+                  "tavro_mat.tributacao_entrada where sequencial_tributacao_entrada = " + linha),
+            antes);
+}
+
+// ---------------------------------------------------------------- other taxes
+
+class OutrosImpostosTest : public AbasTest {
+protected:
+  void SetUp() override {
+    AbasTest::SetUp();
+    // Purchases book their other taxes (the group shows for categories with a debit account).
+    Exec("update tavro_mat.categoria_nota_entrada set conta_debito = 1, livro_fiscal = 1");
+  }
+  // Opens the other-tax line of `tipo` on the invoice (or a new line when tipo is 0).
+  void Linha(int nota, int tipo, const std::function<TModalResult(TF_NotasEntradaDetalheOutraTributacao&)>& passo) {
+    Edita(nota, [&](TF_NotasEntradaDetalhe& d) {
+      ModalScript::push("F_NotasEntradaDetalheOutraTributacao", [&](TForm& form) {
+        auto& o = static_cast<TF_NotasEntradaDetalheOutraTributacao&>(form);
+        const TModalResult r = passo(o);
+        if (r == mrCancel && o.MainTable->State() != dsBrowse) o.MainTable->Cancel();
+        return r;
+      });
+      EXPECT_TRUE(d.GrOutrosImpostos->Visible());
+      if (tipo == 0) {
+        d.b_adiciona_outros_impostos->Click();
+      } else {
+        EXPECT_TRUE(d.Q_Outra_Tributacao->Locate("CODIGO_TIPO_IMPOSTO", tipo));
+        d.b_modifica_outros_impostos->Click();
+      }
+      return mrCancel;
+    });
+  }
+};
+
+TEST_F(OutrosImpostosTest, CadaTipoAbreComSeuPainelTaxaEDestacado) {
+  struct Caso {
+    const char* nome;
+    int nota, tipo;
+    bool painelRetencao, destacado, aliquotaLivre;
+    const char* retencao;  // the code shown
+  };
+  const Caso casos[] = {{"iss_do_frete", kFrete, 11, false, false, true, ""},
+                        {"irrf_com_codigo", kFrete, 5, true, true, true, "1708"},
+                        {"inss_de_taxa_fixa", kCompraInsumos, 6, false, true, false, "1162"},
+                        {"csll", kCompraInsumos, 7, false, true, true, "5952"}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Linha(c.nota, c.tipo, [&](TF_NotasEntradaDetalheOutraTributacao& o) {
+      EXPECT_EQ(o.Caption(), QStringLiteral("Detalhes Imposto"));
+      EXPECT_FALSE(o.B_Novo->Visible());
+      EXPECT_EQ(o.PanelCodigoRetencao->Visible(), c.painelRetencao);
+      EXPECT_EQ(o.AdrockDBCheckBox1->Visible(), c.destacado);
+      EXPECT_EQ(o.DBEdit2->Enabled(), c.aliquotaLivre);
+      EXPECT_EQ(o.DBEdit6->Text(), QString::fromLatin1(c.retencao));
+      if (c.tipo == 5) Imagem(o, "notas_entrada_outra_tributacao");
+      return mrCancel;
+    });
+  }
+}
+
+TEST_F(OutrosImpostosTest, DevolucaoAbreALinhaComTudoDesligadoMenosASaida) {
+  Exec("insert into tavro_mat.tributacao_entrada (sequencial_tributacao_entrada, sequencial_nota_entrada, "
+       "codigo_tipo_imposto, codigo_tipo_tributacao, codigo_natureza_operacao, base_calculo, aliquota, imposto_creditado, "
+       "origem) values (9001, " + S(kDevolucao) + ", 5, 1, '1.202', 100, 1.5, 1.5, 'M')");
+  Exec("update tavro_mat.nota_entrada set situacao = 'F' where sequencial_nota_entrada = " + S(kDevolucao));
+  Edita(kDevolucao, [&](TF_NotasEntradaDetalhe& d) {
+    EXPECT_TRUE(d.TabSheet4->TabVisible());
+    EXPECT_FALSE(d.b_adiciona_outros_impostos->Enabled());
+    ModalScript::push("F_NotasEntradaDetalheOutraTributacao", [&](TForm& form) {
+      auto& o = static_cast<TF_NotasEntradaDetalheOutraTributacao&>(form);
+      for (TWinControl* c : std::initializer_list<TWinControl*>{o.DBEdit1, o.DBEdit2, o.DBEdit3, o.DBEdit4, o.DBEdit5,
+                                                                o.DBEdit6, o.AdrockDBCheckBox1})
+        EXPECT_FALSE(c->Enabled()) << c->Name().toStdString();
+      for (TSpeedButton* b : {o.btnNatureza, o.b_imposto, o.b_CodigoRetencao, o.B_Grava}) EXPECT_FALSE(b->Enabled());
+      EXPECT_TRUE(o.B_Sair->Enabled());
+      EXPECT_EQ(o.DBEdit1->Color(), clMenu);
+      return mrCancel;
+    });
+    EXPECT_TRUE(d.Q_Outra_Tributacao->Locate("SEQUENCIAL_TRIBUTACAO_ENTRADA", 9001));
+    d.b_adiciona_outros_impostosClick(d.b_modifica_outros_impostos);
+    return mrCancel;
+  });
+}
+
+TEST_F(OutrosImpostosTest, TipoDigitadoMostraORetidoETravaATaxaFixa) {
+  struct Caso {
+    const char* tipo;
+    bool painel, destacado, aliquotaLivre;
+    double aliquota;  // < 0: untouched
+    const char* nome;
+  };
+  const Caso casos[] = {{"5", true, true, true, -1, "IRRF"},
+                        {"6", false, true, false, 11, "INSS"},
+                        {"11", false, false, true, -1, "ISS"}};
+  Linha(kCompraInsumos, 0, [&](TF_NotasEntradaDetalheOutraTributacao& o) {
+    ui::testing::showForm(o);
+    EXPECT_FALSE(o.AdrockDBCheckBox1->Visible());  // a new line hides it
+    EXPECT_EQ(o.MainTable->FieldByName("DESTACADO")->AsInteger(), 1);
+    EXPECT_GT(o.MainTable->FieldByName("SEQUENCIAL_TRIBUTACAO_ENTRADA")->AsInteger(), 0);
+    for (const Caso& c : casos) {
+      SCOPED_TRACE(c.tipo);
+      o.DBEdit4->SetFocus();
+      o.DBEdit4->SetText(QString::fromLatin1(c.tipo));
+      o.DBEdit1->SetFocus();
+      EXPECT_EQ(o.PanelCodigoRetencao->Visible(), c.painel);
+      EXPECT_EQ(o.AdrockDBCheckBox1->Visible(), c.destacado);
+      EXPECT_EQ(o.DBEdit2->Enabled(), c.aliquotaLivre);
+      EXPECT_EQ(o.MainTable->FieldByName("NOME_IMPOSTO")->AsString(), QString::fromLatin1(c.nome));
+      if (c.aliquota >= 0) {
+        EXPECT_EQ(o.MainTable->FieldByName("ALIQUOTA")->AsFloat(), c.aliquota);
+      }
+      if (c.destacado) {
+        EXPECT_EQ(o.MainTable->FieldByName("DESTACADO")->AsInteger(), 0);
+      }
+      // The withholding code takes the focus; the user types it.
+      if (c.painel) {
+        EXPECT_TRUE(o.DBEdit6->Focused());
+        o.DBEdit6->SetText(QStringLiteral("1708"));
+      }
+    }
+    return mrCancel;
+  });
+}
+
+TEST_F(OutrosImpostosTest, BaseVezesTaxaArredondaNaBaseENaoNaTaxa) {
+  Linha(kCompraInsumos, 7, [&](TF_NotasEntradaDetalheOutraTributacao& o) {
+    ui::testing::showForm(o);
+    TField* valor = o.MainTable->FieldByName("IMPOSTO_CREDITADO");
+    o.MainTable->FieldByName("BASE_CALCULO")->SetAsFloat(1234.567);
+    o.MainTable->FieldByName("ALIQUOTA")->SetAsFloat(10);
+    o.DBEdit1Exit(o.DBEdit1);
+    EXPECT_DOUBLE_EQ(valor->AsFloat(), 123.46);
+    o.DBEdit2Exit(o.DBEdit2);
+    EXPECT_DOUBLE_EQ(valor->AsFloat(), 123.4567);
+    EXPECT_EQ(valor->DisplayFormat(), QStringLiteral("###,###,##0.00"));
+    return mrCancel;
+  });
+}
+
+TEST_F(OutrosImpostosTest, CadaRecusaDaGravacaoTemSuaMensagem) {
+  struct Caso {
+    const char* nome;
+    int tipo;
+    const char* retencao;
+    const char* cfop;
+    bool painel;
+    const char* mensagem;  // null: saved
+  };
+  const Caso casos[] = {
+      {"tipo_de_saida", 12, nullptr, "2.101", false, "Tipo imposto inválido !"},
+      {"icms_nao_e_outro_imposto", 1, nullptr, "2.101", false, "Tipo imposto inválido !"},
+      {"csll_so_nos_insumos_passa", 7, "5952", "2.101", false, nullptr},
+      {"irrf_sem_codigo", 5, nullptr, "2.101", true, "Atenção! É obrigatório informar o Código de Retenção. Por favor "
+                                                     "verifique."},
+      {"codigo_de_outro_imposto", 7, "1708", "2.101", false,
+       "Atenção! Este tipo de retenção não é permitido para este imposto! Verifique o cadastro de Tipo Imposto!"},
+      {"sem_natureza", 8, nullptr, nullptr, false, "É obrigatório informar a Natureza de Operação! Por favor Verifique!"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    ui.script().clear();
+    if (c.mensagem) ui.expectBox(QString::fromUtf8(c.mensagem), mrOk);
+    Linha(kCompraInsumos, 0, [&](TF_NotasEntradaDetalheOutraTributacao& o) {
+      TQuery* t = o.MainTable;
+      t->FieldByName("CODIGO_TIPO_IMPOSTO")->SetAsInteger(c.tipo);
+      if (c.retencao) t->FieldByName("CODIGO_RETENCAO")->SetAsString(QString::fromLatin1(c.retencao));
+      if (c.cfop) t->FieldByName("CODIGO_NATUREZA_OPERACAO")->SetAsString(QString::fromLatin1(c.cfop));
+      t->FieldByName("BASE_CALCULO")->SetAsFloat(100);
+      o.PanelCodigoRetencao->SetVisible(c.painel);
+      if (c.mensagem) {
+        EXPECT_THROW(o.B_Grava->Click(), EAbort);
+        EXPECT_EQ(t->State(), dsInsert);  // the user's line stays to be mended
+        return mrCancel;
+      }
+      o.B_Grava->Click();
+      return mrOk;
+    });
+    EXPECT_EQ(ui.boxes().size(), c.mensagem ? 1u : 0u);
+  }
+  EXPECT_EQ(Texto("select id_tipo_retencao_irrf from tavro_mat.tributacao_entrada where sequencial_nota_entrada = " +
+                  S(kCompraInsumos) + " and codigo_tipo_imposto = 7 and base_calculo = 100"),
+            "4");
+}
+
+TEST_F(OutrosImpostosTest, NaturezaDeOutroItemERecusadaNaSaida) {
+  ui.expectBox("Natureza de Operação informada não pertence a nenhum dos itens da nota! Por favor verifique!", mrOk);
+  Linha(kCompraInsumos, 0, [&](TF_NotasEntradaDetalheOutraTributacao& o) {
+    ui::testing::showForm(o);
+    o.DBEdit5->SetFocus();
+    o.DBEdit5->SetText(QStringLiteral("2.101"));
+    o.DBEdit4->SetFocus();
+    EXPECT_FALSE(o.MainTable->FieldByName("DESCRICAO_NATUREZA_OPERACAO")->AsString().isEmpty());
+    o.DBEdit5->SetFocus();
+    o.DBEdit5->SetText(QStringLiteral("1.101"));  // the cattle's CFOP, not this invoice's
+    EXPECT_THROW(o.DBEdit4->SetFocus(), EAbort);
+    EXPECT_TRUE(o.DBEdit5->Focused());
+    return mrCancel;
+  });
+}
+
+// ---------------------------------------------------------------- freight links
+
+TEST_F(AbasTest, VinculoDeFreteGravaANotaAchadaERecusaANumeroDesconhecido) {
+  const std::string outra = "select nota_entrada from tavro_mat.nota_entrada where sequencial_nota_entrada = 4";
+  const std::string fornecedor = "select codigo_fornecedor from tavro_mat.nota_entrada where sequencial_nota_entrada = 4";
+  const std::string vinculo = "select min(sequencial_frete_nota_entrada) from tavro_mat.frete_nota_entrada where "
+                              "sequencial_nota_frete = " + S(kFrete);
+  const std::string ligada = "select sequencial_nota_entrada from tavro_mat.frete_nota_entrada where "
+                             "sequencial_frete_nota_entrada = (" + vinculo + ")";
+  ui.expectBox("Nota de entrada não localizada para este fornecedor!", mrOk);
+  Edita(kFrete, [&](TF_NotasEntradaDetalhe& d) {
+    EXPECT_EQ(d.Q_Frete_Nota->RecordCount(), 2);
+    EXPECT_TRUE(d.b_modifica_frete->Enabled());
+    ModalScript::push("F_NotasEntradaFrete", [&](TForm& form) {
+      auto& f = static_cast<TF_NotasEntradaFrete&>(form);
+      EXPECT_EQ(f.Caption(), QStringLiteral("Rateio de Frete"));
+      EXPECT_FALSE(f.B_Novo->Visible());
+      ui::testing::showForm(f);
+      // The supplier of the other purchase brings its name; its number the invoice.
+      f.DBEdit1->SetFocus();
+      f.DBEdit1->SetText(QString::fromStdString(Texto(fornecedor)));
+      f.DBEdit2->SetFocus();
+      EXPECT_EQ(f.MainTable->FieldByName("RAZAO_SOCIAL")->AsString().toStdString(),
+                Texto("select razao_social from tavro_mat.fornecedor where codigo_fornecedor = (" + fornecedor + ")"));
+      f.DBEdit2->SetText(QStringLiteral("999999"));
+      EXPECT_THROW(f.B_Grava->Click(), EAbort);
+      EXPECT_TRUE(f.DBEdit2->Focused());
+      Imagem(f, "notas_entrada_frete");
+      f.DBEdit2->SetText(QString::fromStdString(Texto(outra)));
+      f.B_Grava->Click();
+      return mrOk;
+    });
+    d.b_modifica_frete->Click();
+    EXPECT_EQ(d.Q_Frete_Nota->RecordCount(), 2);  // reopened
+    return mrCancel;
+  });
+  EXPECT_EQ(Texto(ligada), "4");
+}
+
+// ---------------------------------------------------------------- cost distribution
+
+class CustoTest : public AbasTest {
+protected:
+  // Opens the header on the invoice and runs `acao` as the user `usuario`.
+  void Como(const char* usuario, int nota, const std::function<void(TF_NotasEntradaDetalhe&)>& acao) {
+    Edita(nota, [&](TF_NotasEntradaDetalhe& d) {
+      db->session().user = usuario;
+      acao(d);
+      db->session().user = "TAVRO";
+      return mrCancel;
+    });
+  }
+  // The editor's step: answers and records that it opened.
+  void Editor(bool& aberto, const std::function<void(TF_NotasEntradaDetalheCusto&)>& passo = {}) {
+    ModalScript::push("F_NotasEntradaDetalheCusto", [&aberto, passo](TForm& form) {
+      auto& c = static_cast<TF_NotasEntradaDetalheCusto&>(form);
+      aberto = true;
+      if (passo) passo(c);
+      if (c.MainTable->State() != dsBrowse) c.MainTable->Cancel();
+      return mrCancel;
+    });
+  }
+};
+
+TEST_F(CustoTest, DireitosDeAlterarEExcluirPorUsuarioAprovacaoETitulo) {
+  struct Caso {
+    const char* usuario;
+    int aprovacao;
+    const char* situacao;  // of every title of the invoice
+    const char* origem;
+    bool modifica;  // true: modify, false: delete
+    const char* caixa;  // null: the editor opens (modify) or the question comes (delete)
+  };
+  const char* semDireito = "Usuário não possui permissão para alterar a Distribuição Financeira !";
+  const char* aprovados =
+      "Usuário não possui permissão para alterar a Distribuição Financeira de Títulos Aprovados ou Vistados !";
+  const char* semDireitoExclui = "Usuário não possui permissão para excluir a Distribuição Financeira !";
+  const char* aprovadosExclui =
+      "Usuário não possui permissão para excluir a Distribuição Financeira de Títulos Aprovados ou Vistados !";
+  const Caso casos[] = {
+      {"TAVRO", 1, "A", "M", true, nullptr},         {"JOLIVEIRA", 0, "P", "M", true, semDireito},
+      {"NINGUEM", 0, "P", "M", true, semDireito},    {"CFERREIRA", 1, "A", "M", true, aprovados},
+      {"CFERREIRA", 1, "V", "M", true, aprovados},   {"CFERREIRA", 1, "V", "P", true, nullptr},
+      {"CFERREIRA", 1, "P", "M", true, nullptr},     {"CFERREIRA", 0, "A", "M", true, nullptr},
+      {"TAVRO", 1, "A", "M", false, nullptr},        {"JOLIVEIRA", 1, "P", "M", false, semDireitoExclui},
+      {"CFERREIRA", 1, "A", "M", false, aprovadosExclui}, {"CFERREIRA", 1, "A", "P", false, nullptr},
+      {"CFERREIRA", 0, "V", "M", false, nullptr},
+  };
+  // A user without a staff row is never held by the approval rule (but has no right either).
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string(c.usuario) + "/" + std::to_string(c.aprovacao) + "/" + c.situacao + c.origem +
+                 (c.modifica ? "/altera" : "/exclui"));
+    Exec("update tavro.config_tavro set aprovacao_pagamento = " + S(c.aprovacao));
+    Exec(std::string("update tavro_fin.titulo_pagar set situacao_aprovacao = '") + c.situacao + "', origem = '" +
+         c.origem + "' where sequencial_nota_entrada = " + S(kCompraGado));
+    ui.script().clear();
+    if (c.caixa) ui.expectBox(QString::fromUtf8(c.caixa), mrOk);
+    else if (!c.modifica) ui.expectBox("Deseja excluir registro?", mrNo);
+    bool aberto = false;
+    Como(c.usuario, kCompraGado, [&](TF_NotasEntradaDetalhe& d) {
+      if (c.modifica && !c.caixa) Editor(aberto);
+      Clica([&] { (c.modifica ? d.b_ModificaCusto : d.b_ExcluiCusto)->Click(); });
+    });
+    EXPECT_EQ(aberto, c.modifica && !c.caixa);
+    EXPECT_EQ(ui.boxes().size(), 1u - (c.modifica && !c.caixa ? 1u : 0u));
+    delete F_NotasEntrada;  // the next case reads the titles again
+    F_NotasEntrada = nullptr;
+    F_NotasEntradaDetalhe = nullptr;
+  }
+}
+
+TEST_F(CustoTest, LinhaQueVemDoItemERecusadaAntesDeQualquerDireito) {
+  Exec("insert into tavro_mat.objeto_custo_item_entrada (id_objeto_custo_item_entrada, sequencial_nota_entrada, "
+       "sequencial_item_entrada, codigo_empenho, codigo_objeto_custo, valor) select 1, sequencial_nota_entrada, "
+       "sequencial_item_entrada, 1, 10, 100 from tavro_mat.item_entrada where sequencial_nota_entrada = " +
+       S(kCompraGado) + " and rownum = 1");
+  ui.expectBox("Não é permitido alterar esta Distribuição Financeira pois ela é proveniente da distribuição do item. "
+               "Por favor, altere a distribuição pelo item !",
+               mrOk);
+  Como("JOLIVEIRA", kCompraGado, [&](TF_NotasEntradaDetalhe& d) {
+    d.b_ModificaCusto->SetEnabled(false);  // not even the button's state is asked first
+    Clica([&] { d.b_ModificaCustoClick(d.b_ModificaCusto); });
+    EXPECT_EQ(ui.boxes().size(), 1u);
+  });
+}
+
+TEST_F(CustoTest, NovaLinhaPropoeORestoEUmaDistribuicaoCompletaRecusaOutra) {
+  struct Caso {
+    const char* nome;
+    const char* preparo;
+    bool recusa;
+    double proposto;
+  };
+  const Caso casos[] = {
+      {"completa", "select 1 from dual", true, 0},
+      {"falta_cem", "update tavro_mat.nota_entrada_custo set valor = valor - 100 where sequencial_nota_entrada = :n",
+       false, 100},
+      {"nota_de_valor_zero_sem_linhas",
+       "delete tavro_mat.nota_entrada_custo where sequencial_nota_entrada = :n", false, 0},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Exec(QString::fromLatin1(c.preparo).replace(":n", QString::number(kCompraInsumos)).toStdString());
+    if (std::string(c.nome) == "nota_de_valor_zero_sem_linhas") {
+      // Stored total 0: the header's row follows once the browse reads it again.
+      Exec("update tavro_mat.nota_entrada set valor_total = 0 where sequencial_nota_entrada = " + S(kCompraInsumos));
+    }
+    ui.script().clear();
+    if (c.recusa) ui.expectBox("Não há mais Saldo a ser Distribuído!!!", mrOk);
+    bool aberto = false;
+    double valor = -1;
+    Como("TAVRO", kCompraInsumos, [&](TF_NotasEntradaDetalhe& d) {
+      if (!c.recusa) Editor(aberto, [&](TF_NotasEntradaDetalheCusto& e) {
+        valor = e.MainTable->FieldByName("VALOR")->AsFloat();
+        EXPECT_EQ(e.MainTable->FieldByName("ORIGEM")->AsString(), QStringLiteral("M"));
+        EXPECT_EQ(e.Caption(), QStringLiteral("Detalhes Distribuição Financeira"));
+        if (std::string(c.nome) == "falta_cem") Imagem(e, "notas_entrada_custo");
+      });
+      Clica([&] { d.b_AdicionaCusto->Click(); });
+    });
+    EXPECT_EQ(aberto, !c.recusa);
+    if (!c.recusa) {
+      EXPECT_DOUBLE_EQ(valor, c.proposto);
+    }
+    delete F_NotasEntrada;
+    F_NotasEntrada = nullptr;
+    F_NotasEntradaDetalhe = nullptr;
+  }
+}
+
+TEST_F(CustoTest, DataDeEntradaAntesDoSistemaDeCustoRecusaAInclusao) {
+  Exec("update tavro.config_tavro set data_sistema_custo_ne = to_date('01/03/2026', 'dd/mm/yyyy')");
+  ui.expectBox("Data de Entrada menor que a Data do Sistema de Custo!!!", mrOk);
+  Como("TAVRO", kCompraInsumos, [&](TF_NotasEntradaDetalhe& d) {
+    Clica([&] { d.b_AdicionaCusto->Click(); });
+    EXPECT_EQ(ui.boxes().size(), 1u);
+    // The distribution misses nothing: the close goes through.
+    Exec("update tavro.config_tavro set data_sistema_custo_ne = to_date('01/01/2024', 'dd/mm/yyyy')");
+  });
+}
+
+}  // namespace
