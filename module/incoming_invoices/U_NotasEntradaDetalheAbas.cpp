@@ -368,16 +368,17 @@ void TF_NotasEntradaDetalhe::Q_DistribuicaoCustoBeforePost(TDataSet* DataSet) {
         "SELECT /*PRG# 6774*/ 1 FROM TAVRO_GER.OBJETO_CUSTO O, TAVRO_GER.OBJETO_CUSTO_FUNCIONARIO C,\n"
         "       TAVRO_RH.FUNCIONARIO F");
     if (plano_contas_unificado != 0)
-      sql += QStringLiteral(
-                 ", TAVRO_FIS.CONTA_CONTABIL_OBJETO_CUSTO E, TAVRO_GER.EMPENHO EM, TAVRO_FIS.CONTA_CONTABIL CC\n"
-                 " WHERE O.CODIGO_OBJETO_CUSTO = C.CODIGO_OBJETO_CUSTO AND C.CODIGO_FUNCIONARIO = F.CODIGO_FUNCIONARIO\n"
-                 "   AND F.USERNAME = USER AND O.ATIVO = 1 AND O.CODIGO_OBJETO_CUSTO = :codigo_objeto_custo\n"
-                 "   AND E.CODIGO_OBJETO_CUSTO(+) = O.CODIGO_OBJETO_CUSTO\n"
-                 "   AND CC.CODIGO_CONTA_CONTABIL(+) = E.CODIGO_CONTA_CONTABIL\n"
-                 "   AND EM.CODIGO_EMPENHO(+) = CC.CONTA\n"
-                 "   AND NVL(EM.CODIGO_EMPENHO, :codigo_empenho) = :codigo_empenho\n"
-                 "   AND ") +
-             empresaOuMatriz + QStringLiteral("\n   AND TAVRO_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS(CC.CODIGO_CONTA_CONTABIL) = 0");
+      sql = QStringLiteral(
+                "SELECT /*PRG# 6774*/ 1 FROM TAVRO_GER.OBJETO_CUSTO O\n"
+                "  JOIN TAVRO_GER.OBJETO_CUSTO_FUNCIONARIO C ON C.CODIGO_OBJETO_CUSTO = O.CODIGO_OBJETO_CUSTO\n"
+                "  JOIN TAVRO_RH.FUNCIONARIO F ON F.CODIGO_FUNCIONARIO = C.CODIGO_FUNCIONARIO\n"
+                "  LEFT JOIN TAVRO_FIS.CONTA_CONTABIL_OBJETO_CUSTO E ON E.CODIGO_OBJETO_CUSTO = O.CODIGO_OBJETO_CUSTO\n"
+                "  LEFT JOIN TAVRO_FIS.CONTA_CONTABIL CC ON CC.CODIGO_CONTA_CONTABIL = E.CODIGO_CONTA_CONTABIL\n"
+                "  LEFT JOIN TAVRO_GER.EMPENHO EM ON EM.CODIGO_EMPENHO = CC.CONTA\n"
+                " WHERE F.USERNAME = USER AND O.ATIVO = 1 AND O.CODIGO_OBJETO_CUSTO = :codigo_objeto_custo\n"
+                "   AND NVL(EM.CODIGO_EMPENHO, :codigo_empenho) = :codigo_empenho\n"
+                "   AND ") +
+            empresaOuMatriz + QStringLiteral("\n   AND TAVRO_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS(CC.CODIGO_CONTA_CONTABIL) = 0");
     else
       sql += QStringLiteral(
           ", TAVRO_GER.EMPENHO_CONTA E\n"

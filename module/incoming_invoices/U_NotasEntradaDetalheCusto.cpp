@@ -25,7 +25,7 @@ double Numero(const TField* f) {
 TF_NotasEntradaDetalheCusto::TF_NotasEntradaDetalheCusto(TComponent* AOwner) : TF_DetailGrid2(AOwner) {
   SetName(QStringLiteral("F_NotasEntradaDetalheCusto"));
   SetCaption(QStringLiteral("Detalhes Distribuição Financeira"));
-  SetBounds(0, 0, 560, 290);
+  SetBounds(0, 0, 560, 300);
   auto* painel = Cria<TPanel>(this, this, "PanelDados", 0, 37, 560, 220);
   painel->SetAlign(alClient);
   Rotulo(this, painel, QStringLiteral("Valor"), 8, 6);
@@ -34,17 +34,17 @@ TF_NotasEntradaDetalheCusto::TF_NotasEntradaDetalheCusto(TComponent* AOwner) : T
   DBTextDistribuido = Cria<TDBText>(this, painel, "DBTextDistribuido", 150, 24, 110, 17);
   Rotulo(this, painel, QStringLiteral("A Distribuir R$ "), 290, 6, 100);
   DBTextADistribuir = Cria<TDBText>(this, painel, "DBTextADistribuir", 290, 24, 110, 17);
-  GroupBox1 = Cria<TGroupBox>(this, painel, "GroupBox1", 4, 50, 550, 160);
+  GroupBox1 = Cria<TGroupBox>(this, painel, "GroupBox1", 4, 50, 550, 168);
   GroupBox1->SetCaption(QStringLiteral("Destino"));
-  Label2 = Rotulo(this, GroupBox1, QStringLiteral("Empenho"), 8, 16);
-  DBEdit2 = Cria<TDBEdit>(this, GroupBox1, "DBEdit2", 8, 32, 90, 21);
+  Label2 = Rotulo(this, GroupBox1, QStringLiteral("Empenho"), 8, 22);
+  DBEdit2 = Cria<TDBEdit>(this, GroupBox1, "DBEdit2", 8, 38, 90, 21);
   b_empenho = BotaoPesquisa(this, GroupBox1, "b_empenho", DBEdit2, true);
-  DBTextEmpenho = Cria<TDBText>(this, GroupBox1, "DBTextEmpenho", 128, 35, 410, 17);
-  Rotulo(this, GroupBox1, QStringLiteral("Objeto Custo"), 8, 58);
-  DBEdit1 = Cria<TDBEdit>(this, GroupBox1, "DBEdit1", 8, 74, 90, 21);
+  DBTextEmpenho = Cria<TDBText>(this, GroupBox1, "DBTextEmpenho", 128, 41, 410, 17);
+  Rotulo(this, GroupBox1, QStringLiteral("Objeto Custo"), 8, 64);
+  DBEdit1 = Cria<TDBEdit>(this, GroupBox1, "DBEdit1", 8, 80, 90, 21);
   b_ObjetoCusto = BotaoPesquisa(this, GroupBox1, "b_ObjetoCusto", DBEdit1, true);
-  DBTextObjetoCusto = Cria<TDBText>(this, GroupBox1, "DBTextObjetoCusto", 128, 77, 410, 17);
-  Panel1 = Cria<TPanel>(this, GroupBox1, "Panel1", 4, 100, 540, 52);
+  DBTextObjetoCusto = Cria<TDBText>(this, GroupBox1, "DBTextObjetoCusto", 128, 83, 410, 17);
+  Panel1 = Cria<TPanel>(this, GroupBox1, "Panel1", 4, 106, 540, 52);
   Rotulo(this, Panel1, QStringLiteral("Conta Contábil"), 4, 2);
   DBEdit3 = Cria<TDBEdit>(this, Panel1, "DBEdit3", 4, 18, 90, 21);
   b_ContaContabil = BotaoPesquisa(this, Panel1, "b_ContaContabil", DBEdit3, true);
@@ -117,6 +117,9 @@ void TF_NotasEntradaDetalheCusto::FormShow(TObject* Sender) {
   }
   TF_DetailGrid2::FormShow(Sender);
   plano_contas_unificado = Inteiro(ValorConfiguracao(QStringLiteral("plano_contas_unificado")));
+  // The form serves every line: what the account of an earlier line locked is free again.
+  Libera(DBEdit1, true);
+  b_ObjetoCusto->SetEnabled(true);
   if (MainTable->State() == dsEdit && Unificado()) verifica_conta_contabil(Numero(Campo("CODIGO_EMPENHO")));
   Label2->SetCaption(Unificado() ? QStringLiteral("Conta Contábil") : QStringLiteral("Empenho"));
   Panel1->SetVisible(!Unificado());

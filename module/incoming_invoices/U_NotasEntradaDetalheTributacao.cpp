@@ -37,7 +37,7 @@ TF_NotasEntradaDetalheTributacao::TF_NotasEntradaDetalheTributacao(TComponent* A
                {&DBEdit5, "DBEdit5", "Alíquota Correspondente %", 136, 134, 130},
                {&DBEdit9, "DBEdit9", "Observações", 8, 180, 538}};
   for (const auto& e : edits) {
-    Rotulo(this, PnlTributacao, QString::fromUtf8(e.titulo), e.left, e.top, e.width + 20);
+    Rotulo(this, PnlTributacao, QString::fromUtf8(e.titulo), e.left, e.top, e.width + 60);
     *e.edit = Cria<TDBEdit>(this, PnlTributacao, e.nome, e.left, e.top + 16, e.width, 21);
     Libera(*e.edit, false);
   }

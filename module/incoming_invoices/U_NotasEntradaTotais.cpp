@@ -80,7 +80,10 @@ void TF_NotasEntradaDetalhe::AtualizaTotaisNota(int tipo) {
     q->Open();
     // A kind without items sums to null, written as 0.
     for (const auto& [item, cabecalho] : kSomas)
-      if (TField* destino = Campo(cabecalho)) destino->SetAsFloat(q->FieldByName(QString::fromLatin1(item))->AsFloat());
+      if (TField* destino = Campo(cabecalho)) {
+        const TField* soma = q->FieldByName(QString::fromLatin1(item));
+        destino->SetAsFloat(soma->IsNull() ? 0 : soma->AsFloat());
+      }
     for (const char* presumido : {"VALOR_TOTAL_PRESUMIDO_IBS", "VALOR_TOTAL_PRESUMIDO_IBS_SUS",
                                   "VALOR_TOTAL_PRESUMIDO_CBS", "VALOR_TOTAL_PRESUMIDO_CBS_SUS"})
       if (TField* f = Campo(presumido)) f->SetAsFloat(0);

@@ -240,10 +240,10 @@ void registerInvoicePrograms(sqlengine::Registry& r) {
   r.add(procedure("TAVRO_MAT.PKG_TRIBUTACAO_ENTRADA.GERA_RATEIO_ITENS", {"P_SEQUENCIAL_NOTA_ENTRADA"}, spreadOverItems));
   r.add(procedure("TAVRO_GER.PKG_TABELA_RATEIO_ITEM.INCLUIR_NOTA_ENTRADA_CUSTO",
                   {"P_ID_TABELA_RATEIO", "P_SEQUENCIAL_NOTA_ENTRADA"}, distributeByTable));
-  // The free-text lines' summary, inside the caller's transaction (it commits or rolls back).
+  // The free-text lines' summary (with the other tables' lines, so none is lost), inside the
+  // caller's transaction: it commits or rolls back.
   r.add(procedure("TAVRO_MAT.PKG_TRIBUTACAO_ENTRADA.GERA_TRIB_GADO_AVULSA",
-                  {"P_SEQUENCIAL_NOTA_ENTRADA", "P_CODIGO_EMPRESA"},
-                  [](CallContext& ctx) { writeSummary(ctx.connection, invoiceKey(ctx.args.at(0)), {kFreeTextIcms}); }));
+                  {"P_SEQUENCIAL_NOTA_ENTRADA", "P_CODIGO_EMPRESA"}, summaryOfEveryTable));
   r.add(procedure("TAVRO_MAT.PKG_TRIBUTACAO_ENTRADA.GERA_TRIBUTACAO_RESUMIDA", {"P_SEQUENCIAL_NOTA_ENTRADA"},
                   summaryOfEveryTable));
   r.add(procedure("TAVRO_VEN.PKG_DEVOLUCAO_CLIENTE.ATUALIZAR_NOTA", {"P_ID_DEVOLUCAO_CLIENTE", "P_SEQUENCIAL_NOTA_ENTRADA"},

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -513,6 +514,361 @@ TEST_F(CustoTest, DataDeEntradaAntesDoSistemaDeCustoRecusaAInclusao) {
     // The distribution misses nothing: the close goes through.
     Exec("update tavro.config_tavro set data_sistema_custo_ne = to_date('01/01/2024', 'dd/mm/yyyy')");
   });
+}
+
+
+// Both charts: the commitment's account decides the cost object; the account follows the object.
+TEST_F(CustoTest, EmpenhoEObjetoNosDoisPlanosDeContas) {
+  Exec("update tavro.config_tavro set plano_contas_unificado = 1");
+  for (const char* conta : {"3101, 'Compra de gado (conta)'", "3102, 'Insumos (conta)'", "3103, 'Administrativo (conta)'"})
+    Exec(std::string("insert into tavro_ger.empenho (codigo_empenho, descricao, codigo_grupo_empenho) values (") + conta +
+         ", 1)");
+  struct Caso {
+    const char* empenho;
+    bool travado;
+    const char* objeto;
+  };
+  const Caso unificado[] = {{"3101", true, "10"}, {"3102", false, "10"}, {"3103", true, ""}};
+  bool aberto = false;
+  Como("TAVRO", kCompraGado, [&](TF_NotasEntradaDetalhe& d) {
+    Editor(aberto, [&](TF_NotasEntradaDetalheCusto& e) {
+      ui::testing::showForm(e);
+      EXPECT_TRUE(e.vchecaFormShow);
+      EXPECT_EQ(e.Label2->Caption(), QStringLiteral("Conta Contábil"));
+      EXPECT_FALSE(e.Panel1->Visible());
+      for (const Caso& c : unificado) {
+        SCOPED_TRACE(c.empenho);
+        e.DBEdit2->SetFocus();
+        e.DBEdit2->SetText(QString::fromLatin1(c.empenho));
+        e.DBEdit4->SetFocus();
+        EXPECT_EQ(e.DBEdit1->Enabled(), !c.travado);
+        EXPECT_EQ(e.b_ObjetoCusto->Enabled(), !c.travado);
+        EXPECT_EQ(e.MainTable->FieldByName("CODIGO_OBJETO_CUSTO")->AsString(), QString::fromLatin1(c.objeto));
+        EXPECT_EQ(e.MainTable->FieldByName("CONTA")->AsString(), QString::fromLatin1(c.empenho));
+      }
+    });
+    d.b_ModificaCusto->Click();
+  });
+  EXPECT_TRUE(aberto);
+
+  // Not unified: the cost object chosen brings the commitment's account for the company.
+  Exec("update tavro.config_tavro set plano_contas_unificado = 0");
+  aberto = false;
+  Como("TAVRO", kCompraGado, [&](TF_NotasEntradaDetalhe& d) {
+    Editor(aberto, [&](TF_NotasEntradaDetalheCusto& e) {
+      ui::testing::showForm(e);
+      EXPECT_EQ(e.Label2->Caption(), QStringLiteral("Empenho"));
+      EXPECT_TRUE(e.Panel1->Visible());
+      e.MainTable->FieldByName("CODIGO_EMPENHO")->SetAsInteger(2);
+      e.MainTable->FieldByName("CONTA")->Clear();
+      int oferecidos = -1;
+      ModalScript::push("F_PesquisaGlobal2", [&](TForm& form) {
+        auto& p = dynamic_cast<TPesquisaSql&>(form);
+        oferecidos = p.Query->RecordCount();
+        EXPECT_TRUE(p.Query->Locate(QStringLiteral("Código"), 20));
+        return mrOk;
+      });
+      ui::testing::pressKey(*e.DBEdit1, Qt::Key_F3);
+      EXPECT_EQ(oferecidos, 2);  // the user's objects with an account for commitment 2
+      EXPECT_EQ(e.MainTable->FieldByName("CONTA")->AsString(), QStringLiteral("3102"));
+      EXPECT_EQ(e.MainTable->FieldByName("CODIGO_CONTA_CONTABIL")->AsInteger(), 103);
+      EXPECT_EQ(e.MainTable->FieldByName("DESCRICAO_OBJETO_CUSTO")->AsString(), QStringLiteral("Embalagem e expedição"));
+      // Until the form's show sets the flag again the exits check nothing.
+      e.vchecaFormShow = false;
+      e.MainTable->FieldByName("CODIGO_EMPENHO")->SetAsInteger(777);
+      e.DBEdit2Exit(e.DBEdit2);
+      e.vchecaFormShow = true;
+      ui.expectBox("Este empenho pode não estar cadastrado ou então não permitido para o usuário, pode não estar ativo "
+                   "ou não ser um empenho financeiro! Verifique no cadastro de empenho!",
+                   mrOk);
+      EXPECT_THROW(e.DBEdit2Exit(e.DBEdit2), EAbort);
+    });
+    d.b_ModificaCusto->Click();
+  });
+  EXPECT_TRUE(aberto);
+}
+
+TEST_F(CustoTest, CadaRecusaDaGravacaoDaLinhaTemSuaMensagem) {
+  Exec("insert into tavro_ger.empenho (codigo_empenho, descricao, codigo_grupo_empenho) values (4, 'Imobilizado', 3)");
+  Exec("insert into tavro_ger.empenho_conta values (4, 1, 10, 102)");
+  // Object 60 is TAVRO's and booked on an account no commitment names (3105).
+  Exec("insert into tavro_ger.objeto_custo (codigo_objeto_custo, descricao) values (60, 'Qualidade')");
+  Exec("insert into tavro_ger.objeto_custo_funcionario values (60, 1)");
+  Exec("insert into tavro_fis.conta_contabil (codigo_conta_contabil, codigo_empresa, conta, codigo_conta_contabil_pai) "
+       "values (120, 1, 3105, 101)");
+  Exec("insert into tavro_fis.conta_contabil_objeto_custo values (120, 60)");
+  for (const char* conta : {"3101, 'Compra de gado (conta)', 1", "3102, 'Insumos (conta)', 1",
+                            "3103, 'Administrativo (conta)', 1", "3104, 'Sem conta', 1"})
+    Exec(std::string("insert into tavro_ger.empenho (codigo_empenho, descricao, codigo_grupo_empenho) values (") + conta +
+         ")");
+  struct Caso {
+    const char* nome;
+    int unificado;
+    int empenho, objeto;
+    const char* conta;
+    const char* mensagem;  // null: posted
+  };
+  const Caso casos[] = {
+      {"objeto_sem_conta_do_empenho", 0, 1, 20, nullptr,
+       "Objeto Custo e Empenho não cadastrados ou não permitido para o usuário!"},
+      {"grupo_de_investimento", 0, 4, 10, nullptr,
+       "O empenho deve pertencer a um grupo de empenho do tipo 'Despesas' ou 'Não Operacionais' !"},
+      {"conta_inexistente", 0, 1, 10, "9999", "Conta Contábil inválida !"},
+      {"conta_sintetica", 0, 1, 10, "31", "Conta Contábil não é do último nível !"},
+      {"plano_proprio_passa", 0, 1, 10, "3101", nullptr},
+      {"unificado_objeto_fora_da_conta", 1, 3102, 60, nullptr,
+       "Objeto de Custo não permitido para esta Conta Contábil! Verificar Tabela de Rateio! "},
+      {"unificado_objeto_inativo", 1, 3102, 50, nullptr,
+       "Objeto Custo e Conta Contábil não cadastrados ou não permitido para o usuário!"},
+      {"unificado_empenho_sem_conta", 1, 3104, 0, nullptr,
+       "Conta Contábil inválida, não pertencente á empresa ou não visível no Módulo Financeiro! É necessário configurá-la "
+       "no cadastro de Plano de Contas! "},
+      {"unificado_sem_centro_limpa_o_objeto", 1, 3103, 0, nullptr, nullptr},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Exec("update tavro.config_tavro set plano_contas_unificado = " + S(c.unificado));
+    ui.script().clear();
+    if (c.mensagem) ui.expectBox(QString::fromUtf8(c.mensagem), mrOk);
+    bool aberto = false;
+    Como("TAVRO", kCompraGado, [&](TF_NotasEntradaDetalhe& d) {
+      Editor(aberto, [&](TF_NotasEntradaDetalheCusto& e) {
+        TQuery* t = e.MainTable;
+        t->FieldByName("CODIGO_EMPENHO")->SetAsInteger(c.empenho);
+        if (c.objeto) t->FieldByName("CODIGO_OBJETO_CUSTO")->SetAsInteger(c.objeto);
+        else t->FieldByName("CODIGO_OBJETO_CUSTO")->Clear();
+        if (c.conta) t->FieldByName("CONTA")->SetAsString(QString::fromLatin1(c.conta));
+        else t->FieldByName("CONTA")->Clear();
+        if (c.mensagem) {
+          EXPECT_THROW(t->Post(), EAbort);
+          EXPECT_EQ(t->State(), dsEdit);
+          return;
+        }
+        t->Post();
+        if (c.conta) {
+          EXPECT_EQ(t->FieldByName("CODIGO_CONTA_CONTABIL")->AsInteger(), 102);
+        }
+        if (c.unificado) {
+          EXPECT_TRUE(t->FieldByName("CODIGO_OBJETO_CUSTO")->IsNull());
+        }
+        t->CancelUpdates();
+      });
+      d.b_ModificaCusto->Click();
+    });
+    EXPECT_TRUE(aberto);
+    EXPECT_EQ(ui.boxes().size(), c.mensagem ? 1u : 0u);
+  }
+}
+
+TEST_F(CustoTest, TabelaDeRateioAplicadaOuRecusada) {
+  Exec("update tavro.config_tavro set plano_contas_unificado = 1");
+  Exec("delete tavro_mat.nota_entrada_custo where sequencial_nota_entrada = " + S(kCompraInsumos));
+  const double total = Numero("select valor_total from tavro_mat.nota_entrada where sequencial_nota_entrada = " +
+                              S(kCompraInsumos));
+  struct Caso {
+    const char* texto;
+    int resposta;  // to the question; 0: no question
+    int linhas;    // of the invoice afterwards
+  };
+  const Caso casos[] = {{"abc", 0, 0}, {"99", 0, 0}, {"1", mrNo, 0}, {"1", mrYes, 2}};
+  Como("TAVRO", kCompraInsumos, [&](TF_NotasEntradaDetalhe& d) {
+    d.PageControl1->SetActivePage(d.TabSheet9);
+    EXPECT_EQ(d.Panel19->Visible(), !d.TabSheet2->TabVisible());
+    // The search writes the chosen table and names it.
+    ModalScript::push("F_PesquisaGlobal5", [](TForm& form) {
+      auto& p = dynamic_cast<TF_PesquisaGlobal5&>(form);
+      EXPECT_TRUE(p.Query->Locate(QStringLiteral("Tabela"), 2));
+      return mrOk;
+    });
+    d.SpeedButton11->Click();
+    EXPECT_EQ(d.Edit2->Text(), QStringLiteral("2"));
+    EXPECT_EQ(d.Label39->Caption(), QStringLiteral("Administrativo"));
+    for (const Caso& c : casos) {
+      SCOPED_TRACE(c.texto);
+      ui.script().clear();
+      if (c.resposta)
+        ui.expectBox("Deseja incluir a Distribuição Financeira com base na Tabela Abate e expedição 70/30?", c.resposta);
+      else
+        ui.expectBox("Tabela de rateio não cadastrada!", mrOk);
+      d.Edit2->SetText(QString::fromLatin1(c.texto));
+      Clica([&] { d.SpeedButton12->Click(); });
+      EXPECT_EQ(d.Q_DistribuicaoCusto->RecordCount(), c.linhas);
+    }
+    return;
+  });
+  EXPECT_DOUBLE_EQ(Numero("select sum(valor) from tavro_mat.nota_entrada_custo where sequencial_nota_entrada = " +
+                          S(kCompraInsumos)),
+                   total);
+  EXPECT_DOUBLE_EQ(Numero("select valor from tavro_mat.nota_entrada_custo where sequencial_nota_entrada = " +
+                          S(kCompraInsumos) + " and codigo_empenho = 1"),
+                   std::round(total * 70) / 100);
+}
+
+// ---------------------------------------------------------------- totals
+
+TEST_F(AbasTest, DescontoNovoEspalhaPelosItensOuPerguntaPelaTributacaoManual) {
+  struct Caso {
+    const char* nome;
+    int nota;
+    double desconto;  // typed; < 0: the one at show
+    int resposta;     // to the manual-taxation question; 0: none
+    bool espalha;
+  };
+  const Caso casos[] = {{"inalterado", kCompraInsumos, -1, 0, false},
+                        {"itens_sem_marca", kCompraGado, 10.01, 0, false},
+                        {"itens_calculados", kCompraInsumos, 10.01, 0, true},
+                        {"manual_nao", kCompraManual, 7.5, mrNo, false},
+                        {"manual_sim", kCompraManual, 7.5, mrYes, true}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const std::string itens = "select nvl(sum(desconto_nota),0) from tavro_mat.item_entrada where sequencial_nota_entrada = " +
+                              S(c.nota);
+    ui.script().clear();
+    if (c.resposta)
+      ui.expectBox("Existem tributações que foram alteradas manualmente, devido a essa alteração as tributações serão "
+                   "reprocessadas e as alterações manuais serão perdidas, deseja continuar?",
+                   c.resposta);
+    Edita(c.nota, [&](TF_NotasEntradaDetalhe& d) {
+      const double naAbertura = Campo("DESCONTOS")->AsFloat();
+      if (c.desconto >= 0) Campo("DESCONTOS")->SetAsFloat(c.desconto);
+      d.DBEdit39Exit(nullptr);
+      EXPECT_DOUBLE_EQ(Campo("DESCONTOS")->AsFloat(), c.resposta == mrNo ? naAbertura : c.desconto >= 0 ? c.desconto : naAbertura);
+      EXPECT_EQ(d.new_descontos, c.espalha || c.resposta ? d.old_descontos : Campo("DESCONTOS")->AsFloat());
+      return mrCancel;
+    });
+    EXPECT_DOUBLE_EQ(Numero(itens), c.espalha ? c.desconto : 0);
+    if (c.espalha) {
+      EXPECT_EQ(Numero("select count(*) from tavro_mat.item_entrada where sequencial_nota_entrada = " + S(c.nota) +
+                       " and tributacao_alterada_manual = 1"),
+                0);
+    }
+  }
+}
+
+TDateTime Janeiro() { return EncodeDate(2026, 1, 15) + 0.5; }
+TDateTime Marco() { return EncodeDate(2026, 3, 2) + 0.5; }
+
+TEST_F(AbasTest, TotaisDaNotaPorTipoDeItemEAntesEDepoisDaVigencia) {
+  Exec("update tavro.config_tavro set inicio_vigor_ref_tributaria = '01/03/2026'");
+  Exec("update tavro_mat.item_entrada set valor_ibs_uf = 10, valor_ibs_mun = 5, valor_cbs = 20, "
+       "base_calculo_ibs_cbs = 1000 where sequencial_nota_entrada = " + S(kCompraInsumos));
+  Exec("insert into tavro_pec.item_descricao_nota (sequencial_item_descricao, sequencial_nota_entrada, descricao, "
+       "valor_ibs, valor_cbs, valor_ibs_uf, valor_ibs_mun, base_calculo_ibs_cbs) values (1, " + S(kCompraInsumos) +
+       ", 'Frete avulso', 3, 4, 2, 1, 50)");
+  const int itens = int(Numero("select count(*) from tavro_mat.item_entrada where sequencial_nota_entrada = " +
+                               S(kCompraInsumos)));
+  struct Caso {
+    int tipo;
+    TClockFunc relogio;
+    double ibs, cbs, base;  // the header's sums afterwards
+    bool soma;              // the total includes IBS and CBS
+  };
+  const Caso casos[] = {{0, Janeiro, 15.0 * itens, 20.0 * itens, 1000.0 * itens, false},
+                        {0, Marco, 15.0 * itens, 20.0 * itens, 1000.0 * itens, true},
+                        {1, Marco, 3, 4, 50, true},
+                        {2, Marco, 0, 0, 0, true},
+                        {7, Janeiro, 0, 0, 0, false}};  // another kind keeps the sums
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::to_string(c.tipo) + (c.soma ? " em vigor" : " antes"));
+    SetClock(c.relogio);
+    Edita(kCompraInsumos, [&](TF_NotasEntradaDetalhe& d) {
+      Campo("VALOR_TOTAL_PRESUMIDO_IBS")->SetAsFloat(9);
+      d.AtualizaTotaisNota(c.tipo);
+      const auto v = [](const char* n) { return Campo(n)->AsFloat(); };
+      if (c.tipo <= 2) {
+        EXPECT_DOUBLE_EQ(v("VALOR_TOTAL_IBS"), c.ibs);
+        EXPECT_DOUBLE_EQ(v("VALOR_TOTAL_CBS"), c.cbs);
+        EXPECT_DOUBLE_EQ(v("BASE_CALCULO_IBS_CBS"), c.base);
+        EXPECT_DOUBLE_EQ(v("VALOR_TOTAL_PRESUMIDO_IBS"), 0);
+      } else {
+        EXPECT_DOUBLE_EQ(v("VALOR_TOTAL_PRESUMIDO_IBS"), 9);
+      }
+      const double base = v("TOTAL_PRODUTOS") + v("VALOR_SERVICO") + v("FRETE") + v("DESPESAS_ACESSORIAS") +
+                          v("VALOR_IPI") + v("SUBSTITUICAO_ICMS") - v("DESCONTOS");
+      EXPECT_NEAR(v("VALOR_TOTAL"), base + (c.soma ? v("VALOR_TOTAL_IBS") + v("VALOR_TOTAL_CBS") : 0), 1e-9);
+      return mrCancel;
+    });
+  }
+  SetClock(nullptr);
+}
+
+TEST_F(AbasTest, IcmsSubstituidoSomaOsItensEZeroSemItens) {
+  Exec("update tavro_mat.item_entrada set valor_icms_st = 12.34 where sequencial_nota_entrada = " + S(kCompraInsumos));
+  const double soma = Numero("select sum(valor_icms_st) from tavro_mat.item_entrada where sequencial_nota_entrada = " +
+                             S(kCompraInsumos));
+  Edita(kCompraInsumos, [&](TF_NotasEntradaDetalhe& d) {
+    d.SOMAICMSST();
+    EXPECT_DOUBLE_EQ(Campo("SUBSTITUICAO_ICMS")->AsFloat(), soma);
+    Exec("delete tavro_mat.item_entrada where sequencial_nota_entrada = " + S(kCompraInsumos));
+    d.SOMAICMSST();
+    EXPECT_DOUBLE_EQ(Campo("SUBSTITUICAO_ICMS")->AsFloat(), 0);
+    return mrCancel;
+  });
+}
+
+TEST_F(AbasTest, DevolucaoRecalculadaComESemFreteESeguro) {
+  Exec("update tavro_mat.nota_entrada set situacao = 'F' where sequencial_nota_entrada = " + S(kDevolucao));
+  const std::string devolucao = "select valor_frete || '/' || valor_seguro from tavro_ven.devolucao_cliente where "
+                                "sequencial_nota_entrada = " + S(kDevolucao);
+  // What the invoice adds to its lines: expenses, IPI and ICMS ST of its goods, less the discount.
+  const std::string resto = "select nvl(despesas_acessorias,0) + nvl(valor_ipi,0) + nvl(substituicao_icms,0) - "
+                            "nvl(descontos,0) from tavro_mat.nota_entrada where sequencial_nota_entrada = " +
+                            S(kDevolucao);
+  struct Caso {
+    const char* nome;
+    const char* preparo;
+    const char* devolucaoDepois;
+    double frete, total;
+  };
+  const Caso casos[] = {
+      {"com_frete_e_seguro", "select 1 from dual", "60/12,5", 60, 1500 + 620.4 + 60 + 12.5},
+      {"sem_frete_nem_seguro",
+       "update tavro_ven.devolucao_cliente_item set valor_frete = 0, valor_seguro = 0;"
+       "update tavro_ven.devolucao_cliente set valor_frete = 7, valor_seguro = 8",
+       "7/8", 0, 1500 + 620.4},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    for (const QString& sql : QString::fromLatin1(c.preparo).split(';')) Exec(sql.toStdString());
+    Exec("update tavro_mat.tributacao_entrada set imposto_creditado = 0 where sequencial_nota_entrada = " + S(kDevolucao));
+    Edita(kDevolucao, [&](TF_NotasEntradaDetalhe& d) {
+      db->setLogging(true);
+      db->clearLog();
+      d.CalculaValores();
+      int chamadas = 0;
+      for (const std::string& s : Statements()) chamadas += s.find("atualizar_nota") != std::string::npos;
+      EXPECT_EQ(chamadas, 1);
+      EXPECT_EQ(F_NotasEntrada->Q_Nota_Entrada->State(), dsEdit);
+      EXPECT_DOUBLE_EQ(Campo("FRETE")->AsFloat(), c.frete);
+      EXPECT_NEAR(Campo("VALOR_TOTAL")->AsFloat(), c.total + Numero(resto), 1e-6);
+      // The summary is generated from every item table again, the return's lines among them.
+      bool linhaDaDevolucao = false;
+      for (d.Q_Grid_Tributacao->First(); !d.Q_Grid_Tributacao->Eof(); d.Q_Grid_Tributacao->Next())
+        linhaDaDevolucao = linhaDaDevolucao ||
+                           std::abs(d.Q_Grid_Tributacao->FieldByName("IMPOSTO_CREDITADO")->AsFloat() - 254.45) < 0.006;
+      EXPECT_TRUE(linhaDaDevolucao);
+      return mrCancel;
+    });
+    EXPECT_EQ(Texto(devolucao), c.devolucaoDepois);
+  }
+}
+
+TEST_F(AbasTest, TributacaoDoGadoAvulsoVemDosItensDeTexto) {
+  Exec("insert into tavro_pec.item_descricao_nota (sequencial_item_descricao, sequencial_nota_entrada, descricao, "
+       "codigo_natureza_operacao, base_calculo_icms, aliquota_icms, valor_icms) values (1, " + S(kCompraInsumos) +
+       ", 'Novilhas avulsas', '1.102', 1000, 12, 120)");
+  const int antes = int(Numero("select count(*) from tavro_mat.tributacao_entrada where sequencial_nota_entrada = " +
+                               S(kCompraInsumos) + " and origem = 'A'"));
+  Edita(kCompraInsumos, [&](TF_NotasEntradaDetalhe& d) {
+    d.GeraTributacaoGadoAvulsa(0);
+    EXPECT_TRUE(d.Q_Grid_Tributacao->Locate("CODIGO_NATUREZA_OPERACAO", QStringLiteral("1.102")));
+    EXPECT_DOUBLE_EQ(d.Q_Grid_Tributacao->FieldByName("IMPOSTO_CREDITADO")->AsFloat(), 120);
+    return mrCancel;
+  });
+  // The goods items' lines stay; the free-text line joins them.
+  EXPECT_EQ(Numero("select count(*) from tavro_mat.tributacao_entrada where sequencial_nota_entrada = " +
+                   S(kCompraInsumos) + " and origem = 'A'"),
+            antes + 1);
 }
 
 }  // namespace
