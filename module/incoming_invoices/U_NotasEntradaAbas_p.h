@@ -5,7 +5,9 @@
 #include <QPixmap>
 #include <QToolButton>
 
+#include <initializer_list>
 #include <memory>
+#include <utility>
 
 #include "module/incoming_invoices/U_NotasEntrada.h"
 #include "platform/data/DBTables.h"
@@ -62,6 +64,24 @@ inline TSpeedButton* BotaoPesquisa(TComponent* dono, TWinControl* pai, const cha
   return b;
 }
 
+// Binds each data-aware control to its field of `ds`.
+inline void Liga(TDataSource* ds, std::initializer_list<std::pair<TDataAware*, const char*>> campos) {
+  for (const auto& [controle, campo] : campos) {
+    controle->SetDataSource(ds);
+    controle->SetDataField(QString::fromLatin1(campo));
+  }
+}
+
+inline bool EmEdicao(const TDataSet* d) { return d && (d->State() == dsEdit || d->State() == dsInsert); }
+
+// A value chosen in a search goes into the edit's field and its exit runs as if the user left it.
+inline void Escolhido(TQuery* tabela, TDBEdit* campo, const Variant& v) {
+  if (VarIsNull(v)) return;
+  if (!EmEdicao(tabela)) tabela->Edit();
+  tabela->FieldByName(campo->DataField())->SetValue(v);
+  if (campo->OnExit) campo->OnExit(campo);
+}
+
 inline std::unique_ptr<TQuery> Consulta(const QString& sql) {
   auto q = std::make_unique<TQuery>();
   q->SetDatabaseName(QStringLiteral("Data_Base"));
@@ -95,11 +115,14 @@ inline Variant ValorNota(const char* nome) {
   return f ? f->Value() : Null();
 }
 
-inline bool EmEdicao(const TDataSet* d) { return d && (d->State() == dsEdit || d->State() == dsInsert); }
-
 inline bool Vazio(const TField* f) { return !f || f->IsNull() || f->AsString().trimmed().isEmpty(); }
 
 inline int Inteiro(const Variant& v) { return VarIsNull(v) || VarIsEmpty(v) ? 0 : StrToIntDef(VarToStr(v).trimmed(), 0); }
+
+// Accounts (CC) of the company (:codigo_empresa) or of a company it is a branch of.
+inline const QString kEmpresaOuMatriz = QStringLiteral(
+    "(CC.CODIGO_EMPRESA = :codigo_empresa OR CC.CODIGO_EMPRESA IN (SELECT F.CODIGO_EMPRESA FROM TAVRO_FIS.FILIAL F\n"
+    "                                                          WHERE F.CODIGO_EMPRESA_FILIAL = :codigo_empresa))");
 
 // The text the search dialog's SQL gets for the invoice's company (digits only reach it).
 inline QString Empresa() { return QString::number(Inteiro(ValorNota("CODIGO_EMPRESA"))); }

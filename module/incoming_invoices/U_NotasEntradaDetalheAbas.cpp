@@ -356,9 +356,7 @@ void TF_NotasEntradaDetalhe::Q_DistribuicaoCustoBeforePost(TDataSet* DataSet) {
     return !Vazio(f) && TryStrToFloat(f->AsString().trimmed(), d) ? Variant(d) : Null();
   };
   TF_NotasEntradaDetalheCusto* editor = F_NotasEntradaDetalheCusto;
-  const QString empresaOuMatriz = QStringLiteral(
-      "(CC.CODIGO_EMPRESA = :codigo_empresa OR CC.CODIGO_EMPRESA IN (SELECT F.CODIGO_EMPRESA FROM TAVRO_FIS.FILIAL F\n"
-      "                                                          WHERE F.CODIGO_EMPRESA_FILIAL = :codigo_empresa))");
+  const QString& empresaOuMatriz = kEmpresaOuMatriz;
   const Variant empresa = ValorNota("CODIGO_EMPRESA");
   const Variant empenho = numero(campo("CODIGO_EMPENHO"));
   const Variant objeto = numero(campo("CODIGO_OBJETO_CUSTO"));

@@ -10,11 +10,6 @@ using namespace abas;
 
 namespace {
 
-// Accounts of the company or of a company it is a branch of.
-const QString kEmpresaOuMatriz = QStringLiteral(
-    "(CC.CODIGO_EMPRESA = :codigo_empresa OR CC.CODIGO_EMPRESA IN (SELECT F.CODIGO_EMPRESA FROM TAVRO_FIS.FILIAL F\n"
-    "                                                          WHERE F.CODIGO_EMPRESA_FILIAL = :codigo_empresa))");
-
 double Numero(const TField* f) {
   double d = 0;
   return !Vazio(f) && TryStrToFloat(f->AsString().trimmed(), d) ? d : 0;
@@ -91,14 +86,10 @@ TF_NotasEntradaDetalheCusto::~TF_NotasEntradaDetalheCusto() {
 }
 
 void TF_NotasEntradaDetalheCusto::LigaDados(TDataSource* linhas, TDataSource* totais) {
-  const std::pair<TDataAware*, const char*> campos[] = {
+  Liga(linhas, {
       {DBEdit4, "VALOR"},          {DBEdit2, "CODIGO_EMPENHO"},          {DBTextEmpenho, "DESCRICAO_EMPENHO"},
       {DBEdit1, "CODIGO_OBJETO_CUSTO"}, {DBTextObjetoCusto, "DESCRICAO_OBJETO_CUSTO"}, {DBEdit3, "CONTA"},
-      {DBTextConta, "DESCRICAO_CONTA_CONTABIL"}};
-  for (const auto& [controle, campo] : campos) {
-    controle->SetDataSource(linhas);
-    controle->SetDataField(QString::fromLatin1(campo));
-  }
+      {DBTextConta, "DESCRICAO_CONTA_CONTABIL"}});
   DBTextDistribuido->SetDataSource(totais);
   DBTextDistribuido->SetDataField(QStringLiteral("VALOR_DISTRIBUIDO"));
   DBTextADistribuir->SetDataSource(totais);
@@ -266,12 +257,6 @@ void TF_NotasEntradaDetalheCusto::DBEdit3Exit(TObject*) {
 }
 
 namespace {
-void Escolhido(TQuery* tabela, TDBEdit* campo, const Variant& v) {
-  if (VarIsNull(v)) return;
-  if (!EmEdicao(tabela)) tabela->Edit();
-  tabela->FieldByName(campo->DataField())->SetValue(v);
-  if (campo->OnExit) campo->OnExit(campo);
-}
 
 // The text of the company for a search statement (digits only).
 QString EmpresaSql(const QString& sql) {

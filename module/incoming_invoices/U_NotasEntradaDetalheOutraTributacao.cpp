@@ -54,16 +54,12 @@ TF_NotasEntradaDetalheOutraTributacao::TF_NotasEntradaDetalheOutraTributacao(TCo
 }
 
 void TF_NotasEntradaDetalheOutraTributacao::LigaDados(TDataSource* ds) {
-  const std::pair<TDataAware*, const char*> campos[] = {
+  Liga(ds, {
       {DBEdit5, "CODIGO_NATUREZA_OPERACAO"}, {DBTextNatureza, "DESCRICAO_NATUREZA_OPERACAO"},
       {DBEdit4, "CODIGO_TIPO_IMPOSTO"},      {DBTextImposto, "NOME_IMPOSTO"},
       {DBEdit6, "CODIGO_RETENCAO"},          {DBTextRetencao, "DESCRICAO_CODIGO_RETENCAO"},
       {DBEdit1, "BASE_CALCULO"},             {DBEdit2, "ALIQUOTA"},
-      {DBEdit3, "IMPOSTO_CREDITADO"},        {AdrockDBCheckBox1, "DESTACADO"}};
-  for (const auto& [controle, campo] : campos) {
-    controle->SetDataSource(ds);
-    controle->SetDataField(QString::fromLatin1(campo));
-  }
+      {DBEdit3, "IMPOSTO_CREDITADO"},        {AdrockDBCheckBox1, "DESTACADO"}});
 }
 
 TField* TF_NotasEntradaDetalheOutraTributacao::Campo(const char* nome) const {
@@ -212,15 +208,6 @@ void TF_NotasEntradaDetalheOutraTributacao::DBEdit6Exit(TObject*) {
   Campo("DESCRICAO_CODIGO_RETENCAO")->SetValue(q->Fields()[0]->Value());
 }
 
-namespace {
-// A chosen value goes into the field and the field's exit runs as if the user had left it.
-void Escolhido(TQuery* tabela, TDBEdit* campo, const Variant& v) {
-  if (VarIsNull(v)) return;
-  if (!EmEdicao(tabela)) tabela->Edit();
-  tabela->FieldByName(campo->DataField())->SetValue(v);
-  if (campo->OnExit) campo->OnExit(campo);
-}
-}  // namespace
 
 void TF_NotasEntradaDetalheOutraTributacao::b_impostoClick(TObject*) {
   F_PesquisaGlobal->Query->SQL().SetText(

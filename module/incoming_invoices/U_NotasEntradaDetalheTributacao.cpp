@@ -57,14 +57,10 @@ TF_NotasEntradaDetalheTributacao::TF_NotasEntradaDetalheTributacao(TComponent* A
 }
 
 void TF_NotasEntradaDetalheTributacao::LigaDados(TDataSource* ds) {
-  const std::pair<TDataAware*, const char*> campos[] = {
+  Liga(ds, {
       {cxDBRadioGroup1, "CODIGO_TIPO_IMPOSTO"}, {cx, "CODIGO_TIPO_TRIBUTACAO"}, {DBEdit6, "BASE_CALCULO"},
       {DBEdit7, "ALIQUOTA"},   {DBEdit8, "IMPOSTO_CREDITADO"}, {DBEdit5, "ALIQUOTA_ICMS_CORRESP"},
-      {DBEdit9, "OBSERVACOES"}};
-  for (const auto& [controle, campo] : campos) {
-    controle->SetDataSource(ds);
-    controle->SetDataField(QString::fromLatin1(campo));
-  }
+      {DBEdit9, "OBSERVACOES"}});
 }
 
 void TF_NotasEntradaDetalheTributacao::FormShow(TObject* Sender) {

@@ -29,12 +29,8 @@ TF_NotasEntradaFrete::TF_NotasEntradaFrete(TComponent* AOwner) : TF_DetailGrid2(
 }
 
 void TF_NotasEntradaFrete::LigaDados(TDataSource* ds) {
-  const std::pair<TDataAware*, const char*> campos[] = {
-      {DBEdit1, "CODIGO_FORNECEDOR"}, {DBTextFornecedor, "RAZAO_SOCIAL"}, {DBEdit2, "NOTA_ENTRADA"}};
-  for (const auto& [controle, campo] : campos) {
-    controle->SetDataSource(ds);
-    controle->SetDataField(QString::fromLatin1(campo));
-  }
+  Liga(ds, {
+      {DBEdit1, "CODIGO_FORNECEDOR"}, {DBTextFornecedor, "RAZAO_SOCIAL"}, {DBEdit2, "NOTA_ENTRADA"}});
 }
 
 void TF_NotasEntradaFrete::FormShow(TObject* Sender) {
@@ -48,10 +44,7 @@ void TF_NotasEntradaFrete::b_fornecedorClick(TObject*) {
       QStringLiteral("SELECT razao_social \"Razão Social\", codigo_fornecedor \"Código\", cgc \"CGC\", nome_fantasia "
                      "\"Fantasia\" FROM TAVRO_MAT.Fornecedor"),
       2, 1, 1, pgWordSearch);
-  if (VarIsNull(v)) return;
-  if (!EmEdicao(MainTable)) MainTable->Edit();
-  MainTable->FieldByName(QStringLiteral("CODIGO_FORNECEDOR"))->SetValue(v);
-  DBEdit1Exit(DBEdit1);
+  Escolhido(MainTable, DBEdit1, v);
 }
 
 void TF_NotasEntradaFrete::DBEdit1Exit(TObject*) {
