@@ -75,12 +75,12 @@ void accounts(Context& c) {
     const char* name;
   };
   static const Account kAccounts[] = {
-      {100, 1, 3, 0, 0, "Despesas"},
-      {101, 1, 31, 100, 0, "Despesas operacionais"},
-      {102, 1, 3101, 101, 1, "Compra de gado"},            // one cost object: filled and locked
-      {103, 1, 3102, 101, 1, "Insumos de produção"},       // several cost objects
-      {104, 1, 3103, 101, 0, "Despesas administrativas"},  // no cost centre
-      {110, 11, 3101, 0, 1, "Compra de gado - exportadora"},
+      {900, 1, 3, 0, 0, "Despesas"},
+      {901, 1, 31, 900, 0, "Despesas operacionais"},
+      {902, 1, 3101, 901, 1, "Compra de gado"},            // one cost object: filled and locked
+      {903, 1, 3102, 901, 1, "Insumos de produção"},       // several cost objects
+      {904, 1, 3103, 901, 0, "Despesas administrativas"},  // no cost centre
+      {910, 11, 3101, 0, 1, "Compra de gado - exportadora"},
   };
   for (const Account& a : kAccounts)
     c.insert("tavro_fis.conta_contabil", {{"codigo_conta_contabil", whole(a.id)},
@@ -90,7 +90,7 @@ void accounts(Context& c) {
                                           {"descricao", txt(a.name)},
                                           {"codigo_conta_contabil_pai", a.parent ? whole(a.parent) : Value::null()},
                                           {"possui_centro_custo", whole(a.costCentre)}});
-  for (auto [account, object] : {std::pair{102, 10}, {103, 10}, {103, 20}, {110, 10}})
+  for (auto [account, object] : {std::pair{902, 10}, {903, 10}, {903, 20}, {910, 10}})
     c.insert("tavro_fis.conta_contabil_objeto_custo",
              {{"codigo_conta_contabil", whole(account)}, {"codigo_objeto_custo", whole(object)}});
 
@@ -104,7 +104,7 @@ void accounts(Context& c) {
   c.insert("tavro_ger.objeto_custo", {{"codigo_objeto_custo", whole(50)}, {"descricao", txt("Manutenção")}, {"ativo", whole(0)}});
   // The commitments' accounts per company and cost object (not unified chart).
   for (int company : c.companies)
-    for (auto [commitment, object, account] : {std::tuple{1, 10, 102}, {2, 20, 103}, {2, 10, 103}})
+    for (auto [commitment, object, account] : {std::tuple{1, 10, 902}, {2, 20, 903}, {2, 10, 903}})
       c.insert("tavro_ger.empenho_conta", {{"codigo_empenho", whole(commitment)},
                                            {"codigo_empresa", whole(company)},
                                            {"codigo_objeto_custo", whole(object)},
@@ -119,7 +119,7 @@ void accounts(Context& c) {
     int id, table, commitment, object, account;
     double percent;
   };
-  static const Share kShares[] = {{1, 1, 1, 10, 102, 70}, {2, 1, 2, 20, 103, 30}, {3, 2, 2, 10, 103, 100}};
+  static const Share kShares[] = {{1, 1, 1, 10, 902, 70}, {2, 1, 2, 20, 903, 30}, {3, 2, 2, 10, 903, 100}};
   for (const Share& s : kShares)
     c.insert("tavro_ger.tabela_rateio_item", {{"id_tabela_rateio_item", whole(s.id)},
                                               {"id_tabela_rateio", whole(s.table)},

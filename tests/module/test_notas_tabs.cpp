@@ -571,7 +571,7 @@ TEST_F(CustoTest, EmpenhoEObjetoNosDoisPlanosDeContas) {
       ui::testing::pressKey(*e.DBEdit1, Qt::Key_F3);
       EXPECT_EQ(oferecidos, 2);  // the user's objects with an account for commitment 2
       EXPECT_EQ(e.MainTable->FieldByName("CONTA")->AsString(), QStringLiteral("3102"));
-      EXPECT_EQ(e.MainTable->FieldByName("CODIGO_CONTA_CONTABIL")->AsInteger(), 103);
+      EXPECT_EQ(e.MainTable->FieldByName("CODIGO_CONTA_CONTABIL")->AsInteger(), 903);
       EXPECT_EQ(e.MainTable->FieldByName("DESCRICAO_OBJETO_CUSTO")->AsString(), QStringLiteral("Embalagem e expedição"));
       // Until the form's show sets the flag again the exits check nothing.
       e.vchecaFormShow = false;
@@ -590,13 +590,13 @@ TEST_F(CustoTest, EmpenhoEObjetoNosDoisPlanosDeContas) {
 
 TEST_F(CustoTest, CadaRecusaDaGravacaoDaLinhaTemSuaMensagem) {
   Exec("insert into tavro_ger.empenho (codigo_empenho, descricao, codigo_grupo_empenho) values (4, 'Imobilizado', 3)");
-  Exec("insert into tavro_ger.empenho_conta values (4, 1, 10, 102)");
+  Exec("insert into tavro_ger.empenho_conta values (4, 1, 10, 902)");
   // Object 60 is TAVRO's and booked on an account no commitment names (3105).
   Exec("insert into tavro_ger.objeto_custo (codigo_objeto_custo, descricao) values (60, 'Qualidade')");
   Exec("insert into tavro_ger.objeto_custo_funcionario values (60, 1)");
   Exec("insert into tavro_fis.conta_contabil (codigo_conta_contabil, codigo_empresa, conta, codigo_conta_contabil_pai) "
-       "values (120, 1, 3105, 101)");
-  Exec("insert into tavro_fis.conta_contabil_objeto_custo values (120, 60)");
+       "values (920, 1, 3105, 901)");
+  Exec("insert into tavro_fis.conta_contabil_objeto_custo values (920, 60)");
   for (const char* conta : {"3101, 'Compra de gado (conta)', 1", "3102, 'Insumos (conta)', 1",
                             "3103, 'Administrativo (conta)', 1", "3104, 'Sem conta', 1"})
     Exec(std::string("insert into tavro_ger.empenho (codigo_empenho, descricao, codigo_grupo_empenho) values (") + conta +
@@ -646,7 +646,7 @@ TEST_F(CustoTest, CadaRecusaDaGravacaoDaLinhaTemSuaMensagem) {
         }
         t->Post();
         if (c.conta) {
-          EXPECT_EQ(t->FieldByName("CODIGO_CONTA_CONTABIL")->AsInteger(), 102);
+          EXPECT_EQ(t->FieldByName("CODIGO_CONTA_CONTABIL")->AsInteger(), 902);
         }
         if (c.unificado) {
           EXPECT_TRUE(t->FieldByName("CODIGO_OBJETO_CUSTO")->IsNull());
