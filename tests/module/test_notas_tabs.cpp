@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "module/entry/test_entry_support.h"
+#include "module/framework/U_PesquisaGlobal.h"
+#include "module/framework/U_PesquisaGlobal2.h"
 #include "module/framework/U_PesquisaGlobal5.h"
 #include "module/incoming_invoices/U_NotasEntrada.h"
 #include "module/incoming_invoices/U_NotasEntradaDetalhe.h"
@@ -869,6 +871,155 @@ TEST_F(AbasTest, TributacaoDoGadoAvulsoVemDosItensDeTexto) {
   EXPECT_EQ(Numero("select count(*) from tavro_mat.tributacao_entrada where sequencial_nota_entrada = " +
                    S(kCompraInsumos) + " and origem = 'A'"),
             antes + 1);
+}
+
+
+// The summary editor's kind and rate handlers, reached when the kind group is enabled.
+TEST_F(AbasTest, IpiDoResumoSegueARecuperacaoEOTipo) {
+  struct Caso {
+    int recupera;
+    int tipo;  // item of the taxation group
+    bool livres;
+  };
+  // Items 1 to 3 ("Isentas", "Outras", "Difirença") leave the rate and value as they are.
+  const Caso casos[] = {{0, 0, false}, {1, 0, true}, {1, 4, true}, {1, 1, false}, {1, 3, false}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::to_string(c.recupera) + "/" + std::to_string(c.tipo));
+    Exec("update tavro.config_tavro set recupera_ipi = " + S(c.recupera));
+    Edita(kCompraInsumos, [&](TF_NotasEntradaDetalhe& d) {
+      ModalScript::push("F_NotasEntradaDetalheTributacao", [&](TForm& form) {
+        auto& t = static_cast<TF_NotasEntradaDetalheTributacao&>(form);
+        TQuery* q = t.MainTable;
+        for (TDBEdit* e : {t.DBEdit7, t.DBEdit8, t.DBEdit5}) {
+          e->SetEnabled(false);
+          e->SetColor(clMenu);
+        }
+        t.cx->SetItemIndex(c.tipo);
+        t.cxDBRadioGroup1->SetItemIndex(1);  // IPI
+        t.cxDBRadioGroup1Click(t.cxDBRadioGroup1);
+        EXPECT_EQ(t.DBEdit7->Enabled(), c.livres);
+        EXPECT_EQ(t.DBEdit8->Enabled(), c.livres);
+        EXPECT_EQ(t.DBEdit8->Color(), c.livres ? clWindow : clMenu);
+        if (c.recupera == 0) {
+          EXPECT_EQ(q->FieldByName("ALIQUOTA")->AsFloat(), 0);
+          EXPECT_EQ(q->FieldByName("IMPOSTO_CREDITADO")->AsFloat(), 0);
+        }
+        q->FieldByName("BASE_CALCULO")->SetAsFloat(200);
+        q->FieldByName("ALIQUOTA")->SetAsFloat(7.5);
+        t.DBEdit7Exit(t.DBEdit7);
+        EXPECT_DOUBLE_EQ(q->FieldByName("IMPOSTO_CREDITADO")->AsFloat(), 15);
+        q->Cancel();
+        return mrCancel;
+      });
+      d.b_update_tributacao->Click();
+      return mrCancel;
+    });
+  }
+}
+
+TEST_F(OutrosImpostosTest, PesquisasOferecemOsTiposCodigosENaturezasPermitidos) {
+  Linha(kCompraInsumos, 0, [&](TF_NotasEntradaDetalheOutraTributacao& o) {
+    ui::testing::showForm(o);
+    int oferecidos = -1;
+    const auto escolhe = [&](const char* dialogo, const char* coluna, Variant valor) {
+      ModalScript::push(dialogo, [&oferecidos, coluna, valor](TForm& form) {
+        auto* global = dynamic_cast<TF_PesquisaGlobal*>(&form);
+        TQuery* q = global ? global->Query.get() : dynamic_cast<TPesquisaSql&>(form).Query.get();
+        oferecidos = q->RecordCount();
+        EXPECT_TRUE(q->Locate(QString::fromUtf8(coluna), valor));
+        return mrOk;
+      });
+    };
+    // Entry kinds of Brazil allowed on the category: IRRF, INSS, CSLL, FUNRURAL and ISS.
+    escolhe("F_PesquisaGlobal", "Código", 6);
+    ui::testing::pressKey(*o.DBEdit4, Qt::Key_F3);
+    EXPECT_EQ(oferecidos, 5);
+    EXPECT_EQ(o.MainTable->FieldByName("NOME_IMPOSTO")->AsString(), QStringLiteral("INSS"));
+    EXPECT_EQ(o.MainTable->FieldByName("ALIQUOTA")->AsFloat(), 11);
+    EXPECT_TRUE(o.DBEdit4->Focused());
+    escolhe("F_PesquisaGlobal", "Código Retenção", 1162);
+    ui::testing::pressKey(*o.DBEdit6, Qt::Key_F3);
+    EXPECT_EQ(oferecidos, 1);
+    EXPECT_EQ(o.MainTable->FieldByName("DESCRICAO_CODIGO_RETENCAO")->AsString(),
+              QStringLiteral("Retenção de contribuição previdenciária - serviços"));
+    escolhe("F_PesquisaGlobal2", "Código", QStringLiteral("2.101"));
+    ui::testing::pressKey(*o.DBEdit5, Qt::Key_F3);
+    EXPECT_EQ(oferecidos, 1);  // the CFOPs of the invoice's items
+    EXPECT_FALSE(o.MainTable->FieldByName("DESCRICAO_NATUREZA_OPERACAO")->AsString().isEmpty());
+    // A disabled tax-type button ignores F3.
+    o.b_imposto->SetEnabled(false);
+    ui::testing::pressKey(*o.DBEdit4, Qt::Key_F3);
+    return mrCancel;
+  });
+}
+
+TEST_F(OutrosImpostosTest, ExcluirOutroImpostoEUmaLinhaDeCustoPerguntaEApaga) {
+  const std::string outro = "select count(*) from tavro_mat.tributacao_entrada where sequencial_nota_entrada = " +
+                            S(kCompraInsumos) + " and codigo_tipo_imposto = 6";
+  const std::string custo = "select count(*) from tavro_mat.nota_entrada_custo where sequencial_nota_entrada = " +
+                            S(kCompraInsumos);
+  ui.expectBox("Deseja excluir registro?", mrYes);
+  ui.expectBox("Deseja excluir registro?", mrYes);
+  Edita(kCompraInsumos, [&](TF_NotasEntradaDetalhe& d) {
+    EXPECT_TRUE(d.Q_Outra_Tributacao->Locate("CODIGO_TIPO_IMPOSTO", 6));
+    d.b_del_tributacao->Click();
+    d.b_ExcluiCusto->Click();
+    EXPECT_DOUBLE_EQ(d.Q_Total_Custo->FieldByName("VALOR_DISTRIBUIDO")->AsFloat(), 0);
+    return mrCancel;
+  });
+  EXPECT_EQ(Numero(outro), 0);
+  EXPECT_EQ(Numero(custo), 0);
+}
+
+// A failing save of the header keeps its values and opens nothing; a failure inside the cost
+// editor is shown, the header row is taken back and the editor opens again.
+TEST_F(CustoTest, FalhaAoAlterarALinhaMostraOErroEConformeOndeTentaDeNovo) {
+  std::string agulha;
+  db->setFaultHook([&agulha](const std::string& sql, int64_t) {
+    if (!agulha.empty() && QString::fromStdString(sql).toUpper().contains(QString::fromStdString(agulha))) {
+      agulha.clear();
+      throw sqlengine::Error(20001, "Registro bloqueado pelo financeiro");
+    }
+  });
+  ui.expectBox(QRegularExpression("Registro bloqueado pelo financeiro"), mrOk);
+  ui.expectBox("Dados alterados. Deseja gravar o registro?", mrNo);  // the change kept is dropped at the close
+  bool aberto = false;
+  Como("TAVRO", kCompraInsumos, [&](TF_NotasEntradaDetalhe& d) {
+    Campo("SERIE")->SetAsString(QStringLiteral("7"));
+    agulha = "UPDATE /*PRG# 6773*/ TAVRO_MAT.NOTA_ENTRADA";
+    Clica([&] { d.b_ModificaCusto->Click(); });
+    EXPECT_FALSE(aberto);
+    EXPECT_EQ(Campo("SERIE")->AsString(), QStringLiteral("7"));
+    EXPECT_EQ(ui.boxes().size(), 1u);
+    if (!ui.boxes().empty()) {
+      EXPECT_EQ(ui.boxes()[0].box.caption, QStringLiteral("Atenção"));
+    }
+    Campo("SERIE")->SetAsString(QStringLiteral("1"));
+  });
+  EXPECT_EQ(db->session().user, "TAVRO");
+
+  ui.script().clear();
+  ui.expectBox(QRegularExpression("Registro bloqueado pelo financeiro"), mrOk);
+  int aberturas = 0;
+  Como("TAVRO", kCompraInsumos, [&](TF_NotasEntradaDetalhe& d) {
+    ModalScript::push("F_NotasEntradaDetalheCusto", [&](TForm& form) {
+      auto& e = static_cast<TF_NotasEntradaDetalheCusto&>(form);
+      ++aberturas;
+      e.MainTable->Cancel();
+      agulha = "NVL(SUM(C.VALOR), 0) VALOR_DISTRIBUIDO";  // the totals read after the editor fail once
+      return mrCancel;
+    });
+    ModalScript::push("F_NotasEntradaDetalheCusto", [&](TForm& form) {
+      auto& e = static_cast<TF_NotasEntradaDetalheCusto&>(form);
+      ++aberturas;
+      EXPECT_EQ(F_NotasEntrada->Q_Nota_Entrada->State(), dsEdit);
+      e.MainTable->Cancel();
+      return mrCancel;
+    });
+    Clica([&] { d.b_ModificaCusto->Click(); });
+  });
+  EXPECT_EQ(aberturas, 2);
+  db->setFaultHook(nullptr);
 }
 
 }  // namespace
