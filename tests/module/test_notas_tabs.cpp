@@ -664,6 +664,10 @@ TEST_F(CustoTest, CadaRecusaDaGravacaoDaLinhaTemSuaMensagem) {
 
 TEST_F(CustoTest, TabelaDeRateioAplicadaOuRecusada) {
   Exec("update tavro.config_tavro set plano_contas_unificado = 1");
+  Exec("update tavro.config_tavro set data_sistema_custo_ne = to_date('01/01/2024', 'dd/mm/yyyy')");
+  // A category without stock: the invoice has no items tab, so the panel shows.
+  Exec("update tavro_mat.categoria_nota_entrada set estoque = 0, nota_complemento = 0 where "
+       "sequencial_categoria_entrada = 2");
   Exec("delete tavro_mat.nota_entrada_custo where sequencial_nota_entrada = " + S(kCompraInsumos));
   const double total = Numero("select valor_total from tavro_mat.nota_entrada where sequencial_nota_entrada = " +
                               S(kCompraInsumos));
@@ -674,8 +678,10 @@ TEST_F(CustoTest, TabelaDeRateioAplicadaOuRecusada) {
   };
   const Caso casos[] = {{"abc", 0, 0}, {"99", 0, 0}, {"1", mrNo, 0}, {"1", mrYes, 2}};
   Como("TAVRO", kCompraInsumos, [&](TF_NotasEntradaDetalhe& d) {
+    EXPECT_TRUE(d.TabSheet9->TabVisible());
     d.PageControl1->SetActivePage(d.TabSheet9);
-    EXPECT_EQ(d.Panel19->Visible(), !d.TabSheet2->TabVisible());
+    EXPECT_FALSE(d.TabSheet2->TabVisible());
+    EXPECT_TRUE(d.Panel19->Visible());
     // The search writes the chosen table and names it.
     ModalScript::push("F_PesquisaGlobal5", [](TForm& form) {
       auto& p = dynamic_cast<TF_PesquisaGlobal5&>(form);
@@ -696,6 +702,7 @@ TEST_F(CustoTest, TabelaDeRateioAplicadaOuRecusada) {
       Clica([&] { d.SpeedButton12->Click(); });
       EXPECT_EQ(d.Q_DistribuicaoCusto->RecordCount(), c.linhas);
     }
+    Imagem(d, "notas_entrada_financeiro");
     return;
   });
   EXPECT_DOUBLE_EQ(Numero("select sum(valor) from tavro_mat.nota_entrada_custo where sequencial_nota_entrada = " +
