@@ -1029,4 +1029,66 @@ TEST_F(CustoTest, FalhaAoAlterarALinhaMostraOErroEConformeOndeTentaDeNovo) {
   db->setFaultHook(nullptr);
 }
 
+
+TEST_F(CustoTest, PesquisasDoCustoOferecemOQueOPlanoPermite) {
+  Exec("insert into tavro_ger.empenho (codigo_empenho, descricao, codigo_grupo_empenho) values (3101, 'Gado (conta)', 1)");
+  Exec("insert into tavro_ger.empenho (codigo_empenho, descricao, codigo_grupo_empenho) values (31, 'Sintética', 1)");
+  struct Caso {
+    int unificado;
+    const char* botao;
+    const char* coluna;
+    Variant valor;
+    int oferecidos;
+    const char* campo;
+  };
+  const Caso casos[] = {
+      {0, "b_empenho", "Código Empenho", 2, 2, "CODIGO_EMPENHO"},      // TAVRO's commitments for the company
+      {1, "b_empenho", "Conta Contábil", 3101, 1, "CODIGO_EMPENHO"},   // leaf accounts named by a commitment
+      {0, "b_ContaContabil", "Conta", 3102, 3, "CONTA"},               // the company's leaf accounts
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string(c.botao) + "/" + std::to_string(c.unificado));
+    Exec("update tavro.config_tavro set plano_contas_unificado = " + S(c.unificado));
+    bool aberto = false;
+    int oferecidos = -1;
+    Como("TAVRO", kCompraGado, [&](TF_NotasEntradaDetalhe& d) {
+      Editor(aberto, [&](TF_NotasEntradaDetalheCusto& e) {
+        ModalScript::push("F_PesquisaGlobal2", [&](TForm& form) {
+          auto& p = dynamic_cast<TPesquisaSql&>(form);
+          oferecidos = p.Query->RecordCount();
+          EXPECT_TRUE(p.Query->Locate(QString::fromUtf8(c.coluna), c.valor));
+          return mrOk;
+        });
+        static_cast<TSpeedButton*>(e.FindComponent(QString::fromLatin1(c.botao)))->Click();
+        EXPECT_EQ(e.MainTable->FieldByName(c.campo)->AsString(), VarToStr(c.valor));
+      });
+      d.b_ModificaCusto->Click();
+    });
+    EXPECT_TRUE(aberto);
+    EXPECT_EQ(oferecidos, c.oferecidos);
+  }
+}
+
+TEST_F(AbasTest, PesquisaDoFornecedorDoFreteTrazCodigoENome) {
+  const int fornecedor = int(Numero("select codigo_fornecedor from tavro_mat.nota_entrada where sequencial_nota_entrada = 4"));
+  Edita(kFrete, [&](TF_NotasEntradaDetalhe& d) {
+    ModalScript::push("F_NotasEntradaFrete", [&](TForm& form) {
+      auto& f = static_cast<TF_NotasEntradaFrete&>(form);
+      ModalScript::push("F_PesquisaGlobal2", [&](TForm& p) {
+        auto& q = dynamic_cast<TPesquisaSql&>(p);
+        EXPECT_EQ(q.Query->Fields()[0]->FieldName(), QStringLiteral("Razão Social"));
+        EXPECT_TRUE(q.Query->Locate(QStringLiteral("Código"), fornecedor));
+        return mrOk;
+      });
+      ui::testing::pressKey(*f.DBEdit1, Qt::Key_F3);
+      EXPECT_EQ(f.MainTable->FieldByName("CODIGO_FORNECEDOR")->AsInteger(), fornecedor);
+      EXPECT_FALSE(f.MainTable->FieldByName("RAZAO_SOCIAL")->AsString().isEmpty());
+      f.MainTable->Cancel();
+      return mrCancel;
+    });
+    d.b_modifica_frete->Click();
+    return mrCancel;
+  });
+}
+
 }  // namespace
