@@ -39,7 +39,7 @@ using ui::testing::ModalScript;
 using Passo = std::function<TModalResult(TF_NotasEntradaDetalhe&)>;
 
 // Positions of the demo's invoices (key = position + 1): see the demo's invoice tabs.
-constexpr int kCompraGado = 1, kCompraInsumos = 2, kCompraManual = 3, kDevolucao = 8, kDivergencia = 7, kFrete = 10;
+constexpr int kCompraGado = 1, kCompraInsumos = 2, kCompraManual = 3, kDevolucao = 8, kFrete = 10;
 
 class AbasTest : public entrytest::ModuleTest {
 protected:
@@ -1089,6 +1089,25 @@ TEST_F(AbasTest, PesquisaDoFornecedorDoFreteTrazCodigoENome) {
     d.b_modifica_frete->Click();
     return mrCancel;
   });
+}
+
+
+// Moving through the cost grid reads the totals again, except on a closed invoice.
+TEST_F(CustoTest, TotaisDoRateioAoPercorrerAsLinhasSalvoNotaFechada) {
+  Exec("insert into tavro_mat.nota_entrada_custo (id_nota_entrada_custo, sequencial_nota_entrada, codigo_empenho, "
+       "valor, origem) values (9001, " + S(kCompraGado) + ", 1, 0, 'M')");
+  for (const auto& [situacao, relidos] : {std::pair{"F", false}, std::pair{"D", true}}) {
+    SCOPED_TRACE(situacao);
+    Edita(kCompraGado, [&](TF_NotasEntradaDetalhe& d) {
+      Campo("SITUACAO")->SetAsString(QString::fromLatin1(situacao));
+      d.Q_DistribuicaoCusto->First();
+      const double antes = d.Q_Total_Custo->FieldByName("VALOR_DISTRIBUIDO")->AsFloat();
+      Exec("update tavro_mat.nota_entrada_custo set valor = valor + 5 where id_nota_entrada_custo = 9001");
+      d.Q_DistribuicaoCusto->Last();
+      EXPECT_DOUBLE_EQ(d.Q_Total_Custo->FieldByName("VALOR_DISTRIBUIDO")->AsFloat(), relidos ? antes + 5 : antes);
+      return mrCancel;
+    });
+  }
 }
 
 }  // namespace
