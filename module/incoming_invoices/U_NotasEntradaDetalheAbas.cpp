@@ -74,6 +74,11 @@ void TF_NotasEntradaDetalhe::CriaAbas() {
   F_NotasEntradaFrete->LigaDados(DS_Frete_Nota);
   F_NotasEntradaDetalheCusto = new TF_NotasEntradaDetalheCusto(this);
   F_NotasEntradaDetalheCusto->LigaDados(DS_DistribuicaoCusto, DS_Total_Custo);
+  // The editors' rows are the header's from the start: the datasets' checks call into them.
+  F_NotasEntradaDetalheTributacao->MainTable = Q_Grid_Tributacao;
+  F_NotasEntradaDetalheOutraTributacao->MainTable = Q_Outra_Tributacao;
+  F_NotasEntradaFrete->MainTable = Q_Frete_Nota;
+  F_NotasEntradaDetalheCusto->MainTable = Q_DistribuicaoCusto;
 
   dados->validaAlteracaoDistribuicao = Consulta(QStringLiteral(
       "SELECT /*PRG# 6774*/ C.ID_NOTA_ENTRADA_CUSTO FROM TAVRO_MAT.NOTA_ENTRADA_CUSTO C\n"
@@ -168,7 +173,8 @@ void TF_NotasEntradaDetalhe::b_adiciona_outros_impostosClick(TObject* Sender) {
 }
 
 void TF_NotasEntradaDetalhe::b_del_tributacaoClick(TObject*) {
-  if (!GrOutrosImpostos->Visible()) return;
+  // Nothing to delete without a line.
+  if (!GrOutrosImpostos->Visible() || !Q_Outra_Tributacao->Active() || Q_Outra_Tributacao->IsEmpty()) return;
   TQuery* tabela = Q_Outra_Tributacao;
   F_NotasEntradaDetalheOutraTributacao->ExcluiRegistro(tabela);
 }
@@ -277,7 +283,7 @@ void TF_NotasEntradaDetalhe::b_ModificaCustoClick(TObject*) {
                             "do item. Por favor, altere a distribuição pelo item !"),
              mtInformation);
   }
-  if (!b_ModificaCusto->Enabled()) return;
+  if (!b_ModificaCusto->Enabled() || !Q_DistribuicaoCusto->Active() || Q_DistribuicaoCusto->IsEmpty()) return;
   const Direitos direitos = DireitosDoUsuario();
   if (direitos.permiteExcluir == 0)
     Recusa(QStringLiteral("Usuário não possui permissão para alterar a Distribuição Financeira !"), mtInformation);
@@ -318,7 +324,7 @@ void TF_NotasEntradaDetalhe::b_ModificaCustoClick(TObject*) {
 }
 
 void TF_NotasEntradaDetalhe::b_ExcluiCustoClick(TObject*) {
-  if (!b_ExcluiCusto->Enabled()) return;
+  if (!b_ExcluiCusto->Enabled() || !Q_DistribuicaoCusto->Active() || Q_DistribuicaoCusto->IsEmpty()) return;
   const Direitos direitos = DireitosDoUsuario();
   if (direitos.permiteExcluir == 0)
     Recusa(QStringLiteral("Usuário não possui permissão para excluir a Distribuição Financeira !"), mtInformation);
