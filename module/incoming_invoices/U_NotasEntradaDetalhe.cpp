@@ -558,9 +558,11 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
   DBGrid4->SetDataSource(DS_Grid_Tributacao);
 
   Q_Outra_Tributacao = consulta(QStringLiteral(
-      "SELECT /*PRG# 6774*/ V.*, T.DESCRICAO NOME_IMPOSTO, T.RETENCAO_FONTE, T.TIPO_ALIQUOTA_IMP_RETENCAO\n"
-      "  FROM TAVRO_MAT.V_TRIBUTACAO_ENTRADA V, TAVRO_FIS.TIPO_IMPOSTO T\n"
+      "SELECT /*PRG# 6774*/ V.*, T.DESCRICAO NOME_IMPOSTO, T.RETENCAO_FONTE, T.TIPO_ALIQUOTA_IMP_RETENCAO,\n"
+      "       R.CODIGO_RETENCAO, R.DESCRICAO DESCRICAO_CODIGO_RETENCAO\n"
+      "  FROM TAVRO_MAT.V_TRIBUTACAO_ENTRADA V, TAVRO_FIS.TIPO_IMPOSTO T, TAVRO_FIS.TIPO_RETENCAO_IRRF R\n"
       " WHERE T.CODIGO_TIPO_IMPOSTO = V.CODIGO_TIPO_IMPOSTO\n"
+      "   AND R.ID_TIPO_RETENCAO_IRRF(+) = V.ID_TIPO_RETENCAO_IRRF\n"
       "   AND V.SEQUENCIAL_NOTA_ENTRADA = :sequencial_nota_entrada\n"
       "   AND V.CODIGO_TIPO_TRIBUTACAO = 1\n"
       "   AND ((:codigo_pais = 55 AND V.CODIGO_TIPO_IMPOSTO NOT IN (1, 2, 3, 4, 11))\n"
@@ -693,11 +695,13 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
   B_Novo->SetVisible(false);
   Novo1->SetVisible(false);
   ToolBar1->Arrange();
+  CriaAbas();
   DoCreate();
   v_devolucao = 0;
 }
 
 TF_NotasEntradaDetalhe::~TF_NotasEntradaDetalhe() {
+  LiberaAbas();
   // The session flag outlives no header; a closed database just has nothing to reset.
   try {
     if (F_NotasEntrada) SetarNotaSuprimento(false);
@@ -1915,33 +1919,6 @@ void TF_NotasEntradaDetalhe::Q_Outra_TributacaoAfterOpen(TDataSet* DataSet) {
 void TF_NotasEntradaDetalhe::Q_Frete_NotaAfterOpen(TDataSet* DataSet) {
   if (TField* f = DataSet->FindField(QStringLiteral("VALOR_TOTAL"))) f->SetDisplayFormat(QStringLiteral("###,###,##0.00"));
   b_modifica_frete->SetEnabled(!DataSet->IsEmpty());
-}
-
-namespace {
-// The line editors of these tabs come with their own screens.
-void NaoInstalada() { MessageDlg(QStringLiteral("Função ainda não instalada."), mtInformation, mbOK); }
-}  // namespace
-
-void TF_NotasEntradaDetalhe::b_update_tributacaoClick(TObject*) { NaoInstalada(); }
-
-void TF_NotasEntradaDetalhe::b_adiciona_outros_impostosClick(TObject*) {
-  if (GrOutrosImpostos->Visible()) NaoInstalada();
-}
-
-void TF_NotasEntradaDetalhe::b_del_tributacaoClick(TObject*) {
-  if (GrOutrosImpostos->Visible()) NaoInstalada();
-}
-
-void TF_NotasEntradaDetalhe::b_modifica_freteClick(TObject*) { NaoInstalada(); }
-
-void TF_NotasEntradaDetalhe::b_AdicionaCustoClick(TObject*) {
-  if (b_AdicionaCusto->Enabled()) NaoInstalada();
-}
-
-void TF_NotasEntradaDetalhe::b_ModificaCustoClick(TObject*) { NaoInstalada(); }
-
-void TF_NotasEntradaDetalhe::b_ExcluiCustoClick(TObject*) {
-  if (b_ExcluiCusto->Enabled()) NaoInstalada();
 }
 
 // ---------------------------------------------------------------- grids and memos

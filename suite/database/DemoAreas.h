@@ -69,5 +69,6 @@ void incomingInvoices(Context& c);  // TAVRO_MAT.NOTA_ENTRADA in every state, it
 void notifications(Context& c);     // notification processes, predefined texts, customers' addresses
 void documentServer(Context& c);    // document-server settings, NF-e in every state, romaneio, order, DFe
 void otherInvoices(Context& c);  // a customer return, origins F and E, an energy bill, an electronic CT-e
+void invoiceTabs(Context& c);  // other taxes, accounts, split tables, freight links, a return's lines
 
 }  // namespace suite::database::demo

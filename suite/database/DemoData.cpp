@@ -175,6 +175,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::notifications(c);
     demo::documentServer(c);
     demo::otherInvoices(c);
+    demo::invoiceTabs(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();

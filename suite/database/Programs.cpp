@@ -7,6 +7,7 @@
 
 #include "platform/sqlengine/Engine.h"
 #include "suite/database/AccountingPrograms.h"
+#include "suite/database/InvoicePrograms.h"
 
 namespace suite::database {
 
@@ -463,6 +464,7 @@ void registerPrograms(sqlengine::Registry& r) {
   }));
 
   registerAccountingPrograms(r);
+  registerInvoicePrograms(r);
 }
 
 }  // namespace suite::database

@@ -450,8 +450,10 @@ const CasoVerificacao kVerificacoes[] = {
      "update tavro.config_tavro set plano_contas_unificado = 1;"
      "insert into tavro_fis.conta_contabil (codigo_conta_contabil, codigo_empresa, conta, possui_centro_custo) "
      "select codigo_empresa, codigo_empresa, 3110, 1 from tavro_fis.empresa;"
-     "insert into tavro_fis.conta_contabil_objeto_custo select codigo_conta_contabil, 10 from tavro_fis.conta_contabil;"
-     "insert into tavro_fis.conta_contabil_objeto_custo select codigo_conta_contabil, 30 from tavro_fis.conta_contabil",
+     "insert into tavro_fis.conta_contabil_objeto_custo select codigo_conta_contabil, 10 from tavro_fis.conta_contabil "
+     "where conta = 3110;"
+     "insert into tavro_fis.conta_contabil_objeto_custo select codigo_conta_contabil, 30 from tavro_fis.conta_contabil "
+     "where conta = 3110",
      [](TQuery& q, TF_NotasEntradaDetalhe&) {
        q.FieldByName("CODIGO_EMPENHO")->SetAsString("3110");
        q.FieldByName("CODIGO_OBJETO_CUSTO")->SetAsString("20");  // active, but not one of the account's

@@ -198,19 +198,24 @@ TEST_F(DetalheTest, MenuDaGradeDeCustoPressionaOsBotoesDoRateio) {
     TPopupMenu* menu = d.DBGrid9->PopupMenu();
     EXPECT_EQ(menu ? menu->Items()->Count() : 0, 3);
     if (!menu) return mrCancel;
+    // The invoice's value is all distributed: adding is refused; disabled buttons do nothing.
+    d.b_ModificaCusto->SetEnabled(false);
     d.b_ExcluiCusto->SetEnabled(false);
     const struct {
       int entrada;
       const char* titulo;
       bool caixa;
-    } casos[] = {{0, "A&diciona", true}, {1, "&Modifica", true}, {2, "&Exclui", false}};
+    } casos[] = {{0, "A&diciona", true}, {1, "&Modifica", false}, {2, "&Exclui", false}};
     for (const auto& c : casos) {
       SCOPED_TRACE(c.titulo);
       ui.script().clear();
-      if (c.caixa) ui.expectBox("Função ainda não instalada.", mrOk);
+      if (c.caixa) ui.expectBox("Não há mais Saldo a ser Distribuído!!!", mrOk);
       TMenuItem* item = menu->Items()->Items(c.entrada);
       EXPECT_EQ(item->Caption(), QString::fromLatin1(c.titulo));
-      item->Click();
+      try {
+        item->Click();
+      } catch (const EAbort&) {  // a refusal ends the click silently
+      }
       EXPECT_EQ(ui.boxes().size(), c.caixa ? 1u : 0u);
     }
     return mrCancel;
