@@ -54,7 +54,8 @@ void Leitor::Recusa(int i, const QString& motivo) const {
 void Leitor::RecusaCampo(int i, int de, int ate, const QString& campo, const QString& motivo) const {
   const QString onde = de == ate ? QString::fromUtf8("posição %1").arg(de)
                                  : QString::fromUtf8("posições %1 a %2").arg(de).arg(ate);
-  Recusa(i, QStringLiteral("%1 (%2): \"%3\" %4").arg(onde, campo, Texto(i, de, ate), motivo));
+  throw Exception(QString::fromUtf8("Arquivo %1, linha %2, %3 (%4): \"%5\" %6")
+                      .arg(arquivo_, QString::number(i + 1), onde, campo, Texto(i, de, ate), motivo));
 }
 
 void Leitor::ExigeTamanho(int tamanho, const QString& layout) const {
