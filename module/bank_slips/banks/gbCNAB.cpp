@@ -20,6 +20,19 @@ const QString& Registro::Linha() const {
   return linha_;
 }
 
+Registro& Registro::Sacado400(const TgbTitulo& t, int larguraNome) {
+  const TgbPessoa& s = t.Sacado;
+  Campo(219, 220, TipoInscricao400(s.TipoInscricao));
+  Campo(221, 234, Formatar(s.NumeroCPFCGC, 14, false, u'0'));
+  Campo(235, 234 + larguraNome, Formatar(s.Nome, larguraNome));
+  if (larguraNome < 40) Brancos(235 + larguraNome, 274);
+  return Campo(275, 314, Formatar(EnderecoSacado(t), 40))
+      .Campo(315, 326, Formatar(s.Endereco.Bairro, 12))
+      .Campo(327, 334, Formatar(s.Endereco.CEP, 8, true, u'0'))
+      .Campo(335, 349, Formatar(s.Endereco.Cidade, 15))
+      .Campo(350, 351, Formatar(s.Endereco.Estado, 2, false, u' '));
+}
+
 QString Valor(double v, int digitos) {
   return Formatar(QString::number(std::llround(v * 100)), digitos, false, u'0');
 }
@@ -35,6 +48,16 @@ QString TipoInscricao400(TTipoInscricao t) {
 QString EnderecoSacado(const TgbTitulo& t) {
   const TgbEndereco& e = t.Sacado.Endereco;
   return e.Rua + u' ' + e.Numero + u' ' + e.Complemento;
+}
+
+void OcorrenciaInvalida(const TgbTitulo& t) {
+  throw Exception(QString::fromUtf8("Ocorrência inválida em remessa - Nosso número: %1 / Seu número: %2")
+                      .arg(t.NossoNumero, t.SeuNumero));
+}
+
+const TgbTitulo& PrimeiroTitulo(const TgbCobranca& cobranca) {
+  if (cobranca.Titulos.Count() == 0) throw Exception(QString::fromUtf8("Não há títulos para gerar remessa"));
+  return *cobranca.Titulos[0];
 }
 
 QString BancoDoTitulo(const TgbTitulo& t) {
@@ -101,11 +124,24 @@ void Lidos::Adiciona(const TgbTitulo& t) {
   titulos_.push_back(std::move(copia));
 }
 
-void Lidos::Entrega(TgbCobranca& cobranca) {
+void Lidos::Entrega(TgbCobranca& cobranca, TDateTime data, int numero) {
+  cobranca.DataArquivo = data;
+  cobranca.NumeroArquivo = numero;
   for (auto& t : titulos_) cobranca.Titulos.Insert(cobranca.Titulos.Count(), t.release());
   titulos_.clear();
 }
 
-void RetornoVazio() { throw Exception(QString::fromUtf8("O retorno está vazio. Não há dados para processar")); }
+void IniciaRetorno(TgbCobranca& cobranca, const TStringList& retorno, int tamanho, TLayoutArquivo layout) {
+  cobranca.Titulos = TgbTituloList();
+  if (retorno.Count() == 0) throw Exception(QString::fromUtf8("O retorno está vazio. Não há dados para processar"));
+  if (tamanho == 0) return;
+  if (retorno[0].size() != tamanho) {
+    cobranca.LayoutArquivo = laOutro;
+    throw Exception(QStringLiteral("Tamanho de registro diferente de %1 bytes. Tamanho = %2 bytes")
+                        .arg(tamanho)
+                        .arg(retorno[0].size()));
+  }
+  cobranca.LayoutArquivo = layout;
+}
 
 }  // namespace gbCNAB

@@ -36,6 +36,15 @@ QString digitoAgenciaConta(const TgbContaBancaria& cb) {
   return M11(Z(cb.CodigoAgencia, 5) + Z(cb.NumeroConta, 12), 9);
 }
 
+// Agency(5), its digit, account(12), its digit and the agency-and-account digit, from `de`.
+Registro& contaCedente(Registro& r, int de, const TgbContaBancaria& cb) {
+  return r.Campo(de, de + 4, Z(cb.CodigoAgencia, 5))
+      .Campo(de + 5, de + 5, Z(cb.DigitoAgencia, 1))
+      .Campo(de + 6, de + 17, Z(cb.NumeroConta, 12))
+      .Campo(de + 18, de + 18, Z(cb.DigitoConta, 1))
+      .Campo(de + 19, de + 19, digitoAgenciaConta(cb));
+}
+
 [[noreturn]] void invalida(const QString& oque, const TgbTitulo& t) {
   throw Exception(oque.arg(t.NossoNumero, t.SeuNumero));
 }
@@ -53,7 +62,7 @@ QString movimento(const TgbTitulo& t) {
     case toRemessaCancelarInstrucaoProtesto: return QStringLiteral("10");
     case toRemessaDispensarJuros: case toRemessaAlterarNomeEnderecoSacado: return QStringLiteral("31");
     default:
-      invalida(QString::fromUtf8("Ocorrência inválida em remessa - Nosso número: %1 / Seu número: %2"), t);
+      OcorrenciaInvalida(t);
   }
 }
 
@@ -135,19 +144,15 @@ void segmentos(TStringList& remessa, const TgbTitulo& t, int i) {
   const TgbContaBancaria& cb = t.Cedente.ContaBancaria;
   const bool juros = t.ValorMoraJuros > 0, desconto = t.ValorDesconto > 0;
   const bool protesto = t.DataProtesto > t.DataVencimento, baixa = t.DataBaixa > t.DataVencimento;
-  remessa.Add(Registro(kTam)
-                  .Campo(1, 3, k104)
-                  .Campo(4, 7, QStringLiteral("0001"))
-                  .Campo(8, 8, QStringLiteral("3"))
-                  .Campo(9, 13, Z(QString::number(2 * i + 1), 5))
-                  .Campo(14, 14, QStringLiteral("P"))
-                  .Brancos(15, 15)
-                  .Campo(16, 17, mov)
-                  .Campo(18, 22, Z(cb.CodigoAgencia, 5))
-                  .Campo(23, 23, Z(cb.DigitoAgencia, 1))
-                  .Campo(24, 35, Z(cb.NumeroConta, 12))
-                  .Campo(36, 36, Z(cb.DigitoConta, 1))
-                  .Campo(37, 37, digitoAgenciaConta(cb))
+  Registro p(kTam);
+  p.Campo(1, 3, k104)
+      .Campo(4, 7, QStringLiteral("0001"))
+      .Campo(8, 8, QStringLiteral("3"))
+      .Campo(9, 13, Z(QString::number(2 * i + 1), 5))
+      .Campo(14, 14, QStringLiteral("P"))
+      .Brancos(15, 15)
+      .Campo(16, 17, mov);
+  remessa.Add(contaCedente(p, 18, cb)
                   .Brancos(38, 46)
                   .Campo(47, 57, Z(t.NossoNumero, 11))
                   .Campo(58, 60, QStringLiteral("111"))
@@ -206,26 +211,21 @@ void segmentos(TStringList& remessa, const TgbTitulo& t, int i) {
 
 bool GerarRemessaCNAB240(TgbCobranca& cobranca, TStringList& remessa) {
   remessa.Clear();
-  if (cobranca.Titulos.Count() == 0) throw Exception(QString::fromUtf8("Não há títulos para gerar remessa"));
-  const TgbTitulo& primeiro = *cobranca.Titulos[0];
+  const TgbTitulo& primeiro = PrimeiroTitulo(cobranca);
   exigeBanco(primeiro);
   const TgbCedente& ced = primeiro.Cedente;
   const TgbContaBancaria& cb = ced.ContaBancaria;
   const QString numero = QString::number(cobranca.NumeroArquivo);
-  remessa.Add(Registro(kTam)
-                  .Campo(1, 3, k104)
-                  .Campo(4, 7, QStringLiteral("0000"))
-                  .Campo(8, 8, QStringLiteral("0"))
-                  .Brancos(9, 17)
-                  .Campo(18, 18, inscricaoCabecalho(ced.TipoInscricao))
-                  .Campo(19, 32, Z(ced.NumeroCPFCGC, 14))
-                  .Campo(33, 48, Z(ced.CodigoCedente, 16))
-                  .Brancos(49, 52)
-                  .Campo(53, 57, Z(cb.CodigoAgencia, 5))
-                  .Campo(58, 58, Z(cb.DigitoAgencia, 1))
-                  .Campo(59, 70, Z(cb.NumeroConta, 12))
-                  .Campo(71, 71, Z(cb.DigitoConta, 1))
-                  .Campo(72, 72, digitoAgenciaConta(cb))
+  Registro arquivo(kTam);
+  arquivo.Campo(1, 3, k104)
+      .Campo(4, 7, QStringLiteral("0000"))
+      .Campo(8, 8, QStringLiteral("0"))
+      .Brancos(9, 17)
+      .Campo(18, 18, inscricaoCabecalho(ced.TipoInscricao))
+      .Campo(19, 32, Z(ced.NumeroCPFCGC, 14))
+      .Campo(33, 48, Z(ced.CodigoCedente, 16))
+      .Brancos(49, 52);
+  remessa.Add(contaCedente(arquivo, 53, cb)
                   .Campo(73, 102, E(ced.Nome, 30))
                   .Campo(103, 132, E(QStringLiteral("CAIXA ECONOMICA FEDERAL"), 30))
                   .Brancos(133, 142)
@@ -240,24 +240,20 @@ bool GerarRemessaCNAB240(TgbCobranca& cobranca, TStringList& remessa) {
                                                                              : QString(), 20))
                   .Brancos(212, 240)
                   .Linha());
-  remessa.Add(Registro(kTam)
-                  .Campo(1, 3, k104)
-                  .Campo(4, 7, QStringLiteral("0001"))
-                  .Campo(8, 8, QStringLiteral("1"))
-                  .Campo(9, 9, QStringLiteral("R"))
-                  .Campo(10, 11, QStringLiteral("01"))
-                  .Campo(12, 13, QStringLiteral("00"))
-                  .Campo(14, 16, QStringLiteral("020"))
-                  .Brancos(17, 17)
-                  .Campo(18, 18, inscricaoCabecalho(ced.TipoInscricao))
-                  .Campo(19, 33, Z(ced.NumeroCPFCGC, 15))
-                  .Campo(34, 49, Z(ced.CodigoCedente, 16))
-                  .Brancos(50, 53)
-                  .Campo(54, 58, Z(cb.CodigoAgencia, 5))
-                  .Campo(59, 59, Z(cb.DigitoAgencia, 1))
-                  .Campo(60, 71, Z(cb.NumeroConta, 12))
-                  .Campo(72, 72, Z(cb.DigitoConta, 1))
-                  .Campo(73, 73, digitoAgenciaConta(cb))
+  Registro lote(kTam);
+  lote.Campo(1, 3, k104)
+      .Campo(4, 7, QStringLiteral("0001"))
+      .Campo(8, 8, QStringLiteral("1"))
+      .Campo(9, 9, QStringLiteral("R"))
+      .Campo(10, 11, QStringLiteral("01"))
+      .Campo(12, 13, QStringLiteral("00"))
+      .Campo(14, 16, QStringLiteral("020"))
+      .Brancos(17, 17)
+      .Campo(18, 18, inscricaoCabecalho(ced.TipoInscricao))
+      .Campo(19, 33, Z(ced.NumeroCPFCGC, 15))
+      .Campo(34, 49, Z(ced.CodigoCedente, 16))
+      .Brancos(50, 53);
+  remessa.Add(contaCedente(lote, 54, cb)
                   .Campo(74, 103, E(ced.Nome, 30))
                   .Brancos(104, 183)
                   .Campo(184, 191, Z(numero, 8))
@@ -292,13 +288,7 @@ bool GerarRemessaCNAB240(TgbCobranca& cobranca, TStringList& remessa) {
 }
 
 bool LerRetornoCNAB240(TgbCobranca& cobranca, const TStringList& retorno) {
-  cobranca.Titulos = TgbTituloList();
-  if (retorno.Count() == 0) RetornoVazio();
-  if (retorno[0].size() != kTam) {
-    cobranca.LayoutArquivo = laOutro;
-    throw Exception(QStringLiteral("Tamanho de registro diferente de 240 bytes. Tamanho = %1 bytes").arg(retorno[0].size()));
-  }
-  cobranca.LayoutArquivo = laCNAB240;
+  IniciaRetorno(cobranca, retorno, kTam, laCNAB240);
   const Leitor l(cobranca, retorno);
   if (l.Texto(0, 143, 143) != QLatin1String("2"))
     throw Exception(cobranca.NomeArquivo + QString::fromUtf8(" não é um arquivo de retorno de cobrança com layout CNAB240"));
@@ -357,9 +347,7 @@ bool LerRetornoCNAB240(TgbCobranca& cobranca, const TStringList& retorno) {
     ++i;
     lidos.Adiciona(t);
   }
-  cobranca.DataArquivo = data;
-  cobranca.NumeroArquivo = numero;
-  lidos.Entrega(cobranca);
+  lidos.Entrega(cobranca, data, numero);
   return true;
 }
 
@@ -372,8 +360,7 @@ bool GerarRemessa104(TgbCobranca& cobranca, TStringList& remessa) {
 }
 
 bool LerRetorno104(TgbCobranca& cobranca, const TStringList& retorno) {
-  cobranca.Titulos = TgbTituloList();
-  if (retorno.Count() == 0) RetornoVazio();
+  IniciaRetorno(cobranca, retorno);
   switch (retorno[0].size()) {
     case 240: return LerRetornoCNAB240(cobranca, retorno);
     case 400: return LerRetornoCNAB400(cobranca, retorno);

@@ -18,11 +18,6 @@ void exigeBanco(const TgbTitulo& t, const QString& codigo, const QString& nome) 
     throw Exception(QString::fromUtf8("Titulo não pertence ao banco %1 - %2").arg(codigo, nome));
 }
 
-[[noreturn]] void ocorrenciaInvalida(const TgbTitulo& t) {
-  throw Exception(QString::fromUtf8("Ocorrência inválida em remessa - Nosso número: %1 / Seu número: %2")
-                      .arg(t.NossoNumero, t.SeuNumero));
-}
-
 QString movimento341(const TgbTitulo& t) {
   switch (t.TipoOcorrencia) {
     case toRemessaRegistrar: return QStringLiteral("01");
@@ -34,7 +29,7 @@ QString movimento341(const TgbTitulo& t) {
     case toRemessaProtestar: return QStringLiteral("09");
     case toRemessaCancelarInstrucaoProtesto: return QStringLiteral("18");
     case toRemessaDispensarJuros: return QStringLiteral("47");
-    default: ocorrenciaInvalida(t);
+    default: OcorrenciaInvalida(t);
   }
 }
 
@@ -126,6 +121,15 @@ QString trailer(int titulos) {
       .Campo(395, 400, Z(QString::number(titulos + 2), 6)).Linha();
 }
 
+// Positions 1 to 30 of both remittance headers.
+Registro cabecalhoRemessa(const TgbContaBancaria& conta) {
+  Registro r(kTam);
+  r.Campo(1, 11, QStringLiteral("01REMESSA01"))
+      .Campo(12, 26, E(QStringLiteral("COBRANCA"), 15))
+      .Campo(27, 30, Z(conta.CodigoAgencia, 4));
+  return r;
+}
+
 QString sequencia(int i) { return Z(QString::number(i + 2), 6); }
 
 // What both return readers check first: the header and the bank, then every line's length.
@@ -139,15 +143,14 @@ void confereCabecalho(const Leitor& l, const TgbCobranca& c, const QString& codi
 
 }  // namespace
 
-bool GerarRemessa400(TgbCobranca& cobranca, TStringList& remessa, const QString& codigo,
+namespace {
+
+bool gerarRemessa400(TgbCobranca& cobranca, TStringList& remessa, const QString& codigo,
                      const QString& nome) {
   remessa.Clear();
-  const TgbTitulo& primeiro = *cobranca.Titulos[0];
+  const TgbTitulo& primeiro = PrimeiroTitulo(cobranca);
   const TgbContaBancaria& conta = primeiro.Cedente.ContaBancaria;
-  remessa.Add(Registro(kTam)
-                  .Campo(1, 11, QStringLiteral("01REMESSA01"))
-                  .Campo(12, 26, E(QStringLiteral("COBRANCA"), 15))
-                  .Campo(27, 30, Z(conta.CodigoAgencia, 4))
+  remessa.Add(cabecalhoRemessa(conta)
                   .Campo(31, 32, QStringLiteral("00"))
                   .Campo(33, 37, Z(conta.NumeroConta, 5))
                   .Campo(38, 38, E(conta.DigitoConta, 1))
@@ -164,7 +167,6 @@ bool GerarRemessa400(TgbCobranca& cobranca, TStringList& remessa, const QString&
     exigeBanco(t, codigo, nome);
     const QString mov = movimento341(t);
     const TgbContaBancaria& cb = t.Cedente.ContaBancaria;
-    const TgbPessoa& s = t.Sacado;
     remessa.Add(Registro(kTam)
                     .Campo(1, 1, QStringLiteral("1"))
                     .Campo(2, 3, TipoInscricao400(t.Cedente.TipoInscricao))
@@ -195,15 +197,7 @@ bool GerarRemessa400(TgbCobranca& cobranca, TStringList& remessa, const QString&
                     .Campo(180, 192, Valor(t.ValorDesconto, 13))
                     .Campo(193, 205, Valor(t.ValorIOF, 13))
                     .Campo(206, 218, Valor(t.ValorAbatimento, 13))
-                    .Campo(219, 220, TipoInscricao400(s.TipoInscricao))
-                    .Campo(221, 234, Z(s.NumeroCPFCGC, 14))
-                    .Campo(235, 264, E(s.Nome, 30))
-                    .Brancos(265, 274)
-                    .Campo(275, 314, E(EnderecoSacado(t), 40))
-                    .Campo(315, 326, E(s.Endereco.Bairro, 12))
-                    .Campo(327, 334, EZ(s.Endereco.CEP, 8))
-                    .Campo(335, 349, E(s.Endereco.Cidade, 15))
-                    .Campo(350, 351, B(s.Endereco.Estado, 2))
+                    .Sacado400(t, 30)
                     .Brancos(352, 394)
                     .Campo(395, 400, sequencia(i))
                     .Linha());
@@ -212,54 +206,88 @@ bool GerarRemessa400(TgbCobranca& cobranca, TStringList& remessa, const QString&
   return true;
 }
 
-bool LerRetorno400(TgbCobranca& cobranca, const TStringList& retorno, const QString& codigo,
-                   const QString& nome) {
-  cobranca.Titulos = TgbTituloList();
-  if (retorno.Count() == 0) RetornoVazio();
+using LeDetalhe = void (*)(const Leitor& l, int i, TgbTitulo& t);
+
+// What both readers share: the header, then each line from the second to the last but one
+// that begins with "1" is a detail; the last line is never one.
+bool lerRetorno400(TgbCobranca& cobranca, const TStringList& retorno, const QString& codigo,
+                   const QString& nome, const QString& naoRetorno, int numeroDe, int numeroAte,
+                   LeDetalhe detalhe) {
   const Leitor l(cobranca, retorno);
-  confereCabecalho(l, cobranca, codigo, nome, QString::fromUtf8(" não é um arquivo de retorno de cobrança"));
+  confereCabecalho(l, cobranca, codigo, nome, naoRetorno);
   const QString cedente = Trim(l.Texto(0, 47, 76));
   const TDateTime data = l.Data(0, 95, 100, QStringLiteral("Data do arquivo"));
-  const int numero = int(l.Numero(0, 109, 113, QString::fromUtf8("Número do arquivo"), true));
+  const int numero = int(l.Numero(0, numeroDe, numeroAte, QString::fromUtf8("Número do arquivo"), true));
 
   TgbTitulo t;
   Lidos lidos;
   for (int i = 1; i < l.Count() - 1; ++i) {
     if (l.Texto(i, 1, 1) != QLatin1String("1")) continue;
     TgbCedente& c = t.Cedente;
-    TgbContaBancaria& cb = c.ContaBancaria;
     c.TipoInscricao = inscricao400(l.Texto(i, 2, 3));
     c.NumeroCPFCGC = l.Texto(i, 4, 17);
-    cb.Banco.SetCodigo(l.Texto(0, 77, 79));
-    cb.CodigoAgencia = l.Texto(i, 18, 21);
-    cb.NumeroConta = l.Texto(i, 24, 28);
-    c.CodigoCedente = cb.NumeroConta;
-    cb.DigitoConta = l.Texto(i, 29, 29);
-    c.DigitoCodigoCedente = cb.DigitoConta;
+    c.ContaBancaria.Banco.SetCodigo(l.Texto(0, 77, 79));
     c.Nome = cedente;
     t.SeuNumero = l.Texto(i, 38, 62);
-    t.NossoNumero = l.Texto(i, 63, 70);
-    t.Carteira = l.Texto(i, 83, 85);
-    t.TipoOcorrencia = retorno341(l.Numero(i, 109, 110, QString::fromUtf8("Código de ocorrência")));
     t.ValorDocumento = l.Valor(i, 153, 165, QStringLiteral("Valor do título"));
-    t.EspecieDocumento = Trim(l.Texto(i, 174, 175)).isEmpty()
-                             ? edOutros
-                             : especieRetorno341(l.Numero(i, 174, 175, QString::fromUtf8("Espécie do título")));
     t.ValorDespesaCobranca = l.Valor(i, 176, 188, QString::fromUtf8("Despesa de cobrança"));
     t.ValorIOF = l.Valor(i, 215, 227, QStringLiteral("Valor do IOF"));
     t.ValorAbatimento = l.Valor(i, 228, 240, QStringLiteral("Valor do abatimento"));
     t.ValorDesconto = l.Valor(i, 241, 253, QStringLiteral("Valor do desconto"));
     t.ValorMoraJuros = l.Valor(i, 267, 279, QStringLiteral("Valor de mora e juros"));
     t.ValorOutrosCreditos = l.Valor(i, 280, 292, QString::fromUtf8("Outros créditos"), true);
-    t.DataCredito = l.Data(i, 296, 301, QString::fromUtf8("Data do crédito"));
-    t.Sacado.TipoInscricao = tiOutro;
     t.Sacado.Nome = l.Texto(i, 325, 354);
+    detalhe(l, i, t);
     lidos.Adiciona(t);
   }
-  cobranca.DataArquivo = data;
-  cobranca.NumeroArquivo = numero;
-  lidos.Entrega(cobranca);
+  lidos.Entrega(cobranca, data, numero);
   return true;
+}
+
+void detalhe341(const Leitor& l, int i, TgbTitulo& t) {
+  TgbCedente& c = t.Cedente;
+  TgbContaBancaria& cb = c.ContaBancaria;
+  cb.CodigoAgencia = l.Texto(i, 18, 21);
+  cb.NumeroConta = l.Texto(i, 24, 28);
+  c.CodigoCedente = cb.NumeroConta;
+  cb.DigitoConta = l.Texto(i, 29, 29);
+  c.DigitoCodigoCedente = cb.DigitoConta;
+  t.NossoNumero = l.Texto(i, 63, 70);
+  t.Carteira = l.Texto(i, 83, 85);
+  t.TipoOcorrencia = retorno341(l.Numero(i, 109, 110, QString::fromUtf8("Código de ocorrência")));
+  t.EspecieDocumento = Trim(l.Texto(i, 174, 175)).isEmpty()
+                           ? edOutros
+                           : especieRetorno341(l.Numero(i, 174, 175, QString::fromUtf8("Espécie do título")));
+  t.DataCredito = l.Data(i, 296, 301, QString::fromUtf8("Data do crédito"));
+  t.Sacado.TipoInscricao = tiOutro;
+}
+
+// Bank 104 reads its code in 80-82 and the credit date two positions before 341's; it does
+// not read the beneficiary code, the kind of document nor the payer's kind.
+void detalhe104(const Leitor& l, int i, TgbTitulo& t) {
+  TgbContaBancaria& cb = t.Cedente.ContaBancaria;
+  t.NossoNumero = l.Texto(i, 63, 72);
+  cb.CodigoAgencia = l.Texto(i, 18, 21);
+  cb.NumeroConta = l.Texto(i, 22, 32);
+  cb.DigitoConta = l.Texto(i, 33, 33);
+  t.TipoOcorrencia = retorno104(l.Numero(i, 80, 82, QString::fromUtf8("Código de ocorrência")));
+  t.MotivoRejeicaoComando = l.Texto(i, 80, 82);
+  t.Carteira = l.Texto(i, 107, 108);
+  t.DataCredito = l.Data(i, 294, 299, QString::fromUtf8("Data do crédito"));
+}
+
+}  // namespace
+
+TOpArquivo Remessa400(const QString& codigo, const QString& nome) {
+  return [codigo, nome](TgbCobranca& c, TStringList& remessa) { return gerarRemessa400(c, remessa, codigo, nome); };
+}
+
+TOpArquivo Retorno400(const QString& codigo, const QString& nome) {
+  return [codigo, nome](TgbCobranca& c, TStringList& retorno) {
+    IniciaRetorno(c, retorno);
+    return lerRetorno400(c, retorno, codigo, nome, QString::fromUtf8(" não é um arquivo de retorno de cobrança"), 109,
+                         113, detalhe341);
+  };
 }
 
 // ---------------------------------------------------------------- bank 104
@@ -271,12 +299,9 @@ const QString kNome104 = QStringLiteral("Caixa Econ. Federal");
 
 bool GerarRemessaCNAB400(TgbCobranca& cobranca, TStringList& remessa) {
   remessa.Clear();
-  const TgbTitulo& primeiro = *cobranca.Titulos[0];
+  const TgbTitulo& primeiro = PrimeiroTitulo(cobranca);
   const TgbContaBancaria& conta = primeiro.Cedente.ContaBancaria;
-  remessa.Add(Registro(kTam)
-                  .Campo(1, 11, QStringLiteral("01REMESSA01"))
-                  .Campo(12, 26, E(QStringLiteral("COBRANCA"), 15))
-                  .Campo(27, 30, Z(conta.CodigoAgencia, 4))
+  remessa.Add(cabecalhoRemessa(conta)
                   .Campo(31, 41, Z(conta.NumeroConta, 11))
                   .Campo(42, 42, E(conta.DigitoConta, 1))
                   .Brancos(43, 46)
@@ -292,7 +317,6 @@ bool GerarRemessaCNAB400(TgbCobranca& cobranca, TStringList& remessa) {
     TgbTitulo& t = *cobranca.Titulos[i];
     exigeBanco(t, k104, kNome104);
     const TgbContaBancaria& cb = t.Cedente.ContaBancaria;
-    const TgbPessoa& s = t.Sacado;
     remessa.Add(Registro(kTam)
                     .Campo(1, 1, QStringLiteral("1"))
                     .Campo(2, 3, TipoInscricao400(t.Cedente.TipoInscricao))
@@ -319,14 +343,7 @@ bool GerarRemessaCNAB400(TgbCobranca& cobranca, TStringList& remessa) {
                     .Campo(151, 156, DDMMAA(t.DataDocumento))
                     .Brancos(157, 160)
                     .Zeros(161, 218)
-                    .Campo(219, 220, TipoInscricao400(s.TipoInscricao))
-                    .Campo(221, 234, Z(s.NumeroCPFCGC, 14))
-                    .Campo(235, 274, E(s.Nome, 40))
-                    .Campo(275, 314, E(EnderecoSacado(t), 40))
-                    .Campo(315, 326, E(s.Endereco.Bairro, 12))
-                    .Campo(327, 334, EZ(s.Endereco.CEP, 8))
-                    .Campo(335, 349, E(s.Endereco.Cidade, 15))
-                    .Campo(350, 351, B(s.Endereco.Estado, 2))
+                    .Sacado400(t, 40)
                     .Zeros(352, 367)
                     .Brancos(368, 389)
                     .Campo(390, 393, QStringLiteral("0000"))
@@ -339,53 +356,10 @@ bool GerarRemessaCNAB400(TgbCobranca& cobranca, TStringList& remessa) {
 }
 
 bool LerRetornoCNAB400(TgbCobranca& cobranca, const TStringList& retorno) {
-  cobranca.Titulos = TgbTituloList();
-  if (retorno.Count() == 0) RetornoVazio();
-  if (retorno[0].size() != kTam) {
-    cobranca.LayoutArquivo = laOutro;
-    throw Exception(QStringLiteral("Tamanho de registro diferente de 400 bytes. Tamanho = %1 bytes").arg(retorno[0].size()));
-  }
-  cobranca.LayoutArquivo = laCNAB400;
-  const Leitor l(cobranca, retorno);
-  confereCabecalho(l, cobranca, k104, kNome104,
-                   QString::fromUtf8(" não é um arquivo de retorno de cobrança com layout CNAB400"));
-  const QString cedente = Trim(l.Texto(0, 47, 76));
-  const TDateTime data = l.Data(0, 95, 100, QStringLiteral("Data do arquivo"));
-  const int numero = int(l.Numero(0, 390, 394, QString::fromUtf8("Número do arquivo"), true));
-
-  TgbTitulo t;
-  Lidos lidos;
-  for (int i = 1; i < l.Count() - 1; ++i) {
-    if (l.Texto(i, 1, 1) != QLatin1String("1")) continue;
-    TgbCedente& c = t.Cedente;
-    TgbContaBancaria& cb = c.ContaBancaria;
-    c.TipoInscricao = inscricao400(l.Texto(i, 2, 3));
-    c.NumeroCPFCGC = l.Texto(i, 4, 17);
-    cb.Banco.SetCodigo(l.Texto(0, 77, 79));
-    c.Nome = cedente;
-    t.SeuNumero = l.Texto(i, 38, 62);
-    t.ValorDocumento = l.Valor(i, 153, 165, QStringLiteral("Valor do título"));
-    t.ValorIOF = l.Valor(i, 215, 227, QStringLiteral("Valor do IOF"));
-    t.ValorAbatimento = l.Valor(i, 228, 240, QStringLiteral("Valor do abatimento"));
-    t.ValorDesconto = l.Valor(i, 241, 253, QStringLiteral("Valor do desconto"));
-    t.ValorMoraJuros = l.Valor(i, 267, 279, QStringLiteral("Valor de mora e juros"));
-    t.ValorOutrosCreditos = l.Valor(i, 280, 292, QString::fromUtf8("Outros créditos"), true);
-    t.NossoNumero = l.Texto(i, 63, 72);
-    cb.CodigoAgencia = l.Texto(i, 18, 21);
-    cb.NumeroConta = l.Texto(i, 22, 32);
-    cb.DigitoConta = l.Texto(i, 33, 33);
-    t.TipoOcorrencia = retorno104(l.Numero(i, 80, 82, QString::fromUtf8("Código de ocorrência")));
-    t.MotivoRejeicaoComando = l.Texto(i, 80, 82);
-    t.Carteira = l.Texto(i, 107, 108);
-    t.ValorDespesaCobranca = l.Valor(i, 176, 188, QString::fromUtf8("Despesa de cobrança"));
-    t.DataCredito = l.Data(i, 294, 299, QString::fromUtf8("Data do crédito"));
-    t.Sacado.Nome = l.Texto(i, 325, 354);
-    lidos.Adiciona(t);
-  }
-  cobranca.DataArquivo = data;
-  cobranca.NumeroArquivo = numero;
-  lidos.Entrega(cobranca);
-  return true;
+  IniciaRetorno(cobranca, retorno, kTam, laCNAB400);
+  return lerRetorno400(cobranca, retorno, k104, kNome104,
+                       QString::fromUtf8(" não é um arquivo de retorno de cobrança com layout CNAB400"), 390, 394,
+                       detalhe104);
 }
 
 }  // namespace gbCNAB

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "module/bank_slips/gbBancos.h"
 #include "module/bank_slips/gbCobranca.h"
 
 namespace gbCNAB {
@@ -20,6 +21,9 @@ class Registro {
   Registro& Campo(int de, int ate, const QString& texto);
   Registro& Brancos(int de, int ate) { return Campo(de, ate, QString(ate - de + 1, u' ')); }
   Registro& Zeros(int de, int ate) { return Campo(de, ate, QString(ate - de + 1, u'0')); }
+  // The payer of a 400-position detail, positions 219 to 351: kind, document, name in
+  // `larguraNome` (the rest of 235-274 blank) and address.
+  Registro& Sacado400(const TgbTitulo& t, int larguraNome);
   // The finished line; a record that is not whole is a fault of its layout.
   const QString& Linha() const;
 
@@ -37,6 +41,10 @@ QString HHMMSS(TDateTime d);
 QString TipoInscricao400(TTipoInscricao t);
 // Street, number and complement joined by blanks.
 QString EnderecoSacado(const TgbTitulo& t);
+// A movement the layout does not map.
+[[noreturn]] void OcorrenciaInvalida(const TgbTitulo& t);
+// The first slip of a remittance; an empty batch is refused.
+const TgbTitulo& PrimeiroTitulo(const TgbCobranca& cobranca);
 // The slip's bank code right-aligned with zeros in 3 positions.
 QString BancoDoTitulo(const TgbTitulo& t);
 
@@ -72,20 +80,24 @@ class Leitor {
 class Lidos {
  public:
   void Adiciona(const TgbTitulo& t);
-  void Entrega(TgbCobranca& cobranca);
+  // The slips, the file's date and number.
+  void Entrega(TgbCobranca& cobranca, TDateTime data, int numero);
   int Count() const { return static_cast<int>(titulos_.size()); }
 
  private:
   std::vector<std::unique_ptr<TgbTitulo>> titulos_;
 };
 
-[[noreturn]] void RetornoVazio();
+// The start of every return: the collection's slips cleared, a return without lines refused;
+// with `tamanho`, a first line of another length sets laOutro and is refused, else the
+// collection takes `layout`.
+void IniciaRetorno(TgbCobranca& cobranca, const TStringList& retorno, int tamanho = 0,
+                   TLayoutArquivo layout = laOutro);
 
-// The CNAB400 files of banks 341 and 653, which share one layout.
-bool GerarRemessa400(TgbCobranca& cobranca, TStringList& remessa, const QString& codigo,
-                     const QString& nome);
-bool LerRetorno400(TgbCobranca& cobranca, const TStringList& retorno, const QString& codigo,
-                   const QString& nome);
+// The CNAB400 files of banks 341 and 653, which share one layout: the operations of the bank
+// of that code and name.
+TOpArquivo Remessa400(const QString& codigo, const QString& nome);
+TOpArquivo Retorno400(const QString& codigo, const QString& nome);
 // Bank 104's two layouts, and the choice between them by the collection's LayoutArquivo (the
 // remittance) or the length of the first line (the return).
 bool GerarRemessaCNAB400(TgbCobranca& cobranca, TStringList& remessa);

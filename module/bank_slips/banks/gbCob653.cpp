@@ -25,15 +25,7 @@ Regras regras() {
   return {QStringLiteral("653"), QStringLiteral("Banco Indusval S. A. - Voiter"), digito, campoLivre, formatar, Arquivos::Proprios, {}};
 }
 
-bool remessa(TgbCobranca& c, TStringList& l) {
-  const Regras r = regras();
-  return gbCNAB::GerarRemessa400(c, l, r.codigo, r.nome);
-}
-bool retorno(TgbCobranca& c, TStringList& l) {
-  const Regras r = regras();
-  return gbCNAB::LerRetorno400(c, l, r.codigo, r.nome);
-}
-
 }  // namespace
 
-GB_CLASSE_BANCO_ARQUIVOS(653, regras, remessa, retorno)
+GB_CLASSE_BANCO_ARQUIVOS(653, regras, gbCNAB::Remessa400(regras().codigo, regras().nome),
+                         gbCNAB::Retorno400(regras().codigo, regras().nome))
