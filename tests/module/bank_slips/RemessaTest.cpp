@@ -87,7 +87,9 @@ TEST(RemessaCNAB400, Bancos341E653DiferemSoNoBanco) {
   for (int n = 0; n < a.size(); ++n)
     for (int p = 0; p < 400; ++p) {
       const bool pode = (n == 0 && p >= 76 && p < 94) || (n > 0 && n < a.size() - 1 && p >= 139 && p < 142);
-      if (!pode) EXPECT_EQ(a[n][p], b[n][p]) << "linha " << n + 1 << ", posição " << p + 1;
+      if (!pode) {
+        EXPECT_EQ(a[n][p], b[n][p]) << "linha " << n + 1 << ", posição " << p + 1;
+      }
     }
   for (int n = 1; n < a.size() - 1; ++n) EXPECT_EQ(b[n].mid(139, 3), "653");
 
@@ -354,6 +356,7 @@ TEST(RemessaColecao, RecusasEArquivoIntacto) {
     TLayoutArquivo layout;
     const char* segundo;  // bank of a second slip
     const char* mensagem;  // empty: false without a message
+    const char* nosso = nullptr;
   } casos[] = {
       {"", laCNAB400, "", "Não há títulos para gerar arquivo remessa. A coleção de títulos está vazia"},
       {"999", laCNAB400, "", "Processamento de arquivos remessa / retorno para o banco 999 não está disponível"},
@@ -363,11 +366,14 @@ TEST(RemessaColecao, RecusasEArquivoIntacto) {
       {"104", laCNAB400, "341", "Titulo não pertence ao banco 104 - Caixa Econ. Federal"},
       {"341", laCNAB240, "104", "Titulo não pertence ao banco 341 - Banco Itaú S.A."},
       {"104", laCNAB240, "653", "O título (Nosso Número: 12345678) não pertence ao banco 104 (Caixa Econ. Federal)"},
+      {"104", laCNAB400, "", "Banco 104: \"0000000000000012A\" não é um número para o cálculo do dígito verificador.",
+       "12A"},
   };
   for (const auto& c : casos) {
     Remessa r;
     r.cob.LayoutArquivo = c.layout;
     if (*c.banco) r.Add(*gbcob::Titulo(c.banco));
+    if (c.nosso) r.cob.Titulos[0]->NossoNumero = c.nosso;
     if (*c.segundo) r.Add(*gbcob::Titulo(c.segundo));
     gbcob::Grava(r.cob.NomeArquivo, antigo.toUtf8());
     if (*c.mensagem)
