@@ -12,8 +12,6 @@ namespace gbCNAB {
 namespace {
 
 constexpr int kTam = 240;
-const QString k104 = QStringLiteral("104");
-const QString kNome104 = QStringLiteral("Caixa Econ. Federal");
 
 void exigeBanco(const TgbTitulo& t) {
   if (BancoDoTitulo(t) != k104)

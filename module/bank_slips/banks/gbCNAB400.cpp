@@ -141,10 +141,6 @@ void confereCabecalho(const Leitor& l, const TgbCobranca& c, const QString& codi
   l.ExigeTamanho(kTam, QStringLiteral("CNAB400"));
 }
 
-}  // namespace
-
-namespace {
-
 bool gerarRemessa400(TgbCobranca& cobranca, TStringList& remessa, const QString& codigo,
                      const QString& nome) {
   remessa.Clear();
@@ -291,11 +287,6 @@ TOpArquivo Retorno400(const QString& codigo, const QString& nome) {
 }
 
 // ---------------------------------------------------------------- bank 104
-
-namespace {
-const QString k104 = QStringLiteral("104");
-const QString kNome104 = QStringLiteral("Caixa Econ. Federal");
-}  // namespace
 
 bool GerarRemessaCNAB400(TgbCobranca& cobranca, TStringList& remessa) {
   remessa.Clear();

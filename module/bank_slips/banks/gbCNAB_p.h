@@ -98,6 +98,9 @@ void IniciaRetorno(TgbCobranca& cobranca, const TStringList& retorno, int tamanh
 // of that code and name.
 TOpArquivo Remessa400(const QString& codigo, const QString& nome);
 TOpArquivo Retorno400(const QString& codigo, const QString& nome);
+// Bank 104's code and name in its files and messages.
+inline const QString k104 = QStringLiteral("104");
+inline const QString kNome104 = QStringLiteral("Caixa Econ. Federal");
 // Bank 104's two layouts, and the choice between them by the collection's LayoutArquivo (the
 // remittance) or the length of the first line (the return).
 bool GerarRemessaCNAB400(TgbCobranca& cobranca, TStringList& remessa);
