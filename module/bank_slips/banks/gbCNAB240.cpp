@@ -43,10 +43,6 @@ Registro& contaCedente(Registro& r, int de, const TgbContaBancaria& cb) {
       .Campo(de + 19, de + 19, digitoAgenciaConta(cb));
 }
 
-[[noreturn]] void invalida(const QString& oque, const TgbTitulo& t) {
-  throw Exception(oque.arg(t.NossoNumero, t.SeuNumero));
-}
-
 QString movimento(const TgbTitulo& t) {
   switch (t.TipoOcorrencia) {
     case toRemessaRegistrar: return QStringLiteral("01");
@@ -71,7 +67,9 @@ QString emissao(const TgbTitulo& t) {
     case ebBancoReemite: return QStringLiteral("41");
     case ebBancoNaoReemite: return QStringLiteral("52");
   }
-  invalida(QString::fromUtf8("Identificação inválida de emissão de boleto em remessa - Nosso número: %1 / Seu número: %2"), t);
+  throw Exception(
+      QString::fromUtf8("Identificação inválida de emissão de boleto em remessa - Nosso número: %1 / Seu número: %2")
+          .arg(t.NossoNumero, t.SeuNumero));
 }
 
 QString especie(TEspecieDocumento e) {
