@@ -36,7 +36,9 @@ void SemOperacao(const QString& CodigoMensagem, const QString& MsgSemOperacao) {
 }
 
 void ErroConversao(const QString& CodigoMensagem, const QString& Mensagem) {
-  throw EConvertError(QStringLiteral("Banco %1: %2").arg(CodigoMensagem, Mensagem));
+  // A bank operation that asks the slip for another bank rule is named once.
+  const QString prefixo = QStringLiteral("Banco %1: ").arg(CodigoMensagem);
+  throw EConvertError(Mensagem.startsWith(prefixo) ? Mensagem : prefixo + Mensagem);
 }
 
 }  // namespace gbBancos_p

@@ -268,6 +268,16 @@ class TgbCobranca : public TComponent {
   TLayoutArquivo LayoutArquivo = laCNAB400;
   TTipoMovimento TipoMovimento = tmRetorno;
   TgbTituloList Titulos;
+
+  // Writes the remittance file NomeArquivo through the bank of the first title; an existing
+  // file is replaced only when the bank's operation succeeded.
+  bool GerarRemessa();
+  // Reads the return file NomeArquivo into Titulos: the layout and the bank from its first
+  // line; false for a file of fewer than three lines. A refused file leaves Titulos empty.
+  bool LerRetorno();
+  // The readable report of the batch, a new list of lines.
+  std::unique_ptr<TStringList> GerarRelatorio();
+  std::unique_ptr<TStringList> Relatorio() { return GerarRelatorio(); }
 };
 
 // ---------------------------------------------------------------- shared routines

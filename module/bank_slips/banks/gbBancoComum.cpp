@@ -78,15 +78,16 @@ TgbMetodos Publica(const Regras& r) {
       m[QStringLiteral("GerarRemessa")] = TOpArquivo([](TgbCobranca&, TStringList&) { return false; });
       m[QStringLiteral("LerRetorno")] = TOpArquivo([](TgbCobranca&, TStringList&) { return false; });
       break;
-    case Arquivos::NaoInstalados: {
-      const TOpArquivo pendente = [](TgbCobranca&, TStringList&) -> bool {
-        throw Exception(QString::fromUtf8("Função ainda não instalada."));
-      };
-      m[QStringLiteral("GerarRemessa")] = pendente;
-      m[QStringLiteral("LerRetorno")] = pendente;
+    case Arquivos::Proprios:
       break;
-    }
   }
+  return m;
+}
+
+TgbMetodos Publica(const Regras& r, TOpArquivo remessa, TOpArquivo retorno) {
+  TgbMetodos m = Publica(r);
+  m[QStringLiteral("GerarRemessa")] = std::move(remessa);
+  m[QStringLiteral("LerRetorno")] = std::move(retorno);
   return m;
 }
 

@@ -43,7 +43,7 @@ enum class Arquivos {
   Recusados,             // both refuse with the bank's code and name
   RecusadosOutroRetorno,  // the same, the return message speaking of "remessa"
   Nenhum,                // both answer false
-  NaoInstalados,         // written by the bank-file layouts, not installed yet
+  Proprios,              // the bank's own files, published by GB_CLASSE_BANCO_ARQUIVOS
 };
 
 // The operations of a bank class; an empty one is left out of the class.
@@ -57,6 +57,8 @@ struct Regras {
 
 // The operations published by their names.
 TgbMetodos Publica(const Regras& r);
+// The same with the bank's own remittance and return.
+TgbMetodos Publica(const Regras& r, TOpArquivo remessa, TOpArquivo retorno);
 
 // A bank class over a table of operations published once.
 template <class Self>
@@ -118,6 +120,17 @@ void RegistraTgbBanco756();
    public:                                                                                \
     QString ClassName() const override { return QStringLiteral("TgbBanco" #c); }          \
     static TgbMetodos Tabela() { return gbBanco::Publica(regras()); }                     \
+  };                                                                                      \
+  void RegistraTgbBanco##c() {                                                            \
+    RegisterClass(QStringLiteral("TgbBanco" #c), [] { return std::make_unique<TgbBanco##c>(); }); \
+  }
+
+// The same for a bank that writes and reads its own files.
+#define GB_CLASSE_BANCO_ARQUIVOS(c, regras, remessa, retorno)                              \
+  class TgbBanco##c final : public gbBanco::TgbBancoTabela<TgbBanco##c> {                 \
+   public:                                                                                \
+    QString ClassName() const override { return QStringLiteral("TgbBanco" #c); }          \
+    static TgbMetodos Tabela() { return gbBanco::Publica(regras(), remessa, retorno); }   \
   };                                                                                      \
   void RegistraTgbBanco##c() {                                                            \
     RegisterClass(QStringLiteral("TgbBanco" #c), [] { return std::make_unique<TgbBanco##c>(); }); \

@@ -1,4 +1,5 @@
 #include "module/bank_slips/banks/gbBanco_p.h"
+#include "module/bank_slips/banks/gbCNAB_p.h"
 
 using namespace gbBanco;
 
@@ -54,9 +55,12 @@ void formatar(TgbTitulo& t, QString& ag, QString& nosso, QString& cart, QString&
 
 Regras regras() {
   return {QStringLiteral("104"), QStringLiteral("Caixa Econ. Federal"), digito, campoLivre, formatar,
-          Arquivos::NaoInstalados, {}};
+          Arquivos::Proprios, {}};
 }
+
+bool remessa(TgbCobranca& c, TStringList& l) { return gbCNAB::GerarRemessa104(c, l); }
+bool retorno(TgbCobranca& c, TStringList& l) { return gbCNAB::LerRetorno104(c, l); }
 
 }  // namespace
 
-GB_CLASSE_BANCO(104, regras)
+GB_CLASSE_BANCO_ARQUIVOS(104, regras, remessa, retorno)

@@ -1,4 +1,5 @@
 #include "module/bank_slips/banks/gbBanco_p.h"
+#include "module/bank_slips/banks/gbCNAB_p.h"
 
 using namespace gbBanco;
 
@@ -25,10 +26,10 @@ void formatar(TgbTitulo& t, QString& ag, QString& nosso, QString& cart, QString&
 }
 
 Regras regras() {
-  return {QStringLiteral("341"), QString::fromUtf8("Banco Itaú S.A."), digito, campoLivre, formatar,
-          Arquivos::NaoInstalados, {}};
+  return {QStringLiteral("341"), QString::fromUtf8("Banco Itaú S.A."), digito, campoLivre, formatar, Arquivos::Proprios, {}};
 }
 
 }  // namespace
 
-GB_CLASSE_BANCO(341, regras)
+GB_CLASSE_BANCO_ARQUIVOS(341, regras, gbCNAB::Remessa400(regras().codigo, regras().nome),
+                         gbCNAB::Retorno400(regras().codigo, regras().nome))

@@ -1,4 +1,5 @@
 #include "module/bank_slips/banks/gbBanco_p.h"
+#include "module/bank_slips/banks/gbCNAB_p.h"
 
 using namespace gbBanco;
 
@@ -21,10 +22,10 @@ void formatar(TgbTitulo& t, QString& ag, QString& nosso, QString& cart, QString&
 }
 
 Regras regras() {
-  return {QStringLiteral("653"), QStringLiteral("Banco Indusval S. A. - Voiter"), digito, campoLivre,
-          formatar, Arquivos::NaoInstalados, {}};
+  return {QStringLiteral("653"), QStringLiteral("Banco Indusval S. A. - Voiter"), digito, campoLivre, formatar, Arquivos::Proprios, {}};
 }
 
 }  // namespace
 
-GB_CLASSE_BANCO(653, regras)
+GB_CLASSE_BANCO_ARQUIVOS(653, regras, gbCNAB::Remessa400(regras().codigo, regras().nome),
+                         gbCNAB::Retorno400(regras().codigo, regras().nome))

@@ -216,7 +216,7 @@ TEST(ModeloBoleto, ChaveASBACESoParaO021) {
 }
 
 TEST(ModeloBoleto, NomesEArquivosDosBancos) {
-  enum Arquivos { Recusa, RecusaOutroRetorno, Nenhum, Pendente };
+  enum Arquivos { Recusa, RecusaOutroRetorno, Nenhum, Proprios };
   const struct {
     const char* codigo;
     const char* nome;
@@ -227,7 +227,7 @@ TEST(ModeloBoleto, NomesEArquivosDosBancos) {
       {"021", "BANESTES", Recusa},
       {"033", "Santander", Recusa},
       {"094", "Banco FINAXIS", Nenhum},
-      {"104", "Caixa Econ. Federal", Pendente},
+      {"104", "Caixa Econ. Federal", Proprios},
       {"133", "CRESOL", Nenhum},
       {"208", "BTG Pactual", Nenhum},
       {"212", " Banco Original S/A", Recusa},
@@ -238,7 +238,7 @@ TEST(ModeloBoleto, NomesEArquivosDosBancos) {
       {"275", "Banco Real S.A.", Recusa},
       {"329", "QI SCD", Nenhum},
       {"336", "C6 BANK", Nenhum},
-      {"341", "Banco Itaú S.A.", Pendente},
+      {"341", "Banco Itaú S.A.", Proprios},
       {"347", "SUDAMERIS", RecusaOutroRetorno},
       {"356", "Banco Real ABN AMRO", Recusa},
       {"399", "HSBC", Recusa},
@@ -251,7 +251,7 @@ TEST(ModeloBoleto, NomesEArquivosDosBancos) {
       {"604", "BANCO INDUSTRIAL DO BRASIL", RecusaOutroRetorno},
       {"637", "Banco Sofisa S.A.", Recusa},
       {"643", "Banco Pine S/A", Recusa},
-      {"653", "Banco Indusval S. A. - Voiter", Pendente},
+      {"653", "Banco Indusval S. A. - Voiter", Proprios},
       {"707", "DAYCOVAL", Nenhum},
       {"745", "CITIBANK", Recusa},
       {"748", "SICREDI", Nenhum},
@@ -279,9 +279,10 @@ TEST(ModeloBoleto, NomesEArquivosDosBancos) {
         EXPECT_FALSE(chama("GerarRemessa"));
         EXPECT_FALSE(chama("LerRetorno"));
         break;
-      case Pendente:
-        EXPECT_EQ(Mensagem([&] { chama("GerarRemessa"); }), QString::fromUtf8("Função ainda não instalada."));
-        EXPECT_EQ(Mensagem([&] { chama("LerRetorno"); }), QString::fromUtf8("Função ainda não instalada."));
+      case Proprios:  // written and read by the bank; an empty batch or file is refused
+        EXPECT_EQ(Mensagem([&] { chama("GerarRemessa"); }), QString::fromUtf8("Não há títulos para gerar remessa"));
+        EXPECT_EQ(Mensagem([&] { chama("LerRetorno"); }),
+                  QString::fromUtf8("O retorno está vazio. Não há dados para processar"));
         break;
       case Recusa:
       case RecusaOutroRetorno:
