@@ -1,0 +1,46 @@
+// Page 1 of each slip form over the sample title, written as PNG for a person to look at
+// (TAVRO_PNG_DIR names the folder; without it the pages are only laid out and drawn).
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+
+#include "LayoutFixture.h"
+#include "platform/report/Layout.h"
+#include "platform/report/Render.h"
+
+namespace {
+
+using namespace gblayout_teste;
+
+TEST(LayoutBoleto, PaginasDasQuatroFormas) {
+  RelogioFixo relogio;
+  const struct {
+    const char* banco;
+    int registrada;
+    const char* arquivo;
+  } formas[] = {{"341", 1, "TBoleto"}, {"021", 1, "TBoleto021"}, {"104", 1, "TBoleto104"}, {"399", 0, "TBoletoSemRegistro"}};
+  const QString pasta = qEnvironmentVariable("TAVRO_PNG_DIR");
+  for (const auto& f : formas) {
+    auto t = Amostra(f.banco);
+    t->CobrancaRegistrada = f.registrada;
+    t->Cedente.LinhaDigitavelRecibPagador = "1";
+    t->ImprimeComprovanteEntrega = aSim;
+    t->ImprimeFichaRegistro = tSim;
+    t->SacadoAvalista.Nome = "Garantidora Sul S.A.";
+    t->SacadoAvalista.NumeroCPFCGC = "11222333000181";
+    t->Parcela = "1/3";
+    const std::unique_ptr<TBoleto> form = gbLayout::CriaEPreenche(*t);
+    EXPECT_EQ(form->ClassName(), f.arquivo);
+    const rpt::Document doc = form->Prepare();
+    ASSERT_EQ(doc.PageCount(), 2) << f.arquivo;
+    for (int pg = 0; pg < doc.PageCount(); ++pg) {
+      const QImage img = rpt::RenderPageImage(doc, pg, 120);
+      EXPECT_FALSE(img.isNull());
+      if (!pasta.isEmpty())
+        img.save(QDir(pasta).filePath(QStringLiteral("%1-%2.png").arg(f.arquivo).arg(pg + 1)));
+    }
+  }
+}
+
+}  // namespace
