@@ -287,6 +287,7 @@ void painel(TgbTitulo& t, TBoleto& f, Painel p, const Trabalho& w) {
   if (entrega) return;
 
   f.SetCaption(n("txtDataDocumento"), data(t.DataDocumento));
+  if (semReg) f.SetCaption(n("txtParcela"), t.Parcela);
   if (m == M::Comum || m == M::Banco021) f.SetCaption(NomeCIP(p), w.cip);
   f.SetCaption(n("txtEspecieDocumento"), semReg ? QString()
                                          : m == M::Comum && c == QLatin1String("399") ? QStringLiteral("PD")

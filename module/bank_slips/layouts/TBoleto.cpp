@@ -154,21 +154,21 @@ void cabecalhoBanco(Desenho& d, Painel p, TBoleto::Modelo m, double y) {
                                                     {Painel::Recibo, "imgNomeBancoBanestes1"},
                                                     {Painel::Registro, "imgNomeBancoBanestes2"},
                                                     {Painel::Compensacao, "imgNomeBancoBanestes3"}};
-    d.imagem(nomes.at(p), 2, y + 1, 132, 32, LogotipoBanco(QStringLiteral("BANESTES")));
+    d.imagem(nomes.at(p), 0, y + 1, 136, 32, LogotipoBanco(QStringLiteral("BANESTES")));
   } else {
     Element& nome = d.label("txtNomeBanco" + s, QString(), 0, y + 2, 136, 31, 10, true);
     nome.wordWrap = true;
     const QString generico = m == M::Banco104 ? QStringLiteral("CAIXA")
                              : m == M::SemRegistro ? QStringLiteral("HSBC")
                                                    : QStringLiteral("BANCO");
-    d.imagem(NomeGenerico(p, m), 2, y + 1, 132, 32, LogotipoBanco(generico));
+    d.imagem(NomeGenerico(p, m), 0, y + 1, 136, 32, LogotipoBanco(generico));
     if (m == M::Comum) {
       for (const QString& w : PalavrasLogo()) {
         const QString n = NomeLogo(w, p);
-        if (!n.isEmpty()) d.imagem(n, 2, y + 1, 132, 32, LogotipoBanco(w));
+        if (!n.isEmpty()) d.imagem(n, 0, y + 1, 136, 32, LogotipoBanco(w));
       }
     } else if (m == M::SemRegistro) {
-      d.imagem(NomeLogo(QStringLiteral("Real"), p), 2, y + 1, 132, 32, LogotipoBanco(QStringLiteral("Real")));
+      d.imagem(NomeLogo(QStringLiteral("Real"), p), 0, y + 1, 136, 32, LogotipoBanco(QStringLiteral("Real")));
     }
   }
   d.vline(138, y + 4, 30);
