@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "module/bank_slips/gbCobranca.h"
+#include "gbFixture.h"  // QString in failure messages
 #include "module/bank_slips/layouts/TBoleto_p.h"
 
 namespace gblayout_teste {
