@@ -56,7 +56,9 @@ TEST(LayoutSaida, QrCodePix) {
   const rpt::BarcodeModules m = rpt::EncodeQrBytes(QByteArray("\xEF\xBB\xBF") + kPix.toUtf8());
   for (const QString s : {"", "2", "3"}) {
     EXPECT_TRUE(f->Visivel("ImgQRCode" + s)) << s.toStdString();
-    EXPECT_EQ(Figura(*f, "ImgQRCode" + s).size(), QSize(m.columns + 2, m.rows + 2));  // quiet zone of one module
+    // The text behind its byte-order mark, one pixel per module, a quiet zone of one module.
+    EXPECT_EQ(Figura(*f, "ImgQRCode" + s).convertToFormat(QImage::Format_RGB32), rpt::ModulesImage(m, 1));
+    EXPECT_EQ(Figura(*f, "ImgQRCode" + s).size(), QSize(m.columns + 2, m.rows + 2));
     EXPECT_EQ(f->C("txtInstrucoes" + s).width, 368);
     EXPECT_EQ(f->C("txtInstrucoes" + s).font.size, 6);
   }
@@ -73,10 +75,9 @@ TEST(LayoutSaida, QrCodePix) {
     const QImage recorte = pagina.copy(int((qr->rect.x - 20) * k), int((qr->rect.y - 20) * k),
                                        int((qr->rect.w + 40) * k), int((qr->rect.h + 40) * k));
     QString lido = Le(recorte, {"-Sdisable", "-Sqrcode.enable", "-Sqrcode.binary"});
-    // Read as raw bytes (the reader's own text conversion garbles segments behind a
-    // byte-order mark): the mark, then the text in UTF-8.
-    ASSERT_TRUE(lido.startsWith(QChar(0xFEFF)));
-    lido.remove(0, 1);
+    // Read as raw bytes: the reader's own text conversion garbles segments behind a
+    // byte-order mark, which it may or may not hand on.
+    if (lido.startsWith(QChar(0xFEFF))) lido.remove(0, 1);
     EXPECT_EQ(lido, kPix);
   }
 
