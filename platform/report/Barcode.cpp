@@ -55,47 +55,12 @@ QImage ModulesImage(const BarcodeModules& m, int quiet) {
 }
 
 BarcodeModules EncodeBarcode(BarcodeKind kind, const QString& data) {
-  BarcodeModules out;
-  std::unique_ptr<zint_symbol, void (*)(zint_symbol*)> sym(ZBarcode_Create(), ZBarcode_Delete);
-  if (!sym) {
-    out.error = QStringLiteral("sem memória para o código de barras");
-    return out;
-  }
-  QByteArray bytes;
   switch (kind) {
-    case BarcodeKind::Interleaved2of5:
-      sym->symbology = BARCODE_C25INTER;
-      bytes = data.toLatin1();
-      break;
-    case BarcodeKind::Code128:
-      sym->symbology = BARCODE_CODE128;
-      bytes = data.toLatin1();
-      break;
-    case BarcodeKind::QrCode:
-      sym->symbology = BARCODE_QRCODE;
-      sym->input_mode = UNICODE_MODE;
-      bytes = data.toUtf8();
-      break;
+    case BarcodeKind::Interleaved2of5: return encode(BARCODE_C25INTER, DATA_MODE, data.toLatin1());
+    case BarcodeKind::Code128: return encode(BARCODE_CODE128, DATA_MODE, data.toLatin1());
+    case BarcodeKind::QrCode: return encode(BARCODE_QRCODE, UNICODE_MODE, data.toUtf8());
   }
-  sym->show_hrt = 0;
-  if (bytes.isEmpty()) {
-    out.error = QStringLiteral("código de barras sem dados");
-    return out;
-  }
-  const int rc = ZBarcode_Encode(sym.get(), reinterpret_cast<const unsigned char*>(bytes.constData()),
-                                 int(bytes.size()));
-  if (rc >= ZINT_ERROR) {
-    out.error = QString::fromLatin1(sym->errtxt);
-    return out;
-  }
-  out.rows = sym->rows;
-  out.columns = sym->width;
-  out.dark.resize(size_t(out.rows) * size_t(out.columns));
-  for (int r = 0; r < out.rows; ++r)
-    for (int c = 0; c < out.columns; ++c)
-      out.dark[size_t(r) * size_t(out.columns) + size_t(c)] =
-          (sym->encoded_data[r][c >> 3] >> (c & 7)) & 1;
-  return out;
+  return {};
 }
 
 }  // namespace rpt

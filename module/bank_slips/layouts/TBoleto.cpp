@@ -92,14 +92,9 @@ class Desenho {
 
   Element& label(const QString& nome, const QString& texto, double x, double y, double w, double h,
                  double pt, bool negrito = false, Align a = Align::Left) {
-    Element e;
-    e.name = nome.isEmpty() ? QStringLiteral("QRLabel%1%2").arg(++n_).arg(s_) : nome;
-    e.kind = ElementKind::Label;
+    Element e = elemento(ElementKind::Label, nome.isEmpty() ? QStringLiteral("QRLabel%1%2").arg(++n_).arg(s_) : nome,
+                         x, y, w, h);
     e.text = texto;
-    e.left = x;
-    e.top = y;
-    e.width = w;
-    e.height = h;
     e.font.size = pt;
     e.font.bold = negrito;
     e.align = a;
@@ -119,27 +114,31 @@ class Desenho {
     b_.AddShape(QStringLiteral("QRShapeV%1%2").arg(++n_).arg(s_), rpt::ShapeKind::VerticalLine, x - 1, y, 2, h);
   }
   void corte(double y) {
-    label({}, QString(), 0, y - 9, 200, 8, 5.5);
     Element& e = b_.AddShape(QStringLiteral("QRShapeCorte%1%2").arg(++n_).arg(s_),
                              rpt::ShapeKind::HorizontalLine, 0, y - 1, kLargura, 2);
     e.penWidth = 0.5;
     e.penColor = 0x606060;
   }
   Element& imagem(const QString& nome, double x, double y, double w, double h, const QByteArray& png = {}) {
-    Element e;
-    e.name = nome;
-    e.kind = ElementKind::Image;
-    e.left = x;
-    e.top = y;
-    e.width = w;
-    e.height = h;
-    e.keepAspect = false;
+    Element e = elemento(ElementKind::Image, nome, x, y, w, h);
+    e.keepAspect = false;  // pictures are stretched into their box
     e.picture = png;
     return b_.Add(std::move(e));
   }
   const QString& s() const { return s_; }
 
  private:
+  static Element elemento(ElementKind k, const QString& nome, double x, double y, double w, double h) {
+    Element e;
+    e.kind = k;
+    e.name = nome;
+    e.left = x;
+    e.top = y;
+    e.width = w;
+    e.height = h;
+    return e;
+  }
+
   Band& b_;
   QString s_;
   int n_ = 0;

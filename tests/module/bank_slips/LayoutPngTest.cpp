@@ -30,6 +30,8 @@ TEST(LayoutBoleto, PaginasDasQuatroFormas) {
     t->SacadoAvalista.Nome = "Garantidora Sul S.A.";
     t->SacadoAvalista.NumeroCPFCGC = "11222333000181";
     t->Parcela = "1/3";
+    t->EmissaoQrCode.Gerar = 1;  // only the common form prints it
+    t->QRCodePix.QrCode = "00020101021226830014br.gov.bcb.pix2561pix.exemplo.com.br/qr/v2/cobv/1234567890abcdef5204000053039865802BR6304ABCD";
     const std::unique_ptr<TBoleto> form = gbLayout::CriaEPreenche(*t);
     EXPECT_EQ(form->ClassName(), f.arquivo);
     const rpt::Document doc = form->Prepare();
