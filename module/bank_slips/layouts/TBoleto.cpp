@@ -155,7 +155,7 @@ void cabecalhoBanco(Desenho& d, Painel p, TBoleto::Modelo m, double y) {
                                                     {Painel::Compensacao, "imgNomeBancoBanestes3"}};
     d.imagem(nomes.at(p), 0, y + 1, 136, 32, LogotipoBanco(QStringLiteral("BANESTES")));
   } else {
-    Element& nome = d.label("txtNomeBanco" + s, QString(), 0, y + 2, 136, 31, 10, true);
+    Element& nome = d.label("txtNomeBanco" + s, QString(), 0, y + 1, 136, 31, 10, true);
     nome.wordWrap = true;
     const QString generico = m == M::Banco104 ? QStringLiteral("CAIXA")
                              : m == M::SemRegistro ? QStringLiteral("HSBC")

@@ -18,8 +18,14 @@ TEST(LayoutBoleto, PaginasDasQuatroFormas) {
   const struct {
     const char* banco;
     int registrada;
+    const char* forma;
     const char* arquivo;
-  } formas[] = {{"341", 1, "TBoleto"}, {"021", 1, "TBoleto021"}, {"104", 1, "TBoleto104"}, {"399", 0, "TBoletoSemRegistro"}};
+  } formas[] = {{"341", 1, "TBoleto", "TBoleto"},
+                {"594", 1, "TBoleto", "TBoleto-594"},  // no logo: the name label reads ASA
+                {"001", 1, "TBoleto", "TBoleto-001"},  // no logo: the bank's name
+                {"021", 1, "TBoleto021", "TBoleto021"},
+                {"104", 1, "TBoleto104", "TBoleto104"},
+                {"399", 0, "TBoletoSemRegistro", "TBoletoSemRegistro"}};
   const QString pasta = qEnvironmentVariable("TAVRO_PNG_DIR");
   for (const auto& f : formas) {
     auto t = Amostra(f.banco);
@@ -33,7 +39,7 @@ TEST(LayoutBoleto, PaginasDasQuatroFormas) {
     t->EmissaoQrCode.Gerar = 1;  // only the common form prints it
     t->QRCodePix.QrCode = "00020101021226830014br.gov.bcb.pix2561pix.exemplo.com.br/qr/v2/cobv/1234567890abcdef5204000053039865802BR6304ABCD";
     const std::unique_ptr<TBoleto> form = gbLayout::CriaEPreenche(*t);
-    EXPECT_EQ(form->ClassName(), f.arquivo);
+    EXPECT_EQ(form->ClassName(), f.forma);
     const rpt::Document doc = form->Prepare();
     ASSERT_EQ(doc.PageCount(), 2) << f.arquivo;
     for (int pg = 0; pg < doc.PageCount(); ++pg) {
