@@ -216,6 +216,21 @@ class TgbTitulo : public TComponent {
   // A new bar code of the title; for bank 021 its free field is kept in ChaveASBACE,
   // for any other bank ChaveASBACE is cleared.
   std::unique_ptr<TgbCobCodBar> CodigoBarra();
+
+  // Output of the slip (layouts/SaidaBoleto.cpp): the form of the title's bank, filled, in
+  // the preview, on the printer or in a PDF in the temporary folder (its path; Operacao
+  // "I..." also prints it, "V..." previews it). MensagemInstrucao gets the instruction lines
+  // of the payer's receipt. The images are page 1 of the common form and its compensation
+  // slip.
+  void Visualizar();
+  void Imprimir();
+  QString GerarPDF(const QString& Operacao, const QString& OrigemGeracao, TStringList& MensagemInstrucao);
+  QImage ImagemBoleto();
+  QImage ImagemFichaCompensacao();
+  QString ModuloHsbc(const QString& Valor1, const QString& Valor2, const QString& Valor3);
+  // "Tit" + nosso número + document number + the digits of the date and time + ".pdf"; what a
+  // file name cannot hold becomes "-".
+  QString NomeArquivoPDF() const;
 };
 
 // ---------------------------------------------------------------- bar code
