@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "module/framework/U_Utilitarios.h"  // Modulo11: one routine for both callers
+#include "platform/pix/PixSchemas.h"          // the complete charge of TConsultaImediata
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/ui/Controls.h"
@@ -166,6 +167,7 @@ class TPagamentoPix {
 class TConsultaImediata {
  public:
   TQrCodePIX QrCodePIX;
+  pix::TACBrPIXCobCompleta CobCompleta;
   TPagamentoPix DadosPagamento;
   QString ConsultaJson, RetornoJson;
 };
@@ -216,6 +218,13 @@ class TgbTitulo : public TComponent {
   // A new bar code of the title; for bank 021 its free field is kept in ChaveASBACE,
   // for any other bank ChaveASBACE is cleared.
   std::unique_ptr<TgbCobCodBar> CodigoBarra();
+
+  // PIX charge of the slip (bank_slips/pix); each returns this title's QRCodePix.
+  TQrCodePIX* GerarLocationPix();
+  TQrCodePIX* GerarCobrancaPix();
+  TQrCodePIX* GerarCobrancaImediataPix();
+  TQrCodePIX* ConsultarLocation();
+  std::unique_ptr<TConsultaImediata> ConsultarCobrancaImediataTXId();
 };
 
 // ---------------------------------------------------------------- bar code

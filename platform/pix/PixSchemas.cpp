@@ -390,4 +390,20 @@ bool TACBrPIXCobVGerada::LerJson(const QByteArray& texto) {
   return l.ok;
 }
 
+// ---------------------------------------------------------------- token
+
+bool TACBrPIXRespostaToken::LerJson(const QByteArray& texto) {
+  Clear();
+  bool ok = false;
+  const json j = objetoDe(texto, ok);
+  if (!ok) return false;
+  Leitor l{j};
+  access_token = l.texto("access_token");
+  refresh_token = l.texto("refresh_token");
+  token_type = l.texto("token_type");
+  expires_in = l.inteiro("expires_in");
+  if (!l.ok) Clear();
+  return l.ok;
+}
+
 }  // namespace pix

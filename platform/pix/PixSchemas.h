@@ -119,6 +119,14 @@ struct TACBrPIXCobVGerada : TACBrPIXCobVSolicitada {
   bool LerJson(const QByteArray& json);
 };
 
+// The OAuth2 token answer of a client-credentials request.
+struct TACBrPIXRespostaToken {
+  QString access_token, refresh_token, token_type;
+  int64_t expires_in = 0;  // seconds
+  void Clear() { *this = {}; }
+  bool LerJson(const QByteArray& json);
+};
+
 // Amounts as the API writes them: two decimals, point as separator.
 QString ValorPix(double v);
 
