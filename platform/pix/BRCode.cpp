@@ -37,7 +37,7 @@ QByteArray campo(const char* id, const QString& valor) { return campo(id, valor.
 QByteArray montar(const TBRCodeDados& d, bool dinamico, const QByteArray& conta) {
   QByteArray p = campo("00", QByteArray("01"));
   if (dinamico) p += campo("01", QByteArray("12"));
-  p += campo("26", QByteArray(campo("00", QByteArray("BR.GOV.BCB.PIX")) + conta));
+  p += campo("26", QByteArray(campo("00", QByteArray("br.gov.bcb.pix")) + conta));
   p += campo("52", QString::number(d.CategoriaComerciante).rightJustified(4, u'0'));
   p += campo("53", QByteArray("986"));
   if (d.Valor > 0) p += campo("54", QString::number(double(Round(d.Valor * 100)) / 100, 'f', 2));
