@@ -543,22 +543,31 @@ void TACBrPixEndPointLoc::Clear() {
   CopiaECola.clear();
 }
 
+bool TACBrPixEndPoint::Chamar(const QString& metodo, const QByteArray* corpo, const QString& parametro, int esperado,
+                              QByteArray& resposta, const QString& revisao) {
+  TPixCDPSP& p = psp();
+  p.PrepararHTTP();
+  Clear();
+  if (corpo) {
+    p.RequestBody = *corpo;
+    p.RequestContentType = QStringLiteral("application/json");
+  }
+  if (!parametro.trimmed().isEmpty()) p.URLPathParams.Add(parametro.trimmed());
+  if (!revisao.isEmpty()) p.URLQueryParams.SetValues(QStringLiteral("revisao"), revisao);
+  int codigo = 0;
+  p.AcessarEndPoint(metodo, EndPoint(), codigo, resposta);
+  if (codigo == esperado) return true;
+  p.TratarRetornoComErro(codigo, resposta, Problema);
+  return false;
+}
+
 bool TACBrPixEndPointLoc::CriarLocation(const QString& TxId) {
   TPixCDPSP& p = psp();
   p.RegistrarLog(QStringLiteral("CriarLocation( ") + TxId + QStringLiteral(" )"), 2);
   QByteArray corpo = LocSolicitada.AsJSON().trimmed();
   if (QString::fromUtf8(corpo).remove(u'{').remove(u'}').trimmed().isEmpty()) corpo = "{\"tipoCob\" : \"cob\"}";
-  p.PrepararHTTP();
-  Clear();
-  p.RequestBody = corpo;
-  p.RequestContentType = QStringLiteral("application/json");
-  int codigo = 0;
   QByteArray resposta;
-  p.AcessarEndPoint(QStringLiteral("POST"), EndPoint(), codigo, resposta);
-  if (codigo != 201) {
-    p.TratarRetornoComErro(codigo, resposta, Problema);
-    return false;
-  }
+  if (!Chamar(QStringLiteral("POST"), &corpo, {}, 201, resposta)) return false;
   LocCompleta.LerJson(resposta);
   if (CopiaECola.isEmpty() && p.ACBrPixCD() && !LocCompleta.location.isEmpty() &&
       !p.ACBrPixCD()->Recebedor.Nome().isEmpty() && !p.ACBrPixCD()->Recebedor.Cidade().isEmpty()) {
@@ -572,18 +581,9 @@ bool TACBrPixEndPointLoc::CriarLocation(const QString& TxId) {
 
 bool TACBrPixEndPointLoc::ConsultarLocation(const QString& idLocation) {
   if (idLocation.trimmed().isEmpty()) return false;
-  TPixCDPSP& p = psp();
-  p.RegistrarLog(QStringLiteral("ConsultarLocation( ") + idLocation + QStringLiteral(" )"), 2);
-  Clear();
-  p.PrepararHTTP();
-  p.URLPathParams.Add(idLocation.trimmed());
-  int codigo = 0;
+  psp().RegistrarLog(QStringLiteral("ConsultarLocation( ") + idLocation + QStringLiteral(" )"), 2);
   QByteArray resposta;
-  p.AcessarEndPoint(QStringLiteral("GET"), EndPoint(), codigo, resposta);
-  if (codigo != 200) {
-    p.TratarRetornoComErro(codigo, resposta, Problema);
-    return false;
-  }
+  if (!Chamar(QStringLiteral("GET"), nullptr, idLocation, 200, resposta)) return false;
   LocCompleta.LerJson(resposta);
   return true;
 }
@@ -594,41 +594,21 @@ void TACBrPixEndPointCob::Clear() {
 }
 
 bool TACBrPixEndPointCob::CriarCobrancaImediata(const QString& TxId) {
-  TPixCDPSP& p = psp();
-  p.RegistrarLog(QStringLiteral("CriarCobrancaImediata( ") + TxId + QStringLiteral(" )"), 2);
+  psp().RegistrarLog(QStringLiteral("CriarCobrancaImediata( ") + TxId + QStringLiteral(" )"), 2);
   const QByteArray corpo = CobSolicitada.AsJSON();
-  p.PrepararHTTP();
-  Clear();
-  p.RequestBody = corpo;
-  p.RequestContentType = QStringLiteral("application/json");
   const bool comTxId = !TxId.trimmed().isEmpty();
-  if (comTxId) p.URLPathParams.Add(TxId.trimmed());
-  int codigo = 0;
   QByteArray resposta;
-  p.AcessarEndPoint(comTxId ? QStringLiteral("PUT") : QStringLiteral("POST"), EndPoint(), codigo, resposta);
-  if (codigo != 201) {
-    p.TratarRetornoComErro(codigo, resposta, Problema);
-    return false;
-  }
+  if (!Chamar(comTxId ? QStringLiteral("PUT") : QStringLiteral("POST"), &corpo, TxId, 201, resposta)) return false;
   CobCompleta.LerJson(resposta);
   return true;
 }
 
 bool TACBrPixEndPointCob::ConsultarCobrancaImediata(const QString& TxId, int Revisao) {
-  TPixCDPSP& p = psp();
-  p.RegistrarLog(QStringLiteral("ConsultarCobrancaImediata( %1, %2 )").arg(TxId).arg(Revisao), 2);
+  psp().RegistrarLog(QStringLiteral("ConsultarCobrancaImediata( %1, %2 )").arg(TxId).arg(Revisao), 2);
   if (TxId.trimmed().isEmpty()) return false;
-  p.PrepararHTTP();
-  Clear();
-  p.URLPathParams.Add(TxId.trimmed());
-  if (Revisao != 0) p.URLQueryParams.SetValues(QStringLiteral("revisao"), QString::number(Revisao));
-  int codigo = 0;
   QByteArray resposta;
-  p.AcessarEndPoint(QStringLiteral("GET"), EndPoint(), codigo, resposta);
-  if (codigo != 200) {
-    p.TratarRetornoComErro(codigo, resposta, Problema);
+  if (!Chamar(QStringLiteral("GET"), nullptr, TxId, 200, resposta, Revisao ? QString::number(Revisao) : QString()))
     return false;
-  }
   CobCompleta.LerJson(resposta);
   return true;
 }
@@ -639,43 +619,21 @@ void TACBrPixEndPointCobV::Clear() {
 }
 
 bool TACBrPixEndPointCobV::CriarCobranca(const QString& TxId) {
-  TPixCDPSP& p = psp();
-  p.RegistrarLog(QStringLiteral("CriarCobranca( ") + TxId + QStringLiteral(" )"), 2);
+  psp().RegistrarLog(QStringLiteral("CriarCobranca( ") + TxId + QStringLiteral(" )"), 2);
   if (TxId.trimmed().isEmpty()) return false;
   const QByteArray corpo = CobVSolicitada.AsJSON();
-  p.PrepararHTTP();
-  Clear();
-  p.RequestBody = corpo;
-  p.RequestContentType = QStringLiteral("application/json");
-  p.URLPathParams.Add(TxId.trimmed());
-  int codigo = 0;
   QByteArray resposta;
-  p.AcessarEndPoint(QStringLiteral("PUT"), EndPoint(), codigo, resposta);
-  if (codigo != 201) {
-    p.TratarRetornoComErro(codigo, resposta, Problema);
-    return false;
-  }
+  if (!Chamar(QStringLiteral("PUT"), &corpo, TxId, 201, resposta)) return false;
   CobVGerada.LerJson(resposta);
   return true;
 }
 
 bool TACBrPixEndPointCobV::RevisarCobranca(const QString& TxId) {
-  TPixCDPSP& p = psp();
-  p.RegistrarLog(QStringLiteral("RevisarCobranca( ") + TxId + QStringLiteral(" )"), 2);
+  psp().RegistrarLog(QStringLiteral("RevisarCobranca( ") + TxId + QStringLiteral(" )"), 2);
   if (TxId.trimmed().isEmpty()) return false;
   const QByteArray corpo = CobVRevisada.AsJSON();
-  p.PrepararHTTP();
-  Clear();
-  p.RequestBody = corpo;
-  p.RequestContentType = QStringLiteral("application/json");
-  p.URLPathParams.Add(TxId.trimmed());
-  int codigo = 0;
   QByteArray resposta;
-  p.AcessarEndPoint(QStringLiteral("PATCH"), EndPoint(), codigo, resposta);
-  if (codigo != 200) {
-    p.TratarRetornoComErro(codigo, resposta, Problema);
-    return false;
-  }
+  if (!Chamar(QStringLiteral("PATCH"), &corpo, TxId, 200, resposta)) return false;
   CobVGerada.LerJson(resposta);
   return true;
 }

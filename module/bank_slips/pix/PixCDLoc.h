@@ -140,6 +140,10 @@ class TACBrPixEndPoint {
 
  protected:
   TPixCDPSP& psp();  // "Componente ACBrPSP não atribuido" without one
+  // One call with the body (JSON) and the path parameter given: true with the answer when the
+  // code is the expected one, else false with the problem report filled.
+  bool Chamar(const QString& metodo, const QByteArray* corpo, const QString& parametro, int esperado,
+              QByteArray& resposta, const QString& revisao = {});
   TPixCDPSP* psp_;
   QString endPoint_;
 };

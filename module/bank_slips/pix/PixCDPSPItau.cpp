@@ -128,20 +128,15 @@ QString TPixCDPSPItau::GerarCertificadoCSR() {
   return QString::fromUtf8(chave->GerarCSR(a));
 }
 
-QString TPixCDPSPItau::SolicitarCertificado(const QString& TokenTemporario) {
+QString TPixCDPSPItau::urlCertificado(const QString& operacao) {
   TPixCDLoc& pix = Cliente();
   const TPixItauHosts& h = PixItauHosts();
-  QString endereco;
-  if (pix.Ambiente == ambProducao) {
-    endereco = url(h.Autenticacao, QStringLiteral("/seguranca/v1/certificado/solicitacao"));
-  } else {
-    VerificarAutenticacao();
-    endereco = url(h.Portal, QStringLiteral("/sandboxapi/seguranca/v1/certificado/solicitacao"));
-  }
-  const QString csr = GerarCertificadoCSR();
-  LimparHTTP();
-  const QString bearer = TokenTemporario.trimmed().isEmpty() ? Token() : TokenTemporario.trimmed();
-  if (!bearer.isEmpty()) RequestHeaders.prepend(QStringLiteral("Authorization:Bearer ") + bearer);
+  if (pix.Ambiente == ambProducao) return url(h.Autenticacao, QStringLiteral("/seguranca/v1/certificado/") + operacao);
+  VerificarAutenticacao();
+  return url(h.Portal, QStringLiteral("/sandboxapi/seguranca/v1/certificado/") + operacao);
+}
+
+QString TPixCDPSPItau::enviarCSR(const QString& endereco, const QString& csr) {
   RequestBody = csr.toUtf8();
   RequestContentType = QStringLiteral("text/plain");
   int codigo = 0;
@@ -151,27 +146,22 @@ QString TPixCDPSPItau::SolicitarCertificado(const QString& TokenTemporario) {
   return QString::fromUtf8(resposta);
 }
 
+QString TPixCDPSPItau::SolicitarCertificado(const QString& TokenTemporario) {
+  const QString endereco = urlCertificado(QStringLiteral("solicitacao"));
+  const QString csr = GerarCertificadoCSR();
+  LimparHTTP();
+  const QString bearer = TokenTemporario.trimmed().isEmpty() ? Token() : TokenTemporario.trimmed();
+  if (!bearer.isEmpty()) RequestHeaders.prepend(QStringLiteral("Authorization:Bearer ") + bearer);
+  return enviarCSR(endereco, csr);
+}
+
 QString TPixCDPSPItau::RenovarCertificado() {
-  TPixCDLoc& pix = Cliente();
-  const TPixItauHosts& h = PixItauHosts();
-  QString endereco;
-  if (pix.Ambiente == ambProducao) {
-    endereco = url(h.Autenticacao, QStringLiteral("/seguranca/v1/certificado/renovacao"));
-  } else {
-    VerificarAutenticacao();
-    endereco = url(h.Portal, QStringLiteral("/sandboxapi/seguranca/v1/certificado/renovacao"));
-  }
+  const QString endereco = urlCertificado(QStringLiteral("renovacao"));
   const QString csr = GerarCertificadoCSR();
   LimparHTTP();
   PrepararHTTP();
   ConfigurarAutenticacao(QStringLiteral("POST"), QStringLiteral("/renovacao"));
-  RequestBody = csr.toUtf8();
-  RequestContentType = QStringLiteral("text/plain");
-  int codigo = 0;
-  QByteArray resposta;
-  TransmitirHttp(QStringLiteral("POST"), endereco, codigo, resposta);
-  if (codigo != 200) erroHttp(codigo, QStringLiteral("POST"), endereco);
-  return QString::fromUtf8(resposta);
+  return enviarCSR(endereco, csr);
 }
 
 // ---------------------------------------------------------------- plain routines

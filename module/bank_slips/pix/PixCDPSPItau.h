@@ -40,6 +40,8 @@ class TPixCDPSPItau : public TACBrPSPCertificate {
   QString url(const QString& host, const QString& caminho) const;
   QString urlToken() const;
   QByteArray chaveParaCSR();
+  QString urlCertificado(const QString& operacao);
+  QString enviarCSR(const QString& endereco, const QString& csr);
   [[noreturn]] void erroHttp(int codigo, const QString& metodo, const QString& url);
 };
 

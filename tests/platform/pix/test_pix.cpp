@@ -3,9 +3,9 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
-#include <zlib.h>
 
 #include "platform/pix/BRCode.h"
+#include "support/Compactar.h"
 #include "platform/pix/PixSchemas.h"
 #include "platform/pix/PixUtil.h"
 #include "platform/pix/PixValidacao.h"
@@ -125,32 +125,19 @@ TEST(PixSchemas, ReadersAndWriters) {
   EXPECT_EQ(t.expires_in, 300);
 }
 
-QByteArray comprimir(const QByteArray& dados, int janela) {
-  z_stream z{};
-  deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, janela, 8, Z_DEFAULT_STRATEGY);
-  QByteArray saida(int(deflateBound(&z, uLong(dados.size()))) + 32, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(dados.constData()));
-  z.avail_in = uInt(dados.size());
-  z.next_out = reinterpret_cast<Bytef*>(saida.data());
-  z.avail_out = uInt(saida.size());
-  deflate(&z, Z_FINISH);
-  saida.resize(int(z.total_out));
-  deflateEnd(&z);
-  return saida;
-}
 
 TEST(PixUtil, InflatedBodies) {
   const QByteArray corpo = QByteArray("{\"id\":1}").repeated(200);
-  EXPECT_EQ(pix::InflarCorpo(comprimir(corpo, 15 + 16), "gzip"), corpo);
-  EXPECT_EQ(pix::InflarCorpo(comprimir(corpo, 15), "deflate"), corpo);
-  EXPECT_EQ(pix::InflarCorpo(comprimir(corpo, -15), "deflate"), corpo);
+  EXPECT_EQ(pix::InflarCorpo(Compactar(corpo, 15 + 16), "gzip"), corpo);
+  EXPECT_EQ(pix::InflarCorpo(Compactar(corpo, 15), "deflate"), corpo);
+  EXPECT_EQ(pix::InflarCorpo(Compactar(corpo, -15), "deflate"), corpo);
   try {
     pix::InflarCorpo(corpo, "compress");
     ADD_FAILURE();
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), "A resposta veio compactada no formato \"compress\", que não é suportado.");
   }
-  EXPECT_THROW(pix::InflarCorpo(comprimir(corpo, 31).left(20), "gzip"), Exception);
+  EXPECT_THROW(pix::InflarCorpo(Compactar(corpo, 31).left(20), "gzip"), Exception);
   EXPECT_THROW(pix::InflarCorpo(corpo, "br"), Exception);
 }
 

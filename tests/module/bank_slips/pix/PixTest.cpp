@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
-#include <zlib.h>
 
 #include <QFile>
 #include <QRegularExpression>
@@ -12,6 +11,7 @@
 #include "module/bank_slips/gbCobranca.h"
 #include "module/bank_slips/pix/PixCDPSPItau.h"
 #include "platform/pix/BRCode.h"
+#include "support/Compactar.h"
 
 namespace {
 
@@ -275,19 +275,6 @@ TEST_F(Pix, TokenValidityRenewalAndFailures) {
 
 // ---------------------------------------------------------------- the pipeline
 
-QByteArray comprimir(const QByteArray& dados, int janela) {
-  z_stream z{};
-  deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, janela, 8, Z_DEFAULT_STRATEGY);
-  QByteArray saida(int(deflateBound(&z, uLong(dados.size()))) + 32, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(dados.constData()));
-  z.avail_in = uInt(dados.size());
-  z.next_out = reinterpret_cast<Bytef*>(saida.data());
-  z.avail_out = uInt(saida.size());
-  deflate(&z, Z_FINISH);
-  saida.resize(int(z.total_out));
-  deflateEnd(&z);
-  return saida;
-}
 
 TEST_F(Pix, RedirectsBodiesAndErrorAnswers) {
   Pilha s;
@@ -360,7 +347,7 @@ TEST_F(Pix, RedirectsBodiesAndErrorAnswers) {
     SCOPED_TRACE(c.codificacao);
     psp.antes = [c](const Pedido& p, httplib::Response& res) {
       if (FakePsp::ehToken(p)) return false;
-      const QByteArray z = comprimir(QByteArray::fromStdString(FakePsp::locJson(44)), c.janela);
+      const QByteArray z = Compactar(QByteArray::fromStdString(FakePsp::locJson(44)), c.janela);
       res.set_content(z.toStdString(), "application/octet-stream");
       res.set_header("Content-Encoding", c.codificacao);
       return true;
