@@ -250,6 +250,23 @@ TEST_F(Pix, TokenValidityRenewalAndFailures) {
   EXPECT_TRUE(FakePsp::ehToken(p[0]));
   EXPECT_EQ(p[1].header("Authorization"), "Bearer token-3");
 
+  // A token handed over before authenticating is taken as it is.
+  Pilha m;
+  configurar(m, 0);
+  QString depois;
+  m.itau.OnAntesAutenticar = [](QString& token, TDateTime& validade) {
+    token = "manual-1";
+    validade = TDateTime(g_relogio.value + 1);
+  };
+  m.itau.OnDepoisAutenticar = [&depois](const QString& token, TDateTime, const QString&) { depois = token; };
+  psp.server.limpar();
+  const int antes = psp.tokens;
+  psp.antes = nullptr;
+  EXPECT_TRUE(m.itau.epLoc.ConsultarLocation("7"));
+  EXPECT_EQ(psp.tokens, antes);
+  EXPECT_EQ(psp.pedidos().back().header("Authorization"), "Bearer manual-1");
+  EXPECT_TRUE(depois.isEmpty());
+
   // A token answer without a token, and any other code.
   psp.antes = nullptr;
   psp.tokenJson = "{\"access_token\":\"  \",\"expires_in\":300}";
@@ -599,6 +616,11 @@ TEST_F(Pix, HighestLogLevelMasksEveryCredential) {
   s.pix.NivelLog = 4;
   s.pix.SetPSP(nullptr);
   s.pix.SetPSP(&s.itau);
+  int tratadas = 0;
+  s.pix.QuandoGravarLog = [&tratadas](const QString& linha, bool& tratado) {
+    tratado = linha.startsWith("CalcularURLEndPoint");
+    tratadas += tratado;
+  };
   s.itau.SetSenhaPFX("senha-pfx-secreta");
   s.itau.SetSenhaPFX({});  // an unencrypted key; the password was set once
   s.itau.SetSenhaPFX("senha-pfx-secreta");
@@ -616,6 +638,8 @@ TEST_F(Pix, HighestLogLevelMasksEveryCredential) {
     EXPECT_TRUE(log.contains(QString::fromUtf8(linha))) << linha;
   for (const char* segredo : {"token-1", "refresh-1", "segredo-cliente-123", "senha-pfx-secreta", "BEGIN PRIVATE KEY"})
     EXPECT_FALSE(log.contains(QString::fromUtf8(segredo))) << segredo;
+  EXPECT_GT(tratadas, 0);
+  EXPECT_FALSE(log.contains("CalcularURLEndPoint"));
   EXPECT_TRUE(QRegularExpression("^\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d:\\d\\d\\d - ").match(log).hasMatch());
 }
 
