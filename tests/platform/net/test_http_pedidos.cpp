@@ -100,3 +100,28 @@ TEST(HttpClientPedidos, ClientCredentialsAndTrust) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HttpClientPedidos, ProxyGetsTheWholeAddressAndItsCredentials) {
+  httplib::Server proxy;
+  std::string alvo, credenciais;
+  proxy.Get(".*", [&](const httplib::Request& req, httplib::Response& res) {
+    alvo = req.target;
+    credenciais = req.get_header_value("Proxy-Authorization");
+    res.set_content("pelo proxy", "text/plain");
+  });
+  const int porta = proxy.bind_to_any_port("127.0.0.1");
+  std::thread t([&] { proxy.listen_after_bind(); });
+  while (!proxy.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  net::HttpClient http;
+  http.setProxy("127.0.0.1", std::to_string(porta), "usr", "pw");
+  const net::HttpResponse r = http.send("GET", "http://servico.invalid/x?a=1", {});
+  proxy.stop();
+  t.join();
+  EXPECT_EQ(r.body, "pelo proxy");
+  EXPECT_EQ(alvo, "http://servico.invalid/x?a=1");
+  EXPECT_EQ(credenciais, "Basic dXNyOnB3");
+}
+
+}  // namespace
