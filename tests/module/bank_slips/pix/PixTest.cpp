@@ -638,6 +638,9 @@ TEST_F(Pix, HighestLogLevelMasksEveryCredential) {
     EXPECT_TRUE(log.contains(QString::fromUtf8(linha))) << linha;
   for (const char* segredo : {"token-1", "refresh-1", "segredo-cliente-123", "senha-pfx-secreta", "BEGIN PRIVATE KEY"})
     EXPECT_FALSE(log.contains(QString::fromUtf8(segredo))) << segredo;
+  // The request headers in their order: the bearer first.
+  EXPECT_TRUE(log.contains("  Req.Headers:\nAuthorization:Bearer ***\nAccept-Encoding: gzip, compress, deflate\n"
+                           "x-correlationID: {"));
   EXPECT_GT(tratadas, 0);
   EXPECT_FALSE(log.contains("CalcularURLEndPoint"));
   EXPECT_TRUE(QRegularExpression("^\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d:\\d\\d\\d - ").match(log).hasMatch());
