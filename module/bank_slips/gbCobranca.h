@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "module/framework/U_Utilitarios.h"  // Modulo11: one routine for both callers
+#include "platform/pix/PixSchemas.h"          // the complete charge of TConsultaImediata
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/ui/Controls.h"
@@ -166,6 +167,7 @@ class TPagamentoPix {
 class TConsultaImediata {
  public:
   TQrCodePIX QrCodePIX;
+  pix::TACBrPIXCobCompleta CobCompleta;
   TPagamentoPix DadosPagamento;
   QString ConsultaJson, RetornoJson;
 };
@@ -231,6 +233,12 @@ class TgbTitulo : public TComponent {
   // "Tit" + nosso número + document number + the digits of the date and time + ".pdf"; what a
   // file name cannot hold becomes "-".
   QString NomeArquivoPDF() const;
+  // PIX charge of the slip (bank_slips/pix); each returns this title's QRCodePix.
+  TQrCodePIX* GerarLocationPix();
+  TQrCodePIX* GerarCobrancaPix();
+  TQrCodePIX* GerarCobrancaImediataPix();
+  TQrCodePIX* ConsultarLocation();
+  std::unique_ptr<TConsultaImediata> ConsultarCobrancaImediataTXId();
 };
 
 // ---------------------------------------------------------------- bar code
