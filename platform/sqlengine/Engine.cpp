@@ -17,6 +17,12 @@ namespace sqlengine {
 
 using Kind = Translation::Kind;
 
+namespace {
+constexpr int64_t kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000,
+                             10000000000, 100000000000, 1000000000000, 10000000000000, 100000000000000,
+                             1000000000000000, 10000000000000000, 100000000000000000, 1000000000000000000};
+}  // namespace
+
 // A translated statement with its prepared SQLite statement and result columns.
 struct Prepared {
   std::shared_ptr<Translation> tr;
@@ -195,7 +201,9 @@ struct Connection::Impl : ConnectionImplBase {
     return p;
   }
 
-  void bindOne(sqlite3_stmt* st, int idx, const Value& v, BindTarget target) {
+  void bindOne(sqlite3_stmt* st, int idx, const Value& v, const ParamSlot& slot) {
+    if (slot.write.any()) return bindWrite(st, idx, v, slot.write);
+    const BindTarget target = slot.target;
     switch (v.type) {
       case Type::Null: sqlite3_bind_null(st, idx); break;
       case Type::Integer: sqlite3_bind_int64(st, idx, v.i); break;
@@ -216,6 +224,38 @@ struct Connection::Impl : ConnectionImplBase {
           else if (c.isNull()) sqlite3_bind_null(st, idx);
           else sqlite3_bind_double(st, idx, c.d);
         }
+        break;
+    }
+  }
+
+  // A value written straight into a column: what the column would store, or its error.
+  void bindWrite(sqlite3_stmt* st, int idx, const Value& v, const ColumnSpec& spec) {
+    // The common fits need no conversion: a date into DATE, a number that fits NUMBER(p,s).
+    if ((v.type == Type::Date || v.type == Type::Number) && spec.kind == ColumnSpec::Kind::Date) {
+      sqlite3_bind_double(st, idx, v.d);
+      return;
+    }
+    if (v.type == Type::Text && spec.kind == ColumnSpec::Kind::Varchar && v.s.size() <= static_cast<size_t>(spec.length)) {
+      if (v.s.empty()) sqlite3_bind_null(st, idx);
+      else sqlite3_bind_text(st, idx, v.s.data(), static_cast<int>(v.s.size()), SQLITE_TRANSIENT);
+      return;
+    }
+    if (v.type == Type::Integer && spec.kind == ColumnSpec::Kind::Number && spec.scale >= 0 &&
+        (spec.precision == 0 || (spec.precision - spec.scale >= 1 && spec.precision - spec.scale <= 18 &&
+                                 std::llabs(v.i) < kTens[spec.precision - spec.scale]))) {
+      sqlite3_bind_int64(st, idx, v.i);
+      return;
+    }
+    Value f = fitColumn(v, spec, session.nls);
+    switch (f.type) {
+      case Type::Null: sqlite3_bind_null(st, idx); break;
+      case Type::Integer: sqlite3_bind_int64(st, idx, f.i); break;
+      case Type::Number:
+      case Type::Date: sqlite3_bind_double(st, idx, f.d); break;
+      case Type::Text: sqlite3_bind_text(st, idx, f.s.data(), static_cast<int>(f.s.size()), SQLITE_TRANSIENT); break;
+      case Type::Blob:
+        if (f.s.empty()) sqlite3_bind_null(st, idx);
+        else sqlite3_bind_blob(st, idx, f.s.data(), static_cast<int>(f.s.size()), SQLITE_TRANSIENT);
         break;
     }
   }
@@ -243,7 +283,7 @@ struct Connection::Impl : ConnectionImplBase {
       p.bindsIdentity = binds.identity();
     }
     for (size_t k = 0; k < params.size(); ++k)
-      bindOne(p.stmt, static_cast<int>(k + 1), *p.boundValues[k], params[k].target);
+      bindOne(p.stmt, static_cast<int>(k + 1), *p.boundValues[k], params[k]);
   }
 
   // Fills the temporary tables of the statement's table functions.

@@ -97,11 +97,12 @@ Value textToNumber(const std::string& text, const Nls& nls) {
   while (e > b && std::isspace((unsigned char)text[e - 1])) --e;
   if (b == e) return Value::null();
   std::string s = text.substr(b, e - b);
-  bool hasDec = s.find(dec) != std::string::npos;
+  // Only the session's decimal character separates the fraction: '12.5' under a decimal
+  // comma is not a number, as in Oracle.
   std::string norm;
   for (char c : s) {
     if (c == dec) norm += '.';
-    else if (c == '.' && !hasDec) norm += '.';
+    else if (c == '.') throw Error(1722, "invalid number");
     else norm += c;
   }
   const char* first = norm.c_str();

@@ -75,6 +75,8 @@ void rewriteFunctions(Context&, Toks& t) {
     if (k.kind != TokenKind::Identifier || i + 1 >= t.size() || !isOp(t[i + 1], "(")) continue;
     if (i > 0 && isOp(t[i - 1], ".")) continue;
     if (k.value == "NVL") k = ident("IFNULL");
+    else if (k.value == "SUM") k = ident("ORA_SUM");  // exact decimal sums
+    else if (k.value == "AVG") k = ident("ORA_AVG");
     else if (k.value == "WM_CONCAT") {
       size_t close = closeOf(t, i + 1);
       k = ident("ORA_LISTAGG");

@@ -29,7 +29,8 @@ using namespace rw;
 using Kind = Translation::Kind;
 
 namespace {
-std::string emit(const Toks& t, Translation& out, const std::map<std::string, BindTarget>& targets) {
+std::string emit(const Toks& t, Translation& out, const std::map<std::string, BindTarget>& targets,
+                 const std::map<std::string, ColumnSpec>* writes = nullptr) {
   std::string s;
   s.reserve(t.size() * 6);
   std::map<std::string, size_t> index;
@@ -43,6 +44,8 @@ std::string emit(const Toks& t, Translation& out, const std::map<std::string, Bi
           ParamSlot slot{k.value, BindTarget::None};
           auto tg = targets.find(k.value);
           if (tg != targets.end()) slot.target = tg->second;
+          if (writes)
+            if (auto w = writes->find(k.value); w != writes->end()) slot.write = w->second;
           out.params.push_back(slot);
         }
         s += '?';
@@ -136,9 +139,12 @@ std::string rewriteStatement(Context& cx, Toks& t, bool nameColumns) {
   rewriteNames(cx, t);
   rewriteOuterJoins(cx, t);
   rewriteRownum(cx, t);
+  rewriteOrderBy(cx, t);
   rewriteSetOperators(t);
   rewriteOperators(cx, t);
+  rewriteWrites(cx, t);
   findBindTargets(cx, t);
+  rewriteAdditions(cx, t);
   unqualifySet(t);
   // Inner queries first, so that outer references to their date columns are known.
   size_t topAfter = nameColumns ? topSelect(t) : t.size();
@@ -147,7 +153,7 @@ std::string rewriteStatement(Context& cx, Toks& t, bool nameColumns) {
   if (topAfter < t.size()) nameItems(cx, t, topAfter, &names);
   rewriteDateText(cx, t);
   alignUnionBranches(t);
-  return emit(t, cx.out, cx.bindTargets);
+  return emit(t, cx.out, cx.bindTargets, &cx.bindWrites);
 }
 
 std::string qualified(ConnectionImplBase& c, const Toks& t, size_t& i) {
