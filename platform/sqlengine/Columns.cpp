@@ -14,6 +14,12 @@ namespace {
 const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// Rounds to the nearest integer without a call into the maths library (|y| < 2^51).
+inline double nearest(double y) {
+  const double shift = 6755399441055744.0;  // 1.5 * 2^52
+  return y >= 0 ? (y + shift) - shift : -((-y + shift) - shift);
+}
+
 // Near an integer within the noise a double carries at 15 significant digits.
 inline bool nearInteger(double y, double r) { return std::fabs(y - r) <= std::fabs(y) * 1e-15; }
 
@@ -77,6 +83,11 @@ ColumnSpec columnSpec(const std::string& declType, const std::string& sqliteTabl
     spec.kind = ColumnSpec::Kind::Char;
     spec.length = a > 0 ? a : 1;
   }
+  if (spec.kind == ColumnSpec::Kind::Number && spec.precision > 0 && spec.scale >= 0 &&
+      spec.precision - spec.scale >= 0 && spec.precision - spec.scale <= 18)
+    spec.integerLimit = static_cast<int64_t>(kPow10[spec.precision - spec.scale]);
+  if (spec.integerLimit == 0 && spec.kind == ColumnSpec::Kind::Number && spec.precision > 0 && spec.scale >= 0)
+    spec.integerLimit = spec.precision - spec.scale <= 0 ? 1 : 0;
   if (spec.any()) {
     std::string owner = sqliteTable, table;
     if (size_t dot = sqliteTable.find('.'); dot != std::string::npos) {
@@ -120,18 +131,25 @@ ColumnSpec specFromText(const std::string& t) {
   return s;
 }
 
-namespace {
-Value fitNumber(double x, const ColumnSpec& s) {
-  double r = decimal15(x);
+double fitNumber(double x, const ColumnSpec& s) {
+  double r = x;
   if (s.scale >= 0 && s.scale <= 22) {
-    double y = r * kPow10[s.scale];
-    double k = std::round(y);
-    r = nearInteger(y, k) ? k / kPow10[s.scale] : roundDecimal(r, s.scale);
-  } else if (s.scale < 0 && s.scale != ColumnSpec::kNoScale) {
-    r = roundDecimal(r, s.scale);
+    // Most values already have no more places than the scale: x * 10^s is then an integer.
+    const double y = x * kPow10[s.scale];
+    const double k = std::fabs(y) < 2e15 ? nearest(y) : std::round(y);
+    if (k != y) r = nearInteger(y, k) ? k / kPow10[s.scale] : roundDecimal(decimal15(x), s.scale);
+  } else if (s.scale == ColumnSpec::kNoScale) {
+    r = decimal15(x);
+  } else if (s.scale < 0) {
+    r = roundDecimal(decimal15(x), s.scale);
   }
   int digits = s.precision - (s.scale == ColumnSpec::kNoScale ? 0 : s.scale);
   if (s.precision > 0 && digits <= 22 && std::fabs(r) >= (digits >= 0 ? kPow10[digits] : 0.0)) tooLarge();
+  return r;
+}
+
+namespace {
+Value numberValue(double r) {
   if (r == std::trunc(r) && std::fabs(r) < 9e15) return Value::integer(static_cast<int64_t>(r));
   return Value::number(r);
 }
@@ -148,10 +166,10 @@ Value fitColumn(const Value& v, const ColumnSpec& s, const Nls& nls) {
       if (n.type == Type::Integer) {
         int digits = s.precision - (s.scale > 0 ? s.scale : 0);
         if ((s.scale < 0 && s.scale != ColumnSpec::kNoScale) || (s.precision > 0 && digits <= 18 && std::llabs(n.i) >= static_cast<int64_t>(kPow10[digits < 0 ? 0 : digits])))
-          return fitNumber(static_cast<double>(n.i), s);
+          return numberValue(fitNumber(static_cast<double>(n.i), s));
         return n;
       }
-      return fitNumber(n.d, s);
+      return numberValue(fitNumber(n.d, s));
     }
     case ColumnSpec::Kind::Date:
       if (v.type == Type::Text) return textToDate(v.s, "", nls);

@@ -17,11 +17,6 @@ namespace sqlengine {
 
 using Kind = Translation::Kind;
 
-namespace {
-constexpr int64_t kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000,
-                             10000000000, 100000000000, 1000000000000, 10000000000000, 100000000000000,
-                             1000000000000000, 10000000000000000, 100000000000000000, 1000000000000000000};
-}  // namespace
 
 // A translated statement with its prepared SQLite statement and result columns.
 struct Prepared {
@@ -230,20 +225,27 @@ struct Connection::Impl : ConnectionImplBase {
 
   // A value written straight into a column: what the column would store, or its error.
   void bindWrite(sqlite3_stmt* st, int idx, const Value& v, const ColumnSpec& spec) {
-    // The common fits need no conversion: a date into DATE, a number that fits NUMBER(p,s).
-    if ((v.type == Type::Date || v.type == Type::Number) && spec.kind == ColumnSpec::Kind::Date) {
-      sqlite3_bind_double(st, idx, v.d);
-      return;
-    }
-    if (v.type == Type::Text && spec.kind == ColumnSpec::Kind::Varchar && v.s.size() <= static_cast<size_t>(spec.length)) {
+    // The common fits need no conversion: a number that fits NUMBER(p,s), a date into DATE.
+    if (spec.kind == ColumnSpec::Kind::Number) {
+      if (v.type == Type::Integer && spec.scale >= 0 && (spec.integerLimit == 0 || std::llabs(v.i) < spec.integerLimit)) {
+        sqlite3_bind_int64(st, idx, v.i);
+        return;
+      }
+      if (v.type == Type::Number) {
+        const double r = fitNumber(v.d, spec);
+        if (r == std::trunc(r) && std::fabs(r) < 9e15) sqlite3_bind_int64(st, idx, static_cast<int64_t>(r));
+        else sqlite3_bind_double(st, idx, r);
+        return;
+      }
+    } else if (spec.kind == ColumnSpec::Kind::Date) {
+      if (v.type == Type::Date || v.type == Type::Number) {
+        sqlite3_bind_double(st, idx, v.d);
+        return;
+      }
+    } else if (v.type == Type::Text && spec.kind == ColumnSpec::Kind::Varchar &&
+               v.s.size() <= static_cast<size_t>(spec.length)) {
       if (v.s.empty()) sqlite3_bind_null(st, idx);
       else sqlite3_bind_text(st, idx, v.s.data(), static_cast<int>(v.s.size()), SQLITE_TRANSIENT);
-      return;
-    }
-    if (v.type == Type::Integer && spec.kind == ColumnSpec::Kind::Number && spec.scale >= 0 &&
-        (spec.precision == 0 || (spec.precision - spec.scale >= 1 && spec.precision - spec.scale <= 18 &&
-                                 std::llabs(v.i) < kTens[spec.precision - spec.scale]))) {
-      sqlite3_bind_int64(st, idx, v.i);
       return;
     }
     Value f = fitColumn(v, spec, session.nls);

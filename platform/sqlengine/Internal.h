@@ -64,6 +64,7 @@ struct ColumnSpec {
   static constexpr int kNoScale = -128;
   int scale = kNoScale;
   int length = 0;      // VARCHAR2(n) / CHAR(n)
+  int64_t integerLimit = 0;  // NUMBER(p,s) with s >= 0: integers must stay below it (0: any)
   std::string column;  // "SCHEMA"."TABLE"."COLUMN", for the error text
   bool any() const { return kind != Kind::None; }
 };
@@ -71,6 +72,7 @@ ColumnSpec columnSpec(const std::string& declType, const std::string& sqliteTabl
 // The value as the column stores it (converted under `nls`, rounded to the scale, blank-padded);
 // ORA-01438 / ORA-12899 / ORA-01722 / ORA-018xx when it does not fit.
 Value fitColumn(const Value& v, const ColumnSpec& spec, const Nls& nls);
+double fitNumber(double x, const ColumnSpec& spec);  // NUMBER(p,s) of a number
 // Text form of a spec for ORA_PUT(expr, 'spec'), and back.
 std::string specText(const ColumnSpec& spec);
 ColumnSpec specFromText(const std::string& text);
