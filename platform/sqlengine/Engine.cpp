@@ -745,6 +745,7 @@ std::shared_ptr<Connection> Connection::open(const std::string& path) {
   m.exec("CREATE TABLE IF NOT EXISTS \"TAVRO.DUAL\" (DUMMY VARCHAR2(1))");
   m.exec("INSERT INTO \"TAVRO.DUAL\" SELECT 'X' WHERE NOT EXISTS (SELECT 1 FROM \"TAVRO.DUAL\")");
   m.exec("CREATE TABLE IF NOT EXISTS \"ORA$SEQUENCES\" (NAME TEXT PRIMARY KEY, LAST INTEGER, INCR INTEGER)");
+  plsql::loadStored(*c);
   return c;
 }
 
@@ -898,6 +899,10 @@ int64_t Connection::execute(const std::string& sql, Binds& binds) {
       case Kind::Commit: commit(); break;
       case Kind::Rollback: rollback(); break;
       case Kind::Savepoint: m.exec(tr->sqlite); break;
+      case Kind::CreateProgram:
+        plsql::createStored(*this, sql);
+        m.schemaChanged();
+        break;
       case Kind::Ignored:
       case Kind::Block: break;
     }
@@ -958,6 +963,8 @@ void Connection::failStatement(int64_t nth, int code, const std::string& text) {
 void Connection::setClock(std::function<double()> now) { impl_->clock = std::move(now); }
 double Connection::now() const { return impl_->clock ? impl_->clock() : systemNow(); }
 sqlite3* Connection::handle() { return impl_->db; }
+
+ConnectionImplBase& baseOf(Connection& c) { return c.impl(); }
 
 std::string translateForSqlite(Connection& connection, const std::string& sql) {
   return connection.impl().translation(sql)->sqlite;

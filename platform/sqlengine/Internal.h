@@ -95,7 +95,7 @@ struct TableFunctionUse {
 struct Translation {
   enum class Kind {
     Query, Dml, Ddl, Block, AlterSession, SetRole, Commit, Rollback, Ignored,
-    CreateSequence, DropSequence, Savepoint
+    CreateSequence, DropSequence, Savepoint, CreateProgram
   } kind = Kind::Dml;
   std::string sqlite;
   std::vector<ParamSlot> params;
@@ -123,6 +123,9 @@ class Catalog {
 };
 
 struct Prepared;
+namespace plsql {
+struct Package;
+}
 
 struct ConnectionImplBase {
   Connection* self = nullptr;
@@ -139,7 +142,10 @@ struct ConnectionImplBase {
   };
   std::unordered_map<std::string, RowSequence> rowSequences;
   int tempCounter = 0;
+  std::map<std::string, std::shared_ptr<plsql::Package>> packages;  // stored PL/SQL packages
 };
+
+ConnectionImplBase& baseOf(Connection& c);
 
 // Statement translation (translate/Translator.cpp).
 std::shared_ptr<Translation> translate(ConnectionImplBase& c, const std::string& sql);

@@ -69,6 +69,8 @@ class Run {
     return changed_;
   }
 
+  const Value& result() const { return result_; }
+
  private:
   struct Record {
     std::vector<std::string> names;
@@ -486,7 +488,9 @@ class Run {
         if (s.expr && !holds(*s.expr)) return Flow::Next;
         pendingLabel_ = s.label;
         return s.kind == Stmt::Kind::Exit ? Flow::Exit : Flow::Continue;
-      case Stmt::Kind::Return: return Flow::Return;
+      case Stmt::Kind::Return:
+        if (s.expr) result_ = eval(*s.expr);
+        return Flow::Return;
       case Stmt::Kind::Raise:
         if (s.reraise) std::rethrow_exception(caught_.back().exception);
         if (s.raised.userId >= 0) throw UserException(s.raised.code, s.raised.userId);
@@ -562,6 +566,7 @@ class Run {
   int64_t rowCount_ = 0;
   bool haveSql_ = false;
   int64_t changed_ = 0;
+  Value result_;  // RETURN expr of a stored function
 };
 
 // Parsed blocks by text: the module repeats the same few blocks.
@@ -586,6 +591,13 @@ int64_t runBlock(Connection& connection, const std::string& text, Binds& binds) 
   auto unit = cachedParse(text);
   Run run(connection, binds, *unit);
   return run.run();
+}
+
+Value runFunctionBlock(Connection& connection, const std::string& text, Binds& binds) {
+  auto unit = cachedParse(text);
+  Run run(connection, binds, *unit);
+  run.run();
+  return run.result();
 }
 
 }  // namespace sqlengine::plsql

@@ -381,6 +381,7 @@ class Parser {
       }
       if (w == "RETURN") {
         ++pos_;
+        if (!atOp(";")) s->expr = parseExpr({";"}, false);  // a stored function's result
         expectOp(";");
         s->kind = Stmt::Kind::Return;
         return s;

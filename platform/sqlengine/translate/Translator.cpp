@@ -400,6 +400,19 @@ std::shared_ptr<Translation> translate(ConnectionImplBase& c, const std::string&
     if (k.kind != TokenKind::Comment) t.push_back(std::move(k));
   while (!t.empty() && (isOp(t.back(), ";") || isOp(t.back(), "/"))) t.pop_back();
   if (t.empty()) throw Error(900, "invalid SQL statement");
+  {
+    size_t i = 1;
+    if (isWord(t[0], "CREATE")) {
+      if (i + 1 < t.size() && isWord(t[i], "OR") && isWord(t[i + 1], "REPLACE")) i += 2;
+      while (i < t.size() && (isWord(t[i], "EDITIONABLE") || isWord(t[i], "NONEDITIONABLE"))) ++i;
+      if (i < t.size() && (isWord(t[i], "FUNCTION") || isWord(t[i], "PROCEDURE") || isWord(t[i], "PACKAGE") ||
+                           isWord(t[i], "TRIGGER"))) {
+        out->kind = Kind::CreateProgram;
+        out->changesSchema = true;
+        return out;
+      }
+    }
+  }
   for (const Token& k : t)
     if (isOp(k, ";")) throw Error(911, "invalid character");
   size_t lead = 0;
