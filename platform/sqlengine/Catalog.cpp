@@ -70,6 +70,7 @@ void Catalog::loadColumns(sqlite3* db, TableInfo& t) {
     std::string name = upperAscii(col);
     t.columnTypes[name] = type ? reinterpret_cast<const char*>(type) : "";
     t.columnOrder.push_back(name);
+    if (const unsigned char* d = sqlite3_column_text(st, 4)) t.defaults[name] = reinterpret_cast<const char*>(d);
     if (sqlite3_column_int(st, 3) || sqlite3_column_int(st, 5)) t.notNull.insert(name);
   }
   sqlite3_finalize(st);

@@ -51,6 +51,7 @@ struct TableInfo {
   std::map<std::string, std::string> columnTypes;  // upper-case column -> declared type
   std::vector<std::string> columnOrder;            // upper-case columns as declared
   std::set<std::string> notNull;                   // columns that never hold NULL
+  std::map<std::string, std::string> defaults;     // column -> DEFAULT as SQLite text
   bool columnsLoaded = false;
 };
 
@@ -122,6 +123,15 @@ class Catalog {
   std::map<std::string, TableInfo> tables_;  // by upper-case sqlite name
 };
 
+// A PL/SQL row trigger: its block reads and writes :NEW / :OLD as the binds ORA$N_col / ORA$O_col.
+struct RowTrigger {
+  std::string name;   // full
+  std::string table;  // SQLite name "SCHEMA.TABLE"
+  bool before = true;
+  bool onInsert = false, onUpdate = false, onDelete = false;
+  std::string block;
+};
+
 struct Prepared;
 namespace plsql {
 struct Package;
@@ -143,7 +153,11 @@ struct ConnectionImplBase {
   std::unordered_map<std::string, RowSequence> rowSequences;
   int tempCounter = 0;
   std::map<std::string, std::shared_ptr<plsql::Package>> packages;  // stored PL/SQL packages
+  std::vector<RowTrigger> triggers;
+  std::vector<Value> triggerRow;  // :NEW of the row the last trigger ran for
 };
+// The BEFORE INSERT triggers of a table, as a comma-separated list of names ("" when none).
+std::string beforeInsertTriggers(ConnectionImplBase& c, const std::string& sqliteTable);
 
 ConnectionImplBase& baseOf(Connection& c);
 

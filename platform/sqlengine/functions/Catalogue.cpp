@@ -49,6 +49,7 @@ const Entry kScalars[] = {
     {"ORA_PUT", 2, guarded<put>},         {"ORA_N15", 1, guarded<n15>},
     {"ORA_ROWNUM", 3, guarded<rownum>, false},
     {"ORA_ADD", 2, guarded<plus>},        {"ORA_SUB", 2, guarded<minus>},
+    {"ORA_TRIGGER", -1, guarded<trigger>, false}, {"ORA_TRG_COL", 1, guarded<triggerColumn>, false},
 };
 }  // namespace
 

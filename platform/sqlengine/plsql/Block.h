@@ -2,6 +2,7 @@
 // Anonymous PL/SQL blocks (BEGIN ... END; / DECLARE ... BEGIN ... END;).
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace sqlengine {
 class Connection;
@@ -19,5 +20,6 @@ Value runFunctionBlock(Connection& connection, const std::string& text, Binds& b
 // the database and makes the programs callable. loadStored registers what a database holds.
 void createStored(Connection& connection, const std::string& text);
 void loadStored(Connection& connection);
+std::string bindForColumn(bool isNew, const std::string& column);  // :NEW.col / :OLD.col in a trigger
 }  // namespace plsql
 }  // namespace sqlengine

@@ -12,6 +12,7 @@
 
 #include "platform/sqlengine/Internal.h"
 #include "platform/sqlengine/Translate.h"
+#include "platform/sqlengine/functions/Support.h"
 #include "platform/sqlengine/plsql/Block.h"
 
 namespace sqlengine::plsql {
@@ -307,6 +308,11 @@ void keepSource(Connection& c, const std::string& name, const std::string& kind,
   if (rc != SQLITE_DONE) throw Error(604, "error occurred at recursive SQL level 1: " + std::string(sqlite3_errmsg(db)));
 }
 
+}  // namespace
+void defineTriggerFrom(Connection& c, const Toks& t, size_t i, const std::string& sql, bool store);
+std::string bindForColumn(bool isNew, const std::string& column) { return (isNew ? "ORA$N_" : "ORA$O_") + column; }
+namespace {
+
 void define(Connection& c, const std::string& sql, bool store) {
   Toks t;
   for (Token& k : tokenize(sql))
@@ -335,6 +341,7 @@ void define(Connection& c, const std::string& sql, bool store) {
     if (store) keepSource(c, full, s.function ? "FUNCTION" : "PROCEDURE", sql);
     return;
   }
+  if (word(t, i, "TRIGGER")) return defineTriggerFrom(c, t, i + 1, sql, store);
   if (!word(t, i, "PACKAGE")) throw Error(901, "invalid CREATE command");
   bool body = word(t, i + 1, "BODY");
   i += body ? 2 : 1;
@@ -415,3 +422,208 @@ void loadStored(Connection& c) {
 }
 
 }  // namespace sqlengine::plsql
+
+// Row triggers. BEFORE INSERT runs inside the INSERT itself (the translator passes every row
+// through ORA_TRIGGER, so that what the trigger sets in :NEW is what is written); the others
+// are SQLite triggers that call ORA_TRIGGER, a BEFORE UPDATE writing back what it set.
+namespace sqlengine::plsql {
+
+namespace {
+// :NEW.x / :OLD.x (and NEW.x / OLD.x of WHEN), INSERTING / UPDATING / DELETING as binds.
+Toks triggerNames(const Toks& body) {
+  Toks out;
+  for (size_t i = 0; i < body.size(); ++i) {
+    const Token& k = body[i];
+    bool row = (k.kind == TokenKind::Bind || k.kind == TokenKind::Identifier) && (k.value == "NEW" || k.value == "OLD") &&
+               isOp(body, i + 1, ".") && i + 2 < body.size() && body[i + 2].kind != TokenKind::Operator;
+    if (row) {
+      out.push_back(bindToken(bindForColumn(k.value == "NEW", nameOf(body[i + 2]))));
+      i += 2;
+      continue;
+    }
+    if (k.kind == TokenKind::Identifier && (k.value == "INSERTING" || k.value == "UPDATING" || k.value == "DELETING") &&
+        !(i > 0 && isOp(body, i - 1, "."))) {
+      out.push_back(bindToken("ORA$" + k.value));
+      continue;
+    }
+    out.push_back(k);
+  }
+  return out;
+}
+
+void execSql(sqlite3* db, const std::string& sql) {
+  char* err = nullptr;
+  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+    std::string msg = err ? err : "";
+    sqlite3_free(err);
+    throw Error(604, "error occurred at recursive SQL level 1: " + msg);
+  }
+}
+
+std::string quoteText(const std::string& s) {
+  std::string r = "'";
+  for (char ch : s) r += ch == '\'' ? std::string("''") : std::string(1, ch);
+  return r + "'";
+}
+
+// The SQLite trigger that runs a PL/SQL one for an event other than BEFORE INSERT.
+void sqliteTrigger(Connection& c, const RowTrigger& trg, char event, const std::vector<std::string>& columns) {
+  const char* what = event == 'I' ? "INSERT" : event == 'U' ? "UPDATE" : "DELETE";
+  std::string name = "\"ORA$T_" + trg.name + "_" + what + "\"";
+  sqlite3* db = c.handle();
+  execSql(db, "DROP TRIGGER IF EXISTS " + name);
+  bool writeBack = trg.before && event == 'U';
+  std::string timing = trg.before && event == 'D' ? "BEFORE" : "AFTER";
+  std::string call = "SELECT ORA_TRIGGER(" + quoteText(trg.name) + ", '" + std::string(1, event) + "', " +
+                     std::to_string(columns.size());
+  for (bool isNew : {false, true})
+    for (const std::string& col : columns)
+      call += ", " + std::string((isNew ? event != 'D' : event != 'I') ? (isNew ? "NEW." : "OLD.") + col : "NULL");
+  call += ");";
+  std::string sql = "CREATE TRIGGER " + name + " " + timing + " " + what + " ON \"" + trg.table + "\" FOR EACH ROW BEGIN " + call;
+  if (writeBack) {
+    // Writing :NEW back is part of this UPDATE: no trigger fires for it.
+    sql += " SELECT ORA_TRIGGER(1); UPDATE \"" + trg.table + "\" SET ";
+    for (size_t k = 0; k < columns.size(); ++k) sql += (k ? ", " : "") + columns[k] + " = ORA_TRG_COL(" + std::to_string(k) + ")";
+    sql += " WHERE rowid = NEW.rowid; SELECT ORA_TRIGGER(0);";
+  }
+  execSql(db, sql + " END");
+}
+
+void defineTrigger(Connection& c, const Toks& t, size_t i, const std::string& sql, bool store) {
+  ConnectionImplBase& base = baseOf(c);
+  RowTrigger trg;
+  trg.name = qualifiedName(c, t, i);
+  if (word(t, i, "BEFORE")) trg.before = true;
+  else if (word(t, i, "AFTER")) trg.before = false;
+  else syntax(i < t.size() ? t[i].text : "end-of-file");
+  ++i;
+  for (;;) {
+    if (word(t, i, "INSERT")) trg.onInsert = true;
+    else if (word(t, i, "UPDATE")) trg.onUpdate = true;
+    else if (word(t, i, "DELETE")) trg.onDelete = true;
+    else syntax(i < t.size() ? t[i].text : "end-of-file");
+    ++i;
+    if (word(t, i - 1, "UPDATE") && word(t, i, "OF"))
+      for (i += 2; isOp(t, i, ","); i += 2) {}
+    if (!word(t, i, "OR")) break;
+    ++i;
+  }
+  if (!word(t, i, "ON")) syntax(i < t.size() ? t[i].text : "end-of-file");
+  ++i;
+  size_t n = i;
+  std::string schema, table = nameOf(t[i]);
+  if (isOp(t, i + 1, ".")) schema = table, table = nameOf(t[i + 2]), n = i + 3;
+  else n = i + 1;
+  i = n;
+  TableInfo* ti = base.catalog.resolve(base.db, schema, table, c.session().user);
+  if (!ti) throw Error(942, "table or view does not exist");
+  trg.table = ti->sqliteName;
+  while (i < t.size() && !word(t, i, "FOR") && !word(t, i, "WHEN") && !word(t, i, "BEGIN") && !word(t, i, "DECLARE")) ++i;
+  if (!(word(t, i, "FOR") && word(t, i + 1, "EACH") && word(t, i + 2, "ROW")))
+    throw Error(4079, "invalid trigger specification (only row triggers are kept)");
+  i += 3;
+  Toks when;
+  if (word(t, i, "WHEN") && isOp(t, i + 1, "(")) {
+    int depth = 0;
+    size_t k = i + 1;
+    for (; k < t.size(); ++k) {
+      if (isOp(t, k, "(")) ++depth;
+      if (isOp(t, k, ")") && --depth == 0) break;
+    }
+    when.assign(t.begin() + static_cast<long>(i + 2), t.begin() + static_cast<long>(k));
+    i = k + 1;
+  }
+  Toks body(t.begin() + static_cast<long>(i), t.end());
+  std::string block = text(triggerNames(body));
+  if (!when.empty()) block = "BEGIN IF " + text(triggerNames(when)) + " THEN " + block + " END IF; END;";
+  trg.block = block;
+  base.catalog.loadColumns(base.db, *ti);
+  const std::vector<std::string> columns = ti->columnOrder;
+  auto& all = base.triggers;
+  all.erase(std::remove_if(all.begin(), all.end(), [&](const RowTrigger& r) { return r.name == trg.name; }), all.end());
+  all.push_back(trg);
+  if (trg.onInsert && !trg.before) sqliteTrigger(c, trg, 'I', columns);
+  if (trg.onUpdate) sqliteTrigger(c, trg, 'U', columns);
+  if (trg.onDelete) sqliteTrigger(c, trg, 'D', columns);
+  if (store) keepSource(c, trg.name, "TRIGGER", sql);
+}
+}  // namespace
+
+void defineTriggerFrom(Connection& c, const Toks& t, size_t i, const std::string& sql, bool store) {
+  defineTrigger(c, t, i, sql, store);
+}
+
+}  // namespace sqlengine::plsql
+
+namespace sqlengine {
+
+std::string beforeInsertTriggers(ConnectionImplBase& c, const std::string& sqliteTable) {
+  std::string names;
+  for (const RowTrigger& t : c.triggers)
+    if (t.before && t.onInsert && t.table == sqliteTable) names += (names.empty() ? "" : ",") + t.name;
+  return names;
+}
+
+namespace fn {
+
+// ORA_TRIGGER(names, event, n, old1..oldn, new1..newn): runs the named triggers for one row;
+// gives the first column of :NEW, ORA_TRG_COL(k) the others.
+void trigger(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  ConnectionImplBase& c = conn(ctx);
+  static thread_local int held = 0;
+  if (argc == 1) {  // ORA_TRIGGER(1) / ORA_TRIGGER(0): triggers held while :NEW is written back
+    held += sqlite3_value_int64(argv[0]) ? 1 : -1;
+    return sqlite3_result_null(ctx);
+  }
+  if (held > 0) return sqlite3_result_null(ctx);
+  std::string names = textOf(ctx, argv[0]);
+  std::string event = textOf(ctx, argv[1]);
+  int n = static_cast<int>(sqlite3_value_int64(argv[2]));
+  if (argc != 3 + 2 * n) throw Error(6550, "PLS-00306: wrong number of values for the trigger");
+  std::vector<const RowTrigger*> run;
+  for (size_t b = 0; b <= names.size();) {
+    size_t e = names.find(',', b);
+    if (e == std::string::npos) e = names.size();
+    std::string name = names.substr(b, e - b);
+    for (const RowTrigger& t : c.triggers)
+      if (t.name == name) run.push_back(&t);
+    b = e + 1;
+  }
+  if (run.empty()) return sqlite3_result_null(ctx);
+  TableInfo* ti = c.catalog.bySqliteName(c.db, run[0]->table);
+  if (!ti) throw Error(942, "table or view does not exist");
+  c.catalog.loadColumns(c.db, *ti);
+  const auto& columns = ti->columnOrder;
+  Binds b;
+  auto value = [&](int k, const std::string& col) {
+    Value v = valueFrom(argv[3 + k]);
+    auto type = ti->columnTypes.find(col);
+    if (!v.isNull() && type != ti->columnTypes.end() && upperAscii(type->second).rfind("DATE", 0) == 0)
+      v = Value::date(v.asDouble());
+    return v;
+  };
+  for (int k = 0; k < n && k < static_cast<int>(columns.size()); ++k) {
+    b.set(plsql::bindForColumn(false, columns[k]), value(k, columns[k]));
+    b.set(plsql::bindForColumn(true, columns[k]), value(n + k, columns[k]));
+  }
+  b.set("ORA$INSERTING", Value::integer(event == "I"));
+  b.set("ORA$UPDATING", Value::integer(event == "U"));
+  b.set("ORA$DELETING", Value::integer(event == "D"));
+  for (const RowTrigger* t : run) plsql::runBlock(*c.self, t->block, b);
+  c.triggerRow.clear();
+  for (int k = 0; k < n && k < static_cast<int>(columns.size()); ++k)
+    c.triggerRow.push_back(b.get(plsql::bindForColumn(true, columns[k])));
+  if (c.triggerRow.empty()) return sqlite3_result_null(ctx);
+  resultValue(ctx, c.triggerRow[0]);
+}
+
+void triggerColumn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  ConnectionImplBase& c = conn(ctx);
+  size_t k = static_cast<size_t>(sqlite3_value_int64(argv[0]));
+  if (k >= c.triggerRow.size()) return sqlite3_result_null(ctx);
+  resultValue(ctx, c.triggerRow[k]);
+}
+
+}  // namespace fn
+}  // namespace sqlengine

@@ -1,6 +1,8 @@
 // Values written into typed columns: INSERT VALUES, INSERT ... SELECT and UPDATE ... SET store
 // what Oracle would store. A bind written straight into a column is fitted when it is bound;
 // any other value goes through ORA_PUT(value, 'spec'), which converts, rounds and checks.
+#include <algorithm>
+
 #include "platform/sqlengine/translate/Rewrite.h"
 
 namespace sqlengine::rw {
@@ -55,6 +57,67 @@ void fitValue(Context& cx, Toks& t, size_t b, size_t e, const ColumnSpec& spec) 
   t.insert(t.begin() + static_cast<long>(b), repl.begin(), repl.end());
 }
 
+// INSERT into a table with BEFORE INSERT triggers: every column is written, from what the
+// triggers leave in :NEW of each row (the statement's values, or the column's default).
+void triggeredInsert(Context& cx, Toks& t, size_t j, const std::vector<std::string>& given, const std::string& triggers) {
+  TableInfo& table = *cx.targetTable;
+  cx.c.catalog.loadColumns(cx.c.db, table);
+  const std::vector<std::string>& all = table.columnOrder;
+  Toks source;
+  if (isWord(t[j], "VALUES") && j + 1 < t.size() && isOp(t[j + 1], "(")) {
+    size_t close = closeOf(t, j + 1);
+    source.push_back(ident("SELECT"));
+    source.insert(source.end(), t.begin() + static_cast<long>(j + 2), t.begin() + static_cast<long>(close));
+  } else {
+    source.assign(t.begin() + static_cast<long>(j), t.end());
+  }
+  Toks repl{op("(")};
+  for (size_t k = 0; k < all.size(); ++k) {
+    if (k) repl.push_back(op(","));
+    repl.push_back(ident(all[k]));
+  }
+  repl.insert(repl.end(), {op(")"), ident("WITH"), quoted("ORA$W"), op("(")});
+  for (size_t k = 0; k < given.size(); ++k) {
+    if (k) repl.push_back(op(","));
+    repl.push_back(quoted(std::to_string(k + 1)));
+  }
+  repl.insert(repl.end(), {op(")"), ident("AS"), op("(")});
+  repl.insert(repl.end(), source.begin(), source.end());
+  repl.insert(repl.end(), {op(")"), ident("SELECT")});
+  Token count = op(std::to_string(all.size()));
+  count.kind = TokenKind::Number;
+  Toks call{ident("ORA_TRIGGER"), op("("), str(triggers), op(","), str("I"), op(","), count};
+  for (size_t k = 0; k < all.size(); ++k) call.insert(call.end(), {op(","), ident("NULL")});
+  for (const std::string& col : all) {
+    call.push_back(op(","));
+    auto at = std::find(given.begin(), given.end(), col);
+    if (at != given.end()) {
+      call.push_back(quoted(std::to_string(at - given.begin() + 1)));
+    } else if (auto d = table.defaults.find(col); d != table.defaults.end()) {
+      Token raw = op("(" + d->second + ")");
+      call.push_back(raw);
+    } else {
+      call.push_back(ident("NULL"));
+    }
+  }
+  call.push_back(op(")"));
+  for (size_t k = 0; k < all.size(); ++k) {
+    if (k) repl.push_back(op(","));
+    Toks value = call;
+    if (k) {
+      Token n = op(std::to_string(k));
+      n.kind = TokenKind::Number;
+      value = {ident("ORA_TRG_COL"), op("("), n, op(")")};
+    }
+    ColumnSpec spec = specOf(cx, all[k]);
+    if (spec.any()) value = putCall(value, spec);
+    repl.insert(repl.end(), value.begin(), value.end());
+  }
+  repl.insert(repl.end(), {ident("FROM"), quoted("ORA$W")});
+  t.erase(t.begin() + 3, t.end());
+  t.insert(t.end(), repl.begin(), repl.end());
+}
+
 void insertWrites(Context& cx, Toks& t) {
   if (t.size() < 4 || !isWord(t[1], "INTO") || t[2].kind != TokenKind::QuotedIdentifier || !cx.targetTable) return;
   size_t j = 3;
@@ -69,6 +132,8 @@ void insertWrites(Context& cx, Toks& t) {
     columns = cx.targetTable->columnOrder;
   }
   if (j >= t.size()) return;
+  std::string triggers = beforeInsertTriggers(cx.c, cx.targetTable->sqliteName);
+  if (!triggers.empty()) return triggeredInsert(cx, t, j, columns, triggers);
   std::vector<ColumnSpec> specs;
   bool any = false;
   for (const std::string& c : columns) {
