@@ -109,7 +109,7 @@ struct Block {
 struct Stmt {
   enum class Kind {
     Null, Assign, Call, Dml, SelectInto, Commit, Rollback, If, ForRange, ForQuery, While,
-    Loop, Exit, Continue, Return, Raise, Block
+    Loop, Exit, Continue, Return, Raise, Block, Case, Dynamic
   } kind = Kind::Null;
   Position at;
   // Assign
@@ -136,6 +136,9 @@ struct Stmt {
   ExceptionName raised;
   // Block
   std::unique_ptr<Block> block;
+  // Case: `expr` is the selector (null for a searched CASE); `branches` hold the WHEN values or
+  // conditions. Dynamic (EXECUTE IMMEDIATE): `expr` gives the text, `into` the targets,
+  // `args` the USING values in placeholder order.
 };
 
 // A parsed anonymous block, shared by every run of the same text.

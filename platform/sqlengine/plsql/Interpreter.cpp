@@ -1,4 +1,5 @@
 // Runs parsed anonymous blocks: statements here, expressions and SQL through the connection.
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <mutex>
@@ -496,8 +497,60 @@ class Run {
         if (s.raised.userId >= 0) throw UserException(s.raised.code, s.raised.userId);
         throw predefined(s.raised.code);
       case Stmt::Kind::Block: return execBlock(*s.block);
+      case Stmt::Kind::Case: {
+        std::optional<Value> selector;
+        if (s.expr) selector = eval(*s.expr);
+        for (const auto& [when, body] : s.branches) {
+          bool match = selector ? sameValue(*selector, eval(*when)) : holds(*when);
+          if (match) return execList(body);
+        }
+        if (!s.reraise) throw predefined(6592);
+        return execList(s.elseBody);
+      }
+      case Stmt::Kind::Dynamic: dynamic(s); return Flow::Next;
     }
     return Flow::Next;
+  }
+
+  bool sameValue(const Value& a, const Value& b) {
+    if (a.isNull() || b.isNull()) return false;
+    const Nls& nls = c_.session().nls;
+    bool na = a.type == Type::Integer || a.type == Type::Number, nb = b.type == Type::Integer || b.type == Type::Number;
+    if (na && b.type == Type::Text) return a == textToNumber(b.s, nls);
+    if (nb && a.type == Type::Text) return textToNumber(a.s, nls) == b;
+    if (a.type == Type::Date || b.type == Type::Date) return a.asDouble() == b.asDouble();
+    return a == b;
+  }
+
+  // EXECUTE IMMEDIATE: USING values bind the placeholders in the order they first appear.
+  void dynamic(const Stmt& s) {
+    Value text = eval(*s.expr);
+    if (text.isNull() || text.asText().empty()) throw Error(900, "invalid SQL statement");
+    std::string sql = text.asText();
+    Binds b;
+    std::vector<std::string> names;
+    for (const Token& k : tokenize(sql))
+      if (k.kind == TokenKind::Bind && std::find(names.begin(), names.end(), k.value) == names.end())
+        names.push_back(k.value);
+    if (names.size() > s.args.size()) throw Error(1008, "not all variables bound");
+    for (size_t k = 0; k < names.size(); ++k) b.set(names[k], eval(*s.args[k].value));
+    haveSql_ = true;
+    if (s.into.empty()) {
+      rowCount_ = c_.execute(sql, b);
+      changed_ += rowCount_;
+      return;
+    }
+    auto cur = c_.query(sql, b);
+    if (!cur->next()) {
+      rowCount_ = 0;
+      throw predefined(1403);
+    }
+    std::vector<Value> row;
+    for (size_t k = 0; k < cur->columns().size(); ++k) row.push_back(cur->value(k));
+    if (cur->next()) throw predefined(1422);
+    rowCount_ = 1;
+    if (row.size() < s.into.size()) throw Error(947, "not enough values");
+    for (size_t k = 0; k < s.into.size(); ++k) assign(s.into[k], row[k]);
   }
 
   static const VarType& integerType() {

@@ -362,6 +362,8 @@ class Parser {
         return s;
       }
       if (w == "IF") return parseIf(std::move(s));
+      if (w == "CASE") return parseCase(std::move(s));
+      if (w == "EXECUTE" && atWord("IMMEDIATE", 1)) return parseDynamic(std::move(s));
       if (w == "FOR" || w == "WHILE" || w == "LOOP") return parseLoop(std::move(s), label);
       if (w == "EXIT" || w == "CONTINUE") {
         s->kind = w == "EXIT" ? Stmt::Kind::Exit : Stmt::Kind::Continue;
@@ -442,6 +444,63 @@ class Parser {
     }
     expectWord("END");
     expectWord("IF");
+    expectOp(";");
+    return s;
+  }
+
+  // CASE [selector] WHEN x THEN ... [ELSE ...] END CASE;
+  StmtPtr parseCase(StmtPtr s) {
+    s->kind = Stmt::Kind::Case;
+    expectWord("CASE");
+    if (!atWord("WHEN")) s->expr = parseExpr({"WHEN"}, false);
+    while (atWord("WHEN")) {
+      ++pos_;
+      ExprPtr value = parseExpr({"THEN"}, !s->expr);
+      expectWord("THEN");
+      StmtList body;
+      parseStatements(body, {"WHEN", "END"});
+      if (body.empty()) fail("a statement");
+      s->branches.emplace_back(std::move(value), std::move(body));
+    }
+    if (s->branches.empty()) fail("WHEN");
+    if (atWord("ELSE")) {
+      ++pos_;
+      parseStatements(s->elseBody, {"END"});
+      s->reraise = true;  // has an ELSE
+    }
+    expectWord("END");
+    expectWord("CASE");
+    expectOp(";");
+    return s;
+  }
+
+  // EXECUTE IMMEDIATE text [INTO targets] [USING [IN] values];
+  StmtPtr parseDynamic(StmtPtr s) {
+    s->kind = Stmt::Kind::Dynamic;
+    pos_ += 2;
+    s->expr = parseExpr({"INTO", "USING", ";"}, false);
+    if (atWord("INTO")) {
+      ++pos_;
+      size_t k = pos_;
+      for (;;) {
+        s->into.push_back(parseTargetAt(k));
+        if (k < toks_.size() && toks_[k].is(",")) { ++k; continue; }
+        break;
+      }
+      pos_ = k;
+    }
+    if (atWord("USING")) {
+      ++pos_;
+      for (;;) {
+        if (atWord("IN")) ++pos_;
+        Arg a;
+        a.at = here();
+        a.value = parseExpr({",", ";"}, false);
+        s->args.push_back(std::move(a));
+        if (atOp(",")) { ++pos_; continue; }
+        break;
+      }
+    }
     expectOp(";");
     return s;
   }

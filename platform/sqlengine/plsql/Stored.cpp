@@ -52,6 +52,11 @@ size_t matchingEnd(const Toks& t, size_t i) {
     if (word(t, i, "BEGIN") || word(t, i, "CASE")) ++depth;
     else if (word(t, i, "END")) {
       if (word(t, i + 1, "IF") || word(t, i + 1, "LOOP")) continue;
+      if (word(t, i + 1, "CASE")) {  // END CASE closes a CASE statement
+        --depth;
+        ++i;
+        continue;
+      }
       if (--depth == 0) return i;
     }
   }
