@@ -71,7 +71,7 @@ void registerFunctions(sqlite3* db, ConnectionImplBase* c) {
                                  fn::sumValue, fn::sumValue, fn::guarded<fn::sumInverse>, nullptr);
   sqlite3_create_window_function(db, "ORA_AVG", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, c, fn::guarded<fn::sumStep>,
                                  fn::avgValue, fn::avgValue, fn::guarded<fn::sumInverse>, nullptr);
-  for (int arity : {2, 3})
+  for (int arity : {2, 3, 4})
     sqlite3_create_function_v2(db, "ORA_LISTAGG", arity, SQLITE_UTF8, c, nullptr,
                                fn::guarded<fn::listaggStep>, fn::listaggFinal, nullptr);
 }

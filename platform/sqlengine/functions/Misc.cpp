@@ -116,6 +116,7 @@ namespace {
 struct ListAggState {
   std::vector<std::pair<Value, std::string>> items;
   std::string separator;
+  bool descending = false;  // ORDER BY key DESC: NULLs first, as Oracle sorts them
 };
 // SQLite hands out zeroed memory for the aggregate: it holds only a pointer to the state.
 struct ListAgg {
@@ -132,6 +133,7 @@ void listaggStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   }
   if (isNull(argv[0])) return;
   Value key = argc > 2 ? valueFrom(argv[2]) : Value{};
+  if (argc > 3) agg->state->descending = true;
   agg->state->items.emplace_back(std::move(key), textOf(ctx, argv[0]));
 }
 
@@ -141,8 +143,9 @@ void listaggFinal(sqlite3_context* ctx) {
   std::unique_ptr<ListAggState> state(agg->state);
   agg->state = nullptr;
   auto& items = state->items;
-  std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
-    const Value &x = a.first, &y = b.first;
+  const bool descending = state->descending;
+  std::stable_sort(items.begin(), items.end(), [descending](const auto& a, const auto& b) {
+    const Value &x = descending ? b.first : a.first, &y = descending ? a.first : b.first;
     if (x.isNull() || y.isNull()) return !x.isNull() && y.isNull();  // NULLs last
     bool nx = x.type == Type::Integer || x.type == Type::Number, ny = y.type == Type::Integer || y.type == Type::Number;
     if (nx && ny) return x.asDouble() < y.asDouble();

@@ -256,6 +256,8 @@ class Run {
       case K::Date:
         if (v.type == Type::Date) return v;
         if (v.type == Type::Text) return textToDate(v.s, nls.dateFormat, nls);
+        // A date that crossed SQL as its day number (a stored program's argument).
+        if (v.type == Type::Number || v.type == Type::Integer) return Value::date(v.asDouble());
         throw valueError();
     }
     return v;

@@ -6,7 +6,7 @@
 namespace sqlengine::rw {
 
 namespace {
-// LISTAGG(x, sep) WITHIN GROUP (ORDER BY key) -> ORA_LISTAGG(x, sep, key)
+// LISTAGG(x, sep) WITHIN GROUP (ORDER BY key [DESC]) -> ORA_LISTAGG(x, sep, key [, 1])
 void listagg(Toks& t, size_t i) {
   size_t close = closeOf(t, i + 1);
   t[i] = ident("ORA_LISTAGG");
@@ -15,14 +15,20 @@ void listagg(Toks& t, size_t i) {
     size_t gclose = closeOf(t, close + 3);
     size_t k = close + 4;
     Toks key;
+    bool descending = false;
     if (k + 1 < gclose && isWord(t[k], "ORDER") && isWord(t[k + 1], "BY")) {
       key.assign(t.begin() + static_cast<long>(k + 2), t.begin() + static_cast<long>(gclose));
-      // A descending key sorts by its negation when numeric; text keys keep ascending order.
+      descending = !key.empty() && isWord(key.back(), "DESC");
       if (!key.empty() && (isWord(key.back(), "ASC") || isWord(key.back(), "DESC"))) key.pop_back();
     }
     t.erase(t.begin() + static_cast<long>(close + 1), t.begin() + static_cast<long>(gclose + 1));
     if (!key.empty()) {
       key.insert(key.begin(), op(","));
+      if (descending) {
+        Token one = op("1");
+        one.kind = TokenKind::Number;
+        key.insert(key.end(), {op(","), one});
+      }
       t.insert(t.begin() + static_cast<long>(close), key.begin(), key.end());
     }
   }

@@ -261,8 +261,10 @@ void create(ConnectionImplBase& c, Toks& t, const std::string& sql, Translation&
   ++i;
   out.changesSchema = true;
   if (what == "SEQUENCE") return createSequence(c, t, i, out);
-  if (what == "SYNONYM" || what == "PACKAGE" || what == "PROCEDURE" || what == "FUNCTION" ||
-      what == "TRIGGER" || what == "TYPE" || what == "ROLE" || what == "USER") {
+  // A synonym is refused rather than accepted and then missing: names of other schemas are
+  // found without one.
+  if (what == "SYNONYM") throw Error(1031, "insufficient privileges");
+  if (what == "TYPE" || what == "ROLE" || what == "USER") {
     out.kind = Kind::Ignored;
     out.changesSchema = false;
     return;
