@@ -778,7 +778,8 @@ std::unique_ptr<Cursor> Connection::query(const std::string& sql, const Binds& b
       }
       p = m.prepared(sql);
     }
-    if (p->tr->kind != Kind::Query) throw Error(900, "invalid SQL statement");
+    if (p->tr->kind != Kind::Query && !p->tr->returning) throw Error(900, "invalid SQL statement");
+    if (p->tr->returning) m.readAhead();  // it writes
     if (!p->tr->tableFunctions.empty()) {
       m.materialise(*p->tr, &binds);
       p = m.prepareText(p->tr);

@@ -103,6 +103,7 @@ struct Translation {
   std::set<std::string> dateNames;  // result columns that carry dates
   std::vector<TableFunctionUse> tableFunctions;
   bool changesSchema = false;
+  bool returning = false;  // DML with RETURNING: its rows are read like a query's
   // For statements handled by the engine itself.
   std::string name;
   std::vector<std::string> words;

@@ -412,6 +412,10 @@ class Run {
       case Stmt::Kind::Dml: {
         Binds b = bindsFor(s.sql);
         std::string scratch;
+        if (!s.into.empty()) {
+          returningInto(s, sqlText(s.sql, scratch), b);
+          return Flow::Next;
+        }
         rowCount_ = c_.execute(sqlText(s.sql, scratch), b);
         haveSql_ = true;
         changed_ += rowCount_;
@@ -522,6 +526,22 @@ class Run {
     if (nb && a.type == Type::Text) return textToNumber(a.s, nls) == b;
     if (a.type == Type::Date || b.type == Type::Date) return a.asDouble() == b.asDouble();
     return a == b;
+  }
+
+  // DML ... RETURNING ... INTO: the one row changed gives the targets (NULL when none).
+  void returningInto(const Stmt& s, const std::string& sql, const Binds& b) {
+    auto cur = c_.query(sql, b);
+    int64_t rows = 0;
+    std::vector<Value> row(s.into.size());
+    while (cur->next()) {
+      if (++rows > 1) continue;
+      for (size_t k = 0; k < row.size() && k < cur->columns().size(); ++k) row[k] = cur->value(k);
+    }
+    rowCount_ = rows;
+    haveSql_ = true;
+    changed_ += rows;
+    if (rows > 1) throw predefined(1422);
+    for (size_t k = 0; k < s.into.size(); ++k) assign(s.into[k], row[k]);
   }
 
   // EXECUTE IMMEDIATE: USING values bind the placeholders in the order they first appear.

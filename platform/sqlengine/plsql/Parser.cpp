@@ -593,6 +593,19 @@ class Parser {
       return s;
     }
     s->kind = Stmt::Kind::Dml;
+    // DML ... RETURNING expr, ... INTO targets: the targets leave the statement.
+    size_t returning = findTopLevel(begin, end, "RETURNING");
+    size_t into = returning < end ? findTopLevel(returning, end, "INTO") : end;
+    if (into < end) {
+      size_t k = into + 1;
+      for (;;) {
+        s->into.push_back(parseTargetAt(k));
+        if (k < end && toks_[k].is(",")) { ++k; continue; }
+        break;
+      }
+      s->sql = rewrite(begin, into, false, true);
+      return s;
+    }
     s->sql = rewrite(begin, end, false, true);
     return s;
   }

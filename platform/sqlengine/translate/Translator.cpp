@@ -427,6 +427,12 @@ std::shared_ptr<Translation> translate(ConnectionImplBase& c, const std::string&
     out->sqlite = rewriteStatement(cx, t, true);
   } else if (w == "INSERT" || w == "UPDATE" || w == "DELETE" || w == "MERGE") {
     out->kind = Kind::Dml;
+    int depth = 0;
+    for (const Token& k : t) {
+      if (isOp(k, "(")) ++depth;
+      else if (isOp(k, ")")) --depth;
+      else if (depth == 0 && isWord(k, "RETURNING")) out->returning = true;
+    }
     out->sqlite = rewriteStatement(cx, t, false);
   } else if (w == "CREATE") {
     create(c, t, sql, *out);

@@ -193,7 +193,20 @@ void updateWrites(Context& cx, Toks& t) {
 
 void rewriteWrites(Context& cx, Toks& t) {
   if (t.empty()) return;
-  if (isWord(t[0], "INSERT")) insertWrites(cx, t);
+  if (isWord(t[0], "INSERT")) {
+    // RETURNING stays last, whatever the values become.
+    Toks returning;
+    for (size_t i = 0; i < t.size(); ++i) {
+      if (isOp(t[i], "(")) { i = closeOf(t, i); continue; }
+      if (isWord(t[i], "RETURNING")) {
+        returning.assign(t.begin() + static_cast<long>(i), t.end());
+        t.resize(i);
+        break;
+      }
+    }
+    insertWrites(cx, t);
+    t.insert(t.end(), returning.begin(), returning.end());
+  }
   else if (isWord(t[0], "UPDATE")) updateWrites(cx, t);
 }
 
