@@ -55,7 +55,8 @@ const size_t kOutputLimit = 1 << 20;
 class Run {
  public:
   Run(Connection& c, Binds& binds, const Unit& unit)
-      : c_(c), binds_(binds), unit_(unit), vars_(unit.slotTypes.size()), records_(unit.records) {}
+      : c_(c), binds_(binds), unit_(unit), vars_(unit.slotTypes.size()), records_(unit.records),
+        cursors_(static_cast<size_t>(unit.cursors)) {}
 
   int64_t run() {
     for (const auto& call : unit_.calls)
@@ -114,6 +115,16 @@ class Run {
       case Ref::Kind::RowCount: return haveSql_ ? Value::integer(rowCount_) : Value::null();
       case Ref::Kind::Found: return haveSql_ ? Value::integer(rowCount_ > 0) : Value::null();
       case Ref::Kind::NotFound: return haveSql_ ? Value::integer(rowCount_ == 0) : Value::null();
+      case Ref::Kind::CursorIsOpen: return Value::integer(cursors_[r.slot].open);
+      case Ref::Kind::CursorRowCount:
+      case Ref::Kind::CursorFound:
+      case Ref::Kind::CursorNotFound: {
+        const Explicit& c = cursors_[r.slot];
+        if (!c.open) throw predefined(1001);
+        if (r.kind == Ref::Kind::CursorRowCount) return Value::integer(c.count);
+        if (!c.fetched) return Value::null();
+        return Value::integer(r.kind == Ref::Kind::CursorFound ? c.found : !c.found);
+      }
     }
     return {};
   }
@@ -463,6 +474,7 @@ class Run {
         return Flow::Next;
       }
       case Stmt::Kind::ForQuery: {
+        cursorArguments(s);
         std::string scratch;
         auto cur = c_.query(sqlText(s.sql, scratch), bindsFor(s.sql));
         Record& rec = records_[s.slot];
@@ -514,8 +526,44 @@ class Run {
         return execList(s.elseBody);
       }
       case Stmt::Kind::Dynamic: dynamic(s); return Flow::Next;
+      case Stmt::Kind::Open: {
+        Explicit& c = cursors_[s.cursor];
+        if (c.open) throw predefined(6511);
+        cursorArguments(s);
+        std::string scratch;
+        c.rows = c_.query(sqlText(s.sql, scratch), bindsFor(s.sql));
+        c.open = true;
+        c.fetched = c.found = false;
+        c.count = 0;
+        return Flow::Next;
+      }
+      case Stmt::Kind::Fetch: {
+        Explicit& c = cursors_[s.cursor];
+        if (!c.open) throw predefined(1001);
+        c.fetched = true;
+        c.found = c.rows->next();
+        if (!c.found) return Flow::Next;
+        ++c.count;
+        if (s.into.size() > c.rows->columns().size()) throw Error(6504, "PL/SQL: Return types of Result Set variables or query do not match");
+        for (size_t k = 0; k < s.into.size(); ++k) assign(s.into[k], c.rows->value(k));
+        return Flow::Next;
+      }
+      case Stmt::Kind::Close: {
+        Explicit& c = cursors_[s.cursor];
+        if (!c.open) throw predefined(1001);
+        c = Explicit{};
+        return Flow::Next;
+      }
     }
     return Flow::Next;
+  }
+
+  // A cursor's arguments into its parameters (NULL for those left out).
+  void cursorArguments(const Stmt& s) {
+    for (size_t k = 0; k < s.paramSlots.size(); ++k) {
+      int slot = s.paramSlots[k];
+      vars_[slot] = convert(k < s.args.size() ? eval(*s.args[k].value) : Value{}, unit_.slotTypes[slot]);
+    }
   }
 
   bool sameValue(const Value& a, const Value& b) {
@@ -635,6 +683,12 @@ class Run {
   const Unit& unit_;
   std::vector<Value> vars_;
   std::vector<Record> records_;
+  struct Explicit {
+    std::unique_ptr<Cursor> rows;
+    int64_t count = 0;
+    bool open = false, fetched = false, found = false;
+  };
+  std::vector<Explicit> cursors_;
   std::vector<Caught> caught_;
   std::map<std::string, std::set<std::string>> columns_;  // by table, for this run
   std::string pendingLabel_;

@@ -36,6 +36,8 @@ struct Symbol {
   int slot = -1;             // Var, Record
   ExceptionName exception;   // Exception
   size_t cursorBegin = 0, cursorEnd = 0;  // Cursor: token range of its query
+  int cursorSlot = -1;                     // Cursor: its slot for OPEN / FETCH / CLOSE
+  std::vector<std::pair<std::string, int>> cursorParams;  // Cursor: parameters and their variables
 };
 
 class Parser {
@@ -170,9 +172,27 @@ class Parser {
     if (atWord("CURSOR")) {
       ++pos_;
       std::string name = expectName();
-      expectWord("IS");
       Symbol s;
+      if (atOp("(")) {  // CURSOR c (p NUMBER, ...): parameters are variables of its query
+        ++pos_;
+        for (;;) {
+          std::string param = expectName();
+          if (atWord("IN")) ++pos_;
+          VarType type;
+          parseType(type);
+          if (atOp(":=") || atWord("DEFAULT")) {
+            ++pos_;
+            while (tok() && !atOp(",") && !atOp(")")) ++pos_;
+          }
+          s.cursorParams.emplace_back(param, newSlot(type));
+          if (atOp(",")) { ++pos_; continue; }
+          break;
+        }
+        expectOp(")");
+      }
+      expectWord("IS");
       s.kind = Symbol::Kind::Cursor;
+      s.cursorSlot = unit_->cursors++;
       s.cursorBegin = pos_;
       skipToSemicolon();
       s.cursorEnd = pos_;
@@ -363,6 +383,10 @@ class Parser {
       }
       if (w == "IF") return parseIf(std::move(s));
       if (w == "CASE") return parseCase(std::move(s));
+      if ((w == "OPEN" || w == "FETCH" || w == "CLOSE") && tok(1) && tok(1)->kind == TokenKind::Identifier) {
+        const Symbol* c = lookup(tok(1)->value);
+        if (c && c->kind == Symbol::Kind::Cursor) return parseCursorStatement(std::move(s), w);
+      }
       if (w == "EXECUTE" && atWord("IMMEDIATE", 1)) return parseDynamic(std::move(s));
       if (w == "FOR" || w == "WHILE" || w == "LOOP") return parseLoop(std::move(s), label);
       if (w == "EXIT" || w == "CONTINUE") {
@@ -505,6 +529,59 @@ class Parser {
     return s;
   }
 
+  // The query of a cursor with its arguments, if any, as written after its name.
+  void cursorQuery(const Symbol& c, Stmt& s) {
+    if (atOp("(")) {
+      ++pos_;
+      if (!atOp(")")) s.args = parseArgs();
+      expectOp(")");
+    }
+    if (s.args.size() > c.cursorParams.size())
+      failAt(s.at, "PLS-00306", "wrong number or types of arguments in call to cursor");
+    for (const auto& p : c.cursorParams) s.paramSlots.push_back(p.second);
+    scopes_.emplace_back();
+    for (const auto& [name, slot] : c.cursorParams) {
+      Symbol v;
+      v.slot = slot;
+      scopes_.back()[name] = v;
+    }
+    s.sql = rewrite(c.cursorBegin, c.cursorEnd, false, true);
+    scopes_.pop_back();
+  }
+
+  const Symbol& cursorNamed() {
+    const Symbol* c = tok() && tok()->kind == TokenKind::Identifier ? lookup(tok()->value) : nullptr;
+    if (!c || c->kind != Symbol::Kind::Cursor)
+      failAt(here(), "PLS-00201", "identifier '" + (tok() ? tok()->text : std::string()) + "' must be declared");
+    ++pos_;
+    return *c;
+  }
+
+  // OPEN c [(args)];  FETCH c INTO targets;  CLOSE c;
+  StmtPtr parseCursorStatement(StmtPtr s, const std::string& w) {
+    ++pos_;
+    const Symbol& c = cursorNamed();
+    s->cursor = c.cursorSlot;
+    if (w == "OPEN") {
+      s->kind = Stmt::Kind::Open;
+      cursorQuery(c, *s);
+    } else if (w == "FETCH") {
+      s->kind = Stmt::Kind::Fetch;
+      expectWord("INTO");
+      size_t k = pos_;
+      for (;;) {
+        s->into.push_back(parseTargetAt(k));
+        if (k < toks_.size() && toks_[k].is(",")) { ++k; continue; }
+        break;
+      }
+      pos_ = k;
+    } else {
+      s->kind = Stmt::Kind::Close;
+    }
+    expectOp(";");
+    return s;
+  }
+
   StmtPtr parseLoop(StmtPtr s, const std::string& label) {
     s->label = label;
     bool pushed = false;
@@ -526,9 +603,9 @@ class Parser {
         expectOp(")");
         s->kind = Stmt::Kind::ForQuery;
       } else if (const Symbol* c = tok() && tok()->kind == TokenKind::Identifier ? lookup(tok()->value) : nullptr;
-                 c && c->kind == Symbol::Kind::Cursor && atWord("LOOP", 1)) {
+                 c && c->kind == Symbol::Kind::Cursor && (atWord("LOOP", 1) || atOp("(", 1))) {
         ++pos_;
-        s->sql = rewrite(c->cursorBegin, c->cursorEnd, false, true);
+        cursorQuery(*c, *s);
         s->kind = Stmt::Kind::ForQuery;
       } else {
         s->kind = Stmt::Kind::ForRange;
@@ -878,6 +955,18 @@ class Parser {
         ++k;
         return true;
       }
+      if (s->kind == Symbol::Kind::Cursor && k + 2 < toks_.size() && toks_[k + 1].is("%")) {
+        const std::string& attr = toks_[k + 2].value;
+        if (attr == "ROWCOUNT") r.kind = Ref::Kind::CursorRowCount;
+        else if (attr == "FOUND") r.kind = Ref::Kind::CursorFound;
+        else if (attr == "NOTFOUND") r.kind = Ref::Kind::CursorNotFound;
+        else if (attr == "ISOPEN") r.kind = Ref::Kind::CursorIsOpen;
+        else return false;
+        r.slot = s->cursorSlot;
+        r.bindName = "PLC$" + std::to_string(s->cursorSlot) + "_" + attr;
+        k += 3;
+        return true;
+      }
       if (s->kind == Symbol::Kind::Record && dotAfter && k + 2 < toks_.size() &&
           (toks_[k + 2].kind == TokenKind::Identifier || toks_[k + 2].kind == TokenKind::QuotedIdentifier)) {
         r.kind = Ref::Kind::Field;
@@ -910,7 +999,9 @@ class Parser {
   }
 
   bool isBoolean(const Ref& r) const {
-    if (r.kind == Ref::Kind::Found || r.kind == Ref::Kind::NotFound) return true;
+    if (r.kind == Ref::Kind::Found || r.kind == Ref::Kind::NotFound || r.kind == Ref::Kind::CursorFound ||
+        r.kind == Ref::Kind::CursorNotFound || r.kind == Ref::Kind::CursorIsOpen)
+      return true;
     return r.kind == Ref::Kind::Var && unit_->slotTypes[r.slot].kind == VarType::Kind::Boolean;
   }
 
