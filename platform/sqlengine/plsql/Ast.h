@@ -72,7 +72,7 @@ struct VarType {
 
 // Where a value is written: a variable or a bind of the caller.
 struct Target {
-  enum class Kind { Var, Bind } kind = Kind::Var;
+  enum class Kind { Var, Bind, Record } kind = Kind::Var;  // Record: a %ROWTYPE variable, every column
   int slot = -1;
   std::string key;
   Position at;

@@ -274,7 +274,15 @@ class Run {
     return v;
   }
 
+  void fillRecord(int slot, const Cursor& cur, std::vector<Value>& row) {
+    Record& rec = records_[slot];
+    rec.names.clear();
+    for (const auto& col : cur.columns()) rec.names.push_back(col.name);
+    rec.values = std::move(row);
+  }
+
   void assign(const Target& t, const Value& v) {
+    if (t.kind == Target::Kind::Record) throw Error(6550, "PLS-00382: expression is of wrong type");
     if (t.kind == Target::Kind::Bind) {
       binds_.set(t.key, v);
       return;
@@ -441,8 +449,9 @@ class Run {
           throw Error(1403, "no data found");
         }
         size_t n = cur->columns().size();
-        if (n < s.into.size()) throw Error(947, "not enough values");
-        if (n > s.into.size()) throw Error(913, "too many values");
+        const bool record = s.into.size() == 1 && s.into[0].kind == Target::Kind::Record;
+        if (!record && n < s.into.size()) throw Error(947, "not enough values");
+        if (!record && n > s.into.size()) throw Error(913, "too many values");
         std::vector<Value> row(n);
         for (size_t i = 0; i < n; ++i) row[i] = cur->value(i);
         if (cur->next()) {
@@ -452,6 +461,10 @@ class Run {
         }
         rowCount_ = 1;
         haveSql_ = true;
+        if (record) {
+          fillRecord(s.into[0].slot, *cur, row);
+          return Flow::Next;
+        }
         for (size_t i = 0; i < n; ++i) assign(s.into[i], row[i]);
         return Flow::Next;
       }
@@ -544,6 +557,12 @@ class Run {
         c.found = c.rows->next();
         if (!c.found) return Flow::Next;
         ++c.count;
+        if (s.into.size() == 1 && s.into[0].kind == Target::Kind::Record) {
+          std::vector<Value> row;
+          for (size_t k = 0; k < c.rows->columns().size(); ++k) row.push_back(c.rows->value(k));
+          fillRecord(s.into[0].slot, *c.rows, row);
+          return Flow::Next;
+        }
         if (s.into.size() > c.rows->columns().size()) throw Error(6504, "PL/SQL: Return types of Result Set variables or query do not match");
         for (size_t k = 0; k < s.into.size(); ++k) assign(s.into[k], c.rows->value(k));
         return Flow::Next;

@@ -149,6 +149,12 @@ class Parser {
   void parseDeclaration(Block& block) {
     if (atWord("PRAGMA")) {
       ++pos_;
+      if (atWord("AUTONOMOUS_TRANSACTION") || atWord("SERIALLY_REUSABLE")) {
+        // One SQLite connection has one transaction: the program's work joins its caller's.
+        ++pos_;
+        expectOp(";");
+        return;
+      }
       expectWord("EXCEPTION_INIT");
       expectOp("(");
       Position at = here();
@@ -211,6 +217,23 @@ class Parser {
       s.exception.name = name;
       scopes_.back()[name] = s;
       return;
+    }
+    {
+      // name table%ROWTYPE / cursor%ROWTYPE: a record whose fields are the columns it receives.
+      size_t k = pos_;
+      while (k + 1 < toks_.size() && (toks_[k].kind == TokenKind::Identifier || toks_[k].kind == TokenKind::QuotedIdentifier) &&
+             toks_[k + 1].is("."))
+        k += 2;
+      if (k + 2 < toks_.size() && toks_[k + 1].is("%") && toks_[k + 2].kind == TokenKind::Identifier &&
+          toks_[k + 2].value == "ROWTYPE") {
+        pos_ = k + 3;
+        expectOp(";");
+        Symbol r;
+        r.kind = Symbol::Kind::Record;
+        r.slot = unit_->records++;
+        scopes_.back()[name] = r;
+        return;
+      }
     }
     VarDecl d;
     d.name = name;
@@ -712,6 +735,12 @@ class Parser {
     }
     if (k < toks_.size() && toks_[k].kind == TokenKind::Identifier) {
       const Symbol* sym = lookup(toks_[k].value);
+      if (sym && sym->kind == Symbol::Kind::Record && !(k + 1 < toks_.size() && toks_[k + 1].is("."))) {
+        t.kind = Target::Kind::Record;
+        t.slot = sym->slot;
+        ++k;
+        return t;
+      }
       if (!sym || sym->kind != Symbol::Kind::Var)
         failAt(t.at, "PLS-00201", "identifier '" + toks_[k].value + "' must be declared");
       t.slot = sym->slot;
@@ -728,6 +757,15 @@ class Parser {
     while (atOp(".")) {
       ++pos_;
       s->callee += "." + expectName();
+    }
+    // pkg.proc@LINK: the suite's links all reach this database.
+    if (atOp("@")) {
+      ++pos_;
+      expectName();
+      while (atOp(".")) {
+        ++pos_;
+        expectName();
+      }
     }
     if (atOp("(")) {
       ++pos_;
