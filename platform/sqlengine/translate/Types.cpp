@@ -1,5 +1,7 @@
 // What the translator knows of types: which results are dates, and which binds of text land in
 // NUMBER or DATE columns (they convert under the session's NLS settings).
+#include <tuple>
+
 #include "platform/sqlengine/translate/Rewrite.h"
 
 namespace sqlengine::rw {
@@ -86,6 +88,39 @@ void wrap(Toks& t, size_t b, size_t e, const char* fn) {
   t.insert(t.begin() + static_cast<long>(b), {ident(fn), op("(")});
 }
 
+std::string rtrimmed(const std::string& s) {
+  size_t e = s.size();
+  while (e > 0 && s[e - 1] == ' ') --e;
+  return s.substr(0, e);
+}
+
+// Text literals are CHAR: compared with each other or with a CHAR(n) column, trailing blanks
+// do not count ('a ' = 'a').
+void blankPadded(Context& cx, Toks& t, size_t lb, size_t le, size_t rb, size_t re) {
+  auto literal = [&](size_t b, size_t e) { return e == b + 1 && t[b].kind == TokenKind::String; };
+  auto charLength = [&](size_t b, size_t e) -> int {
+    if (!isColumnRef(t, b, e)) return 0;
+    const std::string* decl = columnType(cx, t, b, e);
+    if (!decl) return 0;
+    ColumnSpec spec = columnSpec(*decl, "", "");
+    return spec.kind == ColumnSpec::Kind::Char ? spec.length : 0;
+  };
+  auto set = [&](size_t k, std::string v) {
+    if (!v.empty()) t[k] = str(v);
+  };
+  if (literal(lb, le) && literal(rb, re)) {
+    set(lb, rtrimmed(t[lb].value));
+    set(rb, rtrimmed(t[rb].value));
+    return;
+  }
+  for (auto [col, colEnd, lit] : {std::tuple{lb, le, rb}, std::tuple{rb, re, lb}}) {
+    if (!literal(lit, lit + 1) || (lit == rb ? !literal(rb, re) : !literal(lb, le))) continue;
+    int n = charLength(col, colEnd);
+    std::string v = rtrimmed(t[lit].value);
+    if (n > 0 && !v.empty() && static_cast<int>(v.size()) <= n) set(lit, v + std::string(static_cast<size_t>(n) - v.size(), ' '));
+  }
+}
+
 // left op right: a bind or literal on one side takes the other side's type; an arithmetic
 // NUMBER side is compared at 15 significant digits. Returns where the scan goes on.
 size_t comparison(Context& cx, Toks& t, size_t i) {
@@ -94,6 +129,7 @@ size_t comparison(Context& cx, Toks& t, size_t i) {
   size_t re = operandEnd(t, i + 1, false);
   if (lb >= i || re <= i + 1) return i;
   BindTarget left = BindTarget::None, right = BindTarget::None;
+  blankPadded(cx, t, lb, i, i + 1, re);
   if (single(t, i + 1, re)) {
     left = kindOf(cx, t, lb, i);
     // SET column = :bind, before the table's alias is known to the column lookup
