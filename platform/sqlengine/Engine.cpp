@@ -900,6 +900,22 @@ int64_t Connection::execute(const std::string& sql, Binds& binds) {
       case Kind::Commit: commit(); break;
       case Kind::Rollback: rollback(); break;
       case Kind::Savepoint: m.exec(tr->sqlite); break;
+      case Kind::Merge: {
+        // One statement: both parts or neither.
+        m.exec("SAVEPOINT \"ORA$MERGE\"");
+        try {
+          for (const std::string& part : tr->words) n += execute(part, binds);
+          m.exec("RELEASE \"ORA$MERGE\"");
+        } catch (...) {
+          try {
+            m.exec("ROLLBACK TO \"ORA$MERGE\"");
+            m.exec("RELEASE \"ORA$MERGE\"");
+          } catch (const Error&) {
+          }
+          throw;
+        }
+        break;
+      }
       case Kind::CreateProgram:
         plsql::createStored(*this, sql);
         m.schemaChanged();

@@ -96,7 +96,7 @@ struct TableFunctionUse {
 struct Translation {
   enum class Kind {
     Query, Dml, Ddl, Block, AlterSession, SetRole, Commit, Rollback, Ignored,
-    CreateSequence, DropSequence, Savepoint, CreateProgram
+    CreateSequence, DropSequence, Savepoint, CreateProgram, Merge
   } kind = Kind::Dml;
   std::string sqlite;
   std::vector<ParamSlot> params;

@@ -425,7 +425,10 @@ std::shared_ptr<Translation> translate(ConnectionImplBase& c, const std::string&
   if (w == "SELECT" || w == "WITH") {
     out->kind = Kind::Query;
     out->sqlite = rewriteStatement(cx, t, true);
-  } else if (w == "INSERT" || w == "UPDATE" || w == "DELETE" || w == "MERGE") {
+  } else if (w == "MERGE") {
+    out->kind = Kind::Merge;
+    out->words = mergeStatements(t);
+  } else if (w == "INSERT" || w == "UPDATE" || w == "DELETE") {
     out->kind = Kind::Dml;
     int depth = 0;
     for (const Token& k : t) {
