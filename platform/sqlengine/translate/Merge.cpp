@@ -1,6 +1,7 @@
-// MERGE INTO t USING s ON (c) WHEN MATCHED THEN UPDATE SET ... WHEN NOT MATCHED THEN INSERT ...:
-// an UPDATE of the matched rows, then an INSERT of the source rows that match none, run by the
-// connection as one statement.
+// Statements that are several for SQLite, run by the connection as one statement:
+// MERGE INTO t USING s ON (c) WHEN MATCHED THEN UPDATE SET ... WHEN NOT MATCHED THEN INSERT ...
+// is an UPDATE of the matched rows, then an INSERT of the source rows that match none;
+// INSERT ALL INTO t1 ... INTO t2 ... SELECT ... is one INSERT ... SELECT per table.
 #include "platform/sqlengine/translate/Rewrite.h"
 
 namespace sqlengine::rw {
@@ -92,6 +93,39 @@ std::vector<std::string> mergeStatements(const Toks& t) {
   std::vector<std::string> out;
   if (!update.empty()) out.push_back(update);
   if (!insert.empty()) out.push_back(insert);
+  if (out.empty()) malformed();
+  return out;
+}
+
+std::vector<std::string> insertAllStatements(const Toks& t) {
+  // INSERT ALL INTO t [(cols)] [VALUES (vals)] ... subquery
+  size_t query = t.size();
+  for (size_t i = 2; i < t.size(); ++i) {
+    if (isOp(t[i], "(")) { i = closeOf(t, i); continue; }
+    if (isWord(t[i], "SELECT") || isWord(t[i], "WITH")) { query = i; break; }
+  }
+  if (query == t.size()) malformed();
+  std::string source = "(" + sourceText(t, query, t.size()) + ")";
+  std::vector<std::string> out;
+  for (size_t i = 2; i < query;) {
+    if (!isWord(t[i], "INTO")) malformed();
+    size_t b = ++i;
+    ++i;
+    while (i + 1 < query && isOp(t[i], ".") && isName(t[i + 1])) i += 2;
+    std::string table = sourceText(t, b, i);
+    std::string columns, values = "*";
+    if (i < query && isOp(t[i], "(")) {
+      size_t close = closeOf(t, i);
+      columns = " " + sourceText(t, i, close + 1);
+      i = close + 1;
+    }
+    if (i < query && isWord(t[i], "VALUES") && i + 1 < query && isOp(t[i + 1], "(")) {
+      size_t close = closeOf(t, i + 1);
+      values = sourceText(t, i + 2, close);
+      i = close + 1;
+    }
+    out.push_back("INSERT INTO " + table + columns + " SELECT " + values + " FROM " + source);
+  }
   if (out.empty()) malformed();
   return out;
 }

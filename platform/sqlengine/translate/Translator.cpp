@@ -428,6 +428,9 @@ std::shared_ptr<Translation> translate(ConnectionImplBase& c, const std::string&
   } else if (w == "MERGE") {
     out->kind = Kind::Merge;
     out->words = mergeStatements(t);
+  } else if (w == "INSERT" && t.size() > 2 && isWord(t[1], "ALL")) {
+    out->kind = Kind::Merge;
+    out->words = insertAllStatements(t);
   } else if (w == "INSERT" || w == "UPDATE" || w == "DELETE") {
     out->kind = Kind::Dml;
     int depth = 0;
