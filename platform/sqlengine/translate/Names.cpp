@@ -209,7 +209,11 @@ void rewriteNames(Context& cx, Toks& t) {
   std::set<std::string> subqueries;
   if (!t.empty() && isWord(t[0], "WITH"))
     for (size_t i = 1; i + 2 < t.size(); ++i) {
-      if (isName(t[i]) && isWord(t[i + 1], "AS") && isOp(t[i + 2], "(")) {
+      if (isName(t[i]) && isOp(t[i + 1], "(") && closeOf(t, i + 1) + 2 < t.size() &&
+          isWord(t[closeOf(t, i + 1) + 1], "AS")) {  // name (columns) AS (...)
+        subqueries.insert(upperAscii(t[i].value));
+        i = closeOf(t, closeOf(t, i + 1) + 2);
+      } else if (isName(t[i]) && isWord(t[i + 1], "AS") && isOp(t[i + 2], "(")) {
         subqueries.insert(upperAscii(t[i].value));
         i = closeOf(t, i + 2);
       } else if (isWord(t[i], "SELECT")) {

@@ -65,6 +65,7 @@ void rewriteOperators(Context& cx, Toks& t);   // || and /
 void rewriteSetOperators(Toks& t);             // MINUS
 void rewriteAdditions(Context& cx, Toks& t);   // + and - of numbers, decimal
 std::vector<std::string> mergeStatements(const Toks& t);  // MERGE as UPDATE then INSERT
+bool rewriteConnectBy(Toks& t);                // START WITH / CONNECT BY as a recursive WITH
 std::vector<std::string> insertAllStatements(const Toks& t);  // INSERT ALL as INSERT ... SELECTs
 void rewriteWrites(Context& cx, Toks& t);      // values into typed columns (INSERT, UPDATE SET)
 void findBindTargets(Context& cx, Toks& t);    // text binds into NUMBER / DATE columns

@@ -135,6 +135,11 @@ std::string rewriteStatement(Context& cx, Toks& t, bool nameColumns) {
   size_t top = nameColumns ? topSelect(t) : t.size();
   std::vector<std::string> names;
   if (top < t.size()) names = resultNames(t, top);
+  if (nameColumns && rewriteConnectBy(t)) {
+    // The walk's query names the same columns.
+    size_t again = topSelect(t);
+    if (again < t.size() && names.size() != resultNames(t, again).size()) names.clear();
+  }
   rewriteFunctions(cx, t);
   rewriteNames(cx, t);
   rewriteOuterJoins(cx, t);
