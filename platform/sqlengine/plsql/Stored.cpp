@@ -72,6 +72,7 @@ struct Subprogram {
   std::string name;  // full
   bool function = false;
   std::vector<Param> params;
+  Type returns = Type::Null;
   Toks body;         // from after IS/AS to its END (inclusive)
 };
 
@@ -128,6 +129,7 @@ Subprogram subprogram(const Toks& t, size_t& i, const std::string& prefix, bool&
   if (i >= t.size()) syntax("end-of-file");
   s.name = prefix + nameOf(t[i++]);
   s.params = parameters(t, i);
+  if (word(t, i, "RETURN") && (word(t, i + 1, "DATE") || word(t, i + 1, "TIMESTAMP"))) s.returns = Type::Date;
   while (i < t.size() && !word(t, i, "IS") && !word(t, i, "AS") && !isOp(t, i, ";")) ++i;
   forward = isOp(t, i, ";");
   if (forward || i >= t.size()) {
@@ -240,6 +242,7 @@ Program makeProgram(const Subprogram& s, const std::shared_ptr<const Package>& p
   p.name = s.name;
   p.params = s.params;
   p.kind = s.function ? Program::Kind::Function : Program::Kind::Procedure;
+  p.returns = s.returns;
   std::vector<std::string> state;
   for (const auto& [name, key] : scope.binds) state.push_back(key);
   bool function = s.function;

@@ -273,6 +273,10 @@ bool isDateExpr(Context& cx, const Toks& t, size_t b, size_t e) {
       return argDate(0);
     if (f == "NVL2") return argDate(1);
     if (f == "DECODE") return argDate(2);
+    if (f == "ORA_CALL" && !args.empty() && t[args[0].first].kind == TokenKind::String) {
+      const Program* p = cx.c.registry.find(t[args[0].first].value);
+      return p && p->returns == Type::Date;
+    }
     if (f == "ORA_PUT") return args.size() == 2 && args[1].second == args[1].first + 1 && t[args[1].first].value == "D";
     if (f == "ORA_ADD") return argDate(0) || argDate(1);
     if (f == "ORA_SUB") return argDate(0) && !argDate(1);
