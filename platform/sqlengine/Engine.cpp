@@ -59,6 +59,7 @@ struct Connection::Impl : ConnectionImplBase {
   int64_t ordinal = 0;
   bool userTransaction = false;
   int blockDepth = 0;
+  int queriesStepping = 0;  // queries whose rows are being computed: their programs may not write
 
   ~Impl() {
     readAhead();
@@ -598,7 +599,10 @@ class CursorImpl final : public Cursor, public OpenCursor {
 
   bool step() {
     stepping_ = true;
+    const bool query = c_ && p_ && p_->tr->kind == Kind::Query && c_->plsqlExpressions == 0;
+    if (query) ++c_->queriesStepping;
     const int rc = sqlite3_step(stmt_);
+    if (query) --c_->queriesStepping;
     stepping_ = false;
     if (rc == SQLITE_ROW) return true;
     done_ = true;
@@ -809,6 +813,8 @@ int64_t Connection::execute(const std::string& sql, Binds& binds) {
     m.readAhead();
     int64_t n = 0;
     if (Prepared* p = m.cached(sql)) {
+      if (m.queriesStepping > 0 && p->tr->kind == Kind::Dml)
+        throw Error(14551, "cannot perform a DML operation inside a query");
       n = m.run(*p, binds);
       log.finish(n);
       return n;
@@ -835,6 +841,8 @@ int64_t Connection::execute(const std::string& sql, Binds& binds) {
       return n;
     }
     std::shared_ptr<Translation> tr = m.translation(sql);
+    if (m.queriesStepping > 0 && (tr->kind == Kind::Dml || tr->kind == Kind::Merge))
+      throw Error(14551, "cannot perform a DML operation inside a query");
     switch (tr->kind) {
       case Kind::Query:
       case Kind::Dml: {

@@ -153,6 +153,7 @@ struct ConnectionImplBase {
   };
   std::unordered_map<std::string, RowSequence> rowSequences;
   int tempCounter = 0;
+  int plsqlExpressions = 0;  // PL/SQL expressions being evaluated through a query
   std::map<std::string, std::shared_ptr<plsql::Package>> packages;  // stored PL/SQL packages
   std::vector<RowTrigger> triggers;
   std::vector<Value> triggerRow;  // :NEW of the row the last trigger ran for

@@ -181,6 +181,13 @@ class Run {
   // One value of an expression of the block.
   Value selectOne(const std::string& sql, const Fragment& f) {
     try {
+      // A PL/SQL expression, not a query of the program: the functions it calls may write.
+      ConnectionImplBase& base = baseOf(c_);
+      ++base.plsqlExpressions;
+      struct Done {
+        ConnectionImplBase& b;
+        ~Done() { --b.plsqlExpressions; }
+      } done{base};
       auto cur = c_.query(sql, bindsFor(f));
       if (!cur->next()) return {};
       return cur->value(0);
