@@ -166,9 +166,9 @@ struct Program {
   std::string name;  // fully qualified, upper case: "TAVRO.PKG_TAVRO.GET_EMPRESA"
   std::vector<Param> params;
   enum class Kind { Function, Procedure, TableFunction } kind = Kind::Function;
-  Type returns = Type::Null;  // a function's declared result when known (Date: a DATE function)
   std::function<Value(CallContext&)> body;          // Function / Procedure (return ignored)
   std::function<Rows(CallContext&)> tableBody;      // TableFunction
+  Type returns = Type::Null;  // a function's declared result when known (Date: a DATE function)
 };
 
 // Programs by name. A name is found by its full name or, for a name with fewer parts,
