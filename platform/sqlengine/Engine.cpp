@@ -384,6 +384,7 @@ class CursorImpl final : public Cursor, public OpenCursor {
       : c_(&c), db_(c.db), p_(std::move(p)), values_(&p_->values), columns_(&p_->columns),
         logIndex_(logIndex), generation_(c.logGeneration) {
     p_->inUse = true;
+    isQuery_ = p_->tr->kind == Kind::Query;
     stmt_ = p_->stmt;
     dateColumn_ = p_->dateColumn.data();
     const size_t n = p_->columns.size();
@@ -599,7 +600,7 @@ class CursorImpl final : public Cursor, public OpenCursor {
 
   bool step() {
     stepping_ = true;
-    const bool query = c_ && p_ && p_->tr->kind == Kind::Query && c_->plsqlExpressions == 0;
+    const bool query = isQuery_ && c_ && c_->plsqlExpressions == 0;
     if (query) ++c_->queriesStepping;
     const int rc = sqlite3_step(stmt_);
     if (query) --c_->queriesStepping;
@@ -674,6 +675,7 @@ class CursorImpl final : public Cursor, public OpenCursor {
   size_t logIndex_;
   uint64_t generation_;
   bool pending_ = false, done_ = false, atRow_ = false, stepping_ = false;
+  bool isQuery_ = false;  // not a DML ... RETURNING: the programs it calls may not write
   // Rows read ahead, column by column, and where the cursor is in them.
   struct Ahead {
     std::vector<Held> held;
