@@ -140,7 +140,7 @@ TEST(NFeXml, RefusalsNameTheDocumentAndTheField) {
       {"XPED_I60=4455", "PEDIDO=4455", "NF-e %1: campo PEDIDO da linha 161 desconhecido no leiaute da NF-e 4.00."},
       {"CST_N12=00", "CST_N12=07", "NF-e %1: código 07 do campo N12 do item 1 sem grupo ICMS no leiaute."},
       {"CST_Q06=01", "CST_Q06=01\r\nQBCPROD_Q10=1.0000", "NF-e %1: campo qBCProd (Q10) do item 1 não pertence ao grupo PISAliq."},
-      {"MODFRETE_X02=0", "MODFRETE_X02=0\r\nINCLUIRPARTE=YC\r\nSALVARPARTE=YC", "NF-e %1: bloco \"YC\" da linha 91 não pertence ao leiaute da NF-e 4.00."},
+      {"MODFRETE_X02=0", "MODFRETE_X02=0\r\nINCLUIRPARTE=YC\r\nSALVARPARTE=YC", "NF-e %1: bloco \"YC\" da linha 77 não pertence ao leiaute da NF-e 4.00."},
       {"MODFRETE_X02=0", "", "NF-e %1: campo modFrete (X02) obrigatório não informado."},
       {"TPAG_YA02=03", "", "NF-e %1: campo tPag (YA02) obrigatório não informado."},
       {"PLACA_X19=ABC1D23", "PLACA_X19=ABC-1234", "NF-e %1: valor \"ABC-1234\" do campo placa (X19) fora do formato do leiaute."},
