@@ -4,6 +4,7 @@
 #include <libxml/tree.h>
 #include <openssl/x509.h>
 #include <xmlsec/base64.h>
+#include <xmlsec/errors.h>
 #include <xmlsec/crypto.h>
 #include <xmlsec/openssl/app.h>
 #include <xmlsec/openssl/crypto.h>
@@ -32,7 +33,10 @@ void iniciarXmlSec() {
     if (xmlSecInit() < 0 || xmlSecOpenSSLAppInit(nullptr) < 0 || xmlSecOpenSSLInit() < 0)
       throw Exception(QStringLiteral("Não foi possível iniciar a biblioteca de assinatura XML."));
     // Base64 on one line: the authority refuses line breaks inside the document.
-    xmlSecBase64SetDefaultLineSize(0);
+    xmlSecBase64SetDefaultLineSize(1 << 20);
+    xmlSecSetDefaultLineFeed(BAD_CAST "");
+    // Failures reach the caller as exceptions; xmlsec's own trace would only go to stderr.
+    xmlSecErrorsSetCallback([](const char*, int, const char*, const char*, const char*, int, const char*) {});
   });
 }
 

@@ -424,7 +424,7 @@ QString Autoridade::Configuracao(const QString& dirEnvio, const QString& dirDest
   QString s = QStringLiteral("[Componente]\nAmbiente=2\nModoOperacao=Normal\nDiretorioEnvio=%1\nDiretorioXmlDestinatario=%2\n"
                              "CadeiaCertificados=%3\nTempoConexao=2000\nTempoResposta=%4\n\n[Servidores]\n")
                   .arg(dirEnvio, dirDestinatario, d_->pki.ca)
-                  .arg(demoraMs_ > 1000 ? demoraMs_ / 3 : 1000);
+                  .arg(demoraMs_ / 2);
   for (const auto& [servico, metodo] : metodos())
     s += QStringLiteral("*.2.%1=%2\n").arg(QString::fromStdString(servico), QString::fromStdString(Url(servico)));
   return s;

@@ -52,13 +52,14 @@ public:
   void SetDemora(int ms) { demoraMs_ = ms; }
 
   std::vector<Chamada> Chamadas() const;
-  // INI lines of a component configuration that points at this server.
+  // INI lines of a component configuration that points at this server (its answer time-out
+  // half the delay of "TEMPO").
   QString Configuracao(const QString& dirEnvio, const QString& dirDestinatario) const;
 
 private:
   struct Interno;
   std::unique_ptr<Interno> d_;
-  int demoraMs_ = 3000;
+  int demoraMs_ = 4000;
 };
 
 }  // namespace fakesefaz
