@@ -151,13 +151,14 @@ Document MontarDanfe(const QByteArray& xml, const QString& logotipo) {
   bar.kind = ElementKind::Barcode;
   bar.barcode = BarcodeKind::Code128;
   bar.text = chave;
-  bar.left = xc + 6, bar.top = 4, bar.width = colChave - 12, bar.height = 44;
+  // Ten modules of quiet zone each side so readers find the code.
+  bar.left = xc + 24, bar.top = 5, bar.width = colChave - 48, bar.height = 42;
   Element& capChave = m.banda->AddLabel(QStringLiteral("ChaveRotulo"), QStringLiteral("CHAVE DE ACESSO"), xc + 4, 52,
                                         colChave - 8, 10);
   capChave.font.size = 5.5;
   Element& ch = m.banda->AddLabel(QStringLiteral("ChaveAcesso"), chaveEmGrupos(chave), xc + 4, 62, colChave - 8, 14);
   ch.font.bold = true;
-  ch.font.size = 8;
+  ch.font.size = 7;
   ch.align = Align::Center;
   Element& cons = m.banda->AddLabel(QStringLiteral("Consulta"),
                                     QStringLiteral("Consulta de autenticidade no portal nacional da NF-e "
@@ -189,7 +190,7 @@ Document MontarDanfe(const QByteArray& xml, const QString& logotipo) {
   m.caixa(QStringLiteral("BairroDest"), QStringLiteral("BAIRRO / DISTRITO"), t(inf, "dest/enderDest/xBairro"), 4 * q, 66,
           2 * q);
   m.caixa(QStringLiteral("CEPDest"), QStringLiteral("CEP"), t(inf, "dest/enderDest/CEP"), 6 * q, 66, q);
-  m.caixa(QStringLiteral("dhSaiEnt"), QStringLiteral("DATA DA SAÍDA/ENTRADA"), dataDe(t(inf, "ide/dhSaiEnt")).left(10),
+  m.caixa(QStringLiteral("dhSaiEnt"), QStringLiteral("DATA SAÍDA/ENTRADA"), dataDe(t(inf, "ide/dhSaiEnt")).left(10),
           7 * q, 66, q);
   m.caixa(QStringLiteral("MunDest"), QStringLiteral("MUNICÍPIO"), t(inf, "dest/enderDest/xMun"), 0, 92, 4 * q);
   m.caixa(QStringLiteral("UFDest"), QStringLiteral("UF"), t(inf, "dest/enderDest/UF"), 4 * q, 92, q);
