@@ -14,8 +14,15 @@
 
 namespace {
 
+QString& pastaDefinida() {
+  static QString pasta;
+  return pasta;
+}
+
 QString arquivoNaPastaDoHost(const char* nome) {
-  const QString pasta = DataModule_Library ? DataModule_Library->HostFolder() : ExecutableDirectory();
+  const QString pasta = !pastaDefinida().isEmpty() ? pastaDefinida()
+                        : DataModule_Library      ? DataModule_Library->HostFolder()
+                                                  : ExecutableDirectory();
   return QDir(pasta).filePath(QString::fromLatin1(nome));
 }
 
@@ -71,6 +78,8 @@ void configurarTransportadora(C* c, int pTransportadora, const char* colunaIni) 
 }
 
 }  // namespace
+
+void DefinirPastaConfiguracaoComponentes(const QString& pasta) { pastaDefinida() = pasta; }
 
 void ConfigurarComponenteNFe(vendor::TComponenteNFe* aComponente) {
   configurarEmpresa(aComponente, "nfeConfig.ini", aComponente->DanfeSettings);

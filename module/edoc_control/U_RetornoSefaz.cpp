@@ -42,7 +42,8 @@ std::shared_ptr<TStringList> lista(const QString& texto) {
 No raizDe(pugi::xml_document& d, const QString& texto) {
   const QByteArray b = texto.toUtf8();
   const pugi::xml_parse_result r = d.load_buffer(b.constData(), size_t(b.size()), pugi::parse_default, pugi::encoding_utf8);
-  if (r.status == pugi::status_no_document_element) return {};
+  // An empty reply has no root: nothing to read. Loose text is not XML.
+  if (r.status == pugi::status_no_document_element && texto.trimmed().isEmpty()) return {};
   if (!r) throw Exception(QStringLiteral("XML de retorno inválido: %1 (posição %2).").arg(QString::fromUtf8(r.description())).arg(r.offset));
   return d.document_element();
 }
