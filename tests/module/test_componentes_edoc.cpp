@@ -7,9 +7,23 @@
 #include <functional>
 #include <memory>
 
-#include <gtest/gtest.h>
+#include <QRegularExpression>
 
+#include <gtest/gtest.h>
+#include <poppler-document.h>
+#include <poppler-page.h>
+
+#include "Exemplos.h"
+#include "FakeSefaz.h"
 #include "module/edoc_control/U_ConfiguracaoComponentes.h"
+#include "module/edoc_control/U_ExportarDocumentosNFe.h"
+#include "module/framework/U_TAVRO.h"
+#include "module/incoming_invoices/U_Consultar_Eventos_NFe.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/testing/BoxScript.h"
+#include "platform/ui/testing/UiTest.h"
+#include "platform/vendor/NFeXml.h"
 #include "module/edoc_control/U_ControleTipoDocumento.h"
 #include "module/edoc_control/U_RetornoSefaz.h"
 #include "module/entry/test_entry_support.h"
@@ -411,4 +425,132 @@ TEST_F(ConfiguracaoTest, CarrierChecksItsFourSettingsInOrder) {
   vendor::TComponenteCTe vazio;
   EXPECT_TRUE(erro([&] { ConfigurarComponenteCTe(&vazio, 1); }).isEmpty());
   EXPECT_TRUE(vazio.CNPJ.isEmpty());
+}
+
+namespace {
+
+const char* const kSenhaA1 = "a1-Demo#2025";
+
+const fakesefaz::Pki& pkiModulo() {
+  static QTemporaryDir dir;
+  static const fakesefaz::Pki p = fakesefaz::GerarPki(dir.path(), QStringLiteral("12345678000195"), QString::fromLatin1(kSenhaA1));
+  return p;
+}
+
+// A company that signs and sends itself (MENSAGEIRO "N"), configured for the fake authority.
+class ComponentesTest : public entrytest::ModuleTest {
+protected:
+  QTemporaryDir pasta;
+  std::unique_ptr<fakesefaz::Autoridade> sefaz;
+  ui::testing::ScriptedUi ui;
+  QString chave;
+
+  void SetUp() override {
+    ModuleTest::SetUp();
+    sefaz = std::make_unique<fakesefaz::Autoridade>(pkiModulo());
+    fakesefaz::OpcoesExemplo o;
+    chave = fakesefaz::ChaveExemplo(o);
+    Exec("insert into tavro_mat.estado (uf, descricao_uf) values ('SP', 'São Paulo')");
+    Exec("insert into tavro_fis.empresa (codigo_empresa, razao_social, cgc, uf) values (2, 'Demo', '12.345.678/0001-95', 'SP')");
+    sqlengine::Binds b;
+    b.set("C", sqlengine::Value::text(pkiModulo().a1.toStdString()));
+    b.set("S", sqlengine::Value::text(kSenhaA1));
+    Exec("insert into tavro_nfe.parametros (codigo_empresa, mensageiro, caminho_certificado, senha_certificado) "
+         "values (2, 'N', :C, :S)", b);
+    Exec("insert into tavro_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_documento, numero_documento, "
+         "chave_acesso, valor_total, situacao, usuario_criacao) values (10, 2, 1, 1234, '" + chave.toStdString() +
+         "', 300, 'A', 'ANA')");
+    Exec("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
+    Exec("BEGIN TAVRO.PKG_TAVRO.SET_EMPRESA(2); END;");
+    Sync();
+    QFile ini(QDir(pasta.path()).filePath(QStringLiteral("nfeConfig.ini")));
+    ini.open(QIODevice::WriteOnly);
+    ini.write(sefaz->Configuracao(QDir(pasta.path()).filePath(QStringLiteral("envio")),
+                                  QDir(pasta.path()).filePath(QStringLiteral("xml")))
+                  .toUtf8());
+    ini.close();
+    DefinirPastaConfiguracaoComponentes(pasta.path());
+    ui::SetBoxService(&ui.script());
+  }
+  void TearDown() override {
+    DefinirPastaConfiguracaoComponentes(QString());
+    LimparParametrosEdoc();
+    sefaz.reset();
+    ModuleTest::TearDown();
+  }
+  void Localiza() {
+    ui::testing::ModalScript::push("F_Consultar_Eventos_NFe", [](TForm& f) {
+      static_cast<TF_Consultar_Eventos_NFe&>(f).B_Imprime->Click();
+      return mrOk;
+    });
+    TF_Consultar_Eventos_NFe::Abrir(10);
+  }
+  std::vector<std::string> Eventos() {
+    std::vector<std::string> r;
+    auto q = db->query("select to_char(data_hora, 'dd/mm/yyyy'), tipo, situacao, motivo, handle_edoc, "
+                       "case when xml like '%procEventoNFe%' then 'xml' end from tavro_nfe.nota_fiscal_eventos "
+                       "where id_nota_fiscal = 10 order by id_nota_fiscal_eventos");
+    while (q->next()) {
+      std::string s;
+      for (std::size_t i = 0; i < q->columns().size(); ++i) s += (i ? "|" : "") + q->value(i).asText();
+      r.push_back(s);
+    }
+    return r;
+  }
+};
+
+}  // namespace
+
+TEST_F(ComponentesTest, EventQueryThroughTheComponentAsAUserDoesIt) {
+  const std::string hoje = FormatDateTime(QStringLiteral("dd/mm/yyyy"), Now()).toStdString();
+  const struct {
+    const char* nome;
+    std::string roteiro;
+    QString caixa;  // empty: none
+    size_t eventos;
+  } casos[] = {
+      {"a cancelled NF-e brings its cancellation", "101", {}, 1},
+      {"an authorised one without events", "100", QStringLiteral("Nenhum registro encontrado."), 1},
+      {"improper use", "656", QStringLiteral("Erro ao executar consulta:656 - Consumo Indevido"), 1},
+      {"a time-out", "TEMPO", QStringLiteral("^Erro ao executar consulta:Tempo esgotado ao aguardar o servidor https://127\\.0\\.0\\.1"), 1},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    sefaz->Roteiro("NFeConsultaProtocolo4", {c.roteiro});
+    if (c.caixa.startsWith(u'^')) ui.expectBox(QRegularExpression(c.caixa), mrOk);
+    else if (!c.caixa.isEmpty()) ui.expectBox(c.caixa, mrOk);
+    Localiza();
+    const auto ev = Eventos();
+    ASSERT_EQ(ev.size(), c.eventos);
+    EXPECT_EQ(ev[0], hoje + "|Cancelamento|135|Evento registrado e vinculado a NF-e||xml");
+  }
+  // The password reached no box.
+  for (const auto& b : ui.boxes()) EXPECT_FALSE(b.box.text.contains(QString::fromLatin1(kSenhaA1)));
+}
+
+TEST_F(ComponentesTest, ExportedDanfeComesFromTheNFesXml) {
+  fakesefaz::OpcoesExemplo o;
+  const QByteArray nfe = vendor::nfe::ConverterTx2(fakesefaz::Tx2Exemplo(o))[0].xml;
+  sqlengine::Binds b;
+  b.set("X", sqlengine::Value::text(("<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">" + nfe +
+                                     "<protNFe versao=\"4.00\"><infProt><nProt>135250000000777</nProt>"
+                                     "<dhRecbto>2025-12-15T10:05:00-03:00</dhRecbto></infProt></protNFe></nfeProc>")
+                                        .toStdString()));
+  Exec("update tavro_nfe.nota_fiscal set arquivo_nfe = :X where id_nota_fiscal = 10", b);
+  LimpaClausulaIn(25);
+  InsereClausulaIn(25, 10);
+  QTemporaryDir saida;
+  ui.expectBox("Danfe(s) exportado(s) com sucesso!", mrOk);
+  ExportarDocumentosNFe(1, 1, 2, 1, saida.path(), QString());
+  QFile pdf(QDir(saida.path()).filePath(chave + QStringLiteral(".pdf")));
+  ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+  const QByteArray bytes = pdf.readAll();
+  std::unique_ptr<poppler::document> doc(poppler::document::load_from_raw_data(bytes.constData(), int(bytes.size())));
+  ASSERT_TRUE(doc);
+  std::unique_ptr<poppler::page> pagina(doc->create_page(0));
+  const auto utf8 = pagina->text().to_utf8();
+  const std::string texto(utf8.begin(), utf8.end());
+  EXPECT_NE(texto.find("CHAVE DE ACESSO"), std::string::npos) << texto;
+  EXPECT_NE(texto.find("135250000000777"), std::string::npos) << texto;
+  EXPECT_NE(texto.find("EMPRESA DEMONSTRACAO LTDA"), std::string::npos) << texto;
 }
