@@ -66,5 +66,6 @@ void integrations(Context& c);   // TAVRO_MAT.INTEGRACAO_API / _RECURSO
 void fiscalRegisters(Context& c);   // CSTs of ICMS, IPI, PIS/COFINS and the CFOPs
 void invoiceRegisters(Context& c);  // currencies, document models, categories, carriers, farms
 void incomingInvoices(Context& c);  // TAVRO_MAT.NOTA_ENTRADA in every state, items, NF-e rows
+void edocComponents(Context& c);    // the components company's certificate and the carrier's
 
 }  // namespace suite::database::demo

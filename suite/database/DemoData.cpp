@@ -172,6 +172,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::fiscalRegisters(c);
     demo::invoiceRegisters(c);
     demo::incomingInvoices(c);
+    demo::edocComponents(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();
