@@ -151,7 +151,18 @@ QByteArray AssinarXml(const QByteArray& xml, const QString& elemento, const Cert
   std::vector<xmlNode*> alvos;
   coletar(xmlDocGetRootElement(d.get()), BAD_CAST elemento.toUtf8().constData(), alvos);
   if (alvos.empty()) throw Exception(QStringLiteral("XML sem o elemento %1 a assinar.").arg(elemento));
-  for (xmlNode* el : alvos) {
+  for (xmlNode* original : alvos) {
+    // Each document of a lot is signed in a document of its own, so a lot of n documents
+    // costs n signatures and not n passes over the whole lot. Its parent carries the
+    // namespace, so the canonical form is the one it has inside the lot.
+    xmlNode* pai = original->parent;
+    Doc sozinho(xmlNewDoc(BAD_CAST "1.0"));
+    xmlNode* copia = xmlDocCopyNode(pai, sozinho.get(), 1);
+    xmlDocSetRootElement(sozinho.get(), copia);
+    xmlReconciliateNs(sozinho.get(), copia);
+    xmlNode* el = nullptr;
+    for (xmlNode* c = copia->children; c && !el; c = c->next)
+      if (c->type == XML_ELEMENT_NODE && xmlStrEqual(c->name, original->name)) el = c;
     const QString ident = id(el);
     if (ident.isEmpty()) throw Exception(QStringLiteral("Elemento %1 sem o atributo Id: não pode ser assinado.").arg(elemento));
     // A signature already there is replaced.
@@ -160,7 +171,7 @@ QByteArray AssinarXml(const QByteArray& xml, const QString& elemento, const Cert
       xmlUnlinkNode(velha);
       xmlFreeNode(velha);
     }
-    xmlNode* sig = xmlSecTmplSignatureCreate(d.get(), xmlSecTransformInclC14NId, xmlSecTransformRsaSha1Id, nullptr);
+    xmlNode* sig = xmlSecTmplSignatureCreate(sozinho.get(), xmlSecTransformInclC14NId, xmlSecTransformRsaSha1Id, nullptr);
     xmlAddNextSibling(el, sig);
     const QByteArray uri = "#" + ident.toUtf8();
     xmlNode* ref = xmlSecTmplSignatureAddReference(sig, xmlSecTransformSha1Id, nullptr, BAD_CAST uri.constData(), nullptr);
@@ -175,6 +186,9 @@ QByteArray AssinarXml(const QByteArray& xml, const QString& elemento, const Cert
     if (xmlSecDSigCtxSign(ctx.get(), sig) < 0)
       throw Exception(QStringLiteral("Falha ao assinar o elemento %1 %2.").arg(elemento, ident));
     tirarBrancos(sig);
+    xmlNode* assinado = xmlDocCopyNode(copia, d.get(), 1);
+    xmlReplaceNode(pai, assinado);
+    xmlFreeNode(pai);
   }
   return gravar(d.get());
 }

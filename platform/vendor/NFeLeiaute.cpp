@@ -15,6 +15,7 @@
 
 #include <QRegularExpression>
 #include <QStringList>
+#include <map>
 
 namespace vendor::nfe {
 
@@ -888,8 +889,12 @@ bool ValorAtendeTipo(const QString& tipo, const QString& v) {
     return m.hasMatch() && dataValida(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
   }
   if (k == u'P') {
-    const QRegularExpression re(QStringLiteral("^(?:") + r + QStringLiteral(")$"));
-    return re.match(v).hasMatch();
+    // Compiled once per pattern; per thread, as the fake authority checks from its own.
+    thread_local std::map<QString, QRegularExpression> cache;
+    auto it = cache.find(r);
+    if (it == cache.end())
+      it = cache.emplace(r, QRegularExpression(QStringLiteral("^(?:") + r + QStringLiteral(")$"))).first;
+    return it->second.match(v).hasMatch();
   }
   return false;
 }

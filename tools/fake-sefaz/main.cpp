@@ -7,6 +7,7 @@
 #include <csignal>
 #include <thread>
 
+#include "Exemplos.h"
 #include "FakeSefaz.h"
 
 namespace {
@@ -17,10 +18,18 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const QStringList a = app.arguments();
   QTextStream out(stdout);
+  if (a.size() >= 2 && a[1] == u"--tx2") {
+    // An example NF-e as TX2 text, with every group the builders write.
+    fakesefaz::OpcoesExemplo o;
+    o.itens = a.size() > 2 ? a[2].toInt() : 3;
+    out << fakesefaz::Tx2Exemplo(o) << "\r\n";
+    return 0;
+  }
   if (a.size() < 2 || a.contains(QStringLiteral("--help"))) {
-    out << "uso: fake-sefaz PASTA [CNPJ] [SENHA]\n"
+    out << "uso: fake-sefaz PASTA [CNPJ] [SENHA]  |  fake-sefaz --tx2 [ITENS]\n"
            "  Gera em PASTA a AC de teste, o certificado do servidor e o A1 da empresa (empresa-a1.pfx),\n"
-           "  atende os serviços da NF-e 4.00 em https://127.0.0.1 e mostra a configuração do componente.\n";
+           "  atende os serviços da NF-e 4.00 em https://127.0.0.1 e mostra a configuração do componente.\n"
+           "  --tx2 escreve uma NF-e de exemplo em TX2 com todos os grupos.\n";
     return a.size() < 2 ? 2 : 0;
   }
   const QString pasta = QDir(a[1]).absolutePath();
