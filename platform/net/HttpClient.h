@@ -4,7 +4,6 @@
 // thrown as Exception (platform/rtl/SysUtils.h) with a Portuguese message. An HTTP error
 // status is not a failure: it comes back in the response.
 #include <chrono>
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>

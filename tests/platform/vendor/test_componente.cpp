@@ -210,6 +210,17 @@ TEST(ComponenteNFe, OperationsAgainstTheAuthority) {
   });
   EXPECT_EQ(cStat(inut, "infInut/cStat").toStdString(), "102");
 
+  // EPEC goes to the national environment as a signed event of the lot's document.
+  const QString epec = c.chama([&] {
+    const QString evento = c.nfe.MontarEPEC(QStringLiteral("1"), c.nfe.ConverterLoteParaXml(fakesefaz::Tx2Exemplo(umItem("4000"))),
+                                            QStringLiteral("2025-12-15T12:00:00"), QStringLiteral("-03:00"));
+    EXPECT_TRUE(evento.contains(u"<tpEvento>110140</tpEvento>"));
+    EXPECT_TRUE(evento.contains(u"<cOrgao>91</cOrgao>"));
+    return c.nfe.EnviarEPEC(QStringLiteral("1"), c.nfe.AssinarEPEC(evento));
+  });
+  EXPECT_EQ(cStat(epec, "retEvento/infEvento/cStat").toStdString(), "135");
+  EXPECT_EQ(c.sefaz.Chamadas().back().servico, "NFeRecepcaoEvento4");
+
   // Time-out and a malformed answer are messages, not replies.
   c.sefaz.Roteiro("NFeStatusServico4", {"MALFORMADA"});
   EXPECT_EQ(c.chama([&] { return c.nfe.StatusDoServico(); }).toStdString(), "ERRO: Resposta do serviço não é XML válido.");
@@ -304,6 +315,28 @@ TEST(ComponenteNFe, ThePasswordReachesNoFileAndNoMessage) {
     EXPECT_GT(arquivos, 0);
   }
   for (const auto& ch : c.sefaz.Chamadas()) EXPECT_EQ(ch.corpo.find(kSenha.toStdString()), std::string::npos);
+}
+
+TEST(ComponenteNFe, AddressesFollowStateEnvironmentAndMode) {
+  QTemporaryDir dir;
+  const QString ini = QDir(dir.path()).filePath(QStringLiteral("nfeConfig.ini"));
+  QFile f(ini);
+  f.open(QIODevice::WriteOnly);
+  f.write("[Componente]\nAmbiente=2\nModoOperacao=SVCRS\n[Servidores]\nSP.2.NFeStatusServico4=https://127.0.0.1:1/sp\n");
+  f.close();
+  vendor::TComponenteNFe nfe;
+  nfe.LoadConfig(ini);
+  nfe.UF = QStringLiteral("SP");
+  nfe.CaminhoCertificado = pki().a1;
+  nfe.SetSenhaCertificado(kSenha);
+  EXPECT_EQ(nfe.ModoOperacao, vendor::TModoOperacaoNFe::moSVCRS);
+  EXPECT_EQ(mensagem([&] { nfe.StatusDoServico(); }).toStdString(),
+            QStringLiteral("Endereço do serviço NFeStatusServico4 de SVCRS (ambiente 2) não configurado em %1.").arg(ini).toStdString());
+  nfe.ModoOperacao = vendor::TModoOperacaoNFe::moNormal;
+  nfe.SetAmbiente(vendor::TAmbienteDFe::akProducao);
+  EXPECT_TRUE(mensagem([&] { nfe.StatusDoServico(); }).contains(u"de SP (ambiente 1)"));
+  nfe.SetAmbiente(vendor::TAmbienteDFe::akHomologacao);
+  EXPECT_TRUE(mensagem([&] { nfe.StatusDoServico(); }).startsWith(u"Não foi possível conectar ao servidor https://127.0.0.1:1/sp"));
 }
 
 TEST(ComponentesDFe, OtherKindsTakeTheSettingsAndSayWhatIsNotInstalled) {

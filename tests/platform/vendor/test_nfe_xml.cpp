@@ -52,7 +52,9 @@ TEST(NFeXml, EveryGroupOfTheExampleLandsInSchemaOrder) {
             "infIntermed infAdic exporta infRespTec");
   EXPECT_EQ(filhos(inf.child("ide")).join(u' ').toStdString(),
             "cUF cNF natOp mod serie nNF dhEmi dhSaiEnt tpNF idDest cMunFG tpImp tpEmis cDV tpAmb finNFe indFinal indPres "
-            "indIntermed procEmi verProc NFref NFref NFref NFref");
+            "indIntermed procEmi verProc NFref NFref NFref NFref gCompraGov");
+  EXPECT_EQ(filhos(inf.child("total")).join(u' ').toStdString(), "ICMSTot IBSCBSTot vNFTot");
+  EXPECT_EQ(filhos(inf.child("total").child("IBSCBSTot")).join(u' ').toStdString(), "vBCIBSCBS gIBS gCBS");
   const pugi::xml_node prod = inf.child("det").child("prod");
   EXPECT_EQ(filhos(prod).join(u' ').toStdString(),
             "cProd cEAN xProd NCM gCred CFOP uCom qCom vUnCom vProd cEANTrib uTrib qTrib vUnTrib indTot DI detExport xPed "
@@ -136,8 +138,8 @@ TEST(NFeXml, RefusalsNameTheDocumentAndTheField) {
       {"CUF_B02=35", "CUF_B02=41", "NF-e %1: chave de acesso inválida: a chave traz 35 e o campo 41 (cUF)."},
       {"CNPJ_C02=12345678000195", "CNPJ_C02=12345678000100",
        "NF-e %1: chave de acesso inválida: a chave traz 12345678000195 e o campo 12345678000100 (CNPJ)."},
-      {"XPED_I60=4455", "XPEDIDO_I99=4455", "NF-e %1: campo XPEDIDO_I99 da linha 161 desconhecido no leiaute da NF-e 4.00."},
-      {"XPED_I60=4455", "PEDIDO=4455", "NF-e %1: campo PEDIDO da linha 161 desconhecido no leiaute da NF-e 4.00."},
+      {"XPED_I60=4455", "XPEDIDO_I99=4455", "NF-e %1: campo XPEDIDO_I99 da linha 179 desconhecido no leiaute da NF-e 4.00."},
+      {"XPED_I60=4455", "PEDIDO=4455", "NF-e %1: campo PEDIDO da linha 179 desconhecido no leiaute da NF-e 4.00."},
       {"CST_N12=00", "CST_N12=07", "NF-e %1: código 07 do campo N12 do item 1 sem grupo ICMS no leiaute."},
       {"CST_Q06=01", "CST_Q06=01\r\nQBCPROD_Q10=1.0000", "NF-e %1: campo qBCProd (Q10) do item 1 não pertence ao grupo PISAliq."},
       {"MODFRETE_X02=0", "MODFRETE_X02=0\r\nINCLUIRPARTE=YC\r\nSALVARPARTE=YC", "NF-e %1: bloco \"YC\" da linha 77 não pertence ao leiaute da NF-e 4.00."},
