@@ -254,6 +254,8 @@ Document MontarDanfe(const QByteArray& xml, const QString& logotipo) {
     Element& f = det.AddField(QString::fromLatin1(c.campo), QString::fromLatin1(c.campo), x + 1, 1, lw - 2, 12);
     f.font.size = 6.5;
     f.align = c.a;
+    // Long descriptions wrap inside their column and the row grows with them.
+    if (QByteArray(c.campo) == "xProd") f.wordWrap = f.stretch = true;
     colunas.emplace_back(QString::fromLatin1(c.campo));
     x += lw;
   }

@@ -63,6 +63,22 @@ TEST(Danfe, ManyItemsGoOnSeveralPagesEachWithTheKey) {
   EXPECT_GT(QFileInfo(pdf).size(), 1000);
 }
 
+TEST(Danfe, TheIssuersLogoPrintsBesideItsName) {
+  QTemporaryDir dir;
+  const QString logo = QDir(dir.path()).filePath(QStringLiteral("logo.png"));
+  QImage img(120, 120, QImage::Format_RGB32);
+  img.fill(Qt::darkBlue);
+  ASSERT_TRUE(img.save(logo));
+  const rpt::Document doc = vendor::MontarDanfe(nfeProc(1), logo);
+  const rpt::Item* item = doc.pages[0].Find(QStringLiteral("Logotipo"));
+  ASSERT_TRUE(item);
+  EXPECT_FALSE(item->picture.isEmpty());
+  EXPECT_LT(item->rect.Right(), doc.pages[0].Find(QStringLiteral("xNomeEmit"))->rect.x);
+  if (!qEnvironmentVariableIsEmpty("DANFE_PNG"))
+    rpt::RenderPageImage(vendor::MontarDanfe(nfeProc(120), logo), 1, 100).save(qEnvironmentVariable("DANFE_PNG") + ".p2.png");
+  EXPECT_TRUE(vendor::MontarDanfe(nfeProc(1), QDir(dir.path()).filePath(QStringLiteral("nao-existe.png"))).pages[0].Find(QStringLiteral("Logotipo")) == nullptr);
+}
+
 TEST(Danfe, AnXmlWithoutNFeIsRefused) {
   try {
     vendor::MontarDanfe("<retConsSitNFe/>");
