@@ -524,8 +524,10 @@ TEST_F(ComponentesTest, EventQueryThroughTheComponentAsAUserDoesIt) {
     ASSERT_EQ(ev.size(), c.eventos);
     EXPECT_EQ(ev[0], hoje + "|Cancelamento|135|Evento registrado e vinculado a NF-e||xml");
   }
-  // The password reached no box.
+  // The password reached no box and no statement.
   for (const auto& b : ui.boxes()) EXPECT_FALSE(b.box.text.contains(QString::fromLatin1(kSenhaA1)));
+  ASSERT_FALSE(Statements().empty());
+  for (const auto& s : Statements()) EXPECT_EQ(s.find(kSenhaA1), std::string::npos) << s;
 }
 
 TEST_F(ComponentesTest, ExportedDanfeComesFromTheNFesXml) {

@@ -261,9 +261,9 @@ TEST(ComponenteNFe, TheAuthorityChecksEnvelopeSchemaSignatureAndCertificate) {
   vendor::Senha s(kSenha), s2(kSenha);
   auto proprio = vendor::CertificadoA1::Carregar(pki().a1, s);
   auto alheio = vendor::CertificadoA1::Carregar(pki().a1OutroCnpj, s2);
-  auto posta = [&](const vendor::CertificadoA1* cert, const std::string& acao, const QString& corpo) {
+  auto posta = [&](const vendor::CertificadoA1* cert, const std::string& acao, const QString& corpo, bool cadeia = true) {
     net::HttpClient http;
-    http.setCaFile(pki().ca.toStdString());
+    if (cadeia) http.setCaFile(pki().ca.toStdString());
     if (cert) http.setClientCertificate(cert->Certificado(), cert->Chave());
     const std::string wsdl = "http://www.portalfiscal.inf.br/nfe/wsdl/NFeAutorizacao4";
     try {
@@ -281,6 +281,8 @@ TEST(ComponenteNFe, TheAuthorityChecksEnvelopeSchemaSignatureAndCertificate) {
   const QString semCertificado = posta(nullptr, acao, lote);
   EXPECT_TRUE(semCertificado.startsWith(u"ERRO: ")) << semCertificado.toStdString();
   EXPECT_FALSE(semCertificado.contains(u"retEnviNFe"));
+  // A server outside the configured chain is not trusted.
+  EXPECT_TRUE(posta(proprio.get(), acao, lote, false).startsWith(u"ERRO: Falha na conexão segura"));
   EXPECT_TRUE(posta(proprio.get(), "http://errado/acao", lote).contains(u"action SOAP 1.2 incorretos"));
   const char* const r = "retEnviNFe/cStat";  // inside nfeResultMsg
   EXPECT_EQ(cStat(posta(proprio.get(), acao, foraDoLeiaute), r).toStdString(), "225");
