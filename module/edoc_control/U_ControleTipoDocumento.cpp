@@ -22,6 +22,11 @@ std::map<TRotaEdoc, TCriaGerenciadorEdoc>& Criadores() {
   return criadores;
 }
 
+std::map<TRotaEdoc, TCriaGerenciadorEdoc>& Padroes() {
+  static std::map<TRotaEdoc, TCriaGerenciadorEdoc> padroes;
+  return padroes;
+}
+
 // The company's parameters joined with the company and its state.
 std::unique_ptr<TQuery> AbreParametros(double codigoEmpresa) {
   auto q = std::make_unique<TQuery>();
@@ -94,16 +99,38 @@ void LimparParametrosEdoc() { Estado() = TParametrosEdoc{}; }
 
 void RegistrarGerenciadorEdoc(TRotaEdoc Rota, TCriaGerenciadorEdoc Cria) { Criadores()[Rota] = std::move(Cria); }
 
+void RegistrarGerenciadorPadrao(TRotaEdoc Rota, TCriaGerenciadorEdoc Cria) { Padroes()[Rota] = std::move(Cria); }
+
 IImplementsEdoc* CriarGerenciadorEdoc(int pTransportadora, double pCodigoEmpresa) {
   CarregarParametrosEdoc(pCodigoEmpresa);
   // Exactly "M": the comparison is case-sensitive and nothing is trimmed.
   const TRotaEdoc rota = ParametrosEdoc().MENSAGEIRO == QLatin1String("M") ? TRotaEdoc::Servidor : TRotaEdoc::Componentes;
   const auto it = Criadores().find(rota);
   if (it != Criadores().end() && it->second) return it->second(Application, pTransportadora);
+  const auto padrao = Padroes().find(rota);
+  if (padrao != Padroes().end() && padrao->second) return padrao->second(Application, pTransportadora);
   return new TGerenciadorNaoInstalado(Application);
 }
 
 QString ObterMensageiro(int pCodigoEmpresa) { return Coluna(*AbreParametros(pCodigoEmpresa), "MENSAGEIRO"); }
+
+QString SqlNotaFiscalDescrita(const QString& marca, const QString& filtro) {
+  return QStringLiteral("SELECT ") + marca +
+         QStringLiteral(
+             " N.*, NF.CNPJ_EMIT,\n"
+             "       CASE WHEN N.TIPO_DOCUMENTO = 1 THEN 'Saída' ELSE 'Entrada' END TIPO,\n"
+             "       SUBSTR(TAVRO_NFE.DESCRICAO_SITUACAO(N.SITUACAO), 1, 100) SITUACAO_NOTA,\n"
+             "       SUBSTR(TAVRO_NFE.DESCRICAO_FORMA_EMISSAO(N.FORMA_EMISSAO), 1, 100) MODO,\n"
+             "       N.NUMERO_PROTOCOLO || ' - ' || TO_CHAR(N.DATA_AUTORIZACAO, 'dd/mm/yyyy HH24:MI:SS') PROTOCOLO,\n"
+             "       N.NUMERO_PROTOCOLO_CANCELAMENTO || ' - ' || TO_CHAR(N.DATA_CANCELAMENTO, 'dd/mm/yyyy HH24:MI:SS') "
+             "PROTOCOLO_CANCELAMENTO,\n"
+             "       TAVRO_NFE.PKG_NOTA_FISCAL.LINHA_DIGITAVEL_NOTA(N.SEQUENCIAL_NOTA) LINHA_DIGITAVEL\n"
+             "  FROM TAVRO_NFE.NOTA_FISCAL N, TAVRO_NFE.VW_NFE2 NF\n"
+             " WHERE N.ID_NOTA_FISCAL = NF.ID_NOTA\n"
+             "   AND N.ID_NOTA_FISCAL = :ID_NOTA_FISCAL\n"
+             "   AND ") +
+         filtro;
+}
 
 QString ObterFusoHorario(const QString& pUF) {
   TQuery q;

@@ -109,10 +109,17 @@ enum class TRotaEdoc { Servidor, Componentes };
 // that it is not installed.
 using TCriaGerenciadorEdoc = std::function<IImplementsEdoc*(TComponent* Owner, int pTransportadora)>;
 void RegistrarGerenciadorEdoc(TRotaEdoc Rota, TCriaGerenciadorEdoc Cria);
+// The creator a manager unit installs for its route; RegistrarGerenciadorEdoc with an empty
+// creator comes back to it.
+void RegistrarGerenciadorPadrao(TRotaEdoc Rota, TCriaGerenciadorEdoc Cria);
 
 IImplementsEdoc* CriarGerenciadorEdoc(int pTransportadora, double pCodigoEmpresa);
 // The company's MENSAGEIRO as stored; empty when the company has no parameter row.
 QString ObterMensageiro(int pCodigoEmpresa);
+// One NF-e of `TAVRO_NFE.NOTA_FISCAL` (:ID_NOTA_FISCAL) with its issuer's CNPJ, its type,
+// situation, mode and protocols described, and `filtro` added to the conditions; `marca`
+// follows the SELECT (a program tag comment, or a leading column).
+QString SqlNotaFiscalDescrita(const QString& marca, const QString& filtro);
 // The time-zone offset of a state; empty when the state is not listed.
 QString ObterFusoHorario(const QString& pUF);
 // The system's temporary folder with a trailing separator; empty when there is none.

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "module/bank_slips/gbBancos.h"
 #include "module/edoc_control/U_ControleTipoDocumento.h"
 #include "module/framework/U_DataModule_Library.h"
 #include "module/framework/U_Erro.h"
@@ -42,6 +43,7 @@ void IniciaBiblioteca() {
   if (iniciada) return;
   Application->Initialize();
   // The grid toolkit has no deferred unit initialisations to run here.
+  RegistraClassesBancos();
 
   // The multi-select dialog outlives LibExit (it goes with the application object); a
   // start-up after LibExit stands for a new load, which brings a new one.

@@ -96,6 +96,8 @@ void UndoReadOnlyPass(TForm& form, const TSavedObjects& saved, int count) {
 void ReadOnlyPass(TForm& form, TSavedObjects& saved, int& count, const TSpeedButton* keepButton,
                   const TMenuItem* keepItem, const std::function<void()>& afterMenuItem) {
   if (!form.Visible()) form.Show();
+  // A pass still in force holds the states to give back: start from them, not from the disabled ones.
+  if (count > 0) UndoReadOnlyPass(form, saved, count);
   auto entry = [&]() -> TSavedObject& {
     if (int(saved.size()) <= count) saved.resize(size_t(count) + 1);
     TSavedObject& s = saved[size_t(count)];
@@ -204,14 +206,10 @@ void RunPendingExit(TForm& form, bool anyControl) {
 void EnterKey(TForm& form, char16_t& key) { printform::EnterNavigation(form, key, true); }
 
 QString Translated(int ids) {
-  const int language = DataModule_Library && DataModule_Library->siLangDispatcher_Main
-                           ? DataModule_Library->siLangDispatcher_Main->ActiveLanguage()
-                           : 1;
   static const char* const texts[2][3] = {
       {"Deseja excluir registro?", "Desea borrar el registro?", "Do you delete record?"},
       {"Dados alterados. Deseja gravar o registro?", "Desea gravar el registro?", "Do you save record?"}};
-  const int l = language >= 1 && language <= 3 ? language - 1 : 0;
-  return QString::fromUtf8(texts[ids == 1 ? 1 : 0][l]);
+  return QString::fromUtf8(texts[ids == 1 ? 1 : 0][IdiomaAtivo() - 1]);
 }
 
 void ShowWithoutSaving(TForm& form, const TDetailGridParts& p, bool keepStates) {
@@ -337,6 +335,8 @@ void TF_DetailGrid2::FormActivate(TObject* /*Sender*/) {
 
 void TF_DetailGrid2::FormClose(TObject* /*Sender*/, TCloseAction& Action) {
   if (!MainTable || NO_Update) return;
+  // Text still in the focused edit counts as typed: without it the question would not be asked.
+  if (auto* edit = dynamic_cast<TDataAware*>(ActiveControl())) edit->UpdateRecord();
   if (!detailgrid::ClosingQuestion(*MainTable, QStringLiteral("Dados alterados. Deseja gravar o registro?"),
                                    [this] { Grava(); }, [this] { Cancela(); }))
     Action = caNone;

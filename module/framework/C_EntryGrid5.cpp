@@ -5,6 +5,7 @@
 #include "module/framework/C_Print_Form_p.h"
 #include "module/framework/C_FiltroGlobal.h"
 #include "module/framework/C_FiltroGlobal2.h"
+#include "module/framework/U_DataModule_Library.h"
 #include "module/framework/U_Listagem5.h"
 #include "module/framework/U_TAVRO.h"
 #include "platform/data/DBTables.h"
@@ -142,7 +143,7 @@ void TF_EntryGrid5::B_PrintClick(TObject*) {
   TDBGrid* grade = Grid ? Grid : cxGridTV ? cxGridTV : cxGridBandTV;
   if (!grade) return;
   const TListagemGrid tipo = Grid ? TListagemGrid::DBGrid : cxGridTV ? TListagemGrid::TableView : TListagemGrid::BandedView;
-  listagem::Mostra<TF_Listagem5>(IDS_0() + Caption(), [&](TF_Listagem5& l) { l.CriaRelatorio(grade, tipo); });
+  listagem::Mostra<TF_Listagem5>(IDS_0(IdiomaAtivo()) + Caption(), [&](TF_Listagem5& l) { l.CriaRelatorio(grade, tipo); });
 }
 
 void TF_EntryGrid5::CliqueTitulo(TColumn* Column) {

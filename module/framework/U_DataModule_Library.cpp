@@ -188,3 +188,10 @@ void TDataModule_Library::SetEmpresa(double Empresa) {
   q->ParamByName(QStringLiteral("empresa")).SetAsFloat(Empresa);
   q->ExecSQL();
 }
+
+int IdiomaAtivo() {
+  const int language = DataModule_Library && DataModule_Library->siLangDispatcher_Main
+                           ? DataModule_Library->siLangDispatcher_Main->ActiveLanguage()
+                           : 1;
+  return language >= 1 && language <= 3 ? language : 1;
+}

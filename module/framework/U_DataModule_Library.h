@@ -83,6 +83,9 @@ private:
 
 extern TDataModule_Library* DataModule_Library;
 
+// The language the screens are translated to: 1 Portuguese (also without the data module), 2 Spanish, 3 English.
+int IdiomaAtivo();
+
 // The password of the application role TAVRO_USER: the connection's parameter
 // "ROLE PASSWORD", else the environment variable TAVRO_ROLE_PASSWORD. Never logged.
 QString SenhaPapelAplicacao(const TDatabase& database);

@@ -1,8 +1,17 @@
 #include "module/framework/U_TAVRO.h"
 
+#include <QFileInfo>
 #include <QImage>
+#include <QLibrary>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSysInfo>
 
 #include "platform/data/DBTables.h"
+#include "platform/files/Folders.h"
+#include "platform/files/PdfMerge.h"
+#include "platform/files/Shell.h"
+#include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
@@ -387,8 +396,10 @@ void AtivaCriteriosSQL(TQuery& Query, const QStringList& Nomes, bool Ativa) {
 }
 
 bool DadosAlterados(TQuery* Query) {
-  if (!Query || !Query->Active() || Query->IsEmpty()) return false;
+  if (!Query || !Query->Active()) return false;
   const TDataSetState state = Query->State();
+  // A row being inserted is the current row, also in an empty dataset.
+  if (state != dsInsert && Query->IsEmpty()) return false;
   for (int i = 0; i < Query->FieldCount(); ++i) {
     TField* f = Query->Fields()[i];
     if (f->IsBlob()) {
@@ -400,4 +411,150 @@ bool DadosAlterados(TQuery* Query) {
     }
   }
   return false;
+}
+
+// ================================================================ text, file and shell routines
+
+QString SubstituiTexto(const QString& Texto, const QString& De, const QString& Para) {
+  if (De.isEmpty()) return Texto;
+  QString s = Texto;
+  return s.replace(De, Para, Qt::CaseSensitive);
+}
+
+QString TextoEmLinha(const QString& Texto) {
+  TStringList linhas;
+  linhas.SetText(Texto);
+  QString s;
+  for (int i = 0; i < linhas.Count(); ++i) s += Trim(linhas[i]) + u' ';
+  return Trim(s);
+}
+
+QString NomeMes(int Mes) {
+  static const char* const kMeses[] = {"Janeiro", "Fevereiro", "Março",    "Abril",   "Maio",     "Junho",
+                                       "Julho",   "Agosto",    "Setembro", "Outubro", "Novembro", "Dezembro"};
+  if (Mes < 1 || Mes > 12) throw Exception(QStringLiteral("Mês inválido: %1").arg(Mes));
+  return QString::fromUtf8(kMeses[Mes - 1]);
+}
+
+Variant IIf(const Variant& Condicao, const Variant& SeVerdadeiro, const Variant& SeFalso) {
+  return Condicao.AsBoolean() ? SeVerdadeiro : SeFalso;
+}
+
+QStringList SeparaTexto(const QString& Texto, const QString& Separador) {
+  QString s = Texto;
+  s.remove(QStringLiteral("\r\n")).remove(u'\r').remove(u'\n');
+  if (s.isEmpty()) return {};
+  QStringList partes;
+  QString atual;
+  for (QChar ch : s) {
+    if (Separador.contains(ch)) {
+      partes << atual;
+      atual.clear();
+    } else {
+      atual += ch;
+    }
+  }
+  partes << atual;
+  return partes;
+}
+
+QString NomeArquivoValido(const QString& Texto) {
+  static const QString kProibidos = QStringLiteral("\"*/:<>?\\|");
+  QString s = Texto;
+  for (QChar& ch : s)
+    if (kProibidos.contains(ch)) ch = u'-';
+  return s;
+}
+
+QString NomeEstacao() {
+  const QString cliente = qEnvironmentVariable("ClientName");
+  const QString limpo = Trim(cliente);
+  const bool recusado = limpo.isEmpty() || limpo == QLatin1String("Console") ||
+                        limpo == QLatin1String("MS Sans Serif") || limpo.size() < 4 ||
+                        cliente.contains(u'?') || cliente.contains(QChar(0x00FF));
+  if (!recusado) return cliente.toUpper();
+  return QSysInfo::machineHostName().left(15).toUpper();
+}
+
+bool AbreArquivo(const QString& Arquivo) { return ShellOpen(Arquivo); }
+
+bool ImprimeArquivo(const QString& Arquivo) { return ShellPrint(Arquivo); }
+
+bool ExecutaElevado(const QString& Programa, const QString& Parametros) {
+  return ShellRunElevated(Programa, QProcess::splitCommand(Parametros), [] {
+    Application->ProcessMessages();
+    return !Application->Terminated();
+  });
+}
+
+void RegistraDLL(const QString&, const QString&, bool, bool) {}
+
+void RegistraPDFSplitMerge(bool) {}
+
+namespace {
+QString SemBarraFinal(QString p) {
+  while (p.size() > 1 && p.endsWith(u'/')) p.chop(1);
+  return p;
+}
+}  // namespace
+
+QString PastaSistema() { return QStringLiteral("/usr/lib"); }
+
+QString PastaEspecial(int Pasta) { return SemBarraFinal(SpecialFolderPath(Pasta)); }
+
+QString PastaDadosComuns() { return SemBarraFinal(SpecialFolderPath(SpecialFolder::CommonAppData)); }
+
+bool DLLDisponivel(const QString& NomeDLL) {
+  QLibrary lib(NomeDLL);
+  if (!lib.load()) return false;
+  lib.unload();
+  return true;
+}
+
+QString JuntaPDFs(const TStringList& Arquivos, const QString& NomeArquivo) {
+  // Only the name: the file always lands in the temporary folder.
+  const QString destino = TempDirectory() + QFileInfo(NomeArquivo).fileName();
+  MergePdfFiles(Arquivos.ToQStringList(), destino);
+  return destino;
+}
+
+namespace {
+
+QString ChaveCifraInstalacao() {
+  const QString chave = VarToStr(ValorConfiguracao(QStringLiteral("CHAVE_CIFRA_TEXTO")));
+  if (chave.size() != 47)
+    throw Exception(QStringLiteral("A chave de cifra da instalação (CHAVE_CIFRA_TEXTO) não está configurada."));
+  return chave;
+}
+
+}  // namespace
+
+QString CifraTexto(const QString& Modo, const QString& Texto, const QString& Prefixo) {
+  if (Modo != QLatin1String("E") && Modo != QLatin1String("D")) return {};
+  const QString chave = Prefixo + ChaveCifraInstalacao();
+  int k = 0;
+  auto proxima = [&] {
+    const int c = chave[k].unicode();
+    k = (k + 1) % int(chave.size());
+    return c;
+  };
+  QString saida;
+  if (Modo == QLatin1String("E")) {
+    int p = int(QRandomGenerator::global()->bounded(256));
+    saida = IntToHex(p, 2);
+    for (QChar ch : Texto) {
+      const int v = ((p + ch.unicode()) % 255) ^ proxima();
+      saida += IntToHex(v, 2);
+      p = v;
+    }
+    return saida;
+  }
+  int p = StrToInt(QStringLiteral("$") + Texto.mid(0, 2));
+  for (qsizetype i = 2; i < Texto.size(); i += 2) {
+    const int c = StrToInt(QStringLiteral("$") + Texto.mid(i, 2));
+    const int d = c ^ proxima();
+    saida += QChar(char16_t(p < d ? d - p : d - p + 255));
+    p = c;
+  }
+  return saida;
 }

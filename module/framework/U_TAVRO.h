@@ -77,3 +77,54 @@ void SubstituiTextoSQL(TQuery& Query, const QString& De, const QString& Para);
 void AtivaCriteriosSQL(TQuery& Query, const QStringList& Nomes, bool Ativa);
 // True when the current row of an edited or inserted query holds changes.
 bool DadosAlterados(TQuery* Query);
+
+// ================================================================ text, file and shell routines
+
+class TStringList;
+
+// Every occurrence of De replaced by Para, left to right, case-sensitive, the replaced text
+// not scanned again; an empty De leaves the text as it is.
+QString SubstituiTexto(const QString& Texto, const QString& De, const QString& Para);
+// The lines, each trimmed and followed by one blank, joined and trimmed.
+QString TextoEmLinha(const QString& Texto);
+// "Janeiro" ... "Dezembro"; Mes must be 1 to 12.
+QString NomeMes(int Mes);
+Variant IIf(const Variant& Condicao, const Variant& SeVerdadeiro, const Variant& SeFalso);
+// Line breaks removed, then split at every character of Separador (empty pieces kept).
+QStringList SeparaTexto(const QString& Texto, const QString& Separador);
+// Characters a file name may not hold (" * / : < > ? \ |) replaced by "-".
+QString NomeArquivoValido(const QString& Texto);
+// The terminal client's name (ClientName) in upper case when it looks like one, else the
+// computer's name, at most 15 characters, in upper case.
+QString NomeEstacao();
+
+// Opens the file with the desktop's program; false when the file does not exist or the
+// program cannot be started.
+bool AbreArquivo(const QString& Arquivo);
+// Sends the file to the default print queue; false as AbreArquivo.
+bool ImprimeArquivo(const QString& Arquivo);
+// Runs Programa with raised rights (pkexec), Parametros split into arguments as a command
+// line is (quotes group words; no shell). False when it cannot be started; otherwise waits,
+// keeping the screens alive, until it ends or the application is closing, and gives true.
+bool ExecutaElevado(const QString& Programa, const QString& Parametros);
+// Registering a library belongs to the Windows component model: no library here can be
+// registered that way, so nothing happens (the case of a library that cannot be loaded).
+void RegistraDLL(const QString& Programa, const QString& Dll, bool Registrar, bool Avisa);
+// The merge of PDF files is done in-process: there is no library to copy or register.
+void RegistraPDFSplitMerge(bool Avisa);
+// The folders that stand for the Windows ones: the system libraries, the shell folder of a
+// CSIDL number (empty when none), the data shared by the programs. No final "/".
+QString PastaSistema();
+QString PastaEspecial(int Pasta);
+QString PastaDadosComuns();
+// True when the library can be loaded (it is unloaded again).
+bool DLLDisponivel(const QString& NomeDLL);
+// Joins the PDF files of the list, in order, into NomeArquivo (its name only) in the
+// temporary folder; returns its path. Failures of the merge raise Exception.
+QString JuntaPDFs(const TStringList& Arquivos, const QString& NomeArquivo);
+
+// Reversible cipher of settings: Modo "E" enciphers, "D" deciphers, any other gives "". The
+// key is Prefixo followed by the installation's key (TAVRO.CONFIG_TAVRO.CHAVE_CIFRA_TEXTO,
+// 47 characters). It hides a setting from a casual look and protects nothing. A pair that
+// is not hexadecimal raises EConvertError.
+QString CifraTexto(const QString& Modo, const QString& Texto, const QString& Prefixo);

@@ -94,15 +94,12 @@ void DecodificaDataHora(TPartesDataHora& Partes, TDateTime Data) {
 
 bool ValidaCodigoBarras(const QString& CodigoBarras) {
   if (CodigoBarras.size() != 44 || !allDigits(CodigoBarras)) return false;
-  const QString body = CodigoBarras.left(4) + CodigoBarras.mid(5);
-  int sum = 0, weight = 2;
-  for (qsizetype i = body.size() - 1; i >= 0; --i) {
-    sum += digit(body[i]) * weight;
-    weight = weight == 9 ? 2 : weight + 1;
-  }
-  const int r = sum % 11;
-  const int dv = (r == 0 || r == 1 || r == 10) ? 1 : 11 - r;
-  return digit(CodigoBarras[4]) == dv;
+  return CodigoBarras.mid(4, 1) == DigitoGeralCodigoBarras(CodigoBarras.left(4) + CodigoBarras.mid(5));
+}
+
+QString DigitoGeralCodigoBarras(const QString& Digitos43) {
+  const int r = Modulo11(Digitos43, 9, true).toInt();
+  return QString::number((r == 0 || r == 1 || r == 10) ? 1 : 11 - r);
 }
 
 bool ValidaLinhaDigitavel(const QString& Linha) {

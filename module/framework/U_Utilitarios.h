@@ -43,6 +43,9 @@ void DecodificaDataHora(TPartesDataHora& Partes, TDateTime Data);
 // General digit (position 5) of a 44-digit bank-slip bar code. False for any text that is
 // not 44 digits.
 bool ValidaCodigoBarras(const QString& CodigoBarras);
+// The general digit over the bar code's other 43 digits: weights 2..9 from the right, 11
+// minus the remainder; remainders 0, 1 and 10 give 1. A non-digit raises EConvertError.
+QString DigitoGeralCodigoBarras(const QString& Digitos43);
 // Field digits (positions 10, 21, 32) of a 47-digit typed line. False for any text that is
 // not 47 digits.
 bool ValidaLinhaDigitavel(const QString& Linha);

@@ -5,12 +5,13 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include "module/edoc_control/U_ClienteEdoc.h"
 #include "module/edoc_control/U_ControleTipoDocumento.h"
 #include "module/edoc_control/U_EventosNFeComponente.h"
 #include "module/framework/U_TAVRO.h"
 #include "platform/data/DBTables.h"
 #include "platform/files/Shell.h"
-#include "platform/net/HttpClient.h"
+#include "platform/rtl/Variant.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Buttons.h"
@@ -57,28 +58,10 @@ bool AbrirPasta(const QString& pasta) {
 namespace consultareventos {
 
 std::vector<QStringList> LerRespostaServidor(const QString& resposta, QChar delimitador) {
-  QString texto = resposta;
-  texto.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
-  QStringList linhas = texto.split(u'\n');
-  if (!linhas.isEmpty() && linhas.last().isEmpty()) linhas.removeLast();
+  const QStringList linhas = edoc::LinhasResposta(resposta);
   std::vector<QStringList> eventos;
   for (qsizetype i = 0; i < linhas.size(); i += 2) {
-    QStringList campos;
-    QString campo;
-    QChar aspa;
-    for (QChar c : linhas[i]) {
-      if (c == u'"' || c == u'\'') {
-        if (aspa.isNull()) aspa = c;
-        else if (aspa == c) aspa = QChar();
-        campo += c;
-      } else if (c == delimitador && aspa.isNull()) {
-        if (!campo.isEmpty()) campos << campo;
-        campo.clear();
-      } else {
-        campo += c;
-      }
-    }
-    if (!campo.isEmpty()) campos << campo;
+    QStringList campos = edoc::CamposEntreAspas(linhas[i], delimitador);
     if (!campos.isEmpty()) eventos.push_back(std::move(campos));
   }
   return eventos;
@@ -89,6 +72,7 @@ std::vector<QStringList> LerRespostaServidor(const QString& resposta, QChar deli
 struct TF_Consultar_Eventos_NFe::Dados {
   TQuery Q_NFe, Q_Eventos, Q_ParametrosEDoc;
   TDataSource DS_NFe, DS_Eventos;
+  edoc::TClienteEdoc cliente;
 };
 
 TF_Consultar_Eventos_NFe::TF_Consultar_Eventos_NFe(TComponent* AOwner)
@@ -107,21 +91,11 @@ TF_Consultar_Eventos_NFe::TF_Consultar_Eventos_NFe(TComponent* AOwner)
     q->SetDatabaseName(QStringLiteral("Data_Base"));
   }
   // One branch per kind of country of the installation: exactly one of them yields the invoice.
-  const QString ramo = QStringLiteral(
-      "SELECT /*PRG# 6773*/ N.*, NF.CNPJ_EMIT,\n"
-      "       CASE WHEN N.TIPO_DOCUMENTO = 1 THEN 'Saída' ELSE 'Entrada' END TIPO,\n"
-      "       SUBSTR(TAVRO_NFE.DESCRICAO_SITUACAO(N.SITUACAO), 1, 100) SITUACAO_NOTA,\n"
-      "       SUBSTR(TAVRO_NFE.DESCRICAO_FORMA_EMISSAO(N.FORMA_EMISSAO), 1, 100) MODO,\n"
-      "       N.NUMERO_PROTOCOLO || ' - ' || TO_CHAR(N.DATA_AUTORIZACAO, 'dd/mm/yyyy HH24:MI:SS') PROTOCOLO,\n"
-      "       N.NUMERO_PROTOCOLO_CANCELAMENTO || ' - ' || TO_CHAR(N.DATA_CANCELAMENTO, 'dd/mm/yyyy HH24:MI:SS') "
-      "PROTOCOLO_CANCELAMENTO,\n"
-      "       TAVRO_NFE.PKG_NOTA_FISCAL.LINHA_DIGITAVEL_NOTA(N.SEQUENCIAL_NOTA) LINHA_DIGITAVEL\n"
-      "  FROM TAVRO_NFE.NOTA_FISCAL N, TAVRO_NFE.VW_NFE2 NF\n"
-      " WHERE N.ID_NOTA_FISCAL = NF.ID_NOTA\n"
-      "   AND N.ID_NOTA_FISCAL = :ID_NOTA_FISCAL\n"
-      "   AND %1 (SELECT 1 FROM TAVRO.CONFIG_TAVRO C WHERE C.CODIGO_PAIS_EMPRESA = 5860)");
-  Q_NFe->SQL().SetText(ramo.arg(QStringLiteral("EXISTS")) + QStringLiteral("\nUNION ALL\n") +
-                       ramo.arg(QStringLiteral("NOT EXISTS")));
+  const QString pais = QStringLiteral("%1 (SELECT 1 FROM TAVRO.CONFIG_TAVRO C WHERE C.CODIGO_PAIS_EMPRESA = 5860)");
+  const QString marca = QStringLiteral("/*PRG# 6773*/");
+  Q_NFe->SQL().SetText(SqlNotaFiscalDescrita(marca, pais.arg(QStringLiteral("EXISTS"))) +
+                       QStringLiteral("\nUNION ALL\n") +
+                       SqlNotaFiscalDescrita(marca, pais.arg(QStringLiteral("NOT EXISTS"))));
   Q_NFe->AfterOpen = [this](TDataSet*) {
     if (TField* v = Q_NFe->FindField(QStringLiteral("VALOR_TOTAL"))) v->SetDisplayFormat(QStringLiteral("###,###,##0.00"));
   };
@@ -140,15 +114,7 @@ TF_Consultar_Eventos_NFe::TF_Consultar_Eventos_NFe(TComponent* AOwner)
   Q_Eventos->OnNewRecord = [this](TDataSet*) { Q_Eventos->FieldByName(QStringLiteral("Check"))->SetAsInteger(0); };
   DS_Eventos->SetDataSet(Q_Eventos);
 
-  Q_ParametrosEDoc->SQL().SetText(QStringLiteral(
-      "SELECT /*PRG# 6773*/ P.XML_USUARIO, LOWER(P.XML_HOST) XML_HOST, P.XML_PORTA, P.XML_GRUPO, P.XML_SENHA,\n"
-      "       P.EDOC_SERIE_SCAN, P.EDOC_MOTIVOS_CONTINGENCIA, P.EDOC_DELIMITADOR,\n"
-      "       TAVRO.SO_NUMERO(E.CGC) CNPJ,\n"
-      "       P.IDENTIFICACAO_AMBIENTE_NFE, UF.FUSO_HORARIO, UF.UF\n"
-      "  FROM TAVRO_NFE.PARAMETROS P, TAVRO_FIS.EMPRESA E, TAVRO_MAT.ESTADO UF\n"
-      " WHERE P.CODIGO_EMPRESA = E.CODIGO_EMPRESA\n"
-      "   AND UF.UF = E.UF\n"
-      "   AND P.CODIGO_EMPRESA = DECODE(:CODIGO_EMPRESA, 0, TAVRO.PKG_TAVRO.GET_EMPRESA, :CODIGO_EMPRESA)"));
+  Q_ParametrosEDoc->SQL().SetText(edoc::SqlParametros());
   Q_ParametrosEDoc->BeforeOpen = [this](TDataSet*) {
     Q_ParametrosEDoc->ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetValue(EmpresaAtual());
   };
@@ -306,20 +272,13 @@ void TF_Consultar_Eventos_NFe::B_ImprimeClick(TObject*) {
 bool TF_Consultar_Eventos_NFe::ConfigurarServidor() {
   Q_ParametrosEDoc->Close();
   Q_ParametrosEDoc->Open();
-  static const std::pair<const char*, const char*> kObrigatorios[] = {
-      {"XML_HOST", "Atenção! Host não configurado!"},       {"XML_PORTA", "Atenção! Porta não configurada!"},
-      {"XML_GRUPO", "Atenção! Grupo não configurado!"},     {"XML_USUARIO", "Atenção! Usuario não configurado!"},
-      {"XML_SENHA", "Atenção! Senha não configurada!"},     {"EDOC_DELIMITADOR", "Atenção! Delimitador não configurado!"}};
-  for (const auto& [coluna, mensagem] : kObrigatorios) {
-    if (Q_ParametrosEDoc->IsEmpty() || Q_ParametrosEDoc->FieldByName(QString::fromLatin1(coluna))->IsNull()) {
-      Aviso(QString::fromUtf8(mensagem));
-      return false;
-    }
+  try {
+    dados_->cliente.Configurar(*Q_ParametrosEDoc, Null());
+  } catch (const Exception& e) {
+    Aviso(e.Message());
+    return false;
   }
-  const QString host = Q_ParametrosEDoc->FieldByName(QStringLiteral("XML_HOST"))->AsString();
-  const QString porta = Q_ParametrosEDoc->FieldByName(QStringLiteral("XML_PORTA"))->AsString();
-  ServerURL = host.trimmed().startsWith(QLatin1String("http")) ? host + u':' + porta
-                                                              : QStringLiteral("http://") + host + u':' + porta;
+  ServerURL = dados_->cliente.ServerURL();
   return true;
 }
 
@@ -327,22 +286,13 @@ void TF_Consultar_Eventos_NFe::LocalizarEventosManager() {
   {
     Ampulheta ampulheta;
     if (!ConfigurarServidor()) return;
-    auto param = [this](const char* c) { return Q_ParametrosEDoc->FieldByName(QString::fromLatin1(c))->AsString(); };
-    net::HttpClient http;
-    // The server reads its credentials from this cookie; it never goes to a log or a message.
-    http.setHeaders({(QStringLiteral("Cookie: ManagerAPIWeb=cnpj=") + param("CNPJ") + QStringLiteral("&grupo=") +
-                      param("XML_GRUPO") + QStringLiteral("&usuario=") + param("XML_USUARIO") +
-                      QStringLiteral("&senha=") + param("XML_SENHA") + u';')
-                         .toStdString()});
     const QString chave = Q_NFe->FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString();
     QString resposta;
     try {
-      resposta = QString::fromStdString(
-          http.get((ServerURL + QStringLiteral("/ManagerAPIWeb/nfe/consulta?Campos=handle,datahoraevento,tipo,protocolo,"
-                                               "situacao,motivo,xmldestinatario&Visao=TspdVWEventos&Filtro=chavenota=") +
-                    chave)
-                       .toStdString())
-              .body);
+      resposta = dados_->cliente.Get(edoc::kPrefixo +
+                                     QStringLiteral("nfe/consulta?Campos=handle,datahoraevento,tipo,protocolo,situacao,"
+                                                    "motivo,xmldestinatario&Visao=TspdVWEventos&Filtro=chavenota=") +
+                                     chave);
     } catch (const Exception& e) {
       MessageDlg(QStringLiteral("Erro ao executar consulta:") + e.Message(), mtError, mbOK);
       return;
@@ -355,7 +305,7 @@ void TF_Consultar_Eventos_NFe::LocalizarEventosManager() {
       MessageDlg(kNenhum, mtInformation, mbOK);
       return;
     }
-    const QString separador = param("EDOC_DELIMITADOR");
+    const QString separador = dados_->cliente.delimitador();
     const QChar delimitador = separador.isEmpty() ? QChar() : separador.front();
     for (const QStringList& ev : consultareventos::LerRespostaServidor(resposta, delimitador)) {
       auto f = [&ev](int i) { return i < ev.size() ? ev[i] : QString(); };

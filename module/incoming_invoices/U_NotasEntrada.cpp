@@ -102,7 +102,8 @@ QString AtualizaNota() {
       "  VALOR_TOTAL_PRESUMIDO_IBS = :VALOR_TOTAL_PRESUMIDO_IBS, VALOR_TOTAL_PRESUMIDO_IBS_SUS = :VALOR_TOTAL_PRESUMIDO_IBS_SUS,\n"
       "  VALOR_DIFERIMENTO_CBS = :VALOR_DIFERIMENTO_CBS, VALOR_CBS_DEVOLVIDO = :VALOR_CBS_DEVOLVIDO,\n"
       "  VALOR_TOTAL_CBS = :VALOR_TOTAL_CBS, VALOR_TOTAL_PRESUMIDO_CBS = :VALOR_TOTAL_PRESUMIDO_CBS,\n"
-      "  VALOR_TOTAL_PRESUMIDO_CBS_SUS = :VALOR_TOTAL_PRESUMIDO_CBS_SUS\n"
+      "  VALOR_TOTAL_PRESUMIDO_CBS_SUS = :VALOR_TOTAL_PRESUMIDO_CBS_SUS,\n"
+      "  OBSERVACAO_MANUAL_LIVRO = :OBSERVACAO_MANUAL_LIVRO\n"
       "WHERE SEQUENCIAL_NOTA_ENTRADA = :OLD_SEQUENCIAL_NOTA_ENTRADA");
 }
 
@@ -350,19 +351,19 @@ TF_NotasEntrada::TF_NotasEntrada(TComponent* AOwner) : TF_EntryGrid2(AOwner), pr
     int largura;
   };
   static const Coluna kColunas[] = {{"SELECAO", "", 24},
-                                    {"CODIGO_MODELO_DOCUMENTO", "Modelo", 45},
+                                    {"CODIGO_MODELO_DOCUMENTO", "Modelo", 54},
                                     {"ESPECIE", "Espécie", 50},
                                     {"SERIE", "Série", 40},
                                     {"NOTA_ENTRADA", "Documento", 75},
                                     {"DESC_SITUACAO", "Situação", 95},
                                     {"DESC_FORMA_EMISSAO", "Modo", 80},
-                                    {"SEQUENCIAL_CATEGORIA_ENTRADA", "Categoria", 60},
-                                    {"CODIGO_CLIENTE_FORNECEDOR", "Remetente", 65},
-                                    {"NOME_CLIENTE_FORNECEDOR", "Razão Social", 200},
+                                    {"SEQUENCIAL_CATEGORIA_ENTRADA", "Categoria", 70},
+                                    {"CODIGO_CLIENTE_FORNECEDOR", "Remetente", 74},
+                                    {"NOME_CLIENTE_FORNECEDOR", "Razão Social", 220},
                                     {"DATA_EMISSAO", "Emissão", 82},
                                     {"DATA_ENTRADA", "Entrada", 82},
                                     {"VALOR_TOTAL", "Valor Total", 90},
-                                    {"CCE", "CCE", 35},
+                                    {"CCE", "CCE", 40},
                                     {"CRIACAO", "Criação", 130},
                                     {"SEQUENCIAL_NOTA_ENTRADA", "SEQUENCIAL_NOTA_ENTRADA", 64},
                                     {"ID_NOTA_FISCAL", "ID_NOTA_FISCAL", 64}};
@@ -524,17 +525,18 @@ void TF_NotasEntrada::b_executaClick(TObject*) {
   qryGrid->Open();
 }
 
-void TF_NotasEntrada::LocalizaSelecionada() {
-  if (qryGrid->Active() && !qryGrid->IsEmpty())
-    Q_Nota_Entrada->Locate(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA"),
-                           qryGrid->FieldByName(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA"))->Value());
+bool TF_NotasEntrada::LocalizaSelecionada() {
+  if (!qryGrid->Active() || qryGrid->IsEmpty()) return false;
+  return Q_Nota_Entrada->Locate(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA"),
+                                qryGrid->FieldByName(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA"))->Value());
 }
 
 // ---------------------------------------------------------------- opening an invoice
 
 void TF_NotasEntrada::B_AlteraClick(TObject* Sender) {
   TF_EntryGrid2::B_AlteraClick(Sender);
-  LocalizaSelecionada();
+  // The browse never inserts: with no invoice in the list there is nothing to open.
+  if (!LocalizaSelecionada()) return;
   Q_Observacoes->Close();
   Q_Observacoes->ParamByName(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA"))
       .SetValue(MainTable->FieldByName(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA"))->Value());
@@ -848,8 +850,8 @@ void TF_NotasEntrada::btnCartaCorrecaoClick(TObject*) {
 }
 
 void TF_NotasEntrada::btnEventosClick(TObject*) {
-  LocalizaSelecionada();
-  if (!Q_Nota_Entrada->IsEmpty() && Q_Nota_Entrada->FieldByName(QStringLiteral("EMITENTE"))->AsInteger() > 0) {
+  if (!LocalizaSelecionada()) return;
+  if (Q_Nota_Entrada->FieldByName(QStringLiteral("EMITENTE"))->AsInteger() > 0) {
     Aviso(QStringLiteral("Atenção! somente é possível visualizar eventos de NF-e com emissão própria."));
     Abort();
   }
@@ -985,6 +987,8 @@ void TF_NotasEntrada::AtivarFiltrosDinamicos(bool Ativa) {
     c->SetFiltering(Ativa);
     c->SetSorting(Ativa);
   }
+  // Each column gets its filter box; switching off clears them.
+  gridNotas->SetShowFilterRow(Ativa);
 }
 
 void TF_NotasEntrada::AtivarFiltros1Click(TObject*) {

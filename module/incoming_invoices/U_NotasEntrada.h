@@ -115,7 +115,8 @@ public:
 
 private:
   // Puts Q_Nota_Entrada on the grid row's invoice (when the grid has rows).
-  void LocalizaSelecionada();
+  // Puts the main query on the list's invoice; false when the list shows none.
+  bool LocalizaSelecionada();
   int ContarSelecionadas();
   bool PossuiHistorico(const Variant& SequencialNota);
   void InverterSelecao();

@@ -49,11 +49,28 @@ T* Cria(TComponent* dono, TWinControl* pai, const char* nome, int left, int top,
   return c;
 }
 
+struct Coluna {
+  const char* campo;
+  const char* titulo;
+  int largura;
+};
+
+// The grid's columns with their titles and widths wide enough for names and values.
+void Colunas(TDBGrid* grade, std::initializer_list<Coluna> colunas) {
+  for (const Coluna& c : colunas) {
+    TColumn* coluna = grade->Columns()->Add();
+    coluna->SetFieldName(QString::fromLatin1(c.campo));
+    coluna->Title()->SetCaption(QString::fromUtf8(c.titulo));
+    coluna->SetWidth(c.largura);
+  }
+}
+
 TLabel* Rotulo(TComponent* dono, TWinControl* pai, const QString& texto, int left, int top) {
   auto* l = new TLabel(dono);
   l->SetParent(pai);
   l->SetCaption(texto);
   l->SetBounds(left, top, 120, 14);
+  l->SetAutoSize(true);  // as wide as its caption: nothing cut, nothing covered
   return l;
 }
 
@@ -69,7 +86,7 @@ const QString kCategoriaPermitida = QStringLiteral(
 TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGrid2(AOwner) {
   SetName(QStringLiteral("F_NotasEntradaDetalhe"));
   SetCaption(QStringLiteral("Detalhes Nota Entrada"));
-  SetBounds(0, 0, 900, 640);
+  SetBounds(0, 0, 900, 700);
   SetPosition(poScreenCenter);
 
   PanelTopo = Cria<TPanel>(this, this, "PanelTopo", 0, 0, 900, 176);
@@ -105,16 +122,17 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
   Rotulo(this, GrSituacao, QStringLiteral("Senha"), 8, 40);
   DBTextSenha = Cria<TDBText>(this, GrSituacao, "DBTextSenha", 50, 40, 100, 17);
   Rotulo(this, PanelTopo, QStringLiteral("Chave de acesso NFe"), 490, 86)->SetWidth(200);
-  DBEdit_ChaveAcessoNFe = Cria<TDBEdit>(this, PanelTopo, "DBEdit_ChaveAcessoNFe", 490, 102, 330, 21);
+  // Wide enough for the whole mask of the key.
+  DBEdit_ChaveAcessoNFe = Cria<TDBEdit>(this, PanelTopo, "DBEdit_ChaveAcessoNFe", 490, 102, 404, 21);
   DBEdit_ChaveAcessoNFe->SetEnabled(false);
-  PnlControleTimbrado = Cria<TPanel>(this, PanelTopo, "PnlControleTimbrado", 490, 146, 400, 24);
-  Rotulo(this, PnlControleTimbrado, QStringLiteral("Nº Timbrado"), 2, 4)->SetWidth(62);
-  DBETimbrado = Cria<TDBEdit>(this, PnlControleTimbrado, "DBETimbrado", 64, 1, 70, 21);
+  PnlControleTimbrado = Cria<TPanel>(this, PanelTopo, "PnlControleTimbrado", 490, 128, 404, 44);
+  Rotulo(this, PnlControleTimbrado, QStringLiteral("Nº Timbrado"), 4, 2);
+  DBETimbrado = Cria<TDBEdit>(this, PnlControleTimbrado, "DBETimbrado", 4, 18, 90, 21);
   DBETimbrado->SetReadOnly(true);
-  Rotulo(this, PnlControleTimbrado, QStringLiteral("Validade"), 138, 4)->SetWidth(42);
-  DBTextValidade = Cria<TDBText>(this, PnlControleTimbrado, "DBTextValidade", 180, 4, 60, 17);
-  Rotulo(this, PnlControleTimbrado, QStringLiteral("Forma Pagamento"), 242, 4)->SetWidth(86);
-  DBComboFormaPagamento = Cria<TDBComboBox>(this, PnlControleTimbrado, "DBComboFormaPagamento", 328, 1, 70, 21);
+  Rotulo(this, PnlControleTimbrado, QStringLiteral("Validade"), 102, 2);
+  DBTextValidade = Cria<TDBText>(this, PnlControleTimbrado, "DBTextValidade", 102, 21, 80, 17);
+  Rotulo(this, PnlControleTimbrado, QStringLiteral("Forma Pagamento"), 190, 2);
+  DBComboFormaPagamento = Cria<TDBComboBox>(this, PnlControleTimbrado, "DBComboFormaPagamento", 190, 18, 110, 21);
   DBComboFormaPagamento->Items()->Add(QStringLiteral("CONTADO"));
   DBComboFormaPagamento->Items()->Add(QStringLiteral("CREDITO"));
 
@@ -150,9 +168,9 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
   Rotulo(this, PnlTransportadora, QStringLiteral("Transportadora"), 4, 2);
   DBEdit52 = Cria<TDBEdit>(this, PnlTransportadora, "DBEdit52", 4, 16, 60, 21);
   SpeedButton10 = Cria<TSpeedButton>(this, PnlTransportadora, "SpeedButton10", 66, 16, 23, 21);
-  DBTextTransportadora = Cria<TDBText>(this, PnlTransportadora, "DBTextTransportadora", 94, 19, 160, 17);
-  LabelModalidadeFrete = Rotulo(this, PnlTransportadora, QStringLiteral("Modalidade Frete"), 260, 2);
-  DBLookupComboBoxFrete = Cria<TDBLookupComboBox>(this, PnlTransportadora, "DBLookupComboBoxFrete", 260, 16, 148, 21);
+  DBTextTransportadora = Cria<TDBText>(this, PnlTransportadora, "DBTextTransportadora", 94, 19, 180, 17);
+  LabelModalidadeFrete = Rotulo(this, PnlTransportadora, QStringLiteral("Modalidade Frete"), 278, 2);
+  DBLookupComboBoxFrete = Cria<TDBLookupComboBox>(this, PnlTransportadora, "DBLookupComboBoxFrete", 278, 16, 130, 21);
   LabelModalidade = Rotulo(this, PnlTransportadora, QStringLiteral("Modalidade Transporte"), 4, 40);
   DBEdit17 = Cria<TDBEdit>(this, PnlTransportadora, "DBEdit17", 4, 54, 60, 21);
   b_modalidade = Cria<TSpeedButton>(this, PnlTransportadora, "b_modalidade", 66, 54, 23, 21);
@@ -172,25 +190,44 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
   DBEdit51 = Cria<TDBEdit>(this, PnlComplemento, "DBEdit51", 4, 16, 80, 21);
   SpeedButton9 = Cria<TSpeedButton>(this, PnlComplemento, "SpeedButton9", 86, 16, 23, 21);
 
-  Panel3 = Cria<TPanel>(this, TabSheet1, "Panel3", 440, 8, 440, 260);
+  // The value panel: the document's dates and kind, then the values with the sign each takes
+  // in the total, the weights and volumes, the reform's totals, the currency and the total.
+  Panel3 = Cria<TPanel>(this, TabSheet1, "Panel3", 440, 8, 452, 318);
   Rotulo(this, Panel3, QStringLiteral("Data Entrada"), 8, 4);
   DBDateEdit3 = Cria<TDBDateEdit>(this, Panel3, "DBDateEdit3", 8, 18, 90, 21);
   Rotulo(this, Panel3, QStringLiteral("Data Emissão"), 104, 4);
   DBDateEdit4 = Cria<TDBDateEdit>(this, Panel3, "DBDateEdit4", 104, 18, 90, 21);
-  Rotulo(this, Panel3, QStringLiteral("Série"), 200, 4);
-  DBEdit44 = Cria<TDBEdit>(this, Panel3, "DBEdit44", 200, 18, 40, 21);
-  Rotulo(this, Panel3, QStringLiteral("UF"), 392, 4);
-  DBComboUF = Cria<TDBComboBox>(this, Panel3, "DBComboUF", 392, 18, 44, 21);
-  Rotulo(this, Panel3, QStringLiteral("Modelo Documento"), 250, 4);
-  DBEdtModeloDocumento = Cria<TDBEdit>(this, Panel3, "DBEdtModeloDocumento", 250, 18, 40, 21);
-  B_ModeloDocumento = Cria<TSpeedButton>(this, Panel3, "B_ModeloDocumento", 292, 18, 23, 21);
-  Rotulo(this, Panel3, QStringLiteral("Total Produtos ( + )"), 8, 46);
-  DBEdit37 = Cria<TDBEdit>(this, Panel3, "DBEdit37", 8, 60, 100, 21);
-  Rotulo(this, Panel3, QStringLiteral("ICMS Subst. ( + )"), 124, 46);
-  DBEdit48 = Cria<TDBEdit>(this, Panel3, "DBEdit48", 120, 60, 100, 21);
-  LabelUFDestino = Rotulo(this, Panel3, QStringLiteral("UF Destino"), 330, 4);
-  DBComboUFDestino = Cria<TDBComboBox>(this, Panel3, "DBComboUFDestino", 330, 18, 60, 21);
-  pnlReformaTributaria = Cria<TPanel>(this, Panel3, "pnlReformaTributaria", 8, 90, 420, 60);
+  Rotulo(this, Panel3, QStringLiteral("Espécie"), 200, 4);
+  DBEditEspecie = Cria<TDBEdit>(this, Panel3, "DBEditEspecie", 200, 18, 56, 21);
+  Rotulo(this, Panel3, QStringLiteral("Série"), 262, 4);
+  DBEdit44 = Cria<TDBEdit>(this, Panel3, "DBEdit44", 262, 18, 40, 21);
+  Rotulo(this, Panel3, QStringLiteral("UF"), 308, 4);
+  DBComboUF = Cria<TDBComboBox>(this, Panel3, "DBComboUF", 308, 18, 56, 21);
+  LabelUFDestino = Rotulo(this, Panel3, QStringLiteral("UF Destino"), 370, 4);
+  DBComboUFDestino = Cria<TDBComboBox>(this, Panel3, "DBComboUFDestino", 370, 18, 66, 21);
+  Rotulo(this, Panel3, QStringLiteral("Modelo Documento"), 8, 44);
+  DBEdtModeloDocumento = Cria<TDBEdit>(this, Panel3, "DBEdtModeloDocumento", 8, 58, 40, 21);
+  B_ModeloDocumento = Cria<TSpeedButton>(this, Panel3, "B_ModeloDocumento", 50, 58, 23, 21);
+  DBTextModeloDocumento = Cria<TDBText>(this, Panel3, "DBTextModeloDocumento", 78, 61, 360, 17);
+  {
+    // Four to a row, each caption above its edit; the sign says how the value enters the total.
+    const std::tuple<TDBEdit**, const char*, const char*> valores[] = {
+        {&DBEdit37, "DBEdit37", "Produtos ( + )"},        {&DBEditServico, "DBEditServico", "Serviços ( + )"},
+        {&DBEditFrete, "DBEditFrete", "Frete ( + )"},        {&DBEditDespesas, "DBEditDespesas", "Desp. Acess. ( + )"},
+        {&DBEditIPI, "DBEditIPI", "IPI ( + )"},             {&DBEdit48, "DBEdit48", "ICMS Subst. ( + )"},
+        {&DBEdit39, "DBEdit39", "Descontos ( - )"},          {nullptr, nullptr, nullptr},
+        {&DBEditPesoBruto, "DBEditPesoBruto", "Peso Bruto"}, {&DBEditPesoLiquido, "DBEditPesoLiquido", "Peso Líquido"},
+        {&DBEditEspecieVolumes, "DBEditEspecieVolumes", "Espécie Volumes"}};
+    int i = 0;
+    for (const auto& [edit, nome, titulo] : valores) {
+      const int left = 8 + (i % 4) * 110, top = 84 + (i / 4) * 40;
+      ++i;
+      if (!edit) continue;
+      Rotulo(this, Panel3, QString::fromUtf8(titulo), left, top);
+      *edit = Cria<TDBEdit>(this, Panel3, nome, left, top + 14, 104, 21);
+    }
+  }
+  pnlReformaTributaria = Cria<TPanel>(this, Panel3, "pnlReformaTributaria", 8, 204, 436, 48);
   {
     // The reform's totals come from the items (invoice totals); the header only shows them.
     const std::tuple<TDBEdit**, const char*, const char*> reforma[] = {
@@ -201,20 +238,20 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
         {&DBEditCBS, "DBEditCBS", "Total CBS"}};
     int left = 4;
     for (const auto& [edit, nome, titulo] : reforma) {
-      Rotulo(this, pnlReformaTributaria, QString::fromUtf8(titulo), left, 4)->SetWidth(80);
-      *edit = Cria<TDBEdit>(this, pnlReformaTributaria, nome, left, 20, 78, 21);
+      Rotulo(this, pnlReformaTributaria, QString::fromUtf8(titulo), left, 4);
+      *edit = Cria<TDBEdit>(this, pnlReformaTributaria, nome, left, 20, 82, 21);
       (*edit)->SetReadOnly(true);
       (*edit)->SetColor(clMenu);
-      left += 82;
+      left += 86;
     }
   }
-  Rotulo(this, Panel3, QStringLiteral("Moeda"), 8, 154);
-  DBEdit50 = Cria<TDBEdit>(this, Panel3, "DBEdit50", 8, 168, 40, 21);
-  SpeedButton8 = Cria<TSpeedButton>(this, Panel3, "SpeedButton8", 50, 168, 23, 21);
-  DBTextIndice = Cria<TDBText>(this, Panel3, "DBTextIndice", 78, 171, 150, 17);
-  auto* pnlValorTotal = Cria<TPanel>(this, Panel3, "pnlValorTotal", 8, 200, 420, 50);
-  Rotulo(this, pnlValorTotal, QStringLiteral("Valor Total"), 4, 4);
-  DBEdit42 = Cria<TDBEdit>(this, pnlValorTotal, "DBEdit42", 4, 20, 120, 21);
+  Rotulo(this, Panel3, QStringLiteral("Moeda"), 8, 258);
+  DBEdit50 = Cria<TDBEdit>(this, Panel3, "DBEdit50", 8, 272, 40, 21);
+  SpeedButton8 = Cria<TSpeedButton>(this, Panel3, "SpeedButton8", 50, 272, 23, 21);
+  DBTextIndice = Cria<TDBText>(this, Panel3, "DBTextIndice", 78, 275, 140, 17);
+  auto* pnlValorTotal = Cria<TPanel>(this, Panel3, "pnlValorTotal", 228, 256, 216, 50);
+  Rotulo(this, pnlValorTotal, QStringLiteral("Valor Total"), 6, 4);
+  DBEdit42 = Cria<TDBEdit>(this, pnlValorTotal, "DBEdit42", 6, 20, 204, 21);
   pnlEmpenho = Cria<TPanel>(this, TabSheet1, "pnlEmpenho", 8, 290, 420, 50);
   LabelEmpenho = Rotulo(this, pnlEmpenho, QStringLiteral("Empenho"), 4, 4);
   DBEdit46 = Cria<TDBEdit>(this, pnlEmpenho, "DBEdit46", 4, 20, 80, 21);
@@ -224,16 +261,21 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
   DBEdit47 = Cria<TDBEdit>(this, pnlEmpenho, "DBEdit47", 266, 20, 60, 21);
   SpeedButton7 = Cria<TSpeedButton>(this, pnlEmpenho, "SpeedButton7", 328, 20, 23, 21);
   DBTextObjetoCusto = Cria<TDBText>(this, pnlEmpenho, "DBTextObjetoCusto", 354, 23, 64, 17);
-  pnlNotaEnergiaEletrica = Cria<TPanel>(this, TabSheet1, "pnlNotaEnergiaEletrica", 440, 270, 440, 50);
+  pnlNotaEnergiaEletrica = Cria<TPanel>(this, TabSheet1, "pnlNotaEnergiaEletrica", 440, 332, 452, 50);
   Rotulo(this, pnlNotaEnergiaEletrica, QStringLiteral("Tipo Ligação / Grupo Tensão"), 4, 4);
   DBLookupComboBoxTipoLigacao =
       Cria<TDBLookupComboBox>(this, pnlNotaEnergiaEletrica, "DBLookupComboBoxTipoLigacao", 4, 22, 140, 21);
   DBLookupComboBoxGrupoTensao =
       Cria<TDBLookupComboBox>(this, pnlNotaEnergiaEletrica, "DBLookupComboBoxGrupoTensao", 150, 22, 280, 21);
-  Rotulo(this, TabSheet1, QStringLiteral("Observação do Livro"), 440, 324)->SetWidth(200);
-  DBMemoOBSLivro = Cria<TDBMemo>(this, TabSheet1, "DBMemoOBSLivro", 440, 340, 440, 60);
+  Rotulo(this, TabSheet1, QStringLiteral("Observação do Livro"), 8, 346);
+  DBMemoOBSLivro = Cria<TDBMemo>(this, TabSheet1, "DBMemoOBSLivro", 8, 362, 420, 56);
   DBMemoOBSLivro->SetMaxLength(512);
   DBMemoOBSLivro->OnKeyPress = [this](TObject* s, char16_t& k) { DBMemoOBSLivroKeyPress(s, k); };
+
+  // Every button that opens a search shows the search glyph.
+  for (TSpeedButton* b : {b_fornecedor, b_empresa, b_categoria, SpeedButton5, SpeedButton10, b_modalidade, btnCidadeOrigem,
+                          btnCidadeDestino, SpeedButton9, B_ModeloDocumento, SpeedButton8, SpeedButton6, SpeedButton7})
+    b->SetSearchGlyph();
 
   // The datasets of the invoice.
   const auto consulta = [](const QString& sql) {
@@ -253,6 +295,14 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
   DBGrid10 = Cria<TDBGrid>(this, TabSheet10, "DBGrid10", 0, 0, 880, 400);
   DBGrid10->SetAlign(alClient);
   DBGrid10->SetDataSource(DS_Item_Entrada);
+  for (TDBGrid* grade : {DBGrid3, DBGrid10})
+    Colunas(grade, {{"CODIGO_MATERIAL", "Material", 60}, {"CODIGO_MATERIAL_FORNECEDOR", "Cód Fabricante", 100},
+                    {"NOME_MATERIAL", "Nome", 220}, {"NOTA_REMESSA", "Nota Remessa", 85}, {"CODIGO_ALMOXARIFADO", "Almox.", 50},
+                    {"QUANTIDADE_CONVERSAO", "Quantidade", 80}, {"UNIDADE_ENTRADA", "Un.", 36},
+                    {"VALOR_UNITARIO", "Valor Unitário", 95}, {"VALOR_TOTAL", "Valor Total", 95}, {"ICMS", "ICMS", 50},
+                    {"PERCENTUAL_DESCONTO", "% Desc.", 55}, {"VALOR_DESCONTO", "Desconto", 75},
+                    {"PERCENTUAL_ACRESCIMO", "% Acrésc.", 62}, {"VALOR_ACRESCIMO", "Acréscimo", 75},
+                    {"CUSTO_MEDIO", "Custo Médio", 85}});
   DBGrid3->OnTitleClick = [this](TColumn* c) { DBGrid3TitleClick(c); };
   // One handler for both item grids: it orders the grid that was clicked.
   DBGrid10->OnTitleClick = [this](TColumn* c) {
@@ -386,14 +436,9 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
   DBGrid9->SetDataSource(DS_DistribuicaoCusto);
   DBGrid9->OnTitleClick = [this](TColumn* c) { DBGrid9TitleClick(c); };
   DBGrid9->OnDblClick = [this](TObject* s) { b_ModificaCustoClick(s); };
-  for (const auto& [campo, titulo] : std::initializer_list<std::pair<const char*, const char*>>{
-           {"CODIGO_EMPENHO", "Cód."}, {"DESCRICAO_EMPENHO", "Empenho"}, {"CODIGO_OBJETO_CUSTO", "Cód."},
-           {"DESCRICAO_OBJETO_CUSTO", "Objeto Custo"}, {"CONTA", "Cód."}, {"DESCRICAO_CONTA_CONTABIL", "Conta Contábil"},
-           {"VALOR", "Valor"}}) {
-    TColumn* coluna = DBGrid9->Columns()->Add();
-    coluna->SetFieldName(QString::fromLatin1(campo));
-    coluna->Title()->SetCaption(QString::fromUtf8(titulo));
-  }
+  Colunas(DBGrid9, {{"CODIGO_EMPENHO", "Cód.", 50}, {"DESCRICAO_EMPENHO", "Empenho", 200}, {"CODIGO_OBJETO_CUSTO", "Cód.", 50},
+                    {"DESCRICAO_OBJETO_CUSTO", "Objeto Custo", 180}, {"CONTA", "Cód.", 80},
+                    {"DESCRICAO_CONTA_CONTABIL", "Conta Contábil", 180}, {"VALOR", "Valor", 110}});
   Upd_DistribuicaoCusto = new TUpdateSQL;
   Upd_DistribuicaoCusto->SetName(QStringLiteral("Upd_DistribuicaoCusto"));
   Upd_DistribuicaoCusto->InsertSQL().SetText(QStringLiteral(
@@ -418,9 +463,15 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
   b_update_tributacao = Cria<TButton>(this, GrIcmsIpi, "b_update_tributacao", 790, 16, 80, 25);
   b_update_tributacao->SetCaption(QStringLiteral("M&odifica"));
   DBGrid4 = Cria<TDBGrid>(this, GrIcmsIpi, "DBGrid4", 4, 16, 780, 176);
+  Colunas(DBGrid4, {{"TIPO_IMPOSTO", "Tipo Imposto", 85}, {"CODIGO_NATUREZA_OPERACAO", "Natureza", 65},
+                    {"DESCRICAO_NATUREZA_OPERACAO", "Descrição", 170}, {"TRIBUTACAO", "Tipo", 120},
+                    {"BASE_CALCULO", "Base Cálculo", 95}, {"ALIQUOTA", "Aliquota", 65}, {"IMPOSTO_CREDITADO", "Valor Imposto", 95},
+                    {"OBSERVACOES", "Observações", 160}});
   GrOutrosImpostos = Cria<TGroupBox>(this, TabSheet3, "GrOutrosImpostos", 0, 200, 880, 200);
   GrOutrosImpostos->SetCaption(QStringLiteral("Outros Impostos"));
   DBGrid5 = Cria<TDBGrid>(this, GrOutrosImpostos, "DBGrid5", 4, 16, 780, 176);
+  Colunas(DBGrid5, {{"NOME_IMPOSTO", "Imposto", 200}, {"CODIGO_NATUREZA_OPERACAO", "Natureza", 70},
+                    {"BASE_CALCULO", "Base Cálculo", 110}, {"ALIQUOTA", "Alíquota", 80}, {"IMPOSTO_CREDITADO", "Valor", 110}});
   b_adiciona_outros_impostos = Cria<TButton>(this, GrOutrosImpostos, "b_adiciona_outros_impostos", 790, 16, 80, 25);
   b_adiciona_outros_impostos->SetCaption(QStringLiteral("A&diciona"));
   b_modifica_outros_impostos = Cria<TButton>(this, GrOutrosImpostos, "b_modifica_outros_impostos", 790, 44, 80, 25);
@@ -507,9 +558,11 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
   DBGrid4->SetDataSource(DS_Grid_Tributacao);
 
   Q_Outra_Tributacao = consulta(QStringLiteral(
-      "SELECT /*PRG# 6774*/ V.*, T.DESCRICAO NOME_IMPOSTO, T.RETENCAO_FONTE, T.TIPO_ALIQUOTA_IMP_RETENCAO\n"
-      "  FROM TAVRO_MAT.V_TRIBUTACAO_ENTRADA V, TAVRO_FIS.TIPO_IMPOSTO T\n"
+      "SELECT /*PRG# 6774*/ V.*, T.DESCRICAO NOME_IMPOSTO, T.RETENCAO_FONTE, T.TIPO_ALIQUOTA_IMP_RETENCAO,\n"
+      "       R.CODIGO_RETENCAO, R.DESCRICAO DESCRICAO_CODIGO_RETENCAO\n"
+      "  FROM TAVRO_MAT.V_TRIBUTACAO_ENTRADA V, TAVRO_FIS.TIPO_IMPOSTO T, TAVRO_FIS.TIPO_RETENCAO_IRRF R\n"
       " WHERE T.CODIGO_TIPO_IMPOSTO = V.CODIGO_TIPO_IMPOSTO\n"
+      "   AND R.ID_TIPO_RETENCAO_IRRF(+) = V.ID_TIPO_RETENCAO_IRRF\n"
       "   AND V.SEQUENCIAL_NOTA_ENTRADA = :sequencial_nota_entrada\n"
       "   AND V.CODIGO_TIPO_TRIBUTACAO = 1\n"
       "   AND ((:codigo_pais = 55 AND V.CODIGO_TIPO_IMPOSTO NOT IN (1, 2, 3, 4, 11))\n"
@@ -546,6 +599,8 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
   b_modifica_frete = Cria<TButton>(this, TabSheet5, "b_modifica_frete", 790, 4, 80, 25);
   b_modifica_frete->SetCaption(QStringLiteral("Modifica"));
   DBGrid6 = Cria<TDBGrid>(this, TabSheet5, "DBGrid6", 0, 0, 780, 400);
+  Colunas(DBGrid6, {{"ESPECIE", "Esp.", 45}, {"NOTA_ENTRADA", "Nota Entrada", 90}, {"SERIE", "Sér.", 40},
+                    {"CODIGO_FORNECEDOR", "Fornecedor", 75}, {"RAZAO_SOCIAL", "Razão Social", 260}, {"VALOR_TOTAL", "Valor", 110}});
   Q_Frete_Nota = consulta(QStringLiteral(
       "SELECT /*PRG# 6774*/ F.*, N.NOTA_ENTRADA, N.SERIE, N.ESPECIE, N.DATA_ENTRADA, N.VALOR_TOTAL, N.CODIGO_FORNECEDOR,\n"
       "       FO.RAZAO_SOCIAL\n"
@@ -640,11 +695,13 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
   B_Novo->SetVisible(false);
   Novo1->SetVisible(false);
   ToolBar1->Arrange();
+  CriaAbas();
   DoCreate();
   v_devolucao = 0;
 }
 
 TF_NotasEntradaDetalhe::~TF_NotasEntradaDetalhe() {
+  LiberaAbas();
   // The session flag outlives no header; a closed database just has nothing to reset.
   try {
     if (F_NotasEntrada) SetarNotaSuprimento(false);
@@ -737,7 +794,12 @@ void TF_NotasEntradaDetalhe::LigaCampos() {
       {DBEdit22, "DESTINO_FRETE"},          {DBTextCidadeDestino, "CID_DEST_DESC"},
       {DBDateEdit3, "DATA_ENTRADA"},        {DBDateEdit4, "DATA_EMISSAO"},
       {DBEdit44, "SERIE"},                  {DBEdtModeloDocumento, "CODIGO_MODELO_DOCUMENTO"},
+      {DBEditEspecie, "ESPECIE"},           {DBTextModeloDocumento, "DESCRICAO_MODELO_DOCUMENTO"},
       {DBEdit37, "TOTAL_PRODUTOS"},         {DBEdit48, "SUBSTITUICAO_ICMS"},
+      {DBEditServico, "VALOR_SERVICO"},     {DBEditFrete, "FRETE"},
+      {DBEditDespesas, "DESPESAS_ACESSORIAS"}, {DBEditIPI, "VALOR_IPI"},
+      {DBEdit39, "DESCONTOS"},              {DBEditPesoBruto, "PESO_BRUTO"},
+      {DBEditPesoLiquido, "PESO_LIQUIDO"},  {DBEditEspecieVolumes, "ESPECIE_VOLUMES"},
       {DBEdit42, "VALOR_TOTAL"},            {DBComboUFDestino, "UF_DESTINO"},
       {DBTextPropriedade, "PROPRIEDADE_RURAL"}, {DBTextValidade, "DATA_VALIDADE"},
       {DBComboFormaPagamento, "FORMA_PAGAMENTO"}, {DBEdit51, "ID_ORDEM_COMPRA_GADO"},
@@ -1028,10 +1090,16 @@ void TF_NotasEntradaDetalhe::MostraFolders() {
 
 void TF_NotasEntradaDetalhe::Valida_UF_Destino() {
   vRealizaApontamentoRetornoNotaRemessa = 0;
+  // The remittance column only where the category asks for the remittance of each item.
+  const auto remessa = [this] {
+    if (TColumn* c = DBGrid3->Columns()->ByFieldName(QStringLiteral("NOTA_REMESSA")))
+      c->SetVisible(vRealizaApontamentoRetornoNotaRemessa == 1);
+  };
   const TField* cat = Campo("SEQUENCIAL_CATEGORIA_ENTRADA");
   Chaves c;
-  if (!LeChaves(cat ? cat->Value() : Null(), c)) return;
+  if (!LeChaves(cat ? cat->Value() : Null(), c)) return remessa();
   vRealizaApontamentoRetornoNotaRemessa = c.realizar_apontamento;
+  remessa();
   v_devolucao = c.devolucao;
   const bool frete = c.frete == 1;
   LabelUFDestino->SetVisible(frete);
@@ -1249,6 +1317,8 @@ void TF_NotasEntradaDetalhe::FormShow(TObject* Sender) {
   const bool paraguai = pais && pais->AsInteger() == 5860;
   PnlControleTimbrado->SetVisible(paraguai);
   GrIcmsIpi->SetCaption(paraguai ? QStringLiteral("IVA") : QStringLiteral("ICMS/IPI/PIS/COFINS/ISS"));
+  if (TColumn* icms = DBGrid3->Columns()->ByFieldName(QStringLiteral("ICMS")))
+    icms->Title()->SetCaption(paraguai ? QStringLiteral("IVA") : QStringLiteral("ICMS"));
   b_update_tributacao->SetEnabled(!paraguai);
   Modificar1->SetEnabled(!paraguai);
   // 22
@@ -1278,6 +1348,27 @@ void TF_NotasEntradaDetalhe::B_NovoClick(TObject* Sender) {
   DBDateEdit4->SetEnabled(true);
 }
 
+// The observation memo has a dataset of its own: it is posted inside the invoice's save, after the
+// invoice's update, so a refused save keeps both and a good one writes both.
+void TF_NotasEntradaDetalhe::Grava() {
+  TQuery* obs = F_NotasEntrada->Q_Observacoes;
+  const bool obsPendente = obs->Active() && (obs->State() == dsEdit || obs->State() == dsInsert);
+  const TCommitEvent dono = OnCommit;
+  OnCommit = [obs, obsPendente, dono](int operacao) {
+    if (dono) dono(operacao);
+    if (obsPendente && (obs->State() == dsEdit || obs->State() == dsInsert)) obs->Post();
+  };
+  try {
+    TF_DetailGrid2::Grava();
+  } catch (...) {
+    OnCommit = dono;
+    // The text stays typed for the next try.
+    if (obsPendente && obs->Active() && obs->State() == dsBrowse) obs->Edit();
+    throw;
+  }
+  OnCommit = dono;
+}
+
 void TF_NotasEntradaDetalhe::B_GravaClick(TObject* Sender) {
   PoeEmEdicao();
   // Leaving the focused edit runs its pending check before the post.
@@ -1304,6 +1395,19 @@ void TF_NotasEntradaDetalhe::FormClose(TObject* Sender, TCloseAction& Action) {
   if (s && s->AsString() == QLatin1String("D") && origem != QLatin1String("F") && origem != QLatin1String("E") &&
       MainTable && MainTable->State() != dsEdit)
     MainTable->Edit();
+  // Text typed only in the observation memo is a change of the invoice too: the same question.
+  TQuery* obs = F_NotasEntrada->Q_Observacoes;
+  if (auto* edit = dynamic_cast<TDataAware*>(ActiveControl())) edit->UpdateRecord();
+  if (MainTable && !NO_Update && DadosAlterados(obs) && !MainTable->UpdatesPending() && !DadosAlterados(MainTable)) {
+    switch (MessageDlg(QStringLiteral("Dados alterados. Deseja gravar o registro?"), mtConfirmation, mbYesNoCancel)) {
+      case mrYes:
+        PoeEmEdicao();
+        Grava();
+        break;
+      case mrNo: obs->Cancel(); break;
+      default: Action = caNone; return;
+    }
+  }
   TF_DetailGrid2::FormClose(Sender, Action);
   if (Action == caNone) return;
   if (alterou_tributacao) {
@@ -1815,33 +1919,6 @@ void TF_NotasEntradaDetalhe::Q_Outra_TributacaoAfterOpen(TDataSet* DataSet) {
 void TF_NotasEntradaDetalhe::Q_Frete_NotaAfterOpen(TDataSet* DataSet) {
   if (TField* f = DataSet->FindField(QStringLiteral("VALOR_TOTAL"))) f->SetDisplayFormat(QStringLiteral("###,###,##0.00"));
   b_modifica_frete->SetEnabled(!DataSet->IsEmpty());
-}
-
-namespace {
-// The line editors of these tabs come with their own screens.
-void NaoInstalada() { MessageDlg(QStringLiteral("Função ainda não instalada."), mtInformation, mbOK); }
-}  // namespace
-
-void TF_NotasEntradaDetalhe::b_update_tributacaoClick(TObject*) { NaoInstalada(); }
-
-void TF_NotasEntradaDetalhe::b_adiciona_outros_impostosClick(TObject*) {
-  if (GrOutrosImpostos->Visible()) NaoInstalada();
-}
-
-void TF_NotasEntradaDetalhe::b_del_tributacaoClick(TObject*) {
-  if (GrOutrosImpostos->Visible()) NaoInstalada();
-}
-
-void TF_NotasEntradaDetalhe::b_modifica_freteClick(TObject*) { NaoInstalada(); }
-
-void TF_NotasEntradaDetalhe::b_AdicionaCustoClick(TObject*) {
-  if (b_AdicionaCusto->Enabled()) NaoInstalada();
-}
-
-void TF_NotasEntradaDetalhe::b_ModificaCustoClick(TObject*) { NaoInstalada(); }
-
-void TF_NotasEntradaDetalhe::b_ExcluiCustoClick(TObject*) {
-  if (b_ExcluiCusto->Enabled()) NaoInstalada();
 }
 
 // ---------------------------------------------------------------- grids and memos

@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <memory>
+
 class TPageControl;
 class TTabSheet;
 class TDBEdit;
@@ -31,6 +33,11 @@ class TMenuItem;
 class TUpdateSQL;
 class TDBLookupComboBox;
 class TColumn;
+class TEdit;
+class TF_NotasEntradaDetalheTributacao;
+class TF_NotasEntradaDetalheOutraTributacao;
+class TF_NotasEntradaFrete;
+class TF_NotasEntradaDetalheCusto;
 
 class TF_NotasEntradaDetalhe : public TF_DetailGrid2 {
 public:
@@ -41,6 +48,7 @@ public:
   void FormShow(TObject* Sender) override;
   void FormClose(TObject* Sender, TCloseAction& Action) override;
   void B_GravaClick(TObject* Sender) override;
+  void Grava() override;
   void B_NovoClick(TObject* Sender) override;
 
   // The browse's emission-date check against purchase orders runs only when this is true.
@@ -63,7 +71,7 @@ public:
   // Enabled state of the summary's (hidden) add and delete entries.
   void HabilitaDesabilitaTributacao();
 
-  // Taxes, freight and cost tabs: the line editors behind these buttons are not installed yet.
+  // Taxes, freight and cost tabs: the buttons open the line editors on the header's datasets.
   void b_update_tributacaoClick(TObject* Sender);
   void b_adiciona_outros_impostosClick(TObject* Sender);
   void b_del_tributacaoClick(TObject* Sender);
@@ -75,6 +83,24 @@ public:
   void Q_Grid_TributacaoAfterOpen(TDataSet* DataSet);
   void Q_Outra_TributacaoAfterOpen(TDataSet* DataSet);
   void Q_Frete_NotaAfterOpen(TDataSet* DataSet);
+  void Q_Outra_TributacaoAfterInsert(TDataSet* DataSet);
+  void Q_Outra_TributacaoBeforePost(TDataSet* DataSet);
+  void Q_DistribuicaoCustoAfterInsert(TDataSet* DataSet);
+  void Q_DistribuicaoCustoAfterScroll(TDataSet* DataSet);
+  void Q_DistribuicaoCustoBeforePost(TDataSet* DataSet);
+  // The split-table panel: choose a table, apply it.
+  void SpeedButton11Click(TObject* Sender);
+  void SpeedButton12Click(TObject* Sender);
+  // The free-text items editor's commit step: the loose-livestock taxation.
+  void GeraTributacaoGadoAvulsa(int Operacao);
+  // Invoice totals: the discount exit and what the item editors call after their work.
+  void DBEdit39Exit(TObject* Sender);
+  void Valor_Total();
+  void rateioValor();
+  void AtualizaTotaisNota(int tipo);
+  void SOMAICMSST();
+  void CalculaValores();
+  void AtualizaValorNota();
   void TabSheet2Show(TObject* Sender);
   void DBGrid3TitleClick(TColumn* Column);
   void DBGrid9TitleClick(TColumn* Column);
@@ -181,12 +207,22 @@ public:
   TPanel* Panel3 = nullptr;
   TDBDateEdit* DBDateEdit3 = nullptr;  // DATA_ENTRADA
   TDBDateEdit* DBDateEdit4 = nullptr;  // DATA_EMISSAO
+  TDBEdit* DBEditEspecie = nullptr;  // ESPECIE
   TDBEdit* DBEdit44 = nullptr;  // SERIE
   TDBEdit* DBEdit37 = nullptr;  // TOTAL_PRODUTOS
+  TDBEdit* DBEditServico = nullptr;  // VALOR_SERVICO
+  TDBEdit* DBEditFrete = nullptr;  // FRETE
+  TDBEdit* DBEditDespesas = nullptr;  // DESPESAS_ACESSORIAS
+  TDBEdit* DBEditIPI = nullptr;  // VALOR_IPI
   TDBEdit* DBEdit48 = nullptr;  // SUBSTITUICAO_ICMS
+  TDBEdit* DBEdit39 = nullptr;  // DESCONTOS
+  TDBEdit* DBEditPesoBruto = nullptr;  // PESO_BRUTO
+  TDBEdit* DBEditPesoLiquido = nullptr;  // PESO_LIQUIDO
+  TDBEdit* DBEditEspecieVolumes = nullptr;  // ESPECIE_VOLUMES
   TDBEdit* DBEdit42 = nullptr;  // VALOR_TOTAL
   TDBEdit* DBEdtModeloDocumento = nullptr;
   TSpeedButton* B_ModeloDocumento = nullptr;
+  TDBText* DBTextModeloDocumento = nullptr;  // DESCRICAO_MODELO_DOCUMENTO
   TDBEdit* DBEdit50 = nullptr;  // CODIGO_INDICE
   TSpeedButton* SpeedButton8 = nullptr;
   TDBText* DBTextIndice = nullptr;
@@ -242,6 +278,17 @@ public:
   TDBText* DBTextValorNota = nullptr;
   TDBText* DBTextDistribuido = nullptr;
   TDBText* DBTextADistribuir = nullptr;
+  TPanel* Panel19 = nullptr;  // "Tabela": distribution by a split table
+  TEdit* Edit2 = nullptr;
+  TLabel* Label39 = nullptr;
+  TSpeedButton* SpeedButton11 = nullptr;
+  TSpeedButton* SpeedButton12 = nullptr;
+  TQuery* Q_validaAlteracaoDistribuicao = nullptr;
+  // The line editors of the tabs, created with the header.
+  TF_NotasEntradaDetalheTributacao* F_NotasEntradaDetalheTributacao = nullptr;
+  TF_NotasEntradaDetalheOutraTributacao* F_NotasEntradaDetalheOutraTributacao = nullptr;
+  TF_NotasEntradaFrete* F_NotasEntradaFrete = nullptr;
+  TF_NotasEntradaDetalheCusto* F_NotasEntradaDetalheCusto = nullptr;
 
   // Datasets of the invoice
   TQuery* Q_Item_Entrada = nullptr;
@@ -306,6 +353,12 @@ private:
   bool Devolucao() const;
   QString Origem() const;
   void LigaCampos();
+  // The tabs' editors, panel and dataset events (built last in the constructor, freed first).
+  void CriaAbas();
+  void LiberaAbas();
+  void RegraDataCusto();
+  void GravaCabecalho();
+  std::shared_ptr<void> abas_;
   QString categoria_ao_entrar_;
 };
 

@@ -77,15 +77,16 @@ class TField {
   virtual bool IsBlob() const noexcept { return false; }
 
   QString DisplayLabel() const { return displayLabel_.isEmpty() ? fieldName_ : displayLabel_; }
-  void SetDisplayLabel(const QString& s) { displayLabel_ = s; }
+  void SetDisplayLabel(const QString& s);
   QString DisplayName() const { return DisplayLabel(); }
   // FormatFloat / FormatDateTime masks; empty means the default text of the value.
+  // Changing a label, format or mask redraws the controls that already show the field.
   const QString& DisplayFormat() const noexcept { return displayFormat_; }
-  void SetDisplayFormat(const QString& s) { displayFormat_ = s; }
+  void SetDisplayFormat(const QString& s);
   const QString& EditFormat() const noexcept { return editFormat_; }
-  void SetEditFormat(const QString& s) { editFormat_ = s; }
+  void SetEditFormat(const QString& s);
   const QString& EditMask() const noexcept { return editMask_; }
-  void SetEditMask(const QString& s) { editMask_ = s; }
+  void SetEditMask(const QString& s);
   bool Required() const noexcept { return required_; }
   void SetRequired(bool v) noexcept { required_ = v; }
   bool ReadOnly() const noexcept { return readOnly_; }
@@ -137,6 +138,7 @@ class TField {
 
  protected:
   TField(TDataSet* ds, const QString& name, TFieldType type, int size, TFieldKind kind);
+  void setLook(QString& member, const QString& value);
 
   // Turns an assigned value into the kind this field stores (raises when it cannot).
   virtual Variant coerce(const Variant& v) const { return v; }

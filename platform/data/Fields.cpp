@@ -31,6 +31,18 @@ TField::TField(TDataSet* ds, const QString& name, TFieldType type, int size, TFi
 
 TField::~TField() = default;
 
+// Controls already drawn show the field again with its new look.
+void TField::setLook(QString& member, const QString& value) {
+  if (member == value) return;
+  member = value;
+  if (dataSet_ && dataSet_->Active()) dataSet_->notify(TDataSet::Notice::Data, this);
+}
+
+void TField::SetDisplayLabel(const QString& s) { setLook(displayLabel_, s); }
+void TField::SetDisplayFormat(const QString& s) { setLook(displayFormat_, s); }
+void TField::SetEditFormat(const QString& s) { setLook(editFormat_, s); }
+void TField::SetEditMask(const QString& s) { setLook(editMask_, s); }
+
 Variant TField::ref() const { return dataSet_->valueOf(*this); }
 
 Variant TField::Value() const {

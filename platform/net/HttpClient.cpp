@@ -25,6 +25,15 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
   std::string line(data, size * count);
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+  auto* response = static_cast<HttpResponse*>(user);
+  if (line.rfind("HTTP/", 0) == 0) {
+    // A new status line (after an interim 100 or a proxy's answer) starts the headers again.
+    response->headers.clear();
+    const auto code = line.find(' ');
+    const auto reason = code == std::string::npos ? std::string::npos : line.find(' ', code + 1);
+    response->reason = reason == std::string::npos ? std::string() : line.substr(reason + 1);
+    return size * count;
+  }
   const auto colon = line.find(':');
   if (colon != std::string::npos) {
     std::string value = line.substr(colon + 1);
@@ -93,7 +102,41 @@ HttpResponse HttpClient::post(const std::string& url, const std::string& body, c
   return perform(url, &body, contentType);
 }
 
+HttpResponse HttpClient::send(const std::string& method, const std::string& url,
+                              const std::vector<std::string>& headerLines, const std::string* body) {
+  std::vector<std::string> lines = headers_;
+  lines.insert(lines.end(), headerLines.begin(), headerLines.end());
+  // No "Expect: 100-continue" round: the body goes with the request.
+  lines.emplace_back("Expect:");
+  return perform(method, url, body, lines);
+}
+
+void HttpClient::setProxy(std::string host, std::string port, std::string user, std::string password) {
+  proxyHost_ = std::move(host);
+  proxyPort_ = std::move(port);
+  proxyUser_ = std::move(user);
+  proxyPassword_ = std::move(password);
+}
+
 HttpResponse HttpClient::perform(const std::string& url, const std::string* body, const std::string& contentType) {
+  std::vector<std::string> lines = headers_;
+  if (body) lines.push_back("Content-Type: " + contentType);
+  return perform(body ? "POST" : "GET", url, body, lines);
+}
+
+namespace {
+
+void blob(CURL* c, CURLoption option, const std::string& bytes) {
+  curl_blob b{const_cast<char*>(bytes.data()), bytes.size(), CURL_BLOB_COPY};
+  curl_easy_setopt(c, option, &b);
+}
+
+bool ehPem(const std::string& s) { return s.find("-----BEGIN") != std::string::npos; }
+
+}  // namespace
+
+HttpResponse HttpClient::perform(const std::string& method, const std::string& url, const std::string* body,
+                                 const std::vector<std::string>& lines) {
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
   if (!curl) throw Exception(QStringLiteral("Não foi possível iniciar a conexão HTTP."));
   CURL* c = curl.get();
@@ -107,6 +150,7 @@ HttpResponse HttpClient::perform(const std::string& url, const std::string* body
   curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout_.count()));
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!caFile_.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, caFile_.c_str());
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, erro);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &response.body);
@@ -120,18 +164,46 @@ HttpResponse HttpClient::perform(const std::string& url, const std::string* body
     lista.release();
     lista.reset(novo);
   };
-  for (const std::string& h : headers_) acrescenta(h);
+  for (const std::string& h : lines) acrescenta(h);
+  if (method != "GET" && method != "POST") curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method.c_str());
+  if (method == "POST" && !body) curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, 0L);
+  if (method == "POST" && !body) curl_easy_setopt(c, CURLOPT_POSTFIELDS, "");
   if (body) {
-    curl_easy_setopt(c, CURLOPT_POST, 1L);
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, body->data());
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
-    acrescenta("Content-Type: " + contentType);
   }
+  if (!proxyHost_.empty()) {
+    const std::string proxy = proxyPort_.empty() ? proxyHost_ : proxyHost_ + ":" + proxyPort_;
+    curl_easy_setopt(c, CURLOPT_PROXY, proxy.c_str());
+    if (!proxyUser_.empty()) {
+      curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, proxyUser_.c_str());
+      curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, proxyPassword_.c_str());
+    }
+  }
+  const ClientCertificate& cc = clientCert_;
+  if (!cc.pfx.empty() || !cc.pfxFile.empty()) {
+    curl_easy_setopt(c, CURLOPT_SSLCERTTYPE, "P12");
+    if (!cc.pfx.empty()) blob(c, CURLOPT_SSLCERT_BLOB, cc.pfx);
+    else curl_easy_setopt(c, CURLOPT_SSLCERT, cc.pfxFile.c_str());
+  } else {
+    if (!cc.certificate.empty()) {
+      curl_easy_setopt(c, CURLOPT_SSLCERTTYPE, ehPem(cc.certificate) ? "PEM" : "DER");
+      blob(c, CURLOPT_SSLCERT_BLOB, cc.certificate);
+    } else if (!cc.certificateFile.empty()) {
+      curl_easy_setopt(c, CURLOPT_SSLCERT, cc.certificateFile.c_str());
+    }
+    if (!cc.key.empty()) {
+      curl_easy_setopt(c, CURLOPT_SSLKEYTYPE, ehPem(cc.key) ? "PEM" : "DER");
+      blob(c, CURLOPT_SSLKEY_BLOB, cc.key);
+    } else if (!cc.keyFile.empty()) {
+      curl_easy_setopt(c, CURLOPT_SSLKEY, cc.keyFile.c_str());
+    }
+  }
+  if (!cc.password.empty()) curl_easy_setopt(c, CURLOPT_KEYPASSWD, cc.password.c_str());
   if (lista) curl_easy_setopt(c, CURLOPT_HTTPHEADER, lista.get());
   if (!cookie_.empty()) curl_easy_setopt(c, CURLOPT_COOKIE, cookie_.c_str());
-  if (!caFile_.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, caFile_.c_str());
-  CertificadoCliente cliente{static_cast<X509*>(clientCert_), static_cast<EVP_PKEY*>(clientKey_)};
-  if (clientCert_ && clientKey_) {
+  CertificadoCliente cliente{static_cast<X509*>(clientX509_), static_cast<EVP_PKEY*>(clientKey_)};
+  if (clientX509_ && clientKey_) {
     // Only the OpenSSL back end hands its context over; others refuse and the request fails.
     curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, onSslCtx);
     curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, &cliente);

@@ -14,6 +14,7 @@ struct HttpResponse {
   long status = 0;
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;  // as received, in order
+  std::string reason;  // the status line's reason phrase ("Created"); empty when none came
 };
 
 class HttpClient {
@@ -34,24 +35,44 @@ public:
   // TLS client authentication with a certificate and key held in memory (OpenSSL's X509 and
   // EVP_PKEY, owned by the caller for the client's lifetime): nothing of them goes to disk.
   void setClientCertificate(void* x509, void* evpPkey) {
-    clientCert_ = x509;
+    clientX509_ = x509;
     clientKey_ = evpPkey;
   }
-  // The server is verified against the certificates of this PEM file instead of the system's.
+  // A PEM file of the authorities to trust instead of the system's; empty for the system's.
   void setCaFile(std::string path) { caFile_ = std::move(path); }
 
   HttpResponse get(const std::string& url);
   HttpResponse post(const std::string& url, const std::string& body,
                     const std::string& contentType = "application/x-www-form-urlencoded");
 
+  // ---- requests of any method with the headers and body as the caller gives them
+  // The header lines go in their order after the client's own (setHeaders); the body, when
+  // given, goes byte for byte. Redirects are answered, never followed: the caller decides.
+  HttpResponse send(const std::string& method, const std::string& url, const std::vector<std::string>& headerLines,
+                    const std::string* body = nullptr);
+  // Proxy host (with "http://" or "socks5://" when not HTTP) and port; user and password when
+  // set. Empty host: no proxy. The password never appears in a message.
+  void setProxy(std::string host, std::string port, std::string user = {}, std::string password = {});
+  // TLS client credentials: certificate and private key as PEM files or as PEM or DER
+  // contents, or a PKCS#12 (PFX) file or content; the password opens the key or the PFX.
+  // A content is used before a file; empty strings clear.
+  struct ClientCertificate {
+    std::string certificateFile, keyFile, certificate, key, pfxFile, pfx, password;
+  };
+  void setClientCredentials(ClientCertificate c) { clientCert_ = std::move(c); }
+
 private:
   HttpResponse perform(const std::string& url, const std::string* body, const std::string& contentType);
+  HttpResponse perform(const std::string& method, const std::string& url, const std::string* body,
+                       const std::vector<std::string>& lines);
 
   std::chrono::milliseconds connectTimeout_{10000};
   std::chrono::milliseconds timeout_{60000};
   std::vector<std::string> headers_;
   std::string cookie_;
-  void* clientCert_ = nullptr;
+  std::string proxyHost_, proxyPort_, proxyUser_, proxyPassword_;
+  ClientCertificate clientCert_;
+  void* clientX509_ = nullptr;
   void* clientKey_ = nullptr;
   std::string caFile_;
 };

@@ -2,10 +2,13 @@
 // Bar codes and QR codes as a grid of modules (zint encodes them). Rendering scales the grid
 // into the element's box; tests read the modules.
 
+#include <QByteArray>
 #include <QString>
 #include <vector>
 
 #include "platform/report/Report.h"
+
+class QImage;
 
 namespace rpt {
 
@@ -21,5 +24,10 @@ struct BarcodeModules {
 // Interleaved 2 of 5 takes digits only (an odd count gets a leading zero, as bank slips
 // never need); Code 128 takes Latin-1 text; QR code takes UTF-8.
 BarcodeModules EncodeBarcode(BarcodeKind kind, const QString& data);
+
+// A QR code of the bytes as they are (no conversion): a text behind its byte-order mark, say.
+BarcodeModules EncodeQrBytes(const QByteArray& data);
+// The modules black on white, one pixel per module, with `quiet` white modules around.
+QImage ModulesImage(const BarcodeModules& modules, int quiet);
 
 }  // namespace rpt

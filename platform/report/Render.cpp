@@ -11,6 +11,7 @@
 #include "platform/report/Barcode.h"
 #include "platform/report/Font_p.h"
 #include "platform/report/Layout.h"
+#include "platform/report/Printers.h"
 
 namespace rpt {
 
@@ -208,6 +209,7 @@ bool PrintDocument(const Document& doc, QPrinter& printer, QString* error) {
 }
 
 bool PrintDocument(const Document& doc, const QString& printerName, int copies, QString* error) {
+  if (const PrintSink* sink = CurrentPrintSink()) return (*sink)(doc, printerName, copies, error);
   QPrinter printer(QPrinter::HighResolution);
   if (!printerName.isEmpty()) printer.setPrinterName(printerName);
   printer.setCopyCount(std::max(1, copies));

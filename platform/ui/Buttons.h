@@ -30,6 +30,9 @@ public:
   bool AllowAllUp() const { return allowAllUp_; }
   void SetAllowAllUp(bool v) { allowAllUp_ = v; }
   void LoadGlyph(const QString& fileName);
+  // The magnifying glass the platform draws on the buttons that open a search.
+  void SetSearchGlyph();
+  bool HasGlyph() const;
 
 protected:
   void ApplyCaption() override;

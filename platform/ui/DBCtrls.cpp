@@ -58,7 +58,10 @@ public:
   void StateChanged() override { owner_->LinkStateChanged(); }
   void DataChanged(TField* changed) override {
     if (requesting) return;
-    if (!changed || changed == field) show();
+    if (!changed || changed == field) {
+      if (changed) owner_->LinkStateChanged();  // a new edit mask of the field
+      show();
+    }
   }
   void UpdateData() override {
     if (modified && field) {

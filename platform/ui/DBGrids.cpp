@@ -8,11 +8,14 @@
 #include <QAbstractTableModel>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QPainter>
 #include <QTableView>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -217,10 +220,50 @@ public:
 };
 }  // namespace
 
+// The filter row: one text box per visible column, lined up with the header sections.
+class FilterStrip : public QWidget {
+public:
+  FilterStrip(TDBGrid* g, QTableView* v) : grid(g), view(v) { setFixedHeight(22); }
+  TDBGrid* grid;
+  QTableView* view;
+  std::vector<std::pair<int, QLineEdit*>> boxes;  // column index, its box
+
+  void rebuild(const std::vector<int>& columns) {
+    for (auto& b : boxes) delete b.second;
+    boxes.clear();
+    for (int col : columns) {
+      auto* box = new QLineEdit(this);
+      box->setToolTip(QStringLiteral("Filtrar por %1").arg(grid->Columns()->Items(col)->Title()->Caption()));
+      box->setText(grid->ColumnFilter(col));
+      box->setEnabled(grid->Columns()->Items(col)->Filtering());
+      QObject::connect(box, &QLineEdit::textEdited, [this, col](const QString& t) { grid->SetColumnFilter(col, t); });
+      boxes.emplace_back(col, box);
+    }
+    place();
+  }
+  void place() {
+    const int offset = (view->verticalHeader()->isVisible() ? view->verticalHeader()->width() : 0) + view->frameWidth();
+    for (size_t s = 0; s < boxes.size(); ++s) {
+      QLineEdit* box = boxes[s].second;
+      box->setGeometry(offset + view->horizontalHeader()->sectionViewportPosition(int(s)), 0,
+                       view->horizontalHeader()->sectionSize(int(s)), height());
+      box->setVisible(!view->horizontalHeader()->isSectionHidden(int(s)));
+      // The hint only where it fits.
+      box->setPlaceholderText(box->width() >= 60 && box->isEnabled() ? QStringLiteral("Filtrar") : QString());
+    }
+  }
+  void showTexts() {
+    for (auto& [col, box] : boxes)
+      if (box->text() != grid->ColumnFilter(col)) box->setText(grid->ColumnFilter(col));
+  }
+};
+
 struct TDBGrid::Impl {
   QTableView* view = nullptr;
   GridModel* model = nullptr;
   FooterStrip* footer = nullptr;
+  FilterStrip* filters = nullptr;
+  std::map<int, QString> filterTexts;  // column index -> text, only the non-empty ones
   std::unique_ptr<GridLink> link;
   std::vector<std::optional<double>> footerCache;
   bool syncing = false;
@@ -230,6 +273,7 @@ struct TDBGrid::Impl {
 
 void TColumnTitle::SetCaption(const QString& c) {
   caption_ = c;
+  captionSet_ = true;
   if (column_) column_->changed();
 }
 
@@ -248,9 +292,14 @@ int TColumn::Index() const {
 
 void TColumn::SetFieldName(const QString& name) {
   fieldName_ = name;
-  if (title_.caption_.isEmpty())
-    if (TField* f = Field()) title_.caption_ = f->DisplayLabel();
   changed();
+}
+
+// A title the screen did not give follows the field's display label, also one given later.
+QString TColumnTitle::Caption() const {
+  if (captionSet_ || !column_) return caption_;
+  if (TField* f = column_->Field()) return f->DisplayLabel();
+  return column_->FieldName();
 }
 
 TField* TColumn::Field() const {
@@ -333,8 +382,9 @@ void TColumns::RebuildColumns() {
       if (!f->Visible()) continue;
       auto c = std::unique_ptr<TColumn>(new TColumn(grid_));
       c->fieldName_ = f->FieldName();
-      c->title_.caption_ = f->DisplayLabel();
-      c->width_ = std::clamp(int(f->DisplayLabel().size()) * 8 + 16, 48, 240);
+      // Wide enough for the title and for a value of the field's size (texts), to a limit.
+      const int chars = std::max(int(f->DisplayLabel().size()), f->DataType() == ftString ? std::min(f->Size(), 40) : 10);
+      c->width_ = std::clamp(chars * 7 + 16, 48, 260);
       items_.push_back(std::move(c));
     }
   }
@@ -438,6 +488,9 @@ TDBGrid::TDBGrid(TComponent* AOwner) : TWinControl(AOwner, make<QWidget>(), clWi
   d_->view->verticalHeader()->setFixedWidth(12);
   d_->view->horizontalHeader()->setSectionsClickable(true);
   d_->view->horizontalHeader()->setHighlightSections(false);
+  d_->filters = new FilterStrip(this, d_->view);
+  d_->filters->setVisible(false);
+  layout->addWidget(d_->filters);
   layout->addWidget(d_->view);
   d_->footer = new FooterStrip(this, d_->view);
   d_->footer->setVisible(false);
@@ -456,6 +509,10 @@ TDBGrid::TDBGrid(TComponent* AOwner) : TWinControl(AOwner, make<QWidget>(), clWi
   QObject::connect(d_->view->horizontalHeader(), &QHeaderView::sectionResized, [this](int s, int, int size) {
     if (TColumn* c = visibleColumn(s)) c->width_ = size;
     d_->footer->update();
+    if (showFilterRow_) d_->filters->place();
+  });
+  QObject::connect(d_->view->horizontalScrollBar(), &QScrollBar::valueChanged, [this](int) {
+    if (showFilterRow_) d_->filters->place();
   });
   QObject::connect(d_->view, &QTableView::clicked, [this](const QModelIndex& index) {
     Application->Guard([this, index] {
@@ -489,6 +546,8 @@ TDBGrid::~TDBGrid() {
   }
   delete d_->footer;
   d_->footer = nullptr;
+  delete d_->filters;
+  d_->filters = nullptr;
   d_->link.reset();
 }
 
@@ -542,6 +601,7 @@ void TDBGrid::syncRows() {
     if (!selectedRows_.items_.empty()) selectedRows_.Refresh();
   }
   d_->syncing = wasSyncing;
+  applyFilters();
   footersDirty();
 }
 
@@ -582,6 +642,8 @@ void TDBGrid::columnsChanged() {
     d_->view->setColumnWidth(int(s), columns_.Items(d_->model->columns[s])->Width());
   d_->syncing = false;
   selectedIndex_ = std::clamp(selectedIndex_, 0, std::max(0, columns_.Count() - 1));
+  if (showFilterRow_) d_->filters->rebuild(d_->model->columns);
+  applyFilters();
   footersDirty();
   currentFromDataSet();
 }
@@ -598,9 +660,61 @@ void TDBGrid::dataChanged(bool rowsChanged) {
     d_->syncing = false;
     if (!selectedRows_.items_.empty()) selectedRows_.Refresh();
   }
+  applyFilters();
   footersDirty();
   currentFromDataSet();
   Invalidate();
+}
+
+void TDBGrid::SetShowFilterRow(bool v) {
+  if (v == showFilterRow_) return;
+  showFilterRow_ = v;
+  if (!v) d_->filterTexts.clear();
+  d_->filters->setVisible(v);
+  if (v) d_->filters->rebuild(d_->model->columns);
+  applyFilters();
+}
+
+QString TDBGrid::ColumnFilter(int column) const {
+  auto it = d_->filterTexts.find(column);
+  return it == d_->filterTexts.end() ? QString() : it->second;
+}
+
+void TDBGrid::SetColumnFilter(int column, const QString& text) {
+  if (column < 0 || column >= columns_.Count() || !columns_.Items(column)->Filtering()) return;
+  if (text.isEmpty()) d_->filterTexts.erase(column);
+  else d_->filterTexts[column] = text;
+  d_->filters->showTexts();
+  applyFilters();
+}
+
+void TDBGrid::ClearFilters() {
+  d_->filterTexts.clear();
+  d_->filters->showTexts();
+  applyFilters();
+}
+
+bool TDBGrid::RowShown(int recNo) const {
+  if (!showFilterRow_) return true;
+  for (const auto& [column, text] : d_->filterTexts)
+    if (!CellText(recNo, column).contains(text, Qt::CaseInsensitive)) return false;
+  return true;
+}
+
+// Hides the rows the filters leave out; a current row that is hidden gives way to the first shown.
+void TDBGrid::applyFilters() {
+  const int rows = d_->model->rows;
+  std::optional<int> firstShown;
+  bool currentHidden = false;
+  TDataSet* ds = DataSet();
+  const int current = ds ? ds->RecNo() : 0;
+  for (int r = 0; r < rows; ++r) {
+    const bool shown = d_->filterTexts.empty() || RowShown(r + 1);
+    if (d_->view->isRowHidden(r) == shown) d_->view->setRowHidden(r, !shown);
+    if (shown && !firstShown) firstShown = r + 1;
+    if (!shown && r + 1 == current) currentHidden = true;
+  }
+  if (currentHidden && firstShown && ds) Application->Guard([&] { ds->SetRecNo(*firstShown); });
 }
 
 void TDBGrid::currentFromDataSet() {
@@ -792,5 +906,7 @@ void TDBGrid::ExportRows(const std::function<void(const QStringList& cells)>& ro
 QWidget* TDBGrid::FocusWidget() const { return d_->view; }
 
 void TDBGrid::Invalidate() {
-  if (d_->view) d_->view->viewport()->update();
+  if (!d_->view) return;
+  d_->view->viewport()->update();
+  d_->view->horizontalHeader()->viewport()->update();  // titles that follow their field's label
 }

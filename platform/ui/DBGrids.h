@@ -16,7 +16,7 @@ class Variant;
 
 class TColumnTitle {
 public:
-  QString Caption() const { return caption_; }
+  QString Caption() const;
   void SetCaption(const QString& c);
   TAlignment Alignment() const { return alignment_; }
   void SetAlignment(TAlignment a);
@@ -27,6 +27,7 @@ private:
   friend class TColumns;
   class TColumn* column_ = nullptr;
   QString caption_;
+  bool captionSet_ = false;  // given by the screen, also when empty
   TAlignment alignment_ = taLeftJustify;
   TFont font_;
 };
@@ -185,6 +186,16 @@ public:
   // and shown, so the screen can sort and filter them in memory. Off by default.
   bool GridMode() const { return gridMode_; }
   void SetGridMode(bool on);
+  // Filter row: a text box under the title of each column that allows filtering. A row shows
+  // only while every column's text is found (ignoring case) in its cell. Hiding the filter
+  // row clears the texts and shows every row again.
+  bool ShowFilterRow() const { return showFilterRow_; }
+  void SetShowFilterRow(bool v);
+  QString ColumnFilter(int column) const;
+  void SetColumnFilter(int column, const QString& text);
+  void ClearFilters();
+  // False for a row (1-based) that the filters hide.
+  bool RowShown(int recNo) const;
 
   // The current column (index into Columns); a hidden column gives way to the next visible.
   int SelectedIndex() const { return selectedIndex_; }
@@ -245,7 +256,10 @@ private:
   bool readOnly_ = false;
   bool showFooter_ = false;
   bool gridMode_ = false;
+  bool showFilterRow_ = false;
   int selectedIndex_ = 0;
+  void applyFilters();
+  void layoutFilterRow();
 };
 
 // The toolkit grid's table view of the screens is the same grid.

@@ -117,6 +117,32 @@ void TSpeedButton::SetGroupIndex(int g) {
 
 void TSpeedButton::LoadGlyph(const QString& fileName) { static_cast<QToolButton*>(Widget())->setIcon(QIcon(fileName)); }
 
+namespace {
+QIcon searchIcon() {
+  static const QIcon icon = [] {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x30, 0x30, 0x30), 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(10.5, 10.5), QPointF(14.5, 14.5));  // the handle
+    p.setPen(QPen(QColor(0x20, 0x40, 0x80), 1.6));
+    p.setBrush(QColor(0xDD, 0xEE, 0xFF));
+    p.drawEllipse(QPointF(6.5, 6.5), 5, 5);  // the lens
+    return QIcon(pixmap);
+  }();
+  return icon;
+}
+}  // namespace
+
+void TSpeedButton::SetSearchGlyph() {
+  auto* b = static_cast<QToolButton*>(Widget());
+  b->setIcon(searchIcon());
+  b->setIconSize(QSize(16, 16));
+}
+
+bool TSpeedButton::HasGlyph() const { return !static_cast<QToolButton*>(Widget())->icon().isNull(); }
+
 // ---------------------------------------------------------------- panels, bevels, images
 
 TCustomPanel::TCustomPanel(TComponent* AOwner) : TWinControl(AOwner, make<PanelWidget>(), clBtnFace) {

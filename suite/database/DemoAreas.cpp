@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <iterator>
 
 namespace suite::database::demo {
@@ -858,6 +860,116 @@ void incomingInvoices(Context& c) {
                 {"nome_campo", txt("CONFERIDA")},
                 {"valor_anterior", txt("N")},
                 {"valor_novo", txt("S")}});
+  }
+}
+
+// The header's other roads, one closed invoice each, booked the day before today: a customer
+// return, invoices of origin F (free-text items) and E (livestock items), an energy bill that
+// takes the company's defaults and a CT-e of an electronic model whose access key matches it.
+// The NF-e rows name their recipient, the seller of the cattle.
+void otherInvoices(Context& c) {
+  c.db.execute("update tavro_fis.modelo_documento_efd set eletronico = 1 where codigo = '57'");
+  for (int company : c.companies)
+    c.insert("tavro_mat.parametro_materiais",
+             {{"codigo_empresa", whole(company)}, {"codigo_tipo_ligacao", txt("03")}, {"codigo_grupo_tensao", txt("07")}});
+  c.db.execute(
+      "update tavro_nfe.nota_fiscal n set "
+      "  id_entidade_dest = (select f.id_entidade from tavro_mat.nota_entrada e, tavro_mat.fornecedor f "
+      "                       where e.id_nota_fiscal = n.id_nota_fiscal and f.codigo_fornecedor = e.codigo_fornecedor), "
+      "  cnpj_cpf_dest = (select f.cgc from tavro_mat.nota_entrada e, tavro_mat.fornecedor f "
+      "                    where e.id_nota_fiscal = n.id_nota_fiscal and f.codigo_fornecedor = e.codigo_fornecedor), "
+      "  nome_dest = (select f.razao_social from tavro_mat.nota_entrada e, tavro_mat.fornecedor f "
+      "                where e.id_nota_fiscal = n.id_nota_fiscal and f.codigo_fornecedor = e.codigo_fornecedor) "
+      "where n.nome_dest is null");
+  if (c.suppliers.size() < 2 || c.clients.empty()) return;
+
+  const double emitted = c.today - 1;
+  const int company = c.companies.front();
+  struct Invoice {
+    char origin;
+    int category, model, supplier, client, number;
+    const char* series;
+    double products;
+  };
+  const int firm = c.suppliers[0], other = c.suppliers[1];
+  const Invoice kInvoices[] = {{'D', 3, 2, 0, c.clients.back(), 30001, "1", 870.40},
+                               {'F', 2, 1, firm, 0, 30002, "1", 1250.00},
+                               {'E', 2, 1, other, 0, 30003, "1", 48600.00},
+                               {'M', 4, 4, other, 0, 30004, "1", 3120.77},
+                               {'M', 2, 3, firm, 0, 30005, "1", 910.00}};
+  for (const Invoice& n : kInvoices) {
+    const int64_t key = nextval(c, "tavro_mat.sq_nota_entrada");
+    std::string accessKey;
+    if (n.model == 3) {
+      // cUF, year and month, issuer's CNPJ, model, series, number, emission type, code, check digit.
+      sqlengine::Binds b;
+      b.set("F", whole(n.supplier));
+      b.set("D", Value::date(emitted));
+      auto cur = c.db.query("select e.codigo_orgao_sefaz, to_char(:d, 'YYMM'), f.cgc from tavro_mat.fornecedor f, "
+                            "tavro_mat.estado e where e.uf = f.uf and f.codigo_fornecedor = :f", b);
+      cur->next();
+      std::string cnpj;
+      for (char ch : cur->value(2).asText())
+        if (ch >= '0' && ch <= '9') cnpj += ch;
+      char head[64];
+      std::snprintf(head, sizeof head, "%02d%s%s57%03d%09d1%08d", int(cur->value(0).asInt()),
+                    cur->value(1).asText().c_str(), cnpj.c_str(), std::atoi(n.series), n.number, 12345678);
+      accessKey = head;
+      int sum = 0, weight = 2;
+      for (auto it = accessKey.rbegin(); it != accessKey.rend(); ++it) {
+        sum += (*it - '0') * weight;
+        weight = weight == 9 ? 2 : weight + 1;
+      }
+      const int r = sum % 11;
+      accessKey += char('0' + (r <= 1 ? 0 : 11 - r));
+    }
+    c.insert("tavro_mat.nota_entrada",
+             {{"sequencial_nota_entrada", whole(key)},
+              {"codigo_empresa", whole(company)},
+              {"nota_entrada", whole(n.number)},
+              {"serie", txt(n.series)},
+              {"especie", txt(n.model == 3 ? "CTe" : n.model == 4 ? "NFCEE" : "NF")},
+              {"data_emissao", Value::date(emitted)},
+              {"data_entrada", Value::date(emitted + 1)},
+              {"data_livro", Value::date(emitted + 1)},
+              {"origem", txt(std::string(1, n.origin))},
+              {"situacao", txt("F")},
+              {"conferida", txt("S")},
+              {"sequencial_categoria_entrada", whole(n.category)},
+              {"codigo_fornecedor", n.supplier ? whole(n.supplier) : Value::null()},
+              {"codigo_cliente", n.client ? whole(n.client) : Value::null()},
+              {"codigo_indice", whole(1)},
+              {"chave_acesso_nfe", accessKey.empty() ? Value::null() : txt(accessKey)},
+              {"uf", txt("MS")},
+              {"total_produtos", num(n.products)},
+              {"descontos", num(0)},
+              {"frete", num(0)},
+              {"valor_ipi", num(0)},
+              {"valor_total", num(n.products)},
+              {"tipo_frete", whole(9)},
+              {"id_modalidade_transporte", whole(1)},
+              {"id_modelo_documento_efd", whole(n.model)},
+              {"forma_pagamento", txt("CREDITO")},
+              {"observacoes", txt(n.origin == 'D' ? "Devolução de mercadoria avariada" : "")}});
+    if (n.origin == 'D')
+      c.insert("tavro_ven.devolucao_cliente", {{"id_devolucao_cliente", whole(1000 + key)},
+                                               {"sequencial_nota_entrada", whole(key)},
+                                               {"codigo_cliente", whole(n.client)},
+                                               {"data_devolucao", Value::date(emitted)}});
+    // Purchases charge their value to a commitment, as the header's Financeiro tab checks.
+    if (n.origin == 'M')
+      c.insert("tavro_mat.nota_entrada_custo", {{"id_nota_entrada_custo", whole(nextval(c, "tavro_mat.sq_nota_entrada_custo"))},
+                                                {"sequencial_nota_entrada", whole(key)},
+                                                {"codigo_empenho", whole(2)},
+                                                {"codigo_objeto_custo", whole(20)},
+                                                {"valor", num(n.products)},
+                                                {"origem", txt("M")}});
+    if (n.origin == 'E')
+      c.insert("tavro_pec.item_especie_nota", {{"sequencial_item_especie", whole(key)},
+                                               {"sequencial_nota_entrada", whole(key)},
+                                               {"codigo_especie", whole(1)},
+                                               {"quantidade", num(15)},
+                                               {"valor_total", num(n.products)}});
   }
 }
 

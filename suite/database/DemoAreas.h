@@ -66,6 +66,10 @@ void integrations(Context& c);   // TAVRO_MAT.INTEGRACAO_API / _RECURSO
 void fiscalRegisters(Context& c);   // CSTs of ICMS, IPI, PIS/COFINS and the CFOPs
 void invoiceRegisters(Context& c);  // currencies, document models, categories, carriers, farms
 void incomingInvoices(Context& c);  // TAVRO_MAT.NOTA_ENTRADA in every state, items, NF-e rows
+void notifications(Context& c);     // notification processes, predefined texts, customers' addresses
+void documentServer(Context& c);    // document-server settings, NF-e in every state, romaneio, order, DFe
+void otherInvoices(Context& c);  // a customer return, origins F and E, an energy bill, an electronic CT-e
+void invoiceTabs(Context& c);  // other taxes, accounts, split tables, freight links, a return's lines
 void edocComponents(Context& c);    // the components company's certificate and the carrier's
 
 }  // namespace suite::database::demo

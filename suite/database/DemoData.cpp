@@ -172,6 +172,10 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::fiscalRegisters(c);
     demo::invoiceRegisters(c);
     demo::incomingInvoices(c);
+    demo::notifications(c);
+    demo::documentServer(c);
+    demo::otherInvoices(c);
+    demo::invoiceTabs(c);
     demo::edocComponents(c);
     if (own) connection.commit();
   } catch (...) {

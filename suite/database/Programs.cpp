@@ -1,11 +1,13 @@
 #include "suite/database/Programs.h"
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <vector>
 
 #include "platform/sqlengine/Engine.h"
 #include "suite/database/AccountingPrograms.h"
+#include "suite/database/InvoicePrograms.h"
 
 namespace suite::database {
 
@@ -255,15 +257,117 @@ void generateTaxSummary(CallContext& ctx) {
   }
 }
 
-// The server's refresh after an invoice is saved. The totals are the screen's to compute,
-// so the stand-in only checks that the invoice is there.
+constexpr const char* kSupplyState = "TAVRO_MAT.PKG_NOTA_ENTRADA.NOTA_SUPRIMENTO";
+
+sqlengine::Binds invoiceKey(CallContext& ctx) {
+  sqlengine::Binds b;
+  b.set("NOTA", Value::number(ctx.args.at(0).asDouble()));
+  return b;
+}
+
+void requireInvoice(CallContext& ctx, sqlengine::Binds& key) {
+  auto cur = ctx.connection.query(
+      "select count(*) from tavro_mat.nota_entrada where sequencial_nota_entrada = :nota", key);
+  if (!cur->next() || cur->value(0).asInt() == 0)
+    throw sqlengine::Error(20001, "Nota de entrada " + ctx.args.at(0).asText() + " não encontrada.");
+}
+
+// Whether the invoice's goods items make its totals: the header tells the session when it
+// opens an invoice; without that word, an invoice of goods that is no customer return.
+bool supplyInvoice(CallContext& ctx, sqlengine::Binds& key) {
+  const Value flag = stateOr(ctx, kSupplyState, Value::null());
+  if (!flag.isNull()) return flag.asInt() == 1;
+  auto cur = ctx.connection.query(
+      "select count(*) from tavro_mat.nota_entrada n where n.sequencial_nota_entrada = :nota "
+      "   and nvl(n.origem, 'M') not in ('F', 'E') "
+      "   and not exists (select 1 from tavro_ven.devolucao_cliente d "
+      "                    where d.sequencial_nota_entrada = n.sequencial_nota_entrada)",
+      key);
+  return cur->next() && cur->value(0).asInt() > 0;
+}
+
+// The server's refresh after an invoice is posted: a supplies invoice with goods items takes
+// its products total, IPI and substituted ICMS from them; every invoice gets its total value
+// as the header sums it (products + services + freight + expenses + IPI + ST - discounts).
 void refreshInvoice(CallContext& ctx) {
+  sqlengine::Binds key = invoiceKey(ctx);
+  requireInvoice(ctx, key);
+  auto& db = ctx.connection;
+  if (supplyInvoice(ctx, key)) {
+    auto items = db.query("select count(*) from tavro_mat.item_entrada where sequencial_nota_entrada = :nota", key);
+    if (items->next() && items->value(0).asInt() > 0)
+      db.execute(
+          "update tavro_mat.nota_entrada n set "
+          "  total_produtos = (select nvl(sum(i.valor_mercadoria), 0) from tavro_mat.item_entrada i "
+          "                     where i.sequencial_nota_entrada = n.sequencial_nota_entrada), "
+          "  valor_ipi = (select nvl(sum(i.valor_ipi), 0) from tavro_mat.item_entrada i "
+          "                where i.sequencial_nota_entrada = n.sequencial_nota_entrada), "
+          "  substituicao_icms = (select nvl(sum(i.valor_icms_st), 0) from tavro_mat.item_entrada i "
+          "                        where i.sequencial_nota_entrada = n.sequencial_nota_entrada) "
+          "where n.sequencial_nota_entrada = :nota",
+          key);
+  }
+  db.execute(
+      "update tavro_mat.nota_entrada set valor_total = nvl(total_produtos, 0) + nvl(valor_servico, 0) + nvl(frete, 0) "
+      "  + nvl(despesas_acessorias, 0) + nvl(valor_ipi, 0) + nvl(substituicao_icms, 0) - nvl(descontos, 0) "
+      "where sequencial_nota_entrada = :nota",
+      key);
+}
+
+std::string money(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.2f", v);
+  std::string s = buf;
+  for (char& c : s)
+    if (c == '.') c = ',';
+  return s;
+}
+
+// The tax summary of an invoice must add up to its items: ICMS and IPI, base and value.
+void validateInvoiceTaxes(CallContext& ctx) {
+  sqlengine::Binds key = invoiceKey(ctx);
+  requireInvoice(ctx, key);
+  struct Tax {
+    int type;
+    const char* name;
+    const char* base;
+    const char* value;
+  };
+  const Tax taxes[] = {{1, "ICMS", "base_calculo_icms", "valor_icms_nfe"}, {2, "IPI", "base_calculo_ipi", "valor_ipi"}};
+  for (const Tax& t : taxes) {
+    sqlengine::Binds b = key;
+    b.set("TIPO", Value::integer(t.type));
+    auto cur = ctx.connection.query(
+        std::string("select (select nvl(sum(base_calculo), 0) from tavro_mat.tributacao_entrada "
+                    "         where sequencial_nota_entrada = :nota and codigo_tipo_imposto = :tipo), "
+                    "       (select nvl(sum(imposto_creditado), 0) from tavro_mat.tributacao_entrada "
+                    "         where sequencial_nota_entrada = :nota and codigo_tipo_imposto = :tipo), "
+                    "       (select nvl(sum(") + t.base + "), 0) from tavro_mat.item_entrada where sequencial_nota_entrada = :nota), "
+                    "       (select nvl(sum(" + t.value + "), 0) from tavro_mat.item_entrada where sequencial_nota_entrada = :nota) "
+                    "  from dual",
+        b);
+    cur->next();
+    const double pairs[2][2] = {{cur->value(0).asDouble(), cur->value(2).asDouble()},
+                                {cur->value(1).asDouble(), cur->value(3).asDouble()}};
+    const char* what[2] = {"Base de ", "Valor de "};
+    for (int k = 0; k < 2; ++k)
+      if (std::fabs(pairs[k][0] - pairs[k][1]) >= 0.005)
+        throw sqlengine::Error(20002, std::string(what[k]) + t.name + " da tributação (" + money(pairs[k][0]) +
+                                          ") diferente da soma dos itens (" + money(pairs[k][1]) +
+                                          "). Verifique a aba Impostos da nota.");
+  }
+}
+
+// The typed line of the invoice's first bank slip that has one; Null without a slip.
+Value slipTypedLine(CallContext& ctx) {
+  if (ctx.args.at(0).isNull()) return Value::null();
   sqlengine::Binds b;
   b.set("NOTA", Value::number(ctx.args.at(0).asDouble()));
   auto cur = ctx.connection.query(
-      "select count(*) from tavro_mat.nota_entrada where sequencial_nota_entrada = :nota", b);
-  if (!cur->next() || cur->value(0).asInt() == 0)
-    throw sqlengine::Error(20001, "Nota de entrada " + ctx.args.at(0).asText() + " não encontrada.");
+      "select linha_digitavel from tavro_nfe.nota_fiscal_boleto where sequencial_nota = :nota "
+      "   and linha_digitavel is not null order by parcela, id_nota_fiscal_boleto",
+      b);
+  return cur->next() ? cur->value(0) : Value::null();
 }
 
 }  // namespace
@@ -344,24 +448,23 @@ void registerPrograms(sqlengine::Registry& r) {
 
   r.add(function("TAVRO_NFE.DESCRICAO_SITUACAO", {in("P_SITUACAO"), optionalIn("P_TIPO")}, stateText));
   r.add(function("TAVRO_NFE.DESCRICAO_FORMA_EMISSAO", {in("P_FORMA_EMISSAO")}, emissionText));
-  // The typed line of the bank slip printed with an NF-e; this installation prints none.
-  r.add(function("TAVRO_NFE.PKG_NOTA_FISCAL.LINHA_DIGITAVEL_NOTA", {in("P_SEQUENCIAL_NOTA")},
-                 [](CallContext&) { return Value::null(); }));
+  r.add(function("TAVRO_NFE.PKG_NOTA_FISCAL.LINHA_DIGITAVEL_NOTA", {in("P_SEQUENCIAL_NOTA")}, slipTypedLine));
   r.add(procedure("TAVRO_NFE.DESCRICAO_SITUACAO_TELAS",
                   {Param{"SITUACAO", true, true, std::nullopt}, Param{"COR_LABEL", false, true, std::nullopt}},
                   stateCaption));
   r.add(procedure("TAVRO_MAT.ATUALIZA_NOTA_ENTRADA", {in("P_SEQUENCIAL_NOTA_ENTRADA")}, refreshInvoice));
   r.add(procedure("TAVRO_MAT.PKG_TRIBUTACAO_ENTRADA.GERA_TRIBUTACAO_ITEM", {in("P_SEQUENCIAL_NOTA_ENTRADA")},
                   generateTaxSummary));
-  // The taxes of an invoice are checked when they are generated; closing only needs the invoice.
-  r.add(procedure("TAVRO_MAT.PKG_NOTA_ENTRADA.VALIDAR_NOTA_IMPOSTO", {in("P_SEQUENCIAL_NOTA_ENTRADA")}, refreshInvoice));
+  r.add(procedure("TAVRO_MAT.PKG_NOTA_ENTRADA.VALIDAR_NOTA_IMPOSTO", {in("P_SEQUENCIAL_NOTA_ENTRADA")},
+                  validateInvoiceTaxes));
 
-  // Whether the invoice being edited is a supplies invoice: a flag of the session only.
+  // Whether the invoice being edited is a supplies invoice; the refresh of an invoice reads it.
   r.add(procedure("TAVRO_MAT.PKG_NOTA_ENTRADA.SET_NOTA_SUPRIMENTO", {in("P_NOTA_SUPRIMENTO")}, [](CallContext& ctx) {
-    ctx.session.packageState["TAVRO_MAT.PKG_NOTA_ENTRADA.NOTA_SUPRIMENTO"] = Value::integer(ctx.args.at(0).asInt());
+    ctx.session.packageState[kSupplyState] = Value::integer(ctx.args.at(0).asInt());
   }));
 
   registerAccountingPrograms(r);
+  registerInvoicePrograms(r);
 }
 
 }  // namespace suite::database

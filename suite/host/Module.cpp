@@ -40,6 +40,7 @@ std::unique_ptr<Module> Module::Load(const QString& executableDir) {
     module->Ex_F_NotasEntrada = resolve<ExNotasEntradaFn>(handle, "Ex_F_NotasEntrada");
     module->LibExit = resolve<LibExitFn>(handle, "LibExit");
     module->Screenshot = resolve<ScreenshotFn>(handle, "TavroScreenshot");
+    module->Notify = resolve<NotifyFn>(handle, "TavroNotify");
     return module;
   }
   if (errors.empty()) errors = "libtavro_module.so não encontrada em " + executableDir.toStdString();

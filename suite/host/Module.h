@@ -12,6 +12,7 @@ public:
   using ExNotasEntradaFn = void (*)(void* application, bool modal);
   using LibExitFn = void (*)();
   using ScreenshotFn = int (*)(const char* path);
+  using NotifyFn = int (*)(const char* screenshot);
 
   // Loads libtavro_module.so from the executable's folder or from ../lib beside it.
   // Throws std::runtime_error with the loader's text when neither loads or an export is missing.
@@ -25,6 +26,7 @@ public:
   ExNotasEntradaFn Ex_F_NotasEntrada = nullptr;
   LibExitFn LibExit = nullptr;
   ScreenshotFn Screenshot = nullptr;
+  NotifyFn Notify = nullptr;  // the notification composer on some demo customers
 
 private:
   Module() = default;

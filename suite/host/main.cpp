@@ -24,6 +24,7 @@ struct Options {
   int language = 1;
   QString screenshot;
   bool nonModal = false;
+  bool notify = false;
 };
 
 bool hasDisplay() {
@@ -77,13 +78,16 @@ int main(int argc, char** argv) {
                                          QStringLiteral("FILE"));
   const QCommandLineOption nonModalOpt(QStringLiteral("non-modal"),
                                        QStringLiteral("Abre a tela sem modo modal."));
-  parser.addOptions({databaseOpt, languageOpt, screenshotOpt, nonModalOpt});
+  const QCommandLineOption notifyOpt(QStringLiteral("notify"),
+                                     QStringLiteral("Abre o compositor de notificações para alguns clientes."));
+  parser.addOptions({databaseOpt, languageOpt, screenshotOpt, nonModalOpt, notifyOpt});
   parser.process(app);
 
   Options opt;
   opt.database = parser.value(databaseOpt);
   opt.screenshot = parser.value(screenshotOpt);
   opt.nonModal = parser.isSet(nonModalOpt);
+  opt.notify = parser.isSet(notifyOpt);
   bool ok = false;
   opt.language = parser.value(languageOpt).toInt(&ok);
   if (!ok) return fail(QStringLiteral("Idioma inválido: %1").arg(parser.value(languageOpt)), 2);
@@ -108,6 +112,15 @@ int main(int argc, char** argv) {
   // stops, as the suite does when a module cannot start.
   try {
     module->DBSync(nullptr, connection.get(), nullptr);
+    if (opt.notify) {
+      // With --screenshot the composer is written to the file instead of shown.
+      const QByteArray shot = opt.screenshot.toUtf8();
+      const int rc = module->Notify(shot.isEmpty() ? nullptr : shot.constData());
+      module->LibExit();
+      if (rc != 0) return fail(QStringLiteral("Não foi possível gravar a imagem %1").arg(opt.screenshot));
+      if (!shot.isEmpty()) std::printf("%s\n", shot.constData());
+      return 0;
+    }
     if (!opt.screenshot.isEmpty()) {
       module->Ex_F_NotasEntrada(nullptr, false);
       const int rc = module->Screenshot(opt.screenshot.toUtf8().constData());

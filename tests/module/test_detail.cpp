@@ -315,10 +315,8 @@ TYPED_TEST(DetailSaveTest, ClosingWithChangesAsksAndFollowsTheAnswer) {
     bool segundoPasso = false;
     QString digitado;
     ModalScript::push("F_NotaTeste", [&](TForm&) {
+      // The text is still in the focused edit when Escape closes.
       Substitui(*f.E_Observacoes, "Observacao " + QString::number(r.resposta));
-      // The older base asks about what reached the row; the newer one first takes the
-      // pending edit itself.
-      if constexpr (std::is_same_v<TypeParam, TF_DetailGrid2>) pressKey(f, Qt::Key_Tab);
       pressKey(f, Qt::Key_Escape);
       return mrNone;
     });
@@ -344,6 +342,24 @@ TYPED_TEST(DetailSaveTest, ClosingWithChangesAsksAndFollowsTheAnswer) {
     EXPECT_FALSE(this->q->UpdatesPending());
     this->obsOriginal = this->Coluna("observacoes");
   }
+}
+
+TYPED_TEST(DetailSaveTest, NewRowOfAnEmptyListTypedAndLeftWithEscapeAsks) {
+  this->q->Close();
+  this->q->SQL().SetText(
+      "SELECT SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, NOTA_ENTRADA, OBSERVACOES, ESPECIE_VOLUMES "
+      "FROM TAVRO_MAT.NOTA_ENTRADA WHERE 1 = 0");
+  this->q->Open();
+  auto& f = this->Abre();
+  ModalScript::push("F_NotaTeste", [&](TForm&) {
+    Substitui(*f.E_Observacoes, "Nota digitada");
+    pressKey(f, Qt::Key_Escape);
+    return mrNone;
+  });
+  this->ui.expectBox(kPerguntaGravar, mrYes);
+  TQuery* mt = this->q.get();
+  f.NovoRegistro(mt);
+  EXPECT_EQ(this->Coluna("observacoes", 9001), "Nota digitada");
 }
 
 TYPED_TEST(DetailSaveTest, OwnersTransactionIsUsedAndCommittedBySave) {
@@ -452,6 +468,10 @@ TEST_F(DetailGrid2Test, WithoutUpdateRightOpensReadOnlyAndNewRecordRestores) {
   form2 = std::make_unique<TF_NotaTeste<TF_DetailGrid2>>(ds);
   auto& f = *form2;
   Permissao(0, 1, 0);
+  TQuery* mt = q.get();
+  // Two read-only openings in a row: the second must not take the disabled states as the ones to give back.
+  for (int vez = 1; vez <= 2; ++vez) {
+  SCOPED_TRACE(vez);
   ModalScript::push("F_NotaTeste", [&](TForm&) {
     EXPECT_FALSE(f.B_Novo->Enabled());
     EXPECT_FALSE(f.B_Grava->Enabled());
@@ -466,12 +486,12 @@ TEST_F(DetailGrid2Test, WithoutUpdateRightOpensReadOnlyAndNewRecordRestores) {
     pressKey(f, Qt::Key_Escape);                  // and nothing asks
     return mrNone;
   });
-  TQuery* mt = q.get();
   f.AlteraRegistro(mt);
-  EXPECT_EQ(f.mostras, 1);
+  EXPECT_EQ(f.mostras, vez);
   EXPECT_EQ(q->State(), dsBrowse);
   EXPECT_EQ(Coluna("observacoes"), obsOriginal);
   EXPECT_FALSE(f.OnShow);  // the pass keeps the show handler until the next insertion
+  }
 
   Permissao(0, 0, 0);
   ModalScript::push("F_NotaTeste", [&](TForm&) {
@@ -487,7 +507,7 @@ TEST_F(DetailGrid2Test, WithoutUpdateRightOpensReadOnlyAndNewRecordRestores) {
     return mrNone;
   });
   f.NovoRegistro(mt);
-  EXPECT_EQ(f.mostras, 2);
+  EXPECT_EQ(f.mostras, 3);
   EXPECT_EQ(Coluna("observacoes", 9001), "Nota nova");
   EXPECT_EQ(Coluna("nota_entrada", 9001), "777");
   EXPECT_TRUE(ui.boxes().empty());

@@ -104,7 +104,8 @@ TEST_F(EdocTest, CargaGuardaAUltimaEmpresaComCnpjSoDigitos) {
 
 TEST_F(EdocTest, SemOGerenciadorInstaladoOAvisoApareceAoGerenciar) {
   ui::testing::ScriptedUi ui;
-  IImplementsEdoc* g = CriarGerenciadorEdoc(0, 1);
+  // Company 2 goes through the in-process components, which are not in the module yet.
+  IImplementsEdoc* g = CriarGerenciadorEdoc(0, 2);
   ASSERT_NE(g, nullptr);
   g->fncSetIdentificador("Ex_F_Nota_Entrada_Novo");
   ui.expectBox("Função ainda não instalada.", mrOk);

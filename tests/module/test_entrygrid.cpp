@@ -10,7 +10,10 @@
 #include "module/framework/C_Filter5.h"
 #include "module/framework/C_FiltroGlobal.h"
 #include "module/framework/C_FiltroGlobal2.h"
+#include "module/framework/U_DataModule_Library.h"
+#include "module/framework/U_Preview.h"
 #include "module/framework/U_TAVRO.h"
+#include "platform/report/Layout.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/Classes.h"
 #include "platform/sqlengine/Engine.h"
@@ -366,6 +369,22 @@ TEST_F(BrowseTest, NewerBrowseFiltersByCriteriaThatLastUntilTheFormCloses) {
     return mrCancel;
   });
   b->Imprime1->Click();
+
+  // The listing's title is in the active language.
+  TDataModule_Library idiomas;
+  DataModule_Library = &idiomas;
+  idiomas.siLangDispatcher_Main->SetActiveLanguage(2);
+  QString titulo;
+  ModalScript::push([&](TForm& f) {
+    auto& preview = dynamic_cast<TF_Preview&>(f);
+    preview.ppViewer1->RenderPages();
+    for (const rpt::Item& item : preview.ppViewer1->Document()->pages.at(0).items)
+      if (item.text.startsWith(QStringLiteral("List"))) titulo = item.text;
+    return mrCancel;
+  });
+  b->Imprime1->Click();
+  DataModule_Library = nullptr;
+  EXPECT_EQ(titulo, QStringLiteral("Listado") + b->Caption());
 
   // Closing forgets the criteria.
   b->Close();

@@ -1,19 +1,12 @@
-#include <arpa/inet.h>
-#include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <mutex>
-#include <thread>
 
 #include "module/entry/test_entry_support.h"
+#include "support/FakeEdocServer.h"
 #include "module/incoming_invoices/U_Consultar_Eventos_NFe.h"
 #include "platform/data/DBTables.h"
 #include "platform/files/Shell.h"
@@ -23,48 +16,27 @@
 
 namespace {
 
+using tavrotest::PortaFechada;
 using ui::testing::ModalScript;
 
 const std::string kChave = "35260112345678000190550010000001231000001234";
 
 // The document server's consultation on 127.0.0.1: answers `resposta` and keeps what it got.
-class FakeManager {
-public:
-  FakeManager() {
-    port = server.bind_to_any_port("127.0.0.1");
-    server.Get("/ManagerAPIWeb/nfe/consulta", [this](const httplib::Request& req, httplib::Response& res) {
-      std::lock_guard<std::mutex> l(m);
-      alvos.push_back(req.target);
-      cookie = req.get_header_value("Cookie");
-      res.set_content(resposta, "text/plain");
-    });
-    thread = std::thread([this] { server.listen_after_bind(); });
-    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+struct FakeManager {
+  tavrotest::FakeEdocServer servidor;
+  int port = servidor.Porta();
+  void Responde(const std::string& resposta) {
+    servidor.Responder("GET", "/ManagerAPIWeb/nfe/consulta", {resposta});
+    resposta_ = resposta;
   }
-  ~FakeManager() {
-    server.stop();
-    thread.join();
+  std::vector<std::string> alvos() const {
+    std::vector<std::string> r;
+    for (const auto& p : servidor.Pedidos()) r.push_back(p.alvo());
+    return r;
   }
-  httplib::Server server;
-  int port = 0;
-  std::mutex m;
-  std::string resposta;
-  std::vector<std::string> alvos;
-  std::string cookie;
-  std::thread thread;
+  std::string cookie() const { return servidor.Pedidos().empty() ? std::string() : servidor.Pedidos().back().cookie; }
+  std::string resposta_;
 };
-
-int PortaFechada() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t n = sizeof a;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
 
 class EventosTest : public entrytest::ModuleTest {
 protected:
@@ -73,8 +45,8 @@ protected:
     Exec("insert into tavro_mat.estado (uf, descricao_uf) values ('SP', 'São Paulo')");
     Exec("insert into tavro_fis.empresa (codigo_empresa, razao_social, cgc, uf) values (1, 'Tavro', '12.345.678/0001-90', 'SP')");
     Exec("insert into tavro_fis.empresa (codigo_empresa, razao_social, cgc, uf) values (2, 'Filial', '98.765.432/0001-10', 'SP')");
-    Exec("insert into tavro_nfe.parametros (codigo_empresa, mensageiro, xml_host, xml_porta, xml_grupo, xml_usuario, "
-         "xml_senha, edoc_delimitador) values (1, 'M', '127.0.0.1', '" + std::to_string(manager.port) +
+    Exec("insert into tavro_nfe.parametros (codigo_empresa, mensageiro, edoc_host, edoc_porta, edoc_grupo, edoc_usuario, "
+         "edoc_senha, edoc_delimitador) values (1, 'M', '127.0.0.1', '" + std::to_string(manager.port) +
          "', 'G1', 'ana', 's3gr3d0', '|')");
     Exec("insert into tavro_nfe.parametros (codigo_empresa, mensageiro) values (2, 'N')");
     Exec("insert into tavro_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_documento, numero_documento, "
@@ -137,6 +109,8 @@ TEST_F(EventosTest, AnswersOfTheServerGiveRowsOrABox) {
        {}},
       {"empty fields dropped", "3||2026-02-07|Carta||1353|135||Ok|<b/>\n",
        {"3|07/02/2026 00:00:00|Carta|1353|135|Ok|<b/>"}, {}},
+      {"lone apostrophe is a letter", "4|2026-03-01 08:00:00|Evento d'agua registrado|p4|135|Ok|<d/>\n",
+       {"4|01/03/2026 00:00:00|Evento d'agua registrado|p4|135|Ok|<d/>"}, {}},
       {"exception", "EXCEPTION: chave inválida", {},
        QStringLiteral("Ocorreu um erro ao executar consulta: \"EXCEPTION: chave inválida\"")},
       {"no record", "Nenhum registro encontrado", {}, QStringLiteral("Nenhum registro encontrado.")},
@@ -144,22 +118,22 @@ TEST_F(EventosTest, AnswersOfTheServerGiveRowsOrABox) {
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     Exec("delete from tavro_nfe.nota_fiscal_eventos");
-    manager.resposta = c.resposta;
+    manager.Responde(c.resposta);
     if (!c.caixa.isEmpty()) ui.expectBox(c.caixa, mrOk);
     Localiza();
     EXPECT_EQ(Eventos(), c.linhas);
   }
-  ASSERT_FALSE(manager.alvos.empty());
-  EXPECT_EQ(manager.alvos.back(),
+  ASSERT_FALSE(manager.alvos().empty());
+  EXPECT_EQ(manager.alvos().back(),
             "/ManagerAPIWeb/nfe/consulta?Campos=handle,datahoraevento,tipo,protocolo,situacao,motivo,xmldestinatario"
             "&Visao=TspdVWEventos&Filtro=chavenota=" + kChave);
-  EXPECT_EQ(manager.cookie, "ManagerAPIWeb=cnpj=12345678000190&grupo=G1&usuario=ana&senha=s3gr3d0;");
+  EXPECT_EQ(manager.cookie(), "ManagerAPIWeb=cnpj=12345678000190&grupo=G1&usuario=ana&senha=s3gr3d0;");
 }
 
 TEST_F(EventosTest, SearchingAgainStoresEachHandleOnceAndShowsTheRows) {
-  manager.resposta = "1|2026-01-05 10:11:12|Carta|p1|135|Ok|<a/>\n";
+  manager.Responde("1|2026-01-05 10:11:12|Carta|p1|135|Ok|<a/>\n");
   Localiza();
-  manager.resposta += "\n2|2026-01-06 10:11:12|Cancelamento|p2|135|Ok|<c/>\n";
+  manager.Responde(manager.resposta_ + "\n2|2026-01-06 10:11:12|Cancelamento|p2|135|Ok|<c/>\n");
   Consulta([](TF_Consultar_Eventos_NFe& f) {
     EXPECT_EQ(f.Q_Eventos->RecordCount(), 1);
     f.B_Imprime->Click();
@@ -180,10 +154,10 @@ TEST_F(EventosTest, ParametersAndRoadDecideBeforeAnyRequest) {
     QString caixa;
   };
   const Caso casos[] = {
-      {"no password", "update tavro_nfe.parametros set xml_senha = null where codigo_empresa = 1",
+      {"no password", "update tavro_nfe.parametros set edoc_senha = null where codigo_empresa = 1",
        QStringLiteral("Atenção! Senha não configurada!")},
       {"no host before no delimiter",
-       "update tavro_nfe.parametros set xml_host = null, edoc_delimitador = null where codigo_empresa = 1",
+       "update tavro_nfe.parametros set edoc_host = null, edoc_delimitador = null where codigo_empresa = 1",
        QStringLiteral("Atenção! Host não configurado!")},
       {"component road without a certificate", "update tavro_nfe.nota_fiscal set codigo_empresa = 2",
        QStringLiteral("Erro ao executar consulta:Caminho do certificado digital não informado.")},
@@ -194,23 +168,23 @@ TEST_F(EventosTest, ParametersAndRoadDecideBeforeAnyRequest) {
     ui.expectBox(c.caixa, mrOk);
     Localiza();
   }
-  EXPECT_TRUE(manager.alvos.empty());
+  EXPECT_TRUE(manager.alvos().empty());
   EXPECT_TRUE(Eventos().empty());
 }
 
 TEST_F(EventosTest, EveryMessengerButExactlyNGoesToTheServer) {
-  manager.resposta = "Nenhum registro encontrado";
+  manager.Responde("Nenhum registro encontrado");
   for (const char* valor : {"null", "'M'", "'C'", "'n'", "' N'"}) {
     SCOPED_TRACE(valor);
     Exec(std::string("update tavro_nfe.parametros set mensageiro = ") + valor + " where codigo_empresa = 1");
     ui.expectBox("Nenhum registro encontrado.", mrOk);
     Localiza();
   }
-  EXPECT_EQ(manager.alvos.size(), 5u);
+  EXPECT_EQ(manager.alvos().size(), 5u);
 }
 
 TEST_F(EventosTest, RefusedConnectionShowsTheErrorWithoutThePassword) {
-  Exec("update tavro_nfe.parametros set xml_porta = '" + std::to_string(PortaFechada()) + "'");
+  Exec("update tavro_nfe.parametros set edoc_porta = '" + std::to_string(PortaFechada()) + "'");
   ui.expectBox(QRegularExpression("^Erro ao executar consulta:Não foi possível conectar ao servidor "
                                   "http://127\\.0\\.0\\.1:\\d+/ManagerAPIWeb/nfe/consulta \\("),
                mrOk);
@@ -221,14 +195,14 @@ TEST_F(EventosTest, RefusedConnectionShowsTheErrorWithoutThePassword) {
 }
 
 TEST_F(EventosTest, SchemeWrittenInCapitalsIsLowerCasedAndNotRepeated) {
-  Exec("update tavro_nfe.parametros set xml_host = 'HTTP://127.0.0.1'");
-  manager.resposta = "Nenhum registro encontrado";
+  Exec("update tavro_nfe.parametros set edoc_host = 'HTTP://127.0.0.1'");
+  manager.Responde("Nenhum registro encontrado");
   ui.expectBox("Nenhum registro encontrado.", mrOk);
   Consulta([&](TF_Consultar_Eventos_NFe& f) {
     f.B_Imprime->Click();
     EXPECT_EQ(f.ServerURL, QString("http://127.0.0.1:%1").arg(manager.port));
   });
-  EXPECT_EQ(manager.alvos.size(), 1u);
+  EXPECT_EQ(manager.alvos().size(), 1u);
 }
 
 TEST_F(EventosTest, SelectionAndExportOfTickedEventsWithXml) {
@@ -287,6 +261,24 @@ TEST(LerRespostaServidor, QuotesKeepTheDelimiterAndBlankRecordLinesAreSkipped) {
   ASSERT_EQ(r.size(), 2u);
   EXPECT_EQ(r[0], (QStringList{"a", "\"b;c\"", "'d;\"e'", "f"}));
   EXPECT_EQ(r[1], (QStringList{"g"}));
+}
+
+TEST(LerRespostaServidor, OnlyAPairOfQuotesKeepsTheDelimiter) {
+  const struct {
+    const char* linha;
+    QStringList campos;
+  } casos[] = {
+      {"1;Evento d'agua registrado;p;135", {"1", "Evento d'agua registrado", "p", "135"}},
+      {"1;a'b;c'd;e", {"1", "a'b;c'd", "e"}},
+      {"1;\"x;y;z", {"1", "\"x", "y", "z"}},
+      {"1;'a\"b;c';d\";e", {"1", "'a\"b;c'", "d\"", "e"}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.linha);
+    const auto r = consultareventos::LerRespostaServidor(c.linha, u';');
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0], c.campos);
+  }
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // The incoming-invoices browse driven as a user does, over the demo installation: the
 // filter, the grid, opening an invoice in its header and the checks of every save.
+#include <QImage>
 #include <QRegularExpression>
+#include <QWidget>
 #include <QTableView>
 
+#include <cstdlib>
 #include <functional>
 #include <set>
 #include <string>
@@ -447,8 +450,10 @@ const CasoVerificacao kVerificacoes[] = {
      "update tavro.config_tavro set plano_contas_unificado = 1;"
      "insert into tavro_fis.conta_contabil (codigo_conta_contabil, codigo_empresa, conta, possui_centro_custo) "
      "select codigo_empresa, codigo_empresa, 3110, 1 from tavro_fis.empresa;"
-     "insert into tavro_fis.conta_contabil_objeto_custo select codigo_conta_contabil, 10 from tavro_fis.conta_contabil;"
-     "insert into tavro_fis.conta_contabil_objeto_custo select codigo_conta_contabil, 30 from tavro_fis.conta_contabil",
+     "insert into tavro_fis.conta_contabil_objeto_custo select codigo_conta_contabil, 10 from tavro_fis.conta_contabil "
+     "where conta = 3110;"
+     "insert into tavro_fis.conta_contabil_objeto_custo select codigo_conta_contabil, 30 from tavro_fis.conta_contabil "
+     "where conta = 3110",
      [](TQuery& q, TF_NotasEntradaDetalhe&) {
        q.FieldByName("CODIGO_EMPENHO")->SetAsString("3110");
        q.FieldByName("CODIGO_OBJETO_CUSTO")->SetAsString("20");  // active, but not one of the account's
@@ -591,6 +596,16 @@ TEST_F(NotasTest, BotoesDaBarraAvisamQuandoNaoHaOQueFazer) {
   ui.expectBox("Existe(m) Nota(s) selecionada(s) sem arquivo XML, por favor verifique.", mrOk);
   ui::testing::click(*f.btnVisualizar);
   EXPECT_EQ(Scalar("select count(*) from tavro.clausula_in where chave = 25").asInt(), 0);
+}
+
+TEST_F(NotasTest, AlteraEEventosNaoFazemNadaComAListaVazia) {
+  TF_NotasEntrada& f = Abre(0, false, false, false);
+  ASSERT_TRUE(f.qryGrid->IsEmpty());
+  // Neither the header (it would open on a new row) nor the event query may open: no script awaits them.
+  f.B_Altera->Click();
+  ui::testing::click(*f.btnEventos);
+  EXPECT_TRUE(ui.boxes().empty());
+  EXPECT_EQ(f.Q_Nota_Entrada->State(), dsBrowse);
 }
 
 // The form's menu keys do what their buttons do, on the grid's invoice.
@@ -760,11 +775,68 @@ TEST_F(NotasTest, TituloOrdenaAGradeSoComFiltrosDinamicosAtivos) {
       marcadas.insert(f.qryGrid->FieldByName("SEQUENCIAL_NOTA_ENTRADA")->AsInteger());
   }
   EXPECT_EQ(marcadas, std::set<int>{marcada});
+  // Each column filters; the same menu clears the filters.
+  EXPECT_TRUE(f.gridNotas->ShowFilterRow());
+  const int situacao = f.gridNotas->Columns()->ByFieldName("DESC_SITUACAO")->Index();
+  f.gridNotas->SetColumnFilter(situacao, "cancel");
+  int mostradas = 0;
+  for (int r = 1; r <= f.qryGrid->RecordCount(); ++r) mostradas += f.gridNotas->RowShown(r) ? 1 : 0;
+  EXPECT_EQ(mostradas, int(Scalar("select count(*) from tavro_mat.nota_entrada where situacao = 'C'").asInt()));
   f.DesativarFiltrosDinmicos1->Click();
   opcoes(false);
+  EXPECT_FALSE(f.gridNotas->ShowFilterRow());
+  EXPECT_EQ(f.gridNotas->ColumnFilter(situacao), QString());
   const QString ordenado = f.qryGrid->SQL().Text();
   f.gridNotas->OnTitleClick(f.gridNotas->Columns()->ByFieldName("NOTA_ENTRADA"));
   EXPECT_EQ(f.qryGrid->SQL().Text(), ordenado);
+}
+
+// Pictures of the list (also with its filter row) and of the event query of an own NF-e, for a
+// person to look at (written when TAVRO_SCREENSHOT_DIR names a folder).
+TEST_F(NotasTest, ImagensDaListaEDaConsultaDeEventos) {
+  const char* destino = std::getenv("TAVRO_SCREENSHOT_DIR");
+  const auto guarda = [&](TForm& form, const char* nome) {
+    const QImage imagem = form.Widget()->grab().toImage();
+    EXPECT_FALSE(imagem.isNull());
+    if (destino) imagem.save(QString::fromLocal8Bit(destino) + QStringLiteral("/%1.png").arg(QString::fromLatin1(nome)));
+  };
+  TF_NotasEntrada& f = Abre();
+  ui::testing::showForm(f);
+  guarda(f, "notas_entrada");
+  f.AtivarFiltros1->Click();
+  guarda(f, "notas_entrada_filtros");
+  f.DesativarFiltrosDinmicos1->Click();
+  ASSERT_TRUE(f.qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", Nota(true)));
+  ModalScript::push("F_Consultar_Eventos_NFe", [&](TForm& form) {
+    ui::testing::showForm(form);
+    guarda(form, "consulta_eventos_nfe");
+    return mrCancel;
+  });
+  ui::testing::click(*f.btnEventos);
+
+  // The change history and the export dialog.
+  const int comHistorico = int(Scalar("select min(sequencial_nota_entrada) from tavro_mat.historico_alteracao_nf_entrada")
+                                   .asInt());
+  ASSERT_TRUE(f.qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", comHistorico));
+  ModalScript::push("F_HistoricoAlteracaoNFEntrada", [&](TForm& form) {
+    ui::testing::showForm(form);
+    guarda(form, "historico_alteracao");
+    return mrOk;
+  });
+  ui::testing::click(*f.btnHistorico);
+  const int nota = Nota(true);
+  Exec("update tavro_nfe.nota_fiscal set arquivo_nfe = '<nfeProc/>' where id_nota_fiscal = (select id_nota_fiscal "
+       "from tavro_mat.nota_entrada where sequencial_nota_entrada = " + std::to_string(nota) + ")");
+  ASSERT_TRUE(f.qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", nota));
+  f.qryGrid->Edit();
+  f.qryGrid->FieldByName("SELECAO")->SetAsString("1");
+  f.qryGrid->Post();
+  ModalScript::push("F_ExportarDocumentos", [&](TForm& form) {
+    ui::testing::showForm(form);
+    guarda(form, "exportar_documentos");
+    return mrCancel;
+  });
+  ui::testing::click(*f.btnExportar);
 }
 
 }  // namespace

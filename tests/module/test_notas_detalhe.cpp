@@ -2,6 +2,7 @@
 // invoice shows, the code lookups and their exit handlers, the entry-date lock, the save
 // with its audit line and the tax validation at close.
 #include <QImage>
+#include <QRegularExpression>
 #include <QWidget>
 
 #include <functional>
@@ -197,19 +198,24 @@ TEST_F(DetalheTest, MenuDaGradeDeCustoPressionaOsBotoesDoRateio) {
     TPopupMenu* menu = d.DBGrid9->PopupMenu();
     EXPECT_EQ(menu ? menu->Items()->Count() : 0, 3);
     if (!menu) return mrCancel;
+    // The invoice's value is all distributed: adding is refused; disabled buttons do nothing.
+    d.b_ModificaCusto->SetEnabled(false);
     d.b_ExcluiCusto->SetEnabled(false);
     const struct {
       int entrada;
       const char* titulo;
       bool caixa;
-    } casos[] = {{0, "A&diciona", true}, {1, "&Modifica", true}, {2, "&Exclui", false}};
+    } casos[] = {{0, "A&diciona", true}, {1, "&Modifica", false}, {2, "&Exclui", false}};
     for (const auto& c : casos) {
       SCOPED_TRACE(c.titulo);
       ui.script().clear();
-      if (c.caixa) ui.expectBox("Função ainda não instalada.", mrOk);
+      if (c.caixa) ui.expectBox("Não há mais Saldo a ser Distribuído!!!", mrOk);
       TMenuItem* item = menu->Items()->Items(c.entrada);
       EXPECT_EQ(item->Caption(), QString::fromLatin1(c.titulo));
-      item->Click();
+      try {
+        item->Click();
+      } catch (const EAbort&) {  // a refusal ends the click silently
+      }
       EXPECT_EQ(ui.boxes().size(), c.caixa ? 1u : 0u);
     }
     return mrCancel;
@@ -374,6 +380,8 @@ TEST_F(DetalheTest, ValorRecusadoMostraACaixaEMantemOFoco) {
   const int nota = Nota("situacao = 'F' and origem = 'M'");
   Abre();
   ui.expectBox("Modelo do Documento inválido ou não cadastrado!", mrOk);
+  // The energy bill took the company's defaults, so leaving asks.
+  ui.expectBox("Dados alterados. Deseja gravar o registro?", mrNo);
   Edita(nota, [&](TF_NotasEntradaDetalhe& d) {
     ui::testing::showForm(d);
     d.DBEdtModeloDocumento->SetFocus();
@@ -441,6 +449,7 @@ TEST_F(DetalheTest, ContaDeEnergiaTomaOsPadroesDaEmpresaSoOndeANotaNaoTem) {
       {"55", "02", "09", "0", "0", false},
   };
   const int nota = Nota("situacao = 'F' and origem = 'M'");
+  Exec("delete from tavro_mat.parametro_materiais");
   Exec("insert into tavro_mat.parametro_materiais (codigo_empresa, codigo_tipo_ligacao, codigo_grupo_tensao) "
        "select codigo_empresa, '03', '07' from tavro_mat.nota_entrada where sequencial_nota_entrada = " +
        std::to_string(nota));
@@ -953,6 +962,10 @@ TEST_F(DetalheTest, AbaImpostosTrazOResumoComIbsCbsDesdeAReformaEOsOutrosImposto
     Exec("insert into tavro_mat.tributacao_entrada (sequencial_tributacao_entrada, sequencial_nota_entrada, "
          "codigo_tipo_imposto, codigo_tipo_tributacao, base_calculo, aliquota, imposto_creditado, origem) "
          "select tavro_mat.sq_tributacao_entrada.nextval, " + chave + ", " + linha + ", 'A' from dual");
+  // The items carry the same ICMS and IPI, so the close's validation passes.
+  Exec("update tavro_mat.item_entrada set base_calculo_icms = 1000, valor_icms_nfe = 120, base_calculo_ipi = 1000 "
+       "where sequencial_item_entrada = (select min(sequencial_item_entrada) from tavro_mat.item_entrada "
+       "where sequencial_nota_entrada = " + chave + ")");
   const auto conta = [&](const std::string& onde) {
     return int(Scalar("select count(*) from tavro_mat.tributacao_entrada where sequencial_nota_entrada = " + chave +
                       " and " + onde).asInt());
@@ -1045,6 +1058,65 @@ TEST_F(DetalheTest, CategoriaDeFretePedeSoAModalidadeDeFreteComAsDaVersaoDaNfe) 
   }
 }
 
+TEST_F(DetalheTest, ObservacoesDigitadasNasDuasCaixasSaoGravadasEVoltamNaProximaAbertura) {
+  const int nota = Nota("situacao = 'F' and origem = 'M'");
+  Abre();
+  const auto digita = [](TDBMemo& memo, const QString& texto) {
+    memo.SetFocus();
+    memo.SelectAll();
+    QTest::keyClicks(ui::testing::keyTarget(memo), texto);
+  };
+  Edita(nota, [&](TF_NotasEntradaDetalhe& d) {
+    ui::testing::showForm(d);
+    digita(*d.DBMemo1, QStringLiteral("Entregue pela portaria"));
+    digita(*d.DBMemoOBSLivro, QStringLiteral("Livro fiscal de 03/2026"));
+    d.B_Grava->Click();
+    return mrOk;
+  });
+  const std::string chave = std::to_string(nota);
+  EXPECT_EQ(Scalar("select observacoes from tavro_mat.nota_entrada where sequencial_nota_entrada = " + chave).asText(),
+            "Entregue pela portaria");
+  EXPECT_EQ(Scalar("select observacao_manual_livro from tavro_mat.nota_entrada where sequencial_nota_entrada = " + chave)
+                .asText(),
+            "Livro fiscal de 03/2026");
+  QString obs, livro;
+  Edita(nota, [&](TF_NotasEntradaDetalhe& d) {
+    obs = d.DBMemo1->Text();
+    livro = d.DBMemoOBSLivro->Text();
+    return mrCancel;
+  });
+  EXPECT_EQ(obs, QStringLiteral("Entregue pela portaria"));
+  EXPECT_EQ(livro, QStringLiteral("Livro fiscal de 03/2026"));
+
+  // Typed only in the observation memo and left with Escape: the question, and Yes saves it.
+  ui.expectBox("Dados alterados. Deseja gravar o registro?", mrYes);
+  Edita(nota, [&](TF_NotasEntradaDetalhe& d) {
+    ui::testing::showForm(d);
+    digita(*d.DBMemo1, QStringLiteral("Conferida na doca 2"));
+    ui::testing::pressKey(d, Qt::Key_Escape);
+    return mrNone;
+  });
+  EXPECT_EQ(Scalar("select observacoes from tavro_mat.nota_entrada where sequencial_nota_entrada = " + chave).asText(),
+            "Conferida na doca 2");
+}
+
+// The demo's CT-e is of an electronic model: its key edit is open and the key checks run on save.
+TEST_F(DetalheTest, ChaveDoDocumentoEletronicoEConferidaAoGravar) {
+  const int nota = Nota("situacao = 'F' and id_modelo_documento_efd = 3");
+  Abre();
+  ui.expectBox(QRegularExpression(QStringLiteral("(?s)^Divergencia entre Chave de Acesso.*Número inválido")), mrOk);
+  Edita(nota, [&](TF_NotasEntradaDetalhe& d) {
+    EXPECT_TRUE(d.DBEdit_ChaveAcessoNFe->Enabled());
+    Campo("NOTA_ENTRADA")->SetAsInteger(30099);  // no longer the key's number
+    EXPECT_THROW(d.B_Grava->Click(), EAbort);
+    EXPECT_TRUE(d.DBEdit_ChaveAcessoNFe->Focused() || !d.Visible());
+    Campo("NOTA_ENTRADA")->SetAsInteger(30005);
+    d.B_Grava->Click();  // the key matches the invoice: saved without a box
+    return mrOk;
+  });
+  EXPECT_EQ(ui.boxes().size(), 1u);
+}
+
 TEST_F(DetalheTest, TabNasObservacoesPassaAoCampoSeguinteSemEscreverNoTexto) {
   const int nota = Nota("situacao = 'F' and origem = 'M'");
   Abre();
@@ -1062,18 +1134,60 @@ TEST_F(DetalheTest, TabNasObservacoesPassaAoCampoSeguinteSemEscreverNoTexto) {
   });
 }
 
-// A picture of the header over a demo invoice, for a person to look at.
+// Pictures of the header over a demo invoice of each kind, every tab it shows, for a person to
+// look at (written when TAVRO_SCREENSHOT_DIR names a folder).
 TEST_F(DetalheTest, ImagemDoCabecalho) {
-  const int nota = Nota("situacao = 'F' and origem = 'M'");
-  CategoriaComTransporte(nota);
-  Abre();
-  Edita(nota, [&](TF_NotasEntradaDetalhe& d) {
-    const QImage imagem = d.Widget()->grab().toImage();
-    EXPECT_FALSE(imagem.isNull());
-    if (const char* destino = std::getenv("TAVRO_SCREENSHOT_DIR"))
-      imagem.save(QString::fromLocal8Bit(destino) + QStringLiteral("/notas_entrada_detalhe.png"));
-    return mrCancel;
-  });
+  const struct {
+    const char* nome;
+    const char* onde;
+  } casos[] = {{"compra", "situacao = 'F' and origem = 'M' and sequencial_categoria_entrada = 1"},
+               {"devolucao", "situacao = 'F' and origem = 'D'"},
+               {"origem_f", "situacao = 'F' and origem = 'F'"},
+               {"origem_e", "situacao = 'F' and origem = 'E'"},
+               {"energia", "situacao = 'F' and sequencial_categoria_entrada = 4"},
+               {"cte", "situacao = 'F' and id_modelo_documento_efd = 3"}};
+  const char* destino = std::getenv("TAVRO_SCREENSHOT_DIR");
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const int nota = Nota(c.onde);
+    ASSERT_GT(nota, 0);
+    if (std::string(c.nome) == "compra") CategoriaComTransporte(nota);
+    Abre();
+    ui.expectBox("Dados alterados. Deseja gravar o registro?", mrNo);  // an opening may fill defaults
+    Edita(nota, [&](TF_NotasEntradaDetalhe& d) {
+      ui::testing::showForm(d);
+      for (TSpeedButton* b : {d.b_fornecedor, d.b_empresa, d.b_categoria, d.SpeedButton5, d.SpeedButton10, d.b_modalidade,
+                              d.btnCidadeOrigem, d.btnCidadeDestino, d.SpeedButton9, d.B_ModeloDocumento, d.SpeedButton8,
+                              d.SpeedButton6, d.SpeedButton7})
+        EXPECT_TRUE(b->HasGlyph()) << b->Name().toStdString();  // no blank search squares
+      // The value panel shows every value with its format.
+      EXPECT_EQ(d.DBEdit39->Field()->FieldName(), QStringLiteral("DESCONTOS"));
+      EXPECT_EQ(d.DBEditFrete->Text(), Campo("FRETE")->DisplayText());
+      EXPECT_EQ(d.DBEditPesoBruto->Field()->DisplayFormat(), QStringLiteral("###,###,##0.00"));
+      if (std::string(c.nome) == "compra") {  // the search dialog of the supplier
+        ModalScript::push("F_PesquisaGlobal5", [&](TForm& pesquisa) {
+          ui::testing::showForm(pesquisa);
+          const QImage imagem = pesquisa.Widget()->grab().toImage();
+          if (destino) imagem.save(QString::fromLocal8Bit(destino) + QStringLiteral("/pesquisa_fornecedor.png"));
+          return mrCancel;
+        });
+        ui::testing::pressKey(*d.DBEdit1, Qt::Key_F3);
+      }
+      for (TTabSheet* aba : {d.TabSheet1, d.TabSheet2, d.TabSheet7, d.TabSheet8, d.TabSheet4, d.TabSheet10, d.TabSheet3,
+                             d.TabSheet5, d.TabSheet9}) {
+        if (!aba->TabVisible()) continue;
+        d.PageControl1->SetActivePage(aba);
+        const QImage imagem = d.Widget()->grab().toImage();
+        EXPECT_FALSE(imagem.isNull());
+        if (destino)
+          imagem.save(QString::fromLocal8Bit(destino) + QStringLiteral("/cabecalho_%1_%2.png")
+                                                            .arg(QString::fromLatin1(c.nome), aba->Name()));
+      }
+      return mrCancel;
+    });
+    ui.script().clear();
+    Fecha();
+  }
 }
 
 }  // namespace

@@ -241,3 +241,34 @@ TEST(Folders, TemporaryAndSpecialFolders) {
 }
 
 }  // namespace
+
+TEST(Shell, RaisedRightsGoThroughPkexecWithTheProgramAndItsArguments) {
+  std::vector<QStringList> calls;
+  int waits = 0;
+  const WaitingRunner old = SetWaitingRunner(
+      [&](const QString& program, const QStringList& args, const std::function<bool()>& keepWaiting) {
+        calls.push_back(QStringList{program} + args);
+        while (keepWaiting()) ++waits;
+        return true;
+      });
+  int asked = 0;
+  EXPECT_TRUE(ShellRunElevated("/usr/sbin/update-ca-certificates", {"--fresh", "a b; reboot"},
+                               [&] { return ++asked < 3; }));
+  EXPECT_FALSE(ShellRunElevated("", {"x"}, nullptr));
+  SetWaitingRunner(old);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0], (QStringList{"pkexec", "/usr/sbin/update-ca-certificates", "--fresh", "a b; reboot"}));
+  EXPECT_EQ(waits, 2);  // until the caller stops waiting
+}
+
+TEST(Shell, WaitedProgramsRunUntilTheyEndOrTheCallerStopsWaiting) {
+  SetWaitingRunner({});  // the real one, on harmless programs
+  QTemporaryDir dir;
+  const QString mark = dir.filePath("fim");
+  int asked = 0;
+  EXPECT_TRUE(ShellRunAndWait("/bin/sh", {"-c", "sleep 0.2; echo ok > \"$0\"", mark}, [&] { ++asked; return true; }));
+  EXPECT_TRUE(QFileInfo::exists(mark));  // waited for the end
+  EXPECT_GT(asked, 0);
+  EXPECT_TRUE(ShellRunAndWait("/bin/sleep", {"2"}, [] { return false; }));  // the caller stops waiting at once
+  EXPECT_FALSE(ShellRunAndWait(dir.filePath("nao-existe"), {}, nullptr));
+}

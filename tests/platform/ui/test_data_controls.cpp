@@ -212,3 +212,16 @@ TEST(DataControls, RadioGroupAndMemoWriteTheirFields) {
 }
 
 }  // namespace
+
+// A format given after the controls are drawn (as screens do after opening) reaches them at once.
+TEST_F(DataFormTest, FormatSetAfterOpeningRedrawsTheControlsThatShowTheField) {
+  auto* texto = add<TDBText>("VALOR", 160);
+  ds->First();
+  ds->Edit();
+  ds->FieldByName(QStringLiteral("VALOR"))->SetAsFloat(479988.22);
+  ds->Post();
+  EXPECT_EQ(texto->Caption(), QStringLiteral("479988,22"));
+  ds->FieldByName(QStringLiteral("VALOR"))->SetDisplayFormat(QStringLiteral("###,###,##0.00"));
+  EXPECT_EQ(texto->Caption(), QStringLiteral("479.988,22"));
+  EXPECT_EQ(edValor->Text(), QStringLiteral("479.988,22"));
+}

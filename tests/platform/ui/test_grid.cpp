@@ -220,3 +220,47 @@ TEST_F(GridTest, EnterMovesToTheNextColumnOnAKeyPreviewForm) {
 }
 
 }  // namespace
+
+namespace {
+
+// Titles the screen did not give show the field's display label, also one set after opening.
+TEST_F(GridTest, UntitledColumnsShowTheFieldsDisplayLabel) {
+  QAbstractItemModel* m = view()->model();
+  EXPECT_EQ(m->headerData(2, Qt::Horizontal).toString(), QStringLiteral("DESC_SITUACAO"));
+  ds->FieldByName(QStringLiteral("DESC_SITUACAO"))->SetDisplayLabel(QStringLiteral("Situação"));
+  EXPECT_EQ(m->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Situação"));
+  TColumn* c = grid->Columns()->Add();
+  c->SetFieldName(QStringLiteral("VALOR_TOTAL"));
+  ds->FieldByName(QStringLiteral("VALOR_TOTAL"))->SetDisplayLabel(QStringLiteral("Valor Total"));
+  EXPECT_EQ(view()->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Valor Total"));
+  c->Title()->SetCaption(QStringLiteral("Total"));
+  EXPECT_EQ(view()->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Total"));
+}
+
+// Typing in the filter row's boxes hides the rows that do not match every filled column;
+// hiding the row shows them all again.
+TEST_F(GridTest, FilterRowKeepsTheRowsThatMatchEveryColumnsText) {
+  const auto shown = [&] {
+    std::vector<int> notas;
+    for (int r = 1; r <= 5; ++r)
+      if (grid->RowShown(r) && !view()->isRowHidden(r - 1)) notas.push_back(r);
+    return notas;
+  };
+  grid->SetShowFilterRow(true);
+  const auto boxes = grid->Widget()->findChildren<QLineEdit*>();
+  ASSERT_EQ(boxes.size(), 4);
+  boxes[2]->setFocus();
+  QTest::keyClicks(boxes[2], "fech");  // the state column, ignoring case
+  EXPECT_EQ(shown(), (std::vector<int>{1, 4}));
+  grid->SetColumnFilter(3, "400");  // and the value column
+  EXPECT_EQ(shown(), (std::vector<int>{4}));
+  EXPECT_EQ(ds->RecNo(), 4);  // the current row was filtered out: the first shown one is current
+  grid->Columns()->Items(1)->SetFiltering(false);
+  grid->SetColumnFilter(1, "2");  // a column that does not filter takes no text
+  EXPECT_EQ(shown(), (std::vector<int>{4}));
+  grid->SetShowFilterRow(false);
+  EXPECT_EQ(shown(), (std::vector<int>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(grid->ColumnFilter(2), QString());
+}
+
+}  // namespace

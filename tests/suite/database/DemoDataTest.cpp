@@ -100,7 +100,7 @@ TEST(DemoData, AllStatesWithTheirRegions) {
 TEST(DemoData, InvoicesInEveryStateWithTheirItems) {
   auto db = suitedbtest::demoDatabase();
   EXPECT_EQ(suitedbtest::allRows(*db, "select situacao, count(*) from tavro_mat.nota_entrada group by situacao order by 1"),
-            (std::vector<std::string>{"A|1", "C|1", "D|1", "F|5", "R|1", "V|1"}));
+            (std::vector<std::string>{"A|1", "C|1", "D|1", "F|10", "R|1", "V|1"}));
   // Header totals agree with the items (to the cent), and every key points at a row.
   EXPECT_EQ(suitedbtest::firstRow(*db,
                                   "select count(*) from tavro_mat.nota_entrada n "
@@ -130,7 +130,8 @@ TEST(DemoData, ClosedPurchasesArePaidByTheirTitles) {
                                   "   from tavro_fin.v_titulo_pagar t "
                                   "  where t.sequencial_nota_entrada = n.sequencial_nota_entrada)) < 0.005 then 1 else 0 end) "
                                   "  from tavro_mat.nota_entrada n "
-                                  " where n.situacao = 'F' and n.origem = 'M'"),
+                                  " where n.situacao = 'F' and n.origem = 'M' and exists (select 1 from "
+                                  "       tavro_mat.item_entrada i where i.sequencial_nota_entrada = n.sequencial_nota_entrada)"),
             (std::vector<std::string>{"5", "5"}));
   EXPECT_EQ(suitedbtest::firstRow(*db,
                                   "select count(*) from tavro_mat.vencimentos_nota v, tavro_fin.titulo_pagar t "
@@ -179,6 +180,29 @@ TEST(TaxIds, CheckDigits) {
   EXPECT_EQ(suite::database::cpfWithCheckDigits("529982247"), "52998224725");
   EXPECT_EQ(suite::database::formatCnpj("11222333000181"), "11.222.333/0001-81");
   EXPECT_EQ(suite::database::formatCpf("52998224725"), "529.982.247-25");
+}
+
+// The demo reaches the header's roads: an electronic model in use, a closed customer return,
+// closed invoices of origin F and E, the energy-bill defaults of every company, NF-e recipients.
+TEST(DemoData, ReachesTheOtherRoadsOfTheHeader) {
+  auto db = suitedbtest::demoDatabase();
+  const struct {
+    const char* what;
+    const char* sql;
+    const char* expected;
+  } cases[] = {
+      {"electronic model in use", "select count(*) from tavro_mat.nota_entrada n, tavro_fis.modelo_documento_efd m "
+       "where m.id_modelo_documento_efd = n.id_modelo_documento_efd and m.eletronico = 1 and n.situacao = 'F' "
+       "and length(n.chave_acesso_nfe) = 44", "1"},
+      {"closed customer return", "select count(*) from tavro_mat.nota_entrada n, tavro_ven.devolucao_cliente d "
+       "where d.sequencial_nota_entrada = n.sequencial_nota_entrada and n.situacao = 'F'", "1"},
+      {"origins F and E", "select count(distinct origem) from tavro_mat.nota_entrada where origem in ('F', 'E') "
+       "and situacao = 'F'", "2"},
+      {"energy-bill defaults", "select count(*) - (select count(*) from tavro_fis.empresa) from "
+       "tavro_mat.parametro_materiais where codigo_tipo_ligacao is not null", "0"},
+      {"NF-e without recipient", "select count(*) from tavro_nfe.nota_fiscal where nome_dest is null", "0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(suitedbtest::firstRow(*db, c.sql).at(0), c.expected) << c.what;
 }
 
 }  // namespace

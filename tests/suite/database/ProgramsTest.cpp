@@ -206,11 +206,7 @@ TEST_F(ProgramsTest, TaxSummaryFollowsTheItems) {
 
 TEST_F(ProgramsTest, InvoiceRefreshNeedsTheInvoice) {
   const std::string block = "BEGIN TAVRO_MAT.ATUALIZA_NOTA_ENTRADA(:SEQUENCIAL_NOTA); END;";
-  const auto before = suitedbtest::allRows(*db, "select * from tavro_mat.nota_entrada where sequencial_nota_entrada = 1");
   Binds b;
-  b.set("SEQUENCIAL_NOTA", Value::number(1));
-  db->execute(block, b);
-  EXPECT_EQ(suitedbtest::allRows(*db, "select * from tavro_mat.nota_entrada where sequencial_nota_entrada = 1"), before);
   b.set("SEQUENCIAL_NOTA", Value::number(987654));
   try {
     db->execute(block, b);
@@ -219,6 +215,76 @@ TEST_F(ProgramsTest, InvoiceRefreshNeedsTheInvoice) {
     EXPECT_EQ(e.code(), 20001);
     EXPECT_EQ(suite::database::userMessage(e.what()).value_or(""), "Nota de entrada 987654 não encontrada.");
   }
+}
+
+// A supplies invoice takes products, IPI and ST from its goods items; the session's word from the
+// header decides, else the origin; every invoice gets its total as the header sums it.
+TEST_F(ProgramsTest, InvoiceRefreshTakesTheTotalsFromTheItems) {
+  struct Case {
+    const char* origem;
+    int flag;  // -1: the header said nothing
+    const char* totals;
+  };
+  const Case cases[] = {{"M", -1, "150|5|3|163"}, {"F", -1, "999|1|0|1005"}, {"F", 1, "150|5|3|163"},
+                        {"M", 0, "999|1|0|1005"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.origem) + " " + std::to_string(c.flag));
+    auto conn = suitedbtest::demoDatabase();
+    conn->execute("insert into tavro_mat.nota_entrada (sequencial_nota_entrada, codigo_empresa, nota_entrada, origem, "
+                  "total_produtos, valor_ipi, substituicao_icms, frete, descontos, valor_total) values (900, 1, 77, '" +
+                  std::string(c.origem) + "', 999, 1, 0, 10, 5, 0)");
+    conn->execute("insert into tavro_mat.item_entrada (sequencial_item_entrada, sequencial_nota_entrada, valor_mercadoria, "
+                  "valor_ipi, valor_icms_st) values (9101, 900, 100, 5, 3)");
+    conn->execute("insert into tavro_mat.item_entrada (sequencial_item_entrada, sequencial_nota_entrada, valor_mercadoria) "
+                  "values (9102, 900, 50)");
+    if (c.flag >= 0)
+      conn->execute("BEGIN Tavro_mat.pkg_nota_entrada.set_nota_suprimento(" + std::to_string(c.flag) + "); COMMIT; END;");
+    conn->execute("BEGIN TAVRO_MAT.ATUALIZA_NOTA_ENTRADA(900); END;");
+    EXPECT_EQ(suitedbtest::firstRow(*conn, "select total_produtos || '|' || valor_ipi || '|' || substituicao_icms || '|' "
+                                           "|| valor_total from tavro_mat.nota_entrada where sequencial_nota_entrada = 900")
+                  .at(0),
+              c.totals);
+  }
+}
+
+TEST_F(ProgramsTest, TaxValidationComparesTheSummaryWithTheItems) {
+  db->execute("insert into tavro_mat.nota_entrada (sequencial_nota_entrada, codigo_empresa, nota_entrada) values (900, 1, 77)");
+  db->execute("insert into tavro_mat.item_entrada (sequencial_item_entrada, sequencial_nota_entrada, "
+              "codigo_natureza_operacao, base_calculo_icms, icms, valor_icms_nfe, base_calculo_ipi, ipi, valor_ipi) "
+              "values (9001, 900, '2.101', 1000, 12, 120, 1000, 5, 50)");
+  db->execute("BEGIN Tavro_mat.pkg_tributacao_entrada.gera_tributacao_item(900); END;");
+  const std::string validate = "BEGIN TAVRO_MAT.PKG_NOTA_ENTRADA.VALIDAR_NOTA_IMPOSTO(900); END;";
+  EXPECT_NO_THROW(db->execute(validate));
+  const struct {
+    const char* change;
+    const char* message;
+  } cases[] = {
+      {"update tavro_mat.tributacao_entrada set base_calculo = 900 where codigo_tipo_imposto = 1",
+       "Base de ICMS da tributação (900,00) diferente da soma dos itens (1000,00). Verifique a aba Impostos da nota."},
+      {"update tavro_mat.tributacao_entrada set imposto_creditado = 40 where codigo_tipo_imposto = 2",
+       "Valor de IPI da tributação (40,00) diferente da soma dos itens (50,00). Verifique a aba Impostos da nota."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    db->execute("BEGIN Tavro_mat.pkg_tributacao_entrada.gera_tributacao_item(900); END;");
+    db->execute(c.change);
+    try {
+      db->execute(validate);
+      FAIL() << "taxes that differ from the items must fail";
+    } catch (const sqlengine::Error& e) {
+      EXPECT_EQ(suite::database::userMessage(e.what()).value_or(""), c.message);
+    }
+  }
+}
+
+TEST_F(ProgramsTest, TypedLineOfTheInvoicesFirstSlip) {
+  const std::string line = "select tavro_nfe.pkg_nota_fiscal.linha_digitavel_nota(77) from dual";
+  EXPECT_EQ(row(line).at(0), "NULL");
+  db->execute("insert into tavro_nfe.nota_fiscal_boleto (id_nota_fiscal_boleto, sequencial_nota, parcela, linha_digitavel) "
+              "values (2, 77, 2, '23790.00002 00000.000002 00000.000002 2 00000000020000')");
+  db->execute("insert into tavro_nfe.nota_fiscal_boleto (id_nota_fiscal_boleto, sequencial_nota, parcela, linha_digitavel) "
+              "values (1, 77, 1, '23790.00001 00000.000001 00000.000001 1 00000000010000')");
+  EXPECT_EQ(row(line).at(0), "23790.00001 00000.000001 00000.000001 1 00000000010000");
 }
 
 }  // namespace

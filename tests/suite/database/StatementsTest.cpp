@@ -190,7 +190,7 @@ const std::vector<StatementCase>& cases() {
        "SELECT CODIGO_TIPO_LIGACAO, CODIGO_GRUPO_TENSAO FROM TAVRO_MAT.PARAMETRO_MATERIAIS WHERE CODIGO_EMPRESA = "
        ":codigo_empresa",
        {{"codigo_empresa", num(1)}},
-       {}},
+       {"03", "07"}},
       {"ItensComMaterial",
        "SELECT 1 FROM TAVRO_MAT.ITEM_ENTRADA I WHERE I.SEQUENCIAL_MATERIAL IS NOT NULL AND I.SEQUENCIAL_NOTA_ENTRADA = "
        ":SEQUENCIAL_NOTA_ENTRADA",

@@ -99,3 +99,14 @@ TEST(Host, FileThatIsNotADatabaseGivesAMessageAndStatusOne) {
   EXPECT_TRUE(r.err.contains(bogus)) << r.err.toStdString();
   EXPECT_FALSE(QFile::exists(shot));
 }
+
+TEST(Host, NotifyOpensTheComposerForDemoCustomers) {
+  QTemporaryDir dir;
+  const QString db = dir.filePath(QStringLiteral("demo.db"));
+  const QString shot = dir.filePath(QStringLiteral("notify.png"));
+  const Outcome r = run(QStringLiteral(TAVRO_HOST_EXE),
+                        {QStringLiteral("--database"), db, QStringLiteral("--notify"), QStringLiteral("--screenshot"), shot},
+                        headless(), 120000);
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  expectPng(shot);
+}

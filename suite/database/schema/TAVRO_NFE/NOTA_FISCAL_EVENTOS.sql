@@ -1,5 +1,5 @@
 -- Events the tax authority registered for an NF-e (correction letters, cancellation...),
--- the NF-e's authorisation and cancellation protocols, and the document-server parameters.
+-- the NF-e's authorisation and cancellation protocols, and some document-server parameters.
 CREATE TABLE TAVRO_NFE.NOTA_FISCAL_EVENTOS (
   ID_NOTA_FISCAL_EVENTOS  NUMBER(10)    NOT NULL,
   ID_NOTA_FISCAL          NUMBER(10)    NOT NULL,
@@ -23,11 +23,6 @@ ALTER TABLE TAVRO_NFE.NOTA_FISCAL ADD (
   USUARIO_CANCELAMENTO           VARCHAR2(30)
 );
 ALTER TABLE TAVRO_NFE.PARAMETROS ADD (
-  XML_USUARIO                 VARCHAR2(60),
-  XML_HOST                    VARCHAR2(200),
-  XML_PORTA                   VARCHAR2(10),
-  XML_GRUPO                   VARCHAR2(60),
-  XML_SENHA                   VARCHAR2(100),
   EDOC_SERIE_SCAN             VARCHAR2(5),
   EDOC_MOTIVOS_CONTINGENCIA   VARCHAR2(500),
   EDOC_DELIMITADOR            VARCHAR2(5),

@@ -528,6 +528,12 @@ TEST_F(TavroTest, DadosAlteradosSeesChangesOfTheEditedRow) {
   TQuery vazia;
   vazia.SetDatabaseName("Data_Base");
   vazia.SQL().Add("select id_entidade from tavro_ven.entidade where 1 = 0");
+  vazia.SetCachedUpdates(true);
   vazia.Open();
   EXPECT_FALSE(DadosAlterados(&vazia));  // no current row
+  vazia.Insert();  // the row being inserted is a current row
+  EXPECT_FALSE(DadosAlterados(&vazia));
+  vazia.FieldByName("ID_ENTIDADE")->SetAsInteger(8);
+  EXPECT_TRUE(DadosAlterados(&vazia));
+  vazia.Cancel();
 }

@@ -1,0 +1,31 @@
+#include "module/bank_slips/banks/gbBanco_p.h"
+#include "module/bank_slips/banks/gbCNAB_p.h"
+
+using namespace gbBanco;
+
+namespace {
+
+QString digito(TgbTitulo& t) { return M10(Z(Campos(t).nosso, 8)); }
+
+QString campoLivre(TgbTitulo& t) {
+  const Campos f(t);
+  return QStringLiteral("30000") + Z(f.nosso, 8) + Z(f.emp, 8) + QStringLiteral("0000");
+}
+
+void formatar(TgbTitulo& t, QString& ag, QString& nosso, QString& cart, QString& especie, QString& uso) {
+  const Campos f(t);
+  ag = Z(f.ag, 4) + u'/' + Z(f.ced, 9) + u'-' + f.dvced;
+  nosso = Z(f.nosso, 8);
+  cart = Z(f.cart, 3);
+  especie = QStringLiteral("DM");
+  uso = Trim(f.uso);
+}
+
+Regras regras() {
+  return {QStringLiteral("653"), QStringLiteral("Banco Indusval S. A. - Voiter"), digito, campoLivre, formatar, Arquivos::Proprios, {}};
+}
+
+}  // namespace
+
+GB_CLASSE_BANCO_ARQUIVOS(653, regras, gbCNAB::Remessa400(regras().codigo, regras().nome),
+                         gbCNAB::Retorno400(regras().codigo, regras().nome))

@@ -1,0 +1,244 @@
+#include "module/edoc_control/U_ClienteEdoc.h"
+
+#include <QStringDecoder>
+
+#include <cstring>
+
+#include "platform/data/DB.h"
+#include "platform/net/HttpClient.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Variant.h"
+
+namespace edoc {
+
+const QString kPrefixo = QStringLiteral("/ManagerAPIWeb/");
+
+QString SqlParametros() {
+  return QStringLiteral(
+      "SELECT P.EDOC_USUARIO, P.EDOC_HOST, P.EDOC_PORTA, P.EDOC_GRUPO, P.EDOC_SENHA, P.EDOC_SERIE_SCAN,\n"
+      "       P.EDOC_MOTIVOS_CONTINGENCIA, P.EDOC_DELIMITADOR, TAVRO.SO_NUMERO(E.CGC) CNPJ, P.IMPRESSORAS_EDOC,\n"
+      "       P.VERSAO_CTE_MODAL,\n"
+      "       CASE WHEN E.UF IN ('AC', 'AL', 'AP', 'DF', 'ES', 'MG', 'PB', 'RJ', 'RN', 'RO', 'RR', 'RS', 'SC', 'SE',\n"
+      "                          'SP', 'TO') THEN 'SVC-AN' ELSE 'SVC-RS' END SVC,\n"
+      "       NVL(P.QTD_DIAS_NOTIFICACAO, 50) QTD_DIAS_NOTIFICACAO, E.CIDADE,\n"
+      "       NVL(F.ENVIAR_EMAIL_BOLETO, 0) ENVIAR_EMAIL_BOLETO, P.CODIGO_EMPRESA,\n"
+      "       NVL(P.IDENTIFICACAO_AMBIENTE_NFE, 2) IDENTIFICACAO_AMBIENTE_NFE, P.ID_CSRT_RESP_TECNICO,\n"
+      "       NVL(P.ENVIA_HASH_RESP_TECNICO, 0) ENVIA_HASH_RESP_TECNICO,\n"
+      "       NVL(P.ATIVA_CONTROLE_EPEC, 0) ATIVA_CONTROLE_EPEC,\n"
+      "       NVL(P.CONTROLE_EPEC_INTERVALO, 0) CONTROLE_EPEC_INTERVALO\n"
+      "  FROM TAVRO_NFE.PARAMETROS P, TAVRO_FIS.EMPRESA E, TAVRO_FIN.PARAMETROS F\n"
+      " WHERE P.CODIGO_EMPRESA = E.CODIGO_EMPRESA\n"
+      "   AND F.CODIGO_EMPRESA (+) = P.CODIGO_EMPRESA\n"
+      "   AND P.CODIGO_EMPRESA = :CODIGO_EMPRESA");
+}
+
+struct TClienteEdoc::Tempos {
+  std::chrono::milliseconds conexao{0}, total{0};  // 0: the net layer's own
+};
+
+TClienteEdoc::TClienteEdoc() : tempos_(std::make_unique<Tempos>()) {}
+TClienteEdoc::~TClienteEdoc() = default;
+
+void TClienteEdoc::Limpar() {
+  serverURL_.clear();
+  delimitador_.clear();
+  cookie_.clear();
+}
+
+void TClienteEdoc::Configurar(TDataSet& parametros, const Variant& cnpj) {
+  Limpar();
+  static const std::pair<const char*, const char*> kObrigatorios[] = {
+      {"EDOC_HOST", "Atenção! Host não configurado!"},         {"EDOC_PORTA", "Atenção! Porta não configurada!"},
+      {"EDOC_GRUPO", "Atenção! Grupo não configurado!"},       {"EDOC_USUARIO", "Atenção! Usuario não configurado!"},
+      {"EDOC_SENHA", "Atenção! Senha não configurada!"},       {"EDOC_DELIMITADOR", "Atenção! Delimitador não configurado!"}};
+  for (const auto& [coluna, mensagem] : kObrigatorios)
+    if (parametros.IsEmpty() || parametros.FieldByName(QString::fromLatin1(coluna))->IsNull())
+      throw Exception(QString::fromUtf8(mensagem));
+  auto valor = [&parametros](const char* c) { return parametros.FieldByName(QString::fromLatin1(c))->AsString(); };
+  const QString documento = VarIsNull(cnpj) || cnpj.IsEmpty() ? valor("CNPJ") : VarToStr(cnpj);
+  // A host that carries its scheme (http or https) is taken as it stands.
+  const QString host = valor("EDOC_HOST").trimmed().toLower();
+  const bool temEsquema = host.startsWith(QLatin1String("http://")) || host.startsWith(QLatin1String("https://"));
+  serverURL_ = (temEsquema ? host : QStringLiteral("http://") + host) + u':' + valor("EDOC_PORTA");
+  cookie_ = QStringLiteral("ManagerAPIWeb=cnpj=") + documento + QStringLiteral("&grupo=") + valor("EDOC_GRUPO") +
+            QStringLiteral("&usuario=") + valor("EDOC_USUARIO") + QStringLiteral("&senha=") + valor("EDOC_SENHA") + u';';
+  delimitador_ = valor("EDOC_DELIMITADOR");
+}
+
+void TClienteEdoc::DefinirTempoLimite(std::chrono::milliseconds conexao, std::chrono::milliseconds total) {
+  tempos_->conexao = conexao;
+  tempos_->total = total;
+}
+
+namespace {
+QString& ArquivoCA() {
+  static QString arquivo;
+  return arquivo;
+}
+}  // namespace
+
+void TClienteEdoc::DefinirArquivoCA(const QString& arquivo) { ArquivoCA() = arquivo; }
+
+QString TClienteEdoc::Get(const QString& caminho) { return Enviar(caminho, nullptr); }
+
+QString TClienteEdoc::Post(const QString& caminho, const TStringList& campos) {
+  QStringList linhas;
+  for (int i = 0; i < campos.Count(); ++i) {
+    const QString& l = campos[i];
+    const qsizetype igual = l.indexOf(u'=');
+    if (igual >= 0 && igual == l.size() - 1) continue;  // a field set to empty leaves no line
+    if (!l.isEmpty()) linhas << l;
+  }
+  const QString corpo = linhas.join(u'&');
+  return Enviar(caminho, &corpo);
+}
+
+QString TClienteEdoc::PostTexto(const QString& caminho, const QString& corpo) { return Enviar(caminho, &corpo); }
+
+namespace {
+
+// The body in the character set the answer declares; UTF-8 when it declares none.
+QString Decodificar(const net::HttpResponse& r) {
+  QString tipo;
+  for (const auto& [nome, valor] : r.headers)
+    if (QString::fromStdString(nome).compare(QLatin1String("Content-Type"), Qt::CaseInsensitive) == 0)
+      tipo = QString::fromStdString(valor).toLower();
+  const qsizetype p = tipo.indexOf(QLatin1String("charset="));
+  QString conjunto = p < 0 ? QStringLiteral("utf-8") : tipo.mid(p + 8).section(u';', 0, 0).trimmed();
+  conjunto.remove(u'"');
+  QStringDecoder dec(conjunto.toLatin1().constData());
+  if (!dec.isValid()) dec = QStringDecoder(QStringDecoder::Utf8);
+  return dec.decode(QByteArray::fromStdString(r.body));
+}
+
+}  // namespace
+
+QString TClienteEdoc::Enviar(const QString& caminho, const QString* corpo) {
+  net::HttpClient http;
+  if (tempos_->conexao.count() > 0) http.setConnectTimeout(tempos_->conexao);
+  if (tempos_->total.count() > 0) http.setTimeout(tempos_->total);
+  if (!ArquivoCA().isEmpty()) http.setCaFile(ArquivoCA().toStdString());
+  http.setHeaders({"Accept: */*", "Content-Language: pt-br"});
+  if (!cookie_.isEmpty()) http.setCookie(cookie_.toStdString());
+  const std::string url = (serverURL_ + caminho).toStdString();
+  const net::HttpResponse r = corpo ? http.post(url, corpo->toUtf8().toStdString()) : http.get(url);
+  if (r.status >= 400)
+    throw Exception(QStringLiteral("O servidor %1 respondeu com o erro HTTP %2.")
+                        .arg(QString::fromStdString(net::enderecoParaMensagem(url)))
+                        .arg(r.status));
+  return Decodificar(r);
+}
+
+QString CodificaURL(const QString& texto) {
+  static const char kHex[] = "0123456789ABCDEF";
+  QString r;
+  for (const char c : texto.toUtf8()) {
+    const auto b = static_cast<unsigned char>(c);
+    const bool sinal = b != 0 && std::strchr("@!$'()*-._", b) != nullptr;
+    if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || sinal)
+      r += QChar(b);
+    else if (b == ' ')
+      r += u'+';
+    else
+      r += u'%' + QString(QChar(kHex[b >> 4])) + QChar(kHex[b & 15]);
+  }
+  return r;
+}
+
+void validaException(const QString& retorno, const QString& delimitador) {
+  if (!validaExceptionSemRetornarExcecao(retorno)) return;
+  QString resto = retorno;
+  qsizetype p = delimitador.isEmpty() ? -1 : resto.indexOf(delimitador);
+  resto.remove(0, p < 0 ? 0 : p + delimitador.size());
+  p = delimitador.isEmpty() ? -1 : resto.indexOf(delimitador);
+  const QString nome = p < 0 ? QString() : resto.left(p);
+  resto.remove(0, p < 0 ? 0 : p + delimitador.size());
+  throw Exception(nome + u' ' + resto);
+}
+
+bool validaExceptionSemRetornarExcecao(const QString& retorno) {
+  return retorno.toUpper().contains(QLatin1String("EXCEPTION"));
+}
+
+QStringList LinhasResposta(const QString& resposta) {
+  QString t = resposta;
+  t.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
+  QStringList linhas = t.split(u'\n');
+  if (!linhas.isEmpty() && linhas.last().isEmpty()) linhas.removeLast();
+  return linhas;
+}
+
+QStringList CamposLinha(const QString& linha, const QString& delimitador) {
+  if (delimitador.isEmpty()) return {linha};
+  return linha.split(delimitador);
+}
+
+QStringList CamposEntreAspas(const QString& linha, QChar delimitador) {
+  QStringList campos;
+  QString campo;
+  QChar aspa;
+  for (qsizetype i = 0; i < linha.size(); ++i) {
+    const QChar c = linha[i];
+    if (c == u'"' || c == u'\'') {
+      // Only a quote that has its pair further on opens a quoted stretch.
+      if (aspa.isNull()) {
+        if (linha.indexOf(c, i + 1) >= 0) aspa = c;
+      } else if (aspa == c) {
+        aspa = QChar();
+      }
+      campo += c;
+    } else if (c == delimitador && aspa.isNull()) {
+      if (!campo.isEmpty()) campos << campo;
+      campo.clear();
+    } else {
+      campo += c;
+    }
+  }
+  if (!campo.isEmpty()) campos << campo;
+  return campos;
+}
+
+QString ValorConfiguracaoServidor(const QString& resposta, const QString& nome) {
+  for (const QString& l : LinhasResposta(resposta)) {
+    const qsizetype igual = l.indexOf(u'=');
+    if (igual > 0 && l.left(igual).trimmed().compare(nome, Qt::CaseInsensitive) == 0) return l.mid(igual + 1).trimmed();
+  }
+  return {};
+}
+
+namespace {
+
+// Removes from the start as many characters as the marker's 1-based position plus n (the
+// marker's length and the characters after it that the reader skips).
+void ApagarAte(QString& s, const QString& marcador, int n) {
+  const qsizetype p = s.indexOf(marcador);
+  s.remove(0, std::min<qsizetype>(s.size(), (p < 0 ? 0 : p + 1) + n));
+}
+
+QString AntesDe(const QString& s, const QString& marcador) {
+  const qsizetype p = s.indexOf(marcador);
+  QString r = p < 0 ? QString() : s.left(p);
+  r.replace(u'|', u' ').replace(u';', u' ');
+  return r.trimmed();
+}
+
+}  // namespace
+
+TStatusServidor LerStatus(const QString& resposta, int salto) {
+  QString s = resposta;
+  s.replace(QLatin1String("\r\n"), QLatin1String(" "));
+  s = s.trimmed();
+  TStatusServidor r;
+  ApagarAte(s, QStringLiteral("AMBIENTE="), 8);
+  r.Ambiente = AntesDe(s, QStringLiteral("MODOATUAL"));
+  ApagarAte(s, QStringLiteral("MODOATUAL="), 9);
+  r.Modo = AntesDe(s, QStringLiteral("SCAN="));
+  ApagarAte(s, QStringLiteral("SCAN="), 4 + salto);
+  r.SitScan = AntesDe(s, QStringLiteral("NORMAL="));
+  ApagarAte(s, QStringLiteral("NORMAL="), 6 + salto);
+  r.SitSefaz = AntesDe(s, QStringLiteral("[Estatística]"));
+  return r;
+}
+
+}  // namespace edoc

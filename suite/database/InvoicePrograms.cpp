@@ -1,0 +1,253 @@
+#include "suite/database/InvoicePrograms.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/sqlengine/Engine.h"
+
+namespace suite::database {
+
+namespace {
+
+using sqlengine::CallContext;
+using sqlengine::Value;
+
+sqlengine::Program procedure(const char* name, std::vector<const char*> params,
+                             std::function<void(CallContext&)> body) {
+  sqlengine::Program p;
+  p.name = name;
+  for (const char* n : params) p.params.push_back(sqlengine::Param{n, true, false, std::nullopt});
+  p.kind = sqlengine::Program::Kind::Procedure;
+  p.body = [body = std::move(body)](CallContext& ctx) {
+    body(ctx);
+    return Value::null();
+  };
+  return p;
+}
+
+// Money in cents, so the shares add up to the whole exactly.
+int64_t cents(double v) { return std::llround(v * 100); }
+
+sqlengine::Binds invoiceKey(const Value& v) {
+  sqlengine::Binds b;
+  b.set("NOTA", Value::number(v.asDouble()));
+  return b;
+}
+
+// `whole` split in cents by `weights`; the last share takes what rounding left.
+std::vector<int64_t> shares(int64_t whole, const std::vector<double>& weights) {
+  double sum = 0;
+  for (double w : weights) sum += w;
+  std::vector<int64_t> out(weights.size(), 0);
+  int64_t given = 0;
+  for (std::size_t i = 0; i + 1 < weights.size(); ++i) {
+    out[i] = sum > 0 ? std::llround(double(whole) * weights[i] / sum) : 0;
+    given += out[i];
+  }
+  if (!out.empty()) out.back() = whole - given;
+  return out;
+}
+
+// gera_rateio_itens: the invoice's discount, expenses and freight over its items by goods
+// value (all on equal terms when no item has a value); the items' taxation is the database's
+// again, so a manual change is forgotten.
+void spreadOverItems(CallContext& ctx) {
+  auto& db = ctx.connection;
+  sqlengine::Binds key = invoiceKey(ctx.args.at(0));
+  auto header = db.query(
+      "select nvl(descontos,0), nvl(despesas_acessorias,0), nvl(frete,0) from tavro_mat.nota_entrada "
+      "where sequencial_nota_entrada = :nota",
+      key);
+  if (!header->next())
+    throw sqlengine::Error(20001, "Nota de entrada " + ctx.args.at(0).asText() + " não encontrada.");
+  const int64_t discount = cents(header->value(0).asDouble()), expenses = cents(header->value(1).asDouble()),
+                freight = cents(header->value(2).asDouble());
+  std::vector<Value> items;
+  std::vector<double> goods;
+  auto cur = db.query(
+      "select sequencial_item_entrada, nvl(valor_mercadoria,0) from tavro_mat.item_entrada "
+      "where sequencial_nota_entrada = :nota order by sequencial_item_entrada",
+      key);
+  while (cur->next()) {
+    items.push_back(cur->value(0));
+    goods.push_back(cur->value(1).asDouble());
+  }
+  if (items.empty()) return;
+  bool any = false;
+  for (double g : goods) any = any || g != 0;
+  if (!any) goods.assign(goods.size(), 1);
+  const auto d = shares(discount, goods), e = shares(expenses, goods), f = shares(freight, goods);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    sqlengine::Binds b;
+    b.set("ITEM", items[i]);
+    b.set("DESCONTO", Value::number(double(d[i]) / 100));
+    b.set("DESPESAS", Value::number(double(e[i]) / 100));
+    b.set("FRETE", Value::number(double(f[i]) / 100));
+    db.execute(
+        "update tavro_mat.item_entrada set desconto_nota = :desconto, despesas_acessorias = :despesas, "
+        "valor_frete = :frete, tributacao_alterada_manual = 0 where sequencial_item_entrada = :item",
+        b);
+  }
+}
+
+// incluir_nota_entrada_custo: cost lines of the split table's commitments, cost objects and
+// accounts, each its share of what the invoice still has to distribute (the whole total on an
+// invoice without lines); with shares adding to 100 % the last line takes the cents.
+void distributeByTable(CallContext& ctx) {
+  auto& db = ctx.connection;
+  sqlengine::Binds b;
+  b.set("TABELA", Value::number(ctx.args.at(0).asDouble()));
+  b.set("NOTA", Value::number(ctx.args.at(1).asDouble()));
+  auto rest = db.query(
+      "select n.valor_total - nvl((select sum(c.valor) from tavro_mat.nota_entrada_custo c "
+      "                             where c.sequencial_nota_entrada = n.sequencial_nota_entrada), 0) "
+      "  from tavro_mat.nota_entrada n where n.sequencial_nota_entrada = :nota",
+      b);
+  if (!rest->next())
+    throw sqlengine::Error(20001, "Nota de entrada " + ctx.args.at(1).asText() + " não encontrada.");
+  const int64_t left = cents(rest->value(0).asDouble());
+  struct Line {
+    Value empenho, objeto, conta;
+    double percent;
+  };
+  std::vector<Line> lines;
+  auto cur = db.query(
+      "select codigo_empenho, codigo_objeto_custo, codigo_conta_contabil, percentual from tavro_ger.tabela_rateio_item "
+      " where id_tabela_rateio = :tabela order by id_tabela_rateio_item",
+      b);
+  double total = 0;
+  while (cur->next()) {
+    lines.push_back({cur->value(0), cur->value(1), cur->value(2), cur->value(3).asDouble()});
+    total += cur->value(3).asDouble();
+  }
+  if (lines.empty()) throw sqlengine::Error(20002, "Tabela de rateio não cadastrada ou sem itens!");
+  if (left <= 0) throw sqlengine::Error(20003, "Não há mais Saldo a ser Distribuído!!!");
+  std::vector<double> weights;
+  for (const Line& l : lines) weights.push_back(l.percent);
+  std::vector<int64_t> values = shares(left, weights);
+  if (std::fabs(total - 100) > 1e-9)  // a table that does not cover the whole gives each its percentage only
+    for (std::size_t i = 0; i < lines.size(); ++i) values[i] = std::llround(double(left) * lines[i].percent / 100);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (values[i] == 0) continue;
+    auto seq = db.query("select tavro_mat.sq_nota_entrada_custo.nextval from dual");
+    seq->next();
+    sqlengine::Binds l;
+    l.set("ID", seq->value(0));
+    l.set("NOTA", b.get("NOTA"));
+    l.set("EMPENHO", lines[i].empenho);
+    l.set("OBJETO", lines[i].objeto);
+    l.set("CONTA", lines[i].conta);
+    l.set("VALOR", Value::number(double(values[i]) / 100));
+    db.execute(
+        "insert into tavro_mat.nota_entrada_custo (id_nota_entrada_custo, sequencial_nota_entrada, codigo_empenho, "
+        "codigo_objeto_custo, codigo_conta_contabil, valor, origem) values (:id, :nota, :empenho, :objeto, :conta, "
+        ":valor, 'M')",
+        l);
+  }
+}
+
+// Writes the generated summary lines (ORIGEM 'A') of an invoice from `groups`: each statement
+// gives CFOP, rate, base, value and tax kind per line.
+void writeSummary(sqlengine::Connection& db, sqlengine::Binds key, std::initializer_list<const char*> groups) {
+  db.execute("delete tavro_mat.tributacao_entrada where sequencial_nota_entrada = :nota and origem = 'A'", key);
+  for (const char* sql : groups) {
+    auto cur = db.query(sql, key);
+    while (cur->next()) {
+      if (cur->value(2).asDouble() == 0 && cur->value(3).asDouble() == 0) continue;  // lines without this tax
+      auto seq = db.query("select tavro_mat.sq_tributacao_entrada.nextval from dual");
+      seq->next();
+      sqlengine::Binds b;
+      b.set("SEQ", seq->value(0));
+      b.set("NOTA", key.get("NOTA"));
+      b.set("TIPO", cur->value(4));
+      b.set("TRIBUTACAO", Value::integer(cur->value(3).asDouble() > 0 ? 1 : 2));
+      b.set("CFOP", cur->value(0));
+      b.set("ALIQUOTA", cur->value(1));
+      b.set("BASE", cur->value(2));
+      b.set("VALOR", cur->value(3));
+      db.execute(
+          "insert into tavro_mat.tributacao_entrada (sequencial_tributacao_entrada, sequencial_nota_entrada, "
+          "codigo_tipo_imposto, codigo_tipo_tributacao, codigo_natureza_operacao, base_calculo, aliquota, "
+          "imposto_creditado, origem) values (:seq, :nota, :tipo, :tributacao, :cfop, nvl(:base,0), nvl(:aliquota,0), "
+          "nvl(:valor,0), 'A')",
+          b);
+    }
+  }
+}
+
+constexpr const char* kFreeTextIcms =
+    "select codigo_natureza_operacao, aliquota_icms, sum(base_calculo_icms), sum(valor_icms), 1 "
+    "  from tavro_pec.item_descricao_nota where sequencial_nota_entrada = :nota "
+    " group by codigo_natureza_operacao, aliquota_icms order by 1, 2";
+
+// gera_tributacao_resumida: the summary from every item table of the invoice: goods items
+// (ICMS and IPI), free-text and livestock lines and the lines of its customer return (ICMS).
+void summaryOfEveryTable(CallContext& ctx) {
+  writeSummary(
+      ctx.connection, invoiceKey(ctx.args.at(0)),
+      {"select codigo_natureza_operacao, icms, sum(base_calculo_icms), sum(valor_icms_nfe), 1 "
+       "  from tavro_mat.item_entrada where sequencial_nota_entrada = :nota "
+       " group by codigo_natureza_operacao, icms order by 1, 2",
+       "select codigo_natureza_operacao, ipi, sum(base_calculo_ipi), sum(valor_ipi), 2 "
+       "  from tavro_mat.item_entrada where sequencial_nota_entrada = :nota "
+       " group by codigo_natureza_operacao, ipi order by 1, 2",
+       kFreeTextIcms,
+       "select codigo_natureza_operacao, aliquota_icms, sum(base_calculo_icms), sum(valor_icms), 1 "
+       "  from tavro_pec.item_especie_nota where sequencial_nota_entrada = :nota "
+       " group by codigo_natureza_operacao, aliquota_icms order by 1, 2",
+       "select i.codigo_natureza_operacao, i.aliquota_icms, sum(i.base_calculo_icms), sum(i.valor_icms), 1 "
+       "  from tavro_ven.devolucao_cliente d, tavro_ven.devolucao_cliente_nota dn, tavro_ven.devolucao_cliente_item i "
+       " where d.sequencial_nota_entrada = :nota and dn.id_devolucao_cliente = d.id_devolucao_cliente "
+       "   and i.id_devolucao_cliente_nota = dn.id_devolucao_cliente_nota "
+       " group by i.codigo_natureza_operacao, i.aliquota_icms order by 1, 2"});
+}
+
+// atualizar_nota: the return invoice's products, freight and total (with the insurance) from
+// the lines of its return.
+void updateReturnInvoice(CallContext& ctx) {
+  auto& db = ctx.connection;
+  sqlengine::Binds b;
+  b.set("DEVOLUCAO", Value::number(ctx.args.at(0).asDouble()));
+  b.set("NOTA", Value::number(ctx.args.at(1).asDouble()));
+  auto owner = db.query(
+      "select count(*) from tavro_ven.devolucao_cliente where id_devolucao_cliente = :devolucao "
+      "and sequencial_nota_entrada = :nota",
+      b);
+  if (!owner->next() || owner->value(0).asInt() == 0)
+    throw sqlengine::Error(20001, "Devolução " + ctx.args.at(0).asText() + " não pertence à nota de entrada " +
+                                      ctx.args.at(1).asText() + ".");
+  auto sums = db.query(
+      "select nvl(sum(i.valor_total),0), nvl(sum(i.valor_frete),0), nvl(sum(i.valor_seguro),0) "
+      "  from tavro_ven.devolucao_cliente_nota dn, tavro_ven.devolucao_cliente_item i "
+      " where dn.id_devolucao_cliente = :devolucao and i.id_devolucao_cliente_nota = dn.id_devolucao_cliente_nota",
+      b);
+  sums->next();
+  b.set("PRODUTOS", sums->value(0));
+  b.set("FRETE", sums->value(1));
+  b.set("SEGURO", sums->value(2));
+  db.execute(
+      "update tavro_mat.nota_entrada set total_produtos = :produtos, frete = :frete, "
+      "valor_total = :produtos + :frete + :seguro + nvl(despesas_acessorias,0) + nvl(valor_ipi,0) "
+      "              + nvl(substituicao_icms,0) - nvl(descontos,0) "
+      "where sequencial_nota_entrada = :nota",
+      b);
+}
+
+}  // namespace
+
+void registerInvoicePrograms(sqlengine::Registry& r) {
+  r.add(procedure("TAVRO_MAT.PKG_TRIBUTACAO_ENTRADA.GERA_RATEIO_ITENS", {"P_SEQUENCIAL_NOTA_ENTRADA"}, spreadOverItems));
+  r.add(procedure("TAVRO_GER.PKG_TABELA_RATEIO_ITEM.INCLUIR_NOTA_ENTRADA_CUSTO",
+                  {"P_ID_TABELA_RATEIO", "P_SEQUENCIAL_NOTA_ENTRADA"}, distributeByTable));
+  // The free-text lines' summary (with the other tables' lines, so none is lost), inside the
+  // caller's transaction: it commits or rolls back.
+  r.add(procedure("TAVRO_MAT.PKG_TRIBUTACAO_ENTRADA.GERA_TRIB_GADO_AVULSA",
+                  {"P_SEQUENCIAL_NOTA_ENTRADA", "P_CODIGO_EMPRESA"}, summaryOfEveryTable));
+  r.add(procedure("TAVRO_MAT.PKG_TRIBUTACAO_ENTRADA.GERA_TRIBUTACAO_RESUMIDA", {"P_SEQUENCIAL_NOTA_ENTRADA"},
+                  summaryOfEveryTable));
+  r.add(procedure("TAVRO_VEN.PKG_DEVOLUCAO_CLIENTE.ATUALIZAR_NOTA", {"P_ID_DEVOLUCAO_CLIENTE", "P_SEQUENCIAL_NOTA_ENTRADA"},
+                  updateReturnInvoice));
+}
+
+}  // namespace suite::database

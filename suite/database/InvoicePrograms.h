@@ -1,0 +1,13 @@
+#pragma once
+// Stand-ins of the invoice programs the header's tabs and totals call: the spread of the
+// invoice's discount, expenses and freight over its items, the split-table distribution, the
+// tax summary of free-text items and of every item table, and a customer return's totals.
+namespace sqlengine {
+class Registry;
+}
+
+namespace suite::database {
+
+void registerInvoicePrograms(sqlengine::Registry& registry);
+
+}  // namespace suite::database

@@ -1,0 +1,6 @@
+-- Finance parameters of each company: whether bank slips go out by e-mail.
+CREATE TABLE TAVRO_FIN.PARAMETROS (
+  CODIGO_EMPRESA       NUMBER(5) NOT NULL,
+  ENVIAR_EMAIL_BOLETO  NUMBER(1) DEFAULT 0,
+  CONSTRAINT PK_PARAMETROS_FIN PRIMARY KEY (CODIGO_EMPRESA)
+);

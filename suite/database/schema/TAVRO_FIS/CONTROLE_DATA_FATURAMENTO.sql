@@ -1,0 +1,6 @@
+-- Billing days of a company: P planned, A open, F closed.
+CREATE TABLE TAVRO_FIS.CONTROLE_DATA_FATURAMENTO (
+  CODIGO_EMPRESA    NUMBER(5) NOT NULL,
+  DATA_FATURAMENTO  DATE      NOT NULL,
+  SITUACAO          VARCHAR2(1)
+);

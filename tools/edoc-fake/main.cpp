@@ -1,0 +1,74 @@
+// A document server to try the manager by hand: answers the demo company's requests on
+// 127.0.0.1 and prints each request it gets.
+//   tavro-edoc-fake [--porta N] [--https] [--modo NORMAL|FSDA|SVCAN|EPEC] [--vencimento DD/MM/AAAA]
+//                   [--responder METODO ALVO TEXTO]...
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <iostream>
+#include <string>
+#include <array>
+#include <thread>
+#include <vector>
+
+#include "support/FakeEdocServer.h"
+
+namespace {
+
+volatile std::sig_atomic_t parar = 0;
+
+std::string DaquiA(int dias) {
+  const std::time_t t = std::time(nullptr) + std::time_t(dias) * 86400;
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%d/%m/%Y 23:59:59", std::localtime(&t));
+  return buf;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int porta = 8118;
+  bool https = false;
+  std::string modo = "NORMAL", vencimento = DaquiA(120);
+  std::vector<std::array<std::string, 3>> extras;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--porta" && i + 1 < argc) porta = std::stoi(argv[++i]);
+    else if (a == "--https") https = true;
+    else if (a == "--modo" && i + 1 < argc) modo = argv[++i];
+    else if (a == "--vencimento" && i + 1 < argc) vencimento = std::string(argv[++i]) + " 23:59:59";
+    else if (a == "--responder" && i + 3 < argc) {
+      extras.push_back({argv[i + 1], argv[i + 2], argv[i + 3]});
+      i += 3;
+    } else {
+      std::cerr << "uso: tavro-edoc-fake [--porta N] [--https] [--modo M] [--vencimento DD/MM/AAAA]"
+                   " [--responder METODO ALVO TEXTO]...\n";
+      return 2;
+    }
+  }
+  tavrotest::FakeEdocServer servidor(https, porta);
+  for (const char* tipo : {"nfe", "cte", "mdfe", "nfse"}) {
+    const std::string base = std::string("/ManagerAPIWeb/") + tipo + "/modo";
+    servidor.Responder("GET", base + "?GETVENCIMENTOCERTIFICADO", {vencimento});
+    servidor.Responder("GET", base + "?getconfig", {"ModoOperacao=" + modo + "\r\nNumeroAutomatico=0\r\n"});
+    servidor.Responder("GET", base + "?GetConfig=1", {"ModoOperacao=" + modo + "\r\nNumeroAutomatico=0\r\n"});
+    servidor.Responder("GET", std::string("/ManagerAPIWeb/") + tipo + "/status",
+                       {"AMBIENTE=2|Homologação\r\nMODOATUAL=" + modo +
+                        "\r\nSCAN=0000|Inativo\r\nNORMAL=0107|Serviço em operação\r\n[Estatística]\r\n"});
+  }
+  servidor.Responder("GET", "/ManagerAPIWeb/nfe/consulta", {"Nenhum registro encontrado"});
+  for (const auto& e : extras) servidor.Responder(e[0], e[1], {e[2]});
+  std::signal(SIGINT, [](int) { parar = 1; });
+  std::signal(SIGTERM, [](int) { parar = 1; });
+  std::cout << "Servidor de documentos falso em " << servidor.Base() << " (Ctrl+C encerra)\n";
+  if (https) std::cout << "Certificado: " << servidor.CertificadoPem() << "\n";
+  std::size_t vistos = 0;
+  while (!parar) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto pedidos = servidor.Pedidos();
+    for (; vistos < pedidos.size(); ++vistos) std::cout << pedidos[vistos].metodo << ' ' << pedidos[vistos].alvo() << std::endl;
+  }
+  return 0;
+}
