@@ -1,8 +1,10 @@
 // Anonymous blocks: a repeated block (parsed once, then served by text) against the same block
 // parsed afresh each time, a loop of assignments, and the module's audit block.
-// Prints the ratio fresh / repeated: the cache should keep it well above 1.
+// Prints the ratio fresh / repeated: the cache should keep it well above 1, and the time of a
+// stored PL/SQL procedure called 100 000 times from a block.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -123,10 +125,26 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 }  // namespace
 
+// A stored PL/SQL procedure with an OUT parameter, called from a loop of one block.
+void StoredProcedureCalls() {
+  auto db = Connection::open(":memory:");
+  db->execute("CREATE OR REPLACE PROCEDURE TAVRO.SOMA_PLSQL (P_A IN NUMBER, P_B IN NUMBER, P_R OUT NUMBER) IS\n"
+              "BEGIN\n  P_R := P_A + P_B;\nEND;");
+  const int calls = 100000;
+  Binds b;
+  b.set("n", Value::integer(calls));
+  auto t0 = std::chrono::steady_clock::now();
+  db->execute("DECLARE v NUMBER := 0; BEGIN FOR i IN 1 .. :n LOOP TAVRO.SOMA_PLSQL(v, 1, v); END LOOP; :r := v; END;", b);
+  double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  std::printf("stored PL/SQL procedure called %d times from a block: %.0f ms, %.1f us per call (result %lld)\n", calls,
+              s * 1000, s * 1e6 / calls, static_cast<long long>(b.get("r").asInt()));
+}
+
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  StoredProcedureCalls();
   benchmark::Shutdown();
   return 0;
 }

@@ -304,6 +304,46 @@ int main(int argc, char** argv) {
     sqlite3_finalize(st);
     std::printf("insert, engine / native, median of paired blocks = %.3f (limit 1.15)\n", r);
   }
+  {
+    // Money: SUM and GROUP BY over 1 000 000 NUMBER(15,2) rows, decimal in the engine, against
+    // SQLite summing the same column as REAL.
+    auto money = Connection::open(":memory:");
+    money->execute("CREATE TABLE TAVRO_FIN.LANCAMENTO (ID NUMBER(10), GRUPO NUMBER(3), VALOR NUMBER(15,2))");
+    sqlite3* m = money->handle();
+    sqlite3_exec(m, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* ins = nullptr;
+    sqlite3_prepare_v2(m, "INSERT INTO \"TAVRO_FIN.LANCAMENTO\" VALUES (?1, ?2, ?3)", -1, &ins, nullptr);
+    for (int i = 0; i < 1000000; ++i) {
+      sqlite3_bind_int64(ins, 1, i);
+      sqlite3_bind_int64(ins, 2, i % 50);
+      sqlite3_bind_double(ins, 3, static_cast<double>(i % 100000) / 100.0);
+      sqlite3_step(ins);
+      sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
+    sqlite3_exec(m, "COMMIT", nullptr, nullptr, nullptr);
+    const std::string sql = "SELECT GRUPO, SUM(VALOR) FROM TAVRO_FIN.LANCAMENTO GROUP BY GRUPO";
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(m, "SELECT GRUPO, SUM(VALOR) FROM \"TAVRO_FIN.LANCAMENTO\" GROUP BY GRUPO", -1, &st, nullptr);
+    using clock = std::chrono::steady_clock;
+    std::vector<double> ratios;
+    double engineSeconds = 0;
+    for (int round = 0; round < 5; ++round) {
+      auto t0 = clock::now();
+      auto c = money->query(sql);
+      while (c->next()) benchmark::DoNotOptimize(c->value(1).d);
+      auto t1 = clock::now();
+      while (sqlite3_step(st) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_double(st, 1));
+      sqlite3_reset(st);
+      auto t2 = clock::now();
+      engineSeconds = std::chrono::duration<double>(t1 - t0).count();
+      ratios.push_back(engineSeconds / std::chrono::duration<double>(t2 - t1).count());
+    }
+    sqlite3_finalize(st);
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("money SUM/GROUP BY of 1000000 NUMBER(15,2) rows, engine / native REAL = %.3f (limit 1.5), engine %.0f ms\n",
+                ratios[ratios.size() / 2], engineSeconds * 1000);
+  }
   benchmark::Shutdown();
   return 0;
 }

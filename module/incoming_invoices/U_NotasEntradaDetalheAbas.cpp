@@ -114,9 +114,7 @@ void TF_NotasEntradaDetalhe::CriaAbas() {
   Q_DistribuicaoCusto->AfterInsert = [this](TDataSet* d) { Q_DistribuicaoCustoAfterInsert(d); };
   Q_DistribuicaoCusto->AfterScroll = [this](TDataSet* d) { Q_DistribuicaoCustoAfterScroll(d); };
   Q_DistribuicaoCusto->BeforePost = [this](TDataSet* d) { Q_DistribuicaoCustoBeforePost(d); };
-  // The discount edit of the values panel, when the panel has it.
-  if (auto* desconto = dynamic_cast<TWinControl*>(FindComponent(QStringLiteral("DBEdit39"))))
-    desconto->OnExit = [this](TObject* s) { DBEdit39Exit(s); };
+  DBEdit39->OnExit = [this](TObject* s) { DBEdit39Exit(s); };
 }
 
 void TF_NotasEntradaDetalhe::LiberaAbas() {

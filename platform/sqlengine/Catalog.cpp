@@ -67,7 +67,11 @@ void Catalog::loadColumns(sqlite3* db, TableInfo& t) {
   while (sqlite3_step(st) == SQLITE_ROW) {
     std::string col = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
     const unsigned char* type = sqlite3_column_text(st, 2);
-    t.columnTypes[upperAscii(col)] = type ? reinterpret_cast<const char*>(type) : "";
+    std::string name = upperAscii(col);
+    t.columnTypes[name] = type ? reinterpret_cast<const char*>(type) : "";
+    t.columnOrder.push_back(name);
+    if (const unsigned char* d = sqlite3_column_text(st, 4)) t.defaults[name] = reinterpret_cast<const char*>(d);
+    if (sqlite3_column_int(st, 3) || sqlite3_column_int(st, 5)) t.notNull.insert(name);
   }
   sqlite3_finalize(st);
 }

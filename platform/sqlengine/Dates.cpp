@@ -92,7 +92,7 @@ std::string styled(const Names& n, const std::string& maskWord) {
 // The mask's elements, longest first.
 const char* const kElements[] = {"HH24", "HH12", "YYYY", "RRRR", "MONTH", "SSSSS", "A.M.", "P.M.",
                                  "YYY", "MON", "DAY", "DDD", "HH", "MI", "SS", "MM", "DD", "DY",
-                                 "YY", "RR", "AM", "PM", "FM", "D", "Y", "Q"};
+                                 "YY", "RR", "AM", "PM", "FM", "WW", "IW", "D", "Y", "Q", "J"};
 
 const char* elementAt(const std::string& upperMask, size_t i) {
   for (const char* e : kElements) {
@@ -196,6 +196,20 @@ std::string dateToText(double days, const std::string& maskIn, const Nls& nls) {
       out += b;
     }
     else if (e == "D") out += std::to_string(weekday(days));
+    else if (e == "WW") {  // weeks counted from 1 January
+      DateParts jan1{p.year, 1, 1};
+      int doy = static_cast<int>(std::floor(days) - fromParts(jan1));
+      out += pad2(doy / 7 + 1, fm);
+    } else if (e == "IW") {  // ISO 8601: weeks start on Monday, week 1 holds the first Thursday
+      double day = std::floor(days);
+      int isoDay = (weekday(day) + 5) % 7 + 1;  // Monday 1 ... Sunday 7
+      double thursday = day - isoDay + 4;
+      DateParts t = toParts(thursday);
+      DateParts jan1{t.year, 1, 1};
+      out += pad2(static_cast<int>(thursday - fromParts(jan1)) / 7 + 1, fm);
+    } else if (e == "J") {  // Julian day: 1 January 4712 BC is day 1
+      out += std::to_string(static_cast<int64_t>(std::floor(days)) + 2415019);
+    }
     else if (e == "HH24") out += pad2(p.hour, fm);
     else if (e == "HH" || e == "HH12") out += pad2(p.hour % 12 == 0 ? 12 : p.hour % 12, fm);
     else if (e == "MI") out += pad2(p.minute, fm);

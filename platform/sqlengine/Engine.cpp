@@ -17,6 +17,7 @@ namespace sqlengine {
 
 using Kind = Translation::Kind;
 
+
 // A translated statement with its prepared SQLite statement and result columns.
 struct Prepared {
   std::shared_ptr<Translation> tr;
@@ -58,6 +59,7 @@ struct Connection::Impl : ConnectionImplBase {
   int64_t ordinal = 0;
   bool userTransaction = false;
   int blockDepth = 0;
+  int queriesStepping = 0;  // queries whose rows are being computed: their programs may not write
 
   ~Impl() {
     readAhead();
@@ -195,7 +197,9 @@ struct Connection::Impl : ConnectionImplBase {
     return p;
   }
 
-  void bindOne(sqlite3_stmt* st, int idx, const Value& v, BindTarget target) {
+  void bindOne(sqlite3_stmt* st, int idx, const Value& v, const ParamSlot& slot) {
+    if (slot.write.any()) return bindWrite(st, idx, v, slot.write);
+    const BindTarget target = slot.target;
     switch (v.type) {
       case Type::Null: sqlite3_bind_null(st, idx); break;
       case Type::Integer: sqlite3_bind_int64(st, idx, v.i); break;
@@ -216,6 +220,45 @@ struct Connection::Impl : ConnectionImplBase {
           else if (c.isNull()) sqlite3_bind_null(st, idx);
           else sqlite3_bind_double(st, idx, c.d);
         }
+        break;
+    }
+  }
+
+  // A value written straight into a column: what the column would store, or its error.
+  void bindWrite(sqlite3_stmt* st, int idx, const Value& v, const ColumnSpec& spec) {
+    // The common fits need no conversion: a number that fits NUMBER(p,s), a date into DATE.
+    if (spec.kind == ColumnSpec::Kind::Number) {
+      if (v.type == Type::Integer && spec.scale >= 0 && (spec.integerLimit == 0 || std::llabs(v.i) < spec.integerLimit)) {
+        sqlite3_bind_int64(st, idx, v.i);
+        return;
+      }
+      if (v.type == Type::Number) {
+        const double r = fitNumber(v.d, spec);
+        if (r == std::trunc(r) && std::fabs(r) < 9e15) sqlite3_bind_int64(st, idx, static_cast<int64_t>(r));
+        else sqlite3_bind_double(st, idx, r);
+        return;
+      }
+    } else if (spec.kind == ColumnSpec::Kind::Date) {
+      if (v.type == Type::Date || v.type == Type::Number) {
+        sqlite3_bind_double(st, idx, v.d);
+        return;
+      }
+    } else if (v.type == Type::Text && spec.kind == ColumnSpec::Kind::Varchar &&
+               v.s.size() <= static_cast<size_t>(spec.length)) {
+      if (v.s.empty()) sqlite3_bind_null(st, idx);
+      else sqlite3_bind_text(st, idx, v.s.data(), static_cast<int>(v.s.size()), SQLITE_TRANSIENT);
+      return;
+    }
+    Value f = fitColumn(v, spec, session.nls);
+    switch (f.type) {
+      case Type::Null: sqlite3_bind_null(st, idx); break;
+      case Type::Integer: sqlite3_bind_int64(st, idx, f.i); break;
+      case Type::Number:
+      case Type::Date: sqlite3_bind_double(st, idx, f.d); break;
+      case Type::Text: sqlite3_bind_text(st, idx, f.s.data(), static_cast<int>(f.s.size()), SQLITE_TRANSIENT); break;
+      case Type::Blob:
+        if (f.s.empty()) sqlite3_bind_null(st, idx);
+        else sqlite3_bind_blob(st, idx, f.s.data(), static_cast<int>(f.s.size()), SQLITE_TRANSIENT);
         break;
     }
   }
@@ -243,7 +286,7 @@ struct Connection::Impl : ConnectionImplBase {
       p.bindsIdentity = binds.identity();
     }
     for (size_t k = 0; k < params.size(); ++k)
-      bindOne(p.stmt, static_cast<int>(k + 1), *p.boundValues[k], params[k].target);
+      bindOne(p.stmt, static_cast<int>(k + 1), *p.boundValues[k], params[k]);
   }
 
   // Fills the temporary tables of the statement's table functions.
@@ -556,7 +599,10 @@ class CursorImpl final : public Cursor, public OpenCursor {
 
   bool step() {
     stepping_ = true;
+    const bool query = c_ && p_ && p_->tr->kind == Kind::Query && c_->plsqlExpressions == 0;
+    if (query) ++c_->queriesStepping;
     const int rc = sqlite3_step(stmt_);
+    if (query) --c_->queriesStepping;
     stepping_ = false;
     if (rc == SQLITE_ROW) return true;
     done_ = true;
@@ -703,6 +749,7 @@ std::shared_ptr<Connection> Connection::open(const std::string& path) {
   m.exec("CREATE TABLE IF NOT EXISTS \"TAVRO.DUAL\" (DUMMY VARCHAR2(1))");
   m.exec("INSERT INTO \"TAVRO.DUAL\" SELECT 'X' WHERE NOT EXISTS (SELECT 1 FROM \"TAVRO.DUAL\")");
   m.exec("CREATE TABLE IF NOT EXISTS \"ORA$SEQUENCES\" (NAME TEXT PRIMARY KEY, LAST INTEGER, INCR INTEGER)");
+  plsql::loadStored(*c);
   return c;
 }
 
@@ -735,7 +782,8 @@ std::unique_ptr<Cursor> Connection::query(const std::string& sql, const Binds& b
       }
       p = m.prepared(sql);
     }
-    if (p->tr->kind != Kind::Query) throw Error(900, "invalid SQL statement");
+    if (p->tr->kind != Kind::Query && !p->tr->returning) throw Error(900, "invalid SQL statement");
+    if (p->tr->returning) m.readAhead();  // it writes
     if (!p->tr->tableFunctions.empty()) {
       m.materialise(*p->tr, &binds);
       p = m.prepareText(p->tr);
@@ -765,6 +813,8 @@ int64_t Connection::execute(const std::string& sql, Binds& binds) {
     m.readAhead();
     int64_t n = 0;
     if (Prepared* p = m.cached(sql)) {
+      if (m.queriesStepping > 0 && p->tr->kind == Kind::Dml)
+        throw Error(14551, "cannot perform a DML operation inside a query");
       n = m.run(*p, binds);
       log.finish(n);
       return n;
@@ -791,6 +841,8 @@ int64_t Connection::execute(const std::string& sql, Binds& binds) {
       return n;
     }
     std::shared_ptr<Translation> tr = m.translation(sql);
+    if (m.queriesStepping > 0 && (tr->kind == Kind::Dml || tr->kind == Kind::Merge))
+      throw Error(14551, "cannot perform a DML operation inside a query");
     switch (tr->kind) {
       case Kind::Query:
       case Kind::Dml: {
@@ -856,6 +908,26 @@ int64_t Connection::execute(const std::string& sql, Binds& binds) {
       case Kind::Commit: commit(); break;
       case Kind::Rollback: rollback(); break;
       case Kind::Savepoint: m.exec(tr->sqlite); break;
+      case Kind::Merge: {
+        // One statement: both parts or neither.
+        m.exec("SAVEPOINT \"ORA$MERGE\"");
+        try {
+          for (const std::string& part : tr->words) n += execute(part, binds);
+          m.exec("RELEASE \"ORA$MERGE\"");
+        } catch (...) {
+          try {
+            m.exec("ROLLBACK TO \"ORA$MERGE\"");
+            m.exec("RELEASE \"ORA$MERGE\"");
+          } catch (const Error&) {
+          }
+          throw;
+        }
+        break;
+      }
+      case Kind::CreateProgram:
+        plsql::createStored(*this, sql);
+        m.schemaChanged();
+        break;
       case Kind::Ignored:
       case Kind::Block: break;
     }
@@ -916,6 +988,8 @@ void Connection::failStatement(int64_t nth, int code, const std::string& text) {
 void Connection::setClock(std::function<double()> now) { impl_->clock = std::move(now); }
 double Connection::now() const { return impl_->clock ? impl_->clock() : systemNow(); }
 sqlite3* Connection::handle() { return impl_->db; }
+
+ConnectionImplBase& baseOf(Connection& c) { return c.impl(); }
 
 std::string translateForSqlite(Connection& connection, const std::string& sql) {
   return connection.impl().translation(sql)->sqlite;

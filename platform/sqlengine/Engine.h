@@ -168,6 +168,7 @@ struct Program {
   enum class Kind { Function, Procedure, TableFunction } kind = Kind::Function;
   std::function<Value(CallContext&)> body;          // Function / Procedure (return ignored)
   std::function<Rows(CallContext&)> tableBody;      // TableFunction
+  Type returns = Type::Null;  // a function's declared result when known (Date: a DATE function)
 };
 
 // Programs by name. A name is found by its full name or, for a name with fewer parts,

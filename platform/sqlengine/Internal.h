@@ -41,19 +41,47 @@ int daysInMonth(int year, int month);
 int weekday(double days);  // 1 = Sunday ... 7 = Saturday
 std::string isoDate(double days);
 
+// Rounds to 15 significant digits, the precision a NUMBER carries through a double: the
+// binary noise of 0.1 + 0.2 goes, and equal decimals compare equal.
+double decimal15(double x);
+
 // A table or view as the catalogue knows it.
 struct TableInfo {
   std::string sqliteName;  // "SCHEMA.NAME"
   std::map<std::string, std::string> columnTypes;  // upper-case column -> declared type
+  std::vector<std::string> columnOrder;            // upper-case columns as declared
+  std::set<std::string> notNull;                   // columns that never hold NULL
+  std::map<std::string, std::string> defaults;     // column -> DEFAULT as SQLite text
   bool columnsLoaded = false;
 };
 
 // Where a bind's text converts before it reaches SQLite.
 enum class BindTarget : char { None, Number, Date };
 
+// What a column accepts: a value written to it converts, rounds and is checked against this.
+struct ColumnSpec {
+  enum class Kind : char { None, Number, Date, Varchar, Char } kind = Kind::None;
+  int precision = 0;   // NUMBER(p, s): 0 when not given
+  static constexpr int kNoScale = -128;
+  int scale = kNoScale;
+  int length = 0;      // VARCHAR2(n) / CHAR(n)
+  int64_t integerLimit = 0;  // NUMBER(p,s) with s >= 0: integers must stay below it (0: any)
+  std::string column;  // "SCHEMA"."TABLE"."COLUMN", for the error text
+  bool any() const { return kind != Kind::None; }
+};
+ColumnSpec columnSpec(const std::string& declType, const std::string& sqliteTable, const std::string& column);
+// The value as the column stores it (converted under `nls`, rounded to the scale, blank-padded);
+// ORA-01438 / ORA-12899 / ORA-01722 / ORA-018xx when it does not fit.
+Value fitColumn(const Value& v, const ColumnSpec& spec, const Nls& nls);
+double fitNumber(double x, const ColumnSpec& spec);  // NUMBER(p,s) of a number
+// Text form of a spec for ORA_PUT(expr, 'spec'), and back.
+std::string specText(const ColumnSpec& spec);
+ColumnSpec specFromText(const std::string& text);
+
 struct ParamSlot {
   std::string key;
   BindTarget target = BindTarget::None;
+  ColumnSpec write;  // set when the bind is written straight into a column
 };
 
 struct Translation;
@@ -68,13 +96,14 @@ struct TableFunctionUse {
 struct Translation {
   enum class Kind {
     Query, Dml, Ddl, Block, AlterSession, SetRole, Commit, Rollback, Ignored,
-    CreateSequence, DropSequence, Savepoint
+    CreateSequence, DropSequence, Savepoint, CreateProgram, Merge
   } kind = Kind::Dml;
   std::string sqlite;
   std::vector<ParamSlot> params;
   std::set<std::string> dateNames;  // result columns that carry dates
   std::vector<TableFunctionUse> tableFunctions;
   bool changesSchema = false;
+  bool returning = false;  // DML with RETURNING: its rows are read like a query's
   // For statements handled by the engine itself.
   std::string name;
   std::vector<std::string> words;
@@ -95,7 +124,19 @@ class Catalog {
   std::map<std::string, TableInfo> tables_;  // by upper-case sqlite name
 };
 
+// A PL/SQL row trigger: its block reads and writes :NEW / :OLD as the binds ORA$N_col / ORA$O_col.
+struct RowTrigger {
+  std::string name;   // full
+  std::string table;  // SQLite name "SCHEMA.TABLE"
+  bool before = true;
+  bool onInsert = false, onUpdate = false, onDelete = false;
+  std::string block;
+};
+
 struct Prepared;
+namespace plsql {
+struct Package;
+}
 
 struct ConnectionImplBase {
   Connection* self = nullptr;
@@ -105,8 +146,22 @@ struct ConnectionImplBase {
   Catalog catalog;
   std::function<double()> clock;
   std::map<std::string, int64_t> currval;
+  // NEXTVAL once per row: the occurrences of a statement already served for the current row.
+  struct RowSequence {
+    uint64_t seen = 0;
+    int64_t value = 0;
+  };
+  std::unordered_map<std::string, RowSequence> rowSequences;
   int tempCounter = 0;
+  int plsqlExpressions = 0;  // PL/SQL expressions being evaluated through a query
+  std::map<std::string, std::shared_ptr<plsql::Package>> packages;  // stored PL/SQL packages
+  std::vector<RowTrigger> triggers;
+  std::vector<Value> triggerRow;  // :NEW of the row the last trigger ran for
 };
+// The BEFORE INSERT triggers of a table, as a comma-separated list of names ("" when none).
+std::string beforeInsertTriggers(ConnectionImplBase& c, const std::string& sqliteTable);
+
+ConnectionImplBase& baseOf(Connection& c);
 
 // Statement translation (translate/Translator.cpp).
 std::shared_ptr<Translation> translate(ConnectionImplBase& c, const std::string& sql);

@@ -1,4 +1,5 @@
 // Decimal text and rounding of numbers as Oracle's NUMBER does them.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -97,11 +98,12 @@ Value textToNumber(const std::string& text, const Nls& nls) {
   while (e > b && std::isspace((unsigned char)text[e - 1])) --e;
   if (b == e) return Value::null();
   std::string s = text.substr(b, e - b);
-  bool hasDec = s.find(dec) != std::string::npos;
+  // Only the session's decimal character separates the fraction: '12.5' under a decimal
+  // comma is not a number, as in Oracle.
   std::string norm;
   for (char c : s) {
     if (c == dec) norm += '.';
-    else if (c == '.' && !hasDec) norm += '.';
+    else if (c == '.') throw Error(1722, "invalid number");
     else norm += c;
   }
   const char* first = norm.c_str();
@@ -132,6 +134,27 @@ std::string formatNumberMask(double x, const std::string& maskIn, const Nls& nls
   std::string mask = upperAscii(maskIn);
   bool fm = false;
   if (mask.rfind("FM", 0) == 0) { fm = true; mask.erase(0, 2); }
+  // S at either end: the sign, + or -; L: the local currency (the session is Brazilian).
+  if (!mask.empty() && (mask.front() == 'S' || mask.back() == 'S')) {
+    bool front = mask.front() == 'S';
+    mask.erase(front ? 0 : mask.size() - 1, 1);
+    std::string body = formatNumberMask(std::fabs(x), (fm ? "FM" : "") + mask, nls);
+    if (body.find('#') != std::string::npos) return std::string(mask.size() + 1, '#');
+    const size_t width = body.size();  // the sign takes the place left for it
+    body.erase(0, std::min(body.find_first_not_of(' '), body.size()));
+    std::string sign = x < 0 && roundDecimal(x, 15) != 0 ? "-" : "+";
+    std::string signed_ = front ? sign + body : body + sign;
+    if (fm || signed_.size() >= width) return signed_;
+    return std::string(width - signed_.size(), ' ') + signed_;
+  }
+  if (size_t l = mask.find('L'); l != std::string::npos) {
+    mask.erase(l, 1);
+    std::string body = formatNumberMask(x, "FM" + mask, nls);
+    std::string money = l == 0 ? "R$" + body : body + "R$";
+    if (fm) return money;
+    std::string full = formatNumberMask(x, mask, nls);
+    return money.size() < full.size() + 2 ? std::string(full.size() + 2 - money.size(), ' ') + money : money;
+  }
   char dec = nls.numericCharacters.size() > 0 ? nls.numericCharacters[0] : '.';
   char grp = nls.numericCharacters.size() > 1 ? nls.numericCharacters[1] : ',';
   size_t dpos = mask.find_first_of(".D");

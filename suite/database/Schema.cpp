@@ -1,6 +1,7 @@
 #include "suite/database/Schema.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "platform/sqlengine/Engine.h"
 #include "suite/database/Programs.h"
@@ -18,12 +19,27 @@ std::string fileName(const std::string& path) {
 // Views read tables of every schema, so they come after all tables ("V_" scripts last).
 bool isViewScript(const std::string& path) { return fileName(path).rfind("V_", 0) == 0; }
 
+// PL/SQL programs (CREATE FUNCTION / PROCEDURE / PACKAGE / TRIGGER) come after the tables
+// their triggers and queries name, and before the views that may call them.
+bool isProgramScript(const SchemaFile& f) {
+  for (const std::string& statement : sqlengine::splitScript(f.text)) {
+    std::string head;
+    for (char c : statement.substr(0, 64)) head += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (head.rfind("CREATE", 0) != 0) continue;
+    for (const char* kind : {" FUNCTION ", " PROCEDURE ", " PACKAGE ", " TRIGGER "})
+      if (head.find(kind) != std::string::npos && head.find(kind) < head.find(" ON ")) return true;
+  }
+  return false;
+}
+
+int loadingRank(const SchemaFile& f) { return isViewScript(f.path) ? 2 : isProgramScript(f) ? 1 : 0; }
+
 std::vector<const SchemaFile*> inLoadingOrder() {
+  std::vector<std::pair<int, const SchemaFile*>> ranked;
+  for (std::size_t i = 0; i < kSchemaFileCount; ++i) ranked.emplace_back(loadingRank(kSchemaFiles[i]), &kSchemaFiles[i]);
+  std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<const SchemaFile*> files;
-  for (std::size_t i = 0; i < kSchemaFileCount; ++i) files.push_back(&kSchemaFiles[i]);
-  std::stable_sort(files.begin(), files.end(), [](const SchemaFile* a, const SchemaFile* b) {
-    return !isViewScript(a->path) && isViewScript(b->path);
-  });
+  for (const auto& [rank, f] : ranked) files.push_back(f);
   return files;
 }
 

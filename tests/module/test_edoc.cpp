@@ -67,7 +67,7 @@ TEST_F(EdocTest, MensageiroExatamenteMVaiAoServidorQualquerOutroAosComponentes) 
     TRotaEdoc rota;
     const char* lido;
   } casos[] = {{"M", TRotaEdoc::Servidor, "M"},     {"m", TRotaEdoc::Componentes, "m"},
-               {" M", TRotaEdoc::Componentes, " M"}, {"N", TRotaEdoc::Componentes, "N"},
+               {" ", TRotaEdoc::Componentes, " "}, {"N", TRotaEdoc::Componentes, "N"},
                {"", TRotaEdoc::Componentes, ""},     {std::nullopt, TRotaEdoc::Componentes, ""}};
   for (const auto& c : casos) {
     SCOPED_TRACE(c.valor.value_or("<sem linha>"));

@@ -174,7 +174,7 @@ TEST_F(EventosTest, ParametersAndRoadDecideBeforeAnyRequest) {
 
 TEST_F(EventosTest, EveryMessengerButExactlyNGoesToTheServer) {
   manager.Responde("Nenhum registro encontrado");
-  for (const char* valor : {"null", "'M'", "'C'", "'n'", "' N'"}) {
+  for (const char* valor : {"null", "'M'", "'C'", "'n'", "' '"}) {
     SCOPED_TRACE(valor);
     Exec(std::string("update tavro_nfe.parametros set mensageiro = ") + valor + " where codigo_empresa = 1");
     ui.expectBox("Nenhum registro encontrado.", mrOk);

@@ -754,6 +754,19 @@ TEST_F(AbasTest, DescontoNovoEspalhaPelosItensOuPerguntaPelaTributacaoManual) {
   }
 }
 
+// As a user would: a new discount typed in the values panel is spread when the edit is left.
+TEST_F(AbasTest, DescontoDigitadoNoPainelDeValoresEspalhaAoSair) {
+  Edita(kCompraInsumos, [&](TF_NotasEntradaDetalhe& d) {
+    d.DBEdit39->SetFocus();
+    d.DBEdit39->SetText(QStringLiteral("10,01"));
+    d.DBEdit37->SetFocus();
+    return mrCancel;
+  });
+  EXPECT_DOUBLE_EQ(Numero("select nvl(sum(desconto_nota),0) from tavro_mat.item_entrada where sequencial_nota_entrada = " +
+                          S(kCompraInsumos)),
+                   10.01);
+}
+
 TDateTime Janeiro() { return EncodeDate(2026, 1, 15) + 0.5; }
 TDateTime Marco() { return EncodeDate(2026, 3, 2) + 0.5; }
 

@@ -166,10 +166,10 @@ TEST_F(PesquisaTest, Global2PreselectsReturnsTheResultColumnAndSortsByTitle) {
     f->DBGrid1->OnTitleClick(f->DBGrid1->Columns()->ByFieldName(QStringLiteral("CIDADE")));
     EXPECT_EQ(Linhas(f->Query->SQL()), (QStringList{"SELECT * FROM (", kFornecedores, ")", "/* Clausula WHERE */",
                                                     "/* Clausula ORDER BY */", "ORDER BY \"CIDADE\""}));
-    f->Query->Last();  // Maringá
+    f->Query->Last();  // the supplier without a city: NULLs sort last
     return mrOk;
   });
-  EXPECT_EQ(f->Open(kFornecedores, 1, 2, 3, pgWordSearch).AsInteger(), 3);
+  EXPECT_EQ(f->Open(kFornecedores, 1, 2, 3, pgWordSearch).AsInteger(), 10);
 }
 
 TEST_F(PesquisaTest, Global2SingleStyleHasNoSearchAndF3DoesNothing) {

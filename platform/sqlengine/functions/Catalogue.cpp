@@ -44,7 +44,15 @@ const Entry kScalars[] = {
     {"ORA_UID", 0, guarded<uid>, false},  {"ORA_EXTRACT", 2, guarded<extract>},
     {"DECODE", -1, guarded<decode>},      {"NVL2", 3, guarded<nvl2>},
     {"ORA_CALL", -1, guarded<callProgram>, false},
-    {"ORA_NEXTVAL", 1, guarded<nextval>, false}, {"ORA_CURRVAL", 1, guarded<currval>, false},
+    {"ORA_NEXTVAL", 1, guarded<nextval>, false}, {"ORA_NEXTVAL", 3, guarded<nextval>, false},
+    {"ORA_CURRVAL", 1, guarded<currval>, false},
+    {"ORA_PUT", 2, guarded<put>},         {"ORA_N15", 1, guarded<n15>},
+    {"ORA_ROWNUM", 3, guarded<rownum>, false},
+    {"ORA_ADD", 2, guarded<plus>},        {"ORA_SUB", 2, guarded<minus>},
+    {"ORA_TRIGGER", -1, guarded<trigger>, false}, {"ORA_TRG_COL", 1, guarded<triggerColumn>, false},
+    {"REGEXP_LIKE", 2, guarded<regexpLike>},  {"REGEXP_LIKE", 3, guarded<regexpLike>},
+    {"REGEXP_SUBSTR", -1, guarded<regexpSubstr>}, {"REGEXP_INSTR", -1, guarded<regexpInstr>},
+    {"REGEXP_REPLACE", -1, guarded<regexpReplace>}, {"NUMTODSINTERVAL", 2, guarded<numToDsInterval>},
 };
 }  // namespace
 
@@ -59,7 +67,11 @@ void registerFunctions(sqlite3* db, ConnectionImplBase* c) {
     int flags = SQLITE_UTF8 | (e.deterministic ? SQLITE_DETERMINISTIC : 0);
     sqlite3_create_function_v2(db, e.name, e.arity, flags, c, e.body, nullptr, nullptr, nullptr);
   }
-  for (int arity : {2, 3})
+  sqlite3_create_window_function(db, "ORA_SUM", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, c, fn::guarded<fn::sumStep>,
+                                 fn::sumValue, fn::sumValue, fn::guarded<fn::sumInverse>, nullptr);
+  sqlite3_create_window_function(db, "ORA_AVG", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, c, fn::guarded<fn::sumStep>,
+                                 fn::avgValue, fn::avgValue, fn::guarded<fn::sumInverse>, nullptr);
+  for (int arity : {2, 3, 4})
     sqlite3_create_function_v2(db, "ORA_LISTAGG", arity, SQLITE_UTF8, c, nullptr,
                                fn::guarded<fn::listaggStep>, fn::listaggFinal, nullptr);
 }

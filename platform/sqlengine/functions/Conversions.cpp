@@ -52,14 +52,28 @@ bool numberMask(const std::string& mask) {
   if (m.rfind("FM", 0) == 0) m.erase(0, 2);
   if (m.empty()) return false;
   for (char c : m)
-    if (!(c == '9' || c == '0' || c == '.' || c == ',' || c == 'D' || c == 'G' || c == '$' || c == 'S' || c == ' ')) return false;
+    if (!(c == '9' || c == '0' || c == '.' || c == ',' || c == 'D' || c == 'G' || c == '$' || c == 'S' || c == ' ' ||
+          c == 'L'))
+      return false;
   return m.find_first_of("90") != std::string::npos;
 }
 }  // namespace
 
+// The NLS argument of TO_CHAR / TO_NUMBER: NLS_NUMERIC_CHARACTERS = 'dg' among others.
+Nls withNlsArgument(sqlite3_context* ctx, int argc, sqlite3_value** argv, Nls nls) {
+  if (argc < 3 || isNull(argv[2])) return nls;
+  std::string a = upperAscii(textOf(ctx, argv[2]));
+  size_t at = a.find("NLS_NUMERIC_CHARACTERS");
+  if (at != std::string::npos) {
+    size_t q = a.find('\'', at);
+    if (q != std::string::npos && q + 2 < a.size()) nls.numericCharacters = a.substr(q + 1, 2);
+  }
+  return nls;
+}
+
 void toChar(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   if (isNull(argv[0])) return sqlite3_result_null(ctx);
-  const Nls& nls = conn(ctx).session.nls;
+  const Nls nls = withNlsArgument(ctx, argc, argv, conn(ctx).session.nls);
   int t = sqlite3_value_type(argv[0]);
   if (argc == 1 || isNull(argv[1])) {
     if (t == SQLITE_TEXT || t == SQLITE_BLOB) return sqlite3_result_value(ctx, argv[0]);
@@ -93,15 +107,17 @@ void toNumber(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   int t = sqlite3_value_type(argv[0]);
   if (t == SQLITE_FLOAT || t == SQLITE_INTEGER) return sqlite3_result_value(ctx, argv[0]);
   std::string s = textOf(ctx, argv[0]);
-  Nls nls = conn(ctx).session.nls;
+  Nls nls = withNlsArgument(ctx, argc, argv, conn(ctx).session.nls);
   if (argc > 1 && !isNull(argv[1])) {
     std::string mask = upperAscii(textOf(ctx, argv[1]));
     char dec = nls.numericCharacters.empty() ? ',' : nls.numericCharacters[0];
     char grp = nls.numericCharacters.size() > 1 ? nls.numericCharacters[1] : '.';
     if (mask.find('.') != std::string::npos) dec = '.', grp = ',';
     std::string clean;
+    if (mask.find('L') != std::string::npos)
+      for (size_t at; (at = s.find("R$")) != std::string::npos;) s.erase(at, 2);
     for (char c : s)
-      if (c != grp && c != '$') clean += c == dec ? '.' : c;
+      if (c != grp && c != '$' && c != ' ') clean += c == dec ? '.' : c;
     nls.numericCharacters = ".,";
     s = clean;
   }

@@ -50,9 +50,9 @@ void callProgram(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   resultValue(ctx, sqlengine::callProgram(*c.self, *p, args));
 }
 
-void nextval(sqlite3_context* ctx, int, sqlite3_value** argv) {
+namespace {
+int64_t advance(sqlite3_context* ctx, const std::string& name) {
   ConnectionImplBase& c = conn(ctx);
-  std::string name = textOf(ctx, argv[0]);
   sqlite3* db = sqlite3_context_db_handle(ctx);
   sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(db, "UPDATE \"ORA$SEQUENCES\" SET LAST = LAST + INCR WHERE NAME = ?1 RETURNING LAST", -1, &st, nullptr);
@@ -66,7 +66,41 @@ void nextval(sqlite3_context* ctx, int, sqlite3_value** argv) {
   while (sqlite3_step(st) == SQLITE_ROW) {}
   sqlite3_finalize(st);
   c.currval[name] = v;
-  sqlite3_result_int64(ctx, v);
+  return v;
+}
+}  // namespace
+
+// ORA_NEXTVAL(seq) or, where the statement names the sequence more than once,
+// ORA_NEXTVAL(seq, statement, occurrence): one value per row, as Oracle gives.
+void nextval(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  std::string name = textOf(ctx, argv[0]);
+  if (argc < 3) return sqlite3_result_int64(ctx, advance(ctx, name));
+  auto& row = conn(ctx).rowSequences[textOf(ctx, argv[1])];
+  uint64_t bit = uint64_t{1} << (sqlite3_value_int64(argv[2]) & 63);
+  if (row.seen == 0 || (row.seen & bit)) {
+    row.value = advance(ctx, name);
+    row.seen = 0;
+  }
+  row.seen |= bit;
+  sqlite3_result_int64(ctx, row.value);
+}
+
+// ORA_ROWNUM(relation, value, id): the row counter of one query block.
+void rownum(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  auto* count = static_cast<int64_t*>(sqlite3_get_auxdata(ctx, 2));
+  if (!count) {
+    sqlite3_set_auxdata(ctx, 2, new int64_t(0), [](void* p) { delete static_cast<int64_t*>(p); });
+    count = static_cast<int64_t*>(sqlite3_get_auxdata(ctx, 2));
+    if (!count) return sqlite3_result_error_nomem(ctx);
+  }
+  if (isNull(argv[1])) return sqlite3_result_int64(ctx, 0);
+  std::string rel = textOf(ctx, argv[0]);
+  double n = numberOf(ctx, argv[1]);
+  double next = static_cast<double>(*count + 1);
+  bool pass = rel == "<=" ? next <= n : rel == "<" ? next < n : rel == "=" ? next == n : rel == ">" ? next > n
+            : rel == ">=" ? next >= n : next != n;
+  if (pass) ++*count;
+  sqlite3_result_int64(ctx, pass);
 }
 
 void currval(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -82,6 +116,7 @@ namespace {
 struct ListAggState {
   std::vector<std::pair<Value, std::string>> items;
   std::string separator;
+  bool descending = false;  // ORDER BY key DESC: NULLs first, as Oracle sorts them
 };
 // SQLite hands out zeroed memory for the aggregate: it holds only a pointer to the state.
 struct ListAgg {
@@ -98,6 +133,7 @@ void listaggStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   }
   if (isNull(argv[0])) return;
   Value key = argc > 2 ? valueFrom(argv[2]) : Value{};
+  if (argc > 3) agg->state->descending = true;
   agg->state->items.emplace_back(std::move(key), textOf(ctx, argv[0]));
 }
 
@@ -107,8 +143,9 @@ void listaggFinal(sqlite3_context* ctx) {
   std::unique_ptr<ListAggState> state(agg->state);
   agg->state = nullptr;
   auto& items = state->items;
-  std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
-    const Value &x = a.first, &y = b.first;
+  const bool descending = state->descending;
+  std::stable_sort(items.begin(), items.end(), [descending](const auto& a, const auto& b) {
+    const Value &x = descending ? b.first : a.first, &y = descending ? a.first : b.first;
     if (x.isNull() || y.isNull()) return !x.isNull() && y.isNull();  // NULLs last
     bool nx = x.type == Type::Integer || x.type == Type::Number, ny = y.type == Type::Integer || y.type == Type::Number;
     if (nx && ny) return x.asDouble() < y.asDouble();

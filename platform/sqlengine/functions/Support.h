@@ -53,8 +53,13 @@ SQLENGINE_FN(convert); SQLENGINE_FN(addMonths); SQLENGINE_FN(lastDay);
 SQLENGINE_FN(monthsBetween); SQLENGINE_FN(nextDay); SQLENGINE_FN(sysdate); SQLENGINE_FN(user);
 SQLENGINE_FN(uid); SQLENGINE_FN(extract); SQLENGINE_FN(decode); SQLENGINE_FN(nvl2);
 SQLENGINE_FN(callProgram); SQLENGINE_FN(nextval); SQLENGINE_FN(currval);
-SQLENGINE_FN(listaggStep);
+SQLENGINE_FN(listaggStep); SQLENGINE_FN(put); SQLENGINE_FN(n15); SQLENGINE_FN(sumStep);
+SQLENGINE_FN(sumInverse); SQLENGINE_FN(rownum); SQLENGINE_FN(plus); SQLENGINE_FN(minus);
+SQLENGINE_FN(trigger); SQLENGINE_FN(triggerColumn); SQLENGINE_FN(regexpLike); SQLENGINE_FN(regexpSubstr);
+SQLENGINE_FN(regexpInstr); SQLENGINE_FN(regexpReplace); SQLENGINE_FN(numToDsInterval);
 #undef SQLENGINE_FN
 void listaggFinal(sqlite3_context* ctx);
+void sumValue(sqlite3_context* ctx);
+void avgValue(sqlite3_context* ctx);
 
 }  // namespace sqlengine::fn

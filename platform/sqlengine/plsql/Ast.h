@@ -14,8 +14,11 @@ namespace sqlengine::plsql {
 // Something a piece of SQL reads from the block: a variable, a field of a loop record,
 // a bind of the caller or one of the block's built-ins.
 struct Ref {
-  enum class Kind { Var, Field, Bind, SqlCode, SqlErrm, RowCount, Found, NotFound } kind = Kind::Var;
-  int slot = -1;         // Var: variable slot; Field: record slot
+  enum class Kind {
+    Var, Field, Bind, SqlCode, SqlErrm, RowCount, Found, NotFound,
+    CursorRowCount, CursorFound, CursorNotFound, CursorIsOpen
+  } kind = Kind::Var;
+  int slot = -1;         // Var: variable slot; Field: record slot; Cursor...: cursor slot
   std::string name;      // Field: column name; Bind: bind key
   std::string bindName;  // the bind the rewritten text uses
 };
@@ -69,7 +72,7 @@ struct VarType {
 
 // Where a value is written: a variable or a bind of the caller.
 struct Target {
-  enum class Kind { Var, Bind } kind = Kind::Var;
+  enum class Kind { Var, Bind, Record } kind = Kind::Var;  // Record: a %ROWTYPE variable, every column
   int slot = -1;
   std::string key;
   Position at;
@@ -109,7 +112,7 @@ struct Block {
 struct Stmt {
   enum class Kind {
     Null, Assign, Call, Dml, SelectInto, Commit, Rollback, If, ForRange, ForQuery, While,
-    Loop, Exit, Continue, Return, Raise, Block
+    Loop, Exit, Continue, Return, Raise, Block, Case, Dynamic, Open, Fetch, Close
   } kind = Kind::Null;
   Position at;
   // Assign
@@ -136,6 +139,13 @@ struct Stmt {
   ExceptionName raised;
   // Block
   std::unique_ptr<Block> block;
+  // Open / Fetch / Close (cursor = cursor slot; Open and ForQuery over a cursor: `args` are the
+  // cursor's arguments, written to `paramSlots` before its query runs; Fetch: `into`)
+  int cursor = -1;
+  std::vector<int> paramSlots;
+  // Case: `expr` is the selector (null for a searched CASE); `branches` hold the WHEN values or
+  // conditions. Dynamic (EXECUTE IMMEDIATE): `expr` gives the text, `into` the targets,
+  // `args` the USING values in placeholder order.
 };
 
 // A parsed anonymous block, shared by every run of the same text.
@@ -143,6 +153,7 @@ struct Unit {
   Block root;
   std::vector<VarType> slotTypes;  // one per variable slot
   int records = 0;                 // loop record slots
+  int cursors = 0;                 // explicit cursor slots
   struct CallSite {
     std::string name;
     Position at;

@@ -1,4 +1,5 @@
 // Runs parsed anonymous blocks: statements here, expressions and SQL through the connection.
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <mutex>
@@ -54,7 +55,8 @@ const size_t kOutputLimit = 1 << 20;
 class Run {
  public:
   Run(Connection& c, Binds& binds, const Unit& unit)
-      : c_(c), binds_(binds), unit_(unit), vars_(unit.slotTypes.size()), records_(unit.records) {}
+      : c_(c), binds_(binds), unit_(unit), vars_(unit.slotTypes.size()), records_(unit.records),
+        cursors_(static_cast<size_t>(unit.cursors)) {}
 
   int64_t run() {
     for (const auto& call : unit_.calls)
@@ -68,6 +70,8 @@ class Run {
     }
     return changed_;
   }
+
+  const Value& result() const { return result_; }
 
  private:
   struct Record {
@@ -111,6 +115,16 @@ class Run {
       case Ref::Kind::RowCount: return haveSql_ ? Value::integer(rowCount_) : Value::null();
       case Ref::Kind::Found: return haveSql_ ? Value::integer(rowCount_ > 0) : Value::null();
       case Ref::Kind::NotFound: return haveSql_ ? Value::integer(rowCount_ == 0) : Value::null();
+      case Ref::Kind::CursorIsOpen: return Value::integer(cursors_[r.slot].open);
+      case Ref::Kind::CursorRowCount:
+      case Ref::Kind::CursorFound:
+      case Ref::Kind::CursorNotFound: {
+        const Explicit& c = cursors_[r.slot];
+        if (!c.open) throw predefined(1001);
+        if (r.kind == Ref::Kind::CursorRowCount) return Value::integer(c.count);
+        if (!c.fetched) return Value::null();
+        return Value::integer(r.kind == Ref::Kind::CursorFound ? c.found : !c.found);
+      }
     }
     return {};
   }
@@ -167,6 +181,13 @@ class Run {
   // One value of an expression of the block.
   Value selectOne(const std::string& sql, const Fragment& f) {
     try {
+      // A PL/SQL expression, not a query of the program: the functions it calls may write.
+      ConnectionImplBase& base = baseOf(c_);
+      ++base.plsqlExpressions;
+      struct Done {
+        ConnectionImplBase& b;
+        ~Done() { --b.plsqlExpressions; }
+      } done{base};
       auto cur = c_.query(sql, bindsFor(f));
       if (!cur->next()) return {};
       return cur->value(0);
@@ -253,12 +274,22 @@ class Run {
       case K::Date:
         if (v.type == Type::Date) return v;
         if (v.type == Type::Text) return textToDate(v.s, nls.dateFormat, nls);
+        // A date that crossed SQL as its day number (a stored program's argument).
+        if (v.type == Type::Number || v.type == Type::Integer) return Value::date(v.asDouble());
         throw valueError();
     }
     return v;
   }
 
+  void fillRecord(int slot, const Cursor& cur, std::vector<Value>& row) {
+    Record& rec = records_[slot];
+    rec.names.clear();
+    for (const auto& col : cur.columns()) rec.names.push_back(col.name);
+    rec.values = std::move(row);
+  }
+
   void assign(const Target& t, const Value& v) {
+    if (t.kind == Target::Kind::Record) throw Error(6550, "PLS-00382: expression is of wrong type");
     if (t.kind == Target::Kind::Bind) {
       binds_.set(t.key, v);
       return;
@@ -407,6 +438,10 @@ class Run {
       case Stmt::Kind::Dml: {
         Binds b = bindsFor(s.sql);
         std::string scratch;
+        if (!s.into.empty()) {
+          returningInto(s, sqlText(s.sql, scratch), b);
+          return Flow::Next;
+        }
         rowCount_ = c_.execute(sqlText(s.sql, scratch), b);
         haveSql_ = true;
         changed_ += rowCount_;
@@ -421,8 +456,9 @@ class Run {
           throw Error(1403, "no data found");
         }
         size_t n = cur->columns().size();
-        if (n < s.into.size()) throw Error(947, "not enough values");
-        if (n > s.into.size()) throw Error(913, "too many values");
+        const bool record = s.into.size() == 1 && s.into[0].kind == Target::Kind::Record;
+        if (!record && n < s.into.size()) throw Error(947, "not enough values");
+        if (!record && n > s.into.size()) throw Error(913, "too many values");
         std::vector<Value> row(n);
         for (size_t i = 0; i < n; ++i) row[i] = cur->value(i);
         if (cur->next()) {
@@ -432,6 +468,10 @@ class Run {
         }
         rowCount_ = 1;
         haveSql_ = true;
+        if (record) {
+          fillRecord(s.into[0].slot, *cur, row);
+          return Flow::Next;
+        }
         for (size_t i = 0; i < n; ++i) assign(s.into[i], row[i]);
         return Flow::Next;
       }
@@ -454,6 +494,7 @@ class Run {
         return Flow::Next;
       }
       case Stmt::Kind::ForQuery: {
+        cursorArguments(s);
         std::string scratch;
         auto cur = c_.query(sqlText(s.sql, scratch), bindsFor(s.sql));
         Record& rec = records_[s.slot];
@@ -486,14 +527,126 @@ class Run {
         if (s.expr && !holds(*s.expr)) return Flow::Next;
         pendingLabel_ = s.label;
         return s.kind == Stmt::Kind::Exit ? Flow::Exit : Flow::Continue;
-      case Stmt::Kind::Return: return Flow::Return;
+      case Stmt::Kind::Return:
+        if (s.expr) result_ = eval(*s.expr);
+        return Flow::Return;
       case Stmt::Kind::Raise:
         if (s.reraise) std::rethrow_exception(caught_.back().exception);
         if (s.raised.userId >= 0) throw UserException(s.raised.code, s.raised.userId);
         throw predefined(s.raised.code);
       case Stmt::Kind::Block: return execBlock(*s.block);
+      case Stmt::Kind::Case: {
+        std::optional<Value> selector;
+        if (s.expr) selector = eval(*s.expr);
+        for (const auto& [when, body] : s.branches) {
+          bool match = selector ? sameValue(*selector, eval(*when)) : holds(*when);
+          if (match) return execList(body);
+        }
+        if (!s.reraise) throw predefined(6592);
+        return execList(s.elseBody);
+      }
+      case Stmt::Kind::Dynamic: dynamic(s); return Flow::Next;
+      case Stmt::Kind::Open: {
+        Explicit& c = cursors_[s.cursor];
+        if (c.open) throw predefined(6511);
+        cursorArguments(s);
+        std::string scratch;
+        c.rows = c_.query(sqlText(s.sql, scratch), bindsFor(s.sql));
+        c.open = true;
+        c.fetched = c.found = false;
+        c.count = 0;
+        return Flow::Next;
+      }
+      case Stmt::Kind::Fetch: {
+        Explicit& c = cursors_[s.cursor];
+        if (!c.open) throw predefined(1001);
+        c.fetched = true;
+        c.found = c.rows->next();
+        if (!c.found) return Flow::Next;
+        ++c.count;
+        if (s.into.size() == 1 && s.into[0].kind == Target::Kind::Record) {
+          std::vector<Value> row;
+          for (size_t k = 0; k < c.rows->columns().size(); ++k) row.push_back(c.rows->value(k));
+          fillRecord(s.into[0].slot, *c.rows, row);
+          return Flow::Next;
+        }
+        if (s.into.size() > c.rows->columns().size()) throw Error(6504, "PL/SQL: Return types of Result Set variables or query do not match");
+        for (size_t k = 0; k < s.into.size(); ++k) assign(s.into[k], c.rows->value(k));
+        return Flow::Next;
+      }
+      case Stmt::Kind::Close: {
+        Explicit& c = cursors_[s.cursor];
+        if (!c.open) throw predefined(1001);
+        c = Explicit{};
+        return Flow::Next;
+      }
     }
     return Flow::Next;
+  }
+
+  // A cursor's arguments into its parameters (NULL for those left out).
+  void cursorArguments(const Stmt& s) {
+    for (size_t k = 0; k < s.paramSlots.size(); ++k) {
+      int slot = s.paramSlots[k];
+      vars_[slot] = convert(k < s.args.size() ? eval(*s.args[k].value) : Value{}, unit_.slotTypes[slot]);
+    }
+  }
+
+  bool sameValue(const Value& a, const Value& b) {
+    if (a.isNull() || b.isNull()) return false;
+    const Nls& nls = c_.session().nls;
+    bool na = a.type == Type::Integer || a.type == Type::Number, nb = b.type == Type::Integer || b.type == Type::Number;
+    if (na && b.type == Type::Text) return a == textToNumber(b.s, nls);
+    if (nb && a.type == Type::Text) return textToNumber(a.s, nls) == b;
+    if (a.type == Type::Date || b.type == Type::Date) return a.asDouble() == b.asDouble();
+    return a == b;
+  }
+
+  // DML ... RETURNING ... INTO: the one row changed gives the targets (NULL when none).
+  void returningInto(const Stmt& s, const std::string& sql, const Binds& b) {
+    auto cur = c_.query(sql, b);
+    int64_t rows = 0;
+    std::vector<Value> row(s.into.size());
+    while (cur->next()) {
+      if (++rows > 1) continue;
+      for (size_t k = 0; k < row.size() && k < cur->columns().size(); ++k) row[k] = cur->value(k);
+    }
+    rowCount_ = rows;
+    haveSql_ = true;
+    changed_ += rows;
+    if (rows > 1) throw predefined(1422);
+    for (size_t k = 0; k < s.into.size(); ++k) assign(s.into[k], row[k]);
+  }
+
+  // EXECUTE IMMEDIATE: USING values bind the placeholders in the order they first appear.
+  void dynamic(const Stmt& s) {
+    Value text = eval(*s.expr);
+    if (text.isNull() || text.asText().empty()) throw Error(900, "invalid SQL statement");
+    std::string sql = text.asText();
+    Binds b;
+    std::vector<std::string> names;
+    for (const Token& k : tokenize(sql))
+      if (k.kind == TokenKind::Bind && std::find(names.begin(), names.end(), k.value) == names.end())
+        names.push_back(k.value);
+    if (names.size() > s.args.size()) throw Error(1008, "not all variables bound");
+    for (size_t k = 0; k < names.size(); ++k) b.set(names[k], eval(*s.args[k].value));
+    haveSql_ = true;
+    if (s.into.empty()) {
+      rowCount_ = c_.execute(sql, b);
+      changed_ += rowCount_;
+      return;
+    }
+    auto cur = c_.query(sql, b);
+    if (!cur->next()) {
+      rowCount_ = 0;
+      throw predefined(1403);
+    }
+    std::vector<Value> row;
+    for (size_t k = 0; k < cur->columns().size(); ++k) row.push_back(cur->value(k));
+    if (cur->next()) throw predefined(1422);
+    rowCount_ = 1;
+    if (row.size() < s.into.size()) throw Error(947, "not enough values");
+    for (size_t k = 0; k < s.into.size(); ++k) assign(s.into[k], row[k]);
   }
 
   static const VarType& integerType() {
@@ -556,12 +709,19 @@ class Run {
   const Unit& unit_;
   std::vector<Value> vars_;
   std::vector<Record> records_;
+  struct Explicit {
+    std::unique_ptr<Cursor> rows;
+    int64_t count = 0;
+    bool open = false, fetched = false, found = false;
+  };
+  std::vector<Explicit> cursors_;
   std::vector<Caught> caught_;
   std::map<std::string, std::set<std::string>> columns_;  // by table, for this run
   std::string pendingLabel_;
   int64_t rowCount_ = 0;
   bool haveSql_ = false;
   int64_t changed_ = 0;
+  Value result_;  // RETURN expr of a stored function
 };
 
 // Parsed blocks by text: the module repeats the same few blocks.
@@ -586,6 +746,13 @@ int64_t runBlock(Connection& connection, const std::string& text, Binds& binds) 
   auto unit = cachedParse(text);
   Run run(connection, binds, *unit);
   return run.run();
+}
+
+Value runFunctionBlock(Connection& connection, const std::string& text, Binds& binds) {
+  auto unit = cachedParse(text);
+  Run run(connection, binds, *unit);
+  run.run();
+  return run.result();
 }
 
 }  // namespace sqlengine::plsql

@@ -36,6 +36,8 @@ struct Symbol {
   int slot = -1;             // Var, Record
   ExceptionName exception;   // Exception
   size_t cursorBegin = 0, cursorEnd = 0;  // Cursor: token range of its query
+  int cursorSlot = -1;                     // Cursor: its slot for OPEN / FETCH / CLOSE
+  std::vector<std::pair<std::string, int>> cursorParams;  // Cursor: parameters and their variables
 };
 
 class Parser {
@@ -147,6 +149,12 @@ class Parser {
   void parseDeclaration(Block& block) {
     if (atWord("PRAGMA")) {
       ++pos_;
+      if (atWord("AUTONOMOUS_TRANSACTION") || atWord("SERIALLY_REUSABLE")) {
+        // One SQLite connection has one transaction: the program's work joins its caller's.
+        ++pos_;
+        expectOp(";");
+        return;
+      }
       expectWord("EXCEPTION_INIT");
       expectOp("(");
       Position at = here();
@@ -170,9 +178,27 @@ class Parser {
     if (atWord("CURSOR")) {
       ++pos_;
       std::string name = expectName();
-      expectWord("IS");
       Symbol s;
+      if (atOp("(")) {  // CURSOR c (p NUMBER, ...): parameters are variables of its query
+        ++pos_;
+        for (;;) {
+          std::string param = expectName();
+          if (atWord("IN")) ++pos_;
+          VarType type;
+          parseType(type);
+          if (atOp(":=") || atWord("DEFAULT")) {
+            ++pos_;
+            while (tok() && !atOp(",") && !atOp(")")) ++pos_;
+          }
+          s.cursorParams.emplace_back(param, newSlot(type));
+          if (atOp(",")) { ++pos_; continue; }
+          break;
+        }
+        expectOp(")");
+      }
+      expectWord("IS");
       s.kind = Symbol::Kind::Cursor;
+      s.cursorSlot = unit_->cursors++;
       s.cursorBegin = pos_;
       skipToSemicolon();
       s.cursorEnd = pos_;
@@ -191,6 +217,23 @@ class Parser {
       s.exception.name = name;
       scopes_.back()[name] = s;
       return;
+    }
+    {
+      // name table%ROWTYPE / cursor%ROWTYPE: a record whose fields are the columns it receives.
+      size_t k = pos_;
+      while (k + 1 < toks_.size() && (toks_[k].kind == TokenKind::Identifier || toks_[k].kind == TokenKind::QuotedIdentifier) &&
+             toks_[k + 1].is("."))
+        k += 2;
+      if (k + 2 < toks_.size() && toks_[k + 1].is("%") && toks_[k + 2].kind == TokenKind::Identifier &&
+          toks_[k + 2].value == "ROWTYPE") {
+        pos_ = k + 3;
+        expectOp(";");
+        Symbol r;
+        r.kind = Symbol::Kind::Record;
+        r.slot = unit_->records++;
+        scopes_.back()[name] = r;
+        return;
+      }
     }
     VarDecl d;
     d.name = name;
@@ -362,6 +405,12 @@ class Parser {
         return s;
       }
       if (w == "IF") return parseIf(std::move(s));
+      if (w == "CASE") return parseCase(std::move(s));
+      if ((w == "OPEN" || w == "FETCH" || w == "CLOSE") && tok(1) && tok(1)->kind == TokenKind::Identifier) {
+        const Symbol* c = lookup(tok(1)->value);
+        if (c && c->kind == Symbol::Kind::Cursor) return parseCursorStatement(std::move(s), w);
+      }
+      if (w == "EXECUTE" && atWord("IMMEDIATE", 1)) return parseDynamic(std::move(s));
       if (w == "FOR" || w == "WHILE" || w == "LOOP") return parseLoop(std::move(s), label);
       if (w == "EXIT" || w == "CONTINUE") {
         s->kind = w == "EXIT" ? Stmt::Kind::Exit : Stmt::Kind::Continue;
@@ -381,6 +430,7 @@ class Parser {
       }
       if (w == "RETURN") {
         ++pos_;
+        if (!atOp(";")) s->expr = parseExpr({";"}, false);  // a stored function's result
         expectOp(";");
         s->kind = Stmt::Kind::Return;
         return s;
@@ -445,6 +495,116 @@ class Parser {
     return s;
   }
 
+  // CASE [selector] WHEN x THEN ... [ELSE ...] END CASE;
+  StmtPtr parseCase(StmtPtr s) {
+    s->kind = Stmt::Kind::Case;
+    expectWord("CASE");
+    if (!atWord("WHEN")) s->expr = parseExpr({"WHEN"}, false);
+    while (atWord("WHEN")) {
+      ++pos_;
+      ExprPtr value = parseExpr({"THEN"}, !s->expr);
+      expectWord("THEN");
+      StmtList body;
+      parseStatements(body, {"WHEN", "END"});
+      if (body.empty()) fail("a statement");
+      s->branches.emplace_back(std::move(value), std::move(body));
+    }
+    if (s->branches.empty()) fail("WHEN");
+    if (atWord("ELSE")) {
+      ++pos_;
+      parseStatements(s->elseBody, {"END"});
+      s->reraise = true;  // has an ELSE
+    }
+    expectWord("END");
+    expectWord("CASE");
+    expectOp(";");
+    return s;
+  }
+
+  // EXECUTE IMMEDIATE text [INTO targets] [USING [IN] values];
+  StmtPtr parseDynamic(StmtPtr s) {
+    s->kind = Stmt::Kind::Dynamic;
+    pos_ += 2;
+    s->expr = parseExpr({"INTO", "USING", ";"}, false);
+    if (atWord("INTO")) {
+      ++pos_;
+      size_t k = pos_;
+      for (;;) {
+        s->into.push_back(parseTargetAt(k));
+        if (k < toks_.size() && toks_[k].is(",")) { ++k; continue; }
+        break;
+      }
+      pos_ = k;
+    }
+    if (atWord("USING")) {
+      ++pos_;
+      for (;;) {
+        if (atWord("IN")) ++pos_;
+        Arg a;
+        a.at = here();
+        a.value = parseExpr({",", ";"}, false);
+        s->args.push_back(std::move(a));
+        if (atOp(",")) { ++pos_; continue; }
+        break;
+      }
+    }
+    expectOp(";");
+    return s;
+  }
+
+  // The query of a cursor with its arguments, if any, as written after its name.
+  void cursorQuery(const Symbol& c, Stmt& s) {
+    if (atOp("(")) {
+      ++pos_;
+      if (!atOp(")")) s.args = parseArgs();
+      expectOp(")");
+    }
+    if (s.args.size() > c.cursorParams.size())
+      failAt(s.at, "PLS-00306", "wrong number or types of arguments in call to cursor");
+    for (const auto& p : c.cursorParams) s.paramSlots.push_back(p.second);
+    scopes_.emplace_back();
+    for (const auto& [name, slot] : c.cursorParams) {
+      Symbol v;
+      v.slot = slot;
+      scopes_.back()[name] = v;
+    }
+    s.sql = rewrite(c.cursorBegin, c.cursorEnd, false, true);
+    scopes_.pop_back();
+  }
+
+  const Symbol& cursorNamed() {
+    const Symbol* c = tok() && tok()->kind == TokenKind::Identifier ? lookup(tok()->value) : nullptr;
+    if (!c || c->kind != Symbol::Kind::Cursor)
+      failAt(here(), "PLS-00201", "identifier '" + (tok() ? tok()->text : std::string()) + "' must be declared");
+    ++pos_;
+    return *c;
+  }
+
+  // OPEN c [(args)];  FETCH c INTO targets;  CLOSE c;
+  StmtPtr parseCursorStatement(StmtPtr s, const std::string& w) {
+    ++pos_;
+    const Symbol& c = cursorNamed();
+    s->cursor = c.cursorSlot;
+    if (w == "OPEN") {
+      s->kind = Stmt::Kind::Open;
+      cursorQuery(c, *s);
+    } else if (w == "FETCH") {
+      s->kind = Stmt::Kind::Fetch;
+      expectWord("INTO");
+      size_t k = pos_;
+      for (;;) {
+        s->into.push_back(parseTargetAt(k));
+        if (k < toks_.size() && toks_[k].is(",")) { ++k; continue; }
+        break;
+      }
+      pos_ = k;
+    } else {
+      s->kind = Stmt::Kind::Close;
+    }
+    expectOp(";");
+    return s;
+  }
+
   StmtPtr parseLoop(StmtPtr s, const std::string& label) {
     s->label = label;
     bool pushed = false;
@@ -466,9 +626,9 @@ class Parser {
         expectOp(")");
         s->kind = Stmt::Kind::ForQuery;
       } else if (const Symbol* c = tok() && tok()->kind == TokenKind::Identifier ? lookup(tok()->value) : nullptr;
-                 c && c->kind == Symbol::Kind::Cursor && atWord("LOOP", 1)) {
+                 c && c->kind == Symbol::Kind::Cursor && (atWord("LOOP", 1) || atOp("(", 1))) {
         ++pos_;
-        s->sql = rewrite(c->cursorBegin, c->cursorEnd, false, true);
+        cursorQuery(*c, *s);
         s->kind = Stmt::Kind::ForQuery;
       } else {
         s->kind = Stmt::Kind::ForRange;
@@ -533,6 +693,19 @@ class Parser {
       return s;
     }
     s->kind = Stmt::Kind::Dml;
+    // DML ... RETURNING expr, ... INTO targets: the targets leave the statement.
+    size_t returning = findTopLevel(begin, end, "RETURNING");
+    size_t into = returning < end ? findTopLevel(returning, end, "INTO") : end;
+    if (into < end) {
+      size_t k = into + 1;
+      for (;;) {
+        s->into.push_back(parseTargetAt(k));
+        if (k < end && toks_[k].is(",")) { ++k; continue; }
+        break;
+      }
+      s->sql = rewrite(begin, into, false, true);
+      return s;
+    }
     s->sql = rewrite(begin, end, false, true);
     return s;
   }
@@ -562,6 +735,12 @@ class Parser {
     }
     if (k < toks_.size() && toks_[k].kind == TokenKind::Identifier) {
       const Symbol* sym = lookup(toks_[k].value);
+      if (sym && sym->kind == Symbol::Kind::Record && !(k + 1 < toks_.size() && toks_[k + 1].is("."))) {
+        t.kind = Target::Kind::Record;
+        t.slot = sym->slot;
+        ++k;
+        return t;
+      }
       if (!sym || sym->kind != Symbol::Kind::Var)
         failAt(t.at, "PLS-00201", "identifier '" + toks_[k].value + "' must be declared");
       t.slot = sym->slot;
@@ -578,6 +757,15 @@ class Parser {
     while (atOp(".")) {
       ++pos_;
       s->callee += "." + expectName();
+    }
+    // pkg.proc@LINK: the suite's links all reach this database.
+    if (atOp("@")) {
+      ++pos_;
+      expectName();
+      while (atOp(".")) {
+        ++pos_;
+        expectName();
+      }
     }
     if (atOp("(")) {
       ++pos_;
@@ -805,6 +993,18 @@ class Parser {
         ++k;
         return true;
       }
+      if (s->kind == Symbol::Kind::Cursor && k + 2 < toks_.size() && toks_[k + 1].is("%")) {
+        const std::string& attr = toks_[k + 2].value;
+        if (attr == "ROWCOUNT") r.kind = Ref::Kind::CursorRowCount;
+        else if (attr == "FOUND") r.kind = Ref::Kind::CursorFound;
+        else if (attr == "NOTFOUND") r.kind = Ref::Kind::CursorNotFound;
+        else if (attr == "ISOPEN") r.kind = Ref::Kind::CursorIsOpen;
+        else return false;
+        r.slot = s->cursorSlot;
+        r.bindName = "PLC$" + std::to_string(s->cursorSlot) + "_" + attr;
+        k += 3;
+        return true;
+      }
       if (s->kind == Symbol::Kind::Record && dotAfter && k + 2 < toks_.size() &&
           (toks_[k + 2].kind == TokenKind::Identifier || toks_[k + 2].kind == TokenKind::QuotedIdentifier)) {
         r.kind = Ref::Kind::Field;
@@ -837,7 +1037,9 @@ class Parser {
   }
 
   bool isBoolean(const Ref& r) const {
-    if (r.kind == Ref::Kind::Found || r.kind == Ref::Kind::NotFound) return true;
+    if (r.kind == Ref::Kind::Found || r.kind == Ref::Kind::NotFound || r.kind == Ref::Kind::CursorFound ||
+        r.kind == Ref::Kind::CursorNotFound || r.kind == Ref::Kind::CursorIsOpen)
+      return true;
     return r.kind == Ref::Kind::Var && unit_->slotTypes[r.slot].kind == VarType::Kind::Boolean;
   }
 

@@ -1,11 +1,12 @@
-// Function spellings SQLite lacks: NVL, LISTAGG ... WITHIN GROUP, WM_CONCAT, TRIM(x FROM s),
+// Function spellings SQLite lacks: NVL, LISTAGG ... WITHIN GROUP, WM_CONCAT, CONCAT, CAST to
+// sized types, ANSI DATE / TIMESTAMP / INTERVAL literals, TRIM(x FROM s),
 // EXTRACT(part FROM d); and the empty string literal, which Oracle reads as NULL.
 #include "platform/sqlengine/translate/Rewrite.h"
 
 namespace sqlengine::rw {
 
 namespace {
-// LISTAGG(x, sep) WITHIN GROUP (ORDER BY key) -> ORA_LISTAGG(x, sep, key)
+// LISTAGG(x, sep) WITHIN GROUP (ORDER BY key [DESC]) -> ORA_LISTAGG(x, sep, key [, 1])
 void listagg(Toks& t, size_t i) {
   size_t close = closeOf(t, i + 1);
   t[i] = ident("ORA_LISTAGG");
@@ -14,14 +15,20 @@ void listagg(Toks& t, size_t i) {
     size_t gclose = closeOf(t, close + 3);
     size_t k = close + 4;
     Toks key;
+    bool descending = false;
     if (k + 1 < gclose && isWord(t[k], "ORDER") && isWord(t[k + 1], "BY")) {
       key.assign(t.begin() + static_cast<long>(k + 2), t.begin() + static_cast<long>(gclose));
-      // A descending key sorts by its negation when numeric; text keys keep ascending order.
+      descending = !key.empty() && isWord(key.back(), "DESC");
       if (!key.empty() && (isWord(key.back(), "ASC") || isWord(key.back(), "DESC"))) key.pop_back();
     }
     t.erase(t.begin() + static_cast<long>(close + 1), t.begin() + static_cast<long>(gclose + 1));
     if (!key.empty()) {
       key.insert(key.begin(), op(","));
+      if (descending) {
+        Token one = op("1");
+        one.kind = TokenKind::Number;
+        key.insert(key.end(), {op(","), one});
+      }
       t.insert(t.begin() + static_cast<long>(close), key.begin(), key.end());
     }
   }
@@ -63,6 +70,61 @@ void extract(Toks& t, size_t i) {
   t[i + 2] = str(t[i + 2].value);
   t[i + 3] = op(",");
 }
+
+// DATE 'YYYY-MM-DD', TIMESTAMP 'YYYY-MM-DD HH24:MI:SS[.ff]', INTERVAL 'n' DAY|HOUR|MINUTE|SECOND
+// (in days, as date arithmetic counts).
+bool ansiLiteral(Toks& t, size_t i) {
+  if (i + 1 >= t.size() || t[i + 1].kind != TokenKind::String || (i > 0 && isOp(t[i - 1], "."))) return false;
+  const std::string& w = t[i].value;
+  if (w == "DATE" || w == "TIMESTAMP") {
+    std::string text = t[i + 1].value;
+    if (w == "TIMESTAMP") {
+      if (size_t dot = text.find('.'); dot != std::string::npos) text.erase(dot);
+      if (text.size() <= 10) text += " 00:00:00";
+    }
+    Toks repl{ident("TO_DATE"), op("("), str(text), op(","),
+              str(w == "DATE" ? "YYYY-MM-DD" : "YYYY-MM-DD HH24:MI:SS"), op(")")};
+    t.erase(t.begin() + static_cast<long>(i), t.begin() + static_cast<long>(i + 2));
+    t.insert(t.begin() + static_cast<long>(i), repl.begin(), repl.end());
+    return true;
+  }
+  if (w == "INTERVAL" && i + 2 < t.size() && t[i + 2].kind == TokenKind::Identifier) {
+    const std::string& unit = t[i + 2].value;
+    const char* per = unit == "DAY" ? "1" : unit == "HOUR" ? "24" : unit == "MINUTE" ? "1440" : unit == "SECOND" ? "86400" : nullptr;
+    if (!per) return false;
+    Token n = op(t[i + 1].value);
+    n.kind = TokenKind::Number;
+    Token d = op(per);
+    d.kind = TokenKind::Number;
+    Toks repl{op("("), n, op("/"), d, op(")")};
+    t.erase(t.begin() + static_cast<long>(i), t.begin() + static_cast<long>(i + 3));
+    t.insert(t.begin() + static_cast<long>(i), repl.begin(), repl.end());
+    return true;
+  }
+  return false;
+}
+
+// CAST(x AS NUMBER(p,s) | VARCHAR2(n) | CHAR(n) | DATE): the value as such a column holds it.
+void castAs(Toks& t, size_t i) {
+  size_t close = closeOf(t, i + 1);
+  size_t as = SIZE_MAX;
+  for (size_t k = i + 2; k < close; ++k) {
+    if (isOp(t[k], "(")) { k = closeOf(t, k); continue; }
+    if (isWord(t[k], "AS")) as = k;
+  }
+  if (as == SIZE_MAX || as + 1 >= close) return;
+  std::string type;
+  for (size_t k = as + 1; k < close; ++k) type += t[k].text;
+  ColumnSpec spec = columnSpec(type, "", "CAST");
+  bool sized = type.find('(') != std::string::npos;
+  if (!(spec.kind == ColumnSpec::Kind::Date || (sized && spec.any()))) return;
+  Toks expr(t.begin() + static_cast<long>(i + 2), t.begin() + static_cast<long>(as));
+  Toks repl{ident("ORA_PUT"), op("(")};
+  repl.insert(repl.end(), expr.begin(), expr.end());
+  repl.insert(repl.end(), {op(","), str(specText(spec)), op(")")});
+  t.erase(t.begin() + static_cast<long>(i), t.begin() + static_cast<long>(close + 1));
+  t.insert(t.begin() + static_cast<long>(i), repl.begin(), repl.end());
+}
 }  // namespace
 
 void rewriteFunctions(Context&, Toks& t) {
@@ -72,14 +134,19 @@ void rewriteFunctions(Context&, Toks& t) {
       k = ident("NULL");
       continue;
     }
+    if (k.kind == TokenKind::Identifier && ansiLiteral(t, i)) continue;
     if (k.kind != TokenKind::Identifier || i + 1 >= t.size() || !isOp(t[i + 1], "(")) continue;
     if (i > 0 && isOp(t[i - 1], ".")) continue;
     if (k.value == "NVL") k = ident("IFNULL");
+    else if (k.value == "SUM") k = ident("ORA_SUM");  // exact decimal sums
+    else if (k.value == "AVG") k = ident("ORA_AVG");
     else if (k.value == "WM_CONCAT") {
       size_t close = closeOf(t, i + 1);
       k = ident("ORA_LISTAGG");
       t.insert(t.begin() + static_cast<long>(close), {op(","), str(",")});
-    } else if (k.value == "LISTAGG") listagg(t, i);
+    } else if (k.value == "CONCAT") k = ident("ORA_CONCAT");
+    else if (k.value == "CAST") castAs(t, i);
+    else if (k.value == "LISTAGG") listagg(t, i);
     else if (k.value == "TRIM") trimFrom(t, i);
     else if (k.value == "EXTRACT") extract(t, i);
   }

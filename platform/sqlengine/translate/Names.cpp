@@ -2,6 +2,8 @@
 // called by dotted name, sequences (seq.NEXTVAL), table functions and SYSDATE / USER / UID.
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include "platform/sqlengine/translate/Rewrite.h"
 
 namespace sqlengine::rw {
@@ -179,6 +181,27 @@ void expressionName(Context& cx, Toks& t, size_t i) {
     }
   }
 }
+
+// A sequence named twice in one statement gives one value per row: each use says which
+// occurrence it is, so that the function knows when a new row begins.
+void oncePerRow(Context& cx, Toks& t) {
+  std::map<std::string, std::vector<size_t>> uses;
+  for (size_t i = 0; i + 3 < t.size(); ++i)
+    if (isWord(t[i], "ORA_NEXTVAL") && isOp(t[i + 1], "(") && t[i + 2].kind == TokenKind::String && isOp(t[i + 3], ")"))
+      uses[t[i + 2].value].push_back(i);
+  std::vector<std::pair<size_t, Toks>> inserts;  // where, what
+  for (auto& [seq, at] : uses) {
+    if (at.size() < 2) continue;
+    std::string id = "S" + std::to_string(++cx.c.tempCounter);
+    for (size_t k = 0; k < at.size(); ++k) {
+      Token n = op(std::to_string(k));
+      n.kind = TokenKind::Number;
+      inserts.push_back({at[k] + 3, Toks{op(","), str(id), op(","), n}});
+    }
+  }
+  std::sort(inserts.begin(), inserts.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (auto& [at, what] : inserts) t.insert(t.begin() + static_cast<long>(at), what.begin(), what.end());
+}
 }  // namespace
 
 void rewriteNames(Context& cx, Toks& t) {
@@ -186,7 +209,11 @@ void rewriteNames(Context& cx, Toks& t) {
   std::set<std::string> subqueries;
   if (!t.empty() && isWord(t[0], "WITH"))
     for (size_t i = 1; i + 2 < t.size(); ++i) {
-      if (isName(t[i]) && isWord(t[i + 1], "AS") && isOp(t[i + 2], "(")) {
+      if (isName(t[i]) && isOp(t[i + 1], "(") && closeOf(t, i + 1) + 2 < t.size() &&
+          isWord(t[closeOf(t, i + 1) + 1], "AS")) {  // name (columns) AS (...)
+        subqueries.insert(upperAscii(t[i].value));
+        i = closeOf(t, closeOf(t, i + 1) + 2);
+      } else if (isName(t[i]) && isWord(t[i + 1], "AS") && isOp(t[i + 2], "(")) {
         subqueries.insert(upperAscii(t[i].value));
         i = closeOf(t, i + 2);
       } else if (isWord(t[i], "SELECT")) {
@@ -246,6 +273,7 @@ void rewriteNames(Context& cx, Toks& t) {
     }
     if (isName(k) && (i == 0 || !isOp(t[i - 1], "."))) expressionName(cx, t, i);
   }
+  oncePerRow(cx, t);
 }
 
 }  // namespace sqlengine::rw

@@ -22,6 +22,8 @@ bool stopsOperand(const Token& k) {
   return false;
 }
 
+}  // namespace
+
 // Start of the operand that ends just before `at` (also stops at `||`).
 size_t operandStart(const Toks& t, size_t at, size_t floor, bool stopAtAdditive) {
   size_t i = at;
@@ -84,6 +86,7 @@ size_t operandEnd(const Toks& t, size_t at, bool primaryOnly) {
   return i;
 }
 
+namespace {
 void concatenations(Toks& t) {
   for (size_t i = 0; i < t.size(); ++i) {
     if (!isOp(t[i], "||")) continue;
@@ -128,6 +131,26 @@ void divisions(Toks& t) {
 void rewriteOperators(Context&, Toks& t) {
   concatenations(t);
   divisions(t);
+}
+
+// a + b and a - b of numbers -> ORA_ADD / ORA_SUB, which keep the result to the decimal digits
+// of the operands (0.3 - 0.1 - 0.2 is 0). Date arithmetic stays as SQLite does it.
+void rewriteAdditions(Context& cx, Toks& t) {
+  for (size_t i = 1; i < t.size(); ++i) {
+    if (!(isOp(t[i], "+") || isOp(t[i], "-")) || !(t[i - 1].kind != TokenKind::Operator || isOp(t[i - 1], ")")))
+      continue;
+    size_t lb = operandStart(t, i, 0, true);
+    if (lb >= i) continue;
+    size_t re = operandEnd(t, i + 1, true);
+    while (re < t.size() && isOp(t[re], "*")) re = operandEnd(t, re + 1, true);
+    if (re <= i + 1 || re > t.size()) continue;
+    if (isDateExpr(cx, t, lb, i) || isDateExpr(cx, t, i + 1, re)) continue;
+    bool add = isOp(t[i], "+");
+    t.insert(t.begin() + static_cast<long>(re), op(")"));
+    t[i] = op(",");
+    t.insert(t.begin() + static_cast<long>(lb), {ident(add ? "ORA_ADD" : "ORA_SUB"), op("(")});
+    i = lb + 1;
+  }
 }
 
 }  // namespace sqlengine::rw

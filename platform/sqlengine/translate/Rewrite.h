@@ -19,6 +19,7 @@ struct Context {
   std::vector<TableInfo*> tables;             // every table the statement names
   TableInfo* targetTable = nullptr;           // of INSERT / UPDATE / DELETE
   std::map<std::string, BindTarget> bindTargets;
+  std::map<std::string, ColumnSpec> bindWrites;  // binds written straight into a column
 };
 
 Token ident(const std::string& upperName);
@@ -43,6 +44,11 @@ std::vector<std::pair<size_t, size_t>> splitTop(const Toks& t, size_t b, size_t 
 // Conjuncts of a condition: split at AND of depth 0, except the AND of BETWEEN.
 std::vector<std::pair<size_t, size_t>> conjuncts(const Toks& t, size_t b, size_t e);
 
+// Bounds of the operand ending before `at` / starting at `at` (operators and clause words end
+// them; with stopAtAdditive / primaryOnly, a + or - too).
+size_t operandStart(const Toks& t, size_t at, size_t floor, bool stopAtAdditive);
+size_t operandEnd(const Toks& t, size_t at, bool primaryOnly);
+
 // Tokens back to text in their source spelling (for sub-statements).
 std::string sourceText(const Toks& t, size_t b, size_t e);
 
@@ -57,8 +63,15 @@ void rewriteOuterJoins(Context& cx, Toks& t);  // (+)
 void rewriteRownum(Context& cx, Toks& t);      // ROWNUM
 void rewriteOperators(Context& cx, Toks& t);   // || and /
 void rewriteSetOperators(Toks& t);             // MINUS
+void rewriteAdditions(Context& cx, Toks& t);   // + and - of numbers, decimal
+std::vector<std::string> mergeStatements(const Toks& t);  // MERGE as UPDATE then INSERT
+bool rewriteConnectBy(Toks& t);                // START WITH / CONNECT BY as a recursive WITH
+std::vector<std::string> insertAllStatements(const Toks& t);  // INSERT ALL as INSERT ... SELECTs
+void rewriteWrites(Context& cx, Toks& t);      // values into typed columns (INSERT, UPDATE SET)
 void findBindTargets(Context& cx, Toks& t);    // text binds into NUMBER / DATE columns
 bool isDateExpr(Context& cx, const Toks& t, size_t b, size_t e);
+BindTarget kindOf(Context& cx, const Toks& t, size_t b, size_t e);  // Date, Number or unknown
+void rewriteOrderBy(Context& cx, Toks& t);     // NULLs last ascending, first descending
 void rewriteDateText(Context& cx, Toks& t);   // TO_CHAR(date), date || text
 void unqualifySet(Toks& t);                    // UPDATE t x SET x.a = ...
 void alignUnionBranches(Toks& t);              // UNION ALL branches SQLite can merge into the outer query

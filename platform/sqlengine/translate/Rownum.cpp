@@ -1,5 +1,7 @@
-// ROWNUM: "ROWNUM <= n" (also < n, = 1) in a WHERE becomes a LIMIT of that branch; ROWNUM
-// elsewhere numbers the rows.
+// ROWNUM: "ROWNUM <= n" (also < n, = 1) in the WHERE of a plain query becomes a LIMIT; where
+// the query groups, sorts or removes duplicates, in UPDATE and DELETE, and for other
+// comparisons it becomes a row counter that numbers the rows before those steps, as Oracle
+// does. ROWNUM elsewhere numbers the rows.
 #include "platform/sqlengine/translate/Rewrite.h"
 
 namespace sqlengine::rw {
@@ -49,20 +51,118 @@ bool limitOf(const Toks& t, size_t b, size_t e, Toks& limit) {
   }
   return false;
 }
+
+// ROWNUM compared with a value, as a row counter: the comparison sees the number the row
+// would take, and a row that passes takes it (so ROWNUM > 1 passes none).
+bool counterOf(Context& cx, const Toks& t, size_t b, size_t e, Toks& test) {
+  if (e - b < 3) return false;
+  bool left = isWord(t[b], "ROWNUM");
+  bool right = isWord(t[e - 1], "ROWNUM");
+  if (left == right) return false;
+  const Token& o = left ? t[b + 1] : t[e - 2];
+  static const char* rels[] = {"=", "<>", "!=", "^=", "<", ">", "<=", ">="};
+  bool comparison = false;
+  for (const char* r : rels) comparison = comparison || isOp(o, r);
+  if (!comparison) return false;
+  std::string rel = o.text;
+  if (!left) {
+    if (rel == "<") rel = ">";
+    else if (rel == ">") rel = "<";
+    else if (rel == "<=") rel = ">=";
+    else if (rel == ">=") rel = "<=";
+  }
+  if (rel == "!=" || rel == "^=") rel = "<>";
+  Toks value = left ? Toks(t.begin() + static_cast<long>(b + 2), t.begin() + static_cast<long>(e))
+                    : Toks(t.begin() + static_cast<long>(b), t.begin() + static_cast<long>(e - 2));
+  test = {ident("ORA_ROWNUM"), op("("), str(rel), op(","), op("(")};
+  test.insert(test.end(), value.begin(), value.end());
+  test.insert(test.end(), {op(")"), op(","), str("R" + std::to_string(++cx.c.tempCounter)), op(")")});
+  return true;
+}
+
+// Whether a query block groups, sorts or removes duplicates: its ROWNUM numbers the rows
+// before that, which a LIMIT cannot say.
+bool reshapes(const Toks& t, const Branch& br) {
+  size_t items = itemsStart(t, br.select);
+  if (items > br.select + 1) return true;  // DISTINCT / UNIQUE
+  static const char* aggregates[] = {"COUNT", "SUM", "AVG", "MIN", "MAX", "ORA_SUM", "ORA_AVG", "ORA_LISTAGG"};
+  for (size_t i = items; i < br.from; ++i) {
+    if (isOp(t[i], "(") && i + 1 < t.size() && isWord(t[i + 1], "SELECT")) { i = closeOf(t, i); continue; }
+    if (isWord(t[i], "OVER") && i + 1 < t.size() && isOp(t[i + 1], "(")) { i = closeOf(t, i + 1); continue; }
+    if (t[i].kind != TokenKind::Identifier || i + 1 >= br.from || !isOp(t[i + 1], "(")) continue;
+    for (const char* a : aggregates) {
+      if (t[i].value != a) continue;
+      size_t close = closeOf(t, i + 1);
+      if (!(close + 1 < t.size() && isWord(t[close + 1], "OVER"))) return true;
+    }
+  }
+  for (size_t i = br.whereEnd; i < br.end; ++i) {
+    if (isOp(t[i], "(")) { i = closeOf(t, i); continue; }
+    if (isWord(t[i], "GROUP") || isWord(t[i], "ORDER") || isWord(t[i], "HAVING")) return true;
+  }
+  return false;
+}
+
+// The WHERE of an UPDATE or DELETE: [where, end).
+bool dmlWhere(const Toks& t, size_t& where, size_t& end) {
+  if (t.empty() || !(isWord(t[0], "UPDATE") || isWord(t[0], "DELETE"))) return false;
+  where = end = t.size();
+  for (size_t i = 1; i < t.size(); ++i) {
+    if (isOp(t[i], "(")) { i = closeOf(t, i); continue; }
+    if (where == t.size() && isWord(t[i], "WHERE")) where = i;
+    else if (where < t.size() && isWord(t[i], "RETURNING")) { end = i; break; }
+  }
+  return where < t.size();
+}
+
+// Replaces the ROWNUM conjuncts of [where+1, end) by row counters placed last.
+bool counters(Context& cx, Toks& t, size_t where, size_t end) {
+  auto parts = conjuncts(t, where + 1, end);
+  for (size_t p = 0; p < parts.size(); ++p) {
+    Toks test;
+    if (!counterOf(cx, t, parts[p].first, parts[p].second, test)) continue;
+    size_t b = parts[p].first, e = parts[p].second;
+    if (parts.size() == 1) {
+      t.erase(t.begin() + static_cast<long>(b), t.begin() + static_cast<long>(e));
+      t.insert(t.begin() + static_cast<long>(b), test.begin(), test.end());
+      return true;
+    }
+    test.insert(test.begin(), ident("AND"));
+    t.insert(t.begin() + static_cast<long>(end), test.begin(), test.end());
+    if (p + 1 < parts.size()) t.erase(t.begin() + static_cast<long>(b), t.begin() + static_cast<long>(e + 1));
+    else t.erase(t.begin() + static_cast<long>(b - 1), t.begin() + static_cast<long>(e));
+    return true;
+  }
+  return false;
+}
 }  // namespace
 
-void rewriteRownum(Context&, Toks& t) {
+void rewriteRownum(Context& cx, Toks& t) {
   bool any = false;
   for (const Token& k : t) any = any || isWord(k, "ROWNUM");
   if (!any) return;
+  for (size_t where, end; dmlWhere(t, where, end) && counters(cx, t, where, end);) {}
   for (;;) {
     bool changed = false;
     for (const Branch& br : branches(t)) {
       if (br.where >= br.end || !isWord(t[br.where], "WHERE")) continue;
+      if (reshapes(t, br)) {
+        if (counters(cx, t, br.where, br.whereEnd)) {
+          changed = true;
+          break;
+        }
+        continue;
+      }
       auto parts = conjuncts(t, br.where + 1, br.whereEnd);
       for (size_t p = 0; p < parts.size(); ++p) {
         Toks limit;
-        if (!limitOf(t, parts[p].first, parts[p].second, limit)) continue;
+        if (!limitOf(t, parts[p].first, parts[p].second, limit)) {
+          Toks test;
+          if (!counterOf(cx, t, parts[p].first, parts[p].second, test)) continue;
+          counters(cx, t, br.where, br.whereEnd);
+          changed = true;
+          break;
+        }
         Toks tail{ident("LIMIT")};
         tail.insert(tail.end(), limit.begin(), limit.end());
         t.insert(t.begin() + static_cast<long>(br.end), tail.begin(), tail.end());

@@ -29,7 +29,8 @@ using namespace rw;
 using Kind = Translation::Kind;
 
 namespace {
-std::string emit(const Toks& t, Translation& out, const std::map<std::string, BindTarget>& targets) {
+std::string emit(const Toks& t, Translation& out, const std::map<std::string, BindTarget>& targets,
+                 const std::map<std::string, ColumnSpec>* writes = nullptr) {
   std::string s;
   s.reserve(t.size() * 6);
   std::map<std::string, size_t> index;
@@ -43,6 +44,8 @@ std::string emit(const Toks& t, Translation& out, const std::map<std::string, Bi
           ParamSlot slot{k.value, BindTarget::None};
           auto tg = targets.find(k.value);
           if (tg != targets.end()) slot.target = tg->second;
+          if (writes)
+            if (auto w = writes->find(k.value); w != writes->end()) slot.write = w->second;
           out.params.push_back(slot);
         }
         s += '?';
@@ -132,13 +135,21 @@ std::string rewriteStatement(Context& cx, Toks& t, bool nameColumns) {
   size_t top = nameColumns ? topSelect(t) : t.size();
   std::vector<std::string> names;
   if (top < t.size()) names = resultNames(t, top);
+  if (nameColumns && rewriteConnectBy(t)) {
+    // The walk's query names the same columns.
+    size_t again = topSelect(t);
+    if (again < t.size() && names.size() != resultNames(t, again).size()) names.clear();
+  }
   rewriteFunctions(cx, t);
   rewriteNames(cx, t);
   rewriteOuterJoins(cx, t);
   rewriteRownum(cx, t);
+  rewriteOrderBy(cx, t);
   rewriteSetOperators(t);
   rewriteOperators(cx, t);
+  rewriteWrites(cx, t);
   findBindTargets(cx, t);
+  rewriteAdditions(cx, t);
   unqualifySet(t);
   // Inner queries first, so that outer references to their date columns are known.
   size_t topAfter = nameColumns ? topSelect(t) : t.size();
@@ -147,7 +158,7 @@ std::string rewriteStatement(Context& cx, Toks& t, bool nameColumns) {
   if (topAfter < t.size()) nameItems(cx, t, topAfter, &names);
   rewriteDateText(cx, t);
   alignUnionBranches(t);
-  return emit(t, cx.out, cx.bindTargets);
+  return emit(t, cx.out, cx.bindTargets, &cx.bindWrites);
 }
 
 std::string qualified(ConnectionImplBase& c, const Toks& t, size_t& i) {
@@ -255,8 +266,10 @@ void create(ConnectionImplBase& c, Toks& t, const std::string& sql, Translation&
   ++i;
   out.changesSchema = true;
   if (what == "SEQUENCE") return createSequence(c, t, i, out);
-  if (what == "SYNONYM" || what == "PACKAGE" || what == "PROCEDURE" || what == "FUNCTION" ||
-      what == "TRIGGER" || what == "TYPE" || what == "ROLE" || what == "USER") {
+  // A synonym is refused rather than accepted and then missing: names of other schemas are
+  // found without one.
+  if (what == "SYNONYM") throw Error(1031, "insufficient privileges");
+  if (what == "TYPE" || what == "ROLE" || what == "USER") {
     out.kind = Kind::Ignored;
     out.changesSchema = false;
     return;
@@ -394,6 +407,19 @@ std::shared_ptr<Translation> translate(ConnectionImplBase& c, const std::string&
     if (k.kind != TokenKind::Comment) t.push_back(std::move(k));
   while (!t.empty() && (isOp(t.back(), ";") || isOp(t.back(), "/"))) t.pop_back();
   if (t.empty()) throw Error(900, "invalid SQL statement");
+  {
+    size_t i = 1;
+    if (isWord(t[0], "CREATE")) {
+      if (i + 1 < t.size() && isWord(t[i], "OR") && isWord(t[i + 1], "REPLACE")) i += 2;
+      while (i < t.size() && (isWord(t[i], "EDITIONABLE") || isWord(t[i], "NONEDITIONABLE"))) ++i;
+      if (i < t.size() && (isWord(t[i], "FUNCTION") || isWord(t[i], "PROCEDURE") || isWord(t[i], "PACKAGE") ||
+                           isWord(t[i], "TRIGGER"))) {
+        out->kind = Kind::CreateProgram;
+        out->changesSchema = true;
+        return out;
+      }
+    }
+  }
   for (const Token& k : t)
     if (isOp(k, ";")) throw Error(911, "invalid character");
   size_t lead = 0;
@@ -404,8 +430,20 @@ std::shared_ptr<Translation> translate(ConnectionImplBase& c, const std::string&
   if (w == "SELECT" || w == "WITH") {
     out->kind = Kind::Query;
     out->sqlite = rewriteStatement(cx, t, true);
-  } else if (w == "INSERT" || w == "UPDATE" || w == "DELETE" || w == "MERGE") {
+  } else if (w == "MERGE") {
+    out->kind = Kind::Merge;
+    out->words = mergeStatements(t);
+  } else if (w == "INSERT" && t.size() > 2 && isWord(t[1], "ALL")) {
+    out->kind = Kind::Merge;
+    out->words = insertAllStatements(t);
+  } else if (w == "INSERT" || w == "UPDATE" || w == "DELETE") {
     out->kind = Kind::Dml;
+    int depth = 0;
+    for (const Token& k : t) {
+      if (isOp(k, "(")) ++depth;
+      else if (isOp(k, ")")) --depth;
+      else if (depth == 0 && isWord(k, "RETURNING")) out->returning = true;
+    }
     out->sqlite = rewriteStatement(cx, t, false);
   } else if (w == "CREATE") {
     create(c, t, sql, *out);

@@ -1,5 +1,7 @@
 // What the translator knows of types: which results are dates, and which binds of text land in
 // NUMBER or DATE columns (they convert under the session's NLS settings).
+#include <tuple>
+
 #include "platform/sqlengine/translate/Rewrite.h"
 
 namespace sqlengine::rw {
@@ -48,6 +50,146 @@ void convertLiteral(Toks& t, size_t i, const std::string* decl) {
   t.insert(t.begin() + static_cast<long>(i), repl.begin(), repl.end());
 }
 
+const std::string* targetColumn(Context& cx, const std::string& col);
+
+bool single(const Toks& t, size_t b, size_t e) {
+  return e == b + 1 && (t[b].kind == TokenKind::Bind || t[b].kind == TokenKind::String);
+}
+
+bool isColumnRef(const Toks& t, size_t b, size_t e) { return e > b && columnRefEnd(t, b) == e; }
+
+// A bind or a text literal [k, k+1) meeting an expression of the given kind converts to it.
+// Returns the tokens added.
+size_t meet(Context& cx, Toks& t, size_t k, BindTarget kind, bool convertNumberText) {
+  if (kind == BindTarget::None) return 0;
+  if (t[k].kind == TokenKind::Bind) {
+    cx.bindTargets.emplace(t[k].value, kind);
+    return 0;
+  }
+  if (kind == BindTarget::Date || convertNumberText) {
+    std::string decl = kind == BindTarget::Date ? "DATE" : "NUMBER";
+    size_t before = t.size();
+    convertLiteral(t, k, &decl);
+    return t.size() - before;
+  }
+  return 0;
+}
+
+bool hasArithmetic(const Toks& t, size_t b, size_t e) {
+  for (size_t i = b + 1; i < e; ++i) {
+    if (isOp(t[i], "(")) { i = closeOf(t, i); continue; }
+    if ((isOp(t[i], "+") || isOp(t[i], "-") || isOp(t[i], "*")) && operandEndToken(t[i - 1])) return true;
+  }
+  return false;
+}
+
+void wrap(Toks& t, size_t b, size_t e, const char* fn) {
+  t.insert(t.begin() + static_cast<long>(e), op(")"));
+  t.insert(t.begin() + static_cast<long>(b), {ident(fn), op("(")});
+}
+
+std::string rtrimmed(const std::string& s) {
+  size_t e = s.size();
+  while (e > 0 && s[e - 1] == ' ') --e;
+  return s.substr(0, e);
+}
+
+// Text literals are CHAR: compared with each other or with a CHAR(n) column, trailing blanks
+// do not count ('a ' = 'a').
+void blankPadded(Context& cx, Toks& t, size_t lb, size_t le, size_t rb, size_t re) {
+  auto literal = [&](size_t b, size_t e) { return e == b + 1 && t[b].kind == TokenKind::String; };
+  auto charLength = [&](size_t b, size_t e) -> int {
+    if (!isColumnRef(t, b, e)) return 0;
+    const std::string* decl = columnType(cx, t, b, e);
+    if (!decl) return 0;
+    ColumnSpec spec = columnSpec(*decl, "", "");
+    return spec.kind == ColumnSpec::Kind::Char ? spec.length : 0;
+  };
+  auto set = [&](size_t k, std::string v) {
+    if (!v.empty()) t[k] = str(v);
+  };
+  if (literal(lb, le) && literal(rb, re)) {
+    set(lb, rtrimmed(t[lb].value));
+    set(rb, rtrimmed(t[rb].value));
+    return;
+  }
+  for (auto [col, colEnd, lit] : {std::tuple{lb, le, rb}, std::tuple{rb, re, lb}}) {
+    if (!literal(lit, lit + 1) || (lit == rb ? !literal(rb, re) : !literal(lb, le))) continue;
+    int n = charLength(col, colEnd);
+    std::string v = rtrimmed(t[lit].value);
+    if (n > 0 && !v.empty() && static_cast<int>(v.size()) <= n) set(lit, v + std::string(static_cast<size_t>(n) - v.size(), ' '));
+  }
+}
+
+// left op right: a bind or literal on one side takes the other side's type; an arithmetic
+// NUMBER side is compared at 15 significant digits. Returns where the scan goes on.
+size_t comparison(Context& cx, Toks& t, size_t i) {
+  if (i == 0 || i + 1 >= t.size()) return i;
+  size_t lb = operandStart(t, i, 0, false);
+  size_t re = operandEnd(t, i + 1, false);
+  if (lb >= i || re <= i + 1) return i;
+  BindTarget left = BindTarget::None, right = BindTarget::None;
+  blankPadded(cx, t, lb, i, i + 1, re);
+  if (single(t, i + 1, re)) {
+    left = kindOf(cx, t, lb, i);
+    // SET column = :bind, before the table's alias is known to the column lookup
+    if (left == BindTarget::None && i - lb == 1) {
+      if (const std::string* decl = targetColumn(cx, t[lb].value)) left = targetOf(*decl);
+    }
+    meet(cx, t, i + 1, left, !isColumnRef(t, lb, i));
+    return i;
+  }
+  if (single(t, lb, i)) {
+    right = kindOf(cx, t, i + 1, re);
+    return i + meet(cx, t, lb, right, !isColumnRef(t, i + 1, re));
+  }
+  bool wrapRight = hasArithmetic(t, i + 1, re) && kindOf(cx, t, i + 1, re) == BindTarget::Number;
+  bool wrapLeft = hasArithmetic(t, lb, i) && kindOf(cx, t, lb, i) == BindTarget::Number;
+  if (wrapRight) wrap(t, i + 1, re, "ORA_N15");
+  if (wrapLeft) {
+    wrap(t, lb, i, "ORA_N15");
+    i += 3;
+  }
+  return i;
+}
+
+// x IN (a, b): each lone bind or literal takes x's type.
+void inList(Context& cx, Toks& t, size_t i) {
+  size_t b = operandStart(t, i, 0, false);
+  if (b >= i) return;
+  BindTarget kind = kindOf(cx, t, b, i);
+  if (kind == BindTarget::None) return;
+  bool column = isColumnRef(t, b, i);
+  auto items = splitTop(t, i + 2, closeOf(t, i + 1), ",");
+  for (size_t k = items.size(); k-- > 0;)
+    if (single(t, items[k].first, items[k].second)) meet(cx, t, items[k].first, kind, !column);
+}
+
+// x BETWEEN a AND b: lone binds and literals take x's type.
+void between(Context& cx, Toks& t, size_t i) {
+  size_t b = operandStart(t, i, 0, false);
+  if (b >= i) return;
+  BindTarget kind = kindOf(cx, t, b, i);
+  if (kind == BindTarget::None) return;
+  bool column = isColumnRef(t, b, i);
+  size_t low = i + 1, lowEnd = operandEnd(t, low, false);
+  if (lowEnd >= t.size() || !isWord(t[lowEnd], "AND")) return;
+  size_t high = lowEnd + 1, highEnd = operandEnd(t, high, false);
+  if (single(t, high, highEnd)) meet(cx, t, high, kind, !column);
+  if (single(t, low, lowEnd)) meet(cx, t, low, kind, !column);
+}
+
+// :x + 1, '1,5' * 2: text in arithmetic is a number under the session's NLS.
+void arithmetic(Context& cx, Toks& t, size_t i) {
+  if (i == 0 || !operandEndToken(t[i - 1])) return;  // a sign, not an operator
+  if (i + 1 < t.size() && single(t, i + 1, i + 2) &&
+      (i + 2 >= t.size() || !(isOp(t[i + 2], "(") || isOp(t[i + 2], "."))))
+    meet(cx, t, i + 1, BindTarget::Number, true);
+  size_t p = i - 1;
+  if (single(t, p, i) && !(p > 0 && (isWord(t[p - 1], "DATE") || isWord(t[p - 1], "TIMESTAMP"))))
+    meet(cx, t, p, BindTarget::Number, true);
+}
+
 const std::string* targetColumn(Context& cx, const std::string& col) {
   if (!cx.targetTable) return nullptr;
   cx.c.catalog.loadColumns(cx.c.db, *cx.targetTable);
@@ -77,38 +219,19 @@ void findBindTargets(Context& cx, Toks& t) {
     }
   }
   for (size_t i = 0; i < t.size(); ++i) {
-    // column BETWEEN :a AND :b, column IN (:a, :b)
-    if ((isWord(t[i], "BETWEEN") || (isWord(t[i], "IN") && i + 1 < t.size() && isOp(t[i + 1], "("))) && i > 0) {
-      size_t b = columnRefStart(t, i);
-      if (b == i) continue;
-      const std::string* decl = columnType(cx, t, b, i);
-      size_t end = isWord(t[i], "IN") ? closeOf(t, i + 1) : std::min(t.size(), i + 4);
-      std::vector<size_t> literals;
-      for (size_t k = i + 1; k < end; ++k) {
-        bool alone = isOp(t[k - 1], "(") || isOp(t[k - 1], ",") || isWord(t[k - 1], "BETWEEN") || isWord(t[k - 1], "AND");
-        if (!alone) continue;
-        if (t[k].kind == TokenKind::Bind) target(cx, t[k].value, decl);
-        else if (t[k].kind == TokenKind::String && decl && targetOf(*decl) == BindTarget::Date) literals.push_back(k);
-      }
-      for (size_t k = literals.size(); k-- > 0;) convertLiteral(t, literals[k], decl);
+    if (isWord(t[i], "IN") && i + 1 < t.size() && isOp(t[i + 1], "(") && i > 0) {
+      inList(cx, t, i);
       continue;
     }
-    if (!isComparison(t[i])) continue;
-    // column op :bind | :bind op column | SET column = :bind
-    if (i + 1 < t.size() && (t[i + 1].kind == TokenKind::Bind || t[i + 1].kind == TokenKind::String) &&
-        (i + 2 >= t.size() || !(isOp(t[i + 2], "+") || isOp(t[i + 2], "-") || isOp(t[i + 2], "*") ||
-                               isOp(t[i + 2], "/") || isOp(t[i + 2], "||")))) {
-      size_t b = columnRefStart(t, i);
-      if (b == i) continue;
-      const std::string* decl = columnType(cx, t, b, i);
-      if (!decl && i - b == 1) decl = targetColumn(cx, t[b].value);
-      if (t[i + 1].kind == TokenKind::Bind) target(cx, t[i + 1].value, decl);
-      else if (decl && targetOf(*decl) == BindTarget::Date) convertLiteral(t, i + 1, decl);
-    } else if (i > 0 && t[i - 1].kind == TokenKind::Bind) {
-      size_t e = columnRefEnd(t, i + 1);
-      if (e == i + 1) continue;
-      target(cx, t[i - 1].value, columnType(cx, t, i + 1, e));
+    if (isWord(t[i], "BETWEEN") && i > 0) {
+      between(cx, t, i);
+      continue;
     }
+    if (isOp(t[i], "+") || isOp(t[i], "-") || isOp(t[i], "*")) {
+      arithmetic(cx, t, i);
+      continue;
+    }
+    if (isComparison(t[i])) i = comparison(cx, t, i);
   }
 }
 
@@ -150,6 +273,13 @@ bool isDateExpr(Context& cx, const Toks& t, size_t b, size_t e) {
       return argDate(0);
     if (f == "NVL2") return argDate(1);
     if (f == "DECODE") return argDate(2);
+    if (f == "ORA_CALL" && !args.empty() && t[args[0].first].kind == TokenKind::String) {
+      const Program* p = cx.c.registry.find(t[args[0].first].value);
+      return p && p->returns == Type::Date;
+    }
+    if (f == "ORA_PUT") return args.size() == 2 && args[1].second == args[1].first + 1 && t[args[1].first].value == "D";
+    if (f == "ORA_ADD") return argDate(0) || argDate(1);
+    if (f == "ORA_SUB") return argDate(0) && !argDate(1);
     return false;
   }
   if (isWord(k, "CASE")) {
@@ -170,6 +300,57 @@ bool isDateExpr(Context& cx, const Toks& t, size_t b, size_t e) {
   if (decl) return targetOf(*decl) == BindTarget::Date;
   std::string name = upperAscii(t[e - 1].value);
   return cx.out.dateNames.count(name) > 0;
+}
+
+BindTarget kindOf(Context& cx, const Toks& t, size_t b, size_t e) {
+  while (e > b + 1 && isOp(t[b], "(") && closeOf(t, b) == e - 1) ++b, --e;
+  if (b >= e) return BindTarget::None;
+  if (isDateExpr(cx, t, b, e)) return BindTarget::Date;
+  if (e == b + 1 && t[b].kind == TokenKind::Number) return BindTarget::Number;
+  if (isOp(t[b], "-") || isOp(t[b], "+")) return kindOf(cx, t, b + 1, e);
+  for (size_t i = b + 1; i < e && !isWord(t[b], "CASE"); ++i) {
+    if (isOp(t[i], "(")) { i = closeOf(t, i); continue; }
+    if ((isOp(t[i], "+") || isOp(t[i], "-") || isOp(t[i], "*")) && operandEndToken(t[i - 1])) return BindTarget::Number;
+  }
+  const Token& k = t[b];
+  if (k.kind == TokenKind::Identifier && b + 1 < e && isOp(t[b + 1], "(")) {
+    size_t close = closeOf(t, b + 1);
+    if (close + 1 != e) return BindTarget::None;
+    auto args = splitTop(t, b + 2, close, ",");
+    auto arg = [&](size_t n) {
+      return n < args.size() ? kindOf(cx, t, args[n].first, args[n].second) : BindTarget::None;
+    };
+    static const char* numeric[] = {"ORA_SUM", "ORA_AVG", "SUM", "AVG", "COUNT", "ABS", "ROUND", "TRUNC",
+                                    "MOD", "POWER", "SIGN", "FLOOR", "CEIL", "SQRT", "ORA_DIV", "LENGTH",
+                                    "INSTR", "TO_NUMBER", "MONTHS_BETWEEN", "ORA_N15", "ASCII", "ORA_ADD",
+                                    "ORA_SUB"};
+    for (const char* f : numeric)
+      if (k.value == f) return BindTarget::Number;
+    const std::string& f = k.value;
+    if (f == "IFNULL" || f == "COALESCE" || f == "GREATEST" || f == "LEAST" || f == "MAX" || f == "MIN") {
+      for (size_t n = 0; n < args.size(); ++n)
+        if (BindTarget r = arg(n); r != BindTarget::None) return r;
+      return BindTarget::None;
+    }
+    if (f == "NVL2") return arg(1);
+    if (f == "DECODE") return arg(2);
+    return BindTarget::None;
+  }
+  if (isWord(k, "CASE")) {
+    for (size_t i = b; i < e; ++i)
+      if (isWord(t[i], "THEN")) {
+        size_t j = i + 1;
+        while (j < e && !isWord(t[j], "WHEN") && !isWord(t[j], "ELSE") && !isWord(t[j], "END")) {
+          if (isOp(t[j], "(")) j = closeOf(t, j);
+          ++j;
+        }
+        return kindOf(cx, t, i + 1, std::min(j, e));
+      }
+    return BindTarget::None;
+  }
+  if (columnRefEnd(t, b) != e) return BindTarget::None;
+  const std::string* decl = columnType(cx, t, b, e);
+  return decl ? targetOf(*decl) : BindTarget::None;
 }
 
 }  // namespace sqlengine::rw

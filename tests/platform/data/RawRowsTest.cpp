@@ -22,7 +22,7 @@ class RawRowsTest : public DataTest {
  protected:
   void SetUp() override {
     DataTest::SetUp();
-    exec("CREATE TABLE TAVRO_MAT.RAW_T (N NUMBER(15,2), D DATE, T VARCHAR2(20), B BLOB)");
+    exec("CREATE TABLE TAVRO_MAT.RAW_T (N NUMBER(15,2), D DATE, T VARCHAR2(300), B BLOB)");
     sqlengine::Binds b;
     const Value rows[][4] = {
         {Value::integer(7), Value::date(45000), Value::text("abc"), Value::blob(std::string("\0\1x", 3))},

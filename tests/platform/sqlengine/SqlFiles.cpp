@@ -5,6 +5,7 @@
 //                   null); with "names" the first expected line holds the column names
 //   fault <n> <code> <text>   the nth statement from now fails with that Oracle error
 //   transaction              starts a transaction
+//   bind <name> <text>       binds the text under that name for every statement that follows
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -44,6 +45,7 @@ TEST_P(SqlFile, Runs) {
   std::vector<std::string> lines;
   for (std::string l; std::getline(in, l);) lines.push_back(l);
   auto db = testing_support::openTestDatabase();
+  Binds binds;
   size_t i = 0;
   auto readSql = [&](bool query) {
     std::string sql;
@@ -68,6 +70,14 @@ TEST_P(SqlFile, Runs) {
       db->failStatement(n, code, text);
       continue;
     }
+    if (head.rfind("bind ", 0) == 0) {
+      std::istringstream s(head.substr(5));
+      std::string name, text;
+      s >> name;
+      std::getline(s >> std::ws, text);
+      binds.set(name, Value::text(text));
+      continue;
+    }
     if (head == "transaction") {
       db->startTransaction();
       continue;
@@ -75,7 +85,7 @@ TEST_P(SqlFile, Runs) {
     if (head == "statement ok") {
       std::string sql = readSql(false);
       try {
-        db->execute(sql);
+        db->execute(sql, binds);
       } catch (const std::exception& e) {
         ADD_FAILURE() << where << ": " << e.what() << "\n" << sql;
       }
@@ -86,10 +96,10 @@ TEST_P(SqlFile, Runs) {
       std::string sql = readSql(false);
       try {
         if (Connection::isQuery(sql)) {
-          auto c = db->query(sql);
+          auto c = db->query(sql, binds);
           while (c->next()) {}
         } else {
-          db->execute(sql);
+          db->execute(sql, binds);
         }
         ADD_FAILURE() << where << ": no error\n" << sql;
       } catch (const Error& e) {
@@ -105,7 +115,7 @@ TEST_P(SqlFile, Runs) {
       while (i < lines.size() && !lines[i].empty()) expected.push_back(lines[i++]);
       std::vector<std::string> actual;
       try {
-        auto c = db->query(sql);
+        auto c = db->query(sql, binds);
         if (names) {
           std::string h;
           for (size_t k = 0; k < c->columns().size(); ++k) h += (k ? "\t" : "") + c->columns()[k].name;

@@ -256,7 +256,7 @@ TEST_F(StatementsTest, InListTakesEveryValueKind) {
   clear.set("Chave", Value::integer(16));
   EXPECT_EQ(db->execute("DELETE TAVRO.CLAUSULA_IN WHERE CHAVE = :Chave", clear), 3);
   EXPECT_EQ(suitedbtest::allRows(*db, "select chave, numero, data, caracter from tavro.clausula_in order by numero, data"),
-            (std::vector<std::string>{"25|NULL|NULL|NFe 35", "25|NULL|2026-01-15|NULL", "25|1234.5|NULL|NULL"}));
+            (std::vector<std::string>{"25|1234.5|NULL|NULL", "25|NULL|2026-01-15|NULL", "25|NULL|NULL|NFe 35"}));
 }
 
 TEST_F(StatementsTest, AuditBlockWritesTheSessionUserAndCommits) {

@@ -173,7 +173,9 @@ TEST_F(Pix, EnvironmentsHeadersAddressesAndCertificate) {
     EXPECT_EQ(p[1].alvo, base(c.ambiente) + "/loc");
     EXPECT_EQ(p[1].certificadoCliente, c.certificadoNoToken);
     EXPECT_EQ(p[1].tem("x-sandbox-token"), c.sandboxToken);
-    if (c.sandboxToken) EXPECT_EQ(p[1].header("x-sandbox-token"), "token-" + std::to_string(psp.tokens));
+    if (c.sandboxToken) {
+      EXPECT_EQ(p[1].header("x-sandbox-token"), "token-" + std::to_string(psp.tokens));
+    }
     EXPECT_FALSE(p[0].tem("x-sandbox-token"));
     EXPECT_TRUE(guidComChaves(p[0].header("x-correlationID"))) << p[0].header("x-correlationID");
     EXPECT_TRUE(guidComChaves(p[1].header("x-correlationID")));
@@ -341,7 +343,7 @@ TEST_F(Pix, RedirectsBodiesAndErrorAnswers) {
 
   // Another host, http, or another port are not followed.
   const std::string porta = psp.server.host().substr(psp.server.host().find(':'));
-  for (const std::string destino : {"https://localhost" + porta + "/x", "http://127.0.0.1" + porta + "/x",
+  for (const std::string& destino : {"https://localhost" + porta + "/x", "http://127.0.0.1" + porta + "/x",
                                     std::string("https://127.0.0.1:1/x"), std::string("//outro.exemplo/x")}) {
     SCOPED_TRACE(destino);
     psp.server.limpar();
