@@ -20,6 +20,7 @@
 #include "platform/report/Report.h"
 #include "platform/report/RowSource.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/vendor/Danfe.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Dialogs.h"
 
@@ -119,6 +120,11 @@ void MontaDanfe(rpt::Report& relatorio, const QString& caminhoRTM) {
 // The DANFE of one document as a PDF file.
 void GravaDanfe(const Documento& d, const QString& caminhoRTM, const QString& caminho) {
   if (d.xml.isEmpty()) throw Exception(QStringLiteral("A NFe %1 não possui arquivo XML.").arg(d.chave));
+  // An NF-e's own XML prints through the NF-e component; the row's fields only without one.
+  if (caminhoRTM.isEmpty() && d.xml.contains("<infNFe")) {
+    vendor::GravarDanfePdf(d.xml, caminho, ParametrosEdoc().ARQUIVO_LOGO);
+    return;
+  }
   rpt::Report relatorio;
   MontaDanfe(relatorio, caminhoRTM);
   rpt::TableRowSource linhas(ColunasDanfe());

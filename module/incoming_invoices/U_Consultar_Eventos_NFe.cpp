@@ -7,6 +7,7 @@
 
 #include "module/edoc_control/U_ClienteEdoc.h"
 #include "module/edoc_control/U_ControleTipoDocumento.h"
+#include "module/edoc_control/U_EventosNFeComponente.h"
 #include "module/framework/U_TAVRO.h"
 #include "platform/data/DBTables.h"
 #include "platform/files/Shell.h"
@@ -347,9 +348,11 @@ void TF_Consultar_Eventos_NFe::LocalizarEventosManager() {
 }
 
 void TF_Consultar_Eventos_NFe::LocalizarEventosComponente() {
-  // The in-process document components are not installed on this platform.
-  Ampulheta ampulheta;
-  MessageDlg(QStringLiteral("Função ainda não instalada."), mtInformation, mbOK);
+  if (LocalizarEventosNFeComponente(idNotaFiscal_, Q_NFe->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsInteger(),
+                                    Q_NFe->FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString()) < 0)
+    return;
+  Q_Eventos->Close();
+  Q_Eventos->Open();
 }
 
 void TF_Consultar_Eventos_NFe::MarcarEventos(int Modo) {

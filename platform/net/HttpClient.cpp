@@ -1,6 +1,7 @@
 #include "platform/net/HttpClient.h"
 
 #include <curl/curl.h>
+#include <openssl/ssl.h>
 
 #include <memory>
 #include <mutex>
@@ -64,6 +65,20 @@ struct SlistDeleter {
     default:
       throw Exception(QStringLiteral("Não foi possível conectar ao servidor %1 (%2).").arg(endereco, motivo));
   }
+}
+
+struct CertificadoCliente {
+  X509* cert;
+  EVP_PKEY* key;
+};
+
+CURLcode onSslCtx(CURL*, void* sslctx, void* user) {
+  auto* c = static_cast<CertificadoCliente*>(user);
+  auto* ctx = static_cast<SSL_CTX*>(sslctx);
+  if (SSL_CTX_use_certificate(ctx, c->cert) != 1 || SSL_CTX_use_PrivateKey(ctx, c->key) != 1 ||
+      SSL_CTX_check_private_key(ctx) != 1)
+    return CURLE_SSL_CERTPROBLEM;
+  return CURLE_OK;
 }
 
 }  // namespace
@@ -187,6 +202,12 @@ HttpResponse HttpClient::perform(const std::string& method, const std::string& u
   if (!cc.password.empty()) curl_easy_setopt(c, CURLOPT_KEYPASSWD, cc.password.c_str());
   if (lista) curl_easy_setopt(c, CURLOPT_HTTPHEADER, lista.get());
   if (!cookie_.empty()) curl_easy_setopt(c, CURLOPT_COOKIE, cookie_.c_str());
+  CertificadoCliente cliente{static_cast<X509*>(clientX509_), static_cast<EVP_PKEY*>(clientKey_)};
+  if (clientX509_ && clientKey_) {
+    // Only the OpenSSL back end hands its context over; others refuse and the request fails.
+    curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, onSslCtx);
+    curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, &cliente);
+  }
 
   const CURLcode rc = curl_easy_perform(c);
   if (rc != CURLE_OK) falha(rc, url);

@@ -32,6 +32,12 @@ public:
   // It may carry credentials, so it never appears in an error message.
   void setCookie(std::string cookie) { cookie_ = std::move(cookie); }
 
+  // TLS client authentication with a certificate and key held in memory (OpenSSL's X509 and
+  // EVP_PKEY, owned by the caller for the client's lifetime): nothing of them goes to disk.
+  void setClientCertificate(void* x509, void* evpPkey) {
+    clientX509_ = x509;
+    clientKey_ = evpPkey;
+  }
   // A PEM file of the authorities to trust instead of the system's; empty for the system's.
   void setCaFile(std::string path) { caFile_ = std::move(path); }
 
@@ -66,8 +72,18 @@ private:
   std::string cookie_;
   std::string proxyHost_, proxyPort_, proxyUser_, proxyPassword_;
   ClientCertificate clientCert_;
+  void* clientX509_ = nullptr;
+  void* clientKey_ = nullptr;
   std::string caFile_;
 };
+
+// SOAP 1.2: `body` (an XML element) in an envelope, posted as application/soap+xml with the
+// action; the reply's first Body element comes back as XML text. An answer that is not a SOAP
+// 1.2 envelope, or a Fault, raises Exception with the status and the fault's reason.
+std::string postSoap12(HttpClient& http, const std::string& url, const std::string& action, const std::string& body);
+std::string envelopeSoap12(const std::string& body);
+// The first element inside the Body of a SOAP 1.2 envelope, as XML text.
+std::string corpoSoap12(const std::string& envelope);
 
 // The address without its query string and credentials, fit for an error message.
 std::string enderecoParaMensagem(const std::string& url);

@@ -159,7 +159,8 @@ TEST_F(EventosTest, ParametersAndRoadDecideBeforeAnyRequest) {
       {"no host before no delimiter",
        "update tavro_nfe.parametros set edoc_host = null, edoc_delimitador = null where codigo_empresa = 1",
        QStringLiteral("Atenção! Host não configurado!")},
-      {"component road", "update tavro_nfe.nota_fiscal set codigo_empresa = 2", QStringLiteral("Função ainda não instalada.")},
+      {"component road without a certificate", "update tavro_nfe.nota_fiscal set codigo_empresa = 2",
+       QStringLiteral("Erro ao executar consulta:Caminho do certificado digital não informado.")},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);

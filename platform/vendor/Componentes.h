@@ -1,0 +1,151 @@
+#pragma once
+// The in-process document components: one object per document kind that takes the issuer's
+// settings (configuration file, tax id, state, A1 certificate, logo) and does the operations
+// on the tax authority's web services. The configuration file's format is in CONFIG.md.
+// Operations the component does not have raise "Função ainda não instalada.".
+#include <QString>
+
+#include <memory>
+
+#include "platform/rtl/DateTime.h"
+
+namespace vendor {
+
+class CertificadoA1;
+class Senha;
+
+enum class TAmbienteDFe { akProducao, akHomologacao };
+enum class TModoOperacaoNFe { moNormal, moSVCAN, moSVCRS, moEPEC };
+enum class TModoOperacaoCTe { moNormal, moFSDA, moSVCRS, moSVCSP, moEPEC, moNFF };
+enum class TModoOperacaoMDFe { moNormal, moContingencia };
+
+// Print settings of a component (DanfeSettings, DacteSettings, ...).
+struct TConfiguracaoImpressao {
+  QString LogotipoEmitente;
+};
+
+class TComponenteDFe {
+public:
+  TComponenteDFe();
+  virtual ~TComponenteDFe();
+  TComponenteDFe(const TComponenteDFe&) = delete;
+  TComponenteDFe& operator=(const TComponenteDFe&) = delete;
+
+  // The list of the authority's servers comes only from the configuration file.
+  bool AtualizarArquivoServidores = false;
+  // Reads the file's settings; a file that cannot be read raises Exception.
+  void LoadConfig(const QString& arquivo);
+
+  QString CNPJ;
+  QString UF;
+  QString CaminhoCertificado;
+  // Kept only until the certificate is opened, then wiped.
+  void SetSenhaCertificado(const QString& senha);
+
+  TAmbienteDFe Ambiente() const { return ambiente_; }
+  void SetAmbiente(TAmbienteDFe a) { ambiente_ = a; }
+  QString DiretorioXmlDestinatario() const { return dirDestinatario_; }
+  QString DiretorioTemplates() const { return dirTemplates_; }
+  QString DiretorioEnvio() const { return dirEnvio_; }
+  QString ArquivoConfiguracao() const { return arquivo_; }
+
+  // The certificate's expiry; raises when it cannot be opened.
+  TDateTime VencimentoCertificado();
+  TDateTime GetVencimentoCertificado() { return VencimentoCertificado(); }
+
+protected:
+  friend struct Servico;
+  const CertificadoA1& Certificado();  // opened on first use
+  // The address of a service from the [Servidores] section (see CONFIG.md).
+  QString Endereco(const QString& autorizador, const QString& servico) const;
+  // Posts a SOAP 1.2 message to the service and returns the reply element's XML.
+  QString Chamar(const QString& autorizador, const QString& servico, const QString& metodo, const QByteArray& dados);
+  [[noreturn]] static void NaoInstalada();
+  // The configuration's ModoOperacao, for the component that has that mode.
+  virtual void ModoLido(const QString&) {}
+  QString CodigoUF() const;  // the state's IBGE code
+
+  QString dirDestinatario_, dirTemplates_, dirEnvio_, arquivo_, cadeia_;
+  TAmbienteDFe ambiente_ = TAmbienteDFe::akHomologacao;
+  int tempoConexao_ = 10000, tempoResposta_ = 60000;
+  QString modoConfigurado_;
+
+private:
+  struct Interno;
+  std::unique_ptr<Interno> d_;
+};
+
+class TComponenteNFe : public TComponenteDFe {
+public:
+  TConfiguracaoImpressao DanfeSettings;
+  TModoOperacaoNFe ModoOperacao = TModoOperacaoNFe::moNormal;
+
+  // Every document of the TX2 text in one enviNFe lot (checked against the layout).
+  // `tipo` and `versao` are the caller's names of the input kind and layout package; only
+  // TX2 and the 4.00 layout exist.
+  QString ConverterLoteParaXml(const QString& tx2, const QString& tipo = QStringLiteral("lkTXTDataSet"),
+                               const QString& versao = QStringLiteral("pl_010b"), bool = false);
+  // Signs every infNFe of the lot (or of one NFe).
+  QString AssinarNota(const QString& xml);
+  // Sends the signed lot; the signed documents wait in DiretorioEnvio until a reply brings
+  // their protocol. The reply XML (retEnviNFe) comes back.
+  QString EnviarNF(const QString& lote, const QString& xmlAssinado, bool = false);
+  QString EnviarNFSincrono(const QString& lote, const QString& xmlAssinado, bool = false);
+  QString ConsultarRecibo(const QString& recibo);
+  QString ConsultarNF(const QString& chave);
+  QString CancelarNFeEvento(const QString& chave, const QString& protocolo, const QString& sequencia,
+                            const QString& fuso, const QString& dataHora, const QString& justificativa);
+  QString InutilizarNF(const QString& ano, const QString& cnpj, const QString& modelo, const QString& serie,
+                       const QString& numeroInicial, const QString& numeroFinal, const QString& justificativa);
+  QString StatusDoServico();
+  // The EPEC event of the lot's documents; sent to the national environment.
+  QString MontarEPEC(const QString& lote, const QString& xmlLote, const QString& dataHora, const QString& fuso);
+  QString AssinarEPEC(const QString& xmlEpec);
+  QString EnviarEPEC(const QString& lote, const QString& xmlEpecAssinado);
+  // DANFE of the nfeProc (or a signed NFe) as a PDF / on a printer (empty: the default).
+  void ExportarDanfe(const QString& lote, const QString& xml, const QString& modelo, int tipo, const QString& caminhoPdf,
+                     bool = false);
+  void ImprimirDanfe(const QString& lote, const QString& xml, const QString& modelo, const QString& impressora);
+
+protected:
+  void ModoLido(const QString& modo) override;
+
+private:
+  QString EnviarLote(const QString& lote, const QString& xmlAssinado, bool sincrono);
+  QString Autorizador() const;
+  // Writes nfeProc for every authorised protocol of the reply whose document waits here.
+  void GuardarProtocolos(const QString& resposta);
+};
+
+class TComponenteNFCe : public TComponenteDFe {
+public:
+  TConfiguracaoImpressao DanfceSettings;
+  QString ConsultarNF(const QString& chave);
+  QString StatusDoServico();
+  QString CancelarNF(const QString&, const QString&, const QString&, const QString&, const QString&, const QString&) {
+    NaoInstalada();
+  }
+  void ImprimirDanfce(const QString&, const QString&, const QString&, const QString&) { NaoInstalada(); }
+  void ExportarDanfce(const QString&, const QString&, const QString&, int, const QString&) { NaoInstalada(); }
+};
+
+class TComponenteCTe : public TComponenteDFe {
+public:
+  TConfiguracaoImpressao DacteSettings;
+  TModoOperacaoCTe ModoOperacao = TModoOperacaoCTe::moNormal;
+  QString GerarXMLporTX2(const QString&) { NaoInstalada(); }
+  QString StatusDoServico() { NaoInstalada(); }
+};
+
+class TComponenteMDFe : public TComponenteDFe {
+public:
+  TConfiguracaoImpressao DAMDFESettings;
+  TModoOperacaoMDFe ModoOperacao = TModoOperacaoMDFe::moNormal;
+  QString ConverterTx2ParaXml(const QString&) { NaoInstalada(); }
+  QString StatusDoServicoMDFe() { NaoInstalada(); }
+};
+
+// The IBGE code of a state ("SP" -> "35"); empty when unknown.
+QString CodigoUFDe(const QString& uf);
+
+}  // namespace vendor

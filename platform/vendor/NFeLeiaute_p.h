@@ -1,0 +1,41 @@
+#pragma once
+// The NF-e 4.00 layout tree (groups, elements and attributes in schema order) that the
+// converter writes by and the schema check reads by.
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace vendor::nfe {
+
+struct No {
+  QString nome;
+  QString id;       // the layout id ("I02")
+  QStringList ids;  // every id the builders write it under
+  QString tipo;     // elements and attributes: the value type; empty for groups
+  QString parte;    // the TX2 part that opens an occurrence
+  QString quandoId; // variants of a choice: the field that selects them
+  QStringList quandoValores;
+  bool elemento = false, atributo = false, obrigatorio = false, repete = false, escolha = false;
+  bool transparente = false;  // a choice without an element of its own
+  No* pai = nullptr;
+  std::vector<No*> filhos;
+};
+
+struct Leiaute {
+  No* raiz = nullptr;
+  std::vector<std::unique_ptr<No>> nos;
+  std::map<QString, No*> porId;              // upper-case id -> first element with it
+  std::map<QString, const No*> escolhaDoId;  // upper-case id -> the choice that holds it
+  std::set<QString> foraDoLeiaute;           // upper-case whole field ids without an element
+};
+
+const Leiaute& LeiauteNFe();
+
+// Whether a value fits an element's type (see the table's header).
+bool ValorAtendeTipo(const QString& tipo, const QString& valor);
+
+}  // namespace vendor::nfe

@@ -1,0 +1,473 @@
+#include "platform/vendor/NFeXml.h"
+
+#include <pugixml.hpp>
+
+#include <map>
+#include <memory>
+#include <set>
+
+#include "platform/rtl/SysUtils.h"
+#include "platform/vendor/NFeLeiaute_p.h"
+#include "platform/vendor/Tx2.h"
+
+namespace vendor::nfe {
+
+namespace {
+
+[[noreturn]] void recusa(const QString& documento, const QString& problema) {
+  throw Exception(QStringLiteral("NF-e %1: %2").arg(documento, problema));
+}
+
+QString nomeCampo(const No* n) { return QStringLiteral("%1 (%2)").arg(n->nome, n->id); }
+
+// One occurrence of a group while the text is read.
+struct Inst {
+  const No* no = nullptr;
+  std::map<const No*, QString> valores;     // elements and attributes
+  std::map<QString, QString> escolha;       // a choice: upper-case id -> value
+  std::map<QString, int> linhaEscolha;
+  std::map<const No*, std::vector<std::unique_ptr<Inst>>> filhos;
+  int item = 0;  // the det it lies in, for messages
+
+  Inst* novo(const No* n) {
+    auto i = std::make_unique<Inst>();
+    i->no = n;
+    i->item = item;
+    Inst* p = i.get();
+    filhos[n].push_back(std::move(i));
+    return p;
+  }
+  Inst* ultimo(const No* n) {
+    auto it = filhos.find(n);
+    return it == filhos.end() || it->second.empty() ? nullptr : it->second.back().get();
+  }
+};
+
+struct Quadro {
+  Inst* inst;
+  std::set<const No*> criados;  // repeatable groups opened inside this block
+};
+
+bool ancestral(const No* a, const No* n) {
+  for (const No* p = n; p; p = p->pai)
+    if (p == a) return true;
+  return false;
+}
+
+class Conversor {
+public:
+  explicit Conversor(const Leiaute& l) : l_(l) {}
+
+  NFeConvertida converter(const tx2::Bloco& doc) {
+    raiz_ = std::make_unique<Inst>();
+    raiz_->no = l_.raiz;
+    documento_ = QStringLiteral("do bloco da linha %1").arg(doc.linha);
+    for (const auto& c : doc.campos)
+      if (c.id.compare(QLatin1String("ID_A03"), Qt::CaseInsensitive) == 0 && c.valor.trimmed().size() > 3)
+        documento_ = c.valor.trimmed().mid(3);
+    pilha_.clear();
+    pilha_.push_back({raiz_.get(), {}});
+    ler(doc);
+    NFeConvertida out;
+    out.ajustes = std::move(ajustes_);
+    QByteArray xml = "<NFe xmlns=\"";
+    xml += kNamespace;
+    xml += "\">";
+    escrever(*raiz_, xml);
+    xml += "</NFe>";
+    out.xml = xml;
+    out.chave = documento_;
+    return out;
+  }
+
+private:
+  void ler(const tx2::Bloco& b) {
+    for (const auto& e : b.ordem) {
+      if (e.campo >= 0) campo(b.campos[size_t(e.campo)]);
+      else bloco(b.blocos[size_t(e.bloco)]);
+    }
+  }
+
+  const No* grupoDoBloco(const tx2::Bloco& b) {
+    const QString nome = b.nome;
+    if (!b.parte && nome.compare(QLatin1String("ITEM"), Qt::CaseInsensitive) == 0) return porNome("det");
+    if (!b.parte && nome.compare(QLatin1String("COBRANCA"), Qt::CaseInsensitive) == 0) return porNome("cobr");
+    for (const auto& n : l_.nos) {
+      if (n->elemento) continue;
+      if (n->parte.compare(nome, Qt::CaseInsensitive) == 0 || (b.parte && n->nome.compare(nome, Qt::CaseInsensitive) == 0))
+        return n.get();
+    }
+    recusa(documento_, QStringLiteral("bloco \"%1\" da linha %2 não pertence ao leiaute da NF-e 4.00.")
+                           .arg(b.nome).arg(b.linha));
+  }
+
+  const No* porNome(const char* nome) {
+    for (const auto& n : l_.nos)
+      if (n->nome == QLatin1String(nome)) return n.get();
+    return nullptr;
+  }
+
+  // The deepest open occurrence under which `alvo` lies, and the groups between them made.
+  Inst* descer(const No* alvo, int linha, const QString& id) {
+    size_t q = pilha_.size();
+    while (q > 0 && !ancestral(pilha_[q - 1].inst->no, alvo->pai)) --q;
+    if (q == 0) recusa(documento_, QStringLiteral("campo %1 da linha %2 fora do seu grupo.").arg(id).arg(linha));
+    Quadro& quadro = pilha_[q - 1];
+    Inst* inst = quadro.inst;
+    std::vector<const No*> caminho;
+    for (const No* p = alvo->pai; p != inst->no; p = p->pai) caminho.insert(caminho.begin(), p);
+    for (const No* g : caminho) {
+      if (g->pai && g->pai->escolha) break;  // values of a choice live at the choice
+      Inst* prox = inst->ultimo(g);
+      if (!prox || (g->repete && !quadro.criados.count(g))) {
+        prox = inst->novo(g);
+        if (g->repete) quadro.criados.insert(g);
+      }
+      inst = prox;
+    }
+    return inst;
+  }
+
+  void bloco(const tx2::Bloco& b) {
+    const No* g = grupoDoBloco(b);
+    Inst* pai = descer(g, b.linha, b.nome);
+    Inst* inst = g->repete ? pai->novo(g) : (pai->ultimo(g) ? pai->ultimo(g) : pai->novo(g));
+    if (g->nome == QLatin1String("det")) inst->item = ++itens_;
+    pilha_.push_back({inst, {}});
+    ler(b);
+    pilha_.pop_back();
+  }
+
+  void campo(const tx2::Campo& c) {
+    const QString idU = c.id.toUpper();
+    if (l_.foraDoLeiaute.count(idU)) return;
+    if (!c.id.contains(u'_')) {
+      // Settings that travel with the document (printer, e-mail) are not layout fields.
+      static const QStringList ajustes = {QStringLiteral("impressora"), QStringLiteral("EmailDestinatario"),
+                                         QStringLiteral("EmailCCo"),  QStringLiteral("Assunto"),
+                                         QStringLiteral("Texto"),     QStringLiteral("AnexaPDF")};
+      for (const QString& a : ajustes)
+        if (a.compare(c.id, Qt::CaseInsensitive) == 0) {
+          ajustes_.emplace_back(a, c.valor);
+          return;
+        }
+      recusa(documento_, QStringLiteral("campo %1 da linha %2 desconhecido no leiaute da NF-e 4.00.").arg(c.id).arg(c.linha));
+    }
+    const QString id = idU.mid(idU.indexOf(u'_') + 1);
+    const QString valor = c.valor.trimmed();
+    auto e = l_.escolhaDoId.find(id);
+    if (e != l_.escolhaDoId.end()) {
+      const No* escolha = e->second;
+      Inst* pai = descer(escolha, c.linha, c.id);
+      Inst* inst = pai->ultimo(escolha) ? pai->ultimo(escolha) : pai->novo(escolha);
+      inst->escolha[id] = valor;
+      inst->linhaEscolha[id] = c.linha;
+      return;
+    }
+    auto it = l_.porId.find(id);
+    if (it == l_.porId.end())
+      recusa(documento_, QStringLiteral("campo %1 da linha %2 desconhecido no leiaute da NF-e 4.00.").arg(c.id).arg(c.linha));
+    const No* n = it->second;
+    Inst* inst = descer(n, c.linha, c.id);
+    inst->valores[n] = valor;
+  }
+
+  static void escapar(const QString& v, QByteArray& out) {
+    for (char ch : v.toUtf8()) {
+      switch (ch) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += ch;
+      }
+    }
+  }
+
+  QString ondeItem(const Inst& i) const {
+    return i.item > 0 ? QStringLiteral(" do item %1").arg(i.item) : QString();
+  }
+
+  void escrever(const Inst& i, QByteArray& out) {
+    out += '<';
+    out += i.no->nome.toUtf8();
+    for (const No* f : i.no->filhos) {
+      if (!f->atributo) continue;
+      auto v = i.valores.find(f);
+      if (v == i.valores.end()) continue;
+      out += ' ';
+      out += f->nome.toUtf8();
+      out += "=\"";
+      escapar(v->second, out);
+      out += '"';
+    }
+    out += '>';
+    conteudo(i, out);
+    out += "</";
+    out += i.no->nome.toUtf8();
+    out += '>';
+  }
+
+  void conteudo(const Inst& i, QByteArray& out) {
+    for (const No* f : i.no->filhos) {
+      if (f->atributo) continue;
+      if (f->elemento) {
+        auto v = i.valores.find(f);
+        if (v == i.valores.end()) continue;
+        out += '<' + f->nome.toUtf8() + '>';
+        escapar(v->second, out);
+        out += "</" + f->nome.toUtf8() + '>';
+        continue;
+      }
+      auto fs = i.filhos.find(f);
+      if (fs == i.filhos.end()) continue;
+      for (const auto& filho : fs->second) {
+        if (f->escolha) escreverEscolha(*filho, out);
+        else escrever(*filho, out);
+      }
+    }
+  }
+
+  void escreverEscolha(const Inst& i, QByteArray& out) {
+    const No* c = i.no;
+    const No* variante = nullptr;
+    QString chave;
+    for (const No* v : c->filhos) {
+      auto s = i.escolha.find(v->quandoId.toUpper());
+      if (s == i.escolha.end()) continue;
+      chave = v->quandoId;
+      if (v->quandoValores.contains(s->second)) {
+        variante = v;
+        break;
+      }
+    }
+    if (!variante) {
+      const QString valor = chave.isEmpty() ? QString() : i.escolha.at(chave.toUpper());
+      recusa(documento_, chave.isEmpty()
+                             ? QStringLiteral("grupo %1%2 sem o código de situação tributária que escolhe o seu grupo.")
+                                   .arg(c->nome, ondeItem(i))
+                             : QStringLiteral("código %1 do campo %2%3 sem grupo %4 no leiaute.")
+                                   .arg(valor, chave, ondeItem(i), c->nome));
+    }
+    std::set<QString> usados;
+    QByteArray corpo;
+    for (const No* f : variante->filhos) {
+      for (const QString& id : f->ids) {
+        auto v = i.escolha.find(id.toUpper());
+        if (v == i.escolha.end()) continue;
+        usados.insert(v->first);
+        corpo += '<' + f->nome.toUtf8() + '>';
+        escapar(v->second, corpo);
+        corpo += "</" + f->nome.toUtf8() + '>';
+      }
+    }
+    for (const auto& [id, valor] : i.escolha)
+      if (!usados.count(id))
+        recusa(documento_, QStringLiteral("campo %1 (%2)%3 não pertence ao grupo %4.")
+                               .arg(l_.porId.at(id)->nome, id, ondeItem(i), variante->nome));
+    if (!c->transparente) out += '<' + c->nome.toUtf8() + '>';
+    out += '<' + variante->nome.toUtf8() + '>' + corpo + "</" + variante->nome.toUtf8() + '>';
+    if (!c->transparente) out += "</" + c->nome.toUtf8() + '>';
+  }
+
+  const Leiaute& l_;
+  std::unique_ptr<Inst> raiz_;
+  std::vector<Quadro> pilha_;
+  QString documento_;
+  int itens_ = 0;
+  std::vector<std::pair<QString, QString>> ajustes_;
+};
+
+// ---- the schema check on the XML ----
+
+class Verificador {
+public:
+  Verificador(const Leiaute& l, QString documento) : l_(l), documento_(std::move(documento)) {}
+
+  void grupo(const pugi::xml_node& x, const No* n, const QString& onde) {
+    for (const No* f : n->filhos) {
+      if (!f->atributo) continue;
+      const pugi::xml_attribute a = x.attribute(f->nome.toUtf8().constData());
+      if (!a) {
+        if (f->obrigatorio) falta(f, onde);
+        continue;
+      }
+      valor(f, QString::fromUtf8(a.value()), onde);
+    }
+    pugi::xml_node c = primeiro(x.first_child());
+    for (const No* f : n->filhos) {
+      if (f->atributo) continue;
+      int vezes = 0;
+      while (c && casa(c, f)) {
+        ++vezes;
+        if (vezes > 1 && !f->repete)
+          recusa(documento_, QStringLiteral("elemento %1 repetido%2.").arg(nomeCampo(f), onde));
+        const QString aqui = f->nome == QLatin1String("det")
+                                 ? QStringLiteral(" do item %1").arg(QString::fromUtf8(c.attribute("nItem").value()))
+                                 : onde;
+        if (f->elemento) {
+          if (primeiro(c.first_child()))
+            recusa(documento_, QStringLiteral("elemento %1%2 não pode ter elementos dentro.").arg(nomeCampo(f), aqui));
+          valor(f, QString::fromUtf8(c.text().get()), aqui);
+        } else if (f->escolha) {
+          escolha(c, f, aqui);
+        } else {
+          grupo(c, f, aqui);
+        }
+        c = primeiro(c.next_sibling());
+      }
+      if (vezes == 0 && f->obrigatorio) falta(f, onde);
+    }
+    if (c)
+      recusa(documento_, QStringLiteral("elemento %1 fora de ordem ou não previsto no grupo %2%3.")
+                             .arg(QString::fromUtf8(c.name()), n->nome, onde));
+  }
+
+private:
+  static pugi::xml_node primeiro(pugi::xml_node c) {
+    while (c && c.type() != pugi::node_element) c = c.next_sibling();
+    return c;
+  }
+
+  static bool casa(const pugi::xml_node& c, const No* f) {
+    const QString nome = QString::fromUtf8(c.name());
+    if (!f->escolha || !f->transparente) return nome == f->nome;
+    for (const No* v : f->filhos)
+      if (v->nome == nome) return true;
+    return false;
+  }
+
+  void escolha(const pugi::xml_node& c, const No* f, const QString& onde) {
+    const pugi::xml_node v = f->transparente ? c : primeiro(c.first_child());
+    if (!v) recusa(documento_, QStringLiteral("grupo %1%2 vazio.").arg(f->nome, onde));
+    const QString nome = QString::fromUtf8(v.name());
+    for (const No* var : f->filhos)
+      if (var->nome == nome) {
+        grupo(v, var, onde);
+        if (!f->transparente && primeiro(v.next_sibling()))
+          recusa(documento_, QStringLiteral("grupo %1%2 com mais de um grupo dentro.").arg(f->nome, onde));
+        return;
+      }
+    recusa(documento_, QStringLiteral("elemento %1 não previsto no grupo %2%3.").arg(nome, f->nome, onde));
+  }
+
+  void falta(const No* f, const QString& onde) {
+    recusa(documento_, QStringLiteral("%1 %2%3 obrigatório não informado.")
+                           .arg(f->elemento ? QStringLiteral("campo") : QStringLiteral("grupo"), nomeCampo(f), onde));
+  }
+
+  void valor(const No* f, const QString& v, const QString& onde) {
+    if (!ValorAtendeTipo(f->tipo, v))
+      recusa(documento_, QStringLiteral("valor \"%1\" do campo %2%3 fora do formato do leiaute.")
+                             .arg(v.left(60), nomeCampo(f), onde));
+  }
+
+  const Leiaute& l_;
+  QString documento_;
+};
+
+QString texto(const pugi::xml_node& n, const char* caminho) {
+  return QString::fromUtf8(n.first_element_by_path(caminho).text().get());
+}
+
+void validarChave(const pugi::xml_node& inf, const QString& documento) {
+  const QString id = QString::fromUtf8(inf.attribute("Id").value());
+  const QString chave = id.mid(3);
+  auto ruim = [&](const QString& campo, const QString& porque) {
+    recusa(documento, QStringLiteral("chave de acesso inválida: %1 (%2).").arg(porque, campo));
+  };
+  if (chave.size() != 44) ruim(QStringLiteral("Id"), QStringLiteral("não tem 44 dígitos"));
+  if (DigitoChave(chave.left(43)) != chave.mid(43, 1).toInt())
+    ruim(QStringLiteral("cDV"), QStringLiteral("dígito verificador não confere"));
+  const QString dhEmi = texto(inf, "ide/dhEmi");
+  const QString emitente =
+      texto(inf, "emit/CNPJ").isEmpty() ? texto(inf, "emit/CPF").rightJustified(14, u'0') : texto(inf, "emit/CNPJ");
+  const struct {
+    const char* campo;
+    int pos, tam;
+    QString valor;
+  } partes[] = {
+      {"cUF", 0, 2, texto(inf, "ide/cUF")},
+      {"dhEmi", 2, 4, dhEmi.mid(2, 2) + dhEmi.mid(5, 2)},
+      {"CNPJ", 6, 14, emitente},
+      {"mod", 20, 2, texto(inf, "ide/mod")},
+      {"serie", 22, 3, texto(inf, "ide/serie").rightJustified(3, u'0')},
+      {"nNF", 25, 9, texto(inf, "ide/nNF").rightJustified(9, u'0')},
+      {"tpEmis", 34, 1, texto(inf, "ide/tpEmis")},
+      {"cNF", 35, 8, texto(inf, "ide/cNF")},
+      {"cDV", 43, 1, texto(inf, "ide/cDV")},
+  };
+  for (const auto& p : partes)
+    if (chave.mid(p.pos, p.tam) != p.valor)
+      ruim(QString::fromLatin1(p.campo), QStringLiteral("a chave traz %1 e o campo %2").arg(chave.mid(p.pos, p.tam), p.valor));
+}
+
+}  // namespace
+
+int DigitoChave(const QString& chave43) {
+  int soma = 0, peso = 2;
+  for (int i = int(chave43.size()) - 1; i >= 0; --i) {
+    soma += chave43[i].digitValue() * peso;
+    peso = peso == 9 ? 2 : peso + 1;
+  }
+  const int resto = soma % 11;
+  return resto < 2 ? 0 : 11 - resto;
+}
+
+std::vector<NFeConvertida> ConverterTx2(const QString& texto) {
+  const tx2::Texto t = tx2::Ler(texto);
+  if (t.documentos.empty()) throw Exception(QStringLiteral("TX2 sem documento: nenhum bloco INCLUIR ... SALVAR."));
+  std::vector<NFeConvertida> out;
+  const Leiaute& l = LeiauteNFe();
+  for (const auto& doc : t.documentos) {
+    if (!doc.nome.isEmpty() || doc.parte)
+      throw Exception(QStringLiteral("TX2 inválido na linha %1: o documento abre com \"INCLUIR\", não com \"INCLUIR%2\".")
+                          .arg(doc.linha)
+                          .arg(doc.nome));
+    Conversor c(l);
+    NFeConvertida n = c.converter(doc);
+    ValidarNFe(n.xml);
+    out.push_back(std::move(n));
+  }
+  return out;
+}
+
+QByteArray MontarLote(const std::vector<QByteArray>& nfes, const QString& idLote, bool sincrono) {
+  QByteArray xml = "<enviNFe xmlns=\"";
+  xml += kNamespace;
+  xml += "\" versao=\"4.00\"><idLote>" + idLote.toUtf8() + "</idLote><indSinc>" + (sincrono ? "1" : "0") +
+         "</indSinc>";
+  for (const QByteArray& n : nfes) {
+    QByteArray s = n;
+    if (s.startsWith("<?xml")) s = s.mid(s.indexOf("?>") + 2);
+    xml += s.trimmed();
+  }
+  xml += "</enviNFe>";
+  return xml;
+}
+
+void ValidarNFe(const QByteArray& xml) {
+  pugi::xml_document d;
+  const auto r = d.load_buffer(xml.constData(), size_t(xml.size()), pugi::parse_default, pugi::encoding_utf8);
+  if (!r) throw Exception(QStringLiteral("NF-e com XML mal formado: %1.").arg(QString::fromUtf8(r.description())));
+  pugi::xml_node nfe = d.document_element();
+  if (QByteArray(nfe.name()) != "NFe") nfe = nfe.child("NFe");
+  if (!nfe) throw Exception(QStringLiteral("XML sem o elemento NFe."));
+  const pugi::xml_node inf = nfe.child("infNFe");
+  QString documento = QString::fromUtf8(inf.attribute("Id").value()).mid(3);
+  if (documento.isEmpty()) documento = QStringLiteral("sem chave");
+  if (!inf) recusa(documento, QStringLiteral("grupo infNFe (A01) obrigatório não informado."));
+  if (QByteArray(nfe.attribute("xmlns").value()) != kNamespace)
+    recusa(documento, QStringLiteral("elemento NFe fora do namespace %1.").arg(QString::fromLatin1(kNamespace)));
+  for (pugi::xml_node c = nfe.first_child(); c; c = c.next_sibling()) {
+    if (c.type() != pugi::node_element) continue;
+    const QByteArray nome = c.name();
+    if (nome != "infNFe" && nome != "infNFeSupl" && nome != "Signature")
+      recusa(documento, QStringLiteral("elemento %1 não previsto em NFe.").arg(QString::fromUtf8(nome)));
+  }
+  const Leiaute& l = LeiauteNFe();
+  Verificador(l, documento).grupo(inf, l.raiz, QString());
+  validarChave(inf, documento);
+}
+
+}  // namespace vendor::nfe

@@ -1,0 +1,87 @@
+#include "platform/vendor/Tx2.h"
+
+#include <memory>
+
+#include "platform/rtl/SysUtils.h"
+
+namespace vendor::tx2 {
+
+namespace {
+
+// "INCLUIR"/"incluir" or "SALVAR"/"salvar" at the start of a line, and what follows it.
+bool marcador(const QString& linha, bool& abre, QString& nome, bool& parte) {
+  for (const char* p : {"INCLUIR", "incluir", "SALVAR", "salvar"}) {
+    const QString pre = QString::fromLatin1(p);
+    if (!linha.startsWith(pre)) continue;
+    abre = pre.compare(QLatin1String("incluir"), Qt::CaseInsensitive) == 0;
+    nome = linha.mid(pre.size());
+    parte = nome.startsWith(QLatin1String("PARTE="), Qt::CaseInsensitive);
+    if (parte) nome = nome.mid(6);
+    nome = nome.trimmed();
+    return true;
+  }
+  return false;
+}
+
+[[noreturn]] void erro(int linha, const QString& texto) {
+  throw Exception(QStringLiteral("TX2 inválido na linha %1: %2").arg(linha).arg(texto));
+}
+
+}  // namespace
+
+Texto Ler(const QString& texto) {
+  Texto out;
+  // Blocks are built on the side and moved into their parent when closed, so pointers
+  // into growing vectors never dangle.
+  std::vector<std::unique_ptr<Bloco>> abertos;
+  const QStringList linhas = texto.split(u'\n');
+  for (int i = 0; i < linhas.size(); ++i) {
+    QString linha = linhas[i];
+    if (linha.endsWith(u'\r')) linha.chop(1);
+    const int n = i + 1;
+    if (linha.trimmed().isEmpty()) continue;
+    bool abre = false, parte = false;
+    QString nome;
+    if (marcador(linha, abre, nome, parte)) {
+      if (abre) {
+        auto b = std::make_unique<Bloco>();
+        b->nome = nome;
+        b->parte = parte;
+        b->linha = n;
+        abertos.push_back(std::move(b));
+        continue;
+      }
+      if (abertos.empty()) erro(n, QStringLiteral("\"%1\" sem o bloco aberto correspondente.").arg(linha.trimmed()));
+      std::unique_ptr<Bloco> b = std::move(abertos.back());
+      abertos.pop_back();
+      if (b->nome.compare(nome, Qt::CaseInsensitive) != 0 || b->parte != parte)
+        erro(n, QStringLiteral("\"%1\" fecha o bloco aberto na linha %2 com outro nome.").arg(linha.trimmed()).arg(b->linha));
+      if (abertos.empty()) {
+        out.documentos.push_back(std::move(*b));
+      } else {
+        Bloco& pai = *abertos.back();
+        pai.ordem.push_back({-1, int(pai.blocos.size())});
+        pai.blocos.push_back(std::move(*b));
+      }
+      continue;
+    }
+    const int igual = linha.indexOf(u'=');
+    if (igual <= 0) erro(n, QStringLiteral("\"%1\" não é campo nem marcador de bloco.").arg(linha.trimmed().left(60)));
+    Campo c{linha.left(igual).trimmed(), linha.mid(igual + 1), n};
+    if (abertos.empty()) {
+      if (!out.documentos.empty())
+        erro(n, QStringLiteral("campo %1 fora de um bloco INCLUIR/SALVAR.").arg(c.id));
+      out.cabecalho.push_back(std::move(c));
+      continue;
+    }
+    Bloco& b = *abertos.back();
+    b.ordem.push_back({int(b.campos.size()), -1});
+    b.campos.push_back(std::move(c));
+  }
+  if (!abertos.empty())
+    erro(abertos.back()->linha, QStringLiteral("bloco \"INCLUIR%1%2\" não foi fechado.")
+                                    .arg(abertos.back()->parte ? QStringLiteral("PARTE=") : QString(), abertos.back()->nome));
+  return out;
+}
+
+}  // namespace vendor::tx2

@@ -1,0 +1,433 @@
+#include "FakeSefaz.h"
+
+#include <httplib.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <pugixml.hpp>
+
+#include <QDateTime>
+#include <atomic>
+#include <set>
+#include <thread>
+
+#include "platform/rtl/SysUtils.h"
+#include "platform/vendor/Assinatura.h"
+#include "platform/vendor/Certificado.h"
+#include "platform/vendor/NFeXml.h"
+
+namespace fakesefaz {
+
+namespace {
+
+const char* const kNfe = "http://www.portalfiscal.inf.br/nfe";
+const char* const kWsdl = "http://www.portalfiscal.inf.br/nfe/wsdl/";
+
+const std::map<std::string, std::string>& metodos() {
+  static const std::map<std::string, std::string> m = {{"NFeAutorizacao4", "nfeAutorizacaoLote"},
+                                                       {"NFeRetAutorizacao4", "nfeRetAutorizacaoLote"},
+                                                       {"NFeConsultaProtocolo4", "nfeConsultaNF"},
+                                                       {"NFeRecepcaoEvento4", "nfeRecepcaoEvento"},
+                                                       {"NFeInutilizacao4", "nfeInutilizacaoNF"},
+                                                       {"NFeStatusServico4", "nfeStatusServicoNF"}};
+  return m;
+}
+
+std::string motivo(const std::string& c) {
+  static const std::map<std::string, std::string> m = {
+      {"100", "Autorizado o uso da NF-e"},
+      {"101", "Cancelamento de NF-e homologado"},
+      {"102", "Inutilizacao de numero homologado"},
+      {"103", "Lote recebido com sucesso"},
+      {"104", "Lote processado"},
+      {"105", "Lote em processamento"},
+      {"107", "Servico em Operacao"},
+      {"110", "Uso Denegado"},
+      {"128", "Lote de Evento Processado"},
+      {"135", "Evento registrado e vinculado a NF-e"},
+      {"204", "Rejeicao: Duplicidade de NF-e"},
+      {"213", "Rejeicao: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital"},
+      {"215", "Rejeicao: Falha no schema XML"},
+      {"217", "Rejeicao: NF-e nao consta na base de dados da SEFAZ"},
+      {"225", "Rejeicao: Falha no Schema XML da NFe"},
+      {"297", "Rejeicao: Assinatura difere do calculado"},
+      {"301", "Uso Denegado: Irregularidade fiscal do emitente"},
+      {"656", "Rejeicao: Consumo Indevido"}};
+  auto it = m.find(c);
+  return it == m.end() ? "Rejeicao" : it->second;
+}
+
+std::string agora() {
+  return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toStdString() + "-03:00";
+}
+
+std::string local(const pugi::xml_node& n) {
+  const std::string s = n.name();
+  const auto p = s.find(':');
+  return p == std::string::npos ? s : s.substr(p + 1);
+}
+
+pugi::xml_node filhoLocal(const pugi::xml_node& n, const char* nome) {
+  for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
+    if (c.type() == pugi::node_element && local(c) == nome) return c;
+  return {};
+}
+
+struct Escritor : pugi::xml_writer {
+  std::string out;
+  void write(const void* d, size_t s) override { out.append(static_cast<const char*>(d), s); }
+};
+
+std::string xmlDe(const pugi::xml_node& n) {
+  Escritor w;
+  n.print(w, "", pugi::format_raw);
+  return w.out;
+}
+
+std::string envelope(const std::string& servico, const std::string& corpo) {
+  return std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\">"
+                     "<soap:Body><nfeResultMsg xmlns=\"") +
+         kWsdl + servico + "\">" + corpo + "</nfeResultMsg></soap:Body></soap:Envelope>";
+}
+
+std::string falha(const std::string& razao) {
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\">"
+         "<soap:Body><soap:Fault><soap:Code><soap:Value>soap:Sender</soap:Value></soap:Code><soap:Reason><soap:Text "
+         "xml:lang=\"pt-BR\">" +
+         razao + "</soap:Text></soap:Reason></soap:Fault></soap:Body></soap:Envelope>";
+}
+
+}  // namespace
+
+struct Autoridade::Interno {
+  Pki pki;
+  std::unique_ptr<httplib::SSLServer> servidor;
+  std::thread fio;
+  int porta = 0;
+  mutable std::mutex m;
+  std::map<std::string, std::deque<std::string>> roteiro;
+  std::vector<Chamada> chamadas;
+  std::set<std::string> autorizadas;
+  std::map<std::string, std::vector<std::string>> recibos;  // nRec -> keys
+  long long protocolo = 135000000000000;
+  long long recibo = 351000000000000;
+
+  std::string proximo(const std::string& servico, const std::string& padrao) {
+    auto& q = roteiro[servico];
+    if (q.empty()) return padrao;
+    std::string c = q.front();
+    q.pop_front();
+    return c;
+  }
+
+  std::string protNFe(const std::string& chave, const std::string& cStat) {
+    std::string prot;
+    if (cStat == "100" || cStat == "110" || cStat == "301" || cStat == "302" || cStat == "150")
+      prot = "<nProt>" + std::to_string(++protocolo) + "</nProt><digVal>AAAA</digVal>";
+    if (cStat == "100") autorizadas.insert(chave);
+    return "<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>FAKE-4.00</verAplic><chNFe>" + chave +
+           "</chNFe><dhRecbto>" + agora() + "</dhRecbto>" + prot + "<cStat>" + cStat + "</cStat><xMotivo>" + motivo(cStat) +
+           "</xMotivo></infProt></protNFe>";
+  }
+
+  // What one document of a lot gets: duplicates are found, the rest follows the script.
+  std::string codigoDoDocumento(const std::string& chave, const std::string& roteirado) {
+    if (autorizadas.count(chave)) return "204";
+    return roteirado;
+  }
+
+  // The checks every NF-e of a lot must pass; an empty result means they passed.
+  std::string conferirNFe(const std::string& nfe, const std::string& cnpjTls) {
+    try {
+      vendor::nfe::ValidarNFe(QByteArray::fromStdString(nfe));
+    } catch (const Exception&) {
+      return "225";
+    }
+    QString cnpjAss;
+    try {
+      cnpjAss = vendor::VerificarAssinatura(QByteArray::fromStdString(nfe), QStringLiteral("infNFe"));
+    } catch (const Exception&) {
+      return "297";
+    }
+    pugi::xml_document d;
+    d.load_string(nfe.c_str());
+    const std::string emitente = d.document_element().child("infNFe").child("emit").child_value("CNPJ");
+    if (emitente.substr(0, 8) != cnpjTls.substr(0, 8) || cnpjAss.toStdString().substr(0, 8) != cnpjTls.substr(0, 8))
+      return "213";
+    return {};
+  }
+
+  std::string autorizacao(const pugi::xml_node& envi, const std::string& cnpjTls, std::string& codigo) {
+    const bool sinc = std::string(envi.child_value("indSinc")) == "1";
+    std::vector<std::string> chaves;
+    std::string erro;
+    for (pugi::xml_node n = envi.child("NFe"); n; n = n.next_sibling("NFe")) {
+      std::string x = xmlDe(n);
+      if (x.find("xmlns=") == std::string::npos) x.insert(4, std::string(" xmlns=\"") + kNfe + "\"");
+      const std::string e = conferirNFe(x, cnpjTls);
+      if (!e.empty() && erro.empty()) erro = e;
+      chaves.push_back(std::string(n.child("infNFe").attribute("Id").value()).substr(3));
+    }
+    const std::string cab = std::string("<retEnviNFe xmlns=\"") + kNfe +
+                            "\" versao=\"4.00\"><tpAmb>2</tpAmb><verAplic>FAKE-4.00</verAplic>";
+    const std::string fimCab = "<cUF>35</cUF><dhRecbto>" + agora() + "</dhRecbto>";
+    const std::string roteirado = proximo("NFeAutorizacao4", sinc ? "100" : "103");
+    if (!erro.empty() || chaves.empty()) {
+      codigo = erro.empty() ? "225" : erro;
+      return cab + "<cStat>" + codigo + "</cStat><xMotivo>" + motivo(codigo) + "</xMotivo>" + fimCab + "</retEnviNFe>";
+    }
+    if (!sinc && roteirado == "103") {
+      const std::string nRec = std::to_string(++recibo);
+      recibos[nRec] = chaves;
+      codigo = "103";
+      return cab + "<cStat>103</cStat><xMotivo>" + motivo("103") + "</xMotivo>" + fimCab + "<infRec><nRec>" + nRec +
+             "</nRec><tMed>1</tMed></infRec></retEnviNFe>";
+    }
+    const bool deDocumento = roteirado == "100" || roteirado == "110" || roteirado == "301" || roteirado == "302" ||
+                             roteirado == "204";
+    if (!deDocumento) {
+      codigo = roteirado;
+      return cab + "<cStat>" + codigo + "</cStat><xMotivo>" + motivo(codigo) + "</xMotivo>" + fimCab + "</retEnviNFe>";
+    }
+    std::string prots;
+    codigo.clear();
+    for (const auto& k : chaves) {
+      const std::string c = codigoDoDocumento(k, roteirado);
+      codigo = c;
+      prots += protNFe(k, c);
+    }
+    return cab + "<cStat>104</cStat><xMotivo>" + motivo("104") + "</xMotivo>" + fimCab + prots + "</retEnviNFe>";
+  }
+
+  std::string consultaRecibo(const pugi::xml_node& cons, std::string& codigo) {
+    const std::string nRec = cons.child_value("nRec");
+    const std::string cab = std::string("<retConsReciNFe xmlns=\"") + kNfe +
+                            "\" versao=\"4.00\"><tpAmb>2</tpAmb><verAplic>FAKE-4.00</verAplic><nRec>" + nRec + "</nRec>";
+    auto it = recibos.find(nRec);
+    if (it == recibos.end()) {
+      codigo = "106";
+      return cab + "<cStat>106</cStat><xMotivo>Lote nao localizado</xMotivo><cUF>35</cUF><dhRecbto>" + agora() +
+             "</dhRecbto></retConsReciNFe>";
+    }
+    const std::string roteirado = proximo("NFeRetAutorizacao4", "100");
+    if (roteirado == "105") {
+      codigo = "105";
+      return cab + "<cStat>105</cStat><xMotivo>" + motivo("105") + "</xMotivo><cUF>35</cUF><dhRecbto>" + agora() +
+             "</dhRecbto></retConsReciNFe>";
+    }
+    std::string prots;
+    for (const auto& k : it->second) {
+      codigo = codigoDoDocumento(k, roteirado);
+      prots += protNFe(k, codigo);
+    }
+    recibos.erase(it);
+    return cab + "<cStat>104</cStat><xMotivo>" + motivo("104") + "</xMotivo><cUF>35</cUF><dhRecbto>" + agora() +
+           "</dhRecbto>" + prots + "</retConsReciNFe>";
+  }
+
+  std::string consulta(const pugi::xml_node& cons, std::string& codigo) {
+    const std::string chave = cons.child_value("chNFe");
+    codigo = proximo("NFeConsultaProtocolo4", autorizadas.count(chave) ? "100" : "217");
+    std::string corpo = std::string("<retConsSitNFe xmlns=\"") + kNfe +
+                        "\" versao=\"4.00\"><tpAmb>2</tpAmb><verAplic>FAKE-4.00</verAplic><cStat>" + codigo +
+                        "</cStat><xMotivo>" + motivo(codigo) + "</xMotivo><cUF>35</cUF><dhRecbto>" + agora() +
+                        "</dhRecbto><chNFe>" + chave + "</chNFe>";
+    if (codigo == "100" || codigo == "101") corpo += protNFe(chave, "100");
+    if (codigo == "101")
+      corpo += "<procEventoNFe versao=\"1.00\"><evento versao=\"1.00\"/><retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb>"
+               "<cStat>135</cStat><xMotivo>" + motivo("135") + "</xMotivo><chNFe>" + chave +
+               "</chNFe><tpEvento>110111</tpEvento><xEvento>Cancelamento registrado</xEvento><nSeqEvento>1</nSeqEvento>"
+               "<dhRegEvento>" + agora() + "</dhRegEvento><nProt>" + std::to_string(++protocolo) +
+               "</nProt></infEvento></retEvento></procEventoNFe>";
+    return corpo + "</retConsSitNFe>";
+  }
+
+  std::string evento(const std::string& corpoXml, const pugi::xml_node& env, const std::string& cnpjTls,
+                     std::string& codigo) {
+    const pugi::xml_node inf = env.child("evento").child("infEvento");
+    QString cnpjAss;
+    codigo.clear();
+    try {
+      cnpjAss = vendor::VerificarAssinatura(QByteArray::fromStdString(corpoXml), QStringLiteral("infEvento"));
+    } catch (const Exception&) {
+      codigo = "297";
+    }
+    if (codigo.empty() && (std::string(inf.child_value("CNPJ")).substr(0, 8) != cnpjTls.substr(0, 8) ||
+                           cnpjAss.toStdString().substr(0, 8) != cnpjTls.substr(0, 8)))
+      codigo = "213";
+    const std::string cab = std::string("<retEnvEvento xmlns=\"") + kNfe + "\" versao=\"1.00\"><idLote>" +
+                            env.child_value("idLote") + "</idLote><tpAmb>2</tpAmb><verAplic>FAKE-4.00</verAplic><cOrgao>" +
+                            inf.child_value("cOrgao") + "</cOrgao>";
+    if (!codigo.empty())
+      return cab + "<cStat>" + codigo + "</cStat><xMotivo>" + motivo(codigo) + "</xMotivo></retEnvEvento>";
+    codigo = proximo("NFeRecepcaoEvento4", "135");
+    const std::string tp = inf.child_value("tpEvento");
+    return cab + "<cStat>128</cStat><xMotivo>" + motivo("128") + "</xMotivo><retEvento versao=\"1.00\"><infEvento>"
+           "<tpAmb>2</tpAmb><verAplic>FAKE-4.00</verAplic><cOrgao>" + inf.child_value("cOrgao") + "</cOrgao><cStat>" + codigo +
+           "</cStat><xMotivo>" + motivo(codigo) + "</xMotivo><chNFe>" + inf.child_value("chNFe") + "</chNFe><tpEvento>" + tp +
+           "</tpEvento><xEvento>" + (tp == "110140" ? "EPEC" : "Cancelamento") + " registrado</xEvento><nSeqEvento>" +
+           inf.child_value("nSeqEvento") + "</nSeqEvento><dhRegEvento>" + agora() + "</dhRegEvento>" +
+           (codigo == "135" || codigo == "136" || codigo == "124" ? "<nProt>" + std::to_string(++protocolo) + "</nProt>"
+                                                                 : std::string()) +
+           "</infEvento></retEvento></retEnvEvento>";
+  }
+
+  std::string inutilizacao(const std::string& corpoXml, const pugi::xml_node& inut, const std::string& cnpjTls,
+                           std::string& codigo) {
+    const pugi::xml_node inf = inut.child("infInut");
+    codigo.clear();
+    try {
+      vendor::VerificarAssinatura(QByteArray::fromStdString(corpoXml), QStringLiteral("infInut"));
+    } catch (const Exception&) {
+      codigo = "297";
+    }
+    if (codigo.empty() && std::string(inf.child_value("CNPJ")).substr(0, 8) != cnpjTls.substr(0, 8)) codigo = "213";
+    if (codigo.empty()) codigo = proximo("NFeInutilizacao4", "102");
+    return std::string("<retInutNFe xmlns=\"") + kNfe + "\" versao=\"4.00\"><infInut><tpAmb>2</tpAmb><verAplic>FAKE-4.00</verAplic>"
+           "<cStat>" + codigo + "</cStat><xMotivo>" + motivo(codigo) + "</xMotivo><cUF>" + inf.child_value("cUF") +
+           "</cUF><ano>" + inf.child_value("ano") + "</ano><CNPJ>" + inf.child_value("CNPJ") + "</CNPJ><mod>" +
+           inf.child_value("mod") + "</mod><serie>" + inf.child_value("serie") + "</serie><nNFIni>" +
+           inf.child_value("nNFIni") + "</nNFIni><nNFFin>" + inf.child_value("nNFFin") + "</nNFFin><dhRecbto>" + agora() +
+           "</dhRecbto>" + (codigo == "102" ? "<nProt>" + std::to_string(++protocolo) + "</nProt>" : std::string()) +
+           "</infInut></retInutNFe>";
+  }
+
+  std::string status(std::string& codigo) {
+    codigo = proximo("NFeStatusServico4", "107");
+    return std::string("<retConsStatServ xmlns=\"") + kNfe + "\" versao=\"4.00\"><tpAmb>2</tpAmb><verAplic>FAKE-4.00</verAplic>"
+           "<cStat>" + codigo + "</cStat><xMotivo>" + motivo(codigo) + "</xMotivo><cUF>35</cUF><dhRecbto>" + agora() +
+           "</dhRecbto><tMed>1</tMed></retConsStatServ>";
+  }
+};
+
+Autoridade::Autoridade(const Pki& pki) : d_(std::make_unique<Interno>()) {
+  d_->pki = pki;
+  d_->servidor = std::make_unique<httplib::SSLServer>([pki](SSL_CTX& ctx) {
+    // The client must present a certificate of the test CA.
+    if (SSL_CTX_use_certificate_file(&ctx, pki.servidorCert.toLocal8Bit().constData(), SSL_FILETYPE_PEM) != 1 ||
+        SSL_CTX_use_PrivateKey_file(&ctx, pki.servidorChave.toLocal8Bit().constData(), SSL_FILETYPE_PEM) != 1 ||
+        SSL_CTX_load_verify_locations(&ctx, pki.ca.toLocal8Bit().constData(), nullptr) != 1)
+      return false;
+    SSL_CTX_set_verify(&ctx, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+    return true;
+  });
+  Interno* d = d_.get();
+  d->servidor->Post(R"(/ws/(\w+))", [this, d](const httplib::Request& req, httplib::Response& res) {
+    const std::string servico = req.matches[1];
+    const auto met = metodos().find(servico);
+    Chamada ch{servico, {}, {}, {}};
+    const std::string tipo = req.get_header_value("Content-Type");
+    const auto pa = tipo.find("action=\"");
+    if (pa != std::string::npos) ch.acao = tipo.substr(pa + 8, tipo.find('"', pa + 8) - pa - 8);
+    auto registra = [&](const std::string& r) {
+      ch.resposta = r;
+      std::lock_guard<std::mutex> g(d->m);
+      d->chamadas.push_back(ch);
+    };
+    if (met == metodos().end()) {
+      res.status = 404;
+      registra("404");
+      return;
+    }
+    if (tipo.rfind("application/soap+xml", 0) != 0 || ch.acao != kWsdl + servico + "/" + met->second) {
+      res.status = 500;
+      res.set_content(falha("Content-Type ou action SOAP 1.2 incorretos"), "application/soap+xml; charset=utf-8");
+      registra("ACAO");
+      return;
+    }
+    pugi::xml_document env;
+    pugi::xml_node dados;
+    if (env.load_buffer(req.body.data(), req.body.size())) {
+      const pugi::xml_node raiz = env.document_element();
+      const std::string nome = raiz.name();
+      const auto dois = nome.find(':');
+      const std::string xmlns = dois == std::string::npos ? "xmlns" : "xmlns:" + nome.substr(0, dois);
+      if (local(raiz) == "Envelope" &&
+          std::string(raiz.attribute(xmlns.c_str()).value()) == "http://www.w3.org/2003/05/soap-envelope") {
+        dados = filhoLocal(filhoLocal(raiz, "Body"), "nfeDadosMsg");
+        if (std::string(dados.attribute("xmlns").value()) != kWsdl + servico) dados = {};
+      }
+    }
+    pugi::xml_node msg = dados.first_child();
+    while (msg && msg.type() != pugi::node_element) msg = msg.next_sibling();
+    if (!msg) {
+      res.status = 500;
+      res.set_content(falha("Envelope SOAP 1.2 invalido"), "application/soap+xml; charset=utf-8");
+      registra("ENVELOPE");
+      return;
+    }
+    ch.corpo = xmlDe(msg);
+    std::string cnpjTls;
+    if (X509* peer = SSL_get1_peer_certificate(req.ssl)) {
+      cnpjTls = vendor::CertificadoA1::CNPJDoCertificado(peer).toStdString();
+      X509_free(peer);
+    }
+    std::string script, corpo, codigo;
+    {
+      std::lock_guard<std::mutex> g(d->m);
+      auto& q = d->roteiro[servico];
+      if (!q.empty() && (q.front() == "TEMPO" || q.front() == "MALFORMADA")) {
+        script = q.front();
+        q.pop_front();
+      }
+    }
+    if (script == "TEMPO") std::this_thread::sleep_for(std::chrono::milliseconds(demoraMs_));
+    if (script == "MALFORMADA") {
+      res.set_content("<soap:Envelope><quebrado", "application/soap+xml; charset=utf-8");
+      registra(script);
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> g(d->m);
+      const std::string nome = local(msg);
+      if (servico == "NFeAutorizacao4" && nome == "enviNFe") corpo = d->autorizacao(msg, cnpjTls, codigo);
+      else if (servico == "NFeRetAutorizacao4" && nome == "consReciNFe") corpo = d->consultaRecibo(msg, codigo);
+      else if (servico == "NFeConsultaProtocolo4" && nome == "consSitNFe") corpo = d->consulta(msg, codigo);
+      else if (servico == "NFeRecepcaoEvento4" && nome == "envEvento") corpo = d->evento(ch.corpo, msg, cnpjTls, codigo);
+      else if (servico == "NFeInutilizacao4" && nome == "inutNFe") corpo = d->inutilizacao(ch.corpo, msg, cnpjTls, codigo);
+      else if (servico == "NFeStatusServico4" && nome == "consStatServ") corpo = d->status(codigo);
+    }
+    if (corpo.empty()) {
+      codigo = "215";
+      corpo = std::string("<retorno xmlns=\"") + kNfe + "\"><cStat>215</cStat><xMotivo>" + motivo("215") + "</xMotivo></retorno>";
+    }
+    if (!script.empty()) codigo = script;
+    res.set_content(envelope(servico, corpo), "application/soap+xml; charset=utf-8");
+    registra(codigo);
+  });
+  d->porta = d->servidor->bind_to_any_port("127.0.0.1");
+  d->fio = std::thread([d] { d->servidor->listen_after_bind(); });
+  while (!d->servidor->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+Autoridade::~Autoridade() {
+  d_->servidor->stop();
+  d_->fio.join();
+}
+
+int Autoridade::Porta() const { return d_->porta; }
+
+std::string Autoridade::Url(const std::string& servico) const {
+  return "https://127.0.0.1:" + std::to_string(d_->porta) + "/ws/" + servico;
+}
+
+void Autoridade::Roteiro(const std::string& servico, std::deque<std::string> respostas) {
+  std::lock_guard<std::mutex> g(d_->m);
+  d_->roteiro[servico] = std::move(respostas);
+}
+
+std::vector<Chamada> Autoridade::Chamadas() const {
+  std::lock_guard<std::mutex> g(d_->m);
+  return d_->chamadas;
+}
+
+QString Autoridade::Configuracao(const QString& dirEnvio, const QString& dirDestinatario) const {
+  QString s = QStringLiteral("[Componente]\nAmbiente=2\nModoOperacao=Normal\nDiretorioEnvio=%1\nDiretorioXmlDestinatario=%2\n"
+                             "CadeiaCertificados=%3\nTempoConexao=2000\nTempoResposta=%4\n\n[Servidores]\n")
+                  .arg(dirEnvio, dirDestinatario, d_->pki.ca)
+                  .arg(demoraMs_ / 2);
+  for (const auto& [servico, metodo] : metodos())
+    s += QStringLiteral("*.2.%1=%2\n").arg(QString::fromStdString(servico), QString::fromStdString(Url(servico)));
+  return s;
+}
+
+}  // namespace fakesefaz

@@ -1,0 +1,65 @@
+#pragma once
+// A stand-in for the tax authority's NF-e 4.00 web services on 127.0.0.1 over TLS, for tests
+// and for trying the components by hand. It demands a client certificate from the test CA,
+// checks the SOAP 1.2 envelope and action, the layout, the signatures and that the
+// certificate's CNPJ is the issuer's, and answers from a script.
+#include <QString>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace fakesefaz {
+
+// Certificates made for a run: a CA, the server's (127.0.0.1) and the company's A1.
+struct Pki {
+  QString pasta;
+  QString ca;            // PEM of the CA (the chain a client verifies the server with)
+  QString servidorCert;  // PEM
+  QString servidorChave; // PEM
+  QString a1;            // PKCS#12 of the company
+  QString a1Vencido;     // PKCS#12 whose validity ended
+  QString a1OutroCnpj;   // PKCS#12 of another company
+  QString senha;         // of the PKCS#12 files
+  QString cnpj;          // of the company's certificate
+};
+
+// Makes the files in `pasta` (created when missing).
+Pki GerarPki(const QString& pasta, const QString& cnpj, const QString& senha);
+
+struct Chamada {
+  std::string servico;   // "NFeAutorizacao4", ...
+  std::string acao;      // the SOAP action received
+  std::string resposta;  // the cStat answered (or "TEMPO", "MALFORMADA")
+  std::string corpo;     // the message received (inside nfeDadosMsg)
+};
+
+class Autoridade {
+public:
+  explicit Autoridade(const Pki& pki);
+  ~Autoridade();
+  int Porta() const;
+  std::string Url(const std::string& servico) const;
+
+  // The next answers of a service, one per call: a status code, "TEMPO" (answers after
+  // `demoraMs`) or "MALFORMADA". Without a script: 103/104 with 100 for the lot, 100 for the
+  // synchronous send, 100 for the consultation, 135 for events, 102 for voiding, 107 for
+  // status. For the lot receipt the code is the one of its protocols.
+  void Roteiro(const std::string& servico, std::deque<std::string> respostas);
+  void SetDemora(int ms) { demoraMs_ = ms; }
+
+  std::vector<Chamada> Chamadas() const;
+  // INI lines of a component configuration that points at this server (its answer time-out
+  // half the delay of "TEMPO").
+  QString Configuracao(const QString& dirEnvio, const QString& dirDestinatario) const;
+
+private:
+  struct Interno;
+  std::unique_ptr<Interno> d_;
+  int demoraMs_ = 4000;
+};
+
+}  // namespace fakesefaz

@@ -1,0 +1,47 @@
+// The fake tax authority by hand: makes a CA, its own certificate and a company A1 in a
+// folder, serves the NF-e 4.00 services on 127.0.0.1 and prints a component configuration
+// that points at it. Runs until interrupted.
+#include <QCoreApplication>
+#include <QDir>
+#include <QTextStream>
+#include <csignal>
+#include <thread>
+
+#include "Exemplos.h"
+#include "FakeSefaz.h"
+
+namespace {
+volatile std::sig_atomic_t parar = 0;
+}
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const QStringList a = app.arguments();
+  QTextStream out(stdout);
+  if (a.size() >= 2 && a[1] == u"--tx2") {
+    // An example NF-e as TX2 text, with every group the builders write.
+    fakesefaz::OpcoesExemplo o;
+    o.itens = a.size() > 2 ? a[2].toInt() : 3;
+    out << fakesefaz::Tx2Exemplo(o) << "\r\n";
+    return 0;
+  }
+  if (a.size() < 2 || a.contains(QStringLiteral("--help"))) {
+    out << "uso: fake-sefaz PASTA [CNPJ] [SENHA]  |  fake-sefaz --tx2 [ITENS]\n"
+           "  Gera em PASTA a AC de teste, o certificado do servidor e o A1 da empresa (empresa-a1.pfx),\n"
+           "  atende os serviços da NF-e 4.00 em https://127.0.0.1 e mostra a configuração do componente.\n"
+           "  --tx2 escreve uma NF-e de exemplo em TX2 com todos os grupos.\n";
+    return a.size() < 2 ? 2 : 0;
+  }
+  const QString pasta = QDir(a[1]).absolutePath();
+  const QString cnpj = a.size() > 2 ? a[2] : QStringLiteral("12345678000195");
+  const QString senha = a.size() > 3 ? a[3] : QStringLiteral("teste");
+  const fakesefaz::Pki pki = fakesefaz::GerarPki(pasta, cnpj, senha);
+  fakesefaz::Autoridade sefaz(pki);
+  out << "; A1 da empresa: " << pki.a1 << " (CNPJ " << cnpj << ")\n"
+      << sefaz.Configuracao(QDir(pasta).filePath(QStringLiteral("envio")), QDir(pasta).filePath(QStringLiteral("xml")))
+      << Qt::endl;
+  std::signal(SIGINT, [](int) { parar = 1; });
+  std::signal(SIGTERM, [](int) { parar = 1; });
+  while (!parar) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  return 0;
+}
