@@ -9,7 +9,10 @@ void adicionarTags(QStringList& lista, const TLinha& linha) {
   for (std::size_t i = 0; i + 1 < linha.size(); ++i) {
     const TColuna& c = linha[i];
     if (!c.valor) continue;
-    lista.append(c.nome + QLatin1Char('=') + TextoEmLinha(*c.valor).trimmed());
+    const QString& v = *c.valor;
+    // A value of one line only needs trimming.
+    const bool variasLinhas = v.contains(QLatin1Char('\n')) || v.contains(QLatin1Char('\r'));
+    lista.append(c.nome + QLatin1Char('=') + (variasLinhas ? TextoEmLinha(v).trimmed() : v.trimmed()));
   }
 }
 
