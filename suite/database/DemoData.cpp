@@ -177,6 +177,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::otherInvoices(c);
     demo::invoiceTabs(c);
     demo::edocComponents(c);
+    demo::nfeTx2(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();
