@@ -36,10 +36,15 @@ TF_MensagemNossoNumero::TF_MensagemNossoNumero(TComponent* AOwner) : TF_Single_F
   DoCreate();
 }
 
+void TF_MensagemNossoNumero::SetMensagem(const QString& Mensagem) {
+  QString texto = Mensagem;
+  lblMensagem->SetCaption(texto.replace(QChar('\r'), QChar('\n')));
+}
+
 void ExibeMensagemNossoNumero(const QString& Mensagem, const Variant& SeqNumeroConta) {
   F_MensagemNossoNumero = new TF_MensagemNossoNumero(nullptr);
   std::unique_ptr<TF_MensagemNossoNumero> dono(F_MensagemNossoNumero);
-  F_MensagemNossoNumero->lblMensagem->SetCaption(Mensagem);
+  F_MensagemNossoNumero->SetMensagem(Mensagem);
   F_MensagemNossoNumero->SeqNumeroConta = SeqNumeroConta;
   try {
     F_MensagemNossoNumero->ShowModal();

@@ -10,6 +10,9 @@ class TF_MensagemNossoNumero : public TF_Single_Form5 {
   explicit TF_MensagemNossoNumero(TComponent* AOwner = nullptr);
   QString ClassName() const override { return QStringLiteral("TF_MensagemNossoNumero"); }
 
+  // The message's carriage returns become the label's line breaks.
+  void SetMensagem(const QString& Mensagem);
+
   TLabel* lblMensagem = nullptr;
   TLabel* Label1 = nullptr;
   Variant SeqNumeroConta;

@@ -122,10 +122,10 @@ TEST_F(EmissaoBanco, RangeCheckReadsTheBankOrTheAccount) {
   Exec("UPDATE TAVRO_FIN.BANCO SET NUMERO_BOLETO = 1000 WHERE CODIGO_BANCO = 341");
   EXPECT_TRUE(form->VerificaFaixaNossoNumero(341.0, 10.0));
   ASSERT_EQ(mensagens.mensagens.size(), 3);
-  EXPECT_TRUE(mensagens.mensagens[0].startsWith(QString::fromUtf8("A faixa de nosso-número acabou!\r")));
+  EXPECT_TRUE(mensagens.mensagens[0].startsWith(QString::fromUtf8("A faixa de nosso-número acabou!\n")));
   EXPECT_TRUE(mensagens.mensagens[1].startsWith(
-      QString::fromUtf8("A faixa de nosso-número atual da conta corrente 777-1(Caixa Cob) está acabando!!\r")));
-  EXPECT_TRUE(mensagens.mensagens[2].contains(" Atual  -> 1001\r Limite -> 1000\r"));
+      QString::fromUtf8("A faixa de nosso-número atual da conta corrente 777-1(Caixa Cob) está acabando!!\n")));
+  EXPECT_TRUE(mensagens.mensagens[2].contains(" Atual  -> 1001\n Limite -> 1000\n"));
 }
 
 TEST_F(EmissaoBanco, StoredSlipIsWrittenWithTheTitleAndReadBack) {
