@@ -222,3 +222,32 @@ TEST_F(EmissaoBanco, PrintingStoredAndMergedSlips) {
 }
 
 }  // namespace
+
+namespace {
+
+class EmissaoDemo : public entrytest::ModuleTest {};
+
+TEST_F(EmissaoDemo, DemoTitlesDrawTheirNumbersAndWarnNearTheEnd) {
+  MensagemRecorder mensagens;
+  Application->SetModalRunner(&mensagens);
+  FillDemo();
+  Sync();
+  TF_eDocImpressaoBoleto form;
+  struct Caso {
+    double titulo, banco, conta;
+    QString numero;
+    int avisos;
+  } casos[] = {{1, 341, 101, "1201", 0}, {2, 104, 102, "996", 1}, {4, 320, 105, "11", 0}};
+  for (const auto& c : casos) {
+    form.Seq_Titulo = c.titulo;
+    EXPECT_EQ(form.GeraNossoNumero(), c.numero) << c.titulo;
+    mensagens.mensagens.clear();
+    EXPECT_FALSE(form.VerificaFaixaNossoNumero(c.banco, c.conta));
+    EXPECT_EQ(mensagens.mensagens.size(), c.avisos) << c.titulo;
+  }
+  EXPECT_TRUE(form.ExisteBoletoGerado(1));
+  EXPECT_FALSE(form.ExisteBoletoGerado(2));
+  EXPECT_EQ(QFileInfo(form.carregarBoleto(1)).fileName(), "Tit1DM5001-1.pdf");
+}
+
+}  // namespace
