@@ -72,5 +72,6 @@ void otherInvoices(Context& c);  // a customer return, origins F and E, an energ
 void invoiceTabs(Context& c);  // other taxes, accounts, split tables, freight links, a return's lines
 void edocComponents(Context& c);    // the components company's certificate and the carrier's
 void nfeTx2(Context& c);  // technical-note dates of the NF-e builders
+void slipIssuing(Context& c);  // banks, agencies, accounts and receivable titles of the slip run
 
 }  // namespace suite::database::demo

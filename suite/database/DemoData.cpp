@@ -178,6 +178,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::invoiceTabs(c);
     demo::edocComponents(c);
     demo::nfeTx2(c);
+    demo::slipIssuing(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();
