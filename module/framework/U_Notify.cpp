@@ -65,20 +65,6 @@ TQuery* NovaQuery(TComponent*, const QString& sql) {
   return q;
 }
 
-// The magnifier of the search buttons.
-QIcon Lupa() {
-  QPixmap pm(16, 16);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(QColor(40, 40, 40), 2));
-  p.setBrush(QColor(200, 225, 255));
-  p.drawEllipse(QRectF(2, 2, 8, 8));
-  p.setPen(QPen(QColor(90, 60, 20), 3, Qt::SolidLine, Qt::RoundCap));
-  p.drawLine(QPointF(10, 10), QPointF(14, 14));
-  return QIcon(pm);
-}
-
 template <class T>
 T* Cria(TForm* dono, TWinControl* pai, const char* nome, int left, int top, int width, int height) {
   T* c = pesquisa::Cria<T>(dono, nome, pai);
@@ -276,7 +262,7 @@ TF_Notify::TF_Notify(TComponent* AOwner) : TF_Single_Form5(AOwner) {
   btnLocalizarAssunto = Cria<TSpeedButton>(this, this, "btnLocalizarAssunto", 684, 76, 23, 22);
   btnLocalizarAssunto->SetHint(QStringLiteral("Selecionar o Assunto"));
   btnLocalizarAssunto->SetShowHint(true);
-  static_cast<QToolButton*>(btnLocalizarAssunto->Widget())->setIcon(Lupa());
+  btnLocalizarAssunto->SetSearchGlyph();
 
   lblMensagem = Rotulo(this, this, QStringLiteral("Mensagem"), 8, 106);
   meMensagens = Cria<TMemo>(this, this, "meMensagens", 8, 124, 700, 378);
@@ -307,7 +293,7 @@ TF_Notify::TF_Notify(TComponent* AOwner) : TF_Single_Form5(AOwner) {
   btnEmailDestinatario = Botao(this, gbDestinatarios, "btnEmailDestinatario", QStringLiteral("Outro e-mail"), 556, 20, 136);
   btnEmailDestinatario->SetHint(QStringLiteral("Escolher outro e-mail do destinatário"));
   btnEmailDestinatario->SetShowHint(true);
-  static_cast<QToolButton*>(btnEmailDestinatario->Widget())->setIcon(Lupa());
+  btnEmailDestinatario->SetSearchGlyph();
   static_cast<QToolButton*>(btnEmailDestinatario->Widget())->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   b_SelecionarTodos = Botao(this, gbDestinatarios, "b_SelecionarTodos", QStringLiteral("Selecionar Todos"), 556, 50, 136);
   b_DesmarcarTodos = Botao(this, gbDestinatarios, "b_DesmarcarTodos", QStringLiteral("Desmarcar Todos"), 556, 80, 136);

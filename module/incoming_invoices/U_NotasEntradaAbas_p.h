@@ -37,19 +37,10 @@ inline TLabel* Rotulo(TComponent* dono, TWinControl* pai, const QString& texto, 
   return l;
 }
 
-// The magnifier the search buttons show.
+// The magnifier the search buttons show, without a caption beside it.
 inline void Lupa(TSpeedButton* b) {
-  QPixmap p(16, 16);
-  p.fill(Qt::transparent);
-  QPainter g(&p);
-  g.setRenderHint(QPainter::Antialiasing);
-  g.setPen(QPen(QColor(0x20, 0x40, 0x80), 2));
-  g.drawEllipse(QRectF(2, 2, 8, 8));
-  g.drawLine(QPointF(9, 9), QPointF(14, 14));
-  g.end();
-  auto* w = static_cast<QToolButton*>(b->Widget());
-  w->setIcon(QIcon(p));
-  w->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  b->SetSearchGlyph();
+  static_cast<QToolButton*>(b->Widget())->setToolButtonStyle(Qt::ToolButtonIconOnly);
 }
 
 // A search button with its glyph beside an edit; F3 in the edit presses it (only while enabled
