@@ -3,6 +3,7 @@
 // Expressions and SQL keep their text; the block's variables are rewritten to binds so
 // that the engine's translator evaluates them with Oracle's meaning.
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,16 +12,21 @@
 
 namespace sqlengine::plsql {
 
+struct Expr;
+
 // Something a piece of SQL reads from the block: a variable, a field of a loop record,
 // a bind of the caller or one of the block's built-ins.
 struct Ref {
   enum class Kind {
     Var, Field, Bind, SqlCode, SqlErrm, RowCount, Found, NotFound,
-    CursorRowCount, CursorFound, CursorNotFound, CursorIsOpen
+    CursorRowCount, CursorFound, CursorNotFound, CursorIsOpen,
+    Element, Count, First, Last, Exists, Next, Prior  // of a collection
   } kind = Kind::Var;
-  int slot = -1;         // Var: variable slot; Field: record slot; Cursor...: cursor slot
-  std::string name;      // Field: column name; Bind: bind key
+  int slot = -1;         // Var: variable slot; Field: record slot; Cursor...: cursor slot;
+                         // Element...: collection slot
+  std::string name;      // Field: column name; Bind: bind key; Element: field of a record element
   std::string bindName;  // the bind the rewritten text uses
+  std::shared_ptr<Expr> index;  // Element, Exists, Next, Prior: the subscript
 };
 
 struct Position {
@@ -71,10 +77,13 @@ struct VarType {
 };
 
 // Where a value is written: a variable or a bind of the caller.
+// Record: a record variable, every column; Field: one field of it; Element: t(i) [.field];
+// Collection: every element (BULK COLLECT).
 struct Target {
-  enum class Kind { Var, Bind, Record } kind = Kind::Var;  // Record: a %ROWTYPE variable, every column
+  enum class Kind { Var, Bind, Record, Field, Element, Collection } kind = Kind::Var;
   int slot = -1;
-  std::string key;
+  std::string key;  // Bind: bind key; Field, Element: field name
+  std::shared_ptr<Expr> index;
   Position at;
 };
 
@@ -105,6 +114,8 @@ struct VarDecl {
 
 struct Block {
   std::vector<VarDecl> decls;
+  std::vector<int> collections;  // collection slots emptied on entry
+  std::vector<int> records;      // declared RECORD slots given their fields on entry
   StmtList body;
   std::vector<Handler> handlers;
 };
@@ -112,7 +123,7 @@ struct Block {
 struct Stmt {
   enum class Kind {
     Null, Assign, Call, Dml, SelectInto, Commit, Rollback, If, ForRange, ForQuery, While,
-    Loop, Exit, Continue, Return, Raise, Block, Case, Dynamic, Open, Fetch, Close
+    Loop, Exit, Continue, Return, Raise, Block, Case, Dynamic, Open, Fetch, Close, Method
   } kind = Kind::Null;
   Position at;
   // Assign
@@ -143,6 +154,10 @@ struct Stmt {
   // cursor's arguments, written to `paramSlots` before its query runs; Fetch: `into`)
   int cursor = -1;
   std::vector<int> paramSlots;
+  // SelectInto / Fetch with BULK COLLECT (Fetch: `limit` given by LIMIT); ForRange written as FORALL.
+  // Method: t.EXTEND / t.DELETE / t.TRIM (`label`) on collection `slot` with `args`.
+  bool bulk = false, forall = false;
+  ExprPtr limit;
   // Case: `expr` is the selector (null for a searched CASE); `branches` hold the WHEN values or
   // conditions. Dynamic (EXECUTE IMMEDIATE): `expr` gives the text, `into` the targets,
   // `args` the USING values in placeholder order.
@@ -154,6 +169,14 @@ struct Unit {
   std::vector<VarType> slotTypes;  // one per variable slot
   int records = 0;                 // loop record slots
   int cursors = 0;                 // explicit cursor slots
+  struct Collection {
+    VarType element;
+    bool indexBy = false;                           // INDEX BY: sparse, created by assignment
+    bool ofRecords = false;
+    std::vector<std::pair<std::string, VarType>> fields;  // of a RECORD element, when declared
+  };
+  std::vector<Collection> collections;  // by collection slot
+  std::map<int, std::vector<std::pair<std::string, VarType>>> recordFields;  // declared RECORD slots
   struct CallSite {
     std::string name;
     Position at;
