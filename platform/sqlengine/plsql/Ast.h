@@ -13,6 +13,7 @@
 namespace sqlengine::plsql {
 
 struct Expr;
+struct Arg;
 
 // Something a piece of SQL reads from the block: a variable, a field of a loop record,
 // a bind of the caller or one of the block's built-ins.
@@ -20,13 +21,15 @@ struct Ref {
   enum class Kind {
     Var, Field, Bind, SqlCode, SqlErrm, RowCount, Found, NotFound,
     CursorRowCount, CursorFound, CursorNotFound, CursorIsOpen,
-    Element, Count, First, Last, Exists, Next, Prior  // of a collection
+    Element, Count, First, Last, Exists, Next, Prior,  // of a collection
+    Call  // of a function declared in the block (slot: its index)
   } kind = Kind::Var;
   int slot = -1;         // Var: variable slot; Field: record slot; Cursor...: cursor slot;
                          // Element...: collection slot
   std::string name;      // Field: column name; Bind: bind key; Element: field of a record element
   std::string bindName;  // the bind the rewritten text uses
   std::shared_ptr<Expr> index;  // Element, Exists, Next, Prior: the subscript
+  std::shared_ptr<std::vector<Arg>> args;  // Call
 };
 
 struct Position {
@@ -158,9 +161,27 @@ struct Stmt {
   // Method: t.EXTEND / t.DELETE / t.TRIM (`label`) on collection `slot` with `args`.
   bool bulk = false, forall = false;
   ExprPtr limit;
+  int local = -1;  // Call of a procedure declared in the block: its index
   // Case: `expr` is the selector (null for a searched CASE); `branches` hold the WHEN values or
   // conditions. Dynamic (EXECUTE IMMEDIATE): `expr` gives the text, `into` the targets,
   // `args` the USING values in placeholder order.
+};
+
+// A function or procedure declared in a block: its parameters and variables are slots of the
+// unit, [firstSlot, endSlot), saved around each call so that it may call itself.
+struct Subprogram {
+  std::string name;
+  bool function = false;
+  struct Parameter {
+    std::string name;
+    int slot = -1;
+    bool in = true, out = false;
+    ExprPtr defaultValue;  // evaluated at each call that leaves the argument out
+  };
+  std::vector<Parameter> params;
+  VarType result;
+  Block body;
+  int firstSlot = 0, endSlot = 0;
 };
 
 // A parsed anonymous block, shared by every run of the same text.
@@ -177,6 +198,7 @@ struct Unit {
   };
   std::vector<Collection> collections;  // by collection slot
   std::map<int, std::vector<std::pair<std::string, VarType>>> recordFields;  // declared RECORD slots
+  std::vector<std::unique_ptr<Subprogram>> subprograms;
   struct CallSite {
     std::string name;
     Position at;

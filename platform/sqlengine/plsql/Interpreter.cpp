@@ -105,6 +105,7 @@ class Run {
         if (r.name.empty()) return e.value;
         return fieldOf(e.record, r.name);
       }
+      case Ref::Kind::Call: return callLocal(r.slot, *r.args, {});
       case Ref::Kind::Count: return Value::integer(static_cast<int64_t>(collections_[r.slot].size()));
       case Ref::Kind::First:
       case Ref::Kind::Last: {
@@ -472,21 +473,89 @@ class Run {
     return Error(6550, at(pos) + "PLS-00306: wrong number or types of arguments in call to '" + p.name + "'");
   }
 
-  Value invoke(const Program& p, const std::vector<Arg>& given, Position pos = {}) {
-    std::vector<const Arg*> byParam(p.params.size(), nullptr);
+  // The argument given for each parameter, positional first, then by name.
+  template <class Params, class Wrong>
+  static std::vector<const Arg*> matchArguments(const Params& params, const std::vector<Arg>& given, Wrong wrong) {
+    std::vector<const Arg*> byParam(params.size(), nullptr);
     size_t next = 0;
     for (const Arg& a : given) {
       size_t k = next;
       if (a.name.empty()) {
-        if (next >= p.params.size()) throw wrongArguments(p, a.at);
+        if (next >= params.size()) throw wrong(a.at);
         ++next;
       } else {
         k = 0;
-        while (k < p.params.size() && p.params[k].name != a.name) ++k;
-        if (k == p.params.size() || byParam[k]) throw wrongArguments(p, a.at);
+        while (k < params.size() && params[k].name != a.name) ++k;
+        if (k == params.size() || byParam[k]) throw wrong(a.at);
       }
       byParam[k] = &a;
     }
+    return byParam;
+  }
+
+  // OUT arguments are variables or binds, never constants.
+  Target outTarget(const Arg& a) {
+    Target scratch;
+    const Target* t = targetOf(*a.value, scratch);
+    if (!t || (t->kind == Target::Kind::Var && unit_.slotTypes[t->slot].constant))
+      throw Error(6550, at(a.at) + "PLS-00363: expression cannot be used as an assignment target");
+    return *t;
+  }
+
+  // A function or procedure of the block: its slots are saved around the call.
+  Value callLocal(int index, const std::vector<Arg>& given, Position pos) {
+    const Subprogram& sp = *unit_.subprograms[index];
+    auto byParam = matchArguments(sp.params, given, [&](Position p) {
+      return Error(6550, at(p) + "PLS-00306: wrong number or types of arguments in call to '" + sp.name + "'");
+    });
+    std::vector<Value> in(sp.params.size());
+    std::vector<std::optional<Target>> outs(sp.params.size());
+    for (size_t k = 0; k < sp.params.size(); ++k) {
+      const auto& prm = sp.params[k];
+      const Arg* a = byParam[k];
+      if (!a) {
+        if (!prm.defaultValue && !(prm.out && !prm.in))
+          throw Error(6550, at(pos) + "PLS-00306: wrong number or types of arguments in call to '" + sp.name + "'");
+        continue;
+      }
+      if (prm.out) outs[k] = outTarget(*a);
+      if (prm.in) in[k] = eval(*a->value);
+    }
+    std::vector<Value> saved(vars_.begin() + sp.firstSlot, vars_.begin() + sp.endSlot);
+    Value savedResult = std::move(result_);
+    struct Restore {
+      Run& run;
+      const Subprogram& sp;
+      std::vector<Value>& saved;
+      Value& result;
+      ~Restore() {
+        std::move(saved.begin(), saved.end(), run.vars_.begin() + sp.firstSlot);
+        run.result_ = std::move(result);
+      }
+    };
+    std::vector<Value> outValues(sp.params.size());
+    Value result;
+    {
+      Restore restore{*this, sp, saved, savedResult};
+      for (size_t k = 0; k < sp.params.size(); ++k) {
+        const auto& prm = sp.params[k];
+        Value v = byParam[k] ? in[k] : prm.defaultValue && !byParam[k] ? eval(*prm.defaultValue) : Value{};
+        vars_[prm.slot] = convert(v, unit_.slotTypes[prm.slot]);
+      }
+      result_ = Value{};
+      Flow f = execBlock(sp.body);
+      if (sp.function && f != Flow::Return) throw Error(6503, "PL/SQL: Function returned without value");
+      if (sp.function) result = convert(result_, sp.result);
+      for (size_t k = 0; k < sp.params.size(); ++k)
+        if (outs[k]) outValues[k] = vars_[sp.params[k].slot];
+    }
+    for (size_t k = 0; k < outs.size(); ++k)
+      if (outs[k]) assign(*outs[k], outValues[k]);
+    return result;
+  }
+
+  Value invoke(const Program& p, const std::vector<Arg>& given, Position pos = {}) {
+    auto byParam = matchArguments(p.params, given, [&](Position at) { return wrongArguments(p, at); });
     std::vector<Value> args(p.params.size());
     std::vector<std::optional<Target>> outs(p.params.size());
     for (size_t k = 0; k < p.params.size(); ++k) {
@@ -498,11 +567,7 @@ class Run {
         continue;
       }
       if (prm.out) {
-        Target scratch;
-        const Target* t = targetOf(*a->value, scratch);
-        if (!t || (t->kind == Target::Kind::Var && unit_.slotTypes[t->slot].constant))
-          throw Error(6550, at(a->at) + "PLS-00363: expression cannot be used as an assignment target");
-        outs[k] = *t;
+        outs[k] = outTarget(*a);
         if (prm.in) args[k] = eval(*a->value);
       } else {
         args[k] = eval(*a->value);
@@ -515,6 +580,10 @@ class Run {
   }
 
   void callStatement(const Stmt& s) {
+    if (s.local >= 0) {
+      callLocal(s.local, s.args, s.at);
+      return;
+    }
     if (s.callee == "RAISE_APPLICATION_ERROR") {
       if (s.args.size() < 2 || s.args.size() > 3)
         throw Error(6550, at(s.at) + "PLS-00306: wrong number or types of arguments in call to 'RAISE_APPLICATION_ERROR'");

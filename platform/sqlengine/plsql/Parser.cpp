@@ -32,7 +32,7 @@ int predefinedCode(const std::string& name) {
 }
 
 struct Symbol {
-  enum class Kind { Var, Record, Exception, Cursor, Type, Collection } kind = Kind::Var;
+  enum class Kind { Var, Record, Exception, Cursor, Type, Collection, Subprogram } kind = Kind::Var;
   int slot = -1;             // Var, Record, Collection
   ExceptionName exception;   // Exception
   size_t cursorBegin = 0, cursorEnd = 0;  // Cursor: token range of its query
@@ -129,11 +129,15 @@ class Parser {
   }
 
   // ---- blocks ----
-  void parseBlock(Block& block, bool topLevel) {
+  // bare: the declarations of a subprogram, after its IS without DECLARE.
+  void parseBlock(Block& block, bool topLevel, bool bare = false) {
     scopes_.emplace_back();
-    if (atWord("DECLARE")) {
-      ++pos_;
-      while (!atWord("BEGIN")) parseDeclaration(block);
+    if (bare || atWord("DECLARE")) {
+      if (!bare) ++pos_;
+      while (!atWord("BEGIN")) {
+        if (!tok()) fail("BEGIN");
+        parseDeclaration(block);
+      }
     }
     expectWord("BEGIN");
     parseStatements(block.body, {"EXCEPTION", "END"});
@@ -210,6 +214,10 @@ class Parser {
     }
     if (atWord("TYPE") && atWord("IS", 2)) {
       parseTypeDeclaration();
+      return;
+    }
+    if (atWord("FUNCTION") || atWord("PROCEDURE")) {
+      parseSubprogram();
       return;
     }
     Position at = here();
@@ -356,6 +364,65 @@ class Parser {
     }
     expectOp(";");
     scopes_.back()[name] = s;
+  }
+
+  // FUNCTION f [(params)] RETURN type IS ... / PROCEDURE p [(params)] IS ...
+  void parseSubprogram() {
+    auto sp = std::make_unique<Subprogram>();
+    sp->function = atWord("FUNCTION");
+    ++pos_;
+    sp->name = expectName();
+    sp->firstSlot = static_cast<int>(unit_->slotTypes.size());
+    int index = static_cast<int>(unit_->subprograms.size());
+    Symbol sym;
+    sym.kind = Symbol::Kind::Subprogram;
+    sym.slot = index;
+    scopes_.back()[sp->name] = sym;  // visible in its own body
+    scopes_.emplace_back();
+    if (atOp("(")) {
+      ++pos_;
+      for (;;) {
+        Subprogram::Parameter p;
+        p.name = expectName();
+        if (atWord("IN")) {
+          ++pos_;
+          if (atWord("OUT")) { ++pos_; p.out = true; }
+        } else if (atWord("OUT")) {
+          ++pos_;
+          p.out = true;
+          p.in = false;
+        }
+        if (atWord("NOCOPY")) ++pos_;
+        VarType type;
+        parseType(type);
+        if (atOp(":=") || atWord("DEFAULT")) {
+          ++pos_;
+          p.defaultValue = parseExpr({",", ")"}, type.kind == VarType::Kind::Boolean);
+        }
+        p.slot = newSlot(type);
+        Symbol v;
+        v.slot = p.slot;
+        scopes_.back()[p.name] = v;
+        sp->params.push_back(std::move(p));
+        if (atOp(",")) { ++pos_; continue; }
+        break;
+      }
+      expectOp(")");
+    }
+    if (sp->function) {
+      expectWord("RETURN");
+      parseType(sp->result);
+    }
+    if (!atWord("IS") && !atWord("AS")) fail("IS AS");
+    ++pos_;
+    unit_->subprograms.push_back(std::move(sp));
+    Subprogram& made = *unit_->subprograms[index];
+    int loops = loopDepth_;
+    loopDepth_ = 0;
+    parseBlock(made.body, false, true);
+    loopDepth_ = loops;
+    made.endSlot = static_cast<int>(unit_->slotTypes.size());
+    scopes_.pop_back();
   }
 
   // The subscript in parentheses opening at `open` into r.index; returns the token past ')'.
@@ -968,6 +1035,17 @@ class Parser {
 
   StmtPtr parseCall(StmtPtr s) {
     s->kind = Stmt::Kind::Call;
+    if (const Symbol* sym = tok() ? lookup(tok()->value) : nullptr; sym && sym->kind == Symbol::Kind::Subprogram) {
+      s->local = sym->slot;
+      s->callee = expectName();
+      if (atOp("(")) {
+        ++pos_;
+        if (!atOp(")")) s->args = parseArgs();
+        expectOp(")");
+      }
+      expectOp(";");
+      return s;
+    }
     s->callee = expectName();
     while (atOp(".")) {
       ++pos_;
@@ -1220,6 +1298,25 @@ class Parser {
         k += 3;
         return true;
       }
+      if (s->kind == Symbol::Kind::Subprogram) {
+        r.kind = Ref::Kind::Call;
+        r.slot = s->slot;
+        r.args = std::make_shared<std::vector<Arg>>();
+        size_t j = k + 1;
+        if (j < toks_.size() && toks_[j].is("(")) {
+          size_t save = pos_;
+          bool fromList = fromList_;
+          pos_ = j + 1;
+          if (!atOp(")")) *r.args = parseArgs();
+          expectOp(")");
+          j = pos_;
+          pos_ = save;
+          fromList_ = fromList;
+        }
+        r.bindName = "PLE$" + std::to_string(nextElement_++);
+        k = j;
+        return true;
+      }
       if (s->kind == Symbol::Kind::Collection) {
         size_t j = k;
         if (dotAfter && k + 2 < toks_.size() && toks_[k + 2].kind == TokenKind::Identifier) {
@@ -1284,6 +1381,7 @@ class Parser {
     if (r.kind == Ref::Kind::Found || r.kind == Ref::Kind::NotFound || r.kind == Ref::Kind::CursorFound ||
         r.kind == Ref::Kind::CursorNotFound || r.kind == Ref::Kind::CursorIsOpen || r.kind == Ref::Kind::Exists)
       return true;
+    if (r.kind == Ref::Kind::Call) return unit_->subprograms[r.slot]->result.kind == VarType::Kind::Boolean;
     return r.kind == Ref::Kind::Var && unit_->slotTypes[r.slot].kind == VarType::Kind::Boolean;
   }
 

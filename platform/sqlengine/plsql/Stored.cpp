@@ -49,6 +49,19 @@ std::string qualifiedName(Connection& c, const Toks& t, size_t& i) {
 size_t matchingEnd(const Toks& t, size_t i) {
   int depth = 0;
   for (; i < t.size(); ++i) {
+    if (depth == 0 && (word(t, i, "FUNCTION") || word(t, i, "PROCEDURE"))) {
+      // A subprogram declared here: past its own END.
+      size_t k = i + 1;
+      int parens = 0;
+      for (; k < t.size(); ++k) {
+        if (isOp(t, k, "(")) ++parens;
+        else if (isOp(t, k, ")")) --parens;
+        else if (parens == 0 && (isOp(t, k, ";") || word(t, k, "IS") || word(t, k, "AS"))) break;
+      }
+      if (k < t.size() && !isOp(t, k, ";")) k = matchingEnd(t, k + 1);
+      i = k;
+      continue;
+    }
     if (word(t, i, "BEGIN") || word(t, i, "CASE")) ++depth;
     else if (word(t, i, "END")) {
       if (word(t, i + 1, "IF") || word(t, i + 1, "LOOP")) continue;
