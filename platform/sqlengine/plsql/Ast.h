@@ -42,9 +42,12 @@ struct Fragment {
   std::vector<Ref> refs;
   // In SQL statements a column wins over a variable of the same name, as in Oracle: these
   // are the variables written there (their bind's place in `text`), and the tables read.
+  // A name PKG.VAR written outside its package is the package's variable when there is one:
+  // those are kept in `text` as written, `written` being the bind that replaces them.
   struct MaybeColumn {
     size_t begin = 0, end = 0;
     std::string name, written;
+    bool package = false;
   };
   std::vector<MaybeColumn> maybeColumns;
   std::vector<std::string> tables;
@@ -83,9 +86,9 @@ struct VarType {
 // Record: a record variable, every column; Field: one field of it; Element: t(i) [.field];
 // Collection: every element (BULK COLLECT).
 struct Target {
-  enum class Kind { Var, Bind, Record, Field, Element, Collection } kind = Kind::Var;
+  enum class Kind { Var, Bind, Record, Field, Element, Collection, Package } kind = Kind::Var;
   int slot = -1;
-  std::string key;  // Bind: bind key; Field, Element: field name
+  std::string key;  // Bind: bind key; Field, Element: field name; Package: PKG.VAR
   std::shared_ptr<Expr> index;
   Position at;
 };

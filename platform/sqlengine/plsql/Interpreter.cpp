@@ -267,7 +267,17 @@ class Run {
   Binds bindsFor(const Fragment& f) {
     Binds b;
     for (const Ref& r : f.refs) b.set(r.bindName, valueOf(r));
+    for (const auto& m : f.maybeColumns)
+      if (m.package)
+        if (const std::string* key = packageKey(m.name)) b.set(m.written.substr(1), c_.session().packageState[*key]);
     return b;
+  }
+
+  // The session key of a package's variable, for this run.
+  const std::string* packageKey(const std::string& dotted) {
+    auto [it, added] = packageKeys_.try_emplace(dotted);
+    if (added) it->second = packageVariable(c_, dotted);
+    return it->second ? &*it->second : nullptr;
   }
 
   // The statement's text, with the variables that name a column of its tables given back to
@@ -275,12 +285,17 @@ class Run {
   const std::string& sqlText(const Fragment& f, std::string& scratch) {
     if (f.maybeColumns.empty()) return f.text;
     std::vector<const Fragment::MaybeColumn*> hits;
-    for (const auto& m : f.maybeColumns)
+    for (const auto& m : f.maybeColumns) {
+      if (m.package) {
+        if (packageKey(m.name)) hits.push_back(&m);
+        continue;
+      }
       for (const auto& table : f.tables)
         if (columnsOf(table).count(m.name)) {
           hits.push_back(&m);
           break;
         }
+    }
     if (hits.empty()) return f.text;
     scratch.clear();
     size_t last = 0;
@@ -349,11 +364,11 @@ class Run {
         break;
       case Expr::Kind::Sql: break;
     }
+    std::string scratch;
+    const std::string& text = sqlText(x.sql, scratch);
     if (x.condition)  // a BOOLEAN's value: true, false or NULL
-      return selectOne("SELECT CASE WHEN " + x.sql.text + " THEN 1 WHEN NOT (" + x.sql.text +
-                           ") THEN 0 END FROM DUAL",
-                       x.sql);
-    return selectOne("SELECT " + x.sql.text + " FROM DUAL", x.sql);
+      return selectOne("SELECT CASE WHEN " + text + " THEN 1 WHEN NOT (" + text + ") THEN 0 END FROM DUAL", x.sql);
+    return selectOne("SELECT " + text + " FROM DUAL", x.sql);
   }
 
   // Truth of a condition; NULL when unknown.
@@ -362,7 +377,8 @@ class Run {
   // Whether a condition holds (NULL does not): the condition is evaluated once.
   bool holds(const Expr& x) {
     if (x.kind != Expr::Kind::Sql) return test(x).value_or(false);
-    return selectOne("SELECT CASE WHEN " + x.sql.text + " THEN 1 ELSE 0 END FROM DUAL", x.sql).asInt() == 1;
+    std::string scratch;
+    return selectOne("SELECT CASE WHEN " + sqlText(x.sql, scratch) + " THEN 1 ELSE 0 END FROM DUAL", x.sql).asInt() == 1;
   }
 
   Value convert(const Value& in, const VarType& t) {
@@ -448,6 +464,12 @@ class Run {
     }
     if (t.kind == Target::Kind::Bind) {
       binds_.set(t.key, v);
+      return;
+    }
+    if (t.kind == Target::Kind::Package) {
+      const std::string* key = packageKey(t.key);
+      if (!key) throw Error(6550, at(t.at) + "PLS-00201: identifier '" + t.key + "' must be declared");
+      c_.session().packageState[*key] = v;
       return;
     }
     vars_[t.slot] = convert(v, unit_.slotTypes[t.slot]);
@@ -970,6 +992,7 @@ class Run {
   };
   std::vector<Explicit> cursors_;
   std::vector<Items> collections_;
+  std::map<std::string, std::optional<std::string>> packageKeys_;
   std::vector<Caught> caught_;
   std::map<std::string, std::set<std::string>> columns_;  // by table, for this run
   std::string pendingLabel_;

@@ -670,6 +670,17 @@ class Parser {
         return s;
       }
     }
+    // PKG.VAR := value
+    if (size_t end = packageChainEnd(pos_, toks_.size()); end > pos_ && atOp(":=", end - pos_)) {
+      s->kind = Stmt::Kind::Assign;
+      s->target.kind = Target::Kind::Package;
+      s->target.at = s->at;
+      for (size_t j = pos_; j < end; j += 2) s->target.key += (s->target.key.empty() ? "" : ".") + toks_[j].value;
+      pos_ = end + 1;
+      s->expr = parseExpr({";"}, false);
+      expectOp(";");
+      return s;
+    }
     // Assignment to a variable, or a call.
     if (atOp(":=", 1)) {
       const Symbol* sym = lookup(w);
@@ -1448,6 +1459,17 @@ class Parser {
           k = next;
           continue;
         }
+        if (size_t end = keep ? k : packageChainEnd(k, to); end > k) {
+          f.text.append(src_, last, toks_[end - 1].offset + toks_[end - 1].text.size() - last);
+          size_t length = toks_[end - 1].offset + toks_[end - 1].text.size() - t.offset;
+          std::string name;
+          for (size_t j = k; j < end; j += 2) name += (name.empty() ? "" : ".") + toks_[j].value;
+          f.maybeColumns.push_back(
+              {f.text.size() - length, f.text.size(), name, ":PLP$" + std::to_string(nextElement_++), true});
+          last = toks_[end - 1].offset + toks_[end - 1].text.size();
+          k = end;
+          continue;
+        }
         if (t.kind == TokenKind::Identifier && (t.value == "TRUE" || t.value == "FALSE") && !lookup(t.value)) {
           f.text.append(src_, last, t.offset - last);
           bool wrap = condition && !(k > from && comparison(toks_[k - 1])) &&
@@ -1466,6 +1488,24 @@ class Parser {
     emitRange(b, e);
     if (e2 > b2) emitRange(b2, e2);
     return f;
+  }
+
+  // The end of A.B or A.B.C at k naming nothing of the block, which may be a package's variable.
+  size_t packageChainEnd(size_t k, size_t to) const {
+    const Token& t = toks_[k];
+    if (t.kind != TokenKind::Identifier || lookup(t.value)) return k;
+    if (k > 0 && (toks_[k - 1].is(".") || toks_[k - 1].is("%") || toks_[k - 1].is("@"))) return k;
+    size_t j = k + 1;
+    int parts = 1;
+    while (j + 1 < to && toks_[j].is(".") && toks_[j + 1].kind == TokenKind::Identifier) {
+      j += 2;
+      ++parts;
+    }
+    if (parts < 2 || parts > 3) return k;
+    if (j < to && (toks_[j].is("(") || toks_[j].is("%") || toks_[j].is("@") || toks_[j].is("."))) return k;
+    const std::string& last = toks_[j - 1].value;
+    if (last == "NEXTVAL" || last == "CURRVAL") return k;
+    return j;
   }
 
   // Records the table named after FROM, JOIN, UPDATE, INTO, USING or DELETE at k, and those

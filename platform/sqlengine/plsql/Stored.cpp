@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <memory>
 #include <set>
 
@@ -421,6 +422,32 @@ void define(Connection& c, const std::string& sql, bool store) {
 }  // namespace
 
 void createStored(Connection& connection, const std::string& text) { define(connection, text, true); }
+
+std::optional<std::string> packageVariable(Connection& c, const std::string& dotted) {
+  size_t dot = dotted.rfind('.');
+  if (dot == std::string::npos) return std::nullopt;
+  std::string package = dotted.substr(0, dot), name = dotted.substr(dot + 1);
+  auto& known = packages(c);
+  auto it = known.end();
+  if (package.find('.') != std::string::npos) {
+    it = known.find(package);
+  } else {  // the session's schema first, then the one schema holding a package of that name
+    it = known.find(c.session().user + "." + package);
+    for (auto k = known.begin(); it == known.end() && k != known.end(); ++k)
+      if (k->first.ends_with("." + package)) it = k;
+  }
+  if (it == known.end()) return std::nullopt;
+  package = it->first;
+  const auto& vars = it->second->variables;
+  // Outside the package only its specification's variables are seen.
+  size_t visible = std::min(vars.size(), it->second->specVariables);
+  for (size_t k = 0; k < visible; ++k)
+    if (vars[k].name == name) {
+      ensureInitialised(c, it->second);
+      return variableKey(package, name);
+    }
+  return std::nullopt;
+}
 
 void loadStored(Connection& c) {
   sqlite3* db = c.handle();
