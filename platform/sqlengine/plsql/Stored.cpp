@@ -240,6 +240,8 @@ struct Package {
   std::vector<Variable> variables;  // spec and body
   Toks init;                        // the body's initialisation statements
   size_t specVariables = 0;         // the first variables are the spec's
+  Toks types;                       // TYPE and CURSOR declarations, every member sees them
+  size_t specTypes = 0;             // the first tokens are the spec's
   bool hasBody = false;
 };
 
@@ -251,7 +253,8 @@ Program makeProgram(const Subprogram& s, const std::shared_ptr<const Package>& p
   Scope inner = scope;
   for (size_t k = 0; k < s.params.size(); ++k) inner.binds[s.params[k].name] = paramKey(k);
   Toks body = substitute(s.body, inner);
-  std::string block = (word(body, 0, "BEGIN") ? "" : "DECLARE ") + text(body);
+  std::string types = pkg && !pkg->types.empty() ? text(substitute(pkg->types, inner)) + " " : "";
+  std::string block = (word(body, 0, "BEGIN") && types.empty() ? "" : "DECLARE ") + types + text(body);
   Program p;
   p.name = s.name;
   p.params = s.params;
@@ -377,12 +380,14 @@ void define(Connection& c, const std::string& sql, bool store) {
   if (!body) {
     pkg->variables.clear();
     pkg->init.clear();
+    pkg->types.clear();
   } else {
     // The body's own variables come after the spec's.
     auto spec = known.find(full);
     size_t specCount = 0;
     if (spec != known.end()) specCount = spec->second->specVariables;
     pkg->variables.resize(std::min(pkg->variables.size(), specCount));
+    pkg->types.resize(spec != known.end() ? std::min(pkg->types.size(), spec->second->specTypes) : 0);
     pkg->init.clear();
     pkg->hasBody = true;
   }
@@ -401,8 +406,15 @@ void define(Connection& c, const std::string& sql, bool store) {
       break;
     }
     if (word(t, i, "PRAGMA") || word(t, i, "CURSOR") || word(t, i, "TYPE") || word(t, i, "SUBTYPE")) {
-      while (i < t.size() && !isOp(t, i, ";")) ++i;
+      bool kept = word(t, i, "CURSOR") || word(t, i, "TYPE");
+      size_t from = i;
+      int depth = 0;
+      for (; i < t.size() && !(depth == 0 && isOp(t, i, ";")); ++i) {
+        if (isOp(t, i, "(")) ++depth;
+        else if (isOp(t, i, ")")) --depth;
+      }
       ++i;
+      if (kept) pkg->types.insert(pkg->types.end(), t.begin() + static_cast<long>(from), t.begin() + static_cast<long>(std::min(i, t.size())));
       continue;
     }
     if (t[i].kind == TokenKind::Identifier && word(t, i + 1, "EXCEPTION")) {
@@ -411,7 +423,10 @@ void define(Connection& c, const std::string& sql, bool store) {
     }
     pkg->variables.push_back(variable(t, i));
   }
-  if (!body) pkg->specVariables = pkg->variables.size();
+  if (!body) {
+    pkg->specVariables = pkg->variables.size();
+    pkg->specTypes = pkg->types.size();
+  }
   known[full] = pkg;
   // Calls made in the body before the session initialised it start a fresh state.
   c.session().packageState.erase("ORA$INIT_" + full);
