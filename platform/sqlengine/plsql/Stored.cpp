@@ -88,10 +88,28 @@ struct Subprogram {
   std::vector<Param> params;
   Type returns = Type::Null;
   Toks body;         // from after IS/AS to its END (inclusive)
+  std::vector<char> kinds;    // per parameter: 'N' number, 'D' date, 'T' text, 0 other
+  std::vector<Toks> defaults;  // per parameter: a default that is an expression, evaluated per call
 };
 
+// The argument of a parameter left out whose default is an expression: the program computes it.
+const Value& computedDefault() {
+  static const Value v = Value::text("\x01ORA$DEFAULT");
+  return v;
+}
+
+char parameterKind(const std::string& type) {
+  static const std::set<std::string> numbers = {"NUMBER", "INTEGER", "INT", "PLS_INTEGER", "BINARY_INTEGER",
+                                                "NUMERIC", "DECIMAL", "FLOAT", "SMALLINT", "NATURAL", "POSITIVE"};
+  static const std::set<std::string> texts = {"VARCHAR2", "VARCHAR", "CHAR", "NVARCHAR2", "NCHAR", "STRING", "CLOB"};
+  if (numbers.count(type)) return 'N';
+  if (texts.count(type)) return 'T';
+  if (type == "DATE") return 'D';
+  return 0;
+}
+
 // (name [IN] [OUT] [NOCOPY] type [DEFAULT | := value], ...)
-std::vector<Param> parameters(const Toks& t, size_t& i) {
+std::vector<Param> parameters(const Toks& t, size_t& i, std::vector<char>& kinds, std::vector<Toks>& defaults) {
   std::vector<Param> params;
   if (!isOp(t, i, "(")) return params;
   ++i;
@@ -105,6 +123,8 @@ std::vector<Param> parameters(const Toks& t, size_t& i) {
       ++i;
     }
     if (word(t, i, "NOCOPY")) ++i;
+    kinds.push_back(i < t.size() && t[i].kind == TokenKind::Identifier && !isOp(t, i + 1, ".") ? parameterKind(t[i].value) : 0);
+    defaults.emplace_back();
     int depth = 0;
     Toks def;
     bool inDefault = false;
@@ -126,7 +146,11 @@ std::vector<Param> parameters(const Toks& t, size_t& i) {
         Value v = textToNumber("-" + def[1].text, Nls{"", ".,", ""});
         p.defaultValue = v;
       } else if (def.size() == 1 && def[0].kind == TokenKind::String) p.defaultValue = Value::text(def[0].value);
-      else p.defaultValue = Value::null();
+      else if (def.size() == 1 && word(def, 0, "NULL")) p.defaultValue = Value::null();
+      else {
+        p.defaultValue = computedDefault();
+        defaults.back() = def;
+      }
     }
     params.push_back(p);
     if (isOp(t, i, ",")) ++i;
@@ -142,7 +166,7 @@ Subprogram subprogram(const Toks& t, size_t& i, const std::string& prefix, bool&
   ++i;
   if (i >= t.size()) syntax("end-of-file");
   s.name = prefix + nameOf(t[i++]);
-  s.params = parameters(t, i);
+  s.params = parameters(t, i, s.kinds, s.defaults);
   if (word(t, i, "RETURN") && (word(t, i + 1, "DATE") || word(t, i + 1, "TIMESTAMP"))) s.returns = Type::Date;
   while (i < t.size() && !word(t, i, "IS") && !word(t, i, "AS") && !isOp(t, i, ";")) ++i;
   forward = isOp(t, i, ";");
@@ -255,6 +279,14 @@ Program makeProgram(const Subprogram& s, const std::shared_ptr<const Package>& p
   Toks body = substitute(s.body, inner);
   std::string types = pkg && !pkg->types.empty() ? text(substitute(pkg->types, inner)) + " " : "";
   std::string block = (word(body, 0, "BEGIN") && types.empty() ? "" : "DECLARE ") + types + text(body);
+  // Defaults that are expressions are computed before the body, for the arguments left out.
+  std::string defaults;
+  for (size_t k = 0; k < s.defaults.size(); ++k)
+    if (!s.defaults[k].empty())
+      defaults += "IF :ORA$D" + std::to_string(k + 1) + " = 1 THEN :" + paramKey(k) + " := " + text(substitute(s.defaults[k], inner)) +
+                  "; END IF; ";
+  if (!defaults.empty()) block = "BEGIN " + defaults + block + "; END;";
+  std::vector<char> kinds = s.kinds;
   Program p;
   p.name = s.name;
   p.params = s.params;
@@ -263,10 +295,28 @@ Program makeProgram(const Subprogram& s, const std::shared_ptr<const Package>& p
   std::vector<std::string> state;
   for (const auto& [name, key] : scope.binds) state.push_back(key);
   bool function = s.function;
-  p.body = [block, state, pkg, function](CallContext& cx) -> Value {
+  p.body = [block, state, pkg, function, kinds](CallContext& cx) -> Value {
     if (pkg) ensureInitialised(cx.connection, pkg);
     Binds b;
-    for (size_t k = 0; k < cx.args.size(); ++k) b.set(paramKey(k), cx.args[k]);
+    const Nls& nls = cx.session.nls;
+    for (size_t k = 0; k < cx.args.size(); ++k) {
+      Value& v = cx.args[k];
+      bool computed = v.type == Type::Text && v.s == computedDefault().s;
+      if (computed) v = Value::null();
+      b.set("ORA$D" + std::to_string(k + 1), Value::integer(computed));
+      // The argument takes its parameter's type, as Oracle converts it under the session's NLS.
+      char kind = k < kinds.size() ? kinds[k] : 0;
+      if (!v.isNull()) try {
+        if (kind == 'N' && v.type == Type::Text) v = textToNumber(v.s, nls);
+        else if (kind == 'D' && v.type == Type::Text) v = textToDate(v.s, nls.dateFormat, nls);
+        else if (kind == 'T' && (v.type == Type::Integer || v.type == Type::Number)) v = Value::text(numberToText(v, nls));
+        else if (kind == 'T' && v.type == Type::Date) v = Value::text(dateToText(v.d, nls.dateFormat, nls));
+      } catch (const Error& e) {
+        if (e.code() == 1722) throw Error(6502, "PL/SQL: numeric or value error: character to number conversion error");
+        throw;
+      }
+      b.set(paramKey(k), v);
+    }
     auto& saved = cx.session.packageState;
     for (const std::string& key : state) b.set(key, saved[key]);
     auto keep = [&] {
