@@ -580,7 +580,9 @@ std::string quoteText(const std::string& s) {
 }
 
 // The SQLite trigger that runs a PL/SQL one for an event other than BEFORE INSERT.
-void sqliteTrigger(Connection& c, const RowTrigger& trg, char event, const std::vector<std::string>& columns) {
+// updateOf: an UPDATE fires it only when one of these columns is in its SET list.
+void sqliteTrigger(Connection& c, const RowTrigger& trg, char event, const std::vector<std::string>& columns,
+                   const std::vector<std::string>& updateOf = {}) {
   const char* what = event == 'I' ? "INSERT" : event == 'U' ? "UPDATE" : "DELETE";
   std::string name = "\"ORA$T_" + trg.name + "_" + what + "\"";
   sqlite3* db = c.handle();
@@ -593,7 +595,9 @@ void sqliteTrigger(Connection& c, const RowTrigger& trg, char event, const std::
     for (const std::string& col : columns)
       call += ", " + std::string((isNew ? event != 'D' : event != 'I') ? (isNew ? "NEW." : "OLD.") + col : "NULL");
   call += ");";
-  std::string sql = "CREATE TRIGGER " + name + " " + timing + " " + what + " ON \"" + trg.table + "\" FOR EACH ROW BEGIN " + call;
+  std::string of;
+  for (const std::string& col : updateOf) of += (of.empty() ? " OF " : ", ") + col;
+  std::string sql = "CREATE TRIGGER " + name + " " + timing + " " + what + of + " ON \"" + trg.table + "\" FOR EACH ROW BEGIN " + call;
   if (writeBack) {
     // Writing :NEW back is part of this UPDATE: no trigger fires for it.
     sql += " SELECT ORA_TRIGGER(1); UPDATE \"" + trg.table + "\" SET ";
@@ -611,14 +615,20 @@ void defineTrigger(Connection& c, const Toks& t, size_t i, const std::string& sq
   else if (word(t, i, "AFTER")) trg.before = false;
   else syntax(i < t.size() ? t[i].text : "end-of-file");
   ++i;
+  std::vector<std::string> updateOf;
   for (;;) {
     if (word(t, i, "INSERT")) trg.onInsert = true;
     else if (word(t, i, "UPDATE")) trg.onUpdate = true;
     else if (word(t, i, "DELETE")) trg.onDelete = true;
     else syntax(i < t.size() ? t[i].text : "end-of-file");
     ++i;
-    if (word(t, i - 1, "UPDATE") && word(t, i, "OF"))
-      for (i += 2; isOp(t, i, ","); i += 2) {}
+    if (word(t, i - 1, "UPDATE") && word(t, i, "OF")) {
+      for (++i; i < t.size(); i += 2) {
+        updateOf.push_back(nameOf(t[i]));
+        if (!isOp(t, i + 1, ",")) break;
+      }
+      ++i;
+    }
     if (!word(t, i, "OR")) break;
     ++i;
   }
@@ -653,11 +663,14 @@ void defineTrigger(Connection& c, const Toks& t, size_t i, const std::string& sq
   trg.block = block;
   base.catalog.loadColumns(base.db, *ti);
   const std::vector<std::string> columns = ti->columnOrder;
+  for (const std::string& col : updateOf)
+    if (std::find(columns.begin(), columns.end(), col) == columns.end())
+      throw Error(904, "\"" + col + "\": invalid identifier");
   auto& all = base.triggers;
   all.erase(std::remove_if(all.begin(), all.end(), [&](const RowTrigger& r) { return r.name == trg.name; }), all.end());
   all.push_back(trg);
   if (trg.onInsert && !trg.before) sqliteTrigger(c, trg, 'I', columns);
-  if (trg.onUpdate) sqliteTrigger(c, trg, 'U', columns);
+  if (trg.onUpdate) sqliteTrigger(c, trg, 'U', columns, updateOf);
   if (trg.onDelete) sqliteTrigger(c, trg, 'D', columns);
   if (store) keepSource(c, trg.name, "TRIGGER", sql);
 }
