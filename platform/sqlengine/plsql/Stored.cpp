@@ -266,6 +266,7 @@ struct Package {
   size_t specVariables = 0;         // the first variables are the spec's
   Toks types;                       // TYPE and CURSOR declarations, every member sees them
   size_t specTypes = 0;             // the first tokens are the spec's
+  std::set<std::string> specPrograms;  // short names the specification declares
   bool hasBody = false;
 };
 
@@ -340,7 +341,11 @@ Program makeProgram(const Subprogram& s, const std::shared_ptr<const Package>& p
 Scope scopeOf(const Package& pkg, const std::vector<Subprogram>& subs) {
   Scope s;
   for (const Variable& v : pkg.variables) s.binds[v.name] = variableKey(pkg.name, v.name);
-  for (const Subprogram& sub : subs) s.programs[sub.name.substr(sub.name.rfind('.') + 1)] = sub.name;
+  for (const Subprogram& sub : subs) {
+    std::string name = sub.name.substr(sub.name.rfind('.') + 1);
+    if (name.rfind("ORA$", 0) == 0) name.erase(0, 4);  // a private one
+    s.programs[name] = sub.name;
+  }
   return s;
 }
 
@@ -431,6 +436,7 @@ void define(Connection& c, const std::string& sql, bool store) {
     pkg->variables.clear();
     pkg->init.clear();
     pkg->types.clear();
+    pkg->specPrograms.clear();
   } else {
     // The body's own variables come after the spec's.
     auto spec = known.find(full);
@@ -446,6 +452,7 @@ void define(Connection& c, const std::string& sql, bool store) {
     if (word(t, i, "FUNCTION") || word(t, i, "PROCEDURE")) {
       bool forward = false;
       Subprogram s = subprogram(t, i, full + ".", forward);
+      if (!body) pkg->specPrograms.insert(s.name.substr(full.size() + 1));
       if (!forward && body) subs.push_back(std::move(s));
       continue;
     }
@@ -477,6 +484,11 @@ void define(Connection& c, const std::string& sql, bool store) {
     pkg->specVariables = pkg->variables.size();
     pkg->specTypes = pkg->types.size();
   }
+  // What the body adds to its specification is private: only its members reach it.
+  if (body && known.count(full))
+    for (Subprogram& s : subs)
+      if (std::string name = s.name.substr(full.size() + 1); !pkg->specPrograms.count(name))
+        s.name = full + ".ORA$" + name;
   known[full] = pkg;
   // Calls made in the body before the session initialised it start a fresh state.
   c.session().packageState.erase("ORA$INIT_" + full);
