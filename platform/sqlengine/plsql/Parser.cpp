@@ -252,9 +252,12 @@ class Parser {
     if (const Symbol* ty = tok() && tok()->kind == TokenKind::Identifier ? lookup(tok()->value) : nullptr;
         ty && ty->kind == Symbol::Kind::Type) {
       ++pos_;
-      if (atOp(":=") || atWord("DEFAULT")) {  // a constructor: the collection starts empty
+      if (atOp(":=") || atWord("DEFAULT")) {  // the empty constructor: type()
         ++pos_;
-        skipToSemicolon();
+        const Symbol* made = tok() && tok()->kind == TokenKind::Identifier ? lookup(tok()->value) : nullptr;
+        if (ty->isRecord || made != ty || !atOp("(", 1) || !atOp(")", 2))
+          failAt(here(), "PLS-00999", "only an empty constructor may initialise a collection");
+        pos_ += 3;
       }
       expectOp(";");
       Symbol v;
