@@ -134,6 +134,50 @@ std::string formatNumberMask(double x, const std::string& maskIn, const Nls& nls
   std::string mask = upperAscii(maskIn);
   bool fm = false;
   if (mask.rfind("FM", 0) == 0) { fm = true; mask.erase(0, 2); }
+  if (mask == "RN") {  // Roman numerals, 1 to 3999, in 15 places unless FM
+    double n = std::round(x);
+    if (n < 1 || n > 3999) return std::string(15, '#');
+    static const std::pair<int, const char*> numerals[] = {{1000, "M"}, {900, "CM"}, {500, "D"}, {400, "CD"},
+                                                           {100, "C"},  {90, "XC"},  {50, "L"},  {40, "XL"},
+                                                           {10, "X"},   {9, "IX"},   {5, "V"},   {4, "IV"}, {1, "I"}};
+    std::string r;
+    int v = static_cast<int>(n);
+    for (const auto& [value, text] : numerals)
+      for (; v >= value; v -= value) r += text;
+    if (maskIn.size() >= 2 && maskIn[maskIn.size() - 1] == 'n')
+      for (char& c : r) c = lowerAscii(c);
+    return fm ? r : std::string(15 - r.size(), ' ') + r;
+  }
+  // MI: the sign after the digits, a blank for positive values.
+  if (mask.size() > 2 && mask.ends_with("MI")) {
+    mask.resize(mask.size() - 2);
+    std::string body = formatNumberMask(std::fabs(x), (fm ? "FM" : "") + mask, nls);
+    if (body.find('#') != std::string::npos) return std::string(mask.size() + 1, '#');
+    const size_t width = body.size();
+    body.erase(0, std::min(body.find_first_not_of(' '), body.size()));
+    bool negative = x < 0 && roundDecimal(x, 15) != 0;
+    std::string signed_ = body + (negative ? "-" : fm ? "" : " ");
+    if (fm || signed_.size() >= width) return signed_;
+    return std::string(width - signed_.size(), ' ') + signed_;
+  }
+  // EEEE: scientific notation, the mantissa written by the rest of the mask.
+  if (mask.size() > 4 && mask.ends_with("EEEE")) {
+    mask.resize(mask.size() - 4);
+    size_t dot = mask.find_first_of(".D");
+    int fracDigits = 0;
+    if (dot != std::string::npos)
+      for (size_t k = dot + 1; k < mask.size(); ++k) fracDigits += mask[k] == '9' || mask[k] == '0';
+    int exponent = x == 0 ? 0 : static_cast<int>(std::floor(std::log10(std::fabs(x))));
+    double mantissa = roundDecimal(x / std::pow(10.0, exponent), fracDigits);
+    if (std::fabs(mantissa) >= 10) {
+      ++exponent;
+      mantissa = roundDecimal(x / std::pow(10.0, exponent), fracDigits);
+    }
+    std::string e = std::to_string(std::abs(exponent));
+    if (e.size() < 2) e.insert(0, "0");
+    // Oracle leaves one more place before the mantissa than its mask shows.
+    return (fm ? "" : " ") + formatNumberMask(mantissa, (fm ? "FM" : "") + mask, nls) + "E" + (exponent < 0 ? "-" : "+") + e;
+  }
   // S at either end: the sign, + or -; L: the local currency (the session is Brazilian).
   if (!mask.empty() && (mask.front() == 'S' || mask.back() == 'S')) {
     bool front = mask.front() == 'S';

@@ -50,6 +50,9 @@ namespace {
 bool numberMask(const std::string& mask) {
   std::string m = upperAscii(mask);
   if (m.rfind("FM", 0) == 0) m.erase(0, 2);
+  if (m == "RN") return true;
+  if (m.size() > 2 && m.ends_with("MI")) m.resize(m.size() - 2);
+  else if (m.size() > 4 && m.ends_with("EEEE")) m.resize(m.size() - 4);
   if (m.empty()) return false;
   for (char c : m)
     if (!(c == '9' || c == '0' || c == '.' || c == ',' || c == 'D' || c == 'G' || c == '$' || c == 'S' || c == ' ' ||
@@ -114,6 +117,15 @@ void toNumber(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     char grp = nls.numericCharacters.size() > 1 ? nls.numericCharacters[1] : '.';
     if (mask.find('.') != std::string::npos) dec = '.', grp = ',';
     std::string clean;
+    // MI: the sign written after the digits.
+    if (mask.ends_with("MI")) {
+      size_t end = s.find_last_not_of(' ');
+      if (end != std::string::npos && (s[end] == '-' || s[end] == '+')) {
+        bool negative = s[end] == '-';
+        s.erase(end, 1);
+        if (negative) s.insert(0, "-");
+      }
+    }
     if (mask.find('L') != std::string::npos)
       for (size_t at; (at = s.find("R$")) != std::string::npos;) s.erase(at, 2);
     for (char c : s)

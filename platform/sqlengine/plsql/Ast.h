@@ -3,6 +3,7 @@
 // Expressions and SQL keep their text; the block's variables are rewritten to binds so
 // that the engine's translator evaluates them with Oracle's meaning.
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,16 +12,24 @@
 
 namespace sqlengine::plsql {
 
+struct Expr;
+struct Arg;
+
 // Something a piece of SQL reads from the block: a variable, a field of a loop record,
 // a bind of the caller or one of the block's built-ins.
 struct Ref {
   enum class Kind {
     Var, Field, Bind, SqlCode, SqlErrm, RowCount, Found, NotFound,
-    CursorRowCount, CursorFound, CursorNotFound, CursorIsOpen
+    CursorRowCount, CursorFound, CursorNotFound, CursorIsOpen,
+    Element, Count, First, Last, Exists, Next, Prior,  // of a collection
+    Call  // of a function declared in the block (slot: its index)
   } kind = Kind::Var;
-  int slot = -1;         // Var: variable slot; Field: record slot; Cursor...: cursor slot
-  std::string name;      // Field: column name; Bind: bind key
+  int slot = -1;         // Var: variable slot; Field: record slot; Cursor...: cursor slot;
+                         // Element...: collection slot
+  std::string name;      // Field: column name; Bind: bind key; Element: field of a record element
   std::string bindName;  // the bind the rewritten text uses
+  std::shared_ptr<Expr> index;  // Element, Exists, Next, Prior: the subscript
+  std::shared_ptr<std::vector<Arg>> args;  // Call
 };
 
 struct Position {
@@ -33,9 +42,12 @@ struct Fragment {
   std::vector<Ref> refs;
   // In SQL statements a column wins over a variable of the same name, as in Oracle: these
   // are the variables written there (their bind's place in `text`), and the tables read.
+  // A name PKG.VAR written outside its package is the package's variable when there is one:
+  // those are kept in `text` as written, `written` being the bind that replaces them.
   struct MaybeColumn {
     size_t begin = 0, end = 0;
     std::string name, written;
+    bool package = false;
   };
   std::vector<MaybeColumn> maybeColumns;
   std::vector<std::string> tables;
@@ -71,10 +83,13 @@ struct VarType {
 };
 
 // Where a value is written: a variable or a bind of the caller.
+// Record: a record variable, every column; Field: one field of it; Element: t(i) [.field];
+// Collection: every element (BULK COLLECT).
 struct Target {
-  enum class Kind { Var, Bind, Record } kind = Kind::Var;  // Record: a %ROWTYPE variable, every column
+  enum class Kind { Var, Bind, Record, Field, Element, Collection, Package } kind = Kind::Var;
   int slot = -1;
-  std::string key;
+  std::string key;  // Bind: bind key; Field, Element: field name; Package: PKG.VAR
+  std::shared_ptr<Expr> index;
   Position at;
 };
 
@@ -105,6 +120,8 @@ struct VarDecl {
 
 struct Block {
   std::vector<VarDecl> decls;
+  std::vector<int> collections;  // collection slots emptied on entry
+  std::vector<int> records;      // declared RECORD slots given their fields on entry
   StmtList body;
   std::vector<Handler> handlers;
 };
@@ -112,7 +129,7 @@ struct Block {
 struct Stmt {
   enum class Kind {
     Null, Assign, Call, Dml, SelectInto, Commit, Rollback, If, ForRange, ForQuery, While,
-    Loop, Exit, Continue, Return, Raise, Block, Case, Dynamic, Open, Fetch, Close
+    Loop, Exit, Continue, Return, Raise, Block, Case, Dynamic, Open, Fetch, Close, Method
   } kind = Kind::Null;
   Position at;
   // Assign
@@ -143,9 +160,31 @@ struct Stmt {
   // cursor's arguments, written to `paramSlots` before its query runs; Fetch: `into`)
   int cursor = -1;
   std::vector<int> paramSlots;
+  // SelectInto / Fetch with BULK COLLECT (Fetch: `limit` given by LIMIT); ForRange written as FORALL.
+  // Method: t.EXTEND / t.DELETE / t.TRIM (`label`) on collection `slot` with `args`.
+  bool bulk = false, forall = false;
+  ExprPtr limit;
+  int local = -1;  // Call of a procedure declared in the block: its index
   // Case: `expr` is the selector (null for a searched CASE); `branches` hold the WHEN values or
   // conditions. Dynamic (EXECUTE IMMEDIATE): `expr` gives the text, `into` the targets,
   // `args` the USING values in placeholder order.
+};
+
+// A function or procedure declared in a block: its parameters and variables are slots of the
+// unit, [firstSlot, endSlot), saved around each call so that it may call itself.
+struct Subprogram {
+  std::string name;
+  bool function = false;
+  struct Parameter {
+    std::string name;
+    int slot = -1;
+    bool in = true, out = false;
+    ExprPtr defaultValue;  // evaluated at each call that leaves the argument out
+  };
+  std::vector<Parameter> params;
+  VarType result;
+  Block body;
+  int firstSlot = 0, endSlot = 0;
 };
 
 // A parsed anonymous block, shared by every run of the same text.
@@ -154,6 +193,15 @@ struct Unit {
   std::vector<VarType> slotTypes;  // one per variable slot
   int records = 0;                 // loop record slots
   int cursors = 0;                 // explicit cursor slots
+  struct Collection {
+    VarType element;
+    bool indexBy = false;                           // INDEX BY: sparse, created by assignment
+    bool ofRecords = false;
+    std::vector<std::pair<std::string, VarType>> fields;  // of a RECORD element, when declared
+  };
+  std::vector<Collection> collections;  // by collection slot
+  std::map<int, std::vector<std::pair<std::string, VarType>>> recordFields;  // declared RECORD slots
+  std::vector<std::unique_ptr<Subprogram>> subprograms;
   struct CallSite {
     std::string name;
     Position at;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -56,7 +57,7 @@ class Run {
  public:
   Run(Connection& c, Binds& binds, const Unit& unit)
       : c_(c), binds_(binds), unit_(unit), vars_(unit.slotTypes.size()), records_(unit.records),
-        cursors_(static_cast<size_t>(unit.cursors)) {}
+        cursors_(static_cast<size_t>(unit.cursors)), collections_(unit.collections.size()) {}
 
   int64_t run() {
     for (const auto& call : unit_.calls)
@@ -78,6 +79,11 @@ class Run {
     std::vector<std::string> names;
     std::vector<Value> values;
   };
+  struct Element {
+    Value value;
+    Record record;  // of a collection of records
+  };
+  using Items = std::map<int64_t, Element>;
   struct Caught {
     std::exception_ptr exception;
     int code;
@@ -93,11 +99,37 @@ class Run {
   Value valueOf(const Ref& r) {
     switch (r.kind) {
       case Ref::Kind::Var: return vars_[r.slot];
-      case Ref::Kind::Field: {
-        const Record& rec = records_[r.slot];
-        for (size_t i = 0; i < rec.names.size(); ++i)
-          if (rec.names[i] == r.name) return rec.values[i];
-        throw Error(6550, "PLS-00302: component '" + r.name + "' must be declared");
+      case Ref::Kind::Field: return fieldOf(records_[r.slot], r.name);
+      case Ref::Kind::Element: {
+        const Element& e = element(r.slot, subscript(*r.index));
+        if (r.name.empty()) return e.value;
+        return fieldOf(e.record, r.name);
+      }
+      case Ref::Kind::Call: return callLocal(r.slot, *r.args, {});
+      case Ref::Kind::Count: return Value::integer(static_cast<int64_t>(collections_[r.slot].size()));
+      case Ref::Kind::First:
+      case Ref::Kind::Last: {
+        const Items& items = collections_[r.slot];
+        if (items.empty()) return Value::null();
+        return Value::integer(r.kind == Ref::Kind::First ? items.begin()->first : items.rbegin()->first);
+      }
+      case Ref::Kind::Exists: {
+        Value i = eval(*r.index);
+        return Value::integer(!i.isNull() && collections_[r.slot].count(convert(i, integerType()).i) > 0);
+      }
+      case Ref::Kind::Next:
+      case Ref::Kind::Prior: {
+        Value iv = eval(*r.index);
+        if (iv.isNull()) return Value::null();
+        int64_t i = convert(iv, integerType()).i;
+        const Items& items = collections_[r.slot];
+        if (r.kind == Ref::Kind::Next) {
+          auto it = items.upper_bound(i);
+          return it == items.end() ? Value::null() : Value::integer(it->first);
+        }
+        auto it = items.lower_bound(i);
+        if (it == items.begin()) return Value::null();
+        return Value::integer(std::prev(it)->first);
       }
       case Ref::Kind::Bind: {
         const Value* v = binds_.find(r.name);
@@ -129,10 +161,123 @@ class Run {
     return {};
   }
 
+  static Value& fieldOf(Record& rec, const std::string& name) {
+    for (size_t i = 0; i < rec.names.size(); ++i)
+      if (rec.names[i] == name) return rec.values[i];
+    throw Error(6550, "PLS-00302: component '" + name + "' must be declared");
+  }
+  static const Value& fieldOf(const Record& rec, const std::string& name) {
+    return fieldOf(const_cast<Record&>(rec), name);
+  }
+
+  int64_t subscript(const Expr& index) {
+    Value v = eval(index);
+    if (v.isNull()) throw valueError("NULL index table key value");
+    return convert(v, integerType()).i;
+  }
+
+  Error missingElement(int slot, int64_t i) const {
+    const Items& items = collections_[slot];
+    if (!unit_.collections[slot].indexBy && (items.empty() || i < 1 || i > items.rbegin()->first))
+      return Error(6533, "Subscript beyond count");
+    return predefined(1403);
+  }
+
+  const Element& element(int slot, int64_t i) const {
+    auto it = collections_[slot].find(i);
+    if (it == collections_[slot].end()) throw missingElement(slot, i);
+    return it->second;
+  }
+
+  // A new element: a record element gets its declared fields.
+  Element freshElement(int slot) const {
+    Element e;
+    for (const auto& [name, type] : unit_.collections[slot].fields) {
+      e.record.names.push_back(name);
+      e.record.values.emplace_back();
+    }
+    return e;
+  }
+
+  // Element i for writing: an index-by table creates it, the others only have what EXTEND made.
+  Element& writableElement(int slot, int64_t i) {
+    Items& items = collections_[slot];
+    auto it = items.find(i);
+    if (it != items.end()) return it->second;
+    if (!unit_.collections[slot].indexBy) throw missingElement(slot, i);
+    return items.emplace(i, freshElement(slot)).first->second;
+  }
+
+  const VarType* fieldType(const std::vector<std::pair<std::string, VarType>>& fields, const std::string& name) const {
+    for (const auto& [n, t] : fields)
+      if (n == name) return &t;
+    return nullptr;
+  }
+
+  // SELECT / FETCH ... BULK COLLECT INTO: the collections get the rows from 1 on.
+  int64_t bulkCollect(const std::vector<Target>& into, Cursor& cur, int64_t limit) {
+    for (const Target& t : into)
+      if (t.kind != Target::Kind::Collection)
+        throw Error(6550, at(t.at) + "PLS-00497: cannot mix between single row and multi-row (BULK) in INTO list");
+    for (const Target& t : into) collections_[t.slot].clear();
+    const bool records = into.size() == 1 && unit_.collections[into[0].slot].ofRecords;
+    size_t n = cur.columns().size();
+    if (!records && n < into.size()) throw Error(947, "not enough values");
+    if (!records && n > into.size()) throw Error(913, "too many values");
+    int64_t rows = 0;
+    while ((limit < 0 || rows < limit) && cur.next()) {
+      ++rows;
+      if (records) {
+        Element e;
+        for (size_t k = 0; k < n; ++k) {
+          e.record.names.push_back(cur.columns()[k].name);
+          e.record.values.push_back(cur.value(k));
+        }
+        collections_[into[0].slot].emplace(rows, std::move(e));
+        continue;
+      }
+      for (size_t k = 0; k < n; ++k) {
+        Element e;
+        e.value = convert(cur.value(k), unit_.collections[into[k].slot].element);
+        collections_[into[k].slot].emplace(rows, std::move(e));
+      }
+    }
+    return rows;
+  }
+
+  void method(const Stmt& s) {
+    Items& items = collections_[s.slot];
+    auto arg = [&](size_t k) { return subscript(*s.args[k].value); };
+    if (s.label == "DELETE") {
+      if (s.args.empty()) items.clear();
+      else if (s.args.size() == 1) items.erase(arg(0));
+      else items.erase(items.lower_bound(arg(0)), items.upper_bound(arg(1)));
+      return;
+    }
+    int64_t n = s.args.empty() ? 1 : arg(0);
+    if (s.label == "EXTEND") {
+      int64_t next = items.empty() ? 1 : items.rbegin()->first + 1;
+      for (int64_t k = 0; k < n; ++k) items.emplace(next + k, freshElement(s.slot));
+      return;
+    }
+    if (n > static_cast<int64_t>(items.size())) throw Error(6533, "Subscript beyond count");  // TRIM
+    for (int64_t k = 0; k < n; ++k) items.erase(std::prev(items.end()));
+  }
+
   Binds bindsFor(const Fragment& f) {
     Binds b;
     for (const Ref& r : f.refs) b.set(r.bindName, valueOf(r));
+    for (const auto& m : f.maybeColumns)
+      if (m.package)
+        if (const std::string* key = packageKey(m.name)) b.set(m.written.substr(1), c_.session().packageState[*key]);
     return b;
+  }
+
+  // The session key of a package's variable, for this run.
+  const std::string* packageKey(const std::string& dotted) {
+    auto [it, added] = packageKeys_.try_emplace(dotted);
+    if (added) it->second = packageVariable(c_, dotted);
+    return it->second ? &*it->second : nullptr;
   }
 
   // The statement's text, with the variables that name a column of its tables given back to
@@ -140,12 +285,17 @@ class Run {
   const std::string& sqlText(const Fragment& f, std::string& scratch) {
     if (f.maybeColumns.empty()) return f.text;
     std::vector<const Fragment::MaybeColumn*> hits;
-    for (const auto& m : f.maybeColumns)
+    for (const auto& m : f.maybeColumns) {
+      if (m.package) {
+        if (packageKey(m.name)) hits.push_back(&m);
+        continue;
+      }
       for (const auto& table : f.tables)
         if (columnsOf(table).count(m.name)) {
           hits.push_back(&m);
           break;
         }
+    }
     if (hits.empty()) return f.text;
     scratch.clear();
     size_t last = 0;
@@ -214,11 +364,11 @@ class Run {
         break;
       case Expr::Kind::Sql: break;
     }
+    std::string scratch;
+    const std::string& text = sqlText(x.sql, scratch);
     if (x.condition)  // a BOOLEAN's value: true, false or NULL
-      return selectOne("SELECT CASE WHEN " + x.sql.text + " THEN 1 WHEN NOT (" + x.sql.text +
-                           ") THEN 0 END FROM DUAL",
-                       x.sql);
-    return selectOne("SELECT " + x.sql.text + " FROM DUAL", x.sql);
+      return selectOne("SELECT CASE WHEN " + text + " THEN 1 WHEN NOT (" + text + ") THEN 0 END FROM DUAL", x.sql);
+    return selectOne("SELECT " + text + " FROM DUAL", x.sql);
   }
 
   // Truth of a condition; NULL when unknown.
@@ -227,7 +377,8 @@ class Run {
   // Whether a condition holds (NULL does not): the condition is evaluated once.
   bool holds(const Expr& x) {
     if (x.kind != Expr::Kind::Sql) return test(x).value_or(false);
-    return selectOne("SELECT CASE WHEN " + x.sql.text + " THEN 1 ELSE 0 END FROM DUAL", x.sql).asInt() == 1;
+    std::string scratch;
+    return selectOne("SELECT CASE WHEN " + sqlText(x.sql, scratch) + " THEN 1 ELSE 0 END FROM DUAL", x.sql).asInt() == 1;
   }
 
   Value convert(const Value& in, const VarType& t) {
@@ -289,9 +440,36 @@ class Run {
   }
 
   void assign(const Target& t, const Value& v) {
-    if (t.kind == Target::Kind::Record) throw Error(6550, "PLS-00382: expression is of wrong type");
+    if (t.kind == Target::Kind::Record || t.kind == Target::Kind::Collection)
+      throw Error(6550, "PLS-00382: expression is of wrong type");
+    if (t.kind == Target::Kind::Field) {
+      auto declared = unit_.recordFields.find(t.slot);
+      const VarType* type = declared == unit_.recordFields.end() ? nullptr : fieldType(declared->second, t.key);
+      Value& field = fieldOf(records_[t.slot], t.key);
+      field = type ? convert(v, *type) : v;
+      return;
+    }
+    if (t.kind == Target::Kind::Element) {
+      Element& e = writableElement(t.slot, subscript(*t.index));
+      const auto& info = unit_.collections[t.slot];
+      if (t.key.empty()) {
+        if (info.ofRecords) throw Error(6550, "PLS-00382: expression is of wrong type");
+        e.value = convert(v, info.element);
+        return;
+      }
+      const VarType* type = fieldType(info.fields, t.key);
+      Value& field = fieldOf(e.record, t.key);
+      field = type ? convert(v, *type) : v;
+      return;
+    }
     if (t.kind == Target::Kind::Bind) {
       binds_.set(t.key, v);
+      return;
+    }
+    if (t.kind == Target::Kind::Package) {
+      const std::string* key = packageKey(t.key);
+      if (!key) throw Error(6550, at(t.at) + "PLS-00201: identifier '" + t.key + "' must be declared");
+      c_.session().packageState[*key] = v;
       return;
     }
     vars_[t.slot] = convert(v, unit_.slotTypes[t.slot]);
@@ -317,21 +495,89 @@ class Run {
     return Error(6550, at(pos) + "PLS-00306: wrong number or types of arguments in call to '" + p.name + "'");
   }
 
-  Value invoke(const Program& p, const std::vector<Arg>& given, Position pos = {}) {
-    std::vector<const Arg*> byParam(p.params.size(), nullptr);
+  // The argument given for each parameter, positional first, then by name.
+  template <class Params, class Wrong>
+  static std::vector<const Arg*> matchArguments(const Params& params, const std::vector<Arg>& given, Wrong wrong) {
+    std::vector<const Arg*> byParam(params.size(), nullptr);
     size_t next = 0;
     for (const Arg& a : given) {
       size_t k = next;
       if (a.name.empty()) {
-        if (next >= p.params.size()) throw wrongArguments(p, a.at);
+        if (next >= params.size()) throw wrong(a.at);
         ++next;
       } else {
         k = 0;
-        while (k < p.params.size() && p.params[k].name != a.name) ++k;
-        if (k == p.params.size() || byParam[k]) throw wrongArguments(p, a.at);
+        while (k < params.size() && params[k].name != a.name) ++k;
+        if (k == params.size() || byParam[k]) throw wrong(a.at);
       }
       byParam[k] = &a;
     }
+    return byParam;
+  }
+
+  // OUT arguments are variables or binds, never constants.
+  Target outTarget(const Arg& a) {
+    Target scratch;
+    const Target* t = targetOf(*a.value, scratch);
+    if (!t || (t->kind == Target::Kind::Var && unit_.slotTypes[t->slot].constant))
+      throw Error(6550, at(a.at) + "PLS-00363: expression cannot be used as an assignment target");
+    return *t;
+  }
+
+  // A function or procedure of the block: its slots are saved around the call.
+  Value callLocal(int index, const std::vector<Arg>& given, Position pos) {
+    const Subprogram& sp = *unit_.subprograms[index];
+    auto byParam = matchArguments(sp.params, given, [&](Position p) {
+      return Error(6550, at(p) + "PLS-00306: wrong number or types of arguments in call to '" + sp.name + "'");
+    });
+    std::vector<Value> in(sp.params.size());
+    std::vector<std::optional<Target>> outs(sp.params.size());
+    for (size_t k = 0; k < sp.params.size(); ++k) {
+      const auto& prm = sp.params[k];
+      const Arg* a = byParam[k];
+      if (!a) {
+        if (!prm.defaultValue && !(prm.out && !prm.in))
+          throw Error(6550, at(pos) + "PLS-00306: wrong number or types of arguments in call to '" + sp.name + "'");
+        continue;
+      }
+      if (prm.out) outs[k] = outTarget(*a);
+      if (prm.in) in[k] = eval(*a->value);
+    }
+    std::vector<Value> saved(vars_.begin() + sp.firstSlot, vars_.begin() + sp.endSlot);
+    Value savedResult = std::move(result_);
+    struct Restore {
+      Run& run;
+      const Subprogram& sp;
+      std::vector<Value>& saved;
+      Value& result;
+      ~Restore() {
+        std::move(saved.begin(), saved.end(), run.vars_.begin() + sp.firstSlot);
+        run.result_ = std::move(result);
+      }
+    };
+    std::vector<Value> outValues(sp.params.size());
+    Value result;
+    {
+      Restore restore{*this, sp, saved, savedResult};
+      for (size_t k = 0; k < sp.params.size(); ++k) {
+        const auto& prm = sp.params[k];
+        Value v = byParam[k] ? in[k] : prm.defaultValue && !byParam[k] ? eval(*prm.defaultValue) : Value{};
+        vars_[prm.slot] = convert(v, unit_.slotTypes[prm.slot]);
+      }
+      result_ = Value{};
+      Flow f = execBlock(sp.body);
+      if (sp.function && f != Flow::Return) throw Error(6503, "PL/SQL: Function returned without value");
+      if (sp.function) result = convert(result_, sp.result);
+      for (size_t k = 0; k < sp.params.size(); ++k)
+        if (outs[k]) outValues[k] = vars_[sp.params[k].slot];
+    }
+    for (size_t k = 0; k < outs.size(); ++k)
+      if (outs[k]) assign(*outs[k], outValues[k]);
+    return result;
+  }
+
+  Value invoke(const Program& p, const std::vector<Arg>& given, Position pos = {}) {
+    auto byParam = matchArguments(p.params, given, [&](Position at) { return wrongArguments(p, at); });
     std::vector<Value> args(p.params.size());
     std::vector<std::optional<Target>> outs(p.params.size());
     for (size_t k = 0; k < p.params.size(); ++k) {
@@ -343,11 +589,7 @@ class Run {
         continue;
       }
       if (prm.out) {
-        Target scratch;
-        const Target* t = targetOf(*a->value, scratch);
-        if (!t || (t->kind == Target::Kind::Var && unit_.slotTypes[t->slot].constant))
-          throw Error(6550, at(a->at) + "PLS-00363: expression cannot be used as an assignment target");
-        outs[k] = *t;
+        outs[k] = outTarget(*a);
         if (prm.in) args[k] = eval(*a->value);
       } else {
         args[k] = eval(*a->value);
@@ -360,6 +602,10 @@ class Run {
   }
 
   void callStatement(const Stmt& s) {
+    if (s.local >= 0) {
+      callLocal(s.local, s.args, s.at);
+      return;
+    }
     if (s.callee == "RAISE_APPLICATION_ERROR") {
       if (s.args.size() < 2 || s.args.size() > 3)
         throw Error(6550, at(s.at) + "PLS-00306: wrong number or types of arguments in call to 'RAISE_APPLICATION_ERROR'");
@@ -450,6 +696,11 @@ class Run {
       case Stmt::Kind::SelectInto: {
         std::string scratch;
         auto cur = c_.query(sqlText(s.sql, scratch), bindsFor(s.sql));
+        if (s.bulk) {
+          rowCount_ = bulkCollect(s.into, *cur, -1);
+          haveSql_ = true;
+          return Flow::Next;
+        }
         if (!cur->next()) {
           rowCount_ = 0;
           haveSql_ = true;
@@ -485,11 +736,17 @@ class Run {
         Value lo = eval(*s.low), hi = eval(*s.high);
         if (lo.isNull() || hi.isNull()) throw valueError("FOR loop bounds are NULL");
         int64_t a = convert(lo, integerType()).i, b = convert(hi, integerType()).i;
+        int64_t total = 0;  // FORALL: SQL%ROWCOUNT counts the rows of every run
         for (int64_t k = 0, count = b >= a ? b - a + 1 : 0; k < count; ++k) {
           vars_[s.slot] = Value::integer(s.reverse ? b - k : a + k);
           Flow f = execList(s.body);
+          total += rowCount_;
           bool stop;
           if (loopEnds(f, s, stop)) return loopResult(stop, f);
+        }
+        if (s.forall) {
+          rowCount_ = total;
+          haveSql_ = true;
         }
         return Flow::Next;
       }
@@ -546,6 +803,7 @@ class Run {
         return execList(s.elseBody);
       }
       case Stmt::Kind::Dynamic: dynamic(s); return Flow::Next;
+      case Stmt::Kind::Method: method(s); return Flow::Next;
       case Stmt::Kind::Open: {
         Explicit& c = cursors_[s.cursor];
         if (c.open) throw predefined(6511);
@@ -561,6 +819,17 @@ class Run {
         Explicit& c = cursors_[s.cursor];
         if (!c.open) throw predefined(1001);
         c.fetched = true;
+        if (s.bulk) {
+          int64_t limit = -1;
+          if (s.limit) {
+            Value l = eval(*s.limit);
+            limit = l.isNull() ? 0 : convert(l, integerType()).i;
+          }
+          int64_t rows = bulkCollect(s.into, *c.rows, limit);
+          c.count += rows;
+          c.found = limit >= 0 && rows == limit;  // %NOTFOUND once a fetch comes back short
+          return Flow::Next;
+        }
         c.found = c.rows->next();
         if (!c.found) return Flow::Next;
         ++c.count;
@@ -684,6 +953,13 @@ class Run {
   }
 
   Flow execBlock(const Block& b) {
+    for (int slot : b.collections) collections_[slot].clear();
+    for (int slot : b.records) {
+      Record& rec = records_[slot];
+      rec.names.clear();
+      for (const auto& f : unit_.recordFields.at(slot)) rec.names.push_back(f.first);
+      rec.values.assign(rec.names.size(), Value{});
+    }
     for (const VarDecl& d : b.decls) vars_[d.slot] = convert(d.init ? eval(*d.init) : Value{}, d.type);
     const Handler* handler = nullptr;
     try {
@@ -715,6 +991,8 @@ class Run {
     bool open = false, fetched = false, found = false;
   };
   std::vector<Explicit> cursors_;
+  std::vector<Items> collections_;
+  std::map<std::string, std::optional<std::string>> packageKeys_;
   std::vector<Caught> caught_;
   std::map<std::string, std::set<std::string>> columns_;  // by table, for this run
   std::string pendingLabel_;

@@ -32,12 +32,14 @@ int predefinedCode(const std::string& name) {
 }
 
 struct Symbol {
-  enum class Kind { Var, Record, Exception, Cursor } kind = Kind::Var;
-  int slot = -1;             // Var, Record
+  enum class Kind { Var, Record, Exception, Cursor, Type, Collection, Subprogram } kind = Kind::Var;
+  int slot = -1;             // Var, Record, Collection
   ExceptionName exception;   // Exception
   size_t cursorBegin = 0, cursorEnd = 0;  // Cursor: token range of its query
   int cursorSlot = -1;                     // Cursor: its slot for OPEN / FETCH / CLOSE
   std::vector<std::pair<std::string, int>> cursorParams;  // Cursor: parameters and their variables
+  bool isRecord = false;        // Type: RECORD, else a collection type
+  Unit::Collection collection;  // Type: of a collection; its `fields` those of a RECORD
 };
 
 class Parser {
@@ -127,11 +129,15 @@ class Parser {
   }
 
   // ---- blocks ----
-  void parseBlock(Block& block, bool topLevel) {
+  // bare: the declarations of a subprogram, after its IS without DECLARE.
+  void parseBlock(Block& block, bool topLevel, bool bare = false) {
     scopes_.emplace_back();
-    if (atWord("DECLARE")) {
-      ++pos_;
-      while (!atWord("BEGIN")) parseDeclaration(block);
+    if (bare || atWord("DECLARE")) {
+      if (!bare) ++pos_;
+      while (!atWord("BEGIN")) {
+        if (!tok()) fail("BEGIN");
+        parseDeclaration(block);
+      }
     }
     expectWord("BEGIN");
     parseStatements(block.body, {"EXCEPTION", "END"});
@@ -206,6 +212,14 @@ class Parser {
       scopes_.back()[name] = s;
       return;
     }
+    if (atWord("TYPE") && atWord("IS", 2)) {
+      parseTypeDeclaration();
+      return;
+    }
+    if (atWord("FUNCTION") || atWord("PROCEDURE")) {
+      parseSubprogram();
+      return;
+    }
     Position at = here();
     std::string name = expectName();
     if (atWord("EXCEPTION")) {
@@ -235,6 +249,32 @@ class Parser {
         return;
       }
     }
+    if (const Symbol* ty = tok() && tok()->kind == TokenKind::Identifier ? lookup(tok()->value) : nullptr;
+        ty && ty->kind == Symbol::Kind::Type) {
+      ++pos_;
+      if (atOp(":=") || atWord("DEFAULT")) {  // the empty constructor: type()
+        ++pos_;
+        const Symbol* made = tok() && tok()->kind == TokenKind::Identifier ? lookup(tok()->value) : nullptr;
+        if (ty->isRecord || made != ty || !atOp("(", 1) || !atOp(")", 2))
+          failAt(here(), "PLS-00999", "only an empty constructor may initialise a collection");
+        pos_ += 3;
+      }
+      expectOp(";");
+      Symbol v;
+      if (ty->isRecord) {
+        v.kind = Symbol::Kind::Record;
+        v.slot = unit_->records++;
+        unit_->recordFields[v.slot] = ty->collection.fields;
+        block.records.push_back(v.slot);
+      } else {
+        v.kind = Symbol::Kind::Collection;
+        v.slot = static_cast<int>(unit_->collections.size());
+        unit_->collections.push_back(ty->collection);
+        block.collections.push_back(v.slot);
+      }
+      scopes_.back()[name] = v;
+      return;
+    }
     VarDecl d;
     d.name = name;
     d.at = at;
@@ -257,6 +297,148 @@ class Parser {
     s.slot = d.slot;
     scopes_.back()[name] = s;  // visible only after its own declaration
     block.decls.push_back(std::move(d));
+  }
+
+  // TYPE t IS RECORD (f type, ...);  TYPE t IS TABLE OF type [INDEX BY ...];  TYPE t IS VARRAY(n) OF type;
+  void parseTypeDeclaration() {
+    ++pos_;
+    std::string name = expectName();
+    expectWord("IS");
+    Symbol s;
+    s.kind = Symbol::Kind::Type;
+    if (atWord("RECORD")) {
+      ++pos_;
+      expectOp("(");
+      for (;;) {
+        std::string field = expectName();
+        VarType t;
+        parseType(t);
+        if (atWord("NOT")) {
+          ++pos_;
+          expectWord("NULL");
+        }
+        if (atOp(":=") || atWord("DEFAULT"))
+          failAt(here(), "PLS-00999", "field defaults are not supported");
+        s.collection.fields.emplace_back(field, t);
+        if (atOp(",")) { ++pos_; continue; }
+        break;
+      }
+      expectOp(")");
+      s.isRecord = true;
+    } else {
+      if (atWord("TABLE")) {
+        ++pos_;
+      } else if (atWord("VARRAY") || atWord("VARYING")) {
+        if (atWord("VARYING")) { ++pos_; expectWord("ARRAY"); } else ++pos_;
+        expectOp("(");
+        if (!tok() || tok()->kind != TokenKind::Number) fail("a number");
+        ++pos_;
+        expectOp(")");
+      } else {
+        fail("RECORD TABLE VARRAY");
+      }
+      expectWord("OF");
+      size_t k = pos_;
+      while (k + 1 < toks_.size() && toks_[k].kind == TokenKind::Identifier && toks_[k + 1].is(".")) k += 2;
+      const Symbol* element = tok() && tok()->kind == TokenKind::Identifier ? lookup(tok()->value) : nullptr;
+      if (k + 2 < toks_.size() && toks_[k + 1].is("%") && toks_[k + 2].is("ROWTYPE")) {
+        s.collection.ofRecords = true;
+        pos_ = k + 3;
+      } else if (element && element->kind == Symbol::Kind::Type && element->isRecord) {
+        s.collection.ofRecords = true;
+        s.collection.fields = element->collection.fields;
+        ++pos_;
+      } else {
+        parseType(s.collection.element);
+      }
+      if (atWord("NOT")) {
+        ++pos_;
+        expectWord("NULL");
+      }
+      if (atWord("INDEX")) {
+        ++pos_;
+        expectWord("BY");
+        VarType key;
+        parseType(key);
+        if (key.kind != VarType::Kind::Integer)
+          failAt(here(), "PLS-00999", "only integer keys are supported in INDEX BY");
+        s.collection.indexBy = true;
+      }
+    }
+    expectOp(";");
+    scopes_.back()[name] = s;
+  }
+
+  // FUNCTION f [(params)] RETURN type IS ... / PROCEDURE p [(params)] IS ...
+  void parseSubprogram() {
+    auto sp = std::make_unique<Subprogram>();
+    sp->function = atWord("FUNCTION");
+    ++pos_;
+    sp->name = expectName();
+    sp->firstSlot = static_cast<int>(unit_->slotTypes.size());
+    int index = static_cast<int>(unit_->subprograms.size());
+    Symbol sym;
+    sym.kind = Symbol::Kind::Subprogram;
+    sym.slot = index;
+    scopes_.back()[sp->name] = sym;  // visible in its own body
+    scopes_.emplace_back();
+    if (atOp("(")) {
+      ++pos_;
+      for (;;) {
+        Subprogram::Parameter p;
+        p.name = expectName();
+        if (atWord("IN")) {
+          ++pos_;
+          if (atWord("OUT")) { ++pos_; p.out = true; }
+        } else if (atWord("OUT")) {
+          ++pos_;
+          p.out = true;
+          p.in = false;
+        }
+        if (atWord("NOCOPY")) ++pos_;
+        VarType type;
+        parseType(type);
+        if (atOp(":=") || atWord("DEFAULT")) {
+          ++pos_;
+          p.defaultValue = parseExpr({",", ")"}, type.kind == VarType::Kind::Boolean);
+        }
+        p.slot = newSlot(type);
+        Symbol v;
+        v.slot = p.slot;
+        scopes_.back()[p.name] = v;
+        sp->params.push_back(std::move(p));
+        if (atOp(",")) { ++pos_; continue; }
+        break;
+      }
+      expectOp(")");
+    }
+    if (sp->function) {
+      expectWord("RETURN");
+      parseType(sp->result);
+    }
+    if (!atWord("IS") && !atWord("AS")) fail("IS AS");
+    ++pos_;
+    unit_->subprograms.push_back(std::move(sp));
+    Subprogram& made = *unit_->subprograms[index];
+    int loops = loopDepth_;
+    loopDepth_ = 0;
+    parseBlock(made.body, false, true);
+    loopDepth_ = loops;
+    made.endSlot = static_cast<int>(unit_->slotTypes.size());
+    scopes_.pop_back();
+  }
+
+  // The subscript in parentheses opening at `open` into r.index; returns the token past ')'.
+  size_t subscriptAt(size_t open, Ref& r) {
+    size_t save = pos_;
+    bool fromList = fromList_;
+    pos_ = open + 1;
+    r.index = parseExpr({")"}, false);
+    if (!atOp(")")) fail(")");
+    size_t end = pos_ + 1;
+    pos_ = save;
+    fromList_ = fromList;
+    return end;
   }
 
   void parseType(VarType& type) {
@@ -412,6 +594,7 @@ class Parser {
       }
       if (w == "EXECUTE" && atWord("IMMEDIATE", 1)) return parseDynamic(std::move(s));
       if (w == "FOR" || w == "WHILE" || w == "LOOP") return parseLoop(std::move(s), label);
+      if (w == "FORALL") return parseForall(std::move(s));
       if (w == "EXIT" || w == "CONTINUE") {
         s->kind = w == "EXIT" ? Stmt::Kind::Exit : Stmt::Kind::Continue;
         ++pos_;
@@ -454,6 +637,52 @@ class Parser {
         return s;
       }
       if (w == "ROLLBACK" || isSqlStart(*t)) return parseSql(std::move(s));
+    }
+    if (const Symbol* sym = lookup(w); sym && (sym->kind == Symbol::Kind::Record || sym->kind == Symbol::Kind::Collection)) {
+      if (sym->kind == Symbol::Kind::Collection && atOp(".", 1) &&
+          (atWord("EXTEND", 2) || atWord("DELETE", 2) || atWord("TRIM", 2))) {
+        s->kind = Stmt::Kind::Method;
+        s->slot = sym->slot;
+        s->label = tok(2)->value;
+        pos_ += 3;
+        if (atOp("(")) {
+          ++pos_;
+          if (!atOp(")")) s->args = parseArgs();
+          expectOp(")");
+        }
+        expectOp(";");
+        return s;
+      }
+      size_t k = pos_;
+      Target t = parseTargetAt(k);
+      if (k < toks_.size() && toks_[k].is(":=")) {
+        pos_ = k + 1;
+        // t := type(): a fresh, empty collection
+        if (t.kind == Target::Kind::Collection && tok() && lookup(tok()->value) &&
+            lookup(tok()->value)->kind == Symbol::Kind::Type && atOp("(", 1) && atOp(")", 2) && atOp(";", 3)) {
+          pos_ += 4;
+          s->kind = Stmt::Kind::Method;
+          s->slot = t.slot;
+          s->label = "DELETE";
+          return s;
+        }
+        s->kind = Stmt::Kind::Assign;
+        s->target = std::move(t);
+        s->expr = parseExpr({";"}, false);
+        expectOp(";");
+        return s;
+      }
+    }
+    // PKG.VAR := value
+    if (size_t end = packageChainEnd(pos_, toks_.size()); end > pos_ && atOp(":=", end - pos_)) {
+      s->kind = Stmt::Kind::Assign;
+      s->target.kind = Target::Kind::Package;
+      s->target.at = s->at;
+      for (size_t j = pos_; j < end; j += 2) s->target.key += (s->target.key.empty() ? "" : ".") + toks_[j].value;
+      pos_ = end + 1;
+      s->expr = parseExpr({";"}, false);
+      expectOp(";");
+      return s;
     }
     // Assignment to a variable, or a call.
     if (atOp(":=", 1)) {
@@ -590,6 +819,11 @@ class Parser {
       cursorQuery(c, *s);
     } else if (w == "FETCH") {
       s->kind = Stmt::Kind::Fetch;
+      if (atWord("BULK")) {
+        ++pos_;
+        expectWord("COLLECT");
+        s->bulk = true;
+      }
       expectWord("INTO");
       size_t k = pos_;
       for (;;) {
@@ -598,6 +832,10 @@ class Parser {
         break;
       }
       pos_ = k;
+      if (s->bulk && atWord("LIMIT")) {
+        ++pos_;
+        s->limit = parseExpr({";"}, false);
+      }
     } else {
       s->kind = Stmt::Kind::Close;
     }
@@ -666,6 +904,36 @@ class Parser {
     return s;
   }
 
+  // FORALL i IN low .. high [SAVE EXCEPTIONS] dml;
+  StmtPtr parseForall(StmtPtr s) {
+    ++pos_;
+    std::string name = expectName();
+    expectWord("IN");
+    s->kind = Stmt::Kind::ForRange;
+    s->forall = true;
+    s->low = parseExpr({".."}, false);
+    expectOp("..");
+    s->high = parseExpr({"SAVE", "INSERT", "UPDATE", "DELETE", "MERGE"}, false);
+    if (atWord("SAVE")) {
+      ++pos_;
+      expectWord("EXCEPTIONS");
+    }
+    scopes_.emplace_back();
+    VarType it;
+    it.kind = VarType::Kind::Integer;
+    it.constant = true;
+    Symbol sym;
+    sym.slot = newSlot(it);
+    s->slot = sym.slot;
+    scopes_.back()[name] = sym;
+    if (!(atWord("INSERT") || atWord("UPDATE") || atWord("DELETE") || atWord("MERGE"))) fail("INSERT UPDATE DELETE MERGE");
+    auto dml = std::make_unique<Stmt>();
+    dml->at = here();
+    s->body.push_back(parseSql(std::move(dml)));
+    scopes_.pop_back();
+    return s;
+  }
+
   StmtPtr parseSql(StmtPtr s) {
     size_t begin = pos_;
     skipToSemicolon();
@@ -689,7 +957,8 @@ class Parser {
         fail("FROM");
       }
       s->kind = Stmt::Kind::SelectInto;
-      s->sql = rewrite(begin, into, false, true, k, end);
+      s->bulk = into >= begin + 2 && toks_[into - 1].is("COLLECT") && toks_[into - 2].is("BULK");
+      s->sql = rewrite(begin, s->bulk ? into - 2 : into, false, true, k, end);
       return s;
     }
     s->kind = Stmt::Kind::Dml;
@@ -735,9 +1004,36 @@ class Parser {
     }
     if (k < toks_.size() && toks_[k].kind == TokenKind::Identifier) {
       const Symbol* sym = lookup(toks_[k].value);
+      bool dot = k + 2 < toks_.size() && toks_[k + 1].is(".") &&
+                 (toks_[k + 2].kind == TokenKind::Identifier || toks_[k + 2].kind == TokenKind::QuotedIdentifier);
       if (sym && sym->kind == Symbol::Kind::Record && !(k + 1 < toks_.size() && toks_[k + 1].is("."))) {
         t.kind = Target::Kind::Record;
         t.slot = sym->slot;
+        ++k;
+        return t;
+      }
+      if (sym && sym->kind == Symbol::Kind::Record && dot) {
+        t.kind = Target::Kind::Field;
+        t.slot = sym->slot;
+        t.key = toks_[k + 2].value;
+        k += 3;
+        return t;
+      }
+      if (sym && sym->kind == Symbol::Kind::Collection) {
+        t.slot = sym->slot;
+        if (k + 1 < toks_.size() && toks_[k + 1].is("(")) {
+          Ref r;
+          size_t j = subscriptAt(k + 1, r);
+          t.kind = Target::Kind::Element;
+          t.index = std::move(r.index);
+          if (j + 1 < toks_.size() && toks_[j].is(".") && toks_[j + 1].kind == TokenKind::Identifier) {
+            t.key = toks_[j + 1].value;
+            j += 2;
+          }
+          k = j;
+          return t;
+        }
+        t.kind = Target::Kind::Collection;
         ++k;
         return t;
       }
@@ -753,6 +1049,17 @@ class Parser {
 
   StmtPtr parseCall(StmtPtr s) {
     s->kind = Stmt::Kind::Call;
+    if (const Symbol* sym = tok() ? lookup(tok()->value) : nullptr; sym && sym->kind == Symbol::Kind::Subprogram) {
+      s->local = sym->slot;
+      s->callee = expectName();
+      if (atOp("(")) {
+        ++pos_;
+        if (!atOp(")")) s->args = parseArgs();
+        expectOp(")");
+      }
+      expectOp(";");
+      return s;
+    }
     s->callee = expectName();
     while (atOp(".")) {
       ++pos_;
@@ -1005,6 +1312,54 @@ class Parser {
         k += 3;
         return true;
       }
+      if (s->kind == Symbol::Kind::Subprogram) {
+        r.kind = Ref::Kind::Call;
+        r.slot = s->slot;
+        r.args = std::make_shared<std::vector<Arg>>();
+        size_t j = k + 1;
+        if (j < toks_.size() && toks_[j].is("(")) {
+          size_t save = pos_;
+          bool fromList = fromList_;
+          pos_ = j + 1;
+          if (!atOp(")")) *r.args = parseArgs();
+          expectOp(")");
+          j = pos_;
+          pos_ = save;
+          fromList_ = fromList;
+        }
+        r.bindName = "PLE$" + std::to_string(nextElement_++);
+        k = j;
+        return true;
+      }
+      if (s->kind == Symbol::Kind::Collection) {
+        size_t j = k;
+        if (dotAfter && k + 2 < toks_.size() && toks_[k + 2].kind == TokenKind::Identifier) {
+          static const std::map<std::string, Ref::Kind> methods = {
+              {"COUNT", Ref::Kind::Count}, {"FIRST", Ref::Kind::First}, {"LAST", Ref::Kind::Last},
+              {"EXISTS", Ref::Kind::Exists}, {"NEXT", Ref::Kind::Next}, {"PRIOR", Ref::Kind::Prior}};
+          auto m = methods.find(toks_[k + 2].value);
+          if (m == methods.end()) return false;
+          r.kind = m->second;
+          j = k + 3;
+          if (r.kind == Ref::Kind::Exists || r.kind == Ref::Kind::Next || r.kind == Ref::Kind::Prior) {
+            if (j >= toks_.size() || !toks_[j].is("(")) return false;
+            j = subscriptAt(j, r);
+          }
+        } else if (callAfter && toks_[k + 1].is("(")) {
+          r.kind = Ref::Kind::Element;
+          j = subscriptAt(k + 1, r);
+          if (j + 1 < toks_.size() && toks_[j].is(".") && toks_[j + 1].kind == TokenKind::Identifier) {
+            r.name = toks_[j + 1].value;
+            j += 2;
+          }
+        } else {
+          return false;
+        }
+        r.slot = s->slot;
+        r.bindName = "PLE$" + std::to_string(nextElement_++);
+        k = j;
+        return true;
+      }
       if (s->kind == Symbol::Kind::Record && dotAfter && k + 2 < toks_.size() &&
           (toks_[k + 2].kind == TokenKind::Identifier || toks_[k + 2].kind == TokenKind::QuotedIdentifier)) {
         r.kind = Ref::Kind::Field;
@@ -1038,8 +1393,9 @@ class Parser {
 
   bool isBoolean(const Ref& r) const {
     if (r.kind == Ref::Kind::Found || r.kind == Ref::Kind::NotFound || r.kind == Ref::Kind::CursorFound ||
-        r.kind == Ref::Kind::CursorNotFound || r.kind == Ref::Kind::CursorIsOpen)
+        r.kind == Ref::Kind::CursorNotFound || r.kind == Ref::Kind::CursorIsOpen || r.kind == Ref::Kind::Exists)
       return true;
+    if (r.kind == Ref::Kind::Call) return unit_->subprograms[r.slot]->result.kind == VarType::Kind::Boolean;
     return r.kind == Ref::Kind::Var && unit_->slotTypes[r.slot].kind == VarType::Kind::Boolean;
   }
 
@@ -1106,6 +1462,17 @@ class Parser {
           k = next;
           continue;
         }
+        if (size_t end = keep ? k : packageChainEnd(k, to); end > k) {
+          f.text.append(src_, last, toks_[end - 1].offset + toks_[end - 1].text.size() - last);
+          size_t length = toks_[end - 1].offset + toks_[end - 1].text.size() - t.offset;
+          std::string name;
+          for (size_t j = k; j < end; j += 2) name += (name.empty() ? "" : ".") + toks_[j].value;
+          f.maybeColumns.push_back(
+              {f.text.size() - length, f.text.size(), name, ":PLP$" + std::to_string(nextElement_++), true});
+          last = toks_[end - 1].offset + toks_[end - 1].text.size();
+          k = end;
+          continue;
+        }
         if (t.kind == TokenKind::Identifier && (t.value == "TRUE" || t.value == "FALSE") && !lookup(t.value)) {
           f.text.append(src_, last, t.offset - last);
           bool wrap = condition && !(k > from && comparison(toks_[k - 1])) &&
@@ -1124,6 +1491,24 @@ class Parser {
     emitRange(b, e);
     if (e2 > b2) emitRange(b2, e2);
     return f;
+  }
+
+  // The end of A.B or A.B.C at k naming nothing of the block, which may be a package's variable.
+  size_t packageChainEnd(size_t k, size_t to) const {
+    const Token& t = toks_[k];
+    if (t.kind != TokenKind::Identifier || lookup(t.value)) return k;
+    if (k > 0 && (toks_[k - 1].is(".") || toks_[k - 1].is("%") || toks_[k - 1].is("@"))) return k;
+    size_t j = k + 1;
+    int parts = 1;
+    while (j + 1 < to && toks_[j].is(".") && toks_[j + 1].kind == TokenKind::Identifier) {
+      j += 2;
+      ++parts;
+    }
+    if (parts < 2 || parts > 3) return k;
+    if (j < to && (toks_[j].is("(") || toks_[j].is("%") || toks_[j].is("@") || toks_[j].is("."))) return k;
+    const std::string& last = toks_[j - 1].value;
+    if (last == "NEXTVAL" || last == "CURRVAL") return k;
+    return j;
   }
 
   // Records the table named after FROM, JOIN, UPDATE, INTO, USING or DELETE at k, and those
@@ -1204,6 +1589,7 @@ class Parser {
   std::set<std::string> labels_;
   bool fromList_ = false;  // inside the table list of a FROM clause
   int nextException_ = 0;
+  int nextElement_ = 0;
   int handlerDepth_ = 0;
   int loopDepth_ = 0;
 };

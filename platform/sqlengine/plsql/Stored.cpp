@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <memory>
 #include <set>
 
@@ -49,6 +50,19 @@ std::string qualifiedName(Connection& c, const Toks& t, size_t& i) {
 size_t matchingEnd(const Toks& t, size_t i) {
   int depth = 0;
   for (; i < t.size(); ++i) {
+    if (depth == 0 && (word(t, i, "FUNCTION") || word(t, i, "PROCEDURE"))) {
+      // A subprogram declared here: past its own END.
+      size_t k = i + 1;
+      int parens = 0;
+      for (; k < t.size(); ++k) {
+        if (isOp(t, k, "(")) ++parens;
+        else if (isOp(t, k, ")")) --parens;
+        else if (parens == 0 && (isOp(t, k, ";") || word(t, k, "IS") || word(t, k, "AS"))) break;
+      }
+      if (k < t.size() && !isOp(t, k, ";")) k = matchingEnd(t, k + 1);
+      i = k;
+      continue;
+    }
     if (word(t, i, "BEGIN") || word(t, i, "CASE")) ++depth;
     else if (word(t, i, "END")) {
       if (word(t, i + 1, "IF") || word(t, i + 1, "LOOP")) continue;
@@ -74,10 +88,28 @@ struct Subprogram {
   std::vector<Param> params;
   Type returns = Type::Null;
   Toks body;         // from after IS/AS to its END (inclusive)
+  std::vector<char> kinds;    // per parameter: 'N' number, 'D' date, 'T' text, 0 other
+  std::vector<Toks> defaults;  // per parameter: a default that is an expression, evaluated per call
 };
 
+// The argument of a parameter left out whose default is an expression: the program computes it.
+const Value& computedDefault() {
+  static const Value v = Value::text("\x01ORA$DEFAULT");
+  return v;
+}
+
+char parameterKind(const std::string& type) {
+  static const std::set<std::string> numbers = {"NUMBER", "INTEGER", "INT", "PLS_INTEGER", "BINARY_INTEGER",
+                                                "NUMERIC", "DECIMAL", "FLOAT", "SMALLINT", "NATURAL", "POSITIVE"};
+  static const std::set<std::string> texts = {"VARCHAR2", "VARCHAR", "CHAR", "NVARCHAR2", "NCHAR", "STRING", "CLOB"};
+  if (numbers.count(type)) return 'N';
+  if (texts.count(type)) return 'T';
+  if (type == "DATE") return 'D';
+  return 0;
+}
+
 // (name [IN] [OUT] [NOCOPY] type [DEFAULT | := value], ...)
-std::vector<Param> parameters(const Toks& t, size_t& i) {
+std::vector<Param> parameters(const Toks& t, size_t& i, std::vector<char>& kinds, std::vector<Toks>& defaults) {
   std::vector<Param> params;
   if (!isOp(t, i, "(")) return params;
   ++i;
@@ -91,6 +123,8 @@ std::vector<Param> parameters(const Toks& t, size_t& i) {
       ++i;
     }
     if (word(t, i, "NOCOPY")) ++i;
+    kinds.push_back(i < t.size() && t[i].kind == TokenKind::Identifier && !isOp(t, i + 1, ".") ? parameterKind(t[i].value) : 0);
+    defaults.emplace_back();
     int depth = 0;
     Toks def;
     bool inDefault = false;
@@ -112,7 +146,11 @@ std::vector<Param> parameters(const Toks& t, size_t& i) {
         Value v = textToNumber("-" + def[1].text, Nls{"", ".,", ""});
         p.defaultValue = v;
       } else if (def.size() == 1 && def[0].kind == TokenKind::String) p.defaultValue = Value::text(def[0].value);
-      else p.defaultValue = Value::null();
+      else if (def.size() == 1 && word(def, 0, "NULL")) p.defaultValue = Value::null();
+      else {
+        p.defaultValue = computedDefault();
+        defaults.back() = def;
+      }
     }
     params.push_back(p);
     if (isOp(t, i, ",")) ++i;
@@ -128,7 +166,7 @@ Subprogram subprogram(const Toks& t, size_t& i, const std::string& prefix, bool&
   ++i;
   if (i >= t.size()) syntax("end-of-file");
   s.name = prefix + nameOf(t[i++]);
-  s.params = parameters(t, i);
+  s.params = parameters(t, i, s.kinds, s.defaults);
   if (word(t, i, "RETURN") && (word(t, i + 1, "DATE") || word(t, i + 1, "TIMESTAMP"))) s.returns = Type::Date;
   while (i < t.size() && !word(t, i, "IS") && !word(t, i, "AS") && !isOp(t, i, ";")) ++i;
   forward = isOp(t, i, ";");
@@ -226,6 +264,9 @@ struct Package {
   std::vector<Variable> variables;  // spec and body
   Toks init;                        // the body's initialisation statements
   size_t specVariables = 0;         // the first variables are the spec's
+  Toks types;                       // TYPE and CURSOR declarations, every member sees them
+  size_t specTypes = 0;             // the first tokens are the spec's
+  std::set<std::string> specPrograms;  // short names the specification declares
   bool hasBody = false;
 };
 
@@ -237,7 +278,16 @@ Program makeProgram(const Subprogram& s, const std::shared_ptr<const Package>& p
   Scope inner = scope;
   for (size_t k = 0; k < s.params.size(); ++k) inner.binds[s.params[k].name] = paramKey(k);
   Toks body = substitute(s.body, inner);
-  std::string block = (word(body, 0, "BEGIN") ? "" : "DECLARE ") + text(body);
+  std::string types = pkg && !pkg->types.empty() ? text(substitute(pkg->types, inner)) + " " : "";
+  std::string block = (word(body, 0, "BEGIN") && types.empty() ? "" : "DECLARE ") + types + text(body);
+  // Defaults that are expressions are computed before the body, for the arguments left out.
+  std::string defaults;
+  for (size_t k = 0; k < s.defaults.size(); ++k)
+    if (!s.defaults[k].empty())
+      defaults += "IF :ORA$D" + std::to_string(k + 1) + " = 1 THEN :" + paramKey(k) + " := " + text(substitute(s.defaults[k], inner)) +
+                  "; END IF; ";
+  if (!defaults.empty()) block = "BEGIN " + defaults + block + "; END;";
+  std::vector<char> kinds = s.kinds;
   Program p;
   p.name = s.name;
   p.params = s.params;
@@ -246,10 +296,28 @@ Program makeProgram(const Subprogram& s, const std::shared_ptr<const Package>& p
   std::vector<std::string> state;
   for (const auto& [name, key] : scope.binds) state.push_back(key);
   bool function = s.function;
-  p.body = [block, state, pkg, function](CallContext& cx) -> Value {
+  p.body = [block, state, pkg, function, kinds](CallContext& cx) -> Value {
     if (pkg) ensureInitialised(cx.connection, pkg);
     Binds b;
-    for (size_t k = 0; k < cx.args.size(); ++k) b.set(paramKey(k), cx.args[k]);
+    const Nls& nls = cx.session.nls;
+    for (size_t k = 0; k < cx.args.size(); ++k) {
+      Value& v = cx.args[k];
+      bool computed = v.type == Type::Text && v.s == computedDefault().s;
+      if (computed) v = Value::null();
+      b.set("ORA$D" + std::to_string(k + 1), Value::integer(computed));
+      // The argument takes its parameter's type, as Oracle converts it under the session's NLS.
+      char kind = k < kinds.size() ? kinds[k] : 0;
+      if (!v.isNull()) try {
+        if (kind == 'N' && v.type == Type::Text) v = textToNumber(v.s, nls);
+        else if (kind == 'D' && v.type == Type::Text) v = textToDate(v.s, nls.dateFormat, nls);
+        else if (kind == 'T' && (v.type == Type::Integer || v.type == Type::Number)) v = Value::text(numberToText(v, nls));
+        else if (kind == 'T' && v.type == Type::Date) v = Value::text(dateToText(v.d, nls.dateFormat, nls));
+      } catch (const Error& e) {
+        if (e.code() == 1722) throw Error(6502, "PL/SQL: numeric or value error: character to number conversion error");
+        throw;
+      }
+      b.set(paramKey(k), v);
+    }
     auto& saved = cx.session.packageState;
     for (const std::string& key : state) b.set(key, saved[key]);
     auto keep = [&] {
@@ -273,7 +341,11 @@ Program makeProgram(const Subprogram& s, const std::shared_ptr<const Package>& p
 Scope scopeOf(const Package& pkg, const std::vector<Subprogram>& subs) {
   Scope s;
   for (const Variable& v : pkg.variables) s.binds[v.name] = variableKey(pkg.name, v.name);
-  for (const Subprogram& sub : subs) s.programs[sub.name.substr(sub.name.rfind('.') + 1)] = sub.name;
+  for (const Subprogram& sub : subs) {
+    std::string name = sub.name.substr(sub.name.rfind('.') + 1);
+    if (name.rfind("ORA$", 0) == 0) name.erase(0, 4);  // a private one
+    s.programs[name] = sub.name;
+  }
   return s;
 }
 
@@ -363,12 +435,15 @@ void define(Connection& c, const std::string& sql, bool store) {
   if (!body) {
     pkg->variables.clear();
     pkg->init.clear();
+    pkg->types.clear();
+    pkg->specPrograms.clear();
   } else {
     // The body's own variables come after the spec's.
     auto spec = known.find(full);
     size_t specCount = 0;
     if (spec != known.end()) specCount = spec->second->specVariables;
     pkg->variables.resize(std::min(pkg->variables.size(), specCount));
+    pkg->types.resize(spec != known.end() ? std::min(pkg->types.size(), spec->second->specTypes) : 0);
     pkg->init.clear();
     pkg->hasBody = true;
   }
@@ -377,6 +452,7 @@ void define(Connection& c, const std::string& sql, bool store) {
     if (word(t, i, "FUNCTION") || word(t, i, "PROCEDURE")) {
       bool forward = false;
       Subprogram s = subprogram(t, i, full + ".", forward);
+      if (!body) pkg->specPrograms.insert(s.name.substr(full.size() + 1));
       if (!forward && body) subs.push_back(std::move(s));
       continue;
     }
@@ -387,8 +463,15 @@ void define(Connection& c, const std::string& sql, bool store) {
       break;
     }
     if (word(t, i, "PRAGMA") || word(t, i, "CURSOR") || word(t, i, "TYPE") || word(t, i, "SUBTYPE")) {
-      while (i < t.size() && !isOp(t, i, ";")) ++i;
+      bool kept = word(t, i, "CURSOR") || word(t, i, "TYPE");
+      size_t from = i;
+      int depth = 0;
+      for (; i < t.size() && !(depth == 0 && isOp(t, i, ";")); ++i) {
+        if (isOp(t, i, "(")) ++depth;
+        else if (isOp(t, i, ")")) --depth;
+      }
       ++i;
+      if (kept) pkg->types.insert(pkg->types.end(), t.begin() + static_cast<long>(from), t.begin() + static_cast<long>(std::min(i, t.size())));
       continue;
     }
     if (t[i].kind == TokenKind::Identifier && word(t, i + 1, "EXCEPTION")) {
@@ -397,7 +480,15 @@ void define(Connection& c, const std::string& sql, bool store) {
     }
     pkg->variables.push_back(variable(t, i));
   }
-  if (!body) pkg->specVariables = pkg->variables.size();
+  if (!body) {
+    pkg->specVariables = pkg->variables.size();
+    pkg->specTypes = pkg->types.size();
+  }
+  // What the body adds to its specification is private: only its members reach it.
+  if (body && known.count(full))
+    for (Subprogram& s : subs)
+      if (std::string name = s.name.substr(full.size() + 1); !pkg->specPrograms.count(name))
+        s.name = full + ".ORA$" + name;
   known[full] = pkg;
   // Calls made in the body before the session initialised it start a fresh state.
   c.session().packageState.erase("ORA$INIT_" + full);
@@ -408,6 +499,32 @@ void define(Connection& c, const std::string& sql, bool store) {
 }  // namespace
 
 void createStored(Connection& connection, const std::string& text) { define(connection, text, true); }
+
+std::optional<std::string> packageVariable(Connection& c, const std::string& dotted) {
+  size_t dot = dotted.rfind('.');
+  if (dot == std::string::npos) return std::nullopt;
+  std::string package = dotted.substr(0, dot), name = dotted.substr(dot + 1);
+  auto& known = packages(c);
+  auto it = known.end();
+  if (package.find('.') != std::string::npos) {
+    it = known.find(package);
+  } else {  // the session's schema first, then the one schema holding a package of that name
+    it = known.find(c.session().user + "." + package);
+    for (auto k = known.begin(); it == known.end() && k != known.end(); ++k)
+      if (k->first.ends_with("." + package)) it = k;
+  }
+  if (it == known.end()) return std::nullopt;
+  package = it->first;
+  const auto& vars = it->second->variables;
+  // Outside the package only its specification's variables are seen.
+  size_t visible = std::min(vars.size(), it->second->specVariables);
+  for (size_t k = 0; k < visible; ++k)
+    if (vars[k].name == name) {
+      ensureInitialised(c, it->second);
+      return variableKey(package, name);
+    }
+  return std::nullopt;
+}
 
 void loadStored(Connection& c) {
   sqlite3* db = c.handle();
@@ -475,7 +592,9 @@ std::string quoteText(const std::string& s) {
 }
 
 // The SQLite trigger that runs a PL/SQL one for an event other than BEFORE INSERT.
-void sqliteTrigger(Connection& c, const RowTrigger& trg, char event, const std::vector<std::string>& columns) {
+// updateOf: an UPDATE fires it only when one of these columns is in its SET list.
+void sqliteTrigger(Connection& c, const RowTrigger& trg, char event, const std::vector<std::string>& columns,
+                   const std::vector<std::string>& updateOf = {}) {
   const char* what = event == 'I' ? "INSERT" : event == 'U' ? "UPDATE" : "DELETE";
   std::string name = "\"ORA$T_" + trg.name + "_" + what + "\"";
   sqlite3* db = c.handle();
@@ -488,7 +607,9 @@ void sqliteTrigger(Connection& c, const RowTrigger& trg, char event, const std::
     for (const std::string& col : columns)
       call += ", " + std::string((isNew ? event != 'D' : event != 'I') ? (isNew ? "NEW." : "OLD.") + col : "NULL");
   call += ");";
-  std::string sql = "CREATE TRIGGER " + name + " " + timing + " " + what + " ON \"" + trg.table + "\" FOR EACH ROW BEGIN " + call;
+  std::string of;
+  for (const std::string& col : updateOf) of += (of.empty() ? " OF " : ", ") + col;
+  std::string sql = "CREATE TRIGGER " + name + " " + timing + " " + what + of + " ON \"" + trg.table + "\" FOR EACH ROW BEGIN " + call;
   if (writeBack) {
     // Writing :NEW back is part of this UPDATE: no trigger fires for it.
     sql += " SELECT ORA_TRIGGER(1); UPDATE \"" + trg.table + "\" SET ";
@@ -506,14 +627,20 @@ void defineTrigger(Connection& c, const Toks& t, size_t i, const std::string& sq
   else if (word(t, i, "AFTER")) trg.before = false;
   else syntax(i < t.size() ? t[i].text : "end-of-file");
   ++i;
+  std::vector<std::string> updateOf;
   for (;;) {
     if (word(t, i, "INSERT")) trg.onInsert = true;
     else if (word(t, i, "UPDATE")) trg.onUpdate = true;
     else if (word(t, i, "DELETE")) trg.onDelete = true;
     else syntax(i < t.size() ? t[i].text : "end-of-file");
     ++i;
-    if (word(t, i - 1, "UPDATE") && word(t, i, "OF"))
-      for (i += 2; isOp(t, i, ","); i += 2) {}
+    if (word(t, i - 1, "UPDATE") && word(t, i, "OF")) {
+      for (++i; i < t.size(); i += 2) {
+        updateOf.push_back(nameOf(t[i]));
+        if (!isOp(t, i + 1, ",")) break;
+      }
+      ++i;
+    }
     if (!word(t, i, "OR")) break;
     ++i;
   }
@@ -548,11 +675,14 @@ void defineTrigger(Connection& c, const Toks& t, size_t i, const std::string& sq
   trg.block = block;
   base.catalog.loadColumns(base.db, *ti);
   const std::vector<std::string> columns = ti->columnOrder;
+  for (const std::string& col : updateOf)
+    if (std::find(columns.begin(), columns.end(), col) == columns.end())
+      throw Error(904, "\"" + col + "\": invalid identifier");
   auto& all = base.triggers;
   all.erase(std::remove_if(all.begin(), all.end(), [&](const RowTrigger& r) { return r.name == trg.name; }), all.end());
   all.push_back(trg);
   if (trg.onInsert && !trg.before) sqliteTrigger(c, trg, 'I', columns);
-  if (trg.onUpdate) sqliteTrigger(c, trg, 'U', columns);
+  if (trg.onUpdate) sqliteTrigger(c, trg, 'U', columns, updateOf);
   if (trg.onDelete) sqliteTrigger(c, trg, 'D', columns);
   if (store) keepSource(c, trg.name, "TRIGGER", sql);
 }

@@ -121,6 +121,71 @@ void blankPadded(Context& cx, Toks& t, size_t lb, size_t le, size_t rb, size_t r
   }
 }
 
+// The END of the CASE at i.
+size_t caseEnd(const Toks& t, size_t i, size_t e) {
+  int depth = 0;
+  for (; i < e; ++i) {
+    if (isOp(t[i], "(")) { i = closeOf(t, i); continue; }
+    if (isWord(t[i], "CASE")) ++depth;
+    else if (isWord(t[i], "END") && --depth == 0) return i;
+  }
+  return e;
+}
+
+// The operands that give the value of [b, e): the results of a CASE, DECODE, NVL, NVL2 or
+// COALESCE, opened down to the plain expressions.
+void resultOperands(const Toks& t, size_t b, size_t e, std::vector<std::pair<size_t, size_t>>& out) {
+  while (e > b + 1 && isOp(t[b], "(") && closeOf(t, b) == e - 1) ++b, --e;
+  if (b >= e) return;
+  if (isWord(t[b], "CASE") && caseEnd(t, b, e) == e - 1) {
+    for (size_t i = b + 1; i < e - 1; ++i) {
+      if (isOp(t[i], "(")) { i = closeOf(t, i); continue; }
+      if (isWord(t[i], "CASE")) { i = caseEnd(t, i, e); continue; }
+      if (!isWord(t[i], "THEN") && !isWord(t[i], "ELSE")) continue;
+      size_t j = i + 1;
+      while (j < e - 1 && !isWord(t[j], "WHEN") && !isWord(t[j], "ELSE")) {
+        if (isOp(t[j], "(")) j = closeOf(t, j);
+        else if (isWord(t[j], "CASE")) j = caseEnd(t, j, e);
+        ++j;
+      }
+      resultOperands(t, i + 1, j, out);
+      i = j - 1;
+    }
+    return;
+  }
+  if (t[b].kind == TokenKind::Identifier && b + 1 < e && isOp(t[b + 1], "(") && closeOf(t, b + 1) == e - 1) {
+    auto args = splitTop(t, b + 2, e - 1, ",");
+    const std::string& f = t[b].value;
+    if (f == "NVL" || f == "IFNULL" || f == "COALESCE") {
+      for (auto [ab, ae] : args) resultOperands(t, ab, ae, out);
+      return;
+    }
+    if (f == "NVL2" && args.size() == 3) {
+      resultOperands(t, args[1].first, args[1].second, out);
+      resultOperands(t, args[2].first, args[2].second, out);
+      return;
+    }
+    if (f == "DECODE" && args.size() >= 3) {
+      for (size_t k = 2; k < args.size(); k += 2) resultOperands(t, args[k].first, args[k].second, out);
+      if (args.size() % 2 == 0) resultOperands(t, args.back().first, args.back().second, out);
+      return;
+    }
+  }
+  out.push_back({b, e});
+}
+
+// A CASE / DECODE / NVL meeting an expression of the given kind: its lone binds and text
+// results take that kind. Returns the tokens added.
+size_t meetResults(Context& cx, Toks& t, size_t b, size_t e, BindTarget kind) {
+  std::vector<std::pair<size_t, size_t>> results;
+  resultOperands(t, b, e, results);
+  if (results.size() < 2 && !(results.size() == 1 && results[0] != std::pair{b, e})) return 0;
+  size_t added = 0;
+  for (size_t k = results.size(); k-- > 0;)
+    if (single(t, results[k].first, results[k].second)) added += meet(cx, t, results[k].first, kind, true);
+  return added;
+}
+
 // left op right: a bind or literal on one side takes the other side's type; an arithmetic
 // NUMBER side is compared at 15 significant digits. Returns where the scan goes on.
 size_t comparison(Context& cx, Toks& t, size_t i) {
@@ -143,6 +208,13 @@ size_t comparison(Context& cx, Toks& t, size_t i) {
     right = kindOf(cx, t, i + 1, re);
     return i + meet(cx, t, lb, right, !isColumnRef(t, i + 1, re));
   }
+  left = kindOf(cx, t, lb, i);
+  right = kindOf(cx, t, i + 1, re);
+  if (left != BindTarget::None && right == BindTarget::None) {
+    meetResults(cx, t, i + 1, re, left);
+    return i;
+  }
+  if (right != BindTarget::None && left == BindTarget::None) return i + meetResults(cx, t, lb, i, right);
   bool wrapRight = hasArithmetic(t, i + 1, re) && kindOf(cx, t, i + 1, re) == BindTarget::Number;
   bool wrapLeft = hasArithmetic(t, lb, i) && kindOf(cx, t, lb, i) == BindTarget::Number;
   if (wrapRight) wrap(t, i + 1, re, "ORA_N15");
