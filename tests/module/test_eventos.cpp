@@ -147,6 +147,69 @@ TEST_F(EventosTest, SearchingAgainStoresEachHandleOnceAndShowsTheRows) {
   EXPECT_EQ(Scalar("select count(distinct id_nota_fiscal_eventos) from tavro_nfe.nota_fiscal_eventos").asInt(), 2);
 }
 
+// A broken or failing server: a message each, and nothing of its answer is stored (records
+// stand on every other line).
+TEST_F(EventosTest, FailingOrBrokenAnswersStoreNothing) {
+  const std::string registro = "7|2026-01-05 10:11:12|Carta|p7|135|Ok|<a/>\n";
+  std::string aleatorio;
+  for (int i = 0; i < 512; ++i) aleatorio += char((i * 7919 + 13) % 256);
+  const QString erroHttp = QStringLiteral("Erro ao executar consulta:O servidor http://127.0.0.1:%1/ManagerAPIWeb/nfe/consulta "
+                                          "respondeu com o erro HTTP %2.");
+  struct Caso {
+    const char* nome;
+    tavrotest::RespostaFalsa resposta;
+    QString caixa;
+  };
+  const Caso casos[] = {
+      {"500 with a record", {registro, 500}, erroHttp.arg(manager.port).arg(500)},
+      {"503 empty", {"", 503}, erroHttp.arg(manager.port).arg(503)},
+      {"random bytes", {aleatorio, 200}, QStringLiteral("Resposta inválida do servidor")},
+      {"a bad date", {registro + "\n8|2026-13-45 10:00:00|Carta|p8|135|Ok|<b/>\n", 200},
+       QStringLiteral("Resposta inválida do servidor")},
+      {"no date at all", {"9|amanhã|Carta|p9|135|Ok|<b/>\n", 200}, QStringLiteral("Resposta inválida do servidor")},
+      {"a handle that is no number", {"x|2026-01-05|Carta|p9|135|Ok|<b/>\n", 200},
+       QStringLiteral("Resposta inválida do servidor")},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Exec("delete from tavro_nfe.nota_fiscal_eventos");
+    manager.servidor.Responder("GET", "/ManagerAPIWeb/nfe/consulta", c.resposta);
+    ui.expectBox(c.caixa, mrOk);
+    Localiza();
+    EXPECT_TRUE(Eventos().empty());
+  }
+}
+
+// A long answer is stored in one go with its progress; cancelling it stores none of it.
+TEST_F(EventosTest, LongAnswerShowsProgressAndCancelsWhole) {
+  constexpr int kTotal = 100000;
+  std::string corpo;
+  for (int i = 1; i <= kTotal; ++i) corpo += std::to_string(i) + "|2026-01-05 10:11:12|Carta|p|135|Ok|<a/>\n\n";
+  manager.Responde(corpo);
+  std::vector<std::pair<int, int>> vistos;
+  consultareventos::DefinirProgresso([&](int feitos, int total) {
+    vistos.emplace_back(feitos, total);
+    return feitos < kTotal / 2;
+  });
+  ui.expectBox(QStringLiteral("Consulta cancelada: nenhum evento foi gravado."), mrOk);
+  Localiza();
+  ASSERT_FALSE(vistos.empty());
+  EXPECT_EQ(vistos.front(), std::make_pair(500, kTotal));
+  EXPECT_EQ(vistos.back(), std::make_pair(kTotal / 2, kTotal));
+  EXPECT_EQ(Scalar("select count(*) from tavro_nfe.nota_fiscal_eventos").asInt(), 0);
+
+  vistos.clear();
+  consultareventos::DefinirProgresso([&](int feitos, int total) {
+    vistos.emplace_back(feitos, total);
+    return true;
+  });
+  Localiza();
+  consultareventos::DefinirProgresso({});
+  ASSERT_FALSE(vistos.empty());
+  EXPECT_EQ(vistos.back(), std::make_pair(kTotal, kTotal));
+  EXPECT_EQ(Scalar("select count(*) from tavro_nfe.nota_fiscal_eventos").asInt(), kTotal);
+}
+
 TEST_F(EventosTest, ParametersAndRoadDecideBeforeAnyRequest) {
   struct Caso {
     const char* nome;
