@@ -130,7 +130,8 @@ void TDatabase::StartTransaction() {
 
 void TDatabase::Commit() {
   if (!connection_) dbError(*this, QStringLiteral("Banco de dados não conectado"));
-  if (connection_->inTransaction()) guarded([&] { connection_->commit(); });
+  // As a statement, so that the fault hook sees the commit as well.
+  if (connection_->inTransaction()) guarded([&] { connection_->execute("COMMIT"); });
   ended(true);
 }
 
