@@ -166,6 +166,7 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(TComponent* AOwner)
   B_OK = BotaoBarra(this, Panel_ToolBar, "B_OK", QStringLiteral("&OK"), 4);
   B_Cancela = BotaoBarra(this, Panel_ToolBar, "B_Cancela", QStringLiteral("&Cancela"), 86);
   B_Pesquisa = BotaoBarra(this, Panel_ToolBar, "B_Pesquisa", QStringLiteral("&Pesquisar"), 168);
+  B_Pesquisa->SetSearchGlyph();
   B_Tabela = BotaoBarra(this, Panel_ToolBar, "B_Tabela", QStringLiteral("&Tabela"), 250);
   B_Tabela->SetVisible(false);
 
@@ -319,6 +320,7 @@ TPesquisaSql::TPesquisaSql(TComponent* AOwner, const QString& name, const QStrin
   B_Cancela = BotaoBarra(this, Panel_ToolBar, "B_Cancela", QStringLiteral("&Cancela"), 86);
   botaoPesquisa_ = localiza ? BotaoBarra(this, Panel_ToolBar, "B_Localiza", QStringLiteral("&Localizar"), 168)
                             : BotaoBarra(this, Panel_ToolBar, "B_Pesquisa", QStringLiteral("&Pesquisar"), 168);
+  botaoPesquisa_->SetSearchGlyph();
   if (localiza) {
     botaoPesquisa_->SetHint(QStringLiteral("Localiza um registro"));
     botaoPesquisa_->SetShowHint(true);

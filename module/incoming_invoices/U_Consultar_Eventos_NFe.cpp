@@ -262,6 +262,7 @@ TF_Consultar_Eventos_NFe::TF_Consultar_Eventos_NFe(TComponent* AOwner)
     return b;
   };
   B_Imprime = botao("B_Imprime", QStringLiteral("&Localizar"), QStringLiteral("Localizar eventos da NF-e"));
+  B_Imprime->SetSearchGlyph();
   B_Exportar = botao("B_Exportar", QStringLiteral("&Baixar XML"), QStringLiteral("Baixar e exportar o arquivo XML"));
   B_Visualiza = botao("B_Visualiza", QStringLiteral("&Sair"), QStringLiteral("Fechar a tela"));
   ToolBar1->Arrange();
@@ -274,7 +275,7 @@ TF_Consultar_Eventos_NFe::TF_Consultar_Eventos_NFe(TComponent* AOwner)
   cabecalho->SetName(QStringLiteral("P_Cabecalho"));
   cabecalho->SetParent(this);
   cabecalho->SetAlign(alTop);
-  cabecalho->SetHeight(150);
+  cabecalho->SetHeight(172);
   cabecalho->SetCaption({});
   auto campo = [this](TWinControl* pai, const QString& rotulo, const char* coluna, int x, int y, int largura) {
     auto* l = new TLabel(this);
@@ -304,9 +305,10 @@ TF_Consultar_Eventos_NFe::TF_Consultar_Eventos_NFe(TComponent* AOwner)
   GB_Cancelamento->SetName(QStringLiteral("GB_Cancelamento"));
   GB_Cancelamento->SetParent(cabecalho);
   GB_Cancelamento->SetCaption(QStringLiteral(" Cancelamento "));
-  GB_Cancelamento->SetBounds(8, 108, 760, 40);
-  campo(GB_Cancelamento, QStringLiteral("Protocolo"), "PROTOCOLO_CANCELAMENTO", 8, 4, 300);
-  campo(GB_Cancelamento, QStringLiteral("Feito por"), "USUARIO_CANCELAMENTO", 320, 4, 120);
+  // The box's title takes its top line: the fields start below it.
+  GB_Cancelamento->SetBounds(8, 108, 760, 58);
+  campo(GB_Cancelamento, QStringLiteral("Protocolo"), "PROTOCOLO_CANCELAMENTO", 8, 20, 300);
+  campo(GB_Cancelamento, QStringLiteral("Feito por"), "USUARIO_CANCELAMENTO", 320, 20, 120);
 
   // ---- selection buttons
   auto* rodape = new TPanel(this);
@@ -346,8 +348,8 @@ TF_Consultar_Eventos_NFe::TF_Consultar_Eventos_NFe(TComponent* AOwner)
     const char* titulo;
     int largura;
   };
-  static const Coluna kColunas[] = {{"check", "", 24},          {"DATA_HORA", "Data Hora", 130},
-                                    {"TIPO", "Evento", 160},      {"PROTOCOLO", "Protocolo", 120},
+  static const Coluna kColunas[] = {{"check", "Sel.", 36},        {"DATA_HORA", "Data Hora", 150},
+                                    {"TIPO", "Evento", 160},        {"PROTOCOLO", "Protocolo", 150},
                                     {"SITUACAO", "Situação", 70}, {"MOTIVO", "Retorno SEFAZ", 300}};
   for (const Coluna& c : kColunas) {
     TColumn* col = DBGrid1->Columns()->Add();

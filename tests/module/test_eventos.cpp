@@ -1,8 +1,12 @@
 #include <QDir>
+#include <QFontMetrics>
+#include <QWidget>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 
 #include "module/entry/test_entry_support.h"
@@ -13,6 +17,8 @@
 #include "platform/ui/Buttons.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/testing/BoxScript.h"
+#include "platform/ui/testing/UiTest.h"
+#include "platform/ui/DBGrids.h"
 
 namespace {
 
@@ -362,3 +368,34 @@ TEST_F(EventosTest, InvoiceShownOnceWithItsIssuerWhateverTheCountry) {
     });
   }
 }
+
+namespace {
+
+// A picture of the form over stored events, for a person to look at (written when
+// TAVRO_SCREENSHOT_DIR names a folder); every column keeps its title and value whole.
+TEST_F(EventosTest, ImagemDaConsulta) {
+  manager.Responde("1|2026-01-05 10:11:12|Carta de Correção|135260000000001|135|Registrado|<a/>\n\n"
+                   "2|2026-01-06 09:00:00|Cancelamento|135260000000002|135|Evento registrado|<c/>\n");
+  Consulta([&](TF_Consultar_Eventos_NFe& f) {
+    f.B_Imprime->Click();
+    ui::testing::showForm(f);
+    EXPECT_TRUE(f.B_Imprime->HasGlyph());  // the search button carries the glass with its caption
+    const QFontMetrics fm(f.DBGrid1->Widget()->font());
+    for (int i = 0; i < f.DBGrid1->Columns()->Count(); ++i) {
+      TColumn* c = f.DBGrid1->Columns()->Items(i);
+      EXPECT_FALSE(c->Title()->Caption().isEmpty()) << i;
+      EXPECT_LE(fm.horizontalAdvance(c->Title()->Caption()) + 8, c->Width()) << c->Title()->Caption().toStdString();
+    }
+    f.Q_Eventos->First();
+    for (const char* campo : {"DATA_HORA", "PROTOCOLO"}) {
+      const TField* campoGrade = f.Q_Eventos->FieldByName(QString::fromLatin1(campo));
+      for (int i = 0; i < f.DBGrid1->Columns()->Count(); ++i)
+        if (f.DBGrid1->Columns()->Items(i)->FieldName() == QLatin1String(campo))
+          EXPECT_LE(fm.horizontalAdvance(campoGrade->DisplayText()) + 8, f.DBGrid1->Columns()->Items(i)->Width()) << campo;
+    }
+    if (const char* destino = std::getenv("TAVRO_SCREENSHOT_DIR"))
+      f.Widget()->grab().toImage().save(QString::fromLocal8Bit(destino) + QStringLiteral("/consulta_eventos.png"));
+  });
+}
+
+}  // namespace
