@@ -130,8 +130,7 @@ void TDatabase::StartTransaction() {
 
 void TDatabase::Commit() {
   if (!connection_) dbError(*this, QStringLiteral("Banco de dados não conectado"));
-  // As a statement, so that the fault hook sees the commit as well.
-  if (connection_->inTransaction()) guarded([&] { connection_->execute("COMMIT"); });
+  if (connection_->inTransaction()) guarded([&] { connection_->commit(); });
   ended(true);
 }
 

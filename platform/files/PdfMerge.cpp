@@ -2,8 +2,6 @@
 
 // The library's smart pointers as std::shared_ptr, without its transition warning.
 #define POINTERHOLDER_TRANSITION 4
-// JSON first: clang wants it complete where QPDF.hh instantiates containers of it.
-#include <qpdf/JSON.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
