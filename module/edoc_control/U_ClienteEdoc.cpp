@@ -1,8 +1,11 @@
 #include "module/edoc_control/U_ClienteEdoc.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QStringDecoder>
 
 #include <cstring>
+#include <future>
 
 #include "platform/data/DB.h"
 #include "platform/net/HttpClient.h"
@@ -122,8 +125,17 @@ QString TClienteEdoc::Enviar(const QString& caminho, const QString* corpo) {
   http.setHeaders({"Accept: */*", "Content-Language: pt-br"});
   if (!cookie_.isEmpty()) http.setCookie(cookie_.toStdString());
   const std::string url = (serverURL_ + caminho).toStdString();
-  const net::HttpResponse r = corpo ? http.post(url, corpo->toUtf8().toStdString()) : http.get(url);
-  if (r.status >= 400)
+  // The request runs beside the screen, which keeps painting (no input meanwhile) until the
+  // answer or the time-out; only this thread touches the widgets.
+  const std::string enviado = corpo ? corpo->toUtf8().toStdString() : std::string();
+  auto pedido = std::async(std::launch::async, [&http, &url, &enviado, post = corpo != nullptr] {
+    return post ? http.post(url, enviado) : http.get(url);
+  });
+  if (QCoreApplication::instance())
+    while (pedido.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  const net::HttpResponse r = pedido.get();
+  if (r.status < 200 || r.status >= 300)
     throw Exception(QStringLiteral("O servidor %1 respondeu com o erro HTTP %2.")
                         .arg(QString::fromStdString(net::enderecoParaMensagem(url)))
                         .arg(r.status));

@@ -28,6 +28,7 @@ TF_Consult_Form5::TF_Consult_Form5(TComponent* AOwner) : TF_Single_Form5(AOwner)
     return b;
   };
   B_Localiza = botao("B_Localiza", QStringLiteral("&Localizar"), QStringLiteral("Localiza um registro"));
+  B_Localiza->SetSearchGlyph();
   b_detalhe = botao("b_detalhe", QStringLiteral("&Detalhes"), QStringLiteral("Exibir detalhes do item selecionado"));
   b_imprime = botao("b_imprime", QStringLiteral("&Imprime"), QStringLiteral("Imprimir os dados da consulta"));
   b_grafico = botao("b_grafico", QStringLiteral("&Gráfico"), QStringLiteral("Exibir o gráfico da consulta"));

@@ -1,5 +1,6 @@
 #include "module/framework/C_DetailGrid5.h"
 
+#include "module/framework/U_TextoSQL.h"
 #include "module/framework/C_DetailGrid_p.h"
 #include "platform/data/DBTables.h"
 #include "platform/ui/Buttons.h"
@@ -78,12 +79,7 @@ void TF_DetailGrid5::CliqueTitulo(TColumn* Column) {
   Screen->SetCursor(crHourGlass);
   try {
     TStringList& sql = query->SQL();
-    int marker = -1;
-    for (int i = sql.Count() - 1; i >= 1; --i)
-      if (sql[i].contains(QLatin1String("/* Clausula ORDER BY */"))) {
-        marker = i;
-        break;
-      }
+    const int marker = textosql::UltimaLinha(sql, QStringLiteral("/* Clausula ORDER BY */"), 1);
     query->Close();
     if (marker >= 0) {
       while (sql.Count() > marker) sql.Delete(sql.Count() - 1);

@@ -1,5 +1,6 @@
 #include "module/framework/C_EntryGrid2.h"
 
+#include "module/framework/U_TextoSQL.h"
 #include "module/framework/C_EntryGrid_p.h"
 #include "module/framework/C_FiltroGlobal.h"
 #include "module/framework/U_Listagem.h"
@@ -37,7 +38,7 @@ Direitos LeDireitos() {
 
 void PorTexto(TStringList& sql, const QString& ordem) {
   QString texto = sql.Text();
-  const int marcador = int(texto.indexOf(filtro::MarcadorOrderBy));
+  const int marcador = textosql::Procura(texto, filtro::MarcadorOrderBy);
   if (marcador >= 0) texto = texto.left(marcador);
   else texto = QStringLiteral("SELECT * FROM (") + texto + QStringLiteral(") X");
   sql.SetText(texto);
@@ -46,12 +47,10 @@ void PorTexto(TStringList& sql, const QString& ordem) {
 }
 
 void PorLinhas(TStringList& sql, const QString& ordem, Where where) {
-  int marcador = -1;
-  for (int i = sql.Count() - 1; i > 0 && marcador < 0; --i)
-    if (sql[i].contains(filtro::MarcadorOrderBy)) marcador = i;
+  const int marcador = textosql::UltimaLinha(sql, filtro::MarcadorOrderBy, 1);
   if (marcador >= 0)
     while (sql.Count() > marcador) sql.Delete(sql.Count() - 1);
-  const bool poeWhere = where == Where::SeNaoHouver ? !sql.Text().contains(filtro::MarcadorWhere) : marcador < 0;
+  const bool poeWhere = where == Where::SeNaoHouver ? !textosql::Contem(sql.Text(), filtro::MarcadorWhere) : marcador < 0;
   if (poeWhere) sql.Add(filtro::MarcadorWhere);
   sql.Add(filtro::MarcadorOrderBy);
   sql.Add(ordem);

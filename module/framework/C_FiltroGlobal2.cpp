@@ -1,5 +1,6 @@
 #include "module/framework/C_FiltroGlobal2.h"
 
+#include "module/framework/U_TextoSQL.h"
 #include "module/framework/C_EntryGrid_p.h"
 #include "module/framework/C_FiltroGlobal.h"
 #include "platform/data/DBTables.h"
@@ -19,11 +20,7 @@ const QString kNulo = QStringLiteral("NULO");
 const QString kEntre = QStringLiteral("ENTRE");
 
 // The last line other than the first that holds `marcador`; -1 when none.
-int UltimaLinha(const QStringList& linhas, const QString& marcador) {
-  for (int i = int(linhas.size()) - 1; i > 0; --i)
-    if (linhas[i].contains(marcador)) return i;
-  return -1;
-}
+int UltimaLinha(const QStringList& linhas, const QString& marcador) { return textosql::UltimaLinha(linhas, marcador, 1); }
 
 [[noreturn]] void ValorInvalido(const QString& mensagem) {
   MessageDlg(mensagem, mtError, mbOK);

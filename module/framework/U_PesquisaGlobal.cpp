@@ -1,5 +1,6 @@
 #include "module/framework/U_PesquisaGlobal.h"
 
+#include "module/framework/U_TextoSQL.h"
 #include "module/framework/U_PesquisaGlobal_p.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/SysUtils.h"
@@ -52,11 +53,7 @@ QString LinhaWhere(const QString& campo, const QString& operador, const QString&
 }
 
 namespace {
-int UltimaLinhaCom(const TStringList& sql, const QString& marcador) {
-  for (int i = sql.Count() - 1; i >= 0; --i)
-    if (sql[i].contains(marcador)) return i;
-  return -1;
-}
+int UltimaLinhaCom(const TStringList& sql, const QString& marcador) { return textosql::UltimaLinha(sql, marcador); }
 }  // namespace
 
 void TrocaCondicao(TStringList& sql, const QString& linhaWhere) {
@@ -169,6 +166,7 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(TComponent* AOwner)
   B_OK = BotaoBarra(this, Panel_ToolBar, "B_OK", QStringLiteral("&OK"), 4);
   B_Cancela = BotaoBarra(this, Panel_ToolBar, "B_Cancela", QStringLiteral("&Cancela"), 86);
   B_Pesquisa = BotaoBarra(this, Panel_ToolBar, "B_Pesquisa", QStringLiteral("&Pesquisar"), 168);
+  B_Pesquisa->SetSearchGlyph();
   B_Tabela = BotaoBarra(this, Panel_ToolBar, "B_Tabela", QStringLiteral("&Tabela"), 250);
   B_Tabela->SetVisible(false);
 
@@ -275,8 +273,8 @@ void OrdenaGridPeloTitulo(TDBGrid*& Grid, TColumn* Column) {
   if (s.endsWith(QLatin1String("\r\n"))) s.chop(2);
   else if (s.endsWith(QLatin1Char('\n'))) s.chop(1);
 
-  const int where = int(s.indexOf(QLatin1String("where"), 0, Qt::CaseInsensitive));
-  const int orderBy = int(s.indexOf(QLatin1String("order by"), 0, Qt::CaseInsensitive));
+  const int where = textosql::Procura(s, QStringLiteral("where"), Qt::CaseInsensitive);
+  const int orderBy = textosql::Procura(s, QStringLiteral("order by"), Qt::CaseInsensitive);
   int corte = int(s.size());
   if (where >= 0) corte = where;
   if (orderBy >= 0 && orderBy < corte) corte = orderBy;
@@ -322,6 +320,7 @@ TPesquisaSql::TPesquisaSql(TComponent* AOwner, const QString& name, const QStrin
   B_Cancela = BotaoBarra(this, Panel_ToolBar, "B_Cancela", QStringLiteral("&Cancela"), 86);
   botaoPesquisa_ = localiza ? BotaoBarra(this, Panel_ToolBar, "B_Localiza", QStringLiteral("&Localizar"), 168)
                             : BotaoBarra(this, Panel_ToolBar, "B_Pesquisa", QStringLiteral("&Pesquisar"), 168);
+  botaoPesquisa_->SetSearchGlyph();
   if (localiza) {
     botaoPesquisa_->SetHint(QStringLiteral("Localiza um registro"));
     botaoPesquisa_->SetShowHint(true);

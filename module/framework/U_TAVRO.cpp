@@ -281,11 +281,28 @@ void InsereClausulaIn(int Chave, const Variant& Valor) {
 void ArmaLogAuditoria() { logAuditoriaArmado = true; }
 bool LogAuditoriaArmado() { return logAuditoriaArmado; }
 
-void GravaLogAuditoria(QString& Log, const QString& Acao, const QString& Form) {
+namespace {
+bool AuditoriaAtiva() {
   const Variant ativa = ValorConfiguracao(QStringLiteral("ativa_log_auditoria"));
-  if (VarIsEmptyOrNull(ativa) || VarCompareValue(ativa, Variant(0)) != vrEqual) return;
-  if (UsuarioBanco() == QLatin1String("TAVRO")) return;
-  if (!logAuditoriaArmado) return;
+  if (VarIsEmptyOrNull(ativa) || VarCompareValue(ativa, Variant(0)) != vrEqual) return false;
+  if (UsuarioBanco() == QLatin1String("TAVRO")) return false;
+  return logAuditoriaArmado;
+}
+}  // namespace
+
+void GravaLogAuditoriaNaTransacao(const QString& Log, const QString& Acao, const QString& Form) {
+  if (!AuditoriaAtiva()) return;
+  auto q = NovaQuery();
+  q->SQL().Add(QStringLiteral("insert into TAVRO.LOG_TAVRO (USUARIO, DATA, FORM, ACTION, OBSERVACAO)"));
+  q->SQL().Add(QStringLiteral("  values (USER, sysdate, :form, :action, :log)"));
+  q->ParamByName(QStringLiteral("form")).SetAsString(Form);
+  q->ParamByName(QStringLiteral("action")).SetAsString(Acao);
+  q->ParamByName(QStringLiteral("log")).SetAsString(Log);
+  q->ExecSQL();
+}
+
+void GravaLogAuditoria(QString& Log, const QString& Acao, const QString& Form) {
+  if (!AuditoriaAtiva()) return;
   auto q = NovaQuery();
   q->SQL().Add(QStringLiteral("begin"));
   q->SQL().Add(QStringLiteral(" begin"));

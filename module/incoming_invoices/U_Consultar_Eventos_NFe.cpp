@@ -3,7 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QApplication>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QRegularExpression>
 
 #include "module/edoc_control/U_ClienteEdoc.h"
 #include "module/edoc_control/U_ControleTipoDocumento.h"
@@ -67,7 +70,134 @@ std::vector<QStringList> LerRespostaServidor(const QString& resposta, QChar deli
   return eventos;
 }
 
+namespace {
+Progresso& ProgressoAtual() {
+  static Progresso p;
+  return p;
+}
+}  // namespace
+
+void DefinirProgresso(Progresso progresso) { ProgressoAtual() = std::move(progresso); }
+
 }  // namespace consultareventos
+
+namespace {
+
+const QString kRespostaInvalida = QStringLiteral("Resposta inválida do servidor");
+
+// One event of the answer, read whole before anything is stored.
+struct Evento {
+  double handle = 0;
+  TDateTime dia;
+  QString tipo, protocolo, situacao, motivo, xml;
+};
+
+// The events of the answer, or false when any record is not a number and a date.
+bool LerEventos(const QString& resposta, QChar delimitador, std::vector<Evento>& eventos) {
+  static const QRegularExpression kData(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})([ T]|$)"));
+  for (const QStringList& ev : consultareventos::LerRespostaServidor(resposta, delimitador)) {
+    auto f = [&ev](int i) { return i < ev.size() ? ev[i] : QString(); };
+    Evento e;
+    bool ok = false;
+    e.handle = f(0).trimmed().toDouble(&ok);
+    if (!ok || e.handle != e.handle) return false;
+    const QRegularExpressionMatch m = kData.match(f(1));
+    if (!m.hasMatch()) return false;
+    const int ano = m.captured(1).toInt(), mes = m.captured(2).toInt(), dia = m.captured(3).toInt();
+    if (!TryEncodeDate(ano, mes, dia, e.dia)) return false;
+    e.tipo = f(2);
+    e.protocolo = f(3);
+    e.situacao = f(4);
+    e.motivo = f(5);
+    e.xml = f(6);
+    e.xml.remove(QLatin1String("<![CDATA[")).remove(QLatin1String("]]>"));
+    eventos.push_back(std::move(e));
+  }
+  return !eventos.empty();
+}
+
+// The progress of a long store: the hook the caller set, or a window with a cancel button.
+class Andamento {
+ public:
+  explicit Andamento(int total) : total_(total) {}
+  ~Andamento() { delete janela_; }
+  // False when the user cancelled.
+  bool Avanca(int feitos) {
+    if (feitos % 500 != 0 && feitos != total_) return true;
+    if (const auto& p = consultareventos::ProgressoAtual()) return p(feitos, total_);
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return true;
+    if (!janela_) {
+      janela_ = new QProgressDialog(QStringLiteral("Gravando os eventos..."), QStringLiteral("Cancelar"), 0, total_);
+      janela_->setWindowTitle(QStringLiteral("Consulta de Eventos"));
+      janela_->setWindowModality(Qt::ApplicationModal);
+      janela_->setMinimumDuration(500);
+    }
+    janela_->setValue(feitos);
+    QCoreApplication::processEvents();
+    return !janela_->wasCanceled();
+  }
+
+ private:
+  int total_;
+  QProgressDialog* janela_ = nullptr;
+};
+
+// Stores the events not stored yet for the invoice; false (after its message) when nothing was.
+bool GravarEventos(double idNotaFiscal, const std::vector<Evento>& eventos) {
+  TQuery existe;
+  existe.SetDatabaseName(QStringLiteral("Data_Base"));
+  existe.SQL().SetText(QStringLiteral(
+      "SELECT /*PRG# 6773*/ COUNT(*) FROM TAVRO_NFE.NOTA_FISCAL_EVENTOS\n"
+      " WHERE ID_NOTA_FISCAL = :ID_NOTA_FISCAL AND HANDLE_EDOC = :HANDLE_EDOC"));
+  TQuery insere;
+  insere.SetDatabaseName(QStringLiteral("Data_Base"));
+  insere.SQL().SetText(QStringLiteral(
+      "INSERT /*PRG# 6773*/ INTO TAVRO_NFE.NOTA_FISCAL_EVENTOS\n"
+      "  (ID_NOTA_FISCAL_EVENTOS, ID_NOTA_FISCAL, HANDLE_EDOC, DATA_HORA, TIPO, PROTOCOLO, SITUACAO, MOTIVO, XML)\n"
+      "VALUES (TAVRO_NFE.SQ_NOTA_FISCAL_EVENTOS.NEXTVAL, :ID_NOTA_FISCAL, :HANDLE_EDOC, :DATA_HORA, :TIPO, :PROTOCOLO,\n"
+      "        :SITUACAO, :MOTIVO, :XML)"));
+  TDatabase* banco = TDatabase::Find(QStringLiteral("Data_Base"));
+  // All the answer's events or none: a failure or a cancel leaves the table as it was.
+  const bool propria = banco && !banco->InTransaction();
+  if (propria) banco->StartTransaction();
+  Andamento andamento(int(eventos.size()));
+  try {
+    int feitos = 0;
+    for (const Evento& e : eventos) {
+      existe.Close();
+      existe.ParamByName(QStringLiteral("ID_NOTA_FISCAL")).SetAsFloat(idNotaFiscal);
+      existe.ParamByName(QStringLiteral("HANDLE_EDOC")).SetAsFloat(e.handle);
+      existe.Open();
+      if (existe.Fields()[0]->AsInteger() == 0) {
+        insere.ParamByName(QStringLiteral("ID_NOTA_FISCAL")).SetAsFloat(idNotaFiscal);
+        insere.ParamByName(QStringLiteral("HANDLE_EDOC")).SetAsFloat(e.handle);
+        insere.ParamByName(QStringLiteral("DATA_HORA")).SetAsDateTime(e.dia);
+        insere.ParamByName(QStringLiteral("TIPO")).SetAsString(e.tipo);
+        insere.ParamByName(QStringLiteral("PROTOCOLO")).SetAsString(e.protocolo);
+        insere.ParamByName(QStringLiteral("SITUACAO")).SetAsString(e.situacao);
+        insere.ParamByName(QStringLiteral("MOTIVO")).SetAsString(e.motivo);
+        insere.ParamByName(QStringLiteral("XML")).SetAsString(e.xml);
+        insere.ExecSQL();
+      }
+      if (!andamento.Avanca(++feitos)) {
+        if (propria) banco->Rollback();
+        MessageDlg(QStringLiteral("Consulta cancelada: nenhum evento foi gravado."), mtInformation, mbOK);
+        return false;
+      }
+    }
+    if (propria) banco->Commit();
+  } catch (const EAbort&) {
+    if (propria && banco->InTransaction()) banco->Rollback();
+    throw;
+  } catch (const Exception& e) {
+    if (propria && banco->InTransaction()) banco->Rollback();
+    MessageDlg(QStringLiteral("Erro ao gravar os eventos: ") + e.Message(), mtError, mbOK);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 struct TF_Consultar_Eventos_NFe::Dados {
   TQuery Q_NFe, Q_Eventos, Q_ParametrosEDoc;
@@ -133,6 +263,7 @@ TF_Consultar_Eventos_NFe::TF_Consultar_Eventos_NFe(TComponent* AOwner)
     return b;
   };
   B_Imprime = botao("B_Imprime", QStringLiteral("&Localizar"), QStringLiteral("Localizar eventos da NF-e"));
+  B_Imprime->SetSearchGlyph();
   B_Exportar = botao("B_Exportar", QStringLiteral("&Baixar XML"), QStringLiteral("Baixar e exportar o arquivo XML"));
   B_Visualiza = botao("B_Visualiza", QStringLiteral("&Sair"), QStringLiteral("Fechar a tela"));
   ToolBar1->Arrange();
@@ -145,7 +276,7 @@ TF_Consultar_Eventos_NFe::TF_Consultar_Eventos_NFe(TComponent* AOwner)
   cabecalho->SetName(QStringLiteral("P_Cabecalho"));
   cabecalho->SetParent(this);
   cabecalho->SetAlign(alTop);
-  cabecalho->SetHeight(150);
+  cabecalho->SetHeight(172);
   cabecalho->SetCaption({});
   auto campo = [this](TWinControl* pai, const QString& rotulo, const char* coluna, int x, int y, int largura) {
     auto* l = new TLabel(this);
@@ -175,9 +306,10 @@ TF_Consultar_Eventos_NFe::TF_Consultar_Eventos_NFe(TComponent* AOwner)
   GB_Cancelamento->SetName(QStringLiteral("GB_Cancelamento"));
   GB_Cancelamento->SetParent(cabecalho);
   GB_Cancelamento->SetCaption(QStringLiteral(" Cancelamento "));
-  GB_Cancelamento->SetBounds(8, 108, 760, 40);
-  campo(GB_Cancelamento, QStringLiteral("Protocolo"), "PROTOCOLO_CANCELAMENTO", 8, 4, 300);
-  campo(GB_Cancelamento, QStringLiteral("Feito por"), "USUARIO_CANCELAMENTO", 320, 4, 120);
+  // The box's title takes its top line: the fields start below it.
+  GB_Cancelamento->SetBounds(8, 108, 760, 58);
+  campo(GB_Cancelamento, QStringLiteral("Protocolo"), "PROTOCOLO_CANCELAMENTO", 8, 20, 300);
+  campo(GB_Cancelamento, QStringLiteral("Feito por"), "USUARIO_CANCELAMENTO", 320, 20, 120);
 
   // ---- selection buttons
   auto* rodape = new TPanel(this);
@@ -217,8 +349,8 @@ TF_Consultar_Eventos_NFe::TF_Consultar_Eventos_NFe(TComponent* AOwner)
     const char* titulo;
     int largura;
   };
-  static const Coluna kColunas[] = {{"check", "", 24},          {"DATA_HORA", "Data Hora", 130},
-                                    {"TIPO", "Evento", 160},      {"PROTOCOLO", "Protocolo", 120},
+  static const Coluna kColunas[] = {{"check", "Sel.", 36},        {"DATA_HORA", "Data Hora", 150},
+                                    {"TIPO", "Evento", 160},        {"PROTOCOLO", "Protocolo", 150},
                                     {"SITUACAO", "Situação", 70}, {"MOTIVO", "Retorno SEFAZ", 300}};
   for (const Coluna& c : kColunas) {
     TColumn* col = DBGrid1->Columns()->Add();
@@ -307,41 +439,12 @@ void TF_Consultar_Eventos_NFe::LocalizarEventosManager() {
     }
     const QString separador = dados_->cliente.delimitador();
     const QChar delimitador = separador.isEmpty() ? QChar() : separador.front();
-    for (const QStringList& ev : consultareventos::LerRespostaServidor(resposta, delimitador)) {
-      auto f = [&ev](int i) { return i < ev.size() ? ev[i] : QString(); };
-      const double handle = StrToFloat(f(0));
-      TQuery existe;
-      existe.SetDatabaseName(QStringLiteral("Data_Base"));
-      existe.SQL().SetText(QStringLiteral(
-          "SELECT /*PRG# 6773*/ COUNT(*) FROM TAVRO_NFE.NOTA_FISCAL_EVENTOS\n"
-          " WHERE ID_NOTA_FISCAL = :ID_NOTA_FISCAL AND HANDLE_EDOC = :HANDLE_EDOC"));
-      existe.ParamByName(QStringLiteral("ID_NOTA_FISCAL")).SetAsFloat(idNotaFiscal_);
-      existe.ParamByName(QStringLiteral("HANDLE_EDOC")).SetAsFloat(handle);
-      existe.Open();
-      if (existe.Fields()[0]->AsInteger() > 0) continue;
-      const QString data = f(1);
-      const TDateTime dia = EncodeDate(StrToInt(data.mid(0, 4)), StrToInt(data.mid(5, 2)), StrToInt(data.mid(8, 2)));
-      QString xml = f(6);
-      xml.remove(QLatin1String("<![CDATA[")).remove(QLatin1String("]]>"));
-      TQuery insere;
-      insere.SetDatabaseName(QStringLiteral("Data_Base"));
-      insere.SQL().SetText(QStringLiteral(
-          "INSERT /*PRG# 6773*/ INTO TAVRO_NFE.NOTA_FISCAL_EVENTOS\n"
-          "  (ID_NOTA_FISCAL_EVENTOS, ID_NOTA_FISCAL, HANDLE_EDOC, DATA_HORA, TIPO, PROTOCOLO, SITUACAO, MOTIVO, XML)\n"
-          "VALUES (:ID_NOTA_FISCAL_EVENTOS, :ID_NOTA_FISCAL, :HANDLE_EDOC, :DATA_HORA, :TIPO, :PROTOCOLO, :SITUACAO,\n"
-          "        :MOTIVO, :XML)"));
-      insere.ParamByName(QStringLiteral("ID_NOTA_FISCAL_EVENTOS"))
-          .SetAsFloat(ProximaSequencia(QStringLiteral("TAVRO_NFE.SQ_NOTA_FISCAL_EVENTOS")));
-      insere.ParamByName(QStringLiteral("ID_NOTA_FISCAL")).SetAsFloat(idNotaFiscal_);
-      insere.ParamByName(QStringLiteral("HANDLE_EDOC")).SetAsFloat(handle);
-      insere.ParamByName(QStringLiteral("DATA_HORA")).SetAsDateTime(dia);
-      insere.ParamByName(QStringLiteral("TIPO")).SetAsString(f(2));
-      insere.ParamByName(QStringLiteral("PROTOCOLO")).SetAsString(f(3));
-      insere.ParamByName(QStringLiteral("SITUACAO")).SetAsString(f(4));
-      insere.ParamByName(QStringLiteral("MOTIVO")).SetAsString(f(5));
-      insere.ParamByName(QStringLiteral("XML")).SetAsString(xml);
-      insere.ExecSQL();
+    std::vector<Evento> eventos;
+    if (!LerEventos(resposta, delimitador, eventos)) {
+      MessageDlg(kRespostaInvalida, mtError, mbOK);
+      return;
     }
+    if (!GravarEventos(idNotaFiscal_, eventos)) return;
   }
   Q_Eventos->Close();
   Q_Eventos->Open();

@@ -6,6 +6,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -70,5 +71,10 @@ namespace consultareventos {
 // The event records of a document-server answer: the lines at odd positions, each split at
 // `delimitador` outside quotes, empty fields dropped.
 std::vector<QStringList> LerRespostaServidor(const QString& resposta, QChar delimitador);
+
+// Storing a long answer reports how far it got; answering false cancels it (nothing is
+// stored). Empty: a progress window with a cancel button.
+using Progresso = std::function<bool(int feitos, int total)>;
+void DefinirProgresso(Progresso progresso);
 
 }  // namespace consultareventos

@@ -1383,9 +1383,20 @@ void TF_NotasEntradaDetalhe::B_GravaClick(TObject* Sender) {
                 QStringLiteral(" - ") + QStringLiteral("Numero Novo da Nota: ") + QString::number(novo) +
                 QStringLiteral(" - Usuário: ") + Usuario + QStringLiteral(" - Data: ") + DateToStr(DataServidor());
   }
-  // The audit line commits at once, so it waits for the save: a refused save renumbered nothing.
-  Grava();
-  if (renumerada) GravaLogAuditoria(Log_Tavro, QStringLiteral("update"), QStringLiteral("F_NotasEntradaDetalhe"));
+  // The audit line goes in the save's transaction: both are written or neither.
+  const TCommitEvent dono = OnCommit;
+  if (renumerada)
+    OnCommit = [this, dono](int operacao) {
+      if (dono) dono(operacao);
+      GravaLogAuditoriaNaTransacao(Log_Tavro, QStringLiteral("update"), QStringLiteral("F_NotasEntradaDetalhe"));
+    };
+  try {
+    Grava();
+  } catch (...) {
+    OnCommit = dono;
+    throw;
+  }
+  OnCommit = dono;
   Close();
 }
 

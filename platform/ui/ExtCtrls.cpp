@@ -139,6 +139,8 @@ void TSpeedButton::SetSearchGlyph() {
   auto* b = static_cast<QToolButton*>(Widget());
   b->setIcon(searchIcon());
   b->setIconSize(QSize(16, 16));
+  // A button with a caption shows the glass beside it; without one, the glass alone.
+  b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 }
 
 bool TSpeedButton::HasGlyph() const { return !static_cast<QToolButton*>(Widget())->icon().isNull(); }
@@ -566,7 +568,12 @@ void TToolBar::Arrange() {
     if (!c->Visible() || !c->Widget()) continue;
     auto* tb = dynamic_cast<TToolButton*>(c);
     const bool sep = tb && (tb->Style() == tbsSeparator || tb->Style() == tbsDivider);
-    const int w = sep ? 8 : (tb || dynamic_cast<TSpeedButton*>(c)) ? buttonWidth_ : c->Width();
+    // A speed button grows past the bar's width when its caption and glyph need it.
+    const bool speed = dynamic_cast<TSpeedButton*>(c) != nullptr;
+    const int w = sep ? 8
+                  : tb ? buttonWidth_
+                  : speed ? std::max(buttonWidth_, c->Widget()->sizeHint().width())
+                          : c->Width();
     c->Widget()->setGeometry(x, 0, w, sep ? buttonHeight_ : (tb ? buttonHeight_ : std::max(c->Height(), 1)));
     x += w;
   }

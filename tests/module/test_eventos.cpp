@@ -1,8 +1,12 @@
 #include <QDir>
+#include <QFontMetrics>
+#include <QWidget>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 
 #include "module/entry/test_entry_support.h"
@@ -13,6 +17,8 @@
 #include "platform/ui/Buttons.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/testing/BoxScript.h"
+#include "platform/ui/testing/UiTest.h"
+#include "platform/ui/DBGrids.h"
 
 namespace {
 
@@ -145,6 +151,69 @@ TEST_F(EventosTest, SearchingAgainStoresEachHandleOnceAndShowsTheRows) {
   });
   EXPECT_EQ(Eventos().size(), 2u);
   EXPECT_EQ(Scalar("select count(distinct id_nota_fiscal_eventos) from tavro_nfe.nota_fiscal_eventos").asInt(), 2);
+}
+
+// A broken or failing server: a message each, and nothing of its answer is stored (records
+// stand on every other line).
+TEST_F(EventosTest, FailingOrBrokenAnswersStoreNothing) {
+  const std::string registro = "7|2026-01-05 10:11:12|Carta|p7|135|Ok|<a/>\n";
+  std::string aleatorio;
+  for (int i = 0; i < 512; ++i) aleatorio += char((i * 7919 + 13) % 256);
+  const QString erroHttp = QStringLiteral("Erro ao executar consulta:O servidor http://127.0.0.1:%1/ManagerAPIWeb/nfe/consulta "
+                                          "respondeu com o erro HTTP %2.");
+  struct Caso {
+    const char* nome;
+    tavrotest::RespostaFalsa resposta;
+    QString caixa;
+  };
+  const Caso casos[] = {
+      {"500 with a record", {registro, 500}, erroHttp.arg(manager.port).arg(500)},
+      {"503 empty", {"", 503}, erroHttp.arg(manager.port).arg(503)},
+      {"random bytes", {aleatorio, 200}, QStringLiteral("Resposta inválida do servidor")},
+      {"a bad date", {registro + "\n8|2026-13-45 10:00:00|Carta|p8|135|Ok|<b/>\n", 200},
+       QStringLiteral("Resposta inválida do servidor")},
+      {"no date at all", {"9|amanhã|Carta|p9|135|Ok|<b/>\n", 200}, QStringLiteral("Resposta inválida do servidor")},
+      {"a handle that is no number", {"x|2026-01-05|Carta|p9|135|Ok|<b/>\n", 200},
+       QStringLiteral("Resposta inválida do servidor")},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Exec("delete from tavro_nfe.nota_fiscal_eventos");
+    manager.servidor.Responder("GET", "/ManagerAPIWeb/nfe/consulta", c.resposta);
+    ui.expectBox(c.caixa, mrOk);
+    Localiza();
+    EXPECT_TRUE(Eventos().empty());
+  }
+}
+
+// A long answer is stored in one go with its progress; cancelling it stores none of it.
+TEST_F(EventosTest, LongAnswerShowsProgressAndCancelsWhole) {
+  constexpr int kTotal = 100000;
+  std::string corpo;
+  for (int i = 1; i <= kTotal; ++i) corpo += std::to_string(i) + "|2026-01-05 10:11:12|Carta|p|135|Ok|<a/>\n\n";
+  manager.Responde(corpo);
+  std::vector<std::pair<int, int>> vistos;
+  consultareventos::DefinirProgresso([&](int feitos, int total) {
+    vistos.emplace_back(feitos, total);
+    return feitos < kTotal / 2;
+  });
+  ui.expectBox(QStringLiteral("Consulta cancelada: nenhum evento foi gravado."), mrOk);
+  Localiza();
+  ASSERT_FALSE(vistos.empty());
+  EXPECT_EQ(vistos.front(), std::make_pair(500, kTotal));
+  EXPECT_EQ(vistos.back(), std::make_pair(kTotal / 2, kTotal));
+  EXPECT_EQ(Scalar("select count(*) from tavro_nfe.nota_fiscal_eventos").asInt(), 0);
+
+  vistos.clear();
+  consultareventos::DefinirProgresso([&](int feitos, int total) {
+    vistos.emplace_back(feitos, total);
+    return true;
+  });
+  Localiza();
+  consultareventos::DefinirProgresso({});
+  ASSERT_FALSE(vistos.empty());
+  EXPECT_EQ(vistos.back(), std::make_pair(kTotal, kTotal));
+  EXPECT_EQ(Scalar("select count(*) from tavro_nfe.nota_fiscal_eventos").asInt(), kTotal);
 }
 
 TEST_F(EventosTest, ParametersAndRoadDecideBeforeAnyRequest) {
@@ -300,3 +369,34 @@ TEST_F(EventosTest, InvoiceShownOnceWithItsIssuerWhateverTheCountry) {
     });
   }
 }
+
+namespace {
+
+// A picture of the form over stored events, for a person to look at (written when
+// TAVRO_SCREENSHOT_DIR names a folder); every column keeps its title and value whole.
+TEST_F(EventosTest, ImagemDaConsulta) {
+  manager.Responde("1|2026-01-05 10:11:12|Carta de Correção|135260000000001|135|Registrado|<a/>\n\n"
+                   "2|2026-01-06 09:00:00|Cancelamento|135260000000002|135|Evento registrado|<c/>\n");
+  Consulta([&](TF_Consultar_Eventos_NFe& f) {
+    f.B_Imprime->Click();
+    ui::testing::showForm(f);
+    EXPECT_TRUE(f.B_Imprime->HasGlyph());  // the search button carries the glass with its caption
+    const QFontMetrics fm(f.DBGrid1->Widget()->font());
+    for (int i = 0; i < f.DBGrid1->Columns()->Count(); ++i) {
+      TColumn* c = f.DBGrid1->Columns()->Items(i);
+      EXPECT_FALSE(c->Title()->Caption().isEmpty()) << i;
+      EXPECT_LE(fm.horizontalAdvance(c->Title()->Caption()) + 8, c->Width()) << c->Title()->Caption().toStdString();
+    }
+    f.Q_Eventos->First();
+    for (const char* campo : {"DATA_HORA", "PROTOCOLO"}) {
+      const TField* campoGrade = f.Q_Eventos->FieldByName(QString::fromLatin1(campo));
+      for (int i = 0; i < f.DBGrid1->Columns()->Count(); ++i)
+        if (f.DBGrid1->Columns()->Items(i)->FieldName() == QLatin1String(campo))
+          EXPECT_LE(fm.horizontalAdvance(campoGrade->DisplayText()) + 8, f.DBGrid1->Columns()->Items(i)->Width()) << campo;
+    }
+    if (const char* destino = std::getenv("TAVRO_SCREENSHOT_DIR"))
+      f.Widget()->grab().toImage().save(QString::fromLocal8Bit(destino) + QStringLiteral("/consulta_eventos.png"));
+  });
+}
+
+}  // namespace

@@ -607,6 +607,72 @@ TEST_F(DetalheTest, GravarMudaANotaNoBancoEAuditaATrocaDeNumero) {
       << texto;
 }
 
+// The header's save and its audit line are one transaction: whichever of its statements fails,
+// the database stays as it was and the form keeps the typed values in edit.
+TEST_F(DetalheTest, GravarQueFalhaEmQualquerComandoDaTransacaoNaoMudaNada) {
+  const int nota = Nota("situacao = 'F' and origem = 'M' and id_nota_fiscal is null");
+  const std::string chave = std::to_string(nota);
+  const auto estado = [&] {
+    return Scalar("select nota_entrada || '|' || serie from tavro_mat.nota_entrada where sequencial_nota_entrada = " +
+                  chave).asText() +
+           "|" + Scalar("select count(*) from tavro.log_tavro").asText();
+  };
+  db->session().user = "MSOUZA";  // the audit log leaves out the schema owner
+  Abre();
+  struct Caso {
+    const char* nome;
+    int numero;  // 0: the number stays
+    const char* serie;
+  };
+  const Caso casos[] = {{"same number", 0, "7"}, {"renumbered", 778001, "8"}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    bool gravou = false;
+    std::string falhou;  // the statement failed last
+    int ponto = 1;
+    for (; ponto < 100 && !gravou; ++ponto) {
+      SCOPED_TRACE(ponto);
+      const std::string antes = estado();
+      Edita(nota, [&](TF_NotasEntradaDetalhe& d) {
+        Campo("SERIE")->SetAsString(c.serie);
+        if (c.numero) Campo("NOTA_ENTRADA")->SetAsInteger(c.numero);
+        // Counts only what runs inside the save's transaction.
+        auto vistos = std::make_shared<int>(0);
+        db->setFaultHook([this, vistos, ponto, &falhou](const std::string& sql, int64_t) {
+          if (db->inTransaction() && ++*vistos == ponto) {
+            falhou = sql;
+            throw sqlengine::Error(20999, "falha simulada");
+          }
+        });
+        try {
+          d.B_Grava->Click();
+          gravou = true;
+        } catch (const std::exception& e) {
+          EXPECT_NE(std::string(e.what()).find("falha simulada"), std::string::npos) << e.what();
+        }
+        db->setFaultHook({});
+        if (gravou) return mrOk;
+        EXPECT_EQ(estado(), antes);
+        EXPECT_EQ(F_NotasEntrada->Q_Nota_Entrada->State(), dsEdit);
+        EXPECT_EQ(Campo("SERIE")->AsString(), c.serie);
+        if (c.numero) EXPECT_EQ(Campo("NOTA_ENTRADA")->AsInteger(), c.numero);
+        F_NotasEntrada->Q_Nota_Entrada->Cancel();
+        F_NotasEntrada->Q_Nota_Entrada->CancelUpdates();
+        return mrCancel;
+      });
+    }
+    EXPECT_TRUE(gravou);
+    EXPECT_GT(ponto, 3);
+    EXPECT_FALSE(falhou.empty());
+    if (c.numero) {
+      EXPECT_EQ(Scalar("select count(*) from tavro.log_tavro where observacao like '%Numero Novo da Nota: " +
+                       std::to_string(c.numero) + "%'").asInt(), 1);
+    }
+    EXPECT_EQ(Scalar("select serie from tavro_mat.nota_entrada where sequencial_nota_entrada = " + chave).asText(),
+              c.serie);
+  }
+}
+
 TEST_F(DetalheTest, ValidacaoDosImpostosQueFalhaAoFecharMostraAMensagemEMantemATelaAberta) {
   const int nota = Nota("situacao = 'F' and origem = 'M'");
   Abre();

@@ -1,0 +1,8 @@
+BEGIN
+  n := 1 / 0;
+EXCEPTION
+  WHEN ZERO_DIVIDE THEN
+    n := -1;
+  WHEN OTHERS THEN
+    RAISE;
+END;

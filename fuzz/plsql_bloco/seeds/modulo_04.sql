@@ -1,0 +1,1 @@
+TAVRO.PKG_TAVRO.SET_EMPRESA(:empresa); 

@@ -1,0 +1,1 @@
+/*PRG# 6774*/ tavro_mat.pkg_tributacao_entrada.gera_trib_gado_avulsa(:p_sequencial_nota_entrada, :p_codigo_empresa); 

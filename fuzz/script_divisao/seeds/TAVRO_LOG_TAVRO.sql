@@ -1,0 +1,8 @@
+-- Audit log of user actions.
+CREATE TABLE TAVRO.LOG_TAVRO (
+  USUARIO     VARCHAR2(30),
+  DATA        DATE,
+  FORM        VARCHAR2(100),
+  ACTION      VARCHAR2(100),
+  OBSERVACAO  VARCHAR2(4000)
+);

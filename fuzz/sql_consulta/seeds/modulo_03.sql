@@ -1,0 +1,1 @@
+SELECT TRUNC(TO_DATE(:DATA, 'dd/mm/yyyy hh24:mi:ss')) - TRUNC(SYSDATE) FROM DUAL

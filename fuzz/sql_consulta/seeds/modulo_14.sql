@@ -1,0 +1,1 @@
+select UPPER(min(name)) NAME from TAVRO.parameters

@@ -1,0 +1,1 @@
+select tavro_fin.pkg_titulo_pagar.LiberacaoVencimentoPagar(:codigo_empresa, :codigo_fornecedor, :numero_titulo, :usuario_liberado, :data_vencimento) liberacao from tavro.dual

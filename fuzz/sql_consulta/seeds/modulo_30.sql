@@ -1,0 +1,1 @@
+SELECT /*PRG# 6774*/ codigo_fornecedor, Razao_Social, id_entidade FROM TAVRO_MAT.Fornecedor WHERE (cgc = :cgc)

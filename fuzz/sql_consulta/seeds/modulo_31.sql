@@ -1,0 +1,1 @@
+SELECT /*PRG# 6774*/ razao_social "Razão Social", codigo_cliente "Código", cgc "CGC", nome_fantazia "Fantasia" FROM TAVRO_FIN.Cliente

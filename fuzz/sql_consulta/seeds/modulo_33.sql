@@ -1,0 +1,1 @@
+SELECT /*PRG# 6774*/ id_cidade "Código", Descricao "Cidade", UF FROM tavro_fin.cidade

@@ -1,0 +1,1 @@
+SELECT /*PRG# 6774*/ c.id_controle_timbrado, c.numero_timbrado, c.data_validade FROM tavro_fis.controle_timbrado c WHERE c.codigo_fornecedor = :codigo_fornecedor AND c.numero_timbrado = :numero_timbrado

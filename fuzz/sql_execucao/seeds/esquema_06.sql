@@ -1,0 +1,7 @@
+-- Fiscal document models of the EFD and the stamp control of Paraguayan invoices.
+CREATE TABLE TAVRO_FIS.MODELO_DOCUMENTO_EFD (
+  ID_MODELO_DOCUMENTO_EFD     NUMBER(5)    NOT NULL,
+  CODIGO                      VARCHAR2(5)  NOT NULL,
+  DESCRICAO                   VARCHAR2(100) NOT NULL,
+  CONSTRAINT PK_MODELO_DOCUMENTO_EFD PRIMARY KEY (ID_MODELO_DOCUMENTO_EFD)
+)

@@ -1,0 +1,7 @@
+-- Countries, and the country of each company (CODIGO_PAIS 55 is Brazil).
+CREATE TABLE TAVRO_FIS.PAIS (
+  ID_PAIS      NUMBER(10)   NOT NULL,
+  CODIGO_PAIS  NUMBER(5)    NOT NULL,
+  NOME         VARCHAR2(60) NOT NULL,
+  CONSTRAINT PK_PAIS PRIMARY KEY (ID_PAIS)
+)

@@ -1,0 +1,12 @@
+-- Purchase orders and the invoices that delivered them (an order is known by year and number).
+CREATE TABLE TAVRO_MAT.ORDEM_COMPRA (
+  ANO                  NUMBER(4)  NOT NULL,
+  NUMERO_ORDEM_COMPRA  NUMBER(10) NOT NULL,
+  CODIGO_EMPRESA       NUMBER(5),
+  CODIGO_FORNECEDOR    NUMBER(10),
+  DATA_EMISSAO         DATE,
+  CODIGO_EMPENHO       NUMBER(15),
+  CODIGO_INDICE        NUMBER(5) DEFAULT 1,
+  VALOR_TOTAL          NUMBER(15,2) DEFAULT 0,
+  CONSTRAINT PK_ORDEM_COMPRA PRIMARY KEY (ANO, NUMERO_ORDEM_COMPRA)
+)

@@ -1,0 +1,1 @@
+BEGIN /*PRG# 6774*/ Tavro_mat.pkg_nota_entrada.set_nota_suprimento(:p_nota_suprimento); COMMIT; END;

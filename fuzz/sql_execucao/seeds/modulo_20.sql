@@ -1,0 +1,1 @@
+BEGIN /*PRG# 6774*/ tavro_ger.pkg_tabela_rateio_item.incluir_nota_entrada_custo(:p_id_tabela_rateio, :p_sequencial_nota_entrada); COMMIT; END;

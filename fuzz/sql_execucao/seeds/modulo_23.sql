@@ -1,0 +1,1 @@
+BEGIN /*PRG# 6774*/ tavro_ven.pkg_devolucao_cliente.atualizar_nota(:id_devolucao_cliente, :sequencial_nota_entrada); COMMIT; END;

@@ -1,0 +1,1 @@
+BEGIN /*PRG# 6774*/ tavro_mat.pkg_tributacao_entrada.gera_tributacao_resumida(:sequencial_nota_entrada); COMMIT; END;
