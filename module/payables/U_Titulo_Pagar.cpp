@@ -233,6 +233,8 @@ TF_Titulo_Pagar::TF_Titulo_Pagar(TComponent* AOwner) : TF_EntryGrid2(AOwner), pr
 }
 
 TF_Titulo_Pagar::~TF_Titulo_Pagar() {
+  // The pair dies with this browse; the globals must not outlive it.
+  LiberaFormularios();
   if (DBGrid1) DBGrid1->SetDataSource(nullptr);
   if (Combo_Empresa) Combo_Empresa->SetListSource(nullptr);
   if (F_Titulo_Pagar == this) F_Titulo_Pagar = nullptr;
@@ -245,15 +247,8 @@ QString TF_Titulo_Pagar::TextoAlteracao() { return Alteracao(); }
 
 void TF_Titulo_Pagar::FormCreate(TObject* Sender) {
   TF_EntryGrid2::FormCreate(Sender);
-  // Freeing an earlier pair may fail when its owner already went; that is no reason to stop.
-  try {
-    delete F_Titulo_Pagar_Detalhe;
-  } catch (...) {
-  }
-  try {
-    delete F_Titulo_Pagar_DataPagamento;
-  } catch (...) {
-  }
+  // Freeing an earlier pair may fail; that is no reason to stop.
+  LiberaFormularios();
   F_Titulo_Pagar_Detalhe = new TF_Titulo_Pagar_Detalhe(this);
   F_Titulo_Pagar_DataPagamento = new TF_Titulo_Pagar_DataPagamento(this);
   MainTable = Q_TituloPagar;
@@ -280,6 +275,10 @@ void TF_Titulo_Pagar::FormShow(TObject* Sender) {
 
 void TF_Titulo_Pagar::FormDestroy(TObject* Sender) {
   TF_EntryGrid2::FormDestroy(Sender);
+  LiberaFormularios();
+}
+
+void TF_Titulo_Pagar::LiberaFormularios() {
   try {
     delete F_Titulo_Pagar_Detalhe;
   } catch (...) {
@@ -410,7 +409,7 @@ void TF_Titulo_Pagar::Q_TituloPagarAfterOpen(TDataSet*) {
   // The electronic-payment column shows a mark instead of the flag.
   if (TField* r = Q_TituloPagar->FindField(QStringLiteral("RETORNO")))
     r->OnGetText = [](TField* f, QString& texto, bool) {
-      texto = f->AsInteger() != 0 ? QStringLiteral("\u231B") : QStringLiteral("\u2713");
+      texto = f->AsInteger() != 0 ? QStringLiteral("\u25CF") : QStringLiteral("\u25CB");
     };
 }
 

@@ -100,6 +100,7 @@ public:
 private:
   void CorDaCelula(TColumn* Column, bool Selected, TCellLook& Look);
   void ParametrosDeEstado();
+  void LiberaFormularios();
   int EmpresaEscolhida() const;
   struct Proprios;
   std::unique_ptr<Proprios> proprios_;

@@ -344,8 +344,8 @@ void TF_Titulo_Pagar::Q_TituloPagarBeforeDelete(TDataSet* d) {
   }
   if (Configuracao("APROVACAO_PAGAMENTO") != 1) return;
   auto q = NovaConsulta(QStringLiteral(
-      "SELECT /*PRG #4043*/ SUM(DECODE(TIPO, 'A', 1, 0)) APROVADO, SUM(DECODE(TIPO, 'V', 1, 0)) VISTADO,\n"
-      "       SUM(DECODE(TIPO, 'R', 1, 0)) REPROVADO\n"
+      "SELECT /*PRG #4043*/ NVL(SUM(DECODE(TIPO, 'A', 1, 0)), 0) APROVADO, NVL(SUM(DECODE(TIPO, 'V', 1, 0)), 0) VISTADO,\n"
+      "       NVL(SUM(DECODE(TIPO, 'R', 1, 0)), 0) REPROVADO\n"
       "  FROM TAVRO_FIN.TITULO_PAGAR_APROVACAO WHERE SEQUENCIAL_TITULO_PAGAR = :CHAVE"));
   q->ParamByName(QStringLiteral("CHAVE")).SetValue(Campo(d, "SEQUENCIAL_TITULO_PAGAR")->Value());
   q->Open();

@@ -168,7 +168,7 @@ void payables(Context& c) {
       c.insert("tavro_fin.historico_ocorrencia", {{"id_historico_ocorrencia", whole(1)},
                                                   {"sequencial_titulo_pagar", whole(key)},
                                                   {"codigo_ocorrencia", whole(1)},
-                                                  {"complemento", txt("20.50")}});
+                                                  {"complemento", txt("20,50")}});
   }
 }
 
