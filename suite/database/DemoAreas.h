@@ -73,5 +73,6 @@ void invoiceTabs(Context& c);  // other taxes, accounts, split tables, freight l
 void edocComponents(Context& c);    // the components company's certificate and the carrier's
 void nfeTx2(Context& c);  // technical-note dates of the NF-e builders
 void slipIssuing(Context& c);  // banks, agencies, accounts and receivable titles of the slip run
+void payables(Context& c);  // species, payable titles in every state, approvals, rates, contracts
 
 }  // namespace suite::database::demo

@@ -179,6 +179,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::edocComponents(c);
     demo::nfeTx2(c);
     demo::slipIssuing(c);
+    demo::payables(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();

@@ -9,6 +9,7 @@
 #include "suite/database/AccountingPrograms.h"
 #include "suite/database/InvoicePrograms.h"
 #include "suite/database/NfePrograms.h"
+#include "suite/database/PayablesPrograms.h"
 
 namespace suite::database {
 
@@ -467,6 +468,7 @@ void registerPrograms(sqlengine::Registry& r) {
   registerAccountingPrograms(r);
   registerInvoicePrograms(r);
   registerNfePrograms(r);
+  registerPayablesPrograms(r);
 }
 
 }  // namespace suite::database

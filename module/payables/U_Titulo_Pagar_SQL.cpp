@@ -1,0 +1,213 @@
+// The statements of the payable browse: the SELECT with its optional blocks and the insert,
+// modify and delete statements of the title.
+#include "module/payables/U_Titulo_Pagar_p.h"
+
+#include "platform/data/DBTables.h"
+
+namespace titulopagar {
+
+namespace {
+
+// Stored columns the browse reads as they are (OBSERVACAO is read cut, below).
+const char* const kLidas[] = {
+    "SEQUENCIAL_TITULO_PAGAR", "CODIGO_EMPRESA", "CODIGO_EMPRESA_LOCAL", "CODIGO_FORNECEDOR", "CODIGO_FAVORECIDO",
+    "CODIGO_CLIENTE", "NUMERO_TITULO", "NUMERO_TITULO_BANCO", "DOCUMENTO", "SEQUENCIAL_NOTA_ENTRADA",
+    "SEQUENCIAL_ESPECIE_TITULO", "ORIGEM", "DATA_EMISSAO", "DATA_VENCIMENTO", "DATA_VENCIMENTO_ORIGINAL",
+    "DATA_DESCONTO", "DATA_BAIXA", "CODIGO_INDICE", "VALOR", "VALOR_CARTEIRA", "VALOR_JUROS", "DESPESAS",
+    "ABATIMENTO", "DESCONTO", "DESCONTO_DIARIO", "TIPO_DESCONTO", "MULTA", "MORA_DIARIA", "JUROS_MORA",
+    "JUROS_MULTA", "TAXA_BOLETO", "CODIGO_BANCO", "ID_CONTA_CORRENTE_ENTIDADE", "MODALIDADE_PAGAMENTO",
+    "CODIGO_OBJETO_CUSTO", "CODIGO_EMPENHO", "SITUACAO_APROVACAO", "OBSERVACAO_PAGFOR", "USUARIO_CRIACAO",
+    "VALOR_PAGO", "CODIGO_TIPO_BAIXA", "CODIGO_USUARIO", "ID_CONTRATO", "ID_CONTRATO_CAMBIO", "ID_ORDEM_VENDA",
+    "DATA_CRIACAO"};
+
+// Columns the title's statements write; the first three only on insert.
+const char* const kSoInsercao[] = {"SEQUENCIAL_TITULO_PAGAR", "CODIGO_USUARIO", "SEQUENCIAL_NOTA_ENTRADA"};
+const char* const kGravadas[] = {
+    "CODIGO_EMPRESA", "CODIGO_EMPRESA_LOCAL", "SEQUENCIAL_ESPECIE_TITULO", "NUMERO_TITULO", "CODIGO_FORNECEDOR",
+    "CODIGO_FAVORECIDO", "ID_CONTA_CORRENTE_ENTIDADE", "VALOR", "CODIGO_INDICE", "DESCONTO", "TIPO_DESCONTO",
+    "TAXA_BOLETO", "VALOR_CARTEIRA", "CODIGO_BANCO", "CODIGO_OBJETO_CUSTO", "CODIGO_EMPENHO", "OBSERVACAO_PAGFOR",
+    "USUARIO_CRIACAO", "ID_CONTRATO", "DOCUMENTO", "ID_CONTRATO_CAMBIO", "ID_ORDEM_VENDA", "ORIGEM"};
+const char* const kDatas[] = {"DATA_EMISSAO", "DATA_VENCIMENTO_ORIGINAL", "DATA_VENCIMENTO", "DATA_DESCONTO"};
+const char* const kZeroQuandoNulo[] = {"MULTA", "JUROS_MULTA", "MORA_DIARIA", "JUROS_MORA", "VALOR_JUROS",
+                                       "DESCONTO_DIARIO", "ABATIMENTO", "DESPESAS"};
+
+// Blocks of the outer query, each on its own line so the search can change its operator.
+const char* const kBlocos =
+    "   /*CRITERIO-A(I)*/ AND T.DATA_BAIXA IS NULL /*CRITERIO-A(F)*/\n"
+    "   /*CRITERIO-B(I)*/ AND T.DATA_VENCIMENTO >= :HOJE /*CRITERIO-B(F)*/\n"
+    "   /*CRITERIO-C(I)*/ AND T.DATA_VENCIMENTO < :HOJE /*CRITERIO-C(F)*/\n"
+    "   /*CRITERIO-D(I)*/ AND T.DATA_BAIXA > TO_DATE('01/01/1500', 'DD/MM/YYYY') /*CRITERIO-D(F)*/\n"
+    "   /*CRITERIO-E(I)*/ AND T.CODIGO_EMPRESA = :EMPRESA /*CRITERIO-E(F)*/\n"
+    "   /*CRITERIO-F(I)*/ AND (T.DATA_VENCIMENTO >= :HOJE OR T.DATA_BAIXA > TO_DATE('01/01/1500', 'DD/MM/YYYY')) /*CRITERIO-F(F)*/\n"
+    "   /*CRITERIO-U(I)*/ AND T.USUARIO_CRIACAO = :USUARIO /*CRITERIO-U(F)*/\n"
+    "   /*CRITERIO-U2(I)*/ AND EXISTS (SELECT 1 FROM TAVRO_FIN.ESPECIE_TITULO_USUARIO EU WHERE EU.ID_ESPECIE_TITULO = T.SEQUENCIAL_ESPECIE_TITULO AND EU.USUARIO = :USUARIO) /*CRITERIO-U2(F)*/\n"
+    "   /*CRITERIO-R(I)*/ AND T.DATA_BAIXA IS NULL AND EXISTS (SELECT 1 FROM TAVRO_FIN.ITEM_PAGAMENTO_ELETRONICO IP WHERE IP.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR AND IP.RETORNO IS NULL) /*CRITERIO-R(F)*/\n"
+    "   /*CRITERIO-00(I)*/ AND T.NUMERO_TITULO = :NUMERO_TITULO /*CRITERIO-00(F)*/\n"
+    "   /*CRITERIO-01(I)*/ AND T.SEQUENCIAL_TITULO_PAGAR = :CHAVE /*CRITERIO-01(F)*/\n"
+    "   /*CRITERIO-02(I)*/ AND ES.CODIGO_ESPECIE = :CODIGO_ESPECIE /*CRITERIO-02(F)*/\n"
+    "   /*CRITERIO-03(I)*/ AND T.NUMERO_TITULO_BANCO = :NUMERO_TITULO_BANCO /*CRITERIO-03(F)*/\n"
+    "   /*CRITERIO-04(I)*/ AND F.RAZAO_SOCIAL = :FAVORECIDO /*CRITERIO-04(F)*/\n"
+    "   /*CRITERIO-05(I)*/ AND F.NOME_FANTASIA = :NOME_FANTASIA /*CRITERIO-05(F)*/\n"
+    "   /*CRITERIO-06(I)*/ AND T.DATA_EMISSAO = :DATA_EMISSAO /*CRITERIO-06(F)*/\n"
+    "   /*CRITERIO-07(I)*/ AND T.DATA_VENCIMENTO = :DATA_VENCIMENTO /*CRITERIO-07(F)*/\n"
+    "   /*CRITERIO-08(I)*/ AND T.DATA_BAIXA = :DATA_BAIXA /*CRITERIO-08(F)*/\n"
+    "   /*CRITERIO-09(I)*/ AND T.VALOR = :VALOR /*CRITERIO-09(F)*/\n"
+    "   /*CRITERIO-10(I)*/ AND T.CODIGO_FORNECEDOR = :CODIGO_FORNECEDOR /*CRITERIO-10(F)*/\n"
+    "   /*CRITERIO-11(I)*/ AND TO_CHAR(T.ID_ORDEM_VENDA) = :NUMERO_ORDEM_VENDA /*CRITERIO-11(F)*/\n"
+    "   /*CRITERIO-12(I)*/ AND OV.DESCRICAO = :NUMERO_REFERENCIA_FRIGORIFICO /*CRITERIO-12(F)*/\n"
+    "   /*CRITERIO-13(I)*/ AND OV.DESCRICAO = :NUMERO_REFERENCIA_CLIENTE /*CRITERIO-13(F)*/\n";
+
+QString Lista(const char* const* nomes, std::size_t n, const char* prefixo) {
+  QStringList l;
+  for (std::size_t i = 0; i < n; ++i) l << QString::fromLatin1(prefixo) + QString::fromLatin1(nomes[i]);
+  return l.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
+QStringList CamposPesquisa() {
+  return {QStringLiteral("Numero_Titulo"), QStringLiteral("Sequencial_Titulo_Pagar"), QStringLiteral("Codigo_Especie"),
+          QStringLiteral("Numero_Titulo_Banco"), QStringLiteral("Favorecido"), QStringLiteral("Nome_Fantasia_Fornecedor"),
+          QStringLiteral("Data_Emissao"), QStringLiteral("Data_Vencimento"), QStringLiteral("Data_Baixa"),
+          QStringLiteral("Valor"), QStringLiteral("Código Fornecedor"), QStringLiteral("No. Ordem Venda"),
+          QStringLiteral("No. Referência Frigorifico"), QStringLiteral("No. Referência Cliente")};
+}
+
+QStringList OperadoresValor() {
+  return {QStringLiteral("="), QStringLiteral("<"), QStringLiteral("<="), QStringLiteral(">"), QStringLiteral(">="),
+          QStringLiteral("<>")};
+}
+
+QStringList OperadoresTexto() {
+  return QStringList{QStringLiteral("Contendo"), QStringLiteral("Iniciado"), QStringLiteral("Finalizado")} + OperadoresValor();
+}
+
+QStringList TodosOsBlocos() {
+  QStringList l;
+  for (int i = 0; i <= 13; ++i) l << QStringLiteral("CRITERIO-%1").arg(i, 2, 10, QLatin1Char('0'));
+  for (const char* n : {"A", "B", "C", "D", "E", "U", "U2", "R", "F"}) l << QStringLiteral("CRITERIO-") + QString::fromLatin1(n);
+  return l;
+}
+
+QStringList BlocosDeEstado(const QString& aberto, const QString& liquidado, const QString& vencido) {
+  const QString chave = aberto + liquidado + vencido;
+  if (chave == QLatin1String("SNN")) return {QStringLiteral("CRITERIO-A"), QStringLiteral("CRITERIO-B")};
+  if (chave == QLatin1String("SSN")) return {QStringLiteral("CRITERIO-F")};
+  if (chave == QLatin1String("SNS")) return {QStringLiteral("CRITERIO-A")};
+  if (chave == QLatin1String("NSN")) return {QStringLiteral("CRITERIO-D")};
+  if (chave == QLatin1String("NSS")) return {QStringLiteral("CRITERIO-C")};
+  if (chave == QLatin1String("NNS")) return {QStringLiteral("CRITERIO-A"), QStringLiteral("CRITERIO-C")};
+  return {};
+}
+
+QString Consulta() {
+  const QString taxaHoje = QStringLiteral("TAVRO_FIN.VALOR_INDICE(T.CODIGO_INDICE, :HOJE)");
+  const QString taxa = QStringLiteral(
+      "CASE WHEN T.ORIGEM = 'T' THEN NVL((SELECT MAX(CC.VALOR_CAMBIO) FROM TAVRO_FIN.CONTRATO_CAMBIO CC "
+      "WHERE CC.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR), %1) ELSE %1 END").arg(taxaHoje);
+  const QString liquidado =
+      QStringLiteral("ROUND(TAVRO_FIN.PKG_TITULO_PAGAR.VALOR_LIQUIDADO(T.SEQUENCIAL_TITULO_PAGAR, :HOJE), 2)");
+  const QString atualizado = QStringLiteral("TAVRO_FIN.PKG_TITULO_PAGAR.VALOR_ATUALIZADO(T.SEQUENCIAL_TITULO_PAGAR, :HOJE)");
+  const QString estrangeira = QStringLiteral("T.CODIGO_INDICE <> CFG.MOEDA_NACIONAL");
+  QString s = QStringLiteral("SELECT /*PRG #4043*/ ") + Lista(kLidas, std::size(kLidas), "T.") +
+              QStringLiteral(
+                  ",\n       SUBSTR(T.OBSERVACAO, 1, 255) OBSERVACAO,\n"
+                  "       CASE WHEN %1 THEN T.VALOR * %2 ELSE T.VALOR END VALOR_TITULO,\n"
+                  "       ES.CODIGO_ESPECIE, ES.DESCRICAO DESCRICAO_ESPECIE_TITULO, F.RAZAO_SOCIAL FAVORECIDO,\n"
+                  "       I.MASCARA, I.CIFRA, I.DESCRICAO DESCRICAO_INDICE,\n"
+                  "       TO_CHAR(:HOJE, 'DD/MM/YYYY') || ' - ' || TO_CHAR(%3, 'FM9990D000') COTACAO_DIA,\n"
+                  "       %4 VALOR_LIQUIDO,\n"
+                  "       CASE WHEN %1 THEN ROUND(T.VALOR - %5, 2) * %3 ELSE %4 END VALOR_ATUALIZADO,\n"
+                  "       CASE WHEN %1 THEN ROUND(T.VALOR - %5, 2) WHEN %3 = 0 THEN NULL ELSE %4 / %3 END VALOR_ATUALIZADO_DOLAR,\n"
+                  "       %5 VALOR_LIQUIDO_DOLAR,\n"
+                  "       TAVRO_FIN.PKG_TITULO_PAGAR.VALOR_ABERTO(T.SEQUENCIAL_TITULO_PAGAR, :HOJE) VALOR_ABERTO,\n")
+                  .arg(estrangeira, taxa, taxaHoje, atualizado, liquidado) +
+              QStringLiteral(
+                  "       CASE WHEN T.CODIGO_CLIENTE IS NOT NULL THEN L.CGC ELSE F.CGC END CGC_FORNECEDOR,\n"
+                  "       CASE WHEN T.CODIGO_CLIENTE IS NOT NULL THEN L.RAZAO_SOCIAL ELSE F.RAZAO_SOCIAL END RAZAO_SOCIAL_FORNECEDOR,\n"
+                  "       NVL(T.CODIGO_CLIENTE, T.CODIGO_FORNECEDOR) CODIGO_CLIENTE_FORNECEDOR,\n"
+                  "       (SELECT MAX(A.USUARIO) FROM TAVRO_FIN.TITULO_PAGAR_APROVACAO A WHERE A.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR AND A.TIPO = 'V') USUARIO_VISTO,\n"
+                  "       (SELECT TO_CHAR(MAX(A.DATA), 'DD/MM/YYYY HH24:MI:SS') FROM TAVRO_FIN.TITULO_PAGAR_APROVACAO A WHERE A.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR AND A.TIPO = 'V') DATA_VISTO,\n"
+                  "       (SELECT MAX(A.USUARIO) FROM TAVRO_FIN.TITULO_PAGAR_APROVACAO A WHERE A.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR AND A.TIPO = 'A') USUARIO_APROVACAO,\n"
+                  "       (SELECT TO_CHAR(MAX(A.DATA), 'DD/MM/YYYY HH24:MI:SS') FROM TAVRO_FIN.TITULO_PAGAR_APROVACAO A WHERE A.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR AND A.TIPO = 'A') DATA_APROVACAO,\n"
+                  "       F.CODIGO_BANCO CODIGO_BANCO_F, F.NOME_FANTASIA NOME_FANTASIA_FORNECEDOR, FAV.RAZAO_SOCIAL RAZAO_FAVORECIDO,\n"
+                  "       FAV.CGC CGC_FAVORECIDO,\n"
+                  "       EM.RAZAO_SOCIAL RAZAO_SOCIAL_EMPRESA, LO.RAZAO_SOCIAL RAZAO_SOCIAL_LOCAL,\n"
+                  "       DECODE(T.SITUACAO_APROVACAO, 'N', 'Pendente', 'V', 'Vistado', 'A', 'Aprovado', 'R', 'Não Aprovado') SITUACAO,\n"
+                  "       CASE WHEN T.DATA_BAIXA IS NULL AND EXISTS (SELECT 1 FROM TAVRO_FIN.ITEM_PAGAMENTO_ELETRONICO IP WHERE IP.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR AND IP.RETORNO IS NULL) THEN 1 ELSE 0 END RETORNO,\n"
+                  "       (SELECT COUNT(*) FROM TAVRO_FIN.TITULO_PAGAR_APROVACAO A WHERE A.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR AND A.TIPO = 'A') EXISTE_APROVACAO,\n"
+                  "       (SELECT COUNT(*) FROM TAVRO_FIN.TITULO_PAGAR_APROVACAO A WHERE A.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR AND A.TIPO = 'V') EXISTE_VISTO,\n"
+                  "       DECODE(T.TIPO_DESCONTO, 'P', '%', 'V', '$') DESC_TIPO_DESCONTO,\n"
+                  "       (SELECT COUNT(*) FROM TAVRO_FIN.CONTRATO_CAMBIO CC WHERE CC.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR) CONTRATO_CAMBIO,\n") +
+              QStringLiteral("       %1 VALOR_CAMBIO, %2 COTACAO_HOJE, T.VALOR VALOR_TOTAL,\n").arg(taxa, taxaHoje) +
+              QStringLiteral(
+                  "       TO_CHAR(T.ID_ORDEM_VENDA) NUMERO_ORDEM_VENDA, OV.DESCRICAO NUMERO_REFERENCIA_FRIGORIFICO,\n"
+                  "       OV.DESCRICAO NUMERO_REFERENCIA_CLIENTE,\n"
+                  "       :CHAVE P_CHAVE, :EMPRESA P_EMPRESA, :USUARIO P_USUARIO, :ABERTO P_ABERTO, :LIQUIDADO P_LIQUIDADO,\n"
+                  "       :VENCIDO P_VENCIDO, :RETORNO_PAGFOR P_RETORNO_PAGFOR\n"
+                  "  FROM TAVRO_FIN.TITULO_PAGAR T\n"
+                  "  JOIN TAVRO_FIN.INDICE I ON I.CODIGO_INDICE = T.CODIGO_INDICE\n"
+                  "  JOIN TAVRO_FIN.ESPECIE_TITULO ES ON ES.SEQUENCIAL_ESPECIE_TITULO = T.SEQUENCIAL_ESPECIE_TITULO\n"
+                  "  LEFT JOIN TAVRO_MAT.FORNECEDOR F ON F.CODIGO_FORNECEDOR = T.CODIGO_FORNECEDOR\n"
+                  "  LEFT JOIN TAVRO_MAT.FORNECEDOR FAV ON FAV.CODIGO_FORNECEDOR = T.CODIGO_FAVORECIDO\n"
+                  "  LEFT JOIN TAVRO_FIN.CLIENTE L ON L.CODIGO_CLIENTE = T.CODIGO_CLIENTE\n"
+                  "  LEFT JOIN TAVRO_VEN.ORDEM_VENDA OV ON OV.ID_ORDEM_VENDA = T.ID_ORDEM_VENDA\n"
+                  "  JOIN TAVRO_FIS.EMPRESA EM ON EM.CODIGO_EMPRESA = T.CODIGO_EMPRESA\n"
+                  "  JOIN TAVRO_FIS.EMPRESA LO ON LO.CODIGO_EMPRESA = T.CODIGO_EMPRESA_LOCAL\n"
+                  "  CROSS JOIN (SELECT NVL(MAX(MOEDA_NACIONAL), 1) MOEDA_NACIONAL FROM TAVRO.CONFIG_TAVRO) CFG\n"
+                  " WHERE T.CODIGO_EMPRESA IN (SELECT P.CODIGO_EMPRESA FROM TAVRO.EMPRESAS_PERMITIDAS P)\n"
+                  "   AND T.CODIGO_EMPRESA_LOCAL IN (SELECT P.CODIGO_EMPRESA FROM TAVRO.EMPRESAS_PERMITIDAS P)\n") +
+              QString::fromLatin1(kBlocos) +
+              QStringLiteral(" ORDER BY T.DATA_VENCIMENTO, T.SEQUENCIAL_TITULO_PAGAR");
+  return s;
+}
+
+QString Insercao() {
+  QStringList cols, vals;
+  for (const char* c : kSoInsercao) cols << QString::fromLatin1(c), vals << QStringLiteral(":") + QString::fromLatin1(c);
+  for (const char* c : kGravadas) cols << QString::fromLatin1(c), vals << QStringLiteral(":") + QString::fromLatin1(c);
+  for (const char* c : kDatas) cols << QString::fromLatin1(c), vals << QStringLiteral("TRUNC(:%1)").arg(QString::fromLatin1(c));
+  for (const char* c : kZeroQuandoNulo) cols << QString::fromLatin1(c), vals << QStringLiteral("NVL(:%1, 0)").arg(QString::fromLatin1(c));
+  cols << QStringLiteral("NUMERO_TITULO_BANCO") << QStringLiteral("MODALIDADE_PAGAMENTO") << QStringLiteral("OBSERVACAO");
+  vals << QStringLiteral("NVL(:NUMERO_TITULO_BANCO, '.')") << QStringLiteral("NVL(:MODALIDADE_PAGAMENTO, '00')")
+       << QStringLiteral(":OBSERVACAO");
+  return QStringLiteral("INSERT /*PRG #4043*/ INTO TAVRO_FIN.TITULO_PAGAR (") + cols.join(QStringLiteral(", ")) +
+         QStringLiteral(")\nVALUES (") + vals.join(QStringLiteral(", ")) + QStringLiteral(")");
+}
+
+QString Alteracao() {
+  QStringList sets;
+  for (const char* c : kGravadas) sets << QStringLiteral("%1 = :%1").arg(QString::fromLatin1(c));
+  for (const char* c : kDatas) sets << QStringLiteral("%1 = TRUNC(:%1)").arg(QString::fromLatin1(c));
+  for (const char* c : kZeroQuandoNulo) sets << QStringLiteral("%1 = NVL(:%1, 0)").arg(QString::fromLatin1(c));
+  sets << QStringLiteral("NUMERO_TITULO_BANCO = NVL(:NUMERO_TITULO_BANCO, '.')")
+       << QStringLiteral("MODALIDADE_PAGAMENTO = NVL(:MODALIDADE_PAGAMENTO, '00')");
+  // The browse reads the notes cut to 255 characters: an untouched note keeps its whole text.
+  sets << QStringLiteral("OBSERVACAO = DECODE(:OBSERVACAO, :OLD_OBSERVACAO, OBSERVACAO, :OBSERVACAO)");
+  return QStringLiteral("UPDATE /*PRG #4043*/ TAVRO_FIN.TITULO_PAGAR SET\n  ") + sets.join(QStringLiteral(",\n  ")) +
+         QStringLiteral("\nWHERE SEQUENCIAL_TITULO_PAGAR = :OLD_SEQUENCIAL_TITULO_PAGAR");
+}
+
+QString Exclusao() {
+  return QStringLiteral(
+      "DELETE /*PRG #4043*/ FROM TAVRO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :OLD_SEQUENCIAL_TITULO_PAGAR");
+}
+
+std::unique_ptr<TQuery> NovaConsulta(const QString& sql) {
+  auto q = std::make_unique<TQuery>();
+  q->SetDatabaseName(QStringLiteral("Data_Base"));
+  q->SQL().SetText(sql);
+  return q;
+}
+
+TField* Campo(TDataSet* d, const char* nome) { return d->FieldByName(QString::fromLatin1(nome)); }
+
+QString DescricaoSituacao(const QString& letra) {
+  if (letra == QLatin1String("N")) return QStringLiteral("Pendente");
+  if (letra == QLatin1String("V")) return QStringLiteral("Vistado");
+  if (letra == QLatin1String("A")) return QStringLiteral("Aprovado");
+  if (letra == QLatin1String("R")) return QStringLiteral("Não Aprovado");
+  return {};
+}
+
+}  // namespace titulopagar

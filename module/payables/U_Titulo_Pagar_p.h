@@ -1,0 +1,33 @@
+#pragma once
+// What the browse's two units share: the statements of Q_TituloPagar and small helpers.
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class TQuery;
+class TField;
+class TDataSet;
+
+namespace titulopagar {
+
+// Items of the search-field list, by index 0 to 13.
+QStringList CamposPesquisa();
+// The operators of text fields and of the others.
+QStringList OperadoresTexto();
+QStringList OperadoresValor();
+// The 23 optional blocks, as AtivaCriteriosSQL names them.
+QStringList TodosOsBlocos();
+// The blocks the three state boxes switch on ("S"/"N" each).
+QStringList BlocosDeEstado(const QString& aberto, const QString& liquidado, const QString& vencido);
+
+QString Consulta();
+QString Insercao();
+QString Alteracao();
+QString Exclusao();
+
+std::unique_ptr<TQuery> NovaConsulta(const QString& sql);
+TField* Campo(TDataSet* d, const char* nome);
+QString DescricaoSituacao(const QString& letra);
+
+}  // namespace titulopagar

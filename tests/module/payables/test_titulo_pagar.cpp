@@ -1,0 +1,494 @@
+// The payable-titles browse driven as a user does over the demo installation: the state
+// boxes, the search, the colours, editing, deleting and receipts, and the rules every
+// stored title passes.
+#include <QImage>
+#include <QRegularExpression>
+#include <QWidget>
+
+#include <cstdlib>
+#include <functional>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "module/entry/test_entry_support.h"
+#include "module/payables/U_Titulo_Pagar.h"
+#include "module/payables/U_Titulo_Pagar_Detalhe.h"
+#include "platform/data/DBTables.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/DBGrids.h"
+#include "platform/ui/Graphics.h"
+#include "platform/ui/StdCtrls.h"
+#include "platform/ui/testing/BoxScript.h"
+#include "platform/ui/testing/UiTest.h"
+
+namespace {
+
+using ui::testing::ModalScript;
+
+class TituloPagarTest : public entrytest::ModuleTest {
+protected:
+  void SetUp() override {
+    ModuleTest::SetUp();
+    FillDemo();
+    Exec("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
+    Exec("BEGIN TAVRO.PKG_TAVRO.SET_EMPRESA(1); END;");
+    Sync();
+    ui::SetBoxService(&ui.script());
+    usuario = Scalar("select user from dual").asText();
+  }
+  void TearDown() override {
+    delete F_Titulo_Pagar;
+    ModuleTest::TearDown();
+  }
+
+  TF_Titulo_Pagar& Abre() {
+    delete F_Titulo_Pagar;
+    F_Titulo_Pagar = new TF_Titulo_Pagar(Application);
+    F_Titulo_Pagar->Show();
+    return *F_Titulo_Pagar;
+  }
+
+  void Estados(TF_Titulo_Pagar& f, bool a, bool l, bool v, bool pagfor = false) {
+    f.CheckBox1->SetChecked(a);
+    f.CheckBox2->SetChecked(l);
+    f.CheckBox3->SetChecked(v);
+    f.CheckBox4->SetChecked(pagfor);
+  }
+
+  void Pesquisa(TF_Titulo_Pagar& f, int campo, const QString& operador, const QString& texto) {
+    f.ComboBox1->SetItemIndex(campo);
+    f.ComboBox2->SetItemIndex(f.ComboBox2->Items()->IndexOf(operador));
+    f.Word_Search->SetText(texto);
+    f.B_Pesquisa->Click();
+  }
+
+  static std::set<int> Chaves(TQuery& q) {
+    std::set<int> out;
+    for (q.First(); !q.Eof(); q.Next()) out.insert(q.FieldByName("SEQUENCIAL_TITULO_PAGAR")->AsInteger());
+    return out;
+  }
+
+  // Titles the user may see (permitted companies, granted species) that also meet `where`.
+  std::set<int> NoBanco(const std::string& where) {
+    std::set<int> out;
+    db->setLogging(false);
+    auto cur = db->query(
+        "select t.sequencial_titulo_pagar from tavro_fin.titulo_pagar t where t.sequencial_especie_titulo in "
+        "(select id_especie_titulo from tavro_fin.especie_titulo_usuario where usuario = '" + usuario + "') and (" + where + ")");
+    while (cur->next()) out.insert(int(cur->value(0).asInt()));
+    db->setLogging(true);
+    return out;
+  }
+
+  int Titulo(const std::string& numero) {
+    return int(Scalar("select sequencial_titulo_pagar from tavro_fin.titulo_pagar where numero_titulo = '" + numero + "'").asInt());
+  }
+
+  // Every title, positioned on `numero`.
+  TF_Titulo_Pagar& NoTitulo(const std::string& numero) {
+    TF_Titulo_Pagar& f = Abre();
+    Estados(f, true, true, true);
+    f.B_Pesquisa->Click();
+    EXPECT_TRUE(f.Q_TituloPagar->Locate("SEQUENCIAL_TITULO_PAGAR", Titulo(numero)));
+    return f;
+  }
+
+  // The last statement of the log that reads the titles.
+  std::string UltimaLeitura() {
+    std::string s;
+    for (const std::string& st : Statements())
+      if (st.find("FROM TAVRO_FIN.TITULO_PAGAR T") != std::string::npos) s = st;
+    return s;
+  }
+
+  std::string usuario;
+  ui::testing::ScriptedUi ui;
+};
+
+// ---------------------------------------------------------------- the list
+
+TEST_F(TituloPagarTest, CaixasDeEstadoListamAsChavesDaTabela) {
+  const std::string hoje = "trunc(sysdate)";
+  struct Caso {
+    bool a, l, v;
+    std::string onde;
+  };
+  const Caso casos[] = {
+      {true, false, false, "t.data_baixa is null and t.data_vencimento >= " + hoje},
+      {true, true, false, "t.data_vencimento >= " + hoje + " or t.data_baixa is not null"},
+      {true, false, true, "t.data_baixa is null"},
+      {false, true, false, "t.data_baixa is not null"},
+      {false, true, true, "t.data_vencimento < " + hoje},
+      {false, false, true, "t.data_baixa is null and t.data_vencimento < " + hoje},
+      {true, true, true, "1 = 1"},
+      {false, false, false, "1 = 1"},
+  };
+  TF_Titulo_Pagar& f = Abre();
+  EXPECT_EQ(Chaves(*f.Q_TituloPagar), NoBanco(casos[0].onde));  // the first show: open, not yet due
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.onde);
+    Estados(f, c.a, c.l, c.v);
+    f.B_Pesquisa->Click();
+    const std::set<int> esperadas = NoBanco(c.onde);
+    EXPECT_FALSE(esperadas.empty());
+    EXPECT_EQ(Chaves(*f.Q_TituloPagar), esperadas);
+  }
+  // Rent is granted to nobody: never listed.
+  EXPECT_FALSE(Chaves(*f.Q_TituloPagar).count(Titulo("ALU-01")));
+}
+
+TEST_F(TituloPagarTest, SemDireitoDeVerOuSemFuncionarioSoOsTitulosQueCriou) {
+  const std::string criados = "t.usuario_criacao = '" + usuario + "'";
+  ASSERT_NE(NoBanco(criados), NoBanco("1 = 1"));
+  const std::string casos[] = {
+      "update tavro_rh.funcionario set visualizar_titulo_pagar = 0 where username = '" + usuario + "'",
+      "delete from tavro_rh.funcionario where username = '" + usuario + "'"};
+  for (const std::string& c : casos) {
+    SCOPED_TRACE(c);
+    Exec(c);
+    TF_Titulo_Pagar& f = Abre();
+    Estados(f, true, true, true);
+    f.B_Pesquisa->Click();
+    EXPECT_EQ(Chaves(*f.Q_TituloPagar), NoBanco(criados));
+  }
+}
+
+TEST_F(TituloPagarTest, PagForSoAbertosAguardandoRetornoEAsCaixasSeCorrigem) {
+  TF_Titulo_Pagar& f = Abre();
+  f.CheckBox2->SetChecked(true);
+  f.CheckBox4->SetChecked(true);
+  EXPECT_TRUE(f.CheckBox1->Checked());
+  EXPECT_TRUE(f.CheckBox3->Checked());
+  EXPECT_FALSE(f.CheckBox2->Checked());
+  EXPECT_FALSE(f.CheckBox4->Checked());  // clearing "Liquidados" cleared it again
+  f.CheckBox4->SetChecked(true);
+  EXPECT_TRUE(f.CheckBox4->Checked());
+  f.B_Pesquisa->Click();
+  EXPECT_EQ(Chaves(*f.Q_TituloPagar), (std::set<int>{Titulo("PF-9001"), Titulo("PF-9002")}));
+  ASSERT_TRUE(f.Q_TituloPagar->Locate("SEQUENCIAL_TITULO_PAGAR", Titulo("PF-9001")));
+  EXPECT_EQ(f.Q_TituloPagar->FieldByName("RETORNO")->AsInteger(), 1);
+}
+
+// ---------------------------------------------------------------- search
+
+TEST_F(TituloPagarTest, PesquisaPorValorEPorFavorecidoComOperadorNaLinhaDoBloco) {
+  TF_Titulo_Pagar& f = Abre();
+  Estados(f, true, true, true);
+  db->clearLog();
+  Pesquisa(f, 9, ">=", "100");
+  std::string sql = UltimaLeitura();
+  EXPECT_NE(sql.find("   /*CRITERIO-09(I)*/ AND T.VALOR >= :VALOR /*CRITERIO-09(F)*/\n"), std::string::npos) << sql;
+  EXPECT_EQ(f.Q_TituloPagar->ParamByName("VALOR").AsFloat(), 100.0);
+  EXPECT_EQ(Chaves(*f.Q_TituloPagar), NoBanco("t.valor >= 100"));
+
+  db->clearLog();
+  Pesquisa(f, 4, "Contendo", "silva");
+  sql = UltimaLeitura();
+  EXPECT_NE(sql.find("   /*CRITERIO-04(I)*/ AND F.RAZAO_SOCIAL LIKE :FAVORECIDO /*CRITERIO-04(F)*/\n"), std::string::npos);
+  // A second search starts again from the statement as loaded: the value block is off again.
+  EXPECT_EQ(sql.find("T.VALOR >= :VALOR"), std::string::npos) << sql;
+  EXPECT_EQ(f.Q_TituloPagar->ParamByName("FAVORECIDO").AsString(), "%SILVA%");
+  EXPECT_EQ(Chaves(*f.Q_TituloPagar),
+            NoBanco("t.codigo_fornecedor in (select codigo_fornecedor from tavro_mat.fornecedor where razao_social like '%SILVA%')"));
+
+  // The company combo reopens without putting the statement back.
+  f.Combo_Empresa->SetKeyValue(1);
+  db->clearLog();
+  f.Combo_Empresa->OnCloseUp(f.Combo_Empresa);
+  sql = UltimaLeitura();
+  EXPECT_NE(sql.find("F.RAZAO_SOCIAL LIKE :FAVORECIDO"), std::string::npos);
+  EXPECT_NE(sql.find("/*CRITERIO-E(I)*/"), std::string::npos);
+}
+
+TEST_F(TituloPagarTest, ChaveQueNaoENumeroDaErroDeConversaoEFechaALista) {
+  TF_Titulo_Pagar& f = Abre();
+  f.ComboBox1->SetItemIndex(1);
+  f.ComboBox1->OnChange(f.ComboBox1);
+  EXPECT_EQ(f.ComboBox2->Items()->Strings(0), "=");
+  f.Word_Search->SetText("abc");
+  EXPECT_THROW(f.B_Pesquisa->Click(), EConvertError);
+  EXPECT_FALSE(f.Q_TituloPagar->Active());
+}
+
+// ---------------------------------------------------------------- grid
+
+TEST_F(TituloPagarTest, VenceHojeAzulOntemVermelhoLiquidadoComum) {
+  TF_Titulo_Pagar& f = NoTitulo("D-1001");
+  Exec("update tavro_fin.titulo_pagar set data_vencimento = trunc(sysdate) where numero_titulo = 'D-1002'");
+  Exec("update tavro_fin.titulo_pagar set data_vencimento = trunc(sysdate) - 1 where numero_titulo = 'D-1003'");
+  f.B_Pesquisa->Click();
+  const struct {
+    const char* numero;
+    TColor cor;
+  } casos[] = {{"D-1002", clBlue}, {"D-1003", clRed}, {"D-1004", clWindowText}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.numero);
+    ASSERT_TRUE(f.Q_TituloPagar->Locate("SEQUENCIAL_TITULO_PAGAR", Titulo(c.numero)));
+    EXPECT_EQ(f.DBGrid1->CellLook(f.Q_TituloPagar->RecNo(), 3, false).FontColor, c.cor);
+  }
+  EXPECT_EQ(f.DBGrid1->Columns()->Items(10)->Title()->Caption(), "PagFor");
+}
+
+// ---------------------------------------------------------------- edit, delete, receipt
+
+TEST_F(TituloPagarTest, AprovadoAbreSoParaConsultaSalvoQuandoAEmpresaPermite) {
+  const struct {
+    const char* numero;
+    int ativa;
+    TDataSetState estado;
+  } casos[] = {{"T-2001", 0, dsBrowse}, {"D-1101", 1, dsEdit}, {"D-1001", 1, dsEdit}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.numero);
+    TF_Titulo_Pagar& f = NoTitulo(c.numero);
+    TDataSetState visto = dsInactive;
+    ModalScript::push("F_Titulo_Pagar_Detalhe", [&](TForm&) {
+      visto = f.Q_TituloPagar->State();
+      return mrCancel;
+    });
+    f.B_Altera->Click();
+    EXPECT_EQ(visto, c.estado);
+    EXPECT_EQ(F_Titulo_Pagar_Detalhe->AtivaOuDesativa, c.ativa);
+  }
+}
+
+TEST_F(TituloPagarTest, ExclusaoRecusadaPelaOrigemEPelaAprovacaoNaOrdem) {
+  const std::string reprovado = std::to_string(Titulo("D-1004"));
+  Exec("insert into tavro_fin.titulo_pagar_aprovacao (sequencial_titulo_pagar, tipo, usuario) values (" + reprovado +
+       ", 'R', 'MSOUZA')");
+  const QString origem = "Atenção! Só é permitido excluir Títulos de Origem Notas de Entrada, Contratos, Adiantamentos e "
+                         "Conversão por suas respectivas Telas!";
+  const struct {
+    const char* numero;
+    bool mostrada;  // v_origem "T"
+    QString mensagem;
+  } casos[] = {
+      {"T-2001", true, origem},
+      {"T-2001", false, "Atenção! Não é permitido excluir um título já aprovado!"},
+      {"O-6001", true, origem},
+      {"D-1101", true, "Atenção! Não é permitido excluir um título já aprovado!"},
+      {"D-1103", true, "Atenção! Não é permitido excluir um título já vistado!"},
+      {"P-4001", true, "Atenção! Não é permitido excluir um título já vistado!"},
+      {"D-1004", true, "Atenção! Não é permitido excluir um título reprovado!"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.numero);
+    TF_Titulo_Pagar& f = NoTitulo(c.numero);
+    if (!c.mostrada) f.v_origem = "O";
+    ui.expectBox("Deseja excluir registro?", mrYes);
+    ui.expectBox(c.mensagem, mrOk);
+    try {
+      f.B_Exclui->Click();
+    } catch (...) {
+    }
+    EXPECT_EQ(Scalar("select count(*) from tavro_fin.titulo_pagar where numero_titulo = '" + std::string(c.numero) + "'").asInt(), 1);
+  }
+}
+
+TEST_F(TituloPagarTest, ExclusaoDeTituloAvulsoLivreApagaEFalhaNaGravacaoMantemOTitulo) {
+  // A failure while the delete is written leaves the title in the database and in the grid.
+  Exec("CREATE OR REPLACE TRIGGER TAVRO_FIN.TG_FALHA BEFORE DELETE ON TAVRO_FIN.TITULO_PAGAR FOR EACH ROW "
+       "BEGIN IF :OLD.NUMERO_TITULO = 'D-1002' THEN RAISE_APPLICATION_ERROR(-20001, 'falha de gravação'); END IF; END;");
+  TF_Titulo_Pagar& f = NoTitulo("D-1002");
+  const int chave = Titulo("D-1002");
+  ui.expectBox("Deseja excluir registro?", mrYes);
+  EXPECT_ANY_THROW(f.B_Exclui->Click());
+  EXPECT_EQ(Scalar("select count(*) from tavro_fin.titulo_pagar where numero_titulo = 'D-1002'").asInt(), 1);
+  EXPECT_TRUE(Chaves(*f.Q_TituloPagar).count(chave));
+
+  // A free manual title goes.
+  ASSERT_TRUE(f.Q_TituloPagar->Locate("SEQUENCIAL_TITULO_PAGAR", Titulo("PF-9002")));
+  ui.expectBox("Deseja excluir registro?", mrYes);
+  f.B_Exclui->Click();
+  EXPECT_EQ(Scalar("select count(*) from tavro_fin.titulo_pagar where numero_titulo = 'PF-9002'").asInt(), 0);
+}
+
+TEST_F(TituloPagarTest, ReciboRecusadoQuandoALinhaAtualNaoEstaSelecionada) {
+  TF_Titulo_Pagar& f = NoTitulo("D-1001");
+  TBookmarkList* sel = f.DBGrid1->SelectedRows();
+  f.Q_TituloPagar->First();
+  sel->SetCurrentRowSelected(true);
+  f.Q_TituloPagar->Next();
+  ui.expectBox("ATENÇÃO: É necessário selecionar o(s) Título(s) !", mrOk);
+  f.B_Recibo->Click();
+  // With the current row selected the keys go to the IN-list and the layouts are still to come.
+  sel->SetCurrentRowSelected(true);
+  ui.expectBox("Função ainda não instalada.", mrOk);
+  f.B_Recibo->Click();
+  EXPECT_EQ(Scalar("select count(*) from tavro.clausula_in where chave = 0").asInt(), 2);
+}
+
+// ---------------------------------------------------------------- the title's rules
+
+class RegrasTest : public TituloPagarTest {
+public:
+  // The table of refusals prepares its cases through these.
+  using TituloPagarTest::Exec;
+  using TituloPagarTest::usuario;
+
+protected:
+  // A new manual title that stores as it stands.
+  TF_Titulo_Pagar& Novo() {
+    TF_Titulo_Pagar& f = Abre();
+    TQuery& q = *f.Q_TituloPagar;
+    q.Insert();
+    const int fornecedor = int(Scalar("select min(codigo_fornecedor) from tavro_mat.fornecedor").asInt());
+    q.FieldByName("CODIGO_FORNECEDOR")->SetAsInteger(fornecedor);
+    q.FieldByName("RAZAO_SOCIAL_FORNECEDOR")->SetAsString("Fornecedor");
+    q.FieldByName("NUMERO_TITULO")->SetAsString("NOVO-1");
+    q.FieldByName("DATA_VENCIMENTO")->SetAsDateTime(Date() + 10);
+    q.FieldByName("VALOR")->SetAsFloat(50);
+    return f;
+  }
+};
+
+TEST_F(RegrasTest, NovoTituloTomaOsPadroesEAEspecieDUPDepoisTITDepoisQualquer) {
+  struct Caso {
+    const char* remove;  // grants taken away before
+    const char* especie;
+  };
+  const Caso casos[] = {{nullptr, "DUP"}, {"1", "TIT"}, {"1, 2", "NF"}, {"1, 2, 3", ""}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.especie);
+    if (c.remove)
+      Exec("delete from tavro_fin.especie_titulo_usuario where usuario = '" + usuario + "' and id_especie_titulo in (" +
+           c.remove + ")");
+    TF_Titulo_Pagar& f = Novo();
+    TQuery& q = *f.Q_TituloPagar;
+    EXPECT_EQ(q.FieldByName("CODIGO_ESPECIE")->AsString(), c.especie);
+    EXPECT_EQ(q.FieldByName("ORIGEM")->AsString(), "D");
+    EXPECT_EQ(q.FieldByName("CODIGO_EMPRESA")->AsInteger(), 1);  // "<Todas>" takes the current company
+    EXPECT_EQ(q.FieldByName("MODALIDADE_PAGAMENTO")->AsString(), "00");
+    EXPECT_EQ(q.FieldByName("TIPO_DESCONTO")->AsString(), "P");
+    EXPECT_EQ(q.FieldByName("DATA_EMISSAO")->AsDateTime(), Date());
+    q.Cancel();
+  }
+}
+
+struct Recusa {
+  const char* nome;
+  std::function<void(RegrasTest&, TQuery&)> prepara;
+  QString mensagem;
+};
+
+TEST_F(RegrasTest, CadaVerificacaoRecusaComSuaMensagem) {
+  const Recusa casos[] = {
+      {"sem fornecedor", [](RegrasTest&, TQuery& q) { q.FieldByName("RAZAO_SOCIAL_FORNECEDOR")->Clear(); },
+       "Fornecedor inexistente ou inativo!"},
+      {"academico", [](RegrasTest&, TQuery& q) {
+         q.FieldByName("ORIGEM")->SetAsString("C");
+         q.FieldByName("DOCUMENTO")->SetAsString("1234");
+       }, "A matrícula informada não pertence a mesma empresa do título!"},
+      {"31 dias com custo", [](RegrasTest&, TQuery& q) {
+         F_Titulo_Pagar_Detalhe->Q_Custo_Titulo_Pagar->SQL().SetText("SELECT 1 X FROM DUAL");
+         F_Titulo_Pagar_Detalhe->Q_Custo_Titulo_Pagar->Open();
+         q.FieldByName("DATA_VENCIMENTO")->SetAsDateTime(Date() + 31);
+       }, "Data vencimento maior que 30 dias!"},
+      {"fornecedor inativo", [](RegrasTest& t, TQuery& q) {
+         t.Exec("update tavro_mat.fornecedor set situacao = 'I' where codigo_fornecedor = " +
+                q.FieldByName("CODIGO_FORNECEDOR")->AsString().toStdString());
+       }, "ATENÇÃO: Este fornecedor está inativo !"},
+      {"contrato ausente", [](RegrasTest&, TQuery& q) { q.FieldByName("ORIGEM")->SetAsString("T"); },
+       "É necessário informar o contrato !"},
+      {"contrato de outro tipo", [](RegrasTest&, TQuery& q) {
+         q.FieldByName("ORIGEM")->SetAsString("T");
+         q.FieldByName("ID_CONTRATO")->SetAsInteger(3);
+       }, "Este contrato não pertence a este fornecedor !"},
+      {"empresa", [](RegrasTest& t, TQuery&) {
+         t.Exec("insert into tavro.usuario_empresa (usuario, codigo_empresa) values ('" + t.usuario + "', 2)");
+       }, "Empresa não permitida para este usuário! "},
+      {"local", [](RegrasTest& t, TQuery& q) {
+         t.Exec("insert into tavro.usuario_empresa (usuario, codigo_empresa) values ('" + t.usuario + "', 1)");
+         q.FieldByName("CODIGO_EMPRESA_LOCAL")->SetAsInteger(2);
+       }, "Local de Cobrança não permitido para este usuário! "},
+      {"desconto sem data", [](RegrasTest&, TQuery& q) { q.FieldByName("DESCONTO")->SetAsFloat(5); },
+       "Foi informado Desconto para este Título mas não foi informado a Data Limite do Desconto. Por favor, verifique!"},
+      {"especie", [](RegrasTest&, TQuery& q) { q.FieldByName("CODIGO_ESPECIE")->SetAsString("ALU"); },
+       "Espécie de título não permitida para o usuário! Por favor, verifique!"},
+      {"emissao 6 dias", [](RegrasTest&, TQuery& q) { q.FieldByName("DATA_EMISSAO")->SetAsDateTime(Date() - 6); },
+       "Data de Emissão não permitida!\n Informe uma data entre " + FormatDateTime("dd/mm/yyyy", Date() - 5) + " e " +
+           FormatDateTime("dd/mm/yyyy", Date())},
+  };
+  for (const Recusa& c : casos) {
+    SCOPED_TRACE(c.nome);
+    TF_Titulo_Pagar& f = Novo();
+    TQuery& q = *f.Q_TituloPagar;
+    c.prepara(*this, q);
+    ui.expectBox(c.mensagem, mrOk);
+    EXPECT_THROW(q.Post(), EAbort);
+    EXPECT_EQ(q.State(), dsInsert);
+    q.Cancel();
+    F_Titulo_Pagar_Detalhe->Q_Custo_Titulo_Pagar->Close();
+    Exec("update tavro_mat.fornecedor set situacao = 'A'");
+    Exec("delete from tavro.usuario_empresa where usuario = '" + usuario + "'");
+  }
+}
+
+TEST_F(RegrasTest, JanelasDeDiasAceitasNoLimite) {
+  const struct {
+    const char* nome;
+    double emissao, vencimento;
+    bool custo;
+  } casos[] = {{"emissão há 5 dias", -5, 10, false}, {"30 dias com custo", 0, 30, true}, {"31 dias sem custo", 0, 31, false}};
+  int n = 0;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    TF_Titulo_Pagar& f = Novo();
+    TQuery& q = *f.Q_TituloPagar;
+    q.FieldByName("NUMERO_TITULO")->SetAsString(QStringLiteral("LIM-%1").arg(++n));
+    q.FieldByName("DATA_EMISSAO")->SetAsDateTime(Date() + c.emissao);
+    q.FieldByName("DATA_VENCIMENTO")->SetAsDateTime(Date() + c.vencimento);
+    TQuery* custo = F_Titulo_Pagar_Detalhe->Q_Custo_Titulo_Pagar;
+    custo->Close();
+    if (c.custo) {
+      custo->SQL().SetText("SELECT 1 X FROM DUAL");
+      custo->Open();
+    }
+    q.Post();
+    q.ApplyUpdates();
+    q.CommitUpdates();
+    EXPECT_EQ(Scalar("select count(*) from tavro_fin.titulo_pagar where numero_titulo = 'LIM-" + std::to_string(n) + "'").asInt(), 1);
+  }
+}
+
+TEST_F(RegrasTest, AbatimentoSegueAsOcorrenciasENotaLongaSobreviveAEdicao) {
+  TF_Titulo_Pagar& f = NoTitulo("D-1002");
+  TQuery& q = *f.Q_TituloPagar;
+  q.Edit();
+  q.Post();
+  EXPECT_DOUBLE_EQ(q.FieldByName("ABATIMENTO")->AsFloat(), 20.50);
+  Exec("delete from tavro_fin.historico_ocorrencia");
+  q.Edit();
+  q.Post();
+  EXPECT_DOUBLE_EQ(q.FieldByName("ABATIMENTO")->AsFloat(), 0);
+  q.ApplyUpdates();
+  q.CommitUpdates();
+  EXPECT_DOUBLE_EQ(Scalar("select abatimento from tavro_fin.titulo_pagar where numero_titulo = 'D-1002'").asDouble(), 0);
+
+  const std::string longa = Scalar("select observacao from tavro_fin.titulo_pagar where numero_titulo = 'D-1001'").asText();
+  ASSERT_GT(longa.size(), 255u);
+  ASSERT_TRUE(q.Locate("SEQUENCIAL_TITULO_PAGAR", Titulo("D-1001")));
+  q.Edit();
+  q.FieldByName("VALOR")->SetAsFloat(1600);
+  q.Post();
+  q.ApplyUpdates();
+  q.CommitUpdates();
+  EXPECT_EQ(Scalar("select observacao from tavro_fin.titulo_pagar where numero_titulo = 'D-1001'").asText(), longa);
+}
+
+// A picture of the browse after its first search with every title, for a person to look at
+// (written when TAVRO_SCREENSHOT_DIR names a folder).
+TEST_F(TituloPagarTest, ImagemDaLista) {
+  TF_Titulo_Pagar& f = NoTitulo("D-1001");
+  ui::testing::showForm(f);
+  const QImage imagem = f.Widget()->grab().toImage();
+  EXPECT_FALSE(imagem.isNull());
+  if (const char* destino = std::getenv("TAVRO_SCREENSHOT_DIR"))
+    imagem.save(QString::fromLocal8Bit(destino) + QStringLiteral("/titulos_pagar.png"));
+}
+
+}  // namespace
