@@ -8,6 +8,7 @@
 #include "platform/sqlengine/Engine.h"
 #include "suite/database/AccountingPrograms.h"
 #include "suite/database/InvoicePrograms.h"
+#include "suite/database/TaxPrograms.h"
 
 namespace suite::database {
 
@@ -465,6 +466,7 @@ void registerPrograms(sqlengine::Registry& r) {
 
   registerAccountingPrograms(r);
   registerInvoicePrograms(r);
+  registerTaxPrograms(r);
 }
 
 }  // namespace suite::database
