@@ -1,5 +1,6 @@
 #pragma once
-// Stand-ins of the item tax programs: DIFAL base and value, and the monophasic fuel check.
+// Stand-ins of the item tax programs: DIFAL base and value, the monophasic fuel check, and the
+// IBS/CBS of the consumption-tax reform with its rule check.
 namespace sqlengine {
 class Registry;
 }
