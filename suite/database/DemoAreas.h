@@ -70,5 +70,6 @@ void notifications(Context& c);     // notification processes, predefined texts,
 void documentServer(Context& c);    // document-server settings, NF-e in every state, romaneio, order, DFe
 void otherInvoices(Context& c);  // a customer return, origins F and E, an energy bill, an electronic CT-e
 void invoiceTabs(Context& c);  // other taxes, accounts, split tables, freight links, a return's lines
+void itemTaxes(Context& c);    // credits by CFOP, DIFAL parameters, fuels, the reform and items' IBS/CBS
 
 }  // namespace suite::database::demo

@@ -176,6 +176,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::documentServer(c);
     demo::otherInvoices(c);
     demo::invoiceTabs(c);
+    demo::itemTaxes(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();

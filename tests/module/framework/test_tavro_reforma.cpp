@@ -5,6 +5,7 @@
 #include "module/entry/test_entry_support.h"
 #include "module/framework/U_TAVRO.h"
 #include "platform/rtl/DateTime.h"
+#include "suite/database/DemoData.h"
 
 using namespace entrytest;
 
@@ -238,4 +239,17 @@ TEST_F(ReformaTest, StatementBindsAndRefusals) {
     EXPECT_EQ(boxes.shown[0].icon, ui::BoxIcon::Error);
     EXPECT_TRUE(boxes.shown[0].text.contains(QString::fromUtf8(c.mensagem))) << boxes.shown[0].text.toStdString();
   }
+}
+
+TEST(ReformaDemo, RecentItemsCarryTheirIbsCbs) {
+  auto db = NovoBanco();
+  suite::database::fillDemo(*db, {});
+  auto cur = db->query(
+      "select count(*), sum(case when i.valor_cbs = round(i.base_calculo_ibs_cbs * 0.009, 2) then 1 else 0 end) "
+      "from tavro_mat.item_entrada i inner join tavro_mat.nota_entrada n "
+      "on (n.sequencial_nota_entrada = i.sequencial_nota_entrada) "
+      "where n.data_emissao >= date '2026-01-01' and i.situacao_tributaria_ibscbs = '000' and i.base_calculo_ibs_cbs > 0");
+  ASSERT_TRUE(cur->next());
+  EXPECT_GT(cur->value(0).asInt(), 0);
+  EXPECT_EQ(cur->value(1).asInt(), cur->value(0).asInt());
 }
