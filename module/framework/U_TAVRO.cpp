@@ -575,3 +575,227 @@ QString CifraTexto(const QString& Modo, const QString& Texto, const QString& Pre
   }
   return saida;
 }
+
+// ================================================================ monophasic fuels and the tax reform
+
+bool TributacaoMonofasica(const QString& CST) {
+  auto q = NovaQuery();
+  q->SQL().Add(QStringLiteral("select st.tributacao_monofasica from tavro_fis.situacao_tributaria st where "
+                              "nvl(st.tributacao_monofasica,0) = 1 and st.codigo_situacao_tributaria = "
+                              ":codigo_situacao_tributaria"));
+  q->ParamByName(QStringLiteral("codigo_situacao_tributaria")).SetAsString(CST);
+  q->Open();
+  if (q->IsEmpty() || CST.size() < 3) return false;
+  const int final = StrToIntDef(CST.right(2), 0);
+  return final == 2 || final == 15 || final == 53 || final == 61;
+}
+
+int ProdutoTributacaoMonofasica(const QString& Tipo, double SequencialProduto) {
+  auto q = NovaQuery();
+  q->SQL().Add(QStringLiteral("select tavro_ven.pkg_produto_origem_combustivel.produto_tributacao_monofasica("
+                              ":sequencial_produto, :tipo) tributacao_monofasica from tavro.dual"));
+  q->ParamByName(QStringLiteral("sequencial_produto")).SetAsFloat(SequencialProduto);
+  q->ParamByName(QStringLiteral("tipo")).SetAsString(Tipo);
+  q->Open();
+  return q->IsEmpty() ? 0 : q->FieldByName(QStringLiteral("tributacao_monofasica"))->AsInteger();
+}
+
+QString UnidadeTributavelProduto(double SequencialProduto) {
+  auto q = NovaQuery();
+  q->SQL().Add(QStringLiteral("select cf.unidade_tributavel from tavro_ven.produto p inner join "
+                              "tavro_fis.classificacao_fiscal cf on(p.id_classificacao_fiscal = "
+                              "cf.id_classificacao_fiscal) where p.sequencial_produto = :sequencial_produto"));
+  q->ParamByName(QStringLiteral("sequencial_produto")).SetAsFloat(SequencialProduto);
+  q->Open();
+  return q->IsEmpty() ? QString() : q->FieldByName(QStringLiteral("unidade_tributavel"))->AsString();
+}
+
+void DadosCombustivelMonofasico(double& AdRemICMS, double& IndiceMistura, double CodigoMaterial,
+                                TDateTime DataEntrada) {
+  AdRemICMS = 0;
+  IndiceMistura = 0;
+  auto q = NovaQuery();
+  for (const char* linha : {
+           "  select decode(m.tipo_material,'P',p.codigo_produto_anp,m.codigo_produto_anp) codigo_produto_anp",
+           "     ,   c.adrem_icms",
+           "     ,   decode(m.tipo_material,'P',p.indice_mistura,m.indice_mistura) indice_mistura",
+           "    from tavro_mat.material  m",
+           "   inner join(tavro_ven.produto  p )",
+           "           on(p.codigo_material       = m.codigo_material and",
+           "              p.codigo_unidade_medida = m.codigo_unidade_medida)",
+           "   inner join tavro_fis.combustiveis_trib_monofasic c",
+           "          on(c.codigo_produto_anp = p.codigo_produto_anp)",
+           "  where (trunc(:data_entrada) >= trunc(nvl(c.inicio_vigencia, sysdate)) or (c.inicio_vigencia is null))",
+           "    and (trunc(:data_entrada) <= trunc(nvl(c.fim_vigencia, sysdate))  or (c.fim_vigencia is null))",
+           "    and m.codigo_material      = :codigo_material",
+       })
+    q->SQL().Add(QString::fromUtf8(linha));
+  q->ParamByName(QStringLiteral("CODIGO_MATERIAL")).SetAsFloat(CodigoMaterial);
+  q->ParamByName(QStringLiteral("DATA_ENTRADA")).SetAsDateTime(DataEntrada);
+  q->Open();
+  if (q->IsEmpty()) return;
+  AdRemICMS = q->FieldByName(QStringLiteral("ADREM_ICMS"))->AsFloat();
+  IndiceMistura = q->FieldByName(QStringLiteral("INDICE_MISTURA"))->AsFloat();
+}
+
+namespace {
+
+// The columns read back, in the order the statement names them.
+const char* const kColunasReforma[] = {
+    "cst_ibs_cbs", "id_cclasstrib_ibs_cbs", "base_calculo_ibs_cbs", "aliquota_ibs_uf", "perc_diferimento_ibs_uf",
+    "valor_diferimento_ibs_uf", "valor_ibs_uf_devolvido", "aliquota_reducao_ibs_uf", "aliquota_efetiva_ibs_uf",
+    "valor_ibs_uf", "aliquota_ibs_mun", "perc_diferimento_ibs_mun", "valor_diferimento_ibs_mun",
+    "valor_ibs_mun_devolvido", "aliquota_reducao_ibs_mun", "aliquota_efetiva_ibs_mun", "valor_ibs_mun", "valor_ibs",
+    "aliquota_cbs", "perc_diferimento_cbs", "valor_diferimento_cbs", "valor_cbs_devolvido", "aliquota_reducao_cbs",
+    "aliquota_efetiva_cbs", "valor_cbs", "aliquota_ibs_uf_gov", "valor_ibs_uf_gov", "aliquota_ibs_mun_gov",
+    "valor_ibs_mun_gov", "aliquota_cbs_gov", "valor_cbs_gov",
+};
+
+}  // namespace
+
+void CalculaImpostosReformaTributaria(
+    const QString& UFDestino, const QString& IdCidade, const QString& IdCnae, const QString& IdClassificacaoFiscal,
+    TDateTime DataEmissao, const QString& IdCClassTribDevolucao, const QString& IdEntidade, double ValorTotalProduto,
+    double ValorServico, double ValorFrete, double ValorSeguro, double ValorOutrasDespesas, double ValorIS,
+    double ValorImpostoImportacao, double ValorDesconto, double ValorPis, double ValorCofins, double ValorICMS,
+    double ValorICMSUFDestino, double ValorFCP, double ValorFCPUFDestino, double ValorICMSMonofasico,
+    double ValorISSQN, bool CalculaBase, bool CalculaValorIBSUF, bool CalculaValorIBSMun, double& BaseCalculo,
+    double& ValorDiferimentoIBSUF, double& ValorIBSUF, double& ValorDiferimentoIBSMun, double& ValorIBSMun,
+    double& ValorDiferimentoCBS, double& ValorCBS, double& ValorIBS, double& AliquotaIBSUF,
+    double& PercDiferimentoIBSUF, double& AliquotaReducaoIBSUF, double& AliquotaEfetivaIBSUF, double& AliquotaIBSMun,
+    double& PercDiferimentoIBSMun, double& AliquotaReducaoIBSMun, double& AliquotaEfetivaIBSMun,
+    double& AliquotaCBS, double& PercDiferimentoCBS, double& AliquotaReducaoCBS, double& AliquotaEfetivaCBS,
+    QString& IdCClassTrib, QString& CSTIBSCBS, bool RealizaValidacoes, const QString& ModeloDocumento,
+    double InfAliquotaIBSUF, double InfAliquotaReducaoIBSUF, double InfPercDiferimentoIBSUF,
+    double InfAliquotaIBSMun, double InfAliquotaReducaoIBSMun, double InfPercDiferimentoIBSMun,
+    double InfAliquotaEfetivaIBS, double InfAliquotaCBS, double InfAliquotaReducaoCBS,
+    double InfPercDiferimentoCBS, double InfAliquotaEfetivaCBS) {
+  double* taxas[] = {&AliquotaIBSUF,  &PercDiferimentoIBSUF,  &AliquotaReducaoIBSUF, &AliquotaEfetivaIBSUF,
+                     &AliquotaIBSMun, &PercDiferimentoIBSMun, &AliquotaReducaoIBSMun, &AliquotaEfetivaIBSMun,
+                     &AliquotaCBS,    &PercDiferimentoCBS,    &AliquotaReducaoCBS,   &AliquotaEfetivaCBS};
+  for (double* t : taxas) *t = 0;
+  IdCClassTrib.clear();
+  CSTIBSCBS.clear();
+
+  // The binds in the order of the program's parameters: texts, the date, flags and numbers.
+  enum class Tipo { Texto, Data, Flag, Numero };
+  struct Bind {
+    const char* nome;
+    Tipo tipo;
+    QString texto;
+    double numero;
+  };
+  const auto texto = [](const char* n, const QString& v) { return Bind{n, Tipo::Texto, v, 0}; };
+  const auto numero = [](const char* n, double v) { return Bind{n, Tipo::Numero, {}, v}; };
+  const auto flag = [](const char* n, bool v) { return Bind{n, Tipo::Flag, {}, v ? 1.0 : 0.0}; };
+  const Bind binds[] = {
+      texto("p_uf_destino", UFDestino),
+      texto("p_id_cidade", IdCidade),
+      texto("p_id_cnae", IdCnae),
+      texto("p_id_classificacao_fiscal", IdClassificacaoFiscal),
+      Bind{"p_data_emissao", Tipo::Data, {}, double(DataEmissao)},
+      texto("p_id_cclasstrib_ibs_cbs_dev", IdCClassTribDevolucao),
+      texto("p_id_entidade", IdEntidade),
+      flag("p_calcula_base_ibs_cbs", CalculaBase),
+      numero("p_base_calculo_ibs_cbs", BaseCalculo),
+      numero("p_valor_total_produto", ValorTotalProduto),
+      numero("p_valor_servico", ValorServico),
+      numero("p_valor_frete", ValorFrete),
+      numero("p_valor_seguro", ValorSeguro),
+      numero("p_valor_outras_despesas", ValorOutrasDespesas),
+      numero("p_valor_is", ValorIS),
+      numero("p_valor_imposto_imp", ValorImpostoImportacao),
+      numero("p_valor_desconto", ValorDesconto),
+      numero("p_valor_pis", ValorPis),
+      numero("p_valor_cofins", ValorCofins),
+      numero("p_valor_icms", ValorICMS),
+      numero("p_valor_icms_uf_dest", ValorICMSUFDestino),
+      numero("p_valor_fcp", ValorFCP),
+      numero("p_valor_fcp_uf_dest", ValorFCPUFDestino),
+      numero("p_valor_icms_mono", ValorICMSMonofasico),
+      numero("p_valor_issqn", ValorISSQN),
+      flag("p_calcula_valor_ibs_uf", CalculaValorIBSUF),
+      numero("p_valor_ibs_uf", ValorIBSUF),
+      flag("p_calcula_valor_ibs_mun", CalculaValorIBSMun),
+      numero("p_valor_ibs_mun", ValorIBSMun),
+      flag("p_realiza_validacoes", RealizaValidacoes),
+      texto("p_modelo_documento", ModeloDocumento.isEmpty() ? QStringLiteral("55") : ModeloDocumento),
+      numero("p_aliquota_ibs_uf", InfAliquotaIBSUF),
+      numero("p_aliquota_red_ibs_uf", InfAliquotaReducaoIBSUF),
+      numero("p_perc_diferimento_ibs_uf", InfPercDiferimentoIBSUF),
+      numero("p_aliquota_ibs_mun", InfAliquotaIBSMun),
+      numero("p_aliquota_red_ibs_mun", InfAliquotaReducaoIBSMun),
+      numero("p_perc_diferimento_ibs_mun", InfPercDiferimentoIBSMun),
+      numero("p_aliquota_efetiva_ibs", InfAliquotaEfetivaIBS),
+      numero("p_aliquota_cbs", InfAliquotaCBS),
+      numero("p_aliquota_red_cbs", InfAliquotaReducaoCBS),
+      numero("p_perc_diferimento_cbs", InfPercDiferimentoCBS),
+      numero("p_aliquota_efetiva_cbs", InfAliquotaEfetivaCBS),
+  };
+  static const QString sql = [&binds] {
+    QStringList colunas, parametros;
+    for (const char* c : kColunasReforma) colunas << QString::fromLatin1(c);
+    for (const Bind& b : binds) parametros << QStringLiteral(":") + QString::fromLatin1(b.nome);
+    return QStringLiteral("select ") + colunas.join(QStringLiteral(", ")) +
+           QStringLiteral(" from table(tavro_fis.pkg_reforma_tributaria_consumo.calcula_impostos_reforma_trib(") +
+           parametros.join(QStringLiteral(", ")) + QStringLiteral("))");
+  }();
+  auto q = NovaQuery(QStringLiteral("data_base"));
+  q->SQL().Add(sql);
+  for (const Bind& b : binds) {
+    TParam& p = q->ParamByName(QString::fromLatin1(b.nome));
+    switch (b.tipo) {
+      case Tipo::Texto: p.SetAsString(b.texto); break;
+      case Tipo::Data: p.SetAsDateTime(TDateTime(b.numero)); break;
+      case Tipo::Flag: p.SetAsInteger(int(b.numero)); break;
+      case Tipo::Numero: p.SetAsFloat(b.numero); break;
+    }
+  }
+  q->Open();
+  const bool vazio = q->IsEmpty();
+  const auto valor = [&](const char* coluna) {
+    return vazio ? 0.0 : q->FieldByName(QString::fromLatin1(coluna))->AsFloat();
+  };
+  IdCClassTrib = vazio ? QString() : q->FieldByName(QStringLiteral("id_cclasstrib_ibs_cbs"))->AsString();
+  CSTIBSCBS = vazio ? QString() : q->FieldByName(QStringLiteral("cst_ibs_cbs"))->AsString();
+  BaseCalculo = valor("base_calculo_ibs_cbs");
+  ValorDiferimentoIBSUF = valor("valor_diferimento_ibs_uf");
+  ValorIBSUF = valor("valor_ibs_uf");
+  ValorDiferimentoIBSMun = valor("valor_diferimento_ibs_mun");
+  ValorIBSMun = valor("valor_ibs_mun");
+  ValorDiferimentoCBS = valor("valor_diferimento_cbs");
+  ValorCBS = valor("valor_cbs");
+  ValorIBS = valor("valor_ibs");
+  const char* colunasTaxas[] = {"aliquota_ibs_uf",  "perc_diferimento_ibs_uf",  "aliquota_reducao_ibs_uf",
+                                "aliquota_efetiva_ibs_uf", "aliquota_ibs_mun", "perc_diferimento_ibs_mun",
+                                "aliquota_reducao_ibs_mun", "aliquota_efetiva_ibs_mun", "aliquota_cbs",
+                                "perc_diferimento_cbs", "aliquota_reducao_cbs", "aliquota_efetiva_cbs"};
+  for (std::size_t i = 0; i < std::size(taxas); ++i) *taxas[i] = valor(colunasTaxas[i]);
+}
+
+void ValidaRegrasReformaTributaria(const QString& UF, const QString& IdCidade, const QString& IdCnae,
+                                   const QString& IdClassificacaoFiscal, TDateTime DataEmissao,
+                                   const QString& IdEntidade, int ItemDeDevolucao) {
+  // The start is kept as "dd/mm/yyyy" text; a text that is no date counts as unset.
+  const Variant inicio = ValorConfiguracao(QStringLiteral("INICIO_REFORMA_TRIBUTARIA"));
+  TDateTime dataInicio;
+  if (VarIsNull(inicio) || !TryStrToDate(VarToStr(inicio), dataInicio) || double(dataInicio) > double(DataEmissao))
+    return;
+  auto q = NovaQuery(QStringLiteral("data_base"));
+  q->SQL().Add(QStringLiteral("BEGIN   TAVRO_FIS.PKG_REFORMA_TRIBUTARIA_CONSUMO.VALIDAR_REGRAS_REFORMA_TRIB("));
+  q->SQL().Add(QStringLiteral(":P_UF_DESTINO, :P_ID_CIDADE, :P_ID_CNAE, :P_ID_CLASSIFICACAO_FISCAL, :P_DATA_EMISSAO, "
+                              ":P_ID_ENTIDADE, :P_ITEM_DE_DEVOLUCAO"));
+  q->SQL().Add(QStringLiteral(");END;"));
+  q->ParamByName(QStringLiteral("P_UF_DESTINO")).SetAsString(UF);
+  q->ParamByName(QStringLiteral("P_ID_CIDADE")).SetAsString(IdCidade);
+  q->ParamByName(QStringLiteral("P_ID_CNAE")).SetAsString(IdCnae);
+  q->ParamByName(QStringLiteral("P_ID_CLASSIFICACAO_FISCAL")).SetAsString(IdClassificacaoFiscal);
+  q->ParamByName(QStringLiteral("P_DATA_EMISSAO")).SetAsDateTime(DataEmissao);
+  q->ParamByName(QStringLiteral("P_ID_ENTIDADE")).SetAsString(IdEntidade);
+  q->ParamByName(QStringLiteral("P_ITEM_DE_DEVOLUCAO")).SetAsInteger(ItemDeDevolucao);
+  try {
+    q->ExecSQL();
+  } catch (const std::exception& e) {
+    MessageDlg(QString::fromUtf8(e.what()), mtError, mbOK);
+  }
+}

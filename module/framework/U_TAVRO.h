@@ -131,3 +131,37 @@ QString JuntaPDFs(const TStringList& Arquivos, const QString& NomeArquivo);
 // 47 characters). It hides a setting from a casual look and protects nothing. A pair that
 // is not hexadecimal raises EConvertError.
 QString CifraTexto(const QString& Modo, const QString& Texto, const QString& Prefixo);
+
+// ================================================================ monophasic fuels and the tax reform
+
+// True for a monophasic ICMS code ending in 02, 15, 53 or 61 (three characters at least).
+bool TributacaoMonofasica(const QString& CST);
+int ProdutoTributacaoMonofasica(const QString& Tipo, double SequencialProduto);
+QString UnidadeTributavelProduto(double SequencialProduto);
+// The ad-rem ICMS and blend index of a material's fuel valid on the entry date, else 0.
+void DadosCombustivelMonofasico(double& AdRemICMS, double& IndiceMistura, double CodigoMaterial,
+                                TDateTime DataEntrada);
+// The IBS/CBS of an item, computed by the database; in/out values are sent and written back,
+// out values start at 0 (or empty). An empty document model is sent as "55".
+void CalculaImpostosReformaTributaria(
+    const QString& UFDestino, const QString& IdCidade, const QString& IdCnae, const QString& IdClassificacaoFiscal,
+    TDateTime DataEmissao, const QString& IdCClassTribDevolucao, const QString& IdEntidade, double ValorTotalProduto,
+    double ValorServico, double ValorFrete, double ValorSeguro, double ValorOutrasDespesas, double ValorIS,
+    double ValorImpostoImportacao, double ValorDesconto, double ValorPis, double ValorCofins, double ValorICMS,
+    double ValorICMSUFDestino, double ValorFCP, double ValorFCPUFDestino, double ValorICMSMonofasico,
+    double ValorISSQN, bool CalculaBase, bool CalculaValorIBSUF, bool CalculaValorIBSMun, double& BaseCalculo,
+    double& ValorDiferimentoIBSUF, double& ValorIBSUF, double& ValorDiferimentoIBSMun, double& ValorIBSMun,
+    double& ValorDiferimentoCBS, double& ValorCBS, double& ValorIBS, double& AliquotaIBSUF,
+    double& PercDiferimentoIBSUF, double& AliquotaReducaoIBSUF, double& AliquotaEfetivaIBSUF, double& AliquotaIBSMun,
+    double& PercDiferimentoIBSMun, double& AliquotaReducaoIBSMun, double& AliquotaEfetivaIBSMun,
+    double& AliquotaCBS, double& PercDiferimentoCBS, double& AliquotaReducaoCBS, double& AliquotaEfetivaCBS,
+    QString& IdCClassTrib, QString& CSTIBSCBS, bool RealizaValidacoes, const QString& ModeloDocumento,
+    double InfAliquotaIBSUF, double InfAliquotaReducaoIBSUF, double InfPercDiferimentoIBSUF,
+    double InfAliquotaIBSMun, double InfAliquotaReducaoIBSMun, double InfPercDiferimentoIBSMun,
+    double InfAliquotaEfetivaIBS, double InfAliquotaCBS, double InfAliquotaReducaoCBS,
+    double InfPercDiferimentoCBS, double InfAliquotaEfetivaCBS);
+// Checks the reform's rules from its start on; a refusal is shown in an error box and the
+// caller goes on.
+void ValidaRegrasReformaTributaria(const QString& UF, const QString& IdCidade, const QString& IdCnae,
+                                   const QString& IdClassificacaoFiscal, TDateTime DataEmissao,
+                                   const QString& IdEntidade, int ItemDeDevolucao);

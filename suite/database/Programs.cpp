@@ -10,6 +10,7 @@
 #include "suite/database/InvoicePrograms.h"
 #include "suite/database/NfePrograms.h"
 #include "suite/database/PayablesPrograms.h"
+#include "suite/database/TaxPrograms.h"
 
 namespace suite::database {
 
@@ -469,6 +470,7 @@ void registerPrograms(sqlengine::Registry& r) {
   registerInvoicePrograms(r);
   registerNfePrograms(r);
   registerPayablesPrograms(r);
+  registerTaxPrograms(r);
 }
 
 }  // namespace suite::database

@@ -1,0 +1,143 @@
+// Demo rows of the item tax routines: PIS/COFINS credits by CFOP, DIFAL parameters of every
+// priority, monophasic fuels, the consumption-tax reform's classifications and 2026 test-year
+// rates, and the IBS/CBS of the items of recent invoices as the database computes them.
+#include <string>
+#include <vector>
+
+#include "suite/database/DemoAreas.h"
+
+namespace suite::database::demo {
+
+namespace {
+
+using sqlengine::Value;
+
+Value whole(int64_t v) { return Value::integer(v); }
+Value txt(const std::string& s) { return Value::text(s); }
+Value num(double v) { return Value::number(v); }
+
+// The IBS/CBS of every item of an invoice issued since the reform's start.
+void itemsIbsCbs(Context& c) {
+  struct Item {
+    Value key, uf, issued, goods, freight, discount, icms, pis, cofins;
+  };
+  std::vector<Item> items;
+  auto cur = c.db.query(
+      "select i.sequencial_item_entrada, nvl(n.uf,'RS'), n.data_emissao, nvl(i.valor_mercadoria,0), "
+      "nvl(i.valor_frete,0), nvl(i.valor_desconto,0), nvl(i.valor_icms_nfe,0), nvl(i.valor_pis_nfe,0), "
+      "nvl(i.valor_cofins_nfe,0) from tavro_mat.item_entrada i inner join tavro_mat.nota_entrada n "
+      "on (n.sequencial_nota_entrada = i.sequencial_nota_entrada) "
+      "where n.data_emissao >= date '2026-01-01' order by i.sequencial_item_entrada");
+  while (cur->next())
+    items.push_back({cur->value(0), cur->value(1), cur->value(2), cur->value(3), cur->value(4), cur->value(5),
+                     cur->value(6), cur->value(7), cur->value(8)});
+  for (const Item& it : items) {
+    sqlengine::Binds b;
+    b.set("UF", it.uf);
+    b.set("DATA", it.issued);
+    b.set("MERCADORIA", it.goods);
+    b.set("FRETE", it.freight);
+    b.set("DESCONTO", it.discount);
+    b.set("ICMS", it.icms);
+    b.set("PIS", it.pis);
+    b.set("COFINS", it.cofins);
+    auto r = c.db.query(
+        "select cst_ibs_cbs, base_calculo_ibs_cbs, aliquota_cbs, aliquota_efetiva_cbs, valor_cbs, "
+        "aliquota_ibs_uf, aliquota_efetiva_ibs_uf, valor_ibs_uf, aliquota_ibs_mun, aliquota_efetiva_ibs_mun, "
+        "valor_ibs_mun from table(tavro_fis.pkg_reforma_tributaria_consumo.calcula_impostos_reforma_trib("
+        ":uf, '4314902', '0111301', '1', :data, null, null, 1, 0, :mercadoria, 0, :frete, 0, 0, 0, 0, :desconto, "
+        ":pis, :cofins, :icms, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, '55', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0))",
+        b);
+    if (!r->next()) continue;
+    sqlengine::Binds u;
+    u.set("ITEM", it.key);
+    const char* names[] = {"CST", "BASE", "ACBS", "ECBS", "VCBS", "AUF", "EUF", "VUF", "AMUN", "EMUN", "VMUN"};
+    for (std::size_t i = 0; i < std::size(names); ++i) u.set(names[i], r->value(i));
+    c.db.execute(
+        "update tavro_mat.item_entrada set situacao_tributaria_ibscbs = :cst, base_calculo_ibs_cbs = :base, "
+        "aliquota_cbs = :acbs, aliquota_efetiva_cbs = :ecbs, valor_cbs = :vcbs, aliquota_ibs_uf = :auf, "
+        "aliquota_efetiva_ibs_uf = :euf, valor_ibs_uf = :vuf, aliquota_ibs_mun = :amun, "
+        "aliquota_efetiva_ibs_mun = :emun, valor_ibs_mun = :vmun where sequencial_item_entrada = :item",
+        u);
+  }
+}
+
+}  // namespace
+
+void itemTaxes(Context& c) {
+  // Reform: classifications (full, reduced by 60 %, deferred) and the 2026 test-year rates.
+  c.insert("tavro_fis.cclasstrib_ibs_cbs", {{"id_cclasstrib_ibs_cbs", txt("000001")}, {"cst_ibs_cbs", txt("000")},
+                                            {"descricao", txt("Tributação integral")}});
+  c.insert("tavro_fis.cclasstrib_ibs_cbs", {{"id_cclasstrib_ibs_cbs", txt("200003")}, {"cst_ibs_cbs", txt("200")},
+                                            {"descricao", txt("Redução de 60% - insumos agropecuários")},
+                                            {"perc_reducao_ibs", num(60)}, {"perc_reducao_cbs", num(60)}});
+  c.insert("tavro_fis.cclasstrib_ibs_cbs", {{"id_cclasstrib_ibs_cbs", txt("510001")}, {"cst_ibs_cbs", txt("510")},
+                                            {"descricao", txt("Diferimento")},
+                                            {"perc_diferimento_ibs", num(100)}, {"perc_diferimento_cbs", num(100)}});
+  c.insert("tavro_fis.aliquota_ibs_cbs", {{"id_aliquota_ibs_cbs", whole(1)},
+                                          {"inicio_vigencia", Value::date(dateOf(2026, 1, 1))},
+                                          {"fim_vigencia", Value::date(dateOf(2026, 12, 31))},
+                                          {"aliquota_ibs_uf", num(0.1)}, {"aliquota_ibs_mun", num(0)},
+                                          {"aliquota_cbs", num(0.9)}});
+  struct Classe {
+    int id;
+    const char *ncm, *nome, *unidade, *classTrib, *cst, *difal;
+    int excecao;
+  };
+  const Classe classes[] = {
+      {9001, "10011100", "Trigo para semeadura", "KG", "200003", "200", nullptr, 0},
+      {9002, "27101921", "Óleo diesel", "L", "000001", "000", "D", 1},
+      {9003, "07019000", "Batatas", "KG", "510001", "510", nullptr, 0},
+      {9004, "84314990", "Peças de máquinas", "UN", nullptr, nullptr, nullptr, 0},  // without classification
+  };
+  for (const Classe& k : classes)
+    c.insert("tavro_fis.classificacao_fiscal",
+             {{"codigo_classificacao_fiscal", whole(k.id)}, {"id_classificacao_fiscal", whole(k.id)},
+              {"codigo_ncm", txt(k.ncm)}, {"descricao", txt(k.nome)}, {"unidade_tributavel", txt(k.unidade)},
+              {"id_cclasstrib_ibs_cbs", k.classTrib ? txt(k.classTrib) : Value::null()},
+              {"cst_ibs_cbs", k.cst ? txt(k.cst) : Value::null()},
+              {"forma_calculo_difal", k.difal ? txt(k.difal) : Value::null()},
+              {"possui_excecao_regra_difal", whole(k.excecao)}});
+
+  // PIS/COFINS credit types and bases allowed for the purchase CFOPs.
+  c.insert("tavro_fis.tipo_credito_pis_cofins", {{"codigo_credito", whole(101)}, {"descricao", txt("Alíquota básica")}});
+  c.insert("tavro_fis.tipo_credito_pis_cofins", {{"codigo_credito", whole(102)}, {"descricao", txt("Alíquotas diferenciadas")}});
+  c.insert("tavro_fis.base_credito_pis_cofins", {{"codigo_credito", whole(1)}, {"descricao", txt("Aquisição de bens para revenda")}});
+  c.insert("tavro_fis.base_credito_pis_cofins", {{"codigo_credito", whole(2)}, {"descricao", txt("Aquisição de bens utilizados como insumo")}});
+  for (const char* cfop : {"1102", "2102", "1101", "2101"}) {
+    c.insert("tavro_fis.tipo_credito_cfop", {{"codigo_natureza_operacao", txt(cfop)}, {"codigo_tipo_credito", whole(101)}});
+    c.insert("tavro_fis.base_credito_cfop", {{"codigo_natureza_operacao", txt(cfop)}, {"codigo_base_credito", whole(cfop[3] == '2' ? 1 : 2)}});
+  }
+
+  // DIFAL parameters, one row of every priority, for purchases from São Paulo.
+  struct Difal {
+    int natureza, enquadramento, classe;
+    const char* forma;
+  };
+  const Difal difal[] = {{0, 0, 0, "U"}, {1, 2, 0, "D"}, {1, 0, 9002, "D"}, {0, 2, 9002, "U"},
+                         {1, 0, 0, "U"}, {0, 0, 9002, "D"}, {0, 2, 0, "U"}, {1, 2, 9002, "D"}};
+  int id = 0;
+  for (const Difal& d : difal)
+    c.insert("tavro_fis.parametro_imp_ent_icms",
+             {{"id_parametro_imp_ent_icms", whole(++id)}, {"uf_origem", txt("SP")}, {"uf_destino", txt("RS")},
+              {"sequencial_categoria_entrada", whole(1)}, {"data_inicial", Value::date(dateOf(2024, 1, 1))},
+              {"natureza_estabelecimento", whole(d.natureza)}, {"enquadramento_estabelecimento", whole(d.enquadramento)},
+              {"id_classificacao_fiscal", whole(d.classe)}, {"forma_calculo_difal", txt(d.forma)}});
+
+  // Fuels: diesel with a valid ad-rem rate, gasoline whose rate ended in 2025.
+  c.insert("tavro_fis.combustiveis_trib_monofasic", {{"codigo_produto_anp", txt("820101034")}, {"adrem_icms", num(1.12)},
+                                                     {"inicio_vigencia", Value::date(dateOf(2025, 2, 1))}});
+  c.insert("tavro_fis.combustiveis_trib_monofasic", {{"codigo_produto_anp", txt("320102001")}, {"adrem_icms", num(1.47)},
+                                                     {"inicio_vigencia", Value::date(dateOf(2024, 1, 1))},
+                                                     {"fim_vigencia", Value::date(dateOf(2025, 12, 31))}});
+  c.insert("tavro_ven.produto", {{"sequencial_produto", whole(1)}, {"codigo_material", whole(9101)},
+                                 {"codigo_unidade_medida", txt("L")}, {"id_classificacao_fiscal", whole(9002)},
+                                 {"codigo_produto_anp", txt("820101034")}, {"indice_mistura", num(14)}});
+  c.insert("tavro_ven.produto", {{"sequencial_produto", whole(2)}, {"codigo_material", whole(9102)},
+                                 {"codigo_unidade_medida", txt("L")}, {"id_classificacao_fiscal", whole(9002)},
+                                 {"codigo_produto_anp", txt("320102001")}, {"indice_mistura", num(27)}});
+
+  itemsIbsCbs(c);
+}
+
+}  // namespace suite::database::demo

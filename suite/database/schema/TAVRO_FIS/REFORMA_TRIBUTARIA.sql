@@ -1,0 +1,24 @@
+-- The consumption-tax reform (IBS of states and cities, CBS of the federation): the
+-- classifications with their situation code, reduction and deferral, and the rates by period,
+-- state and city (an empty state or city stands for all of them).
+CREATE TABLE TAVRO_FIS.CCLASSTRIB_IBS_CBS (
+  ID_CCLASSTRIB_IBS_CBS  VARCHAR2(6)   NOT NULL,
+  CST_IBS_CBS            VARCHAR2(3)   NOT NULL,
+  DESCRICAO              VARCHAR2(200) NOT NULL,
+  PERC_REDUCAO_IBS       NUMBER(7,4) DEFAULT 0,
+  PERC_REDUCAO_CBS       NUMBER(7,4) DEFAULT 0,
+  PERC_DIFERIMENTO_IBS   NUMBER(7,4) DEFAULT 0,
+  PERC_DIFERIMENTO_CBS   NUMBER(7,4) DEFAULT 0,
+  CONSTRAINT PK_CCLASSTRIB_IBS_CBS PRIMARY KEY (ID_CCLASSTRIB_IBS_CBS)
+);
+CREATE TABLE TAVRO_FIS.ALIQUOTA_IBS_CBS (
+  ID_ALIQUOTA_IBS_CBS  NUMBER(10) NOT NULL,
+  INICIO_VIGENCIA      DATE       NOT NULL,
+  FIM_VIGENCIA         DATE,
+  UF                   VARCHAR2(2),
+  ID_CIDADE            NUMBER(10),
+  ALIQUOTA_IBS_UF      NUMBER(7,4) DEFAULT 0,
+  ALIQUOTA_IBS_MUN     NUMBER(7,4) DEFAULT 0,
+  ALIQUOTA_CBS         NUMBER(7,4) DEFAULT 0,
+  CONSTRAINT PK_ALIQUOTA_IBS_CBS PRIMARY KEY (ID_ALIQUOTA_IBS_CBS)
+);
