@@ -41,7 +41,8 @@ std::vector<Token> tokenize(const std::string& sql) {
     }
     if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
       size_t e = sql.find("*/", i + 2);
-      i = e == std::string::npos ? n : e + 2;
+      if (e == std::string::npos) throw Error(1742, "comment not terminated properly");
+      i = e + 2;
       push(TokenKind::Comment, start, i, {});
       continue;
     }

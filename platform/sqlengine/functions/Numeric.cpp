@@ -1,4 +1,5 @@
 // Arithmetic with Oracle's rules: decimal rounding, MOD of zero, division by zero raises.
+#include <algorithm>
 #include <cmath>
 
 #include "platform/sqlengine/functions/Support.h"
@@ -47,13 +48,24 @@ double dateByFormat(double days, const std::string& fmtIn, bool round) {
 }
 }  // namespace
 
+namespace {
+// A double holds no digit beyond these places: more keeps the value, fewer than minus these is 0.
+constexpr int kMaxPlaces = 330;
+int placesOf(double p) {
+  if (std::isnan(p)) throw Error(1722, "invalid number");
+  return static_cast<int>(std::clamp(std::trunc(p), -1000.0, 1000.0));
+}
+}  // namespace
+
 void round(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
   if (argc > 1 && sqlite3_value_type(argv[1]) == SQLITE_TEXT && isDateFormat(textOf(ctx, argv[1])))
     return sqlite3_result_double(ctx, dateByFormat(dateOf(ctx, argv[0]), textOf(ctx, argv[1]), true));
   if (argc == 1 && sqlite3_value_type(argv[0]) == SQLITE_INTEGER) return sqlite3_result_value(ctx, argv[0]);
-  int places = argc > 1 ? static_cast<int>(std::trunc(numberOf(ctx, argv[1]))) : 0;
-  resultNumber(ctx, roundDecimal(numberOf(ctx, argv[0]), places));
+  int places = argc > 1 ? placesOf(numberOf(ctx, argv[1])) : 0;
+  resultNumber(ctx, places > kMaxPlaces ? numberOf(ctx, argv[0])
+                    : places < -kMaxPlaces ? 0.0
+                                           : roundDecimal(numberOf(ctx, argv[0]), places));
 }
 
 void trunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
@@ -61,16 +73,20 @@ void trunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   if (argc > 1 && sqlite3_value_type(argv[1]) == SQLITE_TEXT && isDateFormat(textOf(ctx, argv[1])))
     return sqlite3_result_double(ctx, dateByFormat(dateOf(ctx, argv[0]), textOf(ctx, argv[1]), false));
   if (argc == 1 && sqlite3_value_type(argv[0]) == SQLITE_INTEGER) return sqlite3_result_value(ctx, argv[0]);
-  int places = argc > 1 ? static_cast<int>(std::trunc(numberOf(ctx, argv[1]))) : 0;
+  int places = argc > 1 ? placesOf(numberOf(ctx, argv[1])) : 0;
   double x = numberOf(ctx, argv[0]);
-  resultNumber(ctx, places == 0 ? std::trunc(x) : truncDecimal(x, places));
+  resultNumber(ctx, places > kMaxPlaces    ? x
+                    : places < -kMaxPlaces ? 0.0
+                    : places == 0          ? std::trunc(x)
+                                           : truncDecimal(x, places));
 }
 
 void mod(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
   if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_type(argv[1]) == SQLITE_INTEGER) {
     int64_t a = sqlite3_value_int64(argv[0]), b = sqlite3_value_int64(argv[1]);
-    return sqlite3_result_int64(ctx, b == 0 ? a : a % b);
+    // b = -1 always leaves 0; a % -1 traps on the smallest integer.
+    return sqlite3_result_int64(ctx, b == 0 ? a : b == -1 ? 0 : a % b);
   }
   double a = numberOf(ctx, argv[0]), b = numberOf(ctx, argv[1]);
   resultNumber(ctx, b == 0 ? a : roundDecimal(std::fmod(a, b), 12));

@@ -1,4 +1,5 @@
 // Character functions with Oracle's rules: positions in characters, empty results are NULL.
+#include <algorithm>
 #include <cmath>
 
 #include "platform/sqlengine/Translate.h"
@@ -43,6 +44,8 @@ std::string pad(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool left)
   int64_t n = intArg(ctx, argv[1]);
   std::string fill = argc > 2 ? textOf(ctx, argv[2]) : " ";
   if (n <= 0 || fill.empty()) return {};
+  // Oracle's longest text (PL/SQL's 32767; SQL's own results stop at 4000 bytes on write).
+  n = std::min<int64_t>(n, 32767);
   auto cs = charStarts(s);
   size_t len = cs.size() - 1;
   if (static_cast<int64_t>(len) >= n) return s.substr(0, cs[static_cast<size_t>(n)]);

@@ -235,7 +235,10 @@ std::string columnDefinitions(ConnectionImplBase& c, Toks defs) {
       while (j < defs.size() && !isOp(defs[j], ",") && !isOp(defs[j], ")") && !isWord(defs[j], "NOT") &&
              !isWord(defs[j], "NULL") && !isWord(defs[j], "CONSTRAINT") && !isWord(defs[j], "PRIMARY") &&
              !isWord(defs[j], "UNIQUE") && !isWord(defs[j], "CHECK") && !isWord(defs[j], "REFERENCES")) {
-        if (isOp(defs[j], "(")) j = closeOf(defs, j);
+        if (isOp(defs[j], "(")) {
+          j = closeOf(defs, j);
+          if (j >= defs.size()) throw Error(907, "missing right parenthesis");
+        }
         ++j;
       }
       if (j == i + 2 && defs[i + 1].kind != TokenKind::Identifier) continue;
@@ -396,6 +399,16 @@ void alter(ConnectionImplBase& c, Toks& t, Translation& out) {
 }
 }  // namespace
 
+// The rewrites walk from a parenthesis to its pair: an unpaired one is refused first.
+static void checkParentheses(const Toks& t) {
+  long depth = 0;
+  for (const Token& k : t) {
+    if (isOp(k, "(")) ++depth;
+    else if (isOp(k, ")") && --depth < 0) throw Error(933, "SQL command not properly ended");
+  }
+  if (depth > 0) throw Error(907, "missing right parenthesis");
+}
+
 std::shared_ptr<Translation> translate(ConnectionImplBase& c, const std::string& sql) {
   auto out = std::make_shared<Translation>();
   if (isBlock(sql)) {
@@ -407,6 +420,7 @@ std::shared_ptr<Translation> translate(ConnectionImplBase& c, const std::string&
     if (k.kind != TokenKind::Comment) t.push_back(std::move(k));
   while (!t.empty() && (isOp(t.back(), ";") || isOp(t.back(), "/"))) t.pop_back();
   if (t.empty()) throw Error(900, "invalid SQL statement");
+  checkParentheses(t);
   {
     size_t i = 1;
     if (isWord(t[0], "CREATE")) {
