@@ -147,6 +147,8 @@ int main(int argc, char** argv) {
       script = args[2];
     } else {
       script.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+      // Editors on the desktop often start a UTF-8 file with its byte-order mark.
+      if (script.rfind("\xEF\xBB\xBF", 0) == 0) script.erase(0, 3);
     }
     bool ok = runScript(*db, script);
     std::cout.flush();

@@ -546,6 +546,14 @@ class Parser {
   }
 
   StmtPtr parseStatement() {
+    // Nesting is bounded here, not by the stack: every nested block, IF, CASE and LOOP comes
+    // through this call.
+    struct Nivel {
+      int& d;
+      explicit Nivel(int& depth) : d(++depth) {}
+      ~Nivel() { --d; }
+    } nivel(depth_);
+    if (depth_ > kMaxDepth) failAt(here(), "PLS-00123", "program too large (nesting)");
     auto s = std::make_unique<Stmt>();
     s->at = here();
     std::string label;
@@ -1583,6 +1591,8 @@ class Parser {
   std::vector<Token> toks_;
   std::vector<size_t> lineStarts_;  // offsets where lines begin
   size_t pos_ = 0;
+  static constexpr int kMaxDepth = 255;
+  int depth_ = 0;
   std::shared_ptr<Unit> unit_;
   std::vector<std::map<std::string, Symbol>> scopes_;
   std::map<std::string, std::string> fieldBinds_;

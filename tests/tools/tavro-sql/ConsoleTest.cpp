@@ -149,3 +149,40 @@ TEST_F(ConsoleTest, ArgumentsAndFiles) {
 }
 
 }  // namespace
+
+// Broken or hostile scripts end with their error (or their value) and the console exits 1 or 0,
+// never by a signal.
+TEST_F(ConsoleTest, BrokenInputGivesItsErrorAndNeverCrashes) {
+  auto repete = [](const std::string& s, int n) {
+    std::string r;
+    for (int i = 0; i < n; ++i) r += s;
+    return r;
+  };
+  struct Caso {
+    const char* nome;
+    std::string entrada;
+    int status;
+    std::string esperado;  // in the error text, or the output when status is 0
+  };
+  const Caso casos[] = {
+      {"parentese aberto", "select 1/( from dual;\n", 1, "ORA-00907: missing right parenthesis"},
+      {"concatenacao aberta", "select 'a' || (1 from dual;\n", 1, "ORA-00907"},
+      {"comentario sem fim", "select 1 /* sem fim from dual;\n", 1, "ORA-01742"},
+      {"mod do menor inteiro", "select mod(-9223372036854775808, -1) m from dual;\n", 0, "M\n0\n"},
+      {"round a casas demais", "select round(1.5, 2147483647) r, trunc(1.5, 1e300) t from dual;\n", 0,
+       "R\tT\n1.5\t1.5\n"},
+      {"lpad enorme", "select length(lpad('x', 2000000000, 'y')) n from dual;\n", 0, "N\n32767\n"},
+      {"10 000 begin", "begin " + repete("begin ", 10000) + "null; " + repete("end; ", 10000) + "end;\n/\n", 1,
+       "PLS-00123"},
+      {"10 000 if", "begin " + repete("if 1 = 1 then ", 10000) + "null; " + repete("end if; ", 10000) + "end;\n/\n",
+       1, "PLS-00123"},
+      {"marca de ordem", "\xEF\xBB\xBFselect 1 um from dual;\n", 0, "UM\n1\n"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Outcome o = script(c.entrada);
+    EXPECT_EQ(o.status, c.status) << o.err;
+    if (c.status == 0) EXPECT_EQ(o.out, c.esperado);
+    else EXPECT_NE(o.err.find(c.esperado), std::string::npos) << o.err;
+  }
+}
