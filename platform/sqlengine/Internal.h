@@ -74,7 +74,7 @@ ColumnSpec columnSpec(const std::string& declType, const std::string& sqliteTabl
 // ORA-01438 / ORA-12899 / ORA-01722 / ORA-018xx when it does not fit.
 Value fitColumn(const Value& v, const ColumnSpec& spec, const Nls& nls);
 double fitNumber(double x, const ColumnSpec& spec);  // NUMBER(p,s) of a number
-// Text form of a spec for ORA_PUT(expr, 'spec'), and back.
+// Text form of a column's type for ORA_PUT(expr, 'type'), and back.
 std::string specText(const ColumnSpec& spec);
 ColumnSpec specFromText(const std::string& text);
 

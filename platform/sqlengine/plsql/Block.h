@@ -21,7 +21,7 @@ Value runFunctionBlock(Connection& connection, const std::string& text, Binds& b
 // the database and makes the programs callable. loadStored registers what a database holds.
 void createStored(Connection& connection, const std::string& text);
 void loadStored(Connection& connection);
-// The session key holding the variable PKG.VAR / SCHEMA.PKG.VAR of a package's specification,
+// The session key holding the variable PKG.VAR / SCHEMA.PKG.VAR declared in a package's header (CREATE PACKAGE),
 // the package initialised; none when there is no such variable.
 std::optional<std::string> packageVariable(Connection& connection, const std::string& dotted);
 std::string bindForColumn(bool isNew, const std::string& column);  // :NEW.col / :OLD.col in a trigger

@@ -261,12 +261,12 @@ std::string variableKey(const std::string& package, const std::string& name) {
 
 struct Package {
   std::string name;
-  std::vector<Variable> variables;  // spec and body
+  std::vector<Variable> variables;  // header and body
   Toks init;                        // the body's initialisation statements
-  size_t specVariables = 0;         // the first variables are the spec's
+  size_t headerVariables = 0;       // the first variables are the header's (CREATE PACKAGE)
   Toks types;                       // TYPE and CURSOR declarations, every member sees them
-  size_t specTypes = 0;             // the first tokens are the spec's
-  std::set<std::string> specPrograms;  // short names the specification declares
+  size_t headerTypes = 0;           // the first tokens are the header's
+  std::set<std::string> headerPrograms;  // short names the package header declares
   bool hasBody = false;
 };
 
@@ -436,14 +436,14 @@ void define(Connection& c, const std::string& sql, bool store) {
     pkg->variables.clear();
     pkg->init.clear();
     pkg->types.clear();
-    pkg->specPrograms.clear();
+    pkg->headerPrograms.clear();
   } else {
-    // The body's own variables come after the spec's.
-    auto spec = known.find(full);
-    size_t specCount = 0;
-    if (spec != known.end()) specCount = spec->second->specVariables;
-    pkg->variables.resize(std::min(pkg->variables.size(), specCount));
-    pkg->types.resize(spec != known.end() ? std::min(pkg->types.size(), spec->second->specTypes) : 0);
+    // The body's own variables come after the header's.
+    auto header = known.find(full);
+    size_t headerCount = 0;
+    if (header != known.end()) headerCount = header->second->headerVariables;
+    pkg->variables.resize(std::min(pkg->variables.size(), headerCount));
+    pkg->types.resize(header != known.end() ? std::min(pkg->types.size(), header->second->headerTypes) : 0);
     pkg->init.clear();
     pkg->hasBody = true;
   }
@@ -452,7 +452,7 @@ void define(Connection& c, const std::string& sql, bool store) {
     if (word(t, i, "FUNCTION") || word(t, i, "PROCEDURE")) {
       bool forward = false;
       Subprogram s = subprogram(t, i, full + ".", forward);
-      if (!body) pkg->specPrograms.insert(s.name.substr(full.size() + 1));
+      if (!body) pkg->headerPrograms.insert(s.name.substr(full.size() + 1));
       if (!forward && body) subs.push_back(std::move(s));
       continue;
     }
@@ -481,13 +481,13 @@ void define(Connection& c, const std::string& sql, bool store) {
     pkg->variables.push_back(variable(t, i));
   }
   if (!body) {
-    pkg->specVariables = pkg->variables.size();
-    pkg->specTypes = pkg->types.size();
+    pkg->headerVariables = pkg->variables.size();
+    pkg->headerTypes = pkg->types.size();
   }
-  // What the body adds to its specification is private: only its members reach it.
+  // What the body adds to its package header is private: only its members reach it.
   if (body && known.count(full))
     for (Subprogram& s : subs)
-      if (std::string name = s.name.substr(full.size() + 1); !pkg->specPrograms.count(name))
+      if (std::string name = s.name.substr(full.size() + 1); !pkg->headerPrograms.count(name))
         s.name = full + ".ORA$" + name;
   known[full] = pkg;
   // Calls made in the body before the session initialised it start a fresh state.
@@ -516,8 +516,8 @@ std::optional<std::string> packageVariable(Connection& c, const std::string& dot
   if (it == known.end()) return std::nullopt;
   package = it->first;
   const auto& vars = it->second->variables;
-  // Outside the package only its specification's variables are seen.
-  size_t visible = std::min(vars.size(), it->second->specVariables);
+  // Outside the package only its header's variables are seen.
+  size_t visible = std::min(vars.size(), it->second->headerVariables);
   for (size_t k = 0; k < visible; ++k)
     if (vars[k].name == name) {
       ensureInitialised(c, it->second);

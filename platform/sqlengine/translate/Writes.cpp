@@ -1,6 +1,6 @@
 // Values written into typed columns: INSERT VALUES, INSERT ... SELECT and UPDATE ... SET store
 // what Oracle would store. A bind written straight into a column is fitted when it is bound;
-// any other value goes through ORA_PUT(value, 'spec'), which converts, rounds and checks.
+// any other value goes through ORA_PUT(value, 'type'), which converts, rounds and checks.
 #include <algorithm>
 
 #include "platform/sqlengine/translate/Rewrite.h"
