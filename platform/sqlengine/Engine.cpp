@@ -197,6 +197,30 @@ struct Connection::Impl : ConnectionImplBase {
     return p;
   }
 
+  // A number bound where a character column meets it: the statement's numeric twin.
+  std::shared_ptr<Prepared> twinFor(const std::string& sql, std::shared_ptr<Prepared> p, const Binds& binds) {
+    if (!p->tr->numeric) return p;
+    bool number = false;
+    for (const ParamSlot& s : p->tr->params) {
+      if (!s.textCompared) continue;
+      auto it = binds.all().find(s.key);
+      if (it != binds.all().end() && (it->second.type == Type::Integer || it->second.type == Type::Number)) {
+        number = true;
+        break;
+      }
+    }
+    if (!number) return p;
+    const std::string key = "\x01" + sql;
+    auto it = statements.find(key);
+    if (it != statements.end() && !it->second->inUse) return it->second;
+    std::shared_ptr<Prepared> twin = prepareText(p->tr->numeric);
+    if (it == statements.end()) {
+      twin->key = key;
+      statements.emplace(key, twin);
+    }
+    return twin;
+  }
+
   void bindOne(sqlite3_stmt* st, int idx, const Value& v, const ParamSlot& slot) {
     if (slot.write.any()) return bindWrite(st, idx, v, slot.write);
     const BindTarget target = slot.target;
@@ -774,7 +798,7 @@ std::unique_ptr<Cursor> Connection::query(const std::string& sql, const Binds& b
     m.fault(sql);
     std::shared_ptr<Prepared> p;
     if (m.cached(sql)) {
-      p = m.last;
+      p = m.twinFor(sql, m.last, binds);
     } else {
       if (isBlock(sql)) {
         Binds copy = binds;
@@ -782,7 +806,7 @@ std::unique_ptr<Cursor> Connection::query(const std::string& sql, const Binds& b
         log.finish(n);
         return std::make_unique<EmptyCursor>();
       }
-      p = m.prepared(sql);
+      p = m.twinFor(sql, m.prepared(sql), binds);
     }
     if (p->tr->kind != Kind::Query && !p->tr->returning) throw Error(900, "invalid SQL statement");
     if (p->tr->returning) m.readAhead();  // it writes
@@ -817,7 +841,7 @@ int64_t Connection::execute(const std::string& sql, Binds& binds) {
     if (Prepared* p = m.cached(sql)) {
       if (m.queriesStepping > 0 && p->tr->kind == Kind::Dml)
         throw Error(14551, "cannot perform a DML operation inside a query");
-      n = m.run(*p, binds);
+      n = p->tr->numeric ? m.run(*m.twinFor(sql, m.last, binds), binds) : m.run(*p, binds);
       log.finish(n);
       return n;
     }
@@ -848,7 +872,7 @@ int64_t Connection::execute(const std::string& sql, Binds& binds) {
     switch (tr->kind) {
       case Kind::Query:
       case Kind::Dml: {
-        std::shared_ptr<Prepared> p = m.prepared(sql);
+        std::shared_ptr<Prepared> p = m.twinFor(sql, m.prepared(sql), binds);
         if (!p->tr->tableFunctions.empty()) {
           m.materialise(*p->tr, &binds);
           p = m.prepareText(p->tr);

@@ -82,6 +82,7 @@ struct ParamSlot {
   std::string key;
   BindTarget target = BindTarget::None;
   ColumnSpec write;  // set when the bind is written straight into a column
+  bool textCompared = false;  // compared with a character column (see Translation::numeric)
 };
 
 struct Translation;
@@ -104,6 +105,9 @@ struct Translation {
   std::vector<TableFunctionUse> tableFunctions;
   bool changesSchema = false;
   bool returning = false;  // DML with RETURNING: its rows are read like a query's
+  // The statement as it runs when a bind compared with a character column holds a number:
+  // Oracle then reads the column as a number.
+  std::shared_ptr<Translation> numeric;
   // For statements handled by the engine itself.
   std::string name;
   std::vector<std::string> words;

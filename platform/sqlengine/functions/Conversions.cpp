@@ -150,3 +150,17 @@ void convert(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 }
 
 }  // namespace sqlengine::fn
+
+namespace sqlengine::fn {
+
+// A character column compared with a bind: ORA_TEXTNUM(column, bind). A number bind makes
+// Oracle read the column as a number ('002' = 2); a text bind compares the text as it is.
+void textNumber(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  const int bind = sqlite3_value_type(argv[1]);
+  if (isNull(argv[0]) || (bind != SQLITE_INTEGER && bind != SQLITE_FLOAT) ||
+      sqlite3_value_type(argv[0]) != SQLITE_TEXT)
+    return sqlite3_result_value(ctx, argv[0]);
+  resultValue(ctx, textToNumber(textOf(ctx, argv[0]), conn(ctx).session.nls));
+}
+
+}  // namespace sqlengine::fn

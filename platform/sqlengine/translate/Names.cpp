@@ -228,8 +228,23 @@ void rewriteNames(Context& cx, Toks& t) {
   for (size_t i = 0; i < t.size(); ++i) {
     Token& k = t[i];
     if (isOp(k, "(")) {
-      expect = Pos::None;
-      inFrom.push_back(false);
+      // JOIN (t alias): a table in parentheses is still a table.
+      const bool table = expect == Pos::From && i + 1 < t.size() && isName(t[i + 1]) && !isClauseWord(t[i + 1]);
+      if (table) {
+        // One table alone: SQLite would hide its alias inside the parentheses.
+        size_t close = closeOf(t, i);
+        bool alone = close < t.size();
+        for (size_t k = i + 1; alone && k < close; ++k)
+          alone = (isName(t[k]) && !isClauseWord(t[k])) || isOp(t[k], ".") || isOp(t[k], "@") || isWord(t[k], "AS");
+        if (alone) {
+          t.erase(t.begin() + static_cast<long>(close));
+          t.erase(t.begin() + static_cast<long>(i));
+          --i;
+          continue;
+        }
+      }
+      if (!table) expect = Pos::None;
+      inFrom.push_back(table);
       continue;
     }
     if (isOp(k, ")")) {
@@ -266,7 +281,12 @@ void rewriteNames(Context& cx, Toks& t) {
       }
       if (k.value == "UPDATE" && i == 0) { expect = Pos::Update; continue; }
       if (isClauseWord(k)) {
-        inFrom.back() = false;
+        // The words of a join leave the FROM list open: a comma after ON ... names a table.
+        static const char* const joinWords[] = {"ON", "AND", "OR", "LEFT", "RIGHT", "INNER", "OUTER",
+                                                "FULL", "CROSS", "NATURAL", "USING"};
+        bool joining = false;
+        for (const char* w : joinWords) joining = joining || k.value == w;
+        if (!joining) inFrom.back() = false;
         expect = Pos::None;
         continue;
       }

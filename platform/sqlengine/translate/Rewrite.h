@@ -20,6 +20,8 @@ struct Context {
   TableInfo* targetTable = nullptr;           // of INSERT / UPDATE / DELETE
   std::map<std::string, BindTarget> bindTargets;
   std::map<std::string, ColumnSpec> bindWrites;  // binds written straight into a column
+  std::set<std::string> textCompared;  // binds compared with a character column
+  bool numericTwin = false;            // those columns read as numbers (ORA_TEXTNUM)
 };
 
 Token ident(const std::string& upperName);

@@ -158,7 +158,24 @@ std::string rewriteStatement(Context& cx, Toks& t, bool nameColumns) {
   if (topAfter < t.size()) nameItems(cx, t, topAfter, &names);
   rewriteDateText(cx, t);
   alignUnionBranches(t);
-  return emit(t, cx.out, cx.bindTargets, &cx.bindWrites);
+  std::string sqlite = emit(t, cx.out, cx.bindTargets, &cx.bindWrites);
+  for (ParamSlot& slot : cx.out.params)
+    if (cx.textCompared.count(slot.key)) slot.textCompared = true;
+  return sqlite;
+}
+
+// A bind compared with a character column may hold a number: the statement then has a twin
+// that reads those columns as numbers.
+void numericTwin(ConnectionImplBase& c, const Toks& original, Context& cx, bool nameColumns) {
+  if (cx.textCompared.empty() || cx.numericTwin) return;
+  auto twin = std::make_shared<Translation>();
+  twin->kind = cx.out.kind;
+  twin->returning = cx.out.returning;
+  Context tcx{c, *twin};
+  tcx.numericTwin = true;
+  Toks t = original;
+  twin->sqlite = rewriteStatement(tcx, t, nameColumns);
+  cx.out.numeric = twin;
 }
 
 std::string qualified(ConnectionImplBase& c, const Toks& t, size_t& i) {
@@ -441,9 +458,11 @@ std::shared_ptr<Translation> translate(ConnectionImplBase& c, const std::string&
   const Token& first = t[lead];
   const std::string w = first.kind == TokenKind::Identifier ? first.value : "";
   Context cx{c, *out};
+  const Toks original = t;
   if (w == "SELECT" || w == "WITH") {
     out->kind = Kind::Query;
     out->sqlite = rewriteStatement(cx, t, true);
+    numericTwin(c, original, cx, true);
   } else if (w == "MERGE") {
     out->kind = Kind::Merge;
     out->words = mergeStatements(t);
@@ -459,6 +478,7 @@ std::shared_ptr<Translation> translate(ConnectionImplBase& c, const std::string&
       else if (depth == 0 && isWord(k, "RETURNING")) out->returning = true;
     }
     out->sqlite = rewriteStatement(cx, t, false);
+    numericTwin(c, original, cx, false);
   } else if (w == "CREATE") {
     create(c, t, sql, *out);
   } else if (w == "DROP") {

@@ -186,6 +186,15 @@ size_t meetResults(Context& cx, Toks& t, size_t b, size_t e, BindTarget kind) {
   return added;
 }
 
+// A bare VARCHAR2 / CHAR column.
+bool characterColumn(Context& cx, const Toks& t, size_t b, size_t e) {
+  if (!isColumnRef(t, b, e)) return false;
+  const std::string* decl = columnType(cx, t, b, e);
+  if (!decl) return false;
+  ColumnSpec::Kind k = columnSpec(*decl, "", "").kind;
+  return k == ColumnSpec::Kind::Varchar || k == ColumnSpec::Kind::Char;
+}
+
 // left op right: a bind or literal on one side takes the other side's type; an arithmetic
 // NUMBER side is compared at 15 significant digits. Returns where the scan goes on.
 size_t comparison(Context& cx, Toks& t, size_t i) {
@@ -201,11 +210,31 @@ size_t comparison(Context& cx, Toks& t, size_t i) {
     if (left == BindTarget::None && i - lb == 1) {
       if (const std::string* decl = targetColumn(cx, t[lb].value)) left = targetOf(*decl);
     }
+    const bool assignment = lb > 0 && (isWord(t[lb - 1], "SET") || isOp(t[lb - 1], ","));
+    if (left == BindTarget::None && t[i + 1].kind == TokenKind::Bind && !assignment &&
+        characterColumn(cx, t, lb, i)) {
+      cx.textCompared.insert(t[i + 1].value);
+      if (cx.numericTwin) {
+        Token bind = t[i + 1];
+        t.insert(t.begin() + static_cast<long>(i), {op(","), bind, op(")")});
+        t.insert(t.begin() + static_cast<long>(lb), {ident("ORA_TEXTNUM"), op("(")});
+        return i + 5;
+      }
+    }
     meet(cx, t, i + 1, left, !isColumnRef(t, lb, i));
     return i;
   }
   if (single(t, lb, i)) {
     right = kindOf(cx, t, i + 1, re);
+    if (right == BindTarget::None && t[lb].kind == TokenKind::Bind && characterColumn(cx, t, i + 1, re)) {
+      cx.textCompared.insert(t[lb].value);
+      if (cx.numericTwin) {
+        Token bind = t[lb];
+        t.insert(t.begin() + static_cast<long>(re), {op(","), bind, op(")")});
+        t.insert(t.begin() + static_cast<long>(i + 1), {ident("ORA_TEXTNUM"), op("(")});
+        return i;
+      }
+    }
     return i + meet(cx, t, lb, right, !isColumnRef(t, i + 1, re));
   }
   left = kindOf(cx, t, lb, i);

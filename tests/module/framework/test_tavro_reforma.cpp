@@ -97,7 +97,7 @@ TEST_F(ReformaTest, FuelRoutines) {
 
 // The engine does not yet read a joined table written in parentheses ("inner join(t p)"),
 // which this statement uses as it stands.
-TEST_F(ReformaTest, DISABLED_FuelDataByEntryDate) {
+TEST_F(ReformaTest, FuelDataByEntryDate) {
   for (const char* sql : {
            "insert into tavro_mat.material (sequencial_material, codigo_material, nome_material, codigo_unidade_medida, tipo_material, codigo_produto_anp, indice_mistura) values (1, 100, 'Diesel', 'L', 'P', '000000000', 0)",
            "insert into tavro_mat.material (sequencial_material, codigo_material, nome_material, codigo_unidade_medida, tipo_material, codigo_produto_anp, indice_mistura) values (2, 200, 'Gasolina', 'L', 'M', '320102001', 27)",

@@ -6,6 +6,7 @@
 //   fault <n> <code> <text>   the nth statement from now fails with that Oracle error
 //   transaction              starts a transaction
 //   bind <name> <text>       binds the text under that name for every statement that follows
+//   bind number <name> <n>   binds a number the same way (as the data layer's SetAsFloat does)
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -74,6 +75,12 @@ TEST_P(SqlFile, Runs) {
       std::istringstream s(head.substr(5));
       std::string name, text;
       s >> name;
+      if (name == "number") {
+        double n = 0;
+        s >> name >> n;
+        binds.set(name, Value::number(n));
+        continue;
+      }
       std::getline(s >> std::ws, text);
       binds.set(name, Value::text(text));
       continue;
