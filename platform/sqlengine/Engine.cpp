@@ -857,6 +857,7 @@ int64_t Connection::execute(const std::string& sql, Binds& binds) {
         // The block is one statement: its own changes go, the caller's earlier work stays.
         try {
           m.exec("ROLLBACK TO " + sp);
+          restoreAutonomous(m);
           m.exec("RELEASE " + sp);
         } catch (const Error&) {
         }
@@ -933,7 +934,10 @@ int64_t Connection::execute(const std::string& sql, Binds& binds) {
         break;
       case Kind::Commit: commit(); break;
       case Kind::Rollback: rollback(); break;
-      case Kind::Savepoint: m.exec(tr->sqlite); break;
+      case Kind::Savepoint:
+        m.exec(tr->sqlite);
+        if (tr->sqlite.rfind("ROLLBACK", 0) == 0) restoreAutonomous(m);
+        break;
       case Kind::Merge: {
         // One statement: both parts or neither.
         m.exec("SAVEPOINT \"ORA$MERGE\"");
@@ -943,6 +947,7 @@ int64_t Connection::execute(const std::string& sql, Binds& binds) {
         } catch (...) {
           try {
             m.exec("ROLLBACK TO \"ORA$MERGE\"");
+            restoreAutonomous(m);
             m.exec("RELEASE \"ORA$MERGE\"");
           } catch (const Error&) {
           }
@@ -961,6 +966,7 @@ int64_t Connection::execute(const std::string& sql, Binds& binds) {
     return n;
   } catch (const std::exception& e) {
     log.fail(e);
+    restoreAutonomous(m);  // a failed statement takes back what its autonomous triggers committed
     throw;
   }
 }
@@ -974,6 +980,7 @@ void Connection::startTransaction() {
 
 void Connection::commit() {
   Impl& m = *impl_;
+  if (autonomousCommit(m)) return;
   if (!sqlite3_get_autocommit(m.db)) m.exec("COMMIT");
   m.userTransaction = false;
   m.reopenBlockSavepoints();
@@ -982,7 +989,9 @@ void Connection::commit() {
 void Connection::rollback() {
   Impl& m = *impl_;
   m.readAhead();  // open cursors keep the rows they were opened on
+  if (autonomousRollback(m)) return;
   if (!sqlite3_get_autocommit(m.db)) m.exec("ROLLBACK");
+  restoreAutonomous(m);
   m.userTransaction = false;
   m.reopenBlockSavepoints();
 }

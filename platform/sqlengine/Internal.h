@@ -2,6 +2,7 @@
 // Private to the engine: shared helpers, the catalogue of tables and the translation record.
 
 #include <cctype>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -135,6 +136,7 @@ struct RowTrigger {
   bool before = true;
   bool onInsert = false, onUpdate = false, onDelete = false;
   std::string block;
+  bool autonomous = false;  // PRAGMA AUTONOMOUS_TRANSACTION
 };
 
 struct Prepared;
@@ -161,7 +163,28 @@ struct ConnectionImplBase {
   std::map<std::string, std::shared_ptr<plsql::Package>> packages;  // stored PL/SQL packages
   std::vector<RowTrigger> triggers;
   std::vector<Value> triggerRow;  // :NEW of the row the last trigger ran for
+  // Autonomous transactions (Autonomous.cpp): the rows their COMMITs made, kept through the
+  // caller's rollbacks until the caller's transaction ends, and the changes of each one running.
+  struct RowChange {
+    std::string table;
+    int op = 0;  // SQLITE_INSERT / SQLITE_UPDATE / SQLITE_DELETE
+    int64_t oldRowid = 0, newRowid = 0;
+    std::vector<Value> values, before;  // the row after and before the change
+  };
+  std::vector<RowChange> autonomousWork;
+  std::vector<std::vector<RowChange>> autonomousOpen;
+  bool restoringAutonomous = false;  // rewriting that work: no trigger fires, nothing is recorded
 };
+// Runs a program declared with PRAGMA AUTONOMOUS_TRANSACTION: its COMMIT keeps its own work
+// only, and the caller's rollback does not undo what it committed. Work it leaves uncommitted
+// is rolled back with ORA-06519.
+Value runAutonomous(ConnectionImplBase& c, const std::function<Value()>& body);
+// COMMIT / ROLLBACK inside an autonomous program: true when one is running and it was served.
+bool autonomousCommit(ConnectionImplBase& c);
+bool autonomousRollback(ConnectionImplBase& c);
+// After a rollback of the caller (full or to a savepoint): what autonomous programs committed
+// is written again.
+void restoreAutonomous(ConnectionImplBase& c);
 // The BEFORE INSERT triggers of a table, as a comma-separated list of names ("" when none).
 std::string beforeInsertTriggers(ConnectionImplBase& c, const std::string& sqliteTable);
 

@@ -156,7 +156,7 @@ class Parser {
     if (atWord("PRAGMA")) {
       ++pos_;
       if (atWord("AUTONOMOUS_TRANSACTION") || atWord("SERIALLY_REUSABLE")) {
-        // One SQLite connection has one transaction: the program's work joins its caller's.
+        // Stored programs and triggers run their autonomous work apart (Autonomous.cpp).
         ++pos_;
         expectOp(";");
         return;

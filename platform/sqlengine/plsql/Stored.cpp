@@ -249,6 +249,15 @@ Toks substitute(const Toks& body, const Scope& scope) {
   return out;
 }
 
+// PRAGMA AUTONOMOUS_TRANSACTION among the declarations before the body's BEGIN.
+bool autonomousPragma(const Toks& t) {
+  for (size_t i = 0; i + 1 < t.size(); ++i) {
+    if (word(t, i, "BEGIN") || word(t, i, "PROCEDURE") || word(t, i, "FUNCTION")) return false;
+    if (word(t, i, "PRAGMA") && word(t, i + 1, "AUTONOMOUS_TRANSACTION")) return true;
+  }
+  return false;
+}
+
 std::string paramKey(size_t k) { return "ORA$P" + std::to_string(k + 1); }
 std::string variableKey(const std::string& package, const std::string& name) {
   std::string k = "ORA$G_" + package + "_" + name;
@@ -296,7 +305,8 @@ Program makeProgram(const Subprogram& s, const std::shared_ptr<const Package>& p
   std::vector<std::string> state;
   for (const auto& [name, key] : scope.binds) state.push_back(key);
   bool function = s.function;
-  p.body = [block, state, pkg, function, kinds](CallContext& cx) -> Value {
+  const bool autonomous = autonomousPragma(s.body);
+  p.body = [block, state, pkg, function, kinds, autonomous](CallContext& cx) -> Value {
     if (pkg) ensureInitialised(cx.connection, pkg);
     Binds b;
     const Nls& nls = cx.session.nls;
@@ -326,7 +336,10 @@ Program makeProgram(const Subprogram& s, const std::shared_ptr<const Package>& p
     };
     Value result;
     try {
-      result = runFunctionBlock(cx.connection, block, b);
+      if (autonomous)
+        result = runAutonomous(baseOf(cx.connection), [&] { return runFunctionBlock(cx.connection, block, b); });
+      else
+        result = runFunctionBlock(cx.connection, block, b);
     } catch (...) {
       keep();
       throw;
@@ -673,6 +686,7 @@ void defineTrigger(Connection& c, const Toks& t, size_t i, const std::string& sq
   std::string block = text(triggerNames(body));
   if (!when.empty()) block = "BEGIN IF " + text(triggerNames(when)) + " THEN " + block + " END IF; END;";
   trg.block = block;
+  trg.autonomous = autonomousPragma(word(body, 0, "DECLARE") ? Toks(body.begin() + 1, body.end()) : body);
   base.catalog.loadColumns(base.db, *ti);
   const std::vector<std::string> columns = ti->columnOrder;
   for (const std::string& col : updateOf)
@@ -714,7 +728,7 @@ void trigger(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     held += sqlite3_value_int64(argv[0]) ? 1 : -1;
     return sqlite3_result_null(ctx);
   }
-  if (held > 0) return sqlite3_result_null(ctx);
+  if (held > 0 || c.restoringAutonomous) return sqlite3_result_null(ctx);
   std::string names = textOf(ctx, argv[0]);
   std::string event = textOf(ctx, argv[1]);
   int n = static_cast<int>(sqlite3_value_int64(argv[2]));
@@ -748,7 +762,12 @@ void trigger(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   b.set("ORA$INSERTING", Value::integer(event == "I"));
   b.set("ORA$UPDATING", Value::integer(event == "U"));
   b.set("ORA$DELETING", Value::integer(event == "D"));
-  for (const RowTrigger* t : run) plsql::runBlock(*c.self, t->block, b);
+  for (const RowTrigger* t : run) {
+    if (t->autonomous)
+      runAutonomous(c, [&] { return Value::integer(plsql::runBlock(*c.self, t->block, b)); });
+    else
+      plsql::runBlock(*c.self, t->block, b);
+  }
   c.triggerRow.clear();
   for (int k = 0; k < n && k < static_cast<int>(columns.size()); ++k)
     c.triggerRow.push_back(b.get(plsql::bindForColumn(true, columns[k])));
