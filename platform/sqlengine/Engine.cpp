@@ -376,9 +376,36 @@ struct Connection::Impl : ConnectionImplBase {
     bindAll(p, binds);
     int rc;
     int64_t rows = 0;
+    const int64_t instead = insteadOfRows;
     while ((rc = sqlite3_step(p.stmt)) == SQLITE_ROW) ++rows;
     if (rc != SQLITE_DONE) throw errorFromSqlite(db, rc);
-    return p.tr->kind == Kind::Query ? rows : sqlite3_changes64(db);
+    return p.tr->kind == Kind::Query ? rows : sqlite3_changes64(db) + (insteadOfRows - instead);
+  }
+
+  // A DML statement with the statement triggers of its table around it, all one statement.
+  int64_t runDml(std::shared_ptr<Prepared> p, const Binds& binds) {
+    const Translation& tr = *p->tr;
+    if (tr.triggerTable.empty()) return run(*p, binds);
+    bool atomic = true;
+    try {
+      exec("SAVEPOINT \"ORA$ST\"");
+    } catch (const Error&) {
+      atomic = false;  // inside a running statement: that statement is the unit
+    }
+    try {
+      runStatementTriggers(*this, tr.triggerTable, tr.triggerEvent, true);
+      int64_t n = run(*p, binds);
+      runStatementTriggers(*this, tr.triggerTable, tr.triggerEvent, false);
+      if (atomic) exec("RELEASE \"ORA$ST\"");
+      return n;
+    } catch (...) {
+      if (atomic) try {
+          exec("ROLLBACK TO \"ORA$ST\"");
+          exec("RELEASE \"ORA$ST\"");
+        } catch (const Error&) {
+        }
+      throw;
+    }
   }
 
   void reopenBlockSavepoints() {
@@ -841,7 +868,8 @@ int64_t Connection::execute(const std::string& sql, Binds& binds) {
     if (Prepared* p = m.cached(sql)) {
       if (m.queriesStepping > 0 && p->tr->kind == Kind::Dml)
         throw Error(14551, "cannot perform a DML operation inside a query");
-      n = p->tr->numeric ? m.run(*m.twinFor(sql, m.last, binds), binds) : m.run(*p, binds);
+      n = p->tr->numeric || !p->tr->triggerTable.empty() ? m.runDml(m.twinFor(sql, m.last, binds), binds)
+                                                          : m.run(*p, binds);
       log.finish(n);
       return n;
     }
@@ -878,7 +906,7 @@ int64_t Connection::execute(const std::string& sql, Binds& binds) {
           m.materialise(*p->tr, &binds);
           p = m.prepareText(p->tr);
         }
-        n = m.run(*p, binds);
+        n = m.runDml(p, binds);
         break;
       }
       case Kind::Ddl: {

@@ -109,6 +109,9 @@ struct Translation {
   // The statement as it runs when a bind compared with a character column holds a number:
   // Oracle then reads the column as a number.
   std::shared_ptr<Translation> numeric;
+  // The table whose statement triggers fire around this DML, and its event ('I', 'U', 'D').
+  std::string triggerTable;
+  char triggerEvent = 0;
   // For statements handled by the engine itself.
   std::string name;
   std::vector<std::string> words;
@@ -137,6 +140,8 @@ struct RowTrigger {
   bool onInsert = false, onUpdate = false, onDelete = false;
   std::string block;
   bool autonomous = false;  // PRAGMA AUTONOMOUS_TRANSACTION
+  bool statement = false;   // once per statement (no FOR EACH ROW)
+  bool insteadOf = false;   // INSTEAD OF, on a view
 };
 
 struct Prepared;
@@ -174,6 +179,7 @@ struct ConnectionImplBase {
   std::vector<RowChange> autonomousWork;
   std::vector<std::vector<RowChange>> autonomousOpen;
   bool restoringAutonomous = false;  // rewriting that work: no trigger fires, nothing is recorded
+  int64_t insteadOfRows = 0;  // rows INSTEAD OF triggers took, counted as the statement's
 };
 // Runs a program declared with PRAGMA AUTONOMOUS_TRANSACTION: its COMMIT keeps its own work
 // only, and the caller's rollback does not undo what it committed. Work it leaves uncommitted
@@ -187,6 +193,9 @@ bool autonomousRollback(ConnectionImplBase& c);
 void restoreAutonomous(ConnectionImplBase& c);
 // The BEFORE INSERT triggers of a table, as a comma-separated list of names ("" when none).
 std::string beforeInsertTriggers(ConnectionImplBase& c, const std::string& sqliteTable);
+// Statement triggers: the table's name when it has any; runs those of one event and timing.
+std::string statementTriggers(ConnectionImplBase& c, const std::string& sqliteTable);
+void runStatementTriggers(ConnectionImplBase& c, const std::string& sqliteTable, char event, bool before);
 
 ConnectionImplBase& baseOf(Connection& c);
 

@@ -612,8 +612,8 @@ void sqliteTrigger(Connection& c, const RowTrigger& trg, char event, const std::
   std::string name = "\"ORA$T_" + trg.name + "_" + what + "\"";
   sqlite3* db = c.handle();
   execSql(db, "DROP TRIGGER IF EXISTS " + name);
-  bool writeBack = trg.before && event == 'U';
-  std::string timing = trg.before && event == 'D' ? "BEFORE" : "AFTER";
+  bool writeBack = trg.before && event == 'U' && !trg.insteadOf;
+  std::string timing = trg.insteadOf ? "INSTEAD OF" : trg.before && event == 'D' ? "BEFORE" : "AFTER";
   std::string call = "SELECT ORA_TRIGGER(" + quoteText(trg.name) + ", '" + std::string(1, event) + "', " +
                      std::to_string(columns.size());
   for (bool isNew : {false, true})
@@ -632,12 +632,23 @@ void sqliteTrigger(Connection& c, const RowTrigger& trg, char event, const std::
   execSql(db, sql + " END");
 }
 
+bool isView(sqlite3* db, const std::string& name) {
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'view' AND name = ?1", -1, &st, nullptr) != SQLITE_OK)
+    return false;
+  sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+  bool view = sqlite3_step(st) == SQLITE_ROW;
+  sqlite3_finalize(st);
+  return view;
+}
+
 void defineTrigger(Connection& c, const Toks& t, size_t i, const std::string& sql, bool store) {
   ConnectionImplBase& base = baseOf(c);
   RowTrigger trg;
   trg.name = qualifiedName(c, t, i);
   if (word(t, i, "BEFORE")) trg.before = true;
   else if (word(t, i, "AFTER")) trg.before = false;
+  else if (word(t, i, "INSTEAD") && word(t, i + 1, "OF")) trg.insteadOf = true, trg.before = false, ++i;
   else syntax(i < t.size() ? t[i].text : "end-of-file");
   ++i;
   std::vector<std::string> updateOf;
@@ -667,10 +678,14 @@ void defineTrigger(Connection& c, const Toks& t, size_t i, const std::string& sq
   TableInfo* ti = base.catalog.resolve(base.db, schema, table, c.session().user);
   if (!ti) throw Error(942, "table or view does not exist");
   trg.table = ti->sqliteName;
+  if (trg.insteadOf != isView(base.db, trg.table)) {
+    if (trg.insteadOf) throw Error(25002, "cannot create INSTEAD OF triggers on tables");
+    throw Error(4084, "cannot create BEFORE or AFTER triggers on a view");
+  }
   while (i < t.size() && !word(t, i, "FOR") && !word(t, i, "WHEN") && !word(t, i, "BEGIN") && !word(t, i, "DECLARE")) ++i;
-  if (!(word(t, i, "FOR") && word(t, i + 1, "EACH") && word(t, i + 2, "ROW")))
-    throw Error(4079, "invalid trigger specification (only row triggers are kept)");
-  i += 3;
+  if (word(t, i, "FOR") && word(t, i + 1, "EACH") && word(t, i + 2, "ROW")) i += 3;
+  else if (!trg.insteadOf) trg.statement = true;  // once per statement, before or after its rows
+  if (trg.statement && word(t, i, "WHEN")) throw Error(4077, "WHEN clause cannot be used with table level triggers");
   Toks when;
   if (word(t, i, "WHEN") && isOp(t, i + 1, "(")) {
     int depth = 0;
@@ -694,10 +709,14 @@ void defineTrigger(Connection& c, const Toks& t, size_t i, const std::string& sq
       throw Error(904, "\"" + col + "\": invalid identifier");
   auto& all = base.triggers;
   all.erase(std::remove_if(all.begin(), all.end(), [&](const RowTrigger& r) { return r.name == trg.name; }), all.end());
+  for (const char* what : {"INSERT", "UPDATE", "DELETE"})
+    execSql(base.db, "DROP TRIGGER IF EXISTS \"ORA$T_" + trg.name + "_" + what + "\"");
   all.push_back(trg);
-  if (trg.onInsert && !trg.before) sqliteTrigger(c, trg, 'I', columns);
-  if (trg.onUpdate) sqliteTrigger(c, trg, 'U', columns, updateOf);
-  if (trg.onDelete) sqliteTrigger(c, trg, 'D', columns);
+  if (!trg.statement) {
+    if (trg.onInsert && (!trg.before || trg.insteadOf)) sqliteTrigger(c, trg, 'I', columns);
+    if (trg.onUpdate) sqliteTrigger(c, trg, 'U', columns, updateOf);
+    if (trg.onDelete) sqliteTrigger(c, trg, 'D', columns);
+  }
   if (store) keepSource(c, trg.name, "TRIGGER", sql);
 }
 }  // namespace
@@ -713,8 +732,29 @@ namespace sqlengine {
 std::string beforeInsertTriggers(ConnectionImplBase& c, const std::string& sqliteTable) {
   std::string names;
   for (const RowTrigger& t : c.triggers)
-    if (t.before && t.onInsert && t.table == sqliteTable) names += (names.empty() ? "" : ",") + t.name;
+    if (t.before && t.onInsert && !t.statement && t.table == sqliteTable) names += (names.empty() ? "" : ",") + t.name;
   return names;
+}
+
+std::string statementTriggers(ConnectionImplBase& c, const std::string& sqliteTable) {
+  for (const RowTrigger& t : c.triggers)
+    if (t.statement && t.table == sqliteTable) return sqliteTable;
+  return {};
+}
+
+void runStatementTriggers(ConnectionImplBase& c, const std::string& sqliteTable, char event, bool before) {
+  for (const RowTrigger& t : c.triggers) {
+    if (!t.statement || t.before != before || t.table != sqliteTable) continue;
+    if (!(event == 'I' ? t.onInsert : event == 'U' ? t.onUpdate : t.onDelete)) continue;
+    Binds b;
+    b.set("ORA$INSERTING", Value::integer(event == 'I'));
+    b.set("ORA$UPDATING", Value::integer(event == 'U'));
+    b.set("ORA$DELETING", Value::integer(event == 'D'));
+    if (t.autonomous)
+      runAutonomous(c, [&] { return Value::integer(plsql::runBlock(*c.self, t.block, b)); });
+    else
+      plsql::runBlock(*c.self, t.block, b);
+  }
 }
 
 namespace fn {
@@ -743,6 +783,7 @@ void trigger(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     b = e + 1;
   }
   if (run.empty()) return sqlite3_result_null(ctx);
+  if (run[0]->insteadOf) ++c.insteadOfRows;
   TableInfo* ti = c.catalog.bySqliteName(c.db, run[0]->table);
   if (!ti) throw Error(942, "table or view does not exist");
   c.catalog.loadColumns(c.db, *ti);

@@ -479,6 +479,11 @@ std::shared_ptr<Translation> translate(ConnectionImplBase& c, const std::string&
     }
     out->sqlite = rewriteStatement(cx, t, false);
     numericTwin(c, original, cx, false);
+    if (cx.targetTable) {
+      out->triggerTable = statementTriggers(c, cx.targetTable->sqliteName);
+      out->triggerEvent = w[0];
+      if (out->numeric) out->numeric->triggerTable = out->triggerTable, out->numeric->triggerEvent = w[0];
+    }
   } else if (w == "CREATE") {
     create(c, t, sql, *out);
   } else if (w == "DROP") {
