@@ -429,8 +429,37 @@ struct Connection::Impl : ConnectionImplBase {
 };
 
 namespace {
+// Per-column marks of a cursor: most queries have few columns, kept without an allocation.
+class Stamps {
+ public:
+  void assign(size_t n, uint64_t v) {
+    n_ = n;
+    if (n > kInline) more_.assign(n, v);
+    else std::fill(inline_, inline_ + n, v);
+  }
+  size_t size() const { return n_; }
+  uint64_t& operator[](size_t i) { return n_ > kInline ? more_[i] : inline_[i]; }
+  uint64_t operator[](size_t i) const { return n_ > kInline ? more_[i] : inline_[i]; }
+
+ private:
+  static constexpr size_t kInline = 16;
+  uint64_t inline_[kInline];
+  std::vector<uint64_t> more_;
+  size_t n_ = 0;
+};
+
 class CursorImpl final : public Cursor, public OpenCursor {
  public:
+  // A statement run in a loop opens one cursor after another: their memory is reused.
+  static void* operator new(size_t size) {
+    if (size == sizeof(CursorImpl) && freeCount_ > 0) return freeList_[--freeCount_];
+    return ::operator new(size);
+  }
+  static void operator delete(void* p, size_t size) {
+    if (size == sizeof(CursorImpl) && freeCount_ < kFree) freeList_[freeCount_++] = p;
+    else ::operator delete(p);
+  }
+
   CursorImpl(Connection::Impl& c, std::shared_ptr<Prepared> p, size_t logIndex)
       : c_(&c), db_(c.db), p_(std::move(p)), values_(&p_->values), columns_(&p_->columns),
         logIndex_(logIndex), generation_(c.logGeneration) {
@@ -720,7 +749,10 @@ class CursorImpl final : public Cursor, public OpenCursor {
   std::vector<Column>* columns_;
   sqlite3_stmt* stmt_ = nullptr;
   const char* dateColumn_ = nullptr;
-  mutable std::vector<uint64_t> stamp_;  // the row each value was built for
+  mutable Stamps stamp_;  // the row each value was built for
+  static constexpr int kFree = 8;
+  static inline thread_local void* freeList_[kFree] = {};
+  static inline thread_local int freeCount_ = 0;
   std::vector<size_t> untyped_;
   uint64_t row_ = 0;
   size_t logIndex_;

@@ -53,7 +53,7 @@ const Entry kScalars[] = {
     {"REGEXP_LIKE", 2, guarded<regexpLike>},  {"REGEXP_LIKE", 3, guarded<regexpLike>},
     {"REGEXP_SUBSTR", -1, guarded<regexpSubstr>}, {"REGEXP_INSTR", -1, guarded<regexpInstr>},
     {"REGEXP_REPLACE", -1, guarded<regexpReplace>}, {"NUMTODSINTERVAL", 2, guarded<numToDsInterval>},
-    {"ORA_TEXTNUM", 2, guarded<textNumber>},
+    {"ORA_TEXTNUM", 2, guarded<textNumber>}, {"ORA_MUL", 2, guarded<times>},
 };
 }  // namespace
 

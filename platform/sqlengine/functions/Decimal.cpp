@@ -60,6 +60,33 @@ void addition(sqlite3_context* ctx, sqlite3_value** argv, int sign) {
 }
 }  // namespace
 
+namespace {
+// A product or quotient that lies within the binary noise of a decimal of up to 15
+// significant digits is that decimal (1.1 * 1.1 = 1.21, 0.29 * 100 = 29, 0.3 / 0.1 = 3);
+// any other keeps every digit the double has (1 / 3).
+double snapDecimal(double x) {
+  if (!std::isfinite(x) || x == std::trunc(x)) return x;
+  for (int s = 0; s <= kMaxScale; ++s) {
+    const double y = x * kPow10[s];
+    if (std::fabs(y) >= 1e15) break;
+    const double r = std::round(y);
+    if (std::fabs(y - r) <= std::fabs(y) * 4e-16) return r / kPow10[s];  // a few units in the last place
+  }
+  return x;
+}
+}  // namespace
+
+void times(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (anyNull(2, argv)) return sqlite3_result_null(ctx);
+  if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_type(argv[1]) == SQLITE_INTEGER) {
+    int64_t a = sqlite3_value_int64(argv[0]), b = sqlite3_value_int64(argv[1]), r;
+    if (!__builtin_mul_overflow(a, b, &r)) return sqlite3_result_int64(ctx, r);
+  }
+  resultNumber(ctx, snapDecimal(numberOf(ctx, argv[0]) * numberOf(ctx, argv[1])));
+}
+
+double quotient(double a, double b) { return snapDecimal(a / b); }
+
 void plus(sqlite3_context* ctx, int, sqlite3_value** argv) { addition(ctx, argv, 1); }
 void minus(sqlite3_context* ctx, int, sqlite3_value** argv) { addition(ctx, argv, -1); }
 

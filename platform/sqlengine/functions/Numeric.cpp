@@ -135,7 +135,7 @@ void divide(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     int64_t ia = sqlite3_value_int64(argv[0]), ib = sqlite3_value_int64(argv[1]);
     if (ia % ib == 0) return sqlite3_result_int64(ctx, ia / ib);
   }
-  sqlite3_result_double(ctx, a / b);
+  resultNumber(ctx, quotient(a, b));
 }
 
 namespace {

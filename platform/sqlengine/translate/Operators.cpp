@@ -135,7 +135,35 @@ void rewriteOperators(Context&, Toks& t) {
 
 // a + b and a - b of numbers -> ORA_ADD / ORA_SUB, which keep the result to the decimal digits
 // of the operands (0.3 - 0.1 - 0.2 is 0). Date arithmetic stays as SQLite does it.
+namespace {
+// a * b of numbers -> ORA_MUL, exact for decimals. Not the * of SELECT *, t.* or COUNT(*).
+void products(Toks& t) {
+  for (size_t i = 1; i + 1 < t.size(); ++i) {
+    if (!isOp(t[i], "*")) continue;
+    const Token& before = t[i - 1];
+    const bool operand = isOp(before, ")") || before.kind == TokenKind::Number || before.kind == TokenKind::Bind ||
+                         before.kind == TokenKind::String || before.kind == TokenKind::QuotedIdentifier ||
+                         (before.kind == TokenKind::Identifier && !isClauseWord(before) && !isWord(before, "DISTINCT") &&
+                          !isWord(before, "ALL") && !isWord(before, "UNIQUE"));
+    if (!operand || isOp(t[i + 1], ")") || isOp(t[i + 1], ",") || isWord(t[i + 1], "FROM")) continue;
+    size_t start = operandStart(t, i, 0, true);
+    size_t end = operandEnd(t, i + 1, true);
+    if (start >= i || end <= i + 1) continue;
+    // The operand to the left may end in an earlier product: a * b * c.
+    Toks repl{ident("ORA_MUL"), op("(")};
+    repl.insert(repl.end(), t.begin() + static_cast<long>(start), t.begin() + static_cast<long>(i));
+    repl.push_back(op(","));
+    repl.insert(repl.end(), t.begin() + static_cast<long>(i + 1), t.begin() + static_cast<long>(end));
+    repl.push_back(op(")"));
+    t.erase(t.begin() + static_cast<long>(start), t.begin() + static_cast<long>(end));
+    t.insert(t.begin() + static_cast<long>(start), repl.begin(), repl.end());
+    i = start;
+  }
+}
+}  // namespace
+
 void rewriteAdditions(Context& cx, Toks& t) {
+  products(t);
   for (size_t i = 1; i < t.size(); ++i) {
     if (!(isOp(t[i], "+") || isOp(t[i], "-")) || !(t[i - 1].kind != TokenKind::Operator || isOp(t[i - 1], ")")))
       continue;

@@ -424,7 +424,7 @@ BindTarget kindOf(Context& cx, const Toks& t, size_t b, size_t e) {
     static const char* numeric[] = {"ORA_SUM", "ORA_AVG", "SUM", "AVG", "COUNT", "ABS", "ROUND", "TRUNC",
                                     "MOD", "POWER", "SIGN", "FLOOR", "CEIL", "SQRT", "ORA_DIV", "LENGTH",
                                     "INSTR", "TO_NUMBER", "MONTHS_BETWEEN", "ORA_N15", "ASCII", "ORA_ADD",
-                                    "ORA_SUB"};
+                                    "ORA_SUB", "ORA_MUL"};
     for (const char* f : numeric)
       if (k.value == f) return BindTarget::Number;
     const std::string& f = k.value;
