@@ -164,3 +164,13 @@ void textNumber(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 }  // namespace sqlengine::fn
+
+namespace sqlengine::fn {
+
+// ORA_LOOP(met again): a hierarchical walk that meets a row among its own ancestors.
+void connectLoop(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_int64(argv[0]) != 0) throw Error(1436, "CONNECT BY loop in user data");
+  sqlite3_result_int64(ctx, 0);
+}
+
+}  // namespace sqlengine::fn

@@ -1,6 +1,8 @@
 // Hierarchical queries: SELECT ... FROM t [a] [WHERE w] START WITH s CONNECT BY [NOCYCLE]
 // PRIOR x = y [ORDER [SIBLINGS] BY ...] becomes a recursive WITH that walks the tree depth
-// first, carrying LEVEL and each SYS_CONNECT_BY_PATH. One table in FROM, as the suite writes it.
+// first, carrying LEVEL, each SYS_CONNECT_BY_PATH and the root; CONNECT_BY_ISLEAF looks for a
+// child. A row met again among its ancestors is a loop: ORA-01436, or left out with NOCYCLE.
+// One table in FROM, as the suite writes it.
 #include "platform/sqlengine/translate/Rewrite.h"
 
 namespace sqlengine::rw {
@@ -77,6 +79,18 @@ bool rewriteConnectBy(Toks& t) {
       items += " \"ORA$H\".\"ORA$LEVEL\"";
       continue;
     }
+    if (isWord(t[i], "CONNECT_BY_ISLEAF")) {
+      items += " CASE WHEN EXISTS (SELECT 1 FROM " + table + " " + alias + " JOIN " + table +
+               " \"ORA$PRIOR\" ON \"ORA$PRIOR\".ROWID = \"ORA$H\".\"ORA$RID\" WHERE " + cond + ") THEN 0 ELSE 1 END";
+      continue;
+    }
+    if (isWord(t[i], "CONNECT_BY_ROOT") && i + 1 < br.from && isName(t[i + 1])) {
+      size_t c = i + 1;
+      if (c + 2 < br.from && isOp(t[c + 1], ".") && isName(t[c + 2])) c += 2;
+      items += " (SELECT \"ORA$R\"." + t[c].text + " FROM " + table + " \"ORA$R\" WHERE \"ORA$R\".ROWID = \"ORA$H\".\"ORA$ROOT\")";
+      i = c;
+      continue;
+    }
     if (isWord(t[i], "SYS_CONNECT_BY_PATH") && i + 1 < br.from && isOp(t[i + 1], "(")) {
       size_t close = closeOf(t, i + 1);
       auto args = splitTop(t, i + 2, close, ",");
@@ -93,13 +107,17 @@ bool rewriteConnectBy(Toks& t) {
     items += " " + t[i].text;
   }
   std::string key = "SUBSTR('0000000000' || " + alias + ".ROWID, -10)";
-  std::string sql = "WITH \"ORA$H\" (\"ORA$RID\", \"ORA$LEVEL\", \"ORA$ORD\"" + columns + ") AS (SELECT " + alias +
-                    ".ROWID, 1, " + key + basePaths + " FROM " + table + " " + alias +
-                    (startCond.empty() ? "" : " WHERE " + startCond) + " UNION ALL SELECT " + alias +
-                    ".ROWID, \"ORA$H\".\"ORA$LEVEL\" + 1, \"ORA$H\".\"ORA$ORD\" || '/' || " + key + recPaths + " FROM " +
+  // The keys of the ancestors are in ORA$ORD, each ten digits wide.
+  std::string again = "INSTR(\"ORA$H\".\"ORA$ORD\", " + key + ") > 0";
+  std::string sql = "WITH \"ORA$H\" (\"ORA$RID\", \"ORA$LEVEL\", \"ORA$ORD\", \"ORA$ROOT\", \"ORA$LOOP\"" + columns +
+                    ") AS (SELECT " + alias + ".ROWID, 1, " + key + ", " + alias + ".ROWID, 0" + basePaths + " FROM " +
+                    table + " " + alias + (startCond.empty() ? "" : " WHERE " + startCond) + " UNION ALL SELECT " + alias +
+                    ".ROWID, \"ORA$H\".\"ORA$LEVEL\" + 1, \"ORA$H\".\"ORA$ORD\" || '/' || " + key +
+                    ", \"ORA$H\".\"ORA$ROOT\", " + (nocycle ? "0" : "ORA_LOOP(" + again + ")") + recPaths + " FROM " +
                     table + " " + alias + " JOIN \"ORA$H\" ON 1 = 1 JOIN " + table +
                     " \"ORA$PRIOR\" ON \"ORA$PRIOR\".ROWID = \"ORA$H\".\"ORA$RID\" WHERE (" + cond +
-                    ") AND \"ORA$H\".\"ORA$LEVEL\" < 1000) SELECT" + items + " FROM " + table + " " + alias +
+                    ") AND \"ORA$H\".\"ORA$LEVEL\" < 1000" + (nocycle ? " AND NOT " + again : "") + ") SELECT" + items +
+                    " FROM " + table + " " + alias +
                     " JOIN \"ORA$H\" ON " + alias + ".ROWID = \"ORA$H\".\"ORA$RID\"" +
                     (whereCond.empty() ? "" : " WHERE " + whereCond) + " ORDER BY ";
   if (order < end && !isWord(t[order + 1], "SIBLINGS")) sql += text(t, order + 2, end);
