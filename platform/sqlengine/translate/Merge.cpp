@@ -1,7 +1,9 @@
 // Statements that are several for SQLite, run by the connection as one statement:
 // MERGE INTO t USING s ON (c) WHEN MATCHED THEN UPDATE SET ... WHEN NOT MATCHED THEN INSERT ...
 // is an UPDATE of the matched rows, then an INSERT of the source rows that match none;
-// INSERT ALL INTO t1 ... INTO t2 ... SELECT ... is one INSERT ... SELECT per table.
+// (with DELETE WHERE, a DELETE of the updated rows between them);
+// INSERT ALL | FIRST [WHEN c THEN] INTO t1 ... [ELSE INTO ...] SELECT ... is one INSERT ...
+// SELECT per table, each taking the source rows its conditions choose.
 #include "platform/sqlengine/translate/Rewrite.h"
 
 namespace sqlengine::rw {
@@ -39,7 +41,7 @@ std::vector<std::string> mergeStatements(const Toks& t) {
   if (targetAlias.empty()) targetAlias = t[2].text;
   std::string src = source + " " + sourceAlias;
   std::string tgt = target + " " + targetAlias;
-  std::string update, insert;
+  std::string update, remove, insert;
   for (i = onClose + 1; i < t.size();) {
     if (!isWord(t[i], "WHEN")) malformed();
     bool matched = i + 1 < t.size() && isWord(t[i + 1], "MATCHED");
@@ -60,7 +62,16 @@ std::vector<std::string> mergeStatements(const Toks& t) {
         if (isOp(t[j], "(")) { j = closeOf(t, j); continue; }
         if (isWord(t[j], "WHERE") || isWord(t[j], "DELETE")) { setEnd = j; break; }
       }
-      if (setEnd < end && isWord(t[setEnd], "WHERE")) where = sourceText(t, setEnd + 1, end);
+      size_t del = setEnd;
+      while (del < end && !isWord(t[del], "DELETE")) {
+        if (isOp(t[del], "(")) del = closeOf(t, del);
+        ++del;
+      }
+      if (setEnd < end && isWord(t[setEnd], "WHERE")) where = sourceText(t, setEnd + 1, del);
+      // DELETE WHERE d: of the rows just updated, those that now meet d.
+      if (del + 1 < end && isWord(t[del + 1], "WHERE"))
+        remove = "DELETE FROM " + tgt + " WHERE EXISTS (SELECT 1 FROM " + src + " WHERE " + on +
+                 (where.empty() ? "" : " AND " + where) + " AND (" + sourceText(t, del + 2, end) + "))";
       std::string sets;
       for (auto [b, e] : splitTop(t, k + 2, setEnd, ",")) {
         size_t eq = b;
@@ -92,6 +103,7 @@ std::vector<std::string> mergeStatements(const Toks& t) {
   }
   std::vector<std::string> out;
   if (!update.empty()) out.push_back(update);
+  if (!remove.empty()) out.push_back(remove);
   if (!insert.empty()) out.push_back(insert);
   if (out.empty()) malformed();
   return out;
@@ -106,8 +118,38 @@ std::vector<std::string> insertAllStatements(const Toks& t) {
   }
   if (query == t.size()) malformed();
   std::string source = "(" + sourceText(t, query, t.size()) + ")";
+  const bool first = isWord(t[1], "FIRST");
   std::vector<std::string> out;
+  // The conditions seen so far, and the one the INTOs being read are under ("" for none).
+  std::vector<std::string> conditions;
+  std::string when;
+  auto holds = [](const std::string& c) { return "CASE WHEN " + c + " THEN 1 ELSE 0 END"; };
+  auto none = [&] {
+    std::string r;
+    for (const std::string& c : conditions) r += (r.empty() ? "" : " AND ") + holds(c) + " = 0";
+    return r;
+  };
   for (size_t i = 2; i < query;) {
+    if (isWord(t[i], "WHEN")) {
+      size_t then = i + 1;
+      while (then < query && !isWord(t[then], "THEN")) {
+        if (isOp(t[then], "(")) then = closeOf(t, then);
+        ++then;
+      }
+      if (then >= query) malformed();
+      std::string c = "(" + sourceText(t, i + 1, then) + ")";
+      when = holds(c) + " = 1";
+      if (first && !conditions.empty()) when += " AND " + none();
+      conditions.push_back(c);
+      i = then + 1;
+      continue;
+    }
+    if (isWord(t[i], "ELSE")) {
+      if (conditions.empty()) malformed();
+      when = none();
+      ++i;
+      continue;
+    }
     if (!isWord(t[i], "INTO")) malformed();
     size_t b = ++i;
     ++i;
@@ -124,7 +166,9 @@ std::vector<std::string> insertAllStatements(const Toks& t) {
       values = sourceText(t, i + 2, close);
       i = close + 1;
     }
-    out.push_back("INSERT INTO " + table + columns + " SELECT " + values + " FROM " + source);
+    if (first && when.empty()) throw Error(905, "missing keyword");  // INSERT FIRST needs WHEN
+    out.push_back("INSERT INTO " + table + columns + " SELECT " + values + " FROM " + source +
+                  (when.empty() ? "" : " WHERE " + when));
   }
   if (out.empty()) malformed();
   return out;

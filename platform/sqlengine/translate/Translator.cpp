@@ -466,7 +466,7 @@ std::shared_ptr<Translation> translate(ConnectionImplBase& c, const std::string&
   } else if (w == "MERGE") {
     out->kind = Kind::Merge;
     out->words = mergeStatements(t);
-  } else if (w == "INSERT" && t.size() > 2 && isWord(t[1], "ALL")) {
+  } else if (w == "INSERT" && t.size() > 2 && (isWord(t[1], "ALL") || isWord(t[1], "FIRST"))) {
     out->kind = Kind::Merge;
     out->words = insertAllStatements(t);
   } else if (w == "INSERT" || w == "UPDATE" || w == "DELETE") {
