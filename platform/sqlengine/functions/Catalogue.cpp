@@ -47,7 +47,7 @@ const Entry kScalars[] = {
     {"ORA_NEXTVAL", 1, guarded<nextval>, false}, {"ORA_NEXTVAL", 3, guarded<nextval>, false},
     {"ORA_CURRVAL", 1, guarded<currval>, false},
     {"ORA_PUT", 2, guarded<put>},         {"ORA_N15", 1, guarded<n15>},
-    {"ORA_ROWNUM", 3, guarded<rownum>, false},
+    {"ORA_ROWNUM", -1, guarded<rownum>, false},
     {"ORA_ADD", 2, guarded<plus>},        {"ORA_SUB", 2, guarded<minus>},
     {"ORA_TRIGGER", -1, guarded<trigger>, false}, {"ORA_TRG_COL", 1, guarded<triggerColumn>, false},
     {"REGEXP_LIKE", 2, guarded<regexpLike>},  {"REGEXP_LIKE", 3, guarded<regexpLike>},

@@ -86,13 +86,32 @@ void nextval(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 }
 
 // ORA_ROWNUM(relation, value, id): the row counter of one query block.
-void rownum(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  auto* count = static_cast<int64_t*>(sqlite3_get_auxdata(ctx, 2));
-  if (!count) {
-    sqlite3_set_auxdata(ctx, 2, new int64_t(0), [](void* p) { delete static_cast<int64_t*>(p); });
-    count = static_cast<int64_t*>(sqlite3_get_auxdata(ctx, 2));
-    if (!count) return sqlite3_result_error_nomem(ctx);
+// ORA_ROWNUM(relation, value, id [, outer values...]): the row counter of one query block;
+// a correlated block starts again from 0 when the outer values change.
+void rownum(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  struct Counter {
+    int64_t count = 0;
+    std::string outer;
+  };
+  auto* counter = static_cast<Counter*>(sqlite3_get_auxdata(ctx, 2));
+  if (!counter) {
+    sqlite3_set_auxdata(ctx, 2, new Counter, [](void* p) { delete static_cast<Counter*>(p); });
+    counter = static_cast<Counter*>(sqlite3_get_auxdata(ctx, 2));
+    if (!counter) return sqlite3_result_error_nomem(ctx);
   }
+  if (argc > 3) {
+    std::string outer;
+    for (int k = 3; k < argc; ++k) {
+      outer += std::to_string(sqlite3_value_type(argv[k])) + ':';
+      outer.append(reinterpret_cast<const char*>(sqlite3_value_text(argv[k]) ? sqlite3_value_text(argv[k]) : (const unsigned char*)""));
+      outer += '\x1f';
+    }
+    if (outer != counter->outer) {
+      counter->outer = std::move(outer);
+      counter->count = 0;
+    }
+  }
+  int64_t* count = &counter->count;
   if (isNull(argv[1])) return sqlite3_result_int64(ctx, 0);
   std::string rel = textOf(ctx, argv[0]);
   double n = numberOf(ctx, argv[1]);

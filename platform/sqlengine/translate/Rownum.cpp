@@ -54,7 +54,31 @@ bool limitOf(const Toks& t, size_t b, size_t e, Toks& limit) {
 
 // ROWNUM compared with a value, as a row counter: the comparison sees the number the row
 // would take, and a row that passes takes it (so ROWNUM > 1 passes none).
-bool counterOf(Context& cx, const Toks& t, size_t b, size_t e, Toks& test) {
+// The columns of enclosing queries that the block [from, end) reads (alias.column with an
+// alias its FROM does not declare): a correlated subquery counts its rows afresh for each of
+// their values.
+Toks outerReferences(const Toks& t, size_t select, size_t from, size_t where, size_t end) {
+  std::set<std::string> declared;
+  for (size_t i = from + 1; i < where && i < t.size(); ++i) {
+    if (isOp(t[i], "(")) { i = closeOf(t, i); continue; }
+    if (t[i].kind != TokenKind::Identifier && t[i].kind != TokenKind::QuotedIdentifier) continue;
+    const Token& before = t[i - 1];
+    if (isWord(before, "AS") || before.kind == TokenKind::QuotedIdentifier || isOp(before, ")"))
+      declared.insert(upperAscii(t[i].value));
+  }
+  Toks refs;
+  std::set<std::string> seen;
+  for (size_t i = select; i + 2 < end; ++i) {
+    if (!isName(t[i]) || !isOp(t[i + 1], ".") || !isName(t[i + 2]) || (i > 0 && isOp(t[i - 1], "."))) continue;
+    if (declared.count(upperAscii(t[i].value))) continue;
+    std::string key = upperAscii(t[i].value) + "." + upperAscii(t[i + 2].value);
+    if (!seen.insert(key).second) continue;
+    refs.insert(refs.end(), {op(","), t[i], t[i + 1], t[i + 2]});
+  }
+  return refs;
+}
+
+bool counterOf(Context& cx, const Toks& t, size_t b, size_t e, Toks& test, const Toks& outer = {}) {
   if (e - b < 3) return false;
   bool left = isWord(t[b], "ROWNUM");
   bool right = isWord(t[e - 1], "ROWNUM");
@@ -76,7 +100,9 @@ bool counterOf(Context& cx, const Toks& t, size_t b, size_t e, Toks& test) {
                     : Toks(t.begin() + static_cast<long>(b), t.begin() + static_cast<long>(e - 2));
   test = {ident("ORA_ROWNUM"), op("("), str(rel), op(","), op("(")};
   test.insert(test.end(), value.begin(), value.end());
-  test.insert(test.end(), {op(")"), op(","), str("R" + std::to_string(++cx.c.tempCounter)), op(")")});
+  test.insert(test.end(), {op(")"), op(","), str("R" + std::to_string(++cx.c.tempCounter))});
+  test.insert(test.end(), outer.begin(), outer.end());
+  test.push_back(op(")"));
   return true;
 }
 
@@ -116,11 +142,11 @@ bool dmlWhere(const Toks& t, size_t& where, size_t& end) {
 }
 
 // Replaces the ROWNUM conjuncts of [where+1, end) by row counters placed last.
-bool counters(Context& cx, Toks& t, size_t where, size_t end) {
+bool counters(Context& cx, Toks& t, size_t where, size_t end, const Toks& outer = {}) {
   auto parts = conjuncts(t, where + 1, end);
   for (size_t p = 0; p < parts.size(); ++p) {
     Toks test;
-    if (!counterOf(cx, t, parts[p].first, parts[p].second, test)) continue;
+    if (!counterOf(cx, t, parts[p].first, parts[p].second, test, outer)) continue;
     size_t b = parts[p].first, e = parts[p].second;
     if (parts.size() == 1) {
       t.erase(t.begin() + static_cast<long>(b), t.begin() + static_cast<long>(e));
@@ -146,8 +172,9 @@ void rewriteRownum(Context& cx, Toks& t) {
     bool changed = false;
     for (const Branch& br : branches(t)) {
       if (br.where >= br.end || !isWord(t[br.where], "WHERE")) continue;
+      const Toks outer = outerReferences(t, br.select, br.from, br.where, br.end);
       if (reshapes(t, br)) {
-        if (counters(cx, t, br.where, br.whereEnd)) {
+        if (counters(cx, t, br.where, br.whereEnd, outer)) {
           changed = true;
           break;
         }
@@ -159,7 +186,7 @@ void rewriteRownum(Context& cx, Toks& t) {
         if (!limitOf(t, parts[p].first, parts[p].second, limit)) {
           Toks test;
           if (!counterOf(cx, t, parts[p].first, parts[p].second, test)) continue;
-          counters(cx, t, br.where, br.whereEnd);
+          counters(cx, t, br.where, br.whereEnd, outer);
           changed = true;
           break;
         }
