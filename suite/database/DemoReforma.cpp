@@ -207,7 +207,14 @@ void itemTaxes(Context& c) {
             {"codigo_ncm", txt("01022990")}, {"descricao", txt("Bovinos vivos para abate")},
             {"unidade_tributavel", txt("UN")}, {"id_cclasstrib_ibs_cbs", txt("510001")}, {"cst_ibs_cbs", txt("510")},
             {"possui_excecao_regra_difal", whole(0)}});
-  for (const auto& [material, classe] : {std::pair{1, 9005}, {2, 9005}, {3, 9001}, {9, 9002}, {10, 9004}, {11, 9004}}) {
+  c.insert("tavro_fis.classificacao_fiscal",
+           {{"codigo_classificacao_fiscal", whole(9006)}, {"id_classificacao_fiscal", whole(9006)},
+            {"codigo_ncm", txt("48191000")}, {"descricao", txt("Embalagens, ferramentas e materiais de uso")},
+            {"unidade_tributavel", txt("UN")}, {"id_cclasstrib_ibs_cbs", txt("000001")}, {"cst_ibs_cbs", txt("000")},
+            {"possui_excecao_regra_difal", whole(0)}});
+  // Material 7 keeps no class: the reform's rule check refuses it.
+  for (const auto& [material, classe] : {std::pair{1, 9005}, {2, 9005}, {3, 9001}, {9, 9002}, {10, 9006}, {11, 9006},
+                                         {4, 9006}, {5, 9006}, {6, 9006}, {8, 9006}, {12, 9006}}) {
     sqlengine::Binds b;
     b.set("MATERIAL", whole(material));
     b.set("CLASSE", whole(classe));
