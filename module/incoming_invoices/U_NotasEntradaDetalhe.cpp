@@ -285,7 +285,36 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
     return q;
   };
   Q_Item_Entrada = consulta(QStringLiteral(
-      "SELECT /*PRG# 6774*/ * FROM TAVRO_MAT.V_ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :sequencial_nota_entrada"));
+      "SELECT /*PRG# 6774*/ V.*,\n"
+      "       CASE WHEN NVL(V.CUSTO_MEDIO, 0) > 0 THEN V.CUSTO_MEDIO ELSE V.VALOR_UNITARIO END CUSTO_MEDIO_1,\n"
+      "       SUBSTR(TO_CHAR(V.CODIGO_MATERIAL, 'FM000009') || ' - ' || V.NOME_MATERIAL, 1, 200) MATERIAL,\n"
+      "       SUBSTR(TO_CHAR(V.CODIGO_ALMOXARIFADO, 'FM0009') || ' - ' || V.NOME_ALMOXARIFADO, 1, 50) ALMOXARIFADO,\n"
+      "       NVL(V.NCM, INF.NCM) NCM_ITEM,\n"
+      "       CASE WHEN V.DIFERENCIAL_ALIQUOTA > 0 AND NVL(V.ALIQUOTA_ESTADO_ORIGEM, 0) = 0\n"
+      "             AND V.ALIQUOTA_ICMS_INTERNO > 0 THEN V.ALIQUOTA_ICMS_INTERNO - V.DIFERENCIAL_ALIQUOTA END\n"
+      "         ALIQUOTAESTADOORIGEM,\n"
+      "       NVL((SELECT SUM(P.VALOR) FROM TAVRO_MAT.ITEM_ENTRADA_PROCESSO P\n"
+      "             WHERE P.SEQUENCIAL_ITEM_ENTRADA = V.SEQUENCIAL_ITEM_ENTRADA AND P.TIPO = 'P'), 0)\n"
+      "         PREV_VALOR_PROCESSO_PRINCIPAL,\n"
+      "       NVL((SELECT SUM(P.VALOR) FROM TAVRO_MAT.ITEM_ENTRADA_PROCESSO P\n"
+      "             WHERE P.SEQUENCIAL_ITEM_ENTRADA = V.SEQUENCIAL_ITEM_ENTRADA AND P.TIPO = 'A'), 0)\n"
+      "         PREV_VALOR_PROCESSO_ADICIONAL,\n"
+      "       0 PREV_TOTAL_PRINCIPAL, 0 PREV_TOTAL_ADICIONAL, 0 PREV_TOTAL_GERAL,\n"
+      "       CID.ID_CIDADE ID_CIDADE_EMPRESA, E.UF UF_EMPRESA, CN.ID_CNAE ID_CNAE_EMPRESA,\n"
+      "       NVL(EF.ID_ENTIDADE, EC.ID_ENTIDADE) ENTIDADE_FORNECEDOR,\n"
+      "       PR.SEQUENCIAL_PRODUTO\n"
+      "  FROM TAVRO_MAT.V_ITEM_ENTRADA V\n"
+      " INNER JOIN TAVRO_NFE.ITEM_NOTA INF ON INF.ID_ITEM_NOTA = V.ID_ITEM_NOTA\n"
+      "  LEFT JOIN TAVRO_VEN.PRODUTO PR ON PR.SEQUENCIAL_PRODUTO = INF.CODIGO_PRODUTO\n"
+      "  LEFT JOIN TAVRO_FIS.EMPRESA E ON E.CODIGO_EMPRESA = V.EMPRESA_NOTA\n"
+      "  LEFT JOIN TAVRO_FIN.CIDADE CID ON CID.ID_CIDADE = E.ID_CIDADE\n"
+      "  LEFT JOIN TAVRO_VEN.CNAE CN ON CN.ID_CNAE = E.ID_CNAE\n"
+      "  LEFT JOIN TAVRO_MAT.FORNECEDOR F ON F.CODIGO_FORNECEDOR = V.FORNECEDOR_NOTA\n"
+      "  LEFT JOIN TAVRO_VEN.ENTIDADE EF ON EF.ID_ENTIDADE = F.ID_ENTIDADE\n"
+      "  LEFT JOIN TAVRO_FIN.CLIENTE C ON C.CODIGO_CLIENTE = V.CLIENTE_NOTA\n"
+      "  LEFT JOIN TAVRO_VEN.ENTIDADE EC ON EC.ID_ENTIDADE = C.ID_ENTIDADE\n"
+      " WHERE V.SEQUENCIAL_NOTA_ENTRADA = :sequencial_nota_entrada\n"
+      " ORDER BY V.SEQUENCIAL_ITEM_ENTRADA"));
   Q_Item_Entrada->SetCachedUpdates(true);
   DS_Item_Entrada = new TDataSource();
   DS_Item_Entrada->SetDataSet(Q_Item_Entrada);
@@ -299,10 +328,10 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
     Colunas(grade, {{"CODIGO_MATERIAL", "Material", 60}, {"CODIGO_MATERIAL_FORNECEDOR", "Cód Fabricante", 100},
                     {"NOME_MATERIAL", "Nome", 220}, {"NOTA_REMESSA", "Nota Remessa", 85}, {"CODIGO_ALMOXARIFADO", "Almox.", 50},
                     {"QUANTIDADE_CONVERSAO", "Quantidade", 80}, {"UNIDADE_ENTRADA", "Un.", 36},
-                    {"VALOR_UNITARIO", "Valor Unitário", 95}, {"VALOR_TOTAL", "Valor Total", 95}, {"ICMS", "ICMS", 50},
+                    {"VALOR_UNITARIO_ITEM", "Valor Unitário", 95}, {"VALOR_TOTAL", "Valor Total", 95}, {"ICMS", "ICMS", 50},
                     {"PERCENTUAL_DESCONTO", "% Desc.", 55}, {"VALOR_DESCONTO", "Desconto", 75},
                     {"PERCENTUAL_ACRESCIMO", "% Acrésc.", 62}, {"VALOR_ACRESCIMO", "Acréscimo", 75},
-                    {"CUSTO_MEDIO", "Custo Médio", 85}});
+                    {"CUSTO_MEDIO_1", "Custo Médio", 85}});
   DBGrid3->OnTitleClick = [this](TColumn* c) { DBGrid3TitleClick(c); };
   // One handler for both item grids: it orders the grid that was clicked.
   DBGrid10->OnTitleClick = [this](TColumn* c) {
@@ -696,11 +725,13 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
   Novo1->SetVisible(false);
   ToolBar1->Arrange();
   CriaAbas();
+  CriaItens();
   DoCreate();
   v_devolucao = 0;
 }
 
 TF_NotasEntradaDetalhe::~TF_NotasEntradaDetalhe() {
+  LiberaItens();
   LiberaAbas();
   // The session flag outlives no header; a closed database just has nothing to reset.
   try {

@@ -38,6 +38,7 @@ class TF_NotasEntradaDetalheTributacao;
 class TF_NotasEntradaDetalheOutraTributacao;
 class TF_NotasEntradaFrete;
 class TF_NotasEntradaDetalheCusto;
+class TF_NotasEntradaDetalheItem;
 
 class TF_NotasEntradaDetalhe : public TF_DetailGrid2 {
 public:
@@ -104,6 +105,16 @@ public:
   void TabSheet2Show(TObject* Sender);
   void DBGrid3TitleClick(TColumn* Column);
   void DBGrid9TitleClick(TColumn* Column);
+  // The items tab: modify the current item in its editor, and the item dataset's events.
+  void b_modifica_itemClick(TObject* Sender);
+  void DBGrid3DblClick(TObject* Sender);
+  void Modifica3Click(TObject* Sender);
+  void Q_Item_EntradaAfterOpen(TDataSet* DataSet);
+  void Q_Item_EntradaAfterInsert(TDataSet* DataSet);
+  void Q_Item_EntradaBeforePost(TDataSet* DataSet);
+  void Q_Item_EntradaAfterPost(TDataSet* DataSet);
+  void Q_Item_EntradaAfterScroll(TDataSet* DataSet);
+  void DS_Item_EntradaDataChange(TObject* Sender, TField* Field);
   // Tab in the observation memos moves to the next control.
   void DBMemo1KeyPress(TObject* Sender, char16_t& Key);
   void DBMemoOBSLivroKeyPress(TObject* Sender, char16_t& Key);
@@ -289,6 +300,13 @@ public:
   TF_NotasEntradaDetalheOutraTributacao* F_NotasEntradaDetalheOutraTributacao = nullptr;
   TF_NotasEntradaFrete* F_NotasEntradaFrete = nullptr;
   TF_NotasEntradaDetalheCusto* F_NotasEntradaDetalheCusto = nullptr;
+  TButton* b_modifica_item = nullptr;  // "Modifica" of the items tab
+  TSpeedButton* SpeedButton1 = nullptr;  // the same on the second items tab
+  TPopupMenu* PopupMenu3 = nullptr;
+  TMenuItem* Adiciona3 = nullptr;
+  TMenuItem* Modifica3 = nullptr;
+  TMenuItem* Exclui3 = nullptr;
+  TUpdateSQL* Upd_Item_Entrada = nullptr;
 
   // Datasets of the invoice
   TQuery* Q_Item_Entrada = nullptr;
@@ -355,6 +373,8 @@ private:
   void LigaCampos();
   // The tabs' editors, panel and dataset events (built last in the constructor, freed first).
   void CriaAbas();
+  void CriaItens();
+  void LiberaItens();
   void LiberaAbas();
   void RegraDataCusto();
   void GravaCabecalho();

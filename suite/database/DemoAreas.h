@@ -75,5 +75,6 @@ void nfeTx2(Context& c);  // technical-note dates of the NF-e builders
 void slipIssuing(Context& c);  // banks, agencies, accounts and receivable titles of the slip run
 void payables(Context& c);  // species, payable titles in every state, approvals, rates, contracts
 void itemTaxes(Context& c);    // credits by CFOP, DIFAL parameters, fuels, the reform and items' IBS/CBS
+void itemDetail(Context& c);   // NF-e items behind goods items, units, suppliers' codes, complements
 
 }  // namespace suite::database::demo

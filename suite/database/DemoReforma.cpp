@@ -19,18 +19,19 @@ Value num(double v) { return Value::number(v); }
 // The IBS/CBS of every item of an invoice issued since the reform's start.
 void itemsIbsCbs(Context& c) {
   struct Item {
-    Value key, uf, issued, goods, freight, discount, icms, pis, cofins;
+    Value key, uf, issued, goods, freight, discount, icms, pis, cofins, fiscalClass;
   };
   std::vector<Item> items;
   auto cur = c.db.query(
       "select i.sequencial_item_entrada, nvl(n.uf,'RS'), n.data_emissao, nvl(i.valor_mercadoria,0), "
       "nvl(i.valor_frete,0), nvl(i.valor_desconto,0), nvl(i.valor_icms_nfe,0), nvl(i.valor_pis_nfe,0), "
-      "nvl(i.valor_cofins_nfe,0) from tavro_mat.item_entrada i inner join tavro_mat.nota_entrada n "
-      "on (n.sequencial_nota_entrada = i.sequencial_nota_entrada) "
+      "nvl(i.valor_cofins_nfe,0), to_char(m.id_classificacao_fiscal) from tavro_mat.item_entrada i "
+      "inner join tavro_mat.nota_entrada n on (n.sequencial_nota_entrada = i.sequencial_nota_entrada) "
+      "left join tavro_mat.material m on (m.codigo_material = i.codigo_material) "
       "where n.data_emissao >= date '2026-01-01' order by i.sequencial_item_entrada");
   while (cur->next())
     items.push_back({cur->value(0), cur->value(1), cur->value(2), cur->value(3), cur->value(4), cur->value(5),
-                     cur->value(6), cur->value(7), cur->value(8)});
+                     cur->value(6), cur->value(7), cur->value(8), cur->value(9)});
   for (const Item& it : items) {
     sqlengine::Binds b;
     b.set("UF", it.uf);
@@ -41,11 +42,12 @@ void itemsIbsCbs(Context& c) {
     b.set("ICMS", it.icms);
     b.set("PIS", it.pis);
     b.set("COFINS", it.cofins);
+    b.set("CLASSE", it.fiscalClass);
     auto r = c.db.query(
         "select cst_ibs_cbs, base_calculo_ibs_cbs, aliquota_cbs, aliquota_efetiva_cbs, valor_cbs, "
         "aliquota_ibs_uf, aliquota_efetiva_ibs_uf, valor_ibs_uf, aliquota_ibs_mun, aliquota_efetiva_ibs_mun, "
         "valor_ibs_mun from table(tavro_fis.pkg_reforma_tributaria_consumo.calcula_impostos_reforma_trib("
-        ":uf, '4314902', '0111301', '1', :data, null, null, 1, 0, :mercadoria, 0, :frete, 0, 0, 0, 0, :desconto, "
+        ":uf, '4314902', '0111301', :classe, :data, null, null, 1, 0, :mercadoria, 0, :frete, 0, 0, 0, 0, :desconto, "
         ":pis, :cofins, :icms, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, '55', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0))",
         b);
     if (!r->next()) continue;
@@ -59,6 +61,68 @@ void itemsIbsCbs(Context& c) {
         "aliquota_efetiva_ibs_uf = :euf, valor_ibs_uf = :vuf, aliquota_ibs_mun = :amun, "
         "aliquota_efetiva_ibs_mun = :emun, valor_ibs_mun = :vmun where sequencial_item_entrada = :item",
         u);
+  }
+}
+
+// Situation codes and CFOPs the item editors check, beyond the basic ones: the four monophasic
+// ICMS codes and reduction with ST; exit codes of IPI and PIS/COFINS, taxed and zero-rated; CFOPs
+// written as the editors key them, inside and outside the state, abroad and exits, with credits.
+void situationCodes(Context& c) {
+  struct Icms {
+    const char *code, *name;
+    int type, st, reduction, deferral, monophasic;
+  };
+  const Icms icms[] = {
+      {"002", "Nacional - Tributação monofásica própria sobre combustíveis", 1, 0, 0, 0, 1},
+      {"015", "Nacional - Tributação monofásica própria e com responsabilidade pela retenção sobre combustíveis", 1, 0, 0, 0, 1},
+      {"053", "Nacional - Tributação monofásica sobre combustíveis com recolhimento diferido", 3, 0, 0, 1, 1},
+      {"070", "Nacional - Com redução de base de cálculo e cobrança do ICMS por substituição tributária", 1, 1, 1, 0, 0},
+  };
+  for (const Icms& t : icms)
+    c.insert("tavro_fis.situacao_tributaria",
+             {{"codigo_situacao_tributaria", txt(t.code)}, {"descricao_situacao_tributaria", txt(t.name)},
+              {"codigo_tipo_tributacao", whole(t.type)}, {"substituicao_tributaria", whole(t.st)},
+              {"codigo_tipo_reducao", whole(t.reduction)}, {"diferimento", whole(t.deferral)},
+              {"tributacao_monofasica", whole(t.monophasic)}});
+  struct Code {
+    const char *code, *name;
+    int type, zero;
+  };
+  const Code ipi[] = {{"50", "Saída tributada", 1, 0},
+                      {"51", "Saída tributável com alíquota zero", 1, 1},
+                      {"52", "Saída isenta", 2, 0},
+                      {"99", "Outras saídas", 3, 0}};
+  for (const Code& t : ipi)
+    c.insert("tavro_fis.situacao_tributaria_ipi",
+             {{"codigo_situacao_tributaria", txt(t.code)}, {"descricao_situacao_tributaria", txt(t.name)},
+              {"operacao", txt("S")}, {"codigo_tipo_tributacao", whole(t.type)}, {"tributado_aliquota_zero", whole(t.zero)}});
+  const Code pis[] = {{"01", "Operação tributável com alíquota básica", 1, 0},
+                      {"06", "Operação tributável a alíquota zero", 1, 1},
+                      {"08", "Operação sem incidência da contribuição", 2, 0},
+                      {"49", "Outras operações de saída", 3, 0}};
+  for (const Code& t : pis)
+    c.insert("tavro_fis.situacao_tributaria_pis_cofins",
+             {{"codigo_situacao_tributaria", txt(t.code)}, {"descricao_situacao_tributaria", txt(t.name)},
+              {"operacao", txt("S")}, {"codigo_tipo_tributacao", whole(t.type)}, {"tributado_aliquota_zero", whole(t.zero)},
+              {"permite_pessoa_fisica", whole(1)}});
+
+  struct Cfop {
+    const char *code, *name, *operation, *locality;
+  };
+  const Cfop cfops[] = {{"1101", "Compra para industrialização", "E", "DE"},
+                        {"1102", "Compra para comercialização", "E", "DE"},
+                        {"2101", "Compra para industrialização", "E", "FE"},
+                        {"2102", "Compra para comercialização", "E", "FE"},
+                        {"3102", "Compra para comercialização", "E", "EI"},
+                        {"5102", "Venda de mercadoria adquirida ou recebida de terceiros", "S", "DE"},
+                        {"6102", "Venda de mercadoria adquirida ou recebida de terceiros", "S", "FE"}};
+  for (const Cfop& f : cfops)
+    c.insert("tavro_mat.natureza_operacao", {{"codigo_natureza_operacao", txt(f.code)}, {"nome", txt(f.name)},
+                                             {"operacao", txt(f.operation)}, {"tipo_natureza", txt(f.locality)}});
+  // The exits keep credits too, so the credit checks find them and the CFOP check refuses them.
+  for (const char* cfop : {"3102", "5102", "6102"}) {
+    c.insert("tavro_fis.tipo_credito_cfop", {{"codigo_natureza_operacao", txt(cfop)}, {"codigo_tipo_credito", whole(102)}});
+    c.insert("tavro_fis.base_credito_cfop", {{"codigo_natureza_operacao", txt(cfop)}, {"codigo_base_credito", whole(1)}});
   }
 }
 
@@ -136,6 +200,27 @@ void itemTaxes(Context& c) {
   c.insert("tavro_ven.produto", {{"sequencial_produto", whole(2)}, {"codigo_material", whole(9102)},
                                  {"codigo_unidade_medida", txt("L")}, {"id_classificacao_fiscal", whole(9002)},
                                  {"codigo_produto_anp", txt("320102001")}, {"indice_mistura", num(27)}});
+
+  // Items of the fiscal classes: cattle deferred, mineral salt reduced, diesel and tools in full.
+  c.insert("tavro_fis.classificacao_fiscal",
+           {{"codigo_classificacao_fiscal", whole(9005)}, {"id_classificacao_fiscal", whole(9005)},
+            {"codigo_ncm", txt("01022990")}, {"descricao", txt("Bovinos vivos para abate")},
+            {"unidade_tributavel", txt("UN")}, {"id_cclasstrib_ibs_cbs", txt("510001")}, {"cst_ibs_cbs", txt("510")},
+            {"possui_excecao_regra_difal", whole(0)}});
+  c.insert("tavro_fis.classificacao_fiscal",
+           {{"codigo_classificacao_fiscal", whole(9006)}, {"id_classificacao_fiscal", whole(9006)},
+            {"codigo_ncm", txt("48191000")}, {"descricao", txt("Embalagens, ferramentas e materiais de uso")},
+            {"unidade_tributavel", txt("UN")}, {"id_cclasstrib_ibs_cbs", txt("000001")}, {"cst_ibs_cbs", txt("000")},
+            {"possui_excecao_regra_difal", whole(0)}});
+  // Material 7 keeps no class: the reform's rule check refuses it.
+  for (const auto& [material, classe] : {std::pair{1, 9005}, {2, 9005}, {3, 9001}, {9, 9002}, {10, 9006}, {11, 9006},
+                                         {4, 9006}, {5, 9006}, {6, 9006}, {8, 9006}, {12, 9006}}) {
+    sqlengine::Binds b;
+    b.set("MATERIAL", whole(material));
+    b.set("CLASSE", whole(classe));
+    c.db.execute("update tavro_mat.material set id_classificacao_fiscal = :classe where codigo_material = :material", b);
+  }
+  situationCodes(c);
 
   itemsIbsCbs(c);
 }

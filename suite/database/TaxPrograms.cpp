@@ -255,6 +255,7 @@ void validateReformRules(CallContext& ctx) {
 }  // namespace
 
 void registerTaxPrograms(sqlengine::Registry& r) {
+  registerItemPrograms(r);
   r.add(function("TAVRO_MAT.PKG_ITEM_ENTRADA.CALCULA_BASE_DIF_ALIQUOTA",
                  {"P_FORMA_CALCULO_DIFAL", "P_VALOR_MERCADORIA", "P_DIFERENCIAL_ALIQUOTA", "P_ALIQUOTA_ESTADO_ORIGEM",
                   "P_ALIQUOTA_ICMS_INTERNO", "P_LIBERA_BASE_DIF_ALIQUOTA", "P_BASE_DIFERENCIAL_ALIQUOTA"},

@@ -8,5 +8,7 @@ class Registry;
 namespace suite::database {
 
 void registerTaxPrograms(sqlengine::Registry& registry);
+// The goods item editor's conversions, purchase unit and blocked check.
+void registerItemPrograms(sqlengine::Registry& registry);
 
 }  // namespace suite::database

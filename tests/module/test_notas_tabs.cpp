@@ -713,6 +713,30 @@ TEST_F(CustoTest, TabelaDeRateioAplicadaOuRecusada) {
                    std::round(total * 70) / 100);
 }
 
+// The tax tab lists the IBS and CBS the database computed for the items, one row per rate; the
+// demo's items are of classes reduced, in full and deferred (the deferred ones add nothing).
+TEST_F(AbasTest, ImpostosListaIbsECbsDosItens) {
+  const std::string itens = " from tavro_mat.item_entrada where sequencial_nota_entrada = " + S(kCompraInsumos);
+  const double cbs = Numero("select sum(valor_cbs)" + itens);
+  const double ibs = Numero("select sum(nvl(valor_ibs_uf,0) + nvl(valor_ibs_mun,0))" + itens);
+  ASSERT_GT(Numero("select count(distinct situacao_tributaria_ibscbs)" + itens), 1);
+  ASSERT_GT(cbs, 0);
+  Edita(kCompraInsumos, [&](TF_NotasEntradaDetalhe& d) {
+    d.PageControl1->SetActivePage(d.TabSheet3);
+    TQuery& q = *d.Q_Grid_Tributacao;
+    EXPECT_TRUE(q.Locate("TIPO_IMPOSTO", QStringLiteral("CBS")));
+    EXPECT_NEAR(q.FieldByName("IMPOSTO_CREDITADO")->AsFloat(), cbs, 1e-9);
+    EXPECT_DOUBLE_EQ(q.FieldByName("ALIQUOTA")->AsFloat(), 0.9);
+    EXPECT_TRUE(q.Locate("TIPO_IMPOSTO", QStringLiteral("IBS")));
+    EXPECT_NEAR(q.FieldByName("IMPOSTO_CREDITADO")->AsFloat(), ibs, 1e-9);
+    EXPECT_NEAR(q.FieldByName("BASE_CALCULO")->AsFloat(),
+                Numero("select sum(base_calculo_ibs_cbs)" + itens + " and nvl(valor_ibs_uf,0) + nvl(valor_ibs_mun,0) > 0"),
+                1e-9);
+    Imagem(d, "notas_entrada_impostos_ibs_cbs");
+    return mrCancel;
+  });
+}
+
 // ---------------------------------------------------------------- totals
 
 TEST_F(AbasTest, DescontoNovoEspalhaPelosItensOuPerguntaPelaTributacaoManual) {

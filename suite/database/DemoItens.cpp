@@ -1,0 +1,98 @@
+// Demo rows of the goods item editor: the electronic invoice's item behind every goods item,
+// units with their purchase conversions, the suppliers' own codes, a blocked material, the
+// warehouses by company, a chain of complementary invoices and a box-quantity category.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "suite/database/DemoAreas.h"
+
+namespace suite::database::demo {
+
+namespace {
+
+using sqlengine::Value;
+
+Value whole(int64_t v) { return Value::integer(v); }
+Value txt(const std::string& s) { return Value::text(s); }
+Value num(double v) { return Value::number(v); }
+
+}  // namespace
+
+void itemDetail(Context& c) {
+  // The companies' activity and city, which the reform's rules ask for.
+  c.insert("tavro_ven.cnae", {{"id_cnae", whole(1)}, {"codigo", txt("1011201")},
+                              {"descricao", txt("Frigorífico - abate de bovinos")}});
+  c.db.execute("update tavro_fis.empresa set id_cnae = 1, id_cidade = nvl(id_cidade, (select min(id_cidade) from "
+               "tavro_fin.cidade c where c.uf = empresa.uf))");
+  struct Unidade {
+    const char *code, *name;
+  };
+  for (const Unidade& u : {Unidade{"UN", "Unidade"}, Unidade{"CX", "Caixa"}, Unidade{"CB", "Cabeça"},
+                           Unidade{"KG", "Quilograma"}, Unidade{"TON", "Tonelada"}, Unidade{"L", "Litro"},
+                           Unidade{"PC", "Peça"}, Unidade{"FD", "Fardo"}})
+    c.insert("tavro_mat.unidade_medida", {{"codigo_unidade_medida", txt(u.code)}, {"descricao", txt(u.name)}});
+  // Purchase units: boxes of 12 labels and trays, bundles of 10 boxes of cardboard, the stock unit itself.
+  struct Conversao {
+    int material;
+    const char* unit;
+    double factor;
+  };
+  for (const Conversao& k : {Conversao{6, "CX", 12}, Conversao{6, "UN", 1}, Conversao{12, "CX", 50},
+                             Conversao{12, "UN", 1}, Conversao{4, "FD", 10}, Conversao{4, "UN", 1},
+                             Conversao{3, "UN", 1}, Conversao{9, "UN", 1}, Conversao{10, "UN", 1},
+                             Conversao{8, "UN", 1}, Conversao{5, "UN", 1}, Conversao{11, "UN", 1},
+                             Conversao{1, "CB", 1}, Conversao{2, "CB", 1}})
+    c.insert("tavro_mat.conversao_unidade", {{"codigo_material", whole(k.material)},
+                                             {"unidade_medida_conversao", txt(k.unit)},
+                                             {"fator_conversao", num(k.factor)}});
+  c.insert("tavro_mat.unidade_equivalente", {{"codigo_material", whole(6)}, {"codigo_unidade_medida", txt("PC")}});
+  // The suppliers' own codes; the cutting glove is listed only by supplier 2.
+  struct Codigo {
+    int material, supplier;
+    const char* code;
+  };
+  for (const Codigo& k : {Codigo{3, 1, "SM-PROT-25"}, Codigo{10, 1, "FD-6POL"}, Codigo{11, 2, "LV-ACO-M"},
+                          Codigo{6, 1, "ET-100150"}})
+    c.insert("tavro_mat.material_fornecedor", {{"codigo_material", whole(k.material)},
+                                               {"codigo_fornecedor", whole(k.supplier)},
+                                               {"codigo_material_fornecedor", txt(k.code)}});
+  c.db.execute("update tavro_mat.material set bloqueado = 1 where codigo_material = 7");
+  c.db.execute("update tavro_mat.material set tipo_material = 'S' where codigo_material = 8");
+  c.db.execute("update tavro_mat.almoxarifado set codigo_empresa = 1 where codigo_empresa is null");
+  c.db.execute("update tavro_mat.categoria_nota_entrada set utiliza_quantidade_caixa = 1 "
+               "where sequencial_categoria_entrada = 2");
+
+  // Every goods item comes from an item of the supplier's electronic invoice.
+  struct Item {
+    Value key, material, unit, quantity, price;
+  };
+  std::vector<Item> items;
+  auto cur = c.db.query(
+      "select i.sequencial_item_entrada, i.codigo_material, nvl(i.codigo_unidade_medida, m.codigo_unidade_medida), "
+      "i.quantidade_conversao, i.valor_unitario_item from tavro_mat.item_entrada i left join tavro_mat.material m "
+      "on (m.codigo_material = i.codigo_material) where i.id_item_nota is null order by 1");
+  while (cur->next()) items.push_back({cur->value(0), cur->value(1), cur->value(2), cur->value(3), cur->value(4)});
+  // Keys of their own range, clear of the electronic-invoice demo's.
+  auto ultimo = c.db.query("select nvl(max(id_item_nota), 0) from tavro_nfe.item_nota where id_item_nota > 900000");
+  int64_t id = ultimo->next() ? std::max<int64_t>(int64_t(ultimo->value(0).asDouble()), 900000) : 900000;
+  for (const Item& it : items) {
+    ++id;
+    c.insert("tavro_nfe.item_nota", {{"id_item_nota", whole(id)}, {"id_nota_fiscal", whole(0)},
+                                     {"unidade_medida", it.unit}, {"unidade_tributavel", it.unit},
+                                     {"quantidade", it.quantity}, {"valor_unitario", it.price}});
+    sqlengine::Binds b;
+    b.set("ID", whole(id));
+    b.set("ITEM", it.key);
+    c.db.execute("update tavro_mat.item_entrada set id_item_nota = :id, codigo_unidade_medida = "
+                 "nvl(codigo_unidade_medida, unidade_entrada) where sequencial_item_entrada = :item", b);
+  }
+
+  // Invoice 3 complements invoice 2 (same supplier): the unit cost of their common material spans both.
+  c.db.execute("update tavro_mat.nota_entrada set nota_complemento = (select nota_entrada from tavro_mat.nota_entrada "
+               "where sequencial_nota_entrada = 2), serie_complemento = (select serie from tavro_mat.nota_entrada "
+               "where sequencial_nota_entrada = 2), codigo_fornecedor = (select codigo_fornecedor from "
+               "tavro_mat.nota_entrada where sequencial_nota_entrada = 2) where sequencial_nota_entrada = 3");
+}
+
+}  // namespace suite::database::demo
