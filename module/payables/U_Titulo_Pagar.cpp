@@ -61,7 +61,7 @@ struct Coluna {
 };
 const Coluna kColunas[] = {{"CODIGO_EMPRESA", "Empresa", 62},
                            {"SEQUENCIAL_TITULO_PAGAR", "Chave", 60},
-                           {"CODIGO_ESPECIE", "Espécie", 50},
+                           {"CODIGO_ESPECIE", "Espécie", 58},
                            {"NUMERO_TITULO", "Número", 90},
                            {"CODIGO_FORNECEDOR", "Fornecedor", 80},
                            {"RAZAO_SOCIAL_FORNECEDOR", "Favorecido", 220},
@@ -236,6 +236,8 @@ TF_Titulo_Pagar::TF_Titulo_Pagar(TComponent* AOwner) : TF_EntryGrid2(AOwner), pr
   DBGrid1->SetAlign(alClient);
   DBGrid1->SetDataSource(DS_TituloPagar);
   DBGrid1->SetReadOnly(true);
+  // Rows are read as they are shown: a long list opens at its first rows.
+  DBGrid1->SetGridMode(true);
   DBGrid1->SetOptions((DBGrid1->Options() & ~dgEditing) | dgMultiSelect | dgRowSelect);
   for (const Coluna& c : kColunas) {
     TColumn* col = DBGrid1->Columns()->Add();

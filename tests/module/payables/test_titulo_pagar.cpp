@@ -723,3 +723,33 @@ TEST_F(TituloPagarTest, ImagemDaLista) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pictures of the browse in its other main states: waiting for a return, liquidated only, and a
+// search by supplier name (written when TAVRO_SCREENSHOT_DIR names a folder).
+TEST_F(TituloPagarTest, ImagensDosEstados) {
+  const struct {
+    const char* arquivo;
+    bool a, l, v, pagfor;
+    int campo;
+    const char* operador;
+    const char* texto;
+  } casos[] = {{"titulos_pagar_pagfor.png", true, false, true, true, 0, "Contendo", ""},
+               {"titulos_pagar_liquidados.png", false, true, false, false, 0, "Contendo", ""},
+               {"titulos_pagar_pesquisa.png", true, true, true, false, 4, "Contendo", "Serra"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.arquivo);
+    TF_Titulo_Pagar& f = Abre();
+    ui::testing::showForm(f);
+    Estados(f, c.a, c.l, c.v, c.pagfor);
+    f.RadioIdentico->SetChecked(true);  // names are stored in mixed case
+    Pesquisa(f, c.campo, c.operador, c.texto);
+    EXPECT_FALSE(f.Q_TituloPagar->IsEmpty());
+    const QImage imagem = f.Widget()->grab().toImage();
+    if (const char* destino = std::getenv("TAVRO_SCREENSHOT_DIR"))
+      imagem.save(QString::fromLocal8Bit(destino) + QStringLiteral("/") + QString::fromLatin1(c.arquivo));
+  }
+}
+
+}  // namespace
