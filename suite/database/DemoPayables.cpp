@@ -182,11 +182,19 @@ void payables(Context& c) {
                 {"retorno", number == "D-1001" ? txt("BD") : Value::null()}});
     if (number == "M-1201") {
       // An invoice's title with no due-date rows: its sales orders come straight from the invoice.
-      auto inv = c.db.query("select min(n.sequencial_nota_entrada) from tavro_mat.nota_entrada n where not exists "
-                            "(select 1 from tavro_mat.nota_entrada_invoice i where i.sequencial_nota_entrada = n.sequencial_nota_entrada)");
+      // An invoice still being entered, with no title yet: the title carries its total.
+      auto inv = c.db.query(
+          "select n.sequencial_nota_entrada, n.valor_total from tavro_mat.nota_entrada n where n.sequencial_nota_entrada = "
+          "(select min(m.sequencial_nota_entrada) from tavro_mat.nota_entrada m where m.situacao <> 'F' "
+          "    and not exists (select 1 from tavro_fin.titulo_pagar t where t.sequencial_nota_entrada = m.sequencial_nota_entrada) "
+          "    and not exists (select 1 from tavro_mat.vencimentos_nota v where v.sequencial_nota_entrada = m.sequencial_nota_entrada))");
       if (inv->next() && !inv->value(0).isNull()) {
-        c.db.execute("update tavro_fin.titulo_pagar set sequencial_nota_entrada = " + inv->value(0).asText() +
-                     " where sequencial_titulo_pagar = " + std::to_string(key));
+        sqlengine::Binds b;
+        b.set("NOTA", inv->value(0));
+        b.set("VALOR", inv->value(1));
+        b.set("CHAVE", whole(key));
+        c.db.execute("update tavro_fin.titulo_pagar set sequencial_nota_entrada = :nota, valor = nvl(:valor, valor) "
+                     " where sequencial_titulo_pagar = :chave", b);
         c.insert("tavro_mat.nota_entrada_invoice", {{"sequencial_nota_entrada", inv->value(0)}, {"id_invoice", whole(7001)}});
       }
     }

@@ -637,6 +637,20 @@ TEST_F(TituloPagarTest, F9PesquisaEALarguraDoPagForVoltaAoSoltarOMouse) {
   EXPECT_EQ(pagfor->Width(), 48);
 }
 
+TEST_F(TituloPagarTest, EnterPassaAoProximoControleTambemDaGrade) {
+  TF_Titulo_Pagar& f = Abre();
+  ui::testing::showForm(f);
+  for (TWinControl* c : {static_cast<TWinControl*>(f.Word_Search), static_cast<TWinControl*>(f.DBGrid1)}) {
+    SCOPED_TRACE(c->Name().toStdString());
+    c->SetFocus();
+    const int linha = f.Q_TituloPagar->RecNo();
+    ui::testing::pressKey(f, Qt::Key_Return);
+    EXPECT_NE(f.ActiveControl(), c);
+    EXPECT_EQ(f.Q_TituloPagar->RecNo(), linha);  // Enter does not open or move the title
+    EXPECT_EQ(f.Q_TituloPagar->State(), dsBrowse);
+  }
+}
+
 TEST_F(TituloPagarTest, FalhaAoGravarAExclusaoMantemOTituloNoBancoENaLista) {
   TF_Titulo_Pagar& f = NoTitulo("D-1003");
   const int chave = Titulo("D-1003");
