@@ -12,6 +12,7 @@
 #include "module/framework/U_PesquisaGlobal5Report.h"
 #include "module/framework/U_TAVRO.h"
 #include "module/incoming_invoices/U_NotasEntrada.h"
+#include "module/payables/U_Titulo_Pagar.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/SysUtils.h"
@@ -125,7 +126,21 @@ void Ex_F_NotasEntrada(void* /*Application*/, bool Modal) {
   F_NotasEntrada->ShowModal();
 }
 
+void Ex_F_Titulo_Pagar(void* /*Application*/, bool Modal) {
+  IniciaBiblioteca();
+  delete F_Titulo_Pagar;
+  F_Titulo_Pagar = new TF_Titulo_Pagar(Application);
+  if (!Modal) {
+    F_Titulo_Pagar->Show();  // stays alive until LibExit
+    return;
+  }
+  F_Titulo_Pagar->ShowModal();
+  FreeAndNil(F_Titulo_Pagar);
+}
+
 void LibExit() {
+  // The browse's queries need the data module's connection.
+  FreeAndNil(F_Titulo_Pagar);
   FreeAndNil(F_PesquisaGlobal);
   FreeAndNil(F_PesquisaGlobal2);
   FreeAndNil(F_PesquisaGlobal5);
@@ -137,6 +152,11 @@ void LibExit() {
 }
 
 int TavroScreenshot(const char* Path) {
+  // The payable browse ran its first search when it was shown.
+  if (F_Titulo_Pagar && F_Titulo_Pagar->Visible()) {
+    Application->ProcessMessages();
+    return GrabToPng(*F_Titulo_Pagar, QString::fromUtf8(Path)) ? 0 : 2;
+  }
   if (!F_NotasEntrada || !F_NotasEntrada->Visible()) return 1;
   // The list stays empty until it is run; run it as the user does first (F9).
   if (F_NotasEntrada->b_executa->Enabled()) F_NotasEntrada->b_executa->Click();

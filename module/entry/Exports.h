@@ -9,10 +9,12 @@
 TAVRO_EXPORT void DBSync(void* Application, void* Handle, void* Screen);
 // Opens the incoming-invoices browse, modally (with the clock check) or not.
 TAVRO_EXPORT void Ex_F_NotasEntrada(void* Application, bool Modal);
+// Opens the payable-titles browse, modally or not; it runs its first search on showing.
+TAVRO_EXPORT void Ex_F_Titulo_Pagar(void* Application, bool Modal);
 // Frees the shared dialogs and the data module before the host unloads the library.
 TAVRO_EXPORT void LibExit();
 // For hosts without a display: writes the browse opened by a non-modal Ex_F_NotasEntrada
-// to a PNG file. 0 when written, 1 when no browse is open, 2 when the file failed.
+// or Ex_F_Titulo_Pagar to a PNG file. 0 when written, 1 when no browse is open, 2 when the file failed.
 TAVRO_EXPORT int TavroScreenshot(const char* Path);
 
 // Start-up: creates the shared dialogs and the data module once per load (again after

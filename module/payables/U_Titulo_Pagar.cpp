@@ -1,5 +1,6 @@
 #include "module/payables/U_Titulo_Pagar.h"
 
+#include "module/framework/U_Preview.h"
 #include "module/framework/U_TAVRO.h"
 #include "module/payables/U_Titulo_Pagar_Detalhe.h"
 #include "module/payables/U_Titulo_Pagar_p.h"
@@ -15,7 +16,13 @@
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/Menus.h"
+#include "platform/report/Report.h"
 #include "platform/ui/StdCtrls.h"
+
+#include <QBuffer>
+#include <QEvent>
+#include <QImage>
+#include <QWidget>
 
 #include <set>
 
@@ -52,11 +59,11 @@ struct Coluna {
   const char* titulo;
   int largura;
 };
-const Coluna kColunas[] = {{"CODIGO_EMPRESA", "Empresa", 54},
+const Coluna kColunas[] = {{"CODIGO_EMPRESA", "Empresa", 62},
                            {"SEQUENCIAL_TITULO_PAGAR", "Chave", 60},
-                           {"CODIGO_ESPECIE", "Espécie", 50},
+                           {"CODIGO_ESPECIE", "Espécie", 58},
                            {"NUMERO_TITULO", "Número", 90},
-                           {"CODIGO_FORNECEDOR", "Fornecedor", 70},
+                           {"CODIGO_FORNECEDOR", "Fornecedor", 80},
                            {"RAZAO_SOCIAL_FORNECEDOR", "Favorecido", 220},
                            {"DATA_VENCIMENTO", "Vencimento", 80},
                            {"CIFRA", "Moeda", 46},
@@ -84,12 +91,33 @@ const char* const kDuasCasas[] = {"VALOR", "VALOR_TITULO", "VALOR_PAGO", "VALOR_
                                   "VALOR_ATUALIZADO_DOLAR", "VALOR_TOTAL", "VALOR_LIQUIDO_DOLAR"};
 const char* const kQuatroCasas[] = {"VALOR_FECHAMENTO_CAMBIO", "VALOR_CAMBIO", "COTACAO_HOJE"};
 
+constexpr int kColunaPagFor = 10;
+// 40 in the original's smaller font; 48 keeps the caption whole in ours.
+constexpr int kLarguraPagFor = 48;
+
+// Whatever the user dragged, the "PagFor" column is back to its width once the mouse is released
+// anywhere on the grid (its header and rows included).
+class LarguraPagFor : public QObject {
+public:
+  LarguraPagFor(TDBGrid* grid, QObject* parent) : QObject(parent), grid_(grid) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonRelease && grid_->Columns()->Count() > kColunaPagFor)
+      grid_->Columns()->Items(kColunaPagFor)->SetWidth(kLarguraPagFor);
+    return QObject::eventFilter(watched, event);
+  }
+
+private:
+  TDBGrid* grid_;
+};
+
 }  // namespace
 
 struct TF_Titulo_Pagar::Proprios {
   TQuery Q_Empresa, Q_TituloPagar, Q_BloqueiaAlteracaoTitulo, Q_Ocorrencias, Q_ValidaEmpresa;
   TUpdateSQL UpdateSQL1;
   TDataSource DS_Empresa, DS_TituloPagar;
+  TppReport ppRelatorio;
+  bool logoLido = false;
 };
 
 TF_Titulo_Pagar::TF_Titulo_Pagar(TComponent* AOwner) : TF_EntryGrid2(AOwner), proprios_(std::make_unique<Proprios>()) {
@@ -105,6 +133,8 @@ TF_Titulo_Pagar::TF_Titulo_Pagar(TComponent* AOwner) : TF_EntryGrid2(AOwner), pr
   Q_BloqueiaAlteracaoTitulo = &p.Q_BloqueiaAlteracaoTitulo;
   Q_Ocorrencias = &p.Q_Ocorrencias;
   Q_ValidaEmpresa = &p.Q_ValidaEmpresa;
+  ppRelatorio = &p.ppRelatorio;
+  DesenhaListagem(ppRelatorio->Design());
   const auto nomeia = [](TQuery& q, const char* nome) {
     q.SetName(QString::fromLatin1(nome));
     q.SetDatabaseName(QStringLiteral("Data_Base"));
@@ -206,6 +236,8 @@ TF_Titulo_Pagar::TF_Titulo_Pagar(TComponent* AOwner) : TF_EntryGrid2(AOwner), pr
   DBGrid1->SetAlign(alClient);
   DBGrid1->SetDataSource(DS_TituloPagar);
   DBGrid1->SetReadOnly(true);
+  // Rows are read as they are shown: a long list opens at its first rows.
+  DBGrid1->SetGridMode(true);
   DBGrid1->SetOptions((DBGrid1->Options() & ~dgEditing) | dgMultiSelect | dgRowSelect);
   for (const Coluna& c : kColunas) {
     TColumn* col = DBGrid1->Columns()->Add();
@@ -219,6 +251,17 @@ TF_Titulo_Pagar::TF_Titulo_Pagar(TComponent* AOwner) : TF_EntryGrid2(AOwner), pr
   DBGrid1->OnTitleClick = [this](TColumn* c) { OnCliqueTitulo(c); };
   DBGrid1->OnDblClick = [this](TObject*) { B_Altera->Click(); };
   DBGrid1->SetPopupMenu(PopupMenu1);
+  if (QWidget* w = DBGrid1->Widget()) {
+    auto* filtro = new LarguraPagFor(DBGrid1, w);
+    w->installEventFilter(filtro);
+    for (QWidget* filho : w->findChildren<QWidget*>()) filho->installEventFilter(filtro);
+  }
+  // F9 searches from anywhere on the form.
+  OnKeyDown = [this](TObject*, Word& Key, TShiftState) {
+    if (Key != VK_F9) return;
+    Key = 0;
+    B_Pesquisa->Click();
+  };
 
   B_Pesquisa->OnClick = [this](TObject* s) { B_PesquisaClick(s); };
   B_Recibo->OnClick = [this](TObject* s) { B_ReciboClick(s); };
@@ -473,13 +516,47 @@ void TF_Titulo_Pagar::B_ExcluiClick(TObject* Sender) {
   F_Titulo_Pagar_Detalhe->ExcluiRegistro(MainTable);
 }
 
-void TF_Titulo_Pagar::B_PrintClick(TObject* Sender) {
-  DBGrid1->DataSource()->SetEnabled(false);
+void TF_Titulo_Pagar::B_PrintClick(TObject*) {
+  rpt::Report& r = ppRelatorio->Design();
+  const TCheckBox* caixas[] = {CheckBox1, CheckBox2, CheckBox3, CheckBox4};
+  for (int i = 0; i < 4; ++i)
+    if (rpt::Element* marca = r.FindElement(QStringLiteral("ppCheckBox%1Marca").arg(i + 1)))
+      marca->enabled = caixas[i]->Checked();
+  if (Q_Empresa->Active()) Q_Empresa->Locate(QStringLiteral("CODIGO_EMPRESA"), Combo_Empresa->KeyValue());
+  r.FindElement(QStringLiteral("ppEmpresa"))->text =
+      Q_Empresa->Active() && !Q_Empresa->IsEmpty() ? Campo(Q_Empresa, "RAZAO_SOCIAL")->AsString() : QString();
+  r.FindElement(QStringLiteral("ppUsuario"))->text = QStringLiteral("Usuário: ") + UsuarioBanco();
+  if (!proprios_->logoLido) {
+    // The logo is read once per browse; a listing without it is still a listing.
+    proprios_->logoLido = true;
+    try {
+      if (const std::unique_ptr<QImage> logo = LogotipoEmpresa()) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        logo->save(&buffer, "PNG");
+        r.FindElement(QStringLiteral("ppImage1"))->picture = png;
+      }
+    } catch (...) {
+    }
+  }
+  // The report walks the rows; the grid neither follows nor loses its row.
+  TQuery& q = *Q_TituloPagar;
+  const bool comLinhas = q.Active() && !q.IsEmpty();
+  const TBookmark atual = comLinhas ? q.Bookmark() : TBookmark();
+  q.DisableControls();
   struct Volta {
-    TDBGrid* g;
-    ~Volta() { g->DataSource()->SetEnabled(true); }
-  } volta{DBGrid1};
-  TF_EntryGrid2::B_PrintClick(Sender);
+    TQuery& q;
+    bool comLinhas;
+    TBookmark atual;
+    ~Volta() {
+      if (comLinhas) q.GotoBookmark(atual);
+      q.EnableControls();
+    }
+  } volta{q, comLinhas, atual};
+  ppRelatorio->DataPipeline = q.Active() ? &q : nullptr;  // a closed list prints its frame only
+  auto preview = std::make_unique<TF_Preview>(nullptr);
+  preview->Execute(*ppRelatorio);
 }
 
 void TF_Titulo_Pagar::B_ReciboClick(TObject*) {

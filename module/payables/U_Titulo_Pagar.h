@@ -24,6 +24,7 @@ class TPanel;
 class TButton;
 class TSpeedButton;
 struct TCellLook;
+class TppReport;
 
 class TF_Titulo_Pagar : public TF_EntryGrid2 {
 public:
@@ -91,6 +92,8 @@ public:
   TCheckBox* CheckBox4 = nullptr;
   TSpeedButton* B_Recibo = nullptr;
   TDBGrid* DBGrid1 = nullptr;
+  // The listing of the browse's rows.
+  TppReport* ppRelatorio = nullptr;
 
   // The browse's statement as the form holds it.
   static QString TextoConsulta();

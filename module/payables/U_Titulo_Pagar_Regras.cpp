@@ -280,14 +280,8 @@ void TF_Titulo_Pagar::Q_TituloPagarBeforePost(TDataSet* d) {
         "   AND C.ID_ENTIDADE = F.ID_ENTIDADE AND C.ID_ENTIDADE_FAVORECIDO = FAV.ID_ENTIDADE"));
     q->ParamByName(QStringLiteral("CODIGO_FORNECEDOR")).SetValue(campo("CODIGO_FORNECEDOR")->Value());
     q->ParamByName(QStringLiteral("CODIGO_FAVORECIDO")).SetValue(campo("CODIGO_FAVORECIDO")->Value());
-    Variant conta = Null();
-    try {
-      q->Open();
-      conta = q->Fields()[0]->Value();
-    } catch (const EDatabaseError&) {
-      conta = Null();  // no account register in this installation
-    }
-    campo("ID_CONTA_CORRENTE_ENTIDADE")->SetValue(conta);
+    q->Open();
+    campo("ID_CONTA_CORRENTE_ENTIDADE")->SetValue(q->Fields()[0]->Value());
   }
   if (d->State() == dsEdit && VarToStr(campo("CODIGO_FAVORECIDO")->OldValue()) != campo("CODIGO_FAVORECIDO")->AsString() &&
       Configuracao("APROVACAO_PAGAMENTO") == 1) {

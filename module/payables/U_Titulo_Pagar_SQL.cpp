@@ -31,7 +31,8 @@ const char* const kDatas[] = {"DATA_EMISSAO", "DATA_VENCIMENTO_ORIGINAL", "DATA_
 const char* const kZeroQuandoNulo[] = {"MULTA", "JUROS_MULTA", "MORA_DIARIA", "JUROS_MORA", "VALOR_JUROS",
                                        "DESCONTO_DIARIO", "ABATIMENTO", "DESPESAS"};
 
-// Blocks of the outer query, each on its own line so the search can change its operator.
+// Blocks of the outer query and of both branches of the sales-order summary, each on its own
+// line so that the search can change its operator; 11 to 13 only stand in the outer query.
 const char* const kBlocos =
     "   /*CRITERIO-A(I)*/ AND T.DATA_BAIXA IS NULL /*CRITERIO-A(F)*/\n"
     "   /*CRITERIO-B(I)*/ AND T.DATA_VENCIMENTO >= :HOJE /*CRITERIO-B(F)*/\n"
@@ -52,10 +53,48 @@ const char* const kBlocos =
     "   /*CRITERIO-07(I)*/ AND T.DATA_VENCIMENTO = :DATA_VENCIMENTO /*CRITERIO-07(F)*/\n"
     "   /*CRITERIO-08(I)*/ AND T.DATA_BAIXA = :DATA_BAIXA /*CRITERIO-08(F)*/\n"
     "   /*CRITERIO-09(I)*/ AND T.VALOR = :VALOR /*CRITERIO-09(F)*/\n"
-    "   /*CRITERIO-10(I)*/ AND T.CODIGO_FORNECEDOR = :CODIGO_FORNECEDOR /*CRITERIO-10(F)*/\n"
-    "   /*CRITERIO-11(I)*/ AND TO_CHAR(T.ID_ORDEM_VENDA) = :NUMERO_ORDEM_VENDA /*CRITERIO-11(F)*/\n"
-    "   /*CRITERIO-12(I)*/ AND OV.DESCRICAO = :NUMERO_REFERENCIA_FRIGORIFICO /*CRITERIO-12(F)*/\n"
-    "   /*CRITERIO-13(I)*/ AND OV.DESCRICAO = :NUMERO_REFERENCIA_CLIENTE /*CRITERIO-13(F)*/\n";
+    "   /*CRITERIO-10(I)*/ AND T.CODIGO_FORNECEDOR = :CODIGO_FORNECEDOR /*CRITERIO-10(F)*/\n";
+const char* const kBlocosOV =
+    "   /*CRITERIO-11(I)*/ AND OV.NUMERO_ORDEM_VENDA = :NUMERO_ORDEM_VENDA /*CRITERIO-11(F)*/\n"
+    "   /*CRITERIO-12(I)*/ AND OV.NUMERO_REFERENCIA_FRIGORIFICO = :NUMERO_REFERENCIA_FRIGORIFICO /*CRITERIO-12(F)*/\n"
+    "   /*CRITERIO-13(I)*/ AND OV.NUMERO_REFERENCIA_CLIENTE = :NUMERO_REFERENCIA_CLIENTE /*CRITERIO-13(F)*/\n";
+
+// One branch of the sales-order summary: the distinct orders behind each title reached by
+// `ligacao`, joined per title.
+QString RamoOrdemVenda(const char* ligacao) {
+  return QStringLiteral(
+             "        SELECT X.SEQUENCIAL_TITULO_PAGAR,\n"
+             "               SUBSTR(WM_CONCAT(X.ID_ORDEM_VENDA), 1, 100) NUMERO_ORDEM_VENDA,\n"
+             "               SUBSTR(WM_CONCAT(X.NUMERO_REFERENCIA_FRIGORIFICO), 1, 4000) NUMERO_REFERENCIA_FRIGORIFICO,\n"
+             "               SUBSTR(WM_CONCAT(X.NUMERO_REFERENCIA_CLIENTE), 1, 100) NUMERO_REFERENCIA_CLIENTE\n"
+             "          FROM (SELECT DISTINCT T.SEQUENCIAL_TITULO_PAGAR, O.ID_ORDEM_VENDA, O.NUMERO_REFERENCIA_FRIGORIFICO,\n"
+             "                       O.NUMERO_REFERENCIA_CLIENTE\n"
+             "                  FROM TAVRO_FIN.TITULO_PAGAR T\n"
+             "                  JOIN TAVRO_FIN.ESPECIE_TITULO ES ON ES.SEQUENCIAL_ESPECIE_TITULO = T.SEQUENCIAL_ESPECIE_TITULO\n"
+             "                  LEFT JOIN TAVRO_MAT.FORNECEDOR F ON F.CODIGO_FORNECEDOR = T.CODIGO_FORNECEDOR\n"
+             "%1"
+             "                  JOIN TAVRO_VEN.INVOICE INV ON INV.ID_INVOICE = NI.ID_INVOICE\n"
+             "                  JOIN TAVRO_VEN.ORDEM_VENDA O ON O.ID_ORDEM_VENDA = INV.ID_ORDEM_VENDA\n"
+             "                 WHERE T.CODIGO_EMPRESA IN (SELECT P.CODIGO_EMPRESA FROM TAVRO.EMPRESAS_PERMITIDAS P)\n"
+             "                   AND T.CODIGO_EMPRESA_LOCAL IN (SELECT P.CODIGO_EMPRESA FROM TAVRO.EMPRESAS_PERMITIDAS P)\n")
+             .arg(QString::fromLatin1(ligacao)) +
+         QString::fromLatin1(kBlocos) +
+         QStringLiteral("               ) X\n         GROUP BY X.SEQUENCIAL_TITULO_PAGAR\n");
+}
+
+// Per title, the sales orders of the invoices behind it: straight from the title's invoice
+// when it has no due-date rows, else through them.
+QString ResumoOrdemVenda() {
+  return QStringLiteral("  LEFT JOIN (\n") +
+         RamoOrdemVenda(
+             "                  JOIN TAVRO_MAT.NOTA_ENTRADA_INVOICE NI ON NI.SEQUENCIAL_NOTA_ENTRADA = T.SEQUENCIAL_NOTA_ENTRADA\n"
+             "                   AND NOT EXISTS (SELECT 1 FROM TAVRO_MAT.VENCIMENTOS_NOTA VN WHERE VN.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR)\n") +
+         QStringLiteral("        UNION ALL\n") +
+         RamoOrdemVenda(
+             "                  JOIN TAVRO_MAT.VENCIMENTOS_NOTA VN ON VN.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR\n"
+             "                  JOIN TAVRO_MAT.NOTA_ENTRADA_INVOICE NI ON NI.SEQUENCIAL_NOTA_ENTRADA = VN.SEQUENCIAL_NOTA_ENTRADA\n") +
+         QStringLiteral("       ) OV ON OV.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR\n");
+}
 
 QString Lista(const char* const* nomes, std::size_t n, const char* prefixo) {
   QStringList l;
@@ -131,7 +170,19 @@ QString Consulta() {
                   "       (SELECT MAX(A.USUARIO) FROM TAVRO_FIN.TITULO_PAGAR_APROVACAO A WHERE A.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR AND A.TIPO = 'A') USUARIO_APROVACAO,\n"
                   "       (SELECT TO_CHAR(MAX(A.DATA), 'DD/MM/YYYY HH24:MI:SS') FROM TAVRO_FIN.TITULO_PAGAR_APROVACAO A WHERE A.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR AND A.TIPO = 'A') DATA_APROVACAO,\n"
                   "       F.CODIGO_BANCO CODIGO_BANCO_F, F.NOME_FANTASIA NOME_FANTASIA_FORNECEDOR, FAV.RAZAO_SOCIAL RAZAO_FAVORECIDO,\n"
-                  "       FAV.CGC CGC_FAVORECIDO,\n"
+                  "       F.CODIGO_AGENCIA CODIGO_AGENCIA_F, F.DIGITO_AGENCIA DIGITO_AGENCIA_F, F.CONTA_CORRENTE CONTA_CORRENTE_F,\n"
+                  "       F.DIGITO_CONTA_CORRENTE DIGITO_CONTA_CORRENTE_F,\n"
+                  // The favoured account: the title's account row, each value falling back to the
+                  // favoured entity's own supplier bank data.
+                  "       NVL(FCE.CGC, FAV.CGC) CGC_FAVORECIDO,\n"
+                  "       NVL(CCE.CODIGO_BANCO, FCE.CODIGO_BANCO) || '-' || NVL(BCE.NOME, BFC.NOME) BANCO_FAV,\n"
+                  "       NVL(CCE.AGENCIA, FCE.CODIGO_AGENCIA) || '-' || NVL(CCE.DIGITO_AGENCIA, FCE.DIGITO_AGENCIA) CODIGO_AGENCIA_FAV,\n"
+                  "       NVL(CCE.CONTA, FCE.CONTA_CORRENTE) || '-' || NVL(CCE.DIGITO_CONTA, FCE.DIGITO_CONTA_CORRENTE) CONTA_CORRENTE_FAV,\n"
+                  "       CCE.TIPO_PESSOA TIPO_PESSOA_FAVORECIDO_CCE, NVL(CCE.CODIGO_BANCO, FCE.CODIGO_BANCO) CODIGO_BANCO_FAVORECIDO_CCE,\n"
+                  "       NVL(CCE.CONTA, FCE.CONTA_CORRENTE) CONTA_FAVORECIDO_CCE,\n"
+                  "       NVL(CCE.DIGITO_CONTA, FCE.DIGITO_CONTA_CORRENTE) DIGITO_CONTA_FAVORECIDO_CCE,\n"
+                  "       NVL(CCE.AGENCIA, FCE.CODIGO_AGENCIA) AGENCIA_FAVORECIDO_CCE,\n"
+                  "       NVL(CCE.DIGITO_AGENCIA, FCE.DIGITO_AGENCIA) DIGITO_AGENCIA_CCE,\n"
                   "       EM.RAZAO_SOCIAL RAZAO_SOCIAL_EMPRESA, LO.RAZAO_SOCIAL RAZAO_SOCIAL_LOCAL,\n"
                   "       DECODE(T.SITUACAO_APROVACAO, 'N', 'Pendente', 'V', 'Vistado', 'A', 'Aprovado', 'R', 'Não Aprovado') SITUACAO,\n"
                   "       CASE WHEN T.DATA_BAIXA IS NULL AND EXISTS (SELECT 1 FROM TAVRO_FIN.ITEM_PAGAMENTO_ELETRONICO IP WHERE IP.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR AND IP.RETORNO IS NULL) THEN 1 ELSE 0 END RETORNO,\n"
@@ -141,8 +192,8 @@ QString Consulta() {
                   "       (SELECT COUNT(*) FROM TAVRO_FIN.CONTRATO_CAMBIO CC WHERE CC.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR) CONTRATO_CAMBIO,\n") +
               QStringLiteral("       %1 VALOR_CAMBIO, %2 COTACAO_HOJE, T.VALOR VALOR_TOTAL,\n").arg(taxa, taxaHoje) +
               QStringLiteral(
-                  "       TO_CHAR(T.ID_ORDEM_VENDA) NUMERO_ORDEM_VENDA, OV.DESCRICAO NUMERO_REFERENCIA_FRIGORIFICO,\n"
-                  "       OV.DESCRICAO NUMERO_REFERENCIA_CLIENTE,\n"
+                  "       OV.NUMERO_ORDEM_VENDA, OV.NUMERO_REFERENCIA_FRIGORIFICO,\n"
+                  "       OV.NUMERO_REFERENCIA_CLIENTE,\n"
                   "       :CHAVE P_CHAVE, :EMPRESA P_EMPRESA, :USUARIO P_USUARIO, :ABERTO P_ABERTO, :LIQUIDADO P_LIQUIDADO,\n"
                   "       :VENCIDO P_VENCIDO, :RETORNO_PAGFOR P_RETORNO_PAGFOR\n"
                   "  FROM TAVRO_FIN.TITULO_PAGAR T\n"
@@ -151,13 +202,18 @@ QString Consulta() {
                   "  LEFT JOIN TAVRO_MAT.FORNECEDOR F ON F.CODIGO_FORNECEDOR = T.CODIGO_FORNECEDOR\n"
                   "  LEFT JOIN TAVRO_MAT.FORNECEDOR FAV ON FAV.CODIGO_FORNECEDOR = T.CODIGO_FAVORECIDO\n"
                   "  LEFT JOIN TAVRO_FIN.CLIENTE L ON L.CODIGO_CLIENTE = T.CODIGO_CLIENTE\n"
-                  "  LEFT JOIN TAVRO_VEN.ORDEM_VENDA OV ON OV.ID_ORDEM_VENDA = T.ID_ORDEM_VENDA\n"
+                  "  LEFT JOIN TAVRO_FIN.CONTA_CORRENTE_ENTIDADE CCE ON CCE.ID_CONTA_CORRENTE_ENTIDADE = T.ID_CONTA_CORRENTE_ENTIDADE\n"
+                  "  LEFT JOIN TAVRO_MAT.FORNECEDOR FCE ON FCE.ID_ENTIDADE = CCE.ID_ENTIDADE_FAVORECIDO\n"
+                  "  LEFT JOIN TAVRO_FIN.BANCO BFC ON BFC.CODIGO_BANCO = FCE.CODIGO_BANCO\n"
+                  "  LEFT JOIN TAVRO_FIN.BANCO BCE ON BCE.CODIGO_BANCO = CCE.CODIGO_BANCO\n") +
+              ResumoOrdemVenda() +
+              QStringLiteral(
                   "  JOIN TAVRO_FIS.EMPRESA EM ON EM.CODIGO_EMPRESA = T.CODIGO_EMPRESA\n"
                   "  JOIN TAVRO_FIS.EMPRESA LO ON LO.CODIGO_EMPRESA = T.CODIGO_EMPRESA_LOCAL\n"
                   "  CROSS JOIN (SELECT NVL(MAX(MOEDA_NACIONAL), 1) MOEDA_NACIONAL FROM TAVRO.CONFIG_TAVRO) CFG\n"
                   " WHERE T.CODIGO_EMPRESA IN (SELECT P.CODIGO_EMPRESA FROM TAVRO.EMPRESAS_PERMITIDAS P)\n"
                   "   AND T.CODIGO_EMPRESA_LOCAL IN (SELECT P.CODIGO_EMPRESA FROM TAVRO.EMPRESAS_PERMITIDAS P)\n") +
-              QString::fromLatin1(kBlocos) +
+              QString::fromLatin1(kBlocos) + QString::fromLatin1(kBlocosOV) +
               QStringLiteral(" ORDER BY T.DATA_VENCIMENTO, T.SEQUENCIAL_TITULO_PAGAR");
   return s;
 }

@@ -8,6 +8,9 @@
 class TQuery;
 class TField;
 class TDataSet;
+namespace rpt {
+class Report;
+}
 
 namespace titulopagar {
 
@@ -25,6 +28,10 @@ QString Consulta();
 QString Insercao();
 QString Alteracao();
 QString Exclusao();
+
+// The listing: the captions of its four state boxes, and its design.
+QStringList CaixasDaListagem();
+void DesenhaListagem(rpt::Report& r);
 
 std::unique_ptr<TQuery> NovaConsulta(const QString& sql);
 TField* Campo(TDataSet* d, const char* nome);

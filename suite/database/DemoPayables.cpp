@@ -76,6 +76,20 @@ void payables(Context& c) {
 
   c.insert("tavro_ven.ordem_venda", {{"id_ordem_venda", whole(501)}, {"descricao", txt("OV 501 - Exportação Hong Kong")}});
   c.insert("tavro_ven.ordem_venda", {{"id_ordem_venda", whole(502)}, {"descricao", txt("OV 502 - Mercado interno")}});
+  c.db.execute("update tavro_ven.ordem_venda set numero_referencia_frigorifico = 'FRI-' || id_ordem_venda, "
+               "numero_referencia_cliente = 'CLI-' || (id_ordem_venda + 100)");
+  // Export invoices of the two orders; the first invoice with due dates belongs to both.
+  c.insert("tavro_ven.invoice", {{"id_invoice", whole(7001)}, {"id_ordem_venda", whole(501)}});
+  c.insert("tavro_ven.invoice", {{"id_invoice", whole(7002)}, {"id_ordem_venda", whole(502)}});
+  {
+    auto vn = c.db.query("select min(sequencial_nota_entrada) from tavro_mat.vencimentos_nota where sequencial_titulo_pagar is not null");
+    if (vn->next() && !vn->value(0).isNull())
+      for (int invoice : {7001, 7002})
+        c.insert("tavro_mat.nota_entrada_invoice", {{"sequencial_nota_entrada", vn->value(0)}, {"id_invoice", whole(invoice)}});
+  }
+  // The second supplier's own account, the fallback of an account row without its data.
+  c.db.execute("update tavro_mat.fornecedor set codigo_agencia = '1503', digito_agencia = '0', conta_corrente = '778812', "
+               "digito_conta_corrente = '3' where codigo_fornecedor = " + std::to_string(c.suppliers.at(1 % c.suppliers.size())));
   c.insert("tavro_fin.tipo_contrato", {{"id_tipo_contrato", whole(1)}, {"tipo", txt("FO")}});
   c.insert("tavro_fin.tipo_contrato", {{"id_tipo_contrato", whole(2)}, {"tipo", txt("LO")}});
   const int s1 = c.suppliers.at(0), s2 = c.suppliers.at(1 % c.suppliers.size());
@@ -110,6 +124,8 @@ void payables(Context& c) {
       {e1, 4, "ALU-01", "D", "N", 12, 99, 3200.00, 1, "TAVRO", 0},
       {e1, 2, "SILVA-01", "D", "N", 800, 99, 100.00, 1, "TAVRO", 0},
       {e1, 2, "SILVA-02", "D", "N", 900, 99, 99.99, 1, "TAVRO", 0},
+      {e1, 1, "M-1201", "M", "N", 35, 99, 7300.00, 1, "TAVRO", 0},
+      {e1, 2, "FAV-01", "D", "N", 50, 99, 410.00, 1, "TAVRO", 0},
   };
   int item = 0, payment = 900000;
   for (const Title& t : kTitles) {
@@ -164,6 +180,42 @@ void payables(Context& c) {
                {{"id_item_pagamento_eletronico", whole(++item)},
                 {"sequencial_titulo_pagar", whole(key)},
                 {"retorno", number == "D-1001" ? txt("BD") : Value::null()}});
+    if (number == "M-1201") {
+      // An invoice's title with no due-date rows: its sales orders come straight from the invoice.
+      // An invoice still being entered, with no title yet: the title carries its total.
+      auto inv = c.db.query(
+          "select n.sequencial_nota_entrada, n.valor_total from tavro_mat.nota_entrada n where n.sequencial_nota_entrada = "
+          "(select min(m.sequencial_nota_entrada) from tavro_mat.nota_entrada m where m.situacao <> 'F' "
+          "    and not exists (select 1 from tavro_fin.titulo_pagar t where t.sequencial_nota_entrada = m.sequencial_nota_entrada) "
+          "    and not exists (select 1 from tavro_mat.vencimentos_nota v where v.sequencial_nota_entrada = m.sequencial_nota_entrada))");
+      if (inv->next() && !inv->value(0).isNull()) {
+        sqlengine::Binds b;
+        b.set("NOTA", inv->value(0));
+        b.set("VALOR", inv->value(1));
+        b.set("CHAVE", whole(key));
+        c.db.execute("update tavro_fin.titulo_pagar set sequencial_nota_entrada = :nota, valor = nvl(:valor, valor) "
+                     " where sequencial_titulo_pagar = :chave", b);
+        c.insert("tavro_mat.nota_entrada_invoice", {{"sequencial_nota_entrada", inv->value(0)}, {"id_invoice", whole(7001)}});
+      }
+    }
+    if (number == "FAV-01") {
+      // Paid to the second supplier, into the account the first keeps for it.
+      auto ent = c.db.query("select f.id_entidade, v.id_entidade from tavro_mat.fornecedor f, tavro_mat.fornecedor v "
+                            " where f.codigo_fornecedor = " + std::to_string(s1) + " and v.codigo_fornecedor = " + std::to_string(s2));
+      if (ent->next() && !ent->value(0).isNull() && !ent->value(1).isNull()) {
+        c.insert("tavro_fin.conta_corrente_entidade", {{"id_conta_corrente_entidade", whole(1)},
+                                                        {"id_entidade", ent->value(0)},
+                                                        {"id_entidade_favorecido", ent->value(1)},
+                                                        {"tipo_pessoa", txt("J")},
+                                                        {"codigo_banco", whole(341)},
+                                                        {"agencia", txt("0912")},
+                                                        {"digito_agencia", txt("4")},
+                                                        {"conta", txt("45120")},
+                                                        {"digito_conta", txt("7")}});
+        c.db.execute("update tavro_fin.titulo_pagar set codigo_favorecido = " + std::to_string(s2) +
+                     ", id_conta_corrente_entidade = 1 where sequencial_titulo_pagar = " + std::to_string(key));
+      }
+    }
     if (number == "D-1002")
       c.insert("tavro_fin.historico_ocorrencia", {{"id_historico_ocorrencia", whole(1)},
                                                   {"sequencial_titulo_pagar", whole(key)},

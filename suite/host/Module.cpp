@@ -38,6 +38,7 @@ std::unique_ptr<Module> Module::Load(const QString& executableDir) {
     module->path_ = path;
     module->DBSync = resolve<DBSyncFn>(handle, "DBSync");
     module->Ex_F_NotasEntrada = resolve<ExNotasEntradaFn>(handle, "Ex_F_NotasEntrada");
+    module->Ex_F_Titulo_Pagar = resolve<ExNotasEntradaFn>(handle, "Ex_F_Titulo_Pagar");
     module->LibExit = resolve<LibExitFn>(handle, "LibExit");
     module->Screenshot = resolve<ScreenshotFn>(handle, "TavroScreenshot");
     module->Notify = resolve<NotifyFn>(handle, "TavroNotify");

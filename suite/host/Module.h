@@ -24,6 +24,7 @@ public:
   QString Path() const { return path_; }
   DBSyncFn DBSync = nullptr;
   ExNotasEntradaFn Ex_F_NotasEntrada = nullptr;
+  ExNotasEntradaFn Ex_F_Titulo_Pagar = nullptr;  // the payable-titles browse
   LibExitFn LibExit = nullptr;
   ScreenshotFn Screenshot = nullptr;
   NotifyFn Notify = nullptr;  // the notification composer on some demo customers

@@ -25,6 +25,7 @@ struct Options {
   QString screenshot;
   bool nonModal = false;
   bool notify = false;
+  bool payables = false;
 };
 
 bool hasDisplay() {
@@ -80,7 +81,9 @@ int main(int argc, char** argv) {
                                        QStringLiteral("Abre a tela sem modo modal."));
   const QCommandLineOption notifyOpt(QStringLiteral("notify"),
                                      QStringLiteral("Abre o compositor de notificações para alguns clientes."));
-  parser.addOptions({databaseOpt, languageOpt, screenshotOpt, nonModalOpt, notifyOpt});
+  const QCommandLineOption payablesOpt(QStringLiteral("titulos-pagar"),
+                                       QStringLiteral("Abre os títulos a pagar em vez das notas de entrada."));
+  parser.addOptions({databaseOpt, languageOpt, screenshotOpt, nonModalOpt, notifyOpt, payablesOpt});
   parser.process(app);
 
   Options opt;
@@ -88,6 +91,7 @@ int main(int argc, char** argv) {
   opt.screenshot = parser.value(screenshotOpt);
   opt.nonModal = parser.isSet(nonModalOpt);
   opt.notify = parser.isSet(notifyOpt);
+  opt.payables = parser.isSet(payablesOpt);
   bool ok = false;
   opt.language = parser.value(languageOpt).toInt(&ok);
   if (!ok) return fail(QStringLiteral("Idioma inválido: %1").arg(parser.value(languageOpt)), 2);
@@ -121,8 +125,9 @@ int main(int argc, char** argv) {
       if (!shot.isEmpty()) std::printf("%s\n", shot.constData());
       return 0;
     }
+    const auto open = opt.payables ? module->Ex_F_Titulo_Pagar : module->Ex_F_NotasEntrada;
     if (!opt.screenshot.isEmpty()) {
-      module->Ex_F_NotasEntrada(nullptr, false);
+      open(nullptr, false);
       const int rc = module->Screenshot(opt.screenshot.toUtf8().constData());
       module->LibExit();
       if (rc != 0) return fail(QStringLiteral("Não foi possível gravar a imagem %1").arg(opt.screenshot));
@@ -130,10 +135,10 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (opt.nonModal) {
-      module->Ex_F_NotasEntrada(nullptr, false);
+      open(nullptr, false);
       app.exec();
     } else {
-      module->Ex_F_NotasEntrada(nullptr, true);
+      open(nullptr, true);
     }
     module->LibExit();
   } catch (const std::exception& e) {

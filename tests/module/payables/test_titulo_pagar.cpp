@@ -1,7 +1,9 @@
 // The payable-titles browse driven as a user does over the demo installation: the state
 // boxes, the search, the colours, editing, deleting and receipts, and the rules every
 // stored title passes.
+#include <QDir>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QWidget>
 
@@ -11,8 +13,11 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <poppler-document.h>
+#include <poppler-page.h>
 
 #include "module/entry/test_entry_support.h"
+#include "module/framework/U_Preview.h"
 #include "module/payables/U_Titulo_Pagar.h"
 #include "module/payables/U_Titulo_Pagar_Detalhe.h"
 #include "platform/data/DBTables.h"
@@ -21,10 +26,14 @@
 #include "platform/ui/Buttons.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/DBGrids.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/report/Layout.h"
+#include "platform/report/Render.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/testing/BoxScript.h"
 #include "platform/ui/testing/UiTest.h"
+#include "platform/sqlengine/Engine.h"
 
 namespace {
 
@@ -480,6 +489,242 @@ TEST_F(RegrasTest, AbatimentoSegueAsOcorrenciasENotaLongaSobreviveAEdicao) {
   EXPECT_EQ(Scalar("select observacao from tavro_fin.titulo_pagar where numero_titulo = 'D-1001'").asText(), longa);
 }
 
+// ---------------------------------------------------------------- favoured party and origin choices
+
+TEST_F(RegrasTest, ContaDoFavorecidoDerivadaETrocaRecusadaNoTituloAprovado) {
+  const int s1 = int(Scalar("select min(codigo_fornecedor) from tavro_mat.fornecedor").asInt());
+  const int s2 = int(Scalar("select codigo_favorecido from tavro_fin.titulo_pagar where numero_titulo = 'FAV-01'").asInt());
+  ASSERT_GT(s2, 0);
+  // A new title paid to the favoured party takes the account the supplier keeps for it.
+  TF_Titulo_Pagar& f = Novo();
+  TQuery& q = *f.Q_TituloPagar;
+  q.FieldByName("CODIGO_FAVORECIDO")->SetAsInteger(s2);
+  q.Post();
+  EXPECT_EQ(q.FieldByName("ID_CONTA_CORRENTE_ENTIDADE")->AsInteger(), 1);
+  q.Edit();
+  q.FieldByName("CODIGO_FAVORECIDO")->SetAsInteger(s1);  // no account kept for it
+  q.Post();
+  EXPECT_TRUE(q.FieldByName("ID_CONTA_CORRENTE_ENTIDADE")->IsNull());
+  q.Edit();
+  q.FieldByName("CODIGO_FAVORECIDO")->Clear();
+  q.FieldByName("ID_CONTA_CORRENTE_ENTIDADE")->SetAsInteger(1);
+  q.Post();
+  EXPECT_TRUE(q.FieldByName("ID_CONTA_CORRENTE_ENTIDADE")->IsNull());
+  q.CancelUpdates();
+
+  // An approved duplicate ("DUP" needs approval): changing the party is refused while approval
+  // is in force, clearing it is not.
+  Exec("update tavro_fin.titulo_pagar set codigo_favorecido = " + std::to_string(s2) + " where numero_titulo = 'T-2001'");
+  const QString recusa = "Atenção! O Favorecido não pode ser alterado com o Título Aprovado, caso necessário desfaça o "
+                         "processo de aprovação!";
+  const struct {
+    int aprovacao;
+    int novo;  // 0 clears
+    bool recusado;
+  } casos[] = {{1, s1, true}, {0, s1, false}, {1, 0, false}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.aprovacao * 10 + (c.novo != 0));
+    Exec("update tavro.config_tavro set aprovacao_pagamento = " + std::to_string(c.aprovacao));
+    TF_Titulo_Pagar& t = NoTitulo("T-2001");
+    TQuery& r = *t.Q_TituloPagar;
+    r.Edit();
+    if (c.novo) r.FieldByName("CODIGO_FAVORECIDO")->SetAsInteger(c.novo);
+    else r.FieldByName("CODIGO_FAVORECIDO")->Clear();
+    if (c.recusado) {
+      ui.expectBox(recusa, mrOk);
+      EXPECT_THROW(r.Post(), EAbort);
+      EXPECT_EQ(r.State(), dsEdit);
+    } else {
+      r.Post();
+      EXPECT_EQ(r.State(), dsBrowse);
+    }
+    r.CancelUpdates();
+  }
+}
+
+TEST_F(RegrasTest, EscolhasDeOrigemAposGravarEAoAlterar) {
+  const auto ligado = [](const char* caption) {
+    TF_Titulo_Pagar_Detalhe* d = F_Titulo_Pagar_Detalhe;
+    const int i = d->ItemOrigem(QString::fromUtf8(caption));
+    EXPECT_GE(i, 0) << caption;
+    return i >= 0 && d->RG_Origem->ButtonWidget(i)->isEnabled();
+  };
+  const struct {
+    const char* numero;  // nullptr: a new manual title, stored
+    bool adiantamento;
+    bool escolha, conversao, folha, adiantamentoLigado;
+  } casos[] = {
+      {nullptr, false, true, false, false, false},
+      {nullptr, true, true, false, false, true},
+      {"D-1001", false, true, false, false, false},
+      {"O-6001", false, false, false, false, false},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.numero ? c.numero : "novo");
+    TF_Titulo_Pagar& f = c.numero ? NoTitulo(c.numero) : Novo();
+    F_Titulo_Pagar_Detalhe->AdiantamentoFornecedorDetalhe = c.adiantamento;
+    TQuery& q = *f.Q_TituloPagar;
+    if (c.numero) q.Edit();
+    else q.Post();
+    EXPECT_EQ(F_Titulo_Pagar_Detalhe->RG_Origem->Enabled(), c.escolha);
+    if (c.escolha) {
+      EXPECT_EQ(ligado("Conversão"), c.conversao);
+      EXPECT_EQ(ligado("Folha Pagamento"), c.folha);
+      EXPECT_EQ(ligado("Adiantamento"), c.adiantamentoLigado);
+    }
+    q.Cancel();
+    q.CancelUpdates();
+  }
+}
+
+// ---------------------------------------------------------------- sales orders and accounts
+
+TEST_F(TituloPagarTest, OrdensDeVendaPelosDoisRamosEContaDoFavorecidoComRecurso) {
+  const int porVencimento = int(Scalar(
+      "select min(v.sequencial_titulo_pagar) from tavro_mat.vencimentos_nota v, tavro_mat.nota_entrada_invoice i "
+      " where i.sequencial_nota_entrada = v.sequencial_nota_entrada").asInt());
+  TF_Titulo_Pagar& f = NoTitulo("M-1201");
+  TQuery& q = *f.Q_TituloPagar;
+  EXPECT_EQ(q.FieldByName("NUMERO_ORDEM_VENDA")->AsString(), "501");
+  EXPECT_EQ(q.FieldByName("NUMERO_REFERENCIA_FRIGORIFICO")->AsString(), "FRI-501");
+  EXPECT_EQ(q.FieldByName("NUMERO_REFERENCIA_CLIENTE")->AsString(), "CLI-601");
+  ASSERT_TRUE(q.Locate("SEQUENCIAL_TITULO_PAGAR", porVencimento));
+  QStringList ordens = q.FieldByName("NUMERO_ORDEM_VENDA")->AsString().split(',');
+  ordens.sort();
+  EXPECT_EQ(ordens, (QStringList{"501", "502"}));
+  ASSERT_TRUE(q.Locate("SEQUENCIAL_TITULO_PAGAR", Titulo("T-2001")));
+  EXPECT_TRUE(q.FieldByName("NUMERO_ORDEM_VENDA")->IsNull());  // a sales order of its own is not an invoice's
+
+  // Search by the order: both branches and the outer query carry the block.
+  db->clearLog();
+  Pesquisa(f, 11, "Contendo", "502");
+  const std::string sql = UltimaLeitura();
+  size_t blocos = 0;
+  for (size_t at = sql.find("/*CRITERIO-10(R)"); at != std::string::npos; at = sql.find("/*CRITERIO-10(R)", at + 1)) ++blocos;
+  EXPECT_EQ(blocos, 3u) << sql;
+  EXPECT_NE(sql.find("AND OV.NUMERO_ORDEM_VENDA LIKE :NUMERO_ORDEM_VENDA"), std::string::npos) << sql;
+  EXPECT_EQ(Chaves(q), NoBanco("t.sequencial_titulo_pagar in (select v.sequencial_titulo_pagar from tavro_mat.vencimentos_nota v, "
+                               "tavro_mat.nota_entrada_invoice i where i.sequencial_nota_entrada = v.sequencial_nota_entrada "
+                               "and i.id_invoice = 7002)"));
+  EXPECT_TRUE(Chaves(q).count(porVencimento));
+
+  // The favoured account's data, each value falling back to the favoured supplier's own.
+  Pesquisa(f, 0, "=", "FAV-01");
+  ASSERT_EQ(Chaves(q).size(), 1u);
+  EXPECT_EQ(q.FieldByName("CODIGO_AGENCIA_FAV")->AsString(), "0912-4");
+  EXPECT_EQ(q.FieldByName("CONTA_CORRENTE_FAV")->AsString(), "45120-7");
+  EXPECT_EQ(q.FieldByName("TIPO_PESSOA_FAVORECIDO_CCE")->AsString(), "J");
+  Exec("update tavro_fin.conta_corrente_entidade set agencia = null, digito_agencia = null, conta = null, digito_conta = null");
+  f.B_Pesquisa->Click();
+  EXPECT_EQ(q.FieldByName("CODIGO_AGENCIA_FAV")->AsString(), "1503-0");
+  EXPECT_EQ(q.FieldByName("CONTA_CORRENTE_FAV")->AsString(), "778812-3");
+  EXPECT_EQ(q.FieldByName("CONTA_FAVORECIDO_CCE")->AsString(), "778812");
+}
+
+// ---------------------------------------------------------------- keys, widths, faults
+
+TEST_F(TituloPagarTest, F9PesquisaEALarguraDoPagForVoltaAoSoltarOMouse) {
+  TF_Titulo_Pagar& f = Abre();
+  ui::testing::showForm(f);
+  f.CheckBox2->SetChecked(true);
+  f.Word_Search->SetFocus();
+  db->clearLog();
+  ui::testing::pressKey(f, Qt::Key_F9);
+  EXPECT_NE(UltimaLeitura().find("/*CRITERIO-F(I)*/"), std::string::npos);
+  TColumn* pagfor = f.DBGrid1->Columns()->Items(10);
+  pagfor->SetWidth(90);
+  QTest::mouseRelease(f.DBGrid1->Widget(), Qt::LeftButton);
+  EXPECT_EQ(pagfor->Width(), 48);
+}
+
+TEST_F(TituloPagarTest, EnterPassaAoProximoControleTambemDaGrade) {
+  TF_Titulo_Pagar& f = Abre();
+  ui::testing::showForm(f);
+  for (TWinControl* c : {static_cast<TWinControl*>(f.Word_Search), static_cast<TWinControl*>(f.DBGrid1)}) {
+    SCOPED_TRACE(c->Name().toStdString());
+    c->SetFocus();
+    const int linha = f.Q_TituloPagar->RecNo();
+    ui::testing::pressKey(f, Qt::Key_Return);
+    EXPECT_NE(f.ActiveControl(), c);
+    EXPECT_EQ(f.Q_TituloPagar->RecNo(), linha);  // Enter does not open or move the title
+    EXPECT_EQ(f.Q_TituloPagar->State(), dsBrowse);
+  }
+}
+
+TEST_F(TituloPagarTest, FalhaAoGravarAExclusaoMantemOTituloNoBancoENaLista) {
+  TF_Titulo_Pagar& f = NoTitulo("D-1003");
+  const int chave = Titulo("D-1003");
+  db->setFaultHook([](const std::string& sql, int64_t) {
+    if (sql.find("DELETE /*PRG #4043*/") != std::string::npos) throw sqlengine::Error(20002, "disco cheio");
+  });
+  ui.expectBox("Deseja excluir registro?", mrYes);
+  EXPECT_ANY_THROW(f.B_Exclui->Click());
+  db->setFaultHook({});
+  EXPECT_EQ(Scalar("select count(*) from tavro_fin.titulo_pagar where numero_titulo = 'D-1003'").asInt(), 1);
+  EXPECT_TRUE(Chaves(*f.Q_TituloPagar).count(chave));
+}
+
+// ---------------------------------------------------------------- listing
+
+std::string TextoDoPdf(const QString& path) {
+  std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(path.toStdString()));
+  std::string text;
+  for (int i = 0; doc && i < doc->pages(); ++i) {
+    std::unique_ptr<poppler::page> page(doc->create_page(i));
+    const auto bytes = page->text().to_utf8();
+    text.append(bytes.begin(), bytes.end());
+  }
+  return text;
+}
+
+TEST_F(TituloPagarTest, ListagemEmPdfComEmpresaCaixasTotaisEUsuario) {
+  TF_Titulo_Pagar& f = Abre();
+  f.Combo_Empresa->SetKeyValue(1);
+  Estados(f, true, false, true);
+  f.B_Pesquisa->Click();
+  TQuery& q = *f.Q_TituloPagar;
+  double original = 0, aberto = 0;
+  for (q.First(); !q.Eof(); q.Next()) {
+    original += q.FieldByName("VALOR")->AsFloat();
+    aberto += q.FieldByName("VALOR_ABERTO")->AsFloat();
+  }
+  q.First();
+  q.Next();
+  const int linha = q.RecNo();
+  const QString empresa =
+      QString::fromStdString(Scalar("select razao_social from tavro_fis.empresa where codigo_empresa = 1").asText());
+
+  QTemporaryDir dir;
+  const QString pdf = dir.filePath("listagem.pdf");
+  rpt::Document doc;
+  ModalScript::push("F_Preview", [&](TForm& form) {
+    auto& preview = static_cast<TF_Preview&>(form);
+    preview.ppViewer1->RenderPages();
+    doc = *preview.ppViewer1->Document();
+    return mrOk;
+  });
+  f.B_Print->Click();
+  EXPECT_EQ(q.RecNo(), linha);  // the grid keeps its row
+  ASSERT_GE(doc.PageCount(), 1);
+  ASSERT_TRUE(rpt::SavePdf(doc, pdf));
+  // The PDF's text joins "fi" into one ligature.
+  const QString texto = QString::fromStdString(TextoDoPdf(pdf)).replace(QChar(0xFB01), QStringLiteral("fi"));
+  for (const QString& esperado :
+       {QStringLiteral("Listagem de Títulos a Pagar"), QStringLiteral("Empresa:"), empresa, QStringLiteral("Vr. Atualizado"),
+        QStringLiteral("Total"), FormatFloat("##,##0.00", original), FormatFloat("##,##0.00", aberto),
+        QStringLiteral("TAVRO - Sistemas Corporativos"), QStringLiteral("Emissão:"),
+        QStringLiteral("Usuário: ") + QString::fromStdString(usuario)})
+    EXPECT_TRUE(texto.contains(esperado)) << esperado.toStdString() << "\n" << texto.toStdString();
+  // The boxes as the search had them: "Abertos" and "Vencidos" marked.
+  const rpt::Page& p = doc.pages.front();
+  EXPECT_NE(p.Find("ppCheckBox1Marca"), nullptr);
+  EXPECT_EQ(p.Find("ppCheckBox2Marca"), nullptr);
+  EXPECT_NE(p.Find("ppCheckBox3Marca"), nullptr);
+  EXPECT_EQ(p.Find("ppCheckBox4Marca"), nullptr);
+  if (const char* destino = std::getenv("TAVRO_SCREENSHOT_DIR"))
+    rpt::RenderPageImage(doc, 0, 96).save(QString::fromLocal8Bit(destino) + QStringLiteral("/titulos_pagar_listagem.png"));
+}
+
 // A picture of the browse after its first search with every title, for a person to look at
 // (written when TAVRO_SCREENSHOT_DIR names a folder).
 TEST_F(TituloPagarTest, ImagemDaLista) {
@@ -489,6 +734,36 @@ TEST_F(TituloPagarTest, ImagemDaLista) {
   EXPECT_FALSE(imagem.isNull());
   if (const char* destino = std::getenv("TAVRO_SCREENSHOT_DIR"))
     imagem.save(QString::fromLocal8Bit(destino) + QStringLiteral("/titulos_pagar.png"));
+}
+
+}  // namespace
+
+namespace {
+
+// Pictures of the browse in its other main states: waiting for a return, liquidated only, and a
+// search by supplier name (written when TAVRO_SCREENSHOT_DIR names a folder).
+TEST_F(TituloPagarTest, ImagensDosEstados) {
+  const struct {
+    const char* arquivo;
+    bool a, l, v, pagfor;
+    int campo;
+    const char* operador;
+    const char* texto;
+  } casos[] = {{"titulos_pagar_pagfor.png", true, false, true, true, 0, "Contendo", ""},
+               {"titulos_pagar_liquidados.png", false, true, false, false, 0, "Contendo", ""},
+               {"titulos_pagar_pesquisa.png", true, true, true, false, 4, "Contendo", "Serra"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.arquivo);
+    TF_Titulo_Pagar& f = Abre();
+    ui::testing::showForm(f);
+    Estados(f, c.a, c.l, c.v, c.pagfor);
+    f.RadioIdentico->SetChecked(true);  // names are stored in mixed case
+    Pesquisa(f, c.campo, c.operador, c.texto);
+    EXPECT_FALSE(f.Q_TituloPagar->IsEmpty());
+    const QImage imagem = f.Widget()->grab().toImage();
+    if (const char* destino = std::getenv("TAVRO_SCREENSHOT_DIR"))
+      imagem.save(QString::fromLocal8Bit(destino) + QStringLiteral("/") + QString::fromLatin1(c.arquivo));
+  }
 }
 
 }  // namespace

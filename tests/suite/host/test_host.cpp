@@ -5,6 +5,8 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include "platform/sqlengine/Engine.h"
@@ -109,4 +111,17 @@ TEST(Host, NotifyOpensTheComposerForDemoCustomers) {
                         headless(), 120000);
   ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
   expectPng(shot);
+}
+
+TEST(Host, PayablesOptionWritesTheBrowseAfterItsFirstSearch) {
+  QTemporaryDir dir;
+  const QString db = dir.filePath(QStringLiteral("demo.db"));
+  const QString shot = dir.filePath(QStringLiteral("titulos.png"));
+  const Outcome r = run(QStringLiteral(TAVRO_HOST_EXE),
+                        {QStringLiteral("--database"), db, QStringLiteral("--titulos-pagar"), QStringLiteral("--screenshot"), shot},
+                        headless(), 120000);
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  expectPng(shot);
+  if (const char* destino = std::getenv("TAVRO_SCREENSHOT_DIR"))
+    QFile::copy(shot, QString::fromLocal8Bit(destino) + QStringLiteral("/host_titulos_pagar.png"));
 }
