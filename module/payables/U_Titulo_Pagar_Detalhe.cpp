@@ -512,6 +512,21 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(TComponent* AOwner)
   DBGridAprovacao = grade(tbsHistoricoAprovacao, "DBGridAprovacao", p.DS_HistoricoAprovacao.get());
   Colunas(DBGridAprovacao, {{"TIPO", "Tipo", 120}, {"USUARIO", "Usuário", 120}, {"DATA", "Data", 130}});
 
+  for (TLabel* l : {Label40, lblDocumento, Label45, Label32, Label6, lblCNPJ, lbMoedaNacional, lbMoedaEstrangeira,
+                    LbEstrangeira1, LbEstrangeira2, Label42})
+    l->SetName(QString());
+  Label40->SetName(QStringLiteral("Label40"));
+  lblDocumento->SetName(QStringLiteral("lblDocumento"));
+  Label45->SetName(QStringLiteral("Label45"));
+  Label32->SetName(QStringLiteral("Label32"));
+  Label6->SetName(QStringLiteral("Label6"));
+  lblCNPJ->SetName(QStringLiteral("lblCNPJ"));
+  lbMoedaNacional->SetName(QStringLiteral("lbMoedaNacional"));
+  lbMoedaEstrangeira->SetName(QStringLiteral("lbMoedaEstrangeira"));
+  LbEstrangeira1->SetName(QStringLiteral("LbEstrangeira1"));
+  LbEstrangeira2->SetName(QStringLiteral("LbEstrangeira2"));
+  Label42->SetName(QStringLiteral("Label42"));
+
   // Every button that opens a search shows the search glyph.
   for (TSpeedButton* b : {b_Empresa, B_Local, B_Especie, b_Fornecedor, B_Contrato, b_Matricula, b_indice, b_Banco, SpeedButton4})
     b->SetSearchGlyph();

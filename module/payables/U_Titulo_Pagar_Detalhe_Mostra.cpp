@@ -299,12 +299,12 @@ void TF_Titulo_Pagar_Detalhe::Grava() {
 
 void TF_Titulo_Pagar_Detalhe::Desvincula(int Operacao) {
   if (Operacao != 0 || !proprios_->desvincularNota) return;
-  auto u = Consulta(QStringLiteral("UPDATE TAVRO_FIN.TITULO_PAGAR"
-                                   "   SET SEQUENCIAL_NOTA_ENTRADA = NULL"
+  auto u = Consulta(QStringLiteral("UPDATE TAVRO_FIN.TITULO_PAGAR\n"
+                                   "   SET SEQUENCIAL_NOTA_ENTRADA = NULL\n"
                                    " WHERE SEQUENCIAL_TITULO_PAGAR = :SEQUENCIAL_TITULO_PAGAR"));
   u->ParamByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).SetValue(Chave());
   u->ExecSQL();
-  auto d = Consulta(QStringLiteral("DELETE FROM TAVRO_MAT.VENCIMENTOS_NOTA"
+  auto d = Consulta(QStringLiteral("DELETE FROM TAVRO_MAT.VENCIMENTOS_NOTA\n"
                                    "WHERE SEQUENCIAL_TITULO_PAGAR = :SEQUENCIAL_TITULO_PAGAR"));
   d->ParamByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).SetValue(Chave());
   d->ExecSQL();
