@@ -1,17 +1,39 @@
 #pragma once
-// The payable title's detail and the payment-date dialog as far as the browse and the
-// title's rules reach them: the detail's mode flag, installment button, cost rows, origin
-// choice, company, species and discount-date edits and sales-order caption; the dialog's
-// company queries. Their own screens fill them in.
+// The payable title's detail: the header (company, local company, species, number, supplier,
+// origin), the document's dates and values with the net value, the cost split, favoured party,
+// payment modalities, payment history, occurrences, attachments, linked invoices, conversions,
+// advances and the cancellation and approval histories. It edits the browse's Q_TituloPagar;
+// which controls the user may touch follows the title's origin, approval state and opening.
+// Also the payment-date dialog's company queries, as far as the browse reaches them.
 #include "module/framework/C_DetailGrid2.h"
 #include "platform/ui/Forms.h"
 
+#include <memory>
+
 class TQuery;
+class Variant;
+class TUpdateSQL;
+class TDataSource;
+class TDataSet;
+class TField;
 class TSpeedButton;
-class TRadioGroup;
+class TToolButton;
+class TDBRadioGroup;
 class TDBEdit;
+class TDBDateEdit;
+class TDBMemo;
+class TDBComboBox;
+class TDBText;
+class TDBGrid;
 class TLabel;
 class TButton;
+class TPanel;
+class TGroupBox;
+class TEdit;
+class TPageControl;
+class TTabSheet;
+class TPopupMenu;
+class TMenuItem;
 
 class TF_Titulo_Pagar_Detalhe : public TF_DetailGrid2 {
 public:
@@ -19,32 +41,277 @@ public:
   ~TF_Titulo_Pagar_Detalhe() override;
   QString ClassName() const override { return QStringLiteral("TF_Titulo_Pagar_Detalhe"); }
 
-  // Rebuilds the cost split of an invoice-linked title; its own screen brings the work.
+  void FormCreate(TObject* Sender) override;
+  void FormShow(TObject* Sender) override;
+  void FormClose(TObject* Sender, TCloseAction& Action) override;
+  void B_GravaClick(TObject* Sender) override;
+  void B_NovoClick(TObject* Sender) override;
+  void Grava() override;
+  void FormDestroy(TObject* Sender);
+  // Inside the save: unlinks the invoices the origin choice gave up.
+  void Desvincula(int Operacao);
+
+  // Posts, applies and settles the cache of MainTable inside the open transaction (one of its
+  // own when none is open), then puts the record back in edit; on error back in edit, raised.
+  void Gravar(TQuery* MainTable);
+  void PageControl1Change(TObject* Sender);
+  void SpeedButton1Click(TObject* Sender);
+  void SpeedButton2Click(TObject* Sender);
+  void SpeedButton3Click(TObject* Sender);
+  // Refreshes the cached title from the stored row without writing it back.
+  void RecarregaTitulo();
+  // Payments of the title made without a modality row (reversals subtract).
+  double TotalBaixadoSemModalidade();
+  void AjustaFechamentoCambio();
+  void LocalCobrancaPadrao();
+  void MostraOrdemVenda();
+  QString CifraIndice(double Codigo);
+  double CotacaoIndiceHoje(double Indice);
+  void MostraPaineisMoeda(bool Estrangeira);
+  static QString TrocaSimbolosArquivo(const QString& Texto);
+
+  // Header fields: the company check, the exits and the searches.
+  void VerificaEmpresaPermitida(const Variant& CodigoEmpresa, TWinControl* Controle);
+  void Calcula_Valor_Liquido();
+  double ValorLiquidoCalculado();
+  // The number as stored: symbols become ".", accented vowels plain ones.
+  static QString NormalizaNumero(const QString& Texto);
+  void DBEdit20Exit(TObject* Sender);
+  void DBEdit13Exit(TObject* Sender);
+  void DBEdit15Exit(TObject* Sender);
+  void DBEdit2Exit(TObject* Sender);
+  void DBEdit10Exit(TObject* Sender);
+  void DBEdit4Exit(TObject* Sender);
+  void DBEdit1Exit(TObject* Sender);
+  void DBDateEdit2Exit(TObject* Sender);
+  void DBDateEdit3Exit(TObject* Sender);
+  void LimiteDesconto(TObject* Sender);
+  void dbMultaPercExit(TObject* Sender);
+  void dbMoraPercExit(TObject* Sender);
+  void DBEdit12Exit(TObject* Sender);
+  void DBEdit9Exit(TObject* Sender);
+  void DBEdit16Exit(TObject* Sender);
+  void AdrockDBCalcEdit4Exit(TObject* Sender);
+  void b_EmpresaClick(TObject* Sender);
+  void B_LocalClick(TObject* Sender);
+  void b_FornecedorClick(TObject* Sender);
+  void B_EspecieClick(TObject* Sender);
+  void b_BancoClick(TObject* Sender);
+  void b_indiceClick(TObject* Sender);
+
+  // Control states and the origin choice.
+  void RegrasDeEstado();        // the rules of the show before the conversion page
+  void RegrasFinaisDeEstado();  // the rules after it
+  void AtivaDesativaControle();
+  void habilita_origem_previsao();
+  void desabilita_origem_avulso();
+  void AjustaDataEmissao();
+  void RG_OrigemEnter(TObject* Sender);
+  void RG_OrigemClick(TObject* Sender);
+  void RG_OrigemChange(TObject* Sender);
+  void RG_OrigemExit(TObject* Sender);
+  // Enables or disables one origin button (0 to 7 with "Acadêmico", else 0 to 6).
+  void BotaoOrigem(int Posicao, bool Habilita);
+  bool BotaoOrigemHabilitado(int Posicao) const;
+
+  // Rebuilds the cost split of an invoice-linked title; the cost screen brings the work.
   void GeraCustoTituloPagar() {}
-  // Locks the origin choice of a manual title; its own screen brings the rule.
-  void desabilita_origem_avulso() {}
-  // The origin letter of each item of RG_Origem, in order.
-  static QString LetraOrigem(int item);
+  // The origin letter of each item of RG_Origem as built, in order.
+  QString LetraOrigem(int item) const;
   int ItemOrigem(const QString& caption) const;
 
-  // 1: the title is opened for change; 0: consultation.
-  int AtivaOuDesativa = 1;
+  // true: the title is opened for change; false: the read-only view.
+  bool AtivaOuDesativa = true;
+  int oldOrigem = -1;
+  QString sql_baixa;
+  int gerou_parcela = 0;
+  bool altera_distribuicao = false;
+  int plano_contas_unificado = 0;
   // Set while the title is an advance paid to the supplier.
   bool AdiantamentoFornecedorDetalhe = false;
+
+  // Header
+  TPanel* Panel1 = nullptr;
+  TDBText* DBText1 = nullptr;
+  TDBEdit* DBEdit20 = nullptr;
+  TSpeedButton* b_Empresa = nullptr;
+  TDBText* DBTextEmpresa = nullptr;
+  TDBEdit* DBEdit13 = nullptr;
+  TSpeedButton* B_Local = nullptr;
+  TDBText* DBTextLocal = nullptr;
+  TDBEdit* DBEdit15 = nullptr;
+  TSpeedButton* B_Especie = nullptr;
+  TDBText* DBTextEspecie = nullptr;
+  TDBEdit* DBEdit1 = nullptr;
+  TDBEdit* DBEdit2 = nullptr;
+  TSpeedButton* b_Fornecedor = nullptr;
+  TDBText* DBTextFornecedor = nullptr;
+  TDBText* DBTextCNPJ = nullptr;
+  TLabel* Label40 = nullptr;
+  TDBEdit* DBEdit18 = nullptr;
+  TSpeedButton* B_Contrato = nullptr;
+  TLabel* lblDocumento = nullptr;
+  TDBEdit* dbdtDocumento = nullptr;
+  TSpeedButton* b_Matricula = nullptr;
+  TDBRadioGroup* RG_Origem = nullptr;
+  TLabel* Label32 = nullptr;
+  TLabel* Label45 = nullptr;
+  TDBText* DBText28 = nullptr;
+  // Tool bar
+  TToolButton* ToolButton1 = nullptr;
   TSpeedButton* b_parcela = nullptr;
-  TQuery* Q_Custo_Titulo_Pagar = nullptr;
-  TQuery* Q_Total = nullptr;
-  TRadioGroup* RG_Origem = nullptr;
-  TDBEdit* DBEdit15 = nullptr;       // company
-  TButton* B_Empresa = nullptr;
-  TDBEdit* DBEdit2 = nullptr;        // species code
-  TDBEdit* DBDateEdit4 = nullptr;    // discount limit date
-  TDBEdit* DBDateEdit1 = nullptr;    // issue date
+
+  TPageControl* PageControl1 = nullptr;
+  TTabSheet* TabSheet1 = nullptr;
+  TTabSheet* TabSheet2 = nullptr;
+  TTabSheet* tbFavorecido = nullptr;
+  TTabSheet* TabSheet4 = nullptr;
+  TTabSheet* TabSheet3 = nullptr;
+  TTabSheet* TabSheet5 = nullptr;
+  TTabSheet* tabAnexos = nullptr;
+  TTabSheet* TabSheet6 = nullptr;
+  TTabSheet* TabSheet7 = nullptr;
+  TTabSheet* tbs_Conversao = nullptr;
+  TTabSheet* tabTitulosAdiantamento = nullptr;
+  TTabSheet* tbHistoricoCancelamentoBaixa = nullptr;
+  TTabSheet* tbsHistoricoAprovacao = nullptr;
+
+  // Documento
+  TLabel* Label6 = nullptr;
+  TDBDateEdit* DBDateEdit1 = nullptr;
+  TDBDateEdit* DBDateEdit2 = nullptr;
+  TDBDateEdit* DBDateEdit3 = nullptr;
+  TDBEdit* DBEdit7 = nullptr;
+  TDBEdit* DBEdit11 = nullptr;
+  TDBEdit* DBEdit4 = nullptr;
+  TSpeedButton* b_indice = nullptr;
+  TDBText* DBTextIndice = nullptr;
+  TDBEdit* DBEdit10 = nullptr;
+  TSpeedButton* b_Banco = nullptr;
+  TDBText* DBTextBanco = nullptr;
+  TDBEdit* DBEdit8 = nullptr;
+  TDBEdit* dbMultaPerc = nullptr;
+  TDBEdit* DBEdit9 = nullptr;
+  TDBEdit* dbMoraPerc = nullptr;
+  TDBEdit* DBEdit12 = nullptr;
+  TDBEdit* DBEdit14 = nullptr;
+  TDBEdit* AdrockDBCalcEdit4 = nullptr;
+  TDBComboBox* DBComboBox1 = nullptr;
+  TDBDateEdit* DBDateEdit4 = nullptr;
+  TDBEdit* DBEdit16 = nullptr;
+  TDBEdit* dbEdtTaxaBoleto = nullptr;
+  TDBText* DBTextAtualizado = nullptr;
+  TDBText* DBTextLiquido = nullptr;
+  TDBText* DBTextAbatimento = nullptr;
+  TDBText* DBText32 = nullptr;
+  TGroupBox* gbUsuarios = nullptr;
+  TPanel* pnlFechamentoCambio = nullptr;
+  TDBDateEdit* DBDateFechamentoCambio = nullptr;
+  TDBEdit* DBEditFechamentoCambio = nullptr;
+  TPageControl* pgcObservacao = nullptr;
+  TDBMemo* edmObservacao = nullptr;
+  TDBMemo* edmObservacaoPagEletronico = nullptr;
+  TPanel* pnlOrdemVenda = nullptr;
+  TDBEdit* edtOrdemExp = nullptr;
   TLabel* lbl_ordem_venda = nullptr;
 
-private:
+  // Distribuição Financeira
+  TDBGrid* DBGrid2 = nullptr;
+  TSpeedButton* b_adiciona = nullptr;
+  TSpeedButton* b_modifica = nullptr;
+  TSpeedButton* b_exclui = nullptr;
+  TPanel* Panel12 = nullptr;
+  TEdit* Edit2 = nullptr;
+  TSpeedButton* SpeedButton4 = nullptr;
+  TSpeedButton* SpeedButton5 = nullptr;
+  // Favorecido
+  TDBEdit* edtFavorecido = nullptr;
+  TLabel* lblCNPJ = nullptr;
+  TDBEdit* edtCGCFavorecido = nullptr;
+  // Modalidade Pagamento
+  TDBGrid* DBGrid3 = nullptr;
+  TSpeedButton* SpeedButton1 = nullptr;
+  TSpeedButton* SpeedButton2 = nullptr;
+  TSpeedButton* SpeedButton3 = nullptr;
+  TPopupMenu* PopupMenu3 = nullptr;
+  TMenuItem* MenuItem1 = nullptr;
+  TMenuItem* MenuItem2 = nullptr;
+  TMenuItem* MenuItem3 = nullptr;
+  // Histórico Pagamento
+  TDBGrid* DBGrid1 = nullptr;
+  TPanel* pLegenda = nullptr;
+  TPanel* pMoedaNacional = nullptr;
+  TPanel* pCotacao = nullptr;
+  TPanel* pMoedaEstrangeira = nullptr;
+  TPanel* Panel3 = nullptr;
+  TLabel* lbMoedaNacional = nullptr;
+  TLabel* lbMoedaEstrangeira = nullptr;
+  TLabel* LbEstrangeira1 = nullptr;
+  TDBText* DBText27 = nullptr;
+  TDBText* DBText41 = nullptr;
+  TLabel* LbEstrangeira2 = nullptr;
+  TDBText* DBText15 = nullptr;
+  TDBText* DBText43 = nullptr;
+  TLabel* Label42 = nullptr;
+  TDBText* DBText11 = nullptr;
+  TDBText* DBText35 = nullptr;
+  TDBText* DBText42 = nullptr;
+  TSpeedButton* b_imprimir = nullptr;
+  // Ocorrências, Anexos
+  TDBGrid* DBGrid4 = nullptr;
+  TSpeedButton* b_add_ocorrencia = nullptr;
+  TSpeedButton* b_del_ocorrencia = nullptr;
+  TDBGrid* cxGridAnexos = nullptr;
+  TSpeedButton* B_AdicionaAnexos = nullptr;
+  TSpeedButton* B_ModificaAnexos = nullptr;
+  TSpeedButton* B_ExcluiAnexos = nullptr;
+  // Nota Entrada / Compensação
+  TGroupBox* gbNotaEntrada = nullptr;
+  TDBGrid* cxGrid2 = nullptr;
+  TSpeedButton* b_vencimentos = nullptr;
+  TSpeedButton* b_anexos_nota = nullptr;
+  TGroupBox* gbTipoBaixa = nullptr;
+  TDBGrid* DBGridTipoBaixa = nullptr;
+  TPanel* p_Total = nullptr;
+  // Histories, conversions, advances
+  TDBGrid* DBGrid6 = nullptr;
+  TDBGrid* dbg_Origem = nullptr;
+  TDBGrid* dbg_Destino = nullptr;
+  TDBGrid* DBGrid7 = nullptr;
+  TDBGrid* DBGridCancelamento = nullptr;
+  TDBGrid* DBGridAprovacao = nullptr;
+
+  TQuery* Q_Custo_Titulo_Pagar = nullptr;
+  TUpdateSQL* Upd_Custo_Titulo_Pagar = nullptr;
+  TQuery* Q_Total_Custo = nullptr;
+  TQuery* Q_Titulo_Modalidade = nullptr;
+  TUpdateSQL* Upd_Titulo_Modalidade = nullptr;
+  TQuery* Q_Total_Modalidade = nullptr;
+  TDataSource* DS_Titulo_Modalidade = nullptr;
+  TQuery* Q_HistoricoOcorrencia = nullptr;
+  TQuery* Q_TituloPagarAnexos = nullptr;
+  TQuery* Q_NotaEntrada = nullptr;
+  TQuery* Q_Total = nullptr;
+  TQuery* Q_TipoBaixa = nullptr;
+  TQuery* Q_TitulosAdiantamento = nullptr;
+  TQuery* Q_Conversao = nullptr;
+  TQuery* Q_ConversaoOrigem = nullptr;
+  TQuery* Q_ConversaoDestino = nullptr;
+  TQuery* Q_Cotacao = nullptr;
+  TQuery* Q_Aux = nullptr;
+  TQuery* Q_Baixa = nullptr;
+  TQuery* Q_ConfigTavro = nullptr;
+  TQuery* Q_Resumo = nullptr;
+  TQuery* Q_ValorAtualizado = nullptr;
+  TQuery* Q_HistoricoCancelamentoPagFor = nullptr;
+  TQuery* Q_HistoricoCancelamento = nullptr;
+  TQuery* Q_HistoricoAprovacao = nullptr;
+  TQuery* Q_Parametros = nullptr;
+
   struct Proprios;
-  Proprios* proprios_ = nullptr;
+
+private:
+  std::unique_ptr<Proprios> proprios_;
 };
 
 class TF_Titulo_Pagar_DataPagamento : public TForm {

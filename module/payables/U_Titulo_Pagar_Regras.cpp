@@ -10,6 +10,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Variant.h"
+#include "platform/ui/Buttons.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ExtCtrls.h"
@@ -56,7 +57,7 @@ QString NomeDaEmpresa(const Variant& codigo) {
 void EscolhasDeOrigem(TDataSet* d) {
   TF_Titulo_Pagar_Detalhe* det = F_Titulo_Pagar_Detalhe;
   if (!det) return;
-  TRadioGroup* rg = det->RG_Origem;
+  TCustomRadioGroup* rg = det->RG_Origem;
   const auto item = [&](const char* caption, bool ligado) {
     const int i = det->ItemOrigem(QString::fromUtf8(caption));
     if (i < 0) return;
@@ -240,7 +241,7 @@ void TF_Titulo_Pagar::Q_TituloPagarBeforePost(TDataSet* d) {
     q->Open();
     if (q->Fields()[0]->AsInteger() == 0)
       Recusa(QStringLiteral("Espécie de título não permitida para o usuário! Por favor, verifique!"), mtError,
-             det ? det->DBEdit2 : nullptr);
+             det ? det->DBEdit15 : nullptr);
   }
 
   // 13
@@ -302,9 +303,9 @@ void TF_Titulo_Pagar::Q_TituloPagarAfterPost(TDataSet* d) {
   if (!det) return;
   det->GeraCustoTituloPagar();
   if (Configuracao("UTILIZA_REPLICACAO_DADOS") == 1 && !Campo(d, "CODIGO_EMPRESA")->IsNull()) {
-    det->DBEdit15->SetReadOnly(true);
-    det->DBEdit15->SetColor(clMenu);
-    det->B_Empresa->SetEnabled(false);
+    det->DBEdit20->SetReadOnly(true);
+    det->DBEdit20->SetColor(clMenu);
+    det->b_Empresa->SetEnabled(false);
   }
   EscolhasDeOrigem(d);
   det->desabilita_origem_avulso();

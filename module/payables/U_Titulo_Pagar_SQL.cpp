@@ -190,6 +190,11 @@ QString Consulta() {
                   "       (SELECT COUNT(*) FROM TAVRO_FIN.TITULO_PAGAR_APROVACAO A WHERE A.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR AND A.TIPO = 'V') EXISTE_VISTO,\n"
                   "       DECODE(T.TIPO_DESCONTO, 'P', '%', 'V', '$') DESC_TIPO_DESCONTO,\n"
                   "       (SELECT COUNT(*) FROM TAVRO_FIN.CONTRATO_CAMBIO CC WHERE CC.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR) CONTRATO_CAMBIO,\n") +
+              // What the title's detail shows and obeys beside the list's columns.
+              QStringLiteral(
+                  "       T.DATA_INTEGRACAO, T.NUMERO_RECNO_DATAFLEX, T.SEQUENCIAL_TRIBUTACAO_ENTRADA, T.DATA_FECHAMENTO_CAMBIO,\n"
+                  "       T.VALOR_FECHAMENTO_CAMBIO, F.TIPO_PESSOA TIPO_PESSOA_FORNECEDOR,\n"
+                  "       (SELECT B.NOME FROM TAVRO_FIN.BANCO B WHERE B.CODIGO_BANCO = T.CODIGO_BANCO) NOME_BANCO,\n") +
               QStringLiteral("       %1 VALOR_CAMBIO, %2 COTACAO_HOJE, T.VALOR VALOR_TOTAL,\n").arg(taxa, taxaHoje) +
               QStringLiteral(
                   "       OV.NUMERO_ORDEM_VENDA, OV.NUMERO_REFERENCIA_FRIGORIFICO,\n"

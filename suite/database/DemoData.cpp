@@ -180,6 +180,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::nfeTx2(c);
     demo::slipIssuing(c);
     demo::payables(c);
+    demo::payablesDetail(c);
     demo::itemTaxes(c);
     demo::itemDetail(c);
     if (own) connection.commit();

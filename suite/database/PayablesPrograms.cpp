@@ -123,7 +123,8 @@ void registerPayablesPrograms(sqlengine::Registry& r) {
                    const Title t = readTitle(ctx, ctx.args.at(0));
                    return t.found ? Value::number(updatedValue(t, dayOf(ctx, 1))) : Value::null();
                  }));
-  r.add(function("TAVRO_FIN.PKG_TITULO_PAGAR.VALOR_LIQUIDADO", {in("P_CHAVE"), optionalIn("P_DATA")},
+  // The amount is in the title's currency, the one the optional third argument names.
+  r.add(function("TAVRO_FIN.PKG_TITULO_PAGAR.VALOR_LIQUIDADO", {in("P_CHAVE"), optionalIn("P_DATA"), optionalIn("P_MOEDA")},
                  [](CallContext& ctx) {
                    if (ctx.args.at(0).isNull()) return Value::null();
                    return Value::number(paidValue(ctx, ctx.args.at(0), dayOf(ctx, 1)));

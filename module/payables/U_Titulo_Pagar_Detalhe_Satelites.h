@@ -1,0 +1,44 @@
+#pragma once
+// The forms the payable detail opens for the rows of a title: cost split, payment modality,
+// installments, occurrences and attachments. The detail creates them once and reuses them;
+// until their own screens land they are empty dialogs and their buttons say so.
+#include "module/framework/C_DetailGrid2.h"
+
+class TF_Titulo_Pagar_Detalhe_Custo : public TF_DetailGrid2 {
+public:
+  explicit TF_Titulo_Pagar_Detalhe_Custo(TComponent* AOwner = nullptr);
+  QString ClassName() const override { return QStringLiteral("TF_Titulo_Pagar_Detalhe_Custo"); }
+};
+
+class TF_Titulo_Pagar_Detalhe_Modalidade : public TF_DetailGrid2 {
+public:
+  explicit TF_Titulo_Pagar_Detalhe_Modalidade(TComponent* AOwner = nullptr);
+  QString ClassName() const override { return QStringLiteral("TF_Titulo_Pagar_Detalhe_Modalidade"); }
+};
+
+class TF_GerarParcelasContasPagar : public TForm {
+public:
+  explicit TF_GerarParcelasContasPagar(TComponent* AOwner = nullptr);
+  QString ClassName() const override { return QStringLiteral("TF_GerarParcelasContasPagar"); }
+};
+
+class TF_Titulo_Pagar_Detalhe_Ocorrencia : public TF_DetailGrid2 {
+public:
+  explicit TF_Titulo_Pagar_Detalhe_Ocorrencia(TComponent* AOwner = nullptr);
+  QString ClassName() const override { return QStringLiteral("TF_Titulo_Pagar_Detalhe_Ocorrencia"); }
+};
+
+class TF_Titulo_Pagar_Detalhe_Anexos : public TF_DetailGrid2 {
+public:
+  explicit TF_Titulo_Pagar_Detalhe_Anexos(TComponent* AOwner = nullptr);
+  QString ClassName() const override { return QStringLiteral("TF_Titulo_Pagar_Detalhe_Anexos"); }
+};
+
+extern TF_Titulo_Pagar_Detalhe_Custo* F_Titulo_Pagar_Detalhe_Custo;
+extern TF_Titulo_Pagar_Detalhe_Modalidade* F_Titulo_Pagar_Detalhe_Modalidade;
+extern TF_GerarParcelasContasPagar* F_GerarParcelasContasPagar;
+extern TF_Titulo_Pagar_Detalhe_Ocorrencia* F_Titulo_Pagar_Detalhe_Ocorrencia;
+extern TF_Titulo_Pagar_Detalhe_Anexos* F_Titulo_Pagar_Detalhe_Anexos;
+
+// What a button of a screen still to come answers.
+void FuncaoNaoInstalada();

@@ -1,0 +1,19 @@
+-- Invoice settlements of payable titles waiting in the approval workflow ('P').
+CREATE TABLE TAVRO_GER.PAGAMENTO_FATURA_WF (
+  ID_PAGAMENTO_FATURA_WF   NUMBER(10) NOT NULL,
+  SEQUENCIAL_TITULO_PAGAR  NUMBER(10) NOT NULL,
+  SITUACAO                 CHAR(1),
+  DATA                     DATE,
+  CODIGO_TIPO_BAIXA        NUMBER(5),
+  ACRESCIMO1               NUMBER(15,2) DEFAULT 0,
+  ACRESCIMO2               NUMBER(15,2) DEFAULT 0,
+  DESCONTO1                NUMBER(15,2) DEFAULT 0,
+  DESCONTO2                NUMBER(15,2) DEFAULT 0,
+  VALOR                    NUMBER(15,2) DEFAULT 0,
+  VALOR_COTACAO            NUMBER(15,6) DEFAULT 1,
+  ORIGEM_LANCAMENTO        VARCHAR2(5),
+  USUARIO                  VARCHAR2(30),
+  DATA_CRIACAO             DATE,
+  OBSERVACAO               VARCHAR2(200),
+  CONSTRAINT PK_PAGAMENTO_FATURA_WF PRIMARY KEY (ID_PAGAMENTO_FATURA_WF)
+);
