@@ -85,7 +85,7 @@ void Caixa(Band& b, const QString& nome, double x, double y, double w, double h)
 void Via(Band& b, const QString& sufixo, const QString& via, double y) {
   const double L = 0, R = 745;  // band width of A4 with 6.35 mm margins, in 1/96 inch
   auto n = [&](const char* s) { return QString::fromLatin1(s) + sufixo; };
-  Caixa(b, n("Moldura"), L, y, R, 500);
+  Caixa(b, n("Moldura"), L, y, R, 470);
   Element& logo = b.Add(Element{});
   logo.name = n("Logotipo");
   logo.kind = rpt::ElementKind::Image;
@@ -100,8 +100,9 @@ void Via(Band& b, const QString& sufixo, const QString& via, double y) {
   Campo(b, n("CidadeFone"), QStringLiteral("CIDADE_FONE_EMPRESA"), L + 124, y + 42, 456);
   Campo(b, n("CnpjInsc"), QStringLiteral("CNPJ_INSC_EMPRESA"), L + 124, y + 58, 456);
   Texto(b, n("Via"), via, R - 150, y + 6, 144, 15, 9, true, Align::Right);
-  Texto(b, n("LDataEmissao"), QStringLiteral("DATA DE EMISSÃO:"), R - 150, y + 26, 90);
-  Element& emissao = Campo(b, n("DataEmissao"), QStringLiteral("DATA_EMISSAO"), R - 60, y + 26, 56);
+  Texto(b, n("LDataEmissao"), QStringLiteral("DATA DE EMISSÃO:"), R - 172, y + 26, 96);
+  Element& emissao = Campo(b, n("DataEmissao"), QStringLiteral("DATA_EMISSAO"), R - 74, y + 26, 70, 15, 8, false,
+                           Align::Right);
   emissao.mask = QStringLiteral("dd/mm/yyyy");
 
   // Invoice, duplicate and due date boxes.

@@ -15,6 +15,7 @@
 #include "platform/files/Folders.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/StdCtrls.h"
 
 TF_eDocImpressaoBoleto* F_eDocImpressaoBoleto = nullptr;
 
@@ -65,6 +66,19 @@ void boleto_p::Liga(TQuery& q, const QString& nome, const QString& valor) {
 TF_eDocImpressaoBoleto::TF_eDocImpressaoBoleto(TComponent* AOwner) : TFilter(AOwner) {
   SetName(QStringLiteral("F_eDocImpressaoBoleto"));
   SetCaption(QStringLiteral("Detalhe Nota Faturada"));
+  b_Sair = new TButton(this);
+  b_Sair->SetName(QStringLiteral("b_Sair"));
+  b_Sair->SetParent(this);
+  b_Sair->SetCaption(QStringLiteral("&Sair"));
+  b_Sair->SetBounds(268, 120, 80, 25);
+  b_Sair->OnClick = [this](TObject*) { Close(); };
+  B_ImpressaoLaser = new TButton(this);
+  B_ImpressaoLaser->SetName(QStringLiteral("B_ImpressaoLaser"));
+  B_ImpressaoLaser->SetParent(this);
+  B_ImpressaoLaser->SetCaption(QStringLiteral("&Impressão"));
+  B_ImpressaoLaser->SetBounds(180, 120, 80, 25);
+  B_ImpressaoLaser->SetVisible(false);
+  B_ImpressaoLaser->OnClick = [this](TObject* s) { B_ImpressaoLaserClick(s); };
   NovoBoleto();
   SolicitaLocationPix = [](TgbTitulo& t) { t.GerarLocationPix(); };
   Q_Impressao_Boleto_Laser = Consulta(SqlBoletoLaser());

@@ -10,6 +10,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Variant.h"
 
+class TButton;
 class TDataSet;
 class TQuery;
 class TgbTitulo;
@@ -80,6 +81,10 @@ class TF_eDocImpressaoBoleto : public TFilter {
   Variant CobreBemX, CaminhoExe;
 
   QString sql_boleto_laser, sql_boleto_avulso;
+
+  TButton* b_Sair = nullptr;            // closes the form
+  TButton* B_ImpressaoLaser = nullptr;  // never shown
+  void B_ImpressaoLaserClick(TObject*) {}
 
   std::unique_ptr<TgbTitulo> gbBoleto;
   // Asks the PIX service for the slip's location (the library's GerarLocationPix); tests put

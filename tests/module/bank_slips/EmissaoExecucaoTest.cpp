@@ -1,6 +1,8 @@
 // The issuing run as the e-document managers drive it: create the form, list the invoices or
 // titles, call GerenciarGeracaoBoleto, release.
+#include <QCoreApplication>
 #include <QFile>
+#include <QImage>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <poppler/cpp/poppler-document.h>
@@ -11,6 +13,9 @@
 #include "module/bank_slips/gbCobranca.h"
 #include "module/framework/U_TAVRO.h"
 #include "platform/data/DBTables.h"
+#include "module/framework/U_Preview.h"
+#include "platform/report/Layout.h"
+#include "platform/report/Render.h"
 #include "module/entry/test_entry_support.h"
 #include "platform/files/Folders.h"
 #include "platform/files/Shell.h"
@@ -449,6 +454,39 @@ TEST_F(EmissaoExecucao, ObservationsAndStoredLines) {
   form->GerarBoleto("M", "I", 0, EncodeDate(2026, 2, 24), "", true, false, false, false);
   ASSERT_GT(form->gbBoleto->Instrucoes.Count(), 0);
   EXPECT_EQ(form->gbBoleto->Instrucoes[0], "Pague em dia.");
+}
+
+// ---------------------------------------------------------------- what the user sees
+
+TEST_F(EmissaoExecucao, DuplicateReportAndSlipRender) {
+  // Invoice 1002: its own titles at their values, and title 11, linked to its order only, at
+  // the invoice total.
+  Lista(8, {2});
+  TQuery& q = *form->Q_Duplicata;
+  q.Open();
+  ASSERT_TRUE(q.Locate("SEQUENCIAL_TITULO_RECEBER", Variant(11)));
+  EXPECT_EQ(q.FieldByName("VALOR_DUPLICATA")->AsString(), "5133,9");
+  EXPECT_EQ(q.FieldByName("VALOR_EXTENSO")->AsString(),
+            QString::fromUtf8("**cinco mil cento e trinta e três reais e noventa centavos**"));
+  ASSERT_TRUE(q.Locate("SEQUENCIAL_TITULO_RECEBER", Variant(4)));
+  EXPECT_EQ(q.FieldByName("VALOR_EXTENSO")->AsString(), QString::fromUtf8("**três mil e duzentos reais**"));
+  EXPECT_TRUE(q.FieldByName("MENSAGEM")->AsString().startsWith(QString::fromUtf8("Reconheço (cemos) a exatidão desta DUPLICATA")));
+  EXPECT_EQ(q.RecordCount(), 8);
+  const rpt::Document doc = form->ppRpDuplicata->Produce();
+  EXPECT_EQ(doc.pages.size(), 8u);
+  const QString dir = QCoreApplication::applicationDirPath();
+  ASSERT_TRUE(rpt::RenderPageImage(doc, 0, 96).save(dir + "/duplicata_pagina.png"));
+  q.Close();
+
+  // The form itself, and the slip a run produced.
+  form->Show();
+  ASSERT_TRUE(GrabToPng(*form, dir + "/emissao_boleto_form.png"));
+  form->Hide();
+  Lista(10, {2});
+  ASSERT_TRUE(form->GerarBoleto("M", "I", 0, Date(), "", false, false, false, false));
+  const QImage slip = form->gbBoleto->ImagemBoleto();
+  ASSERT_FALSE(slip.isNull());
+  ASSERT_TRUE(slip.save(dir + "/emissao_boleto_gerado.png"));
 }
 
 }  // namespace
