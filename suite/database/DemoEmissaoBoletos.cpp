@@ -183,7 +183,7 @@ void slipIssuing(Context& c) {
               {"data_vencimento", Value::date(c.today + 30)},
               {"data_vencimento_original", Value::date(c.today + 28)},
               {"id_especie_cobranca", whole(x.especie)},
-              {"desconto", Value::number(t == 2 ? 5 : 0)},
+              {"desconto", t == 2 ? Value::number(5) : Value::null()},
               {"data_desconto", t == 2 ? Value::date(c.today + 20) : Value::null()},
               {"mora_diaria", Value::number(0.5)},
               {"multa", Value::number(2)}});

@@ -22,8 +22,15 @@ namespace {
 
 const TField& F(TQuery& q, const char* nome) { return *q.FieldByName(QString::fromLatin1(nome)); }
 QString S(TQuery& q, const char* nome) { return F(q, nome).AsString(); }
-double N(TQuery& q, const char* nome) { return F(q, nome).AsFloat(); }
-int I(TQuery& q, const char* nome) { return F(q, nome).AsInteger(); }
+// An empty column counts as 0, as the slip object's fields start.
+double N(TQuery& q, const char* nome) {
+  const TField& f = F(q, nome);
+  return f.IsNull() ? 0 : f.AsFloat();
+}
+int I(TQuery& q, const char* nome) {
+  const TField& f = F(q, nome);
+  return f.IsNull() ? 0 : f.AsInteger();
+}
 bool Nulo(TQuery& q, const char* nome) { return F(q, nome).IsNull(); }
 
 // The library's money fields hold four decimals.
