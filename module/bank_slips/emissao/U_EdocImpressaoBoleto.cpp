@@ -4,35 +4,26 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "module/bank_slips/emissao/ConsultaBoleto.h"
 #include "module/bank_slips/emissao/FaixaNossoNumero.h"
+#include "module/bank_slips/emissao/U_EdocImpressaoBoleto_p.h"
 #include "module/bank_slips/emissao/U_MensagemNossoNumero.h"
 #include "module/bank_slips/gbCobranca.h"
+#include "module/framework/U_Preview.h"
 #include "module/framework/U_TAVRO.h"
 #include "platform/data/DBTables.h"
 #include "platform/files/Folders.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/StdCtrls.h"
 
 TF_eDocImpressaoBoleto* F_eDocImpressaoBoleto = nullptr;
 
 namespace {
 
-std::unique_ptr<TQuery> Consulta(const QString& sql) {
-  auto q = std::make_unique<TQuery>();
-  q->SetDatabaseName(QStringLiteral("Data_Base"));
-  q->SQL().SetText(sql);
-  return q;
-}
-
-TDatabase& Banco() {
-  TDatabase* db = TDatabase::Find(QStringLiteral("Data_Base"));
-  if (!db) throw Exception(QStringLiteral("Banco de dados não conectado."));
-  return *db;
-}
-
-void Liga(TQuery& q, const QString& nome, const QString& valor) {
-  q.ParamByName(nome).SetValue(valor.isEmpty() ? Null() : Variant(valor));
-}
+using boleto_p::Banco;
+using boleto_p::Consulta;
+using boleto_p::Liga;
 
 QByteArray LeArquivo(const QString& caminho) {
   QFile f(caminho);
@@ -55,12 +46,95 @@ QString NomeArquivoBoletoPadrao(double SequencialTitulo) {
 
 }  // namespace
 
-TF_eDocImpressaoBoleto::TF_eDocImpressaoBoleto(TComponent* AOwner)
-    : TFilter(AOwner), gbBoleto(std::make_unique<TgbTitulo>()) {
+std::unique_ptr<TQuery> boleto_p::Consulta(const QString& sql) {
+  auto q = std::make_unique<TQuery>();
+  q->SetDatabaseName(QStringLiteral("Data_Base"));
+  q->SQL().SetText(sql);
+  return q;
+}
+
+TDatabase& boleto_p::Banco() {
+  TDatabase* db = TDatabase::Find(QStringLiteral("Data_Base"));
+  if (!db) throw Exception(QStringLiteral("Banco de dados não conectado."));
+  return *db;
+}
+
+void boleto_p::Liga(TQuery& q, const QString& nome, const QString& valor) {
+  q.ParamByName(nome).SetValue(valor.isEmpty() ? Null() : Variant(valor));
+}
+
+TF_eDocImpressaoBoleto::TF_eDocImpressaoBoleto(TComponent* AOwner) : TFilter(AOwner) {
   SetName(QStringLiteral("F_eDocImpressaoBoleto"));
   SetCaption(QStringLiteral("Detalhe Nota Faturada"));
-  gbBoleto->TipoOcorrencia = toRemessaRegistrar;
-  gbBoleto->LocalPagamento = QStringLiteral("PAGÁVEL EM QUALQUER BANCO ATÉ O VENCIMENTO");
+  b_Sair = new TButton(this);
+  b_Sair->SetName(QStringLiteral("b_Sair"));
+  b_Sair->SetParent(this);
+  b_Sair->SetCaption(QStringLiteral("&Sair"));
+  b_Sair->SetBounds(268, 120, 80, 25);
+  b_Sair->OnClick = [this](TObject*) { Close(); };
+  B_ImpressaoLaser = new TButton(this);
+  B_ImpressaoLaser->SetName(QStringLiteral("B_ImpressaoLaser"));
+  B_ImpressaoLaser->SetParent(this);
+  B_ImpressaoLaser->SetCaption(QStringLiteral("&Impressão"));
+  B_ImpressaoLaser->SetBounds(180, 120, 80, 25);
+  B_ImpressaoLaser->SetVisible(false);
+  B_ImpressaoLaser->OnClick = [this](TObject* s) { B_ImpressaoLaserClick(s); };
+  NovoBoleto();
+  SolicitaLocationPix = [](TgbTitulo& t) { t.GerarLocationPix(); };
+  Q_Impressao_Boleto_Laser = Consulta(SqlBoletoLaser());
+  Q_Impressao_Boleto_Avulsa_Laser = Consulta(SqlBoletoAvulso());
+  Q_Parametros = Consulta(QStringLiteral(
+      "SELECT VALOR_MINIMO_BOLETO, TAXA_ADICIONAL, DESCONTO_ABATIMENTO_BOLETO FROM TAVRO_VEN.PARAMETROS\n"
+      " WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA"));
+  Q_ParametrosFinanceiro = Consulta(QStringLiteral(
+      "SELECT IMPRIME_COMPROVANTE_ENTREGA, CAMINHO_IMAGENS_COBREBEMX FROM TAVRO_FIN.PARAMETROS\n"
+      " WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA"));
+  Q_DadosCedente = Consulta(QStringLiteral(
+      "SELECT RAZAO_SOCIAL CEDENTE, CGC, ENDERECO, CEP, BAIRRO, CIDADE, UF FROM TAVRO_FIS.EMPRESA\n"
+      " WHERE CODIGO_EMPRESA = :EMPRESA"));
+  Q_Observacao_Banco = Consulta(QStringLiteral(
+      "SELECT CASE WHEN C.UTILIZA_OBSERVACAO_BOLETO = 1 AND C.OBSERVACAO_BOLETO IS NOT NULL\n"
+      "            THEN C.OBSERVACAO_BOLETO ELSE B.OBSERVACAO_BOLETO END OBSERVACAO_BOLETO,\n"
+      "       CASE WHEN C.UTILIZA_OBSERVACAO_BOLETO = 1 AND C.OBSERVACAO_BOLETO IS NOT NULL\n"
+      "            THEN NVL(C.GERAR_OBS_PADRAO_VARIAVEIS, 0) ELSE 0 END GERAR_OBS_PADRAO_VARIAVEIS\n"
+      "  FROM TAVRO_FIN.BANCO B\n"
+      "  LEFT JOIN TAVRO_FIN.CONTA_CORRENTE C ON C.SEQUENCIAL_CONTA_CORRENTE = :SEQUENCIAL_CONTA_CORRENTE\n"
+      " WHERE B.CODIGO_BANCO = :BANCO"));
+  Q_AgenciaBoleto = Consulta(QStringLiteral(
+      "SELECT MAX(CODIGO_AGENCIA_DEFAULT) CODIGO_AGENCIA_DEFAULT, MAX(DIGITO_AGENCIA_DEFAULT) DIGITO_AGENCIA_DEFAULT,\n"
+      "       MAX(NUMERO_CONTA_DEFAULT) NUMERO_CONTA_DEFAULT, MAX(DIGITO_CONTA_DEFAULT) DIGITO_CONTA_DEFAULT,\n"
+      "       MAX(PREFIXO_BOLETO_DEFAULT) PREFIXO_BOLETO_DEFAULT,\n"
+      "       MAX(CODIGO_AGENCIA_CORRESPONDENTE) CODIGO_AGENCIA_CORRESPONDENTE,\n"
+      "       MAX(DIGITO_AGENCIA_CORRESPONDENTE) DIGITO_AGENCIA_CORRESPONDENTE,\n"
+      "       MAX(NUMERO_CONTA_CORRESPONDENTE) NUMERO_CONTA_CORRESPONDENTE,\n"
+      "       MAX(DIGITO_CONTA_CORRESPONDENTE) DIGITO_CONTA_CORRESPONDENTE,\n"
+      "       MAX(PREFIXO_BOLETO_CORRESPONDENTE) PREFIXO_BOLETO_CORRESPONDENTE, MAX(POSTO_AGENCIA) POSTO_AGENCIA\n"
+      "  FROM (SELECT A.CODIGO_AGENCIA CODIGO_AGENCIA_DEFAULT, A.DIGITO_AGENCIA DIGITO_AGENCIA_DEFAULT,\n"
+      "               C.NUMERO_CONTA NUMERO_CONTA_DEFAULT, C.DIGITO_CONTA DIGITO_CONTA_DEFAULT,\n"
+      "               C.PREFIXO_BOLETO PREFIXO_BOLETO_DEFAULT, NULL CODIGO_AGENCIA_CORRESPONDENTE,\n"
+      "               NULL DIGITO_AGENCIA_CORRESPONDENTE, NULL NUMERO_CONTA_CORRESPONDENTE,\n"
+      "               NULL DIGITO_CONTA_CORRESPONDENTE, NULL PREFIXO_BOLETO_CORRESPONDENTE, A.POSTO_AGENCIA\n"
+      "          FROM TAVRO_FIN.CONTA_CORRENTE C, TAVRO_FIN.AGENCIA A\n"
+      "         WHERE A.SEQUENCIAL_AGENCIA = C.SEQUENCIAL_AGENCIA\n"
+      "           AND C.SEQUENCIAL_CONTA_CORRENTE = :SEQUENCIAL_CONTA_CORRENTE\n"
+      "        UNION ALL\n"
+      "        SELECT NULL, NULL, NULL, NULL, NULL, A.CODIGO_AGENCIA, A.DIGITO_AGENCIA, C.NUMERO_CONTA,\n"
+      "               C.DIGITO_CONTA, C.PREFIXO_BOLETO, NULL\n"
+      "          FROM TAVRO_FIN.CONTA_CORRENTE C, TAVRO_FIN.AGENCIA A\n"
+      "         WHERE A.SEQUENCIAL_AGENCIA = C.SEQUENCIAL_AGENCIA\n"
+      "           AND C.SEQUENCIAL_CONTA_CORRENTE = :SEQ_CONTA_CORRESPONDENTE)"));
+  Q_ParametrosCobranca = Consulta(QStringLiteral(
+      "SELECT QR_CODE_GERAR, QR_CODE_CLIENT_ID, QR_CODE_CLIENT_SECRET, QR_CODE_CAMINHO_CERTIFICADO,\n"
+      "       QR_CODE_CAMINHO_ARQ_KEY, QR_CODE_CHAVE_PIX, IMPRIME_BOLETO\n"
+      "  FROM TAVRO_FIN.PARAMETROS_COBRANCA\n"
+      " WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA\n"
+      "   AND SEQUENCIAL_CONTA = :SEQUENCIAL_CONTA\n"
+      "   AND ID_ESPECIE_COBRANCA = :ID_ESPECIE_COBRANCA"));
+  Q_Duplicata = Consulta(SqlDuplicata());
+  ppRpDuplicata = std::make_unique<TppReport>();
+  MontaRelatorioDuplicata(*ppRpDuplicata, Q_Duplicata.get());
+  sql_boleto_laser = Q_Impressao_Boleto_Laser->SQL().Text();
+  sql_boleto_avulso = Q_Impressao_Boleto_Avulsa_Laser->SQL().Text();
   FormCreate(this);
   DoCreate();
 }
@@ -85,6 +159,24 @@ void TF_eDocImpressaoBoleto::FormCreate(TObject*) {
 }
 
 void TF_eDocImpressaoBoleto::FormShow(TObject*) { ObservacaoDiasProtesto = 0; }
+
+void TF_eDocImpressaoBoleto::NovoBoleto() {
+  gbBoleto = std::make_unique<TgbTitulo>();
+  TgbTitulo& b = *gbBoleto;
+  b.TipoOcorrencia = toRemessaRegistrar;
+  b.LocalPagamento = QStringLiteral("PAGÁVEL EM QUALQUER BANCO ATÉ O VENCIMENTO");
+  b.Cedente.TipoInscricao = tiPessoaFisica;
+  b.Sacado.TipoInscricao = tiPessoaFisica;
+  b.SacadoAvalista.TipoInscricao = tiPessoaFisica;
+  b.AceiteDocumento = adNao;
+  b.ImprimeComprovanteEntrega = aNao;
+  b.ImprimeFichaRegistro = tNao;
+  b.EspecieDocumento = edRecibo;
+  b.EmissaoBoleto = ebClienteEmite;
+  b.TipoIdentificadorBoleto = 4;
+  b.CobrancaRegistrada = 1;
+  b.GeraObsevacaoPadraoVariaveis = 0;
+}
 
 void TF_eDocImpressaoBoleto::Avisa(const QString& Texto, bool Informacao) {
   if (ImpressaoBoletoPelaTelaTituloReceber) throw Exception(Texto);

@@ -2,14 +2,19 @@
 // The bank-slip form: issues, stores and prints the slips of receivable titles for the
 // e-document managers. Used as a service object, never shown in these runs.
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "module/framework/C_Filter.h"
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Variant.h"
 
+class TButton;
+class TDataSet;
 class TQuery;
 class TgbTitulo;
+class TppReport;
 
 enum TOperacaoBoleto { opEnviar, opReenviar, opVisualizar };
 
@@ -34,6 +39,19 @@ class TF_eDocImpressaoBoleto : public TFilter {
   void FormShow(TObject* Sender);
 
   void SetEnviaBoletoApenasSeNaoExistir(int Value) { FEnviaBoletoApenasSeNaoExistir = Value; }
+
+  // The entry of the managers: origin and operation by the manager on screen, then one run.
+  bool GerenciarGeracaoBoleto(TOperacaoBoleto Operacao, bool Enviar, bool SomenteLinhaDigitavel,
+                              bool SomenteGerado);
+  // One issuing run over the invoices (Origem "A", key 9) or titles (key 10) listed.
+  bool GerarBoleto(const QString& Origem, const QString& Operacao, int OpcaoValor, TDateTime DataBase,
+                   const QString& Justificativa, bool regerar, bool Enviar, bool SomenteLinhaDigitavel,
+                   bool SomenteGerado);
+  // The slip e-mail is not queued yet: true where nothing is to be queued, else false.
+  bool GerarNotificacaoEnvioBoleto(double SequencialTitulo, const QString& Caminho, bool Enviar);
+  bool GerarNotificacaoEnvioBoleto(double SequencialTitulo, bool Enviar) {
+    return GerarNotificacaoEnvioBoleto(SequencialTitulo, QString(), Enviar);
+  }
 
   bool ExisteBoletoGerado(double SequencialTitulo);
   // Draws the current title's (Seq_Titulo) nosso número in its own transaction.
@@ -62,11 +80,41 @@ class TF_eDocImpressaoBoleto : public TFilter {
   int ObservacaoValorAbatimento = 0, ObservacaoDiasProtesto = 0;
   Variant CobreBemX, CaminhoExe;
 
+  QString sql_boleto_laser, sql_boleto_avulso;
+
+  TButton* b_Sair = nullptr;            // closes the form
+  TButton* B_ImpressaoLaser = nullptr;  // never shown
+  void B_ImpressaoLaserClick(TObject*) {}
+
   std::unique_ptr<TgbTitulo> gbBoleto;
+  // Asks the PIX service for the slip's location (the library's GerarLocationPix); tests put
+  // a fake service here.
+  std::function<void(TgbTitulo&)> SolicitaLocationPix;
+
+  std::unique_ptr<TQuery> Q_Impressao_Boleto_Laser, Q_Impressao_Boleto_Avulsa_Laser, Q_Parametros,
+      Q_ParametrosFinanceiro, Q_DadosCedente, Q_Observacao_Banco, Q_AgenciaBoleto, Q_ParametrosCobranca,
+      Q_Duplicata;
+  // The duplicate report over Q_Duplicata (the managers fill key 8, open it and preview).
+  std::unique_ptr<TppReport> ppRpDuplicata;
 
  private:
   // A box, or an exception with the same text from the receivable-title screen.
   void Avisa(const QString& Texto, bool Informacao = false);
+  // A slip object with the form's design-time values, for each title anew.
+  void NovoBoleto();
+  // The slip of the current row of the slip query, instruction lines included.
+  void PreencheBoleto(int OpcaoValor);
+  // The bank's observation with its values; sets ObservacaoBoleto and the two flags.
+  bool AdicionaObservacao(int OpcaoValor);
+  // Steps of a generation that are not installed here: the settings guard finds nothing.
+  void ValidaHomologacaoBoleto() {}
+  bool ExisteDivergenciaHomologacao() const { return false; }
+  void AbreDadosCedente(double EmpresaLocal);
+
+  QString ObservacaoBoleto;  // the current title's observation after its placeholders
 };
 
 extern TF_eDocImpressaoBoleto* F_eDocImpressaoBoleto;
+
+// The design of the duplicate report: two copies per title, over the given rows.
+void MontaRelatorioDuplicata(TppReport& Relatorio, TDataSet* Dados);
