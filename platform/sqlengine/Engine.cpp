@@ -357,6 +357,12 @@ struct Connection::Impl : ConnectionImplBase {
     return p.tr->kind == Kind::Query ? rows : sqlite3_changes64(db);
   }
 
+  void commitNow() {
+    if (!sqlite3_get_autocommit(db)) exec("COMMIT");
+    userTransaction = false;
+    reopenBlockSavepoints();
+  }
+
   void reopenBlockSavepoints() {
     for (int l = 1; l <= blockDepth; ++l) exec("SAVEPOINT \"ORA$B" + std::to_string(l) + "\"");
   }
@@ -907,7 +913,7 @@ int64_t Connection::execute(const std::string& sql, Binds& binds) {
       case Kind::SetRole:
         m.session.role = tr->words.empty() ? "" : tr->words[0];
         break;
-      case Kind::Commit: commit(); break;
+      case Kind::Commit: m.commitNow(); break;  // the hook saw the statement already
       case Kind::Rollback: rollback(); break;
       case Kind::Savepoint: m.exec(tr->sqlite); break;
       case Kind::Merge: {
@@ -950,9 +956,10 @@ void Connection::startTransaction() {
 
 void Connection::commit() {
   Impl& m = *impl_;
-  if (!sqlite3_get_autocommit(m.db)) m.exec("COMMIT");
-  m.userTransaction = false;
-  m.reopenBlockSavepoints();
+  // A commit can fail as any statement can (a deferred constraint, a full disk): the hook sees
+  // it too, before anything is written, so the caller's work is still there to roll back.
+  if (!sqlite3_get_autocommit(m.db)) m.fault("COMMIT");
+  m.commitNow();
 }
 
 void Connection::rollback() {
