@@ -408,6 +408,12 @@ struct Connection::Impl : ConnectionImplBase {
     }
   }
 
+  void commitNow() {
+    if (!sqlite3_get_autocommit(db)) exec("COMMIT");
+    userTransaction = false;
+    reopenBlockSavepoints();
+  }
+
   void reopenBlockSavepoints() {
     for (int l = 1; l <= blockDepth; ++l) exec("SAVEPOINT \"ORA$B" + std::to_string(l) + "\"");
   }
@@ -992,7 +998,9 @@ int64_t Connection::execute(const std::string& sql, Binds& binds) {
       case Kind::SetRole:
         m.session.role = tr->words.empty() ? "" : tr->words[0];
         break;
-      case Kind::Commit: commit(); break;
+      case Kind::Commit:  // the hook saw the statement already
+        if (!autonomousCommit(m)) m.commitNow();
+        break;
       case Kind::Rollback: rollback(); break;
       case Kind::Savepoint:
         m.exec(tr->sqlite);
@@ -1041,9 +1049,10 @@ void Connection::startTransaction() {
 void Connection::commit() {
   Impl& m = *impl_;
   if (autonomousCommit(m)) return;
-  if (!sqlite3_get_autocommit(m.db)) m.exec("COMMIT");
-  m.userTransaction = false;
-  m.reopenBlockSavepoints();
+  // A commit can fail as any statement can (a deferred constraint, a full disk): the hook sees
+  // it too, before anything is written, so the caller's work is still there to roll back.
+  if (!sqlite3_get_autocommit(m.db)) m.fault("COMMIT");
+  m.commitNow();
 }
 
 void Connection::rollback() {

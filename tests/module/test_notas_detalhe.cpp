@@ -629,6 +629,7 @@ TEST_F(DetalheTest, GravarQueFalhaEmQualquerComandoDaTransacaoNaoMudaNada) {
     SCOPED_TRACE(c.nome);
     bool gravou = false;
     std::string falhou;  // the statement failed last
+    std::vector<std::string> falhas;  // every statement failed, in turn
     int ponto = 1;
     for (; ponto < 100 && !gravou; ++ponto) {
       SCOPED_TRACE(ponto);
@@ -652,6 +653,7 @@ TEST_F(DetalheTest, GravarQueFalhaEmQualquerComandoDaTransacaoNaoMudaNada) {
         }
         db->setFaultHook({});
         if (gravou) return mrOk;
+        falhas.push_back(falhou);
         EXPECT_EQ(estado(), antes);
         EXPECT_EQ(F_NotasEntrada->Q_Nota_Entrada->State(), dsEdit);
         EXPECT_EQ(Campo("SERIE")->AsString(), c.serie);
@@ -664,6 +666,9 @@ TEST_F(DetalheTest, GravarQueFalhaEmQualquerComandoDaTransacaoNaoMudaNada) {
     EXPECT_TRUE(gravou);
     EXPECT_GT(ponto, 3);
     EXPECT_FALSE(falhou.empty());
+    // The last point before the save goes through is the commit itself.
+    ASSERT_FALSE(falhas.empty());
+    EXPECT_EQ(falhas.back(), "COMMIT");
     if (c.numero) {
       EXPECT_EQ(Scalar("select count(*) from tavro.log_tavro where observacao like '%Numero Novo da Nota: " +
                        std::to_string(c.numero) + "%'").asInt(), 1);
