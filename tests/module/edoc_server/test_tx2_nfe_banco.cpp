@@ -1,6 +1,10 @@
 // The NF-e's TX2 read from the database: the tag queries over a small company's rows (a
 // sale, an import, a return, an export), their telling rules and the refusals.
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 #include "module/edoc_server/SQL_TagsNFe.h"
@@ -159,8 +163,37 @@ class TX2Banco : public entrytest::ModuleTest {
   QString chave;
 };
 
-TEST_F(TX2Banco, Dump) {
-  for (int id : {1, 2, 3, 4}) printf("=== %d\n%s\n", id, qPrintable(Gerar(id)));
+QString Golden(const char* nome) {
+  QFile f(QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(QStringLiteral("golden/") + QLatin1String(nome)));
+  if (qEnvironmentVariableIsSet("TAVRO_GOLDEN_DUMP")) return {};
+  EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << nome;
+  return QString::fromUtf8(f.readAll());
+}
+
+void Dump(const char* nome, const QString& texto) {
+  if (!qEnvironmentVariableIsSet("TAVRO_GOLDEN_DUMP")) return;
+  QFile f(QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(QStringLiteral("golden/") + QLatin1String(nome)));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(texto.toUtf8());
+}
+
+// A sale (two ICMS families, two instalments, carrier and trailer, card), an import with
+// its declaration and two additions, a return of an authorised NF-e, an export with a
+// drawback; the sale also in the 3.x layout. The row keeps the text it was sent with.
+TEST_F(TX2Banco, GoldenTexts) {
+  struct Caso { int id; const char* arquivo; const char* versao; } casos[] = {
+      {1, "venda.tx2", "4.00"}, {2, "importacao.tx2", "4.00"}, {3, "devolucao.tx2", "4.00"},
+      {4, "exportacao.tx2", "4.00"}, {1, "venda_310.tx2", "3.10"}};
+  for (const Caso& c : casos) {
+    Exec(std::string("update tavro_ven.parametros set versao_xml_nfe = '") + c.versao + "'");
+    const QString texto = Gerar(c.id);
+    Dump(c.arquivo, texto + QLatin1Char('\n'));
+    EXPECT_EQ(texto + QLatin1Char('\n'), Golden(c.arquivo)) << c.arquivo;
+    EXPECT_EQ(QString::fromStdString(
+                  Scalar("select arquivo_tx2 from tavro_nfe.nota_fiscal where id_nota_fiscal = " + std::to_string(c.id)).asText()),
+              QString(texto).replace(QLatin1Char('\n'), QStringLiteral("\r\n")))
+        << c.arquivo;
+  }
 }
 
 }  // namespace
