@@ -196,4 +196,195 @@ TEST_F(TX2Banco, GoldenTexts) {
   }
 }
 
+// One row per telling rule: rows changed -> the field's line, or none (nullptr).
+struct Regra {
+  const char* nome;
+  std::vector<const char*> mudancas;
+  int id;
+  const char* campo;
+  const char* valor;
+};
+
+
+
+const Regra kRegras[] = {
+    {"intermediador: nota em vigor hoje", {"update tavro_nfe.nota_tecnica_vigencia set data_vigencia = trunc(sysdate) where codigo_nota = '2020.006'"}, 1, "indIntermed_b25c", "0"},
+    {"intermediador: nota em vigor amanhã", {"update tavro_nfe.nota_tecnica_vigencia set data_vigencia = trunc(sysdate) + 1 where codigo_nota = '2020.006'"}, 1, "indIntermed_b25c", nullptr},
+    {"intermediador da venda", {"update tavro_nfe.nota_fiscal set utiliza_intermediador = 1 where id_nota_fiscal = 1"}, 1, "indIntermed_b25c", "1"},
+    {"código de barras: nota em vigor hoje", {"update tavro_nfe.item_nota set codigo_barras = 'ABC123' where id_item_nota = 11",
+      "update tavro_nfe.nota_tecnica_vigencia set data_vigencia = trunc(sysdate) where codigo_nota = '2020.005'"}, 1, "cBarra_I03a", "ABC123"},
+    {"código de barras: nota em vigor amanhã", {"update tavro_nfe.item_nota set codigo_barras = 'ABC123' where id_item_nota = 11",
+      "update tavro_nfe.nota_tecnica_vigencia set data_vigencia = trunc(sysdate) + 1 where codigo_nota = '2020.005'"}, 1, "cBarra_I03a", nullptr},
+    {"homologação", {"update tavro_nfe.parametros set identificacao_ambiente_nfe = 2"}, 1, "xNome_E04",
+     "NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL"},
+    {"Simples Nacional sem CST 900", {"update tavro_fis.empresa set regime_tributario = 1"}, 1, "vBC_W03", "0"},
+    {"Simples Nacional com CST 900", {"update tavro_fis.empresa set regime_tributario = 1",
+      "update tavro_nfe.item_nota set tag_icms = '900' where id_item_nota = 12"}, 1, "vBC_W03", "200.00"},
+    {"item monofásico zera a base", {"update tavro_nfe.item_nota set tag_icms = '002' where id_item_nota = 12"}, 1, "vBC_W03", "0"},
+    {"item monofásico: quantidade da nota", {"update tavro_nfe.item_nota set tag_icms = '002' where id_item_nota = 12"}, 1, "qBCMono_W06b1", "200.0000"},
+    {"destinatário em outro estado", {"update tavro_ven.entidade set id_cidade = 3, uf = 'PR' where id_entidade = 10"}, 1, "idDest_B11a", "2"},
+    {"outro estado: sem placa", {"update tavro_ven.entidade set id_cidade = 3, uf = 'PR' where id_entidade = 10"}, 1, "placa_X19", nullptr},
+    {"sem transporte intermunicipal, mesma cidade", {"update tavro_ven.parametros set nao_enviar_transp_op_intermun = 1",
+      "update tavro_ven.entidade set id_cidade = 1 where id_entidade = 10"}, 1, "placa_X19", "ABC1234"},
+    {"sem transporte intermunicipal, outra cidade", {"update tavro_ven.parametros set nao_enviar_transp_op_intermun = 1"}, 1, "placa_X19", nullptr},
+    {"transbordo: reboque do romaneio mestre", {"insert into tavro_ven.romaneio (sequencial_romaneio, codigo_empresa, placa_reboque,"
+      " placa_reboque2) values (2, 1, 'AAA-1111', 'qwe 5.555')", "update tavro_ven.romaneio set transbordo = 1,"
+      " sequencial_romaneio_mestre = 2 where sequencial_romaneio = 1"}, 1, "placa_X23", "QWE5555"},
+    {"transportadora sem documento", {"update tavro_ven.entidade set cpf_cnpj = null where id_entidade = 11"}, 1, "xNome_X06", nullptr},
+    {"transportadora pessoa física", {"update tavro_ven.entidade set cpf_cnpj = '123.456.789-09' where id_entidade = 11"}, 1, "CPF_X05", "12345678909"},
+    {"emitente pessoa física, série 920", {"update tavro_fis.empresa set cgc = '123.456.789-09'",
+      "update tavro_nfe.nota_fiscal set serie = '920' where id_nota_fiscal = 1"}, 1, "CPF_C02a", "12345678909"},
+    {"destinatário sem inscrição", {"update tavro_ven.entidade set inscricao_estadual = null where id_entidade = 10"}, 1, "IE_E17", nullptr},
+    {"destinatário isento", {"update tavro_ven.entidade set indicador_ie = 2 where id_entidade = 10"}, 1, "indFinal_B25a", "1"},
+    {"consumidor final interestadual sem IE: partilha", {"update tavro_ven.entidade set id_cidade = 3, uf = 'PR', consumidor_final = 1,"
+      " indicador_ie = 9, inscricao_estadual = null where id_entidade = 10",
+      "update tavro_nfe.nota_fiscal set valor_icms_inter_uf_destino = 5 where id_nota_fiscal = 1"}, 1, "vICMSUFDest_W04e", "5.00"},
+    {"consumidor final interestadual sem IE: FCP zero", {"update tavro_ven.entidade set id_cidade = 3, uf = 'PR', consumidor_final = 1,"
+      " indicador_ie = 9 where id_entidade = 10", "update tavro_nfe.nota_fiscal set valor_fcp = 3 where id_nota_fiscal = 1"}, 1, "vFCP_W04h", "0"},
+    {"FCP fora da alíquota do ICMS", {"update tavro_nfe.item_nota set aliquota_fcp = 2, valor_fcp = 4, base_fcp = 200 where id_item_nota = 11"},
+     1, "pICMS_N16", "16.0000"},
+    {"FCP da família 00 sem base", {"update tavro_nfe.item_nota set aliquota_fcp = 2, valor_fcp = 4, base_fcp = 200 where id_item_nota = 11"},
+     1, "vBCFCP_N17a", nullptr},
+    {"embalagem da instalação", {"insert into tavro.parameters (name, value) values ('NomeInstalacao', 'ATACADO')",
+      "insert into tavro.parameters (name, value) values ('EmbalagemNFeInstalacao', 'ATACADO')",
+      "update tavro_nfe.item_nota set qtd_embalagem = 4, qtd_embarcada_rateada = 10 where id_item_nota = 11"}, 1, "qCom_I10", "2.5000"},
+    {"embalagem de outra instalação", {"insert into tavro.parameters (name, value) values ('NomeInstalacao', 'VAREJO')",
+      "insert into tavro.parameters (name, value) values ('EmbalagemNFeInstalacao', 'ATACADO')",
+      "update tavro_nfe.item_nota set qtd_embalagem = 4, qtd_embarcada_rateada = 10 where id_item_nota = 11"}, 1, "uCom_I09", "UN"},
+    {"crédito presumido", {"update tavro_nfe.item_nota set codigo_cred_presumido = 'SP000001', perc_cred_presumido = 5,"
+      " valor_cred_presumido = 10 where id_item_nota = 11"}, 1, "pCredPresumido_I05i", "5.0000"},
+    {"crédito presumido no leiaute 3", {"update tavro_ven.parametros set versao_xml_nfe = '3.10'", "update tavro_nfe.item_nota set"
+      " codigo_cred_presumido = 'SP000001', perc_cred_presumido = 5, valor_cred_presumido = 10 where id_item_nota = 11"}, 1,
+     "pCredPresumido_I05i", nullptr},
+    {"lote no leiaute 3", {"update tavro_ven.parametros set versao_xml_nfe = '3.10'",
+      "update tavro_nfe.item_nota set numero_lote = 'L-7', qtd_lote = 10 where id_item_nota = 11"}, 1, "nLote_I81", "L-7"},
+    {"lote no leiaute 4", {"update tavro_nfe.item_nota set numero_lote = 'L-7', qtd_lote = 10 where id_item_nota = 11"}, 1, "nLote_I81", nullptr},
+    {"desonerado com motivo 7: nota 2023.004 hoje", {"update tavro_nfe.item_nota set tag_icms = '020', valor_icms_desonerado = 5,"
+      " motivo_desoneracao = 7 where id_item_nota = 11",
+      "update tavro_nfe.nota_tecnica_vigencia set data_vigencia = trunc(sysdate) where codigo_nota = '2023.004'"}, 1, "indDeduzDeson_N28b", "1"},
+    {"desonerado com motivo 7: nota 2023.004 amanhã", {"update tavro_nfe.item_nota set tag_icms = '020', valor_icms_desonerado = 5,"
+      " motivo_desoneracao = 7 where id_item_nota = 11",
+      "update tavro_nfe.nota_tecnica_vigencia set data_vigencia = trunc(sysdate) + 1 where codigo_nota = '2023.004'"}, 1, "indDeduzDeson_N28b", nullptr},
+    {"DI: exportador pessoa física sob a nota 2023.004", {"update tavro_ven.entidade set cpf_cnpj = '123.456.789-09' where id_entidade = 15"},
+     2, "CPF_I23d1", "12345678909"},
+    {"DI: intermediação por conta própria", {"update tavro_nfe.item_nota set tipo_intermedio = 1 where id_item_nota = 21"}, 2, "ufTerceiro_I23e", nullptr},
+    {"DI só na entrada", {"update tavro_nfe.nota_fiscal set tipo_documento = 1 where id_nota_fiscal = 2"}, 2, "nDI_I19", nullptr},
+    {"desconto da fatura antes de 03/09/2018", {"update tavro_nfe.nota_fiscal set data_emissao = to_date('01/09/2018', 'dd/mm/yyyy')"
+      " where id_nota_fiscal = 1"}, 1, "vDesc_Y05", nullptr},
+    {"desconto da fatura em homologação", {"update tavro_nfe.parametros set identificacao_ambiente_nfe = 2",
+      "update tavro_nfe.nota_fiscal set data_emissao = to_date('01/09/2018', 'dd/mm/yyyy') where id_nota_fiscal = 1"}, 1, "vDesc_Y05", "0.00"},
+    {"exportação sem comércio exterior nem origem própria", {"update tavro_nfe.nota_fiscal set origem = 'M' where id_nota_fiscal = 4"},
+     4, "UFSaidaPais_ZA02", nullptr},
+    {"comércio exterior", {"update tavro_nfe.nota_fiscal set origem = 'M' where id_nota_fiscal = 4",
+      "insert into tavro_nfe.nota_fiscal_comercio_exterior (id_nota_fiscal, uf_embarque, local_embarque) values (4, 'PR', 'PARANAGUA')"},
+     4, "xLocExporta_ZA03", "PARANAGUA"},
+    {"pagamento pelo intermediador", {"update tavro_nfe.nota_fiscal set utiliza_intermediador = 1 where id_nota_fiscal = 1",
+      "update tavro_ven.categoria_pedido set cnpj_intermediador = '55666777000188' where sequencial_categoria_pedido = 1"}, 1,
+     "CNPJ_YA05", "55666777000188"},
+    {"grupo do intermediador", {"update tavro_nfe.nota_fiscal set utiliza_intermediador = 1 where id_nota_fiscal = 1",
+      "update tavro_ven.categoria_pedido set cnpj_intermediador = '55666777000188' where sequencial_categoria_pedido = 1"}, 1,
+     "idCadIntTran_YB03", "LOJA-01"},
+    {"pagamento em dinheiro pela espécie", {"update tavro_ven.pedido set tipo_especie_cobranca = 'AV'"}, 1, "TPAG_YA02", "01"},
+    {"descrição do pagamento 99", {"update tavro_ven.pedido set tipo_especie_cobranca = 'AV'",
+      "update tavro_nfe.nota_fiscal set forma_pgto_sefaz = '99', descricao_pagamento = 'PERMUTA' where id_nota_fiscal = 1"}, 1,
+     "xPag_YA02a", "PERMUTA"},
+};
+
+class TX2Regras : public TX2Banco, public ::testing::WithParamInterface<Regra> {};
+
+TEST_P(TX2Regras, LinhaDoCampo) {
+  const Regra& r = GetParam();
+  for (const char* m : r.mudancas) Exec(m);
+  const QString linha = Linha(Gerar(r.id), QLatin1String(r.campo));
+  if (r.valor)
+    EXPECT_EQ(linha, QLatin1String(r.campo) + QLatin1Char('=') + QString::fromUtf8(r.valor)) << r.nome;
+  else
+    EXPECT_TRUE(linha.isEmpty()) << r.nome << ": " << qPrintable(linha);
+}
+
+INSTANTIATE_TEST_SUITE_P(NFe, TX2Regras, ::testing::ValuesIn(kRegras));
+
+// The CSRT goes out with the technical responsible's code of the installation, hashed with
+// each NF-e's own key; without the code neither field is sent.
+TEST_F(TX2Banco, CsrtOfEachKeyOnlyWithTheInstallationCode) {
+  Exec("update tavro_nfe.parametros set envia_hash_resp_tecnico = 1");
+  qunsetenv("TAVRO_CSRT_NFE");
+  EXPECT_TRUE(Linha(Gerar(1), QStringLiteral("idCSRT_ZD08")).isEmpty());
+  qputenv("TAVRO_CSRT_NFE", "G8063VRTNDMO886SFNK5LDUDEI24XJ22YIPO");
+  const QString a = Gerar(1), chaveA = chave, b = Gerar(3), chaveB = chave;
+  qunsetenv("TAVRO_CSRT_NFE");
+  EXPECT_EQ(Linha(a, QStringLiteral("idCSRT_ZD08")), QStringLiteral("idCSRT_ZD08=01"));
+  EXPECT_EQ(Linha(a, QStringLiteral("hashCSRT_ZD09")),
+            QStringLiteral("hashCSRT_ZD09=") + hashCSRT(QStringLiteral("G8063VRTNDMO886SFNK5LDUDEI24XJ22YIPO"), chaveA));
+  EXPECT_EQ(Linha(b, QStringLiteral("hashCSRT_ZD09")),
+            QStringLiteral("hashCSRT_ZD09=") + hashCSRT(QStringLiteral("G8063VRTNDMO886SFNK5LDUDEI24XJ22YIPO"), chaveB));
+  EXPECT_NE(chaveA, chaveB);
+  for (const auto& [texto, erro] : logs) EXPECT_FALSE(texto.contains(QStringLiteral("G8063"))) << qPrintable(texto);
+}
+
+TEST_F(TX2Banco, Refusals) {
+  struct Caso {
+    const char* nome;
+    std::vector<const char*> mudancas;
+    int id;
+    QString mensagem;  // empty: passes
+  } casos[] = {
+      {"chave em branco", {"update tavro_nfe.nota_fiscal set chave_acesso = null where id_nota_fiscal = 1"}, 1,
+       "Atenção! A Chave de acesso não foi gerada corretamente!"},
+      {"categoria sem estorno", {"insert into tavro_mat.categoria_nota_entrada (sequencial_categoria_entrada, descricao,"
+        " atualiza_estoque_entrada) values (12, 'COMPRA SEM ESTOQUE', 'N')",
+        "update tavro_nfe.nota_fiscal set origem = 'ES', categoria = 12 where id_nota_fiscal = 2"}, 2,
+       "Atenção! Operação não permitida! É necessário parametrizar o Tipo de Movimentação de Estorno(Saída) na "
+       "Categoria da Nota!\rCategoria de Entrada: 12-COMPRA SEM ESTOQUE"},
+      {"categoria com estorno", {"insert into tavro_mat.categoria_nota_entrada (sequencial_categoria_entrada, descricao,"
+        " atualiza_estoque_entrada, tipo_movimento_estorno) values (12, 'COMPRA SEM ESTOQUE', 'N', 3)",
+        "update tavro_nfe.nota_fiscal set origem = 'ES', categoria = 12 where id_nota_fiscal = 2"}, 2, ""},
+      {"série 919", {"update tavro_fis.empresa set cgc = '123.456.789-09'", "update tavro_nfe.nota_fiscal set serie = '919'"}, 1,
+       "Atenção! Série 919 não permitida para emitente Pessoa Física. Para este tipo de emitente utilize série entre 920 e 969"},
+      {"série 970", {"update tavro_fis.empresa set cgc = '123.456.789-09'", "update tavro_nfe.nota_fiscal set serie = '970'"}, 1,
+       "Atenção! Série 970 não permitida para emitente Pessoa Física. Para este tipo de emitente utilize série entre 920 e 969"},
+      {"série 920", {"update tavro_fis.empresa set cgc = '123.456.789-09'", "update tavro_nfe.nota_fiscal set serie = '920'"}, 1, ""},
+      {"série 969", {"update tavro_fis.empresa set cgc = '123.456.789-09'", "update tavro_nfe.nota_fiscal set serie = '969'"}, 1, ""},
+  };
+  for (const Caso& c : casos) {
+    db->startTransaction();
+    for (const char* m : c.mudancas) Exec(m);
+    Exec("update tavro_nfe.nota_fiscal set arquivo_tx2 = null");
+    QString mensagem;
+    try {
+      Gerar(c.id);
+    } catch (const Exception& e) {
+      mensagem = e.Message();
+    }
+    EXPECT_EQ(mensagem, c.mensagem) << c.nome;
+    EXPECT_EQ(Scalar("select count(arquivo_tx2) from tavro_nfe.nota_fiscal").asInt(), c.mensagem.isEmpty() ? 1 : 0) << c.nome;
+    db->rollback();
+  }
+}
+
+// A payment code 17 before note "2020.006" is in force: a red line, the NF-e back to D, a
+// silent end and nothing stored.
+TEST_F(TX2Banco, NewPaymentCodeBeforeTheNote) {
+  Exec("update tavro_nfe.nota_fiscal set forma_pgto_sefaz = '17', situacao = 'P' where id_nota_fiscal = 1");
+  Exec("update tavro_nfe.nota_tecnica_vigencia set data_vigencia = trunc(sysdate) + 1 where codigo_nota = '2020.006'");
+  EXPECT_THROW(Gerar(1), EAbort);
+  EXPECT_EQ(Scalar("select situacao || nvl(arquivo_tx2, '-') from tavro_nfe.nota_fiscal where id_nota_fiscal = 1").asText(), "D-");
+  ASSERT_FALSE(logs.empty());
+  EXPECT_TRUE(logs.back().second);
+  EXPECT_EQ(logs.back().first.toStdString(), QStringLiteral("Atenção! Os Códigos de Meio de Pagamento (16, 17, 18 e 19) só estarão válidos "
+                                              "a partir do dia 11/03/2026 para o ambiente de Produção.").toStdString());
+}
+
+TEST_F(TX2Banco, AFailingStoreIsLoggedInRed) {
+  db->setFaultHook([](const std::string& sql, int64_t) {
+    if (sql.find("SET ARQUIVO_TX2") != std::string::npos) throw sqlengine::Error(1031, "insufficient privileges");
+  });
+  const QString texto = Gerar(1);
+  db->setFaultHook({});
+  EXPECT_TRUE(texto.endsWith(QStringLiteral("SALVAR")));
+  ASSERT_FALSE(logs.empty());
+  EXPECT_TRUE(logs.back().second);
+  EXPECT_TRUE(logs.back().first.startsWith(QStringLiteral("Atenção! O TX2 da NFe não foi gravado: ORA-01031"))) << qPrintable(logs.back().first);
+}
+
 }  // namespace
