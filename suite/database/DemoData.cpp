@@ -181,6 +181,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::slipIssuing(c);
     demo::payables(c);
     demo::itemTaxes(c);
+    demo::nfeTx2Documentos(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();
