@@ -5,6 +5,8 @@
 
 #include "module/edoc_control/U_ClienteEdoc.h"
 #include "module/edoc_server/U_eDoc_p.h"
+#include "module/edoc_server/SQL_TagsNFe.h"
+#include "module/edoc_server/U_FonteNFe.h"
 #include "module/framework/U_RetornoEdoc.h"
 #include "module/framework/U_TAVRO.h"
 #include "module/framework/U_Utilitarios.h"
@@ -1038,10 +1040,12 @@ bool TF_eDoc::existeGuiaRecolhimentoICMS(double id_ordem_compra_gado, double cod
              .AsInteger() > 0;
 }
 
-void TF_eDoc::gravarTX2NFe(int id_nota_fiscal, const TStringList& tx2) {
+void TF_eDoc::gravarTX2NFe(int id_nota_fiscal, const TStringList& tx2) { gravarTX2NFe(id_nota_fiscal, tx2.Text()); }
+
+void TF_eDoc::gravarTX2NFe(int id_nota_fiscal, const QString& texto) {
   try {
     Executa(QStringLiteral("UPDATE TAVRO_NFE.NOTA_FISCAL SET ARQUIVO_TX2 = :TX2 WHERE ID_NOTA_FISCAL = :ID_NOTA_FISCAL"),
-            {{"TX2", Variant(tx2.Text())}, {"ID_NOTA_FISCAL", Variant(id_nota_fiscal)}});
+            {{"TX2", Variant(texto)}, {"ID_NOTA_FISCAL", Variant(id_nota_fiscal)}});
   } catch (const EAbort&) {
     throw;
   } catch (const Exception& e) {
@@ -1050,6 +1054,20 @@ void TF_eDoc::gravarTX2NFe(int id_nota_fiscal, const TStringList& tx2) {
                   QStringLiteral(": ") + e.Message(),
               clRed);
   }
+}
+
+void TF_eDoc::gerarNFe(TNFe& nfe) {
+  edoc::tx2::TContextoNFe contexto;
+  contexto.ambiente = lblAmbiente->Caption();
+  contexto.log = [this](const QString& texto, bool erro) { exibirLog(texto, erro ? clRed : clBlack); };
+  // The store logs its own failure in red and lets the send go on.
+  contexto.gravar = [this](int id, const QString& texto) { gravarTX2NFe(id, texto); };
+  edoc::tx2::TFonteNFeBanco fonte(std::move(contexto));
+  edoc::tx2::TNFeTX2 tx2{nfe.id_nota, {}, {}};
+  edoc::tx2::gerarNFe(tx2, fonte);
+  nfe.chave_acesso = tx2.chave_acesso;
+  nfe.NFe = std::make_shared<TStringList>();
+  for (const QString& l : tx2.NFe) nfe.NFe->Add(l);
 }
 
 QString TF_eDoc::extrairXMLProc(const QString& retorno) const {
@@ -1292,36 +1310,21 @@ void TF_eDoc::restaurarIcmsStRetido(const QString& sequencialNotaSaida) {
 }
 
 void TF_eDoc::adicionarTags(TStringList& tx2, const TDataSet& q) {
-  const int n = q.FieldCount();
-  for (int i = 0; i + 1 < n; ++i) {
+  edoc::tx2::TLinha linha;
+  for (int i = 0; i < q.FieldCount(); ++i) {
     const TField* f = q.Fields()[i];
-    if (f->IsNull()) continue;
-    // The value on one line: each line trimmed, joined by single blanks.
-    QStringList partes;
-    for (const QString& l : f->AsString().split(QRegularExpression(QStringLiteral("\\r\\n|\\r|\\n"))))
-      if (!l.trimmed().isEmpty()) partes << l.trimmed();
-    tx2.Add(f->FieldName() + u'=' + partes.join(u' ').trimmed());
+    linha.push_back({f->FieldName(), f->IsNull() ? std::nullopt : std::optional<QString>(f->AsString())});
   }
+  QStringList linhas;
+  edoc::tx2::adicionarTags(linhas, linha);
+  for (const QString& l : linhas) tx2.Add(l);
 }
 
 void TF_eDoc::incluirExportacaoItem(TStringList& tx2, int id_item_nota) {
-  // The 3.x layouts carry the drawback and the export registration; later ones also the
-  // exported key and quantity, left empty here.
-  const QString versao = VarToStr(Valor(QStringLiteral("SELECT P.VERSAO_XML_NFE FROM TAVRO_NFE.ITEM_NOTA I, "
-                                                       "TAVRO_NFE.NOTA_FISCAL N, TAVRO_VEN.PARAMETROS P\n"
-                                                       " WHERE N.ID_NOTA_FISCAL = I.ID_NOTA_FISCAL\n"
-                                                       "   AND P.CODIGO_EMPRESA = N.CODIGO_EMPRESA\n"
-                                                       "   AND I.ID_ITEM_NOTA = :ID"),
-                                        {{"ID", Variant(id_item_nota)}}));
   TQuery q;
   q.SetName(QStringLiteral("Q_TagsNFeItemExportacao"));
   q.SetDatabaseName(QStringLiteral("Data_Base"));
-  q.SQL().SetText(QStringLiteral("SELECT I.NUMERO_DRAWBACK \"nDraw_I51\", I.REGISTRO_EXPORTACAO \"nRE_I53\",%1\n"
-                                 "       I.ID_ITEM_NOTA\n"
-                                 "  FROM TAVRO_NFE.ITEM_NOTA I\n"
-                                 " WHERE I.ID_ITEM_NOTA = :ID_ITEM_NOTA")
-                      .arg(versao.startsWith(u'3') ? QString()
-                                                   : QStringLiteral(" NULL \"chNFe_I54\", NULL \"qExport_I55\",")));
+  q.SQL().SetText(edoc::sqlnfe::kTagsNFeItemExportacao);
   q.ParamByName(QStringLiteral("ID_ITEM_NOTA")).SetAsInteger(id_item_nota);
   q.Open();
   if (!q.IsEmpty()) adicionarTags(tx2, q);

@@ -107,6 +107,9 @@ public:
   bool verificarCertificadoVencido(const QString& retorno);
   bool existeGuiaRecolhimentoICMS(double id_ordem_compra_gado, double codigo_empresa);
   void gravarTX2NFe(int id_nota_fiscal, const TStringList& tx2);
+  void gravarTX2NFe(int id_nota_fiscal, const QString& texto);
+  // The NF-e's TX2 from the database into nfe.NFe and its row; raises on the refusals.
+  void gerarNFe(TNFe& nfe);
   QString extrairXMLProc(const QString& retorno) const;
   void atualizarNumeracaoNFe(TQuery& query);
   static int obterEmpresaNotaFiscal(double id_nota_fiscal);

@@ -72,6 +72,7 @@ void otherInvoices(Context& c);  // a customer return, origins F and E, an energ
 void invoiceTabs(Context& c);  // other taxes, accounts, split tables, freight links, a return's lines
 void edocComponents(Context& c);    // the components company's certificate and the carrier's
 void nfeTx2(Context& c);  // technical-note dates of the NF-e builders
+void nfeTx2Documentos(Context& c);  // NF-e of the document-server company reaching every TX2 group (after all areas)
 void slipIssuing(Context& c);  // banks, agencies, accounts and receivable titles of the slip run
 void payables(Context& c);  // species, payable titles in every state, approvals, rates, contracts
 void payablesDetail(Context& c);  // a title settled every way, histories, blocked suppliers, special titles

@@ -183,6 +183,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::payablesDetail(c);
     demo::itemTaxes(c);
     demo::itemDetail(c);
+    demo::nfeTx2Documentos(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();

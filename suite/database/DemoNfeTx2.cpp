@@ -1,10 +1,224 @@
-// Demo rows the NF-e TX2 builders read: the in-force dates of the technical notes.
+// Demo rows the NF-e TX2 builders read: the in-force dates of the technical notes, and the
+// NF-e of the company that sends through the document server (MENSAGEIRO "M") reaching
+// every group: a sale with two ICMS families, instalments, carrier, trailer and card; an
+// import with its declaration and additions; the return of an authorised sale; an export
+// with a drawback, an export record and a fuel origin.
+#include <string>
+
 #include "suite/database/DemoAreas.h"
 
 namespace suite::database::demo {
 
+namespace {
+
+using sqlengine::Value;
+
+int64_t proximo(Context& c, const std::string& tabela, const std::string& coluna) {
+  auto cur = c.db.query("select nvl(max(" + coluna + "), 0) + 1 from " + tabela);
+  cur->next();
+  return cur->value(0).asInt();
+}
+
+int64_t sequencia(Context& c, const std::string& nome) {
+  auto cur = c.db.query("select " + nome + ".nextval from dual");
+  cur->next();
+  return cur->value(0).asInt();
+}
+
+std::string zeros(int64_t v, std::size_t n) {
+  std::string t = std::to_string(v);
+  return std::string(n > t.size() ? n - t.size() : 0, '0') + t;
+}
+
+// The access key with its check digit (modulo 11, weights 2 to 9 from the right).
+std::string chave(const std::string& cnpj, int numero, int64_t codigo) {
+  const std::string k = "502603" + cnpj + "55" + "001" + zeros(numero, 9) + "1" + zeros(codigo, 8);
+  int soma = 0, peso = 2;
+  for (auto it = k.rbegin(); it != k.rend(); ++it) {
+    soma += (*it - '0') * peso;
+    peso = peso == 9 ? 2 : peso + 1;
+  }
+  const int resto = soma % 11;
+  return k + std::to_string(resto < 2 ? 0 : 11 - resto);
+}
+
+void notasTx2(Context& c) {
+  auto& db = c.db;
+  auto cur = db.query("select e.codigo_empresa, tavro.so_numero(e.cgc), e.id_cidade from tavro_fis.empresa e, "
+                      "tavro_nfe.parametros p where p.codigo_empresa = e.codigo_empresa and p.mensageiro = 'M' "
+                      "order by e.codigo_empresa");
+  if (!cur->next()) return;
+  const std::string k = std::to_string(cur->value(0).asInt()), cnpj = cur->value(1).asText();
+  const std::string cidadeEmpresa = std::to_string(cur->value(2).asInt());
+  db.execute("update tavro_fis.empresa set regime_tributario = 3 where codigo_empresa = " + k);
+  db.execute("update tavro_nfe.parametros set versao_processo = 'TAVRO 1.0', cnpj_resp_tecnico = '99888777000166', "
+             "contato_resp_tecnico = 'SUPORTE TAVRO', email_resp_tecnico = 'suporte@tavro.com.br', "
+             "fone_resp_tecnico = '6733334444', id_csrt_resp_tecnico = '01', envia_hash_resp_tecnico = 0, "
+             "identificacao_ambiente_nfe = nvl(identificacao_ambiente_nfe, 2) where codigo_empresa = " + k);
+
+  auto cidade = [&](const char* nome) {
+    auto q = db.query("select id_cidade, uf from tavro_fin.cidade where descricao = '" + std::string(nome) + "'");
+    q->next();
+    return std::pair{std::to_string(q->value(0).asInt()), q->value(1).asText()};
+  };
+  auto entidade = [&](const std::string& nome, const std::string& doc, const std::string& ie, const char* cidadeNome,
+                      const std::string& extras = {}, const std::string& valores = {}) {
+    const int id = c.nextEntity++;
+    std::string idCidade = "null", uf = "'EX'";
+    if (cidadeNome) {
+      const auto [i, u] = cidade(cidadeNome);
+      idCidade = i;
+      uf = "'" + u + "'";
+    }
+    db.execute("insert into tavro_ven.entidade (id_entidade, codigo_entidade, nome, cpf_cnpj, inscricao_estadual, "
+               "endereco, numero, bairro, cep, id_cidade, uf" + extras + ") values (" + std::to_string(id) + ", " +
+               std::to_string(id) + ", '" + nome + "', '" + doc + "', " + (ie.empty() ? "null" : "'" + ie + "'") +
+               ", 'AV. AFONSO PENA', '1500', 'CENTRO', '79002-000', " + idCidade + ", " + uf + valores + ")");
+    return std::to_string(id);
+  };
+  const std::string cliente = entidade("SUPERMERCADO DOURADOS LTDA", "61.585.865/0001-51", "283.456.789", "Dourados",
+                                       ", email, indicador_ie, telefone", ", ' compras@superdourados.com.br ', 1, '(67) 3421-0000'");
+  const std::string transp = entidade("TRANSPORTADORA PANTANAL LTDA", "10.490.181/0001-35", "283.111.222", "Campo Grande");
+  const std::string contador = entidade("ESCRITORIO CONTABIL CAPITAL", "27.865.757/0001-02", "", "Campo Grande");
+  const std::string credenciadora = entidade("REDE CARTOES SA", "01.425.787/0001-04", "", "São Paulo");
+  const std::string estrangeiro = entidade("GLOBAL GRAIN TRADING INC", "US-55-0192", "", nullptr);
+  const std::string comissaria = entidade("COMISSARIA SANTOS LTDA", "33.000.167/0001-01", "", "Santos");
+  db.execute("insert into tavro_ven.entidade_email (id_entidade_email, id_entidade, tipo_mail, email) values (" +
+             std::to_string(proximo(c, "tavro_ven.entidade_email", "id_entidade_email")) + ", " + cliente +
+             ", 'FA', 'nfe@superdourados.com.br')");
+  const std::string seqTransp = std::to_string(proximo(c, "tavro_ven.transportadora", "sequencial_transportadora"));
+  db.execute("insert into tavro_ven.transportadora (sequencial_transportadora, id_entidade, razao_social) values (" +
+             seqTransp + ", " + transp + ", 'TRANSPORTADORA PANTANAL LTDA')");
+  const std::string romaneio = std::to_string(proximo(c, "tavro_ven.romaneio", "sequencial_romaneio"));
+  db.execute("insert into tavro_ven.romaneio (sequencial_romaneio, codigo_empresa, data_romaneio, descricao, placa_reboque) "
+             "values (" + romaneio + ", " + k + ", trunc(sysdate), 'Carga para Dourados', 'HTX-4521')");
+  db.execute("insert into tavro_fro.equipamento (id_equipamento, placa, uf_placa, descricao) values (" +
+             std::to_string(proximo(c, "tavro_fro.equipamento", "id_equipamento")) + ", 'HTX4521', 'MS', 'Reboque graneleiro')");
+  const std::string venda = std::to_string(proximo(c, "tavro_ven.categoria_pedido", "sequencial_categoria_pedido"));
+  db.execute("insert into tavro_ven.categoria_pedido (sequencial_categoria_pedido, descricao, identificacao_perfil) values (" +
+             venda + ", 'VENDA LOJA VIRTUAL', 'LOJA-CG-01')");
+  const std::string exportacao = std::to_string(std::stoll(venda) + 1);
+  db.execute("insert into tavro_ven.categoria_pedido (sequencial_categoria_pedido, descricao, sub_operacao) values (" +
+             exportacao + ", 'EXPORTACAO DIRETA', 'EXP')");
+  const std::string pedido = std::to_string(proximo(c, "tavro_ven.pedido", "sequencial_pedido"));
+  db.execute("insert into tavro_ven.pedido (sequencial_pedido, codigo_empresa, numero_pedido, data_pedido, "
+             "tipo_especie_cobranca, obs_cont) values (" + pedido + ", " + k + ", 9001, trunc(sysdate), 'CT', '01')");
+  db.execute("insert into tavro_ven.transacao_cartao (id_transacao_cartao, sequencial_pedido, data_transacao, bandeira, "
+             "codigo_autorizacao, id_entidade_credenciadora) values (" +
+             std::to_string(proximo(c, "tavro_ven.transacao_cartao", "id_transacao_cartao")) + ", " + pedido +
+             ", trunc(sysdate), 'MASTERCARD', '0A1B2C', " + credenciadora + ")");
+  const std::string produto = std::to_string(proximo(c, "tavro_ven.produto", "sequencial_produto"));
+  db.execute("insert into tavro_ven.produto (sequencial_produto, codigo_unidade_medida, codigo_produto_anp) values (" +
+             produto + ", 'M3', '810101001')");
+  db.execute("insert into tavro_ven.produto_origem_combustivel (id_produto_origem_combustivel, sequencial_produto, "
+             "indicador_importacao, uf_origem, percentual) values (" +
+             std::to_string(proximo(c, "tavro_ven.produto_origem_combustivel", "id_produto_origem_combustivel")) + ", " +
+             produto + ", 0, 'MS', 100)");
+
+  int numero = 8100;
+  int64_t item = proximo(c, "tavro_nfe.item_nota", "id_item_nota");
+  auto nota = [&](int tipo, const std::string& natureza, int finalidade, const std::string& dest, const std::string& colunas,
+                  const std::string& valores) {
+    const int64_t id = sequencia(c, "tavro_nfe.sq_nota_fiscal");
+    ++numero;
+    db.execute("insert into tavro_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_documento, especie, serie, "
+               "numero_documento, chave_acesso, senha_chave_acesso, data_emissao, data_saida_entrada, id_entidade_dest, "
+               "situacao, forma_emissao, emitente, versao_xml_nfe, usuario_criacao, data_criacao, natureza_operacao, "
+               "finalidade_emissao" + colunas + ") values (" + std::to_string(id) + ", " + k + ", " + std::to_string(tipo) +
+               ", 'NFe', '1', " + std::to_string(numero) + ", '" + chave(cnpj, numero, 10000000 + id) + "', " +
+               std::to_string(10000000 + id) + ", sysdate - 1 / 24, sysdate - 1 / 48, " + dest +
+               ", 'D', 1, 0, '4.00', 'MSOUZA', sysdate, '" + natureza + "', " + std::to_string(finalidade) + valores + ")");
+    return std::to_string(id);
+  };
+  auto itemNota = [&](const std::string& nf, int n, const std::string& colunas, const std::string& valores) {
+    const std::string id = std::to_string(item++);
+    db.execute("insert into tavro_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item" + colunas + ") values (" + id +
+               ", " + nf + ", " + std::to_string(n) + valores + ")");
+    return id;
+  };
+
+  // The sale: Campo Grande to Dourados, carrier and trailer, two instalments, card.
+  const std::string nfVenda = nota(1, "VENDA DE MERCADORIA", 1, cliente,
+                                   ", sequencial_pedido, categoria, base_icms, valor_icms, valor_produtos, valor_total, "
+                                   "modalidade_frete, sequencial_transportadora, placa_veiculo, uf_placa, sequencial_romaneio, "
+                                   "quantidade_volumes, especie_volumes, peso_liquido, peso_bruto, informacoes_complementares, "
+                                   "origem, valor_pis, valor_cofins",
+                                   ", " + pedido + ", " + venda + ", 2000, 340, 2900, 2900, 0, " + seqTransp + ", 'NRG-2B34', "
+                                   "'MS', " + romaneio + ", 40, 'FARDO', 1180.5, 1200, 'Pedido 9001' || chr(10) || "
+                                   "'Entrega no CD de Dourados', 'M', 47.85, 220.4");
+  itemNota(nfVenda, 1,
+           ", codigo_produto, ean, descricao, ncm, cfop, unidade_medida, quantidade, valor_unitario, valor_total, tag_icms, "
+           "modalidade_bc, base_icms, aliquota_icms, valor_icms, cst_pis, base_pis, aliquota_pis, valor_pis, cst_cofins, "
+           "base_cofins, aliquota_cofins, valor_cofins",
+           ", 'ARZ-5', '7891234567895', 'ARROZ TIPO 1 5KG', '10063021', 5102, 'FD', 100, 20, 2000, '000', 3, 2000, 17, 340, "
+           "'01', 2000, 1.65, 33, '01', 2000, 7.6, 152");
+  itemNota(nfVenda, 2,
+           ", codigo_produto, descricao, ncm, cfop, unidade_medida, quantidade, valor_unitario, valor_total, tag_icms, "
+           "base_icms_st_retido, valor_icms_st_retido, cst_pis, base_pis, aliquota_pis, valor_pis, cst_cofins, base_cofins, "
+           "aliquota_cofins, valor_cofins, pedido_cliente, item_pedido_cliente",
+           ", 'OLS-900', 'OLEO DE SOJA 900ML', '15079011', 5405, 'CX', 100, 9, 900, '060', 720, 122.4, '01', 900, 1.65, "
+           "14.85, '01', 900, 7.6, 68.4, 'PC-DOURADOS-77', '2'");
+  for (int d = 1; d <= 2; ++d)
+    db.execute("insert into tavro_nfe.nota_fiscal_duplicata (id_nota_fiscal_duplicata, id_nota_fiscal, numero, "
+               "data_vencimento, valor) values (" +
+               std::to_string(proximo(c, "tavro_nfe.nota_fiscal_duplicata", "id_nota_fiscal_duplicata")) + ", " + nfVenda +
+               ", " + std::to_string(d) + ", trunc(sysdate) + " + std::to_string(30 * d) + ", 1450)");
+  db.execute("insert into tavro_nfe.nota_fiscal_autoriza_xml (id_nota_fiscal_autoriza_xml, id_nota_fiscal, id_entidade) "
+             "values (tavro_nfe.sq_nota_fiscal_autoriza_xml.nextval, " + nfVenda + ", " + contador + ")");
+
+  // The import: the declaration cleared at Santos through a trading company, two additions.
+  const std::string nfImportacao =
+      nota(0, "COMPRA PARA INDUSTRIALIZACAO", 1, estrangeiro,
+           ", forma_pgto_sefaz, valor_ii, valor_produtos, valor_total, origem, modalidade_frete",
+           ", '90', 480, 4800, 5280, 'M', 9");
+  const std::string itemImp = itemNota(
+      nfImportacao, 1,
+      ", codigo_produto, descricao, ncm, cfop, unidade_medida, quantidade, valor_unitario, valor_total, tag_icms, "
+      "modalidade_bc, base_icms, aliquota_icms, valor_icms, base_ii, valor_ii, valor_despesas_aduaneiras, numero_di, "
+      "data_desembaraco, local_desembaraco, uf_desembaraco, via_transporte, valor_afrmm, tipo_intermedio, "
+      "id_entidade_exportador, cst_pis, cst_cofins",
+      ", 'ROL-6204', 'ROLAMENTO 6204 2RS', '84821010', 3101, 'PC', 400, 12, 4800, '100', 3, 0, 0, 0, 4800, 480, 96, "
+      "'2612345678', trunc(sysdate) - 5, 'PORTO DE SANTOS', 'SP', 1, 120, 2, " + comissaria + ", '73', '73'");
+  for (int a = 1; a <= 2; ++a)
+    db.execute("insert into tavro_nfe.item_nota_adicao (id_item_nota_adicao, id_item_nota, numero_adicao, "
+               "codigo_fabricante, valor_desconto) values (" +
+               std::to_string(proximo(c, "tavro_nfe.item_nota_adicao", "id_item_nota_adicao")) + ", " + itemImp + ", " +
+               std::to_string(a) + ", 'SKF-SE', " + (a == 2 ? "15" : "0") + ")");
+
+  // The return of an authorised sale of the romaneio.
+  const std::string nfDevolucao = nota(1, "DEVOLUCAO DE VENDA", 4, cliente,
+                                       ", valor_produtos, valor_total, origem, modalidade_frete", ", 200, 200, 'M', 9");
+  db.execute("insert into tavro_nfe.nota_fiscal_devolucao (id_nota_fiscal_devolucao, id_nota_fiscal, "
+             "id_nota_fiscal_devolvida) select " +
+             std::to_string(proximo(c, "tavro_nfe.nota_fiscal_devolucao", "id_nota_fiscal_devolucao")) + ", " + nfDevolucao +
+             ", min(id_nota_fiscal) from tavro_nfe.nota_fiscal where situacao = 'A' and chave_acesso is not null "
+             "and codigo_empresa = " + k);
+  itemNota(nfDevolucao, 1,
+           ", codigo_produto, descricao, cfop, unidade_medida, quantidade, valor_unitario, valor_total, tag_icms, "
+           "percentual_devolucao, cst_pis, cst_cofins",
+           ", 'ARZ-5', 'ARROZ TIPO 1 5KG', 5202, 'FD', 10, 20, 200, '041', 100, '49', '49'");
+
+  // The export of own ethanol: drawback, the remittance's export record, the fuel's origin.
+  const std::string nfExportacao =
+      nota(1, "EXPORTACAO DE MERCADORIA", 1, estrangeiro,
+           ", cfop, categoria, uf_embarque, local_embarque, valor_produtos, valor_total, origem, modalidade_frete",
+           ", 7101, " + exportacao + ", 'SP', 'PORTO DE SANTOS', 15000, 15000, 'A', 9");
+  const std::string itemExp = itemNota(
+      nfExportacao, 1,
+      ", sequencial_produto, codigo_produto, descricao, cfop, unidade_medida, quantidade, valor_unitario, valor_total, "
+      "tag_icms, cst_pis, cst_cofins, numero_drawback, codigo_produto_anp, descricao_anp, percentual_bio",
+      ", " + produto + ", 'ETN-AN', 'ETANOL ANIDRO COMBUSTIVEL', 7101, 'M3', 5, 3000, 15000, '041', '08', '08', "
+      "'20269999999', '810101001', 'ETANOL ETILICO ANIDRO COMBUSTIVEL', 0");
+  db.execute("insert into tavro_mat.item_nota_exportacao (id_item_nota_exportacao, id_item_nota, tipo, "
+             "registro_exportacao, chave_acesso, quantidade) values (" +
+             std::to_string(proximo(c, "tavro_mat.item_nota_exportacao", "id_item_nota_exportacao")) + ", " + itemExp +
+             ", 'R', '2612345678901', '" + chave(cnpj, 7990, 10009990) + "', 5)");
+  (void)cidadeEmpresa;
+}
+
+}  // namespace
+
 void nfeTx2(Context& c) {
-  using sqlengine::Value;
   struct Nota { const char* codigo; double versao; int ano, mes, dia; };
   // Dates of the authority's calendar; homologation opens a month earlier.
   static const Nota kNotas[] = {
@@ -20,5 +234,7 @@ void nfeTx2(Context& c) {
                                                    {"data_vigencia", Value::date(data)}});
   }
 }
+
+void nfeTx2Documentos(Context& c) { notasTx2(c); }
 
 }  // namespace suite::database::demo

@@ -543,6 +543,34 @@ TEST_F(ManagerTest, ServerChecksOfConfigurationNumberingAndStoppedService) {
   });
 }
 
+// The demo's NF-e of the company reach every group of the TX2; the row keeps the text.
+TEST_F(ManagerTest, TheDemoNFeBecomeTx2FromTheDatabase) {
+  const int venda = NFe("numero_documento = 8101");
+  struct Caso { const char* numero; std::vector<const char*> linhas; } casos[] = {
+      {"8101", {"INCLUIRCOBRANCA", "nDup_Y08=002", "INCLUIRPARTE=AUTXML", "placa_X23=HTX4521", "UF_X24=MS", "CST_N12=60",
+                "INCLUIRPARTE=YA", "TBAND_YA06=02", "xCampo_Z05=Filial", "EmailDestinatario=nfe@superdourados.com.br"}},
+      {"8102", {"INCLUIRPARTE=DI", "INCLUIRPARTE=ADI", "nSeqAdic_I27=2", "vDescDI_I29=15.00", "SALVARPARTE=DI"}},
+      {"8103", {"INCLUIRPARTE=Nref", "finNFe_B25=4"}},
+      {"8104", {"UFSaidaPais_ZA02=SP", "INCLUIRPARTE=detExport", "nDraw_I51=20269999999", "INCLUIRPARTE=ExportInd",
+                "INCLUIRPARTE=LA18", "cProdANP_LA02=810101001"}},
+  };
+  Gerencia(venda, [&](TF_eDoc& f) {
+    for (const Caso& c : casos) {
+      TNFe nfe;
+      nfe.id_nota = NFe(std::string("numero_documento = ") + c.numero);
+      f.gerarNFe(nfe);
+      QStringList linhas;
+      for (int i = 0; i < nfe.NFe->Count(); ++i) linhas << nfe.NFe->Strings(i);
+      for (const char* l : c.linhas) EXPECT_TRUE(linhas.contains(QString::fromUtf8(l))) << c.numero << " " << l;
+      EXPECT_EQ(linhas.first(), "INCLUIR");
+      EXPECT_EQ(linhas.last(), "SALVAR");
+      EXPECT_EQ(QString::fromStdString(Scalar("select arquivo_tx2 from tavro_nfe.nota_fiscal where id_nota_fiscal = " +
+                                              std::to_string(nfe.id_nota)).asText()),
+                linhas.join("\r\n")) << c.numero;
+    }
+  });
+}
+
 TEST_F(ManagerTest, TheStoredTx2AndTheAuditRow) {
   const int id = NFe("situacao = 'D'");
   Gerencia(id, [&](TF_eDoc& f) {

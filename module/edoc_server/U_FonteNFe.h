@@ -1,0 +1,71 @@
+#pragma once
+// The NF-e's TX2 rows read from the database through the tag queries (SQL_TagsNFe.h), on
+// the connection "Data_Base".
+#include <functional>
+#include <memory>
+
+#include "module/edoc_server/U_TX2NFe.h"
+
+namespace edoc::tx2 {
+
+// What the form gives the builder: the environment caption, the user's e-document printer,
+// the log, and the store of the text.
+struct TContextoNFe {
+  QString ambiente;        // caption of the environment ("Produção", "Homologação"...)
+  QString impressoraEdoc;  // empty: no printer line
+  std::function<void(const QString&, bool)> log;
+  std::function<void(int, const QString&)> gravar;  // default: ARQUIVO_TX2 of the row
+};
+
+class TFonteNFeBanco : public TFonteNFe {
+ public:
+  explicit TFonteNFeBanco(TContextoNFe contexto);
+  ~TFonteNFeBanco() override;
+
+  TDateTime hoje() override;
+  TDateTime vigenciaPagamento(int idNota) override;
+  QString ambiente() override;
+  bool notaSaida(int idNota) override;
+  TLinhas pagamentoCartao(int idNota, const QString& enviouB25c) override;
+  TLinhas pagamentoOutro(int idNota, const QString& enviouB25c) override;
+  TLinhas parteYB(int idNota, const QString& enviouB25c) override;
+  void setarDigitacao(int idNota) override;
+  void log(const QString& texto, bool erro) override;
+  TLinhas cabecalho(int idNota) override;
+  bool emitentePessoaFisica(int idNota) override;
+  QString categoriaSemEstorno(int idNota) override;
+  std::vector<TLinhas> referenciadas(int idNota) override;
+  TLinhas fatura(int idNota) override;
+  TLinhas duplicatas(int idNota) override;
+  TLinhas exportacao(int idNota) override;
+  TLinhas obsCont(int idNota) override;
+  TLinhas autorizaXML(int idNota) override;
+  TLinhas itens(int idNota) override;
+  TLinhas di(int idItem) override;
+  TLinhas adicoes(int idItem) override;
+  TLinhas creditoPresumido(int idItem) override;
+  TLinhas exportacaoItem(int idItem) override;
+  TLinhas exportIndireta(int idItem) override;
+  std::optional<QString> drawback(int idItem) override;
+  TLinhas origemCombustivel(int idItem) override;
+  TLinhas rastro(int idItem) override;
+  std::pair<QString, QString> emails(int idNota) override;
+  QString numero(int idNota) override;
+  void gravarTX2(int idNota, const QString& texto) override;
+
+ private:
+  struct Nota;
+  const Nota& nota(int idNota);
+  TContextoNFe contexto_;
+  std::unique_ptr<Nota> nota_;
+};
+
+// The NF-e's document model code, "55" when it has none.
+QString obterModeloNFe(int idNota);
+// The order category's operation profile of the NF-e; empty without one.
+QString obterPerfilCategoriaNFe(int idNota);
+// The CSRT code of the technical responsible: a secret of the installation (the
+// environment's TAVRO_CSRT_NFE), never stored in the database nor logged.
+QString codigoCSRT();
+
+}  // namespace edoc::tx2

@@ -1,0 +1,11 @@
+-- The items of the NF-e with their row number, the origin digit and the two-digit family of
+-- the ICMS tag, and whether the installation ships them in packages (the setting
+-- EmbalagemNFeInstalacao names the installation, NomeInstalacao says which one this is).
+CREATE OR REPLACE VIEW TAVRO_NFE.VW_ITEM_NFE2 AS
+SELECT I.*,
+       ROW_NUMBER() OVER (PARTITION BY I.ID_NOTA_FISCAL ORDER BY I.NUMERO_ITEM, I.ID_ITEM_NOTA) NITEM,
+       SUBSTR(I.TAG_ICMS, 1, 1) ORIGEM_ICMS,
+       SUBSTR(I.TAG_ICMS, 2, 2) FAMILIA_ICMS,
+       (SELECT COUNT(*) FROM TAVRO.PARAMETERS A, TAVRO.PARAMETERS B
+         WHERE A.NAME = 'NomeInstalacao' AND B.NAME = 'EmbalagemNFeInstalacao' AND A.VALUE = B.VALUE) EMBALAGEM_INSTALACAO
+  FROM TAVRO_NFE.ITEM_NOTA I;
