@@ -190,6 +190,7 @@ struct CasoExecucao {
   const char* chamadas;
   std::vector<std::pair<int, int>> boletos;
   const char* contador320;
+  double bancoNN = 0;  // the bank whose range was checked last; 0: not looked at
 };
 
 class EmissaoCasos : public EmissaoExecucao, public ::testing::WithParamInterface<CasoExecucao> {};
@@ -218,6 +219,7 @@ TEST_P(EmissaoCasos, Run) {
               std::to_string(quantos))
         << "title " << titulo;
   EXPECT_EQ(Texto("SELECT NUMERO_BOLETO FROM TAVRO_FIN.BANCO WHERE CODIGO_BANCO = 320"), c.contador320);
+  if (c.bancoNN != 0) EXPECT_EQ(form->banco_NN, c.bancoNN);
 }
 
 const char* const kSemConta341 = "UPDATE TAVRO_FIN.BANCO SET SEQ_CONTA_CORRENTE_DEFAULT = NULL WHERE CODIGO_BANCO = 341";
@@ -247,7 +249,11 @@ INSTANTIATE_TEST_SUITE_P(
         CasoExecucao{"NotIssuedByInvoicingIsStoredNotListed", {kUsuarioImprime}, 9, {2}, opEnviar, true, false, false, 0,
                      "true", "", "lp Merge.pdf", {{4, 1}, {5, 1}}, "11"},
         CasoExecucao{"CorrespondentRangeAdvances", {}, 10, {4}, opVisualizar, false, false, false, 0, "true", "",
-                     "xdg-open Merge.pdf", {{4, 1}}, "11"},
+                     "xdg-open Merge.pdf", {{4, 1}}, "11", 320},
+        CasoExecucao{"ComComponentIsNotInstalled",
+                     {"UPDATE TAVRO_FIN.CONTA_CORRENTE SET UTILIZA_COBREBEMX = 1 WHERE SEQUENCIAL_CONTA_CORRENTE = 104"}, 10,
+                     {2, 4}, opVisualizar, false, false, false, 0, "abort", "Função ainda não instalada.", "",
+                     {{2, 1}, {4, 0}}, "11", 320},
         CasoExecucao{"MergeFailureIsTheResult", {kSlipQuebrado}, 9, {1}, opVisualizar, false, false, false, 0, "false", "",
                      "", {{2, 1}}, "10"}),
     [](const ::testing::TestParamInfo<CasoExecucao>& i) { return std::string(i.param.nome); });
