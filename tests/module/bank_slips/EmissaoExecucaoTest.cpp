@@ -173,6 +173,56 @@ TEST_F(EmissaoExecucao, FailingDrawOrStorageEndsTheRun) {
   }
 }
 
+TEST_F(EmissaoExecucao, OriginAndVariantFollowTheManagerOnScreen) {
+  // Key 9 lists invoice 1001 (titles 1 and 2), key 10 title 9, which has no bank: origin "A"
+  // issues the invoice's slips; origin "M" finds title 9 only in the laser variant.
+  const TEstadoGerenciadorEdoc ausente{}, nfse{true, true, false, true}, semAbas{true, true, false, false},
+      escondido{true, false, false, true};
+  struct Caso {
+    const char* nome;
+    TEstadoGerenciadorEdoc edoc, nativo;
+    TOperacaoBoleto operacao;
+    const char* resultado;  // "true", or the box of the silent end
+  } casos[] = {
+      {"no manager: key 9", ausente, ausente, opVisualizar, "true"},
+      {"server manager's NFS-e page: key 10, second variant", nfse, ausente, opVisualizar,
+       "Não há boletos a serem impressos!"},
+      {"in-process manager's NFS-e page", ausente, nfse, opVisualizar, "Não há boletos a serem impressos!"},
+      {"server manager without its pages: the first variant", semAbas, nfse, opVisualizar,
+       "O título referente a nota 1004 não esta relacionado a nenhum banco!"},
+      {"NFS-e page but sending: key 9", nfse, ausente, opEnviar, "true"},
+      {"manager not on screen: key 9", escondido, ausente, opVisualizar, "true"},
+  };
+  Lista(9, {1});
+  Exec("INSERT INTO TAVRO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (10, 9)");
+  for (const Caso& c : casos) {
+    SetLeituraEdoc([e = c.edoc] { return e; });
+    SetLeituraEdocNativo([e = c.nativo] { return e; });
+    boxes.shown.clear();
+    QString r;
+    try {
+      r = form->GerenciarGeracaoBoleto(c.operacao, false, false, false) ? "true" : "false";
+    } catch (const EAbort&) {
+      r = boxes.shown.empty() ? QString("abort") : boxes.shown.front().text;
+    }
+    EXPECT_EQ(r, QString::fromUtf8(c.resultado)) << c.nome;
+  }
+}
+
+TEST_F(EmissaoExecucao, FromTheTitleScreenFailuresRaise) {
+  form->ImpressaoBoletoPelaTelaTituloReceber = true;
+  Lista(10, {99});
+  try {
+    form->GerarBoleto("M", "I", 0, Date(), "", false, false, false, false);
+    ADD_FAILURE() << "no exception";
+  } catch (const EAbort&) {
+    ADD_FAILURE() << "silent abort";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), QString::fromUtf8("Não há boletos a serem impressos!"));
+  }
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
 // ---------------------------------------------------------------- the run's edge cases
 
 struct CasoExecucao {
