@@ -173,6 +173,56 @@ TEST_F(EmissaoExecucao, FailingDrawOrStorageEndsTheRun) {
   }
 }
 
+TEST_F(EmissaoExecucao, OriginAndVariantFollowTheManagerOnScreen) {
+  // Key 9 lists invoice 1001 (titles 1 and 2), key 10 title 9, which has no bank: origin "A"
+  // issues the invoice's slips; origin "M" finds title 9 only in the laser variant.
+  const TEstadoGerenciadorEdoc ausente{}, nfse{true, true, false, true}, semAbas{true, true, false, false},
+      escondido{true, false, false, true};
+  struct Caso {
+    const char* nome;
+    TEstadoGerenciadorEdoc edoc, nativo;
+    TOperacaoBoleto operacao;
+    const char* resultado;  // "true", or the box of the silent end
+  } casos[] = {
+      {"no manager: key 9", ausente, ausente, opVisualizar, "true"},
+      {"server manager's NFS-e page: key 10, second variant", nfse, ausente, opVisualizar,
+       "Não há boletos a serem impressos!"},
+      {"in-process manager's NFS-e page", ausente, nfse, opVisualizar, "Não há boletos a serem impressos!"},
+      {"server manager without its pages: the first variant", semAbas, nfse, opVisualizar,
+       "O título referente a nota 1004 não esta relacionado a nenhum banco!"},
+      {"NFS-e page but sending: key 9", nfse, ausente, opEnviar, "true"},
+      {"manager not on screen: key 9", escondido, ausente, opVisualizar, "true"},
+  };
+  Lista(9, {1});
+  Exec("INSERT INTO TAVRO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (10, 9)");
+  for (const Caso& c : casos) {
+    SetLeituraEdoc([e = c.edoc] { return e; });
+    SetLeituraEdocNativo([e = c.nativo] { return e; });
+    boxes.shown.clear();
+    QString r;
+    try {
+      r = form->GerenciarGeracaoBoleto(c.operacao, false, false, false) ? "true" : "false";
+    } catch (const EAbort&) {
+      r = boxes.shown.empty() ? QString("abort") : boxes.shown.front().text;
+    }
+    EXPECT_EQ(r, QString::fromUtf8(c.resultado)) << c.nome;
+  }
+}
+
+TEST_F(EmissaoExecucao, FromTheTitleScreenFailuresRaise) {
+  form->ImpressaoBoletoPelaTelaTituloReceber = true;
+  Lista(10, {99});
+  try {
+    form->GerarBoleto("M", "I", 0, Date(), "", false, false, false, false);
+    ADD_FAILURE() << "no exception";
+  } catch (const EAbort&) {
+    ADD_FAILURE() << "silent abort";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), QString::fromUtf8("Não há boletos a serem impressos!"));
+  }
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
 // ---------------------------------------------------------------- the run's edge cases
 
 struct CasoExecucao {
@@ -190,6 +240,7 @@ struct CasoExecucao {
   const char* chamadas;
   std::vector<std::pair<int, int>> boletos;
   const char* contador320;
+  double bancoNN = 0;  // the bank whose range was checked last; 0: not looked at
 };
 
 class EmissaoCasos : public EmissaoExecucao, public ::testing::WithParamInterface<CasoExecucao> {};
@@ -218,6 +269,7 @@ TEST_P(EmissaoCasos, Run) {
               std::to_string(quantos))
         << "title " << titulo;
   EXPECT_EQ(Texto("SELECT NUMERO_BOLETO FROM TAVRO_FIN.BANCO WHERE CODIGO_BANCO = 320"), c.contador320);
+  if (c.bancoNN != 0) EXPECT_EQ(form->banco_NN, c.bancoNN);
 }
 
 const char* const kSemConta341 = "UPDATE TAVRO_FIN.BANCO SET SEQ_CONTA_CORRENTE_DEFAULT = NULL WHERE CODIGO_BANCO = 341";
@@ -247,7 +299,11 @@ INSTANTIATE_TEST_SUITE_P(
         CasoExecucao{"NotIssuedByInvoicingIsStoredNotListed", {kUsuarioImprime}, 9, {2}, opEnviar, true, false, false, 0,
                      "true", "", "lp Merge.pdf", {{4, 1}, {5, 1}}, "11"},
         CasoExecucao{"CorrespondentRangeAdvances", {}, 10, {4}, opVisualizar, false, false, false, 0, "true", "",
-                     "xdg-open Merge.pdf", {{4, 1}}, "11"},
+                     "xdg-open Merge.pdf", {{4, 1}}, "11", 320},
+        CasoExecucao{"ComComponentIsNotInstalled",
+                     {"UPDATE TAVRO_FIN.CONTA_CORRENTE SET UTILIZA_COBREBEMX = 1 WHERE SEQUENCIAL_CONTA_CORRENTE = 104"}, 10,
+                     {2, 4}, opVisualizar, false, false, false, 0, "abort", "Função ainda não instalada.", "",
+                     {{2, 1}, {4, 0}}, "11", 320},
         CasoExecucao{"MergeFailureIsTheResult", {kSlipQuebrado}, 9, {1}, opVisualizar, false, false, false, 0, "false", "",
                      "", {{2, 1}}, "10"}),
     [](const ::testing::TestParamInfo<CasoExecucao>& i) { return std::string(i.param.nome); });
