@@ -122,6 +122,7 @@ struct Block {
   std::vector<VarDecl> decls;
   std::vector<int> collections;  // collection slots emptied on entry
   std::vector<int> records;      // declared RECORD slots given their fields on entry
+  StmtList inits;                // collections given elements by their constructor
   StmtList body;
   std::vector<Handler> handlers;
 };
@@ -161,7 +162,8 @@ struct Stmt {
   int cursor = -1;
   std::vector<int> paramSlots;
   // SelectInto / Fetch with BULK COLLECT (Fetch: `limit` given by LIMIT); ForRange written as FORALL.
-  // Method: t.EXTEND / t.DELETE / t.TRIM (`label`) on collection `slot` with `args`.
+  // Method: t.EXTEND / t.DELETE / t.TRIM (`label`) on collection `slot` with `args`;
+  // CONSTRUCT: t := type(args); COPY / RECORD: collection or record `slot` := the one at `cursor`.
   bool bulk = false, forall = false;
   ExprPtr limit;
   int local = -1;  // Call of a procedure declared in the block: its index
@@ -185,6 +187,7 @@ struct Subprogram {
   VarType result;
   Block body;
   int firstSlot = 0, endSlot = 0;
+  bool defined = false;  // false while only declared ahead of its body
 };
 
 // A parsed anonymous block, shared by every run of the same text.

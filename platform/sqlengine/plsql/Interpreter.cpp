@@ -246,7 +246,26 @@ class Run {
   }
 
   void method(const Stmt& s) {
+    if (s.label == "RECORD") {
+      records_[s.slot] = records_[s.cursor];
+      return;
+    }
     Items& items = collections_[s.slot];
+    if (s.label == "COPY") {
+      if (s.cursor != s.slot) items = collections_[s.cursor];
+      return;
+    }
+    if (s.label == "CONSTRUCT") {
+      Items made;
+      const Unit::Collection& type = unit_.collections[s.slot];
+      for (size_t k = 0; k < s.args.size(); ++k) {
+        Element e = freshElement(s.slot);
+        e.value = convert(eval(*s.args[k].value), type.element);
+        made.emplace(static_cast<int64_t>(k + 1), std::move(e));
+      }
+      items = std::move(made);
+      return;
+    }
     auto arg = [&](size_t k) { return subscript(*s.args[k].value); };
     if (s.label == "DELETE") {
       if (s.args.empty()) items.clear();
@@ -527,6 +546,8 @@ class Run {
   // A function or procedure of the block: its slots are saved around the call.
   Value callLocal(int index, const std::vector<Arg>& given, Position pos) {
     const Subprogram& sp = *unit_.subprograms[index];
+    if (!sp.defined)
+      throw Error(6550, at(pos) + "PLS-00328: A subprogram body must be defined for the forward declaration of " + sp.name + ".");
     auto byParam = matchArguments(sp.params, given, [&](Position p) {
       return Error(6550, at(p) + "PLS-00306: wrong number or types of arguments in call to '" + sp.name + "'");
     });
@@ -961,6 +982,7 @@ class Run {
       rec.values.assign(rec.names.size(), Value{});
     }
     for (const VarDecl& d : b.decls) vars_[d.slot] = convert(d.init ? eval(*d.init) : Value{}, d.type);
+    for (const StmtPtr& init : b.inits) method(*init);
     const Handler* handler = nullptr;
     try {
       return execList(b.body);

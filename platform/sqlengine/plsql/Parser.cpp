@@ -252,12 +252,19 @@ class Parser {
     if (const Symbol* ty = tok() && tok()->kind == TokenKind::Identifier ? lookup(tok()->value) : nullptr;
         ty && ty->kind == Symbol::Kind::Type) {
       ++pos_;
-      if (atOp(":=") || atWord("DEFAULT")) {  // the empty constructor: type()
+      StmtPtr init;
+      if (atOp(":=") || atWord("DEFAULT")) {  // the constructor: type(elements...)
         ++pos_;
         const Symbol* made = tok() && tok()->kind == TokenKind::Identifier ? lookup(tok()->value) : nullptr;
-        if (ty->isRecord || made != ty || !atOp("(", 1) || !atOp(")", 2))
-          failAt(here(), "PLS-00999", "only an empty constructor may initialise a collection");
-        pos_ += 3;
+        if (ty->isRecord || made != ty || !atOp("(", 1))
+          failAt(here(), "PLS-00999", "only the type's constructor may initialise a collection");
+        init = std::make_unique<Stmt>();
+        init->at = here();
+        init->kind = Stmt::Kind::Method;
+        init->label = "CONSTRUCT";
+        pos_ += 2;
+        if (!atOp(")")) init->args = parseArgs();
+        expectOp(")");
       }
       expectOp(";");
       Symbol v;
@@ -271,6 +278,10 @@ class Parser {
         v.slot = static_cast<int>(unit_->collections.size());
         unit_->collections.push_back(ty->collection);
         block.collections.push_back(v.slot);
+        if (init && !init->args.empty()) {
+          init->slot = v.slot;
+          block.inits.push_back(std::move(init));
+        }
       }
       scopes_.back()[name] = v;
       return;
@@ -377,6 +388,13 @@ class Parser {
     sp->name = expectName();
     sp->firstSlot = static_cast<int>(unit_->slotTypes.size());
     int index = static_cast<int>(unit_->subprograms.size());
+    // The body of a subprogram declared ahead takes the place the calls already name.
+    bool ahead = false;
+    if (auto f = scopes_.back().find(sp->name); f != scopes_.back().end() && f->second.kind == Symbol::Kind::Subprogram &&
+                                                 !unit_->subprograms[f->second.slot]->defined) {
+      index = f->second.slot;
+      ahead = true;
+    }
     Symbol sym;
     sym.kind = Symbol::Kind::Subprogram;
     sym.slot = index;
@@ -416,9 +434,17 @@ class Parser {
       expectWord("RETURN");
       parseType(sp->result);
     }
+    if (atOp(";") && !ahead) {  // declared ahead: the body follows among the same declarations
+      ++pos_;
+      unit_->subprograms.push_back(std::move(sp));
+      scopes_.pop_back();
+      return;
+    }
     if (!atWord("IS") && !atWord("AS")) fail("IS AS");
     ++pos_;
-    unit_->subprograms.push_back(std::move(sp));
+    sp->defined = true;
+    if (ahead) unit_->subprograms[index] = std::move(sp);
+    else unit_->subprograms.push_back(std::move(sp));
     Subprogram& made = *unit_->subprograms[index];
     int loops = loopDepth_;
     loopDepth_ = 0;
@@ -665,14 +691,31 @@ class Parser {
       Target t = parseTargetAt(k);
       if (k < toks_.size() && toks_[k].is(":=")) {
         pos_ = k + 1;
-        // t := type(): a fresh, empty collection
+        // t := type(elements...): a fresh collection of those elements
         if (t.kind == Target::Kind::Collection && tok() && lookup(tok()->value) &&
-            lookup(tok()->value)->kind == Symbol::Kind::Type && atOp("(", 1) && atOp(")", 2) && atOp(";", 3)) {
-          pos_ += 4;
+            lookup(tok()->value)->kind == Symbol::Kind::Type && atOp("(", 1)) {
+          pos_ += 2;
           s->kind = Stmt::Kind::Method;
           s->slot = t.slot;
-          s->label = "DELETE";
+          s->label = "CONSTRUCT";
+          if (!atOp(")")) s->args = parseArgs();
+          expectOp(")");
+          expectOp(";");
           return s;
+        }
+        // t := u / r := q: the whole collection or record
+        if ((t.kind == Target::Kind::Collection || t.kind == Target::Kind::Record) && tok() && atOp(";", 1)) {
+          const Symbol* from = lookup(tok()->value);
+          const Symbol::Kind want = t.kind == Target::Kind::Collection ? Symbol::Kind::Collection : Symbol::Kind::Record;
+          if (from && from->kind == want) {
+            ++pos_;
+            expectOp(";");
+            s->kind = Stmt::Kind::Method;
+            s->slot = t.slot;
+            s->cursor = from->slot;
+            s->label = t.kind == Target::Kind::Collection ? "COPY" : "RECORD";
+            return s;
+          }
         }
         s->kind = Stmt::Kind::Assign;
         s->target = std::move(t);
