@@ -22,7 +22,8 @@ struct Ref {
     Var, Field, Bind, SqlCode, SqlErrm, RowCount, Found, NotFound,
     CursorRowCount, CursorFound, CursorNotFound, CursorIsOpen,
     Element, Count, First, Last, Exists, Next, Prior,  // of a collection
-    Call  // of a function declared in the block (slot: its index)
+    Call,  // of a function declared in the block (slot: its index)
+    BulkErrors, BulkError  // SQL%BULK_EXCEPTIONS.COUNT / (index).ERROR_INDEX|ERROR_CODE (name)
   } kind = Kind::Var;
   int slot = -1;         // Var: variable slot; Field: record slot; Cursor...: cursor slot;
                          // Element...: collection slot
@@ -161,7 +162,8 @@ struct Stmt {
   // cursor's arguments, written to `paramSlots` before its query runs; Fetch: `into`)
   int cursor = -1;
   std::vector<int> paramSlots;
-  // SelectInto / Fetch with BULK COLLECT (Fetch: `limit` given by LIMIT); ForRange written as FORALL.
+  // SelectInto / Fetch with BULK COLLECT (Fetch: `limit` given by LIMIT); ForRange written as FORALL
+  // (`label` INDICES / VALUES: over collection `cursor`; `bulk`: SAVE EXCEPTIONS).
   // Method: t.EXTEND / t.DELETE / t.TRIM (`label`) on collection `slot` with `args`;
   // CONSTRUCT: t := type(args); COPY / RECORD: collection or record `slot` := the one at `cursor`.
   bool bulk = false, forall = false;

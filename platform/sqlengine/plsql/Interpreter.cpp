@@ -106,6 +106,13 @@ class Run {
         return fieldOf(e.record, r.name);
       }
       case Ref::Kind::Call: return callLocal(r.slot, *r.args, {});
+      case Ref::Kind::BulkErrors: return Value::integer(static_cast<int64_t>(bulkErrors_.size()));
+      case Ref::Kind::BulkError: {
+        int64_t i = subscript(*r.index);
+        if (i < 1 || i > static_cast<int64_t>(bulkErrors_.size())) throw Error(6533, "Subscript beyond count");
+        const auto& [index, code] = bulkErrors_[static_cast<size_t>(i - 1)];
+        return Value::integer(r.name == "ERROR_INDEX" ? index : code);
+      }
       case Ref::Kind::Count: return Value::integer(static_cast<int64_t>(collections_[r.slot].size()));
       case Ref::Kind::First:
       case Ref::Kind::Last: {
@@ -243,6 +250,50 @@ class Run {
       }
     }
     return rows;
+  }
+
+  // FORALL over a collection's indices or values, or with SAVE EXCEPTIONS: the failures of
+  // single runs are kept (SQL%BULK_EXCEPTIONS) and raised together as ORA-24381.
+  Flow forall(const Stmt& s) {
+    std::vector<int64_t> indices;
+    if (s.label.empty()) {
+      Value lo = eval(*s.low), hi = eval(*s.high);
+      if (lo.isNull() || hi.isNull()) throw valueError("FOR loop bounds are NULL");
+      for (int64_t k = convert(lo, integerType()).i, b = convert(hi, integerType()).i; k <= b; ++k) indices.push_back(k);
+    } else {
+      const Items& items = collections_[s.cursor];
+      std::optional<int64_t> lo, hi;
+      if (s.low) lo = subscript(*s.low);
+      if (s.high) hi = subscript(*s.high);
+      for (const auto& [key, e] : items) {
+        if (s.label == "VALUES") {
+          if (e.value.isNull()) throw valueError("NULL index table key value");
+          indices.push_back(convert(e.value, integerType()).i);
+        } else if ((!lo || key >= *lo) && (!hi || key <= *hi)) {
+          indices.push_back(key);
+        }
+      }
+    }
+    if (s.bulk) bulkErrors_.clear();
+    int64_t total = 0;
+    for (size_t k = 0; k < indices.size(); ++k) {
+      vars_[s.slot] = Value::integer(indices[k]);
+      if (!s.bulk) {
+        execList(s.body);
+        total += rowCount_;
+        continue;
+      }
+      try {
+        execList(s.body);
+        total += rowCount_;
+      } catch (const Error& e) {
+        bulkErrors_.emplace_back(static_cast<int64_t>(k + 1), e.code());
+      }
+    }
+    rowCount_ = total;
+    haveSql_ = true;
+    if (s.bulk && !bulkErrors_.empty()) throw Error(24381, "error(s) in array DML");
+    return Flow::Next;
   }
 
   void method(const Stmt& s) {
@@ -754,6 +805,7 @@ class Run {
           if (holds(*cond)) return execList(body);
         return execList(s.elseBody);
       case Stmt::Kind::ForRange: {
+        if (s.forall && (!s.label.empty() || s.bulk)) return forall(s);
         Value lo = eval(*s.low), hi = eval(*s.high);
         if (lo.isNull() || hi.isNull()) throw valueError("FOR loop bounds are NULL");
         int64_t a = convert(lo, integerType()).i, b = convert(hi, integerType()).i;
@@ -1014,6 +1066,7 @@ class Run {
   };
   std::vector<Explicit> cursors_;
   std::vector<Items> collections_;
+  std::vector<std::pair<int64_t, int>> bulkErrors_;  // SQL%BULK_EXCEPTIONS: iteration, Oracle code
   std::map<std::string, std::optional<std::string>> packageKeys_;
   std::vector<Caught> caught_;
   std::map<std::string, std::set<std::string>> columns_;  // by table, for this run

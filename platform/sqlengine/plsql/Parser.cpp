@@ -955,19 +955,37 @@ class Parser {
     return s;
   }
 
-  // FORALL i IN low .. high [SAVE EXCEPTIONS] dml;
+  // FORALL i IN low .. high | INDICES OF t [BETWEEN low AND high] | VALUES OF t
+  // [SAVE EXCEPTIONS] dml;
   StmtPtr parseForall(StmtPtr s) {
     ++pos_;
     std::string name = expectName();
     expectWord("IN");
     s->kind = Stmt::Kind::ForRange;
     s->forall = true;
-    s->low = parseExpr({".."}, false);
-    expectOp("..");
-    s->high = parseExpr({"SAVE", "INSERT", "UPDATE", "DELETE", "MERGE"}, false);
+    if ((atWord("INDICES") || atWord("VALUES")) && atWord("OF", 1)) {
+      s->label = tok()->value;
+      pos_ += 2;
+      const Symbol* c = tok() ? lookup(tok()->value) : nullptr;
+      if (!c || c->kind != Symbol::Kind::Collection)
+        failAt(here(), "PLS-00201", "identifier '" + (tok() ? tok()->text : std::string()) + "' must be declared");
+      s->cursor = c->slot;
+      ++pos_;
+      if (s->label == "INDICES" && atWord("BETWEEN")) {
+        ++pos_;
+        s->low = parseExpr({"AND"}, false);
+        expectWord("AND");
+        s->high = parseExpr({"SAVE", "INSERT", "UPDATE", "DELETE", "MERGE"}, false);
+      }
+    } else {
+      s->low = parseExpr({".."}, false);
+      expectOp("..");
+      s->high = parseExpr({"SAVE", "INSERT", "UPDATE", "DELETE", "MERGE"}, false);
+    }
     if (atWord("SAVE")) {
       ++pos_;
       expectWord("EXCEPTIONS");
+      s->bulk = true;
     }
     scopes_.emplace_back();
     VarType it;
@@ -1434,7 +1452,27 @@ class Parser {
       if (attr == "ROWCOUNT") r.kind = Ref::Kind::RowCount;
       else if (attr == "FOUND") r.kind = Ref::Kind::Found;
       else if (attr == "NOTFOUND") r.kind = Ref::Kind::NotFound;
-      else return false;
+      else if (attr == "BULK_EXCEPTIONS") {
+        // SQL%BULK_EXCEPTIONS.COUNT, SQL%BULK_EXCEPTIONS(i).ERROR_INDEX / .ERROR_CODE
+        if (k + 4 < toks_.size() && toks_[k + 3].is(".") && toks_[k + 4].value == "COUNT") {
+          r.kind = Ref::Kind::BulkErrors;
+          r.bindName = "PL$BULK_COUNT";
+          k += 5;
+          return true;
+        }
+        if (k + 3 < toks_.size() && toks_[k + 3].is("(")) {
+          size_t j = subscriptAt(k + 3, r);
+          if (j + 1 < toks_.size() && toks_[j].is(".") &&
+              (toks_[j + 1].value == "ERROR_INDEX" || toks_[j + 1].value == "ERROR_CODE")) {
+            r.kind = Ref::Kind::BulkError;
+            r.name = toks_[j + 1].value;
+            r.bindName = "PLE$" + std::to_string(nextElement_++);
+            k = j + 2;
+            return true;
+          }
+        }
+        return false;
+      } else return false;
       r.bindName = "PL$" + attr;
       k += 3;
       return true;
