@@ -947,6 +947,14 @@ class Run {
   // DML ... RETURNING ... INTO: the one row changed gives the targets (NULL when none).
   void returningInto(const Stmt& s, const std::string& sql, const Binds& b) {
     auto cur = c_.query(sql, b);
+    if (s.bulk) {
+      int64_t rows = bulkCollect(s.into, *cur, -1);
+      while (cur->next()) {}
+      rowCount_ = rows;
+      haveSql_ = true;
+      changed_ += rows;
+      return;
+    }
     int64_t rows = 0;
     std::vector<Value> row(s.into.size());
     while (cur->next()) {

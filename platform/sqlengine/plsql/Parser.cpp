@@ -1041,7 +1041,9 @@ class Parser {
         if (k < end && toks_[k].is(",")) { ++k; continue; }
         break;
       }
-      s->sql = rewrite(begin, into, false, true);
+      // RETURNING ... BULK COLLECT INTO: every changed row into the collections
+      s->bulk = into >= returning + 3 && toks_[into - 1].is("COLLECT") && toks_[into - 2].is("BULK");
+      s->sql = rewrite(begin, s->bulk ? into - 2 : into, false, true);
       return s;
     }
     s->sql = rewrite(begin, end, false, true);
