@@ -201,6 +201,7 @@ struct Unit {
   struct Collection {
     VarType element;
     bool indexBy = false;                           // INDEX BY: sparse, created by assignment
+    bool textKeys = false;                          // INDEX BY VARCHAR2: keyed by text
     bool ofRecords = false;
     std::vector<std::pair<std::string, VarType>> fields;  // of a RECORD element, when declared
   };

@@ -83,7 +83,15 @@ class Run {
     Value value;
     Record record;  // of a collection of records
   };
-  using Items = std::map<int64_t, Element>;
+  // An element's key: an integer, or the text of an INDEX BY VARCHAR2 table (i stays 0).
+  struct Key {
+    int64_t i = 0;
+    std::string s;
+    Key(int64_t v = 0) : i(v) {}
+    explicit Key(std::string text) : s(std::move(text)) {}
+    bool operator<(const Key& o) const { return s != o.s ? s < o.s : i < o.i; }
+  };
+  using Items = std::map<Key, Element>;
   struct Caught {
     std::exception_ptr exception;
     int code;
@@ -101,7 +109,7 @@ class Run {
       case Ref::Kind::Var: return vars_[r.slot];
       case Ref::Kind::Field: return fieldOf(records_[r.slot], r.name);
       case Ref::Kind::Element: {
-        const Element& e = element(r.slot, subscript(*r.index));
+        const Element& e = element(r.slot, keyOf(r.slot, *r.index));
         if (r.name.empty()) return e.value;
         return fieldOf(e.record, r.name);
       }
@@ -118,25 +126,25 @@ class Run {
       case Ref::Kind::Last: {
         const Items& items = collections_[r.slot];
         if (items.empty()) return Value::null();
-        return Value::integer(r.kind == Ref::Kind::First ? items.begin()->first : items.rbegin()->first);
+        return keyValue(r.slot, r.kind == Ref::Kind::First ? items.begin()->first : items.rbegin()->first);
       }
       case Ref::Kind::Exists: {
         Value i = eval(*r.index);
-        return Value::integer(!i.isNull() && collections_[r.slot].count(convert(i, integerType()).i) > 0);
+        return Value::integer(!i.isNull() && collections_[r.slot].count(keyFrom(r.slot, i)) > 0);
       }
       case Ref::Kind::Next:
       case Ref::Kind::Prior: {
         Value iv = eval(*r.index);
         if (iv.isNull()) return Value::null();
-        int64_t i = convert(iv, integerType()).i;
+        const Key i = keyFrom(r.slot, iv);
         const Items& items = collections_[r.slot];
         if (r.kind == Ref::Kind::Next) {
           auto it = items.upper_bound(i);
-          return it == items.end() ? Value::null() : Value::integer(it->first);
+          return it == items.end() ? Value::null() : keyValue(r.slot, it->first);
         }
         auto it = items.lower_bound(i);
         if (it == items.begin()) return Value::null();
-        return Value::integer(std::prev(it)->first);
+        return keyValue(r.slot, std::prev(it)->first);
       }
       case Ref::Kind::Bind: {
         const Value* v = binds_.find(r.name);
@@ -183,14 +191,29 @@ class Run {
     return convert(v, integerType()).i;
   }
 
-  Error missingElement(int slot, int64_t i) const {
+  // The key a subscript names in collection `slot`.
+  Key keyFrom(int slot, const Value& v) {
+    if (unit_.collections[slot].textKeys) return Key(v.type == Type::Text ? v.s : textOf(v));
+    return Key(convert(v, integerType()).i);
+  }
+  Key keyOf(int slot, const Expr& index) {
+    Value v = eval(index);
+    if (v.isNull()) throw valueError("NULL index table key value");
+    return keyFrom(slot, v);
+  }
+  Value keyValue(int slot, const Key& k) const {
+    return unit_.collections[slot].textKeys ? Value::text(k.s) : Value::integer(k.i);
+  }
+
+  Error missingElement(int slot, const Key& key) const {
     const Items& items = collections_[slot];
-    if (!unit_.collections[slot].indexBy && (items.empty() || i < 1 || i > items.rbegin()->first))
+    const int64_t i = key.i;
+    if (!unit_.collections[slot].indexBy && (items.empty() || i < 1 || i > items.rbegin()->first.i))
       return Error(6533, "Subscript beyond count");
     return predefined(1403);
   }
 
-  const Element& element(int slot, int64_t i) const {
+  const Element& element(int slot, const Key& i) const {
     auto it = collections_[slot].find(i);
     if (it == collections_[slot].end()) throw missingElement(slot, i);
     return it->second;
@@ -207,7 +230,7 @@ class Run {
   }
 
   // Element i for writing: an index-by table creates it, the others only have what EXTEND made.
-  Element& writableElement(int slot, int64_t i) {
+  Element& writableElement(int slot, const Key& i) {
     Items& items = collections_[slot];
     auto it = items.find(i);
     if (it != items.end()) return it->second;
@@ -269,8 +292,8 @@ class Run {
         if (s.label == "VALUES") {
           if (e.value.isNull()) throw valueError("NULL index table key value");
           indices.push_back(convert(e.value, integerType()).i);
-        } else if ((!lo || key >= *lo) && (!hi || key <= *hi)) {
-          indices.push_back(key);
+        } else if ((!lo || key.i >= *lo) && (!hi || key.i <= *hi)) {
+          indices.push_back(key.i);
         }
       }
     }
@@ -317,16 +340,16 @@ class Run {
       items = std::move(made);
       return;
     }
-    auto arg = [&](size_t k) { return subscript(*s.args[k].value); };
+    auto arg = [&](size_t k) { return keyOf(s.slot, *s.args[k].value); };
     if (s.label == "DELETE") {
       if (s.args.empty()) items.clear();
       else if (s.args.size() == 1) items.erase(arg(0));
       else items.erase(items.lower_bound(arg(0)), items.upper_bound(arg(1)));
       return;
     }
-    int64_t n = s.args.empty() ? 1 : arg(0);
+    int64_t n = s.args.empty() ? 1 : subscript(*s.args[0].value);
     if (s.label == "EXTEND") {
-      int64_t next = items.empty() ? 1 : items.rbegin()->first + 1;
+      int64_t next = items.empty() ? 1 : items.rbegin()->first.i + 1;
       for (int64_t k = 0; k < n; ++k) items.emplace(next + k, freshElement(s.slot));
       return;
     }
@@ -520,7 +543,7 @@ class Run {
       return;
     }
     if (t.kind == Target::Kind::Element) {
-      Element& e = writableElement(t.slot, subscript(*t.index));
+      Element& e = writableElement(t.slot, keyOf(t.slot, *t.index));
       const auto& info = unit_.collections[t.slot];
       if (t.key.empty()) {
         if (info.ofRecords) throw Error(6550, "PLS-00382: expression is of wrong type");

@@ -371,8 +371,9 @@ class Parser {
         expectWord("BY");
         VarType key;
         parseType(key);
-        if (key.kind != VarType::Kind::Integer)
-          failAt(here(), "PLS-00999", "only integer keys are supported in INDEX BY");
+        if (key.kind == VarType::Kind::Text) s.collection.textKeys = true;  // INDEX BY VARCHAR2(n)
+        else if (key.kind != VarType::Kind::Integer)
+          failAt(here(), "PLS-00315", "Implementation restriction: unsupported table index type");
         s.collection.indexBy = true;
       }
     }
