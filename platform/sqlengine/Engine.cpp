@@ -904,7 +904,7 @@ int64_t Connection::execute(const std::string& sql, Binds& binds) {
     m.readAhead();
     int64_t n = 0;
     if (Prepared* p = m.cached(sql)) {
-      if (m.queriesStepping > 0 && p->tr->kind == Kind::Dml)
+      if (m.queriesStepping > 0 && p->tr->kind == Kind::Dml && m.autonomousOpen.empty())
         throw Error(14551, "cannot perform a DML operation inside a query");
       n = p->tr->numeric || !p->tr->triggerTable.empty() ? m.runDml(m.twinFor(sql, m.last, binds), binds)
                                                           : m.run(*p, binds);
@@ -934,7 +934,8 @@ int64_t Connection::execute(const std::string& sql, Binds& binds) {
       return n;
     }
     std::shared_ptr<Translation> tr = m.translation(sql);
-    if (m.queriesStepping > 0 && (tr->kind == Kind::Dml || tr->kind == Kind::Merge))
+    // An autonomous function may write, from a query too.
+    if (m.queriesStepping > 0 && (tr->kind == Kind::Dml || tr->kind == Kind::Merge) && m.autonomousOpen.empty())
       throw Error(14551, "cannot perform a DML operation inside a query");
     switch (tr->kind) {
       case Kind::Query:

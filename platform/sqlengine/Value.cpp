@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/sqlengine/Engine.h"
 #include "platform/sqlengine/Internal.h"
@@ -99,10 +100,21 @@ Binds& Binds::operator=(Binds&& o) noexcept {
   return *this;
 }
 
+namespace {
+// A number or date over a number or date: no text to move.
+inline void assignValue(Value& to, Value&& v) {
+  to.type = v.type;
+  to.i = v.i;
+  to.d = v.d;
+  if (!v.s.empty() || !to.s.empty()) to.s = std::move(v.s);
+}
+}  // namespace
+
 void Binds::set(const std::string& name, Value v) {
+  const size_t n = name.size();
   for (Recent& r : recent_)
-    if (r.name == name) {
-      r.slot->second = std::move(v);
+    if (r.name.size() == n && std::memcmp(r.name.data(), name.data(), n) == 0) {
+      assignValue(r.slot->second, std::move(v));
       return;
     }
   // Names already in normal form find their slot without a copy.

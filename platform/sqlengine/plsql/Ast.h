@@ -22,7 +22,8 @@ struct Ref {
     Var, Field, Bind, SqlCode, SqlErrm, RowCount, Found, NotFound,
     CursorRowCount, CursorFound, CursorNotFound, CursorIsOpen,
     Element, Count, First, Last, Exists, Next, Prior,  // of a collection
-    Call  // of a function declared in the block (slot: its index)
+    Call,  // of a function declared in the block (slot: its index)
+    BulkErrors, BulkError  // SQL%BULK_EXCEPTIONS.COUNT / (index).ERROR_INDEX|ERROR_CODE (name)
   } kind = Kind::Var;
   int slot = -1;         // Var: variable slot; Field: record slot; Cursor...: cursor slot;
                          // Element...: collection slot
@@ -122,6 +123,7 @@ struct Block {
   std::vector<VarDecl> decls;
   std::vector<int> collections;  // collection slots emptied on entry
   std::vector<int> records;      // declared RECORD slots given their fields on entry
+  StmtList inits;                // collections given elements by their constructor
   StmtList body;
   std::vector<Handler> handlers;
 };
@@ -160,8 +162,10 @@ struct Stmt {
   // cursor's arguments, written to `paramSlots` before its query runs; Fetch: `into`)
   int cursor = -1;
   std::vector<int> paramSlots;
-  // SelectInto / Fetch with BULK COLLECT (Fetch: `limit` given by LIMIT); ForRange written as FORALL.
-  // Method: t.EXTEND / t.DELETE / t.TRIM (`label`) on collection `slot` with `args`.
+  // SelectInto / Fetch with BULK COLLECT (Fetch: `limit` given by LIMIT); ForRange written as FORALL
+  // (`label` INDICES / VALUES: over collection `cursor`; `bulk`: SAVE EXCEPTIONS).
+  // Method: t.EXTEND / t.DELETE / t.TRIM (`label`) on collection `slot` with `args`;
+  // CONSTRUCT: t := type(args); COPY / RECORD: collection or record `slot` := the one at `cursor`.
   bool bulk = false, forall = false;
   ExprPtr limit;
   int local = -1;  // Call of a procedure declared in the block: its index
@@ -185,6 +189,7 @@ struct Subprogram {
   VarType result;
   Block body;
   int firstSlot = 0, endSlot = 0;
+  bool defined = false;  // false while only declared ahead of its body
 };
 
 // A parsed anonymous block, shared by every run of the same text.
@@ -196,6 +201,7 @@ struct Unit {
   struct Collection {
     VarType element;
     bool indexBy = false;                           // INDEX BY: sparse, created by assignment
+    bool textKeys = false;                          // INDEX BY VARCHAR2: keyed by text
     bool ofRecords = false;
     std::vector<std::pair<std::string, VarType>> fields;  // of a RECORD element, when declared
   };

@@ -83,7 +83,15 @@ class Run {
     Value value;
     Record record;  // of a collection of records
   };
-  using Items = std::map<int64_t, Element>;
+  // An element's key: an integer, or the text of an INDEX BY VARCHAR2 table (i stays 0).
+  struct Key {
+    int64_t i = 0;
+    std::string s;
+    Key(int64_t v = 0) : i(v) {}
+    explicit Key(std::string text) : s(std::move(text)) {}
+    bool operator<(const Key& o) const { return s != o.s ? s < o.s : i < o.i; }
+  };
+  using Items = std::map<Key, Element>;
   struct Caught {
     std::exception_ptr exception;
     int code;
@@ -101,35 +109,42 @@ class Run {
       case Ref::Kind::Var: return vars_[r.slot];
       case Ref::Kind::Field: return fieldOf(records_[r.slot], r.name);
       case Ref::Kind::Element: {
-        const Element& e = element(r.slot, subscript(*r.index));
+        const Element& e = element(r.slot, keyOf(r.slot, *r.index));
         if (r.name.empty()) return e.value;
         return fieldOf(e.record, r.name);
       }
       case Ref::Kind::Call: return callLocal(r.slot, *r.args, {});
+      case Ref::Kind::BulkErrors: return Value::integer(static_cast<int64_t>(bulkErrors_.size()));
+      case Ref::Kind::BulkError: {
+        int64_t i = subscript(*r.index);
+        if (i < 1 || i > static_cast<int64_t>(bulkErrors_.size())) throw Error(6533, "Subscript beyond count");
+        const auto& [index, code] = bulkErrors_[static_cast<size_t>(i - 1)];
+        return Value::integer(r.name == "ERROR_INDEX" ? index : code);
+      }
       case Ref::Kind::Count: return Value::integer(static_cast<int64_t>(collections_[r.slot].size()));
       case Ref::Kind::First:
       case Ref::Kind::Last: {
         const Items& items = collections_[r.slot];
         if (items.empty()) return Value::null();
-        return Value::integer(r.kind == Ref::Kind::First ? items.begin()->first : items.rbegin()->first);
+        return keyValue(r.slot, r.kind == Ref::Kind::First ? items.begin()->first : items.rbegin()->first);
       }
       case Ref::Kind::Exists: {
         Value i = eval(*r.index);
-        return Value::integer(!i.isNull() && collections_[r.slot].count(convert(i, integerType()).i) > 0);
+        return Value::integer(!i.isNull() && collections_[r.slot].count(keyFrom(r.slot, i)) > 0);
       }
       case Ref::Kind::Next:
       case Ref::Kind::Prior: {
         Value iv = eval(*r.index);
         if (iv.isNull()) return Value::null();
-        int64_t i = convert(iv, integerType()).i;
+        const Key i = keyFrom(r.slot, iv);
         const Items& items = collections_[r.slot];
         if (r.kind == Ref::Kind::Next) {
           auto it = items.upper_bound(i);
-          return it == items.end() ? Value::null() : Value::integer(it->first);
+          return it == items.end() ? Value::null() : keyValue(r.slot, it->first);
         }
         auto it = items.lower_bound(i);
         if (it == items.begin()) return Value::null();
-        return Value::integer(std::prev(it)->first);
+        return keyValue(r.slot, std::prev(it)->first);
       }
       case Ref::Kind::Bind: {
         const Value* v = binds_.find(r.name);
@@ -176,14 +191,29 @@ class Run {
     return convert(v, integerType()).i;
   }
 
-  Error missingElement(int slot, int64_t i) const {
+  // The key a subscript names in collection `slot`.
+  Key keyFrom(int slot, const Value& v) {
+    if (unit_.collections[slot].textKeys) return Key(v.type == Type::Text ? v.s : textOf(v));
+    return Key(convert(v, integerType()).i);
+  }
+  Key keyOf(int slot, const Expr& index) {
+    Value v = eval(index);
+    if (v.isNull()) throw valueError("NULL index table key value");
+    return keyFrom(slot, v);
+  }
+  Value keyValue(int slot, const Key& k) const {
+    return unit_.collections[slot].textKeys ? Value::text(k.s) : Value::integer(k.i);
+  }
+
+  Error missingElement(int slot, const Key& key) const {
     const Items& items = collections_[slot];
-    if (!unit_.collections[slot].indexBy && (items.empty() || i < 1 || i > items.rbegin()->first))
+    const int64_t i = key.i;
+    if (!unit_.collections[slot].indexBy && (items.empty() || i < 1 || i > items.rbegin()->first.i))
       return Error(6533, "Subscript beyond count");
     return predefined(1403);
   }
 
-  const Element& element(int slot, int64_t i) const {
+  const Element& element(int slot, const Key& i) const {
     auto it = collections_[slot].find(i);
     if (it == collections_[slot].end()) throw missingElement(slot, i);
     return it->second;
@@ -200,7 +230,7 @@ class Run {
   }
 
   // Element i for writing: an index-by table creates it, the others only have what EXTEND made.
-  Element& writableElement(int slot, int64_t i) {
+  Element& writableElement(int slot, const Key& i) {
     Items& items = collections_[slot];
     auto it = items.find(i);
     if (it != items.end()) return it->second;
@@ -245,18 +275,81 @@ class Run {
     return rows;
   }
 
+  // FORALL over a collection's indices or values, or with SAVE EXCEPTIONS: the failures of
+  // single runs are kept (SQL%BULK_EXCEPTIONS) and raised together as ORA-24381.
+  Flow forall(const Stmt& s) {
+    std::vector<int64_t> indices;
+    if (s.label.empty()) {
+      Value lo = eval(*s.low), hi = eval(*s.high);
+      if (lo.isNull() || hi.isNull()) throw valueError("FOR loop bounds are NULL");
+      for (int64_t k = convert(lo, integerType()).i, b = convert(hi, integerType()).i; k <= b; ++k) indices.push_back(k);
+    } else {
+      const Items& items = collections_[s.cursor];
+      std::optional<int64_t> lo, hi;
+      if (s.low) lo = subscript(*s.low);
+      if (s.high) hi = subscript(*s.high);
+      for (const auto& [key, e] : items) {
+        if (s.label == "VALUES") {
+          if (e.value.isNull()) throw valueError("NULL index table key value");
+          indices.push_back(convert(e.value, integerType()).i);
+        } else if ((!lo || key.i >= *lo) && (!hi || key.i <= *hi)) {
+          indices.push_back(key.i);
+        }
+      }
+    }
+    if (s.bulk) bulkErrors_.clear();
+    int64_t total = 0;
+    for (size_t k = 0; k < indices.size(); ++k) {
+      vars_[s.slot] = Value::integer(indices[k]);
+      if (!s.bulk) {
+        execList(s.body);
+        total += rowCount_;
+        continue;
+      }
+      try {
+        execList(s.body);
+        total += rowCount_;
+      } catch (const Error& e) {
+        bulkErrors_.emplace_back(static_cast<int64_t>(k + 1), e.code());
+      }
+    }
+    rowCount_ = total;
+    haveSql_ = true;
+    if (s.bulk && !bulkErrors_.empty()) throw Error(24381, "error(s) in array DML");
+    return Flow::Next;
+  }
+
   void method(const Stmt& s) {
+    if (s.label == "RECORD") {
+      records_[s.slot] = records_[s.cursor];
+      return;
+    }
     Items& items = collections_[s.slot];
-    auto arg = [&](size_t k) { return subscript(*s.args[k].value); };
+    if (s.label == "COPY") {
+      if (s.cursor != s.slot) items = collections_[s.cursor];
+      return;
+    }
+    if (s.label == "CONSTRUCT") {
+      Items made;
+      const Unit::Collection& type = unit_.collections[s.slot];
+      for (size_t k = 0; k < s.args.size(); ++k) {
+        Element e = freshElement(s.slot);
+        e.value = convert(eval(*s.args[k].value), type.element);
+        made.emplace(static_cast<int64_t>(k + 1), std::move(e));
+      }
+      items = std::move(made);
+      return;
+    }
+    auto arg = [&](size_t k) { return keyOf(s.slot, *s.args[k].value); };
     if (s.label == "DELETE") {
       if (s.args.empty()) items.clear();
       else if (s.args.size() == 1) items.erase(arg(0));
       else items.erase(items.lower_bound(arg(0)), items.upper_bound(arg(1)));
       return;
     }
-    int64_t n = s.args.empty() ? 1 : arg(0);
+    int64_t n = s.args.empty() ? 1 : subscript(*s.args[0].value);
     if (s.label == "EXTEND") {
-      int64_t next = items.empty() ? 1 : items.rbegin()->first + 1;
+      int64_t next = items.empty() ? 1 : items.rbegin()->first.i + 1;
       for (int64_t k = 0; k < n; ++k) items.emplace(next + k, freshElement(s.slot));
       return;
     }
@@ -450,7 +543,7 @@ class Run {
       return;
     }
     if (t.kind == Target::Kind::Element) {
-      Element& e = writableElement(t.slot, subscript(*t.index));
+      Element& e = writableElement(t.slot, keyOf(t.slot, *t.index));
       const auto& info = unit_.collections[t.slot];
       if (t.key.empty()) {
         if (info.ofRecords) throw Error(6550, "PLS-00382: expression is of wrong type");
@@ -527,6 +620,8 @@ class Run {
   // A function or procedure of the block: its slots are saved around the call.
   Value callLocal(int index, const std::vector<Arg>& given, Position pos) {
     const Subprogram& sp = *unit_.subprograms[index];
+    if (!sp.defined)
+      throw Error(6550, at(pos) + "PLS-00328: A subprogram body must be defined for the forward declaration of " + sp.name + ".");
     auto byParam = matchArguments(sp.params, given, [&](Position p) {
       return Error(6550, at(p) + "PLS-00306: wrong number or types of arguments in call to '" + sp.name + "'");
     });
@@ -733,6 +828,7 @@ class Run {
           if (holds(*cond)) return execList(body);
         return execList(s.elseBody);
       case Stmt::Kind::ForRange: {
+        if (s.forall && (!s.label.empty() || s.bulk)) return forall(s);
         Value lo = eval(*s.low), hi = eval(*s.high);
         if (lo.isNull() || hi.isNull()) throw valueError("FOR loop bounds are NULL");
         int64_t a = convert(lo, integerType()).i, b = convert(hi, integerType()).i;
@@ -874,6 +970,14 @@ class Run {
   // DML ... RETURNING ... INTO: the one row changed gives the targets (NULL when none).
   void returningInto(const Stmt& s, const std::string& sql, const Binds& b) {
     auto cur = c_.query(sql, b);
+    if (s.bulk) {
+      int64_t rows = bulkCollect(s.into, *cur, -1);
+      while (cur->next()) {}
+      rowCount_ = rows;
+      haveSql_ = true;
+      changed_ += rows;
+      return;
+    }
     int64_t rows = 0;
     std::vector<Value> row(s.into.size());
     while (cur->next()) {
@@ -961,6 +1065,7 @@ class Run {
       rec.values.assign(rec.names.size(), Value{});
     }
     for (const VarDecl& d : b.decls) vars_[d.slot] = convert(d.init ? eval(*d.init) : Value{}, d.type);
+    for (const StmtPtr& init : b.inits) method(*init);
     const Handler* handler = nullptr;
     try {
       return execList(b.body);
@@ -992,6 +1097,7 @@ class Run {
   };
   std::vector<Explicit> cursors_;
   std::vector<Items> collections_;
+  std::vector<std::pair<int64_t, int>> bulkErrors_;  // SQL%BULK_EXCEPTIONS: iteration, Oracle code
   std::map<std::string, std::optional<std::string>> packageKeys_;
   std::vector<Caught> caught_;
   std::map<std::string, std::set<std::string>> columns_;  // by table, for this run

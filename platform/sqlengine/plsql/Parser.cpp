@@ -252,12 +252,19 @@ class Parser {
     if (const Symbol* ty = tok() && tok()->kind == TokenKind::Identifier ? lookup(tok()->value) : nullptr;
         ty && ty->kind == Symbol::Kind::Type) {
       ++pos_;
-      if (atOp(":=") || atWord("DEFAULT")) {  // the empty constructor: type()
+      StmtPtr init;
+      if (atOp(":=") || atWord("DEFAULT")) {  // the constructor: type(elements...)
         ++pos_;
         const Symbol* made = tok() && tok()->kind == TokenKind::Identifier ? lookup(tok()->value) : nullptr;
-        if (ty->isRecord || made != ty || !atOp("(", 1) || !atOp(")", 2))
-          failAt(here(), "PLS-00999", "only an empty constructor may initialise a collection");
-        pos_ += 3;
+        if (ty->isRecord || made != ty || !atOp("(", 1))
+          failAt(here(), "PLS-00999", "only the type's constructor may initialise a collection");
+        init = std::make_unique<Stmt>();
+        init->at = here();
+        init->kind = Stmt::Kind::Method;
+        init->label = "CONSTRUCT";
+        pos_ += 2;
+        if (!atOp(")")) init->args = parseArgs();
+        expectOp(")");
       }
       expectOp(";");
       Symbol v;
@@ -271,6 +278,10 @@ class Parser {
         v.slot = static_cast<int>(unit_->collections.size());
         unit_->collections.push_back(ty->collection);
         block.collections.push_back(v.slot);
+        if (init && !init->args.empty()) {
+          init->slot = v.slot;
+          block.inits.push_back(std::move(init));
+        }
       }
       scopes_.back()[name] = v;
       return;
@@ -360,8 +371,9 @@ class Parser {
         expectWord("BY");
         VarType key;
         parseType(key);
-        if (key.kind != VarType::Kind::Integer)
-          failAt(here(), "PLS-00999", "only integer keys are supported in INDEX BY");
+        if (key.kind == VarType::Kind::Text) s.collection.textKeys = true;  // INDEX BY VARCHAR2(n)
+        else if (key.kind != VarType::Kind::Integer)
+          failAt(here(), "PLS-00315", "Implementation restriction: unsupported table index type");
         s.collection.indexBy = true;
       }
     }
@@ -377,6 +389,13 @@ class Parser {
     sp->name = expectName();
     sp->firstSlot = static_cast<int>(unit_->slotTypes.size());
     int index = static_cast<int>(unit_->subprograms.size());
+    // The body of a subprogram declared ahead takes the place the calls already name.
+    bool ahead = false;
+    if (auto f = scopes_.back().find(sp->name); f != scopes_.back().end() && f->second.kind == Symbol::Kind::Subprogram &&
+                                                 !unit_->subprograms[f->second.slot]->defined) {
+      index = f->second.slot;
+      ahead = true;
+    }
     Symbol sym;
     sym.kind = Symbol::Kind::Subprogram;
     sym.slot = index;
@@ -416,9 +435,17 @@ class Parser {
       expectWord("RETURN");
       parseType(sp->result);
     }
+    if (atOp(";") && !ahead) {  // declared ahead: the body follows among the same declarations
+      ++pos_;
+      unit_->subprograms.push_back(std::move(sp));
+      scopes_.pop_back();
+      return;
+    }
     if (!atWord("IS") && !atWord("AS")) fail("IS AS");
     ++pos_;
-    unit_->subprograms.push_back(std::move(sp));
+    sp->defined = true;
+    if (ahead) unit_->subprograms[index] = std::move(sp);
+    else unit_->subprograms.push_back(std::move(sp));
     Subprogram& made = *unit_->subprograms[index];
     int loops = loopDepth_;
     loopDepth_ = 0;
@@ -665,14 +692,31 @@ class Parser {
       Target t = parseTargetAt(k);
       if (k < toks_.size() && toks_[k].is(":=")) {
         pos_ = k + 1;
-        // t := type(): a fresh, empty collection
+        // t := type(elements...): a fresh collection of those elements
         if (t.kind == Target::Kind::Collection && tok() && lookup(tok()->value) &&
-            lookup(tok()->value)->kind == Symbol::Kind::Type && atOp("(", 1) && atOp(")", 2) && atOp(";", 3)) {
-          pos_ += 4;
+            lookup(tok()->value)->kind == Symbol::Kind::Type && atOp("(", 1)) {
+          pos_ += 2;
           s->kind = Stmt::Kind::Method;
           s->slot = t.slot;
-          s->label = "DELETE";
+          s->label = "CONSTRUCT";
+          if (!atOp(")")) s->args = parseArgs();
+          expectOp(")");
+          expectOp(";");
           return s;
+        }
+        // t := u / r := q: the whole collection or record
+        if ((t.kind == Target::Kind::Collection || t.kind == Target::Kind::Record) && tok() && atOp(";", 1)) {
+          const Symbol* from = lookup(tok()->value);
+          const Symbol::Kind want = t.kind == Target::Kind::Collection ? Symbol::Kind::Collection : Symbol::Kind::Record;
+          if (from && from->kind == want) {
+            ++pos_;
+            expectOp(";");
+            s->kind = Stmt::Kind::Method;
+            s->slot = t.slot;
+            s->cursor = from->slot;
+            s->label = t.kind == Target::Kind::Collection ? "COPY" : "RECORD";
+            return s;
+          }
         }
         s->kind = Stmt::Kind::Assign;
         s->target = std::move(t);
@@ -912,19 +956,37 @@ class Parser {
     return s;
   }
 
-  // FORALL i IN low .. high [SAVE EXCEPTIONS] dml;
+  // FORALL i IN low .. high | INDICES OF t [BETWEEN low AND high] | VALUES OF t
+  // [SAVE EXCEPTIONS] dml;
   StmtPtr parseForall(StmtPtr s) {
     ++pos_;
     std::string name = expectName();
     expectWord("IN");
     s->kind = Stmt::Kind::ForRange;
     s->forall = true;
-    s->low = parseExpr({".."}, false);
-    expectOp("..");
-    s->high = parseExpr({"SAVE", "INSERT", "UPDATE", "DELETE", "MERGE"}, false);
+    if ((atWord("INDICES") || atWord("VALUES")) && atWord("OF", 1)) {
+      s->label = tok()->value;
+      pos_ += 2;
+      const Symbol* c = tok() ? lookup(tok()->value) : nullptr;
+      if (!c || c->kind != Symbol::Kind::Collection)
+        failAt(here(), "PLS-00201", "identifier '" + (tok() ? tok()->text : std::string()) + "' must be declared");
+      s->cursor = c->slot;
+      ++pos_;
+      if (s->label == "INDICES" && atWord("BETWEEN")) {
+        ++pos_;
+        s->low = parseExpr({"AND"}, false);
+        expectWord("AND");
+        s->high = parseExpr({"SAVE", "INSERT", "UPDATE", "DELETE", "MERGE"}, false);
+      }
+    } else {
+      s->low = parseExpr({".."}, false);
+      expectOp("..");
+      s->high = parseExpr({"SAVE", "INSERT", "UPDATE", "DELETE", "MERGE"}, false);
+    }
     if (atWord("SAVE")) {
       ++pos_;
       expectWord("EXCEPTIONS");
+      s->bulk = true;
     }
     scopes_.emplace_back();
     VarType it;
@@ -980,7 +1042,9 @@ class Parser {
         if (k < end && toks_[k].is(",")) { ++k; continue; }
         break;
       }
-      s->sql = rewrite(begin, into, false, true);
+      // RETURNING ... BULK COLLECT INTO: every changed row into the collections
+      s->bulk = into >= returning + 3 && toks_[into - 1].is("COLLECT") && toks_[into - 2].is("BULK");
+      s->sql = rewrite(begin, s->bulk ? into - 2 : into, false, true);
       return s;
     }
     s->sql = rewrite(begin, end, false, true);
@@ -1391,7 +1455,27 @@ class Parser {
       if (attr == "ROWCOUNT") r.kind = Ref::Kind::RowCount;
       else if (attr == "FOUND") r.kind = Ref::Kind::Found;
       else if (attr == "NOTFOUND") r.kind = Ref::Kind::NotFound;
-      else return false;
+      else if (attr == "BULK_EXCEPTIONS") {
+        // SQL%BULK_EXCEPTIONS.COUNT, SQL%BULK_EXCEPTIONS(i).ERROR_INDEX / .ERROR_CODE
+        if (k + 4 < toks_.size() && toks_[k + 3].is(".") && toks_[k + 4].value == "COUNT") {
+          r.kind = Ref::Kind::BulkErrors;
+          r.bindName = "PL$BULK_COUNT";
+          k += 5;
+          return true;
+        }
+        if (k + 3 < toks_.size() && toks_[k + 3].is("(")) {
+          size_t j = subscriptAt(k + 3, r);
+          if (j + 1 < toks_.size() && toks_[j].is(".") &&
+              (toks_[j + 1].value == "ERROR_INDEX" || toks_[j + 1].value == "ERROR_CODE")) {
+            r.kind = Ref::Kind::BulkError;
+            r.name = toks_[j + 1].value;
+            r.bindName = "PLE$" + std::to_string(nextElement_++);
+            k = j + 2;
+            return true;
+          }
+        }
+        return false;
+      } else return false;
       r.bindName = "PL$" + attr;
       k += 3;
       return true;
