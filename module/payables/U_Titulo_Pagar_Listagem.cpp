@@ -20,8 +20,8 @@ struct ColunaListagem {
 // Widths in report units, within the 745 between the margins.
 const ColunaListagem kListagem[] = {
     {"CODIGO_EMPRESA", "Emp.", 28, false},         {"SEQUENCIAL_TITULO_PAGAR", "Chave", 44, false},
-    {"CODIGO_ESPECIE", "Esp.", 30, false},         {"NUMERO_TITULO", "Número", 70, false},
-    {"RAZAO_SOCIAL_FORNECEDOR", "Favorecido", 156, false},
+    {"CODIGO_ESPECIE", "Esp.", 30, false},         {"NUMERO_TITULO", "Número", 62, false},
+    {"RAZAO_SOCIAL_FORNECEDOR", "Favorecido", 164, false},
     {"DATA_EMISSAO", "Emissão", 56, false},        {"DATA_VENCIMENTO", "Vencimento", 64, false},
     {"VALOR", "Vr. Original", 72, true},           {"VALOR_ABERTO", "Vr. Aberto", 72, true},
     {"VALOR_ATUALIZADO", "Vr. Atualizado", 76, true}, {"VALOR_PAGO", "Vr.Pago", 70, true}};

@@ -144,23 +144,30 @@ QString Consulta() {
   const QString taxa = QStringLiteral(
       "CASE WHEN T.ORIGEM = 'T' THEN NVL((SELECT MAX(CC.VALOR_CAMBIO) FROM TAVRO_FIN.CONTRATO_CAMBIO CC "
       "WHERE CC.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR), %1) ELSE %1 END").arg(taxaHoje);
+  // The values the title's package computes are taken over the ordered rows, so that only the
+  // rows read pay for them; the rates come from the inner columns VALOR_CAMBIO and COTACAO_HOJE.
   const QString liquidado =
-      QStringLiteral("ROUND(TAVRO_FIN.PKG_TITULO_PAGAR.VALOR_LIQUIDADO(T.SEQUENCIAL_TITULO_PAGAR, :HOJE), 2)");
-  const QString atualizado = QStringLiteral("TAVRO_FIN.PKG_TITULO_PAGAR.VALOR_ATUALIZADO(T.SEQUENCIAL_TITULO_PAGAR, :HOJE)");
-  const QString estrangeira = QStringLiteral("T.CODIGO_INDICE <> CFG.MOEDA_NACIONAL");
-  QString s = QStringLiteral("SELECT /*PRG #4043*/ ") + Lista(kLidas, std::size(kLidas), "T.") +
+      QStringLiteral("ROUND(TAVRO_FIN.PKG_TITULO_PAGAR.VALOR_LIQUIDADO(X.SEQUENCIAL_TITULO_PAGAR, :HOJE), 2)");
+  const QString atualizado = QStringLiteral("TAVRO_FIN.PKG_TITULO_PAGAR.VALOR_ATUALIZADO(X.SEQUENCIAL_TITULO_PAGAR, :HOJE)");
+  const QString estrangeira =
+      QStringLiteral("X.CODIGO_INDICE <> (SELECT NVL(MAX(MOEDA_NACIONAL), 1) FROM TAVRO.CONFIG_TAVRO)");
+  const QString externa =
+      QStringLiteral(
+          "SELECT /*PRG #4043*/ X.*,\n"
+          "       CASE WHEN %1 THEN X.VALOR * X.VALOR_CAMBIO ELSE X.VALOR END VALOR_TITULO,\n"
+          "       TO_CHAR(:HOJE, 'DD/MM/YYYY') || ' - ' || TO_CHAR(X.COTACAO_HOJE, 'FM9990D000') COTACAO_DIA,\n"
+          "       %2 VALOR_LIQUIDO,\n"
+          "       CASE WHEN %1 THEN ROUND(X.VALOR - %3, 2) * X.COTACAO_HOJE ELSE %2 END VALOR_ATUALIZADO,\n"
+          "       CASE WHEN %1 THEN ROUND(X.VALOR - %3, 2) WHEN X.COTACAO_HOJE = 0 THEN NULL ELSE %2 / X.COTACAO_HOJE END VALOR_ATUALIZADO_DOLAR,\n"
+          "       %3 VALOR_LIQUIDO_DOLAR,\n"
+          "       TAVRO_FIN.PKG_TITULO_PAGAR.VALOR_ABERTO(X.SEQUENCIAL_TITULO_PAGAR, :HOJE) VALOR_ABERTO\n"
+          "  FROM (\n")
+          .arg(estrangeira, atualizado, liquidado);
+  QString s = QStringLiteral("SELECT ") + Lista(kLidas, std::size(kLidas), "T.") +
               QStringLiteral(
                   ",\n       SUBSTR(T.OBSERVACAO, 1, 255) OBSERVACAO,\n"
-                  "       CASE WHEN %1 THEN T.VALOR * %2 ELSE T.VALOR END VALOR_TITULO,\n"
                   "       ES.CODIGO_ESPECIE, ES.DESCRICAO DESCRICAO_ESPECIE_TITULO, F.RAZAO_SOCIAL FAVORECIDO,\n"
-                  "       I.MASCARA, I.CIFRA, I.DESCRICAO DESCRICAO_INDICE,\n"
-                  "       TO_CHAR(:HOJE, 'DD/MM/YYYY') || ' - ' || TO_CHAR(%3, 'FM9990D000') COTACAO_DIA,\n"
-                  "       %4 VALOR_LIQUIDO,\n"
-                  "       CASE WHEN %1 THEN ROUND(T.VALOR - %5, 2) * %3 ELSE %4 END VALOR_ATUALIZADO,\n"
-                  "       CASE WHEN %1 THEN ROUND(T.VALOR - %5, 2) WHEN %3 = 0 THEN NULL ELSE %4 / %3 END VALOR_ATUALIZADO_DOLAR,\n"
-                  "       %5 VALOR_LIQUIDO_DOLAR,\n"
-                  "       TAVRO_FIN.PKG_TITULO_PAGAR.VALOR_ABERTO(T.SEQUENCIAL_TITULO_PAGAR, :HOJE) VALOR_ABERTO,\n")
-                  .arg(estrangeira, taxa, taxaHoje, atualizado, liquidado) +
+                  "       I.MASCARA, I.CIFRA, I.DESCRICAO DESCRICAO_INDICE,\n") +
               QStringLiteral(
                   "       CASE WHEN T.CODIGO_CLIENTE IS NOT NULL THEN L.CGC ELSE F.CGC END CGC_FORNECEDOR,\n"
                   "       CASE WHEN T.CODIGO_CLIENTE IS NOT NULL THEN L.RAZAO_SOCIAL ELSE F.RAZAO_SOCIAL END RAZAO_SOCIAL_FORNECEDOR,\n"
@@ -215,12 +222,11 @@ QString Consulta() {
               QStringLiteral(
                   "  JOIN TAVRO_FIS.EMPRESA EM ON EM.CODIGO_EMPRESA = T.CODIGO_EMPRESA\n"
                   "  JOIN TAVRO_FIS.EMPRESA LO ON LO.CODIGO_EMPRESA = T.CODIGO_EMPRESA_LOCAL\n"
-                  "  CROSS JOIN (SELECT NVL(MAX(MOEDA_NACIONAL), 1) MOEDA_NACIONAL FROM TAVRO.CONFIG_TAVRO) CFG\n"
                   " WHERE T.CODIGO_EMPRESA IN (SELECT P.CODIGO_EMPRESA FROM TAVRO.EMPRESAS_PERMITIDAS P)\n"
                   "   AND T.CODIGO_EMPRESA_LOCAL IN (SELECT P.CODIGO_EMPRESA FROM TAVRO.EMPRESAS_PERMITIDAS P)\n") +
               QString::fromLatin1(kBlocos) + QString::fromLatin1(kBlocosOV) +
               QStringLiteral(" ORDER BY T.DATA_VENCIMENTO, T.SEQUENCIAL_TITULO_PAGAR");
-  return s;
+  return externa + s + QStringLiteral("\n       ) X");
 }
 
 QString Insercao() {
