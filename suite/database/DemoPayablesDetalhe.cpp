@@ -61,22 +61,13 @@ void payablesDetail(Context& c) {
   c.insert("tavro_fin.parametro_local_cobranca",
            {{"codigo_empresa", whole(e1)}, {"usuario", txt("TAVRO")}, {"codigo_empresa_local", whole(e2)}});
 
-  // A blocked supplier and one whose entity was deactivated.
-  const struct {
-    int code;
-    const char* name;
-    bool active;
-  } kSuppliers[] = {{9901, "FORNECEDOR BLOQUEADO LTDA", true}, {9902, "FORNECEDOR INATIVADO S/A", false}};
-  for (const auto& s : kSuppliers) {
-    const int entity = c.nextEntity++;
-    const std::string cnpj = c.newCnpj();
-    c.insert("tavro_ven.entidade", {{"id_entidade", whole(entity)}, {"nome", txt(s.name)}, {"cpf_cnpj", txt(cnpj)},
-                                    {"ativa", whole(s.active ? 1 : 0)}});
-    c.insert("tavro_mat.fornecedor", {{"codigo_fornecedor", whole(s.code)}, {"id_entidade", whole(entity)},
-                                      {"razao_social", txt(s.name)}, {"cgc", txt(cnpj)}, {"situacao", txt("A")}});
-  }
-  c.insert("tavro_mat.bloqueio_fornecedor", {{"codigo_fornecedor", whole(9901)}, {"data_inicio", Value::date(c.today - 30)},
+  // The last supplier is blocked, the third from last had its entity deactivated (no invoice of
+  // the base installation is theirs).
+  const int blocked = c.suppliers.back(), inactive = c.suppliers.at(c.suppliers.size() - 3);
+  c.insert("tavro_mat.bloqueio_fornecedor", {{"codigo_fornecedor", whole(blocked)}, {"data_inicio", Value::date(c.today - 30)},
                                              {"motivo", txt("Pendência de documentação")}});
+  c.db.execute("update tavro_ven.entidade set ativa = 0 where id_entidade = (select id_entidade from tavro_mat.fornecedor "
+               "where codigo_fornecedor = " + std::to_string(inactive) + ")");
 
   // A title settled every way; bank movements on the first demo account.
   const int64_t account = scalar(c, "select min(sequencial_conta_corrente) from tavro_fin.conta_corrente");

@@ -351,13 +351,19 @@ TEST_F(DetalheTituloTest, CodigosConferidosAoSairDoCampo) {
     EXPECT_EQ(F("DESCRICAO_ESPECIE_TITULO")->AsString(), QStringLiteral("Duplicata"));
     EXPECT_FALSE(d.DBEdit15->Focused());
     // A blocked supplier keeps the focus; an inactive entity is refused.
+    const auto codigo = [&](const std::string& sql) { return QString::number(int(Scalar(sql).asInt())); };
+    const QString bloqueado = codigo("select codigo_fornecedor from tavro_mat.bloqueio_fornecedor");
+    const QString inativo = codigo(
+        "select f.codigo_fornecedor from tavro_mat.fornecedor f, tavro_ven.entidade e "
+        "where e.id_entidade = f.id_entidade and e.ativa = 0");
     ui.expectBox("Não é possível realizar esta operação com um fornecedor bloqueado", mrOk);
-    digita(d.DBEdit2, "9901");
+    digita(d.DBEdit2, bloqueado);
     EXPECT_EQ(ui.boxes().back().box.caption, QStringLiteral("Fornecedor bloqueado"));
     EXPECT_TRUE(d.DBEdit2->Focused());
     ui.expectBox("Atenção! Esse Fornecedor encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! ", mrOk);
-    digita(d.DBEdit2, "9902");
-    EXPECT_EQ(F("RAZAO_SOCIAL_FORNECEDOR")->AsString(), QStringLiteral("FORNECEDOR INATIVADO S/A"));
+    digita(d.DBEdit2, inativo);
+    EXPECT_EQ(F("RAZAO_SOCIAL_FORNECEDOR")->AsString().toStdString(),
+              Scalar("select razao_social from tavro_mat.fornecedor where codigo_fornecedor = " + inativo.toStdString()).asText());
     EXPECT_TRUE(d.DBEdit2->Focused());
     digita(d.DBEdit2, "424242");
     EXPECT_TRUE(F("RAZAO_SOCIAL_FORNECEDOR")->IsNull());
@@ -381,6 +387,30 @@ TEST_F(DetalheTituloTest, CodigosConferidosAoSairDoCampo) {
     ui::testing::pressKey(*d.DBDateEdit4, Qt::Key_Tab);
     EXPECT_TRUE(F("DATA_DESCONTO")->IsNull());
     ui.expectBox("Dados alterados. Deseja gravar o registro?", mrNo);
+  });
+}
+
+TEST_F(DetalheTituloTest, F3AbreAPesquisaDoCampoECancelarNaoMudaNada) {
+  Abre(Numero("D-1001"), [&](Detalhe& d) {
+    ui::testing::showForm(d);
+    const struct {
+      TDBEdit* edit;
+      const char* pesquisa;
+    } casos[] = {{d.DBEdit20, "F_PesquisaGlobal5"}, {d.DBEdit13, "F_PesquisaGlobal5"}, {d.DBEdit15, "F_PesquisaGlobal"},
+                 {d.DBEdit2, "F_PesquisaGlobal5"},  {d.DBEdit4, "F_PesquisaGlobal"},   {d.DBEdit10, "F_PesquisaGlobal"}};
+    for (const auto& c : casos) {
+      SCOPED_TRACE(c.edit->Name().toStdString());
+      const QString antes = c.edit->Field()->AsString();
+      bool aberta = false;
+      ModalScript::push(QString::fromLatin1(c.pesquisa), [&](TForm&) {
+        aberta = true;
+        return mrCancel;
+      });
+      c.edit->SetFocus();
+      ui::testing::pressKey(*c.edit, Qt::Key_F3);
+      EXPECT_TRUE(aberta);
+      EXPECT_EQ(c.edit->Field()->AsString(), antes);
+    }
   });
 }
 
@@ -531,6 +561,35 @@ TEST_F(DetalheTituloTest, OutrasDespesasNumTituloDeNotaDesvinculaSoAoGravar) {
   EXPECT_EQ(Scalar("select origem from tavro_fin.titulo_pagar" + onde).asText(), "D");
 }
 
+// ---------------------------------------------------------------- modality rows, Gravar
+
+TEST_F(DetalheTituloTest, BotoesDeModalidadeGravamOTituloAntesDoEditor) {
+  const int chave = Numero("D-1002");
+  const auto numero = [&] {
+    return Scalar("select numero_titulo from tavro_fin.titulo_pagar where sequencial_titulo_pagar = " + std::to_string(chave))
+        .asText();
+  };
+  // In an opening for change the title is stored first; the editor is still to come.
+  ui.expectBox("Função ainda não instalada.", mrOk);
+  Abre(chave, [&](Detalhe& d) {
+    F("NUMERO_TITULO")->SetAsString(QStringLiteral("D-1002-M"));
+    d.MenuItem1->OnClick(d.MenuItem1);
+    EXPECT_EQ(numero(), "D-1002-M");
+    EXPECT_EQ(T().State(), dsEdit);
+    // Gravar stores and keeps the title in edit, for the screens of its rows.
+    F("NUMERO_TITULO")->SetAsString(QStringLiteral("D-1002-G"));
+    d.Gravar(&T());
+    EXPECT_EQ(numero(), "D-1002-G");
+    EXPECT_EQ(T().State(), dsEdit);
+  });
+  // The read-only view opens no editor from the popup but leaves the title in edit.
+  Abre(Numero("H-8101"), [&](Detalhe& d) {
+    ASSERT_EQ(T().State(), dsBrowse);
+    d.MenuItem1->OnClick(d.MenuItem1);
+    EXPECT_EQ(T().State(), dsEdit);
+  });
+}
+
 // ---------------------------------------------------------------- payment history and routines
 
 TEST_F(DetalheTituloTest, HistoricoDePagamentoComAsCincoOrigensEPaineis) {
@@ -635,6 +694,11 @@ TEST_F(DetalheTituloTest, ImagensDeCadaAbaEDosEstadosPrincipais) {
       d.PageControl1Change(d.PageControl1);
       Foto(d, "aba_" + aba->Name().toStdString());
     }
+  });
+  Abre(Numero("O-6001"), [&](Detalhe& d) {
+    ASSERT_TRUE(d.tbs_Conversao->TabVisible());
+    d.PageControl1->SetActivePage(d.tbs_Conversao);
+    Foto(d, "aba_tbs_Conversao");
   });
   ui.expectBox("Dados alterados. Deseja gravar o registro?", mrNo);  // a new title holds its defaults
   Novo([&](Detalhe& d) { Foto(d, "novo"); });
