@@ -136,6 +136,13 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(TComponent* AOwner)
   Q_HistoricoCancelamento = nomeia(p.Q_HistoricoCancelamento, "Q_HistoricoCancelamento", HistoricoCancelamento());
   Q_HistoricoAprovacao = nomeia(p.Q_HistoricoAprovacao, "Q_HistoricoAprovacao", HistoricoAprovacao());
   Q_Parametros = nomeia(p.Q_Parametros, "Q_Parametros", Parametros());
+  // Amounts in the grids read as money.
+  for (TQuery* q : {Q_NotaEntrada, Q_ConversaoOrigem, Q_ConversaoDestino, Q_HistoricoCancelamento})
+    q->AfterOpen = [](TDataSet* d) {
+      for (int i = 0; i < d->FieldCount(); ++i)
+        if (d->Fields()[i]->FieldName().startsWith(QLatin1String("VALOR"), Qt::CaseInsensitive))
+          d->Fields()[i]->SetDisplayFormat(QStringLiteral("##,###,##0.00"));
+    };
   p.DS_Custo = Fonte(Q_Custo_Titulo_Pagar);
   p.DS_Titulo_Modalidade = Fonte(Q_Titulo_Modalidade);
   DS_Titulo_Modalidade = p.DS_Titulo_Modalidade.get();

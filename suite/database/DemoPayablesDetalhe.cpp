@@ -73,10 +73,10 @@ void payablesDetail(Context& c) {
   const int64_t account = scalar(c, "select min(sequencial_conta_corrente) from tavro_fin.conta_corrente");
   const int64_t h = title(c, e1, s1, "H-8101", "D", "A", -15, 5000.00, 1);
   c.insert("tavro_fin.titulo_pagar_aprovacao", {{"sequencial_titulo_pagar", whole(h)}, {"tipo", txt("V")},
-                                                {"usuario", txt("HCOSTA")}, {"data", Value::date(c.today - 12 + 0.4)},
+                                                {"usuario", txt("HCOSTA")}, {"data", Value::date(c.today - 10 + 0.6)},
                                                 {"id_titulo_pagar_aprovacao", whole(1)}});
   c.insert("tavro_fin.titulo_pagar_aprovacao", {{"sequencial_titulo_pagar", whole(h)}, {"tipo", txt("A")},
-                                                {"usuario", txt("MSOUZA")}, {"data", Value::date(c.today - 11 + 0.6)},
+                                                {"usuario", txt("MSOUZA")}, {"data", Value::date(c.today - 10 + 0.7)},
                                                 {"id_titulo_pagar_aprovacao", whole(2)}});
   const struct {
     int movement;

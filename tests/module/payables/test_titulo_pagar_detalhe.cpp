@@ -432,6 +432,28 @@ TEST_F(DetalheTituloTest, GravarSemNumeroOuEspecieRecusado) {
   EXPECT_EQ(Scalar("select count(*) from tavro_fin.titulo_pagar where numero_titulo = 'N-1'").asInt(), 0);
 }
 
+TEST_F(DetalheTituloTest, NovoGravaEAbreOutroTituloComOsCamposLiberados) {
+  ui.expectBox("Dados alterados. Deseja gravar o registro?", mrNo);
+  Novo([&](Detalhe& d) {
+    ui::testing::showForm(d);
+    F("NUMERO_TITULO")->SetAsString(QStringLiteral("NV-1"));
+    F("CODIGO_FORNECEDOR")->SetAsInteger(1);
+    F("RAZAO_SOCIAL_FORNECEDOR")->SetAsString(QStringLiteral("Fornecedor 1"));
+    F("VALOR")->SetAsFloat(410);
+    F("DATA_VENCIMENTO_ORIGINAL")->SetAsDateTime(Date() + 30);
+    F("DATA_VENCIMENTO")->SetAsDateTime(Date() + 30);
+    const Variant primeiro = F("SEQUENCIAL_TITULO_PAGAR")->Value();
+    d.B_Novo->Click();
+    EXPECT_EQ(Scalar("select count(*) from tavro_fin.titulo_pagar where numero_titulo = 'NV-1'").asInt(), 1);
+    EXPECT_EQ(T().State(), dsInsert);
+    EXPECT_NE(F("SEQUENCIAL_TITULO_PAGAR")->AsString(), VarToStr(primeiro));
+    Confere(d, "+b_parcela +DBEdit20 eDBEdit20 +b_Empresa +AdrockDBCalcEdit4 +DBDateEdit4 eedmObservacao "
+               "eedmObservacaoPagEletronico",
+            "++-+++--");
+    EXPECT_TRUE(d.RG_Origem->Focused());
+  });
+}
+
 TEST_F(DetalheTituloTest, FalhaEmCadaComandoDaGravacaoNaoMudaOBanco) {
   const int chave = Numero("D-1002");
   const auto valor = [&] {
