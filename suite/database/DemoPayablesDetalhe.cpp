@@ -165,6 +165,9 @@ void payablesDetail(Context& c) {
   if (export_)
     c.insert("tavro_fin.transacao_titulo_pagar", {{"id_transacao", whole(1)}, {"sequencial_titulo_pagar", whole(export_)},
                                                   {"codigo_tipo_baixa", whole(2)}, {"valor", num(500)}});
+  // A forecast brought in by the old integration.
+  c.db.execute("update tavro_fin.titulo_pagar set data_integracao = data_emissao, numero_recno_dataflex = 4242 "
+               "where numero_titulo = 'P-4001'");
   // The conversion that made O-6001's destination.
   const int64_t from = scalar(c, "select sequencial_titulo_pagar from tavro_fin.titulo_pagar where numero_titulo = 'D-1004'");
   const int64_t to = scalar(c, "select sequencial_titulo_pagar from tavro_fin.titulo_pagar where numero_titulo = 'O-6001'");

@@ -185,6 +185,12 @@ TEST_F(DetalheTituloTest, EstadosDosControlesPorOrigemAprovacaoEAbertura) {
        "-RG_Origem -DBEdit2 -b_Fornecedor -b_parcela vTabSheet6", "++-+++-+"},
       // The whole group is disabled; its "Conversão" button keeps its own state.
       {"conversão", "numero_titulo = 'O-6001'", false, "", "-RG_Origem vtbs_Conversao", "++-++++-"},
+      // The integration's titles: the origin stays open and, with "METODO_C", the local company
+      // and the supplier too, even in the read-only view.
+      {"integrado, método C, consulta", "numero_titulo = 'P-4001'", false, "calculo_faturamento = 'METODO_C'",
+       "+RG_Origem rRG_Origem +DBEdit13 +B_Local +DBEdit2 +b_Fornecedor -DBEdit7", "++-+++-+"},
+      {"replicação de dados", "numero_titulo = 'D-1001'", false, "utiliza_replicacao_dados = 1",
+       "-DBEdit20 rDBEdit20 -b_Empresa +DBEdit13", "++-+++--"},
       {"nota de entrada em edição", "origem = 'M' and situacao_aprovacao = 'P' and codigo_empresa = 1", false, "",
        "-DBEdit20 -b_Empresa -DBEdit2 -b_Fornecedor -DBEdit13 -B_Local +DBEdit7 +RG_Origem vTabSheet6 vLabel32", "++-+++--"},
   };
@@ -195,6 +201,7 @@ TEST_F(DetalheTituloTest, EstadosDosControlesPorOrigemAprovacaoEAbertura) {
       Confere(d, c.tokens, c.origens);
       if (std::string(c.nome) == "contrato aprovado, consulta") EXPECT_EQ(d.B_Grava->Left(), 0);  // no gap where Novo was
       if (std::string(c.nome) == "nota de entrada em edição") EXPECT_EQ(d.DBEdit13->Color(), clMenu);
+      if (std::string(c.nome) == "integrado, método C, consulta") EXPECT_EQ(d.Label6->Caption(), QStringLiteral("Movimento"));
     };
     if (*c.titulo) {
       const int chave = Titulo(c.titulo);
@@ -204,7 +211,9 @@ TEST_F(DetalheTituloTest, EstadosDosControlesPorOrigemAprovacaoEAbertura) {
       ui.expectBox("Dados alterados. Deseja gravar o registro?", mrNo);
       Novo(passo, c.naTela);
     }
-    if (*c.config) Exec("update tavro.config_tavro set utiliza_academico = 1, aprovacao_pagamento = 1");
+    if (*c.config)
+      Exec("update tavro.config_tavro set utiliza_academico = 1, aprovacao_pagamento = 1, calculo_faturamento = 'METODO_M', "
+           "utiliza_replicacao_dados = 0");
   }
 }
 
