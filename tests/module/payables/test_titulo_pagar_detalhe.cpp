@@ -423,6 +423,69 @@ TEST_F(DetalheTituloTest, F3AbreAPesquisaDoCampoECancelarNaoMudaNada) {
   });
 }
 
+TEST_F(DetalheTituloTest, VencimentosEMoedaAoSairDoCampo) {
+  Abre(Numero("D-1001"), [&](Detalhe& d) {
+    ui::testing::showForm(d);
+    // The initial due date fills an empty due date.
+    F("DATA_VENCIMENTO")->Clear();
+    d.DBDateEdit2->SetFocus();
+    ui::testing::pressKey(*d.DBDateEdit2, Qt::Key_Tab);
+    EXPECT_EQ(F("DATA_VENCIMENTO")->AsDateTime(), F("DATA_VENCIMENTO_ORIGINAL")->AsDateTime());
+    // An empty due date keeps the focus.
+    d.DBDateEdit3->SetFocus();
+    F("DATA_VENCIMENTO")->Clear();
+    ui.expectBox("Atenção! Informe a data de vencimento! ", mrOk);
+    ui::testing::pressKey(*d.DBDateEdit3, Qt::Key_Tab);
+    EXPECT_TRUE(d.DBDateEdit3->Focused());
+    F("DATA_VENCIMENTO")->SetAsDateTime(F("DATA_VENCIMENTO_ORIGINAL")->AsDateTime());
+    ui::testing::pressKey(*d.DBDateEdit3, Qt::Key_Tab);
+    // A currency other than the national and the first foreign one shows the day's rate; an empty
+    // one is refused once the rest ran.
+    const auto moeda = [&](const QString& texto) {
+      d.DBEdit4->SetFocus();
+      d.DBEdit4->SetText({});
+      if (!texto.isEmpty()) ui::testing::typeInto(*d.DBEdit4, texto);
+      ui::testing::pressKey(*d.DBEdit4, Qt::Key_Tab);
+    };
+    moeda(QStringLiteral("3"));
+    EXPECT_EQ(F("DESCRICAO_INDICE")->AsString(), QStringLiteral("Euro"));
+    EXPECT_TRUE(d.Label45->Visible());
+    EXPECT_TRUE(d.pnlFechamentoCambio->Visible());
+    EXPECT_EQ(d.lbMoedaEstrangeira->Caption(), QString::fromUtf8("€"));
+    moeda(QStringLiteral("2"));
+    EXPECT_FALSE(d.Label45->Visible());
+    ui.expectBox("Moeda Inválida", mrOk);
+    moeda({});
+    EXPECT_TRUE(d.DBEdit4->Focused());
+    moeda(QStringLiteral("1"));
+    EXPECT_FALSE(d.pnlFechamentoCambio->Visible());
+    ui.expectBox("Dados alterados. Deseja gravar o registro?", mrNo);
+  });
+}
+
+TEST_F(DetalheTituloTest, FechamentoDeCambioLimpoSoNaEdicao) {
+  Exec("update tavro_fin.titulo_pagar set valor_fechamento_cambio = 5, data_fechamento_cambio = data_emissao "
+       "where numero_titulo in ('D-1001', 'H-8101')");
+  const auto guardado = [&](const char* numero) {
+    return Scalar(std::string("select valor_fechamento_cambio from tavro_fin.titulo_pagar where numero_titulo = '") + numero +
+                  "'")
+        .asDouble();
+  };
+  // The read-only view leaves the row as it is: no question at the close.
+  Abre(Numero("H-8101"), [&](Detalhe& d) {
+    EXPECT_FALSE(d.pnlFechamentoCambio->Visible());
+    EXPECT_EQ(T().State(), dsBrowse);
+    EXPECT_DOUBLE_EQ(F("VALOR_FECHAMENTO_CAMBIO")->AsFloat(), 5);
+  });
+  EXPECT_DOUBLE_EQ(guardado("H-8101"), 5);
+  // Being edited, a national title has no exchange closing.
+  ui.expectBox("Dados alterados. Deseja gravar o registro?", mrNo);
+  Abre(Numero("D-1001"), [&](Detalhe&) {
+    EXPECT_DOUBLE_EQ(F("VALOR_FECHAMENTO_CAMBIO")->AsFloat(), 0);
+    EXPECT_TRUE(F("DATA_FECHAMENTO_CAMBIO")->IsNull());
+  });
+}
+
 // ---------------------------------------------------------------- saving and closing
 
 TEST_F(DetalheTituloTest, GravarSemNumeroOuEspecieRecusado) {
