@@ -399,6 +399,7 @@ void TF_Titulo_Pagar_Detalhe::FormClose(TObject* Sender, TCloseAction& Action) {
   LbEstrangeira2->SetCaption(p.legendaEstrangeira2);
   HabilitaControles(Panel1, true);
   HabilitaControles(PageControl1, true);
+  edtCGCFavorecido->SetReadOnly(true);  // shown, never typed
   for (TControl* c : std::initializer_list<TControl*>{
            DBEdit20, DBEdit13, DBEdit15, DBEdit1,  DBEdit2,     DBEdit18,   DBEdit4,  DBEdit7,     DBEdit8,
            DBEdit9,  DBEdit10, DBEdit11, DBEdit12, DBEdit14,    DBEdit16,   dbMultaPerc, dbMoraPerc, dbEdtTaxaBoleto,
