@@ -217,6 +217,28 @@ TEST_F(DetalheTituloTest, EstadosDosControlesPorOrigemAprovacaoEAbertura) {
   }
 }
 
+// The close gives every control back, so the next title starts from the same form.
+TEST_F(DetalheTituloTest, OFechamentoDevolveOsControlesAoProximoTitulo) {
+  TF_Titulo_Pagar& b = Browse(false);
+  const auto abre = [&](const char* numero, const std::function<void(Detalhe&)>& passo) {
+    ASSERT_TRUE(b.Q_TituloPagar->Locate("SEQUENCIAL_TITULO_PAGAR", Numero(numero))) << numero;
+    ModalScript::push("F_Titulo_Pagar_Detalhe", [&](TForm&) {
+      passo(*F_Titulo_Pagar_Detalhe);
+      return mrCancel;
+    });
+    b.B_Altera->Click();
+  };
+  abre("TE-8301", [&](Detalhe& d) { Confere(d, "rDBEdit7 -b_adiciona", "++-+++--"); });
+  abre("T-2001", [&](Detalhe& d) { Confere(d, "hB_Novo", "++-+++-+"); });
+  abre("L-7001", [&](Detalhe& d) { Confere(d, "-DBEdit7 -RG_Origem", "++-+++--"); });
+  abre("D-1001", [&](Detalhe& d) {
+    Confere(d, "eDBEdit7 +DBEdit7 +RG_Origem eRG_Origem +b_adiciona vB_Novo +B_Novo eedmObservacao", "++-+++--");
+    EXPECT_TRUE(d.Novo1->Visible());
+    EXPECT_NE(d.Novo1->ShortCut(), scNone);
+    EXPECT_GT(d.B_Grava->Left(), d.B_Novo->Left());
+  });
+}
+
 // ---------------------------------------------------------------- net value
 
 namespace {
