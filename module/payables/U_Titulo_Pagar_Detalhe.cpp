@@ -136,6 +136,13 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(TComponent* AOwner)
   Q_HistoricoCancelamento = nomeia(p.Q_HistoricoCancelamento, "Q_HistoricoCancelamento", HistoricoCancelamento());
   Q_HistoricoAprovacao = nomeia(p.Q_HistoricoAprovacao, "Q_HistoricoAprovacao", HistoricoAprovacao());
   Q_Parametros = nomeia(p.Q_Parametros, "Q_Parametros", Parametros());
+  // Amounts in the grids read as money.
+  for (TQuery* q : {Q_NotaEntrada, Q_ConversaoOrigem, Q_ConversaoDestino, Q_HistoricoCancelamento})
+    q->AfterOpen = [](TDataSet* d) {
+      for (int i = 0; i < d->FieldCount(); ++i)
+        if (d->Fields()[i]->FieldName().startsWith(QLatin1String("VALOR"), Qt::CaseInsensitive))
+          d->Fields()[i]->SetDisplayFormat(QStringLiteral("##,###,##0.00"));
+    };
   p.DS_Custo = Fonte(Q_Custo_Titulo_Pagar);
   p.DS_Titulo_Modalidade = Fonte(Q_Titulo_Modalidade);
   DS_Titulo_Modalidade = p.DS_Titulo_Modalidade.get();
@@ -404,8 +411,8 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(TComponent* AOwner)
                     {"MODALIDADE_PAGAMENTO", "Modalidade", 75},
                     {"DESCRICAO_MODALIDADE", "Descrição", 180},
                     {"VALOR", "Valor", 90},
-                    {"BANCO_FORNECEDOR", "Banco Fornecedor", 110},
-                    {"AGENCIA_FORNECEDOR", "Agencia Fornecedor", 120},
+                    {"BANCO_FORNECEDOR", "Banco Fornecedor", 125},
+                    {"AGENCIA_FORNECEDOR", "Agencia Fornecedor", 135},
                     {"DIGITO_AGENCIA_FORNECEDOR", "Dígito", 50},
                     {"CONTA_FORNECEDOR", "CC Fornecedor", 100},
                     {"DIGITO_CONTA_FORNECEDOR", "Dígito", 50}});
@@ -445,7 +452,7 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(TComponent* AOwner)
                     {"AGENCIA", "Agência", 60},          {"CONTA", "Conta", 80},
                     {"SITUACAO", "Situação", 150},       {"DOCUMENTO", "Documento", 140},
                     {"OBSERVACAO", "Observações", 150},  {"USUARIO", "Usuário", 90},
-                    {"DATA_CRIACAO", "Data Criação", 90}, {"ORIGEM_LANCAMENTO", "Origem", 60}});
+                    {"DATA_CRIACAO", "Data Criação", 150}, {"ORIGEM_LANCAMENTO", "Origem", 60}});
   p.legendaNacional = lbMoedaNacional->Caption();
   p.legendaEstrangeira1 = LbEstrangeira1->Caption();
   p.legendaEstrangeira2 = LbEstrangeira2->Caption();
@@ -489,7 +496,7 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(TComponent* AOwner)
 
   // Histories, conversions, advances
   DBGrid6 = grade(TabSheet7, "DBGrid6", p.DS_HistoricoCancelamentoPagFor.get());
-  Colunas(DBGrid6, {{"DATA_CANCELAMENTO", "Cancelamento", 120}, {"USUARIO", "Usuário", 100},
+  Colunas(DBGrid6, {{"DATA_CANCELAMENTO", "Cancelamento", 150}, {"USUARIO", "Usuário", 100},
                     {"NUMERO_PAGAMENTO", "Pagamento", 90}, {"MODALIDADE_PAGAMENTO", "Modalidade", 80},
                     {"RETORNO", "Retorno", 90}, {"DATA_BAIXA", "Baixa", 90}});
   auto* origem = Cria<TGroupBox>(this, tbs_Conversao, "gbConversaoOrigem", 0, 0, 990, 200);
@@ -507,10 +514,10 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(TComponent* AOwner)
   Colunas(DBGrid7, {{"NUMERO_TITULO", "Número", 120}, {"DATA_VENCIMENTO", "Vencimento", 90}, {"VALOR", "Valor", 100},
                     {"VALOR_PAGO", "Total Pago", 100}});
   DBGridCancelamento = grade(tbHistoricoCancelamentoBaixa, "DBGridCancelamento", p.DS_HistoricoCancelamento.get());
-  Colunas(DBGridCancelamento, {{"DATA_CRIACAO", "Cancelamento", 130}, {"USUARIO", "Usuário", 100},
+  Colunas(DBGridCancelamento, {{"DATA_CRIACAO", "Cancelamento", 150}, {"USUARIO", "Usuário", 100},
                                {"DATA", "Baixa", 90}, {"VALOR", "Valor", 100}});
   DBGridAprovacao = grade(tbsHistoricoAprovacao, "DBGridAprovacao", p.DS_HistoricoAprovacao.get());
-  Colunas(DBGridAprovacao, {{"TIPO", "Tipo", 120}, {"USUARIO", "Usuário", 120}, {"DATA", "Data", 130}});
+  Colunas(DBGridAprovacao, {{"TIPO", "Tipo", 120}, {"USUARIO", "Usuário", 120}, {"DATA", "Data", 150}});
 
   for (TLabel* l : {Label40, lblDocumento, Label45, Label32, Label6, lblCNPJ, lbMoedaNacional, lbMoedaEstrangeira,
                     LbEstrangeira1, LbEstrangeira2, Label42})

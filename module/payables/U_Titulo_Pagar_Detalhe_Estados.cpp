@@ -70,7 +70,7 @@ void TF_Titulo_Pagar_Detalhe::RegrasDeEstado() {
   TQuery* t = Titulo();
   const QString origem = Texto(t, "ORIGEM");
   const bool insercao = t->State() == dsInsert;
-  // S1
+  // a new title
   if (insercao) {
     Liga(RG_Origem, true);
     TodosLiga({DBEdit20, b_Empresa, DBEdit15, B_Especie, DBEdit1, DBDateEdit2, DBDateEdit3, DBEdit4, b_indice, DBEdit7,
@@ -78,7 +78,7 @@ void TF_Titulo_Pagar_Detalhe::RegrasDeEstado() {
               true);
     NotaPorOrigem(*this, origem);
   }
-  // S2
+  // approval of payments
   if (!insercao && Configuracao("APROVACAO_PAGAMENTO") == 1) {
     const QString situacao = Texto(t, "SITUACAO_APROVACAO");
     const bool aprovado = situacao == QLatin1String("A") || situacao == QLatin1String("V");
@@ -114,11 +114,11 @@ void TF_Titulo_Pagar_Detalhe::RegrasDeEstado() {
       }
     }
   }
-  // S3
+  // titles of the old integration
   if (!Texto(t, "DATA_INTEGRACAO").isEmpty() && Numero(t, "NUMERO_RECNO_DATAFLEX") != 0) Liga(RG_Origem, true);
-  // S4
+  // the opening
   AtivaDesativaControle();
-  // S5, S6
+  // "METODO_C": the integrated titles and the local company by the days left
   if (ConfiguracaoTexto("CALCULO_FATURAMENTO") == QLatin1String("METODO_C")) {
     auto q = Consulta(QStringLiteral("SELECT /*PRG #4044*/ numero_recno_dataflex, data_integracao FROM tavro_fin.titulo_pagar "
                                      " Where sequencial_titulo_pagar = :sequencial_titulo_pagar "));
@@ -146,25 +146,25 @@ void TF_Titulo_Pagar_Detalhe::RegrasDeEstado() {
       }
     }
   }
-  // S7
+  // a paid title keeps its currency
   if (DBEdit4->Enabled()) TodosLiga({DBEdit4, b_indice}, !(Q_Baixa->Active() && !Q_Baixa->IsEmpty()));
-  // S8
+  // a new title chooses its company
   if (insercao) {
     Liga(DBEdit20, true);
     Editavel(DBEdit20, true);
     b_Empresa->SetEnabled(true);
   }
-  // S9
+  // the collection place of invoice titles
   LocalCobrancaPadrao();
-  // S10
+  // the unified chart of accounts
   Panel12->SetVisible(plano_contas_unificado == 1);
   DBGrid2->Columns()->Items(2)->Title()->SetCaption(plano_contas_unificado == 1 ? QStringLiteral("Conta Contábil")
                                                                                 : QStringLiteral("Empenho"));
-  // S11, S12
+  // conversion and payroll are never chosen here
   if (origem != QLatin1String("O")) BotaoLetra(*this, 'O', false);
   else Liga(RG_Origem, false);
   if (Editando(t)) BotaoLetra(*this, 'L', false);
-  // S13
+  // payroll titles: only the electronic-payment note
   if (origem == QLatin1String("L")) {
     TodosLiga({DBEdit1,      DBEdit2,      DBEdit13,    DBEdit15,      DBEdit18,    DBEdit20,    DBEdit4,
                DBEdit7,      dbMultaPerc,  dbMoraPerc,  DBEdit12,      DBEdit8,     DBEdit9,     DBEdit14,
@@ -174,19 +174,19 @@ void TF_Titulo_Pagar_Detalhe::RegrasDeEstado() {
               false);
     Editavel(edmObservacaoPagEletronico, true);
   }
-  // S14, S15
+  // exchange closing; advances come from their own screen
   AjustaFechamentoCambio();
   BotaoLetra(*this, 'A', false);
-  // S16
+  // advance titles
   if (origem == QLatin1String("A")) TodosLiga({RG_Origem, DBEdit2, b_Fornecedor, b_parcela}, false);
-  // S17
+  // manual titles while the browse is on screen
   desabilita_origem_avulso();
-  // S18
+  // an edit started from the browse on screen
   if (t->State() == dsEdit && BrowseNaTela(*this))
     TodosLiga({DBEdit20, b_Empresa, DBEdit15, B_Especie, DBEdit1, DBEdit2, b_Fornecedor, DBDateEdit2, DBDateEdit3, DBEdit4,
                b_indice, DBEdit7, DBEdit11, RG_Origem, AdrockDBCalcEdit4, DBDateEdit4},
               false);
-  // S19
+  // titles of a tax entry: cost rows, modality rows, occurrences and notes only
   if (!Texto(t, "SEQUENCIAL_TRIBUTACAO_ENTRADA").isEmpty()) {
     HabilitaControles(Panel1, false);
     HabilitaControles(PageControl1, false);
@@ -196,14 +196,14 @@ void TF_Titulo_Pagar_Detalhe::RegrasDeEstado() {
     Editavel(edmObservacaoPagEletronico, true);
     TodosLiga({SpeedButton3, TabSheet5, b_add_ocorrencia, b_del_ocorrencia}, true);
   }
-  // S20
+  // forecasts
   habilita_origem_previsao();
 }
 
 void TF_Titulo_Pagar_Detalhe::RegrasFinaisDeEstado() {
   TQuery* t = Titulo();
   const QString origem = Texto(t, "ORIGEM");
-  // S21
+  // contract titles: no Novo, no gap in the tool bar
   if (origem == QLatin1String("T")) {
     B_Novo->SetVisible(false);
     B_Novo->SetEnabled(false);
@@ -212,13 +212,13 @@ void TF_Titulo_Pagar_Detalhe::RegrasFinaisDeEstado() {
     Novo1->SetEnabled(false);
     Novo1->SetShortCut(scNone);
   }
-  // S22
+  // invoice titles keep company and supplier
   if (origem == QLatin1String("M")) TodosLiga({DBEdit20, b_Empresa, DBEdit2, b_Fornecedor}, false);
-  // S23
+  // the key edits painted by their state
   for (TControl* c : std::initializer_list<TControl*>{DBEdit20, DBEdit15, DBEdit1, DBDateEdit1, DBDateEdit2, DBDateEdit3,
                                                       DBEdit7, DBEdit2, DBEdit4})
     c->SetColor(c->Enabled() ? clWindow : clBtnFace);
-  // S24
+  // the issue date
   AjustaDataEmissao();
 }
 

@@ -115,7 +115,7 @@ void TF_Titulo_Pagar_Detalhe::FormShow(TObject* Sender) {
   p.desvincularNota = false;
   p.gravou = false;
   const QString origem = Texto(t, "ORIGEM");
-  // 1-3
+  // The notes on their first page; the invoice page of an advance shows its compensations.
   pgcObservacao->SetActivePageIndex(0);
   const bool adiantamento = origem == QLatin1String("A");
   p_Total->SetVisible(adiantamento);
@@ -129,20 +129,18 @@ void TF_Titulo_Pagar_Detalhe::FormShow(TObject* Sender) {
     gbNotaEntrada->SetAlign(alClient);
     TabSheet6->SetCaption(QStringLiteral("Nota Entrada"));
   }
-  // 5-7
   if (ConfiguracaoTexto("CALCULO_FATURAMENTO") == QLatin1String("METODO_C")) Label6->SetCaption(QStringLiteral("Movimento"));
   FirstTabField = RG_Origem->Enabled()  ? static_cast<TWinControl*>(RG_Origem)
                   : DBEdit13->Enabled() ? static_cast<TWinControl*>(DBEdit13)
                   : DBEdit20->Enabled() ? static_cast<TWinControl*>(DBEdit20)
                                         : static_cast<TWinControl*>(DBEdit15);
   plano_contas_unificado = Configuracao("PLANO_CONTAS_UNIFICADO");
-  // 8
   PageControl1->SetActivePage(TabSheet1);
   const QString formato = Campo(t, "VALOR")->DisplayFormat();
   for (const char* n : {"MULTA", "MORA_DIARIA", "DESPESAS", "ABATIMENTO", "VALOR_PAGO", "VALOR_LIQUIDO", "DESCONTO",
                         "DESCONTO_DIARIO"})
     if (TField* f = Campo(t, n)) f->SetDisplayFormat(formato);
-  // 9
+  // Currency labels and the settled lines by the title's and its payments' currencies.
   const QString nacional = ConfiguracaoTexto("MOEDA_NACIONAL");
   AbreCom(Q_ConfigTavro, "sequencial_titulo_pagar", Chave());
   auto cifras = Consulta(CifrasDoTitulo());
@@ -195,20 +193,19 @@ void TF_Titulo_Pagar_Detalhe::FormShow(TObject* Sender) {
   const int topo = 42 + 20 * linhas;
   for (TControl* c : std::initializer_list<TControl*>{Label42, DBText11, DBText35, DBText42}) c->SetTop(topo);
   Panel3->SetHeight(topo + 24);
-  // 10
   const TField* indice = Campo(t, "CODIGO_INDICE");
   const bool cotada = !indice->IsNull() && indice->AsString() != nacional &&
                       indice->AsString() != ConfiguracaoTexto("MOEDA_ESTRANGEIRA1");
   Label45->SetVisible(cotada);
   DBText28->SetVisible(cotada);
-  // 11
+  // The payment history and the datasets beside it.
   Q_Baixa->Close();
   Q_Baixa->SQL().SetText(sql_baixa);
   Q_Baixa->ParamByName(QStringLiteral("sequencial")).SetValue(Chave());
   Q_Baixa->ParamByName(QStringLiteral("HOJE")).SetAsDateTime(Trunc(DataServidor()));
   Q_Baixa->Open();
   b_imprimir->SetEnabled(!Q_Baixa->IsEmpty());
-  // 12: the satellite datasets of the screens still to come stay closed.
+  // The datasets of the screens still to come stay closed.
   Q_Resumo->Close();
   Q_Resumo->ParamByName(QStringLiteral("sequencial")).SetValue(Chave());
   Q_Resumo->ParamByName(QStringLiteral("moeda_internacional1")).SetValue(moeda1);
@@ -220,29 +217,24 @@ void TF_Titulo_Pagar_Detalhe::FormShow(TObject* Sender) {
   AbreCom(Q_HistoricoAprovacao, "sequencial_titulo_pagar", Chave());
   tbsHistoricoAprovacao->SetTabVisible(Numero(Q_Parametros, "QTDE_APROVACAO_FINANCEIRA") > 1);
   AbreCom(Q_NotaEntrada, "CHAVE", Chave());
-  // 13
   if (Editando(t) && origem.isEmpty()) Campo(t, "ORIGEM")->SetAsString(QStringLiteral("M"));
   RG_OrigemChange(RG_Origem);
-  // 14
   auto cheque = Consulta(QStringLiteral("SELECT /*PRG #4044*/ pedido_cheque FROM TAVRO_FIN.TITULO_PAGAR "
                                         " WHERE SEQUENCIAL_TITULO_PAGAR = :sequencial_titulo "));
   AbreCom(cheque.get(), "sequencial_titulo", Chave());
   if (!cheque->IsEmpty() && cheque->Fields()[0]->AsInteger() == 1)
     MessageDlg(QStringLiteral("ATENÇÃO: Já foi efetuado um pedido de cheque para este título !"), mtInformation, mbOK);
-  // 15
   gerou_parcela = 0;
   altera_distribuicao = false;
   RegrasDeEstado();
-  // 16
   auto conversao = Consulta(ChaveConversao());
   AbreCom(conversao.get(), "SEQUENCIAL_TITULO", Chave());
   const Variant chaveConversao = conversao->IsEmpty() ? Variant(0) : conversao->Fields()[0]->Value();
   AbreCom(Q_ConversaoOrigem, "SEQUENCIAL_CONVERSAO", chaveConversao);
   AbreCom(Q_ConversaoDestino, "SEQUENCIAL_CONVERSAO", chaveConversao);
   tbs_Conversao->SetTabVisible(!Q_ConversaoDestino->IsEmpty());
-  // 17: the advance titles come with their own screen.
+  // The advance titles come with their own screen.
   tabTitulosAdiantamento->SetTabVisible(Q_TitulosAdiantamento->Active() && !Q_TitulosAdiantamento->IsEmpty());
-  // 18, 19
   RegrasFinaisDeEstado();
   AbreCom(Q_HistoricoCancelamento, "sequencial_titulo", Chave());
   MostraOrdemVenda();
@@ -337,10 +329,8 @@ void TF_Titulo_Pagar_Detalhe::Gravar(TQuery* Tabela) {
 void TF_Titulo_Pagar_Detalhe::FormClose(TObject* Sender, TCloseAction& Action) {
   TQuery* t = Titulo();
   Proprios& p = *proprios_;
-  // 1
   TF_DetailGrid2::FormClose(Sender, Action);
   if (Action == caNone) return;
-  // 2
   if (AtivaOuDesativa) {
     TF_Titulo_Pagar* browse = Browse(*this);
     if (gerou_parcela == 1 && browse) {
@@ -393,12 +383,13 @@ void TF_Titulo_Pagar_Detalhe::FormClose(TObject* Sender, TCloseAction& Action) {
       }
     }
   }
-  // 3: captions as designed, and every control back for the next show.
+  // Captions as designed, and every control back for the next show.
   lbMoedaNacional->SetCaption(p.legendaNacional);
   LbEstrangeira1->SetCaption(p.legendaEstrangeira1);
   LbEstrangeira2->SetCaption(p.legendaEstrangeira2);
   HabilitaControles(Panel1, true);
   HabilitaControles(PageControl1, true);
+  edtCGCFavorecido->SetReadOnly(true);  // shown, never typed
   for (TControl* c : std::initializer_list<TControl*>{
            DBEdit20, DBEdit13, DBEdit15, DBEdit1,  DBEdit2,     DBEdit18,   DBEdit4,  DBEdit7,     DBEdit8,
            DBEdit9,  DBEdit10, DBEdit11, DBEdit12, DBEdit14,    DBEdit16,   dbMultaPerc, dbMoraPerc, dbEdtTaxaBoleto,
@@ -418,7 +409,6 @@ void TF_Titulo_Pagar_Detalhe::FormClose(TObject* Sender, TCloseAction& Action) {
   Novo1->SetEnabled(true);
   Novo1->SetShortCut(ShortCut(VK_INSERT, 0));
   ToolBar1->Arrange();
-  // 4
   if (Editando(t)) t->Cancel();
   p.desvincularNota = false;
 }

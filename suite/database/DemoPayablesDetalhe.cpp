@@ -61,31 +61,22 @@ void payablesDetail(Context& c) {
   c.insert("tavro_fin.parametro_local_cobranca",
            {{"codigo_empresa", whole(e1)}, {"usuario", txt("TAVRO")}, {"codigo_empresa_local", whole(e2)}});
 
-  // A blocked supplier and one whose entity was deactivated.
-  const struct {
-    int code;
-    const char* name;
-    bool active;
-  } kSuppliers[] = {{9901, "FORNECEDOR BLOQUEADO LTDA", true}, {9902, "FORNECEDOR INATIVADO S/A", false}};
-  for (const auto& s : kSuppliers) {
-    const int entity = c.nextEntity++;
-    const std::string cnpj = c.newCnpj();
-    c.insert("tavro_ven.entidade", {{"id_entidade", whole(entity)}, {"nome", txt(s.name)}, {"cpf_cnpj", txt(cnpj)},
-                                    {"ativa", whole(s.active ? 1 : 0)}});
-    c.insert("tavro_mat.fornecedor", {{"codigo_fornecedor", whole(s.code)}, {"id_entidade", whole(entity)},
-                                      {"razao_social", txt(s.name)}, {"cgc", txt(cnpj)}, {"situacao", txt("A")}});
-  }
-  c.insert("tavro_mat.bloqueio_fornecedor", {{"codigo_fornecedor", whole(9901)}, {"data_inicio", Value::date(c.today - 30)},
+  // The last supplier is blocked, the third from last had its entity deactivated (no invoice of
+  // the base installation is theirs).
+  const int blocked = c.suppliers.back(), inactive = c.suppliers.at(c.suppliers.size() - 3);
+  c.insert("tavro_mat.bloqueio_fornecedor", {{"codigo_fornecedor", whole(blocked)}, {"data_inicio", Value::date(c.today - 30)},
                                              {"motivo", txt("Pendência de documentação")}});
+  c.db.execute("update tavro_ven.entidade set ativa = 0 where id_entidade = (select id_entidade from tavro_mat.fornecedor "
+               "where codigo_fornecedor = " + std::to_string(inactive) + ")");
 
   // A title settled every way; bank movements on the first demo account.
   const int64_t account = scalar(c, "select min(sequencial_conta_corrente) from tavro_fin.conta_corrente");
   const int64_t h = title(c, e1, s1, "H-8101", "D", "A", -15, 5000.00, 1);
   c.insert("tavro_fin.titulo_pagar_aprovacao", {{"sequencial_titulo_pagar", whole(h)}, {"tipo", txt("V")},
-                                                {"usuario", txt("HCOSTA")}, {"data", Value::date(c.today - 12 + 0.4)},
+                                                {"usuario", txt("HCOSTA")}, {"data", Value::date(c.today - 10 + 0.6)},
                                                 {"id_titulo_pagar_aprovacao", whole(1)}});
   c.insert("tavro_fin.titulo_pagar_aprovacao", {{"sequencial_titulo_pagar", whole(h)}, {"tipo", txt("A")},
-                                                {"usuario", txt("MSOUZA")}, {"data", Value::date(c.today - 11 + 0.6)},
+                                                {"usuario", txt("MSOUZA")}, {"data", Value::date(c.today - 10 + 0.7)},
                                                 {"id_titulo_pagar_aprovacao", whole(2)}});
   const struct {
     int movement;
@@ -174,6 +165,9 @@ void payablesDetail(Context& c) {
   if (export_)
     c.insert("tavro_fin.transacao_titulo_pagar", {{"id_transacao", whole(1)}, {"sequencial_titulo_pagar", whole(export_)},
                                                   {"codigo_tipo_baixa", whole(2)}, {"valor", num(500)}});
+  // A forecast brought in by the old integration.
+  c.db.execute("update tavro_fin.titulo_pagar set data_integracao = data_emissao, numero_recno_dataflex = 4242 "
+               "where numero_titulo = 'P-4001'");
   // The conversion that made O-6001's destination.
   const int64_t from = scalar(c, "select sequencial_titulo_pagar from tavro_fin.titulo_pagar where numero_titulo = 'D-1004'");
   const int64_t to = scalar(c, "select sequencial_titulo_pagar from tavro_fin.titulo_pagar where numero_titulo = 'O-6001'");

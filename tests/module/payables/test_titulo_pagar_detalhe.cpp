@@ -185,6 +185,12 @@ TEST_F(DetalheTituloTest, EstadosDosControlesPorOrigemAprovacaoEAbertura) {
        "-RG_Origem -DBEdit2 -b_Fornecedor -b_parcela vTabSheet6", "++-+++-+"},
       // The whole group is disabled; its "Conversão" button keeps its own state.
       {"conversão", "numero_titulo = 'O-6001'", false, "", "-RG_Origem vtbs_Conversao", "++-++++-"},
+      // The integration's titles: the origin stays open and, with "METODO_C", the local company
+      // and the supplier too, even in the read-only view.
+      {"integrado, método C, consulta", "numero_titulo = 'P-4001'", false, "calculo_faturamento = 'METODO_C'",
+       "+RG_Origem rRG_Origem +DBEdit13 +B_Local +DBEdit2 +b_Fornecedor -DBEdit7", "++-+++-+"},
+      {"replicação de dados", "numero_titulo = 'D-1001'", false, "utiliza_replicacao_dados = 1",
+       "-DBEdit20 rDBEdit20 -b_Empresa +DBEdit13", "++-+++--"},
       {"nota de entrada em edição", "origem = 'M' and situacao_aprovacao = 'P' and codigo_empresa = 1", false, "",
        "-DBEdit20 -b_Empresa -DBEdit2 -b_Fornecedor -DBEdit13 -B_Local +DBEdit7 +RG_Origem vTabSheet6 vLabel32", "++-+++--"},
   };
@@ -195,6 +201,7 @@ TEST_F(DetalheTituloTest, EstadosDosControlesPorOrigemAprovacaoEAbertura) {
       Confere(d, c.tokens, c.origens);
       if (std::string(c.nome) == "contrato aprovado, consulta") EXPECT_EQ(d.B_Grava->Left(), 0);  // no gap where Novo was
       if (std::string(c.nome) == "nota de entrada em edição") EXPECT_EQ(d.DBEdit13->Color(), clMenu);
+      if (std::string(c.nome) == "integrado, método C, consulta") EXPECT_EQ(d.Label6->Caption(), QStringLiteral("Movimento"));
     };
     if (*c.titulo) {
       const int chave = Titulo(c.titulo);
@@ -204,8 +211,32 @@ TEST_F(DetalheTituloTest, EstadosDosControlesPorOrigemAprovacaoEAbertura) {
       ui.expectBox("Dados alterados. Deseja gravar o registro?", mrNo);
       Novo(passo, c.naTela);
     }
-    if (*c.config) Exec("update tavro.config_tavro set utiliza_academico = 1, aprovacao_pagamento = 1");
+    if (*c.config)
+      Exec("update tavro.config_tavro set utiliza_academico = 1, aprovacao_pagamento = 1, calculo_faturamento = 'METODO_M', "
+           "utiliza_replicacao_dados = 0");
   }
+}
+
+// The close gives every control back, so the next title starts from the same form.
+TEST_F(DetalheTituloTest, OFechamentoDevolveOsControlesAoProximoTitulo) {
+  TF_Titulo_Pagar& b = Browse(false);
+  const auto abre = [&](const char* numero, const std::function<void(Detalhe&)>& passo) {
+    ASSERT_TRUE(b.Q_TituloPagar->Locate("SEQUENCIAL_TITULO_PAGAR", Numero(numero))) << numero;
+    ModalScript::push("F_Titulo_Pagar_Detalhe", [&](TForm&) {
+      passo(*F_Titulo_Pagar_Detalhe);
+      return mrCancel;
+    });
+    b.B_Altera->Click();
+  };
+  abre("TE-8301", [&](Detalhe& d) { Confere(d, "rDBEdit7 -b_adiciona", "++-+++--"); });
+  abre("T-2001", [&](Detalhe& d) { Confere(d, "hB_Novo", "++-+++-+"); });
+  abre("L-7001", [&](Detalhe& d) { Confere(d, "-DBEdit7 -RG_Origem", "++-+++--"); });
+  abre("D-1001", [&](Detalhe& d) {
+    Confere(d, "eDBEdit7 +DBEdit7 +RG_Origem eRG_Origem +b_adiciona vB_Novo +B_Novo eedmObservacao", "++-+++--");
+    EXPECT_TRUE(d.Novo1->Visible());
+    EXPECT_NE(d.Novo1->ShortCut(), scNone);
+    EXPECT_GT(d.B_Grava->Left(), d.B_Novo->Left());
+  });
 }
 
 // ---------------------------------------------------------------- net value
@@ -351,13 +382,19 @@ TEST_F(DetalheTituloTest, CodigosConferidosAoSairDoCampo) {
     EXPECT_EQ(F("DESCRICAO_ESPECIE_TITULO")->AsString(), QStringLiteral("Duplicata"));
     EXPECT_FALSE(d.DBEdit15->Focused());
     // A blocked supplier keeps the focus; an inactive entity is refused.
+    const auto codigo = [&](const std::string& sql) { return QString::number(int(Scalar(sql).asInt())); };
+    const QString bloqueado = codigo("select codigo_fornecedor from tavro_mat.bloqueio_fornecedor");
+    const QString inativo = codigo(
+        "select f.codigo_fornecedor from tavro_mat.fornecedor f, tavro_ven.entidade e "
+        "where e.id_entidade = f.id_entidade and e.ativa = 0");
     ui.expectBox("Não é possível realizar esta operação com um fornecedor bloqueado", mrOk);
-    digita(d.DBEdit2, "9901");
+    digita(d.DBEdit2, bloqueado);
     EXPECT_EQ(ui.boxes().back().box.caption, QStringLiteral("Fornecedor bloqueado"));
     EXPECT_TRUE(d.DBEdit2->Focused());
     ui.expectBox("Atenção! Esse Fornecedor encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! ", mrOk);
-    digita(d.DBEdit2, "9902");
-    EXPECT_EQ(F("RAZAO_SOCIAL_FORNECEDOR")->AsString(), QStringLiteral("FORNECEDOR INATIVADO S/A"));
+    digita(d.DBEdit2, inativo);
+    EXPECT_EQ(F("RAZAO_SOCIAL_FORNECEDOR")->AsString().toStdString(),
+              Scalar("select razao_social from tavro_mat.fornecedor where codigo_fornecedor = " + inativo.toStdString()).asText());
     EXPECT_TRUE(d.DBEdit2->Focused());
     digita(d.DBEdit2, "424242");
     EXPECT_TRUE(F("RAZAO_SOCIAL_FORNECEDOR")->IsNull());
@@ -384,6 +421,93 @@ TEST_F(DetalheTituloTest, CodigosConferidosAoSairDoCampo) {
   });
 }
 
+TEST_F(DetalheTituloTest, F3AbreAPesquisaDoCampoECancelarNaoMudaNada) {
+  Abre(Numero("D-1001"), [&](Detalhe& d) {
+    ui::testing::showForm(d);
+    const struct {
+      TDBEdit* edit;
+      const char* pesquisa;
+    } casos[] = {{d.DBEdit20, "F_PesquisaGlobal5"}, {d.DBEdit13, "F_PesquisaGlobal5"}, {d.DBEdit15, "F_PesquisaGlobal"},
+                 {d.DBEdit2, "F_PesquisaGlobal5"},  {d.DBEdit4, "F_PesquisaGlobal"},   {d.DBEdit10, "F_PesquisaGlobal"}};
+    for (const auto& c : casos) {
+      SCOPED_TRACE(c.edit->Name().toStdString());
+      const QString antes = c.edit->Field()->AsString();
+      bool aberta = false;
+      ModalScript::push(QString::fromLatin1(c.pesquisa), [&](TForm&) {
+        aberta = true;
+        return mrCancel;
+      });
+      c.edit->SetFocus();
+      ui::testing::pressKey(*c.edit, Qt::Key_F3);
+      EXPECT_TRUE(aberta);
+      EXPECT_EQ(c.edit->Field()->AsString(), antes);
+    }
+  });
+}
+
+TEST_F(DetalheTituloTest, VencimentosEMoedaAoSairDoCampo) {
+  Abre(Numero("D-1001"), [&](Detalhe& d) {
+    ui::testing::showForm(d);
+    // The initial due date fills an empty due date.
+    F("DATA_VENCIMENTO")->Clear();
+    d.DBDateEdit2->SetFocus();
+    ui::testing::pressKey(*d.DBDateEdit2, Qt::Key_Tab);
+    EXPECT_EQ(F("DATA_VENCIMENTO")->AsDateTime(), F("DATA_VENCIMENTO_ORIGINAL")->AsDateTime());
+    // An empty due date keeps the focus.
+    d.DBDateEdit3->SetFocus();
+    F("DATA_VENCIMENTO")->Clear();
+    ui.expectBox("Atenção! Informe a data de vencimento! ", mrOk);
+    ui::testing::pressKey(*d.DBDateEdit3, Qt::Key_Tab);
+    EXPECT_TRUE(d.DBDateEdit3->Focused());
+    F("DATA_VENCIMENTO")->SetAsDateTime(F("DATA_VENCIMENTO_ORIGINAL")->AsDateTime());
+    ui::testing::pressKey(*d.DBDateEdit3, Qt::Key_Tab);
+    // A currency other than the national and the first foreign one shows the day's rate; an empty
+    // one is refused once the rest ran.
+    const auto moeda = [&](const QString& texto) {
+      d.DBEdit4->SetFocus();
+      d.DBEdit4->SetText({});
+      if (!texto.isEmpty()) ui::testing::typeInto(*d.DBEdit4, texto);
+      ui::testing::pressKey(*d.DBEdit4, Qt::Key_Tab);
+    };
+    moeda(QStringLiteral("3"));
+    EXPECT_EQ(F("DESCRICAO_INDICE")->AsString(), QStringLiteral("Euro"));
+    EXPECT_TRUE(d.Label45->Visible());
+    EXPECT_TRUE(d.pnlFechamentoCambio->Visible());
+    EXPECT_EQ(d.lbMoedaEstrangeira->Caption(), QString::fromUtf8("€"));
+    moeda(QStringLiteral("2"));
+    EXPECT_FALSE(d.Label45->Visible());
+    ui.expectBox("Moeda Inválida", mrOk);
+    moeda({});
+    EXPECT_TRUE(d.DBEdit4->Focused());
+    moeda(QStringLiteral("1"));
+    EXPECT_FALSE(d.pnlFechamentoCambio->Visible());
+    ui.expectBox("Dados alterados. Deseja gravar o registro?", mrNo);
+  });
+}
+
+TEST_F(DetalheTituloTest, FechamentoDeCambioLimpoSoNaEdicao) {
+  Exec("update tavro_fin.titulo_pagar set valor_fechamento_cambio = 5, data_fechamento_cambio = data_emissao "
+       "where numero_titulo in ('D-1001', 'H-8101')");
+  const auto guardado = [&](const char* numero) {
+    return Scalar(std::string("select valor_fechamento_cambio from tavro_fin.titulo_pagar where numero_titulo = '") + numero +
+                  "'")
+        .asDouble();
+  };
+  // The read-only view leaves the row as it is: no question at the close.
+  Abre(Numero("H-8101"), [&](Detalhe& d) {
+    EXPECT_FALSE(d.pnlFechamentoCambio->Visible());
+    EXPECT_EQ(T().State(), dsBrowse);
+    EXPECT_DOUBLE_EQ(F("VALOR_FECHAMENTO_CAMBIO")->AsFloat(), 5);
+  });
+  EXPECT_DOUBLE_EQ(guardado("H-8101"), 5);
+  // Being edited, a national title has no exchange closing.
+  ui.expectBox("Dados alterados. Deseja gravar o registro?", mrNo);
+  Abre(Numero("D-1001"), [&](Detalhe&) {
+    EXPECT_DOUBLE_EQ(F("VALOR_FECHAMENTO_CAMBIO")->AsFloat(), 0);
+    EXPECT_TRUE(F("DATA_FECHAMENTO_CAMBIO")->IsNull());
+  });
+}
+
 // ---------------------------------------------------------------- saving and closing
 
 TEST_F(DetalheTituloTest, GravarSemNumeroOuEspecieRecusado) {
@@ -400,6 +524,28 @@ TEST_F(DetalheTituloTest, GravarSemNumeroOuEspecieRecusado) {
     EXPECT_EQ(T().State(), dsInsert);
   });
   EXPECT_EQ(Scalar("select count(*) from tavro_fin.titulo_pagar where numero_titulo = 'N-1'").asInt(), 0);
+}
+
+TEST_F(DetalheTituloTest, NovoGravaEAbreOutroTituloComOsCamposLiberados) {
+  ui.expectBox("Dados alterados. Deseja gravar o registro?", mrNo);
+  Novo([&](Detalhe& d) {
+    ui::testing::showForm(d);
+    F("NUMERO_TITULO")->SetAsString(QStringLiteral("NV-1"));
+    F("CODIGO_FORNECEDOR")->SetAsInteger(1);
+    F("RAZAO_SOCIAL_FORNECEDOR")->SetAsString(QStringLiteral("Fornecedor 1"));
+    F("VALOR")->SetAsFloat(410);
+    F("DATA_VENCIMENTO_ORIGINAL")->SetAsDateTime(Date() + 30);
+    F("DATA_VENCIMENTO")->SetAsDateTime(Date() + 30);
+    const Variant primeiro = F("SEQUENCIAL_TITULO_PAGAR")->Value();
+    d.B_Novo->Click();
+    EXPECT_EQ(Scalar("select count(*) from tavro_fin.titulo_pagar where numero_titulo = 'NV-1'").asInt(), 1);
+    EXPECT_EQ(T().State(), dsInsert);
+    EXPECT_NE(F("SEQUENCIAL_TITULO_PAGAR")->AsString(), VarToStr(primeiro));
+    Confere(d, "+b_parcela +DBEdit20 eDBEdit20 +b_Empresa +AdrockDBCalcEdit4 +DBDateEdit4 eedmObservacao "
+               "eedmObservacaoPagEletronico",
+            "++-+++--");
+    EXPECT_TRUE(d.RG_Origem->Focused());
+  });
 }
 
 TEST_F(DetalheTituloTest, FalhaEmCadaComandoDaGravacaoNaoMudaOBanco) {
@@ -531,6 +677,35 @@ TEST_F(DetalheTituloTest, OutrasDespesasNumTituloDeNotaDesvinculaSoAoGravar) {
   EXPECT_EQ(Scalar("select origem from tavro_fin.titulo_pagar" + onde).asText(), "D");
 }
 
+// ---------------------------------------------------------------- modality rows, Gravar
+
+TEST_F(DetalheTituloTest, BotoesDeModalidadeGravamOTituloAntesDoEditor) {
+  const int chave = Numero("D-1002");
+  const auto numero = [&] {
+    return Scalar("select numero_titulo from tavro_fin.titulo_pagar where sequencial_titulo_pagar = " + std::to_string(chave))
+        .asText();
+  };
+  // In an opening for change the title is stored first; the editor is still to come.
+  ui.expectBox("Função ainda não instalada.", mrOk);
+  Abre(chave, [&](Detalhe& d) {
+    F("NUMERO_TITULO")->SetAsString(QStringLiteral("D-1002-M"));
+    d.MenuItem1->OnClick(d.MenuItem1);
+    EXPECT_EQ(numero(), "D-1002-M");
+    EXPECT_EQ(T().State(), dsEdit);
+    // Gravar stores and keeps the title in edit, for the screens of its rows.
+    F("NUMERO_TITULO")->SetAsString(QStringLiteral("D-1002-G"));
+    d.Gravar(&T());
+    EXPECT_EQ(numero(), "D-1002-G");
+    EXPECT_EQ(T().State(), dsEdit);
+  });
+  // The read-only view opens no editor from the popup but leaves the title in edit.
+  Abre(Numero("H-8101"), [&](Detalhe& d) {
+    ASSERT_EQ(T().State(), dsBrowse);
+    d.MenuItem1->OnClick(d.MenuItem1);
+    EXPECT_EQ(T().State(), dsEdit);
+  });
+}
+
 // ---------------------------------------------------------------- payment history and routines
 
 TEST_F(DetalheTituloTest, HistoricoDePagamentoComAsCincoOrigensEPaineis) {
@@ -635,6 +810,11 @@ TEST_F(DetalheTituloTest, ImagensDeCadaAbaEDosEstadosPrincipais) {
       d.PageControl1Change(d.PageControl1);
       Foto(d, "aba_" + aba->Name().toStdString());
     }
+  });
+  Abre(Numero("O-6001"), [&](Detalhe& d) {
+    ASSERT_TRUE(d.tbs_Conversao->TabVisible());
+    d.PageControl1->SetActivePage(d.tbs_Conversao);
+    Foto(d, "aba_tbs_Conversao");
   });
   ui.expectBox("Dados alterados. Deseja gravar o registro?", mrNo);  // a new title holds its defaults
   Novo([&](Detalhe& d) { Foto(d, "novo"); });
