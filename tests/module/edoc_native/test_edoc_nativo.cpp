@@ -52,12 +52,14 @@ protected:
   std::unique_ptr<fakesefaz::Autoridade> sefaz;
   ui::testing::ScriptedUi ui;
   QByteArray tmpAnterior;
+  bool tinhaTmp = false;
   rpt::PrinterList impressorasAnteriores;
 
   void SetUp() override {
     ModuleTest::SetUp();
     FillDemo();
     sefaz = std::make_unique<fakesefaz::Autoridade>(Pki());
+    tinhaTmp = qEnvironmentVariableIsSet("TMPDIR");
     tmpAnterior = qgetenv("TMPDIR");
     qputenv("TMPDIR", temporaria.path().toLocal8Bit());
     impressorasAnteriores = rpt::SetPrinterList([] { return QStringList{"Laser Fiscal", "Termica"}; });
@@ -82,7 +84,8 @@ protected:
     DefinirPastaConfiguracaoComponentes(QString());
     LimparParametrosEdoc();
     rpt::SetPrinterList(impressorasAnteriores);
-    qputenv("TMPDIR", tmpAnterior);
+    if (tinhaTmp) qputenv("TMPDIR", tmpAnterior);
+    else qunsetenv("TMPDIR");
     sefaz.reset();
     ModuleTest::TearDown();
   }
