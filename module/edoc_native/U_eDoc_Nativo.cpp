@@ -1134,6 +1134,74 @@ void TF_eDoc_Nativo::Visi(TDataSet*) {
   q.ParamByName(QStringLiteral("DATA_BASE")).SetAsDateTime(Date());
 }
 
+// ------------------------------------------------------------------------------- builder inputs
+
+QString TF_eDoc_Nativo::letraAmbiente() const {
+  const QString a = lblAmbiente->Caption().trimmed();
+  return a.isEmpty() ? QStringLiteral("P") : a.left(1).toUpper();
+}
+
+QString TF_eDoc_Nativo::impressoraEdoc() const {
+  if (!Q_UsuarioPreferencias->Active() || Q_UsuarioPreferencias->IsEmpty() ||
+      Q_UsuarioPreferencias->State() == dsInsert)
+    return {};
+  const TField* uso = Q_UsuarioPreferencias->FieldByName(QStringLiteral("UTILIZA_IMPRESSAO_EDOC"));
+  if (uso->IsNull() || uso->AsInteger() == 0 || uso->AsInteger() == 1) return {};
+  return Q_UsuarioPreferencias->FieldByName(QStringLiteral("IMPRESSORA"))->AsString();
+}
+
+int TF_eDoc_Nativo::reformaTributariaAtiva(double id_nota_fiscal) {
+  try {
+    const Variant v = Valor(QStringLiteral("SELECT TAVRO_FIS.PKG_REFORMA_TRIBUTARIA_CONSUMO.REFORMA_TRIBUTARIA_ATIVA("
+                                           "N.DATA_EMISSAO) FROM TAVRO_NFE.NOTA_FISCAL N WHERE N.ID_NOTA_FISCAL = :ID"),
+                            {{"ID", Variant(id_nota_fiscal)}});
+    return !VarIsNull(v) && v.AsInteger() == 1 ? 1 : 0;
+  } catch (const EAbort&) {
+    throw;
+  } catch (const std::exception&) {
+    return 0;  // without the package the reform's groups are simply not written
+  }
+}
+
+int TF_eDoc_Nativo::naoEnviaTransportadora(int codigo_empresa) {
+  const Variant v = Valor(QStringLiteral("SELECT NVL(NAO_ENVIAR_TRANSP_OP_INTERMUN, 0) FROM TAVRO_VEN.PARAMETROS\n"
+                                         " WHERE CODIGO_EMPRESA = :EMPRESA"),
+                          {{"EMPRESA", Variant(codigo_empresa)}});
+  return VarIsNull(v) ? 0 : v.AsInteger();
+}
+
+void TF_eDoc_Nativo::validarRegraTransportadora(double id_nota) {
+  try {
+    TQuery q;
+    q.SetDatabaseName(QStringLiteral("Data_Base"));
+    q.SQL().SetText(QStringLiteral(" begin  \n   tavro_nfe.pkg_nota_fiscal.validaregratransportadora(:id_nota); \n end;   "));
+    q.ParamByName(QStringLiteral("id_nota")).SetAsFloat(id_nota);
+    q.ExecSQL();
+  } catch (const EAbort&) {
+    throw;
+  } catch (const Exception& e) {
+    throw Exception(QStringLiteral("Problemas na Validação\r") + e.Message());
+  }
+}
+
+void TF_eDoc_Nativo::registrarChaveReferenciada(const QString& chave) {
+  TQuery q;
+  q.SetDatabaseName(QStringLiteral("Data_Base"));
+  q.SQL().SetText(QStringLiteral("INSERT INTO TAVRO.CLAUSULA_IN (CHAVE, CARACTER) VALUES (33, :CHAVE)"));
+  q.ParamByName(QStringLiteral("CHAVE")).SetAsString(chave);
+  q.ExecSQL();
+}
+
+void TF_eDoc_Nativo::limparChavesReferenciadas() { LimpaClausulaIn(33); }
+
+QString TF_eDoc_Nativo::modeloDocumentoNFe(double id_nota) {
+  const Variant v = Valor(QStringLiteral("SELECT NVL(M.CODIGO, '55') FROM TAVRO_NFE.NOTA_FISCAL N, TAVRO_FIS.MODELO_DOCUMENTO_EFD M\n"
+                                         " WHERE M.ID_MODELO_DOCUMENTO_EFD (+) = N.ID_MODELO_DOCUMENTO_EFD\n"
+                                         "   AND N.ID_NOTA_FISCAL = :ID"),
+                          {{"ID", Variant(id_nota)}});
+  return VarIsNull(v) ? QStringLiteral("55") : v.AsString();
+}
+
 // ------------------------------------------------------------------------------- factory
 
 IImplementsEdoc* CriarTF_eDoc_Nativo(TComponent* Owner, int pTransportadora) {

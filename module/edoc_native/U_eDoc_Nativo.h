@@ -107,6 +107,18 @@ public:
   void cmbImpressorasCloseUp(TObject* Sender);
   void exibirAmbiente();
 
+  // ---- what the NF-e builder reads of the form and the database
+  // The first letter of the environment caption, upper-cased; "P" when it is empty.
+  QString letraAmbiente() const;
+  // The user's preferred printer when the preference is neither 0 nor 1; empty otherwise.
+  QString impressoraEdoc() const;
+  static int reformaTributariaAtiva(double id_nota_fiscal);
+  static int naoEnviaTransportadora(int codigo_empresa);
+  static void validarRegraTransportadora(double id_nota);
+  static void registrarChaveReferenciada(const QString& chave);  // key 33
+  static void limparChavesReferenciadas();
+  static QString modeloDocumentoNFe(double id_nota);
+
   // ---- selection
   void b_SelecionarTodosClick(TObject* Sender);
   void b_DesmarcarTodosClick(TObject* Sender);

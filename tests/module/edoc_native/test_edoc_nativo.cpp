@@ -562,3 +562,53 @@ TEST_F(NativoTest, UserPreferenceRowTakesItsIdAndIsSavedAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NativoTest, WhatTheBuilderReadsOfTheFormAndTheDatabase) {
+  auto* f = new TF_eDoc_Nativo(Application);
+  for (const auto& [legenda, letra] : {std::pair{"", "P"}, std::pair{"Homologação", "H"}, std::pair{"produção", "P"}}) {
+    f->lblAmbiente->SetCaption(QString::fromUtf8(legenda));
+    EXPECT_EQ(f->letraAmbiente(), letra) << legenda;
+  }
+
+  // The reform from the installation's start date (01/01/2026 in the demo); a failing call reads 0.
+  Exec("update tavro_nfe.nota_fiscal set data_emissao = to_date('31/12/2025', 'dd/mm/yyyy') where id_nota_fiscal = 9001");
+  EXPECT_EQ(TF_eDoc_Nativo::reformaTributariaAtiva(9001), 0);
+  Exec("update tavro_nfe.nota_fiscal set data_emissao = to_date('01/01/2026', 'dd/mm/yyyy') where id_nota_fiscal = 9001");
+  EXPECT_EQ(TF_eDoc_Nativo::reformaTributariaAtiva(9001), 1);
+  db->failStatement(1, 6550, "PLS-00302: component must be declared");
+  EXPECT_EQ(TF_eDoc_Nativo::reformaTributariaAtiva(9001), 0);
+
+  TF_eDoc_Nativo::limparChavesReferenciadas();
+  TF_eDoc_Nativo::registrarChaveReferenciada("35260111111111000111550010000000011000000010");
+  EXPECT_EQ(Scalar("select caracter from tavro.clausula_in where chave = 33").asText(),
+            "35260111111111000111550010000000011000000010");
+  TF_eDoc_Nativo::limparChavesReferenciadas();
+  EXPECT_EQ(Scalar("select count(*) from tavro.clausula_in where chave = 33").asInt(), 0);
+
+  Exec("update tavro_nfe.nota_fiscal set sequencial_transportadora = 987654 where id_nota_fiscal = 9001");
+  try {
+    TF_eDoc_Nativo::validarRegraTransportadora(9001);
+    ADD_FAILURE() << "an unknown carrier passed";
+  } catch (const Exception& e) {
+    EXPECT_TRUE(e.Message().startsWith("Problemas na Validação\r")) << e.Message().toStdString();
+    EXPECT_TRUE(e.Message().contains("987654"));
+  }
+  Exec("update tavro_nfe.nota_fiscal set sequencial_transportadora = null where id_nota_fiscal = 9001");
+  EXPECT_NO_THROW(TF_eDoc_Nativo::validarRegraTransportadora(9001));
+  EXPECT_EQ(TF_eDoc_Nativo::modeloDocumentoNFe(9001), "55");
+
+  Exec("update tavro_rh.funcionario set id_entidade = 4343 where upper(username) = trim(user)");
+  Exec("delete from tavro.usuario_preferencias where id_entidade = 4343");
+  Exec("insert into tavro.usuario_preferencias (id_usuario_preferencias, id_entidade, utiliza_impressao_edoc, impressora) "
+       "values (88001, 4343, 0, 'Termica')");
+  for (const auto& [uso, impressora] : {std::pair{0, ""}, std::pair{1, ""}, std::pair{2, "Termica"}}) {
+    Exec("update tavro.usuario_preferencias set utiliza_impressao_edoc = " + std::to_string(uso) + " where id_entidade = 4343");
+    f->carregaPreferenciasUsuario();
+    EXPECT_EQ(f->impressoraEdoc(), impressora) << uso;
+  }
+  f->Free();
+}
+
+}  // namespace
