@@ -612,3 +612,34 @@ TEST_F(NativoTest, WhatTheBuilderReadsOfTheFormAndTheDatabase) {
 }
 
 }  // namespace
+
+namespace {
+
+// The demo's shipping list of the components company, as its entry opens it.
+TEST_F(NativoTest, DemoShippingListOpensWithItsSelectionAndPendingSlips) {
+  const int romaneio = 2;
+  Exec("delete from tavro.clausula_in where chave = 14");
+  Exec("insert into tavro.clausula_in (chave, numero) values (14, " + std::to_string(romaneio) + ")");
+  ModalScript::push("F_eDoc_Nativo", [](TForm& form) {
+    auto& f = static_cast<TF_eDoc_Nativo&>(form);
+    EXPECT_TRUE(f.TabSheetRomaneio->TabVisible());
+    EXPECT_FALSE(f.TabSheetNFe->TabVisible());
+    EXPECT_TRUE(f.Panel4->Visible());
+    EXPECT_EQ(f.ClientHeight(), 600);
+    int marcadas = 0, pendentes = 0;
+    for (f.Q_Romaneio->First(); !f.Q_Romaneio->Eof(); f.Q_Romaneio->Next()) {
+      marcadas += f.Q_Romaneio->FieldByName("SEL")->AsInteger();
+      pendentes += f.Q_Romaneio->FieldByName("BOLETOS_PENDENTES")->AsInteger();
+    }
+    EXPECT_EQ(f.Q_Romaneio->RecordCount(), 3);
+    EXPECT_EQ(marcadas, 2) << "typing and processing come selected";
+    EXPECT_EQ(pendentes, 2);
+    f.selecionarNFe();
+    EXPECT_EQ(f.V_QtdeReentradaSelecionado, 1);
+    return mrOk;
+  });
+  CriarGerenciadorEdoc(0, 2)->gerenciarRomaneio();
+  QCoreApplication::processEvents();
+}
+
+}  // namespace
