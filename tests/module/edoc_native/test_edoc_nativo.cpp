@@ -643,3 +643,28 @@ TEST_F(NativoTest, DemoShippingListOpensWithItsSelectionAndPendingSlips) {
 }
 
 }  // namespace
+
+namespace {
+
+// The slip-registration query is filtered by the tab shown when it opens.
+TEST_F(NativoTest, SlipRegistrationQueryFollowsTheTabShown) {
+  Exec("insert into tavro_fin.titulo_receber (sequencial_titulo_receber, codigo_empresa, numero_titulo, valor, "
+       "data_vencimento) values (770001, 2, '4711/1', 100, sysdate + 10)");
+  Exec("insert into tavro_fin.titulo_receber (sequencial_titulo_receber, codigo_empresa, numero_titulo, valor, "
+       "data_vencimento) values (770002, 2, '9999/1', 100, sysdate + 10)");
+  auto* f = new TF_eDoc_Nativo(Application);
+  f->TabSheetRomaneio->SetTabVisible(false);  // as the NF-e entry leaves it
+  f->Q_NFe->ParamByName("ID_NOTA_FISCAL").SetAsInteger(9001);
+  f->Q_NFe->Open();
+  f->Q_ParametrosPlugBoleto->Open();
+  EXPECT_EQ(Scalar("select count(*) from tavro.clausula_in where chave = 10").asInt(), 1);
+  EXPECT_EQ(f->Q_ParametrosPlugBoleto->RecordCount(), 1);
+  EXPECT_EQ(f->Q_ParametrosPlugBoleto->FieldByName("SEQUENCIAL_TITULO_RECEBER")->AsInteger(), 770001);
+  EXPECT_TRUE(f->Q_ParametrosPlugBoleto->SQL().Text().contains("ORDER BY T.NOTA_SAIDA, T.SEQUENCIAL_TITULO_RECEBER"));
+  f->Q_ParametrosPlugBoleto->Close();
+  f->Q_ParametrosPlugBoleto->Open();  // the text starts from its design each time
+  EXPECT_EQ(f->Q_ParametrosPlugBoleto->SQL().Text().count("ORDER BY"), 1);
+  f->Free();
+}
+
+}  // namespace
