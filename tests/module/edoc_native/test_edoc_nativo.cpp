@@ -668,3 +668,40 @@ TEST_F(NativoTest, SlipRegistrationQueryFollowsTheTabShown) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two CT-e of one number are two rows: select-all finds each by its id.
+TEST_F(NativoTest, TwoCTeOfOneNumberAreBothMarked) {
+  Exec("insert into tavro_fis.categoria_cte (id_categoria_cte, descricao, documento_emitido_fora_sistema) "
+       "values (9901, 'Manual', 1)");
+  const struct {
+    int id;
+    const char* situacao;
+    const char* categoria;
+  } ctes[] = {{99001, "A", "null"}, {99002, "A", "null"}, {99003, "D", "9901"}, {99004, "D", "null"}};
+  Exec("delete from tavro.clausula_in where chave = 15");
+  for (const auto& c : ctes) {
+    Exec("insert into tavro_fis.cte (id_cte, codigo_empresa, numero_documento, serie, situacao, id_categoria_cte) values (" +
+         std::to_string(c.id) + ", 2, 321, '1', '" + c.situacao + "', " + c.categoria + ")");
+    Exec("insert into tavro.clausula_in (chave, numero) values (15, " + std::to_string(c.id) + ")");
+  }
+  auto* f = new TF_eDoc_Nativo(Application);
+  for (TTabSheet* t : {f->TabSheetNFe, f->TabSheetRomaneio, f->TabSheetOrdemCompra, f->TabSheetViagem})
+    t->SetTabVisible(false);
+  f->Q_Cte->Open();
+  auto marcadas = [&] {
+    std::vector<int> r;
+    for (f->Q_Cte->First(); !f->Q_Cte->Eof(); f->Q_Cte->Next())
+      if (f->Q_Cte->FieldByName("SEL")->AsInteger() == 1) r.push_back(f->Q_Cte->FieldByName("ID_CTE")->AsInteger());
+    return r;
+  };
+  EXPECT_EQ(marcadas(), std::vector<int>{99004}) << "a manual document is not selected at open";
+  f->b_SelecionarTodos->Click();
+  EXPECT_EQ(marcadas(), (std::vector<int>{99001, 99002, 99003, 99004}));
+  f->b_InverterSelecao->Click();
+  EXPECT_TRUE(marcadas().empty());
+  f->Free();
+}
+
+}  // namespace
