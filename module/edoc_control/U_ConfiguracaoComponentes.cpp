@@ -112,3 +112,5 @@ vendor::TComponenteNFCe* CriarComponenteNFCe(int pCodigoEmpresa) {
   ConfigurarComponenteNFCe(c.get());
   return c.release();
 }
+
+QString ArquivoConfiguracaoComponentes(const QString& nome) { return arquivoNaPastaDoHost(nome.toLatin1().constData()); }

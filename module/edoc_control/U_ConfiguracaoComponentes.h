@@ -18,6 +18,8 @@ void ConfigurarComponenteMDFe(vendor::TComponenteMDFe* aComponente, int pTranspo
 void ConfigurarComponenteNFCe(vendor::TComponenteNFCe* aComponente);
 // Where the configuration files are looked up: the host executable's folder unless set.
 void DefinirPastaConfiguracaoComponentes(const QString& pasta);
+// The path of one configuration file in that folder.
+QString ArquivoConfiguracaoComponentes(const QString& nome);
 
 // A component configured for the company; the caller owns it.
 vendor::TComponenteNFe* CriarComponenteNFe(int pCodigoEmpresa);

@@ -71,6 +71,7 @@ void documentServer(Context& c);    // document-server settings, NF-e in every s
 void otherInvoices(Context& c);  // a customer return, origins F and E, an energy bill, an electronic CT-e
 void invoiceTabs(Context& c);  // other taxes, accounts, split tables, freight links, a return's lines
 void edocComponents(Context& c);    // the components company's certificate and the carrier's
+void edocNativo(Context& c);        // the components company's shipping list
 void nfeTx2(Context& c);  // technical-note dates of the NF-e builders
 void nfeTx2Documentos(Context& c);  // NF-e of the document-server company reaching every TX2 group (after all areas)
 void slipIssuing(Context& c);  // banks, agencies, accounts and receivable titles of the slip run

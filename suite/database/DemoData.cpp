@@ -177,6 +177,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::otherInvoices(c);
     demo::invoiceTabs(c);
     demo::edocComponents(c);
+    demo::edocNativo(c);
     demo::nfeTx2(c);
     demo::slipIssuing(c);
     demo::payables(c);

@@ -8,6 +8,7 @@
 #include "platform/sqlengine/Engine.h"
 #include "suite/database/AccountingPrograms.h"
 #include "suite/database/InvoicePrograms.h"
+#include "suite/database/NativoPrograms.h"
 #include "suite/database/NfePrograms.h"
 #include "suite/database/PayablesPrograms.h"
 #include "suite/database/TaxPrograms.h"
@@ -468,6 +469,7 @@ void registerPrograms(sqlengine::Registry& r) {
 
   registerAccountingPrograms(r);
   registerInvoicePrograms(r);
+  registerNativoPrograms(r);
   registerNfePrograms(r);
   registerPayablesPrograms(r);
   registerTaxPrograms(r);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "module/edoc_control/U_ControleTipoDocumento.h"
+#include "module/edoc_native/U_eDoc_Nativo.h"
 #include "module/entry/test_entry_support.h"
 #include "platform/ui/testing/BoxScript.h"
 
@@ -104,7 +105,13 @@ TEST_F(EdocTest, CargaGuardaAUltimaEmpresaComCnpjSoDigitos) {
 
 TEST_F(EdocTest, SemOGerenciadorInstaladoOAvisoApareceAoGerenciar) {
   ui::testing::ScriptedUi ui;
-  // Company 2 goes through the in-process components, which are not in the module yet.
+  // Company 2 goes through the in-process components; here their unit is taken out.
+  RegistrarGerenciadorPadrao(TRotaEdoc::Componentes, nullptr);
+  struct Devolve {
+    ~Devolve() {
+      RegistrarGerenciadorPadrao(TRotaEdoc::Componentes, [](TComponent* o, int t) { return CriarTF_eDoc_Nativo(o, t); });
+    }
+  } devolve;
   IImplementsEdoc* g = CriarGerenciadorEdoc(0, 2);
   ASSERT_NE(g, nullptr);
   g->fncSetIdentificador("Ex_F_Nota_Entrada_Novo");

@@ -680,8 +680,15 @@ TEST_F(NotasTest, GerenciadorDaNotaComNfeRelêALista) {
   TF_NotasEntrada& f = Abre();
   const int nota = Nota(true);
   ASSERT_TRUE(f.qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", nota));
-  ui.expectBox("Função ainda não instalada.", mrOk);
+  // The invoice's company signs through the components, here without a certificate set up.
+  ui.expectBox(QRegularExpression("^Não foi possível localizar o certificado digital"), mrOk);
+  bool mostrado = false;
+  ModalScript::push("F_eDoc_Nativo", [&](TForm&) {
+    mostrado = true;
+    return mrOk;
+  });
   ui::testing::click(*f.BtneDoc);
+  EXPECT_TRUE(mostrado);
   EXPECT_EQ(f.Q_Nota_Entrada->FieldByName("SEQUENCIAL_NOTA_ENTRADA")->AsInteger(), nota);
 }
 

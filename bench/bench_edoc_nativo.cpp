@@ -1,0 +1,128 @@
+// The in-process manager: from gerenciarNFe to the form shown (parameters, the certificate's
+// expiry and the service status read through the NF-e component from the fake authority on
+// 127.0.0.1), and "Selecionar Todos" on a shipping list of 1 000 NF-e.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "FakeSefaz.h"
+#include "module/edoc_control/U_ConfiguracaoComponentes.h"
+#include "module/edoc_control/U_ControleTipoDocumento.h"
+#include "module/edoc_native/U_eDoc_Nativo.h"
+#include "module/entry/Exports.h"
+#include "module/framework/U_TAVRO.h"
+#include "platform/data/DBTables.h"
+#include "platform/sqlengine/Engine.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/StdCtrls.h"
+#include "suite/database/Database.h"
+#include "suite/database/DemoData.h"
+
+namespace {
+
+constexpr int kRomaneio = 1000;
+
+struct Installation {
+  QTemporaryDir pasta;
+  std::shared_ptr<sqlengine::Connection> db;
+  fakesefaz::Pki pki;
+  std::unique_ptr<fakesefaz::Autoridade> sefaz;
+};
+
+Installation& installation() {
+  static Installation i;
+  static const bool pronto = [] {
+    i.pki = fakesefaz::GerarPki(i.pasta.path(), QStringLiteral("12345678000195"), QStringLiteral("bench-A1"));
+    i.sefaz = std::make_unique<fakesefaz::Autoridade>(i.pki);
+    QFile ini(QDir(i.pasta.path()).filePath("nfeConfig.ini"));
+    ini.open(QIODevice::WriteOnly);
+    ini.write(i.sefaz->Configuracao(i.pasta.filePath("envio"), i.pasta.filePath("xml")).toUtf8());
+    ini.close();
+    DefinirPastaConfiguracaoComponentes(i.pasta.path());
+    i.db = suite::database::openDatabase(":memory:", true);
+    suite::database::fillDemo(*i.db);
+    i.db->execute("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
+    sqlengine::Binds b;
+    b.set("C", sqlengine::Value::text(i.pki.a1.toStdString()));
+    b.set("S", sqlengine::Value::text("bench-A1"));
+    i.db->execute("update tavro_nfe.parametros set caminho_certificado = :C, senha_certificado = :S where codigo_empresa = 2", b);
+    i.db->execute("update tavro_fis.empresa set uf = 'SP' where codigo_empresa = 2");
+    i.db->execute("update tavro_ven.parametros set utiliza_nfe = 1 where codigo_empresa = 2");
+    for (int k = 0; k < kRomaneio; ++k)
+      i.db->execute("insert into tavro_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_documento, numero_documento, "
+                    "situacao, sequencial_romaneio, valor_total) values (" + std::to_string(200000 + k) + ", 2, 1, " +
+                    std::to_string(30000 + k) + ", 'D', 3, 100)");
+    DBSync(nullptr, i.db.get(), nullptr);
+    return true;
+  }();
+  (void)pronto;
+  return i;
+}
+
+struct Passo : IModalRunner {
+  std::function<void(TForm&)> passo;
+  bool NextStep(TForm& form, TModalResult& result) override {
+    if (passo) passo(form);
+    result = mrOk;
+    return true;
+  }
+};
+
+struct Nao : ui::IBoxService {
+  ui::BoxAnswer Show(const ui::Box&) override { return {mrNo, {}}; }
+};
+
+void GerenciarNFeNativoAteMostrar(benchmark::State& state) {
+  installation();
+  Passo passo;
+  Application->SetModalRunner(&passo);
+  for (auto _ : state) {
+    IImplementsEdoc* g = CriarGerenciadorEdoc(0, 2);
+    g->fncSetIdentificador("Ex_F_Nota_Entrada_Novo");
+    benchmark::DoNotOptimize(g->gerenciarNFe(200000));
+    QCoreApplication::processEvents();  // the closed form frees itself
+  }
+  Application->SetModalRunner(nullptr);
+}
+
+void SelecionarTodosRomaneioNativo1000(benchmark::State& state) {
+  installation();
+  Nao nao;
+  ui::SetBoxService(&nao);
+  Passo passo;
+  int marcados = 0;
+  passo.passo = [&](TForm& form) {
+    auto& f = static_cast<TF_eDoc_Nativo&>(form);
+    for (auto _ : state) f.b_SelecionarTodos->Click();
+    marcados = 0;
+    for (f.Q_Romaneio->First(); !f.Q_Romaneio->Eof(); f.Q_Romaneio->Next())
+      marcados += f.Q_Romaneio->FieldByName("SEL")->AsInteger();
+  };
+  Application->SetModalRunner(&passo);
+  LimpaClausulaIn(14);
+  InsereClausulaIn(14, 3);
+  CriarGerenciadorEdoc(0, 2)->gerenciarRomaneio();
+  QCoreApplication::processEvents();
+  Application->SetModalRunner(nullptr);
+  ui::SetBoxService(nullptr);
+  state.counters["marked"] = marcados;
+}
+
+BENCHMARK(GerenciarNFeNativoAteMostrar)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(SelecionarTodosRomaneioNativo1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  LibExit();
+  return 0;
+}

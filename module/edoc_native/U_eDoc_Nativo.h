@@ -1,0 +1,229 @@
+#pragma once
+// The e-document manager of the companies whose MENSAGEIRO is not "M": one modal form per
+// use that signs and sends through the in-process components (NF-e, CT-e, MDF-e, NFC-e)
+// and reaches the document server only for the server-side operations.
+#include "module/edoc_control/U_ControleTipoDocumento.h"
+#include "module/framework/C_SingleForm.h"
+#include "platform/ui/Graphics.h"
+
+#include <QStringList>
+
+#include <memory>
+
+class TQuery;
+class TDataSet;
+class TDataSource;
+class TDBGrid;
+class TDBText;
+class TPageControl;
+class TTabSheet;
+class TPanel;
+class TGroupBox;
+class TLabel;
+class TButton;
+class TComboBox;
+class TRichEdit;
+class TMemo;
+class TTimer;
+class TPopupMenu;
+class TMenuItem;
+class TColumn;
+struct TCellLook;
+namespace edoc {
+class TClienteEdoc;
+}
+namespace vendor {
+class TComponenteNFe;
+class TComponenteCTe;
+class TComponenteMDFe;
+class TComponenteNFCe;
+}  // namespace vendor
+
+// An emission mode as the mode box gives it.
+struct TFormaEmissao {
+  short codigo = 0;
+  QString descricao;
+  QString MotivoContingencia;
+};
+
+enum TTipoConexao { tcBDE, tcDBE };
+enum TOrigemEnvio_Log { oePDV, oeGerenciadoreDOC, oeThreadEnvio };
+
+class TF_eDoc_Nativo : public TF_Single_Form5, public IImplementsEdoc {
+public:
+  explicit TF_eDoc_Nativo(TComponent* AOwner = nullptr);
+  ~TF_eDoc_Nativo() override;
+  QString ClassName() const override { return QStringLiteral("TF_eDoc_Nativo"); }
+
+  // ---- IImplementsEdoc
+  void parametroControleDataFaturamento(int pParametroDataFaturamento, const QString& pDataFaturamento,
+                                        int pCodigoEmpresa) override;
+  void gerenciarRomaneio() override;
+  void gerenciarCTe() override;
+  void gerenciarMDFe() override;
+  void gerenciarViagem() override;
+  void gerenciarNFSe(int id_nota_fiscal) override;
+  void gerenciarOrdemCompra(int id_ordem_compra) override;
+  TNFe gerenciarNFe(int id_nota_fiscal) override;
+  void fncSetIdentificador(const QString& pIdentificador) override;
+  void fncSetEmitenteCTe(double pEmitente) override;
+  TQuery* selecionarNFe() override;
+  TQuery* selecionarCTe() override;
+  void parametroControleCTe(double vEmitente_CTe) { FEmitente_CTe = vEmitente_CTe; }
+  TDBGrid* gridAtiva() const;
+
+  // ---- form
+  void FormCreate(TObject* Sender) override;
+  void FormShow(TObject* Sender) override;
+  void FormClose(TObject* Sender, TCloseAction& Action);
+  void PageControl1Change(TObject* Sender);
+  void configuraAbaAtiva();
+
+  // ---- shared services of the form
+  void exibirLog(const QString& texto, TColor cor);
+  TQuery* queryDocumentoAtual() const;
+  void abreParametros();
+  void habilitaBotoes(bool Habilitar, bool ManterExtras);
+  bool abaCTeAtiva() const;
+  static double tipoDocumentoNota(double IdNota);
+  static double empresaNota(double IdNota);
+  static QString GetNomeDiretorioTemp();
+  void carregaMotivosContingencia(const QString& Motivos);
+  void selecionaImpressora();
+  void validaException(const QString& retorno) const;
+  static bool validaExceptionSemRetornarExcecao(const QString& retorno);
+  // The document-server client from Q_Parametros; a blank setting stops the operation.
+  void configurarClienteEdoc();
+  edoc::TClienteEdoc& Cliente() { return *cliente_; }
+
+  // ---- modes, service status, certificate, preferences
+  void carregaModosNFe();
+  void consultarStatusServicoNFe();
+  void consultarStatusServicoNFCe();
+  void VerificaVencimentoCertificado(const QString& tipo);
+  bool verificaCertificadoVencido(const QString& retorno);
+  void exibirFalhaComunicacao(bool Exibir, const QString& texto);
+  void carregaPreferenciasUsuario();
+  void cmbImpressorasCloseUp(TObject* Sender);
+  void exibirAmbiente();
+
+  // ---- what the NF-e builder reads of the form and the database
+  // The first letter of the environment caption, upper-cased; "P" when it is empty.
+  QString letraAmbiente() const;
+  // The user's preferred printer when the preference is neither 0 nor 1; empty otherwise.
+  QString impressoraEdoc() const;
+  static int reformaTributariaAtiva(double id_nota_fiscal);
+  static int naoEnviaTransportadora(int codigo_empresa);
+  static void validarRegraTransportadora(double id_nota);
+  static void registrarChaveReferenciada(const QString& chave);  // key 33
+  static void limparChavesReferenciadas();
+  static QString modeloDocumentoNFe(double id_nota);
+
+  // ---- selection
+  void b_SelecionarTodosClick(TObject* Sender);
+  void b_DesmarcarTodosClick(TObject* Sender);
+  void b_InverterSelecaoClick(TObject* Sender);
+  void marcaTodosOrdemCompra(int Marca);
+  void marcaTodosRomaneio(int Marca);
+  void marcaTodosViagem(int Marca);
+  void marcaTodosCTe(int Marca);
+  void marcaTodosMDFe(int Marca);
+  void inverteSelecaoOrdemCompra();
+  void inverteSelecaoRomaneio();
+  void inverteSelecaoViagem();
+  void inverteSelecaoCTe();
+  void inverteSelecaoMDFe();
+
+  // ---- small handlers
+  void DBText4Click(TObject* Sender);
+  void CopiarChaveAcesso1Click(TObject* Sender);
+  // The pending-slips cell: red with the image when above 0; true when the image is drawn.
+  bool DBTVRomaneioCustomDrawCell(TColumn* Column, TCellLook& Look);
+  void TimerAtualizaStatusTimer(TObject* Sender);
+  void TimerStandByTimer(TObject* Sender);
+  void Visi(TDataSet* DataSet);
+
+  // ---- state
+  QString vIdentificador;
+  int vParametroDataFaturamento = 0;
+  QString vDataFaturamento;
+  int vCodigoEmpresa = 0;
+  double FEmitente_CTe = 0;
+  bool FIs_NFCe = false;
+  int FIntervaloConsultaSefaz = 5000;
+  int FNumeroTentativas = 2;
+  QString FNomeImpressora;
+  QString ServerURL;
+  QString delimitador;
+  bool FSemControle = false;
+  QString FSQLPlugBoleto;
+  bool utilizaSistemaMonitoramento = false;
+  bool utilizaIntegracaoSafeTrace = false;
+  bool V_ValidaSigSifApuracaoFechamentoAbate = false;
+  bool V_ExistGuiaRecolhimento = false;
+  bool vPermiteContigenciaFSDA = false;
+  int V_QtdeReentradaSelecionado = 0;
+  int v_sequencial_romaneio_viagem = 0, v_sequencial_viagem_selecionada = 0, v_sequencial_romaneio_selecionado = 0,
+      v_id_viagem_romaneio = 0;
+  QString Caminho_Logo, Caminho_RTM;
+  TTipoConexao FtipoConexao = tcBDE;
+  TOrigemEnvio_Log fOrigemEnvioNota = oeGerenciadoreDOC;
+  bool exceptionStandBy = false;
+
+  // ---- components
+  std::unique_ptr<vendor::TComponenteNFe> spdNFe;
+  std::unique_ptr<vendor::TComponenteCTe> spdCTe;
+  std::unique_ptr<vendor::TComponenteMDFe> spdMDFe;
+  std::unique_ptr<vendor::TComponenteNFCe> spdNFCe;
+
+  TQuery *Q_NFe, *Q_NotasDestinadas, *Q_Cte, *Q_NFSe, *Q_Romaneio, *Q_OrdemCompra, *Q_Viagem, *Q_MDFe, *Q_Parametros,
+      *Q_ParametrosVendas, *Q_NFeSelecionada, *Q_UsuarioPreferencias, *Q_ParametrosPlugBoleto, *Q_NotasPlugBoleto,
+      *Q_NotaSaidaPlugBoleto;
+  TDataSource *DS_NFe, *DS_NotasDestinadas, *DS_Cte, *DS_NFSe, *DS_Romaneio, *DS_OrdemCompra, *DS_Viagem, *DS_MDFe;
+  TPageControl* PageControl1;
+  TTabSheet *TabSheetNFe, *TabSheetCTe, *TabSheetNFSe, *TabSheetRomaneio, *TabSheetOrdemCompra, *TabSheetViagem,
+      *TabSheetMDFe, *TabSheetDFe;
+  TDBGrid *cxGridDBTCTeAvulso, *cxGridNFSeDBTb, *DBTVRomaneio, *DBTVOrdemCompra, *cxGridDBTViagem, *cxGridDBTVMDFe;
+  TDBText *DBText4, *DBText18;
+  TGroupBox *GroupCancelamento, *GroupBoxProgresso, *GroupBoxEdoc, *GroupBoxMotivoContingencia;
+  TPanel *Panel1, *Panel4, *Pnl_Impressao, *pnlVerificaCertificado, *pnlAlerta, *pnlStatusComunicacaoManager;
+  TLabel *lblOperacoes, *LblDanfeDacte, *lblExtras, *lblAmbiente, *lblSefaz, *Label22, *lblScan, *lblInfoCertificado,
+      *lblInfoDataCertificado, *lblTextoDocumentosPendentes, *lblImpressoras;
+  TButton *btnEnvia, *btnResolve, *btnCancela, *btnImprime, *btnPreview, *btnReenvia, *btnExporta, *btnInutiliza,
+      *btnDocumentos, *BtnCertificados, *btnComprovante, *btnEncerra, *BtnMonitoramento, *btnTermoCompromisso,
+      *btnGerarBoleto, *btnAtualizaStatus, *btnContingencia;
+  TButton *b_SelecionarTodos, *b_DesmarcarTodos, *b_InverterSelecao, *btnExportaRomaneioExcel;
+  TButton *btnObservacoesRomaneio, *btnDesfazer, *btnObservacoesCompraGado, *btnDesfazerFaturamentoCTe,
+      *btnObservacoesViagem, *btnAverbarSeguro, *btnAverbarSeguroManual, *btnObservacaoMDFe, *btnInserirCondutor;
+  TButton *btnImprimeNota, *BtnCancelaIntegral, *BtnCancelaFormulario, *btnComprovantePy, *btnDocumentosPy;
+  TComboBox *comboModo, *ComboBoxMotivoContingencia, *cmbImpressoras;
+  TRichEdit* RichProgresso;
+  TMemo* MemoMensagemFalhaComunicacao;
+  TPopupMenu* ppChaveAcesso;
+  TMenuItem* CopiarChaveAcesso1;
+  TTimer *TimerAtualizaStatus, *TimerStandBy;
+
+private:
+  bool NotaImportada() const;
+  int UtilizaNFe() const;
+  void LerConfiguracoes();
+  void PrepararAba(TTabSheet* aba);
+  void LayoutSemNFe();
+  void LayoutComNFe(int altura);
+  bool MostrarModal();
+  void PreencherResultado(TNFe& r) const;
+  // Walks the rows the grid shows: `Marca` 1 or 0 marks them, -1 inverts; `limite` > 0
+  // stops after that many rows.
+  void MarcarGrade(TDBGrid* grade, TQuery* q, const QString& chave, int Marca, bool reabrir, int limite);
+  void Selecionar(int Marca);
+  std::unique_ptr<edoc::TClienteEdoc> cliente_;
+  struct Dados;
+  std::unique_ptr<Dados> dados_;
+};
+
+// The newest manager while it exists: cleared when that form is freed.
+extern TF_eDoc_Nativo* F_eDoc_Nativo;
+
+// The factory's creator: a new form owned by `Owner`, its components configured for the
+// company loaded last (and the carrier for CT-e and MDF-e).
+IImplementsEdoc* CriarTF_eDoc_Nativo(TComponent* Owner, int pTransportadora);

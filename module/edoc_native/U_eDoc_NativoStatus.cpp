@@ -1,0 +1,181 @@
+// The in-process manager's emission-mode list, the service status read through the
+// components, the certificate strip, the communication notice and the printing preferences.
+#include "module/edoc_control/U_RetornoSefaz.h"
+#include "module/edoc_native/U_eDoc_Nativo.h"
+#include "module/edoc_native/U_eDoc_Nativo_p.h"
+#include "module/framework/U_RetornoEdoc.h"
+#include "platform/data/DBTables.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Variant.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/StdCtrls.h"
+#include "platform/vendor/Componentes.h"
+
+namespace {
+
+// A state belongs to a list when it occurs in the list's text; no state belongs to none.
+bool UfNaLista(const QString& uf, const QString& lista) { return !uf.isEmpty() && lista.contains(uf); }
+
+const QString kNaoVerificado = QStringLiteral("Não foi possível verificar o status do serviço");
+
+// The label text of one status reading; `emOperacao` tells whether the code was 107.
+template <typename Componente>
+QString LerStatus(Componente& c, bool* emOperacao) {
+  if (emOperacao) *emOperacao = false;
+  try {
+    TRetornoManager r;
+    LerRetornoSefaz(c.StatusDoServico(), r);
+    if (r.situacao == QLatin1String("107")) {
+      if (emOperacao) *emOperacao = true;
+      return QStringLiteral("Serviço em operação");
+    }
+    return r.descricaoRetorno;
+  } catch (const EAbort&) {
+    throw;
+  } catch (const std::exception&) {
+    return kNaoVerificado;
+  }
+}
+
+}  // namespace
+
+void TF_eDoc_Nativo::carregaModosNFe() {
+  comboModo->Clear();
+  comboModo->Items()->Add(QStringLiteral("Normal"));
+  const QString uf = spdNFe->UF;
+  if (UfNaLista(uf, nativosql::kUfsModoSvcAn)) {
+    comboModo->Items()->Add(QStringLiteral("SVC-AN"));
+    Label22->SetCaption(QStringLiteral("Situação SVC-AN"));
+  } else if (UfNaLista(uf, nativosql::kUfsModoSvcRs)) {
+    comboModo->Items()->Add(QStringLiteral("SVC-RS"));
+    Label22->SetCaption(QStringLiteral("Situação SVC-RS"));
+  }
+  comboModo->Items()->Add(QStringLiteral("EPEC"));
+}
+
+void TF_eDoc_Nativo::consultarStatusServicoNFe() {
+  vendor::TComponenteNFe& c = *spdNFe;
+  const vendor::TModoOperacaoNFe anterior = c.ModoOperacao;
+  // The mode is the component's: give it back whatever the readings do.
+  struct Devolve {
+    vendor::TComponenteNFe& c;
+    vendor::TModoOperacaoNFe modo;
+    ~Devolve() { c.ModoOperacao = modo; }
+  } devolve{c, anterior};
+  c.ModoOperacao = vendor::TModoOperacaoNFe::moNormal;
+  bool emOperacao = false;
+  lblSefaz->SetCaption(LerStatus(c, &emOperacao));
+  if (emOperacao) {
+    lblScan->SetCaption(QStringLiteral("Status do serviço não consultado - SEFAZ em Operação"));
+    return;
+  }
+  const QString uf = c.UF;
+  if (!UfNaLista(uf, QStringLiteral("AP, PE, RR, SP, PR, MG,AC, AL, AM, BA, CE, DF, ES, GO, MA, PA, PB, PI, RJ, RN, RO, SC, "
+                                    "SE, TO, MT, MS, RS"))) {
+    lblScan->SetCaption(QStringLiteral("UF não possui servidor de SCAN"));
+    return;
+  }
+  if (UfNaLista(uf, nativosql::kUfsModoSvcAn)) c.ModoOperacao = vendor::TModoOperacaoNFe::moSVCAN;
+  else if (UfNaLista(uf, nativosql::kUfsModoSvcRs)) c.ModoOperacao = vendor::TModoOperacaoNFe::moSVCRS;
+  lblScan->SetCaption(LerStatus(c, nullptr));
+}
+
+void TF_eDoc_Nativo::consultarStatusServicoNFCe() {
+  if (!spdNFCe) {
+    lblSefaz->SetCaption(kNaoVerificado);
+    return;
+  }
+  lblSefaz->SetCaption(LerStatus(*spdNFCe, nullptr));
+}
+
+void TF_eDoc_Nativo::VerificaVencimentoCertificado(const QString& tipo) {
+  try {
+    lblInfoCertificado->SetCaption({});
+    const QString n = Q_Parametros->Active() && !Q_Parametros->IsEmpty()
+                          ? Q_Parametros->FieldByName(QStringLiteral("QTD_DIAS_NOTIFICACAO"))->AsString()
+                          : QString();
+    const int limite = n.isEmpty() ? 50 : n.toInt();
+    vendor::TComponenteDFe* c = tipo == QLatin1String("nfe")    ? static_cast<vendor::TComponenteDFe*>(spdNFe.get())
+                                : tipo == QLatin1String("cte")  ? static_cast<vendor::TComponenteDFe*>(spdCTe.get())
+                                : tipo == QLatin1String("mdfe") ? spdMDFe.get()
+                                                                : nullptr;
+    if (!c) {
+      lblInfoCertificado->SetCaption(QStringLiteral("Data de Validade do Certificado não encontrada!"));
+      return;
+    }
+    const TDateTime vencimento = c->VencimentoCertificado();
+    lblInfoDataCertificado->SetCaption(FormatDateTime(QStringLiteral("dd/mm/yyyy"), vencimento));
+    lblInfoDataCertificado->Font()->SetColor(clNavy);
+    TQuery q;
+    q.SetDatabaseName(QStringLiteral("Data_Base"));
+    q.SQL().SetText(
+        QStringLiteral("SELECT TRUNC(TO_DATE(:DATA, 'DD/MM/YYYY HH24:MI:SS')) - TRUNC(SYSDATE) DIAS FROM DUAL"));
+    q.ParamByName(QStringLiteral("DATA")).SetAsString(FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), vencimento));
+    q.Open();
+    const int dias = q.IsEmpty() ? 0 : q.Fields()[0]->AsInteger();
+    if (dias > 0 && dias < limite)
+      lblInfoCertificado->SetCaption(QStringLiteral("Faltam ") + QString::number(dias) +
+                                     QStringLiteral(" Dia(s) para vencer o Certificado Digital!"));
+    else if (dias == 0)
+      lblInfoCertificado->SetCaption(QStringLiteral("O Certificado Digital Vence Hoje!"));
+    else if (dias < 0)
+      lblInfoCertificado->SetCaption(QStringLiteral("O Certificado Digital expirou!"));
+    if (dias < limite) lblInfoDataCertificado->Font()->SetColor(clRed);
+  } catch (const EAbort&) {
+    throw;
+  } catch (const std::exception& e) {
+    MessageDlg(QStringLiteral("Não foi possível localizar o certificado digital. Favor verifique o parâmetro \"caminho do "
+                              "certificado\"!\r") +
+                   QString::fromUtf8(e.what()),
+               mtError, mbOK);
+  }
+}
+
+bool TF_eDoc_Nativo::verificaCertificadoVencido(const QString& retorno) {
+  const qsizetype p = retorno.toUpper().indexOf(QLatin1String("CERTIFICADO VENCIDO EM"));
+  if (p < 0) {
+    exibirFalhaComunicacao(false, {});
+    return false;
+  }
+  exibirFalhaComunicacao(true, QStringLiteral("Atenção! ") + retorno.mid(p, 43));
+  return true;
+}
+
+void TF_eDoc_Nativo::exibirFalhaComunicacao(bool Exibir, const QString& texto) {
+  TMemo* m = MemoMensagemFalhaComunicacao;
+  if (texto.size() > 99) {
+    m->Lines()->SetText(texto);
+    m->Font()->SetSize(8);
+    m->Font()->SetStyle(0);
+    m->SetAlignment(taLeftJustify);
+  } else {
+    m->Lines()->SetText(QStringLiteral("\r\n\r\n") + texto);
+    m->Font()->SetSize(12);
+    m->Font()->SetStyle(fsBold);
+    m->SetAlignment(taCenter);
+  }
+  pnlStatusComunicacaoManager->SetVisible(Exibir);
+  habilitaBotoes(!Exibir, Exibir);
+  GroupBoxProgresso->SetVisible(!Exibir);
+  GroupBoxEdoc->SetVisible(!Exibir && !NotaImportada());
+}
+
+void TF_eDoc_Nativo::carregaPreferenciasUsuario() {
+  TQuery entidade;
+  entidade.SetDatabaseName(QStringLiteral("Data_Base"));
+  entidade.SQL().SetText(QStringLiteral(
+      "SELECT ID_ENTIDADE FROM TAVRO_RH.FUNCIONARIO WHERE UPPER(USERNAME) = TRIM(USER)"));
+  entidade.Open();
+  TQuery& q = *Q_UsuarioPreferencias;
+  if (q.Active() && q.State() != dsBrowse) q.Cancel();
+  q.Close();
+  q.ParamByName(QStringLiteral("ID_ENTIDADE")).SetValue(entidade.IsEmpty() ? Null() : entidade.Fields()[0]->Value());
+  q.Open();
+  if (q.IsEmpty()) {
+    q.Append();
+    if (!entidade.IsEmpty()) q.FieldByName(QStringLiteral("ID_ENTIDADE"))->SetValue(entidade.Fields()[0]->Value());
+  } else {
+    q.Edit();
+  }
+}

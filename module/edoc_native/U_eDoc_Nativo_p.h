@@ -1,0 +1,61 @@
+#pragma once
+// Statements and lists of the in-process manager.
+#include <QString>
+
+namespace nativosql {
+
+// The NF-e of the shipping lists under key 14 by number; D and P come selected.
+inline const QString kRomaneio = QStringLiteral(
+    "SELECT CASE WHEN N.SITUACAO IN ('P', 'D') THEN 1 ELSE 0 END SEL, N.ID_NOTA_FISCAL, N.ID_NOTA_FISCAL ID,\n"
+    "       N.NUMERO_DOCUMENTO, N.SERIE, N.CHAVE_ACESSO, N.NOME_DEST, N.DATA_EMISSAO, N.VALOR_TOTAL, N.SITUACAO,\n"
+    "       SUBSTR(TAVRO_NFE.DESCRICAO_SITUACAO(N.SITUACAO), 1, 100) SITUACAO_NOTA, N.CODIGO_EMPRESA,\n"
+    "       N.SEQUENCIAL_ROMANEIO, CASE WHEN NVL(N.REENTREGA, 0) = 1 THEN 'Sim' ELSE 'Não' END REENTREGA,\n"
+    "       CASE WHEN N.SITUACAO IN ('C', 'G') THEN 0\n"
+    "            ELSE (SELECT COUNT(*) FROM TAVRO_NFE.NOTA_FISCAL_BOLETO B\n"
+    "                   WHERE B.SEQUENCIAL_NOTA = N.SEQUENCIAL_NOTA AND B.LINHA_DIGITAVEL IS NULL) END BOLETOS_PENDENTES\n"
+    "  FROM TAVRO_NFE.NOTA_FISCAL N\n"
+    " WHERE N.SEQUENCIAL_ROMANEIO IN (SELECT C.NUMERO FROM TAVRO.CLAUSULA_IN C WHERE C.CHAVE = 14)\n"
+    " ORDER BY N.NUMERO_DOCUMENTO, N.ID_NOTA_FISCAL");
+
+// Entry and exit NF-e of one livestock purchase order, by type and id.
+inline const QString kOrdemCompra = QStringLiteral(
+    "SELECT CASE WHEN N.SITUACAO IN ('P', 'D') THEN 1 ELSE 0 END SEL, N.ID_NOTA_FISCAL, N.NUMERO_DOCUMENTO,\n"
+    "       N.SERIE, N.CHAVE_ACESSO, N.NOME_DEST, N.DATA_EMISSAO, N.VALOR_TOTAL, N.SITUACAO,\n"
+    "       CASE WHEN N.TIPO_DOCUMENTO = 1 THEN 'Saída' ELSE 'Entrada' END TIPO,\n"
+    "       SUBSTR(TAVRO_NFE.DESCRICAO_SITUACAO(N.SITUACAO), 1, 100) SITUACAO_NOTA, N.CODIGO_EMPRESA\n"
+    "  FROM TAVRO_NFE.NOTA_FISCAL N\n"
+    " WHERE N.ID_ORDEM_COMPRA_GADO = :ID_ORDEM_COMPRA_GADO\n"
+    " ORDER BY N.TIPO_DOCUMENTO, N.ID_NOTA_FISCAL");
+
+// The CT-e handed in under key 15; D and P of a category that is not a manual document come selected.
+inline const QString kCte = QStringLiteral(
+    "SELECT CASE WHEN C.SITUACAO IN ('P', 'D') AND NVL(K.DOCUMENTO_EMITIDO_FORA_SISTEMA, 0) = 0 THEN 1 ELSE 0 END SEL,\n"
+    "       C.ID_CTE, C.NUMERO_DOCUMENTO, C.SERIE, C.CHAVE_ACESSO, C.SITUACAO, C.CODIGO_EMPRESA\n"
+    "  FROM TAVRO_FIS.CTE C, TAVRO_FIS.CATEGORIA_CTE K\n"
+    " WHERE K.ID_CATEGORIA_CTE (+) = C.ID_CATEGORIA_CTE\n"
+    "   AND C.ID_CTE IN (SELECT I.NUMERO FROM TAVRO.CLAUSULA_IN I WHERE I.CHAVE = 15)\n"
+    " ORDER BY C.NUMERO_DOCUMENTO, C.ID_CTE");
+
+// The NF-e listed under key 1 with what the operations read.
+inline const QString kNFeSelecionada = QStringLiteral(
+    "SELECT N.ID_NOTA_FISCAL, N.SERIE, N.TIPO_DOCUMENTO, N.NUMERO_DOCUMENTO, N.SITUACAO, N.CHAVE_ACESSO,\n"
+    "       N.FORMA_EMISSAO, N.CODIGO_EMPRESA, N.ARQUIVO_NFE, N.ARQUIVO_TX2,\n"
+    "       N.SEQUENCIAL_ROMANEIO, N.DATA_EMISSAO, N.REENTREGA,\n"
+    "       CASE WHEN N.SITUACAO IN ('C', 'G') THEN NULL\n"
+    "            ELSE (SELECT COUNT(*) FROM TAVRO_NFE.NOTA_FISCAL_BOLETO B\n"
+    "                   WHERE B.SEQUENCIAL_NOTA = N.SEQUENCIAL_NOTA AND B.LINHA_DIGITAVEL IS NULL) END BOLETOS_PENDENTES\n"
+    "  FROM TAVRO_NFE.NOTA_FISCAL N\n"
+    " WHERE N.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM TAVRO.CLAUSULA_IN C WHERE C.CHAVE = 1)\n"
+    " ORDER BY N.DATA_CRIACAO, N.SERIE, N.TIPO_DOCUMENTO, N.NUMERO_DOCUMENTO");
+
+inline const QString kUsuarioPreferencias = QStringLiteral(
+    "SELECT ID_USUARIO_PREFERENCIAS, UTILIZA_IMPRESSAO_EDOC, IMPRESSORA, ID_ENTIDADE\n"
+    "  FROM TAVRO.USUARIO_PREFERENCIAS\n"
+    " WHERE ID_ENTIDADE = :ID_ENTIDADE");
+
+// The states whose NF-e contingency server is SVC-AN in the mode list (the parameters'
+// `svc` column keeps its own list in the parameters query).
+inline const QString kUfsModoSvcAn = QStringLiteral("AC, AL, AP, CE, DF, ES, MG, PA, PB, PI, RJ, RN, RO, RR, RS, SC, SE, SP, TO");
+inline const QString kUfsModoSvcRs = QStringLiteral("AM, BA, GO, MA, MS, MT, PE, PR");
+
+}  // namespace nativosql

@@ -1,0 +1,65 @@
+// Demo rows of the in-process manager: the components company's shipping list with an NF-e
+// in typing, one in process with two slips still to issue and a re-delivery, and an
+// authorised one, so that the shipping-list tab, its selection and its slip cell are reached.
+#include <string>
+
+#include "suite/database/DemoAreas.h"
+
+namespace suite::database::demo {
+
+namespace {
+using sqlengine::Value;
+int64_t proximo(Context& c, const std::string& sequence) {
+  auto cur = c.db.query("select " + sequence + ".nextval from dual");
+  cur->next();
+  return cur->value(0).asInt();
+}
+}  // namespace
+
+void edocNativo(Context& c) {
+  if (c.companies.size() < 2) return;
+  const int company = c.companies[1];
+  c.insert("tavro_ven.romaneio", {{"sequencial_romaneio", Value::integer(2)},
+                                  {"codigo_empresa", Value::integer(company)},
+                                  {"data_romaneio", Value::date(c.today)},
+                                  {"descricao", Value::text("Carga para Campo Grande")}});
+  const struct {
+    char estado;
+    bool reentrega;
+    int boletosPendentes;
+  } notas[] = {{'D', false, 0}, {'P', true, 2}, {'A', false, 0}};
+  int numero = 8100;
+  for (const auto& n : notas) {
+    const int64_t id = proximo(c, "tavro_nfe.sq_nota_fiscal");
+    ++numero;
+    const int64_t sequencial = 880000 + numero;
+    c.insert("tavro_nfe.nota_fiscal", {{"id_nota_fiscal", Value::integer(id)},
+                                       {"codigo_empresa", Value::integer(company)},
+                                       {"tipo_documento", Value::integer(1)},
+                                       {"especie", Value::text("NFe")},
+                                       {"serie", Value::text("1")},
+                                       {"numero_documento", Value::integer(numero)},
+                                       {"data_emissao", Value::date(c.today)},
+                                       {"data_saida_entrada", Value::date(c.today)},
+                                       {"nome_dest", Value::text("Atacadista Pantanal Ltda")},
+                                       {"valor_total", Value::number(4300.0 + numero)},
+                                       {"situacao", Value::text(std::string(1, n.estado))},
+                                       {"forma_emissao", Value::integer(1)},
+                                       {"emitente", Value::integer(0)},
+                                       {"origem", Value::text("RO")},
+                                       {"sequencial_romaneio", Value::integer(2)},
+                                       {"sequencial_nota", Value::integer(sequencial)},
+                                       {"reentrega", Value::integer(n.reentrega ? 1 : 0)},
+                                       {"versao_xml_nfe", Value::text("4.00")},
+                                       {"usuario_criacao", Value::text("MSOUZA")},
+                                       {"data_criacao", Value::date(c.today)}});
+    for (int p = 1; p <= n.boletosPendentes; ++p)
+      c.insert("tavro_nfe.nota_fiscal_boleto", {{"id_nota_fiscal_boleto", Value::integer(sequencial * 10 + p)},
+                                                {"sequencial_nota", Value::integer(sequencial)},
+                                                {"parcela", Value::integer(p)},
+                                                {"data_vencimento", Value::date(c.today + 30 * p)},
+                                                {"valor", Value::number(1000.0)}});
+  }
+}
+
+}  // namespace suite::database::demo

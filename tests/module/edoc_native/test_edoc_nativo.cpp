@@ -1,0 +1,707 @@
+// The in-process manager as a user meets it: e&Doc of a components company's invoice, the
+// service status read through the NF-e component against the fake authority, the strips, the
+// configuration files, the selection on the grids and the small shared routines.
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include "FakeSefaz.h"
+#include "module/edoc_control/U_ConfiguracaoComponentes.h"
+#include "module/edoc_native/U_eDoc_Nativo.h"
+#include "module/entry/test_entry_support.h"
+#include "module/framework/U_Erro.h"
+#include "module/framework/U_TAVRO.h"
+#include "platform/data/DBTables.h"
+#include "platform/files/IniFiles.h"
+#include "platform/report/Printers.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/DBGrids.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/StdCtrls.h"
+#include "platform/ui/testing/BoxScript.h"
+#include "platform/ui/testing/UiTest.h"
+#include "platform/vendor/Componentes.h"
+
+namespace {
+
+using ui::testing::ModalScript;
+
+const char* const kSenha = "nativo-A1#1";
+
+const fakesefaz::Pki& Pki() {
+  static QTemporaryDir dir;
+  static const fakesefaz::Pki p = fakesefaz::GerarPki(dir.path(), QStringLiteral("12345678000195"), QString::fromLatin1(kSenha));
+  return p;
+}
+
+class NativoTest : public entrytest::ModuleTest {
+protected:
+  QTemporaryDir pasta, temporaria;
+  std::unique_ptr<fakesefaz::Autoridade> sefaz;
+  ui::testing::ScriptedUi ui;
+  QByteArray tmpAnterior;
+  bool tinhaTmp = false;
+  rpt::PrinterList impressorasAnteriores;
+
+  void SetUp() override {
+    ModuleTest::SetUp();
+    FillDemo();
+    sefaz = std::make_unique<fakesefaz::Autoridade>(Pki());
+    tinhaTmp = qEnvironmentVariableIsSet("TMPDIR");
+    tmpAnterior = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temporaria.path().toLocal8Bit());
+    impressorasAnteriores = rpt::SetPrinterList([] { return QStringList{"Laser Fiscal", "Termica"}; });
+    Exec("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
+    Exec("BEGIN TAVRO.PKG_TAVRO.SET_EMPRESA(2); END;");
+    sqlengine::Binds b;
+    b.set("C", sqlengine::Value::text(Pki().a1.toStdString()));
+    b.set("S", sqlengine::Value::text(kSenha));
+    Exec("update tavro_nfe.parametros set caminho_certificado = :C, senha_certificado = :S, qtd_dias_notificacao = null, "
+         "edoc_motivos_contingencia = 'Falha na internet; ;SEFAZ fora do ar' where codigo_empresa = 2",
+         b);
+    Exec("update tavro_fis.empresa set uf = 'SP' where codigo_empresa = 2");
+    Exec("update tavro_ven.parametros set utiliza_nfe = 1 where codigo_empresa = 2");
+    Nota(9001, "A", 4711);
+    Sync();
+    Configuracao(2);
+    ui::SetBoxService(&ui.script());
+  }
+  void TearDown() override {
+    if (F_eDoc_Nativo) F_eDoc_Nativo->Free();
+    QCoreApplication::processEvents();
+    DefinirPastaConfiguracaoComponentes(QString());
+    LimparParametrosEdoc();
+    rpt::SetPrinterList(impressorasAnteriores);
+    if (tinhaTmp) qputenv("TMPDIR", tmpAnterior);
+    else qunsetenv("TMPDIR");
+    sefaz.reset();
+    ModuleTest::TearDown();
+  }
+  void Nota(int id, const char* situacao, int numero, int empresa = 2) {
+    Exec("insert into tavro_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_documento, serie, numero_documento, "
+         "chave_acesso, nome_dest, data_emissao, valor_total, situacao, forma_emissao, usuario_criacao, origem) values (" +
+         std::to_string(id) + ", " + std::to_string(empresa) + ", 1, '1', " + std::to_string(numero) +
+         ", '3525011234567800019555001000004711100047110', 'Cliente Demonstração', sysdate, 1234.5, '" + situacao +
+         "', 1, 'ANA', 'A')");
+  }
+  // nfeConfig.ini for the fake authority in environment `ambiente`, with extra lines.
+  void Configuracao(int ambiente, const QString& extra = {}) {
+    QString s = sefaz->Configuracao(QDir(pasta.path()).filePath("envio"), QDir(pasta.path()).filePath("xml"));
+    if (ambiente == 1) s.replace("Ambiente=2", "Ambiente=1").replace("*.2.", "*.1.");
+    QFile ini(QDir(pasta.path()).filePath("nfeConfig.ini"));
+    ini.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    ini.write((s + extra).toUtf8());
+    ini.close();
+    DefinirPastaConfiguracaoComponentes(pasta.path());
+  }
+  // e&Doc from the invoice browse's entry: the factory for company 2 and gerenciarNFe.
+  TNFe Gerencia(int id, std::function<void(TF_eDoc_Nativo&)> passo) {
+    ModalScript::push("F_eDoc_Nativo", [passo](TForm& f) {
+      passo(static_cast<TF_eDoc_Nativo&>(f));
+      return mrOk;
+    });
+    IImplementsEdoc* g = CriarGerenciadorEdoc(0, 2);
+    g->fncSetIdentificador("Ex_F_Nota_Entrada_Novo");
+    const TNFe r = g->gerenciarNFe(id);
+    QCoreApplication::processEvents();  // the closed form frees itself
+    return r;
+  }
+  static void Png(TForm& f, const char* nome) {
+    const QImage imagem = f.Widget()->grab().toImage();
+    EXPECT_FALSE(imagem.isNull());
+    if (const char* destino = std::getenv("TAVRO_SCREENSHOT_DIR"))
+      imagem.save(QString::fromLocal8Bit(destino) + u'/' + QString::fromLatin1(nome) + QStringLiteral(".png"));
+  }
+};
+
+// ---------------------------------------------------------------- opening an NF-e
+
+TEST_F(NativoTest, EDocOpensTheNFeWithTheServiceStatusReadThroughTheComponent) {
+  const struct {
+    const char* nome;
+    std::deque<std::string> roteiro;
+    bool fora;
+    int ambiente;
+    const char* sefazTexto;
+    const char* scan;
+    const char* ambienteTexto;
+  } casos[] = {
+      {"in operation", {"107"}, false, 2, "Serviço em operação", "Status do serviço não consultado - SEFAZ em Operação",
+       "Homologação"},
+      {"another answer: the contingency server is asked", {"108", "107"}, false, 1, "Rejeicao", "Serviço em operação",
+       "Produção"},
+      {"an unreadable answer", {"MALFORMADA", "MALFORMADA"}, false, 2, "Não foi possível verificar o status do serviço",
+       "Não foi possível verificar o status do serviço", "Homologação"},
+      {"the authority is down", {}, true, 2, "Não foi possível verificar o status do serviço",
+       "Não foi possível verificar o status do serviço", "Homologação"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Configuracao(c.ambiente, c.fora ? QStringLiteral("\n[Servidores]\n*.2.NFeStatusServico4=https://127.0.0.1:1/ws\n")
+                                    : QString());
+    if (c.fora) {
+      QFile f(QDir(pasta.path()).filePath("nfeConfig.ini"));
+      f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+      f.write("[Componente]\nAmbiente=2\nTempoConexao=500\nTempoResposta=500\n[Servidores]\n*.2.NFeStatusServico4=https://127.0.0.1:1/ws\n");
+    }
+    sefaz->Roteiro("NFeStatusServico4", c.roteiro);
+    bool mostrado = false;
+    const TNFe r = Gerencia(9001, [&](TF_eDoc_Nativo& f) {
+      mostrado = true;
+      EXPECT_EQ(F_eDoc_Nativo, &f);
+      EXPECT_TRUE(f.TabSheetNFe->TabVisible());
+      EXPECT_FALSE(f.TabSheetDFe->TabVisible());
+      EXPECT_FALSE(f.Panel4->Visible());
+      EXPECT_EQ(f.lblSefaz->Caption(), QString::fromUtf8(c.sefazTexto));
+      EXPECT_EQ(f.lblScan->Caption(), QString::fromUtf8(c.scan));
+      EXPECT_EQ(f.lblAmbiente->Caption(), QString::fromUtf8(c.ambienteTexto));
+      // The contingency reading gives the component its own mode back.
+      EXPECT_EQ(f.spdNFe->ModoOperacao, vendor::TModoOperacaoNFe::moNormal);
+      EXPECT_FALSE(f.GroupBoxMotivoContingencia->Visible());
+      EXPECT_EQ(f.comboModo->Items()->Text().split("\r\n", Qt::SkipEmptyParts),
+                QStringList({"Normal", "SVC-AN", "EPEC"}));
+      EXPECT_EQ(f.comboModo->ItemIndex(), 0);
+      EXPECT_EQ(f.Label22->Caption(), QStringLiteral("Situação SVC-AN"));
+      EXPECT_EQ(f.ComboBoxMotivoContingencia->Items()->Count(), 2);
+      EXPECT_TRUE(f.Panel1->Visible());
+      EXPECT_FALSE(f.Pnl_Impressao->Visible());
+      EXPECT_EQ(f.ClientHeight(), 605);
+      EXPECT_FALSE(f.GroupCancelamento->Visible());
+      if (c.roteiro.size() == 1) Png(f, "edoc_nativo_nfe");
+    });
+    EXPECT_TRUE(mostrado);
+    EXPECT_EQ(r.id_nota, 9001);
+    EXPECT_EQ(r.situacao, "A");
+    EXPECT_FALSE(r.descricao_situacao.isEmpty());
+    EXPECT_EQ(F_eDoc_Nativo, nullptr) << "the global still names the freed form";
+  }
+}
+
+TEST_F(NativoTest, AnImportedInvoiceShowsOnlyItsDFeTab) {
+  Exec("insert into tavro_mat.nota_entrada (sequencial_nota_entrada, codigo_empresa, nota_entrada, id_nota_fiscal, "
+       "importada, especie, chave_acesso_nfe, valor_total, situacao, data_emissao) "
+       "values (990001, 2, 321, 9100, 1, 'nfe', '35250112345678000195550010000003211000003210', 99, 'A', sysdate)");
+  const TNFe r = Gerencia(9100, [&](TF_eDoc_Nativo& f) {
+    EXPECT_FALSE(f.TabSheetNFe->TabVisible());
+    EXPECT_TRUE(f.TabSheetDFe->TabVisible());
+    EXPECT_EQ(f.TabSheetDFe->Caption(), QStringLiteral(" NFe "));
+    EXPECT_EQ(f.LblDanfeDacte->Caption(), QStringLiteral("DANFE"));
+    EXPECT_FALSE(f.comboModo->Enabled());
+    EXPECT_FALSE(f.GroupBoxEdoc->Visible());
+    for (TControl* c : std::initializer_list<TControl*>{f.btnEnvia, f.btnResolve, f.btnCancela, f.btnInutiliza, f.btnReenvia,
+                                                        f.btnDocumentos, f.BtnCertificados, f.lblOperacoes, f.lblExtras})
+      EXPECT_FALSE(c->Visible()) << c->Name().toStdString();
+    for (TControl* c : std::initializer_list<TControl*>{f.btnImprime, f.btnPreview, f.btnExporta})
+      EXPECT_TRUE(c->Visible()) << c->Name().toStdString();
+    EXPECT_EQ(f.btnExporta->Left(), 169);
+    EXPECT_EQ(f.ClientHeight(), 531);
+    EXPECT_TRUE(f.pnlVerificaCertificado->Visible());
+    Png(f, "edoc_nativo_dfe");
+    // The key copied is the NF-e's: an imported invoice has none.
+    QGuiApplication::clipboard()->setText("antes");
+    f.CopiarChaveAcesso1->Click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString());
+  });
+  EXPECT_EQ(r.id_nota, 0);
+  EXPECT_TRUE(r.situacao.isEmpty());
+}
+
+TEST_F(NativoTest, CompanyWithoutNFeGetsThePrintPanelAndAnUnknownIdWarns) {
+  Exec("update tavro_ven.parametros set utiliza_nfe = 0 where codigo_empresa = 2");
+  Gerencia(9001, [](TF_eDoc_Nativo& f) {
+    EXPECT_FALSE(f.Panel1->Visible());
+    EXPECT_FALSE(f.pnlVerificaCertificado->Visible());
+    EXPECT_TRUE(f.Pnl_Impressao->Visible());
+    EXPECT_EQ(f.ClientHeight(), 395);
+    EXPECT_FALSE(f.BtnCancelaFormulario->Enabled());
+    EXPECT_TRUE(f.btnImprimeNota->Enabled());
+  });
+
+  ui.expectBox("Não foi encontrado nenhum documento eletrônico a ser gerenciado", mrOk);
+  IImplementsEdoc* g = CriarGerenciadorEdoc(0, 2);
+  g->fncSetIdentificador("Ex_F_Nota_Entrada_Novo");
+  const TNFe r = g->gerenciarNFe(123456);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(r.id_nota, 0);
+  EXPECT_TRUE(r.situacao.isEmpty());
+  EXPECT_EQ(F_eDoc_Nativo, nullptr);
+}
+
+TEST_F(NativoTest, ACancelledNFeShowsItsCancellationGroupAndCopiesItsKey) {
+  Nota(9002, "C", 4712);
+  Gerencia(9002, [](TF_eDoc_Nativo& f) {
+    EXPECT_TRUE(f.GroupCancelamento->Visible());
+    ASSERT_TRUE(f.DBText4->OnClick);  // opens the menu at the mouse; its item copies
+    f.CopiarChaveAcesso1->Click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("3525011234567800019555001000004711100047110"));
+  });
+}
+
+// ---------------------------------------------------------------- certificate strip
+
+TEST_F(NativoTest, CertificateStripByTheDaysLeftOfTheComponentsCertificate) {
+  auto* f = static_cast<TF_eDoc_Nativo*>(CriarGerenciadorEdoc(0, 2));
+  const int restam = int(f->spdNFe->VencimentoCertificado() - Date());
+  ASSERT_GT(restam, 1);
+  const QString data = FormatDateTime("dd/mm/yyyy", f->spdNFe->VencimentoCertificado());
+  const struct {
+    std::string limite;  // qtd_dias_notificacao
+    QString texto;
+    bool vermelho;
+  } casos[] = {
+      {"null", restam < 50 ? QStringLiteral("Faltam %1 Dia(s) para vencer o Certificado Digital!").arg(restam) : QString(),
+       restam < 50},
+      {std::to_string(restam + 1), QStringLiteral("Faltam %1 Dia(s) para vencer o Certificado Digital!").arg(restam), true},
+      {std::to_string(restam), QString(), false},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.limite);
+    Exec("update tavro_nfe.parametros set qtd_dias_notificacao = " + c.limite + " where codigo_empresa = 2");
+    f->Q_NFe->Close();
+    f->Q_NFe->ParamByName("ID_NOTA_FISCAL").SetAsInteger(9001);
+    f->Q_NFe->Open();
+    f->abreParametros();
+    f->VerificaVencimentoCertificado("nfe");
+    EXPECT_EQ(f->lblInfoCertificado->Caption(), c.texto);
+    EXPECT_EQ(f->lblInfoDataCertificado->Caption(), data);
+    EXPECT_EQ(f->lblInfoDataCertificado->Font()->Color(), c.vermelho ? clRed : clNavy);
+  }
+  f->VerificaVencimentoCertificado("nfse");
+  EXPECT_EQ(f->lblInfoCertificado->Caption(), QStringLiteral("Data de Validade do Certificado não encontrada!"));
+
+  f->spdNFe->CaminhoCertificado = Pki().a1Vencido;
+  f->spdNFe->SetSenhaCertificado(Pki().senha);
+  f->VerificaVencimentoCertificado("nfe");
+  EXPECT_EQ(f->lblInfoCertificado->Caption(), QStringLiteral("O Certificado Digital expirou!"));
+  EXPECT_EQ(f->lblInfoDataCertificado->Font()->Color(), clRed);
+
+  f->spdCTe->CaminhoCertificado = "/nao/existe.pfx";
+  ui.expectBox(QRegularExpression("^Não foi possível localizar o certificado digital\\. Favor verifique o parâmetro "
+                                  "\"caminho do certificado\"!\r"),
+               mrOk);
+  f->VerificaVencimentoCertificado("cte");
+}
+
+// ---------------------------------------------------------------- configuration files
+
+TEST_F(NativoTest, NfeConfigDefaultsAreWrittenBackAndPrintersComeFromEdocIni) {
+  const QString ini = QDir(pasta.path()).filePath("nfeConfig.ini");
+  {
+    auto* f = new TF_eDoc_Nativo(Application);
+    EXPECT_EQ(f->FIntervaloConsultaSefaz, 5000);
+    EXPECT_EQ(f->FNumeroTentativas, 2);
+    EXPECT_EQ(f->cmbImpressoras->Items()->Count(), 3);  // two printers and one empty entry
+    EXPECT_EQ(f->cmbImpressoras->ItemIndex(), -1);
+    f->cmbImpressoras->SetItemIndex(1);
+    f->cmbImpressoras->OnCloseUp(f->cmbImpressoras);
+    f->Free();
+  }
+  const TIniFile lido(ini);
+  EXPECT_EQ(lido.ReadString("NFe", "IntervaloConsulta", "?"), "5000");
+  EXPECT_EQ(lido.ReadString("NFe", "NumeroTentativas", "?"), "2");
+  EXPECT_EQ(lido.ReadString("Componente", "Ambiente", "?"), "2") << "the component's own section stays";
+  EXPECT_EQ(TIniFile(temporaria.filePath("eDOC.ini")).ReadString("NFe", "Printer", "?"), "Termica");
+  {
+    auto* f = new TF_eDoc_Nativo(Application);
+    EXPECT_EQ(f->FNomeImpressora, "Termica");
+    EXPECT_EQ(f->cmbImpressoras->ItemIndex(), 1);
+    f->Free();
+  }
+  TIniFile(ini).WriteString("NFe", "IntervaloConsulta", "abc");
+  TIniFile(ini).WriteString("NFe", "NumeroTentativas", "7");
+  QString erro;
+  ModalScript::push("F_Erro", [&](TForm& e) {
+    erro = static_cast<TF_Erro&>(e).Memo1->Text();
+    return mrOk;
+  });
+  rpt::SetPrinterList([] { return QStringList(); });
+  {
+    auto* f = new TF_eDoc_Nativo(Application);
+    EXPECT_EQ(f->cmbImpressoras->Items()->Count(), 0) << "no printers, no empty entry";
+    EXPECT_TRUE(f->FNomeImpressora.isEmpty()) << "the steps after the bad value are skipped";
+    f->Free();
+  }
+  EXPECT_TRUE(erro.contains("abc")) << erro.toStdString();
+}
+
+// ---------------------------------------------------------------- selection
+
+class SelecaoTest : public NativoTest {
+protected:
+  TF_eDoc_Nativo* f = nullptr;
+  void SetUp() override {
+    NativoTest::SetUp();
+    Exec("delete from tavro.clausula_in where chave = 14");
+    Exec("insert into tavro.clausula_in (chave, numero) values (14, 77)");
+    for (int i = 0; i < 51; ++i) {
+      const int id = 9200 + i;
+      Nota(id, i % 3 == 0 ? "A" : "D", 5000 + i);
+      Exec("update tavro_nfe.nota_fiscal set sequencial_romaneio = 77 where id_nota_fiscal = " + std::to_string(id));
+    }
+    // Two documents of one number: each is its own row.
+    Exec("update tavro_nfe.nota_fiscal set numero_documento = 5001 where id_nota_fiscal = 9202");
+    f = new TF_eDoc_Nativo(Application);
+    F_eDoc_Nativo = f;
+    for (TTabSheet* t : {f->TabSheetNFe, f->TabSheetCTe, f->TabSheetNFSe, f->TabSheetOrdemCompra, f->TabSheetViagem,
+                         f->TabSheetMDFe})
+      t->SetTabVisible(false);
+    f->PageControl1->SetActivePage(f->TabSheetRomaneio);
+    f->Q_Romaneio->Open();
+  }
+  std::vector<int> Marcadas() {
+    f->Q_Romaneio->DisableControls();
+    std::vector<int> r;
+    for (f->Q_Romaneio->First(); !f->Q_Romaneio->Eof(); f->Q_Romaneio->Next())
+      if (f->Q_Romaneio->FieldByName("SEL")->AsInteger() == 1) r.push_back(f->Q_Romaneio->FieldByName("ID_NOTA_FISCAL")->AsInteger());
+    f->Q_Romaneio->EnableControls();
+    return r;
+  }
+  std::vector<int> PrimeirasDoGrid(int n) {
+    std::vector<int> r;
+    for (f->Q_Romaneio->First(); !f->Q_Romaneio->Eof() && int(r.size()) < n; f->Q_Romaneio->Next())
+      r.push_back(f->Q_Romaneio->FieldByName("ID_NOTA_FISCAL")->AsInteger());
+    std::sort(r.begin(), r.end());
+    return r;
+  }
+};
+
+TEST_F(SelecaoTest, FiftyOneShippingListRowsAnsweredYesAndNo) {
+  ui.expectBox("Deseja selecionar apenas as 50 primeiras NFe´s ?", mrYes);
+  f->b_SelecionarTodos->Click();
+  auto m = Marcadas();
+  std::sort(m.begin(), m.end());
+  EXPECT_EQ(m, PrimeirasDoGrid(50));
+  ui.expectBox("Deseja selecionar apenas as 50 primeiras NFe´s ?", mrNo);
+  f->b_SelecionarTodos->Click();
+  EXPECT_EQ(Marcadas().size(), 51u) << "both documents of number 5001 are marked";
+  f->b_DesmarcarTodos->Click();
+  EXPECT_TRUE(Marcadas().empty());
+}
+
+TEST_F(SelecaoTest, AFilteredGridMarksOnlyItsRowsAndInvertingTwiceGivesItBack) {
+  const auto abertura = Marcadas();
+  f->DBTVRomaneio->SetShowFilterRow(true);
+  f->DBTVRomaneio->SetColumnFilter(2, "502");  // documents 5020..5029
+  f->b_SelecionarTodos->Click();
+  std::vector<int> esperadas;
+  f->Q_Romaneio->DisableControls();
+  for (f->Q_Romaneio->First(); !f->Q_Romaneio->Eof(); f->Q_Romaneio->Next()) {
+    const int id = f->Q_Romaneio->FieldByName("ID_NOTA_FISCAL")->AsInteger();
+    const bool filtrada = f->Q_Romaneio->FieldByName("NUMERO_DOCUMENTO")->AsString().contains("502");
+    if (filtrada || std::find(abertura.begin(), abertura.end(), id) != abertura.end()) esperadas.push_back(id);
+  }
+  f->Q_Romaneio->EnableControls();
+  auto m = Marcadas();
+  std::sort(m.begin(), m.end());
+  std::sort(esperadas.begin(), esperadas.end());
+  EXPECT_EQ(m, esperadas) << "rows filtered away keep their value at open";
+
+  f->DBTVRomaneio->ClearFilters();
+  const auto antes = Marcadas();
+  f->b_InverterSelecao->Click();
+  EXPECT_EQ(Marcadas().size(), 51u - antes.size());
+  f->b_InverterSelecao->Click();
+  EXPECT_EQ(Marcadas(), antes);
+
+  // The selection handed to the operations is what the grid shows marked.
+  f->DBTVRomaneio->SetColumnFilter(2, "502");
+  TQuery* sel = f->selecionarNFe();
+  int n = 0;
+  for (sel->First(); !sel->Eof(); sel->Next()) ++n;
+  EXPECT_EQ(n, 10);
+}
+
+TEST_F(SelecaoTest, PendingSlipsCellIsRedWithItsImageOnlyAboveZero) {
+  Exec("update tavro_nfe.nota_fiscal set sequencial_nota = 88001 where id_nota_fiscal = 9201");
+  for (int p = 1; p <= 3; ++p)
+    Exec("insert into tavro_nfe.nota_fiscal_boleto (id_nota_fiscal_boleto, sequencial_nota, parcela) values (" +
+         std::to_string(7000 + p) + ", 88001, " + std::to_string(p) + ")");
+  f->Q_Romaneio->Close();
+  f->Q_Romaneio->Open();
+  TColumn* col = f->DBTVRomaneio->Columns()->ByFieldName("BOLETOS_PENDENTES");
+  ASSERT_NE(col, nullptr);
+  for (const auto& [id, texto, imagem] : {std::tuple{9201, "3", true}, std::tuple{9200, "0", false}}) {
+    ASSERT_TRUE(f->Q_Romaneio->Locate("ID_NOTA_FISCAL", id));
+    TCellLook look;
+    EXPECT_EQ(f->DBTVRomaneioCustomDrawCell(col, look), imagem);
+    EXPECT_EQ(look.FontColor, imagem ? clRed : clWindowText);
+    EXPECT_EQ(f->DBTVRomaneio->CellText(f->Q_Romaneio->RecNo(), col->Index()), texto);
+  }
+}
+
+// ---------------------------------------------------------------- shared routines
+
+TEST_F(NativoTest, ModeListByStateDiffersFromTheParametersSvcColumn) {
+  auto* f = new TF_eDoc_Nativo(Application);
+  const struct {
+    const char* uf;
+    QStringList modos;
+    const char* rotulo;
+    const char* svcParametros;
+  } casos[] = {{"SP", {"Normal", "SVC-AN", "EPEC"}, "Situação SVC-AN", "SVC-AN"},
+               {"CE", {"Normal", "SVC-AN", "EPEC"}, "Situação SVC-AN", "SVC-RS"},
+               {"PI", {"Normal", "SVC-AN", "EPEC"}, "Situação SVC-AN", "SVC-RS"},
+               {"BA", {"Normal", "SVC-RS", "EPEC"}, "Situação SVC-RS", "SVC-RS"},
+               {"", {"Normal", "EPEC"}, "Situação SCAN", nullptr}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.uf);
+    f->Label22->SetCaption("Situação SCAN");
+    f->spdNFe->UF = c.uf;
+    f->carregaModosNFe();
+    QStringList lidos;
+    for (int i = 0; i < f->comboModo->Items()->Count(); ++i) lidos << f->comboModo->Items()->Strings(i);
+    EXPECT_EQ(lidos, c.modos);
+    EXPECT_EQ(f->Label22->Caption(), QString::fromUtf8(c.rotulo));
+    if (!c.svcParametros) continue;
+    Exec(std::string("update tavro_fis.empresa set uf = '") + c.uf + "' where codigo_empresa = 2");
+    f->Q_Parametros->Close();
+    f->Q_Parametros->ParamByName("CODIGO_EMPRESA").SetAsInteger(2);
+    f->Q_Parametros->Open();
+    EXPECT_EQ(f->Q_Parametros->FieldByName("SVC")->AsString(), c.svcParametros);
+  }
+  f->Free();
+}
+
+TEST_F(NativoTest, ServerClientRefusesBlankSettings) {
+  auto* f = new TF_eDoc_Nativo(Application);
+  Exec("update tavro_nfe.parametros set edoc_host = 'localhost', edoc_porta = '8118', edoc_grupo = 'g', "
+       "edoc_usuario = 'u', edoc_senha = 's', edoc_delimitador = '|' where codigo_empresa = 2");
+  f->Q_NFe->ParamByName("ID_NOTA_FISCAL").SetAsInteger(9001);
+  f->Q_NFe->Open();
+  f->configurarClienteEdoc();
+  EXPECT_EQ(f->ServerURL, "http://localhost:8118");
+  EXPECT_EQ(f->delimitador, "|");
+  const struct {
+    const char* coluna;
+    const char* mensagem;
+  } casos[] = {{"edoc_host", "Atenção! Host não configurado!"},        {"edoc_porta", "Atenção! Porta não configurada!"},
+               {"edoc_grupo", "Atenção! Grupo não configurado!"},      {"edoc_usuario", "Atenção! Usuario não configurado!"},
+               {"edoc_senha", "Atenção! Senha não configurada!"},      {"edoc_delimitador", "Atenção! Delimitador não configurado!"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.coluna);
+    Exec(std::string("update tavro_nfe.parametros set ") + c.coluna + " = '  ' where codigo_empresa = 2");
+    f->abreParametros();
+    try {
+      f->configurarClienteEdoc();
+      ADD_FAILURE() << "accepted";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), QString::fromUtf8(c.mensagem));
+    }
+    EXPECT_TRUE(f->ServerURL.isEmpty());
+    Exec(std::string("update tavro_nfe.parametros set ") + c.coluna + " = 'x' where codigo_empresa = 2");
+  }
+  f->Free();
+}
+
+TEST_F(NativoTest, LogLinesButtonsAndTheCommunicationNotice) {
+  auto* f = new TF_eDoc_Nativo(Application);
+  f->exibirLog("Passo", clBlack);
+  f->exibirLog("", clBlack);
+  f->exibirLog("Falhou", clRed);
+  EXPECT_EQ(f->RichProgresso->Lines()->Count(), 3);
+  Exec("update tavro.config_tavro set codigo_pais_empresa = 5860");
+  ui.expectBox(QStringLiteral("Ocorreu um erro ao tentar executar o processo solicitado. Segue abaixo o erro retornado.\rX"), mrOk);
+  f->exibirLog("X", clGreen);
+  f->exibirLog("", clBlack);  // a separator shows no box
+
+  EXPECT_TRUE(f->verificaCertificadoVencido("erro|EspdCert|Certificado vencido em 01/01/2020 10:00:00 - renove agora"));
+  EXPECT_TRUE(f->pnlStatusComunicacaoManager->Visible());
+  EXPECT_TRUE(f->MemoMensagemFalhaComunicacao->Lines()->Text().contains("Atenção! Certificado vencido em 01/01/2020"));
+  EXPECT_FALSE(f->GroupBoxProgresso->Visible());
+  EXPECT_FALSE(f->btnEnvia->Enabled());
+  EXPECT_TRUE(f->btnComprovante->Enabled()) << "the extras stay usable";
+  EXPECT_TRUE(f->btnGerarBoleto->Enabled());
+  EXPECT_FALSE(f->verificaCertificadoVencido("ok"));
+  EXPECT_FALSE(f->pnlStatusComunicacaoManager->Visible());
+  EXPECT_TRUE(f->btnEnvia->Enabled());
+  EXPECT_TRUE(f->GroupBoxProgresso->Visible());
+
+  f->TimerAtualizaStatus->SetEnabled(true);
+  f->btnAtualizaStatus->SetEnabled(false);
+  f->TimerAtualizaStatus->OnTimer(f->TimerAtualizaStatus);
+  EXPECT_TRUE(f->btnAtualizaStatus->Enabled());
+  EXPECT_FALSE(f->TimerAtualizaStatus->Enabled());
+
+  f->carregaMotivosContingencia(" a ;; b;  ");
+  EXPECT_EQ(f->ComboBoxMotivoContingencia->Items()->Count(), 2);
+  EXPECT_EQ(f->ComboBoxMotivoContingencia->ItemIndex(), -1);
+  f->Free();
+}
+
+TEST_F(NativoTest, UserPreferenceRowTakesItsIdAndIsSavedAtOnce) {
+  Exec("update tavro_rh.funcionario set id_entidade = 4242 where upper(username) = trim(user)");
+  ASSERT_EQ(Scalar("select count(*) from tavro_rh.funcionario where id_entidade = 4242").asInt(), 1);
+  Exec("delete from tavro.usuario_preferencias where id_entidade = 4242");
+  auto* f = new TF_eDoc_Nativo(Application);
+  f->carregaPreferenciasUsuario();
+  TQuery* q = f->Q_UsuarioPreferencias;
+  EXPECT_EQ(q->State(), dsInsert);
+  EXPECT_GT(q->FieldByName("ID_USUARIO_PREFERENCIAS")->AsInteger(), 0);
+  EXPECT_EQ(q->FieldByName("ID_ENTIDADE")->AsInteger(), 4242);
+  EXPECT_EQ(Scalar("select count(*) from tavro.usuario_preferencias where id_entidade = 4242").asInt(), 0)
+      << "nothing in the form saves it";
+  q->FieldByName("IMPRESSORA")->SetAsString("Termica");
+  q->FieldByName("UTILIZA_IMPRESSAO_EDOC")->SetAsInteger(2);
+  q->Post();
+  EXPECT_EQ(Scalar("select impressora from tavro.usuario_preferencias where id_entidade = 4242").asText(), "Termica");
+  f->carregaPreferenciasUsuario();
+  EXPECT_EQ(q->State(), dsEdit);
+  f->Free();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NativoTest, WhatTheBuilderReadsOfTheFormAndTheDatabase) {
+  auto* f = new TF_eDoc_Nativo(Application);
+  for (const auto& [legenda, letra] : {std::pair{"", "P"}, std::pair{"Homologação", "H"}, std::pair{"produção", "P"}}) {
+    f->lblAmbiente->SetCaption(QString::fromUtf8(legenda));
+    EXPECT_EQ(f->letraAmbiente(), letra) << legenda;
+  }
+
+  // The reform from the installation's start date (01/01/2026 in the demo); a failing call reads 0.
+  Exec("update tavro_nfe.nota_fiscal set data_emissao = to_date('31/12/2025', 'dd/mm/yyyy') where id_nota_fiscal = 9001");
+  EXPECT_EQ(TF_eDoc_Nativo::reformaTributariaAtiva(9001), 0);
+  Exec("update tavro_nfe.nota_fiscal set data_emissao = to_date('01/01/2026', 'dd/mm/yyyy') where id_nota_fiscal = 9001");
+  EXPECT_EQ(TF_eDoc_Nativo::reformaTributariaAtiva(9001), 1);
+  db->failStatement(1, 6550, "PLS-00302: component must be declared");
+  EXPECT_EQ(TF_eDoc_Nativo::reformaTributariaAtiva(9001), 0);
+
+  TF_eDoc_Nativo::limparChavesReferenciadas();
+  TF_eDoc_Nativo::registrarChaveReferenciada("35260111111111000111550010000000011000000010");
+  EXPECT_EQ(Scalar("select caracter from tavro.clausula_in where chave = 33").asText(),
+            "35260111111111000111550010000000011000000010");
+  TF_eDoc_Nativo::limparChavesReferenciadas();
+  EXPECT_EQ(Scalar("select count(*) from tavro.clausula_in where chave = 33").asInt(), 0);
+
+  Exec("update tavro_nfe.nota_fiscal set sequencial_transportadora = 987654 where id_nota_fiscal = 9001");
+  try {
+    TF_eDoc_Nativo::validarRegraTransportadora(9001);
+    ADD_FAILURE() << "an unknown carrier passed";
+  } catch (const Exception& e) {
+    EXPECT_TRUE(e.Message().startsWith("Problemas na Validação\r")) << e.Message().toStdString();
+    EXPECT_TRUE(e.Message().contains("987654"));
+  }
+  Exec("update tavro_nfe.nota_fiscal set sequencial_transportadora = null where id_nota_fiscal = 9001");
+  EXPECT_NO_THROW(TF_eDoc_Nativo::validarRegraTransportadora(9001));
+  EXPECT_EQ(TF_eDoc_Nativo::modeloDocumentoNFe(9001), "55");
+
+  Exec("update tavro_rh.funcionario set id_entidade = 4343 where upper(username) = trim(user)");
+  Exec("delete from tavro.usuario_preferencias where id_entidade = 4343");
+  Exec("insert into tavro.usuario_preferencias (id_usuario_preferencias, id_entidade, utiliza_impressao_edoc, impressora) "
+       "values (88001, 4343, 0, 'Termica')");
+  for (const auto& [uso, impressora] : {std::pair{0, ""}, std::pair{1, ""}, std::pair{2, "Termica"}}) {
+    Exec("update tavro.usuario_preferencias set utiliza_impressao_edoc = " + std::to_string(uso) + " where id_entidade = 4343");
+    f->carregaPreferenciasUsuario();
+    EXPECT_EQ(f->impressoraEdoc(), impressora) << uso;
+  }
+  f->Free();
+}
+
+}  // namespace
+
+namespace {
+
+// The demo's shipping list of the components company, as its entry opens it.
+TEST_F(NativoTest, DemoShippingListOpensWithItsSelectionAndPendingSlips) {
+  const int romaneio = 2;
+  Exec("delete from tavro.clausula_in where chave = 14");
+  Exec("insert into tavro.clausula_in (chave, numero) values (14, " + std::to_string(romaneio) + ")");
+  ModalScript::push("F_eDoc_Nativo", [](TForm& form) {
+    auto& f = static_cast<TF_eDoc_Nativo&>(form);
+    EXPECT_TRUE(f.TabSheetRomaneio->TabVisible());
+    EXPECT_FALSE(f.TabSheetNFe->TabVisible());
+    EXPECT_TRUE(f.Panel4->Visible());
+    EXPECT_EQ(f.ClientHeight(), 600);
+    int marcadas = 0, pendentes = 0;
+    for (f.Q_Romaneio->First(); !f.Q_Romaneio->Eof(); f.Q_Romaneio->Next()) {
+      marcadas += f.Q_Romaneio->FieldByName("SEL")->AsInteger();
+      pendentes += f.Q_Romaneio->FieldByName("BOLETOS_PENDENTES")->AsInteger();
+    }
+    EXPECT_EQ(f.Q_Romaneio->RecordCount(), 3);
+    EXPECT_EQ(marcadas, 2) << "typing and processing come selected";
+    EXPECT_EQ(pendentes, 2);
+    f.selecionarNFe();
+    EXPECT_EQ(f.V_QtdeReentradaSelecionado, 1);
+    return mrOk;
+  });
+  CriarGerenciadorEdoc(0, 2)->gerenciarRomaneio();
+  QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+namespace {
+
+// The slip-registration query is filtered by the tab shown when it opens.
+TEST_F(NativoTest, SlipRegistrationQueryFollowsTheTabShown) {
+  Exec("insert into tavro_fin.titulo_receber (sequencial_titulo_receber, codigo_empresa, numero_titulo, valor, "
+       "data_vencimento) values (770001, 2, '4711/1', 100, sysdate + 10)");
+  Exec("insert into tavro_fin.titulo_receber (sequencial_titulo_receber, codigo_empresa, numero_titulo, valor, "
+       "data_vencimento) values (770002, 2, '9999/1', 100, sysdate + 10)");
+  auto* f = new TF_eDoc_Nativo(Application);
+  f->TabSheetRomaneio->SetTabVisible(false);  // as the NF-e entry leaves it
+  f->Q_NFe->ParamByName("ID_NOTA_FISCAL").SetAsInteger(9001);
+  f->Q_NFe->Open();
+  f->Q_ParametrosPlugBoleto->Open();
+  EXPECT_EQ(Scalar("select count(*) from tavro.clausula_in where chave = 10").asInt(), 1);
+  EXPECT_EQ(f->Q_ParametrosPlugBoleto->RecordCount(), 1);
+  EXPECT_EQ(f->Q_ParametrosPlugBoleto->FieldByName("SEQUENCIAL_TITULO_RECEBER")->AsInteger(), 770001);
+  EXPECT_TRUE(f->Q_ParametrosPlugBoleto->SQL().Text().contains("ORDER BY T.NOTA_SAIDA, T.SEQUENCIAL_TITULO_RECEBER"));
+  f->Q_ParametrosPlugBoleto->Close();
+  f->Q_ParametrosPlugBoleto->Open();  // the text starts from its design each time
+  EXPECT_EQ(f->Q_ParametrosPlugBoleto->SQL().Text().count("ORDER BY"), 1);
+  f->Free();
+}
+
+}  // namespace
+
+namespace {
+
+// Two CT-e of one number are two rows: select-all finds each by its id.
+TEST_F(NativoTest, TwoCTeOfOneNumberAreBothMarked) {
+  Exec("insert into tavro_fis.categoria_cte (id_categoria_cte, descricao, documento_emitido_fora_sistema) "
+       "values (9901, 'Manual', 1)");
+  const struct {
+    int id;
+    const char* situacao;
+    const char* categoria;
+  } ctes[] = {{99001, "A", "null"}, {99002, "A", "null"}, {99003, "D", "9901"}, {99004, "D", "null"}};
+  Exec("delete from tavro.clausula_in where chave = 15");
+  for (const auto& c : ctes) {
+    Exec("insert into tavro_fis.cte (id_cte, codigo_empresa, numero_documento, serie, situacao, id_categoria_cte) values (" +
+         std::to_string(c.id) + ", 2, 321, '1', '" + c.situacao + "', " + c.categoria + ")");
+    Exec("insert into tavro.clausula_in (chave, numero) values (15, " + std::to_string(c.id) + ")");
+  }
+  auto* f = new TF_eDoc_Nativo(Application);
+  for (TTabSheet* t : {f->TabSheetNFe, f->TabSheetRomaneio, f->TabSheetOrdemCompra, f->TabSheetViagem})
+    t->SetTabVisible(false);
+  f->Q_Cte->Open();
+  auto marcadas = [&] {
+    std::vector<int> r;
+    for (f->Q_Cte->First(); !f->Q_Cte->Eof(); f->Q_Cte->Next())
+      if (f->Q_Cte->FieldByName("SEL")->AsInteger() == 1) r.push_back(f->Q_Cte->FieldByName("ID_CTE")->AsInteger());
+    return r;
+  };
+  EXPECT_EQ(marcadas(), std::vector<int>{99004}) << "a manual document is not selected at open";
+  f->b_SelecionarTodos->Click();
+  EXPECT_EQ(marcadas(), (std::vector<int>{99001, 99002, 99003, 99004}));
+  f->b_InverterSelecao->Click();
+  EXPECT_TRUE(marcadas().empty());
+  f->Free();
+}
+
+}  // namespace
