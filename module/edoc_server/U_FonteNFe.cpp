@@ -79,6 +79,23 @@ QString obterPerfilCategoriaNFe(int idNota) {
   return VarToStr(valor(sqlnfe::kPerfilCategoriaNFe, {{"ID_NOTA", Variant(idNota)}}));
 }
 
+QString obterImpressoraEdoc(int codigoEmpresa) {
+  TQuery q;
+  abrir(q, QStringLiteral("Q_UsuarioPreferencias"),
+        QStringLiteral("SELECT UP.UTILIZA_IMPRESSAO_EDOC, UP.IMPRESSORA, P.IMPRESSORAS_EDOC\n"
+                       "  FROM TAVRO.USUARIO_PREFERENCIAS UP, TAVRO_RH.FUNCIONARIO F, TAVRO_NFE.PARAMETROS P\n"
+                       " WHERE F.ID_ENTIDADE = UP.ID_ENTIDADE\n"
+                       "   AND UPPER(TRIM(F.USERNAME)) = UPPER(TRIM(USER))\n"
+                       "   AND P.CODIGO_EMPRESA (+) = :CODIGO_EMPRESA"),
+        {{"CODIGO_EMPRESA", Variant(codigoEmpresa)}});
+  if (q.IsEmpty()) return {};
+  const int utiliza = q.FieldByName(QStringLiteral("UTILIZA_IMPRESSAO_EDOC"))->AsInteger();
+  const QString impressora = q.FieldByName(QStringLiteral("IMPRESSORA"))->AsString();
+  const QString primeira = q.FieldByName(QStringLiteral("IMPRESSORAS_EDOC"))->AsString().split(u';').first().trimmed();
+  if (utiliza == 0 || (utiliza == 1 && impressora.trimmed() == primeira)) return {};
+  return impressora;
+}
+
 QString codigoCSRT() { return qEnvironmentVariable("TAVRO_CSRT_NFE"); }
 
 const TFonteNFeBanco::Nota& TFonteNFeBanco::nota(int idNota) {

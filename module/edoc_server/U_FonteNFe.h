@@ -64,6 +64,10 @@ class TFonteNFeBanco : public TFonteNFe {
 QString obterModeloNFe(int idNota);
 // The order category's operation profile of the NF-e; empty without one.
 QString obterPerfilCategoriaNFe(int idNota);
+// The user's printer of the document server: the preference's printer when the user prints
+// there (UTILIZA_IMPRESSAO_EDOC not 0) and, for the choice 1, it is not the company's first
+// printer (the server's default); else empty.
+QString obterImpressoraEdoc(int codigoEmpresa);
 // The CSRT code of the technical responsible: a secret of the installation (the
 // environment's TAVRO_CSRT_NFE), never stored in the database nor logged.
 QString codigoCSRT();

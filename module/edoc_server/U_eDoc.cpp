@@ -1059,6 +1059,7 @@ void TF_eDoc::gravarTX2NFe(int id_nota_fiscal, const QString& texto) {
 void TF_eDoc::gerarNFe(TNFe& nfe) {
   edoc::tx2::TContextoNFe contexto;
   contexto.ambiente = lblAmbiente->Caption();
+  contexto.impressoraEdoc = edoc::tx2::obterImpressoraEdoc(obterEmpresaNotaFiscal(nfe.id_nota));
   contexto.log = [this](const QString& texto, bool erro) { exibirLog(texto, erro ? clRed : clBlack); };
   // The store logs its own failure in red and lets the send go on.
   contexto.gravar = [this](int id, const QString& texto) { gravarTX2NFe(id, texto); };

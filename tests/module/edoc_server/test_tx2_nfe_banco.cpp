@@ -1,6 +1,7 @@
 // The NF-e's TX2 read from the database: the tag queries over a small company's rows (a
 // sale, an import, a return, an export), their telling rules and the refusals.
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -147,6 +148,7 @@ class TX2Banco : public entrytest::ModuleTest {
   QString Gerar(int id, const QString& ambiente = QStringLiteral("Produção")) {
     TContextoNFe ctx;
     ctx.ambiente = ambiente;
+    ctx.impressoraEdoc = obterImpressoraEdoc(1);
     ctx.log = [this](const QString& t, bool erro) { logs.emplace_back(t, erro); };
     TFonteNFeBanco fonte(std::move(ctx));
     TNFeTX2 nfe{id, {}, {}};
@@ -163,8 +165,14 @@ class TX2Banco : public entrytest::ModuleTest {
   QString chave;
 };
 
+// The golden files beside this source; __FILE__ may be relative to the build folder.
+QString Caminho(const char* nome) {
+  const QString fonte = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).filePath(QString::fromUtf8(__FILE__));
+  return QFileInfo(fonte).dir().filePath(QStringLiteral("golden/") + QLatin1String(nome));
+}
+
 QString Golden(const char* nome) {
-  QFile f(QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(QStringLiteral("golden/") + QLatin1String(nome)));
+  QFile f(Caminho(nome));
   if (qEnvironmentVariableIsSet("TAVRO_GOLDEN_DUMP")) return {};
   EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << nome;
   return QString::fromUtf8(f.readAll());
@@ -172,7 +180,7 @@ QString Golden(const char* nome) {
 
 void Dump(const char* nome, const QString& texto) {
   if (!qEnvironmentVariableIsSet("TAVRO_GOLDEN_DUMP")) return;
-  QFile f(QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(QStringLiteral("golden/") + QLatin1String(nome)));
+  QFile f(Caminho(nome));
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(texto.toUtf8());
 }
@@ -285,6 +293,17 @@ const Regra kRegras[] = {
       "update tavro_ven.categoria_pedido set cnpj_intermediador = '55666777000188' where sequencial_categoria_pedido = 1"}, 1,
      "idCadIntTran_YB03", "LOJA-01"},
     {"pagamento em dinheiro pela espécie", {"update tavro_ven.pedido set tipo_especie_cobranca = 'AV'"}, 1, "TPAG_YA02", "01"},
+    {"impressora do usuário no servidor", {"insert into tavro_rh.funcionario (codigo_funcionario, id_entidade, nome, username)"
+      " values (1, 12, 'OPERADOR', user)", "update tavro_nfe.parametros set impressoras_edoc = 'PADRAO;HP-EXPEDICAO'",
+      "insert into tavro.usuario_preferencias (id_usuario_preferencias, id_entidade, utiliza_impressao_edoc, impressora)"
+      " values (1, 12, 1, 'HP-EXPEDICAO')"}, 1, "impressora", "HP-EXPEDICAO"},
+    {"impressora padrão do servidor", {"insert into tavro_rh.funcionario (codigo_funcionario, id_entidade, nome, username)"
+      " values (1, 12, 'OPERADOR', user)", "update tavro_nfe.parametros set impressoras_edoc = 'PADRAO;HP-EXPEDICAO'",
+      "insert into tavro.usuario_preferencias (id_usuario_preferencias, id_entidade, utiliza_impressao_edoc, impressora)"
+      " values (1, 12, 1, 'PADRAO')"}, 1, "impressora", nullptr},
+    {"sem impressão no servidor", {"insert into tavro_rh.funcionario (codigo_funcionario, id_entidade, nome, username)"
+      " values (1, 12, 'OPERADOR', user)", "insert into tavro.usuario_preferencias (id_usuario_preferencias, id_entidade,"
+      " utiliza_impressao_edoc, impressora) values (1, 12, 0, 'HP-EXPEDICAO')"}, 1, "impressora", nullptr},
     {"descrição do pagamento 99", {"update tavro_ven.pedido set tipo_especie_cobranca = 'AV'",
       "update tavro_nfe.nota_fiscal set forma_pgto_sefaz = '99', descricao_pagamento = 'PERMUTA' where id_nota_fiscal = 1"}, 1,
      "xPag_YA02a", "PERMUTA"},
