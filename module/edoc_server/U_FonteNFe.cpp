@@ -138,14 +138,22 @@ TDateTime TFonteNFeBanco::hoje() {
   return valor(QStringLiteral("SELECT SYSDATE FROM DUAL"), {}).AsFloat();
 }
 
+TDateTime obterVigenciaNotaTecnica(const QString& nota, const QString& modelo, const QString& ambiente, double versao,
+                                   int empresa) {
+  return valor(QStringLiteral("SELECT TAVRO_PDV.DATAVIGENCIANOTATECNICA(:CODTECNICO, :EMPRESA, :MODELO_DOCUMENTO, :VERSAO, "
+                              ":AMBIENTE) DATA_VIGENCIA FROM DUAL"),
+               {{"CODTECNICO", Variant(nota)},
+                {"EMPRESA", Variant(empresa)},
+                {"MODELO_DOCUMENTO", Variant(modelo)},
+                {"VERSAO", Variant(versao)},
+                {"AMBIENTE", Variant(ambiente)}})
+      .AsFloat();
+}
+
 TDateTime TFonteNFeBanco::vigenciaPagamento(int idNota) {
   const Nota& n = nota(idNota);
-  return valor(QStringLiteral("SELECT TAVRO_PDV.DATAVIGENCIANOTATECNICA('2020.006', :EMPRESA, :MODELO_DOC, 1, "
-                              ":AMBIENTE) DATA_VIGENCIA FROM DUAL"),
-               {{"EMPRESA", Variant(n.empresa)},
-                {"MODELO_DOC", Variant(n.modelo)},
-                {"AMBIENTE", Variant(letraAmbiente(contexto_.ambiente, false))}})
-      .AsFloat();
+  return obterVigenciaNotaTecnica(QStringLiteral("2020.006"), n.modelo, letraAmbiente(contexto_.ambiente, false), 1,
+                                  n.empresa);
 }
 
 bool TFonteNFeBanco::notaSaida(int idNota) { return nota(idNota).tipoDocumento == 1; }

@@ -60,6 +60,10 @@ class TFonteNFeBanco : public TFonteNFe {
   std::unique_ptr<Nota> nota_;
 };
 
+// The date a technical note's version is in force for the company, the model and the
+// environment letter (tavro_pdv.DataVigenciaNotaTecnica).
+TDateTime obterVigenciaNotaTecnica(const QString& nota, const QString& modelo, const QString& ambiente, double versao,
+                                   int empresa);
 // The NF-e's document model code, "55" when it has none.
 QString obterModeloNFe(int idNota);
 // The order category's operation profile of the NF-e; empty without one.

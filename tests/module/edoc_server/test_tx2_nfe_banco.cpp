@@ -406,4 +406,55 @@ TEST_F(TX2Banco, AFailingStoreIsLoggedInRed) {
   EXPECT_TRUE(logs.back().first.startsWith(QStringLiteral("Atenção! O TX2 da NFe não foi gravado: ORA-01031"))) << qPrintable(logs.back().first);
 }
 
+// The database's NF-e programs on the fixture: the carrier rule, the denial and the mode.
+TEST_F(TX2Banco, NFeProgramsOfTheDatabase) {
+  struct Caso {
+    const char* nome;
+    const char* mudanca;
+    const char* bloco;
+    const char* erro;       // nullptr: runs
+    const char* consulta;   // what it left on the rows
+    const char* esperado;
+  } casos[] = {
+      {"frete do emitente com transportadora", nullptr, "BEGIN TAVRO_NFE.PKG_NOTA_FISCAL.VALIDAREGRATRANSPORTADORA(1); END;",
+       nullptr, "select count(*) from dual", "1"},
+      {"frete do emitente sem transportadora", "update tavro_nfe.nota_fiscal set sequencial_transportadora = null where id_nota_fiscal = 1",
+       "BEGIN TAVRO_NFE.PKG_NOTA_FISCAL.VALIDAREGRATRANSPORTADORA(1); END;",
+       "ORA-20101: A NF-e 1234 tem frete na modalidade 0 e não informa a transportadora.", nullptr, nullptr},
+      {"sem frete com transportadora", "update tavro_nfe.nota_fiscal set modalidade_frete = 9 where id_nota_fiscal = 1",
+       "BEGIN TAVRO_NFE.PKG_NOTA_FISCAL.VALIDAREGRATRANSPORTADORA(1); END;",
+       "ORA-20102: A NF-e 1234 é sem frete e informa uma transportadora.", nullptr, nullptr},
+      {"NF-e que não existe", nullptr, "BEGIN TAVRO_NFE.PKG_NOTA_FISCAL.VALIDAREGRATRANSPORTADORA(99); END;",
+       "ORA-20100: NF-e 99 não encontrada.", nullptr, nullptr},
+      {"denegada: o pedido volta a faturar", "update tavro_ven.pedido set data_faturamento = sysdate",
+       "BEGIN TAVRO_NFE.PKG_NOTA_FISCAL.DENEGAR_NFE_FACADE(1); END;", nullptr,
+       "select n.situacao || nvl(to_char(p.data_faturamento), '-') from tavro_nfe.nota_fiscal n, tavro_ven.pedido p"
+       " where n.id_nota_fiscal = 1 and p.sequencial_pedido = n.sequencial_pedido", "G-"},
+      {"contingência com justificativa", nullptr,
+       "BEGIN TAVRO_NFE.PKG_NOTA_FISCAL.SETARFORMAEMISSAO(p_id_nota => 1, p_forma_emissao => 9, p_justificativa => 'SEFAZ FORA'); END;",
+       nullptr, "select forma_emissao || '/' || justificativa_contingencia || '/' || to_char(data_contingencia, 'dd/mm/yyyy')"
+       " from tavro_nfe.nota_fiscal where id_nota_fiscal = 1", "9/SEFAZ FORA/10/03/2026"},
+      {"contingência sem justificativa", nullptr,
+       "BEGIN TAVRO_NFE.PKG_NOTA_FISCAL.SETARFORMAEMISSAO(1, 9, ' '); END;",
+       "ORA-20103: Informe a justificativa da contingência.", nullptr, nullptr},
+      {"de volta à normal", "update tavro_nfe.nota_fiscal set forma_emissao = 9, data_contingencia = sysdate,"
+       " justificativa_contingencia = 'X' where id_nota_fiscal = 1", "BEGIN TAVRO_NFE.PKG_NOTA_FISCAL.SETARFORMAEMISSAO(1, 1, 'X'); END;",
+       nullptr, "select forma_emissao || nvl(justificativa_contingencia, '-') || nvl(to_char(data_contingencia), '-')"
+       " from tavro_nfe.nota_fiscal where id_nota_fiscal = 1", "1--"},
+  };
+  for (const Caso& c : casos) {
+    db->startTransaction();
+    if (c.mudanca) Exec(c.mudanca);
+    std::string erro;
+    try {
+      db->execute(c.bloco);
+    } catch (const sqlengine::Error& e) {
+      erro = e.what();
+    }
+    EXPECT_EQ(erro, c.erro ? c.erro : "") << c.nome;
+    if (c.consulta) EXPECT_EQ(Scalar(c.consulta).asText(), c.esperado) << c.nome;
+    db->rollback();
+  }
+}
+
 }  // namespace
