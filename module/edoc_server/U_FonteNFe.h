@@ -2,6 +2,7 @@
 // The NF-e's TX2 rows read from the database through the tag queries (SQL_TagsNFe.h), on
 // the connection "Data_Base".
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 #include "module/edoc_server/U_TX2NFe.h"
@@ -55,9 +56,14 @@ class TFonteNFeBanco : public TFonteNFe {
 
  private:
   struct Nota;
+  struct Consultas;
   const Nota& nota(int idNota);
+  // The rows of a tag query, the query kept open-ready between documents, as on a form.
+  TLinhas linhas(const char* nome, const QString& sql,
+                 std::initializer_list<std::pair<const char*, class Variant>> params);
   TContextoNFe contexto_;
   std::unique_ptr<Nota> nota_;
+  std::unique_ptr<Consultas> consultas_;
 };
 
 // The date a technical note's version is in force for the company, the model and the
