@@ -571,23 +571,43 @@ inline const QString kTagsNfeItemRastro = QStringLiteral(
     "   AND I.NUMERO_LOTE IS NOT NULL\n"
     "   AND SUBSTR(NVL(PV.VERSAO_XML_NFE, '3.10'), 1, 1) = '3'");
 
-// Export records of an item of an outgoing NF-e whose order category exports ("EXP"):
-// those tied to the incoming NF-e of the goods (origin "A"), then to the remittance.
+// Export records of an item of an outgoing NF-e whose order category exports ("EXP"), in
+// this order: the item's records tied to the incoming NF-e (origin "A") or to the
+// remittance, the order's records of the item's material (origin "F"), and the order's
+// containers sharing the item's quantity (4 decimals, the remainder on the first).
 inline const QString kDetExportIndireta = QStringLiteral(
-    "SELECT SUBSTR(X.REGISTRO_EXPORTACAO, 1, 12) \"nRE_I53\", X.CHAVE_ACESSO \"chNFe_I54\",\n"
-    "       TO_CHAR(X.QUANTIDADE, 'FM99999999990.0000') \"qExport_I55\", X.ID_ITEM_NOTA\n"
-    "  FROM TAVRO_MAT.ITEM_NOTA_EXPORTACAO X, TAVRO_NFE.ITEM_NOTA I, TAVRO_NFE.NOTA_FISCAL N,\n"
-    "       TAVRO_VEN.CATEGORIA_PEDIDO C, TAVRO_VEN.PARAMETROS PV\n"
-    " WHERE X.ID_ITEM_NOTA = :ID_ITEM_NOTA\n"
-    "   AND I.ID_ITEM_NOTA = X.ID_ITEM_NOTA\n"
+    "SELECT SUBSTR(R.REGISTRO, 1, 12) \"nRE_I53\", R.CHAVE \"chNFe_I54\",\n"
+    "       TO_CHAR(R.QUANTIDADE, 'FM99999999990.0000') \"qExport_I55\", R.ID_ITEM_NOTA\n"
+    "  FROM (SELECT DECODE(X.TIPO, 'E', 1, 2) FONTE, X.ID_ITEM_NOTA_EXPORTACAO ORDEM, X.REGISTRO_EXPORTACAO REGISTRO,\n"
+    "               X.CHAVE_ACESSO CHAVE, X.QUANTIDADE, I.ID_ITEM_NOTA\n"
+    "          FROM TAVRO_MAT.ITEM_NOTA_EXPORTACAO X, TAVRO_NFE.ITEM_NOTA I, TAVRO_NFE.NOTA_FISCAL N\n"
+    "         WHERE I.ID_ITEM_NOTA = :ID_ITEM_NOTA AND X.ID_ITEM_NOTA = I.ID_ITEM_NOTA\n"
+    "           AND N.ID_NOTA_FISCAL = I.ID_NOTA_FISCAL AND ((X.TIPO = 'E' AND N.ORIGEM = 'A') OR X.TIPO = 'R')\n"
+    "        UNION ALL\n"
+    "        SELECT DECODE(E.TIPO, 'E', 3, 4), E.ID_ITEM_PEDIDO_EXPORTACAO, E.REGISTRO_EXPORTACAO, E.CHAVE_ACESSO,\n"
+    "               E.QUANTIDADE, I.ID_ITEM_NOTA\n"
+    "          FROM TAVRO_VEN.ITEM_PEDIDO_EXPORTACAO E, TAVRO_NFE.ITEM_NOTA I, TAVRO_NFE.NOTA_FISCAL N, TAVRO_VEN.PRODUTO P\n"
+    "         WHERE I.ID_ITEM_NOTA = :ID_ITEM_NOTA AND N.ID_NOTA_FISCAL = I.ID_NOTA_FISCAL AND N.ORIGEM = 'F'\n"
+    "           AND E.SEQUENCIAL_PEDIDO = N.SEQUENCIAL_PEDIDO AND P.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO\n"
+    "           AND E.CODIGO_MATERIAL = P.CODIGO_MATERIAL\n"
+    "        UNION ALL\n"
+    "        SELECT 5, C.ID_CONTAINER_EXPORT_INDIRETA, LPAD(C.REGISTRO_EXPORTACAO, 12, '0'), C.CHAVE_ACESSO,\n"
+    "               TRUNC(I.QUANTIDADE / Q.N, 4) + CASE WHEN C.ID_CONTAINER_EXPORT_INDIRETA = Q.PRIMEIRO\n"
+    "                 THEN I.QUANTIDADE - TRUNC(I.QUANTIDADE / Q.N, 4) * Q.N ELSE 0 END, I.ID_ITEM_NOTA\n"
+    "          FROM TAVRO_VEN.CONTAINER_EXPORT_INDIRETA C, TAVRO_NFE.ITEM_NOTA I, TAVRO_NFE.NOTA_FISCAL N,\n"
+    "               (SELECT C2.SEQUENCIAL_PEDIDO, COUNT(*) N, MIN(C2.ID_CONTAINER_EXPORT_INDIRETA) PRIMEIRO\n"
+    "                  FROM TAVRO_VEN.CONTAINER_EXPORT_INDIRETA C2 GROUP BY C2.SEQUENCIAL_PEDIDO) Q\n"
+    "         WHERE I.ID_ITEM_NOTA = :ID_ITEM_NOTA AND N.ID_NOTA_FISCAL = I.ID_NOTA_FISCAL\n"
+    "           AND C.SEQUENCIAL_PEDIDO = N.SEQUENCIAL_PEDIDO AND Q.SEQUENCIAL_PEDIDO = C.SEQUENCIAL_PEDIDO) R,\n"
+    "       TAVRO_NFE.ITEM_NOTA I, TAVRO_NFE.NOTA_FISCAL N, TAVRO_VEN.CATEGORIA_PEDIDO C, TAVRO_VEN.PARAMETROS PV\n"
+    " WHERE I.ID_ITEM_NOTA = R.ID_ITEM_NOTA\n"
     "   AND N.ID_NOTA_FISCAL = I.ID_NOTA_FISCAL\n"
     "   AND N.TIPO_DOCUMENTO = 1\n"
     "   AND C.SEQUENCIAL_CATEGORIA_PEDIDO = N.CATEGORIA\n"
     "   AND C.SUB_OPERACAO = 'EXP'\n"
     "   AND PV.CODIGO_EMPRESA (+) = N.CODIGO_EMPRESA\n"
     "   AND SUBSTR(NVL(PV.VERSAO_XML_NFE, '3.10'), 1, 1) <> '2'\n"
-    "   AND ((X.TIPO = 'E' AND N.ORIGEM = 'A') OR X.TIPO = 'R')\n"
-    " ORDER BY DECODE(X.TIPO, 'E', 1, 2), X.ID_ITEM_NOTA_EXPORTACAO");
+    " ORDER BY R.FONTE, R.ORDEM");
 
 inline const QString kBuscaDrawBack = QStringLiteral(
     "SELECT I.NUMERO_DRAWBACK \"numero_drawnback\", I.ID_ITEM_NOTA\n"

@@ -286,6 +286,19 @@ const Regra kRegras[] = {
     {"comércio exterior", {"update tavro_nfe.nota_fiscal set origem = 'M' where id_nota_fiscal = 4",
       "insert into tavro_nfe.nota_fiscal_comercio_exterior (id_nota_fiscal, uf_embarque, local_embarque) values (4, 'PR', 'PARANAGUA')"},
      4, "xLocExporta_ZA03", "PARANAGUA"},
+    {"exportação indireta: registros do pedido pelo material", {"update tavro_nfe.nota_fiscal set origem = 'F',"
+      " sequencial_pedido = 100 where id_nota_fiscal = 4", "delete tavro_mat.item_nota_exportacao",
+      "insert into tavro_ven.item_pedido_exportacao (id_item_pedido_exportacao, sequencial_pedido, codigo_material, tipo,"
+      " registro_exportacao, chave_acesso, quantidade) values (1, 100, 7, 'E', '9988776655', '" "35260299999999000199550010000000021000000020', 2)"},
+     4, "nRE_I53", "9988776655"},
+    {"exportação indireta: contêineres dividem a quantidade", {"update tavro_nfe.nota_fiscal set sequencial_pedido = 100"
+      " where id_nota_fiscal = 4", "delete tavro_mat.item_nota_exportacao",
+      "update tavro_nfe.item_nota set quantidade = 10 where id_item_nota = 41",
+      "insert into tavro_ven.container_export_indireta (id_container_export_indireta, sequencial_pedido, registro_exportacao)"
+      " values (1, 100, '77')", "insert into tavro_ven.container_export_indireta (id_container_export_indireta,"
+      " sequencial_pedido, registro_exportacao) values (2, 100, '78')",
+      "insert into tavro_ven.container_export_indireta (id_container_export_indireta, sequencial_pedido, registro_exportacao)"
+      " values (3, 100, '79')"}, 4, "qExport_I55", "3.3334"},
     {"pagamento pelo intermediador", {"update tavro_nfe.nota_fiscal set utiliza_intermediador = 1 where id_nota_fiscal = 1",
       "update tavro_ven.categoria_pedido set cnpj_intermediador = '55666777000188' where sequencial_categoria_pedido = 1"}, 1,
      "CNPJ_YA05", "55666777000188"},
