@@ -317,6 +317,13 @@ const Regra kRegras[] = {
     {"sem impressão no servidor", {"insert into tavro_rh.funcionario (codigo_funcionario, id_entidade, nome, username)"
       " values (1, 12, 'OPERADOR', user)", "insert into tavro.usuario_preferencias (id_usuario_preferencias, id_entidade,"
       " utiliza_impressao_edoc, impressora) values (1, 12, 0, 'HP-EXPEDICAO')"}, 1, "impressora", nullptr},
+    {"boleto: CNPJ da agência do primeiro título", {"update tavro_ven.pedido set tipo_especie_cobranca = 'CO'",
+      "insert into tavro_fin.agencia (sequencial_agencia, codigo_banco, codigo_agencia, cnpj_agencia, uf_agencia)"
+      " values (1, 1, '1234', '60.746.948/0001-12', 'SP')",
+      "insert into tavro_fin.conta_corrente (sequencial_conta_corrente, sequencial_agencia, codigo_empresa) values (1, 1, 1)",
+      "insert into tavro_fin.titulo_receber (sequencial_titulo_receber, codigo_empresa, sequencial_conta_corrente, valor)"
+      " values (1, 1, 1, 150)", "insert into tavro_nfe.nota_fiscal_titulo (id_nota_fiscal, sequencial_titulo_receber)"
+      " values (1, 1)"}, 1, "CNPJPag_YA03c", "60746948000112"},
     {"descrição do pagamento 99", {"update tavro_ven.pedido set tipo_especie_cobranca = 'AV'",
       "update tavro_nfe.nota_fiscal set forma_pgto_sefaz = '99', descricao_pagamento = 'PERMUTA' where id_nota_fiscal = 1"}, 1,
      "xPag_YA02a", "PERMUTA"},
