@@ -1,5 +1,7 @@
 #include "module/edoc_server/U_FonteNFe.h"
 
+#include <map>
+
 #include "module/edoc_server/SQL_TagsNFe.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/Variant.h"
@@ -20,9 +22,7 @@ void abrir(TQuery& q, const QString& nome, const QString& sql, Parametros params
   q.Open();
 }
 
-TLinhas linhas(const QString& nome, const QString& sql, Parametros params) {
-  TQuery q;
-  abrir(q, nome, sql, params);
+TLinhas lerLinhas(TQuery& q) {
   TLinhas r;
   for (q.First(); !q.Eof(); q.Next()) {
     TLinha l;
@@ -35,6 +35,12 @@ TLinhas linhas(const QString& nome, const QString& sql, Parametros params) {
   }
   q.Close();
   return r;
+}
+
+TLinhas linhas(const QString& nome, const QString& sql, Parametros params) {
+  TQuery q;
+  abrir(q, nome, sql, params);
+  return lerLinhas(q);
 }
 
 Variant valor(const QString& sql, Parametros params) {
@@ -63,7 +69,26 @@ struct TFonteNFeBanco::Nota {
   QString cnpjIntermediador, perfil, numero;
 };
 
-TFonteNFeBanco::TFonteNFeBanco(TContextoNFe contexto) : contexto_(std::move(contexto)) {}
+struct TFonteNFeBanco::Consultas {
+  std::map<const char*, std::unique_ptr<TQuery>> porNome;
+};
+
+TFonteNFeBanco::TFonteNFeBanco(TContextoNFe contexto)
+    : contexto_(std::move(contexto)), consultas_(std::make_unique<Consultas>()) {}
+
+TLinhas TFonteNFeBanco::linhas(const char* nome, const QString& sql, Parametros params) {
+  std::unique_ptr<TQuery>& q = consultas_->porNome[nome];
+  if (!q) {
+    q = std::make_unique<TQuery>();
+    q->SetName(QString::fromLatin1(nome));
+    q->SetDatabaseName(QStringLiteral("Data_Base"));
+    q->SQL().SetText(sql);
+  }
+  for (const auto& [p, valor] : params)
+    if (TParam* t = q->Params().FindParam(QString::fromLatin1(p))) t->SetValue(valor);
+  q->Open();
+  return lerLinhas(*q);
+}
 TFonteNFeBanco::~TFonteNFeBanco() = default;
 
 QString obterModeloNFe(int idNota) {
@@ -77,6 +102,23 @@ QString obterModeloNFe(int idNota) {
 
 QString obterPerfilCategoriaNFe(int idNota) {
   return VarToStr(valor(sqlnfe::kPerfilCategoriaNFe, {{"ID_NOTA", Variant(idNota)}}));
+}
+
+QString obterImpressoraEdoc(int codigoEmpresa) {
+  TQuery q;
+  abrir(q, QStringLiteral("Q_UsuarioPreferencias"),
+        QStringLiteral("SELECT UP.UTILIZA_IMPRESSAO_EDOC, UP.IMPRESSORA, P.IMPRESSORAS_EDOC\n"
+                       "  FROM TAVRO.USUARIO_PREFERENCIAS UP, TAVRO_RH.FUNCIONARIO F, TAVRO_NFE.PARAMETROS P\n"
+                       " WHERE F.ID_ENTIDADE = UP.ID_ENTIDADE\n"
+                       "   AND UPPER(TRIM(F.USERNAME)) = UPPER(TRIM(USER))\n"
+                       "   AND P.CODIGO_EMPRESA (+) = :CODIGO_EMPRESA"),
+        {{"CODIGO_EMPRESA", Variant(codigoEmpresa)}});
+  if (q.IsEmpty()) return {};
+  const int utiliza = q.FieldByName(QStringLiteral("UTILIZA_IMPRESSAO_EDOC"))->AsInteger();
+  const QString impressora = q.FieldByName(QStringLiteral("IMPRESSORA"))->AsString();
+  const QString primeira = q.FieldByName(QStringLiteral("IMPRESSORAS_EDOC"))->AsString().split(u';').first().trimmed();
+  if (utiliza == 0 || (utiliza == 1 && impressora.trimmed() == primeira)) return {};
+  return impressora;
 }
 
 QString codigoCSRT() { return qEnvironmentVariable("TAVRO_CSRT_NFE"); }
@@ -121,21 +163,29 @@ TDateTime TFonteNFeBanco::hoje() {
   return valor(QStringLiteral("SELECT SYSDATE FROM DUAL"), {}).AsFloat();
 }
 
+TDateTime obterVigenciaNotaTecnica(const QString& nota, const QString& modelo, const QString& ambiente, double versao,
+                                   int empresa) {
+  return valor(QStringLiteral("SELECT TAVRO_PDV.DATAVIGENCIANOTATECNICA(:CODTECNICO, :EMPRESA, :MODELO_DOCUMENTO, :VERSAO, "
+                              ":AMBIENTE) DATA_VIGENCIA FROM DUAL"),
+               {{"CODTECNICO", Variant(nota)},
+                {"EMPRESA", Variant(empresa)},
+                {"MODELO_DOCUMENTO", Variant(modelo)},
+                {"VERSAO", Variant(versao)},
+                {"AMBIENTE", Variant(ambiente)}})
+      .AsFloat();
+}
+
 TDateTime TFonteNFeBanco::vigenciaPagamento(int idNota) {
   const Nota& n = nota(idNota);
-  return valor(QStringLiteral("SELECT TAVRO_PDV.DATAVIGENCIANOTATECNICA('2020.006', :EMPRESA, :MODELO_DOC, 1, "
-                              ":AMBIENTE) DATA_VIGENCIA FROM DUAL"),
-               {{"EMPRESA", Variant(n.empresa)},
-                {"MODELO_DOC", Variant(n.modelo)},
-                {"AMBIENTE", Variant(letraAmbiente(contexto_.ambiente, false))}})
-      .AsFloat();
+  return obterVigenciaNotaTecnica(QStringLiteral("2020.006"), n.modelo, letraAmbiente(contexto_.ambiente, false), 1,
+                                  n.empresa);
 }
 
 bool TFonteNFeBanco::notaSaida(int idNota) { return nota(idNota).tipoDocumento == 1; }
 
 TLinhas TFonteNFeBanco::pagamentoCartao(int idNota, const QString& enviou) {
   const Nota& n = nota(idNota);
-  return linhas(QStringLiteral("Q_TagsNFePagamentoCartao"), sqlnfe::sqlTagsNFePagamentoCartao(),
+  return linhas("Q_TagsNFePagamentoCartao", sqlnfe::sqlTagsNFePagamentoCartao(),
                 {{"ID_NOTA_FISCAL", Variant(idNota)},
                  {"ENVIOU_B25C", Variant(enviou)},
                  {"CNPJ_INTERMED", Variant(n.cnpjIntermediador)},
@@ -147,7 +197,7 @@ TLinhas TFonteNFeBanco::pagamentoCartao(int idNota, const QString& enviou) {
 
 TLinhas TFonteNFeBanco::pagamentoOutro(int idNota, const QString& enviou) {
   const Nota& n = nota(idNota);
-  return linhas(QStringLiteral("Q_ParteNFe"), sqlnfe::sqlParteNFe(),
+  return linhas("Q_ParteNFe", sqlnfe::sqlParteNFe(),
                 {{"ID_NOTA_FISCAL", Variant(idNota)},
                  {"ENVIOU_B25C", Variant(enviou)},
                  {"CNPJ_INTERMED", Variant(n.cnpjIntermediador)},
@@ -159,7 +209,7 @@ TLinhas TFonteNFeBanco::pagamentoOutro(int idNota, const QString& enviou) {
 
 TLinhas TFonteNFeBanco::parteYB(int idNota, const QString& enviou) {
   const Nota& n = nota(idNota);
-  return linhas(QStringLiteral("Q_Parte_YB"), sqlnfe::kParte_YB,
+  return linhas("Q_Parte_YB", sqlnfe::kParte_YB,
                 {{"ENVIOU_B25C", Variant(enviou)},
                  {"CNPJ_INTERMED", Variant(n.cnpjIntermediador)},
                  {"ID_PERFIL", Variant(obterPerfilCategoriaNFe(idNota))}});
@@ -197,7 +247,7 @@ TLinhas TFonteNFeBanco::cabecalho(int idNota) {
                                          {{"ID", Variant(idNota)}}));
     hash = hashCSRT(codigoCSRT(), chave);
   }
-  return linhas(QStringLiteral("Q_TagsNFe"), sqlnfe::sqlTagsNFe(),
+  return linhas("Q_TagsNFe", sqlnfe::sqlTagsNFe(),
                 {{"ID_NOTA", Variant(idNota)},
                  {"EXISTECST900", Variant(cst900)},
                  {"EXISTECST51", Variant(cst51)},
@@ -221,34 +271,34 @@ QString TFonteNFeBanco::categoriaSemEstorno(int idNota) {
 std::vector<TLinhas> TFonteNFeBanco::referenciadas(int idNota) {
   std::vector<TLinhas> r;
   for (const auto& ref : sqlnfe::sqlReferencias())
-    r.push_back(linhas(QString::fromLatin1(ref.nome), ref.sql, {{"ID_NOTA", Variant(idNota)}}));
+    r.push_back(linhas(ref.nome, ref.sql, {{"ID_NOTA", Variant(idNota)}}));
   return r;
 }
 
 TLinhas TFonteNFeBanco::fatura(int idNota) {
-  return linhas(QStringLiteral("Q_TagsNFeFatura"), sqlnfe::kTagsNFeFatura,
+  return linhas("Q_TagsNFeFatura", sqlnfe::kTagsNFeFatura,
                 {{"ID_NOTA", Variant(idNota)}, {"AMBIENTE", Variant(nota(idNota).ambienteEmpresa)}});
 }
 
 TLinhas TFonteNFeBanco::duplicatas(int idNota) {
-  return linhas(QStringLiteral("Q_TagsNFeDuplicatas"), sqlnfe::kTagsNFeDuplicatas, {{"ID_NOTA", Variant(idNota)}});
+  return linhas("Q_TagsNFeDuplicatas", sqlnfe::kTagsNFeDuplicatas, {{"ID_NOTA", Variant(idNota)}});
 }
 
 TLinhas TFonteNFeBanco::exportacao(int idNota) {
-  return linhas(QStringLiteral("Q_TagsNFeExportacao"), sqlnfe::kTagsNFeExportacao, {{"ID_NOTA", Variant(idNota)}});
+  return linhas("Q_TagsNFeExportacao", sqlnfe::kTagsNFeExportacao, {{"ID_NOTA", Variant(idNota)}});
 }
 
 TLinhas TFonteNFeBanco::obsCont(int idNota) {
-  return linhas(QStringLiteral("Q_ObsCont"), sqlnfe::kObsCont, {{"ID_NOTA", Variant(idNota)}});
+  return linhas("Q_ObsCont", sqlnfe::kObsCont, {{"ID_NOTA", Variant(idNota)}});
 }
 
 TLinhas TFonteNFeBanco::autorizaXML(int idNota) {
-  return linhas(QStringLiteral("Q_TagsNFeAutorizaXML"), sqlnfe::kTagsNFeAutorizaXML, {{"ID_NOTA", Variant(idNota)}});
+  return linhas("Q_TagsNFeAutorizaXML", sqlnfe::kTagsNFeAutorizaXML, {{"ID_NOTA", Variant(idNota)}});
 }
 
 TLinhas TFonteNFeBanco::itens(int idNota) {
   const Nota& n = nota(idNota);
-  return linhas(QStringLiteral("Q_TagsNFeItem"), sqlnfe::sqlTagsNFeItem(),
+  return linhas("Q_TagsNFeItem", sqlnfe::sqlTagsNFeItem(),
                 {{"ID_NOTA_FISCAL", Variant(idNota)},
                  {"MODELO_DOC", Variant(n.modelo)},
                  {"AMBIENTE", Variant(letraAmbiente(contexto_.ambiente, false))},
@@ -256,44 +306,44 @@ TLinhas TFonteNFeBanco::itens(int idNota) {
 }
 
 TLinhas TFonteNFeBanco::di(int idItem) {
-  return linhas(QStringLiteral("Q_TagsNFeItemDI"), sqlnfe::sqlTagsNFeItemDI(),
+  return linhas("Q_TagsNFeItemDI", sqlnfe::sqlTagsNFeItemDI(),
                 {{"ID_ITEM_NOTA", Variant(idItem)},
                  {"MODELO_DOC", Variant(nota_ ? nota_->modelo : QStringLiteral("55"))},
                  {"AMBIENTE", Variant(letraAmbiente(contexto_.ambiente, false))}});
 }
 
 TLinhas TFonteNFeBanco::adicoes(int idItem) {
-  return linhas(QStringLiteral("Q_TagsNFeItemDIAdicoes"), sqlnfe::kTagsNFeItemDIAdicoes, {{"ID_ITEM_NOTA", Variant(idItem)}});
+  return linhas("Q_TagsNFeItemDIAdicoes", sqlnfe::kTagsNFeItemDIAdicoes, {{"ID_ITEM_NOTA", Variant(idItem)}});
 }
 
 TLinhas TFonteNFeBanco::creditoPresumido(int idItem) {
-  return linhas(QStringLiteral("Q_TagsNFeItemCredPresumido"), sqlnfe::sqlTagsNFeItemCredPresumido(),
+  return linhas("Q_TagsNFeItemCredPresumido", sqlnfe::sqlTagsNFeItemCredPresumido(),
                 {{"ID_ITEM_NOTA", Variant(idItem)},
                  {"MODELO_DOC", Variant(nota_ ? nota_->modelo : QStringLiteral("55"))},
                  {"AMBIENTE", Variant(letraAmbiente(contexto_.ambiente, false))}});
 }
 
 TLinhas TFonteNFeBanco::exportacaoItem(int idItem) {
-  return linhas(QStringLiteral("Q_TagsNFeItemExportacao"), sqlnfe::kTagsNFeItemExportacao, {{"ID_ITEM_NOTA", Variant(idItem)}});
+  return linhas("Q_TagsNFeItemExportacao", sqlnfe::kTagsNFeItemExportacao, {{"ID_ITEM_NOTA", Variant(idItem)}});
 }
 
 TLinhas TFonteNFeBanco::exportIndireta(int idItem) {
-  return linhas(QStringLiteral("Q_DetExportIndireta"), sqlnfe::kDetExportIndireta, {{"ID_ITEM_NOTA", Variant(idItem)}});
+  return linhas("Q_DetExportIndireta", sqlnfe::kDetExportIndireta, {{"ID_ITEM_NOTA", Variant(idItem)}});
 }
 
 std::optional<QString> TFonteNFeBanco::drawback(int idItem) {
-  const TLinhas l = linhas(QStringLiteral("Q_buscaDrawBack"), sqlnfe::kBuscaDrawBack, {{"ID_ITEM_NOTA", Variant(idItem)}});
+  const TLinhas l = linhas("Q_buscaDrawBack", sqlnfe::kBuscaDrawBack, {{"ID_ITEM_NOTA", Variant(idItem)}});
   if (l.empty()) return std::nullopt;
   return l.front().front().valor;
 }
 
 TLinhas TFonteNFeBanco::origemCombustivel(int idItem) {
-  return linhas(QStringLiteral("Q_TagsNFeItemIndicadorOrigemCombustivel"), sqlnfe::kTagsNFeItemIndicadorOrigemCombustivel,
+  return linhas("Q_TagsNFeItemIndicadorOrigemCombustivel", sqlnfe::kTagsNFeItemIndicadorOrigemCombustivel,
                 {{"ID_ITEM_NOTA", Variant(idItem)}});
 }
 
 TLinhas TFonteNFeBanco::rastro(int idItem) {
-  return linhas(QStringLiteral("Q_TagsNfeItemRastro"), sqlnfe::kTagsNfeItemRastro, {{"ID_ITEM_NOTA", Variant(idItem)}});
+  return linhas("Q_TagsNfeItemRastro", sqlnfe::kTagsNfeItemRastro, {{"ID_ITEM_NOTA", Variant(idItem)}});
 }
 
 std::pair<QString, QString> TFonteNFeBanco::emails(int idNota) {

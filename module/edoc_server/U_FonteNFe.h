@@ -2,6 +2,7 @@
 // The NF-e's TX2 rows read from the database through the tag queries (SQL_TagsNFe.h), on
 // the connection "Data_Base".
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 #include "module/edoc_server/U_TX2NFe.h"
@@ -55,15 +56,28 @@ class TFonteNFeBanco : public TFonteNFe {
 
  private:
   struct Nota;
+  struct Consultas;
   const Nota& nota(int idNota);
+  // The rows of a tag query, the query kept open-ready between documents, as on a form.
+  TLinhas linhas(const char* nome, const QString& sql,
+                 std::initializer_list<std::pair<const char*, class Variant>> params);
   TContextoNFe contexto_;
   std::unique_ptr<Nota> nota_;
+  std::unique_ptr<Consultas> consultas_;
 };
 
+// The date a technical note's version is in force for the company, the model and the
+// environment letter (tavro_pdv.DataVigenciaNotaTecnica).
+TDateTime obterVigenciaNotaTecnica(const QString& nota, const QString& modelo, const QString& ambiente, double versao,
+                                   int empresa);
 // The NF-e's document model code, "55" when it has none.
 QString obterModeloNFe(int idNota);
 // The order category's operation profile of the NF-e; empty without one.
 QString obterPerfilCategoriaNFe(int idNota);
+// The user's printer of the document server: the preference's printer when the user prints
+// there (UTILIZA_IMPRESSAO_EDOC not 0) and, for the choice 1, it is not the company's first
+// printer (the server's default); else empty.
+QString obterImpressoraEdoc(int codigoEmpresa);
 // The CSRT code of the technical responsible: a secret of the installation (the
 // environment's TAVRO_CSRT_NFE), never stored in the database nor logged.
 QString codigoCSRT();

@@ -1059,6 +1059,7 @@ void TF_eDoc::gravarTX2NFe(int id_nota_fiscal, const QString& texto) {
 void TF_eDoc::gerarNFe(TNFe& nfe) {
   edoc::tx2::TContextoNFe contexto;
   contexto.ambiente = lblAmbiente->Caption();
+  contexto.impressoraEdoc = edoc::tx2::obterImpressoraEdoc(obterEmpresaNotaFiscal(nfe.id_nota));
   contexto.log = [this](const QString& texto, bool erro) { exibirLog(texto, erro ? clRed : clBlack); };
   // The store logs its own failure in red and lets the send go on.
   contexto.gravar = [this](int id, const QString& texto) { gravarTX2NFe(id, texto); };
@@ -1225,15 +1226,7 @@ void TF_eDoc::habilitaBotoes(bool habilitar, bool manterDocumentos) {
       b->SetEnabled(true);
 }
 
-QString TF_eDoc::obterModeloNFe(int id_nota_fiscal) {
-  const Variant v = Valor(QStringLiteral("SELECT NVL(M.CODIGO, '55') FROM TAVRO_NFE.NOTA_FISCAL N, "
-                                         "TAVRO_FIS.MODELO_DOCUMENTO_EFD M\n"
-                                         " WHERE M.ID_MODELO_DOCUMENTO_EFD (+) = N.ID_MODELO_DOCUMENTO_EFD\n"
-                                         "   AND N.ID_NOTA_FISCAL = :ID"),
-                          {{"ID", Variant(id_nota_fiscal)}});
-  const QString s = VarToStr(v);
-  return s.isEmpty() ? QStringLiteral("55") : s;
-}
+QString TF_eDoc::obterModeloNFe(int id_nota_fiscal) { return edoc::tx2::obterModeloNFe(id_nota_fiscal); }
 
 int TF_eDoc::obterTipoDocumentoNFe(int id_nota_fiscal) {
   const Variant v = Valor(QStringLiteral("SELECT TIPO_DOCUMENTO FROM TAVRO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID"),

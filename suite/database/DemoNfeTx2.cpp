@@ -3,6 +3,7 @@
 // every group: a sale with two ICMS families, instalments, carrier, trailer and card; an
 // import with its declaration and additions; the return of an authorised sale; an export
 // with a drawback, an export record and a fuel origin.
+#include <algorithm>
 #include <string>
 
 #include "suite/database/DemoAreas.h"
@@ -16,7 +17,8 @@ using sqlengine::Value;
 int64_t proximo(Context& c, const std::string& tabela, const std::string& coluna) {
   auto cur = c.db.query("select nvl(max(" + coluna + "), 0) + 1 from " + tabela);
   cur->next();
-  return cur->value(0).asInt();
+  // Far above what the tests insert by hand.
+  return std::max<int64_t>(cur->value(0).asInt(), 90001);
 }
 
 int64_t sequencia(Context& c, const std::string& nome) {
@@ -42,8 +44,30 @@ std::string chave(const std::string& cnpj, int numero, int64_t codigo) {
   return k + std::to_string(resto < 2 ? 0 : 11 - resto);
 }
 
+// A valid CNPJ from its first 12 digits, formatted.
+std::string cnpjValido(const std::string& base) {
+  std::string d = base;
+  for (int n : {12, 13}) {
+    int soma = 0, peso = 2;
+    for (int i = n - 1; i >= 0; --i) {
+      soma += (d[std::size_t(i)] - '0') * peso;
+      peso = peso == 9 ? 2 : peso + 1;
+    }
+    const int r = soma % 11;
+    d += char('0' + (r < 2 ? 0 : 11 - r));
+  }
+  return d.substr(0, 2) + "." + d.substr(2, 3) + "." + d.substr(5, 3) + "/" + d.substr(8, 4) + "-" + d.substr(12, 2);
+}
+
 void notasTx2(Context& c) {
   auto& db = c.db;
+  // The demo's today at 10:00, so the same options give the same rows.
+  sqlengine::Binds b;
+  b.set("HOJE", Value::date(c.today + 10.0 / 24));
+  auto q = db.query("select to_char(:hoje, 'dd/mm/yyyy hh24:mi') from dual", b);
+  q->next();
+  const std::string agora = "to_date('" + q->value(0).asText() + "', 'dd/mm/yyyy hh24:mi')";
+  q.reset();
   auto cur = db.query("select e.codigo_empresa, tavro.so_numero(e.cgc), e.id_cidade from tavro_fis.empresa e, "
                       "tavro_nfe.parametros p where p.codigo_empresa = e.codigo_empresa and p.mensageiro = 'M' "
                       "order by e.codigo_empresa");
@@ -76,13 +100,13 @@ void notasTx2(Context& c) {
                ", 'AV. AFONSO PENA', '1500', 'CENTRO', '79002-000', " + idCidade + ", " + uf + valores + ")");
     return std::to_string(id);
   };
-  const std::string cliente = entidade("SUPERMERCADO DOURADOS LTDA", "61.585.865/0001-51", "283.456.789", "Dourados",
+  const std::string cliente = entidade("SUPERMERCADO DOURADOS LTDA", cnpjValido("615858650001"), "283.456.789", "Dourados",
                                        ", email, indicador_ie, telefone", ", ' compras@superdourados.com.br ', 1, '(67) 3421-0000'");
-  const std::string transp = entidade("TRANSPORTADORA PANTANAL LTDA", "10.490.181/0001-35", "283.111.222", "Campo Grande");
-  const std::string contador = entidade("ESCRITORIO CONTABIL CAPITAL", "27.865.757/0001-02", "", "Campo Grande");
-  const std::string credenciadora = entidade("REDE CARTOES SA", "01.425.787/0001-04", "", "São Paulo");
+  const std::string transp = entidade("TRANSPORTADORA PANTANAL LTDA", cnpjValido("104901810001"), "283.111.222", "Campo Grande");
+  const std::string contador = entidade("ESCRITORIO CONTABIL CAPITAL", cnpjValido("278657570001"), "", "Campo Grande");
+  const std::string credenciadora = entidade("REDE CARTOES SA", cnpjValido("014257870001"), "", "São Paulo");
   const std::string estrangeiro = entidade("GLOBAL GRAIN TRADING INC", "US-55-0192", "", nullptr);
-  const std::string comissaria = entidade("COMISSARIA SANTOS LTDA", "33.000.167/0001-01", "", "Santos");
+  const std::string comissaria = entidade("COMISSARIA SANTOS LTDA", cnpjValido("330001670001"), "", "Santos");
   db.execute("insert into tavro_ven.entidade_email (id_entidade_email, id_entidade, tipo_mail, email) values (" +
              std::to_string(proximo(c, "tavro_ven.entidade_email", "id_entidade_email")) + ", " + cliente +
              ", 'FA', 'nfe@superdourados.com.br')");
@@ -91,7 +115,7 @@ void notasTx2(Context& c) {
              seqTransp + ", " + transp + ", 'TRANSPORTADORA PANTANAL LTDA')");
   const std::string romaneio = std::to_string(proximo(c, "tavro_ven.romaneio", "sequencial_romaneio"));
   db.execute("insert into tavro_ven.romaneio (sequencial_romaneio, codigo_empresa, data_romaneio, descricao, placa_reboque) "
-             "values (" + romaneio + ", " + k + ", trunc(sysdate), 'Carga para Dourados', 'HTX-4521')");
+             "values (" + romaneio + ", " + k + ", trunc(" + agora + "), 'Carga para Dourados', 'HTX-4521')");
   db.execute("insert into tavro_fro.equipamento (id_equipamento, placa, uf_placa, descricao) values (" +
              std::to_string(proximo(c, "tavro_fro.equipamento", "id_equipamento")) + ", 'HTX4521', 'MS', 'Reboque graneleiro')");
   const std::string venda = std::to_string(proximo(c, "tavro_ven.categoria_pedido", "sequencial_categoria_pedido"));
@@ -102,11 +126,11 @@ void notasTx2(Context& c) {
              exportacao + ", 'EXPORTACAO DIRETA', 'EXP')");
   const std::string pedido = std::to_string(proximo(c, "tavro_ven.pedido", "sequencial_pedido"));
   db.execute("insert into tavro_ven.pedido (sequencial_pedido, codigo_empresa, numero_pedido, data_pedido, "
-             "tipo_especie_cobranca, obs_cont) values (" + pedido + ", " + k + ", 9001, trunc(sysdate), 'CT', '01')");
+             "tipo_especie_cobranca, obs_cont) values (" + pedido + ", " + k + ", 9001, trunc(" + agora + "), 'CT', '01')");
   db.execute("insert into tavro_ven.transacao_cartao (id_transacao_cartao, sequencial_pedido, data_transacao, bandeira, "
              "codigo_autorizacao, id_entidade_credenciadora) values (" +
              std::to_string(proximo(c, "tavro_ven.transacao_cartao", "id_transacao_cartao")) + ", " + pedido +
-             ", trunc(sysdate), 'MASTERCARD', '0A1B2C', " + credenciadora + ")");
+             ", trunc(" + agora + "), 'MASTERCARD', '0A1B2C', " + credenciadora + ")");
   const std::string produto = std::to_string(proximo(c, "tavro_ven.produto", "sequencial_produto"));
   db.execute("insert into tavro_ven.produto (sequencial_produto, codigo_unidade_medida, codigo_produto_anp) values (" +
              produto + ", 'M3', '810101001')");
@@ -123,11 +147,11 @@ void notasTx2(Context& c) {
     ++numero;
     db.execute("insert into tavro_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_documento, especie, serie, "
                "numero_documento, chave_acesso, senha_chave_acesso, data_emissao, data_saida_entrada, id_entidade_dest, "
-               "situacao, forma_emissao, emitente, versao_xml_nfe, usuario_criacao, data_criacao, natureza_operacao, "
+               "nome_dest, situacao, forma_emissao, emitente, versao_xml_nfe, usuario_criacao, data_criacao, natureza_operacao, "
                "finalidade_emissao" + colunas + ") values (" + std::to_string(id) + ", " + k + ", " + std::to_string(tipo) +
                ", 'NFe', '1', " + std::to_string(numero) + ", '" + chave(cnpj, numero, 10000000 + id) + "', " +
-               std::to_string(10000000 + id) + ", sysdate - 1 / 24, sysdate - 1 / 48, " + dest +
-               ", 'D', 1, 0, '4.00', 'MSOUZA', sysdate, '" + natureza + "', " + std::to_string(finalidade) + valores + ")");
+               std::to_string(10000000 + id) + ", " + agora + " - 1 / 24, " + agora + " - 1 / 48, " + dest +
+               ", (select nome from tavro_ven.entidade where id_entidade = " + dest + "), 'D', 1, 0, '4.00', 'MSOUZA', " + agora + ", '" + natureza + "', " + std::to_string(finalidade) + valores + ")");
     return std::to_string(id);
   };
   auto itemNota = [&](const std::string& nf, int n, const std::string& colunas, const std::string& valores) {
@@ -162,7 +186,7 @@ void notasTx2(Context& c) {
     db.execute("insert into tavro_nfe.nota_fiscal_duplicata (id_nota_fiscal_duplicata, id_nota_fiscal, numero, "
                "data_vencimento, valor) values (" +
                std::to_string(proximo(c, "tavro_nfe.nota_fiscal_duplicata", "id_nota_fiscal_duplicata")) + ", " + nfVenda +
-               ", " + std::to_string(d) + ", trunc(sysdate) + " + std::to_string(30 * d) + ", 1450)");
+               ", " + std::to_string(d) + ", trunc(" + agora + ") + " + std::to_string(30 * d) + ", 1450)");
   db.execute("insert into tavro_nfe.nota_fiscal_autoriza_xml (id_nota_fiscal_autoriza_xml, id_nota_fiscal, id_entidade) "
              "values (tavro_nfe.sq_nota_fiscal_autoriza_xml.nextval, " + nfVenda + ", " + contador + ")");
 
@@ -178,7 +202,7 @@ void notasTx2(Context& c) {
       "data_desembaraco, local_desembaraco, uf_desembaraco, via_transporte, valor_afrmm, tipo_intermedio, "
       "id_entidade_exportador, cst_pis, cst_cofins",
       ", 'ROL-6204', 'ROLAMENTO 6204 2RS', '84821010', 3101, 'PC', 400, 12, 4800, '100', 3, 0, 0, 0, 4800, 480, 96, "
-      "'2612345678', trunc(sysdate) - 5, 'PORTO DE SANTOS', 'SP', 1, 120, 2, " + comissaria + ", '73', '73'");
+      "'2612345678', trunc(" + agora + ") - 5, 'PORTO DE SANTOS', 'SP', 1, 120, 2, " + comissaria + ", '73', '73'");
   for (int a = 1; a <= 2; ++a)
     db.execute("insert into tavro_nfe.item_nota_adicao (id_item_nota_adicao, id_item_nota, numero_adicao, "
                "codigo_fabricante, valor_desconto) values (" +

@@ -1,6 +1,7 @@
 // The NF-e's TX2 read from the database: the tag queries over a small company's rows (a
 // sale, an import, a return, an export), their telling rules and the refusals.
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -147,6 +148,7 @@ class TX2Banco : public entrytest::ModuleTest {
   QString Gerar(int id, const QString& ambiente = QStringLiteral("Produção")) {
     TContextoNFe ctx;
     ctx.ambiente = ambiente;
+    ctx.impressoraEdoc = obterImpressoraEdoc(1);
     ctx.log = [this](const QString& t, bool erro) { logs.emplace_back(t, erro); };
     TFonteNFeBanco fonte(std::move(ctx));
     TNFeTX2 nfe{id, {}, {}};
@@ -163,8 +165,14 @@ class TX2Banco : public entrytest::ModuleTest {
   QString chave;
 };
 
+// The golden files beside this source; __FILE__ may be relative to the build folder.
+QString Caminho(const char* nome) {
+  const QString fonte = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).filePath(QString::fromUtf8(__FILE__));
+  return QFileInfo(fonte).dir().filePath(QStringLiteral("golden/") + QLatin1String(nome));
+}
+
 QString Golden(const char* nome) {
-  QFile f(QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(QStringLiteral("golden/") + QLatin1String(nome)));
+  QFile f(Caminho(nome));
   if (qEnvironmentVariableIsSet("TAVRO_GOLDEN_DUMP")) return {};
   EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << nome;
   return QString::fromUtf8(f.readAll());
@@ -172,7 +180,7 @@ QString Golden(const char* nome) {
 
 void Dump(const char* nome, const QString& texto) {
   if (!qEnvironmentVariableIsSet("TAVRO_GOLDEN_DUMP")) return;
-  QFile f(QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(QStringLiteral("golden/") + QLatin1String(nome)));
+  QFile f(Caminho(nome));
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(texto.toUtf8());
 }
@@ -278,6 +286,19 @@ const Regra kRegras[] = {
     {"comércio exterior", {"update tavro_nfe.nota_fiscal set origem = 'M' where id_nota_fiscal = 4",
       "insert into tavro_nfe.nota_fiscal_comercio_exterior (id_nota_fiscal, uf_embarque, local_embarque) values (4, 'PR', 'PARANAGUA')"},
      4, "xLocExporta_ZA03", "PARANAGUA"},
+    {"exportação indireta: registros do pedido pelo material", {"update tavro_nfe.nota_fiscal set origem = 'F',"
+      " sequencial_pedido = 100 where id_nota_fiscal = 4", "delete tavro_mat.item_nota_exportacao",
+      "insert into tavro_ven.item_pedido_exportacao (id_item_pedido_exportacao, sequencial_pedido, codigo_material, tipo,"
+      " registro_exportacao, chave_acesso, quantidade) values (1, 100, 7, 'E', '9988776655', '" "35260299999999000199550010000000021000000020', 2)"},
+     4, "nRE_I53", "9988776655"},
+    {"exportação indireta: contêineres dividem a quantidade", {"update tavro_nfe.nota_fiscal set sequencial_pedido = 100"
+      " where id_nota_fiscal = 4", "delete tavro_mat.item_nota_exportacao",
+      "update tavro_nfe.item_nota set quantidade = 10 where id_item_nota = 41",
+      "insert into tavro_ven.container_export_indireta (id_container_export_indireta, sequencial_pedido, registro_exportacao)"
+      " values (1, 100, '77')", "insert into tavro_ven.container_export_indireta (id_container_export_indireta,"
+      " sequencial_pedido, registro_exportacao) values (2, 100, '78')",
+      "insert into tavro_ven.container_export_indireta (id_container_export_indireta, sequencial_pedido, registro_exportacao)"
+      " values (3, 100, '79')"}, 4, "qExport_I55", "3.3334"},
     {"pagamento pelo intermediador", {"update tavro_nfe.nota_fiscal set utiliza_intermediador = 1 where id_nota_fiscal = 1",
       "update tavro_ven.categoria_pedido set cnpj_intermediador = '55666777000188' where sequencial_categoria_pedido = 1"}, 1,
      "CNPJ_YA05", "55666777000188"},
@@ -285,6 +306,24 @@ const Regra kRegras[] = {
       "update tavro_ven.categoria_pedido set cnpj_intermediador = '55666777000188' where sequencial_categoria_pedido = 1"}, 1,
      "idCadIntTran_YB03", "LOJA-01"},
     {"pagamento em dinheiro pela espécie", {"update tavro_ven.pedido set tipo_especie_cobranca = 'AV'"}, 1, "TPAG_YA02", "01"},
+    {"impressora do usuário no servidor", {"insert into tavro_rh.funcionario (codigo_funcionario, id_entidade, nome, username)"
+      " values (1, 12, 'OPERADOR', user)", "update tavro_nfe.parametros set impressoras_edoc = 'PADRAO;HP-EXPEDICAO'",
+      "insert into tavro.usuario_preferencias (id_usuario_preferencias, id_entidade, utiliza_impressao_edoc, impressora)"
+      " values (1, 12, 1, 'HP-EXPEDICAO')"}, 1, "impressora", "HP-EXPEDICAO"},
+    {"impressora padrão do servidor", {"insert into tavro_rh.funcionario (codigo_funcionario, id_entidade, nome, username)"
+      " values (1, 12, 'OPERADOR', user)", "update tavro_nfe.parametros set impressoras_edoc = 'PADRAO;HP-EXPEDICAO'",
+      "insert into tavro.usuario_preferencias (id_usuario_preferencias, id_entidade, utiliza_impressao_edoc, impressora)"
+      " values (1, 12, 1, 'PADRAO')"}, 1, "impressora", nullptr},
+    {"sem impressão no servidor", {"insert into tavro_rh.funcionario (codigo_funcionario, id_entidade, nome, username)"
+      " values (1, 12, 'OPERADOR', user)", "insert into tavro.usuario_preferencias (id_usuario_preferencias, id_entidade,"
+      " utiliza_impressao_edoc, impressora) values (1, 12, 0, 'HP-EXPEDICAO')"}, 1, "impressora", nullptr},
+    {"boleto: CNPJ da agência do primeiro título", {"update tavro_ven.pedido set tipo_especie_cobranca = 'CO'",
+      "insert into tavro_fin.agencia (sequencial_agencia, codigo_banco, codigo_agencia, cnpj_agencia, uf_agencia)"
+      " values (1, 1, '1234', '60.746.948/0001-12', 'SP')",
+      "insert into tavro_fin.conta_corrente (sequencial_conta_corrente, sequencial_agencia, codigo_empresa) values (1, 1, 1)",
+      "insert into tavro_fin.titulo_receber (sequencial_titulo_receber, codigo_empresa, sequencial_conta_corrente, valor)"
+      " values (1, 1, 1, 150)", "insert into tavro_nfe.nota_fiscal_titulo (id_nota_fiscal, sequencial_titulo_receber)"
+      " values (1, 1)"}, 1, "CNPJPag_YA03c", "60746948000112"},
     {"descrição do pagamento 99", {"update tavro_ven.pedido set tipo_especie_cobranca = 'AV'",
       "update tavro_nfe.nota_fiscal set forma_pgto_sefaz = '99', descricao_pagamento = 'PERMUTA' where id_nota_fiscal = 1"}, 1,
      "xPag_YA02a", "PERMUTA"},
@@ -385,6 +424,57 @@ TEST_F(TX2Banco, AFailingStoreIsLoggedInRed) {
   ASSERT_FALSE(logs.empty());
   EXPECT_TRUE(logs.back().second);
   EXPECT_TRUE(logs.back().first.startsWith(QStringLiteral("Atenção! O TX2 da NFe não foi gravado: ORA-01031"))) << qPrintable(logs.back().first);
+}
+
+// The database's NF-e programs on the fixture: the carrier rule, the denial and the mode.
+TEST_F(TX2Banco, NFeProgramsOfTheDatabase) {
+  struct Caso {
+    const char* nome;
+    const char* mudanca;
+    const char* bloco;
+    const char* erro;       // nullptr: runs
+    const char* consulta;   // what it left on the rows
+    const char* esperado;
+  } casos[] = {
+      {"frete do emitente com transportadora", nullptr, "BEGIN TAVRO_NFE.PKG_NOTA_FISCAL.VALIDAREGRATRANSPORTADORA(1); END;",
+       nullptr, "select count(*) from dual", "1"},
+      {"frete do emitente sem transportadora", "update tavro_nfe.nota_fiscal set sequencial_transportadora = null where id_nota_fiscal = 1",
+       "BEGIN TAVRO_NFE.PKG_NOTA_FISCAL.VALIDAREGRATRANSPORTADORA(1); END;",
+       "ORA-20101: A NF-e 1234 tem frete na modalidade 0 e não informa a transportadora.", nullptr, nullptr},
+      {"sem frete com transportadora", "update tavro_nfe.nota_fiscal set modalidade_frete = 9 where id_nota_fiscal = 1",
+       "BEGIN TAVRO_NFE.PKG_NOTA_FISCAL.VALIDAREGRATRANSPORTADORA(1); END;",
+       "ORA-20102: A NF-e 1234 é sem frete e informa uma transportadora.", nullptr, nullptr},
+      {"NF-e que não existe", nullptr, "BEGIN TAVRO_NFE.PKG_NOTA_FISCAL.VALIDAREGRATRANSPORTADORA(99); END;",
+       "ORA-20100: NF-e 99 não encontrada.", nullptr, nullptr},
+      {"denegada: o pedido volta a faturar", "update tavro_ven.pedido set data_faturamento = sysdate",
+       "BEGIN TAVRO_NFE.PKG_NOTA_FISCAL.DENEGAR_NFE_FACADE(1); END;", nullptr,
+       "select n.situacao || nvl(to_char(p.data_faturamento), '-') from tavro_nfe.nota_fiscal n, tavro_ven.pedido p"
+       " where n.id_nota_fiscal = 1 and p.sequencial_pedido = n.sequencial_pedido", "G-"},
+      {"contingência com justificativa", nullptr,
+       "BEGIN TAVRO_NFE.PKG_NOTA_FISCAL.SETARFORMAEMISSAO(p_id_nota => 1, p_forma_emissao => 9, p_justificativa => 'SEFAZ FORA'); END;",
+       nullptr, "select forma_emissao || '/' || justificativa_contingencia || '/' || to_char(data_contingencia, 'dd/mm/yyyy')"
+       " from tavro_nfe.nota_fiscal where id_nota_fiscal = 1", "9/SEFAZ FORA/10/03/2026"},
+      {"contingência sem justificativa", nullptr,
+       "BEGIN TAVRO_NFE.PKG_NOTA_FISCAL.SETARFORMAEMISSAO(1, 9, ' '); END;",
+       "ORA-20103: Informe a justificativa da contingência.", nullptr, nullptr},
+      {"de volta à normal", "update tavro_nfe.nota_fiscal set forma_emissao = 9, data_contingencia = sysdate,"
+       " justificativa_contingencia = 'X' where id_nota_fiscal = 1", "BEGIN TAVRO_NFE.PKG_NOTA_FISCAL.SETARFORMAEMISSAO(1, 1, 'X'); END;",
+       nullptr, "select forma_emissao || nvl(justificativa_contingencia, '-') || nvl(to_char(data_contingencia), '-')"
+       " from tavro_nfe.nota_fiscal where id_nota_fiscal = 1", "1--"},
+  };
+  for (const Caso& c : casos) {
+    db->startTransaction();
+    if (c.mudanca) Exec(c.mudanca);
+    std::string erro;
+    try {
+      db->execute(c.bloco);
+    } catch (const sqlengine::Error& e) {
+      erro = e.what();
+    }
+    EXPECT_EQ(erro, c.erro ? c.erro : "") << c.nome;
+    if (c.consulta) EXPECT_EQ(Scalar(c.consulta).asText(), c.esperado) << c.nome;
+    db->rollback();
+  }
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ TEST(DemoData, EveryTaxIdHasValidCheckDigits) {
   auto db = suite::database::openDatabase(":memory:", true);
   suite::database::fillDemo(*db, {2, 7301});
   const char* const queries[] = {
-      "select cpf_cnpj, tipo_entidade from tavro_ven.entidade",
+      "select cpf_cnpj, tipo_entidade from tavro_ven.entidade where nvl(uf, ' ') <> 'EX'",  // foreign ids have no check digits
       "select cgc, 'J' from tavro_fis.empresa",
       "select cgc, 'J' from tavro_fin.cliente",
       "select cgc, decode(length(cgc), 18, 'J', 'F') from tavro_mat.fornecedor",
