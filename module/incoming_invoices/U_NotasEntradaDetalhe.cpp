@@ -1363,6 +1363,7 @@ void TF_NotasEntradaDetalhe::FormShow(TObject* Sender) {
     const double agora = double(Now());
     pnlReformaTributaria->SetVisible(agora >= double(dataInicio) && agora >= double(dataVigor));
   }
+  GeraItens();
 }
 
 // ---------------------------------------------------------------- new, save, close

@@ -218,6 +218,25 @@ void TF_NotasEntradaDetalhe::b_modifica_itemClick(TObject*) {
   Q_Outra_Tributacao->Open();
 }
 
+void TF_NotasEntradaDetalhe::GeraItens() {
+  if (GERAR_ITEM_ENTRADA != 1 || !Q_Item_Entrada->Active() || !Q_Item_Entrada->IsEmpty()) return;
+  if (VarIsNull(ValorNota("ID_NOTA_FISCAL")) && Vazio(Nota("CHAVE_ACESSO_NFE"))) return;
+  if (!MainTable || (MainTable->State() != dsEdit && MainTable->State() != dsInsert)) return;
+  PoeEmEdicao();
+  Grava();
+  PoeEmEdicao();
+  const Variant nota = Campo("SEQUENCIAL_NOTA_ENTRADA")->Value();
+  auto gera = Consulta(
+      QStringLiteral("BEGIN /*PRG# 6774*/ TAVRO_MAT.PKG_ITEM_ENTRADA.gera_item_entrada(:sequencial_nota); END;"));
+  gera->ParamByName(QStringLiteral("sequencial_nota")).SetValue(nota);
+  gera->ExecSQL();
+  Q_Item_Entrada->Close();
+  Q_Item_Entrada->Params()[0].SetValue(nota);
+  Q_Item_Entrada->Open();
+  if (TColumn* c = DBGrid3->Columns()->ByFieldName(QStringLiteral("NOTA_REMESSA")))
+    c->SetVisible(vRealizaApontamentoRetornoNotaRemessa == 1);
+}
+
 void TF_NotasEntradaDetalhe::DBGrid3DblClick(TObject*) { b_modifica_item->Click(); }
 void TF_NotasEntradaDetalhe::Modifica3Click(TObject*) { b_modifica_item->Click(); }
 
