@@ -275,6 +275,24 @@ TEST_F(ItemCasoTest, PadroesDeLinhaNovaEListaVazia) {
   });
 }
 
+// The modify statement writes 0 for the nulls it guards, the PIS and COFINS rates into their
+// twin columns and the PIS situation code into COFINS's.
+TEST_F(ItemCasoTest, GravacaoPoeZerosEAlimentaAsColunasGemeas) {
+  const std::string item = S(int(Numero("select min(sequencial_item_entrada) from tavro_mat.item_entrada where "
+                                        "sequencial_nota_entrada = 2 and codigo_material = 9")));
+  Exec("update tavro_mat.item_entrada set ipi = null, reducao_icms = null, percentual_acrescimo = null, "
+       "aliquota_percentual_pis = 1.65, aliquota_percentual_cofins = 7.6, situacao_tributaria_pis = '50', "
+       "situacao_tributaria_cofins = '70' where sequencial_item_entrada = " + item);
+  NoEditor(kCompraInsumos, 9, [&](TF_NotasEntradaDetalheItem& f) { f.B_Grava->Click(); });
+  const std::string onde = " from tavro_mat.item_entrada where sequencial_item_entrada = " + item;
+  EXPECT_EQ(Scalar("select nvl(to_char(ipi), 'nulo') || '/' || nvl(to_char(reducao_icms), 'nulo') || '/' || "
+                   "nvl(to_char(percentual_acrescimo), 'nulo')" + onde).asText(),
+            "0/0/0");
+  EXPECT_DOUBLE_EQ(Numero("select aliquota_pis" + onde), 1.65);
+  EXPECT_DOUBLE_EQ(Numero("select aliquota_cofins" + onde), 7.6);
+  EXPECT_EQ(Scalar("select situacao_tributaria_cofins" + onde).asText(), "50");
+}
+
 // Saving without a change regenerates nothing; the withholding refusal keeps the form open.
 TEST_F(ItemCasoTest, GravaSemMudancaERetencaoSemTipo) {
   // The first save writes the unit cost the editor computes; the second changes nothing.
