@@ -102,6 +102,8 @@ TEST_F(ItemTest, ModificaItemGravaCustoSubstituicaoETributacao) {
     EXPECT_TRUE(d.b_modifica_item->Enabled());
     EXPECT_EQ(d.DBGrid3->Columns()->ByFieldName(QStringLiteral("CUSTO_MEDIO_1"))->Title()->Caption(),
               QStringLiteral("Custo Médio"));
+    d.PageControl1->SetActivePage(d.TabSheet2);
+    Imagem(d, "notas_entrada_itens");
     ModalScript::push("F_NotasEntradaDetalheItem", [&](TForm& form) {
       auto& f = static_cast<TF_NotasEntradaDetalheItem&>(form);
       EXPECT_EQ(f.Caption(), QStringLiteral("Detalhes Item Entrada - Suprimentos"));
