@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include <cmath>
+#include <tuple>
 
 #include "module/framework/U_HabilitaControles.h"
 #include "module/framework/U_PesquisaGlobal.h"
@@ -483,8 +484,13 @@ void TF_NotasEntradaDetalheItem::Valor_Unitario(TObject*) {
   };
   // Forward to the last complement; a chain that comes back to an invoice already seen stops.
   QStringList vistas{chave(nota)};
-  while (segue(*Q_NF_Complementar)) {
-    if (vistas.contains(chave(nota))) break;
+  for (;;) {
+    const auto antes = std::make_tuple(nota, empresa, parceiro, devolucao);
+    if (!segue(*Q_NF_Complementar)) break;
+    if (vistas.contains(chave(nota))) {
+      std::tie(nota, empresa, parceiro, devolucao) = antes;
+      break;
+    }
     vistas << chave(nota);
   }
   double custo = 0, quantidade = 0;
@@ -509,7 +515,8 @@ void TF_NotasEntradaDetalheItem::Valor_Unitario(TObject*) {
     if (!segue(*Q_NF_Origem)) break;
   }
   if (quantidade == 0) quantidade = 1;
-  Preenche("VALOR_UNITARIO", custo / quantidade);
+  // Kept at the column's seven places, so an unchanged item reads as unchanged.
+  Preenche("VALOR_UNITARIO", std::round(custo / quantidade * 1e7) / 1e7);
 }
 
 // ---------------------------------------------------------------- material, units, warehouse
@@ -537,20 +544,20 @@ void TF_NotasEntradaDetalheItem::b_fornecedorClick(TObject*) {
   QString sql;
   if (Inteiro(ValorConfiguracao(QStringLiteral("utiliza_material_fornecedor"))) == 1 && !VarIsNull(fornecedor)) {
     const QString f = QString::number(Inteiro(fornecedor));
+    // A material linked to no supplier is offered too; one linked only to others is not.
     sql = QStringLiteral(
-              "SELECT /*PRG# 6775*/ M.NOME_MATERIAL \"Nome\", M.CODIGO_MATERIAL \"Código\",\n"
+              "SELECT /*PRG# 6775*/ * FROM (SELECT M.NOME_MATERIAL \"Nome\", M.CODIGO_MATERIAL \"Código\",\n"
               "       MF.CODIGO_MATERIAL_FORNECEDOR \"Código Fornecedor\"\n"
               "  FROM TAVRO_MAT.MATERIAL M, TAVRO_MAT.MATERIAL_FORNECEDOR MF\n"
               " WHERE MF.CODIGO_MATERIAL(+) = M.CODIGO_MATERIAL\n"
-              "   AND NVL(MF.CODIGO_FORNECEDOR, %1) = %1\n"
-              "   AND UPPER(M.NOME_MATERIAL) LIKE UPPER(:WordSearch)")
+              "   AND NVL(MF.CODIGO_FORNECEDOR, %1) = %1)")
               .arg(f);
   } else {
     sql = QStringLiteral(
-        "SELECT /*PRG# 6775*/ M.NOME_MATERIAL \"Nome\", M.CODIGO_MATERIAL \"Código\" FROM TAVRO_MAT.MATERIAL M\n"
-        " WHERE UPPER(M.NOME_MATERIAL) LIKE UPPER(:WordSearch)");
+        "SELECT /*PRG# 6775*/ M.NOME_MATERIAL \"Nome\", M.CODIGO_MATERIAL \"Código\" FROM TAVRO_MAT.MATERIAL M");
   }
   TDBGrid* grade = F_PesquisaGlobal5->DBGrid1;
+  bloqueados_.clear();
   grade->OnGetCellColor = [this](TObject* s, TColumn* c, bool sel, TCellLook& look) { CorGridPesquisa(s, c, sel, look); };
   Variant escolhido;
   try {
@@ -573,19 +580,13 @@ void TF_NotasEntradaDetalheItem::CorGridPesquisa(TObject* Sender, TColumn*, bool
   TDataSet* lista = grade && grade->DataSource() ? grade->DataSource()->DataSet() : nullptr;
   const TField* codigo = lista ? lista->FindField(QStringLiteral("Código")) : nullptr;
   if (!codigo) return;
-  static QHash<QString, bool> bloqueados;
-  static const TDataSet* deQual = nullptr;
-  if (deQual != lista) {
-    bloqueados.clear();
-    deQual = lista;
-  }
   const QString chave = codigo->AsString();
-  auto it = bloqueados.find(chave);
-  if (it == bloqueados.end()) {
+  auto it = bloqueados_.find(chave);
+  if (it == bloqueados_.end()) {
     Q_Bloqueado->Close();
     Q_Bloqueado->ParamByName(QStringLiteral("CODIGO_MATERIAL")).SetValue(codigo->Value());
     Q_Bloqueado->Open();
-    it = bloqueados.insert(chave, Q_Bloqueado->Fields()[0]->AsString() == QLatin1String("B"));
+    it = bloqueados_.insert(chave, Q_Bloqueado->Fields()[0]->AsString() == QLatin1String("B"));
   }
   if (*it) Look.FontColor = clRed;
 }

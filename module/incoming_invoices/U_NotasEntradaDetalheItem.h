@@ -5,6 +5,7 @@
 // and warehouses. The tax pages' own rules hang on the operations named after them.
 #include "module/framework/C_DetailGrid2.h"
 
+#include <QHash>
 #include <QString>
 
 class QObject;
@@ -232,6 +233,7 @@ private:
   void FocaQuantidade();
   void LayoutDoPais(bool iva);
   void PassosDoShow();
+  QHash<QString, bool> bloqueados_;  // materials checked while the search is open
 };
 
 extern TF_NotasEntradaDetalheItem* F_NotasEntradaDetalheItem;

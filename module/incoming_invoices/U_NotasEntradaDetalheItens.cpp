@@ -37,8 +37,8 @@ const Escrita kEscritas[] = {
     {"ALIQUOTA_ESTADO_ORIGEM", false}, {"BASE_CALCULO_ICMS_ST", false}, {"ALIQUOTA_ICMS_ST", false},
     {"ALIQUOTA_REDUCAO_ICMS_ST", false}, {"BASE_CALCULO_ICMS_ST_RETIDO", false}, {"ALIQUOTA_ICMS_ST_RETIDO", false},
     {"ALIQUOTA_RED_ICMS_ST_RETIDO", false}, {"VALOR_ICMS_ST_RETIDO", false}, {"BASE_CALCULO_IPI", false},
-    {"IPI", false}, {"VALOR_IPI_NFE", false}, {"BASE_CALCULO_PIS", false}, {"ALIQUOTA_PERCENTUAL_PIS", false},
-    {"VALOR_PIS_NFE", false}, {"BASE_CALCULO_COFINS", false}, {"ALIQUOTA_PERCENTUAL_COFINS", false},
+    {"IPI", true}, {"VALOR_IPI_NFE", false}, {"BASE_CALCULO_PIS", false}, {"ALIQUOTA_PERCENTUAL_PIS", false}, {"ALIQUOTA_PIS", false, "ALIQUOTA_PERCENTUAL_PIS"},
+    {"VALOR_PIS_NFE", false}, {"BASE_CALCULO_COFINS", false}, {"ALIQUOTA_PERCENTUAL_COFINS", false}, {"ALIQUOTA_COFINS", false, "ALIQUOTA_PERCENTUAL_COFINS"},
     {"VALOR_COFINS_NFE", false}, {"CREDITO_PRESUMIDO_PIS_COFINS", false}, {"BASE_CALCULO_ISS", false},
     {"ALIQUOTA_ISS", false}, {"VALOR_ISS", false}, {"LIBERADO_VALOR_ICMS_NFE", false},
     {"LIBERADO_VALOR_IPI_NFE", false}, {"LIBERADO_VALOR_PIS_NFE", false}, {"LIBERADO_VALOR_COFINS_NFE", false},
@@ -216,6 +216,25 @@ void TF_NotasEntradaDetalhe::b_modifica_itemClick(TObject*) {
                                 Campo("CODIGO_EMPRESA")->Value()));
   Q_Outra_Tributacao->ParamByName(QStringLiteral("frete")).SetValue(Inteiro(ValorNota("EH_FRETE")));
   Q_Outra_Tributacao->Open();
+}
+
+void TF_NotasEntradaDetalhe::GeraItens() {
+  if (GERAR_ITEM_ENTRADA != 1 || !Q_Item_Entrada->Active() || !Q_Item_Entrada->IsEmpty()) return;
+  if (VarIsNull(ValorNota("ID_NOTA_FISCAL")) && Vazio(Nota("CHAVE_ACESSO_NFE"))) return;
+  if (!MainTable || (MainTable->State() != dsEdit && MainTable->State() != dsInsert)) return;
+  PoeEmEdicao();
+  Grava();
+  PoeEmEdicao();
+  const Variant nota = Campo("SEQUENCIAL_NOTA_ENTRADA")->Value();
+  auto gera = Consulta(
+      QStringLiteral("BEGIN /*PRG# 6774*/ TAVRO_MAT.PKG_ITEM_ENTRADA.gera_item_entrada(:sequencial_nota); END;"));
+  gera->ParamByName(QStringLiteral("sequencial_nota")).SetValue(nota);
+  gera->ExecSQL();
+  Q_Item_Entrada->Close();
+  Q_Item_Entrada->Params()[0].SetValue(nota);
+  Q_Item_Entrada->Open();
+  if (TColumn* c = DBGrid3->Columns()->ByFieldName(QStringLiteral("NOTA_REMESSA")))
+    c->SetVisible(vRealizaApontamentoRetornoNotaRemessa == 1);
 }
 
 void TF_NotasEntradaDetalhe::DBGrid3DblClick(TObject*) { b_modifica_item->Click(); }

@@ -47,12 +47,12 @@ void itemDetail(Context& c) {
                                              {"unidade_medida_conversao", txt(k.unit)},
                                              {"fator_conversao", num(k.factor)}});
   c.insert("tavro_mat.unidade_equivalente", {{"codigo_material", whole(6)}, {"codigo_unidade_medida", txt("PC")}});
-  // The suppliers' own codes; the cutting glove is listed only by supplier 2.
+  // The suppliers' own codes; the cutting glove is listed only by supplier 3.
   struct Codigo {
     int material, supplier;
     const char* code;
   };
-  for (const Codigo& k : {Codigo{3, 1, "SM-PROT-25"}, Codigo{10, 1, "FD-6POL"}, Codigo{11, 2, "LV-ACO-M"},
+  for (const Codigo& k : {Codigo{3, 2, "SM-PROT-25"}, Codigo{10, 2, "FD-6POL"}, Codigo{11, 3, "LV-ACO-M"},
                           Codigo{6, 1, "ET-100150"}})
     c.insert("tavro_mat.material_fornecedor", {{"codigo_material", whole(k.material)},
                                                {"codigo_fornecedor", whole(k.supplier)},

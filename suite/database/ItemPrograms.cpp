@@ -38,9 +38,77 @@ std::optional<double> factor(sqlengine::Connection& db, const Value& material, c
   return cur->value(0).asDouble();
 }
 
+// The goods items of an invoice from its electronic invoice's items: the material by the
+// supplier's own code, else by the item's product; the company's first warehouse.
+void generateItems(CallContext& ctx) {
+  auto& db = ctx.connection;
+  sqlengine::Binds key;
+  key.set("NOTA", ctx.args.at(0));
+  auto nota = db.query("select id_nota_fiscal, codigo_fornecedor, codigo_empresa from tavro_mat.nota_entrada "
+                       "where sequencial_nota_entrada = :nota", key);
+  if (!nota->next() || nota->value(0).isNull())
+    throw sqlengine::Error(20301, "A nota de entrada não possui nota fiscal eletrônica para gerar os itens.");
+  sqlengine::Binds b;
+  b.set("NOTA", ctx.args.at(0));
+  b.set("NFE", nota->value(0));
+  b.set("FORNECEDOR", nota->value(1));
+  b.set("EMPRESA", nota->value(2));
+  struct Linha {
+    Value id, material, unit, quantity, price, ncm, code;
+  };
+  std::vector<Linha> linhas;
+  auto cur = db.query(
+      "select n.id_item_nota, nvl(mf.codigo_material, p.codigo_material), n.unidade_medida, nvl(n.quantidade, 0), "
+      "nvl(n.valor_unitario, 0), n.ncm, n.codigo_material_fornecedor from tavro_nfe.item_nota n "
+      "left join tavro_mat.material_fornecedor mf on (mf.codigo_fornecedor = :fornecedor "
+      "and mf.codigo_material_fornecedor = n.codigo_material_fornecedor) "
+      "left join tavro_ven.produto p on (p.sequencial_produto = n.codigo_produto) "
+      "where n.id_nota_fiscal = :nfe order by n.id_item_nota", b);
+  while (cur->next())
+    linhas.push_back({cur->value(0), cur->value(1), cur->value(2), cur->value(3), cur->value(4), cur->value(5),
+                      cur->value(6)});
+  for (const Linha& l : linhas) {
+    if (l.material.isNull())
+      throw sqlengine::Error(20302, "Material do fornecedor não cadastrado para o código " +
+                                        (l.code.isNull() ? std::string("(sem código)") : l.code.asText()) + ".");
+    auto seq = db.query("select tavro_mat.sq_item_entrada.nextval from dual");
+    seq->next();
+    sqlengine::Binds i = b;
+    i.set("SEQ", seq->value(0));
+    i.set("ID", l.id);
+    i.set("MATERIAL", l.material);
+    i.set("UNIDADE", l.unit);
+    i.set("QUANTIDADE", l.quantity);
+    i.set("PRECO", l.price);
+    i.set("NCM", l.ncm);
+    i.set("CODIGO", l.code);
+    db.execute(
+        "insert into tavro_mat.item_entrada (sequencial_item_entrada, sequencial_nota_entrada, codigo_empresa, "
+        "id_item_nota, sequencial_material, codigo_material, codigo_material_fornecedor, codigo_almoxarifado, ncm, "
+        "codigo_unidade_medida, unidade_entrada, quantidade, quantidade_conversao, quantidade_und, "
+        "valor_unitario_item, valor_mercadoria, valor_total, valor_unitario) "
+        "select :seq, :nota, :empresa, :id, m.sequencial_material, m.codigo_material, :codigo, "
+        "(select min(a.codigo_almoxarifado) from tavro_mat.almoxarifado a where a.codigo_empresa = :empresa), :ncm, "
+        ":unidade, m.codigo_unidade_medida, :quantidade * tavro_mat.f_fator_conversao_compra(m.codigo_material, :unidade), "
+        ":quantidade, :quantidade * tavro_mat.f_fator_conversao_compra(m.codigo_material, :unidade), :preco, "
+        "round(:quantidade * :preco, 2), round(:quantidade * :preco, 2), :preco "
+        "from tavro_mat.material m where m.codigo_material = :material",
+        i);
+  }
+}
+
 }  // namespace
 
 void registerItemPrograms(sqlengine::Registry& r) {
+  sqlengine::Program gera;
+  gera.name = "TAVRO_MAT.PKG_ITEM_ENTRADA.GERA_ITEM_ENTRADA";
+  gera.params.push_back(Param{"P_SEQUENCIAL_NOTA_ENTRADA", true, false, std::nullopt});
+  gera.kind = sqlengine::Program::Kind::Procedure;
+  gera.body = [](CallContext& ctx) {
+    generateItems(ctx);
+    return Value::null();
+  };
+  r.add(std::move(gera));
   r.add(function("TAVRO_MAT.F_FATOR_CONVERSAO_COMPRA", {"P_CODIGO_MATERIAL", "P_UNIDADE"}, sqlengine::Type::Number,
                  [](CallContext& ctx) {
                    return Value::number(factor(ctx.connection, ctx.args.at(0), ctx.args.at(1)).value_or(1));

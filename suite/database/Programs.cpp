@@ -233,6 +233,15 @@ void generateTaxSummary(CallContext& ctx) {
       "select codigo_natureza_operacao, ipi, sum(base_calculo_ipi), sum(valor_ipi), 2 "
       "  from tavro_mat.item_entrada where sequencial_nota_entrada = :nota "
       " group by codigo_natureza_operacao, ipi order by 1, 2",
+      "select codigo_natureza_operacao, aliquota_percentual_pis, sum(base_calculo_pis), sum(valor_pis_nfe), 3 "
+      "  from tavro_mat.item_entrada where sequencial_nota_entrada = :nota "
+      " group by codigo_natureza_operacao, aliquota_percentual_pis order by 1, 2",
+      "select codigo_natureza_operacao, aliquota_percentual_cofins, sum(base_calculo_cofins), sum(valor_cofins_nfe), 4 "
+      "  from tavro_mat.item_entrada where sequencial_nota_entrada = :nota "
+      " group by codigo_natureza_operacao, aliquota_percentual_cofins order by 1, 2",
+      "select codigo_natureza_operacao, aliquota_iss, sum(base_calculo_iss), sum(valor_iss), 11 "
+      "  from tavro_mat.item_entrada where sequencial_nota_entrada = :nota "
+      " group by codigo_natureza_operacao, aliquota_iss order by 1, 2",
   };
   for (const char* sql : groups) {
     auto cur = db.query(sql, key);

@@ -4,6 +4,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -11,11 +12,13 @@
 #include <gtest/gtest.h>
 
 #include "module/entry/test_entry_support.h"
+#include "module/framework/U_PesquisaGlobal5.h"
 #include "module/incoming_invoices/U_NotasEntrada.h"
 #include "module/incoming_invoices/U_NotasEntradaDetalhe.h"
 #include "module/incoming_invoices/U_NotasEntradaDetalheItem.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/ui/Graphics.h"
 #include "platform/sqlengine/Engine.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
@@ -99,6 +102,8 @@ TEST_F(ItemTest, ModificaItemGravaCustoSubstituicaoETributacao) {
     EXPECT_TRUE(d.b_modifica_item->Enabled());
     EXPECT_EQ(d.DBGrid3->Columns()->ByFieldName(QStringLiteral("CUSTO_MEDIO_1"))->Title()->Caption(),
               QStringLiteral("Custo Médio"));
+    d.PageControl1->SetActivePage(d.TabSheet2);
+    Imagem(d, "notas_entrada_itens");
     ModalScript::push("F_NotasEntradaDetalheItem", [&](TForm& form) {
       auto& f = static_cast<TF_NotasEntradaDetalheItem&>(form);
       EXPECT_EQ(f.Caption(), QStringLiteral("Detalhes Item Entrada - Suprimentos"));
@@ -108,10 +113,14 @@ TEST_F(ItemTest, ModificaItemGravaCustoSubstituicaoETributacao) {
       Imagem(f, "item_entrada_icms");
       f.PageControl2->SetActivePage(f.tsICMSST);
       Digita(*f.DBEditValorST, QStringLiteral("12,50"));
-      f.PageControl2->SetActivePage(f.tsIPI);
-      Imagem(f, "item_entrada_ipi");
-      f.PageControl2->SetActivePage(f.tsIBSCBS);
-      Imagem(f, "item_entrada_ibs_cbs");
+      for (auto [pagina, nome] : {std::pair{f.tsICMSST, "icms_st"}, std::pair{f.tsIPI, "ipi"},
+                                  std::pair{f.tsPISCOFINS, "pis_cofins"}, std::pair{f.tsISS, "iss"},
+                                  std::pair{f.tsDIFAL, "difal"}, std::pair{f.tsIBSCBS, "ibs_cbs"},
+                                  std::pair{f.tsRetencao, "retencao"}}) {
+        if (!pagina->TabVisible()) continue;
+        f.PageControl2->SetActivePage(pagina);
+        Imagem(f, (std::string("item_entrada_") + nome).c_str());
+      }
       Digita(*f.DBEdit7, QStringLiteral("10,00"));
       if (f.DBEdit7->OnExit) f.DBEdit7->OnExit(f.DBEdit7);
       f.B_Grava->Click();
@@ -124,6 +133,9 @@ TEST_F(ItemTest, ModificaItemGravaCustoSubstituicaoETributacao) {
   EXPECT_DOUBLE_EQ(Numero("select valor_desconto from tavro_mat.item_entrada where sequencial_item_entrada = " + item), 10);
   const double unitario = Numero("select valor_unitario from tavro_mat.item_entrada where sequencial_item_entrada = " + item);
   EXPECT_GT(unitario, 0);
+  const std::string nota = std::to_string(kCompraInsumos);
+  EXPECT_DOUBLE_EQ(Numero("select substituicao_icms from tavro_mat.nota_entrada where sequencial_nota_entrada = " + nota),
+                   Numero("select sum(valor_icms_st) from tavro_mat.item_entrada where sequencial_nota_entrada = " + nota));
   (void)mercadoria;
   EXPECT_GT(Numero("select count(*) from tavro_mat.tributacao_entrada where sequencial_nota_entrada = " +
                    std::to_string(kCompraInsumos)),
@@ -153,6 +165,303 @@ TEST_F(ItemTest, ArredondamentosEValorDaMercadoria) {
       EXPECT_NEAR(q.FieldByName("VALOR_MERCADORIA")->AsFloat(), c.mercadoria, 1e-9) << c.quantidade << " " << c.desconto;
       q.Cancel();
     }
+    // The unit price derived from the goods value, only when none is known.
+    struct Preco {
+      double mercadoria, unitario, perc, desconto, quantidade, esperado;
+    };
+    for (const Preco& c : {Preco{90, 0, 10, 0, 4, 25}, Preco{95, 0, 0, 5, 4, 25}, Preco{95, 3, 0, 5, 4, 3},
+                           Preco{95, 0, 0, 5, 0, 0}}) {
+      q.Edit();
+      q.FieldByName("VALOR_MERCADORIA")->SetAsFloat(c.mercadoria);
+      q.FieldByName("VALOR_UNITARIO_ITEM")->SetAsFloat(c.unitario);
+      q.FieldByName("PERCENTUAL_DESCONTO_ITEM")->SetAsFloat(c.perc);
+      q.FieldByName("VALOR_DESCONTO_ITEM")->SetAsFloat(c.desconto);
+      q.FieldByName("QUANTIDADE_CONVERSAO")->SetAsFloat(c.quantidade);
+      f.Valor_Unitario_Item(nullptr);
+      EXPECT_NEAR(q.FieldByName("VALOR_UNITARIO_ITEM")->AsFloat(), c.esperado, 1e-9) << c.mercadoria << " " << c.perc;
+      f.Valor_Total(nullptr);
+      EXPECT_NEAR(q.FieldByName("VALOR_TOTAL")->AsFloat(),
+                  c.mercadoria + q.FieldByName("VALOR_IPI")->AsFloat() + q.FieldByName("VALOR_ICMS_ST")->AsFloat(), 1e-9);
+      q.Cancel();
+    }
+  });
+}
+
+class ItemCasoTest : public ItemTest {
+protected:
+  // Runs `passo` on the editor shown for the item; the row is cancelled afterwards.
+  void NoEditor(int nota, int material, const std::function<void(TF_NotasEntradaDetalheItem&)>& passo) {
+    Edita(nota, [&](TF_NotasEntradaDetalhe& d) {
+      if (material) ASSERT_TRUE(d.Q_Item_Entrada->Locate("CODIGO_MATERIAL", material));
+      ModalScript::push("F_NotasEntradaDetalheItem", [&](TForm& form) {
+        auto& f = static_cast<TF_NotasEntradaDetalheItem&>(form);
+        passo(f);
+        // What the case changed is left unsaved, without the closing question.
+        if (f.MainTable->State() == dsEdit || f.MainTable->State() == dsInsert) f.MainTable->Cancel();
+        return mrCancel;
+      });
+      d.b_modifica_item->Click();
+    });
+  }
+  static std::string S(int n) { return std::to_string(n); }
+};
+
+// What the editor shows by the invoice and the company: a received invoice locks the entry,
+// a VAT country shows only the IVA page, the category's box quantity comes first, and batches
+// show only on a live invoice that is no transfer.
+TEST_F(ItemCasoTest, ShowPorCaso) {
+  Exec("update tavro_mat.material set utiliza_lote_validade = 'S' where codigo_material = 9");
+  struct Caso {
+    const char* nome;
+    const char* preparo;
+    bool entrada, iva, caixas, lote;
+  };
+  const Caso casos[] = {
+      {"comum", "", true, false, true, true},
+      {"origem_r", "update tavro_mat.nota_entrada set origem = 'R' where sequencial_nota_entrada = 2", false, false, true, true},
+      {"pais_5860", "update tavro.config_tavro set codigo_pais_empresa = 5860", true, true, true, true},
+      {"sem_caixas", "update tavro_mat.categoria_nota_entrada set utiliza_quantidade_caixa = 0", true, false, false, true},
+      {"cancelada", "update tavro_mat.nota_entrada set situacao = 'C' where sequencial_nota_entrada = 2", true, false, true, false},
+      {"negada", "update tavro_mat.nota_entrada set situacao = 'R' where sequencial_nota_entrada = 2", true, false, true, false},
+      {"transferencia", "update tavro_mat.nota_entrada set transferencia = 1 where sequencial_nota_entrada = 2", true, false, true, false},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Exec("BEGIN NULL; END;");
+    if (*c.preparo) Exec(c.preparo);
+    NoEditor(kCompraInsumos, 9, [&](TF_NotasEntradaDetalheItem& f) {
+      EXPECT_EQ(f.Panel1->Enabled(), c.entrada);
+      EXPECT_EQ(f.TabSheet1->Enabled(), c.entrada);
+      EXPECT_EQ(f.b_ModificaLote->Enabled(), c.entrada);
+      EXPECT_EQ(f.tsIVA->TabVisible(), c.iva);
+      EXPECT_EQ(f.tsICMS->TabVisible(), !c.iva);
+      EXPECT_EQ(f.DBEdit6->Visible(), !c.iva);
+      EXPECT_EQ(f.GroupBox4->Height(), c.iva ? 45 : 166);
+      EXPECT_EQ(f.PageControl2->ActivePage(), c.iva ? f.tsIVA : f.tsICMS);
+      EXPECT_EQ(f.DBEdit19->Visible(), c.caixas);
+      EXPECT_EQ(f.FirstTabField, c.caixas ? static_cast<TWinControl*>(f.DBEdit19) : f.DBEdit13);
+      EXPECT_EQ(f.TabSheet3->TabVisible(), c.lote);
+      if (c.iva) Imagem(f, "item_entrada_iva");
+    });
+    delete F_NotasEntradaDetalhe;
+    F_NotasEntradaDetalhe = nullptr;
+    delete F_NotasEntrada;
+    F_NotasEntrada = nullptr;
+    // Back to the demo's state for the next case.
+    Exec("update tavro_mat.nota_entrada set origem = 'M', situacao = 'F', transferencia = 0 where sequencial_nota_entrada = 2");
+    Exec("update tavro.config_tavro set codigo_pais_empresa = null");
+    Exec("update tavro_mat.categoria_nota_entrada set utiliza_quantidade_caixa = 1 where sequencial_categoria_entrada = 2");
+  }
+}
+
+// A new row gets the reason "Outros" of the ad-rem reduction and no release or fuel amounts; an
+// invoice without items cannot be modified.
+TEST_F(ItemCasoTest, PadroesDeLinhaNovaEListaVazia) {
+  Edita(kCompraInsumos, [&](TF_NotasEntradaDetalhe& d) {
+    TQuery& q = *d.Q_Item_Entrada;
+    q.Insert();
+    EXPECT_EQ(q.FieldByName("MOTREDADREM")->AsInteger(), 9);
+    for (const char* n : {"CREDITA_PIS", "VALOR_ICMS_ST", "LIBERADO_VALOR_ISS", "QBCMONORETEN", "VICMSMONORET",
+                          "PERCENTUAL_DESTINO"})
+      EXPECT_TRUE(!q.FieldByName(n)->IsNull() && q.FieldByName(n)->AsFloat() == 0) << n;
+    q.Cancel();
+  });
+  delete F_NotasEntradaDetalhe;
+  F_NotasEntradaDetalhe = nullptr;
+  delete F_NotasEntrada;
+  F_NotasEntrada = nullptr;
+  Exec("delete tavro_mat.item_entrada where sequencial_nota_entrada = " + S(kCompraInsumos));
+  Edita(kCompraInsumos, [&](TF_NotasEntradaDetalhe& d) {
+    EXPECT_FALSE(d.b_modifica_item->Enabled());
+    d.b_modifica_item->Click();  // no editor is shown: the script would fail on it
+  });
+}
+
+// The modify statement writes 0 for the nulls it guards, the PIS and COFINS rates into their
+// twin columns and the PIS situation code into COFINS's.
+TEST_F(ItemCasoTest, GravacaoPoeZerosEAlimentaAsColunasGemeas) {
+  const std::string item = S(int(Numero("select min(sequencial_item_entrada) from tavro_mat.item_entrada where "
+                                        "sequencial_nota_entrada = 2 and codigo_material = 9")));
+  Exec("update tavro_mat.item_entrada set ipi = null, reducao_icms = null, percentual_acrescimo = null, "
+       "aliquota_percentual_pis = 1.65, aliquota_percentual_cofins = 7.6, situacao_tributaria_pis = '50', "
+       "situacao_tributaria_cofins = '70' where sequencial_item_entrada = " + item);
+  NoEditor(kCompraInsumos, 9, [&](TF_NotasEntradaDetalheItem& f) { f.B_Grava->Click(); });
+  const std::string onde = " from tavro_mat.item_entrada where sequencial_item_entrada = " + item;
+  EXPECT_EQ(Scalar("select nvl(to_char(ipi), 'nulo') || '/' || nvl(to_char(reducao_icms), 'nulo') || '/' || "
+                   "nvl(to_char(percentual_acrescimo), 'nulo')" + onde).asText(),
+            "0/0/0");
+  EXPECT_DOUBLE_EQ(Numero("select aliquota_pis" + onde), 1.65);
+  EXPECT_DOUBLE_EQ(Numero("select aliquota_cofins" + onde), 7.6);
+  EXPECT_EQ(Scalar("select situacao_tributaria_cofins" + onde).asText(), "50");
+}
+
+// Saving without a change regenerates nothing; the withholding refusal keeps the form open.
+TEST_F(ItemCasoTest, GravaSemMudancaERetencaoSemTipo) {
+  // The first save writes the unit cost the editor computes; the second changes nothing.
+  NoEditor(kCompraInsumos, 9, [&](TF_NotasEntradaDetalheItem& f) { f.B_Grava->Click(); });
+  delete F_NotasEntradaDetalhe;
+  F_NotasEntradaDetalhe = nullptr;
+  delete F_NotasEntrada;
+  F_NotasEntrada = nullptr;
+  Exec("delete tavro_mat.tributacao_entrada where sequencial_nota_entrada = " + S(kCompraInsumos));
+  NoEditor(kCompraInsumos, 9, [&](TF_NotasEntradaDetalheItem& f) { f.B_Grava->Click(); });
+  EXPECT_EQ(Numero("select count(*) from tavro_mat.tributacao_entrada where sequencial_nota_entrada = " +
+                   S(kCompraInsumos)),
+            0);
+  delete F_NotasEntradaDetalhe;
+  F_NotasEntradaDetalhe = nullptr;
+  delete F_NotasEntrada;
+  F_NotasEntrada = nullptr;
+  NoEditor(kCompraInsumos, 9, [&](TF_NotasEntradaDetalheItem& f) {
+    f.chkPossuiContribuicao->SetChecked(true);
+    ui.expectBox("Atenção! Esta Nota exige que seja informado o Tipo Imposto e Tipo Serviço do item da Nota de Entrada!",
+                 mrOk);
+    f.B_Grava->Click();
+    EXPECT_TRUE(f.MainTable->State() == dsEdit);
+    f.chkPossuiContribuicao->SetChecked(false);
+  });
+}
+
+// The unit cost of a material spans the invoice and its complement, the same from either side;
+// a chain that loops back stops at an invoice already seen.
+TEST_F(ItemCasoTest, CustoUnitarioPelaCadeiaDeComplementos) {
+  const auto custo = [this](int nota) {
+    double v = 0;
+    NoEditor(nota, 9, [&](TF_NotasEntradaDetalheItem& f) {
+      f.Valor_Unitario(nullptr);
+      v = f.MainTable->FieldByName("VALOR_UNITARIO")->AsFloat();
+    });
+    delete F_NotasEntradaDetalhe;
+    F_NotasEntradaDetalhe = nullptr;
+    delete F_NotasEntrada;
+    F_NotasEntrada = nullptr;
+    return v;
+  };
+  const double daOrigem = custo(2), doComplemento = custo(3);
+  EXPECT_GT(daOrigem, 0);
+  EXPECT_NEAR(daOrigem, doComplemento, 1e-9);
+  // A loop: the first invoice also names the second as the one it complements.
+  Exec("update tavro_mat.nota_entrada set nota_complemento = (select nota_entrada from tavro_mat.nota_entrada where "
+       "sequencial_nota_entrada = 3), serie_complemento = (select serie from tavro_mat.nota_entrada where "
+       "sequencial_nota_entrada = 3) where sequencial_nota_entrada = 2");
+  EXPECT_NEAR(custo(2), daOrigem, 1e-9);
+  Exec("update tavro_mat.nota_entrada set nota_complemento = null where sequencial_nota_entrada in (2, 3)");
+  const double sozinha = custo(2);
+  EXPECT_GT(std::abs(sozinha - daOrigem), 1e-6);
+}
+
+// Quantity in the product's taxable unit, and the stock quantity check of a service.
+TEST_F(ItemCasoTest, UnidadeTributavelEQuantidadeDeEstoque) {
+  Exec("insert into tavro_fis.classificacao_fiscal (codigo_classificacao_fiscal, id_classificacao_fiscal, codigo_ncm, "
+       "descricao, unidade_tributavel) values (9901, 9901, '27101921', 'Granel', 'TON')");
+  Exec("insert into tavro_ven.produto (sequencial_produto, codigo_material, codigo_unidade_medida, "
+       "id_classificacao_fiscal) values (50, 9, 'KG', 9901)");
+  struct Caso {
+    const char *tributavel, *unidade;
+    double quantidade, esperado;
+  };
+  const Caso casos[] = {{"TON", "KG", 2500, 2.5}, {"TON", "KG", 0, 0},   {"G", "KG", 2.5, 2500},
+                        {"KG", "MC", 7, 7},       {"KG", "KG", 7, 7},     {"L", "KG", 7, 7}};
+  NoEditor(kCompraInsumos, 9, [&](TF_NotasEntradaDetalheItem& f) {
+    TQuery& q = *f.MainTable;
+    for (const Caso& c : casos) {
+      Exec(std::string("update tavro_fis.classificacao_fiscal set unidade_tributavel = '") + c.tributavel +
+           "' where id_classificacao_fiscal = 9901");
+      q.FieldByName("CODIGO_UNIDADE_MEDIDA")->SetAsString(QString::fromLatin1(c.unidade));
+      q.FieldByName("QUANTIDADE_UND")->SetAsFloat(c.quantidade);
+      EXPECT_DOUBLE_EQ(f.QuantidadeUnidadeTributavel(9), c.esperado) << c.tributavel << "/" << c.unidade;
+    }
+    EXPECT_DOUBLE_EQ(f.SequencialProdutoMaterial(9), 50);
+    EXPECT_DOUBLE_EQ(f.SequencialProdutoMaterial(4242), 0);
+    // A stocked material needs a stock quantity; a service (material 8) does not.
+    q.FieldByName("QUANTIDADE_UND")->SetAsFloat(0);
+    ui.expectBox("Quantidade de estoque deve ser maior que ZERO !", mrOk);
+    EXPECT_THROW(f.DBEdit2Exit(f.DBEdit2), EAbort);
+    q.FieldByName("CODIGO_MATERIAL")->SetReadOnly(false);
+    q.FieldByName("CODIGO_MATERIAL")->SetAsInteger(8);
+    EXPECT_NO_THROW(f.DBEdit2Exit(f.DBEdit2));
+  });
+}
+
+// The supplier's code and the warehouse exits.
+TEST_F(ItemCasoTest, CodigoDoFornecedorEAlmoxarifado) {
+  const int fornecedor = int(Numero("select codigo_fornecedor from tavro_mat.nota_entrada where sequencial_nota_entrada = 2"));
+  Exec("insert into tavro_mat.material_fornecedor (codigo_material, codigo_fornecedor, codigo_material_fornecedor) "
+       "values (12, " + S(fornecedor) + ", 'BDJ-ISO')");
+  NoEditor(kCompraInsumos, 9, [&](TF_NotasEntradaDetalheItem& f) {
+    TQuery& q = *f.MainTable;
+    ui.expectBox("Código Material Fornecedor não Cadastrado !", mrOk);
+    f.Edit1->SetText(QStringLiteral("NAO-EXISTE"));
+    f.Edit1Exit(f.Edit1);
+    EXPECT_EQ(q.FieldByName("CODIGO_MATERIAL")->AsInteger(), 9);
+    EXPECT_EQ(q.FieldByName("CODIGO_MATERIAL_FORNECEDOR")->AsString(), QStringLiteral("NAO-EXISTE"));
+    // The material field is locked by the modify operation: only the code is taken.
+    f.Edit1->SetText(QStringLiteral("BDJ-ISO"));
+    f.Edit1Exit(f.Edit1);
+    EXPECT_EQ(q.FieldByName("CODIGO_MATERIAL")->AsInteger(), 9);
+    EXPECT_EQ(q.FieldByName("CODIGO_MATERIAL_FORNECEDOR")->AsString(), QStringLiteral("BDJ-ISO"));
+    // Warehouse 0 is not checked; an unknown one is refused and cleared.
+    q.FieldByName("CODIGO_ALMOXARIFADO")->SetAsInteger(0);
+    EXPECT_NO_THROW(f.DBEdit11Exit(f.DBEdit11));
+    q.FieldByName("CODIGO_ALMOXARIFADO")->SetAsInteger(99);
+    ui.expectBox("Almoxarifado não cadastrado ou inativo no Sistema !", mrOk);
+    EXPECT_THROW(f.DBEdit11Exit(f.DBEdit11), EAbort);
+    EXPECT_TRUE(q.FieldByName("CODIGO_ALMOXARIFADO")->IsNull());
+  });
+}
+
+// The material search offers per the supplier setting and draws blocked materials red.
+TEST_F(ItemCasoTest, PesquisaDeMateriaisPorFornecedorEBloqueados) {
+  struct Caso {
+    int configuracao;
+    bool luva;  // material 11, linked only to another supplier
+  };
+  for (const Caso& c : {Caso{0, true}, Caso{1, false}}) {
+    SCOPED_TRACE(c.configuracao);
+    Exec("update tavro.config_tavro set utiliza_material_fornecedor = " + S(c.configuracao));
+    NoEditor(kCompraInsumos, 9, [&](TF_NotasEntradaDetalheItem& f) {
+      f.b_fornecedor->SetEnabled(true);
+      ModalScript::push("F_PesquisaGlobal5", [&](TForm& form) {
+        auto& p = dynamic_cast<TF_PesquisaGlobal5&>(form);
+        TQuery& lista = *p.Query;
+        EXPECT_EQ(lista.Locate(QStringLiteral("Código"), 11), c.luva);
+        EXPECT_TRUE(lista.Locate(QStringLiteral("Código"), 8));  // no link at all: offered
+        EXPECT_TRUE(lista.Locate(QStringLiteral("Código"), 7));
+        const int linha = lista.RecNo();
+        EXPECT_EQ(p.DBGrid1->CellLook(linha, 0, false).FontColor, clRed);
+        EXPECT_TRUE(lista.Locate(QStringLiteral("Código"), 8));
+        EXPECT_NE(p.DBGrid1->CellLook(lista.RecNo(), 0, false).FontColor, clRed);
+        return mrCancel;
+      });
+      f.b_fornecedorClick(f.b_fornecedor);
+      EXPECT_FALSE(F_PesquisaGlobal5->DBGrid1->OnGetCellColor);
+    });
+    delete F_NotasEntradaDetalhe;
+    F_NotasEntradaDetalhe = nullptr;
+    delete F_NotasEntrada;
+    F_NotasEntrada = nullptr;
+  }
+}
+
+// With the generation configured, an electronic invoice without items has them made from its
+// NF-e's items when the header is shown, the material found by the supplier's own code.
+TEST_F(ItemCasoTest, ItensGeradosDaNfeAoAbrir) {
+  const std::string nota = S(kCompraInsumos);
+  const int fornecedor = int(Numero("select codigo_fornecedor from tavro_mat.nota_entrada where sequencial_nota_entrada = " + nota));
+  Exec("update tavro.config_tavro set gerar_item_entrada = 1");
+  Exec("delete tavro_mat.item_entrada where sequencial_nota_entrada = " + nota);
+  Exec("update tavro_mat.nota_entrada set id_nota_fiscal = 777001 where sequencial_nota_entrada = " + nota);
+  Exec("insert into tavro_mat.material_fornecedor (codigo_material, codigo_fornecedor, codigo_material_fornecedor) "
+       "values (12, " + S(fornecedor) + ", 'BDJ-ISO')");
+  Exec("insert into tavro_nfe.item_nota (id_item_nota, id_nota_fiscal, unidade_medida, codigo_material_fornecedor, "
+       "quantidade, valor_unitario) values (777101, 777001, 'CX', 'BDJ-ISO', 2, 40)");
+  Edita(kCompraInsumos, [&](TF_NotasEntradaDetalhe& d) {
+    TQuery& q = *d.Q_Item_Entrada;
+    ASSERT_EQ(q.RecordCount(), 1);
+    EXPECT_EQ(q.FieldByName("CODIGO_MATERIAL")->AsInteger(), 12);
+    EXPECT_DOUBLE_EQ(q.FieldByName("QUANTIDADE_UND")->AsFloat(), 100);  // two boxes of 50
+    EXPECT_DOUBLE_EQ(q.FieldByName("VALOR_MERCADORIA")->AsFloat(), 80);
+    EXPECT_TRUE(d.b_modifica_item->Enabled());
   });
 }
 
