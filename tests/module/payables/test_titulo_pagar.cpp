@@ -555,7 +555,9 @@ TEST_F(RegrasTest, EscolhasDeOrigemAposGravarEAoAlterar) {
     bool escolha, conversao, folha, adiantamentoLigado;
   } casos[] = {
       {nullptr, false, true, false, false, false},
-      {nullptr, true, true, false, false, true},
+      // a stored "D" title with the browse on screen: the origin restriction runs last and
+      // leaves only "Outras Despesas", so the advance item turns off again
+      {nullptr, true, true, false, false, false},
       {"D-1001", false, true, false, false, false},
       {"O-6001", false, false, false, false, false},
   };
