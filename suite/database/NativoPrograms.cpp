@@ -19,24 +19,6 @@ Value reformaAtiva(CallContext& ctx) {
   return Value::number(ctx.args.at(0).asDouble() >= cur->value(0).asDouble() ? 1 : 0);
 }
 
-// An NF-e whose carrier is named must name one that exists, with a tax id.
-Value regraTransportadora(CallContext& ctx) {
-  sqlengine::Binds b;
-  b.set("ID", ctx.args.at(0));
-  auto cur = ctx.connection.query(
-      "select n.sequencial_transportadora, t.sequencial_transportadora, t.cgc from tavro_nfe.nota_fiscal n, "
-      "tavro_ven.transportadora t where t.sequencial_transportadora (+) = n.sequencial_transportadora "
-      "and n.id_nota_fiscal = :id",
-      b);
-  if (!cur->next()) throw sqlengine::Error(20301, "Nota fiscal não encontrada para validar a transportadora.");
-  if (cur->value(0).isNull()) return Value::null();
-  if (cur->value(1).isNull())
-    throw sqlengine::Error(20302, "Transportadora " + cur->value(0).asText() + " da nota fiscal não está cadastrada.");
-  if (cur->value(2).isNull() || cur->value(2).asText().empty())
-    throw sqlengine::Error(20303, "Transportadora " + cur->value(0).asText() + " sem CNPJ/CPF cadastrado.");
-  return Value::null();
-}
-
 }  // namespace
 
 void registerNativoPrograms(sqlengine::Registry& r) {
@@ -47,13 +29,6 @@ void registerNativoPrograms(sqlengine::Registry& r) {
   ativa.returns = sqlengine::Type::Number;
   ativa.body = reformaAtiva;
   r.add(std::move(ativa));
-
-  sqlengine::Program regra;
-  regra.name = "TAVRO_NFE.PKG_NOTA_FISCAL.VALIDAREGRATRANSPORTADORA";
-  regra.params.push_back(Param{"P_ID_NOTA_FISCAL", true, false, std::nullopt});
-  regra.kind = sqlengine::Program::Kind::Procedure;
-  regra.body = regraTransportadora;
-  r.add(std::move(regra));
 }
 
 }  // namespace suite::database
