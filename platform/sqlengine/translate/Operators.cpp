@@ -116,13 +116,10 @@ void divisions(Toks& t) {
     if (!isOp(t[i], "/")) continue;
     size_t start = operandStart(t, i, 0, true);
     size_t end = operandEnd(t, i + 1, true);
-    Toks repl{ident("ORA_DIV"), op("(")};
-    repl.insert(repl.end(), t.begin() + static_cast<long>(start), t.begin() + static_cast<long>(i));
-    repl.push_back(op(","));
-    repl.insert(repl.end(), t.begin() + static_cast<long>(i + 1), t.begin() + static_cast<long>(end));
-    repl.push_back(op(")"));
-    t.erase(t.begin() + static_cast<long>(start), t.begin() + static_cast<long>(end));
-    t.insert(t.begin() + static_cast<long>(start), repl.begin(), repl.end());
+    // In place: the operands are moved, not copied, so a chain a / b / c stays cheap.
+    t.insert(t.begin() + static_cast<long>(end), op(")"));
+    t[i] = op(",");
+    t.insert(t.begin() + static_cast<long>(start), {ident("ORA_DIV"), op("(")});
     i = start;
   }
 }
@@ -136,6 +133,9 @@ void rewriteOperators(Context&, Toks& t) {
 // a + b and a - b of numbers -> ORA_ADD / ORA_SUB, which keep the result to the decimal digits
 // of the operands (0.3 - 0.1 - 0.2 is 0). Date arithmetic stays as SQLite does it.
 void rewriteAdditions(Context& cx, Toks& t) {
+  // The call built last, [builtStart, builtEnd): a chain a + b + c finds it as the next left
+  // operand, already known not to be a date, so a long chain is not walked again per term.
+  size_t builtStart = SIZE_MAX, builtEnd = SIZE_MAX;
   for (size_t i = 1; i < t.size(); ++i) {
     if (!(isOp(t[i], "+") || isOp(t[i], "-")) || !(t[i - 1].kind != TokenKind::Operator || isOp(t[i - 1], ")")))
       continue;
@@ -144,11 +144,14 @@ void rewriteAdditions(Context& cx, Toks& t) {
     size_t re = operandEnd(t, i + 1, true);
     while (re < t.size() && isOp(t[re], "*")) re = operandEnd(t, re + 1, true);
     if (re <= i + 1 || re > t.size()) continue;
-    if (isDateExpr(cx, t, lb, i) || isDateExpr(cx, t, i + 1, re)) continue;
+    const bool leftBuilt = lb == builtStart && i == builtEnd;
+    if ((!leftBuilt && isDateExpr(cx, t, lb, i)) || isDateExpr(cx, t, i + 1, re)) continue;
     bool add = isOp(t[i], "+");
     t.insert(t.begin() + static_cast<long>(re), op(")"));
     t[i] = op(",");
     t.insert(t.begin() + static_cast<long>(lb), {ident(add ? "ORA_ADD" : "ORA_SUB"), op("(")});
+    builtStart = lb;
+    builtEnd = re + 3;
     i = lb + 1;
   }
 }
