@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/data/DBTables.h"
+#include "platform/sqlengine/Engine.h"
 #include "platform/rtl/SysUtils.h"
 
 TDataModule_Library* DataModule_Library = nullptr;
@@ -151,6 +152,10 @@ void TDataModule_Library::DataModuleCreate(TObject* Sender) {
 
 void TDataModule_Library::Database1AfterConnect(TDatabase* Sender) {
   TDatabase* database = Sender ? Sender : Database1;
+
+  // The module's statements carry these secrets as binds: their values never reach the log.
+  if (sqlengine::Connection* c = database->Connection())
+    c->setSecretBinds({"SENHA", "SENHA_CERTIFICADO", "PASSWORD", "CLIENT_SECRET", "ACCESS_TOKEN"});
 
   const QString senha = SenhaPapelAplicacao(*database);
   if (!SenhaPapelValida(senha))

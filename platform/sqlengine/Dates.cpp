@@ -119,10 +119,18 @@ int currentYear() {
 int daysInMonth(int year, int month) {
   static const int d[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (month == 2 && ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0)) return 29;
-  return d[(month - 1) % 12];
+  return d[((month - 1) % 12 + 12) % 12];
+}
+
+// Oracle's dates run from 4712 BC to AD 9999: a day number outside (sysdate + 1e300) is refused
+// as Oracle refuses it, before any conversion of it to a whole day.
+void checkYear(int64_t year) {
+  if (year < -4713 || year > 9999) throw Error(1841, "(full) year must be between -4713 and +9999, and not be 0");
 }
 
 DateParts toParts(double days) {
+  constexpr double kFirst = -2415020, kLast = 2958466;  // 4712 BC, the day after 9999-12-31
+  if (!(days >= kFirst && days < kLast)) throw Error(1841, "(full) year must be between -4713 and +9999, and not be 0");
   double whole = std::floor(days);
   int64_t secs = std::llround((days - whole) * 86400.0);
   int64_t dayNo = static_cast<int64_t>(whole);
@@ -141,7 +149,7 @@ double fromParts(const DateParts& p) {
 }
 
 int weekday(double days) {
-  int64_t dn = static_cast<int64_t>(std::floor(days));
+  int64_t dn = wholeCount(std::floor(days));
   // Day 0 (1899-12-30) was a Saturday.
   int64_t w = ((dn % 7) + 7 + 6) % 7;  // 0 = Sunday
   return static_cast<int>(w) + 1;

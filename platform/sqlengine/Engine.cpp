@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <thread>
 #include <utility>
 
 #include "platform/sqlengine/Internal.h"
@@ -14,6 +15,10 @@
 #include "platform/sqlengine/plsql/Block.h"
 
 namespace sqlengine {
+
+// Long enough for another program's transaction of a few thousand rows.
+constexpr int kBusyMilliseconds = 8000;
+
 
 using Kind = Translation::Kind;
 
@@ -377,7 +382,18 @@ struct Connection::Impl : ConnectionImplBase {
     int rc;
     int64_t rows = 0;
     const int64_t instead = insteadOfRows;
-    while ((rc = sqlite3_step(p.stmt)) == SQLITE_ROW) ++rows;
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+      while ((rc = sqlite3_step(p.stmt)) == SQLITE_ROW) ++rows;
+      // A statement of its own that met another program's lock took nothing: it runs again
+      // (the database answers busy at once where waiting could never end).
+      if (rc != SQLITE_BUSY || !sqlite3_get_autocommit(db) ||
+          std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kBusyMilliseconds))
+        break;
+      sqlite3_reset(p.stmt);
+      rows = 0;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     if (rc != SQLITE_DONE) throw errorFromSqlite(db, rc);
     return p.tr->kind == Kind::Query ? rows : sqlite3_changes64(db) + (insteadOfRows - instead);
   }
@@ -406,6 +422,14 @@ struct Connection::Impl : ConnectionImplBase {
         }
       throw;
     }
+  }
+
+  // A transaction that may write takes the file's write lock at its start, waiting for another
+  // program's: taken later, at its first write, two programs would each wait for the other and
+  // one would fail at once instead of waiting.
+  void begin() {
+    if (!sqlite3_get_autocommit(db)) return;
+    exec(sqlite3_db_readonly(db, "main") == 1 ? "BEGIN" : "BEGIN IMMEDIATE");
   }
 
   void commitNow() {
@@ -801,8 +825,9 @@ double systemNow() {
 struct LogScope {
   Connection::Impl& c;
   size_t index;
+  const Binds* binds;
   std::chrono::steady_clock::time_point start;
-  LogScope(Connection::Impl& c, size_t index) : c(c), index(index) {
+  LogScope(Connection::Impl& c, size_t index, const Binds* binds) : c(c), index(index), binds(binds) {
     if (index != SIZE_MAX) start = std::chrono::steady_clock::now();
   }
   LogEntry* entry() { return index != SIZE_MAX && index < c.log.size() ? &c.log[index] : nullptr; }
@@ -814,7 +839,15 @@ struct LogScope {
   }
   void fail(const std::exception& ex) {
     if (LogEntry* e = entry()) {
-      e->error = ex.what();
+      // The error may quote the statement or a value: masked as the statement is.
+      e->error = maskSecrets(ex.what());
+      if (binds)
+        for (const auto& [k, v] : binds->all()) {
+          if (!c.secretBinds.count(k)) continue;
+          const std::string secret = v.asText();
+          if (secret.empty()) continue;
+          for (size_t at; (at = e->error.find(secret)) != std::string::npos;) e->error.replace(at, secret.size(), "****");
+        }
       e->milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     }
   }
@@ -834,12 +867,17 @@ std::shared_ptr<Connection> Connection::open(const std::string& path) {
     throw Error(12154, "TNS:could not resolve the connect identifier specified (" + msg + ")");
   }
   sqlite3_extended_result_codes(m.db, 0);
+  // Another program writing the same file holds it for a moment: wait for it before ORA-00054.
+  sqlite3_busy_timeout(m.db, kBusyMilliseconds);
   registerFunctions(m.db, &m);
   m.exec("PRAGMA foreign_keys = ON");
   m.exec("PRAGMA case_sensitive_like = ON");  // Oracle's LIKE tells cases apart
-  m.exec("CREATE TABLE IF NOT EXISTS \"TAVRO.DUAL\" (DUMMY VARCHAR2(1))");
-  m.exec("INSERT INTO \"TAVRO.DUAL\" SELECT 'X' WHERE NOT EXISTS (SELECT 1 FROM \"TAVRO.DUAL\")");
-  m.exec("CREATE TABLE IF NOT EXISTS \"ORA$SEQUENCES\" (NAME TEXT PRIMARY KEY, LAST INTEGER, INCR INTEGER)");
+  // A file this process may only read opens read-only: queries run, writes are refused.
+  if (sqlite3_db_readonly(m.db, "main") != 1) {
+    m.exec("CREATE TABLE IF NOT EXISTS \"TAVRO.DUAL\" (DUMMY VARCHAR2(1))");
+    m.exec("INSERT INTO \"TAVRO.DUAL\" SELECT 'X' WHERE NOT EXISTS (SELECT 1 FROM \"TAVRO.DUAL\")");
+    m.exec("CREATE TABLE IF NOT EXISTS \"ORA$SEQUENCES\" (NAME TEXT PRIMARY KEY, LAST INTEGER, INCR INTEGER)");
+  }
   plsql::loadStored(*c);
   return c;
 }
@@ -858,7 +896,7 @@ bool Connection::isQuery(const std::string& sql) {
 
 std::unique_ptr<Cursor> Connection::query(const std::string& sql, const Binds& binds) {
   Impl& m = *impl_;
-  LogScope log(m, m.beginLog(sql, &binds));
+  LogScope log(m, m.beginLog(sql, &binds), &binds);
   try {
     m.fault(sql);
     std::shared_ptr<Prepared> p;
@@ -898,7 +936,7 @@ int64_t Connection::execute(const std::string& sql) {
 
 int64_t Connection::execute(const std::string& sql, Binds& binds) {
   Impl& m = *impl_;
-  LogScope log(m, m.beginLog(sql, &binds));
+  LogScope log(m, m.beginLog(sql, &binds), &binds);
   try {
     m.fault(sql);
     m.readAhead();
@@ -914,10 +952,14 @@ int64_t Connection::execute(const std::string& sql, Binds& binds) {
     if (isBlock(sql)) {
       int level = ++m.blockDepth;
       std::string sp = "\"ORA$B" + std::to_string(level) + "\"";
+      // Outside a transaction the block is one of its own, committed at its end.
+      const bool own = sqlite3_get_autocommit(m.db) != 0;
       try {
+        m.begin();
         m.exec("SAVEPOINT " + sp);
         n = plsql::runBlock(*this, sql, binds);
         m.exec("RELEASE " + sp);
+        if (own && !sqlite3_get_autocommit(m.db) && !m.userTransaction) m.exec("COMMIT");
         --m.blockDepth;
       } catch (...) {
         // The block is one statement: its own changes go, the caller's earlier work stays.
@@ -925,6 +967,7 @@ int64_t Connection::execute(const std::string& sql, Binds& binds) {
           m.exec("ROLLBACK TO " + sp);
           restoreAutonomous(m);
           m.exec("RELEASE " + sp);
+          if (own && !sqlite3_get_autocommit(m.db) && !m.userTransaction) m.exec("ROLLBACK");
         } catch (const Error&) {
         }
         --m.blockDepth;
@@ -1043,7 +1086,7 @@ int64_t Connection::execute(const std::string& sql, Binds& binds) {
 void Connection::startTransaction() {
   Impl& m = *impl_;
   if (m.userTransaction) return;
-  if (sqlite3_get_autocommit(m.db)) m.exec("BEGIN");
+  m.begin();
   m.userTransaction = true;
 }
 

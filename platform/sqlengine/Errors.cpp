@@ -54,6 +54,8 @@ Error errorFromSqlite(sqlite3* db, int rc) {
   if (msg.find("syntax error") != std::string::npos || startsWith(msg, "incomplete input") ||
       startsWith(msg, "unrecognized token"))
     return Error(933, "SQL command not properly ended");
+  if (rc == SQLITE_READONLY || startsWith(msg, "attempt to write a readonly database"))
+    return Error(16000, "database open for read-only access");
   if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) return Error(54, "resource busy and acquire with NOWAIT specified or timeout expired");
   return Error(604, "error occurred at recursive SQL level 1: " + msg);
 }

@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <functional>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -27,6 +28,15 @@ inline std::string upperAscii(std::string s) {
   return s;
 }
 
+// A number as a whole count (positions, lengths, months), toward zero; beyond the 64-bit range
+// it stays at the range's end (a position of 1e300 is past any text), NaN is 0.
+inline int64_t wholeCount(double d) {
+  if (!(d == d)) return 0;
+  if (d >= 9223372036854775807.0) return INT64_MAX;
+  if (d <= -9223372036854775808.0) return INT64_MIN;
+  return static_cast<int64_t>(d);
+}
+
 // Numbers: shortest decimal text with '.', and Oracle's decimal rounding.
 std::string formatDecimal(double d);
 double roundDecimal(double x, int places);  // halves away from zero, on the decimal digits
@@ -36,7 +46,8 @@ double truncDecimal(double x, int places);
 struct DateParts {
   int year = 1899, month = 12, day = 30, hour = 0, minute = 0, second = 0;
 };
-DateParts toParts(double days);
+DateParts toParts(double days);  // ORA-01841 outside Oracle's years
+void checkYear(int64_t year);
 double fromParts(const DateParts& p);
 int daysInMonth(int year, int month);
 int weekday(double days);  // 1 = Sunday ... 7 = Saturday

@@ -82,8 +82,8 @@ double adjust(double x, int places, bool round) {
 }  // namespace
 
 std::string formatDecimal(double x) {
-  if (std::isnan(x)) return "NaN";
-  if (std::isinf(x)) return x > 0 ? "~" : "-~";
+  // Oracle's numbers stay below 1E126: beyond, or an infinity of the arithmetic, is an overflow.
+  if (!(std::fabs(x) < 1e126)) throw Error(1426, "numeric overflow");
   if (x == std::trunc(x) && std::fabs(x) < 9e15) return std::to_string(static_cast<int64_t>(x));
   return plain(toDecimal(x));
 }

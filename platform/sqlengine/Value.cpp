@@ -24,8 +24,8 @@ int64_t Value::asInt() const {
   switch (type) {
     case Type::Integer: return i;
     case Type::Number:
-    case Type::Date: return static_cast<int64_t>(std::llround(d));
-    case Type::Text: return static_cast<int64_t>(std::llround(std::strtod(s.c_str(), nullptr)));
+    case Type::Date: return wholeCount(std::round(d));
+    case Type::Text: return wholeCount(std::round(std::strtod(s.c_str(), nullptr)));
     default: return 0;
   }
 }

@@ -42,7 +42,8 @@ std::shared_ptr<sqlengine::Connection> openDatabase(const std::string& path, boo
     } else {
       fresh = true;
     }
-    if (fresh && !create) throw cannotOpen(path, "o arquivo não existe");
+    if (fresh && !create)
+      throw cannotOpen(path, std::filesystem::exists(status) ? "o arquivo não é um banco de dados" : "o arquivo não existe");
   }
 
   std::shared_ptr<sqlengine::Connection> c;

@@ -1,6 +1,6 @@
 #pragma once
 // Stand-ins the in-process manager's NF-e builder calls: whether the consumption-tax reform
-// is in force on a date, and the carrier rule of an NF-e.
+// is in force on a date.
 namespace sqlengine {
 class Registry;
 }

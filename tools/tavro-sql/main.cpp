@@ -125,7 +125,9 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   try {
     if (args.size() == 2 && args[0] == "--create") {
-      if (std::filesystem::exists(args[1])) {
+      // An empty file (just made by the user or a tool) becomes the new database.
+      std::error_code ec;
+      if (std::filesystem::exists(args[1]) && std::filesystem::file_size(args[1], ec) != 0) {
         std::cerr << "O arquivo " << args[1] << " já existe." << std::endl;
         return 1;
       }

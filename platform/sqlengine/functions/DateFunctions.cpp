@@ -1,4 +1,5 @@
 // Calendar functions on dates stored as days since 1899-12-30.
+#include <algorithm>
 #include <cmath>
 
 #include "platform/sqlengine/functions/Support.h"
@@ -12,12 +13,15 @@ bool lastDayOfMonth(const DateParts& p) { return p.day == daysInMonth(p.year, p.
 void addMonths(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
   double d = dateOf(ctx, argv[0]);
-  int64_t n = static_cast<int64_t>(std::trunc(numberOf(ctx, argv[1])));
+  // Beyond a few hundred thousand months no date is left to reach.
+  int64_t n = std::clamp<int64_t>(wholeCount(numberOf(ctx, argv[1])), -300000, 300000);
   DateParts p = toParts(d);
   bool wasLast = lastDayOfMonth(p);
   int64_t m = p.year * 12LL + (p.month - 1) + n;
-  p.year = static_cast<int>(m / 12);
-  p.month = static_cast<int>(m % 12) + 1;
+  int64_t y = m >= 0 ? m / 12 : (m - 11) / 12;
+  p.year = static_cast<int>(y);
+  p.month = static_cast<int>(m - y * 12) + 1;
+  checkYear(p.year);
   int dim = daysInMonth(p.year, p.month);
   if (wasLast || p.day > dim) p.day = dim;
   sqlite3_result_double(ctx, fromParts(p));

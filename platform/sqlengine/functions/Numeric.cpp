@@ -133,7 +133,9 @@ void divide(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   double a = numberOf(ctx, argv[0]);
   if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_type(argv[1]) == SQLITE_INTEGER) {
     int64_t ia = sqlite3_value_int64(argv[0]), ib = sqlite3_value_int64(argv[1]);
-    if (ia % ib == 0) return sqlite3_result_int64(ctx, ia / ib);
+    // The smallest integer over -1 has no 64-bit quotient: it goes on as a number.
+    if (ib == -1 && ia != INT64_MIN) return sqlite3_result_int64(ctx, -ia);
+    if (ib != -1 && ia % ib == 0) return sqlite3_result_int64(ctx, ia / ib);
   }
   resultNumber(ctx, quotient(a, b));
 }

@@ -34,7 +34,7 @@ std::string arg(sqlite3_context* ctx, int argc, sqlite3_value** argv, int i) {
   return i < argc && !isNull(argv[i]) ? textOf(ctx, argv[i]) : std::string();
 }
 int64_t intArg(sqlite3_context* ctx, int argc, sqlite3_value** argv, int i, int64_t dflt) {
-  return i < argc && !isNull(argv[i]) ? static_cast<int64_t>(numberOf(ctx, argv[i])) : dflt;
+  return i < argc && !isNull(argv[i]) ? wholeCount(numberOf(ctx, argv[i])) : dflt;
 }
 
 // The occurrence-th match at or after position (1-based); false when there is none.

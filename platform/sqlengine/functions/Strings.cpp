@@ -36,7 +36,7 @@ std::string mapCase(const std::string& s, bool toUpper) {
 }
 
 int64_t intArg(sqlite3_context* ctx, sqlite3_value* v) {
-  return static_cast<int64_t>(std::trunc(numberOf(ctx, v)));
+  return wholeCount(numberOf(ctx, v));
 }
 
 std::string pad(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool left) {

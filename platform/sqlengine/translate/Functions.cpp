@@ -117,7 +117,9 @@ void castAs(Toks& t, size_t i) {
   for (size_t k = as + 1; k < close; ++k) type += t[k].text;
   ColumnSpec spec = columnSpec(type, "", "CAST");
   bool sized = type.find('(') != std::string::npos;
-  if (!(spec.kind == ColumnSpec::Kind::Date || (sized && spec.any()))) return;
+  // INTEGER is NUMBER(*,0): whole, without the database's own (saturating) conversion.
+  const bool whole = spec.kind == ColumnSpec::Kind::Number && spec.scale == 0;
+  if (!(spec.kind == ColumnSpec::Kind::Date || (sized && spec.any()) || whole)) return;
   Toks expr(t.begin() + static_cast<long>(i + 2), t.begin() + static_cast<long>(as));
   Toks repl{ident("ORA_PUT"), op("(")};
   repl.insert(repl.end(), expr.begin(), expr.end());

@@ -116,13 +116,10 @@ void divisions(Toks& t) {
     if (!isOp(t[i], "/")) continue;
     size_t start = operandStart(t, i, 0, true);
     size_t end = operandEnd(t, i + 1, true);
-    Toks repl{ident("ORA_DIV"), op("(")};
-    repl.insert(repl.end(), t.begin() + static_cast<long>(start), t.begin() + static_cast<long>(i));
-    repl.push_back(op(","));
-    repl.insert(repl.end(), t.begin() + static_cast<long>(i + 1), t.begin() + static_cast<long>(end));
-    repl.push_back(op(")"));
-    t.erase(t.begin() + static_cast<long>(start), t.begin() + static_cast<long>(end));
-    t.insert(t.begin() + static_cast<long>(start), repl.begin(), repl.end());
+    // In place: the operands are moved, not copied, so a chain a / b / c stays cheap.
+    t.insert(t.begin() + static_cast<long>(end), op(")"));
+    t[i] = op(",");
+    t.insert(t.begin() + static_cast<long>(start), {ident("ORA_DIV"), op("(")});
     i = start;
   }
 }
@@ -164,6 +161,9 @@ void products(Toks& t) {
 
 void rewriteAdditions(Context& cx, Toks& t) {
   products(t);
+  // The call built last, [builtStart, builtEnd): a chain a + b + c finds it as the next left
+  // operand, already known not to be a date, so a long chain is not walked again per term.
+  size_t builtStart = SIZE_MAX, builtEnd = SIZE_MAX;
   for (size_t i = 1; i < t.size(); ++i) {
     if (!(isOp(t[i], "+") || isOp(t[i], "-")) || !(t[i - 1].kind != TokenKind::Operator || isOp(t[i - 1], ")")))
       continue;
@@ -172,11 +172,14 @@ void rewriteAdditions(Context& cx, Toks& t) {
     size_t re = operandEnd(t, i + 1, true);
     while (re < t.size() && isOp(t[re], "*")) re = operandEnd(t, re + 1, true);
     if (re <= i + 1 || re > t.size()) continue;
-    if (isDateExpr(cx, t, lb, i) || isDateExpr(cx, t, i + 1, re)) continue;
+    const bool leftBuilt = lb == builtStart && i == builtEnd;
+    if ((!leftBuilt && isDateExpr(cx, t, lb, i)) || isDateExpr(cx, t, i + 1, re)) continue;
     bool add = isOp(t[i], "+");
     t.insert(t.begin() + static_cast<long>(re), op(")"));
     t[i] = op(",");
     t.insert(t.begin() + static_cast<long>(lb), {ident(add ? "ORA_ADD" : "ORA_SUB"), op("(")});
+    builtStart = lb;
+    builtEnd = re + 3;
     i = lb + 1;
   }
 }

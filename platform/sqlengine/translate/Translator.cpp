@@ -179,6 +179,8 @@ void numericTwin(ConnectionImplBase& c, const Toks& original, Context& cx, bool 
 }
 
 std::string qualified(ConnectionImplBase& c, const Toks& t, size_t& i) {
+  // A statement cut short before its object's name ("CREATE SEQUENCE").
+  if (i >= t.size()) throw Error(903, "invalid table name");
   std::string first = t[i].value;
   if (i + 2 < t.size() && isOp(t[i + 1], ".") && isName(t[i + 2])) {
     std::string second = t[i + 2].value;
@@ -426,6 +428,41 @@ static void checkParentheses(const Toks& t) {
   if (depth > 0) throw Error(907, "missing right parenthesis");
 }
 
+// The rewrites walk an expression once per operator and nesting, and the database evaluates
+// an expression tree at most 1000 levels deep: a deeper one (a chain of thousands of
+// operators, thousands of nested parentheses) is refused here, at once, with the database's
+// own answer, instead of after minutes of rewriting.
+static void checkDepth(const Toks& t) {
+  constexpr long kMaxDepth = 1000;
+  std::vector<long> chain{0};  // operators of the expression open at each parenthesis
+  long depth = 0;              // levels of the tree: parentheses plus the chains around them
+  auto refuse = [] {
+    throw Error(604, "error occurred at recursive SQL level 1: Expression tree is too large (maximum depth 1000)");
+  };
+  for (const Token& k : t) {
+    if (isOp(k, "(")) {
+      chain.push_back(0);
+      if (++depth > kMaxDepth) refuse();
+    } else if (isOp(k, ")")) {
+      depth -= 1 + chain.back();
+      chain.pop_back();
+    } else if (isOp(k, "+") || isOp(k, "-") || isOp(k, "*") || isOp(k, "/")) {
+      ++chain.back();
+      if (++depth > kMaxDepth) refuse();
+    } else if (k.kind == TokenKind::Operator || k.kind == TokenKind::Identifier) {
+      // A list separator, comparison or keyword ends the chain: what follows is a new operand.
+      if (k.kind == TokenKind::Identifier && !isWord(k, "AND") && !isWord(k, "OR") && !isWord(k, "SELECT") &&
+          !isWord(k, "FROM") && !isWord(k, "WHERE") && !isWord(k, "THEN") && !isWord(k, "ELSE") &&
+          !isWord(k, "WHEN") && !isWord(k, "END"))
+        continue;  // a name or a function: part of its operand
+      if (k.kind == TokenKind::Operator && (isOp(k, ".") || isOp(k, "||")))
+        continue;
+      depth -= chain.back();
+      chain.back() = 0;
+    }
+  }
+}
+
 std::shared_ptr<Translation> translate(ConnectionImplBase& c, const std::string& sql) {
   auto out = std::make_shared<Translation>();
   if (isBlock(sql)) {
@@ -438,6 +475,7 @@ std::shared_ptr<Translation> translate(ConnectionImplBase& c, const std::string&
   while (!t.empty() && (isOp(t.back(), ";") || isOp(t.back(), "/"))) t.pop_back();
   if (t.empty()) throw Error(900, "invalid SQL statement");
   checkParentheses(t);
+  checkDepth(t);
   {
     size_t i = 1;
     if (isWord(t[0], "CREATE")) {

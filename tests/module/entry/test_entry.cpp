@@ -230,6 +230,11 @@ TEST_F(EntryTest, AfterConnectEnablesTheRoleThenNlsThenTheDefaultCompany) {
     EXPECT_EQ(sql[2], "BEGIN TAVRO.PKG_TAVRO.SET_EMPRESA(:empresa); END;");
     EXPECT_EQ(db->log()[2].binds.at("EMPRESA"), sqlengine::Value::number(c.bound));
   }
+  // After the connection the module's secret binds are masked in the log.
+  sqlengine::Binds b;
+  b.set("SENHA_CERTIFICADO", sqlengine::Value::text("Cert1ficado"));
+  db->query("select :senha_certificado from dual", b);
+  EXPECT_EQ(db->log().back().binds.at("SENHA_CERTIFICADO").asText(), "****");
 }
 
 TEST_F(EntryTest, RolePasswordComesFromTheEnvironmentAndNeverFromOutsideText) {

@@ -115,6 +115,22 @@ TEST_F(EngineTest, LogKeepsTextBindsRowsAndMasksSecrets) {
   EXPECT_TRUE(db->log().empty());
 }
 
+// An error may quote what the statement carried: the log masks it as it masks the statement.
+TEST_F(EngineTest, LogMasksSecretsInErrorTexts) {
+  db->setLogging(true);
+  db->setSecretBinds({"senha"});
+  Binds b;
+  b.set("senha", Value::text("abc123"));
+  const char* blocks[] = {"BEGIN RAISE_APPLICATION_ERROR(-20001, 'senha recusada: ' || :senha); END;",
+                          "BEGIN RAISE_APPLICATION_ERROR(-20002, 'ALTER USER X IDENTIFIED BY segredo9'); END;"};
+  for (const char* block : blocks) EXPECT_THROW(db->execute(block, b), Error);
+  std::vector<std::string> errors;
+  for (const auto& e : db->log())
+    if (!e.error.empty()) errors.push_back(e.error);
+  EXPECT_EQ(errors, (std::vector<std::string>{"ORA-20001: senha recusada: ****",
+                                              "ORA-20002: ALTER USER X IDENTIFIED BY ****"}));
+}
+
 TEST_F(EngineTest, FaultHookCountsEveryStatementAndChangesNothing) {
   std::vector<std::pair<std::string, int64_t>> seen;
   db->setFaultHook([&](const std::string& sql, int64_t n) {

@@ -1,6 +1,7 @@
 // The console as an administrator uses it: a script on standard input, or one statement.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -177,6 +178,19 @@ TEST_F(ConsoleTest, BrokenInputGivesItsErrorAndNeverCrashes) {
       {"10 000 if", "begin " + repete("if 1 = 1 then ", 10000) + "null; " + repete("end if; ", 10000) + "end;\n/\n",
        1, "PLS-00123"},
       {"marca de ordem", "\xEF\xBB\xBFselect 1 um from dual;\n", 0, "UM\n1\n"},
+      {"50 000 parcelas", "select " + repete("1+", 49999) + "1 from dual;\n", 1, "ORA-00604"},
+      {"10 000 parenteses", "select " + repete("(", 10000) + "1" + repete(")", 10000) + " from dual;\n", 1,
+       "ORA-00604"},
+      {"divisao do menor inteiro", "select -9223372036854775808 / -1 d from dual;\n", 0, "D\n9223372036854780000\n"},
+      {"cast alem do limite", "select cast(1e300 as integer) c from dual;\n", 1, "ORA-01426: numeric overflow"},
+      {"cast inteiro", "select cast(-2.5 as integer) c from dual;\n", 0, "C\n-3\n"},
+      {"numero infinito", "select 1e300 * 1e300 x from dual;\n", 1, "ORA-01426: numeric overflow"},
+      {"to_char infinito", "select to_char(1e300 * 1e300) x from dual;\n", 1, "ORA-01426"},
+      {"posicoes enormes", "select substr('abc', 1e300) a, substr('abc', 1, 1e300) b, instr('abc', 'c', 1, 1e300) c from dual;\n",
+       0, "A\tB\tC\n\tabc\t0\n"},
+      {"data alem de 9999", "select sysdate + 1e300 d from dual;\n", 1, "ORA-01841"},
+      {"meses demais", "select add_months(sysdate, 1e300) d from dual;\n", 1, "ORA-01841"},
+      {"sequencia sem nome", "create sequence;\n", 1, "ORA-00903"},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -185,4 +199,58 @@ TEST_F(ConsoleTest, BrokenInputGivesItsErrorAndNeverCrashes) {
     if (c.status == 0) EXPECT_EQ(o.out, c.esperado);
     else EXPECT_NE(o.err.find(c.esperado), std::string::npos) << o.err;
   }
+}
+
+// Two programs writing one file: the second waits for the first's lock instead of failing.
+TEST_F(ConsoleTest, TwoWritersOnOneFileBothFinishWhole) {
+  ASSERT_EQ(script("create table tavro.pl_w (p number, n number);\n").status, 0);
+  const auto bloco = [](int p) {
+    return "begin for i in 1 .. 3000 loop insert into tavro.pl_w values (" + std::to_string(p) +
+           ", i); if mod(i, 100) = 0 then commit; end if; end loop; end;\n/\n";
+  };
+  std::string cmd;
+  for (int p : {1, 2}) {
+    const fs::path in = dir / ("w" + std::to_string(p) + ".sql");
+    std::ofstream(in) << bloco(p);
+    cmd += std::string("('") + TAVRO_SQL_BINARY + "' '" + database + "' < '" + in.string() + "' 2> '" +
+           (dir / ("e" + std::to_string(p))).string() + "'; echo $? > '" + (dir / ("s" + std::to_string(p))).string() +
+           "') & ";
+  }
+  cmd += "wait";
+  ASSERT_EQ(std::system(("bash -c \"" + cmd + "\"").c_str()), 0);
+  for (int p : {1, 2}) {
+    EXPECT_EQ(slurp(dir / ("s" + std::to_string(p))), "0\n") << slurp(dir / ("e" + std::to_string(p)));
+  }
+  Outcome o = script("select p, count(*) n from tavro.pl_w group by p order by p;\n");
+  EXPECT_EQ(o.out, "P\tN\n1\t3000\n2\t3000\n");
+}
+
+TEST_F(ConsoleTest, EmptyAndReadOnlyFiles) {
+  const std::string vazio = (dir / "vazio.db").string();
+  std::ofstream(vazio).close();
+  Outcome o = console("'" + vazio + "' -e 'select 1 from dual'");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("não é um banco de dados"), std::string::npos) << o.err;
+  // An empty file is where --create puts the new database.
+  EXPECT_EQ(console("--create '" + vazio + "'").status, 0);
+  EXPECT_EQ(console("'" + vazio + "' -e 'select count(*) n from tavro.log_tavro'").out, "N\n0\n");
+
+  // Read-only: as an unprivileged user when the tests run as root (root writes any file).
+  ASSERT_EQ(script("create table tavro.pl_r (n number);\ninsert into tavro.pl_r values (7);\n").status, 0);
+  fs::permissions(database, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec);
+  const std::string como = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  const auto somenteLeitura = [&](const std::string& sql) {
+    const std::string cmd = como + "'" + TAVRO_SQL_BINARY + "' '" + database + "' -e \"" + sql + "\" > '" +
+                            (dir / "ro.out").string() + "' 2>&1";
+    int raw = std::system(cmd.c_str());
+    return std::make_pair(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir / "ro.out"));
+  };
+  auto [status, out] = somenteLeitura("select n from tavro.pl_r");
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(out, "N\n7\n");
+  std::tie(status, out) = somenteLeitura("insert into tavro.pl_r values (8)");
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(out.find("ORA-16000"), std::string::npos) << out;
 }

@@ -1,0 +1,1 @@
+select cast(1e300 as integer) from dual

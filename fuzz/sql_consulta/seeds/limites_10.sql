@@ -1,0 +1,1 @@
+select add_months(sysdate, 1e300), add_months(sysdate, -1e18), add_months(sysdate, 2e9) from dual

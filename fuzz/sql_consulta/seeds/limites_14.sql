@@ -1,0 +1,1 @@
+select sysdate + 1e300, sysdate - 1e300, trunc(sysdate + 1e10), to_char(sysdate + 1e300, 'YYYY') from dual

@@ -1,0 +1,1 @@
+select cast(9.3e18 as number(19)), cast(1e300 as number(38,0)), cast(1e300 as varchar2(10)), cast(1e300 as number(5,2)) from dual

@@ -1,0 +1,1 @@
+select substr('abc', 1e300), substr('abc', 1, 1e300), substr('abc', -1e300), substr('abc', -1e300, -1e300) from dual

@@ -1,0 +1,1 @@
+select lpad('x', 1e300), rpad('x', -1e300), lpad('x', 9.3e18), rpad('x', 4e9, 'ab') from dual
