@@ -431,8 +431,12 @@ struct Connection::Impl : ConnectionImplBase {
 
   // The rows of a statement's table functions for this run, unless preparing it just wrote
   // them. While they are written the statement counts as running (see prepared()).
+  std::shared_ptr<Prepared> withTableRows(std::shared_ptr<Prepared> p, const Binds& binds) {
+    return p->tr->tableFunctions.empty() ? p : fill(std::move(p), binds);
+  }
+
   std::shared_ptr<Prepared> fill(std::shared_ptr<Prepared> p, const Binds& binds) {
-    if (p->tr->tableFunctions.empty() || std::exchange(p->filled, false)) return p;
+    if (std::exchange(p->filled, false)) return p;
     bool made;
     {
       p->inUse = true;
@@ -963,7 +967,7 @@ std::unique_ptr<Cursor> Connection::query(const std::string& sql, const Binds& b
     }
     if (p->tr->kind != Kind::Query && !p->tr->returning) throw Error(900, "invalid SQL statement");
     if (p->tr->returning) m.readAhead();  // it writes
-    p = m.fill(std::move(p), binds);
+    p = m.withTableRows(std::move(p), binds);
     auto cursor = std::make_unique<CursorImpl>(m, std::move(p), log.index);
     Prepared& run = *cursor->prepared();
     m.bindAll(run, binds);
@@ -992,7 +996,7 @@ int64_t Connection::execute(const std::string& sql, Binds& binds) {
       if (m.queriesStepping > 0 && p->tr->kind == Kind::Dml && m.autonomousOpen.empty())
         throw Error(14551, "cannot perform a DML operation inside a query");
       n = p->tr->numeric || !p->tr->triggerTable.empty() || !p->tr->tableFunctions.empty()
-              ? m.runDml(m.fill(m.twinFor(sql, m.last, binds), binds), binds)
+              ? m.runDml(m.withTableRows(m.twinFor(sql, m.last, binds), binds), binds)
               : m.run(*p, binds);
       log.finish(n);
       return n;
@@ -1026,7 +1030,8 @@ int64_t Connection::execute(const std::string& sql, Binds& binds) {
     switch (tr->kind) {
       case Kind::Query:
       case Kind::Dml: {
-        std::shared_ptr<Prepared> p = m.fill(m.twinFor(sql, m.prepared(sql, binds), binds), binds);
+        std::shared_ptr<Prepared> p = m.twinFor(sql, m.prepared(sql, binds), binds);
+        p = m.withTableRows(std::move(p), binds);
         n = m.runDml(p, binds);
         break;
       }
