@@ -36,7 +36,30 @@ struct Prepared {
   uint64_t bindsIdentity = 0;
   std::vector<const Value*> boundValues;
   bool inUse = false;
+  bool filled = false;  // its table functions' rows were just written for this run
   ~Prepared() { sqlite3_finalize(stmt); }
+};
+
+// A statement of the engine's own, finalised with its owner.
+struct OwnStatement {
+  sqlite3_stmt* st = nullptr;
+  OwnStatement() = default;
+  OwnStatement(const OwnStatement&) = delete;
+  OwnStatement& operator=(const OwnStatement&) = delete;
+  ~OwnStatement() { sqlite3_finalize(st); }
+  void prepare(sqlite3* db, const std::string& sql) {
+    sqlite3_finalize(st);
+    st = nullptr;
+    sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+  }
+};
+
+// The temporary table of one table function use, kept from run to run: only its rows change.
+struct TempTable {
+  std::string create;  // as the table was made, and as the catalogue keeps it
+  std::string stored;
+  OwnStatement clear, insert;
+  std::shared_ptr<Prepared> args;
 };
 
 // A live cursor. Before a write the connection has every cursor whose statement may still
@@ -56,6 +79,8 @@ struct Connection::Impl : ConnectionImplBase {
   std::unordered_map<std::string, std::shared_ptr<Translation>> translations;
   std::unordered_map<std::string, std::shared_ptr<Prepared>> statements;
   std::shared_ptr<Prepared> last;  // the statement run last: loops repeat one text
+  std::unordered_map<std::string, TempTable> tempTables;  // by name
+  OwnStatement tempSchema;  // the catalogue's text of a temporary table
   bool logging = false;
   std::vector<LogEntry> log;
   uint64_t logGeneration = 0;
@@ -118,7 +143,7 @@ struct Connection::Impl : ConnectionImplBase {
     if (it != translations.end()) return it->second;
     auto tr = translate(*this, sql);
     if (translations.size() > 4000) translations.clear();
-    if (tr->tableFunctions.empty()) translations.emplace(sql, tr);
+    translations.emplace(sql, tr);
     return tr;
   }
 
@@ -155,13 +180,17 @@ struct Connection::Impl : ConnectionImplBase {
     }
   }
 
-  std::shared_ptr<Prepared> prepareText(const std::shared_ptr<Translation>& tr) {
+  // A statement with table functions needs their tables, so their rows are written first.
+  std::shared_ptr<Prepared> prepareText(const std::shared_ptr<Translation>& tr, const Binds* binds = nullptr) {
+    const bool fill = binds && !tr->tableFunctions.empty();
+    if (fill) materialise(*tr, binds);
     auto p = std::make_shared<Prepared>();
     p->tr = tr;
     int rc = sqlite3_prepare_v3(db, tr->sqlite.c_str(), static_cast<int>(tr->sqlite.size()),
                                 SQLITE_PREPARE_PERSISTENT, &p->stmt, nullptr);
     if (rc != SQLITE_OK) throw errorFromSqlite(db, rc);
     describe(*p);
+    p->filled = fill;
     return p;
   }
 
@@ -175,22 +204,24 @@ struct Connection::Impl : ConnectionImplBase {
   }
 
   // The prepared statement of a text, from the cache when it is free.
-  std::shared_ptr<Prepared> prepared(const std::string& sql) {
+  std::shared_ptr<Prepared> prepared(const std::string& sql, const Binds& binds) {
     auto it = statements.find(sql);
+    const bool tables = it != statements.end() && !it->second->tr->tableFunctions.empty();
+    if (tables && it->second->inUse) readAhead();  // an open cursor gives its tables back
     if (it != statements.end() && !it->second->inUse) return it->second;
-    std::shared_ptr<Translation> tr = translation(sql);
-    if (!tr->tableFunctions.empty()) materialise(*tr, nullptr);
+    // Still running (a program of its own rows runs it again): tables of its own.
+    std::shared_ptr<Translation> tr = tables ? translate(*this, sql) : translation(sql);
     std::shared_ptr<Prepared> p;
     try {
-      p = prepareText(tr);
+      p = prepareText(tr, &binds);
     } catch (const Error& e) {
       if (e.code() != 942) throw;
       // A table created behind the engine's back: read the catalogue again, once.
       schemaChanged();
       tr = translation(sql);
-      p = prepareText(tr);
+      p = prepareText(tr, &binds);
     }
-    bool cacheable = (tr->kind == Kind::Query || tr->kind == Kind::Dml) && tr->tableFunctions.empty();
+    bool cacheable = tr->kind == Kind::Query || tr->kind == Kind::Dml;
     if (cacheable && it == statements.end()) {
       if (statements.size() > 2000) {
         statements.clear();
@@ -217,8 +248,11 @@ struct Connection::Impl : ConnectionImplBase {
     if (!number) return p;
     const std::string key = "\x01" + sql;
     auto it = statements.find(key);
-    if (it != statements.end() && !it->second->inUse) return it->second;
-    std::shared_ptr<Prepared> twin = prepareText(p->tr->numeric);
+    // A statement with table functions may run on tables of its own (see prepared()).
+    if (it != statements.end() && !it->second->inUse &&
+        (p->tr->tableFunctions.empty() || it->second->tr == p->tr->numeric))
+      return it->second;
+    std::shared_ptr<Prepared> twin = prepareText(p->tr->numeric, &binds);
     if (it == statements.end()) {
       twin->key = key;
       statements.emplace(key, twin);
@@ -318,21 +352,28 @@ struct Connection::Impl : ConnectionImplBase {
       bindOne(p.stmt, static_cast<int>(k + 1), *p.boundValues[k], params[k]);
   }
 
-  // Fills the temporary tables of the statement's table functions.
-  void materialise(const Translation& tr, const Binds* binds) {
+  // Fills the temporary tables of the statement's table functions. A table is made once and
+  // then only emptied: a change of the schema would make SQLite read it again and compile
+  // every prepared statement anew. True when a table had to be made (again).
+  bool materialise(const Translation& tr, const Binds* binds) {
     readAhead();  // the temporary tables are written
+    bool made = false;
     for (const TableFunctionUse& use : tr.tableFunctions) {
       const Program* prog = registry.find(use.program);
       if (!prog) throw Error(904, "\"" + use.program + "\": invalid identifier");
       std::vector<Value> args;
       if (use.args) {
-        auto p = prepareText(use.args);
-        if (binds) bindAll(*p, *binds);
-        if (sqlite3_step(p->stmt) == SQLITE_ROW)
-          for (int i = 0; i < sqlite3_column_count(p->stmt); ++i) args.push_back(valueFrom(sqlite3_column_value(p->stmt, i)));
+        std::shared_ptr<Prepared> a = tempTables[use.tempName].args;
+        if (!a) a = tempTables[use.tempName].args = prepareText(use.args);
+        struct Reset {
+          sqlite3_stmt* st;
+          ~Reset() { sqlite3_reset(st); }
+        } reset{a->stmt};
+        if (binds) bindAll(*a, *binds);
+        if (sqlite3_step(a->stmt) == SQLITE_ROW)
+          for (int i = 0; i < sqlite3_column_count(a->stmt); ++i) args.push_back(valueFrom(sqlite3_column_value(a->stmt, i)));
       }
       Rows rows = callTableProgram(*self, *prog, args);
-      exec("DROP TABLE IF EXISTS temp.\"" + use.tempName + "\"");
       std::string create = "CREATE TEMP TABLE \"" + use.tempName + "\" (";
       for (size_t k = 0; k < rows.columns.size(); ++k) {
         if (k) create += ", ";
@@ -340,14 +381,27 @@ struct Connection::Impl : ConnectionImplBase {
         std::string decl = c.declType.empty() ? (c.type == Type::Date ? "DATE" : c.type == Type::Text ? "VARCHAR2" : "NUMBER") : c.declType;
         create += "\"" + upperAscii(c.name) + "\" " + decl;
       }
-      exec(create + ")");
-      std::string ins = "INSERT INTO temp.\"" + use.tempName + "\" VALUES (";
-      for (size_t k = 0; k < rows.columns.size(); ++k) ins += k ? ",?" : "?";
-      ins += ")";
-      sqlite3_stmt* st = nullptr;
-      sqlite3_prepare_v2(db, ins.c_str(), -1, &st, nullptr);
+      create += ")";
+      TempTable& t = tempTables[use.tempName];  // again: the program may have run anything
+      // A rollback takes back a table made in its transaction, or gives back an older one.
+      if (t.create != create || storedSchema(use.tempName) != t.stored) {
+        exec("DROP TABLE IF EXISTS temp.\"" + use.tempName + "\"");
+        exec(create);
+        made = true;
+        t.create = create;
+        t.stored = storedSchema(use.tempName);
+        std::string del = "DELETE FROM temp.\"" + use.tempName + "\"";
+        std::string ins = "INSERT INTO temp.\"" + use.tempName + "\" VALUES (";
+        for (size_t k = 0; k < rows.columns.size(); ++k) ins += k ? ",?" : "?";
+        ins += ")";
+        t.clear.prepare(db, del);
+        t.insert.prepare(db, ins);
+      } else {
+        sqlite3_step(t.clear.st);
+        sqlite3_reset(t.clear.st);
+      }
+      sqlite3_stmt* st = t.insert.st;
       for (const auto& row : rows.rows) {
-        sqlite3_reset(st);
         for (size_t k = 0; k < rows.columns.size(); ++k) {
           const Value& v = k < row.size() ? row[k] : Value{};
           int idx = static_cast<int>(k + 1);
@@ -363,9 +417,47 @@ struct Connection::Impl : ConnectionImplBase {
           }
         }
         sqlite3_step(st);
+        sqlite3_reset(st);
       }
-      sqlite3_finalize(st);
     }
+    return made;
+  }
+
+  std::string storedSchema(const std::string& name) {
+    if (!tempSchema.st) tempSchema.prepare(db, "SELECT sql FROM temp.sqlite_master WHERE type = 'table' AND name = ?1");
+    sqlite3_stmt* st = tempSchema.st;
+    sqlite3_bind_text(st, 1, name.data(), static_cast<int>(name.size()), SQLITE_STATIC);
+    std::string sql;
+    if (sqlite3_step(st) == SQLITE_ROW)
+      if (const unsigned char* t = sqlite3_column_text(st, 0)) sql = reinterpret_cast<const char*>(t);
+    sqlite3_reset(st);
+    return sql;
+  }
+
+  // The rows of a statement's table functions for this run, unless preparing it just wrote
+  // them. While they are written the statement counts as running (see prepared()).
+  std::shared_ptr<Prepared> withTableRows(std::shared_ptr<Prepared> p, const Binds& binds) {
+    return p->tr->tableFunctions.empty() ? p : fill(std::move(p), binds);
+  }
+
+  std::shared_ptr<Prepared> fill(std::shared_ptr<Prepared> p, const Binds& binds) {
+    if (std::exchange(p->filled, false)) return p;
+    bool made;
+    {
+      p->inUse = true;
+      struct Free {
+        Prepared& p;
+        ~Free() { p.inUse = false; }
+      } free{*p};
+      made = materialise(*p->tr, &binds);
+    }
+    if (!made) return p;
+    // A table made again, perhaps of another shape: the statement is compiled and described anew.
+    if (!p->key.empty()) {
+      if (last == p) last.reset();
+      statements.erase(p->key);
+    }
+    return prepareText(p->tr);
   }
 
   // Runs a query or DML statement to its end: rows fetched or changed.
@@ -909,14 +1001,11 @@ std::unique_ptr<Cursor> Connection::query(const std::string& sql, const Binds& b
         log.finish(n);
         return std::make_unique<EmptyCursor>();
       }
-      p = m.twinFor(sql, m.prepared(sql), binds);
+      p = m.twinFor(sql, m.prepared(sql, binds), binds);
     }
     if (p->tr->kind != Kind::Query && !p->tr->returning) throw Error(900, "invalid SQL statement");
     if (p->tr->returning) m.readAhead();  // it writes
-    if (!p->tr->tableFunctions.empty()) {
-      m.materialise(*p->tr, &binds);
-      p = m.prepareText(p->tr);
-    }
+    p = m.withTableRows(std::move(p), binds);
     auto cursor = std::make_unique<CursorImpl>(m, std::move(p), log.index);
     Prepared& run = *cursor->prepared();
     m.bindAll(run, binds);
@@ -944,8 +1033,9 @@ int64_t Connection::execute(const std::string& sql, Binds& binds) {
     if (Prepared* p = m.cached(sql)) {
       if (m.queriesStepping > 0 && p->tr->kind == Kind::Dml && m.autonomousOpen.empty())
         throw Error(14551, "cannot perform a DML operation inside a query");
-      n = p->tr->numeric || !p->tr->triggerTable.empty() ? m.runDml(m.twinFor(sql, m.last, binds), binds)
-                                                          : m.run(*p, binds);
+      n = p->tr->numeric || !p->tr->triggerTable.empty() || !p->tr->tableFunctions.empty()
+              ? m.runDml(m.withTableRows(m.twinFor(sql, m.last, binds), binds), binds)
+              : m.run(*p, binds);
       log.finish(n);
       return n;
     }
@@ -983,11 +1073,8 @@ int64_t Connection::execute(const std::string& sql, Binds& binds) {
     switch (tr->kind) {
       case Kind::Query:
       case Kind::Dml: {
-        std::shared_ptr<Prepared> p = m.twinFor(sql, m.prepared(sql), binds);
-        if (!p->tr->tableFunctions.empty()) {
-          m.materialise(*p->tr, &binds);
-          p = m.prepareText(p->tr);
-        }
+        std::shared_ptr<Prepared> p = m.twinFor(sql, m.prepared(sql, binds), binds);
+        p = m.withTableRows(std::move(p), binds);
         n = m.runDml(p, binds);
         break;
       }

@@ -219,6 +219,35 @@ TEST_F(EngineTest, ProgramsMayQueryWhileTheirCallerRuns) {
   EXPECT_EQ(b->value(0), Value::integer(1));
 }
 
+// A function of each row runs the very statement being read: its table function's rows are
+// its own, and the outer statement still reads all of its rows.
+TEST_F(EngineTest, ATableFunctionStatementRunFromItsOwnRowsKeepsBothRowSets) {
+  static const std::string sql =
+      "SELECT numero, tavro_mat.pkg_teste.conta(numero) FROM TABLE(tavro_mat.pkg_teste.linhas(:n)) ORDER BY 1";
+  Program conta;
+  conta.name = "TAVRO_MAT.PKG_TESTE.CONTA";
+  conta.params = {Param{"N"}};
+  conta.body = [](CallContext& c) {
+    const int64_t n = c.args[0].asInt();
+    if (n <= 1) return Value::integer(0);
+    Binds b;
+    b.set("n", Value::integer(n - 1));
+    auto cur = c.connection.query(sql, b);
+    int64_t rows = 0;
+    while (cur->next()) ++rows;
+    return Value::integer(rows);
+  };
+  db->programs().add(conta);
+  for (int run = 0; run < 2; ++run) {
+    Binds b;
+    b.set("n", Value::integer(3));
+    auto c = db->query(sql, b);
+    std::vector<std::pair<int64_t, int64_t>> rows;
+    while (c->next()) rows.emplace_back(c->value(0).asInt(), c->value(1).asInt());
+    EXPECT_EQ(rows, (std::vector<std::pair<int64_t, int64_t>>{{1, 0}, {2, 1}, {3, 2}})) << "run " << run;
+  }
+}
+
 TEST(ValueTest, TextOfNumbersIsShortestDecimal) {
   struct Case {
     Value v;
