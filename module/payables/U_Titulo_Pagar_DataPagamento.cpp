@@ -91,42 +91,45 @@ void DesenhaReciboFornecedor(rpt::Report& r, const QString& nome, bool venciment
   d.AddShape(QStringLiteral("ppMoldura"), rpt::ShapeKind::Rectangle, 0, 0, w, 410);
   d.AddField(QStringLiteral("ppEmpresa"), QStringLiteral("RAZAO_SOCIAL_EMPRESA"), 10, 10, w - 200).font = Fonte(10, true);
   d.AddLabel(QStringLiteral("ppLabelRecibo"), QStringLiteral("  Recibo"), 10, 40, 200, 22).font = Fonte(16, true);
-  d.AddLabel(QStringLiteral("ppLabelValorRecebido"), QStringLiteral("Valor Recebido"), w - 230, 44, 90).font = Fonte(9, true);
+  d.AddLabel(QStringLiteral("ppLabelValorRecebido"), QStringLiteral("Valor Recebido"), w - 260, 44, 110).font = Fonte(9, true);
   d.AddLabel(QStringLiteral("ppLabelRS"), QStringLiteral("R$"), w - 135, 44, 20).font = Fonte(9, true);
   rpt::Element& v = d.AddField(QStringLiteral("ppValorRecebido"), QStringLiteral("VALOR_PAGO"), w - 110, 44, 100);
   v.mask = QStringLiteral("#,0.00;-#,0.00");
   v.align = rpt::Align::Right;
   v.font = Fonte(9, true);
   d.AddLabel(QStringLiteral("ppDeclaro"), QStringLiteral("DECLARO, para os devidos fins de direito, ter recebido da firma"),
-             10, 90, 330).font = Fonte(9);
-  d.AddField(QStringLiteral("ppFirma"), QStringLiteral("RAZAO_SOCIAL_EMPRESA"), 345, 90, w - 355).font = Fonte(9, true);
-  d.AddLabel(QStringLiteral("ppImportancia"), QStringLiteral("a importância líquida de R$"), 10, 110, 150).font = Fonte(9);
-  rpt::Element& v2 = d.AddField(QStringLiteral("ppValorLiquido"), QStringLiteral("VALOR_PAGO"), 165, 110, 100);
+             10, 90, 395).font = Fonte(9);
+  d.AddField(QStringLiteral("ppFirma"), QStringLiteral("RAZAO_SOCIAL_EMPRESA"), 408, 90, w - 418).font = Fonte(9, true);
+  d.AddLabel(QStringLiteral("ppImportancia"), QStringLiteral("a importância líquida de R$"), 10, 110, 175).font = Fonte(9);
+  rpt::Element& v2 = d.AddField(QStringLiteral("ppValorLiquido"), QStringLiteral("VALOR_PAGO"), 190, 110, 100);
   v2.mask = QStringLiteral("#,0.00;-#,0.00");
   v2.font = Fonte(9, true);
   d.AddLabel(QStringLiteral("ppReferente"), QStringLiteral("referente ao pagamento do(s):"), 10, 130, 200).font = Fonte(9);
-  d.AddLabel(QStringLiteral("ppLabelTitulos"), QStringLiteral("Título(s):"), 10, 150, 90).font = Fonte(9, true);
-  d.AddField(QStringLiteral("ppTitulos"), QStringLiteral("NUMERO_TITULO"), 105, 150, w - 115).font = Fonte(9);
-  d.AddLabel(QStringLiteral("ppLabelEmissoes"), QStringLiteral("Emissão(ões):"), 10, 170, 90).font = Fonte(9, true);
-  d.AddField(QStringLiteral("ppEmissoes"), QStringLiteral("EMISSAO"), 105, 170, w - 115).font = Fonte(9);
+  d.AddLabel(QStringLiteral("ppLabelTitulos"), QStringLiteral("Título(s):"), 10, 150, 105).font = Fonte(9, true);
+  d.AddField(QStringLiteral("ppTitulos"), QStringLiteral("NUMERO_TITULO"), 120, 150, w - 130).font = Fonte(9);
+  d.AddLabel(QStringLiteral("ppLabelEmissoes"), QStringLiteral("Emissão(ões):"), 10, 170, 105).font = Fonte(9, true);
+  d.AddField(QStringLiteral("ppEmissoes"), QStringLiteral("EMISSAO"), 120, 170, w - 130).font = Fonte(9);
   double y = 190;
   if (vencimentos) {
-    d.AddLabel(QStringLiteral("ppLabelVencimentos"), QStringLiteral("Vencimento(s):"), 10, y, 90).font = Fonte(9, true);
-    d.AddField(QStringLiteral("ppVencimentos"), QStringLiteral("VENCIMENTO"), 105, y, w - 115).font = Fonte(9);
+    d.AddLabel(QStringLiteral("ppLabelVencimentos"), QStringLiteral("Vencimento(s):"), 10, y, 105).font = Fonte(9, true);
+    d.AddField(QStringLiteral("ppVencimentos"), QStringLiteral("VENCIMENTO"), 120, y, w - 130).font = Fonte(9);
     y += 20;
   }
   d.AddLabel(QStringLiteral("ppQuitacao"),
              QStringLiteral("Por ser verdade, firmo o presente recibo, dando ampla, geral e irrevogável quitação, nada mais "
                             "tendo a receber. "),
              10, y + 10, w - 20).font = Fonte(9);
-  d.AddField(QStringLiteral("ppCidade"), QStringLiteral("CIDADE_EMPRESA"), 10, y + 50, 150).font = Fonte(9);
-  d.AddField(QStringLiteral("ppData"), QStringLiteral("ATUAL_EMISSAO"), 165, y + 50, 250).font = Fonte(9);
+  rpt::Element& cidade = d.AddField(QStringLiteral("ppCidade"), QStringLiteral("CIDADE_EMPRESA"), 10, y + 50, 155);
+  cidade.font = Fonte(9);
+  cidade.align = rpt::Align::Right;
+  d.AddLabel(QStringLiteral("ppVirgula"), QStringLiteral(","), 166, y + 50, 8).font = Fonte(9);
+  d.AddField(QStringLiteral("ppData"), QStringLiteral("ATUAL_EMISSAO"), 175, y + 50, 250).font = Fonte(9);
   d.AddShape(QStringLiteral("ppLinhaAssinatura"), rpt::ShapeKind::HorizontalLine, w - 320, y + 110, 300, 1);
   d.AddLabel(QStringLiteral("ppAssinatura"), QStringLiteral("Assinatura"), w - 320, y + 113, 300).align = rpt::Align::Center;
   d.AddLabel(QStringLiteral("ppLabelNome"), QStringLiteral("Nome"), 10, y + 140, 60).font = Fonte(9, true);
-  d.AddField(QStringLiteral("ppNome"), QStringLiteral("RAZAO_SOCIAL_FORNECEDOR"), 75, y + 140, w - 85).font = Fonte(9);
-  d.AddLabel(QStringLiteral("ppLabelCnpj"), QStringLiteral("CPF/CNPJ:"), 10, y + 160, 60).font = Fonte(9, true);
-  d.AddField(QStringLiteral("ppCnpj"), QStringLiteral("CGC"), 75, y + 160, 200).font = Fonte(9);
+  d.AddField(QStringLiteral("ppNome"), QStringLiteral("RAZAO_SOCIAL_FORNECEDOR"), 90, y + 140, w - 100).font = Fonte(9);
+  d.AddLabel(QStringLiteral("ppLabelCnpj"), QStringLiteral("CPF/CNPJ:"), 10, y + 160, 75).font = Fonte(9, true);
+  d.AddField(QStringLiteral("ppCnpj"), QStringLiteral("CGC"), 90, y + 160, 200).font = Fonte(9);
 }
 
 // One receipt per title.

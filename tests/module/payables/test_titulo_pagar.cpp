@@ -367,6 +367,8 @@ TEST_F(TituloPagarTest, ReciboPorLayoutPedeDataConfereOPagamentoEMostraORelatori
     if (c.data)
       ModalScript::push("F_Titulo_Pagar_DataPagamento", [&](TForm&) {
         proposta = d.data_pagamento->Text();
+        if (const char* destino = std::getenv("TAVRO_SCREENSHOT_DIR"))
+          d.Widget()->grab().save(QString::fromLocal8Bit(destino) + "/recibo_data_pagamento.png");
         if (*c.data) d.data_pagamento->SetText(QString::fromUtf8(c.data));
         if (c.resposta != mrOk) return c.resposta;
         d.B_OK->Click();
