@@ -32,8 +32,6 @@ using namespace titulopagar;
 
 namespace {
 
-const QString kNaoInstalada = QStringLiteral("Função ainda não instalada.");
-
 TLabel* Rotulo(TForm* form, TWinControl* parent, const QString& caption, int left, int top) {
   auto* l = new TLabel(form);
   l->SetParent(parent);
@@ -581,6 +579,48 @@ void TF_Titulo_Pagar::B_ReciboClick(TObject*) {
     r->ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetValue(Campo(&q, "CODIGO_EMPRESA")->Value());
     r->Open();
   }
-  // The receipt layouts come with their own screen.
-  MessageDlg(kNaoInstalada, mtInformation, mbOK);
+  const QString layout = VarToStr(ValorConfiguracao(QStringLiteral("IMPRIME_RECIBO_PAGAR")));
+  const struct {
+    const char* nome;
+    TppReport* relatorio;
+    bool pedeData;
+  } kLayouts[] = {{"LAYOUT_B", d->ppReport1, false}, {"LAYOUT_F", d->ppRLayout_F, false},
+                  {"LAYOUT_E", d->ppReport5, false}, {"LAYOUT_C", d->ppReport2, true},
+                  {"LAYOUT_D", d->ppReport3, true}};
+  TppReport* relatorio = d->ppReport4;
+  bool porFornecedor = false, pedeData = false;
+  for (const auto& l : kLayouts)
+    if (layout == QLatin1String(l.nome)) relatorio = l.relatorio, porFornecedor = true, pedeData = l.pedeData;
+  if (!porFornecedor) {
+    d->Q_Recibo_layoutA->Close();
+    d->Q_Recibo_layoutA->Open();
+  } else {
+    if (pedeData) {
+      auto ultima = NovaConsulta(UltimoPagamento());
+      ultima->ParamByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).SetValue(Campo(&q, "SEQUENCIAL_TITULO_PAGAR")->Value());
+      ultima->Open();
+      TField* data = ultima->FieldByName(QStringLiteral("DATA"));
+      if (data->IsNull()) {
+        MessageDlg(QStringLiteral("Não existe Pagamento nesta data!"), mtWarning, mbOK);
+        return;
+      }
+      d->data_pagamento->SetText(FormatDateTime(QStringLiteral("dd/mm/yyyy"), data->AsDateTime()));
+      if (d->ShowModal() != mrOk) return;
+    }
+    d->AbreRecibo(pedeData);
+    TQuery& pg = *d->Q_Pagamento;
+    pg.Close();
+    pg.ParamByName(QStringLiteral("CODIGO_FORNECEDOR")).SetValue(Campo(d->Q_Recibo, "CODIGO_FORNECEDOR")->Value());
+    pg.ParamByName(QStringLiteral("LISTA_VALOR_LIQUIDADO")).SetValue(Variant(d->v_lista_valor_liquidado));
+    pg.Open();
+    if (!(Campo(&pg, "VALOR_PAGO")->AsFloat() > 0)) {
+      MessageDlg(QStringLiteral("Não existe pagamento para o título ") + Campo(&q, "NUMERO_TITULO")->AsString() +
+                     QStringLiteral("!"),
+                 mtWarning, mbOK);
+      return;
+    }
+  }
+  relatorio->DeviceType = QStringLiteral("Screen");
+  auto preview = std::make_unique<TF_Preview>(this);
+  preview->Execute(*relatorio);
 }

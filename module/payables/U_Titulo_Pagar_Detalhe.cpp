@@ -15,7 +15,6 @@
 #include "platform/ui/StdCtrls.h"
 
 TF_Titulo_Pagar_Detalhe* F_Titulo_Pagar_Detalhe = nullptr;
-TF_Titulo_Pagar_DataPagamento* F_Titulo_Pagar_DataPagamento = nullptr;
 
 namespace {
 
@@ -655,26 +654,3 @@ QString TF_Titulo_Pagar_Detalhe::LetraOrigem(int item) const {
 
 int TF_Titulo_Pagar_Detalhe::ItemOrigem(const QString& caption) const { return RG_Origem->Items()->IndexOf(caption); }
 
-// ---------------------------------------------------------------- payment-date dialog
-
-struct TF_Titulo_Pagar_DataPagamento::Proprios {
-  TQuery Q_Empresa_Report, Q_Firma;
-};
-
-TF_Titulo_Pagar_DataPagamento::TF_Titulo_Pagar_DataPagamento(TComponent* AOwner)
-    : TForm(AOwner), proprios_(new Proprios) {
-  SetName(QStringLiteral("F_Titulo_Pagar_DataPagamento"));
-  SetCaption(QStringLiteral("Data de Pagamento"));
-  Q_Empresa_Report = &proprios_->Q_Empresa_Report;
-  Q_Firma = &proprios_->Q_Firma;
-  for (TQuery* q : {Q_Empresa_Report, Q_Firma}) q->SetDatabaseName(QStringLiteral("Data_Base"));
-  Q_Empresa_Report->SetName(QStringLiteral("Q_Empresa_Report"));
-  Q_Empresa_Report->SQL().SetText(QStringLiteral(
-      "SELECT /*PRG #4043*/ CODIGO_EMPRESA, RAZAO_SOCIAL, CGC FROM TAVRO_FIS.EMPRESA WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA"));
-  Q_Firma->SetName(QStringLiteral("Q_Firma"));
-  Q_Firma->SQL().SetText(QStringLiteral(
-      "SELECT /*PRG #4043*/ RAZAO_SOCIAL, NOME_FANTASIA FROM TAVRO_FIS.EMPRESA WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA"));
-  DoCreate();
-}
-
-TF_Titulo_Pagar_DataPagamento::~TF_Titulo_Pagar_DataPagamento() { delete proprios_; }

@@ -6,6 +6,7 @@
 // which controls the user may touch follows the title's origin, approval state and opening.
 // Also the payment-date dialog's company queries, as far as the browse reaches them.
 #include "module/framework/C_DetailGrid2.h"
+#include "module/framework/C_Filter.h"
 #include "platform/ui/Forms.h"
 
 #include <memory>
@@ -314,14 +315,35 @@ private:
   std::unique_ptr<Proprios> proprios_;
 };
 
-class TF_Titulo_Pagar_DataPagamento : public TForm {
+class TMaskEdit;
+class TppReport;
+
+// The payment date asked before a receipt and the receipts' queries and reports.
+class TF_Titulo_Pagar_DataPagamento : public TFilter {
 public:
   explicit TF_Titulo_Pagar_DataPagamento(TComponent* AOwner = nullptr);
   ~TF_Titulo_Pagar_DataPagamento() override;
   QString ClassName() const override { return QStringLiteral("TF_Titulo_Pagar_DataPagamento"); }
 
+  void B_OKClick(TObject* Sender) override;
+  // The date of `data_pagamento` when it is a date from 1970 up to ten years ahead, else Null.
+  Variant DataDoRecibo() const;
+  // Reopens `Q_Recibo` with the date and, for the layouts that ask it, only the titles paid then.
+  void AbreRecibo(bool pelaData);
+
   TQuery* Q_Empresa_Report = nullptr;
   TQuery* Q_Firma = nullptr;
+  TQuery* Q_Recibo = nullptr;
+  TQuery* Q_Pagamento = nullptr;
+  TQuery* Q_Recibo_layoutA = nullptr;
+  TMaskEdit* data_pagamento = nullptr;
+  QString v_lista_valor_liquidado = QStringLiteral("N");
+  TppReport* ppReport1 = nullptr;
+  TppReport* ppReport2 = nullptr;
+  TppReport* ppReport3 = nullptr;
+  TppReport* ppReport4 = nullptr;
+  TppReport* ppReport5 = nullptr;
+  TppReport* ppRLayout_F = nullptr;
 
 private:
   struct Proprios;

@@ -96,6 +96,31 @@ QString ResumoOrdemVenda() {
          QStringLiteral("       ) OV ON OV.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR\n");
 }
 
+// One value of the title's payments, or `varios` when they differ; `valor` reads the joined
+// payment P, movement M, account C and agency A.
+QString DosPagamentos(const char* valor, const char* varios, const char* coluna) {
+  return QStringLiteral(
+             "       (SELECT CASE WHEN COUNT(DISTINCT %1) > 1 THEN '%2' ELSE MAX(%1) END\n"
+             "          FROM TAVRO_FIN.PAGAMENTO_TITULO P\n"
+             "          JOIN TAVRO_FIN.MOVIMENTO_BANCARIO M ON M.SEQUENCIAL_MOVIMENTO_BANCARIO = P.SEQUENCIAL_MOVIMENTO_BANCARIO\n"
+             "          LEFT JOIN TAVRO_FIN.CONTA_CORRENTE C ON C.SEQUENCIAL_CONTA_CORRENTE = M.SEQUENCIAL_CONTA_CORRENTE\n"
+             "          LEFT JOIN TAVRO_FIN.AGENCIA A ON A.SEQUENCIAL_AGENCIA = C.SEQUENCIAL_AGENCIA\n"
+             "         WHERE P.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR) %3,\n")
+      .arg(QString::fromLatin1(valor), QString::fromLatin1(varios), QString::fromLatin1(coluna));
+}
+
+// The modality of the title's rows and where its payments came from.
+QString PagamentosDoTitulo() {
+  return QStringLiteral(
+             "       (SELECT CASE WHEN COUNT(DISTINCT MO.DESCRICAO_MODALIDADE) > 1 THEN 'DIVERSAS' ELSE MAX(MO.DESCRICAO_MODALIDADE) END\n"
+             "          FROM TAVRO_FIN.TITULO_PAGAR_MODALIDADE MO\n"
+             "         WHERE MO.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR) DESCRICAO_MODALIDADE_PAGAMENTO,\n") +
+         DosPagamentos("TO_CHAR(A.CODIGO_BANCO)", "DIVERSOS", "CODIGO_BANCO_PAGAMENTO") +
+         DosPagamentos("A.CODIGO_AGENCIA", "DIVERSAS", "CODIGO_AGENCIA_PAGAMENTO") +
+         DosPagamentos("C.NUMERO_CONTA", "DIVERSAS", "NUMERO_CONTA_PAGAMENTO") +
+         DosPagamentos("'(' || M.ESPECIE || ') ' || M.DOCUMENTO", "DIVERSOS", "DOCUMENTO_PAGAMENTO");
+}
+
 QString Lista(const char* const* nomes, std::size_t n, const char* prefixo) {
   QStringList l;
   for (std::size_t i = 0; i < n; ++i) l << QString::fromLatin1(prefixo) + QString::fromLatin1(nomes[i]);
@@ -185,7 +210,7 @@ QString Consulta() {
                   "       NVL(CCE.CODIGO_BANCO, FCE.CODIGO_BANCO) || '-' || NVL(BCE.NOME, BFC.NOME) BANCO_FAV,\n"
                   "       NVL(CCE.AGENCIA, FCE.CODIGO_AGENCIA) || '-' || NVL(CCE.DIGITO_AGENCIA, FCE.DIGITO_AGENCIA) CODIGO_AGENCIA_FAV,\n"
                   "       NVL(CCE.CONTA, FCE.CONTA_CORRENTE) || '-' || NVL(CCE.DIGITO_CONTA, FCE.DIGITO_CONTA_CORRENTE) CONTA_CORRENTE_FAV,\n"
-                  "       CCE.TIPO_PESSOA TIPO_PESSOA_FAVORECIDO_CCE, NVL(CCE.CODIGO_BANCO, FCE.CODIGO_BANCO) CODIGO_BANCO_FAVORECIDO_CCE,\n"
+                  "       NVL(CCE.TIPO_PESSOA, FCE.TIPO_PESSOA) TIPO_PESSOA_FAVORECIDO_CCE, NVL(CCE.CODIGO_BANCO, FCE.CODIGO_BANCO) CODIGO_BANCO_FAVORECIDO_CCE,\n"
                   "       NVL(CCE.CONTA, FCE.CONTA_CORRENTE) CONTA_FAVORECIDO_CCE,\n"
                   "       NVL(CCE.DIGITO_CONTA, FCE.DIGITO_CONTA_CORRENTE) DIGITO_CONTA_FAVORECIDO_CCE,\n"
                   "       NVL(CCE.AGENCIA, FCE.CODIGO_AGENCIA) AGENCIA_FAVORECIDO_CCE,\n"
@@ -200,8 +225,10 @@ QString Consulta() {
               // What the title's detail shows and obeys beside the list's columns.
               QStringLiteral(
                   "       T.DATA_INTEGRACAO, T.NUMERO_RECNO_DATAFLEX, T.SEQUENCIAL_TRIBUTACAO_ENTRADA, T.DATA_FECHAMENTO_CAMBIO,\n"
-                  "       T.VALOR_FECHAMENTO_CAMBIO, F.TIPO_PESSOA TIPO_PESSOA_FORNECEDOR,\n"
+                  "       T.VALOR_FECHAMENTO_CAMBIO,\n"
+                  "       CASE WHEN T.CODIGO_CLIENTE IS NOT NULL THEN L.TIPO_PESSOA ELSE F.TIPO_PESSOA END TIPO_PESSOA_FORNECEDOR,\n"
                   "       (SELECT B.NOME FROM TAVRO_FIN.BANCO B WHERE B.CODIGO_BANCO = T.CODIGO_BANCO) NOME_BANCO,\n") +
+              PagamentosDoTitulo() +
               QStringLiteral("       %1 VALOR_CAMBIO, %2 COTACAO_HOJE, T.VALOR VALOR_TOTAL,\n").arg(taxa, taxaHoje) +
               QStringLiteral(
                   "       OV.NUMERO_ORDEM_VENDA, OV.NUMERO_REFERENCIA_FRIGORIFICO,\n"
@@ -258,6 +285,18 @@ QString Alteracao() {
 QString Exclusao() {
   return QStringLiteral(
       "DELETE /*PRG #4043*/ FROM TAVRO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :OLD_SEQUENCIAL_TITULO_PAGAR");
+}
+
+QString UltimoPagamento() {
+  return QStringLiteral(
+      "SELECT /*PRG #4043*/ MAX(X.DATA) DATA\n"
+      "  FROM (SELECT P.DATA_PAGAMENTO DATA, P.CODIGO_TIPO_BAIXA FROM TAVRO_FIN.PAGAMENTO_TITULO P\n"
+      "         WHERE P.SEQUENCIAL_TITULO_PAGAR = :SEQUENCIAL_TITULO_PAGAR\n"
+      "        UNION ALL\n"
+      "        SELECT F.DATA, F.CODIGO_TIPO_BAIXA FROM TAVRO_FIN.PAGAMENTO_FATURA F\n"
+      "         WHERE F.SEQUENCIAL_TITULO_PAGAR = :SEQUENCIAL_TITULO_PAGAR) X\n"
+      "  JOIN TAVRO_FIN.TIPO_BAIXA TB ON TB.CODIGO_TIPO_BAIXA = X.CODIGO_TIPO_BAIXA\n"
+      " WHERE TB.PAGAR = 1 AND TB.TIPO IN ('B', 'C', 'D')");
 }
 
 std::unique_ptr<TQuery> NovaConsulta(const QString& sql) {

@@ -28,6 +28,8 @@ QString Consulta();
 QString Insercao();
 QString Alteracao();
 QString Exclusao();
+// The latest payment date of :SEQUENCIAL_TITULO_PAGAR by a settlement kind that pays.
+QString UltimoPagamento();
 
 // The listing: the captions of its four state boxes, and its design.
 QStringList CaixasDaListagem();

@@ -165,6 +165,36 @@ void payablesDetail(Context& c) {
   if (export_)
     c.insert("tavro_fin.transacao_titulo_pagar", {{"id_transacao", whole(1)}, {"sequencial_titulo_pagar", whole(export_)},
                                                   {"codigo_tipo_baixa", whole(2)}, {"valor", num(500)}});
+  // The receipt: bank settlements are payments; D-1004 was paid once from the first account,
+  // T-2001 is paid two ways; the installation prints the layout that asks for the date.
+  c.insert("tavro_fin.tipo_baixa", {{"codigo_tipo_baixa", whole(3)}, {"descricao", txt("Baixa Bancária")}, {"tipo", txt("B")},
+                                    {"pagar", whole(1)}});
+  c.db.execute("update tavro_fin.titulo_pagar_modalidade set descricao_modalidade = 'TED' where id_titulo_pagar_modalidade = 1");
+  const int64_t paid = scalar(c, "select sequencial_titulo_pagar from tavro_fin.titulo_pagar where numero_titulo = 'D-1004'");
+  const int64_t paidMovement =
+      scalar(c, "select min(sequencial_movimento_bancario) from tavro_fin.pagamento_titulo where sequencial_titulo_pagar = " +
+                    std::to_string(paid));
+  if (paidMovement) {
+    c.insert("tavro_fin.movimento_bancario", {{"sequencial_movimento_bancario", whole(paidMovement)},
+                                              {"sequencial_conta_corrente", account ? whole(account) : Value::null()},
+                                              {"especie", txt("TED")}, {"documento", txt("5521")},
+                                              {"situacao", txt("C")}, {"data", Value::date(c.today - 5)}});
+    c.db.execute("update tavro_fin.pagamento_titulo set codigo_tipo_baixa = 3 where sequencial_movimento_bancario = " +
+                 std::to_string(paidMovement));
+  }
+  const int64_t twoWays = scalar(c, "select sequencial_titulo_pagar from tavro_fin.titulo_pagar where numero_titulo = 'T-2001'");
+  const struct {
+    int id;
+    const char* modality;
+    const char* description;
+  } kModalities[] = {{2, "01", "CREDITO EM CONTA"}, {3, "31", "BOLETO"}};
+  for (const auto& m : kModalities)
+    if (twoWays)
+      c.insert("tavro_fin.titulo_pagar_modalidade", {{"id_titulo_pagar_modalidade", whole(m.id)},
+                                                     {"sequencial_titulo_pagar", whole(twoWays)}, {"codigo_banco", whole(1)},
+                                                     {"modalidade_pagamento", txt(m.modality)},
+                                                     {"descricao_modalidade", txt(m.description)}, {"valor", num(6000)}});
+  c.db.execute("update tavro.config_tavro set imprime_recibo_pagar = 'LAYOUT_C'");
   // A forecast brought in by the old integration.
   c.db.execute("update tavro_fin.titulo_pagar set data_integracao = data_emissao, numero_recno_dataflex = 4242 "
                "where numero_titulo = 'P-4001'");

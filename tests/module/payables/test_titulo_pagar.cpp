@@ -324,11 +324,103 @@ TEST_F(TituloPagarTest, ReciboRecusadoQuandoALinhaAtualNaoEstaSelecionada) {
   f.Q_TituloPagar->Next();
   ui.expectBox("ATENÇÃO: É necessário selecionar o(s) Título(s) !", mrOk);
   f.B_Recibo->Click();
-  // With the current row selected the keys go to the IN-list and the layouts are still to come.
+  // With the current row selected the keys go to the IN-list and one receipt per title shows.
+  Exec("update tavro.config_tavro set imprime_recibo_pagar = 'LAYOUT_A'");
   sel->SetCurrentRowSelected(true);
-  ui.expectBox("Função ainda não instalada.", mrOk);
+  ModalScript::push("F_Preview", [](TForm&) { return mrOk; });
   f.B_Recibo->Click();
   EXPECT_EQ(Scalar("select count(*) from tavro.clausula_in where chave = 0").asInt(), 2);
+  EXPECT_EQ(F_Titulo_Pagar_DataPagamento->Q_Recibo_layoutA->RecordCount(), 2);
+}
+
+// Each layout's road: the date asked or not, the refusals, and the report that shows.
+TEST_F(TituloPagarTest, ReciboPorLayoutPedeDataConfereOPagamentoEMostraORelatorio) {
+  const struct {
+    const char* layout;
+    const char* titulo;
+    const char* data;    // typed in the date dialog; nullptr: the dialog must not show
+    TModalResult resposta;
+    const char* aviso;   // the refusal, or nullptr
+    const char* relatorio;
+  } casos[] = {
+      {"LAYOUT_C", "D-1001", nullptr, mrOk, "Não existe Pagamento nesta data!", nullptr},
+      {"LAYOUT_C", "D-1004", "", mrOk, nullptr, nullptr},  // the last payment's date as it is
+      {"LAYOUT_D", "D-1004", "", mrCancel, nullptr, nullptr},
+      {"LAYOUT_D", "D-1004", "  /  /    ", mrOk, "Informe uma data válida !", nullptr},
+      {"LAYOUT_C", "D-1004", "01/01/2001", mrOk, "Não existe pagamento para o título D-1004!", nullptr},
+      {"LAYOUT_B", "D-1001", nullptr, mrOk, "Não existe pagamento para o título D-1001!", nullptr},
+      {"LAYOUT_B", "D-1004", nullptr, mrOk, nullptr, "ppReport1"},
+      {"LAYOUT_E", "D-1004", nullptr, mrOk, nullptr, "ppReport5"},
+      {"LAYOUT_F", "D-1004", nullptr, mrOk, nullptr, "ppRLayout_F"},
+      {"", "D-1001", nullptr, mrOk, nullptr, "ppReport4"},
+  };
+  const QString pago = QString::fromStdString(Scalar(
+      "select to_char(max(data_pagamento), 'DD/MM/YYYY') from tavro_fin.pagamento_titulo where sequencial_titulo_pagar = " +
+      std::to_string(Titulo("D-1004"))).asText());
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string(c.layout) + " " + c.titulo + " " + (c.data ? c.data : "-"));
+    Exec(std::string("update tavro.config_tavro set imprime_recibo_pagar = '") + c.layout + "'");
+    TF_Titulo_Pagar& f = NoTitulo(c.titulo);
+    f.DBGrid1->SelectedRows()->SetCurrentRowSelected(true);
+    TF_Titulo_Pagar_DataPagamento& d = *F_Titulo_Pagar_DataPagamento;
+    QString proposta;
+    if (c.data)
+      ModalScript::push("F_Titulo_Pagar_DataPagamento", [&](TForm&) {
+        proposta = d.data_pagamento->Text();
+        if (const char* destino = std::getenv("TAVRO_SCREENSHOT_DIR"))
+          d.Widget()->grab().save(QString::fromLocal8Bit(destino) + "/recibo_data_pagamento.png");
+        if (*c.data) d.data_pagamento->SetText(QString::fromUtf8(c.data));
+        if (c.resposta != mrOk) return c.resposta;
+        d.B_OK->Click();
+        return d.ModalResult();
+      });
+    if (c.aviso) ui.expectBox(c.aviso, mrOk);
+    const bool mostra = c.relatorio || (c.data && !*c.data && c.resposta == mrOk);
+    QString mostrado;
+    rpt::Document doc;
+    if (mostra)
+      ModalScript::push("F_Preview", [&](TForm& form) {
+        auto& preview = static_cast<TF_Preview&>(form);
+        preview.ppViewer1->RenderPages();
+        doc = *preview.ppViewer1->Document();
+        mostrado = doc.title;
+        return mrOk;
+      });
+    f.B_Recibo->Click();
+    if (c.data) EXPECT_EQ(proposta, pago);
+    if (c.relatorio) EXPECT_EQ(mostrado, QString::fromLatin1(c.relatorio));
+    if (mostra) EXPECT_GE(doc.PageCount(), 1);
+    if (const char* destino = std::getenv("TAVRO_SCREENSHOT_DIR"); destino && c.relatorio)
+      rpt::RenderPageImage(doc, 0, 96).save(QString::fromLocal8Bit(destino) + "/recibo_" + c.relatorio + ".png");
+  }
+}
+
+// The payments' bank, agency, account and document, and the modalities, one or several.
+TEST_F(TituloPagarTest, ColunasDosPagamentosEDaModalidade) {
+  const std::string agencia = Scalar(
+      "select a.codigo_agencia from tavro_fin.conta_corrente c join tavro_fin.agencia a on a.sequencial_agencia = c.sequencial_agencia "
+      "where c.sequencial_conta_corrente = (select min(sequencial_conta_corrente) from tavro_fin.conta_corrente)").asText();
+  const struct {
+    const char* titulo;
+    const char* modalidade;
+    const char* documento;
+    bool comConta;
+  } casos[] = {{"H-8101", "TED", "DIVERSOS", true},
+               {"T-2001", "DIVERSAS", "", false},
+               {"D-1004", "", "(TED) 5521", true},
+               {"D-1001", "", "", false}};
+  TF_Titulo_Pagar& f = NoTitulo("D-1001");
+  TQuery& q = *f.Q_TituloPagar;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.titulo);
+    ASSERT_TRUE(q.Locate("SEQUENCIAL_TITULO_PAGAR", Titulo(c.titulo)));
+    EXPECT_EQ(q.FieldByName("DESCRICAO_MODALIDADE_PAGAMENTO")->AsString(), QString::fromUtf8(c.modalidade));
+    EXPECT_EQ(q.FieldByName("DOCUMENTO_PAGAMENTO")->AsString(), QString::fromUtf8(c.documento));
+    EXPECT_EQ(q.FieldByName("CODIGO_AGENCIA_PAGAMENTO")->AsString(),
+              c.comConta ? QString::fromStdString(agencia) : QString());
+    EXPECT_EQ(q.FieldByName("NUMERO_CONTA_PAGAMENTO")->IsNull(), !c.comConta);
+    EXPECT_EQ(q.FieldByName("TIPO_PESSOA_FORNECEDOR")->AsString(), QStringLiteral("J"));
+  }
 }
 
 // ---------------------------------------------------------------- the title's rules
