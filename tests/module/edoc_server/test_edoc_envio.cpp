@@ -285,6 +285,16 @@ TEST_F(EnvioTest, RefusalsSendNothing) {
     Numeracao("0");
     Exec("update tavro_nfe.nota_fiscal set situacao = 'D', tipo_documento = 1 where id_ordem_compra_gado = " + std::to_string(kOrdem));
   }
+  // Fifty-one in the selection: refused before anything else is checked.
+  for (int i = 0; i < 47; ++i)
+    Exec("insert into tavro_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_documento, numero_documento, situacao, "
+         "id_ordem_compra_gado) values (" + std::to_string(70000 + i) + ", 1, 1, " + std::to_string(9000 + i) + ", 'D', " +
+         std::to_string(kOrdem) + ")");
+  Ordem([&](TF_eDoc& f) {
+    ui.expectBox("Atenção! Envio não permitido, selecione no máximo 50 NFe´s", mrOk);
+    f.btnEnvia->Click();
+  });
+  Exec("delete from tavro_nfe.nota_fiscal where id_nota_fiscal >= 70000 and id_nota_fiscal < 70047");
   // Contingency without a motive, and a process without control.
   Ordem([&](TF_eDoc& f) {
     f.comboModo->SetItemIndex(1);
