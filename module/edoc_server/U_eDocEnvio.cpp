@@ -245,6 +245,11 @@ void TF_eDoc::enviarLoteNFe(TQuery& selecao, TRetornoManager& r) {
                                          edoc::envio::kCamposLote + QStringLiteral("&Visao=TspdNFe&Filtro=lote=") +
                                          QString::number(lote));
   edoc::validaException(resposta, cliente_->delimitador());
+  if (resposta.trimmed().isEmpty()) {
+    // Nothing came back for the lot: the reader's message, and the lot stays P.
+    TRetornoManager vazio;
+    interpretarRetornoNFe(resposta, 0, vazio);
+  }
   for (const QString& linha : edoc::LinhasResposta(resposta)) {
     const QString chave = edoc::envio::chaveDaLinha(linha);
     if (chave.isEmpty() || !selecao.Locate(QStringLiteral("CHAVE_ACESSO"), Variant(chave))) continue;

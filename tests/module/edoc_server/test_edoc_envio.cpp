@@ -317,6 +317,7 @@ TEST_F(EnvioTest, ServerFailuresLeaveTheLotInPAndWriteNothingHalfWay) {
       {"excecao", {"EXCEPTION|EspdManException|Lote recusado"}, {""}, "Lote recusado"},
       {"linha truncada", {"OK"}, {"1|" + Chave(0) + "|100\r\n"}, "Atenção! O Manager eDoc encontrou problemas"},
       {"servidor fora", {"", 200, "", {}, true}, {""}, nullptr},
+      {"resposta vazia", {"OK"}, {""}, "Atenção! O Manager eDoc encontrou problemas"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
