@@ -215,6 +215,8 @@ TF_eDoc::TF_eDoc(TComponent* AOwner)
   btnInutiliza = botao(Panel1, "btnInutiliza", QStringLiteral("Inutiliza"), 8, 110);
   btnEncerra = botao(Panel1, "btnEncerra", QStringLiteral("Encerra"), 8, 138);
   btnEncerra->SetVisible(false);
+  btnEnvia->OnClick = [this](TObject* s) { btnEnviaClick(s); };
+  btnResolve->OnClick = [this](TObject* s) { btnResolveClick(s); };
   // Voiding starts on a clean log; the voiding itself comes with its dialog.
   btnInutiliza->OnClick = [this](TObject*) {
     RichProgresso->Lines()->Clear();
@@ -437,10 +439,6 @@ void TF_eDoc::parametroControleDataFaturamento(int pParametroDataFaturamento, co
 
 void TF_eDoc::fncSetIdentificador(const QString& pIdentificador) { vIdentificador = pIdentificador; }
 void TF_eDoc::fncSetEmitenteCTe(double pEmitente) { FEmitente_CTe = pEmitente; }
-TQuery* TF_eDoc::selecionarNFe() {
-  NaoInstalada();
-  return nullptr;
-}
 TQuery* TF_eDoc::selecionarCTe() {
   NaoInstalada();
   return nullptr;

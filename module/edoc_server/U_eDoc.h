@@ -134,6 +134,33 @@ public:
   void restaurarIcmsStRetido(const QString& sequencialNotaSaida);
   void validarDataFaturamento(const QString& dataFaturamento, const QString& dataSaida, int codigoEmpresa);
 
+  // ---- NF-e send, consultation and resolution
+  void btnEnviaClick(TObject* Sender);
+  void btnResolveClick(TObject* Sender);
+  void enviarNFeSelecionadas(TQuery* selecao);
+  void enviarLoteNFe(TQuery& selecao, TRetornoManager& r);
+  void reenviarNFe(const QString& id, const QString& chave, TRetornoManager& r);
+  void consultarNFe(const QString& chave, double id, TRetornoManager& r);
+  void interpretarRetornoNFe(const QString& linha, double id, TRetornoManager& r);
+  void resolverNFe(double id, const QString& chave, TRetornoManager& r);
+  void resolverNFeFacade(TQuery* Q_Notas);
+  void descartarNFe(const QString& chave);
+  void aplicarRetornoNFe(TRetornoManager& r, bool permiteReenvio);
+  void setarSituacaoNFeProcessamento(double id);
+  void setarSituacaoNFeAutorizada(const TRetornoManager& r);
+  void setarSituacaoNFeDenegada(double id);
+  void setarSituacaoNFeDigitacao(double id);
+  void gravarXMLNFe(const TRetornoManager& r);
+  void validarRegraTransportadora(double id);
+  void setarFormaEmissaoNFe(double id, int forma, const QString& motivo);
+  qint64 gerarNumeroLote();
+  bool verificaSelecaoEnvio(const QString& operacao);
+  void reselecionarDocumentos(TDataSet* documentos);
+  // The selected emission mode: its code and name.
+  std::pair<int, QString> obterFormaEmissao() const;
+  QString obterMotivoContingencia() const;
+  TQuery* Q_NFeSelecionada() const { return selecao_.get(); }
+
   // ---- selection on the grid pages
   void b_SelecionarTodosClick(TObject* Sender);
   void b_DesmarcarTodosClick(TObject* Sender);
@@ -200,6 +227,7 @@ private:
   // 1 or 0 marks every row of the page shown, -1 inverts.
   void Selecionar(int valor);
   std::unique_ptr<edoc::TClienteEdoc> cliente_;
+  std::unique_ptr<TQuery> selecao_;
   std::map<const TComboBox*, std::set<int>> desabilitados_;
   struct Dados;
   std::unique_ptr<Dados> dados_;

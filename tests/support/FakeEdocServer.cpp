@@ -147,7 +147,15 @@ FakeEdocServer::FakeEdocServer(bool https, int porta) : impl_(std::make_unique<I
   }
   auto atender = [this](const httplib::Request& req, httplib::Response& res) { impl_->Atender(req, res); };
   impl_->server->Get(".*", atender);
-  impl_->server->Post(".*", atender);
+  // Read by hand: the library refuses form bodies above 8 KB, and a lot of NF-e is one large field.
+  impl_->server->Post(".*", [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& ler) {
+    httplib::Request lido = req;
+    ler([&lido](const char* dados, std::size_t n) {
+      lido.body.append(dados, n);
+      return true;
+    });
+    impl_->Atender(lido, res);
+  });
   impl_->porta = porta > 0 ? (impl_->server->bind_to_port("127.0.0.1", porta) ? porta : -1)
                            : impl_->server->bind_to_any_port("127.0.0.1");
   if (impl_->porta <= 0) throw std::runtime_error("não foi possível abrir a porta do servidor falso");

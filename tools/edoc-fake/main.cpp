@@ -59,6 +59,9 @@ int main(int argc, char** argv) {
                         "\r\nSCAN=0000|Inativo\r\nNORMAL=0107|Serviço em operação\r\n[Estatística]\r\n"});
   }
   servidor.Responder("GET", "/ManagerAPIWeb/nfe/consulta", {"Nenhum registro encontrado"});
+  // A lot is taken and left in processing: "Resolve" settles it by the consultation above.
+  for (const char* acao : {"envia", "descarta", "resolve"})
+    servidor.Responder("POST", std::string("/ManagerAPIWeb/nfe/") + acao, {"OK"});
   for (const auto& e : extras) servidor.Responder(e[0], e[1], {e[2]});
   std::signal(SIGINT, [](int) { parar = 1; });
   std::signal(SIGTERM, [](int) { parar = 1; });

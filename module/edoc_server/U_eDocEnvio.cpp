@@ -1,0 +1,490 @@
+// The NF-e send of the document-server manager: the lot, its consultation, the letters
+// applied to the rows, the discard, the single re-send and the resolution.
+#include "module/edoc_server/U_eDoc.h"
+#include "module/edoc_server/U_eDocEnvio.h"
+
+#include <set>
+
+#include "module/edoc_control/U_ClienteEdoc.h"
+#include "module/framework/U_RetornoEdoc.h"
+#include "module/framework/U_TAVRO.h"
+#include "platform/data/DBTables.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Variant.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/StdCtrls.h"
+
+namespace {
+
+const QString kNaoInstalada = QStringLiteral("Função ainda não instalada.");
+
+TQuery* Consulta(const QString& sql) {
+  auto* q = new TQuery;
+  q->SetDatabaseName(QStringLiteral("Data_Base"));
+  q->SQL().SetText(sql);
+  return q;
+}
+
+void Executa(const QString& sql, std::initializer_list<std::pair<const char*, Variant>> params) {
+  std::unique_ptr<TQuery> q(Consulta(sql));
+  for (const auto& [nome, valor] : params) q->ParamByName(QString::fromLatin1(nome)).SetValue(valor);
+  q->ExecSQL();
+}
+
+Variant Valor(const QString& sql, std::initializer_list<std::pair<const char*, Variant>> params) {
+  std::unique_ptr<TQuery> q(Consulta(sql));
+  for (const auto& [nome, valor] : params) q->ParamByName(QString::fromLatin1(nome)).SetValue(valor);
+  q->Open();
+  return q->IsEmpty() ? Null() : q->Fields()[0]->Value();
+}
+
+// A writer's failure names the step, then the database's own text.
+void Escreve(const QString& erro, const QString& sql, std::initializer_list<std::pair<const char*, Variant>> params) {
+  try {
+    Executa(sql, params);
+  } catch (const EAbort&) {
+    throw;
+  } catch (const Exception& e) {
+    throw Exception(erro + e.Message());
+  }
+}
+
+bool Mostrada(const TTabSheet* t) { return t->TabVisible() && t->PageControl()->ActivePage() == t; }
+
+const QString kSelecao = QStringLiteral(
+    "SELECT 1 SEL, N.ID_NOTA_FISCAL, N.SERIE, N.NUMERO_DOCUMENTO, N.SITUACAO, N.CHAVE_ACESSO, N.TIPO_DOCUMENTO,\n"
+    "       N.FORMA_EMISSAO, N.ID_ENTIDADE_DEST, N.NOME_DEST, N.CODIGO_EMPRESA\n"
+    "  FROM TAVRO_NFE.NOTA_FISCAL N\n"
+    " WHERE N.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM TAVRO.CLAUSULA_IN C WHERE C.CHAVE = 1)\n"
+    " ORDER BY N.NUMERO_DOCUMENTO, N.ID_NOTA_FISCAL");
+
+}  // namespace
+
+// ------------------------------------------------------------------------------- selection
+
+TQuery* TF_eDoc::selecionarNFe() {
+  LimpaClausulaIn(1);
+  LimpaClausulaIn(10);
+  auto marcadas = [](TQuery* q) {
+    if (!q->Active()) return;
+    for (q->First(); !q->Eof(); q->Next())
+      if (q->FieldByName(QStringLiteral("SEL"))->AsString() == QLatin1String("1"))
+        InsereClausulaIn(1, Variant(q->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger()));
+  };
+  if (TabSheetNFe->TabVisible()) {
+    if (Q_NFe->Active() && !Q_NFe->IsEmpty())
+      InsereClausulaIn(1, Variant(Q_NFe->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger()));
+  } else if (TabSheetOrdemCompra->TabVisible()) {
+    marcadas(Q_OrdemCompra);
+  } else if (TabSheetRomaneio->TabVisible()) {
+    marcadas(Q_Romaneio);
+  }
+  if (!selecao_) {
+    selecao_.reset(Consulta(kSelecao));
+    selecao_->SetCachedUpdates(true);  // the refreshed number and key are shown, never stored from here
+  }
+  selecao_->Close();
+  selecao_->Open();
+  return selecao_.get();
+}
+
+bool TF_eDoc::verificaSelecaoEnvio(const QString& operacao) {
+  TQuery& q = *selecao_;
+  const bool envio = operacao == QLatin1String("E");
+  if (q.IsEmpty()) {
+    MessageDlg(QStringLiteral("Atenção! Selecione uma nota para prosseguir! "), mtWarning, mbOK);
+    return false;
+  }
+  if (envio && q.RecordCount() >= 51) {
+    MessageDlg(QStringLiteral("Atenção! Envio não permitido, selecione no máximo 50 NFe´s"), mtWarning, mbOK);
+    return false;
+  }
+  bool ok = true;
+  const Variant fora = Valor(QStringLiteral("SELECT COUNT(*) FROM TAVRO_NFE.NOTA_FISCAL N\n"
+                                            " WHERE N.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM TAVRO.CLAUSULA_IN C "
+                                            "WHERE C.CHAVE = 1)\n"
+                                            "   AND N.SITUACAO <> :SITUACAO"),
+                             {{"SITUACAO", Variant(envio ? QStringLiteral("D") : QStringLiteral("P"))}});
+  if (fora.AsInteger() > 0) {
+    ok = false;
+    MessageDlg(envio ? QStringLiteral("Atenção! Somente é permitido enviar NFe em Digitação!\rUtilize o botão resolver "
+                                      "caso tenha NFe em Processamento.")
+                     : QStringLiteral("Atenção! Somente é permitido resolver NFe em Processamento!\rUtilize o botão "
+                                      "enviar caso tenha NFe em Digitação."),
+               mtWarning, mbOK);
+  }
+  if (envio && obterFormaEmissao().first != 1 && obterMotivoContingencia().trimmed().isEmpty()) {
+    ok = false;
+    MessageDlg(QStringLiteral("Atenção! Informe o motivo da Contingência para prosseguir! "), mtWarning, mbOK);
+  }
+  q.First();
+  return ok;
+}
+
+std::pair<int, QString> TF_eDoc::obterFormaEmissao() const {
+  if (comboModo->ItemIndex() == 1) return {5, QStringLiteral("FS-DA")};
+  const QString t = comboModo->Text();
+  if (t == QLatin1String("SVC-AN")) return {6, t};
+  if (t == QLatin1String("SVC-RS")) return {7, t};
+  if (t == QLatin1String("EPEC")) return {4, t};
+  return {1, QStringLiteral("Normal")};
+}
+
+QString TF_eDoc::obterMotivoContingencia() const { return comboMotivo->Text(); }
+
+void TF_eDoc::reselecionarDocumentos(TDataSet* documentos) {
+  try {
+    std::set<int> ids;
+    if (documentos && documentos->Active())
+      for (documentos->First(); !documentos->Eof(); documentos->Next())
+        ids.insert(documentos->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger());
+    TQuery* doc = documentoAtual();
+    if (!doc) return;
+    doc->Close();
+    doc->Open();
+    for (int id : ids)
+      if (doc->Locate(QStringLiteral("ID_NOTA_FISCAL"), Variant(id))) {
+        doc->Edit();
+        doc->FieldByName(QStringLiteral("SEL"))->SetAsInteger(1);
+        doc->Post();
+        if (doc == Q_NFe && doc->FieldByName(QStringLiteral("SITUACAO"))->AsString() == QLatin1String("C"))
+          GroupBoxCancelamento->SetVisible(true);
+      }
+  } catch (const Exception& e) {
+    exibirLog(e.Message(), clBlack);
+  }
+}
+
+// ------------------------------------------------------------------------------- send
+
+void TF_eDoc::btnEnviaClick(TObject*) {
+  if (vParametroDataFaturamento == 1 && !vDataFaturamento.isEmpty() && documentoAtual() && !documentoAtual()->IsEmpty())
+    validarDataFaturamento(vDataFaturamento,
+                           documentoAtual()->FieldByName(QStringLiteral("DATA_SAIDA_ENTRADA"))->AsString(),
+                           vCodigoEmpresa);
+  if (FSemControle) {
+    MessageDlg(QStringLiteral("Atenção! \"Não poder ser efetuado o Envio do Documento Fiscal\"! Processo sem Controle."),
+               mtWarning, mbOK);
+    return;
+  }
+  habilitaBotoes(false, false);
+  struct Religa {
+    TF_eDoc* f;
+    ~Religa() { f->habilitaBotoes(true, false); }
+  } religa{this};
+  enviarNFeSelecionadas(selecionarNFe());
+  if (Mostrada(TabSheetRomaneio)) exibirLog(QStringLiteral("E-mail às transportadoras: ") + kNaoInstalada, clRed);
+}
+
+void TF_eDoc::enviarNFeSelecionadas(TQuery* selecao) {
+  if (!selecao || !verificaSelecaoEnvio(QStringLiteral("E"))) return;
+  RichProgresso->Lines()->Clear();
+  try {
+    TRetornoManager r;
+    enviarLoteNFe(*selecao, r);
+    exibirLog(QString(), clBlack);
+    // The follow-ups after a lot arrive with their own units.
+    exibirLog(QStringLiteral("Boletos após a autorização: ") + kNaoInstalada, clRed);
+    reselecionarDocumentos(selecionarNFe());
+  } catch (const EAbort&) {
+    throw;
+  } catch (const Exception& e) {
+    reselecionarDocumentos(selecao_.get());
+    exibirLog(QString(), clRed);
+    exibirLog(e.Message(), clRed);
+  }
+}
+
+qint64 TF_eDoc::gerarNumeroLote() {
+  return qint64(Valor(QStringLiteral("SELECT TAVRO_NFE.SQ_NUMERO_LOTE.NEXTVAL FROM DUAL"), {}).AsFloat());
+}
+
+void TF_eDoc::enviarLoteNFe(TQuery& selecao, TRetornoManager& r) {
+  verificarNumeracaoAutomatica(QStringLiteral("NFE"));
+  if (Mostrada(TabSheetOrdemCompra)) {
+    int entrada = 0, devolucao = 0;
+    for (selecao.First(); !selecao.Eof(); selecao.Next())
+      ++(selecao.FieldByName(QStringLiteral("TIPO_DOCUMENTO"))->AsInteger() == 1 ? entrada : devolucao);
+    if (entrada > 0 && devolucao > 0) {
+      MessageDlg(QStringLiteral("Por favor, selecione e envie primeiro a Nota de Entrada e depois a Nota de Devolução!"),
+                 mtError, mbOK);
+      return;
+    }
+  }
+  exibirLog(QStringLiteral("Montando lote de envio NFe..."), clBlack);
+  const qint64 lote = gerarNumeroLote();
+  const auto modo = obterFormaEmissao();
+  QList<QStringList> nfes;
+  for (selecao.First(); !selecao.Eof(); selecao.Next()) {
+    const int id = selecao.FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger();
+    if (selecao.FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger() == 1)
+      setarFormaEmissaoNFe(id, modo.first, obterMotivoContingencia());
+    setarSituacaoNFeProcessamento(id);
+    validarRegraTransportadora(id);
+    atualizarNumeracaoNFe(selecao);
+    TNFe nfe;
+    nfe.id_nota = id;
+    gerarNFe(nfe);
+    QStringList linhas;
+    for (int i = 0; i < nfe.NFe->Count(); ++i) linhas << nfe.NFe->Strings(i);
+    nfes << linhas;
+    exibirLog(QStringLiteral("NFe ") + selecao.FieldByName(QStringLiteral("NUMERO_DOCUMENTO"))->AsString() +
+                  QStringLiteral(" adicionado ao lote."),
+              clBlack);
+  }
+  exibirLog(QStringLiteral("Enviando Lote...aguardando retorno da SEFAZ"), clBlack);
+  TStringList campos;
+  campos.Add(QStringLiteral("arquivo=") + edoc::CodificaURL(edoc::envio::textoLote(lote, nfes, false)));
+  edoc::validaException(cliente_->Post(edoc::kPrefixo + QStringLiteral("nfe/envia"), campos), cliente_->delimitador());
+  exibirLog(QStringLiteral("Processando retorno..."), clBlack);
+  // No wait: a document the server has not finished stays P and is resolved later.
+  const QString resposta = cliente_->Get(edoc::kPrefixo + QStringLiteral("nfe/consulta?Campos=") +
+                                         edoc::envio::kCamposLote + QStringLiteral("&Visao=TspdNFe&Filtro=lote=") +
+                                         QString::number(lote));
+  edoc::validaException(resposta, cliente_->delimitador());
+  if (resposta.trimmed().isEmpty()) {
+    // Nothing came back for the lot: the reader's message, and the lot stays P.
+    TRetornoManager vazio;
+    interpretarRetornoNFe(resposta, 0, vazio);
+  }
+  for (const QString& linha : edoc::LinhasResposta(resposta)) {
+    const QString chave = edoc::envio::chaveDaLinha(linha);
+    if (chave.isEmpty() || !selecao.Locate(QStringLiteral("CHAVE_ACESSO"), Variant(chave))) continue;
+    TRetornoManager lido;
+    interpretarRetornoNFe(linha, selecao.FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger(), lido);
+    lido.descricaoFormaEmissao = obterFormaEmissao().second;
+    aplicarRetornoNFe(lido, true);
+    exibirRetornoDocumento(lido, QStringLiteral("NFe"));
+    r = lido;
+  }
+}
+
+void TF_eDoc::reenviarNFe(const QString& id, const QString& chave, TRetornoManager& r) {
+  exibirLog(QStringLiteral("Envio NFe..."), clBlack);
+  const qint64 lote = gerarNumeroLote();
+  setarSituacaoNFeProcessamento(id.toDouble());
+  TNFe nfe;
+  nfe.id_nota = id.toInt();
+  gerarNFe(nfe);
+  QStringList linhas;
+  for (int i = 0; i < nfe.NFe->Count(); ++i) linhas << nfe.NFe->Strings(i);
+  exibirLog(QStringLiteral("Enviando NFe...aguardando retorno da SEFAZ"), clBlack);
+  TStringList campos;
+  campos.Add(QStringLiteral("arquivo=") + edoc::CodificaURL(edoc::envio::textoLote(lote, {linhas}, true)));
+  edoc::validaException(cliente_->Post(edoc::kPrefixo + QStringLiteral("nfe/envia"), campos), cliente_->delimitador());
+  exibirLog(QStringLiteral("Processando retorno..."), clBlack);
+  const QString resposta = cliente_->Get(edoc::kPrefixo + QStringLiteral("nfe/consulta?Campos=") +
+                                         edoc::envio::kCamposLote + QStringLiteral("&Visao=TspdNFe&Filtro=lote=") +
+                                         QString::number(lote));
+  const QStringList respostas = edoc::LinhasResposta(resposta);
+  interpretarRetornoNFe(respostas.isEmpty() ? QString() : respostas.first(), id.toDouble(), r);
+  if (r.chaveAcesso.isEmpty()) r.chaveAcesso = chave;
+  r.descricaoFormaEmissao = obterFormaEmissao().second;
+  aplicarRetornoNFe(r, false);
+  exibirRetornoDocumento(r, QStringLiteral("NFe"));
+}
+
+void TF_eDoc::consultarNFe(const QString& chave, double id, TRetornoManager& r) {
+  interpretarRetornoNFe(cliente_->Get(edoc::kPrefixo + QStringLiteral("nfe/consulta?limite=1&Campos=") +
+                                      edoc::envio::kCamposChave + QStringLiteral("&Filtro=chave=") + chave),
+                        id, r);
+}
+
+void TF_eDoc::interpretarRetornoNFe(const QString& linha, double id, TRetornoManager& r) {
+  edoc::envio::lerLinhaNFe(linha, cliente_->delimitador(), id, Mostrada(TabSheetMDFe), r);
+  if (!r.xmlDestinatario.isEmpty()) r.xmlDestinatario = extrairXMLProc(r.xmlDestinatario);
+  r.descricaoSituacao =
+      Mostrada(TabSheetNFSe)
+          ? r.situacao
+          : VarToStr(Valor(QStringLiteral("SELECT SUBSTR(TAVRO_NFE.DESCRICAO_SITUACAO(:S), 1, 100) FROM DUAL"),
+                           {{"S", Variant(r.situacao)}}));
+}
+
+// ------------------------------------------------------------------------------- apply
+
+void TF_eDoc::aplicarRetornoNFe(TRetornoManager& r, bool permiteReenvio) {
+  const QString& s = r.situacao;
+  if (s == QLatin1String("A")) {
+    setarSituacaoNFeAutorizada(r);
+    gravarXMLNFe(r);
+  } else if (s == QLatin1String("G")) {
+    setarSituacaoNFeDenegada(r.id_documento);
+  } else if (s == QLatin1String("C")) {
+    exibirLog(QStringLiteral("Cancelamento da NFe: ") + kNaoInstalada, clRed);
+  } else if (s == QLatin1String("P")) {
+    setarSituacaoNFeProcessamento(r.id_documento);
+    validarRegraTransportadora(r.id_documento);
+    if (r.EPEC && permiteReenvio) {
+      descartarNFe(r.chaveAcesso);
+      TRetornoManager novo;
+      reenviarNFe(QString::number(qint64(r.id_documento)), r.chaveAcesso, novo);
+      r = novo;
+    }
+  } else if (s == QLatin1String("D")) {
+    descartarNFe(r.chaveAcesso);
+    setarSituacaoNFeDigitacao(r.id_documento);
+    setarFormaEmissaoNFe(r.id_documento, 1, obterMotivoContingencia());
+  }
+}
+
+void TF_eDoc::setarSituacaoNFeProcessamento(double id) {
+  Escreve(QStringLiteral("Problemas ao setar a NFe em processamento\r"),
+          QStringLiteral("BEGIN UPDATE TAVRO_NFE.NOTA_FISCAL SET SITUACAO = 'P', USUARIO_TRANSMISSAO = :USUARIO\n"
+                         " WHERE ID_NOTA_FISCAL = :ID; COMMIT; END;"),
+          {{"USUARIO", Variant(UsuarioBanco().trimmed())}, {"ID", Variant(id)}});
+}
+
+void TF_eDoc::setarSituacaoNFeAutorizada(const TRetornoManager& r) {
+  if (r.situacao != QLatin1String("A")) return;
+  Escreve(QStringLiteral("Problemas ao setar a NFe para Autorizada\r"),
+          QStringLiteral("BEGIN UPDATE TAVRO_NFE.NOTA_FISCAL SET SITUACAO = 'A',\n"
+                         "       DATA_AUTORIZACAO = TO_DATE(:DATA, 'dd/MM/YYYY HH24:MI:ss'), NUMERO_PROTOCOLO = :PROTOCOLO\n"
+                         " WHERE ID_NOTA_FISCAL = :ID; COMMIT; END;"),
+          {{"DATA", Variant(r.dataAutorizacao)}, {"PROTOCOLO", Variant(r.protocolo)}, {"ID", Variant(r.id_documento)}});
+}
+
+void TF_eDoc::setarSituacaoNFeDenegada(double id) {
+  Escreve(QStringLiteral("Problemas ao setar a situação da NFe para Denegada!\r"),
+          QStringLiteral("BEGIN TAVRO_NFE.PKG_NOTA_FISCAL.DENEGAR_NFE_FACADE(:ID_NOTA); COMMIT; END;"),
+          {{"ID_NOTA", Variant(id)}});
+}
+
+void TF_eDoc::setarSituacaoNFeDigitacao(double id) {
+  Escreve(QStringLiteral("Problemas ao setar a NFe em digitação\r"),
+          QStringLiteral("BEGIN UPDATE TAVRO_NFE.NOTA_FISCAL SET SITUACAO = 'D' WHERE ID_NOTA_FISCAL = :ID; COMMIT; END;"),
+          {{"ID", Variant(id)}});
+}
+
+void TF_eDoc::gravarXMLNFe(const TRetornoManager& r) {
+  try {
+    QString xml = r.xmlDestinatario;
+    if (xml.isEmpty()) {
+      try {
+        xml = cliente_->Get(edoc::kPrefixo + QStringLiteral("nfe/xml?ChaveNota=") + r.chaveAcesso);
+      } catch (const EAbort&) {
+        throw;
+      } catch (const Exception& e) {
+        throw Exception(QStringLiteral(" Falha ao obter o XML da NFe!\r") + e.Message());
+      }
+      if (edoc::validaExceptionSemRetornarExcecao(xml)) xml = QStringLiteral("  ");
+    }
+    Executa(QStringLiteral("UPDATE TAVRO_NFE.NOTA_FISCAL SET ARQUIVO_NFE = :XML WHERE ID_NOTA_FISCAL = :ID"),
+            {{"XML", Variant(xml)}, {"ID", Variant(r.id_documento)}});
+  } catch (const EAbort&) {
+    throw;
+  } catch (const Exception& e) {
+    throw Exception(QStringLiteral("Problemas ao setar o XML na NFe!\r") + e.Message());
+  }
+}
+
+void TF_eDoc::validarRegraTransportadora(double id) {
+  Escreve(QStringLiteral("Problemas na Validação\r"),
+          QStringLiteral("BEGIN TAVRO_NFE.PKG_NOTA_FISCAL.VALIDAREGRATRANSPORTADORA(:ID_NOTA); END;"),
+          {{"ID_NOTA", Variant(id)}});
+}
+
+void TF_eDoc::setarFormaEmissaoNFe(double id, int forma, const QString& motivo) {
+  Executa(QStringLiteral("BEGIN TAVRO_NFE.PKG_NOTA_FISCAL.SETARFORMAEMISSAO(:ID, :FORMA, :MOTIVO); COMMIT; END;"),
+          {{"ID", Variant(id)}, {"FORMA", Variant(forma)}, {"MOTIVO", Variant(motivo)}});
+}
+
+void TF_eDoc::descartarNFe(const QString& chave) {
+  try {
+    TStringList campos;
+    campos.Add(QStringLiteral("chaveNota=") + edoc::CodificaURL(chave));
+    edoc::validaException(cliente_->Post(edoc::kPrefixo + QStringLiteral("nfe/descarta"), campos),
+                          cliente_->delimitador());
+  } catch (const EAbort&) {
+    throw;
+  } catch (const Exception& e) {
+    throw Exception(QStringLiteral("Problemas ao descartar NFe do Manager e-Doc!") + e.Message());
+  }
+}
+
+// ------------------------------------------------------------------------------- resolve
+
+void TF_eDoc::resolverNFe(double id, const QString& chave, TRetornoManager& r) {
+  try {
+    exibirLog(QStringLiteral("Consultando NFe ..."), clBlack);
+    consultarNFe(chave, id, r);
+    static const QStringList kPendentes{QStringLiteral("P"), QString(), QStringLiteral("REGISTRADA"),
+                                        QStringLiteral("ENVIADA"), QStringLiteral("RECEBIDA")};
+    if (kPendentes.contains(r.situacao)) {
+      exibirLog(QStringLiteral("Setando parâmetros ..."), clBlack);
+      exibirLog(QStringLiteral("Resolvendo NFe..."), clBlack);
+      try {
+        TStringList campos;
+        campos.Add(QStringLiteral("chaveNota=") + edoc::CodificaURL(chave));
+        edoc::validaException(cliente_->Post(edoc::kPrefixo + QStringLiteral("nfe/resolve"), campos),
+                              cliente_->delimitador());
+      } catch (const EAbort&) {
+        throw;
+      } catch (const Exception& e) {
+        // A lost handle or an expired certificate: the server keeps the document as it is.
+        if (!e.Message().contains(QStringLiteral("EspdManNFeHandleNotFoundException")) &&
+            !e.Message().toUpper().contains(QStringLiteral("CERTIFICADO VENCIDO"))) {
+          descartarNFe(chave);
+          setarFormaEmissaoNFe(id, 1, obterMotivoContingencia());
+        }
+        setarSituacaoNFeDigitacao(id);
+        throw;
+      }
+      consultarNFe(chave, id, r);
+    }
+    exibirLog(QStringLiteral("Processando retorno..."), clBlack);
+    aplicarRetornoNFe(r, true);
+    exibirRetornoDocumento(r, QStringLiteral("NFe"));
+  } catch (const EAbort&) {
+    throw;
+  } catch (const Exception& e) {
+    exibirLog(e.Message(), clRed);
+  }
+}
+
+void TF_eDoc::btnResolveClick(TObject*) {
+  if (FSemControle) {
+    MessageDlg(QStringLiteral("Atenção! \"Não poder ser efetuado o Evento de Resolver\"! Processo sem Controle."),
+               mtWarning, mbOK);
+    return;
+  }
+  habilitaBotoes(false, false);
+  struct Religa {
+    TF_eDoc* f;
+    ~Religa() { f->habilitaBotoes(true, false); }
+  } religa{this};
+  resolverNFeFacade(selecionarNFe());
+}
+
+void TF_eDoc::resolverNFeFacade(TQuery* Q_Notas) {
+  RichProgresso->Lines()->Clear();
+  const int modo = obterFormaEmissao().first;
+  if (modo != 1 && modo != 3) {
+    MessageDlg(QStringLiteral("Atenção! Somente é possível utilizar o Resolve no modo Normal!"), mtWarning, mbOK);
+    return;
+  }
+  if (!Q_Notas || !verificaSelecaoEnvio(QStringLiteral("R"))) return;
+  try {
+    for (; !Q_Notas->Eof(); Q_Notas->Next()) {
+      const double id = Q_Notas->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat();
+      const QString chave = Q_Notas->FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString();
+      if (!chave.trimmed().isEmpty()) {
+        TRetornoManager r;
+        resolverNFe(id, chave, r);
+      } else {
+        exibirLog(QStringLiteral("Resolvendo NFe..."), clBlack);
+        setarSituacaoNFeDigitacao(id);
+        exibirLog(QStringLiteral("NFe Resolvida!!"), clBlack);
+      }
+      exibirLog(QString(), clBlack);
+    }
+    reselecionarDocumentos(Q_Notas);
+  } catch (const EAbort&) {
+    throw;
+  } catch (const Exception& e) {
+    reselecionarDocumentos(Q_Notas);
+    exibirLog(e.Message(), clRed);
+  }
+}

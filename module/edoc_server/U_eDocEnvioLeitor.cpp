@@ -1,0 +1,92 @@
+#include "module/edoc_server/U_eDocEnvio.h"
+
+#include "module/edoc_control/U_ClienteEdoc.h"
+#include "module/framework/U_RetornoEdoc.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace edoc::envio {
+
+const QString kCamposLote = QStringLiteral(
+    "nprotenvio,chave,cstat,xmotivo,situacao,envemail,email,dtCancelamento,dtAutorizacao,nnf,serie,nprotcanc,"
+    "xmldestinatario");
+const QString kCamposChave = QStringLiteral(
+    "nprotenvio,chave,cstat,motivo,situacao,envemail,email,dtCancelamento,dtAutorizacao,numero,serie,nprotcanc");
+
+QString textoLote(qint64 numeroLote, const QList<QStringList>& nfes, bool ignorarModo) {
+  QStringList linhas{QStringLiteral("NumLote=") + QString::number(numeroLote), QStringLiteral("Formato=tx2")};
+  for (const QStringList& nfe : nfes) linhas << nfe;
+  if (ignorarModo) linhas << QStringLiteral("ignorarmodo=true");
+  return linhas.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
+QString chaveDaLinha(const QString& linha) {
+  const qsizetype a = linha.indexOf(u'|');
+  if (a < 0) return {};
+  const qsizetype b = linha.indexOf(u'|', a + 1);
+  return b < 0 ? linha.mid(a + 1) : linha.mid(a + 1, b - a - 1);
+}
+
+QString letraDaSituacao(const QString& situacao, const QString& motivo, bool epec, bool mdfe) {
+  const QString s = situacao.toUpper(), m = motivo.toUpper();
+  const bool autorizado = m.contains(QStringLiteral("AUTORIZADO"));
+  QString r = situacao;
+  if (s == QLatin1String("ENCERRADA")) r = QStringLiteral("E");
+  else if (s == QLatin1String("AUTORIZADA")) r = QStringLiteral("A");
+  else if (s == QLatin1String("CANCELADA")) r = QStringLiteral("C");
+  else if (s == QLatin1String("DENEGADA")) r = QStringLiteral("G");
+  else if ((s == QLatin1String("REJEITADA") || s == QLatin1String("INUTILIZADA")) && !autorizado && !epec)
+    r = QStringLiteral("D");
+  else if ((s == QLatin1String("REJEITADA") || s == QLatin1String("RECEBIDA")) && (autorizado || epec))
+    r = QStringLiteral("P");
+  // The motives of a document the authority already holds or is still working on.
+  for (const char* t : {"INDEVIDO", "EXISTE CT-E JA AUTORIZADO", "LOTE EM PROCESSAMENTO", "DUPLICIDADE"})
+    if (m.contains(QLatin1String(t))) return QStringLiteral("P");
+  if (mdfe && m.contains(QStringLiteral("POSTERIOR A DATA/HORA"))) return QStringLiteral("P");
+  return r;
+}
+
+void lerLinhaNFe(const QString& linha, const QString& delimitador, double id, bool mdfe, TRetornoManager& r) {
+  try {
+    const QStringList c = CamposLinha(linha, delimitador);
+    if (c.size() < 12 || delimitador.isEmpty())
+      throw Exception(QStringLiteral("Resposta incompleta do servidor: ") + QString::number(c.size()) +
+                      QStringLiteral(" campo(s) em vez de 12."));
+    TRetornoManager n;
+    n.XML = r.XML;
+    n.id_documento = id;
+    n.retorno_completo = linha;
+    n.protocolo = c[0];
+    n.chaveAcesso = c[1];
+    n.digitoChaveAcesso = c[1].right(1);
+    n.formaEmissao = c[1].mid(34, 1);
+    n.modeloDocumento = c[1].mid(20, 2);
+    n.codigoRetorno = c[2];
+    n.descricaoRetorno = c[3];
+    n.eMailEnviado = c[5];
+    n.destinatariosEmail = c[6];
+    n.dataCancelamento = c[7];
+    n.dataAutorizacao = c[8];
+    n.numero_documento = c[9];
+    n.serie_documento = c[10];
+    n.protocoloCancelamento = c[11];
+    if (c.size() > 12) {
+      // The rest of the line, delimiters included, is the recipient's XML (or the closing data).
+      const QString resto = c.mid(12).join(delimitador);
+      if (mdfe) {
+        n.dataEncerramento = c[12];
+        if (c.size() > 13) n.protocoloEncerramento = c[13];
+      } else if (!resto.trimmed().isEmpty()) {
+        n.xmlDestinatario = resto;
+      }
+    }
+    n.EPEC = n.modeloDocumento == QLatin1String("55") &&
+             (linha.contains(QStringLiteral(" EPEC ")) || n.formaEmissao == QLatin1String("4"));
+    n.situacao = letraDaSituacao(c[4], n.descricaoRetorno, n.EPEC, mdfe);
+    r = std::move(n);
+  } catch (const Exception& e) {
+    throw Exception(QStringLiteral("Atenção! O Manager eDoc encontrou problemas com este documento! Verifique! \r") +
+                    e.Message());
+  }
+}
+
+}  // namespace edoc::envio
