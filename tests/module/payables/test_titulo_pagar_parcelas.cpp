@@ -237,7 +237,8 @@ TEST_F(ParcelasTest, ParadasNaoGravamNenhumaParcela) {
   Gera("4711", Pede(2, 2, "01/02/2027"));
   EXPECT_EQ(conta(), antes);
   EXPECT_EQ(custos(), custosAntes);
-  // A split that matches passes.
+  // A split that matches to the cent passes.
+  Exec("update tavro_fin.custo_titulo_pagar set valor = 100.004 where sequencial_titulo_pagar = " + std::to_string(Chave("RAT-1")));
   ui.expectBox("Confirma a criação das parcelas?", mrYes);
   ui.expectBox("Parcelas geradas com sucesso !", mrOk);
   Gera("RAT-1", Pede(1, 2, "01/02/2027"));
@@ -246,6 +247,22 @@ TEST_F(ParcelasTest, ParadasNaoGravamNenhumaParcela) {
                    "where c.sequencial_titulo_pagar = t.sequencial_titulo_pagar and t.numero_titulo = 'RTX-1'")
                 .asDouble(),
             99.99);
+}
+
+TEST_F(ParcelasTest, SemValorNaoAbreODialogo) {
+  F_Titulo_Pagar = new TF_Titulo_Pagar(Application);
+  for (TCheckBox* c : {F_Titulo_Pagar->CheckBox1, F_Titulo_Pagar->CheckBox2, F_Titulo_Pagar->CheckBox3}) c->SetChecked(true);
+  F_Titulo_Pagar->B_Pesquisa->Click();
+  ASSERT_TRUE(F_Titulo_Pagar->Q_TituloPagar->Locate("SEQUENCIAL_TITULO_PAGAR", Chave("4711")));
+  ui.expectBox("Valor deve ser digitado !", mrOk);
+  ui.expectBox("Dados alterados. Deseja gravar o registro?", mrNo);
+  ModalScript::push("F_Titulo_Pagar_Detalhe", [&](TForm&) {
+    F_Titulo_Pagar->Q_TituloPagar->FieldByName(QStringLiteral("VALOR"))->Clear();
+    F_Titulo_Pagar_Detalhe->b_parcela->Click();
+    return mrCancel;
+  });
+  F_Titulo_Pagar->B_Altera->Click();
+  EXPECT_FALSE(ModalScript::shown().contains(QStringLiteral("F_GerarParcelasContasPagar")));
 }
 
 TEST_F(ParcelasTest, PrevisaoUsaEmpresaEEmissaoDoDialogo) {
