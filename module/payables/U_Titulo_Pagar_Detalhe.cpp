@@ -5,6 +5,7 @@
 #include "module/framework/C_EntryGrid_p.h"
 #include "module/payables/U_Titulo_Pagar.h"
 #include "module/payables/U_Titulo_Pagar_Detalhe_Satelites.h"
+#include "module/payables/U_Titulo_Pagar_Parcelas.h"
 #include "module/payables/U_Titulo_Pagar_Detalhe_p.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
@@ -592,7 +593,8 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(TComponent* AOwner)
   };
   PageControl1->OnChange = [this](TObject* s) { PageControl1Change(s); };
   // The screens of the title's rows are still to come.
-  for (TControl* c : std::initializer_list<TControl*>{b_parcela, b_adiciona, b_modifica, b_exclui, SpeedButton4, SpeedButton5,
+  b_parcela->OnClick = [this](TObject* s) { b_parcelaClick(s); };
+  for (TControl* c : std::initializer_list<TControl*>{b_adiciona, b_modifica, b_exclui, SpeedButton4, SpeedButton5,
                                                       b_imprimir, b_add_ocorrencia, b_del_ocorrencia, B_AdicionaAnexos,
                                                       B_ModificaAnexos, B_ExcluiAnexos, b_vencimentos, b_anexos_nota,
                                                       B_Contrato, b_Matricula})

@@ -117,6 +117,11 @@ public:
 
   // Rebuilds the cost split of an invoice-linked title; the cost screen brings the work.
   void GeraCustoTituloPagar() {}
+  // Aborts with a box when the stored split does not add up to the title's value, to the cent,
+  // for a species that requires the split.
+  void Verifica_Rateio();
+  // Stores the title, opens the installment dialog and goes on editing the last one generated.
+  void b_parcelaClick(TObject* Sender);
   // The origin letter of each item of RG_Origem as built, in order.
   QString LetraOrigem(int item) const;
   int ItemOrigem(const QString& caption) const;

@@ -4,7 +4,6 @@
 
 TF_Titulo_Pagar_Detalhe_Custo* F_Titulo_Pagar_Detalhe_Custo = nullptr;
 TF_Titulo_Pagar_Detalhe_Modalidade* F_Titulo_Pagar_Detalhe_Modalidade = nullptr;
-TF_GerarParcelasContasPagar* F_GerarParcelasContasPagar = nullptr;
 TF_Titulo_Pagar_Detalhe_Ocorrencia* F_Titulo_Pagar_Detalhe_Ocorrencia = nullptr;
 TF_Titulo_Pagar_Detalhe_Anexos* F_Titulo_Pagar_Detalhe_Anexos = nullptr;
 
@@ -23,11 +22,6 @@ TF_Titulo_Pagar_Detalhe_Custo::TF_Titulo_Pagar_Detalhe_Custo(TComponent* AOwner)
 
 TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(TComponent* AOwner) : TF_DetailGrid2(AOwner) {
   Nomeia(*this, "F_Titulo_Pagar_Detalhe_Modalidade", "Modalidade de Pagamento");
-  DoCreate();
-}
-
-TF_GerarParcelasContasPagar::TF_GerarParcelasContasPagar(TComponent* AOwner) : TForm(AOwner) {
-  Nomeia(*this, "F_GerarParcelasContasPagar", "Gerar Parcelas");
   DoCreate();
 }
 

@@ -16,11 +16,8 @@ public:
   QString ClassName() const override { return QStringLiteral("TF_Titulo_Pagar_Detalhe_Modalidade"); }
 };
 
-class TF_GerarParcelasContasPagar : public TForm {
-public:
-  explicit TF_GerarParcelasContasPagar(TComponent* AOwner = nullptr);
-  QString ClassName() const override { return QStringLiteral("TF_GerarParcelasContasPagar"); }
-};
+// Its screen lives in U_Titulo_Pagar_Parcelas.h.
+class TF_GerarParcelasContasPagar;
 
 class TF_Titulo_Pagar_Detalhe_Ocorrencia : public TF_DetailGrid2 {
 public:

@@ -1,0 +1,78 @@
+// Demo rows of installment generation: titles numbered 123-1 (invoice-linked, split 60 + 40),
+// 123-1/3, 4711, NF-A and 555-1 (whose 555-3 already exists), and two titles of a species that
+// requires the split, RAT-1 matching it to the cent and RTX-1 missing a cent.
+#include "suite/database/DemoAreas.h"
+
+namespace suite::database::demo {
+
+namespace {
+
+using sqlengine::Value;
+
+int64_t scalar(Context& c, const std::string& sql) {
+  auto cur = c.db.query(sql);
+  return cur->next() && !cur->value(0).isNull() ? cur->value(0).asInt() : 0;
+}
+
+int64_t title(Context& c, int company, int64_t supplier, const char* number, int species, double value, int64_t invoice) {
+  const int64_t key = scalar(c, "select tavro_fin.sq_titulo_pagar.nextval from dual");
+  c.insert("tavro_fin.titulo_pagar", {{"sequencial_titulo_pagar", Value::integer(key)},
+                                      {"codigo_empresa", Value::integer(company)},
+                                      {"codigo_empresa_local", Value::integer(company)},
+                                      {"codigo_fornecedor", Value::integer(supplier)},
+                                      {"numero_titulo", Value::text(number)},
+                                      {"numero_titulo_banco", Value::text(".")},
+                                      {"sequencial_especie_titulo", Value::integer(species)},
+                                      {"sequencial_nota_entrada", invoice ? Value::integer(invoice) : Value()},
+                                      {"origem", Value::text("M")},
+                                      {"situacao_aprovacao", Value::text("P")},
+                                      {"data_emissao", Value::date(c.today - 5)},
+                                      {"data_criacao", Value::date(c.today - 5)},
+                                      {"data_vencimento", Value::date(dateOf(2027, 1, 31))},
+                                      {"data_vencimento_original", Value::date(dateOf(2027, 1, 31))},
+                                      {"valor", Value::number(value)},
+                                      {"codigo_indice", Value::integer(1)},
+                                      {"tipo_desconto", Value::text("P")},
+                                      {"modalidade_pagamento", Value::text("00")},
+                                      {"usuario_criacao", Value::text("TAVRO")}});
+  return key;
+}
+
+void cost(Context& c, int64_t title, const char* commitment, double value) {
+  c.insert("tavro_fin.custo_titulo_pagar",
+           {{"sequencial_custo_titulo_pagar", Value::integer(scalar(c, "select tavro_fin.sq_custo_titulo_pagar.nextval from dual"))},
+            {"sequencial_titulo_pagar", Value::integer(title)},
+            {"codigo_empenho", Value::text(commitment)},
+            {"valor", Value::number(value)},
+            {"origem", Value::text("M")}});
+}
+
+}  // namespace
+
+void payablesInstallments(Context& c) {
+  const int e1 = c.companies.at(0);
+  const int64_t s1 = c.suppliers.at(0);
+  // Invoice titles ("NF") must be split over costs to the cent.
+  c.db.execute("update tavro_fin.especie_titulo set obrigatorio_rateio_custo_pagar = 1 where sequencial_especie_titulo = 3");
+  // The invoice of company 1 with the largest total and no title yet.
+  const int64_t invoice = scalar(c, "select max(sequencial_nota_entrada) from tavro_mat.nota_entrada n where codigo_empresa = " +
+                                        std::to_string(e1) + " and valor_total >= 1000 and codigo_fornecedor is not null and "
+                                        "not exists (select 1 from tavro_fin.titulo_pagar t "
+                                        "where t.sequencial_nota_entrada = n.sequencial_nota_entrada)");
+  const int64_t supplier =
+      invoice ? scalar(c, "select codigo_fornecedor from tavro_mat.nota_entrada where sequencial_nota_entrada = " +
+                              std::to_string(invoice))
+              : s1;
+  const int64_t t123 = title(c, e1, supplier, "123-1", 3, 100.00, invoice);
+  cost(c, t123, "3.1.01", 60.00);
+  cost(c, t123, "3.1.02", 40.00);
+  title(c, e1, s1, "123-1/3", 2, 250.00, 0);
+  title(c, e1, s1, "4711", 2, 80.00, 0);
+  title(c, e1, s1, "NF-A", 2, 45.50, 0);
+  title(c, e1, s1, "555-1", 2, 10.00, 0);
+  title(c, e1, s1, "555-3", 2, 10.00, 0);
+  cost(c, title(c, e1, s1, "RAT-1", 3, 100.00, 0), "3.1.01", 100.00);
+  cost(c, title(c, e1, s1, "RTX-1", 3, 100.00, 0), "3.1.01", 99.99);
+}
+
+}  // namespace suite::database::demo
