@@ -273,6 +273,12 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(TComponent* AOwner) : TF_
       "   AND N.SEQUENCIAL_NOTA_ENTRADA = I.SEQUENCIAL_NOTA_ENTRADA")).release();
   Q_Bloqueado = Consulta(QStringLiteral(
       "SELECT /*PRG# 6775*/ TAVRO.VERIFICA_BLOQUEIO( :CODIGO_MATERIAL, 'M' ) BLOQUEADO FROM DUAL")).release();
+  qryDief = Consulta(QString()).release();
+  // The empty first entry lets the user clear the format.
+  Q_FormatoICMSSTRetido = Consulta(QStringLiteral(
+      "SELECT /*PRG# 6775*/ NULL CODIGO, NULL DESCRICAO FROM DUAL\n"
+      "UNION ALL\n"
+      "SELECT CODIGO, DESCRICAO FROM TAVRO_FIS.VW_FORMATO_ICMS_ST_RETIDO")).release();
   DoCreate();
 }
 
@@ -280,7 +286,9 @@ TF_NotasEntradaDetalheItem::~TF_NotasEntradaDetalheItem() {
   for (TDBLookupComboBox* c : {DBLookupComboBox1, DBLookupComboBox2}) c->SetListSource(nullptr);
   delete DS_Unidade;
   delete DS_UndEquivalente;
-  for (TQuery* q : {Q_Unidade, Q_UndEquivalente, Q_NF_Complementar, Q_NF_Origem, Q_NF_Item, Q_Bloqueado}) delete q;
+  for (TQuery* q : {Q_Unidade, Q_UndEquivalente, Q_NF_Complementar, Q_NF_Origem, Q_NF_Item, Q_Bloqueado, qryDief,
+                    Q_FormatoICMSSTRetido})
+    delete q;
   if (F_NotasEntradaDetalheItem == this) F_NotasEntradaDetalheItem = nullptr;
 }
 
@@ -696,6 +704,15 @@ void TF_NotasEntradaDetalheItem::FormCreate(TObject* Sender) {
   // Rows come from the database: the item form adds none.
   B_Novo->SetVisible(false);
   Novo1->SetVisible(false);
+  // The empty choice shows the text "NULL"; none at all for an exit's CFOP.
+  qryDief->SQL().SetText(QStringLiteral(
+      "SELECT NULL CODIGO, 'NULL' DESCRITIVO FROM DUAL WHERE :P_OPERACAO = 'E'\n"
+      "UNION ALL\n"
+      "SELECT CODIGO, CODIGO || ' - ' || DESCRICAO DESCRITIVO\n"
+      "  FROM TAVRO_FIS.V_OP_ST_DIEF_ENTRADA\n"
+      " WHERE :P_OPERACAO = 'E'\n"
+      "   AND ((:P_TIPO = 'DE' AND ((:P_VALOR > 0 AND CODIGO = 1) OR (:P_VALOR = 0 AND CODIGO IN (3, 4, 5))))\n"
+      "     OR (:P_TIPO = 'FE' AND ((:P_VALOR > 0 AND CODIGO = 1) OR (:P_VALOR = 0 AND CODIGO IN (2, 3, 4, 5)))))"));
 }
 
 void TF_NotasEntradaDetalheItem::CheckBox1Click(TObject*) { TabSheet2->SetTabVisible(CheckBox1->Checked()); }
@@ -744,6 +761,8 @@ void TF_NotasEntradaDetalheItem::PassosDoShow() {
   PageControl1->SetActivePage(TabSheet1);
   configurarDief(VarToStr(Campo("OPERACAO") ? Campo("OPERACAO")->Value() : Null()),
                  VarToStr(Campo("TIPO_NATUREZA") ? Campo("TIPO_NATUREZA")->Value() : Null()), Numero("VALOR_ICMS_ST"));
+  Q_FormatoICMSSTRetido->Close();
+  Q_FormatoICMSSTRetido->Open();
   // 5
   DBEdit1->SetEnabled(true);
   if (MainTable->State() != dsInsert) {

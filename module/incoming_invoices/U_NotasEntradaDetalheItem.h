@@ -201,6 +201,8 @@ public:
   TQuery* Q_NF_Origem = nullptr;
   TQuery* Q_NF_Item = nullptr;
   TQuery* Q_Bloqueado = nullptr;
+  TQuery* qryDief = nullptr;                // DIEF operations of the CFOP and ST value
+  TQuery* Q_FormatoICMSSTRetido = nullptr;  // formats of the ST withheld without credit
 
   // What the show remembers of the row
   double valor_total_Old = 0, valor_total_New = 0;
