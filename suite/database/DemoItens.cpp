@@ -132,6 +132,27 @@ void itemDetail(Context& c) {
                  "nvl(codigo_unidade_medida, unidade_entrada) where sequencial_item_entrada = :item", b);
   }
 
+  // Labels enter stock by batch, as single labels or boxes of 12; their family takes the
+  // purchase order's batches, one of which waits for the first label item.
+  c.insert("tavro_mat.familia", {{"codigo_familia", whole(1)}, {"descricao", txt("Embalagens e rótulos")},
+                                 {"lote_validade_compra", whole(1)}});
+  c.insert("tavro_mat.familia", {{"codigo_familia", whole(2)}, {"descricao", txt("Insumos gerais")},
+                                 {"lote_validade_compra", whole(0)}});
+  c.db.execute("update tavro_mat.material set codigo_familia = case when codigo_material = 6 then 1 else 2 end");
+  c.db.execute("update tavro_mat.material set utiliza_lote_validade = 'S' where codigo_material = 6");
+  c.insert("tavro_ven.produto", {{"sequencial_produto", whole(801)}, {"codigo_material", whole(6)},
+                                 {"codigo_unidade_medida", txt("UN")}, {"codigo_produto", txt("ET-UN")},
+                                 {"descricao", txt("Etiqueta 100x150 avulsa")}, {"fator_conversao", num(1)}});
+  c.insert("tavro_ven.produto", {{"sequencial_produto", whole(802)}, {"codigo_material", whole(6)},
+                                 {"codigo_unidade_medida", txt("CX")}, {"codigo_produto", txt("ET-CX12")},
+                                 {"descricao", txt("Etiqueta 100x150 caixa com 12")}, {"fator_conversao", num(12)}});
+  c.db.execute("update tavro_mat.item_entrada set id_item_compra = 5001 where sequencial_item_entrada = (select "
+               "min(sequencial_item_entrada) from tavro_mat.item_entrada where codigo_material = 6)");
+  c.insert("tavro_mat.lote_validade", {{"id_lote_validade", whole(900001)}, {"sequencial_produto", whole(802)},
+                                       {"quantidade", num(2)}, {"data_validade", Value::date(dateOf(2027, 6, 30))},
+                                       {"numero_lote_fabrica", txt("PC-2026-017")}, {"documento", txt("PC 5001")},
+                                       {"referencia", txt("Pedido de compra")}, {"id_item_compra", whole(5001)}});
+
   // The goods items of a received and of an automatic entry.
   copiaCompra(c, 2, "R", 40001);
   copiaCompra(c, 2, "A", 40002);
