@@ -212,6 +212,10 @@ protected:
 // show only on a live invoice that is no transfer.
 TEST_F(ItemCasoTest, ShowPorCaso) {
   Exec("update tavro_mat.material set utiliza_lote_validade = 'S' where codigo_material = 9");
+  // Batches that agree with the item, so that every case may close.
+  Exec("insert into tavro_mat.lote_validade (id_lote_validade, sequencial_item_entrada, sequencial_produto, quantidade) "
+       "select 990000 + sequencial_item_entrada, sequencial_item_entrada, 0, quantidade_und from tavro_mat.item_entrada "
+       "where sequencial_nota_entrada = 2 and codigo_material = 9");
   struct Caso {
     const char* nome;
     const char* preparo;
@@ -281,6 +285,48 @@ TEST_F(ItemCasoTest, ItensDeCadaOrigem) {
     delete F_NotasEntrada;
     F_NotasEntrada = nullptr;
   }
+}
+
+// Leaving the editor is refused while the batches disagree with the stock quantity; once they
+// agree, the batches left empty are removed.
+TEST_F(ItemCasoTest, FechamentoPeloTotalDosLotes) {
+  Exec("update tavro_mat.material set utiliza_lote_validade = 'S' where codigo_material = 9");
+  const std::string onde = " from tavro_mat.item_entrada where sequencial_nota_entrada = 2 and codigo_material = 9";
+  const int item = int(Numero("select min(sequencial_item_entrada)" + onde));
+  const double quantidade = Numero("select min(quantidade_und)" + onde);
+  ASSERT_GT(quantidade, 1);
+  // A box of the product counts 12 stock units; the batch of 1 box falls short.
+  Exec("insert into tavro_ven.produto (sequencial_produto, codigo_material, codigo_unidade_medida, codigo_produto, "
+       "descricao, fator_conversao) values (901, 9, 'CX', 'CX9', 'Caixa', 12)");
+  Exec("insert into tavro_mat.lote_validade (id_lote_validade, sequencial_item_entrada, sequencial_produto, quantidade) "
+       "values (990001, " + S(item) + ", 901, 1)");
+  Exec("insert into tavro_mat.lote_validade (id_lote_validade, sequencial_item_entrada, sequencial_produto, quantidade) "
+       "values (990002, " + S(item) + ", 901, 0)");
+  Edita(kCompraInsumos, [&](TF_NotasEntradaDetalhe& d) {
+    ASSERT_TRUE(d.Q_Item_Entrada->Locate("SEQUENCIAL_ITEM_ENTRADA", item));
+    ModalScript::push("F_NotasEntradaDetalheItem", [&](TForm& form) {
+      auto& f = static_cast<TF_NotasEntradaDetalheItem&>(form);
+      EXPECT_TRUE(f.TabSheet3->TabVisible());
+      EXPECT_EQ(f.DBGrid2->Columns()->Items(3)->Title()->Caption(), QStringLiteral("Unidade"));
+      EXPECT_EQ(f.Q_LoteValidade->RecordCount(), 2);
+      f.PageControl1->SetActivePage(f.TabSheet3);
+      Imagem(f, "item_entrada_lote");
+      ui.expectBox("Quantidade da Nota divergente da Quantidade do Lote!", mrOk);
+      // The close is refused: the editor comes back with the row in edit.
+      ModalScript::push("F_NotasEntradaDetalheItem", [&](TForm& again) {
+        auto& g = static_cast<TF_NotasEntradaDetalheItem&>(again);
+        EXPECT_EQ(g.MainTable->State(), dsEdit);
+        Exec("update tavro_mat.lote_validade set sequencial_produto = 0, quantidade = " + std::to_string(quantidade) +
+             " where id_lote_validade = 990001");
+        g.MainTable->Cancel();
+        return mrCancel;
+      });
+      f.MainTable->Cancel();
+      return mrCancel;
+    });
+    d.b_modifica_item->Click();
+  });
+  EXPECT_EQ(Numero("select count(*) from tavro_mat.lote_validade where sequencial_item_entrada = " + S(item)), 1);
 }
 
 // A new row gets the reason "Outros" of the ad-rem reduction and no release or fuel amounts; an
