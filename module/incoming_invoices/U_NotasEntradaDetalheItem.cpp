@@ -273,6 +273,80 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(TComponent* AOwner) : TF_
       "   AND N.SEQUENCIAL_NOTA_ENTRADA = I.SEQUENCIAL_NOTA_ENTRADA")).release();
   Q_Bloqueado = Consulta(QStringLiteral(
       "SELECT /*PRG# 6775*/ TAVRO.VERIFICA_BLOQUEIO( :CODIGO_MATERIAL, 'M' ) BLOQUEADO FROM DUAL")).release();
+  // Own batches, and the quantities of batches a transfer moved into the item.
+  Q_LoteValidade = Consulta(QStringLiteral(
+      "SELECT /*PRG# 6775*/ L.ID_LOTE_VALIDADE, L.SEQUENCIAL_ITEM_ENTRADA, L.SEQUENCIAL_PRODUTO, L.QUANTIDADE,\n"
+      "       L.DATA_VALIDADE, L.NUMERO_LOTE_FABRICA, L.DOCUMENTO, L.REFERENCIA, L.ID_ITEM_COMPRA,\n"
+      "       L.ID_DEVOLUCAO_CLIENTE_ITEM, L.ETIQUETA_IMPRESSA, P.CODIGO_PRODUTO, P.DESCRICAO,\n"
+      "       U.DESCRICAO DESCRICAO_UNIDADE_MEDIDA\n"
+      "  FROM TAVRO_MAT.LOTE_VALIDADE L, TAVRO_VEN.PRODUTO P, TAVRO_MAT.UNIDADE_MEDIDA U\n"
+      " WHERE L.SEQUENCIAL_ITEM_ENTRADA = :SEQUENCIAL_ITEM_ENTRADA\n"
+      "   AND P.SEQUENCIAL_PRODUTO(+) = L.SEQUENCIAL_PRODUTO AND U.CODIGO_UNIDADE_MEDIDA(+) = P.CODIGO_UNIDADE_MEDIDA\n"
+      "   AND NOT EXISTS (SELECT 1 FROM TAVRO_MAT.LOTE_VALIDADE_TRANSFERENCIA T\n"
+      "                    WHERE T.ID_LOTE_VALIDADE = L.ID_LOTE_VALIDADE\n"
+      "                      AND T.SEQUENCIAL_ITEM_ENTRADA = L.SEQUENCIAL_ITEM_ENTRADA)\n"
+      "UNION ALL\n"
+      "SELECT L.ID_LOTE_VALIDADE, NVL(L.SEQUENCIAL_ITEM_ENTRADA, T.SEQUENCIAL_ITEM_ENTRADA), L.SEQUENCIAL_PRODUTO,\n"
+      "       T.QUANTIDADE, L.DATA_VALIDADE, L.NUMERO_LOTE_FABRICA, L.DOCUMENTO, L.REFERENCIA, L.ID_ITEM_COMPRA,\n"
+      "       L.ID_DEVOLUCAO_CLIENTE_ITEM, L.ETIQUETA_IMPRESSA, P.CODIGO_PRODUTO, P.DESCRICAO,\n"
+      "       U.DESCRICAO DESCRICAO_UNIDADE_MEDIDA\n"
+      "  FROM TAVRO_MAT.LOTE_VALIDADE_TRANSFERENCIA T, TAVRO_MAT.LOTE_VALIDADE L, TAVRO_VEN.PRODUTO P,\n"
+      "       TAVRO_MAT.UNIDADE_MEDIDA U\n"
+      " WHERE T.SEQUENCIAL_ITEM_ENTRADA = :SEQUENCIAL_ITEM_ENTRADA AND L.ID_LOTE_VALIDADE = T.ID_LOTE_VALIDADE\n"
+      "   AND P.SEQUENCIAL_PRODUTO(+) = L.SEQUENCIAL_PRODUTO AND U.CODIGO_UNIDADE_MEDIDA(+) = P.CODIGO_UNIDADE_MEDIDA"))
+                       .release();
+  Q_LoteValidade->SetCachedUpdates(true);
+  Upd_LoteValidade = new TUpdateSQL;
+  Upd_LoteValidade->SetName(QStringLiteral("Upd_LoteValidade"));
+  Upd_LoteValidade->InsertSQL().SetText(QStringLiteral(
+      "INSERT /*PRG# 6775*/ INTO TAVRO_MAT.LOTE_VALIDADE (ID_LOTE_VALIDADE, SEQUENCIAL_ITEM_ENTRADA,\n"
+      "  SEQUENCIAL_PRODUTO, QUANTIDADE, DATA_VALIDADE, NUMERO_LOTE_FABRICA, DOCUMENTO, REFERENCIA)\n"
+      "VALUES (:ID_LOTE_VALIDADE, :SEQUENCIAL_ITEM_ENTRADA, :SEQUENCIAL_PRODUTO, :QUANTIDADE, :DATA_VALIDADE,\n"
+      "  :NUMERO_LOTE_FABRICA, :DOCUMENTO, :REFERENCIA)"));
+  Upd_LoteValidade->DeleteSQL().SetText(QStringLiteral(
+      "DELETE /*PRG# 6775*/ FROM TAVRO_MAT.LOTE_VALIDADE WHERE ID_LOTE_VALIDADE = :OLD_ID_LOTE_VALIDADE"));
+  Q_LoteValidade->SetUpdateObject(Upd_LoteValidade);
+  DS_LoteValidade = new TDataSource();
+  DS_LoteValidade->SetDataSet(Q_LoteValidade);
+  Q_TotalLote = Consulta(QStringLiteral(
+      "SELECT /*PRG# 6775*/ NVL(SUM(Tavro_VEN.PKG_CONTA_CORRENTE_PRODUTO.QUANTIDADE_CONVERTIDA(X.SEQUENCIAL_PRODUTO,\n"
+      "       X.QUANTIDADE)), 0) TOTAL\n"
+      "  FROM (SELECT L.SEQUENCIAL_PRODUTO, L.QUANTIDADE FROM TAVRO_MAT.LOTE_VALIDADE L\n"
+      "         WHERE L.SEQUENCIAL_ITEM_ENTRADA = :SEQUENCIAL_ITEM_ENTRADA\n"
+      "           AND NOT EXISTS (SELECT 1 FROM TAVRO_MAT.LOTE_VALIDADE_TRANSFERENCIA T\n"
+      "                            WHERE T.ID_LOTE_VALIDADE = L.ID_LOTE_VALIDADE\n"
+      "                              AND T.SEQUENCIAL_ITEM_ENTRADA = L.SEQUENCIAL_ITEM_ENTRADA)\n"
+      "        UNION ALL\n"
+      "        SELECT L.SEQUENCIAL_PRODUTO, T.QUANTIDADE\n"
+      "          FROM TAVRO_MAT.LOTE_VALIDADE_TRANSFERENCIA T, TAVRO_MAT.LOTE_VALIDADE L\n"
+      "         WHERE T.SEQUENCIAL_ITEM_ENTRADA = :SEQUENCIAL_ITEM_ENTRADA\n"
+      "           AND L.ID_LOTE_VALIDADE = T.ID_LOTE_VALIDADE) X")).release();
+  DBGrid2 = Cria<TDBGrid>(this, TabSheet3, "DBGrid2", 4, 34, 870, 400);
+  Rotulo(this, TabSheet3, QStringLiteral("Total do Lote"), 660, 442, 90);
+  DS_TotalLote = new TDataSource();
+  DS_TotalLote->SetDataSet(Q_TotalLote);
+  DBTextTotalLote = Cria<TDBText>(this, TabSheet3, "DBTextTotalLote", 754, 442, 120, 17);
+  Liga(DS_TotalLote, {{DBTextTotalLote, "TOTAL"}});
+  DBGrid2->SetDataSource(DS_LoteValidade);
+  for (auto [campo, titulo, largura] :
+       {std::tuple{"ID_LOTE_VALIDADE", "Id", 60}, std::tuple{"CODIGO_PRODUTO", "Produto", 90},
+        std::tuple{"DESCRICAO", "Descrição", 220}, std::tuple{"DESCRICAO_UNIDADE_MEDIDA", "Unidade", 90},
+        std::tuple{"QUANTIDADE", "Quantidade", 90}, std::tuple{"DATA_VALIDADE", "Validade", 80},
+        std::tuple{"NUMERO_LOTE_FABRICA", "Lote Fábrica", 100}, std::tuple{"DOCUMENTO", "Documento", 90},
+        std::tuple{"REFERENCIA", "Referência", 90}}) {
+    TColumn* coluna = DBGrid2->Columns()->Add();
+    coluna->SetFieldName(QString::fromLatin1(campo));
+    coluna->Title()->SetCaption(QString::fromUtf8(titulo));
+    coluna->SetWidth(largura);
+  }
+  for (int i = 0; i < 3; ++i) DBGrid2->Columns()->Items(i)->SetReadOnly(true);
+  for (int i = 7; i < 9; ++i) DBGrid2->Columns()->Items(i)->SetVisible(false);
+  qryDief = Consulta(QString()).release();
+  // The empty first entry lets the user clear the format.
+  Q_FormatoICMSSTRetido = Consulta(QStringLiteral(
+      "SELECT /*PRG# 6775*/ NULL CODIGO, NULL DESCRICAO FROM DUAL\n"
+      "UNION ALL\n"
+      "SELECT CODIGO, DESCRICAO FROM TAVRO_FIS.VW_FORMATO_ICMS_ST_RETIDO")).release();
   DoCreate();
 }
 
@@ -280,7 +354,15 @@ TF_NotasEntradaDetalheItem::~TF_NotasEntradaDetalheItem() {
   for (TDBLookupComboBox* c : {DBLookupComboBox1, DBLookupComboBox2}) c->SetListSource(nullptr);
   delete DS_Unidade;
   delete DS_UndEquivalente;
-  for (TQuery* q : {Q_Unidade, Q_UndEquivalente, Q_NF_Complementar, Q_NF_Origem, Q_NF_Item, Q_Bloqueado}) delete q;
+  DBGrid2->SetDataSource(nullptr);
+  delete DS_LoteValidade;
+  Liga(nullptr, {{DBTextTotalLote, "TOTAL"}});
+  delete DS_TotalLote;
+  Q_LoteValidade->SetUpdateObject(nullptr);
+  delete Upd_LoteValidade;
+  for (TQuery* q : {Q_Unidade, Q_UndEquivalente, Q_NF_Complementar, Q_NF_Origem, Q_NF_Item, Q_Bloqueado, qryDief,
+                    Q_FormatoICMSSTRetido, Q_LoteValidade, Q_TotalLote})
+    delete q;
   if (F_NotasEntradaDetalheItem == this) F_NotasEntradaDetalheItem = nullptr;
 }
 
@@ -696,6 +778,15 @@ void TF_NotasEntradaDetalheItem::FormCreate(TObject* Sender) {
   // Rows come from the database: the item form adds none.
   B_Novo->SetVisible(false);
   Novo1->SetVisible(false);
+  // The empty choice shows the text "NULL"; none at all for an exit's CFOP.
+  qryDief->SQL().SetText(QStringLiteral(
+      "SELECT NULL CODIGO, 'NULL' DESCRITIVO FROM DUAL WHERE :P_OPERACAO = 'E'\n"
+      "UNION ALL\n"
+      "SELECT CODIGO, CODIGO || ' - ' || DESCRICAO DESCRITIVO\n"
+      "  FROM TAVRO_FIS.V_OP_ST_DIEF_ENTRADA\n"
+      " WHERE :P_OPERACAO = 'E'\n"
+      "   AND ((:P_TIPO = 'DE' AND ((:P_VALOR > 0 AND CODIGO = 1) OR (:P_VALOR = 0 AND CODIGO IN (3, 4, 5))))\n"
+      "     OR (:P_TIPO = 'FE' AND ((:P_VALOR > 0 AND CODIGO = 1) OR (:P_VALOR = 0 AND CODIGO IN (2, 3, 4, 5)))))"));
 }
 
 void TF_NotasEntradaDetalheItem::CheckBox1Click(TObject*) { TabSheet2->SetTabVisible(CheckBox1->Checked()); }
@@ -744,6 +835,8 @@ void TF_NotasEntradaDetalheItem::PassosDoShow() {
   PageControl1->SetActivePage(TabSheet1);
   configurarDief(VarToStr(Campo("OPERACAO") ? Campo("OPERACAO")->Value() : Null()),
                  VarToStr(Campo("TIPO_NATUREZA") ? Campo("TIPO_NATUREZA")->Value() : Null()), Numero("VALOR_ICMS_ST"));
+  Q_FormatoICMSSTRetido->Close();
+  Q_FormatoICMSSTRetido->Open();
   // 5
   DBEdit1->SetEnabled(true);
   if (MainTable->State() != dsInsert) {
@@ -805,11 +898,9 @@ void TF_NotasEntradaDetalheItem::PassosDoShow() {
   CheckBox1->SetChecked(Numero("APLICACAO_DIRETA") == 1);
   TabSheet2->SetTabVisible(daCategoria("objeto_custo_item_nota_entrada") != 0 || CheckBox1->Checked());
   // 15
-  const QString situacao = VarToStr(ValorNota("SITUACAO"));
-  const bool lote = Campo("UTILIZA_LOTE_VALIDADE") && Campo("UTILIZA_LOTE_VALIDADE")->AsString() == QLatin1String("S") &&
-                    Inteiro(ValorNota("TRANSFERENCIA")) == 0 && situacao != QLatin1String("C") &&
-                    situacao != QLatin1String("R");
+  const bool lote = MostraLote();
   TabSheet3->SetTabVisible(lote);
+  if (lote) AbreLote();
   ClickAdiciona = false;
   // 18
   const bool recebida = VarToStr(ValorNota("ORIGEM")) == QLatin1String("R");
@@ -817,6 +908,14 @@ void TF_NotasEntradaDetalheItem::PassosDoShow() {
                          static_cast<TWinControl*>(TabSheet2)})
     c->SetEnabled(!recebida);
   b_ModificaLote->SetEnabled(!recebida);
+  // 20: a received invoice's batches change only their validity.
+  Upd_LoteValidade->ModifySQL().SetText(
+      recebida ? QStringLiteral("UPDATE /*PRG# 6775*/ TAVRO_MAT.LOTE_VALIDADE SET DATA_VALIDADE = :DATA_VALIDADE\n"
+                                " WHERE ID_LOTE_VALIDADE = :OLD_ID_LOTE_VALIDADE")
+               : QStringLiteral("UPDATE /*PRG# 6775*/ TAVRO_MAT.LOTE_VALIDADE SET SEQUENCIAL_PRODUTO = :SEQUENCIAL_PRODUTO,\n"
+                                "  QUANTIDADE = :QUANTIDADE, DATA_VALIDADE = :DATA_VALIDADE,\n"
+                                "  NUMERO_LOTE_FABRICA = :NUMERO_LOTE_FABRICA, DOCUMENTO = :DOCUMENTO, REFERENCIA = :REFERENCIA\n"
+                                " WHERE ID_LOTE_VALIDADE = :OLD_ID_LOTE_VALIDADE"));
   // 19
   plano_contas_unificado = Inteiro(ValorConfiguracao(QStringLiteral("plano_contas_unificado")));
   // 21, 24
@@ -889,6 +988,23 @@ void TF_NotasEntradaDetalheItem::B_GravaClick(TObject* Sender) {
   TF_DetailGrid2::B_GravaClick(Sender);
 }
 
+bool TF_NotasEntradaDetalheItem::MostraLote() {
+  const QString situacao = VarToStr(ValorNota("SITUACAO"));
+  return Campo("UTILIZA_LOTE_VALIDADE") && Campo("UTILIZA_LOTE_VALIDADE")->AsString() == QLatin1String("S") &&
+         Inteiro(ValorNota("TRANSFERENCIA")) == 0 && situacao != QLatin1String("C") && situacao != QLatin1String("R");
+}
+
+void TF_NotasEntradaDetalheItem::AbreLote() {
+  const Variant item = Campo("SEQUENCIAL_ITEM_ENTRADA") ? Campo("SEQUENCIAL_ITEM_ENTRADA")->Value() : Null();
+  for (TQuery* q : {Q_LoteValidade, Q_TotalLote}) {
+    q->Close();
+    q->ParamByName(QStringLiteral("SEQUENCIAL_ITEM_ENTRADA")).SetValue(item);
+    q->Open();
+  }
+  Q_TotalLote->Fields()[0]->SetDisplayFormat(QStringLiteral("###,###,##0.000"));
+  b_ModificaLote->SetEnabled(!Q_LoteValidade->IsEmpty() && VarToStr(ValorNota("ORIGEM")) != QLatin1String("R"));
+}
+
 void TF_NotasEntradaDetalheItem::FormClose(TObject* Sender, TCloseAction& Action) {
   const Variant categoria = ValorNota("SEQUENCIAL_CATEGORIA_ENTRADA");
   if (Inteiro(BuscaValorCampo(QStringLiteral("Tavro_mat.categoria_nota_entrada"),
@@ -896,6 +1012,21 @@ void TF_NotasEntradaDetalheItem::FormClose(TObject* Sender, TCloseAction& Action
                               QStringLiteral("sequencial_categoria_entrada"), QString(), categoria)) == 1 ||
       CheckBox1->Checked())
     Verifica_Rateio();
+  if (MostraLote()) {
+    Q_TotalLote->Close();
+    Q_TotalLote->Open();
+    if (std::abs(Q_TotalLote->Fields()[0]->AsFloat() - Numero("QUANTIDADE_UND")) > 1e-9) {
+      MessageDlg(QStringLiteral("Quantidade da Nota divergente da Quantidade do Lote!"), mtError, mbOK);
+      PoeEmEdicao();
+      Action = caNone;
+      return;
+    }
+    if (Q_LoteValidade->State() == dsEdit || Q_LoteValidade->State() == dsInsert) Q_LoteValidade->Post();
+    auto limpa = Consulta(QStringLiteral("DELETE /*PRG# 6775*/ FROM TAVRO_MAT.LOTE_VALIDADE\n"
+                                         " WHERE SEQUENCIAL_ITEM_ENTRADA = :SEQUENCIAL_ITEM_ENTRADA AND QUANTIDADE = 0"));
+    limpa->ParamByName(QStringLiteral("SEQUENCIAL_ITEM_ENTRADA")).SetValue(Campo("SEQUENCIAL_ITEM_ENTRADA")->Value());
+    limpa->ExecSQL();
+  }
   TF_DetailGrid2::FormClose(Sender, Action);
   V_TributacaoMonofasica = false;
 }

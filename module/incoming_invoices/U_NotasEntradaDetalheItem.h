@@ -9,6 +9,8 @@
 #include <QString>
 
 class QObject;
+class TUpdateSQL;
+class TDBGrid;
 class TPanel;
 class TGroupBox;
 class TPageControl;
@@ -74,6 +76,9 @@ public:
   virtual void chkPossuiContribuicaoClick(TObject* Sender);
   virtual void prc_liberadoIBSCBS(QObject* Sender, bool foco, bool validar);
   virtual void Verifica_Rateio();
+  // The batches are kept on a live invoice that is no transfer.
+  bool MostraLote();
+  void AbreLote();
   virtual void CalculaDifalItem();
   virtual void DBEdit23Exit(TObject* Sender);
   virtual void DBEdit38Exit(TObject* Sender);
@@ -201,6 +206,15 @@ public:
   TQuery* Q_NF_Origem = nullptr;
   TQuery* Q_NF_Item = nullptr;
   TQuery* Q_Bloqueado = nullptr;
+  TQuery* Q_LoteValidade = nullptr;  // the item's own and transferred batches
+  TDataSource* DS_LoteValidade = nullptr;
+  TUpdateSQL* Upd_LoteValidade = nullptr;
+  TQuery* Q_TotalLote = nullptr;  // in the material's stock unit
+  TDBGrid* DBGrid2 = nullptr;
+  TDataSource* DS_TotalLote = nullptr;
+  TDBText* DBTextTotalLote = nullptr;
+  TQuery* qryDief = nullptr;                // DIEF operations of the CFOP and ST value
+  TQuery* Q_FormatoICMSSTRetido = nullptr;  // formats of the ST withheld without credit
 
   // What the show remembers of the row
   double valor_total_Old = 0, valor_total_New = 0;

@@ -1,6 +1,8 @@
 // Demo rows of the goods item editor: the electronic invoice's item behind every goods item,
 // units with their purchase conversions, the suppliers' own codes, a blocked material, the
 // warehouses by company, a chain of complementary invoices and a box-quantity category.
+#include <strings.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -16,6 +18,48 @@ using sqlengine::Value;
 Value whole(int64_t v) { return Value::integer(v); }
 Value txt(const std::string& s) { return Value::text(s); }
 Value num(double v) { return Value::number(v); }
+
+// Every column of a table's row, for a copy that replaces some of them.
+std::string colunas(Context& c, const std::string& tabela, const std::vector<std::pair<std::string, std::string>>& troca) {
+  auto cur = c.db.query("select * from " + tabela + " where 1 = 0");
+  std::string lista, valores;
+  for (const auto& col : cur->columns()) {
+    std::string valor = col.name;
+    for (const auto& [nome, expr] : troca)
+      if (strcasecmp(nome.c_str(), col.name.c_str()) == 0) valor = expr;
+    lista += (lista.empty() ? "" : ", ") + col.name;
+    valores += (valores.empty() ? "" : ", ") + valor;
+  }
+  return "insert into " + tabela + " (" + lista + ") select " + valores + " from " + tabela;
+}
+
+// A copy of a purchase with its goods items, under another origin letter and number.
+void copiaCompra(Context& c, int64_t nota, const char* origem, int numero) {
+  auto seq = c.db.query("select tavro_mat.sq_nota_entrada.nextval from dual");
+  seq->next();
+  const int64_t chave = seq->value(0).asInt();
+  sqlengine::Binds b;
+  b.set("N", whole(nota));
+  c.db.execute(colunas(c, "tavro_mat.nota_entrada",
+                       {{"sequencial_nota_entrada", std::to_string(chave)}, {"origem", std::string("'") + origem + "'"},
+                        {"nota_entrada", std::to_string(numero)}, {"chave_acesso_nfe", "null"},
+                        {"id_nota_fiscal", "null"}, {"nota_complemento", "null"}, {"serie_complemento", "null"}}) +
+                   " where sequencial_nota_entrada = :n",
+               b);
+  std::vector<Value> itens;
+  auto cur = c.db.query("select sequencial_item_entrada from tavro_mat.item_entrada where sequencial_nota_entrada = :n "
+                        "order by 1", b);
+  while (cur->next()) itens.push_back(cur->value(0));
+  for (const Value& item : itens) {
+    sqlengine::Binds bi;
+    bi.set("I", item);
+    c.db.execute(colunas(c, "tavro_mat.item_entrada",
+                         {{"sequencial_item_entrada", "tavro_mat.sq_item_entrada.nextval"},
+                          {"sequencial_nota_entrada", std::to_string(chave)}}) +
+                     " where sequencial_item_entrada = :i",
+                 bi);
+  }
+}
 
 }  // namespace
 
@@ -87,6 +131,31 @@ void itemDetail(Context& c) {
     c.db.execute("update tavro_mat.item_entrada set id_item_nota = :id, codigo_unidade_medida = "
                  "nvl(codigo_unidade_medida, unidade_entrada) where sequencial_item_entrada = :item", b);
   }
+
+  // Labels enter stock by batch, as single labels or boxes of 12; their family takes the
+  // purchase order's batches, one of which waits for the first label item.
+  c.insert("tavro_mat.familia", {{"codigo_familia", whole(1)}, {"descricao", txt("Embalagens e rótulos")},
+                                 {"lote_validade_compra", whole(1)}});
+  c.insert("tavro_mat.familia", {{"codigo_familia", whole(2)}, {"descricao", txt("Insumos gerais")},
+                                 {"lote_validade_compra", whole(0)}});
+  c.db.execute("update tavro_mat.material set codigo_familia = case when codigo_material = 6 then 1 else 2 end");
+  c.db.execute("update tavro_mat.material set utiliza_lote_validade = 'S' where codigo_material = 6");
+  c.insert("tavro_ven.produto", {{"sequencial_produto", whole(801)}, {"codigo_material", whole(6)},
+                                 {"codigo_unidade_medida", txt("UN")}, {"codigo_produto", txt("ET-UN")},
+                                 {"descricao", txt("Etiqueta 100x150 avulsa")}, {"fator_conversao", num(1)}});
+  c.insert("tavro_ven.produto", {{"sequencial_produto", whole(802)}, {"codigo_material", whole(6)},
+                                 {"codigo_unidade_medida", txt("CX")}, {"codigo_produto", txt("ET-CX12")},
+                                 {"descricao", txt("Etiqueta 100x150 caixa com 12")}, {"fator_conversao", num(12)}});
+  c.db.execute("update tavro_mat.item_entrada set id_item_compra = 5001 where sequencial_item_entrada = (select "
+               "min(sequencial_item_entrada) from tavro_mat.item_entrada where codigo_material = 6)");
+  c.insert("tavro_mat.lote_validade", {{"id_lote_validade", whole(900001)}, {"sequencial_produto", whole(802)},
+                                       {"quantidade", num(2)}, {"data_validade", Value::date(dateOf(2027, 6, 30))},
+                                       {"numero_lote_fabrica", txt("PC-2026-017")}, {"documento", txt("PC 5001")},
+                                       {"referencia", txt("Pedido de compra")}, {"id_item_compra", whole(5001)}});
+
+  // The goods items of a received and of an automatic entry.
+  copiaCompra(c, 2, "R", 40001);
+  copiaCompra(c, 2, "A", 40002);
 
   // Invoice 3 complements invoice 2 (same supplier): the unit cost of their common material spans both.
   c.db.execute("update tavro_mat.nota_entrada set nota_complemento = (select nota_entrada from tavro_mat.nota_entrada "

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "module/entry/test_entry_support.h"
+#include "module/framework/U_Erro.h"
 #include "module/framework/U_PesquisaGlobal5.h"
 #include "module/incoming_invoices/U_NotasEntrada.h"
 #include "module/incoming_invoices/U_NotasEntradaDetalhe.h"
@@ -211,6 +212,10 @@ protected:
 // show only on a live invoice that is no transfer.
 TEST_F(ItemCasoTest, ShowPorCaso) {
   Exec("update tavro_mat.material set utiliza_lote_validade = 'S' where codigo_material = 9");
+  // Batches that agree with the item, so that every case may close.
+  Exec("insert into tavro_mat.lote_validade (id_lote_validade, sequencial_item_entrada, sequencial_produto, quantidade) "
+       "select 990000 + sequencial_item_entrada, sequencial_item_entrada, 0, quantidade_und from tavro_mat.item_entrada "
+       "where sequencial_nota_entrada = 2 and codigo_material = 9");
   struct Caso {
     const char* nome;
     const char* preparo;
@@ -252,6 +257,76 @@ TEST_F(ItemCasoTest, ShowPorCaso) {
     Exec("update tavro.config_tavro set codigo_pais_empresa = null");
     Exec("update tavro_mat.categoria_nota_entrada set utiliza_quantidade_caixa = 1 where sequencial_categoria_entrada = 2");
   }
+}
+
+// The demo's purchase, received and automatic entries all list their goods items; only the
+// received one locks the entry panel.
+TEST_F(ItemCasoTest, ItensDeCadaOrigem) {
+  struct Caso {
+    const char* origem;
+    bool entrada;
+  };
+  for (const Caso& c : {Caso{"M", true}, Caso{"R", false}, Caso{"A", true}}) {
+    SCOPED_TRACE(c.origem);
+    const int nota = int(Numero(std::string("select min(n.sequencial_nota_entrada) from tavro_mat.nota_entrada n where "
+                                            "n.origem = '") + c.origem + "' and exists (select 1 from "
+                                            "tavro_mat.item_entrada i where i.sequencial_nota_entrada = "
+                                            "n.sequencial_nota_entrada)"));
+    ASSERT_GT(nota, 0);
+    bool mostrado = false;
+    NoEditor(nota, 0, [&](TF_NotasEntradaDetalheItem& f) {
+      mostrado = true;
+      EXPECT_EQ(f.Panel1->Enabled(), c.entrada);
+      EXPECT_EQ(f.TabSheet1->Enabled(), c.entrada);
+    });
+    EXPECT_TRUE(mostrado);
+    delete F_NotasEntradaDetalhe;
+    F_NotasEntradaDetalhe = nullptr;
+    delete F_NotasEntrada;
+    F_NotasEntrada = nullptr;
+  }
+}
+
+// Leaving the editor is refused while the batches disagree with the stock quantity; once they
+// agree, the batches left empty are removed.
+TEST_F(ItemCasoTest, FechamentoPeloTotalDosLotes) {
+  Exec("update tavro_mat.material set utiliza_lote_validade = 'S' where codigo_material = 9");
+  const std::string onde = " from tavro_mat.item_entrada where sequencial_nota_entrada = 2 and codigo_material = 9";
+  const int item = int(Numero("select min(sequencial_item_entrada)" + onde));
+  const double quantidade = Numero("select min(quantidade_und)" + onde);
+  ASSERT_GT(quantidade, 1);
+  // A box of the product counts 12 stock units; the batch of 1 box falls short.
+  Exec("insert into tavro_ven.produto (sequencial_produto, codigo_material, codigo_unidade_medida, codigo_produto, "
+       "descricao, fator_conversao) values (901, 9, 'CX', 'CX9', 'Caixa', 12)");
+  Exec("insert into tavro_mat.lote_validade (id_lote_validade, sequencial_item_entrada, sequencial_produto, quantidade) "
+       "values (990001, " + S(item) + ", 901, 1)");
+  Exec("insert into tavro_mat.lote_validade (id_lote_validade, sequencial_item_entrada, sequencial_produto, quantidade) "
+       "values (990002, " + S(item) + ", 901, 0)");
+  Edita(kCompraInsumos, [&](TF_NotasEntradaDetalhe& d) {
+    ASSERT_TRUE(d.Q_Item_Entrada->Locate("SEQUENCIAL_ITEM_ENTRADA", item));
+    ModalScript::push("F_NotasEntradaDetalheItem", [&](TForm& form) {
+      auto& f = static_cast<TF_NotasEntradaDetalheItem&>(form);
+      EXPECT_TRUE(f.TabSheet3->TabVisible());
+      EXPECT_EQ(f.DBGrid2->Columns()->Items(3)->Title()->Caption(), QStringLiteral("Unidade"));
+      EXPECT_EQ(f.Q_LoteValidade->RecordCount(), 2);
+      f.PageControl1->SetActivePage(f.TabSheet3);
+      Imagem(f, "item_entrada_lote");
+      ui.expectBox("Quantidade da Nota divergente da Quantidade do Lote!", mrOk);
+      // The close is refused: the editor comes back with the row in edit.
+      ModalScript::push("F_NotasEntradaDetalheItem", [&](TForm& again) {
+        auto& g = static_cast<TF_NotasEntradaDetalheItem&>(again);
+        EXPECT_EQ(g.MainTable->State(), dsEdit);
+        Exec("update tavro_mat.lote_validade set sequencial_produto = 0, quantidade = " + std::to_string(quantidade) +
+             " where id_lote_validade = 990001");
+        g.MainTable->Cancel();
+        return mrCancel;
+      });
+      f.MainTable->Cancel();
+      return mrCancel;
+    });
+    d.b_modifica_item->Click();
+  });
+  EXPECT_EQ(Numero("select count(*) from tavro_mat.lote_validade where sequencial_item_entrada = " + S(item)), 1);
 }
 
 // A new row gets the reason "Outros" of the ad-rem reduction and no release or fuel amounts; an
@@ -320,6 +395,45 @@ TEST_F(ItemCasoTest, GravaSemMudancaERetencaoSemTipo) {
     EXPECT_TRUE(f.MainTable->State() == dsEdit);
     f.chkPossuiContribuicao->SetChecked(false);
   });
+}
+
+// A failure after the row was written by the post rolls the save back: the database keeps the
+// old row, the editor stays open with the typed value in edit, and nothing is regenerated.
+TEST_F(ItemCasoTest, FalhaDepoisDoPostDesfazTudo) {
+  const std::string onde = " from tavro_mat.item_entrada where sequencial_nota_entrada = 2 and codigo_material = 9";
+  const double stAntes = Numero("select max(valor_icms_st)" + onde);
+  const double notaAntes = Numero("select nvl(substituicao_icms, 0) from tavro_mat.nota_entrada where sequencial_nota_entrada = 2");
+  Exec("delete tavro_mat.tributacao_entrada where sequencial_nota_entrada = 2");
+  bool disparou = false;
+  db->setFaultHook([&disparou](const std::string& sql, int64_t) {
+    if (!disparou && QString::fromStdString(sql).toUpper().contains(QLatin1String("VALOR_TOTAL_ICMS_ST"))) {
+      disparou = true;
+      throw sqlengine::Error(20001, "Soma bloqueada");
+    }
+  });
+  QString memo;
+  NoEditor(kCompraInsumos, 9, [&](TF_NotasEntradaDetalheItem& f) {
+    f.PageControl2->SetActivePage(f.tsICMSST);
+    Digita(*f.DBEditValorST, QStringLiteral("33,00"));
+    ModalScript::push("F_Erro", [&](TForm& e) {
+      memo = static_cast<TF_Erro&>(e).Memo1->Text();
+      return mrOk;
+    });
+    ui::testing::click(*f.B_Grava);  // as the user: the error reaches the application's dialog
+    EXPECT_TRUE(disparou);
+    EXPECT_EQ(f.ModalResult(), mrNone);
+    EXPECT_EQ(f.MainTable->State(), dsEdit);
+    EXPECT_DOUBLE_EQ(f.MainTable->FieldByName("VALOR_ICMS_ST")->AsFloat(), 33);
+    EXPECT_FALSE(f.MainTable->Database().InTransaction());
+    EXPECT_DOUBLE_EQ(Numero("select max(valor_icms_st)" + onde), stAntes);
+    // The change is still pending: leaving asks, and No drops it.
+    ui.expectBox("Dados alterados. Deseja gravar o registro?", mrNo);
+  });
+  db->setFaultHook(nullptr);
+  EXPECT_TRUE(memo.contains("Soma bloqueada")) << memo.toStdString();
+  EXPECT_DOUBLE_EQ(Numero("select nvl(substituicao_icms, 0) from tavro_mat.nota_entrada where sequencial_nota_entrada = 2"),
+                   notaAntes);
+  EXPECT_EQ(Numero("select count(*) from tavro_mat.tributacao_entrada where sequencial_nota_entrada = 2"), 0);
 }
 
 // The unit cost of a material spans the invoice and its complement, the same from either side;

@@ -1,7 +1,9 @@
 // Stand-ins of the suite's stored programs as the module calls them.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include "Support.h"
 #include "suite/database/Programs.h"
@@ -285,6 +287,51 @@ TEST_F(ProgramsTest, TypedLineOfTheInvoicesFirstSlip) {
   db->execute("insert into tavro_nfe.nota_fiscal_boleto (id_nota_fiscal_boleto, sequencial_nota, parcela, linha_digitavel) "
               "values (1, 77, 1, '23790.00001 00000.000001 00000.000001 1 00000000010000')");
   EXPECT_EQ(row(line).at(0), "23790.00001 00000.000001 00000.000001 1 00000000010000");
+}
+
+}  // namespace
+
+namespace {
+
+// Batches of an entry item: one per product of the material, the first holding the item's
+// stock quantity in its own unit; the family brings the purchase order's batch along. The
+// total in the stock unit goes through each product's factor.
+TEST_F(ProgramsTest, BatchesGeneratedPerProductAndTotalInStockUnit) {
+  struct Case {
+    const char* material;  // the item taken, by its material
+    bool ordered;          // the item carries the purchase-order item of the waiting batch
+    std::vector<std::string> batches;
+  };
+  const Case cases[] = {
+      {"6", true, {"801|Q", "802|0", "802|2"}},
+      {"6", false, {"801|Q", "802|0"}},
+      {"9", false, {}},  // no product: nothing generated
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.material) + (c.ordered ? " ordered" : ""));
+    db->execute("update tavro_mat.lote_validade set sequencial_item_entrada = null where id_item_compra = 5001");
+    db->execute("delete tavro_mat.lote_validade where id_item_compra is null");
+    const auto item = row("select min(sequencial_item_entrada), min(quantidade_und) from tavro_mat.item_entrada where "
+                          "codigo_material = " + std::string(c.material) + " and quantidade_und > 0");
+    ASSERT_EQ(item.size(), 2u);
+    db->execute("update tavro_mat.item_entrada set id_item_compra = " + std::string(c.ordered ? "5001" : "null") +
+                " where sequencial_item_entrada = " + item[0]);
+    db->execute("begin tavro_mat.pkg_lote_validade.gera_lote_validade(" + item[0] + ", " + c.material +
+                "); commit; end;");
+    std::vector<std::string> expected;
+    for (std::string b : c.batches) {
+      if (b.back() == 'Q') b = b.substr(0, b.size() - 1) + item[1];
+      expected.push_back(b);
+    }
+    EXPECT_EQ(suitedbtest::allRows(*db, "select sequencial_produto, quantidade from tavro_mat.lote_validade where "
+                                        "sequencial_item_entrada = " + item[0] + " order by id_lote_validade"),
+              expected);
+    const double stock = std::stod(item[1]);
+    const auto total = row("select nvl(sum(tavro_ven.pkg_conta_corrente_produto.quantidade_convertida("
+                           "sequencial_produto, quantidade)), 0) from tavro_mat.lote_validade where "
+                           "sequencial_item_entrada = " + item[0]);
+    EXPECT_DOUBLE_EQ(std::stod(total.at(0)), c.batches.empty() ? 0 : stock + (c.ordered ? 24 : 0));
+  }
 }
 
 }  // namespace
