@@ -41,6 +41,15 @@ inline const QString kDocumentoReferenciadoItem = QStringLiteral(
     "   AND O.CHAVE_ACESSO IS NOT NULL\n"
     "   AND TAVRO_FIS.PKG_REFORMA_TRIBUTARIA_CONSUMO.REFORMA_TRIBUTARIA_ATIVA(N.DATA_EMISSAO) = 1");
 
+// The export fields of an item: the drawback act and the export registration of the
+// container product of the item's ordered item.
+inline const QString kTagsNFeItemExportacao = QStringLiteral(
+    "SELECT CP.DRAWBACK \"nDraw_I51\", CP.NUMERO_RE \"nRE_I53\", NULL \"chNFe_I54\", NULL \"qExport_I55\", I.ID_ITEM_NOTA\n"
+    "  FROM TAVRO_NFE.ITEM_NOTA I, TAVRO_VEN.CONTAINER_PRODUTO CP\n"
+    " WHERE I.ID_ITEM_NOTA = :ID_ITEM_NOTA\n"
+    "   AND CP.SEQUENCIAL_ITEM_PEDIDO = I.SEQUENCIAL_ITEM_PEDIDO\n"
+    " ORDER BY CP.ID_CONTAINER_PRODUTO");
+
 // Instalments due after the issue date, or all of them when there are several.
 inline const QString kDuplicatas = QStringLiteral(
     "SELECT LPAD(TO_CHAR(ROW_NUMBER() OVER (ORDER BY F.NDUP, F.DATA_VENCIMENTO, F.VALOR)), 3, '0') \"nDup_Y08\",\n"

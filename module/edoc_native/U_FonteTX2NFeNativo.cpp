@@ -93,7 +93,9 @@ TLinhas TFonteTX2NFeBanco::adicoes(int idItem) { return banco_.adicoes(idItem); 
 TLinhas TFonteTX2NFeBanco::creditoPresumido(int idItem) {
   return enviaCredito_ ? banco_.creditoPresumido(idItem) : TLinhas{};
 }
-TLinhas TFonteTX2NFeBanco::detExportItem(int idItem) { return banco_.exportacaoItem(idItem); }
+TLinhas TFonteTX2NFeBanco::detExportItem(int idItem) {
+  return banco_.linhas("Q_TagsNFeItemExportacaoNativo", sql::kTagsNFeItemExportacao, {{"ID_ITEM_NOTA", Variant(idItem)}});
+}
 TLinhas TFonteTX2NFeBanco::exportIndireta(int idItem) { return banco_.exportIndireta(idItem); }
 std::optional<QString> TFonteTX2NFeBanco::drawback(int idItem) { return banco_.drawback(idItem); }
 TLinhas TFonteTX2NFeBanco::origemCombustivel(int idItem) { return banco_.origemCombustivel(idItem); }

@@ -375,6 +375,33 @@ void notasTx2Componentes(Context& c) {
   itemNota(nfMkt, "INV-2K", "INVERSOR DE FREQUENCIA 2KW", 5102, 2, 600, "000");
   duplicata(nfMkt, 1, 30, 600);
   duplicata(nfMkt, 2, 60, 600);
+
+  // The export of motors in two containers: the item's export fields come from the first
+  // container product of its ordered item, its drawback also gives the detExport part.
+  const std::string estrangeiro = entidade("GLOBAL GRAIN TRADING INC");
+  auto cat = db.query("select min(sequencial_categoria_pedido) from tavro_ven.categoria_pedido where sub_operacao = 'EXP'");
+  cat->next();
+  const std::string categoriaExp = std::to_string(cat->value(0).asInt());
+  cat.reset();
+  const std::string pedidoExp = std::to_string(proximo(c, "tavro_ven.pedido", "sequencial_pedido"));
+  db.execute("insert into tavro_ven.pedido (sequencial_pedido, codigo_empresa, numero_pedido, data_pedido) values (" +
+             pedidoExp + ", " + k + ", 9202, trunc(" + agora + "))");
+  const std::string itemPedido = std::to_string(proximo(c, "tavro_ven.item_pedido", "sequencial_item_pedido"));
+  db.execute("insert into tavro_ven.item_pedido (sequencial_item_pedido, sequencial_pedido) values (" + itemPedido + ", " +
+             pedidoExp + ")");
+  const struct { const char* container; double quantidade; const char* drawback; const char* re; } containers[] = {
+      {"MSCU1234565", 30, "20261234567", "261234567001"}, {"MSCU7654321", 20, "20261234567", "261234567002"}};
+  for (const auto& ct : containers)
+    db.execute("insert into tavro_ven.container_produto (id_container_produto, numero_container, sequencial_item_pedido, "
+               "quantidade, drawback, numero_re) values (" +
+               std::to_string(proximo(c, "tavro_ven.container_produto", "id_container_produto")) + ", '" + ct.container +
+               "', " + itemPedido + ", " + std::to_string(ct.quantidade) + ", '" + ct.drawback + "', '" + ct.re + "')");
+  const std::string nfExp = nota(1, "EXPORTACAO DE MERCADORIA", 1, estrangeiro, "D",
+                                 ", sequencial_pedido, categoria, cfop, uf_embarque, local_embarque, valor_produtos, valor_total",
+                                 ", " + pedidoExp + ", " + categoriaExp + ", 7101, 'SP', 'PORTO DE SANTOS', 15000, 15000");
+  db.execute("update tavro_nfe.nota_fiscal set origem = 'A' where id_nota_fiscal = " + nfExp);
+  itemNota(nfExp, "MOT-75", "MOTOR ELETRICO 7,5CV", 7101, 50, 300, "041", ", sequencial_item_pedido, numero_drawback",
+           ", " + itemPedido + ", '20261234567'");
 }
 }  // namespace
 

@@ -66,7 +66,8 @@ class TX2NativoBanco : public entrytest::ModuleTest {
 
 TEST_F(TX2NativoBanco, GoldenTextsOfTheComponentsCompany) {
   const struct { int numero; const char* arquivo; } casos[] = {
-      {8201, "entrada_gado.tx2"}, {8203, "devolucao_reforma.tx2"}, {8204, "venda_intermediador.tx2"}};
+      {8201, "entrada_gado.tx2"}, {8203, "devolucao_reforma.tx2"}, {8204, "venda_intermediador.tx2"},
+      {8205, "exportacao_container.tx2"}};
   for (const auto& c : casos) {
     const int id = Id(c.numero);
     ASSERT_GT(id, 0) << c.numero;
@@ -107,6 +108,17 @@ TEST_F(TX2NativoBanco, GuidesReferencedItemAndIntermediary) {
   EXPECT_TRUE(mkt.contains("TBAND_YA06=01\n", Qt::CaseInsensitive));
   EXPECT_TRUE(mkt.contains("INCLUIRPARTE=YB\nCNPJ_YB02=", Qt::CaseInsensitive));
   EXPECT_TRUE(mkt.contains("idCadIntTran_YB03=MKT-COMPONENTES\nSALVARPARTE=YB", Qt::CaseInsensitive));
+}
+
+// The export fields of the container product, beside the document server's fields of the item.
+TEST_F(TX2NativoBanco, ExportFieldsOfTheOrderedItemsContainer) {
+  const QString t = Gerar(Id(8205));
+  EXPECT_TRUE(t.contains("nDraw_I51=20261234567\nnRE_I53=261234567001\nINCLUIRPARTE=detExport\nnDraw_I51=20261234567\n"
+                         "SALVARPARTE=detExport\n",
+                         Qt::CaseInsensitive))
+      << t.toStdString();
+  EXPECT_FALSE(t.contains("261234567002"));
+  EXPECT_FALSE(t.contains("chNFe_I54", Qt::CaseInsensitive));
 }
 
 TEST_F(TX2NativoBanco, TransporterRuleRaisesWithTheDatabasesMessage) {
