@@ -1,11 +1,33 @@
 #pragma once
 // The in-process NF-e builder's own queries; every rule it shares with the document
 // server's builder comes from SQL_TagsNFe.h.
+#include <algorithm>
+
 #include "module/edoc_server/SQL_TagsNFe.h"
 
 namespace nativo::sql {
 
 using edoc::sqlnfe::vigente;
+
+// The document: the server's header with the debit/credit note kinds and, under the tax
+// reform (REFORMA 1), the government purchase of a government customer.
+inline const QString& sqlDocumento() {
+  using namespace edoc::sqlnfe;
+  static const QString s = [] {
+    std::vector<TColunaSQL> c = colunasCabecalho();
+    const std::string gov = ":REFORMA = 1 AND NVL(D.TIPO_ENTE_GOVERNAMENTAL, 0) > 0";
+    const std::vector<TColunaSQL> novas = {
+        {"tpNFDebito_B25_1", "NULL", ""},
+        {"tpNFCredito_B25_2", "NULL", ""},
+        {"tpEnteGov_B32", "CASE WHEN " + gov + " THEN TO_CHAR(D.TIPO_ENTE_GOVERNAMENTAL) END", ""},
+        {"pRedutor_B33", "CASE WHEN " + gov + " THEN " + f4("NVL(D.PERCENTUAL_REDUTOR_GOV, 0)") + " END", ""},
+        {"tpOperGov_B34", "CASE WHEN " + gov + " THEN TO_CHAR(D.TIPO_OPERACAO_GOV) END", ""}};
+    auto it = std::find_if(c.begin(), c.end(), [](const TColunaSQL& x) { return std::string(x.campo) == "procEmi_B26"; });
+    c.insert(it, novas.begin(), novas.end());
+    return duasVersoes(c, kCabecalhoCorpo);
+  }();
+  return s;
+}
 
 // The livestock guides of the settlement whose entry, return or complement invoice is the
 // NF-e: through its slaughter lots or, without that parameter, through the received cattle;
@@ -49,6 +71,15 @@ inline const QString kTagsNFeItemExportacao = QStringLiteral(
     " WHERE I.ID_ITEM_NOTA = :ID_ITEM_NOTA\n"
     "   AND CP.SEQUENCIAL_ITEM_PEDIDO = I.SEQUENCIAL_ITEM_PEDIDO\n"
     " ORDER BY CP.ID_CONTAINER_PRODUTO");
+
+// The batch of an item, in every layout version.
+inline const QString kTagsNfeItemRastro = QStringLiteral(
+    "SELECT I.NUMERO_LOTE \"nLote_I81\", TO_CHAR(I.QTD_LOTE, 'FM99999990.000') \"qLote_I82\",\n"
+    "       TO_CHAR(I.DATA_FABRICACAO, 'YYYY-MM-DD') \"dFab_I83\", TO_CHAR(I.DATA_VALIDADE, 'YYYY-MM-DD') \"dVal_I84\",\n"
+    "       I.ID_ITEM_NOTA\n"
+    "  FROM TAVRO_NFE.ITEM_NOTA I\n"
+    " WHERE I.ID_ITEM_NOTA = :ID_ITEM_NOTA\n"
+    "   AND I.NUMERO_LOTE IS NOT NULL");
 
 // Instalments due after the issue date, or all of them when there are several.
 inline const QString kDuplicatas = QStringLiteral(

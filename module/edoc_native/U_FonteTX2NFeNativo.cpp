@@ -54,7 +54,9 @@ void validarRegraTransportadora(int idNota) {
 TFonteTX2NFeBanco::TFonteTX2NFeBanco(edoc::tx2::TContextoNFe contexto) : contexto_(contexto), banco_(std::move(contexto)) {}
 TFonteTX2NFeBanco::~TFonteTX2NFeBanco() = default;
 
-TLinhas TFonteTX2NFeBanco::documento(int idNota) { return banco_.cabecalho(idNota); }
+TLinhas TFonteTX2NFeBanco::documento(int idNota) {
+  return banco_.cabecalho(idNota, "Q_TagsNFeNativo", sql::sqlDocumento(), reformaTributariaAtiva(idNota));
+}
 bool TFonteTX2NFeBanco::emitentePessoaFisica(int idNota) { return banco_.emitentePessoaFisica(idNota); }
 QString TFonteTX2NFeBanco::categoriaSemEstorno(int idNota) { return banco_.categoriaSemEstorno(idNota); }
 
@@ -99,7 +101,9 @@ TLinhas TFonteTX2NFeBanco::detExportItem(int idItem) {
 TLinhas TFonteTX2NFeBanco::exportIndireta(int idItem) { return banco_.exportIndireta(idItem); }
 std::optional<QString> TFonteTX2NFeBanco::drawback(int idItem) { return banco_.drawback(idItem); }
 TLinhas TFonteTX2NFeBanco::origemCombustivel(int idItem) { return banco_.origemCombustivel(idItem); }
-TLinhas TFonteTX2NFeBanco::rastro(int idItem) { return banco_.rastro(idItem); }
+TLinhas TFonteTX2NFeBanco::rastro(int idItem) {
+  return banco_.linhas("Q_TagsNfeItemRastroNativo", sql::kTagsNfeItemRastro, {{"ID_ITEM_NOTA", Variant(idItem)}});
+}
 
 TLinhas TFonteTX2NFeBanco::referencias(int idNota, int consulta) {
   const auto& r = edoc::sqlnfe::sqlReferencias().at(std::size_t(consulta));

@@ -33,6 +33,9 @@ class TFonteNFeBanco : public TFonteNFe {
   void setarDigitacao(int idNota) override;
   void log(const QString& texto, bool erro) override;
   TLinhas cabecalho(int idNota) override;
+  // The same parameters for another header query of the same shape (the tax-reform flag
+  // as REFORMA).
+  TLinhas cabecalho(int idNota, const char* nome, const QString& sql, int reforma);
   bool emitentePessoaFisica(int idNota) override;
   QString categoriaSemEstorno(int idNota) override;
   std::vector<TLinhas> referenciadas(int idNota) override;

@@ -110,6 +110,24 @@ TEST_F(TX2NativoBanco, GuidesReferencedItemAndIntermediary) {
   EXPECT_TRUE(mkt.contains("idCadIntTran_YB03=MKT-COMPONENTES\nSALVARPARTE=YB", Qt::CaseInsensitive));
 }
 
+// A government customer's purchase: its fields only under the reform and for an entity type.
+TEST_F(TX2NativoBanco, GovernmentPurchaseUnderTheReform) {
+  const struct { const char* nome; int tipo; const char* inicio; bool campos; } casos[] = {
+      {"government customer under the reform", 2, "01/01/2026", true},
+      {"government customer before the reform", 2, "01/01/2027", false},
+      {"ordinary customer", 0, "01/01/2026", false}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Exec("update tavro_ven.entidade set tipo_ente_governamental = " + std::to_string(c.tipo) +
+         ", percentual_redutor_gov = 12.5, tipo_operacao_gov = 1 where nome = 'SUPERMERCADO DOURADOS LTDA'");
+    Exec(std::string("update tavro.config_tavro set inicio_reforma_tributaria = '") + c.inicio + "'");
+    const QString t = Gerar(Id(8204));
+    EXPECT_EQ(t.contains("indIntermed_b25c=1\ntpEnteGov_B32=2\npRedutor_B33=12.5000\ntpOperGov_B34=1\nprocEmi_B26=0"), c.campos)
+        << t.toStdString();
+    EXPECT_EQ(t.contains("B32"), c.campos);
+  }
+}
+
 // The export fields of the container product, beside the document server's fields of the item.
 TEST_F(TX2NativoBanco, ExportFieldsOfTheOrderedItemsContainer) {
   const QString t = Gerar(Id(8205));
