@@ -128,6 +128,28 @@ TEST_F(TX2NativoBanco, GovernmentPurchaseUnderTheReform) {
   }
 }
 
+// The user's printer goes only with a preference other than 0 and 1; the document server
+// also takes it at 1 when it is not the company's first printer.
+TEST_F(TX2NativoBanco, PrinterOfTheUsersPreference) {
+  Exec("delete from tavro.usuario_preferencias");
+  Exec("delete from tavro_rh.funcionario where upper(username) = upper(user)");
+  Exec("insert into tavro_rh.funcionario (codigo_funcionario, id_entidade, nome, username) values (99901, 99901, "
+       "'OPERADOR', user)");
+  Exec("update tavro_nfe.parametros set impressoras_edoc = 'PADRAO;HP-EXPEDICAO'");
+  const struct { int utiliza; bool nativa, servidor; } casos[] = {{0, false, false}, {1, false, true}, {2, true, true}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.utiliza);
+    Exec("delete from tavro.usuario_preferencias");
+    Exec("insert into tavro.usuario_preferencias (id_usuario_preferencias, id_entidade, utiliza_impressao_edoc, impressora) "
+         "values (1, 99901, " + std::to_string(c.utiliza) + ", 'HP-EXPEDICAO')");
+    EXPECT_EQ(nativo::obterImpressoraEdocNativo() == QLatin1String("HP-EXPEDICAO"), c.nativa);
+    const int empresa = int(Scalar("select codigo_empresa from tavro_nfe.nota_fiscal where id_nota_fiscal = " +
+                                   std::to_string(Id(8204))).asInt());
+    EXPECT_EQ(edoc::tx2::obterImpressoraEdoc(empresa) == QLatin1String("HP-EXPEDICAO"), c.servidor);
+    EXPECT_EQ(Gerar(Id(8204)).contains("\nimpressora=HP-EXPEDICAO\n"), c.nativa);
+  }
+}
+
 // The export fields of the container product, beside the document server's fields of the item.
 TEST_F(TX2NativoBanco, ExportFieldsOfTheOrderedItemsContainer) {
   const QString t = Gerar(Id(8205));
