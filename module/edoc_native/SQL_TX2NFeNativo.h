@@ -139,22 +139,8 @@ inline const QString kCnpjIntermediador = QStringLiteral(
     "SELECT C.CNPJ_INTERMEDIADOR FROM TAVRO_NFE.NOTA_FISCAL N, TAVRO_VEN.CATEGORIA_PEDIDO C\n"
     " WHERE C.SEQUENCIAL_CATEGORIA_PEDIDO = N.CATEGORIA AND N.ID_NOTA_FISCAL = :ID_NOTA");
 
-inline const QString kReformaTributariaAtiva = QStringLiteral(
-    "SELECT TAVRO_FIS.PKG_REFORMA_TRIBUTARIA_CONSUMO.REFORMA_TRIBUTARIA_ATIVA(N.DATA_EMISSAO) ATIVA\n"
-    "  FROM TAVRO_NFE.NOTA_FISCAL N WHERE N.ID_NOTA_FISCAL = :ID_NOTA");
-
 inline const QString kEnviaCreditoPresumido = QStringLiteral(
     "SELECT NVL(L.ENVIA_GRUPO_CRED_PRESUMIDO_XML, 0) FROM TAVRO_FIS.PARAMETRO_LIVROS L, TAVRO_NFE.NOTA_FISCAL N\n"
     " WHERE L.CODIGO_EMPRESA = N.CODIGO_EMPRESA AND N.ID_NOTA_FISCAL = :ID_NOTA");
-
-// The user's e-document printer: only for a preference other than 0 and 1.
-inline const QString kImpressoraEdoc = QStringLiteral(
-    "SELECT UP.UTILIZA_IMPRESSAO_EDOC, UP.IMPRESSORA\n"
-    "  FROM TAVRO.USUARIO_PREFERENCIAS UP, TAVRO_RH.FUNCIONARIO F\n"
-    " WHERE F.ID_ENTIDADE = UP.ID_ENTIDADE\n"
-    "   AND UPPER(TRIM(F.USERNAME)) = UPPER(TRIM(USER))");
-
-inline const QString kRegraTransportadora =
-    QStringLiteral(" begin  \n   tavro_nfe.pkg_nota_fiscal.validaregratransportadora(:id_nota); \n end;   ");
 
 }  // namespace nativo::sql

@@ -1,6 +1,7 @@
 #include "module/edoc_native/U_FonteTX2NFeNativo.h"
 
 #include "module/edoc_native/SQL_TX2NFeNativo.h"
+#include "module/edoc_native/U_eDoc_Nativo.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/SysUtils.h"
@@ -26,30 +27,9 @@ Variant valor(const QString& sql, Parametros params) {
   return q.IsEmpty() ? Null() : q.Fields()[0]->Value();
 }
 
-void executar(const QString& sql, Parametros params) {
-  TQuery q;
-  preparar(q, sql, params).ExecSQL();
-}
-
 QString letraAmbiente(const QString& caption) { return caption.isEmpty() ? QStringLiteral("P") : caption.left(1); }
 
 }  // namespace
-
-QString obterImpressoraEdocNativo() {
-  TQuery q;
-  preparar(q, sql::kImpressoraEdoc, {}).Open();
-  if (q.IsEmpty() || q.Fields()[0]->IsNull()) return {};
-  const int utiliza = q.Fields()[0]->AsInteger();
-  return utiliza == 0 || utiliza == 1 ? QString() : q.Fields()[1]->AsString();
-}
-
-void validarRegraTransportadora(int idNota) {
-  try {
-    executar(sql::kRegraTransportadora, {{"id_nota", Variant(idNota)}});
-  } catch (const Exception& e) {
-    throw Exception(QStringLiteral("Problemas na Validação\r") + e.Message());
-  }
-}
 
 TFonteTX2NFeBanco::TFonteTX2NFeBanco(edoc::tx2::TContextoNFe contexto) : contexto_(contexto), banco_(std::move(contexto)) {}
 TFonteTX2NFeBanco::~TFonteTX2NFeBanco() = default;
@@ -60,15 +40,7 @@ TLinhas TFonteTX2NFeBanco::documento(int idNota) {
 bool TFonteTX2NFeBanco::emitentePessoaFisica(int idNota) { return banco_.emitentePessoaFisica(idNota); }
 QString TFonteTX2NFeBanco::categoriaSemEstorno(int idNota) { return banco_.categoriaSemEstorno(idNota); }
 
-int TFonteTX2NFeBanco::reformaTributariaAtiva(int idNota) {
-  try {
-    const Variant v = valor(sql::kReformaTributariaAtiva, {{"ID_NOTA", Variant(idNota)}});
-    return !VarIsNull(v) && v.AsInteger() == 1 ? 1 : 0;
-  } catch (const std::exception&) {
-    // Without the package the document goes out under the rules before the reform.
-    return 0;
-  }
-}
+int TFonteTX2NFeBanco::reformaTributariaAtiva(int idNota) { return TF_eDoc_Nativo::reformaTributariaAtiva(idNota); }
 
 TLinhas TFonteTX2NFeBanco::guiasTransito(int idNota) {
   return banco_.linhas("Q_TagsNFeGTA", sql::kGuiasTransito, {{"ID_NOTA", Variant(idNota)}});
@@ -111,12 +83,9 @@ TLinhas TFonteTX2NFeBanco::referencias(int idNota, int consulta) {
 }
 
 void TFonteTX2NFeBanco::registrarChaveReferenciada(const QString& chave) {
-  executar(QStringLiteral("INSERT INTO TAVRO.CLAUSULA_IN (CHAVE, CARACTER) VALUES (33, :CHAVE)"), {{"CHAVE", Variant(chave)}});
+  TF_eDoc_Nativo::registrarChaveReferenciada(chave);
 }
-
-void TFonteTX2NFeBanco::limparChavesReferenciadas() {
-  executar(QStringLiteral("DELETE FROM TAVRO.CLAUSULA_IN WHERE CHAVE = 33"), {});
-}
+void TFonteTX2NFeBanco::limparChavesReferenciadas() { TF_eDoc_Nativo::limparChavesReferenciadas(); }
 
 TDateTime TFonteTX2NFeBanco::hoje() { return Date(); }
 TDateTime TFonteTX2NFeBanco::dataServidor() { return banco_.hoje(); }
@@ -133,7 +102,7 @@ TLinhas TFonteTX2NFeBanco::pagamento(const char* nome, const QString& sql, int i
                         {"CNPJ_INTERMED", Variant(cnpjIntermediador(idNota))},
                         {"ID_PERFIL", Variant(perfilIntermediador(idNota))},
                         {"EMPRESA", empresa},
-                        {"MODELO_DOC", Variant(edoc::tx2::obterModeloNFe(idNota))},
+                        {"MODELO_DOC", Variant(TF_eDoc_Nativo::modeloDocumentoNFe(idNota))},
                         {"AMBIENTE", Variant(letraAmbiente(contexto_.ambiente))}});
 }
 

@@ -11,7 +11,7 @@ namespace nativo {
 
 class TFonteTX2NFeBanco : public TFonteTX2NFe {
  public:
-  // `contexto.impressoraEdoc` as obterImpressoraEdocNativo gives it.
+  // `contexto.impressoraEdoc` as the manager's impressoraEdoc gives it.
   explicit TFonteTX2NFeBanco(edoc::tx2::TContextoNFe contexto);
   ~TFonteTX2NFeBanco() override;
 
@@ -59,13 +59,5 @@ class TFonteTX2NFeBanco : public TFonteTX2NFe {
   edoc::tx2::TFonteNFeBanco banco_;
   bool enviaCredito_ = false;  // the presumed-credit group of the NF-e whose items are read
 };
-
-// The user's e-document printer for this builder: the preference's printer when its
-// UTILIZA_IMPRESSAO_EDOC is neither 0 nor 1; else empty.
-QString obterImpressoraEdocNativo();
-
-// The database's transporter rule for the NF-e; raises "Problemas na Validação" and the
-// database's message.
-void validarRegraTransportadora(int idNota);
 
 }  // namespace nativo

@@ -33,8 +33,8 @@ std::string zeros(int64_t v, std::size_t n) {
 }
 
 // The access key with its check digit (modulo 11, weights 2 to 9 from the right).
-std::string chave(const std::string& cnpj, int numero, int64_t codigo) {
-  const std::string k = "502603" + cnpj + "55" + "001" + zeros(numero, 9) + "1" + zeros(codigo, 8);
+std::string chave(const std::string& cnpj, int numero, int64_t codigo, const std::string& aamm = "2603") {
+  const std::string k = "50" + aamm + cnpj + "55" + "001" + zeros(numero, 9) + "1" + zeros(codigo, 8);
   int soma = 0, peso = 2;
   for (auto it = k.rbegin(); it != k.rend(); ++it) {
     soma += (*it - '0') * peso;
@@ -258,6 +258,11 @@ void notasTx2Componentes(Context& c) {
   q->next();
   const std::string agora = "to_date('" + q->value(0).asText() + "', 'dd/mm/yyyy hh24:mi')";
   q.reset();
+  // The key's year and month are the issue date's.
+  q = db.query("select to_char(:hoje, 'yymm') from dual", b);
+  q->next();
+  const std::string aamm = q->value(0).asText();
+  q.reset();
   auto existe = [&](const std::string& sql) {
     auto e = db.query(sql);
     return e->next() && e->value(0).asInt() > 0;
@@ -279,9 +284,9 @@ void notasTx2Componentes(Context& c) {
   const std::string cliente = entidade("SUPERMERCADO DOURADOS LTDA"), credenciadora = entidade("REDE CARTOES SA");
   const std::string fazenda = std::to_string(c.nextEntity++);
   db.execute("insert into tavro_ven.entidade (id_entidade, codigo_entidade, nome, cpf_cnpj, inscricao_estadual, endereco, "
-             "numero, bairro, cep, id_cidade, uf) select " + fazenda + ", " + fazenda + ", 'FAZENDA SANTA LUZIA', '" +
-             cnpjValido("456123780001") + "', '283.555.444', 'ROD MS 080 KM 12', 'SN', 'ZONA RURAL', '79100-000', "
-             "id_cidade, uf from tavro_fin.cidade where descricao = 'Campo Grande'");
+             "numero, bairro, cep, id_cidade, uf, indicador_ie) select " + fazenda + ", " + fazenda +
+             ", 'FAZENDA SANTA LUZIA', '" + cnpjValido("456123780001") + "', '283.555.444', 'ROD MS 080 KM 12', 'SN', "
+             "'ZONA RURAL', '79100-000', id_cidade, uf, 1 from tavro_fin.cidade where descricao = 'Campo Grande'");
 
   int numero = 8200;
   int64_t item = proximo(c, "tavro_nfe.item_nota", "id_item_nota");
@@ -294,7 +299,7 @@ void notasTx2Componentes(Context& c) {
                "nome_dest, situacao, forma_emissao, emitente, versao_xml_nfe, usuario_criacao, data_criacao, "
                "natureza_operacao, finalidade_emissao, modalidade_frete, origem" + colunas + ") values (" +
                std::to_string(id) + ", " + k + ", " + std::to_string(tipo) + ", 'NFe', '1', " + std::to_string(numero) +
-               ", '" + chave(cnpj, numero, 20000000 + id) + "', " + std::to_string(20000000 + id) + ", " + agora +
+               ", '" + chave(cnpj, numero, 20000000 + id, aamm) + "', " + std::to_string(20000000 + id) + ", " + agora +
                " - 1 / 24, " + agora + " - 1 / 48, " + dest + ", (select nome from tavro_ven.entidade where id_entidade = " +
                dest + "), '" + situacao + "', 1, 0, '4.00', 'MSOUZA', " + agora + ", '" + natureza + "', " +
                std::to_string(finalidade) + ", 9, 'M'" + valores + ")");
@@ -308,7 +313,7 @@ void notasTx2Componentes(Context& c) {
                "ncm, cfop, unidade_medida, quantidade, valor_unitario, valor_total, tag_icms, cst_pis, cst_cofins" + extras +
                ") values (" + id + ", " + nf + ", 1, '" + produto + "', '" + descricao + "', '01022990', " +
                std::to_string(cfop) + ", 'UN', " + std::to_string(quantidade) + ", " + std::to_string(unitario) + ", " +
-               std::to_string(quantidade * unitario) + ", '" + tag + "', '49', '49'" + valores + ")");
+               std::to_string(quantidade * unitario) + ", '" + tag + "', '08', '08'" + valores + ")");
     return id;
   };
   auto duplicata = [&](const std::string& nf, int n, int dias, double valor) {
@@ -342,7 +347,7 @@ void notasTx2Componentes(Context& c) {
   // The sale that is returned, authorised, and the return under the reform: its item names
   // the sale's item (VC), and it also references a typed key of another exit.
   const std::string nfVendida = nota(1, "VENDA DE MERCADORIA", 1, cliente, "A", ", valor_produtos, valor_total", ", 900, 900");
-  const std::string itemVendido = itemNota(nfVendida, "MOT-12", "MOTOR ELETRICO 1CV", 5102, 3, 300, "000");
+  const std::string itemVendido = itemNota(nfVendida, "MOT-12", "MOTOR ELETRICO 1CV", 5102, 3, 300, "041");
   const std::string nfRetorno = nota(1, "DEVOLUCAO DE COMPRA", 4, cliente, "D", ", valor_produtos, valor_total", ", 300, 300");
   db.execute("insert into tavro_nfe.nota_fiscal_devolucao (id_nota_fiscal_devolucao, id_nota_fiscal, "
              "id_nota_fiscal_devolvida) values (" +
@@ -352,7 +357,7 @@ void notasTx2Componentes(Context& c) {
   db.execute("insert into tavro_nfe.nota_fiscal_referenciada (id_nota_fiscal_referenciada, id_nota_fiscal, tipo, "
              "chave_acesso) values (" +
              std::to_string(proximo(c, "tavro_nfe.nota_fiscal_referenciada", "id_nota_fiscal_referenciada")) + ", " +
-             nfRetorno + ", 'SD', '" + chave(cnpj, 8190, 20008190) + "')");
+             nfRetorno + ", 'SD', '" + chave(cnpj, 8190, 20008190, aamm) + "')");
 
   // The marketplace sale: the category's intermediary, a VISA card, two instalments.
   std::string cnpjMkt;
@@ -372,13 +377,16 @@ void notasTx2Componentes(Context& c) {
                                  ", sequencial_pedido, categoria, utiliza_intermediador, forma_pgto_sefaz, valor_produtos, "
                                  "valor_total",
                                  ", " + pedido + ", " + categoria + ", 1, '03', 1200, 1200");
-  itemNota(nfMkt, "INV-2K", "INVERSOR DE FREQUENCIA 2KW", 5102, 2, 600, "000");
+  itemNota(nfMkt, "INV-2K", "INVERSOR DE FREQUENCIA 2KW", 5102, 2, 600, "041");
   duplicata(nfMkt, 1, 30, 600);
   duplicata(nfMkt, 2, 60, 600);
 
   // The export of motors in two containers: the item's export fields come from the first
   // container product of its ordered item, its drawback also gives the detExport part.
-  const std::string estrangeiro = entidade("GLOBAL GRAIN TRADING INC");
+  const std::string estrangeiro = std::to_string(c.nextEntity++);
+  db.execute("insert into tavro_ven.entidade (id_entidade, codigo_entidade, nome, cpf_cnpj, endereco, numero, bairro, "
+             "uf, indicador_ie) values (" + estrangeiro + ", " + estrangeiro + ", 'MOTORS TRADING LLC', 'US-88-4412', "
+             "'MAIN STREET', '400', 'DOWNTOWN', 'EX', 9)");
   auto cat = db.query("select min(sequencial_categoria_pedido) from tavro_ven.categoria_pedido where sub_operacao = 'EXP'");
   cat->next();
   const std::string categoriaExp = std::to_string(cat->value(0).asInt());
@@ -389,13 +397,16 @@ void notasTx2Componentes(Context& c) {
   const std::string itemPedido = std::to_string(proximo(c, "tavro_ven.item_pedido", "sequencial_item_pedido"));
   db.execute("insert into tavro_ven.item_pedido (sequencial_item_pedido, sequencial_pedido) values (" + itemPedido + ", " +
              pedidoExp + ")");
+  // The registration alone, without the exported key and quantity that the 4.00 layout asks
+  // for beside it, would not pass the layout: the first container has none.
   const struct { const char* container; double quantidade; const char* drawback; const char* re; } containers[] = {
-      {"MSCU1234565", 30, "20261234567", "261234567001"}, {"MSCU7654321", 20, "20261234567", "261234567002"}};
+      {"MSCU1234565", 30, "20261234567", nullptr}, {"MSCU7654321", 20, "20261234567", "261234567002"}};
   for (const auto& ct : containers)
     db.execute("insert into tavro_ven.container_produto (id_container_produto, numero_container, sequencial_item_pedido, "
                "quantidade, drawback, numero_re) values (" +
                std::to_string(proximo(c, "tavro_ven.container_produto", "id_container_produto")) + ", '" + ct.container +
-               "', " + itemPedido + ", " + std::to_string(ct.quantidade) + ", '" + ct.drawback + "', '" + ct.re + "')");
+               "', " + itemPedido + ", " + std::to_string(ct.quantidade) + ", '" + ct.drawback + "', " +
+               (ct.re ? "'" + std::string(ct.re) + "'" : std::string("null")) + ")");
   const std::string nfExp = nota(1, "EXPORTACAO DE MERCADORIA", 1, estrangeiro, "D",
                                  ", sequencial_pedido, categoria, cfop, uf_embarque, local_embarque, valor_produtos, valor_total",
                                  ", " + pedidoExp + ", " + categoriaExp + ", 7101, 'SP', 'PORTO DE SANTOS', 15000, 15000");

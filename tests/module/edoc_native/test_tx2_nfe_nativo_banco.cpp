@@ -10,9 +10,11 @@
 
 #include "module/edoc_control/U_ControleTipoDocumento.h"
 #include "module/edoc_native/U_FonteTX2NFeNativo.h"
+#include "module/edoc_native/U_eDoc_Nativo.h"
 #include "module/entry/test_entry_support.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vendor/NFeXml.h"
 
 namespace {
 
@@ -53,7 +55,11 @@ class TX2NativoBanco : public entrytest::ModuleTest {
   QString Gerar(int id) {
     edoc::tx2::TContextoNFe ctx;
     ctx.ambiente = QStringLiteral("Produção");
-    ctx.impressoraEdoc = nativo::obterImpressoraEdocNativo();
+    // The user's printer as the manager reads it from its preference row.
+    auto* f = new TF_eDoc_Nativo(Application);
+    f->carregaPreferenciasUsuario();
+    ctx.impressoraEdoc = f->impressoraEdoc();
+    f->Free();
     ctx.log = [this](const QString& t, bool erro) { logs.emplace_back(t, erro); };
     nativo::TFonteTX2NFeBanco fonte(std::move(ctx));
     TNFe nfe;
@@ -74,6 +80,21 @@ TEST_F(TX2NativoBanco, GoldenTextsOfTheComponentsCompany) {
     const QString texto = Gerar(id);
     EXPECT_EQ(texto, Golden(c.arquivo, texto)) << c.arquivo;
     EXPECT_EQ(Scalar("select count(*) from tavro.clausula_in where chave = 33").asInt(), 0) << c.arquivo;
+  }
+}
+
+// What the NF-e component makes of the texts: XML that passes the layout's checks.
+TEST_F(TX2NativoBanco, EveryTextConvertsIntoValidXml) {
+  for (int numero : {8201, 8203, 8204, 8205}) {
+    SCOPED_TRACE(numero);
+    const QString texto = Gerar(Id(numero));
+    try {
+      const auto nfes = vendor::nfe::ConverterTx2(QString(texto).replace(QStringLiteral("\n"), QStringLiteral("\r\n")));
+      ASSERT_EQ(nfes.size(), 1u);
+      EXPECT_NO_THROW(vendor::nfe::ValidarNFe(nfes.front().xml));
+    } catch (const Exception& e) {
+      ADD_FAILURE() << e.Message().toStdString();
+    }
   }
 }
 
@@ -142,7 +163,6 @@ TEST_F(TX2NativoBanco, PrinterOfTheUsersPreference) {
     Exec("delete from tavro.usuario_preferencias");
     Exec("insert into tavro.usuario_preferencias (id_usuario_preferencias, id_entidade, utiliza_impressao_edoc, impressora) "
          "values (1, 99901, " + std::to_string(c.utiliza) + ", 'HP-EXPEDICAO')");
-    EXPECT_EQ(nativo::obterImpressoraEdocNativo() == QLatin1String("HP-EXPEDICAO"), c.nativa);
     const int empresa = int(Scalar("select codigo_empresa from tavro_nfe.nota_fiscal where id_nota_fiscal = " +
                                    std::to_string(Id(8204))).asInt());
     EXPECT_EQ(edoc::tx2::obterImpressoraEdoc(empresa) == QLatin1String("HP-EXPEDICAO"), c.servidor);
@@ -150,28 +170,15 @@ TEST_F(TX2NativoBanco, PrinterOfTheUsersPreference) {
   }
 }
 
-// The export fields of the container product, beside the document server's fields of the item.
+// The export fields of the first container product of the ordered item.
 TEST_F(TX2NativoBanco, ExportFieldsOfTheOrderedItemsContainer) {
   const QString t = Gerar(Id(8205));
-  EXPECT_TRUE(t.contains("nDraw_I51=20261234567\nnRE_I53=261234567001\nINCLUIRPARTE=detExport\nnDraw_I51=20261234567\n"
+  EXPECT_TRUE(t.contains("nDraw_I51=20261234567\nINCLUIRPARTE=detExport\nnDraw_I51=20261234567\n"
                          "SALVARPARTE=detExport\n",
                          Qt::CaseInsensitive))
       << t.toStdString();
   EXPECT_FALSE(t.contains("261234567002"));
   EXPECT_FALSE(t.contains("chNFe_I54", Qt::CaseInsensitive));
-}
-
-TEST_F(TX2NativoBanco, TransporterRuleRaisesWithTheDatabasesMessage) {
-  const int id = Id(8204);
-  EXPECT_NO_THROW(nativo::validarRegraTransportadora(id));
-  Exec("update tavro_nfe.nota_fiscal set sequencial_transportadora = 987654 where id_nota_fiscal = " + std::to_string(id));
-  try {
-    nativo::validarRegraTransportadora(id);
-    ADD_FAILURE() << "an unknown carrier passed";
-  } catch (const Exception& e) {
-    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Problemas na Validação\r"))) << e.Message().toStdString();
-    EXPECT_TRUE(e.Message().contains(QStringLiteral("ORA-"))) << e.Message().toStdString();
-  }
 }
 
 }  // namespace
