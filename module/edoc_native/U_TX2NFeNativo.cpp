@@ -80,6 +80,10 @@ void gerarCobrancaNFe(QStringList& lista, int idNota, TFonteTX2NFe& fonte) {
   }
 }
 
+void gerarDetExportItem(QStringList& lista, int idItem, TFonteTX2NFe& fonte) {
+  primeiraLinha(lista, fonte.detExportItem(idItem));
+}
+
 void gerarItensNFe(QStringList& lista, int idNota, int reforma, TFonteTX2NFe& fonte) {
   TChaves33 k33{fonte, {}};
   itens(lista, idNota, reforma, fonte, k33);
@@ -113,7 +117,7 @@ void itens(QStringList& lista, int idNota, int reforma, TFonteTX2NFe& fonte, TCh
     }
     const TLinhas credito = fonte.creditoPresumido(idItem);
     if (!credito.empty()) adicionarParte(lista, QStringLiteral("I05G"), credito.front());
-    primeiraLinha(lista, fonte.detExportItem(idItem));
+    gerarDetExportItem(lista, idItem, fonte);
     gerarExportacaoItem(lista, fonte.exportIndireta(idItem), fonte.drawback(idItem));
     gerarOrigemCombustivelItem(lista, fonte.origemCombustivel(idItem));
     const TLinhas rastro = fonte.rastro(idItem);

@@ -65,6 +65,9 @@ void gerarReferenciasNFe(QStringList& lista, int idNota, TFonteTX2NFe& fonte);
 // YA and YB; a code 16 to 19 before the note logs in red, sets the NF-e to D and aborts.
 void gerarPagamentosNFe(QStringList& lista, int idNota, TFonteTX2NFe& fonte);
 void gerarCobrancaNFe(QStringList& lista, int idNota, TFonteTX2NFe& fonte);
+// The item's drawback and export registration from its ordered item's container product,
+// as plain lines of the first row.
+void gerarDetExportItem(QStringList& lista, int idItem, TFonteTX2NFe& fonte);
 
 // Builds nfe.NFe and sets its access key; raises on the refusals of the document.
 void gerarTX2NFe(TNFe& nfe, TFonteTX2NFe& fonte);

@@ -229,7 +229,9 @@ void TFonteNFeBanco::log(const QString& texto, bool erro) {
   if (contexto_.log) contexto_.log(texto, erro);
 }
 
-TLinhas TFonteNFeBanco::cabecalho(int idNota) {
+TLinhas TFonteNFeBanco::cabecalho(int idNota) { return cabecalho(idNota, "Q_TagsNFe", sqlnfe::sqlTagsNFe(), 0); }
+
+TLinhas TFonteNFeBanco::cabecalho(int idNota, const char* nome, const QString& sql, int reforma) {
   const Nota& n = nota(idNota);
   auto existe = [&](const char* tags) {
     return VarIsNull(valor(sqlnfe::sqlExisteCST(tags), {{"ID_NOTA", Variant(idNota)}})) ? 0 : 1;
@@ -247,8 +249,9 @@ TLinhas TFonteNFeBanco::cabecalho(int idNota) {
                                          {{"ID", Variant(idNota)}}));
     hash = hashCSRT(codigoCSRT(), chave);
   }
-  return linhas("Q_TagsNFe", sqlnfe::sqlTagsNFe(),
+  return linhas(nome, sql,
                 {{"ID_NOTA", Variant(idNota)},
+                 {"REFORMA", Variant(reforma)},
                  {"EXISTECST900", Variant(cst900)},
                  {"EXISTECST51", Variant(cst51)},
                  {"EXISTECSTMONOFASICA", Variant(mono)},

@@ -33,6 +33,9 @@ class TFonteNFeBanco : public TFonteNFe {
   void setarDigitacao(int idNota) override;
   void log(const QString& texto, bool erro) override;
   TLinhas cabecalho(int idNota) override;
+  // The same parameters for another header query of the same shape (the tax-reform flag
+  // as REFORMA).
+  TLinhas cabecalho(int idNota, const char* nome, const QString& sql, int reforma);
   bool emitentePessoaFisica(int idNota) override;
   QString categoriaSemEstorno(int idNota) override;
   std::vector<TLinhas> referenciadas(int idNota) override;
@@ -54,13 +57,15 @@ class TFonteNFeBanco : public TFonteNFe {
   QString numero(int idNota) override;
   void gravarTX2(int idNota, const QString& texto) override;
 
+  // The rows of a tag query, the query kept open-ready between documents, as on a form;
+  // parameters the query does not name are ignored.
+  TLinhas linhas(const char* nome, const QString& sql,
+                 std::initializer_list<std::pair<const char*, class Variant>> params);
+
  private:
   struct Nota;
   struct Consultas;
   const Nota& nota(int idNota);
-  // The rows of a tag query, the query kept open-ready between documents, as on a form.
-  TLinhas linhas(const char* nome, const QString& sql,
-                 std::initializer_list<std::pair<const char*, class Variant>> params);
   TContextoNFe contexto_;
   std::unique_ptr<Nota> nota_;
   std::unique_ptr<Consultas> consultas_;

@@ -33,8 +33,8 @@ std::string zeros(int64_t v, std::size_t n) {
 }
 
 // The access key with its check digit (modulo 11, weights 2 to 9 from the right).
-std::string chave(const std::string& cnpj, int numero, int64_t codigo) {
-  const std::string k = "502603" + cnpj + "55" + "001" + zeros(numero, 9) + "1" + zeros(codigo, 8);
+std::string chave(const std::string& cnpj, int numero, int64_t codigo, const std::string& aamm = "2603") {
+  const std::string k = "50" + aamm + cnpj + "55" + "001" + zeros(numero, 9) + "1" + zeros(codigo, 8);
   int soma = 0, peso = 2;
   for (auto it = k.rbegin(); it != k.rend(); ++it) {
     soma += (*it - '0') * peso;
@@ -240,6 +240,180 @@ void notasTx2(Context& c) {
   (void)cidadeEmpresa;
 }
 
+
+// NF-e of the components company (the in-process builder): a cattle entry with its animal
+// transit guides and one instalment due on the day, a return under the tax reform whose
+// item refers to the returned sale's item, and a marketplace sale paid by card.
+void notasTx2Componentes(Context& c) {
+  if (c.companies.size() < 2) return;
+  auto& db = c.db;
+  const std::string k = std::to_string(c.companies[1]);
+  auto cur = db.query("select tavro.so_numero(e.cgc) from tavro_fis.empresa e where e.codigo_empresa = " + k);
+  if (!cur->next()) return;
+  const std::string cnpj = cur->value(0).asText();
+  cur.reset();
+  sqlengine::Binds b;
+  b.set("HOJE", Value::date(c.today + 10.0 / 24));
+  auto q = db.query("select to_char(:hoje, 'dd/mm/yyyy hh24:mi') from dual", b);
+  q->next();
+  const std::string agora = "to_date('" + q->value(0).asText() + "', 'dd/mm/yyyy hh24:mi')";
+  q.reset();
+  // The key's year and month are the issue date's.
+  q = db.query("select to_char(:hoje, 'yymm') from dual", b);
+  q->next();
+  const std::string aamm = q->value(0).asText();
+  q.reset();
+  auto existe = [&](const std::string& sql) {
+    auto e = db.query(sql);
+    return e->next() && e->value(0).asInt() > 0;
+  };
+  if (existe("select count(*) from tavro_ven.parametros where codigo_empresa = " + k))
+    db.execute("update tavro_ven.parametros set versao_xml_nfe = '4.00' where codigo_empresa = " + k);
+  else
+    db.execute("insert into tavro_ven.parametros (codigo_empresa, versao_xml_nfe, nao_enviar_transp_op_intermun) values (" +
+               k + ", '4.00', 0)");
+  db.execute("update tavro_nfe.parametros set versao_processo = 'TAVRO 1.0', identificacao_ambiente_nfe = "
+             "nvl(identificacao_ambiente_nfe, 2) where codigo_empresa = " + k);
+  db.execute("insert into tavro_pec.parametros (codigo_empresa, envia_gta_xml, cadastrar_gta_lote_abate) values (" + k +
+             ", 1, 0)");
+  auto entidade = [&](const std::string& nome) {
+    auto e = db.query("select min(id_entidade) from tavro_ven.entidade where nome = '" + nome + "'");
+    e->next();
+    return std::to_string(e->value(0).asInt());
+  };
+  const std::string cliente = entidade("SUPERMERCADO DOURADOS LTDA"), credenciadora = entidade("REDE CARTOES SA");
+  const std::string fazenda = std::to_string(c.nextEntity++);
+  db.execute("insert into tavro_ven.entidade (id_entidade, codigo_entidade, nome, cpf_cnpj, inscricao_estadual, endereco, "
+             "numero, bairro, cep, id_cidade, uf, indicador_ie) select " + fazenda + ", " + fazenda +
+             ", 'FAZENDA SANTA LUZIA', '" + cnpjValido("456123780001") + "', '283.555.444', 'ROD MS 080 KM 12', 'SN', "
+             "'ZONA RURAL', '79100-000', id_cidade, uf, 1 from tavro_fin.cidade where descricao = 'Campo Grande'");
+
+  int numero = 8200;
+  int64_t item = proximo(c, "tavro_nfe.item_nota", "id_item_nota");
+  auto nota = [&](int tipo, const std::string& natureza, int finalidade, const std::string& dest, const std::string& situacao,
+                  const std::string& colunas, const std::string& valores) {
+    const int64_t id = sequencia(c, "tavro_nfe.sq_nota_fiscal");
+    ++numero;
+    db.execute("insert into tavro_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_documento, especie, serie, "
+               "numero_documento, chave_acesso, senha_chave_acesso, data_emissao, data_saida_entrada, id_entidade_dest, "
+               "nome_dest, situacao, forma_emissao, emitente, versao_xml_nfe, usuario_criacao, data_criacao, "
+               "natureza_operacao, finalidade_emissao, modalidade_frete, origem" + colunas + ") values (" +
+               std::to_string(id) + ", " + k + ", " + std::to_string(tipo) + ", 'NFe', '1', " + std::to_string(numero) +
+               ", '" + chave(cnpj, numero, 20000000 + id, aamm) + "', " + std::to_string(20000000 + id) + ", " + agora +
+               " - 1 / 24, " + agora + " - 1 / 48, " + dest + ", (select nome from tavro_ven.entidade where id_entidade = " +
+               dest + "), '" + situacao + "', 1, 0, '4.00', 'MSOUZA', " + agora + ", '" + natureza + "', " +
+               std::to_string(finalidade) + ", 9, 'M'" + valores + ")");
+    return std::to_string(id);
+  };
+  auto itemNota = [&](const std::string& nf, const std::string& produto, const std::string& descricao, int cfop,
+                      double quantidade, double unitario, const std::string& tag, const std::string& extras = {},
+                      const std::string& valores = {}) {
+    const std::string id = std::to_string(item++);
+    db.execute("insert into tavro_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, codigo_produto, descricao, "
+               "ncm, cfop, unidade_medida, quantidade, valor_unitario, valor_total, tag_icms, cst_pis, cst_cofins" + extras +
+               ") values (" + id + ", " + nf + ", 1, '" + produto + "', '" + descricao + "', '01022990', " +
+               std::to_string(cfop) + ", 'UN', " + std::to_string(quantidade) + ", " + std::to_string(unitario) + ", " +
+               std::to_string(quantidade * unitario) + ", '" + tag + "', '08', '08'" + valores + ")");
+    return id;
+  };
+  auto duplicata = [&](const std::string& nf, int n, int dias, double valor) {
+    db.execute("insert into tavro_nfe.nota_fiscal_duplicata (id_nota_fiscal_duplicata, id_nota_fiscal, numero, "
+               "data_vencimento, valor) values (" +
+               std::to_string(proximo(c, "tavro_nfe.nota_fiscal_duplicata", "id_nota_fiscal_duplicata")) + ", " + nf + ", " +
+               std::to_string(n) + ", trunc(" + agora + ") + " + std::to_string(dias) + ", " + std::to_string(valor) + ")");
+  };
+
+  // The cattle entry: the settlement's guides of live cattle (the first is written) and of
+  // carcasses (never), one instalment due on the issue date (no duplicate block).
+  const std::string nfGado = nota(0, "COMPRA DE BOVINOS PARA ABATE", 1, fazenda, "D",
+                                  ", forma_pgto_sefaz, valor_produtos, valor_total", ", '90', 36000, 36000");
+  itemNota(nfGado, "BOI-GORDO", "BOVINO MACHO PARA ABATE", 1101, 12, 3000, "041");
+  duplicata(nfGado, 1, 0, 36000);
+  const int64_t acerto = proximo(c, "tavro_pec.acerto", "id_acerto");
+  db.execute("insert into tavro_pec.acerto (id_acerto, id_ordem_compra_gado, codigo_empresa, data_acerto) values (" +
+             std::to_string(acerto) + ", " + std::to_string(acerto) + ", " + k + ", trunc(" + agora + "))");
+  db.execute("insert into tavro_pec.acerto_nfe (id_acerto, id_nota_fiscal, tipo) values (" + std::to_string(acerto) + ", " +
+             nfGado + ", 'E')");
+  db.execute("insert into tavro_pec.especie (id_especie, descricao, classe_fiscal) values (1, 'BOVINO', 'AV')");
+  db.execute("insert into tavro_pec.especie (id_especie, descricao, classe_fiscal) values (2, 'CARCACA BOVINA', 'CA')");
+  const struct { int especie; const char* serie; const char* numero; } guias[] = {
+      {2, "B", "000912"}, {1, "A", "551122"}, {1, "A", "551123"}};
+  int gta = 1;
+  for (const auto& g : guias)
+    db.execute("insert into tavro_pec.gta (id_gta, id_acerto, id_especie, uf, serie, numero) values (" +
+               std::to_string(gta++) + ", " + std::to_string(acerto) + ", " + std::to_string(g.especie) + ", 'MS', '" +
+               g.serie + "', '" + g.numero + "')");
+
+  // The sale that is returned, authorised, and the return under the reform: its item names
+  // the sale's item (VC), and it also references a typed key of another exit.
+  const std::string nfVendida = nota(1, "VENDA DE MERCADORIA", 1, cliente, "A", ", valor_produtos, valor_total", ", 900, 900");
+  const std::string itemVendido = itemNota(nfVendida, "MOT-12", "MOTOR ELETRICO 1CV", 5102, 3, 300, "041");
+  const std::string nfRetorno = nota(1, "DEVOLUCAO DE COMPRA", 4, cliente, "D", ", valor_produtos, valor_total", ", 300, 300");
+  db.execute("insert into tavro_nfe.nota_fiscal_devolucao (id_nota_fiscal_devolucao, id_nota_fiscal, "
+             "id_nota_fiscal_devolvida) values (" +
+             std::to_string(proximo(c, "tavro_nfe.nota_fiscal_devolucao", "id_nota_fiscal_devolucao")) + ", " + nfRetorno +
+             ", " + nfVendida + ")");
+  itemNota(nfRetorno, "MOT-12", "MOTOR ELETRICO 1CV", 5202, 1, 300, "041", ", id_item_nota_referenciado", ", " + itemVendido);
+  db.execute("insert into tavro_nfe.nota_fiscal_referenciada (id_nota_fiscal_referenciada, id_nota_fiscal, tipo, "
+             "chave_acesso) values (" +
+             std::to_string(proximo(c, "tavro_nfe.nota_fiscal_referenciada", "id_nota_fiscal_referenciada")) + ", " +
+             nfRetorno + ", 'SD', '" + chave(cnpj, 8190, 20008190, aamm) + "')");
+
+  // The marketplace sale: the category's intermediary, a VISA card, two instalments.
+  std::string cnpjMkt;
+  for (char ch : cnpjValido("090123450001"))
+    if (ch >= '0' && ch <= '9') cnpjMkt += ch;
+  const std::string categoria = std::to_string(proximo(c, "tavro_ven.categoria_pedido", "sequencial_categoria_pedido"));
+  db.execute("insert into tavro_ven.categoria_pedido (sequencial_categoria_pedido, descricao, cnpj_intermediador, "
+             "identificacao_perfil) values (" + categoria + ", 'VENDA MARKETPLACE', '" + cnpjMkt + "', 'MKT-COMPONENTES')");
+  const std::string pedido = std::to_string(proximo(c, "tavro_ven.pedido", "sequencial_pedido"));
+  db.execute("insert into tavro_ven.pedido (sequencial_pedido, codigo_empresa, numero_pedido, data_pedido, "
+             "tipo_especie_cobranca) values (" + pedido + ", " + k + ", 9201, trunc(" + agora + "), 'CT')");
+  db.execute("insert into tavro_ven.transacao_cartao (id_transacao_cartao, sequencial_pedido, data_transacao, bandeira, "
+             "codigo_autorizacao, id_entidade_credenciadora) values (" +
+             std::to_string(proximo(c, "tavro_ven.transacao_cartao", "id_transacao_cartao")) + ", " + pedido +
+             ", trunc(" + agora + "), 'visa', '9Z8Y7X', " + credenciadora + ")");
+  const std::string nfMkt = nota(1, "VENDA DE MERCADORIA", 1, cliente, "D",
+                                 ", sequencial_pedido, categoria, utiliza_intermediador, forma_pgto_sefaz, valor_produtos, "
+                                 "valor_total",
+                                 ", " + pedido + ", " + categoria + ", 1, '03', 1200, 1200");
+  itemNota(nfMkt, "INV-2K", "INVERSOR DE FREQUENCIA 2KW", 5102, 2, 600, "041");
+  duplicata(nfMkt, 1, 30, 600);
+  duplicata(nfMkt, 2, 60, 600);
+
+  // The export of motors in two containers: the item's export fields come from the first
+  // container product of its ordered item, its drawback also gives the detExport part.
+  const std::string estrangeiro = std::to_string(c.nextEntity++);
+  db.execute("insert into tavro_ven.entidade (id_entidade, codigo_entidade, nome, cpf_cnpj, endereco, numero, bairro, "
+             "uf, indicador_ie) values (" + estrangeiro + ", " + estrangeiro + ", 'MOTORS TRADING LLC', 'US-88-4412', "
+             "'MAIN STREET', '400', 'DOWNTOWN', 'EX', 9)");
+  auto cat = db.query("select min(sequencial_categoria_pedido) from tavro_ven.categoria_pedido where sub_operacao = 'EXP'");
+  cat->next();
+  const std::string categoriaExp = std::to_string(cat->value(0).asInt());
+  cat.reset();
+  const std::string pedidoExp = std::to_string(proximo(c, "tavro_ven.pedido", "sequencial_pedido"));
+  db.execute("insert into tavro_ven.pedido (sequencial_pedido, codigo_empresa, numero_pedido, data_pedido) values (" +
+             pedidoExp + ", " + k + ", 9202, trunc(" + agora + "))");
+  const std::string itemPedido = std::to_string(proximo(c, "tavro_ven.item_pedido", "sequencial_item_pedido"));
+  db.execute("insert into tavro_ven.item_pedido (sequencial_item_pedido, sequencial_pedido) values (" + itemPedido + ", " +
+             pedidoExp + ")");
+  // The registration alone, without the exported key and quantity that the 4.00 layout asks
+  // for beside it, would not pass the layout: the first container has none.
+  const struct { const char* container; double quantidade; const char* drawback; const char* re; } containers[] = {
+      {"MSCU1234565", 30, "20261234567", nullptr}, {"MSCU7654321", 20, "20261234567", "261234567002"}};
+  for (const auto& ct : containers)
+    db.execute("insert into tavro_ven.container_produto (id_container_produto, numero_container, sequencial_item_pedido, "
+               "quantidade, drawback, numero_re) values (" +
+               std::to_string(proximo(c, "tavro_ven.container_produto", "id_container_produto")) + ", '" + ct.container +
+               "', " + itemPedido + ", " + std::to_string(ct.quantidade) + ", '" + ct.drawback + "', " +
+               (ct.re ? "'" + std::string(ct.re) + "'" : std::string("null")) + ")");
+  const std::string nfExp = nota(1, "EXPORTACAO DE MERCADORIA", 1, estrangeiro, "D",
+                                 ", sequencial_pedido, categoria, cfop, uf_embarque, local_embarque, valor_produtos, valor_total",
+                                 ", " + pedidoExp + ", " + categoriaExp + ", 7101, 'SP', 'PORTO DE SANTOS', 15000, 15000");
+  db.execute("update tavro_nfe.nota_fiscal set origem = 'A' where id_nota_fiscal = " + nfExp);
+  itemNota(nfExp, "MOT-75", "MOTOR ELETRICO 7,5CV", 7101, 50, 300, "041", ", sequencial_item_pedido, numero_drawback",
+           ", " + itemPedido + ", '20261234567'");
+}
 }  // namespace
 
 void nfeTx2(Context& c) {
@@ -259,6 +433,9 @@ void nfeTx2(Context& c) {
   }
 }
 
-void nfeTx2Documentos(Context& c) { notasTx2(c); }
+void nfeTx2Documentos(Context& c) {
+  notasTx2(c);
+  notasTx2Componentes(c);
+}
 
 }  // namespace suite::database::demo

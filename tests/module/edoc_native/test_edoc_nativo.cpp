@@ -587,15 +587,16 @@ TEST_F(NativoTest, WhatTheBuilderReadsOfTheFormAndTheDatabase) {
   TF_eDoc_Nativo::limparChavesReferenciadas();
   EXPECT_EQ(Scalar("select count(*) from tavro.clausula_in where chave = 33").asInt(), 0);
 
-  Exec("update tavro_nfe.nota_fiscal set sequencial_transportadora = 987654 where id_nota_fiscal = 9001");
+  // Freight paid by the issuer without a carrier breaks the database's rule.
+  Exec("update tavro_nfe.nota_fiscal set modalidade_frete = 0, sequencial_transportadora = null where id_nota_fiscal = 9001");
   try {
     TF_eDoc_Nativo::validarRegraTransportadora(9001);
-    ADD_FAILURE() << "an unknown carrier passed";
+    ADD_FAILURE() << "freight without a carrier passed";
   } catch (const Exception& e) {
     EXPECT_TRUE(e.Message().startsWith("Problemas na Validação\r")) << e.Message().toStdString();
-    EXPECT_TRUE(e.Message().contains("987654"));
+    EXPECT_TRUE(e.Message().contains("não informa a transportadora")) << e.Message().toStdString();
   }
-  Exec("update tavro_nfe.nota_fiscal set sequencial_transportadora = null where id_nota_fiscal = 9001");
+  Exec("update tavro_nfe.nota_fiscal set modalidade_frete = 9, sequencial_transportadora = null where id_nota_fiscal = 9001");
   EXPECT_NO_THROW(TF_eDoc_Nativo::validarRegraTransportadora(9001));
   EXPECT_EQ(TF_eDoc_Nativo::modeloDocumentoNFe(9001), "55");
 

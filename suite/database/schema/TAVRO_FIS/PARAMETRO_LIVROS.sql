@@ -1,0 +1,6 @@
+-- Fiscal-book parameters per company: whether the NF-e carries the presumed-credit group.
+CREATE TABLE TAVRO_FIS.PARAMETRO_LIVROS (
+  CODIGO_EMPRESA                  NUMBER(5) NOT NULL,
+  ENVIA_GRUPO_CRED_PRESUMIDO_XML  NUMBER(1) DEFAULT 0,
+  CONSTRAINT PK_PARAMETRO_LIVROS PRIMARY KEY (CODIGO_EMPRESA)
+);

@@ -1,0 +1,184 @@
+// The in-process manager's NF-e as TX2 read from the demo database: the components
+// company's cattle entry with its transit guides, its return under the tax reform with the
+// referenced item, and its marketplace sale paid by card through an intermediary.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include "module/edoc_control/U_ControleTipoDocumento.h"
+#include "module/edoc_native/U_FonteTX2NFeNativo.h"
+#include "module/edoc_native/U_eDoc_Nativo.h"
+#include "module/entry/test_entry_support.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vendor/NFeXml.h"
+
+namespace {
+
+// The demo's today, 15/01/2026 at 10:00.
+constexpr double kHoje = 46037.0 + 10.0 / 24;
+
+QString Caminho(const char* nome) {
+  const QString fonte = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).filePath(QString::fromUtf8(__FILE__));
+  return QFileInfo(fonte).dir().filePath(QStringLiteral("golden/") + QLatin1String(nome));
+}
+
+// TAVRO_GOLDEN_DUMP=1 writes the files instead of comparing.
+QString Golden(const char* nome, const QString& texto) {
+  QFile f(Caminho(nome));
+  if (qEnvironmentVariableIsSet("TAVRO_GOLDEN_DUMP")) {
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(texto.toUtf8());
+    return texto;
+  }
+  EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << nome;
+  return QString::fromUtf8(f.readAll());
+}
+
+class TX2NativoBanco : public entrytest::ModuleTest {
+ protected:
+  void SetUp() override {
+    ModuleTest::SetUp();
+    db->setClock([] { return kHoje; });
+    FillDemo();
+    Sync();
+  }
+  int Id(int numero) {
+    return int(Scalar("select n.id_nota_fiscal from tavro_nfe.nota_fiscal n, tavro_nfe.parametros p where "
+                      "p.codigo_empresa = n.codigo_empresa and p.mensageiro <> 'M' and n.numero_documento = " +
+                      std::to_string(numero))
+                   .asInt());
+  }
+  QString Gerar(int id) {
+    edoc::tx2::TContextoNFe ctx;
+    ctx.ambiente = QStringLiteral("Produção");
+    // The user's printer as the manager reads it from its preference row.
+    auto* f = new TF_eDoc_Nativo(Application);
+    f->carregaPreferenciasUsuario();
+    ctx.impressoraEdoc = f->impressoraEdoc();
+    f->Free();
+    ctx.log = [this](const QString& t, bool erro) { logs.emplace_back(t, erro); };
+    nativo::TFonteTX2NFeBanco fonte(std::move(ctx));
+    TNFe nfe;
+    nfe.id_nota = id;
+    nativo::gerarTX2NFe(nfe, fonte);
+    return nfe.NFe->Text().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  }
+  std::vector<std::pair<QString, bool>> logs;
+};
+
+TEST_F(TX2NativoBanco, GoldenTextsOfTheComponentsCompany) {
+  const struct { int numero; const char* arquivo; } casos[] = {
+      {8201, "entrada_gado.tx2"}, {8203, "devolucao_reforma.tx2"}, {8204, "venda_intermediador.tx2"},
+      {8205, "exportacao_container.tx2"}};
+  for (const auto& c : casos) {
+    const int id = Id(c.numero);
+    ASSERT_GT(id, 0) << c.numero;
+    const QString texto = Gerar(id);
+    EXPECT_EQ(texto, Golden(c.arquivo, texto)) << c.arquivo;
+    EXPECT_EQ(Scalar("select count(*) from tavro.clausula_in where chave = 33").asInt(), 0) << c.arquivo;
+  }
+}
+
+// What the NF-e component makes of the texts: XML that passes the layout's checks.
+TEST_F(TX2NativoBanco, EveryTextConvertsIntoValidXml) {
+  for (int numero : {8201, 8203, 8204, 8205}) {
+    SCOPED_TRACE(numero);
+    const QString texto = Gerar(Id(numero));
+    try {
+      const auto nfes = vendor::nfe::ConverterTx2(QString(texto).replace(QStringLiteral("\n"), QStringLiteral("\r\n")));
+      ASSERT_EQ(nfes.size(), 1u);
+      EXPECT_NO_THROW(vendor::nfe::ValidarNFe(nfes.front().xml));
+    } catch (const Exception& e) {
+      ADD_FAILURE() << e.Message().toStdString();
+    }
+  }
+}
+
+// The rules the golden texts show, read where they differ from the document server's.
+TEST_F(TX2NativoBanco, GuidesReferencedItemAndIntermediary) {
+  const QString gado = Gerar(Id(8201));
+  // The first guide of live cattle only; the carcass guide never.
+  EXPECT_TRUE(gado.contains("TPGUIA_ZF05=1\nUFGUIA_ZF06=MS\nSERIEGUIA_ZF07=A\nNGUIA_ZF08=551122\n", Qt::CaseInsensitive)) << gado.toStdString();
+  EXPECT_FALSE(gado.contains("551123"));
+  EXPECT_FALSE(gado.contains("000912"));
+  // One instalment due on the issue date: the invoice, no duplicate.
+  EXPECT_EQ(gado.count("INCLUIRCOBRANCA"), 1);
+
+  const QString retorno = Gerar(Id(8203));
+  const QString vendida = QString::fromStdString(
+      Scalar("select chave_acesso from tavro_nfe.nota_fiscal n, tavro_nfe.parametros p where p.codigo_empresa = "
+             "n.codigo_empresa and p.mensageiro <> 'M' and n.numero_documento = 8202")
+          .asText());
+  EXPECT_TRUE(retorno.contains("CHAVEACESSO_VC02=" + vendida + "\nNITEM_VC03=1\n", Qt::CaseInsensitive)) << retorno.toStdString();
+  // The returned key is referenced once: by the item, not again by the return's references.
+  EXPECT_EQ(retorno.count(vendida), 1);
+  EXPECT_EQ(retorno.count("INCLUIRPARTE=Nref"), 1);
+
+  // Without the reform the returned document is a reference again.
+  Exec("update tavro.config_tavro set inicio_reforma_tributaria = '01/01/2027'");
+  const QString antes = Gerar(Id(8203));
+  EXPECT_FALSE(antes.contains("VC02", Qt::CaseInsensitive));
+  EXPECT_EQ(antes.count("INCLUIRPARTE=Nref"), 2);
+
+  const QString mkt = Gerar(Id(8204));
+  EXPECT_TRUE(mkt.contains("INCLUIRPARTE=YA\n")) << mkt.toStdString();
+  EXPECT_TRUE(mkt.contains("TBAND_YA06=01\n", Qt::CaseInsensitive));
+  EXPECT_TRUE(mkt.contains("INCLUIRPARTE=YB\nCNPJ_YB02=", Qt::CaseInsensitive));
+  EXPECT_TRUE(mkt.contains("idCadIntTran_YB03=MKT-COMPONENTES\nSALVARPARTE=YB", Qt::CaseInsensitive));
+}
+
+// A government customer's purchase: its fields only under the reform and for an entity type.
+TEST_F(TX2NativoBanco, GovernmentPurchaseUnderTheReform) {
+  const struct { const char* nome; int tipo; const char* inicio; bool campos; } casos[] = {
+      {"government customer under the reform", 2, "01/01/2026", true},
+      {"government customer before the reform", 2, "01/01/2027", false},
+      {"ordinary customer", 0, "01/01/2026", false}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Exec("update tavro_ven.entidade set tipo_ente_governamental = " + std::to_string(c.tipo) +
+         ", percentual_redutor_gov = 12.5, tipo_operacao_gov = 1 where nome = 'SUPERMERCADO DOURADOS LTDA'");
+    Exec(std::string("update tavro.config_tavro set inicio_reforma_tributaria = '") + c.inicio + "'");
+    const QString t = Gerar(Id(8204));
+    EXPECT_EQ(t.contains("indIntermed_b25c=1\ntpEnteGov_B32=2\npRedutor_B33=12.5000\ntpOperGov_B34=1\nprocEmi_B26=0"), c.campos)
+        << t.toStdString();
+    EXPECT_EQ(t.contains("B32"), c.campos);
+  }
+}
+
+// The user's printer goes only with a preference other than 0 and 1; the document server
+// also takes it at 1 when it is not the company's first printer.
+TEST_F(TX2NativoBanco, PrinterOfTheUsersPreference) {
+  Exec("delete from tavro.usuario_preferencias");
+  Exec("delete from tavro_rh.funcionario where upper(username) = upper(user)");
+  Exec("insert into tavro_rh.funcionario (codigo_funcionario, id_entidade, nome, username) values (99901, 99901, "
+       "'OPERADOR', user)");
+  Exec("update tavro_nfe.parametros set impressoras_edoc = 'PADRAO;HP-EXPEDICAO'");
+  const struct { int utiliza; bool nativa, servidor; } casos[] = {{0, false, false}, {1, false, true}, {2, true, true}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.utiliza);
+    Exec("delete from tavro.usuario_preferencias");
+    Exec("insert into tavro.usuario_preferencias (id_usuario_preferencias, id_entidade, utiliza_impressao_edoc, impressora) "
+         "values (1, 99901, " + std::to_string(c.utiliza) + ", 'HP-EXPEDICAO')");
+    const int empresa = int(Scalar("select codigo_empresa from tavro_nfe.nota_fiscal where id_nota_fiscal = " +
+                                   std::to_string(Id(8204))).asInt());
+    EXPECT_EQ(edoc::tx2::obterImpressoraEdoc(empresa) == QLatin1String("HP-EXPEDICAO"), c.servidor);
+    EXPECT_EQ(Gerar(Id(8204)).contains("\nimpressora=HP-EXPEDICAO\n"), c.nativa);
+  }
+}
+
+// The export fields of the first container product of the ordered item.
+TEST_F(TX2NativoBanco, ExportFieldsOfTheOrderedItemsContainer) {
+  const QString t = Gerar(Id(8205));
+  EXPECT_TRUE(t.contains("nDraw_I51=20261234567\nINCLUIRPARTE=detExport\nnDraw_I51=20261234567\n"
+                         "SALVARPARTE=detExport\n",
+                         Qt::CaseInsensitive))
+      << t.toStdString();
+  EXPECT_FALSE(t.contains("261234567002"));
+  EXPECT_FALSE(t.contains("chNFe_I54", Qt::CaseInsensitive));
+}
+
+}  // namespace
