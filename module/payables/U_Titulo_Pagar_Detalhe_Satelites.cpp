@@ -21,11 +21,6 @@ TF_Titulo_Pagar_Detalhe_Custo::TF_Titulo_Pagar_Detalhe_Custo(TComponent* AOwner)
   DoCreate();
 }
 
-TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(TComponent* AOwner) : TF_DetailGrid2(AOwner) {
-  Nomeia(*this, "F_Titulo_Pagar_Detalhe_Modalidade", "Modalidade de Pagamento");
-  DoCreate();
-}
-
 TF_GerarParcelasContasPagar::TF_GerarParcelasContasPagar(TComponent* AOwner) : TForm(AOwner) {
   Nomeia(*this, "F_GerarParcelasContasPagar", "Gerar Parcelas");
   DoCreate();

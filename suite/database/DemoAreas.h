@@ -76,7 +76,8 @@ void nfeTx2(Context& c);  // technical-note dates of the NF-e builders
 void nfeTx2Documentos(Context& c);  // NF-e of the document-server company reaching every TX2 group (after all areas)
 void slipIssuing(Context& c);  // banks, agencies, accounts and receivable titles of the slip run
 void payables(Context& c);  // species, payable titles in every state, approvals, rates, contracts
-void payablesDetail(Context& c);  // a title settled every way, histories, blocked suppliers, special titles
+void payablesDetail(Context& c);
+void payablesModality(Context& c);  // paying banks with their layout, a title with modality rows  // a title settled every way, histories, blocked suppliers, special titles
 void itemTaxes(Context& c);    // credits by CFOP, DIFAL parameters, fuels, the reform and items' IBS/CBS
 void itemDetail(Context& c);   // NF-e items behind goods items, units, suppliers' codes, complements
 
