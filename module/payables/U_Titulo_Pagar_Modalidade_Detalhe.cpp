@@ -186,7 +186,10 @@ void TF_Titulo_Pagar_Detalhe::PreparaModalidades() {
     TQuery* t = Titulo();
     TLinhaModalidade linha;
     for (TField* f : d->Fields()) {
-      linha[f->FieldName().toUpper()] = f->IsNull() ? QString() : f->AsString();
+      // numbers as plain text, free of the display locale
+      linha[f->FieldName().toUpper()] = f->IsNull()                  ? QString()
+                                        : dynamic_cast<TNumericField*>(f) ? QString::number(f->AsFloat(), 'g', 17)
+                                                                         : f->AsString();
     }
     const TLinhaModalidade antes = linha;
     Reabre(*Q_Total_Modalidade);
@@ -206,6 +209,7 @@ void TF_Titulo_Pagar_Detalhe::PreparaModalidades() {
       if (antes.value(it.key()) != it.value())
         if (TField* f = d->FindField(it.key())) {
           if (it.value().isEmpty()) f->Clear();
+          else if (dynamic_cast<TNumericField*>(f)) f->SetAsFloat(it.value().toDouble());
           else f->SetAsString(it.value());
         }
     if (!recusa) return;
