@@ -158,7 +158,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MontaSubpagina(TTabSheet* aba, const QS
     Rotulo(this, aba, QString::fromUtf8(rotulo), left, top - 16, width + 40);
     return Dado(Cria<TDBEdit>(this, aba, n + QString::fromLatin1(campo), left, top, width, 21), campo);
   };
-  if (caption.startsWith(QLatin1String("Crédito")) || caption.startsWith(QLatin1String("DOC"))) {
+  if (caption.startsWith(QStringLiteral("Crédito")) || caption.startsWith(QLatin1String("DOC"))) {
     TDBEdit* b = edit("Banco do Fornecedor", "CODIGO_BANCO_FORNECEDOR", 8, 24, 60);
     EditsFavorecido.push_back(b);
     PesquisasBancoFavorecido.push_back(Lupa(this, aba, n + QStringLiteral("psqBanco"), b));
@@ -176,7 +176,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MontaSubpagina(TTabSheet* aba, const QS
     tipo->Values()->Add(QStringLiteral("2"));
     edit("Finalidade", "FINALIDADE_DOC", 8, 120, 60);
     edit("Câmara de Compensação", "CODIGO_COMPENSACAO", 130, 120, 60);
-  } else if (caption.contains(QLatin1String("Título")) || caption.contains(QLatin1String("Código de Barras")) ||
+  } else if (caption.contains(QStringLiteral("Título")) || caption.contains(QStringLiteral("Código de Barras")) ||
              caption.startsWith(QLatin1String("Rastreamento")) || caption.startsWith(QLatin1String("Cheque"))) {
     edit("Código de Barras", "CODIGO_BARRA_BOLETO", 8, 24, 360);
     edit("Linha Digitável", "LINHA_DIGITAVEL_BOLETO", 8, 70, 400);
@@ -202,7 +202,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MontaSubpagina(TTabSheet* aba, const QS
       edit("UF", "UNIDADE_FEDERATIVA", 232, 116, 40);
     }
   }
-  if (banco == 41 && caption.startsWith(QLatin1String("Crédito"))) {
+  if (banco == 41 && caption.startsWith(QStringLiteral("Crédito"))) {
     Rotulo(this, aba, QStringLiteral("Tipo PIX"), 8, 150);
     ckb_Banrisul_tipo_chave_pix = Cria<TComboBox>(this, aba, QStringLiteral("ckb_Banrisul_tipo_chave_pix"), 8, 166, 160, 21);
     for (const char* t : {"Telefone", "E-mail", "CPF/CNPJ", "Chave Aleatória", "Dados Bancários"})

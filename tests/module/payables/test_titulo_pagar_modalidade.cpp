@@ -271,9 +271,9 @@ TEST_F(ModalidadeTest, BanrisulRecusaPixForaDaModalidade45) {
                             "\"Tipo PIX\" prenchido! Por favor verifique");
       caso("45", 2, 1, "  ", "Atenção: para Forma de Lançamento = \"Transferências via PIX\" é obrigatório o campo "
                              "\"CHAVE PIX\" prenchido! Por favor verifique");
+      ui.expectBox(QStringLiteral("Dados alterados. Deseja gravar o registro?"), mrNo);
       return mrCancel;
     });
-    ui.expectBox(QStringLiteral("Dados alterados. Deseja gravar o registro?"), mrNo);
     d.SpeedButton2->Click();
   });
 }
