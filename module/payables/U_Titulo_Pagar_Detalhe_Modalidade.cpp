@@ -155,7 +155,7 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(TComponen
 void TF_Titulo_Pagar_Detalhe_Modalidade::MontaSubpagina(TTabSheet* aba, const QString& caption, int banco) {
   const QString n = aba->Name();
   const auto edit = [&](const char* rotulo, const char* campo, int left, int top, int width) {
-    Rotulo(this, aba, QString::fromUtf8(rotulo), left, top - 16, width + 40);
+    Rotulo(this, aba, QString::fromUtf8(rotulo), left, top - 16, std::max(width + 40, 160));
     return Dado(Cria<TDBEdit>(this, aba, n + QString::fromLatin1(campo), left, top, width, 21), campo);
   };
   if (caption.startsWith(QStringLiteral("Crédito")) || caption.startsWith(QLatin1String("DOC"))) {
