@@ -23,7 +23,8 @@ void payablesModality(Context& c) {
     const char* nome;
   } kBancos[] = {{1, "Banco do Brasil"}, {33, "Santander"}, {41, "Banrisul"},  {237, "Bradesco"}, {341, "Itaú"},
                  {356, "Banco Real"},    {399, "HSBC"},     {409, "Unibanco"}, {422, "Safra"},    {637, "Sofisa"},
-                 {745, "Citibank"},      {748, "Sicredi"},  {756, "Sicoob"}};
+                 {745, "Citibank"},      {748, "Sicredi"}};
+  // Sicoob (756) is registered by the slip installations that use it; its page needs only the code.
   for (const auto& b : kBancos) {
     const std::string cod = std::to_string(b.codigo);
     if (!scalar(c, "select count(*) from tavro_fin.banco where codigo_banco = " + cod))
