@@ -407,14 +407,14 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(TComponent* AOwner)
   MenuItem3 = barra::Item(this, PopupMenu3, "MenuItem3", QStringLiteral("Excl&ui"), ShortCut(VK_DELETE, ssCtrl));
   DBGrid3 = grade(TabSheet4, "DBGrid3", DS_Titulo_Modalidade);
   DBGrid3->SetPopupMenu(PopupMenu3);
-  Colunas(DBGrid3, {{"CODIGO_BANCO", "Banco", 50},
+  Colunas(DBGrid3, {{"CODIGO_BANCO_MODALIDADE", "Banco", 50},
                     {"MODALIDADE_PAGAMENTO", "Modalidade", 75},
                     {"DESCRICAO_MODALIDADE", "Descrição", 180},
                     {"VALOR", "Valor", 90},
-                    {"BANCO_FORNECEDOR", "Banco Fornecedor", 125},
-                    {"AGENCIA_FORNECEDOR", "Agencia Fornecedor", 135},
+                    {"CODIGO_BANCO_FORNECEDOR", "Banco Fornecedor", 125},
+                    {"CODIGO_AGENCIA_FORNECEDOR", "Agencia Fornecedor", 135},
                     {"DIGITO_AGENCIA_FORNECEDOR", "Dígito", 50},
-                    {"CONTA_FORNECEDOR", "CC Fornecedor", 100},
+                    {"CONTA_CORRENTE_FORNECEDOR", "CC Fornecedor", 100},
                     {"DIGITO_CONTA_FORNECEDOR", "Dígito", 50}});
 
   // Histórico Pagamento
@@ -616,6 +616,7 @@ void TF_Titulo_Pagar_Detalhe::FormCreate(TObject* Sender) {
   F_Titulo_Pagar_Detalhe_Custo = new TF_Titulo_Pagar_Detalhe_Custo(Application);
   delete F_Titulo_Pagar_Detalhe_Modalidade;
   F_Titulo_Pagar_Detalhe_Modalidade = new TF_Titulo_Pagar_Detalhe_Modalidade(this);
+  PreparaModalidades();
   delete F_GerarParcelasContasPagar;
   F_GerarParcelasContasPagar = new TF_GerarParcelasContasPagar(Application);
   delete F_Titulo_Pagar_Detalhe_Ocorrencia;

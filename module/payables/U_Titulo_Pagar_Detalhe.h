@@ -63,6 +63,15 @@ public:
   void RecarregaTitulo();
   // Payments of the title made without a modality row (reversals subtract).
   double TotalBaixadoSemModalidade();
+  // The payment-modality rows: their statements and events, opening with the title's amounts,
+  // and the tab's add, modify and delete.
+  void PreparaModalidades();
+  void AbreModalidades();
+  void AdicionaModalidade();
+  void ModificaModalidade();
+  void ExcluiModalidade();
+  // The title's incoming invoice is closed: its modality rows are only looked at.
+  bool v_nota_entrada_fechado = false;
   void AjustaFechamentoCambio();
   void LocalCobrancaPadrao();
   void MostraOrdemVenda();

@@ -205,6 +205,7 @@ void TF_Titulo_Pagar_Detalhe::FormShow(TObject* Sender) {
   Q_Baixa->ParamByName(QStringLiteral("HOJE")).SetAsDateTime(Trunc(DataServidor()));
   Q_Baixa->Open();
   b_imprimir->SetEnabled(!Q_Baixa->IsEmpty());
+  AbreModalidades();
   // The datasets of the screens still to come stay closed.
   Q_Resumo->Close();
   Q_Resumo->ParamByName(QStringLiteral("sequencial")).SetValue(Chave());
@@ -419,6 +420,7 @@ void TF_Titulo_Pagar_Detalhe::PageControl1Change(TObject*) {
   TQuery* t = Titulo();
   TTabSheet* pagina = PageControl1->ActivePage();
   if (pagina == TabSheet2) GeraCustoTituloPagar();
+  if (pagina == TabSheet4) AbreModalidades();
   desabilita_origem_avulso();
   if (pagina == TabSheet3) {
     const bool estrangeira = Texto(t, "CODIGO_INDICE") != ConfiguracaoTexto("MOEDA_NACIONAL");
@@ -439,7 +441,7 @@ void TF_Titulo_Pagar_Detalhe::SpeedButton1Click(TObject*) {
   if (SpeedButton1->Enabled() && Editando(t)) {
     Grava();
     t->Edit();
-    FuncaoNaoInstalada();
+    AdicionaModalidade();
   }
   if (!Editando(t)) t->Edit();
 }
@@ -450,11 +452,11 @@ void TF_Titulo_Pagar_Detalhe::SpeedButton2Click(TObject*) {
     Grava();
     t->Edit();
   }
-  FuncaoNaoInstalada();
+  ModificaModalidade();
 }
 
 void TF_Titulo_Pagar_Detalhe::SpeedButton3Click(TObject*) {
-  if (SpeedButton3->Enabled()) FuncaoNaoInstalada();
+  if (SpeedButton3->Enabled()) ExcluiModalidade();
 }
 
 // ---------------------------------------------------------------- routines

@@ -20,11 +20,6 @@ TF_Titulo_Pagar_Detalhe_Custo::TF_Titulo_Pagar_Detalhe_Custo(TComponent* AOwner)
   DoCreate();
 }
 
-TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(TComponent* AOwner) : TF_DetailGrid2(AOwner) {
-  Nomeia(*this, "F_Titulo_Pagar_Detalhe_Modalidade", "Modalidade de Pagamento");
-  DoCreate();
-}
-
 TF_Titulo_Pagar_Detalhe_Ocorrencia::TF_Titulo_Pagar_Detalhe_Ocorrencia(TComponent* AOwner) : TF_DetailGrid2(AOwner) {
   Nomeia(*this, "F_Titulo_Pagar_Detalhe_Ocorrencia", "Ocorrência");
   DoCreate();

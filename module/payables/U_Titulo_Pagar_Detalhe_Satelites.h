@@ -10,11 +10,7 @@ public:
   QString ClassName() const override { return QStringLiteral("TF_Titulo_Pagar_Detalhe_Custo"); }
 };
 
-class TF_Titulo_Pagar_Detalhe_Modalidade : public TF_DetailGrid2 {
-public:
-  explicit TF_Titulo_Pagar_Detalhe_Modalidade(TComponent* AOwner = nullptr);
-  QString ClassName() const override { return QStringLiteral("TF_Titulo_Pagar_Detalhe_Modalidade"); }
-};
+#include "module/payables/U_Titulo_Pagar_Detalhe_Modalidade.h"
 
 // Its screen lives in U_Titulo_Pagar_Parcelas.h.
 class TF_GerarParcelasContasPagar;

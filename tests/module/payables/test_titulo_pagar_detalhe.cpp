@@ -685,9 +685,10 @@ TEST_F(DetalheTituloTest, BotoesDeModalidadeGravamOTituloAntesDoEditor) {
     return Scalar("select numero_titulo from tavro_fin.titulo_pagar where sequencial_titulo_pagar = " + std::to_string(chave))
         .asText();
   };
-  // In an opening for change the title is stored first; the editor is still to come.
-  ui.expectBox("Função ainda não instalada.", mrOk);
+  // In an opening for change the title is stored first, then the row editor opens.
   Abre(chave, [&](Detalhe& d) {
+    ModalScript::push("F_Titulo_Pagar_Detalhe_Modalidade", [](TForm&) { return mrCancel; });
+    ui.expectBox("Dados alterados. Deseja gravar o registro?", mrNo);
     F("NUMERO_TITULO")->SetAsString(QStringLiteral("D-1002-M"));
     d.MenuItem1->OnClick(d.MenuItem1);
     EXPECT_EQ(numero(), "D-1002-M");

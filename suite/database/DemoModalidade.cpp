@@ -1,0 +1,87 @@
+// Demo rows of the payment modalities: the fourteen paying banks with their PagFor layout
+// (Bradesco on "CNAB 240"), the first supplier's account, PIX key and savings account type,
+// and a title of 1000.00 with a stored row of 600.00, a rejected and a settled electronic
+// payment.
+#include "suite/database/DemoAreas.h"
+
+namespace suite::database::demo {
+
+namespace {
+
+using sqlengine::Value;
+
+int64_t scalar(Context& c, const std::string& sql) {
+  auto cur = c.db.query(sql);
+  return cur->next() && !cur->value(0).isNull() ? cur->value(0).asInt() : 0;
+}
+
+}  // namespace
+
+void payablesModality(Context& c) {
+  const struct {
+    int codigo;
+    const char* nome;
+  } kBancos[] = {{1, "Banco do Brasil"}, {33, "Santander"}, {41, "Banrisul"},  {237, "Bradesco"}, {341, "Itaú"},
+                 {356, "Banco Real"},    {399, "HSBC"},     {409, "Unibanco"}, {422, "Safra"},    {637, "Sofisa"},
+                 {745, "Citibank"},      {748, "Sicredi"}};
+  // Sicoob (756) is registered by the slip installations that use it; its page needs only the code.
+  for (const auto& b : kBancos) {
+    const std::string cod = std::to_string(b.codigo);
+    if (!scalar(c, "select count(*) from tavro_fin.banco where codigo_banco = " + cod))
+      c.insert("tavro_fin.banco", {{"codigo_banco", Value::integer(b.codigo)}, {"nome", Value::text(b.nome)}});
+    c.db.execute("update tavro_fin.banco set leiaute_pagfor = '" + std::string(b.codigo == 237 ? "CNAB 240" : "PAGFOR") +
+                 "' where codigo_banco = " + cod);
+  }
+  const int s1 = c.suppliers.at(0);
+  c.db.execute("update tavro_mat.fornecedor set codigo_banco = 341, codigo_agencia = '1234', digito_agencia = '5', "
+               "conta_corrente_fornecedor = '98765', digito_conta_corrente = '4', tipo_conta = '2', tipo_chave = '02', "
+               "chave_pix = 'financeiro@fornecedor.com.br' where codigo_fornecedor = " + std::to_string(s1));
+  c.db.execute("update tavro_fin.titulo_pagar_modalidade set codigo_banco_modalidade = 341, modalidade_pagamento = '01', "
+               "descricao_modalidade = 'CRÉDITO EM CONTA CORRENTE NO ITAÚ', codigo_banco_fornecedor = 341 "
+               "where id_titulo_pagar_modalidade = 1");
+
+  const int64_t key = scalar(c, "select tavro_fin.sq_titulo_pagar.nextval from dual");
+  const int e1 = c.companies.at(0);
+  c.insert("tavro_fin.titulo_pagar", {{"sequencial_titulo_pagar", Value::integer(key)},
+                                      {"codigo_empresa", Value::integer(e1)},
+                                      {"codigo_empresa_local", Value::integer(e1)},
+                                      {"codigo_fornecedor", Value::integer(s1)},
+                                      {"numero_titulo", Value::text("MOD-9001")},
+                                      {"numero_titulo_banco", Value::text(".")},
+                                      {"sequencial_especie_titulo", Value::integer(2)},
+                                      {"origem", Value::text("D")},
+                                      {"situacao_aprovacao", Value::text("N")},
+                                      {"data_emissao", Value::date(c.today - 3)},
+                                      {"data_criacao", Value::date(c.today - 3)},
+                                      {"data_vencimento", Value::date(c.today + 30)},
+                                      {"data_vencimento_original", Value::date(c.today + 30)},
+                                      {"valor", Value::number(1000)},
+                                      {"codigo_indice", Value::integer(1)},
+                                      {"tipo_desconto", Value::text("P")},
+                                      {"modalidade_pagamento", Value::text("00")},
+                                      {"usuario_criacao", Value::text("TAVRO")}});
+  const struct {
+    int id, banco;
+    const char* modalidade;
+    const char* descricao;
+    double valor;
+    const char* retorno;
+  } kLinhas[] = {{901, 237, "01", "Crédito Conta Corrente", 600.00, "O"},
+                 {902, 33, "03", "Transferências para outros bancos (DOC, TED CIP e TED STR)", 150.00, "R"}};
+  int item = 901;
+  for (const auto& l : kLinhas) {
+    c.insert("tavro_fin.titulo_pagar_modalidade",
+             {{"id_titulo_pagar_modalidade", Value::integer(l.id)}, {"sequencial_titulo_pagar", Value::integer(key)},
+              {"codigo_banco_modalidade", Value::integer(l.banco)}, {"modalidade_pagamento", Value::text(l.modalidade)},
+              {"descricao_modalidade", Value::text(l.descricao)}, {"valor", Value::number(l.valor)},
+              {"codigo_indice", Value::integer(1)}, {"tipo_conta", Value::text("1")}});
+    c.insert("tavro_fin.item_pagamento_eletronico",
+             {{"id_item_pagamento_eletronico", Value::integer(item++)}, {"sequencial_titulo_pagar", Value::integer(key)},
+              {"retorno", Value::text(l.retorno)}, {"id_titulo_pagar_modalidade", Value::integer(l.id)}});
+  }
+  c.insert("tavro_rh.parametro_pagamento_inss", {{"id_parametro_pagamento_inss", Value::integer(1)},
+                                                 {"codigo", Value::text("2100")},
+                                                 {"descricao", Value::text("Empresas em geral - CNPJ")}});
+}
+
+}  // namespace suite::database::demo
