@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <cstdlib>
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-page.h>
 
@@ -42,6 +44,11 @@ QString TextoPdf(const QString& caminho) {
 class EmissaoExecucao : public entrytest::ModuleTest {
  protected:
   void SetUp() override {
+    // The run writes fixed names (Merge.pdf, the stored slips) in the temporary folder: tests
+    // running side by side must not read each other's files.
+    ASSERT_TRUE(temporaria.isValid());
+    antigaTmp = qEnvironmentVariable("TMPDIR");
+    qputenv("TMPDIR", temporaria.path().toLocal8Bit());
     ModuleTest::SetUp();
     FillDemo();
     Sync();
@@ -73,6 +80,8 @@ class EmissaoExecucao : public entrytest::ModuleTest {
     SetLeituraEdocNativo(nullptr);
     db->setFaultHook(nullptr);
     ModuleTest::TearDown();
+    if (antigaTmp.isEmpty()) qunsetenv("TMPDIR");
+    else qputenv("TMPDIR", antigaTmp.toLocal8Bit());
   }
   void Lista(int chave, std::initializer_list<int> chaves) {
     Exec("DELETE FROM TAVRO.CLAUSULA_IN");
@@ -89,6 +98,8 @@ class EmissaoExecucao : public entrytest::ModuleTest {
     return r;
   }
 
+  QTemporaryDir temporaria;
+  QString antigaTmp;
   std::unique_ptr<TF_eDocImpressaoBoleto> form;
   ShellRunner antes;
   QStringList shell;

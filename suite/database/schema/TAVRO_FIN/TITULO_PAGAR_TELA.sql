@@ -148,8 +148,7 @@ CREATE TABLE TAVRO_FIN.TRANSACAO_TITULO_PAGAR (
 );
 -- The approval history lists its rows in the order they were made.
 ALTER TABLE TAVRO_FIN.TITULO_PAGAR_APROVACAO ADD (ID_TITULO_PAGAR_APROVACAO NUMBER(10));
--- The receipt: the settlement kinds that are payments, the modality's description shown in
--- the browse and the person type of a client.
+-- The receipt: the settlement kinds that are payments and the person type of a client (the
+-- modality's description comes with the modality rows' own columns).
 ALTER TABLE TAVRO_FIN.TIPO_BAIXA ADD (PAGAR NUMBER(1) DEFAULT 0);
-ALTER TABLE TAVRO_FIN.TITULO_PAGAR_MODALIDADE ADD (DESCRICAO_MODALIDADE VARCHAR2(60));
 ALTER TABLE TAVRO_FIN.CLIENTE ADD (TIPO_PESSOA CHAR(1) DEFAULT 'J');
