@@ -405,7 +405,7 @@ TEST_F(TituloPagarTest, ColunasDosPagamentosEDaModalidade) {
     const char* modalidade;
     const char* documento;
     bool comConta;
-  } casos[] = {{"H-8101", "TED", "DIVERSOS", true},
+  } casos[] = {{"H-8101", "CRÉDITO EM CONTA CORRENTE NO ITAÚ", "DIVERSOS", true},  // its one modality row
                {"T-2001", "DIVERSAS", "", false},
                {"D-1004", "", "(TED) 5521", true},
                {"D-1001", "", "", false}};
