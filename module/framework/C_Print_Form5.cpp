@@ -193,11 +193,11 @@ void TF_Print_Form5::exportar_excel_filtro_fields(TDataSet* Q_Registro, const QS
 void TF_Print_Form5::exportar_csv_filtro_fields(TDataSet* DataSet, const QString& path, const QString& pJsonArrayStr) {
   try {
     Required(DataSet);
-    const nlohmann::json spec = nlohmann::json::parse(pJsonArrayStr.toStdString());
-    if (!spec.is_array()) throw Exception(QStringLiteral("a lista de campos não é um vetor JSON"));
+    const nlohmann::json lista = nlohmann::json::parse(pJsonArrayStr.toStdString());
+    if (!lista.is_array()) throw Exception(QStringLiteral("a lista de campos não é um vetor JSON"));
     QStringList titles;
     std::vector<TField*> fields;
-    for (const nlohmann::json& item : spec) {
+    for (const nlohmann::json& item : lista) {
       if (!item.is_object() || !item.contains("campo") || !item.contains("descricao"))
         throw Exception(QStringLiteral("cada campo precisa de \"campo\" e \"descricao\""));
       const QString campo = QString::fromStdString(item.at("campo").get<std::string>());

@@ -1,5 +1,5 @@
--- Charge species of receivable titles ("CO" charges by bank slip) with their portfolios, the
--- charging instructions a title carries and the link of a title to its invoice and order.
+-- How receivable titles are charged ("CO": by bank slip) and the portfolios they go to, the
+-- charging instructions a title carries, and the link of a title to its invoice and order.
 CREATE TABLE TAVRO_FIN.CARTEIRA (
   CODIGO_CARTEIRA            VARCHAR2(5) NOT NULL PRIMARY KEY,
   DESCRICAO                  VARCHAR2(60),

@@ -1,5 +1,5 @@
 -- Slip settings of the finance parameters and the charging parameters of company, account
--- and charge species (the PIX request and the slip library's print type).
+-- and charging kinds (the PIX request and the slip library's print type).
 ALTER TABLE TAVRO_FIN.PARAMETROS ADD (
   IMPRIME_COMPROVANTE_ENTREGA  NUMBER(1) DEFAULT 0,
   CAMINHO_IMAGENS_COBREBEMX    VARCHAR2(200)

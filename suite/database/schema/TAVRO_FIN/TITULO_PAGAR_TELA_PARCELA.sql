@@ -1,4 +1,4 @@
--- Species whose titles must have their whole value split over costs before leaving the detail.
+-- Kinds of title that must have their whole value split over costs before leaving the detail.
 ALTER TABLE TAVRO_FIN.ESPECIE_TITULO ADD (
   OBRIGATORIO_RATEIO_CUSTO_PAGAR  NUMBER(1) DEFAULT 0
 );

@@ -1,6 +1,6 @@
 -- What the NF-e's TX2 reads of sales: the addressee's IE indicator and SUFRAMA, the
--- romaneio's trailers, the order category's profile and sub-operation, the order's charge
--- species and card transactions, the fuel origins of a product.
+-- romaneio's trailers, the order category's profile and sub-operation, the order's charging
+-- kind and card transactions, the fuel origins of a product.
 ALTER TABLE TAVRO_VEN.ENTIDADE ADD (
   INDICADOR_IE  NUMBER(1),
   SUFRAMA       VARCHAR2(9),
