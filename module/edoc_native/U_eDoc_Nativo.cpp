@@ -31,7 +31,7 @@ namespace {
 
 const QString kIdentificadorNotasEntrada = QStringLiteral("Ex_F_Nota_Entrada_Novo");
 
-void NaoInstalada() { MessageDlg(QStringLiteral("Função ainda não instalada."), mtInformation, mbOK); }
+using edoctela::NaoInstalada;
 
 QString Campo(const TDataSet* q, const char* nome) {
   if (!q || !q->Active() || q->IsEmpty()) return {};
@@ -185,38 +185,16 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   }
 
   auto painel = [this](TWinControl* pai, const char* nome, TAlign a, int tamanho) {
-    auto* p = new TPanel(this);
-    p->SetName(QString::fromLatin1(nome));
-    p->SetParent(pai);
-    p->SetAlign(a);
-    if (a == alLeft || a == alRight) p->SetWidth(tamanho);
-    else if (tamanho) p->SetHeight(tamanho);
-    p->SetCaption({});
-    return p;
+    return edoctela::Painel(this, pai, nome, a, tamanho);
   };
   auto rotulo = [this](TWinControl* pai, const QString& texto, int x, int y, int w) {
-    auto* l = new TLabel(this);
-    l->SetParent(pai);
-    l->SetCaption(texto);
-    l->SetAutoSize(false);
-    l->SetBounds(x, y, w, 16);
-    return l;
+    return edoctela::Rotulo(this, pai, texto, x, y, w);
   };
   auto botao = [this](TWinControl* pai, const char* nome, const QString& legenda, int x, int y, int w = 75) {
-    auto* b = new TButton(this);
-    b->SetName(QString::fromLatin1(nome));
-    b->SetParent(pai);
-    b->SetCaption(legenda);
-    b->SetBounds(x, y, w, 25);
-    b->OnClick = [](TObject*) { NaoInstalada(); };
-    return b;
+    return edoctela::Botao(this, pai, nome, legenda, x, y, w);
   };
   auto grupo = [this](TWinControl* pai, const char* nome, const QString& legenda) {
-    auto* g = new TGroupBox(this);
-    g->SetName(QString::fromLatin1(nome));
-    g->SetParent(pai);
-    g->SetCaption(legenda);
-    return g;
+    return edoctela::Grupo(this, pai, nome, legenda);
   };
 
   // ---- top strips: certificate and EPEC alert

@@ -29,7 +29,7 @@ namespace {
 const QString kIdentificadorNotasEntrada = QStringLiteral("Ex_F_Nota_Entrada_Novo");
 const QString kNaoInstalada = QStringLiteral("Função ainda não instalada.");
 
-void NaoInstalada() { MessageDlg(kNaoInstalada, mtInformation, mbOK); }
+using edoctela::NaoInstalada;
 
 QString Campo(const TDataSet* q, const char* nome) {
   if (!q || !q->Active() || q->IsEmpty()) return {};
@@ -62,6 +62,50 @@ bool Vazia(const TQuery* q) { return !q || !q->Active() || q->IsEmpty(); }
 bool PaginaMostrada(const TTabSheet* t) { return t->TabVisible() && t->PageControl()->ActivePage() == t; }
 
 }  // namespace
+
+namespace edoctela {
+
+void NaoInstalada() { MessageDlg(kNaoInstalada, mtInformation, mbOK); }
+
+TPanel* Painel(TComponent* dono, TWinControl* pai, const char* nome, TAlign a, int tamanho) {
+  auto* p = new TPanel(dono);
+  p->SetName(QString::fromLatin1(nome));
+  p->SetParent(pai);
+  p->SetAlign(a);
+  if (tamanho && (a == alLeft || a == alRight)) p->SetWidth(tamanho);
+  else if (tamanho) p->SetHeight(tamanho);
+  p->SetCaption({});
+  return p;
+}
+
+TLabel* Rotulo(TComponent* dono, TWinControl* pai, const QString& texto, int x, int y, int w) {
+  auto* l = new TLabel(dono);
+  l->SetParent(pai);
+  l->SetCaption(texto);
+  l->SetAutoSize(false);
+  l->SetBounds(x, y, w, 16);
+  return l;
+}
+
+TButton* Botao(TComponent* dono, TWinControl* pai, const char* nome, const QString& legenda, int x, int y, int w) {
+  auto* b = new TButton(dono);
+  b->SetName(QString::fromLatin1(nome));
+  b->SetParent(pai);
+  b->SetCaption(legenda);
+  b->SetBounds(x, y, w, 25);
+  b->OnClick = [](TObject*) { NaoInstalada(); };
+  return b;
+}
+
+TGroupBox* Grupo(TComponent* dono, TWinControl* pai, const char* nome, const QString& legenda) {
+  auto* g = new TGroupBox(dono);
+  g->SetName(QString::fromLatin1(nome));
+  g->SetParent(pai);
+  g->SetCaption(legenda);
+  return g;
+}
+
+}  // namespace edoctela
 
 struct TF_eDoc::Dados {
   TQuery Q_Parametros, Q_ParametrosVendas, Q_ParametrosPlugBoleto, Q_NFe, Q_NotasDestinadas, Q_OrdemCompra, Q_Romaneio,
@@ -132,40 +176,17 @@ TF_eDoc::TF_eDoc(TComponent* AOwner)
   DS_Cte->SetDataSet(Q_Cte);
   DS_Viagem->SetDataSet(Q_Viagem);
 
-  // `altura` is the width of a panel aligned to a side.
   auto painel = [this](TWinControl* pai, const char* nome, TAlign a, int altura) {
-    auto* p = new TPanel(this);
-    p->SetName(QString::fromLatin1(nome));
-    p->SetParent(pai);
-    p->SetAlign(a);
-    if (altura && (a == alLeft || a == alRight)) p->SetWidth(altura);
-    else if (altura) p->SetHeight(altura);
-    p->SetCaption({});
-    return p;
+    return edoctela::Painel(this, pai, nome, a, altura);
   };
   auto rotulo = [this](TWinControl* pai, const QString& texto, int x, int y, int w) {
-    auto* l = new TLabel(this);
-    l->SetParent(pai);
-    l->SetCaption(texto);
-    l->SetAutoSize(false);
-    l->SetBounds(x, y, w, 16);
-    return l;
+    return edoctela::Rotulo(this, pai, texto, x, y, w);
   };
   auto botao = [this](TWinControl* pai, const char* nome, const QString& legenda, int x, int y, int w = 100) {
-    auto* b = new TButton(this);
-    b->SetName(QString::fromLatin1(nome));
-    b->SetParent(pai);
-    b->SetCaption(legenda);
-    b->SetBounds(x, y, w, 25);
-    b->OnClick = [](TObject*) { NaoInstalada(); };
-    return b;
+    return edoctela::Botao(this, pai, nome, legenda, x, y, w);
   };
   auto grupo = [this](TWinControl* pai, const char* nome, const QString& legenda) {
-    auto* g = new TGroupBox(this);
-    g->SetName(QString::fromLatin1(nome));
-    g->SetParent(pai);
-    g->SetCaption(legenda);
-    return g;
+    return edoctela::Grupo(this, pai, nome, legenda);
   };
 
   // ---- certificate strip and EPEC alert

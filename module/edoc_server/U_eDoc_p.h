@@ -1,6 +1,15 @@
 #pragma once
-// Statements of the document-server manager.
+// Statements of the document-server manager, and the control builders both NF-e managers use.
 #include <QString>
+
+#include "platform/ui/Graphics.h"
+
+class TComponent;
+class TWinControl;
+class TPanel;
+class TLabel;
+class TButton;
+class TGroupBox;
 
 namespace edocsql {
 
@@ -44,3 +53,14 @@ inline const QString kDocumentosGrade = QStringLiteral(
     " ORDER BY %2");
 
 }  // namespace edocsql
+
+// Controls of the managers' forms, owned by `dono`. A panel aligned to a side takes `tamanho` as
+// its width, any other as its height (0 keeps the default); a button says
+// "Função ainda não instalada." until its operation assigns OnClick.
+namespace edoctela {
+void NaoInstalada();
+TPanel* Painel(TComponent* dono, TWinControl* pai, const char* nome, TAlign a, int tamanho);
+TLabel* Rotulo(TComponent* dono, TWinControl* pai, const QString& texto, int x, int y, int w);
+TButton* Botao(TComponent* dono, TWinControl* pai, const char* nome, const QString& legenda, int x, int y, int w);
+TGroupBox* Grupo(TComponent* dono, TWinControl* pai, const char* nome, const QString& legenda);
+}  // namespace edoctela
