@@ -26,7 +26,8 @@ const char* const kGravadas[] = {
     "CODIGO_EMPRESA", "CODIGO_EMPRESA_LOCAL", "SEQUENCIAL_ESPECIE_TITULO", "NUMERO_TITULO", "CODIGO_FORNECEDOR",
     "CODIGO_FAVORECIDO", "ID_CONTA_CORRENTE_ENTIDADE", "VALOR", "CODIGO_INDICE", "DESCONTO", "TIPO_DESCONTO",
     "TAXA_BOLETO", "VALOR_CARTEIRA", "CODIGO_BANCO", "CODIGO_OBJETO_CUSTO", "CODIGO_EMPENHO", "OBSERVACAO_PAGFOR",
-    "USUARIO_CRIACAO", "ID_CONTRATO", "DOCUMENTO", "ID_CONTRATO_CAMBIO", "ID_ORDEM_VENDA", "ORIGEM"};
+    "USUARIO_CRIACAO", "ID_CONTRATO", "DOCUMENTO", "ID_CONTRATO_CAMBIO", "ID_ORDEM_VENDA", "ORIGEM",
+    "DATA_FECHAMENTO_CAMBIO", "SEQUENCIAL_TRIBUTACAO_ENTRADA"};
 const char* const kDatas[] = {"DATA_EMISSAO", "DATA_VENCIMENTO_ORIGINAL", "DATA_VENCIMENTO", "DATA_DESCONTO"};
 const char* const kZeroQuandoNulo[] = {"MULTA", "JUROS_MULTA", "MORA_DIARIA", "JUROS_MORA", "VALOR_JUROS",
                                        "DESCONTO_DIARIO", "ABATIMENTO", "DESPESAS"};
@@ -262,9 +263,10 @@ QString Insercao() {
   for (const char* c : kGravadas) cols << QString::fromLatin1(c), vals << QStringLiteral(":") + QString::fromLatin1(c);
   for (const char* c : kDatas) cols << QString::fromLatin1(c), vals << QStringLiteral("TRUNC(:%1)").arg(QString::fromLatin1(c));
   for (const char* c : kZeroQuandoNulo) cols << QString::fromLatin1(c), vals << QStringLiteral("NVL(:%1, 0)").arg(QString::fromLatin1(c));
-  cols << QStringLiteral("NUMERO_TITULO_BANCO") << QStringLiteral("MODALIDADE_PAGAMENTO") << QStringLiteral("OBSERVACAO");
+  cols << QStringLiteral("NUMERO_TITULO_BANCO") << QStringLiteral("MODALIDADE_PAGAMENTO") << QStringLiteral("OBSERVACAO")
+       << QStringLiteral("VALOR_FECHAMENTO_CAMBIO");
   vals << QStringLiteral("NVL(:NUMERO_TITULO_BANCO, '.')") << QStringLiteral("NVL(:MODALIDADE_PAGAMENTO, '00')")
-       << QStringLiteral(":OBSERVACAO");
+       << QStringLiteral(":OBSERVACAO") << QStringLiteral(":VALOR_FECHAMENTO_CAMBIO");
   return QStringLiteral("INSERT /*PRG #4043*/ INTO TAVRO_FIN.TITULO_PAGAR (") + cols.join(QStringLiteral(", ")) +
          QStringLiteral(")\nVALUES (") + vals.join(QStringLiteral(", ")) + QStringLiteral(")");
 }
@@ -275,7 +277,8 @@ QString Alteracao() {
   for (const char* c : kDatas) sets << QStringLiteral("%1 = TRUNC(:%1)").arg(QString::fromLatin1(c));
   for (const char* c : kZeroQuandoNulo) sets << QStringLiteral("%1 = NVL(:%1, 0)").arg(QString::fromLatin1(c));
   sets << QStringLiteral("NUMERO_TITULO_BANCO = NVL(:NUMERO_TITULO_BANCO, '.')")
-       << QStringLiteral("MODALIDADE_PAGAMENTO = NVL(:MODALIDADE_PAGAMENTO, '00')");
+       << QStringLiteral("MODALIDADE_PAGAMENTO = NVL(:MODALIDADE_PAGAMENTO, '00')")
+       << QStringLiteral("VALOR_FECHAMENTO_CAMBIO = NVL(:VALOR_FECHAMENTO_CAMBIO, 0)");
   // The browse reads the notes cut to 255 characters: an untouched note keeps its whole text.
   sets << QStringLiteral("OBSERVACAO = DECODE(:OBSERVACAO, :OLD_OBSERVACAO, OBSERVACAO, :OBSERVACAO)");
   return QStringLiteral("UPDATE /*PRG #4043*/ TAVRO_FIN.TITULO_PAGAR SET\n  ") + sets.join(QStringLiteral(",\n  ")) +

@@ -78,6 +78,7 @@ void slipIssuing(Context& c);  // banks, agencies, accounts and receivable title
 void payables(Context& c);  // species, payable titles in every state, approvals, rates, contracts
 void payablesInstallments(Context& c);  // titles to generate installments of, split and not
 void payablesDetail(Context& c);  // a title settled every way, histories, blocked suppliers, special titles
+void payablesReceipts(Context& c);  // a payee paid in parts, in two companies, with a rebate and a reversal
 void payablesModality(Context& c);  // paying banks with their layout, a title with modality rows
 void itemTaxes(Context& c);    // credits by CFOP, DIFAL parameters, fuels, the reform and items' IBS/CBS
 void itemDetail(Context& c);   // NF-e items behind goods items, units, suppliers' codes, complements

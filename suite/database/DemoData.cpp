@@ -182,6 +182,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::slipIssuing(c);
     demo::payables(c);
     demo::payablesDetail(c);
+    demo::payablesReceipts(c);
     demo::payablesInstallments(c);
     demo::payablesModality(c);
     demo::itemTaxes(c);

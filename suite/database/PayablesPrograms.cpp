@@ -158,6 +158,7 @@ void registerPayablesPrograms(sqlengine::Registry& r) {
     if (!supplier.empty()) d += " - " + supplier;
     return Value::text(d);
   }));
+  registerReceiptPrograms(r);
 }
 
 }  // namespace suite::database

@@ -8,5 +8,7 @@ class Registry;
 namespace suite::database {
 
 void registerPayablesPrograms(sqlengine::Registry& registry);
+// The receipts' net value of a title and the texts joining a payee's selected titles.
+void registerReceiptPrograms(sqlengine::Registry& registry);
 
 }  // namespace suite::database
