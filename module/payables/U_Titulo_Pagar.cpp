@@ -294,6 +294,8 @@ void TF_Titulo_Pagar::FormCreate(TObject* Sender) {
   F_Titulo_Pagar_DataPagamento = new TF_Titulo_Pagar_DataPagamento(this);
   MainTable = Q_TituloPagar;
   F_Titulo_Pagar_Detalhe->MainTable = Q_TituloPagar;
+  // The advance balance the edit reopens for every title.
+  F_Titulo_Pagar_Detalhe->Q_Total->SQL().SetText(SaldoAdiantamento());
   v_origem = QStringLiteral("O");
   sql_titulo_pagar = Q_TituloPagar->SQL().Text();
   Q_BloqueiaAlteracaoTitulo->Close();

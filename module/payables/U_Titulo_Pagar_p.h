@@ -28,6 +28,8 @@ QString Consulta();
 QString Insercao();
 QString Alteracao();
 QString Exclusao();
+// The balance of the advance :CHAVE, one line per advance value (the detail's Q_Total).
+QString SaldoAdiantamento();
 // The latest payment date of :SEQUENCIAL_TITULO_PAGAR by a settlement kind that pays.
 QString UltimoPagamento();
 

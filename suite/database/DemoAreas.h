@@ -79,6 +79,7 @@ void payables(Context& c);  // species, payable titles in every state, approvals
 void payablesInstallments(Context& c);  // titles to generate installments of, split and not
 void payablesDetail(Context& c);  // a title settled every way, histories, blocked suppliers, special titles
 void payablesReceipts(Context& c);  // a payee paid in parts, in two companies, with a rebate and a reversal
+void payablesAdvances(Context& c);  // an advance that paid a title and is being reimbursed
 void payablesModality(Context& c);  // paying banks with their layout, a title with modality rows
 void itemTaxes(Context& c);    // credits by CFOP, DIFAL parameters, fuels, the reform and items' IBS/CBS
 void itemDetail(Context& c);   // NF-e items behind goods items, units, suppliers' codes, complements

@@ -183,6 +183,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::payables(c);
     demo::payablesDetail(c);
     demo::payablesReceipts(c);
+    demo::payablesAdvances(c);
     demo::payablesInstallments(c);
     demo::payablesModality(c);
     demo::itemTaxes(c);
