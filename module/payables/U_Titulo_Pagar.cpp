@@ -187,6 +187,8 @@ TF_Titulo_Pagar::TF_Titulo_Pagar(TComponent* AOwner) : TF_EntryGrid2(AOwner), pr
   B_Recibo->SetName(QStringLiteral("B_Recibo"));
   B_Recibo->SetParent(ToolBar1);
   B_Recibo->SetCaption(QStringLiteral("&Recibo"));
+  B_Recibo->SetHint(QStringLiteral("Imprime o recibo de pagamento"));
+  B_Recibo->SetShowHint(true);
   B_Recibo->SetFlat(true);
   B_Recibo->SetBounds(0, 0, 90, 26);
   ToolBar1->Arrange();
