@@ -9,6 +9,8 @@
 #include "module/payables/U_Titulo_Pagar.h"
 #include "module/payables/U_Titulo_Pagar_Detalhe.h"
 #include "platform/data/DBTables.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/StdCtrls.h"
 #include "platform/ui/testing/BoxScript.h"
 #include "platform/ui/testing/UiTest.h"
 
@@ -92,6 +94,19 @@ TEST_F(SaldoTest, CompensadoERessarcidoPorValorDoAdiantamento) {
   Vencimento(b);
   Ressarcimento(b, 120);
   EXPECT_EQ(Saldo(b), (std::vector<std::string>{"100: 60 / 0 / 40", "120: 0 / 30 / 90"}));
+}
+
+TEST_F(SaldoTest, AlterarReabreOSaldoDoTituloAtual) {
+  TF_Titulo_Pagar& f = *F_Titulo_Pagar;
+  f.Show();
+  for (TCheckBox* c : {f.CheckBox1, f.CheckBox2, f.CheckBox3}) c->SetChecked(true);
+  f.B_Pesquisa->Click();
+  ASSERT_TRUE(f.Q_TituloPagar->Locate("SEQUENCIAL_TITULO_PAGAR", Titulo("A-3001")));
+  ui::testing::ModalScript::push("F_Titulo_Pagar_Detalhe", [](TForm&) { return mrCancel; });
+  f.B_Altera->Click();
+  TQuery& q = *F_Titulo_Pagar_Detalhe->Q_Total;
+  ASSERT_TRUE(q.Active());
+  EXPECT_EQ(q.FieldByName("SALDO")->AsFloat(), 3800);
 }
 
 TEST_F(SaldoTest, AdiantamentosQueNaoEntramNoSaldo) {
