@@ -237,6 +237,34 @@ TEST_F(ReciboTest, LayoutAUmReciboPorTitulo) {
   EXPECT_TRUE(recebemos[0]->text.startsWith("Recebemos de "));
 }
 
+// Additions and discounts of the day: the fine after the first due date (layout A: per day
+// when the net value differs), the late charge per day after it, the discount per day from
+// the due date while the net value differs, the daily discount per day before it.
+TEST_F(ReciboTest, AcrescimosEDescontosDoDia) {
+  const struct {
+    int vencimento;  // days from the server's today
+    double acrescimos, descontos, acrescimosA;
+  } casos[] = {{-4, 10 + 4 * 2 + 5, 4 * 1.5, 4 * 10 + 4 * 2 + 5}, {3, 5, 3 * 1, 5}};
+  TF_Titulo_Pagar f(Application);
+  TF_Titulo_Pagar_DataPagamento& d = *F_Titulo_Pagar_DataPagamento;
+  const std::string chave = std::to_string(Titulo("D-1002"));
+  Exec("insert into tavro.clausula_in (chave, numero) values (0, " + chave + ")");
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.vencimento);
+    Exec("update tavro_fin.titulo_pagar set multa = 10, mora_diaria = 2, valor_juros = 5, desconto = 1.5, desconto_diario = 1, "
+         "abatimento = 0, data_vencimento = trunc(sysdate) + " + std::to_string(c.vencimento) +
+         ", data_vencimento_original = trunc(sysdate) + " + std::to_string(c.vencimento) + " where sequencial_titulo_pagar = " + chave);
+    d.AbreRecibo(false);
+    ASSERT_EQ(d.Q_Recibo->RecordCount(), 1);
+    EXPECT_DOUBLE_EQ(d.Q_Recibo->FieldByName("ACRESCIMOS")->AsFloat(), c.acrescimos);
+    EXPECT_DOUBLE_EQ(d.Q_Recibo->FieldByName("DESCONTOS")->AsFloat(), c.descontos);
+    d.Q_Recibo_layoutA->Close();
+    d.Q_Recibo_layoutA->Open();
+    EXPECT_DOUBLE_EQ(d.Q_Recibo_layoutA->FieldByName("ACRESCIMOS")->AsFloat(), c.acrescimosA);
+    EXPECT_DOUBLE_EQ(d.Q_Recibo_layoutA->FieldByName("DESCONTOS")->AsFloat(), c.descontos);
+  }
+}
+
 // Dates from 1970 up to ten years ahead count; any other is no date.
 TEST_F(ReciboTest, DataDoReciboNaJanela) {
   TF_Titulo_Pagar f(Application);
