@@ -37,8 +37,46 @@ struct Prepared {
   std::vector<const Value*> boundValues;
   bool inUse = false;
   bool filled = false;  // its table functions' rows were just written for this run
+  // The tables it reads and writes, as the database named them while compiling it; a
+  // statement calling stored programs may read any table.
+  std::vector<std::string> reads, writes;
+  bool readsAny = false;
   ~Prepared() { sqlite3_finalize(stmt); }
 };
+
+namespace {
+void addTable(std::vector<std::string>& tables, const char* name) {
+  if (!name) return;
+  for (const std::string& t : tables)
+    if (sqlite3_stricmp(t.c_str(), name) == 0) return;
+  tables.emplace_back(name);
+}
+
+bool sharesTable(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  for (const std::string& x : a)
+    for (const std::string& y : b)
+      if (sqlite3_stricmp(x.c_str(), y.c_str()) == 0) return true;
+  return false;
+}
+
+// Installed once: setting an authorizer makes the database compile every statement again.
+// It only listens while a statement of the engine is being prepared.
+int authorize(void* arg, int code, const char* a, const char* b, const char*, const char*) {
+  Prepared* p = *static_cast<Prepared**>(arg);
+  if (!p) return SQLITE_OK;
+  switch (code) {
+    case SQLITE_READ: addTable(p->reads, a); break;
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE: addTable(p->writes, a); break;
+    case SQLITE_FUNCTION:
+      if (b && (sqlite3_stricmp(b, "ORA_CALL") == 0 || sqlite3_stricmp(b, "ORA_TRIGGER") == 0)) p->readsAny = true;
+      break;
+    default: break;
+  }
+  return SQLITE_OK;
+}
+}  // namespace
 
 // A statement of the engine's own, finalised with its owner.
 struct OwnStatement {
@@ -63,12 +101,14 @@ struct TempTable {
 };
 
 // A live cursor. Before a write the connection has every cursor whose statement may still
-// step read the rest of its rows into memory: a cursor then gives the rows as they were
-// when it was opened, as Oracle's do, and SQLite never reads a table that is being changed
-// (or dropped, or rolled back) under a pending statement.
+// step and reads a table the write changes read the rest of its rows into memory (every
+// cursor before DDL or a rollback): a cursor then gives the rows as they were when it was
+// opened, as Oracle's do, and SQLite never reads a table that is being changed (or dropped,
+// or rolled back) under a pending statement. Reads and other tables' writes leave it be.
 struct OpenCursor {
   virtual ~OpenCursor() = default;
   virtual void readRest() noexcept = 0;
+  virtual bool readsAnyOf(const std::vector<std::string>& tables) const noexcept = 0;
   virtual void detach() noexcept = 0;  // the connection goes; the cursor keeps what it read
   OpenCursor* prev = nullptr;
   OpenCursor* next = nullptr;
@@ -90,6 +130,8 @@ struct Connection::Impl : ConnectionImplBase {
   bool userTransaction = false;
   int blockDepth = 0;
   int queriesStepping = 0;  // queries whose rows are being computed: their programs may not write
+  Prepared* preparing = nullptr;  // the statement whose tables the authorizer lists
+  int cascades = -1;  // whether a foreign key changes other tables (-1: not looked yet)
 
   ~Impl() {
     readAhead();
@@ -105,6 +147,38 @@ struct Connection::Impl : ConnectionImplBase {
       c->readRest();
       c = following;
     }
+  }
+
+  // Before a statement that writes: the cursors reading what it changes keep their rows.
+  void secureFor(const Prepared& w) {
+    if (!openCursors || w.writes.empty()) return;
+    if (foreignKeyActions()) return readAhead();
+    for (OpenCursor* c = openCursors; c;) {
+      OpenCursor* following = c->next;
+      if (c->readsAnyOf(w.writes)) c->readRest();
+      c = following;
+    }
+  }
+
+  void secureTables(const std::vector<std::string>& tables) {
+    for (OpenCursor* c = openCursors; c;) {
+      OpenCursor* following = c->next;
+      if (c->readsAnyOf(tables)) c->readRest();
+      c = following;
+    }
+  }
+
+  // ON DELETE / ON UPDATE actions write tables the statement does not name.
+  bool foreignKeyActions() {
+    if (cascades < 0) {
+      sqlite3_stmt* st = nullptr;
+      cascades = 1;
+      if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND (upper(sql) LIKE '%ON DELETE%' "
+                                 "OR upper(sql) LIKE '%ON UPDATE%') LIMIT 1", -1, &st, nullptr) == SQLITE_OK)
+        cascades = sqlite3_step(st) == SQLITE_ROW ? 1 : 0;
+      sqlite3_finalize(st);
+    }
+    return cascades == 1;
   }
 
   void listOpen(OpenCursor* c) {
@@ -132,6 +206,7 @@ struct Connection::Impl : ConnectionImplBase {
   }
 
   void schemaChanged() {
+    cascades = -1;
     last.reset();
     catalog.invalidate();
     translations.clear();
@@ -186,8 +261,10 @@ struct Connection::Impl : ConnectionImplBase {
     if (fill) materialise(*tr, binds);
     auto p = std::make_shared<Prepared>();
     p->tr = tr;
+    Prepared* const outer = std::exchange(preparing, p.get());
     int rc = sqlite3_prepare_v3(db, tr->sqlite.c_str(), static_cast<int>(tr->sqlite.size()),
                                 SQLITE_PREPARE_PERSISTENT, &p->stmt, nullptr);
+    preparing = outer;
     if (rc != SQLITE_OK) throw errorFromSqlite(db, rc);
     describe(*p);
     p->filled = fill;
@@ -356,7 +433,11 @@ struct Connection::Impl : ConnectionImplBase {
   // then only emptied: a change of the schema would make SQLite read it again and compile
   // every prepared statement anew. True when a table had to be made (again).
   bool materialise(const Translation& tr, const Binds* binds) {
-    readAhead();  // the temporary tables are written
+    {
+      std::vector<std::string> temps;  // written here
+      for (const TableFunctionUse& use : tr.tableFunctions) temps.push_back(use.tempName);
+      secureTables(temps);
+    }
     bool made = false;
     for (const TableFunctionUse& use : tr.tableFunctions) {
       const Program* prog = registry.find(use.program);
@@ -691,6 +772,11 @@ class CursorImpl final : public Cursor, public OpenCursor {
     c_ = nullptr;
   }
 
+  bool readsAnyOf(const std::vector<std::string>& tables) const noexcept override {
+    if (!p_ || done_ || stepping_) return false;
+    return p_->readsAny || sharesTable(p_->reads, tables);
+  }
+
  private:
   // A value read ahead: bytes of Text and Blob in the cursor's own blocks.
   struct Held {
@@ -962,6 +1048,8 @@ std::shared_ptr<Connection> Connection::open(const std::string& path) {
   // Another program writing the same file holds it for a moment: wait for it before ORA-00054.
   sqlite3_busy_timeout(m.db, kBusyMilliseconds);
   registerFunctions(m.db, &m);
+  sqlite3_set_authorizer(m.db, authorize, &m.preparing);
+  m.secureAll = [](ConnectionImplBase& b) { static_cast<Connection::Impl&>(b).readAhead(); };
   m.exec("PRAGMA foreign_keys = ON");
   m.exec("PRAGMA case_sensitive_like = ON");  // Oracle's LIKE tells cases apart
   // A file this process may only read opens read-only: queries run, writes are refused.
@@ -1004,7 +1092,7 @@ std::unique_ptr<Cursor> Connection::query(const std::string& sql, const Binds& b
       p = m.twinFor(sql, m.prepared(sql, binds), binds);
     }
     if (p->tr->kind != Kind::Query && !p->tr->returning) throw Error(900, "invalid SQL statement");
-    if (p->tr->returning) m.readAhead();  // it writes
+    if (p->tr->returning) m.secureFor(*p);  // it writes
     p = m.withTableRows(std::move(p), binds);
     auto cursor = std::make_unique<CursorImpl>(m, std::move(p), log.index);
     Prepared& run = *cursor->prepared();
@@ -1028,11 +1116,11 @@ int64_t Connection::execute(const std::string& sql, Binds& binds) {
   LogScope log(m, m.beginLog(sql, &binds), &binds);
   try {
     m.fault(sql);
-    m.readAhead();
     int64_t n = 0;
     if (Prepared* p = m.cached(sql)) {
       if (m.queriesStepping > 0 && p->tr->kind == Kind::Dml && m.autonomousOpen.empty())
         throw Error(14551, "cannot perform a DML operation inside a query");
+      m.secureFor(*p);
       n = p->tr->numeric || !p->tr->triggerTable.empty() || !p->tr->tableFunctions.empty()
               ? m.runDml(m.withTableRows(m.twinFor(sql, m.last, binds), binds), binds)
               : m.run(*p, binds);
@@ -1075,10 +1163,12 @@ int64_t Connection::execute(const std::string& sql, Binds& binds) {
       case Kind::Dml: {
         std::shared_ptr<Prepared> p = m.twinFor(sql, m.prepared(sql, binds), binds);
         p = m.withTableRows(std::move(p), binds);
+        m.secureFor(*p);
         n = m.runDml(p, binds);
         break;
       }
       case Kind::Ddl: {
+        m.readAhead();
         for (const std::string& before : tr->words) {
           char* err = nullptr;
           if (sqlite3_exec(m.db, before.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
@@ -1094,6 +1184,7 @@ int64_t Connection::execute(const std::string& sql, Binds& binds) {
         break;
       }
       case Kind::CreateSequence: {
+        m.readAhead();
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(m.db, "INSERT INTO \"ORA$SEQUENCES\" (NAME, LAST, INCR) VALUES (?1, ?2, ?3)", -1, &st, nullptr);
         sqlite3_bind_text(st, 1, tr->name.c_str(), -1, SQLITE_TRANSIENT);
@@ -1106,6 +1197,7 @@ int64_t Connection::execute(const std::string& sql, Binds& binds) {
         break;
       }
       case Kind::DropSequence: {
+        m.readAhead();
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(m.db, "DELETE FROM \"ORA$SEQUENCES\" WHERE NAME = ?1", -1, &st, nullptr);
         sqlite3_bind_text(st, 1, tr->name.c_str(), -1, SQLITE_TRANSIENT);
@@ -1134,6 +1226,7 @@ int64_t Connection::execute(const std::string& sql, Binds& binds) {
         break;
       case Kind::Rollback: rollback(); break;
       case Kind::Savepoint:
+        m.readAhead();
         m.exec(tr->sqlite);
         if (tr->sqlite.rfind("ROLLBACK", 0) == 0) restoreAutonomous(m);
         break;
@@ -1155,6 +1248,7 @@ int64_t Connection::execute(const std::string& sql, Binds& binds) {
         break;
       }
       case Kind::CreateProgram:
+        m.readAhead();
         plsql::createStored(*this, sql);
         m.schemaChanged();
         break;

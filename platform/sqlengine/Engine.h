@@ -104,8 +104,9 @@ struct RawValue {
 
 // Forward-only rows of a query. The cursor keeps its statement alive; values of the
 // current row (and the bytes raw() points at) stay valid until the next call to next().
-// It gives the rows as they were when it was opened: a write, DDL or rollback through the
-// connection first has every open cursor read its remaining rows into memory. A cursor may
+// It gives the rows as they were when it was opened: a write through the connection to a
+// table the cursor reads (any DDL or rollback) first has it read its remaining rows into
+// memory; queries, calls that only read and writes elsewhere leave it unread. A cursor may
 // outlive its connection.
 class Cursor {
  public:

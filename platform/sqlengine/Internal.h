@@ -191,6 +191,8 @@ struct ConnectionImplBase {
   std::vector<std::vector<RowChange>> autonomousOpen;
   bool restoringAutonomous = false;  // rewriting that work: no trigger fires, nothing is recorded
   int64_t insteadOfRows = 0;  // rows INSTEAD OF triggers took, counted as the statement's
+  // Has every open cursor read its rows: before writes the statements do not show.
+  void (*secureAll)(ConnectionImplBase&) = nullptr;
 };
 // Runs a program declared with PRAGMA AUTONOMOUS_TRANSACTION: its COMMIT keeps its own work
 // only, and the caller's rollback does not undo what it committed. Work it leaves uncommitted
