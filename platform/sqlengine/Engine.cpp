@@ -41,6 +41,7 @@ struct Prepared {
   // statement calling stored programs may read any table.
   std::vector<std::string> reads, writes;
   bool readsAny = false;
+  std::vector<Value> literals;  // of a statement of a shape: this run's literals, in order
   ~Prepared() { sqlite3_finalize(stmt); }
 };
 
@@ -114,8 +115,69 @@ struct OpenCursor {
   OpenCursor* next = nullptr;
 };
 
+// Statements that differ only in their literals run one translation and one compiled
+// statement, the literals bound in their places.
+struct Shape {
+  std::shared_ptr<Translation> tr;
+  std::vector<std::pair<uint32_t, ColumnSpec>> fits;  // literals that must fit their column
+  std::vector<Column> columns;  // as the first statement of the shape gave them
+  std::shared_ptr<Prepared> prepared;
+  bool checked = false;  // the compiled shape gave the same columns
+};
+
+// A literal fits its column as the one the shape was made from did: the common cases without
+// converting it.
+bool literalStillFits(const std::string& sql, const Literal& l, const ColumnSpec& spec, const Nls& nls) {
+  const char* p = sql.data() + l.offset;
+  if (l.kind == 's') {
+    if (spec.kind == ColumnSpec::Kind::Varchar && l.length - 2 <= static_cast<uint32_t>(spec.length)) return true;
+    std::string value;
+    for (uint32_t k = 1; k + 1 < l.length; ++k) {
+      value += p[k];
+      if (p[k] == '\'') ++k;
+    }
+    return literalFitsColumn(false, value, spec, nls);
+  }
+  if (spec.kind == ColumnSpec::Kind::Number && spec.scale >= 0) {
+    uint32_t k = 0;
+    int64_t whole = 0;
+    for (; k < l.length && p[k] >= '0' && p[k] <= '9'; ++k) whole = whole * 10 + (p[k] - '0');
+    int fraction = 0;
+    bool plain = k == l.length || p[k] == '.';
+    if (plain && k < l.length) {
+      uint32_t last = l.length;
+      while (last > k + 1 && p[last - 1] == '0') --last;
+      fraction = static_cast<int>(last - k - 1);
+      for (uint32_t j = k + 1; j < l.length; ++j) plain = plain && p[j] >= '0' && p[j] <= '9';
+    }
+    if (plain && k <= 18 && fraction <= spec.scale && (spec.integerLimit == 0 || whole < spec.integerLimit)) return true;
+  }
+  return literalFitsColumn(l.kind != 's', std::string(p, l.length), spec, nls);
+}
+
+Value literalValue(const std::string& sql, const Literal& l) {
+  const char* p = sql.data() + l.offset;
+  if (l.kind == 'i') {
+    int64_t v = 0;
+    for (uint32_t k = 0; k < l.length; ++k) v = v * 10 + (p[k] - '0');
+    return Value::integer(v);
+  }
+  if (l.kind == 'r') return Value::number(std::strtod(std::string(p, l.length).c_str(), nullptr));
+  Value v;
+  v.type = Type::Text;
+  v.s.reserve(l.length - 2);
+  for (uint32_t k = 1; k + 1 < l.length; ++k) {
+    v.s += p[k];
+    if (p[k] == '\'') ++k;
+  }
+  return v;
+}
+
 struct Connection::Impl : ConnectionImplBase {
   OpenCursor* openCursors = nullptr;  // a list through the cursors' own links
+  std::unordered_map<std::string, Shape> shapes;  // by literalShape's text
+  std::string shapeText;  // scratch of byShape
+  std::vector<Literal> shapeLiterals;
   std::unordered_map<std::string, std::shared_ptr<Translation>> translations;
   std::unordered_map<std::string, std::shared_ptr<Prepared>> statements;
   std::shared_ptr<Prepared> last;  // the statement run last: loops repeat one text
@@ -207,6 +269,7 @@ struct Connection::Impl : ConnectionImplBase {
 
   void schemaChanged() {
     cascades = -1;
+    shapes.clear();
     last.reset();
     catalog.invalidate();
     translations.clear();
@@ -278,6 +341,45 @@ struct Connection::Impl : ConnectionImplBase {
     if (it == statements.end() || it->second->inUse) return nullptr;
     last = it->second;
     return last.get();
+  }
+
+  // A statement of a known shape: its compiled form with this statement's literals to bind.
+  std::shared_ptr<Prepared> byShape(const std::string& sql) {
+    if (shapes.empty() || !literalShape(sql, shapeText, shapeLiterals)) return nullptr;
+    auto it = shapes.find(shapeText);
+    if (it == shapes.end()) return nullptr;
+    Shape& shape = it->second;
+    for (const auto& [n, spec] : shape.fits)
+      if (!literalStillFits(sql, shapeLiterals[n - 1], spec, session.nls)) return nullptr;
+    std::shared_ptr<Prepared> p = shape.prepared;
+    if (!p || p->inUse) {
+      p = prepareText(shape.tr);
+      if (!shape.checked) {
+        bool same = p->columns.size() == shape.columns.size();
+        for (size_t k = 0; same && k < p->columns.size(); ++k)
+          same = p->columns[k].name == shape.columns[k].name && p->columns[k].declType == shape.columns[k].declType;
+        if (!same) {
+          shapes.erase(it);
+          return nullptr;
+        }
+        shape.checked = true;
+      }
+      if (!shape.prepared) shape.prepared = p;
+    }
+    p->literals.resize(shapeLiterals.size());
+    for (size_t k = 0; k < shapeLiterals.size(); ++k) p->literals[k] = literalValue(sql, shapeLiterals[k]);
+    return p;
+  }
+
+  // The first statement of a shape that may be shared makes it known.
+  void learnShape(const std::string& sql, const Prepared& p) {
+    if (!p.tr->shaped || !literalShape(sql, shapeText, shapeLiterals)) return;
+    if (shapes.size() > 2000) shapes.clear();
+    auto [it, fresh] = shapes.try_emplace(shapeText);
+    if (!fresh) return;
+    it->second.tr = p.tr->shaped;
+    it->second.fits = p.tr->literalFits;
+    it->second.columns = p.columns;
   }
 
   // The prepared statement of a text, from the cache when it is free.
@@ -419,6 +521,7 @@ struct Connection::Impl : ConnectionImplBase {
       auto it = all.begin();
       for (size_t k : p.order) {
         const ParamSlot& slot = params[k];
+        if (slot.literal) continue;
         while (it != all.end() && it->first < slot.key) ++it;
         if (it == all.end() || it->first != slot.key) throw Error(1008, "not all variables bound");
         p.boundValues[k] = &it->second;
@@ -426,7 +529,8 @@ struct Connection::Impl : ConnectionImplBase {
       p.bindsIdentity = binds.identity();
     }
     for (size_t k = 0; k < params.size(); ++k)
-      bindOne(p.stmt, static_cast<int>(k + 1), *p.boundValues[k], params[k]);
+      bindOne(p.stmt, static_cast<int>(k + 1),
+              params[k].literal ? p.literals[params[k].literal - 1] : *p.boundValues[k], params[k]);
   }
 
   // Fills the temporary tables of the statement's table functions. A table is made once and
@@ -1063,15 +1167,29 @@ std::shared_ptr<Connection> Connection::open(const std::string& path) {
 }
 
 bool Connection::isQuery(const std::string& sql) {
-  if (isBlock(sql)) return false;
-  try {
-    for (const Token& k : tokenize(sql)) {
-      if (k.kind == TokenKind::Comment || (k.kind == TokenKind::Operator && k.text == "(")) continue;
-      return k.kind == TokenKind::Identifier && (k.value == "SELECT" || k.value == "WITH");
+  // The first word after blanks, comments and opening parentheses.
+  size_t i = 0;
+  const size_t n = sql.size();
+  while (i < n) {
+    const unsigned char c = static_cast<unsigned char>(sql[i]);
+    if (std::isspace(c) || c == '(') {
+      ++i;
+    } else if (sql.compare(i, 2, "--") == 0) {
+      while (i < n && sql[i] != '\n') ++i;
+    } else if (sql.compare(i, 2, "/*") == 0) {
+      const size_t e = sql.find("*/", i + 2);
+      if (e == std::string::npos) return false;
+      i = e + 2;
+    } else {
+      break;
     }
-  } catch (const Error&) {
   }
-  return false;
+  size_t e = i;
+  while (e < n && (std::isalnum(static_cast<unsigned char>(sql[e])) || sql[e] == '_' || sql[e] == '$' || sql[e] == '#' ||
+                   static_cast<unsigned char>(sql[e]) >= 0x80))
+    ++e;
+  std::string word = upperAscii(sql.substr(i, e - i));
+  return word == "SELECT" || word == "WITH";
 }
 
 std::unique_ptr<Cursor> Connection::query(const std::string& sql, const Binds& binds) {
@@ -1089,7 +1207,12 @@ std::unique_ptr<Cursor> Connection::query(const std::string& sql, const Binds& b
         log.finish(n);
         return std::make_unique<EmptyCursor>();
       }
-      p = m.twinFor(sql, m.prepared(sql, binds), binds);
+      p = m.byShape(sql);
+      if (!p) {
+        p = m.prepared(sql, binds);
+        m.learnShape(sql, *p);
+        p = m.twinFor(sql, std::move(p), binds);
+      }
     }
     if (p->tr->kind != Kind::Query && !p->tr->returning) throw Error(900, "invalid SQL statement");
     if (p->tr->returning) m.secureFor(*p);  // it writes
@@ -1127,6 +1250,14 @@ int64_t Connection::execute(const std::string& sql, Binds& binds) {
       log.finish(n);
       return n;
     }
+    if (std::shared_ptr<Prepared> p = m.byShape(sql)) {
+      if (m.queriesStepping > 0 && p->tr->kind == Kind::Dml && m.autonomousOpen.empty())
+        throw Error(14551, "cannot perform a DML operation inside a query");
+      m.secureFor(*p);
+      n = m.runDml(std::move(p), binds);
+      log.finish(n);
+      return n;
+    }
     if (isBlock(sql)) {
       int level = ++m.blockDepth;
       std::string sp = "\"ORA$B" + std::to_string(level) + "\"";
@@ -1161,7 +1292,9 @@ int64_t Connection::execute(const std::string& sql, Binds& binds) {
     switch (tr->kind) {
       case Kind::Query:
       case Kind::Dml: {
-        std::shared_ptr<Prepared> p = m.twinFor(sql, m.prepared(sql, binds), binds);
+        std::shared_ptr<Prepared> p = m.prepared(sql, binds);
+        m.learnShape(sql, *p);
+        p = m.twinFor(sql, std::move(p), binds);
         p = m.withTableRows(std::move(p), binds);
         m.secureFor(*p);
         n = m.runDml(p, binds);
@@ -1251,6 +1384,9 @@ int64_t Connection::execute(const std::string& sql, Binds& binds) {
         m.readAhead();
         plsql::createStored(*this, sql);
         m.schemaChanged();
+        break;
+      case Kind::SetTransaction:  // what follows is one transaction, up to its COMMIT or ROLLBACK
+        startTransaction();
         break;
       case Kind::Ignored:
       case Kind::Block: break;

@@ -246,5 +246,9 @@ class Connection {
 // Runs a script: statements ended by ";" and blocks ended by a line holding "/".
 // Used by the schema loader and the console.
 std::vector<std::string> splitScript(const std::string& script);
+// The next statement of a script from `pos`: true with its text at [begin, end), `pos` past it.
+// With `more` (the script goes on beyond what was read), a statement not ended yet is left for
+// a call with more text.
+bool nextStatement(const std::string& script, size_t& pos, bool more, size_t& begin, size_t& end);
 
 }  // namespace sqlengine

@@ -22,6 +22,15 @@ struct Context {
   std::map<std::string, ColumnSpec> bindWrites;  // binds written straight into a column
   std::set<std::string> textCompared;  // binds compared with a character column
   bool numericTwin = false;            // those columns read as numbers (ORA_TEXTNUM)
+  // Literals (Token::literal) whose text decided the translation: another statement of the
+  // same shape may not reuse it. `fits`: literals stored as written because they fit.
+  std::vector<char> literalDecides;
+  std::string shapeSql;  // the statement, while its literals are numbered
+  const std::vector<Literal>* shapeLiterals = nullptr;
+  std::vector<std::pair<uint32_t, ColumnSpec>> fits;
+  void decidedBy(const Token& k) {
+    if (k.literal && k.literal <= literalDecides.size()) literalDecides[k.literal - 1] = 1;
+  }
 };
 
 Token ident(const std::string& upperName);

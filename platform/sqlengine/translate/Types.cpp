@@ -109,6 +109,8 @@ void blankPadded(Context& cx, Toks& t, size_t lb, size_t le, size_t rb, size_t r
     if (!v.empty()) t[k] = str(v);
   };
   if (literal(lb, le) && literal(rb, re)) {
+    cx.decidedBy(t[lb]);
+    cx.decidedBy(t[rb]);
     set(lb, rtrimmed(t[lb].value));
     set(rb, rtrimmed(t[rb].value));
     return;
@@ -116,6 +118,7 @@ void blankPadded(Context& cx, Toks& t, size_t lb, size_t le, size_t rb, size_t r
   for (auto [col, colEnd, lit] : {std::tuple{lb, le, rb}, std::tuple{rb, re, lb}}) {
     if (!literal(lit, lit + 1) || (lit == rb ? !literal(rb, re) : !literal(lb, le))) continue;
     int n = charLength(col, colEnd);
+    if (n > 0) cx.decidedBy(t[lit]);
     std::string v = rtrimmed(t[lit].value);
     if (n > 0 && !v.empty() && static_cast<int>(v.size()) <= n) set(lit, v + std::string(static_cast<size_t>(n) - v.size(), ' '));
   }
