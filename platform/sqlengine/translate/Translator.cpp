@@ -150,7 +150,12 @@ std::vector<std::string> resultNames(Context& cx, const Toks& t, size_t select) 
 void nameItems(Context& cx, Toks& t, size_t select, const std::vector<std::string>* names) {
   Branch br = branchAt(t, select);
   auto items = splitTop(t, itemsStart(t, select), br.from, ",");
-  for (size_t k = items.size(); k-- > 0;) {
+  struct Rename {
+    size_t from, to;
+    std::string name;
+  };
+  std::vector<Rename> renames;  // in order, applied in one pass
+  for (size_t k = 0; k < items.size(); ++k) {
     auto [b, e] = items[k];
     if (b >= e || isOp(t[e - 1], "*")) continue;
     size_t a = aliasStart(t, b, e);
@@ -160,9 +165,20 @@ void nameItems(Context& cx, Toks& t, size_t select, const std::vector<std::strin
     else if (isName(t[e - 1])) name = upperAscii(t[e - 1].value);
     if (isDateExpr(cx, t, b, a) && !name.empty()) cx.out.dateNames.insert(name);
     if (!names || name.empty()) continue;
-    t.erase(t.begin() + static_cast<long>(a), t.begin() + static_cast<long>(e));
-    t.insert(t.begin() + static_cast<long>(a), {ident("AS"), quoted(name)});
+    renames.push_back({a, e, std::move(name)});
   }
+  if (renames.empty()) return;
+  Toks out;
+  out.reserve(t.size() + renames.size());
+  size_t i = 0;
+  for (Rename& r : renames) {
+    for (; i < r.from; ++i) out.push_back(std::move(t[i]));
+    out.push_back(ident("AS"));
+    out.push_back(quoted(r.name));
+    i = r.to;
+  }
+  for (; i < t.size(); ++i) out.push_back(std::move(t[i]));
+  t = std::move(out);
 }
 
 size_t topSelect(const Toks& t) {

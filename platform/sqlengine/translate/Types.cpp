@@ -52,6 +52,24 @@ void convertLiteral(Toks& t, size_t i, const std::string* decl) {
 
 const std::string* targetColumn(Context& cx, const std::string& col);
 
+// Text literals at the given places (ascending) convert, in one pass over the statement:
+// lists of thousands of values stay linear.
+void convertLiterals(Toks& t, const std::vector<std::pair<size_t, BindTarget>>& at) {
+  if (at.empty()) return;
+  Toks out;
+  out.reserve(t.size() + at.size() * 5);
+  size_t next = 0;
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (next < at.size() && at[next].first == i) {
+      const char* mark = at[next++].second == BindTarget::Date ? "D" : "N";
+      out.insert(out.end(), {ident("ORA_CONV"), op("("), std::move(t[i]), op(","), str(mark), op(")")});
+    } else {
+      out.push_back(std::move(t[i]));
+    }
+  }
+  t = std::move(out);
+}
+
 bool single(const Toks& t, size_t b, size_t e) {
   return e == b + 1 && (t[b].kind == TokenKind::Bind || t[b].kind == TokenKind::String);
 }
@@ -265,8 +283,13 @@ void inList(Context& cx, Toks& t, size_t i) {
   if (kind == BindTarget::None) return;
   bool column = isColumnRef(t, b, i);
   auto items = splitTop(t, i + 2, closeOf(t, i + 1), ",");
-  for (size_t k = items.size(); k-- > 0;)
-    if (single(t, items[k].first, items[k].second)) meet(cx, t, items[k].first, kind, !column);
+  std::vector<std::pair<size_t, BindTarget>> texts;
+  for (auto [ib, ie] : items) {
+    if (!single(t, ib, ie)) continue;
+    if (t[ib].kind == TokenKind::Bind) cx.bindTargets.emplace(t[ib].value, kind);
+    else if (kind == BindTarget::Date || !column) texts.emplace_back(ib, kind);  // as meet() does
+  }
+  convertLiterals(t, texts);
 }
 
 // x BETWEEN a AND b: lone binds and literals take x's type.
@@ -312,13 +335,16 @@ void findBindTargets(Context& cx, Toks& t) {
       auto cols = splitTop(t, i + 1, close, ",");
       size_t vclose = closeOf(t, close + 2);
       auto vals = splitTop(t, close + 3, vclose, ",");
-      for (size_t k = vals.size(); k-- > 0;) {
+      std::vector<std::pair<size_t, BindTarget>> texts;
+      for (size_t k = 0; k < vals.size(); ++k) {
         if (k >= cols.size() || vals[k].second != vals[k].first + 1) continue;
         const std::string* decl = targetColumn(cx, t[cols[k].first].value);
         size_t v = vals[k].first;
         if (t[v].kind == TokenKind::Bind) target(cx, t[v].value, decl);
-        else convertLiteral(t, v, decl);
+        else if (decl && t[v].kind == TokenKind::String && targetOf(*decl) != BindTarget::None)
+          texts.emplace_back(v, targetOf(*decl));
       }
+      convertLiterals(t, texts);
       break;
     }
   }
