@@ -19,7 +19,7 @@ bool Token::is(const char* w) const {
 
 std::vector<Token> tokenize(const std::string& sql) {
   std::vector<Token> out;
-  out.reserve(sql.size() / 4 + 4);
+  out.reserve(sql.size() / 2 + 4);
   const size_t n = sql.size();
   size_t i = 0;
   auto push = [&](TokenKind k, size_t start, size_t end, std::string value) {

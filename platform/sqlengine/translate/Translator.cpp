@@ -167,18 +167,12 @@ void nameItems(Context& cx, Toks& t, size_t select, const std::vector<std::strin
     if (!names || name.empty()) continue;
     renames.push_back({a, e, std::move(name)});
   }
-  if (renames.empty()) return;
-  Toks out;
-  out.reserve(t.size() + renames.size());
-  size_t i = 0;
-  for (Rename& r : renames) {
-    for (; i < r.from; ++i) out.push_back(std::move(t[i]));
-    out.push_back(ident("AS"));
-    out.push_back(quoted(r.name));
-    i = r.to;
+  // From the last: the places of the earlier ones stay.
+  for (size_t k = renames.size(); k-- > 0;) {
+    const Rename& r = renames[k];
+    t.erase(t.begin() + static_cast<long>(r.from), t.begin() + static_cast<long>(r.to));
+    t.insert(t.begin() + static_cast<long>(r.from), {ident("AS"), quoted(r.name)});
   }
-  for (; i < t.size(); ++i) out.push_back(std::move(t[i]));
-  t = std::move(out);
 }
 
 size_t topSelect(const Toks& t) {
@@ -255,14 +249,23 @@ std::string rewriteStatement(Context& cx, Toks& t, bool nameColumns) {
 
 // A bind compared with a character column may hold a number: the statement then has a twin
 // that reads those columns as numbers.
-void numericTwin(ConnectionImplBase& c, const Toks& original, Context& cx, bool nameColumns) {
+Toks statementTokens(const std::string& sql) {
+  std::vector<Token> all = tokenize(sql);
+  std::erase_if(all, [](const Token& k) { return k.kind == TokenKind::Comment; });
+  Toks t(std::move(all));
+  while (!t.empty() && (isOp(t.back(), ";") || isOp(t.back(), "/"))) t.pop_back();
+  return t;
+}
+
+// The statement is read again rather than kept: few statements have a twin.
+void numericTwin(ConnectionImplBase& c, const std::string& sql, Context& cx, bool nameColumns) {
   if (cx.textCompared.empty() || cx.numericTwin) return;
   auto twin = std::make_shared<Translation>();
   twin->kind = cx.out.kind;
   twin->returning = cx.out.returning;
   Context tcx{c, *twin};
   tcx.numericTwin = true;
-  Toks t = original;
+  Toks t = statementTokens(sql);
   twin->sqlite = rewriteStatement(tcx, t, nameColumns);
   cx.out.numeric = twin;
 }
@@ -558,10 +561,7 @@ std::shared_ptr<Translation> translate(ConnectionImplBase& c, const std::string&
     out->kind = Kind::Block;
     return out;
   }
-  Toks t;
-  for (Token& k : tokenize(sql))
-    if (k.kind != TokenKind::Comment) t.push_back(std::move(k));
-  while (!t.empty() && (isOp(t.back(), ";") || isOp(t.back(), "/"))) t.pop_back();
+  Toks t = statementTokens(sql);
   // The literals, numbered as literalShape finds them.
   std::string shapeText;
   std::vector<Literal> literals;
@@ -605,11 +605,10 @@ std::shared_ptr<Translation> translate(ConnectionImplBase& c, const std::string&
     cx.shapeLiterals = &literals;
     cx.literalDecides.assign(literals.size(), 0);
   }
-  const Toks original = t;
   if (w == "SELECT" || w == "WITH") {
     out->kind = Kind::Query;
     out->sqlite = rewriteStatement(cx, t, true);
-    numericTwin(c, original, cx, true);
+    numericTwin(c, sql, cx, true);
   } else if (w == "MERGE") {
     out->kind = Kind::Merge;
     out->words = mergeStatements(t);
@@ -625,7 +624,7 @@ std::shared_ptr<Translation> translate(ConnectionImplBase& c, const std::string&
       else if (depth == 0 && isWord(k, "RETURNING")) out->returning = true;
     }
     out->sqlite = rewriteStatement(cx, t, false);
-    numericTwin(c, original, cx, false);
+    numericTwin(c, sql, cx, false);
     if (cx.targetTable) {
       out->triggerTable = statementTriggers(c, cx.targetTable->sqliteName);
       out->triggerEvent = w[0];

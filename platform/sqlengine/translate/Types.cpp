@@ -52,22 +52,13 @@ void convertLiteral(Toks& t, size_t i, const std::string* decl) {
 
 const std::string* targetColumn(Context& cx, const std::string& col);
 
-// Text literals at the given places (ascending) convert, in one pass over the statement:
-// lists of thousands of values stay linear.
+// Text literals at the given places (ascending) convert, the last first: the token list
+// keeps its gap where it works, so lists of thousands of values stay linear.
 void convertLiterals(Toks& t, const std::vector<std::pair<size_t, BindTarget>>& at) {
-  if (at.empty()) return;
-  Toks out;
-  out.reserve(t.size() + at.size() * 5);
-  size_t next = 0;
-  for (size_t i = 0; i < t.size(); ++i) {
-    if (next < at.size() && at[next].first == i) {
-      const char* mark = at[next++].second == BindTarget::Date ? "D" : "N";
-      out.insert(out.end(), {ident("ORA_CONV"), op("("), std::move(t[i]), op(","), str(mark), op(")")});
-    } else {
-      out.push_back(std::move(t[i]));
-    }
+  for (size_t k = at.size(); k-- > 0;) {
+    const std::string decl = at[k].second == BindTarget::Date ? "DATE" : "NUMBER";
+    convertLiteral(t, at[k].first, &decl);
   }
-  t = std::move(out);
 }
 
 bool single(const Toks& t, size_t b, size_t e) {
