@@ -46,6 +46,9 @@ Installation& installation() {
   static Installation inst = [] {
     Installation i;
     i.db = suite::database::openDatabase(":memory:", true);
+    // The demo looks entries up by their NF-e while it fills them: without this index its
+    // filling grows with the square of the invoices.
+    i.db->execute("CREATE INDEX TAVRO_MAT.BENCH_NOTA_ENTRADA_NF ON TAVRO_MAT.NOTA_ENTRADA (ID_NOTA_FISCAL)");
     suite::database::DemoOptions o;
     o.scale = kInvoices / 10;  // the demo makes ten invoices a step
     suite::database::fillDemo(*i.db, o);
