@@ -403,6 +403,19 @@ TEST_F(EngineTest, AUnionOfALiteralAndAColumnIsMergedIntoTheOuterQuery) {
   EXPECT_EQ(steps.find("CO-ROUTINE"), std::string::npos) << steps;
 }
 
+// Statements of one shape share their translation, but a column named after its literal is
+// named after each statement's own.
+TEST_F(EngineTest, ColumnsNamedAfterLiteralsFollowEachStatement) {
+  for (const char* n : {"1", "2", "3"}) {
+    const std::string one = std::string("SELECT ") + n + " FROM DUAL";
+    EXPECT_EQ(db->query(one)->columns()[0].name, n);
+    auto inner = db->query("SELECT * FROM (SELECT " + std::string(n) + ", 'x' FROM DUAL)");
+    ASSERT_TRUE(inner->next());
+    EXPECT_EQ(inner->value(0), Value::integer(std::stoll(n)));
+    EXPECT_EQ(inner->columns()[0].name, n);
+  }
+}
+
 TEST(TokenizerTest, KindsAndErrors) {
   auto t = tokenize("select \"Nome X\", :p_1, 'it''s', 1.5e3, a.b(+) -- fim\n/* c */ ||");
   std::vector<TokenKind> kinds;
