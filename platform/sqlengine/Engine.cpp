@@ -121,6 +121,7 @@ struct Shape {
   std::shared_ptr<Translation> tr;
   std::vector<std::pair<uint32_t, ColumnSpec>> fits;  // literals that must fit their column
   std::vector<Column> columns;  // as the first statement of the shape gave them
+  size_t literals = 0;
   std::shared_ptr<Prepared> prepared;
   bool checked = false;  // the compiled shape gave the same columns
 };
@@ -349,6 +350,7 @@ struct Connection::Impl : ConnectionImplBase {
     auto it = shapes.find(shapeText);
     if (it == shapes.end()) return nullptr;
     Shape& shape = it->second;
+    if (shapeLiterals.size() != shape.literals) return nullptr;
     for (const auto& [n, spec] : shape.fits)
       if (!literalStillFits(sql, shapeLiterals[n - 1], spec, session.nls)) return nullptr;
     std::shared_ptr<Prepared> p = shape.prepared;
@@ -380,6 +382,7 @@ struct Connection::Impl : ConnectionImplBase {
     it->second.tr = p.tr->shaped;
     it->second.fits = p.tr->literalFits;
     it->second.columns = p.columns;
+    it->second.literals = shapeLiterals.size();
   }
 
   // The prepared statement of a text, from the cache when it is free.

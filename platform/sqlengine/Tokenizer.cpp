@@ -145,6 +145,8 @@ bool literalShape(const std::string& sql, std::string& shape, std::vector<Litera
   literals.clear();
   const size_t n = sql.size();
   const char* s = sql.data();
+  // The mark itself in the text would make two different texts one shape.
+  if (std::memchr(s, '\x02', n)) return false;
   size_t i = 0, copied = 0;  // sql[copied, i) is still to be copied into the shape
   size_t identEnd = SIZE_MAX;  // where the last identifier ended: N'x', q'x' are not plain texts
   auto literal = [&](size_t start, size_t end, char kind) {
@@ -180,6 +182,8 @@ bool literalShape(const std::string& sql, std::string& shape, std::vector<Litera
       const size_t e = sql.find('"', i + 1);
       if (e == std::string::npos) return false;
       i = e + 1;
+    } else if (c == '.' && i + 1 < n && s[i + 1] == '.') {
+      i += 2;  // the range operator of FOR loops: ".5" after it is no number's start
     } else if (std::isdigit(c) || (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
       bool whole = true;
       while (i < n && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
