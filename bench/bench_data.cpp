@@ -1,7 +1,8 @@
-// Opening and walking a 100 000-row, 20-column query through TQuery against walking the same
-// rows with the engine's cursor; and the memory the query's rows take against the rows held
-// as the cursor hands them out. Prints the median time ratio (limit 1.5; every field of every
-// row is read as a Variant) and the memory ratio (limit 2).
+// Opening and walking a 100 000-row, 20-column query through TQuery against the engine's
+// cursor reading the same rows at its fastest (every value of a row at once, no value built);
+// and the memory the query's rows take against the bytes of the values themselves (8 for a
+// number or a date, the length of a text). Prints the median time ratios (limit 1.3, goal 1.2)
+// and the memory ratio (limit 1.5, goal 1.2).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -60,6 +61,23 @@ TDatabase& database() {
   return *db;
 }
 
+// The anchor: the cursor's own fastest read.
+void CursorRawWalk(benchmark::State& state) {
+  sqlengine::Connection& c = conn();
+  std::vector<sqlengine::RawValue> raw;
+  for (auto _ : state) {
+    auto cur = c.query(kSelect);
+    const size_t n = cur->columns().size();
+    raw.resize(n);
+    size_t sum = 0;
+    while (cur->next()) {
+      cur->rawRow(raw.data());
+      for (size_t i = 0; i < n; ++i) sum += size_t(raw[i].type) + size_t(raw[i].d) + raw[i].n;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+}
+
 void CursorWalk(benchmark::State& state) {
   sqlengine::Connection& c = conn();
   for (auto _ : state) {
@@ -116,6 +134,7 @@ void QueryOpenAndWalkTwoFields(benchmark::State& state) {
   }
 }
 
+BENCHMARK(CursorRawWalk)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(CursorWalk)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(QueryOpenAndWalk)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(QueryOpenAndWalkTwoFields)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -169,7 +188,8 @@ void memory() {
   std::printf("raw rows (engine values held): %.1f MB; value bytes alone: %.1f MB\n", raw / 1e6,
               payload / 1e6);
   std::printf("query rows: %.1f MB (%.0f bytes a row)\n", held / 1e6, double(held) / kRows);
-  std::printf("memory query / raw rows = %.3f (limit 2)\n", double(held) / double(raw));
+  std::printf("memory query / raw rows = %.3f\n", double(held) / double(raw));
+  std::printf("memory query / value bytes = %.3f (limit 1.5, goal 1.2)\n", double(held) / double(payload));
 }
 
 }  // namespace
@@ -184,8 +204,9 @@ int main(int argc, char** argv) {
     if (x != reporter.medians.end() && y != reporter.medians.end() && y->second > 0)
       std::printf("%s / %s = %.3f%s\n", a, b, x->second / y->second, note);
   };
-  ratio("QueryOpenAndWalk", "CursorWalk", " (limit 1.5)");
-  ratio("QueryOpenAndWalkTwoFields", "CursorWalk", "");
+  ratio("QueryOpenAndWalk", "CursorRawWalk", " (limit 1.3, goal 1.2)");
+  ratio("QueryOpenAndWalkTwoFields", "CursorRawWalk", "");
+  ratio("CursorWalk", "CursorRawWalk", " (the cursor building every value)");
   memory();
   benchmark::Shutdown();
   return 0;

@@ -1,17 +1,30 @@
 // The incoming-invoices browse over a demo installation of 100 000 invoices, with a period that
 // matches 10 000 of them: time from "Executar" to the first rows painted, and peak memory (also the
 // peak before the browse: the demo database itself), and the rows read from the engine by then.
+// Printed after the table: the first screen from the form's creation (FormShow and its
+// procedure calls included) through "Executar" to the first painted rows, the rows the
+// engine handed over by then (limit two pages), and that time against SQLite stepping the
+// same translated queries for the same rows (limit 2; blocks and procedure calls have no
+// native counterpart and count only on the screen's side).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <sqlite3.h>
+
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QWidget>
+#include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "module/entry/Exports.h"
 #include "module/incoming_invoices/U_NotasEntrada.h"
 #include "platform/data/DBTables.h"
 #include "platform/sqlengine/Engine.h"
+#include "platform/sqlengine/Internal.h"
+#include "platform/sqlengine/Translate.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/DBGrids.h"
 #include "platform/ui/Forms.h"
@@ -33,6 +46,9 @@ Installation& installation() {
   static Installation inst = [] {
     Installation i;
     i.db = suite::database::openDatabase(":memory:", true);
+    // The demo looks entries up by their NF-e while it fills them: without this index its
+    // filling grows with the square of the invoices.
+    i.db->execute("CREATE INDEX TAVRO_MAT.BENCH_NOTA_ENTRADA_NF ON TAVRO_MAT.NOTA_ENTRADA (ID_NOTA_FISCAL)");
     suite::database::DemoOptions o;
     o.scale = kInvoices / 10;  // the demo makes ten invoices a step
     suite::database::fillDemo(*i.db, o);
@@ -87,6 +103,97 @@ void BrowseFirstRows(benchmark::State& state) {
 
 BENCHMARK(BrowseFirstRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Milliseconds of the first screen; `log` keeps the statements it sent.
+double firstScreen(Installation& inst, std::vector<sqlengine::LogEntry>& log, int& read, int& pageRows) {
+  inst.db->clearLog();
+  inst.db->setLogging(true);
+  QElapsedTimer t;
+  t.start();
+  auto form = std::make_unique<TF_NotasEntrada>(Application);
+  form->Show();
+  form->Combo_Empresa->SetKeyValue(0);
+  form->AdrockDateTimeEdit1->SetText(inst.first);
+  form->AdrockDateTimeEdit2->SetText(inst.last);
+  form->b_executa->Click();
+  form->gridNotas->Widget()->repaint();
+  QApplication::processEvents();
+  const double ms = double(t.nsecsElapsed()) / 1e6;
+  inst.db->setLogging(false);
+  log = inst.db->log();
+  read = 0;
+  for (const auto& e : log) read += int(e.rows);
+  pageRows = form->qryGrid->FetchedCount();
+  form.reset();
+  return ms;
+}
+
+void bindNative(sqlite3_stmt* st, const sqlengine::Translation& tr, const sqlengine::LogEntry& e,
+                const sqlengine::Nls& nls) {
+  for (size_t k = 0; k < tr.params.size(); ++k) {
+    const sqlengine::ParamSlot& slot = tr.params[k];
+    auto it = e.binds.find(slot.key);
+    const int idx = int(k + 1);
+    if (it == e.binds.end()) continue;
+    sqlengine::Value v = it->second;
+    if (v.type == sqlengine::Type::Text && !v.s.empty() && slot.target == sqlengine::BindTarget::Number)
+      v = sqlengine::textToNumber(v.s, nls);
+    else if (v.type == sqlengine::Type::Text && !v.s.empty() && slot.target == sqlengine::BindTarget::Date)
+      v = sqlengine::textToDate(v.s, "", nls);
+    switch (v.type) {
+      case sqlengine::Type::Integer: sqlite3_bind_int64(st, idx, v.i); break;
+      case sqlengine::Type::Number:
+      case sqlengine::Type::Date: sqlite3_bind_double(st, idx, v.d); break;
+      case sqlengine::Type::Text:
+        if (!v.s.empty()) sqlite3_bind_text(st, idx, v.s.data(), int(v.s.size()), SQLITE_TRANSIENT);
+        break;
+      default: break;
+    }
+  }
+}
+
+// SQLite alone: each query of the log prepared from its translation and stepped for the rows
+// the engine handed over, every column read.
+double nativeSteps(Installation& inst, const std::vector<sqlengine::LogEntry>& log) {
+  sqlengine::ConnectionImplBase& base = sqlengine::baseOf(*inst.db);
+  std::vector<std::shared_ptr<sqlengine::Translation>> translations;
+  for (const auto& e : log)
+    translations.push_back(sqlengine::Connection::isQuery(e.sql) ? sqlengine::translate(base, e.sql) : nullptr);
+  sqlite3* h = inst.db->handle();
+  QElapsedTimer t;
+  t.start();
+  for (size_t k = 0; k < log.size(); ++k) {
+    if (!translations[k]) continue;
+    const auto& tr = *translations[k];
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(h, tr.sqlite.c_str(), int(tr.sqlite.size()), &st, nullptr) != SQLITE_OK) continue;
+    bindNative(st, tr, log[k], inst.db->session().nls);
+    const int columns = sqlite3_column_count(st);
+    for (int64_t r = 0; r < log[k].rows && sqlite3_step(st) == SQLITE_ROW; ++r)
+      for (int c = 0; c < columns; ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+    sqlite3_finalize(st);
+  }
+  return double(t.nsecsElapsed()) / 1e6;
+}
+
+void firstScreenFigures() {
+  Installation& inst = installation();
+  std::vector<double> ratios, times;
+  int read = 0, pageRows = 0;
+  for (int round = 0; round < 5; ++round) {
+    std::vector<sqlengine::LogEntry> log;
+    const double ours = firstScreen(inst, log, read, pageRows);
+    const double native = nativeSteps(inst, log);
+    ratios.push_back(ours / native);
+    times.push_back(ours);
+  }
+  std::sort(ratios.begin(), ratios.end());
+  std::sort(times.begin(), times.end());
+  std::printf("first screen over %d invoices (%d in the period): %.0f ms; rows handed over by the engine %d, "
+              "by the grid's query %d (limit 2 pages, 512)\n",
+              kInvoices, kInPeriod, times[times.size() / 2], read, pageRows);
+  std::printf("first screen / SQLite stepping the same queries = %.3f (limit 2)\n", ratios[ratios.size() / 2]);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,6 +201,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
+  firstScreenFigures();
   LibExit();
   return 0;
 }

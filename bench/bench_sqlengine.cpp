@@ -1,12 +1,20 @@
 // The engine against SQLite used directly on the same data: a SELECT by key and an INSERT,
 // repeated; the one-time translation of a 60-line statement and the cost of a cache hit.
-// Prints the median ratios engine / native (the hot path should stay within 1.15).
+// Prints the median ratios engine / native (the hot path should stay within 1.15), the
+// translation of an IN list of 8 000 dates (limit 50 ms) and of a 13 KB statement (limit
+// 1 ms), and whole scripts of literal statements through tavro-sql against the sqlite3
+// program on byte-identical database files (limit 1.3).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 #include <map>
 #include <string>
@@ -222,6 +230,137 @@ double pairedRatio(Engine engine, Native native) {
   return ratios[ratios.size() / 2];
 }
 
+// Median milliseconds of translating fresh texts made by `make`.
+template <class Make>
+double translationMilliseconds(Connection& db, Make make) {
+  using clock = std::chrono::steady_clock;
+  std::vector<double> ms;
+  for (int round = 0; round < 7; ++round) {
+    const std::string sql = make(round);
+    auto t0 = clock::now();
+    benchmark::DoNotOptimize(translateForSqlite(db, sql).size());
+    ms.push_back(std::chrono::duration<double, std::milli>(clock::now() - t0).count());
+  }
+  std::sort(ms.begin(), ms.end());
+  return ms[ms.size() / 2];
+}
+
+std::string inListOfDates(int count, int salt) {
+  std::string sql = "SELECT CODIGO FROM TAVRO_MAT.MATERIAL WHERE CADASTRO IN (";
+  for (int i = 0; i < count; ++i) {
+    char date[16];
+    std::snprintf(date, sizeof date, "%02d/%02d/%04d", i % 28 + 1, i / 28 % 12 + 1, 2000 + i / 336);
+    sql += i ? ", '" : "'";
+    sql += date;
+    sql += "'";
+  }
+  return sql + ") OR CODIGO = " + std::to_string(salt);
+}
+
+// About 13 KB: the items and conditions of a large screen's query.
+std::string largeStatement(int salt) {
+  std::string items, where;
+  for (int k = 0; items.size() + where.size() < 12800; ++k) {
+    const std::string n = std::to_string(k);
+    items += ", nvl(m.preco, 0) * " + n + " + decode(m.codigo, " + n + ", 1, 0) valor_" + n +
+             "\n     , to_char(m.cadastro, 'DD/MM/YYYY') || ' ' || upper(trim(m.descricao)) texto_" + n + "\n";
+    where += "   and (m.codigo <> " + n + " or m.descricao like '%" + n + "%')\n";
+  }
+  return "select m.codigo\n" + items + "  from tavro_mat.material m\n where m.codigo > " + std::to_string(salt) +
+         "\n" + where + " order by m.codigo";
+}
+
+std::string ownDirectory() {
+  std::error_code ec;
+  return std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().string();
+}
+
+double runSeconds(const std::string& command) {
+  auto t0 = std::chrono::steady_clock::now();
+  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "falhou: %s\n", command.c_str());
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Median of the rounds' ratios tavro-sql / sqlite3, each round on fresh copies of one file and
+// the order of the pair alternating.
+double scriptRatio(const std::string& tavro, const std::string& base, const std::string& oracleScript,
+                   const std::string& nativeScript, double& tavroSeconds) {
+  namespace fs = std::filesystem;
+  const std::string a = base + ".a", b = base + ".b";
+  std::vector<double> ratios, times;
+  for (int round = 0; round < 5; ++round) {
+    fs::copy_file(base, a, fs::copy_options::overwrite_existing);
+    fs::copy_file(base, b, fs::copy_options::overwrite_existing);
+    const std::string ours = tavro + " " + a + " < " + oracleScript + " > /dev/null";
+    const std::string theirs = "sqlite3 " + b + " < " + nativeScript + " > /dev/null";
+    double t, n;
+    if (round % 2 == 0) {
+      t = runSeconds(ours);
+      n = runSeconds(theirs);
+    } else {
+      n = runSeconds(theirs);
+      t = runSeconds(ours);
+    }
+    ratios.push_back(t / n);
+    times.push_back(t);
+  }
+  fs::remove(a);
+  fs::remove(b);
+  std::sort(ratios.begin(), ratios.end());
+  std::sort(times.begin(), times.end());
+  tavroSeconds = times[times.size() / 2];
+  return ratios[ratios.size() / 2];
+}
+
+void wholeScripts() {
+  namespace fs = std::filesystem;
+  const std::string tavro = ownDirectory() + "/tavro-sql";
+  if (!fs::exists(tavro) || std::system("sqlite3 -version > /dev/null 2>&1") != 0) {
+    std::printf("whole scripts: tavro-sql or the sqlite3 program missing (scripts/setup installs sqlite3)\n");
+    return;
+  }
+  const fs::path dir = fs::temp_directory_path() / ("bench_sqlengine." + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string empty = (dir / "vazio.db").string(), full = (dir / "cheio.db").string();
+  runSeconds(tavro + " --create " + empty + " > /dev/null");
+  runSeconds(tavro + " " + empty + " -e \"CREATE TABLE TAVRO_MAT.ITEM (ID NUMBER(10) PRIMARY KEY, NOME VARCHAR2(60), "
+                                   "VALOR NUMBER(12,2), QTD NUMBER(5), DATA DATE)\" > /dev/null");
+  const std::string oi = (dir / "insere.sql").string(), ni = (dir / "insere_nativo.sql").string();
+  const std::string os = (dir / "consulta.sql").string(), ns = (dir / "consulta_nativo.sql").string();
+  {
+    std::ofstream o(oi), n(ni);
+    o << "SET TRANSACTION READ WRITE;\n";
+    n << "BEGIN;\n";
+    for (int i = 0; i < 100000; ++i) {
+      const std::string values = "(" + std::to_string(i) + ", 'Item " + std::to_string(i) + "', " +
+                                 std::to_string(i % 1000) + "." + std::to_string(i % 100) + ", " + std::to_string(i % 7) +
+                                 ", " + std::to_string(45000 + i % 365) + ")";
+      o << "INSERT INTO TAVRO_MAT.ITEM (ID, NOME, VALOR, QTD, DATA) VALUES " << values << ";\n";
+      n << "INSERT INTO \"TAVRO_MAT.ITEM\" (ID, NOME, VALOR, QTD, DATA) VALUES " << values << ";\n";
+    }
+    o << "COMMIT;\n";
+    n << "COMMIT;\n";
+  }
+  {
+    std::ofstream o(os), n(ns);
+    for (int i = 0; i < 10000; ++i) {
+      const std::string where = " WHERE ID = " + std::to_string(i * 7) + ";\n";
+      o << "SELECT ID, NOME, VALOR FROM TAVRO_MAT.ITEM" << where;
+      n << "SELECT ID, NOME, VALOR FROM \"TAVRO_MAT.ITEM\"" << where;
+    }
+  }
+  fs::copy_file(empty, full);
+  runSeconds(tavro + " " + full + " < " + oi + " > /dev/null");
+  double seconds = 0;
+  double r = scriptRatio(tavro, empty, oi, ni, seconds);
+  std::printf("script of 100000 literal INSERTs in one transaction, tavro-sql / sqlite3 = %.3f (limit 1.3), %.0f ms\n", r,
+              seconds * 1000);
+  r = scriptRatio(tavro, full, os, ns, seconds);
+  std::printf("script of 10000 distinct SELECTs by key, tavro-sql / sqlite3 = %.3f (limit 1.3), %.0f ms\n", r,
+              seconds * 1000);
+  fs::remove_all(dir);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -344,6 +483,14 @@ int main(int argc, char** argv) {
     std::printf("money SUM/GROUP BY of 1000000 NUMBER(15,2) rows, engine / native REAL = %.3f (limit 1.5), engine %.0f ms\n",
                 ratios[ratios.size() / 2], engineSeconds * 1000);
   }
+  {
+    Connection& db = shared();
+    std::printf("translation of an IN list of 8000 dates = %.2f ms (limit 50)\n",
+                translationMilliseconds(db, [](int round) { return inListOfDates(8000, round); }));
+    std::printf("translation of a %zu-byte statement = %.3f ms (limit 1)\n", largeStatement(0).size(),
+                translationMilliseconds(db, [](int round) { return largeStatement(round); }));
+  }
+  wholeScripts();
   benchmark::Shutdown();
   return 0;
 }

@@ -1,13 +1,18 @@
 // The grid over a 100 000-row dataset: time to first paint, scrolling to the end, and memory.
 // Figures: wall time per iteration, and resident memory of the dataset and of the grid; over a
 // query, also the rows read from the engine by the first paint, with grid mode off and on.
+// Printed after the table: the grid's first paint against a plain QTableView over the same
+// rows (limit 1.5), and a page-by-page scroll to the end of a query in grid mode, timed at
+// 25 000, 50 000 and 100 000 rows (linear: the later figures 2 and 4 times the first).
 #include "platform/data/DB.h"
 #include "platform/data/DBTables.h"
 #include "platform/sqlengine/Engine.h"
 #include "platform/ui/DBGrids.h"
 #include "platform/ui/Forms.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
@@ -15,9 +20,11 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -203,6 +210,100 @@ void BM_QueryGridFirstPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_QueryGridFirstPaint)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The anchor: Qt's own table over the same rows, read through the dataset's fields.
+class PlainModel : public QAbstractTableModel {
+ public:
+  explicit PlainModel(TDataSet& ds) : ds_(ds) {}
+  int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : ds_.RecordCount(); }
+  int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : ds_.FieldCount(); }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role != Qt::DisplayRole) return {};
+    TDataSet::RecordView view(ds_, index.row() + 1);
+    return ds_.Fields()[index.column()]->AsString();
+  }
+  QVariant headerData(int section, Qt::Orientation o, int role) const override {
+    if (role != Qt::DisplayRole || o != Qt::Horizontal) return QAbstractTableModel::headerData(section, o, role);
+    return ds_.Fields()[section]->FieldName();
+  }
+ private:
+  TDataSet& ds_;
+};
+
+template <class F>
+double milliseconds(F f) {
+  QElapsedTimer t;
+  t.start();
+  f();
+  return double(t.nsecsElapsed()) / 1e6;
+}
+
+// First paint of the grid and of a plain QTableView, in alternating pairs: the median ratio.
+void firstPaintAgainstPlainView() {
+  Fixture& f = fixture();
+  std::vector<double> ratios;
+  for (int round = 0; round < 11; ++round) {
+    auto grid = [&] {
+      TDBGrid* g = nullptr;
+      auto form = makeBrowse(f.source, g);
+      form->Show();
+      paint(*form);
+    };
+    auto plain = [&] {
+      QWidget top;
+      top.resize(1024, 640);
+      QTableView view(&top);
+      view.resize(top.size());
+      PlainModel model(*f.rows);
+      view.setModel(&model);
+      top.show();
+      QImage image(top.size(), QImage::Format_RGB32);
+      QPainter p(&image);
+      top.render(&p);
+    };
+    double g, q;
+    if (round % 2 == 0) {
+      g = milliseconds(grid);
+      q = milliseconds(plain);
+    } else {
+      q = milliseconds(plain);
+      g = milliseconds(grid);
+    }
+    ratios.push_back(g / q);
+  }
+  std::sort(ratios.begin(), ratios.end());
+  std::printf("first paint, grid / plain QTableView = %.3f (limit 1.5)\n", ratios[ratios.size() / 2]);
+}
+
+// Grid mode over the query: a page down and a paint at a time, to the last row.
+void scrollPageByPage() {
+  QueryFixture& f = queryFixture();
+  f.query.Open();
+  TDBGrid* grid = nullptr;
+  auto form = makeBrowse(f.source, grid, true);
+  form->Show();
+  paint(*form);
+  auto* view = grid->Widget()->findChild<QTableView*>();
+  QScrollBar* bar = view->verticalScrollBar();
+  const int marks[] = {25000, 50000, kRows};
+  double at[3] = {0, 0, 0};
+  size_t next = 0;
+  QElapsedTimer t;
+  t.start();
+  for (int guard = 0; guard < 10 * kRows && next < 3; ++guard) {
+    bar->setValue(bar->value() + bar->pageStep());
+    QApplication::processEvents();
+    paint(*form);
+    const int shown = view->model()->rowCount();
+    while (next < 3 && (shown >= marks[next] || (f.query.AllRowsFetched() && bar->value() == bar->maximum()))) {
+      at[next++] = double(t.nsecsElapsed()) / 1e6;
+    }
+  }
+  std::printf("page-by-page scroll in grid mode: %.0f ms to 25000 rows, %.0f ms to 50000 (x%.2f), %.0f ms to 100000 (x%.2f)\n",
+              at[0], at[1], at[0] > 0 ? at[1] / at[0] : 0.0, at[2], at[0] > 0 ? at[2] / at[0] : 0.0);
+  form.reset();
+  f.query.Close();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -210,6 +311,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
+  firstPaintAgainstPlainView();
+  scrollPageByPage();
   benchmark::Shutdown();
   return 0;
 }

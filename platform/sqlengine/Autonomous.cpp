@@ -131,6 +131,7 @@ void reapply(sqlite3* db, int op, const std::string& table, int64_t oldRowid, in
 // Takes a program's uncommitted changes back, the last first.
 void undo(ConnectionImplBase& c, const std::vector<RowChange>& changes) {
   if (changes.empty()) return;
+  if (c.secureAll) c.secureAll(c);
   const bool was = c.restoringAutonomous;
   c.restoringAutonomous = true;
   for (size_t k = changes.size(); k-- > 0;) {
@@ -186,6 +187,7 @@ bool autonomousRollback(ConnectionImplBase& c) {
 
 void restoreAutonomous(ConnectionImplBase& c) {
   if (c.autonomousWork.empty()) return;
+  if (c.secureAll) c.secureAll(c);
   c.restoringAutonomous = true;
   const bool own = sqlite3_get_autocommit(c.db) != 0;
   try {

@@ -37,8 +37,47 @@ struct Prepared {
   std::vector<const Value*> boundValues;
   bool inUse = false;
   bool filled = false;  // its table functions' rows were just written for this run
+  // The tables it reads and writes, as the database named them while compiling it; a
+  // statement calling stored programs may read any table.
+  std::vector<std::string> reads, writes;
+  bool readsAny = false;
+  std::vector<Value> literals;  // of a statement of a shape: this run's literals, in order
   ~Prepared() { sqlite3_finalize(stmt); }
 };
+
+namespace {
+void addTable(std::vector<std::string>& tables, const char* name) {
+  if (!name) return;
+  for (const std::string& t : tables)
+    if (sqlite3_stricmp(t.c_str(), name) == 0) return;
+  tables.emplace_back(name);
+}
+
+bool sharesTable(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  for (const std::string& x : a)
+    for (const std::string& y : b)
+      if (sqlite3_stricmp(x.c_str(), y.c_str()) == 0) return true;
+  return false;
+}
+
+// Installed once: setting an authorizer makes the database compile every statement again.
+// It only listens while a statement of the engine is being prepared.
+int authorize(void* arg, int code, const char* a, const char* b, const char*, const char*) {
+  Prepared* p = *static_cast<Prepared**>(arg);
+  if (!p) return SQLITE_OK;
+  switch (code) {
+    case SQLITE_READ: addTable(p->reads, a); break;
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE: addTable(p->writes, a); break;
+    case SQLITE_FUNCTION:
+      if (b && (sqlite3_stricmp(b, "ORA_CALL") == 0 || sqlite3_stricmp(b, "ORA_TRIGGER") == 0)) p->readsAny = true;
+      break;
+    default: break;
+  }
+  return SQLITE_OK;
+}
+}  // namespace
 
 // A statement of the engine's own, finalised with its owner.
 struct OwnStatement {
@@ -63,19 +102,83 @@ struct TempTable {
 };
 
 // A live cursor. Before a write the connection has every cursor whose statement may still
-// step read the rest of its rows into memory: a cursor then gives the rows as they were
-// when it was opened, as Oracle's do, and SQLite never reads a table that is being changed
-// (or dropped, or rolled back) under a pending statement.
+// step and reads a table the write changes read the rest of its rows into memory (every
+// cursor before DDL or a rollback): a cursor then gives the rows as they were when it was
+// opened, as Oracle's do, and SQLite never reads a table that is being changed (or dropped,
+// or rolled back) under a pending statement. Reads and other tables' writes leave it be.
 struct OpenCursor {
   virtual ~OpenCursor() = default;
   virtual void readRest() noexcept = 0;
+  virtual bool readsAnyOf(const std::vector<std::string>& tables) const noexcept = 0;
   virtual void detach() noexcept = 0;  // the connection goes; the cursor keeps what it read
   OpenCursor* prev = nullptr;
   OpenCursor* next = nullptr;
 };
 
+// Statements that differ only in their literals run one translation and one compiled
+// statement, the literals bound in their places.
+struct Shape {
+  std::shared_ptr<Translation> tr;
+  std::vector<std::pair<uint32_t, ColumnSpec>> fits;  // literals that must fit their column
+  std::vector<Column> columns;  // as the first statement of the shape gave them
+  size_t literals = 0;
+  std::shared_ptr<Prepared> prepared;
+  bool checked = false;  // the compiled shape gave the same columns
+};
+
+// A literal fits its column as the one the shape was made from did: the common cases without
+// converting it.
+bool literalStillFits(const std::string& sql, const Literal& l, const ColumnSpec& spec, const Nls& nls) {
+  const char* p = sql.data() + l.offset;
+  if (l.kind == 's') {
+    if (spec.kind == ColumnSpec::Kind::Varchar && l.length - 2 <= static_cast<uint32_t>(spec.length)) return true;
+    std::string value;
+    for (uint32_t k = 1; k + 1 < l.length; ++k) {
+      value += p[k];
+      if (p[k] == '\'') ++k;
+    }
+    return literalFitsColumn(false, value, spec, nls);
+  }
+  if (spec.kind == ColumnSpec::Kind::Number && spec.scale >= 0) {
+    uint32_t k = 0;
+    int64_t whole = 0;
+    for (; k < l.length && p[k] >= '0' && p[k] <= '9'; ++k) whole = whole * 10 + (p[k] - '0');
+    int fraction = 0;
+    bool plain = k == l.length || p[k] == '.';
+    if (plain && k < l.length) {
+      uint32_t last = l.length;
+      while (last > k + 1 && p[last - 1] == '0') --last;
+      fraction = static_cast<int>(last - k - 1);
+      for (uint32_t j = k + 1; j < l.length; ++j) plain = plain && p[j] >= '0' && p[j] <= '9';
+    }
+    if (plain && k <= 18 && fraction <= spec.scale && (spec.integerLimit == 0 || whole < spec.integerLimit)) return true;
+  }
+  return literalFitsColumn(l.kind != 's', std::string(p, l.length), spec, nls);
+}
+
+Value literalValue(const std::string& sql, const Literal& l) {
+  const char* p = sql.data() + l.offset;
+  if (l.kind == 'i') {
+    int64_t v = 0;
+    for (uint32_t k = 0; k < l.length; ++k) v = v * 10 + (p[k] - '0');
+    return Value::integer(v);
+  }
+  if (l.kind == 'r') return Value::number(std::strtod(std::string(p, l.length).c_str(), nullptr));
+  Value v;
+  v.type = Type::Text;
+  v.s.reserve(l.length - 2);
+  for (uint32_t k = 1; k + 1 < l.length; ++k) {
+    v.s += p[k];
+    if (p[k] == '\'') ++k;
+  }
+  return v;
+}
+
 struct Connection::Impl : ConnectionImplBase {
   OpenCursor* openCursors = nullptr;  // a list through the cursors' own links
+  std::unordered_map<std::string, Shape> shapes;  // by literalShape's text
+  std::string shapeText;  // scratch of byShape
+  std::vector<Literal> shapeLiterals;
   std::unordered_map<std::string, std::shared_ptr<Translation>> translations;
   std::unordered_map<std::string, std::shared_ptr<Prepared>> statements;
   std::shared_ptr<Prepared> last;  // the statement run last: loops repeat one text
@@ -90,6 +193,8 @@ struct Connection::Impl : ConnectionImplBase {
   bool userTransaction = false;
   int blockDepth = 0;
   int queriesStepping = 0;  // queries whose rows are being computed: their programs may not write
+  Prepared* preparing = nullptr;  // the statement whose tables the authorizer lists
+  int cascades = -1;  // whether a foreign key changes other tables (-1: not looked yet)
 
   ~Impl() {
     readAhead();
@@ -105,6 +210,38 @@ struct Connection::Impl : ConnectionImplBase {
       c->readRest();
       c = following;
     }
+  }
+
+  // Before a statement that writes: the cursors reading what it changes keep their rows.
+  void secureFor(const Prepared& w) {
+    if (!openCursors || w.writes.empty()) return;
+    if (foreignKeyActions()) return readAhead();
+    for (OpenCursor* c = openCursors; c;) {
+      OpenCursor* following = c->next;
+      if (c->readsAnyOf(w.writes)) c->readRest();
+      c = following;
+    }
+  }
+
+  void secureTables(const std::vector<std::string>& tables) {
+    for (OpenCursor* c = openCursors; c;) {
+      OpenCursor* following = c->next;
+      if (c->readsAnyOf(tables)) c->readRest();
+      c = following;
+    }
+  }
+
+  // ON DELETE / ON UPDATE actions write tables the statement does not name.
+  bool foreignKeyActions() {
+    if (cascades < 0) {
+      sqlite3_stmt* st = nullptr;
+      cascades = 1;
+      if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND (upper(sql) LIKE '%ON DELETE%' "
+                                 "OR upper(sql) LIKE '%ON UPDATE%') LIMIT 1", -1, &st, nullptr) == SQLITE_OK)
+        cascades = sqlite3_step(st) == SQLITE_ROW ? 1 : 0;
+      sqlite3_finalize(st);
+    }
+    return cascades == 1;
   }
 
   void listOpen(OpenCursor* c) {
@@ -132,6 +269,8 @@ struct Connection::Impl : ConnectionImplBase {
   }
 
   void schemaChanged() {
+    cascades = -1;
+    shapes.clear();
     last.reset();
     catalog.invalidate();
     translations.clear();
@@ -186,8 +325,10 @@ struct Connection::Impl : ConnectionImplBase {
     if (fill) materialise(*tr, binds);
     auto p = std::make_shared<Prepared>();
     p->tr = tr;
+    Prepared* const outer = std::exchange(preparing, p.get());
     int rc = sqlite3_prepare_v3(db, tr->sqlite.c_str(), static_cast<int>(tr->sqlite.size()),
                                 SQLITE_PREPARE_PERSISTENT, &p->stmt, nullptr);
+    preparing = outer;
     if (rc != SQLITE_OK) throw errorFromSqlite(db, rc);
     describe(*p);
     p->filled = fill;
@@ -201,6 +342,47 @@ struct Connection::Impl : ConnectionImplBase {
     if (it == statements.end() || it->second->inUse) return nullptr;
     last = it->second;
     return last.get();
+  }
+
+  // A statement of a known shape: its compiled form with this statement's literals to bind.
+  std::shared_ptr<Prepared> byShape(const std::string& sql) {
+    if (shapes.empty() || !literalShape(sql, shapeText, shapeLiterals)) return nullptr;
+    auto it = shapes.find(shapeText);
+    if (it == shapes.end()) return nullptr;
+    Shape& shape = it->second;
+    if (shapeLiterals.size() != shape.literals) return nullptr;
+    for (const auto& [n, spec] : shape.fits)
+      if (!literalStillFits(sql, shapeLiterals[n - 1], spec, session.nls)) return nullptr;
+    std::shared_ptr<Prepared> p = shape.prepared;
+    if (!p || p->inUse) {
+      p = prepareText(shape.tr);
+      if (!shape.checked) {
+        bool same = p->columns.size() == shape.columns.size();
+        for (size_t k = 0; same && k < p->columns.size(); ++k)
+          same = p->columns[k].name == shape.columns[k].name && p->columns[k].declType == shape.columns[k].declType;
+        if (!same) {
+          shapes.erase(it);
+          return nullptr;
+        }
+        shape.checked = true;
+      }
+      if (!shape.prepared) shape.prepared = p;
+    }
+    p->literals.resize(shapeLiterals.size());
+    for (size_t k = 0; k < shapeLiterals.size(); ++k) p->literals[k] = literalValue(sql, shapeLiterals[k]);
+    return p;
+  }
+
+  // The first statement of a shape that may be shared makes it known.
+  void learnShape(const std::string& sql, const Prepared& p) {
+    if (!p.tr->shaped || !literalShape(sql, shapeText, shapeLiterals)) return;
+    if (shapes.size() > 2000) shapes.clear();
+    auto [it, fresh] = shapes.try_emplace(shapeText);
+    if (!fresh) return;
+    it->second.tr = p.tr->shaped;
+    it->second.fits = p.tr->literalFits;
+    it->second.columns = p.columns;
+    it->second.literals = shapeLiterals.size();
   }
 
   // The prepared statement of a text, from the cache when it is free.
@@ -342,6 +524,7 @@ struct Connection::Impl : ConnectionImplBase {
       auto it = all.begin();
       for (size_t k : p.order) {
         const ParamSlot& slot = params[k];
+        if (slot.literal) continue;
         while (it != all.end() && it->first < slot.key) ++it;
         if (it == all.end() || it->first != slot.key) throw Error(1008, "not all variables bound");
         p.boundValues[k] = &it->second;
@@ -349,14 +532,19 @@ struct Connection::Impl : ConnectionImplBase {
       p.bindsIdentity = binds.identity();
     }
     for (size_t k = 0; k < params.size(); ++k)
-      bindOne(p.stmt, static_cast<int>(k + 1), *p.boundValues[k], params[k]);
+      bindOne(p.stmt, static_cast<int>(k + 1),
+              params[k].literal ? p.literals[params[k].literal - 1] : *p.boundValues[k], params[k]);
   }
 
   // Fills the temporary tables of the statement's table functions. A table is made once and
   // then only emptied: a change of the schema would make SQLite read it again and compile
   // every prepared statement anew. True when a table had to be made (again).
   bool materialise(const Translation& tr, const Binds* binds) {
-    readAhead();  // the temporary tables are written
+    {
+      std::vector<std::string> temps;  // written here
+      for (const TableFunctionUse& use : tr.tableFunctions) temps.push_back(use.tempName);
+      secureTables(temps);
+    }
     bool made = false;
     for (const TableFunctionUse& use : tr.tableFunctions) {
       const Program* prog = registry.find(use.program);
@@ -691,6 +879,11 @@ class CursorImpl final : public Cursor, public OpenCursor {
     c_ = nullptr;
   }
 
+  bool readsAnyOf(const std::vector<std::string>& tables) const noexcept override {
+    if (!p_ || done_ || stepping_) return false;
+    return p_->readsAny || sharesTable(p_->reads, tables);
+  }
+
  private:
   // A value read ahead: bytes of Text and Blob in the cursor's own blocks.
   struct Held {
@@ -962,6 +1155,8 @@ std::shared_ptr<Connection> Connection::open(const std::string& path) {
   // Another program writing the same file holds it for a moment: wait for it before ORA-00054.
   sqlite3_busy_timeout(m.db, kBusyMilliseconds);
   registerFunctions(m.db, &m);
+  sqlite3_set_authorizer(m.db, authorize, &m.preparing);
+  m.secureAll = [](ConnectionImplBase& b) { static_cast<Connection::Impl&>(b).readAhead(); };
   m.exec("PRAGMA foreign_keys = ON");
   m.exec("PRAGMA case_sensitive_like = ON");  // Oracle's LIKE tells cases apart
   // A file this process may only read opens read-only: queries run, writes are refused.
@@ -975,15 +1170,29 @@ std::shared_ptr<Connection> Connection::open(const std::string& path) {
 }
 
 bool Connection::isQuery(const std::string& sql) {
-  if (isBlock(sql)) return false;
-  try {
-    for (const Token& k : tokenize(sql)) {
-      if (k.kind == TokenKind::Comment || (k.kind == TokenKind::Operator && k.text == "(")) continue;
-      return k.kind == TokenKind::Identifier && (k.value == "SELECT" || k.value == "WITH");
+  // The first word after blanks, comments and opening parentheses.
+  size_t i = 0;
+  const size_t n = sql.size();
+  while (i < n) {
+    const unsigned char c = static_cast<unsigned char>(sql[i]);
+    if (std::isspace(c) || c == '(') {
+      ++i;
+    } else if (sql.compare(i, 2, "--") == 0) {
+      while (i < n && sql[i] != '\n') ++i;
+    } else if (sql.compare(i, 2, "/*") == 0) {
+      const size_t e = sql.find("*/", i + 2);
+      if (e == std::string::npos) return false;
+      i = e + 2;
+    } else {
+      break;
     }
-  } catch (const Error&) {
   }
-  return false;
+  size_t e = i;
+  while (e < n && (std::isalnum(static_cast<unsigned char>(sql[e])) || sql[e] == '_' || sql[e] == '$' || sql[e] == '#' ||
+                   static_cast<unsigned char>(sql[e]) >= 0x80))
+    ++e;
+  std::string word = upperAscii(sql.substr(i, e - i));
+  return word == "SELECT" || word == "WITH";
 }
 
 std::unique_ptr<Cursor> Connection::query(const std::string& sql, const Binds& binds) {
@@ -1001,10 +1210,15 @@ std::unique_ptr<Cursor> Connection::query(const std::string& sql, const Binds& b
         log.finish(n);
         return std::make_unique<EmptyCursor>();
       }
-      p = m.twinFor(sql, m.prepared(sql, binds), binds);
+      p = m.byShape(sql);
+      if (!p) {
+        p = m.prepared(sql, binds);
+        m.learnShape(sql, *p);
+        p = m.twinFor(sql, std::move(p), binds);
+      }
     }
     if (p->tr->kind != Kind::Query && !p->tr->returning) throw Error(900, "invalid SQL statement");
-    if (p->tr->returning) m.readAhead();  // it writes
+    if (p->tr->returning) m.secureFor(*p);  // it writes
     p = m.withTableRows(std::move(p), binds);
     auto cursor = std::make_unique<CursorImpl>(m, std::move(p), log.index);
     Prepared& run = *cursor->prepared();
@@ -1028,14 +1242,22 @@ int64_t Connection::execute(const std::string& sql, Binds& binds) {
   LogScope log(m, m.beginLog(sql, &binds), &binds);
   try {
     m.fault(sql);
-    m.readAhead();
     int64_t n = 0;
     if (Prepared* p = m.cached(sql)) {
       if (m.queriesStepping > 0 && p->tr->kind == Kind::Dml && m.autonomousOpen.empty())
         throw Error(14551, "cannot perform a DML operation inside a query");
+      m.secureFor(*p);
       n = p->tr->numeric || !p->tr->triggerTable.empty() || !p->tr->tableFunctions.empty()
               ? m.runDml(m.withTableRows(m.twinFor(sql, m.last, binds), binds), binds)
               : m.run(*p, binds);
+      log.finish(n);
+      return n;
+    }
+    if (std::shared_ptr<Prepared> p = m.byShape(sql)) {
+      if (m.queriesStepping > 0 && p->tr->kind == Kind::Dml && m.autonomousOpen.empty())
+        throw Error(14551, "cannot perform a DML operation inside a query");
+      m.secureFor(*p);
+      n = m.runDml(std::move(p), binds);
       log.finish(n);
       return n;
     }
@@ -1073,12 +1295,16 @@ int64_t Connection::execute(const std::string& sql, Binds& binds) {
     switch (tr->kind) {
       case Kind::Query:
       case Kind::Dml: {
-        std::shared_ptr<Prepared> p = m.twinFor(sql, m.prepared(sql, binds), binds);
+        std::shared_ptr<Prepared> p = m.prepared(sql, binds);
+        m.learnShape(sql, *p);
+        p = m.twinFor(sql, std::move(p), binds);
         p = m.withTableRows(std::move(p), binds);
+        m.secureFor(*p);
         n = m.runDml(p, binds);
         break;
       }
       case Kind::Ddl: {
+        m.readAhead();
         for (const std::string& before : tr->words) {
           char* err = nullptr;
           if (sqlite3_exec(m.db, before.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
@@ -1094,6 +1320,7 @@ int64_t Connection::execute(const std::string& sql, Binds& binds) {
         break;
       }
       case Kind::CreateSequence: {
+        m.readAhead();
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(m.db, "INSERT INTO \"ORA$SEQUENCES\" (NAME, LAST, INCR) VALUES (?1, ?2, ?3)", -1, &st, nullptr);
         sqlite3_bind_text(st, 1, tr->name.c_str(), -1, SQLITE_TRANSIENT);
@@ -1106,6 +1333,7 @@ int64_t Connection::execute(const std::string& sql, Binds& binds) {
         break;
       }
       case Kind::DropSequence: {
+        m.readAhead();
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(m.db, "DELETE FROM \"ORA$SEQUENCES\" WHERE NAME = ?1", -1, &st, nullptr);
         sqlite3_bind_text(st, 1, tr->name.c_str(), -1, SQLITE_TRANSIENT);
@@ -1134,6 +1362,7 @@ int64_t Connection::execute(const std::string& sql, Binds& binds) {
         break;
       case Kind::Rollback: rollback(); break;
       case Kind::Savepoint:
+        m.readAhead();
         m.exec(tr->sqlite);
         if (tr->sqlite.rfind("ROLLBACK", 0) == 0) restoreAutonomous(m);
         break;
@@ -1155,8 +1384,12 @@ int64_t Connection::execute(const std::string& sql, Binds& binds) {
         break;
       }
       case Kind::CreateProgram:
+        m.readAhead();
         plsql::createStored(*this, sql);
         m.schemaChanged();
+        break;
+      case Kind::SetTransaction:  // what follows is one transaction, up to its COMMIT or ROLLBACK
+        startTransaction();
         break;
       case Kind::Ignored:
       case Kind::Block: break;

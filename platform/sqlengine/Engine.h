@@ -104,8 +104,9 @@ struct RawValue {
 
 // Forward-only rows of a query. The cursor keeps its statement alive; values of the
 // current row (and the bytes raw() points at) stay valid until the next call to next().
-// It gives the rows as they were when it was opened: a write, DDL or rollback through the
-// connection first has every open cursor read its remaining rows into memory. A cursor may
+// It gives the rows as they were when it was opened: a write through the connection to a
+// table the cursor reads (any DDL or rollback) first has it read its remaining rows into
+// memory; queries, calls that only read and writes elsewhere leave it unread. A cursor may
 // outlive its connection.
 class Cursor {
  public:
@@ -245,5 +246,9 @@ class Connection {
 // Runs a script: statements ended by ";" and blocks ended by a line holding "/".
 // Used by the schema loader and the console.
 std::vector<std::string> splitScript(const std::string& script);
+// The next statement of a script from `pos`: true with its text at [begin, end), `pos` past it.
+// With `more` (the script goes on beyond what was read), a statement not ended yet is left for
+// a call with more text.
+bool nextStatement(const std::string& script, size_t& pos, bool more, size_t& begin, size_t& end);
 
 }  // namespace sqlengine

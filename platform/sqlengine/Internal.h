@@ -89,12 +89,15 @@ double fitNumber(double x, const ColumnSpec& spec);  // NUMBER(p,s) of a number
 // Text form of a column's type for ORA_PUT(expr, 'type'), and back.
 std::string specText(const ColumnSpec& spec);
 ColumnSpec specFromText(const std::string& text);
+// Whether a literal (number text, or the value of a text) is stored in the column as written.
+bool literalFitsColumn(bool number, const std::string& literal, const ColumnSpec& spec, const Nls& nls);
 
 struct ParamSlot {
   std::string key;
   BindTarget target = BindTarget::None;
   ColumnSpec write;  // set when the bind is written straight into a column
   bool textCompared = false;  // compared with a character column (see Translation::numeric)
+  uint32_t literal = 0;  // of a statement's shape: its nth literal (1-based) takes this place
 };
 
 struct Translation;
@@ -109,7 +112,7 @@ struct TableFunctionUse {
 struct Translation {
   enum class Kind {
     Query, Dml, Ddl, Block, AlterSession, SetRole, Commit, Rollback, Ignored,
-    CreateSequence, DropSequence, Savepoint, CreateProgram, Merge
+    CreateSequence, DropSequence, Savepoint, CreateProgram, Merge, SetTransaction
   } kind = Kind::Dml;
   std::string sqlite;
   std::vector<ParamSlot> params;
@@ -123,6 +126,10 @@ struct Translation {
   // The table whose statement triggers fire around this DML, and its event ('I', 'U', 'D').
   std::string triggerTable;
   char triggerEvent = 0;
+  // The same statement with its literals as parameters, for the statements of its shape
+  // (see literalShape); they must also fit where a literal was found to fit its column.
+  std::shared_ptr<Translation> shaped;
+  std::vector<std::pair<uint32_t, ColumnSpec>> literalFits;
   // For statements handled by the engine itself.
   std::string name;
   std::vector<std::string> words;
@@ -191,6 +198,8 @@ struct ConnectionImplBase {
   std::vector<std::vector<RowChange>> autonomousOpen;
   bool restoringAutonomous = false;  // rewriting that work: no trigger fires, nothing is recorded
   int64_t insteadOfRows = 0;  // rows INSTEAD OF triggers took, counted as the statement's
+  // Has every open cursor read its rows: before writes the statements do not show.
+  void (*secureAll)(ConnectionImplBase&) = nullptr;
 };
 // Runs a program declared with PRAGMA AUTONOMOUS_TRANSACTION: its COMMIT keeps its own work
 // only, and the caller's rollback does not undo what it committed. Work it leaves uncommitted

@@ -19,7 +19,7 @@ bool Token::is(const char* w) const {
 
 std::vector<Token> tokenize(const std::string& sql) {
   std::vector<Token> out;
-  out.reserve(sql.size() / 4 + 4);
+  out.reserve(sql.size() / 2 + 4);
   const size_t n = sql.size();
   size_t i = 0;
   auto push = [&](TokenKind k, size_t start, size_t end, std::string value) {
@@ -138,6 +138,90 @@ std::vector<Token> tokenize(const std::string& sql) {
     push(TokenKind::Operator, start, i, std::string(1, static_cast<char>(c)));
   }
   return out;
+}
+
+bool literalShape(const std::string& sql, std::string& shape, std::vector<Literal>& literals) {
+  shape.clear();
+  literals.clear();
+  const size_t n = sql.size();
+  const char* s = sql.data();
+  // The mark itself in the text would make two different texts one shape.
+  if (std::memchr(s, '\x02', n)) return false;
+  size_t i = 0, copied = 0;  // sql[copied, i) is still to be copied into the shape
+  size_t identEnd = SIZE_MAX;  // where the last identifier ended: N'x', q'x' are not plain texts
+  auto literal = [&](size_t start, size_t end, char kind) {
+    shape.append(s + copied, start - copied);
+    shape += '\x02';
+    shape += kind;
+    copied = end;
+    literals.push_back({static_cast<uint32_t>(start), static_cast<uint32_t>(end - start), kind});
+  };
+  while (i < n) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (std::isspace(c)) { ++i; continue; }
+    const size_t start = i;
+    if (c == '-' && i + 1 < n && s[i + 1] == '-') {
+      while (i < n && s[i] != '\n') ++i;
+    } else if (c == '/' && i + 1 < n && s[i + 1] == '*') {
+      const size_t e = sql.find("*/", i + 2);
+      if (e == std::string::npos) return false;
+      i = e + 2;
+    } else if (c == '\'') {
+      ++i;
+      for (;;) {
+        if (i >= n) return false;
+        if (s[i] == '\'') {
+          if (i + 1 < n && s[i + 1] == '\'') { i += 2; continue; }
+          ++i;
+          break;
+        }
+        ++i;
+      }
+      if (i - start > 2 && identEnd != start) literal(start, i, 's');
+    } else if (c == '"') {
+      const size_t e = sql.find('"', i + 1);
+      if (e == std::string::npos) return false;
+      i = e + 1;
+    } else if (c == '.' && i + 1 < n && s[i + 1] == '.') {
+      i += 2;  // the range operator of FOR loops: ".5" after it is no number's start
+    } else if (std::isdigit(c) || (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
+      bool whole = true;
+      while (i < n && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+      if (i < n && s[i] == '.' && !(i + 1 < n && s[i + 1] == '.')) {
+        whole = false;
+        ++i;
+        while (i < n && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+      }
+      if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+        size_t j = i + 1;
+        if (j < n && (s[j] == '+' || s[j] == '-')) ++j;
+        if (j < n && std::isdigit(static_cast<unsigned char>(s[j]))) {
+          whole = false;
+          i = j;
+          while (i < n && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+        }
+      }
+      // A whole number too long for 64 bits is the database's to read (it may become a real).
+      if (!whole || i - start <= 18) literal(start, i, whole ? 'i' : 'r');
+    } else if (identStart(c)) {
+      while (i < n && identChar(static_cast<unsigned char>(s[i]))) ++i;
+      identEnd = i;
+    } else if (c == ':' && i + 1 < n && (identChar(static_cast<unsigned char>(s[i + 1])) || s[i + 1] == '"')) {
+      ++i;
+      if (s[i] == '"') {
+        const size_t e = sql.find('"', i + 1);
+        if (e == std::string::npos) return false;
+        i = e + 1;
+      } else {
+        while (i < n && identChar(static_cast<unsigned char>(s[i]))) ++i;
+      }
+    } else {
+      ++i;
+    }
+  }
+  if (literals.empty()) return false;
+  shape.append(s + copied, n - copied);
+  return true;
 }
 
 bool isBlock(const std::string& sql) {

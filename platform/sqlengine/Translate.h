@@ -2,6 +2,7 @@
 // Pieces of the Oracle-to-SQLite engine that the block interpreter and tools need beyond
 // Engine.h: the tokenizer, calling a stored program, and the translation itself.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,18 @@ struct Token {
   std::string text;   // exactly as in the source
   std::string value;  // normalised form (see TokenKind)
   size_t offset = 0;  // byte offset in the source
+  uint32_t literal = 0;  // the statement's literal it is (1-based, see literalShape), 0 for others
   bool is(const char* upperWordOrOp) const;  // identifier (case-insensitive) or operator
 };
+
+// A literal of a statement: a text other than '' or a number, where the tokenizer finds it.
+struct Literal {
+  uint32_t offset = 0, length = 0;
+  char kind = 0;  // 'i' a whole number of up to 18 digits, 'r' another number, 's' a text
+};
+// The statement's shape: its text with each literal replaced by a mark of its kind. Statements
+// of one shape differ only in their literals. False when it has no literal (or cannot be read).
+bool literalShape(const std::string& sql, std::string& shape, std::vector<Literal>& literals);
 
 // Splits Oracle SQL or PL/SQL into tokens. Throws Error 1756 for a string left open.
 std::vector<Token> tokenize(const std::string& sql);

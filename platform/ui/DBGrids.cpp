@@ -265,7 +265,14 @@ struct TDBGrid::Impl {
   FilterStrip* filters = nullptr;
   std::map<int, QString> filterTexts;  // column index -> text, only the non-empty ones
   std::unique_ptr<GridLink> link;
-  std::vector<std::optional<double>> footerCache;
+  // A footer's sum over the first `rows` rows: rows read later are added to it.
+  struct FooterSum {
+    bool valid = false;
+    int rows = 0, count = 0;
+    double sum = 0, best = 0;
+  };
+  std::vector<FooterSum> footerCache;
+  bool appended = false;  // the rows changed only by more at the end: the sums go on
   bool syncing = false;
 };
 
@@ -593,6 +600,7 @@ void TDBGrid::syncRows() {
   if (rows == d_->model->rows) return;
   const bool wasSyncing = std::exchange(d_->syncing, true);
   if (rows > d_->model->rows) {
+    d_->appended = true;
     d_->model->grow(rows);
   } else {
     d_->model->reset(rows);
@@ -827,7 +835,8 @@ void TDBGrid::ToggleCheck(int column) {
 }
 
 void TDBGrid::footersDirty() {
-  d_->footerCache.assign(size_t(columns_.Count()), std::nullopt);
+  if (!std::exchange(d_->appended, false) || d_->footerCache.size() != size_t(columns_.Count()))
+    d_->footerCache.assign(size_t(columns_.Count()), Impl::FooterSum{});
   if (showFooter_ && d_->footer) d_->footer->update();
 }
 
@@ -835,37 +844,35 @@ Variant TDBGrid::FooterValue(int column) {
   TColumn* c = columns_.Items(column);
   TDataSet* ds = DataSet();
   if (!ds || c->FooterKind() == fkNone) return Null();
-  if (d_->footerCache.size() != size_t(columns_.Count())) d_->footerCache.assign(size_t(columns_.Count()), std::nullopt);
-  auto& cached = d_->footerCache[size_t(column)];
-  if (!cached) {
-    TField* f = c->Field();
-    const int n = rowsToShow();  // in grid mode, the rows read so far
-    double sum = 0, best = 0;
-    int count = 0;
-    for (int r = 1; r <= n; ++r) {
-      if (c->FooterKind() == fkCount) {
-        ++count;
-        continue;
-      }
-      if (!f) break;
-      TDataSet::RecordView view(*ds, r);
-      if (f->IsNull()) continue;
-      const double v = f->AsFloat();
-      if (count == 0) best = v;
-      else if (c->FooterKind() == fkMin) best = std::min(best, v);
-      else if (c->FooterKind() == fkMax) best = std::max(best, v);
-      sum += v;
-      ++count;
+  if (d_->footerCache.size() != size_t(columns_.Count()))
+    d_->footerCache.assign(size_t(columns_.Count()), Impl::FooterSum{});
+  Impl::FooterSum& acc = d_->footerCache[size_t(column)];
+  const int n = rowsToShow();  // in grid mode, the rows read so far
+  if (!acc.valid || acc.rows > n) acc = Impl::FooterSum{true};
+  TField* f = c->Field();
+  for (int r = acc.rows + 1; r <= n; ++r) {
+    if (c->FooterKind() == fkCount) {
+      ++acc.count;
+      continue;
     }
-    switch (c->FooterKind()) {
-      case fkCount: cached = count; break;
-      case fkAverage: cached = count ? sum / count : 0.0; break;
-      case fkMin:
-      case fkMax: cached = best; break;
-      default: cached = sum; break;
-    }
+    if (!f) break;
+    TDataSet::RecordView view(*ds, r);
+    if (f->IsNull()) continue;
+    const double v = f->AsFloat();
+    if (acc.count == 0) acc.best = v;
+    else if (c->FooterKind() == fkMin) acc.best = std::min(acc.best, v);
+    else if (c->FooterKind() == fkMax) acc.best = std::max(acc.best, v);
+    acc.sum += v;
+    ++acc.count;
   }
-  return Variant(*cached);
+  acc.rows = n;
+  switch (c->FooterKind()) {
+    case fkCount: return Variant(double(acc.count));
+    case fkAverage: return Variant(acc.count ? acc.sum / acc.count : 0.0);
+    case fkMin:
+    case fkMax: return Variant(acc.best);
+    default: return Variant(acc.sum);
+  }
 }
 
 QString TDBGrid::FooterText(int column) {

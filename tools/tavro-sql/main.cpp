@@ -4,9 +4,9 @@
 //   tavro-sql FILE -e "STATEMENT"  runs one statement
 // Rows print as tab-separated text under a line of column names; errors go to standard
 // error and the script goes on; the exit status is 1 when any statement failed.
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -102,10 +102,47 @@ bool runOne(Connection& db, const std::string& statement) {
   return false;
 }
 
-bool runScript(Connection& db, const std::string& script) {
+// Runs the statements of `script` from `pos` that are complete; with `more`, a statement the
+// text does not end yet waits for the next block.
+bool runStatements(Connection& db, const std::string& script, size_t& pos, bool more) {
   bool ok = true;
-  for (const auto& statement : splitScript(script)) ok = runOne(db, statement) && ok;
+  size_t begin, end;
+  std::string statement;
+  while (nextStatement(script, pos, more, begin, end)) {
+    statement.assign(script, begin, end - begin);
+    ok = runOne(db, statement) && ok;
+  }
   return ok;
+}
+
+// The standard input read in blocks, each statement run as soon as it is whole: a script of
+// any size is held once, and only its part not yet run.
+bool runInput(Connection& db) {
+  std::string script;
+  size_t pos = 0;
+  bool ok = true, first = true;
+  std::vector<char> block(1 << 16);
+  for (;;) {
+    const size_t got = std::fread(block.data(), 1, block.size(), stdin);
+    if (pos > 0 && pos * 2 >= script.size()) {
+      // Keep the line the next statement starts on: a "/" is read at the start of a line.
+      size_t keep = script.rfind('\n', pos - 1);
+      keep = keep == std::string::npos ? 0 : keep + 1;
+      script.erase(0, keep);
+      pos -= keep;
+    }
+    script.append(block.data(), got);
+    // Editors on the desktop often start a UTF-8 file with its byte-order mark.
+    if (first && script.size() >= 3) {
+      if (script.rfind("\xEF\xBB\xBF", 0) == 0) script.erase(0, 3);
+      first = false;
+    }
+    const bool more = got > 0;
+    ok = runStatements(db, script, pos, more) && ok;
+    if (!more) return ok;
+    // A statement longer than the block: read more at a time.
+    if (script.size() - pos > block.size()) block.resize(block.size() * 2);
+  }
 }
 
 // The suite's database with its stored programs; `create` gives a new file the schema.
@@ -144,15 +181,14 @@ int main(int argc, char** argv) {
       return 1;
     }
     auto db = openDatabase(args[0], false);
-    std::string script;
+    std::ios::sync_with_stdio(false);
+    bool ok;
     if (oneStatement) {
-      script = args[2];
+      size_t pos = 0;
+      ok = runStatements(*db, args[2], pos, false);
     } else {
-      script.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-      // Editors on the desktop often start a UTF-8 file with its byte-order mark.
-      if (script.rfind("\xEF\xBB\xBF", 0) == 0) script.erase(0, 3);
+      ok = runInput(*db);
     }
-    bool ok = runScript(*db, script);
     std::cout.flush();
     return ok ? 0 : 1;
   } catch (const std::exception& e) {

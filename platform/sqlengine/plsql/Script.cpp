@@ -49,60 +49,57 @@ bool startsUnit(const std::string& s, size_t i) {
   return false;
 }
 
-bool onlyBlanksOrComments(const std::string& s) { return skipBlanksAndComments(s, 0) == s.size(); }
-
-std::string trimmed(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && std::isspace((unsigned char)s[b])) ++b;
-  while (e > b && std::isspace((unsigned char)s[e - 1])) --e;
-  return s.substr(b, e - b);
-}
-
-// True when the line starting at i holds only "/" (and blanks); `end` is set past it.
-bool slashLine(const std::string& s, size_t i, size_t& end) {
+// True when the line starting at i holds only "/" (and blanks); `end` is set past it. With
+// `more`, a "/" at the end of what was read may still be followed by more of its line.
+bool slashLine(const std::string& s, size_t i, size_t& end, bool more) {
   size_t j = i;
   while (j < s.size() && (s[j] == ' ' || s[j] == '\t')) ++j;
   if (j >= s.size() || s[j] != '/') return false;
   ++j;
   while (j < s.size() && (s[j] == ' ' || s[j] == '\t' || s[j] == '\r')) ++j;
   if (j < s.size() && s[j] != '\n') return false;
+  if (j >= s.size() && more) return false;
   end = j < s.size() ? j + 1 : j;
   return true;
 }
 
+// Only blanks between the start of its line and i.
+bool atLineStart(const std::string& s, size_t i) {
+  while (i > 0 && (s[i - 1] == ' ' || s[i - 1] == '\t')) --i;
+  return i == 0 || s[i - 1] == '\n';
+}
+
+bool blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
 }  // namespace
 
-std::vector<std::string> splitScript(const std::string& script) {
-  std::vector<std::string> out;
-  auto flush = [&](const std::string& text) {
-    if (!onlyBlanksOrComments(text)) out.push_back(trimmed(text));
-  };
-  size_t i = 0;
+bool nextStatement(const std::string& script, size_t& pos, bool more, size_t& begin, size_t& end) {
   const size_t n = script.size();
-  while (i < n) {
-    size_t start = skipBlanksAndComments(script, i);
-    if (start >= n) break;
+  size_t i = pos;
+  for (;;) {
+    const size_t start = skipBlanksAndComments(script, i);
+    if (start >= n) {
+      if (!more) pos = n;
+      return false;
+    }
     size_t afterSlash;
-    size_t lineBegin = script.find_last_of('\n', start == 0 ? 0 : start - 1);
-    lineBegin = (start == 0 || lineBegin == std::string::npos) ? 0 : lineBegin + 1;
-    if (lineBegin <= start && script.find_first_not_of(" \t", lineBegin) == start &&
-        slashLine(script, start, afterSlash)) {
+    if (atLineStart(script, start) && slashLine(script, start, afterSlash, more)) {
       i = afterSlash;  // a "/" after a statement already ended by ";"
+      pos = i;
       continue;
     }
-    bool unit = startsUnit(script, start);
+    const bool unit = startsUnit(script, start);
     size_t k = i;
     bool lineStart = true;
-    bool ended = false;
+    size_t stop = std::string::npos, next = n;
     while (k < n) {
-      size_t end;
-      if (lineStart && k > start && slashLine(script, k, end)) {
-        flush(script.substr(i, k - i));
-        i = end;
-        ended = true;
+      size_t slashEnd;
+      if (lineStart && k > start && slashLine(script, k, slashEnd, more)) {
+        stop = k;
+        next = slashEnd;
         break;
       }
-      char c = script[k];
+      const char c = script[k];
       lineStart = false;
       if (c == '\n') { lineStart = true; ++k; continue; }
       if (c == '\'' || c == '"') {
@@ -117,28 +114,45 @@ std::vector<std::string> splitScript(const std::string& script) {
         k = e < n ? e + 1 : n;
         continue;
       }
-      if (script.compare(k, 2, "--") == 0) {
+      if (c == '-' && k + 1 < n && script[k + 1] == '-') {
         while (k < n && script[k] != '\n') ++k;
         continue;
       }
-      if (script.compare(k, 2, "/*") == 0) {
+      if (c == '/' && k + 1 < n && script[k + 1] == '*') {
         size_t e = script.find("*/", k + 2);
         k = e == std::string::npos ? n : e + 2;
         continue;
       }
       if (c == ';' && !unit) {
-        flush(script.substr(i, k - i));
-        i = k + 1;
-        ended = true;
+        stop = k;
+        next = k + 1;
         break;
       }
       ++k;
     }
-    if (!ended) {
-      flush(script.substr(i));
-      break;
+    if (stop == std::string::npos) {
+      if (more) return false;  // not ended yet: the rest is still to come
+      stop = n;
     }
+    pos = next;
+    // The statement as written, comments before it included, without the blanks around it.
+    size_t b = i, e = stop;
+    while (b < e && blank(script[b])) ++b;
+    while (e > b && blank(script[e - 1])) --e;
+    if (start < e) {
+      begin = b;
+      end = e;
+      return true;
+    }
+    i = next;  // only comments
+    if (i >= n) return false;
   }
+}
+
+std::vector<std::string> splitScript(const std::string& script) {
+  std::vector<std::string> out;
+  size_t pos = 0, begin = 0, end = 0;
+  while (nextStatement(script, pos, false, begin, end)) out.push_back(script.substr(begin, end - begin));
   return out;
 }
 

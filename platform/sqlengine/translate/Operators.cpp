@@ -91,22 +91,14 @@ void concatenations(Toks& t) {
   for (size_t i = 0; i < t.size(); ++i) {
     if (!isOp(t[i], "||")) continue;
     size_t start = operandStart(t, i, 0, false);
-    std::vector<Toks> operands;
-    operands.emplace_back(t.begin() + static_cast<long>(start), t.begin() + static_cast<long>(i));
+    // In place: each || becomes a comma of ORA_CONCAT(a, b, ...), the operands stay put.
     size_t j = i;
     while (j < t.size() && isOp(t[j], "||")) {
-      size_t end = operandEnd(t, j + 1, false);
-      operands.emplace_back(t.begin() + static_cast<long>(j + 1), t.begin() + static_cast<long>(end));
-      j = end;
+      t[j] = op(",");
+      j = operandEnd(t, j + 1, false);
     }
-    Toks repl{ident("ORA_CONCAT"), op("(")};
-    for (size_t k = 0; k < operands.size(); ++k) {
-      if (k) repl.push_back(op(","));
-      repl.insert(repl.end(), operands[k].begin(), operands[k].end());
-    }
-    repl.push_back(op(")"));
-    t.erase(t.begin() + static_cast<long>(start), t.begin() + static_cast<long>(j));
-    t.insert(t.begin() + static_cast<long>(start), repl.begin(), repl.end());
+    t.insert(t.begin() + static_cast<long>(j), op(")"));
+    t.insert(t.begin() + static_cast<long>(start), {ident("ORA_CONCAT"), op("(")});
     i = start;
   }
 }
@@ -146,14 +138,11 @@ void products(Toks& t) {
     size_t start = operandStart(t, i, 0, true);
     size_t end = operandEnd(t, i + 1, true);
     if (start >= i || end <= i + 1) continue;
-    // The operand to the left may end in an earlier product: a * b * c.
-    Toks repl{ident("ORA_MUL"), op("(")};
-    repl.insert(repl.end(), t.begin() + static_cast<long>(start), t.begin() + static_cast<long>(i));
-    repl.push_back(op(","));
-    repl.insert(repl.end(), t.begin() + static_cast<long>(i + 1), t.begin() + static_cast<long>(end));
-    repl.push_back(op(")"));
-    t.erase(t.begin() + static_cast<long>(start), t.begin() + static_cast<long>(end));
-    t.insert(t.begin() + static_cast<long>(start), repl.begin(), repl.end());
+    // The operand to the left may end in an earlier product: a * b * c. In place, the
+    // operands stay where they are.
+    t.insert(t.begin() + static_cast<long>(end), op(")"));
+    t[i] = op(",");
+    t.insert(t.begin() + static_cast<long>(start), {ident("ORA_MUL"), op("(")});
     i = start;
   }
 }

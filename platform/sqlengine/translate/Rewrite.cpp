@@ -2,6 +2,7 @@
 #include "platform/sqlengine/translate/Rewrite.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace sqlengine::rw {
 
@@ -42,15 +43,11 @@ Token str(const std::string& value) {
 }
 
 bool isClauseWord(const Token& t) {
-  static const char* words[] = {"WHERE", "ON", "JOIN", "LEFT", "RIGHT", "INNER", "OUTER", "FULL",
-                                "CROSS", "NATURAL", "GROUP", "ORDER", "HAVING", "UNION", "MINUS",
-                                "INTERSECT", "EXCEPT", "CONNECT", "START", "SET", "VALUES", "USING",
-                                "WINDOW", "LIMIT", "FOR", "RETURNING", "SELECT", "WITH", "INTO",
-                                "FETCH", "OFFSET", "FROM", "AND", "OR", "THEN", "ELSE", "END", "WHEN"};
-  if (t.kind != TokenKind::Identifier) return false;
-  for (const char* w : words)
-    if (t.value == w) return true;
-  return false;
+  static const std::unordered_set<std::string> words{
+      "WHERE", "ON", "JOIN", "LEFT", "RIGHT", "INNER", "OUTER", "FULL", "CROSS", "NATURAL", "GROUP", "ORDER", "HAVING",
+      "UNION", "MINUS", "INTERSECT", "EXCEPT", "CONNECT", "START", "SET", "VALUES", "USING", "WINDOW", "LIMIT", "FOR",
+      "RETURNING", "SELECT", "WITH", "INTO", "FETCH", "OFFSET", "FROM", "AND", "OR", "THEN", "ELSE", "END", "WHEN"};
+  return t.kind == TokenKind::Identifier && t.value.size() <= 9 && words.count(t.value) != 0;
 }
 
 size_t closeOf(const Toks& t, size_t open) {

@@ -1,5 +1,9 @@
 #pragma once
 // Token-level rewriting: the shared context and helpers of the translator's constructs.
+#include <algorithm>
+#include <compare>
+#include <initializer_list>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -9,7 +13,158 @@
 
 namespace sqlengine::rw {
 
-using Toks = std::vector<Token>;
+// The tokens of a statement being rewritten. The constructs insert and erase where they
+// walk, left to right: a gap kept at the last change makes each of those cost the distance
+// from the previous one, not the length of the statement.
+class Toks {
+ public:
+  template <class T, class Owner>
+  class Iter {
+   public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = Token;
+    using difference_type = long;
+    using pointer = T*;
+    using reference = T&;
+    Iter() = default;
+    Iter(Owner* o, size_t i) : o_(o), i_(i) {}
+    template <class U, class V>
+    Iter(const Iter<U, V>& other) : o_(other.owner()), i_(other.index()) {}
+    reference operator*() const { return (*o_)[i_]; }
+    pointer operator->() const { return &(*o_)[i_]; }
+    reference operator[](long n) const { return (*o_)[i_ + n]; }
+    Iter& operator++() { ++i_; return *this; }
+    Iter operator++(int) { Iter r = *this; ++i_; return r; }
+    Iter& operator--() { --i_; return *this; }
+    Iter operator--(int) { Iter r = *this; --i_; return r; }
+    Iter& operator+=(long n) { i_ += n; return *this; }
+    Iter& operator-=(long n) { i_ -= n; return *this; }
+    Iter operator+(long n) const { return Iter(o_, i_ + n); }
+    friend Iter operator+(long n, Iter it) { return it + n; }
+    Iter operator-(long n) const { return Iter(o_, i_ - n); }
+    long operator-(const Iter& o) const { return static_cast<long>(i_) - static_cast<long>(o.i_); }
+    bool operator==(const Iter& o) const { return i_ == o.i_; }
+    auto operator<=>(const Iter& o) const { return i_ <=> o.i_; }
+    Owner* owner() const { return o_; }
+    size_t index() const { return i_; }
+   private:
+    Owner* o_ = nullptr;
+    size_t i_ = 0;
+  };
+  using iterator = Iter<Token, Toks>;
+  using const_iterator = Iter<const Token, const Toks>;
+  using value_type = Token;
+
+  Toks() = default;
+  Toks(std::initializer_list<Token> l) : buf_(l) {}
+  explicit Toks(std::vector<Token>&& all) : buf_(std::move(all)) {}
+  template <class It>
+  Toks(It first, It last) { for (; first != last; ++first) buf_.push_back(*first); }
+
+  size_t size() const { return buf_.size() - gap_; }
+  bool empty() const { return size() == 0; }
+  Token& operator[](size_t i) { return buf_[i < at_ ? i : i + gap_]; }
+  const Token& operator[](size_t i) const { return buf_[i < at_ ? i : i + gap_]; }
+  Token& back() { return (*this)[size() - 1]; }
+  const Token& back() const { return (*this)[size() - 1]; }
+  Token& front() { return (*this)[0]; }
+  iterator begin() { return {this, 0}; }
+  iterator end() { return {this, size()}; }
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, size()}; }
+  void reserve(size_t n) { close(); buf_.reserve(n); }
+  void clear() { buf_.clear(); at_ = gap_ = 0; }
+  void push_back(Token k) {
+    close();
+    buf_.push_back(std::move(k));
+  }
+  template <class... A>
+  Token& emplace_back(A&&... a) {
+    close();
+    return buf_.emplace_back(std::forward<A>(a)...);
+  }
+  void pop_back() { close(); buf_.pop_back(); }
+  void resize(size_t n) { close(); buf_.resize(n); }
+  template <class It>
+  void assign(It first, It last) { *this = Toks(first, last); }
+
+  iterator insert(const_iterator pos, Token k) {
+    Token* slot = open(pos.index(), 1);
+    *slot = std::move(k);
+    return {this, pos.index()};
+  }
+  iterator insert(const_iterator pos, std::initializer_list<Token> l) { return insert(pos, l.begin(), l.end()); }
+  template <class It>
+  iterator insert(const_iterator pos, It first, It last) {
+    const size_t i = pos.index();
+    const size_t n = static_cast<size_t>(std::distance(first, last));
+    if (n == 0) return {this, i};
+    // A range of this very list is copied first: opening the gap moves it.
+    std::vector<Token> items(first, last);
+    Token* slot = open(i, n);
+    for (size_t k = 0; k < n; ++k) slot[k] = std::move(items[k]);
+    return {this, i};
+  }
+  iterator erase(const_iterator pos) { return erase(pos, pos + 1); }
+  iterator erase(const_iterator first, const_iterator last) {
+    const size_t b = first.index(), e = last.index();
+    if (e <= b) return {this, b};
+    moveGap(b);
+    for (size_t k = 0; k < e - b; ++k) buf_[at_ + gap_ + k] = Token();
+    gap_ += e - b;
+    return {this, b};
+  }
+
+ private:
+  // The gap moved to `i`: tokens between its old and new place cross it.
+  void moveGap(size_t i) {
+    if (gap_ == 0) {
+      at_ = i;
+      return;
+    }
+    while (at_ > i) {
+      --at_;
+      buf_[at_ + gap_] = std::move(buf_[at_]);
+    }
+    while (at_ < i) {
+      buf_[at_] = std::move(buf_[at_ + gap_]);
+      ++at_;
+    }
+  }
+  // Room for n tokens at i; returns where they go.
+  Token* open(size_t i, size_t n) {
+    if (i == size()) {  // at the end: plain appending
+      close();
+      buf_.resize(buf_.size() + n);
+      return &buf_[buf_.size() - n];
+    }
+    moveGap(i);
+    if (gap_ < n) {
+      const size_t grow = std::max<size_t>(n, std::max<size_t>(64, size() / 2));
+      std::vector<Token> next;
+      next.reserve(buf_.size() + grow);
+      for (size_t k = 0; k < at_; ++k) next.push_back(std::move(buf_[k]));
+      next.resize(at_ + gap_ + grow);
+      for (size_t k = at_ + gap_; k < buf_.size(); ++k) next.push_back(std::move(buf_[k]));
+      buf_ = std::move(next);
+      gap_ += grow;
+    }
+    Token* slot = &buf_[at_];
+    at_ += n;
+    gap_ -= n;
+    return slot;
+  }
+  // Appending needs the gap gone.
+  void close() {
+    if (gap_ == 0) return;
+    moveGap(size());
+    buf_.resize(buf_.size() - gap_);
+    gap_ = 0;
+    at_ = 0;
+  }
+  std::vector<Token> buf_;
+  size_t at_ = 0, gap_ = 0;  // the gap: buf_[at_, at_ + gap_)
+};
 
 struct Context {
   Context(ConnectionImplBase& c, Translation& out) : c(c), out(out) {}
@@ -22,6 +177,15 @@ struct Context {
   std::map<std::string, ColumnSpec> bindWrites;  // binds written straight into a column
   std::set<std::string> textCompared;  // binds compared with a character column
   bool numericTwin = false;            // those columns read as numbers (ORA_TEXTNUM)
+  // Literals (Token::literal) whose text decided the translation: another statement of the
+  // same shape may not reuse it. `fits`: literals stored as written because they fit.
+  std::vector<char> literalDecides;
+  std::string shapeSql;  // the statement, while its literals are numbered
+  const std::vector<Literal>* shapeLiterals = nullptr;
+  std::vector<std::pair<uint32_t, ColumnSpec>> fits;
+  void decidedBy(const Token& k) {
+    if (k.literal && k.literal <= literalDecides.size()) literalDecides[k.literal - 1] = 1;
+  }
 };
 
 Token ident(const std::string& upperName);

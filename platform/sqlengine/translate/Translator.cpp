@@ -29,13 +29,71 @@ using namespace rw;
 using Kind = Translation::Kind;
 
 namespace {
+// Where a statement's literals become parameters (see literalShape): every literal is still
+// there as written, none decided the translation, and none is a position in ORDER BY.
+struct ShapeEmit {
+  const std::string& sql;
+  const std::vector<Literal>& literals;
+  const std::vector<char>& decided;
+  std::vector<char> seen;
+  bool ok = true;
+  int depth = 0, orderDepth = -1;
+  const Token* previous = nullptr;
+
+  void see(const Token& k) {
+    if (isOp(k, "(")) ++depth;
+    else if (isOp(k, ")")) {
+      if (depth == orderDepth) orderDepth = -1;
+      --depth;
+    } else if (isWord(k, "BY") && previous && (isWord(*previous, "ORDER") || isWord(*previous, "GROUP"))) {
+      orderDepth = depth;
+    } else if (depth == orderDepth && k.kind == TokenKind::Identifier && isClauseWord(k)) {
+      orderDepth = -1;
+    }
+  }
+  // True when the literal token takes a parameter's place.
+  bool place(const Token& k) {
+    const uint32_t n = k.literal;
+    if (n == 0 || n > literals.size()) return false;
+    const Literal& l = literals[n - 1];
+    const bool asWritten = (k.kind == TokenKind::String || k.kind == TokenKind::Number) &&
+                           sql.compare(l.offset, l.length, k.text) == 0;
+    const bool position = k.kind == TokenKind::Number && depth == orderDepth && previous &&
+                          (isWord(*previous, "BY") || isOp(*previous, ","));
+    if (!asWritten || decided[n - 1] || position) {
+      ok = false;
+      return false;
+    }
+    seen[n - 1] = 1;
+    return true;
+  }
+};
+
 std::string emit(const Toks& t, Translation& out, const std::map<std::string, BindTarget>& targets,
-                 const std::map<std::string, ColumnSpec>* writes = nullptr) {
+                 const std::map<std::string, ColumnSpec>* writes = nullptr, ShapeEmit* shape = nullptr) {
   std::string s;
   s.reserve(t.size() * 6);
   std::map<std::string, size_t> index;
   for (const Token& k : t) {
     if (!s.empty()) s += ' ';
+    if (shape) {
+      shape->see(k);
+      const bool placed = shape->place(k);
+      shape->previous = &k;
+      if (placed) {
+        std::string key = "\x01" + std::to_string(k.literal);
+        auto [it, fresh] = index.emplace(key, out.params.size() + 1);
+        if (fresh) {
+          ParamSlot slot;
+          slot.key = std::move(key);
+          slot.literal = k.literal;
+          out.params.push_back(std::move(slot));
+        }
+        s += '?';
+        s += std::to_string(it->second);
+        continue;
+      }
+    }
     switch (k.kind) {
       case TokenKind::Identifier: s += k.value; break;
       case TokenKind::Bind: {
@@ -59,7 +117,7 @@ std::string emit(const Toks& t, Translation& out, const std::map<std::string, Bi
 }
 
 // Oracle's result-column names for the items of the SELECT at `select` (empty for *).
-std::vector<std::string> resultNames(const Toks& t, size_t select) {
+std::vector<std::string> resultNames(Context& cx, const Toks& t, size_t select) {
   Branch br = branchAt(t, select);
   std::vector<std::string> names;
   for (auto [b, e] : splitTop(t, itemsStart(t, select), br.from, ",")) {
@@ -79,7 +137,10 @@ std::vector<std::string> resultNames(const Toks& t, size_t select) {
       continue;
     }
     std::string n;
-    for (size_t k = b; k < e; ++k) n += t[k].kind == TokenKind::String ? t[k].text : upperAscii(t[k].text);
+    for (size_t k = b; k < e; ++k) {
+      cx.decidedBy(t[k]);  // the column is named after the literal's text
+      n += t[k].kind == TokenKind::String ? t[k].text : upperAscii(t[k].text);
+    }
     names.push_back(n);
   }
   return names;
@@ -89,7 +150,12 @@ std::vector<std::string> resultNames(const Toks& t, size_t select) {
 void nameItems(Context& cx, Toks& t, size_t select, const std::vector<std::string>* names) {
   Branch br = branchAt(t, select);
   auto items = splitTop(t, itemsStart(t, select), br.from, ",");
-  for (size_t k = items.size(); k-- > 0;) {
+  struct Rename {
+    size_t from, to;
+    std::string name;
+  };
+  std::vector<Rename> renames;  // in order, applied in one pass
+  for (size_t k = 0; k < items.size(); ++k) {
     auto [b, e] = items[k];
     if (b >= e || isOp(t[e - 1], "*")) continue;
     size_t a = aliasStart(t, b, e);
@@ -99,8 +165,13 @@ void nameItems(Context& cx, Toks& t, size_t select, const std::vector<std::strin
     else if (isName(t[e - 1])) name = upperAscii(t[e - 1].value);
     if (isDateExpr(cx, t, b, a) && !name.empty()) cx.out.dateNames.insert(name);
     if (!names || name.empty()) continue;
-    t.erase(t.begin() + static_cast<long>(a), t.begin() + static_cast<long>(e));
-    t.insert(t.begin() + static_cast<long>(a), {ident("AS"), quoted(name)});
+    renames.push_back({a, e, std::move(name)});
+  }
+  // From the last: the places of the earlier ones stay.
+  for (size_t k = renames.size(); k-- > 0;) {
+    const Rename& r = renames[k];
+    t.erase(t.begin() + static_cast<long>(r.from), t.begin() + static_cast<long>(r.to));
+    t.insert(t.begin() + static_cast<long>(r.from), {ident("AS"), quoted(r.name)});
   }
 }
 
@@ -134,11 +205,11 @@ std::string rewriteStatement(Context& cx, Toks& t, bool nameColumns) {
   dropForUpdate(t);
   size_t top = nameColumns ? topSelect(t) : t.size();
   std::vector<std::string> names;
-  if (top < t.size()) names = resultNames(t, top);
+  if (top < t.size()) names = resultNames(cx, t, top);
   if (nameColumns && rewriteConnectBy(t)) {
     // The walk's query names the same columns.
     size_t again = topSelect(t);
-    if (again < t.size() && names.size() != resultNames(t, again).size()) names.clear();
+    if (again < t.size() && names.size() != resultNames(cx, t, again).size()) names.clear();
   }
   rewriteFunctions(cx, t);
   rewriteNames(cx, t);
@@ -161,19 +232,40 @@ std::string rewriteStatement(Context& cx, Toks& t, bool nameColumns) {
   std::string sqlite = emit(t, cx.out, cx.bindTargets, &cx.bindWrites);
   for (ParamSlot& slot : cx.out.params)
     if (cx.textCompared.count(slot.key)) slot.textCompared = true;
+  if (cx.shapeLiterals && !cx.numericTwin) {
+    ShapeEmit shape{cx.shapeSql, *cx.shapeLiterals, cx.literalDecides, std::vector<char>(cx.shapeLiterals->size(), 0)};
+    auto shaped = std::make_shared<Translation>();
+    shaped->sqlite = emit(t, *shaped, cx.bindTargets, &cx.bindWrites, &shape);
+    bool all = shape.ok;
+    for (char seen : shape.seen) all = all && seen;
+    if (all) {
+      for (ParamSlot& slot : shaped->params)
+        if (cx.textCompared.count(slot.key)) slot.textCompared = true;
+      cx.out.shaped = std::move(shaped);
+    }
+  }
   return sqlite;
 }
 
 // A bind compared with a character column may hold a number: the statement then has a twin
 // that reads those columns as numbers.
-void numericTwin(ConnectionImplBase& c, const Toks& original, Context& cx, bool nameColumns) {
+Toks statementTokens(const std::string& sql) {
+  std::vector<Token> all = tokenize(sql);
+  std::erase_if(all, [](const Token& k) { return k.kind == TokenKind::Comment; });
+  Toks t(std::move(all));
+  while (!t.empty() && (isOp(t.back(), ";") || isOp(t.back(), "/"))) t.pop_back();
+  return t;
+}
+
+// The statement is read again rather than kept: few statements have a twin.
+void numericTwin(ConnectionImplBase& c, const std::string& sql, Context& cx, bool nameColumns) {
   if (cx.textCompared.empty() || cx.numericTwin) return;
   auto twin = std::make_shared<Translation>();
   twin->kind = cx.out.kind;
   twin->returning = cx.out.returning;
   Context tcx{c, *twin};
   tcx.numericTwin = true;
-  Toks t = original;
+  Toks t = statementTokens(sql);
   twin->sqlite = rewriteStatement(tcx, t, nameColumns);
   cx.out.numeric = twin;
 }
@@ -469,10 +561,22 @@ std::shared_ptr<Translation> translate(ConnectionImplBase& c, const std::string&
     out->kind = Kind::Block;
     return out;
   }
-  Toks t;
-  for (Token& k : tokenize(sql))
-    if (k.kind != TokenKind::Comment) t.push_back(std::move(k));
-  while (!t.empty() && (isOp(t.back(), ";") || isOp(t.back(), "/"))) t.pop_back();
+  Toks t = statementTokens(sql);
+  // The literals, numbered as literalShape finds them.
+  std::string shapeText;
+  std::vector<Literal> literals;
+  bool numbered = literalShape(sql, shapeText, literals);
+  if (numbered) {
+    size_t next = 0;
+    for (size_t i = 0; i < t.size() && numbered; ++i) {
+      Token& k = t[i];
+      if (k.kind != TokenKind::String && k.kind != TokenKind::Number) continue;
+      if (next < literals.size() && literals[next].offset == k.offset) k.literal = static_cast<uint32_t>(++next);
+      else numbered = k.kind == TokenKind::String && (k.value.empty() || (i > 0 && t[i - 1].kind == TokenKind::Identifier &&
+                                                                         t[i - 1].offset + t[i - 1].text.size() == k.offset));
+    }
+    numbered = numbered && next == literals.size();
+  }
   if (t.empty()) throw Error(900, "invalid SQL statement");
   checkParentheses(t);
   checkDepth(t);
@@ -496,11 +600,15 @@ std::shared_ptr<Translation> translate(ConnectionImplBase& c, const std::string&
   const Token& first = t[lead];
   const std::string w = first.kind == TokenKind::Identifier ? first.value : "";
   Context cx{c, *out};
-  const Toks original = t;
+  if (numbered) {
+    cx.shapeSql = sql;
+    cx.shapeLiterals = &literals;
+    cx.literalDecides.assign(literals.size(), 0);
+  }
   if (w == "SELECT" || w == "WITH") {
     out->kind = Kind::Query;
     out->sqlite = rewriteStatement(cx, t, true);
-    numericTwin(c, original, cx, true);
+    numericTwin(c, sql, cx, true);
   } else if (w == "MERGE") {
     out->kind = Kind::Merge;
     out->words = mergeStatements(t);
@@ -516,7 +624,7 @@ std::shared_ptr<Translation> translate(ConnectionImplBase& c, const std::string&
       else if (depth == 0 && isWord(k, "RETURNING")) out->returning = true;
     }
     out->sqlite = rewriteStatement(cx, t, false);
-    numericTwin(c, original, cx, false);
+    numericTwin(c, sql, cx, false);
     if (cx.targetTable) {
       out->triggerTable = statementTriggers(c, cx.targetTable->sqliteName);
       out->triggerEvent = w[0];
@@ -539,7 +647,7 @@ std::shared_ptr<Translation> translate(ConnectionImplBase& c, const std::string&
     for (size_t i = 2; i < t.size() && !isWord(t[i], "IDENTIFIED"); ++i)
       if (isName(t[i])) out->words.push_back(t[i].value);
   } else if (w == "SET" && t.size() >= 2 && isWord(t[1], "TRANSACTION")) {
-    out->kind = Kind::Ignored;
+    out->kind = Kind::SetTransaction;
   } else if (w == "COMMIT") {
     out->kind = Kind::Commit;
   } else if (w == "ROLLBACK" && !(t.size() > 1 && isWord(t[1], "TO"))) {
@@ -550,6 +658,19 @@ std::shared_ptr<Translation> translate(ConnectionImplBase& c, const std::string&
     out->sqlite = (w == "SAVEPOINT" ? "SAVEPOINT " : "ROLLBACK TO ") + quote(upperAscii(t[last].value));
   } else {
     throw Error(900, "invalid SQL statement");
+  }
+  if (out->shaped) {
+    if ((out->kind != Kind::Query && out->kind != Kind::Dml) || out->numeric || out->returning ||
+        !out->tableFunctions.empty()) {
+      out->shaped.reset();
+    } else {
+      Translation& sh = *out->shaped;
+      sh.kind = out->kind;
+      sh.dateNames = out->dateNames;
+      sh.triggerTable = out->triggerTable;
+      sh.triggerEvent = out->triggerEvent;
+      out->literalFits = std::move(cx.fits);
+    }
   }
   return out;
 }

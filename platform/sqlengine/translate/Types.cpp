@@ -52,6 +52,15 @@ void convertLiteral(Toks& t, size_t i, const std::string* decl) {
 
 const std::string* targetColumn(Context& cx, const std::string& col);
 
+// Text literals at the given places (ascending) convert, the last first: the token list
+// keeps its gap where it works, so lists of thousands of values stay linear.
+void convertLiterals(Toks& t, const std::vector<std::pair<size_t, BindTarget>>& at) {
+  for (size_t k = at.size(); k-- > 0;) {
+    const std::string decl = at[k].second == BindTarget::Date ? "DATE" : "NUMBER";
+    convertLiteral(t, at[k].first, &decl);
+  }
+}
+
 bool single(const Toks& t, size_t b, size_t e) {
   return e == b + 1 && (t[b].kind == TokenKind::Bind || t[b].kind == TokenKind::String);
 }
@@ -109,6 +118,8 @@ void blankPadded(Context& cx, Toks& t, size_t lb, size_t le, size_t rb, size_t r
     if (!v.empty()) t[k] = str(v);
   };
   if (literal(lb, le) && literal(rb, re)) {
+    cx.decidedBy(t[lb]);
+    cx.decidedBy(t[rb]);
     set(lb, rtrimmed(t[lb].value));
     set(rb, rtrimmed(t[rb].value));
     return;
@@ -116,6 +127,7 @@ void blankPadded(Context& cx, Toks& t, size_t lb, size_t le, size_t rb, size_t r
   for (auto [col, colEnd, lit] : {std::tuple{lb, le, rb}, std::tuple{rb, re, lb}}) {
     if (!literal(lit, lit + 1) || (lit == rb ? !literal(rb, re) : !literal(lb, le))) continue;
     int n = charLength(col, colEnd);
+    if (n > 0) cx.decidedBy(t[lit]);
     std::string v = rtrimmed(t[lit].value);
     if (n > 0 && !v.empty() && static_cast<int>(v.size()) <= n) set(lit, v + std::string(static_cast<size_t>(n) - v.size(), ' '));
   }
@@ -262,8 +274,13 @@ void inList(Context& cx, Toks& t, size_t i) {
   if (kind == BindTarget::None) return;
   bool column = isColumnRef(t, b, i);
   auto items = splitTop(t, i + 2, closeOf(t, i + 1), ",");
-  for (size_t k = items.size(); k-- > 0;)
-    if (single(t, items[k].first, items[k].second)) meet(cx, t, items[k].first, kind, !column);
+  std::vector<std::pair<size_t, BindTarget>> texts;
+  for (auto [ib, ie] : items) {
+    if (!single(t, ib, ie)) continue;
+    if (t[ib].kind == TokenKind::Bind) cx.bindTargets.emplace(t[ib].value, kind);
+    else if (kind == BindTarget::Date || !column) texts.emplace_back(ib, kind);  // as meet() does
+  }
+  convertLiterals(t, texts);
 }
 
 // x BETWEEN a AND b: lone binds and literals take x's type.
@@ -309,13 +326,16 @@ void findBindTargets(Context& cx, Toks& t) {
       auto cols = splitTop(t, i + 1, close, ",");
       size_t vclose = closeOf(t, close + 2);
       auto vals = splitTop(t, close + 3, vclose, ",");
-      for (size_t k = vals.size(); k-- > 0;) {
+      std::vector<std::pair<size_t, BindTarget>> texts;
+      for (size_t k = 0; k < vals.size(); ++k) {
         if (k >= cols.size() || vals[k].second != vals[k].first + 1) continue;
         const std::string* decl = targetColumn(cx, t[cols[k].first].value);
         size_t v = vals[k].first;
         if (t[v].kind == TokenKind::Bind) target(cx, t[v].value, decl);
-        else convertLiteral(t, v, decl);
+        else if (decl && t[v].kind == TokenKind::String && targetOf(*decl) != BindTarget::None)
+          texts.emplace_back(v, targetOf(*decl));
       }
+      convertLiterals(t, texts);
       break;
     }
   }

@@ -5,6 +5,27 @@
 
 #include "platform/sqlengine/translate/Rewrite.h"
 
+namespace sqlengine {
+
+// A number that fits, a text that fits a VARCHAR2.
+bool literalFitsColumn(bool number, const std::string& literal, const ColumnSpec& spec, const Nls& nls) {
+  try {
+    if (number && spec.kind == ColumnSpec::Kind::Number) {
+      Value v = textToNumber(literal, Nls{"", ".,", ""});
+      Value f = fitColumn(v, spec, nls);
+      return f == v;
+    }
+    if (!number && spec.kind == ColumnSpec::Kind::Varchar) {
+      fitColumn(Value::text(literal), spec, nls);
+      return true;
+    }
+  } catch (const Error&) {
+  }
+  return false;
+}
+
+}  // namespace sqlengine
+
 namespace sqlengine::rw {
 
 namespace {
@@ -23,21 +44,12 @@ Toks putCall(Toks expr, const ColumnSpec& spec) {
   return r;
 }
 
-// Whether a literal is stored as written: a number that fits, a text that fits a VARCHAR2.
-bool literalFits(const Token& k, const ColumnSpec& spec, const Nls& nls) {
-  try {
-    if (k.kind == TokenKind::Number && spec.kind == ColumnSpec::Kind::Number) {
-      Value v = textToNumber(k.text, Nls{"", ".,", ""});
-      Value f = fitColumn(v, spec, nls);
-      return f == v;
-    }
-    if (k.kind == TokenKind::String && spec.kind == ColumnSpec::Kind::Varchar) {
-      fitColumn(Value::text(k.value), spec, nls);
-      return true;
-    }
-  } catch (const Error&) {
-  }
-  return false;
+bool literalFits(Context& cx, const Token& k, const ColumnSpec& spec) {
+  if (k.kind != TokenKind::Number && k.kind != TokenKind::String) return false;
+  const bool number = k.kind == TokenKind::Number;
+  if (!literalFitsColumn(number, number ? k.text : k.value, spec, cx.c.session.nls)) return false;
+  if (k.literal) cx.fits.emplace_back(k.literal, spec);
+  return true;
 }
 
 // The value [b, e) written to a column: left alone, fitted on binding, or wrapped.
@@ -49,7 +61,7 @@ void fitValue(Context& cx, Toks& t, size_t b, size_t e, const ColumnSpec& spec) 
       cx.bindWrites.emplace(k.value, spec);
       return;
     }
-    if (isWord(k, "NULL") || isWord(k, "DEFAULT") || literalFits(k, spec, cx.c.session.nls)) return;
+    if (isWord(k, "NULL") || isWord(k, "DEFAULT") || literalFits(cx, k, spec)) return;
   }
   Toks expr(t.begin() + static_cast<long>(b), t.begin() + static_cast<long>(e));
   Toks repl = putCall(std::move(expr), spec);

@@ -321,6 +321,38 @@ TEST_F(EngineTest, AnOpenCursorKeepsTheRowsItWasOpenedOn) {
   }
 }
 
+// Only a write to a table the cursor reads makes it read its rows ahead: a call that only
+// reads, a query, a write elsewhere or a commit leave it stepping the database.
+TEST_F(EngineTest, ReadsAndWritesElsewhereLeaveAnOpenCursorUnread) {
+  db->execute("CREATE TABLE TAVRO.OUTRA (N NUMBER(5))");
+  db->execute("CREATE OR REPLACE PROCEDURE TAVRO.CONTA_TITULOS (P_N OUT NUMBER) IS BEGIN "
+              "SELECT COUNT(*) INTO P_N FROM TAVRO_FIN.TITULO; END;");
+  for (int id = 1; id <= 3; ++id)
+    db->execute("INSERT INTO TAVRO_FIN.TITULO (ID, HISTORICO) VALUES (" + std::to_string(id) + ", 'h')");
+  auto stepping = [&] {  // the cursor's own statement is still running in the database
+    for (sqlite3_stmt* st = sqlite3_next_stmt(db->handle(), nullptr); st; st = sqlite3_next_stmt(db->handle(), st))
+      if (sqlite3_stmt_busy(st) && std::string(sqlite3_sql(st)).find("ORDER BY") != std::string::npos) return true;
+    return false;
+  };
+  auto cur = db->query("SELECT ID FROM TAVRO_FIN.TITULO ORDER BY ID");
+  ASSERT_TRUE(cur->next());
+  Binds out;
+  out.set("n", Value::null());
+  db->execute("BEGIN TAVRO.CONTA_TITULOS(:n); END;", out);
+  EXPECT_EQ(out.get("n"), Value::integer(3));
+  EXPECT_EQ(row("SELECT COUNT(*) FROM TAVRO_FIN.TITULO WHERE ID > 1")[0], Value::integer(2));
+  db->execute("INSERT INTO TAVRO.OUTRA (N) VALUES (1)");
+  db->startTransaction();
+  db->execute("UPDATE TAVRO.OUTRA SET N = 2");
+  db->commit();
+  EXPECT_TRUE(stepping()) << "nothing it reads was written";
+  db->execute("UPDATE TAVRO_FIN.TITULO SET HISTORICO = 'x' WHERE ID = 3");
+  EXPECT_FALSE(stepping()) << "its table was written: the rows are in memory";
+  std::vector<int64_t> ids{cur->value(0).i};
+  while (cur->next()) ids.push_back(cur->value(0).i);
+  EXPECT_EQ(ids, (std::vector<int64_t>{1, 2, 3}));
+}
+
 TEST_F(EngineTest, RowsReadAheadKeepTheirErrorForTheRowThatFails) {
   db->execute("INSERT INTO TAVRO_FIN.TITULO (ID, HISTORICO) VALUES (1, '10')");
   db->execute("INSERT INTO TAVRO_FIN.TITULO (ID, HISTORICO) VALUES (2, 'x')");
@@ -369,6 +401,19 @@ TEST_F(EngineTest, AUnionOfALiteralAndAColumnIsMergedIntoTheOuterQuery) {
   while (sqlite3_step(plan) == SQLITE_ROW) steps += std::string(reinterpret_cast<const char*>(sqlite3_column_text(plan, 3))) + "; ";
   sqlite3_finalize(plan);
   EXPECT_EQ(steps.find("CO-ROUTINE"), std::string::npos) << steps;
+}
+
+// Statements of one shape share their translation, but a column named after its literal is
+// named after each statement's own.
+TEST_F(EngineTest, ColumnsNamedAfterLiteralsFollowEachStatement) {
+  for (const char* n : {"1", "2", "3"}) {
+    const std::string one = std::string("SELECT ") + n + " FROM DUAL";
+    EXPECT_EQ(db->query(one)->columns()[0].name, n);
+    auto inner = db->query("SELECT * FROM (SELECT " + std::string(n) + ", 'x' FROM DUAL)");
+    ASSERT_TRUE(inner->next());
+    EXPECT_EQ(inner->value(0), Value::integer(std::stoll(n)));
+    EXPECT_EQ(inner->columns()[0].name, n);
+  }
 }
 
 TEST(TokenizerTest, KindsAndErrors) {

@@ -109,6 +109,25 @@ TEST_F(GridModeTest, PaintsTheFirstRowsOnlyAndScrollingToTheEndReadsTheRest) {
   EXPECT_EQ(q->RecNo(), 1);  // scrolling reads rows, it does not move the dataset
 }
 
+// The footer adds each page as it is read; a change of a row already added sums them again.
+TEST_F(GridModeTest, FootersAddThePagesReadAndSumAgainAfterAnEdit) {
+  const int read = q->FetchedCount();
+  EXPECT_DOUBLE_EQ(footer(), sumTo(read));
+  q->FetchMore(100);
+  grid->Invalidate();
+  QApplication::processEvents();
+  view()->verticalScrollBar()->setValue(view()->verticalScrollBar()->maximum());
+  QApplication::processEvents();
+  const int more = q->FetchedCount();
+  ASSERT_GT(more, read);
+  EXPECT_DOUBLE_EQ(footer(), sumTo(more));
+  q->First();
+  q->Edit();
+  q->FieldByName(QStringLiteral("VALOR"))->SetAsFloat(1001);  // was 1
+  q->Post();
+  EXPECT_DOUBLE_EQ(footer(), sumTo(q->FetchedCount()) + 1000);
+}
+
 TEST_F(GridModeTest, MovingTheDatasetOrTheCursorShowsTheRowsItReaches) {
   struct Case {
     const char* name;
