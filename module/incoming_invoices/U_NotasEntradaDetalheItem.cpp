@@ -347,10 +347,12 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(TComponent* AOwner) : TF_
       "SELECT /*PRG# 6775*/ NULL CODIGO, NULL DESCRICAO FROM DUAL\n"
       "UNION ALL\n"
       "SELECT CODIGO, DESCRICAO FROM TAVRO_FIS.VW_FORMATO_ICMS_ST_RETIDO")).release();
+  CriaLotesEDistribuicao();
   DoCreate();
 }
 
 TF_NotasEntradaDetalheItem::~TF_NotasEntradaDetalheItem() {
+  LiberaLotesEDistribuicao();
   for (TDBLookupComboBox* c : {DBLookupComboBox1, DBLookupComboBox2}) c->SetListSource(nullptr);
   delete DS_Unidade;
   delete DS_UndEquivalente;
@@ -894,6 +896,7 @@ void TF_NotasEntradaDetalheItem::PassosDoShow() {
   AbreUnidades();
   Qtde_Old = Redonda(4, Numero("QUANTIDADE_CONVERSAO"));
   // 13, 14, 17
+  AbreDistribuicao();
   LoteValidadeCompra = 0;
   CheckBox1->SetChecked(Numero("APLICACAO_DIRETA") == 1);
   TabSheet2->SetTabVisible(daCategoria("objeto_custo_item_nota_entrada") != 0 || CheckBox1->Checked());
@@ -1011,7 +1014,12 @@ void TF_NotasEntradaDetalheItem::FormClose(TObject* Sender, TCloseAction& Action
                               QStringLiteral("objeto_custo_item_nota_entrada"),
                               QStringLiteral("sequencial_categoria_entrada"), QString(), categoria)) == 1 ||
       CheckBox1->Checked())
-    Verifica_Rateio();
+    try {
+      Verifica_Rateio();
+    } catch (const EAbort&) {
+      Action = caNone;
+      return;
+    }
   if (MostraLote()) {
     Q_TotalLote->Close();
     Q_TotalLote->Open();
@@ -1055,7 +1063,6 @@ void TF_NotasEntradaDetalheItem::chkPossuiContribuicaoClick(TObject*) {
   HabilitaRetencaoPrevidenciaria(chkPossuiContribuicao->Checked());
 }
 void TF_NotasEntradaDetalheItem::prc_liberadoIBSCBS(QObject*, bool, bool) {}
-void TF_NotasEntradaDetalheItem::Verifica_Rateio() {}
 void TF_NotasEntradaDetalheItem::CalculaDifalItem() {}
 void TF_NotasEntradaDetalheItem::DBEdit23Exit(TObject*) {}
 void TF_NotasEntradaDetalheItem::DBEdit38Exit(TObject*) {}
