@@ -446,7 +446,8 @@ void TF_NotasEntradaDetalheItem::Valor_Total_Item(TObject*) {
 
 void TF_NotasEntradaDetalheItem::Valor_Total(TObject*) {
   PoeEmEdicao();
-  Preenche("VALOR_TOTAL", Numero("VALOR_MERCADORIA") + Numero("VALOR_IPI") + Numero("VALOR_ICMS_ST"));
+  // At the column's two places: a total that did not change reads as unchanged.
+  Preenche("VALOR_TOTAL", std::round((Numero("VALOR_MERCADORIA") + Numero("VALOR_IPI") + Numero("VALOR_ICMS_ST")) * 100) / 100);
 }
 
 void TF_NotasEntradaDetalheItem::Valor_Unitario_Item(TObject*) {
