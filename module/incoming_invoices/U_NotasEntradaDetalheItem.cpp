@@ -329,9 +329,9 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(TComponent* AOwner) : TF_
   Liga(DS_TotalLote, {{DBTextTotalLote, "TOTAL"}});
   DBGrid2->SetDataSource(DS_LoteValidade);
   for (auto [campo, titulo, largura] :
-       {std::tuple{"ID_LOTE_VALIDADE", "Id", 60}, std::tuple{"CODIGO_PRODUTO", "Produto", 90},
-        std::tuple{"DESCRICAO", "Descrição", 220}, std::tuple{"DESCRICAO_UNIDADE_MEDIDA", "Unidade", 90},
-        std::tuple{"QUANTIDADE", "Quantidade", 90}, std::tuple{"DATA_VALIDADE", "Validade", 80},
+       {std::tuple{"ID_LOTE_VALIDADE", "Id", 60}, std::tuple{"CODIGO_PRODUTO", "Produto", 80},
+        std::tuple{"DESCRICAO", "Descrição", 180}, std::tuple{"DESCRICAO_UNIDADE_MEDIDA", "Unidade", 80},
+        std::tuple{"QUANTIDADE", "Quantidade", 90}, std::tuple{"DATA_VALIDADE", "Validade", 90},
         std::tuple{"NUMERO_LOTE_FABRICA", "Lote Fábrica", 100}, std::tuple{"DOCUMENTO", "Documento", 90},
         std::tuple{"REFERENCIA", "Referência", 90}}) {
     TColumn* coluna = DBGrid2->Columns()->Add();
@@ -912,14 +912,8 @@ void TF_NotasEntradaDetalheItem::PassosDoShow() {
                          static_cast<TWinControl*>(TabSheet2)})
     c->SetEnabled(!recebida);
   b_ModificaLote->SetEnabled(!recebida);
-  // 20: a received invoice's batches change only their validity.
-  Upd_LoteValidade->ModifySQL().SetText(
-      recebida ? QStringLiteral("UPDATE /*PRG# 6775*/ TAVRO_MAT.LOTE_VALIDADE SET DATA_VALIDADE = :DATA_VALIDADE\n"
-                                " WHERE ID_LOTE_VALIDADE = :OLD_ID_LOTE_VALIDADE")
-               : QStringLiteral("UPDATE /*PRG# 6775*/ TAVRO_MAT.LOTE_VALIDADE SET SEQUENCIAL_PRODUTO = :SEQUENCIAL_PRODUTO,\n"
-                                "  QUANTIDADE = :QUANTIDADE, DATA_VALIDADE = :DATA_VALIDADE,\n"
-                                "  NUMERO_LOTE_FABRICA = :NUMERO_LOTE_FABRICA, DOCUMENTO = :DOCUMENTO, REFERENCIA = :REFERENCIA\n"
-                                " WHERE ID_LOTE_VALIDADE = :OLD_ID_LOTE_VALIDADE"));
+  // 20
+  MontaAlteracaoLote();
   // 19
   plano_contas_unificado = Inteiro(ValorConfiguracao(QStringLiteral("plano_contas_unificado")));
   // 21, 24

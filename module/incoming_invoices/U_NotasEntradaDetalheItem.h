@@ -248,6 +248,7 @@ public:
   void Q_LoteValidadeAfterPost(TDataSet* DataSet);
   void Q_LoteValidadeAfterOpen(TDataSet* DataSet);
   void Q_TotalLoteAfterOpen(TDataSet* DataSet);
+  void MontaAlteracaoLote();  // the batch modify statement by the invoice's origin
   void b_modify_obj_custo_empenhoClick(TObject* Sender);
   void DBGrid1DblClick(TObject* Sender);
   void Modifica1Click(TObject* Sender);

@@ -104,6 +104,9 @@ TF_NotasEntradaDetalheItemObjetoCustoDetalhe::TF_NotasEntradaDetalheItemObjetoCu
   Q_ObjCusto = Consulta(QStringLiteral(
       "SELECT /*PRG# 6776*/ B.CODIGO_OBJETO_CUSTO FROM TAVRO_FIS.BEM B WHERE B.ID_BEM = :id_bem")).release();
   DoCreate();
+  // Shares exist before the item is edited: the editor adds none.
+  B_Novo->SetVisible(false);
+  Novo1->SetVisible(false);
 }
 
 TF_NotasEntradaDetalheItemObjetoCustoDetalhe::~TF_NotasEntradaDetalheItemObjetoCustoDetalhe() {

@@ -4,6 +4,7 @@
 #include "module/incoming_invoices/U_NotasEntradaAbas_p.h"
 #include "module/incoming_invoices/U_NotasEntradaDetalheItem.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/data/DBTables.h"
 #include "platform/ui/DBGrids.h"
 
 using namespace abas;
@@ -119,4 +120,16 @@ void TF_NotasEntradaDetalheItem::Q_LoteValidadeAfterOpen(TDataSet* DataSet) {
 
 void TF_NotasEntradaDetalheItem::Q_TotalLoteAfterOpen(TDataSet* DataSet) {
   DataSet->Fields()[0]->SetDisplayFormat(QStringLiteral("###,###,##0.000"));
+}
+
+// A received invoice's batches change only their validity.
+void TF_NotasEntradaDetalheItem::MontaAlteracaoLote() {
+  const bool recebida = VarToStr(ValorNota("ORIGEM")) == QLatin1String("R");
+  Upd_LoteValidade->ModifySQL().SetText(
+      recebida ? QStringLiteral("UPDATE /*PRG# 6775*/ TAVRO_MAT.LOTE_VALIDADE SET DATA_VALIDADE = :DATA_VALIDADE\n"
+                                " WHERE ID_LOTE_VALIDADE = :OLD_ID_LOTE_VALIDADE")
+               : QStringLiteral("UPDATE /*PRG# 6775*/ TAVRO_MAT.LOTE_VALIDADE SET SEQUENCIAL_PRODUTO = :SEQUENCIAL_PRODUTO,\n"
+                                "  QUANTIDADE = :QUANTIDADE, DATA_VALIDADE = :DATA_VALIDADE,\n"
+                                "  NUMERO_LOTE_FABRICA = :NUMERO_LOTE_FABRICA, DOCUMENTO = :DOCUMENTO, REFERENCIA = :REFERENCIA\n"
+                                " WHERE ID_LOTE_VALIDADE = :OLD_ID_LOTE_VALIDADE"));
 }
