@@ -83,11 +83,16 @@ void itemBatchesSplit(Context& c) {
                                                 {"descricao", txt("Compra com rateio por item")},
                                                 {"objeto_custo_item_nota_entrada", whole(1)},
                                                 {"informar_equipamento_item", whole(1)}});
-  const int64_t nota = copiaCompra(c, 2, "M", 40003);
+  const int64_t nota = copiaCompra(c, 2, "A", 40003);
   sqlengine::Binds bn;
   bn.set("N", whole(nota));
   bn.set("C", whole(categoria));
   c.db.execute("update tavro_mat.nota_entrada set sequencial_categoria_entrada = :c where sequencial_nota_entrada = :n", bn);
+  // Bought free of IPI, so the items' totals are those the editor computes.
+  c.db.execute("update tavro_mat.item_entrada set situacao_tributaria_ipi = '03', ipi = 0, valor_ipi = 0, "
+               "valor_ipi_nfe = 0, base_calculo_ipi = 0, credita_ipi = 0 where sequencial_nota_entrada = :n", bn);
+  c.db.execute("update tavro_mat.nota_entrada set valor_ipi = 0, valor_total = total_produtos + frete - descontos "
+               "where sequencial_nota_entrada = :n", bn);
   const int64_t item = inteiro(c, "select min(sequencial_item_entrada) from tavro_mat.item_entrada "
                                   "where sequencial_nota_entrada = :n and codigo_material <> 6", bn);
   sqlengine::Binds bi;
@@ -104,10 +109,8 @@ void itemBatchesSplit(Context& c) {
   // Its shares add up to the item as the editor totals it (goods, IPI, ST, freight, expenses);
   // a share of an unknown commitment is not listed, one in another warehouse only shows in the
   // totals.
-  c.db.execute("update tavro_mat.item_entrada set valor_total = nvl(valor_mercadoria, 0) + nvl(valor_ipi, 0) + "
-               "nvl(valor_icms_st, 0) where sequencial_nota_entrada = :n", bn);
   auto cur = c.db.query("select i.sequencial_nota_entrada, i.codigo_material, i.codigo_almoxarifado, "
-                        "nvl(i.valor_total, 0) + nvl(i.valor_frete, 0) + nvl(i.despesas_acessorias, 0) - "
+                        "nvl(i.valor_mercadoria, 0) + nvl(i.valor_ipi, 0) + nvl(i.valor_icms_st, 0) + nvl(i.valor_frete, 0) + nvl(i.despesas_acessorias, 0) - "
                         "case when nvl(n.descontos, 0) > 0 and nvl(n.total_produtos, 0) + nvl(n.valor_servico, 0) > 0 "
                         "then nvl(i.desconto_nota, 0) else 0 end "
                         "from tavro_mat.item_entrada i, tavro_mat.nota_entrada n "
