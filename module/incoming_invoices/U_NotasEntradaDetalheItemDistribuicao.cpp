@@ -307,7 +307,7 @@ void TF_NotasEntradaDetalheItemObjetoCustoDetalhe::DBEdit1Exit(TObject*) {
       const QString base = QStringLiteral(
                                "SELECT /*PRG# 6776*/ 1 FROM TAVRO_GER.OBJETO_CUSTO O, TAVRO_FIS.CONTA_CONTABIL CC\n"
                                " WHERE O.CODIGO_OBJETO_CUSTO = :codigo_objeto_custo AND :codigo_empenho IS NOT NULL AND ") +
-                           kDoUsuario + QStringLiteral("\n   AND CC.CODIGO_EMPRESA = :codigo_empresa AND ") + kContaFolha;
+                           kDoUsuario + QStringLiteral("\n   AND ") + kEmpresaOuMatriz + QStringLiteral(" AND ") + kContaFolha;
       const bool daConta = Existe(
           base + QStringLiteral(
                      "\n   AND O.ATIVO = 1\n"

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "module/entry/test_entry_support.h"
+#include "module/framework/U_PesquisaGlobal.h"
 #include "module/incoming_invoices/U_NotasEntrada.h"
 #include "module/incoming_invoices/U_NotasEntradaDetalhe.h"
 #include "module/incoming_invoices/U_NotasEntradaDetalheItem.h"
@@ -445,6 +446,55 @@ TEST_F(RateioTest, SaidasDaParcela) {
         return false;
       });
     });
+    Fecha();
+  }
+}
+
+// The three searches of the share editor under both charts: what each offers, and the chosen
+// code taken with its exit.
+TEST_F(RateioTest, PesquisasDaParcela) {
+  struct Caso {
+    const char* nome;
+    int unificado;
+    int parcela;
+    const char* botao;  // objeto, empenho, bem
+    const char* coluna;
+    int escolhido;
+    int oferecidos;
+    const char* campo;
+    const char* escrito;
+  };
+  const Caso casos[] = {
+      {"objetos do empenho", 0, 1, "objeto", "Código", 10, 1, "DESCRICAO_OBJETO_CUSTO", "Abate"},
+      {"empenhos do usuario", 0, 1, "empenho", "Código Empenho", 2, 2, "DESCRICAO_EMPENHO", "Insumos de produção"},
+      {"contas folha", 1, 1, "empenho", "Conta Contábil", 3102, 3, "DESCRICAO_EMPENHO", "Insumos de produção (conta)"},
+      {"objetos da conta", 1, 2, "objeto", "Código", 20, 2, "DESCRICAO_OBJETO_CUSTO", "Embalagem e expedição"},
+      {"bens ativos", 0, 2, "bem", "Código", 201, 3, "CODIGO_OBJETO_CUSTO", "20"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Exec("update tavro.config_tavro set calculo_faturamento = null, plano_contas_unificado = " + std::to_string(c.unificado));
+    if (c.unificado && c.parcela == 2)
+      Exec("update tavro_mat.objeto_custo_item_entrada set codigo_empenho = 3102 where id_objeto_custo_item_entrada = 2");
+    NoEditor(nota, primeiro, [&](Editor& f) {
+      NaParcela(f, c.parcela, [&](TF_NotasEntradaDetalheItemObjetoCustoDetalhe& e) {
+        int oferecidos = -1;
+        ModalScript::push("F_PesquisaGlobal", [&](TForm& form) {
+          TQuery& q = *dynamic_cast<TF_PesquisaGlobal&>(form).Query;
+          oferecidos = q.RecordCount();
+          EXPECT_TRUE(q.Locate(QString::fromUtf8(c.coluna), c.escolhido));
+          return mrOk;
+        });
+        TSpeedButton* b = std::string(c.botao) == "objeto"    ? e.b_objeto_custo
+                          : std::string(c.botao) == "empenho" ? e.b_empenho
+                                                              : e.b_equipamento;
+        Guarda([&] { b->Click(); });
+        EXPECT_EQ(oferecidos, c.oferecidos);
+        EXPECT_EQ(e.MainTable->FieldByName(c.campo)->AsString(), QString::fromUtf8(c.escrito));
+        return false;
+      });
+    });
+    Exec("update tavro_mat.objeto_custo_item_entrada set codigo_empenho = 2 where id_objeto_custo_item_entrada = 2");
     Fecha();
   }
 }
