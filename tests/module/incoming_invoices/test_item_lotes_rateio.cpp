@@ -124,7 +124,7 @@ protected:
          "descricao, fator_conversao) values (912, 9, 'CX', 'P9-CX', 'Produto 9 caixa 12', 12)");
     Exec("update tavro_mat.item_entrada set id_item_compra = 7001 where sequencial_item_entrada = " + item);
     Exec("insert into tavro_mat.lote_validade (id_lote_validade, sequencial_produto, quantidade, data_validade, "
-         "numero_lote_fabrica, documento, referencia, id_item_compra) values (980001, 912, 2, sysdate + 90, 'PC-9', "
+         "numero_lote_fabrica, documento, referencia, id_item_compra) values (980001, 912, 2, trunc(sysdate) + 90, 'PC-9', "
          "'PC 7001', 'Pedido', 7001)");
   }
   double Lote(const std::string& coluna, int produto) {
@@ -654,6 +654,13 @@ TEST_F(ItemLoteTest, PortaoGravaEAjusta) {
   double diferenca = 0;
   NoEditor(kCompraInsumos, ItemDo(kCompraInsumos, kMaterial), [&](Editor& f) {
     diferenca = F_NotasEntradaDetalhe->dif_mercadoria;
+    // The pages that hold the controls the checks name.
+    for (auto [pagina, nome] : {std::pair{f.tsICMSST, "item_entrada_st_retido"}, std::pair{f.tsPISCOFINS, "item_entrada_pis_cofins_taxas"},
+                                std::pair{f.tsDIFAL, "item_entrada_difal_interna"}}) {
+      f.PageControl2->SetActivePage(pagina);
+      Imagem(f, nome);
+    }
+    f.PageControl2->SetActivePage(f.tsICMS);
     EXPECT_TRUE(f.CheckBox1->Checked());
     f.CheckBox1->SetChecked(false);  // not applied directly after all
     f.B_Grava->Click();
