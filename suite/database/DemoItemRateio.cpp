@@ -1,6 +1,6 @@
 // Demo rows of the goods items' save checks, batches and cost-object split: the credit base and
 // type of every goods item, assets of the company group (vehicles and an industrial object),
-// the fleet's fuel, commitments that are accounts of the unified chart, and a copy of the
+// the fleet's fuel, a closed and a books-only commitment, and a copy of the
 // supplies purchase under a category that requires every item's split, with shares that agree,
 // one of an unknown commitment and one in another warehouse.
 #include <string>
@@ -44,14 +44,10 @@ void itemBatchesSplit(Context& c) {
                "valor_pis_nfe = round(valor_mercadoria * 0.0165, 2), valor_cofins_nfe = round(valor_mercadoria * 0.076, 2) "
                "where situacao_tributaria_pis = '50' and nvl(valor_pis_nfe, 0) = 0");
 
-  // Commitments whose codes are the accounts of the unified chart.
-  for (auto [codigo, nome] : {std::pair{3101, "Compra de gado (conta)"}, std::pair{3102, "Insumos de produção (conta)"},
-                              std::pair{3103, "Despesas administrativas (conta)"}})
-    c.insert("tavro_ger.empenho", {{"codigo_empenho", whole(codigo)}, {"descricao", txt(nome)},
-                                   {"codigo_grupo_empenho", whole(1)}});
-  c.insert("tavro_ger.empenho", {{"codigo_empenho", whole(7)}, {"descricao", txt("Obras encerradas")},
+  // A closed commitment and one of the books only.
+  c.insert("tavro_ger.empenho", {{"codigo_empenho", whole(97)}, {"descricao", txt("Obras encerradas")},
                                  {"ativo", whole(0)}, {"codigo_grupo_empenho", whole(1)}});
-  c.insert("tavro_ger.empenho", {{"codigo_empenho", whole(8)}, {"descricao", txt("Provisões contábeis")},
+  c.insert("tavro_ger.empenho", {{"codigo_empenho", whole(98)}, {"descricao", txt("Provisões contábeis")},
                                  {"tipo_empenho_financeiro", whole(0)}, {"codigo_grupo_empenho", whole(1)}});
 
   // Assets: a truck of the head office, an inactive van of its branch, a boiler, and a truck of
@@ -124,18 +120,18 @@ void itemBatchesSplit(Context& c) {
     double valor;
     int bem;
   };
-  const Parcela kParcelas[] = {{1, 1, 10, 0, primeira, 1},
-                               {2, 2, 20, 0, valor - primeira, 0},
-                               {3, 999, 10, 0, 0, 0},
-                               {4, 2, 10, 99, 15, 0}};
+  const Parcela kParcelas[] = {{501, 1, 10, 0, primeira, 1},
+                               {502, 2, 20, 0, valor - primeira, 0},
+                               {503, 999, 10, 0, 0, 0},
+                               {504, 2, 10, 99, 15, 0}};
   for (const Parcela& p : kParcelas)
     c.insert("tavro_mat.objeto_custo_item_entrada",
              {{"id_objeto_custo_item_entrada", whole(p.id)}, {"sequencial_nota_entrada", whole(nota)},
               {"sequencial_item_entrada", whole(item)}, {"codigo_material", cur->value(1)},
               {"codigo_almoxarifado", p.almoxarifado ? whole(p.almoxarifado) : cur->value(2)},
               {"codigo_empenho", whole(p.empenho)}, {"codigo_objeto_custo", whole(p.objeto)}, {"valor", num(p.valor)},
-              {"km_atual", whole(p.id == 1 ? 152300 : 0)}, {"id_bem", p.bem ? whole(p.bem) : Value::null()},
-              {"quantidade_combustivel", num(p.id == 1 ? 420 : 0)}});
+              {"km_atual", whole(p.id == 501 ? 152300 : 0)}, {"id_bem", p.bem ? whole(p.bem) : Value::null()},
+              {"quantidade_combustivel", num(p.id == 501 ? 420 : 0)}});
 }
 
 }  // namespace suite::database::demo

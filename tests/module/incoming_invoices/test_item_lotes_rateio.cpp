@@ -311,6 +311,11 @@ class RateioTest : public ItemLoteTest {
 protected:
   void SetUp() override {
     ItemLoteTest::SetUp();
+    // Commitments whose codes are the accounts of the unified chart.
+    for (const char* valores : {"3101, 'Compra de gado (conta)'", "3102, 'Insumos de produção (conta)'",
+                                "3103, 'Despesas administrativas (conta)'"})
+      Exec(std::string("insert into tavro_ger.empenho (codigo_empenho, descricao, codigo_grupo_empenho) values (") +
+           valores + ", 1)");
     nota = int(Numero("select sequencial_nota_entrada from tavro_mat.nota_entrada where nota_entrada = 40003"));
     primeiro = "select min(sequencial_item_entrada) from tavro_mat.item_entrada where sequencial_nota_entrada = " +
                S(nota) + " and codigo_material <> 6";
@@ -339,7 +344,7 @@ protected:
 // and the close: accepted when the shares agree, refused without shares, not checked at value 0.
 TEST_F(RateioTest, ListaTotaisEFechamento) {
   const std::string item = S(Numero(primeiro));
-  const double valor = Numero("select sum(valor) from tavro_mat.objeto_custo_item_entrada where id_objeto_custo_item_entrada in (1, 2)");
+  const double valor = Numero("select sum(valor) from tavro_mat.objeto_custo_item_entrada where id_objeto_custo_item_entrada in (501, 502)");
   NoEditor(nota, primeiro, [&](Editor& f) {
     EXPECT_TRUE(f.TabSheet2->TabVisible());
     // The unknown commitment is not listed; the other warehouse's share is not the item's.
@@ -349,7 +354,7 @@ TEST_F(RateioTest, ListaTotaisEFechamento) {
     EXPECT_DOUBLE_EQ(f.Q_Total_Custo->FieldByName("VALOR_DISTRIBUIDO")->AsFloat(), valor + 15);
     f.PageControl1->SetActivePage(f.TabSheet2);
     Imagem(f, "item_entrada_distribuicao");
-    NaParcela(f, 1, [&](TF_NotasEntradaDetalheItemObjetoCustoDetalhe& e) {
+    NaParcela(f, 501, [&](TF_NotasEntradaDetalheItemObjetoCustoDetalhe& e) {
       EXPECT_EQ(e.Caption(), QStringLiteral("Detalhes da Distribuição Financeira"));
       EXPECT_TRUE(e.pnlbem->Visible());
       EXPECT_TRUE(e.GroupBox2->Visible());
@@ -359,7 +364,7 @@ TEST_F(RateioTest, ListaTotaisEFechamento) {
       EXPECT_EQ(e.DBTextBem->Caption(), QStringLiteral("Caminhão Volvo FH 540"));
       Imagem(e, "item_entrada_objeto_custo_detalhe");
       // Leaving the value reads the totals again.
-      Exec("update tavro_mat.objeto_custo_item_entrada set valor = valor + 1 where id_objeto_custo_item_entrada = 4");
+      Exec("update tavro_mat.objeto_custo_item_entrada set valor = valor + 1 where id_objeto_custo_item_entrada = 504");
       e.DBEdit3Exit(e.DBEdit3);
       EXPECT_EQ(e.DBTextDistribuido->Caption(), FormatFloat(",0.00", valor + 16));
       return false;
@@ -407,10 +412,10 @@ TEST_F(RateioTest, SaidasDaParcela) {
        "Embalagem e expedição"},
       {"objeto inativo, metodo C", "METODO_C", 0, "CODIGO_OBJETO_CUSTO", 50, "Objeto de Custo não esta Ativo!!", nullptr,
        nullptr},
-      {"empenho sem objeto do usuario", nullptr, 0, "CODIGO_EMPENHO", 7,
+      {"empenho sem objeto do usuario", nullptr, 0, "CODIGO_EMPENHO", 97,
        "Empenho não cadastrado ou não permitido para o usuário!", nullptr, nullptr},
-      {"empenho inativo, metodo C", "METODO_C", 0, "CODIGO_EMPENHO", 7, "Empenho Desativado!!", nullptr, nullptr},
-      {"empenho nao financeiro, metodo C", "METODO_C", 0, "CODIGO_EMPENHO", 8, "Empenho não ativado para Financeiro!!",
+      {"empenho inativo, metodo C", "METODO_C", 0, "CODIGO_EMPENHO", 97, "Empenho Desativado!!", nullptr, nullptr},
+      {"empenho nao financeiro, metodo C", "METODO_C", 0, "CODIGO_EMPENHO", 98, "Empenho não ativado para Financeiro!!",
        nullptr, nullptr},
       {"conta de um objeto", nullptr, 1, "CODIGO_EMPENHO", 3101, nullptr, "CODIGO_OBJETO_CUSTO", "10"},
       {"conta sem centro de custo", nullptr, 1, "CODIGO_EMPENHO", 3103, nullptr, "CODIGO_OBJETO_CUSTO", ""},
@@ -428,7 +433,7 @@ TEST_F(RateioTest, SaidasDaParcela) {
          (c.configuracao ? std::string("'") + c.configuracao + "'" : "null") +
          ", plano_contas_unificado = " + std::to_string(c.unificado));
     NoEditor(nota, primeiro, [&](Editor& f) {
-      NaParcela(f, 1, [&](TF_NotasEntradaDetalheItemObjetoCustoDetalhe& e) {
+      NaParcela(f, 501, [&](TF_NotasEntradaDetalheItemObjetoCustoDetalhe& e) {
         EXPECT_EQ(e.LabelEmpenho->Caption(), c.unificado ? QStringLiteral("Conta Contábil") : QStringLiteral("Empenho"));
         TDBEdit* edit = std::string(c.campo) == "CODIGO_EMPENHO" ? e.DBEdit2
                         : std::string(c.campo) == "CODIGO_BEM"   ? e.DBEdit4
@@ -465,17 +470,17 @@ TEST_F(RateioTest, PesquisasDaParcela) {
     const char* escrito;
   };
   const Caso casos[] = {
-      {"objetos do empenho", 0, 1, "objeto", "Código", 10, 1, "DESCRICAO_OBJETO_CUSTO", "Abate"},
-      {"empenhos do usuario", 0, 1, "empenho", "Código Empenho", 2, 2, "DESCRICAO_EMPENHO", "Insumos de produção"},
-      {"contas folha", 1, 1, "empenho", "Conta Contábil", 3102, 3, "DESCRICAO_EMPENHO", "Insumos de produção (conta)"},
-      {"objetos da conta", 1, 2, "objeto", "Código", 20, 2, "DESCRICAO_OBJETO_CUSTO", "Embalagem e expedição"},
-      {"bens ativos", 0, 2, "bem", "Código", 201, 3, "CODIGO_OBJETO_CUSTO", "20"},
+      {"objetos do empenho", 0, 501, "objeto", "Código", 10, 1, "DESCRICAO_OBJETO_CUSTO", "Abate"},
+      {"empenhos do usuario", 0, 501, "empenho", "Código Empenho", 2, 2, "DESCRICAO_EMPENHO", "Insumos de produção"},
+      {"contas folha", 1, 501, "empenho", "Conta Contábil", 3102, 3, "DESCRICAO_EMPENHO", "Insumos de produção (conta)"},
+      {"objetos da conta", 1, 502, "objeto", "Código", 20, 2, "DESCRICAO_OBJETO_CUSTO", "Embalagem e expedição"},
+      {"bens ativos", 0, 502, "bem", "Código", 201, 3, "CODIGO_OBJETO_CUSTO", "20"},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     Exec("update tavro.config_tavro set calculo_faturamento = null, plano_contas_unificado = " + std::to_string(c.unificado));
-    if (c.unificado && c.parcela == 2)
-      Exec("update tavro_mat.objeto_custo_item_entrada set codigo_empenho = 3102 where id_objeto_custo_item_entrada = 2");
+    if (c.unificado && c.parcela == 502)
+      Exec("update tavro_mat.objeto_custo_item_entrada set codigo_empenho = 3102 where id_objeto_custo_item_entrada = 502");
     NoEditor(nota, primeiro, [&](Editor& f) {
       NaParcela(f, c.parcela, [&](TF_NotasEntradaDetalheItemObjetoCustoDetalhe& e) {
         int oferecidos = -1;
@@ -494,7 +499,7 @@ TEST_F(RateioTest, PesquisasDaParcela) {
         return false;
       });
     });
-    Exec("update tavro_mat.objeto_custo_item_entrada set codigo_empenho = 2 where id_objeto_custo_item_entrada = 2");
+    Exec("update tavro_mat.objeto_custo_item_entrada set codigo_empenho = 2 where id_objeto_custo_item_entrada = 502");
     Fecha();
   }
 }
@@ -523,9 +528,9 @@ TEST_F(RateioTest, GravacaoDaParcela) {
     Exec(std::string("update tavro.config_tavro set calculo_faturamento = ") +
          (c.metodo ? std::string("'") + c.metodo + "'" : "null") + ", plano_contas_unificado = " +
          std::to_string(c.unificado));
-    const double antes = Numero("select valor from tavro_mat.objeto_custo_item_entrada where id_objeto_custo_item_entrada = 2");
+    const double antes = Numero("select valor from tavro_mat.objeto_custo_item_entrada where id_objeto_custo_item_entrada = 502");
     NoEditor(nota, primeiro, [&](Editor& f) {
-      NaParcela(f, 2, [&](TF_NotasEntradaDetalheItemObjetoCustoDetalhe& e) {
+      NaParcela(f, 502, [&](TF_NotasEntradaDetalheItemObjetoCustoDetalhe& e) {
         e.MainTable->FieldByName("CODIGO_EMPENHO")->SetAsFloat(c.empenho);
         e.MainTable->FieldByName("CODIGO_OBJETO_CUSTO")->SetAsFloat(c.objeto);
         e.MainTable->FieldByName("VALOR")->SetAsFloat(c.valor);
@@ -535,9 +540,9 @@ TEST_F(RateioTest, GravacaoDaParcela) {
       if (c.mensagem && f.Q_Objeto_Custo_Empenho->State() != dsBrowse) f.Q_Objeto_Custo_Empenho->Cancel();
       // Shares that no longer agree with the item keep it open: put them back for the close.
       Exec("update tavro_mat.objeto_custo_item_entrada set valor = " + std::to_string(antes) +
-           " where id_objeto_custo_item_entrada = 2");
+           " where id_objeto_custo_item_entrada = 502");
     });
-    const std::string onde = " from tavro_mat.objeto_custo_item_entrada where id_objeto_custo_item_entrada = 2";
+    const std::string onde = " from tavro_mat.objeto_custo_item_entrada where id_objeto_custo_item_entrada = 502";
     if (!c.mensagem) {
       EXPECT_DOUBLE_EQ(Numero("select codigo_empenho" + onde), c.empenho);
       EXPECT_DOUBLE_EQ(Numero("select codigo_objeto_custo" + onde), c.objeto);
