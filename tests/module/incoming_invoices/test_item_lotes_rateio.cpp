@@ -482,6 +482,8 @@ TEST_F(RateioTest, PesquisasDaParcela) {
     if (c.unificado && c.parcela == 502)
       Exec("update tavro_mat.objeto_custo_item_entrada set codigo_empenho = 3102 where id_objeto_custo_item_entrada = 502");
     NoEditor(nota, primeiro, [&](Editor& f) {
+      EXPECT_EQ(f.DBGrid1->Columns()->Items(2)->Title()->Caption(),
+                c.unificado ? QStringLiteral("Conta Contábil") : QStringLiteral("Empenho"));
       NaParcela(f, c.parcela, [&](TF_NotasEntradaDetalheItemObjetoCustoDetalhe& e) {
         int oferecidos = -1;
         ModalScript::push("F_PesquisaGlobal", [&](TForm& form) {
