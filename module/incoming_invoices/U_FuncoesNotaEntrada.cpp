@@ -83,7 +83,8 @@ bool ValidaCreditoCFOP(TDBText& Descricao, double CFOP, double Codigo, const QSt
   q->SQL().Add(QStringLiteral("  FROM ") + tabela + QStringLiteral(" t"));
   q->SQL().Add(QStringLiteral(" INNER JOIN ") + tabelaCfop + QStringLiteral(" tc ON (tc.") + coluna +
                QStringLiteral(" = t.codigo_credito)"));
-  q->SQL().Add(QStringLiteral(" WHERE tc.codigo_natureza_operacao = :codigo_natureza_operacao"));
+  // Registers write the code with or without its dot ("1.102", "1102"): its digits compare.
+  q->SQL().Add(QStringLiteral(" WHERE TAVRO.SO_NUMERO(tc.codigo_natureza_operacao) = :codigo_natureza_operacao"));
   q->SQL().Add(QStringLiteral("   AND t.codigo_credito = :codigo_credito"));
   q->SQL().Add(QStringLiteral(" ORDER BY t.codigo_credito"));
   q->ParamByName(QStringLiteral("codigo_natureza_operacao")).SetAsString(FloatToStr(CFOP));
@@ -254,7 +255,7 @@ bool ValidaSituacaoTributariaPisCofins(const QString& CST, bool Valida, TCustomE
 bool ValidaCFOPEntrada(double CFOP) {
   auto q = NovaQuery();
   q->SQL().Add(QStringLiteral("SELECT n.operacao FROM tavro_mat.natureza_operacao n"));
-  q->SQL().Add(QStringLiteral(" WHERE n.codigo_natureza_operacao = :codigo_natureza_operacao"));
+  q->SQL().Add(QStringLiteral(" WHERE TAVRO.SO_NUMERO(n.codigo_natureza_operacao) = :codigo_natureza_operacao"));
   q->ParamByName(QStringLiteral("codigo_natureza_operacao")).SetAsString(FloatToStr(CFOP));
   q->Open();
   if (q->IsEmpty()) {

@@ -115,6 +115,28 @@ inline const QString kEmpresaOuMatriz = QStringLiteral(
     "(CC.CODIGO_EMPRESA = :codigo_empresa OR CC.CODIGO_EMPRESA IN (SELECT F.CODIGO_EMPRESA FROM TAVRO_FIS.FILIAL F\n"
     "                                                          WHERE F.CODIGO_EMPRESA_FILIAL = :codigo_empresa))");
 
+// The account of a commitment (the account whose number is the commitment's code) in the
+// company or its head office: whether it has a cost centre, how many cost objects it lists
+// and, when just one, that one with its description.
+inline QString ContaContabilSql(const QString& marca) {
+  return QStringLiteral("SELECT ") + marca +
+         QStringLiteral(
+             " X.CONTA CODIGO_EMPENHO, X.POSSUI_CENTRO_CUSTO, X.POSSUI_OBJETO_CUSTO,\n"
+             "       X.CODIGO_OBJETO_CUSTO, X.CODIGO_CONTA_CONTABIL, X.CONTA, O.DESCRICAO\n"
+             "  FROM (SELECT CC.CODIGO_CONTA_CONTABIL, CC.CONTA, NVL(CC.POSSUI_CENTRO_CUSTO, 0) POSSUI_CENTRO_CUSTO,\n"
+             "               (SELECT COUNT(*) FROM TAVRO_FIS.CONTA_CONTABIL_OBJETO_CUSTO CO\n"
+             "                 WHERE CO.CODIGO_CONTA_CONTABIL = CC.CODIGO_CONTA_CONTABIL) POSSUI_OBJETO_CUSTO,\n"
+             "               (SELECT CASE WHEN COUNT(*) = 1 THEN MAX(CO.CODIGO_OBJETO_CUSTO) END\n"
+             "                  FROM TAVRO_FIS.CONTA_CONTABIL_OBJETO_CUSTO CO\n"
+             "                 WHERE CO.CODIGO_CONTA_CONTABIL = CC.CODIGO_CONTA_CONTABIL) CODIGO_OBJETO_CUSTO\n"
+             "          FROM TAVRO_FIS.CONTA_CONTABIL CC, TAVRO_GER.EMPENHO E\n"
+             "         WHERE E.CODIGO_EMPENHO = :codigo_empenho AND CC.CONTA = E.CODIGO_EMPENHO\n"
+             "           AND ") +
+         kEmpresaOuMatriz +
+         QStringLiteral(") X\n"
+                        "  LEFT JOIN TAVRO_GER.OBJETO_CUSTO O ON O.CODIGO_OBJETO_CUSTO = X.CODIGO_OBJETO_CUSTO");
+}
+
 // The text the search dialog's SQL gets for the invoice's company (digits only reach it).
 inline QString Empresa() { return QString::number(Inteiro(ValorNota("CODIGO_EMPRESA"))); }
 

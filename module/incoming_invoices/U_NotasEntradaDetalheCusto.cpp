@@ -51,19 +51,7 @@ TF_NotasEntradaDetalheCusto::TF_NotasEntradaDetalheCusto(TComponent* AOwner) : T
   b_ObjetoCusto->OnClick = [this](TObject* s) { b_ObjetoCustoClick(s); };
   b_ContaContabil->OnClick = [this](TObject* s) { b_ContaContabilClick(s); };
 
-  Q_ContaContabil = Consulta(QStringLiteral(
-      "SELECT /*PRG# 8781*/ X.CONTA CODIGO_EMPENHO, X.POSSUI_CENTRO_CUSTO, X.POSSUI_OBJETO_CUSTO,\n"
-      "       X.CODIGO_OBJETO_CUSTO, X.CODIGO_CONTA_CONTABIL, X.CONTA, O.DESCRICAO\n"
-      "  FROM (SELECT CC.CODIGO_CONTA_CONTABIL, CC.CONTA, NVL(CC.POSSUI_CENTRO_CUSTO, 0) POSSUI_CENTRO_CUSTO,\n"
-      "               (SELECT COUNT(*) FROM TAVRO_FIS.CONTA_CONTABIL_OBJETO_CUSTO CO\n"
-      "                 WHERE CO.CODIGO_CONTA_CONTABIL = CC.CODIGO_CONTA_CONTABIL) POSSUI_OBJETO_CUSTO,\n"
-      "               (SELECT CASE WHEN COUNT(*) = 1 THEN MAX(CO.CODIGO_OBJETO_CUSTO) END\n"
-      "                  FROM TAVRO_FIS.CONTA_CONTABIL_OBJETO_CUSTO CO\n"
-      "                 WHERE CO.CODIGO_CONTA_CONTABIL = CC.CODIGO_CONTA_CONTABIL) CODIGO_OBJETO_CUSTO\n"
-      "          FROM TAVRO_FIS.CONTA_CONTABIL CC, TAVRO_GER.EMPENHO E\n"
-      "         WHERE E.CODIGO_EMPENHO = :codigo_empenho AND CC.CONTA = E.CODIGO_EMPENHO\n"
-      "           AND ") + kEmpresaOuMatriz + QStringLiteral(") X\n"
-      "  LEFT JOIN TAVRO_GER.OBJETO_CUSTO O ON O.CODIGO_OBJETO_CUSTO = X.CODIGO_OBJETO_CUSTO")).release();
+  Q_ContaContabil = Consulta(ContaContabilSql(QStringLiteral("/*PRG# 8781*/"))).release();
   Q_ConsultaConta = Consulta(QStringLiteral(
       "SELECT /*PRG# 8781*/ CC.CONTA, CC.CODIGO_CONTA_CONTABIL, CC.DESCRICAO\n"
       "  FROM TAVRO_GER.EMPENHO E, TAVRO_FIS.CONTA_CONTABIL CC\n"

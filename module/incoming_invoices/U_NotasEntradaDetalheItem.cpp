@@ -329,9 +329,9 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(TComponent* AOwner) : TF_
   Liga(DS_TotalLote, {{DBTextTotalLote, "TOTAL"}});
   DBGrid2->SetDataSource(DS_LoteValidade);
   for (auto [campo, titulo, largura] :
-       {std::tuple{"ID_LOTE_VALIDADE", "Id", 60}, std::tuple{"CODIGO_PRODUTO", "Produto", 90},
-        std::tuple{"DESCRICAO", "Descrição", 220}, std::tuple{"DESCRICAO_UNIDADE_MEDIDA", "Unidade", 90},
-        std::tuple{"QUANTIDADE", "Quantidade", 90}, std::tuple{"DATA_VALIDADE", "Validade", 80},
+       {std::tuple{"ID_LOTE_VALIDADE", "Id", 60}, std::tuple{"CODIGO_PRODUTO", "Produto", 80},
+        std::tuple{"DESCRICAO", "Descrição", 180}, std::tuple{"DESCRICAO_UNIDADE_MEDIDA", "Unidade", 80},
+        std::tuple{"QUANTIDADE", "Quantidade", 90}, std::tuple{"DATA_VALIDADE", "Validade", 90},
         std::tuple{"NUMERO_LOTE_FABRICA", "Lote Fábrica", 100}, std::tuple{"DOCUMENTO", "Documento", 90},
         std::tuple{"REFERENCIA", "Referência", 90}}) {
     TColumn* coluna = DBGrid2->Columns()->Add();
@@ -347,10 +347,12 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(TComponent* AOwner) : TF_
       "SELECT /*PRG# 6775*/ NULL CODIGO, NULL DESCRICAO FROM DUAL\n"
       "UNION ALL\n"
       "SELECT CODIGO, DESCRICAO FROM TAVRO_FIS.VW_FORMATO_ICMS_ST_RETIDO")).release();
+  CriaLotesEDistribuicao();
   DoCreate();
 }
 
 TF_NotasEntradaDetalheItem::~TF_NotasEntradaDetalheItem() {
+  LiberaLotesEDistribuicao();
   for (TDBLookupComboBox* c : {DBLookupComboBox1, DBLookupComboBox2}) c->SetListSource(nullptr);
   delete DS_Unidade;
   delete DS_UndEquivalente;
@@ -444,7 +446,8 @@ void TF_NotasEntradaDetalheItem::Valor_Total_Item(TObject*) {
 
 void TF_NotasEntradaDetalheItem::Valor_Total(TObject*) {
   PoeEmEdicao();
-  Preenche("VALOR_TOTAL", Numero("VALOR_MERCADORIA") + Numero("VALOR_IPI") + Numero("VALOR_ICMS_ST"));
+  // At the column's two places: a total that did not change reads as unchanged.
+  Preenche("VALOR_TOTAL", std::round((Numero("VALOR_MERCADORIA") + Numero("VALOR_IPI") + Numero("VALOR_ICMS_ST")) * 100) / 100);
 }
 
 void TF_NotasEntradaDetalheItem::Valor_Unitario_Item(TObject*) {
@@ -894,6 +897,7 @@ void TF_NotasEntradaDetalheItem::PassosDoShow() {
   AbreUnidades();
   Qtde_Old = Redonda(4, Numero("QUANTIDADE_CONVERSAO"));
   // 13, 14, 17
+  AbreDistribuicao();
   LoteValidadeCompra = 0;
   CheckBox1->SetChecked(Numero("APLICACAO_DIRETA") == 1);
   TabSheet2->SetTabVisible(daCategoria("objeto_custo_item_nota_entrada") != 0 || CheckBox1->Checked());
@@ -908,14 +912,8 @@ void TF_NotasEntradaDetalheItem::PassosDoShow() {
                          static_cast<TWinControl*>(TabSheet2)})
     c->SetEnabled(!recebida);
   b_ModificaLote->SetEnabled(!recebida);
-  // 20: a received invoice's batches change only their validity.
-  Upd_LoteValidade->ModifySQL().SetText(
-      recebida ? QStringLiteral("UPDATE /*PRG# 6775*/ TAVRO_MAT.LOTE_VALIDADE SET DATA_VALIDADE = :DATA_VALIDADE\n"
-                                " WHERE ID_LOTE_VALIDADE = :OLD_ID_LOTE_VALIDADE")
-               : QStringLiteral("UPDATE /*PRG# 6775*/ TAVRO_MAT.LOTE_VALIDADE SET SEQUENCIAL_PRODUTO = :SEQUENCIAL_PRODUTO,\n"
-                                "  QUANTIDADE = :QUANTIDADE, DATA_VALIDADE = :DATA_VALIDADE,\n"
-                                "  NUMERO_LOTE_FABRICA = :NUMERO_LOTE_FABRICA, DOCUMENTO = :DOCUMENTO, REFERENCIA = :REFERENCIA\n"
-                                " WHERE ID_LOTE_VALIDADE = :OLD_ID_LOTE_VALIDADE"));
+  // 20
+  MontaAlteracaoLote();
   // 19
   plano_contas_unificado = Inteiro(ValorConfiguracao(QStringLiteral("plano_contas_unificado")));
   // 21, 24
@@ -1011,7 +1009,12 @@ void TF_NotasEntradaDetalheItem::FormClose(TObject* Sender, TCloseAction& Action
                               QStringLiteral("objeto_custo_item_nota_entrada"),
                               QStringLiteral("sequencial_categoria_entrada"), QString(), categoria)) == 1 ||
       CheckBox1->Checked())
-    Verifica_Rateio();
+    try {
+      Verifica_Rateio();
+    } catch (const EAbort&) {
+      Action = caNone;
+      return;
+    }
   if (MostraLote()) {
     Q_TotalLote->Close();
     Q_TotalLote->Open();
@@ -1055,7 +1058,6 @@ void TF_NotasEntradaDetalheItem::chkPossuiContribuicaoClick(TObject*) {
   HabilitaRetencaoPrevidenciaria(chkPossuiContribuicao->Checked());
 }
 void TF_NotasEntradaDetalheItem::prc_liberadoIBSCBS(QObject*, bool, bool) {}
-void TF_NotasEntradaDetalheItem::Verifica_Rateio() {}
 void TF_NotasEntradaDetalheItem::CalculaDifalItem() {}
 void TF_NotasEntradaDetalheItem::DBEdit23Exit(TObject*) {}
 void TF_NotasEntradaDetalheItem::DBEdit38Exit(TObject*) {}

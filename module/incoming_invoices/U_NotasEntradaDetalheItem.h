@@ -26,6 +26,10 @@ class TDataSource;
 class TField;
 class TColumn;
 struct TCellLook;
+class TButton;
+class TPopupMenu;
+class TMenuItem;
+class TF_NotasEntradaDetalheItemObjetoCustoDetalhe;
 
 class TF_NotasEntradaDetalheItem : public TF_DetailGrid2 {
 public:
@@ -235,6 +239,42 @@ public:
   bool ClickAdiciona = false;
   bool v_liberado_executar_calculo_reforma = false;
   bool vValidarConfiguracaoReforma = false;
+
+  // ---- Batches with validity, the cost-object split and the controls the save gate names
+  void PageControl1Change(TObject* Sender);
+  void b_ModificaLoteClick(TObject* Sender);
+  void DBGrid2ColExit(TColumn* Column);
+  void Q_LoteValidadeBeforePost(TDataSet* DataSet);
+  void Q_LoteValidadeAfterPost(TDataSet* DataSet);
+  void Q_LoteValidadeAfterOpen(TDataSet* DataSet);
+  void Q_TotalLoteAfterOpen(TDataSet* DataSet);
+  void MontaAlteracaoLote();  // the batch modify statement by the invoice's origin
+  void b_modify_obj_custo_empenhoClick(TObject* Sender);
+  void DBGrid1DblClick(TObject* Sender);
+  void Modifica1Click(TObject* Sender);
+  void Q_Objeto_Custo_EmpenhoAfterOpen(TDataSet* DataSet);
+  void Q_Objeto_Custo_EmpenhoBeforePost(TDataSet* DataSet);
+  void Q_Total_CustoAfterOpen(TDataSet* DataSet);
+  void AbreDistribuicao();  // the item's shares and their totals
+  // A control of the form by its name (the tax pages build most of them).
+  TControl* ControleGate(const char* nome) const;
+  TQuery* Q_Objeto_Custo_Empenho = nullptr;
+  TUpdateSQL* UPD_Objeto_Custo_Empenho = nullptr;
+  TDataSource* DS_Objeto_Custo_Empenho = nullptr;
+  TQuery* Q_Total_Custo = nullptr;
+  TDataSource* DS_Total_Custo = nullptr;
+  TDBGrid* DBGrid1 = nullptr;
+  TButton* b_modify_obj_custo_empenho = nullptr;
+  TPopupMenu* PopupMenu1 = nullptr;
+  TMenuItem* Modifica1 = nullptr;
+  TF_NotasEntradaDetalheItemObjetoCustoDetalhe* F_NotasEntradaDetalheItemObjetoCustoDetalhe = nullptr;
+  TDataSource* DS_FormatoICMSSTRetido = nullptr;  // list of the format combo made for the gate
+
+private:
+  void CriaLotesEDistribuicao();
+  void CriaControlesGate();
+  void LiberaLotesEDistribuicao();
+  bool movendoColuna_ = false;
 
 private:
   TField* Campo(const char* nome) const;

@@ -259,13 +259,6 @@ void TF_NotasEntradaDetalhe::Q_Item_EntradaAfterInsert(TDataSet* DataSet) {
   if (TField* f = DataSet->FindField(QStringLiteral("MOTREDADREM"))) f->SetAsInteger(9);  // "Outros"
 }
 
-// The save gate of the item's checks comes later; until then the row counts as changed when a
-// value differs from the one read.
-void TF_NotasEntradaDetalhe::Q_Item_EntradaBeforePost(TDataSet* DataSet) {
-  v_AlterouQuery = DadosAlterados(static_cast<TQuery*>(DataSet));
-  v_ConfirmaAlteracao = false;
-}
-
 // The row is written at once in the save's transaction, so the ST sum reads its new value.
 void TF_NotasEntradaDetalhe::Q_Item_EntradaAfterPost(TDataSet*) {
   Q_Item_Entrada->ApplyUpdates();

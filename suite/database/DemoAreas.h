@@ -83,5 +83,8 @@ void payablesAdvances(Context& c);  // an advance that paid a title and is being
 void payablesModality(Context& c);  // paying banks with their layout, a title with modality rows
 void itemTaxes(Context& c);    // credits by CFOP, DIFAL parameters, fuels, the reform and items' IBS/CBS
 void itemDetail(Context& c);   // NF-e items behind goods items, units, suppliers' codes, complements
+void itemBatchesSplit(Context& c);  // credits of goods items, batch materials, assets, fleet, shares
+// A copy of a purchase with its goods items under another origin letter and number; its key.
+int64_t copiaCompra(Context& c, int64_t nota, const char* origem, int numero);
 
 }  // namespace suite::database::demo

@@ -188,6 +188,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::payablesModality(c);
     demo::itemTaxes(c);
     demo::itemDetail(c);
+    demo::itemBatchesSplit(c);
     demo::nfeTx2Documentos(c);
     if (own) connection.commit();
   } catch (...) {

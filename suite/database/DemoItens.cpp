@@ -33,8 +33,10 @@ std::string colunas(Context& c, const std::string& tabela, const std::vector<std
   return "insert into " + tabela + " (" + lista + ") select " + valores + " from " + tabela;
 }
 
+}  // namespace
+
 // A copy of a purchase with its goods items, under another origin letter and number.
-void copiaCompra(Context& c, int64_t nota, const char* origem, int numero) {
+int64_t copiaCompra(Context& c, int64_t nota, const char* origem, int numero) {
   auto seq = c.db.query("select tavro_mat.sq_nota_entrada.nextval from dual");
   seq->next();
   const int64_t chave = seq->value(0).asInt();
@@ -59,9 +61,8 @@ void copiaCompra(Context& c, int64_t nota, const char* origem, int numero) {
                      " where sequencial_item_entrada = :i",
                  bi);
   }
+  return chave;
 }
-
-}  // namespace
 
 void itemDetail(Context& c) {
   // The companies' activity and city, which the reform's rules ask for.

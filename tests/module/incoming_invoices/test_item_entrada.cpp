@@ -114,6 +114,9 @@ TEST_F(ItemTest, ModificaItemGravaCustoSubstituicaoETributacao) {
       Imagem(f, "item_entrada_icms");
       f.PageControl2->SetActivePage(f.tsICMSST);
       Digita(*f.DBEditValorST, QStringLiteral("12,50"));
+      // ST without credit use: the save asks for how it was withheld.
+      f.MainTable->FieldByName("FORMATO_ICMS_ST_RETIDO")->SetAsInteger(1);
+      f.MainTable->FieldByName("VALOR_ICMS_ST_RETIDO")->SetAsFloat(12.50);
       for (auto [pagina, nome] : {std::pair{f.tsICMSST, "icms_st"}, std::pair{f.tsIPI, "ipi"},
                                   std::pair{f.tsPISCOFINS, "pis_cofins"}, std::pair{f.tsISS, "iss"},
                                   std::pair{f.tsDIFAL, "difal"}, std::pair{f.tsIBSCBS, "ibs_cbs"},
@@ -357,7 +360,9 @@ TEST_F(ItemCasoTest, PadroesDeLinhaNovaEListaVazia) {
 TEST_F(ItemCasoTest, GravacaoPoeZerosEAlimentaAsColunasGemeas) {
   const std::string item = S(int(Numero("select min(sequencial_item_entrada) from tavro_mat.item_entrada where "
                                         "sequencial_nota_entrada = 2 and codigo_material = 9")));
-  Exec("update tavro_mat.item_entrada set ipi = null, reducao_icms = null, percentual_acrescimo = null, "
+  // Untaxed IPI: the save's checks let its empty rate through.
+  Exec("update tavro_mat.item_entrada set ipi = null, situacao_tributaria_ipi = '03', reducao_icms = null, "
+       "percentual_acrescimo = null, "
        "aliquota_percentual_pis = 1.65, aliquota_percentual_cofins = 7.6, situacao_tributaria_pis = '50', "
        "situacao_tributaria_cofins = '70' where sequencial_item_entrada = " + item);
   NoEditor(kCompraInsumos, 9, [&](TF_NotasEntradaDetalheItem& f) { f.B_Grava->Click(); });
@@ -415,6 +420,9 @@ TEST_F(ItemCasoTest, FalhaDepoisDoPostDesfazTudo) {
   NoEditor(kCompraInsumos, 9, [&](TF_NotasEntradaDetalheItem& f) {
     f.PageControl2->SetActivePage(f.tsICMSST);
     Digita(*f.DBEditValorST, QStringLiteral("33,00"));
+    // ST without credit use: the save asks for how it was withheld.
+    f.MainTable->FieldByName("FORMATO_ICMS_ST_RETIDO")->SetAsInteger(1);
+    f.MainTable->FieldByName("VALOR_ICMS_ST_RETIDO")->SetAsFloat(33.00);
     ModalScript::push("F_Erro", [&](TForm& e) {
       memo = static_cast<TF_Erro&>(e).Memo1->Text();
       return mrOk;

@@ -100,7 +100,8 @@ TEST(DemoData, AllStatesWithTheirRegions) {
 TEST(DemoData, InvoicesInEveryStateWithTheirItems) {
   auto db = suitedbtest::demoDatabase();
   EXPECT_EQ(suitedbtest::allRows(*db, "select situacao, count(*) from tavro_mat.nota_entrada group by situacao order by 1"),
-            (std::vector<std::string>{"A|1", "C|1", "D|1", "F|12", "R|1", "V|1"}));
+            // F: 12 and the copy whose category requires every item's split
+            (std::vector<std::string>{"A|1", "C|1", "D|1", "F|13", "R|1", "V|1"}));
   // Header totals agree with the items (to the cent), and every key points at a row.
   EXPECT_EQ(suitedbtest::firstRow(*db,
                                   "select count(*) from tavro_mat.nota_entrada n "

@@ -334,4 +334,22 @@ TEST_F(ProgramsTest, BatchesGeneratedPerProductAndTotalInStockUnit) {
   }
 }
 
+// The account of a commitment in a company for a cost object: the commitment's account list
+// first, else the commitment's own account; none when neither has one.
+TEST_F(ProgramsTest, CommitmentAccountByCompanyAndCostObject) {
+  db->execute("update tavro_ger.empenho set codigo_conta_contabil = 904 where codigo_empenho = 97");
+  struct Case {
+    int commitment, company, object;
+    const char* account;
+  };
+  for (const Case& c : {Case{1, 1, 10, "902"}, Case{2, 1, 20, "903"}, Case{2, 2, 10, "903"}, Case{97, 1, 10, "904"},
+                        Case{1, 1, 99, "NULL"}}) {
+    SCOPED_TRACE(std::to_string(c.commitment) + "/" + std::to_string(c.object));
+    const auto found = suitedbtest::firstRow(*db, "select tavro_fin.procura_conta_empenho(" + std::to_string(c.commitment) +
+                                                      ", " + std::to_string(c.company) + ", " + std::to_string(c.object) +
+                                                      ") from dual");
+    EXPECT_EQ(found.at(0), c.account);
+  }
+}
+
 }  // namespace

@@ -1,0 +1,7 @@
+-- The fleet parameters of a company: the group and family of the materials that are its fuel.
+CREATE TABLE TAVRO_FRO.PARAMETRO_EMPRESA (
+  CODIGO_EMPRESA              NUMBER(5) NOT NULL,
+  CODIGO_GRUPO_COMBUSTIVEL    NUMBER(5),
+  CODIGO_FAMILIA_COMBUSTIVEL  NUMBER(5),
+  CONSTRAINT PK_PARAMETRO_EMPRESA_FRO PRIMARY KEY (CODIGO_EMPRESA)
+);

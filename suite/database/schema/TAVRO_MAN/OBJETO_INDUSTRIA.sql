@@ -1,0 +1,6 @@
+-- Industrial objects (machines, lines) kept by maintenance; each is an asset.
+CREATE TABLE TAVRO_MAN.OBJETO_INDUSTRIA (
+  ID_OBJETO_INDUSTRIA  NUMBER(10) NOT NULL,
+  ID_BEM               NUMBER(10) NOT NULL,
+  CONSTRAINT PK_OBJETO_INDUSTRIA PRIMARY KEY (ID_OBJETO_INDUSTRIA)
+);
