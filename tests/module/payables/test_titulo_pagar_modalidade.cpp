@@ -244,8 +244,8 @@ TEST_F(ModalidadeTest, PaginasDeCadaBancoNoFormularioReutilizado) {
         Foto(f, QString::fromLatin1(b.pagina));
         return mrCancel;
       });
-      // The first row is paid through 237 already: only another bank is a change to give up.
-      if (b.banco != 237) ui.expectBox(QStringLiteral("Dados alterados. Deseja gravar o registro?"), mrNo);
+      // The page configuration fills the drawer and the payer of every row: always a change to give up.
+      ui.expectBox(QStringLiteral("Dados alterados. Deseja gravar o registro?"), mrNo);
       d.SpeedButton2->Click();
     }
   });
