@@ -221,7 +221,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::LigaDados(TDataSource* ds) {
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::MostraTabBanco() {
   const bool aberta = MainTable && MainTable->Active();
-  const double banco = aberta ? Campo("CODIGO_BANCO_MODALIDADE")->AsFloat() : 0;
+  const double banco = aberta ? Numero("CODIGO_BANCO_MODALIDADE") : 0;
   const int i = aberta ? PaginaDoBanco(banco, leiaute_pagfor) : -1;
   TTabSheet* mostra = nullptr;
   for (size_t k = 0; k < Paginas.size(); ++k) {
@@ -238,7 +238,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MostraTabBanco() {
 void TF_Titulo_Pagar_Detalhe_Modalidade::AbreListasPagamentoBanco() {
   for (TQuery* q : {Q_ModalidadePagFor, Q_FinalidadeDocPagto, Q_CompTipoServicoPagto, Q_FinalidadeTedPagto}) {
     q->Close();
-    q->ParamByName(QStringLiteral("codigo_banco")).SetAsFloat(Campo("CODIGO_BANCO_MODALIDADE")->AsFloat());
+    q->ParamByName(QStringLiteral("codigo_banco")).SetAsFloat(Numero("CODIGO_BANCO_MODALIDADE"));
     q->Open();
   }
 }
@@ -248,6 +248,11 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::SetaValorCampoBoleto(bool) {}
 
 TField* TF_Titulo_Pagar_Detalhe_Modalidade::Campo(const char* nome) const {
   return MainTable->FieldByName(QString::fromLatin1(nome));
+}
+
+double TF_Titulo_Pagar_Detalhe_Modalidade::Numero(const char* nome) const {
+  const TField* f = Campo(nome);
+  return Vazio(f) ? 0 : f->AsFloat();
 }
 
 bool TF_Titulo_Pagar_Detalhe_Modalidade::Inserindo() const { return MainTable && MainTable->State() == dsInsert; }
@@ -374,7 +379,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(TObject* Sender) {
     e->SetColor(e->ReadOnly() ? clBtnFace : clWindow);
   }
   for (TDBRadioGroup* r : TiposPessoa) r->SetReadOnly(favorecido > 0 || fechada);
-  NovoCodBanco = Campo("CODIGO_BANCO_FORNECEDOR")->AsFloat();
+  NovoCodBanco = Numero("CODIGO_BANCO_FORNECEDOR");
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::B_GravaClick(TObject* Sender) {

@@ -98,6 +98,7 @@ public:
 private:
   QString V_ModalidadePagamento;
   bool travadas_ = false;
+  bool configurando_ = false;
   std::vector<std::unique_ptr<TQuery>> consultas_;
   std::unique_ptr<TDataSource> dsModalidades_;  // the pages were locked for a closed invoice's row
   QString SQL_TipoDocUnb, SQL_FilialCitiBank, SQL_Boleto;
@@ -106,6 +107,8 @@ private:
 
   TField* Campo(const char* nome) const;
   bool Inserindo() const;
+  // A column as a number; empty is 0 (the query returns the favoured bank as text).
+  double Numero(const char* nome) const;
   QString Codigo() const;
   void Limpa(std::initializer_list<const char*> campos);
   void Escreve(const char* campo, const QString& valor);

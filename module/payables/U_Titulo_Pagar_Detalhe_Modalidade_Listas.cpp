@@ -217,7 +217,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::ListaChange(const QString& lista) {
     if (codigo != QLatin1String("16")) inss();
   } else if (lista == QLatin1String("dbFormaLancamentoSantander")) {
     inss();
-    if (Campo("CODIGO_BANCO_MODALIDADE")->AsFloat() == 33 && e != 0) {
+    if (Numero("CODIGO_BANCO_MODALIDADE") == 33 && e != 0) {
       // The favoured bank again from the stored row, the supplier or its entity's account: undoes
       // the bank that a credit to a Santander account forced.
       auto q = std::make_unique<TQuery>();
@@ -248,7 +248,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::ListaChange(const QString& lista) {
     grava();
     if (e == 0) {
       Escreve("CODIGO_COMPENSACAO", QStringLiteral("000"));
-      if (Campo("CODIGO_BANCO_FORNECEDOR")->AsFloat() != 33) {
+      if (Numero("CODIGO_BANCO_FORNECEDOR") != 33) {
         Application->MessageBox(QStringLiteral("Atenção !\r\n\r\nÉ necessário que o fornecedor, possua uma conta no Banco "
                                                "Santander para efetuar o pagamento!!"),
                                 QStringLiteral(".:: Somente Transferência Bancária ::."), MB_ICONINFORMATION);
@@ -297,7 +297,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::AjustaPorGrupos(int banco) {
   const QString m = Codigo();
   Escreve("TIPO_PESSOA_FAVORECIDO", QStringLiteral("F"));
   Escreve("TIPO_CONTRIBUINTE", QStringLiteral("2"));
-  if (Campo("CODIGO_BANCO_FORNECEDOR")->AsFloat() == 0) Limpa({"CODIGO_BANCO_FORNECEDOR"});
+  if (Numero("CODIGO_BANCO_FORNECEDOR") == 0) Limpa({"CODIGO_BANCO_FORNECEDOR"});
   const QString sufixo = QString::fromLatin1(g->rotulos);
   const auto rotulos = [&] {
     for (const QString& r : {QStringLiteral("LblBancoForn"), QStringLiteral("LblTipoCodigoBarra")})
@@ -379,7 +379,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::AjustaCamposSafra() {
   const QString m = Codigo();
   Escreve("TIPO_PESSOA_FAVORECIDO", QStringLiteral("F"));
   Escreve("TIPO_CONTRIBUINTE", QStringLiteral("2"));
-  if (Campo("CODIGO_BANCO_FORNECEDOR")->AsFloat() == 0) Limpa({"CODIGO_BANCO_FORNECEDOR"});
+  if (Numero("CODIGO_BANCO_FORNECEDOR") == 0) Limpa({"CODIGO_BANCO_FORNECEDOR"});
   Escreve("INDICATIVO_FORMA_PAGAMENTO", QStringLiteral("01"));
   Escreve("TIPO_DOCUMENTO", QStringLiteral("OUT"));
   const auto limpa = [&](const char* const* cs, size_t n) {
@@ -451,7 +451,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MostraSubpaginaBradesco(const QString& 
     if (mudou && codigo == QLatin1String("07") && Inserindo()) Escreve("CAMPO_LIVRE", QStringLiteral("C"));
   } else if (codigo == QLatin1String("30")) {
     TField* b = Campo("CODIGO_BANCO_FORNECEDOR");
-    Vis("Panel14", !Vazio(b) && b->AsFloat() != 237);
+    Vis("Panel14", !Vazio(b) && Numero("CODIGO_BANCO_FORNECEDOR") != 237);
   }
 }
 
@@ -521,7 +521,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MostraSubpaginaHSBC(const QString& codi
     Escreve("FINALIDADE_DOC", QStringLiteral("1"));
     banco399("dbeCodBancoFornHSBC2");
   } else if (c == QLatin1String("31")) {
-    if (Campo("CODIGO_BANCO_FORNECEDOR")->AsFloat() == 399) Limpa({"CODIGO_BANCO_FORNECEDOR"});
+    if (Numero("CODIGO_BANCO_FORNECEDOR") == 399) Limpa({"CODIGO_BANCO_FORNECEDOR"});
     Escreve("TIPO_CONTA", QStringLiteral("1"));
     Escreve("FINALIDADE_DOC", QStringLiteral("1"));
   }

@@ -56,10 +56,17 @@ bool Em(const QString& codigo, const char* const (&codigos)[3]) {
 }  // namespace
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::ConfiguraPaginaModalidade() {
-  if (!MainTable || !MainTable->Active()) return;
+  // It writes into the row, which the form opens in insert or edit; a data control shown again
+  // while the form configures itself (the FGTS box) does not start another run.
+  if (!MainTable || (MainTable->State() != dsInsert && MainTable->State() != dsEdit) || configurando_) return;
+  configurando_ = true;
+  struct Fim {
+    bool& b;
+    ~Fim() { b = false; }
+  } fim{configurando_};
   Sub("TabPix")->SetTabVisible(false);
   Vis("pnlObservacao", false);
-  const int banco = int(Campo("CODIGO_BANCO_MODALIDADE")->AsFloat());
+  const int banco = int(Numero("CODIGO_BANCO_MODALIDADE"));
   const bool cnab240 = leiaute_pagfor == QLatin1String("CNAB 240");
   switch (banco) {
     case 1: ConfiguraBrasil(); break;
@@ -100,7 +107,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::ConfiguraBrasil() {
     Vis("pnlTipoServicoTributoBB", !n && t->servico);
     if (!n) Legenda("lblExercicioBB", QString::fromUtf8(t->legenda));
   };
-  const bool fgts = Campo("PAGAMENTO_FGTS")->AsFloat() == 1;
+  const bool fgts = Numero("PAGAMENTO_FGTS") == 1;
   if (Em(c, {"01", "02", "03", "04", "05", "10"})) {
     MostraSub("TabCreditoCCBB", todas);
     painel(true, true);
@@ -224,7 +231,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::ConfiguraReal() {
       Hab("dbeReferenciaTributo", t->referencia == 1);
     }
   };
-  const bool fgts = Campo("PAGAMENTO_FGTS")->AsFloat() == 1;
+  const bool fgts = Numero("PAGAMENTO_FGTS") == 1;
   if (Em(c, {"01", "02", "03", "10"})) {
     MostraSub("TabCreditoCCReal", todas);
     painel(true, true);
@@ -336,7 +343,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::ConfiguraBradesco() {
   else if (c == QLatin1String("30")) {
     so("TabDDA", "Rastreamento de Titulos (DDA)");
     TField* b = Campo("CODIGO_BANCO_FORNECEDOR");
-    Vis("Panel14", !Vazio(b) && b->AsFloat() != 237);
+    Vis("Panel14", !Vazio(b) && Numero("CODIGO_BANCO_FORNECEDOR") != 237);
   } else {
     for (const char* s : {"TabSheet_cc", "TabSheet_doc", "TabSheet_ChequeOp"}) Sub(s)->SetTabVisible(false);
     Sub("TabSheet_terceiro")->SetTabVisible(true);
@@ -410,7 +417,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::AplicaFavorecido() {
   }
   // C6 and C7: a hidden name or document control empties it on a new row
   if (!novo) return;
-  const int i = PaginaDoBanco(Campo("CODIGO_BANCO_MODALIDADE")->AsFloat(), leiaute_pagfor);
+  const int i = PaginaDoBanco(Numero("CODIGO_BANCO_MODALIDADE"), leiaute_pagfor);
   if (i < 0) return;
   const TPaginaBanco& pb = PaginasBanco()[size_t(i)];
   if (pb.emptiedBy == 'N') return;

@@ -184,6 +184,8 @@ void TF_Titulo_Pagar_Detalhe::PreparaModalidades() {
   };
   Q_Titulo_Modalidade->BeforePost = [this](TDataSet* d) {
     TQuery* t = Titulo();
+    // The slip-field grid's values are part of the row the checks read.
+    if (F_Titulo_Pagar_Detalhe_Modalidade) F_Titulo_Pagar_Detalhe_Modalidade->SetaValorCampoBoleto(true);
     TLinhaModalidade linha;
     for (TField* f : d->Fields()) {
       // numbers as plain text, free of the display locale
