@@ -174,7 +174,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MontaSubpagina(TTabSheet* aba, const QS
   Fluxo fl(this, aba);
   const auto campo = [&](const QString& nome, const char* rotulo, const char* dado, int w, const QString& painel = {},
                          const QString& nomeRotulo = {}) {
-    const int largura = std::max(w, int(QString::fromUtf8(rotulo).size()) * 6 + 4);
+    const int largura = std::max(w, int(QString::fromUtf8(rotulo).size()) * 7 + 8);
     TPanel* p = fl.Painel(painel, largura, 40);
     auto* l = Cria<TLabel>(this, p, nomeRotulo, 0, 0, largura, 14);
     l->SetCaption(QString::fromUtf8(rotulo));
@@ -184,6 +184,10 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MontaSubpagina(TTabSheet* aba, const QS
                          std::initializer_list<std::pair<const char*, const char*>> opcoes, int w, int colunas = 0,
                          const QString& painel = {}) {
     const int linhas = colunas > 0 ? int((opcoes.size() + size_t(colunas) - 1) / size_t(colunas)) : 1;
+    // Wide enough for every option's caption in its column.
+    int maior = 0;
+    for (const auto& o : opcoes) maior = std::max(maior, int(QString::fromUtf8(o.first).size()) * 7 + 30);
+    w = std::min(750, std::max(w, maior * (colunas > 0 ? colunas : int(opcoes.size())) + 12));
     TPanel* p = fl.Painel(painel, w, 22 + 20 * linhas);
     auto* g = Cria<TDBRadioGroup>(this, p, nome, 0, 0, w, 22 + 20 * linhas);
     g->SetCaption(QString::fromUtf8(legenda));
@@ -392,7 +396,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MontaSubpagina(TTabSheet* aba, const QS
                 {"Código Alegação", "CODIGO_MOTIVO_ALEGACAO", 100}};
     int x = 0;
     for (const auto& k : kDda) {
-      const int w = std::max(k.w, int(QString::fromUtf8(k.rotulo).size()) * 6 + 4);
+      const int w = std::max(k.w, int(QString::fromUtf8(k.rotulo).size()) * 7 + 8);
       Cria<TLabel>(this, p, QString(), x, 0, w, 14)->SetCaption(QString::fromUtf8(k.rotulo));
       Dado(Cria<TDBEdit>(this, p, QStringLiteral("edtDda") + QString::fromLatin1(k.dado), x, 16, k.w, 21), k.dado);
       x += w + 8;
