@@ -198,11 +198,8 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(TComponen
   // The built-in statements.
   SQL_Boleto = tag + QStringLiteral("SELECT CAST(NULL AS VARCHAR2(100)) DESCRICAO_CAMPO, CAST(NULL AS VARCHAR2(100)) "
                                     "VALOR_CAMPO, CAST(NULL AS VARCHAR2(100)) NOME_CAMPO FROM DUAL");
-  SQL_FilialCitiBank = tag + QStringLiteral("SELECT CAST(NULL AS VARCHAR2(10)) \"Código\", CAST(NULL AS VARCHAR2(60)) "
-                                            "\"Filial\" FROM DUAL WHERE 1 = 0");
-  SQL_TipoDocUnb = tag + QStringLiteral("SELECT CAST(NULL AS VARCHAR2(10)) \"Código\", CAST(NULL AS VARCHAR2(100)) "
-                                        "\"Descrição\", CAST(NULL AS VARCHAR2(10)) \"Tipo documento\" FROM DUAL "
-                                        "WHERE 1 = 0 ORDER BY 3");
+  SQL_FilialCitiBank = ListaFilialCitiBank();
+  SQL_TipoDocUnb = ListaTipoDocUnb();
   Q_Grid = Consulta(consultas_, QStringLiteral("Q_Grid"), SQL_Boleto);
   Q_Grid->BeforeInsert = [](TDataSet*) { Abort(); };
   Q_Grid->BeforeScroll = [this](TDataSet*) { SetaValorCampoBoleto(false); };

@@ -55,6 +55,11 @@ public:
   void AjustaCamposSicoob();
   void AjustaCamposSicredi();
 
+  // The built-in lists: GPS payment codes ("Código", "Descrição", "Tipo documento") and the
+  // Citibank branches ("Código", "Filial").
+  static QString ListaTipoDocUnb();
+  static QString ListaFilialCitiBank();
+
   // Control of the form by name; a name the form lacks is a fault of the form.
   template <class T>
   T* Ctl(const char* nome) const;
@@ -128,13 +133,12 @@ private:
   void AplicaFavorecido();
   // Banco do Brasil's entries and their writes come with its tribute payments.
   void AplicaFormaLancamentoBB() {}
-  // The slip-field grid, the bar-code bills' layout and the Citibank branch name come with the
-  // bar-code routines and the look-ups.
+  // The slip-field grid and the bar-code bills' layout come with the bar-code routines.
   void MontaGridCamposBoleto() {}
   void ConfiguraLayoutContasTributos(const QString&) {}
-  void dbeFilialCitiBankExit() {}
+  void dbeFilialCitiBankExit();
   void AjustaPorGrupos(int banco);
-  void MontaControles();
+
   void MontaSubpagina(TTabSheet* aba, const QString& pagina, int banco);
   TTabSheet* Sub(const char* nome) const;
   std::vector<TDataAware*> ligados_;

@@ -431,3 +431,18 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::AplicaFavorecido() {
     Campo("CNPJ_CPF_FAVORECIDO")->SetAsString(QString());
   }
 }
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::dbeFilialCitiBankExit() {
+  TLabel* rotulo = Ctl<TLabel>("lblFilialCitiBank");
+  if (Vazio(Campo("CODIGO_FILIAL"))) {
+    rotulo->SetCaption(QString());
+    return;
+  }
+  TQuery q;
+  q.SetDatabaseName(QStringLiteral("Data_Base"));
+  q.SQL().SetText(QStringLiteral("select /*PRG #6018 */ * from (") + SQL_FilialCitiBank +
+                  QStringLiteral(") where \"Código\" = :codigo_filial"));
+  q.ParamByName(QStringLiteral("codigo_filial")).SetAsString(Campo("CODIGO_FILIAL")->AsString());
+  q.Open();
+  rotulo->SetCaption(q.IsEmpty() ? QString() : q.Fields()[1]->AsString());
+}

@@ -475,6 +475,31 @@ TEST_F(PaginasTest, GravaRecusaChavePixForaDoTipo) {
   });
 }
 
+TEST_F(PaginasTest, ListasEmbutidasEFilialDoCitibank) {
+  TQuery gps;
+  gps.SetDatabaseName("Data_Base");
+  gps.SQL().SetText(TForm_::ListaTipoDocUnb());
+  gps.Open();
+  EXPECT_EQ(gps.RecordCount(), 76);
+  EXPECT_EQ(gps.FieldByName("Tipo documento")->AsString(), "1");
+  ASSERT_TRUE(gps.Locate("Código", 2100));
+  EXPECT_EQ(gps.FieldByName("Descrição")->AsString(), "Empresas em Geral CNPJ");
+  EXPECT_EQ(gps.FieldByName("Tipo documento")->AsString(), "3");
+  // The branch's name shows while the credit tab does; a bank slip leaves the label alone.
+  Abre([&](TF_Titulo_Pagar_Detalhe& d) {
+    NaLinha(d, false, 745, "", [&](TForm_& f, TQuery& m) {
+      m.FieldByName("CODIGO_FILIAL")->SetAsString("021");
+      Escolhe(f, "dbFormaLancamentoCtb", 2);
+      EXPECT_EQ(f.Ctl<TLabel>("lblFilialCitiBank")->Caption(), "CAMPO GRANDE");
+      Escolhe(f, "dbFormaLancamentoCtb", 3);
+      EXPECT_EQ(f.Ctl<TLabel>("lblFilialCitiBank")->Caption(), "CAMPO GRANDE");
+      EXPECT_FALSE(f.Ctl<TControl>("pnlFilialCCCtb")->Visible());
+      Escolhe(f, "dbFormaLancamentoCtb", 4);
+      EXPECT_EQ(f.Ctl<TLabel>("lblFilialCitiBank")->Caption(), "");
+    });
+  });
+}
+
 TEST_F(PaginasTest, FotosDasPaginasESubpaginas) {
   Abre([&](TF_Titulo_Pagar_Detalhe& d) {
     for (const TPaginaBanco& pb : PaginasBanco())
