@@ -274,7 +274,7 @@ TEST_F(PaginasTest, SubpaginasPaineisELegendasPorBancoEModalidade) {
       {1, "", "01", 0, "TabCreditoCCBB", {"pnlFavorecidoBB", "pnlDadosFavorecidoBB", "pnlTipoServPagBB"},
        {"ckPagFGTSBB"}, {"dbeCodBancoForn", "dbAgFornBB"}, {}, {}},
       {1, "", "10", 0, "TabCreditoCCBB", {}, {}, {}, {"dbeCodBancoForn", "dbAgFornBB", "dbDigCcFornBB"}, {}},
-      {1, "", "11", 1, "TabDupBancariaBB", {"pnlFavorecidoBB", "pnlFGTSBB", "ckPagFGTSBB"},
+      {1, "", "11", 1, "TabDupBancariaBB", {"pnlFavorecidoBB", "pnlFGTSBB", "ckPagFGTSBB", "TabTributoBB"},
        {"pnlDadosFavorecidoBB", "pnlDataExercicioBB"}, {}, {}, {}},
       {1, "", "18", 0, "TabTributoBB", {"pnlDataExercicioBB", "pnlReceitaTributoBB", "pnlValorOutrasEntidadesBB"},
        {"pnlFavorecidoBB", "pnlDadosFavorecidoBB", "pnlParcelaTributoBB", "pnlFGTSBB"}, {}, {},
@@ -292,6 +292,8 @@ TEST_F(PaginasTest, SubpaginasPaineisELegendasPorBancoEModalidade) {
        {"dbeReferenciaTributoSantander"}, {}, {{"lblExercicioSantander", "Exercício (\"DDMMAAAA\")"},
                                               {"TabTributoSantander", "Tributos e Impostos SEM código de barras - Tributo - DARF Normal"}}},
       {33, "", "17", 0, "TabTributoSantander", {}, {}, {}, {"dbeReferenciaTributoSantander"}, {}},
+      // 18 leaves the reference as the run before set it, on the reused form.
+      {33, "", "18", 0, "TabTributoSantander", {"pnlReceitaTributoSantander"}, {}, {}, {"dbeReferenciaTributoSantander"}, {}},
       {33, "", "26", 0, "TabIpvaSantander", {}, {"pnlFavorecidoSantander"}, {}, {}, {}},
       {356, "", "11", 0, "TabDupBancariaReal", {"ckPagFGTSReal"}, {"TabTributoReal", "pnlFGTSReal", "pnlDadosFavorecidoReal"},
        {}, {}, {}},
@@ -335,6 +337,18 @@ TEST_F(PaginasTest, SubpaginasPaineisELegendasPorBancoEModalidade) {
         for (const auto& [n, t] : c.legendas) EXPECT_EQ(f.Ctl<TControl>(n)->Caption(), QString::fromUtf8(t)) << n;
       });
     }
+    // Old Bradesco 31 adds the slip's tab and keeps the DDA tab and the active page.
+    NaLinha(d, false, 237, "", [&](TForm_& f, TQuery& m) {
+      m.FieldByName("CODIGO_BANCO_FORNECEDOR")->SetAsInteger(341);
+      for (const char* codigo : {"30", "31"}) {
+        m.FieldByName("MODALIDADE_PAGAMENTO")->SetAsString(codigo);
+        f.ConfiguraPaginaModalidade();
+      }
+      EXPECT_EQ(f.Ctl<TPageControl>("PageControl2")->ActivePage()->Name(), "TabDDA");
+      EXPECT_TRUE(f.Ctl<TTabSheet>("TabDDA")->TabVisible());
+      EXPECT_TRUE(f.Ctl<TTabSheet>("TabSheet_terceiro")->TabVisible());
+      EXPECT_FALSE(f.Ctl<TTabSheet>("TabSheet_cc")->TabVisible());
+    });
     // Options of a group enabled one by one: Unibanco's special TED only for 01, the cheque
     // options for 04 and an empty code.
     for (const auto& [codigo, ted, cheque] : {std::tuple{"01", true, false}, {"04", false, true}, {"", false, true}})
