@@ -159,7 +159,10 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(TComponen
     Dado(Cria<TDBEdit>(this, pf, QStringLiteral("edtFavorecido") + nome, 4, 18, 300, 21), "RAZAO_SOCIAL_FAVORECIDO");
     Rotulo(this, pd, QStringLiteral("CNPJ/CPF"), x + 4, 2);
     Dado(Cria<TDBEdit>(this, pd, QStringLiteral("edtCnpjCpf") + nome, x + 4, 18, 140, 21), "CNPJ_CPF_FAVORECIDO");
-    auto* pessoa = Dado(Cria<TDBRadioGroup>(this, pd, QStringLiteral("rgTipoPessoa") + nome, x + 154, 2, 180, 44),
+    const QString nomePessoa = pb.banco == 1     ? QStringLiteral("rgTipoPessoaBB")
+                               : pb.banco == 356 ? QStringLiteral("rgTipoPessoaReal")
+                                                 : QStringLiteral("rgTipoPessoa") + nome;
+    auto* pessoa = Dado(Cria<TDBRadioGroup>(this, pd, nomePessoa, x + 154, 2, 180, 44),
                         "TIPO_PESSOA_FAVORECIDO");
     pessoa->SetCaption(QStringLiteral("Tipo Pessoa"));
     pessoa->SetColumns(2);
@@ -189,6 +192,17 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(TComponen
     }
     Paginas.push_back(p);
   }
+  // Showing these pages sets their groups' font back to plain.
+  const auto simples = [this](std::initializer_list<const char*> grupos) {
+    return [this, grupos = std::vector<const char*>(grupos)](TObject*) {
+      for (const char* g : grupos) Ctl<TControl>(g)->Font()->SetStyle({});
+    };
+  };
+  Ctl<TTabSheet>("TabBrasil")->OnShow = simples({"rgTipoPessoaBB"});
+  Ctl<TTabSheet>("TabReal")->OnShow = simples({"rgTipoPessoaReal"});
+  for (const char* s : {"TabCreditoCCBB", "TabCreditoCCReal", "TabCreditoCCUnb", "TabCreditoCCItau", "TabCreditoCCSantander",
+                        "TabCreditoCCBradesco"})
+    Ctl<TTabSheet>(s)->OnShow = simples({"rgCamaraCompensacaoReal", "rgTipoServicoReal"});
   // Every plain edit of the favoured party's data, on every page, is locked with a favoured supplier.
   for (size_t i = 0; i < ligados_.size(); ++i)
     if (auto* e = dynamic_cast<TDBEdit*>(ligados_[i]))
