@@ -215,6 +215,8 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(TComponen
   SQL_FilialCitiBank = ListaFilialCitiBank();
   SQL_TipoDocUnb = ListaTipoDocUnb();
   Q_Grid = Consulta(consultas_, QStringLiteral("Q_Grid"), SQL_Boleto);
+  // The user edits the values of the grid's rows in place; the rows come from the bar-code type.
+  Q_Grid->SetCachedUpdates(true);
   Q_Grid->BeforeInsert = [](TDataSet*) { Abort(); };
   Q_Grid->BeforeScroll = [this](TDataSet*) { SetaValorCampoBoleto(false); };
   Q_Grid->AfterScroll = [this](TDataSet*) { SetaValorCampoBoleto(false); };

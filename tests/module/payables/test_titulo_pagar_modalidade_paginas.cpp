@@ -510,6 +510,10 @@ TEST_F(PaginasTest, ListasEmbutidasEFilialDoCitibank) {
       EXPECT_FALSE(f.Ctl<TControl>("pnlFilialCCCtb")->Visible());
       Escolhe(f, "dbFormaLancamentoCtb", 4);
       EXPECT_EQ(f.Ctl<TLabel>("lblFilialCitiBank")->Caption(), "");
+      // The slip-field grid takes no row of its own.
+      f.Q_Grid->Open();
+      EXPECT_THROW(f.Q_Grid->Insert(), EAbort);
+      EXPECT_EQ(f.Q_Grid->RecordCount(), 1);
     });
   });
 }
