@@ -335,6 +335,7 @@ TEST_F(PaginasTest, SubpaginasPaineisELegendasPorBancoEModalidade) {
         for (const char* n : c.habilitados) EXPECT_TRUE(f.Ctl<TControl>(n)->Enabled()) << n;
         for (const char* n : c.desabilitados) EXPECT_FALSE(f.Ctl<TControl>(n)->Enabled()) << n;
         for (const auto& [n, t] : c.legendas) EXPECT_EQ(f.Ctl<TControl>(n)->Caption(), QString::fromUtf8(t)) << n;
+        Foto(f, QStringLiteral("config_%1_%2").arg(c.banco).arg(QLatin1String(c.codigo)));
       });
     }
     // Old Bradesco 31 adds the slip's tab and keeps the DDA tab and the active page.
@@ -521,7 +522,10 @@ TEST_F(PaginasTest, ListasEmbutidasEFilialDoCitibank) {
 TEST_F(PaginasTest, FotosDasPaginasESubpaginas) {
   Abre([&](TF_Titulo_Pagar_Detalhe& d) {
     for (const TPaginaBanco& pb : PaginasBanco())
-      NaLinha(d, false, pb.banco, pb.leiaute == 1 ? "CNAB 240" : "", [&](TForm_& f, TQuery&) {
+      NaLinha(d, false, pb.banco, pb.leiaute == 1 ? "CNAB 240" : "", [&](TForm_& f, TQuery& m) {
+        // The paying bank's name, as the bank look-up shows it.
+        m.FieldByName("BANCO_MODALIDADE")->SetAsString(QString::fromStdString(
+            Scalar("select nvl(max(nome), '-') from tavro_fin.banco where codigo_banco = " + std::to_string(pb.banco)).asText()));
         for (const TSubpaginaBanco& s : pb.subpaginas) {
           TTabSheet* t = f.Ctl<TTabSheet>(s.nome);
           t->PageControl()->SetVisible(true);
