@@ -477,15 +477,46 @@ TEST_F(PaginasTest, AberturaDeLinhasPixFechadasEDoBradescoAntigo) {
       "MOD-9002");
 }
 
-TEST_F(PaginasTest, GravaRecusaChavePixForaDoTipo) {
+TEST_F(PaginasTest, GravaConfereAChavePixEGuardaEmMaiusculas) {
   Abre([&](TF_Titulo_Pagar_Detalhe& d) {
-    NaLinha(d, true, 237, "CNAB 240", [&](TForm_& f, TQuery& m) {
+    TQuery& m = *d.Q_Titulo_Modalidade;
+    ModalScript::push("F_Titulo_Pagar_Detalhe_Modalidade", [&](TForm& form) {
+      auto& f = static_cast<TForm_&>(form);
+      m.FieldByName("CODIGO_BANCO_MODALIDADE")->SetAsInteger(237);
+      f.leiaute_pagfor = "CNAB 240";
+      f.MostraTabBanco();
       Escolhe(f, "DBCBFormaLancamentoBradesco", 18);
       m.FieldByName("TIPO_CHAVE")->SetAsString("03");
       m.FieldByName("CHAVE_PIX")->SetAsString("123");
       ui.expectBox(QStringLiteral("Tipo Chave CPF/CNPJ precisa conter 11 ou 14 caracteres!\r\nFavor verificar."), mrOk);
       EXPECT_ANY_THROW(f.B_GravaClick(&f));
       EXPECT_EQ(m.State(), dsInsert);
+      m.FieldByName("TIPO_CHAVE")->SetAsString("04");
+      m.FieldByName("CHAVE_PIX")->SetAsString("chave-aleatoria-1");
+      m.FieldByName("TIPO_PESSOA_FAVORECIDO")->SetAsString("J");  // the list proposes a person; the supplier is a company
+      f.B_GravaClick(&f);
+      return mrOk;
+    });
+    d.SpeedButton1->Click();
+    EXPECT_EQ(Scalar("select chave_pix from tavro_fin.titulo_pagar_modalidade where modalidade_pagamento = '45' "
+                     "and codigo_banco_modalidade = 237").asText(),
+              "CHAVE-ALEATORIA-1");
+  });
+}
+
+TEST_F(PaginasTest, SantanderAvisaDaObservacaoQueAModalidadeNaoEnvia) {
+  Abre([&](TF_Titulo_Pagar_Detalhe& d) {
+    TField* obs = F_Titulo_Pagar->Q_TituloPagar->FieldByName("OBSERVACAO_PAGFOR");
+    const Variant antes = obs->Value();
+    NaLinha(d, true, 33, "", [&](TForm_& f, TQuery& m) {
+      obs->SetAsString("Pagar na data");
+      ui.expectBox(QStringLiteral("Atenção! O Título possui observação Pagamento Eletrônico e a Modalidade selecionada não "
+                                  "permite o envio.\r\nPor Favor verificar."),
+                   mrOk);
+      Escolhe(f, "dbFormaLancamentoSantander", 4);
+      EXPECT_EQ(C(m, "MODALIDADE_PAGAMENTO"), "11");  // nothing is undone
+      Escolhe(f, "dbFormaLancamentoSantander", 2);      // a credit: no warning
+      obs->SetValue(antes);
     });
   });
 }
