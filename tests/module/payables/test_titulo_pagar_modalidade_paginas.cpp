@@ -3,6 +3,7 @@
 // sub-page and panels each bank shows per modality, the favoured party of a new row, and how a
 // row opens (PIX rows, a closed invoice, a favoured supplier).
 #include <QComboBox>
+#include <QRegularExpression>
 
 #include "module/payables/U_Titulo_Pagar_Detalhe_Modalidade.h"
 #include "module/payables/U_Titulo_Pagar_Modalidade_Regras.h"
@@ -190,6 +191,39 @@ TEST_F(PaginasTest, EntradasDasListasFixasGravamCodigoEColunas) {
         EXPECT_EQ(p, 0) << l;
       }
     });
+  });
+}
+
+// Every entry of every list, on a new row and on a stored one, reaches its writes and its page
+// configuration: a control a routine names and the form lacks would surface here.
+TEST_F(PaginasTest, CadaEntradaDeCadaListaConfiguraSuaPagina) {
+  Abre([&](TF_Titulo_Pagar_Detalhe& d) {
+    for (const TPaginaBanco& pb : PaginasBanco())
+      for (const bool nova : {true, false}) {
+        SCOPED_TRACE(std::string(pb.nome) + (nova ? " new" : " stored"));
+        NaLinha(d, nova, pb.banco, pb.leiaute == 1 ? "CNAB 240" : "", [&](TForm_& f, TQuery& m) {
+          m.FieldByName("CODIGO_BANCO_FORNECEDOR")->SetAsInteger(237);
+          if (pb.listaDoBanco) {
+            QStringList codigos;
+            TQuery* q = f.Q_ModalidadePagFor;
+            for (q->First(); !q->Eof(); q->Next()) codigos << q->FieldByName("MODALIDADE_PAGAMENTO")->AsString();
+            EXPECT_FALSE(codigos.isEmpty());
+            for (const QString& c : codigos) {
+              EscolheCodigo(f, pb.lista, c.toLatin1().constData());
+              EXPECT_EQ(C(m, "MODALIDADE_PAGAMENTO"), c);
+            }
+            return;
+          }
+          const auto& entradas = ListaFixa(QString::fromLatin1(pb.lista));
+          for (size_t i = 0; i < entradas.size(); ++i) {
+            // Santander's credit asks for a Santander account each time the favoured bank is another.
+            if (pb.banco == 33 && i == 0 && m.FieldByName("CODIGO_BANCO_FORNECEDOR")->AsString() != "33")
+              ui.expectBox(QRegularExpression(QStringLiteral("possua uma conta no Banco Santander")), mrOk);
+            Escolhe(f, pb.lista, int(i));
+            if (*entradas[i].codigo) EXPECT_EQ(C(m, "MODALIDADE_PAGAMENTO"), entradas[i].codigo) << i;
+          }
+        });
+      }
   });
 }
 
