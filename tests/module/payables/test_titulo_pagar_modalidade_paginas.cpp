@@ -509,6 +509,13 @@ TEST_F(PaginasTest, AberturaDeLinhasPixFechadasEDoBradescoAntigo) {
         d.SpeedButton2->Click();
       },
       "MOD-9002");
+  // Divergences written off close an invoice too; divergences alone keep it open.
+  for (const auto& [baixa, fechada] : {std::pair{"sysdate", true}, std::pair{"null", false}}) {
+    Exec(std::string("update tavro_mat.nota_entrada set situacao = 'D', data_baixa_divergencia = ") + baixa +
+         " where sequencial_nota_entrada = (select sequencial_nota_entrada from tavro_fin.titulo_pagar "
+         "where numero_titulo = 'MOD-9002')");
+    Abre([&](TF_Titulo_Pagar_Detalhe& d) { EXPECT_EQ(d.v_nota_entrada_fechado, fechada) << baixa; }, "MOD-9002");
+  }
 }
 
 TEST_F(PaginasTest, GravaConfereAChavePixEGuardaEmMaiusculas) {
