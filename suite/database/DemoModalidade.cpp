@@ -1,4 +1,4 @@
-// Demo rows of the payment modalities: the fourteen paying banks with their PagFor layout
+// Demo rows of the payment modalities: thirteen paying banks with their remittance and PagFor layout
 // (Bradesco on "CNAB 240"), the first supplier's account, PIX key and savings account type,
 // a title of 1000.00 with a stored row of 600.00, a rejected and a settled electronic payment,
 // a title of a closed invoice with its row, and one whose supplier is paid into its entity's
@@ -25,13 +25,14 @@ void payablesModality(Context& c) {
   } kBancos[] = {{1, "Banco do Brasil"}, {33, "Santander"}, {41, "Banrisul"},  {237, "Bradesco"}, {341, "Itaú"},
                  {356, "Banco Real"},    {399, "HSBC"},     {409, "Unibanco"}, {422, "Safra"},    {637, "Sofisa"},
                  {745, "Citibank"},      {748, "Sicredi"}};
-  // Sicoob (756) is registered by the slip installations that use it; its page needs only the code.
+  // Sicoob (756) stays out of the registry: the slip tests register it themselves.
   for (const auto& b : kBancos) {
     const std::string cod = std::to_string(b.codigo);
     if (!scalar(c, "select count(*) from tavro_fin.banco where codigo_banco = " + cod))
       c.insert("tavro_fin.banco", {{"codigo_banco", Value::integer(b.codigo)}, {"nome", Value::text(b.nome)}});
     c.db.execute("update tavro_fin.banco set leiaute_pagfor = '" + std::string(b.codigo == 237 ? "CNAB 240" : "PAGFOR") +
-                 "' where codigo_banco = " + cod);
+                 "', remessa_pagamento_eletronico = '/pagfor/" + cod + "/remessa', retorno_pagamento_eletronico = '/pagfor/" +
+                 cod + "/retorno' where codigo_banco = " + cod);
   }
   const int s1 = c.suppliers.at(0);
   c.db.execute("update tavro_mat.fornecedor set codigo_banco = 341, codigo_agencia = '1234', digito_agencia = '5', "
