@@ -391,6 +391,10 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(TObject* Sender) {
     if (!fechada) e->SetReadOnly(favorecido > 0);
     e->SetColor(e->ReadOnly() ? clBtnFace : clWindow);
   }
+  // With a favoured supplier every edit that cannot be typed in shows so.
+  if (favorecido > 0)
+    for (TDataAware* c : ligados_)
+      if (auto* e = dynamic_cast<TDBEdit*>(c); e && e->ReadOnly()) e->SetColor(clBtnFace);
   for (TDBRadioGroup* r : TiposPessoa) r->SetReadOnly(favorecido > 0 || fechada);
   NovoCodBanco = Numero("CODIGO_BANCO_FORNECEDOR");
 }
