@@ -119,6 +119,11 @@ TEST_F(PaginasTest, EntradasDasListasFixasGravamCodigoEColunas) {
         EXPECT_EQ(C(m, "DESCRICAO_MODALIDADE"), "Pagamento de Contas e Tributos com Código de Barras");
       });
     NaLinha(d, false, 356, "", [&](TForm_& f, TQuery& m) {
+      // The list shows the entry of the stored description, whatever its case; none for another text.
+      m.FieldByName("DESCRICAO_MODALIDADE")->SetAsString("crédito em conta corrente");
+      EXPECT_EQ(f.Ctl<TDBComboBox>("dbFormaLancamentoReal")->ItemIndex(), 0);
+      m.FieldByName("DESCRICAO_MODALIDADE")->SetAsString("Crédito Conta Corrente");
+      EXPECT_EQ(f.Ctl<TDBComboBox>("dbFormaLancamentoReal")->ItemIndex(), -1);
       m.FieldByName("CODIGO_RECEITA_TRIBUTO")->SetAsString("1234");
       Escolhe(f, "dbFormaLancamentoReal", 7);
       EXPECT_EQ(C(m, "MODALIDADE_PAGAMENTO"), "18");
