@@ -199,7 +199,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::ListaChange(const QString& lista) {
     Limpa({"FINALIDADE_DOC", "CODIGO_COMPENSACAO"});
     if (novo) Escreve("TIPO_PESSOA_FAVORECIDO", QStringLiteral("F"));
     grava();
-    // Only an administrative cheque keeps its issuing branch.
+    // Only an administrative cheque keeps the branch that writes it.
     if (e != 2) Limpa({"CODIGO_FILIAL"});
   } else if (lista == QLatin1String("dbFormaLancamentoItau")) {
     if (novo) {

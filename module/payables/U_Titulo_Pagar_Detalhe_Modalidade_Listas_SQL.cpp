@@ -1,5 +1,5 @@
 // The built-in lists of the modality form: the GPS payment codes with the kind of identifier
-// each uses, and the Citibank branches that issue administrative cheques.
+// each uses, and the Citibank branches that write administrative cheques.
 #include "module/payables/U_Titulo_Pagar_Detalhe_Modalidade.h"
 
 QString TF_Titulo_Pagar_Detalhe_Modalidade::ListaTipoDocUnb() {
