@@ -389,7 +389,7 @@ TEST_F(PaginasTest, SubpaginasPaineisELegendasPorBancoEModalidade) {
       EXPECT_TRUE(f.Ctl<TTabSheet>("TabSheet_terceiro")->TabVisible());
       EXPECT_FALSE(f.Ctl<TTabSheet>("TabSheet_cc")->TabVisible());
     });
-    // Options of a group enabled one by one: Unibanco's special TED only for 01, the cheque
+    // Options of a group enabled one by one: Unibanco's "TED Especial" only for 01, the cheque
     // options for 04 and an empty code.
     for (const auto& [codigo, ted, cheque] : {std::tuple{"01", true, false}, {"04", false, true}, {"", false, true}})
       NaLinha(d, false, 409, "", [&](TForm_& f, TQuery& m) {
