@@ -3,6 +3,7 @@
 // of its paying bank, with the sub-pages of the kinds of payment that bank offers.
 #include "module/framework/C_DetailGrid2.h"
 
+#include <memory>
 #include <vector>
 
 class TPanel;
@@ -17,18 +18,51 @@ class TComboBox;
 class TMemo;
 class TDataSource;
 class TDataAware;
+class TField;
+class TQuery;
+class TWinControl;
+class TControl;
 
 class TF_Titulo_Pagar_Detalhe_Modalidade : public TF_DetailGrid2 {
 public:
   explicit TF_Titulo_Pagar_Detalhe_Modalidade(TComponent* AOwner = nullptr);
+  ~TF_Titulo_Pagar_Detalhe_Modalidade() override;
   QString ClassName() const override { return QStringLiteral("TF_Titulo_Pagar_Detalhe_Modalidade"); }
 
   // Binds every data control to the rows' data source.
   void LigaDados(TDataSource* ds);
   void FormShow(TObject* Sender) override;
   void Grava() override;
+  void B_GravaClick(TObject* Sender) override;
   // Shows the paying bank's page only.
   void MostraTabBanco();
+  // Brings the bank page into line with the row's bank and modality, then fills the favoured
+  // party, drawer and payer of a new row.
+  void ConfiguraPaginaModalidade();
+  // Reloads the database lists of the paying bank.
+  void AbreListasPagamentoBanco();
+  // Copies the slip-field grid into the row; the grid is filled by the bar-code routines.
+  void SetaValorCampoBoleto(bool todosCampos);
+  // The old Bradesco and HSBC pages show a modality's sub-page themselves; `mudou` is true on a
+  // change of the list (with its writes), false on opening.
+  void MostraSubpaginaBradesco(const QString& codigo, bool mudou);
+  void MostraSubpaginaHSBC(const QString& codigo, bool mudou);
+  // The handler of the list control `lista` after the user picked an entry.
+  void ListaChange(const QString& lista);
+  void AjustaCamposBanrisul();
+  void AjustaCamposSafra();
+  void AjustaCamposSofisa();
+  void AjustaCamposSicoob();
+  void AjustaCamposSicredi();
+
+  // The built-in lists: GPS payment codes ("Código", "Descrição", "Tipo documento") and the
+  // Citibank branches ("Código", "Filial").
+  static QString ListaTipoDocUnb();
+  static QString ListaFilialCitiBank();
+
+  // Control of the form by name; a name the form lacks is a fault of the form.
+  template <class T>
+  T* Ctl(const char* nome) const;
 
   // What a bank page holds; index as in PaginasBanco().
   struct TPagina {
@@ -49,10 +83,16 @@ public:
   TDBText* DBTextBancoModalidade = nullptr;
   TDBEdit* DBEdit1 = nullptr;  // VALOR
   TDBComboBox* DBComboBox1 = nullptr;  // old Bradesco's modality list
+  TQuery* Q_ModalidadePagFor = nullptr;
+  TQuery* Q_FinalidadeDocPagto = nullptr;
+  TQuery* Q_CompTipoServicoPagto = nullptr;
+  TQuery* Q_FinalidadeTedPagto = nullptr;
+  TQuery* Q_EmpresaLocal = nullptr;
+  TQuery* Q_Grid = nullptr;
   TPageControl* PageControl1 = nullptr;
   TDBRadioGroup* rgpBanrisulCamaraCompensacao = nullptr;
-  TComboBox* ckb_Banrisul_tipo_chave_pix = nullptr;
-  TMemo* edt_Banrisul_chave_pix = nullptr;
+  TDBRadioGroup* ckb_Banrisul_tipo_chave_pix = nullptr;
+  TDBMemo* edt_Banrisul_chave_pix = nullptr;
   TSpeedButton* B_AtualizaCadForn = nullptr;
   TSpeedButton* B_Leitor = nullptr;
   // The favoured party's controls of every page: locked when the title names a favoured party.
@@ -61,9 +101,48 @@ public:
   std::vector<TSpeedButton*> PesquisasBancoFavorecido;
 
 private:
+  QString V_ModalidadePagamento;
+  bool travadas_ = false;
+  bool configurando_ = false;
+  std::vector<std::unique_ptr<TQuery>> consultas_;
+  std::unique_ptr<TDataSource> dsModalidades_;  // the pages were locked for a closed invoice's row
+  QString SQL_TipoDocUnb, SQL_FilialCitiBank, SQL_Boleto;
+  // Data controls bound to the title rather than the row.
+  std::vector<TDataAware*> doTitulo_;
+
+  TField* Campo(const char* nome) const;
+  bool Inserindo() const;
+  // A column as a number; empty is 0 (the query returns the favoured bank as text).
+  double Numero(const char* nome) const;
+  QString Codigo() const;
+  void Limpa(std::initializer_list<const char*> campos);
+  void Escreve(const char* campo, const QString& valor);
+  void Vis(const char* nome, bool v);
+  void Hab(const char* nome, bool v);
+  void Legenda(const char* nome, const QString& texto);
+  void HabOpcao(const char* grupo, int opcao, bool v);
+  // Makes `sub` the active sub-page with its tab shown and hides the tabs of `outras`.
+  void MostraSub(const char* sub, std::initializer_list<const char*> outras);
+  void TabsSo(const char* controle, const char* sub);
+  void ConfiguraBrasil();
+  void ConfiguraSantander();
+  void ConfiguraReal();
+  void ConfiguraUnibanco();
+  void ConfiguraBradesco();
+  void ConfiguraCitibank();
+  void AplicaFavorecido();
+  // Banco do Brasil's entries and their writes come with its tribute payments.
+  void AplicaFormaLancamentoBB() {}
+  // The slip-field grid and the bar-code bills' layout come with the bar-code routines.
+  void MontaGridCamposBoleto() {}
+  void ConfiguraLayoutContasTributos(const QString&) {}
+  void dbeFilialCitiBankExit();
+  void AjustaPorGrupos(int banco);
+
+  void MontaSubpagina(TTabSheet* aba, const QString& pagina, int banco);
+  TTabSheet* Sub(const char* nome) const;
   std::vector<TDataAware*> ligados_;
   std::vector<const char*> campos_;
   template <class T>
   T* Dado(T* c, const char* campo);
-  void MontaSubpagina(TTabSheet* aba, const QString& caption, int banco);
 };

@@ -184,6 +184,8 @@ void TF_Titulo_Pagar_Detalhe::PreparaModalidades() {
   };
   Q_Titulo_Modalidade->BeforePost = [this](TDataSet* d) {
     TQuery* t = Titulo();
+    // The slip-field grid's values are part of the row the checks read.
+    if (F_Titulo_Pagar_Detalhe_Modalidade) F_Titulo_Pagar_Detalhe_Modalidade->SetaValorCampoBoleto(true);
     TLinhaModalidade linha;
     for (TField* f : d->Fields()) {
       // numbers as plain text, free of the display locale
@@ -229,13 +231,13 @@ void TF_Titulo_Pagar_Detalhe::AbreModalidades() {
   TQuery* t = Titulo();
   if (!t || !t->Active()) return;
   const Variant chave = Campo(t, "SEQUENCIAL_TITULO_PAGAR")->Value();
-  // Closed as the invoice screens define it: past the open, cancelled, returned, typed and
-  // checked states.
+  // Closed as the invoice screens define it: past the open, cancelled, denied, divergent and
+  // warned states, or with its divergences written off.
   auto nota = Consulta(QStringLiteral(
       "SELECT /*PRG #4044*/ COUNT(*) FECHADAS FROM TAVRO_FIN.TITULO_PAGAR T\n"
       "  JOIN TAVRO_MAT.NOTA_ENTRADA N ON N.SEQUENCIAL_NOTA_ENTRADA = T.SEQUENCIAL_NOTA_ENTRADA\n"
       " WHERE T.SEQUENCIAL_TITULO_PAGAR = :SEQUENCIAL_TITULO_PAGAR\n"
-      "   AND NVL(N.SITUACAO, 'A') NOT IN ('A', 'C', 'R', 'D', 'V')"));
+      "   AND (NVL(N.SITUACAO, 'A') NOT IN ('A', 'C', 'R', 'D', 'V') OR N.DATA_BAIXA_DIVERGENCIA IS NOT NULL)"));
   nota->ParamByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).SetValue(chave);
   nota->Open();
   v_nota_entrada_fechado = Numero(nota.get(), "FECHADAS") > 0;

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "module/entry/test_entry_support.h"
+#include "module/payables/test_modalidade_support.h"
 #include "module/payables/U_Titulo_Pagar.h"
 #include "module/payables/U_Titulo_Pagar_Detalhe.h"
 #include "module/payables/U_Titulo_Pagar_Detalhe_Modalidade.h"
@@ -26,6 +26,7 @@
 namespace {
 
 using ui::testing::ModalScript;
+using modalidadetest::ModalidadeTest;
 
 // ---------------------------------------------------------------- rules without a screen
 
@@ -145,50 +146,6 @@ TEST(ModalidadeRegras, DocumentosArredondamentoEPaginas) {
 
 // ---------------------------------------------------------------- the row editor on the demo title
 
-class ModalidadeTest : public entrytest::ModuleTest {
-protected:
-  void SetUp() override {
-    ModuleTest::SetUp();
-    FillDemo();
-    Exec("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
-    Exec("BEGIN TAVRO.PKG_TAVRO.SET_EMPRESA(1); END;");
-    Sync();
-    ui::SetBoxService(&ui.script());
-  }
-  void TearDown() override {
-    delete F_Titulo_Pagar;
-    ModuleTest::TearDown();
-  }
-  // Opens the title MOD-9001 for change and runs `passo` on its detail.
-  void Abre(const std::function<void(TF_Titulo_Pagar_Detalhe&)>& passo) {
-    delete F_Titulo_Pagar;
-    F_Titulo_Pagar = new TF_Titulo_Pagar(Application);
-    for (TCheckBox* c : {F_Titulo_Pagar->CheckBox1, F_Titulo_Pagar->CheckBox2, F_Titulo_Pagar->CheckBox3})
-      c->SetChecked(true);
-    F_Titulo_Pagar->B_Pesquisa->Click();
-    const int chave = int(Scalar("select sequencial_titulo_pagar from tavro_fin.titulo_pagar where numero_titulo = 'MOD-9001'").asInt());
-    ASSERT_TRUE(F_Titulo_Pagar->Q_TituloPagar->Locate("SEQUENCIAL_TITULO_PAGAR", chave));
-    ModalScript::push("F_Titulo_Pagar_Detalhe", [&](TForm&) {
-      passo(*F_Titulo_Pagar_Detalhe);
-      return mrCancel;
-    });
-    F_Titulo_Pagar->B_Altera->Click();
-  }
-  void Foto(TForm& f, const QString& nome) {
-    ui::testing::showForm(f);
-    const QImage imagem = f.Widget()->grab().toImage();
-    EXPECT_FALSE(imagem.isNull());
-    if (const char* destino = std::getenv("TAVRO_SCREENSHOT_DIR"))
-      imagem.save(QString::fromLocal8Bit(destino) + QStringLiteral("/modalidade_") + nome + QStringLiteral(".png"));
-  }
-  double Armazenado() {
-    return Scalar("select nvl(sum(m.valor), 0) from tavro_fin.titulo_pagar_modalidade m join tavro_fin.titulo_pagar t "
-                  "on t.sequencial_titulo_pagar = m.sequencial_titulo_pagar where t.numero_titulo = 'MOD-9001'")
-        .asDouble();
-  }
-  ui::testing::ScriptedUi ui;
-};
-
 TEST_F(ModalidadeTest, NovaLinhaPropoeOLivreEPassaPelasChecagens) {
   Abre([&](TF_Titulo_Pagar_Detalhe& d) {
     TQuery& m = *d.Q_Titulo_Modalidade;
@@ -244,8 +201,8 @@ TEST_F(ModalidadeTest, PaginasDeCadaBancoNoFormularioReutilizado) {
         Foto(f, QString::fromLatin1(b.pagina));
         return mrCancel;
       });
-      // The first row is paid through 237 already: only another bank is a change to give up.
-      if (b.banco != 237) ui.expectBox(QStringLiteral("Dados alterados. Deseja gravar o registro?"), mrNo);
+      // The page configuration fills the drawer and the payer of every row: always a change to give up.
+      ui.expectBox(QStringLiteral("Dados alterados. Deseja gravar o registro?"), mrNo);
       d.SpeedButton2->Click();
     }
   });

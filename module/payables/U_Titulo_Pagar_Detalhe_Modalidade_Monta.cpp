@@ -1,0 +1,511 @@
+// The controls of the bank pages' sub-pages, laid out in rows; the names are the ones the page
+// configuration and the lists address.
+#include <QToolButton>
+
+#include "module/payables/U_Titulo_Pagar_Detalhe_Modalidade_p.h"
+
+using namespace modalidade;
+
+namespace {
+
+// Places controls left to right in rows across a sub-page.
+class Fluxo {
+public:
+  Fluxo(TComponent* dono, TWinControl* pai) : dono_(dono), pai_(pai) {}
+  // A borderless panel of the given size at the next place.
+  TPanel* Painel(const QString& nome, int w, int h) {
+    if (x_ + w > 760) Quebra();
+    auto* p = Cria<TPanel>(dono_, pai_, nome, x_, y_, w, h);
+    p->SetBevelOuter(bvNone);
+    x_ += w + 6;
+    alt_ = std::max(alt_, h);
+    return p;
+  }
+  void Quebra() {
+    if (x_ == 8) return;
+    x_ = 8;
+    y_ += alt_ + 4;
+    alt_ = 0;
+  }
+  TComponent* dono() const { return dono_; }
+  TWinControl* pai() const { return pai_; }
+
+private:
+  TComponent* dono_;
+  TWinControl* pai_;
+  int x_ = 8, y_ = 6, alt_ = 0;
+};
+
+struct TNomesConta {
+  const char* sub;
+  const char* banco;
+  const char* pesquisa;
+  const char* agencia;
+  const char* digitoAgencia;
+  const char* conta;
+  const char* digitoConta;
+};
+
+// Credit sub-pages whose account edits are addressed by name.
+const TNomesConta kContas[] = {
+    {"TabCreditoCCBB", "dbeCodBancoForn", "psqBancoBB1", "dbAgFornBB", "dbDigAgFornBB", "dbCcFornBB", "dbDigCcFornBB"},
+    {"TabCreditoCCSantander", "dbeCodBancoFornSantander", "psqBancoSantander1", "dbAgFornSantander",
+     "dbDigAgFornSantander", "dbCcFornSantander", "dbDigCcFornSantander"},
+    {"TabCreditoCCReal", "dbeCodBancoFornReal", "psqBancoReal1", "dbAgFornReal", "dbDigAgFornReal", "dbCcFornReal",
+     "dbDigCcFornReal"},
+    {"TabCreditoCCUnb", "dbeCodBancoFornUnb", "psqBancoUnb1", "dbAgFornUnb", "dbDigAgFornUnb", "dbCcFornUnb",
+     "dbDigCcFornUnb"},
+    {"TabCreditoCCCtb", "dbeCodBancoFornCtb", "psqBancoCtb1", "dbAgFornCtb", "dbDigAgFornCtb", "dbCcFornCtb",
+     "dbDigCcFornCtb"},
+    {"TabCreditoCCItau", "dbeCodBancoFornItau", "psqBancoItau1", "dbAgFornItau", "dbDigAgFornItau", "dbCcFornItau",
+     "dbDigCcFornItau"},
+    {"TabCreditoCCBradesco", "dbeCodBancoFornBradesco", "psqBancoBradesco", "dbAgFornBradesco", "dbDigAgFornBradesco",
+     "dbCcFornBradesco", "dbDigCcFornBradesco"},
+    {"TabSheet_cc", "dbeCodBancoFornCC", "SpeedButton29", nullptr, nullptr, nullptr, nullptr},
+    {"TabSheet_doc", "dbeCodBancoFornDOC", "SpeedButton2", nullptr, nullptr, nullptr, nullptr},
+    {"TabSheet1HSBC", "dbeCodBancoFornHSBC", "SpeedButton8", nullptr, nullptr, nullptr, nullptr},
+    {"tabBanrisulContaCorrente", "edtBanrisulBancoFornecedor", "btnBanrisulBancoFornecedor",
+     "edtBanrisulAgenciaFornecedor", "edtBanrisulDigitoAgenciaFornecedor", "edtBanrisulContaCorrenteFornecedor",
+     "edtBanrisulDigitoContaCorrenteFornecedor"},
+    {"tabSafraContaCorrente", "edtSafraBancoFornecedor", "btnSafraBancoFornecedor", nullptr, nullptr, nullptr, nullptr},
+    {"tabSofisaContaCorrente", "edtSofisaBancoFornecedor", "btnSofisaBancoFornecedor", nullptr, nullptr, nullptr,
+     nullptr},
+    {"TbSCreditoCCSicoob", "DBEdit156", "btnBancoFornecedorSicoob", nullptr, nullptr, nullptr, nullptr},
+    {"TbSCreditoCCSicredi", "Edt_CredioBancoFornecedorSicredi", "btnBancoFornecedorSicredi", nullptr, nullptr, nullptr,
+     nullptr},
+};
+
+struct TNomesBoleto {
+  const char* sub;
+  const char* layout;   // layout radio group
+  const char* codigo;   // plain bar-code edit
+  const char* banco;    // the slip bank's edit
+  const char* rotulos;  // suffix of the bank-name and bar-code-type labels
+};
+
+const TNomesBoleto kBoletos[] = {
+    {"TabDupBancariaBB", "rgTipoLayoutBB", "edtCodBarBB", nullptr, nullptr},
+    {"TabDupBancariaSantander", "rgTipoLayoutSantander", "edtCodBarSantander", nullptr, nullptr},
+    {"TabDupBancariaReal", "rgTipoLayoutReal", "edtCodBarReal", nullptr, nullptr},
+    {"TabDupBancariaUnb", "rgTipoLayoutUnb", "edtCodBarUnb", nullptr, nullptr},
+    {"TabDupBancariaCtb", "rgTipoLayoutCtb", "edtCodBarCtb", nullptr, nullptr},
+    {"TabDupBancariaItau", "rgTipoLayoutItau", "edtCodBarItau", nullptr, nullptr},
+    {"TabDupBancariaBradesco", "rgTipoLayoutBradesco", "edtCodBarBradesco", nullptr, nullptr},
+    {"TabSheet_terceiro", "rg_Linha_Barra", "ed_Codigo_Barra", nullptr, nullptr},
+    {"TabSheet2HSBC", "rgTipoLayoutHSBC", "edtCodBarHSBC", "dbeCodBancoFornHSBC2", nullptr},
+    {"tabBanrisulTT", "rgTipoLayoutBanrisul", "edtBanrisulCodBarraTT", "edtBanrisulBancoFornecedorTT", "Banrisul"},
+    {"tabSafraTitulo", "rgTipoLayoutSafra", "edtSafraCodBarraTT", "edtSafraBancoFornecedorTT", "Safra"},
+    {"tabSofisaTT", "rgTipoLayoutSofisa", "edtSofisaCodBarraTT", "edtSofisaBancoFornecedorTT", "Sofisa"},
+    {"TbSDupBancariaSicoob", "RdGTipoLayoutSicoob", "EdtCodBarraSicoob", "DBEdtCodBancoFornSicoob", "Sicoob"},
+    {"TbSDupBancariaSicredi", "rgTipoLayoutSicredi", "Edt_CodBarraSicredi", "DBEdt_CodBancoFornSicredi", "Sicredi"},
+};
+
+const struct {
+  const char* sub;
+  const char* layout;
+} kContasTributos[] = {
+    {"TabContasTributosComCodigoBarrasSantander", "rgTipoLayoutSantanderCtaTriComCodigoBarra"},
+    {"TabContasTributosComCodigoBarras", "rgTipoLayoutBradescoCtaTriComCodigoBarra"},
+    {"tabBanrisulContasTributosComCodigoBarras", "RdGTipoLayoutTributosBanrisul"},
+    {"tabSofisaContasTributosComCodigoBarras", "RdGTipoLayoutTributosSofisa"},
+    {"TbSContasTributosComCodigoBarrasSicoob", "RdGTipoLayoutTributosSicoob"},
+    {"TbSContasTributosComCodigoBarrasSicredi", "RdGTipoLayoutTributosSicredi"},
+};
+
+// Tribute sub-pages: the suffix of their panel names.
+const struct {
+  const char* sub;
+  const char* sufixo;
+} kTributos[] = {{"TabTributoBB", "BB"},         {"TabTributoSantander", "Santander"}, {"TabTributoReal", "Real"},
+                 {"TabTributoUnb", "Unb"},       {"TabTributoItau", "Itau"},           {"TabTributoBradesco", "Bradesco"}};
+
+// Tribute sub-pages of the database-listed banks: reference, payment code and exercise controls.
+const struct {
+  const char* sub;
+  const char* nomes[8];  // reference label, edit; code label, edit, button, text; exercise label, edit
+} kTributosLista[] = {
+    {"tabBanrisulTributo",
+     {"lblBanrisulTributoNumeroReferencia", "edtBanrisulTributoNumeroReferencia", "lblBanrisulTributoCodPagamento",
+      "edtBanrisulTributoCodPagamento", "btnBanrisulTributoCodPagamento", "ettBanrisulTributoCodPagamento",
+      "LblExercicioBanrisul", "edtExercicioBanrisul"}},
+    {"tabSofisaTributo",
+     {"lblSofisaTributoNumeroReferencia", "edtSofisaTributoNumeroReferencia", "lblSofisaTributoCodPagamento",
+      "edtSofisaTributoCodPagamento", "btnSofisaTributoCodPagamento", "ettSofisaTributoCodPagamento",
+      "LblExercicioSofisa", "edtExercicioSofisa"}},
+    {"TbSTributoSicoob",
+     {"Label310", "DBEdit189", "Label320", "Edt_CodigoPagamentoSicoob", "SpBCodigoPagamentoSicoob", "DBText25",
+      "LblExercicioSicoob", "DBEditExercicioSicoob"}},
+    {"TbSTributoSicredi",
+     {"LblSicrediTributoNumeroReferencia", "EdtSicrediTributoNumeroReferencia", "LblSicrediTributoCodPagamento",
+      "EdtSicrediTributoCodPagamento", "SpbSicrediTributoCodPagamento", "TxtSicrediTributoCodPagamento",
+      "LblExercicioSicredi", "EdtExercicioSicredi"}},
+};
+
+const struct {
+  const char* sub;
+  const char* tipo;
+  const char* chave;
+  const char* qrcode;
+  const char* servico;
+} kPix[] = {
+    {"tbPIX", "cxTipoChave", "memoChave", "memoQRCode", "cxDBRG_itau_pix"},
+    {"TabPix", "cxDBRG_tipo_chave_pix", "DBM_chave_pix", "DBM_pix_qrcode", "cxDBRG_tipo_do_pagamento"},
+    {"tabSofisaPIX", "ckb_Sofisa_tipo_chave_pix", "edt_Sofisa_chave_pix", "edt_sofisa_pix_qrcode",
+     "ckb_sofisa_tipo_do_pagamento"},
+};
+
+template <class L>
+const auto* Acha(const L& lista, const QString& sub) {
+  for (const auto& x : lista)
+    if (sub == QLatin1String(x.sub)) return &x;
+  return static_cast<decltype(&lista[0])>(nullptr);
+}
+
+QString Nome(const char* dado, const QString& sub, const char* campo) {
+  return dado ? QString::fromLatin1(dado) : sub + QLatin1Char('_') + QString::fromLatin1(campo);
+}
+
+}  // namespace
+
+TTabSheet* TF_Titulo_Pagar_Detalhe_Modalidade::Sub(const char* nome) const { return Ctl<TTabSheet>(nome); }
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::MontaSubpagina(TTabSheet* aba, const QString& pagina, int banco) {
+  const QString s = aba->Name();
+  Fluxo fl(this, aba);
+  const auto campo = [&](const QString& nome, const char* rotulo, const char* dado, int w, const QString& painel = {},
+                         const QString& nomeRotulo = {}) {
+    const int largura = std::max(w, int(QString::fromUtf8(rotulo).size()) * 7 + 8);
+    TPanel* p = fl.Painel(painel, largura, 40);
+    auto* l = Cria<TLabel>(this, p, nomeRotulo, 0, 0, largura, 14);
+    l->SetCaption(QString::fromUtf8(rotulo));
+    return Dado(Cria<TDBEdit>(this, p, nome, 0, 16, w, 21), dado);
+  };
+  const auto grupo = [&](const QString& nome, const char* legenda, const char* dado,
+                         std::initializer_list<std::pair<const char*, const char*>> opcoes, int w, int colunas = 0,
+                         const QString& painel = {}) {
+    const int linhas = colunas > 0 ? int((opcoes.size() + size_t(colunas) - 1) / size_t(colunas)) : 1;
+    // Wide enough for every option's caption in its column.
+    int maior = 0;
+    for (const auto& o : opcoes) maior = std::max(maior, int(QString::fromUtf8(o.first).size()) * 7 + 30);
+    w = std::min(750, std::max(w, maior * (colunas > 0 ? colunas : int(opcoes.size())) + 12));
+    TPanel* p = fl.Painel(painel, w, 22 + 20 * linhas);
+    auto* g = Cria<TDBRadioGroup>(this, p, nome, 0, 0, w, 22 + 20 * linhas);
+    g->SetCaption(QString::fromUtf8(legenda));
+    g->SetColumns(colunas > 0 ? colunas : int(opcoes.size()));
+    for (const auto& [item, valor] : opcoes) {
+      g->Items()->Add(QString::fromUtf8(item));
+      g->Values()->Add(QString::fromLatin1(valor));
+    }
+    return Dado(g, dado);
+  };
+  const auto lupa = [&](TWinControl* e, const QString& nome) {
+    auto* b = Cria<TSpeedButton>(this, e->Parent(), nome, e->Left() + e->Width() + 2, e->Top(), 23, 21);
+    b->SetSearchGlyph();
+    static_cast<QToolButton*>(b->Widget())->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    b->Parent()->SetWidth(std::max(b->Parent()->Width(), b->Left() + 24));
+    return b;
+  };
+  const auto bancoFornecedor = [&](const QString& nome, const QString& pesquisa) {
+    TPanel* p = fl.Painel(QString(), 400, 40);
+    auto* l = Cria<TLabel>(this, p, QString(), 0, 0, 160, 14);
+    l->SetCaption(QStringLiteral("Banco do Fornecedor"));
+    auto* e = Dado(Cria<TDBEdit>(this, p, nome, 0, 16, 50, 21), "CODIGO_BANCO_FORNECEDOR");
+    TSpeedButton* b = lupa(e, pesquisa);
+    Dado(Cria<TDBText>(this, p, s + QStringLiteral("_BANCO_CREDITO"), b->Left() + 28, 19, 340, 17), "BANCO_CREDITO");
+    return b;
+  };
+  if (const TNomesConta* c = Acha(kContas, s)) {
+    TSpeedButton* b = bancoFornecedor(QString::fromLatin1(c->banco), QString::fromLatin1(c->pesquisa));
+    for (const char* n : {"SpeedButton29", "SpeedButton2", "SpeedButton8", "psqBancoBB1", "psqBancoReal1", "psqBancoUnb1",
+                          "psqBancoCtb1", "psqBancoItau1", "psqBancoSantander1", "psqBancoBradesco"})
+      if (b->Name() == QLatin1String(n)) PesquisasBancoFavorecido.push_back(b);
+    fl.Quebra();
+    campo(Nome(c->agencia, s, "AG"), "Agência", "CODIGO_AGENCIA_FORNECEDOR", 60);
+    campo(Nome(c->digitoAgencia, s, "DAG"), "Dígito", "DIGITO_AGENCIA_FORNECEDOR", 30);
+    campo(Nome(c->conta, s, "CC"), "Conta Corrente", "CONTA_CORRENTE_FORNECEDOR", 110);
+    campo(Nome(c->digitoConta, s, "DCC"), "Dígito", "DIGITO_CONTA_FORNECEDOR", 30);
+    const bool santander = s == QLatin1String("TabCreditoCCSantander");
+    grupo(s + QStringLiteral("_TIPO_CONTA"), "Tipo de Conta", "TIPO_CONTA", {{"Conta Corrente", "1"}, {"Poupança", "2"}},
+          220, 0, santander ? QStringLiteral("pnlTipoContaSantander") : QString());
+    fl.Quebra();
+    if (s == QLatin1String("TabCreditoCCBB")) {
+      grupo(QStringLiteral("rgTipoServicoBB"), "Tipo do Serviço", "FINALIDADE_DOC",
+            {{"Pagamento Fornecedor", "20"}, {"Pagamento Salários", "30"}, {"Pagamentos Diversos", "98"}}, 460, 0,
+            QStringLiteral("pnlTipoServPagBB"));
+    } else if (santander) {
+      grupo(QStringLiteral("rgCamaraCompensacaoSantander"), "Câmara de Compensação", "CODIGO_COMPENSACAO",
+            {{"Mesmo Banco", "000"}, {"DOC", "700"}, {"TED", "018"}}, 300, 0,
+            QStringLiteral("pnlCamaraCompensacaoSantander"));
+      grupo(QStringLiteral("rgTipoServicoSantander"), "Tipo do Serviço", "FINALIDADE_DOC",
+            {{"Fornecedores", "20"}, {"Salários", "30"}, {"Diversos", "98"}}, 300, 0,
+            QStringLiteral("pnlTipoServicoSantander"));
+    } else if (s == QLatin1String("TabCreditoCCReal")) {
+      grupo(QStringLiteral("rgCamaraCompensacaoReal"), "Câmara de Compensação", "CODIGO_COMPENSACAO",
+            {{"Mesmo Banco", "000"}, {"DOC", "700"}, {"TED", "018"}}, 300);
+      grupo(QStringLiteral("rgTipoServicoReal"), "Tipo do Serviço", "FINALIDADE_DOC",
+            {{"Fornecedores", "20"}, {"Salários", "30"}, {"Diversos", "98"}}, 300);
+    } else if (s == QLatin1String("TabCreditoCCUnb")) {
+      grupo(QStringLiteral("rgCamaraCompensacaoUnb"), "Câmara de Compensação", "CODIGO_COMPENSACAO",
+            {{"DOC", "5"}, {"TED", "7"}, {"TED Especial", "8"}}, 300);
+      fl.Quebra();
+      grupo(QStringLiteral("rgTipoServicoUnb"), "Tipo do Serviço", "FINALIDADE_DOC",
+            {{"Pagamento Salários", "1"},
+             {"Pagamento de Fornecedores", "2"},
+             {"Pagamento de Terceiros", "3"},
+             {"Seviços", "4"},
+             {"Ordem de Pagamento", "7"},
+             {"Cheque Administrativo", "8"}},
+            560, 3);
+    } else if (s == QLatin1String("TabCreditoCCCtb")) {
+      TPanel* p = fl.Painel(QStringLiteral("pnlFilialCCCtb"), 420, 40);
+      Cria<TLabel>(this, p, QString(), 0, 0, 200, 14)->SetCaption(QStringLiteral("Filial Emissora do Cheque"));
+      auto* e = Dado(Cria<TDBEdit>(this, p, QStringLiteral("dbeFilialCitiBank"), 0, 16, 60, 21), "CODIGO_FILIAL");
+      Cria<TLabel>(this, p, QStringLiteral("lblFilialCitiBank"), e->Width() + 8, 19, 340, 14);
+    } else if (s == QLatin1String("TabSheet_cc")) {
+      grupo(QStringLiteral("rgTipoDocumentoBradesco"), "Tipo de Documento", "TIPO_DOCUMENTO",
+            {{"Nota Fiscal / Fatura", "01"}, {"Fatura", "02"}, {"Nota Fiscal", "03"}, {"Duplicata", "04"}, {"Outros", "05"}},
+            560, 3);
+      campo(QStringLiteral("edtHoraSaldoCC"), "Hora Consulta Saldo", "HORA_CONSULTA_SALDO", 70, QString(),
+            QStringLiteral("lblHoraSaldoCC"));
+    } else if (s == QLatin1String("TabSheet_doc")) {
+      grupo(QStringLiteral("rgTipoDocTed"), "Tipo DOC/TED", "CAMPO_LIVRE",
+            {{"Outra Titularidade", "C"}, {"Mesma Titularidade", "D"}}, 300);
+      campo(QStringLiteral("edtHoraSaldoDOC"), "Hora Consulta Saldo", "HORA_CONSULTA_SALDO", 70, QString(),
+            QStringLiteral("lblHoraSaldoDOC"));
+      fl.Quebra();
+      // The first purpose writes the title's column: bound when the form opens.
+      auto* titulo = grupo(QStringLiteral("rgFinalidadeDocTitulo"), "Finalidade", "FINALIDADE_DOC",
+                           {{"Crédito em Conta", "01"}, {"Pagamento de Aluguel", "02"}}, 300);
+      ligados_.pop_back();
+      campos_.pop_back();
+      doTitulo_.push_back(titulo);
+      grupo(QStringLiteral("rgFinalidadeTed"), "Finalidade", "FINALIDADE_TED",
+            {{"Crédito em Conta", "5"}, {"Pagamento de Impostos", "1"}}, 300);
+    } else if (s == QLatin1String("TabSheet1HSBC")) {
+      grupo(QStringLiteral("AdrockDBRadioGroup12"), "Finalidade", "FINALIDADE_DOC",
+            {{"Crédito em Conta", "01"}, {"Pagamento de Salários", "02"}, {"Tributos", "95"}}, 400);
+      fl.Quebra();
+      TPanel* p = fl.Painel(QStringLiteral("pnlCodPagInssHSBC"), 520, 40);
+      Cria<TLabel>(this, p, QStringLiteral("lblCodPagInssHSBC"), 0, 0, 200, 14)->SetCaption(QStringLiteral("Código Pagamento"));
+      auto* e = Dado(Cria<TDBEdit>(this, p, QStringLiteral("edtCodPagInssHSBC"), 0, 16, 60, 21), "CODIGO_PARAMETRO_PAG_INSS");
+      TSpeedButton* b = lupa(e, QStringLiteral("psqCodPagInssHSBC"));
+      Dado(Cria<TDBText>(this, p, QStringLiteral("txtCodPagInssHSBC"), b->Left() + 28, 19, 400, 17),
+           "DESCRICAO_PARAMETRO_PAG_INSS");
+    } else if (s == QLatin1String("tabBanrisulContaCorrente") || s == QLatin1String("tabSofisaContaCorrente") ||
+               s == QLatin1String("TbSCreditoCCSicoob") || s == QLatin1String("TbSCreditoCCSicredi") ||
+               s == QLatin1String("tabSafraContaCorrente")) {
+      const char* nome = banco == 41    ? "rgpBanrisulCamaraCompensacao"
+                         : banco == 637 ? "rgpSofisaCamaraCompensacao"
+                         : banco == 756 ? "cxDBRadioGroup28"
+                         : banco == 748 ? "RGCompensacaoSicredi"
+                                        : "rgpSafraCamaraCompensacao";
+      auto* g = grupo(QString::fromLatin1(nome), "Câmara de Compensação", "CODIGO_COMPENSACAO",
+                      {{"DOC", "700"}, {"TED", "018"}, {"PIX", "009"}}, 300);
+      if (banco == 41) {
+        rgpBanrisulCamaraCompensacao = g;
+        fl.Quebra();
+        TPanel* p = fl.Painel(QStringLiteral("pnlBanrisulPix"), 740, 110);
+        ckb_Banrisul_tipo_chave_pix =
+            Dado(Cria<TDBRadioGroup>(this, p, QStringLiteral("ckb_Banrisul_tipo_chave_pix"), 0, 0, 380, 62), "TIPO_CHAVE");
+        ckb_Banrisul_tipo_chave_pix->SetCaption(QStringLiteral("Tipo Chave"));
+        ckb_Banrisul_tipo_chave_pix->SetColumns(3);
+        int i = 1;
+        for (const char* t : {"Telefone", "E-mail", "CPF/CNPJ", "Chave Aleatória", "Dados Bancários"}) {
+          ckb_Banrisul_tipo_chave_pix->Items()->Add(QString::fromUtf8(t));
+          ckb_Banrisul_tipo_chave_pix->Values()->Add(QStringLiteral("0%1").arg(i++));
+        }
+        auto* conta = Dado(Cria<TDBRadioGroup>(this, p, QStringLiteral("ckb_Banrisul_tipo_conta_pix"), 390, 0, 340, 62),
+                           "TIPO_CONTA");
+        conta->SetCaption(QStringLiteral("Tipo Conta"));
+        conta->SetColumns(2);
+        for (const auto& [t, v] : {std::pair{"Conta Corrente", "01"}, {"Conta Pagamento", "02"}, {"Conta Poupança", "03"}}) {
+          conta->Items()->Add(QString::fromUtf8(t));
+          conta->Values()->Add(QString::fromLatin1(v));
+        }
+        Cria<TLabel>(this, p, QString(), 0, 66, 100, 14)->SetCaption(QStringLiteral("Chave Pix"));
+        edt_Banrisul_chave_pix = Dado(Cria<TDBMemo>(this, p, QStringLiteral("edt_Banrisul_chave_pix"), 0, 82, 730, 26), "CHAVE_PIX");
+      }
+    }
+    return;
+  }
+  if (const TNomesBoleto* b = Acha(kBoletos, s)) {
+    grupo(QString::fromLatin1(b->layout), " Tipo Lay-Out ", "", {{"Código de Barra", "B"}, {"Linha Digitável", "L"}}, 260);
+    ligados_.pop_back();
+    campos_.pop_back();
+    TPanel* p = fl.Painel(QString(), 440, 40);
+    Cria<TLabel>(this, p, QString(), 0, 0, 200, 14)->SetCaption(QStringLiteral("Código de Barras / Linha Digitável"));
+    Cria<TEdit>(this, p, QString::fromLatin1(b->codigo), 0, 16, 430, 21);
+    fl.Quebra();
+    if (b->banco) {
+      bancoFornecedor(QString::fromLatin1(b->banco), s + QStringLiteral("_psqBanco"));
+      fl.Quebra();
+    }
+    if (b->rotulos) {
+      TPanel* r = fl.Painel(QString(), 740, 18);
+      Cria<TLabel>(this, r, QStringLiteral("LblBancoForn") + QString::fromLatin1(b->rotulos), 0, 0, 360, 14);
+      Cria<TLabel>(this, r, QStringLiteral("LblTipoCodigoBarra") + QString::fromLatin1(b->rotulos), 370, 0, 360, 14);
+      fl.Quebra();
+    }
+    campo(s + QStringLiteral("_VALOR_DOCUMENTO"), "Valor Documento", "VALOR_DOCUMENTO", 100);
+    campo(s + QStringLiteral("_VENC"), "Vencimento", "DATA_VENCIMENTO_BOLETO", 90);
+    campo(s + QStringLiteral("_PAG"), "Pagamento", "DATA_PAGAMENTO_BOLETO", 90);
+    campo(s + QStringLiteral("_NOSSO_NUMERO"), "Nosso Número", "NOSSO_NUMERO", 140);
+    fl.Quebra();
+    if (s == QLatin1String("TabDupBancariaBB") || s == QLatin1String("TabDupBancariaReal")) {
+      const QString sufixo = s.mid(14);
+      grupo(QStringLiteral("rgTipoServicoDup") + sufixo, "Tipo do Serviço", "FINALIDADE_DOC",
+            {{"Pagamento Fornecedor", "20"}, {"Pagamentos Diversos", "98"}, {"Tributos", "22"}}, 420);
+      TPanel* k = fl.Painel(QString(), 200, 40);
+      auto* fgts = Dado(Cria<TDBCheckBox>(this, k, QStringLiteral("ckPagFGTS") + sufixo, 0, 16, 190, 21), "PAGAMENTO_FGTS");
+      fgts->SetCaption(QStringLiteral("Pagamento de FGTS"));
+      fgts->SetValueChecked(QStringLiteral("1"));
+      fgts->SetValueUnchecked(QStringLiteral("0"));
+      // A new FGTS flag changes the sub-pages the bill shows.
+      fgts->OnClick = [this](TObject*) { ConfiguraPaginaModalidade(); };
+    } else if (s == QLatin1String("TabDupBancariaItau")) {
+      TPanel* pg = fl.Painel(QStringLiteral("pnlPagadorItau"), 740, 84);
+      const struct {
+        const char* rotulo;
+        const char* dado;
+        int left, top, w;
+      } kPagador[] = {{"Pagador", "RAZAO_SOCIAL_PAGADOR", 0, 0, 400},   {"CNPJ/CPF Pagador", "CNPJ_CPF_PAGADOR", 410, 0, 150},
+                      {"Sacador", "RAZAO_SOCIAL_SACADOR", 0, 42, 400}, {"CNPJ/CPF Sacador", "CNPJ_CPF_SACADOR", 410, 42, 150}};
+      for (const auto& k : kPagador) {
+        Cria<TLabel>(this, pg, QString(), k.left, k.top, k.w, 14)->SetCaption(QString::fromUtf8(k.rotulo));
+        Dado(Cria<TDBEdit>(this, pg, QStringLiteral("edtItau") + QString::fromLatin1(k.dado), k.left, k.top + 16, k.w, 21),
+             k.dado);
+      }
+    } else if (s == QLatin1String("TabSheet_terceiro")) {
+      campo(QStringLiteral("DBEditBancoTerceiro"), "Banco do Título", "CODIGO_BANCO_FORNECEDOR", 60);
+    }
+    return;
+  }
+  if (s == QLatin1String("TabDDA")) {
+    campo(QStringLiteral("edtCodigoRastreamento"), "Código Rastreamento", "CODIGO_RASTREAMENTO", 300);
+    campo(QStringLiteral("DBEditBancoDDA"), "Banco do Título", "CODIGO_BANCO_FORNECEDOR", 60);
+    fl.Quebra();
+    TPanel* p = fl.Painel(QStringLiteral("Panel14"), 740, 44);
+    const struct {
+      const char* rotulo;
+      const char* dado;
+      int w;
+    } kDda[] = {{"Moeda", "MOEDA", 40},
+                {"Campo Livre", "CAMPO_LIVRE", 200},
+                {"Dígito", "DIGITO_CODIGO_BARRA", 40},
+                {"Reconhecimento Dívida", "RECONHECIMENTO_DIVIDA", 130},
+                {"Código Alegação", "CODIGO_MOTIVO_ALEGACAO", 100}};
+    int x = 0;
+    for (const auto& k : kDda) {
+      const int w = std::max(k.w, int(QString::fromUtf8(k.rotulo).size()) * 7 + 8);
+      Cria<TLabel>(this, p, QString(), x, 0, w, 14)->SetCaption(QString::fromUtf8(k.rotulo));
+      Dado(Cria<TDBEdit>(this, p, QStringLiteral("edtDda") + QString::fromLatin1(k.dado), x, 16, k.w, 21), k.dado);
+      x += w + 8;
+    }
+    return;
+  }
+  if (s == QLatin1String("TabSheet_ChequeOp")) {
+    campo(QStringLiteral("edtInstrucaoBradesco"), "Instrução", "INSTRUCAO", 500);
+    return;
+  }
+  for (const auto& c : kContasTributos)
+    if (s == QLatin1String(c.sub)) {
+      grupo(QString::fromLatin1(c.layout), " Tipo Lay-Out ", "", {{"Código de Barra", "B"}, {"Linha Digitável", "L"}}, 260);
+      ligados_.pop_back();
+      campos_.pop_back();
+      fl.Quebra();
+      campo(s + QStringLiteral("_CODIGO_BARRA"), "Código de Barras", "CODIGO_BARRA_BOLETO", 400);
+      fl.Quebra();
+      campo(s + QStringLiteral("_VALOR_DOCUMENTO"), "Valor Documento", "VALOR_DOCUMENTO", 100);
+      campo(s + QStringLiteral("_VENC"), "Vencimento", "DATA_VENCIMENTO_BOLETO", 90);
+      campo(s + QStringLiteral("_PAG"), "Pagamento", "DATA_PAGAMENTO_BOLETO", 90);
+      return;
+    }
+  for (const auto& p : kPix)
+    if (s == QLatin1String(p.sub)) {
+      grupo(QString::fromLatin1(p.tipo), "Tipo Chave", "TIPO_CHAVE",
+            {{"Telefone", "01"}, {"E-mail", "02"}, {"CPF/CNPJ", "03"}, {"Chave Aleatória", "04"}}, 440);
+      grupo(s + QStringLiteral("_TIPO_CONTA"), "Tipo Conta", "TIPO_CONTA",
+            {{"Conta Corrente", "01"}, {"Conta Pagamento", "02"}, {"Conta Poupança", "03"}}, 300, 2);
+      fl.Quebra();
+      for (const auto& [nome, rotulo, dado] : {std::tuple{p.chave, "Chave Pix", "CHAVE_PIX"}, {p.qrcode, "Pix QRCode", "PIX_QRCODE"}}) {
+        TPanel* m = fl.Painel(QString(), 740, 60);
+        Cria<TLabel>(this, m, QString(), 0, 0, 200, 14)->SetCaption(QString::fromUtf8(rotulo));
+        Dado(Cria<TDBMemo>(this, m, QString::fromLatin1(nome), 0, 16, 736, 40), dado);
+        fl.Quebra();
+      }
+      if (s == QLatin1String("tbPIX"))
+        grupo(QString::fromLatin1(p.servico), "Tipo do Serviço", "FINALIDADE_DOC",
+              {{"Diversos", "98"}, {"Salários", "30"}, {"Fornecedores", "20"}}, 440);
+      else
+        grupo(QString::fromLatin1(p.servico), "Tipo do Pagamento", "FINALIDADE_DOC", {{" Crédito em Conta", "01"}}, 300);
+      return;
+    }
+  // Tributes and IPVA.
+  campo(s + QStringLiteral("_RECEITA"), "Código Receita", "CODIGO_RECEITA_TRIBUTO", 80);
+  campo(s + QStringLiteral("_TIPO_CONTRIBUINTE"), "Tipo Contrib.", "TIPO_CONTRIBUINTE", 40);
+  campo(s + QStringLiteral("_ID_CONTRIBUINTE"), "Identificação Contribuinte", "ID_CONTRIBUINTE", 150);
+  campo(s + QStringLiteral("_NOME_CONTRIBUINTE"), "Nome Contribuinte", "NOME_CONTRIBUINTE", 300);
+  fl.Quebra();
+  if (s.startsWith(QLatin1String("TabIpva"))) {
+    campo(s + QStringLiteral("_RENAVAM"), "Renavam", "RENAVAM", 110);
+    campo(s + QStringLiteral("_NOVO_RENAVAM"), "Novo Renavam", "NOVO_RENAVAM", 110);
+    campo(s + QStringLiteral("_PLACA"), "Placa", "PLACA", 80);
+    campo(s + QStringLiteral("_UF"), "UF", "UNIDADE_FEDERATIVA", 30);
+    campo(s + QStringLiteral("_MUNICIPIO"), "Município", "CODIGO_MUNICIPIO", 80);
+    campo(s + QStringLiteral("_EXERCICIO"), "Exercício", "EXERCICIO", 60);
+    if (s == QLatin1String("TabIpvaReal"))
+      campo(QStringLiteral("dbeParcelaIpvaReal"), "Nº Parcela", "NUMERO_PARCELA_NOTIFICACAO", 60,
+            QStringLiteral("pnlParcelaIpvaReal"));
+    return;
+  }
+  for (const auto& t : kTributosLista)
+    if (s == QLatin1String(t.sub)) {
+      campo(QString::fromLatin1(t.nomes[7]), "Exercício (MMAAAA)", "EXERCICIO", 90, QString(),
+            QString::fromLatin1(t.nomes[6]));
+      campo(QString::fromLatin1(t.nomes[1]), "Número Referência", "NUMERO_REFERENCIA_TRIBUTO", 150, QString(),
+            QString::fromLatin1(t.nomes[0]));
+      fl.Quebra();
+      TPanel* p = fl.Painel(QString(), 600, 40);
+      Cria<TLabel>(this, p, QString::fromLatin1(t.nomes[2]), 0, 0, 200, 14)->SetCaption(QStringLiteral("Código Pagamento"));
+      auto* e = Dado(Cria<TDBEdit>(this, p, QString::fromLatin1(t.nomes[3]), 0, 16, 60, 21), "CODIGO_PARAMETRO_PAG_INSS");
+      TSpeedButton* b = lupa(e, QString::fromLatin1(t.nomes[4]));
+      Dado(Cria<TDBText>(this, p, QString::fromLatin1(t.nomes[5]), b->Left() + 28, 19, 480, 17),
+           "DESCRICAO_PARAMETRO_PAG_INSS");
+      campo(s + QStringLiteral("_OUTRAS"), "Valor Outras Entidades", "VALOR_OUTRAS_ENTIDADES", 110);
+      return;
+    }
+  const char* sufixo = nullptr;
+  for (const auto& t : kTributos)
+    if (s == QLatin1String(t.sub)) sufixo = t.sufixo;
+  if (!sufixo) return;
+  const QString x = QString::fromLatin1(sufixo);
+  const bool real = x == QLatin1String("Real");
+  if (x != QLatin1String("BB") && x != QLatin1String("Itau") && x != QLatin1String("Bradesco"))
+    campo(QStringLiteral("dbeReferenciaTributo") + (real ? QString() : x), "Número Referência", "NUMERO_REFERENCIA_TRIBUTO",
+          150, QString(), QStringLiteral("lblReferenciaTributo") + (real ? QString() : x));
+  if (x == QLatin1String("Unb")) {
+    auto* e = campo(QStringLiteral("dbeCodPagGPSUnb"), "Código Pagamento", "CODIGO_RECEITA_TRIBUTO", 60);
+    lupa(e, QStringLiteral("psqCodPagGPSUnb"));
+  }
+  fl.Quebra();
+  campo(QStringLiteral("dbeExercicio") + x, "Exercício (MMAAAA) / N° Parcela", "EXERCICIO", 120,
+        QStringLiteral("pnlDataExercicio") + (real ? QString() : x), QStringLiteral("lblExercicio") + (real ? QString() : x));
+  campo(QStringLiteral("dbeParcela") + x, "Nº Parcela / Notificação", "NUMERO_PARCELA_NOTIFICACAO", 120,
+        QStringLiteral("pnlParcelaTributo") + x);
+  campo(QStringLiteral("dbeReceita") + x, "Receita Bruta Acumulada", "VALOR_RECEITA_BRUTA_ACUMULADA", 130,
+        QStringLiteral("pnlReceitaTributo") + x);
+  campo(QStringLiteral("dbeOutras") + x, "Valor Outras Entidades", "VALOR_OUTRAS_ENTIDADES", 130,
+        QStringLiteral("pnlValorOutrasEntidades") + x);
+  campo(QStringLiteral("dbeIe") + x, "Inscrição Estadual / Município", "INSCRICAO_ESTADUAL", 160,
+        QStringLiteral("pnlIeTributo") + x);
+  campo(QStringLiteral("dbeDividaAtiva") + x, "Dívida Ativa / Nº Etiqueta", "CODIGO_DIVIDA_ATIVA", 150,
+        QStringLiteral("pnlDividaAtivaTributo") + x);
+  campo(QStringLiteral("dbeFGTS") + x, "Identificação FGTS", "ID_FGTS", 150, QStringLiteral("pnlFGTS") + x);
+  fl.Quebra();
+  grupo(QStringLiteral("rgTipoServicoTributo") + x, "Tipo do Serviço", "FINALIDADE_DOC",
+        {{"Tributos", "22"}, {"Pagamentos Diversos", "98"}}, 300, 0, QStringLiteral("pnlTipoServicoTributo") + x);
+  if (x == QLatin1String("Unb"))
+    grupo(QStringLiteral("rgTipoDocumentoTribUnb"), "Tipo Documento", "TIPO_DOCUMENTO", {{"GPS", "1"}, {"Outros", "2"}},
+          260, 0, QStringLiteral("pnlTipoDocumentoTribUnb"));
+  (void)pagina;
+}

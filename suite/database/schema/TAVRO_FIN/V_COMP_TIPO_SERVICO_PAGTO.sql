@@ -1,0 +1,17 @@
+-- The complements of the type of service that each database-listed bank takes.
+CREATE OR REPLACE VIEW TAVRO_FIN.V_COMP_TIPO_SERVICO_PAGTO AS
+SELECT '01' COMP_TIPO_SERVICO, 'Crédito em Conta Corrente' DESCRICAO_COMP_TIPO_SERVICO, 41 CODIGO_BANCO FROM DUAL
+UNION ALL SELECT '03', 'DOC / TED', 41 FROM DUAL
+UNION ALL SELECT '05', 'Crédito em Conta Poupança', 41 FROM DUAL
+UNION ALL SELECT '01', 'Crédito em Conta Corrente', 422 FROM DUAL
+UNION ALL SELECT '03', 'DOC / TED', 422 FROM DUAL
+UNION ALL SELECT '05', 'Crédito em Conta Poupança', 422 FROM DUAL
+UNION ALL SELECT '01', 'Crédito em Conta Corrente', 637 FROM DUAL
+UNION ALL SELECT '03', 'DOC / TED', 637 FROM DUAL
+UNION ALL SELECT '05', 'Crédito em Conta Poupança', 637 FROM DUAL
+UNION ALL SELECT '01', 'Crédito em Conta Corrente', 748 FROM DUAL
+UNION ALL SELECT '03', 'DOC / TED', 748 FROM DUAL
+UNION ALL SELECT '05', 'Crédito em Conta Poupança', 748 FROM DUAL
+UNION ALL SELECT '01', 'Crédito em Conta Corrente', 756 FROM DUAL
+UNION ALL SELECT '03', 'DOC / TED', 756 FROM DUAL
+UNION ALL SELECT '05', 'Crédito em Conta Poupança', 756 FROM DUAL;

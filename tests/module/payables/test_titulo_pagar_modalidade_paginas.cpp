@@ -1,0 +1,617 @@
+// The modality form's lists and page configuration as a user meets them over the demo titles:
+// what choosing an entry writes, how a new row is adjusted at the database-listed banks, which
+// sub-page and panels each bank shows per modality, the favoured party of a new row, and how a
+// row opens (PIX rows, a closed invoice, a favoured supplier).
+#include <QComboBox>
+#include <QRegularExpression>
+
+#include "module/payables/U_Titulo_Pagar_Detalhe_Modalidade.h"
+#include "module/payables/U_Titulo_Pagar_Modalidade_Regras.h"
+#include "module/payables/test_modalidade_support.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/ExtCtrls.h"
+
+namespace {
+
+using modalidadetest::ModalidadeTest;
+using ui::testing::ModalScript;
+using TForm_ = TF_Titulo_Pagar_Detalhe_Modalidade;
+
+// ---------------------------------------------------------------- lists without a screen
+
+TEST(ModalidadeListas, EntradasCodigosEGrupos) {
+  const struct {
+    const char* lista;
+    size_t tamanho;
+    int entrada;
+    const char* caption;
+    const char* codigo;
+  } casos[] = {
+      {"DBComboBox1", 8, 7, "Rastreamento de Titulo (DDA)", "30"},
+      {"DBComboBox2", 9, 8, " ", ""},
+      {"dbFormaLancamentoReal", 19, 4, "Pagamento de Contas e Tributos com Código de Barras", "11"},
+      {"dbFormaLancamentoUnb", 9, 6, "Tributo - DARF Simples", "05"},
+      {"dbFormaLancamentoCtb", 5, 2, "Cheque administrativo", "073"},
+      {"dbFormaLancamentoItau", 23, 2, "DOC \"C\"", "03"},
+      {"dbFormaLancamentoItau", 23, 21, "PIX TRANSFERÊNCIA", "45"},
+      {"dbFormaLancamentoSantander", 18, 8, "Caixa \"Autenticação\"", "20"},
+      {"DBCBFormaLancamentoBradesco", 33, 0, "Cadastro de favorecidos \t", "99"},
+      {"DBCBFormaLancamentoBradesco", 33, 12, "Liquidação de Títulos do Próprio Banco", "30"},
+      {"DBCBFormaLancamentoBradesco", 33, 13, "OP à Disposição\t", "10"},
+      {"DBCBFormaLancamentoBradesco", 33, 20, "TED - Outra Titularidade \t", "41"},
+      {"DBCBFormaLancamentoBradesco", 33, 31, "Tributo - IPVA\t", "25"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.lista);
+    const auto& l = ListaFixa(QString::fromLatin1(c.lista));
+    ASSERT_EQ(l.size(), c.tamanho);
+    EXPECT_EQ(QString::fromUtf8(l[size_t(c.entrada)].caption), QString::fromUtf8(c.caption));
+    EXPECT_STREQ(l[size_t(c.entrada)].codigo, c.codigo);
+  }
+  // Only the four entries without a tab are stored as they read.
+  int semTab = 0;
+  for (const auto& e : ListaFixa(QStringLiteral("DBCBFormaLancamentoBradesco"))) semTab += !QString::fromUtf8(e.caption).endsWith(u'\t');
+  EXPECT_EQ(semTab, 4);
+  EXPECT_TRUE(ListaFixa(QStringLiteral("cmbSofisaModalidade")).empty());
+  EXPECT_TRUE(NoGrupo(QStringLiteral("01, 03, 10, 41"), QStringLiteral("03")));
+  EXPECT_FALSE(NoGrupo(QStringLiteral("01, 03, 10, 41"), QStringLiteral("05")));
+  EXPECT_FALSE(NoGrupo(QStringLiteral("01, 03"), QString()));
+  const struct {
+    const char* tipo;
+    const char* chave;
+    bool passa;
+  } chaves[] = {{"02", "sem-arroba", false}, {"02", "a@b", true}, {"02", "", true}, {"03", "123456789012", false},
+                {"03", "12345678901", true}, {"03", "12345678901234", true}, {"04", "qualquer coisa", true}};
+  for (const auto& k : chaves)
+    EXPECT_EQ(!ChecaChavePix(QString::fromLatin1(k.tipo), QString::fromLatin1(k.chave)), k.passa) << k.tipo << k.chave;
+}
+
+// ---------------------------------------------------------------- the form over the demo titles
+
+class PaginasTest : public ModalidadeTest {
+protected:
+  // Picks entry `i` of a fixed list as the mouse does.
+  static void Escolhe(TForm_& f, const char* lista, int i) {
+    auto* c = qobject_cast<QComboBox*>(f.Ctl<TDBComboBox>(lista)->Widget());
+    ASSERT_TRUE(c);
+    c->setCurrentIndex(i);
+    emit c->activated(i);
+  }
+  // Picks the row of a database list whose code is `codigo`.
+  static void EscolheCodigo(TForm_& f, const char* lista, const char* codigo) {
+    TQuery* q = f.Q_ModalidadePagFor;
+    int i = 0;
+    for (q->First(); !q->Eof(); q->Next(), ++i)
+      if (q->FieldByName("MODALIDADE_PAGAMENTO")->AsString() == QLatin1String(codigo)) break;
+    ASSERT_FALSE(q->Eof()) << codigo;
+    f.Ctl<TDBLookupComboBox>(lista)->SelectIndex(i);
+  }
+  // Runs `passo` on the form over a new row (or the first stored row) of paying bank `banco`;
+  // the row is given up afterwards.
+  void NaLinha(TF_Titulo_Pagar_Detalhe& d, bool nova, int banco, const char* leiaute,
+               const std::function<void(TForm_&, TQuery&)>& passo) {
+    TQuery& m = *d.Q_Titulo_Modalidade;
+    if (!nova) m.First();
+    ModalScript::push("F_Titulo_Pagar_Detalhe_Modalidade", [&](TForm& f) {
+      auto& mf = static_cast<TForm_&>(f);
+      m.FieldByName("CODIGO_BANCO_MODALIDADE")->SetAsInteger(banco);
+      mf.leiaute_pagfor = QString::fromLatin1(leiaute);
+      mf.MostraTabBanco();
+      passo(mf, m);
+      ui.expectBox(QStringLiteral("Dados alterados. Deseja gravar o registro?"), mrNo);
+      return mrCancel;
+    });
+    (nova ? d.SpeedButton1 : d.SpeedButton2)->Click();
+  }
+  static QString C(TQuery& m, const char* campo) { return m.FieldByName(campo)->AsString(); }
+};
+
+TEST_F(PaginasTest, EntradasDasListasFixasGravamCodigoEColunas) {
+  Abre([&](TF_Titulo_Pagar_Detalhe& d) {
+    // Real: a bar-coded bill's purpose follows the FGTS flag on a new row; a tribute empties the name.
+    for (const auto& [fgts, finalidade] : {std::pair{1, "22"}, std::pair{0, "98"}})
+      NaLinha(d, true, 356, "", [&](TForm_& f, TQuery& m) {
+        m.FieldByName("PAGAMENTO_FGTS")->SetAsInteger(fgts);
+        Escolhe(f, "dbFormaLancamentoReal", 4);
+        EXPECT_EQ(C(m, "MODALIDADE_PAGAMENTO"), "11");
+        EXPECT_EQ(C(m, "FINALIDADE_DOC"), finalidade);
+        EXPECT_EQ(C(m, "DESCRICAO_MODALIDADE"), "Pagamento de Contas e Tributos com Código de Barras");
+      });
+    NaLinha(d, false, 356, "", [&](TForm_& f, TQuery& m) {
+      // The list shows the entry of the stored description, whatever its case; none for another text.
+      m.FieldByName("DESCRICAO_MODALIDADE")->SetAsString("crédito em conta corrente");
+      EXPECT_EQ(f.Ctl<TDBComboBox>("dbFormaLancamentoReal")->ItemIndex(), 0);
+      m.FieldByName("DESCRICAO_MODALIDADE")->SetAsString("Crédito Conta Corrente");
+      EXPECT_EQ(f.Ctl<TDBComboBox>("dbFormaLancamentoReal")->ItemIndex(), -1);
+      m.FieldByName("CODIGO_RECEITA_TRIBUTO")->SetAsString("1234");
+      Escolhe(f, "dbFormaLancamentoReal", 7);
+      EXPECT_EQ(C(m, "MODALIDADE_PAGAMENTO"), "18");
+      EXPECT_EQ(C(m, "RAZAO_SOCIAL_FAVORECIDO"), "");
+      EXPECT_EQ(C(m, "TIPO_PESSOA_FAVORECIDO"), "");
+      EXPECT_EQ(C(m, "CODIGO_RECEITA_TRIBUTO"), "1234");  // only a new row gets 6106
+    });
+    // Citibank: leaving the administrative cheque drops its branch for good.
+    NaLinha(d, true, 745, "", [&](TForm_& f, TQuery& m) {
+      Escolhe(f, "dbFormaLancamentoCtb", 2);
+      m.FieldByName("CODIGO_FILIAL")->SetAsString("012");
+      Escolhe(f, "dbFormaLancamentoCtb", 0);
+      EXPECT_EQ(C(m, "MODALIDADE_PAGAMENTO"), "071");
+      EXPECT_TRUE(m.FieldByName("CODIGO_FILIAL")->IsNull());
+      Escolhe(f, "dbFormaLancamentoCtb", 2);
+      EXPECT_TRUE(m.FieldByName("CODIGO_FILIAL")->IsNull());
+    });
+    // Santander: a credit needs a Santander account; another entry takes the supplier's bank back.
+    NaLinha(d, true, 33, "", [&](TForm_& f, TQuery& m) {
+      m.FieldByName("CODIGO_BANCO_FORNECEDOR")->SetAsInteger(237);
+      ui.expectBox(QStringLiteral("Atenção !\r\n\r\nÉ necessário que o fornecedor, possua uma conta no Banco Santander "
+                                  "para efetuar o pagamento!!"),
+                   mrOk);
+      Escolhe(f, "dbFormaLancamentoSantander", 0);
+      EXPECT_EQ(C(m, "CODIGO_BANCO_FORNECEDOR"), "33");
+      EXPECT_EQ(C(m, "CODIGO_COMPENSACAO"), "000");
+      Escolhe(f, "dbFormaLancamentoSantander", 1);
+      EXPECT_EQ(C(m, "CODIGO_BANCO_FORNECEDOR"), "341");
+      EXPECT_EQ(C(m, "BANCO_CREDITO"), "Itaú Unibanco");
+      EXPECT_EQ(C(m, "CODIGO_COMPENSACAO"), "700");
+    });
+    // Itaú: PIX by key takes the supplier's key and drops the account; by QR code drops the key.
+    NaLinha(d, true, 341, "", [&](TForm_& f, TQuery& m) {
+      Escolhe(f, "dbFormaLancamentoItau", 21);
+      EXPECT_EQ(C(m, "MODALIDADE_PAGAMENTO"), "45");
+      EXPECT_EQ(C(m, "CHAVE_PIX"), "financeiro@fornecedor.com.br");
+      EXPECT_EQ(C(m, "TIPO_CHAVE"), "02");
+      for (const char* c : {"CODIGO_BANCO_FORNECEDOR", "CODIGO_AGENCIA_FORNECEDOR", "CONTA_CORRENTE_FORNECEDOR"})
+        EXPECT_TRUE(m.FieldByName(c)->IsNull()) << c;
+      EXPECT_EQ(C(m, "FINALIDADE_DOC"), "20");
+      EXPECT_EQ(f.Ctl<TPageControl>("pgFormaLancItau")->ActivePage()->Name(), "tbPIX");
+      Escolhe(f, "dbFormaLancamentoItau", 22);
+      EXPECT_EQ(C(m, "MODALIDADE_PAGAMENTO"), "47");
+      EXPECT_TRUE(m.FieldByName("CHAVE_PIX")->IsNull());
+    });
+    // Bradesco CNAB 240 keeps the captions' trailing tab; Unibanco forces its own bank for an OCT.
+    NaLinha(d, true, 237, "CNAB 240", [&](TForm_& f, TQuery& m) {
+      Escolhe(f, "DBCBFormaLancamentoBradesco", 31);
+      EXPECT_EQ(C(m, "MODALIDADE_PAGAMENTO"), "25");
+      EXPECT_EQ(C(m, "DESCRICAO_MODALIDADE"), "Tributo - IPVA\t");
+      Escolhe(f, "DBCBFormaLancamentoBradesco", 12);
+      EXPECT_EQ(C(m, "MODALIDADE_PAGAMENTO"), "30");
+      EXPECT_EQ(C(m, "DESCRICAO_MODALIDADE"), "Liquidação de Títulos do Próprio Banco");
+    });
+    NaLinha(d, true, 409, "", [&](TForm_& f, TQuery& m) {
+      Escolhe(f, "dbFormaLancamentoUnb", 2);
+      EXPECT_EQ(C(m, "CODIGO_BANCO_FORNECEDOR"), "409");
+      EXPECT_EQ(C(m, "FINALIDADE_DOC"), "");
+      EXPECT_EQ(C(m, "CODIGO_COMPENSACAO"), "5");
+    });
+    // The old Bradesco, HSBC and Banco do Brasil lists take no key.
+    NaLinha(d, false, 237, "", [&](TForm_& f, TQuery&) {
+      for (const char* l : {"DBComboBox1", "DBComboBox2", "dbFormaLancamento"}) {
+        auto* c = f.Ctl<TDBComboBox>(l);
+        Word k = 40;
+        char16_t p = u'a';
+        c->OnKeyDown(c, k, TShiftState());
+        c->OnKeyPress(c, p);
+        EXPECT_EQ(k, 0) << l;
+        EXPECT_EQ(p, 0) << l;
+      }
+    });
+  });
+}
+
+// Every entry of every list, on a new row and on a stored one, reaches its writes and its page
+// configuration: a control a routine names and the form lacks would surface here.
+TEST_F(PaginasTest, CadaEntradaDeCadaListaConfiguraSuaPagina) {
+  Abre([&](TF_Titulo_Pagar_Detalhe& d) {
+    for (const TPaginaBanco& pb : PaginasBanco())
+      for (const bool nova : {true, false}) {
+        SCOPED_TRACE(std::string(pb.nome) + (nova ? " new" : " stored"));
+        NaLinha(d, nova, pb.banco, pb.leiaute == 1 ? "CNAB 240" : "", [&](TForm_& f, TQuery& m) {
+          m.FieldByName("CODIGO_BANCO_FORNECEDOR")->SetAsInteger(237);
+          if (pb.listaDoBanco) {
+            QStringList codigos;
+            TQuery* q = f.Q_ModalidadePagFor;
+            for (q->First(); !q->Eof(); q->Next()) codigos << q->FieldByName("MODALIDADE_PAGAMENTO")->AsString();
+            EXPECT_FALSE(codigos.isEmpty());
+            for (const QString& c : codigos) {
+              EscolheCodigo(f, pb.lista, c.toLatin1().constData());
+              EXPECT_EQ(C(m, "MODALIDADE_PAGAMENTO"), c);
+            }
+            return;
+          }
+          const auto& entradas = ListaFixa(QString::fromLatin1(pb.lista));
+          for (size_t i = 0; i < entradas.size(); ++i) {
+            // Santander's credit asks for a Santander account each time the favoured bank is another.
+            if (pb.banco == 33 && i == 0 && m.FieldByName("CODIGO_BANCO_FORNECEDOR")->AsString() != "33")
+              ui.expectBox(QRegularExpression(QStringLiteral("possua uma conta no Banco Santander")), mrOk);
+            Escolhe(f, pb.lista, int(i));
+            if (*entradas[i].codigo) EXPECT_EQ(C(m, "MODALIDADE_PAGAMENTO"), entradas[i].codigo) << i;
+          }
+        });
+      }
+  });
+}
+
+TEST_F(PaginasTest, ListasDoBancoAjustamALinhaNovaPorGrupo) {
+  Abre([&](TF_Titulo_Pagar_Detalhe& d) {
+    // Sicoob: a transfer after a slip drops the slip's bar-code type; after another transfer keeps it.
+    NaLinha(d, true, 756, "", [&](TForm_& f, TQuery& m) {
+      EXPECT_GT(f.Q_ModalidadePagFor->RecordCount(), 5);
+      EscolheCodigo(f, "DBLkC_ModalidadeSicoob", "30");
+      EXPECT_EQ(C(m, "DESCRICAO_MODALIDADE"), "Liquidação de Títulos do Próprio Banco");
+      EXPECT_EQ(C(m, "FINALIDADE_DOC"), "3");
+      m.FieldByName("ID_TIPO_CODBAR")->SetAsInteger(7);
+      f.Ctl<TLabel>("LblTipoCodigoBarraSicoob")->SetCaption("Boleto");
+      EscolheCodigo(f, "DBLkC_ModalidadeSicoob", "03");
+      EXPECT_TRUE(m.FieldByName("ID_TIPO_CODBAR")->IsNull());
+      EXPECT_EQ(f.Ctl<TLabel>("LblTipoCodigoBarraSicoob")->Caption(), "");
+      EXPECT_EQ(C(m, "CODIGO_COMPENSACAO"), "700");
+      EXPECT_FALSE(f.Ctl<TDBRadioGroup>("cxDBRadioGroup28")->Enabled());
+      m.FieldByName("ID_TIPO_CODBAR")->SetAsInteger(7);
+      EscolheCodigo(f, "DBLkC_ModalidadeSicoob", "41");
+      EXPECT_EQ(C(m, "ID_TIPO_CODBAR"), "7");
+      EXPECT_EQ(C(m, "CODIGO_COMPENSACAO"), "018");
+      EscolheCodigo(f, "DBLkC_ModalidadeSicoob", "01");
+      EXPECT_TRUE(m.FieldByName("CODIGO_COMPENSACAO")->IsNull());
+      EXPECT_TRUE(f.Ctl<TDBRadioGroup>("cxDBRadioGroup28")->Enabled());
+      EXPECT_EQ(C(m, "INDICATIVO_FORMA_PAGAMENTO"), "01");
+    });
+    // Sofisa's "50" is a transfer, but not a previous transfer: the next transfer drops the type.
+    NaLinha(d, true, 637, "", [&](TForm_& f, TQuery& m) {
+      EscolheCodigo(f, "cmbSofisaModalidade", "50");
+      m.FieldByName("ID_TIPO_CODBAR")->SetAsInteger(7);
+      EscolheCodigo(f, "cmbSofisaModalidade", "01");
+      EXPECT_TRUE(m.FieldByName("ID_TIPO_CODBAR")->IsNull());
+      m.FieldByName("CODIGO_RECEITA_TRIBUTO")->SetAsString("0211");
+      m.FieldByName("NUMERO_REFERENCIA_TRIBUTO")->SetAsString("99");
+      EscolheCodigo(f, "cmbSofisaModalidade", "17");
+      EXPECT_TRUE(m.FieldByName("NUMERO_REFERENCIA_TRIBUTO")->IsNull());
+      EXPECT_EQ(C(m, "FINALIDADE_DOC"), "3");
+    });
+    // Banrisul's PIX: clearing chamber 009 and the supplier's key instead of the account.
+    NaLinha(d, true, 41, "", [&](TForm_& f, TQuery& m) {
+      EscolheCodigo(f, "cmbBanrisulModalidade", "45");
+      EXPECT_EQ(C(m, "CODIGO_COMPENSACAO"), "009");
+      EXPECT_EQ(C(m, "CHAVE_PIX"), "financeiro@fornecedor.com.br");
+      EXPECT_TRUE(m.FieldByName("CODIGO_BANCO_FORNECEDOR")->IsNull());
+      EXPECT_EQ(C(m, "DESCRICAO_MODALIDADE"), "Transferências via PIX");
+    });
+    // Safra's slips drop the transfer columns and set its document type.
+    NaLinha(d, true, 422, "", [&](TForm_& f, TQuery& m) {
+      m.FieldByName("CODIGO_COMPENSACAO")->SetAsString("018");
+      EscolheCodigo(f, "cmbSafraModalidade", "CAB");
+      EXPECT_TRUE(m.FieldByName("CODIGO_COMPENSACAO")->IsNull());
+      EXPECT_EQ(C(m, "TIPO_DOCUMENTO"), "OUT");
+    });
+    // A stored row keeps its columns: only the code and its description change.
+    NaLinha(d, false, 756, "", [&](TForm_& f, TQuery& m) {
+      m.FieldByName("ID_TIPO_CODBAR")->SetAsInteger(7);
+      m.FieldByName("CODIGO_COMPENSACAO")->SetAsString("000");
+      EscolheCodigo(f, "DBLkC_ModalidadeSicoob", "03");
+      EXPECT_EQ(C(m, "MODALIDADE_PAGAMENTO"), "03");
+      EXPECT_EQ(C(m, "DESCRICAO_MODALIDADE"), "DOC/TED");
+      EXPECT_EQ(C(m, "ID_TIPO_CODBAR"), "7");
+      EXPECT_EQ(C(m, "CODIGO_COMPENSACAO"), "000");
+    });
+  });
+}
+
+// What a bank shows for a code: the active sub-page, tabs shown and hidden, controls visible or
+// hidden, enabled or disabled, and captions.
+struct CasoPagina {
+  int banco;
+  const char* leiaute;
+  const char* codigo;
+  int fgts;
+  const char* ativa;
+  std::vector<const char*> visiveis, escondidos, habilitados, desabilitados;
+  std::vector<std::pair<const char*, const char*>> legendas;
+};
+
+TEST_F(PaginasTest, SubpaginasPaineisELegendasPorBancoEModalidade) {
+  const CasoPagina casos[] = {
+      {1, "", "01", 0, "TabCreditoCCBB", {"pnlFavorecidoBB", "pnlDadosFavorecidoBB", "pnlTipoServPagBB"},
+       {"ckPagFGTSBB"}, {"dbeCodBancoForn", "dbAgFornBB"}, {}, {}},
+      {1, "", "10", 0, "TabCreditoCCBB", {}, {}, {}, {"dbeCodBancoForn", "dbAgFornBB", "dbDigCcFornBB"}, {}},
+      {1, "", "11", 1, "TabDupBancariaBB", {"pnlFavorecidoBB", "pnlFGTSBB", "ckPagFGTSBB", "TabTributoBB"},
+       {"pnlDadosFavorecidoBB", "pnlDataExercicioBB"}, {}, {}, {}},
+      {1, "", "18", 0, "TabTributoBB", {"pnlDataExercicioBB", "pnlReceitaTributoBB", "pnlValorOutrasEntidadesBB"},
+       {"pnlFavorecidoBB", "pnlDadosFavorecidoBB", "pnlParcelaTributoBB", "pnlFGTSBB"}, {}, {},
+       {{"lblExercicioBB", "Exercício (MMAAAA)"}}},
+      {1, "", "04", 0, "TabCreditoCCBB", {}, {"pnlTipoServPagBB"}, {}, {}, {}},
+      {1, "", "30", 0, "TabDupBancariaBB", {}, {}, {}, {"rgTipoServicoDupBB"}, {}},
+      {33, "", "03", 0, "TabCreditoCCSantander",
+       {"pnlTipoContaSantander", "pnlCamaraCompensacaoSantander", "pnlObservacao"}, {}, {"dbeCodBancoFornSantander"}, {},
+       {{"TabCreditoCCSantander", "Transferências para outros bancos (DOC, TED CIP e TED STR)"}}},
+      {33, "", "01", 0, "TabCreditoCCSantander", {"pnlTipoServicoSantander"}, {"pnlTipoContaSantander"}, {},
+       {"dbeCodBancoFornSantander", "psqBancoSantander1"}, {}},
+      {33, "", "35", 0, "TabCreditoCCSantander", {}, {"pnlObservacao"}, {}, {}, {}},
+      {33, "", "16", 0, "TabTributoSantander", {"pnlTipoServicoTributoSantander"},
+       {"pnlFavorecidoSantander", "pnlDadosFavorecidoSantander", "pnlParcelaTributoSantander"},
+       {"dbeReferenciaTributoSantander"}, {}, {{"lblExercicioSantander", "Exercício (\"DDMMAAAA\")"},
+                                              {"TabTributoSantander", "Tributos e Impostos SEM código de barras - Tributo - DARF Normal"}}},
+      {33, "", "17", 0, "TabTributoSantander", {}, {}, {}, {"dbeReferenciaTributoSantander"}, {}},
+      // 18 leaves the reference as the run before set it, on the reused form.
+      {33, "", "18", 0, "TabTributoSantander", {"pnlReceitaTributoSantander"}, {}, {}, {"dbeReferenciaTributoSantander"}, {}},
+      {33, "", "26", 0, "TabIpvaSantander", {}, {"pnlFavorecidoSantander"}, {}, {}, {}},
+      {356, "", "11", 0, "TabDupBancariaReal", {"ckPagFGTSReal"}, {"TabTributoReal", "pnlFGTSReal", "pnlDadosFavorecidoReal"},
+       {}, {}, {}},
+      {356, "", "19", 0, "TabTributoReal", {"pnlTipoServicoTributoReal"}, {"pnlDataExercicio", "pnlFavorecidoReal"}, {}, {}, {}},
+      {356, "", "27", 0, "TabIpvaReal", {}, {"pnlParcelaIpvaReal"}, {}, {}, {}},
+      {356, "", "02", 0, "TabCreditoCCReal", {}, {}, {"dbeCodBancoFornReal"}, {"dbCcFornReal"}, {}},
+      {409, "", "07", 0, "TabTributoUnb", {"pnlTipoDocumentoTribUnb", "psqCodPagGPSUnb", "pnlFavorecidoUnb"},
+       {"pnlReceitaTributoUnb", "pnlDadosFavorecidoUnb"}, {"dbeReferenciaTributoUnb"}, {},
+       {{"lblExercicioUnb", "Exercício (AAAAMM)"}}},
+      {409, "", "05", 0, "TabTributoUnb", {"pnlReceitaTributoUnb"}, {"psqCodPagGPSUnb"}, {}, {"dbeReferenciaTributoUnb"}, {}},
+      {237, "", "03", 0, "TabSheet_doc", {"TabSheet_doc"}, {"TabSheet_cc", "TabSheet_terceiro", "TabDDA"}, {}, {},
+       {{"TabSheet_doc", "DOC - Documento de Ordem de Crédito"}}},
+      {237, "", "08", 0, "TabSheet_doc", {}, {}, {}, {}, {{"TabSheet_doc", "TED STR"}}},
+      {237, "", "30", 0, "TabDDA", {"TabDDA", "Panel14"}, {"TabSheet_doc"}, {}, {}, {}},
+      {745, "", "073", 0, "TabCreditoCCCtb", {"pnlFilialCCCtb", "pnlFavorecidoCtb"}, {"TabDupBancariaCtb"}, {}, {}, {}},
+      {745, "", "081", 0, "TabDupBancariaCtb", {}, {"pnlFilialCCCtb", "TabCreditoCCCtb"}, {}, {}, {}},
+  };
+  Abre([&](TF_Titulo_Pagar_Detalhe& d) {
+    for (const CasoPagina& c : casos) {
+      SCOPED_TRACE(std::to_string(c.banco) + " " + c.codigo);
+      NaLinha(d, false, c.banco, c.leiaute, [&](TForm_& f, TQuery& m) {
+        m.FieldByName("CODIGO_BANCO_FORNECEDOR")->SetAsInteger(341);
+        m.FieldByName("PAGAMENTO_FGTS")->SetAsInteger(c.fgts);
+        m.FieldByName("MODALIDADE_PAGAMENTO")->SetAsString(c.codigo);
+        // The description is the caption when the list does not show the entry.
+        const int i = PaginaDoBanco(c.banco, QString::fromLatin1(c.leiaute));
+        for (const auto& e : ListaFixa(QString::fromLatin1(PaginasBanco()[size_t(i)].lista)))
+          if (QLatin1String(e.codigo) == QLatin1String(c.codigo))
+            m.FieldByName("DESCRICAO_MODALIDADE")->SetAsString(QString::fromUtf8(e.caption));
+        f.ConfiguraPaginaModalidade();
+        TTabSheet* ativa = f.Ctl<TTabSheet>(c.ativa);
+        EXPECT_EQ(ativa->PageControl()->ActivePage(), ativa);
+        const auto visivel = [&](const char* n) {
+          auto* t = dynamic_cast<TTabSheet*>(f.Ctl<TControl>(n));
+          return t ? t->TabVisible() : f.Ctl<TControl>(n)->Visible();
+        };
+        for (const char* n : c.visiveis) EXPECT_TRUE(visivel(n)) << n;
+        for (const char* n : c.escondidos) EXPECT_FALSE(visivel(n)) << n;
+        for (const char* n : c.habilitados) EXPECT_TRUE(f.Ctl<TControl>(n)->Enabled()) << n;
+        for (const char* n : c.desabilitados) EXPECT_FALSE(f.Ctl<TControl>(n)->Enabled()) << n;
+        for (const auto& [n, t] : c.legendas) EXPECT_EQ(f.Ctl<TControl>(n)->Caption(), QString::fromUtf8(t)) << n;
+        Foto(f, QStringLiteral("config_%1_%2").arg(c.banco).arg(QLatin1String(c.codigo)));
+      });
+    }
+    // Old Bradesco 31 adds the slip's tab and keeps the DDA tab and the active page.
+    NaLinha(d, false, 237, "", [&](TForm_& f, TQuery& m) {
+      m.FieldByName("CODIGO_BANCO_FORNECEDOR")->SetAsInteger(341);
+      for (const char* codigo : {"30", "31"}) {
+        m.FieldByName("MODALIDADE_PAGAMENTO")->SetAsString(codigo);
+        f.ConfiguraPaginaModalidade();
+      }
+      EXPECT_EQ(f.Ctl<TPageControl>("PageControl2")->ActivePage()->Name(), "TabDDA");
+      EXPECT_TRUE(f.Ctl<TTabSheet>("TabDDA")->TabVisible());
+      EXPECT_TRUE(f.Ctl<TTabSheet>("TabSheet_terceiro")->TabVisible());
+      EXPECT_FALSE(f.Ctl<TTabSheet>("TabSheet_cc")->TabVisible());
+    });
+    // Options of a group enabled one by one: Unibanco's "TED Especial" only for 01, the cheque
+    // options for 04 and an empty code.
+    for (const auto& [codigo, ted, cheque] : {std::tuple{"01", true, false}, {"04", false, true}, {"", false, true}})
+      NaLinha(d, false, 409, "", [&](TForm_& f, TQuery& m) {
+        m.FieldByName("MODALIDADE_PAGAMENTO")->SetAsString(codigo);
+        f.ConfiguraPaginaModalidade();
+        EXPECT_EQ(f.Ctl<TDBRadioGroup>("rgCamaraCompensacaoUnb")->ButtonWidget(2)->isEnabled(), ted) << codigo;
+        EXPECT_EQ(f.Ctl<TDBRadioGroup>("rgTipoServicoUnb")->ButtonWidget(5)->isEnabled(), cheque) << codigo;
+      });
+  });
+}
+
+TEST_F(PaginasTest, FavorecidoDaLinhaNovaSegueAPaginaEOTitulo) {
+  // The title's supplier on a credit, nothing on a tribute, the supplier again on a credit.
+  Abre([&](TF_Titulo_Pagar_Detalhe& d) {
+    const QString fornecedor = F_Titulo_Pagar->Q_TituloPagar->FieldByName("RAZAO_SOCIAL_FORNECEDOR")->AsString();
+    const QString cnpj = F_Titulo_Pagar->Q_TituloPagar->FieldByName("CGC_FORNECEDOR")->AsString();
+    ASSERT_FALSE(fornecedor.isEmpty());
+    NaLinha(d, true, 1, "", [&](TForm_& f, TQuery& m) {
+      m.FieldByName("MODALIDADE_PAGAMENTO")->SetAsString("01");
+      f.ConfiguraPaginaModalidade();
+      EXPECT_EQ(C(m, "RAZAO_SOCIAL_FAVORECIDO"), fornecedor);
+      EXPECT_EQ(C(m, "CNPJ_CPF_FAVORECIDO"), cnpj);
+      EXPECT_EQ(C(m, "RAZAO_SOCIAL_SACADOR"), fornecedor);
+      EXPECT_FALSE(C(m, "RAZAO_SOCIAL_PAGADOR").isEmpty());  // the local company
+      m.FieldByName("MODALIDADE_PAGAMENTO")->SetAsString("16");
+      f.ConfiguraPaginaModalidade();
+      EXPECT_EQ(C(m, "RAZAO_SOCIAL_FAVORECIDO"), "");
+      EXPECT_EQ(C(m, "CNPJ_CPF_FAVORECIDO"), "");
+      m.FieldByName("RAZAO_SOCIAL_FAVORECIDO")->Clear();
+      m.FieldByName("CNPJ_CPF_FAVORECIDO")->Clear();
+      m.FieldByName("MODALIDADE_PAGAMENTO")->SetAsString("03");
+      f.ConfiguraPaginaModalidade();
+      EXPECT_EQ(C(m, "RAZAO_SOCIAL_FAVORECIDO"), fornecedor);
+    });
+    // Sicredi never empties them; HSBC only while its page's tab is hidden.
+    NaLinha(d, true, 748, "", [&](TForm_& f, TQuery& m) {
+      m.FieldByName("MODALIDADE_PAGAMENTO")->SetAsString("17");
+      f.ConfiguraPaginaModalidade();
+      EXPECT_EQ(C(m, "RAZAO_SOCIAL_FAVORECIDO"), fornecedor);
+    });
+  });
+  // A favoured supplier: its account comes back after every modality change, and its data are
+  // locked on every page.
+  Abre(
+      [&](TF_Titulo_Pagar_Detalhe& d) {
+        NaLinha(d, true, 341, "", [&](TForm_& f, TQuery& m) {
+          EXPECT_EQ(C(m, "CODIGO_BANCO_FORNECEDOR"), "341");
+          EXPECT_EQ(C(m, "CONTA_CORRENTE_FORNECEDOR"), "45120");
+          m.FieldByName("CONTA_CORRENTE_FORNECEDOR")->SetAsString("999");
+          Escolhe(f, "dbFormaLancamentoItau", 4);
+          EXPECT_EQ(C(m, "CONTA_CORRENTE_FORNECEDOR"), "45120");
+          for (TDBEdit* e : f.EditsFavorecido) EXPECT_TRUE(e->ReadOnly()) << e->Name().toStdString();
+          for (TSpeedButton* b : f.PesquisasBancoFavorecido) EXPECT_FALSE(b->Enabled()) << b->Name().toStdString();
+          for (TDBRadioGroup* r : f.TiposPessoa) EXPECT_TRUE(r->ReadOnly());
+          EXPECT_EQ(f.PesquisasBancoFavorecido.size(), 10u);
+          EXPECT_FALSE(f.B_AtualizaCadForn->Enabled());
+        });
+      },
+      "FAV-01");
+}
+
+TEST_F(PaginasTest, AberturaDeLinhasPixFechadasEDoBradescoAntigo) {
+  Abre([&](TF_Titulo_Pagar_Detalhe& d) {
+    TQuery& m = *d.Q_Titulo_Modalidade;
+    // A stored 45 row never shows the supplier's account; a 47 row loses the key when changed.
+    for (const auto& [codigo, semConta, semChave] : {std::tuple{"45", true, false}, {"47", true, true}, {"01", false, false}}) {
+      SCOPED_TRACE(codigo);
+      Exec(std::string("update tavro_fin.titulo_pagar_modalidade set modalidade_pagamento = '") + codigo +
+           "', chave_pix = 'K', pix_qrcode = 'Q' where id_titulo_pagar_modalidade = 901");
+      m.Close();
+      m.Open();
+      ASSERT_TRUE(m.Locate("ID_TITULO_PAGAR_MODALIDADE", 901));
+      ModalScript::push("F_Titulo_Pagar_Detalhe_Modalidade", [&](TForm&) {
+        EXPECT_EQ(m.FieldByName("CODIGO_BANCO_FORNECEDOR")->IsNull(), semConta) << codigo;
+        EXPECT_EQ(m.FieldByName("CHAVE_PIX")->IsNull(), semChave) << codigo;
+        EXPECT_EQ(m.FieldByName("PIX_QRCODE")->IsNull(), QLatin1String(codigo) == QLatin1String("45")) << codigo;
+        return mrCancel;
+      });
+      ui.expectBox(QStringLiteral("Dados alterados. Deseja gravar o registro?"), mrNo);
+      d.SpeedButton2->Click();
+    }
+    // The old Bradesco page opens a DDA row on its DDA sub-page alone, then a credit row on credit alone.
+    for (const auto& [codigo, sub] : {std::pair{"30", "TabDDA"}, std::pair{"01", "TabSheet_cc"}}) {
+      NaLinha(d, false, 237, "", [&](TForm_& f, TQuery& mm) {
+        mm.FieldByName("MODALIDADE_PAGAMENTO")->SetAsString(codigo);
+        mm.FieldByName("LEIAUTE_PAGFOR")->SetAsString("PAGFOR");  // the stored row's bank is on CNAB 240
+        f.FormShow(&f);
+        auto* pc = f.Ctl<TPageControl>("PageControl2");
+        EXPECT_EQ(pc->ActivePage()->Name(), sub);
+        int abas = 0;
+        for (int i = 0; i < pc->PageCount(); ++i) abas += pc->Pages(i)->TabVisible();
+        EXPECT_EQ(abas, 1) << codigo;
+      });
+    }
+    // HSBC: the sheet of the code, with its caption on opening.
+    NaLinha(d, false, 399, "", [&](TForm_& f, TQuery& mm) {
+      mm.FieldByName("MODALIDADE_PAGAMENTO")->SetAsString("31");
+      f.FormShow(&f);
+      EXPECT_EQ(f.Ctl<TPageControl>("pgcHSBC")->ActivePage()->Caption(),
+                "Liquidação de Títulos em Carteira em outros Bancos");
+      EXPECT_FALSE(f.Ctl<TTabSheet>("TabSheet1HSBC")->TabVisible());
+      Escolhe(f, "DBComboBox2", 5);
+      EXPECT_EQ(C(mm, "MODALIDADE_PAGAMENTO"), "34");
+      EXPECT_EQ(C(mm, "FINALIDADE_DOC"), "95");
+      EXPECT_TRUE(f.Ctl<TControl>("pnlCodPagInssHSBC")->Visible());
+    });
+  });
+  // A closed invoice's row is looked at only.
+  Abre(
+      [&](TF_Titulo_Pagar_Detalhe& d) {
+        EXPECT_TRUE(d.v_nota_entrada_fechado);
+        ModalScript::push("F_Titulo_Pagar_Detalhe_Modalidade", [&](TForm& f) {
+          auto& mf = static_cast<TForm_&>(f);
+          for (TControl* c : std::initializer_list<TControl*>{mf.DBEdit2, mf.SpeedButton6, mf.SpeedButton7, mf.B_Novo,
+                                                              mf.B_Grava, mf.B_AtualizaCadForn, mf.B_Leitor})
+            EXPECT_FALSE(c->Enabled()) << c->Name().toStdString();
+          EXPECT_TRUE(mf.Ctl<TDBEdit>("dbCcFornItau")->ReadOnly());
+          EXPECT_EQ(mf.PageControl1->ActivePage()->Name(), "TabItau");
+          return mrCancel;
+        });
+        ui.expectBox(QStringLiteral("Dados alterados. Deseja gravar o registro?"), mrNo);
+        d.SpeedButton2->Click();
+      },
+      "MOD-9002");
+  // Divergences written off close an invoice too; divergences alone keep it open.
+  for (const auto& [baixa, fechada] : {std::pair{"sysdate", true}, std::pair{"null", false}}) {
+    Exec(std::string("update tavro_mat.nota_entrada set situacao = 'D', data_baixa_divergencia = ") + baixa +
+         " where sequencial_nota_entrada = (select sequencial_nota_entrada from tavro_fin.titulo_pagar "
+         "where numero_titulo = 'MOD-9002')");
+    Abre([&](TF_Titulo_Pagar_Detalhe& d) { EXPECT_EQ(d.v_nota_entrada_fechado, fechada) << baixa; }, "MOD-9002");
+  }
+}
+
+TEST_F(PaginasTest, GravaConfereAChavePixEGuardaEmMaiusculas) {
+  Abre([&](TF_Titulo_Pagar_Detalhe& d) {
+    TQuery& m = *d.Q_Titulo_Modalidade;
+    ModalScript::push("F_Titulo_Pagar_Detalhe_Modalidade", [&](TForm& form) {
+      auto& f = static_cast<TForm_&>(form);
+      m.FieldByName("CODIGO_BANCO_MODALIDADE")->SetAsInteger(237);
+      f.leiaute_pagfor = "CNAB 240";
+      f.MostraTabBanco();
+      Escolhe(f, "DBCBFormaLancamentoBradesco", 18);
+      m.FieldByName("TIPO_CHAVE")->SetAsString("03");
+      m.FieldByName("CHAVE_PIX")->SetAsString("123");
+      ui.expectBox(QStringLiteral("Tipo Chave CPF/CNPJ precisa conter 11 ou 14 caracteres!\r\nFavor verificar."), mrOk);
+      EXPECT_ANY_THROW(f.B_GravaClick(&f));
+      EXPECT_EQ(m.State(), dsInsert);
+      m.FieldByName("TIPO_CHAVE")->SetAsString("04");
+      m.FieldByName("CHAVE_PIX")->SetAsString("chave-aleatoria-1");
+      m.FieldByName("TIPO_PESSOA_FAVORECIDO")->SetAsString("J");  // the list proposes a person; the supplier is a company
+      f.B_GravaClick(&f);
+      return mrOk;
+    });
+    d.SpeedButton1->Click();
+    EXPECT_EQ(Scalar("select chave_pix from tavro_fin.titulo_pagar_modalidade where modalidade_pagamento = '45' "
+                     "and codigo_banco_modalidade = 237").asText(),
+              "CHAVE-ALEATORIA-1");
+  });
+}
+
+TEST_F(PaginasTest, SantanderAvisaDaObservacaoQueAModalidadeNaoEnvia) {
+  Abre([&](TF_Titulo_Pagar_Detalhe& d) {
+    TField* obs = F_Titulo_Pagar->Q_TituloPagar->FieldByName("OBSERVACAO_PAGFOR");
+    const Variant antes = obs->Value();
+    NaLinha(d, true, 33, "", [&](TForm_& f, TQuery& m) {
+      obs->SetAsString("Pagar na data");
+      ui.expectBox(QStringLiteral("Atenção! O Título possui observação Pagamento Eletrônico e a Modalidade selecionada não "
+                                  "permite o envio.\r\nPor Favor verificar."),
+                   mrOk);
+      Escolhe(f, "dbFormaLancamentoSantander", 4);
+      EXPECT_EQ(C(m, "MODALIDADE_PAGAMENTO"), "11");  // nothing is undone
+      Escolhe(f, "dbFormaLancamentoSantander", 2);      // a credit: no warning
+      obs->SetValue(antes);
+    });
+  });
+}
+
+TEST_F(PaginasTest, ListasEmbutidasEFilialDoCitibank) {
+  TQuery gps;
+  gps.SetDatabaseName("Data_Base");
+  gps.SQL().SetText(TForm_::ListaTipoDocUnb());
+  gps.Open();
+  EXPECT_EQ(gps.RecordCount(), 76);
+  EXPECT_EQ(gps.FieldByName("Tipo documento")->AsString(), "1");
+  ASSERT_TRUE(gps.Locate("Código", 2100));
+  EXPECT_EQ(gps.FieldByName("Descrição")->AsString(), "Empresas em Geral CNPJ");
+  EXPECT_EQ(gps.FieldByName("Tipo documento")->AsString(), "3");
+  // The branch's name shows while the credit tab does; a bank slip leaves the label alone.
+  Abre([&](TF_Titulo_Pagar_Detalhe& d) {
+    NaLinha(d, false, 745, "", [&](TForm_& f, TQuery& m) {
+      m.FieldByName("CODIGO_FILIAL")->SetAsString("021");
+      Escolhe(f, "dbFormaLancamentoCtb", 2);
+      EXPECT_EQ(f.Ctl<TLabel>("lblFilialCitiBank")->Caption(), "CAMPO GRANDE");
+      Escolhe(f, "dbFormaLancamentoCtb", 3);
+      EXPECT_EQ(f.Ctl<TLabel>("lblFilialCitiBank")->Caption(), "CAMPO GRANDE");
+      EXPECT_FALSE(f.Ctl<TControl>("pnlFilialCCCtb")->Visible());
+      Escolhe(f, "dbFormaLancamentoCtb", 4);
+      EXPECT_EQ(f.Ctl<TLabel>("lblFilialCitiBank")->Caption(), "");
+      // The slip-field grid takes no row of its own.
+      f.Q_Grid->Open();
+      EXPECT_THROW(f.Q_Grid->Insert(), EAbort);
+      EXPECT_EQ(f.Q_Grid->RecordCount(), 1);
+    });
+  });
+}
+
+TEST_F(PaginasTest, FotosDasPaginasESubpaginas) {
+  Abre([&](TF_Titulo_Pagar_Detalhe& d) {
+    for (const TPaginaBanco& pb : PaginasBanco())
+      NaLinha(d, false, pb.banco, pb.leiaute == 1 ? "CNAB 240" : "", [&](TForm_& f, TQuery& m) {
+        // The paying bank's name, as the bank look-up shows it.
+        m.FieldByName("BANCO_MODALIDADE")->SetAsString(QString::fromStdString(
+            Scalar("select nvl(max(nome), '-') from tavro_fin.banco where codigo_banco = " + std::to_string(pb.banco)).asText()));
+        for (const TSubpaginaBanco& s : pb.subpaginas) {
+          TTabSheet* t = f.Ctl<TTabSheet>(s.nome);
+          t->PageControl()->SetVisible(true);
+          t->SetTabVisible(true);
+          t->PageControl()->SetActivePage(t);
+          Foto(f, QString::fromLatin1(s.nome));
+        }
+      });
+  });
+}
+
+}  // namespace
