@@ -4,7 +4,14 @@
 
 #include "platform/ui/Graphics.h"
 
+#include <initializer_list>
+#include <utility>
+
 class TComponent;
+class TDataSet;
+class TQuery;
+class TTabSheet;
+class Variant;
 class TWinControl;
 class TPanel;
 class TLabel;
@@ -53,6 +60,21 @@ inline const QString kDocumentosGrade = QStringLiteral(
     " ORDER BY %2");
 
 }  // namespace edocsql
+
+// Statements run on "Data_Base" by the manager's routines.
+namespace edocbd {
+using Parametros = std::initializer_list<std::pair<const char*, Variant>>;
+// The first column of the first row, Null when the statement gives no row.
+Variant Valor(const QString& sql, Parametros params);
+void Executa(const QString& sql, Parametros params);
+// Executa whose failure names the step (`erro`) before the database's own text.
+void Escreve(const QString& erro, const QString& sql, Parametros params);
+// A column of the current row as text; empty when the query is closed or empty.
+QString Campo(const TDataSet* q, const char* nome);
+bool Vazia(const TQuery* q);
+// The page the user sees: its tab is shown and it is the active one.
+bool PaginaMostrada(const TTabSheet* t);
+}  // namespace edocbd
 
 // Controls of the managers' forms, owned by `dono`. A panel aligned to a side takes `tamanho` as
 // its width, any other as its height (0 keeps the default); a button says
