@@ -1134,6 +1134,18 @@ void TF_eDoc::gravarTX2NFe(int id_nota_fiscal, const QString& texto) {
 
 void TF_eDoc::gerarNFe(TNFe& nfe) {
   edoc::tx2::TContextoNFe contexto;
+  if (lblAmbiente->Caption().isEmpty()) {
+    // No status was asked yet: the server's status record gives the environment.
+    try {
+      const QString r = cliente_->Get(edoc::kPrefixo + QStringLiteral("nfe/status"));
+      if (!edoc::validaExceptionSemRetornarExcecao(r))
+        lblAmbiente->SetCaption(ValidarStatusNFeParametros(r).Ambiente);
+    } catch (const EAbort&) {
+      throw;
+    } catch (const Exception&) {
+      // Unreachable: the builder's own default ("P") stands.
+    }
+  }
   contexto.ambiente = lblAmbiente->Caption();
   contexto.impressoraEdoc = edoc::tx2::obterImpressoraEdoc(obterEmpresaNotaFiscal(nfe.id_nota));
   contexto.log = [this](const QString& texto, bool erro) { exibirLog(texto, erro ? clRed : clBlack); };
