@@ -293,3 +293,49 @@ TEST_F(EnvioTest, ResolveWritesAWithoutPostingOrDiscardsOnAFailedResolve) {
 }
 
 }  // namespace
+
+namespace {
+
+// A lot sent in FS-DA: the mode and motive go onto each NF-e, an answer the server registered
+// in contingency keeps it in processing with a green line, and a resolve outside the normal
+// mode is refused; a resolve that succeeds reads the document again by its key.
+TEST_F(EnvioTest, ContingencyLotKeepsTheRegisteredNFeInProcessingAndResolveNeedsTheNormalMode) {
+  Exec("update tavro_nfe.nota_fiscal set id_ordem_compra_gado = null where id_nota_fiscal in (" + std::to_string(ids[2]) + "," +
+       std::to_string(ids[3]) + ")");
+  Lote(Linha(0, "REGISTRADA", "999 Registrada em contingencia") + "\r\n" + Linha(1, "REJEITADA", "Rejeicao: IE invalida"));
+  Ordem([&](TF_eDoc& f) {
+    f.comboModo->SetItemIndex(1);
+    f.ComboBoxMotivoContingencia->SetItemIndex(f.ComboBoxMotivoContingencia->Items()->Add("Falha na SEFAZ"));
+    f.btnEnvia->Click();
+    const QStringList log = Log(f);
+    const int linha = int(log.indexOf("NFe: 8101 : NFe emitida em Contingência FS-DA"));
+    ASSERT_GE(linha, 0) << log.join("\n").toStdString();
+    EXPECT_EQ(f.RichProgresso->LineColor(linha), clGreen);
+    ui.expectBox("Atenção! Somente é possível utilizar o Resolve no modo Normal!", mrOk);
+    f.btnResolve->Click();
+  });
+  EXPECT_EQ(Situacao(0), "P");
+  EXPECT_EQ(Scalar("select forma_emissao || ' ' || justificativa_contingencia from tavro_nfe.nota_fiscal where "
+                   "id_nota_fiscal = " + std::to_string(ids[0])).asText(),
+            "5 Falha na SEFAZ");
+  // The rejected one is discarded and back in the normal mode.
+  EXPECT_EQ(Situacao(1), "D");
+  EXPECT_EQ(Scalar("select forma_emissao from tavro_nfe.nota_fiscal where id_nota_fiscal = " + std::to_string(ids[1])).asInt(), 1);
+  EXPECT_TRUE(Pedidos("POST", "/ManagerAPIWeb/nfe/resolve").empty());
+  const std::string consulta = "/ManagerAPIWeb/nfe/consulta?limite=1&Campos=nprotenvio,chave,cstat,motivo,situacao,envemail,"
+                               "email,dtCancelamento,dtAutorizacao,numero,serie,nprotcanc&Filtro=chave=" + Chave(0);
+  servidor.Responder("GET", consulta, {Linha(0, "ENVIADA", "Enviada")});
+  servidor.Responder("POST", "/ManagerAPIWeb/nfe/resolve", {"OK"});
+  Exec("update tavro_nfe.nota_fiscal set situacao = 'A' where id_nota_fiscal = " + std::to_string(ids[1]));
+  Ordem([&](TF_eDoc& f) {
+    f.btnResolve->Click();
+    EXPECT_TRUE(Log(f).contains("Processando retorno...")) << Log(f).join("\n").toStdString();
+  });
+  EXPECT_EQ(Pedidos("POST", "/ManagerAPIWeb/nfe/resolve").size(), 1u);
+  int consultas = 0;
+  for (const auto& p : servidor.Pedidos()) consultas += p.alvo() == consulta;
+  EXPECT_EQ(consultas, 2);
+  EXPECT_EQ(Situacao(0), "P");  // a word without a letter changes nothing
+}
+
+}  // namespace
