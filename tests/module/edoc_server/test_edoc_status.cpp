@@ -356,3 +356,26 @@ TEST(ContingenciaRetorno, ModeAnswerAndEpecGiveTheResult) {
 }
 
 }  // namespace
+
+namespace {
+
+// The coupon re-send's writer works on the point-of-sale connection the host provides.
+TEST_F(StatusTest, CouponBackToNotTransmittedOnThePointOfSaleConnection) {
+  try {
+    TF_eDoc::setarSituacaoNFCeNaoTransmitida(5);
+    ADD_FAILURE() << "sem erro";
+  } catch (const Exception& e) {
+    EXPECT_TRUE(e.Message().startsWith("Problemas ao setar a situação da NFCe para Não Transmitido\r")) << e.Message().toStdString();
+  }
+  Exec("create table tavro_pdv.cupom (id_cupom number(10) not null primary key, situacao varchar2(1))");
+  Exec("insert into tavro_pdv.cupom values (5, 'R')");
+  Exec("insert into tavro_pdv.cupom values (6, 'R')");
+  TDatabase pdv;
+  pdv.SetDatabaseName("OracleConnection");
+  pdv.SetHandle(TDatabase::Find("Data_Base")->Handle());
+  TF_eDoc::setarSituacaoNFCeNaoTransmitida(5);
+  EXPECT_EQ(Scalar("select listagg(id_cupom || situacao, ',') within group (order by id_cupom) from tavro_pdv.cupom").asText(),
+            "5B,6R");
+}
+
+}  // namespace
