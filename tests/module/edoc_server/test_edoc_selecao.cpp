@@ -325,6 +325,9 @@ TEST_F(SelecaoEdocTest, CreditServiceStopsTheSendWithoutAPreAuthorisationAndBill
     CriarGerenciadorEdoc(0, 1)->gerenciarRomaneio();
   };
   romaneio([&](TF_eDoc& f) {
+    EXPECT_EQ(f.v_sequencial_romaneio_selecionado, 555);
+    EXPECT_EQ(f.Q_Romaneio->FieldByName("VALOR_TOTAL")->DisplayFormat(), "#,0.00");
+    EXPECT_EQ(f.gridAtiva(), f.DBTVRomaneio);
     f.btnEnvia->Click();
     const QStringList log = Log(f);
     ASSERT_GE(log.size(), 2);

@@ -292,6 +292,15 @@ TEST_F(StatusTest, PointOfSaleRoutinesReadTheRecordAndSendTheirWords) {
     f.AlterarModoNFeParametros("FS-DA");
     f.AlterarModoNFeParametros("");
     EXPECT_FALSE(f.verificarManagerAtivoNFCe());
+    EXPECT_EQ(f.gridAtiva(), nullptr);
+    // The recipient's cancellation XML: the answer less its first 9 characters, up to the
+    // closing tag; an exception answer gives nothing.
+    servidor.Responder("GET", "/ManagerAPIWeb/nfe/consulta?limite=1&Campos=xmlcancdestinatario&Visao=TspdNFe&Filtro=chave=K1",
+                       {"<![CDATA[<procCancNFe><a/></procCancNFe>]]>"});
+    servidor.Responder("GET", "/ManagerAPIWeb/nfe/consulta?limite=1&Campos=xmlcancdestinatario&Visao=TspdNFe&Filtro=chave=K2",
+                       {"EXCEPTION|EspdManException|sem xml"});
+    EXPECT_EQ(f.obterXmlCancelamentoDestinatario("K1"), "<procCancNFe><a/></procCancNFe>");
+    EXPECT_EQ(f.obterXmlCancelamentoDestinatario("K2"), "");
   });
   std::vector<std::string> alvos;
   for (const auto& p : servidor.Pedidos())
