@@ -299,6 +299,17 @@ TF_eDoc::TF_eDoc(TComponent* AOwner)
   btnTermoCompromisso = botao(Panel1, "btnTermoCompromisso", QStringLiteral("Termo Compromisso"), 8, 222, 150);
   btnObservacoesRomaneio = botao(Panel1, "btnObservacoesRomaneio", QStringLiteral("Observações"), 8, 250);
   btnObservacoesCompraGado = botao(Panel1, "btnObservacoesCompraGado", QStringLiteral("Observações"), 114, 250);
+  // The observations editor and the certificate print come with their own units; the
+  // selection is checked first.
+  for (TButton* b : {btnObservacoesRomaneio, btnObservacoesCompraGado})
+    b->OnClick = [this](TObject*) {
+      verificaSelecaoObservacoes(*selecionarNFe());
+      NaoInstalada();
+    };
+  btnCertificados->OnClick = [this](TObject*) {
+    verificaSelecaoAutorizada(*selecionarNFe());
+    NaoInstalada();
+  };
   btnMonitoramento->SetVisible(false);
   btnTermoCompromisso->SetVisible(false);
   btnObservacoesRomaneio->SetVisible(false);

@@ -141,6 +141,13 @@ TEST_F(SelecaoEdocTest, FacadesTakeTheBranchOfThePageShown) {
     ASSERT_EQ(Log(f).join("").trimmed(), "Operation aborted");
     EXPECT_EQ(f.RichProgresso->LineColor(int(Log(f).size()) - 1), clRed);
     EXPECT_TRUE(f.btnEnvia->Enabled());
+    // Certificates and observations check the selection before their forms.
+    ui.expectBox("Não é permitido a impressão dos Documentos da(s) nota(s) 8101 pois somente é permitido a impressão de "
+                 "Documentos de notas fiscais Autorizadas ou Emitidas em Contingência! ",
+                 mrOk);
+    EXPECT_THROW(f.btnCertificados->OnClick(f.btnCertificados), EAbort);
+    ui.expectBox("Função ainda não instalada.", mrOk);
+    f.btnObservacoesCompraGado->OnClick(f.btnObservacoesCompraGado);
     // With the server's country of paper forms the status button asks nothing.
     Exec("delete from tavro.config_tavro");
     Exec("insert into tavro.config_tavro (codigo_pais_empresa) values (5860)");
