@@ -303,7 +303,12 @@ TEST_F(EnvioTest, ContingencyLotKeepsTheRegisteredNFeInProcessingAndResolveNeeds
   Exec("update tavro_nfe.nota_fiscal set id_ordem_compra_gado = null where id_nota_fiscal in (" + std::to_string(ids[2]) + "," +
        std::to_string(ids[3]) + ")");
   Lote(Linha(0, "REGISTRADA", "999 Registrada em contingencia") + "\r\n" + Linha(1, "REJEITADA", "Rejeicao: IE invalida"));
+  // No status was read on the form: the builder's environment comes from the server's record.
+  servidor.Responder("GET", "/ManagerAPIWeb/nfe/status",
+                     {"AMBIENTE=2|Homologação\r\nMODOATUAL=FSDA\r\nSCAN=0000|12345678Ativo\r\nNORMAL=0000|12345678Parado\r\n"
+                      "[Estatística]"});
   Ordem([&](TF_eDoc& f) {
+    EXPECT_EQ(f.lblAmbiente->Caption(), "");
     f.comboModo->SetItemIndex(1);
     f.ComboBoxMotivoContingencia->SetItemIndex(f.ComboBoxMotivoContingencia->Items()->Add("Falha na SEFAZ"));
     f.btnEnvia->Click();
@@ -311,6 +316,7 @@ TEST_F(EnvioTest, ContingencyLotKeepsTheRegisteredNFeInProcessingAndResolveNeeds
     const int linha = int(log.indexOf("NFe: 8101 : NFe emitida em Contingência FS-DA"));
     ASSERT_GE(linha, 0) << log.join("\n").toStdString();
     EXPECT_EQ(f.RichProgresso->LineColor(linha), clGreen);
+    EXPECT_EQ(f.lblAmbiente->Caption(), QString::fromUtf8("2 Homologação"));
     ui.expectBox("Atenção! Somente é possível utilizar o Resolve no modo Normal!", mrOk);
     f.btnResolve->Click();
   });
@@ -336,6 +342,11 @@ TEST_F(EnvioTest, ContingencyLotKeepsTheRegisteredNFeInProcessingAndResolveNeeds
   for (const auto& p : servidor.Pedidos()) consultas += p.alvo() == consulta;
   EXPECT_EQ(consultas, 2);
   EXPECT_EQ(Situacao(0), "P");  // a word without a letter changes nothing
+  // An expired certificate keeps the document at the server; it goes back to typing.
+  servidor.Responder("POST", "/ManagerAPIWeb/nfe/resolve", {"EXCEPTION|EspdManException|Certificado vencido em 01/01/2026"});
+  Ordem([&](TF_eDoc& f) { f.btnResolve->Click(); });
+  EXPECT_EQ(Situacao(0), "D");
+  EXPECT_EQ(Pedidos("POST", "/ManagerAPIWeb/nfe/descarta").size(), 1u);  // the rejected one's only
 }
 
 }  // namespace

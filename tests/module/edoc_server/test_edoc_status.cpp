@@ -131,10 +131,25 @@ TEST_F(StatusTest, StatusAnswersFillTheLabelsTheModeAndTheMotiveBoxAndStartTheCo
       f.btnAtualizaStatus->OnClick(f.btnAtualizaStatus);
     }
     EXPECT_EQ(Pedidos("/ManagerAPIWeb/nfe/status"), consultas);
+    // An expired certificate: the notice, and nothing else of the answer is read.
+    servidor.Responder("GET", "/ManagerAPIWeb/nfe/status", {"Erro: Certificado vencido em 01/01/2026 10:00:00 - renove"});
+    f.comboModo->SetItemIndex(2);
+    f.btnAtualizaStatus->SetEnabled(true);
+    f.TimerAtualizaStatus->SetEnabled(false);
+    f.btnAtualizaStatus->Click();
+    EXPECT_TRUE(f.pnlStatusComunicacaoManager->Visible());
+    EXPECT_TRUE(f.MemoMensagemFalhaComunicacao->Lines()->Text().contains("Atenção! Certificado vencido em 01/01/2026"));
+    EXPECT_EQ(f.comboModo->ItemIndex(), 2);
+    EXPECT_FALSE(f.TimerAtualizaStatus->Enabled());
+    servidor.Responder("GET", "/ManagerAPIWeb/nfe/status", {Status("Normal")});
+    f.btnAtualizaStatus->SetEnabled(true);
+    f.btnAtualizaStatus->Click();
+    EXPECT_FALSE(f.pnlStatusComunicacaoManager->Visible());
     // An exception answer: red line, the button stays off and no cool-down starts.
     servidor.Responder("GET", "/ManagerAPIWeb/nfe/status", {"EXCEPTION|EspdManException|Servidor parado"});
     f.comboModo->SetItemIndex(0);
     f.btnAtualizaStatus->SetEnabled(true);
+    f.TimerAtualizaStatus->SetEnabled(false);
     f.btnAtualizaStatus->Click();
     const QStringList log = Log(f);
     ASSERT_FALSE(log.isEmpty());
