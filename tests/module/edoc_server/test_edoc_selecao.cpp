@@ -114,8 +114,10 @@ TEST_F(SelecaoEdocTest, ChecksRefuseTheUnsuitableSelectionWithTheirMessages) {
        "sequencial_pedido) values (1, 1, 9100)");
   Estado(0, "A");
   Estado(1, "A");
+  Estado(2, "A");
+  Exec("update tavro_nfe.nota_fiscal set reentrega = 1 where id_nota_fiscal = " + std::to_string(ids[2]));
   Ordem([&](TF_eDoc& f) {
-    Marcar(f, {1});
+    Marcar(f, {1, 2});  // linked to an invoiced order; a re-delivery
     EXPECT_NO_THROW(f.verificaSelecaoFaturamento(*f.selecionarNFe()));
     Marcar(f, {0});
     ui.expectBox("Nota fiscal [00008101] \rcontem Ocorrencia de Devolução não podendo ser cancelada!", mrOk);
