@@ -223,6 +223,10 @@ TEST_F(StatusTest, ModeChangeConfirmedRefusedAndFailing) {
     ui.expectBox("O Modo \"FS-DA\" está desabilitado nos Parâmetros Comerciais.", mrOk);
     EXPECT_THROW(f.comboModoCloseUp(f.comboModo), EAbort);
     EXPECT_EQ(f.comboModo->ItemIndex(), 0);
+    const QImage imagem = f.Widget()->grab().toImage();
+    EXPECT_FALSE(imagem.isNull());
+    if (const char* destino = std::getenv("TAVRO_SCREENSHOT_DIR"))
+      imagem.save(QString::fromLocal8Bit(destino) + QStringLiteral("/edoc_modo_sem_fsda.png"));
   });
   EXPECT_EQ(Pedidos("/ManagerAPIWeb/nfe/modo?Modo=FSDA"), 1);
 }
