@@ -214,6 +214,10 @@ public:
   void enviarRomaneiosSafeTrace();
   // The company monitors its trips with a layout "T" or "A" (the send after a lot).
   bool monitoramentoAposLote();
+  // Queues one e-mail with the expedition file `arquivo` attached for `destinatario`.
+  void gerarNotificacaoArquivoExpedicao(const QString& arquivo, const QString& destinatario, double codigo_empresa,
+                                        const QString& numero_documento, const QString& chave);
+  bool vExisteAutoTexto = false;
   // A point-of-sale coupon back to "B" (not transmitted), on the point-of-sale connection.
   static void setarSituacaoNFCeNaoTransmitida(double idCupom);
   TQuery* Q_NFeSelecionada() const { return selecao_.get(); }

@@ -2,6 +2,9 @@
 // around the send on the romaneio page (card payments, the credit service) of the
 // document-server manager, against the scripted server.
 
+#include <QDir>
+#include <QFile>
+
 #include <map>
 #include <set>
 
@@ -357,6 +360,53 @@ TEST_F(SelecaoEdocTest, CreditServiceStopsTheSendWithoutAPreAuthorisationAndBill
   EXPECT_EQ(Situacao(0), "A");
   EXPECT_EQ(Scalar("select count(*) from tavro_ven.pedido where sequencial_pedido = 9100 and supplier_data_faturamento is "
                    "not null and supplier_data_boletos is not null").asInt(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The expedition file of an invoice queued as an e-mail with the file attached, the order's
+// number in the company's text; without the text, a red line and nothing queued.
+TEST_F(SelecaoEdocTest, ExpeditionFileIsQueuedWithItsAttachment) {
+  Pedido(0);
+  Exec("update tavro_nfe.nota_fiscal set sequencial_romaneio = 555 where id_nota_fiscal = " + std::to_string(ids[0]));
+  if (Scalar("select count(*) from tavro.processo_notificacao where id_processo_notificacao = 7").asInt() == 0)
+    Exec("insert into tavro.processo_notificacao (id_processo_notificacao, descricao) values (7, 'Expedição')");
+  Exec("update tavro.processo_notificacao set remetente_default = 'expedicao@empresa.com' where id_processo_notificacao = 7");
+  Exec("insert into tavro.auto_texto (id_auto_texto, id_processo_notificacao, assunto, mensagem) values (9701, 7, "
+       "'Expedição do pedido <NUMERO_PEDIDO>', 'Segue o arquivo do pedido <numero_pedido>.')");
+  const QString arquivo = QDir::temp().filePath("expedicao_9100.txt");
+  {
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("caixa;peso\r\n1;10,5\r\n");
+  }
+  Exec("insert into tavro.clausula_in (chave, numero) values (14, 555)");
+  ModalScript::push("F_eDoc", [&](TForm& form) {
+    auto& f = static_cast<TF_eDoc&>(form);
+    Exec("update tavro_ven.parametros set id_auto_texto_exped_fat_email = null where codigo_empresa = 1");
+    f.gerarNotificacaoArquivoExpedicao(arquivo, "cliente@x.com", 1, "8101", QString::number(ids[0]));
+    EXPECT_FALSE(f.vExisteAutoTexto);
+    EXPECT_EQ(Log(f).size(), 1);
+    EXPECT_TRUE(Log(f).value(0).startsWith("Não foi possível enviar o arquivo da Expedição por E-mail"));
+    EXPECT_EQ(f.RichProgresso->LineColor(0), clRed);
+    Exec("update tavro_ven.parametros set id_auto_texto_exped_fat_email = 9701 where codigo_empresa = 1");
+    f.gerarNotificacaoArquivoExpedicao(arquivo, "cliente@x.com", 1, "8101", QString::number(ids[0]));
+    EXPECT_TRUE(f.vExisteAutoTexto);
+    EXPECT_EQ(Log(f).size(), 1);
+    return mrOk;
+  });
+  CriarGerenciadorEdoc(0, 1)->gerenciarRomaneio();
+  EXPECT_EQ(Scalar("select remetente || '|' || destinatario || '|' || assunto || '|' || mensagem || '|' || tabela || '|' || "
+                   "chave || '|' || enviado || '|' || codigo_empresa || '|' || tipo from tavro.notificacao where "
+                   "id_processo_notificacao = 7").asText(),
+            "expedicao@empresa.com|cliente@x.com|Expedição do pedido 9100|Segue o arquivo do pedido 9100.|"
+            "TAVRO_NFE.NOTA_FISCAL|" + std::to_string(ids[0]) + "|0|1|E");
+  EXPECT_EQ(Scalar("select nome_arquivo || ' ' || length(anexo) from tavro.notificacao_anexo a, tavro.notificacao n where "
+                   "a.id_notificacao = n.id_notificacao and n.id_processo_notificacao = 7").asText(),
+            "expedicao_9100.txt 20");
+  QFile::remove(arquivo);
 }
 
 }  // namespace
