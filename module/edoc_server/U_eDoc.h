@@ -96,7 +96,7 @@ public:
   bool apuracaoSigSifFechada(int id_ordem_compra_gado);
   void enviarReclassificacaoWebhook(const QString& AId_Reclassificacao, const QString& AOperacao);
 
-  // The motive list from the parameters: every non-blank piece, none selected.
+  // The motive list from the parameters: every non-blank item, none selected.
   void carregarMotivosContingencia();
   void carregarMotivosContingencia(const QString& lista);
 
