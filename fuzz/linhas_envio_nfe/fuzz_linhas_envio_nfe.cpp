@@ -1,4 +1,5 @@
-// The reader of the lot consultation's answer lines: any bytes, either delimiter, both pages.
+// The reader of the lot consultation's answer lines: any bytes, either delimiter, both pages,
+// and the contingency rules over each line in every mode.
 #include <QString>
 
 #include <cstddef>
@@ -17,6 +18,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       TRetornoManager m;
       try {
         edoc::envio::lerLinhaNFe(linha, QStringLiteral("|"), 1, mdfe, m);
+      } catch (const Exception&) {
+      }
+    }
+    for (const char* modo : {"FS-DA", "CONTINGENCIA", "DPEC", "EPEC", ""}) {
+      try {
+        (void)edoc::envio::tratarRetornoContingencia(
+            1, QString(), linha, QString::fromLatin1(modo), false,
+            [](const QString& l, double id, TRetornoManager& m) { edoc::envio::lerLinhaNFe(l, QStringLiteral("|"), id, false, m); },
+            [](const QString&, double, TRetornoManager&) {});
       } catch (const Exception&) {
       }
     }

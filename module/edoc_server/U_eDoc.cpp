@@ -31,6 +31,16 @@ const QString kNaoInstalada = QStringLiteral("Função ainda não instalada.");
 
 using edoctela::NaoInstalada;
 
+using edocbd::Campo;
+using edocbd::Executa;
+using edocbd::PaginaMostrada;
+using edocbd::Valor;
+using edocbd::Vazia;
+
+}  // namespace
+
+namespace edocbd {
+
 QString Campo(const TDataSet* q, const char* nome) {
   if (!q || !q->Active() || q->IsEmpty()) return {};
   const TField* f = q->FindField(QString::fromLatin1(nome));
@@ -56,12 +66,22 @@ void Executa(const QString& sql, std::initializer_list<std::pair<const char*, Va
   q.ExecSQL();
 }
 
+void Escreve(const QString& erro, const QString& sql, Parametros params) {
+  try {
+    Executa(sql, params);
+  } catch (const EAbort&) {
+    throw;
+  } catch (const Exception& e) {
+    throw Exception(erro + e.Message());
+  }
+}
+
 bool Vazia(const TQuery* q) { return !q || !q->Active() || q->IsEmpty(); }
 
 // The page the user sees: its tab is shown and it is the active one.
 bool PaginaMostrada(const TTabSheet* t) { return t->TabVisible() && t->PageControl()->ActivePage() == t; }
 
-}  // namespace
+}  // namespace edocbd
 
 namespace edoctela {
 
@@ -163,6 +183,11 @@ TF_eDoc::TF_eDoc(TComponent* AOwner)
   for (TQuery* q : {Q_OrdemCompra, Q_Romaneio}) q->SetCachedUpdates(true);
   formataValor(Q_NFe);
   formataValor(Q_OrdemCompra);
+  Q_Romaneio->AfterOpen = [this](TDataSet* d) {
+    Q_RomaneioAfterOpen(d);
+    d->DisableControls();
+    d->EnableControls();
+  };
   DS_NFe = &d.DS_NFe;
   DS_NotasDestinadas = &d.DS_NotasDestinadas;
   DS_OrdemCompra = &d.DS_OrdemCompra;
@@ -201,9 +226,16 @@ TF_eDoc::TF_eDoc(TComponent* AOwner)
   lblInfoDataCertificado->SetName(QStringLiteral("lblInfoDataCertificado"));
   lblInfoDataCertificado->Font()->SetColor(clNavy);
   lblInfoDataCertificado->Font()->SetStyle(fsBold);
-  pnlAlerta = painel(this, "pnlAlerta", alTop, 30);
-  lblAlerta = rotulo(pnlAlerta, QStringLiteral("Existem NF-e pendentes em contingência EPEC."), 8, 7, 400);
-  btnAlerta = botao(pnlAlerta, "btnAlerta", QStringLiteral("Visualizar"), 420, 2);
+  pnlAlerta = painel(this, "pnlAlerta", alTop, 32);
+  pnlAlertaVermelho = painel(pnlAlerta, "pnlAlertaVermelho", alClient, 0);
+  pnlAlertaVermelho->SetColor(clRed);
+  lblTextoDocumentosPendentes = rotulo(pnlAlertaVermelho, QStringLiteral("Documentos em Contingência não Autorizados: %s (Transmitir)"), 10, 8, 560);
+  lblTextoDocumentosPendentes->SetName(QStringLiteral("lblTextoDocumentosPendentes"));
+  lblTextoDocumentosPendentes->Font()->SetColor(clWhite);
+  lblTextoDocumentosPendentes->Font()->SetStyle(fsBold);
+  btnContingencia = botao(pnlAlertaVermelho, "btnContingencia", QStringLiteral("Transmitir"), 580, 4);
+  btnContingencia->SetHint(QStringLiteral("Visualizar e Transmitir Documentos EPEC não Autorizados"));
+  btnContingencia->SetShowHint(true);
   pnlAlerta->SetVisible(false);
 
   // ---- operations, server status and log (bottom), printed-invoice panel
@@ -238,10 +270,19 @@ TF_eDoc::TF_eDoc(TComponent* AOwner)
   btnEncerra->SetVisible(false);
   btnEnvia->OnClick = [this](TObject* s) { btnEnviaClick(s); };
   btnResolve->OnClick = [this](TObject* s) { btnResolveClick(s); };
-  // Voiding starts on a clean log; the voiding itself comes with its dialog.
   btnInutiliza->OnClick = [this](TObject*) {
     RichProgresso->Lines()->Clear();
-    NaoInstalada();
+    inutilizarFacade();
+  };
+  btnCancela->OnClick = [this](TObject*) {
+    verificarDataFaturamentoRomaneio();
+    if (FSemControle) {
+      MessageDlg(QStringLiteral("Atenção! \"Não poder ser efetuado o Cancelamento do Documento Fiscal\"! Processo sem "
+                                "Controle."),
+                 mtWarning, mbOK);
+      return;
+    }
+    cancelarFacade();
   };
   lblImpressao = rotulo(Panel1, QStringLiteral("DANFE"), 14, 170, 90);
   lblImpressao->Font()->SetStyle(fsBold);
@@ -249,6 +290,8 @@ TF_eDoc::TF_eDoc(TComponent* AOwner)
   btnPreview = botao(Panel1, "btnPreview", QStringLiteral("Preview"), 87, 190, 75);
   btnExporta = botao(Panel1, "btnExporta", QStringLiteral("Exporta XML"), 166, 190, 75);
   btnReenvia = botao(Panel1, "btnReenvia", QStringLiteral("Reenvia Email"), 120, 26);
+  btnExporta->OnClick = [this](TObject*) { exportarXmlFacade(); };
+  btnReenvia->OnClick = [this](TObject*) { reenviarEmailFacade(); };
   btnDocumentos = botao(Panel1, "btnDocumentos", QStringLiteral("Documentos"), 120, 54);
   btnCertificados = botao(Panel1, "btnCertificados", QStringLiteral("Certificados"), 120, 82);
   btnComprovante = botao(Panel1, "btnComprovante", QStringLiteral("Comprovantes"), 120, 110);
@@ -256,6 +299,17 @@ TF_eDoc::TF_eDoc(TComponent* AOwner)
   btnTermoCompromisso = botao(Panel1, "btnTermoCompromisso", QStringLiteral("Termo Compromisso"), 8, 222, 150);
   btnObservacoesRomaneio = botao(Panel1, "btnObservacoesRomaneio", QStringLiteral("Observações"), 8, 250);
   btnObservacoesCompraGado = botao(Panel1, "btnObservacoesCompraGado", QStringLiteral("Observações"), 114, 250);
+  // The observations editor and the certificate print come with their own units; the
+  // selection is checked first.
+  for (TButton* b : {btnObservacoesRomaneio, btnObservacoesCompraGado})
+    b->OnClick = [this](TObject*) {
+      verificaSelecaoObservacoes(*selecionarNFe());
+      NaoInstalada();
+    };
+  btnCertificados->OnClick = [this](TObject*) {
+    verificaSelecaoAutorizada(*selecionarNFe());
+    NaoInstalada();
+  };
   btnMonitoramento->SetVisible(false);
   btnTermoCompromisso->SetVisible(false);
   btnObservacoesRomaneio->SetVisible(false);
@@ -274,11 +328,26 @@ TF_eDoc::TF_eDoc(TComponent* AOwner)
   comboModo->SetStyle(csDropDownList);
   for (const char* m : {"Normal", "FS-DA", "SVC-AN", "EPEC"}) comboModo->Items()->Add(QString::fromLatin1(m));
   comboModo->SetItemIndex(0);
+  comboModo->OnChange = [this](TObject* s) { comboModoChange(s); };
+  comboModo->OnCloseUp = [this](TObject* s) { comboModoCloseUp(s); };
+  // A pick from the list is a change followed by the close of the list.
+  comboModo->OnSelect = [this](TObject* s) {
+    comboModoChange(s);
+    comboModoCloseUp(s);
+  };
   btnAtualizaStatus = botao(GroupBoxEdoc, "btnAtualizaStatus", QStringLiteral("Atualiza"), 206, 16, 80);
-  lblAmbiente = rotulo(GroupBoxEdoc, {}, 296, 20, 150);
+  btnAtualizaStatus->SetHint(QStringLiteral("Consulta e Atualiza Status Serviço"));
+  btnAtualizaStatus->SetShowHint(true);
+  btnAtualizaStatus->OnClick = [this](TObject* s) { btnAtualizaStatusClick(s); };
+  lblAmbiente = rotulo(GroupBoxEdoc, {}, 292, 20, 156);
   lblAmbiente->SetName(QStringLiteral("lblAmbiente"));
-  lblScan = rotulo(GroupBoxEdoc, {}, 296, 44, 150);
-  lblSefaz = rotulo(GroupBoxEdoc, {}, 296, 68, 150);
+  lblAmbiente->Font()->SetStyle(fsBold);
+  rotulo(GroupBoxEdoc, QStringLiteral("Situação SEFAZ"), 292, 42, 156)->Font()->SetColor(clNavy);
+  lblSefaz = rotulo(GroupBoxEdoc, {}, 292, 56, 156);
+  lblSefaz->SetName(QStringLiteral("lblSefaz"));
+  rotulo(GroupBoxEdoc, QStringLiteral("Situação SCAN"), 292, 72, 156)->Font()->SetColor(clNavy);
+  lblScan = rotulo(GroupBoxEdoc, {}, 292, 86, 156);
+  lblScan->SetName(QStringLiteral("lblScan"));
   chkUtilizarGerenciador = new TCheckBox(this);
   chkUtilizarGerenciador->SetName(QStringLiteral("chkUtilizarGerenciador"));
   chkUtilizarGerenciador->SetParent(GroupBoxEdoc);
@@ -291,10 +360,11 @@ TF_eDoc::TF_eDoc(TComponent* AOwner)
   comboImpressora->SetBounds(80, 72, 200, 22);
   GroupBoxMotivoContingencia = grupo(GroupBoxEdoc, "GroupBoxMotivoContingencia", QStringLiteral("Motivo Contingência"));
   GroupBoxMotivoContingencia->SetBounds(452, 12, 180, 84);
-  comboMotivo = new TComboBox(this);
-  comboMotivo->SetName(QStringLiteral("comboMotivo"));
-  comboMotivo->SetParent(GroupBoxMotivoContingencia);
-  comboMotivo->SetBounds(8, 24, 164, 22);
+  ComboBoxMotivoContingencia = new TComboBox(this);
+  ComboBoxMotivoContingencia->SetName(QStringLiteral("ComboBoxMotivoContingencia"));
+  ComboBoxMotivoContingencia->SetParent(GroupBoxMotivoContingencia);
+  ComboBoxMotivoContingencia->SetBounds(8, 24, 164, 22);
+  ComboBoxMotivoContingencia->SetStyle(csOwnerDrawFixed);
   GroupBoxMotivoContingencia->SetVisible(false);
   GroupBoxProgresso = grupo(direita, "GroupBoxProgresso", QStringLiteral("Progresso"));
   GroupBoxProgresso->SetAlign(alClient);
@@ -418,14 +488,14 @@ TF_eDoc::TF_eDoc(TComponent* AOwner)
   TimerStandBy = new TTimer(this);
   TimerStandBy->SetName(QStringLiteral("TimerStandBy"));
   TimerStandBy->SetEnabled(false);
-  TimerStatus = new TTimer(this);
-  TimerStatus->SetName(QStringLiteral("TimerStatus"));
-  TimerStatus->SetEnabled(false);
-  TimerStatus->SetInterval(180000);
-  TimerStatus->OnTimer = [this](TObject*) {
-    btnAtualizaStatus->SetEnabled(true);
-    TimerStatus->SetEnabled(false);
-  };
+  TimerStandBy->SetInterval(60000);
+  TimerStandBy->OnTimer = [this](TObject* s) { TimerStandByTimer(s); };
+  // The cool-down of the status button runs from the creation of the form.
+  TimerAtualizaStatus = new TTimer(this);
+  TimerAtualizaStatus->SetName(QStringLiteral("TimerAtualizaStatus"));
+  TimerAtualizaStatus->SetInterval(180000);
+  TimerAtualizaStatus->SetEnabled(true);
+  TimerAtualizaStatus->OnTimer = [this](TObject* s) { TimerAtualizaStatusTimer(s); };
 
   OnCreate = [this](TObject* s) { FormCreate(s); };
   OnShow = [this](TObject* s) { FormShow(s); };
@@ -521,12 +591,7 @@ void TF_eDoc::AbrirServidorNFe() {
   carregarMotivosContingencia();
 }
 
-void TF_eDoc::carregarMotivosContingencia() {
-  comboMotivo->Clear();
-  for (const QString& m : Campo(Q_Parametros, "EDOC_MOTIVOS_CONTINGENCIA").split(u';'))
-    if (!m.trimmed().isEmpty()) comboMotivo->Items()->Add(m.trimmed());
-  comboMotivo->SetItemIndex(-1);
-}
+void TF_eDoc::carregarMotivosContingencia() { carregarMotivosContingencia(Campo(Q_Parametros, "EDOC_MOTIVOS_CONTINGENCIA")); }
 
 TNFe TF_eDoc::gerenciarNFe(int id_nota_fiscal) {
   TNFe r;
@@ -640,6 +705,7 @@ void TF_eDoc::gerenciarOrdemCompra(int id_ordem_compra) {
         existeGuiaRecolhimentoICMS(id_ordem_compra, Q_OrdemCompra->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsFloat());
     Mostrar();
     if (Q_OrdemCompra->Active() && !Q_OrdemCompra->IsEmpty()) Q_OrdemCompra->Edit();
+    carregarModosNFe();
   } else {
     MessageDlg(QStringLiteral("Nenhum documento eletrônico (Próprio) a ser gerenciado"), mtWarning, mbOK);
   }
@@ -677,6 +743,7 @@ void TF_eDoc::gerenciarRomaneio() {
   }
   Mostrar();
   if (Q_Romaneio->Active() && !Q_Romaneio->IsEmpty()) Q_Romaneio->Edit();
+  carregarModosNFe();
 }
 
 void TF_eDoc::FormShow(TObject* Sender) {
@@ -701,6 +768,7 @@ void TF_eDoc::FormShow(TObject* Sender) {
   } catch (const EAbort&) {
     return;  // EPEC control without an interval: the rest of the show is skipped
   }
+  TrataIndicadoresContingencia(obterFormaEmissao());
   const TQuery* doc = documentoAtual();
   vPermiteContigenciaFSDA = doc && permiteContingenciaFSDA(doc->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsFloat());
   // Owner-drawn when FS-DA is not allowed, so that the disabled item can be drawn greyed.
@@ -1077,6 +1145,18 @@ void TF_eDoc::gravarTX2NFe(int id_nota_fiscal, const QString& texto) {
 
 void TF_eDoc::gerarNFe(TNFe& nfe) {
   edoc::tx2::TContextoNFe contexto;
+  if (lblAmbiente->Caption().isEmpty()) {
+    // No status was asked yet: the server's status record gives the environment.
+    try {
+      const QString r = cliente_->Get(edoc::kPrefixo + QStringLiteral("nfe/status"));
+      if (!edoc::validaExceptionSemRetornarExcecao(r))
+        lblAmbiente->SetCaption(ValidarStatusNFeParametros(r).Ambiente);
+    } catch (const EAbort&) {
+      throw;
+    } catch (const Exception&) {
+      // Unreachable: the builder's own default ("P") stands.
+    }
+  }
   contexto.ambiente = lblAmbiente->Caption();
   contexto.impressoraEdoc = edoc::tx2::obterImpressoraEdoc(obterEmpresaNotaFiscal(nfe.id_nota));
   contexto.log = [this](const QString& texto, bool erro) { exibirLog(texto, erro ? clRed : clBlack); };

@@ -31,6 +31,14 @@ class TTimer;
 class TStringList;
 class Variant;
 struct TRetornoManager;
+
+// A status answer of the document server read into a record (0 Normal, 1 FS-DA, 2 DPEC,
+// 3 SCAN, 4 SVC-AN or EPEC, 5 SVC-RS).
+struct TStatusNFCe {
+  QString Ambiente, SitScan, SitSefaz;
+  int Modo = 0;
+};
+
 namespace edoc {
 class TClienteEdoc;
 }
@@ -88,8 +96,43 @@ public:
   bool apuracaoSigSifFechada(int id_ordem_compra_gado);
   void enviarReclassificacaoWebhook(const QString& AId_Reclassificacao, const QString& AOperacao);
 
-  // The motive list from the parameters: every non-blank piece, none selected.
+  // The motive list from the parameters: every non-blank item, none selected.
   void carregarMotivosContingencia();
+  void carregarMotivosContingencia(const QString& lista);
+
+  // ---- service status, emission mode and contingency
+  // An emission mode as the mode box gives it: 1 Normal, 4 EPEC, 5 FS-DA, 6 SVC-AN, 7 SVC-RS.
+  struct TFormaEmissao {
+    short codigo = 1;
+    QString descricao;
+    QString MotivoContingencia;
+  };
+  QString validarStatus(const QString& retorno);
+  void alterarModoNFe(const QString& modo);
+  void validarModo(const QString& retorno);
+  TFormaEmissao obterFormaEmissao() const;
+  QString obterMotivoContingencia() const;
+  // Stores the mode on the NF-e with the motive selected at that moment.
+  void setarFormaEmissaoNFe(double idNota, int formaEmissao);
+  void aplicarFormaEmissao(TNFe& nfe);
+  void carregarModosNFe();
+  void consultarStatusServico();
+  void TrataIndicadoresContingencia(const TFormaEmissao& Forma_Emissao);
+  void comboModoChange(TObject* Sender);
+  void comboModoCloseUp(TObject* Sender);
+  // The look of one item while the combo is owner-drawn: background and text colours.
+  std::pair<TColor, TColor> comboModoDrawItem(int indice, bool selecionado) const;
+  void btnAtualizaStatusClick(TObject* Sender);
+  void TimerAtualizaStatusTimer(TObject* Sender);
+  void TimerStandByTimer(TObject* Sender);
+  // The routines the point-of-sale paths use, without touching the form.
+  QString ConsultaFormaEmissaoNFE();
+  QString ConsultaFormaEmissaoNFCE();
+  QString ConsultarStatusNFeParametros();
+  TStatusNFCe ValidarStatusNFeParametros(const QString& retorno) const;
+  void AlterarModoNFeParametros(const QString& modo);
+  void SetarModoManagerNFCe(const QString& modo);
+  bool verificarManagerAtivoNFCe();
 
   // ---- server configuration, certificate and service checks
   QString retornaModoCTe();
@@ -152,14 +195,69 @@ public:
   void setarSituacaoNFeDigitacao(double id);
   void gravarXMLNFe(const TRetornoManager& r);
   void validarRegraTransportadora(double id);
-  void setarFormaEmissaoNFe(double id, int forma, const QString& motivo);
   qint64 gerarNumeroLote();
   bool verificaSelecaoEnvio(const QString& operacao);
   void reselecionarDocumentos(TDataSet* documentos);
-  // The selected emission mode: its code and name.
-  std::pair<int, QString> obterFormaEmissao() const;
-  QString obterMotivoContingencia() const;
+  void consultarDocumentoPorChave(const QString& chave, double id, TRetornoManager& r);
+  // The contingency rules over an answer, read by this manager's reader.
+  TRetornoManager tratarRetornoContingencia(double id, const QString& chave, const QString& resposta, const QString& modo,
+                                            bool consultar);
+
+  // ---- around the send on the romaneio page: card payments, credit service, outside services
+  void consultarPagamentosCartao();
+  void capturarPagamentosCartao();
+  void validarPreAutorizacoesSupplierPay();
+  void enviarFaturamentoSupplierPay();
+  void solicitarBoletosSupplierPay();
+  void cancelarSupplierPay(double id_nota_fiscal);
+  void enviarViagensMonitoramento();
+  void enviarRomaneiosSafeTrace();
+  // The company monitors its trips with a layout "T" or "A" (the send after a lot).
+  bool monitoramentoAposLote();
+  // Queues one e-mail with the expedition file `arquivo` attached for `destinatario`.
+  void gerarNotificacaoArquivoExpedicao(const QString& arquivo, const QString& destinatario, double codigo_empresa,
+                                        const QString& numero_documento, const QString& chave);
+  bool vExisteAutoTexto = false;
+  // A point-of-sale coupon back to "B" (not transmitted), on the point-of-sale connection.
+  static void setarSituacaoNFCeNaoTransmitida(double idCupom);
   TQuery* Q_NFeSelecionada() const { return selecao_.get(); }
+
+  // ---- facades: the operation of the page shown
+  bool abaMDFeAtiva() const;
+  bool abaCTeAtiva() const;
+  bool abaNFSeAtiva() const;
+  void enviarFacade();
+  void resolverFacade();
+  void atualizarStatusFacade();
+  void alterarModoFacade();
+  void inutilizarFacade();
+  void exportarXmlFacade();
+  void reenviarEmailFacade();
+  void cancelarFacade();
+
+  // ---- operations on the selection
+  TDBGrid* gridAtiva() const;
+  void verificaSelecaoExportaXml(TQuery& query);
+  void verificaSelecaoReenviarEmail(TQuery& query);
+  void verificaSelecaoCancelamento(TQuery& query);
+  void verificaSelecaoCancelamentoCTe(TQuery& query);
+  void verificaSelecaoObservacoes(TQuery& query);
+  void verificaSelecaoAutorizada(TQuery& query);
+  void verificaSelecaoFaturamento(TQuery& query);
+  void gerenciaExportacao(TQuery& query, const QString& caminho);
+  void gerenciaReenvioemails(TQuery& query);
+  void gerenciaCancelamento(TQuery& query);
+  void gerenciaCancelamentoCTe(TQuery& query);
+  void gerenciaObservacoes(TQuery&) {}
+  void Q_RomaneioAfterOpen(TDataSet* DataSet);
+  QString obterXmlCancelamentoDestinatario(const QString& chave);
+  // The outgoing invoice of the NF-e belongs to an order with a return-occurrence report.
+  static bool VerificaBO(int AID_NFe);
+  void verificarDataFaturamentoRomaneio();
+  // The flag the cancellation check hands to the cancellation dialog ("1": an outgoing document).
+  QString vNotaSaidaCancelamento;
+  int V_QtdeReentradaSelecionado = 0;
+  int v_sequencial_romaneio_selecionado = 0;
 
   // ---- selection on the grid pages
   void b_SelecionarTodosClick(TObject* Sender);
@@ -199,18 +297,19 @@ public:
   TGroupBox* GroupBoxCancelamento;
   TPanel *Panel1, *Panel4, *Pnl_Impressao, *pnlVerificaCertificado, *pnlAlerta, *pnlStatusComunicacaoManager;
   TLabel *lblOperacoes, *lblExtras, *lblImpressao, *lblInfoCertificado, *lblDataCertificado, *lblInfoDataCertificado,
-      *lblAmbiente, *lblScan, *lblSefaz, *lblAlerta;
+      *lblAmbiente, *lblScan, *lblSefaz, *lblTextoDocumentosPendentes;
   TButton *btnEnvia, *btnResolve, *btnCancela, *btnImprime, *btnPreview, *btnReenvia, *btnExporta, *btnInutiliza,
       *btnDocumentos, *btnCertificados, *btnComprovante, *btnEncerra, *btnMonitoramento, *btnTermoCompromisso,
-      *btnObservacoesRomaneio, *btnObservacoesCompraGado, *btnAtualizaStatus, *btnAlerta;
+      *btnObservacoesRomaneio, *btnObservacoesCompraGado, *btnAtualizaStatus, *btnContingencia;
   TButton *b_SelecionarTodos, *b_DesmarcarTodos, *b_InverterSelecao, *btnExportarExcel;
   TButton *btnImprimeFormulario, *btnIntegral, *btnFormulario, *btnComprovanteImpressao, *btnDocumentosImpressao;
   TGroupBox *GroupBoxEdoc, *GroupBoxMotivoContingencia, *GroupBoxProgresso;
-  TComboBox *comboModo, *comboMotivo, *comboImpressora;
+  TComboBox *comboModo, *ComboBoxMotivoContingencia, *comboImpressora;
   TCheckBox* chkUtilizarGerenciador;
   TRichEdit* RichProgresso;
   TMemo* MemoMensagemFalhaComunicacao;
-  TTimer *TimerStandBy, *TimerStatus;
+  TTimer *TimerStandBy, *TimerAtualizaStatus;
+  TPanel* pnlAlertaVermelho;
 
 private:
   bool NotaImportada() const;

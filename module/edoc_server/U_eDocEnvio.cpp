@@ -2,6 +2,7 @@
 // applied to the rows, the discard, the single re-send and the resolution.
 #include "module/edoc_server/U_eDoc.h"
 #include "module/edoc_server/U_eDocEnvio.h"
+#include "module/edoc_server/U_eDoc_p.h"
 
 #include <set>
 
@@ -28,35 +29,17 @@ TQuery* Consulta(const QString& sql) {
   return q;
 }
 
-void Executa(const QString& sql, std::initializer_list<std::pair<const char*, Variant>> params) {
-  std::unique_ptr<TQuery> q(Consulta(sql));
-  for (const auto& [nome, valor] : params) q->ParamByName(QString::fromLatin1(nome)).SetValue(valor);
-  q->ExecSQL();
-}
+using edocbd::Executa;
+using edocbd::Valor;
 
-Variant Valor(const QString& sql, std::initializer_list<std::pair<const char*, Variant>> params) {
-  std::unique_ptr<TQuery> q(Consulta(sql));
-  for (const auto& [nome, valor] : params) q->ParamByName(QString::fromLatin1(nome)).SetValue(valor);
-  q->Open();
-  return q->IsEmpty() ? Null() : q->Fields()[0]->Value();
-}
+using edocbd::Escreve;
 
-// A writer's failure names the step, then the database's own text.
-void Escreve(const QString& erro, const QString& sql, std::initializer_list<std::pair<const char*, Variant>> params) {
-  try {
-    Executa(sql, params);
-  } catch (const EAbort&) {
-    throw;
-  } catch (const Exception& e) {
-    throw Exception(erro + e.Message());
-  }
-}
-
-bool Mostrada(const TTabSheet* t) { return t->TabVisible() && t->PageControl()->ActivePage() == t; }
+const auto Mostrada = edocbd::PaginaMostrada;
 
 const QString kSelecao = QStringLiteral(
-    "SELECT 1 SEL, N.ID_NOTA_FISCAL, N.SERIE, N.NUMERO_DOCUMENTO, N.SITUACAO, N.CHAVE_ACESSO, N.TIPO_DOCUMENTO,\n"
-    "       N.FORMA_EMISSAO, N.ID_ENTIDADE_DEST, N.NOME_DEST, N.CODIGO_EMPRESA\n"
+    "SELECT 1 SEL, N.ID_NOTA_FISCAL, N.SERIE, N.ESPECIE, N.NUMERO_DOCUMENTO, N.SITUACAO, N.CHAVE_ACESSO, N.TIPO_DOCUMENTO,\n"
+    "       N.FORMA_EMISSAO, N.ID_ENTIDADE_DEST, N.NOME_DEST, N.CODIGO_EMPRESA, N.SEQUENCIAL_NOTA, N.ORIGEM,\n"
+    "       0 CTE_IMPORTADO_TERCEIRO, DECODE(N.REENTREGA, 1, 'Sim', 'Não') REENTREGA\n"
     "  FROM TAVRO_NFE.NOTA_FISCAL N\n"
     " WHERE N.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM TAVRO.CLAUSULA_IN C WHERE C.CHAVE = 1)\n"
     " ORDER BY N.NUMERO_DOCUMENTO, N.ID_NOTA_FISCAL");
@@ -81,6 +64,12 @@ TQuery* TF_eDoc::selecionarNFe() {
     marcadas(Q_OrdemCompra);
   } else if (TabSheetRomaneio->TabVisible()) {
     marcadas(Q_Romaneio);
+    V_QtdeReentradaSelecionado = 0;
+    if (Q_Romaneio->Active() && Q_Romaneio->FindField(QStringLiteral("REENTREGA")))
+      for (Q_Romaneio->First(); !Q_Romaneio->Eof(); Q_Romaneio->Next())
+        if (Q_Romaneio->FieldByName(QStringLiteral("SEL"))->AsString() == QLatin1String("1") &&
+            Q_Romaneio->FieldByName(QStringLiteral("REENTREGA"))->AsString() == QLatin1String("Sim"))
+          ++V_QtdeReentradaSelecionado;
   }
   if (!selecao_) {
     selecao_.reset(Consulta(kSelecao));
@@ -116,24 +105,13 @@ bool TF_eDoc::verificaSelecaoEnvio(const QString& operacao) {
                                       "enviar caso tenha NFe em Digitação."),
                mtWarning, mbOK);
   }
-  if (envio && obterFormaEmissao().first != 1 && obterMotivoContingencia().trimmed().isEmpty()) {
+  if (envio && obterFormaEmissao().codigo != 1 && obterMotivoContingencia().trimmed().isEmpty()) {
     ok = false;
     MessageDlg(QStringLiteral("Atenção! Informe o motivo da Contingência para prosseguir! "), mtWarning, mbOK);
   }
   q.First();
   return ok;
 }
-
-std::pair<int, QString> TF_eDoc::obterFormaEmissao() const {
-  if (comboModo->ItemIndex() == 1) return {5, QStringLiteral("FS-DA")};
-  const QString t = comboModo->Text();
-  if (t == QLatin1String("SVC-AN")) return {6, t};
-  if (t == QLatin1String("SVC-RS")) return {7, t};
-  if (t == QLatin1String("EPEC")) return {4, t};
-  return {1, QStringLiteral("Normal")};
-}
-
-QString TF_eDoc::obterMotivoContingencia() const { return comboMotivo->Text(); }
 
 void TF_eDoc::reselecionarDocumentos(TDataSet* documentos) {
   try {
@@ -161,10 +139,7 @@ void TF_eDoc::reselecionarDocumentos(TDataSet* documentos) {
 // ------------------------------------------------------------------------------- send
 
 void TF_eDoc::btnEnviaClick(TObject*) {
-  if (vParametroDataFaturamento == 1 && !vDataFaturamento.isEmpty() && documentoAtual() && !documentoAtual()->IsEmpty())
-    validarDataFaturamento(vDataFaturamento,
-                           documentoAtual()->FieldByName(QStringLiteral("DATA_SAIDA_ENTRADA"))->AsString(),
-                           vCodigoEmpresa);
+  verificarDataFaturamentoRomaneio();
   if (FSemControle) {
     MessageDlg(QStringLiteral("Atenção! \"Não poder ser efetuado o Envio do Documento Fiscal\"! Processo sem Controle."),
                mtWarning, mbOK);
@@ -175,20 +150,37 @@ void TF_eDoc::btnEnviaClick(TObject*) {
     TF_eDoc* f;
     ~Religa() { f->habilitaBotoes(true, false); }
   } religa{this};
-  enviarNFeSelecionadas(selecionarNFe());
-  if (Mostrada(TabSheetRomaneio)) exibirLog(QStringLiteral("E-mail às transportadoras: ") + kNaoInstalada, clRed);
+  enviarFacade();
+  if (Mostrada(TabSheetRomaneio)) {
+    exibirLog(QStringLiteral("E-mail às transportadoras: ") + kNaoInstalada, clRed);
+    exibirLog(QStringLiteral("Arquivo da expedição por e-mail: ") + kNaoInstalada, clRed);
+  }
 }
 
 void TF_eDoc::enviarNFeSelecionadas(TQuery* selecao) {
   if (!selecao || !verificaSelecaoEnvio(QStringLiteral("E"))) return;
   RichProgresso->Lines()->Clear();
   try {
+    const bool romaneio = Mostrada(TabSheetRomaneio);
+    if (romaneio) {
+      validarPreAutorizacoesSupplierPay();
+      consultarPagamentosCartao();
+    }
     TRetornoManager r;
     enviarLoteNFe(*selecao, r);
+    if (romaneio) {
+      enviarFaturamentoSupplierPay();
+      solicitarBoletosSupplierPay();
+      capturarPagamentosCartao();
+    }
     exibirLog(QString(), clBlack);
+    selecionarNFe();
     // The follow-ups after a lot arrive with their own units.
     exibirLog(QStringLiteral("Boletos após a autorização: ") + kNaoInstalada, clRed);
     reselecionarDocumentos(selecionarNFe());
+    if (utilizaSistemaMonitoramento) enviarViagensMonitoramento();
+    if (utilizaIntegracaoSafeTrace) enviarRomaneiosSafeTrace();
+    if (monitoramentoAposLote()) exibirLog(QStringLiteral("Monitoramento da viagem: ") + kNaoInstalada, clRed);
   } catch (const EAbort&) {
     throw;
   } catch (const Exception& e) {
@@ -216,12 +208,14 @@ void TF_eDoc::enviarLoteNFe(TQuery& selecao, TRetornoManager& r) {
   }
   exibirLog(QStringLiteral("Montando lote de envio NFe..."), clBlack);
   const qint64 lote = gerarNumeroLote();
-  const auto modo = obterFormaEmissao();
   QList<QStringList> nfes;
   for (selecao.First(); !selecao.Eof(); selecao.Next()) {
     const int id = selecao.FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger();
-    if (selecao.FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger() == 1)
-      setarFormaEmissaoNFe(id, modo.first, obterMotivoContingencia());
+    if (selecao.FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger() == 1) {
+      TNFe forma;
+      forma.id_nota = id;
+      aplicarFormaEmissao(forma);
+    }
     setarSituacaoNFeProcessamento(id);
     validarRegraTransportadora(id);
     atualizarNumeracaoNFe(selecao);
@@ -253,9 +247,8 @@ void TF_eDoc::enviarLoteNFe(TQuery& selecao, TRetornoManager& r) {
   for (const QString& linha : edoc::LinhasResposta(resposta)) {
     const QString chave = edoc::envio::chaveDaLinha(linha);
     if (chave.isEmpty() || !selecao.Locate(QStringLiteral("CHAVE_ACESSO"), Variant(chave))) continue;
-    TRetornoManager lido;
-    interpretarRetornoNFe(linha, selecao.FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger(), lido);
-    lido.descricaoFormaEmissao = obterFormaEmissao().second;
+    TRetornoManager lido = tratarRetornoContingencia(selecao.FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat(), chave,
+                                                     linha, obterFormaEmissao().descricao, false);
     aplicarRetornoNFe(lido, true);
     exibirRetornoDocumento(lido, QStringLiteral("NFe"));
     r = lido;
@@ -280,11 +273,40 @@ void TF_eDoc::reenviarNFe(const QString& id, const QString& chave, TRetornoManag
                                          edoc::envio::kCamposLote + QStringLiteral("&Visao=TspdNFe&Filtro=lote=") +
                                          QString::number(lote));
   const QStringList respostas = edoc::LinhasResposta(resposta);
-  interpretarRetornoNFe(respostas.isEmpty() ? QString() : respostas.first(), id.toDouble(), r);
+  r = tratarRetornoContingencia(id.toDouble(), chave, respostas.isEmpty() ? QString() : respostas.first(),
+                                obterFormaEmissao().descricao, false);
   if (r.chaveAcesso.isEmpty()) r.chaveAcesso = chave;
-  r.descricaoFormaEmissao = obterFormaEmissao().second;
   aplicarRetornoNFe(r, false);
   exibirRetornoDocumento(r, QStringLiteral("NFe"));
+}
+
+TRetornoManager TF_eDoc::tratarRetornoContingencia(double id, const QString& chave, const QString& resposta,
+                                                   const QString& modo, bool consultar) {
+  return edoc::envio::tratarRetornoContingencia(
+      id, chave, resposta, modo, consultar,
+      [this](const QString& linha, double i, TRetornoManager& r) { interpretarRetornoNFe(linha, i, r); },
+      [this](const QString& c, double i, TRetornoManager& r) { consultarDocumentoPorChave(c, i, r); });
+}
+
+void TF_eDoc::consultarDocumentoPorChave(const QString& chave, double id, TRetornoManager& r) {
+  // The CT-e and MDF-e consultations arrive with their own units.
+  if (abaMDFeAtiva() || abaCTeAtiva()) throw Exception(kNaoInstalada);
+  consultarNFe(chave, id, r);
+}
+
+void TF_eDoc::setarSituacaoNFCeNaoTransmitida(double idCupom) {
+  try {
+    // The point-of-sale connection the host provides.
+    std::unique_ptr<TQuery> q(Consulta(QStringLiteral(
+        "BEGIN UPDATE TAVRO_PDV.CUPOM SET SITUACAO = 'B' WHERE ID_CUPOM = :ID_CUPOM; COMMIT; END;")));
+    q->SetDatabaseName(QStringLiteral("OracleConnection"));
+    q->ParamByName(QStringLiteral("ID_CUPOM")).SetValue(Variant(qint64(idCupom)));
+    q->ExecSQL();
+  } catch (const EAbort&) {
+    throw;
+  } catch (const Exception& e) {
+    throw Exception(QStringLiteral("Problemas ao setar a situação da NFCe para Não Transmitido\r") + e.Message());
+  }
 }
 
 void TF_eDoc::consultarNFe(const QString& chave, double id, TRetornoManager& r) {
@@ -326,7 +348,7 @@ void TF_eDoc::aplicarRetornoNFe(TRetornoManager& r, bool permiteReenvio) {
   } else if (s == QLatin1String("D")) {
     descartarNFe(r.chaveAcesso);
     setarSituacaoNFeDigitacao(r.id_documento);
-    setarFormaEmissaoNFe(r.id_documento, 1, obterMotivoContingencia());
+    setarFormaEmissaoNFe(r.id_documento, 1);
   }
 }
 
@@ -386,11 +408,6 @@ void TF_eDoc::validarRegraTransportadora(double id) {
           {{"ID_NOTA", Variant(id)}});
 }
 
-void TF_eDoc::setarFormaEmissaoNFe(double id, int forma, const QString& motivo) {
-  Executa(QStringLiteral("BEGIN TAVRO_NFE.PKG_NOTA_FISCAL.SETARFORMAEMISSAO(:ID, :FORMA, :MOTIVO); COMMIT; END;"),
-          {{"ID", Variant(id)}, {"FORMA", Variant(forma)}, {"MOTIVO", Variant(motivo)}});
-}
-
 void TF_eDoc::descartarNFe(const QString& chave) {
   try {
     TStringList campos;
@@ -415,11 +432,12 @@ void TF_eDoc::resolverNFe(double id, const QString& chave, TRetornoManager& r) {
     if (kPendentes.contains(r.situacao)) {
       exibirLog(QStringLiteral("Setando parâmetros ..."), clBlack);
       exibirLog(QStringLiteral("Resolvendo NFe..."), clBlack);
+      QString resposta;
       try {
         TStringList campos;
         campos.Add(QStringLiteral("chaveNota=") + edoc::CodificaURL(chave));
-        edoc::validaException(cliente_->Post(edoc::kPrefixo + QStringLiteral("nfe/resolve"), campos),
-                              cliente_->delimitador());
+        resposta = cliente_->Post(edoc::kPrefixo + QStringLiteral("nfe/resolve"), campos);
+        edoc::validaException(resposta, cliente_->delimitador());
       } catch (const EAbort&) {
         throw;
       } catch (const Exception& e) {
@@ -427,12 +445,12 @@ void TF_eDoc::resolverNFe(double id, const QString& chave, TRetornoManager& r) {
         if (!e.Message().contains(QStringLiteral("EspdManNFeHandleNotFoundException")) &&
             !e.Message().toUpper().contains(QStringLiteral("CERTIFICADO VENCIDO"))) {
           descartarNFe(chave);
-          setarFormaEmissaoNFe(id, 1, obterMotivoContingencia());
+          setarFormaEmissaoNFe(id, 1);
         }
         setarSituacaoNFeDigitacao(id);
         throw;
       }
-      consultarNFe(chave, id, r);
+      r = tratarRetornoContingencia(id, chave, resposta, QString(), true);
     }
     exibirLog(QStringLiteral("Processando retorno..."), clBlack);
     aplicarRetornoNFe(r, true);
@@ -445,6 +463,7 @@ void TF_eDoc::resolverNFe(double id, const QString& chave, TRetornoManager& r) {
 }
 
 void TF_eDoc::btnResolveClick(TObject*) {
+  verificarDataFaturamentoRomaneio();
   if (FSemControle) {
     MessageDlg(QStringLiteral("Atenção! \"Não poder ser efetuado o Evento de Resolver\"! Processo sem Controle."),
                mtWarning, mbOK);
@@ -455,12 +474,12 @@ void TF_eDoc::btnResolveClick(TObject*) {
     TF_eDoc* f;
     ~Religa() { f->habilitaBotoes(true, false); }
   } religa{this};
-  resolverNFeFacade(selecionarNFe());
+  resolverFacade();
 }
 
 void TF_eDoc::resolverNFeFacade(TQuery* Q_Notas) {
   RichProgresso->Lines()->Clear();
-  const int modo = obterFormaEmissao().first;
+  const int modo = obterFormaEmissao().codigo;
   if (modo != 1 && modo != 3) {
     MessageDlg(QStringLiteral("Atenção! Somente é possível utilizar o Resolve no modo Normal!"), mtWarning, mbOK);
     return;
@@ -481,6 +500,11 @@ void TF_eDoc::resolverNFeFacade(TQuery* Q_Notas) {
       exibirLog(QString(), clBlack);
     }
     reselecionarDocumentos(Q_Notas);
+    enviarFaturamentoSupplierPay();
+    solicitarBoletosSupplierPay();
+    capturarPagamentosCartao();
+    for (Q_Notas->First(); !Q_Notas->Eof(); Q_Notas->Next())
+      cancelarSupplierPay(Q_Notas->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat());
   } catch (const EAbort&) {
     throw;
   } catch (const Exception& e) {

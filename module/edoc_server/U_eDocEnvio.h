@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 struct TRetornoManager;
 
 namespace edoc::envio {
@@ -25,5 +27,17 @@ QString letraDaSituacao(const QString& situacao, const QString& motivo, bool epe
 // Reads one answer line into `r` by position and maps its word to a letter; a line without
 // its twelve fields raises the reader's message, leaving `r` as it was.
 void lerLinhaNFe(const QString& linha, const QString& delimitador, double id, bool mdfe, TRetornoManager& r);
+
+// Whether the answer accepts the document in the contingency mode named ("FS-DA",
+// "CONTINGENCIA", "DPEC", "EPEC"; any other name never does).
+bool aceiteContingencia(const QString& resposta, const QString& modo);
+
+using TLeitor = std::function<void(const QString& linha, double id, TRetornoManager& r)>;
+using TConsultaChave = std::function<void(const QString& chave, double id, TRetornoManager& r)>;
+
+// The answer read by `ler` (or, with `consultar`, a new consultation by key) and then the
+// contingency rules: an accepted document stays in processing with the mode's code and text.
+TRetornoManager tratarRetornoContingencia(double id, const QString& chave, const QString& resposta, const QString& modo,
+                                          bool consultar, const TLeitor& ler, const TConsultaChave& consultarChave);
 
 }  // namespace edoc::envio

@@ -4,7 +4,14 @@
 
 #include "platform/ui/Graphics.h"
 
+#include <initializer_list>
+#include <utility>
+
 class TComponent;
+class TDataSet;
+class TQuery;
+class TTabSheet;
+class Variant;
 class TWinControl;
 class TPanel;
 class TLabel;
@@ -47,12 +54,29 @@ inline const QString kDocumentosGrade = QStringLiteral(
     "SELECT CASE WHEN N.SITUACAO IN ('P', 'D') THEN 1 ELSE 0 END SEL, N.ID_NOTA_FISCAL, N.NUMERO_DOCUMENTO,\n"
     "       N.SERIE, N.CHAVE_ACESSO, N.ID_ENTIDADE_DEST, N.NOME_DEST, N.DATA_EMISSAO, N.DATA_SAIDA_ENTRADA,\n"
     "       N.VALOR_TOTAL, N.SITUACAO, SUBSTR(TAVRO_NFE.DESCRICAO_SITUACAO(N.SITUACAO), 1, 100) SITUACAO_NOTA,\n"
-    "       N.FORMA_EMISSAO, N.CODIGO_EMPRESA, N.SEQUENCIAL_ROMANEIO, N.ID_ORDEM_COMPRA_GADO\n"
+    "       N.FORMA_EMISSAO, N.CODIGO_EMPRESA, N.SEQUENCIAL_ROMANEIO, N.ID_ORDEM_COMPRA_GADO,\n"
+    "       (SELECT MAX(P.NUMERO_PEDIDO) FROM TAVRO_MAT.NOTA_SAIDA NS, TAVRO_VEN.PEDIDO P\n"
+    "         WHERE NS.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL AND P.SEQUENCIAL_PEDIDO = NS.SEQUENCIAL_PEDIDO) NUMERO_PEDIDO\n"
     "  FROM TAVRO_NFE.NOTA_FISCAL N\n"
     " WHERE %1\n"
     " ORDER BY %2");
 
 }  // namespace edocsql
+
+// Statements run on "Data_Base" by the manager's routines.
+namespace edocbd {
+using Parametros = std::initializer_list<std::pair<const char*, Variant>>;
+// The first column of the first row, Null when the statement gives no row.
+Variant Valor(const QString& sql, Parametros params);
+void Executa(const QString& sql, Parametros params);
+// Executa whose failure names the step (`erro`) before the database's own text.
+void Escreve(const QString& erro, const QString& sql, Parametros params);
+// A column of the current row as text; empty when the query is closed or empty.
+QString Campo(const TDataSet* q, const char* nome);
+bool Vazia(const TQuery* q);
+// The page the user sees: its tab is shown and it is the active one.
+bool PaginaMostrada(const TTabSheet* t);
+}  // namespace edocbd
 
 // Controls of the managers' forms, owned by `dono`. A panel aligned to a side takes `tamanho` as
 // its width, any other as its height (0 keeps the default); a button says

@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
     servidor.Responder("GET", base + "?GETVENCIMENTOCERTIFICADO", {vencimento});
     servidor.Responder("GET", base + "?getconfig", {"ModoOperacao=" + modo + "\r\nNumeroAutomatico=0\r\n"});
     servidor.Responder("GET", base + "?GetConfig=1", {"ModoOperacao=" + modo + "\r\nNumeroAutomatico=0\r\n"});
+    servidor.Responder("GET", base + "?Modo=", {"OK|Modo de emissão alterado no Manager eDoc"});
     servidor.Responder("GET", std::string("/ManagerAPIWeb/") + tipo + "/status",
                        {"AMBIENTE=2|Homologação\r\nMODOATUAL=" + modo +
                         "\r\nSCAN=0000|Inativo\r\nNORMAL=0107|Serviço em operação\r\n[Estatística]\r\n"});

@@ -23,94 +23,11 @@
 #include "platform/ui/testing/BoxScript.h"
 #include "platform/ui/testing/UiTest.h"
 #include "support/FakeEdocServer.h"
+#include "envio_fixture.h"
 
 namespace {
 
-using tavrotest::FakeEdocServer;
 using tavrotest::RespostaFalsa;
-using ui::testing::ModalScript;
-
-// A key of model 55 whose emission-mode character (35th) is `modo`.
-std::string Chave(int n, char modo = '1') {
-  std::string c = "50260112345678000190550010000" + std::to_string(10000 + n);
-  c.resize(34, '0');
-  c += modo;
-  c.resize(44, '7');
-  return c;
-}
-
-class EnvioTest : public entrytest::ModuleTest {
-protected:
-  static constexpr int kOrdem = 777;
-  void SetUp() override {
-    ModuleTest::SetUp();
-    FillDemo();
-    Exec("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
-    Exec("BEGIN TAVRO.PKG_TAVRO.SET_EMPRESA(1); END;");
-    Exec("update tavro_nfe.parametros set edoc_porta = '" + std::to_string(servidor.Porta()) + "' where codigo_empresa = 1");
-    Sync();
-    ui::SetBoxService(&ui.script());
-    Numeracao("0");
-    servidor.Responder("GET", "/ManagerAPIWeb/nfe/modo?GETVENCIMENTOCERTIFICADO", {"31/12/2099 10:00:00"});
-    servidor.Responder("POST", "/ManagerAPIWeb/nfe/envia", {"OK"});
-    servidor.Responder("POST", "/ManagerAPIWeb/nfe/descarta", {"OK"});
-    // The demo's four buildable NF-e, in typing, on one purchase order, each with its own key.
-    for (int n = 0; n < 4; ++n) {
-      ids[n] = int(Scalar("select min(id_nota_fiscal) from tavro_nfe.nota_fiscal where codigo_empresa = 1 and "
-                          "numero_documento = " + std::to_string(8101 + n)).asInt());
-      Exec("update tavro_nfe.nota_fiscal set situacao = 'D', forma_emissao = 1, tipo_documento = 1, id_ordem_compra_gado = " +
-           std::to_string(kOrdem) + ", chave_acesso = '" + Chave(n) + "' where id_nota_fiscal = " + std::to_string(ids[n]));
-    }
-  }
-  void TearDown() override {
-    delete F_eDoc;
-    ModuleTest::TearDown();
-  }
-  void Numeracao(const std::string& automatica) {
-    for (const char* alvo : {"/ManagerAPIWeb/nfe/modo?getconfig", "/ManagerAPIWeb/nfe/modo?GetConfig"})
-      servidor.Responder("GET", alvo, {"ModoOperacao=NORMAL\r\nNumeroAutomatico=" + automatica + "\r\n"});
-  }
-  static std::string Linha(int n, const std::string& situacao, const std::string& motivo, const std::string& xml = {},
-                           char modo = '1') {
-    return "135" + std::to_string(n) + "|" + Chave(n, modo) + "|100|" + motivo + "|" + situacao + "|N|||10/01/2026 10:00:00|" +
-           std::to_string(8101 + n) + "|1||" + xml;
-  }
-  void Lote(const std::string& linhas) {
-    servidor.Responder("GET", "/ManagerAPIWeb/nfe/consulta?Campos=", {linhas});
-  }
-  std::string Situacao(int n) {
-    return Scalar("select situacao from tavro_nfe.nota_fiscal where id_nota_fiscal = " + std::to_string(ids[n])).asText();
-  }
-  // Opens the purchase-order page and runs `passo` while it shows.
-  void Ordem(std::function<void(TF_eDoc&)> passo) {
-    ModalScript::push("F_eDoc", [passo](TForm& f) {
-      passo(static_cast<TF_eDoc&>(f));
-      return mrOk;
-    });
-    CriarGerenciadorEdoc(0, 1)->gerenciarOrdemCompra(kOrdem);
-  }
-  std::vector<tavrotest::PedidoRecebido> Pedidos(const std::string& metodo, const std::string& caminho) const {
-    std::vector<tavrotest::PedidoRecebido> r;
-    for (const auto& p : servidor.Pedidos())
-      if (p.metodo == metodo && p.caminho == caminho) r.push_back(p);
-    return r;
-  }
-  static QStringList Log(TF_eDoc& f) {
-    QStringList l;
-    for (int i = 0; i < f.RichProgresso->Lines()->Count(); ++i) l << f.RichProgresso->Lines()->Strings(i);
-    return l;
-  }
-  static void Png(TForm& f, const char* nome) {
-    const QImage imagem = f.Widget()->grab().toImage();
-    EXPECT_FALSE(imagem.isNull());
-    if (const char* destino = std::getenv("TAVRO_SCREENSHOT_DIR"))
-      imagem.save(QString::fromLocal8Bit(destino) + u'/' + QString::fromLatin1(nome) + QStringLiteral(".png"));
-  }
-
-  int ids[4] = {};
-  FakeEdocServer servidor;
-  ui::testing::ScriptedUi ui;
-};
 
 TEST(EnvioLeitura, WordMotiveAndEpecGiveTheLetter) {
   const struct {
@@ -373,6 +290,63 @@ TEST_F(EnvioTest, ResolveWritesAWithoutPostingOrDiscardsOnAFailedResolve) {
   });
   EXPECT_EQ(Situacao(1), "D");
   EXPECT_EQ(Pedidos("POST", "/ManagerAPIWeb/nfe/descarta").size(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+// A lot sent in FS-DA: the mode and motive go onto each NF-e, an answer the server registered
+// in contingency keeps it in processing with a green line, and a resolve outside the normal
+// mode is refused; a resolve that succeeds reads the document again by its key.
+TEST_F(EnvioTest, ContingencyLotKeepsTheRegisteredNFeInProcessingAndResolveNeedsTheNormalMode) {
+  Exec("update tavro_nfe.nota_fiscal set id_ordem_compra_gado = null where id_nota_fiscal in (" + std::to_string(ids[2]) + "," +
+       std::to_string(ids[3]) + ")");
+  Lote(Linha(0, "REGISTRADA", "999 Registrada em contingencia") + "\r\n" + Linha(1, "REJEITADA", "Rejeicao: IE invalida"));
+  // No status was read on the form: the builder's environment comes from the server's record.
+  servidor.Responder("GET", "/ManagerAPIWeb/nfe/status",
+                     {"AMBIENTE=2|Homologação\r\nMODOATUAL=FSDA\r\nSCAN=0000|12345678Ativo\r\nNORMAL=0000|12345678Parado\r\n"
+                      "[Estatística]"});
+  Ordem([&](TF_eDoc& f) {
+    EXPECT_EQ(f.lblAmbiente->Caption(), "");
+    f.comboModo->SetItemIndex(1);
+    f.ComboBoxMotivoContingencia->SetItemIndex(f.ComboBoxMotivoContingencia->Items()->Add("Falha na SEFAZ"));
+    f.btnEnvia->Click();
+    const QStringList log = Log(f);
+    const int linha = int(log.indexOf("NFe: 8101 : NFe emitida em Contingência FS-DA"));
+    ASSERT_GE(linha, 0) << log.join("\n").toStdString();
+    EXPECT_EQ(f.RichProgresso->LineColor(linha), clGreen);
+    EXPECT_EQ(f.lblAmbiente->Caption(), QString::fromUtf8("2 Homologação"));
+    ui.expectBox("Atenção! Somente é possível utilizar o Resolve no modo Normal!", mrOk);
+    f.btnResolve->Click();
+  });
+  EXPECT_EQ(Situacao(0), "P");
+  EXPECT_EQ(Scalar("select forma_emissao || ' ' || justificativa_contingencia from tavro_nfe.nota_fiscal where "
+                   "id_nota_fiscal = " + std::to_string(ids[0])).asText(),
+            "5 Falha na SEFAZ");
+  // The rejected one is discarded and back in the normal mode.
+  EXPECT_EQ(Situacao(1), "D");
+  EXPECT_EQ(Scalar("select forma_emissao from tavro_nfe.nota_fiscal where id_nota_fiscal = " + std::to_string(ids[1])).asInt(), 1);
+  EXPECT_TRUE(Pedidos("POST", "/ManagerAPIWeb/nfe/resolve").empty());
+  const std::string consulta = "/ManagerAPIWeb/nfe/consulta?limite=1&Campos=nprotenvio,chave,cstat,motivo,situacao,envemail,"
+                               "email,dtCancelamento,dtAutorizacao,numero,serie,nprotcanc&Filtro=chave=" + Chave(0);
+  servidor.Responder("GET", consulta, {Linha(0, "ENVIADA", "Enviada")});
+  servidor.Responder("POST", "/ManagerAPIWeb/nfe/resolve", {"OK"});
+  Exec("update tavro_nfe.nota_fiscal set situacao = 'A' where id_nota_fiscal = " + std::to_string(ids[1]));
+  Ordem([&](TF_eDoc& f) {
+    f.btnResolve->Click();
+    EXPECT_TRUE(Log(f).contains("Processando retorno...")) << Log(f).join("\n").toStdString();
+  });
+  EXPECT_EQ(Pedidos("POST", "/ManagerAPIWeb/nfe/resolve").size(), 1u);
+  int consultas = 0;
+  for (const auto& p : servidor.Pedidos()) consultas += p.alvo() == consulta;
+  EXPECT_EQ(consultas, 2);
+  EXPECT_EQ(Situacao(0), "P");  // a word without a letter changes nothing
+  // An expired certificate keeps the document at the server; it goes back to typing.
+  servidor.Responder("POST", "/ManagerAPIWeb/nfe/resolve", {"EXCEPTION|EspdManException|Certificado vencido em 01/01/2026"});
+  Ordem([&](TF_eDoc& f) { f.btnResolve->Click(); });
+  EXPECT_EQ(Situacao(0), "D");
+  EXPECT_EQ(Pedidos("POST", "/ManagerAPIWeb/nfe/descarta").size(), 1u);  // the rejected one's only
 }
 
 }  // namespace

@@ -1,0 +1,138 @@
+// The buttons are the same for every kind of document; the page shown picks the operation.
+// The CT-e, MDF-e and NFS-e operations arrive with their own units: until then their
+// branches say so.
+#include "module/edoc_server/U_eDoc.h"
+
+#include "module/edoc_server/U_eDoc_p.h"
+#include "module/framework/U_TAVRO.h"
+#include "platform/data/DBTables.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Variant.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/StdCtrls.h"
+
+namespace {
+
+const QString kNaoInstalada = QStringLiteral("Função ainda não instalada.");
+
+[[noreturn]] void NaoInstaladaErro() { throw Exception(kNaoInstalada); }
+
+bool Sim(const QString& pergunta) { return MessageDlg(pergunta, mtConfirmation, mbYesNo) == mrYes; }
+
+// The action buttons go back on however the facade ends.
+struct Religa {
+  TF_eDoc* f;
+  ~Religa() { f->habilitaBotoes(true, false); }
+};
+
+}  // namespace
+
+bool TF_eDoc::abaMDFeAtiva() const { return edocbd::PaginaMostrada(TabSheetMDFe); }
+bool TF_eDoc::abaCTeAtiva() const { return TabSheetCTe->TabVisible() || edocbd::PaginaMostrada(TabSheetViagem); }
+bool TF_eDoc::abaNFSeAtiva() const { return edocbd::PaginaMostrada(TabSheetNFSe); }
+
+void TF_eDoc::enviarFacade() {
+  if (abaMDFeAtiva() || abaCTeAtiva() || abaNFSeAtiva()) NaoInstaladaErro();
+  enviarNFeSelecionadas(selecionarNFe());
+}
+
+void TF_eDoc::resolverFacade() {
+  if (abaMDFeAtiva() || abaCTeAtiva() || abaNFSeAtiva()) NaoInstaladaErro();
+  resolverNFeFacade(selecionarNFe());
+}
+
+void TF_eDoc::atualizarStatusFacade() {
+  const Variant pais = ValorConfiguracao(QStringLiteral("CODIGO_PAIS_EMPRESA"));
+  if (!VarIsNull(pais) && pais.AsInteger() == 5860) return;
+  try {
+    if (abaMDFeAtiva() || abaCTeAtiva() || abaNFSeAtiva()) NaoInstaladaErro();
+    consultarStatusServico();
+  } catch (const EAbort&) {
+    throw;
+  } catch (const Exception& e) {
+    exibirLog(e.Message(), clRed);
+  }
+}
+
+void TF_eDoc::alterarModoFacade() {
+  if (abaCTeAtiva() || abaMDFeAtiva()) NaoInstaladaErro();
+  alterarModoNFe(obterFormaEmissao().descricao);
+  HabilitarControleContingenciaEPEC(true);
+}
+
+void TF_eDoc::inutilizarFacade() {
+  if (abaMDFeAtiva()) {
+    MessageDlg(QStringLiteral("Falta Desenvolver!"), mtWarning, mbOK);
+    return;
+  }
+  // The voiding dialogs of CT-e, NFS-e and NF-e come with the voiding.
+  edoctela::NaoInstalada();
+}
+
+void TF_eDoc::exportarXmlFacade() {
+  if (NotaImportada()) {
+    exibirLog(kNaoInstalada, clRed);
+    return;
+  }
+  Religa religa{this};
+  try {
+    if (abaMDFeAtiva() || abaCTeAtiva()) NaoInstaladaErro();
+    verificaSelecaoExportaXml(*selecionarNFe());
+    if (!Sim(QStringLiteral("Deseja realmente Exportar o XML?"))) return;
+    habilitaBotoes(false, false);
+    QString pasta;
+    if (!SelectDirectory(QStringLiteral("Selecione a pasta de destino dos XML"), {}, pasta)) return;
+    RichProgresso->Lines()->Clear();
+    gerenciaExportacao(*selecionarNFe(), pasta);
+    exibirLog(QString(), clGreen);
+    exibirLog(QStringLiteral("Xml gerado com Sucesso no caminho: ") + pasta, clGreen);
+  } catch (const Exception& e) {
+    // The refusal's silent abort is shown too ("Operation aborted").
+    exibirLog(QString(), clRed);
+    exibirLog(e.Message(), clRed);
+  }
+}
+
+void TF_eDoc::reenviarEmailFacade() {
+  Religa religa{this};
+  if (abaMDFeAtiva() || abaCTeAtiva() || abaNFSeAtiva()) NaoInstaladaErro();
+  verificaSelecaoReenviarEmail(*selecionarNFe());
+  auto executa = [this](const std::function<void()>& passo) {
+    RichProgresso->Lines()->Clear();
+    habilitaBotoes(false, false);
+    RichProgresso->Lines()->Clear();
+    try {
+      passo();
+    } catch (const EAbort&) {
+      throw;
+    } catch (const Exception& e) {
+      exibirLog(e.Message(), clRed);
+    }
+  };
+  if (Sim(QStringLiteral("Deseja reenviar o email da nota Fiscal eletrônica?")))
+    executa([this] { gerenciaReenvioemails(*selecionarNFe()); });
+  if (edocbd::Campo(Q_Parametros, "ENVIAR_EMAIL_BOLETO") == QLatin1String("1") &&
+      Sim(QStringLiteral("Deseja reenviar o email dos boletos das nota Fiscal eletrônica?")))
+    executa([] { throw Exception(QStringLiteral("Reenvio dos boletos: ") + kNaoInstalada); });
+}
+
+void TF_eDoc::cancelarFacade() {
+  Religa religa{this};
+  if (abaMDFeAtiva() || abaCTeAtiva()) NaoInstaladaErro();
+  verificaSelecaoCancelamento(*selecionarNFe());
+  if (!Sim(QStringLiteral("Deseja realmente Cancelar esta(s) NFe(s)?"))) return;
+  try {
+    RichProgresso->Lines()->Clear();
+    habilitaBotoes(false, false);
+    gerenciaCancelamento(*selecionarNFe());
+  } catch (const EAbort&) {
+    throw;
+  } catch (const Exception& e) {
+    reselecionarDocumentos(selecionarNFe());
+    exibirLog(QString(), clRed);
+    exibirLog(e.Message(), clRed);
+  }
+}

@@ -1,0 +1,12 @@
+-- How a customer's credit is analysed (2: by the credit-payment service) and its credit type,
+-- which says whether an NF-e still in FS-DA processing may be billed there.
+CREATE TABLE TAVRO_FIN.TIPO_ANALISE_CREDITO (
+  ID_TIPO_ANALISE_CREDITO  NUMBER(10) NOT NULL,
+  DESCRICAO                VARCHAR2(60),
+  SUPPLIER_ENVIO_NFE_FSDA  NUMBER(1) DEFAULT 0,
+  CONSTRAINT PK_TIPO_ANALISE_CREDITO PRIMARY KEY (ID_TIPO_ANALISE_CREDITO)
+);
+ALTER TABLE TAVRO_FIN.CLIENTE ADD (
+  FORMA_ANALISE_CREDITO    NUMBER(2),
+  ID_TIPO_ANALISE_CREDITO  NUMBER(10)
+);
