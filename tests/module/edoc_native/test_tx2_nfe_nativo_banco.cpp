@@ -73,7 +73,7 @@ class TX2NativoBanco : public entrytest::ModuleTest {
 TEST_F(TX2NativoBanco, GoldenTextsOfTheComponentsCompany) {
   const struct { int numero; const char* arquivo; } casos[] = {
       {8201, "entrada_gado.tx2"}, {8203, "devolucao_reforma.tx2"}, {8204, "venda_intermediador.tx2"},
-      {8205, "exportacao_container.tx2"}};
+      {8205, "exportacao_container.tx2"}, {8206, "venda_reforma.tx2"}};
   for (const auto& c : casos) {
     const int id = Id(c.numero);
     ASSERT_GT(id, 0) << c.numero;
@@ -85,7 +85,7 @@ TEST_F(TX2NativoBanco, GoldenTextsOfTheComponentsCompany) {
 
 // What the NF-e component makes of the texts: XML that passes the layout's checks.
 TEST_F(TX2NativoBanco, EveryTextConvertsIntoValidXml) {
-  for (int numero : {8201, 8203, 8204, 8205}) {
+  for (int numero : {8201, 8203, 8204, 8205, 8206}) {
     SCOPED_TRACE(numero);
     const QString texto = Gerar(Id(numero));
     try {

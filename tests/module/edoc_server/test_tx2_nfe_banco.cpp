@@ -299,6 +299,31 @@ const Regra kRegras[] = {
       " sequencial_pedido, registro_exportacao) values (2, 100, '78')",
       "insert into tavro_ven.container_export_indireta (id_container_export_indireta, sequencial_pedido, registro_exportacao)"
       " values (3, 100, '79')"}, 4, "qExport_I55", "3.3334"},
+    {"contêiner de pedido FE: sem exportação", {"update tavro_nfe.nota_fiscal set sequencial_pedido = 200 where id_nota_fiscal = 4",
+      "insert into tavro_ven.ordem_venda (id_ordem_venda, tipo_ordem_venda) values (1, 'FE')",
+      "insert into tavro_ven.invoice (id_invoice, id_ordem_venda) values (1, 1)",
+      "insert into tavro_ven.pedido_container (id_pedido_container, sequencial_pedido, numero_container, id_invoice)"
+      " values (1, 200, 'MSCU0000001', 1)"}, 4, "UFSaidaPais_ZA02", nullptr},
+    {"contêiner de pedido FP: exportação", {"update tavro_nfe.nota_fiscal set sequencial_pedido = 200 where id_nota_fiscal = 4",
+      "insert into tavro_ven.ordem_venda (id_ordem_venda, tipo_ordem_venda) values (1, 'FP')",
+      "insert into tavro_ven.invoice (id_invoice, id_ordem_venda) values (1, 1)",
+      "insert into tavro_ven.pedido_container (id_pedido_container, sequencial_pedido, numero_container, id_invoice)"
+      " values (1, 200, 'MSCU0000001', 1)"}, 4, "UFSaidaPais_ZA02", "SP"},
+    {"exportação indireta: contêineres da nota devolvida", {"delete tavro_mat.item_nota_exportacao",
+      "insert into tavro_nfe.nota_fiscal_devolucao (id_nota_fiscal_devolucao, id_nota_fiscal, id_nota_fiscal_devolvida)"
+      " values (91, 4, 1)", "insert into tavro_ven.container_export_indireta (id_container_export_indireta, sequencial_pedido,"
+      " registro_exportacao) values (1, 100, '55')"}, 4, "nRE_I53", "000000000055"},
+    {"observação: só a primeira linha (filial)", {"insert into tavro_ven.parametros_exportacao (codigo_empresa, incluir_rcdc)"
+      " values (1, 1)", "insert into tavro_ven.ordem_venda (id_ordem_venda, tipo_ordem_venda) values (1, 'EX')",
+      "insert into tavro_ven.invoice (id_invoice, id_ordem_venda) values (1, 1)",
+      "insert into tavro_ven.pedido_container (id_pedido_container, sequencial_pedido, id_invoice) values (1, 100, 1)"}, 1,
+     "xCampo_Z05", "Filial"},
+    {"observação: RCDC sem a filial", {"update tavro_ven.pedido set obs_cont = null",
+      "insert into tavro_ven.parametros_exportacao (codigo_empresa, incluir_rcdc) values (1, 1)",
+      "insert into tavro_ven.ordem_venda (id_ordem_venda, tipo_ordem_venda) values (1, 'EX')",
+      "insert into tavro_ven.invoice (id_invoice, id_ordem_venda) values (1, 1)",
+      "insert into tavro_ven.pedido_container (id_pedido_container, sequencial_pedido, id_invoice) values (1, 100, 1)"}, 1,
+     "xTexto_Z06", "S"},
     {"pagamento pelo intermediador", {"update tavro_nfe.nota_fiscal set utiliza_intermediador = 1 where id_nota_fiscal = 1",
       "update tavro_ven.categoria_pedido set cnpj_intermediador = '55666777000188' where sequencial_categoria_pedido = 1"}, 1,
      "CNPJ_YA05", "55666777000188"},
