@@ -181,4 +181,59 @@ TEST_F(TX2NativoBanco, ExportFieldsOfTheOrderedItemsContainer) {
   EXPECT_FALSE(t.contains("chNFe_I54", Qt::CaseInsensitive));
 }
 
+// The reform's groups, the observations and the export group over the demo's NF-e: rows
+// changed -> the text holds the lines or not.
+struct RegraNativa {
+  const char* nome;
+  std::vector<const char*> mudancas;
+  int numero;
+  const char* trecho;
+  bool presente;
+};
+
+#define ANTES_DA_REFORMA "update tavro.config_tavro set inicio_reforma_tributaria = '01/01/2027'"
+#define SEM_IBS "update tavro_nfe.item_nota set situacao_tributaria_ibscbs = null where codigo_produto = 'MOT-30'"
+#define DIFERIMENTO "update tavro_nfe.item_nota set perc_diferimento_ibs_uf = 100, valor_diferimento_ibs_uf = 2" \
+                    " where codigo_produto = 'MOT-30'"
+#define ORDEM_DE_TIPO(t) "update tavro_ven.ordem_venda set tipo_ordem_venda = '" t "' where descricao = 'MOTORS TRADING 2026/01'"
+
+const RegraNativa kRegrasNativas[] = {
+    {"item groups before the reform", {ANTES_DA_REFORMA}, 8206, "CST_UB13=", false},
+    {"delivery place before the reform", {ANTES_DA_REFORMA}, 8206, "CNPJ_G02=", false},
+    {"totals before the reform", {ANTES_DA_REFORMA}, 8206, "vBCIBSCBS_W35=", false},
+    {"no item of IBS/CBS: no totals", {SEM_IBS}, 8206, "vBCIBSCBS_W35=", false},
+    {"no item of IBS/CBS: no item total", {SEM_IBS}, 8206, "vItem_VB01=", false},
+    {"no item of IBS/CBS: the delivery place stays", {SEM_IBS}, 8206, "CNPJ_G02=", true},
+    {"rate reduction", {"update tavro_nfe.item_nota set ind_gred = 1, aliquota_reducao_cbs = 60, aliquota_efetiva_cbs = 0.36"
+                        " where codigo_produto = 'MOT-30'"}, 8206, "pRedAliq_UB65=60.0000\npAliqEfet_UB66=0.3600\n", true},
+    {"no rate reduction", {}, 8206, "pRedAliq_UB", false},
+    {"deferral", {DIFERIMENTO}, 8206, "pIBSUF_UB18=0.1000\npDif_UB22=100.0000\nvDif_UB23=2.00\n", true},
+    {"deferral in the totals", {DIFERIMENTO}, 8206, "vDif_W38=2.00\n", true},
+    {"government customer", {"update tavro_ven.entidade set tipo_ente_governamental = 1 where nome = 'SUPERMERCADO DOURADOS LTDA'"},
+     8206, "pAliqIBSUF_UB82b=0.1000\nvTribIBSUF_UB82c=2.00\n", true},
+    {"ordinary customer: no government purchase", {}, 8206, "UB82", false},
+    {"container on the invoice of an FP order: no export group", {ORDEM_DE_TIPO("FP")}, 8205, "UFSaidaPais_ZA02=", false},
+    {"container on the invoice of an FE order: no export group", {ORDEM_DE_TIPO("FE")}, 8205, "UFSaidaPais_ZA02=", false},
+    {"container on the invoice of another order: export group", {}, 8205, "UFSaidaPais_ZA02=SP\n", true},
+    {"a by-product: RCDC N", {"insert into tavro_ven.produto (sequencial_produto, classificacao_exportacao) values (99990, 'SUB')",
+                              "update tavro_nfe.item_nota set sequencial_produto = 99990 where codigo_produto = 'MOT-75'"},
+     8205, "xCampo_Z05=RCDC\nxTexto_Z06=N\n", true},
+    {"container value not asked", {"update tavro_ven.parametros_exportacao set inclui_valor_container_xml = 0"}, 8205,
+     "ValorContainer", false},
+    {"containers without an invoice: no RCDC", {"update tavro_ven.pedido_container set id_invoice = null"}, 8205, "RCDC", false},
+    {"no early-slaughter item: no incentive map", {"update tavro_nfe.item_nota set incentivo_precoce = 0"}, 8201, "Precoce_MS",
+     false},
+};
+
+class TX2RegrasNativas : public TX2NativoBanco, public ::testing::WithParamInterface<RegraNativa> {};
+
+TEST_P(TX2RegrasNativas, TrechoDoTexto) {
+  const RegraNativa& r = GetParam();
+  for (const char* m : r.mudancas) Exec(m);
+  const QString t = Gerar(Id(r.numero));
+  EXPECT_EQ(t.contains(QString::fromUtf8(r.trecho), Qt::CaseInsensitive), r.presente) << r.nome << "\n" << t.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Nativo, TX2RegrasNativas, ::testing::ValuesIn(kRegrasNativas));
+
 }  // namespace
