@@ -69,7 +69,7 @@ int LerInteiro(TIniFile& ini, const char* chave, const char* padrao, bool& escre
 
 struct TF_eDoc_Nativo::Dados {
   TQuery Q_NFe, Q_NotasDestinadas, Q_Cte, Q_NFSe, Q_Romaneio, Q_OrdemCompra, Q_Viagem, Q_MDFe, Q_Parametros,
-      Q_ParametrosVendas, Q_NFeSelecionada, Q_UsuarioPreferencias, Q_ParametrosPlugBoleto, Q_NotasPlugBoleto,
+      Q_ParametrosVendas, Q_NFeSelecionada, Q_CTeSelecionado, Q_UsuarioPreferencias, Q_ParametrosPlugBoleto, Q_NotasPlugBoleto,
       Q_NotaSaidaPlugBoleto;
   TDataSource DS_NFe, DS_NotasDestinadas, DS_Cte, DS_NFSe, DS_Romaneio, DS_OrdemCompra, DS_Viagem, DS_MDFe;
   TUpdateSQL UPD_UsuarioPreferencias;
@@ -100,6 +100,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
       {&Q_Parametros, {&d.Q_Parametros, "Q_Parametros"}},
       {&Q_ParametrosVendas, {&d.Q_ParametrosVendas, "Q_ParametrosVendas"}},
       {&Q_NFeSelecionada, {&d.Q_NFeSelecionada, "Q_NFeSelecionada"}},
+      {&Q_CTeSelecionado, {&d.Q_CTeSelecionado, "Q_CTeSelecionado"}},
       {&Q_UsuarioPreferencias, {&d.Q_UsuarioPreferencias, "Q_UsuarioPreferencias"}},
       {&Q_ParametrosPlugBoleto, {&d.Q_ParametrosPlugBoleto, "Q_ParametrosPlugBoleto"}},
       {&Q_NotasPlugBoleto, {&d.Q_NotasPlugBoleto, "Q_NotasPlugBoleto"}},
@@ -121,6 +122,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   Q_OrdemCompra->SQL().SetText(nativosql::kOrdemCompra);
   Q_Cte->SQL().SetText(nativosql::kCte);
   Q_NFeSelecionada->SQL().SetText(nativosql::kNFeSelecionada);
+  Q_CTeSelecionado->SQL().SetText(nativosql::kCTeSelecionado);
   Q_UsuarioPreferencias->SQL().SetText(nativosql::kUsuarioPreferencias);
   Q_ParametrosPlugBoleto->SQL().SetText(QStringLiteral(
       "SELECT T.SEQUENCIAL_TITULO_RECEBER, T.NOTA_SAIDA, T.VALOR, T.DATA_VENCIMENTO\n"
@@ -580,11 +582,15 @@ void TF_eDoc_Nativo::LayoutSemNFe() {
   BtnCancelaFormulario->SetEnabled(false);
 }
 
-void TF_eDoc_Nativo::LayoutComNFe(int altura) {
+void TF_eDoc_Nativo::PrepararDocumento(const QString& tipoCertificado) {
   abreParametros();
-  VerificaVencimentoCertificado(QStringLiteral("nfe"));
+  VerificaVencimentoCertificado(tipoCertificado);
   pnlVerificaCertificado->SetVisible(true);
   carregaMotivosContingencia(Campo(Q_Parametros, "EDOC_MOTIVOS_CONTINGENCIA"));
+}
+
+void TF_eDoc_Nativo::LayoutComNFe(int altura) {
+  PrepararDocumento(QStringLiteral("nfe"));
   Panel1->SetVisible(true);
   Pnl_Impressao->SetVisible(false);
   SetClientHeight(altura);
@@ -772,7 +778,22 @@ void TF_eDoc_Nativo::gerenciarOrdemCompra(int id_ordem_compra) {
   MostrarModal();
 }
 
-void TF_eDoc_Nativo::gerenciarCTe() { NaoInstalada(); }
+void TF_eDoc_Nativo::gerenciarCTe() {
+  PrepararAba(TabSheetCTe);
+  Reabrir(Q_Cte);
+  if (Q_Cte->IsEmpty()) {
+    MessageDlg(QStringLiteral("Nenhum documento eletrônico (Próprio) a ser gerenciado"), mtWarning, mbOK);
+    return;
+  }
+  PrepararDocumento(QStringLiteral("cte"));
+  carregaModosCTe();
+  consultarStatusServicoCTe();
+  comboModo->SetItemIndex(0);
+  GroupBoxMotivoContingencia->SetVisible(spdCTe->ModoOperacao != vendor::TModoOperacaoCTe::moNormal);
+  lblAmbiente->SetCaption(spdCTe->Ambiente() == vendor::TAmbienteDFe::akProducao ? QStringLiteral("Produção")
+                                                                                 : QStringLiteral("Homologação"));
+  MostrarModal();
+}
 void TF_eDoc_Nativo::gerenciarMDFe() { NaoInstalada(); }
 void TF_eDoc_Nativo::gerenciarViagem() { NaoInstalada(); }
 void TF_eDoc_Nativo::gerenciarNFSe(int) { NaoInstalada(); }
@@ -813,8 +834,28 @@ TQuery* TF_eDoc_Nativo::selecionarNFe() {
 }
 
 TQuery* TF_eDoc_Nativo::selecionarCTe() {
-  NaoInstalada();
-  return nullptr;
+  LimpaClausulaIn(1);
+  TDBGrid* g = TabSheetCTe->TabVisible() ? cxGridDBTCTeAvulso : cxGridDBTViagem;
+  TQuery* q = g == cxGridDBTCTeAvulso ? Q_Cte : Q_Viagem;
+  if (q->Active()) {
+    const int atual = q->RecNo();
+    q->DisableControls();
+    struct Reabilita {
+      TQuery* q;
+      ~Reabilita() { q->EnableControls(); }
+    } reabilita{q};
+    std::vector<int> mostradas;
+    for (int i = 1; i <= q->RecordCount(); ++i)
+      if (g->RowShown(i)) mostradas.push_back(i);
+    for (int i : mostradas) {
+      q->SetRecNo(i);
+      if (q->FieldByName(QStringLiteral("SEL"))->AsString() == QLatin1String("1"))
+        InsereClausulaIn(1, q->FieldByName(QStringLiteral("ID_CTE"))->Value());
+    }
+    if (atual > 0) q->SetRecNo(atual);
+  }
+  Reabrir(Q_CTeSelecionado);
+  return Q_CTeSelecionado;
 }
 
 TDBGrid* TF_eDoc_Nativo::gridAtiva() const {
@@ -843,7 +884,17 @@ void TF_eDoc_Nativo::FormShow(TObject* Sender) {
   carregaPreferenciasUsuario();
   btnImprimeNota->SetEnabled(true);
   BtnMonitoramento->SetVisible(utilizaSistemaMonitoramento);
-  // The EPEC control and the FS-DA permission come with the emission modes.
+  // A missing EPEC interval has warned: the rest of the show is skipped.
+  try {
+    HabilitarControleContingenciaEPEC(true);
+  } catch (const EAbort&) {
+    return;
+  }
+  TrataIndicadoresContingencia(obterFormaEmissao());
+  const TQuery* doc = queryDocumentoAtual();
+  vPermiteContigenciaFSDA =
+      doc && permiteContingenciaFSDA(doc->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsFloat());
+  comboModo->SetStyle(vPermiteContigenciaFSDA ? csDropDownList : csOwnerDrawFixed);
 }
 
 void TF_eDoc_Nativo::FormClose(TObject*, TCloseAction& Action) {
@@ -1081,10 +1132,6 @@ bool TF_eDoc_Nativo::DBTVRomaneioCustomDrawCell(TColumn* Column, TCellLook& Look
 void TF_eDoc_Nativo::TimerAtualizaStatusTimer(TObject*) {
   btnAtualizaStatus->SetEnabled(true);
   TimerAtualizaStatus->SetEnabled(false);
-}
-
-void TF_eDoc_Nativo::TimerStandByTimer(TObject*) {
-  // The contingency indicator comes with the emission modes; the tick reads the box only.
 }
 
 void TF_eDoc_Nativo::Visi(TDataSet*) {

@@ -36,6 +36,13 @@ inline const QString kCte = QStringLiteral(
     "   AND C.ID_CTE IN (SELECT I.NUMERO FROM TAVRO.CLAUSULA_IN I WHERE I.CHAVE = 15)\n"
     " ORDER BY C.NUMERO_DOCUMENTO, C.ID_CTE");
 
+// The CT-e listed under key 1 with what the operations read.
+inline const QString kCTeSelecionado = QStringLiteral(
+    "SELECT C.ID_CTE, C.NUMERO_DOCUMENTO, C.SERIE, C.CHAVE_ACESSO, C.SITUACAO, C.CODIGO_EMPRESA, C.ID_CATEGORIA_CTE\n"
+    "  FROM TAVRO_FIS.CTE C\n"
+    " WHERE C.ID_CTE IN (SELECT I.NUMERO FROM TAVRO.CLAUSULA_IN I WHERE I.CHAVE = 1)\n"
+    " ORDER BY C.NUMERO_DOCUMENTO, C.ID_CTE");
+
 // The NF-e listed under key 1 with what the operations read.
 inline const QString kNFeSelecionada = QStringLiteral(
     "SELECT N.ID_NOTA_FISCAL, N.SERIE, N.TIPO_DOCUMENTO, N.NUMERO_DOCUMENTO, N.SITUACAO, N.CHAVE_ACESSO,\n"
@@ -57,5 +64,13 @@ inline const QString kUsuarioPreferencias = QStringLiteral(
 // `svc` column keeps its own list in the parameters query).
 inline const QString kUfsModoSvcAn = QStringLiteral("AC, AL, AP, CE, DF, ES, MG, PA, PB, PI, RJ, RN, RO, RR, RS, SC, SE, SP, TO");
 inline const QString kUfsModoSvcRs = QStringLiteral("AM, BA, GO, MA, MS, MT, PE, PR");
+
+// The CT-e contingency servers by state.
+inline const QString kUfsModoCTeSvcSp = QStringLiteral("AP, PE, RR, SP, PR, MG");
+inline const QString kUfsModoCTeSvcRs =
+    QStringLiteral("AC, AL, AM, BA, CE, DF, ES, GO, MA, PA, PB, PI, RJ, RN, RO, SC, SE, TO, MT, MS, RS");
+// Every state with a contingency server.
+inline const QString kUfsComContingencia =
+    QStringLiteral("AP, PE, RR, SP, PR, MG,AC, AL, AM, BA, CE, DF, ES, GO, MA, PA, PB, PI, RJ, RN, RO, SC, SE, TO, MT, MS, RS");
 
 }  // namespace nativosql

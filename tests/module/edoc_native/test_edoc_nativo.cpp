@@ -705,4 +705,135 @@ TEST_F(NativoTest, TwoCTeOfOneNumberAreBothMarked) {
   f->Free();
 }
 
+// ---------------------------------------------------------------- CT-e entry, EPEC control, point of sale
+
+TEST_F(NativoTest, CTeEntryShowsItsTabModesStatusAndSelection) {
+  Exec("delete from tavro.clausula_in where chave = 15");
+  // The CT-e component as the factory configures it for a carrier of São Paulo.
+  auto manager = [] {
+    auto* f = new TF_eDoc_Nativo(Application);
+    f->spdCTe->UF = "SP";
+    f->spdCTe->CaminhoCertificado = Pki().a1;
+    f->spdCTe->SetSenhaCertificado(QString::fromLatin1(kSenha));
+    return f;
+  };
+  ui.expectBox("Nenhum documento eletrônico (Próprio) a ser gerenciado", mrOk);
+  TF_eDoc_Nativo* vazio = manager();
+  vazio->gerenciarCTe();
+  vazio->Free();
+
+  for (int id : {99011, 99012}) {
+    Exec("insert into tavro_fis.cte (id_cte, codigo_empresa, numero_documento, serie, situacao) values (" +
+         std::to_string(id) + ", 2, " + std::to_string(id - 99000) + ", '1', '" + (id == 99011 ? "D" : "A") + "')");
+    Exec("insert into tavro.clausula_in (chave, numero) values (15, " + std::to_string(id) + ")");
+  }
+  bool mostrado = false;
+  ModalScript::push("F_eDoc_Nativo", [&](TForm& form) {
+    auto& f = static_cast<TF_eDoc_Nativo&>(form);
+    mostrado = true;
+    EXPECT_TRUE(f.TabSheetCTe->TabVisible());
+    for (TTabSheet* t : {f.TabSheetNFe, f.TabSheetDFe, f.TabSheetRomaneio, f.TabSheetMDFe, f.TabSheetViagem})
+      EXPECT_FALSE(t->TabVisible());
+    EXPECT_TRUE(f.Panel4->Visible());
+    EXPECT_EQ(f.comboModo->Items()->Text().split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts),
+              (QStringList{"Normal", "FS-DA", "SVC-SP", "EPEC", "NFF"}));
+    EXPECT_EQ(f.comboModo->Text(), "Normal");
+    EXPECT_EQ(f.Label22->Caption(), "Situação SVC-SP");
+    EXPECT_EQ(f.ComboBoxMotivoContingencia->Items()->Count(), 2);
+    // The CT-e component has no status service yet: the label says so.
+    EXPECT_EQ(f.lblSefaz->Caption(), "Não foi possível verificar o status do serviço");
+    EXPECT_EQ(f.lblAmbiente->Caption(), "Homologação");
+    TQuery* sel = f.selecionarCTe();
+    EXPECT_EQ(sel->RecordCount(), 1);
+    EXPECT_EQ(sel->FieldByName("ID_CTE")->AsInteger(), 99011) << "only the typed CT-e comes selected";
+    Png(f, "nativo_cte");
+    return mrOk;
+  });
+  manager()->gerenciarCTe();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(mostrado);
+}
+
+TEST_F(NativoTest, EpecControlArmsItsTimerAndCountsTheNFeLeftInEpec) {
+  Nota(9002, "P", 4712);
+  Exec("update tavro_nfe.nota_fiscal set forma_emissao = 4 where id_nota_fiscal = 9002");
+  const struct {
+    const char* nome;
+    const char* ativa;
+    const char* intervalo;
+    const char* fsda;
+    bool aviso, timer, alerta;
+    TComboBoxStyle estilo;
+  } casos[] = {
+      {"control on: every 5 minutes, one NF-e pending", "1", "5", "null", false, true, true, csDropDownList},
+      {"control on without an interval: warning, nothing else read", "1", "0", "0", true, false, false, csDropDownList},
+      {"control off", "0", "5", "0", false, false, false, csOwnerDrawFixed},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Exec(std::string("update tavro_nfe.parametros set ativa_controle_epec = ") + c.ativa + ", controle_epec_intervalo = " +
+         c.intervalo + " where codigo_empresa = 2");
+    Exec(std::string("update tavro_ven.parametros set permite_contigencia_fsda = ") + c.fsda + " where codigo_empresa = 2");
+    if (c.aviso)
+      ui.expectBox("Intervalo para o Controle de Contingência EPEC não configurado nos Parametros da NFe. Por favor Verique!",
+                   mrOk);
+    Gerencia(9001, [&](TF_eDoc_Nativo& f) {
+      EXPECT_EQ(f.TimerStandBy->Enabled(), c.timer);
+      if (c.timer) EXPECT_EQ(f.TimerStandBy->Interval(), 300000);
+      EXPECT_EQ(f.pnlAlerta->Visible(), c.alerta);
+      EXPECT_EQ(f.pnlAlerta->Enabled(), c.alerta);
+      if (c.alerta) {
+        EXPECT_EQ(f.lblTextoDocumentosPendentes->Caption(), "Documentos em Contingência não Autorizados: 1 (Transmitir)");
+        Png(f, "nativo_alerta_epec");
+      }
+      EXPECT_EQ(f.comboModo->Style(), c.estilo);
+      if (!c.timer) return;
+      // A tick in another mode leaves the strip; back in Normal it counts again.
+      Exec("update tavro_nfe.nota_fiscal set situacao = 'A' where id_nota_fiscal = 9002");
+      f.comboModo->SetItemIndex(f.comboModo->Items()->IndexOf("EPEC"));
+      f.TimerStandBy->OnTimer(f.TimerStandBy);
+      EXPECT_TRUE(f.pnlAlerta->Visible());
+      f.comboModo->SetItemIndex(0);
+      f.TimerStandBy->OnTimer(f.TimerStandBy);
+      EXPECT_FALSE(f.pnlAlerta->Visible());
+      EXPECT_EQ(f.lblTextoDocumentosPendentes->Caption(), "Documentos em Contingência não Autorizados: 0 (Transmitir)");
+      Exec("update tavro_nfe.nota_fiscal set situacao = 'P' where id_nota_fiscal = 9002");
+    });
+  }
+}
+
+TEST_F(NativoTest, TheModeReadsByTheTextTheBoxShows) {
+  auto* f = new TF_eDoc_Nativo(Application);
+  f->comboModo->Clear();
+  const struct { const char* texto; short codigo; const char* descricao; } casos[] = {
+      {"Normal", 1, "Normal"}, {"EPEC", 4, "EPEC"}, {"FS-DA", 5, "FS-DA"}, {"SVC-AN", 6, "SVC-AN"},
+      {"SVC-RS", 7, "SVC-RS"}, {"FS-DA (Desabilitado)", 1, "Normal"}, {"epec", 1, "Normal"}};
+  for (const auto& c : casos) f->comboModo->Items()->Add(c.texto);
+  int i = 0;
+  for (const auto& c : casos) {
+    f->comboModo->SetItemIndex(i++);
+    const TFormaEmissao m = f->obterFormaEmissao();
+    EXPECT_EQ(m.codigo, c.codigo) << c.texto;
+    EXPECT_EQ(m.descricao, c.descricao) << c.texto;
+    EXPECT_TRUE(m.MotivoContingencia.isEmpty());
+  }
+  f->Free();
+}
+
+TEST_F(NativoTest, ServerDateOverThePointOfSaleConnection) {
+  try {
+    TF_eDoc_Nativo::fDataServidor();
+    ADD_FAILURE() << "no point-of-sale connection: the date cannot be read";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Erro ao buscar a Data Servidor");
+  }
+  TDatabase pdv;
+  pdv.SetDatabaseName("DBXConnection");
+  pdv.SetHandle(db.get());
+  const double servidor = Scalar("select sysdate - to_date('30/12/1899', 'dd/mm/yyyy') from dual").asDouble();
+  EXPECT_NEAR(double(TF_eDoc_Nativo::fDataServidor()), servidor, 1.0 / 86400);
+  EXPECT_NEAR(double(TF_eDoc_Nativo::ServerDate()), servidor, 1.0 / 86400);
+  pdv.SetHandle(nullptr);
+}
+
 }  // namespace
