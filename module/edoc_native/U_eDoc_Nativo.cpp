@@ -121,6 +121,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   Q_Romaneio->SQL().SetText(nativosql::kRomaneio);
   Q_OrdemCompra->SQL().SetText(nativosql::kOrdemCompra);
   Q_Cte->SQL().SetText(nativosql::kCte);
+  Q_NFSe->SQL().SetText(nativosql::kNFSe);
   Q_NFeSelecionada->SQL().SetText(nativosql::kNFeSelecionada);
   Q_CTeSelecionado->SQL().SetText(nativosql::kCTeSelecionado);
   Q_UsuarioPreferencias->SQL().SetText(nativosql::kUsuarioPreferencias);
@@ -143,7 +144,8 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
       "   AND T.NUMERO_TITULO LIKE TO_CHAR(N.NUMERO_DOCUMENTO) || '%'"));
 
   // The selection column is ticked in the cache only.
-  for (TQuery* q : {Q_NFe, Q_NotasDestinadas, Q_Romaneio, Q_OrdemCompra, Q_Cte, Q_NFeSelecionada, Q_UsuarioPreferencias})
+  for (TQuery* q :
+       {Q_NFe, Q_NotasDestinadas, Q_Romaneio, Q_OrdemCompra, Q_Cte, Q_NFSe, Q_NFeSelecionada, Q_UsuarioPreferencias})
     q->SetCachedUpdates(true);
   auto formato = [](TQuery* q, std::initializer_list<const char*> campos) {
     q->AfterOpen = [q, campos = std::vector<const char*>(campos)](TDataSet*) {
@@ -796,7 +798,30 @@ void TF_eDoc_Nativo::gerenciarCTe() {
 }
 void TF_eDoc_Nativo::gerenciarMDFe() { NaoInstalada(); }
 void TF_eDoc_Nativo::gerenciarViagem() { NaoInstalada(); }
-void TF_eDoc_Nativo::gerenciarNFSe(int) { NaoInstalada(); }
+void TF_eDoc_Nativo::gerenciarNFSe(int id_nota_fiscal) {
+  PrepararAba(TabSheetNFSe);
+  btnExportaRomaneioExcel->SetVisible(false);
+  btnComprovante->SetVisible(false);
+  Q_NFSe->Close();
+  Q_NFSe->ParamByName(QStringLiteral("ID_NOTA_FISCAL")).SetAsInteger(id_nota_fiscal);
+  Q_NFSe->Open();
+  if (Q_NFSe->IsEmpty()) {
+    MessageDlg(QStringLiteral("Nenhum documento eletrônico (Próprio) a ser gerenciado"), mtWarning, mbOK);
+    return;
+  }
+  PrepararDocumento(QStringLiteral("nfse"));
+  Q_ParametrosVendas->Close();
+  Q_ParametrosVendas->ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetValue(Q_NFSe->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
+  Q_ParametrosVendas->Open();
+  if (UtilizaNFe() != 1) {
+    LayoutSemNFe();
+  } else {
+    Panel1->SetVisible(true);
+    Pnl_Impressao->SetVisible(false);
+    SetClientHeight(600);
+  }
+  MostrarModal();
+}
 
 TQuery* TF_eDoc_Nativo::selecionarNFe() {
   LimpaClausulaIn(1);
@@ -805,7 +830,11 @@ TQuery* TF_eDoc_Nativo::selecionarNFe() {
   if (TabSheetNFe->TabVisible()) {
     if (!Vazia(Q_NFe)) InsereClausulaIn(1, Q_NFe->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->Value());
   } else if (TabSheetNFSe->TabVisible()) {
-    NaoInstalada();
+    if (!Vazia(Q_NFSe)) {
+      InsereClausulaIn(1, Q_NFSe->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->Value());
+      const Variant titulo = Q_NFSe->FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"))->Value();
+      if (!VarIsNull(titulo)) InsereClausulaIn(10, titulo);
+    }
   } else {
     TDBGrid* g = TabSheetOrdemCompra->TabVisible() ? DBTVOrdemCompra : TabSheetRomaneio->TabVisible() ? DBTVRomaneio : nullptr;
     TQuery* q = g == DBTVOrdemCompra ? Q_OrdemCompra : Q_Romaneio;

@@ -36,6 +36,16 @@ inline const QString kCte = QStringLiteral(
     "   AND C.ID_CTE IN (SELECT I.NUMERO FROM TAVRO.CLAUSULA_IN I WHERE I.CHAVE = 15)\n"
     " ORDER BY C.NUMERO_DOCUMENTO, C.ID_CTE");
 
+// The NF-e row of one NFS-e with its first receivable title; D and P come selected.
+inline const QString kNFSe = QStringLiteral(
+    "SELECT CASE WHEN N.SITUACAO IN ('P', 'D') THEN 1 ELSE 0 END SEL, N.ID_NOTA_FISCAL, N.NUMERO_DOCUMENTO, N.SERIE,\n"
+    "       N.CHAVE_ACESSO, N.NOME_DEST, N.DATA_EMISSAO, N.VALOR_TOTAL, N.SITUACAO,\n"
+    "       SUBSTR(TAVRO_NFE.DESCRICAO_SITUACAO(N.SITUACAO), 1, 100) SITUACAO_NOTA, N.CODIGO_EMPRESA,\n"
+    "       (SELECT MIN(T.SEQUENCIAL_TITULO_RECEBER) FROM TAVRO_NFE.NOTA_FISCAL_TITULO T\n"
+    "         WHERE T.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL) SEQUENCIAL_TITULO_RECEBER\n"
+    "  FROM TAVRO_NFE.NOTA_FISCAL N\n"
+    " WHERE N.ID_NOTA_FISCAL = :ID_NOTA_FISCAL");
+
 // The CT-e listed under key 1 with what the operations read.
 inline const QString kCTeSelecionado = QStringLiteral(
     "SELECT C.ID_CTE, C.NUMERO_DOCUMENTO, C.SERIE, C.CHAVE_ACESSO, C.SITUACAO, C.CODIGO_EMPRESA, C.ID_CATEGORIA_CTE\n"

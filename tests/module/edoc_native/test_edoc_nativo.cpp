@@ -754,6 +754,35 @@ TEST_F(NativoTest, CTeEntryShowsItsTabModesStatusAndSelection) {
   EXPECT_TRUE(mostrado);
 }
 
+TEST_F(NativoTest, NFSeEntryShowsItsDocumentAndSelectsItWithItsTitle) {
+  ui.expectBox("Nenhum documento eletrônico (Próprio) a ser gerenciado", mrOk);
+  auto* vazio = new TF_eDoc_Nativo(Application);
+  vazio->gerenciarNFSe(123456);
+  vazio->Free();
+
+  Nota(9003, "D", 4713);
+  Exec("insert into tavro_nfe.nota_fiscal_titulo (id_nota_fiscal, sequencial_titulo_receber) values (9003, 77001)");
+  bool mostrado = false;
+  ModalScript::push("F_eDoc_Nativo", [&](TForm& form) {
+    auto& f = static_cast<TF_eDoc_Nativo&>(form);
+    mostrado = true;
+    EXPECT_TRUE(f.TabSheetNFSe->TabVisible());
+    EXPECT_FALSE(f.TabSheetNFe->TabVisible());
+    EXPECT_TRUE(f.Panel1->Visible());
+    EXPECT_EQ(f.ClientHeight(), 600);
+    EXPECT_EQ(f.Q_NFSe->FieldByName("SEL")->AsInteger(), 1);
+    f.selecionarNFe();
+    EXPECT_EQ(Scalar("select numero from tavro.clausula_in where chave = 1").asInt(), 9003);
+    EXPECT_EQ(Scalar("select numero from tavro.clausula_in where chave = 10").asInt(), 77001);
+    Png(f, "nativo_nfse");
+    return mrOk;
+  });
+  auto* f = new TF_eDoc_Nativo(Application);
+  f->gerenciarNFSe(9003);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(mostrado);
+}
+
 TEST_F(NativoTest, EpecControlArmsItsTimerAndCountsTheNFeLeftInEpec) {
   Nota(9002, "P", 4712);
   Exec("update tavro_nfe.nota_fiscal set forma_emissao = 4 where id_nota_fiscal = 9002");
