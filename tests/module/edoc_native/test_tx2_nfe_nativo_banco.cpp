@@ -15,6 +15,7 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vendor/NFeXml.h"
+#include "tests/module/edoc_server/TX2Fixture.h"
 
 namespace {
 
@@ -235,5 +236,34 @@ TEST_P(TX2RegrasNativas, TrechoDoTexto) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Nativo, TX2RegrasNativas, ::testing::ValuesIn(kRegrasNativas));
+
+// The document server builder's rows built by this builder: where the texts differ from that
+// builder's golden files is where the two builders' rules differ: the observation as a part,
+// the card's state, the references after the items, the item's export fields from its
+// ordered item's container rather than from the item.
+class TX2NativoServidor : public entrytest::ModuleTest {
+ protected:
+  void SetUp() override {
+    ModuleTest::SetUp();
+    db->setClock([] { return tx2fixture::kHoje; });
+    tx2fixture::Carregar([this](const std::string& sql) { Exec(sql); });
+    Sync();
+  }
+};
+
+TEST_F(TX2NativoServidor, GoldenTextsOfTheServersFixtures) {
+  const struct { int id; const char* arquivo; } casos[] = {
+      {1, "servidor_venda.tx2"}, {2, "servidor_importacao.tx2"}, {3, "servidor_devolucao.tx2"}, {4, "servidor_exportacao.tx2"}};
+  for (const auto& c : casos) {
+    edoc::tx2::TContextoNFe ctx;
+    ctx.ambiente = QStringLiteral("Produção");
+    nativo::TFonteTX2NFeBanco fonte(std::move(ctx));
+    TNFe nfe;
+    nfe.id_nota = c.id;
+    nativo::gerarTX2NFe(nfe, fonte);
+    const QString texto = nfe.NFe->Text().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    EXPECT_EQ(texto, Golden(c.arquivo, texto)) << c.arquivo;
+  }
+}
 
 }  // namespace
