@@ -122,6 +122,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   Q_OrdemCompra->SQL().SetText(nativosql::kOrdemCompra);
   Q_Cte->SQL().SetText(nativosql::kCte);
   Q_NFSe->SQL().SetText(nativosql::kNFSe);
+  Q_MDFe->SQL().SetText(nativosql::kMDFe);
   Q_NFeSelecionada->SQL().SetText(nativosql::kNFeSelecionada);
   Q_CTeSelecionado->SQL().SetText(nativosql::kCTeSelecionado);
   Q_UsuarioPreferencias->SQL().SetText(nativosql::kUsuarioPreferencias);
@@ -145,7 +146,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
 
   // The selection column is ticked in the cache only.
   for (TQuery* q :
-       {Q_NFe, Q_NotasDestinadas, Q_Romaneio, Q_OrdemCompra, Q_Cte, Q_NFSe, Q_NFeSelecionada, Q_UsuarioPreferencias})
+       {Q_NFe, Q_NotasDestinadas, Q_Romaneio, Q_OrdemCompra, Q_Cte, Q_NFSe, Q_MDFe, Q_NFeSelecionada, Q_UsuarioPreferencias})
     q->SetCachedUpdates(true);
   auto formato = [](TQuery* q, std::initializer_list<const char*> campos) {
     q->AfterOpen = [q, campos = std::vector<const char*>(campos)](TDataSet*) {
@@ -265,7 +266,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   BtnCertificados = botao(Panel1, "BtnCertificados", QStringLiteral("Certificados"), 250, 50, 120);
   btnComprovante = botao(Panel1, "btnComprovante", QStringLiteral("Comprovantes"), 250, 78, 120);
   BtnMonitoramento = botao(Panel1, "BtnMonitoramento", QStringLiteral("Monitoramento"), 250, 106, 120);
-  btnTermoCompromisso = botao(Panel1, "btnTermoCompromisso", QStringLiteral("Termo Compromisso"), 250, 134, 120);
+  btnTermoCompromisso = botao(Panel1, "btnTermoCompromisso", QStringLiteral("Termo Compromisso"), 250, 134, 124);
   btnGerarBoleto = botao(Panel1, "btnGerarBoleto", QStringLiteral("Gerar Boleto"), 250, 162, 120);
   btnGerarBoleto->SetHint(QStringLiteral("Gerar Boletos Pendentes"));
   BtnMonitoramento->SetVisible(false);
@@ -424,7 +425,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   const std::initializer_list<Coluna> kNotas = {{"SEL", "Sel.", 34},           {"NUMERO_DOCUMENTO", "Documento", 80},
                                                 {"SERIE", "Série", 45},        {"NOME_DEST", "Destinatário", 260},
                                                 {"DATA_EMISSAO", "Emissão", 80}, {"VALOR_TOTAL", "Valor", 100},
-                                                {"SITUACAO_NOTA", "Situação", 130}, {"CHAVE_ACESSO", "Chave de Acesso", 320}};
+                                                {"SITUACAO_NOTA", "Situação", 150}, {"CHAVE_ACESSO", "Chave de Acesso", 320}};
   const std::initializer_list<Coluna> kConhecimentos = {{"SEL", "Sel.", 34},
                                                         {"NUMERO_DOCUMENTO", "Documento", 80},
                                                         {"SERIE", "Série", 45},
@@ -442,11 +443,11 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
                         {"SEQUENCIAL_ROMANEIO", "Romaneio", 70},
                         {"NUMERO_DOCUMENTO", "Documento", 80},
                         {"SERIE", "Série", 45},
-                        {"NOME_DEST", "Destinatário", 240},
-                        {"VALOR_TOTAL", "Valor", 100},
-                        {"SITUACAO_NOTA", "Situação", 120},
+                        {"NOME_DEST", "Destinatário", 200},
+                        {"VALOR_TOTAL", "Valor", 90},
+                        {"SITUACAO_NOTA", "Situação", 150},
                         {"REENTREGA", "Reentrega", 70},
-                        {"BOLETOS_PENDENTES", "Boletos Pendentes", 110},
+                        {"BOLETOS_PENDENTES", "Boletos Pendentes", 125},
                         {"CHAVE_ACESSO", "Chave de Acesso", 320}});
   DBTVRomaneio->OnGetCellColor = [this](TObject*, TColumn* c, bool, TCellLook& l) { DBTVRomaneioCustomDrawCell(c, l); };
   auto* barraOrdem = painel(TabSheetOrdemCompra, "pnlBotoesOrdemCompra", alBottom, 31);
@@ -796,7 +797,40 @@ void TF_eDoc_Nativo::gerenciarCTe() {
                                                                                  : QStringLiteral("Homologação"));
   MostrarModal();
 }
-void TF_eDoc_Nativo::gerenciarMDFe() { NaoInstalada(); }
+void TF_eDoc_Nativo::BotoesMDFe() {
+  for (TControl* c : std::initializer_list<TControl*>{btnEncerra, btnPreview, btnExporta}) c->SetVisible(true);
+  for (TControl* c : std::initializer_list<TControl*>{btnInserirCondutor, btnComprovante, btnInutiliza, btnDocumentos,
+                                                      btnTermoCompromisso, BtnCertificados})
+    c->SetVisible(false);
+  PosicionarImpressao(QStringLiteral("DAMDFE"));
+}
+
+// The print column under its caption: preview first, print 5 pixels to its right (at the
+// caption when the preview is hidden). The column keeps its place in this panel, where the
+// operations stand above it rather than beside it.
+void TF_eDoc_Nativo::PosicionarImpressao(const QString& legenda) {
+  LblDanfeDacte->SetCaption(legenda);
+  btnPreview->SetLeft(LblDanfeDacte->Left() - 2);
+  btnImprime->SetLeft(btnPreview->Visible() ? btnPreview->Left() + btnPreview->Width() + 4 : btnPreview->Left());
+}
+
+void TF_eDoc_Nativo::gerenciarMDFe() {
+  PrepararAba(TabSheetMDFe);
+  BotoesMDFe();
+  Reabrir(Q_MDFe);
+  if (Q_MDFe->IsEmpty()) {
+    MessageDlg(QStringLiteral("Nenhum documento eletrônico (Próprio) a ser gerenciado"), mtWarning, mbOK);
+    return;
+  }
+  PrepararDocumento(QStringLiteral("mdfe"));
+  carregaModosMDFe();
+  comboModo->SetItemIndex(0);
+  consultarStatusServicoMDFe();
+  GroupBoxMotivoContingencia->SetVisible(spdMDFe->ModoOperacao != vendor::TModoOperacaoMDFe::moNormal);
+  lblAmbiente->SetCaption(spdMDFe->Ambiente() == vendor::TAmbienteDFe::akProducao ? QStringLiteral("Produção")
+                                                                                  : QStringLiteral("Homologação"));
+  MostrarModal();
+}
 void TF_eDoc_Nativo::gerenciarViagem() { NaoInstalada(); }
 void TF_eDoc_Nativo::gerenciarNFSe(int id_nota_fiscal) {
   PrepararAba(TabSheetNFSe);
@@ -941,16 +975,24 @@ void TF_eDoc_Nativo::configuraAbaAtiva() {
       c->SetVisible(true);
     btnEncerra->SetVisible(false);
     BtnCertificados->SetVisible(false);
-    LblDanfeDacte->SetCaption(QStringLiteral("DAMDFE"));
-    LblDanfeDacte->SetLeft(273);
-    btnPreview->SetLeft(LblDanfeDacte->Left());
-    btnImprime->SetLeft(btnPreview->Visible() ? btnPreview->Left() + btnPreview->Width() + 5 : LblDanfeDacte->Left());
+    PosicionarImpressao(QStringLiteral("DAMDFE"));
     abreParametros();
     carregaModosNFe();
     comboModo->SetItemIndex(0);
     GroupBoxMotivoContingencia->SetVisible(spdNFe->ModoOperacao != vendor::TModoOperacaoNFe::moNormal);
   }
-  // The trip and MDF-e tabs come with their documents.
+  if (ativa == TabSheetMDFe) {
+    Reabrir(Q_MDFe);
+    BotoesMDFe();
+    if (!Q_MDFe->IsEmpty()) {
+      abreParametros();
+      carregaMotivosContingencia(Campo(Q_Parametros, "EDOC_MOTIVOS_CONTINGENCIA"));
+      carregaModosMDFe();
+      comboModo->SetItemIndex(0);
+      GroupBoxMotivoContingencia->SetVisible(spdMDFe->ModoOperacao != vendor::TModoOperacaoMDFe::moNormal);
+    }
+  }
+  // The trip tab comes with its documents.
 }
 
 // ------------------------------------------------------------------------------- shared services

@@ -100,8 +100,10 @@ public:
   // ---- modes, service status, certificate, preferences
   void carregaModosNFe();
   void carregaModosCTe();
+  void carregaModosMDFe();
   void consultarStatusServicoNFe();
   void consultarStatusServicoCTe();
+  void consultarStatusServicoMDFe();
   void consultarStatusServicoNFCe();
   void VerificaVencimentoCertificado(const QString& tipo);
   bool verificaCertificadoVencido(const QString& retorno);
@@ -231,6 +233,9 @@ private:
   // Parameters of the current document's company, the certificate strip of the kind and the
   // contingency reasons.
   void PrepararDocumento(const QString& tipoCertificado);
+  // The operation buttons of the MDF-e tab.
+  void BotoesMDFe();
+  void PosicionarImpressao(const QString& legenda);
   bool MostrarModal();
   void PreencherResultado(TNFe& r) const;
   // Walks the rows the grid shows: `Marca` 1 or 0 marks them, -1 inverts; `limite` > 0

@@ -116,6 +116,34 @@ void TF_eDoc_Nativo::consultarStatusServicoCTe() {
   lblScan->SetCaption(LerStatus(c, nullptr));
 }
 
+void TF_eDoc_Nativo::carregaModosMDFe() {
+  comboModo->Clear();
+  comboModo->Items()->Add(QStringLiteral("Normal"));
+  comboModo->Items()->Add(QStringLiteral("Contingência"));
+}
+
+void TF_eDoc_Nativo::consultarStatusServicoMDFe() {
+  vendor::TComponenteMDFe& c = *spdMDFe;
+  struct Devolve {
+    vendor::TComponenteMDFe& c;
+    vendor::TModoOperacaoMDFe modo;
+    ~Devolve() { c.ModoOperacao = modo; }
+  } devolve{c, c.ModoOperacao};
+  // The MDF-e component answers through its own status call.
+  struct Status {
+    vendor::TComponenteMDFe& c;
+    QString StatusDoServico() { return c.StatusDoServicoMDFe(); }
+  } status{c};
+  c.ModoOperacao = vendor::TModoOperacaoMDFe::moNormal;
+  lblSefaz->SetCaption(LerStatus(status, nullptr));
+  if (!UfNaLista(c.UF, nativosql::kUfsComContingencia)) {
+    lblScan->SetCaption(QStringLiteral("UF não possui servidor de SCAN"));
+    return;
+  }
+  c.ModoOperacao = vendor::TModoOperacaoMDFe::moContingencia;
+  lblScan->SetCaption(LerStatus(status, nullptr));
+}
+
 void TF_eDoc_Nativo::consultarStatusServicoNFCe() {
   if (!spdNFCe) {
     lblSefaz->SetCaption(kNaoVerificado);

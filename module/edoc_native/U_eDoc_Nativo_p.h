@@ -46,6 +46,15 @@ inline const QString kNFSe = QStringLiteral(
     "  FROM TAVRO_NFE.NOTA_FISCAL N\n"
     " WHERE N.ID_NOTA_FISCAL = :ID_NOTA_FISCAL");
 
+// The closed MDF-e handed in under key 16, by number; every one comes selected.
+inline const QString kMDFe = QStringLiteral(
+    "SELECT 1 SEL, M.ID_MDFE, M.NUMERO_MDFE, M.SERIE, M.CHAVE_ACESSO, M.SITUACAO_MDFE, M.CODIGO_EMPRESA,\n"
+    "       M.EMITENTE_CNPJ, M.TOTAL_QUANTIDADE_DOC, M.TOTAL_VALOR_MERCADORIA_TRANSP\n"
+    "  FROM TAVRO_FIS.MDFE M\n"
+    " WHERE M.SITUACAO_FECHAMENTO = 'F'\n"
+    "   AND M.ID_MDFE IN (SELECT I.NUMERO FROM TAVRO.CLAUSULA_IN I WHERE I.CHAVE = 16)\n"
+    " ORDER BY M.NUMERO_MDFE, M.ID_MDFE");
+
 // The CT-e listed under key 1 with what the operations read.
 inline const QString kCTeSelecionado = QStringLiteral(
     "SELECT C.ID_CTE, C.NUMERO_DOCUMENTO, C.SERIE, C.CHAVE_ACESSO, C.SITUACAO, C.CODIGO_EMPRESA, C.ID_CATEGORIA_CTE\n"

@@ -637,6 +637,10 @@ TEST_F(NativoTest, DemoShippingListOpensWithItsSelectionAndPendingSlips) {
     EXPECT_EQ(pendentes, 2);
     f.selecionarNFe();
     EXPECT_EQ(f.V_QtdeReentradaSelecionado, 1);
+    f.configuraAbaAtiva();
+    EXPECT_EQ(f.LblDanfeDacte->Caption(), "DAMDFE");
+    EXPECT_GE(f.btnImprime->Left(), f.btnPreview->Left() + f.btnPreview->Width());
+    Png(f, "nativo_romaneio");
     return mrOk;
   });
   CriarGerenciadorEdoc(0, 2)->gerenciarRomaneio();
@@ -750,6 +754,50 @@ TEST_F(NativoTest, CTeEntryShowsItsTabModesStatusAndSelection) {
     return mrOk;
   });
   manager()->gerenciarCTe();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(mostrado);
+}
+
+TEST_F(NativoTest, MDFeEntryListsTheClosedManifestsWithTheirModes) {
+  auto manager = [] {
+    auto* f = new TF_eDoc_Nativo(Application);
+    f->spdMDFe->UF = "SP";
+    f->spdMDFe->CaminhoCertificado = Pki().a1;
+    f->spdMDFe->SetSenhaCertificado(QString::fromLatin1(kSenha));
+    return f;
+  };
+  Exec("delete from tavro.clausula_in where chave = 16");
+  ui.expectBox("Nenhum documento eletrônico (Próprio) a ser gerenciado", mrOk);
+  TF_eDoc_Nativo* vazio = manager();
+  vazio->gerenciarMDFe();
+  vazio->Free();
+
+  const struct { int id; const char* fechamento; } mdfes[] = {{99021, "F"}, {99022, "A"}, {99023, "F"}};
+  for (const auto& m : mdfes) {
+    Exec("insert into tavro_fis.mdfe (id_mdfe, codigo_empresa, numero_mdfe, serie, situacao_fechamento) values (" +
+         std::to_string(m.id) + ", 2, " + std::to_string(m.id - 99000) + ", '1', '" + m.fechamento + "')");
+    Exec("insert into tavro.clausula_in (chave, numero) values (16, " + std::to_string(m.id) + ")");
+  }
+  bool mostrado = false;
+  ModalScript::push("F_eDoc_Nativo", [&](TForm& form) {
+    auto& f = static_cast<TF_eDoc_Nativo&>(form);
+    mostrado = true;
+    EXPECT_TRUE(f.TabSheetMDFe->TabVisible());
+    EXPECT_FALSE(f.TabSheetCTe->TabVisible());
+    EXPECT_EQ(f.Q_MDFe->RecordCount(), 2) << "an open manifest is not listed";
+    EXPECT_EQ(f.comboModo->Items()->Count(), 2);
+    EXPECT_EQ(f.comboModo->Text(), "Normal");
+    EXPECT_EQ(f.comboModo->Items()->Strings(1), "Contingência");
+    EXPECT_EQ(f.lblSefaz->Caption(), "Não foi possível verificar o status do serviço");
+    EXPECT_EQ(f.lblAmbiente->Caption(), "Homologação");
+    EXPECT_EQ(f.LblDanfeDacte->Caption(), "DAMDFE");
+    EXPECT_EQ(f.btnImprime->Left(), f.btnPreview->Left() + f.btnPreview->Width() + 4) << "preview first, then print";
+    EXPECT_TRUE(f.btnEncerra->Visible());
+    EXPECT_FALSE(f.btnInutiliza->Visible());
+    Png(f, "nativo_mdfe");
+    return mrOk;
+  });
+  manager()->gerenciarMDFe();
   QCoreApplication::processEvents();
   EXPECT_TRUE(mostrado);
 }
