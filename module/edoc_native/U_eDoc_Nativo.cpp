@@ -50,6 +50,10 @@ Variant Valor(const QString& sql, std::initializer_list<std::pair<const char*, V
 
 bool Vazia(const TQuery* q) { return !q || !q->Active() || q->IsEmpty(); }
 
+QString TextoAmbiente(vendor::TAmbienteDFe a) {
+  return a == vendor::TAmbienteDFe::akProducao ? QStringLiteral("Produção") : QStringLiteral("Homologação");
+}
+
 void Reabrir(TQuery* q) {
   q->Close();
   q->Open();
@@ -123,6 +127,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   Q_Cte->SQL().SetText(nativosql::kCte);
   Q_NFSe->SQL().SetText(nativosql::kNFSe);
   Q_MDFe->SQL().SetText(nativosql::kMDFe);
+  Q_Viagem->SQL().SetText(nativosql::kViagem);
   Q_NFeSelecionada->SQL().SetText(nativosql::kNFeSelecionada);
   Q_CTeSelecionado->SQL().SetText(nativosql::kCTeSelecionado);
   Q_UsuarioPreferencias->SQL().SetText(nativosql::kUsuarioPreferencias);
@@ -146,7 +151,8 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
 
   // The selection column is ticked in the cache only.
   for (TQuery* q :
-       {Q_NFe, Q_NotasDestinadas, Q_Romaneio, Q_OrdemCompra, Q_Cte, Q_NFSe, Q_MDFe, Q_NFeSelecionada, Q_UsuarioPreferencias})
+       {Q_NFe, Q_NotasDestinadas, Q_Romaneio, Q_OrdemCompra, Q_Cte, Q_Viagem, Q_NFSe, Q_MDFe, Q_NFeSelecionada,
+        Q_UsuarioPreferencias})
     q->SetCachedUpdates(true);
   auto formato = [](TQuery* q, std::initializer_list<const char*> campos) {
     q->AfterOpen = [q, campos = std::vector<const char*>(campos)](TDataSet*) {
@@ -613,7 +619,7 @@ void TF_eDoc_Nativo::PreencherResultado(TNFe& r) const {
 
 void TF_eDoc_Nativo::exibirAmbiente() {
   const vendor::TAmbienteDFe a = FIs_NFCe && spdNFCe ? spdNFCe->Ambiente() : spdNFe->Ambiente();
-  lblAmbiente->SetCaption(a == vendor::TAmbienteDFe::akProducao ? QStringLiteral("Produção") : QStringLiteral("Homologação"));
+  lblAmbiente->SetCaption(TextoAmbiente(a));
 }
 
 TNFe TF_eDoc_Nativo::gerenciarNFe(int id_nota_fiscal) {
@@ -788,14 +794,26 @@ void TF_eDoc_Nativo::gerenciarCTe() {
     MessageDlg(QStringLiteral("Nenhum documento eletrônico (Próprio) a ser gerenciado"), mtWarning, mbOK);
     return;
   }
+  PrepararCTe();
+  MostrarModal();
+}
+
+void TF_eDoc_Nativo::PrepararCTe() {
   PrepararDocumento(QStringLiteral("cte"));
   carregaModosCTe();
   consultarStatusServicoCTe();
   comboModo->SetItemIndex(0);
   GroupBoxMotivoContingencia->SetVisible(spdCTe->ModoOperacao != vendor::TModoOperacaoCTe::moNormal);
-  lblAmbiente->SetCaption(spdCTe->Ambiente() == vendor::TAmbienteDFe::akProducao ? QStringLiteral("Produção")
-                                                                                 : QStringLiteral("Homologação"));
-  MostrarModal();
+  lblAmbiente->SetCaption(TextoAmbiente(spdCTe->Ambiente()));
+}
+
+void TF_eDoc_Nativo::habilitaEdocViagem(int sequencial_romaneio, int id_cte_viagem) {
+  Q_MDFe->Close();
+  Q_MDFe->SQL().SetText(nativosql::kMDFeRomaneioViagem);
+  Q_MDFe->ParamByName(QStringLiteral("SEQUENCIAL_ROMANEIO")).SetAsInteger(sequencial_romaneio);
+  Q_MDFe->ParamByName(QStringLiteral("ID_CTE_VIAGEM")).SetAsInteger(id_cte_viagem);
+  Q_MDFe->Open();
+  TabSheetMDFe->SetTabVisible(!Q_MDFe->IsEmpty());
 }
 void TF_eDoc_Nativo::BotoesMDFe() {
   for (TControl* c : std::initializer_list<TControl*>{btnEncerra, btnPreview, btnExporta}) c->SetVisible(true);
@@ -827,11 +845,25 @@ void TF_eDoc_Nativo::gerenciarMDFe() {
   comboModo->SetItemIndex(0);
   consultarStatusServicoMDFe();
   GroupBoxMotivoContingencia->SetVisible(spdMDFe->ModoOperacao != vendor::TModoOperacaoMDFe::moNormal);
-  lblAmbiente->SetCaption(spdMDFe->Ambiente() == vendor::TAmbienteDFe::akProducao ? QStringLiteral("Produção")
-                                                                                  : QStringLiteral("Homologação"));
+  lblAmbiente->SetCaption(TextoAmbiente(spdMDFe->Ambiente()));
   MostrarModal();
 }
-void TF_eDoc_Nativo::gerenciarViagem() { NaoInstalada(); }
+void TF_eDoc_Nativo::gerenciarViagem() {
+  PrepararAba(TabSheetViagem);
+  for (TControl* c : std::initializer_list<TControl*>{btnExportaRomaneioExcel, BtnCertificados, btnTermoCompromisso,
+                                                      btnComprovante})
+    c->SetVisible(false);
+  btnDocumentos->SetVisible(true);
+  LblDanfeDacte->SetCaption(QStringLiteral("DACTE"));
+  Reabrir(Q_Viagem);
+  if (Q_Viagem->IsEmpty()) {
+    MessageDlg(QStringLiteral("Nenhum documento eletrônico a ser gerenciado"), mtWarning, mbOK);
+    return;
+  }
+  PrepararCTe();
+  habilitaEdocViagem(0, Q_Viagem->FieldByName(QStringLiteral("ID_CTE_VIAGEM"))->AsInteger());
+  MostrarModal();
+}
 void TF_eDoc_Nativo::gerenciarNFSe(int id_nota_fiscal) {
   PrepararAba(TabSheetNFSe);
   btnExportaRomaneioExcel->SetVisible(false);

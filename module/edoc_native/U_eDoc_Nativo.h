@@ -79,6 +79,9 @@ public:
   void FormClose(TObject* Sender, TCloseAction& Action);
   void PageControl1Change(TObject* Sender);
   void configuraAbaAtiva();
+  // The closed MDF-e of the shipping list's master list or of the trip on the MDF-e tab,
+  // shown when there is one.
+  void habilitaEdocViagem(int sequencial_romaneio, int id_cte_viagem);
 
   // ---- shared services of the form
   void exibirLog(const QString& texto, TColor cor);
@@ -235,6 +238,8 @@ private:
   void PrepararDocumento(const QString& tipoCertificado);
   // The operation buttons of the MDF-e tab.
   void BotoesMDFe();
+  // Parameters, certificate, reasons, CT-e modes and status, environment of the CT-e component.
+  void PrepararCTe();
   void PosicionarImpressao(const QString& legenda);
   bool MostrarModal();
   void PreencherResultado(TNFe& r) const;

@@ -758,6 +758,49 @@ TEST_F(NativoTest, CTeEntryShowsItsTabModesStatusAndSelection) {
   EXPECT_TRUE(mostrado);
 }
 
+TEST_F(NativoTest, TripEntryShowsItsCTeAndItsManifests) {
+  auto manager = [] {
+    auto* f = new TF_eDoc_Nativo(Application);
+    f->spdCTe->UF = "MS";
+    f->spdCTe->CaminhoCertificado = Pki().a1;
+    f->spdCTe->SetSenhaCertificado(QString::fromLatin1(kSenha));
+    return f;
+  };
+  Exec("delete from tavro.clausula_in where chave = 14");
+  ui.expectBox("Nenhum documento eletrônico a ser gerenciado", mrOk);
+  TF_eDoc_Nativo* vazio = manager();
+  vazio->gerenciarViagem();
+  vazio->Free();
+
+  Exec("insert into tavro.clausula_in (chave, numero) values (14, 501)");
+  for (int id : {99031, 99032})
+    Exec("insert into tavro_fis.cte (id_cte, codigo_empresa, numero_documento, serie, situacao, id_cte_viagem) values (" +
+         std::to_string(id) + ", 2, " + std::to_string(id - 99000) + ", '1', '" + (id == 99031 ? "A" : "P") + "', 501)");
+  Exec("insert into tavro_fis.mdfe (id_mdfe, codigo_empresa, numero_mdfe, serie, situacao_fechamento, id_cte_viagem) "
+       "values (99041, 2, 41, '1', 'F', 501)");
+  bool mostrado = false;
+  ModalScript::push("F_eDoc_Nativo", [&](TForm& form) {
+    auto& f = static_cast<TF_eDoc_Nativo&>(form);
+    mostrado = true;
+    EXPECT_TRUE(f.TabSheetViagem->TabVisible());
+    EXPECT_TRUE(f.TabSheetMDFe->TabVisible()) << "the trip's closed manifest";
+    EXPECT_FALSE(f.TabSheetCTe->TabVisible());
+    EXPECT_EQ(f.Q_Viagem->RecordCount(), 2);
+    EXPECT_EQ(f.Q_MDFe->RecordCount(), 1);
+    EXPECT_EQ(f.LblDanfeDacte->Caption(), "DACTE");
+    EXPECT_TRUE(f.btnDocumentos->Visible());
+    EXPECT_FALSE(f.btnComprovante->Visible());
+    EXPECT_EQ(f.comboModo->Items()->Strings(2), "SVC-RS");
+    TQuery* sel = f.selecionarCTe();
+    EXPECT_EQ(sel->RecordCount(), 1);
+    EXPECT_EQ(sel->FieldByName("ID_CTE")->AsInteger(), 99032) << "the trip grid's selection: the CT-e in process";
+    return mrOk;
+  });
+  manager()->gerenciarViagem();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(mostrado);
+}
+
 TEST_F(NativoTest, MDFeEntryListsTheClosedManifestsWithTheirModes) {
   auto manager = [] {
     auto* f = new TF_eDoc_Nativo(Application);
