@@ -157,6 +157,9 @@ inline const QString& sqlItens() {
 // a sales order of kind "FE" or "FP".
 inline const QString kExportacao = edoc::sqlnfe::sqlExportacao("'FE', 'FP'");
 
+// The observations, the branch text only on invoices of origin "F".
+inline const QString kObsCont = edoc::sqlnfe::sqlObsCont("   AND N.ORIGEM = 'F'\n");
+
 // The livestock guides of the settlement whose entry, return or complement invoice is the
 // NF-e: through its slaughter lots or, without that parameter, through the received cattle;
 // only species of live animals, only when the guides go in the XML.

@@ -52,7 +52,9 @@ TLinhas TFonteTX2NFeBanco::duplicatas(int idNota) {
 TLinhas TFonteTX2NFeBanco::exportacao(int idNota) {
   return banco_.linhas("Q_TagsNFeExportacaoNativo", sql::kExportacao, {{"ID_NOTA", Variant(idNota)}});
 }
-TLinhas TFonteTX2NFeBanco::obsCont(int idNota) { return banco_.obsCont(idNota); }
+TLinhas TFonteTX2NFeBanco::obsCont(int idNota) {
+  return banco_.linhas("Q_ObsContNativo", sql::kObsCont, {{"ID_NOTA", Variant(idNota)}});
+}
 TLinhas TFonteTX2NFeBanco::autorizadosXML(int idNota) { return banco_.autorizaXML(idNota); }
 
 TLinhas TFonteTX2NFeBanco::itens(int idNota, int reforma) {

@@ -759,13 +759,15 @@ inline const QString kTagsNFeExportacao = sqlExportacao("'FE'");
 
 // The contributor's observations, in this order: the order's branch text, the incentive map
 // of the cattle settlement of an entry with early-slaughter items, the containers' coverage
-// value and the RCDC mark (as the export parameters ask), then the NF-e's own rows.
-inline const QString kObsCont = QStringLiteral(
+// value and the RCDC mark (as the export parameters ask), then the NF-e's own rows;
+// `filial` further limits the branch text (a condition on N, empty: none).
+inline QString sqlObsCont(const char* filial) {
+  return QString::fromStdString(
     "SELECT 'Filial' \"xCampo_Z05\", P.OBS_CONT \"xTexto_Z06\", 0 ORDEM\n"
     "  FROM TAVRO_NFE.NOTA_FISCAL N, TAVRO_VEN.PEDIDO P\n"
     " WHERE N.ID_NOTA_FISCAL = :ID_NOTA\n"
     "   AND P.SEQUENCIAL_PEDIDO = N.SEQUENCIAL_PEDIDO\n"
-    "   AND P.OBS_CONT IS NOT NULL\n"
+    "   AND P.OBS_CONT IS NOT NULL\n" + std::string(filial) +
     "UNION ALL\n"
     "SELECT 'Precoce_MS', MAX(A.NUMERO_MAPA_INCENTIVO), 1\n"
     "  FROM TAVRO_NFE.NOTA_FISCAL N, TAVRO_PEC.ACERTO_NFE AN, TAVRO_PEC.ACERTO A\n"
@@ -802,6 +804,8 @@ inline const QString kObsCont = QStringLiteral(
     " WHERE O.ID_NOTA_FISCAL = :ID_NOTA\n"
     "   AND O.TEXTO IS NOT NULL\n"
     " ORDER BY 3, 1");
+}
+inline const QString kObsCont = sqlObsCont("");
 
 inline const QString kTagsNFeAutorizaXML = QStringLiteral(
     "SELECT CASE WHEN LENGTH(TAVRO.SO_NUMERO(E.CPF_CNPJ)) = 14 THEN TAVRO.SO_NUMERO(E.CPF_CNPJ) END \"CNPJ_GA02\",\n"

@@ -222,6 +222,11 @@ const RegraNativa kRegrasNativas[] = {
     {"container value not asked", {"update tavro_ven.parametros_exportacao set inclui_valor_container_xml = 0"}, 8205,
      "ValorContainer", false},
     {"containers without an invoice: no RCDC", {"update tavro_ven.pedido_container set id_invoice = null"}, 8205, "RCDC", false},
+    {"branch text of an invoice of origin F", {"update tavro_ven.pedido set obs_cont = 'MATRIZ' where numero_pedido = 9201",
+                                               "update tavro_nfe.nota_fiscal set origem = 'F' where numero_documento = 8204"},
+     8204, "xCampo_Z05=Filial\nxTexto_Z06=MATRIZ\n", true},
+    {"branch text of another origin: none", {"update tavro_ven.pedido set obs_cont = 'MATRIZ' where numero_pedido = 9201"},
+     8204, "Filial", false},
     {"no early-slaughter item: no incentive map", {"update tavro_nfe.item_nota set incentivo_precoce = 0"}, 8201, "Precoce_MS",
      false},
 };
@@ -238,8 +243,8 @@ TEST_P(TX2RegrasNativas, TrechoDoTexto) {
 INSTANTIATE_TEST_SUITE_P(Nativo, TX2RegrasNativas, ::testing::ValuesIn(kRegrasNativas));
 
 // The document server builder's rows built by this builder: where the texts differ from that
-// builder's golden files is where the two builders' rules differ: the observation as a part,
-// the card's state, the references after the items, the item's export fields from its
+// builder's golden files is where the two builders' rules differ: the branch text only for
+// origin "F", the card's state, the references after the items, the item's export fields from its
 // ordered item's container rather than from the item.
 class TX2NativoServidor : public entrytest::ModuleTest {
  protected:
