@@ -278,6 +278,14 @@ TEST_F(NativoTest, CertificateStripByTheDaysLeftOfTheComponentsCertificate) {
     EXPECT_EQ(f->lblInfoDataCertificado->Caption(), data);
     EXPECT_EQ(f->lblInfoDataCertificado->Font()->Color(), c.vermelho ? clRed : clNavy);
   }
+  // On the expiry day (the server's date).
+  const double vence = double(f->spdNFe->VencimentoCertificado());
+  db->setClock([vence] { return vence; });
+  f->VerificaVencimentoCertificado("nfe");
+  EXPECT_EQ(f->lblInfoCertificado->Caption(), QStringLiteral("O Certificado Digital Vence Hoje!"));
+  EXPECT_EQ(f->lblInfoDataCertificado->Font()->Color(), clRed);
+  db->setClock(nullptr);
+
   f->VerificaVencimentoCertificado("nfse");
   EXPECT_EQ(f->lblInfoCertificado->Caption(), QStringLiteral("Data de Validade do Certificado não encontrada!"));
 
