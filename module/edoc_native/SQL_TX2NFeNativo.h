@@ -9,25 +9,156 @@ namespace nativo::sql {
 
 using edoc::sqlnfe::vigente;
 
+// Columns `novas` inserted before the column `antes` (after it with `depois`).
+inline void inserirColunas(std::vector<edoc::sqlnfe::TColunaSQL>& c, const char* campo, bool depois,
+                           const std::vector<edoc::sqlnfe::TColunaSQL>& novas) {
+  auto it = std::find_if(c.begin(), c.end(), [&](const edoc::sqlnfe::TColunaSQL& x) { return std::string(x.campo) == campo; });
+  if (depois && it != c.end()) ++it;
+  c.insert(it, novas.begin(), novas.end());
+}
+
+// The NF-e's IBS/CBS totals over its items (one row whatever the items); QTD counts the
+// items with an IBS/CBS situation.
+inline const std::string kTotaisReforma =
+    "(SELECT COUNT(IT.SITUACAO_TRIBUTARIA_IBSCBS) QTD, SUM(NVL(IT.BASE_CALCULO_IBS_CBS, 0)) BASE,\n"
+    "               SUM(NVL(IT.VALOR_DIFERIMENTO_IBS_UF, 0)) DIF_UF, SUM(NVL(IT.VALOR_IBS_UF_DEVOLVIDO, 0)) DEV_UF,\n"
+    "               SUM(NVL(IT.VALOR_IBS_UF, 0)) IBS_UF, SUM(NVL(IT.VALOR_DIFERIMENTO_IBS_MUN, 0)) DIF_MUN,\n"
+    "               SUM(NVL(IT.VALOR_IBS_MUN_DEVOLVIDO, 0)) DEV_MUN, SUM(NVL(IT.VALOR_IBS_MUN, 0)) IBS_MUN,\n"
+    "               SUM(NVL(IT.VALOR_DIFERIMENTO_CBS, 0)) DIF_CBS, SUM(NVL(IT.VALOR_CBS_DEVOLVIDO, 0)) DEV_CBS,\n"
+    "               SUM(NVL(IT.VALOR_CBS, 0)) CBS\n"
+    "          FROM TAVRO_NFE.ITEM_NOTA IT\n"
+    "         WHERE IT.ID_NOTA_FISCAL = :ID_NOTA\n"
+    "           AND IT.SITUACAO_TRIBUTARIA_IBSCBS IS NOT NULL) RT";
+
 // The document: the server's header with the debit/credit note kinds and, under the tax
-// reform (REFORMA 1), the government purchase of a government customer.
+// reform (REFORMA 1), the delivery place (G), the government purchase of a government
+// customer and the IBS/CBS totals (W35 to W60, in the 4.x layout only with an item of
+// IBS/CBS).
 inline const QString& sqlDocumento() {
   using namespace edoc::sqlnfe;
   static const QString s = [] {
     std::vector<TColunaSQL> c = colunasCabecalho();
     const std::string gov = ":REFORMA = 1 AND NVL(D.TIPO_ENTE_GOVERNAMENTAL, 0) > 0";
-    const std::vector<TColunaSQL> novas = {
-        {"tpNFDebito_B25_1", "NULL", ""},
-        {"tpNFCredito_B25_2", "NULL", ""},
-        {"tpEnteGov_B32", "CASE WHEN " + gov + " THEN TO_CHAR(D.TIPO_ENTE_GOVERNAMENTAL) END", ""},
-        {"pRedutor_B33", "CASE WHEN " + gov + " THEN " + f4("NVL(D.PERCENTUAL_REDUTOR_GOV, 0)") + " END", ""},
-        {"tpOperGov_B34", "CASE WHEN " + gov + " THEN TO_CHAR(D.TIPO_OPERACAO_GOV) END", ""}};
-    auto it = std::find_if(c.begin(), c.end(), [](const TColunaSQL& x) { return std::string(x.campo) == "procEmi_B26"; });
-    c.insert(it, novas.begin(), novas.end());
-    return duasVersoes(c, kCabecalhoCorpo);
+    inserirColunas(c, "procEmi_B26", false,
+                   {{"tpNFDebito_B25_1", "NULL", ""},
+                    {"tpNFCredito_B25_2", "NULL", ""},
+                    {"tpEnteGov_B32", "CASE WHEN " + gov + " THEN TO_CHAR(D.TIPO_ENTE_GOVERNAMENTAL) END", ""},
+                    {"pRedutor_B33", "CASE WHEN " + gov + " THEN " + f4("NVL(D.PERCENTUAL_REDUTOR_GOV, 0)") + " END", ""},
+                    {"tpOperGov_B34", "CASE WHEN " + gov + " THEN TO_CHAR(D.TIPO_OPERACAO_GOV) END", ""}});
+    const std::string ent = ":REFORMA = 1 AND LE.ID_LOCAL_ENTREGA IS NOT NULL";
+    auto g = [&](const std::string& x) { return "CASE WHEN " + ent + " THEN " + x + " END"; };
+    inserirColunas(c, "email_E19", true,
+                   {{"CNPJ_G02", g("LE.DOCUMENTO"), ""},
+                    {"CPF_G02a", "NULL", ""},
+                    {"xNome_G02e", g("LE.NOME"), ""},
+                    {"xLgr_G03", g("LE.ENDERECO"), ""},
+                    {"nro_G04", g("LE.NUMERO"), ""},
+                    {"xCpl_G05", "NULL", ""},
+                    {"xBairro_G06", g("LE.BAIRRO"), ""},
+                    {"cMun_G07", g("TO_CHAR(LE.CODIGO_IBGE)"), ""},
+                    {"xMun_G08", g("LE.CIDADE"), ""},
+                    {"UF_G09", g("LE.UF"), ""},
+                    {"CEP_G10", g("LE.CEP"), ""},
+                    {"cPais_G11", g("'1058'"), ""},
+                    {"xPais_G12", g("'BRASIL'"), ""},
+                    {"fone_G13", g("LE.TELEFONE"), ""},
+                    {"email_G14", g("LE.EMAIL"), ""},
+                    {"IE_G15", "NULL", ""}});
+    const std::string tot = ":REFORMA = 1 AND RT.QTD > 0", tot3 = ":REFORMA = 1";
+    auto w = [&](const char* campo, const std::string& x) {
+      return TColunaSQL{campo, "CASE WHEN " + tot + " THEN " + f2(x) + " END", "CASE WHEN " + tot3 + " THEN " + f2(x) + " END"};
+    };
+    inserirColunas(c, "vTotTrib_W16a", true,
+                   {w("vBCIBSCBS_W35", "NVL(RT.BASE, 0)"), w("vDif_W38", "NVL(RT.DIF_UF, 0)"),
+                    w("vDevTrib_W39", "NVL(RT.DEV_UF, 0)"), w("vIBSUF_W40", "NVL(RT.IBS_UF, 0)"),
+                    w("vDif_W42", "NVL(RT.DIF_MUN, 0)"), w("vDevTrib_W43", "NVL(RT.DEV_MUN, 0)"),
+                    w("vIBSMun_W44", "NVL(RT.IBS_MUN, 0)"), w("vIBS_W45", "NVL(RT.IBS_UF, 0) + NVL(RT.IBS_MUN, 0)"),
+                    w("vCredPres_W46", "0"), w("vCredPresCondSus_W47", "0"), w("vDif_W51", "NVL(RT.DIF_CBS, 0)"),
+                    w("vDevTrib_W52", "NVL(RT.DEV_CBS, 0)"), w("vCBS_W53", "NVL(RT.CBS, 0)"), w("vCredPres_W54", "0"),
+                    w("vCredPresCondSus_W55", "0"),
+                    w("vNFTot_W60", "NVL(N.VALOR_TOTAL, 0) + NVL(RT.IBS_UF, 0) + NVL(RT.IBS_MUN, 0) + NVL(RT.CBS, 0)")});
+    std::string corpo = kCabecalhoCorpo;
+    const std::string de = "TAVRO_FIS.MODELO_DOCUMENTO_EFD M\n";
+    corpo.replace(corpo.find(de), de.size(), "TAVRO_FIS.MODELO_DOCUMENTO_EFD M, TAVRO_FIN.V_LOCAL_ENTREGA LE,\n       " +
+                                                 kTotaisReforma + "\n");
+    corpo += "\n   AND LE.ID_LOCAL_ENTREGA (+) = N.ID_LOCAL_ENTREGA";
+    return duasVersoes(c, corpo);
   }();
   return s;
 }
+
+// The items: the server's item row with, under the tax reform for an item of IBS/CBS, the
+// IS, IBS and CBS groups (UB; the rate reductions with IND_GRED 1, the government purchase
+// for a government customer) and the item's total (VB).
+inline const QString& sqlItens() {
+  using namespace edoc::sqlnfe;
+  static const QString s = [] {
+    std::vector<TColunaSQL> c = colunasItem();
+    const std::string ibs = ":REFORMA = 1 AND IR.SITUACAO_TRIBUTARIA_IBSCBS IS NOT NULL";
+    auto q = [&](const std::string& cond, const std::string& x) { return "CASE WHEN " + ibs + cond + " THEN " + x + " END"; };
+    auto col = [&](const char* campo, const std::string& x, const std::string& cond = std::string()) {
+      return TColunaSQL{campo, q(cond, x), ""};
+    };
+    const std::string is = " AND IR.SITUACAO_TRIBUTARIA_IS IS NOT NULL", red = " AND NVL(IR.IND_GRED, 0) = 1",
+                      gov = " AND NVL(D.TIPO_ENTE_GOVERNAMENTAL, 0) > 0";
+    auto dif = [](const char* x) { return std::string(" AND NVL(IR.") + x + ", 0) > 0"; };
+    inserirColunas(c, "id_item_nota", false,
+                   {col("CSTIS_UB02", "IR.SITUACAO_TRIBUTARIA_IS", is),
+                    col("cClassTribIS_UB03", "IR.CLASSIFICACAO_TRIBUTARIA_IS", is),
+                    col("vBCIS_UB04", f2("NVL(IR.BASE_CALCULO_IS, 0)"), is),
+                    col("pIS_UB05", f4("NVL(IR.ALIQUOTA_IS, 0)"), is),
+                    col("vIS_UB09", f2("NVL(IR.VALOR_IS, 0)"), is),
+                    col("CST_UB13", "IR.SITUACAO_TRIBUTARIA_IBSCBS"),
+                    col("cClassTrib_UB14", "IR.CLASSIFICACAO_TRIBUTARIA_IBSCBS"),
+                    col("vBC_UB16", f2("NVL(IR.BASE_CALCULO_IBS_CBS, 0)")),
+                    col("pIBSUF_UB18", f4("NVL(IR.ALIQUOTA_IBS_UF, 0)")),
+                    col("pDif_UB22", f4("IR.PERC_DIFERIMENTO_IBS_UF"), dif("PERC_DIFERIMENTO_IBS_UF")),
+                    col("vDif_UB23", f2("NVL(IR.VALOR_DIFERIMENTO_IBS_UF, 0)"), dif("PERC_DIFERIMENTO_IBS_UF")),
+                    col("vDevTrib_UB25", f2("IR.VALOR_IBS_UF_DEVOLVIDO"), dif("VALOR_IBS_UF_DEVOLVIDO")),
+                    col("pRedAliq_UB27", f4("NVL(IR.ALIQUOTA_REDUCAO_IBS_UF, 0)"), red),
+                    col("pAliqEfet_UB28", f4("NVL(IR.ALIQUOTA_EFETIVA_IBS_UF, 0)"), red),
+                    col("vIBSUF_UB35", f2("NVL(IR.VALOR_IBS_UF, 0)")),
+                    col("pIBSMun_UB37", f4("NVL(IR.ALIQUOTA_IBS_MUN, 0)")),
+                    col("pDif_UB41", f4("IR.PERC_DIFERIMENTO_IBS_MUN"), dif("PERC_DIFERIMENTO_IBS_MUN")),
+                    col("vDif_UB42", f2("NVL(IR.VALOR_DIFERIMENTO_IBS_MUN, 0)"), dif("PERC_DIFERIMENTO_IBS_MUN")),
+                    col("vDevTrib_UB44", f2("IR.VALOR_IBS_MUN_DEVOLVIDO"), dif("VALOR_IBS_MUN_DEVOLVIDO")),
+                    col("pRedAliq_UB46", f4("NVL(IR.ALIQUOTA_REDUCAO_IBS_MUN, 0)"), red),
+                    col("pAliqEfet_UB47", f4("NVL(IR.ALIQUOTA_EFETIVA_IBS_MUN, 0)"), red),
+                    col("vIBSMun_UB54", f2("NVL(IR.VALOR_IBS_MUN, 0)")),
+                    col("vIBS_UB54a", f2("NVL(IR.VALOR_IBS_UF, 0) + NVL(IR.VALOR_IBS_MUN, 0)")),
+                    col("pCBS_UB56", f4("NVL(IR.ALIQUOTA_CBS, 0)")),
+                    col("pDif_UB60", f4("IR.PERC_DIFERIMENTO_CBS"), dif("PERC_DIFERIMENTO_CBS")),
+                    col("vDif_UB61", f2("NVL(IR.VALOR_DIFERIMENTO_CBS, 0)"), dif("PERC_DIFERIMENTO_CBS")),
+                    col("vDevTrib_UB63", f2("IR.VALOR_CBS_DEVOLVIDO"), dif("VALOR_CBS_DEVOLVIDO")),
+                    col("pRedAliq_UB65", f4("NVL(IR.ALIQUOTA_REDUCAO_CBS, 0)"), red),
+                    col("pAliqEfet_UB66", f4("NVL(IR.ALIQUOTA_EFETIVA_CBS, 0)"), red),
+                    col("vCBS_UB67", f2("NVL(IR.VALOR_CBS, 0)")),
+                    col("pAliqIBSUF_UB82b", f4("NVL(IR.ALIQUOTA_IBS_UF, 0)"), gov),
+                    col("vTribIBSUF_UB82c", f2("NVL(IR.VALOR_IBS_UF, 0)"), gov),
+                    col("pAliqIBSMun_UB82d", f4("NVL(IR.ALIQUOTA_IBS_MUN, 0)"), gov),
+                    col("vTribIBSMun_UB82e", f2("NVL(IR.VALOR_IBS_MUN, 0)"), gov),
+                    col("pAliqCBS_UB82f", f4("NVL(IR.ALIQUOTA_CBS, 0)"), gov),
+                    col("vTribCBS_UB82g", f2("NVL(IR.VALOR_CBS, 0)"), gov),
+                    {"qBCMono_UB85", "NULL", ""},
+                    {"adRemIBS_UB86", "NULL", ""},
+                    {"vIBS_UB107", "NULL", ""},
+                    {"vCBS_UB108", "NULL", ""},
+                    col("vItem_VB01", f2("NVL(IR.VALOR_ITEM, I.VALOR_TOTAL)"))});
+    std::string corpo = kItemCorpo;
+    const std::string de = "TAVRO_VEN.ENTIDADE D";
+    corpo.replace(corpo.find(de), de.size(), "TAVRO_VEN.ENTIDADE D, TAVRO_NFE.ITEM_NOTA IR");
+    corpo += "\n   AND IR.ID_ITEM_NOTA = I.ID_ITEM_NOTA";
+    return duasVersoes(c, corpo, "1");
+  }();
+  return s;
+}
+
+// The export fields, but none when the order's goods travel in a container on an invoice of
+// a sales order of kind "FE" or "FP".
+inline const QString kExportacao = edoc::sqlnfe::sqlExportacao("'FE', 'FP'");
+
+// The observations, the branch text only on invoices of origin "F".
+inline const QString kObsCont = edoc::sqlnfe::sqlObsCont("   AND N.ORIGEM = 'F'\n");
 
 // The livestock guides of the settlement whose entry, return or complement invoice is the
 // NF-e: through its slaughter lots or, without that parameter, through the received cattle;

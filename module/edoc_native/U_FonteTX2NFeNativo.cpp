@@ -49,14 +49,18 @@ TLinhas TFonteTX2NFeBanco::fatura(int idNota) { return banco_.fatura(idNota); }
 TLinhas TFonteTX2NFeBanco::duplicatas(int idNota) {
   return banco_.linhas("Q_TagsNFeDuplicatasNativo", sql::kDuplicatas, {{"ID_NOTA", Variant(idNota)}});
 }
-TLinhas TFonteTX2NFeBanco::exportacao(int idNota) { return banco_.exportacao(idNota); }
-TLinhas TFonteTX2NFeBanco::obsCont(int idNota) { return banco_.obsCont(idNota); }
+TLinhas TFonteTX2NFeBanco::exportacao(int idNota) {
+  return banco_.linhas("Q_TagsNFeExportacaoNativo", sql::kExportacao, {{"ID_NOTA", Variant(idNota)}});
+}
+TLinhas TFonteTX2NFeBanco::obsCont(int idNota) {
+  return banco_.linhas("Q_ObsContNativo", sql::kObsCont, {{"ID_NOTA", Variant(idNota)}});
+}
 TLinhas TFonteTX2NFeBanco::autorizadosXML(int idNota) { return banco_.autorizaXML(idNota); }
 
-TLinhas TFonteTX2NFeBanco::itens(int idNota, int) {
+TLinhas TFonteTX2NFeBanco::itens(int idNota, int reforma) {
   const Variant envia = valor(sql::kEnviaCreditoPresumido, {{"ID_NOTA", Variant(idNota)}});
   enviaCredito_ = !VarIsNull(envia) && envia.AsInteger() == 1;
-  return banco_.itens(idNota);
+  return banco_.itens(idNota, "Q_TagsNFeItemNativo", sql::sqlItens(), reforma);
 }
 
 TLinhas TFonteTX2NFeBanco::documentoReferenciadoItem(int idItem) {

@@ -50,6 +50,10 @@ Variant Valor(const QString& sql, std::initializer_list<std::pair<const char*, V
 
 bool Vazia(const TQuery* q) { return !q || !q->Active() || q->IsEmpty(); }
 
+QString TextoAmbiente(vendor::TAmbienteDFe a) {
+  return a == vendor::TAmbienteDFe::akProducao ? QStringLiteral("Produção") : QStringLiteral("Homologação");
+}
+
 void Reabrir(TQuery* q) {
   q->Close();
   q->Open();
@@ -69,7 +73,7 @@ int LerInteiro(TIniFile& ini, const char* chave, const char* padrao, bool& escre
 
 struct TF_eDoc_Nativo::Dados {
   TQuery Q_NFe, Q_NotasDestinadas, Q_Cte, Q_NFSe, Q_Romaneio, Q_OrdemCompra, Q_Viagem, Q_MDFe, Q_Parametros,
-      Q_ParametrosVendas, Q_NFeSelecionada, Q_UsuarioPreferencias, Q_ParametrosPlugBoleto, Q_NotasPlugBoleto,
+      Q_ParametrosVendas, Q_NFeSelecionada, Q_CTeSelecionado, Q_UsuarioPreferencias, Q_ParametrosPlugBoleto, Q_NotasPlugBoleto,
       Q_NotaSaidaPlugBoleto;
   TDataSource DS_NFe, DS_NotasDestinadas, DS_Cte, DS_NFSe, DS_Romaneio, DS_OrdemCompra, DS_Viagem, DS_MDFe;
   TUpdateSQL UPD_UsuarioPreferencias;
@@ -100,6 +104,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
       {&Q_Parametros, {&d.Q_Parametros, "Q_Parametros"}},
       {&Q_ParametrosVendas, {&d.Q_ParametrosVendas, "Q_ParametrosVendas"}},
       {&Q_NFeSelecionada, {&d.Q_NFeSelecionada, "Q_NFeSelecionada"}},
+      {&Q_CTeSelecionado, {&d.Q_CTeSelecionado, "Q_CTeSelecionado"}},
       {&Q_UsuarioPreferencias, {&d.Q_UsuarioPreferencias, "Q_UsuarioPreferencias"}},
       {&Q_ParametrosPlugBoleto, {&d.Q_ParametrosPlugBoleto, "Q_ParametrosPlugBoleto"}},
       {&Q_NotasPlugBoleto, {&d.Q_NotasPlugBoleto, "Q_NotasPlugBoleto"}},
@@ -120,7 +125,11 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   Q_Romaneio->SQL().SetText(nativosql::kRomaneio);
   Q_OrdemCompra->SQL().SetText(nativosql::kOrdemCompra);
   Q_Cte->SQL().SetText(nativosql::kCte);
+  Q_NFSe->SQL().SetText(nativosql::kNFSe);
+  Q_MDFe->SQL().SetText(nativosql::kMDFe);
+  Q_Viagem->SQL().SetText(nativosql::kViagem);
   Q_NFeSelecionada->SQL().SetText(nativosql::kNFeSelecionada);
+  Q_CTeSelecionado->SQL().SetText(nativosql::kCTeSelecionado);
   Q_UsuarioPreferencias->SQL().SetText(nativosql::kUsuarioPreferencias);
   Q_ParametrosPlugBoleto->SQL().SetText(QStringLiteral(
       "SELECT T.SEQUENCIAL_TITULO_RECEBER, T.NOTA_SAIDA, T.VALOR, T.DATA_VENCIMENTO\n"
@@ -141,7 +150,9 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
       "   AND T.NUMERO_TITULO LIKE TO_CHAR(N.NUMERO_DOCUMENTO) || '%'"));
 
   // The selection column is ticked in the cache only.
-  for (TQuery* q : {Q_NFe, Q_NotasDestinadas, Q_Romaneio, Q_OrdemCompra, Q_Cte, Q_NFeSelecionada, Q_UsuarioPreferencias})
+  for (TQuery* q :
+       {Q_NFe, Q_NotasDestinadas, Q_Romaneio, Q_OrdemCompra, Q_Cte, Q_Viagem, Q_NFSe, Q_MDFe, Q_NFeSelecionada,
+        Q_UsuarioPreferencias})
     q->SetCachedUpdates(true);
   auto formato = [](TQuery* q, std::initializer_list<const char*> campos) {
     q->AfterOpen = [q, campos = std::vector<const char*>(campos)](TDataSet*) {
@@ -261,7 +272,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   BtnCertificados = botao(Panel1, "BtnCertificados", QStringLiteral("Certificados"), 250, 50, 120);
   btnComprovante = botao(Panel1, "btnComprovante", QStringLiteral("Comprovantes"), 250, 78, 120);
   BtnMonitoramento = botao(Panel1, "BtnMonitoramento", QStringLiteral("Monitoramento"), 250, 106, 120);
-  btnTermoCompromisso = botao(Panel1, "btnTermoCompromisso", QStringLiteral("Termo Compromisso"), 250, 134, 120);
+  btnTermoCompromisso = botao(Panel1, "btnTermoCompromisso", QStringLiteral("Termo Compromisso"), 250, 134, 124);
   btnGerarBoleto = botao(Panel1, "btnGerarBoleto", QStringLiteral("Gerar Boleto"), 250, 162, 120);
   btnGerarBoleto->SetHint(QStringLiteral("Gerar Boletos Pendentes"));
   BtnMonitoramento->SetVisible(false);
@@ -420,7 +431,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   const std::initializer_list<Coluna> kNotas = {{"SEL", "Sel.", 34},           {"NUMERO_DOCUMENTO", "Documento", 80},
                                                 {"SERIE", "Série", 45},        {"NOME_DEST", "Destinatário", 260},
                                                 {"DATA_EMISSAO", "Emissão", 80}, {"VALOR_TOTAL", "Valor", 100},
-                                                {"SITUACAO_NOTA", "Situação", 130}, {"CHAVE_ACESSO", "Chave de Acesso", 320}};
+                                                {"SITUACAO_NOTA", "Situação", 150}, {"CHAVE_ACESSO", "Chave de Acesso", 320}};
   const std::initializer_list<Coluna> kConhecimentos = {{"SEL", "Sel.", 34},
                                                         {"NUMERO_DOCUMENTO", "Documento", 80},
                                                         {"SERIE", "Série", 45},
@@ -438,11 +449,11 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
                         {"SEQUENCIAL_ROMANEIO", "Romaneio", 70},
                         {"NUMERO_DOCUMENTO", "Documento", 80},
                         {"SERIE", "Série", 45},
-                        {"NOME_DEST", "Destinatário", 240},
-                        {"VALOR_TOTAL", "Valor", 100},
-                        {"SITUACAO_NOTA", "Situação", 120},
+                        {"NOME_DEST", "Destinatário", 200},
+                        {"VALOR_TOTAL", "Valor", 90},
+                        {"SITUACAO_NOTA", "Situação", 150},
                         {"REENTREGA", "Reentrega", 70},
-                        {"BOLETOS_PENDENTES", "Boletos Pendentes", 110},
+                        {"BOLETOS_PENDENTES", "Boletos Pendentes", 125},
                         {"CHAVE_ACESSO", "Chave de Acesso", 320}});
   DBTVRomaneio->OnGetCellColor = [this](TObject*, TColumn* c, bool, TCellLook& l) { DBTVRomaneioCustomDrawCell(c, l); };
   auto* barraOrdem = painel(TabSheetOrdemCompra, "pnlBotoesOrdemCompra", alBottom, 31);
@@ -580,11 +591,15 @@ void TF_eDoc_Nativo::LayoutSemNFe() {
   BtnCancelaFormulario->SetEnabled(false);
 }
 
-void TF_eDoc_Nativo::LayoutComNFe(int altura) {
+void TF_eDoc_Nativo::PrepararDocumento(const QString& tipoCertificado) {
   abreParametros();
-  VerificaVencimentoCertificado(QStringLiteral("nfe"));
+  VerificaVencimentoCertificado(tipoCertificado);
   pnlVerificaCertificado->SetVisible(true);
   carregaMotivosContingencia(Campo(Q_Parametros, "EDOC_MOTIVOS_CONTINGENCIA"));
+}
+
+void TF_eDoc_Nativo::LayoutComNFe(int altura) {
+  PrepararDocumento(QStringLiteral("nfe"));
   Panel1->SetVisible(true);
   Pnl_Impressao->SetVisible(false);
   SetClientHeight(altura);
@@ -604,7 +619,7 @@ void TF_eDoc_Nativo::PreencherResultado(TNFe& r) const {
 
 void TF_eDoc_Nativo::exibirAmbiente() {
   const vendor::TAmbienteDFe a = FIs_NFCe && spdNFCe ? spdNFCe->Ambiente() : spdNFe->Ambiente();
-  lblAmbiente->SetCaption(a == vendor::TAmbienteDFe::akProducao ? QStringLiteral("Produção") : QStringLiteral("Homologação"));
+  lblAmbiente->SetCaption(TextoAmbiente(a));
 }
 
 TNFe TF_eDoc_Nativo::gerenciarNFe(int id_nota_fiscal) {
@@ -772,10 +787,107 @@ void TF_eDoc_Nativo::gerenciarOrdemCompra(int id_ordem_compra) {
   MostrarModal();
 }
 
-void TF_eDoc_Nativo::gerenciarCTe() { NaoInstalada(); }
-void TF_eDoc_Nativo::gerenciarMDFe() { NaoInstalada(); }
-void TF_eDoc_Nativo::gerenciarViagem() { NaoInstalada(); }
-void TF_eDoc_Nativo::gerenciarNFSe(int) { NaoInstalada(); }
+void TF_eDoc_Nativo::gerenciarCTe() {
+  PrepararAba(TabSheetCTe);
+  Reabrir(Q_Cte);
+  if (Q_Cte->IsEmpty()) {
+    MessageDlg(QStringLiteral("Nenhum documento eletrônico (Próprio) a ser gerenciado"), mtWarning, mbOK);
+    return;
+  }
+  PrepararCTe();
+  MostrarModal();
+}
+
+void TF_eDoc_Nativo::PrepararCTe() {
+  PrepararDocumento(QStringLiteral("cte"));
+  carregaModosCTe();
+  consultarStatusServicoCTe();
+  comboModo->SetItemIndex(0);
+  GroupBoxMotivoContingencia->SetVisible(spdCTe->ModoOperacao != vendor::TModoOperacaoCTe::moNormal);
+  lblAmbiente->SetCaption(TextoAmbiente(spdCTe->Ambiente()));
+}
+
+void TF_eDoc_Nativo::habilitaEdocViagem(int sequencial_romaneio, int id_cte_viagem) {
+  Q_MDFe->Close();
+  Q_MDFe->SQL().SetText(nativosql::kMDFeRomaneioViagem);
+  Q_MDFe->ParamByName(QStringLiteral("SEQUENCIAL_ROMANEIO")).SetAsInteger(sequencial_romaneio);
+  Q_MDFe->ParamByName(QStringLiteral("ID_CTE_VIAGEM")).SetAsInteger(id_cte_viagem);
+  Q_MDFe->Open();
+  TabSheetMDFe->SetTabVisible(!Q_MDFe->IsEmpty());
+}
+void TF_eDoc_Nativo::BotoesMDFe() {
+  for (TControl* c : std::initializer_list<TControl*>{btnEncerra, btnPreview, btnExporta}) c->SetVisible(true);
+  for (TControl* c : std::initializer_list<TControl*>{btnInserirCondutor, btnComprovante, btnInutiliza, btnDocumentos,
+                                                      btnTermoCompromisso, BtnCertificados})
+    c->SetVisible(false);
+  PosicionarImpressao(QStringLiteral("DAMDFE"));
+}
+
+// The print column under its caption: preview first, print 5 pixels to its right (at the
+// caption when the preview is hidden). The column keeps its place in this panel, where the
+// operations stand above it rather than beside it.
+void TF_eDoc_Nativo::PosicionarImpressao(const QString& legenda) {
+  LblDanfeDacte->SetCaption(legenda);
+  btnPreview->SetLeft(LblDanfeDacte->Left() - 2);
+  btnImprime->SetLeft(btnPreview->Visible() ? btnPreview->Left() + btnPreview->Width() + 4 : btnPreview->Left());
+}
+
+void TF_eDoc_Nativo::gerenciarMDFe() {
+  PrepararAba(TabSheetMDFe);
+  BotoesMDFe();
+  Reabrir(Q_MDFe);
+  if (Q_MDFe->IsEmpty()) {
+    MessageDlg(QStringLiteral("Nenhum documento eletrônico (Próprio) a ser gerenciado"), mtWarning, mbOK);
+    return;
+  }
+  PrepararDocumento(QStringLiteral("mdfe"));
+  carregaModosMDFe();
+  comboModo->SetItemIndex(0);
+  consultarStatusServicoMDFe();
+  GroupBoxMotivoContingencia->SetVisible(spdMDFe->ModoOperacao != vendor::TModoOperacaoMDFe::moNormal);
+  lblAmbiente->SetCaption(TextoAmbiente(spdMDFe->Ambiente()));
+  MostrarModal();
+}
+void TF_eDoc_Nativo::gerenciarViagem() {
+  PrepararAba(TabSheetViagem);
+  for (TControl* c : std::initializer_list<TControl*>{btnExportaRomaneioExcel, BtnCertificados, btnTermoCompromisso,
+                                                      btnComprovante})
+    c->SetVisible(false);
+  btnDocumentos->SetVisible(true);
+  LblDanfeDacte->SetCaption(QStringLiteral("DACTE"));
+  Reabrir(Q_Viagem);
+  if (Q_Viagem->IsEmpty()) {
+    MessageDlg(QStringLiteral("Nenhum documento eletrônico a ser gerenciado"), mtWarning, mbOK);
+    return;
+  }
+  PrepararCTe();
+  habilitaEdocViagem(0, Q_Viagem->FieldByName(QStringLiteral("ID_CTE_VIAGEM"))->AsInteger());
+  MostrarModal();
+}
+void TF_eDoc_Nativo::gerenciarNFSe(int id_nota_fiscal) {
+  PrepararAba(TabSheetNFSe);
+  btnExportaRomaneioExcel->SetVisible(false);
+  btnComprovante->SetVisible(false);
+  Q_NFSe->Close();
+  Q_NFSe->ParamByName(QStringLiteral("ID_NOTA_FISCAL")).SetAsInteger(id_nota_fiscal);
+  Q_NFSe->Open();
+  if (Q_NFSe->IsEmpty()) {
+    MessageDlg(QStringLiteral("Nenhum documento eletrônico (Próprio) a ser gerenciado"), mtWarning, mbOK);
+    return;
+  }
+  PrepararDocumento(QStringLiteral("nfse"));
+  Q_ParametrosVendas->Close();
+  Q_ParametrosVendas->ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetValue(Q_NFSe->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
+  Q_ParametrosVendas->Open();
+  if (UtilizaNFe() != 1) {
+    LayoutSemNFe();
+  } else {
+    Panel1->SetVisible(true);
+    Pnl_Impressao->SetVisible(false);
+    SetClientHeight(600);
+  }
+  MostrarModal();
+}
 
 TQuery* TF_eDoc_Nativo::selecionarNFe() {
   LimpaClausulaIn(1);
@@ -784,7 +896,11 @@ TQuery* TF_eDoc_Nativo::selecionarNFe() {
   if (TabSheetNFe->TabVisible()) {
     if (!Vazia(Q_NFe)) InsereClausulaIn(1, Q_NFe->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->Value());
   } else if (TabSheetNFSe->TabVisible()) {
-    NaoInstalada();
+    if (!Vazia(Q_NFSe)) {
+      InsereClausulaIn(1, Q_NFSe->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->Value());
+      const Variant titulo = Q_NFSe->FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"))->Value();
+      if (!VarIsNull(titulo)) InsereClausulaIn(10, titulo);
+    }
   } else {
     TDBGrid* g = TabSheetOrdemCompra->TabVisible() ? DBTVOrdemCompra : TabSheetRomaneio->TabVisible() ? DBTVRomaneio : nullptr;
     TQuery* q = g == DBTVOrdemCompra ? Q_OrdemCompra : Q_Romaneio;
@@ -813,8 +929,28 @@ TQuery* TF_eDoc_Nativo::selecionarNFe() {
 }
 
 TQuery* TF_eDoc_Nativo::selecionarCTe() {
-  NaoInstalada();
-  return nullptr;
+  LimpaClausulaIn(1);
+  TDBGrid* g = TabSheetCTe->TabVisible() ? cxGridDBTCTeAvulso : cxGridDBTViagem;
+  TQuery* q = g == cxGridDBTCTeAvulso ? Q_Cte : Q_Viagem;
+  if (q->Active()) {
+    const int atual = q->RecNo();
+    q->DisableControls();
+    struct Reabilita {
+      TQuery* q;
+      ~Reabilita() { q->EnableControls(); }
+    } reabilita{q};
+    std::vector<int> mostradas;
+    for (int i = 1; i <= q->RecordCount(); ++i)
+      if (g->RowShown(i)) mostradas.push_back(i);
+    for (int i : mostradas) {
+      q->SetRecNo(i);
+      if (q->FieldByName(QStringLiteral("SEL"))->AsString() == QLatin1String("1"))
+        InsereClausulaIn(1, q->FieldByName(QStringLiteral("ID_CTE"))->Value());
+    }
+    if (atual > 0) q->SetRecNo(atual);
+  }
+  Reabrir(Q_CTeSelecionado);
+  return Q_CTeSelecionado;
 }
 
 TDBGrid* TF_eDoc_Nativo::gridAtiva() const {
@@ -843,7 +979,17 @@ void TF_eDoc_Nativo::FormShow(TObject* Sender) {
   carregaPreferenciasUsuario();
   btnImprimeNota->SetEnabled(true);
   BtnMonitoramento->SetVisible(utilizaSistemaMonitoramento);
-  // The EPEC control and the FS-DA permission come with the emission modes.
+  // A missing EPEC interval has warned: the rest of the show is skipped.
+  try {
+    HabilitarControleContingenciaEPEC(true);
+  } catch (const EAbort&) {
+    return;
+  }
+  TrataIndicadoresContingencia(obterFormaEmissao());
+  const TQuery* doc = queryDocumentoAtual();
+  vPermiteContigenciaFSDA =
+      doc && permiteContingenciaFSDA(doc->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsFloat());
+  comboModo->SetStyle(vPermiteContigenciaFSDA ? csDropDownList : csOwnerDrawFixed);
 }
 
 void TF_eDoc_Nativo::FormClose(TObject*, TCloseAction& Action) {
@@ -861,16 +1007,24 @@ void TF_eDoc_Nativo::configuraAbaAtiva() {
       c->SetVisible(true);
     btnEncerra->SetVisible(false);
     BtnCertificados->SetVisible(false);
-    LblDanfeDacte->SetCaption(QStringLiteral("DAMDFE"));
-    LblDanfeDacte->SetLeft(273);
-    btnPreview->SetLeft(LblDanfeDacte->Left());
-    btnImprime->SetLeft(btnPreview->Visible() ? btnPreview->Left() + btnPreview->Width() + 5 : LblDanfeDacte->Left());
+    PosicionarImpressao(QStringLiteral("DAMDFE"));
     abreParametros();
     carregaModosNFe();
     comboModo->SetItemIndex(0);
     GroupBoxMotivoContingencia->SetVisible(spdNFe->ModoOperacao != vendor::TModoOperacaoNFe::moNormal);
   }
-  // The trip and MDF-e tabs come with their documents.
+  if (ativa == TabSheetMDFe) {
+    Reabrir(Q_MDFe);
+    BotoesMDFe();
+    if (!Q_MDFe->IsEmpty()) {
+      abreParametros();
+      carregaMotivosContingencia(Campo(Q_Parametros, "EDOC_MOTIVOS_CONTINGENCIA"));
+      carregaModosMDFe();
+      comboModo->SetItemIndex(0);
+      GroupBoxMotivoContingencia->SetVisible(spdMDFe->ModoOperacao != vendor::TModoOperacaoMDFe::moNormal);
+    }
+  }
+  // The trip tab comes with its documents.
 }
 
 // ------------------------------------------------------------------------------- shared services
@@ -1081,10 +1235,6 @@ bool TF_eDoc_Nativo::DBTVRomaneioCustomDrawCell(TColumn* Column, TCellLook& Look
 void TF_eDoc_Nativo::TimerAtualizaStatusTimer(TObject*) {
   btnAtualizaStatus->SetEnabled(true);
   TimerAtualizaStatus->SetEnabled(false);
-}
-
-void TF_eDoc_Nativo::TimerStandByTimer(TObject*) {
-  // The contingency indicator comes with the emission modes; the tick reads the box only.
 }
 
 void TF_eDoc_Nativo::Visi(TDataSet*) {

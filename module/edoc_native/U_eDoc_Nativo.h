@@ -4,6 +4,7 @@
 // and reaches the document server only for the server-side operations.
 #include "module/edoc_control/U_ControleTipoDocumento.h"
 #include "module/framework/C_SingleForm.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/ui/Graphics.h"
 
 #include <QStringList>
@@ -78,6 +79,9 @@ public:
   void FormClose(TObject* Sender, TCloseAction& Action);
   void PageControl1Change(TObject* Sender);
   void configuraAbaAtiva();
+  // The closed MDF-e of the shipping list's master list or of the trip on the MDF-e tab,
+  // shown when there is one.
+  void habilitaEdocViagem(int sequencial_romaneio, int id_cte_viagem);
 
   // ---- shared services of the form
   void exibirLog(const QString& texto, TColor cor);
@@ -98,7 +102,11 @@ public:
 
   // ---- modes, service status, certificate, preferences
   void carregaModosNFe();
+  void carregaModosCTe();
+  void carregaModosMDFe();
   void consultarStatusServicoNFe();
+  void consultarStatusServicoCTe();
+  void consultarStatusServicoMDFe();
   void consultarStatusServicoNFCe();
   void VerificaVencimentoCertificado(const QString& tipo);
   bool verificaCertificadoVencido(const QString& retorno);
@@ -106,6 +114,20 @@ public:
   void carregaPreferenciasUsuario();
   void cmbImpressorasCloseUp(TObject* Sender);
   void exibirAmbiente();
+
+  // ---- emission mode, EPEC control, point-of-sale connection
+  // The mode by the text the box shows: "FS-DA" 5, "SVC-AN" 6, "SVC-RS" 7, "EPEC" 4, else 1 "Normal".
+  TFormaEmissao obterFormaEmissao() const;
+  QString motivoContingencia() const;
+  static bool permiteContingenciaFSDA(double codigo_empresa);
+  // Arms TimerStandBy by the company's EPEC parameters; a missing interval warns and aborts.
+  void HabilitarControleContingenciaEPEC(bool Habilitar);
+  // In the normal mode with the EPEC control: the strip of NF-e still in EPEC.
+  void TrataIndicadoresContingencia(const TFormaEmissao& Forma_Emissao);
+  // SYSDATE over the point-of-sale connection; fDataServidor says "Erro ao buscar a Data Servidor".
+  static TDateTime ServerDate();
+  static TDateTime fDataServidor();
+  static double empresaCupom(double IdCupom);
 
   // ---- what the NF-e builder reads of the form and the database
   // The first letter of the environment caption, upper-cased; "P" when it is empty.
@@ -177,7 +199,7 @@ public:
   std::unique_ptr<vendor::TComponenteNFCe> spdNFCe;
 
   TQuery *Q_NFe, *Q_NotasDestinadas, *Q_Cte, *Q_NFSe, *Q_Romaneio, *Q_OrdemCompra, *Q_Viagem, *Q_MDFe, *Q_Parametros,
-      *Q_ParametrosVendas, *Q_NFeSelecionada, *Q_UsuarioPreferencias, *Q_ParametrosPlugBoleto, *Q_NotasPlugBoleto,
+      *Q_ParametrosVendas, *Q_NFeSelecionada, *Q_CTeSelecionado, *Q_UsuarioPreferencias, *Q_ParametrosPlugBoleto, *Q_NotasPlugBoleto,
       *Q_NotaSaidaPlugBoleto;
   TDataSource *DS_NFe, *DS_NotasDestinadas, *DS_Cte, *DS_NFSe, *DS_Romaneio, *DS_OrdemCompra, *DS_Viagem, *DS_MDFe;
   TPageControl* PageControl1;
@@ -204,12 +226,21 @@ public:
   TTimer *TimerAtualizaStatus, *TimerStandBy;
 
 private:
+  void abreParametrosSeFechados();
   bool NotaImportada() const;
   int UtilizaNFe() const;
   void LerConfiguracoes();
   void PrepararAba(TTabSheet* aba);
   void LayoutSemNFe();
   void LayoutComNFe(int altura);
+  // Parameters of the current document's company, the certificate strip of the kind and the
+  // contingency reasons.
+  void PrepararDocumento(const QString& tipoCertificado);
+  // The operation buttons of the MDF-e tab.
+  void BotoesMDFe();
+  // Parameters, certificate, reasons, CT-e modes and status, environment of the CT-e component.
+  void PrepararCTe();
+  void PosicionarImpressao(const QString& legenda);
   bool MostrarModal();
   void PreencherResultado(TNFe& r) const;
   // Walks the rows the grid shows: `Marca` 1 or 0 marks them, -1 inverts; `limite` > 0

@@ -71,14 +71,77 @@ void TF_eDoc_Nativo::consultarStatusServicoNFe() {
     return;
   }
   const QString uf = c.UF;
-  if (!UfNaLista(uf, QStringLiteral("AP, PE, RR, SP, PR, MG,AC, AL, AM, BA, CE, DF, ES, GO, MA, PA, PB, PI, RJ, RN, RO, SC, "
-                                    "SE, TO, MT, MS, RS"))) {
+  if (!UfNaLista(uf, nativosql::kUfsComContingencia)) {
     lblScan->SetCaption(QStringLiteral("UF não possui servidor de SCAN"));
     return;
   }
   if (UfNaLista(uf, nativosql::kUfsModoSvcAn)) c.ModoOperacao = vendor::TModoOperacaoNFe::moSVCAN;
   else if (UfNaLista(uf, nativosql::kUfsModoSvcRs)) c.ModoOperacao = vendor::TModoOperacaoNFe::moSVCRS;
   lblScan->SetCaption(LerStatus(c, nullptr));
+}
+
+void TF_eDoc_Nativo::carregaModosCTe() {
+  comboModo->Clear();
+  comboModo->Items()->Add(QStringLiteral("Normal"));
+  comboModo->Items()->Add(QStringLiteral("FS-DA"));
+  const QString uf = spdCTe->UF;
+  if (UfNaLista(uf, nativosql::kUfsModoCTeSvcSp)) {
+    comboModo->Items()->Add(QStringLiteral("SVC-SP"));
+    Label22->SetCaption(QStringLiteral("Situação SVC-SP"));
+  }
+  if (UfNaLista(uf, nativosql::kUfsModoCTeSvcRs)) {
+    comboModo->Items()->Add(QStringLiteral("SVC-RS"));
+    Label22->SetCaption(QStringLiteral("Situação SVC-RS"));
+  }
+  comboModo->Items()->Add(QStringLiteral("EPEC"));
+  comboModo->Items()->Add(QStringLiteral("NFF"));
+}
+
+void TF_eDoc_Nativo::consultarStatusServicoCTe() {
+  vendor::TComponenteCTe& c = *spdCTe;
+  struct Devolve {
+    vendor::TComponenteCTe& c;
+    vendor::TModoOperacaoCTe modo;
+    ~Devolve() { c.ModoOperacao = modo; }
+  } devolve{c, c.ModoOperacao};
+  c.ModoOperacao = vendor::TModoOperacaoCTe::moNormal;
+  lblSefaz->SetCaption(LerStatus(c, nullptr));
+  const QString uf = c.UF;
+  if (!UfNaLista(uf, nativosql::kUfsComContingencia)) {
+    lblScan->SetCaption(QStringLiteral("UF não possui servidor de SCAN"));
+    return;
+  }
+  c.ModoOperacao = UfNaLista(uf, nativosql::kUfsModoCTeSvcSp) ? vendor::TModoOperacaoCTe::moSVCSP
+                                                              : vendor::TModoOperacaoCTe::moSVCRS;
+  lblScan->SetCaption(LerStatus(c, nullptr));
+}
+
+void TF_eDoc_Nativo::carregaModosMDFe() {
+  comboModo->Clear();
+  comboModo->Items()->Add(QStringLiteral("Normal"));
+  comboModo->Items()->Add(QStringLiteral("Contingência"));
+}
+
+void TF_eDoc_Nativo::consultarStatusServicoMDFe() {
+  vendor::TComponenteMDFe& c = *spdMDFe;
+  struct Devolve {
+    vendor::TComponenteMDFe& c;
+    vendor::TModoOperacaoMDFe modo;
+    ~Devolve() { c.ModoOperacao = modo; }
+  } devolve{c, c.ModoOperacao};
+  // The MDF-e component answers through its own status call.
+  struct Status {
+    vendor::TComponenteMDFe& c;
+    QString StatusDoServico() { return c.StatusDoServicoMDFe(); }
+  } status{c};
+  c.ModoOperacao = vendor::TModoOperacaoMDFe::moNormal;
+  lblSefaz->SetCaption(LerStatus(status, nullptr));
+  if (!UfNaLista(c.UF, nativosql::kUfsComContingencia)) {
+    lblScan->SetCaption(QStringLiteral("UF não possui servidor de SCAN"));
+    return;
+  }
+  c.ModoOperacao = vendor::TModoOperacaoMDFe::moContingencia;
+  lblScan->SetCaption(LerStatus(status, nullptr));
 }
 
 void TF_eDoc_Nativo::consultarStatusServicoNFCe() {

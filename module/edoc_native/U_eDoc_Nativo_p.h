@@ -27,13 +27,61 @@ inline const QString kOrdemCompra = QStringLiteral(
     " WHERE N.ID_ORDEM_COMPRA_GADO = :ID_ORDEM_COMPRA_GADO\n"
     " ORDER BY N.TIPO_DOCUMENTO, N.ID_NOTA_FISCAL");
 
-// The CT-e handed in under key 15; D and P of a category that is not a manual document come selected.
+// A CT-e comes selected in typing or processing unless its category is a manual document.
+#define NATIVO_CTE_COLUNAS                                                                                  \
+  "SELECT CASE WHEN C.SITUACAO IN ('P', 'D') AND NVL(K.DOCUMENTO_EMITIDO_FORA_SISTEMA, 0) = 0 THEN 1 ELSE 0 END SEL,\n" \
+  "       C.ID_CTE, C.ID_CTE_VIAGEM, C.NUMERO_DOCUMENTO, C.SERIE, C.CHAVE_ACESSO, C.SITUACAO, C.CODIGO_EMPRESA\n"        \
+  "  FROM TAVRO_FIS.CTE C, TAVRO_FIS.CATEGORIA_CTE K\n"                                                               \
+  " WHERE K.ID_CATEGORIA_CTE (+) = C.ID_CATEGORIA_CTE\n"
+
+// The CT-e handed in under key 15.
 inline const QString kCte = QStringLiteral(
-    "SELECT CASE WHEN C.SITUACAO IN ('P', 'D') AND NVL(K.DOCUMENTO_EMITIDO_FORA_SISTEMA, 0) = 0 THEN 1 ELSE 0 END SEL,\n"
-    "       C.ID_CTE, C.NUMERO_DOCUMENTO, C.SERIE, C.CHAVE_ACESSO, C.SITUACAO, C.CODIGO_EMPRESA\n"
-    "  FROM TAVRO_FIS.CTE C, TAVRO_FIS.CATEGORIA_CTE K\n"
-    " WHERE K.ID_CATEGORIA_CTE (+) = C.ID_CATEGORIA_CTE\n"
+    NATIVO_CTE_COLUNAS
     "   AND C.ID_CTE IN (SELECT I.NUMERO FROM TAVRO.CLAUSULA_IN I WHERE I.CHAVE = 15)\n"
+    " ORDER BY C.NUMERO_DOCUMENTO, C.ID_CTE");
+
+// The CT-e of the trips handed in under key 14.
+inline const QString kViagem = QStringLiteral(
+    NATIVO_CTE_COLUNAS
+    "   AND C.ID_CTE_VIAGEM IN (SELECT I.NUMERO FROM TAVRO.CLAUSULA_IN I WHERE I.CHAVE = 14)\n"
+    " ORDER BY C.ID_CTE_VIAGEM, C.NUMERO_DOCUMENTO, C.ID_CTE");
+#undef NATIVO_CTE_COLUNAS
+
+// The NF-e row of one NFS-e with its first receivable title; D and P come selected.
+inline const QString kNFSe = QStringLiteral(
+    "SELECT CASE WHEN N.SITUACAO IN ('P', 'D') THEN 1 ELSE 0 END SEL, N.ID_NOTA_FISCAL, N.NUMERO_DOCUMENTO, N.SERIE,\n"
+    "       N.CHAVE_ACESSO, N.NOME_DEST, N.DATA_EMISSAO, N.VALOR_TOTAL, N.SITUACAO,\n"
+    "       SUBSTR(TAVRO_NFE.DESCRICAO_SITUACAO(N.SITUACAO), 1, 100) SITUACAO_NOTA, N.CODIGO_EMPRESA,\n"
+    "       (SELECT MIN(T.SEQUENCIAL_TITULO_RECEBER) FROM TAVRO_NFE.NOTA_FISCAL_TITULO T\n"
+    "         WHERE T.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL) SEQUENCIAL_TITULO_RECEBER\n"
+    "  FROM TAVRO_NFE.NOTA_FISCAL N\n"
+    " WHERE N.ID_NOTA_FISCAL = :ID_NOTA_FISCAL");
+
+// The closed MDF-e handed in under key 16, by number; every one comes selected.
+inline const QString kMDFe = QStringLiteral(
+    "SELECT 1 SEL, M.ID_MDFE, M.NUMERO_MDFE, M.SERIE, M.CHAVE_ACESSO, M.SITUACAO_MDFE, M.CODIGO_EMPRESA,\n"
+    "       M.EMITENTE_CNPJ, M.TOTAL_QUANTIDADE_DOC, M.TOTAL_VALOR_MERCADORIA_TRANSP\n"
+    "  FROM TAVRO_FIS.MDFE M\n"
+    " WHERE M.SITUACAO_FECHAMENTO = 'F'\n"
+    "   AND M.ID_MDFE IN (SELECT I.NUMERO FROM TAVRO.CLAUSULA_IN I WHERE I.CHAVE = 16)\n"
+    " ORDER BY M.NUMERO_MDFE, M.ID_MDFE");
+
+// The closed MDF-e of a shipping list's master list or of a trip, none selected.
+inline const QString kMDFeRomaneioViagem = QStringLiteral(
+    "SELECT 0 SEL, M.ID_MDFE, M.NUMERO_MDFE, M.SERIE, M.CHAVE_ACESSO, M.SITUACAO_MDFE, M.CODIGO_EMPRESA,\n"
+    "       M.EMITENTE_CNPJ, M.TOTAL_QUANTIDADE_DOC, M.TOTAL_VALOR_MERCADORIA_TRANSP\n"
+    "  FROM TAVRO_FIS.MDFE M\n"
+    " WHERE M.SITUACAO_FECHAMENTO = 'F'\n"
+    "   AND (M.SEQUENCIAL_ROMANEIO = (SELECT NVL(R.SEQUENCIAL_ROMANEIO_MESTRE, R.SEQUENCIAL_ROMANEIO)\n"
+    "                                   FROM TAVRO_VEN.ROMANEIO R WHERE R.SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO)\n"
+    "        OR M.ID_CTE_VIAGEM = :ID_CTE_VIAGEM)\n"
+    " ORDER BY M.NUMERO_MDFE, M.ID_MDFE");
+
+// The CT-e listed under key 1 with what the operations read.
+inline const QString kCTeSelecionado = QStringLiteral(
+    "SELECT C.ID_CTE, C.NUMERO_DOCUMENTO, C.SERIE, C.CHAVE_ACESSO, C.SITUACAO, C.CODIGO_EMPRESA, C.ID_CATEGORIA_CTE\n"
+    "  FROM TAVRO_FIS.CTE C\n"
+    " WHERE C.ID_CTE IN (SELECT I.NUMERO FROM TAVRO.CLAUSULA_IN I WHERE I.CHAVE = 1)\n"
     " ORDER BY C.NUMERO_DOCUMENTO, C.ID_CTE");
 
 // The NF-e listed under key 1 with what the operations read.
@@ -57,5 +105,13 @@ inline const QString kUsuarioPreferencias = QStringLiteral(
 // `svc` column keeps its own list in the parameters query).
 inline const QString kUfsModoSvcAn = QStringLiteral("AC, AL, AP, CE, DF, ES, MG, PA, PB, PI, RJ, RN, RO, RR, RS, SC, SE, SP, TO");
 inline const QString kUfsModoSvcRs = QStringLiteral("AM, BA, GO, MA, MS, MT, PE, PR");
+
+// The CT-e contingency servers by state.
+inline const QString kUfsModoCTeSvcSp = QStringLiteral("AP, PE, RR, SP, PR, MG");
+inline const QString kUfsModoCTeSvcRs =
+    QStringLiteral("AC, AL, AM, BA, CE, DF, ES, GO, MA, PA, PB, PI, RJ, RN, RO, SC, SE, TO, MT, MS, RS");
+// Every state with a contingency server.
+inline const QString kUfsComContingencia =
+    QStringLiteral("AP, PE, RR, SP, PR, MG,AC, AL, AM, BA, CE, DF, ES, GO, MA, PA, PB, PI, RJ, RN, RO, SC, SE, TO, MT, MS, RS");
 
 }  // namespace nativosql

@@ -571,11 +571,23 @@ inline const QString kTagsNfeItemRastro = QStringLiteral(
     "   AND I.NUMERO_LOTE IS NOT NULL\n"
     "   AND SUBSTR(NVL(PV.VERSAO_XML_NFE, '3.10'), 1, 1) = '3'");
 
+// The orders whose containers an item's NF-e exports: its own, and those of the NF-e it
+// returns.
+inline const std::string pedidosDoItem =
+    "(SELECT N2.SEQUENCIAL_PEDIDO PEDIDO FROM TAVRO_NFE.ITEM_NOTA I2, TAVRO_NFE.NOTA_FISCAL N2\n"
+    "                 WHERE I2.ID_ITEM_NOTA = :ID_ITEM_NOTA AND N2.ID_NOTA_FISCAL = I2.ID_NOTA_FISCAL\n"
+    "                UNION\n"
+    "                SELECT ND.SEQUENCIAL_PEDIDO FROM TAVRO_NFE.ITEM_NOTA I2, TAVRO_NFE.NOTA_FISCAL_DEVOLUCAO DV,\n"
+    "                       TAVRO_NFE.NOTA_FISCAL ND\n"
+    "                 WHERE I2.ID_ITEM_NOTA = :ID_ITEM_NOTA AND DV.ID_NOTA_FISCAL = I2.ID_NOTA_FISCAL\n"
+    "                   AND ND.ID_NOTA_FISCAL = DV.ID_NOTA_FISCAL_DEVOLVIDA)";
+
 // Export records of an item of an outgoing NF-e whose order category exports ("EXP"), in
 // this order: the item's records tied to the incoming NF-e (origin "A") or to the
-// remittance, the order's records of the item's material (origin "F"), and the order's
-// containers sharing the item's quantity (4 decimals, the remainder on the first).
-inline const QString kDetExportIndireta = QStringLiteral(
+// remittance, the order's records of the item's material (origin "F"), and the containers
+// of those orders sharing the item's quantity (4 decimals, the remainder on the
+// first).
+inline const QString kDetExportIndireta = QString::fromStdString(
     "SELECT SUBSTR(R.REGISTRO, 1, 12) \"nRE_I53\", R.CHAVE \"chNFe_I54\",\n"
     "       TO_CHAR(R.QUANTIDADE, 'FM99999999990.0000') \"qExport_I55\", R.ID_ITEM_NOTA\n"
     "  FROM (SELECT DECODE(X.TIPO, 'E', 1, 2) FONTE, X.ID_ITEM_NOTA_EXPORTACAO ORDEM, X.REGISTRO_EXPORTACAO REGISTRO,\n"
@@ -594,11 +606,11 @@ inline const QString kDetExportIndireta = QStringLiteral(
     "        SELECT 5, C.ID_CONTAINER_EXPORT_INDIRETA, LPAD(C.REGISTRO_EXPORTACAO, 12, '0'), C.CHAVE_ACESSO,\n"
     "               TRUNC(I.QUANTIDADE / Q.N, 4) + CASE WHEN C.ID_CONTAINER_EXPORT_INDIRETA = Q.PRIMEIRO\n"
     "                 THEN I.QUANTIDADE - TRUNC(I.QUANTIDADE / Q.N, 4) * Q.N ELSE 0 END, I.ID_ITEM_NOTA\n"
-    "          FROM TAVRO_VEN.CONTAINER_EXPORT_INDIRETA C, TAVRO_NFE.ITEM_NOTA I, TAVRO_NFE.NOTA_FISCAL N,\n"
-    "               (SELECT C2.SEQUENCIAL_PEDIDO, COUNT(*) N, MIN(C2.ID_CONTAINER_EXPORT_INDIRETA) PRIMEIRO\n"
-    "                  FROM TAVRO_VEN.CONTAINER_EXPORT_INDIRETA C2 GROUP BY C2.SEQUENCIAL_PEDIDO) Q\n"
-    "         WHERE I.ID_ITEM_NOTA = :ID_ITEM_NOTA AND N.ID_NOTA_FISCAL = I.ID_NOTA_FISCAL\n"
-    "           AND C.SEQUENCIAL_PEDIDO = N.SEQUENCIAL_PEDIDO AND Q.SEQUENCIAL_PEDIDO = C.SEQUENCIAL_PEDIDO) R,\n"
+    "          FROM TAVRO_VEN.CONTAINER_EXPORT_INDIRETA C, TAVRO_NFE.ITEM_NOTA I, " + pedidosDoItem + " PD,\n"
+    "               (SELECT COUNT(*) N, MIN(C2.ID_CONTAINER_EXPORT_INDIRETA) PRIMEIRO\n"
+    "                  FROM TAVRO_VEN.CONTAINER_EXPORT_INDIRETA C2, " + pedidosDoItem + " PD2\n"
+    "                 WHERE C2.SEQUENCIAL_PEDIDO = PD2.PEDIDO) Q\n"
+    "         WHERE I.ID_ITEM_NOTA = :ID_ITEM_NOTA AND C.SEQUENCIAL_PEDIDO = PD.PEDIDO AND Q.N > 0) R,\n"
     "       TAVRO_NFE.ITEM_NOTA I, TAVRO_NFE.NOTA_FISCAL N, TAVRO_VEN.CATEGORIA_PEDIDO C, TAVRO_VEN.PARAMETROS PV\n"
     " WHERE I.ID_ITEM_NOTA = R.ID_ITEM_NOTA\n"
     "   AND N.ID_NOTA_FISCAL = I.ID_NOTA_FISCAL\n"
@@ -724,31 +736,76 @@ inline const QString kTagsNFeDuplicatas = QStringLiteral(
     " ORDER BY F.NDUP, F.DATA_VENCIMENTO, F.VALOR");
 
 // Where the goods leave the country: the foreign-trade data, or an own-origin export
-// (operation "7...") by purpose 2, or purpose 1 of an exporting category with the place set.
-inline const QString kTagsNFeExportacao = QStringLiteral(
-    "SELECT NVL(CX.UF_EMBARQUE, N.UF_EMBARQUE) \"UFSaidaPais_ZA02\", NVL(CX.LOCAL_EMBARQUE, N.LOCAL_EMBARQUE) \"xLocExporta_ZA03\",\n"
-    "       NULL \"UFEmbarq_ZA02\", NULL \"xLocEmbarq_ZA03\", N.ID_NOTA_FISCAL\n"
-    "  FROM TAVRO_NFE.NOTA_FISCAL N, TAVRO_NFE.VW_COMERCIO_EXTERIOR2 CX, TAVRO_VEN.CATEGORIA_PEDIDO C\n"
-    " WHERE N.ID_NOTA_FISCAL = :ID_NOTA\n"
-    "   AND CX.ID_NOTA_FISCAL (+) = N.ID_NOTA_FISCAL\n"
-    "   AND C.SEQUENCIAL_CATEGORIA_PEDIDO (+) = N.CATEGORIA\n"
-    "   AND (CX.ID_NOTA_FISCAL IS NOT NULL\n"
-    "        OR (N.ORIGEM = 'A' AND SUBSTR(TO_CHAR(N.CFOP), 1, 1) = '7'\n"
-    "            AND (N.FINALIDADE_EMISSAO = 2\n"
-    "                 OR (N.FINALIDADE_EMISSAO = 1 AND C.SUB_OPERACAO = 'EXP' AND N.LOCAL_EMBARQUE IS NOT NULL))))");
+// (operation "7...") by purpose 2, or purpose 1 of an exporting category with the place set;
+// nothing when the order's goods travel in a container on an invoice of a sales order of one
+// of the kinds `tipos` (those orders export under their own documents).
+inline QString sqlExportacao(const char* tipos) {
+  return QString::fromStdString(
+      "SELECT NVL(CX.UF_EMBARQUE, N.UF_EMBARQUE) \"UFSaidaPais_ZA02\", NVL(CX.LOCAL_EMBARQUE, N.LOCAL_EMBARQUE) \"xLocExporta_ZA03\",\n"
+      "       NULL \"UFEmbarq_ZA02\", NULL \"xLocEmbarq_ZA03\", N.ID_NOTA_FISCAL\n"
+      "  FROM TAVRO_NFE.NOTA_FISCAL N, TAVRO_NFE.VW_COMERCIO_EXTERIOR2 CX, TAVRO_VEN.CATEGORIA_PEDIDO C\n"
+      " WHERE N.ID_NOTA_FISCAL = :ID_NOTA\n"
+      "   AND CX.ID_NOTA_FISCAL (+) = N.ID_NOTA_FISCAL\n"
+      "   AND C.SEQUENCIAL_CATEGORIA_PEDIDO (+) = N.CATEGORIA\n"
+      "   AND (CX.ID_NOTA_FISCAL IS NOT NULL\n"
+      "        OR (N.ORIGEM = 'A' AND SUBSTR(TO_CHAR(N.CFOP), 1, 1) = '7'\n"
+      "            AND (N.FINALIDADE_EMISSAO = 2\n"
+      "                 OR (N.FINALIDADE_EMISSAO = 1 AND C.SUB_OPERACAO = 'EXP' AND N.LOCAL_EMBARQUE IS NOT NULL))))\n"
+      "   AND NOT EXISTS (SELECT 1 FROM TAVRO_VEN.PEDIDO_CONTAINER PC, TAVRO_VEN.INVOICE IV, TAVRO_VEN.ORDEM_VENDA OV\n"
+      "                    WHERE PC.SEQUENCIAL_PEDIDO = N.SEQUENCIAL_PEDIDO AND IV.ID_INVOICE = PC.ID_INVOICE\n"
+      "                      AND OV.ID_ORDEM_VENDA = IV.ID_ORDEM_VENDA AND OV.TIPO_ORDEM_VENDA IN (" + std::string(tipos) + "))");
+}
+inline const QString kTagsNFeExportacao = sqlExportacao("'FE'");
 
-inline const QString kObsCont = QStringLiteral(
+// The contributor's observations, in this order: the order's branch text, the incentive map
+// of the cattle settlement of an entry with early-slaughter items, the containers' coverage
+// value and the RCDC mark (as the export parameters ask), then the NF-e's own rows;
+// `filial` further limits the branch text (a condition on N, empty: none).
+inline QString sqlObsCont(const char* filial) {
+  return QString::fromStdString(
     "SELECT 'Filial' \"xCampo_Z05\", P.OBS_CONT \"xTexto_Z06\", 0 ORDEM\n"
     "  FROM TAVRO_NFE.NOTA_FISCAL N, TAVRO_VEN.PEDIDO P\n"
     " WHERE N.ID_NOTA_FISCAL = :ID_NOTA\n"
     "   AND P.SEQUENCIAL_PEDIDO = N.SEQUENCIAL_PEDIDO\n"
-    "   AND P.OBS_CONT IS NOT NULL\n"
+    "   AND P.OBS_CONT IS NOT NULL\n" + std::string(filial) +
     "UNION ALL\n"
-    "SELECT O.CAMPO, O.TEXTO, 1\n"
+    "SELECT 'Precoce_MS', MAX(A.NUMERO_MAPA_INCENTIVO), 1\n"
+    "  FROM TAVRO_NFE.NOTA_FISCAL N, TAVRO_PEC.ACERTO_NFE AN, TAVRO_PEC.ACERTO A\n"
+    " WHERE N.ID_NOTA_FISCAL = :ID_NOTA\n"
+    "   AND N.TIPO_DOCUMENTO = 0\n"
+    "   AND AN.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL\n"
+    "   AND A.ID_ACERTO = AN.ID_ACERTO\n"
+    "   AND A.NUMERO_MAPA_INCENTIVO IS NOT NULL\n"
+    "   AND EXISTS (SELECT 1 FROM TAVRO_NFE.ITEM_NOTA I WHERE I.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL\n"
+    "                  AND NVL(I.INCENTIVO_PRECOCE, 0) = 1)\n"
+    "HAVING MAX(A.NUMERO_MAPA_INCENTIVO) IS NOT NULL\n"
+    "UNION ALL\n"
+    "SELECT 'ValorContainer', TRIM(TO_CHAR(SUM(PC.VALOR_COBERTURA), '9999999999990D99')), 2\n"
+    "  FROM TAVRO_NFE.NOTA_FISCAL N, TAVRO_VEN.PARAMETROS_EXPORTACAO PE, TAVRO_VEN.PEDIDO_CONTAINER PC\n"
+    " WHERE N.ID_NOTA_FISCAL = :ID_NOTA\n"
+    "   AND PE.CODIGO_EMPRESA = N.CODIGO_EMPRESA\n"
+    "   AND PE.INCLUI_VALOR_CONTAINER_XML = 1\n"
+    "   AND PC.SEQUENCIAL_PEDIDO = N.SEQUENCIAL_PEDIDO\n"
+    "HAVING SUM(PC.VALOR_COBERTURA) > 0\n"
+    "UNION ALL\n"
+    "SELECT 'RCDC', CASE WHEN EXISTS (SELECT 1 FROM TAVRO_NFE.ITEM_NOTA I, TAVRO_VEN.PRODUTO PR\n"
+    "                                  WHERE I.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL\n"
+    "                                    AND PR.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO\n"
+    "                                    AND PR.CLASSIFICACAO_EXPORTACAO = 'SUB') THEN 'N' ELSE 'S' END, 3\n"
+    "  FROM TAVRO_NFE.NOTA_FISCAL N, TAVRO_VEN.PARAMETROS_EXPORTACAO PE\n"
+    " WHERE N.ID_NOTA_FISCAL = :ID_NOTA\n"
+    "   AND PE.CODIGO_EMPRESA = N.CODIGO_EMPRESA\n"
+    "   AND PE.INCLUIR_RCDC = 1\n"
+    "   AND EXISTS (SELECT 1 FROM TAVRO_VEN.PEDIDO_CONTAINER PC WHERE PC.SEQUENCIAL_PEDIDO = N.SEQUENCIAL_PEDIDO\n"
+    "                  AND PC.ID_INVOICE IS NOT NULL)\n"
+    "UNION ALL\n"
+    "SELECT O.CAMPO, O.TEXTO, 4\n"
     "  FROM TAVRO_NFE.NOTA_FISCAL_OBS_CONT O\n"
     " WHERE O.ID_NOTA_FISCAL = :ID_NOTA\n"
     "   AND O.TEXTO IS NOT NULL\n"
     " ORDER BY 3, 1");
+}
+inline const QString kObsCont = sqlObsCont("");
 
 inline const QString kTagsNFeAutorizaXML = QStringLiteral(
     "SELECT CASE WHEN LENGTH(TAVRO.SO_NUMERO(E.CPF_CNPJ)) = 14 THEN TAVRO.SO_NUMERO(E.CPF_CNPJ) END \"CNPJ_GA02\",\n"

@@ -299,13 +299,16 @@ TLinhas TFonteNFeBanco::autorizaXML(int idNota) {
   return linhas("Q_TagsNFeAutorizaXML", sqlnfe::kTagsNFeAutorizaXML, {{"ID_NOTA", Variant(idNota)}});
 }
 
-TLinhas TFonteNFeBanco::itens(int idNota) {
+TLinhas TFonteNFeBanco::itens(int idNota) { return itens(idNota, "Q_TagsNFeItem", sqlnfe::sqlTagsNFeItem(), 0); }
+
+TLinhas TFonteNFeBanco::itens(int idNota, const char* nome, const QString& sql, int reforma) {
   const Nota& n = nota(idNota);
-  return linhas("Q_TagsNFeItem", sqlnfe::sqlTagsNFeItem(),
+  return linhas(nome, sql,
                 {{"ID_NOTA_FISCAL", Variant(idNota)},
                  {"MODELO_DOC", Variant(n.modelo)},
                  {"AMBIENTE", Variant(letraAmbiente(contexto_.ambiente, false))},
-                 {"EMPRESA", Variant(n.empresa)}});
+                 {"EMPRESA", Variant(n.empresa)},
+                 {"REFORMA", Variant(reforma)}});
 }
 
 TLinhas TFonteNFeBanco::di(int idItem) {

@@ -45,6 +45,8 @@ class TFonteNFeBanco : public TFonteNFe {
   TLinhas obsCont(int idNota) override;
   TLinhas autorizaXML(int idNota) override;
   TLinhas itens(int idNota) override;
+  // Another item query of the same shape, with the tax-reform flag as REFORMA.
+  TLinhas itens(int idNota, const char* nome, const QString& sql, int reforma);
   TLinhas di(int idItem) override;
   TLinhas adicoes(int idItem) override;
   TLinhas creditoPresumido(int idItem) override;

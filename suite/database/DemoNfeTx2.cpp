@@ -327,11 +327,13 @@ void notasTx2Componentes(Context& c) {
   // carcasses (never), one instalment due on the issue date (no duplicate block).
   const std::string nfGado = nota(0, "COMPRA DE BOVINOS PARA ABATE", 1, fazenda, "D",
                                   ", forma_pgto_sefaz, valor_produtos, valor_total", ", '90', 36000, 36000");
-  itemNota(nfGado, "BOI-GORDO", "BOVINO MACHO PARA ABATE", 1101, 12, 3000, "041");
+  // Early-slaughter cattle of the state's incentive: the settlement's map is an observation.
+  itemNota(nfGado, "BOI-GORDO", "BOVINO MACHO PARA ABATE", 1101, 12, 3000, "041", ", incentivo_precoce", ", 1");
   duplicata(nfGado, 1, 0, 36000);
   const int64_t acerto = proximo(c, "tavro_pec.acerto", "id_acerto");
-  db.execute("insert into tavro_pec.acerto (id_acerto, id_ordem_compra_gado, codigo_empresa, data_acerto) values (" +
-             std::to_string(acerto) + ", " + std::to_string(acerto) + ", " + k + ", trunc(" + agora + "))");
+  db.execute("insert into tavro_pec.acerto (id_acerto, id_ordem_compra_gado, codigo_empresa, data_acerto, "
+             "numero_mapa_incentivo) values (" +
+             std::to_string(acerto) + ", " + std::to_string(acerto) + ", " + k + ", trunc(" + agora + "), 'MS-2026-0042')");
   db.execute("insert into tavro_pec.acerto_nfe (id_acerto, id_nota_fiscal, tipo) values (" + std::to_string(acerto) + ", " +
              nfGado + ", 'E')");
   db.execute("insert into tavro_pec.especie (id_especie, descricao, classe_fiscal) values (1, 'BOVINO', 'AV')");
@@ -413,6 +415,35 @@ void notasTx2Componentes(Context& c) {
   db.execute("update tavro_nfe.nota_fiscal set origem = 'A' where id_nota_fiscal = " + nfExp);
   itemNota(nfExp, "MOT-75", "MOTOR ELETRICO 7,5CV", 7101, 50, 300, "041", ", sequencial_item_pedido, numero_drawback",
            ", " + itemPedido + ", '20261234567'");
+  // The containers travel on an export invoice of an ordinary sales order, insured for their
+  // value; the export parameters put that value and the RCDC mark among the observations.
+  const std::string ordem = std::to_string(proximo(c, "tavro_ven.ordem_venda", "id_ordem_venda"));
+  db.execute("insert into tavro_ven.ordem_venda (id_ordem_venda, descricao, tipo_ordem_venda) values (" + ordem +
+             ", 'MOTORS TRADING 2026/01', 'EX')");
+  const std::string invoice = std::to_string(proximo(c, "tavro_ven.invoice", "id_invoice"));
+  db.execute("insert into tavro_ven.invoice (id_invoice, id_ordem_venda) values (" + invoice + ", " + ordem + ")");
+  for (const auto& ct : containers)
+    db.execute("insert into tavro_ven.pedido_container (id_pedido_container, sequencial_pedido, numero_container, "
+               "id_invoice, valor_cobertura) values (" +
+               std::to_string(proximo(c, "tavro_ven.pedido_container", "id_pedido_container")) + ", " + pedidoExp + ", '" +
+               ct.container + "', " + invoice + ", " + std::to_string(ct.quantidade * 300) + ")");
+  db.execute("insert into tavro_ven.parametros_exportacao (codigo_empresa, inclui_valor_container_xml, incluir_rcdc) "
+             "values (" + k + ", 1, 1)");
+
+  // A sale under the tax reform, delivered at the customer's distribution centre: IBS of the
+  // state and of the town and CBS on its item, the totals of both.
+  const std::string local = std::to_string(proximo(c, "tavro_fin.local_entrega", "id_local_entrega"));
+  db.execute("insert into tavro_fin.local_entrega (id_local_entrega, id_entidade, cpf_cnpj, nome, endereco, numero, bairro, "
+             "id_cidade, cep, telefone, email) select " + local + ", " + cliente + ", '" + cnpjValido("334455660002") +
+             "', 'SUPERMERCADO DOURADOS CD', 'AV MARCELINO PIRES', '5100', 'JARDIM CLIMAX', id_cidade, '79800-001', "
+             "'(67) 3422-1000', 'cd@dourados.com.br' from tavro_fin.cidade where descricao = 'Dourados'");
+  const std::string nfReforma = nota(1, "VENDA DE MERCADORIA", 1, cliente, "D",
+                                     ", id_local_entrega, forma_pgto_sefaz, valor_produtos, valor_total",
+                                     ", " + local + ", '01', 2000, 2000");
+  itemNota(nfReforma, "MOT-30", "MOTOR ELETRICO 3CV", 5102, 4, 500, "041",
+           ", situacao_tributaria_ibscbs, classificacao_tributaria_ibscbs, base_calculo_ibs_cbs, aliquota_ibs_uf, "
+           "valor_ibs_uf, aliquota_ibs_mun, valor_ibs_mun, aliquota_cbs, valor_cbs, valor_item",
+           ", '000', '000001', 2000, 0.1, 2, 0, 0, 0.9, 18, 2000");
 }
 }  // namespace
 

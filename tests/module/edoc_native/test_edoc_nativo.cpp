@@ -278,6 +278,14 @@ TEST_F(NativoTest, CertificateStripByTheDaysLeftOfTheComponentsCertificate) {
     EXPECT_EQ(f->lblInfoDataCertificado->Caption(), data);
     EXPECT_EQ(f->lblInfoDataCertificado->Font()->Color(), c.vermelho ? clRed : clNavy);
   }
+  // On the expiry day (the server's date).
+  const double vence = double(f->spdNFe->VencimentoCertificado());
+  db->setClock([vence] { return vence; });
+  f->VerificaVencimentoCertificado("nfe");
+  EXPECT_EQ(f->lblInfoCertificado->Caption(), QStringLiteral("O Certificado Digital Vence Hoje!"));
+  EXPECT_EQ(f->lblInfoDataCertificado->Font()->Color(), clRed);
+  db->setClock(nullptr);
+
   f->VerificaVencimentoCertificado("nfse");
   EXPECT_EQ(f->lblInfoCertificado->Caption(), QStringLiteral("Data de Validade do Certificado não encontrada!"));
 
@@ -637,6 +645,10 @@ TEST_F(NativoTest, DemoShippingListOpensWithItsSelectionAndPendingSlips) {
     EXPECT_EQ(pendentes, 2);
     f.selecionarNFe();
     EXPECT_EQ(f.V_QtdeReentradaSelecionado, 1);
+    f.configuraAbaAtiva();
+    EXPECT_EQ(f.LblDanfeDacte->Caption(), "DAMDFE");
+    EXPECT_GE(f.btnImprime->Left(), f.btnPreview->Left() + f.btnPreview->Width());
+    Png(f, "nativo_romaneio");
     return mrOk;
   });
   CriarGerenciadorEdoc(0, 2)->gerenciarRomaneio();
@@ -703,6 +715,253 @@ TEST_F(NativoTest, TwoCTeOfOneNumberAreBothMarked) {
   f->b_InverterSelecao->Click();
   EXPECT_TRUE(marcadas().empty());
   f->Free();
+}
+
+// ---------------------------------------------------------------- CT-e entry, EPEC control, point of sale
+
+TEST_F(NativoTest, CTeEntryShowsItsTabModesStatusAndSelection) {
+  Exec("delete from tavro.clausula_in where chave = 15");
+  // The CT-e component as the factory configures it for a carrier of São Paulo.
+  auto manager = [] {
+    auto* f = new TF_eDoc_Nativo(Application);
+    f->spdCTe->UF = "SP";
+    f->spdCTe->CaminhoCertificado = Pki().a1;
+    f->spdCTe->SetSenhaCertificado(QString::fromLatin1(kSenha));
+    return f;
+  };
+  ui.expectBox("Nenhum documento eletrônico (Próprio) a ser gerenciado", mrOk);
+  TF_eDoc_Nativo* vazio = manager();
+  vazio->gerenciarCTe();
+  vazio->Free();
+
+  for (int id : {99011, 99012}) {
+    Exec("insert into tavro_fis.cte (id_cte, codigo_empresa, numero_documento, serie, situacao) values (" +
+         std::to_string(id) + ", 2, " + std::to_string(id - 99000) + ", '1', '" + (id == 99011 ? "D" : "A") + "')");
+    Exec("insert into tavro.clausula_in (chave, numero) values (15, " + std::to_string(id) + ")");
+  }
+  bool mostrado = false;
+  ModalScript::push("F_eDoc_Nativo", [&](TForm& form) {
+    auto& f = static_cast<TF_eDoc_Nativo&>(form);
+    mostrado = true;
+    EXPECT_TRUE(f.TabSheetCTe->TabVisible());
+    for (TTabSheet* t : {f.TabSheetNFe, f.TabSheetDFe, f.TabSheetRomaneio, f.TabSheetMDFe, f.TabSheetViagem})
+      EXPECT_FALSE(t->TabVisible());
+    EXPECT_TRUE(f.Panel4->Visible());
+    EXPECT_EQ(f.comboModo->Items()->Text().split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts),
+              (QStringList{"Normal", "FS-DA", "SVC-SP", "EPEC", "NFF"}));
+    EXPECT_EQ(f.comboModo->Text(), "Normal");
+    EXPECT_EQ(f.Label22->Caption(), "Situação SVC-SP");
+    EXPECT_EQ(f.ComboBoxMotivoContingencia->Items()->Count(), 2);
+    // The CT-e component has no status service yet: the label says so.
+    EXPECT_EQ(f.lblSefaz->Caption(), "Não foi possível verificar o status do serviço");
+    EXPECT_EQ(f.lblAmbiente->Caption(), "Homologação");
+    TQuery* sel = f.selecionarCTe();
+    EXPECT_EQ(sel->RecordCount(), 1);
+    EXPECT_EQ(sel->FieldByName("ID_CTE")->AsInteger(), 99011) << "only the typed CT-e comes selected";
+    Png(f, "nativo_cte");
+    return mrOk;
+  });
+  manager()->gerenciarCTe();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(mostrado);
+}
+
+TEST_F(NativoTest, TripEntryShowsItsCTeAndItsManifests) {
+  auto manager = [] {
+    auto* f = new TF_eDoc_Nativo(Application);
+    f->spdCTe->UF = "MS";
+    f->spdCTe->CaminhoCertificado = Pki().a1;
+    f->spdCTe->SetSenhaCertificado(QString::fromLatin1(kSenha));
+    return f;
+  };
+  Exec("delete from tavro.clausula_in where chave = 14");
+  ui.expectBox("Nenhum documento eletrônico a ser gerenciado", mrOk);
+  TF_eDoc_Nativo* vazio = manager();
+  vazio->gerenciarViagem();
+  vazio->Free();
+
+  Exec("insert into tavro.clausula_in (chave, numero) values (14, 501)");
+  for (int id : {99031, 99032})
+    Exec("insert into tavro_fis.cte (id_cte, codigo_empresa, numero_documento, serie, situacao, id_cte_viagem) values (" +
+         std::to_string(id) + ", 2, " + std::to_string(id - 99000) + ", '1', '" + (id == 99031 ? "A" : "P") + "', 501)");
+  Exec("insert into tavro_fis.mdfe (id_mdfe, codigo_empresa, numero_mdfe, serie, situacao_fechamento, id_cte_viagem) "
+       "values (99041, 2, 41, '1', 'F', 501)");
+  bool mostrado = false;
+  ModalScript::push("F_eDoc_Nativo", [&](TForm& form) {
+    auto& f = static_cast<TF_eDoc_Nativo&>(form);
+    mostrado = true;
+    EXPECT_TRUE(f.TabSheetViagem->TabVisible());
+    EXPECT_TRUE(f.TabSheetMDFe->TabVisible()) << "the trip's closed manifest";
+    EXPECT_FALSE(f.TabSheetCTe->TabVisible());
+    EXPECT_EQ(f.Q_Viagem->RecordCount(), 2);
+    EXPECT_EQ(f.Q_MDFe->RecordCount(), 1);
+    EXPECT_EQ(f.LblDanfeDacte->Caption(), "DACTE");
+    EXPECT_TRUE(f.btnDocumentos->Visible());
+    EXPECT_FALSE(f.btnComprovante->Visible());
+    EXPECT_EQ(f.comboModo->Items()->Strings(2), "SVC-RS");
+    TQuery* sel = f.selecionarCTe();
+    EXPECT_EQ(sel->RecordCount(), 1);
+    EXPECT_EQ(sel->FieldByName("ID_CTE")->AsInteger(), 99032) << "the trip grid's selection: the CT-e in process";
+    return mrOk;
+  });
+  manager()->gerenciarViagem();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(mostrado);
+}
+
+TEST_F(NativoTest, MDFeEntryListsTheClosedManifestsWithTheirModes) {
+  auto manager = [] {
+    auto* f = new TF_eDoc_Nativo(Application);
+    f->spdMDFe->UF = "SP";
+    f->spdMDFe->CaminhoCertificado = Pki().a1;
+    f->spdMDFe->SetSenhaCertificado(QString::fromLatin1(kSenha));
+    return f;
+  };
+  Exec("delete from tavro.clausula_in where chave = 16");
+  ui.expectBox("Nenhum documento eletrônico (Próprio) a ser gerenciado", mrOk);
+  TF_eDoc_Nativo* vazio = manager();
+  vazio->gerenciarMDFe();
+  vazio->Free();
+
+  const struct { int id; const char* fechamento; } mdfes[] = {{99021, "F"}, {99022, "A"}, {99023, "F"}};
+  for (const auto& m : mdfes) {
+    Exec("insert into tavro_fis.mdfe (id_mdfe, codigo_empresa, numero_mdfe, serie, situacao_fechamento) values (" +
+         std::to_string(m.id) + ", 2, " + std::to_string(m.id - 99000) + ", '1', '" + m.fechamento + "')");
+    Exec("insert into tavro.clausula_in (chave, numero) values (16, " + std::to_string(m.id) + ")");
+  }
+  bool mostrado = false;
+  ModalScript::push("F_eDoc_Nativo", [&](TForm& form) {
+    auto& f = static_cast<TF_eDoc_Nativo&>(form);
+    mostrado = true;
+    EXPECT_TRUE(f.TabSheetMDFe->TabVisible());
+    EXPECT_FALSE(f.TabSheetCTe->TabVisible());
+    EXPECT_EQ(f.Q_MDFe->RecordCount(), 2) << "an open manifest is not listed";
+    EXPECT_EQ(f.comboModo->Items()->Count(), 2);
+    EXPECT_EQ(f.comboModo->Text(), "Normal");
+    EXPECT_EQ(f.comboModo->Items()->Strings(1), "Contingência");
+    EXPECT_EQ(f.lblSefaz->Caption(), "Não foi possível verificar o status do serviço");
+    EXPECT_EQ(f.lblAmbiente->Caption(), "Homologação");
+    EXPECT_EQ(f.LblDanfeDacte->Caption(), "DAMDFE");
+    EXPECT_EQ(f.btnImprime->Left(), f.btnPreview->Left() + f.btnPreview->Width() + 4) << "preview first, then print";
+    EXPECT_TRUE(f.btnEncerra->Visible());
+    EXPECT_FALSE(f.btnInutiliza->Visible());
+    Png(f, "nativo_mdfe");
+    return mrOk;
+  });
+  manager()->gerenciarMDFe();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(mostrado);
+}
+
+TEST_F(NativoTest, NFSeEntryShowsItsDocumentAndSelectsItWithItsTitle) {
+  ui.expectBox("Nenhum documento eletrônico (Próprio) a ser gerenciado", mrOk);
+  auto* vazio = new TF_eDoc_Nativo(Application);
+  vazio->gerenciarNFSe(123456);
+  vazio->Free();
+
+  Nota(9003, "D", 4713);
+  Exec("insert into tavro_nfe.nota_fiscal_titulo (id_nota_fiscal, sequencial_titulo_receber) values (9003, 77001)");
+  bool mostrado = false;
+  ModalScript::push("F_eDoc_Nativo", [&](TForm& form) {
+    auto& f = static_cast<TF_eDoc_Nativo&>(form);
+    mostrado = true;
+    EXPECT_TRUE(f.TabSheetNFSe->TabVisible());
+    EXPECT_FALSE(f.TabSheetNFe->TabVisible());
+    EXPECT_TRUE(f.Panel1->Visible());
+    EXPECT_EQ(f.ClientHeight(), 600);
+    EXPECT_EQ(f.Q_NFSe->FieldByName("SEL")->AsInteger(), 1);
+    f.selecionarNFe();
+    EXPECT_EQ(Scalar("select numero from tavro.clausula_in where chave = 1").asInt(), 9003);
+    EXPECT_EQ(Scalar("select numero from tavro.clausula_in where chave = 10").asInt(), 77001);
+    Png(f, "nativo_nfse");
+    return mrOk;
+  });
+  auto* f = new TF_eDoc_Nativo(Application);
+  f->gerenciarNFSe(9003);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(mostrado);
+}
+
+TEST_F(NativoTest, EpecControlArmsItsTimerAndCountsTheNFeLeftInEpec) {
+  Nota(9002, "P", 4712);
+  Exec("update tavro_nfe.nota_fiscal set forma_emissao = 4 where id_nota_fiscal = 9002");
+  const struct {
+    const char* nome;
+    const char* ativa;
+    const char* intervalo;
+    const char* fsda;
+    bool aviso, timer, alerta;
+    TComboBoxStyle estilo;
+  } casos[] = {
+      {"control on: every 5 minutes, one NF-e pending", "1", "5", "null", false, true, true, csDropDownList},
+      {"control on without an interval: warning, nothing else read", "1", "0", "0", true, false, false, csDropDownList},
+      {"control off", "0", "5", "0", false, false, false, csOwnerDrawFixed},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Exec(std::string("update tavro_nfe.parametros set ativa_controle_epec = ") + c.ativa + ", controle_epec_intervalo = " +
+         c.intervalo + " where codigo_empresa = 2");
+    Exec(std::string("update tavro_ven.parametros set permite_contigencia_fsda = ") + c.fsda + " where codigo_empresa = 2");
+    if (c.aviso)
+      ui.expectBox("Intervalo para o Controle de Contingência EPEC não configurado nos Parametros da NFe. Por favor Verique!",
+                   mrOk);
+    Gerencia(9001, [&](TF_eDoc_Nativo& f) {
+      EXPECT_EQ(f.TimerStandBy->Enabled(), c.timer);
+      if (c.timer) EXPECT_EQ(f.TimerStandBy->Interval(), 300000);
+      EXPECT_EQ(f.pnlAlerta->Visible(), c.alerta);
+      EXPECT_EQ(f.pnlAlerta->Enabled(), c.alerta);
+      if (c.alerta) {
+        EXPECT_EQ(f.lblTextoDocumentosPendentes->Caption(), "Documentos em Contingência não Autorizados: 1 (Transmitir)");
+        Png(f, "nativo_alerta_epec");
+      }
+      EXPECT_EQ(f.comboModo->Style(), c.estilo);
+      if (!c.timer) return;
+      // A tick in another mode leaves the strip; back in Normal it counts again.
+      Exec("update tavro_nfe.nota_fiscal set situacao = 'A' where id_nota_fiscal = 9002");
+      f.comboModo->SetItemIndex(f.comboModo->Items()->IndexOf("EPEC"));
+      f.TimerStandBy->OnTimer(f.TimerStandBy);
+      EXPECT_TRUE(f.pnlAlerta->Visible());
+      f.comboModo->SetItemIndex(0);
+      f.TimerStandBy->OnTimer(f.TimerStandBy);
+      EXPECT_FALSE(f.pnlAlerta->Visible());
+      EXPECT_EQ(f.lblTextoDocumentosPendentes->Caption(), "Documentos em Contingência não Autorizados: 0 (Transmitir)");
+      Exec("update tavro_nfe.nota_fiscal set situacao = 'P' where id_nota_fiscal = 9002");
+    });
+  }
+}
+
+TEST_F(NativoTest, TheModeReadsByTheTextTheBoxShows) {
+  auto* f = new TF_eDoc_Nativo(Application);
+  f->comboModo->Clear();
+  const struct { const char* texto; short codigo; const char* descricao; } casos[] = {
+      {"Normal", 1, "Normal"}, {"EPEC", 4, "EPEC"}, {"FS-DA", 5, "FS-DA"}, {"SVC-AN", 6, "SVC-AN"},
+      {"SVC-RS", 7, "SVC-RS"}, {"FS-DA (Desabilitado)", 1, "Normal"}, {"epec", 1, "Normal"}};
+  for (const auto& c : casos) f->comboModo->Items()->Add(c.texto);
+  int i = 0;
+  for (const auto& c : casos) {
+    f->comboModo->SetItemIndex(i++);
+    const TFormaEmissao m = f->obterFormaEmissao();
+    EXPECT_EQ(m.codigo, c.codigo) << c.texto;
+    EXPECT_EQ(m.descricao, c.descricao) << c.texto;
+    EXPECT_TRUE(m.MotivoContingencia.isEmpty());
+  }
+  f->Free();
+}
+
+TEST_F(NativoTest, ServerDateOverThePointOfSaleConnection) {
+  try {
+    TF_eDoc_Nativo::fDataServidor();
+    ADD_FAILURE() << "no point-of-sale connection: the date cannot be read";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Erro ao buscar a Data Servidor");
+  }
+  TDatabase pdv;
+  pdv.SetDatabaseName("DBXConnection");
+  pdv.SetHandle(db.get());
+  const double servidor = Scalar("select sysdate - to_date('30/12/1899', 'dd/mm/yyyy') from dual").asDouble();
+  EXPECT_NEAR(double(TF_eDoc_Nativo::fDataServidor()), servidor, 1.0 / 86400);
+  EXPECT_NEAR(double(TF_eDoc_Nativo::ServerDate()), servidor, 1.0 / 86400);
+  pdv.SetHandle(nullptr);
 }
 
 }  // namespace

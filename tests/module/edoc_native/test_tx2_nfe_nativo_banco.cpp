@@ -15,6 +15,7 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vendor/NFeXml.h"
+#include "tests/module/edoc_server/TX2Fixture.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ class TX2NativoBanco : public entrytest::ModuleTest {
 TEST_F(TX2NativoBanco, GoldenTextsOfTheComponentsCompany) {
   const struct { int numero; const char* arquivo; } casos[] = {
       {8201, "entrada_gado.tx2"}, {8203, "devolucao_reforma.tx2"}, {8204, "venda_intermediador.tx2"},
-      {8205, "exportacao_container.tx2"}};
+      {8205, "exportacao_container.tx2"}, {8206, "venda_reforma.tx2"}};
   for (const auto& c : casos) {
     const int id = Id(c.numero);
     ASSERT_GT(id, 0) << c.numero;
@@ -85,7 +86,7 @@ TEST_F(TX2NativoBanco, GoldenTextsOfTheComponentsCompany) {
 
 // What the NF-e component makes of the texts: XML that passes the layout's checks.
 TEST_F(TX2NativoBanco, EveryTextConvertsIntoValidXml) {
-  for (int numero : {8201, 8203, 8204, 8205}) {
+  for (int numero : {8201, 8203, 8204, 8205, 8206}) {
     SCOPED_TRACE(numero);
     const QString texto = Gerar(Id(numero));
     try {
@@ -179,6 +180,95 @@ TEST_F(TX2NativoBanco, ExportFieldsOfTheOrderedItemsContainer) {
       << t.toStdString();
   EXPECT_FALSE(t.contains("261234567002"));
   EXPECT_FALSE(t.contains("chNFe_I54", Qt::CaseInsensitive));
+}
+
+// The reform's groups, the observations and the export group over the demo's NF-e: rows
+// changed -> the text holds the lines or not.
+struct RegraNativa {
+  const char* nome;
+  std::vector<const char*> mudancas;
+  int numero;
+  const char* trecho;
+  bool presente;
+};
+
+#define ANTES_DA_REFORMA "update tavro.config_tavro set inicio_reforma_tributaria = '01/01/2027'"
+#define SEM_IBS "update tavro_nfe.item_nota set situacao_tributaria_ibscbs = null where codigo_produto = 'MOT-30'"
+#define DIFERIMENTO "update tavro_nfe.item_nota set perc_diferimento_ibs_uf = 100, valor_diferimento_ibs_uf = 2" \
+                    " where codigo_produto = 'MOT-30'"
+#define ORDEM_DE_TIPO(t) "update tavro_ven.ordem_venda set tipo_ordem_venda = '" t "' where descricao = 'MOTORS TRADING 2026/01'"
+
+const RegraNativa kRegrasNativas[] = {
+    {"item groups before the reform", {ANTES_DA_REFORMA}, 8206, "CST_UB13=", false},
+    {"delivery place before the reform", {ANTES_DA_REFORMA}, 8206, "CNPJ_G02=", false},
+    {"totals before the reform", {ANTES_DA_REFORMA}, 8206, "vBCIBSCBS_W35=", false},
+    {"no item of IBS/CBS: no totals", {SEM_IBS}, 8206, "vBCIBSCBS_W35=", false},
+    {"no item of IBS/CBS: no item total", {SEM_IBS}, 8206, "vItem_VB01=", false},
+    {"no item of IBS/CBS: the delivery place stays", {SEM_IBS}, 8206, "CNPJ_G02=", true},
+    {"rate reduction", {"update tavro_nfe.item_nota set ind_gred = 1, aliquota_reducao_cbs = 60, aliquota_efetiva_cbs = 0.36"
+                        " where codigo_produto = 'MOT-30'"}, 8206, "pRedAliq_UB65=60.0000\npAliqEfet_UB66=0.3600\n", true},
+    {"no rate reduction", {}, 8206, "pRedAliq_UB", false},
+    {"deferral", {DIFERIMENTO}, 8206, "pIBSUF_UB18=0.1000\npDif_UB22=100.0000\nvDif_UB23=2.00\n", true},
+    {"deferral in the totals", {DIFERIMENTO}, 8206, "vDif_W38=2.00\n", true},
+    {"government customer", {"update tavro_ven.entidade set tipo_ente_governamental = 1 where nome = 'SUPERMERCADO DOURADOS LTDA'"},
+     8206, "pAliqIBSUF_UB82b=0.1000\nvTribIBSUF_UB82c=2.00\n", true},
+    {"ordinary customer: no government purchase", {}, 8206, "UB82", false},
+    {"container on the invoice of an FP order: no export group", {ORDEM_DE_TIPO("FP")}, 8205, "UFSaidaPais_ZA02=", false},
+    {"container on the invoice of an FE order: no export group", {ORDEM_DE_TIPO("FE")}, 8205, "UFSaidaPais_ZA02=", false},
+    {"container on the invoice of another order: export group", {}, 8205, "UFSaidaPais_ZA02=SP\n", true},
+    {"a by-product: RCDC N", {"insert into tavro_ven.produto (sequencial_produto, classificacao_exportacao) values (99990, 'SUB')",
+                              "update tavro_nfe.item_nota set sequencial_produto = 99990 where codigo_produto = 'MOT-75'"},
+     8205, "xCampo_Z05=RCDC\nxTexto_Z06=N\n", true},
+    {"container value not asked", {"update tavro_ven.parametros_exportacao set inclui_valor_container_xml = 0"}, 8205,
+     "ValorContainer", false},
+    {"containers without an invoice: no RCDC", {"update tavro_ven.pedido_container set id_invoice = null"}, 8205, "RCDC", false},
+    {"branch text of an invoice of origin F", {"update tavro_ven.pedido set obs_cont = 'MATRIZ' where numero_pedido = 9201",
+                                               "update tavro_nfe.nota_fiscal set origem = 'F' where numero_documento = 8204"},
+     8204, "xCampo_Z05=Filial\nxTexto_Z06=MATRIZ\n", true},
+    {"branch text of another origin: none", {"update tavro_ven.pedido set obs_cont = 'MATRIZ' where numero_pedido = 9201"},
+     8204, "Filial", false},
+    {"no early-slaughter item: no incentive map", {"update tavro_nfe.item_nota set incentivo_precoce = 0"}, 8201, "Precoce_MS",
+     false},
+};
+
+class TX2RegrasNativas : public TX2NativoBanco, public ::testing::WithParamInterface<RegraNativa> {};
+
+TEST_P(TX2RegrasNativas, TrechoDoTexto) {
+  const RegraNativa& r = GetParam();
+  for (const char* m : r.mudancas) Exec(m);
+  const QString t = Gerar(Id(r.numero));
+  EXPECT_EQ(t.contains(QString::fromUtf8(r.trecho), Qt::CaseInsensitive), r.presente) << r.nome << "\n" << t.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Nativo, TX2RegrasNativas, ::testing::ValuesIn(kRegrasNativas));
+
+// The document server builder's rows built by this builder: where the texts differ from that
+// builder's golden files is where the two builders' rules differ: the branch text only for
+// origin "F", the card's state, the references after the items, the item's export fields from its
+// ordered item's container rather than from the item.
+class TX2NativoServidor : public entrytest::ModuleTest {
+ protected:
+  void SetUp() override {
+    ModuleTest::SetUp();
+    db->setClock([] { return tx2fixture::kHoje; });
+    tx2fixture::Carregar([this](const std::string& sql) { Exec(sql); });
+    Sync();
+  }
+};
+
+TEST_F(TX2NativoServidor, GoldenTextsOfTheServersFixtures) {
+  const struct { int id; const char* arquivo; } casos[] = {
+      {1, "servidor_venda.tx2"}, {2, "servidor_importacao.tx2"}, {3, "servidor_devolucao.tx2"}, {4, "servidor_exportacao.tx2"}};
+  for (const auto& c : casos) {
+    edoc::tx2::TContextoNFe ctx;
+    ctx.ambiente = QStringLiteral("Produção");
+    nativo::TFonteTX2NFeBanco fonte(std::move(ctx));
+    TNFe nfe;
+    nfe.id_nota = c.id;
+    nativo::gerarTX2NFe(nfe, fonte);
+    const QString texto = nfe.NFe->Text().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    EXPECT_EQ(texto, Golden(c.arquivo, texto)) << c.arquivo;
+  }
 }
 
 }  // namespace

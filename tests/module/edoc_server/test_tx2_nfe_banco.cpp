@@ -12,136 +12,20 @@
 #include "module/edoc_server/U_FonteNFe.h"
 #include "module/entry/test_entry_support.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/module/edoc_server/TX2Fixture.h"
 
 namespace {
 
 using namespace edoc::tx2;
 
-// 2026-03-10 10:00, the server's clock.
-constexpr double kHoje = 46091.0 + 10.0 / 24;
-
-const char* const kLinhas[] = {
-    "insert into tavro_mat.estado (uf, descricao_uf, codigo_orgao_sefaz) values ('SP', 'SAO PAULO', 35)",
-    "insert into tavro_mat.estado (uf, descricao_uf, codigo_orgao_sefaz) values ('PR', 'PARANA', 41)",
-    "insert into tavro_fin.cidade (id_cidade, descricao, uf, codigo_ibge) values (1, 'SAO PAULO', 'SP', 3550308)",
-    "insert into tavro_fin.cidade (id_cidade, descricao, uf, codigo_ibge) values (2, 'CAMPINAS', 'SP', 3509502)",
-    "insert into tavro_fin.cidade (id_cidade, descricao, uf, codigo_ibge) values (3, 'CURITIBA', 'PR', 4106902)",
-    "insert into tavro_fis.empresa (codigo_empresa, razao_social, nome_fantasia, cgc, inscricao_estadual, endereco, numero,"
-    " bairro, cep, id_cidade, uf, telefone, regime_tributario) values (1, 'TAVRO DEMO LTDA', 'TAVRO', '12.345.678/0001-90',"
-    " '111.222.333.444', 'RUA DAS FLORES', '100', 'CENTRO', '01001-000', 1, 'SP', '(11) 3333-4444', 3)",
-    "insert into tavro_nfe.parametros (codigo_empresa, mensageiro, identificacao_ambiente_nfe, versao_processo,"
-    " cnpj_resp_tecnico, contato_resp_tecnico, email_resp_tecnico, fone_resp_tecnico, envia_hash_resp_tecnico,"
-    " id_csrt_resp_tecnico) values (1, 'M', 1, 'TAVRO 1.0', '99888777000166', 'SUPORTE', 'suporte@tavro.com.br',"
-    " '1140040000', 0, '01')",
-    "insert into tavro_ven.parametros (codigo_empresa, versao_xml_nfe, nao_enviar_transp_op_intermun) values (1, '4.00', 0)",
-    "insert into tavro_ven.entidade (id_entidade, nome, cpf_cnpj, inscricao_estadual, indicador_ie, endereco, numero,"
-    " bairro, cep, id_cidade, uf, telefone, email) values (10, 'MERCADO BOM PRECO LTDA', '11.222.333/0001-81',"
-    " '244.555.666.777', 1, 'AV BRASIL', '2000', 'JARDIM', '13010-000', 2, 'SP', '(19) 3232-1000', ' compras@bompreco.com.br ')",
-    "insert into tavro_ven.entidade (id_entidade, nome, cpf_cnpj, inscricao_estadual, endereco, id_cidade, uf)"
-    " values (11, 'TRANSPORTES RAPIDO LTDA', '22.333.444/0001-05', '333.444.555.666', 'ROD ANHANGUERA KM 10', 1, 'SP')",
-    "insert into tavro_ven.entidade (id_entidade, nome, cpf_cnpj, uf) values (12, 'CONTABIL EXATA', '33.444.555/0001-10', 'SP')",
-    "insert into tavro_ven.entidade (id_entidade, nome, cpf_cnpj, uf) values (13, 'REDE CARTOES SA', '01.425.787/0001-04', 'SP')",
-    "insert into tavro_ven.entidade (id_entidade, nome, cpf_cnpj, endereco, uf) values (14, 'GLOBAL TRADING INC', 'US-7788',"
-    " '5TH AVENUE', 'EX')",
-    "insert into tavro_ven.entidade (id_entidade, nome, cpf_cnpj, id_cidade, uf) values (15, 'COMISSARIA PARANA LTDA',"
-    " '44.555.666/0001-20', 3, 'PR')",
-    "insert into tavro_ven.entidade_email (id_entidade_email, id_entidade, tipo_mail, email) values (1, 10, 'FA',"
-    " 'nfe@bompreco.com.br')",
-    "insert into tavro_ven.transportadora (sequencial_transportadora, id_entidade, razao_social) values (1, 11,"
-    " 'TRANSPORTES RAPIDO LTDA')",
-    "insert into tavro_ven.romaneio (sequencial_romaneio, codigo_empresa, placa_reboque) values (1, 1, 'xyz-9876')",
-    "insert into tavro_fro.equipamento (id_equipamento, placa, uf_placa) values (1, 'XYZ9876', 'PR')",
-    "insert into tavro_ven.categoria_pedido (sequencial_categoria_pedido, descricao, identificacao_perfil) values (1,"
-    " 'VENDA', 'LOJA-01')",
-    "insert into tavro_ven.categoria_pedido (sequencial_categoria_pedido, descricao, sub_operacao) values (2, 'EXPORTACAO', 'EXP')",
-    "insert into tavro_ven.pedido (sequencial_pedido, codigo_empresa, numero_pedido, tipo_especie_cobranca, obs_cont)"
-    " values (100, 1, 500, 'CT', '01')",
-    "insert into tavro_ven.transacao_cartao (id_transacao_cartao, sequencial_pedido, bandeira, codigo_autorizacao,"
-    " id_entidade_credenciadora) values (1, 100, 'Mastercard', 'A1B2C3', 13)",
-    "insert into tavro_ven.produto (sequencial_produto, codigo_material) values (7, 7)",
-    "insert into tavro_ven.produto_origem_combustivel (id_produto_origem_combustivel, sequencial_produto,"
-    " indicador_importacao, uf_origem, percentual) values (1, 7, 0, 'SP', 100)",
-    // 1: a sale to Campinas, carried with a trailer, two instalments, paid by card.
-    "insert into tavro_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_documento, serie, numero_documento,"
-    " chave_acesso, data_emissao, data_saida_entrada, id_entidade_dest, situacao, forma_emissao, natureza_operacao,"
-    " finalidade_emissao, senha_chave_acesso, sequencial_pedido, categoria, base_icms, valor_icms, base_icms_st,"
-    " valor_icms_st, valor_produtos, valor_total, modalidade_frete, sequencial_transportadora, placa_veiculo, uf_placa,"
-    " sequencial_romaneio, quantidade_volumes, especie_volumes, peso_liquido, peso_bruto, informacoes_complementares,"
-    " origem) values (1, 1, 1, '1', 1234, '35260312345678000190550010000012341000012345',"
-    " to_date('10/03/2026 09:30:00', 'dd/mm/yyyy hh24:mi:ss'), to_date('10/03/2026 09:45:00', 'dd/mm/yyyy hh24:mi:ss'),"
-    " 10, 'D', 1, 'VENDA DE MERCADORIA', 1, 1000012, 100, 1, 200, 36, null, null, 300, 300, 0, 1, 'abc-1234', 'SP', 1, 3,"
-    " 'CAIXA', 120.5, 130, 'Pedido 77' || chr(13) || chr(10) || '  entrega   ' || chr(10) || 'na doca 3', 'M')",
-    "insert into tavro_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, codigo_produto, ean, descricao, ncm,"
-    " cfop, unidade_medida, quantidade, valor_unitario, valor_total, tag_icms, modalidade_bc, base_icms, aliquota_icms,"
-    " valor_icms, cst_pis, base_pis, aliquota_pis, valor_pis, cst_cofins, base_cofins, aliquota_cofins, valor_cofins)"
-    " values (11, 1, 1, 'P-100', '7891234567895', 'ARROZ TIPO 1 5KG', '10063021', 5102, 'UN', 10, 20, 200, '000', 3,"
-    " 200, 18, 36, '01', 200, 1.65, 3.3, '01', 200, 7.6, 15.2)",
-    "insert into tavro_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, codigo_produto, descricao, ncm, cfop,"
-    " unidade_medida, quantidade, valor_unitario, valor_total, tag_icms, base_icms_st_retido, valor_icms_st_retido,"
-    " cst_pis, cst_cofins, pedido_cliente, item_pedido_cliente) values (12, 1, 2, 'P-200', 'OLEO DE SOJA 900ML', '15079011',"
-    " 5405, 'UN', 20, 5, 100, '060', 80, 14.4, '04', '04', 'PC-2026-000123-XYZ', '7')",
-    "insert into tavro_nfe.nota_fiscal_duplicata (id_nota_fiscal_duplicata, id_nota_fiscal, numero, data_vencimento, valor)"
-    " values (1, 1, 1, to_date('10/04/2026', 'dd/mm/yyyy'), 150)",
-    "insert into tavro_nfe.nota_fiscal_duplicata (id_nota_fiscal_duplicata, id_nota_fiscal, numero, data_vencimento, valor)"
-    " values (2, 1, 2, to_date('10/05/2026', 'dd/mm/yyyy'), 150)",
-    "insert into tavro_nfe.nota_fiscal_duplicata (id_nota_fiscal_duplicata, id_nota_fiscal, numero, data_vencimento, valor)"
-    " values (3, 1, 3, to_date('10/06/2026', 'dd/mm/yyyy'), 0)",
-    "insert into tavro_nfe.nota_fiscal_autoriza_xml (id_nota_fiscal_autoriza_xml, id_nota_fiscal, id_entidade) values (1, 1, 12)",
-    // 2: an import: one item with its declaration and two additions.
-    "insert into tavro_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_documento, serie, numero_documento,"
-    " chave_acesso, data_emissao, id_entidade_dest, natureza_operacao, finalidade_emissao, forma_pgto_sefaz, valor_ii,"
-    " valor_produtos, valor_total, origem, modalidade_frete) values (2, 1, 0, '1', 1235,"
-    " '35260312345678000190550010000012351000012350', to_date('10/03/2026 08:00:00', 'dd/mm/yyyy hh24:mi:ss'), 14,"
-    " 'COMPRA PARA COMERCIALIZACAO', 1, '90', 50, 1000, 1050, 'M', 9)",
-    "insert into tavro_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, codigo_produto, descricao, ncm, cfop,"
-    " unidade_medida, quantidade, valor_unitario, valor_total, tag_icms, modalidade_bc, base_icms, aliquota_icms, valor_icms,"
-    " base_ii, valor_ii, valor_despesas_aduaneiras, numero_di, data_desembaraco, local_desembaraco, uf_desembaraco,"
-    " via_transporte, valor_afrmm, tipo_intermedio, id_entidade_exportador, cst_pis, cst_cofins) values (21, 2, 1, 'IMP-1',"
-    " 'ROLAMENTO 6204', '84821010', 3102, 'UN', 100, 10, 1000, '100', 3, 0, 0, 0, 1000, 50, 12.5, '2612345678',"
-    " to_date('01/03/2026', 'dd/mm/yyyy'), 'SANTOS', 'SP', 1, 25.5, 2, 15, '73', '73')",
-    "insert into tavro_nfe.item_nota_adicao (id_item_nota_adicao, id_item_nota, numero_adicao, codigo_fabricante) values"
-    " (1, 21, 1, 'SKF-BR')",
-    "insert into tavro_nfe.item_nota_adicao (id_item_nota_adicao, id_item_nota, numero_adicao, codigo_fabricante,"
-    " valor_desconto) values (2, 21, 2, 'SKF-BR', 5)",
-    // 3: the return of the sale, which is authorised.
-    "update tavro_nfe.nota_fiscal set situacao = 'A' where id_nota_fiscal = 1",
-    "insert into tavro_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_documento, serie, numero_documento,"
-    " chave_acesso, data_emissao, id_entidade_dest, natureza_operacao, finalidade_emissao, valor_produtos, valor_total,"
-    " origem, modalidade_frete) values (3, 1, 1, '1', 1236, '35260312345678000190550010000012361000012365',"
-    " to_date('10/03/2026 09:00:00', 'dd/mm/yyyy hh24:mi:ss'), 10, 'DEVOLUCAO DE VENDA', 4, 20, 20, 'M', 9)",
-    "insert into tavro_nfe.nota_fiscal_devolucao (id_nota_fiscal_devolucao, id_nota_fiscal, id_nota_fiscal_devolvida)"
-    " values (1, 3, 1)",
-    "insert into tavro_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, codigo_produto, descricao, cfop,"
-    " unidade_medida, quantidade, valor_unitario, valor_total, tag_icms, percentual_devolucao, cst_pis, cst_cofins)"
-    " values (31, 3, 1, 'P-100', 'ARROZ TIPO 1 5KG', 5202, 'UN', 1, 20, 20, '041', 100, '49', '49')",
-    // 4: an export of own goods with a drawback and a fuel origin.
-    "insert into tavro_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_documento, serie, numero_documento,"
-    " chave_acesso, data_emissao, id_entidade_dest, natureza_operacao, finalidade_emissao, cfop, categoria, uf_embarque,"
-    " local_embarque, valor_produtos, valor_total, origem, modalidade_frete) values (4, 1, 1, '1', 1237,"
-    " '35260312345678000190550010000012371000012370', to_date('10/03/2026 09:10:00', 'dd/mm/yyyy hh24:mi:ss'), 14,"
-    " 'EXPORTACAO', 1, 7101, 2, 'SP', 'PORTO DE SANTOS', 500, 500, 'A', 9)",
-    "insert into tavro_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, sequencial_produto, codigo_produto,"
-    " descricao, cfop, unidade_medida, quantidade, valor_unitario, valor_total, tag_icms, cst_pis, cst_cofins,"
-    " numero_drawback, codigo_produto_anp, descricao_anp, percentual_bio) values (41, 4, 1, 7, 'ETANOL', 'ETANOL ANIDRO',"
-    " 7101, 'M3', 5, 100, 500, '041', '08', '08', '20269999999', '810101001', 'ETANOL ANIDRO', 0)",
-    "insert into tavro_mat.item_nota_exportacao (id_item_nota_exportacao, id_item_nota, tipo, registro_exportacao,"
-    " chave_acesso, quantidade) values (1, 41, 'R', '1234567890123', '35260211111111000111550010000000011000000010', 5)",
-};
-
-// The notes in force a year ago, in production and homologation.
-const char* const kNotas[][2] = {{"2019.001", "1.62"}, {"2020.005", "1"}, {"2020.005", "1.2"}, {"2020.006", "1"},
-                                 {"2020.006", "1.1"},  {"2020.006", "1.2"}, {"2023.004", "1.11"}};
+using tx2fixture::kHoje;
 
 class TX2Banco : public entrytest::ModuleTest {
  protected:
   void SetUp() override {
     ModuleTest::SetUp();
     db->setClock([] { return kHoje; });
-    for (const char* l : kLinhas) Exec(l);
-    for (const auto& n : kNotas)
-      for (const char* amb : {"P", "H"})
-        Exec(std::string("insert into tavro_nfe.nota_tecnica_vigencia (codigo_nota, versao, ambiente, data_vigencia) values ('") +
-             n[0] + "', " + n[1] + ", '" + amb + "', to_date('10/03/2025', 'dd/mm/yyyy'))");
+    tx2fixture::Carregar([this](const std::string& sql) { Exec(sql); });
     Sync();
   }
   // The NF-e's TX2 as lines joined by "\n"; the log lines kept.
@@ -299,6 +183,31 @@ const Regra kRegras[] = {
       " sequencial_pedido, registro_exportacao) values (2, 100, '78')",
       "insert into tavro_ven.container_export_indireta (id_container_export_indireta, sequencial_pedido, registro_exportacao)"
       " values (3, 100, '79')"}, 4, "qExport_I55", "3.3334"},
+    {"contêiner de pedido FE: sem exportação", {"update tavro_nfe.nota_fiscal set sequencial_pedido = 200 where id_nota_fiscal = 4",
+      "insert into tavro_ven.ordem_venda (id_ordem_venda, tipo_ordem_venda) values (1, 'FE')",
+      "insert into tavro_ven.invoice (id_invoice, id_ordem_venda) values (1, 1)",
+      "insert into tavro_ven.pedido_container (id_pedido_container, sequencial_pedido, numero_container, id_invoice)"
+      " values (1, 200, 'MSCU0000001', 1)"}, 4, "UFSaidaPais_ZA02", nullptr},
+    {"contêiner de pedido FP: exportação", {"update tavro_nfe.nota_fiscal set sequencial_pedido = 200 where id_nota_fiscal = 4",
+      "insert into tavro_ven.ordem_venda (id_ordem_venda, tipo_ordem_venda) values (1, 'FP')",
+      "insert into tavro_ven.invoice (id_invoice, id_ordem_venda) values (1, 1)",
+      "insert into tavro_ven.pedido_container (id_pedido_container, sequencial_pedido, numero_container, id_invoice)"
+      " values (1, 200, 'MSCU0000001', 1)"}, 4, "UFSaidaPais_ZA02", "SP"},
+    {"exportação indireta: contêineres da nota devolvida", {"delete tavro_mat.item_nota_exportacao",
+      "insert into tavro_nfe.nota_fiscal_devolucao (id_nota_fiscal_devolucao, id_nota_fiscal, id_nota_fiscal_devolvida)"
+      " values (91, 4, 1)", "insert into tavro_ven.container_export_indireta (id_container_export_indireta, sequencial_pedido,"
+      " registro_exportacao) values (1, 100, '55')"}, 4, "nRE_I53", "000000000055"},
+    {"observação: só a primeira linha (filial)", {"insert into tavro_ven.parametros_exportacao (codigo_empresa, incluir_rcdc)"
+      " values (1, 1)", "insert into tavro_ven.ordem_venda (id_ordem_venda, tipo_ordem_venda) values (1, 'EX')",
+      "insert into tavro_ven.invoice (id_invoice, id_ordem_venda) values (1, 1)",
+      "insert into tavro_ven.pedido_container (id_pedido_container, sequencial_pedido, id_invoice) values (1, 100, 1)"}, 1,
+     "xCampo_Z05", "Filial"},
+    {"observação: RCDC sem a filial", {"update tavro_ven.pedido set obs_cont = null",
+      "insert into tavro_ven.parametros_exportacao (codigo_empresa, incluir_rcdc) values (1, 1)",
+      "insert into tavro_ven.ordem_venda (id_ordem_venda, tipo_ordem_venda) values (1, 'EX')",
+      "insert into tavro_ven.invoice (id_invoice, id_ordem_venda) values (1, 1)",
+      "insert into tavro_ven.pedido_container (id_pedido_container, sequencial_pedido, id_invoice) values (1, 100, 1)"}, 1,
+     "xTexto_Z06", "S"},
     {"pagamento pelo intermediador", {"update tavro_nfe.nota_fiscal set utiliza_intermediador = 1 where id_nota_fiscal = 1",
       "update tavro_ven.categoria_pedido set cnpj_intermediador = '55666777000188' where sequencial_categoria_pedido = 1"}, 1,
      "CNPJ_YA05", "55666777000188"},
