@@ -183,6 +183,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::payables(c);
     demo::payablesDetail(c);
     demo::payablesInstallments(c);
+    demo::payablesInvoiceTitles(c);
     demo::payablesModality(c);
     demo::itemTaxes(c);
     demo::itemDetail(c);
