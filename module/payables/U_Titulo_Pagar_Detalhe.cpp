@@ -356,9 +356,9 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(TComponent* AOwner)
 
   // Distribuição Financeira
   TPanel* faixa = botoes(TabSheet2, "pnlCusto");
-  b_adiciona = botao(faixa, "b_adiciona", "&Adiciona", 4);
-  b_modifica = botao(faixa, "b_modifica", "&Modifica", 98);
-  b_exclui = botao(faixa, "b_exclui", "&Exclui", 192);
+  b_adiciona = botao(faixa, "b_adiciona", "A&diciona", 4);
+  b_modifica = botao(faixa, "b_modifica", "M&odifica", 98);
+  b_exclui = botao(faixa, "b_exclui", "E&xclui", 192);
   Panel12 = Cria<TPanel>(this, faixa, "Panel12", 300, 1, 380, 28);
   Rotulo(this, Panel12, QStringLiteral("Tabela"), 4, 7);
   Edit2 = Cria<TEdit>(this, Panel12, "Edit2", 50, 3, 80, 21);

@@ -38,11 +38,12 @@ int64_t title(Context& c, int company, int64_t supplier, const char* number, int
   return key;
 }
 
-void cost(Context& c, int64_t title, const char* commitment, double value) {
+void cost(Context& c, int64_t title, const char* commitment, double value, const char* object = "10") {
   c.insert("tavro_fin.custo_titulo_pagar",
            {{"sequencial_custo_titulo_pagar", Value::integer(scalar(c, "select tavro_fin.sq_custo_titulo_pagar.nextval from dual"))},
             {"sequencial_titulo_pagar", Value::integer(title)},
             {"codigo_empenho", Value::text(commitment)},
+            {"codigo_objeto_custo", Value::text(object)},
             {"valor", Value::number(value)},
             {"origem", Value::text("M")}});
 }
@@ -70,7 +71,7 @@ void payablesInstallments(Context& c) {
               : s1;
   const int64_t t123 = title(c, e1, supplier, "123-1", 3, 100.00, invoice);
   cost(c, t123, "1", 60.00);
-  cost(c, t123, "2", 40.00);
+  cost(c, t123, "2", 40.00, "20");
   title(c, e1, s1, "123-1/3", 2, 250.00, 0);
   title(c, e1, s1, "4711", 2, 80.00, 0);
   title(c, e1, s1, "NF-A", 2, 45.50, 0);
