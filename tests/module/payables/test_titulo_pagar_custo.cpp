@@ -183,6 +183,15 @@ TEST_F(CustoTituloTest, LinhasAceitasNosDoisPlanos) {
     d.b_adiciona->Click();
   });
   EXPECT_EQ(Custos("4711"), "1 10 30;3101 10 50;");
+  // Deleting leaves part of the value undistributed: the warning says how much.
+  ui.expectBox("Deseja excluir registro?", mrYes);
+  ui.expectBox(QRegularExpression(QStringLiteral("^Atenção! Faltam .*30,00 a serem distribuídos na apuração dos custos!!!$")),
+               mrOk);
+  Abre("4711", [&](TF_Titulo_Pagar_Detalhe& d) {
+    ASSERT_TRUE(d.Q_Custo_Titulo_Pagar->Locate("CODIGO_EMPENHO", QStringLiteral("1")));
+    d.b_exclui->Click();
+  });
+  EXPECT_EQ(Custos("4711"), "3101 10 50;");
 }
 
 // The invoice title after the cost start: value alone passes; commitment, object, add and
