@@ -764,7 +764,7 @@ void TF_Titulo_Pagar_Detalhe::Q_Custo_Titulo_PagarBeforeDelete(TDataSet*) { Trav
 namespace {
 
 // The title is linked to an invoice, its split is missing or its value changed, and the
-// invoice cost system had started by the title's issue.
+// invoice cost system had started when the title was emitted.
 bool PrecisaRefazer() {
   if (Vazio(DoTitulo("SEQUENCIAL_NOTA_ENTRADA"))) return false;
   const Variant inicio = ValorConfiguracao(QStringLiteral("DATA_SISTEMA_CUSTO_NE"));

@@ -134,6 +134,10 @@ TEST_F(CustoTituloTest, CadaRecusaDaLinhaDeCustoTemSuaMensagem) {
       {"sem objeto (METODO_C)", 0, "METODO_C", "", "1", "", "Empenho não cadastrado ou não permitido para o objeto de custo!"},
       {"grupo de investimento", 0, "", "", "7", "10",
        "O empenho deve pertencer a um grupo de empenho do tipo 'Despesas' ou 'Não Operacionais' !"},
+      {"prazo do empenho", 0, "",
+       "update tavro_fin.parametros set id_parametro = 7 where codigo_empresa = 1;"
+       "insert into tavro_fin.parametros_empenho (id_parametro, codigo_empenho, dias_minimo_vencimento) values (7, '1', 20)",
+       "1", "10", "O prazo de vencimento deve ser maior que 20 dias!"},
       {"objeto fora da conta", 1, "", "", "3102", "50",
        "Objeto Custo não permitido para o usuário ou Objeto de Custo não configurado para a conta, verifique no Plano de "
        "Contas Unificado, aba Objeto Custo!"},
@@ -150,7 +154,7 @@ TEST_F(CustoTituloTest, CadaRecusaDaLinhaDeCustoTemSuaMensagem) {
     SCOPED_TRACE(c.nome);
     Exec("update tavro.config_tavro set plano_contas_unificado = " + std::to_string(c.unificado) + ", calculo_faturamento = '" +
          c.metodo + "'");
-    if (!c.preparo.empty()) Exec(c.preparo);
+    for (const QString& sql : QString::fromStdString(c.preparo).split(';', Qt::SkipEmptyParts)) Exec(sql.toStdString());
     ui.expectBox(QString::fromUtf8(c.mensagem), mrOk);
     ui.expectBox("Dados alterados. Deseja gravar o registro?", mrNo);
     Abre("4711", [&](TF_Titulo_Pagar_Detalhe& d) { Adiciona(d, c.empenho, c.objeto); });
@@ -236,6 +240,28 @@ TEST_F(CustoTituloTest, TituloDeNotaSoMudaOValorDaLinha) {
     d.b_modifica->Click();
   });
   EXPECT_EQ(Custos("123-1"), antes);
+  // An invoice entered before the cost system started leaves the split free.
+  Exec("update tavro.config_tavro set data_sistema_custo_ne = to_date('01/01/2030', 'dd/mm/yyyy')");
+  Abre("123-1", [&](TF_Titulo_Pagar_Detalhe& d) { Adiciona(d, "1", "10"); });
+  EXPECT_EQ(Custos("123-1"), antes + "1 10 10;");
+}
+
+TEST_F(CustoTituloTest, LinhaDeAdiantamentoMantemEmpenhoEObjeto) {
+  Exec("insert into tavro_fin.custo_titulo_pagar (sequencial_custo_titulo_pagar, sequencial_titulo_pagar, codigo_empenho, "
+       "codigo_objeto_custo, valor, origem) values (99201, " + std::to_string(Chave("4711")) + ", '1', '10', 80, 'A')");
+  Abre("4711", [&](TF_Titulo_Pagar_Detalhe& d) {
+    ModalScript::push("F_Titulo_Pagar_Detalhe_Custo", [](TForm&) {
+      TF_Titulo_Pagar_Detalhe_Custo& e = *F_Titulo_Pagar_Detalhe_Custo;
+      EXPECT_FALSE(e.DBEdit2->Enabled());
+      EXPECT_FALSE(e.DBEdit1->Enabled());
+      EXPECT_FALSE(e.b_empenho->Enabled());
+      EXPECT_FALSE(e.b_ObjetoCusto->Enabled());
+      EXPECT_TRUE(e.DBEdit4->Enabled());
+      EXPECT_EQ(e.lblContaContabil->Caption(), QStringLiteral("3101 - Compra de gado"));
+      return mrCancel;
+    });
+    d.b_modifica->Click();
+  });
 }
 
 TEST_F(CustoTituloTest, DireitosDoUsuarioSobreADistribuicao) {
