@@ -127,6 +127,7 @@ TEST_F(CustoTituloTest, CadaRecusaDaLinhaDeCustoTemSuaMensagem) {
     const char* mensagem;
   };
   const Caso casos[] = {
+      {"sem empenho", 0, "", "", "", "", "Cadastre um empenho válido!"},
       {"empenho sem concessao", 0, "", "", "99", "", "Empenho Inexistente ou não permitido para o usuário!"},
       {"objeto sem concessao", 0, "", "", "1", "20", "Objeto Custo Inexistente ou não permitido para o usuário!"},
       {"par sem objeto", 0, "", "", "1", "", "Empenho não cadastrado ou não permitido para o objeto de custo!"},
