@@ -160,6 +160,8 @@ public:
 
   // true: the title is opened for change; false: the read-only view.
   bool AtivaOuDesativa = true;
+  // Set by the invoice header while it changes one of its due dates; the close clears it.
+  bool vencimentoDaNota = false;
   int oldOrigem = -1;
   QString sql_baixa;
   int gerou_parcela = 0;

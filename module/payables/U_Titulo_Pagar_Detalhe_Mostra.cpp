@@ -430,6 +430,7 @@ void TF_Titulo_Pagar_Detalhe::FormClose(TObject* Sender, TCloseAction& Action) {
   ToolBar1->Arrange();
   if (Editando(t)) t->Cancel();
   p.desvincularNota = false;
+  vencimentoDaNota = false;
 }
 
 // ---------------------------------------------------------------- tabs and modality rows

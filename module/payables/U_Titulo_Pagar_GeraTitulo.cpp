@@ -117,6 +117,7 @@ void GravaAutomatico(TQuery& t, TDataSet& nota) {
 
 void SemNovo(TF_Titulo_Pagar_Detalhe& det, bool esconde) {
   det.Novo1->SetShortCut(0);
+  det.vencimentoDaNota = esconde;
   if (esconde) {
     det.B_Novo->SetVisible(false);
     det.Novo1->SetVisible(false);

@@ -260,6 +260,9 @@ TEST_F(VencimentoTest, ModificaSoOQueOUsuarioVe) {
     Escolhe(h, "MOD-1");
     ModalScript::push("F_Titulo_Pagar_Detalhe", [&](TForm&) {
       EXPECT_TRUE(F_Titulo_Pagar_Detalhe->AtivaOuDesativa);
+      EXPECT_FALSE(F_Titulo_Pagar_Detalhe->B_Novo->Visible());
+      EXPECT_FALSE(F_Titulo_Pagar_Detalhe->Novo1->Enabled());
+      EXPECT_TRUE(F_Titulo_Pagar_Detalhe->RG_Origem->ReadOnly());
       EXPECT_EQ(F_Titulo_Pagar->Q_TituloPagar->FieldByName("NUMERO_TITULO")->AsString(), QStringLiteral("MOD-1"));
       return mrCancel;
     });
