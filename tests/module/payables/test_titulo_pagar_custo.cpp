@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "module/entry/test_entry_support.h"
+#include "module/framework/U_PesquisaGlobal.h"
 #include "module/payables/U_Titulo_Pagar.h"
 #include "module/payables/U_Titulo_Pagar_Detalhe.h"
 #include "module/payables/U_Titulo_Pagar_Detalhe_Custo.h"
@@ -263,6 +264,86 @@ TEST_F(CustoTituloTest, LinhaDeAdiantamentoMantemEmpenhoEObjeto) {
     });
     d.b_modifica->Click();
   });
+}
+
+// Each search offers what the user may charge and writes the choice with its description.
+TEST_F(CustoTituloTest, PesquisasDoEditorEDaTabelaDeRateio) {
+  struct Caso {
+    const char* dialogo;
+    const char* botao;  // of the editor; empty: the table search of the tab
+    const char* coluna;
+    Variant valor;
+    int oferecidos;
+    const char* campo;
+    const char* descricao;
+    const char* texto;
+  };
+  const Caso casos[] = {
+      {"F_PesquisaGlobal2", "b_empenho", "Código Empenho", 2, 2, "CODIGO_EMPENHO", "DESCRICAO_EMPENHO",
+       "(2) Insumos de produção"},
+      {"F_PesquisaGlobal2", "b_ObjetoCusto", "Código", 20, 2, "CODIGO_OBJETO_CUSTO", "DESCRICAO_OBJETO_CUSTO",
+       "(20) Embalagem e expedição"},
+      {"F_PesquisaGlobal2", "b_Historico", "Código", "205", 2, "CODIGO_HISTORICO", "DESCRICAO_HISTORICO",
+       "Despesas bancárias"},
+      {"F_PesquisaGlobal5", "", "Tabela", 2, 2, "", "", "Administrativo"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.botao);
+    int oferecidos = -1;
+    const auto pesquisa = [&] {
+      ModalScript::push(c.dialogo, [&](TForm& form) {
+        auto& p = dynamic_cast<TPesquisaSql&>(form);
+        oferecidos = p.Query->RecordCount();
+        EXPECT_TRUE(p.Query->Locate(QString::fromUtf8(c.coluna), c.valor));
+        return mrOk;
+      });
+    };
+    if (*c.botao) ui.expectBox("Dados alterados. Deseja gravar o registro?", mrNo);
+    Abre("4711", [&](TF_Titulo_Pagar_Detalhe& d) {
+      if (!*c.botao) {
+        pesquisa();
+        d.SpeedButton4->Click();
+        EXPECT_EQ(d.Edit2->Text(), QStringLiteral("2"));
+        EXPECT_EQ(d.lblTabela->Caption(), QString::fromUtf8(c.texto));
+        return;
+      }
+      ModalScript::push("F_Titulo_Pagar_Detalhe_Custo", [&](TForm&) {
+        TF_Titulo_Pagar_Detalhe_Custo& e = *F_Titulo_Pagar_Detalhe_Custo;
+        e.MainTable->FieldByName("CODIGO_EMPENHO")->SetAsString("2");
+        pesquisa();
+        static_cast<TSpeedButton*>(e.FindComponent(QString::fromLatin1(c.botao)))->Click();
+        EXPECT_EQ(e.MainTable->FieldByName(c.campo)->AsString(), VarToStr(c.valor));
+        EXPECT_EQ(e.MainTable->FieldByName(c.descricao)->AsString(), QString::fromUtf8(c.texto));
+        return mrCancel;
+      });
+      if (F_Titulo_Pagar->Q_TituloPagar->State() != dsEdit) d.b_adiciona->Click();
+      d.b_adiciona->Click();
+    });
+    EXPECT_EQ(oferecidos, c.oferecidos);
+  }
+}
+
+// A split one cent short stops "Novo" and the close until it matches.
+TEST_F(CustoTituloTest, RateioQueNaoConfereRecusaNovoEFechamento) {
+  Exec("insert into tavro_fin.especie_titulo_usuario (id_especie_titulo, usuario) values (5, 'TAVRO')");
+  const QString caixa = QStringLiteral("O total do rateio custo ( 99,99 ) não confere com o \nvalor do título ( 100,00 ) !");
+  const std::string titulos = "select count(*) from tavro_fin.titulo_pagar";
+  const int64_t antes = Scalar(titulos).asInt();
+  ui.expectBox(caixa, mrOk);
+  ui.expectBox(caixa, mrOk);
+  Abre("RTX-1", [&](TF_Titulo_Pagar_Detalhe& d) {
+    try {
+      d.B_Novo->Click();
+    } catch (const EAbort&) {
+    }
+    EXPECT_EQ(F_Titulo_Pagar->Q_TituloPagar->FieldByName("NUMERO_TITULO")->AsString(), QStringLiteral("RTX-1"));
+    // The close is refused: the user completes the split and leaves.
+    ModalScript::push("F_Titulo_Pagar_Detalhe", [&](TForm&) {
+      Exec("update tavro_fin.custo_titulo_pagar set valor = 100 where sequencial_titulo_pagar = " + std::to_string(Chave("RTX-1")));
+      return mrCancel;
+    });
+  });
+  EXPECT_EQ(Scalar(titulos).asInt(), antes);
 }
 
 TEST_F(CustoTituloTest, DireitosDoUsuarioSobreADistribuicao) {
