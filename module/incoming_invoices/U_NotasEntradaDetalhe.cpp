@@ -726,6 +726,7 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
   ToolBar1->Arrange();
   CriaAbas();
   CriaItens();
+  CriaVencimentos();
   DoCreate();
   v_devolucao = 0;
 }

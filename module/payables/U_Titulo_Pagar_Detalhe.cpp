@@ -356,24 +356,28 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(TComponent* AOwner)
 
   // Distribuição Financeira
   TPanel* faixa = botoes(TabSheet2, "pnlCusto");
-  b_adiciona = botao(faixa, "b_adiciona", "&Adiciona", 4);
-  b_modifica = botao(faixa, "b_modifica", "&Modifica", 98);
-  b_exclui = botao(faixa, "b_exclui", "&Exclui", 192);
+  b_adiciona = botao(faixa, "b_adiciona", "A&diciona", 4);
+  b_modifica = botao(faixa, "b_modifica", "M&odifica", 98);
+  b_exclui = botao(faixa, "b_exclui", "E&xclui", 192);
   Panel12 = Cria<TPanel>(this, faixa, "Panel12", 300, 1, 380, 28);
   Rotulo(this, Panel12, QStringLiteral("Tabela"), 4, 7);
   Edit2 = Cria<TEdit>(this, Panel12, "Edit2", 50, 3, 80, 21);
   SpeedButton4 = Cria<TSpeedButton>(this, Panel12, "SpeedButton4", 132, 3, 23, 21);
   SpeedButton5 = Cria<TSpeedButton>(this, Panel12, "SpeedButton5", 158, 3, 90, 21);
   SpeedButton5->SetCaption(QStringLiteral("Aplicar"));
+  lblTabela = Cria<TLabel>(this, Panel12, "lblTabela", 252, 7, 124, 14);
+  lblTabela->SetCaption({});
   DBGrid2 = grade(TabSheet2, "DBGrid2", p.DS_Custo.get());
-  Colunas(DBGrid2, {{"VALOR", "Valor", 100}, {"CODIGO_OBJETO_CUSTO", "Objeto Custo", 140}, {"CODIGO_EMPENHO", "Empenho", 140}});
+  Colunas(DBGrid2, {{"VALOR", "Valor", 100}, {"DESCRICAO_OBJETO_CUSTO", "Objeto Custo", 300}, {"DESCRICAO_EMPENHO", "Empenho", 300}});
   DBGrid2->SetPopupMenu(PopupMenu2);
   auto* totais = Cria<TPanel>(this, TabSheet2, "pnlTotaisCusto", 0, 400, 990, 28);
   totais->SetAlign(alBottom);
   Rotulo(this, totais, QStringLiteral("Valor Título"), 8, 7);
   Ligado(Cria<TDBText>(this, totais, "DBTextValorTitulo", 90, 7, 100, 17), ds, "VALOR");
   Rotulo(this, totais, QStringLiteral("Distribuído"), 220, 7);
+  DBTextDistribuido = Cria<TDBText>(this, totais, "DBTextDistribuido", 300, 7, 100, 17);
   Rotulo(this, totais, QStringLiteral("A Distribuir"), 420, 7);
+  DBTextADistribuir = Cria<TDBText>(this, totais, "DBTextADistribuir", 500, 7, 100, 17);
 
   // Favorecido
   TTabSheet* fav = tbFavorecido;
@@ -594,12 +598,10 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(TComponent* AOwner)
   PageControl1->OnChange = [this](TObject* s) { PageControl1Change(s); };
   // The screens of the title's rows are still to come.
   b_parcela->OnClick = [this](TObject* s) { b_parcelaClick(s); };
-  for (TControl* c : std::initializer_list<TControl*>{b_adiciona, b_modifica, b_exclui, SpeedButton4, SpeedButton5,
-                                                      b_imprimir, b_add_ocorrencia, b_del_ocorrencia, B_AdicionaAnexos,
+  for (TControl* c : std::initializer_list<TControl*>{b_imprimir, b_add_ocorrencia, b_del_ocorrencia, B_AdicionaAnexos,
                                                       B_ModificaAnexos, B_ExcluiAnexos, b_vencimentos, b_anexos_nota,
                                                       B_Contrato, b_Matricula})
     c->OnClick = [](TObject*) { FuncaoNaoInstalada(); };
-  for (TMenuItem* m : {Adiciona1, Modifica1, Exclui1}) m->OnClick = [](TObject*) { FuncaoNaoInstalada(); };
   DoCreate();
 }
 
@@ -610,10 +612,14 @@ TF_Titulo_Pagar_Detalhe::~TF_Titulo_Pagar_Detalhe() {
 
 void TF_Titulo_Pagar_Detalhe::FormCreate(TObject* Sender) {
   TF_DetailGrid2::FormCreate(Sender);
-  OnCommit = [this](int operacao) { Desvincula(operacao); };
+  OnCommit = [this](int operacao) {
+    Desvincula(operacao);
+    if (operacao == 0) GeraCustoPendente();
+  };
   // The companion forms, each created anew.
   delete F_Titulo_Pagar_Detalhe_Custo;
   F_Titulo_Pagar_Detalhe_Custo = new TF_Titulo_Pagar_Detalhe_Custo(Application);
+  PreparaCustos();
   delete F_Titulo_Pagar_Detalhe_Modalidade;
   F_Titulo_Pagar_Detalhe_Modalidade = new TF_Titulo_Pagar_Detalhe_Modalidade(this);
   PreparaModalidades();

@@ -124,8 +124,31 @@ public:
   void BotaoOrigem(int Posicao, bool Habilita);
   bool BotaoOrigemHabilitado(int Posicao) const;
 
-  // Rebuilds the cost split of an invoice-linked title; the cost screen brings the work.
-  void GeraCustoTituloPagar() {}
+  // Rebuilds the cost split of an invoice-linked title from the invoice's distribution. Inside
+  // a save it runs after the title's update, in the save's transaction behind a savepoint.
+  void GeraCustoTituloPagar();
+  // The rebuild a save asked for, once the title is applied (called inside its transaction).
+  void GeraCustoPendente();
+  // The cost tab: its statements and events, the three buttons, the user's right to act on
+  // the split (0 add, 1 change, 2 delete; aborts with a box) and the split-table panel.
+  void PreparaCustos();
+  void AbreCustos();
+  void ReabreTotalCusto();
+  bool VerificaPermissaoDistribuicao(int Acao);
+  void b_adicionaClick(TObject* Sender);
+  void b_modificaClick(TObject* Sender);
+  void b_excluiClick(TObject* Sender);
+  void SpeedButton4Click(TObject* Sender);
+  void SpeedButton5Click(TObject* Sender);
+  void Q_Custo_Titulo_PagarBeforePost(TDataSet* DataSet);
+  void Q_Custo_Titulo_PagarBeforeDelete(TDataSet* DataSet);
+  // Refuses with the box a split change of an invoice title after the invoice cost start.
+  void TravaNotaCusto(bool Alterou);
+  TDBText* DBTextDistribuido = nullptr;
+  TDBText* DBTextADistribuir = nullptr;
+  TLabel* lblTabela = nullptr;
+  TDataSource* DS_Total_Custo = nullptr;
+  TDataSource* DS_Custo_Titulo_Pagar = nullptr;
   // Aborts with a box when the stored split does not add up to the title's value, to the cent,
   // for a species that requires the split.
   void Verifica_Rateio();
@@ -137,6 +160,8 @@ public:
 
   // true: the title is opened for change; false: the read-only view.
   bool AtivaOuDesativa = true;
+  // Set by the invoice header while it changes one of its due dates; the close clears it.
+  bool vencimentoDaNota = false;
   int oldOrigem = -1;
   QString sql_baixa;
   int gerou_parcela = 0;

@@ -229,9 +229,10 @@ void TF_Titulo_Pagar_Detalhe::AtivaDesativaControle() {
   if (AtivaOuDesativa) {
     RegraEmpresa(*this);
     TodosLiga({DBEdit13, B_Local}, true);
-    Editavel(RG_Origem, true);
-    B_Novo->SetVisible(true);
-    Novo1->SetEnabled(true);
+    // A due date the invoice header changes keeps its origin and offers no second title.
+    Editavel(RG_Origem, !vencimentoDaNota);
+    B_Novo->SetVisible(!vencimentoDaNota);
+    Novo1->SetEnabled(!vencimentoDaNota);
     TodosLiga({b_parcela, b_adiciona, b_modifica, b_exclui}, true);
     for (TMenuItem* m : {Adiciona1, Modifica1, Exclui1}) m->SetEnabled(true);
     TodosLiga(dinheiro, true);

@@ -114,6 +114,7 @@ void TF_Titulo_Pagar_Detalhe::FormShow(TObject* Sender) {
   Proprios& p = *proprios_;
   p.desvincularNota = false;
   p.gravou = false;
+  p.custoPendente = false;
   const QString origem = Texto(t, "ORIGEM");
   // The notes on their first page; the invoice page of an advance shows its compensations.
   pgcObservacao->SetActivePageIndex(0);
@@ -205,6 +206,7 @@ void TF_Titulo_Pagar_Detalhe::FormShow(TObject* Sender) {
   Q_Baixa->ParamByName(QStringLiteral("HOJE")).SetAsDateTime(Trunc(DataServidor()));
   Q_Baixa->Open();
   b_imprimir->SetEnabled(!Q_Baixa->IsEmpty());
+  AbreCustos();
   AbreModalidades();
   // The datasets of the screens still to come stay closed.
   Q_Resumo->Close();
@@ -269,6 +271,7 @@ void TF_Titulo_Pagar_Detalhe::B_GravaClick(TObject* Sender) {
 void TF_Titulo_Pagar_Detalhe::B_NovoClick(TObject* Sender) {
   TQuery* t = Titulo();
   GeraCustoTituloPagar();
+  Verifica_Rateio();
   if (!Editando(t)) t->Edit();
   TF_DetailGrid2::B_NovoClick(Sender);
   b_parcela->SetEnabled(true);
@@ -283,8 +286,15 @@ void TF_Titulo_Pagar_Detalhe::B_NovoClick(TObject* Sender) {
 }
 
 void TF_Titulo_Pagar_Detalhe::Grava() {
-  TF_DetailGrid2::Grava();
+  try {
+    TF_DetailGrid2::Grava();
+  } catch (...) {
+    proprios_->custoPendente = false;
+    throw;
+  }
   proprios_->gravou = true;
+  if (proprios_->custoRefeito) AbreCustos();
+  proprios_->custoRefeito = false;
   if (!proprios_->desvincularNota) return;
   proprios_->desvincularNota = false;
   AbreCom(Q_NotaEntrada, "CHAVE", Chave());
@@ -310,9 +320,11 @@ void TF_Titulo_Pagar_Detalhe::Gravar(TQuery* Tabela) {
   try {
     if (Editando(Tabela)) Tabela->Post();
     Tabela->ApplyUpdates();
+    if (Tabela == Titulo()) GeraCustoPendente();
     if (propria) db.Commit();
   } catch (...) {
     const std::exception_ptr erro = std::current_exception();
+    proprios_->custoPendente = false;
     try {
       if (propria && db.InTransaction()) db.Rollback();
       if (!Editando(Tabela)) Tabela->Edit();
@@ -333,6 +345,12 @@ void TF_Titulo_Pagar_Detalhe::FormClose(TObject* Sender, TCloseAction& Action) {
   TF_DetailGrid2::FormClose(Sender, Action);
   if (Action == caNone) return;
   if (AtivaOuDesativa) {
+    try {
+      Verifica_Rateio();
+    } catch (const EAbort&) {
+      Action = caNone;
+      return;
+    }
     TF_Titulo_Pagar* browse = Browse(*this);
     if (gerou_parcela == 1 && browse) {
       browse->Q_TituloPagar->Close();
@@ -412,6 +430,7 @@ void TF_Titulo_Pagar_Detalhe::FormClose(TObject* Sender, TCloseAction& Action) {
   ToolBar1->Arrange();
   if (Editando(t)) t->Cancel();
   p.desvincularNota = false;
+  vencimentoDaNota = false;
 }
 
 // ---------------------------------------------------------------- tabs and modality rows

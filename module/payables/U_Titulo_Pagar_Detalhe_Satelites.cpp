@@ -2,7 +2,6 @@
 
 #include "platform/ui/Dialogs.h"
 
-TF_Titulo_Pagar_Detalhe_Custo* F_Titulo_Pagar_Detalhe_Custo = nullptr;
 TF_Titulo_Pagar_Detalhe_Modalidade* F_Titulo_Pagar_Detalhe_Modalidade = nullptr;
 TF_Titulo_Pagar_Detalhe_Ocorrencia* F_Titulo_Pagar_Detalhe_Ocorrencia = nullptr;
 TF_Titulo_Pagar_Detalhe_Anexos* F_Titulo_Pagar_Detalhe_Anexos = nullptr;
@@ -14,11 +13,6 @@ void Nomeia(F& f, const char* nome, const char* titulo) {
   f.SetCaption(QString::fromUtf8(titulo));
 }
 }  // namespace
-
-TF_Titulo_Pagar_Detalhe_Custo::TF_Titulo_Pagar_Detalhe_Custo(TComponent* AOwner) : TF_DetailGrid2(AOwner) {
-  Nomeia(*this, "F_Titulo_Pagar_Detalhe_Custo", "Distribuição Financeira");
-  DoCreate();
-}
 
 TF_Titulo_Pagar_Detalhe_Ocorrencia::TF_Titulo_Pagar_Detalhe_Ocorrencia(TComponent* AOwner) : TF_DetailGrid2(AOwner) {
   Nomeia(*this, "F_Titulo_Pagar_Detalhe_Ocorrencia", "Ocorrência");

@@ -4,11 +4,7 @@
 // until their own screens land they are empty dialogs and their buttons say so.
 #include "module/framework/C_DetailGrid2.h"
 
-class TF_Titulo_Pagar_Detalhe_Custo : public TF_DetailGrid2 {
-public:
-  explicit TF_Titulo_Pagar_Detalhe_Custo(TComponent* AOwner = nullptr);
-  QString ClassName() const override { return QStringLiteral("TF_Titulo_Pagar_Detalhe_Custo"); }
-};
+#include "module/payables/U_Titulo_Pagar_Detalhe_Custo.h"
 
 #include "module/payables/U_Titulo_Pagar_Detalhe_Modalidade.h"
 
@@ -27,7 +23,6 @@ public:
   QString ClassName() const override { return QStringLiteral("TF_Titulo_Pagar_Detalhe_Anexos"); }
 };
 
-extern TF_Titulo_Pagar_Detalhe_Custo* F_Titulo_Pagar_Detalhe_Custo;
 extern TF_Titulo_Pagar_Detalhe_Modalidade* F_Titulo_Pagar_Detalhe_Modalidade;
 extern TF_GerarParcelasContasPagar* F_GerarParcelasContasPagar;
 extern TF_Titulo_Pagar_Detalhe_Ocorrencia* F_Titulo_Pagar_Detalhe_Ocorrencia;

@@ -32,6 +32,11 @@ struct TF_Titulo_Pagar_Detalhe::Proprios {
   bool voltandoOrigem = false;
   // The title was stored in this opening.
   bool gravou = false;
+  // A save posted the title and asked for the split's rebuild once it is applied.
+  bool custoPendente = false;
+  // ... and it ran: the tab's rows are read again after the save.
+  bool custoRefeito = false;
+  std::unique_ptr<TDataSource> DS_Total_Custo;
 };
 
 namespace tpdetalhe {

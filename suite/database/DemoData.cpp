@@ -185,6 +185,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::payablesReceipts(c);
     demo::payablesAdvances(c);
     demo::payablesInstallments(c);
+    demo::payablesInvoiceTitles(c);
     demo::payablesModality(c);
     demo::itemTaxes(c);
     demo::itemDetail(c);

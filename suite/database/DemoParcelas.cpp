@@ -26,7 +26,7 @@ int64_t title(Context& c, int company, int64_t supplier, const char* number, int
                                       {"sequencial_nota_entrada", invoice ? Value::integer(invoice) : Value()},
                                       {"origem", Value::text("M")},
                                       {"situacao_aprovacao", Value::text("P")},
-                                      {"data_emissao", Value::date(c.today - 5)},
+                                      {"data_emissao", Value::date(dateOf(2027, 1, 21))},
                                       {"data_criacao", Value::date(c.today - 5)},
                                       {"data_vencimento", Value::date(dateOf(2027, 1, 31))},
                                       {"data_vencimento_original", Value::date(dateOf(2027, 1, 31))},
@@ -38,11 +38,12 @@ int64_t title(Context& c, int company, int64_t supplier, const char* number, int
   return key;
 }
 
-void cost(Context& c, int64_t title, const char* commitment, double value) {
+void cost(Context& c, int64_t title, const char* commitment, double value, const char* object = "10") {
   c.insert("tavro_fin.custo_titulo_pagar",
            {{"sequencial_custo_titulo_pagar", Value::integer(scalar(c, "select tavro_fin.sq_custo_titulo_pagar.nextval from dual"))},
             {"sequencial_titulo_pagar", Value::integer(title)},
             {"codigo_empenho", Value::text(commitment)},
+            {"codigo_objeto_custo", Value::text(object)},
             {"valor", Value::number(value)},
             {"origem", Value::text("M")}});
 }
@@ -52,8 +53,13 @@ void cost(Context& c, int64_t title, const char* commitment, double value) {
 void payablesInstallments(Context& c) {
   const int e1 = c.companies.at(0);
   const int64_t s1 = c.suppliers.at(0);
-  // Invoice titles ("NF") must be split over costs to the cent.
-  c.db.execute("update tavro_fin.especie_titulo set obrigatorio_rateio_custo_pagar = 1 where sequencial_especie_titulo = 3");
+  // Titles of kind "RAT" must be split over costs to the cent.
+  c.insert("tavro_fin.especie_titulo", {{"sequencial_especie_titulo", Value::integer(5)},
+                                        {"codigo_especie", Value::text("RAT")},
+                                        {"descricao", Value::text("Rateio obrigatório")},
+                                        {"necessita_aprovacao", Value::integer(0)},
+                                        {"obrigatorio_rateio_custo_pagar", Value::integer(1)}});
+  c.insert("tavro_fin.especie_titulo_usuario", {{"id_especie_titulo", Value::integer(5)}, {"usuario", Value::text("MSOUZA")}});
   // The invoice of company 1 with the largest total and no title yet.
   const int64_t invoice = scalar(c, "select max(sequencial_nota_entrada) from tavro_mat.nota_entrada n where codigo_empresa = " +
                                         std::to_string(e1) + " and valor_total >= 1000 and codigo_fornecedor is not null and "
@@ -64,15 +70,15 @@ void payablesInstallments(Context& c) {
                               std::to_string(invoice))
               : s1;
   const int64_t t123 = title(c, e1, supplier, "123-1", 3, 100.00, invoice);
-  cost(c, t123, "3.1.01", 60.00);
-  cost(c, t123, "3.1.02", 40.00);
+  cost(c, t123, "1", 60.00);
+  cost(c, t123, "2", 40.00, "20");
   title(c, e1, s1, "123-1/3", 2, 250.00, 0);
   title(c, e1, s1, "4711", 2, 80.00, 0);
   title(c, e1, s1, "NF-A", 2, 45.50, 0);
   title(c, e1, s1, "555-1", 2, 10.00, 0);
   title(c, e1, s1, "555-3", 2, 10.00, 0);
-  cost(c, title(c, e1, s1, "RAT-1", 3, 100.00, 0), "3.1.01", 100.00);
-  cost(c, title(c, e1, s1, "RTX-1", 3, 100.00, 0), "3.1.01", 99.99);
+  cost(c, title(c, e1, s1, "RAT-1", 5, 100.00, 0), "1", 100.00);
+  cost(c, title(c, e1, s1, "RTX-1", 5, 100.00, 0), "1", 99.99);
 }
 
 }  // namespace suite::database::demo

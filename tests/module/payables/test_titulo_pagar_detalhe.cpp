@@ -640,6 +640,9 @@ TEST_F(DetalheTituloTest, PrazoMinimoDeVencimentoRecusaOFechamento) {
 TEST_F(DetalheTituloTest, OutrasDespesasNumTituloDeNotaDesvinculaSoAoGravar) {
   const int chave = Titulo("origem = 'M' and situacao_aprovacao = 'P' and codigo_empresa = 1");
   const std::string onde = " where sequencial_titulo_pagar = " + std::to_string(chave);
+  // Within the company's 30 days: the split rebuilt from the invoice when it opens lets it be stored.
+  Exec("update tavro_fin.titulo_pagar set data_vencimento = data_emissao + 10, data_vencimento_original = data_emissao + 10" +
+       onde);
   const auto vinculos = [&] {
     return Scalar("select count(*) from tavro_fin.titulo_pagar" + onde + " and sequencial_nota_entrada is not null").asInt() +
            Scalar("select count(*) from tavro_mat.vencimentos_nota" + onde).asInt();

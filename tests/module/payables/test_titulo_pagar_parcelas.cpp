@@ -98,6 +98,8 @@ protected:
     FillDemo();
     Exec("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
     Exec("BEGIN TAVRO.PKG_TAVRO.SET_EMPRESA(1); END;");
+    // The kind that requires the split, for the user of the tests.
+    Exec("insert into tavro_fin.especie_titulo_usuario (id_especie_titulo, usuario) values (5, 'TAVRO')");
     Sync();
     ui::SetBoxService(&ui.script());
   }
@@ -189,8 +191,8 @@ TEST_F(ParcelasTest, ProjecaoDiasNumeraVenceERestoDaNota) {
       " and t.numero_titulo like '123-%' order by t.sequencial_titulo_pagar, c.codigo_empenho");
   const long long r = llround(resto * 100), a = r * 60 / 100;
   EXPECT_EQ(QString::fromStdString(custos),
-            QStringLiteral("123-2 3.1.01 60 M;123-2 3.1.02 40 M;123-3 3.1.01 60 M;123-3 3.1.02 40 M;"
-                           "123-4 3.1.01 %1 M;123-4 3.1.02 %2 M;")
+            QStringLiteral("123-2 1 60 M;123-2 2 40 M;123-3 1 60 M;123-3 2 40 M;"
+                           "123-4 1 %1 M;123-4 2 %2 M;")
                 .arg(double(a) / 100)
                 .arg(double(r - a) / 100));
 }
@@ -231,7 +233,16 @@ TEST_F(ParcelasTest, ParadasNaoGravamNenhumaParcela) {
   // The split of RTX-1 misses a cent.
   ui.expectBox("Confirma a criação das parcelas?", mrYes);
   ui.expectBox("O total do rateio custo ( 99,99 ) não confere com o \nvalor do título ( 100,00 ) !", mrOk);
-  Gera("RTX-1", Pede(2, 2, "01/02/2027"));
+  // Leaving the detail checks the split again: refused until it matches.
+  ui.expectBox("O total do rateio custo ( 99,99 ) não confere com o \nvalor do título ( 100,00 ) !", mrOk);
+  const std::string rtx = " where sequencial_titulo_pagar = " + std::to_string(Chave("RTX-1"));
+  Gera("RTX-1", Pede(2, 2, "01/02/2027"), [&](TF_GerarParcelasContasPagar&) {
+    ModalScript::push("F_Titulo_Pagar_Detalhe", [&](TForm&) {
+      Exec("update tavro_fin.custo_titulo_pagar set valor = 100" + rtx);
+      return mrCancel;
+    });
+  });
+  Exec("update tavro_fin.custo_titulo_pagar set valor = 99.99" + rtx);
   // No: back to the count.
   ui.expectBox("Confirma a criação das parcelas?", mrNo);
   Gera("4711", Pede(2, 2, "01/02/2027"));
