@@ -296,8 +296,10 @@ void TF_NotasEntradaDetalheItemObjetoCustoDetalhe::DBEdit1Exit(TObject*) {
                                "\n   AND EC.CODIGO_OBJETO_CUSTO = O.CODIGO_OBJETO_CUSTO AND EC.CODIGO_EMPENHO = :codigo_empenho\n"
                                "   AND EC.CODIGO_EMPRESA = :codigo_empresa");
       const bool comConta =
-          Existe(base + QStringLiteral("\n   AND EC.CODIGO_CONTA_CONTABIL = TAVRO_FIN.PROCURA_CONTA_EMPENHO(:codigo_empenho, "
-                                       ":codigo_empresa, O.CODIGO_OBJETO_CUSTO)"),
+          Existe(base + QStringLiteral("\n   AND EXISTS (SELECT 1 FROM TAVRO_FIS.CONTA_CONTABIL C"
+                                       " WHERE C.CODIGO_CONTA_CONTABIL = EC.CODIGO_CONTA_CONTABIL"
+                                       " AND C.CONTA = TAVRO_FIN.PROCURA_CONTA_EMPENHO(:codigo_empenho, "
+                                       ":codigo_empresa, O.CODIGO_OBJETO_CUSTO))"),
                  liga);
       if (!comConta && !Existe(base, liga)) {
         Foca(DBEdit1);

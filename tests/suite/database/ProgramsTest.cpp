@@ -334,8 +334,8 @@ TEST_F(ProgramsTest, BatchesGeneratedPerProductAndTotalInStockUnit) {
   }
 }
 
-// The account of a commitment in a company for a cost object: the commitment's account list
-// first, else the commitment's own account; none when neither has one.
+// The account number of a commitment in a company for a cost object: the commitment's account
+// list first, else the commitment's own account; none when neither has one.
 TEST_F(ProgramsTest, CommitmentAccountByCompanyAndCostObject) {
   db->execute("update tavro_ger.empenho set codigo_conta_contabil = 904 where codigo_empenho = 97");
   struct Case {
@@ -348,7 +348,10 @@ TEST_F(ProgramsTest, CommitmentAccountByCompanyAndCostObject) {
     const auto found = suitedbtest::firstRow(*db, "select tavro_fin.procura_conta_empenho(" + std::to_string(c.commitment) +
                                                       ", " + std::to_string(c.company) + ", " + std::to_string(c.object) +
                                                       ") from dual");
-    EXPECT_EQ(found.at(0), c.account);
+    const std::string key = c.account;
+    EXPECT_EQ(found.at(0), key == "NULL" ? key
+                                          : suitedbtest::firstRow(*db, "select conta from tavro_fis.conta_contabil "
+                                                                       "where codigo_conta_contabil = " + key).at(0));
   }
 }
 
