@@ -113,7 +113,10 @@ TEST_F(ItemTest, ModificaItemGravaCustoSubstituicaoETributacao) {
       EXPECT_FALSE(f.b_almoxarifado->Enabled());
       Imagem(f, "item_entrada_icms");
       f.PageControl2->SetActivePage(f.tsICMSST);
-      Digita(*f.DBEditValorST, QStringLiteral("12,50"));
+      // A taxed code without ST credit: the ST withheld is typed under format 2.
+      f.DBLCBFormatoICMSST->SelectIndex(2);
+      f.DBLCBFormatoICMSST->OnCloseUp(f.DBLCBFormatoICMSST);
+      Digita(*f.DbEdtValorSAproveitamentoICMSST, QStringLiteral("12,50"));
       for (auto [pagina, nome] : {std::pair{f.tsICMSST, "icms_st"}, std::pair{f.tsIPI, "ipi"},
                                   std::pair{f.tsPISCOFINS, "pis_cofins"}, std::pair{f.tsISS, "iss"},
                                   std::pair{f.tsDIFAL, "difal"}, std::pair{f.tsIBSCBS, "ibs_cbs"},
@@ -372,7 +375,11 @@ TEST_F(ItemCasoTest, GravacaoPoeZerosEAlimentaAsColunasGemeas) {
 
 // Saving without a change regenerates nothing; the withholding refusal keeps the form open.
 TEST_F(ItemCasoTest, GravaSemMudancaERetencaoSemTipo) {
-  // The first save writes the unit cost the editor computes; the second changes nothing.
+  // The first save writes the unit cost the editor computes; the second changes nothing. The
+  // editor's ICMS and IPI values are unrounded, so the item's are ones 2 places hold exactly.
+  Exec("update tavro_mat.item_entrada set base_calculo_icms = 1000, icms = 12, valor_icms_nfe = 120, "
+       "base_calculo_ipi = 1000, ipi = 5, valor_ipi_nfe = 50 "
+       "where sequencial_nota_entrada = " + S(kCompraInsumos) + " and codigo_material = 9");
   NoEditor(kCompraInsumos, 9, [&](TF_NotasEntradaDetalheItem& f) { f.B_Grava->Click(); });
   delete F_NotasEntradaDetalhe;
   F_NotasEntradaDetalhe = nullptr;
@@ -414,7 +421,9 @@ TEST_F(ItemCasoTest, FalhaDepoisDoPostDesfazTudo) {
   QString memo;
   NoEditor(kCompraInsumos, 9, [&](TF_NotasEntradaDetalheItem& f) {
     f.PageControl2->SetActivePage(f.tsICMSST);
-    Digita(*f.DBEditValorST, QStringLiteral("33,00"));
+    f.DBLCBFormatoICMSST->SelectIndex(2);
+    f.DBLCBFormatoICMSST->OnCloseUp(f.DBLCBFormatoICMSST);
+    Digita(*f.DbEdtValorSAproveitamentoICMSST, QStringLiteral("33,00"));
     ModalScript::push("F_Erro", [&](TForm& e) {
       memo = static_cast<TF_Erro&>(e).Memo1->Text();
       return mrOk;
