@@ -1,0 +1,298 @@
+// The item editor's taxation over an engine holding one invoice with one item: the situation
+// codes and what they recompute, the release and credit boxes, the family of tax and value edits
+// and the PIS/COFINS credit, driven as a user does on the shown editor.
+#include <QImage>
+#include <QTest>
+#include <QWidget>
+
+#include <cstdlib>
+#include <tuple>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "module/entry/test_entry_support.h"
+#include "module/incoming_invoices/U_NotasEntrada.h"
+#include "module/incoming_invoices/U_NotasEntradaDetalhe.h"
+#include "module/incoming_invoices/U_NotasEntradaDetalheItem.h"
+#include "platform/data/DBTables.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/Graphics.h"
+#include "platform/ui/StdCtrls.h"
+#include "platform/ui/testing/BoxScript.h"
+#include "platform/ui/testing/UiTest.h"
+
+namespace {
+
+using TF = TF_NotasEntradaDetalheItem;
+using Campos = std::vector<std::pair<const char*, Variant>>;
+
+class TributacaoItemTest : public entrytest::ModuleTest {
+protected:
+  void SetUp() override {
+    ModuleTest::SetUp();
+    Sync();
+    Exec("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
+    for (const char* sql : {
+             "insert into tavro_fis.empresa (codigo_empresa, razao_social, uf, incidencia_trib_pis_cofins, deduz_icms_pis, "
+             "deduz_icms_cofins) values (1, 'Frigorifico', 'MT', 1, 1, 0)",
+             "insert into tavro_ven.entidade (id_entidade, nome, tipo_entidade) values (1, 'Fornecedor', 'J')",
+             "insert into tavro_mat.fornecedor (codigo_fornecedor, id_entidade, liminar_excluir_icms_base_pis) values (1, 1, 0)",
+             "insert into tavro_mat.nota_entrada (sequencial_nota_entrada, codigo_empresa, nota_entrada, codigo_fornecedor, "
+             "total_produtos, valor_servico, descontos, despesas_acessorias, frete) values (1, 1, 100, 1, 2000, 0, 0, 0, 0)",
+             "insert into tavro_mat.natureza_operacao (codigo_natureza_operacao, nome, operacao, tipo_natureza) "
+             "values ('2101', 'Compra fora do estado', 'E', 'FE')",
+             "insert into tavro_mat.natureza_operacao (codigo_natureza_operacao, nome, operacao, tipo_natureza) "
+             "values ('1101', 'Compra no estado', 'E', 'DE')",
+             "insert into tavro_fis.classificacao_fiscal (codigo_classificacao_fiscal, codigo_ncm, id_classificacao_fiscal) "
+             "values (1, '0201.10.00', 31)",
+             "insert into tavro_mat.item_entrada (sequencial_item_entrada, sequencial_nota_entrada, codigo_empresa, "
+             "codigo_material, ncm, codigo_natureza_operacao, codigo_situacao_tributaria, situacao_tributaria_ipi, "
+             "situacao_tributaria_pis, quantidade_conversao, quantidade_und, valor_unitario_item, valor_mercadoria, "
+             "valor_ipi, valor_total, icms, ipi, aliquota_percentual_pis, aliquota_percentual_cofins) "
+             "values (1, 1, 1, 5, '02011000', '1101', '000', '00', '50', 10, 10, 100, 1000, 50, 1050, 12, 5, 1.65, 7.6)",
+         })
+      Exec(sql);
+    struct Cst {
+      const char* codigo;
+      int tipo, st, reducao, diferimento;
+    };
+    for (const Cst& c : {Cst{"000", 1, 0, 0, 0}, Cst{"010", 1, 1, 0, 0}, Cst{"020", 1, 0, 1, 0}, Cst{"040", 2, 0, 0, 0},
+                         Cst{"041", 2, 0, 0, 0}, Cst{"051", 1, 0, 0, 1}, Cst{"090", 3, 0, 0, 0}})
+      Exec("insert into tavro_fis.situacao_tributaria (codigo_situacao_tributaria, descricao_situacao_tributaria, "
+           "codigo_tipo_tributacao, substituicao_tributaria, codigo_tipo_reducao, diferimento) values ('" +
+           std::string(c.codigo) + "', 'ICMS " + c.codigo + "', " + std::to_string(c.tipo) + ", " + std::to_string(c.st) +
+           ", " + std::to_string(c.reducao) + ", " + std::to_string(c.diferimento) + ")");
+    for (auto [codigo, tipo] : {std::pair{"00", 1}, std::pair{"03", 2}})
+      Exec("insert into tavro_fis.situacao_tributaria_ipi (codigo_situacao_tributaria, descricao_situacao_tributaria, "
+           "operacao, codigo_tipo_tributacao) values ('" + std::string(codigo) + "', 'IPI " + codigo + "', 'E', " +
+           std::to_string(tipo) + ")");
+    // 50 credited and in the average cost, 98 computed without credit, 70 not computed.
+    for (auto [codigo, tipo, incide] : {std::tuple{"50", 1, 1}, std::tuple{"98", 3, 0}, std::tuple{"70", 2, 0}})
+      Exec("insert into tavro_fis.situacao_tributaria_pis_cofins (codigo_situacao_tributaria, "
+           "descricao_situacao_tributaria, operacao, codigo_tipo_tributacao, permite_pessoa_fisica, incide_custo_medio, "
+           "aliq_pis_nao_cumulativo, aliq_pis_cumulativo, aliq_cofins_nao_cumulativo, aliq_cofins_cumulativo) values ('" +
+           std::string(codigo) + "', 'PIS/COFINS " + codigo + "', 'E', " + std::to_string(tipo) + ", 1, " +
+           std::to_string(incide) + ", 1.65, 0.65, 7.6, 3)");
+    ui::SetBoxService(&ui.script());
+  }
+
+  void TearDown() override {
+    if (q_) {
+      if (F_NotasEntradaDetalheItem) {
+        if (q_->State() == dsEdit) q_->Cancel();
+        F_NotasEntradaDetalheItem->Close();
+        F_NotasEntradaDetalheItem->LigaDados(nullptr);
+        F_NotasEntradaDetalheItem->MainTable = nullptr;
+      }
+      delete ds_;
+      delete q_;
+    }
+    delete F_NotasEntradaDetalhe;
+    F_NotasEntradaDetalhe = nullptr;
+    delete F_NotasEntrada;
+    F_NotasEntrada = nullptr;
+    ModuleTest::TearDown();
+  }
+
+  // The editor shown on the item, the row in edit as the header leaves it.
+  TF& Abre() {
+    F_NotasEntrada = new TF_NotasEntrada(Application);
+    // Only the invoice's row: the browse's filter and its after-open reads stay out.
+    F_NotasEntrada->Q_Nota_Entrada->Close();
+    F_NotasEntrada->Q_Nota_Entrada->BeforeOpen = nullptr;
+    F_NotasEntrada->Q_Nota_Entrada->AfterOpen = nullptr;
+    F_NotasEntrada->Q_Nota_Entrada->SQL().SetText(QStringLiteral(
+        "SELECT N.*, NVL(F.LIMINAR_EXCLUIR_ICMS_BASE_PIS, 0) LIMINAR_EXCLUIR_ICMS_BASE_PIS\n"
+        "  FROM TAVRO_MAT.NOTA_ENTRADA N LEFT JOIN TAVRO_MAT.FORNECEDOR F ON F.CODIGO_FORNECEDOR = N.CODIGO_FORNECEDOR\n"
+        " WHERE N.SEQUENCIAL_NOTA_ENTRADA = 1"));
+    F_NotasEntrada->Q_Nota_Entrada->Open();
+    q_ = new TQuery;
+    q_->SetDatabaseName(QStringLiteral("Data_Base"));
+    q_->SQL().SetText(QStringLiteral("SELECT V.*, V.NCM NCM_ITEM FROM TAVRO_MAT.V_ITEM_ENTRADA V WHERE V.SEQUENCIAL_ITEM_ENTRADA = 1"));
+    q_->SetCachedUpdates(true);
+    q_->Open();
+    ds_ = new TDataSource;
+    ds_->SetDataSet(q_);
+    TF& f = *F_NotasEntradaDetalheItem;
+    f.LigaDados(ds_);
+    f.MainTable = q_;
+    q_->Edit();
+    ui::testing::showForm(f);
+    return f;
+  }
+
+  // The invoice's totals changed in the database and read again by the browse's row.
+  void Nota(const std::string& sets) {
+    Exec("update tavro_mat.nota_entrada set " + sets + " where sequencial_nota_entrada = 1");
+    F_NotasEntrada->Q_Nota_Entrada->Close();
+    F_NotasEntrada->Q_Nota_Entrada->Open();
+  }
+
+  void Item(const Campos& campos) {
+    for (const auto& [nome, valor] : campos) q_->FieldByName(QString::fromLatin1(nome))->SetValue(valor);
+  }
+
+  double N(const char* nome) const {
+    const TField* c = q_->FieldByName(QString::fromLatin1(nome));
+    return c->IsNull() ? 0 : c->AsFloat();
+  }
+
+  // Types into an edit and leaves it for `proximo`, as a user does.
+  static void Digita(TDBEdit& e, const QString& texto, TWinControl& proximo) {
+    e.SetFocus();
+    e.SetText(QString());
+    ui::testing::typeInto(e, texto);
+    proximo.SetFocus();
+  }
+
+  static void Imagem(TForm& f, const char* nome) {
+    const QImage imagem = f.Widget()->grab().toImage();
+    EXPECT_FALSE(imagem.isNull());
+    if (const char* destino = std::getenv("TAVRO_SCREENSHOT_DIR"))
+      imagem.save(QString::fromLocal8Bit(destino) + QLatin1Char('/') + QString::fromLatin1(nome) + QStringLiteral(".png"));
+  }
+
+  ui::testing::ScriptedUi ui;
+  TQuery* q_ = nullptr;
+  TDataSource* ds_ = nullptr;
+};
+
+}  // namespace
+
+// verifica_situacao from a starting item and the flags its caller passes: the fields it leaves
+// and which edits it opens.
+TEST_F(TributacaoItemTest, VerificaSituacaoPorCaso) {
+  struct Recalc {
+    bool pergunta = false, base = false, valor = false, baseIpi = false, valorIpi = false, basePisCofins = false,
+         baseIss = false, valorPis = false, valorCofins = false, valorIss = false, valorDesoneracao = false;
+  };
+  struct Caso {
+    const char* nome;
+    const char *icms, *ipi, *pis;
+    Campos item;
+    std::string nota;  // the invoice's totals
+    double transferencia, regime, aliqNew;
+    Recalc r;
+    int resposta;  // the answer to the question, 0 when none is asked
+    std::vector<std::pair<const char*, double>> espera;
+    std::vector<std::pair<const char*, bool>> abertos;  // controls by name
+  };
+  Recalc valor;
+  valor.valor = true;
+  Recalc pergunta = valor;
+  pergunta.pergunta = true;
+  Recalc perguntaSemValor;
+  perguntaSemValor.pergunta = true;
+  Recalc ipi;
+  ipi.baseIpi = ipi.valorIpi = true;
+  Recalc pis;
+  pis.basePisCofins = pis.valorPis = pis.valorCofins = true;
+  Recalc iss;
+  iss.baseIss = iss.valorIss = true;
+  Recalc deson;
+  deson.valorDesoneracao = true;
+  const Variant nulo = Null();
+  const Caso casos[] = {
+      {"tributada", "000", "00", "50", {{"BASE_CALCULO_ICMS", nulo}}, "", 0, 0, 0, valor, 0,
+       {{"BASE_CALCULO_ICMS", 1000}, {"VALOR_ICMS_NFE", 120}, {"REDUCAO_ICMS", 0}},
+       {{"DBEdit20", false}, {"edtIcmsDiferido", false}}},
+      // The automatic base takes the reduction on the item's total.
+      {"reducao_no_total", "020", "00", "50", {{"BASE_CALCULO_ICMS", nulo}, {"REDUCAO_ICMS", 10}}, "", 0, 0, 0, valor, 0,
+       {{"BASE_CALCULO_ICMS", 895}, {"VALOR_ICMS_NFE", 107.4}}, {{"DBEdit20", true}}},
+      {"reducao_sim", "020", "00", "50", {{"BASE_CALCULO_ICMS", 500}, {"REDUCAO_ICMS", 10}}, "", 0, 0, 0, pergunta, mrYes,
+       {{"BASE_CALCULO_ICMS", 900}, {"VALOR_ICMS_NFE", 108}}, {}},
+      {"reducao_nao", "020", "00", "50", {{"BASE_CALCULO_ICMS", 500}, {"REDUCAO_ICMS", 10}, {"VALOR_ICMS_NFE", 77}}, "",
+       0, 0, 0, perguntaSemValor, mrNo, {{"BASE_CALCULO_ICMS", 500}, {"VALOR_ICMS_NFE", 77}}, {}},
+      {"pauta", "000", "00", "50",
+       {{"BASE_CALCULO_ICMS", nulo}, {"MODALIDADE_ICMS", 1}, {"VALOR_UNITARIO_PAUTA", 120}}, "", 0, 0, 0, valor, 0,
+       {{"BASE_CALCULO_ICMS", 1200}, {"VALOR_ICMS_NFE", 144}}, {}},
+      {"diferida", "051", "00", "50", {{"BASE_CALCULO_ICMS", nulo}, {"ICMS_DIFERIDO", 40}}, "", 0, 0, 0, valor, 0,
+       {{"VALOR_ICMS_NFE", 72}, {"ICMS_DIFERIDO", 40}}, {{"edtIcmsDiferido", true}}},
+      {"sem_diferimento", "000", "00", "50", {{"BASE_CALCULO_ICMS", nulo}, {"ICMS_DIFERIDO", 40}}, "", 0, 0, 0, valor, 0,
+       {{"VALOR_ICMS_NFE", 120}, {"ICMS_DIFERIDO", 0}}, {{"edtIcmsDiferido", false}}},
+      {"isenta", "040", "00", "50", {{"BASE_CALCULO_ICMS", nulo}, {"REDUCAO_ICMS", 10}, {"VALOR_ICMS_NFE", 77}}, "", 0, 0,
+       7, valor, 0, {{"ICMS", 0}, {"REDUCAO_ICMS", 0}, {"VALOR_ICMS_NFE", 0}, {"BASE_CALCULO_ICMS", 1000}},
+       {{"DBEdit20", false}}},
+      // "090" under a transfer or a special regime keeps the rate last typed.
+      {"outras_transferencia", "090", "00", "50", {{"ICMS", 0}, {"BASE_CALCULO_ICMS", 1000}}, "", 1, 0, 7, valor, 0,
+       {{"ICMS", 7}, {"VALOR_ICMS_NFE", 70}}, {{"DBEdit18", true}, {"DBEdit4", true}}},
+      {"outras_regime", "090", "00", "50", {{"ICMS", 0}, {"BASE_CALCULO_ICMS", 1000}}, "", 0, 1, 4, valor, 0,
+       {{"ICMS", 4}, {"VALOR_ICMS_NFE", 40}}, {}},
+      {"nao_tributada_regime", "041", "00", "50", {{"BASE_CALCULO_ICMS", 1000}, {"VALOR_ICMS_NFE", 77}}, "", 0, 1, 4,
+       valor, 0, {{"ICMS", 0}, {"VALOR_ICMS_NFE", 0}}, {}},
+      // Discounts and expenses over products plus services, freight over products alone.
+      {"rateios", "000", "00", "50", {{"BASE_CALCULO_ICMS", nulo}}, "descontos = 100, despesas_acessorias = 80, frete = 60",
+       0, 0, 0, valor, 0, {{"BASE_CALCULO_ICMS", 1020}}, {}},
+      {"rateios_servicos", "000", "00", "50", {{"BASE_CALCULO_ICMS", nulo}},
+       "descontos = 100, despesas_acessorias = 80, frete = 60, valor_servico = 2000", 0, 0, 0, valor, 0,
+       {{"BASE_CALCULO_ICMS", 1025}}, {}},
+      {"totais_zero", "000", "00", "50", {{"BASE_CALCULO_ICMS", nulo}},
+       "total_produtos = 0, descontos = 100, despesas_acessorias = 80, frete = 60", 0, 0, 0, valor, 0,
+       {{"BASE_CALCULO_ICMS", 1000}}, {}},
+      {"ipi_tributado", "000", "00", "50", {{"BASE_CALCULO_IPI", 0}}, "", 0, 0, 0, ipi, 0,
+       {{"BASE_CALCULO_IPI", 1000}, {"VALOR_IPI_NFE", 50}, {"IPI", 5}}, {}},
+      // Not taxed: the IPI base is the IPI value plus the goods value.
+      {"ipi_nao_tributado", "000", "03", "50", {{"VALOR_IPI_NFE", 9}}, "", 0, 0, 0, ipi, 0,
+       {{"BASE_CALCULO_IPI", 1050}, {"VALOR_IPI_NFE", 0}, {"IPI", 0}}, {}},
+      {"st_com_credito", "010", "00", "50",
+       {{"FORMATO_ICMS_ST_RETIDO", 2}, {"BASE_CALCULO_ICMS_ST_RETIDO", 300}, {"ALIQUOTA_ICMS_ST_RETIDO", 18}}, "", 0, 0,
+       0, Recalc{}, 0, {{"FORMATO_ICMS_ST_RETIDO", 0}, {"BASE_CALCULO_ICMS_ST_RETIDO", 0}, {"ALIQUOTA_ICMS_ST_RETIDO", 0}},
+       {{"DbEdtValorAproveitamentoICMSST", true}, {"DBLCBFormatoICMSST", false}}},
+      // Format 1 with nothing withheld clears the ST value; format 2 keeps it.
+      {"st_formato_1", "000", "00", "50",
+       {{"FORMATO_ICMS_ST_RETIDO", 1}, {"VALOR_ICMS_ST_RETIDO", 0}, {"VALOR_ICMS_ST", 30}, {"BASE_CALCULO_ICMS_ST", 200}},
+       "", 0, 0, 0, Recalc{}, 0, {{"VALOR_ICMS_ST", 0}, {"BASE_CALCULO_ICMS_ST", 0}},
+       {{"DbEdtValorAproveitamentoICMSST", false}, {"DBEditBaseICMSSTRetido", true},
+        {"DbEdtValorSAproveitamentoICMSST", true}}},
+      {"st_formato_2", "000", "00", "50", {{"FORMATO_ICMS_ST_RETIDO", 2}, {"VALOR_ICMS_ST_RETIDO", 0}, {"VALOR_ICMS_ST", 30}},
+       "", 0, 0, 0, Recalc{}, 0, {{"VALOR_ICMS_ST", 30}}, {{"DBEditBaseICMSSTRetido", true}}},
+      {"st_sem_formato", "000", "00", "50", {{"FORMATO_ICMS_ST_RETIDO", nulo}, {"VALOR_ICMS_ST", 30}}, "", 0, 0, 0,
+       Recalc{}, 0, {{"VALOR_ICMS_ST", 30}},
+       {{"DBEditBaseICMSSTRetido", false}, {"DbEdtValorSAproveitamentoICMSST", false},
+        {"DBLCBFormatoICMSST", true}}},
+      {"pis_tipo_1", "000", "00", "50", {}, "", 0, 0, 0, pis, 0,
+       {{"BASE_CALCULO_PIS", 1000}, {"BASE_CALCULO_COFINS", 1000}, {"VALOR_PIS_NFE", 16.5}, {"VALOR_COFINS_NFE", 76}}, {}},
+      {"pis_tipo_3", "000", "00", "98", {}, "", 0, 0, 0, pis, 0, {{"VALOR_PIS_NFE", 16.5}, {"VALOR_COFINS_NFE", 76}}, {}},
+      {"pis_tipo_2", "000", "00", "70", {{"VALOR_PIS_NFE", 9}, {"VALOR_COFINS_NFE", 8}}, "", 0, 0, 0, pis, 0,
+       {{"BASE_CALCULO_PIS", 1000}, {"VALOR_PIS_NFE", 9}, {"VALOR_COFINS_NFE", 8}}, {}},
+      {"iss", "000", "00", "50", {{"ALIQUOTA_ISS", 5}}, "", 0, 0, 0, iss, 0,
+       {{"BASE_CALCULO_ISS", 1000}, {"VALOR_ISS", 50}}, {}},
+      {"desoneracao_regime", "000", "00", "50", {{"BASE_CALCULO_ICMS", 1000}, {"ALIQUOTA_DESONERACAO", 10}}, "", 0, 1, 0,
+       deson, 0, {{"VALOR_ICMS_NFE", 108}, {"VALOR_DESONERACAO", 12}}, {}},
+      {"desoneracao_sem_regime", "000", "00", "50",
+       {{"BASE_CALCULO_ICMS", 1000}, {"ALIQUOTA_DESONERACAO", 10}, {"VALOR_DESONERACAO", 5}}, "", 0, 0, 0, deson, 0,
+       {{"VALOR_DESONERACAO", 5}}, {}},
+  };
+  TF& f = Abre();
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Nota("total_produtos = 2000, valor_servico = 0, descontos = 0, despesas_acessorias = 0, frete = 0");
+    if (!c.nota.empty()) Nota(c.nota);
+    F_NotasEntradaDetalhe->vnotaTransferenciaICMS = c.transferencia;
+    F_NotasEntradaDetalhe->V_PossuiRegimeEspecial = c.regime;
+    f.aliq_New = c.aliqNew;
+    Item({{"CODIGO_SITUACAO_TRIBUTARIA", QString::fromLatin1(c.icms)}, {"SITUACAO_TRIBUTARIA_IPI", QString::fromLatin1(c.ipi)},
+          {"SITUACAO_TRIBUTARIA_PIS", QString::fromLatin1(c.pis)}, {"ICMS", 12}, {"IPI", 5}, {"REDUCAO_ICMS", 0},
+          {"ICMS_DIFERIDO", 0}, {"MODALIDADE_ICMS", 3}, {"VALOR_UNITARIO_PAUTA", nulo}, {"FORMATO_ICMS_ST_RETIDO", nulo},
+          {"ALIQUOTA_DESONERACAO", 0}, {"VALOR_DESONERACAO", 0}, {"VALOR_ICMS_DESTACADO_NFE", 0}});
+    Item(c.item);
+    if (c.resposta)
+      ui.expectBox(QStringLiteral("Este item sofreu alterações que poderão refletir nos campos Base de Cálculo de ICMS e "
+                                  "Valor Imposto! Deseja reprocessar o valor destes campos? "),
+                   c.resposta);
+    const Recalc& r = c.r;
+    f.verifica_situacao(QString::fromLatin1(c.icms), QString::fromLatin1(c.ipi), QString::fromLatin1(c.pis), r.pergunta,
+                        r.base, r.valor, r.baseIpi, r.valorIpi, r.basePisCofins, r.baseIss, r.valorPis, r.valorCofins,
+                        r.valorIss, r.valorDesoneracao);
+    for (const auto& [campo, valor] : c.espera) EXPECT_NEAR(N(campo), valor, 1e-9) << campo;
+    for (const auto& [nome, aberto] : c.abertos)
+      EXPECT_EQ(static_cast<TControl*>(f.FindComponent(QString::fromLatin1(nome)))->Enabled(), aberto) << nome;
+    if (QString::fromLatin1(c.nome).startsWith(QLatin1String("st_formato")))
+      EXPECT_EQ(f.DbEdtValorSAproveitamentoICMSST->DataField(), QStringLiteral("VALOR_ICMS_ST_RETIDO"));
+  }
+}
