@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "module/entry/test_entry_support.h"
+#include "module/framework/U_HabilitaControles.h"
 #include "module/incoming_invoices/U_NotasEntrada.h"
 #include "module/incoming_invoices/U_NotasEntradaDetalhe.h"
 #include "module/incoming_invoices/U_NotasEntradaDetalheItem.h"
@@ -42,8 +43,12 @@ protected:
              "deduz_icms_cofins) values (1, 'Frigorifico', 'MT', 1, 1, 0)",
              "insert into tavro_ven.entidade (id_entidade, nome, tipo_entidade) values (1, 'Fornecedor', 'J')",
              "insert into tavro_mat.fornecedor (codigo_fornecedor, id_entidade, liminar_excluir_icms_base_pis) values (1, 1, 0)",
+             // A category that asks for the box quantity.
+             "insert into tavro_mat.categoria_nota_entrada (sequencial_categoria_entrada, descricao, utiliza_quantidade_caixa) "
+             "values (1, 'Compra', 1)",
              "insert into tavro_mat.nota_entrada (sequencial_nota_entrada, codigo_empresa, nota_entrada, codigo_fornecedor, "
-             "total_produtos, valor_servico, descontos, despesas_acessorias, frete) values (1, 1, 100, 1, 2000, 0, 0, 0, 0)",
+             "sequencial_categoria_entrada, total_produtos, valor_servico, descontos, despesas_acessorias, frete) "
+             "values (1, 1, 100, 1, 1, 2000, 0, 0, 0, 0)",
              "insert into tavro_mat.natureza_operacao (codigo_natureza_operacao, nome, operacao, tipo_natureza) "
              "values ('2101', 'Compra fora do estado', 'E', 'FE')",
              "insert into tavro_mat.natureza_operacao (codigo_natureza_operacao, nome, operacao, tipo_natureza) "
@@ -295,4 +300,155 @@ TEST_F(TributacaoItemTest, VerificaSituacaoPorCaso) {
     if (QString::fromLatin1(c.nome).startsWith(QLatin1String("st_formato")))
       EXPECT_EQ(f.DbEdtValorSAproveitamentoICMSST->DataField(), QStringLiteral("VALOR_ICMS_ST_RETIDO"));
   }
+}
+
+namespace {
+
+struct Membro {
+  const char* nome;
+  const char* edit;
+  Campos inicio;                     // the row when the edit is entered
+  std::vector<const char*> marcadas;  // release boxes ticked before
+  const char* digitado;              // the value left in the edit
+  std::vector<const char*> desmarcadas;
+  std::vector<std::pair<const char*, double>> espera;
+};
+
+}  // namespace
+
+// Each member of the family left unchanged and changed: the boxes it takes back and what it
+// recomputes.
+TEST_F(TributacaoItemTest, FamiliaDeEdicoes) {
+  const char* seis[] = {"chkLiberadaBaseICMS", "chkLiberadoICMS", "chkLiberadoIPI",
+                        "chkLiberadoCOFINS",   "chkLiberadoPIS",  "chkLiberadoISS"};
+  const Membro membros[] = {
+      // Unchanged: no question, only the values without a ticked box are computed again.
+      {"desconto_igual", "DBEdit12", {{"VALOR_ICMS_NFE", 77}, {"VALOR_IPI_NFE", 33}}, {"chkLiberadoIPI"}, "0", {},
+       {{"BASE_CALCULO_ICMS", 1000}, {"VALOR_ICMS_NFE", 120}, {"VALOR_IPI_NFE", 33}}},
+      // A new goods value takes back the six boxes and what was typed in them.
+      {"mercadoria", "DBEdit14",
+       {{"VALOR_ICMS_NFE", 77}, {"VALOR_IPI_NFE", 33}, {"VALOR_PIS_NFE", 1}, {"VALOR_COFINS_NFE", 2}, {"ALIQUOTA_ISS", 5}},
+       {seis[0], seis[1], seis[2], seis[3], seis[4]}, "800", {seis[0], seis[1], seis[2], seis[3], seis[4]},
+       {{"VALOR_TOTAL", 850}, {"BASE_CALCULO_ICMS", 800}, {"VALOR_ICMS_NFE", 96}, {"BASE_CALCULO_IPI", 800},
+        {"VALOR_IPI_NFE", 40}, {"BASE_CALCULO_PIS", 800}, {"VALOR_PIS_NFE", 13.2}, {"VALOR_COFINS_NFE", 60.8},
+        {"BASE_CALCULO_ISS", 800}}},
+      // From no boxes to some, nothing is recomputed; from some boxes to more, all of it.
+      {"caixas_de_zero", "DBEdit19", {{"QUANTIDADE_CAIXA", 0}, {"VALOR_ICMS_NFE", 77}}, {"chkLiberadoIPI"}, "5", {},
+       {{"VALOR_ICMS_NFE", 77}, {"LIBERADO_VALOR_IPI_NFE", 1}}},
+      {"caixas", "DBEdit19", {{"QUANTIDADE_CAIXA", 5}, {"VALOR_ICMS_NFE", 77}}, {"chkLiberadoIPI"}, "7",
+       {"chkLiberadoIPI"}, {{"VALOR_ICMS_NFE", 120}, {"LIBERADO_VALOR_IPI_NFE", 0}}},
+      {"aliquota_icms", "DBEdit18", {{"VALOR_ICMS_NFE", 77}}, {"chkLiberadoICMS"}, "10", {"chkLiberadoICMS"},
+       {{"VALOR_ICMS_NFE", 100}, {"LIBERADO_VALOR_ICMS_NFE", 0}}},
+      {"reducao", "DBEdit20", {{"CODIGO_SITUACAO_TRIBUTARIA", QStringLiteral("020")}, {"BASE_CALCULO_ICMS", 1000}},
+       {"chkLiberadoICMS"}, "10", {"chkLiberadoICMS"}, {{"BASE_CALCULO_ICMS", 895}, {"VALOR_ICMS_NFE", 107.4}}},
+      {"aliquota_pis", "DBEdit53", {{"BASE_CALCULO_PIS", 1000}, {"VALOR_PIS_NFE", 9}, {"VALOR_COFINS_NFE", 8}},
+       {"chkLiberadoPIS", "chkLiberadoCOFINS"}, "1", {"chkLiberadoPIS"},
+       {{"VALOR_PIS_NFE", 10}, {"VALOR_COFINS_NFE", 8}, {"CREDITA_PIS", 1}, {"CREDITA_COFINS", 1}}},
+      {"base_ipi", "DBEdit47", {{"VALOR_IPI_NFE", 33}}, {"chkLiberadoIPI"}, "600", {"chkLiberadoIPI"},
+       {{"VALOR_IPI_NFE", 30}}},
+      {"base_iss", "DBEdit58", {{"ALIQUOTA_ISS", 5}}, {}, "200", {}, {{"VALOR_ISS", 10}}},
+  };
+  TF& f = Abre();
+  const auto caixa = [&f](const char* nome) { return static_cast<TDBCheckBox*>(f.FindComponent(QString::fromLatin1(nome))); };
+  for (const Membro& m : membros) {
+    SCOPED_TRACE(m.nome);
+    Item({{"CODIGO_SITUACAO_TRIBUTARIA", QStringLiteral("000")}, {"VALOR_MERCADORIA", 1000}, {"ICMS", 12},
+          {"BASE_CALCULO_ICMS", 1000}, {"BASE_CALCULO_IPI", 1000}, {"BASE_CALCULO_PIS", 1000},
+          {"BASE_CALCULO_COFINS", 1000}, {"ALIQUOTA_PERCENTUAL_PIS", 1.65}, {"ALIQUOTA_PERCENTUAL_COFINS", 7.6},
+          {"PERCENTUAL_DESCONTO_ITEM", 0}, {"QUANTIDADE_CAIXA", 0}, {"REDUCAO_ICMS", 0}});
+    for (const char* c : seis) caixa(c)->SetChecked(false);
+    Item(m.inicio);
+    for (const char* c : m.marcadas) caixa(c)->SetChecked(true);
+    auto* e = static_cast<TDBEdit*>(f.FindComponent(QString::fromLatin1(m.edit)));
+    MostraControle(e);
+    if (e->ReadOnly()) {
+      q_->FieldByName(e->DataField())->SetAsString(QString::fromLatin1(m.digitado));
+    } else {
+      e->SetText(QString());
+      ui::testing::typeInto(*e, QString::fromLatin1(m.digitado));
+    }
+    f.DBEdit10->SetFocus();
+    for (const char* c : m.desmarcadas) EXPECT_FALSE(caixa(c)->Checked()) << c;
+    for (const auto& [campo, valor] : m.espera) EXPECT_NEAR(N(campo), valor, 1e-9) << campo;
+  }
+}
+
+// The release boxes as the user clicks them, and as code calls their handler.
+TEST_F(TributacaoItemTest, CaixasDeLiberacao) {
+  TF& f = Abre();
+  // A click while the item is not being edited changes nothing but the box.
+  q_->Cancel();
+  const QString valor = q_->FieldByName("VALOR_ICMS_NFE")->AsString();
+  f.chkLiberadoICMS->SetChecked(true);
+  EXPECT_EQ(q_->FieldByName("VALOR_ICMS_NFE")->AsString(), valor);
+  EXPECT_TRUE(f.DBEdit5->ReadOnly());
+  f.chkLiberadoICMS->SetChecked(false);
+  q_->Edit();
+
+  // Ticking the manual base takes back the released value and computes it from the typed base.
+  f.PageControl2->SetActivePage(f.tsICMS);
+  Item({{"BASE_CALCULO_ICMS", 500}, {"VALOR_ICMS_NFE", 77}});
+  ui::testing::click(*f.chkLiberadoICMS);
+  ASSERT_TRUE(f.chkLiberadoICMS->Checked());
+  EXPECT_FALSE(f.DBEdit5->ReadOnly());
+  EXPECT_EQ(f.DBEdit5->Color(), TColor(0xAEFFFF));
+  ui::testing::click(*f.chkLiberadaBaseICMS);
+  EXPECT_TRUE(f.chkLiberadaBaseICMS->Checked());
+  EXPECT_FALSE(f.chkLiberadoICMS->Checked());
+  EXPECT_DOUBLE_EQ(N("BASE_CALCULO_ICMS"), 500);
+  EXPECT_DOUBLE_EQ(N("VALOR_ICMS_NFE"), 60);
+  EXPECT_DOUBLE_EQ(N("TRIBUTACAO_ALTERADA_MANUAL"), 1);
+  // Unticking it computes the base again, with the PIS/COFINS bases.
+  Item({{"BASE_CALCULO_PIS", 3}});
+  ui::testing::click(*f.chkLiberadaBaseICMS);
+  EXPECT_DOUBLE_EQ(N("BASE_CALCULO_ICMS"), 1000);
+  EXPECT_DOUBLE_EQ(N("VALOR_ICMS_NFE"), 120);
+  EXPECT_DOUBLE_EQ(N("BASE_CALCULO_PIS"), 1000);
+
+  // Unticking the PIS box computes PIS alone.
+  f.PageControl2->SetActivePage(f.tsPISCOFINS);
+  f.chkLiberadoPIS->SetChecked(true);
+  f.chkLiberadoCOFINS->SetChecked(true);
+  Item({{"BASE_CALCULO_PIS", 1000}, {"BASE_CALCULO_COFINS", 1000}, {"VALOR_PIS_NFE", 9}, {"VALOR_COFINS_NFE", 8}});
+  ui::testing::click(*f.chkLiberadoPIS);
+  EXPECT_FALSE(f.chkLiberadoPIS->Checked());
+  EXPECT_DOUBLE_EQ(N("VALOR_PIS_NFE"), 16.5);
+  EXPECT_DOUBLE_EQ(N("VALOR_COFINS_NFE"), 8);
+  EXPECT_DOUBLE_EQ(N("LIBERADO_VALOR_COFINS_NFE"), 1);
+
+  // Without a PIS/COFINS code either box unticks and locks both.
+  Item({{"SITUACAO_TRIBUTARIA_PIS", Null()}});
+  ui::testing::click(*f.chkLiberadoPIS);
+  EXPECT_FALSE(f.chkLiberadoPIS->Checked());
+  EXPECT_FALSE(f.chkLiberadoCOFINS->Checked());
+  for (TDBEdit* e : {f.DBEdit56, f.DBEdit57}) {
+    EXPECT_TRUE(e->ReadOnly());
+    EXPECT_EQ(e->Color(), clBtnFace);
+  }
+
+  // Called by code, the handler recomputes only when its box has the focus.
+  f.PageControl2->SetActivePage(f.tsIPI);
+  Item({{"BASE_CALCULO_IPI", 1000}, {"VALOR_IPI_NFE", 33}});
+  f.DBEdit10->SetFocus();
+  f.chkLiberadoICMSClick(f.chkLiberadoIPI);
+  EXPECT_DOUBLE_EQ(N("VALOR_IPI_NFE"), 33);
+  f.chkLiberadoIPI->SetFocus();
+  f.chkLiberadoICMSClick(f.chkLiberadoIPI);
+  EXPECT_DOUBLE_EQ(N("VALOR_IPI_NFE"), 50);
+}
+
+// The credit boxes store their flag, give PIS and COFINS their credited rate and recompute the
+// unit cost.
+TEST_F(TributacaoItemTest, CaixasDeCredito) {
+  TF& f = Abre();
+  Item({{"CREDITA_ICMS", 0}, {"CREDITA_PIS", 0}, {"ALIQUOTA_PIS", 0}, {"VALOR_PIS_NFE", 16.5}});
+  const double custo = N("VALOR_UNITARIO");
+  ui::testing::click(*f.cbIcms);
+  EXPECT_DOUBLE_EQ(N("CREDITA_ICMS"), 1);
+  EXPECT_LT(N("VALOR_UNITARIO"), custo);  // the ICMS credit leaves the cost
+  ui::testing::click(*f.cbPis);
+  EXPECT_DOUBLE_EQ(N("CREDITA_PIS"), 1);
+  EXPECT_DOUBLE_EQ(N("ALIQUOTA_PIS"), 1.65);
+  ui::testing::click(*f.cbPis);
+  EXPECT_DOUBLE_EQ(N("ALIQUOTA_PIS"), 0);
 }
