@@ -231,9 +231,9 @@ void TF::CriaPaginasImpostos() {
   // ICMS ST: with the use of its credit, or withheld before without it.
   gbAproveitamentoCredito = Cria<TGroupBox>(this, tsICMSST, "gbAproveitamentoCredito", 4, 4, 430, 110);
   gbAproveitamentoCredito->SetCaption(QStringLiteral("Aproveitamento de Crédito"));
-  DBEditBaseICMSST = Edita(this, gbAproveitamentoCredito, "DBEditBaseICMSST", QStringLiteral("Base Cálculo"), 8, 18, 90);
-  DBEditAliquotaICMSST = Edita(this, gbAproveitamentoCredito, "DBEditAliquotaICMSST", QStringLiteral("Alíquota"), 106, 18, 60, 64);
-  DBEditReducaoICMSST = Edita(this, gbAproveitamentoCredito, "DBEditReducaoICMSST", QStringLiteral("% Redução"), 174, 18, 60, 64);
+  DBEditBaseICMSST = Edita(this, gbAproveitamentoCredito, "DBEditBaseICMSST", QStringLiteral("Base Cálculo"), 8, 18, 80);
+  DBEditAliquotaICMSST = Edita(this, gbAproveitamentoCredito, "DBEditAliquotaICMSST", QStringLiteral("Alíquota"), 96, 18, 60, 64);
+  DBEditReducaoICMSST = Edita(this, gbAproveitamentoCredito, "DBEditReducaoICMSST", QStringLiteral("% Redução"), 164, 18, 70, 74);
   DbEdtValorAproveitamentoICMSST =
       Edita(this, gbAproveitamentoCredito, "DbEdtValorAproveitamentoICMSST", QStringLiteral("Valor ICMS ST"), 242, 18, 90);
   DBEditAnulacaoProporcional = Edita(this, gbAproveitamentoCredito, "DBEditAnulacaoProporcional",
@@ -243,11 +243,11 @@ void TF::CriaPaginasImpostos() {
   Rotulo(this, gbSemAproveitamentoCredito, QStringLiteral("Formato"), 8, 18, 80);
   DBLCBFormatoICMSST = Cria<TDBLookupComboBox>(this, gbSemAproveitamentoCredito, "DBLCBFormatoICMSST", 8, 33, 410, 21);
   DBEditBaseICMSSTRetido =
-      Edita(this, gbSemAproveitamentoCredito, "DBEditBaseICMSSTRetido", QStringLiteral("Base Cálculo"), 8, 60, 90);
+      Edita(this, gbSemAproveitamentoCredito, "DBEditBaseICMSSTRetido", QStringLiteral("Base Cálculo"), 8, 60, 80);
   DBEditAliquotaICMSSTRetido =
-      Edita(this, gbSemAproveitamentoCredito, "DBEditAliquotaICMSSTRetido", QStringLiteral("Alíquota"), 106, 60, 60, 64);
+      Edita(this, gbSemAproveitamentoCredito, "DBEditAliquotaICMSSTRetido", QStringLiteral("Alíquota"), 96, 60, 60, 64);
   DBEditReducaoICMSSTRetido =
-      Edita(this, gbSemAproveitamentoCredito, "DBEditReducaoICMSSTRetido", QStringLiteral("% Redução"), 174, 60, 60, 64);
+      Edita(this, gbSemAproveitamentoCredito, "DBEditReducaoICMSSTRetido", QStringLiteral("% Redução"), 164, 60, 70, 74);
   DbEdtValorSAproveitamentoICMSST = Edita(this, gbSemAproveitamentoCredito, "DbEdtValorSAproveitamentoICMSST",
                                           QStringLiteral("Valor ICMS ST"), 242, 60, 90);
 
@@ -266,13 +266,13 @@ void TF::CriaPaginasImpostos() {
   b_sit_pis_cofins = BotaoPesquisa(this, tsPISCOFINS, "b_sit_pis_cofins", DBEdit51, true);
   DBTextSituacaoPisCofins = Cria<TDBText>(this, tsPISCOFINS, "DBTextSituacaoPisCofins", 82, 22, 580, 17);
   DBEdit52 = Edita(this, tsPISCOFINS, "DBEdit52", QStringLiteral("Base PIS"), 8, 48, 100);
-  DBEdit53 = Edita(this, tsPISCOFINS, "DBEdit53", QStringLiteral("Alíquota PIS"), 120, 48, 70, 80);
-  DBEdit56 = Edita(this, tsPISCOFINS, "DBEdit56", QStringLiteral("Valor PIS"), 200, 48, 100);
-  chkLiberadoPIS = Caixa(this, tsPISCOFINS, "chkLiberadoPIS", QStringLiteral("Libera PIS"), 310, 66);
+  DBEdit53 = Edita(this, tsPISCOFINS, "DBEdit53", QStringLiteral("Alíquota PIS"), 120, 48, 80, 100);
+  DBEdit56 = Edita(this, tsPISCOFINS, "DBEdit56", QStringLiteral("Valor PIS"), 224, 48, 100);
+  chkLiberadoPIS = Caixa(this, tsPISCOFINS, "chkLiberadoPIS", QStringLiteral("Libera PIS"), 334, 66);
   Edt_BaseCalculoCofins = Edita(this, tsPISCOFINS, "Edt_BaseCalculoCofins", QStringLiteral("Base COFINS"), 8, 92, 100);
-  DBEdit54 = Edita(this, tsPISCOFINS, "DBEdit54", QStringLiteral("Alíquota COFINS"), 120, 92, 70, 80);
-  DBEdit57 = Edita(this, tsPISCOFINS, "DBEdit57", QStringLiteral("Valor COFINS"), 200, 92, 100);
-  chkLiberadoCOFINS = Caixa(this, tsPISCOFINS, "chkLiberadoCOFINS", QStringLiteral("Libera COFINS"), 310, 110);
+  DBEdit54 = Edita(this, tsPISCOFINS, "DBEdit54", QStringLiteral("Alíquota COFINS"), 120, 92, 80, 100);
+  DBEdit57 = Edita(this, tsPISCOFINS, "DBEdit57", QStringLiteral("Valor COFINS"), 224, 92, 100);
+  chkLiberadoCOFINS = Caixa(this, tsPISCOFINS, "chkLiberadoCOFINS", QStringLiteral("Libera COFINS"), 334, 110);
   for (TDBCheckBox* c : {chkLiberadoPIS, chkLiberadoCOFINS}) c->SetHint(QStringLiteral("Alterar o valor do imposto"));
   DBEdit49 = Edita(this, tsPISCOFINS, "DBEdit49", QStringLiteral("Base de Crédito"), 8, 136, 45, 140);
   b_base_credito = BotaoPesquisa(this, tsPISCOFINS, "b_base_credito", DBEdit49, true);

@@ -87,6 +87,12 @@ protected:
   }
 
   void TearDown() override {
+    TearDownEditor();
+    ModuleTest::TearDown();
+  }
+
+  // Closes the editor and the forms of the invoice, so that a case may open them again.
+  void TearDownEditor() {
     if (q_) {
       if (F_NotasEntradaDetalheItem) {
         if (q_->State() == dsEdit) q_->Cancel();
@@ -101,7 +107,8 @@ protected:
     F_NotasEntradaDetalhe = nullptr;
     delete F_NotasEntrada;
     F_NotasEntrada = nullptr;
-    ModuleTest::TearDown();
+    q_ = nullptr;
+    ds_ = nullptr;
   }
 
   // The editor shown on the item, the row in edit as the header leaves it.
@@ -136,6 +143,13 @@ protected:
     Exec("update tavro_mat.nota_entrada set " + sets + " where sequencial_nota_entrada = 1");
     F_NotasEntrada->Q_Nota_Entrada->Close();
     F_NotasEntrada->Q_Nota_Entrada->Open();
+  }
+
+  void Recalcula() {
+    F_NotasEntradaDetalheItem->verifica_situacao(q_->FieldByName("CODIGO_SITUACAO_TRIBUTARIA")->AsString(),
+                                                 q_->FieldByName("SITUACAO_TRIBUTARIA_IPI")->AsString(),
+                                                 q_->FieldByName("SITUACAO_TRIBUTARIA_PIS")->AsString(), false, false,
+                                                 false, false, false, true, false, true, true);
   }
 
   void Item(const Campos& campos) {
@@ -451,4 +465,151 @@ TEST_F(TributacaoItemTest, CaixasDeCredito) {
   EXPECT_DOUBLE_EQ(N("ALIQUOTA_PIS"), 1.65);
   ui::testing::click(*f.cbPis);
   EXPECT_DOUBLE_EQ(N("ALIQUOTA_PIS"), 0);
+}
+
+// A PIS/COFINS code typed in the edit takes the rates of the item's fiscal class for the kind of
+// supplier, else the code's rates under the company's incidence; typed again unchanged on a known
+// class and supplier it leaves boxes and rates alone.
+TEST_F(TributacaoItemTest, PadroesPisCofins) {
+  for (const char* tabela : {"classificacao_fiscal_pc", "classificacao_fiscal_pc_fisica"})
+    Exec(std::string("insert into tavro_fis.") + tabela +
+         " (id_classificacao_fiscal_pc, id_classificacao_fiscal, codigo_natureza_operacao, codigo_situacao_pis_cofins, "
+         "aliquota_pis, aliquota_cofins) values (1, 31, '1101', '50', " +
+         (std::string(tabela).size() > 24 ? "0.5, 2.5)" : "2.1, 9.65)"));
+  struct Caso {
+    const char* nome;
+    std::string preparo;
+    const char *antes, *digitado;
+    double pis, cofins;
+    bool creditado;
+  };
+  const Caso casos[] = {
+      {"classe_juridica", "", "70", "50", 2.1, 9.65, true},
+      {"classe_fisica", "update tavro_ven.entidade set tipo_entidade = 'F'", "70", "50", 0.5, 2.5, true},
+      {"empresa_nao_cumulativa", "update tavro_mat.item_entrada set ncm = '99999999'", "70", "50", 1.65, 7.6, true},
+      {"empresa_cumulativa",
+       "update tavro_fis.empresa set incidencia_trib_pis_cofins = 2; update tavro_mat.item_entrada set ncm = '99999999'",
+       "70", "98", 0.65, 3, false},
+      // The same code again: what the user set stays.
+      {"mesmo_codigo", "", "50", "50", 3, 4, false},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Exec("update tavro_ven.entidade set tipo_entidade = 'J'");
+    Exec("update tavro_fis.empresa set incidencia_trib_pis_cofins = 1");
+    Exec("update tavro_mat.item_entrada set ncm = '02011000'");
+    for (const std::string& sql : {c.preparo.substr(0, c.preparo.find(';')),
+                                   c.preparo.find(';') == std::string::npos ? std::string()
+                                                                            : c.preparo.substr(c.preparo.find(';') + 1)})
+      if (!sql.empty()) Exec(sql);
+    TF& f = Abre();
+    Item({{"SITUACAO_TRIBUTARIA_PIS", QString::fromLatin1(c.antes)}, {"ALIQUOTA_PERCENTUAL_PIS", 3},
+          {"ALIQUOTA_PERCENTUAL_COFINS", 4}, {"CREDITA_PIS", 0}, {"CREDITA_COFINS", 0}});
+    f.cbPis->SetEnabled(true);
+    MostraControle(f.DBEdit51);
+    f.DBEdit51->SetText(QString());
+    ui::testing::typeInto(*f.DBEdit51, QString::fromLatin1(c.digitado));
+    f.DBEdit10->SetFocus();
+    EXPECT_DOUBLE_EQ(N("ALIQUOTA_PERCENTUAL_PIS"), c.pis);
+    EXPECT_DOUBLE_EQ(N("ALIQUOTA_PERCENTUAL_COFINS"), c.cofins);
+    EXPECT_EQ(f.cbPis->Checked(), c.creditado);
+    EXPECT_EQ(f.cbCofins->Checked(), c.creditado);
+    EXPECT_EQ(f.cbPis->Enabled(), std::string(c.nome) == "mesmo_codigo");
+    EXPECT_DOUBLE_EQ(N("VALOR_PIS_NFE"), c.pis * N("BASE_CALCULO_PIS") / 100);
+    TearDownEditor();
+  }
+}
+
+// Under a court order the highlighted ICMS leaves the PIS/COFINS bases by the company's flags or
+// the code's own; without it, or for an ICMS that is not taxed here, nothing is deducted.
+TEST_F(TributacaoItemTest, LiminarEIcmsDestacado) {
+  struct Caso {
+    const char* nome;
+    int liminar;
+    const char* icms;
+    Campos item;
+    double destacado, basePis, baseCofins;
+  };
+  const Caso casos[] = {
+      {"liminar_empresa_so_pis", 1, "000", {}, 120, 880, 1000},
+      {"liminar_excecao_do_codigo", 1, "000",
+       {{"POSSUI_EXCECAO_BASE_PIS_COFINS", 1}, {"DEDUZ_ICMS_BASE_PIS", 0}, {"DEDUZ_ICMS_BASE_COFINS", 1},
+        {"DEDUZ_FECP_BASE_PIS", 1}, {"DIFAL_VALOR_COMBATE_POBREZA", 15}},
+       120, 985, 880},
+      {"sem_liminar", 0, "000", {}, 120, 1000, 1000},
+      // Not taxed here: the highlighted ICMS stays as typed.
+      {"nao_tributada", 1, "040", {}, 55, 945, 1000},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Exec("update tavro_mat.fornecedor set liminar_excluir_icms_base_pis = " + std::to_string(c.liminar));
+    Exec(std::string("update tavro_mat.item_entrada set codigo_situacao_tributaria = '") + c.icms +
+         "', valor_icms_destacado_nfe = 55, base_calculo_icms = 1000, valor_icms_nfe = 120");
+    TF& f = Abre();
+    Item(c.item);
+    Item({{"BASE_CALCULO_PIS", 1000}, {"BASE_CALCULO_COFINS", 1000}, {"VALOR_ICMS_DESTACADO_NFE", 55}});
+    f.atualizarIcmsDestacado();
+    EXPECT_DOUBLE_EQ(N("VALOR_ICMS_DESTACADO_NFE"), c.destacado);
+    if (std::string(c.icms) == "040") Recalcula();
+    EXPECT_DOUBLE_EQ(N("BASE_CALCULO_PIS"), c.basePis);
+    EXPECT_DOUBLE_EQ(N("BASE_CALCULO_COFINS"), c.baseCofins);
+    EXPECT_DOUBLE_EQ(N("VALOR_PIS_NFE"), 1.65 * c.basePis / 100);
+    TearDownEditor();
+  }
+}
+
+// The credit base and type the CFOP allows: an empty base is accepted, one the CFOP does not
+// allow is refused with the routine's message.
+TEST_F(TributacaoItemTest, BaseETipoDeCredito) {
+  Exec("insert into tavro_fis.base_credito_pis_cofins (codigo_credito, descricao) values (1, 'Aquisição de bens para revenda')");
+  Exec("insert into tavro_fis.base_credito_pis_cofins (codigo_credito, descricao) values (9, 'Outras')");
+  Exec("insert into tavro_fis.base_credito_cfop (codigo_natureza_operacao, codigo_base_credito) values ('1101', 1)");
+  Exec("insert into tavro_fis.tipo_credito_pis_cofins (codigo_credito, descricao) values (101, 'Alíquota básica')");
+  Exec("insert into tavro_fis.tipo_credito_cfop (codigo_natureza_operacao, codigo_tipo_credito) values ('1101', 101)");
+  TF& f = Abre();
+  // Leaving the edit; true when the exit refused it.
+  const auto digita = [&f](TDBEdit* e, const char* texto) {
+    MostraControle(e);
+    e->SetText(QString());
+    ui::testing::typeInto(*e, QString::fromLatin1(texto));
+    try {
+      f.DBEdit10->SetFocus();
+    } catch (const EAbort&) {
+      return true;
+    }
+    return false;
+  };
+  EXPECT_FALSE(digita(f.DBEdit49, ""));
+  EXPECT_TRUE(q_->FieldByName("CODIGO_BASE_CREDITO")->IsNull());
+  ui.expectBox(QStringLiteral("Base de Crédito não permitido para o CFOP 1101! "), mrOk);
+  EXPECT_TRUE(digita(f.DBEdit49, "9"));
+  EXPECT_TRUE(f.DBEdit49->Focused());
+  EXPECT_EQ(q_->FieldByName("DESCRICAO_BASE_CREDITO")->AsString(), QString());
+  q_->FieldByName("CODIGO_BASE_CREDITO")->SetAsInteger(1);  // what the user types next, so focus may leave
+  EXPECT_FALSE(digita(f.DBEdit49, "1"));
+  EXPECT_EQ(q_->FieldByName("DESCRICAO_BASE_CREDITO")->AsString(), QStringLiteral("Aquisição de bens para revenda"));
+  EXPECT_FALSE(digita(f.DBEdit50, "101"));
+  EXPECT_EQ(q_->FieldByName("DESCRICAO_TIPO_CREDITO")->AsString(), QStringLiteral("Alíquota básica"));
+  ui.expectBox(QStringLiteral("Tipo de Crédito não permitido para o CFOP 1101! "), mrOk);
+  EXPECT_TRUE(digita(f.DBEdit50, "5"));
+  q_->FieldByName("CODIGO_TIPO_CREDITO")->Clear();
+  EXPECT_FALSE(digita(f.DBEdit50, ""));
+  EXPECT_TRUE(q_->FieldByName("DESCRICAO_TIPO_CREDITO")->IsNull());
+}
+
+// The tax pages after a taxed and an untaxed ICMS code, drawn for a look.
+TEST_F(TributacaoItemTest, PaginasDeImpostos) {
+  TF& f = Abre();
+  for (const char* cst : {"000", "040"}) {
+    MostraControle(f.DBEdit23);
+    f.DBEdit23->SetText(QString());
+    ui::testing::typeInto(*f.DBEdit23, QString::fromLatin1(cst));
+    f.DBEdit10->SetFocus();
+    EXPECT_EQ(f.DBEdit18->Enabled(), std::string(cst) == "000");
+    for (auto [pagina, nome] : {std::pair{f.tsICMS, "icms"}, std::pair{f.tsICMSST, "icms_st"}, std::pair{f.tsIPI, "ipi"},
+                                std::pair{f.tsPISCOFINS, "pis_cofins"}, std::pair{f.tsISS, "iss"}}) {
+      f.PageControl2->SetActivePage(pagina);
+      Imagem(f, (std::string("item_tributacao_") + cst + "_" + nome).c_str());
+    }
+  }
 }
