@@ -81,5 +81,6 @@ void payablesDetail(Context& c);  // a title settled every way, histories, block
 void payablesModality(Context& c);  // paying banks with their layout, a title with modality rows
 void itemTaxes(Context& c);    // credits by CFOP, DIFAL parameters, fuels, the reform and items' IBS/CBS
 void itemDetail(Context& c);   // NF-e items behind goods items, units, suppliers' codes, complements
+void itemTaxation(Context& c);  // PIS/COFINS defaults and class rows, a court-order purchase with shares
 
 }  // namespace suite::database::demo

@@ -186,6 +186,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::payablesModality(c);
     demo::itemTaxes(c);
     demo::itemDetail(c);
+    demo::itemTaxation(c);
     demo::nfeTx2Documentos(c);
     if (own) connection.commit();
   } catch (...) {
