@@ -287,15 +287,15 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(TComponent* AOwner) : TF_
       "SELECT /*PRG# 6775*/ NULL CODIGO, NULL DESCRICAO FROM DUAL\n"
       "UNION ALL\n"
       "SELECT CODIGO, DESCRICAO FROM TAVRO_FIS.VW_FORMATO_ICMS_ST_RETIDO")).release();
-  LigaEventosImpostos();
   DoCreate();
 }
 
 TF_NotasEntradaDetalheItem::~TF_NotasEntradaDetalheItem() {
-  for (TDBLookupComboBox* c : {DBLookupComboBox1, DBLookupComboBox2, DBLCBFormatoICMSST}) c->SetListSource(nullptr);
-  delete DS_FormatoICMSSTRetido;
+  for (TDBLookupComboBox* c : {DBLookupComboBox1, DBLookupComboBox2}) c->SetListSource(nullptr);
   delete DS_Unidade;
   delete DS_UndEquivalente;
+  DBLCBFormatoICMSST->SetListSource(nullptr);
+  delete DS_FormatoICMSST;
   DBGrid2->SetDataSource(nullptr);
   delete DS_LoteValidade;
   Liga(nullptr, {{DBTextTotalLote, "TOTAL"}});
@@ -718,6 +718,7 @@ void TF_NotasEntradaDetalheItem::FormCreate(TObject* Sender) {
       " WHERE :P_OPERACAO = 'E'\n"
       "   AND ((:P_TIPO = 'DE' AND ((:P_VALOR > 0 AND CODIGO = 1) OR (:P_VALOR = 0 AND CODIGO IN (3, 4, 5))))\n"
       "     OR (:P_TIPO = 'FE' AND ((:P_VALOR > 0 AND CODIGO = 1) OR (:P_VALOR = 0 AND CODIGO IN (2, 3, 4, 5)))))"));
+  LigaEventosImpostos();
 }
 
 void TF_NotasEntradaDetalheItem::CheckBox1Click(TObject*) { TabSheet2->SetTabVisible(CheckBox1->Checked()); }

@@ -181,27 +181,6 @@ public:
   TDBText* DBTextTotalLote = nullptr;
   TQuery* qryDief = nullptr;                // DIEF operations of the CFOP and ST value
   TQuery* Q_FormatoICMSSTRetido = nullptr;  // formats of the ST withheld without credit
-
-  // What the show remembers of the row
-  double valor_total_Old = 0, valor_total_New = 0;
-  double desconto_Old = 0, desconto_New = 0;
-  double qtde_caixas_Old = 0, qtde_caixas_New = 0;
-  double base_Old = 0, base_New = 0;
-  double aliq_Old = 0, aliq_New = 0;
-  double aliq_red_Old = 0, aliq_red_New = 0;
-  QString sit_trib_Old, sit_trib_New, sitTribIPIOld, sitTribIPINew, sit_trib_pis_cofins_old, sit_trib_pis_cofins_new;
-  double vBase_IBSCBS_old = 0, vBase_IBSCBS_new = 0;
-  double Qtde_Conv = 0;
-  double Qtde_Old = 0;
-  bool V_TributacaoMonofasica = false;
-  bool Old_SituacaoTributariaIcms_015 = false;
-  int V_CodigoTipoTributacao = 0;
-  int plano_contas_unificado = 0;
-  int LoteValidadeCompra = 0;
-  bool ClickAdiciona = false;
-  bool v_liberado_executar_calculo_reforma = false;
-  bool vValidarConfiguracaoReforma = false;
-
   // ---------------------------------------------------------------- taxation of the item
   // The situation codes, the one routine that recomputes the taxes, the release and credit
   // boxes, the enter/exit family of the tax and value edits and the PIS/COFINS credit.
@@ -268,11 +247,12 @@ public:
   TDBEdit* DBEditAnulacaoProporcional = nullptr;
   TGroupBox* gbSemAproveitamentoCredito = nullptr;
   TDBLookupComboBox* DBLCBFormatoICMSST = nullptr;
-  TDataSource* DS_FormatoICMSSTRetido = nullptr;
+  TDataSource* DS_FormatoICMSST = nullptr;
   TDBEdit* DBEditBaseICMSSTRetido = nullptr;
   TDBEdit* DBEditAliquotaICMSSTRetido = nullptr;
   TDBEdit* DBEditReducaoICMSSTRetido = nullptr;
   TDBEdit* DbEdtValorSAproveitamentoICMSST = nullptr;
+  TDBEdit* DBEditValorST = nullptr;  // the ST value a code without ST credit takes (the edit above)
   TSpeedButton* SpeedButton11 = nullptr;
   TDBText* DBTextSituacaoIPI = nullptr;
   TDBEdit* DBEdit47 = nullptr;  // BASE_CALCULO_IPI
@@ -332,6 +312,28 @@ private:
   void IniciaParesImpostos();
   void PadroesPisCofins(bool mudou, const std::function<void()>& recalcula);
 
+public:
+  // What the show remembers of the row
+  double valor_total_Old = 0, valor_total_New = 0;
+  double desconto_Old = 0, desconto_New = 0;
+  double qtde_caixas_Old = 0, qtde_caixas_New = 0;
+  double base_Old = 0, base_New = 0;
+  double aliq_Old = 0, aliq_New = 0;
+  double aliq_red_Old = 0, aliq_red_New = 0;
+  QString sit_trib_Old, sit_trib_New, sitTribIPIOld, sitTribIPINew, sit_trib_pis_cofins_old, sit_trib_pis_cofins_new;
+  double vBase_IBSCBS_old = 0, vBase_IBSCBS_new = 0;
+  double Qtde_Conv = 0;
+  double Qtde_Old = 0;
+  bool V_TributacaoMonofasica = false;
+  bool Old_SituacaoTributariaIcms_015 = false;
+  int V_CodigoTipoTributacao = 0;
+  int plano_contas_unificado = 0;
+  int LoteValidadeCompra = 0;
+  bool ClickAdiciona = false;
+  bool v_liberado_executar_calculo_reforma = false;
+  bool vValidarConfiguracaoReforma = false;
+
+private:
   TField* Campo(const char* nome) const;
   double Numero(const char* nome) const;
   bool EmEdicao() const;

@@ -250,6 +250,7 @@ void TF::CriaPaginasImpostos() {
       Edita(this, gbSemAproveitamentoCredito, "DBEditReducaoICMSSTRetido", QStringLiteral("% Redução"), 164, 60, 70, 74);
   DbEdtValorSAproveitamentoICMSST = Edita(this, gbSemAproveitamentoCredito, "DbEdtValorSAproveitamentoICMSST",
                                           QStringLiteral("Valor ICMS ST"), 242, 60, 90);
+  DBEditValorST = DbEdtValorSAproveitamentoICMSST;
 
   // IPI
   DBEdit38 = Edita(this, tsIPI, "DBEdit38", QStringLiteral("Situação Tributária"), 8, 4, 45, 140);
@@ -322,9 +323,9 @@ void TF::LigaImpostos(TDataSource* itens) {
 }
 
 void TF::LigaEventosImpostos() {
-  DS_FormatoICMSSTRetido = new TDataSource();
-  DS_FormatoICMSSTRetido->SetDataSet(Q_FormatoICMSSTRetido);
-  DBLCBFormatoICMSST->SetListSource(DS_FormatoICMSSTRetido);
+  DS_FormatoICMSST = new TDataSource();
+  DS_FormatoICMSST->SetDataSet(Q_FormatoICMSSTRetido);
+  DBLCBFormatoICMSST->SetListSource(DS_FormatoICMSST);
   DBLCBFormatoICMSST->SetKeyField(QStringLiteral("CODIGO"));
   DBLCBFormatoICMSST->SetListField(QStringLiteral("DESCRICAO"));
   for (const Membro& m : Membros()) {

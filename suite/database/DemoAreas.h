@@ -80,7 +80,7 @@ void payablesInstallments(Context& c);  // titles to generate installments of, s
 void payablesDetail(Context& c);  // a title settled every way, histories, blocked suppliers, special titles
 void payablesModality(Context& c);  // paying banks with their layout, a title with modality rows
 void itemTaxes(Context& c);    // credits by CFOP, DIFAL parameters, fuels, the reform and items' IBS/CBS
-void itemDetail(Context& c);   // NF-e items behind goods items, units, suppliers' codes, complements
 void itemTaxation(Context& c);  // PIS/COFINS defaults and class rows, a court-order purchase with shares
+void itemDetail(Context& c);   // NF-e items behind goods items, units, suppliers' codes, complements
 
 }  // namespace suite::database::demo

@@ -185,8 +185,8 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::payablesInstallments(c);
     demo::payablesModality(c);
     demo::itemTaxes(c);
-    demo::itemDetail(c);
     demo::itemTaxation(c);
+    demo::itemDetail(c);
     demo::nfeTx2Documentos(c);
     if (own) connection.commit();
   } catch (...) {

@@ -116,7 +116,7 @@ TEST_F(ItemTest, ModificaItemGravaCustoSubstituicaoETributacao) {
       // A taxed code without ST credit: the ST withheld is typed under format 2.
       f.DBLCBFormatoICMSST->SelectIndex(2);
       f.DBLCBFormatoICMSST->OnCloseUp(f.DBLCBFormatoICMSST);
-      Digita(*f.DbEdtValorSAproveitamentoICMSST, QStringLiteral("12,50"));
+      Digita(*f.DBEditValorST, QStringLiteral("12,50"));
       for (auto [pagina, nome] : {std::pair{f.tsICMSST, "icms_st"}, std::pair{f.tsIPI, "ipi"},
                                   std::pair{f.tsPISCOFINS, "pis_cofins"}, std::pair{f.tsISS, "iss"},
                                   std::pair{f.tsDIFAL, "difal"}, std::pair{f.tsIBSCBS, "ibs_cbs"},
@@ -423,7 +423,7 @@ TEST_F(ItemCasoTest, FalhaDepoisDoPostDesfazTudo) {
     f.PageControl2->SetActivePage(f.tsICMSST);
     f.DBLCBFormatoICMSST->SelectIndex(2);
     f.DBLCBFormatoICMSST->OnCloseUp(f.DBLCBFormatoICMSST);
-    Digita(*f.DbEdtValorSAproveitamentoICMSST, QStringLiteral("33,00"));
+    Digita(*f.DBEditValorST, QStringLiteral("33,00"));
     ModalScript::push("F_Erro", [&](TForm& e) {
       memo = static_cast<TF_Erro&>(e).Memo1->Text();
       return mrOk;
