@@ -252,7 +252,12 @@ public:
   TDBEdit* DBEditAliquotaICMSSTRetido = nullptr;
   TDBEdit* DBEditReducaoICMSSTRetido = nullptr;
   TDBEdit* DbEdtValorSAproveitamentoICMSST = nullptr;
-  TDBEdit* DBEditValorST = nullptr;  // the ST value a code without ST credit takes (the edit above)
+  // Earlier names of the same edits, still read by the item's save checks.
+  TDBEdit* DBEditValorST = nullptr;  // DbEdtValorSAproveitamentoICMSST
+  TDBEdit *DBEditAliquotaICMS = nullptr, *DBEditReducaoICMS = nullptr;  // DBEdit18, DBEdit20
+  TDBEdit *DBEditAliquotaIPI = nullptr, *DBEditValorIPI = nullptr;       // DBEdit21, DBEdit48
+  TDBEdit *DBEditValorPIS = nullptr, *DBEditValorCOFINS = nullptr;       // DBEdit56, DBEdit57
+  TDBEdit *DBEditBaseST = nullptr, *DBEditAliquotaST = nullptr;  // DBEditBaseICMSST, DBEditAliquotaICMSST
   TSpeedButton* SpeedButton11 = nullptr;
   TDBText* DBTextSituacaoIPI = nullptr;
   TDBEdit* DBEdit47 = nullptr;  // BASE_CALCULO_IPI

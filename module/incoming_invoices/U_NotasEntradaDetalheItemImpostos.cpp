@@ -250,7 +250,6 @@ void TF::CriaPaginasImpostos() {
       Edita(this, gbSemAproveitamentoCredito, "DBEditReducaoICMSSTRetido", QStringLiteral("% Redução"), 164, 60, 70, 74);
   DbEdtValorSAproveitamentoICMSST = Edita(this, gbSemAproveitamentoCredito, "DbEdtValorSAproveitamentoICMSST",
                                           QStringLiteral("Valor ICMS ST"), 242, 60, 90);
-  DBEditValorST = DbEdtValorSAproveitamentoICMSST;
 
   // IPI
   DBEdit38 = Edita(this, tsIPI, "DBEdit38", QStringLiteral("Situação Tributária"), 8, 4, 45, 140);
@@ -292,6 +291,16 @@ void TF::CriaPaginasImpostos() {
   // The rates of the DIFAL page that the situation codes open and close.
   DBEdit37 = Edita(this, tsDIFAL, "DBEdit37", QStringLiteral("Alíquota Interna"), 8, 48, 70, 110);
   DBEdit45 = Edita(this, tsDIFAL, "DBEdit45", QStringLiteral("Diferencial Alíquota"), 130, 48, 70, 130);
+
+  DBEditValorST = DbEdtValorSAproveitamentoICMSST;
+  DBEditAliquotaICMS = DBEdit18;
+  DBEditReducaoICMS = DBEdit20;
+  DBEditAliquotaIPI = DBEdit21;
+  DBEditValorIPI = DBEdit48;
+  DBEditValorPIS = DBEdit56;
+  DBEditValorCOFINS = DBEdit57;
+  DBEditBaseST = DBEditBaseICMSST;
+  DBEditAliquotaST = DBEditAliquotaICMSST;
 }
 
 void TF::LigaImpostos(TDataSource* itens) {
