@@ -240,8 +240,8 @@ public:
   TDBEdit* DBEdit37 = nullptr;  // ALIQUOTA_ICMS_INTERNO
   TDBEdit* DBEdit45 = nullptr;  // DIFERENCIAL_ALIQUOTA
   TGroupBox* gbAproveitamentoCredito = nullptr;
-  TDBEdit* DBEditBaseICMSST = nullptr;
-  TDBEdit* DBEditAliquotaICMSST = nullptr;
+  TDBEdit* DbEdtBaseCalculoAproveitamentoICMSST = nullptr;
+  TDBEdit* DbEdtAliquotaAproveitamentoICMSST = nullptr;
   TDBEdit* DBEditReducaoICMSST = nullptr;
   TDBEdit* DbEdtValorAproveitamentoICMSST = nullptr;
   TDBEdit* DBEditAnulacaoProporcional = nullptr;
@@ -253,11 +253,11 @@ public:
   TDBEdit* DBEditReducaoICMSSTRetido = nullptr;
   TDBEdit* DbEdtValorSAproveitamentoICMSST = nullptr;
   // Earlier names of the same edits, still read by the item's save checks.
-  TDBEdit* DBEditValorST = nullptr;  // DbEdtValorSAproveitamentoICMSST
+  TDBEdit* DBEditValorST = nullptr;  // DbEdtValorAproveitamentoICMSST
   TDBEdit *DBEditAliquotaICMS = nullptr, *DBEditReducaoICMS = nullptr;  // DBEdit18, DBEdit20
   TDBEdit *DBEditAliquotaIPI = nullptr, *DBEditValorIPI = nullptr;       // DBEdit21, DBEdit48
   TDBEdit *DBEditValorPIS = nullptr, *DBEditValorCOFINS = nullptr;       // DBEdit56, DBEdit57
-  TDBEdit *DBEditBaseST = nullptr, *DBEditAliquotaST = nullptr;  // DBEditBaseICMSST, DBEditAliquotaICMSST
+  TDBEdit *DBEditBaseST = nullptr, *DBEditAliquotaST = nullptr;  // the two edits above the ST credit value
   TSpeedButton* SpeedButton11 = nullptr;
   TDBText* DBTextSituacaoIPI = nullptr;
   TDBEdit* DBEdit47 = nullptr;  // BASE_CALCULO_IPI

@@ -231,8 +231,8 @@ void TF::CriaPaginasImpostos() {
   // ICMS ST: with the use of its credit, or withheld before without it.
   gbAproveitamentoCredito = Cria<TGroupBox>(this, tsICMSST, "gbAproveitamentoCredito", 4, 4, 430, 110);
   gbAproveitamentoCredito->SetCaption(QStringLiteral("Aproveitamento de Crédito"));
-  DBEditBaseICMSST = Edita(this, gbAproveitamentoCredito, "DBEditBaseICMSST", QStringLiteral("Base Cálculo"), 8, 18, 80);
-  DBEditAliquotaICMSST = Edita(this, gbAproveitamentoCredito, "DBEditAliquotaICMSST", QStringLiteral("Alíquota"), 96, 18, 60, 64);
+  DbEdtBaseCalculoAproveitamentoICMSST = Edita(this, gbAproveitamentoCredito, "DbEdtBaseCalculoAproveitamentoICMSST", QStringLiteral("Base Cálculo"), 8, 18, 80);
+  DbEdtAliquotaAproveitamentoICMSST = Edita(this, gbAproveitamentoCredito, "DbEdtAliquotaAproveitamentoICMSST", QStringLiteral("Alíquota"), 96, 18, 60, 64);
   DBEditReducaoICMSST = Edita(this, gbAproveitamentoCredito, "DBEditReducaoICMSST", QStringLiteral("% Redução"), 164, 18, 70, 74);
   DbEdtValorAproveitamentoICMSST =
       Edita(this, gbAproveitamentoCredito, "DbEdtValorAproveitamentoICMSST", QStringLiteral("Valor ICMS ST"), 242, 18, 90);
@@ -292,15 +292,15 @@ void TF::CriaPaginasImpostos() {
   DBEdit37 = Edita(this, tsDIFAL, "DBEdit37", QStringLiteral("Alíquota Interna"), 8, 48, 70, 110);
   DBEdit45 = Edita(this, tsDIFAL, "DBEdit45", QStringLiteral("Diferencial Alíquota"), 130, 48, 70, 130);
 
-  DBEditValorST = DbEdtValorSAproveitamentoICMSST;
+  DBEditValorST = DbEdtValorAproveitamentoICMSST;
   DBEditAliquotaICMS = DBEdit18;
   DBEditReducaoICMS = DBEdit20;
   DBEditAliquotaIPI = DBEdit21;
   DBEditValorIPI = DBEdit48;
   DBEditValorPIS = DBEdit56;
   DBEditValorCOFINS = DBEdit57;
-  DBEditBaseST = DBEditBaseICMSST;
-  DBEditAliquotaST = DBEditAliquotaICMSST;
+  DBEditBaseST = DbEdtBaseCalculoAproveitamentoICMSST;
+  DBEditAliquotaST = DbEdtAliquotaAproveitamentoICMSST;
 }
 
 void TF::LigaImpostos(TDataSource* itens) {
@@ -311,7 +311,7 @@ void TF::LigaImpostos(TDataSource* itens) {
                {chkLiberadaBaseICMS, "TRIBUTACAO_ALTERADA_MANUAL"}, {chkLiberadoICMS, "LIBERADO_VALOR_ICMS_NFE"},
                {DBEdit25, "ALIQUOTA_DESONERACAO"}, {DBEdit26, "VALOR_DESONERACAO"},
                {chkLiberadaValorDesoneracao, "LIBERA_VALOR_DESONERACAO"},
-               {DBEditBaseICMSST, "BASE_CALCULO_ICMS_ST"}, {DBEditAliquotaICMSST, "ALIQUOTA_ICMS_ST"},
+               {DbEdtBaseCalculoAproveitamentoICMSST, "BASE_CALCULO_ICMS_ST"}, {DbEdtAliquotaAproveitamentoICMSST, "ALIQUOTA_ICMS_ST"},
                {DBEditReducaoICMSST, "ALIQUOTA_REDUCAO_ICMS_ST"}, {DbEdtValorAproveitamentoICMSST, "VALOR_ICMS_ST"},
                {DBEditAnulacaoProporcional, "ANULACAO_PROPORCIONAL"}, {DBLCBFormatoICMSST, "FORMATO_ICMS_ST_RETIDO"},
                {DBEditBaseICMSSTRetido, "BASE_CALCULO_ICMS_ST_RETIDO"},

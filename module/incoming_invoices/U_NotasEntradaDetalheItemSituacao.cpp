@@ -161,7 +161,7 @@ void TF_NotasEntradaDetalheItem::verifica_situacao(
   const bool credito = st == 1;
   gbAproveitamentoCredito->SetEnabled(credito);
   gbSemAproveitamentoCredito->SetEnabled(!credito);
-  for (TWinControl* c : std::initializer_list<TWinControl*>{DBEditBaseICMSST, DBEditAliquotaICMSST, DBEditReducaoICMSST,
+  for (TWinControl* c : std::initializer_list<TWinControl*>{DbEdtBaseCalculoAproveitamentoICMSST, DbEdtAliquotaAproveitamentoICMSST, DBEditReducaoICMSST,
                                                             DbEdtValorAproveitamentoICMSST, DBEditAnulacaoProporcional})
     AbreOuFecha(c, credito);
   if (credito) {

@@ -116,7 +116,7 @@ TEST_F(ItemTest, ModificaItemGravaCustoSubstituicaoETributacao) {
       // A taxed code without ST credit: the ST withheld is typed under format 2.
       f.DBLCBFormatoICMSST->SelectIndex(2);
       f.DBLCBFormatoICMSST->OnCloseUp(f.DBLCBFormatoICMSST);
-      Digita(*f.DBEditValorST, QStringLiteral("12,50"));
+      Digita(*f.DbEdtValorSAproveitamentoICMSST, QStringLiteral("12,50"));
       for (auto [pagina, nome] : {std::pair{f.tsICMSST, "icms_st"}, std::pair{f.tsIPI, "ipi"},
                                   std::pair{f.tsPISCOFINS, "pis_cofins"}, std::pair{f.tsISS, "iss"},
                                   std::pair{f.tsDIFAL, "difal"}, std::pair{f.tsIBSCBS, "ibs_cbs"},
@@ -376,9 +376,10 @@ TEST_F(ItemCasoTest, GravacaoPoeZerosEAlimentaAsColunasGemeas) {
 // Saving without a change regenerates nothing; the withholding refusal keeps the form open.
 TEST_F(ItemCasoTest, GravaSemMudancaERetencaoSemTipo) {
   // The first save writes the unit cost the editor computes; the second changes nothing. The
-  // editor's ICMS and IPI values are unrounded, so the item's are ones 2 places hold exactly.
+  // editor's tax values are unrounded, so the item's are ones 2 places hold exactly.
   Exec("update tavro_mat.item_entrada set base_calculo_icms = 1000, icms = 12, valor_icms_nfe = 120, "
-       "base_calculo_ipi = 1000, ipi = 5, valor_ipi_nfe = 50 "
+       "base_calculo_ipi = 1000, ipi = 5, valor_ipi_nfe = 50, base_calculo_pis = 1000, base_calculo_cofins = 1000, "
+       "aliquota_percentual_pis = 1.65, aliquota_percentual_cofins = 7.6, valor_pis_nfe = 16.5, valor_cofins_nfe = 76 "
        "where sequencial_nota_entrada = " + S(kCompraInsumos) + " and codigo_material = 9");
   NoEditor(kCompraInsumos, 9, [&](TF_NotasEntradaDetalheItem& f) { f.B_Grava->Click(); });
   delete F_NotasEntradaDetalhe;
@@ -423,7 +424,7 @@ TEST_F(ItemCasoTest, FalhaDepoisDoPostDesfazTudo) {
     f.PageControl2->SetActivePage(f.tsICMSST);
     f.DBLCBFormatoICMSST->SelectIndex(2);
     f.DBLCBFormatoICMSST->OnCloseUp(f.DBLCBFormatoICMSST);
-    Digita(*f.DBEditValorST, QStringLiteral("33,00"));
+    Digita(*f.DbEdtValorSAproveitamentoICMSST, QStringLiteral("33,00"));
     ModalScript::push("F_Erro", [&](TForm& e) {
       memo = static_cast<TF_Erro&>(e).Memo1->Text();
       return mrOk;
@@ -460,6 +461,12 @@ TEST_F(ItemCasoTest, CustoUnitarioPelaCadeiaDeComplementos) {
     F_NotasEntrada = nullptr;
     return v;
   };
+  // The editor takes its row's PIS/COFINS credits from the code and computes them again, unrounded:
+  // credited values that 2 places hold exactly.
+  Exec("update tavro_mat.item_entrada set aliquota_percentual_pis = 2, aliquota_percentual_cofins = 8, "
+       "base_calculo_pis = 1000, base_calculo_cofins = 1000, valor_pis_nfe = 20, valor_cofins_nfe = 80, credita_pis = 1, "
+       "credita_cofins = 1 "
+       "where codigo_material = 9 and sequencial_nota_entrada in (2, 3)");
   const double daOrigem = custo(2), doComplemento = custo(3);
   EXPECT_GT(daOrigem, 0);
   EXPECT_NEAR(daOrigem, doComplemento, 1e-9);
