@@ -375,6 +375,8 @@ void TF::LigaEventosImpostos() {
   cbCofins->OnClick = [this](TObject* s) { cbCofinsClick(s); };
   CBICMSST->OnClick = [this](TObject* s) { CBICMSSTClick(s); };
   edtIcmsDiferido->OnExit = [this](TObject* s) { edtIcmsDiferidoExit(s); };
+  // A highlighted ICMS typed by hand lowers the PIS/COFINS bases under a court order.
+  Edt_ValorIcmsDestacadoNfe->OnExit = [this](TObject*) { Recalcula(*this, ValoresPisCofins(*this, false)); };
   for (TDBEdit* e : {DbEdtValorAproveitamentoICMSST, DbEdtValorSAproveitamentoICMSST})
     e->OnExit = [this](TObject* s) { DbEdtValorAproveitamentoICMSSTExit(s); };
   DBLCBFormatoICMSST->OnCloseUp = [this](TObject* s) { DBLCBFormatoICMSSTCloseUp(s); };

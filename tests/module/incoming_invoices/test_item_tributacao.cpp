@@ -145,13 +145,6 @@ protected:
     F_NotasEntrada->Q_Nota_Entrada->Open();
   }
 
-  void Recalcula() {
-    F_NotasEntradaDetalheItem->verifica_situacao(q_->FieldByName("CODIGO_SITUACAO_TRIBUTARIA")->AsString(),
-                                                 q_->FieldByName("SITUACAO_TRIBUTARIA_IPI")->AsString(),
-                                                 q_->FieldByName("SITUACAO_TRIBUTARIA_PIS")->AsString(), false, false,
-                                                 false, false, false, true, false, true, true);
-  }
-
   void Item(const Campos& campos) {
     for (const auto& [nome, valor] : campos) q_->FieldByName(QString::fromLatin1(nome))->SetValue(valor);
   }
@@ -550,7 +543,12 @@ TEST_F(TributacaoItemTest, LiminarEIcmsDestacado) {
     Item({{"BASE_CALCULO_PIS", 1000}, {"BASE_CALCULO_COFINS", 1000}, {"VALOR_ICMS_DESTACADO_NFE", 55}});
     f.atualizarIcmsDestacado();
     EXPECT_DOUBLE_EQ(N("VALOR_ICMS_DESTACADO_NFE"), c.destacado);
-    if (std::string(c.icms) == "040") Recalcula();
+    if (std::string(c.icms) == "040") {  // the user's highlighted ICMS, left as typed
+      MostraControle(f.Edt_ValorIcmsDestacadoNfe);
+      f.Edt_ValorIcmsDestacadoNfe->SetText(QString());
+      ui::testing::typeInto(*f.Edt_ValorIcmsDestacadoNfe, QStringLiteral("55"));
+      f.DBEdit10->SetFocus();
+    }
     EXPECT_DOUBLE_EQ(N("BASE_CALCULO_PIS"), c.basePis);
     EXPECT_DOUBLE_EQ(N("BASE_CALCULO_COFINS"), c.baseCofins);
     EXPECT_DOUBLE_EQ(N("VALOR_PIS_NFE"), 1.65 * c.basePis / 100);
