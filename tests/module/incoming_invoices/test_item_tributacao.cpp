@@ -15,6 +15,7 @@
 
 #include "module/entry/test_entry_support.h"
 #include "module/framework/U_HabilitaControles.h"
+#include "module/framework/U_PesquisaGlobal5.h"
 #include "module/incoming_invoices/U_NotasEntrada.h"
 #include "module/incoming_invoices/U_NotasEntradaDetalhe.h"
 #include "module/incoming_invoices/U_NotasEntradaDetalheItem.h"
@@ -30,6 +31,7 @@
 namespace {
 
 using TF = TF_NotasEntradaDetalheItem;
+using ui::testing::ModalScript;
 using Campos = std::vector<std::pair<const char*, Variant>>;
 
 class TributacaoItemTest : public entrytest::ModuleTest {
@@ -610,4 +612,49 @@ TEST_F(TributacaoItemTest, PaginasDeImpostos) {
       Imagem(f, (std::string("item_tributacao_") + cst + "_" + nome).c_str());
     }
   }
+}
+
+// F3 in a code edit opens its search: a code chosen goes into the row and the edit's exit runs as
+// if the user left it; a cancelled search changes nothing; the credit bases listed are the CFOP's.
+TEST_F(TributacaoItemTest, PesquisasDosCodigos) {
+  Exec("insert into tavro_fis.base_credito_pis_cofins (codigo_credito, descricao) values (1, 'Revenda')");
+  Exec("insert into tavro_fis.base_credito_pis_cofins (codigo_credito, descricao) values (9, 'Outras')");
+  Exec("insert into tavro_fis.base_credito_cfop (codigo_natureza_operacao, codigo_base_credito) values ('1101', 1)");
+  Exec("insert into tavro_fis.situacao_tributaria_pis_cofins (codigo_situacao_tributaria, descricao_situacao_tributaria, "
+       "operacao, codigo_tipo_tributacao) values ('01', 'Saída', 'S', 1)");
+  TF& f = Abre();
+  const auto escolhe = [](const char* coluna, const Variant& valor, int resultado, QStringList* codigos = nullptr) {
+    ModalScript::push("F_PesquisaGlobal5", [=](TForm& form) {
+      TQuery& lista = *dynamic_cast<TF_PesquisaGlobal5&>(form).Query;
+      if (codigos)
+        for (lista.First(); !lista.Eof(); lista.Next()) *codigos << lista.FieldByName(QStringLiteral("Código"))->AsString();
+      EXPECT_TRUE(lista.Locate(QString::fromUtf8(coluna), valor));
+      return resultado;
+    });
+  };
+  MostraControle(f.DBEdit23);
+  escolhe("Código", Variant(QStringLiteral("040")), mrOk);
+  ui::testing::pressKey(*f.DBEdit23, Qt::Key_F3);
+  EXPECT_EQ(q_->FieldByName("CODIGO_SITUACAO_TRIBUTARIA")->AsString(), QStringLiteral("040"));
+  EXPECT_EQ(q_->FieldByName("DESCRICAO_SITUACAO_TRIBUTARIA")->AsString(), QStringLiteral("ICMS 040"));
+  EXPECT_DOUBLE_EQ(N("ICMS"), 0);  // the exit ran: an untaxed code has no rate
+
+  MostraControle(f.DBEdit38);
+  escolhe("Código", Variant(QStringLiteral("03")), mrCancel);
+  ui::testing::pressKey(*f.DBEdit38, Qt::Key_F3);
+  EXPECT_EQ(q_->FieldByName("SITUACAO_TRIBUTARIA_IPI")->AsString(), QStringLiteral("00"));
+
+  QStringList pis;
+  MostraControle(f.DBEdit51);
+  escolhe("Código", Variant(QStringLiteral("98")), mrOk, &pis);
+  ui::testing::pressKey(*f.DBEdit51, Qt::Key_F3);
+  EXPECT_EQ(pis, (QStringList{QStringLiteral("50"), QStringLiteral("70"), QStringLiteral("98")}));  // entries only
+  EXPECT_EQ(q_->FieldByName("SITUACAO_TRIBUTARIA_PIS")->AsString(), QStringLiteral("98"));
+
+  QStringList bases;
+  MostraControle(f.DBEdit49);
+  escolhe("Código", Variant(1), mrOk, &bases);
+  ui::testing::pressKey(*f.DBEdit49, Qt::Key_F3);
+  EXPECT_EQ(bases, QStringList{QStringLiteral("1")});
+  EXPECT_EQ(q_->FieldByName("DESCRICAO_BASE_CREDITO")->AsString(), QStringLiteral("Revenda"));
 }
