@@ -12,43 +12,16 @@
 #include "module/incoming_invoices/U_FuncoesNotaEntrada.h"
 #include "module/incoming_invoices/U_NotasEntradaAbas_p.h"
 #include "module/incoming_invoices/U_NotasEntradaDetalhe.h"
+#include "module/incoming_invoices/U_NotasEntradaDetalheItem_p.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/ui/DBGrids.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Menus.h"
 
 using namespace abas;
+using namespace itemabas;
 
 TF_NotasEntradaDetalheItem* F_NotasEntradaDetalheItem = nullptr;
-
-namespace {
-
-constexpr TColor kLiberado = RGB(255, 255, 174);
-
-TDBEdit* Edita(TComponent* dono, TWinControl* pai, const char* nome, const QString& rotulo, int left, int top,
-               int width = 100, int rotuloLargura = 0) {
-  Rotulo(dono, pai, rotulo, left, top, rotuloLargura ? rotuloLargura : width + 20);
-  return Cria<TDBEdit>(dono, pai, nome, left, top + 15, width, 21);
-}
-
-TDBCheckBox* Caixa(TComponent* dono, TWinControl* pai, const char* nome, const QString& titulo, int left, int top,
-                   int width = 110) {
-  auto* c = Cria<TDBCheckBox>(dono, pai, nome, left, top, width, 17);
-  c->SetCaption(titulo);
-  c->SetValueChecked(QStringLiteral("1"));
-  c->SetValueUnchecked(QStringLiteral("0"));
-  return c;
-}
-
-TTabSheet* Pagina(TComponent* dono, TPageControl* pc, const char* nome, const QString& titulo) {
-  auto* t = new TTabSheet(dono);
-  t->SetName(QString::fromLatin1(nome));
-  t->SetPageControl(pc);
-  t->SetCaption(titulo);
-  return t;
-}
-
-}  // namespace
 
 TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(TComponent* AOwner) : TF_DetailGrid2(AOwner) {
   SetName(QStringLiteral("F_NotasEntradaDetalheItem"));
@@ -101,16 +74,16 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(TComponent* AOwner) : TF_
   DBEdit14 = Edita(this, Panel5, "DBEdit14", QStringLiteral("Valor Mercadoria"), 282, 46, 100);
   DBEdit15 = Edita(this, Panel5, "DBEdit15", QStringLiteral("Valor IPI"), 388, 46, 80);
   DBEdit16 = Edita(this, Panel5, "DBEdit16", QStringLiteral("Valor Frete"), 474, 46, 80);
-  DBEdit18 = Edita(this, Panel5, "DBEdit18", QStringLiteral("Valor Total"), 4, 90, 100);
+  DBEditValorTotal = Edita(this, Panel5, "DBEditValorTotal", QStringLiteral("Valor Total"), 4, 90, 100);
 
   // Stock: credits and the stock discount and addition, with the unit cost they give.
   GroupBox4 = Cria<TGroupBox>(this, TabSheet1, "GroupBox4", 566, 2, 316, 166);
   GroupBox4->SetCaption(QStringLiteral("Estoque"));
-  chkCreditaICMS = Caixa(this, GroupBox4, "chkCreditaICMS", QStringLiteral("ICMS(-)"), 8, 18, 70);
-  chkCreditaIPI = Caixa(this, GroupBox4, "chkCreditaIPI", QStringLiteral("IPI(+)"), 82, 18, 60);
-  chkCreditaPIS = Caixa(this, GroupBox4, "chkCreditaPIS", QStringLiteral("PIS(-)"), 146, 18, 60);
-  chkCreditaCOFINS = Caixa(this, GroupBox4, "chkCreditaCOFINS", QStringLiteral("COFINS(-)"), 210, 18, 90);
-  chkCreditaICMSST = Caixa(this, GroupBox4, "chkCreditaICMSST", QStringLiteral("ICMS ST(+)"), 8, 38, 90);
+  cbIcms = Caixa(this, GroupBox4, "cbIcms", QStringLiteral("ICMS(-)"), 8, 18, 70);
+  cbIpi = Caixa(this, GroupBox4, "cbIpi", QStringLiteral("IPI(+)"), 82, 18, 60);
+  cbPis = Caixa(this, GroupBox4, "cbPis", QStringLiteral("PIS(-)"), 146, 18, 60);
+  cbCofins = Caixa(this, GroupBox4, "cbCofins", QStringLiteral("COFINS(-)"), 210, 18, 90);
+  CBICMSST = Caixa(this, GroupBox4, "CBICMSST", QStringLiteral("ICMS ST(+)"), 8, 38, 90);
   LabelDesconto = Rotulo(this, GroupBox4, QStringLiteral("Desconto (% / Valor)"), 8, 58, 140);
   DBEdit6 = Cria<TDBEdit>(this, GroupBox4, "DBEdit6", 8, 73, 60, 21);
   DBEdit7 = Cria<TDBEdit>(this, GroupBox4, "DBEdit7", 72, 73, 80, 21);
@@ -135,37 +108,7 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(TComponent* AOwner) : TF_
   tsIBSCBS = Pagina(this, PageControl2, "tsIBSCBS", QStringLiteral("IBS/CBS"));
   tsRetencao = Pagina(this, PageControl2, "tsRetencao", QStringLiteral("Retenção"));
 
-  DBEditCFOP = Edita(this, tsICMS, "DBEditCFOP", QStringLiteral("CFOP"), 8, 4, 70);
-  DBEdit23 = Edita(this, tsICMS, "DBEdit23", QStringLiteral("Situação Tributária"), 130, 4, 60, 140);
-  DBEdit4 = Edita(this, tsICMS, "DBEdit4", QStringLiteral("Base Cálculo"), 8, 48, 100);
-  DBEditAliquotaICMS = Edita(this, tsICMS, "DBEditAliquotaICMS", QStringLiteral("Alíquota"), 130, 48, 70);
-  DBEditReducaoICMS = Edita(this, tsICMS, "DBEditReducaoICMS", QStringLiteral("% Redução"), 220, 48, 70);
-  DBEdit5 = Edita(this, tsICMS, "DBEdit5", QStringLiteral("Valor ICMS"), 310, 48, 100);
-  Edt_ValorIcmsDestacadoNfe = Edita(this, tsICMS, "Edt_ValorIcmsDestacadoNfe", QStringLiteral("ICMS Destacado NF-e"), 440, 48, 110, 140);
-  chkLiberadaBaseICMS = Caixa(this, tsICMS, "chkLiberadaBaseICMS", QStringLiteral("Libera Base"), 8, 96);
-  chkLiberadoICMS = Caixa(this, tsICMS, "chkLiberadoICMS", QStringLiteral("Libera Valor"), 130, 96);
-  DBEdit25 = Edita(this, tsICMS, "DBEdit25", QStringLiteral("% Desoneração"), 8, 120, 70, 110);
-  DBEdit26 = Edita(this, tsICMS, "DBEdit26", QStringLiteral("Valor Desoneração"), 130, 120, 100);
-  chkLiberadaValorDesoneracao = Caixa(this, tsICMS, "chkLiberadaValorDesoneracao", QStringLiteral("Libera Desoneração"), 250, 138, 150);
-  chkBasePautaICMS = Caixa(this, tsICMS, "chkBasePautaICMS", QStringLiteral("Base ICMS Calculada com Pauta"), 8, 170, 230);
-  chkBasePautaICMSST = Caixa(this, tsICMS, "chkBasePautaICMSST", QStringLiteral("Base ICMS ST Calculada com Pauta"), 250, 170, 240);
-  DBEditBaseST = Edita(this, tsICMSST, "DBEditBaseST", QStringLiteral("Base ICMS ST"), 8, 4, 100);
-  DBEditAliquotaST = Edita(this, tsICMSST, "DBEditAliquotaST", QStringLiteral("Alíquota ST"), 130, 4, 70);
-  DBEditValorST = Edita(this, tsICMSST, "DBEditValorST", QStringLiteral("Valor ICMS ST"), 220, 4, 100);
-  DBEdit38 = Edita(this, tsIPI, "DBEdit38", QStringLiteral("Situação Tributária"), 8, 4, 60, 140);
-  DBEditBaseIPI = Edita(this, tsIPI, "DBEditBaseIPI", QStringLiteral("Base Cálculo"), 8, 48, 100);
-  DBEditAliquotaIPI = Edita(this, tsIPI, "DBEditAliquotaIPI", QStringLiteral("Alíquota"), 130, 48, 70);
-  DBEditValorIPI = Edita(this, tsIPI, "DBEditValorIPI", QStringLiteral("Valor IPI"), 220, 48, 100);
-  chkLiberadoIPI = Caixa(this, tsIPI, "chkLiberadoIPI", QStringLiteral("Libera Valor"), 340, 66);
-  DBEdit51 = Edita(this, tsPISCOFINS, "DBEdit51", QStringLiteral("Situação Tributária"), 8, 4, 60, 140);
-  DBEditValorPIS = Edita(this, tsPISCOFINS, "DBEditValorPIS", QStringLiteral("Valor PIS"), 8, 48, 100);
-  chkLiberadoPIS = Caixa(this, tsPISCOFINS, "chkLiberadoPIS", QStringLiteral("Libera PIS"), 130, 66);
-  DBEditValorCOFINS = Edita(this, tsPISCOFINS, "DBEditValorCOFINS", QStringLiteral("Valor COFINS"), 260, 48, 100);
-  chkLiberadoCOFINS = Caixa(this, tsPISCOFINS, "chkLiberadoCOFINS", QStringLiteral("Libera COFINS"), 380, 66);
-  DBEditBaseISS = Edita(this, tsISS, "DBEditBaseISS", QStringLiteral("Base ISS"), 8, 4, 100);
-  DBEditAliquotaISS = Edita(this, tsISS, "DBEditAliquotaISS", QStringLiteral("Alíquota"), 130, 4, 70);
-  DBEditValorISS = Edita(this, tsISS, "DBEditValorISS", QStringLiteral("Valor ISS"), 220, 4, 100);
-  chkLiberadoISS = Caixa(this, tsISS, "chkLiberadoISS", QStringLiteral("Libera Valor"), 340, 22);
+  CriaPaginasImpostos();
   DBEditBaseDifal = Edita(this, tsDIFAL, "DBEditBaseDifal", QStringLiteral("Base DIFAL"), 8, 4, 100);
   DBEditValorDifal = Edita(this, tsDIFAL, "DBEditValorDifal", QStringLiteral("Valor DIFAL"), 130, 4, 100);
   chkliberadifaliq = Caixa(this, tsDIFAL, "chkliberadifaliq", QStringLiteral("Libera Base"), 250, 22);
@@ -217,9 +160,6 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(TComponent* AOwner) : TF_
   DBEdit11->OnExit = [this](TObject* s) { DBEdit11Exit(s); };
   b_fornecedor->OnClick = [this](TObject* s) { b_fornecedorClick(s); };
   b_almoxarifado->OnClick = [this](TObject* s) { b_almoxarifadoClick(s); };
-  DBEdit23->OnExit = [this](TObject* s) { DBEdit23Exit(s); };
-  DBEdit38->OnExit = [this](TObject* s) { DBEdit38Exit(s); };
-  DBEdit51->OnExit = [this](TObject* s) { DBEdit51Exit(s); };
 
   // Unit lists and the queries of the cost walk.
   Q_Unidade = Consulta(QStringLiteral(
@@ -356,6 +296,8 @@ TF_NotasEntradaDetalheItem::~TF_NotasEntradaDetalheItem() {
   for (TDBLookupComboBox* c : {DBLookupComboBox1, DBLookupComboBox2}) c->SetListSource(nullptr);
   delete DS_Unidade;
   delete DS_UndEquivalente;
+  DBLCBFormatoICMSST->SetListSource(nullptr);
+  delete DS_FormatoICMSST;
   DBGrid2->SetDataSource(nullptr);
   delete DS_LoteValidade;
   Liga(nullptr, {{DBTextTotalLote, "TOTAL"}});
@@ -375,26 +317,15 @@ void TF_NotasEntradaDetalheItem::LigaDados(TDataSource* itens) {
                {DBLookupComboBox1, "CODIGO_UNIDADE_MEDIDA"}, {DBEdit2, "QUANTIDADE_UND"},
                {DBLookupComboBox2, "UNIDADE_ENTRADA"}, {DBEdit3, "VALOR_UNITARIO_ITEM"},
                {DBEdit12, "PERCENTUAL_DESCONTO_ITEM"}, {DBEdit17, "VALOR_DESCONTO_ITEM"}, {DBEdit14, "VALOR_MERCADORIA"},
-               {DBEdit15, "VALOR_IPI"}, {DBEdit16, "VALOR_FRETE"}, {DBEdit18, "VALOR_TOTAL"},
-               {chkCreditaICMS, "CREDITA_ICMS"}, {chkCreditaIPI, "CREDITA_IPI"}, {chkCreditaPIS, "CREDITA_PIS"},
-               {chkCreditaCOFINS, "CREDITA_COFINS"}, {chkCreditaICMSST, "CREDITA_ICMS_ST"},
+               {DBEdit15, "VALOR_IPI"}, {DBEdit16, "VALOR_FRETE"}, {DBEditValorTotal, "VALOR_TOTAL"},
+               {cbIcms, "CREDITA_ICMS"}, {cbIpi, "CREDITA_IPI"}, {cbPis, "CREDITA_PIS"},
+               {cbCofins, "CREDITA_COFINS"}, {CBICMSST, "CREDITA_ICMS_ST"},
                {DBEdit6, "PERCENTUAL_DESCONTO"}, {DBEdit7, "VALOR_DESCONTO"}, {DBEdit8, "PERCENTUAL_ACRESCIMO"},
-               {DBEdit9, "VALOR_ACRESCIMO"}, {DBEdit10, "VALOR_UNITARIO"}, {DBEditCFOP, "CODIGO_NATUREZA_OPERACAO"},
-               {DBEdit23, "CODIGO_SITUACAO_TRIBUTARIA"}, {DBEdit4, "BASE_CALCULO_ICMS"}, {DBEditAliquotaICMS, "ICMS"},
-               {DBEditReducaoICMS, "REDUCAO_ICMS"}, {DBEdit5, "VALOR_ICMS_NFE"},
-               {Edt_ValorIcmsDestacadoNfe, "VALOR_ICMS_DESTACADO_NFE"}, {chkLiberadoICMS, "LIBERADO_VALOR_ICMS_NFE"},
-               {DBEdit25, "ALIQUOTA_DESONERACAO"}, {DBEdit26, "VALOR_DESONERACAO"},
-               {DBEditBaseST, "BASE_CALCULO_ICMS_ST"}, {DBEditAliquotaST, "ALIQUOTA_ICMS_ST"},
-               {DBEditValorST, "VALOR_ICMS_ST"}, {DBEdit38, "SITUACAO_TRIBUTARIA_IPI"},
-               {DBEditBaseIPI, "BASE_CALCULO_IPI"}, {DBEditAliquotaIPI, "IPI"}, {DBEditValorIPI, "VALOR_IPI_NFE"},
-               {chkLiberadoIPI, "LIBERADO_VALOR_IPI_NFE"}, {DBEdit51, "SITUACAO_TRIBUTARIA_PIS"},
-               {DBEditValorPIS, "VALOR_PIS_NFE"}, {chkLiberadoPIS, "LIBERADO_VALOR_PIS_NFE"},
-               {DBEditValorCOFINS, "VALOR_COFINS_NFE"}, {chkLiberadoCOFINS, "LIBERADO_VALOR_COFINS_NFE"},
-               {DBEditBaseISS, "BASE_CALCULO_ISS"}, {DBEditAliquotaISS, "ALIQUOTA_ISS"}, {DBEditValorISS, "VALOR_ISS"},
-               {chkLiberadoISS, "LIBERADO_VALOR_ISS"}, {DBEditBaseDifal, "BASE_DIFERENCIAL_ALIQUOTA"},
+               {DBEdit9, "VALOR_ACRESCIMO"}, {DBEdit10, "VALOR_UNITARIO"}, {DBEditBaseDifal, "BASE_DIFERENCIAL_ALIQUOTA"},
                {DBEditValorDifal, "VALOR_DIFERENCIAL_ALIQUOTA"}, {edtBaseIBSCBS, "BASE_CALCULO_IBS_CBS"},
                {edtValorIBSUF, "VALOR_IBS_UF"}, {edtValorIBSMun, "VALOR_IBS_MUN"}, {edtValorCBS, "VALOR_CBS"},
                {DBEditTipoImposto, "CODIGO_TIPO_IMPOSTO"}, {DBEditTipoServico, "CODIGO_TIPO_SERVICO"}});
+  LigaImpostos(itens);
 }
 
 // ---------------------------------------------------------------- row helpers
@@ -790,13 +721,14 @@ void TF_NotasEntradaDetalheItem::FormCreate(TObject* Sender) {
       " WHERE :P_OPERACAO = 'E'\n"
       "   AND ((:P_TIPO = 'DE' AND ((:P_VALOR > 0 AND CODIGO = 1) OR (:P_VALOR = 0 AND CODIGO IN (3, 4, 5))))\n"
       "     OR (:P_TIPO = 'FE' AND ((:P_VALOR > 0 AND CODIGO = 1) OR (:P_VALOR = 0 AND CODIGO IN (2, 3, 4, 5)))))"));
+  LigaEventosImpostos();
 }
 
 void TF_NotasEntradaDetalheItem::CheckBox1Click(TObject*) { TabSheet2->SetTabVisible(CheckBox1->Checked()); }
 
 void TF_NotasEntradaDetalheItem::LayoutDoPais(bool iva) {
-  for (TControl* c : std::initializer_list<TControl*>{chkCreditaICMS, chkCreditaIPI, chkCreditaPIS, chkCreditaCOFINS,
-                                                      chkCreditaICMSST, LabelDesconto, LabelAcrescimo, DBEdit6, DBEdit7,
+  for (TControl* c : std::initializer_list<TControl*>{cbIcms, cbIpi, cbPis, cbCofins,
+                                                      CBICMSST, LabelDesconto, LabelAcrescimo, DBEdit6, DBEdit7,
                                                       DBEdit8, DBEdit9})
     c->SetVisible(!iva);
   LabelCustoMedio->SetTop(iva ? 19 : 116);
@@ -871,11 +803,12 @@ void TF_NotasEntradaDetalheItem::PassosDoShow() {
   }
   // 8
   valor_total_Old = valor_total_New = Numero("VALOR_MERCADORIA");
-  perc_desconto_Old = perc_desconto_New = Numero("PERCENTUAL_DESCONTO_ITEM");
-  qtde_caixa_Old = qtde_caixa_New = Numero("QUANTIDADE_CAIXA");
+  desconto_Old = desconto_New = Numero("PERCENTUAL_DESCONTO_ITEM");
+  qtde_caixas_Old = qtde_caixas_New = Numero("QUANTIDADE_CAIXA");
   base_Old = base_New = Numero("BASE_CALCULO_ICMS");
-  aliquota_Old = aliquota_New = Numero("ICMS");
-  reducao_Old = reducao_New = Numero("REDUCAO_ICMS");
+  aliq_Old = aliq_New = Numero("ICMS");
+  aliq_red_Old = aliq_red_New = Numero("REDUCAO_ICMS");
+  IniciaParesImpostos();
   sit_trib_Old = sit_trib_New = cst;
   sitTribIPIOld = sitTribIPINew = Campo("SITUACAO_TRIBUTARIA_IPI") ? Campo("SITUACAO_TRIBUTARIA_IPI")->AsString() : QString();
   sit_trib_pis_cofins_old = sit_trib_pis_cofins_new =
@@ -931,9 +864,14 @@ void TF_NotasEntradaDetalheItem::PassosDoShow() {
     chkLiberadoICMSClick(b);
   chkliberadifaliqClick(chkliberadifaliq);
   chkLiberadoICMSClick(chkLiberadaValorDesoneracao);
-  DBEdit23Exit(DBEdit23);
-  DBEdit38Exit(DBEdit38);
-  DBEdit51Exit(DBEdit51);
+  // An empty or refused code ends its own exit only, not the show.
+  for (auto saida : {&TF_NotasEntradaDetalheItem::DBEdit23Exit, &TF_NotasEntradaDetalheItem::DBEdit38Exit,
+                     &TF_NotasEntradaDetalheItem::DBEdit51Exit}) {
+    try {
+      (this->*saida)(nullptr);
+    } catch (const EAbort&) {
+    }
+  }
   LayoutDoPais(iva);
   // 25
   const QString cfop = Campo("CODIGO_NATUREZA_OPERACAO") ? Campo("CODIGO_NATUREZA_OPERACAO")->AsString() : QString();
@@ -1049,16 +987,10 @@ void TF_NotasEntradaDetalheItem::HabilitaRetencaoPrevidenciaria(bool Habilita) {
 // ---------------------------------------------------------------- what the tax pages fill
 
 void TF_NotasEntradaDetalheItem::configurarDief(const QString&, const QString&, double) {}
-void TF_NotasEntradaDetalheItem::verifica_situacao(const QString&, const QString&, const QString&, bool, bool) {}
-void TF_NotasEntradaDetalheItem::chkLiberadoICMSClick(TObject*) {}
 void TF_NotasEntradaDetalheItem::chkliberadifaliqClick(TObject*) {}
-void TF_NotasEntradaDetalheItem::atualizarIcmsDestacado() {}
 void TF_NotasEntradaDetalheItem::configurarCamposMonofasicos(const QString&) {}
 void TF_NotasEntradaDetalheItem::chkPossuiContribuicaoClick(TObject*) {
   HabilitaRetencaoPrevidenciaria(chkPossuiContribuicao->Checked());
 }
 void TF_NotasEntradaDetalheItem::prc_liberadoIBSCBS(QObject*, bool, bool) {}
 void TF_NotasEntradaDetalheItem::CalculaDifalItem() {}
-void TF_NotasEntradaDetalheItem::DBEdit23Exit(TObject*) {}
-void TF_NotasEntradaDetalheItem::DBEdit38Exit(TObject*) {}
-void TF_NotasEntradaDetalheItem::DBEdit51Exit(TObject*) {}

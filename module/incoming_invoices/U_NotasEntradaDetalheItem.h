@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
+
 class QObject;
 class TUpdateSQL;
 class TDBGrid;
@@ -71,11 +73,8 @@ public:
 
   // Operations the tax pages fill; here they keep the show's order.
   virtual void configurarDief(const QString& operacao, const QString& tipo_natureza, double valor_icms_st);
-  virtual void verifica_situacao(const QString& icms, const QString& ipi, const QString& pis_cofins,
-                                 bool atualiza_base = false, bool atualiza_valor_imposto = false);
   virtual void chkLiberadoICMSClick(TObject* Sender);
   virtual void chkliberadifaliqClick(TObject* Sender);
-  virtual void atualizarIcmsDestacado();
   virtual void configurarCamposMonofasicos(const QString& final);
   virtual void chkPossuiContribuicaoClick(TObject* Sender);
   virtual void prc_liberadoIBSCBS(QObject* Sender, bool foco, bool validar);
@@ -84,9 +83,6 @@ public:
   bool MostraLote();
   void AbreLote();
   virtual void CalculaDifalItem();
-  virtual void DBEdit23Exit(TObject* Sender);
-  virtual void DBEdit38Exit(TObject* Sender);
-  virtual void DBEdit51Exit(TObject* Sender);
 
   // Top: material and warehouse
   TGroupBox* GroupBox3 = nullptr;  // Material
@@ -124,15 +120,15 @@ public:
   TDBEdit* DBEdit14 = nullptr;  // VALOR_MERCADORIA
   TDBEdit* DBEdit15 = nullptr;  // VALOR_IPI
   TDBEdit* DBEdit16 = nullptr;  // VALOR_FRETE
-  TDBEdit* DBEdit18 = nullptr;  // VALOR_TOTAL
+  TDBEdit* DBEditValorTotal = nullptr;  // VALOR_TOTAL
 
   // Stock
   TGroupBox* GroupBox4 = nullptr;  // Estoque
-  TDBCheckBox* chkCreditaICMS = nullptr;
-  TDBCheckBox* chkCreditaIPI = nullptr;
-  TDBCheckBox* chkCreditaPIS = nullptr;
-  TDBCheckBox* chkCreditaCOFINS = nullptr;
-  TDBCheckBox* chkCreditaICMSST = nullptr;
+  TDBCheckBox* cbIcms = nullptr;  // the credit boxes
+  TDBCheckBox* cbIpi = nullptr;
+  TDBCheckBox* cbPis = nullptr;
+  TDBCheckBox* cbCofins = nullptr;
+  TDBCheckBox* CBICMSST = nullptr;
   TLabel* LabelDesconto = nullptr;
   TLabel* LabelAcrescimo = nullptr;
   TDBEdit* DBEdit6 = nullptr;  // PERCENTUAL_DESCONTO
@@ -154,37 +150,7 @@ public:
   TTabSheet* tsMonofasica = nullptr;
   TTabSheet* tsIBSCBS = nullptr;
   TTabSheet* tsRetencao = nullptr;
-  TDBEdit* DBEditCFOP = nullptr;
-  TDBEdit* DBEdit23 = nullptr;  // ICMS situation code
-  TDBEdit* DBEdit4 = nullptr;   // BASE_CALCULO_ICMS
-  TDBEdit* DBEditAliquotaICMS = nullptr;
-  TDBEdit* DBEditReducaoICMS = nullptr;
-  TDBEdit* DBEdit5 = nullptr;  // VALOR_ICMS_NFE
-  TDBEdit* Edt_ValorIcmsDestacadoNfe = nullptr;
-  TDBEdit* DBEdit25 = nullptr;  // ALIQUOTA_DESONERACAO
-  TDBEdit* DBEdit26 = nullptr;  // VALOR_DESONERACAO
-  TDBCheckBox* chkLiberadaBaseICMS = nullptr;
-  TDBCheckBox* chkLiberadoICMS = nullptr;
-  TDBCheckBox* chkLiberadaValorDesoneracao = nullptr;
-  TDBCheckBox* chkBasePautaICMS = nullptr;
-  TDBCheckBox* chkBasePautaICMSST = nullptr;
-  TDBEdit* DBEditBaseST = nullptr;
-  TDBEdit* DBEditAliquotaST = nullptr;
-  TDBEdit* DBEditValorST = nullptr;
-  TDBEdit* DBEdit38 = nullptr;  // IPI situation code
-  TDBEdit* DBEditBaseIPI = nullptr;
-  TDBEdit* DBEditAliquotaIPI = nullptr;
-  TDBEdit* DBEditValorIPI = nullptr;
-  TDBCheckBox* chkLiberadoIPI = nullptr;
-  TDBEdit* DBEdit51 = nullptr;  // PIS/COFINS situation code
-  TDBEdit* DBEditValorPIS = nullptr;
-  TDBEdit* DBEditValorCOFINS = nullptr;
-  TDBCheckBox* chkLiberadoPIS = nullptr;
-  TDBCheckBox* chkLiberadoCOFINS = nullptr;
-  TDBEdit* DBEditBaseISS = nullptr;
-  TDBEdit* DBEditAliquotaISS = nullptr;
-  TDBEdit* DBEditValorISS = nullptr;
-  TDBCheckBox* chkLiberadoISS = nullptr;
+  // (the ICMS, ICMS ST, IPI, PIS/COFINS and ISS pages: see the taxation block below)
   TDBEdit* DBEditBaseDifal = nullptr;
   TDBEdit* DBEditValorDifal = nullptr;
   TDBCheckBox* chkliberadifaliq = nullptr;
@@ -219,14 +185,150 @@ public:
   TDBText* DBTextTotalLote = nullptr;
   TQuery* qryDief = nullptr;                // DIEF operations of the CFOP and ST value
   TQuery* Q_FormatoICMSSTRetido = nullptr;  // formats of the ST withheld without credit
+  // ---------------------------------------------------------------- taxation of the item
+  // The situation codes, the one routine that recomputes the taxes, the release and credit
+  // boxes, the enter/exit family of the tax and value edits and the PIS/COFINS credit.
+  virtual void verifica_situacao(const QString& situacao_icms, const QString& situacao_ipi,
+                                 const QString& situacao_pis_cofins, bool pergunta = false, bool atualiza_base = false,
+                                 bool atualiza_valor_imposto = false, bool atualiza_base_ipi = false,
+                                 bool atualiza_valor_ipi = false, bool atualiza_base_pis_cofins = false,
+                                 bool atualiza_base_iss = false, bool atualiza_valor_pis = false,
+                                 bool atualiza_valor_cofins = false, bool atualiza_valor_iss = false,
+                                 bool atualiza_valor_desoneracao = false);
+  virtual void atualizarIcmsDestacado();
+  void deduzirBasePisCofins(double ValorMercadoria, double Despesas, double Descontos, double Outros);
+  void DBEdit23Enter(TObject* Sender);
+  void b_STributariaClick(TObject* Sender);
+  virtual void DBEdit23Exit(TObject* Sender);
+  void DBEdit38Enter(TObject* Sender);
+  void SpeedButton11Click(TObject* Sender);
+  virtual void DBEdit38Exit(TObject* Sender);
+  void DBEdit51Enter(TObject* Sender);
+  void b_sit_pis_cofinsClick(TObject* Sender);
+  virtual void DBEdit51Exit(TObject* Sender);
+  void cbIcmsClick(TObject* Sender);
+  void cbIpiClick(TObject* Sender);
+  void cbPisClick(TObject* Sender);
+  void cbCofinsClick(TObject* Sender);
+  void CBICMSSTClick(TObject* Sender);
+  // Unticks a ticked release box (its click recomputes) or refreshes the looks of an unticked one.
+  void DesmarcaOuAtualiza(TDBCheckBox* caixa);
+  // The PIS/COFINS credit boxes by the code's tax type and average-cost flag.
+  void CaixasPisCofinsPorCodigo(bool desabilita);
+  void edtIcmsDiferidoExit(TObject* Sender);
+  void DbEdtValorAproveitamentoICMSSTExit(TObject* Sender);
+  void DBLCBFormatoICMSSTCloseUp(TObject* Sender);
+  void DBEdit49Exit(TObject* Sender);
+  void b_base_creditoClick(TObject* Sender);
+  void DBEdit50Exit(TObject* Sender);
+  void b_tipo_creditoClick(TObject* Sender);
+  // What the CFOP, relief, DIFAL, monophasic and IBS/CBS rules of the item fill in.
+  virtual void DBEdit22Exit(TObject* Sender);
+  virtual void configurarCamposDesoneracao(TDBEdit* Aliquota, TDBEdit* Valor, double RegimeEspecial);
+  virtual void calcularDesoneracao();
+  virtual void atualizarDifal();
+  virtual void calcularDiferencialAliquota();
+  virtual void validarSituacaoMonofasica();
+  virtual void carregarDadosMonofasicos();
+  virtual void configurarRotulosMonofasicos(bool Monofasico);
+  virtual void calcularIcmsMonofasico();
+  virtual void DesmarcaLiberacoesIBSCBS(TObject* Sender);
 
+  TDBEdit* DBEdit22 = nullptr;  // CODIGO_NATUREZA_OPERACAO
+  TDBEdit* DBEdit24 = nullptr;  // NCM_ITEM
+  TSpeedButton* b_STributaria = nullptr;
+  TDBText* DBTextSituacaoICMS = nullptr;
+  TDBEdit* DBEdit18 = nullptr;  // ICMS (rate)
+  TDBEdit* DBEdit20 = nullptr;  // REDUCAO_ICMS
+  TDBEdit* edtIcmsDiferido = nullptr;
+  TDBEdit* DBEdit37 = nullptr;  // ALIQUOTA_ICMS_INTERNO
+  TDBEdit* DBEdit45 = nullptr;  // DIFERENCIAL_ALIQUOTA
+  TGroupBox* gbAproveitamentoCredito = nullptr;
+  TDBEdit* DbEdtBaseCalculoAproveitamentoICMSST = nullptr;
+  TDBEdit* DbEdtAliquotaAproveitamentoICMSST = nullptr;
+  TDBEdit* DBEditReducaoICMSST = nullptr;
+  TDBEdit* DbEdtValorAproveitamentoICMSST = nullptr;
+  TDBEdit* DBEditAnulacaoProporcional = nullptr;
+  TGroupBox* gbSemAproveitamentoCredito = nullptr;
+  TDBLookupComboBox* DBLCBFormatoICMSST = nullptr;
+  TDataSource* DS_FormatoICMSST = nullptr;
+  TDBEdit* DBEditBaseICMSSTRetido = nullptr;
+  TDBEdit* DBEditAliquotaICMSSTRetido = nullptr;
+  TDBEdit* DBEditReducaoICMSSTRetido = nullptr;
+  TDBEdit* DbEdtValorSAproveitamentoICMSST = nullptr;
+  // Earlier names of the same edits, still read by the item's save checks.
+  TDBEdit* DBEditValorST = nullptr;  // DbEdtValorAproveitamentoICMSST
+  TDBEdit *DBEditAliquotaICMS = nullptr, *DBEditReducaoICMS = nullptr;  // DBEdit18, DBEdit20
+  TDBEdit *DBEditAliquotaIPI = nullptr, *DBEditValorIPI = nullptr;       // DBEdit21, DBEdit48
+  TDBEdit *DBEditValorPIS = nullptr, *DBEditValorCOFINS = nullptr;       // DBEdit56, DBEdit57
+  TDBEdit *DBEditBaseST = nullptr, *DBEditAliquotaST = nullptr;  // the two edits above the ST credit value
+  TSpeedButton* SpeedButton11 = nullptr;
+  TDBText* DBTextSituacaoIPI = nullptr;
+  TDBEdit* DBEdit47 = nullptr;  // BASE_CALCULO_IPI
+  TDBEdit* DBEdit21 = nullptr;  // IPI (rate)
+  TDBEdit* DBEdit48 = nullptr;  // VALOR_IPI_NFE
+  TSpeedButton* b_sit_pis_cofins = nullptr;
+  TDBText* DBTextSituacaoPisCofins = nullptr;
+  TDBEdit* DBEdit52 = nullptr;  // BASE_CALCULO_PIS
+  TDBEdit* Edt_BaseCalculoCofins = nullptr;
+  TDBEdit* DBEdit53 = nullptr;  // ALIQUOTA_PERCENTUAL_PIS
+  TDBEdit* DBEdit54 = nullptr;  // ALIQUOTA_PERCENTUAL_COFINS
+  TDBEdit* DBEdit56 = nullptr;  // VALOR_PIS_NFE
+  TDBEdit* DBEdit57 = nullptr;  // VALOR_COFINS_NFE
+  TDBEdit* DBEdit49 = nullptr;  // CODIGO_BASE_CREDITO
+  TSpeedButton* b_base_credito = nullptr;
+  TDBText* DBText14 = nullptr;
+  TDBEdit* DBEdit50 = nullptr;  // CODIGO_TIPO_CREDITO
+  TSpeedButton* b_tipo_credito = nullptr;
+  TDBText* DBText15 = nullptr;
+  TDBEdit* DBEdit58 = nullptr;  // BASE_CALCULO_ISS
+  TDBEdit* DBEdit59 = nullptr;  // ALIQUOTA_ISS
+  TDBEdit* DBEdit60 = nullptr;  // VALOR_ISS
+  TDBCheckBox* chkLiberadaBaseICMS = nullptr;
+  TDBCheckBox* chkLiberadoICMS = nullptr;
+  TDBCheckBox* chkLiberadaValorDesoneracao = nullptr;
+  TDBCheckBox* chkLiberadoIPI = nullptr;
+  TDBCheckBox* chkLiberadoPIS = nullptr;
+  TDBCheckBox* chkLiberadoCOFINS = nullptr;
+  TDBCheckBox* chkLiberadoISS = nullptr;
+  TDBEdit* DBEdit4 = nullptr;   // BASE_CALCULO_ICMS
+  TDBEdit* DBEdit5 = nullptr;   // VALOR_ICMS_NFE
+  TDBEdit* DBEdit23 = nullptr;  // ICMS situation code
+  TDBEdit* DBEdit38 = nullptr;  // IPI situation code
+  TDBEdit* DBEdit51 = nullptr;  // PIS/COFINS situation code
+  TDBEdit* DBEdit25 = nullptr;  // ALIQUOTA_DESONERACAO
+  TDBEdit* DBEdit26 = nullptr;  // VALOR_DESONERACAO
+  TDBEdit* Edt_ValorIcmsDestacadoNfe = nullptr;
+  TDBCheckBox* chkBasePautaICMS = nullptr;
+  TDBCheckBox* chkBasePautaICMSST = nullptr;
+
+  // Last register values read by verifica_situacao, and the relief's results.
+  int V_Codigo_TipoTributacao = 0, V_Diferimento = 0, V_CodigoTipoReducao = 0;
+  QString V_CodigoSituacaoTributaria;
+  double V_Valor_ICMS = 0, V_Valor_Desonerado = 0;
+  // Old/new pairs of the exit family (the ones above serve it too).
+  double aliq_IPI_Old = 0, aliq_IPI_New = 0, base_ipi_old = 0, base_ipi_New = 0;
+  double aliq_Desoneracao_Old = 0, aliq_Desoneracao_New = 0;
+  double base_pis_cofins_old = 0, base_pis_cofins_new = 0, aliq_pis_old = 0, aliq_pis_new = 0;
+  double aliq_cofins_old = 0, aliq_cofins_new = 0, Base_Calculo_Cofins_old = 0, Base_Calculo_Cofins_new = 0;
+  double base_iss_old = 0, base_iss_new = 0, aliq_iss_old = 0, aliq_iss_new = 0;
+  double aliq_icms_interno_old = 0, aliq_icms_interno_new = 0;
+
+private:
+  void CriaPaginasImpostos();
+  void LigaImpostos(TDataSource* itens);
+  void LigaEventosImpostos();
+  void IniciaParesImpostos();
+  void PadroesPisCofins(bool mudou, const std::function<void()>& recalcula);
+
+public:
   // What the show remembers of the row
   double valor_total_Old = 0, valor_total_New = 0;
-  double perc_desconto_Old = 0, perc_desconto_New = 0;
-  double qtde_caixa_Old = 0, qtde_caixa_New = 0;
+  double desconto_Old = 0, desconto_New = 0;
+  double qtde_caixas_Old = 0, qtde_caixas_New = 0;
   double base_Old = 0, base_New = 0;
-  double aliquota_Old = 0, aliquota_New = 0;
-  double reducao_Old = 0, reducao_New = 0;
+  double aliq_Old = 0, aliq_New = 0;
+  double aliq_red_Old = 0, aliq_red_New = 0;
   QString sit_trib_Old, sit_trib_New, sitTribIPIOld, sitTribIPINew, sit_trib_pis_cofins_old, sit_trib_pis_cofins_new;
   double vBase_IBSCBS_old = 0, vBase_IBSCBS_new = 0;
   double Qtde_Conv = 0;

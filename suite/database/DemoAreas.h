@@ -83,6 +83,7 @@ void payablesReceipts(Context& c);  // a payee paid in parts, in two companies, 
 void payablesAdvances(Context& c);  // an advance that paid a title and is being reimbursed
 void payablesModality(Context& c);  // paying banks with their layout, a title with modality rows
 void itemTaxes(Context& c);    // credits by CFOP, DIFAL parameters, fuels, the reform and items' IBS/CBS
+void itemTaxation(Context& c);  // PIS/COFINS defaults and class rows, a court-order purchase with shares
 void itemDetail(Context& c);   // NF-e items behind goods items, units, suppliers' codes, complements
 void itemBatchesSplit(Context& c);  // credits of goods items, batch materials, assets, fleet, shares
 // A copy of a purchase with its goods items under another origin letter and number; its key.

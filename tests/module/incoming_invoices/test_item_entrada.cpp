@@ -113,8 +113,10 @@ TEST_F(ItemTest, ModificaItemGravaCustoSubstituicaoETributacao) {
       EXPECT_FALSE(f.b_almoxarifado->Enabled());
       Imagem(f, "item_entrada_icms");
       f.PageControl2->SetActivePage(f.tsICMSST);
-      Digita(*f.DBEditValorST, QStringLiteral("12,50"));
-      // ST without credit use: the save asks for how it was withheld.
+      // A taxed code without ST credit: the ST withheld is typed under format 2.
+      f.DBLCBFormatoICMSST->SelectIndex(2);
+      f.DBLCBFormatoICMSST->OnCloseUp(f.DBLCBFormatoICMSST);
+      Digita(*f.DbEdtValorSAproveitamentoICMSST, QStringLiteral("12,50"));
       f.MainTable->FieldByName("FORMATO_ICMS_ST_RETIDO")->SetAsInteger(1);
       f.MainTable->FieldByName("VALOR_ICMS_ST_RETIDO")->SetAsFloat(12.50);
       for (auto [pagina, nome] : {std::pair{f.tsICMSST, "icms_st"}, std::pair{f.tsIPI, "ipi"},
@@ -377,7 +379,12 @@ TEST_F(ItemCasoTest, GravacaoPoeZerosEAlimentaAsColunasGemeas) {
 
 // Saving without a change regenerates nothing; the withholding refusal keeps the form open.
 TEST_F(ItemCasoTest, GravaSemMudancaERetencaoSemTipo) {
-  // The first save writes the unit cost the editor computes; the second changes nothing.
+  // The first save writes the unit cost the editor computes; the second changes nothing. The
+  // editor's tax values are unrounded, so the item's are ones 2 places hold exactly.
+  Exec("update tavro_mat.item_entrada set base_calculo_icms = 1000, icms = 12, valor_icms_nfe = 120, "
+       "base_calculo_ipi = 1000, ipi = 5, valor_ipi_nfe = 50, base_calculo_pis = 1000, base_calculo_cofins = 1000, "
+       "aliquota_percentual_pis = 1.65, aliquota_percentual_cofins = 7.6, valor_pis_nfe = 16.5, valor_cofins_nfe = 76 "
+       "where sequencial_nota_entrada = " + S(kCompraInsumos) + " and codigo_material = 9");
   NoEditor(kCompraInsumos, 9, [&](TF_NotasEntradaDetalheItem& f) { f.B_Grava->Click(); });
   delete F_NotasEntradaDetalhe;
   F_NotasEntradaDetalhe = nullptr;
@@ -419,8 +426,9 @@ TEST_F(ItemCasoTest, FalhaDepoisDoPostDesfazTudo) {
   QString memo;
   NoEditor(kCompraInsumos, 9, [&](TF_NotasEntradaDetalheItem& f) {
     f.PageControl2->SetActivePage(f.tsICMSST);
-    Digita(*f.DBEditValorST, QStringLiteral("33,00"));
-    // ST without credit use: the save asks for how it was withheld.
+    f.DBLCBFormatoICMSST->SelectIndex(2);
+    f.DBLCBFormatoICMSST->OnCloseUp(f.DBLCBFormatoICMSST);
+    Digita(*f.DbEdtValorSAproveitamentoICMSST, QStringLiteral("33,00"));
     f.MainTable->FieldByName("FORMATO_ICMS_ST_RETIDO")->SetAsInteger(1);
     f.MainTable->FieldByName("VALOR_ICMS_ST_RETIDO")->SetAsFloat(33.00);
     ModalScript::push("F_Erro", [&](TForm& e) {
@@ -459,6 +467,12 @@ TEST_F(ItemCasoTest, CustoUnitarioPelaCadeiaDeComplementos) {
     F_NotasEntrada = nullptr;
     return v;
   };
+  // The editor takes its row's PIS/COFINS credits from the code and computes them again, unrounded:
+  // credited values that 2 places hold exactly.
+  Exec("update tavro_mat.item_entrada set aliquota_percentual_pis = 2, aliquota_percentual_cofins = 8, "
+       "base_calculo_pis = 1000, base_calculo_cofins = 1000, valor_pis_nfe = 20, valor_cofins_nfe = 80, credita_pis = 1, "
+       "credita_cofins = 1 "
+       "where codigo_material = 9 and sequencial_nota_entrada in (2, 3)");
   const double daOrigem = custo(2), doComplemento = custo(3);
   EXPECT_GT(daOrigem, 0);
   EXPECT_NEAR(daOrigem, doComplemento, 1e-9);
