@@ -155,6 +155,8 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(TComponent* AOwner) : TF_
     Valor_Unitario(s);
     atualizarIcmsDestacado();
   };
+  // A value the tax routines write shows in the edit and must reach the highlighted copy too.
+  DBEdit5->OnChange = [this](TObject*) { atualizarIcmsDestacado(); };
   DBEdit1->OnExit = [this](TObject* s) { DBEdit1Exit(s); };
   Edit1->OnExit = [this](TObject* s) { Edit1Exit(s); };
   DBEdit11->OnExit = [this](TObject* s) { DBEdit11Exit(s); };

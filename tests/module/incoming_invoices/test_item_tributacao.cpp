@@ -517,6 +517,16 @@ TEST_F(TributacaoItemTest, PadroesPisCofins) {
 
 // Under a court order the highlighted ICMS leaves the PIS/COFINS bases by the company's flags or
 // the code's own; without it, or for an ICMS that is not taxed here, nothing is deducted.
+// A value written by code shows in the ICMS edit, and its change refreshes the highlighted copy.
+TEST_F(TributacaoItemTest, IcmsEscritoPorCodigoChegaAoDestacado) {
+  Exec("update tavro_mat.item_entrada set codigo_situacao_tributaria = '000', valor_icms_destacado_nfe = 55, "
+       "base_calculo_icms = 1000, valor_icms_nfe = 120");
+  Abre();
+  Item({{"VALOR_ICMS_NFE", 150}});
+  EXPECT_DOUBLE_EQ(N("VALOR_ICMS_DESTACADO_NFE"), 150);
+  TearDownEditor();
+}
+
 TEST_F(TributacaoItemTest, LiminarEIcmsDestacado) {
   struct Caso {
     const char* nome;
