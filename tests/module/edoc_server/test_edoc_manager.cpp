@@ -146,10 +146,18 @@ TEST_F(ManagerTest, EDocOnAnInvoiceOfAnMCompanyOpensItsNFeWithTheServersMode) {
 }
 
 TEST_F(ManagerTest, ResultCarriesTheStateAndTheFactoryFreesTheClosedManager) {
+  // Freed with its owner: tells the first manager is gone even when the second takes its address.
+  struct Sentinela : TComponent {
+    bool* livre;
+    Sentinela(TComponent* dono, bool* l) : TComponent(dono), livre(l) {}
+    ~Sentinela() override { *livre = true; }
+  };
+  bool primeiroLiberado = false;
   const int id = NFe("situacao = 'C'");
   TF_eDoc* primeiro = nullptr;
   const TNFe r = Gerencia(id, [&](TF_eDoc& f) {
     primeiro = &f;
+    new Sentinela(&f, &primeiroLiberado);
     EXPECT_TRUE(f.GroupBoxCancelamento->Visible());
   });
   EXPECT_EQ(r.id_nota, id);
@@ -159,9 +167,12 @@ TEST_F(ManagerTest, ResultCarriesTheStateAndTheFactoryFreesTheClosedManager) {
   ASSERT_EQ(F_eDoc, primeiro);
   IImplementsEdoc* segundo = CriarGerenciadorEdoc(0, 1);
   EXPECT_EQ(static_cast<IImplementsEdoc*>(F_eDoc), segundo);
-  EXPECT_NE(F_eDoc, primeiro);
-  // The first one is gone: the application no longer owns it.
-  for (int i = 0; i < Application->ComponentCount(); ++i) EXPECT_NE(Application->Components(i), primeiro);
+  EXPECT_TRUE(primeiroLiberado);
+  // The application owns one manager only.
+  int gerenciadores = 0;
+  for (int i = 0; i < Application->ComponentCount(); ++i)
+    if (dynamic_cast<TF_eDoc*>(Application->Components(i))) ++gerenciadores;
+  EXPECT_EQ(gerenciadores, 1);
 }
 
 TEST_F(ManagerTest, UnknownIdWarnsAndShowsNothing) {
