@@ -422,7 +422,7 @@ TF_eDoc::TF_eDoc(TComponent* AOwner)
   campo(TabSheetNFe, DS_NFe, QStringLiteral("Número"), "NUMERO_DOCUMENTO", 180, 8, 90);
   campo(TabSheetNFe, DS_NFe, QStringLiteral("Destinatário"), "ID_ENTIDADE_DEST", 280, 8, 80);
   campo(TabSheetNFe, DS_NFe, QStringLiteral("Razão Social"), "NOME_DEST", 370, 8, 340);
-  campo(TabSheetNFe, DS_NFe, QStringLiteral("Emissão"), "DATA_EMISSAO", 720, 8, 80);
+  campo(TabSheetNFe, DS_NFe, QStringLiteral("Emissão"), "DATA_EMISSAO", 720, 8, 140);
   campo(TabSheetNFe, DS_NFe, QStringLiteral("Valor"), "VALOR_TOTAL", 10, 50, 110);
   auto* chave = campo(TabSheetNFe, DS_NFe, QStringLiteral("Chave de Acesso"), "CHAVE_ACESSO", 130, 50, 360);
   chave->SetName(QStringLiteral("DBTextChaveAcesso"));
@@ -440,7 +440,7 @@ TF_eDoc::TF_eDoc(TComponent* AOwner)
   campo(TabSheetDFe, DS_NotasDestinadas, QStringLiteral("Número"), "NUMERO_DOCUMENTO", 180, 8, 90);
   campo(TabSheetDFe, DS_NotasDestinadas, QStringLiteral("Emitente"), "CODIGO_PARCEIRO", 280, 8, 80);
   campo(TabSheetDFe, DS_NotasDestinadas, QStringLiteral("Razão Social"), "NOME_PARCEIRO", 370, 8, 340);
-  campo(TabSheetDFe, DS_NotasDestinadas, QStringLiteral("Emissão"), "DATA_EMISSAO", 720, 8, 80);
+  campo(TabSheetDFe, DS_NotasDestinadas, QStringLiteral("Emissão"), "DATA_EMISSAO", 720, 8, 140);
   campo(TabSheetDFe, DS_NotasDestinadas, QStringLiteral("Valor"), "VALOR_TOTAL", 10, 50, 110);
   campo(TabSheetDFe, DS_NotasDestinadas, QStringLiteral("Chave de Acesso"), "CHAVE_ACESSO_NFE", 130, 50, 360);
   campo(TabSheetDFe, DS_NotasDestinadas, QStringLiteral("Situação"), "SITUACAO_NOTA", 500, 50, 160);
