@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "platform/sqlengine/Engine.h"
+#include "suite/database/ProgramBuilders_p.h"
 
 namespace suite::database {
 
@@ -14,17 +15,9 @@ using sqlengine::Param;
 using sqlengine::Program;
 using sqlengine::Value;
 
-Param in(const char* name) { return Param{name, true, false, std::nullopt}; }
-Param optionalIn(const char* name) { return Param{name, true, false, Value::null()}; }
-
-Program function(const char* name, std::vector<Param> params, std::function<Value(CallContext&)> body) {
-  Program p;
-  p.name = name;
-  p.params = std::move(params);
-  p.kind = Program::Kind::Function;
-  p.body = std::move(body);
-  return p;
-}
+using builders::function;
+using builders::in;
+using builders::optionalIn;
 
 double round2(double v) { return std::round(v * 100.0) / 100.0; }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/sqlengine/Engine.h"
+#include "suite/database/ProgramBuilders_p.h"
 #include "suite/database/AccountingPrograms.h"
 #include "suite/database/InvoicePrograms.h"
 #include "suite/database/NativoPrograms.h"
@@ -25,29 +26,10 @@ using sqlengine::Value;
 constexpr const char* kFormState = "TAVRO.PKG_TAVRO.FORM";
 constexpr const char* kUserState = "TAVRO.PKG_TAVRO.USUARIO";
 
-Param in(const char* name) { return Param{name, true, false, std::nullopt}; }
-Param optionalIn(const char* name) { return Param{name, true, false, Value::null()}; }
-
-Program function(const char* name, std::vector<Param> params, std::function<Value(CallContext&)> body) {
-  Program p;
-  p.name = name;
-  p.params = std::move(params);
-  p.kind = Program::Kind::Function;
-  p.body = std::move(body);
-  return p;
-}
-
-Program procedure(const char* name, std::vector<Param> params, std::function<void(CallContext&)> body) {
-  Program p;
-  p.name = name;
-  p.params = std::move(params);
-  p.kind = Program::Kind::Procedure;
-  p.body = [body = std::move(body)](CallContext& ctx) {
-    body(ctx);
-    return Value::null();
-  };
-  return p;
-}
+using builders::function;
+using builders::in;
+using builders::optionalIn;
+using builders::procedure;
 
 std::string trim(const std::string& s) {
   const auto b = s.find_first_not_of(" \t\r\n");

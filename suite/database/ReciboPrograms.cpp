@@ -1,6 +1,7 @@
 // Stand-ins of the programs the payment receipts call: the net value of a title and the
 // texts that join a payee's selected titles (IN-list key 0).
 #include "platform/sqlengine/Engine.h"
+#include "suite/database/ProgramBuilders_p.h"
 #include "suite/database/PayablesPrograms.h"
 
 namespace suite::database {
@@ -12,17 +13,9 @@ using sqlengine::Param;
 using sqlengine::Program;
 using sqlengine::Value;
 
-Param in(const char* name) { return Param{name, true, false, std::nullopt}; }
-Param optionalIn(const char* name) { return Param{name, true, false, Value::null()}; }
-
-Program function(const char* name, std::vector<Param> params, std::function<Value(CallContext&)> body) {
-  Program p;
-  p.name = name;
-  p.params = std::move(params);
-  p.kind = Program::Kind::Function;
-  p.body = std::move(body);
-  return p;
-}
+using builders::function;
+using builders::in;
+using builders::optionalIn;
 
 // `expression` of each selected title of the payee, in the order of the numbers, joined by
 // `separator`. With a date, the titles paid that day, unless none of them was.
