@@ -18,16 +18,26 @@ const char* const kLidas[] = {
     "JUROS_MULTA", "TAXA_BOLETO", "CODIGO_BANCO", "ID_CONTA_CORRENTE_ENTIDADE", "MODALIDADE_PAGAMENTO",
     "CODIGO_OBJETO_CUSTO", "CODIGO_EMPENHO", "SITUACAO_APROVACAO", "OBSERVACAO_PAGFOR", "USUARIO_CRIACAO",
     "VALOR_PAGO", "CODIGO_TIPO_BAIXA", "CODIGO_USUARIO", "ID_CONTRATO", "ID_CONTRATO_CAMBIO", "ID_ORDEM_VENDA",
-    "DATA_CRIACAO"};
+    "DATA_CRIACAO", "CAMPO_LIVRE", "FATOR_VENCIMENTO", "DIGITO_CODIGO_BARRA", "NOSSO_NUMERO", "CARTEIRA",
+    "VALOR_DOCUMENTO", "CODIGO_BANCO_FORNECEDOR", "CODIGO_AGENCIA_FORNECEDOR", "DIGITO_AGENCIA_FORNECEDOR",
+    "CONTA_CORRENTE_FORNECEDOR", "DIGITO_CONTA_FORNECEDOR", "TIPO_CONTA", "RAZAO_SOCIAL_FAVORECIDO",
+    "TIPO_PESSOA_FAVORECIDO", "CNPJ_CPF_FAVORECIDO", "TIPO_DOCUMENTO", "FINALIDADE_DOC", "INSTRUCAO",
+    "COMPRA_GADO_APROVADA", "ID_BOLETIM_OCORRENCIA_DEV", "ID_BOLETIM_OCORRENCIA_GNRE", "ID_CTE_VIAGEM",
+    "ID_ADIANTAMENTO_FORNECEDOR", "SEQUENCIAL_ROMANEIO"};
 
-// Columns the title's statements write; the first three only on insert.
-const char* const kSoInsercao[] = {"SEQUENCIAL_TITULO_PAGAR", "CODIGO_USUARIO", "SEQUENCIAL_NOTA_ENTRADA"};
+// Columns the title's statements write; these only on insert.
+const char* const kSoInsercao[] = {"SEQUENCIAL_TITULO_PAGAR", "CODIGO_USUARIO", "SEQUENCIAL_NOTA_ENTRADA",
+                                   "ID_ADIANTAMENTO_FORNECEDOR", "SEQUENCIAL_ROMANEIO"};
 const char* const kGravadas[] = {
     "CODIGO_EMPRESA", "CODIGO_EMPRESA_LOCAL", "SEQUENCIAL_ESPECIE_TITULO", "NUMERO_TITULO", "CODIGO_FORNECEDOR",
     "CODIGO_FAVORECIDO", "ID_CONTA_CORRENTE_ENTIDADE", "VALOR", "CODIGO_INDICE", "DESCONTO", "TIPO_DESCONTO",
     "TAXA_BOLETO", "VALOR_CARTEIRA", "CODIGO_BANCO", "CODIGO_OBJETO_CUSTO", "CODIGO_EMPENHO", "OBSERVACAO_PAGFOR",
     "USUARIO_CRIACAO", "ID_CONTRATO", "DOCUMENTO", "ID_CONTRATO_CAMBIO", "ID_ORDEM_VENDA", "ORIGEM",
-    "DATA_FECHAMENTO_CAMBIO", "SEQUENCIAL_TRIBUTACAO_ENTRADA"};
+    "DATA_FECHAMENTO_CAMBIO", "SEQUENCIAL_TRIBUTACAO_ENTRADA", "CAMPO_LIVRE", "FATOR_VENCIMENTO", "DIGITO_CODIGO_BARRA",
+    "NOSSO_NUMERO", "CARTEIRA", "CODIGO_BANCO_FORNECEDOR", "CODIGO_AGENCIA_FORNECEDOR", "DIGITO_AGENCIA_FORNECEDOR",
+    "CONTA_CORRENTE_FORNECEDOR", "DIGITO_CONTA_FORNECEDOR", "TIPO_CONTA", "RAZAO_SOCIAL_FAVORECIDO",
+    "TIPO_PESSOA_FAVORECIDO", "CNPJ_CPF_FAVORECIDO", "TIPO_DOCUMENTO", "FINALIDADE_DOC", "INSTRUCAO",
+    "COMPRA_GADO_APROVADA", "ID_BOLETIM_OCORRENCIA_DEV", "ID_BOLETIM_OCORRENCIA_GNRE", "ID_CTE_VIAGEM"};
 const char* const kDatas[] = {"DATA_EMISSAO", "DATA_VENCIMENTO_ORIGINAL", "DATA_VENCIMENTO", "DATA_DESCONTO"};
 const char* const kZeroQuandoNulo[] = {"MULTA", "JUROS_MULTA", "MORA_DIARIA", "JUROS_MORA", "VALOR_JUROS",
                                        "DESCONTO_DIARIO", "ABATIMENTO", "DESPESAS"};
@@ -264,9 +274,10 @@ QString Insercao() {
   for (const char* c : kDatas) cols << QString::fromLatin1(c), vals << QStringLiteral("TRUNC(:%1)").arg(QString::fromLatin1(c));
   for (const char* c : kZeroQuandoNulo) cols << QString::fromLatin1(c), vals << QStringLiteral("NVL(:%1, 0)").arg(QString::fromLatin1(c));
   cols << QStringLiteral("NUMERO_TITULO_BANCO") << QStringLiteral("MODALIDADE_PAGAMENTO") << QStringLiteral("OBSERVACAO")
-       << QStringLiteral("VALOR_FECHAMENTO_CAMBIO");
+       << QStringLiteral("VALOR_FECHAMENTO_CAMBIO") << QStringLiteral("VALOR_DOCUMENTO");
   vals << QStringLiteral("NVL(:NUMERO_TITULO_BANCO, '.')") << QStringLiteral("NVL(:MODALIDADE_PAGAMENTO, '00')")
-       << QStringLiteral(":OBSERVACAO") << QStringLiteral(":VALOR_FECHAMENTO_CAMBIO");
+       << QStringLiteral(":OBSERVACAO") << QStringLiteral(":VALOR_FECHAMENTO_CAMBIO")
+       << QStringLiteral("NVL(:VALOR_DOCUMENTO, 0)");
   return QStringLiteral("INSERT /*PRG #4043*/ INTO TAVRO_FIN.TITULO_PAGAR (") + cols.join(QStringLiteral(", ")) +
          QStringLiteral(")\nVALUES (") + vals.join(QStringLiteral(", ")) + QStringLiteral(")");
 }
@@ -278,7 +289,8 @@ QString Alteracao() {
   for (const char* c : kZeroQuandoNulo) sets << QStringLiteral("%1 = NVL(:%1, 0)").arg(QString::fromLatin1(c));
   sets << QStringLiteral("NUMERO_TITULO_BANCO = NVL(:NUMERO_TITULO_BANCO, '.')")
        << QStringLiteral("MODALIDADE_PAGAMENTO = NVL(:MODALIDADE_PAGAMENTO, '00')")
-       << QStringLiteral("VALOR_FECHAMENTO_CAMBIO = NVL(:VALOR_FECHAMENTO_CAMBIO, 0)");
+       << QStringLiteral("VALOR_FECHAMENTO_CAMBIO = NVL(:VALOR_FECHAMENTO_CAMBIO, 0)")
+       << QStringLiteral("VALOR_DOCUMENTO = :VALOR_DOCUMENTO");
   // The browse reads the notes cut to 255 characters: an untouched note keeps its whole text.
   sets << QStringLiteral("OBSERVACAO = DECODE(:OBSERVACAO, :OLD_OBSERVACAO, OBSERVACAO, :OBSERVACAO)");
   return QStringLiteral("UPDATE /*PRG #4043*/ TAVRO_FIN.TITULO_PAGAR SET\n  ") + sets.join(QStringLiteral(",\n  ")) +

@@ -234,6 +234,11 @@ Error errorFromSqlite(sqlite3* db, int rc);
 
 std::string maskSecrets(const std::string& sql);
 
+// SQLite caps a function's arguments: ORA_TRIGGER takes the row of a wide table as ORA_TRG_PACK
+// blobs of this many values each, its count then negative.
+constexpr size_t kTriggerPackValues = 50;
+inline bool triggerRowPacked(size_t columns) { return 3 + 2 * columns > 100; }
+
 }  // namespace sqlengine
 
 namespace sqlengine {

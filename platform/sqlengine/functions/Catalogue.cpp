@@ -50,6 +50,7 @@ const Entry kScalars[] = {
     {"ORA_ROWNUM", -1, guarded<rownum>, false},
     {"ORA_ADD", 2, guarded<plus>},        {"ORA_SUB", 2, guarded<minus>},
     {"ORA_TRIGGER", -1, guarded<trigger>, false}, {"ORA_TRG_COL", 1, guarded<triggerColumn>, false},
+    {"ORA_TRG_PACK", -1, guarded<triggerPack>, false},
     {"REGEXP_LIKE", 2, guarded<regexpLike>},  {"REGEXP_LIKE", 3, guarded<regexpLike>},
     {"REGEXP_SUBSTR", -1, guarded<regexpSubstr>}, {"REGEXP_INSTR", -1, guarded<regexpInstr>},
     {"REGEXP_REPLACE", -1, guarded<regexpReplace>}, {"NUMTODSINTERVAL", 2, guarded<numToDsInterval>},

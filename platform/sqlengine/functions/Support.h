@@ -55,7 +55,7 @@ SQLENGINE_FN(uid); SQLENGINE_FN(extract); SQLENGINE_FN(decode); SQLENGINE_FN(nvl
 SQLENGINE_FN(callProgram); SQLENGINE_FN(nextval); SQLENGINE_FN(currval);
 SQLENGINE_FN(listaggStep); SQLENGINE_FN(put); SQLENGINE_FN(n15); SQLENGINE_FN(sumStep);
 SQLENGINE_FN(sumInverse); SQLENGINE_FN(rownum); SQLENGINE_FN(plus); SQLENGINE_FN(minus);
-SQLENGINE_FN(trigger); SQLENGINE_FN(triggerColumn); SQLENGINE_FN(regexpLike); SQLENGINE_FN(regexpSubstr);
+SQLENGINE_FN(trigger); SQLENGINE_FN(triggerColumn); SQLENGINE_FN(triggerPack); SQLENGINE_FN(regexpLike); SQLENGINE_FN(regexpSubstr);
 SQLENGINE_FN(regexpInstr); SQLENGINE_FN(regexpReplace); SQLENGINE_FN(numToDsInterval);
 SQLENGINE_FN(textNumber); SQLENGINE_FN(times); SQLENGINE_FN(connectLoop);
 #undef SQLENGINE_FN

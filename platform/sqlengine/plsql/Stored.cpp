@@ -6,6 +6,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <memory>
@@ -614,12 +616,19 @@ void sqliteTrigger(Connection& c, const RowTrigger& trg, char event, const std::
   execSql(db, "DROP TRIGGER IF EXISTS " + name);
   bool writeBack = trg.before && event == 'U' && !trg.insteadOf;
   std::string timing = trg.insteadOf ? "INSTEAD OF" : trg.before && event == 'D' ? "BEFORE" : "AFTER";
+  const bool packed = triggerRowPacked(columns.size());
   std::string call = "SELECT ORA_TRIGGER(" + quoteText(trg.name) + ", '" + std::string(1, event) + "', " +
-                     std::to_string(columns.size());
+                     (packed ? "-" : "") + std::to_string(columns.size());
+  size_t given = 0;
   for (bool isNew : {false, true})
-    for (const std::string& col : columns)
-      call += ", " + std::string((isNew ? event != 'D' : event != 'I') ? (isNew ? "NEW." : "OLD.") + col : "NULL");
-  call += ");";
+    for (const std::string& col : columns) {
+      const bool opens = packed && given % kTriggerPackValues == 0;
+      if (packed && given > 0 && opens) call += ")";
+      call += opens ? ", ORA_TRG_PACK(" : ", ";
+      call += (isNew ? event != 'D' : event != 'I') ? (isNew ? "NEW." : "OLD.") + col : std::string("NULL");
+      ++given;
+    }
+  call += packed ? "));" : ");";
   std::string of;
   for (const std::string& col : updateOf) of += (of.empty() ? " OF " : ", ") + col;
   std::string sql = "CREATE TRIGGER " + name + " " + timing + " " + what + of + " ON \"" + trg.table + "\" FOR EACH ROW BEGIN " + call;
@@ -757,9 +766,43 @@ void runStatementTriggers(ConnectionImplBase& c, const std::string& sqliteTable,
   }
 }
 
+namespace {
+// The values of one ORA_TRG_PACK blob, read as valueFrom reads SQLite's own.
+void unpackTriggerValues(sqlite3_value* pack, std::vector<Value>& row) {
+  const char* p = static_cast<const char*>(sqlite3_value_blob(pack));
+  const char* end = p + sqlite3_value_bytes(pack);
+  const auto take = [&](void* into, size_t size) {
+    if (static_cast<size_t>(end - p) < size) throw Error(6550, "PLS-00306: wrong number of values for the trigger");
+    std::memcpy(into, p, size);
+    p += size;
+  };
+  while (p < end) {
+    const int type = *p++;
+    if (type == SQLITE_INTEGER) {
+      int64_t i = 0;
+      take(&i, sizeof i);
+      row.push_back(Value::integer(i));
+    } else if (type == SQLITE_FLOAT) {
+      double d = 0;
+      take(&d, sizeof d);
+      row.push_back(d == std::trunc(d) && std::fabs(d) < 9e15 ? Value::integer(static_cast<int64_t>(d)) : Value::number(d));
+    } else if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
+      uint32_t size = 0;
+      take(&size, sizeof size);
+      std::string bytes(size, '\0');
+      if (size) take(bytes.data(), size);
+      row.push_back(type == SQLITE_TEXT ? Value::text(std::move(bytes)) : Value::blob(std::move(bytes)));
+    } else {
+      row.push_back(Value::null());
+    }
+  }
+}
+}  // namespace
+
 namespace fn {
 
-// ORA_TRIGGER(names, event, n, old1..oldn, new1..newn): runs the named triggers for one row;
+// ORA_TRIGGER(names, event, n, old1..oldn, new1..newn); with n negative, the 2n values in
+// ORA_TRG_PACK blobs: runs the named triggers for one row;
 // gives the first column of :NEW, ORA_TRG_COL(k) the others.
 void trigger(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   ConnectionImplBase& c = conn(ctx);
@@ -772,7 +815,14 @@ void trigger(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   std::string names = textOf(ctx, argv[0]);
   std::string event = textOf(ctx, argv[1]);
   int n = static_cast<int>(sqlite3_value_int64(argv[2]));
-  if (argc != 3 + 2 * n) throw Error(6550, "PLS-00306: wrong number of values for the trigger");
+  std::vector<Value> row;
+  if (n < 0) {
+    n = -n;
+    for (int a = 3; a < argc; ++a) unpackTriggerValues(argv[a], row);
+  } else {
+    for (int a = 3; a < argc; ++a) row.push_back(valueFrom(argv[a]));
+  }
+  if (row.size() != 2 * static_cast<size_t>(n)) throw Error(6550, "PLS-00306: wrong number of values for the trigger");
   std::vector<const RowTrigger*> run;
   for (size_t b = 0; b <= names.size();) {
     size_t e = names.find(',', b);
@@ -790,7 +840,7 @@ void trigger(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   const auto& columns = ti->columnOrder;
   Binds b;
   auto value = [&](int k, const std::string& col) {
-    Value v = valueFrom(argv[3 + k]);
+    Value v = row[static_cast<size_t>(k)];
     auto type = ti->columnTypes.find(col);
     if (!v.isNull() && type != ti->columnTypes.end() && upperAscii(type->second).rfind("DATE", 0) == 0)
       v = Value::date(v.asDouble());
@@ -814,6 +864,28 @@ void trigger(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     c.triggerRow.push_back(b.get(plsql::bindForColumn(true, columns[k])));
   if (c.triggerRow.empty()) return sqlite3_result_null(ctx);
   resultValue(ctx, c.triggerRow[0]);
+}
+
+// ORA_TRG_PACK(v1..vk): the values in one blob, each its SQLite type, then its bytes.
+void triggerPack(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  std::string out;
+  for (int a = 0; a < argc; ++a) {
+    const int type = sqlite3_value_type(argv[a]);
+    out += static_cast<char>(type);
+    if (type == SQLITE_INTEGER) {
+      const int64_t i = sqlite3_value_int64(argv[a]);
+      out.append(reinterpret_cast<const char*>(&i), sizeof i);
+    } else if (type == SQLITE_FLOAT) {
+      const double d = sqlite3_value_double(argv[a]);
+      out.append(reinterpret_cast<const char*>(&d), sizeof d);
+    } else if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
+      const void* bytes = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(argv[a])) : sqlite3_value_blob(argv[a]);
+      const uint32_t size = static_cast<uint32_t>(sqlite3_value_bytes(argv[a]));
+      out.append(reinterpret_cast<const char*>(&size), sizeof size);
+      if (size) out.append(static_cast<const char*>(bytes), size);
+    }
+  }
+  sqlite3_result_blob(ctx, out.data(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
 }
 
 void triggerColumn(sqlite3_context* ctx, int, sqlite3_value** argv) {

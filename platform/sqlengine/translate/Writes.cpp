@@ -96,12 +96,24 @@ void triggeredInsert(Context& cx, Toks& t, size_t j, const std::vector<std::stri
   repl.insert(repl.end(), {op(")"), ident("AS"), op("(")});
   repl.insert(repl.end(), source.begin(), source.end());
   repl.insert(repl.end(), {op(")"), ident("SELECT")});
-  Token count = op(std::to_string(all.size()));
+  const bool packed = triggerRowPacked(all.size());
+  Token count = op((packed ? "-" : "") + std::to_string(all.size()));
   count.kind = TokenKind::Number;
   Toks call{ident("ORA_TRIGGER"), op("("), str(triggers), op(","), str("I"), op(","), count};
-  for (size_t k = 0; k < all.size(); ++k) call.insert(call.end(), {op(","), ident("NULL")});
-  for (const std::string& col : all) {
+  size_t values = 0;
+  const auto next = [&] {
+    const bool opens = packed && values % kTriggerPackValues == 0;
+    if (packed && values > 0 && opens) call.push_back(op(")"));
     call.push_back(op(","));
+    if (opens) call.insert(call.end(), {ident("ORA_TRG_PACK"), op("(")});
+    ++values;
+  };
+  for (size_t k = 0; k < all.size(); ++k) {
+    next();
+    call.push_back(ident("NULL"));
+  }
+  for (const std::string& col : all) {
+    next();
     auto at = std::find(given.begin(), given.end(), col);
     if (at != given.end()) {
       call.push_back(quoted(std::to_string(at - given.begin() + 1)));
@@ -112,6 +124,7 @@ void triggeredInsert(Context& cx, Toks& t, size_t j, const std::vector<std::stri
       call.push_back(ident("NULL"));
     }
   }
+  if (packed) call.push_back(op(")"));
   call.push_back(op(")"));
   for (size_t k = 0; k < all.size(); ++k) {
     if (k) repl.push_back(op(","));

@@ -1,5 +1,6 @@
 // What the browse's statements write of a title beside the list's columns: the exchange
-// closing and the tax entry behind it, on insert and on modify.
+// closing, the tax entry behind it, the bank slip, the payee's account and the documents of
+// other areas, on insert and on modify.
 #include <gtest/gtest.h>
 
 #include "module/entry/test_entry_support.h"
@@ -59,6 +60,103 @@ TEST_F(GravacaoTest, FechamentoDeCambioETributacaoGravadosNaAlteracao) {
   Grava(q);
   EXPECT_TRUE(Scalar("select data_fechamento_cambio" + onde).isNull());
   EXPECT_DOUBLE_EQ(Scalar("select valor_fechamento_cambio" + onde).asDouble(), 0);
+}
+
+// Column, the value the row gets (as typed, and as the session's TO_CHAR gives it back), and
+// whether only the insert writes it.
+struct Coluna {
+  const char* nome;
+  const char* valor;
+  bool soInsercao;
+};
+const Coluna kColunas[] = {
+    {"CAMPO_LIVRE", "0001234567890123456789012", false},
+    {"FATOR_VENCIMENTO", "9876", false},
+    {"DIGITO_CODIGO_BARRA", "7", false},
+    {"NOSSO_NUMERO", "00012345678", false},
+    {"CARTEIRA", "109", false},
+    {"VALOR_DOCUMENTO", "1234,56", false},
+    {"CODIGO_BANCO_FORNECEDOR", "237", false},
+    {"CODIGO_AGENCIA_FORNECEDOR", "4321", false},
+    {"DIGITO_AGENCIA_FORNECEDOR", "X", false},
+    {"CONTA_CORRENTE_FORNECEDOR", "9988776655", false},
+    {"DIGITO_CONTA_FORNECEDOR", "0", false},
+    {"TIPO_CONTA", "01", false},
+    {"RAZAO_SOCIAL_FAVORECIDO", "Favorecida Ltda", false},
+    {"TIPO_PESSOA_FAVORECIDO", "J", false},
+    {"CNPJ_CPF_FAVORECIDO", "11.222.333/0001-81", false},
+    {"TIPO_DOCUMENTO", "04", false},
+    {"FINALIDADE_DOC", "12", false},
+    {"INSTRUCAO", "Pagar no caixa", false},
+    {"COMPRA_GADO_APROVADA", "1", false},
+    {"ID_BOLETIM_OCORRENCIA_DEV", "501", false},
+    {"ID_BOLETIM_OCORRENCIA_GNRE", "502", false},
+    {"ID_CTE_VIAGEM", "503", false},
+    {"ID_ADIANTAMENTO_FORNECEDOR", "504", true},
+    {"SEQUENCIAL_ROMANEIO", "505", true},
+};
+
+TEST_F(GravacaoTest, BoletoFavorecidoEOrigensGravadosERelidosNaInsercaoENaAlteracao) {
+  const auto gravado = [&](int chave, const char* coluna) {
+    const sqlengine::Value v = Scalar(std::string("select to_char(") + coluna +
+                                      ") from tavro_fin.titulo_pagar where sequencial_titulo_pagar = " + std::to_string(chave));
+    return v.isNull() ? std::string() : v.asText();
+  };
+  for (const bool insercao : {true, false}) {
+    SCOPED_TRACE(insercao ? "insercao" : "alteracao");
+    TQuery& q = *F_Titulo_Pagar->Q_TituloPagar;
+    if (insercao) {
+      q.Insert();
+      q.FieldByName("CODIGO_FORNECEDOR")->SetAsInteger(int(Scalar("select min(codigo_fornecedor) from tavro_mat.fornecedor").asInt()));
+      q.FieldByName("RAZAO_SOCIAL_FORNECEDOR")->SetAsString(QStringLiteral("Fornecedor"));
+      q.FieldByName("NUMERO_TITULO")->SetAsString(QStringLiteral("GRAVA-1"));
+      q.FieldByName("DATA_VENCIMENTO")->SetAsDateTime(Date() + 10);
+      q.FieldByName("VALOR")->SetAsFloat(50);
+    } else {
+      ASSERT_TRUE(q.Locate("SEQUENCIAL_TITULO_PAGAR",
+                           int(Scalar("select sequencial_titulo_pagar from tavro_fin.titulo_pagar where numero_titulo = 'D-1001'").asInt())));
+      q.Edit();
+    }
+    const int chave = q.FieldByName("SEQUENCIAL_TITULO_PAGAR")->AsInteger();
+    for (const Coluna& c : kColunas) q.FieldByName(QString::fromLatin1(c.nome))->SetAsString(QString::fromLatin1(c.valor));
+    // A failed write stores nothing and keeps the row's values for the next try.
+    db->setFaultHook([](const std::string& sql, int64_t) {
+      if (sql.find("INSERT /*PRG #4043*/") != std::string::npos || sql.find("UPDATE /*PRG #4043*/") != std::string::npos)
+        throw sqlengine::Error(20002, "disco cheio");
+    });
+    q.Post();
+    EXPECT_ANY_THROW(q.ApplyUpdates());
+    db->setFaultHook({});
+    for (const Coluna& c : kColunas) {
+      SCOPED_TRACE(c.nome);
+      EXPECT_EQ(gravado(chave, c.nome), "");
+      EXPECT_EQ(q.FieldByName(QString::fromLatin1(c.nome))->AsString(), QString::fromLatin1(c.valor));
+    }
+    q.ApplyUpdates();
+    q.CommitUpdates();
+    F_Titulo_Pagar->B_Pesquisa->Click();
+    ASSERT_TRUE(q.Locate("SEQUENCIAL_TITULO_PAGAR", chave));
+    for (const Coluna& c : kColunas) {
+      SCOPED_TRACE(c.nome);
+      const bool escrito = insercao || !c.soInsercao;
+      EXPECT_EQ(gravado(chave, c.nome), escrito ? c.valor : "");
+      EXPECT_EQ(q.FieldByName(QString::fromLatin1(c.nome))->AsString().toStdString(), escrito ? c.valor : "");
+    }
+  }
+  // An empty slip amount is stored as 0 by the insert and stays empty on modify.
+  TQuery& q = *F_Titulo_Pagar->Q_TituloPagar;
+  q.Insert();
+  q.FieldByName("CODIGO_FORNECEDOR")->SetAsInteger(int(Scalar("select min(codigo_fornecedor) from tavro_mat.fornecedor").asInt()));
+  q.FieldByName("RAZAO_SOCIAL_FORNECEDOR")->SetAsString(QStringLiteral("Fornecedor"));
+  q.FieldByName("NUMERO_TITULO")->SetAsString(QStringLiteral("GRAVA-2"));
+  q.FieldByName("DATA_VENCIMENTO")->SetAsDateTime(Date() + 10);
+  const int chave = q.FieldByName("SEQUENCIAL_TITULO_PAGAR")->AsInteger();
+  Grava(q);
+  EXPECT_EQ(gravado(chave, "VALOR_DOCUMENTO"), "0");
+  q.Edit();
+  q.FieldByName("VALOR_DOCUMENTO")->Clear();
+  Grava(q);
+  EXPECT_EQ(gravado(chave, "VALOR_DOCUMENTO"), "");
 }
 
 }  // namespace

@@ -567,6 +567,21 @@ TEST_F(PaginasTest, SantanderAvisaDaObservacaoQueAModalidadeNaoEnvia) {
   });
 }
 
+// The second "Finalidade" of the old Bradesco DOC page stands for the title itself.
+TEST_F(PaginasTest, FinalidadeDoTituloNaPaginaDocDoBradescoLeEGravaOTitulo) {
+  Abre([&](TF_Titulo_Pagar_Detalhe& d) {
+    TField* titulo = F_Titulo_Pagar->Q_TituloPagar->FieldByName("FINALIDADE_DOC");
+    titulo->SetAsString("02");
+    NaLinha(d, true, 237, "", [&](TForm_& f, TQuery& m) {
+      auto* g = f.Ctl<TDBRadioGroup>("rgFinalidadeDocTitulo");
+      EXPECT_EQ(g->ItemIndex(), 1);
+      g->SetItemIndex(0);
+      EXPECT_EQ(titulo->AsString(), "01");
+      EXPECT_TRUE(m.FieldByName("FINALIDADE_DOC")->IsNull());
+    });
+  });
+}
+
 TEST_F(PaginasTest, ListasEmbutidasEFilialDoCitibank) {
   TQuery gps;
   gps.SetDatabaseName("Data_Base");

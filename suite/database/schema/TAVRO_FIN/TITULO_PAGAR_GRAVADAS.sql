@@ -1,0 +1,28 @@
+-- What the title's own statements write beside the list's columns: the bank slip, the payee's
+-- account and transfer data, and the documents of other areas that gave rise to the title.
+ALTER TABLE TAVRO_FIN.TITULO_PAGAR ADD (
+  CAMPO_LIVRE                 VARCHAR2(25),
+  FATOR_VENCIMENTO            NUMBER(5),
+  DIGITO_CODIGO_BARRA         VARCHAR2(1),
+  NOSSO_NUMERO                VARCHAR2(20),
+  CARTEIRA                    VARCHAR2(5),
+  VALOR_DOCUMENTO             NUMBER(15,2),
+  CODIGO_BANCO_FORNECEDOR     NUMBER(5),
+  CODIGO_AGENCIA_FORNECEDOR   NUMBER(10),
+  DIGITO_AGENCIA_FORNECEDOR   VARCHAR2(2),
+  CONTA_CORRENTE_FORNECEDOR   NUMBER(20),
+  DIGITO_CONTA_FORNECEDOR     VARCHAR2(2),
+  TIPO_CONTA                  VARCHAR2(2),
+  RAZAO_SOCIAL_FAVORECIDO     VARCHAR2(100),
+  TIPO_PESSOA_FAVORECIDO      CHAR(1),
+  CNPJ_CPF_FAVORECIDO         VARCHAR2(18),
+  TIPO_DOCUMENTO              VARCHAR2(3),
+  FINALIDADE_DOC              VARCHAR2(5),
+  INSTRUCAO                   VARCHAR2(100),
+  COMPRA_GADO_APROVADA        NUMBER(1),
+  ID_BOLETIM_OCORRENCIA_DEV   NUMBER(10),
+  ID_BOLETIM_OCORRENCIA_GNRE  NUMBER(10),
+  ID_CTE_VIAGEM               NUMBER(10),
+  ID_ADIANTAMENTO_FORNECEDOR  NUMBER(10),
+  SEQUENCIAL_ROMANEIO         NUMBER(10)
+);
