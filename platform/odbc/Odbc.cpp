@@ -234,7 +234,20 @@ struct Parameters {
           ctype = SQL_C_SBIGINT, stype = SQL_BIGINT, data = &s.value.i;
           break;
         case Type::Number:
-          ctype = SQL_C_DOUBLE, stype = SQL_DOUBLE, data = &s.value.d;
+          if (out || !std::isfinite(v.d) || v.asText().find_first_of("eE") != std::string::npos) {
+            ctype = SQL_C_DOUBLE, stype = SQL_DOUBLE, data = &s.value.d;
+          } else {
+            // As a decimal in ODBC's own form (a point, whatever the server's NLS): the digits the
+            // value has, not those of a binary float.
+            s.buffer = v.asText();
+            const size_t point = s.buffer.find('.');
+            digits = static_cast<SQLSMALLINT>(point == std::string::npos ? 0 : s.buffer.size() - point - 1);
+            ctype = SQL_C_CHAR, stype = SQL_DECIMAL;
+            s.buffer.push_back('\0');
+            data = s.buffer.data();
+            capacity = static_cast<SQLLEN>(s.buffer.size());
+            size = 38;
+          }
           break;
         case Type::Date:
           s.ts = timestampOf(v.d);
@@ -260,8 +273,9 @@ struct Parameters {
         if (out) size = std::max<SQLULEN>(size, kOutText);
       }
       s.indicator = v.type == Type::Null || (v.type == Type::Text && v.s.empty()) ? SQL_NULL_DATA
-                    : ctype == SQL_C_CHAR || ctype == SQL_C_BINARY ? static_cast<SQLLEN>(v.s.size())
-                                                                    : 0;
+                    : v.type == Type::Number && ctype == SQL_C_CHAR                 ? SQL_NTS
+                    : ctype == SQL_C_CHAR || ctype == SQL_C_BINARY                   ? static_cast<SQLLEN>(v.s.size())
+                                                                                     : 0;
       link.check(SQLBindParameter(h, static_cast<SQLUSMALLINT>(k + 1), s.io, ctype, stype, size, digits, data, capacity, &s.indicator),
                  SQL_HANDLE_STMT, h);
     }

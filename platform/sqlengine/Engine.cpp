@@ -1089,9 +1089,37 @@ double systemNow() {
 
 }  // namespace
 
+namespace {
+// Counts the rows a logged query fetched into its log entry, while the log still holds it.
+class CountingCursor final : public Cursor {
+ public:
+  CountingCursor(std::unique_ptr<Cursor> inner, std::weak_ptr<Front> front, size_t index)
+      : inner_(std::move(inner)), front_(std::move(front)), index_(index) {
+    if (auto f = front_.lock()) generation_ = f->logGeneration;
+  }
+  const std::vector<Column>& columns() const override { return inner_->columns(); }
+  bool next() override {
+    if (!inner_->next()) return false;
+    if (auto f = front_.lock())
+      if (f->logGeneration == generation_ && index_ < f->log.size()) ++f->log[index_].rows;
+    return true;
+  }
+  const Value& value(size_t column) const override { return inner_->value(column); }
+  RawValue raw(size_t column) const override { return inner_->raw(column); }
+  void rawRow(RawValue* out) const override { inner_->rawRow(out); }
+
+ private:
+  std::unique_ptr<Cursor> inner_;
+  std::weak_ptr<Front> front_;
+  size_t index_;
+  uint64_t generation_ = 0;
+};
+}  // namespace
+
 // Another server: the front's log and fault hook around the back end's work.
 struct Connection::Remote {
-  Front front;
+  std::shared_ptr<Front> shared = std::make_shared<Front>();
+  Front& front = *shared;
   Session session;
   Registry registry;  // stays empty: the server has the programs
   std::function<double()> clock;
@@ -1103,6 +1131,7 @@ struct Connection::Remote {
       front.fault(sql);
       auto cursor = backend->query(sql, binds);
       log.finish(0);
+      if (log.index != SIZE_MAX) return std::make_unique<CountingCursor>(std::move(cursor), shared, log.index);
       return cursor;
     } catch (const std::exception& e) {
       log.fail(e);

@@ -142,6 +142,10 @@ TEST_F(OdbcConnectionTest, TheFrontLogsMasksAndFailsStatements) {
   ASSERT_EQ(conn->log().size(), 1u);
   EXPECT_EQ(conn->log()[0].binds.at("SENHA").asText(), "****");
   EXPECT_EQ(conn->log()[0].rows, 1);
+  auto cur = conn->query("SELECT S FROM T");
+  while (cur->next()) {
+  }
+  EXPECT_EQ(conn->log().back().rows, 1) << "rows fetched";
   conn->failStatement(1, 20002, "falha de teste");
   EXPECT_THROW(exec("DELETE FROM T"), sqlengine::Error);
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM T"), "1");
