@@ -73,7 +73,7 @@ std::string scrub(std::string text, const std::string& secret) {
 
 // Oracle's form when the driver's text carries "ORA-NNNNN:", the driver's code otherwise; the
 // bracketed prefixes of the driver and manager go.
-Error diagnostic(SQLSMALLINT kind, SQLHANDLE handle, const std::string& secret) {
+Error diagnostic(SQLSMALLINT kind, SQLHANDLE handle, const std::string& secret, bool* oracle = nullptr) {
   SQLCHAR state[6] = {0};
   SQLINTEGER native = 0;
   SQLCHAR message[SQL_MAX_MESSAGE_LENGTH * 4] = {0};
@@ -105,6 +105,7 @@ Error diagnostic(SQLSMALLINT kind, SQLHANDLE handle, const std::string& secret) 
           std::all_of(rest.begin() + open + 2, rest.end() - 1, [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
         rest.erase(open);
     }
+    if (oracle) *oracle = true;
     return Error(code, rest);
   }
   const std::string st(reinterpret_cast<char*>(state));
@@ -463,7 +464,14 @@ class OdbcBackend final : public sqlengine::Backend {
     SQLSMALLINT outLength = 0;
     SQLRETURN rc = SQLDriverConnect(l.dbc, nullptr, (SQLCHAR*)connect.c_str(), static_cast<SQLSMALLINT>(connect.size()), out,
                                     sizeof out, &outLength, SQL_DRIVER_NOPROMPT);
-    if (!SQL_SUCCEEDED(rc)) l.fail(SQL_HANDLE_DBC, l.dbc);
+    if (!SQL_SUCCEEDED(rc)) {
+      // As the embedded engine says it for a file it cannot open, naming the data source.
+      bool oracle = false;
+      Error e = diagnostic(SQL_HANDLE_DBC, l.dbc, l.secret, &oracle);
+      if (!oracle)
+        throw Error(12154, "TNS:could not resolve the connect identifier specified (" + maskPassword(connect) + ": " + e.text() + ")");
+      throw e;
+    }
     l.connected = true;
     std::memset(out, 0, sizeof out);
     SQLGetInfo(l.dbc, SQL_USER_NAME, out, sizeof out, &outLength);

@@ -160,6 +160,8 @@ TEST(OdbcOpen, AMissingDataSourceNamesItAndNeverThePassword) {
     FAIL();
   } catch (const sqlengine::Error& e) {
     EXPECT_EQ(std::string(e.what()).find("segredo42"), std::string::npos) << e.what();
+    EXPECT_EQ(e.code(), 12154);
+    EXPECT_NE(e.text().find("DSN=NAO_HA_TAVRO"), std::string::npos) << e.what();
   }
 }
 
