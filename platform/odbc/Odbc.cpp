@@ -379,7 +379,7 @@ class OdbcCursor final : public sqlengine::Cursor {
       }
       case Type::Number: {
         // As decimal text: the server's digits, never a binary float's.
-        std::string s = pieces(i, SQL_C_CHAR, ind);
+        std::string s = chunks(i, SQL_C_CHAR, ind);
         if (ind == SQL_NULL_DATA) return Value::null();
         char* end = nullptr;
         const double d = std::strtod(s.c_str(), &end);
@@ -387,18 +387,18 @@ class OdbcCursor final : public sqlengine::Cursor {
         return Value::number(d);
       }
       case Type::Blob: {
-        std::string s = pieces(i, SQL_C_BINARY, ind);
+        std::string s = chunks(i, SQL_C_BINARY, ind);
         return ind == SQL_NULL_DATA ? Value::null() : Value::blob(std::move(s));
       }
       default: {
-        std::string s = pieces(i, SQL_C_CHAR, ind);
+        std::string s = chunks(i, SQL_C_CHAR, ind);
         return ind == SQL_NULL_DATA || s.empty() ? Value::null() : Value::text(std::move(s));
       }
     }
   }
 
-  // Text and bytes of any length, read in pieces.
-  std::string pieces(SQLUSMALLINT i, SQLSMALLINT ctype, SQLLEN& ind) {
+  // Text and bytes of any length, read in chunks.
+  std::string chunks(SQLUSMALLINT i, SQLSMALLINT ctype, SQLLEN& ind) {
     std::string out;
     char buffer[8192];
     const SQLLEN terminator = ctype == SQL_C_CHAR ? 1 : 0;
@@ -457,7 +457,7 @@ class OdbcBackend final : public sqlengine::Backend {
     Link& l = *link_;
     l.secret = passwordOf(connect);
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &l.env)))
-      throw Error(12154, "TNS:could not resolve the connect identifier specified (ODBC)");
+      throw Error(12154, "TNS:could not resolve the connect identifier (ODBC)");
     SQLSetEnvAttr(l.env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
     l.check(SQLAllocHandle(SQL_HANDLE_DBC, l.env, &l.dbc), SQL_HANDLE_ENV, l.env);
     SQLCHAR out[1024];
@@ -469,7 +469,7 @@ class OdbcBackend final : public sqlengine::Backend {
       bool oracle = false;
       Error e = diagnostic(SQL_HANDLE_DBC, l.dbc, l.secret, &oracle);
       if (!oracle)
-        throw Error(12154, "TNS:could not resolve the connect identifier specified (" + maskPassword(connect) + ": " + e.text() + ")");
+        throw Error(12154, "TNS:could not resolve the connect identifier (" + maskPassword(connect) + ": " + e.text() + ")");
       throw e;
     }
     l.connected = true;

@@ -33,7 +33,7 @@ TEST_F(OdbcConnectionTest, ValuesRoundTripWithTheirKinds) {
       {"S", Value::text("Ação: 'x' -- /* */"), Type::Text},
       {"D", Value::date(46000.75), Type::Date},
       {"B", Value::blob(std::string("\0\1\2\xff", 4)), Type::Blob},
-      {"S", Value::text(std::string(20000, 'z')), Type::Text},  // longer than one piece
+      {"S", Value::text(std::string(20000, 'z')), Type::Text},  // longer than one read
       {"B", Value::blob(std::string(30000, '\x7f')), Type::Blob},
       {"ID", Value::null(), Type::Integer},
       {"D", Value::null(), Type::Date},
