@@ -1,7 +1,9 @@
+#include <QRegularExpression>
 #include <algorithm>
 
 #include "platform/data/DBTables.h"
 #include "platform/data/Internal.h"
+#include "platform/odbc/Odbc.h"
 
 using data_internal::guarded;
 
@@ -15,6 +17,25 @@ std::vector<TDatabase*>& registry() {
 [[noreturn]] void dbError(const TDatabase& db, const QString& message) {
   if (!db.DatabaseName().isEmpty()) throw EDatabaseError(db.DatabaseName() + QStringLiteral(": ") + message);
   throw EDatabaseError(message);
+}
+
+// SERVER NAME "odbc:<connection string>" names an ODBC data source, with USER NAME and
+// PASSWORD added when the string has none; any other value is the embedded database file.
+std::shared_ptr<sqlengine::Connection> connectTo(const QString& server, const QString& user, const QString& password) {
+  static const QString kOdbc = QStringLiteral("odbc:");
+  if (!server.startsWith(kOdbc, Qt::CaseInsensitive)) return sqlengine::Connection::open(server.toStdString());
+  QString connect = server.mid(kOdbc.size());
+  auto has = [&](const QString& key) {
+    return QRegularExpression(QStringLiteral("(^|;)\\s*") + key + QStringLiteral("\\s*="), QRegularExpression::CaseInsensitiveOption)
+        .match(connect)
+        .hasMatch();
+  };
+  if (!user.isEmpty() && !has(QStringLiteral("UID"))) connect += QStringLiteral(";UID=") + user;
+  if (!password.isEmpty() && !has(QStringLiteral("PWD"))) {
+    QString escaped = password;
+    connect += QStringLiteral(";PWD={") + escaped.replace(u'}', QStringLiteral("}}")) + u'}';
+  }
+  return odbc::open(connect.toStdString());
 }
 
 }  // namespace
@@ -56,7 +77,9 @@ void TDatabase::Open() {
   if (Connected()) return;
   const QString path = params_.Values(QStringLiteral("SERVER NAME"));
   if (path.isEmpty()) dbError(*this, QStringLiteral("Parâmetro SERVER NAME não informado"));
-  own_ = guarded([&] { return sqlengine::Connection::open(path.toStdString()); });
+  own_ = guarded([&] {
+    return connectTo(path, params_.Values(QStringLiteral("USER NAME")), params_.Values(QStringLiteral("PASSWORD")));
+  });
   connection_ = own_.get();
   adopted_ = false;
   if (AfterConnect) {

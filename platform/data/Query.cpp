@@ -451,6 +451,14 @@ void TStoredProc::Prepare() {
       for (const sqlengine::Param& p : prog->params)
         params_.CreateParam(ftUnknown, QString::fromStdString(p.name),
                             p.in && p.out ? ptInputOutput : p.out ? ptOutput : ptInput);
+    } else {
+      // Another server declares its procedures' parameters itself.
+      for (const sqlengine::Param& p : conn.declaredParameters(storedProcName_.toUpper().toStdString()))
+        params_.CreateParam(ftUnknown, QString::fromStdString(p.name),
+                            p.name == "RESULT" && !p.in ? ptResult
+                            : p.in && p.out            ? ptInputOutput
+                            : p.out                    ? ptOutput
+                                                       : ptInput);
     }
   }
   prepared_ = true;

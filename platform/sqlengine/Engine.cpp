@@ -10,6 +10,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/sqlengine/Front.h"
 #include "platform/sqlengine/Internal.h"
 #include "platform/sqlengine/Translate.h"
 #include "platform/sqlengine/plsql/Block.h"
@@ -174,7 +175,7 @@ Value literalValue(const std::string& sql, const Literal& l) {
   return v;
 }
 
-struct Connection::Impl : ConnectionImplBase {
+struct Connection::Impl : ConnectionImplBase, Front {
   OpenCursor* openCursors = nullptr;  // a list through the cursors' own links
   std::unordered_map<std::string, Shape> shapes;  // by literalShape's text
   std::string shapeText;  // scratch of byShape
@@ -184,12 +185,6 @@ struct Connection::Impl : ConnectionImplBase {
   std::shared_ptr<Prepared> last;  // the statement run last: loops repeat one text
   std::unordered_map<std::string, TempTable> tempTables;  // by name
   OwnStatement tempSchema;  // the catalogue's text of a temporary table
-  bool logging = false;
-  std::vector<LogEntry> log;
-  uint64_t logGeneration = 0;
-  std::set<std::string> secretBinds;
-  FaultHook hook;
-  int64_t ordinal = 0;
   bool userTransaction = false;
   int blockDepth = 0;
   int queriesStepping = 0;  // queries whose rows are being computed: their programs may not write
@@ -722,20 +717,6 @@ struct Connection::Impl : ConnectionImplBase {
     for (int l = 1; l <= blockDepth; ++l) exec("SAVEPOINT \"ORA$B" + std::to_string(l) + "\"");
   }
 
-  size_t beginLog(const std::string& sql, const Binds* binds) {
-    if (!logging) return SIZE_MAX;
-    LogEntry e;
-    e.sql = maskSecrets(sql);
-    if (binds)
-      for (const auto& [k, v] : binds->all()) e.binds[k] = secretBinds.count(k) ? Value::text("****") : v;
-    log.push_back(std::move(e));
-    return log.size() - 1;
-  }
-
-  void fault(const std::string& sql) {
-    ++ordinal;
-    if (hook) hook(sql, ordinal);
-  }
 };
 
 namespace {
@@ -1106,41 +1087,88 @@ double systemNow() {
   return fromParts(p);
 }
 
-// Marks how long a statement took, and its error, in the log entry.
-struct LogScope {
-  Connection::Impl& c;
-  size_t index;
-  const Binds* binds;
-  std::chrono::steady_clock::time_point start;
-  LogScope(Connection::Impl& c, size_t index, const Binds* binds) : c(c), index(index), binds(binds) {
-    if (index != SIZE_MAX) start = std::chrono::steady_clock::now();
+}  // namespace
+
+namespace {
+// Counts the rows a logged query fetched into its log entry, while the log still holds it.
+class CountingCursor final : public Cursor {
+ public:
+  CountingCursor(std::unique_ptr<Cursor> inner, std::weak_ptr<Front> front, size_t index)
+      : inner_(std::move(inner)), front_(std::move(front)), index_(index) {
+    if (auto f = front_.lock()) generation_ = f->logGeneration;
   }
-  LogEntry* entry() { return index != SIZE_MAX && index < c.log.size() ? &c.log[index] : nullptr; }
-  void finish(int64_t rows) {
-    if (LogEntry* e = entry()) {
-      e->rows = rows;
-      e->milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    }
+  const std::vector<Column>& columns() const override { return inner_->columns(); }
+  bool next() override {
+    if (!inner_->next()) return false;
+    if (auto f = front_.lock())
+      if (f->logGeneration == generation_ && index_ < f->log.size()) ++f->log[index_].rows;
+    return true;
   }
-  void fail(const std::exception& ex) {
-    if (LogEntry* e = entry()) {
-      // The error may quote the statement or a value: masked as the statement is.
-      e->error = maskSecrets(ex.what());
-      if (binds)
-        for (const auto& [k, v] : binds->all()) {
-          if (!c.secretBinds.count(k)) continue;
-          const std::string secret = v.asText();
-          if (secret.empty()) continue;
-          for (size_t at; (at = e->error.find(secret)) != std::string::npos;) e->error.replace(at, secret.size(), "****");
-        }
-      e->milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    }
-  }
+  const Value& value(size_t column) const override { return inner_->value(column); }
+  RawValue raw(size_t column) const override { return inner_->raw(column); }
+  void rawRow(RawValue* out) const override { inner_->rawRow(out); }
+
+ private:
+  std::unique_ptr<Cursor> inner_;
+  std::weak_ptr<Front> front_;
+  size_t index_;
+  uint64_t generation_ = 0;
 };
 }  // namespace
 
+// Another server: the front's log and fault hook around the back end's work.
+struct Connection::Remote {
+  std::shared_ptr<Front> shared = std::make_shared<Front>();
+  Front& front = *shared;
+  Session session;
+  Registry registry;  // stays empty: the server has the programs
+  std::function<double()> clock;
+  std::unique_ptr<Backend> backend;
+
+  std::unique_ptr<Cursor> query(const std::string& sql, const Binds& binds) {
+    LogScope log(front, front.beginLog(sql, &binds), &binds);
+    try {
+      front.fault(sql);
+      auto cursor = backend->query(sql, binds);
+      log.finish(0);
+      if (log.index != SIZE_MAX) return std::make_unique<CountingCursor>(std::move(cursor), shared, log.index);
+      return cursor;
+    } catch (const std::exception& e) {
+      log.fail(e);
+      throw;
+    }
+  }
+
+  int64_t execute(const std::string& sql, Binds& binds) {
+    LogScope log(front, front.beginLog(sql, &binds), &binds);
+    try {
+      front.fault(sql);
+      const int64_t n = backend->execute(sql, binds);
+      log.finish(n);
+      return n;
+    } catch (const std::exception& e) {
+      log.fail(e);
+      throw;
+    }
+  }
+};
+
 Connection::Connection() : impl_(std::make_unique<Impl>()) {}
+Connection::Connection(std::unique_ptr<Remote> remote) : remote_(std::move(remote)) {}
 Connection::~Connection() = default;
+
+std::shared_ptr<Connection> Connection::over(std::unique_ptr<Backend> backend) {
+  auto r = std::make_unique<Remote>();
+  r->backend = std::move(backend);
+  r->session.user = r->backend->user();
+  return std::shared_ptr<Connection>(new Connection(std::move(r)));
+}
+
+Backend* Connection::remoteBackend() { return remote_->backend.get(); }
+
+std::vector<Param> Connection::declaredParameters(const std::string& program) {
+  return remote_ ? remote_->backend->parameters(program) : std::vector<Param>{};
+}
 
 std::shared_ptr<Connection> Connection::open(const std::string& path) {
   std::shared_ptr<Connection> c(new Connection());
@@ -1196,6 +1224,7 @@ bool Connection::isQuery(const std::string& sql) {
 }
 
 std::unique_ptr<Cursor> Connection::query(const std::string& sql, const Binds& binds) {
+  if (remote_) [[unlikely]] return remote_->query(sql, binds);
   Impl& m = *impl_;
   LogScope log(m, m.beginLog(sql, &binds), &binds);
   try {
@@ -1238,6 +1267,7 @@ int64_t Connection::execute(const std::string& sql) {
 }
 
 int64_t Connection::execute(const std::string& sql, Binds& binds) {
+  if (remote_) [[unlikely]] return remote_->execute(sql, binds);
   Impl& m = *impl_;
   LogScope log(m, m.beginLog(sql, &binds), &binds);
   try {
@@ -1404,6 +1434,7 @@ int64_t Connection::execute(const std::string& sql, Binds& binds) {
 }
 
 void Connection::startTransaction() {
+  if (remote_) return remote_->backend->startTransaction();
   Impl& m = *impl_;
   if (m.userTransaction) return;
   m.begin();
@@ -1411,6 +1442,10 @@ void Connection::startTransaction() {
 }
 
 void Connection::commit() {
+  if (remote_) {
+    if (remote_->backend->inTransaction()) remote_->front.fault("COMMIT");
+    return remote_->backend->commit();
+  }
   Impl& m = *impl_;
   if (autonomousCommit(m)) return;
   // A commit can fail as any statement can (a deferred constraint, a full disk): the hook sees
@@ -1420,6 +1455,7 @@ void Connection::commit() {
 }
 
 void Connection::rollback() {
+  if (remote_) return remote_->backend->rollback();
   Impl& m = *impl_;
   m.readAhead();  // open cursors keep the rows they were opened on
   if (autonomousRollback(m)) return;
@@ -1429,33 +1465,42 @@ void Connection::rollback() {
   m.reopenBlockSavepoints();
 }
 
-bool Connection::inTransaction() const { return impl_->userTransaction; }
-Session& Connection::session() { return impl_->session; }
-Registry& Connection::programs() { return impl_->registry; }
+#define TAVRO_FRONT (remote_ ? remote_->front : static_cast<Front&>(*impl_))
 
-void Connection::setLogging(bool on) { impl_->logging = on; }
-const std::vector<LogEntry>& Connection::log() const { return impl_->log; }
+bool Connection::inTransaction() const { return remote_ ? remote_->backend->inTransaction() : impl_->userTransaction; }
+Session& Connection::session() { return remote_ ? remote_->session : impl_->session; }
+Registry& Connection::programs() { return remote_ ? remote_->registry : impl_->registry; }
+
+void Connection::setLogging(bool on) { TAVRO_FRONT.logging = on; }
+const std::vector<LogEntry>& Connection::log() const { return remote_ ? remote_->front.log : impl_->log; }
 void Connection::clearLog() {
-  impl_->log.clear();
-  ++impl_->logGeneration;
+  Front& f = TAVRO_FRONT;
+  f.log.clear();
+  ++f.logGeneration;
 }
 void Connection::setSecretBinds(std::vector<std::string> names) {
-  impl_->secretBinds.clear();
-  for (const auto& n : names) impl_->secretBinds.insert(Binds::key(n));
+  Front& f = TAVRO_FRONT;
+  f.secretBinds.clear();
+  for (const auto& n : names) f.secretBinds.insert(Binds::key(n));
 }
 
-void Connection::setFaultHook(FaultHook hook) { impl_->hook = std::move(hook); }
+void Connection::setFaultHook(FaultHook hook) { TAVRO_FRONT.hook = std::move(hook); }
 
 void Connection::failStatement(int64_t nth, int code, const std::string& text) {
-  int64_t target = impl_->ordinal + nth;
-  impl_->hook = [target, code, text](const std::string&, int64_t ordinal) {
+  Front& f = TAVRO_FRONT;
+  int64_t target = f.ordinal + nth;
+  f.hook = [target, code, text](const std::string&, int64_t ordinal) {
     if (ordinal == target) throw Error(code, text);
   };
 }
+#undef TAVRO_FRONT
 
-void Connection::setClock(std::function<double()> now) { impl_->clock = std::move(now); }
-double Connection::now() const { return impl_->clock ? impl_->clock() : systemNow(); }
-sqlite3* Connection::handle() { return impl_->db; }
+void Connection::setClock(std::function<double()> now) { (remote_ ? remote_->clock : impl_->clock) = std::move(now); }
+double Connection::now() const {
+  const auto& clock = remote_ ? remote_->clock : impl_->clock;
+  return clock ? clock() : systemNow();
+}
+sqlite3* Connection::handle() { return remote_ ? nullptr : impl_->db; }
 
 ConnectionImplBase& baseOf(Connection& c) { return c.impl(); }
 

@@ -194,10 +194,37 @@ struct LogEntry {
 // Fails chosen statements: a hook sees each statement before it runs and may throw an Error.
 using FaultHook = std::function<void(const std::string& sql, int64_t ordinal)>;
 
+// A database server other than the embedded engine (ODBC) behind a connection. The text goes
+// as written; the connection keeps the log, the masking of secrets and the fault hook.
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual std::unique_ptr<Cursor> query(const std::string& sql, const Binds& binds) = 0;
+  virtual int64_t execute(const std::string& sql, Binds& binds) = 0;  // OUT binds written back
+  // Outside a transaction every statement commits by itself.
+  virtual void startTransaction() = 0;
+  virtual void commit() = 0;
+  virtual void rollback() = 0;
+  virtual bool inTransaction() const = 0;
+  virtual std::string user() = 0;  // the session's user, as the server names it
+  // The parameters a stored procedure declares, in order (empty when the server tells none).
+  virtual std::vector<Param> parameters(const std::string& program) = 0;
+};
+
+// A statement with its `:name` markers turned into "?" (quoted text, quoted names and
+// comments untouched) and the name of each marker in order, normalised as Binds::key does.
+struct Positional {
+  std::string sql;
+  std::vector<std::string> names;
+};
+Positional positionalMarkers(const std::string& sql);
+
 class Connection {
  public:
   // Opens (creating) a database file, or ":memory:".
   static std::shared_ptr<Connection> open(const std::string& path);
+  // A connection to another server.
+  static std::shared_ptr<Connection> over(std::unique_ptr<Backend> backend);
   virtual ~Connection();
 
   // Runs a query and returns its rows.
@@ -216,7 +243,9 @@ class Connection {
   bool inTransaction() const;
 
   Session& session();
-  Registry& programs();
+  Registry& programs();  // empty over another server
+  // The parameters the server declares for a procedure (another server only; empty here).
+  std::vector<Param> declaredParameters(const std::string& program);
 
   // Statement log, kept while enabled (tests read it).
   void setLogging(bool on);
@@ -233,14 +262,19 @@ class Connection {
   void setClock(std::function<double()> now);
   double now() const;
 
-  sqlite3* handle();  // the native database, for benchmarks and tools
+  sqlite3* handle();  // the native database, for benchmarks and tools (null over another server)
+  Backend* backend() { return remote_ ? remoteBackend() : nullptr; }
 
   struct Impl;
   Impl& impl() { return *impl_; }
 
  private:
+  struct Remote;
   Connection();
+  explicit Connection(std::unique_ptr<Remote> remote);
+  Backend* remoteBackend();
   std::unique_ptr<Impl> impl_;
+  std::unique_ptr<Remote> remote_;
 };
 
 // Runs a script: statements ended by ";" and blocks ended by a line holding "/".

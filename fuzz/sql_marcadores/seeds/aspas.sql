@@ -1,0 +1,1 @@
+SELECT 'it''s :a' || :1 || :x#y FROM DUAL

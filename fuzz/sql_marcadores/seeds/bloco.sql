@@ -1,0 +1,1 @@
+BEGIN :X := PKG.F(:A, "q:z"); /* :w */ END;
