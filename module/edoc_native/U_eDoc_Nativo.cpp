@@ -222,6 +222,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   pnlAlerta = painel(this, "pnlAlerta", alTop, 28);
   btnContingencia = botao(pnlAlerta, "btnContingencia", QStringLiteral("EPEC"), 4, 2, 60);
   btnContingencia->SetHint(QStringLiteral("Visualizar e Transmitir Documentos EPEC não Autorizados"));
+  btnContingencia->OnClick = [this](TObject* s) { btnContingenciaClick(s); };
   lblTextoDocumentosPendentes =
       rotulo(pnlAlerta, QStringLiteral("Documentos em Contingência não Autorizados: %s (Transmitir)"), 72, 6, 600);
   pnlAlerta->SetVisible(false);
@@ -293,6 +294,9 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   comboModo->SetBounds(112, 38, 120, 22);
   comboModo->SetStyle(csDropDownList);
   for (const char* m : {"Normal", "FS-DA", "SCAN", "EPEC"}) comboModo->Items()->Add(QString::fromLatin1(m));
+  comboModo->OnChange = [this](TObject* s) { comboModoChange(s); };
+  comboModo->OnCloseUp = [this](TObject* s) { comboModoCloseUp(s); };
+  comboModo->OnSelect = [this](TObject* s) { comboModoSelect(s); };
   btnAtualizaStatus = botao(GroupBoxEdoc, "btnAtualizaStatus", QStringLiteral("Atualiza"), 240, 37, 80);
   btnAtualizaStatus->SetHint(QStringLiteral("Consulta e Atualiza Status Serviço"));
   rotulo(GroupBoxEdoc, QStringLiteral("Situação SEFAZ"), 8, 68, 100)->Font()->SetColor(clNavy);
@@ -989,7 +993,10 @@ void TF_eDoc_Nativo::FormShow(TObject* Sender) {
   const TQuery* doc = queryDocumentoAtual();
   vPermiteContigenciaFSDA =
       doc && permiteContingenciaFSDA(doc->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsFloat());
+  vPermissaoFSDALida = true;
   comboModo->SetStyle(vPermiteContigenciaFSDA ? csDropDownList : csOwnerDrawFixed);
+  if (abaCTeAtiva()) desabilitaItemModo(comboModo, 1, !vPermiteContigenciaFSDA);
+  pintaModos();
 }
 
 void TF_eDoc_Nativo::FormClose(TObject*, TCloseAction& Action) {

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
 
 class TQuery;
 class TDataSet;
@@ -129,6 +130,29 @@ public:
   static TDateTime fDataServidor();
   static double empresaCupom(double IdCupom);
 
+  // ---- the mode box and the mode switches
+  // A pick that lands on a disabled entry goes back to the last accepted one (kept in Tag).
+  void comboModoChange(TObject* Sender);
+  // The refused FS-DA entry, else the question and the switch of the tab's component.
+  void comboModoCloseUp(TObject* Sender);
+  // A pick from the list: the change, then the close of the list.
+  void comboModoSelect(TObject* Sender);
+  // Background and text colour of one entry of the drawn box.
+  std::pair<TColor, TColor> comboModoDrawItem(int indice, bool selecionado) const;
+  // Marks the entry disabled (once) while FS-DA is not permitted and the permission has been read.
+  void desabilitaItemModo(TComboBox* combo, int indice, bool desabilitar);
+  bool itemModoDesabilitado(int indice) const;
+  void pintaModos();
+  void alterarModoFacade();
+  void alterarModoNFe(const QString& descricao);
+  void alterarModoMDFe(const QString& descricao);
+  // Second entry "CONTINGENCIA" (2), else "NORMAL" (1).
+  TFormaEmissao obterFormaEmissaoMDFe() const;
+  bool abaMDFeAtiva() const;
+  void btnContingenciaClick(TObject* Sender);
+  void validarModo(const QString& retorno);
+  static void setarFormaEmissao(double id_nota, int forma_emissao, const QString& justificativa);
+
   // ---- what the NF-e builder reads of the form and the database
   // The first letter of the environment caption, upper-cased; "P" when it is empty.
   QString letraAmbiente() const;
@@ -184,6 +208,7 @@ public:
   bool V_ValidaSigSifApuracaoFechamentoAbate = false;
   bool V_ExistGuiaRecolhimento = false;
   bool vPermiteContigenciaFSDA = false;
+  bool vPermissaoFSDALida = false;  // the show reads it after the entries built their lists
   int V_QtdeReentradaSelecionado = 0;
   int v_sequencial_romaneio_viagem = 0, v_sequencial_viagem_selecionada = 0, v_sequencial_romaneio_selecionado = 0,
       v_id_viagem_romaneio = 0;

@@ -95,6 +95,8 @@ void TF_eDoc_Nativo::carregaModosCTe() {
   }
   comboModo->Items()->Add(QStringLiteral("EPEC"));
   comboModo->Items()->Add(QStringLiteral("NFF"));
+  desabilitaItemModo(comboModo, 1, !vPermiteContigenciaFSDA);
+  pintaModos();
 }
 
 void TF_eDoc_Nativo::consultarStatusServicoCTe() {

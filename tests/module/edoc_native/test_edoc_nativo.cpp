@@ -2,6 +2,7 @@
 // service status read through the NF-e component against the fake authority, the strips, the
 // configuration files, the selection on the grids and the small shared routines.
 #include <QClipboard>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -962,6 +963,159 @@ TEST_F(NativoTest, ServerDateOverThePointOfSaleConnection) {
   EXPECT_NEAR(double(TF_eDoc_Nativo::fDataServidor()), servidor, 1.0 / 86400);
   EXPECT_NEAR(double(TF_eDoc_Nativo::ServerDate()), servidor, 1.0 / 86400);
   pdv.SetHandle(nullptr);
+}
+
+// ---------------------------------------------------------------- the mode box
+
+// The user picks `texto` from the mode box (the list's own pick signal).
+void Escolhe(TComboBox* box, const QString& texto) {
+  auto* c = qobject_cast<QComboBox*>(box->Widget());
+  const int i = box->Items()->IndexOf(texto);
+  ASSERT_GE(i, 0) << texto.toStdString();
+  c->setCurrentIndex(i);
+  emit c->activated(i);
+}
+
+TEST_F(NativoTest, ModeSwitchOnTheNFeTabAsksAndAnnouncesAndNoPutsTheBoxBack) {
+  const QString contingencia = QStringLiteral("Modo de Emissão alterado com sucesso para Contingência %1\r\nInforme o Motivo da Contingência.");
+  const QString pergunta = QStringLiteral("Deseja realmente mudar o Modo de Transmissão?");
+  using M = vendor::TModoOperacaoNFe;
+  const struct {
+    const char* escolha;
+    int resposta;
+    QString aviso;
+    M modo;
+    const char* mostrado;
+    bool motivo;
+  } passos[] = {
+      {"SVC-AN", mrYes, contingencia.arg("SVC-AN"), M::moSVCAN, "SVC-AN", true},
+      {"Normal", mrYes, "Modo de Emissão alterado com sucesso para Normal", M::moNormal, "Normal", false},
+      {"EPEC", mrNo, {}, M::moNormal, "Normal", false},
+      {"EPEC", mrYes, contingencia.arg("EPEC"), M::moEPEC, "EPEC", true},
+      {"SVC-AN", mrNo, {}, M::moEPEC, "EPEC", true},
+      {"EPEC", mrYes, contingencia.arg("EPEC"), M::moEPEC, "EPEC", true},  // asked also without a change
+  };
+  Gerencia(9001, [&](TF_eDoc_Nativo& f) {
+    EXPECT_EQ(f.comboModo->Items()->ToQStringList(), (QStringList{"Normal", "SVC-AN", "EPEC"}));
+    EXPECT_EQ(f.comboModo->Style(), csDropDownList) << "the demo company may use FS-DA";
+    for (const auto& p : passos) {
+      SCOPED_TRACE(p.escolha);
+      ui.expectBox(pergunta, p.resposta);
+      if (!p.aviso.isEmpty()) ui.expectBox(p.aviso, mrOk);
+      f.ComboBoxMotivoContingencia->SetItemIndex(0);
+      Escolhe(f.comboModo, p.escolha);
+      EXPECT_EQ(f.spdNFe->ModoOperacao, p.modo);
+      EXPECT_EQ(f.comboModo->Text(), p.mostrado);
+      EXPECT_EQ(f.GroupBoxMotivoContingencia->Visible(), p.motivo);
+      EXPECT_EQ(f.ComboBoxMotivoContingencia->ItemIndex(), p.modo == M::moNormal && p.resposta == mrYes ? -1 : 0)
+          << "switching to Normal clears the reason";
+      EXPECT_EQ(f.obterFormaEmissao().descricao, p.mostrado);
+    }
+    Png(f, "nativo_modo_contingencia");
+  });
+}
+
+TEST_F(NativoTest, FsdaEntryOfTheCTeListIsMarkedGreyAndRefusedWithoutThePermission) {
+  Exec("insert into tavro_fis.cte (id_cte, codigo_empresa, numero_documento, serie, situacao) values (99031, 2, 31, '1', 'D')");
+  const struct {
+    const char* fsda;
+    bool permitido;
+  } casos[] = {{"0", false}, {"1", true}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.fsda);
+    Exec(std::string("update tavro_ven.parametros set permite_contigencia_fsda = ") + c.fsda + " where codigo_empresa = 2");
+    Exec("delete from tavro.clausula_in where chave = 15");
+    Exec("insert into tavro.clausula_in (chave, numero) values (15, 99031)");
+    auto* m = new TF_eDoc_Nativo(Application);
+    m->spdCTe->UF = "SP";
+    m->spdCTe->CaminhoCertificado = Pki().a1;
+    m->spdCTe->SetSenhaCertificado(QString::fromLatin1(kSenha));
+    ModalScript::push("F_eDoc_Nativo", [&](TForm& form) {
+      auto& f = static_cast<TF_eDoc_Nativo&>(form);
+      const QString fsda = c.permitido ? "FS-DA" : "FS-DA (Desabilitado)";
+      EXPECT_EQ(f.comboModo->Items()->ToQStringList(), (QStringList{"Normal", fsda, "SVC-SP", "EPEC", "NFF"}));
+      EXPECT_EQ(f.comboModo->Style(), c.permitido ? csDropDownList : csOwnerDrawFixed);
+      EXPECT_EQ(f.itemModoDesabilitado(1), !c.permitido);
+      f.desabilitaItemModo(f.comboModo, 1, true);
+      EXPECT_EQ(f.comboModo->Items()->Strings(1), fsda) << "an entry is marked once";
+      auto* q = qobject_cast<QComboBox*>(f.comboModo->Widget());
+      EXPECT_EQ(q->itemData(1, Qt::ForegroundRole).value<QColor>(), c.permitido ? QColor() : QColor(128, 128, 128));
+      EXPECT_FALSE(q->itemData(0, Qt::ForegroundRole).isValid());
+      if (!c.permitido) {
+        ui.expectBox("O Modo \"FS-DA\" está desabilitado nos Parâmetros Comerciais.", mrOk);
+        Escolhe(f.comboModo, fsda);
+        EXPECT_EQ(f.comboModo->Text(), "Normal");
+        Png(f, "nativo_modo_fsda_desabilitado");
+      } else {
+        ui.expectBox("Deseja realmente mudar o Modo de Transmissão?", mrNo);
+        Escolhe(f.comboModo, fsda);
+        EXPECT_EQ(f.comboModo->Text(), "Normal") << "No puts the box back on the component's mode";
+      }
+      EXPECT_EQ(ui.script().pendingCount(), 0);
+      return mrOk;
+    });
+    m->gerenciarCTe();
+    QCoreApplication::processEvents();
+  }
+}
+
+TEST_F(NativoTest, DrawnModeBoxColoursTheFsdaEntryGreyNeverOnTheSelection) {
+  auto* f = new TF_eDoc_Nativo(Application);
+  f->comboModo->Clear();
+  for (const char* m : {"Normal", "FS-DA", "EPEC"}) f->comboModo->Items()->Add(m);
+  const TColor cinza = RGB(128, 128, 128);
+  const struct {
+    bool permitido;
+    int indice;
+    bool selecionado;
+    TColor fundo, texto;
+  } casos[] = {
+      {false, 1, false, clWindow, cinza}, {false, 1, true, clWhite, cinza},   {false, 0, true, clHighlight, clWhite},
+      {false, 2, false, clWindow, clBlack}, {true, 1, false, clWindow, clWindowText},
+  };
+  for (const auto& c : casos) {
+    f->vPermiteContigenciaFSDA = c.permitido;
+    const auto [fundo, texto] = f->comboModoDrawItem(c.indice, c.selecionado);
+    EXPECT_EQ(fundo, c.fundo) << c.permitido << c.indice << c.selecionado;
+    EXPECT_EQ(texto, c.texto) << c.permitido << c.indice << c.selecionado;
+  }
+  // On an NF-e or MDF-e list the second entry is no FS-DA: nothing is greyed or refused.
+  f->vPermiteContigenciaFSDA = false;
+  f->carregaModosMDFe();
+  EXPECT_EQ(f->comboModoDrawItem(1, false).second, clBlack);
+  f->Free();
+}
+
+TEST_F(NativoTest, EpecButtonModeWriteAndTheAnswersTail) {
+  auto* f = new TF_eDoc_Nativo(Application);
+  f->comboModo->Clear();
+  for (const char* m : {"Normal", "EPEC"}) f->comboModo->Items()->Add(m);
+  f->comboModo->SetItemIndex(1);
+  ui.expectBox("A forma de emissão deve estar no Modo Normal para realizar as transmissões. Por Favor Verifique", mrOk);
+  EXPECT_THROW(f->btnContingenciaClick(f->btnContingencia), EAbort);
+  f->comboModo->SetItemIndex(0);
+  ui.expectBox("Função ainda não instalada.", mrOk);
+  f->btnContingenciaClick(f->btnContingencia);
+
+  f->delimitador = "|#|";
+  f->validarModo("OK|#|  Modo alterado  ");
+  f->validarModo("sem separador ");
+  EXPECT_EQ(f->RichProgresso->Lines()->ToQStringList(), (QStringList{"Modo alterado", "sem separador"}));
+  f->Free();
+
+  TF_eDoc_Nativo::setarFormaEmissao(9001, 6, "SEFAZ fora do ar");
+  EXPECT_EQ(Scalar("select forma_emissao || '/' || justificativa_contingencia from tavro_nfe.nota_fiscal where id_nota_fiscal = 9001")
+                .asText(),
+            "6/SEFAZ fora do ar");
+  TF_eDoc_Nativo::setarFormaEmissao(9001, 1, "");
+  EXPECT_EQ(Scalar("select forma_emissao from tavro_nfe.nota_fiscal where id_nota_fiscal = 9001").asDouble(), 1);
+  try {
+    TF_eDoc_Nativo::setarFormaEmissao(9001, 4, "  ");
+    ADD_FAILURE() << "a contingency needs its reason";
+  } catch (const Exception& e) {
+    EXPECT_TRUE(e.Message().startsWith("Problemas ao setar a forma de Emissão para Contingência! ")) << e.Message().toStdString();
+    EXPECT_TRUE(e.Message().contains("Informe a justificativa da contingência.")) << e.Message().toStdString();
+  }
 }
 
 }  // namespace
