@@ -9,6 +9,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -31,6 +32,7 @@ class TPopupMenu;
 class TMenuItem;
 class TColumn;
 struct TCellLook;
+struct TRetornoManager;
 namespace edoc {
 class TClienteEdoc;
 }
@@ -152,6 +154,30 @@ public:
   void btnContingenciaClick(TObject* Sender);
   void validarModo(const QString& retorno);
   static void setarFormaEmissao(double id_nota, int forma_emissao, const QString& justificativa);
+
+  // ---- replies and document states
+  static QString descricaoSituacaoNFe(const QString& situacao);
+  // The read reply (raw code in `situacao`, reason in `descricaoSituacao`) as a result record.
+  static TRetornoManager normalizarRetorno(const TRetornoManager& lido, double id_documento);
+  static TRetornoManager interpretarRetornoContingencia(double id_documento, const TRetornoManager& lido, bool,
+                                                        const QString& descricaoFormaEmissao);
+  static void setarSituacaoNFeProcessamento(double id);
+  // Writes only for the letter "A".
+  static void setarSituacaoNFeAutorizada(double id, const QString& situacao, const QString& protocolo,
+                                         const QString& dataAutorizacao);
+  static void setarSituacaoNFeDigitacao(double id);
+  static void setarSituacaoNFeDenegada(double id);
+  static void setarSituacaoNFeImpressa(double id);
+  void aplicarSituacaoNFe(const TRetornoManager& retorno, bool reenvio);
+  void exibirRetorno(const TRetornoManager& retorno, const QString& tipo);
+  // The consultation reader; a reply it refuses that holds "cStat" is read between the tags.
+  static TRetornoManager lerRetornoSincrono(const QString& retorno, double id_documento);
+  TRetornoManager consultarNFe(const QString& chave, double id_documento);
+  // Applies and logs one result; an error goes to the log in red.
+  TRetornoManager resolverNFe(double id, const QString& chave, const TRetornoManager& retorno);
+  static void Registra_Log_Retorno(const QString& form, const QString& action, const QString& obs);
+  // The single re-send of an EPEC document still in processing (filled by the send).
+  std::function<void(const QString& id, const QString& chave)> ReenviarNFe;
 
   // ---- what the NF-e builder reads of the form and the database
   // The first letter of the environment caption, upper-cased; "P" when it is empty.

@@ -16,6 +16,7 @@
 
 #include "FakeSefaz.h"
 #include "module/edoc_control/U_ConfiguracaoComponentes.h"
+#include "module/framework/U_RetornoEdoc.h"
 #include "module/edoc_native/U_eDoc_Nativo.h"
 #include "module/entry/test_entry_support.h"
 #include "module/framework/U_Erro.h"
@@ -1116,6 +1117,143 @@ TEST_F(NativoTest, EpecButtonModeWriteAndTheAnswersTail) {
     EXPECT_TRUE(e.Message().startsWith("Problemas ao setar a forma de Emissão para Contingência! ")) << e.Message().toStdString();
     EXPECT_TRUE(e.Message().contains("Informe a justificativa da contingência.")) << e.Message().toStdString();
   }
+}
+
+// ---------------------------------------------------------------- replies and states
+
+// A reply as the readers give it: the raw code in `situacao`, the reason in `descricaoSituacao`.
+TRetornoManager Lido(const char* codigo, const char* motivo, const char* chave) {
+  TRetornoManager r;
+  r.situacao = codigo;
+  r.descricaoSituacao = motivo;
+  r.chaveAcesso = chave;
+  r.protocolo = "135260000004799";
+  r.dataAutorizacao = "16/12/2026 10:20:30";
+  return r;
+}
+
+const char* const kChave = "35251212345678000195550010000047991000479910";
+const char* const kChaveEpec = "35251212345678000195550010000047994000479910";
+
+TEST_F(NativoTest, ReplyCodesBecomeTheDocumentsLetterAndItsLogLine) {
+  const struct {
+    const char* codigo;
+    const char* motivo;
+    const char* letra;   // the row afterwards
+    const char* linha;
+    TColor cor;
+    const char* protocolo;
+    int forma;
+  } casos[] = {
+      {"100", "Autorizado o uso da NF-e", "A", "NFe: 000004799 : Autorizado o uso da NF-e", clGreen, "135260000004799", 6},
+      {"110", "Uso Denegado", "G", "NFe: 000004799 : Código 110  Uso Denegado", clRed, nullptr, 6},
+      {"539", "Rejeição: Duplicidade de NF-e", "D", "NFe: 000004799 : Código 539  Rejeição: Duplicidade de NF-e", clRed,
+       nullptr, 1},
+      {"132", "Encerrado", "P", "NFe: 000004799 : Código 132  Encerrado", clBlack, nullptr, 6},
+  };
+  auto* f = new TF_eDoc_Nativo(Application);
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.codigo);
+    Exec("delete from tavro_nfe.nota_fiscal where id_nota_fiscal = 9010");
+    Nota(9010, "P", 4799);
+    Exec(std::string("update tavro_nfe.nota_fiscal set chave_acesso = '") + kChave +
+         "', forma_emissao = 6, justificativa_contingencia = 'SEFAZ fora do ar' where id_nota_fiscal = 9010");
+    f->RichProgresso->Lines()->Clear();
+    const TRetornoManager r = TF_eDoc_Nativo::normalizarRetorno(Lido(c.codigo, c.motivo, kChave), 9010);
+    EXPECT_EQ(r.numero_documento, "000004799");
+    EXPECT_EQ(r.modeloDocumento, "55");
+    EXPECT_FALSE(r.EPEC);
+    f->resolverNFe(9010, kChave, r);
+    EXPECT_EQ(Scalar("select situacao from tavro_nfe.nota_fiscal where id_nota_fiscal = 9010").asText(), c.letra);
+    EXPECT_EQ(Scalar("select forma_emissao from tavro_nfe.nota_fiscal where id_nota_fiscal = 9010").asDouble(), c.forma);
+    const auto protocolo = Scalar("select numero_protocolo from tavro_nfe.nota_fiscal where id_nota_fiscal = 9010");
+    if (c.protocolo) {
+      EXPECT_EQ(protocolo.asText(), c.protocolo);
+      EXPECT_EQ(Scalar("select to_char(data_autorizacao, 'dd/mm/yyyy hh24:mi:ss') from tavro_nfe.nota_fiscal "
+                       "where id_nota_fiscal = 9010")
+                    .asText(),
+                "16/12/2026 10:20:30");
+    } else {
+      EXPECT_TRUE(protocolo.isNull());
+    }
+    const QStringList linhas = f->RichProgresso->Lines()->ToQStringList();
+    ASSERT_FALSE(linhas.isEmpty());
+    EXPECT_EQ(linhas.last(), c.linha);
+    EXPECT_EQ(f->RichProgresso->LineColor(int(linhas.size()) - 1), c.cor);
+  }
+  // A letter C waits for the cancellation write: the log says so in red instead of a success.
+  f->RichProgresso->Lines()->Clear();
+  f->resolverNFe(9010, kChave, TF_eDoc_Nativo::normalizarRetorno(Lido("101", "Cancelamento homologado", kChave), 9010));
+  EXPECT_EQ(f->RichProgresso->Lines()->ToQStringList().last(), "Função ainda não instalada.");
+  EXPECT_EQ(f->RichProgresso->LineColor(f->RichProgresso->Lines()->Count() - 1), clRed);
+  f->Free();
+
+  try {
+    TF_eDoc_Nativo::normalizarRetorno(Lido("abc", "?", kChave), 9010);
+    ADD_FAILURE() << "a code that is not a number";
+  } catch (const Exception& e) {
+    EXPECT_TRUE(e.Message().startsWith("Atenção! O Manager eDoc encontrou problemas com este documento! Verifique! \r"));
+  }
+}
+
+TEST_F(NativoTest, ContingencyAnswersByModeAndReason) {
+  const struct {
+    const char* modo;
+    const char* codigo;
+    const char* motivo;
+    const char* chave;
+    const char* codigoFinal;
+    const char* letra;
+    QString texto;
+    bool epec;
+  } casos[] = {
+      {"EPEC", "124", "124 - Evento EPEC recebido", kChave, "124", "P", "NFe emitida em Contingência EPEC", true},
+      {"EPEC", "136", "Evento registrado e vinculado", kChave, "136", "D", "Evento registrado e vinculado", false},
+      {"FS-DA", "999", "999 - Nota registrada", kChave, "999", "P", "NFe emitida em Contingência FS-DA", false},
+      {"DPEC", "124", "124 DPEC recebido", kChave, "124", "P", "NFe emitida em Contingência DPEC", false},
+      {"SVC-AN", "100", "Autorizado registrada", kChave, "100", "A", "Autorizado registrada", false},
+      {"Normal", "468", "Rejeição: NF-e com EPEC pendente", kChaveEpec, "468", "D",
+       "Rejeição: NF-e com EPEC pendente\rPor Favor Aguarde o Compartilhamento do Evento EPEC pela Sefaz Nacional e "
+       "Realize a Trasmissão da NFe Novamente.",
+       true},
+      {"EPEC", "100", "Autorizado com EPEC enviado", kChave, "100", "A", "Autorizado com EPEC enviado", true},
+      {"EPEC", "124", "124 Evento EPEC enviado", kChave, "124", "P", "NFe emitida em Contingência EPEC", true},
+      {"Normal", "100", "Vinculado ao evento EPEC registrado", kChave, "100", "A", "Vinculado ao evento EPEC registrado", true},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string(c.modo) + " " + c.motivo);
+    const TRetornoManager r = TF_eDoc_Nativo::interpretarRetornoContingencia(9001, Lido(c.codigo, c.motivo, c.chave), false, c.modo);
+    EXPECT_EQ(r.codigoRetorno, c.codigoFinal);
+    EXPECT_EQ(r.situacao, c.letra);
+    EXPECT_EQ(r.descricaoRetorno, c.texto);
+    EXPECT_EQ(r.EPEC, c.epec);
+    EXPECT_EQ(r.id_documento, 9001);
+    EXPECT_TRUE(r.formaEmissao.isEmpty()) << "not taken over";
+  }
+  try {
+    TF_eDoc_Nativo::interpretarRetornoContingencia(9001, Lido("", "x", kChave), false, "EPEC");
+    ADD_FAILURE() << "an empty code";
+  } catch (const Exception& e) {
+    EXPECT_TRUE(e.Message().startsWith("Atenção! O Manager eDoc encontrou problemas com esta NFe! Verifique! \r"));
+    EXPECT_TRUE(e.Message().contains("este documento")) << "the reading's error inside";
+  }
+}
+
+TEST_F(NativoTest, ARefusedReplyIsReadBetweenItsTagsAndTheAuditRowTakesQuotes) {
+  const QString quebrada = QStringLiteral("lixo <retConsSitNFe><cStat>100</cStat><xMotivo>Autorizado o uso</xMotivo>"
+                                          "<chNFe>%1</chNFe><nProt>135260000000001</nProt>").arg(kChave);
+  const TRetornoManager r = TF_eDoc_Nativo::lerRetornoSincrono(quebrada, 9001);
+  EXPECT_EQ(r.codigoRetorno, "100");
+  EXPECT_EQ(r.situacao, "A");
+  EXPECT_EQ(r.protocolo, "135260000000001");
+  EXPECT_EQ(r.chaveAcesso, kChave);
+  EXPECT_EQ(r.descricaoRetorno, "Autorizado o uso");
+  EXPECT_FALSE(r.descricaoSituacao.isEmpty()) << "the database's text of the letter";
+  EXPECT_ANY_THROW(TF_eDoc_Nativo::lerRetornoSincrono("lixo sem etiquetas", 9001));
+
+  TF_eDoc_Nativo::Registra_Log_Retorno("F_eDoc_Nativo", "Envio", "Motivo d'água; drop table x");
+  EXPECT_EQ(Scalar("select observacao from tavro.log_tavro where form = 'F_eDoc_Nativo' and action = 'Envio'").asText(),
+            "Motivo d'água; drop table x");
 }
 
 }  // namespace
