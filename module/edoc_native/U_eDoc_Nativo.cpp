@@ -256,6 +256,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   lblOperacoes->Font()->SetStyle(fsBold);
   btnEnvia = botao(Panel1, "btnEnvia", QStringLiteral("Envia"), 8, 22);
   btnResolve = botao(Panel1, "btnResolve", QStringLiteral("Resolve"), 87, 22);
+  btnResolve->OnClick = [this](TObject* s) { btnResolveClick(s); };
   btnCancela = botao(Panel1, "btnCancela", QStringLiteral("Cancela"), 166, 22);
   btnInutiliza = botao(Panel1, "btnInutiliza", QStringLiteral("Inutiliza"), 8, 50);
   btnReenvia = botao(Panel1, "btnReenvia", QStringLiteral("Reenvia Email"), 87, 50, 154);

@@ -178,6 +178,17 @@ public:
   static void Registra_Log_Retorno(const QString& form, const QString& action, const QString& obs);
   // The single re-send of an EPEC document still in processing (filled by the send).
   std::function<void(const QString& id, const QString& chave)> ReenviarNFe;
+  // A lot of one for an NF-e issued in EPEC (filled by the send).
+  std::function<void(double id)> TransmitirLoteNFe;
+  // What follows a resolve: slips, card sales and the outside services' steps.
+  std::function<void(TQuery* notas)> AposResolverNFe;
+  static void gravarArquivoNFe(double id, const QString& xml);
+  static void gravarNumeroRecibo(double id, const QString& recibo);
+  // Checks the selection before a send ("E") or a resolve ("R"); each refusal warns.
+  bool verificaSelecaoOperacao(const QString& operacao);
+  void remarcaSelecaoNFe(TQuery* Q_Notas);
+  void resolverNFeFacade(TQuery* Q_Notas);
+  void btnResolveClick(TObject* Sender);
 
   // ---- what the NF-e builder reads of the form and the database
   // The first letter of the environment caption, upper-cased; "P" when it is empty.
@@ -278,6 +289,9 @@ public:
 
 private:
   void abreParametrosSeFechados();
+  // Resolves the whole lot of the current row's receipt; false when the rows go one by one.
+  bool resolverLoteNFe(TQuery* Q_Notas);
+  void gravarXmlDestinatarioSeVazio(double id, const QString& chave, const QString& arquivo_nfe);
   bool NotaImportada() const;
   int UtilizaNFe() const;
   void LerConfiguracoes();

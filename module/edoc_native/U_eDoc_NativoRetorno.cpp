@@ -8,9 +8,17 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Variant.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/StdCtrls.h"
 #include "platform/vendor/Componentes.h"
 
+#include <QDir>
+#include <QFile>
+
 namespace {
+
+bool Vazia(const TQuery* q) { return !q || !q->Active() || q->IsEmpty(); }
 
 QString Mensagem(const std::exception& e) {
   if (const auto* x = dynamic_cast<const Exception*>(&e)) return x->Message();
@@ -243,4 +251,198 @@ void TF_eDoc_Nativo::Registra_Log_Retorno(const QString& form, const QString& ac
     throw;
   } catch (const std::exception&) {
   }
+}
+
+// ------------------------------------------------------------------------------- resolve
+
+namespace {
+
+QString Texto(const TDataSet* q, const char* campo) {
+  const TField* f = q ? q->FindField(QString::fromLatin1(campo)) : nullptr;
+  return f && !f->IsNull() ? f->AsString() : QString();
+}
+
+const QString kNaoInstalada = QStringLiteral("Função ainda não instalada.");
+
+}  // namespace
+
+void TF_eDoc_Nativo::gravarArquivoNFe(double id, const QString& xml) {
+  if (xml.isEmpty()) return;
+  Executar(QStringLiteral("Problemas ao setar o XML na NFe!"),
+           QStringLiteral("begin\n"
+                          "  update tavro_nfe.nota_fiscal set arquivo_nfe = :xml where id_nota_fiscal = :id_nota_fiscal;\n"
+                          "  commit;\n"
+                          "end;"),
+           {{"xml", Variant(xml)}, {"id_nota_fiscal", Variant(id)}});
+}
+
+void TF_eDoc_Nativo::gravarNumeroRecibo(double id, const QString& recibo) {
+  Executar(QStringLiteral("Problemas ao setar o recibo na NFe! "),
+           QStringLiteral("begin\n"
+                          "  tavro.pkg_rpl.enable_replication_mode;\n"
+                          "  update tavro_nfe.nota_fiscal set numero_recibo = :pNumeroRecibo where id_nota_fiscal = :pIdNota;\n"
+                          "  commit;\n"
+                          "  tavro.pkg_rpl.disable_replication_mode;\n"
+                          "exception\n"
+                          "  when others then\n"
+                          "    tavro.pkg_rpl.disable_replication_mode;\n"
+                          "    raise;\n"
+                          "end;"),
+           {{"pNumeroRecibo", Variant(recibo)}, {"pIdNota", Variant(id)}});
+}
+
+void TF_eDoc_Nativo::gravarXmlDestinatarioSeVazio(double id, const QString& chave, const QString& arquivo_nfe) {
+  if (!arquivo_nfe.isEmpty()) return;
+  QFile f(QDir(spdNFe->DiretorioXmlDestinatario()).filePath(chave + QStringLiteral("-nfe.xml")));
+  if (f.exists() && f.open(QIODevice::ReadOnly)) gravarArquivoNFe(id, QString::fromUtf8(f.readAll()));
+}
+
+bool TF_eDoc_Nativo::verificaSelecaoOperacao(const QString& operacao) {
+  const bool envio = operacao == u"E";
+  bool ok = true;
+  if (Vazia(Q_NFeSelecionada)) {
+    MessageDlg(QStringLiteral("Atenção! Selecione uma nota para prosseguir! "), mtWarning, mbOK);
+    ok = false;
+  }
+  if (envio && Q_NFeSelecionada->Active() && Q_NFeSelecionada->RecordCount() >= 51) {
+    MessageDlg(QStringLiteral("Atenção! Envio não permitido, selecione no máximo 50 NFe´s"), mtWarning, mbOK);
+    return false;
+  }
+  TQuery fora;
+  fora.SetDatabaseName(QStringLiteral("Data_Base"));
+  fora.SQL().SetText(QStringLiteral("SELECT COUNT(*) FROM TAVRO_NFE.NOTA_FISCAL N\n"
+                                    " WHERE N.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM TAVRO.CLAUSULA_IN C WHERE C.CHAVE = 1)\n"
+                                    "   AND N.SITUACAO <> :SITUACAO"));
+  fora.ParamByName(QStringLiteral("SITUACAO")).SetValue(Variant(envio ? QStringLiteral("D") : QStringLiteral("P")));
+  fora.Open();
+  if (fora.Fields()[0]->AsInteger() > 0) {
+    MessageDlg(envio ? QStringLiteral("Atenção! Somente é permitido enviar NFe em Digitação!\rUtilize o botão resolver caso "
+                                      "tenha NFe em Processamento.")
+                     : QStringLiteral("Atenção! Somente é permitido resolver NFe em Processamento!\rUtilize o botão enviar "
+                                      "caso tenha NFe em Digitação."),
+               mtWarning, mbOK);
+    ok = false;
+  }
+  if (envio && obterFormaEmissao().codigo != 1 && motivoContingencia().trimmed().isEmpty()) {
+    MessageDlg(QStringLiteral("Atenção! Informe o motivo da Contingência para prosseguir! "), mtWarning, mbOK);
+    ok = false;
+  }
+  return ok;
+}
+
+void TF_eDoc_Nativo::remarcaSelecaoNFe(TQuery* Q_Notas) {
+  try {
+    TQuery* doc = queryDocumentoAtual();
+    if (!doc || !Q_Notas || !Q_Notas->Active()) return;
+    doc->Close();
+    doc->Open();
+    for (Q_Notas->First(); !Q_Notas->Eof(); Q_Notas->Next()) {
+      if (!doc->Locate(QStringLiteral("ID_NOTA_FISCAL"), Q_Notas->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->Value()))
+        continue;
+      if (TField* sel = doc->FindField(QStringLiteral("SEL"))) {
+        doc->Edit();
+        sel->SetValue(Variant(1));
+        doc->Post();
+      }
+      if (TabSheetNFe->TabVisible()) GroupCancelamento->SetVisible(Texto(doc, "SITUACAO") == u"C");
+    }
+  } catch (const EAbort&) {
+    throw;
+  } catch (const std::exception& e) {
+    exibirLog(Mensagem(e), clBlack);
+  }
+}
+
+bool TF_eDoc_Nativo::resolverLoteNFe(TQuery* Q_Notas) {
+  const QString recibo = Texto(Q_Notas, "NUMERO_RECIBO");
+  if (recibo.isEmpty() || Texto(Q_Notas, "SITUACAO") != u"P") return false;
+  TQuery lote;
+  lote.SetDatabaseName(QStringLiteral("Data_Base"));
+  lote.SQL().SetText(QStringLiteral("SELECT count(1)over() qtde_nfe, numero_recibo, chave_acesso, id_nota_fiscal, situacao, "
+                                    "arquivo_nfe, numero_documento FROM TAVRO_NFE.NOTA_FISCAL WHERE NUMERO_RECIBO = :P_RECIBO "));
+  lote.ParamByName(QStringLiteral("P_RECIBO")).SetValue(Variant(recibo));
+  lote.Open();
+  const int qtde = lote.IsEmpty() ? 0 : lote.FieldByName(QStringLiteral("QTDE_NFE"))->AsInteger();
+  if (qtde <= 1) return false;
+  TRetornoRecibo r;
+  LerRetornoRecibo(spdNFe->ConsultarRecibo(recibo), qtde, r);
+  if (r.cStat != u"104") return false;
+  if (MessageDlg(QStringLiteral("Deseja resolver todos os documentos em \"Processamento\" deste mesmo Lote/Recibo?"),
+                 mtConfirmation, mbYesNo) != mrYes)
+    return false;
+  for (const TRetornoManager& prot : r.protNFe) {
+    if (!lote.Locate(QStringLiteral("CHAVE_ACESSO"), Variant(prot.chaveAcesso)) || Texto(&lote, "SITUACAO") != u"P") continue;
+    const double id = lote.FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat();
+    resolverNFe(id, prot.chaveAcesso, normalizarRetorno(prot, id));
+    gravarXmlDestinatarioSeVazio(id, prot.chaveAcesso, Texto(&lote, "ARQUIVO_NFE"));
+  }
+  return true;
+}
+
+void TF_eDoc_Nativo::resolverNFeFacade(TQuery* Q_Notas) {
+  RichProgresso->Lines()->Clear();
+  if (obterFormaEmissao().codigo != 1) {
+    MessageDlg(QStringLiteral("Atenção! Somente é possível utilizar o Resolve no modo Normal!"), mtWarning, mbOK);
+    return;
+  }
+  bool resolvido = false;
+  try {
+    resolvido = resolverLoteNFe(Q_Notas);
+  } catch (const EAbort&) {
+    throw;
+  } catch (const std::exception&) {
+    resolvido = false;  // the lot falls back to the documents one by one
+  }
+  if (!resolvido) {
+    if (!verificaSelecaoOperacao(QStringLiteral("R"))) return;
+    try {
+      for (Q_Notas->First(); !Q_Notas->Eof(); Q_Notas->Next()) {
+        const double id = Q_Notas->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat();
+        const QString chave = Texto(Q_Notas, "CHAVE_ACESSO");
+        if (!chave.isEmpty() && Texto(Q_Notas, "FORMA_EMISSAO") == u"4") {
+          if (!TransmitirLoteNFe) throw Exception(kNaoInstalada);
+          TransmitirLoteNFe(id);
+          exibirLog(QString(), clBlack);
+        } else if (!chave.isEmpty()) {
+          exibirLog(QStringLiteral("Consultando NFe ..."), clBlack);
+          resolverNFe(id, chave, consultarNFe(chave, id));
+          gravarXmlDestinatarioSeVazio(id, chave, Texto(Q_Notas, "ARQUIVO_NFE"));
+        } else {
+          exibirLog(QStringLiteral("Resolvendo NFe..."), clBlack);
+          setarSituacaoNFeDigitacao(id);
+          exibirLog(QStringLiteral("NFe Resolvida!!"), clBlack);
+        }
+        exibirLog(QString(), clBlack);
+      }
+    } catch (const EAbort&) {
+      throw;
+    } catch (const std::exception& e) {
+      remarcaSelecaoNFe(Q_Notas);
+      exibirLog(Mensagem(e), clRed);
+    }
+  }
+  try {
+    remarcaSelecaoNFe(Q_Notas);
+    if (AposResolverNFe) AposResolverNFe(Q_Notas);
+  } catch (const EAbort&) {
+    throw;
+  } catch (const std::exception& e) {
+    exibirLog(Mensagem(e), clRed);
+  }
+}
+
+void TF_eDoc_Nativo::btnResolveClick(TObject*) {
+  if (FIs_NFCe) {
+    MessageDlg(QStringLiteral("Atenção! Operação não permitida. Resolver documento NFC-e deve ser feito pelo PDV!"), mtWarning,
+               mbOK);
+    return;
+  }
+  habilitaBotoes(false, false);
+  struct Reabilita {
+    TF_eDoc_Nativo* f;
+    ~Reabilita() { f->habilitaBotoes(true, true); }
+  } reabilita{this};
+  // The CT-e, MDF-e and NFS-e resolves come with their kinds.
+  if (abaMDFeAtiva() || abaCTeAtiva() || TabSheetNFSe->TabVisible()) throw Exception(kNaoInstalada);
+  resolverNFeFacade(selecionarNFe());
 }

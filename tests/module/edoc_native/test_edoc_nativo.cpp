@@ -1256,4 +1256,65 @@ TEST_F(NativoTest, ARefusedReplyIsReadBetweenItsTagsAndTheAuditRowTakesQuotes) {
             "Motivo d'água; drop table x");
 }
 
+TEST_F(NativoTest, ResolveConsultsEachNFeOfAnUnknownLotSettlesOneWithoutKeyAndRefusesOutsideNormal) {
+  const struct { int id; const char* chave; } notas[] = {
+      {9011, "35251212345678000195550010000048111000481110"},
+      {9012, "35251212345678000195550010000048121000481210"},
+      {9013, nullptr}};
+  for (const auto& n : notas) {
+    Nota(n.id, "P", n.id - 9011 + 4811);
+    Exec(std::string("update tavro_nfe.nota_fiscal set numero_recibo = '351000000000001', chave_acesso = ") +
+         (n.chave ? "'" + std::string(n.chave) + "'" : std::string("null")) + " where id_nota_fiscal = " + std::to_string(n.id));
+  }
+  sefaz->Roteiro("NFeConsultaProtocolo4", {"100", "539"});
+  Gerencia(9001, [&](TF_eDoc_Nativo& f) {
+    auto seleciona = [&](std::initializer_list<int> ids) {
+      Exec("delete from tavro.clausula_in where chave = 1");
+      for (int id : ids) Exec("insert into tavro.clausula_in (chave, numero) values (1, " + std::to_string(id) + ")");
+      f.Q_NFeSelecionada->Close();
+      f.Q_NFeSelecionada->Open();
+      return f.Q_NFeSelecionada;
+    };
+    const size_t antes = sefaz->Chamadas().size();  // the status read at the show
+    // Outside Normal nothing is asked of the authority.
+    f.comboModo->SetItemIndex(f.comboModo->Items()->IndexOf("EPEC"));
+    ui.expectBox("Atenção! Somente é possível utilizar o Resolve no modo Normal!", mrOk);
+    f.resolverNFeFacade(seleciona({9011}));
+    EXPECT_EQ(sefaz->Chamadas().size(), antes);
+    f.comboModo->SetItemIndex(0);
+
+    ui.expectBox("Atenção! Somente é permitido resolver NFe em Processamento!\rUtilize o botão enviar caso tenha NFe em Digitação.",
+                 mrOk);
+    f.resolverNFeFacade(seleciona({9011, 9001}));
+    EXPECT_EQ(Scalar("select situacao from tavro_nfe.nota_fiscal where id_nota_fiscal = 9011").asText(), "P");
+
+    // The receipt is unknown to the authority (106): no question, the documents one by one.
+    f.resolverNFeFacade(seleciona({9011, 9012, 9013}));
+    EXPECT_EQ(ui.script().pendingCount(), 0);
+    for (const auto& [id, letra] : {std::pair{9011, "A"}, {9012, "D"}, {9013, "D"}})
+      EXPECT_EQ(Scalar("select situacao from tavro_nfe.nota_fiscal where id_nota_fiscal = " + std::to_string(id)).asText(), letra)
+          << id;
+    const QStringList linhas = f.RichProgresso->Lines()->ToQStringList();
+    EXPECT_TRUE(linhas.contains("NFe Resolvida!!"));
+    EXPECT_EQ(linhas.count("Consultando NFe ..."), 2);
+    const int rejeitada = int(linhas.indexOf(QRegularExpression("^NFe: 000004812 : Código 539  .+")));
+    ASSERT_GE(rejeitada, 0) << linhas.join('|').toStdString();
+    EXPECT_EQ(f.RichProgresso->LineColor(rejeitada), clRed);
+    Png(f, "nativo_resolve");
+    std::vector<std::string> servicos;
+    for (size_t i = antes; i < sefaz->Chamadas().size(); ++i) servicos.push_back(sefaz->Chamadas()[i].servico);
+    EXPECT_EQ(servicos, (std::vector<std::string>{"NFeRetAutorizacao4", "NFeConsultaProtocolo4", "NFeConsultaProtocolo4"}));
+
+    // An NF-e issued in EPEC is transmitted again, as a lot of one.
+    Exec("update tavro_nfe.nota_fiscal set situacao = 'P', forma_emissao = 4, numero_recibo = null where id_nota_fiscal = 9012");
+    f.RichProgresso->Lines()->Clear();
+    f.resolverNFeFacade(seleciona({9012}));
+    EXPECT_EQ(f.RichProgresso->Lines()->ToQStringList().last(), "Função ainda não instalada.");
+    std::vector<double> transmitidas;
+    f.TransmitirLoteNFe = [&](double id) { transmitidas.push_back(id); };
+    f.resolverNFeFacade(seleciona({9012}));
+    EXPECT_EQ(transmitidas, std::vector<double>{9012});
+  });
+}
+
 }  // namespace
