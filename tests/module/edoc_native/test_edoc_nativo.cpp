@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include "Exemplos.h"
 #include "FakeSefaz.h"
 #include "module/edoc_control/U_ConfiguracaoComponentes.h"
+#include "module/edoc_control/U_RetornoSefaz.h"
 #include "module/framework/U_RetornoEdoc.h"
 #include "module/edoc_native/U_eDoc_Nativo.h"
 #include "module/entry/test_entry_support.h"
@@ -1315,6 +1317,53 @@ TEST_F(NativoTest, ResolveConsultsEachNFeOfAnUnknownLotSettlesOneWithoutKeyAndRe
     f.resolverNFeFacade(seleciona({9012}));
     EXPECT_EQ(transmitidas, std::vector<double>{9012});
   });
+}
+
+TEST_F(NativoTest, ResolveOfThreeNFeOfOneReceiptAnsweredYesAndNo) {
+  for (const int resposta : {mrYes, mrNo}) {
+    SCOPED_TRACE(resposta == mrYes ? "Yes" : "No");
+    // Three NF-e sent in one lot whose receipt is still unread.
+    QString tx2;
+    std::vector<QString> chaves;
+    const int base = resposta == mrYes ? 4821 : 4831;
+    for (int i = 0; i < 3; ++i) {
+      fakesefaz::OpcoesExemplo o;
+      o.itens = 1;
+      o.nNF = QString::number(base + i);
+      tx2 += (tx2.isEmpty() ? QString() : QStringLiteral("\r\n")) + fakesefaz::Tx2Exemplo(o);
+      chaves.push_back(fakesefaz::ChaveExemplo(o));
+    }
+    Gerencia(9001, [&](TF_eDoc_Nativo& f) {
+      const QString envio = f.spdNFe->EnviarNF("1", f.spdNFe->AssinarNota(f.spdNFe->ConverterLoteParaXml(tx2)));
+      const QString recibo = ExtrairTextoEntre(envio, "<nRec", "</nRec");
+      ASSERT_FALSE(recibo.isEmpty()) << envio.toStdString();
+      Exec("delete from tavro.clausula_in where chave = 1");
+      for (int i = 0; i < 3; ++i) {
+        const int id = 9020 + base - 4821 + i;
+        Nota(id, "P", base + i);
+        Exec("update tavro_nfe.nota_fiscal set chave_acesso = '" + chaves[i].toStdString() + "', numero_recibo = '" +
+             recibo.toStdString() + "', arquivo_nfe = null where id_nota_fiscal = " + std::to_string(id));
+        Exec("insert into tavro.clausula_in (chave, numero) values (1, " + std::to_string(id) + ")");
+      }
+      f.Q_NFeSelecionada->Close();
+      f.Q_NFeSelecionada->Open();
+      const size_t antes = sefaz->Chamadas().size();
+      ui.expectBox("Deseja resolver todos os documentos em \"Processamento\" deste mesmo Lote/Recibo?", resposta);
+      f.resolverNFeFacade(f.Q_NFeSelecionada);
+      EXPECT_EQ(ui.script().pendingCount(), 0);
+      size_t consultas = 0;
+      for (size_t i = antes; i < sefaz->Chamadas().size(); ++i) consultas += sefaz->Chamadas()[i].servico == "NFeConsultaProtocolo4";
+      EXPECT_EQ(consultas, resposta == mrYes ? 0u : 3u);
+      for (int i = 0; i < 3; ++i) {
+        const std::string onde = " from tavro_nfe.nota_fiscal where id_nota_fiscal = " + std::to_string(9020 + base - 4821 + i);
+        EXPECT_EQ(Scalar("select situacao" + onde).asText(), "A");
+        EXPECT_FALSE(Scalar("select numero_protocolo" + onde).isNull());
+        if (resposta == mrYes)
+          EXPECT_TRUE(Scalar("select arquivo_nfe" + onde).asText().find("<nfeProc") != std::string::npos)
+              << "the authorised XML is stored";
+      }
+    });
+  }
 }
 
 }  // namespace
