@@ -300,6 +300,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   comboModo->OnSelect = [this](TObject* s) { comboModoSelect(s); };
   btnAtualizaStatus = botao(GroupBoxEdoc, "btnAtualizaStatus", QStringLiteral("Atualiza"), 240, 37, 80);
   btnAtualizaStatus->SetHint(QStringLiteral("Consulta e Atualiza Status Serviço"));
+  btnAtualizaStatus->OnClick = [this](TObject*) { atualizarStatusFacade(); };
   rotulo(GroupBoxEdoc, QStringLiteral("Situação SEFAZ"), 8, 68, 100)->Font()->SetColor(clNavy);
   lblSefaz = rotulo(GroupBoxEdoc, {}, 112, 68, 350);
   lblSefaz->SetName(QStringLiteral("lblSefaz"));

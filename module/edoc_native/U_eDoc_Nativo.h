@@ -111,6 +111,10 @@ public:
   void consultarStatusServicoCTe();
   void consultarStatusServicoMDFe();
   void consultarStatusServicoNFCe();
+  // The "Atualiza" button: the status of the tab shown; errors go to the log in red.
+  void atualizarStatusFacade();
+  // Both servers' NF-e status with the button's cool-down; nothing in FS-DA or EPEC.
+  void consultarStatusNFe();
   void VerificaVencimentoCertificado(const QString& tipo);
   bool verificaCertificadoVencido(const QString& retorno);
   void exibirFalhaComunicacao(bool Exibir, const QString& texto);

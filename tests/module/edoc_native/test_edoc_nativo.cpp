@@ -1366,4 +1366,31 @@ TEST_F(NativoTest, ResolveOfThreeNFeOfOneReceiptAnsweredYesAndNo) {
   }
 }
 
+TEST_F(NativoTest, StatusButtonReadsBothServersThenCoolsDownAndSkipsFsdaAndEpec) {
+  Gerencia(9001, [&](TF_eDoc_Nativo& f) {
+    auto status = [&] {
+      size_t n = 0;
+      for (const auto& c : sefaz->Chamadas()) n += c.servico == "NFeStatusServico4";
+      return n;
+    };
+    const size_t antes = status();
+    f.TimerAtualizaStatus->SetEnabled(false);
+    f.exibirLog("linha anterior", clBlack);
+    f.btnAtualizaStatus->Click();
+    // The contingency server has no address in this configuration: only the normal one is asked.
+    EXPECT_EQ(status(), antes + 1);
+    EXPECT_EQ(f.lblSefaz->Caption(), "Serviço em operação");
+    EXPECT_FALSE(f.btnAtualizaStatus->Enabled());
+    EXPECT_TRUE(f.TimerAtualizaStatus->Enabled());
+    EXPECT_EQ(f.RichProgresso->Lines()->Count(), 0) << "a valid certificate clears the log";
+    f.btnAtualizaStatus->Click();  // cooling down
+    EXPECT_EQ(status(), antes + 1);
+    f.btnAtualizaStatus->SetEnabled(true);
+    f.comboModo->SetItemIndex(f.comboModo->Items()->IndexOf("EPEC"));
+    f.atualizarStatusFacade();
+    EXPECT_EQ(status(), antes + 1) << "nothing in EPEC";
+    EXPECT_TRUE(f.btnAtualizaStatus->Enabled());
+  });
+}
+
 }  // namespace
