@@ -222,6 +222,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   pnlAlerta = painel(this, "pnlAlerta", alTop, 28);
   btnContingencia = botao(pnlAlerta, "btnContingencia", QStringLiteral("EPEC"), 4, 2, 60);
   btnContingencia->SetHint(QStringLiteral("Visualizar e Transmitir Documentos EPEC não Autorizados"));
+  btnContingencia->OnClick = [this](TObject* s) { btnContingenciaClick(s); };
   lblTextoDocumentosPendentes =
       rotulo(pnlAlerta, QStringLiteral("Documentos em Contingência não Autorizados: %s (Transmitir)"), 72, 6, 600);
   pnlAlerta->SetVisible(false);
@@ -255,6 +256,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   lblOperacoes->Font()->SetStyle(fsBold);
   btnEnvia = botao(Panel1, "btnEnvia", QStringLiteral("Envia"), 8, 22);
   btnResolve = botao(Panel1, "btnResolve", QStringLiteral("Resolve"), 87, 22);
+  btnResolve->OnClick = [this](TObject* s) { btnResolveClick(s); };
   btnCancela = botao(Panel1, "btnCancela", QStringLiteral("Cancela"), 166, 22);
   btnInutiliza = botao(Panel1, "btnInutiliza", QStringLiteral("Inutiliza"), 8, 50);
   btnReenvia = botao(Panel1, "btnReenvia", QStringLiteral("Reenvia Email"), 87, 50, 154);
@@ -293,8 +295,12 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   comboModo->SetBounds(112, 38, 120, 22);
   comboModo->SetStyle(csDropDownList);
   for (const char* m : {"Normal", "FS-DA", "SCAN", "EPEC"}) comboModo->Items()->Add(QString::fromLatin1(m));
+  comboModo->OnChange = [this](TObject* s) { comboModoChange(s); };
+  comboModo->OnCloseUp = [this](TObject* s) { comboModoCloseUp(s); };
+  comboModo->OnSelect = [this](TObject* s) { comboModoSelect(s); };
   btnAtualizaStatus = botao(GroupBoxEdoc, "btnAtualizaStatus", QStringLiteral("Atualiza"), 240, 37, 80);
   btnAtualizaStatus->SetHint(QStringLiteral("Consulta e Atualiza Status Serviço"));
+  btnAtualizaStatus->OnClick = [this](TObject*) { atualizarStatusFacade(); };
   rotulo(GroupBoxEdoc, QStringLiteral("Situação SEFAZ"), 8, 68, 100)->Font()->SetColor(clNavy);
   lblSefaz = rotulo(GroupBoxEdoc, {}, 112, 68, 350);
   lblSefaz->SetName(QStringLiteral("lblSefaz"));
@@ -989,7 +995,10 @@ void TF_eDoc_Nativo::FormShow(TObject* Sender) {
   const TQuery* doc = queryDocumentoAtual();
   vPermiteContigenciaFSDA =
       doc && permiteContingenciaFSDA(doc->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsFloat());
+  vPermissaoFSDALida = true;
   comboModo->SetStyle(vPermiteContigenciaFSDA ? csDropDownList : csOwnerDrawFixed);
+  if (abaCTeAtiva()) desabilitaItemModo(comboModo, 1, !vPermiteContigenciaFSDA);
+  pintaModos();
 }
 
 void TF_eDoc_Nativo::FormClose(TObject*, TCloseAction& Action) {

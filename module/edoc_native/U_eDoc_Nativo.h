@@ -9,7 +9,9 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 class TQuery;
 class TDataSet;
@@ -30,6 +32,7 @@ class TPopupMenu;
 class TMenuItem;
 class TColumn;
 struct TCellLook;
+struct TRetornoManager;
 namespace edoc {
 class TClienteEdoc;
 }
@@ -108,6 +111,10 @@ public:
   void consultarStatusServicoCTe();
   void consultarStatusServicoMDFe();
   void consultarStatusServicoNFCe();
+  // The "Atualiza" button: the status of the tab shown; errors go to the log in red.
+  void atualizarStatusFacade();
+  // Both servers' NF-e status with the button's cool-down; nothing in FS-DA or EPEC.
+  void consultarStatusNFe();
   void VerificaVencimentoCertificado(const QString& tipo);
   bool verificaCertificadoVencido(const QString& retorno);
   void exibirFalhaComunicacao(bool Exibir, const QString& texto);
@@ -128,6 +135,64 @@ public:
   static TDateTime ServerDate();
   static TDateTime fDataServidor();
   static double empresaCupom(double IdCupom);
+
+  // ---- the mode box and the mode switches
+  // A pick that lands on a disabled entry goes back to the last accepted one (kept in Tag).
+  void comboModoChange(TObject* Sender);
+  // The refused FS-DA entry, else the question and the switch of the tab's component.
+  void comboModoCloseUp(TObject* Sender);
+  // A pick from the list: the change, then the close of the list.
+  void comboModoSelect(TObject* Sender);
+  // Background and text colour of one entry of the drawn box.
+  std::pair<TColor, TColor> comboModoDrawItem(int indice, bool selecionado) const;
+  // Marks the entry disabled (once) while FS-DA is not permitted and the permission has been read.
+  void desabilitaItemModo(TComboBox* combo, int indice, bool desabilitar);
+  bool itemModoDesabilitado(int indice) const;
+  void pintaModos();
+  void alterarModoFacade();
+  void alterarModoNFe(const QString& descricao);
+  void alterarModoMDFe(const QString& descricao);
+  // Second entry "CONTINGENCIA" (2), else "NORMAL" (1).
+  TFormaEmissao obterFormaEmissaoMDFe() const;
+  bool abaMDFeAtiva() const;
+  void btnContingenciaClick(TObject* Sender);
+  void validarModo(const QString& retorno);
+  static void setarFormaEmissao(double id_nota, int forma_emissao, const QString& justificativa);
+
+  // ---- replies and document states
+  static QString descricaoSituacaoNFe(const QString& situacao);
+  // The read reply (raw code in `situacao`, reason in `descricaoSituacao`) as a result record.
+  static TRetornoManager normalizarRetorno(const TRetornoManager& lido, double id_documento);
+  static TRetornoManager interpretarRetornoContingencia(double id_documento, const TRetornoManager& lido, bool,
+                                                        const QString& descricaoFormaEmissao);
+  static void setarSituacaoNFeProcessamento(double id);
+  // Writes only for the letter "A".
+  static void setarSituacaoNFeAutorizada(double id, const QString& situacao, const QString& protocolo,
+                                         const QString& dataAutorizacao);
+  static void setarSituacaoNFeDigitacao(double id);
+  static void setarSituacaoNFeDenegada(double id);
+  static void setarSituacaoNFeImpressa(double id);
+  void aplicarSituacaoNFe(const TRetornoManager& retorno, bool reenvio);
+  void exibirRetorno(const TRetornoManager& retorno, const QString& tipo);
+  // The consultation reader; a reply it refuses that holds "cStat" is read between the tags.
+  static TRetornoManager lerRetornoSincrono(const QString& retorno, double id_documento);
+  TRetornoManager consultarNFe(const QString& chave, double id_documento);
+  // Applies and logs one result; an error goes to the log in red.
+  TRetornoManager resolverNFe(double id, const QString& chave, const TRetornoManager& retorno);
+  static void Registra_Log_Retorno(const QString& form, const QString& action, const QString& obs);
+  // The single re-send of an EPEC document still in processing (filled by the send).
+  std::function<void(const QString& id, const QString& chave)> ReenviarNFe;
+  // A lot of one for an NF-e issued in EPEC (filled by the send).
+  std::function<void(double id)> TransmitirLoteNFe;
+  // What follows a resolve: slips, card sales and the outside services' steps.
+  std::function<void(TQuery* notas)> AposResolverNFe;
+  static void gravarArquivoNFe(double id, const QString& xml);
+  static void gravarNumeroRecibo(double id, const QString& recibo);
+  // Checks the selection before a send ("E") or a resolve ("R"); each refusal warns.
+  bool verificaSelecaoOperacao(const QString& operacao);
+  void remarcaSelecaoNFe(TQuery* Q_Notas);
+  void resolverNFeFacade(TQuery* Q_Notas);
+  void btnResolveClick(TObject* Sender);
 
   // ---- what the NF-e builder reads of the form and the database
   // The first letter of the environment caption, upper-cased; "P" when it is empty.
@@ -184,6 +249,7 @@ public:
   bool V_ValidaSigSifApuracaoFechamentoAbate = false;
   bool V_ExistGuiaRecolhimento = false;
   bool vPermiteContigenciaFSDA = false;
+  bool vPermissaoFSDALida = false;  // the show reads it after the entries built their lists
   int V_QtdeReentradaSelecionado = 0;
   int v_sequencial_romaneio_viagem = 0, v_sequencial_viagem_selecionada = 0, v_sequencial_romaneio_selecionado = 0,
       v_id_viagem_romaneio = 0;
@@ -227,6 +293,9 @@ public:
 
 private:
   void abreParametrosSeFechados();
+  // Resolves the whole lot of the current row's receipt; false when the rows go one by one.
+  bool resolverLoteNFe(TQuery* Q_Notas);
+  void gravarXmlDestinatarioSeVazio(double id, const QString& chave, const QString& arquivo_nfe);
   bool NotaImportada() const;
   int UtilizaNFe() const;
   void LerConfiguracoes();

@@ -8,12 +8,43 @@
 #include "platform/rtl/Variant.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ExtCtrls.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/vendor/Componentes.h"
+
+#include <QComboBox>
 
 namespace {
 
 // The point-of-sale connection the suite's host names; this module never opens it.
 const QString kConexaoPDV = QStringLiteral("DBXConnection");
+
+const QString kSufixoDesabilitado = QStringLiteral(" (Desabilitado)");
+const QString kProblemasModo =
+    QStringLiteral("Problemas ao alterar Modo! Verifique a mensagem em vermelho no campo Progresso!") + sLineBreak;
+
+// The box's entry whose text begins with `nome`; -1 when there is none.
+int EntradaPorNome(const TComboBox* combo, const QString& nome) {
+  for (int i = 0; i < combo->Items()->Count(); ++i)
+    if (combo->Items()->Strings(i).startsWith(nome)) return i;
+  return -1;
+}
+
+// Only the CT-e list holds FS-DA, as its second entry (marked or not).
+bool EntradaFSDA(const TComboBox* combo, int indice) {
+  return indice == 1 && indice < combo->Items()->Count() && combo->Items()->Strings(indice).startsWith(QLatin1String("FS-DA"));
+}
+
+QString ExceptionMessage(const std::exception& e) {
+  if (const auto* x = dynamic_cast<const Exception*>(&e)) return x->Message();
+  return QString::fromUtf8(e.what());
+}
+
+QString MaiusculasAscii(QString s) {
+  for (QChar& c : s)
+    if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - 32);
+  return s;
+}
 
 const QString kTextoPendentes = QStringLiteral("Documentos em Contingência não Autorizados: %s (Transmitir)");
 
@@ -118,4 +149,183 @@ double TF_eDoc_Nativo::empresaCupom(double IdCupom) {
   const Variant v = Primeiro(kConexaoPDV, QStringLiteral("SELECT CODIGO_EMPRESA FROM TAVRO_PDV.CUPOM WHERE ID_CUPOM = :ID_CUPOM"),
                              "ID_CUPOM", Variant(IdCupom));
   return VarIsNull(v) ? 0 : v.AsFloat();
+}
+
+// ------------------------------------------------------------------------------- the mode box
+
+bool TF_eDoc_Nativo::itemModoDesabilitado(int indice) const {
+  const auto* c = qobject_cast<const QComboBox*>(comboModo->Widget());
+  return c && indice >= 0 && indice < c->count() && c->itemData(indice, Qt::UserRole).toInt() == 1;
+}
+
+void TF_eDoc_Nativo::desabilitaItemModo(TComboBox* combo, int indice, bool desabilitar) {
+  if (!combo || !vPermissaoFSDALida || vPermiteContigenciaFSDA || indice < 0 || indice >= combo->Items()->Count() ||
+      !desabilitar)
+    return;
+  auto* c = qobject_cast<QComboBox*>(combo->Widget());
+  if (!c || c->itemData(indice, Qt::UserRole).toInt() == 1) return;
+  if (combo->ItemIndex() == indice) combo->SetTag(-1);
+  combo->Items()->SetStrings(indice, combo->Items()->Strings(indice) + kSufixoDesabilitado);
+  c->setItemData(indice, 1, Qt::UserRole);
+}
+
+std::pair<TColor, TColor> TF_eDoc_Nativo::comboModoDrawItem(int indice, bool selecionado) const {
+  if (vPermiteContigenciaFSDA) return {selecionado ? clHighlight : clWindow, selecionado ? clHighlightText : clWindowText};
+  if (EntradaFSDA(comboModo, indice)) return {selecionado ? clWhite : clWindow, RGB(128, 128, 128)};
+  return {selecionado ? clHighlight : clWindow, selecionado ? clWhite : clBlack};
+}
+
+// The drawn box's look reaches the list through the entries' text colours.
+void TF_eDoc_Nativo::pintaModos() {
+  auto* c = qobject_cast<QComboBox*>(comboModo->Widget());
+  if (!c) return;
+  const bool desenhada = comboModo->Style() == csOwnerDrawFixed;
+  for (int i = 0; i < c->count(); ++i) {
+    const TColor texto = comboModoDrawItem(i, false).second;
+    c->setItemData(i, desenhada && texto == RGB(128, 128, 128) ? QVariant(QColor(128, 128, 128)) : QVariant(),
+                   Qt::ForegroundRole);
+  }
+}
+
+void TF_eDoc_Nativo::comboModoChange(TObject*) {
+  if (vPermiteContigenciaFSDA) return;
+  const int i = comboModo->ItemIndex();
+  if (itemModoDesabilitado(i)) comboModo->SetItemIndex(comboModo->Tag());
+  else comboModo->SetTag(i);
+}
+
+void TF_eDoc_Nativo::comboModoSelect(TObject* Sender) {
+  // The refused FS-DA entry goes straight to the close-up, whose warning says why.
+  if (vPermiteContigenciaFSDA || !EntradaFSDA(comboModo, comboModo->ItemIndex())) comboModoChange(Sender);
+  comboModoCloseUp(Sender);
+}
+
+void TF_eDoc_Nativo::comboModoCloseUp(TObject*) {
+  if (!vPermiteContigenciaFSDA && EntradaFSDA(comboModo, comboModo->ItemIndex())) {
+    comboModo->SetItemIndex(0);
+    MessageDlg(QStringLiteral("O Modo \"FS-DA\" está desabilitado nos Parâmetros Comerciais."), mtWarning, mbOK);
+    Abort();
+  }
+  if (MessageDlg(QStringLiteral("Deseja realmente mudar o Modo de Transmissão?"), mtConfirmation, mbYesNo) == mrYes) {
+    alterarModoFacade();
+    return;
+  }
+  // No: the box shows the mode the component keeps, so the send stamps the mode it sends in.
+  int i = -1;
+  if (abaMDFeAtiva()) {
+    i = spdMDFe->ModoOperacao == vendor::TModoOperacaoMDFe::moNormal ? 0 : 1;
+  } else if (abaCTeAtiva()) {
+    static const char* const nomes[] = {"Normal", "FS-DA", "SVC-RS", "SVC-SP", "EPEC", "NFF"};
+    i = EntradaPorNome(comboModo, QString::fromLatin1(nomes[int(spdCTe->ModoOperacao)]));
+  } else {
+    static const char* const nomes[] = {"Normal", "SVC-AN", "SVC-RS", "EPEC"};
+    i = EntradaPorNome(comboModo, QString::fromLatin1(nomes[int(spdNFe->ModoOperacao)]));
+  }
+  comboModo->SetItemIndex(i);
+  comboModo->SetTag(i);
+}
+
+bool TF_eDoc_Nativo::abaMDFeAtiva() const { return PageControl1->ActivePage() == TabSheetMDFe && TabSheetMDFe->TabVisible(); }
+
+TFormaEmissao TF_eDoc_Nativo::obterFormaEmissaoMDFe() const {
+  if (comboModo->ItemIndex() == 1) return {2, QStringLiteral("CONTINGENCIA"), QString()};
+  return {1, QStringLiteral("NORMAL"), QString()};
+}
+
+void TF_eDoc_Nativo::alterarModoFacade() {
+  if (abaCTeAtiva()) return;  // the CT-e switch comes with the CT-e sends
+  if (abaMDFeAtiva()) {
+    alterarModoMDFe(obterFormaEmissaoMDFe().descricao);
+    return;
+  }
+  alterarModoNFe(obterFormaEmissao().descricao);
+  HabilitarControleContingenciaEPEC(true);
+}
+
+namespace {
+void AnunciarModo(TF_eDoc_Nativo& f, bool contingencia, const QString& descricao) {
+  f.GroupBoxMotivoContingencia->SetVisible(contingencia);
+  if (contingencia)
+    MessageDlg(QStringLiteral("Modo de Emissão alterado com sucesso para Contingência ") + descricao + sLineBreak +
+                   QStringLiteral("Informe o Motivo da Contingência."),
+               mtInformation, mbOK);
+  else
+    MessageDlg(QStringLiteral("Modo de Emissão alterado com sucesso para Normal"), mtInformation, mbOK);
+}
+}  // namespace
+
+void TF_eDoc_Nativo::alterarModoNFe(const QString& descricao) {
+  try {
+    using M = vendor::TModoOperacaoNFe;
+    const QString d = MaiusculasAscii(descricao);
+    if (d == QLatin1String("NORMAL")) {
+      spdNFe->ModoOperacao = M::moNormal;
+      ComboBoxMotivoContingencia->SetItemIndex(-1);
+    } else if (d == QLatin1String("EPEC")) {
+      spdNFe->ModoOperacao = M::moEPEC;
+    } else if (d == QLatin1String("SVC-AN")) {
+      spdNFe->ModoOperacao = M::moSVCAN;
+    } else if (d == QLatin1String("SVC-RS")) {
+      spdNFe->ModoOperacao = M::moSVCRS;
+    }
+    AnunciarModo(*this, spdNFe->ModoOperacao != M::moNormal, descricao);
+  } catch (const EAbort&) {
+    throw;
+  } catch (const std::exception& e) {
+    MessageDlg(kProblemasModo + ExceptionMessage(e), mtError, mbOK);
+  }
+}
+
+void TF_eDoc_Nativo::alterarModoMDFe(const QString& descricao) {
+  try {
+    using M = vendor::TModoOperacaoMDFe;
+    const QString d = MaiusculasAscii(descricao);
+    if (d == QLatin1String("NORMAL")) {
+      spdMDFe->ModoOperacao = M::moNormal;
+      ComboBoxMotivoContingencia->SetItemIndex(-1);
+    } else if (d == QLatin1String("CONTINGENCIA")) {
+      spdMDFe->ModoOperacao = M::moContingencia;
+    }
+    AnunciarModo(*this, spdMDFe->ModoOperacao != M::moNormal, descricao);
+  } catch (const EAbort&) {
+    throw;
+  } catch (const std::exception& e) {
+    MessageDlg(kProblemasModo + ExceptionMessage(e), mtError, mbOK);
+  }
+}
+
+void TF_eDoc_Nativo::btnContingenciaClick(TObject*) {
+  if (MaiusculasAscii(obterFormaEmissao().descricao) != QLatin1String("NORMAL")) {
+    MessageDlg(QStringLiteral("A forma de emissão deve estar no Modo Normal para realizar as transmissões. Por Favor Verifique"),
+               mtWarning, mbOK);
+    Abort();
+  }
+  // The EPEC dialog comes with the dialogs of the document control.
+  MessageDlg(QStringLiteral("Função ainda não instalada."), mtWarning, mbOK);
+}
+
+void TF_eDoc_Nativo::validarModo(const QString& retorno) {
+  QString resto = retorno;
+  const int p = delimitador.isEmpty() ? -1 : resto.indexOf(delimitador);
+  if (p >= 0) resto.remove(0, p + delimitador.size());
+  exibirLog(resto.trimmed(), clBlack);
+}
+
+void TF_eDoc_Nativo::setarFormaEmissao(double id_nota, int forma_emissao, const QString& justificativa) {
+  try {
+    TQuery q;
+    q.SetDatabaseName(QStringLiteral("Data_Base"));
+    q.SQL().SetText(QStringLiteral(" begin \n"
+                                   "   tavro_nfe.pkg_nota_fiscal.setarformaemissao(:p_id_nota, \n"
+                                   ":p_forma_emissao, \n"
+                                   ":p_justificativa); \n"
+                                   "   commit; \n"
+                                   " end; "));
+    q.ParamByName(QStringLiteral("p_id_nota")).SetValue(Variant(int(id_nota)));
+    q.ParamByName(QStringLiteral("p_forma_emissao")).SetValue(Variant(forma_emissao));
+    q.ParamByName(QStringLiteral("p_justificativa")).SetValue(Variant(justificativa));
+    q.ExecSQL();
+  } catch (const std::exception& e) {
+    throw Exception(QStringLiteral("Problemas ao setar a forma de Emissão para Contingência! ") + ExceptionMessage(e));
+  }
 }

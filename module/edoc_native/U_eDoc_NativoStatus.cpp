@@ -4,9 +4,11 @@
 #include "module/edoc_native/U_eDoc_Nativo.h"
 #include "module/edoc_native/U_eDoc_Nativo_p.h"
 #include "module/framework/U_RetornoEdoc.h"
+#include "module/framework/U_TAVRO.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Variant.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
@@ -95,6 +97,8 @@ void TF_eDoc_Nativo::carregaModosCTe() {
   }
   comboModo->Items()->Add(QStringLiteral("EPEC"));
   comboModo->Items()->Add(QStringLiteral("NFF"));
+  desabilitaItemModo(comboModo, 1, !vPermiteContigenciaFSDA);
+  pintaModos();
 }
 
 void TF_eDoc_Nativo::consultarStatusServicoCTe() {
@@ -240,5 +244,36 @@ void TF_eDoc_Nativo::carregaPreferenciasUsuario() {
     if (!entidade.IsEmpty()) q.FieldByName(QStringLiteral("ID_ENTIDADE"))->SetValue(entidade.Fields()[0]->Value());
   } else {
     q.Edit();
+  }
+}
+
+void TF_eDoc_Nativo::consultarStatusNFe() {
+  const Variant pais = ValorConfiguracao(QStringLiteral("CODIGO_PAIS_EMPRESA"));
+  if (!VarIsNull(pais) && pais.AsInteger() == 5860) return;
+  const QString modo = obterFormaEmissao().descricao;
+  if (!btnAtualizaStatus->Enabled() || modo == u"FS-DA" || modo == u"EPEC") return;
+  btnAtualizaStatus->SetEnabled(false);
+  exibirLog(QStringLiteral("Consultando Status do Serviço..."), clBlack);
+  consultarStatusServicoNFe();
+  // With an expired certificate the button stays off and the log keeps its lines.
+  if (double(DataServidor()) <= double(spdNFe->VencimentoCertificado())) {
+    TimerAtualizaStatus->SetEnabled(spdNFe->ModoOperacao != vendor::TModoOperacaoNFe::moEPEC);
+    RichProgresso->Lines()->Clear();
+  }
+}
+
+void TF_eDoc_Nativo::atualizarStatusFacade() {
+  const Variant pais = ValorConfiguracao(QStringLiteral("CODIGO_PAIS_EMPRESA"));
+  if (!VarIsNull(pais) && pais.AsInteger() == 5860) return;
+  try {
+    // The MDF-e, CT-e and NFS-e refreshes come with their kinds.
+    if (abaMDFeAtiva() || abaCTeAtiva() || TabSheetNFSe->TabVisible()) throw Exception(QStringLiteral("Função ainda não instalada."));
+    consultarStatusNFe();
+  } catch (const EAbort&) {
+    throw;
+  } catch (const Exception& e) {
+    exibirLog(e.Message(), clRed);
+  } catch (const std::exception& e) {
+    exibirLog(QString::fromUtf8(e.what()), clRed);
   }
 }

@@ -2,6 +2,7 @@
 // service status read through the NF-e component against the fake authority, the strips, the
 // configuration files, the selection on the grids and the small shared routines.
 #include <QClipboard>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -13,8 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include "Exemplos.h"
 #include "FakeSefaz.h"
 #include "module/edoc_control/U_ConfiguracaoComponentes.h"
+#include "module/edoc_control/U_RetornoSefaz.h"
+#include "module/framework/U_RetornoEdoc.h"
 #include "module/edoc_native/U_eDoc_Nativo.h"
 #include "module/entry/test_entry_support.h"
 #include "module/framework/U_Erro.h"
@@ -962,6 +966,431 @@ TEST_F(NativoTest, ServerDateOverThePointOfSaleConnection) {
   EXPECT_NEAR(double(TF_eDoc_Nativo::fDataServidor()), servidor, 1.0 / 86400);
   EXPECT_NEAR(double(TF_eDoc_Nativo::ServerDate()), servidor, 1.0 / 86400);
   pdv.SetHandle(nullptr);
+}
+
+// ---------------------------------------------------------------- the mode box
+
+// The user picks `texto` from the mode box (the list's own pick signal).
+void Escolhe(TComboBox* box, const QString& texto) {
+  auto* c = qobject_cast<QComboBox*>(box->Widget());
+  const int i = box->Items()->IndexOf(texto);
+  ASSERT_GE(i, 0) << texto.toStdString();
+  c->setCurrentIndex(i);
+  emit c->activated(i);
+}
+
+TEST_F(NativoTest, ModeSwitchOnTheNFeTabAsksAndAnnouncesAndNoPutsTheBoxBack) {
+  const QString contingencia = QStringLiteral("Modo de Emissão alterado com sucesso para Contingência %1\r\nInforme o Motivo da Contingência.");
+  const QString pergunta = QStringLiteral("Deseja realmente mudar o Modo de Transmissão?");
+  using M = vendor::TModoOperacaoNFe;
+  const struct {
+    const char* escolha;
+    int resposta;
+    QString aviso;
+    M modo;
+    const char* mostrado;
+    bool motivo;
+  } passos[] = {
+      {"SVC-AN", mrYes, contingencia.arg("SVC-AN"), M::moSVCAN, "SVC-AN", true},
+      {"Normal", mrYes, "Modo de Emissão alterado com sucesso para Normal", M::moNormal, "Normal", false},
+      {"EPEC", mrNo, {}, M::moNormal, "Normal", false},
+      {"EPEC", mrYes, contingencia.arg("EPEC"), M::moEPEC, "EPEC", true},
+      {"SVC-AN", mrNo, {}, M::moEPEC, "EPEC", true},
+      {"EPEC", mrYes, contingencia.arg("EPEC"), M::moEPEC, "EPEC", true},  // asked also without a change
+  };
+  Gerencia(9001, [&](TF_eDoc_Nativo& f) {
+    EXPECT_EQ(f.comboModo->Items()->ToQStringList(), (QStringList{"Normal", "SVC-AN", "EPEC"}));
+    EXPECT_EQ(f.comboModo->Style(), csDropDownList) << "the demo company may use FS-DA";
+    for (const auto& p : passos) {
+      SCOPED_TRACE(p.escolha);
+      ui.expectBox(pergunta, p.resposta);
+      if (!p.aviso.isEmpty()) ui.expectBox(p.aviso, mrOk);
+      f.ComboBoxMotivoContingencia->SetItemIndex(0);
+      Escolhe(f.comboModo, p.escolha);
+      EXPECT_EQ(f.spdNFe->ModoOperacao, p.modo);
+      EXPECT_EQ(f.comboModo->Text(), p.mostrado);
+      EXPECT_EQ(f.GroupBoxMotivoContingencia->Visible(), p.motivo);
+      EXPECT_EQ(f.ComboBoxMotivoContingencia->ItemIndex(), p.modo == M::moNormal && p.resposta == mrYes ? -1 : 0)
+          << "switching to Normal clears the reason";
+      EXPECT_EQ(f.obterFormaEmissao().descricao, p.mostrado);
+    }
+    Png(f, "nativo_modo_contingencia");
+  });
+}
+
+TEST_F(NativoTest, FsdaEntryOfTheCTeListIsMarkedGreyAndRefusedWithoutThePermission) {
+  Exec("insert into tavro_fis.cte (id_cte, codigo_empresa, numero_documento, serie, situacao) values (99031, 2, 31, '1', 'D')");
+  const struct {
+    const char* fsda;
+    bool permitido;
+  } casos[] = {{"0", false}, {"1", true}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.fsda);
+    Exec(std::string("update tavro_ven.parametros set permite_contigencia_fsda = ") + c.fsda + " where codigo_empresa = 2");
+    Exec("delete from tavro.clausula_in where chave = 15");
+    Exec("insert into tavro.clausula_in (chave, numero) values (15, 99031)");
+    auto* m = new TF_eDoc_Nativo(Application);
+    m->spdCTe->UF = "SP";
+    m->spdCTe->CaminhoCertificado = Pki().a1;
+    m->spdCTe->SetSenhaCertificado(QString::fromLatin1(kSenha));
+    ModalScript::push("F_eDoc_Nativo", [&](TForm& form) {
+      auto& f = static_cast<TF_eDoc_Nativo&>(form);
+      const QString fsda = c.permitido ? "FS-DA" : "FS-DA (Desabilitado)";
+      EXPECT_EQ(f.comboModo->Items()->ToQStringList(), (QStringList{"Normal", fsda, "SVC-SP", "EPEC", "NFF"}));
+      EXPECT_EQ(f.comboModo->Style(), c.permitido ? csDropDownList : csOwnerDrawFixed);
+      EXPECT_EQ(f.itemModoDesabilitado(1), !c.permitido);
+      f.desabilitaItemModo(f.comboModo, 1, true);
+      EXPECT_EQ(f.comboModo->Items()->Strings(1), fsda) << "an entry is marked once";
+      auto* q = qobject_cast<QComboBox*>(f.comboModo->Widget());
+      EXPECT_EQ(q->itemData(1, Qt::ForegroundRole).value<QColor>(), c.permitido ? QColor() : QColor(128, 128, 128));
+      EXPECT_FALSE(q->itemData(0, Qt::ForegroundRole).isValid());
+      if (!c.permitido) {
+        ui.expectBox("O Modo \"FS-DA\" está desabilitado nos Parâmetros Comerciais.", mrOk);
+        Escolhe(f.comboModo, fsda);
+        EXPECT_EQ(f.comboModo->Text(), "Normal");
+        Png(f, "nativo_modo_fsda_desabilitado");
+      } else {
+        ui.expectBox("Deseja realmente mudar o Modo de Transmissão?", mrNo);
+        Escolhe(f.comboModo, fsda);
+        EXPECT_EQ(f.comboModo->Text(), "Normal") << "No puts the box back on the component's mode";
+      }
+      EXPECT_EQ(ui.script().pendingCount(), 0);
+      return mrOk;
+    });
+    m->gerenciarCTe();
+    QCoreApplication::processEvents();
+  }
+}
+
+TEST_F(NativoTest, DrawnModeBoxColoursTheFsdaEntryGreyNeverOnTheSelection) {
+  auto* f = new TF_eDoc_Nativo(Application);
+  f->comboModo->Clear();
+  for (const char* m : {"Normal", "FS-DA", "EPEC"}) f->comboModo->Items()->Add(m);
+  const TColor cinza = RGB(128, 128, 128);
+  const struct {
+    bool permitido;
+    int indice;
+    bool selecionado;
+    TColor fundo, texto;
+  } casos[] = {
+      {false, 1, false, clWindow, cinza}, {false, 1, true, clWhite, cinza},   {false, 0, true, clHighlight, clWhite},
+      {false, 2, false, clWindow, clBlack}, {true, 1, false, clWindow, clWindowText},
+  };
+  for (const auto& c : casos) {
+    f->vPermiteContigenciaFSDA = c.permitido;
+    const auto [fundo, texto] = f->comboModoDrawItem(c.indice, c.selecionado);
+    EXPECT_EQ(fundo, c.fundo) << c.permitido << c.indice << c.selecionado;
+    EXPECT_EQ(texto, c.texto) << c.permitido << c.indice << c.selecionado;
+  }
+  // On an NF-e or MDF-e list the second entry is no FS-DA: nothing is greyed or refused.
+  f->vPermiteContigenciaFSDA = false;
+  f->carregaModosMDFe();
+  EXPECT_EQ(f->comboModoDrawItem(1, false).second, clBlack);
+  f->Free();
+}
+
+TEST_F(NativoTest, EpecButtonModeWriteAndTheAnswersTail) {
+  auto* f = new TF_eDoc_Nativo(Application);
+  f->comboModo->Clear();
+  for (const char* m : {"Normal", "EPEC"}) f->comboModo->Items()->Add(m);
+  f->comboModo->SetItemIndex(1);
+  ui.expectBox("A forma de emissão deve estar no Modo Normal para realizar as transmissões. Por Favor Verifique", mrOk);
+  EXPECT_THROW(f->btnContingenciaClick(f->btnContingencia), EAbort);
+  f->comboModo->SetItemIndex(0);
+  ui.expectBox("Função ainda não instalada.", mrOk);
+  f->btnContingenciaClick(f->btnContingencia);
+
+  f->delimitador = "|#|";
+  f->validarModo("OK|#|  Modo alterado  ");
+  f->validarModo("sem separador ");
+  EXPECT_EQ(f->RichProgresso->Lines()->ToQStringList(), (QStringList{"Modo alterado", "sem separador"}));
+  f->Free();
+
+  TF_eDoc_Nativo::setarFormaEmissao(9001, 6, "SEFAZ fora do ar");
+  EXPECT_EQ(Scalar("select forma_emissao || '/' || justificativa_contingencia from tavro_nfe.nota_fiscal where id_nota_fiscal = 9001")
+                .asText(),
+            "6/SEFAZ fora do ar");
+  TF_eDoc_Nativo::setarFormaEmissao(9001, 1, "");
+  EXPECT_EQ(Scalar("select forma_emissao from tavro_nfe.nota_fiscal where id_nota_fiscal = 9001").asDouble(), 1);
+  try {
+    TF_eDoc_Nativo::setarFormaEmissao(9001, 4, "  ");
+    ADD_FAILURE() << "a contingency needs its reason";
+  } catch (const Exception& e) {
+    EXPECT_TRUE(e.Message().startsWith("Problemas ao setar a forma de Emissão para Contingência! ")) << e.Message().toStdString();
+    EXPECT_TRUE(e.Message().contains("Informe a justificativa da contingência.")) << e.Message().toStdString();
+  }
+}
+
+// ---------------------------------------------------------------- replies and states
+
+// A reply as the readers give it: the raw code in `situacao`, the reason in `descricaoSituacao`.
+TRetornoManager Lido(const char* codigo, const char* motivo, const char* chave) {
+  TRetornoManager r;
+  r.situacao = codigo;
+  r.descricaoSituacao = motivo;
+  r.chaveAcesso = chave;
+  r.protocolo = "135260000004799";
+  r.dataAutorizacao = "16/12/2026 10:20:30";
+  return r;
+}
+
+const char* const kChave = "35251212345678000195550010000047991000479910";
+const char* const kChaveEpec = "35251212345678000195550010000047994000479910";
+
+TEST_F(NativoTest, ReplyCodesBecomeTheDocumentsLetterAndItsLogLine) {
+  const struct {
+    const char* codigo;
+    const char* motivo;
+    const char* letra;   // the row afterwards
+    const char* linha;
+    TColor cor;
+    const char* protocolo;
+    int forma;
+  } casos[] = {
+      {"100", "Autorizado o uso da NF-e", "A", "NFe: 000004799 : Autorizado o uso da NF-e", clGreen, "135260000004799", 6},
+      {"110", "Uso Denegado", "G", "NFe: 000004799 : Código 110  Uso Denegado", clRed, nullptr, 6},
+      {"539", "Rejeição: Duplicidade de NF-e", "D", "NFe: 000004799 : Código 539  Rejeição: Duplicidade de NF-e", clRed,
+       nullptr, 1},
+      {"132", "Encerrado", "P", "NFe: 000004799 : Código 132  Encerrado", clBlack, nullptr, 6},
+  };
+  auto* f = new TF_eDoc_Nativo(Application);
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.codigo);
+    Exec("delete from tavro_nfe.nota_fiscal where id_nota_fiscal = 9010");
+    Nota(9010, "P", 4799);
+    Exec(std::string("update tavro_nfe.nota_fiscal set chave_acesso = '") + kChave +
+         "', forma_emissao = 6, justificativa_contingencia = 'SEFAZ fora do ar' where id_nota_fiscal = 9010");
+    f->RichProgresso->Lines()->Clear();
+    const TRetornoManager r = TF_eDoc_Nativo::normalizarRetorno(Lido(c.codigo, c.motivo, kChave), 9010);
+    EXPECT_EQ(r.numero_documento, "000004799");
+    EXPECT_EQ(r.modeloDocumento, "55");
+    EXPECT_FALSE(r.EPEC);
+    f->resolverNFe(9010, kChave, r);
+    EXPECT_EQ(Scalar("select situacao from tavro_nfe.nota_fiscal where id_nota_fiscal = 9010").asText(), c.letra);
+    EXPECT_EQ(Scalar("select forma_emissao from tavro_nfe.nota_fiscal where id_nota_fiscal = 9010").asDouble(), c.forma);
+    const auto protocolo = Scalar("select numero_protocolo from tavro_nfe.nota_fiscal where id_nota_fiscal = 9010");
+    if (c.protocolo) {
+      EXPECT_EQ(protocolo.asText(), c.protocolo);
+      EXPECT_EQ(Scalar("select to_char(data_autorizacao, 'dd/mm/yyyy hh24:mi:ss') from tavro_nfe.nota_fiscal "
+                       "where id_nota_fiscal = 9010")
+                    .asText(),
+                "16/12/2026 10:20:30");
+    } else {
+      EXPECT_TRUE(protocolo.isNull());
+    }
+    const QStringList linhas = f->RichProgresso->Lines()->ToQStringList();
+    ASSERT_FALSE(linhas.isEmpty());
+    EXPECT_EQ(linhas.last(), c.linha);
+    EXPECT_EQ(f->RichProgresso->LineColor(int(linhas.size()) - 1), c.cor);
+  }
+  // A letter C waits for the cancellation write: the log says so in red instead of a success.
+  f->RichProgresso->Lines()->Clear();
+  f->resolverNFe(9010, kChave, TF_eDoc_Nativo::normalizarRetorno(Lido("101", "Cancelamento homologado", kChave), 9010));
+  EXPECT_EQ(f->RichProgresso->Lines()->ToQStringList().last(), "Função ainda não instalada.");
+  EXPECT_EQ(f->RichProgresso->LineColor(f->RichProgresso->Lines()->Count() - 1), clRed);
+  f->Free();
+
+  try {
+    TF_eDoc_Nativo::normalizarRetorno(Lido("abc", "?", kChave), 9010);
+    ADD_FAILURE() << "a code that is not a number";
+  } catch (const Exception& e) {
+    EXPECT_TRUE(e.Message().startsWith("Atenção! O Manager eDoc encontrou problemas com este documento! Verifique! \r"));
+  }
+}
+
+TEST_F(NativoTest, ContingencyAnswersByModeAndReason) {
+  const struct {
+    const char* modo;
+    const char* codigo;
+    const char* motivo;
+    const char* chave;
+    const char* codigoFinal;
+    const char* letra;
+    QString texto;
+    bool epec;
+  } casos[] = {
+      {"EPEC", "124", "124 - Evento EPEC recebido", kChave, "124", "P", "NFe emitida em Contingência EPEC", true},
+      {"EPEC", "136", "Evento registrado e vinculado", kChave, "136", "D", "Evento registrado e vinculado", false},
+      {"FS-DA", "999", "999 - Nota registrada", kChave, "999", "P", "NFe emitida em Contingência FS-DA", false},
+      {"DPEC", "124", "124 DPEC recebido", kChave, "124", "P", "NFe emitida em Contingência DPEC", false},
+      {"SVC-AN", "100", "Autorizado registrada", kChave, "100", "A", "Autorizado registrada", false},
+      {"Normal", "468", "Rejeição: NF-e com EPEC pendente", kChaveEpec, "468", "D",
+       "Rejeição: NF-e com EPEC pendente\rPor Favor Aguarde o Compartilhamento do Evento EPEC pela Sefaz Nacional e "
+       "Realize a Trasmissão da NFe Novamente.",
+       true},
+      {"EPEC", "100", "Autorizado com EPEC enviado", kChave, "100", "A", "Autorizado com EPEC enviado", true},
+      {"EPEC", "124", "124 Evento EPEC enviado", kChave, "124", "P", "NFe emitida em Contingência EPEC", true},
+      {"Normal", "100", "Vinculado ao evento EPEC registrado", kChave, "100", "A", "Vinculado ao evento EPEC registrado", true},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string(c.modo) + " " + c.motivo);
+    const TRetornoManager r = TF_eDoc_Nativo::interpretarRetornoContingencia(9001, Lido(c.codigo, c.motivo, c.chave), false, c.modo);
+    EXPECT_EQ(r.codigoRetorno, c.codigoFinal);
+    EXPECT_EQ(r.situacao, c.letra);
+    EXPECT_EQ(r.descricaoRetorno, c.texto);
+    EXPECT_EQ(r.EPEC, c.epec);
+    EXPECT_EQ(r.id_documento, 9001);
+    EXPECT_TRUE(r.formaEmissao.isEmpty()) << "not taken over";
+  }
+  try {
+    TF_eDoc_Nativo::interpretarRetornoContingencia(9001, Lido("", "x", kChave), false, "EPEC");
+    ADD_FAILURE() << "an empty code";
+  } catch (const Exception& e) {
+    EXPECT_TRUE(e.Message().startsWith("Atenção! O Manager eDoc encontrou problemas com esta NFe! Verifique! \r"));
+    EXPECT_TRUE(e.Message().contains("este documento")) << "the reading's error inside";
+  }
+}
+
+TEST_F(NativoTest, ARefusedReplyIsReadBetweenItsTagsAndTheAuditRowTakesQuotes) {
+  const QString quebrada = QStringLiteral("lixo <retConsSitNFe><cStat>100</cStat><xMotivo>Autorizado o uso</xMotivo>"
+                                          "<chNFe>%1</chNFe><nProt>135260000000001</nProt>").arg(kChave);
+  const TRetornoManager r = TF_eDoc_Nativo::lerRetornoSincrono(quebrada, 9001);
+  EXPECT_EQ(r.codigoRetorno, "100");
+  EXPECT_EQ(r.situacao, "A");
+  EXPECT_EQ(r.protocolo, "135260000000001");
+  EXPECT_EQ(r.chaveAcesso, kChave);
+  EXPECT_EQ(r.descricaoRetorno, "Autorizado o uso");
+  EXPECT_FALSE(r.descricaoSituacao.isEmpty()) << "the database's text of the letter";
+  EXPECT_ANY_THROW(TF_eDoc_Nativo::lerRetornoSincrono("lixo sem etiquetas", 9001));
+
+  TF_eDoc_Nativo::Registra_Log_Retorno("F_eDoc_Nativo", "Envio", "Motivo d'água; drop table x");
+  EXPECT_EQ(Scalar("select observacao from tavro.log_tavro where form = 'F_eDoc_Nativo' and action = 'Envio'").asText(),
+            "Motivo d'água; drop table x");
+}
+
+TEST_F(NativoTest, ResolveConsultsEachNFeOfAnUnknownLotSettlesOneWithoutKeyAndRefusesOutsideNormal) {
+  const struct { int id; const char* chave; } notas[] = {
+      {9011, "35251212345678000195550010000048111000481110"},
+      {9012, "35251212345678000195550010000048121000481210"},
+      {9013, nullptr}};
+  for (const auto& n : notas) {
+    Nota(n.id, "P", n.id - 9011 + 4811);
+    Exec(std::string("update tavro_nfe.nota_fiscal set numero_recibo = '351000000000001', chave_acesso = ") +
+         (n.chave ? "'" + std::string(n.chave) + "'" : std::string("null")) + " where id_nota_fiscal = " + std::to_string(n.id));
+  }
+  sefaz->Roteiro("NFeConsultaProtocolo4", {"100", "539"});
+  Gerencia(9001, [&](TF_eDoc_Nativo& f) {
+    auto seleciona = [&](std::initializer_list<int> ids) {
+      Exec("delete from tavro.clausula_in where chave = 1");
+      for (int id : ids) Exec("insert into tavro.clausula_in (chave, numero) values (1, " + std::to_string(id) + ")");
+      f.Q_NFeSelecionada->Close();
+      f.Q_NFeSelecionada->Open();
+      return f.Q_NFeSelecionada;
+    };
+    const size_t antes = sefaz->Chamadas().size();  // the status read at the show
+    // Outside Normal nothing is asked of the authority.
+    f.comboModo->SetItemIndex(f.comboModo->Items()->IndexOf("EPEC"));
+    ui.expectBox("Atenção! Somente é possível utilizar o Resolve no modo Normal!", mrOk);
+    f.resolverNFeFacade(seleciona({9011}));
+    EXPECT_EQ(sefaz->Chamadas().size(), antes);
+    f.comboModo->SetItemIndex(0);
+
+    ui.expectBox("Atenção! Somente é permitido resolver NFe em Processamento!\rUtilize o botão enviar caso tenha NFe em Digitação.",
+                 mrOk);
+    f.resolverNFeFacade(seleciona({9011, 9001}));
+    EXPECT_EQ(Scalar("select situacao from tavro_nfe.nota_fiscal where id_nota_fiscal = 9011").asText(), "P");
+
+    // The receipt is unknown to the authority (106): no question, the documents one by one.
+    f.resolverNFeFacade(seleciona({9011, 9012, 9013}));
+    EXPECT_EQ(ui.script().pendingCount(), 0);
+    for (const auto& [id, letra] : {std::pair{9011, "A"}, {9012, "D"}, {9013, "D"}})
+      EXPECT_EQ(Scalar("select situacao from tavro_nfe.nota_fiscal where id_nota_fiscal = " + std::to_string(id)).asText(), letra)
+          << id;
+    const QStringList linhas = f.RichProgresso->Lines()->ToQStringList();
+    EXPECT_TRUE(linhas.contains("NFe Resolvida!!"));
+    EXPECT_EQ(linhas.count("Consultando NFe ..."), 2);
+    const int rejeitada = int(linhas.indexOf(QRegularExpression("^NFe: 000004812 : Código 539  .+")));
+    ASSERT_GE(rejeitada, 0) << linhas.join('|').toStdString();
+    EXPECT_EQ(f.RichProgresso->LineColor(rejeitada), clRed);
+    Png(f, "nativo_resolve");
+    std::vector<std::string> servicos;
+    for (size_t i = antes; i < sefaz->Chamadas().size(); ++i) servicos.push_back(sefaz->Chamadas()[i].servico);
+    EXPECT_EQ(servicos, (std::vector<std::string>{"NFeRetAutorizacao4", "NFeConsultaProtocolo4", "NFeConsultaProtocolo4"}));
+
+    // An NF-e issued in EPEC is transmitted again, as a lot of one.
+    Exec("update tavro_nfe.nota_fiscal set situacao = 'P', forma_emissao = 4, numero_recibo = null where id_nota_fiscal = 9012");
+    f.RichProgresso->Lines()->Clear();
+    f.resolverNFeFacade(seleciona({9012}));
+    EXPECT_EQ(f.RichProgresso->Lines()->ToQStringList().last(), "Função ainda não instalada.");
+    std::vector<double> transmitidas;
+    f.TransmitirLoteNFe = [&](double id) { transmitidas.push_back(id); };
+    f.resolverNFeFacade(seleciona({9012}));
+    EXPECT_EQ(transmitidas, std::vector<double>{9012});
+  });
+}
+
+TEST_F(NativoTest, ResolveOfThreeNFeOfOneReceiptAnsweredYesAndNo) {
+  for (const int resposta : {mrYes, mrNo}) {
+    SCOPED_TRACE(resposta == mrYes ? "Yes" : "No");
+    // Three NF-e sent in one lot whose receipt is still unread.
+    QString tx2;
+    std::vector<QString> chaves;
+    const int base = resposta == mrYes ? 4821 : 4831;
+    for (int i = 0; i < 3; ++i) {
+      fakesefaz::OpcoesExemplo o;
+      o.itens = 1;
+      o.nNF = QString::number(base + i);
+      tx2 += (tx2.isEmpty() ? QString() : QStringLiteral("\r\n")) + fakesefaz::Tx2Exemplo(o);
+      chaves.push_back(fakesefaz::ChaveExemplo(o));
+    }
+    Gerencia(9001, [&](TF_eDoc_Nativo& f) {
+      const QString envio = f.spdNFe->EnviarNF("1", f.spdNFe->AssinarNota(f.spdNFe->ConverterLoteParaXml(tx2)));
+      const QString recibo = ExtrairTextoEntre(envio, "<nRec", "</nRec");
+      ASSERT_FALSE(recibo.isEmpty()) << envio.toStdString();
+      Exec("delete from tavro.clausula_in where chave = 1");
+      for (int i = 0; i < 3; ++i) {
+        const int id = 9020 + base - 4821 + i;
+        Nota(id, "P", base + i);
+        Exec("update tavro_nfe.nota_fiscal set chave_acesso = '" + chaves[i].toStdString() + "', numero_recibo = '" +
+             recibo.toStdString() + "', arquivo_nfe = null where id_nota_fiscal = " + std::to_string(id));
+        Exec("insert into tavro.clausula_in (chave, numero) values (1, " + std::to_string(id) + ")");
+      }
+      f.Q_NFeSelecionada->Close();
+      f.Q_NFeSelecionada->Open();
+      const size_t antes = sefaz->Chamadas().size();
+      ui.expectBox("Deseja resolver todos os documentos em \"Processamento\" deste mesmo Lote/Recibo?", resposta);
+      f.resolverNFeFacade(f.Q_NFeSelecionada);
+      EXPECT_EQ(ui.script().pendingCount(), 0);
+      size_t consultas = 0;
+      for (size_t i = antes; i < sefaz->Chamadas().size(); ++i) consultas += sefaz->Chamadas()[i].servico == "NFeConsultaProtocolo4";
+      EXPECT_EQ(consultas, resposta == mrYes ? 0u : 3u);
+      for (int i = 0; i < 3; ++i) {
+        const std::string onde = " from tavro_nfe.nota_fiscal where id_nota_fiscal = " + std::to_string(9020 + base - 4821 + i);
+        EXPECT_EQ(Scalar("select situacao" + onde).asText(), "A");
+        EXPECT_FALSE(Scalar("select numero_protocolo" + onde).isNull());
+        if (resposta == mrYes)
+          EXPECT_TRUE(Scalar("select arquivo_nfe" + onde).asText().find("<nfeProc") != std::string::npos)
+              << "the authorised XML is stored";
+      }
+    });
+  }
+}
+
+TEST_F(NativoTest, StatusButtonReadsBothServersThenCoolsDownAndSkipsFsdaAndEpec) {
+  Gerencia(9001, [&](TF_eDoc_Nativo& f) {
+    auto status = [&] {
+      size_t n = 0;
+      for (const auto& c : sefaz->Chamadas()) n += c.servico == "NFeStatusServico4";
+      return n;
+    };
+    const size_t antes = status();
+    f.TimerAtualizaStatus->SetEnabled(false);
+    f.exibirLog("linha anterior", clBlack);
+    f.btnAtualizaStatus->Click();
+    // The contingency server has no address in this configuration: only the normal one is asked.
+    EXPECT_EQ(status(), antes + 1);
+    EXPECT_EQ(f.lblSefaz->Caption(), "Serviço em operação");
+    EXPECT_FALSE(f.btnAtualizaStatus->Enabled());
+    EXPECT_TRUE(f.TimerAtualizaStatus->Enabled());
+    EXPECT_EQ(f.RichProgresso->Lines()->Count(), 0) << "a valid certificate clears the log";
+    f.btnAtualizaStatus->Click();  // cooling down
+    EXPECT_EQ(status(), antes + 1);
+    f.btnAtualizaStatus->SetEnabled(true);
+    f.comboModo->SetItemIndex(f.comboModo->Items()->IndexOf("EPEC"));
+    f.atualizarStatusFacade();
+    EXPECT_EQ(status(), antes + 1) << "nothing in EPEC";
+    EXPECT_TRUE(f.btnAtualizaStatus->Enabled());
+  });
 }
 
 }  // namespace
