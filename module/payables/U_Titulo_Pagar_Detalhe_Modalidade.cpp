@@ -93,8 +93,6 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(TComponen
       Dado(Cria<TDBText>(this, PanelBanco, QStringLiteral("DBTextBancoModalidade"), 126, 23, 300, 17), "BANCO_MODALIDADE");
   Rotulo(this, PanelBanco, QStringLiteral("Valor"), 650, 4);
   DBEdit1 = Dado(Cria<TDBEdit>(this, PanelBanco, QStringLiteral("DBEdit1"), 650, 20, 120, 21), "VALOR");
-  // The searches and the bank registry come with the bank look-ups.
-  SpeedButton6->OnClick = [this](TObject*) { MostraTabBanco(); };
   DBEdit2->OnExit = [this](TObject*) { DBEdit2Exit(); };
 
   PageControl1 = Cria<TPageControl>(this, this, QStringLiteral("PageControl1"), 0, 85, 790, 500);
@@ -218,6 +216,7 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(TComponen
   Q_Grid->BeforeScroll = [this](TDataSet*) { SetaValorCampoBoleto(false); };
   Q_Grid->AfterScroll = [this](TDataSet*) { SetaValorCampoBoleto(false); };
   LigaBoletos();
+  LigaBancos();
   DoCreate();
 }
 

@@ -145,6 +145,9 @@ private:
   void CodigoBoletoSai(const TPaginaBoleto& p);
   void CodigoBoletoEnter(const TPaginaBoleto& p);
   void LigaBoletos();
+  // The supplier-bank edits of the credit pages and the paying bank's search.
+  void LigaBancos();
+  void BancoCreditoSai(TDBEdit* edit, int saida);
   // The bar-code bills' layout comes with the tribute payments.
   void ConfiguraLayoutContasTributos(const QString&) {}
   void dbeFilialCitiBankExit();

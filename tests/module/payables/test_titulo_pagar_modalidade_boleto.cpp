@@ -1,6 +1,7 @@
 // Bank slips on the modality form: the FEBRABAN tests of a typed code, the typed line turned
 // into its bar code, the cut of a code into the row by the bar-code type's layout with its
 // field grid, and the paying bank's exit, over the demo slip title.
+#include "module/framework/U_PesquisaGlobal.h"
 #include "module/payables/U_Titulo_Pagar_Detalhe_Modalidade.h"
 #include "module/payables/U_Titulo_Pagar_Modalidade_Boleto.h"
 #include "module/payables/test_modalidade_support.h"
@@ -295,6 +296,85 @@ TEST_F(BoletoTest, BancoPagadorRecusaSemRemessaEPropoeOBancoDoFornecedor) {
           EXPECT_EQ(C(m, "BANCO_CREDITO"), n.nome);
         },
         true, n.titulo);
+}
+
+TEST_F(BoletoTest, BancoDoFornecedorNasPaginasDeCredito) {
+  NaLinhaBoleto([&](TForm_& f, TQuery& m) {
+    const auto sai = [&](const char* edit) { f.Ctl<TDBEdit>(edit)->OnExit(nullptr); };
+    const auto banco = [&](const char* codigo) {
+      if (*codigo) m.FieldByName("CODIGO_BANCO_FORNECEDOR")->SetAsString(codigo);
+      else m.FieldByName("CODIGO_BANCO_FORNECEDOR")->Clear();
+    };
+    // Lenient: the name or nothing; Banco do Brasil itself drops the clearing house.
+    m.FieldByName("CODIGO_COMPENSACAO")->SetAsString("018");
+    banco("341");
+    sai("dbeCodBancoForn");
+    EXPECT_EQ(C(m, "BANCO_CREDITO"), "Itaú Unibanco");
+    EXPECT_EQ(C(m, "CODIGO_COMPENSACAO"), "018");
+    banco("1");
+    sai("dbeCodBancoForn");
+    EXPECT_EQ(C(m, "CODIGO_COMPENSACAO"), "");
+    for (const char* codigo : {"999", ""}) {
+      banco(codigo);
+      sai("dbeCodBancoFornItau");
+      EXPECT_EQ(C(m, "BANCO_CREDITO"), "") << codigo;
+    }
+    // Bradesco CNAB 240 warns and goes on; the code stays.
+    banco("999");
+    ui.expectBox(QStringLiteral("Banco não encontrado. Verifique!"), mrOk);
+    sai("dbeCodBancoFornBradesco");
+    EXPECT_EQ(C(m, "CODIGO_BANCO_FORNECEDOR"), "999");
+    // Strict: an unknown bank is refused with the page's wording; an empty edit keeps the name.
+    const struct {
+      const char* edit;
+      const char* caixa;
+    } estritas[] = {{"DBEdit156", "Banco do Fornecedor não Localizado! Por favor, verifique!"},
+                    {"edtSafraBancoFornecedor", "Banco do Fornecedor não Localizado! Por favor, verifique!"},
+                    {"Edt_CredioBancoFornecedorSicredi", "Banco do fornecedor não localizado! Por favor, verifique."}};
+    for (const auto& e : estritas) {
+      SCOPED_TRACE(e.edit);
+      m.FieldByName("BANCO_CREDITO")->SetAsString("x");
+      banco("999");
+      ui.expectBox(QString::fromUtf8(e.caixa), mrOk);
+      EXPECT_THROW(sai(e.edit), EAbort);
+      EXPECT_EQ(C(m, "BANCO_CREDITO"), "");
+      m.FieldByName("BANCO_CREDITO")->SetAsString("x");
+      banco("");
+      sai(e.edit);
+      EXPECT_EQ(C(m, "BANCO_CREDITO"), "x");
+      banco("237");
+      sai(e.edit);
+      EXPECT_EQ(C(m, "BANCO_CREDITO"), "Bradesco");
+    }
+    // HSBC's silent exit skips a zero code.
+    banco("0");
+    sai("dbeCodBancoFornHSBC");
+    EXPECT_EQ(C(m, "BANCO_CREDITO"), "Bradesco");
+    // F3 searches; the choice runs the exit, a cancel changes nothing.
+    ModalScript::push("F_PesquisaGlobal", [](TForm& form) {
+      auto& p = dynamic_cast<TF_PesquisaGlobal&>(form);
+      EXPECT_TRUE(p.Query->Locate(QStringLiteral("Código"), 409));
+      return mrOk;
+    });
+    Word f3 = VK_F3;
+    f.Ctl<TDBEdit>("dbeCodBancoFornUnb")->OnKeyDown(nullptr, f3, {});
+    EXPECT_EQ(C(m, "CODIGO_BANCO_FORNECEDOR"), "409");
+    EXPECT_EQ(C(m, "BANCO_CREDITO").toStdString(),
+              Scalar("select nome from tavro_fin.banco where codigo_banco = 409").asText());
+    ModalScript::push("F_PesquisaGlobal", [](TForm&) { return mrCancel; });
+    f.Ctl<TSpeedButton>("psqBancoUnb1")->Click();
+    EXPECT_EQ(C(m, "CODIGO_BANCO_FORNECEDOR"), "409");
+    // The paying bank's search lists only remittance banks and runs the paying bank's exit.
+    ModalScript::push("F_PesquisaGlobal", [](TForm& form) {
+      auto& p = dynamic_cast<TF_PesquisaGlobal&>(form);
+      EXPECT_TRUE(p.Query->Locate(QStringLiteral("Código"), 237));
+      return mrOk;
+    });
+    f.SpeedButton6->Click();
+    EXPECT_EQ(C(m, "CODIGO_BANCO_MODALIDADE"), "237");
+    EXPECT_EQ(f.leiaute_pagfor, "CNAB 240");
+    EXPECT_EQ(f.PageControl1->ActivePage()->Name(), "TabBradescoCNAB240");
+  });
 }
 
 }  // namespace
