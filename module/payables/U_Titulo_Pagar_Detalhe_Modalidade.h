@@ -22,6 +22,7 @@ class TField;
 class TQuery;
 class TWinControl;
 class TControl;
+class Variant;
 struct TPaginaBoleto;
 
 class TF_Titulo_Pagar_Detalhe_Modalidade : public TF_DetailGrid2 {
@@ -46,6 +47,8 @@ public:
   void SetaValorCampoBoleto(bool todosCampos);
   // Cuts the code of the paying bank's slip page into the row by the bar-code type's layout.
   void SetarCodBarraBoleto();
+  // The bank's default bar-code type, 0 for none.
+  static double TipoCodigoBarrasPadrao(const Variant& banco);
   // The paying bank's exit: proposes the supplier's bank, reads the bank's name and layout.
   void DBEdit2Exit();
   // The old Bradesco and HSBC pages show a modality's sub-page themselves; `mudou` is true on a
@@ -148,6 +151,8 @@ private:
   // The supplier-bank edits of the credit pages and the paying bank's search.
   void LigaBancos();
   void BancoCreditoSai(TDBEdit* edit, int saida);
+  // The supplier-bank exit of a slip page: the bank's name and its default bar-code type.
+  void BancoTituloSai(TDBEdit* edit, const char* rotulo);
   // The bar-code bills' layout comes with the tribute payments.
   void ConfiguraLayoutContasTributos(const QString&) {}
   void dbeFilialCitiBankExit();

@@ -45,7 +45,50 @@ Variant PesquisaBanco(const QString& sql) {
   return F_PesquisaGlobal->Open();
 }
 
+// The supplier-bank edits of the slip pages with the label that shows the bank's name.
+const struct {
+  const char* edit;
+  const char* rotulo;
+} kTitulos[] = {{"dbeCodBancoFornHSBC2", nullptr},
+                {"DBEditBancoTerceiro", nullptr},
+                {"edtBanrisulBancoFornecedorTT", "LblBancoFornBanrisul"},
+                {"edtSafraBancoFornecedorTT", "LblBancoFornSafra"},
+                {"edtSofisaBancoFornecedorTT", "LblBancoFornSofisa"},
+                {"DBEdtCodBancoFornSicoob", "LblBancoFornSicoob"},
+                {"DBEdt_CodBancoFornSicredi", "LblBancoFornSicredi"}};
+
 }  // namespace
+
+double TF_Titulo_Pagar_Detalhe_Modalidade::TipoCodigoBarrasPadrao(const Variant& banco) {
+  TQuery q;
+  q.SetDatabaseName(QStringLiteral("Data_Base"));
+  q.SQL().SetText(QStringLiteral("SELECT /*PRG #6018 */ T.ID_TIPO_CODBAR FROM TAVRO_FIN.TIPO_CODBAR T\n"
+                                 " WHERE T.CODIGO_BANCO = :codigo_banco AND T.CODIGO_BARRA_PADRAO = 1"));
+  q.ParamByName(QStringLiteral("codigo_banco")).SetValue(banco);
+  q.Open();
+  return q.Eof() || q.Fields()[0]->IsNull() ? 0 : q.Fields()[0]->AsFloat();
+}
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::BancoTituloSai(TDBEdit* edit, const char* rotulo) {
+  if (!MainTable || !MainTable->Active()) return;
+  TField* codigo = Campo("CODIGO_BANCO_FORNECEDOR");
+  if (rotulo) {
+    QString nome;
+    try {
+      nome = VarToStr(NomeBanco(codigo->Value()));
+    } catch (const Exception&) {
+      // only the name is shown
+    }
+    Legenda(rotulo, nome);
+  }
+  // The default type is fetched once per bank, and always while the row has none.
+  if ((!edit->Text().isEmpty() && Numero("CODIGO_BANCO_FORNECEDOR") != NovoCodBanco) || Vazio(Campo("ID_TIPO_CODBAR"))) {
+    const double tipo = TipoCodigoBarrasPadrao(codigo->Value());
+    NovoCodBanco = Numero("CODIGO_BANCO_FORNECEDOR");
+    if (tipo > 0) Campo("ID_TIPO_CODBAR")->SetAsFloat(tipo);
+  }
+  MontaGridCamposBoleto();
+}
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::BancoCreditoSai(TDBEdit* edit, int saida) {
   if (!MainTable || !MainTable->Active()) return;
@@ -106,6 +149,11 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::LigaBancos() {
   DBEdit2->OnKeyDown = [this](TObject*, Word& key, TShiftState) {
     if (key == VK_F3) SpeedButton6->Click();
   };
+  for (const auto& t : kTitulos) {
+    TDBEdit* edit = Ctl<TDBEdit>(t.edit);
+    const char* rotulo = t.rotulo;
+    edit->OnExit = [this, edit, rotulo](TObject*) { BancoTituloSai(edit, rotulo); };
+  }
   for (const auto& c : kCreditos) {
     TDBEdit* edit = Ctl<TDBEdit>(c.edit);
     TSpeedButton* botao = Ctl<TSpeedButton>(c.pesquisa);

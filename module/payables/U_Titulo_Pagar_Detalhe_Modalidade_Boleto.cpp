@@ -185,6 +185,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::LigaBoletos() {
       if (edit->CanFocus()) edit->SetFocus();
     };
     TDBRadioGroup* rg = Ctl<TDBRadioGroup>(p.layout);
+    rg->SetItemIndex(0);  // a new form reads bar codes
     rg->OnClick = [this, &p, rg](TObject*) {
       if (rg->ItemIndex() >= 0) Legenda(p.rotulo, rg->Items()->Strings(rg->ItemIndex()));
       if (MainTable && MainTable->Active()) MontaGridCamposBoleto();

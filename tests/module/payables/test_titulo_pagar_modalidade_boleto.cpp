@@ -377,4 +377,35 @@ TEST_F(BoletoTest, BancoDoFornecedorNasPaginasDeCredito) {
   });
 }
 
+TEST_F(BoletoTest, BancoDoTituloPropoeSeuTipoPadrao) {
+  NaLinhaBoleto([&](TForm_& f, TQuery& m) {
+    Banco(f, m, 41);
+    TDBEdit* e = f.Ctl<TDBEdit>("edtBanrisulBancoFornecedorTT");
+    const auto sai = [&](const char* banco) {
+      m.FieldByName("CODIGO_BANCO_FORNECEDOR")->SetAsString(banco);
+      e->OnExit(nullptr);
+    };
+    EXPECT_EQ(TForm_::TipoCodigoBarrasPadrao(237), 4);
+    EXPECT_EQ(TForm_::TipoCodigoBarrasPadrao(33), 0);  // Santander has no type
+    // A new bank brings its default and the grid of its fields; the same bank does not fetch again.
+    sai("341");
+    EXPECT_EQ(C(m, "ID_TIPO_CODBAR"), "2");
+    EXPECT_EQ(f.Ctl<TLabel>("LblBancoFornBanrisul")->Caption(), "Itaú Unibanco");
+    m.FieldByName("ID_TIPO_CODBAR")->SetAsInteger(3);
+    sai("341");
+    EXPECT_EQ(C(m, "ID_TIPO_CODBAR"), "3");
+    ASSERT_TRUE(f.Q_Grid->Active());
+    EXPECT_EQ(f.Q_Grid->RecordCount(), 1);  // type 3: the bar code's own number only
+    // A bank without a default keeps the type; an unknown bank empties the label.
+    sai("33");
+    EXPECT_EQ(C(m, "ID_TIPO_CODBAR"), "3");
+    sai("999");
+    EXPECT_EQ(f.Ctl<TLabel>("LblBancoFornBanrisul")->Caption(), "");
+    // Without a type the default is fetched even for the same bank.
+    m.FieldByName("ID_TIPO_CODBAR")->Clear();
+    sai("237");
+    EXPECT_EQ(C(m, "ID_TIPO_CODBAR"), "4");
+  });
+}
+
 }  // namespace
