@@ -188,7 +188,12 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::LigaBoletos() {
     rg->SetItemIndex(0);  // a new form reads bar codes
     rg->OnClick = [this, &p, rg](TObject*) {
       if (rg->ItemIndex() >= 0) Legenda(p.rotulo, rg->Items()->Strings(rg->ItemIndex()));
-      if (MainTable && MainTable->Active()) MontaGridCamposBoleto();
+      if (!MainTable || !MainTable->Active()) return;
+      // The third-party page goes through its bank's exit, which ends by rebuilding the grid.
+      if (qstrcmp(p.layout, "rg_Linha_Barra") == 0 && !Vazio(Campo("CODIGO_BANCO_FORNECEDOR")))
+        BancoTituloSai(Ctl<TDBEdit>("DBEditBancoTerceiro"), nullptr);
+      else
+        MontaGridCamposBoleto();
     };
     TDBGrid* g = Ctl<TDBGrid>((QByteArrayLiteral("grdCampos") + p.sub).constData());
     g->SetDataSource(DS_Grid.get());

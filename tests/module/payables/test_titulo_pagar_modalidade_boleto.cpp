@@ -405,6 +405,18 @@ TEST_F(BoletoTest, BancoDoTituloPropoeSeuTipoPadrao) {
     m.FieldByName("ID_TIPO_CODBAR")->Clear();
     sai("237");
     EXPECT_EQ(C(m, "ID_TIPO_CODBAR"), "4");
+    // Bradesco's third-party page: its layout choice goes through the bank's exit when a bank is set.
+    Banco(f, m, 237, "");
+    auto* rg = f.Ctl<TDBRadioGroup>("rg_Linha_Barra");
+    m.FieldByName("ID_TIPO_CODBAR")->Clear();
+    m.FieldByName("CODIGO_BANCO_FORNECEDOR")->Clear();
+    rg->SetItemIndex(1);
+    EXPECT_EQ(C(m, "ID_TIPO_CODBAR"), "");
+    m.FieldByName("CODIGO_BANCO_FORNECEDOR")->SetAsInteger(237);
+    rg->SetItemIndex(0);
+    EXPECT_EQ(C(m, "ID_TIPO_CODBAR"), "4");
+    EXPECT_EQ(f.Ctl<TLabel>("lblCodigoBarraTerceiro")->Caption(), "Código de Barra");
+    EXPECT_EQ(f.Q_Grid->RecordCount(), 7);
   });
 }
 
