@@ -93,16 +93,7 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(TComponen
       Dado(Cria<TDBText>(this, PanelBanco, QStringLiteral("DBTextBancoModalidade"), 126, 23, 300, 17), "BANCO_MODALIDADE");
   Rotulo(this, PanelBanco, QStringLiteral("Valor"), 650, 4);
   DBEdit1 = Dado(Cria<TDBEdit>(this, PanelBanco, QStringLiteral("DBEdit1"), 650, 20, 120, 21), "VALOR");
-  // Searches and the bank registry come with the bank look-ups.
-  SpeedButton6->OnClick = [this](TObject*) { MostraTabBanco(); };
-  DBEdit2->OnExit = [this](TObject*) {
-    if (MainTable && MainTable->Active() && !Vazio(MainTable->FieldByName(QStringLiteral("CODIGO_BANCO_MODALIDADE")))) {
-      leiaute_pagfor = VarToStr(BuscaValorCampo(QStringLiteral("TAVRO_FIN.BANCO"), QStringLiteral("LEIAUTE_PAGFOR"),
-                                                QStringLiteral("CODIGO_BANCO"), QString(),
-                                                MainTable->FieldByName(QStringLiteral("CODIGO_BANCO_MODALIDADE"))->Value()));
-    }
-    MostraTabBanco();
-  };
+  DBEdit2->OnExit = [this](TObject*) { DBEdit2Exit(); };
 
   PageControl1 = Cria<TPageControl>(this, this, QStringLiteral("PageControl1"), 0, 85, 790, 500);
   PageControl1->SetAlign(alClient);
@@ -210,16 +201,22 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(TComponen
         if (qstrcmp(campos_[i], c) == 0) EditsFavorecido.push_back(e);
 
   // The built-in statements.
-  SQL_Boleto = tag + QStringLiteral("SELECT CAST(NULL AS VARCHAR2(100)) DESCRICAO_CAMPO, CAST(NULL AS VARCHAR2(100)) "
-                                    "VALOR_CAMPO, CAST(NULL AS VARCHAR2(100)) NOME_CAMPO FROM DUAL");
+  // One grid row; %1 tells the rows' parameters apart.
+  SQL_Boleto = QStringLiteral("SELECT CAST(:DESCRICAO_CAMPO%1 AS VARCHAR2(100)) DESCRICAO_CAMPO, CAST(:VALOR_CAMPO%1 AS "
+                              "VARCHAR2(100)) VALOR_CAMPO, CAST(:NOME_CAMPO%1 AS VARCHAR2(100)) NOME_CAMPO FROM DUAL");
   SQL_FilialCitiBank = ListaFilialCitiBank();
   SQL_TipoDocUnb = ListaTipoDocUnb();
-  Q_Grid = Consulta(consultas_, QStringLiteral("Q_Grid"), SQL_Boleto);
+  // Until a bar-code type fills it, the grid's statement is one empty row.
+  Q_Grid = Consulta(consultas_, QStringLiteral("Q_Grid"),
+                    tag + QStringLiteral("SELECT CAST(NULL AS VARCHAR2(100)) DESCRICAO_CAMPO, CAST(NULL AS VARCHAR2(100)) "
+                                         "VALOR_CAMPO, CAST(NULL AS VARCHAR2(100)) NOME_CAMPO FROM DUAL"));
   // The user edits the values of the grid's rows in place; the rows come from the bar-code type.
   Q_Grid->SetCachedUpdates(true);
   Q_Grid->BeforeInsert = [](TDataSet*) { Abort(); };
   Q_Grid->BeforeScroll = [this](TDataSet*) { SetaValorCampoBoleto(false); };
   Q_Grid->AfterScroll = [this](TDataSet*) { SetaValorCampoBoleto(false); };
+  LigaBoletos();
+  LigaBancos();
   DoCreate();
 }
 
@@ -255,9 +252,6 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::AbreListasPagamentoBanco() {
     q->Open();
   }
 }
-
-// Filled by the bar-code routines; until they come there is no slip field to copy.
-void TF_Titulo_Pagar_Detalhe_Modalidade::SetaValorCampoBoleto(bool) {}
 
 TField* TF_Titulo_Pagar_Detalhe_Modalidade::Campo(const char* nome) const {
   return MainTable->FieldByName(QString::fromLatin1(nome));

@@ -22,6 +22,8 @@ class TField;
 class TQuery;
 class TWinControl;
 class TControl;
+class Variant;
+struct TPaginaBoleto;
 
 class TF_Titulo_Pagar_Detalhe_Modalidade : public TF_DetailGrid2 {
 public:
@@ -41,8 +43,14 @@ public:
   void ConfiguraPaginaModalidade();
   // Reloads the database lists of the paying bank.
   void AbreListasPagamentoBanco();
-  // Copies the slip-field grid into the row; the grid is filled by the bar-code routines.
+  // Copies the slip-field grid into the row: every grid row, or the current one only.
   void SetaValorCampoBoleto(bool todosCampos);
+  // Cuts the code of the paying bank's slip page into the row by the bar-code type's layout.
+  void SetarCodBarraBoleto();
+  // The bank's default bar-code type, 0 for none.
+  static double TipoCodigoBarrasPadrao(const Variant& banco);
+  // The paying bank's exit: proposes the supplier's bank, reads the bank's name and layout.
+  void DBEdit2Exit();
   // The old Bradesco and HSBC pages show a modality's sub-page themselves; `mudou` is true on a
   // change of the list (with its writes), false on opening.
   void MostraSubpaginaBradesco(const QString& codigo, bool mudou);
@@ -89,6 +97,7 @@ public:
   TQuery* Q_FinalidadeTedPagto = nullptr;
   TQuery* Q_EmpresaLocal = nullptr;
   TQuery* Q_Grid = nullptr;
+  std::unique_ptr<TDataSource> DS_Grid;
   TPageControl* PageControl1 = nullptr;
   TDBRadioGroup* rgpBanrisulCamaraCompensacao = nullptr;
   TDBRadioGroup* ckb_Banrisul_tipo_chave_pix = nullptr;
@@ -133,8 +142,18 @@ private:
   void AplicaFavorecido();
   // Banco do Brasil's entries and their writes come with its tribute payments.
   void AplicaFormaLancamentoBB() {}
-  // The slip-field grid and the bar-code bills' layout come with the bar-code routines.
-  void MontaGridCamposBoleto() {}
+  // The grid of the fields the row's bar-code type fills, with the row's values.
+  void MontaGridCamposBoleto();
+  const TPaginaBoleto* PaginaBoletoAtual() const;
+  void CodigoBoletoSai(const TPaginaBoleto& p);
+  void CodigoBoletoEnter(const TPaginaBoleto& p);
+  void LigaBoletos();
+  // The supplier-bank edits of the credit pages and the paying bank's search.
+  void LigaBancos();
+  void BancoCreditoSai(TDBEdit* edit, int saida);
+  // The supplier-bank exit of a slip page: the bank's name and its default bar-code type.
+  void BancoTituloSai(TDBEdit* edit, const char* rotulo);
+  // The bar-code bills' layout comes with the tribute payments.
   void ConfiguraLayoutContasTributos(const QString&) {}
   void dbeFilialCitiBankExit();
   void AjustaPorGrupos(int banco);

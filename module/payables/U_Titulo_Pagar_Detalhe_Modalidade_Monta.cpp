@@ -3,6 +3,9 @@
 #include <QToolButton>
 
 #include "module/payables/U_Titulo_Pagar_Detalhe_Modalidade_p.h"
+#include "module/payables/U_Titulo_Pagar_Modalidade_Boleto.h"
+#include "platform/ui/DBGrids.h"
+#include <tuple>
 
 using namespace modalidade;
 
@@ -332,9 +335,15 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MontaSubpagina(TTabSheet* aba, const QS
     grupo(QString::fromLatin1(b->layout), " Tipo Lay-Out ", "", {{"Código de Barra", "B"}, {"Linha Digitável", "L"}}, 260);
     ligados_.pop_back();
     campos_.pop_back();
-    TPanel* p = fl.Painel(QString(), 440, 40);
-    Cria<TLabel>(this, p, QString(), 0, 0, 200, 14)->SetCaption(QStringLiteral("Código de Barras / Linha Digitável"));
+    const TPaginaBoleto* pb = nullptr;
+    for (const TPaginaBoleto& x : PaginasBoleto())
+      if (s == QLatin1String(x.sub)) pb = &x;
+    TPanel* p = fl.Painel(QString(), 460, 40);
+    Cria<TLabel>(this, p, QString::fromLatin1(pb->rotulo), 0, 0, 200, 14)->SetCaption(QStringLiteral("Código de Barra"));
     Cria<TEdit>(this, p, QString::fromLatin1(b->codigo), 0, 16, 430, 21);
+    auto* limpa = Cria<TSpeedButton>(this, p, QString::fromLatin1(pb->limpa), 432, 16, 23, 21);
+    limpa->SetCaption(QStringLiteral("X"));
+    limpa->SetHint(QStringLiteral("Limpar"));
     fl.Quebra();
     if (b->banco) {
       bancoFornecedor(QString::fromLatin1(b->banco), s + QStringLiteral("_psqBanco"));
@@ -350,6 +359,19 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MontaSubpagina(TTabSheet* aba, const QS
     campo(s + QStringLiteral("_VENC"), "Vencimento", "DATA_VENCIMENTO_BOLETO", 90);
     campo(s + QStringLiteral("_PAG"), "Pagamento", "DATA_PAGAMENTO_BOLETO", 90);
     campo(s + QStringLiteral("_NOSSO_NUMERO"), "Nosso Número", "NOSSO_NUMERO", 140);
+    fl.Quebra();
+    // The fields the bar-code type fills, for correction.
+    TPanel* pg = fl.Painel(QString(), 560, 150);
+    auto* grade = Cria<TDBGrid>(this, pg, QStringLiteral("grdCampos") + s, 0, 0, 556, 146);
+    grade->SetOptions(grade->Options() | dgEditing);
+    for (const auto& [campo, titulo, largura] : {std::tuple{"DESCRICAO_CAMPO", "Campo", 240},
+                                                 std::tuple{"VALOR_CAMPO", "Valor", 290}}) {
+      TColumn* c = grade->Columns()->Add();
+      c->SetFieldName(QString::fromLatin1(campo));
+      c->Title()->SetCaption(QString::fromLatin1(titulo));
+      c->SetWidth(largura);
+      c->SetReadOnly(qstrcmp(campo, "DESCRICAO_CAMPO") == 0);
+    }
     fl.Quebra();
     if (s == QLatin1String("TabDupBancariaBB") || s == QLatin1String("TabDupBancariaReal")) {
       const QString sufixo = s.mid(14);

@@ -82,6 +82,11 @@ void payablesDetail(Context& c);  // a title settled every way, histories, block
 void payablesReceipts(Context& c);  // a payee paid in parts, in two companies, with a rebate and a reversal
 void payablesAdvances(Context& c);  // an advance that paid a title and is being reimbursed
 void payablesModality(Context& c);  // paying banks with their layout, a title with modality rows
+void payablesBarCodeTypes(Context& c);  // bar-code types with their layouts, a title paid by a slip
+// A bar code with its general digit, and its typed line with the field digits.
+std::string demoCodigoBarras(const std::string& banco, const std::string& fator, const std::string& valor,
+                             const std::string& livre);
+std::string demoLinhaDigitavel(const std::string& codigoBarras);
 void itemTaxes(Context& c);    // credits by CFOP, DIFAL parameters, fuels, the reform and items' IBS/CBS
 void itemTaxation(Context& c);  // PIS/COFINS defaults and class rows, a court-order purchase with shares
 void itemDetail(Context& c);   // NF-e items behind goods items, units, suppliers' codes, complements

@@ -187,6 +187,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::payablesInstallments(c);
     demo::payablesInvoiceTitles(c);
     demo::payablesModality(c);
+    demo::payablesBarCodeTypes(c);
     demo::itemTaxes(c);
     demo::itemTaxation(c);
     demo::itemDetail(c);
