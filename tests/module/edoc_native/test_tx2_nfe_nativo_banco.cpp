@@ -192,6 +192,9 @@ struct RegraNativa {
   bool presente;
 };
 
+// The rule's name in test listings, not the bytes of its pointers.
+void PrintTo(const RegraNativa& r, std::ostream* os) { *os << r.nome; }
+
 #define ANTES_DA_REFORMA "update tavro.config_tavro set inicio_reforma_tributaria = '01/01/2027'"
 #define SEM_IBS "update tavro_nfe.item_nota set situacao_tributaria_ibscbs = null where codigo_produto = 'MOT-30'"
 #define DIFERIMENTO "update tavro_nfe.item_nota set perc_diferimento_ibs_uf = 100, valor_diferimento_ibs_uf = 2" \

@@ -97,6 +97,9 @@ struct Regra {
   const char* valor;
 };
 
+// The rule's name in test listings, not the bytes of its pointers.
+void PrintTo(const Regra& r, std::ostream* os) { *os << r.nome; }
+
 
 
 const Regra kRegras[] = {
