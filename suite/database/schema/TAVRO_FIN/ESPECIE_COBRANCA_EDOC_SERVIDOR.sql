@@ -1,4 +1,0 @@
--- The checkout a card charge kind goes through (1: the card-payment checkout service).
-ALTER TABLE TAVRO_FIN.ESPECIE_COBRANCA ADD (
-  TIPO_INTEGRACAO_API  NUMBER(2)
-);
