@@ -825,19 +825,24 @@ inline std::string cnpjRecebedor() {
          " ELSE LPAD(TAVRO.SO_NUMERO(E.CGC), 14, '0') END END";
 }
 
+// The card payment's columns both builders write alike; `cred` is the card company's CNPJ.
+inline std::string colunasPagamentoCartao(const std::string& cred) {
+  return "SELECT NVL(N.FORMA_PGTO_SEFAZ, '03') \"TPAG_YA02\",\n"
+         "       CASE WHEN " + vigente("2020.006", "1.20", ":EMPRESA") +
+         " AND NVL(N.FORMA_PGTO_SEFAZ, '03') = '99' THEN N.DESCRICAO_PAGAMENTO END \"xPag_YA02a\",\n"
+         "       TO_CHAR(N.VALOR_TOTAL, 'FM999999999999990.00') \"VPAG_YA03\",\n"
+         "       CASE WHEN N.TIPO_DOCUMENTO <> 0 THEN '1' END \"TPINTEGRA_YA04A\",\n"
+         "       CASE WHEN " + vigente("2020.006", "1.10", ":EMPRESA") +
+         " THEN CASE WHEN N.TIPO_DOCUMENTO = 1 THEN CASE WHEN :ENVIOU_B25C = '1' THEN :CNPJ_INTERMED ELSE " + cred +
+         " END END ELSE " + cred + " END \"CNPJ_YA05\",\n"
+         "       " + codigoBandeiraSQL("T.BANDEIRA") + " \"TBAND_YA06\",\n"
+         "       T.CODIGO_AUTORIZACAO \"CAUT_YA07\", '0.00' \"VTROCO_YA09\",\n";
+}
+
 inline const QString& sqlTagsNFePagamentoCartao() {
   const std::string cred = "TAVRO.SO_NUMERO(CR.CPF_CNPJ)";
   static const QString s = QString::fromStdString(
-      "SELECT NVL(N.FORMA_PGTO_SEFAZ, '03') \"TPAG_YA02\",\n"
-      "       CASE WHEN " + vigente("2020.006", "1.20", ":EMPRESA") +
-      " AND NVL(N.FORMA_PGTO_SEFAZ, '03') = '99' THEN N.DESCRICAO_PAGAMENTO END \"xPag_YA02a\",\n"
-      "       TO_CHAR(N.VALOR_TOTAL, 'FM999999999999990.00') \"VPAG_YA03\",\n"
-      "       CASE WHEN N.TIPO_DOCUMENTO <> 0 THEN '1' END \"TPINTEGRA_YA04A\",\n"
-      "       CASE WHEN " + vigente("2020.006", "1.10", ":EMPRESA") +
-      " THEN CASE WHEN N.TIPO_DOCUMENTO = 1 THEN CASE WHEN :ENVIOU_B25C = '1' THEN :CNPJ_INTERMED ELSE " + cred +
-      " END END ELSE " + cred + " END \"CNPJ_YA05\",\n"
-      "       " + codigoBandeiraSQL("T.BANDEIRA") + " \"TBAND_YA06\",\n"
-      "       T.CODIGO_AUTORIZACAO \"CAUT_YA07\", '0.00' \"VTROCO_YA09\",\n"
+      colunasPagamentoCartao(cred) +
       "       CASE WHEN " + vigente("2023.004", "1.11", ":EMPRESA") + " AND LENGTH(" + cred + ") > 11 THEN LPAD(" + cred +
       ", 14, '0') END \"CNPJPag_YA03c\",\n"
       "       " + cnpjRecebedor() + " \"CNPJReceb_YA07a\",\n"
