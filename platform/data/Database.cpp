@@ -1,4 +1,3 @@
-#include <QRegularExpression>
 #include <algorithm>
 
 #include "platform/data/DBTables.h"
@@ -24,18 +23,7 @@ std::vector<TDatabase*>& registry() {
 std::shared_ptr<sqlengine::Connection> connectTo(const QString& server, const QString& user, const QString& password) {
   static const QString kOdbc = QStringLiteral("odbc:");
   if (!server.startsWith(kOdbc, Qt::CaseInsensitive)) return sqlengine::Connection::open(server.toStdString());
-  QString connect = server.mid(kOdbc.size());
-  auto has = [&](const QString& key) {
-    return QRegularExpression(QStringLiteral("(^|;)\\s*") + key + QStringLiteral("\\s*="), QRegularExpression::CaseInsensitiveOption)
-        .match(connect)
-        .hasMatch();
-  };
-  if (!user.isEmpty() && !has(QStringLiteral("UID"))) connect += QStringLiteral(";UID=") + user;
-  if (!password.isEmpty() && !has(QStringLiteral("PWD"))) {
-    QString escaped = password;
-    connect += QStringLiteral(";PWD={") + escaped.replace(u'}', QStringLiteral("}}")) + u'}';
-  }
-  return odbc::open(connect.toStdString());
+  return odbc::open(odbc::withLogin(server.mid(kOdbc.size()).toStdString(), user.toStdString(), password.toStdString()));
 }
 
 }  // namespace

@@ -518,27 +518,33 @@ class OdbcBackend final : public sqlengine::Backend {
     name = parts.back();
     if (parts.size() == 2) package = parts[0];
     if (parts.size() >= 3) schema = parts[0], package = parts[1];
-    SQLHSTMT h = SQL_NULL_HSTMT;
-    link_->check(SQLAllocHandle(SQL_HANDLE_STMT, link_->dbc, &h), SQL_HANDLE_DBC, link_->dbc);
-    auto arg = [](const std::string& s) { return s.empty() ? nullptr : (SQLCHAR*)s.c_str(); };
-    SQLRETURN rc = SQLProcedureColumns(h, arg(package), package.empty() ? 0 : SQL_NTS, arg(schema), schema.empty() ? 0 : SQL_NTS,
-                                       (SQLCHAR*)name.c_str(), SQL_NTS, nullptr, 0);
-    if (SQL_SUCCEEDED(rc)) {
-      while (SQL_SUCCEEDED(SQLFetch(h))) {
-        SQLCHAR column[256] = {0};
-        SQLSMALLINT type = 0;
-        SQLLEN ind = 0;
-        SQLGetData(h, 4, SQL_C_CHAR, column, sizeof column, &ind);
-        SQLGetData(h, 5, SQL_C_SSHORT, &type, 0, &ind);
-        if (type == SQL_RESULT_COL) continue;
-        sqlengine::Param p;
-        p.name = type == SQL_RETURN_VALUE ? "RESULT" : upper(reinterpret_cast<char*>(column));
-        p.in = type == SQL_PARAM_INPUT || type == SQL_PARAM_INPUT_OUTPUT;
-        p.out = type != SQL_PARAM_INPUT;
-        r.push_back(std::move(p));
+    std::vector<Recorder::ProcedureColumn> rows;
+    if (!recorder || !recorder->procedureColumns(package, schema, name, rows)) {
+      SQLHSTMT h = SQL_NULL_HSTMT;
+      link_->check(SQLAllocHandle(SQL_HANDLE_STMT, link_->dbc, &h), SQL_HANDLE_DBC, link_->dbc);
+      auto arg = [](const std::string& s) { return s.empty() ? nullptr : (SQLCHAR*)s.c_str(); };
+      SQLRETURN rc = SQLProcedureColumns(h, arg(package), package.empty() ? 0 : SQL_NTS, arg(schema),
+                                         schema.empty() ? 0 : SQL_NTS, (SQLCHAR*)name.c_str(), SQL_NTS, nullptr, 0);
+      if (SQL_SUCCEEDED(rc)) {
+        while (SQL_SUCCEEDED(SQLFetch(h))) {
+          SQLCHAR column[256] = {0};
+          SQLSMALLINT type = 0;
+          SQLLEN ind = 0;
+          SQLGetData(h, 4, SQL_C_CHAR, column, sizeof column, &ind);
+          SQLGetData(h, 5, SQL_C_SSHORT, &type, 0, &ind);
+          rows.push_back({reinterpret_cast<char*>(column), type});
+        }
       }
+      SQLFreeHandle(SQL_HANDLE_STMT, h);
     }
-    SQLFreeHandle(SQL_HANDLE_STMT, h);
+    for (const auto& row : rows) {
+      if (row.type == SQL_RESULT_COL) continue;
+      sqlengine::Param p;
+      p.name = row.type == SQL_RETURN_VALUE ? "RESULT" : upper(row.name);
+      p.in = row.type == SQL_PARAM_INPUT || row.type == SQL_PARAM_INPUT_OUTPUT;
+      p.out = row.type != SQL_PARAM_INPUT;
+      r.push_back(std::move(p));
+    }
     return r;
   }
 
@@ -602,6 +608,31 @@ std::string maskPassword(const std::string& connect) {
   if (b == std::string::npos || b == e) return connect;
   std::string r = connect;
   return r.replace(b, e - b, "****");
+}
+
+bool hasPassword(const std::string& connect) { return passwordSpan(connect).first != std::string::npos; }
+
+std::string withLogin(const std::string& connect, const std::string& user, const std::string& password) {
+  auto has = [&](const char* key) {
+    const std::string u = upper(connect);
+    for (size_t at = u.find(key); at != std::string::npos; at = u.find(key, at + 1)) {
+      size_t b = at;
+      while (b > 0 && u[b - 1] == ' ') --b;
+      if (b > 0 && u[b - 1] != ';') continue;
+      size_t e = at + std::strlen(key);
+      while (e < u.size() && u[e] == ' ') ++e;
+      if (e < u.size() && u[e] == '=') return true;
+    }
+    return false;
+  };
+  std::string r = connect;
+  if (!user.empty() && !has("UID")) r += ";UID=" + user;
+  if (!password.empty() && !hasPassword(connect)) {
+    r += ";PWD={";
+    for (char c : password) r += c == '}' ? std::string("}}") : std::string(1, c);
+    r += '}';
+  }
+  return r;
 }
 
 std::shared_ptr<sqlengine::Connection> open(const std::string& connect) {

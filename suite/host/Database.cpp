@@ -5,8 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <stdexcept>
 
+#include "platform/odbc/Odbc.h"
 #include "platform/sqlengine/Engine.h"
 #include "suite/database/Database.h"
 #include "suite/database/DemoData.h"
@@ -38,20 +40,48 @@ const Parameters kDriver = {
 
 }  // namespace
 
-void PrepareSession(sqlengine::Connection& connection, int company) {
+std::shared_ptr<sqlengine::Connection> OpenServer(const QString& dataSource, const QString& user, const QString& password) {
+  try {
+    return odbc::open(odbc::withLogin(dataSource.toStdString(), user.toStdString(), password.toStdString()));
+  } catch (const sqlengine::Error& e) {
+    // The driver's text may quote the connection string; the password never reaches the user.
+    QString why = QString::fromStdString(e.text());
+    if (!password.isEmpty()) why.replace(password, QStringLiteral("****"));
+    throw std::runtime_error(QStringLiteral("Não foi possível conectar à fonte de dados \"%1\"%2: %3")
+                                 .arg(QString::fromStdString(odbc::maskPassword(dataSource.toStdString())),
+                                      user.isEmpty() ? QString() : QStringLiteral(" como ") + user, why)
+                                 .toStdString());
+  }
+}
+
+QString ServerName(const QString& dataSource) {
+  return QStringLiteral("odbc:") + QString::fromStdString(odbc::maskPassword(dataSource.toStdString()));
+}
+
+void PrepareSession(sqlengine::Connection& connection, int company, const QString& rolePassword) {
+  if (!rolePassword.isEmpty()) {
+    // The password goes into the statement text: only a plain Oracle word is taken.
+    const bool plain = std::all_of(rolePassword.begin(), rolePassword.end(), [](QChar c) {
+      return (c.isLetterOrNumber() && c.unicode() < 128) || c == u'_' || c == u'$' || c == u'#';
+    });
+    if (!plain) throw std::runtime_error("A senha do papel TAVRO_USER (TAVRO_ROLE_PASSWORD) é inválida.");
+    connection.execute("SET ROLE TAVRO_USER IDENTIFIED BY " + rolePassword.toStdString());
+  }
   connection.execute("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
   sqlengine::Binds b;
   b.set("EMPRESA", sqlengine::Value::number(company));
   connection.execute("BEGIN TAVRO.PKG_TAVRO.SET_EMPRESA(:empresa); END;", b);
 }
 
-Parameters SessionParameters(const QString& server, sqlengine::Connection& connection, int language) {
+Parameters SessionParameters(const QString& server, sqlengine::Connection& connection, int language,
+                             const QString& password) {
   Parameters p = {
       {QStringLiteral("SERVER NAME"), server},
       {QStringLiteral("USER NAME"), QString::fromStdString(connection.session().user)},
-      {QStringLiteral("DEFAULT COMPANY"), QString::number(kDefaultCompany)},
-      {QStringLiteral("LANGUAGE"), QString::number(language)},
   };
+  if (!password.isEmpty()) p.emplace_back(QStringLiteral("PASSWORD"), password);
+  p.emplace_back(QStringLiteral("DEFAULT COMPANY"), QString::number(kDefaultCompany));
+  p.emplace_back(QStringLiteral("LANGUAGE"), QString::number(language));
   p.insert(p.end(), kDriver.begin(), kDriver.end());
   return p;
 }

@@ -23,13 +23,24 @@ using Parameters = std::vector<std::pair<QString, QString>>;  // key, value in o
 // database of the suite.
 std::shared_ptr<sqlengine::Connection> OpenDatabase(const QString& path);
 
-// The suite's log-in on the host's session: national-language settings and the company.
-// The module relies on a handed-over session carrying both.
-void PrepareSession(sqlengine::Connection& connection, int company);
+// Connects to a database server through an ODBC data source ("DSN=TAVRO" or a whole
+// connection string) as `user`; makes nothing on it. Throws std::runtime_error with the user's
+// message naming the data source, never the password.
+std::shared_ptr<sqlengine::Connection> OpenServer(const QString& dataSource, const QString& user, const QString& password);
 
-// The connection's parameters as the host hands them over: server, user, company,
-// language and the driver settings.
-Parameters SessionParameters(const QString& server, sqlengine::Connection& connection, int language);
+// The SERVER NAME that reaches the same data source from the module's own connections.
+QString ServerName(const QString& dataSource);
+
+// The suite's log-in on the host's session: the application role when its password is given,
+// national-language settings and the company. The module relies on a handed-over session
+// carrying them. Throws std::runtime_error for a role password that is not a plain word.
+void PrepareSession(sqlengine::Connection& connection, int company, const QString& rolePassword = {});
+
+// The connection's parameters as the host hands them over: server, user (and the password,
+// which the module's own connections need; the hand-over deletes the rows), company, language
+// and the driver settings.
+Parameters SessionParameters(const QString& server, sqlengine::Connection& connection, int language,
+                             const QString& password = {});
 
 // One row per parameter in tavro.tavro_session, named "*BDE*" + key, in order of n_value.
 void WriteSessionParameters(sqlengine::Connection& connection, const Parameters& parameters);

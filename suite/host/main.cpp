@@ -1,6 +1,7 @@
-// tavro-host: the suite's host application on the embedded database. It opens the database,
-// leaves its connection parameters in the session table, loads the module at run time and
-// hands the connection over, then opens the incoming-invoices workspace.
+// tavro-host: the suite's host application, on the embedded database or on a server reached
+// through ODBC. It opens the database, leaves its connection parameters in the session table,
+// loads the module at run time and hands the connection over, then opens the incoming-invoices
+// workspace.
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -9,10 +10,16 @@
 #include <QMessageBox>
 #include <QStandardPaths>
 
+#include <termios.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <memory>
+#include <string>
 
+#include "platform/odbc/Odbc.h"
 #include "platform/sqlengine/Engine.h"
 #include "suite/host/Database.h"
 #include "suite/host/Module.h"
@@ -21,6 +28,8 @@ namespace {
 
 struct Options {
   QString database;
+  QString dataSource;  // an ODBC data source instead of the embedded database
+  QString user;
   int language = 1;
   QString screenshot;
   bool nonModal = false;
@@ -47,6 +56,28 @@ QString defaultDatabase() {
   if (!env.isEmpty()) return env;
   return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
       .filePath(QStringLiteral("tavro/demo.db"));
+}
+
+// The server's password: from TAVRO_PASSWORD, or typed on the terminal without echo. Never an
+// argument, which every user of the machine can read in the process list.
+QString serverPassword(const QString& dataSource, const QString& user) {
+  if (qEnvironmentVariableIsSet("TAVRO_PASSWORD")) return qEnvironmentVariable("TAVRO_PASSWORD");
+  if (!isatty(STDIN_FILENO)) return {};
+  std::fprintf(stderr, "Senha de %s em %s: ", user.isEmpty() ? "(usuário da fonte)" : user.toLocal8Bit().constData(),
+               dataSource.toLocal8Bit().constData());
+  std::fflush(stderr);
+  termios saved{};
+  const bool tty = tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (tty) {
+    termios quiet = saved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+  }
+  std::string line;
+  std::getline(std::cin, line);
+  if (tty) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+  std::fprintf(stderr, "\n");
+  return QString::fromLocal8Bit(line.c_str());
 }
 
 // The user reads the message in a box when there is a screen, and always on stderr.
@@ -83,11 +114,21 @@ int main(int argc, char** argv) {
                                      QStringLiteral("Abre o compositor de notificações para alguns clientes."));
   const QCommandLineOption payablesOpt(QStringLiteral("titulos-pagar"),
                                        QStringLiteral("Abre os títulos a pagar em vez das notas de entrada."));
-  parser.addOptions({databaseOpt, languageOpt, screenshotOpt, nonModalOpt, notifyOpt, payablesOpt});
+  const QCommandLineOption dataSourceOpt(
+      QStringLiteral("data-source"),
+      QStringLiteral("Fonte de dados ODBC do servidor Oracle, por exemplo DSN=TAVRO, em vez do banco embutido. "
+                     "A senha vem da variável TAVRO_PASSWORD ou é pedida no terminal."),
+      QStringLiteral("ODBC"));
+  const QCommandLineOption userOpt(QStringLiteral("user"), QStringLiteral("Usuário do servidor (com --data-source)."),
+                                   QStringLiteral("NOME"));
+  parser.addOptions({databaseOpt, dataSourceOpt, userOpt, languageOpt, screenshotOpt, nonModalOpt, notifyOpt, payablesOpt});
   parser.process(app);
 
   Options opt;
   opt.database = parser.value(databaseOpt);
+  opt.dataSource = parser.value(dataSourceOpt).trimmed();
+  if (opt.dataSource.startsWith(QStringLiteral("odbc:"), Qt::CaseInsensitive)) opt.dataSource = opt.dataSource.mid(5);
+  opt.user = parser.value(userOpt);
   opt.screenshot = parser.value(screenshotOpt);
   opt.nonModal = parser.isSet(nonModalOpt);
   opt.notify = parser.isSet(notifyOpt);
@@ -98,9 +139,27 @@ int main(int argc, char** argv) {
 
   std::shared_ptr<sqlengine::Connection> connection;
   try {
-    connection = host::OpenDatabase(opt.database);
-    host::PrepareSession(*connection, host::kDefaultCompany);
-    host::WriteSessionParameters(*connection, host::SessionParameters(opt.database, *connection, opt.language));
+    if (opt.dataSource.isEmpty()) {
+      connection = host::OpenDatabase(opt.database);
+      host::PrepareSession(*connection, host::kDefaultCompany);
+      host::WriteSessionParameters(*connection, host::SessionParameters(opt.database, *connection, opt.language));
+    } else {
+      if (odbc::hasPassword(opt.dataSource.toStdString()))
+        return fail(QStringLiteral("A senha não vai na linha de comando: use a variável TAVRO_PASSWORD ou "
+                                   "digite-a quando for pedida."),
+                    2);
+      // A server holds the installation's data: nothing is created or filled on it.
+      const QString password = serverPassword(opt.dataSource, opt.user);
+      connection = host::OpenServer(opt.dataSource, opt.user, password);
+      try {
+        host::PrepareSession(*connection, host::kDefaultCompany, qEnvironmentVariable("TAVRO_ROLE_PASSWORD"));
+        host::WriteSessionParameters(
+            *connection, host::SessionParameters(host::ServerName(opt.dataSource), *connection, opt.language, password));
+      } catch (const std::exception& e) {
+        return fail(QStringLiteral("Não foi possível iniciar a sessão na fonte de dados \"%1\": %2")
+                        .arg(host::ServerName(opt.dataSource).mid(5), QString::fromUtf8(e.what())));
+      }
+    }
   } catch (const std::exception& e) {
     return fail(QString::fromUtf8(e.what()));
   }

@@ -176,6 +176,22 @@ TEST(OdbcMaskPassword, HidesTheValueOfPwd) {
   for (const auto& [in, out] : cases) EXPECT_EQ(odbc::maskPassword(in), out) << in;
 }
 
+TEST(OdbcWithLogin, AddsUserAndQuotedPasswordOnlyWhenAbsent) {
+  struct Case {
+    const char *connect, *user, *password, *result;
+  };
+  const Case cases[] = {
+      {"DSN=TAVRO", "tavro", "s3", "DSN=TAVRO;UID=tavro;PWD={s3}"},
+      {"DSN=TAVRO", "tavro", "a;b}c", "DSN=TAVRO;UID=tavro;PWD={a;b}}c}"},
+      {"DSN=TAVRO; uid = outro", "tavro", "", "DSN=TAVRO; uid = outro"},
+      {"DSN=TAVRO;PWD=x", "", "y", "DSN=TAVRO;PWD=x"},
+      {"DSN=MEUID", "u", "", "DSN=MEUID;UID=u"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(odbc::withLogin(c.connect, c.user, c.password), c.result) << c.connect;
+  EXPECT_TRUE(odbc::hasPassword("DSN=A;Pwd=x"));
+  EXPECT_FALSE(odbc::hasPassword("DSN=MEUPWD"));
+}
+
 TEST(PositionalMarkers, NamesInOrderAndTextUntouched) {
   struct Case {
     const char* sql;

@@ -1,6 +1,7 @@
 // Datasets over an ODBC server: selection by SERVER NAME, saves under failures, blocks and
 // procedure calls as handed to ODBC.
 #include <QString>
+#include <sqlext.h>
 
 #include "Fixture.h"
 
@@ -50,6 +51,15 @@ struct Recording : odbc::Recorder {
     if (sql.rfind("BEGIN", 0) != 0) return false;
     for (size_t i = 0; i < values.size() && i < outputs.size(); ++i)
       if (!outputs[i].isNull()) values[i] = outputs[i];
+    return true;
+  }
+  // What SQLProcedureColumns was asked, and the rows the server declares.
+  std::string asked;
+  std::vector<ProcedureColumn> declared;
+  bool procedureColumns(const std::string& catalog, const std::string& schema, const std::string& name,
+                        std::vector<ProcedureColumn>& rows) override {
+    asked = schema + "|" + catalog + "|" + name;
+    rows = declared;
     return true;
   }
   Recording() { odbc::setRecorder(this); }
@@ -157,4 +167,39 @@ TEST_F(OdbcDataTest, BlocksBindTheirOutputsAndWriteThemBack) {
   EXPECT_EQ(proc.directions, "BB");
   EXPECT_EQ(sp.ParamByName(QStringLiteral("SAIDA")).AsString(), QStringLiteral("saída"));
   EXPECT_EQ(sp.ParamByName(QStringLiteral("ENTRADA")).AsInteger(), 7);
+}
+
+TEST_F(OdbcDataTest, AProcedureWithoutParametersTakesThoseTheServerDeclares) {
+  Recording rec;
+  rec.declared = {{"", SQL_RETURN_VALUE},       {"p_nota", SQL_PARAM_INPUT}, {"P_TOTAL", SQL_PARAM_OUTPUT},
+                  {"P_SALDO", SQL_PARAM_INPUT_OUTPUT}, {"LINHA", SQL_RESULT_COL}};
+  rec.outputs = {sqlengine::Value::integer(1), sqlengine::Value::null(), sqlengine::Value::number(12.5),
+                 sqlengine::Value::integer(3)};
+  TStoredProc sp;
+  sp.SetDatabaseName(QStringLiteral("Data_Base"));
+  sp.SetStoredProcName(QStringLiteral("tavro.pkg_nota.totaliza"));
+  sp.Prepare();
+  EXPECT_EQ(rec.asked, "TAVRO|PKG_NOTA|TOTALIZA");
+  struct Expected {
+    const char* name;
+    TParamType type;
+  };
+  const Expected expected[] = {
+      {"RESULT", ptResult}, {"P_NOTA", ptInput}, {"P_TOTAL", ptOutput}, {"P_SALDO", ptInputOutput}};
+  ASSERT_EQ(sp.Params().Count(), int(std::size(expected))) << "the result column is no parameter";
+  for (int i = 0; i < sp.Params().Count(); ++i) {
+    EXPECT_EQ(sp.Params()[i].Name(), QString::fromUtf8(expected[i].name)) << i;
+    EXPECT_EQ(sp.Params()[i].ParamType(), expected[i].type) << i;
+  }
+
+  sp.ParamByName(QStringLiteral("P_NOTA")).SetAsInteger(77);
+  sp.ParamByName(QStringLiteral("P_SALDO")).SetAsInteger(2);
+  sp.ExecProc();
+  ASSERT_EQ(rec.texts.size(), 1u);
+  EXPECT_EQ(rec.texts[0], "BEGIN ? := tavro.pkg_nota.totaliza(?, ?, ?); END;");
+  EXPECT_EQ(rec.directions, "OBBB");
+  EXPECT_EQ(sp.ParamByName(QStringLiteral("RESULT")).AsInteger(), 1);
+  EXPECT_DOUBLE_EQ(sp.ParamByName(QStringLiteral("P_TOTAL")).AsFloat(), 12.5);
+  EXPECT_EQ(sp.ParamByName(QStringLiteral("P_SALDO")).AsInteger(), 3);
+  EXPECT_EQ(sp.ParamByName(QStringLiteral("P_NOTA")).AsInteger(), 77) << "an input keeps the user's value";
 }

@@ -14,15 +14,9 @@
 #include "platform/data/DBTables.h"
 #include "platform/odbc/Odbc.h"
 #include "platform/sqlengine/Engine.h"
+#include "tests/support/OdbcDriver.h"
 
 namespace odbc_test {
-
-inline QString driverLibrary() {
-  for (const char* p : {"/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so", "/usr/lib/aarch64-linux-gnu/odbc/libsqlite3odbc.so",
-                        "/usr/lib/odbc/libsqlite3odbc.so", "/usr/local/lib/libsqlite3odbc.so"})
-    if (QFile::exists(QString::fromUtf8(p))) return QString::fromUtf8(p);
-  return {};
-}
 
 // The folder holding odbcinst.ini and odbc.ini for the whole test program.
 inline QTemporaryDir& configFolder() {

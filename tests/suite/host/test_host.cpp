@@ -1,5 +1,6 @@
 // The host started as a user starts it on a machine without a display.
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -11,6 +12,7 @@
 
 #include "platform/sqlengine/Engine.h"
 #include "suite/database/Database.h"
+#include "tests/support/OdbcDriver.h"
 
 namespace {
 
@@ -124,4 +126,58 @@ TEST(Host, PayablesOptionWritesTheBrowseAfterItsFirstSearch) {
   expectPng(shot);
   if (const char* destino = std::getenv("TAVRO_SCREENSHOT_DIR"))
     QFile::copy(shot, QString::fromLocal8Bit(destino) + QStringLiteral("/host_titulos_pagar.png"));
+}
+
+// An ODBC configuration of the test's own: `sources` is the text of its odbc.ini.
+QProcessEnvironment withOdbc(const QTemporaryDir& dir, const QString& sources) {
+  auto write = [&](const QString& name, const QString& text) {
+    QFile f(dir.filePath(name));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text.toUtf8());
+  };
+  const QString driver = odbc_test::driverLibrary();
+  write(QStringLiteral("odbcinst.ini"),
+        driver.isEmpty() ? QString() : QStringLiteral("[TavroSQLite]\nDriver=%1\n").arg(driver));
+  write(QStringLiteral("odbc.ini"), sources);
+  QProcessEnvironment env = headless();
+  env.insert(QStringLiteral("ODBCSYSINI"), dir.path());
+  env.insert(QStringLiteral("ODBCINI"), dir.filePath(QStringLiteral("odbc.ini")));
+  env.insert(QStringLiteral("TAVRO_PASSWORD"), QStringLiteral("segredo42"));
+  return env;
+}
+
+TEST(Host, AServerThatCannotBeReachedGivesAMessageNamingItAndStatusOne) {
+  QTemporaryDir dir;
+  const QString shot = dir.filePath(QStringLiteral("x.png"));
+  const Outcome r = run(QStringLiteral(TAVRO_HOST_EXE),
+                        {QStringLiteral("--data-source"), QStringLiteral("DSN=NAO_HA"), QStringLiteral("--user"),
+                         QStringLiteral("tavro"), QStringLiteral("--screenshot"), shot},
+                        withOdbc(dir, QString()), 60000);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.err.contains(QStringLiteral("Não foi possível conectar à fonte de dados \"DSN=NAO_HA\" como tavro")))
+      << r.err.toStdString();
+  EXPECT_FALSE((r.err + r.out).contains(QStringLiteral("segredo42"))) << r.err.toStdString();
+  EXPECT_FALSE(QFile::exists(shot));
+
+  // A password among the arguments is refused before anything runs.
+  const Outcome argument = run(QStringLiteral(TAVRO_HOST_EXE),
+                               {QStringLiteral("--data-source"), QStringLiteral("DSN=NAO_HA;PWD=outra")},
+                               withOdbc(dir, QString()), 60000);
+  EXPECT_EQ(argument.exitCode, 2);
+  EXPECT_TRUE(argument.err.contains(QStringLiteral("TAVRO_PASSWORD"))) << argument.err.toStdString();
+}
+
+TEST(Host, AServerIsNeverGivenTheDemo) {
+  if (odbc_test::driverLibrary().isEmpty()) GTEST_SKIP() << "SQLite ODBC driver (libsqliteodbc) not installed";
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("servidor.db"));
+  const Outcome r = run(QStringLiteral(TAVRO_HOST_EXE),
+                        {QStringLiteral("--data-source"), QStringLiteral("DSN=VAZIO"), QStringLiteral("--screenshot"),
+                         dir.filePath(QStringLiteral("x.png"))},
+                        withOdbc(dir, QStringLiteral("[VAZIO]\nDriver=TavroSQLite\nDatabase=%1\n").arg(file)), 60000);
+  // The stand-in cannot run the suite's log-in blocks: the host stops there, having made nothing.
+  EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains(QStringLiteral("Não foi possível iniciar a sessão na fonte de dados \"DSN=VAZIO\"")))
+      << r.err.toStdString();
+  EXPECT_EQ(QFileInfo(file).size(), 0) << "no table was made on the server";
 }

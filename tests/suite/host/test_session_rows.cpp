@@ -28,3 +28,25 @@ TEST(HostSession, ParametersBecomeMarkedRowsInOrderReplacingLeftOvers) {
   ASSERT_TRUE(others->next());
   EXPECT_EQ(others->value(0).asInt(), 1);
 }
+
+TEST(HostSession, AServerSessionCarriesThePasswordForTheOwnConnections) {
+  auto db = suite::database::openDatabase(":memory:", true);
+  const QString server = host::ServerName(QStringLiteral("DSN=TAVRO"));
+  EXPECT_EQ(server, QStringLiteral("odbc:DSN=TAVRO"));
+  const host::Parameters p = host::SessionParameters(server, *db, 1, QStringLiteral("s3nha"));
+  ASSERT_GE(p.size(), 3u);
+  EXPECT_EQ(p[0], (std::pair<QString, QString>{QStringLiteral("SERVER NAME"), QStringLiteral("odbc:DSN=TAVRO")}));
+  EXPECT_EQ(p[1].first, QStringLiteral("USER NAME"));
+  EXPECT_EQ(p[2], (std::pair<QString, QString>{QStringLiteral("PASSWORD"), QStringLiteral("s3nha")}));
+}
+
+TEST(HostSession, ARolePasswordThatIsNotAPlainWordIsRefused) {
+  auto db = suite::database::openDatabase(":memory:", true);
+  db->setLogging(true);
+  EXPECT_THROW(host::PrepareSession(*db, 1, QStringLiteral("x; DROP TABLE t")), std::runtime_error);
+  EXPECT_TRUE(db->log().empty());
+  host::PrepareSession(*db, 1, QStringLiteral("Papel_1"));
+  ASSERT_EQ(db->log().size(), 3u);
+  EXPECT_EQ(db->log()[0].sql, "SET ROLE TAVRO_USER IDENTIFIED BY ****");
+  EXPECT_EQ(db->session().role, "TAVRO_USER");
+}
