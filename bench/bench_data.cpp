@@ -149,9 +149,18 @@ class MedianReporter : public benchmark::ConsoleReporter {
   }
 };
 
+// Bytes in use: the heap's allocated bytes, plus every private writable mapping outside the
+// heap (the allocator's own large blocks and any mapped directly, as the query's row blocks).
 size_t inUse() {
   const auto m = mallinfo2();
-  return m.uordblks + m.hblkhd;
+  size_t dataKb = 0;
+  if (FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f))
+      if (std::sscanf(line, "VmData: %zu kB", &dataKb) == 1) break;
+    std::fclose(f);
+  }
+  return m.uordblks + (dataKb * 1024 - m.arena);
 }
 
 // Bytes in use for the rows held as the engine's values, and for the query's own rows.
@@ -197,6 +206,8 @@ void memory() {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   conn();
+  // Before any query has run: blocks a closed query leaves for the next would hide the bytes.
+  memory();
   MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto ratio = [&](const char* a, const char* b, const char* note) {
@@ -207,7 +218,6 @@ int main(int argc, char** argv) {
   ratio("QueryOpenAndWalk", "CursorRawWalk", " (limit 1.3, goal 1.2)");
   ratio("QueryOpenAndWalkTwoFields", "CursorRawWalk", "");
   ratio("CursorWalk", "CursorRawWalk", " (the cursor building every value)");
-  memory();
   benchmark::Shutdown();
   return 0;
 }

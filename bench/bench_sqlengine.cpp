@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -230,19 +231,29 @@ double pairedRatio(Engine engine, Native native) {
   return ratios[ratios.size() / 2];
 }
 
-// Median milliseconds of translating fresh texts made by `make`.
+double threadCpuMilliseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// Median milliseconds of translating fresh texts made by `make`: the wall clock, and the
+// thread's own processor time (what the translation costs when the machine is shared).
 template <class Make>
-double translationMilliseconds(Connection& db, Make make) {
+std::pair<double, double> translationMilliseconds(Connection& db, Make make) {
   using clock = std::chrono::steady_clock;
-  std::vector<double> ms;
+  std::vector<double> ms, cpu;
   for (int round = 0; round < 7; ++round) {
     const std::string sql = make(round);
+    const double c0 = threadCpuMilliseconds();
     auto t0 = clock::now();
     benchmark::DoNotOptimize(translateForSqlite(db, sql).size());
     ms.push_back(std::chrono::duration<double, std::milli>(clock::now() - t0).count());
+    cpu.push_back(threadCpuMilliseconds() - c0);
   }
   std::sort(ms.begin(), ms.end());
-  return ms[ms.size() / 2];
+  std::sort(cpu.begin(), cpu.end());
+  return {ms[ms.size() / 2], cpu[cpu.size() / 2]};
 }
 
 std::string inListOfDates(int count, int salt) {
@@ -485,10 +496,12 @@ int main(int argc, char** argv) {
   }
   {
     Connection& db = shared();
-    std::printf("translation of an IN list of 8000 dates = %.2f ms (limit 50)\n",
-                translationMilliseconds(db, [](int round) { return inListOfDates(8000, round); }));
-    std::printf("translation of a %zu-byte statement = %.3f ms (limit 1)\n", largeStatement(0).size(),
-                translationMilliseconds(db, [](int round) { return largeStatement(round); }));
+    const auto in = translationMilliseconds(db, [](int round) { return inListOfDates(8000, round); });
+    std::printf("translation of an IN list of 8000 dates = %.2f ms (limit 50), processor %.2f ms\n", in.first,
+                in.second);
+    const auto large = translationMilliseconds(db, [](int round) { return largeStatement(round); });
+    std::printf("translation of a %zu-byte statement = %.3f ms (limit 1), processor %.3f ms\n",
+                largeStatement(0).size(), large.first, large.second);
   }
   wholeScripts();
   benchmark::Shutdown();

@@ -465,6 +465,7 @@ class TDataSet {
     QString name;
     TFieldType type = ftUnknown;
     int size = 0;
+    bool anyKind = false;  // an expression whose values may be of any kind
   };
   // Fields for the columns; fields of the same name and type are kept from the last open.
   void defineColumns(const std::vector<ColumnDef>& columns);
@@ -482,9 +483,9 @@ class TDataSet {
     };
     Cell() : i(0) {}
   };
-  // Appends a fetched row: columnCount() cells that the caller sets, every one of them,
-  // before anything else touches the dataset.
-  Cell* appendRow();
+  // Appends a fetched row from columnCount() cells; the bytes of Text and Blob cells are
+  // copied, so they need only live through the call.
+  void appendRow(const Cell* cells);
   // Bytes for a Text or Blob cell, kept while the rows are.
   const char* keepBytes(const char* bytes, size_t n) { return store_.keep(bytes, n); }
 
@@ -550,52 +551,63 @@ class TDataSet {
   void setFieldValue(TField& f, const Variant& v);
   bool blobModified(const TField& f) const;
 
-  // Row storage in blocks of compact cells; text lives as UTF-8 in the store's own blocks and
-  // becomes a QString when read. Rows never move, so fetching never copies them.
+  // Rows packed one after another in large blocks: an 8-byte slot for each column of numbers
+  // and dates (or any kind), a 4-byte one for each column of text, the kinds in half bytes,
+  // then the row's text as UTF-8. Rows never move, so fetching never copies them; a changed
+  // row is packed anew.
   class RowStore {
    public:
     RowStore() = default;
+    ~RowStore();
     RowStore(const RowStore&) = delete;
     RowStore& operator=(const RowStore&) = delete;
-    void reset(int columns);     // drops every row
-    Cell* allocate();            // room for one row; the caller sets every cell
-    Cell* add(const std::vector<Variant>& values);
-    void release(Cell* row) { free_.push_back(row); }
+    void reset(const std::vector<bool>& wide);  // drops every row; an 8-byte slot where true
+    std::byte* pack(const Cell* cells);          // a new row, the cells' bytes copied
+    std::byte* add(const std::vector<Variant>& values);
     void clear();
     // A copy that lives as long as the store.
-    const char* keep(const char* bytes, size_t n) {
-      if (n == 0 || n > textLeft_) return keepSlow(bytes, n);
-      char* p = textNext_;
-      std::memcpy(p, bytes, n);
-      textNext_ += n;
-      textLeft_ -= n;
-      return p;
+    const char* keep(const char* bytes, size_t n);
+    Cell at(const std::byte* row, int column) const;  // text points into the store
+    Cell::Kind kind(const std::byte* row, int column) const {
+      return Cell::Kind((std::uint8_t(row[kindsAt_ + size_t(column) / 2]) >> ((column & 1) * 4)) & 15);
     }
-    Cell cell(const Variant& v);
-    Variant value(const Cell& c) const;
-    std::vector<Cell*> rows;     // the rows in order
+    Variant value(const std::byte* row, int column) const;
+    size_t fixedBytes() const noexcept { return textAt_; }
+    std::vector<std::byte*> rows;  // the rows in order
    private:
-    const char* keepSlow(const char* bytes, size_t n);
-    static size_t growBlock(size_t& last);  // the size of the next block
-    int columns_ = 0;
-    size_t cellBlock_ = 0, textBlock_ = 0;  // bytes of the last blocks
-    struct FreeBytes {
-      void operator()(std::byte* p) const noexcept;
+    struct Block {
+      std::byte* p = nullptr;
+      size_t size = 0;
+      bool mapped = false;
+      Block() = default;
+      Block(std::byte* p, size_t size, bool mapped) : p(p), size(size), mapped(mapped) {}
+      Block(Block&& o) noexcept : p(o.p), size(o.size), mapped(o.mapped) { o.p = nullptr; }
+      Block& operator=(Block&&) = delete;
+      Block(const Block&) = delete;
+      ~Block();
     };
-    using Bytes = std::unique_ptr<std::byte, FreeBytes>;
-    static Bytes grab(size_t bytes);
-    std::vector<Bytes> blocks_;
-    Cell* next_ = nullptr;
+    struct Far {  // text of a row too long for its own offsets
+      const char* p;
+      std::uint32_t len;
+    };
+    // Kinds of a text held in far_ (the slot is its index there).
+    static constexpr std::uint8_t kTextFar = 11, kAsciiFar = 12, kBlobFar = 13;
+    static Block grab(size_t bytes);
+    std::byte* room(size_t bytes);  // 8-aligned
+    Cell cell(const Variant& v, QByteArray& utf8);
+    std::vector<std::uint32_t> at_;  // each column's slot
+    std::vector<bool> wide_;
+    int columns_ = 0;
+    size_t kindsAt_ = 0, textAt_ = 0;
+    std::vector<Block> blocks_;
+    std::byte* next_ = nullptr;
     size_t left_ = 0;
-    std::vector<Cell*> free_;
-    std::vector<Bytes> text_;
-    char* textNext_ = nullptr;
-    size_t textLeft_ = 0;
-    std::vector<Variant> boxed_;  // values of kinds without a cell of their own
+    size_t block_ = 0;  // bytes of the last block
+    std::vector<Far> far_;
+    std::vector<Variant> boxed_;  // values of kinds without a slot of their own
   };
 
-  Cell* row(int r) noexcept { return store_.rows[size_t(r)]; }
-  const Cell* row(int r) const noexcept { return store_.rows[size_t(r)]; }
+  const std::byte* row(int r) const noexcept { return store_.rows[size_t(r)]; }
   std::vector<Variant> rowValues(int r) const;
   void setRowValues(int r, const std::vector<Variant>& values);
   int rowCount() const noexcept { return int(meta_.size()); }
@@ -661,6 +673,58 @@ class TDataSet {
   bool activeChangedWhileDisabled_ = false;
   std::vector<TDataSource*> sources_;
 };
+
+// A stored value, read in place (the fields read every cell through here).
+inline TDataSet::Cell TDataSet::RowStore::at(const std::byte* row, int column) const {
+  Cell c;
+  const std::uint8_t kind = std::uint8_t(this->kind(row, column));
+  const std::byte* slot = row + at_[size_t(column)];
+  switch (kind) {
+    case Cell::Text:
+    case Cell::Ascii:
+    case Cell::Blob: {
+      std::uint32_t ref;
+      std::memcpy(&ref, slot, 4);
+      c.kind = Cell::Kind(kind);
+      c.p = reinterpret_cast<const char*>(row + textAt_ + (ref >> 16));
+      c.len = ref & 0xFFFF;
+      return c;
+    }
+    case kTextFar:
+    case kAsciiFar:
+    case kBlobFar: {
+      std::uint32_t index;
+      std::memcpy(&index, slot, 4);
+      const Far& f = far_[index];
+      c.kind = kind == kTextFar ? Cell::Text : kind == kAsciiFar ? Cell::Ascii : Cell::Blob;
+      c.p = f.p;
+      c.len = f.len;
+      return c;
+    }
+    case Cell::Int:
+    case Cell::Bool:
+      c.kind = Cell::Kind(kind);
+      std::int32_t i32;
+      std::memcpy(&i32, slot, 4);
+      c.i = i32;
+      return c;
+    case Cell::Int64:
+    case Cell::Double:
+    case Cell::Date:
+      c.kind = Cell::Kind(kind);
+      std::memcpy(&c.i, slot, 8);
+      return c;
+    case Cell::Boxed:
+      c.kind = Cell::Boxed;
+      std::uint32_t box;
+      std::memcpy(&box, slot, 4);
+      c.i = box;
+      return c;
+    default:
+      c.kind = Cell::Kind(kind);
+      return c;
+  }
+}
 
 // ---------------------------------------------------------------- data source
 

@@ -148,7 +148,7 @@ class TQuery : public TDBDataSet {
 
  private:
   void parse();
-  Cell cellOf(const sqlengine::Value& v, TFieldType type);
+  Cell cellOf(const sqlengine::Value& v, TFieldType type, std::string& scratch);
   struct Parsed;
   struct Fetch;
   std::unique_ptr<Fetch> fetch_;  // the cursor (while rows are still to come) and its columns' kinds

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 
 #include <sys/mman.h>
@@ -115,7 +116,18 @@ void TDataSet::defineColumns(const std::vector<ColumnDef>& columns) {
     else f = makeField(name, c.type, c.size, fkData);
     add(std::move(f), slot++);
   }
-  if (store_.rows.empty()) store_.reset(slot);
+  if (store_.rows.empty()) {
+    // Text columns hold text (or null) and get a narrow slot; any other kind there is boxed.
+    std::vector<bool> wide;
+    for (const ColumnDef& c : columns) {
+      const TFieldType t = c.type;
+      const bool text = t == ftString || t == ftFixedChar || t == ftWideString || t == ftMemo || t == ftFmtMemo ||
+                        t == ftOraClob || t == ftBlob || t == ftOraBlob || t == ftBytes || t == ftVarBytes ||
+                        t == ftGraphic;
+      wide.push_back(c.anyKind || !text);
+    }
+    store_.reset(wide);
+  }
   ncols_ = slot;
   int calc = 0;
   for (const CalcDef& d : calcDefs_) {
@@ -128,98 +140,191 @@ void TDataSet::defineColumns(const std::vector<ColumnDef>& columns) {
 
 // ---------------------------------------------------------------- row storage
 
-void TDataSet::RowStore::reset(int columns) {
+namespace {
+
+
+void put32(std::byte* at, std::uint32_t v) { std::memcpy(at, &v, 4); }
+
+}  // namespace
+
+TDataSet::RowStore::~RowStore() = default;
+
+namespace {
+
+// Mapped blocks of closed datasets, kept for the next open: a list opened again and again
+// then finds its pages already there instead of faulting them in anew.
+struct SpareBlocks {
+  static constexpr size_t kKeep = size_t(64) << 20;
+  std::mutex lock;
+  std::vector<std::pair<std::byte*, size_t>> blocks;
+  size_t bytes = 0;
+
+  std::byte* take(size_t size) {
+    std::lock_guard<std::mutex> g(lock);
+    for (size_t k = 0; k < blocks.size(); ++k)
+      if (blocks[k].second == size) {
+        std::byte* p = blocks[k].first;
+        blocks[k] = blocks.back();
+        blocks.pop_back();
+        bytes -= size;
+        return p;
+      }
+    return nullptr;
+  }
+  bool give(std::byte* p, size_t size) {
+    std::lock_guard<std::mutex> g(lock);
+    if (bytes + size > kKeep) return false;
+    blocks.emplace_back(p, size);
+    bytes += size;
+    return true;
+  }
+};
+
+SpareBlocks& spare() {
+  static SpareBlocks* s = new SpareBlocks;  // never destroyed: blocks may be returned at exit
+  return *s;
+}
+
+}  // namespace
+
+TDataSet::RowStore::Block::~Block() {
+  if (!p) return;
+  if (!mapped) std::free(p);
+  else if (!spare().give(p, size)) munmap(p, size);
+}
+
+void TDataSet::RowStore::reset(const std::vector<bool>& wide) {
   clear();
-  columns_ = columns;
-}
-
-TDataSet::Cell* TDataSet::RowStore::allocate() {
-  if (!free_.empty()) {
-    Cell* r = free_.back();
-    free_.pop_back();
-    return r;
-  }
-  const size_t width = size_t(std::max(columns_, 1));
-  if (left_ == 0) {
-    // Blocks left uninitialised (every cell is set before it is read), from 64 KiB doubling
-    // up to 4 MiB: a small result stays small, a big one costs few allocations, and blocks
-    // that large go back to an allocator that keeps them for the next open.
-    const size_t perBlock = std::max<size_t>(1, growBlock(cellBlock_) / (sizeof(Cell) * width));
-    blocks_.push_back(grab(cellBlock_));
-    next_ = reinterpret_cast<Cell*>(blocks_.back().get());
-    left_ = perBlock;
-  }
-  Cell* r = next_;
-  next_ += width;
-  --left_;
-  return r;
-}
-
-TDataSet::Cell* TDataSet::RowStore::add(const std::vector<Variant>& values) {
-  Cell* r = allocate();
-  for (int c = 0; c < columns_; ++c) new (r + c) Cell(cell(values[size_t(c)]));
-  return r;
+  wide_ = wide;
+  columns_ = int(wide.size());
+  at_.assign(wide.size(), 0);
+  size_t offset = 0;
+  for (size_t k = 0; k < wide.size(); ++k)
+    if (wide[k]) at_[k] = std::uint32_t(offset), offset += 8;
+  for (size_t k = 0; k < wide.size(); ++k)
+    if (!wide[k]) at_[k] = std::uint32_t(offset), offset += 4;
+  kindsAt_ = offset;
+  textAt_ = kindsAt_ + (wide.size() + 1) / 2;
 }
 
 void TDataSet::RowStore::clear() {
   rows.clear();
   rows.shrink_to_fit();
   blocks_.clear();
-  free_.clear();
-  text_.clear();
+  far_.clear();
   boxed_.clear();
   next_ = nullptr;
   left_ = 0;
-  textNext_ = nullptr;
-  textLeft_ = 0;
-  cellBlock_ = textBlock_ = 0;
+  block_ = 0;
 }
 
-void TDataSet::RowStore::FreeBytes::operator()(std::byte* p) const noexcept { std::free(p); }
-
-// Blocks of whole huge pages are offered to the kernel as such: a big result then costs a
-// page fault every 2 MiB instead of every 4 KiB.
-TDataSet::RowStore::Bytes TDataSet::RowStore::grab(size_t bytes) {
+// Blocks of whole huge pages are mapped as such, aligned and without slack: a big result
+// then costs a page fault every 2 MiB instead of every 4 KiB.
+TDataSet::RowStore::Block TDataSet::RowStore::grab(size_t bytes) {
   constexpr size_t kHuge = size_t(2) << 20;
-  void* p = nullptr;
   if (bytes >= kHuge && bytes % kHuge == 0) {
-    p = std::aligned_alloc(kHuge, bytes);
-    if (p) madvise(p, bytes, MADV_HUGEPAGE);
-  } else {
-    p = std::malloc(bytes);
+    if (std::byte* p = spare().take(bytes)) return Block(p, bytes, true);
+    void* m = mmap(nullptr, bytes + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m != MAP_FAILED) {
+      const auto base = reinterpret_cast<std::uintptr_t>(m);
+      const std::uintptr_t aligned = (base + kHuge - 1) & ~(kHuge - 1);
+      if (aligned > base) munmap(m, aligned - base);
+      const std::uintptr_t end = aligned + bytes, mapEnd = base + bytes + kHuge;
+      if (mapEnd > end) munmap(reinterpret_cast<void*>(end), mapEnd - end);
+      madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+      return Block(reinterpret_cast<std::byte*>(aligned), bytes, true);
+    }
   }
+  void* p = std::malloc(bytes);
   if (!p) throw std::bad_alloc();
-  return Bytes(static_cast<std::byte*>(p));
+  return Block(static_cast<std::byte*>(p), bytes, false);
 }
 
-size_t TDataSet::RowStore::growBlock(size_t& last) {
-  constexpr size_t kFirst = 65536, kLargest = size_t(4) << 20;
-  last = last == 0 ? kFirst : std::min(last * 2, kLargest);
-  return last;
-}
-
-const char* TDataSet::RowStore::keepSlow(const char* bytes, size_t n) {
-  if (n == 0) return nullptr;
-  if (n > 4096) {
-    text_.push_back(grab(n));
-    char* p = reinterpret_cast<char*>(text_.back().get());
-    std::memcpy(p, bytes, n);
-    return p;
+std::byte* TDataSet::RowStore::room(size_t bytes) {
+  bytes = std::max<size_t>(8, (bytes + 7) & ~size_t(7));
+  if (bytes > left_) {
+    // Blocks from 64 KiB doubling up to 4 MiB: a small result stays small, a big one costs
+    // few allocations. Anything larger than a quarter of a block gets a block of its own.
+    constexpr size_t kFirst = 65536, kLargest = size_t(4) << 20;
+    if (bytes > kLargest / 4) {
+      blocks_.push_back(grab(bytes));
+      return blocks_.back().p;
+    }
+    block_ = block_ == 0 ? kFirst : std::min(block_ * 2, kLargest);
+    while (block_ < bytes) block_ *= 2;
+    blocks_.push_back(grab(block_));
+    next_ = blocks_.back().p;
+    left_ = block_;
   }
-  if (textLeft_ < n) {
-    const size_t block = growBlock(textBlock_);
-    text_.push_back(grab(block));
-    textNext_ = reinterpret_cast<char*>(text_.back().get());
-    textLeft_ = block;
-  }
-  char* p = textNext_;
-  std::memcpy(p, bytes, n);
-  textNext_ += n;
-  textLeft_ -= n;
+  std::byte* p = next_;
+  next_ += bytes;
+  left_ -= bytes;
   return p;
 }
 
-TDataSet::Cell TDataSet::RowStore::cell(const Variant& v) {
+const char* TDataSet::RowStore::keep(const char* bytes, size_t n) {
+  if (n == 0) return nullptr;
+  std::byte* p = room(n);
+  std::memcpy(p, bytes, n);
+  return reinterpret_cast<const char*>(p);
+}
+
+std::byte* TDataSet::RowStore::pack(const Cell* cells) {
+  size_t text = 0;
+  for (int k = 0; k < columns_; ++k)
+    if (cells[k].kind == Cell::Text || cells[k].kind == Cell::Ascii || cells[k].kind == Cell::Blob) text += cells[k].len;
+  const bool near = text <= 0xFFFF;
+  std::byte* r = room(textAt_ + (near ? text : 0));
+  std::memset(r + kindsAt_, 0, textAt_ - kindsAt_);
+  std::uint32_t used = 0;
+  for (int k = 0; k < columns_; ++k) {
+    const Cell& c = cells[k];
+    std::byte* slot = r + at_[size_t(k)];
+    std::uint8_t kind = std::uint8_t(c.kind);
+    switch (c.kind) {
+      case Cell::Text:
+      case Cell::Ascii:
+      case Cell::Blob:
+        if (near) {
+          if (c.len) std::memcpy(r + textAt_ + used, c.p, c.len);
+          put32(slot, used << 16 | c.len);
+          used += c.len;
+        } else {
+          far_.push_back({keep(c.p, c.len), c.len});
+          put32(slot, std::uint32_t(far_.size() - 1));
+          kind = c.kind == Cell::Text ? kTextFar : c.kind == Cell::Ascii ? kAsciiFar : kBlobFar;
+        }
+        break;
+      case Cell::Int:
+      case Cell::Bool:
+        put32(slot, std::uint32_t(std::int32_t(c.i)));
+        break;
+      case Cell::Int64:
+      case Cell::Double:
+      case Cell::Date:
+        if (wide_[size_t(k)]) {
+          std::memcpy(slot, &c.i, 8);
+        } else {
+          boxed_.push_back(c.kind == Cell::Int64    ? Variant(static_cast<long long>(c.i))
+                           : c.kind == Cell::Double ? Variant(c.d)
+                                                    : Variant(TDateTime(c.d)));
+          put32(slot, std::uint32_t(boxed_.size() - 1));
+          kind = Cell::Boxed;
+        }
+        break;
+      case Cell::Boxed:
+        put32(slot, std::uint32_t(c.i));
+        break;
+      case Cell::Empty:
+      case Cell::Null:
+        break;
+    }
+    r[kindsAt_ + size_t(k) / 2] |= std::byte(kind << ((k & 1) * 4));
+  }
+  return r;
+}
+
+TDataSet::Cell TDataSet::RowStore::cell(const Variant& v, QByteArray& utf8) {
   Cell c;
   switch (v.Type()) {
     case varEmpty: c.kind = Cell::Empty; break;
@@ -229,13 +334,12 @@ TDataSet::Cell TDataSet::RowStore::cell(const Variant& v) {
     case varDouble: c.kind = Cell::Double; c.d = v.RawDouble(); break;
     case varDate: c.kind = Cell::Date; c.d = v.RawDouble(); break;
     case varBoolean: c.kind = Cell::Bool; c.i = v.RawInt(); break;
-    case varUString: {
-      const QByteArray u = v.AsString().toUtf8();
+    case varUString:
+      utf8 = v.AsString().toUtf8();
       c.kind = Cell::Text;
-      c.len = std::uint32_t(u.size());
-      c.p = keep(u.constData(), size_t(u.size()));
+      c.len = std::uint32_t(utf8.size());
+      c.p = utf8.constData();
       break;
-    }
     default:
       c.kind = Cell::Boxed;
       c.i = std::int64_t(boxed_.size());
@@ -244,7 +348,15 @@ TDataSet::Cell TDataSet::RowStore::cell(const Variant& v) {
   return c;
 }
 
-Variant TDataSet::RowStore::value(const Cell& c) const {
+std::byte* TDataSet::RowStore::add(const std::vector<Variant>& values) {
+  std::vector<QByteArray> utf8(static_cast<size_t>(columns_));
+  std::vector<Cell> cells(static_cast<size_t>(columns_));
+  for (int k = 0; k < columns_; ++k) cells[size_t(k)] = cell(values[size_t(k)], utf8[size_t(k)]);
+  return pack(cells.data());
+}
+
+Variant TDataSet::RowStore::value(const std::byte* row, int column) const {
+  const Cell c = at(row, column);
   switch (c.kind) {
     case Cell::Empty: return Variant();
     case Cell::Null: return Null();
@@ -261,24 +373,21 @@ Variant TDataSet::RowStore::value(const Cell& c) const {
   return Variant();
 }
 
-TDataSet::Cell* TDataSet::appendRow() {
-  Cell* r = store_.allocate();
-  store_.rows.push_back(r);
+void TDataSet::appendRow(const Cell* cells) {
+  store_.rows.push_back(store_.pack(cells));
   meta_.push_back({nextId_++, usUnmodified});
-  return r;
 }
 
 std::vector<Variant> TDataSet::rowValues(int r) const {
   std::vector<Variant> out;
   out.reserve(size_t(ncols_));
-  const Cell* c = row(r);
-  for (int k = 0; k < ncols_; ++k) out.push_back(store_.value(c[k]));
+  const std::byte* c = row(r);
+  for (int k = 0; k < ncols_; ++k) out.push_back(store_.value(c, k));
   return out;
 }
 
 void TDataSet::setRowValues(int r, const std::vector<Variant>& values) {
-  Cell* c = row(r);
-  for (int k = 0; k < ncols_; ++k) c[k] = store_.cell(values[size_t(k)]);
+  store_.rows[size_t(r)] = store_.add(values);
 }
 
 Variant TDataSet::valueOf(const TField& f) const {
@@ -287,17 +396,17 @@ Variant TDataSet::valueOf(const TField& f) const {
         calcTarget_ ? calcTarget_ : (view_ >= 0 ? &viewCalc_ : &calcBuf_);
     return size_t(f.slot_) < calc->size() ? (*calc)[size_t(f.slot_)] : nullVariant();
   }
-  if (view_ >= 0) return store_.value(row(view_)[f.slot_]);
+  if (view_ >= 0) return store_.value(row(view_), f.slot_);
   if (editing_) return editBuf_[size_t(f.slot_)];
   if (state_ == dsInactive || cur_ < 0) return nullVariant();
-  return store_.value(row(cur_)[f.slot_]);
+  return store_.value(row(cur_), f.slot_);
 }
 
 bool TDataSet::isNullOf(const TField& f) const {
   int r = -1;
   if (f.fieldKind_ == fkData && !editing_) r = view_ >= 0 ? view_ : cur_;
   if (f.fieldKind_ == fkData && r >= 0 && state_ != dsInactive) {
-    const Cell::Kind k = row(r)[f.slot_].kind;
+    const Cell::Kind k = store_.kind(row(r), f.slot_);
     return k == Cell::Null || k == Cell::Empty;
   }
   const Variant v = valueOf(f);
@@ -314,7 +423,7 @@ Variant TDataSet::oldValueOf(const TField& f) const {
   if (r < 0) return Null();
   auto it = cache_.find(meta_[size_t(r)].id);
   const Variant v = it == cache_.end()
-                        ? store_.value(row(r)[f.slot_])
+                        ? store_.value(row(r), f.slot_)
                         : (it->second.kind == usInserted ? nullVariant() : it->second.old[size_t(f.slot_)]);
   return v.IsEmpty() ? Null() : v;
 }
@@ -435,7 +544,6 @@ void TDataSet::insertRow(int pos, std::uint32_t id, TUpdateStatus st, std::vecto
 }
 
 void TDataSet::removeRow(int r) {
-  store_.release(store_.rows[size_t(r)]);
   store_.rows.erase(store_.rows.begin() + r);
   if (meta_[size_t(r)].status == usDeleted) --deleted_;
   meta_.erase(meta_.begin() + r);
@@ -532,7 +640,7 @@ void TDataSet::moveTo(int r, bool forward) {
   const int n = forward ? r + 1 : r - 1;
   if (r >= 0 && n >= 0 && n < rowCount()) {
     const char* p = reinterpret_cast<const char*>(row(n));
-    const size_t bytes = sizeof(Cell) * size_t(ncols_);
+    const size_t bytes = store_.fixedBytes() + 64;
     for (size_t k = 0; k < bytes; k += 64) __builtin_prefetch(p + k);
   }
   resync();
@@ -604,7 +712,7 @@ bool TDataSet::matches(int r, const std::vector<TField*>& keys, const std::vecto
   for (size_t k = 0; k < keys.size(); ++k) {
     const TField* f = keys[k];
     const Variant& key = values[k];
-    const Variant v = store_.value(row(r)[f->slot_]);
+    const Variant v = store_.value(row(r), f->slot_);
     const bool keyNull = key.IsNull() || key.IsEmpty();
     const bool valNull = v.IsNull() || v.IsEmpty();
     if (keyNull || valNull) {
@@ -1005,10 +1113,7 @@ void TDataSet::CommitUpdates() {
   // Deleted rows leave the buffer; every other row becomes unchanged.
   size_t w = 0;
   for (size_t r = 0; r < meta_.size(); ++r) {
-    if (meta_[r].status == usDeleted) {
-      store_.release(store_.rows[r]);
-      continue;
-    }
+    if (meta_[r].status == usDeleted) continue;
     store_.rows[w] = store_.rows[r];
     meta_[w] = meta_[r];
     meta_[w].status = usUnmodified;
@@ -1041,10 +1146,7 @@ void TDataSet::CancelUpdates() {
   }
   size_t w = 0;
   for (size_t r = 0; r < meta_.size(); ++r) {
-    if (drop[r]) {
-      store_.release(store_.rows[r]);
-      continue;
-    }
+    if (drop[r]) continue;
     store_.rows[w] = store_.rows[r];
     meta_[w] = meta_[r];
     ++w;

@@ -50,7 +50,7 @@ Variant TField::Value() const {
   if (fieldKind_ == fkData && ds.view_ < 0 && !ds.editing_ && ds.cur_ >= 0 &&
       ds.state_ != dsInactive) {
     // Browsing: the cell straight from the row, the common kinds without further calls.
-    const TDataSet::Cell& c = ds.row(ds.cur_)[slot_];
+    const TDataSet::Cell c = ds.store_.at(ds.row(ds.cur_), slot_);
     switch (c.kind) {
       case TDataSet::Cell::Empty:
       case TDataSet::Cell::Null: return Null();

@@ -197,6 +197,8 @@ struct TQuery::Fetch {
   std::vector<TFieldType> types;  // ftUnknown: stored by the kind of each value
   std::vector<sqlengine::RawValue> raw;
   std::vector<sqlengine::Type> seen;  // the first kind each of those columns gave
+  std::vector<Cell> cells;             // the row being appended
+  std::vector<std::string> scratch;    // text made from a value, per column
 };
 
 void TQuery::openCursor() {
@@ -214,12 +216,15 @@ void TQuery::openCursor() {
   for (const sqlengine::Column& c : cols) {
     const TFieldType t = fieldTypeOf(c);
     if (c.declType.empty() && c.type == sqlengine::Type::Null) untyped.push_back(fetch->types.size());
-    defs.push_back({QString::fromStdString(c.name), t, c.size});
-    fetch->types.push_back(untyped.size() && untyped.back() == fetch->types.size() ? ftUnknown : t);
+    const bool anyKind = !untyped.empty() && untyped.back() == fetch->types.size();
+    defs.push_back({QString::fromStdString(c.name), t, c.size, anyKind});
+    fetch->types.push_back(anyKind ? ftUnknown : t);
   }
   defineColumns(defs);
   fetch->raw.resize(cols.size());
   fetch->seen.assign(cols.size(), sqlengine::Type::Null);
+  fetch->cells.resize(cols.size());
+  fetch->scratch.resize(cols.size());
   fetch_ = std::move(fetch);
   // The first rows tell the kind of those expressions, for their fields.
   constexpr int kFirstRows = 256;
@@ -257,7 +262,7 @@ void TQuery::fetchRows(int count) {
           return;
         }
         cursor.rawRow(f.raw.data());
-        Cell* row = appendRow();
+        Cell* row = f.cells.data();
         for (size_t i = 0; i < n; ++i) {
           const sqlengine::RawValue& v = f.raw[i];
           Cell& c = row[i];
@@ -277,12 +282,13 @@ void TQuery::fetchRows(int count) {
           } else if (v.type == sqlengine::Type::Text && types[i] == ftString) {
             c.kind = plainAscii(v.p, v.n) ? Cell::Ascii : Cell::Text;
             c.len = std::uint32_t(v.n);
-            c.p = keepBytes(v.p, v.n);
+            c.p = v.p;  // copied by appendRow, before the cursor moves
           } else {
             if (types[i] == ftUnknown && f.seen[i] == sqlengine::Type::Null) f.seen[i] = v.type;
-            c = cellOf(cursor.value(i), types[i]);
+            c = cellOf(cursor.value(i), types[i], f.scratch[i]);
           }
         }
+        appendRow(row);
       }
     });
   } catch (...) {
@@ -292,13 +298,14 @@ void TQuery::fetchRows(int count) {
 }
 
 // A fetched value as the field of that type stores it (the same rules as toVariant).
-TDataSet::Cell TQuery::cellOf(const sqlengine::Value& v, TFieldType type) {
+TDataSet::Cell TQuery::cellOf(const sqlengine::Value& v, TFieldType type, std::string& scratch) {
   using sqlengine::Type;
   Cell c;
+  // The bytes must outlive the call: the value's own or those kept in scratch.
   auto text = [&](const std::string& s, Cell::Kind kind) {
     c.kind = kind;
     c.len = std::uint32_t(s.size());
-    c.p = keepBytes(s.data(), s.size());
+    c.p = s.data();
   };
   const bool intType = type == ftSmallint || type == ftInteger || type == ftWord || type == ftAutoInc;
   const bool textType = type == ftString || type == ftFixedChar || type == ftWideString ||
@@ -313,7 +320,7 @@ TDataSet::Cell TQuery::cellOf(const sqlengine::Value& v, TFieldType type) {
       if (intType && v.i >= INT32_MIN && v.i <= INT32_MAX) c.kind = Cell::Int, c.i = v.i;
       else if (intType || type == ftLargeint) c.kind = Cell::Int64, c.i = v.i;
       else if (type == ftBoolean) c.kind = Cell::Bool, c.i = v.i != 0;
-      else if (textType) text(std::to_string(v.i), Cell::Text);
+      else if (textType) text(scratch = std::to_string(v.i), Cell::Text);
       else if (dateType) c.kind = Cell::Date, c.d = double(v.i);
       else c.kind = Cell::Double, c.d = double(v.i);
       break;
@@ -321,7 +328,7 @@ TDataSet::Cell TQuery::cellOf(const sqlengine::Value& v, TFieldType type) {
       if (intType) c.kind = Cell::Int, c.i = std::llround(v.d);
       else if (type == ftLargeint) c.kind = Cell::Int64, c.i = std::llround(v.d);
       else if (dateType) c.kind = Cell::Date, c.d = v.d;
-      else if (textType) text(v.asText(), Cell::Text);
+      else if (textType) text(scratch = v.asText(), Cell::Text);
       else c.kind = Cell::Double, c.d = v.d;
       break;
     case Type::Date:

@@ -130,3 +130,76 @@ TEST_F(DataTest, ManyRowsKeepEveryValueAcrossTheStoreBlocksAndAReopen) {
 }
 
 }  // namespace
+
+// Rows are packed by column kind: text whose row outgrows 16-bit offsets, values of other kinds
+// in a text column and edits that change a row's size must all read back as written.
+TEST_F(DataTest, PackedRowsKeepEveryValueThroughLongTextsOddKindsAndEdits) {
+  using sqlengine::Value;
+  exec("CREATE TABLE TAVRO_MAT.PACK_T (ID NUMBER(5), A CLOB, B CLOB, N NUMBER(15,2))");
+  const std::string longA(40000, 'a'), longB = std::string(39999, 'b') + "\xC3\xA7";  // ends in "ç"
+  sqlengine::Binds b;
+  struct Row {
+    int id;
+    Value a, b, n;
+  };
+  const Row rows[] = {
+      {1, Value::text(longA), Value::text(longB), Value::number(1.25)},  // 80 000 bytes of text
+      {2, Value::text("ação"), Value::null(), Value::null()},
+      {3, Value::null(), Value::text("x"), Value::integer(-7)},
+  };
+  for (const Row& r : rows) {
+    b.set("ID", Value::integer(r.id));
+    b.set("A", r.a);
+    b.set("B", r.b);
+    b.set("N", r.n);
+    conn->execute("INSERT INTO TAVRO_MAT.PACK_T VALUES (:ID, :A, :B, :N)", b);
+  }
+  auto q = query(QStringLiteral("SELECT ID, A, B, N, NVL(N, 0) + 0.5 E FROM TAVRO_MAT.PACK_T ORDER BY ID"), true);
+  q->Open();
+  struct Expected {
+    QString a, b;
+    bool bNull, nNull;
+    double n, e;
+  };
+  Expected expected[] = {
+      {QString::fromStdString(longA), QString::fromUtf8(longB.c_str()), false, false, 1.25, 1.75},
+      {QStringLiteral("ação"), QString(), true, true, 0, 0.5},
+      {QString(), QStringLiteral("x"), false, false, -7, -6.5},
+  };
+  auto check = [&](const char* when) {
+    q->First();
+    for (const Expected& x : expected) {
+      ASSERT_FALSE(q->Eof()) << when;
+      EXPECT_EQ(q->FieldByName("A")->AsString(), x.a) << when << " row " << q->RecNo();
+      EXPECT_EQ(q->FieldByName("B")->AsString(), x.b) << when << " row " << q->RecNo();
+      EXPECT_EQ(q->FieldByName("B")->IsNull(), x.bNull) << when << " row " << q->RecNo();
+      EXPECT_EQ(q->FieldByName("N")->IsNull(), x.nNull) << when << " row " << q->RecNo();
+      EXPECT_DOUBLE_EQ(q->FieldByName("N")->AsFloat(), x.n) << when << " row " << q->RecNo();
+      EXPECT_DOUBLE_EQ(q->FieldByName("E")->AsFloat(), x.e) << when << " row " << q->RecNo();
+      q->Next();
+    }
+    EXPECT_TRUE(q->Eof()) << when;
+  };
+  check("as fetched");
+
+  // The short row grows past 64 KiB of text, the long one shrinks; a number goes into a text
+  // column through Value.
+  q->First();
+  q->Edit();
+  q->FieldByName("A")->SetAsString(QStringLiteral("curto"));
+  q->Post();
+  q->Next();
+  q->Edit();
+  q->FieldByName("B")->SetValue(Variant(3.5));
+  q->FieldByName("A")->SetAsString(QString(70000, u'z'));
+  q->Post();
+  q->Next();
+  q->Edit();
+  q->FieldByName("A")->SetAsString(QStringLiteral("não"));
+  q->Cancel();
+  expected[0].a = QStringLiteral("curto");
+  expected[1].a = QString(70000, u'z');
+  expected[1].b = Variant(3.5).AsString();
+  expected[1].bNull = false;
+  check("after edits");
+}
