@@ -34,6 +34,12 @@ inline TTabSheet* Pagina(TComponent* dono, TPageControl* pc, const char* nome, c
   return t;
 }
 
+// The search of the ICMS situation codes (the ICMS page's code and the IVA page's heading).
+inline const QString kPesquisaSituacaoIcms = QStringLiteral(
+    "SELECT /*PRG# 6775*/ DESCRICAO_SITUACAO_TRIBUTARIA \"Descrição\",\n"
+    "       CODIGO_SITUACAO_TRIBUTARIA \"Código\"\n"
+    "  FROM TAVRO_FIS.Situacao_Tributaria ORDER BY 1");
+
 // What a call of verifica_situacao recomputes; every flag not set is false.
 struct Recalculo {
   bool pergunta = false, base = false, valor = false, baseIpi = false, valorIpi = false, basePisCofins = false,
