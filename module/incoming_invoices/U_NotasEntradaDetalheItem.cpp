@@ -886,6 +886,8 @@ void TF_NotasEntradaDetalheItem::PassosDoShow() {
   tsDIFAL->SetTabVisible(difal);
   atualizarIcmsDestacado();
   pnlNotaSaida->SetVisible(F_NotasEntradaDetalhe && F_NotasEntradaDetalhe->vRealizaApontamentoRetornoNotaRemessa == 1);
+  // The note is the user's to name: the save refuses the item without it.
+  if (pnlNotaSaida->Visible()) HabilitaControles(pnlNotaSaida, true);
   if (pnlNotaSaida->Visible()) pnlNotaSaida->SetLeft(pnlCodigoMaterial->Left() + pnlCodigoMaterial->Width() + 4);
   const TWinControl* ultimo = pnlNotaSaida->Visible() ? static_cast<TWinControl*>(pnlNotaSaida) : pnlCodigoMaterial;
   pnlFabricante->SetLeft(ultimo->Left() + ultimo->Width() + 4);

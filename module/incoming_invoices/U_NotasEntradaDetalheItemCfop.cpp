@@ -114,7 +114,7 @@ void TF::RefrescaDifal() {
   const QString cfop = Texto(MainTable, "CODIGO_NATUREZA_OPERACAO").trimmed();
   const bool difal = !cfop.isEmpty() && QStringLiteral("2,3").contains(cfop.at(0));
   tsDIFAL->SetEnabled(difal);
-  tsDIFAL->SetTabVisible(difal);
+  MostraPagina(tsDIFAL, difal);
 }
 
 void TF::DBEdit22Exit(TObject*) {

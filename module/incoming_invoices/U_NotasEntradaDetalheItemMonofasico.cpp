@@ -249,7 +249,7 @@ void TF::validarSituacaoMonofasica() {
 
 void TF::configurarAbaMonofasica(bool Visivel) {
   const QString cst = Texto(MainTable, "CODIGO_SITUACAO_TRIBUTARIA");
-  tsMonofasica->SetTabVisible(Visivel);
+  MostraPagina(tsMonofasica, Visivel);
   V_TributacaoMonofasica = CodigoMonofasico(cst);
   configurarRotulosMonofasicos(V_TributacaoMonofasica);
   if (Visivel) configurarCamposMonofasicos(cst.right(2));
