@@ -130,11 +130,19 @@ void TF::CriaMonofasica() {
   Label5 = RotuloDe(DBEdit4);
   Label24 = RotuloDe(DBEdit18);
   Label12 = RotuloDe(DBEdit5);
-  Label5->SetWidth(112);
+  // Room for the monophasic base's caption: the rest of the row moves right, captions with it.
+  for (TWinControl* e : std::initializer_list<TWinControl*>{DBEdit18, DBEdit20, DBEdit5, edtIcmsDiferido,
+                                                            Edt_ValorIcmsDestacadoNfe}) {
+    const int passo = e == DBEdit18 ? 40 : 52;  // and the "%" after the rate
+    if (TLabel* l = RotuloDe(e)) l->SetLeft(l->Left() + passo);
+    e->SetLeft(e->Left() + passo);
+  }
+  chkLiberadoICMS->SetLeft(chkLiberadoICMS->Left() + 52);
+  Label5->SetWidth(150);
   Label24->SetWidth(78);
-  Label25 = Rotulo(this, tsICMS, QStringLiteral("%"), DBEdit18->Left() + DBEdit18->Width() + 1, DBEdit18->Top() + 3, 8);
+  Label25 = Rotulo(this, tsICMS, QStringLiteral("%"), DBEdit18->Left() + DBEdit18->Width() + 2, DBEdit18->Top() + 3, 10);
 
-  GrB_ICMSRetencao = Cria<TGroupBox>(this, tsMonofasica, "GrB_ICMSRetencao", 4, 4, 500, 200);
+  GrB_ICMSRetencao = Cria<TGroupBox>(this, tsMonofasica, "GrB_ICMSRetencao", 4, 4, 500, 162);
   GrB_ICMSRetencao->SetCaption(QStringLiteral("ICMS sujeito a Retenção"));
   BEdt_qBCMonoReten = Edita(this, GrB_ICMSRetencao, "BEdt_qBCMonoReten", QStringLiteral("Base Cálculo"), 8, 18, 100);
   BEdt_adRemICMSReten = Edita(this, GrB_ICMSRetencao, "BEdt_adRemICMSReten", QStringLiteral("Valor ad rem"), 126, 18, 90);
@@ -151,7 +159,7 @@ void TF::CriaMonofasica() {
   RdG_MotivoReducaoAdRem->Values()->Add(QStringLiteral("1"));
   RdG_MotivoReducaoAdRem->Values()->Add(QStringLiteral("9"));
 
-  GrB_ICMSRetido = Cria<TGroupBox>(this, tsMonofasica, "GrB_ICMSRetido", 510, 4, 360, 200);
+  GrB_ICMSRetido = Cria<TGroupBox>(this, tsMonofasica, "GrB_ICMSRetido", 510, 4, 360, 162);
   GrB_ICMSRetido->SetCaption(QStringLiteral("ICMS Retido Anteriormente"));
   Edt_qBCMonoRet = Edita(this, GrB_ICMSRetido, "Edt_qBCMonoRet", QStringLiteral("Base Cálculo"), 8, 18, 100);
   Edt_adRemICMSRet = Edita(this, GrB_ICMSRetido, "Edt_adRemICMSRet", QStringLiteral("Valor ad rem"), 126, 18, 90);

@@ -371,6 +371,8 @@ TEST_F(ItemFiscalTest, ListaDief) {
   f.qryDief->First();
   f.qryDief->Next();
   EXPECT_EQ(f.qryDief->FieldByName("DESCRITIVO")->AsString(), QStringLiteral("2 - Antecipação"));
+  f.PageControl2->SetActivePage(f.tsICMSST);
+  Imagem(f, "item_icms_st_dief");
 }
 
 // The DIFAL page follows the CFOP left in the edit, also when the exit refuses it.
@@ -692,6 +694,9 @@ TEST_F(ItemFiscalTest, NotaRemessa) {
   }
   TF& f = Abre(1);
   EXPECT_TRUE(f.pnlNotaSaida->Visible());
+  EXPECT_TRUE(f.btnNotaRemessa->Enabled());
+  EXPECT_FALSE(f.edtNotaRemessa->ReadOnly());
+  Imagem(f, "item_nota_remessa");
   const QString nao = QStringLiteral("Atenção! Nota Remessa não localizada. Por favor verifique.");
   for (auto [numero, chave] : {std::pair{"500", 1}, std::pair{"501", 0}, std::pair{"502", 0}, std::pair{"503", 5},
                                std::pair{"504", 0}, std::pair{"505", 0}}) {
