@@ -86,11 +86,16 @@ void itemFuelsAndRemittances(Context& c) {
              {{"codigo_produto_anp", txt(k.anp)}, {"adrem_icms", num(k.adRem)},
               {"inicio_vigencia", Value::date(dateOf(k.inicio, 1, 1))},
               {"fim_vigencia", k.fim ? Value::date(dateOf(k.fim, 12, 31)) : Value::null()}});
-  // Material 9 (diesel S10) is the product's fuel, sold by the litre, 14 % biodiesel.
-  c.db.execute("update tavro_mat.material set codigo_unidade_medida = 'L', tipo_material = 'P', "
-               "codigo_produto_anp = '420102004', indice_mistura = 14 where codigo_material = 9");
+  // Diesel B for resale: the product's fuel, by the litre, 14 % biodiesel.
+  const int64_t diesel = Proxima(c, "tavro_mat.material", "codigo_material");
+  c.insert("tavro_mat.material", {{"sequencial_material", whole(diesel)}, {"codigo_material", whole(diesel)},
+                                  {"nome_material", txt("Óleo diesel B S10 para revenda")},
+                                  {"codigo_unidade_medida", txt("L")}, {"ncm", txt("27101921")},
+                                  {"id_classificacao_fiscal", whole(9002)}, {"tipo_material", txt("P")},
+                                  {"codigo_produto_anp", txt("420102004")}, {"indice_mistura", num(14)},
+                                  {"custo_medio", num(5.8)}});
   const int64_t produto = Proxima(c, "tavro_ven.produto", "sequencial_produto");
-  c.insert("tavro_ven.produto", {{"sequencial_produto", whole(produto)}, {"codigo_material", whole(9)},
+  c.insert("tavro_ven.produto", {{"sequencial_produto", whole(produto)}, {"codigo_material", whole(diesel)},
                                  {"codigo_unidade_medida", txt("L")}, {"id_classificacao_fiscal", whole(9002)},
                                  {"codigo_produto_anp", txt("420102004")}, {"indice_mistura", num(14)},
                                  {"sequencial_grupo_icms", whole(1)}});
@@ -131,7 +136,8 @@ void itemFuelsAndRemittances(Context& c) {
       sqlengine::Binds bi;
       bi.set("I", itens[i]);
       bi.set("CST", txt(codigos[i % 4]));
-      c.db.execute("update tavro_mat.item_entrada set codigo_material = 9, sequencial_material = 9, "
+      bi.set("M", whole(diesel));
+      c.db.execute("update tavro_mat.item_entrada set codigo_material = :m, sequencial_material = :m, "
                    "codigo_unidade_medida = 'L', unidade_entrada = 'L', quantidade = 1000, quantidade_conversao = 1000, "
                    "quantidade_und = 1000, valor_unitario_item = 5.8, valor_mercadoria = 5800, valor_total = 5800, "
                    "codigo_situacao_tributaria = :cst, codigo_produto_anp = '420102004', "
@@ -170,11 +176,12 @@ void itemFuelsAndRemittances(Context& c) {
   br.set("N", whole(retorno));
   br.set("K", whole(categoria));
   c.db.execute("update tavro_mat.nota_entrada set sequencial_categoria_entrada = :k where sequencial_nota_entrada = :n", br);
-  c.db.execute("update tavro_mat.item_entrada set nota_remessa = null, sequencial_nota_saida = null "
-               "where sequencial_nota_entrada = :n", br);
+  // Diesel left at a general warehouse comes back.
+  br.set("M", whole(diesel));
+  c.db.execute("update tavro_mat.item_entrada set nota_remessa = null, sequencial_nota_saida = null, "
+               "codigo_material = :m, sequencial_material = :m where sequencial_nota_entrada = :n", br);
   Fecha(c, retorno);
   const Value fornecedor = Um(c, "select codigo_fornecedor from tavro_mat.nota_entrada where sequencial_nota_entrada = :n", br);
-  const Value material = Um(c, "select min(codigo_material) from tavro_mat.item_entrada where sequencial_nota_entrada = :n", br);
   sqlengine::Binds bf;
   bf.set("F", fornecedor);
   const Value entidade = Um(c, "select id_entidade from tavro_mat.fornecedor where codigo_fornecedor = :f", bf);
@@ -192,13 +199,9 @@ void itemFuelsAndRemittances(Context& c) {
                                           {"remessa_armazenagem", whole(1)}});
   c.insert("tavro_ven.categoria_pedido", {{"sequencial_categoria_pedido", whole(pedido + 1)},
                                           {"descricao", txt("Venda de mercadoria")}, {"remessa_armazenagem", whole(0)}});
-  sqlengine::Binds bm;
-  bm.set("M", material);
-  Value produtoItem = Um(c, "select min(sequencial_produto) from tavro_ven.produto where codigo_material = :m", bm);
-  if (produtoItem.isNull()) {
-    produtoItem = whole(Proxima(c, "tavro_ven.produto", "sequencial_produto"));
-    c.insert("tavro_ven.produto", {{"sequencial_produto", produtoItem}, {"codigo_material", material}});
-  }
+  // Another material's product, for the remittance that does not carry the diesel.
+  const Value outroProduto = Um(c, "select min(sequencial_produto) from tavro_ven.produto where codigo_material <> " +
+                                       std::to_string(diesel));
   // Remittances: three that qualify (two of number 7702), one to another customer, one of a
   // sales order, one without the material, one cancelled.
   struct Remessa {
@@ -220,7 +223,7 @@ void itemFuelsAndRemittances(Context& c) {
                                       {"sequencial_categoria_pedido", whole(pedido + (r.venda ? 1 : 0))}});
     c.insert("tavro_ven.item_saida_produto",
              {{"sequencial_item_saida", whole(chave)}, {"sequencial_nota_saida", whole(chave)},
-              {"sequencial_produto", r.semMaterial ? whole(produto) : produtoItem}, {"quantidade", num(100)}});
+              {"sequencial_produto", r.semMaterial ? outroProduto : whole(produto)}, {"quantidade", num(100)}});
     ++chave;
   }
 }
