@@ -127,9 +127,14 @@ TLabel* RotuloDe(TWinControl* e) {
 }  // namespace
 
 void TF::CriaMonofasica() {
-  Label5 = RotuloDe(DBEdit4);
-  Label24 = RotuloDe(DBEdit18);
-  Label12 = RotuloDe(DBEdit5);
+  // The captions above the base, rate and value edits (made here should the page lack them).
+  const auto rotulo = [this](TWinControl* e) {
+    TLabel* l = RotuloDe(e);
+    return l ? l : Rotulo(this, e->Parent(), QString(), e->Left(), e->Top() - 15);
+  };
+  Label5 = rotulo(DBEdit4);
+  Label24 = rotulo(DBEdit18);
+  Label12 = rotulo(DBEdit5);
   // Room for the monophasic base's caption: the rest of the row moves right, captions with it.
   for (TWinControl* e : std::initializer_list<TWinControl*>{DBEdit18, DBEdit20, DBEdit5, edtIcmsDiferido,
                                                             Edt_ValorIcmsDestacadoNfe}) {
