@@ -59,7 +59,7 @@ void itemFuelsAndRemittances(Context& c) {
                "decode(tipo_natureza, 'DE', 3, 'FE', 2) where operacao = 'E' and tipo_natureza in ('DE', 'FE')");
   // A CFOP nobody configured credits for: leaving it asks for the configuration.
   c.insert("tavro_mat.natureza_operacao", {{"codigo_natureza_operacao", txt("1.949")},
-                                           {"nome", txt("Outra entrada de mercadoria não especificada")},
+                                           {"nome", txt("Outras entradas de mercadorias")},
                                            {"operacao", txt("E")}, {"tipo_natureza", txt("DE")},
                                            {"operacao_st_dief", whole(1)}, {"operacao_st_dief_sem", whole(5)}});
   // Observations: PIS of the purchases inside the state for the first company, COFINS for every one.
