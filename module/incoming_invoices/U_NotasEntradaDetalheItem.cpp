@@ -294,6 +294,7 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(TComponent* AOwner) : TF_
 }
 
 TF_NotasEntradaDetalheItem::~TF_NotasEntradaDetalheItem() {
+  LiberaCfopMonofasicaIva();
   LiberaLotesEDistribuicao();
   for (TDBLookupComboBox* c : {DBLookupComboBox1, DBLookupComboBox2}) c->SetListSource(nullptr);
   delete DS_Unidade;
@@ -328,6 +329,7 @@ void TF_NotasEntradaDetalheItem::LigaDados(TDataSource* itens) {
                {edtValorIBSUF, "VALOR_IBS_UF"}, {edtValorIBSMun, "VALOR_IBS_MUN"}, {edtValorCBS, "VALOR_CBS"},
                {DBEditTipoImposto, "CODIGO_TIPO_IMPOSTO"}, {DBEditTipoServico, "CODIGO_TIPO_SERVICO"}});
   LigaImpostos(itens);
+  LigaCfopMonofasicaIva(itens);
 }
 
 // ---------------------------------------------------------------- row helpers
@@ -724,6 +726,11 @@ void TF_NotasEntradaDetalheItem::FormCreate(TObject* Sender) {
       "   AND ((:P_TIPO = 'DE' AND ((:P_VALOR > 0 AND CODIGO = 1) OR (:P_VALOR = 0 AND CODIGO IN (3, 4, 5))))\n"
       "     OR (:P_TIPO = 'FE' AND ((:P_VALOR > 0 AND CODIGO = 1) OR (:P_VALOR = 0 AND CODIGO IN (2, 3, 4, 5)))))"));
   LigaEventosImpostos();
+  // After the tax pages' events: the monophasic page takes over the highlighted ICMS's pair.
+  CriaCfop();
+  CriaMonofasica();
+  CriaIva();
+  CriaRemessa();
 }
 
 void TF_NotasEntradaDetalheItem::CheckBox1Click(TObject*) { TabSheet2->SetTabVisible(CheckBox1->Checked()); }
@@ -817,10 +824,7 @@ void TF_NotasEntradaDetalheItem::PassosDoShow() {
       Campo("SITUACAO_TRIBUTARIA_PIS") ? Campo("SITUACAO_TRIBUTARIA_PIS")->AsString() : QString();
   vBase_IBSCBS_old = vBase_IBSCBS_new = Numero("BASE_CALCULO_IBS_CBS");
   V_CodigoTipoTributacao = sit_trib_Old.trimmed().isEmpty() ? -1 : int(Numero("CODIGO_TIPO_TRIBUTACAO"));
-  const bool destacado = !(V_CodigoTipoTributacao == 1 || V_TributacaoMonofasica);
-  Libera(Edt_ValorIcmsDestacadoNfe, destacado);
-  Edt_ValorIcmsDestacadoNfe->SetReadOnly(!destacado);
-  Edt_ValorIcmsDestacadoNfe->Font()->SetColor(destacado ? clBlack : clWindowText);
+  configurarIcmsDestacado(V_CodigoTipoTributacao);
   // 9
   if (MainTable->State() == dsEdit) verifica_situacao(sit_trib_Old, sitTribIPIOld, sit_trib_pis_cofins_old);
   // 11
@@ -882,6 +886,8 @@ void TF_NotasEntradaDetalheItem::PassosDoShow() {
   tsDIFAL->SetTabVisible(difal);
   atualizarIcmsDestacado();
   pnlNotaSaida->SetVisible(F_NotasEntradaDetalhe && F_NotasEntradaDetalhe->vRealizaApontamentoRetornoNotaRemessa == 1);
+  // The note is the user's to name: the save refuses the item without it.
+  if (pnlNotaSaida->Visible()) HabilitaControles(pnlNotaSaida, true);
   if (pnlNotaSaida->Visible()) pnlNotaSaida->SetLeft(pnlCodigoMaterial->Left() + pnlCodigoMaterial->Width() + 4);
   const TWinControl* ultimo = pnlNotaSaida->Visible() ? static_cast<TWinControl*>(pnlNotaSaida) : pnlCodigoMaterial;
   pnlFabricante->SetLeft(ultimo->Left() + ultimo->Width() + 4);
@@ -899,9 +905,7 @@ void TF_NotasEntradaDetalheItem::PassosDoShow() {
   DBEdit26->Font()->SetColor(desoneracao ? clBlack : TColor(0x808080));
   // 28
   const bool monofasica = ProdutoTributacaoMonofasica(QStringLiteral("P"), SequencialProdutoMaterial(Numero("CODIGO_MATERIAL"))) == 1;
-  tsMonofasica->SetTabVisible(monofasica);
-  V_TributacaoMonofasica = TributacaoMonofasica(cst);
-  if (monofasica) configurarCamposMonofasicos(cst.right(2));
+  configurarAbaMonofasica(monofasica);
   // 29
   PageControlRetencao->SetActivePage(tbPrincipal);
   chkPossuiContribuicaoClick(chkPossuiContribuicao);
@@ -988,9 +992,7 @@ void TF_NotasEntradaDetalheItem::HabilitaRetencaoPrevidenciaria(bool Habilita) {
 
 // ---------------------------------------------------------------- what the tax pages fill
 
-void TF_NotasEntradaDetalheItem::configurarDief(const QString&, const QString&, double) {}
 void TF_NotasEntradaDetalheItem::chkliberadifaliqClick(TObject*) {}
-void TF_NotasEntradaDetalheItem::configurarCamposMonofasicos(const QString&) {}
 void TF_NotasEntradaDetalheItem::chkPossuiContribuicaoClick(TObject*) {
   HabilitaRetencaoPrevidenciaria(chkPossuiContribuicao->Checked());
 }

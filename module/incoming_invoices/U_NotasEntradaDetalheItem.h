@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QString>
 
+#include "platform/rtl/Variant.h"
+
 #include <functional>
 
 class QObject;
@@ -24,6 +26,7 @@ class TLabel;
 class TCheckBox;
 class TDBCheckBox;
 class TDBLookupComboBox;
+class TDBRadioGroup;
 class TDataSource;
 class TField;
 class TColumn;
@@ -371,6 +374,63 @@ public:
   TMenuItem* Modifica1 = nullptr;
   TF_NotasEntradaDetalheItemObjetoCustoDetalhe* F_NotasEntradaDetalheItemObjetoCustoDetalhe = nullptr;
   TDataSource* DS_FormatoICMSSTRetido = nullptr;  // list of the format combo made for the gate
+
+  // ---- CFOP, monophasic fuels, IVA and remittance note
+  void DBEdit22Enter(TObject* Sender);
+  void b_cfopClick(TObject* Sender);
+  // A row of Tavro_Mat.OBSERVACAO_IMPOSTO for the CFOP and tax (3 PIS, 4 COFINS), of the company or of every one.
+  bool possuiObservacaoImposto(const Variant& Empresa, const QString& Cfop, int Imposto);
+  void operacaoStDiefPadrao(const Variant& ComST, const Variant& SemST);
+  void configurarAbaMonofasica(bool Visivel);
+  void configurarIcmsDestacado(int TipoTributacao);
+  void CkB_Libera_qBCMonoRetenClick(TObject* Sender);
+  void DBEditRubroEnter(TObject* Sender);
+  void DBEditRubroExit(TObject* Sender);
+  void B_RubroClick(TObject* Sender);
+  void DBEditBaseIVAEnter(TObject* Sender);
+  void DBEditBaseIVAExit(TObject* Sender);
+  void DBEditAliquotaIVAEnter(TObject* Sender);
+  void DBEditAliquotaIVAExit(TObject* Sender);
+  void DBEditImpostoIVAExit(TObject* Sender);
+  void edtNotaRemessaExit(TObject* Sender);
+  void btnNotaRemessaClick(TObject* Sender);
+  TSpeedButton* b_cfop = nullptr;
+  TDBLookupComboBox* lkpcb_Dief = nullptr;  // OPERACAO_ST_DIEF, listed by qryDief
+  TDataSource* DS_Dief = nullptr;
+  TQuery* Q_BaseCreditoCFOP = nullptr;  // the smallest credit base and type configured for the CFOP
+  TLabel *Label24 = nullptr, *Label25 = nullptr, *Label5 = nullptr, *Label12 = nullptr;  // ICMS page captions
+  TGroupBox* GrB_ICMSRetencao = nullptr;  // "ICMS sujeito a Retenção"
+  TGroupBox* GrB_ICMSRetido = nullptr;    // "ICMS Retido Anteriormente"
+  TDBEdit *BEdt_qBCMonoReten = nullptr, *BEdt_adRemICMSReten = nullptr, *Edt_vICMSMonoReten = nullptr;
+  TDBEdit* Edt_PercentualDestino = nullptr;
+  TDBRadioGroup* RdG_MotivoReducaoAdRem = nullptr;
+  TDBEdit *Edt_qBCMonoRet = nullptr, *Edt_adRemICMSRet = nullptr, *Edt_vICMSMonoRet = nullptr;
+  TDBCheckBox *CkB_Libera_qBCMonoReten = nullptr, *CkB_LiberavICMSMonoReten = nullptr;
+  TDBCheckBox *CkB_LiberaqBCMonoRet = nullptr, *CkB_LiberavICMSMonoRet = nullptr;
+  TDBEdit *DBEditRubro = nullptr, *DBEditAliquotaIVA = nullptr, *DBEditBaseIVA = nullptr, *DBEditImpostoIVA = nullptr;
+  TDBEdit *DBEditInciso = nullptr, *DBEditCasilla = nullptr;
+  TSpeedButton* B_Rubro = nullptr;
+  TDBText* DBText20 = nullptr;
+  TDBEdit* edtNotaRemessa = nullptr;  // NOTA_REMESSA (DBEditNotaSaida is the same edit)
+  TSpeedButton* btnNotaRemessa = nullptr;
+  double Cfop_Old = 0;
+  double qBCMonoReten_Old = 0, qBCMonoReten_New = 0, adRemICMSReten_Old = 0, adRemICMSReten_New = 0;
+  double qBCMonoRet_Old = 0, qBCMonoRet_New = 0, adRemICMSRet_Old = 0, adRemICMSRet_New = 0;
+  double PercentualDestino_Old = 0, PercentualDestino_New = 0;
+  double Valor_Icms_Destacado_Nfe_Old = 0, Valor_Icms_Destacado_Nfe_New = 0;
+  double vICMSMonoReten_Old = 0, vICMSMonoReten_New = 0, vICMSMonoRet_Old = 0, vICMSMonoRet_New = 0;
+
+private:
+  void CriaCfop();
+  void CriaMonofasica();
+  void CriaIva();
+  void CriaRemessa();
+  void LigaCfopMonofasicaIva(TDataSource* itens);
+  void LiberaCfopMonofasicaIva();
+  void RefrescaDifal();
+  bool refrescandoDifal_ = false;
+
+public:
 
 private:
   void CriaLotesEDistribuicao();

@@ -238,11 +238,7 @@ void TF_NotasEntradaDetalheItem::DBEdit23Enter(TObject*) { sit_trib_Old = Texto(
 
 void TF_NotasEntradaDetalheItem::b_STributariaClick(TObject*) {
   Foca(DBEdit23);
-  Escolhido(MainTable, DBEdit23,
-            F_PesquisaGlobal5->Open(QStringLiteral("SELECT /*PRG# 6775*/ DESCRICAO_SITUACAO_TRIBUTARIA \"Descrição\",\n"
-                                                   "       CODIGO_SITUACAO_TRIBUTARIA \"Código\"\n"
-                                                   "  FROM TAVRO_FIS.Situacao_Tributaria ORDER BY 1"),
-                                    2, 1, 1, pgWordSearch));
+  Escolhido(MainTable, DBEdit23, F_PesquisaGlobal5->Open(kPesquisaSituacaoIcms, 2, 1, 1, pgWordSearch));
 }
 
 void TF_NotasEntradaDetalheItem::DBEdit23Exit(TObject*) {
@@ -295,11 +291,7 @@ void TF_NotasEntradaDetalheItem::DBEdit23Exit(TObject*) {
   Valor_Unitario(DBEdit23);
   Foca(DBEdit18);
   if (mudou) Escreve(MainTable, "VALOR_ICMS_DESTACADO_NFE", 0);
-  const bool destacado = !(V_CodigoTipoTributacao == 1 || V_TributacaoMonofasica);
-  Edt_ValorIcmsDestacadoNfe->SetEnabled(destacado);
-  Edt_ValorIcmsDestacadoNfe->SetReadOnly(!destacado);
-  Edt_ValorIcmsDestacadoNfe->SetColor(destacado ? clWindow : clMenu);
-  Edt_ValorIcmsDestacadoNfe->Font()->SetColor(destacado ? clBlack : clWindowText);
+  configurarIcmsDestacado(V_CodigoTipoTributacao);
   if (mudou && Inteiro(ValorNota("LIMINAR_EXCLUIR_ICMS_BASE_PIS")) == 1) {
     Recalculo p;
     p.basePisCofins = true;
@@ -401,12 +393,7 @@ void TF_NotasEntradaDetalheItem::atualizarDifal() {
 // ---------------------------------------------------------------- filled by the CFOP, relief, DIFAL,
 // monophasic and IBS/CBS rules of the item; until then they leave the item as it is.
 
-void TF_NotasEntradaDetalheItem::DBEdit22Exit(TObject*) {}
 void TF_NotasEntradaDetalheItem::configurarCamposDesoneracao(TDBEdit*, TDBEdit*, double) {}
 void TF_NotasEntradaDetalheItem::calcularDesoneracao() {}
 void TF_NotasEntradaDetalheItem::calcularDiferencialAliquota() {}
-void TF_NotasEntradaDetalheItem::validarSituacaoMonofasica() {}
-void TF_NotasEntradaDetalheItem::carregarDadosMonofasicos() {}
-void TF_NotasEntradaDetalheItem::configurarRotulosMonofasicos(bool) {}
-void TF_NotasEntradaDetalheItem::calcularIcmsMonofasico() {}
 void TF_NotasEntradaDetalheItem::DesmarcaLiberacoesIBSCBS(TObject*) {}

@@ -34,6 +34,18 @@ inline TTabSheet* Pagina(TComponent* dono, TPageControl* pc, const char* nome, c
   return t;
 }
 
+// The search of the ICMS situation codes (the ICMS page's code and the IVA page's heading).
+inline const QString kPesquisaSituacaoIcms = QStringLiteral(
+    "SELECT /*PRG# 6775*/ DESCRICAO_SITUACAO_TRIBUTARIA \"Descrição\",\n"
+    "       CODIGO_SITUACAO_TRIBUTARIA \"Código\"\n"
+    "  FROM TAVRO_FIS.Situacao_Tributaria ORDER BY 1");
+
+// A page shown or hidden only when that changes: redrawing the tabs moves the focus off the edit
+// being left.
+inline void MostraPagina(TTabSheet* t, bool visivel) {
+  if (t->TabVisible() != visivel) t->SetTabVisible(visivel);
+}
+
 // What a call of verifica_situacao recomputes; every flag not set is false.
 struct Recalculo {
   bool pergunta = false, base = false, valor = false, baseIpi = false, valorIpi = false, basePisCofins = false,

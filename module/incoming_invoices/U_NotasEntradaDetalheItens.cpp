@@ -57,6 +57,10 @@ const Escrita kEscritas[] = {
     {"ANULACAO_PROPORCIONAL", false}, {"PERCENTUAL_DESTINO", false}, {"ADREMICMSRETEN", false},
     {"ADREMICMSRET", false}, {"QBCMONORETEN", false}, {"VICMSMONORETEN", false}, {"QBCMONORET", false},
     {"VICMSMONORET", false}, {"MOTREDADREM", false}, {"CODIGO_TIPO_IMPOSTO", false}, {"CODIGO_TIPO_SERVICO", false},
+    {"VICMSMONOOP", false}, {"VICMSMONODIF", false}, {"PERCENTUAL_INDICE_MISTURA", false},
+    {"LIBERA_QBCMONORETEN", false}, {"LIBERA_VICMSMONORETEN", false}, {"LIBERA_QBCMONORET", false},
+    {"LIBERA_VICMSMONORET", false}, {"OPERACAO_ST_DIEF", false}, {"DESCRICAO_NATUREZA_OPERACAO", false},
+    {"IVA_INCISO", false}, {"IVA_CAIXA", false},
     // IBS/CBS
     {"SITUACAO_TRIBUTARIA_IBSCBS", false}, {"BASE_CALCULO_IBS_CBS", false}, {"ALIQUOTA_CBS", false},
     {"ALIQUOTA_REDUCAO_CBS", false}, {"PERC_DIFERIMENTO_CBS", false}, {"ALIQUOTA_EFETIVA_CBS", false},

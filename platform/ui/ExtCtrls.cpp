@@ -477,9 +477,20 @@ void TPageControl::removeSheet(TTabSheet* sheet) {
 void TPageControl::syncTabs() {
   auto* tw = static_cast<QTabWidget*>(Widget());
   syncing_ = true;
-  while (tw->count() > 0) tw->removeTab(0);
+  // Only the tabs that come or go are touched: taking the current page out and back would move
+  // the focus off the control that has it.
+  std::vector<QWidget*> wanted;
   for (TTabSheet* s : pages_)
-    if (s->tabVisible_ && s->Widget()) tw->addTab(s->Widget(), s->Caption());
+    if (s->tabVisible_ && s->Widget()) wanted.push_back(s->Widget());
+  for (int i = tw->count() - 1; i >= 0; --i)
+    if (std::find(wanted.begin(), wanted.end(), tw->widget(i)) == wanted.end()) tw->removeTab(i);
+  for (int i = 0; i < int(wanted.size()); ++i) {
+    if (i < tw->count() && tw->widget(i) == wanted[size_t(i)]) continue;
+    if (const int at = tw->indexOf(wanted[size_t(i)]); at >= 0) tw->removeTab(at);
+    tw->insertTab(i, wanted[size_t(i)], QString());
+  }
+  for (TTabSheet* s : pages_)
+    if (const int at = s->Widget() ? tw->indexOf(s->Widget()) : -1; at >= 0) tw->setTabText(at, s->Caption());
   if (active_ && active_->tabVisible_) tw->setCurrentWidget(active_->Widget());
   syncing_ = false;
 }

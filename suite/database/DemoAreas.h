@@ -91,6 +91,7 @@ void itemTaxes(Context& c);    // credits by CFOP, DIFAL parameters, fuels, the 
 void itemTaxation(Context& c);  // PIS/COFINS defaults and class rows, a court-order purchase with shares
 void itemDetail(Context& c);   // NF-e items behind goods items, units, suppliers' codes, complements
 void itemBatchesSplit(Context& c);  // credits of goods items, batch materials, assets, fleet, shares
+void itemFuelsAndRemittances(Context& c);  // DIEF, CFOP observations, fuels, ICMS groups, remittance notes
 // A copy of a purchase with its goods items under another origin letter and number; its key.
 int64_t copiaCompra(Context& c, int64_t nota, const char* origem, int numero);
 

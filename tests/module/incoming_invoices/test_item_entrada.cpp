@@ -377,6 +377,27 @@ TEST_F(ItemCasoTest, GravacaoPoeZerosEAlimentaAsColunasGemeas) {
   EXPECT_EQ(Scalar("select situacao_tributaria_cofins" + onde).asText(), "50");
 }
 
+// The CFOP's DIEF and description, the fuel's values and release flags and the VAT heading's
+// fields reach the database with the item.
+TEST_F(ItemCasoTest, GravacaoLevaDiefCombustivelEIva) {
+  const std::string item = S(int(Numero("select min(sequencial_item_entrada) from tavro_mat.item_entrada where "
+                                        "sequencial_nota_entrada = 2 and codigo_material = 9")));
+  const std::vector<std::pair<const char*, Variant>> campos{
+      {"OPERACAO_ST_DIEF", 3},  {"DESCRICAO_NATUREZA_OPERACAO", QStringLiteral("Compra")}, {"VICMSMONOOP", 12.5},
+      {"VICMSMONODIF", 5},      {"PERCENTUAL_INDICE_MISTURA", 14}, {"LIBERA_QBCMONORETEN", 1},
+      {"LIBERA_VICMSMONORETEN", 1}, {"LIBERA_QBCMONORET", 1}, {"LIBERA_VICMSMONORET", 1},
+      {"IVA_INCISO", QStringLiteral("b")}, {"IVA_CAIXA", QStringLiteral("24")}};
+  NoEditor(kCompraInsumos, 9, [&](TF_NotasEntradaDetalheItem& f) {
+    for (const auto& [nome, valor] : campos) f.MainTable->FieldByName(QString::fromLatin1(nome))->SetValue(valor);
+    f.B_Grava->Click();
+  });
+  for (const auto& [nome, valor] : campos)
+    EXPECT_EQ(Scalar(std::string("select ") + nome + " from tavro_mat.item_entrada where sequencial_item_entrada = " +
+                     item).asText(),
+              VarToStr(valor).replace(QLatin1Char(','), QLatin1Char('.')).toStdString())
+        << nome;
+}
+
 // Saving without a change regenerates nothing; the withholding refusal keeps the form open.
 TEST_F(ItemCasoTest, GravaSemMudancaERetencaoSemTipo) {
   // The first save writes the unit cost the editor computes; the second changes nothing. The

@@ -7,7 +7,10 @@
 #include "platform/ui/testing/BoxScript.h"
 #include "platform/ui/testing/UiTest.h"
 
+#include <QApplication>
 #include <QTabWidget>
+#include <vector>
+
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <memory>
@@ -397,6 +400,48 @@ TEST(Pages, ActivePageFromCodeIsSilentAndHiddenTabsMoveOn) {
   static_cast<QTabWidget*>(pc->Widget())->setCurrentIndex(1);  // the user picks the tab
   EXPECT_EQ(pc->ActivePage(), s2);
   EXPECT_EQ(changes, 1);
+}
+
+// Showing or hiding another tab leaves the focus where it is, with no exit or enter; the tabs
+// keep their order and captions.
+TEST(Pages, AnotherTabComingOrGoingKeepsTheFocus) {
+  ScriptedUi ui;
+  TForm form;
+  auto* pc = new TPageControl(&form);
+  pc->SetParent(&form);
+  std::vector<TTabSheet*> folhas;
+  for (const char* titulo : {"ICMS", "DIFAL", "IVA"}) {
+    auto* s = new TTabSheet(&form);
+    s->SetPageControl(pc);
+    s->SetCaption(QString::fromLatin1(titulo));
+    folhas.push_back(s);
+  }
+  auto* a = new TEdit(&form);
+  a->SetParent(folhas[0]);
+  auto* b = new TEdit(&form);
+  b->SetParent(folhas[0]);
+  b->SetTop(30);
+  auto* fora = new TEdit(&form);  // where a lost focus would go
+  fora->SetParent(&form);
+  fora->SetLeft(300);
+  int saidas = 0;
+  a->OnExit = [&](TObject*) { ++saidas; };
+  showForm(form);
+  QApplication::setActiveWindow(form.Widget());
+  a->SetFocus();
+  ASSERT_EQ(QApplication::focusWidget(), a->FocusWidget());
+  for (bool visivel : {false, true, false}) {
+    folhas[1]->SetTabVisible(visivel);
+    EXPECT_EQ(form.ActiveControl(), a);
+    EXPECT_EQ(saidas, 0);
+  }
+  folhas[1]->SetTabVisible(true);
+  auto* tw = static_cast<QTabWidget*>(pc->Widget());
+  ASSERT_EQ(tw->count(), 3);
+  EXPECT_EQ(tw->tabText(1), QStringLiteral("DIFAL"));
+  EXPECT_EQ(tw->widget(2), folhas[2]->Widget());
+  b->SetFocus();
+  EXPECT_EQ(saidas, 1);
 }
 
 TEST(Controls, RadioGroupAndComboFollowThePlatform) {

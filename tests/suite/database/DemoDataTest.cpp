@@ -62,7 +62,9 @@ TEST(DemoData, ScaleMultipliesThePartners) {
     suite::database::fillDemo(*db, {scale, 7301});
     const std::string n = std::to_string(12 * scale);
     EXPECT_EQ(suitedbtest::firstRow(*db, "select count(*) from tavro_mat.fornecedor"), std::vector<std::string>{n});
-    EXPECT_EQ(suitedbtest::firstRow(*db, "select count(*) from tavro_fin.cliente"), std::vector<std::string>{n});
+    // and the two depositaries of the storage remittances
+    EXPECT_EQ(suitedbtest::firstRow(*db, "select count(*) from tavro_fin.cliente"),
+              std::vector<std::string>{std::to_string(12 * scale + 2)});
     EXPECT_EQ(suitedbtest::firstRow(*db, "select count(*), count(distinct cpf_cnpj) from tavro_ven.entidade"),
               suitedbtest::firstRow(*db, "select count(*), count(*) from tavro_ven.entidade"));
   }
@@ -100,8 +102,9 @@ TEST(DemoData, AllStatesWithTheirRegions) {
 TEST(DemoData, InvoicesInEveryStateWithTheirItems) {
   auto db = suitedbtest::demoDatabase();
   EXPECT_EQ(suitedbtest::allRows(*db, "select situacao, count(*) from tavro_mat.nota_entrada group by situacao order by 1"),
-            // F: 12 and the copy whose category requires every item's split
-            (std::vector<std::string>{"A|1", "C|1", "D|1", "F|13", "R|1", "V|1"}));
+            // F: 12, the copy whose category requires every item's split, the fuel purchase and the
+            // storage return
+            (std::vector<std::string>{"A|1", "C|1", "D|1", "F|15", "R|1", "V|1"}));
   // Header totals agree with the items (to the cent), and every key points at a row.
   EXPECT_EQ(suitedbtest::firstRow(*db,
                                   "select count(*) from tavro_mat.nota_entrada n "
@@ -202,6 +205,39 @@ TEST(DemoData, ReachesTheOtherRoadsOfTheHeader) {
       {"energy-bill defaults", "select count(*) - (select count(*) from tavro_fis.empresa) from "
        "tavro_mat.parametro_materiais where codigo_tipo_ligacao is not null", "0"},
       {"NF-e without recipient", "select count(*) from tavro_nfe.nota_fiscal where nome_dest is null", "0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(suitedbtest::firstRow(*db, c.sql).at(0), c.expected) << c.what;
+}
+
+}  // namespace
+
+namespace {
+
+// The item editor's CFOP, fuel and remittance roads have their rows.
+TEST(DemoData, ReachesTheFuelAndRemittanceRoadsOfTheItem) {
+  auto db = suitedbtest::demoDatabase();
+  const struct {
+    const char* what;
+    const char* sql;
+    const char* expected;
+  } cases[] = {
+      {"CFOP without credit configuration", "select count(*) from tavro_mat.natureza_operacao n where n.codigo_natureza_operacao = '1.949' "
+       "and not exists (select 1 from tavro_fis.base_credito_cfop b where b.codigo_natureza_operacao = "
+       "n.codigo_natureza_operacao)", "1"},
+      {"observations of one company and of all", "select count(distinct nvl(codigo_empresa, 0)) from "
+       "tavro_mat.observacao_imposto", "3"},
+      {"fuel items under the four codes", "select count(distinct i.codigo_situacao_tributaria) from "
+       "tavro_mat.item_entrada i, tavro_ven.produto p, tavro_fis.combustiveis_trib_monofasic c "
+       "where p.codigo_material = i.codigo_material and c.codigo_produto_anp = p.codigo_produto_anp "
+       "and i.codigo_situacao_tributaria in ('002', '015', '053', '061')", "4"},
+      {"ICMS group by region", "select count(distinct destino) from tavro_ven.item_grupo_icms", "5"},
+      {"two qualifying remittances of one number", "select count(*) from tavro_mat.nota_saida n, "
+       "tavro_ven.categoria_pedido p where p.sequencial_categoria_pedido = n.sequencial_categoria_pedido "
+       "and p.remessa_armazenagem = 1 and n.situacao = 'I' and n.nota_saida = 7702", "2"},
+      {"storage-return purchase", "select count(*) from tavro_mat.nota_entrada n, tavro_mat.categoria_nota_entrada c "
+       "where c.sequencial_categoria_entrada = n.sequencial_categoria_entrada and c.realizar_apontamento_ret_rem = 1",
+       "1"},
+      {"DIEF operations of entries", "select count(*) from tavro_fis.v_op_st_dief_entrada", "5"},
   };
   for (const auto& c : cases) EXPECT_EQ(suitedbtest::firstRow(*db, c.sql).at(0), c.expected) << c.what;
 }

@@ -1,0 +1,7 @@
+-- Operations of the state's DIEF return for goods under ICMS-ST ('E' entries, 'S' exits).
+CREATE TABLE TAVRO_FIS.OPERACAO_ST_DIEF (
+  CODIGO     NUMBER(2)     NOT NULL,
+  OPERACAO   CHAR(1)       NOT NULL,
+  DESCRICAO  VARCHAR2(200) NOT NULL,
+  CONSTRAINT PK_OPERACAO_ST_DIEF PRIMARY KEY (CODIGO, OPERACAO)
+);

@@ -1,0 +1,6 @@
+-- Order categories that send goods to be stored at a partner's warehouse.
+BEGIN
+  EXECUTE IMMEDIATE 'ALTER TABLE TAVRO_VEN.CATEGORIA_PEDIDO ADD (REMESSA_ARMAZENAGEM NUMBER(1) DEFAULT 0)';
+EXCEPTION WHEN OTHERS THEN NULL;
+END;
+/
