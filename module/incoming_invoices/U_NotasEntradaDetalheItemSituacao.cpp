@@ -402,11 +402,8 @@ void TF_NotasEntradaDetalheItem::atualizarDifal() {
 // monophasic and IBS/CBS rules of the item; until then they leave the item as it is.
 
 void TF_NotasEntradaDetalheItem::DBEdit22Exit(TObject*) {}
-void TF_NotasEntradaDetalheItem::configurarCamposDesoneracao(TDBEdit*, TDBEdit*, double) {}
-void TF_NotasEntradaDetalheItem::calcularDesoneracao() {}
-void TF_NotasEntradaDetalheItem::calcularDiferencialAliquota() {}
 void TF_NotasEntradaDetalheItem::validarSituacaoMonofasica() {}
 void TF_NotasEntradaDetalheItem::carregarDadosMonofasicos() {}
 void TF_NotasEntradaDetalheItem::configurarRotulosMonofasicos(bool) {}
 void TF_NotasEntradaDetalheItem::calcularIcmsMonofasico() {}
-void TF_NotasEntradaDetalheItem::DesmarcaLiberacoesIBSCBS(TObject*) {}
+

@@ -146,6 +146,7 @@ sqlengine::Rows reformTaxes(CallContext& ctx) {
 
   // The classification: the returned document's when given, else the fiscal class's.
   std::string classId = text(in["P_ID_CCLASSTRIB_IBS_CBS_DEV"]);
+  if (classId.size() < 2) classId.clear();  // the item editors send the return flag here
   std::string classCst;
   if (classId.empty()) {
     sqlengine::Binds b;
@@ -256,6 +257,7 @@ void validateReformRules(CallContext& ctx) {
 
 void registerTaxPrograms(sqlengine::Registry& r) {
   registerItemPrograms(r);
+  registerRetencaoPrograms(r);
   r.add(function("TAVRO_MAT.PKG_ITEM_ENTRADA.CALCULA_BASE_DIF_ALIQUOTA",
                  {"P_FORMA_CALCULO_DIFAL", "P_VALOR_MERCADORIA", "P_DIFERENCIAL_ALIQUOTA", "P_ALIQUOTA_ESTADO_ORIGEM",
                   "P_ALIQUOTA_ICMS_INTERNO", "P_LIBERA_BASE_DIF_ALIQUOTA", "P_BASE_DIFERENCIAL_ALIQUOTA"},
