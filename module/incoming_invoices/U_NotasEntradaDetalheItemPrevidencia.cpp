@@ -44,7 +44,7 @@ TDBEdit* Digitavel(TDBEdit* e) {
 }
 
 TLabel* Detalhes(TComponent* dono, TWinControl* pai, int left, int top) {
-  TLabel* l = Rotulo(dono, pai, QStringLiteral("Detalhes"), left, top, 50);
+  TLabel* l = Rotulo(dono, pai, QStringLiteral("Detalhes"), left, top, 64);
   l->Font()->SetColor(clBlue);
   l->Font()->SetStyle(TFontStyles{fsUnderline});
   return l;
@@ -72,13 +72,13 @@ void TF::CriaPaginaPrevidencia() {
       Digitavel(Edita(this, tbPrincipal, "edtPrevBaseCalculo", QStringLiteral("Base Retenção"), 8, 4, 100));
   edtPrincipalAliq = Somente(Edita(this, tbPrincipal, "edtPrincipalAliq", QStringLiteral("Alíquota"), 116, 4, 60, 70));
   edtPrincipalRetApurada =
-      Edita(this, tbPrincipal, "edtPrincipalRetApurada", QStringLiteral("Retenção Apurada (+)"), 184, 4, 100, 130);
+      Edita(this, tbPrincipal, "edtPrincipalRetApurada", QStringLiteral("Retenção Apurada (+)"), 184, 4, 100, 134);
   chkLiberaRetencaoPrincipal = Caixa(this, tbPrincipal, "chkLiberaRetencaoPrincipal", QString(), 288, 22, 17);
   edtPrincipalSub =
-      Digitavel(Edita(this, tbPrincipal, "edtPrincipalSub", QStringLiteral("Ret. Subcontratados (-)"), 320, 4, 100, 140));
+      Digitavel(Edita(this, tbPrincipal, "edtPrincipalSub", QStringLiteral("Ret. Subcontratados (-)"), 320, 4, 100, 138));
   edtPrincipalRetido = Somente(Edita(this, tbPrincipal, "edtPrincipalRetido",
-                                     QStringLiteral("Não Retidos por Processos (-)"), 470, 4, 100, 170));
-  lblPrevProcessoPrincipal = Detalhes(this, tbPrincipal, 574, 24);
+                                     QStringLiteral("Não Retidos por Processos (-)"), 462, 4, 100, 192));
+  lblPrevProcessoPrincipal = Detalhes(this, tbPrincipal, 566, 24);
   edtPrincipalTotal = Somente(Edita(this, tbPrincipal, "edtPrincipalTotal", QStringLiteral("TOTAL   = "), 660, 4, 100));
 
   struct Adicional {
@@ -96,12 +96,12 @@ void TF::CriaPaginaPrevidencia() {
     this->*a.aliquota = Somente(Edita(this, tbAdicional, a.nomeAliquota, QStringLiteral("Alíquota"), left + 108, 4, 60, 70));
   }
   edtAdicionalApurada =
-      Edita(this, tbAdicional, "edtAdicionalApurada", QStringLiteral("Retenção Apurada (+)"), 8, 50, 100, 130);
+      Edita(this, tbAdicional, "edtAdicionalApurada", QStringLiteral("Retenção Apurada (+)"), 8, 50, 100, 138);
   chkLiberaRetencaoAdicional = Caixa(this, tbAdicional, "chkLiberaRetencaoAdicional", QString(), 112, 68, 17);
   edtValorProcessoAdicional = Somente(Edita(this, tbAdicional, "edtValorProcessoAdicional",
-                                            QStringLiteral("Não Retido por Processo (-)"), 150, 50, 100, 170));
+                                            QStringLiteral("Não Retido por Processo (-)"), 150, 50, 100, 184));
   lblPrevProcessoAdicional = Detalhes(this, tbAdicional, 254, 70);
-  edtAdicionalTotal = Somente(Edita(this, tbAdicional, "edtAdicionalTotal", QStringLiteral("TOTAL    ="), 330, 50, 100));
+  edtAdicionalTotal = Somente(Edita(this, tbAdicional, "edtAdicionalTotal", QStringLiteral("TOTAL    ="), 340, 50, 100));
 
   pnlTotalPrev = Cria<TPanel>(this, tsRetencao, "pnlTotalPrev", 4, 224, 864, 44);
   edtTotalGeralPrevidencia =
