@@ -243,7 +243,7 @@ void TAbaReformaTributaria::prc_liberadoIBSCBS(TObject* Sender, bool pSetFocus, 
       "ALIQUOTA_IBS_UF",  "PERC_DIFERIMENTO_IBS_UF",  "ALIQUOTA_REDUCAO_IBS_UF",  "ALIQUOTA_EFETIVA_IBS_UF",
       "ALIQUOTA_IBS_MUN", "PERC_DIFERIMENTO_IBS_MUN", "ALIQUOTA_REDUCAO_IBS_MUN", "ALIQUOTA_EFETIVA_IBS_MUN",
       "ALIQUOTA_CBS",     "PERC_DIFERIMENTO_CBS",     "ALIQUOTA_REDUCAO_CBS",     "ALIQUOTA_EFETIVA_CBS"};
-  bool completa = Sender == nullptr || !origem || origem == &pares_[0];
+  bool completa = !origem || origem == &pares_[0];  // the data source, or the base box
   if (validar_) {
     bool difere = T(d, "ID_CCLASSTRIB_IBS_CBS") != classificacao || T(d, "CST_IBS_CBS") != situacao;
     for (int i = 0; i < 12 && !difere; ++i) difere = N(d, kTaxas[i]) != r[i];
