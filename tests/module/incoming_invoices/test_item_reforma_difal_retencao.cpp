@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "module/entry/test_entry_support.h"
+#include "module/framework/U_PesquisaGlobal5.h"
 #include "module/incoming_invoices/U_NotasEntrada.h"
 #include "module/incoming_invoices/U_NotasEntradaDetalhe.h"
 #include "module/incoming_invoices/U_NotasEntradaDetalheItem.h"
@@ -291,6 +292,45 @@ TEST_F(ItemEspecialTest, ParametrizacaoDiferenteAvisaUmaVez) {
   a.chkLiberadoValorCBS->SetChecked(true);
   EXPECT_EQ(a.edtValorCBS->Color(), cor);
   EXPECT_TRUE(a.edtValorCBS->ReadOnly());
+}
+
+// The searches bind the item's code and hand the choice to the exits; a code the registers do
+// not hold is refused and kept for correction.
+TEST_F(ItemEspecialTest, PesquisasESaidasDaReforma) {
+  Exec("insert into tavro_fis.cclasstrib_ibs_cbs (id_cclasstrib_ibs_cbs, cst_ibs_cbs, descricao) "
+       "values ('200003', '200', 'Redução de 60%')");
+  TF& f = Abre();
+  TAbaReformaTributaria& a = *f.AbaReforma;
+  ModalScript::push("F_PesquisaGlobal5", [](TForm& form) {
+    auto& p = dynamic_cast<TF_PesquisaGlobal5&>(form);
+    EXPECT_EQ(p.Query->RecordCount(), 1);  // only the classifications of code 000
+    return mrOk;
+  });
+  a.btnClasTribIBSCBSClick(nullptr);
+  EXPECT_EQ(q_->FieldByName("CLASSIFICACAO_TRIB_IBSCBS")->AsString(), QStringLiteral("000001"));
+  EXPECT_EQ(q_->FieldByName("ID_CCLASSTRIB_IBS_CBS")->AsString(), QStringLiteral("000001"));
+
+  struct Caso {
+    const char* coluna;
+    const char* valor;
+    void (TAbaReformaTributaria::*saida)(TObject*);
+    const char* mensagem;
+  };
+  const Caso casos[] = {
+      {"CST_IBS_CBS", "999", &TAbaReformaTributaria::edtSitTribIBSCBSExit, "Situação tributária IBS/CBS não cadastrada!"},
+      {"CLASSIFICACAO_TRIB_IBSCBS", "999999", &TAbaReformaTributaria::edtClasTribIBSCBSExit,
+       "Classificação tributária IBS/CBS não cadastrada!"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.coluna);
+    Item({{c.coluna, QString::fromLatin1(c.valor)}});
+    ui.expectBox(QString::fromUtf8(c.mensagem), mrOk);
+    (a.*c.saida)(nullptr);
+    EXPECT_EQ(q_->FieldByName(c.coluna)->AsString(), QString::fromLatin1(c.valor));
+  }
+  Item({{"CST_IBS_CBS", Null()}});
+  ui.expectBox("A Situação Tributária não foi informada.", mrOk);
+  a.btnClasTribIBSCBSClick(nullptr);
 }
 
 // ---------------------------------------------------------------- ICMS relief
