@@ -23,6 +23,7 @@
 #include "module/incoming_invoices/U_Nota_Entrada_Detalhe_Item_Processos.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/DBGrids.h"
@@ -560,7 +561,23 @@ TEST_F(RetencaoTest, ProcessosDoItem) {
   ModalScript::push("F_Nota_Entrada_Detalhe_Item_Processos", [&](TForm& form) {
     auto& d = static_cast<TF_Nota_Entrada_Detalhe_Item_Processos&>(form);
     TQuery& q = *d.qryItemProcesso;
-    for (double valor : {100.0, 50.50, 0.0}) {
+    // A new row takes the chosen suspension's process; without a choice it is dropped.
+    ModalScript::push("F_PesquisaGlobal5", [](TForm& p) {
+      EXPECT_TRUE(dynamic_cast<TF_PesquisaGlobal5&>(p).Query->Locate(QStringLiteral("ID"), 1));
+      return mrOk;
+    });
+    ui::testing::click(*d.btnAdiciona);
+    EXPECT_EQ(q.FieldByName("DESCRICAO_TIPO_PROCESSO")->AsString(), QStringLiteral("Judicial"));
+    EXPECT_EQ(q.FieldByName("DESCRICAO_INDICATIVO_SUSPENSAO")->AsString(),
+              QStringLiteral("Liminar em Mandado de Segurança"));
+    EXPECT_EQ(q.FieldByName("TIPO")->AsString(), QStringLiteral("P"));
+    q.FieldByName("VALOR")->SetAsFloat(100);
+    q.Post();
+    ModalScript::push("F_PesquisaGlobal5", [](TForm&) { return mrCancel; });
+    ui::testing::click(*d.btnAdiciona);
+    EXPECT_EQ(q.State(), dsBrowse);
+    EXPECT_EQ(q.RecordCount(), 1);
+    for (double valor : {50.50, 0.0}) {
       q.Append();
       q.FieldByName("ID_REINF_PROCESSO_SUSPENSAO")->SetAsInteger(1);
       q.FieldByName("NUMERO_PROCESSO")->SetAsString(QStringLiteral("12345672020404000199"));
