@@ -106,7 +106,7 @@ void TF::calcularDesoneracao() {
   comCodigo(B);
 }
 
-void TF::configurarCamposDesoneracao(TDBEdit* Aliquota, TDBEdit* Valor, double RegimeEspecial) {
+void TF::configurarCamposDesoneracao(TDBEdit* Aliquota, TDBEdit* Valor, double Regime) {
   const bool boletim = Inteiro(ValorNota("SOLICITAR_BOLETIM_OCORRENCIA")) == 1;
   const bool motivo = !Vazio(Campo("MOTIVO_DESONERACAO_ICMS"));
   const bool exige = Inteiro(ValorNota("EXIGE_BENEFICIO_FISCAL_ICMS")) == 1;
@@ -114,11 +114,11 @@ void TF::configurarCamposDesoneracao(TDBEdit* Aliquota, TDBEdit* Valor, double R
     Aliquota->SetEnabled(true);
     Valor->SetEnabled(chkLiberadaValorDesoneracao->Checked());
   } else {
-    Aliquota->SetEnabled(RegimeEspecial == 1);
+    Aliquota->SetEnabled(Regime == 1);
     Valor->SetEnabled(Aliquota->Enabled());
   }
   for (TDBEdit* e : {Aliquota, Valor}) e->SetColor(e->Enabled() ? clWindow : clMenu);
-  if (!boletim && !motivo && RegimeEspecial == 0) {
+  if (!boletim && !motivo && Regime == 0) {
     Escreve(MainTable, Valor->DataField().toLatin1().constData(), 0);
     Escreve(MainTable, Aliquota->DataField().toLatin1().constData(), 0);
   }

@@ -31,7 +31,7 @@ constexpr DiferencasTipo kTipos[] = {
      DiferencasTipo::RetornoSeReferenciada, true, true},
     {TTipoItemReforma::NotaServico, "VALOR_TOTAL_ITEM", nullptr, nullptr, false, false,
      DiferencasTipo::RetornoAcimaDe0, DiferencasTipo::RetornoSempre, true, true},
-    {TTipoItemReforma::Especie, "VALOR_TOTAL", nullptr, nullptr, false, false, DiferencasTipo::Nunca,
+    {TTipoItemReforma::Pecuaria, "VALOR_TOTAL", nullptr, nullptr, false, false, DiferencasTipo::Nunca,
      DiferencasTipo::Zero, false, false},
     {TTipoItemReforma::Devolucao, "VALOR_TOTAL", "VALOR_FRETE", "VALOR_SEGURO", false, false,
      DiferencasTipo::RetornoIgual1, DiferencasTipo::RetornoSempre, true, true},
@@ -198,7 +198,7 @@ void TAbaReformaTributaria::prc_liberadoIBSCBS(TObject* Sender, bool pSetFocus, 
   }
   TDateTime inicio;
   if (!InicioReforma(inicio)) return;
-  if (double(inicio) > N(d, "DATA_EMISSAO")) {  // issued before the reform
+  if (double(inicio) > N(d, "DATA_EMISSAO")) {  // emitted before the reform
     Grava(d, "VALOR_IBS", 0);
     for (const Par& p : pares_)
       if (!p.caixa->Checked()) Grava(d, p.coluna, 0);

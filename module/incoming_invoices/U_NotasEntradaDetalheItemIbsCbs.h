@@ -21,7 +21,7 @@ class TSpeedButton;
 class Variant;
 
 // How the kinds of item differ in what they send to the calculation.
-enum class TTipoItemReforma { Mercadoria, NotaServico, Especie, Devolucao };
+enum class TTipoItemReforma { Mercadoria, NotaServico, Pecuaria, Devolucao };
 
 class TAbaReformaTributaria {
 public:
@@ -33,7 +33,7 @@ public:
   TAbaReformaTributaria& operator=(const TAbaReformaTributaria&) = delete;
 
   void LigaDados(TDataSource* itens);
-  // The issue date of the invoice a return refers to (Null when there is none).
+  // The emission date of the invoice a return refers to (Null when there is none).
   std::function<Variant()> DataNotaReferenciada;
 
   // Sender: one of the seven boxes, or anything else (the header's data source) for a full run.

@@ -192,7 +192,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::itemTaxation(c);
     demo::itemDetail(c);
     demo::itemBatchesSplit(c);
-    demo::itemSpecialTaxes(c);
+    demo::itemReformReliefWithholding(c);
     demo::nfeTx2Documentos(c);
     if (own) connection.commit();
   } catch (...) {

@@ -1,4 +1,4 @@
-// Demo rows of the item editor's special taxes: the IBS/CBS situation codes, the relief cases
+// Demo rows of the item editor's reform, relief, DIFAL and withholding: the IBS/CBS situation codes, the relief cases
 // (SUFRAMA valid and expired, a public body, the company's benefits and adjustment codes),
 // interstate items with the destination's DIFAL rates, the social-security withholding types,
 // a supplier paying on gross revenue and processes of a head office and of its branch.
@@ -20,7 +20,7 @@ void exec(Context& c, const std::string& sql) { c.db.execute(sql); }
 
 }  // namespace
 
-void itemSpecialTaxes(Context& c) {
+void itemReformReliefWithholding(Context& c) {
   struct Cst {
     const char *code, *name;
   };

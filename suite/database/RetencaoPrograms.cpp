@@ -1,5 +1,5 @@
 // The social-security withholding of an item: principal = base × rate / 100, additional = the
-// sum of each special-retirement base × its rate / 100, both to the cent.
+// sum of each retirement base × its rate / 100, both to the cent.
 #include <cmath>
 
 #include "platform/sqlengine/Engine.h"

@@ -42,7 +42,7 @@ const char* const kDrift =
     "Identificamos que a parametrização de IBS e CBS atual está diferente do que foi calculado na ocasião da emissão "
     "da Nota. As alíquotas e valores de IBS e CBS serão atualizados!";
 
-class ItemEspecialTest : public entrytest::ModuleTest {
+class ItemImpostosTest : public entrytest::ModuleTest {
 protected:
   void SetUp() override {
     ModuleTest::SetUp();
@@ -174,7 +174,7 @@ const char* const kValoresIBSCBS[] = {"BASE_CALCULO_IBS_CBS", "VALOR_DIFERIMENTO
 
 // Before the reform nothing is shown, computed or zeroed; before its start only what the user
 // took over is kept; from it on the base and values come from the database.
-TEST_F(ItemEspecialTest, ReformaPorDataDeInicio) {
+TEST_F(ItemImpostosTest, ReformaPorDataDeInicio) {
   Exec("update tavro.config_tavro set inicio_reforma_tributaria = null");
   TF& f = Abre();
   EXPECT_FALSE(f.tsIBSCBS->TabVisible());
@@ -184,7 +184,7 @@ TEST_F(ItemEspecialTest, ReformaPorDataDeInicio) {
   EXPECT_DOUBLE_EQ(N("VALOR_IBS"), 3);
   Fecha();
 
-  // Issued before the start: zeros, but for the ticked CBS value.
+  // Emitted before the start: zeros, but for the ticked CBS value.
   Exec("update tavro.config_tavro set inicio_reforma_tributaria = '01/06/2026'");
   TF& g = Abre();
   Item({{"LIBERADO_VALOR_CBS", 1}, {"VALOR_CBS", 7}, {"VALOR_IBS_UF", 4}, {"BASE_CALCULO_IBS_CBS", 900}});
@@ -208,7 +208,7 @@ TEST_F(ItemEspecialTest, ReformaPorDataDeInicio) {
 }
 
 // A ticked base is sent as typed and kept, the values follow it; a typed CBS value stays.
-TEST_F(ItemEspecialTest, ValoresTomadosPeloUsuario) {
+TEST_F(ItemImpostosTest, ValoresTomadosPeloUsuario) {
   TF& f = Abre();
   TAbaReformaTributaria& a = *f.AbaReforma;
   ui::testing::click(*a.chkLiberadoBaseIBSCBS);
@@ -240,7 +240,7 @@ TEST_F(ItemEspecialTest, ValoresTomadosPeloUsuario) {
 }
 
 // Which columns a recalculation writes, by the box that started it.
-TEST_F(ItemEspecialTest, DevolucaoDosValoresPorRemetente) {
+TEST_F(ItemImpostosTest, DevolucaoDosValoresPorRemetente) {
   TF& f = Abre();
   TAbaReformaTributaria& a = *f.AbaReforma;
   struct Caso {
@@ -272,7 +272,7 @@ TEST_F(ItemEspecialTest, DevolucaoDosValoresPorRemetente) {
 
 // Rates that differ from today's are replaced once per showing, with a full write-back even
 // from a deferral box; a click while only browsing changes nothing, not even the colour.
-TEST_F(ItemEspecialTest, ParametrizacaoDiferenteAvisaUmaVez) {
+TEST_F(ItemImpostosTest, ParametrizacaoDiferenteAvisaUmaVez) {
   Exec("update tavro_mat.item_entrada set aliquota_cbs = 0.8999 where sequencial_item_entrada = 1");
   TF& f = Abre();
   TAbaReformaTributaria& a = *f.AbaReforma;
@@ -297,7 +297,7 @@ TEST_F(ItemEspecialTest, ParametrizacaoDiferenteAvisaUmaVez) {
 
 // The searches bind the item's code and hand the choice to the exits; a code the registers do
 // not hold is refused and kept for correction.
-TEST_F(ItemEspecialTest, PesquisasESaidasDaReforma) {
+TEST_F(ItemImpostosTest, PesquisasESaidasDaReforma) {
   Exec("insert into tavro_fis.cclasstrib_ibs_cbs (id_cclasstrib_ibs_cbs, cst_ibs_cbs, descricao) "
        "values ('200003', '200', 'Redução de 60%')");
   TF& f = Abre();
@@ -336,7 +336,7 @@ TEST_F(ItemEspecialTest, PesquisasESaidasDaReforma) {
 
 // ---------------------------------------------------------------- ICMS relief
 
-TEST_F(ItemEspecialTest, DesoneracaoPorCaso) {
+TEST_F(ItemImpostosTest, DesoneracaoPorCaso) {
   Exec("insert into tavro_fis.empresa_beneficio_icms (codigo_empresa, codigo_situacao_tributaria, codigo_beneficio) "
        "values (1, '000', 'RS052001')");
   Exec("insert into tavro_mat.categoria_ajustes_efd (id_categoria_ajustes_efd, uf, finalidade, "
@@ -394,7 +394,7 @@ TEST_F(ItemEspecialTest, DesoneracaoPorCaso) {
 
 // ---------------------------------------------------------------- DIFAL
 
-TEST_F(ItemEspecialTest, PartilhaDoDifal) {
+TEST_F(ItemImpostosTest, PartilhaDoDifal) {
   struct Caso {
     const char* nome;
     const char* forma;
@@ -430,7 +430,7 @@ TEST_F(ItemEspecialTest, PartilhaDoDifal) {
 
 // The page by the CFOP's origin; "Calcular" asks before it replaces shares already there, and a
 // destination rate of 100 % is refused.
-TEST_F(ItemEspecialTest, PaginaEBotaoCalcular) {
+TEST_F(ItemImpostosTest, PaginaEBotaoCalcular) {
   TF& f = Abre();
   for (auto [cfop, visivel] : {std::pair{"1102", false}, std::pair{"2102", true}, std::pair{"3102", true},
                                std::pair{"", false}}) {
@@ -462,10 +462,10 @@ TEST_F(ItemEspecialTest, PaginaEBotaoCalcular) {
 
 // ---------------------------------------------------------------- withholding
 
-class RetencaoTest : public ItemEspecialTest {
+class RetencaoTest : public ItemImpostosTest {
 protected:
   void SetUp() override {
-    ItemEspecialTest::SetUp();
+    ItemImpostosTest::SetUp();
     Exec("insert into tavro_mat.categoria_nota_entrada (sequencial_categoria_entrada, descricao) values (2, 'Serviço')");
     Exec("insert into tavro_fis.tipo_imposto (codigo_tipo_imposto, descricao, entrada, reinf_retencao_previdenciaria, "
          "reinf_aliquota_principal, reinf_aliquota_cprb, reinf_aliquota_15_anos, reinf_aliquota_20_anos, "

@@ -1,5 +1,5 @@
 -- Rates of the social-security withholding per tax type: principal, on gross revenue (CPRB)
--- and the additional ones for special retirement after 15, 20 and 25 years.
+-- and the additional ones for retirement after 15, 20 and 25 years of exposure.
 ALTER TABLE TAVRO_FIS.TIPO_IMPOSTO ADD (
   REINF_RETENCAO_PREVIDENCIARIA  NUMBER(1) DEFAULT 0,
   REINF_ALIQUOTA_PRINCIPAL       NUMBER(7,4),

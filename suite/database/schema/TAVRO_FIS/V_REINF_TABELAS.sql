@@ -12,7 +12,7 @@ UNION ALL SELECT '05', 'Liminar em Medida Cautelar' FROM DUAL
 UNION ALL SELECT '08', 'Sentença em Mandado de Segurança Favorável ao Contribuinte' FROM DUAL
 UNION ALL SELECT '09', 'Sentença em Ação Ordinária Favorável ao Contribuinte e Confirmada pelo TRF' FROM DUAL
 UNION ALL SELECT '10', 'Acórdão do TRF Favorável ao Contribuinte' FROM DUAL
-UNION ALL SELECT '11', 'Acórdão do STJ em Recurso Especial Favorável ao Contribuinte' FROM DUAL
+UNION ALL SELECT '11', 'Acórdão do STJ em REsp Favorável ao Contribuinte' FROM DUAL
 UNION ALL SELECT '12', 'Acórdão do STF em Recurso Extraordinário Favorável ao Contribuinte' FROM DUAL
 UNION ALL SELECT '13', 'Sentença 1ª instância não transitada em julgado com efeito suspensivo' FROM DUAL
 UNION ALL SELECT '90', 'Decisão Definitiva a favor do contribuinte' FROM DUAL
