@@ -30,6 +30,9 @@ sqlengine::Program function(const char* name, std::vector<const char*> params,
 
 double num(const Value& v) { return v.isNull() ? 0 : v.asDouble(); }
 
+// A base or value of money as the item keeps it: in cents, halves away from zero.
+double toCents(double v) { return std::round(v * 100 + (v >= 0 ? 1e-9 : -1e-9)) / 100; }
+
 // The double-base form divides by what the internal rate leaves of the price.
 void checkInternalRate(double internal) {
   if (internal >= 100)
@@ -44,17 +47,17 @@ Value difalBase(CallContext& ctx) {
   if (a.at(0).isNull() || a.at(0).asText() != "D") return Value::number(goods);
   const double internal = num(a.at(4));
   checkInternalRate(internal);
-  return Value::number((goods - goods * num(a.at(3)) / 100) / (1 - internal / 100));
+  return Value::number(toCents((goods - goods * num(a.at(3)) / 100) / (1 - internal / 100)));
 }
 
 // p_forma, p_valor_mercadoria, p_base, p_diferencial, p_aliquota_interna, p_aliquota_origem
 Value difalValue(CallContext& ctx) {
   const auto& a = ctx.args;
   const double base = num(a.at(2));
-  if (a.at(0).isNull() || a.at(0).asText() != "D") return Value::number(base * num(a.at(3)) / 100);
+  if (a.at(0).isNull() || a.at(0).asText() != "D") return Value::number(toCents(base * num(a.at(3)) / 100));
   const double internal = num(a.at(4));
   checkInternalRate(internal);
-  return Value::number(base * internal / 100 - num(a.at(1)) * num(a.at(5)) / 100);
+  return Value::number(toCents(base * internal / 100 - num(a.at(1)) * num(a.at(5)) / 100));
 }
 
 // 1 when the product's ANP code is one of the monophasic fuels.
