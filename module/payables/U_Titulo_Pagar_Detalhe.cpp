@@ -467,8 +467,6 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(TComponent* AOwner)
   b_add_ocorrencia = botao(faixa, "b_add_ocorrencia", "&Adiciona", 4);
   b_del_ocorrencia = botao(faixa, "b_del_ocorrencia", "&Exclui", 98);
   DBGrid4 = grade(TabSheet5, "DBGrid4", p.DS_HistoricoOcorrencia.get());
-  Colunas(DBGrid4, {{"DATA", "Data", 80}, {"CODIGO_OCORRENCIA", "Ocorrência", 80}, {"DESCRICAO", "Descrição", 220},
-                    {"COMPLEMENTO", "Complemento", 160}, {"USUARIO", "Usuário", 100}});
 
   // Anexos
   faixa = botoes(tabAnexos, "pnlAnexos");
@@ -598,7 +596,7 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(TComponent* AOwner)
   PageControl1->OnChange = [this](TObject* s) { PageControl1Change(s); };
   // The screens of the title's rows are still to come.
   b_parcela->OnClick = [this](TObject* s) { b_parcelaClick(s); };
-  for (TControl* c : std::initializer_list<TControl*>{b_imprimir, b_add_ocorrencia, b_del_ocorrencia, B_AdicionaAnexos,
+  for (TControl* c : std::initializer_list<TControl*>{b_imprimir, B_AdicionaAnexos,
                                                       B_ModificaAnexos, B_ExcluiAnexos, b_vencimentos, b_anexos_nota,
                                                       B_Contrato, b_Matricula})
     c->OnClick = [](TObject*) { FuncaoNaoInstalada(); };
@@ -627,6 +625,7 @@ void TF_Titulo_Pagar_Detalhe::FormCreate(TObject* Sender) {
   F_GerarParcelasContasPagar = new TF_GerarParcelasContasPagar(Application);
   delete F_Titulo_Pagar_Detalhe_Ocorrencia;
   F_Titulo_Pagar_Detalhe_Ocorrencia = new TF_Titulo_Pagar_Detalhe_Ocorrencia(Application);
+  PreparaOcorrencias();
   delete F_Titulo_Pagar_Detalhe_Anexos;
   F_Titulo_Pagar_Detalhe_Anexos = new TF_Titulo_Pagar_Detalhe_Anexos(Application);
 

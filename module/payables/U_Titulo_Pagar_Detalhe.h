@@ -59,6 +59,11 @@ public:
   void SpeedButton1Click(TObject* Sender);
   void SpeedButton2Click(TObject* Sender);
   void SpeedButton3Click(TObject* Sender);
+  // The occurrences page: its statements and events, opening, and the add and delete buttons.
+  void PreparaOcorrencias();
+  void AbreOcorrencias();
+  void b_add_ocorrenciaClick(TObject* Sender);
+  void b_del_ocorrenciaClick(TObject* Sender);
   // Refreshes the cached title from the stored row without writing it back.
   void RecarregaTitulo();
   // Payments of the title made without a modality row (reversals subtract).

@@ -208,6 +208,7 @@ void TF_Titulo_Pagar_Detalhe::FormShow(TObject* Sender) {
   b_imprimir->SetEnabled(!Q_Baixa->IsEmpty());
   AbreCustos();
   AbreModalidades();
+  AbreOcorrencias();
   // The datasets of the screens still to come stay closed.
   Q_Resumo->Close();
   Q_Resumo->ParamByName(QStringLiteral("sequencial")).SetValue(Chave());

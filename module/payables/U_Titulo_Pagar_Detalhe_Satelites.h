@@ -7,15 +7,10 @@
 #include "module/payables/U_Titulo_Pagar_Detalhe_Custo.h"
 
 #include "module/payables/U_Titulo_Pagar_Detalhe_Modalidade.h"
+#include "module/payables/U_Titulo_Pagar_Ocorrencias.h"
 
 // Its screen lives in U_Titulo_Pagar_Parcelas.h.
 class TF_GerarParcelasContasPagar;
-
-class TF_Titulo_Pagar_Detalhe_Ocorrencia : public TF_DetailGrid2 {
-public:
-  explicit TF_Titulo_Pagar_Detalhe_Ocorrencia(TComponent* AOwner = nullptr);
-  QString ClassName() const override { return QStringLiteral("TF_Titulo_Pagar_Detalhe_Ocorrencia"); }
-};
 
 class TF_Titulo_Pagar_Detalhe_Anexos : public TF_DetailGrid2 {
 public:
@@ -25,7 +20,6 @@ public:
 
 extern TF_Titulo_Pagar_Detalhe_Modalidade* F_Titulo_Pagar_Detalhe_Modalidade;
 extern TF_GerarParcelasContasPagar* F_GerarParcelasContasPagar;
-extern TF_Titulo_Pagar_Detalhe_Ocorrencia* F_Titulo_Pagar_Detalhe_Ocorrencia;
 extern TF_Titulo_Pagar_Detalhe_Anexos* F_Titulo_Pagar_Detalhe_Anexos;
 
 // What a button of a screen still to come answers.
