@@ -101,6 +101,7 @@ void TF_Titulo_Pagar_Detalhe_Ocorrencia::FormShow(TObject* Sender) {
   DBTextData->SetEnabled(false);
   edtComplemento->SetEditMask({});
   edtComplemento->SetText({});
+  tipoPreparado_.clear();
   FirstTabField = DBEdit2;
   TF_DetailGrid2::FormShow(Sender);
 }
@@ -133,10 +134,14 @@ void TF_Titulo_Pagar_Detalhe_Ocorrencia::DBEdit2Exit(TObject*) {
   complemento->SetEditMask({});
   const QString nome = q->FieldByName(QStringLiteral("DESCRICAO"))->AsString();
   if (q->FieldByName(QStringLiteral("PERMISSAO_USUARIO"))->AsInteger() == 0) {
+    tipoPreparado_.clear();
     RecusaPermissaoOcorrencia(nome, false);
     Foca(DBEdit2);
     Abort();
   }
+  const QString tipoId = h->FieldByName(QStringLiteral("ID_OCORRENCIA_PAGAR"))->AsString();
+  if (tipoId == tipoPreparado_) return;
+  tipoPreparado_ = tipoId;
   if (q->FieldByName(QStringLiteral("COMPLEMENTO"))->AsInteger() == 1) {
     abas::Libera(edtComplemento, true);
     const QString tipo = q->FieldByName(QStringLiteral("TIPO_COMPLEMENTO"))->AsString();

@@ -31,6 +31,10 @@ public:
   TDBText* DBTextDescricao = nullptr;
   TMaskEdit* edtComplemento = nullptr;
   TDBMemo* DBMemo1 = nullptr;  // OBSERVACAO
+
+private:
+  // The kind the entry was prepared for: leaving the edit again keeps what was typed.
+  QString tipoPreparado_;
 };
 
 class TF_Titulo_Pagar_Ocorrencia : public TF_Single_Form5 {

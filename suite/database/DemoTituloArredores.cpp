@@ -56,8 +56,11 @@ void payablesSurroundings(Context& c) {
 
   const int64_t d1002 = titulo(c, "D-1002");
   if (d1002) {
-    c.db.execute("update tavro_fin.historico_ocorrencia set usuario = 'TAVRO', data = trunc(sysdate) - 2, "
-                 "data_criacao = trunc(sysdate) - 2 + 0.4 where id_historico_ocorrencia = 1");
+    sqlengine::Binds b;
+    b.set("DIA", Value::date(c.today - 2));
+    b.set("CRIACAO", Value::date(c.today - 2 + 0.4));
+    c.db.execute("update tavro_fin.historico_ocorrencia set usuario = 'TAVRO', data = :dia, data_criacao = :criacao "
+                 " where id_historico_ocorrencia = 1", b);
     c.insert("tavro_fin.historico_ocorrencia",
              {{"id_historico_ocorrencia", whole(3)}, {"sequencial_titulo_pagar", whole(d1002)}, {"id_ocorrencia_pagar", whole(5)},
               {"complemento", txt("341910002")}, {"usuario", txt("TAVRO")}, {"data", Value::date(c.today - 1)},
@@ -96,9 +99,11 @@ void payablesSurroundings(Context& c) {
                                   {"codigo_fornecedor", whole(c.suppliers.at(0))}});
   c.insert("tavro_fin.contrato", {{"id_contrato", whole(5)}, {"id_tipo_contrato", whole(4)}, {"codigo_fornecedor", Value::null()}});
   const int empresa = c.companies.at(0);
+  sqlengine::Binds hoje;
+  hoje.set("HOJE", Value::date(c.today));
   c.db.execute("update tavro_fin.contrato set codigo_empresa = " + std::to_string(empresa) +
-               ", data_emissao = trunc(sysdate) - 90 + id_contrato, data_vencimento = trunc(sysdate) + 275 + id_contrato, "
-               "valor = 12000 * id_contrato");
+               ", data_emissao = :hoje - 90 + id_contrato, data_vencimento = :hoje + 275 + id_contrato, "
+               "valor = 12000 * id_contrato", hoje);
 
   // Enrolments of the company's course.
   c.insert("tavro_acad.curso", {{"id_curso", whole(1)}, {"descricao", txt("Técnico em Agropecuária")}, {"codigo_empresa", whole(empresa)}});
