@@ -596,8 +596,7 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(TComponent* AOwner)
   PageControl1->OnChange = [this](TObject* s) { PageControl1Change(s); };
   // The screens of the title's rows are still to come.
   b_parcela->OnClick = [this](TObject* s) { b_parcelaClick(s); };
-  for (TControl* c : std::initializer_list<TControl*>{b_imprimir, B_AdicionaAnexos,
-                                                      B_ModificaAnexos, B_ExcluiAnexos, b_vencimentos, b_anexos_nota,
+  for (TControl* c : std::initializer_list<TControl*>{b_imprimir,
                                                       B_Contrato, b_Matricula})
     c->OnClick = [](TObject*) { FuncaoNaoInstalada(); };
   DoCreate();
@@ -628,6 +627,7 @@ void TF_Titulo_Pagar_Detalhe::FormCreate(TObject* Sender) {
   PreparaOcorrencias();
   delete F_Titulo_Pagar_Detalhe_Anexos;
   F_Titulo_Pagar_Detalhe_Anexos = new TF_Titulo_Pagar_Detalhe_Anexos(Application);
+  PreparaAnexos();
 
   // The origin items; "Acadêmico" only where the academic module is used.
   const bool academico = Configuracao("UTILIZA_ACADEMICO") == 1;

@@ -64,6 +64,13 @@ public:
   void AbreOcorrencias();
   void b_add_ocorrenciaClick(TObject* Sender);
   void b_del_ocorrenciaClick(TObject* Sender);
+  // The attachments page: statements and events, opening, enabling and the three buttons.
+  void PreparaAnexos();
+  void AbreAnexos();
+  void HabilitaAnexos();
+  void B_AdicionaAnexosClick(TObject* Sender);
+  void B_ModificaAnexosClick(TObject* Sender);
+  void B_ExcluiAnexosClick(TObject* Sender);
   // Refreshes the cached title from the stored row without writing it back.
   void RecarregaTitulo();
   // Payments of the title made without a modality row (reversals subtract).
@@ -310,11 +317,17 @@ public:
   TSpeedButton* B_AdicionaAnexos = nullptr;
   TSpeedButton* B_ModificaAnexos = nullptr;
   TSpeedButton* B_ExcluiAnexos = nullptr;
+  TMenuItem* AdicionaAnexo1 = nullptr;
+  TMenuItem* ModificaAnexo1 = nullptr;
+  TMenuItem* ExcluiAnexo1 = nullptr;
   // Nota Entrada / Compensação
   TGroupBox* gbNotaEntrada = nullptr;
   TDBGrid* cxGrid2 = nullptr;
   TSpeedButton* b_vencimentos = nullptr;
   TSpeedButton* b_anexos_nota = nullptr;
+  // The same buttons by their names in the attachments' and due dates' rules.
+  TSpeedButton* B_AnexosNotaEntrada = nullptr;
+  TSpeedButton* SpeedButton6 = nullptr;
   TGroupBox* gbTipoBaixa = nullptr;
   TDBGrid* DBGridTipoBaixa = nullptr;
   TPanel* p_Total = nullptr;

@@ -209,6 +209,7 @@ void TF_Titulo_Pagar_Detalhe::FormShow(TObject* Sender) {
   AbreCustos();
   AbreModalidades();
   AbreOcorrencias();
+  AbreAnexos();
   // The datasets of the screens still to come stay closed.
   Q_Resumo->Close();
   Q_Resumo->ParamByName(QStringLiteral("sequencial")).SetValue(Chave());
@@ -441,6 +442,7 @@ void TF_Titulo_Pagar_Detalhe::PageControl1Change(TObject*) {
   TTabSheet* pagina = PageControl1->ActivePage();
   if (pagina == TabSheet2) GeraCustoTituloPagar();
   if (pagina == TabSheet4) AbreModalidades();
+  if (pagina == tabAnexos) HabilitaAnexos();
   desabilita_origem_avulso();
   if (pagina == TabSheet3) {
     const bool estrangeira = Texto(t, "CODIGO_INDICE") != ConfiguracaoTexto("MOEDA_NACIONAL");
