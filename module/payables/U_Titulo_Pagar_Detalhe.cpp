@@ -383,7 +383,7 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(TComponent* AOwner)
   TTabSheet* fav = tbFavorecido;
   Rotulo(this, fav, QStringLiteral("Favorecido"), 8, 8);
   edtFavorecido = Ligado(Cria<TDBEdit>(this, fav, "edtFavorecido", 8, 24, 80, 21), ds, "CODIGO_FAVORECIDO");
-  Ligado(Cria<TDBText>(this, fav, "DBTextFavorecido", 96, 27, 300, 17), ds, "RAZAO_FAVORECIDO");
+  Ligado(Cria<TDBText>(this, fav, "DBTextFavorecido", 120, 27, 400, 17), ds, "RAZAO_FAVORECIDO");
   lblCNPJ = Rotulo(this, fav, QStringLiteral("CNPJ"), 8, 52);
   edtCGCFavorecido = Ligado(Cria<TDBEdit>(this, fav, "edtCGCFavorecido", 8, 68, 160, 21), ds, "CGC_FAVORECIDO");
   edtCGCFavorecido->SetReadOnly(true);
@@ -391,10 +391,10 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(TComponent* AOwner)
     const char* rotulo;
     const char* campo;
     int left;
-  } kConta[] = {{"Banco", "BANCO_FAVORECIDO_CCE", 8}, {"Agência", "AGENCIA_FAVORECIDO_CCE", 120}, {"Conta", "CONTA_FAVORECIDO_CCE", 232}};
+  } kConta[] = {{"Banco", "BANCO_FAV", 8}, {"Agência", "CODIGO_AGENCIA_FAV", 180}, {"Conta", "CONTA_CORRENTE_FAV", 292}};
   for (const auto& c : kConta) {
     Rotulo(this, fav, QString::fromUtf8(c.rotulo), c.left, 96);
-    Ligado(Cria<TDBText>(this, fav, "", c.left, 115, 104, 17), ds, c.campo);
+    Ligado(Cria<TDBText>(this, fav, "", c.left, 115, c.left == 8 ? 164 : 104, 17), ds, c.campo);
   }
 
   // Modalidade Pagamento
@@ -596,9 +596,7 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(TComponent* AOwner)
   PageControl1->OnChange = [this](TObject* s) { PageControl1Change(s); };
   // The screens of the title's rows are still to come.
   b_parcela->OnClick = [this](TObject* s) { b_parcelaClick(s); };
-  for (TControl* c : std::initializer_list<TControl*>{b_imprimir,
-                                                      B_Contrato, b_Matricula})
-    c->OnClick = [](TObject*) { FuncaoNaoInstalada(); };
+  b_imprimir->OnClick = [](TObject*) { FuncaoNaoInstalada(); };
   DoCreate();
 }
 
@@ -628,6 +626,7 @@ void TF_Titulo_Pagar_Detalhe::FormCreate(TObject* Sender) {
   delete F_Titulo_Pagar_Detalhe_Anexos;
   F_Titulo_Pagar_Detalhe_Anexos = new TF_Titulo_Pagar_Detalhe_Anexos(Application);
   PreparaAnexos();
+  PreparaFavorecido();
 
   // The origin items; "Acadêmico" only where the academic module is used.
   const bool academico = Configuracao("UTILIZA_ACADEMICO") == 1;

@@ -64,6 +64,15 @@ public:
   void AbreOcorrencias();
   void b_add_ocorrenciaClick(TObject* Sender);
   void b_del_ocorrenciaClick(TObject* Sender);
+  // The favoured party, contract, enrolment and sales order: searches and exits.
+  void PreparaFavorecido();
+  void btnFavorecidoClick(TObject* Sender);
+  void edtFavorecidoExit(TObject* Sender);
+  void B_ContratoClick(TObject* Sender);
+  void DBEdit18Exit(TObject* Sender);
+  void b_MatriculaClick(TObject* Sender);
+  void btnOrdemVendaClick(TObject* Sender);
+  void edtOrdemExpExit(TObject* Sender);
   // The attachments page: statements and events, opening, enabling and the three buttons.
   void PreparaAnexos();
   void AbreAnexos();
@@ -280,6 +289,8 @@ public:
   TDBEdit* edtFavorecido = nullptr;
   TLabel* lblCNPJ = nullptr;
   TDBEdit* edtCGCFavorecido = nullptr;
+  TSpeedButton* btnFavorecido = nullptr;
+  TSpeedButton* btnOrdemVenda = nullptr;
   // Modalidade Pagamento
   TDBGrid* DBGrid3 = nullptr;
   TSpeedButton* SpeedButton1 = nullptr;
