@@ -104,7 +104,7 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(TComponent* AOwner)
   Q_Total_Modalidade = nomeia(p.Q_Total_Modalidade, "Q_Total_Modalidade", {});
   Q_HistoricoOcorrencia = nomeia(p.Q_HistoricoOcorrencia, "Q_HistoricoOcorrencia", {});
   Q_TituloPagarAnexos = nomeia(p.Q_TituloPagarAnexos, "Q_TituloPagarAnexos", {});
-  Q_NotaEntrada = nomeia(p.Q_NotaEntrada, "Q_NotaEntrada", NotaEntrada());
+  Q_NotaEntrada = nomeia(p.Q_NotaEntrada, "Q_NotaEntrada", {});
   // The advance balance of the title's supplier; its own screen brings the sums.
   Q_Total = nomeia(p.Q_Total, "Q_Total", QStringLiteral("SELECT /*PRG #4043*/ :CHAVE CHAVE FROM DUAL"));
   Q_TipoBaixa = nomeia(p.Q_TipoBaixa, "Q_TipoBaixa", {});
@@ -158,6 +158,7 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(TComponent* AOwner)
   p.DS_HistoricoCancelamento = Fonte(Q_HistoricoCancelamento);
   p.DS_HistoricoAprovacao = Fonte(Q_HistoricoAprovacao);
   p.DS_Resumo = Fonte(Q_Resumo);
+  p.DS_Total = Fonte(Q_Total);
 
   // ---------------------------------------------------------------- tool bar
   ToolButton1 = new TToolButton(this);
@@ -596,7 +597,6 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(TComponent* AOwner)
   PageControl1->OnChange = [this](TObject* s) { PageControl1Change(s); };
   // The screens of the title's rows are still to come.
   b_parcela->OnClick = [this](TObject* s) { b_parcelaClick(s); };
-  b_imprimir->OnClick = [](TObject*) { FuncaoNaoInstalada(); };
   DoCreate();
 }
 
@@ -627,6 +627,7 @@ void TF_Titulo_Pagar_Detalhe::FormCreate(TObject* Sender) {
   F_Titulo_Pagar_Detalhe_Anexos = new TF_Titulo_Pagar_Detalhe_Anexos(Application);
   PreparaAnexos();
   PreparaFavorecido();
+  PreparaHistorico();
 
   // The origin items; "Acadêmico" only where the academic module is used.
   const bool academico = Configuracao("UTILIZA_ACADEMICO") == 1;

@@ -35,6 +35,7 @@ class TPageControl;
 class TTabSheet;
 class TPopupMenu;
 class TMenuItem;
+class TppReport;
 
 class TF_Titulo_Pagar_Detalhe : public TF_DetailGrid2 {
 public:
@@ -73,6 +74,15 @@ public:
   void b_MatriculaClick(TObject* Sender);
   void btnOrdemVendaClick(TObject* Sender);
   void edtOrdemExpExit(TObject* Sender);
+  // The currency, linked documents and payment history: statements and events, the queries
+  // opened with the title, the value, exchange and discount-kind exits and the printout.
+  void PreparaHistorico();
+  void AbreHistorico();
+  void DBEdit7Exit(TObject* Sender);
+  void DBComboBox1Exit(TObject* Sender);
+  void b_imprimirClick(TObject* Sender);
+  TppReport* RB_Relatorio = nullptr;
+  TMenuItem* MenuItem6 = nullptr;
   // The attachments page: statements and events, opening, enabling and the three buttons.
   void PreparaAnexos();
   void AbreAnexos();

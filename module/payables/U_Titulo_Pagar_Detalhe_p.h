@@ -11,6 +11,7 @@
 #include <memory>
 
 class TControl;
+class TppReport;
 class TF_Titulo_Pagar;
 
 struct TF_Titulo_Pagar_Detalhe::Proprios {
@@ -37,6 +38,10 @@ struct TF_Titulo_Pagar_Detalhe::Proprios {
   // ... and it ran: the tab's rows are read again after the save.
   bool custoRefeito = false;
   std::unique_ptr<TDataSource> DS_Total_Custo;
+  // The advance balance on the invoice page, the payment-history printout and its logo, read once.
+  std::unique_ptr<TDataSource> DS_Total;
+  std::shared_ptr<TppReport> RB_Relatorio;
+  bool logoHistorico = false;
 };
 
 namespace tpdetalhe {
@@ -51,7 +56,6 @@ QString HistoricoCancelamentoPagFor();
 QString HistoricoCancelamento();
 QString HistoricoAprovacao();
 QString Parametros();
-QString NotaEntrada();
 QString ConversaoOrigem();
 QString ConversaoDestino();
 QString Conversao();

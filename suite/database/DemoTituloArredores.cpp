@@ -1,8 +1,8 @@
 // Demo rows around a payable title: kinds of occurrence of every complement, granted to the demo
 // user but one, recorded occurrences (a rebate, a number change, one raised by the logistics
 // screens, one by the fixed-day due-date rule, the bank's number set by one), attachments of a title and of an invoice, the
-// favoured accounts' person kinds, contracts of every kind with and without supplier,
-// enrolments of the academic module.
+// favoured accounts' person kinds, contracts of every kind with and without supplier, the
+// conversion's header, enrolments of the academic module.
 #include "suite/database/DemoAreas.h"
 
 namespace suite::database::demo {
@@ -104,6 +104,13 @@ void payablesSurroundings(Context& c) {
   c.db.execute("update tavro_fin.contrato set codigo_empresa = " + std::to_string(empresa) +
                ", data_emissao = :hoje - 90 + id_contrato, data_vencimento = :hoje + 275 + id_contrato, "
                "valor = 12000 * id_contrato", hoje);
+
+  // The conversion of D-1004 into O-6001: its header and the part taken.
+  c.db.execute("insert into tavro_fin.conversao_titulo_pagar (sequencial_conversao, codigo_empresa, data) "
+               "select 1, t.codigo_empresa, :hoje - 10 from tavro_fin.titulo_pagar t, tavro_fin.item_conversao_pagar i "
+               " where i.sequencial_conversao = 1 and t.sequencial_titulo_pagar = i.sequencial_titulo_destino", hoje);
+  c.db.execute("update tavro_fin.item_conversao_pagar i set valor = (select t.valor from tavro_fin.titulo_pagar t "
+               " where t.sequencial_titulo_pagar = i.sequencial_titulo_origem) where i.sequencial_conversao = 1");
 
   // Enrolments of the company's course.
   c.insert("tavro_acad.curso", {{"id_curso", whole(1)}, {"descricao", txt("Técnico em Agropecuária")}, {"codigo_empresa", whole(empresa)}});
