@@ -169,9 +169,9 @@ void DesenhaHistorico(rpt::Report& r) {
                     {"ppFornecedor", "Fornecedor:", 120, 66}, {"ppVencimento", "Vencimento:", 480, 50},
                     {"ppValor", "Valor:", 480, 66}};
   for (const auto& c : kCabecalho) {
-    cab.AddLabel(QString::fromLatin1(c.nome) + QStringLiteral("Rotulo"), QString::fromUtf8(c.rotulo), c.left, c.top, 62).font =
+    cab.AddLabel(QString::fromLatin1(c.nome) + QStringLiteral("Rotulo"), QString::fromUtf8(c.rotulo), c.left, c.top, 80).font =
         Fonte(8, true);
-    cab.AddLabel(QString::fromLatin1(c.nome), {}, c.left + 64, c.top, c.left > 400 ? 200 : 290).font = Fonte(8);
+    cab.AddLabel(QString::fromLatin1(c.nome), {}, c.left + 82, c.top, c.left > 400 ? 180 : 270).font = Fonte(8);
   }
   const struct {
     const char* campo;
@@ -188,7 +188,7 @@ void DesenhaHistorico(rpt::Report& r) {
   double x = 0;
   for (const auto& c : kColunas) {
     rpt::Element& e = cab.AddLabel(QStringLiteral("ppCab_") + QString::fromLatin1(c.campo), QString::fromUtf8(c.titulo), x, 98,
-                                   c.largura - 2);
+                                   c.largura - (c.valor ? 8 : 2));
     e.font = Fonte(7, true);
     if (c.valor) e.align = rpt::Align::Right;
     x += c.largura;
@@ -199,7 +199,7 @@ void DesenhaHistorico(rpt::Report& r) {
   x = 0;
   for (const auto& c : kColunas) {
     rpt::Element& e = det.AddField(QStringLiteral("ppDB_") + QString::fromLatin1(c.campo), QString::fromLatin1(c.campo), x, 1,
-                                   c.largura - 2, 13);
+                                   c.largura - (c.valor ? 8 : 2), 13);
     e.font = Fonte(7);
     if (c.valor) e.align = rpt::Align::Right, e.mask = QStringLiteral("#,0.00;-#,0.00");
     if (QLatin1String(c.campo) == QLatin1String("DATA")) e.mask = QStringLiteral("dd/mm/yyyy");
@@ -271,11 +271,11 @@ void TF_Titulo_Pagar_Detalhe::PreparaHistorico() {
                  {"Ressarcido", "T_RESARCIDO"},         {"Saldo", "SALDO"}};
   int x = 60;
   for (const auto& t : kTotais) {
-    abas::Rotulo(this, p_Total, QString::fromUtf8(t.rotulo), x, 7, 80);
-    auto* v = abas::Cria<TDBText>(this, p_Total, "", x + 82, 7, 100, 17);
+    abas::Rotulo(this, p_Total, QString::fromUtf8(t.rotulo), x, 7, 95);
+    auto* v = abas::Cria<TDBText>(this, p_Total, "", x + 97, 7, 100, 17);
     v->SetDataSource(proprios_->DS_Total.get());
     v->SetDataField(QString::fromLatin1(t.campo));
-    x += 200;
+    x += 220;
   }
   Q_TitulosAdiantamento->SQL().SetText(kTitulosAdiantamento);
   Q_TitulosAdiantamento->AfterOpen = [](TDataSet* d) { Formata(d, {"VALOR", "VALOR_PAGO", "TOTAL_PAGO"}, ",0.00;-,0.00"); };
