@@ -49,7 +49,7 @@ void Colunas(TDBGrid* g, std::initializer_list<std::tuple<const char*, const cha
   g->Columns()->Clear();
   for (const auto& [campo, titulo, largura] : colunas) {
     TColumn* c = g->Columns()->Add();
-    c->SetFieldName(QString::fromLatin1(campo));
+    c->SetFieldName(QString::fromUtf8(campo));
     c->Title()->SetCaption(QString::fromUtf8(titulo));
     c->SetWidth(largura);
   }

@@ -138,6 +138,7 @@ TEST_F(HistoricoPagamentoTest, ConversaoComOTituloAtualDestacado) {
     EXPECT_EQ(origem.FontColor, clBlack);
     EXPECT_EQ(destino.FontColor, clNavy);
     EXPECT_TRUE(destino.Style & fsBold);
+    EXPECT_EQ(d.dbg_Origem->CellText(1, 7), QStringLiteral("D-1004"));  // the accented column
   });
 }
 
