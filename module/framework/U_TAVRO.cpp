@@ -11,6 +11,7 @@
 #include "platform/files/Folders.h"
 #include "platform/files/PdfMerge.h"
 #include "platform/files/Shell.h"
+#include "platform/report/Extenso.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Dialogs.h"
@@ -474,6 +475,8 @@ QStringList SeparaTexto(const QString& Texto, const QString& Separador) {
   partes << atual;
   return partes;
 }
+
+QString ValorPorExtenso(double Valor) { return TExtenso().Texto(Valor); }
 
 QString NomeArquivoValido(const QString& Texto) {
   static const QString kProibidos = QStringLiteral("\"*/:<>?\\|");

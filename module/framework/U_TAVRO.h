@@ -95,6 +95,9 @@ QString NomeMes(int Mes);
 Variant IIf(const Variant& Condicao, const Variant& SeVerdadeiro, const Variant& SeFalso);
 // Line breaks removed, then split at every character of Separador (empty pieces kept).
 QStringList SeparaTexto(const QString& Texto, const QString& Separador);
+// The amount in Portuguese words with the currency's words "real", "reais", "centavo",
+// "centavos" ("mil duzentos e trinta e quatro reais e cinquenta e seis centavos").
+QString ValorPorExtenso(double Valor);
 // Characters a file name may not hold (" * / : < > ? \ |) replaced by "-".
 QString NomeArquivoValido(const QString& Texto);
 // The terminal client's name (ClientName) in upper case when it looks like one, else the

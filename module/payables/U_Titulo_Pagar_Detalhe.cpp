@@ -104,7 +104,7 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(TComponent* AOwner)
   Q_Total_Modalidade = nomeia(p.Q_Total_Modalidade, "Q_Total_Modalidade", {});
   Q_HistoricoOcorrencia = nomeia(p.Q_HistoricoOcorrencia, "Q_HistoricoOcorrencia", {});
   Q_TituloPagarAnexos = nomeia(p.Q_TituloPagarAnexos, "Q_TituloPagarAnexos", {});
-  Q_NotaEntrada = nomeia(p.Q_NotaEntrada, "Q_NotaEntrada", NotaEntrada());
+  Q_NotaEntrada = nomeia(p.Q_NotaEntrada, "Q_NotaEntrada", {});
   // The advance balance of the title's supplier; its own screen brings the sums.
   Q_Total = nomeia(p.Q_Total, "Q_Total", QStringLiteral("SELECT /*PRG #4043*/ :CHAVE CHAVE FROM DUAL"));
   Q_TipoBaixa = nomeia(p.Q_TipoBaixa, "Q_TipoBaixa", {});
@@ -158,6 +158,7 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(TComponent* AOwner)
   p.DS_HistoricoCancelamento = Fonte(Q_HistoricoCancelamento);
   p.DS_HistoricoAprovacao = Fonte(Q_HistoricoAprovacao);
   p.DS_Resumo = Fonte(Q_Resumo);
+  p.DS_Total = Fonte(Q_Total);
 
   // ---------------------------------------------------------------- tool bar
   ToolButton1 = new TToolButton(this);
@@ -383,7 +384,7 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(TComponent* AOwner)
   TTabSheet* fav = tbFavorecido;
   Rotulo(this, fav, QStringLiteral("Favorecido"), 8, 8);
   edtFavorecido = Ligado(Cria<TDBEdit>(this, fav, "edtFavorecido", 8, 24, 80, 21), ds, "CODIGO_FAVORECIDO");
-  Ligado(Cria<TDBText>(this, fav, "DBTextFavorecido", 96, 27, 300, 17), ds, "RAZAO_FAVORECIDO");
+  Ligado(Cria<TDBText>(this, fav, "DBTextFavorecido", 120, 27, 400, 17), ds, "RAZAO_FAVORECIDO");
   lblCNPJ = Rotulo(this, fav, QStringLiteral("CNPJ"), 8, 52);
   edtCGCFavorecido = Ligado(Cria<TDBEdit>(this, fav, "edtCGCFavorecido", 8, 68, 160, 21), ds, "CGC_FAVORECIDO");
   edtCGCFavorecido->SetReadOnly(true);
@@ -391,10 +392,10 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(TComponent* AOwner)
     const char* rotulo;
     const char* campo;
     int left;
-  } kConta[] = {{"Banco", "BANCO_FAVORECIDO_CCE", 8}, {"Agência", "AGENCIA_FAVORECIDO_CCE", 120}, {"Conta", "CONTA_FAVORECIDO_CCE", 232}};
+  } kConta[] = {{"Banco", "BANCO_FAV", 8}, {"Agência", "CODIGO_AGENCIA_FAV", 180}, {"Conta", "CONTA_CORRENTE_FAV", 292}};
   for (const auto& c : kConta) {
     Rotulo(this, fav, QString::fromUtf8(c.rotulo), c.left, 96);
-    Ligado(Cria<TDBText>(this, fav, "", c.left, 115, 104, 17), ds, c.campo);
+    Ligado(Cria<TDBText>(this, fav, "", c.left, 115, c.left == 8 ? 164 : 104, 17), ds, c.campo);
   }
 
   // Modalidade Pagamento
@@ -467,8 +468,6 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(TComponent* AOwner)
   b_add_ocorrencia = botao(faixa, "b_add_ocorrencia", "&Adiciona", 4);
   b_del_ocorrencia = botao(faixa, "b_del_ocorrencia", "&Exclui", 98);
   DBGrid4 = grade(TabSheet5, "DBGrid4", p.DS_HistoricoOcorrencia.get());
-  Colunas(DBGrid4, {{"DATA", "Data", 80}, {"CODIGO_OCORRENCIA", "Ocorrência", 80}, {"DESCRICAO", "Descrição", 220},
-                    {"COMPLEMENTO", "Complemento", 160}, {"USUARIO", "Usuário", 100}});
 
   // Anexos
   faixa = botoes(tabAnexos, "pnlAnexos");
@@ -598,10 +597,6 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(TComponent* AOwner)
   PageControl1->OnChange = [this](TObject* s) { PageControl1Change(s); };
   // The screens of the title's rows are still to come.
   b_parcela->OnClick = [this](TObject* s) { b_parcelaClick(s); };
-  for (TControl* c : std::initializer_list<TControl*>{b_imprimir, b_add_ocorrencia, b_del_ocorrencia, B_AdicionaAnexos,
-                                                      B_ModificaAnexos, B_ExcluiAnexos, b_vencimentos, b_anexos_nota,
-                                                      B_Contrato, b_Matricula})
-    c->OnClick = [](TObject*) { FuncaoNaoInstalada(); };
   DoCreate();
 }
 
@@ -627,8 +622,12 @@ void TF_Titulo_Pagar_Detalhe::FormCreate(TObject* Sender) {
   F_GerarParcelasContasPagar = new TF_GerarParcelasContasPagar(Application);
   delete F_Titulo_Pagar_Detalhe_Ocorrencia;
   F_Titulo_Pagar_Detalhe_Ocorrencia = new TF_Titulo_Pagar_Detalhe_Ocorrencia(Application);
+  PreparaOcorrencias();
   delete F_Titulo_Pagar_Detalhe_Anexos;
   F_Titulo_Pagar_Detalhe_Anexos = new TF_Titulo_Pagar_Detalhe_Anexos(Application);
+  PreparaAnexos();
+  PreparaFavorecido();
+  PreparaHistorico();
 
   // The origin items; "Acadêmico" only where the academic module is used.
   const bool academico = Configuracao("UTILIZA_ACADEMICO") == 1;

@@ -35,6 +35,7 @@ class TPageControl;
 class TTabSheet;
 class TPopupMenu;
 class TMenuItem;
+class TppReport;
 
 class TF_Titulo_Pagar_Detalhe : public TF_DetailGrid2 {
 public:
@@ -59,6 +60,36 @@ public:
   void SpeedButton1Click(TObject* Sender);
   void SpeedButton2Click(TObject* Sender);
   void SpeedButton3Click(TObject* Sender);
+  // The occurrences page: its statements and events, opening, and the add and delete buttons.
+  void PreparaOcorrencias();
+  void AbreOcorrencias();
+  void b_add_ocorrenciaClick(TObject* Sender);
+  void b_del_ocorrenciaClick(TObject* Sender);
+  // The favoured party, contract, enrolment and sales order: searches and exits.
+  void PreparaFavorecido();
+  void btnFavorecidoClick(TObject* Sender);
+  void edtFavorecidoExit(TObject* Sender);
+  void B_ContratoClick(TObject* Sender);
+  void DBEdit18Exit(TObject* Sender);
+  void b_MatriculaClick(TObject* Sender);
+  void btnOrdemVendaClick(TObject* Sender);
+  void edtOrdemExpExit(TObject* Sender);
+  // The currency, linked documents and payment history: statements and events, the queries
+  // opened with the title, the value, exchange and discount-kind exits and the printout.
+  void PreparaHistorico();
+  void AbreHistorico();
+  void DBEdit7Exit(TObject* Sender);
+  void DBComboBox1Exit(TObject* Sender);
+  void b_imprimirClick(TObject* Sender);
+  TppReport* RB_Relatorio = nullptr;
+  TMenuItem* MenuItem6 = nullptr;
+  // The attachments page: statements and events, opening, enabling and the three buttons.
+  void PreparaAnexos();
+  void AbreAnexos();
+  void HabilitaAnexos();
+  void B_AdicionaAnexosClick(TObject* Sender);
+  void B_ModificaAnexosClick(TObject* Sender);
+  void B_ExcluiAnexosClick(TObject* Sender);
   // Refreshes the cached title from the stored row without writing it back.
   void RecarregaTitulo();
   // Payments of the title made without a modality row (reversals subtract).
@@ -268,6 +299,8 @@ public:
   TDBEdit* edtFavorecido = nullptr;
   TLabel* lblCNPJ = nullptr;
   TDBEdit* edtCGCFavorecido = nullptr;
+  TSpeedButton* btnFavorecido = nullptr;
+  TSpeedButton* btnOrdemVenda = nullptr;
   // Modalidade Pagamento
   TDBGrid* DBGrid3 = nullptr;
   TSpeedButton* SpeedButton1 = nullptr;
@@ -305,11 +338,17 @@ public:
   TSpeedButton* B_AdicionaAnexos = nullptr;
   TSpeedButton* B_ModificaAnexos = nullptr;
   TSpeedButton* B_ExcluiAnexos = nullptr;
+  TMenuItem* AdicionaAnexo1 = nullptr;
+  TMenuItem* ModificaAnexo1 = nullptr;
+  TMenuItem* ExcluiAnexo1 = nullptr;
   // Nota Entrada / Compensação
   TGroupBox* gbNotaEntrada = nullptr;
   TDBGrid* cxGrid2 = nullptr;
   TSpeedButton* b_vencimentos = nullptr;
   TSpeedButton* b_anexos_nota = nullptr;
+  // The same buttons by their names in the attachments' and due dates' rules.
+  TSpeedButton* B_AnexosNotaEntrada = nullptr;
+  TSpeedButton* SpeedButton6 = nullptr;
   TGroupBox* gbTipoBaixa = nullptr;
   TDBGrid* DBGridTipoBaixa = nullptr;
   TPanel* p_Total = nullptr;

@@ -118,6 +118,7 @@ void TF_Titulo_Pagar_Detalhe::FormShow(TObject* Sender) {
   const QString origem = Texto(t, "ORIGEM");
   // The notes on their first page; the invoice page of an advance shows its compensations.
   pgcObservacao->SetActivePageIndex(0);
+  AbreCom(Q_Total, "CHAVE", Chave());
   const bool adiantamento = origem == QLatin1String("A");
   p_Total->SetVisible(adiantamento);
   gbTipoBaixa->SetVisible(adiantamento);
@@ -208,7 +209,8 @@ void TF_Titulo_Pagar_Detalhe::FormShow(TObject* Sender) {
   b_imprimir->SetEnabled(!Q_Baixa->IsEmpty());
   AbreCustos();
   AbreModalidades();
-  // The datasets of the screens still to come stay closed.
+  AbreOcorrencias();
+  AbreAnexos();
   Q_Resumo->Close();
   Q_Resumo->ParamByName(QStringLiteral("sequencial")).SetValue(Chave());
   Q_Resumo->ParamByName(QStringLiteral("moeda_internacional1")).SetValue(moeda1);
@@ -219,7 +221,8 @@ void TF_Titulo_Pagar_Detalhe::FormShow(TObject* Sender) {
   AbreCom(Q_Parametros, "codigo_empresa", Campo(t, "CODIGO_EMPRESA")->Value());
   AbreCom(Q_HistoricoAprovacao, "sequencial_titulo_pagar", Chave());
   tbsHistoricoAprovacao->SetTabVisible(Numero(Q_Parametros, "QTDE_APROVACAO_FINANCEIRA") > 1);
-  AbreCom(Q_NotaEntrada, "CHAVE", Chave());
+  AbreCom(Q_NotaEntrada, "SEQUENCIAL_TITULO_PAGAR", Chave());
+  AbreHistorico();
   if (Editando(t) && origem.isEmpty()) Campo(t, "ORIGEM")->SetAsString(QStringLiteral("M"));
   RG_OrigemChange(RG_Origem);
   auto cheque = Consulta(QStringLiteral("SELECT /*PRG #4044*/ pedido_cheque FROM TAVRO_FIN.TITULO_PAGAR "
@@ -236,8 +239,7 @@ void TF_Titulo_Pagar_Detalhe::FormShow(TObject* Sender) {
   AbreCom(Q_ConversaoOrigem, "SEQUENCIAL_CONVERSAO", chaveConversao);
   AbreCom(Q_ConversaoDestino, "SEQUENCIAL_CONVERSAO", chaveConversao);
   tbs_Conversao->SetTabVisible(!Q_ConversaoDestino->IsEmpty());
-  // The advance titles come with their own screen.
-  tabTitulosAdiantamento->SetTabVisible(Q_TitulosAdiantamento->Active() && !Q_TitulosAdiantamento->IsEmpty());
+  tabTitulosAdiantamento->SetTabVisible(!Q_TitulosAdiantamento->IsEmpty());
   RegrasFinaisDeEstado();
   AbreCom(Q_HistoricoCancelamento, "sequencial_titulo", Chave());
   MostraOrdemVenda();
@@ -297,7 +299,7 @@ void TF_Titulo_Pagar_Detalhe::Grava() {
   proprios_->custoRefeito = false;
   if (!proprios_->desvincularNota) return;
   proprios_->desvincularNota = false;
-  AbreCom(Q_NotaEntrada, "CHAVE", Chave());
+  AbreCom(Q_NotaEntrada, "SEQUENCIAL_TITULO_PAGAR", Chave());
 }
 
 void TF_Titulo_Pagar_Detalhe::Desvincula(int Operacao) {
@@ -440,6 +442,7 @@ void TF_Titulo_Pagar_Detalhe::PageControl1Change(TObject*) {
   TTabSheet* pagina = PageControl1->ActivePage();
   if (pagina == TabSheet2) GeraCustoTituloPagar();
   if (pagina == TabSheet4) AbreModalidades();
+  if (pagina == tabAnexos) HabilitaAnexos();
   desabilita_origem_avulso();
   if (pagina == TabSheet3) {
     const bool estrangeira = Texto(t, "CODIGO_INDICE") != ConfiguracaoTexto("MOEDA_NACIONAL");

@@ -195,18 +195,6 @@ QString Parametros() {
       " WHERE P.CODIGO_EMPRESA = :codigo_empresa OR NVL(:codigo_empresa, 0) = 0");
 }
 
-QString NotaEntrada() {
-  return QStringLiteral(
-      "SELECT /*PRG #4044*/ N.SEQUENCIAL_NOTA_ENTRADA, N.NOTA_ENTRADA, N.SERIE, N.DATA_ENTRADA, N.VALOR_TOTAL\n"
-      "  FROM TAVRO_MAT.NOTA_ENTRADA N\n"
-      " WHERE N.SEQUENCIAL_NOTA_ENTRADA IN (SELECT T.SEQUENCIAL_NOTA_ENTRADA FROM TAVRO_FIN.TITULO_PAGAR T\n"
-      "                                      WHERE T.SEQUENCIAL_TITULO_PAGAR = :CHAVE\n"
-      "                                     UNION\n"
-      "                                     SELECT V.SEQUENCIAL_NOTA_ENTRADA FROM TAVRO_MAT.VENCIMENTOS_NOTA V\n"
-      "                                      WHERE V.SEQUENCIAL_TITULO_PAGAR = :CHAVE)\n"
-      " ORDER BY N.DATA_ENTRADA");
-}
-
 QString Conversao() {
   return QStringLiteral("SELECT /*PRG #4044*/ SEQUENCIAL_CONVERSAO FROM TAVRO_FIN.ITEM_CONVERSAO_PAGAR\n"
                         " WHERE SEQUENCIAL_TITULO_DESTINO = :SEQUENCIAL_TITULO");

@@ -11,6 +11,7 @@
 #include <memory>
 
 class TControl;
+class TppReport;
 class TF_Titulo_Pagar;
 
 struct TF_Titulo_Pagar_Detalhe::Proprios {
@@ -18,7 +19,7 @@ struct TF_Titulo_Pagar_Detalhe::Proprios {
       Q_TituloPagarAnexos, Q_NotaEntrada, Q_Total, Q_TipoBaixa, Q_TitulosAdiantamento, Q_Conversao, Q_ConversaoOrigem,
       Q_ConversaoDestino, Q_Cotacao, Q_Aux, Q_Baixa, Q_ConfigTavro, Q_Resumo, Q_ValorAtualizado,
       Q_HistoricoCancelamentoPagFor, Q_HistoricoCancelamento, Q_HistoricoAprovacao, Q_Parametros;
-  TUpdateSQL Upd_Custo_Titulo_Pagar, Upd_Titulo_Modalidade;
+  TUpdateSQL Upd_Custo_Titulo_Pagar, Upd_Titulo_Modalidade, Upd_HistoricoOcorrencia, UPD_TituloPagarAnexos;
   std::unique_ptr<TDataSource> DS_Custo, DS_Titulo_Modalidade, DS_Baixa, DS_NotaEntrada, DS_TipoBaixa,
       DS_TitulosAdiantamento, DS_ConversaoOrigem, DS_ConversaoDestino, DS_HistoricoOcorrencia, DS_Anexos,
       DS_HistoricoCancelamentoPagFor, DS_HistoricoCancelamento, DS_HistoricoAprovacao, DS_Resumo;
@@ -37,6 +38,10 @@ struct TF_Titulo_Pagar_Detalhe::Proprios {
   // ... and it ran: the tab's rows are read again after the save.
   bool custoRefeito = false;
   std::unique_ptr<TDataSource> DS_Total_Custo;
+  // The advance balance on the invoice page, the payment-history printout and its logo, read once.
+  std::unique_ptr<TDataSource> DS_Total;
+  std::shared_ptr<TppReport> RB_Relatorio;
+  bool logoHistorico = false;
 };
 
 namespace tpdetalhe {
@@ -51,7 +56,6 @@ QString HistoricoCancelamentoPagFor();
 QString HistoricoCancelamento();
 QString HistoricoAprovacao();
 QString Parametros();
-QString NotaEntrada();
 QString ConversaoOrigem();
 QString ConversaoDestino();
 QString Conversao();

@@ -12,7 +12,6 @@
 #include "module/framework/U_Preview.h"
 #include "module/framework/U_TAVRO.h"
 #include "platform/data/DBTables.h"
-#include "platform/report/Extenso.h"
 #include "platform/report/Report.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Variant.h"
@@ -48,10 +47,7 @@ double Numero(TDataSet* q, const char* campo) {
   return f && !f->IsNull() ? f->AsFloat() : 0;
 }
 
-QString PorExtenso(double valor) {
-  const TExtenso extenso;
-  return QStringLiteral("(") + extenso.Texto(valor) + QStringLiteral(")");
-}
+QString PorExtenso(double valor) { return QStringLiteral("(") + ValorPorExtenso(valor) + QStringLiteral(")"); }
 
 void Pagina(rpt::Report& r, const QString& nome) {
   r.Clear();

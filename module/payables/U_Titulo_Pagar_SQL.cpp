@@ -340,7 +340,7 @@ QString SaldoAdiantamento() {
              "          JOIN TAVRO_FIN.PARAMETROS PA ON PA.CODIGO_EMPRESA = T.CODIGO_EMPRESA\n"
              "         WHERE %1 AND %2\n"
              "           AND EXISTS (SELECT 1 FROM TAVRO_FIN.HISTORICO_OCORRENCIA H WHERE H.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR\n"
-             "                          AND H.CODIGO_OCORRENCIA = PA.OCORRENCIA_ADIANTAMENTO)\n"
+             "                          AND H.ID_OCORRENCIA_PAGAR = PA.OCORRENCIA_ADIANTAMENTO)\n"
              "        UNION ALL\n"
              "        SELECT T.VALOR, LEAST(N.VALOR_TOTAL, T.VALOR), 0\n"
              "          FROM TAVRO_FIN.TITULO_PAGAR T\n"

@@ -440,7 +440,22 @@ void TCustomMaskEdit::SetEditMask(const QString& mask) {
   if (auto* le = LineEdit()) le->setInputMask(picture.isEmpty() ? QString() : qt + u';' + (blank.isEmpty() ? QStringLiteral(" ") : blank.left(1)));
 }
 
-QString TCustomMaskEdit::EditText() const { return Text(); }
+QString TCustomMaskEdit::EditText() const {
+  const QStringList parts = editMask_.split(u';');
+  if (parts.size() < 2 || parts[1] != QLatin1String("0")) return Text();
+  // Literals of the picture are left out ("!99/99/0000;0;" gives the eight digits).
+  QString literais;
+  const QString picture = parts[0];
+  for (int i = 0; i < picture.size(); ++i) {
+    const QChar c = picture[i];
+    if (c == u'\\' && i + 1 < picture.size()) literais += picture[++i];
+    else if (!QStringLiteral("!<>09#LlAaCc").contains(c)) literais += c;
+  }
+  QString t;
+  for (const QChar c : Text())
+    if (!literais.contains(c)) t += c;
+  return t;
+}
 
 TMaskEdit::TMaskEdit(TComponent* AOwner) : TCustomMaskEdit(AOwner) {}
 

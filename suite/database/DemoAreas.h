@@ -79,6 +79,7 @@ void payables(Context& c);  // species, payable titles in every state, approvals
 void payablesInstallments(Context& c);  // titles to generate installments of, split and not
 void payablesInvoiceTitles(Context& c);  // invoice titles: unified commitments, histories, orders, linked A/T
 void itemReformReliefWithholding(Context& c);  // IBS/CBS codes, relief cases, DIFAL rates, withholding and processes
+void payablesSurroundings(Context& c);  // occurrences, attachments, favoured kinds, contracts, enrolments
 void payablesDetail(Context& c);  // a title settled every way, histories, blocked suppliers, special titles
 void payablesReceipts(Context& c);  // a payee paid in parts, in two companies, with a rebate and a reversal
 void payablesAdvances(Context& c);  // an advance that paid a title and is being reimbursed

@@ -186,6 +186,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::payablesAdvances(c);
     demo::payablesInstallments(c);
     demo::payablesInvoiceTitles(c);
+    demo::payablesSurroundings(c);
     demo::payablesModality(c);
     demo::payablesBarCodeTypes(c);
     demo::itemTaxes(c);

@@ -96,10 +96,10 @@ void payables(Context& c) {
   c.insert("tavro_fin.contrato", {{"id_contrato", whole(1)}, {"id_tipo_contrato", whole(1)}, {"codigo_fornecedor", whole(s1)}});
   c.insert("tavro_fin.contrato", {{"id_contrato", whole(2)}, {"id_tipo_contrato", whole(1)}, {"codigo_fornecedor", Value::null()}});
   c.insert("tavro_fin.contrato", {{"id_contrato", whole(3)}, {"id_tipo_contrato", whole(2)}, {"codigo_fornecedor", whole(s1)}});
-  c.insert("tavro_fin.ocorrencia_pagar", {{"codigo_ocorrencia", whole(1)}, {"descricao", txt("Abatimento")},
+  c.insert("tavro_fin.ocorrencia_pagar", {{"id_ocorrencia_pagar", whole(1)}, {"descricao", txt("Abatimento")},
                                           {"tipo_complemento", txt("N")}, {"campo_modificacao", txt("A")},
                                           {"tipo_modificacao", txt("A")}, {"atualiza_titulo", whole(1)}});
-  c.insert("tavro_fin.ocorrencia_pagar", {{"codigo_ocorrencia", whole(2)}, {"descricao", txt("Protesto")},
+  c.insert("tavro_fin.ocorrencia_pagar", {{"id_ocorrencia_pagar", whole(2)}, {"descricao", txt("Protesto")},
                                           {"tipo_complemento", txt("T")}, {"campo_modificacao", txt("N")},
                                           {"tipo_modificacao", txt("N")}, {"atualiza_titulo", whole(0)}});
 
@@ -219,7 +219,7 @@ void payables(Context& c) {
     if (number == "D-1002")
       c.insert("tavro_fin.historico_ocorrencia", {{"id_historico_ocorrencia", whole(1)},
                                                   {"sequencial_titulo_pagar", whole(key)},
-                                                  {"codigo_ocorrencia", whole(1)},
+                                                  {"id_ocorrencia_pagar", whole(1)},
                                                   {"complemento", txt("20,50")}});
   }
 }

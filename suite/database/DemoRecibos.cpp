@@ -102,7 +102,7 @@ void payablesReceipts(Context& c) {
                                           {"valor", num(50.00)}, {"origem_lancamento", txt("LTP")},
                                           {"usuario", txt("TAVRO")}});
   c.insert("tavro_fin.historico_ocorrencia", {{"id_historico_ocorrencia", whole(2)}, {"sequencial_titulo_pagar", whole(keys[1])},
-                                              {"codigo_ocorrencia", whole(1)}, {"complemento", txt("20,00")},
+                                              {"id_ocorrencia_pagar", whole(1)}, {"complemento", txt("20,00")},
                                               {"data", Value::date(c.today - 4)}});
 }
 

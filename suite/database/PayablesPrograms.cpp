@@ -131,6 +131,11 @@ void registerPayablesPrograms(sqlengine::Registry& r) {
                    const double day = dayOf(ctx, 1);
                    return Value::number(std::max(0.0, round2(updatedValue(t, day) - paidValue(ctx, ctx.args.at(0), day))));
                  }));
+  // What was paid of the title up to the day (today by default), in bank payments.
+  r.add(function("TAVRO_FIN.PKG_TITULO_PAGAR.VALOR_PAGO", {in("P_CHAVE"), optionalIn("P_DATA")}, [](CallContext& ctx) {
+    if (ctx.args.at(0).isNull()) return Value::null();
+    return Value::number(paidValue(ctx, ctx.args.at(0), dayOf(ctx, 1)));
+  }));
   // "<species> <number> - <supplier>" of a title.
   r.add(function("TAVRO_FIN.DESCRICAO_TITULO", {in("P_CHAVE")}, [](CallContext& ctx) {
     if (ctx.args.at(0).isNull()) return Value::null();

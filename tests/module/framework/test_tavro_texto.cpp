@@ -19,6 +19,26 @@
 
 namespace {
 
+// Amounts in words as every receipt and cheque prints them, singulars and plurals of both words.
+TEST(TextoTavro, ValorPorExtenso) {
+  const struct {
+    double valor;
+    const char* texto;
+  } casos[] = {
+      {0.01, "um centavo"},
+      {0.02, "dois centavos"},
+      {1.00, "um real"},
+      {2.00, "dois reais"},
+      {1.01, "um real e um centavo"},
+      {1000000.00, "um milhão de reais"},
+      {1234.56, "mil duzentos e trinta e quatro reais e cinquenta e seis centavos"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.valor);
+    EXPECT_EQ(ValorPorExtenso(c.valor), QString::fromUtf8(c.texto));
+  }
+}
+
 TEST(TextoTavro, SubstituiTextoEmLinhaNomeMesENomeArquivo) {
   struct Caso {
     const char *texto, *de, *para, *esperado;

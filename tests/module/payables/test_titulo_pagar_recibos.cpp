@@ -9,6 +9,11 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <poppler-document.h>
+#include <poppler-page.h>
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include "module/entry/test_entry_support.h"
 #include "module/framework/U_Preview.h"
@@ -281,6 +286,39 @@ TEST_F(ReciboTest, DataDoReciboNaJanela) {
     SCOPED_TRACE(c.texto.toStdString());
     d.data_pagamento->SetText(c.texto);
     EXPECT_EQ(!VarIsNull(d.DataDoRecibo()), c.vale);
+  }
+}
+
+// Each layout written to PDF reads back with its own wording (blanks aside, as extraction
+// breaks lines where it likes).
+TEST_F(ReciboTest, TextoDoPdfDeCadaLayout) {
+  const struct {
+    const char* layout;
+    const char* data;  // empty: the layout does not ask
+    const char* texto;
+  } casos[] = {{"LAYOUT_A", "", "RECIBO"},
+               {"LAYOUT_B", "", "DECLARO,paraosdevidosfinsdedireito,terrecebidodafirma"},
+               {"LAYOUT_C", "-3", "referenteaopagamentofinaldo(s):"},
+               {"LAYOUT_D", "-3", "Atravésdasformasdepagamento:"},
+               {"LAYOUT_E", "", "Vencimento(s):"},
+               {"LAYOUT_F", "", "Atravésdasformasde Pagamento:"}};
+  QTemporaryDir dir;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.layout);
+    const QString data = *c.data ? Dia(std::atoi(c.data)) : QString();
+    const rpt::Document doc = Imprime(c.layout, {"R-9101"}, data);
+    ASSERT_GT(doc.PageCount(), 0);
+    const QString pdf = dir.filePath(QString::fromLatin1(c.layout) + ".pdf");
+    ASSERT_TRUE(rpt::SavePdf(doc, pdf, nullptr, 96));
+    std::unique_ptr<poppler::document> lido(poppler::document::load_from_file(pdf.toStdString()));
+    ASSERT_TRUE(lido);
+    std::unique_ptr<poppler::page> pagina(lido->create_page(0));
+    ASSERT_TRUE(pagina);
+    const poppler::byte_array bytes = pagina->text().to_utf8();
+    // Ligatures the fonts draw ("ﬁ") read back as their letters.
+    QString texto = QString::fromUtf8(bytes.data(), int(bytes.size())).normalized(QString::NormalizationForm_KC);
+    texto.remove(QRegularExpression(QStringLiteral("\\s")));
+    EXPECT_TRUE(texto.contains(QString::fromUtf8(c.texto).remove(u' '))) << texto.left(400).toStdString();
   }
 }
 

@@ -1,0 +1,2 @@
+-- Who may delete the occurrences of a payable title.
+ALTER TABLE TAVRO_RH.FUNCIONARIO ADD (PERMITE_EXCLUIR_OCORRENCIA NUMBER(1) DEFAULT 0);
