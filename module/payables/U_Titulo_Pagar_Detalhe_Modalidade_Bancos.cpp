@@ -1,5 +1,6 @@
 // The supplier's bank on the credit pages of the modality form: its exits fill the bank's name
 // into the row, F3 and the search buttons choose a bank; the paying bank's search.
+#include "module/bank_slips/cadastro/U_Banco.h"
 #include "module/framework/U_PesquisaGlobal.h"
 #include "module/framework/U_TAVRO.h"
 #include "module/payables/U_Titulo_Pagar_Detalhe_Modalidade_p.h"
@@ -149,6 +150,8 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::LigaBancos() {
   DBEdit2->OnKeyDown = [this](TObject*, Word& key, TShiftState) {
     if (key == VK_F3) SpeedButton6->Click();
   };
+  // The registry is shown and released; no bank name is read again afterwards.
+  SpeedButton7->OnClick = [](TObject*) { AbreCadastroBancos(); };
   for (const auto& t : kTitulos) {
     TDBEdit* edit = Ctl<TDBEdit>(t.edit);
     const char* rotulo = t.rotulo;

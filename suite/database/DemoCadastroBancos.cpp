@@ -38,12 +38,12 @@ void bankRegistry(Context& c) {
        {std::tuple{1, "Crédito", "C"}, std::tuple{2, "Débito", "D"}})
     c.insert("tavro_fin.especie_movimento",
              {{"codigo_especie_movimento", whole(id)}, {"descricao", txt(descricao)}, {"tipo", txt(tipo)}});
-  for (const auto& [id, descricao, especie] :
+  for (const auto& [id, descricao, movimento] :
        {std::tuple{10, "Depósito em conta", 1}, std::tuple{11, "Transferência recebida", 1},
         std::tuple{20, "Tarifa bancária", 2}, std::tuple{21, "Pagamento de título", 2}})
     c.insert("tavro_fin.historico_bancario", {{"codigo_historico_bancario", whole(id)},
                                               {"descricao", txt(descricao)},
-                                              {"codigo_especie_movimento", whole(especie)}});
+                                              {"codigo_especie_movimento", whole(movimento)}});
   int hist = 1;
   for (const auto& [texto, credito, debito, forma] :
        {std::tuple{"DEP DINHEIRO", 10, 0, 0}, std::tuple{"TED RECEBIDA", 11, 0, 1},

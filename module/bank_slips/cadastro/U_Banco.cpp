@@ -293,8 +293,8 @@ TF_Banco_Detalhe::TF_Banco_Detalhe(TComponent* AOwner)
   Rotulo(this, PanelCabecalho, QStringLiteral("Nome"), 76, 6);
   DBEdit2 = Cria<TDBEdit>(this, PanelCabecalho, "DBEdit2", 76, 22, 260, 21);
   Rotulo(this, PanelCabecalho, QStringLiteral("Home Page"), 344, 6);
-  DBEdit3 = Cria<TDBEdit>(this, PanelCabecalho, "DBEdit3", 344, 22, 210, 21);
-  DBCheckBox1 = Cria<TDBCheckBox>(this, PanelCabecalho, "DBCheckBox1", 564, 24, 150, 17);
+  DBEdit3 = Cria<TDBEdit>(this, PanelCabecalho, "DBEdit3", 344, 22, 190, 21);
+  DBCheckBox1 = Cria<TDBCheckBox>(this, PanelCabecalho, "DBCheckBox1", 544, 24, 172, 17);
   DBCheckBox1->SetCaption(QStringLiteral("Banco Correspondente"));
   DBCheckBox1->SetValueChecked(QStringLiteral("1"));
   DBCheckBox1->SetValueUnchecked(QStringLiteral("0"));
@@ -763,17 +763,17 @@ TF_Detalhe_Banco_Cheque::TF_Detalhe_Banco_Cheque(TComponent* AOwner, TItem item,
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
   const bool extra = item == Ano || item == Vencimento;
-  SetBounds(0, 0, 300, extra ? 190 : 140);
+  SetBounds(0, 0, 300, extra ? 200 : 140);
   Rotulo(this, this, QStringLiteral("Linha"), 12, 44, 60);
   DBEditLinha = Cria<TDBEdit>(this, this, "DBEditLinha", 12, 60, 70, 21);
   Rotulo(this, this, QStringLiteral("Coluna"), 100, 44, 60);
   DBEditColuna = Cria<TDBEdit>(this, this, "DBEditColuna", 100, 60, 70, 21);
   Liga(banco, {{DBEditLinha, k.linha}, {DBEditColuna, k.coluna}});
   if (item == Ano) {
-    Rotulo(this, this, QStringLiteral("Quantidade Casas"), 12, 92);
-    DBComboBoxAno = Cria<TDBComboBox>(this, this, "DBComboBoxAno", 12, 108, 158, 21);
-    DBComboBoxAno->SetStyle(csDropDownList);
-    Liga(banco, {{DBComboBoxAno, "ANO_QUANTIDADE_CASAS"}});
+    DBRadioGroupAno = Cria<TDBRadioGroup>(this, this, "DBRadioGroupAno", 12, 90, 260, 44);
+    DBRadioGroupAno->SetCaption(QStringLiteral("Quantidade Casas"));
+    DBRadioGroupAno->SetColumns(2);
+    Liga(banco, {{DBRadioGroupAno, "ANO_QUANTIDADE_CASAS"}});
   } else if (item == Vencimento) {
     Rotulo(this, this, QStringLiteral("Descrição"), 12, 92);
     DBEditDescricao = Cria<TDBEdit>(this, this, "DBEditDescricao", 12, 108, 260, 21);
@@ -788,11 +788,16 @@ QString TF_Detalhe_Banco_Cheque::ClassName() const {
 
 void TF_Detalhe_Banco_Cheque::FormShow(TObject* Sender) {
   TF_Single_Form::FormShow(Sender);
-  if (DBComboBoxAno) {
-    // The stored value is the count; the list shows it with its mask.
-    DBComboBoxAno->Items()->Clear();
-    DBComboBoxAno->Items()->Add(QStringLiteral("4"));
-    DBComboBoxAno->Items()->Add(QStringLiteral("2"));
+  if (DBRadioGroupAno) {
+    // The stored value is the count of digits; each entry shows it with its mask.
+    DBRadioGroupAno->Items()->Clear();
+    DBRadioGroupAno->Values()->Clear();
+    for (const auto& [texto, valor] : {std::pair{"4 - AAAA", "4"}, {"2 - AA", "2"}}) {
+      DBRadioGroupAno->Items()->Add(QString::fromLatin1(texto));
+      DBRadioGroupAno->Values()->Add(QString::fromLatin1(valor));
+    }
+    const TField* casas = DBRadioGroupAno->Field();
+    DBRadioGroupAno->SetItemIndex(casas ? DBRadioGroupAno->Values()->IndexOf(casas->AsString()) : -1);
   }
   Foca(DBEditLinha);
 }

@@ -162,7 +162,7 @@ public:
   TItem Item;
   TDBEdit* DBEditLinha = nullptr;
   TDBEdit* DBEditColuna = nullptr;
-  TDBComboBox* DBComboBoxAno = nullptr;  // ANO_QUANTIDADE_CASAS
+  TDBRadioGroup* DBRadioGroupAno = nullptr;  // ANO_QUANTIDADE_CASAS
   TDBEdit* DBEditDescricao = nullptr;    // DESCRICAO_VENCIMENTO
 };
 

@@ -33,7 +33,7 @@ struct TF_TipoCodBar::Proprios {
 TF_TipoCodBar::TF_TipoCodBar(TComponent* AOwner) : TF_DetailGrid2(AOwner), proprios_(std::make_unique<Proprios>()) {
   SetName(QStringLiteral("F_TipoCodBar"));
   SetCaption(QStringLiteral("Tipo de CodBar"));
-  SetBounds(0, 0, 640, 420);
+  SetBounds(0, 0, 700, 420);
   Q_Config_Boleto = &proprios_->campos;
   Upd_Config_Boleto = &proprios_->upd;
   DS_Config_Boleto = &proprios_->ds;
@@ -62,7 +62,7 @@ TF_TipoCodBar::TF_TipoCodBar(TComponent* AOwner) : TF_DetailGrid2(AOwner), propr
   Q_Config_Boleto->BeforePost = [this](TDataSet* d) { Q_Config_BoletoBeforePost(d); };
   DS_Config_Boleto->SetDataSet(Q_Config_Boleto);
 
-  auto* cab = Cria<TPanel>(this, this, "PanelCabecalho", 0, 37, 640, 52);
+  auto* cab = Cria<TPanel>(this, this, "PanelCabecalho", 0, 37, 700, 52);
   cab->SetAlign(alTop);
   Rotulo(this, cab, QStringLiteral("Código"), 8, 4, 60);
   DBEditCodigo = Cria<TDBEdit>(this, cab, "DBEditCodigo", 8, 20, 60, 21);
@@ -76,22 +76,22 @@ TF_TipoCodBar::TF_TipoCodBar(TComponent* AOwner) : TF_DetailGrid2(AOwner), propr
   DBCheckBoxPadrao->SetValueChecked(QStringLiteral("1"));
   DBCheckBoxPadrao->SetValueUnchecked(QStringLiteral("0"));
 
-  auto* corpo = Cria<TPanel>(this, this, "PanelCampos", 0, 89, 640, 331);
+  auto* corpo = Cria<TPanel>(this, this, "PanelCampos", 0, 89, 700, 331);
   corpo->SetAlign(alClient);
-  DBGrid1 = Cria<TDBGrid>(this, corpo, "DBGrid1", 8, 8, 510, 310);
+  DBGrid1 = Cria<TDBGrid>(this, corpo, "DBGrid1", 8, 8, 574, 310);
   DBGrid1->SetReadOnly(true);
   DBGrid1->SetOptions(DBGrid1->Options() | dgRowSelect);
   // The grid lists the rows by layout kind; the kind's column stands for the grouping.
-  Coluna(DBGrid1, "DESCRICAO_TIPO", QStringLiteral("Tipo"), 100);
-  Coluna(DBGrid1, "ORDEM", QStringLiteral("Ordem"), 46);
-  Coluna(DBGrid1, "NOME_CAMPO", QStringLiteral("Campo"), 130);
-  Coluna(DBGrid1, "DESCRICAO", QStringLiteral("Descrição Campo"), 120);
-  Coluna(DBGrid1, "POSICAO", QStringLiteral("Posição"), 50);
-  Coluna(DBGrid1, "TAMANHO", QStringLiteral("Tamanho"), 56);
+  Coluna(DBGrid1, "DESCRICAO_TIPO", QStringLiteral("Tipo"), 108);
+  Coluna(DBGrid1, "ORDEM", QStringLiteral("Ordem"), 44);
+  Coluna(DBGrid1, "NOME_CAMPO", QStringLiteral("Campo"), 160);
+  Coluna(DBGrid1, "DESCRICAO", QStringLiteral("Descrição Campo"), 112);
+  Coluna(DBGrid1, "POSICAO", QStringLiteral("Posição"), 52);
+  Coluna(DBGrid1, "TAMANHO", QStringLiteral("Tamanho"), 60);
   DBGrid1->SetDataSource(DS_Config_Boleto);
-  B_Adiciona = Botao(this, corpo, "B_Adiciona", QStringLiteral("Adiciona"), 528, 8, 100);
-  B_Modifica = Botao(this, corpo, "B_Modifica", QStringLiteral("Modifica"), 528, 38, 100);
-  B_Exclui = Botao(this, corpo, "B_Exclui", QStringLiteral("Exclui"), 528, 68, 100);
+  B_Adiciona = Botao(this, corpo, "B_Adiciona", QStringLiteral("Adiciona"), 590, 8, 100);
+  B_Modifica = Botao(this, corpo, "B_Modifica", QStringLiteral("Modifica"), 590, 38, 100);
+  B_Exclui = Botao(this, corpo, "B_Exclui", QStringLiteral("Exclui"), 590, 68, 100);
   for (TSpeedButton* b : {B_Adiciona, B_Modifica, B_Exclui}) b->OnClick = [this](TObject* s) { B_CampoClick(s); };
   DBGrid1->OnDblClick = [this](TObject*) { B_Modifica->Click(); };
   FirstTabField = DBEditDescricao;
