@@ -302,6 +302,24 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::LigaTitulos() {
   }
   TDBEdit* dda = Ctl<TDBEdit>("DBEdit115");
   dda->OnExit = [this](TObject*) { DBEdit115Exit(); };
+
+  // The Citibank branch: the whole built-in list, the chosen code stored as text.
+  TDBEdit* filial = Ctl<TDBEdit>("dbeFilialCitiBank");
+  TSpeedButton* psqFilial =
+      Lupa(this, filial->Parent(), "psqFilialCitiBank", filial->Left() + filial->Width() + 2, filial->Top());
+  Ctl<TLabel>("lblFilialCitiBank")->SetLeft(psqFilial->Left() + psqFilial->Width() + 6);
+  filial->OnExit = [this](TObject*) { dbeFilialCitiBankExit(); };
+  filial->OnKeyDown = [psqFilial](TObject*, Word& key, TShiftState) {
+    if (key == VK_F3) psqFilial->Click();
+  };
+  psqFilial->OnClick = [this, filial](TObject*) {
+    if (filial->CanFocus()) filial->SetFocus();
+    F_PesquisaGlobal->Query->SQL().SetText(SQL_FilialCitiBank);
+    F_PesquisaGlobal->ResultField = 1;
+    F_PesquisaGlobal->WordSearch = false;
+    const Variant v = F_PesquisaGlobal->Open();
+    if (!v.IsNull()) Campo("CODIGO_FILIAL")->SetAsString(VarToStr(v));
+  };
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::BancoTituloSai(TDBEdit* edit) {
