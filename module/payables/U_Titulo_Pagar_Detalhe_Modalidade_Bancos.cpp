@@ -257,11 +257,16 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::LigaTitulos() {
       pesquisaBanco = Lupa(this, banco->Parent(), p.pesquisaBanco, banco->Left() + banco->Width() + 2, banco->Top());
     }
     pesquisaBanco->SetHint(QStringLiteral("Pesquisa Banco"));
-    auto* cadastro = Cria<TSpeedButton>(this, painel, Nome(p.cadastro), 78, y - (y ? 24 : 0), 23, 21);
+    // The registry button right of the bank's search; the bank's name text, if any, moves over.
+    TWinControl* linha = pesquisaBanco->Parent();
+    if (auto* texto = dynamic_cast<TControl*>(FindComponent(aba->Name() + QStringLiteral("_BANCO_CREDITO"))))
+      texto->SetLeft(texto->Left() + 26);
+    auto* cadastro =
+        Cria<TSpeedButton>(this, linha, Nome(p.cadastro), pesquisaBanco->Left() + 26, pesquisaBanco->Top(), 23, 21);
     cadastro->SetCaption(QStringLiteral("+"));
     cadastro->SetHint(QStringLiteral("Cadastrar Bancos"));
     cadastro->OnClick = [](TObject*) { AbreCadastroBancos(); };
-    if (!y) y += 24;
+    linha->SetWidth(std::max(linha->Width(), cadastro->Left() + 24));
     if (!FindComponent(Nome(p.nomeBanco))) {
       Cria<TLabel>(this, painel, Nome(p.nomeBanco), 0, y, 200, 14);
       y += 20;

@@ -162,6 +162,17 @@ TEST_F(TiposTest, FiliaisCitibankDdaECadastroDeBancos) {
       Sai(f, "DBEdit115");
       EXPECT_EQ(dynamic_cast<TControl*>(f.FindComponent(QStringLiteral("Panel14")))->Visible(), painel);
     }
+    // The pages whose bank edit was already there, and the branch beside its search.
+    for (const auto& [banco, leiaute, sub] : {std::tuple{748, "PAGFOR", "TbSDupBancariaSicredi"},
+                                              {237, "", "TabSheet_terceiro"}, {745, "PAGFOR", "TabCreditoCCCtb"}}) {
+      m.FieldByName("CODIGO_BANCO_MODALIDADE")->SetAsInteger(banco);
+      f.leiaute_pagfor = QString::fromLatin1(leiaute);
+      f.MostraTabBanco();
+      TTabSheet* t = f.Ctl<TTabSheet>(sub);
+      t->SetTabVisible(true);
+      t->PageControl()->SetActivePage(t);
+      Foto(f, QString::fromLatin1(sub));
+    }
     // Each registry button shows the bank browse and releases it.
     for (const char* botao : {"SpeedButton7", "cadBanco", "SpeedButton37", "btnCadastraBancoSafra"}) {
       SCOPED_TRACE(botao);
