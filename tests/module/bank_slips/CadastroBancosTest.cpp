@@ -213,6 +213,18 @@ TEST_F(CadastroBancosTest, TextosDoExtratoConferemCreditoEDebito) {
           EXPECT_EQ(Campo(h, c.credito ? "DESC_HIST_CRE" : "DESC_HIST_DEB")->AsString(), QString::fromUtf8(c.descricao));
         }
       }
+      // The debit search lists only debit histories; the choice runs the code's check.
+      ModalScript::push("F_PesquisaGlobal", [](TForm& form) {
+        auto& p = dynamic_cast<TF_PesquisaGlobal&>(form);
+        QStringList codigos;
+        for (p.Query->First(); !p.Query->Eof(); p.Query->Next()) codigos << p.Query->Fields()[1]->AsString();
+        EXPECT_EQ(codigos.size(), 2);
+        EXPECT_TRUE(codigos.contains("20") && codigos.contains("21"));
+        EXPECT_TRUE(p.Query->Locate(QStringLiteral("Código"), 20));
+        return mrOk;
+      });
+      e.B_PesquisaDebito->Click();
+      EXPECT_EQ(Campo(h, "DESC_HIST_DEB")->AsString(), QString::fromUtf8("Tarifa bancária"));
       ui.expectBox(QStringLiteral("Campo descrição precisa ser preenchido."), mrOk);
       EXPECT_THROW(e.Grava(), EAbort);
       Campo(h, "HISTORICO_CORRESPONDENTE")->SetAsString(QStringLiteral("TED ENVIADA"));
@@ -224,7 +236,23 @@ TEST_F(CadastroBancosTest, TextosDoExtratoConferemCreditoEDebito) {
   EXPECT_EQ(Scalar("select codigo_historico_bancario || '/' || codigo_historico_bancario_deb from "
                    "tavro_fin.historico_conciliacao_extrato where historico_correspondente = 'TED ENVIADA'")
                 .asText(),
-            "11/21");
+            "11/20");
+}
+
+TEST_F(CadastroBancosTest, BancoSemTiposAvisaAoExcluirECopiar) {
+  Altera(33, [&](TF_Banco_Detalhe& d) {
+    ASSERT_TRUE(d.Q_TipoCodBar->IsEmpty());
+    for (const auto& [botao, texto] :
+         {std::pair{d.B_ExcluiTipo, "Não foi encontrado nenhum \"Tipo de CodBar\" para ser excluído!"},
+          {d.B_CopiaTipo, "Não foi encontrado nenhum \"Tipo de CodBar\" para ser copiado!"}}) {
+      ui.expectBox(QString::fromUtf8(texto), mrOk);
+      botao->Click();
+    }
+    // A hidden button does nothing, from the menu either.
+    d.B_ExcluiTipo->SetVisible(false);
+    d.B_ExcluiTipo->Click();
+  });
+  EXPECT_EQ(ModalScript::shown().count(QStringLiteral("F_Copia_Config_Boleto")), 0);
 }
 
 // A new type of bank 237 with field rows entered through the editors.
