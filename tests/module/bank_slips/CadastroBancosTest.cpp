@@ -428,3 +428,31 @@ TEST_F(CadastroBancosTest, FormulariosDoCadastro) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CadastroBancosTest, DialogoDoChequeGuardaOQueFoiDigitadoAoSair) {
+  Altera(341, [&](TF_Banco_Detalhe& d) {
+    ModalScript::push("F_Detalhe_Banco_Cheque_Valores", [&](TForm& form) {
+      auto& c = dynamic_cast<TF_Detalhe_Banco_Cheque&>(form);
+      EXPECT_EQ(c.Caption(), "Detalhes do Valor...");
+      ui::testing::showForm(c);
+      c.DBEditLinha->SetText(QString());
+      ui::testing::typeInto(*c.DBEditLinha, QStringLiteral("7"));
+      c.B_Sair->Click();
+      return mrOk;
+    });
+    d.B_Cheque[TF_Detalhe_Banco_Cheque::Valores]->Click();
+    EXPECT_EQ(Campo(F_Banco->Q_Banco, "LINHA_VALOR")->AsInteger(), 7);
+    // Passing through the layout list keeps a stored layout the list does not offer.
+    d.PageControl1->SetActivePage(d.TabPagamento);
+    ui::testing::showForm(d);
+    d.DBComboBox_Leiaute->SetFocus();
+    d.DBEdit_ISPB->SetFocus();
+    d.B_Grava->Click();
+  });
+  EXPECT_EQ(Scalar("select linha_valor || '|' || leiaute_pagfor from tavro_fin.banco where codigo_banco = 341").asText(),
+            "7|PAGFOR");
+}
+
+}  // namespace
