@@ -132,13 +132,20 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::LigaBancos() {
     edit->OnKeyDown = [botao, soHabilitado](TObject*, Word& key, TShiftState) {
       if (key == VK_F3 && (!soHabilitado || botao->Enabled())) botao->Click();
     };
-    botao->OnClick = [this, edit, saida](TObject*) {
+    // Bradesco's DOC page fills the name through the credit page's edit of the same column.
+    const bool doc = qstrcmp(c.edit, "dbeCodBancoFornDOC") == 0;
+    botao->OnClick = [this, edit, saida, doc](TObject*) {
       if (edit->CanFocus()) edit->SetFocus();
-      const Variant v = PesquisaBanco(QStringLiteral("SELECT /*PRG #6018 */ NOME \"Nome\", CODIGO_BANCO \"Código\" \n"
-                                                     "FROM TAVRO_FIN.BANCO WHERE \nNome Like :WordSearch"));
+      const Variant v = PesquisaBanco(
+          doc ? QStringLiteral("SELECT /*PRG #6018 */ NOME \"Nome\", CODIGO_BANCO \"Código\" \n FROM TAVRO_FIN.BANCO \n"
+                               " WHERE NOME LIKE :WORDSEARCH")
+              : QStringLiteral("SELECT /*PRG #6018 */ NOME \"Nome\", CODIGO_BANCO \"Código\" \n"
+                               "FROM TAVRO_FIN.BANCO WHERE \nNome Like :WordSearch"));
       if (v.IsNull()) return;
       Campo("CODIGO_BANCO_FORNECEDOR")->SetAsFloat(v.AsFloat());
-      BancoCreditoSai(edit, saida);
+      if (!doc) return BancoCreditoSai(edit, saida);
+      TDBEdit* cc = Ctl<TDBEdit>("dbeCodBancoFornCC");
+      if (!cc->Text().isEmpty()) BancoCreditoSai(cc, int(TSaida::Muda));
     };
   }
 }

@@ -162,6 +162,14 @@ TEST_F(TiposTest, FiliaisCitibankDdaECadastroDeBancos) {
       Sai(f, "DBEdit115");
       EXPECT_EQ(dynamic_cast<TControl*>(f.FindComponent(QStringLiteral("Panel14")))->Visible(), painel);
     }
+    // Bradesco's DOC search names the bank through the credit page's edit of the same column.
+    m.FieldByName("BANCO_CREDITO")->Clear();
+    ModalScript::push("F_PesquisaGlobal", [](TForm& form) {
+      EXPECT_TRUE(dynamic_cast<TF_PesquisaGlobal&>(form).Query->Locate(QStringLiteral("Código"), 341));
+      return mrOk;
+    });
+    f.Ctl<TSpeedButton>("SpeedButton2")->Click();
+    EXPECT_EQ(C(m, "BANCO_CREDITO"), QString::fromUtf8("Itaú Unibanco"));
     // The pages whose bank edit was already there, and the branch beside its search.
     for (const auto& [banco, leiaute, sub] : {std::tuple{748, "PAGFOR", "TbSDupBancariaSicredi"},
                                               {237, "", "TabSheet_terceiro"}, {745, "PAGFOR", "TabCreditoCCCtb"}}) {
