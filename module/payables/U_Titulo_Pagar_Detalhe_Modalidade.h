@@ -80,6 +80,8 @@ public:
     std::vector<TTabSheet*> subs;
   };
   std::vector<TPagina> Paginas;
+  // A slip page's supplier-bank and bar-code type controls.
+  struct TPaginaTitulo;
 
   QString leiaute_pagfor;
   double NovoCodBanco = 0;
@@ -152,7 +154,15 @@ private:
   void LigaBancos();
   void BancoCreditoSai(TDBEdit* edit, int saida);
   // The supplier-bank exit of a slip page: the bank's name and its default bar-code type.
-  void BancoTituloSai(TDBEdit* edit, const char* rotulo);
+  void BancoTituloSai(TDBEdit* edit);
+  // Each slip page's supplier bank, bar-code type, their searches and the registry button.
+  void LigaTitulos();
+  void BancoTituloSai(const TPaginaTitulo& p);
+  void TipoCodBarSai(const TPaginaTitulo& p);
+  void PesquisaTipoCodBar(const TPaginaTitulo& p);
+  // F3 clicks the button when it exists, is enabled and visible.
+  void PesquisaPorF3(TObject* Sender, Word& Key, TSpeedButton* Button);
+  void DBEdit115Exit();
   // The bar-code bills' layout comes with the tribute payments.
   void ConfiguraLayoutContasTributos(const QString&) {}
   void dbeFilialCitiBankExit();

@@ -191,7 +191,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::LigaBoletos() {
       if (!MainTable || !MainTable->Active()) return;
       // The third-party page goes through its bank's exit, which ends by rebuilding the grid.
       if (qstrcmp(p.layout, "rg_Linha_Barra") == 0 && !Vazio(Campo("CODIGO_BANCO_FORNECEDOR")))
-        BancoTituloSai(Ctl<TDBEdit>("DBEditBancoTerceiro"), nullptr);
+        BancoTituloSai(Ctl<TDBEdit>("edBanco"));
       else
         MontaGridCamposBoleto();
     };

@@ -398,13 +398,13 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MontaSubpagina(TTabSheet* aba, const QS
              k.dado);
       }
     } else if (s == QLatin1String("TabSheet_terceiro")) {
-      campo(QStringLiteral("DBEditBancoTerceiro"), "Banco do Título", "CODIGO_BANCO_FORNECEDOR", 60);
+      campo(QStringLiteral("edBanco"), "Banco do Título", "CODIGO_BANCO_FORNECEDOR", 60);
     }
     return;
   }
   if (s == QLatin1String("TabDDA")) {
     campo(QStringLiteral("edtCodigoRastreamento"), "Código Rastreamento", "CODIGO_RASTREAMENTO", 300);
-    campo(QStringLiteral("DBEditBancoDDA"), "Banco do Título", "CODIGO_BANCO_FORNECEDOR", 60);
+    campo(QStringLiteral("DBEdit115"), "Banco do Título", "CODIGO_BANCO_FORNECEDOR", 60);
     fl.Quebra();
     TPanel* p = fl.Painel(QStringLiteral("Panel14"), 740, 44);
     const struct {

@@ -1192,6 +1192,12 @@ std::shared_ptr<Connection> Connection::open(const std::string& path) {
     m.exec("CREATE TABLE IF NOT EXISTS \"TAVRO.DUAL\" (DUMMY VARCHAR2(1))");
     m.exec("INSERT INTO \"TAVRO.DUAL\" SELECT 'X' WHERE NOT EXISTS (SELECT 1 FROM \"TAVRO.DUAL\")");
     m.exec("CREATE TABLE IF NOT EXISTS \"ORA$SEQUENCES\" (NAME TEXT PRIMARY KEY, LAST INTEGER, INCR INTEGER)");
+    // The dictionary's columns of every table and view, named in upper case as Oracle keeps them.
+    m.exec("CREATE VIEW IF NOT EXISTS \"TAVRO.ALL_TAB_COLUMNS\" AS SELECT "
+           "UPPER(SUBSTR(T.NAME, 1, INSTR(T.NAME, '.') - 1)) OWNER, UPPER(SUBSTR(T.NAME, INSTR(T.NAME, '.') + 1)) TABLE_NAME, "
+           "UPPER(C.NAME) COLUMN_NAME, C.TYPE DATA_TYPE, C.CID + 1 COLUMN_ID "
+           "FROM sqlite_master T, pragma_table_xinfo(T.NAME) C "
+           "WHERE T.TYPE IN ('table', 'view') AND INSTR(T.NAME, '.') > 0");
   }
   plsql::loadStored(*c);
   return c;

@@ -189,6 +189,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::payablesSurroundings(c);
     demo::payablesModality(c);
     demo::payablesBarCodeTypes(c);
+    demo::bankRegistry(c);
     demo::itemTaxes(c);
     demo::itemTaxation(c);
     demo::itemDetail(c);
