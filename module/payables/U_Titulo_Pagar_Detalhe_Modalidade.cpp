@@ -217,6 +217,7 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(TComponen
   Q_Grid->AfterScroll = [this](TDataSet*) { SetaValorCampoBoleto(false); };
   LigaBoletos();
   LigaBancos();
+  LigaContasTributos();
   DoCreate();
 }
 

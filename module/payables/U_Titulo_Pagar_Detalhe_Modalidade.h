@@ -24,6 +24,7 @@ class TWinControl;
 class TControl;
 class Variant;
 struct TPaginaBoleto;
+struct TCodBarFEBRABAN;
 
 class TF_Titulo_Pagar_Detalhe_Modalidade : public TF_DetailGrid2 {
 public:
@@ -153,8 +154,16 @@ private:
   void BancoCreditoSai(TDBEdit* edit, int saida);
   // The supplier-bank exit of a slip page: the bank's name and its default bar-code type.
   void BancoTituloSai(TDBEdit* edit, const char* rotulo);
-  // The bar-code bills' layout comes with the tribute payments.
-  void ConfiguraLayoutContasTributos(const QString&) {}
+  // Which edits of the paying bank's collection-code sub-page take typing: "B" the bar code,
+  // any other letter the four blocks.
+  void ConfiguraLayoutContasTributos(const QString& layout);
+  // A collection code decomposed and verified; a refused one gets its box and aborts.
+  TCodBarFEBRABAN DecompoeCodigoBarrasArrecadacao(const QString& codigo);
+  bool CodigoBarrasTemVencimento(const QString& codigo);
+  bool MontaContasTributos(TTabSheet* aba);
+  void LigaContasTributos();
+  void CodigoArrecadacaoSai(int banco);
+  void BlocoArrecadacaoSai(int banco, int indice);
   void dbeFilialCitiBankExit();
   void AjustaPorGrupos(int banco);
 

@@ -103,18 +103,6 @@ const TNomesBoleto kBoletos[] = {
     {"TbSDupBancariaSicredi", "rgTipoLayoutSicredi", "Edt_CodBarraSicredi", "DBEdt_CodBancoFornSicredi", "Sicredi"},
 };
 
-const struct {
-  const char* sub;
-  const char* layout;
-} kContasTributos[] = {
-    {"TabContasTributosComCodigoBarrasSantander", "rgTipoLayoutSantanderCtaTriComCodigoBarra"},
-    {"TabContasTributosComCodigoBarras", "rgTipoLayoutBradescoCtaTriComCodigoBarra"},
-    {"tabBanrisulContasTributosComCodigoBarras", "RdGTipoLayoutTributosBanrisul"},
-    {"tabSofisaContasTributosComCodigoBarras", "RdGTipoLayoutTributosSofisa"},
-    {"TbSContasTributosComCodigoBarrasSicoob", "RdGTipoLayoutTributosSicoob"},
-    {"TbSContasTributosComCodigoBarrasSicredi", "RdGTipoLayoutTributosSicredi"},
-};
-
 // Tribute sub-pages: the suffix of their panel names.
 const struct {
   const char* sub;
@@ -429,19 +417,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MontaSubpagina(TTabSheet* aba, const QS
     campo(QStringLiteral("edtInstrucaoBradesco"), "Instrução", "INSTRUCAO", 500);
     return;
   }
-  for (const auto& c : kContasTributos)
-    if (s == QLatin1String(c.sub)) {
-      grupo(QString::fromLatin1(c.layout), " Tipo Lay-Out ", "", {{"Código de Barra", "B"}, {"Linha Digitável", "L"}}, 260);
-      ligados_.pop_back();
-      campos_.pop_back();
-      fl.Quebra();
-      campo(s + QStringLiteral("_CODIGO_BARRA"), "Código de Barras", "CODIGO_BARRA_BOLETO", 400);
-      fl.Quebra();
-      campo(s + QStringLiteral("_VALOR_DOCUMENTO"), "Valor Documento", "VALOR_DOCUMENTO", 100);
-      campo(s + QStringLiteral("_VENC"), "Vencimento", "DATA_VENCIMENTO_BOLETO", 90);
-      campo(s + QStringLiteral("_PAG"), "Pagamento", "DATA_PAGAMENTO_BOLETO", 90);
-      return;
-    }
+  if (MontaContasTributos(aba)) return;
   for (const auto& p : kPix)
     if (s == QLatin1String(p.sub)) {
       grupo(QString::fromLatin1(p.tipo), "Tipo Chave", "TIPO_CHAVE",
