@@ -218,6 +218,7 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(TComponen
   LigaBoletos();
   LigaBancos();
   LigaContasTributos();
+  LigaLeitor();
   DoCreate();
 }
 
@@ -372,7 +373,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(TObject* Sender) {
   }
   const double favorecido = titulo ? titulo->FieldByName(QStringLiteral("CODIGO_FAVORECIDO"))->AsFloat() : 0;
   B_AtualizaCadForn->SetEnabled(favorecido <= 0);
-  // The serial reader's port is set up with the reader's own routines.
+  AbreLeitor();
   const bool fechada = F_Titulo_Pagar_Detalhe && F_Titulo_Pagar_Detalhe->v_nota_entrada_fechado;
   for (TControl* c : std::initializer_list<TControl*>{DBEdit2, SpeedButton6, SpeedButton7, B_Novo, B_Grava, B_Leitor})
     c->SetEnabled(!fechada);

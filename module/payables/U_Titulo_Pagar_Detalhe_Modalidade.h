@@ -25,6 +25,20 @@ class TControl;
 class Variant;
 struct TPaginaBoleto;
 struct TCodBarFEBRABAN;
+class TComPort;
+class TComDataPacket;
+
+// The reader's row of Tavro_Pcp.PARAMETRO_BALANCA.
+struct TParametrosLeitor {
+  QString porta;
+  int velocidade = 0, dados = 0;
+  double parada = 0;
+  QString paridade, fluxo;
+};
+// The port takes the settings it knows; an unknown speed, data bits or flow keeps the current one.
+void AplicaParametrosLeitor(TComPort& porta, const TParametrosLeitor& p);
+// The entry a reading goes to for a paying bank and modality; null for a bank without one.
+const char* EntradaDoLeitor(int banco, const QString& leiautePagfor, const QString& modalidade);
 
 class TF_Titulo_Pagar_Detalhe_Modalidade : public TF_DetailGrid2 {
 public:
@@ -36,6 +50,13 @@ public:
   void LigaDados(TDataSource* ds);
   void FormShow(TObject* Sender) override;
   void Grava() override;
+  void FormClose(TObject* Sender, TCloseAction& Action) override;
+  // Closes the reader's port and opens it again with the workstation's settings.
+  void AbreLeitor();
+  void B_LeitorClick(TObject* Sender);
+  void ComDataPacketLeitorPacket(TObject* Sender, const QString& Str);
+  TComPort* ComPortLeitor = nullptr;
+  TComDataPacket* ComDataPacketLeitor = nullptr;
   void B_GravaClick(TObject* Sender) override;
   // Shows the paying bank's page only.
   void MostraTabBanco();
@@ -162,6 +183,8 @@ private:
   bool CodigoBarrasTemVencimento(const QString& codigo);
   bool MontaContasTributos(TTabSheet* aba);
   void LigaContasTributos();
+  void LigaLeitor();
+  std::unique_ptr<TQuery> Q_Parametro_Balanca;
   void CodigoArrecadacaoSai(int banco);
   void BlocoArrecadacaoSai(int banco, int indice);
   void dbeFilialCitiBankExit();
