@@ -219,6 +219,7 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(TComponen
   LigaBancos();
   LigaContasTributos();
   LigaLeitor();
+  LigaTributos();
   DoCreate();
 }
 
@@ -343,7 +344,8 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(TObject* Sender) {
   if (banco && banco->Name() == QLatin1String("TabBradesco")) MostraSubpaginaBradesco(m, false);
   else if (banco && banco->Name() == QLatin1String("TabHSBC")) MostraSubpaginaHSBC(m, false);
   Sub("TabPix")->SetTabVisible(false);
-  AplicaFormaLancamentoBB();
+  // Banco do Brasil's list routine runs when the user changes the list: opening a stored row
+  // shows its entry and changes nothing.
   ConfiguraPaginaModalidade();
   if (inserindo && titulo) {
     const struct {

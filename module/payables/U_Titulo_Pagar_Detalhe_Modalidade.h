@@ -162,8 +162,8 @@ private:
   void ConfiguraBradesco();
   void ConfiguraCitibank();
   void AplicaFavorecido();
-  // Banco do Brasil's entries and their writes come with its tribute payments.
-  void AplicaFormaLancamentoBB() {}
+  // Banco do Brasil's list: clears the payment code, writes the entry's code and defaults.
+  void AplicaFormaLancamentoBB();
   // The grid of the fields the row's bar-code type fills, with the row's values.
   void MontaGridCamposBoleto();
   const TPaginaBoleto* PaginaBoletoAtual() const;
@@ -184,6 +184,17 @@ private:
   bool MontaContasTributos(TTabSheet* aba);
   void LigaContasTributos();
   void LigaLeitor();
+  // Tributes typed without a bar code: the tribute and IPVA sub-pages and their handlers.
+  void MontaTributo(TTabSheet* aba);
+  void LigaTributos();
+  // The payment code's lookup on leaving its edit; the Sicredi page shows database errors.
+  void ValidaCodigoPagamentoINSS(bool engoleErros = false);
+  void PesquisaCodigoPagamentoINSS(TDBEdit* edit);
+  void DBEdit11Exit();
+  void psqCodPagGPSUnbClick();
+  void psqTipoDocUnbClick();
+  void PagamentoFGTSChange();
+  std::unique_ptr<TDataSource> dsFinalidadeDoc_;
   std::unique_ptr<TQuery> Q_Parametro_Balanca;
   void CodigoArrecadacaoSai(int banco);
   void BlocoArrecadacaoSai(int banco, int indice);
