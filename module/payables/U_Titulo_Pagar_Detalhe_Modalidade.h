@@ -79,6 +79,8 @@ public:
   void MostraSubpaginaHSBC(const QString& codigo, bool mudou);
   // The handler of the list control `lista` after the user picked an entry.
   void ListaChange(const QString& lista);
+  // Banco do Brasil's list: clears the payment code, writes the entry's code and defaults.
+  void AplicaFormaLancamentoBB();
   void AjustaCamposBanrisul();
   void AjustaCamposSafra();
   void AjustaCamposSofisa();
@@ -162,8 +164,6 @@ private:
   void ConfiguraBradesco();
   void ConfiguraCitibank();
   void AplicaFavorecido();
-  // Banco do Brasil's list: clears the payment code, writes the entry's code and defaults.
-  void AplicaFormaLancamentoBB();
   // The grid of the fields the row's bar-code type fills, with the row's values.
   void MontaGridCamposBoleto();
   const TPaginaBoleto* PaginaBoletoAtual() const;
@@ -183,6 +183,8 @@ private:
   bool CodigoBarrasTemVencimento(const QString& codigo);
   bool MontaContasTributos(TTabSheet* aba);
   void LigaContasTributos();
+  // The layout switch of the paying bank's collection-code sub-page, by its radio group.
+  void AplicaLayoutContasTributos();
   void LigaLeitor();
   // Tributes typed without a bar code: the tribute and IPVA sub-pages and their handlers.
   void MontaTributo(TTabSheet* aba);

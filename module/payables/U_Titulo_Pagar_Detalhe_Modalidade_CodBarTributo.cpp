@@ -237,3 +237,12 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::ConfiguraLayoutContasTributos(const QSt
   venc->SetColor(venc->ReadOnly() ? clBtnFace : clWindow);
   so(Ctl<TDBEdit>(p->valor), true);
 }
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::AplicaLayoutContasTributos() {
+  const int banco = int(Numero("CODIGO_BANCO_MODALIDADE"));
+  const TPaginaArrecadacao* p = PorBanco(banco);
+  // Bradesco's sub-page belongs to its "CNAB 240" page only.
+  if (!p || (banco == 237 && leiaute_pagfor != QLatin1String("CNAB 240"))) return;
+  ConfiguraLayoutContasTributos(Ctl<TDBRadioGroup>(p->layout)->ItemIndex() != 0 ? QStringLiteral("L")
+                                                                                : QStringLiteral("B"));
+}

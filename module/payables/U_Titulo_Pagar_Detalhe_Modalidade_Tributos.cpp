@@ -1,6 +1,8 @@
 // Tributes typed without a bar code: the tribute and IPVA sub-pages with each page's value sets,
 // the social-security payment code's lookup and search, Unibanco's GPS list, Banco do Brasil's
 // modality list and the FGTS boxes.
+#include <QApplication>
+#include <QFontMetrics>
 #include <QToolButton>
 
 #include "module/framework/U_PesquisaGlobal.h"
@@ -95,7 +97,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MontaTributo(TTabSheet* aba) {
   Fluxo fl(this, aba);
   const auto campo = [&](const QString& n, const char* rotulo, const char* dado, int w, const QString& painel = {},
                          const QString& nomeRotulo = {}) {
-    const int largura = std::max(w, int(QString::fromUtf8(rotulo).size()) * 6 + 8);
+    const int largura = std::max(w, QFontMetrics(QApplication::font()).horizontalAdvance(QString::fromUtf8(rotulo)) + 6);
     TPanel* p = fl.Painel(painel, largura, 40);
     Cria<TLabel>(this, p, nomeRotulo, 0, 0, largura, 14)->SetCaption(QString::fromUtf8(rotulo));
     return Dado(Cria<TDBEdit>(this, p, n, 0, 16, w, 21), dado);
@@ -181,11 +183,11 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MontaTributo(TTabSheet* aba) {
   };
   const auto codigoPagamento = [&](const QString& rotulo, const QString& edit, const QString& botao,
                                    const QString& texto) {
-    TPanel* p = fl.Painel(QString(), 620, 40);
+    TPanel* p = fl.Painel(QString(), 410, 40);
     Cria<TLabel>(this, p, rotulo, 0, 0, 200, 14)->SetCaption(QStringLiteral("Código Pagamento"));
     auto* e = Dado(Cria<TDBEdit>(this, p, edit, 0, 16, 70, 21), "CODIGO_PARAMETRO_PAG_INSS");
     TSpeedButton* b = lupa(e, botao);
-    Dado(Cria<TDBText>(this, p, texto, b->Left() + 28, 19, 500, 17), "DESCRICAO_PARAMETRO_PAG_INSS");
+    Dado(Cria<TDBText>(this, p, texto, b->Left() + 28, 19, 300, 17), "DESCRICAO_PARAMETRO_PAG_INSS");
   };
 
   if (t->tipo == 'L') {
@@ -224,15 +226,15 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MontaTributo(TTabSheet* aba) {
     Ctl<TDBEdit>("dbeReferenciaTributoUnb")->SetEnabled(false);
   }
   const bool itauBradesco = x == QLatin1String("Itau") || x == QLatin1String("Bradesco");
-  if (itauBradesco) campo(nome("dbeHonorario"), "Valor Honorário", "VALOR_HONORARIO", 110);
-  fl.Quebra();
+  if (itauBradesco) campo(nome("dbeHonorario"), "Valor Honorário", "VALOR_HONORARIO", 100);
   campo(nome("dbeExercicio"), "Exercício", "EXERCICIO", 130, nome("pnlDataExercicio", true),
         nome("lblExercicio", true));
   campo(nome("dbeParcela"), "Número da Parcela / Notificação", "NUMERO_PARCELA_NOTIFICACAO", 110,
         nome("pnlParcelaTributo"));
-  campo(nome("dbeReceita"), "Valor Receita Bruta Acumulada", "VALOR_RECEITA_BRUTA_ACUMULADA", 120,
+  fl.Quebra();
+  campo(nome("dbeReceita"), "Valor Receita Bruta Acumulada", "VALOR_RECEITA_BRUTA_ACUMULADA", 110,
         nome("pnlReceitaTributo"));
-  campo(nome("dbeOutras"), "Valor Outras Entidades", "VALOR_OUTRAS_ENTIDADES", 120, nome("pnlValorOutrasEntidades"));
+  campo(nome("dbeOutras"), "Valor Outras Entidades", "VALOR_OUTRAS_ENTIDADES", 110, nome("pnlValorOutrasEntidades"));
   campo(nome("dbeIe"), "Inscrição Estadual / Cód. Município / N° Declaração", "INSCRICAO_ESTADUAL", 150,
         nome("pnlIeTributo"));
   campo(nome("dbeDividaAtiva"), "Código Dívida Ativa / N° Etiqueta", "CODIGO_DIVIDA_ATIVA", 150,

@@ -188,6 +188,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::payablesInvoiceTitles(c);
     demo::payablesModality(c);
     demo::payablesBarCodeTypes(c);
+    demo::payablesTributes(c);
     demo::itemTaxes(c);
     demo::itemTaxation(c);
     demo::itemDetail(c);

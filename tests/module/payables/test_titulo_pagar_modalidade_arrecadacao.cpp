@@ -184,8 +184,6 @@ TEST_F(ArrecadacaoTest, QuatroBlocosDigitadosComoUmUsuario) {
     auto* codigo = f.Ctl<TDBEdit>("EdtCodBarraSicoobCtaTriComCodigoBarra");
     Digita(f, "EdtCodBarraSicoobCtaTriComCodigoBarra", kSemData.barra);
     auto* layout = f.Ctl<TDBRadioGroup>("RdGTipoLayoutTributosSicoob");
-    layout->SetItemIndex(1);
-    layout->SetItemIndex(0);
     // In bar-code mode the blocks are read-only and leaving one does nothing.
     EXPECT_TRUE(f.Ctl<TDBEdit>(blocos[0])->ReadOnly());
     f.Ctl<TDBRadioGroup>("RdGTipoLayoutTributosSicoob")->SetItemIndex(1);

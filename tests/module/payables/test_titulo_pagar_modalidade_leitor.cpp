@@ -195,6 +195,7 @@ TEST_F(LeitorTest, LeituraVaiParaAEntradaDoBancoEDaModalidade) {
     // "&Leitor" opens the port chosen in its dialog; a failed opening is told.
     ModalScript::push("F_ComPortSetup", [&](TForm& d) {
       static_cast<TComboBox*>(d.FindComponent(QStringLiteral("cbPorta")))->SetText(par.nome);
+      Foto(d, QStringLiteral("leitor_configuracao"));
       return mrOk;
     });
     f.B_Leitor->Click();
