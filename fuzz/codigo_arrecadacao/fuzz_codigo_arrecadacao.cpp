@@ -1,5 +1,5 @@
 // Any text as a collection code: a box or a decomposition whose blocks rebuild the same code,
-// never a crash. The first byte picks the issue date's distance.
+// never a crash. The first byte picks emission date's distance.
 #include <QString>
 
 #include <array>

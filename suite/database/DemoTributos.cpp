@@ -1,6 +1,6 @@
 // Demo rows of tributes: social-security payment codes, a title paid as DARF at Banco do
 // Brasil, one as GPS at Itaú, and utility bills and tributes paid by their collection codes
-// (segment 6 and others, value identifiers 6, 7 and 8, due dates before and after the issue).
+// (segment 6 and others, value identifiers 6, 7 and 8, due dates before and after the emission).
 #include <cmath>
 #include <string>
 
@@ -116,9 +116,9 @@ void payablesTributes(Context& c) {
             {"codigo_receita_tributo", Value::text("2100")}, {"exercicio", Value::text("122025")},
             {"id_parametro_pagamento_inss", Value::integer(1)}, {"valor_outras_entidades", Value::number(0)}});
 
-  // Bills by collection code: energy (segment 3, identifier 8, modulo 11) due after the issue
+  // Bills by collection code: energy (segment 3, identifier 8, modulo 11) due after the emission
   // at Santander; a booklet (segment 6, identifier 6, modulo 10) at SICOOB; water (segment 2,
-  // identifier 7) carrying a date before the issue, which is not taken as its due date, at Bradesco.
+  // identifier 7) carrying a date before the emission, which is not taken as its due date, at Bradesco.
   const struct {
     const char* numero;
     int id, banco;

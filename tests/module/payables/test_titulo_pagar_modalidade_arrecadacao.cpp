@@ -30,7 +30,7 @@ const TVetor kSeg3 = {"83890000000499000482098123000000000000000001",
 // Identifier 7 (modulo 10), a free field that is no date, 100.00.
 const TVetor kSemData = {"82730000001000000999999999900000000000000001",
                          "827300000011000000999995999990000005000000000018"};
-// Segment 6, identifier 8, due date 2000-01-01: before any title's issue.
+// Segment 6, identifier 8, due date 2000-01-01: before any title's emission.
 const TVetor kAntiga = {"86850000000100012345678200001010000000000001",
                         "868500000000100012345675820000101007000000000019"};
 // Identifier 8 whose general modulo-11 remainders are 0 and 1: digit 0 both.
@@ -61,7 +61,7 @@ TEST(Arrecadacao, DecomposicaoPorModuloESegmento) {
       {kSeg6.barra, kSeg6.linha, 123.45, EncodeDate(2099, 1, 15), {}, true},
       {kSeg3.barra, kSeg3.linha, 49.90, EncodeDate(2098, 12, 30), {}, true},
       {kSemData.barra, kSemData.linha, 100, 0, {}, false},
-      {kAntiga.barra, kAntiga.linha, 10, 0, {}, false},  // the date is before the issue
+      {kAntiga.barra, kAntiga.linha, 10, 0, {}, false},  // the date is before the emission
       {kResto0.barra, kResto0.linha, 49.90, EncodeDate(2098, 12, 30), {}, true},
       {kResto1.barra, kResto1.linha, 49.90, EncodeDate(2098, 12, 30), {}, true},
       {Troca(kSeg6.barra, 4, '8'), "", 0, 0, kDigito, true},
@@ -83,7 +83,7 @@ TEST(Arrecadacao, DecomposicaoPorModuloESegmento) {
   // The segment moves the date: segment 6 at 24-31, the others at 20-27.
   EXPECT_EQ(VencimentoArrecadacao(Troca(kSeg6.barra, 2, '3'), 0), 0);
   EXPECT_EQ(VencimentoArrecadacao(Troca(kSeg3.barra, 2, '6'), 0), 0);
-  EXPECT_EQ(VencimentoArrecadacao(kAntiga.barra, 0), EncodeDate(2000, 1, 1));  // no issue date, no limit
+  EXPECT_EQ(VencimentoArrecadacao(kAntiga.barra, 0), EncodeDate(2000, 1, 1));  // no emission date, no limit
 
   // Blocks: length first, then block 1, then the digit by block 1's identifier.
   const QString l6 = QString::fromLatin1(kSeg6.linha), l3 = QString::fromLatin1(kSeg3.linha);
@@ -159,7 +159,7 @@ TEST_F(ArrecadacaoTest, CodigoDeBarrasLidoNasSeisSubpaginas) {
       EXPECT_DOUBLE_EQ(m.FieldByName("DATA_VENCIMENTO_BOLETO")->AsFloat(), EncodeDate(2098, 12, 30));
       EXPECT_TRUE(f.Ctl<TDBDateEdit>(p.vencimento)->ReadOnly());
       if (p.banco != 756) return;
-      // A date before the title's issue is ignored: the stored date stays and can be typed.
+      // A date before the title's emission is ignored: the stored date stays and can be typed.
       m.FieldByName("DATA_VENCIMENTO_BOLETO")->SetAsFloat(EncodeDate(2026, 3, 1));
       Digita(f, p.codigo, kAntiga.barra);
       EXPECT_DOUBLE_EQ(m.FieldByName("DATA_VENCIMENTO_BOLETO")->AsFloat(), EncodeDate(2026, 3, 1));
@@ -224,6 +224,31 @@ TEST_F(ArrecadacaoTest, QuatroBlocosDigitadosComoUmUsuario) {
     layout->SetItemIndex(1);
     EXPECT_FALSE(f.Ctl<TDBDateEdit>("EdtDataVencimentoSicoobCtaTriComCodigoBarra")->ReadOnly());
   });
+}
+
+TEST_F(ArrecadacaoTest, ContasDeDemonstracaoTrazemDigitosValidos) {
+  // Segment 3 identifier 8 and segment 6 identifier 6 due after the emission; segment 2 identifier
+  // 7 carrying a date before it.
+  const struct {
+    const char* numero;
+    bool comVencimento;
+  } contas[] = {{"TRIB-ENERGIA", true}, {"TRIB-CARNE", true}, {"TRIB-AGUA", false}};
+  QStringList identificadores;
+  for (const auto& c : contas) {
+    SCOPED_TRACE(c.numero);
+    const std::string onde = std::string(" from tavro_fin.titulo_pagar_modalidade m join tavro_fin.titulo_pagar t on "
+                                         "t.sequencial_titulo_pagar = m.sequencial_titulo_pagar where t.numero_titulo = '") +
+                             c.numero + "'";
+    const QString codigo = QString::fromStdString(Scalar("select m.codigo_barra_boleto" + onde).asText());
+    const double emissao = Scalar("select t.data_emissao - to_date('30/12/1899', 'dd/mm/yyyy')" + onde).asDouble();
+    TCodBarFEBRABAN d;
+    EXPECT_EQ(DecompoeArrecadacao(codigo, emissao, d), QString());
+    EXPECT_EQ(d.LinhaDigitavel().toStdString(), Scalar("select m.linha_digitavel_boleto" + onde).asText());
+    EXPECT_EQ(d.DataVencimento != 0, c.comVencimento);
+    EXPECT_EQ(VencimentoArrecadacao(codigo, 0) != 0, true);  // every one carries a date
+    identificadores << codigo.mid(1, 2);
+  }
+  EXPECT_EQ(identificadores, QStringList({"38", "66", "27"}));
 }
 
 }  // namespace
