@@ -39,6 +39,21 @@ protected:
         },
         nova ? "MOD-9001" : "MOD-9004");
   }
+  // Runs `passo` over the first stored row of title `numero`, as it opens.
+  void NaGuardada(const char* numero, const std::function<void(TForm_&, TQuery&)>& passo) {
+    Abre(
+        [&](TF_Titulo_Pagar_Detalhe& d) {
+          ModalScript::push("F_Titulo_Pagar_Detalhe_Modalidade", [&](TForm& f) {
+            TQuery& m = *d.Q_Titulo_Modalidade;
+            passo(static_cast<TForm_&>(f), m);
+            if (m.Modified()) ui.expectBox(QStringLiteral("Dados alterados. Deseja gravar o registro?"), mrNo);
+            return mrCancel;
+          });
+          d.Q_Titulo_Modalidade->First();
+          d.SpeedButton2->Click();
+        },
+        numero);
+  }
   static QString C(TQuery& m, const char* campo) { return m.FieldByName(campo)->AsString(); }
   static void Escolhe(TForm_& f, const char* lista, int i) {
     auto* c = qobject_cast<QComboBox*>(f.Ctl<TDBComboBox>(lista)->Widget());
@@ -174,6 +189,35 @@ TEST_F(TributoTest, ListaDoBancoDoBrasil) {
     m.FieldByName("CODIGO_PARAMETRO_PAG_INSS")->SetAsString("2100");
     f.AplicaFormaLancamentoBB();
     EXPECT_EQ(C(m, "CODIGO_PARAMETRO_PAG_INSS"), "2100");
+  });
+}
+
+TEST_F(TributoTest, TributosGuardadosAbremComoForamGravados) {
+  // Banco do Brasil's DARF: the list shows its entry and opening writes nothing.
+  NaGuardada("TRIB-DARF", [&](TForm_& f, TQuery& m) {
+    EXPECT_EQ(f.Ctl<TDBComboBox>("dbFormaLancamento")->ItemIndex(), 9);
+    EXPECT_EQ(f.Ctl<TPageControl>("pgFormaLancBB")->ActivePage()->Name(), "TabTributoBB");
+    for (const auto& [campo, valor] : {std::pair{"MODALIDADE_PAGAMENTO", "16"}, {"CODIGO_RECEITA_TRIBUTO", "5952"},
+                                       {"TIPO_CONTRIBUINTE", "1"}, {"ID_CONTRIBUINTE", "11222333000181"},
+                                       {"FINALIDADE_DOC", "98"}})
+      EXPECT_EQ(C(m, campo), valor) << campo;
+    auto* tipo = f.Ctl<TDBRadioGroup>("rgTipoContribuinteBB");
+    EXPECT_EQ(tipo->Items()->Strings(tipo->ItemIndex()), "CNPJ");
+  });
+  // Itaú's GPS: the payment code comes with its description; its CNPJ is "2".
+  NaGuardada("TRIB-GPS", [&](TForm_& f, TQuery& m) {
+    EXPECT_EQ(C(m, "CODIGO_PARAMETRO_PAG_INSS"), "2100");
+    EXPECT_EQ(f.Ctl<TLabel>("txtCodigoPagamentoItau")->Caption(), "Empresas em geral - CNPJ");
+    auto* tipo = f.Ctl<TDBRadioGroup>("rgTipoContribuinteItau");
+    EXPECT_EQ(tipo->Items()->Strings(tipo->ItemIndex()), "CNPJ");
+  });
+  // Santander's energy bill by its collection code.
+  NaGuardada("TRIB-ENERGIA", [&](TForm_& f, TQuery& m) {
+    EXPECT_EQ(f.Ctl<TPageControl>("pgFormaLancSantander")->ActivePage()->Name(),
+              "TabContasTributosComCodigoBarrasSantander");
+    EXPECT_EQ(f.Ctl<TDBEdit>("edtCodBarraSantanderCtaTriComCodigoBarra")->Text(), C(m, "CODIGO_BARRA_BOLETO"));
+    EXPECT_EQ(f.Ctl<TDBEdit>("edtLinDig4SantanderCtaTriComCodigoBarra")->Text(), C(m, "LINHA_DIGITAVEL_BOLETO").mid(36));
+    EXPECT_TRUE(f.Ctl<TDBDateEdit>("edtDataVencimentoSantanderCtaTriComCodigoBarra")->ReadOnly());
   });
 }
 
