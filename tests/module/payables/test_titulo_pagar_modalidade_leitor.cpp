@@ -117,6 +117,17 @@ TEST(LeitorParametros, ValoresQueAPortaAceita) {
     EXPECT_EQ(porta.Parity, c.paridadeEsperada);
     EXPECT_EQ(porta.FlowControl.FlowControl(), c.fluxoEsperado);
   }
+  // The port's own settings before any row: COM2, 9600 8N1, CTS and RTS handshake, DTR off.
+  const TComPort novo;
+  EXPECT_EQ(novo.Port, "COM2");
+  EXPECT_EQ(novo.BaudRate, 9600);
+  EXPECT_EQ(novo.DataBits, 8);
+  EXPECT_EQ(novo.StopBits, sbOneStopBit);
+  EXPECT_EQ(novo.Parity, prNone);
+  EXPECT_TRUE(novo.FlowControl.OutCTSFlow && !novo.FlowControl.OutDSRFlow && !novo.FlowControl.XonXoffIn &&
+              !novo.FlowControl.XonXoffOut);
+  EXPECT_EQ(novo.FlowControl.ControlDTR, dtrDisable);
+  EXPECT_EQ(novo.FlowControl.ControlRTS, rtsHandshake);
   // Packets end with CR LF; what is split across reads comes together.
   TComDataPacket pacotes;
   pacotes.StopString = QStringLiteral("\r\n");
