@@ -217,6 +217,9 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(TComponen
   Q_Grid->AfterScroll = [this](TDataSet*) { SetaValorCampoBoleto(false); };
   LigaBoletos();
   LigaBancos();
+  LigaContasTributos();
+  LigaLeitor();
+  LigaTributos();
   DoCreate();
 }
 
@@ -341,7 +344,8 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(TObject* Sender) {
   if (banco && banco->Name() == QLatin1String("TabBradesco")) MostraSubpaginaBradesco(m, false);
   else if (banco && banco->Name() == QLatin1String("TabHSBC")) MostraSubpaginaHSBC(m, false);
   Sub("TabPix")->SetTabVisible(false);
-  AplicaFormaLancamentoBB();
+  // Banco do Brasil's list routine runs when the user changes the list: opening a stored row
+  // shows its entry and changes nothing.
   ConfiguraPaginaModalidade();
   if (inserindo && titulo) {
     const struct {
@@ -371,7 +375,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(TObject* Sender) {
   }
   const double favorecido = titulo ? titulo->FieldByName(QStringLiteral("CODIGO_FAVORECIDO"))->AsFloat() : 0;
   B_AtualizaCadForn->SetEnabled(favorecido <= 0);
-  // The serial reader's port is set up with the reader's own routines.
+  AbreLeitor();
   const bool fechada = F_Titulo_Pagar_Detalhe && F_Titulo_Pagar_Detalhe->v_nota_entrada_fechado;
   for (TControl* c : std::initializer_list<TControl*>{DBEdit2, SpeedButton6, SpeedButton7, B_Novo, B_Grava, B_Leitor})
     c->SetEnabled(!fechada);

@@ -24,6 +24,21 @@ class TWinControl;
 class TControl;
 class Variant;
 struct TPaginaBoleto;
+struct TCodBarFEBRABAN;
+class TComPort;
+class TComDataPacket;
+
+// The reader's row of Tavro_Pcp.PARAMETRO_BALANCA.
+struct TParametrosLeitor {
+  QString porta;
+  int velocidade = 0, dados = 0;
+  double parada = 0;
+  QString paridade, fluxo;
+};
+// The port takes the settings it knows; an unknown speed, data bits or flow keeps the current one.
+void AplicaParametrosLeitor(TComPort& porta, const TParametrosLeitor& p);
+// The entry a reading goes to for a paying bank and modality; null for a bank without one.
+const char* EntradaDoLeitor(int banco, const QString& leiautePagfor, const QString& modalidade);
 
 class TF_Titulo_Pagar_Detalhe_Modalidade : public TF_DetailGrid2 {
 public:
@@ -35,6 +50,13 @@ public:
   void LigaDados(TDataSource* ds);
   void FormShow(TObject* Sender) override;
   void Grava() override;
+  void FormClose(TObject* Sender, TCloseAction& Action) override;
+  // Closes the reader's port and opens it again with the workstation's settings.
+  void AbreLeitor();
+  void B_LeitorClick(TObject* Sender);
+  void ComDataPacketLeitorPacket(TObject* Sender, const QString& Str);
+  TComPort* ComPortLeitor = nullptr;
+  TComDataPacket* ComDataPacketLeitor = nullptr;
   void B_GravaClick(TObject* Sender) override;
   // Shows the paying bank's page only.
   void MostraTabBanco();
@@ -57,6 +79,8 @@ public:
   void MostraSubpaginaHSBC(const QString& codigo, bool mudou);
   // The handler of the list control `lista` after the user picked an entry.
   void ListaChange(const QString& lista);
+  // Banco do Brasil's list: clears the payment code, writes the entry's code and defaults.
+  void AplicaFormaLancamentoBB();
   void AjustaCamposBanrisul();
   void AjustaCamposSafra();
   void AjustaCamposSofisa();
@@ -142,8 +166,6 @@ private:
   void ConfiguraBradesco();
   void ConfiguraCitibank();
   void AplicaFavorecido();
-  // Banco do Brasil's entries and their writes come with its tribute payments.
-  void AplicaFormaLancamentoBB() {}
   // The grid of the fields the row's bar-code type fills, with the row's values.
   void MontaGridCamposBoleto();
   const TPaginaBoleto* PaginaBoletoAtual() const;
@@ -163,8 +185,31 @@ private:
   // F3 clicks the button when it exists, is enabled and visible.
   void PesquisaPorF3(TObject* Sender, Word& Key, TSpeedButton* Button);
   void DBEdit115Exit();
-  // The bar-code bills' layout comes with the tribute payments.
-  void ConfiguraLayoutContasTributos(const QString&) {}
+  // Which edits of the paying bank's collection-code sub-page take typing: "B" the bar code,
+  // any other letter the four blocks.
+  void ConfiguraLayoutContasTributos(const QString& layout);
+  // A collection code decomposed and verified; a refused one gets its box and aborts.
+  TCodBarFEBRABAN DecompoeCodigoBarrasArrecadacao(const QString& codigo);
+  bool CodigoBarrasTemVencimento(const QString& codigo);
+  bool MontaContasTributos(TTabSheet* aba);
+  void LigaContasTributos();
+  // The layout switch of the paying bank's collection-code sub-page, by its radio group.
+  void AplicaLayoutContasTributos();
+  void LigaLeitor();
+  // Tributes typed without a bar code: the tribute and IPVA sub-pages and their handlers.
+  void MontaTributo(TTabSheet* aba);
+  void LigaTributos();
+  // The payment code's lookup on leaving its edit; the Sicredi page shows database errors.
+  void ValidaCodigoPagamentoINSS(bool engoleErros = false);
+  void PesquisaCodigoPagamentoINSS(TDBEdit* edit);
+  void DBEdit11Exit();
+  void psqCodPagGPSUnbClick();
+  void psqTipoDocUnbClick();
+  void PagamentoFGTSChange();
+  std::unique_ptr<TDataSource> dsFinalidadeDoc_;
+  std::unique_ptr<TQuery> Q_Parametro_Balanca;
+  void CodigoArrecadacaoSai(int banco);
+  void BlocoArrecadacaoSai(int banco, int indice);
   void dbeFilialCitiBankExit();
   void AjustaPorGrupos(int banco);
 

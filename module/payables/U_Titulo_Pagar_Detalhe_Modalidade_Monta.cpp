@@ -11,34 +11,6 @@ using namespace modalidade;
 
 namespace {
 
-// Places controls left to right in rows across a sub-page.
-class Fluxo {
-public:
-  Fluxo(TComponent* dono, TWinControl* pai) : dono_(dono), pai_(pai) {}
-  // A borderless panel of the given size at the next place.
-  TPanel* Painel(const QString& nome, int w, int h) {
-    if (x_ + w > 760) Quebra();
-    auto* p = Cria<TPanel>(dono_, pai_, nome, x_, y_, w, h);
-    p->SetBevelOuter(bvNone);
-    x_ += w + 6;
-    alt_ = std::max(alt_, h);
-    return p;
-  }
-  void Quebra() {
-    if (x_ == 8) return;
-    x_ = 8;
-    y_ += alt_ + 4;
-    alt_ = 0;
-  }
-  TComponent* dono() const { return dono_; }
-  TWinControl* pai() const { return pai_; }
-
-private:
-  TComponent* dono_;
-  TWinControl* pai_;
-  int x_ = 8, y_ = 6, alt_ = 0;
-};
-
 struct TNomesConta {
   const char* sub;
   const char* banco;
@@ -101,47 +73,6 @@ const TNomesBoleto kBoletos[] = {
     {"tabSofisaTT", "rgTipoLayoutSofisa", "edtSofisaCodBarraTT", "edtSofisaBancoFornecedorTT", "Sofisa"},
     {"TbSDupBancariaSicoob", "RdGTipoLayoutSicoob", "EdtCodBarraSicoob", "DBEdtCodBancoFornSicoob", "Sicoob"},
     {"TbSDupBancariaSicredi", "rgTipoLayoutSicredi", "Edt_CodBarraSicredi", "DBEdt_CodBancoFornSicredi", "Sicredi"},
-};
-
-const struct {
-  const char* sub;
-  const char* layout;
-} kContasTributos[] = {
-    {"TabContasTributosComCodigoBarrasSantander", "rgTipoLayoutSantanderCtaTriComCodigoBarra"},
-    {"TabContasTributosComCodigoBarras", "rgTipoLayoutBradescoCtaTriComCodigoBarra"},
-    {"tabBanrisulContasTributosComCodigoBarras", "RdGTipoLayoutTributosBanrisul"},
-    {"tabSofisaContasTributosComCodigoBarras", "RdGTipoLayoutTributosSofisa"},
-    {"TbSContasTributosComCodigoBarrasSicoob", "RdGTipoLayoutTributosSicoob"},
-    {"TbSContasTributosComCodigoBarrasSicredi", "RdGTipoLayoutTributosSicredi"},
-};
-
-// Tribute sub-pages: the suffix of their panel names.
-const struct {
-  const char* sub;
-  const char* sufixo;
-} kTributos[] = {{"TabTributoBB", "BB"},         {"TabTributoSantander", "Santander"}, {"TabTributoReal", "Real"},
-                 {"TabTributoUnb", "Unb"},       {"TabTributoItau", "Itau"},           {"TabTributoBradesco", "Bradesco"}};
-
-// Tribute sub-pages of the database-listed banks: reference, payment code and exercise controls.
-const struct {
-  const char* sub;
-  const char* nomes[8];  // reference label, edit; code label, edit, button, text; exercise label, edit
-} kTributosLista[] = {
-    {"tabBanrisulTributo",
-     {"lblBanrisulTributoNumeroReferencia", "edtBanrisulTributoNumeroReferencia", "lblBanrisulTributoCodPagamento",
-      "edtBanrisulTributoCodPagamento", "btnBanrisulTributoCodPagamento", "ettBanrisulTributoCodPagamento",
-      "LblExercicioBanrisul", "edtExercicioBanrisul"}},
-    {"tabSofisaTributo",
-     {"lblSofisaTributoNumeroReferencia", "edtSofisaTributoNumeroReferencia", "lblSofisaTributoCodPagamento",
-      "edtSofisaTributoCodPagamento", "btnSofisaTributoCodPagamento", "ettSofisaTributoCodPagamento",
-      "LblExercicioSofisa", "edtExercicioSofisa"}},
-    {"TbSTributoSicoob",
-     {"Label310", "DBEdit189", "Label320", "Edt_CodigoPagamentoSicoob", "SpBCodigoPagamentoSicoob", "DBText25",
-      "LblExercicioSicoob", "DBEditExercicioSicoob"}},
-    {"TbSTributoSicredi",
-     {"LblSicrediTributoNumeroReferencia", "EdtSicrediTributoNumeroReferencia", "LblSicrediTributoCodPagamento",
-      "EdtSicrediTributoCodPagamento", "SpbSicrediTributoCodPagamento", "TxtSicrediTributoCodPagamento",
-      "LblExercicioSicredi", "EdtExercicioSicredi"}},
 };
 
 const struct {
@@ -289,10 +220,11 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MontaSubpagina(TTabSheet* aba, const QS
             {{"Crédito em Conta", "01"}, {"Pagamento de Salários", "02"}, {"Tributos", "95"}}, 400);
       fl.Quebra();
       TPanel* p = fl.Painel(QStringLiteral("pnlCodPagInssHSBC"), 520, 40);
-      Cria<TLabel>(this, p, QStringLiteral("lblCodPagInssHSBC"), 0, 0, 200, 14)->SetCaption(QStringLiteral("Código Pagamento"));
-      auto* e = Dado(Cria<TDBEdit>(this, p, QStringLiteral("edtCodPagInssHSBC"), 0, 16, 60, 21), "CODIGO_PARAMETRO_PAG_INSS");
-      TSpeedButton* b = lupa(e, QStringLiteral("psqCodPagInssHSBC"));
-      Dado(Cria<TDBText>(this, p, QStringLiteral("txtCodPagInssHSBC"), b->Left() + 28, 19, 400, 17),
+      Cria<TLabel>(this, p, QStringLiteral("lblCodPagInssHSBC"), 0, 0, 200, 14)
+          ->SetCaption(QStringLiteral("Código Pagamento INSS"));
+      auto* e = Dado(Cria<TDBEdit>(this, p, QStringLiteral("DBEdit11"), 0, 16, 60, 21), "CODIGO_PARAMETRO_PAG_INSS");
+      TSpeedButton* b = lupa(e, QStringLiteral("SpeedButton9"));
+      Dado(Cria<TDBText>(this, p, QStringLiteral("DBText4"), b->Left() + 28, 19, 400, 17),
            "DESCRICAO_PARAMETRO_PAG_INSS");
     } else if (s == QLatin1String("tabBanrisulContaCorrente") || s == QLatin1String("tabSofisaContaCorrente") ||
                s == QLatin1String("TbSCreditoCCSicoob") || s == QLatin1String("TbSCreditoCCSicredi") ||
@@ -429,19 +361,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MontaSubpagina(TTabSheet* aba, const QS
     campo(QStringLiteral("edtInstrucaoBradesco"), "Instrução", "INSTRUCAO", 500);
     return;
   }
-  for (const auto& c : kContasTributos)
-    if (s == QLatin1String(c.sub)) {
-      grupo(QString::fromLatin1(c.layout), " Tipo Lay-Out ", "", {{"Código de Barra", "B"}, {"Linha Digitável", "L"}}, 260);
-      ligados_.pop_back();
-      campos_.pop_back();
-      fl.Quebra();
-      campo(s + QStringLiteral("_CODIGO_BARRA"), "Código de Barras", "CODIGO_BARRA_BOLETO", 400);
-      fl.Quebra();
-      campo(s + QStringLiteral("_VALOR_DOCUMENTO"), "Valor Documento", "VALOR_DOCUMENTO", 100);
-      campo(s + QStringLiteral("_VENC"), "Vencimento", "DATA_VENCIMENTO_BOLETO", 90);
-      campo(s + QStringLiteral("_PAG"), "Pagamento", "DATA_PAGAMENTO_BOLETO", 90);
-      return;
-    }
+  if (MontaContasTributos(aba)) return;
   for (const auto& p : kPix)
     if (s == QLatin1String(p.sub)) {
       grupo(QString::fromLatin1(p.tipo), "Tipo Chave", "TIPO_CHAVE",
@@ -462,72 +382,6 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MontaSubpagina(TTabSheet* aba, const QS
         grupo(QString::fromLatin1(p.servico), "Tipo do Pagamento", "FINALIDADE_DOC", {{" Crédito em Conta", "01"}}, 300);
       return;
     }
-  // Tributes and IPVA.
-  campo(s + QStringLiteral("_RECEITA"), "Código Receita", "CODIGO_RECEITA_TRIBUTO", 80);
-  campo(s + QStringLiteral("_TIPO_CONTRIBUINTE"), "Tipo Contrib.", "TIPO_CONTRIBUINTE", 40);
-  campo(s + QStringLiteral("_ID_CONTRIBUINTE"), "Identificação Contribuinte", "ID_CONTRIBUINTE", 150);
-  campo(s + QStringLiteral("_NOME_CONTRIBUINTE"), "Nome Contribuinte", "NOME_CONTRIBUINTE", 300);
-  fl.Quebra();
-  if (s.startsWith(QLatin1String("TabIpva"))) {
-    campo(s + QStringLiteral("_RENAVAM"), "Renavam", "RENAVAM", 110);
-    campo(s + QStringLiteral("_NOVO_RENAVAM"), "Novo Renavam", "NOVO_RENAVAM", 110);
-    campo(s + QStringLiteral("_PLACA"), "Placa", "PLACA", 80);
-    campo(s + QStringLiteral("_UF"), "UF", "UNIDADE_FEDERATIVA", 30);
-    campo(s + QStringLiteral("_MUNICIPIO"), "Município", "CODIGO_MUNICIPIO", 80);
-    campo(s + QStringLiteral("_EXERCICIO"), "Exercício", "EXERCICIO", 60);
-    if (s == QLatin1String("TabIpvaReal"))
-      campo(QStringLiteral("dbeParcelaIpvaReal"), "Nº Parcela", "NUMERO_PARCELA_NOTIFICACAO", 60,
-            QStringLiteral("pnlParcelaIpvaReal"));
-    return;
-  }
-  for (const auto& t : kTributosLista)
-    if (s == QLatin1String(t.sub)) {
-      campo(QString::fromLatin1(t.nomes[7]), "Exercício (MMAAAA)", "EXERCICIO", 90, QString(),
-            QString::fromLatin1(t.nomes[6]));
-      campo(QString::fromLatin1(t.nomes[1]), "Número Referência", "NUMERO_REFERENCIA_TRIBUTO", 150, QString(),
-            QString::fromLatin1(t.nomes[0]));
-      fl.Quebra();
-      TPanel* p = fl.Painel(QString(), 600, 40);
-      Cria<TLabel>(this, p, QString::fromLatin1(t.nomes[2]), 0, 0, 200, 14)->SetCaption(QStringLiteral("Código Pagamento"));
-      auto* e = Dado(Cria<TDBEdit>(this, p, QString::fromLatin1(t.nomes[3]), 0, 16, 60, 21), "CODIGO_PARAMETRO_PAG_INSS");
-      TSpeedButton* b = lupa(e, QString::fromLatin1(t.nomes[4]));
-      Dado(Cria<TDBText>(this, p, QString::fromLatin1(t.nomes[5]), b->Left() + 28, 19, 480, 17),
-           "DESCRICAO_PARAMETRO_PAG_INSS");
-      campo(s + QStringLiteral("_OUTRAS"), "Valor Outras Entidades", "VALOR_OUTRAS_ENTIDADES", 110);
-      return;
-    }
-  const char* sufixo = nullptr;
-  for (const auto& t : kTributos)
-    if (s == QLatin1String(t.sub)) sufixo = t.sufixo;
-  if (!sufixo) return;
-  const QString x = QString::fromLatin1(sufixo);
-  const bool real = x == QLatin1String("Real");
-  if (x != QLatin1String("BB") && x != QLatin1String("Itau") && x != QLatin1String("Bradesco"))
-    campo(QStringLiteral("dbeReferenciaTributo") + (real ? QString() : x), "Número Referência", "NUMERO_REFERENCIA_TRIBUTO",
-          150, QString(), QStringLiteral("lblReferenciaTributo") + (real ? QString() : x));
-  if (x == QLatin1String("Unb")) {
-    auto* e = campo(QStringLiteral("dbeCodPagGPSUnb"), "Código Pagamento", "CODIGO_RECEITA_TRIBUTO", 60);
-    lupa(e, QStringLiteral("psqCodPagGPSUnb"));
-  }
-  fl.Quebra();
-  campo(QStringLiteral("dbeExercicio") + x, "Exercício (MMAAAA) / N° Parcela", "EXERCICIO", 120,
-        QStringLiteral("pnlDataExercicio") + (real ? QString() : x), QStringLiteral("lblExercicio") + (real ? QString() : x));
-  campo(QStringLiteral("dbeParcela") + x, "Nº Parcela / Notificação", "NUMERO_PARCELA_NOTIFICACAO", 120,
-        QStringLiteral("pnlParcelaTributo") + x);
-  campo(QStringLiteral("dbeReceita") + x, "Receita Bruta Acumulada", "VALOR_RECEITA_BRUTA_ACUMULADA", 130,
-        QStringLiteral("pnlReceitaTributo") + x);
-  campo(QStringLiteral("dbeOutras") + x, "Valor Outras Entidades", "VALOR_OUTRAS_ENTIDADES", 130,
-        QStringLiteral("pnlValorOutrasEntidades") + x);
-  campo(QStringLiteral("dbeIe") + x, "Inscrição Estadual / Município", "INSCRICAO_ESTADUAL", 160,
-        QStringLiteral("pnlIeTributo") + x);
-  campo(QStringLiteral("dbeDividaAtiva") + x, "Dívida Ativa / Nº Etiqueta", "CODIGO_DIVIDA_ATIVA", 150,
-        QStringLiteral("pnlDividaAtivaTributo") + x);
-  campo(QStringLiteral("dbeFGTS") + x, "Identificação FGTS", "ID_FGTS", 150, QStringLiteral("pnlFGTS") + x);
-  fl.Quebra();
-  grupo(QStringLiteral("rgTipoServicoTributo") + x, "Tipo do Serviço", "FINALIDADE_DOC",
-        {{"Tributos", "22"}, {"Pagamentos Diversos", "98"}}, 300, 0, QStringLiteral("pnlTipoServicoTributo") + x);
-  if (x == QLatin1String("Unb"))
-    grupo(QStringLiteral("rgTipoDocumentoTribUnb"), "Tipo Documento", "TIPO_DOCUMENTO", {{"GPS", "1"}, {"Outros", "2"}},
-          260, 0, QStringLiteral("pnlTipoDocumentoTribUnb"));
+  MontaTributo(aba);
   (void)pagina;
 }

@@ -86,6 +86,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::ConfiguraPaginaModalidade() {
     case 748: AjustaCamposSicredi(); break;
     default: break;  // Itaú's page has its own configuration; HSBC's sub-pages are the opening's
   }
+  AplicaLayoutContasTributos();
   AplicaFavorecido();
 }
 

@@ -2,6 +2,8 @@
 // What the modality form's own units share: building controls and reading the row.
 #include <QString>
 
+#include <algorithm>
+
 #include "module/payables/U_Titulo_Pagar_Detalhe_Modalidade.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/SysUtils.h"
@@ -21,6 +23,34 @@ T* Cria(TComponent* dono, TWinControl* pai, const QString& nome, int left, int t
   c->SetBounds(left, top, width, height);
   return c;
 }
+
+// Places controls left to right in rows across a sub-page.
+class Fluxo {
+public:
+  Fluxo(TComponent* dono, TWinControl* pai) : dono_(dono), pai_(pai) {}
+  // A borderless panel of the given size at the next place.
+  TPanel* Painel(const QString& nome, int w, int h) {
+    if (x_ + w > 760) Quebra();
+    auto* p = Cria<TPanel>(dono_, pai_, nome, x_, y_, w, h);
+    p->SetBevelOuter(bvNone);
+    x_ += w + 6;
+    alt_ = std::max(alt_, h);
+    return p;
+  }
+  void Quebra() {
+    if (x_ == 8) return;
+    x_ = 8;
+    y_ += alt_ + 4;
+    alt_ = 0;
+  }
+  TComponent* dono() const { return dono_; }
+  TWinControl* pai() const { return pai_; }
+
+private:
+  TComponent* dono_;
+  TWinControl* pai_;
+  int x_ = 8, y_ = 6, alt_ = 0;
+};
 
 inline QString N(const char* t) { return QString::fromUtf8(t); }
 

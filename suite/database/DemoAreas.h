@@ -86,6 +86,7 @@ void payablesAdvances(Context& c);  // an advance that paid a title and is being
 void payablesModality(Context& c);  // paying banks with their layout, a title with modality rows
 void payablesBarCodeTypes(Context& c);  // bar-code types with their layouts, a title paid by a slip
 void bankRegistry(Context& c);  // statement texts, financial products, a homologated and a correspondent account
+void payablesTributes(Context& c);  // INSS payment codes, DARF and GPS titles, bills by collection code
 // A bar code with its general digit, and its typed line with the field digits.
 std::string demoCodigoBarras(const std::string& banco, const std::string& fator, const std::string& valor,
                              const std::string& livre);

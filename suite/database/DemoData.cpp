@@ -190,6 +190,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::payablesModality(c);
     demo::payablesBarCodeTypes(c);
     demo::bankRegistry(c);
+    demo::payablesTributes(c);
     demo::itemTaxes(c);
     demo::itemTaxation(c);
     demo::itemDetail(c);
