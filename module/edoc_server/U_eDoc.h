@@ -212,6 +212,18 @@ public:
   void cancelarSupplierPay(double id_nota_fiscal);
   void enviarViagensMonitoramento();
   void enviarRomaneiosSafeTrace();
+
+  // ---- after a lot: bank slips of the authorised NF-e, expedition files, trip monitoring
+  void gerenciarBoletosNFe(TQuery& query);
+  // operacao: 0 send, 1 re-send, 2 view (the slip form's TOperacaoBoleto).
+  void gerarBoletosNFe(TQuery& query, int operacao);
+  bool verificarHomologacaoBoletos();
+  // "SM" (no remittance), "PM", "PA" or "PG" (the slip-registration service).
+  QString obterTipoRemessa();
+  static bool devolucaoEntradaBoleto(double codigo_empresa);
+  void enviarArquivoExpedicaoEmail(TQuery& query);
+  void enviarMonitoramentoViagem();
+  int FcontrolaExibicaoMSGExpedicao = 0;
   // The company monitors its trips with a layout "T" or "A" (the send after a lot).
   bool monitoramentoAposLote();
   // Queues one e-mail with the expedition file `arquivo` attached for `destinatario`.

@@ -39,7 +39,11 @@ const auto Mostrada = edocbd::PaginaMostrada;
 const QString kSelecao = QStringLiteral(
     "SELECT 1 SEL, N.ID_NOTA_FISCAL, N.SERIE, N.ESPECIE, N.NUMERO_DOCUMENTO, N.SITUACAO, N.CHAVE_ACESSO, N.TIPO_DOCUMENTO,\n"
     "       N.FORMA_EMISSAO, N.ID_ENTIDADE_DEST, N.NOME_DEST, N.CODIGO_EMPRESA, N.SEQUENCIAL_NOTA, N.ORIGEM,\n"
-    "       0 CTE_IMPORTADO_TERCEIRO, DECODE(N.REENTREGA, 1, 'Sim', 'Não') REENTREGA\n"
+    "       0 CTE_IMPORTADO_TERCEIRO, DECODE(N.REENTREGA, 1, 'Sim', 'Não') REENTREGA,\n"
+    "       (SELECT MAX(T.LINHA_DIGITAVEL_BOLETO)\n"
+    "          FROM TAVRO_MAT.NOTA_SAIDA NS, TAVRO_FIN.RELACIONAMENTO_TITULO_RECEBER R, TAVRO_FIN.TITULO_RECEBER T\n"
+    "         WHERE NS.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL AND R.SEQUENCIAL_NOTA_SAIDA = NS.SEQUENCIAL_NOTA_SAIDA\n"
+    "           AND T.SEQUENCIAL_TITULO_RECEBER = R.SEQUENCIAL_TITULO_RECEBER) LINHA_DIGITAVEL\n"
     "  FROM TAVRO_NFE.NOTA_FISCAL N\n"
     " WHERE N.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM TAVRO.CLAUSULA_IN C WHERE C.CHAVE = 1)\n"
     " ORDER BY N.NUMERO_DOCUMENTO, N.ID_NOTA_FISCAL");
@@ -153,7 +157,7 @@ void TF_eDoc::btnEnviaClick(TObject*) {
   enviarFacade();
   if (Mostrada(TabSheetRomaneio)) {
     exibirLog(QStringLiteral("E-mail às transportadoras: ") + kNaoInstalada, clRed);
-    exibirLog(QStringLiteral("Arquivo da expedição por e-mail: ") + kNaoInstalada, clRed);
+    enviarArquivoExpedicaoEmail(*selecionarNFe());
   }
 }
 
@@ -174,13 +178,11 @@ void TF_eDoc::enviarNFeSelecionadas(TQuery* selecao) {
       capturarPagamentosCartao();
     }
     exibirLog(QString(), clBlack);
-    selecionarNFe();
-    // The follow-ups after a lot arrive with their own units.
-    exibirLog(QStringLiteral("Boletos após a autorização: ") + kNaoInstalada, clRed);
+    gerenciarBoletosNFe(*selecionarNFe());
     reselecionarDocumentos(selecionarNFe());
     if (utilizaSistemaMonitoramento) enviarViagensMonitoramento();
     if (utilizaIntegracaoSafeTrace) enviarRomaneiosSafeTrace();
-    if (monitoramentoAposLote()) exibirLog(QStringLiteral("Monitoramento da viagem: ") + kNaoInstalada, clRed);
+    if (monitoramentoAposLote()) enviarMonitoramentoViagem();
   } catch (const EAbort&) {
     throw;
   } catch (const Exception& e) {

@@ -243,11 +243,6 @@ void TF_eDoc::cancelarSupplierPay(double id_nota_fiscal) {
 
 // ------------------------------------------------------------------------------- outside services
 
-// The trip-monitoring and traceability sends arrive with the integrations' unit.
-void TF_eDoc::enviarViagensMonitoramento() { exibirLog(QStringLiteral("Monitoramento de viagens: ") + kNaoInstalada, clRed); }
-
-void TF_eDoc::enviarRomaneiosSafeTrace() { exibirLog(QStringLiteral("Safe Trace: ") + kNaoInstalada, clRed); }
-
 bool TF_eDoc::monitoramentoAposLote() {
   const TQuery* doc = documentoAtual();
   if (!doc) return false;
