@@ -1,0 +1,418 @@
+// What follows a lot in the document-server manager: the bank slips of the authorised NF-e,
+// the customers' expedition files and the trip monitoring of the loads, with fakes in place of
+// the slip form, the layout-file sender and the trip-monitoring services.
+
+#include <gtest/gtest.h>
+
+#include "module/edoc_server/U_eDoc.h"
+#include "module/edoc_server/U_eDocServicos.h"
+#include "platform/data/DBTables.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Variant.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/StdCtrls.h"
+#include "envio_fixture.h"
+
+namespace {
+
+struct GeracaoFalsa {
+  int criadas = 0, operacao = -1, devolucao = -1, apenasSeNaoExistir = -1;
+  double empresa = -1;
+  std::string notas;  // key 9 when the generation ran
+  bool responde = true;
+};
+
+struct ExpedicaoFalsa {
+  QStringList chamadas;
+  int controle = 1;
+};
+
+struct MonitoramentoFalso {
+  QStringList enviados;
+  std::map<int, QString> falhas;  // load -> exception text
+  std::set<int> recusados;
+  int protocolo = 77;
+};
+
+class PosLoteTest : public EnvioTest {
+protected:
+  void SetUp() override {
+    EnvioTest::SetUp();
+    Exec("insert into tavro_ven.entidade (id_entidade, nome) values (9950, 'CLIENTE DA EXPEDICAO')");
+    Exec("insert into tavro_fin.cliente (codigo_cliente, razao_social, id_entidade) values (9900, 'CLIENTE DO PEDIDO', 9950)");
+    Exec("insert into tavro_fin.especie_cobranca (id_especie_cobranca, descricao, tipo) values (9801, 'BOLETO', 'CO')");
+    Exec("insert into tavro_fin.especie_cobranca (id_especie_cobranca, descricao, tipo) values (9802, 'CARTAO', 'CA')");
+    Exec("insert into tavro_fin.banco (codigo_banco, nome, seq_conta_corrente_default) values (901, 'BANCO DO TESTE', 9901)");
+    Exec("insert into tavro_fin.agencia (sequencial_agencia, codigo_banco, codigo_agencia) values (9911, 901, '1234')");
+    Exec("insert into tavro_fin.conta_corrente (sequencial_conta_corrente, sequencial_agencia, codigo_empresa, numero_conta, "
+         "digito_conta) values (9901, 9911, 1, '5566', '7')");
+    Exec("insert into tavro_fin.homologacao_boleto (id_especie_cobranca, sequencial_conta_corrente, homologado) values "
+         "(9801, 9901, 1)");
+    for (int n = 0; n < 4; ++n) {
+      const std::string p = std::to_string(9100 + n), ns = std::to_string(9200 + n), t = std::to_string(9300 + n);
+      Exec("update tavro_nfe.nota_fiscal set id_entidade_dest = 9950, origem = null where id_nota_fiscal = " +
+           std::to_string(ids[n]));
+      Exec("insert into tavro_ven.pedido (sequencial_pedido, codigo_empresa, numero_pedido, codigo_cliente, "
+           "id_especie_cobranca) values (" + p + ", 1, " + p + ", 9900, 9801)");
+      Exec("insert into tavro_mat.nota_saida (sequencial_nota_saida, codigo_empresa, nota_saida, sequencial_pedido, "
+           "id_nota_fiscal, codigo_cliente, situacao) values (" + ns + ", 1, " + std::to_string(8101 + n) + ", " + p + ", " +
+           std::to_string(ids[n]) + ", 9900, 'I')");
+      Exec("insert into tavro_fin.titulo_receber (sequencial_titulo_receber, codigo_empresa, numero_titulo, codigo_cliente, "
+           "codigo_banco, valor, id_especie_cobranca) values (" + t + ", 1, '" + std::to_string(8101 + n) +
+           "/1', 9900, 901, 100, 9801)");
+      Exec("insert into tavro_fin.relacionamento_titulo_receber (sequencial_titulo_receber, sequencial_nota_saida, "
+           "sequencial_pedido) values (" + t + ", " + ns + ", " + p + ")");
+    }
+    RegistrarGeracaoBoletos([this] {
+      struct G : IGeracaoBoletos {
+        PosLoteTest* t;
+        explicit G(PosLoteTest* t) : t(t) { ++t->geracao.criadas; }
+        void Configurar(double e, int apenas, int dev) override {
+          t->geracao.empresa = e;
+          t->geracao.apenasSeNaoExistir = apenas;
+          t->geracao.devolucao = dev;
+        }
+        bool GerenciarGeracaoBoleto(int op, bool, bool, bool) override {
+          t->geracao.operacao = op;
+          t->geracao.notas = t->Lista(9);
+          return t->geracao.responde;
+        }
+      };
+      return std::make_unique<G>(this);
+    });
+  }
+  void TearDown() override {
+    RegistrarGeracaoBoletos(nullptr);
+    RegistrarArquivoLayoutExpedicao(nullptr);
+    RegistrarMonitoramentoViagens(nullptr);
+    EnvioTest::TearDown();
+  }
+  std::string Lista(int chave) {
+    const auto r = Scalar("select listagg(numero, ',') within group (order by numero) from tavro.clausula_in where chave = " +
+                          std::to_string(chave));
+    return r.isNull() ? "" : r.asText();
+  }
+  void Estado(int n, const std::string& situacao) {
+    Exec("update tavro_nfe.nota_fiscal set situacao = '" + situacao + "' where id_nota_fiscal = " + std::to_string(ids[n]));
+  }
+  // Ticks exactly the NF-e `n` of the order page and runs the slips after authorisation.
+  void Boletos(TF_eDoc& f, std::initializer_list<int> n) {
+    std::set<int> marcadas;
+    for (int i : n) marcadas.insert(ids[i]);
+    f.Q_OrdemCompra->Close();
+    f.Q_OrdemCompra->Open();
+    for (f.Q_OrdemCompra->First(); !f.Q_OrdemCompra->Eof(); f.Q_OrdemCompra->Next()) {
+      f.Q_OrdemCompra->Edit();
+      f.Q_OrdemCompra->FieldByName("SEL")->SetAsInteger(marcadas.count(f.Q_OrdemCompra->FieldByName("ID_NOTA_FISCAL")->AsInteger()));
+      f.Q_OrdemCompra->Post();
+    }
+    f.RichProgresso->Lines()->Clear();
+    f.gerenciarBoletosNFe(*f.selecionarNFe());
+  }
+  GeracaoFalsa geracao;
+};
+
+// A lot of three: the authorised one with a slip charge kind gets its slip, the authorised one
+// paid by card none, the rejected one none; the keys are emptied afterwards.
+TEST_F(PosLoteTest, LotGeneratesTheSlipsOfTheAuthorisedNFeOnly) {
+  Exec("update tavro_ven.pedido set id_especie_cobranca = 9802 where sequencial_pedido = 9101");
+  Lote(Linha(0, "AUTORIZADA", "Autorizado o uso da NF-e", "<![CDATA[<nfeProc/>]]>") + "\r\n" +
+       Linha(1, "AUTORIZADA", "Autorizado o uso da NF-e", "<![CDATA[<nfeProc/>]]>") + "\r\n" +
+       Linha(2, "REJEITADA", "Rejeicao: CNPJ invalido"));
+  Ordem([&](TF_eDoc& f) {
+    for (f.Q_OrdemCompra->First(); !f.Q_OrdemCompra->Eof(); f.Q_OrdemCompra->Next()) {
+      f.Q_OrdemCompra->Edit();
+      f.Q_OrdemCompra->FieldByName("SEL")->SetAsInteger(f.Q_OrdemCompra->FieldByName("ID_NOTA_FISCAL")->AsInteger() != ids[3]);
+      f.Q_OrdemCompra->Post();
+    }
+    f.btnEnvia->Click();
+    const QStringList log = Log(f);
+    const qsizetype i = log.indexOf("Iniciando geração e envio dos Boletos...");
+    ASSERT_GE(i, 1) << log.join("\n").toStdString();
+    EXPECT_EQ(log[i - 1], "");
+    EXPECT_EQ(log.value(i + 1), "Geração dos Boletos Concluída...");
+    EXPECT_EQ(f.RichProgresso->LineColor(int(i + 1)), clGreen);
+  });
+  EXPECT_EQ(Situacao(0), "A");
+  EXPECT_EQ(Situacao(2), "D");
+  EXPECT_EQ(geracao.criadas, 1);
+  EXPECT_EQ(geracao.notas, "9200");
+  EXPECT_EQ(geracao.operacao, 0);
+  EXPECT_EQ(geracao.empresa, 1);
+  EXPECT_EQ(geracao.apenasSeNaoExistir, 1);
+  EXPECT_EQ(geracao.devolucao, 0);
+  EXPECT_EQ(Lista(7), "");
+  EXPECT_EQ(Lista(9), "");
+}
+
+TEST_F(PosLoteTest, SlipRunByRemittanceKindReturnsAndApproval) {
+  const struct {
+    const char* caso;
+    const char* preparo;  // statements separated by ';'
+    int operacao;         // -1: the slip form is not run
+    int devolucao;
+    const char* linha;  // a log line that must be there
+    const char* caixa;
+  } casos[] = {
+      {"typed line already there: re-send", "update tavro_fin.titulo_receber set linha_digitavel_boleto = '341' where "
+                                            "sequencial_titulo_receber = 9300",
+       1, 0, "Geração dos Boletos Concluída...", nullptr},
+      {"form fails", "", 0, 0, "Falha no Envio dos Boletos!", nullptr},
+      {"card charge kind on the invoice when the order names none",
+       "update tavro_ven.pedido set id_especie_cobranca = null where sequencial_pedido = 9100;"
+       "update tavro_mat.nota_saida set id_especie_cobranca = 9802 where sequencial_nota_saida = 9200",
+       -1, 0, nullptr, nullptr},
+      {"return without slips for returns", "update tavro_nfe.nota_fiscal set origem = 'DE' where numero_documento = 8101", -1,
+       0, nullptr, nullptr},
+      {"return with slips for returns: viewed",
+       "update tavro_nfe.nota_fiscal set origem = 'DE' where numero_documento = 8101;"
+       "update tavro_mat.parametro_materiais set devolucao_entrada_boleto = 1 where codigo_empresa = 1",
+       2, 1, "Geração dos Boletos Concluída...", nullptr},
+      {"account not approved", "delete from tavro_fin.homologacao_boleto", -1, 0, nullptr,
+       "ATENÇÃO: Não está homologada a impressão de boleto para a conta 5566-7, espécie de cobrança 09801"},
+      {"supplier code passes without approval",
+       "delete from tavro_fin.homologacao_boleto;"
+       "update tavro_fin.titulo_receber set supplier_codigo_autorizacao = 'SP1' where sequencial_titulo_receber = 9300",
+       0, 0, "Geração dos Boletos Concluída...", nullptr},
+      {"registration service", "update tavro_fin.conta_corrente set id_conta_plugboleto = 'PB1' where "
+                               "sequencial_conta_corrente = 9901",
+       -1, 0, "Registro dos Boletos: Função ainda não instalada.", nullptr},
+      {"other remittance kind", "update tavro_fin.conta_corrente set tipo_remessa = 'XX' where sequencial_conta_corrente = 9901",
+       -1, 0, nullptr, nullptr},
+  };
+  if (Scalar("select count(*) from tavro_mat.parametro_materiais where codigo_empresa = 1").asInt() == 0)
+    Exec("insert into tavro_mat.parametro_materiais (codigo_empresa) values (1)");
+  Estado(0, "A");
+  Ordem([&](TF_eDoc& f) {
+    for (const auto& c : casos) {
+      SCOPED_TRACE(c.caso);
+      Exec("update tavro_fin.titulo_receber set linha_digitavel_boleto = null, supplier_codigo_autorizacao = null");
+      Exec("update tavro_ven.pedido set id_especie_cobranca = 9801 where sequencial_pedido = 9100");
+      Exec("update tavro_mat.nota_saida set id_especie_cobranca = null");
+      Exec("update tavro_nfe.nota_fiscal set origem = null where numero_documento = 8101");
+      Exec("update tavro_mat.parametro_materiais set devolucao_entrada_boleto = 0 where codigo_empresa = 1");
+      Exec("update tavro_fin.conta_corrente set id_conta_plugboleto = null, tipo_remessa = null where "
+           "sequencial_conta_corrente = 9901");
+      if (Scalar("select count(*) from tavro_fin.homologacao_boleto").asInt() == 0)
+        Exec("insert into tavro_fin.homologacao_boleto (id_especie_cobranca, sequencial_conta_corrente, homologado) values "
+             "(9801, 9901, 1)");
+      for (const QString& s : QString::fromUtf8(c.preparo).split(u';', Qt::SkipEmptyParts)) Exec(s.toStdString());
+      geracao = GeracaoFalsa{};
+      geracao.responde = std::string(c.caso) != "form fails";
+      if (c.caixa) ui.expectBox(QRegularExpression(QRegularExpression::escape(QString::fromUtf8(c.caixa))), mrOk);
+      Boletos(f, {0});
+      EXPECT_EQ(geracao.operacao, c.operacao);
+      if (c.operacao >= 0) EXPECT_EQ(geracao.devolucao, c.devolucao);
+      if (c.linha) EXPECT_TRUE(Log(f).contains(QString::fromUtf8(c.linha))) << Log(f).join("\n").toStdString();
+      EXPECT_EQ(Lista(7), "");
+      EXPECT_EQ(Lista(9), "");
+    }
+  });
+}
+
+TEST_F(PosLoteTest, RemittanceKindOfTheDefaultAccount) {
+  const struct {
+    const char *plugboleto, *remessa, *tipo;
+  } casos[] = {{nullptr, nullptr, "SM"}, {nullptr, "PM", "PM"}, {"PB1", "PM", "PG"}, {nullptr, "PA", "PA"}};
+  Ordem([&](TF_eDoc& f) {
+    f.selecionarNFe();
+    for (const auto& c : casos) {
+      auto texto = [](const char* v) { return v ? "'" + std::string(v) + "'" : std::string("null"); };
+      Exec("update tavro_fin.conta_corrente set id_conta_plugboleto = " + texto(c.plugboleto) +
+           ", tipo_remessa = " + texto(c.remessa) + " where sequencial_conta_corrente = 9901");
+      EXPECT_EQ(f.obterTipoRemessa(), c.tipo) << c.tipo;
+    }
+    // No open slip title at all: no remittance.
+    Exec("update tavro_fin.titulo_receber set data_baixa = sysdate");
+    EXPECT_EQ(f.obterTipoRemessa(), "SM");
+  });
+}
+
+// The customers' expedition files: layouts that cannot be used are named in red, a customer
+// that wants its file gets the sender with the NF-e's data, and the closing line follows it.
+TEST_F(PosLoteTest, ExpeditionFilesGoThroughTheCustomersLayout) {
+  ExpedicaoFalsa falsa;
+  Exec("insert into tavro_ven.layout_arquivo_exp_rec (id_layout_arquivo_exp_rec, descricao, formato_arquivo, ativo, expedicao) "
+       "values (61, 'CAIXAS', 'E', 1, 1)");
+  Exec("insert into tavro_ven.layout_arquivo_exp_rec_campo (id_layout_arquivo_exp_rec, ordem, campo, descricao, formato) "
+       "values (61, 2, 'PESO', 'Peso', '9.999,99')");
+  Exec("insert into tavro_ven.layout_arquivo_exp_rec_campo (id_layout_arquivo_exp_rec, ordem, campo, descricao, formato) "
+       "values (61, 1, 'CAIXA', 'Caixa', '0000')");
+  Exec("update tavro_fin.cliente set enviar_arquivo_expedicao_email = 1, id_layout_arquivo_exp_rec = 61 where codigo_cliente = 9900");
+  const struct {
+    const char* caso;
+    const char* preparo;
+    bool instalado;
+    QStringList log;
+    int chamadas;
+  } casos[] = {
+      {"sent", "", true,
+       {"Configurando Layout Da Expedição para envio de email...", "Carregando parâmetros...",
+        "Envio de email com o Layout da Expedição finalizado."},
+       1},
+      {"inactive", "update tavro_ven.layout_arquivo_exp_rec set ativo = 0", true,
+       {"Arquivo Expedição não enviado porque o Layout 61 parametrizado nas Preferências do Cliente 9950 não está Ativo."}, 0},
+      {"not an expedition layout", "update tavro_ven.layout_arquivo_exp_rec set expedicao = 0", true,
+       {"Arquivo Expedição não enviado porque o Layout 61 parametrizado nas Preferências do Cliente 9950 não é do tipo "
+        "Expedição."},
+       0},
+      {"customer does not want it", "update tavro_fin.cliente set enviar_arquivo_expedicao_email = 0", true, {}, 0},
+      {"sender not installed", "", false,
+       {"Configurando Layout Da Expedição para envio de email...", "Carregando parâmetros...",
+        "Arquivo da expedição por e-mail: Função ainda não instalada."},
+       0},
+  };
+  Ordem([&](TF_eDoc& f) {
+    f.vExisteAutoTexto = true;
+    for (f.Q_OrdemCompra->First(); !f.Q_OrdemCompra->Eof(); f.Q_OrdemCompra->Next()) {
+      f.Q_OrdemCompra->Edit();
+      f.Q_OrdemCompra->FieldByName("SEL")->SetAsInteger(f.Q_OrdemCompra->FieldByName("ID_NOTA_FISCAL")->AsInteger() == ids[0]);
+      f.Q_OrdemCompra->Post();
+    }
+    for (const auto& c : casos) {
+      SCOPED_TRACE(c.caso);
+      Exec("update tavro_ven.layout_arquivo_exp_rec set ativo = 1, expedicao = 1");
+      Exec("update tavro_fin.cliente set enviar_arquivo_expedicao_email = 1 where codigo_cliente = 9900");
+      if (*c.preparo) Exec(c.preparo);
+      falsa = ExpedicaoFalsa{};
+      if (c.instalado)
+        RegistrarArquivoLayoutExpedicao([&falsa] {
+          struct S : IArquivoLayoutExpedicao {
+            ExpedicaoFalsa* x;
+            explicit S(ExpedicaoFalsa* x) : x(x) {}
+            void enviarArquivoLayoutExpedicao(TF_eDoc& m, TDataSet& campos, const QString& numero, double empresa,
+                                              const QString& nome, double layout, double id, double entidade) override {
+              QStringList c;
+              for (campos.First(); !campos.Eof(); campos.Next()) c << campos.FieldByName("CAMPO")->AsString();
+              x->chamadas << c.join(u',') + u'|' + numero + u'|' + QString::number(empresa) + u'|' + nome + u'|' +
+                                 QString::number(layout) + u'|' + QString::number(id) + u'|' + QString::number(entidade);
+              m.FcontrolaExibicaoMSGExpedicao = x->controle;
+            }
+          };
+          return std::make_unique<S>(&falsa);
+        });
+      else
+        RegistrarArquivoLayoutExpedicao(nullptr);
+      f.RichProgresso->Lines()->Clear();
+      f.enviarArquivoExpedicaoEmail(*f.selecionarNFe());
+      EXPECT_EQ(Log(f), c.log);
+      ASSERT_EQ(falsa.chamadas.size(), c.chamadas);
+      if (c.chamadas)
+        EXPECT_EQ(falsa.chamadas[0], "CAIXA,PESO|8101|1|" + f.Q_NFeSelecionada()->FieldByName("NOME_DEST")->AsString() +
+                                         "|61|" + QString::number(ids[0]) + "|9950");
+      for (int i = 0; i < f.RichProgresso->Lines()->Count(); ++i)
+        EXPECT_EQ(f.RichProgresso->LineColor(i), Log(f)[i].startsWith("Arquivo") ? clRed : clBlack) << i;
+    }
+  });
+}
+
+// Trip monitoring of the loads after a lot and of the selection's romaneios: only a load whose
+// carrier monitors, with no invoice pending and not sent yet goes; a failing one does not stop
+// the others.
+TEST_F(PosLoteTest, TripMonitoringSendsOnlyTheLoadsReadyToGo) {
+  MonitoramentoFalso falso;
+  RegistrarMonitoramentoViagens([&falso] {
+    struct M : IMonitoramentoViagens {
+      MonitoramentoFalso* x;
+      explicit M(MonitoramentoFalso* x) : x(x) {}
+      bool EnviarViagemFormulario(TComponent*, int empresa, double romaneio, QString& retorno) override {
+        const int r = int(romaneio);
+        if (x->falhas.count(r)) throw Exception(x->falhas[r]);
+        x->enviados << QStringLiteral("form %1/%2").arg(empresa).arg(r);
+        retorno = x->recusados.count(r) ? QStringLiteral("plataforma recusou") : QStringLiteral("viagem %1 enviada").arg(r);
+        return !x->recusados.count(r);
+      }
+      QString EnviarViagemMonitoramento(int empresa, double romaneio, bool, int& protocolo) override {
+        x->enviados << QStringLiteral("xml %1/%2").arg(empresa).arg(int(romaneio));
+        protocolo = x->protocolo;
+        return QStringLiteral("protocolo %1").arg(protocolo);
+      }
+      QString EnviarRomaneioSafeTrace(int empresa, double romaneio, bool) override {
+        x->enviados << QStringLiteral("safe %1/%2").arg(empresa).arg(int(romaneio));
+        return QStringLiteral("<xml/>");
+      }
+    };
+    return std::make_unique<M>(&falso);
+  });
+  Exec("update tavro_ven.parametros set utiliza_monitoramento_viagem = 1, layout_integracao = 'T' where codigo_empresa = 1");
+  Exec("insert into tavro_ven.transportadora (sequencial_transportadora, razao_social, utiliza_sistema_monitoramento) values "
+       "(71, 'MONITORADA', 1)");
+  Exec("insert into tavro_ven.transportadora (sequencial_transportadora, razao_social, utiliza_sistema_monitoramento) values "
+       "(72, 'SEM MONITORAMENTO', 0)");
+  // 601 ready, 602 with an invoice still in G, 603 already sent, 604 a carrier that does not
+  // monitor, 605 a transfer load whose master 606 is ready, 607 fails, 608 refused.
+  const struct {
+    int romaneio, transportadora, mestre;
+    const char* status;
+    int nota;  // the NF-e of the fixture on it, -1 none
+  } lotes[] = {{601, 71, 0, nullptr, 0}, {602, 71, 0, nullptr, 1}, {603, 71, 0, "A", -1}, {604, 72, 0, nullptr, -1},
+               {605, 71, 606, nullptr, -1}, {606, 71, 0, "0", -1}, {607, 71, 0, nullptr, -1}, {608, 71, 0, nullptr, -1}};
+  for (const auto& l : lotes) {
+    Exec("insert into tavro_ven.romaneio (sequencial_romaneio, codigo_empresa, sequencial_transportadora, "
+         "status_monitoramento, transbordo, sequencial_romaneio_mestre) values (" +
+         std::to_string(l.romaneio) + ", 1, " + std::to_string(l.transportadora) + ", " +
+         (l.status ? "'" + std::string(l.status) + "'" : std::string("null")) + ", " + (l.mestre ? "1" : "0") + ", " +
+         (l.mestre ? std::to_string(l.mestre) : std::string("null")) + ")");
+    Exec("insert into tavro.clausula_in (chave, numero) values (14, " + std::to_string(l.romaneio) + ")");
+    if (l.nota >= 0)
+      Exec("update tavro_nfe.nota_fiscal set sequencial_romaneio = " + std::to_string(l.romaneio) +
+           " where id_nota_fiscal = " + std::to_string(ids[l.nota]));
+  }
+  Exec("update tavro_mat.nota_saida set situacao = 'G' where sequencial_nota_saida = 9201");
+  falso.falhas[607] = "sem rota";
+  falso.recusados.insert(608);
+  Ordem([&](TF_eDoc& f) {
+    f.RichProgresso->Lines()->Clear();
+    f.enviarMonitoramentoViagem();
+    EXPECT_EQ(falso.enviados, QStringList({"form 1/601", "form 1/606", "form 1/608"}));
+    const QStringList log = Log(f);
+    EXPECT_EQ(log.value(0), "Iniciando Integração");
+    for (const char* l : {"Envio da Integração Concluída!", "viagem 601 enviada", "viagem 606 enviada", "Erro: plataforma recusou",
+                          "Falha ao enviar o integração da Viagem Monitoramento do Romaneio: 607. Erro: sem rota"})
+      EXPECT_TRUE(log.contains(QString::fromUtf8(l))) << l << "\n" << log.join("\n").toStdString();
+    EXPECT_EQ(log.count(" "), 4);
+    EXPECT_EQ(f.RichProgresso->LineColor(int(log.indexOf("Erro: plataforma recusou"))), clRed);
+    EXPECT_EQ(f.RichProgresso->LineColor(int(log.indexOf("viagem 601 enviada"))), clGreen);
+
+    // The selection's romaneios: the XML send, its protocol deciding the colour.
+    falso.enviados.clear();
+    f.RichProgresso->Lines()->Clear();
+    Exec("delete from tavro.clausula_in where chave = 1");
+    Exec("insert into tavro.clausula_in (chave, numero) values (1, " + std::to_string(ids[0]) + ")");
+    f.enviarViagensMonitoramento();
+    EXPECT_EQ(falso.enviados, QStringList({"xml 1/601"}));
+    EXPECT_EQ(Log(f), QStringList({" ", "Iniciando o envio do XML da Viagem... Romaneio: 601", "Envio do XML Concluído!",
+                                   "protocolo 77"}));
+    falso.protocolo = -1;
+    f.RichProgresso->Lines()->Clear();
+    f.enviarViagensMonitoramento();
+    EXPECT_EQ(Log(f).value(2), "Erro: protocolo -1");
+
+    // Traceability: approved invoices of customers that have it on.
+    falso.enviados.clear();
+    f.enviarRomaneiosSafeTrace();
+    EXPECT_TRUE(falso.enviados.isEmpty());
+    Exec("update tavro_fin.cliente set ativo_safe_trace = 1 where codigo_cliente = 9900");
+    f.RichProgresso->Lines()->Clear();
+    f.enviarRomaneiosSafeTrace();
+    EXPECT_EQ(falso.enviados, QStringList({"safe 1/601"}));
+    EXPECT_EQ(Log(f), QStringList({" ", "Iniciando o envio do XML da Safe Trace... Romaneio: 601", "Envio do XML Concluído!"}));
+  });
+}
+
+TEST_F(PosLoteTest, TripMonitoringWithoutTheServiceSaysSoInRed) {
+  Exec("insert into tavro_ven.transportadora (sequencial_transportadora, razao_social, utiliza_sistema_monitoramento) values "
+       "(71, 'MONITORADA', 1)");
+  Exec("update tavro_ven.parametros set utiliza_monitoramento_viagem = 1, layout_integracao = 'A' where codigo_empresa = 1");
+  Exec("insert into tavro_ven.romaneio (sequencial_romaneio, codigo_empresa, sequencial_transportadora) values (601, 1, 71)");
+  Exec("insert into tavro.clausula_in (chave, numero) values (14, 601)");
+  Ordem([&](TF_eDoc& f) {
+    f.RichProgresso->Lines()->Clear();
+    f.enviarMonitoramentoViagem();
+    EXPECT_EQ(Log(f), QStringList({"Iniciando Integração", " ", "Monitoramento da viagem: Função ainda não instalada."}));
+    EXPECT_EQ(f.RichProgresso->LineColor(2), clRed);
+  });
+}
+
+}  // namespace
