@@ -222,6 +222,8 @@ public:
   QString obterTipoRemessa();
   static bool devolucaoEntradaBoleto(double codigo_empresa);
   void enviarArquivoExpedicaoEmail(TQuery& query);
+  // Queues to each carrier of the romaneios of the authorised NF-e the list of its invoices.
+  void EnviarEmailTransportadora(TQuery& query);
   void enviarMonitoramentoViagem();
   int FcontrolaExibicaoMSGExpedicao = 0;
   // The company monitors its trips with a layout "T" or "A" (the send after a lot).

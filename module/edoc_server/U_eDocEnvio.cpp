@@ -156,7 +156,7 @@ void TF_eDoc::btnEnviaClick(TObject*) {
   } religa{this};
   enviarFacade();
   if (Mostrada(TabSheetRomaneio)) {
-    exibirLog(QStringLiteral("E-mail às transportadoras: ") + kNaoInstalada, clRed);
+    EnviarEmailTransportadora(*selecionarNFe());
     enviarArquivoExpedicaoEmail(*selecionarNFe());
   }
 }

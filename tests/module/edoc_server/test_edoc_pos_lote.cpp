@@ -98,6 +98,11 @@ protected:
   }
   // Ticks exactly the NF-e `n` of the order page and runs the slips after authorisation.
   void Boletos(TF_eDoc& f, std::initializer_list<int> n) {
+    Marcar(f, n);
+    f.RichProgresso->Lines()->Clear();
+    f.gerenciarBoletosNFe(*f.selecionarNFe());
+  }
+  void Marcar(TF_eDoc& f, std::initializer_list<int> n) {
     std::set<int> marcadas;
     for (int i : n) marcadas.insert(ids[i]);
     f.Q_OrdemCompra->Close();
@@ -107,8 +112,6 @@ protected:
       f.Q_OrdemCompra->FieldByName("SEL")->SetAsInteger(marcadas.count(f.Q_OrdemCompra->FieldByName("ID_NOTA_FISCAL")->AsInteger()));
       f.Q_OrdemCompra->Post();
     }
-    f.RichProgresso->Lines()->Clear();
-    f.gerenciarBoletosNFe(*f.selecionarNFe());
   }
   GeracaoFalsa geracao;
 };
@@ -413,6 +416,87 @@ TEST_F(PosLoteTest, TripMonitoringWithoutTheServiceSaysSoInRed) {
     EXPECT_EQ(Log(f), QStringList({"Iniciando Integração", " ", "Monitoramento da viagem: Função ainda não instalada."}));
     EXPECT_EQ(f.RichProgresso->LineColor(2), clRed);
   });
+}
+
+// The carrier e-mails of the romaneios of the authorised NF-e: at most ten invoices a message,
+// "CONTINUE..." when the romaneio goes on, the highest romaneio first, one notification per
+// address; a carrier without its text is named in the log.
+TEST_F(PosLoteTest, CarrierEmailsListTheRomaneiosInvoicesTenAMessage) {
+  Exec("insert into tavro.processo_notificacao (id_processo_notificacao, descricao) values (31, 'Transportadora')");
+  Exec("insert into tavro.auto_texto (id_auto_texto, id_processo_notificacao, assunto, mensagem) values (9702, 31, "
+       "'Notas de <razao_social_empresa> para <Razao_Social_Transportadora>', "
+       "'Romaneio <SEQUENCIAL_ROMANEIO> placa <placa_veiculo>:' || chr(13) || chr(10) || '<lista_dados_notas>')");
+  Exec("insert into tavro_ven.entidade (id_entidade, nome) values (9951, 'TRANSPORTES LTDA')");
+  Exec("insert into tavro_ven.entidade_email (id_entidade_email, id_entidade, tipo_mail, email) values (99511, 9951, 'FA', "
+       "'a@transp.com')");
+  Exec("insert into tavro_ven.entidade_email (id_entidade_email, id_entidade, tipo_mail, email) values (99512, 9951, 'FA', "
+       "'b@transp.com')");
+  Exec("insert into tavro_ven.transportadora (sequencial_transportadora, id_entidade, razao_social, "
+       "enviar_email_transportadora, id_auto_texto) values (81, 9951, 'TRANSPORTES LTDA', 1, 9702)");
+  Exec("insert into tavro_ven.transportadora (sequencial_transportadora, razao_social, enviar_email_transportadora) values "
+       "(82, 'SEM TEXTO', 1)");
+  Exec("update tavro_fis.empresa set mail_faturamento_saida = 'faturamento@empresa.com' where codigo_empresa = 1");
+  const std::string empresa = Scalar("select razao_social from tavro_fis.empresa where codigo_empresa = 1").asText();
+  // 701: NF-e 0 and 22 more; 702: NF-e 1 and 9 more; 703 (carrier without text): NF-e 2;
+  // 704: NF-e 3, still in typing.
+  const struct {
+    int romaneio, transportadora, nota, extras;
+  } romaneios[] = {{701, 81, 0, 22}, {702, 81, 1, 9}, {703, 82, 2, 0}, {704, 81, 3, 0}};
+  int proxima = 970000;
+  for (const auto& r : romaneios) {
+    const std::string rom = std::to_string(r.romaneio);
+    Exec("insert into tavro_ven.romaneio (sequencial_romaneio, codigo_empresa, sequencial_transportadora, placa_veiculo) "
+         "values (" + rom + ", 1, " + std::to_string(r.transportadora) + ", 'ABC1D23')");
+    Exec("update tavro_nfe.nota_fiscal set sequencial_romaneio = " + rom + " where id_nota_fiscal = " +
+         std::to_string(ids[r.nota]));
+    for (int i = 0; i < r.extras; ++i, ++proxima) {
+      const std::string id = std::to_string(proxima);
+      Exec("insert into tavro_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, numero_documento, situacao, "
+           "sequencial_romaneio, data_emissao, chave_acesso, valor_total) values (" + id + ", 1, " + id + ", 'A', " + rom +
+           ", to_date('20/01/2026', 'dd/mm/yyyy'), 'K" + id + "', 10)");
+      Exec("insert into tavro_mat.nota_saida (sequencial_nota_saida, codigo_empresa, nota_saida, sequencial_pedido, "
+           "id_nota_fiscal) values (" + id + ", 1, " + id + ", 9100, " + id + ")");
+    }
+  }
+  for (int n : {0, 1, 2}) Estado(n, "A");
+  Ordem([&](TF_eDoc& f) {
+    Marcar(f, {3});
+    f.RichProgresso->Lines()->Clear();
+    f.EnviarEmailTransportadora(*f.selecionarNFe());
+    EXPECT_TRUE(Log(f).isEmpty()) << "no authorised NF-e: nothing at all";
+    Marcar(f, {0, 1, 2, 3});
+    f.EnviarEmailTransportadora(*f.selecionarNFe());
+    EXPECT_EQ(Log(f), QStringList({"Enviando e-mail para Transportadora ...",
+                                   "Texto de E-mail da Transportadora (82) não configurado!",
+                                   "E-mail do Romaneio (702) enviado para Transportadora (81).",
+                                   "E-mail do Romaneio (701) enviado para Transportadora (81).",
+                                   "E-mail do Romaneio (701) enviado para Transportadora (81).",
+                                   "E-mail do Romaneio (701) enviado para Transportadora (81).",
+                                   "Envio de email para Transportadora finalizado."}));
+  });
+  std::unique_ptr<TQuery> q(new TQuery);
+  q->SetDatabaseName("Data_Base");
+  q->SQL().SetText("select destinatario, assunto, mensagem, remetente, chave, tabela, enviado from tavro.notificacao "
+                   "where id_processo_notificacao = 31 order by id_notificacao");
+  q->Open();
+  QStringList destinos, listas;
+  for (; !q->Eof(); q->Next()) {
+    destinos << q->FieldByName("DESTINATARIO")->AsString();
+    EXPECT_EQ(q->FieldByName("ASSUNTO")->AsString(), QString::fromStdString("Notas de " + empresa + " para TRANSPORTES LTDA"));
+    EXPECT_EQ(q->FieldByName("REMETENTE")->AsString(), "faturamento@empresa.com");
+    EXPECT_EQ(q->FieldByName("CHAVE")->AsString(), QString::number(ids[3]));
+    EXPECT_EQ(q->FieldByName("TABELA")->AsString(), "TAVRO_NFE.NOTA_FISCAL");
+    EXPECT_EQ(q->FieldByName("ENVIADO")->AsInteger(), 0);
+    const QString m = q->FieldByName("MENSAGEM")->AsString();
+    listas << QStringLiteral("%1:%2%3")
+                  .arg(m.section(u' ', 1, 1))
+                  .arg(m.count(QStringLiteral("     Pedido: ")))
+                  .arg(m.endsWith(QStringLiteral("CONTINUE...")) ? QStringLiteral("+") : QString());
+    EXPECT_TRUE(m.contains(QStringLiteral("placa ABC1D23:\r\n     Pedido: 910"))) << m.toStdString();
+  }
+  EXPECT_EQ(destinos, QStringList({"a@transp.com", "b@transp.com", "a@transp.com", "b@transp.com", "a@transp.com",
+                                   "b@transp.com", "a@transp.com", "b@transp.com"}));
+  EXPECT_EQ(listas, QStringList({"702:10", "702:10", "701:10+", "701:10+", "701:10+", "701:10+", "701:3", "701:3"}));
 }
 
 }  // namespace
