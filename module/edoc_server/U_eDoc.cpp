@@ -167,10 +167,11 @@ TF_eDoc::TF_eDoc(TComponent* AOwner)
   Q_NFe->SQL().SetText(SqlNotaFiscalDescrita(QStringLiteral("1 SEL,"), edocsql::kFiltroNFe));
   Q_NotasDestinadas->SQL().SetText(edocsql::kNotasDestinadas);
   Q_OrdemCompra->SQL().SetText(edocsql::kDocumentosGrade.arg(QStringLiteral("N.ID_ORDEM_COMPRA_GADO = :ID_ORDEM_COMPRA_GADO"),
-                                                              QStringLiteral("N.NUMERO_DOCUMENTO, N.ID_NOTA_FISCAL")));
+                                                              QStringLiteral("N.NUMERO_DOCUMENTO, N.ID_NOTA_FISCAL"),
+                                                              QString()));
   Q_Romaneio->SQL().SetText(edocsql::kDocumentosGrade.arg(
       QStringLiteral("N.SEQUENCIAL_ROMANEIO IN (SELECT C.NUMERO FROM TAVRO.CLAUSULA_IN C WHERE C.CHAVE = 14)"),
-      QStringLiteral("N.SEQUENCIAL_ROMANEIO, N.NUMERO_DOCUMENTO, N.ID_NOTA_FISCAL")));
+      QStringLiteral("N.SEQUENCIAL_ROMANEIO, N.NUMERO_DOCUMENTO, N.ID_NOTA_FISCAL"), edocsql::kColunasRomaneio));
   auto formataValor = [](TQuery* q) {
     q->AfterOpen = [q](TDataSet*) {
       if (TField* v = q->FindField(QStringLiteral("VALOR_TOTAL"))) v->SetDisplayFormat(QStringLiteral("#,0.00"));
@@ -253,6 +254,8 @@ TF_eDoc::TF_eDoc(TComponent* AOwner)
   b_DesmarcarTodos = botao(Panel4, "b_DesmarcarTodos", QStringLiteral("Desmarcar Todos"), 134, 5, 120);
   b_InverterSelecao = botao(Panel4, "b_InverterSelecao", QStringLiteral("Inverter Seleção"), 260, 5, 120);
   btnExportarExcel = botao(Panel4, "btnExportarExcel", QStringLiteral("Exportar Excel"), 386, 5, 120);
+  btnDesfazer = botao(Panel4, "btnDesfazer", QStringLiteral("Desfazer Faturamento"), 512, 5, 150);
+  btnDesfazer->OnClick = [this](TObject* s) { btnDesfazerClick(s); };
   b_SelecionarTodos->OnClick = [this](TObject* s) { b_SelecionarTodosClick(s); };
   b_DesmarcarTodos->OnClick = [this](TObject* s) { b_DesmarcarTodosClick(s); };
   b_InverterSelecao->OnClick = [this](TObject* s) { b_InverterSelecaoClick(s); };
@@ -466,7 +469,7 @@ TF_eDoc::TF_eDoc(TComponent* AOwner)
                                       {"NUMERO_DOCUMENTO", "Documento", 80},
                                       {"SERIE", "Série", 45},
                                       {"NOME_DEST", "Destinatário", 260},
-                                      {"DATA_EMISSAO", "Emissão", 80},
+                                      {"DATA_EMISSAO", "Emissão", 125},
                                       {"VALOR_TOTAL", "Valor", 100},
                                       {"SITUACAO_NOTA", "Situação", 130},
                                       {"CHAVE_ACESSO", "Chave de Acesso", 330}};
@@ -603,6 +606,7 @@ TNFe TF_eDoc::gerenciarNFe(int id_nota_fiscal) {
                        TabSheetRomaneio})
     t->SetTabVisible(false);
   btnExportarExcel->SetVisible(false);
+  btnDesfazer->SetVisible(false);
   TabSheetNFe->SetTabVisible(true);
   PageControl1->SetActivePage(TabSheetNFe);
   Panel4->SetVisible(false);
@@ -686,6 +690,7 @@ void TF_eDoc::gerenciarOrdemCompra(int id_ordem_compra) {
   for (TTabSheet* t : {TabSheetMDFe, TabSheetCTe, TabSheetNFSe, TabSheetRomaneio, TabSheetViagem, TabSheetNFe, TabSheetDFe})
     t->SetTabVisible(false);
   btnExportarExcel->SetVisible(false);
+  btnDesfazer->SetVisible(false);
   btnComprovante->SetVisible(false);
   TabSheetOrdemCompra->SetTabVisible(true);
   PageControl1->SetActivePage(TabSheetOrdemCompra);
@@ -729,6 +734,7 @@ void TF_eDoc::gerenciarRomaneio() {
   TabSheetRomaneio->SetTabVisible(true);
   PageControl1->SetActivePage(TabSheetRomaneio);
   btnExportarExcel->SetVisible(true);
+  btnDesfazer->SetVisible(true);
   btnComprovante->SetVisible(true);
   Q_Romaneio->Close();
   Q_Romaneio->Open();

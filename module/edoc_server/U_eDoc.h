@@ -264,6 +264,10 @@ public:
   void gerenciaCancelamentoCTe(TQuery& query);
   void gerenciaObservacoes(TQuery&) {}
   void Q_RomaneioAfterOpen(TDataSet* DataSet);
+  // "Desfazer Faturamento" of the romaneio page: each ticked order's invoicing undone in its own
+  // transaction, its retained ICMS-ST given back.
+  void btnDesfazerClick(TObject* Sender);
+  int excluirControleIcmsStRetido(const QString& sequencialNotaSaida);
   QString obterXmlCancelamentoDestinatario(const QString& chave);
   // The outgoing invoice of the NF-e belongs to an order with a return-occurrence report.
   static bool VerificaBO(int AID_NFe);
@@ -315,7 +319,7 @@ public:
   TButton *btnEnvia, *btnResolve, *btnCancela, *btnImprime, *btnPreview, *btnReenvia, *btnExporta, *btnInutiliza,
       *btnDocumentos, *btnCertificados, *btnComprovante, *btnEncerra, *btnMonitoramento, *btnTermoCompromisso,
       *btnObservacoesRomaneio, *btnObservacoesCompraGado, *btnAtualizaStatus, *btnContingencia;
-  TButton *b_SelecionarTodos, *b_DesmarcarTodos, *b_InverterSelecao, *btnExportarExcel;
+  TButton *b_SelecionarTodos, *b_DesmarcarTodos, *b_InverterSelecao, *btnExportarExcel, *btnDesfazer;
   TButton *btnImprimeFormulario, *btnIntegral, *btnFormulario, *btnComprovanteImpressao, *btnDocumentosImpressao;
   TGroupBox *GroupBoxEdoc, *GroupBoxMotivoContingencia, *GroupBoxProgresso;
   TComboBox *comboModo, *ComboBoxMotivoContingencia, *comboImpressora;

@@ -499,4 +499,89 @@ TEST_F(PosLoteTest, CarrierEmailsListTheRomaneiosInvoicesTenAMessage) {
   EXPECT_EQ(listas, QStringList({"702:10", "702:10", "701:10+", "701:10+", "701:10+", "701:10+", "701:3", "701:3"}));
 }
 
+// "Desfazer Faturamento" on the romaneio page: only NF-e in typing (or exempt) may be undone,
+// the user confirms, unticked re-deliveries are asked about, and each ticked order loses its
+// invoice, titles and retained ICMS-ST control, that of every row and not only the first.
+TEST_F(PosLoteTest, UndoingAnInvoicingRemovesEachTickedOrdersInvoice) {
+  for (int n = 0; n < 4; ++n)
+    Exec("update tavro_nfe.nota_fiscal set sequencial_romaneio = 555 where id_nota_fiscal = " + std::to_string(ids[n]));
+  Exec("insert into tavro_ven.controle_icmsst_retido (id_controle_icmsst_retido, sequencial_nota_saida, "
+       "unidades_utilizadas) values (1, 9201, 5)");
+  Exec("insert into tavro_ven.controle_icmsst_retido (id_controle_icmsst_retido, sequencial_nota_saida, "
+       "unidades_utilizadas) values (2, 9203, 5)");
+  auto romaneio = [&](std::function<void(TF_eDoc&)> passo) {
+    Exec("insert into tavro.clausula_in (chave, numero) values (14, 555)");
+    ModalScript::push("F_eDoc", [passo](TForm& form) {
+      passo(static_cast<TF_eDoc&>(form));
+      return mrOk;
+    });
+    CriarGerenciadorEdoc(0, 1)->gerenciarRomaneio();
+  };
+  auto marcar = [&](TF_eDoc& f, std::set<int> n) {
+    for (f.Q_Romaneio->First(); !f.Q_Romaneio->Eof(); f.Q_Romaneio->Next()) {
+      f.Q_Romaneio->Edit();
+      int i = 0;
+      while (i < 4 && ids[i] != f.Q_Romaneio->FieldByName("ID_NOTA_FISCAL")->AsInteger()) ++i;
+      f.Q_Romaneio->FieldByName("SEL")->SetAsInteger(n.count(i));
+      f.Q_Romaneio->Post();
+    }
+    f.Q_Romaneio->First();
+  };
+  auto existe = [&](int n) {
+    return Scalar("select count(*) from tavro_nfe.nota_fiscal where id_nota_fiscal = " + std::to_string(ids[n])).asInt() +
+           Scalar("select count(*) from tavro_mat.nota_saida where sequencial_nota_saida = " + std::to_string(9200 + n)).asInt() +
+           Scalar("select count(*) from tavro_fin.titulo_receber where sequencial_titulo_receber = " +
+                  std::to_string(9300 + n)).asInt();
+  };
+  Estado(2, "A");
+  romaneio([&](TF_eDoc& f) {
+    EXPECT_TRUE(f.btnDesfazer->Visible());
+    // An authorised NF-e cannot be undone.
+    marcar(f, {0, 2});
+    ui.expectBox("Somente é permitido Desfazer o faturamento de notas fiscais em digitaçao!", mrOk);
+    EXPECT_THROW(f.btnDesfazer->Click(), EAbort);
+    // The user says no.
+    marcar(f, {0, 1});
+    ui.expectBox("Deseja desfazer o faturamento da(s) nota(s) selecionada(s)?", mrNo);
+    f.btnDesfazer->Click();
+    Png(f, "edoc_romaneio_desfazer");
+  });
+  EXPECT_EQ(existe(0), 3);
+  EXPECT_EQ(existe(1), 3);
+  // A re-delivery on the romaneio left unticked: the second question.
+  Exec("update tavro_nfe.nota_fiscal set reentrega = 1 where id_nota_fiscal = " + std::to_string(ids[3]));
+  romaneio([&](TF_eDoc& f) {
+    marcar(f, {0, 1});
+    ui.expectBox("Deseja desfazer o faturamento da(s) nota(s) selecionada(s)?", mrYes);
+    ui.expectBox("Atenção! Este Romaneio possui pedidos de Reentrega que não foram selecionados. Deseja continuar?", mrNo);
+    f.btnDesfazer->Click();
+    EXPECT_EQ(existe(0), 3);
+    ui.expectBox("Deseja desfazer o faturamento da(s) nota(s) selecionada(s)?", mrYes);
+    ui.expectBox("Atenção! Este Romaneio possui pedidos de Reentrega que não foram selecionados. Deseja continuar?", mrYes);
+    ui.expectBox("Processamento Concluído!", mrOk);
+    f.btnDesfazer->Click();
+    EXPECT_TRUE(f.btnEnvia->Enabled());
+  });
+  EXPECT_EQ(existe(0), 0);
+  EXPECT_EQ(existe(1), 0);
+  EXPECT_EQ(existe(3), 3);
+  EXPECT_EQ(Scalar("select listagg(id_controle_icmsst_retido, ',') within group (order by id_controle_icmsst_retido) from "
+                   "tavro_ven.controle_icmsst_retido").asText(),
+            "2");
+  // An order no longer invoiced on the romaneio: its row is rolled back and the error goes on.
+  romaneio([&](TF_eDoc& f) {
+    marcar(f, {3});
+    Exec("update tavro_mat.nota_saida set sequencial_pedido = 9999 where sequencial_nota_saida = 9203");
+    ui.expectBox("Deseja desfazer o faturamento da(s) nota(s) selecionada(s)?", mrYes);
+    try {
+      f.btnDesfazerClick(nullptr);
+      ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+      EXPECT_TRUE(e.Message().contains("ORA-20600")) << e.Message().toStdString();
+    }
+    EXPECT_TRUE(f.btnDocumentos->Enabled());
+  });
+  EXPECT_EQ(existe(3), 3);
+}
+
 }  // namespace
