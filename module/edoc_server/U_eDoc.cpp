@@ -296,6 +296,7 @@ TF_eDoc::TF_eDoc(TComponent* AOwner)
   btnExporta->OnClick = [this](TObject*) { exportarXmlFacade(); };
   btnReenvia->OnClick = [this](TObject*) { reenviarEmailFacade(); };
   btnDocumentos = botao(Panel1, "btnDocumentos", QStringLiteral("Documentos"), 120, 54);
+  for (TButton* b : {btnDocumentos, btnDocumentosImpressao}) b->OnClick = [this](TObject* s) { btnDocumentosClick(s); };
   btnCertificados = botao(Panel1, "btnCertificados", QStringLiteral("Certificados"), 120, 82);
   btnComprovante = botao(Panel1, "btnComprovante", QStringLiteral("Comprovantes"), 120, 110);
   btnMonitoramento = botao(Panel1, "btnMonitoramento", QStringLiteral("Monitoramento"), 120, 138);

@@ -222,6 +222,10 @@ public:
   QString obterTipoRemessa();
   static bool devolucaoEntradaBoleto(double codigo_empresa);
   void enviarArquivoExpedicaoEmail(TQuery& query);
+  // "Documentos": the duplicates, the slips of the selected NF-e's invoices, by remittance kind.
+  void btnDocumentosClick(TObject* Sender);
+  // No receivable title of the outgoing invoices of key 9 is still open.
+  static bool semTitulosEmAberto();
   // Queues to each carrier of the romaneios of the authorised NF-e the list of its invoices.
   void EnviarEmailTransportadora(TQuery& query);
   void enviarMonitoramentoViagem();

@@ -6,11 +6,13 @@
 
 #include "module/bank_slips/emissao/U_EdocImpressaoBoleto.h"
 #include "module/edoc_server/U_eDoc_p.h"
+#include "module/framework/U_Preview.h"
 #include "module/framework/U_TAVRO.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Variant.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QRegularExpression>
 
@@ -54,6 +56,15 @@ public:
   bool GerenciarGeracaoBoleto(int Operacao, bool Enviar, bool SomenteLinhaDigitavel, bool SomenteGerado) override {
     return form_->GerenciarGeracaoBoleto(static_cast<TOperacaoBoleto>(Operacao), Enviar, SomenteLinhaDigitavel,
                                          SomenteGerado);
+  }
+
+  bool VisualizarDuplicatas() override {
+    form_->Q_Duplicata->Close();
+    form_->Q_Duplicata->Open();
+    if (form_->Q_Duplicata->IsEmpty()) return false;
+    TF_Preview preview;
+    preview.Execute(*form_->ppRpDuplicata);
+    return true;
   }
 
 private:
@@ -169,6 +180,12 @@ const QString kLayoutArquivoCampos = QStringLiteral(
 
 }  // namespace
 
+namespace {
+bool RegistroDeBoletos(const QString& tipo) {
+  return tipo == QLatin1String("PM") || tipo == QLatin1String("PA") || tipo == QLatin1String("PG");
+}
+}  // namespace
+
 void RegistrarGeracaoBoletos(TCriaGeracaoBoletos cria) { Fabrica<IGeracaoBoletos>() = std::move(cria); }
 void RegistrarArquivoLayoutExpedicao(TCriaArquivoLayoutExpedicao cria) {
   Fabrica<IArquivoLayoutExpedicao>() = std::move(cria);
@@ -197,7 +214,7 @@ void TF_eDoc::gerenciarBoletosNFe(TQuery& query) {
     if (tipo == QLatin1String("SM")) {
       query.First();
       gerarBoletosNFe(query, Texto(query, "LINHA_DIGITAVEL").trimmed().isEmpty() ? opEnviar : opReenviar);
-    } else if (tipo == QLatin1String("PM") || tipo == QLatin1String("PA") || tipo == QLatin1String("PG")) {
+    } else if (RegistroDeBoletos(tipo)) {
       // The registration with the slip-registration service comes with its client.
       exibirLog(QStringLiteral("Registro dos Boletos: ") + kNaoInstalada, clRed);
     }
@@ -208,6 +225,27 @@ void TF_eDoc::gerenciarBoletosNFe(TQuery& query) {
   }
 }
 
+namespace {
+
+// Key 7: the NF-e of the query (with `situacao` A only when asked), returns only where the
+// company gives slips on returns.
+void ListarNotasBoletos(TQuery& query, bool somenteAutorizadas) {
+  LimpaClausulaIn(7);
+  for (query.First(); !query.Eof(); query.Next()) {
+    if (somenteAutorizadas && !Texto(query, "SITUACAO").startsWith(u'A')) continue;
+    if (Texto(query, "ORIGEM") == QLatin1String("DE") &&
+        !TF_eDoc::devolucaoEntradaBoleto(query.FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsFloat()))
+      continue;
+    InsereClausulaIn(7, Variant(query.FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger()));
+  }
+}
+
+std::unique_ptr<IGeracaoBoletos> NovaGeracaoBoletos() {
+  return Fabrica<IGeracaoBoletos>() ? Fabrica<IGeracaoBoletos>()() : std::make_unique<GeracaoPeloFormulario>();
+}
+
+}  // namespace
+
 void TF_eDoc::gerarBoletosNFe(TQuery& query, int operacao) {
   struct Limpa {
     ~Limpa() {
@@ -216,14 +254,7 @@ void TF_eDoc::gerarBoletosNFe(TQuery& query, int operacao) {
     }
   } limpa;
   try {
-    LimpaClausulaIn(7);
-    for (query.First(); !query.Eof(); query.Next()) {
-      if (!Texto(query, "SITUACAO").startsWith(u'A')) continue;
-      if (Texto(query, "ORIGEM") == QLatin1String("DE") &&
-          !devolucaoEntradaBoleto(query.FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsFloat()))
-        continue;
-      InsereClausulaIn(7, Variant(query.FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger()));
-    }
+    ListarNotasBoletos(query, true);
     const std::unique_ptr<TQuery> financeiros = Consulta(kDocumentosFinanceiros);
     financeiros->Open();
     LimpaClausulaIn(9);
@@ -235,8 +266,7 @@ void TF_eDoc::gerarBoletosNFe(TQuery& query, int operacao) {
     }
     if (obterTipoRemessa() != QLatin1String("SM") || !existeNota) return;
     financeiros->First();
-    std::unique_ptr<IGeracaoBoletos> boletos =
-        Fabrica<IGeracaoBoletos>() ? Fabrica<IGeracaoBoletos>()() : std::make_unique<GeracaoPeloFormulario>();
+    const std::unique_ptr<IGeracaoBoletos> boletos = NovaGeracaoBoletos();
     int devolucao = 0;
     if (!query.IsEmpty() && Texto(query, "ORIGEM") == QLatin1String("DE") &&
         devolucaoEntradaBoleto(query.FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsFloat())) {
@@ -271,6 +301,75 @@ bool TF_eDoc::verificarHomologacaoBoletos() {
       return false;
   }
   return true;
+}
+
+bool TF_eDoc::semTitulosEmAberto() {
+  return edocbd::Valor(QStringLiteral("SELECT COUNT(*) FROM TAVRO_FIN.TITULO_RECEBER T, TAVRO_FIN.RELACIONAMENTO_TITULO_RECEBER R\n"
+                                      " WHERE R.SEQUENCIAL_NOTA_SAIDA IN (SELECT C.NUMERO FROM TAVRO.CLAUSULA_IN C WHERE C.CHAVE = 9)\n"
+                                      "   AND T.SEQUENCIAL_TITULO_RECEBER = R.SEQUENCIAL_TITULO_RECEBER\n"
+                                      "   AND T.DATA_BAIXA IS NULL"),
+                       {})
+             .AsInteger() == 0;
+}
+
+void TF_eDoc::btnDocumentosClick(TObject*) {
+  TQuery& selecao = *selecionarNFe();
+  const QString tipo = obterTipoRemessa();
+  if (RegistroDeBoletos(tipo)) {
+    exibirLog(QStringLiteral("Registro dos Boletos: ") + kNaoInstalada, clRed);
+    return;
+  }
+  if (tipo != QLatin1String("SM")) return;
+  habilitaBotoes(false, false);
+  struct Fim {
+    TF_eDoc* f;
+    ~Fim() {
+      LimpaClausulaIn(7);
+      LimpaClausulaIn(8);
+      LimpaClausulaIn(9);
+      f->habilitaBotoes(true, false);
+    }
+  } fim{this};
+  // The companion documents of CT-e, trips and MDF-e come with those pages.
+  if (abaCTeAtiva() || abaMDFeAtiva()) throw Exception(kNaoInstalada);
+  ListarNotasBoletos(selecao, false);
+  const std::unique_ptr<TQuery> financeiros = Consulta(kDocumentosFinanceiros);
+  financeiros->Open();
+  LimpaClausulaIn(8);
+  LimpaClausulaIn(9);
+  bool duplicatas = false, boletosAVer = false;
+  for (financeiros->First(); !financeiros->Eof(); financeiros->Next()) {
+    const bool duplicata = Texto(*financeiros, "DUPLICATA") == QLatin1String("S");
+    InsereClausulaIn(duplicata ? 8 : 9, Variant(financeiros->FieldByName(QStringLiteral("SEQUENCIAL_NOTA_SAIDA"))->AsInteger()));
+    (duplicata ? duplicatas : boletosAVer) = true;
+  }
+  const std::unique_ptr<IGeracaoBoletos> boletos = NovaGeracaoBoletos();
+  financeiros->First();
+  const double empresa = financeiros->IsEmpty() ? 0 : financeiros->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsFloat();
+  financeiros->Last();
+  const bool devolucao = !financeiros->IsEmpty() && Texto(*financeiros, "ORIGEM") == QLatin1String("DE") &&
+                         devolucaoEntradaBoleto(empresa);
+  boletos->Configurar(empresa, 0, devolucao ? 1 : 0);
+  if (duplicatas) {
+    const QString layout = VarToStr(ValorConfiguracao(QStringLiteral("imprime_duplicata"))).toUpper();
+    if (layout == QLatin1String("PADRAO")) {
+      boletos->VisualizarDuplicatas();
+    } else if (!layout.isEmpty()) {
+      MessageDlg(QStringLiteral("Layout de Duplicata (") + layout +
+                     QStringLiteral(") não homologado para o eDoc! Verifique os parametros de configuração do sistema."),
+                 mtWarning, mbOK);
+      return;
+    }
+  }
+  verificaSelecaoAutorizada(*selecionarNFe());
+  if (boletosAVer) {
+    if (semTitulosEmAberto())
+      MessageDlg(QStringLiteral("Os Títulos a Receber estão baixados! Para reimprimir os boletos precisa ser feito direto no "
+                                "programa de Títulos a Receber."),
+                 mtWarning, mbOK);
+    else if (verificarHomologacaoBoletos())
+      boletos->GerenciarGeracaoBoleto(opVisualizar, true, false, false);
+  }
 }
 
 // ------------------------------------------------------------------------------- expedition file

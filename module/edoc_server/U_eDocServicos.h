@@ -29,6 +29,9 @@ public:
   virtual void Configurar(double Empresa, int EnviaBoletoApenasSeNaoExistir, int NotaDevolucao) = 0;
   // Operacao: 0 send, 1 re-send, 2 view (the form's TOperacaoBoleto).
   virtual bool GerenciarGeracaoBoleto(int Operacao, bool Enviar, bool SomenteLinhaDigitavel, bool SomenteGerado) = 0;
+  // The duplicates of the invoices of key 8 in the form's own layout, previewed; false when
+  // there is none.
+  virtual bool VisualizarDuplicatas() = 0;
 };
 using TCriaGeracaoBoletos = std::function<std::unique_ptr<IGeracaoBoletos>()>;
 // Without a registration the slip form of the bank-slip unit is used.

@@ -20,6 +20,7 @@ struct GeracaoFalsa {
   int criadas = 0, operacao = -1, devolucao = -1, apenasSeNaoExistir = -1;
   double empresa = -1;
   std::string notas;  // key 9 when the generation ran
+  std::string duplicatas = "-";  // key 8 when the duplicates were previewed
   bool responde = true;
 };
 
@@ -77,6 +78,10 @@ protected:
           t->geracao.operacao = op;
           t->geracao.notas = t->Lista(9);
           return t->geracao.responde;
+        }
+        bool VisualizarDuplicatas() override {
+          t->geracao.duplicatas = t->Lista(8);
+          return true;
         }
       };
       return std::make_unique<G>(this);
@@ -582,6 +587,70 @@ TEST_F(PosLoteTest, UndoingAnInvoicingRemovesEachTickedOrdersInvoice) {
     EXPECT_TRUE(f.btnDocumentos->Enabled());
   });
   EXPECT_EQ(existe(3), 3);
+}
+
+// "Documentos" on the order page: the duplicates of the card-paid invoices in the configured
+// layout, then, for an authorised selection, the slips of the others viewed; the keys are
+// emptied whatever happens.
+TEST_F(PosLoteTest, DocumentsShowTheDuplicatesAndTheSlipsOfTheSelection) {
+  Exec("update tavro_ven.pedido set id_especie_cobranca = 9802 where sequencial_pedido = 9101");
+  Exec("delete from tavro.config_tavro");
+  Exec("insert into tavro.config_tavro (imprime_duplicata) values ('padrao')");
+  const struct {
+    const char* caso;
+    const char* preparo;
+    std::initializer_list<int> notas;
+    const char* duplicatas;  // key 8 at the preview, "-" none
+    int operacao;            // -1: no slip run
+    const char* caixa;
+    bool aborta;
+    const char* linha;
+  } casos[] = {
+      {"both", "", {0, 1}, "9201", 2, nullptr, false, nullptr},
+      {"no duplicate layout", "update tavro.config_tavro set imprime_duplicata = null", {0, 1}, "-", 2, nullptr, false,
+       nullptr},
+      {"layout not approved", "update tavro.config_tavro set imprime_duplicata = 'outro'", {0, 1}, "-", -1,
+       "Layout de Duplicata (OUTRO) não homologado para o eDoc! Verifique os parametros de configuração do sistema.",
+       false, nullptr},
+      {"titles paid", "update tavro_fin.titulo_receber set data_baixa = sysdate where sequencial_titulo_receber = 9300",
+       {0, 1}, "9201", -1,
+       "Os Títulos a Receber estão baixados! Para reimprimir os boletos precisa ser feito direto no programa de Títulos a "
+       "Receber.",
+       false, nullptr},
+      {"an NF-e in typing", "", {0, 1, 2}, "9201", -1,
+       "Não é permitido a impressão dos Documentos da(s) nota(s) 8103 pois somente é permitido a impressão de Documentos de "
+       "notas fiscais Autorizadas ou Emitidas em Contingência! ",
+       true, nullptr},
+      {"registration service", "update tavro_fin.conta_corrente set id_conta_plugboleto = 'PB1'", {0, 1}, "-", -1, nullptr,
+       false, "Registro dos Boletos: Função ainda não instalada."},
+  };
+  for (int n : {0, 1}) Estado(n, "A");
+  Ordem([&](TF_eDoc& f) {
+    for (const auto& c : casos) {
+      SCOPED_TRACE(c.caso);
+      Exec("update tavro.config_tavro set imprime_duplicata = 'padrao'");
+      Exec("update tavro_fin.titulo_receber set data_baixa = null");
+      Exec("update tavro_fin.conta_corrente set id_conta_plugboleto = null");
+      if (*c.preparo) Exec(c.preparo);
+      geracao = GeracaoFalsa{};
+      Marcar(f, c.notas);
+      f.RichProgresso->Lines()->Clear();
+      if (c.caixa) ui.expectBox(c.caixa, mrOk);
+      if (c.aborta)
+        EXPECT_THROW(f.btnDocumentos->Click(), EAbort);
+      else
+        f.btnDocumentos->Click();
+      EXPECT_EQ(geracao.duplicatas, c.duplicatas);
+      EXPECT_EQ(geracao.operacao, c.operacao);
+      if (c.operacao >= 0) {
+        EXPECT_EQ(geracao.notas, "9200");
+        EXPECT_EQ(geracao.apenasSeNaoExistir, 0);
+      }
+      if (c.linha) EXPECT_EQ(Log(f), QStringList({c.linha}));
+      for (int chave : {7, 8, 9}) EXPECT_EQ(Lista(chave), "") << chave;
+      EXPECT_TRUE(f.btnEnvia->Enabled());
+    }
+  });
 }
 
 }  // namespace
