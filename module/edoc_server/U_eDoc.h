@@ -198,7 +198,10 @@ public:
   qint64 gerarNumeroLote();
   bool verificaSelecaoEnvio(const QString& operacao);
   void reselecionarDocumentos(TDataSet* documentos);
+  // By the page shown: MDF-e, CT-e (or trip) or NF-e.
   void consultarDocumentoPorChave(const QString& chave, double id, TRetornoManager& r);
+  void consultarCTePorChave(const QString& chave, double id, TRetornoManager& r);
+  void consultarMDFe(const QString& chave, double id, TRetornoManager& r);
   // The contingency rules over an answer, read by this manager's reader.
   TRetornoManager tratarRetornoContingencia(double id, const QString& chave, const QString& resposta, const QString& modo,
                                             bool consultar);

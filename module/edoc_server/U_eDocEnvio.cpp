@@ -64,6 +64,11 @@ TQuery* TF_eDoc::selecionarNFe() {
   if (TabSheetNFe->TabVisible()) {
     if (Q_NFe->Active() && !Q_NFe->IsEmpty())
       InsereClausulaIn(1, Variant(Q_NFe->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger()));
+  } else if (TabSheetNFSe->TabVisible()) {
+    if (Q_NFSe->Active() && !Q_NFSe->IsEmpty()) {
+      InsereClausulaIn(1, Variant(Q_NFSe->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger()));
+      InsereClausulaIn(10, Variant(Q_NFSe->FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"))->AsInteger()));
+    }
   } else if (TabSheetOrdemCompra->TabVisible()) {
     marcadas(Q_OrdemCompra);
   } else if (TabSheetRomaneio->TabVisible()) {
@@ -291,9 +296,28 @@ TRetornoManager TF_eDoc::tratarRetornoContingencia(double id, const QString& cha
 }
 
 void TF_eDoc::consultarDocumentoPorChave(const QString& chave, double id, TRetornoManager& r) {
-  // The CT-e and MDF-e consultations arrive with their own units.
-  if (abaMDFeAtiva() || abaCTeAtiva()) throw Exception(kNaoInstalada);
-  consultarNFe(chave, id, r);
+  if (abaMDFeAtiva()) consultarMDFe(chave, id, r);
+  else if (abaCTeAtiva()) consultarCTePorChave(chave, id, r);
+  else consultarNFe(chave, id, r);
+}
+
+void TF_eDoc::consultarCTePorChave(const QString& chave, double id, TRetornoManager& r) {
+  interpretarRetornoNFe(cliente_->Get(edoc::kPrefixo +
+                                      QStringLiteral("cte/consulta?limite=1&Campos=nprotenvio,chave,cstat,motivo,situacao,"
+                                                     "envemail,emailtomador,dtCancelamento,dtAutorizacao,numero,serie"
+                                                     "&Filtro=chave=") +
+                                      chave),
+                        id, r);
+}
+
+void TF_eDoc::consultarMDFe(const QString& chave, double id, TRetornoManager& r) {
+  setarParametrosEDoc(Null());
+  interpretarRetornoNFe(cliente_->Get(edoc::kPrefixo +
+                                      QStringLiteral("mdfe/consulta?limite=1&Campos=nprotenvio,chave,cstat,motivo,situacao,"
+                                                     "envemail,email,dtCancelamento,dtAutorizacao,nmdf,serie,nprotcanc,"
+                                                     "dtencerramento,nprotenc&Filtro=chave=") +
+                                      chave),
+                        id, r);
 }
 
 void TF_eDoc::setarSituacaoNFCeNaoTransmitida(double idCupom) {

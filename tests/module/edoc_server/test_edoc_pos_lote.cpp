@@ -6,6 +6,7 @@
 
 #include "module/edoc_server/U_eDoc.h"
 #include "module/edoc_server/U_eDocServicos.h"
+#include "module/framework/U_RetornoEdoc.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
@@ -649,6 +650,42 @@ TEST_F(PosLoteTest, DocumentsShowTheDuplicatesAndTheSlipsOfTheSelection) {
       if (c.linha) EXPECT_EQ(Log(f), QStringList({c.linha}));
       for (int chave : {7, 8, 9}) EXPECT_EQ(Lista(chave), "") << chave;
       EXPECT_TRUE(f.btnEnvia->Enabled());
+    }
+  });
+}
+
+// A second consultation by key asks the server of the page's kind, with that kind's fields.
+TEST_F(PosLoteTest, ConsultationByKeyFollowsThePageShown) {
+  const struct {
+    const char* pagina;
+    const char* alvo;
+  } casos[] = {
+      {"NFe", "/ManagerAPIWeb/nfe/consulta?limite=1&Campos=nprotenvio,chave,cstat,motivo,situacao,envemail,email,"
+              "dtCancelamento,dtAutorizacao,numero,serie,nprotcanc&Filtro=chave="},
+      {"CTe", "/ManagerAPIWeb/cte/consulta?limite=1&Campos=nprotenvio,chave,cstat,motivo,situacao,envemail,emailtomador,"
+              "dtCancelamento,dtAutorizacao,numero,serie&Filtro=chave="},
+      {"MDFe", "/ManagerAPIWeb/mdfe/consulta?limite=1&Campos=nprotenvio,chave,cstat,motivo,situacao,envemail,email,"
+               "dtCancelamento,dtAutorizacao,nmdf,serie,nprotcanc,dtencerramento,nprotenc&Filtro=chave="},
+  };
+  for (const auto& c : casos) servidor.Responder("GET", c.alvo, {Linha(0, "AUTORIZADA", "Autorizado o uso")});
+  Ordem([&](TF_eDoc& f) {
+    for (const auto& c : casos) {
+      SCOPED_TRACE(c.pagina);
+      const std::string pagina = c.pagina;
+      f.TabSheetCTe->SetTabVisible(pagina == "CTe");
+      f.TabSheetMDFe->SetTabVisible(pagina == "MDFe");
+      if (pagina == "MDFe") f.PageControl1->SetActivePage(f.TabSheetMDFe);
+      servidor.Esquecer();
+      for (const auto& d : casos) servidor.Responder("GET", d.alvo, {Linha(0, "AUTORIZADA", "Autorizado o uso")});
+      TRetornoManager r;
+      f.consultarDocumentoPorChave(QString::fromStdString(Chave(0)), 42, r);
+      EXPECT_EQ(r.situacao, "A");
+      EXPECT_EQ(r.id_documento, 42);
+      std::vector<std::string> alvos;
+      for (const auto& p : servidor.Pedidos())
+        if (p.metodo == "GET" && p.caminho.find("/consulta") != std::string::npos) alvos.push_back(p.alvo());
+      ASSERT_EQ(alvos.size(), 1u);
+      EXPECT_EQ(alvos[0], std::string(c.alvo) + Chave(0));
     }
   });
 }
