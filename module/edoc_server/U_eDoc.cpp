@@ -294,12 +294,23 @@ TF_eDoc::TF_eDoc(TComponent* AOwner)
   btnExporta = botao(Panel1, "btnExporta", QStringLiteral("Exporta XML"), 166, 190, 75);
   btnReenvia = botao(Panel1, "btnReenvia", QStringLiteral("Reenvia Email"), 120, 26);
   btnExporta->OnClick = [this](TObject*) { exportarXmlFacade(); };
-  btnReenvia->OnClick = [this](TObject*) { reenviarEmailFacade(); };
+  btnReenvia->OnClick = [this](TObject*) {
+    reenviarEmailFacade();
+    if (edocbd::PaginaMostrada(TabSheetRomaneio)) {
+      EnviarEmailTransportadora(*selecionarNFe());
+      enviarArquivoExpedicaoEmail(*selecionarNFe());
+    }
+  };
   btnDocumentos = botao(Panel1, "btnDocumentos", QStringLiteral("Documentos"), 120, 54);
   for (TButton* b : {btnDocumentos, btnDocumentosImpressao}) b->OnClick = [this](TObject* s) { btnDocumentosClick(s); };
   btnCertificados = botao(Panel1, "btnCertificados", QStringLiteral("Certificados"), 120, 82);
   btnComprovante = botao(Panel1, "btnComprovante", QStringLiteral("Comprovantes"), 120, 110);
   btnMonitoramento = botao(Panel1, "btnMonitoramento", QStringLiteral("Monitoramento"), 120, 138);
+  btnMonitoramento->OnClick = [this](TObject*) {
+    if (btnMonitoramento->Enabled() &&
+        MessageDlg(QStringLiteral("Confirma o envio do XML Viagem para Monitoramento?"), mtConfirmation, mbYesNo) == mrYes)
+      enviarViagensMonitoramento();
+  };
   btnTermoCompromisso = botao(Panel1, "btnTermoCompromisso", QStringLiteral("Termo Compromisso"), 8, 222, 150);
   btnObservacoesRomaneio = botao(Panel1, "btnObservacoesRomaneio", QStringLiteral("Observações"), 8, 250);
   btnObservacoesCompraGado = botao(Panel1, "btnObservacoesCompraGado", QStringLiteral("Observações"), 114, 250);

@@ -384,12 +384,16 @@ TEST_F(PosLoteTest, TripMonitoringSendsOnlyTheLoadsReadyToGo) {
     EXPECT_EQ(f.RichProgresso->LineColor(int(log.indexOf("Erro: plataforma recusou"))), clRed);
     EXPECT_EQ(f.RichProgresso->LineColor(int(log.indexOf("viagem 601 enviada"))), clGreen);
 
-    // The selection's romaneios: the XML send, its protocol deciding the colour.
+    // The selection's romaneios, from the button: the XML send, its protocol deciding the colour.
     falso.enviados.clear();
     f.RichProgresso->Lines()->Clear();
     Exec("delete from tavro.clausula_in where chave = 1");
     Exec("insert into tavro.clausula_in (chave, numero) values (1, " + std::to_string(ids[0]) + ")");
-    f.enviarViagensMonitoramento();
+    ui.expectBox("Confirma o envio do XML Viagem para Monitoramento?", mrNo);
+    f.btnMonitoramento->Click();
+    EXPECT_TRUE(falso.enviados.isEmpty());
+    ui.expectBox("Confirma o envio do XML Viagem para Monitoramento?", mrYes);
+    f.btnMonitoramento->Click();
     EXPECT_EQ(falso.enviados, QStringList({"xml 1/601"}));
     EXPECT_EQ(Log(f), QStringList({" ", "Iniciando o envio do XML da Viagem... Romaneio: 601", "Envio do XML Concluído!",
                                    "protocolo 77"}));
@@ -687,6 +691,21 @@ TEST_F(PosLoteTest, ConsultationByKeyFollowsThePageShown) {
       ASSERT_EQ(alvos.size(), 1u);
       EXPECT_EQ(alvos[0], std::string(c.alvo) + Chave(0));
     }
+  });
+}
+
+// "Reenvia Email": with no to the NF-e's e-mail, the slips are still offered and re-sent.
+TEST_F(PosLoteTest, ResendOffersTheSlipsOfTheSelection) {
+  Exec("update tavro_fin.parametros set enviar_email_boleto = 1 where codigo_empresa = 1");
+  Estado(0, "A");
+  Ordem([&](TF_eDoc& f) {
+    Marcar(f, {0});
+    ui.expectBox("Deseja reenviar o email da nota Fiscal eletrônica?", mrNo);
+    ui.expectBox("Deseja reenviar o email dos boletos das nota Fiscal eletrônica?", mrYes);
+    f.btnReenvia->Click();
+    EXPECT_EQ(geracao.operacao, 1);
+    EXPECT_EQ(geracao.notas, "9200");
+    EXPECT_TRUE(f.btnEnvia->Enabled());
   });
 }
 
