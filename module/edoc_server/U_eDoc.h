@@ -214,6 +214,7 @@ public:
   void solicitarBoletosSupplierPay();
   void cancelarSupplierPay(double id_nota_fiscal);
   void enviarViagensMonitoramento();
+  void cancelarViagensMonitoramento();
   void enviarRomaneiosSafeTrace();
 
   // ---- after a lot: bank slips of the authorised NF-e, expedition files, trip monitoring

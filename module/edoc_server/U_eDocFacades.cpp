@@ -128,6 +128,7 @@ void TF_eDoc::cancelarFacade() {
     RichProgresso->Lines()->Clear();
     habilitaBotoes(false, false);
     gerenciaCancelamento(*selecionarNFe());
+    if (utilizaSistemaMonitoramento) cancelarViagensMonitoramento();
   } catch (const EAbort&) {
     throw;
   } catch (const Exception& e) {

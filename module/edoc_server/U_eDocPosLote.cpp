@@ -507,6 +507,42 @@ void TF_eDoc::enviarViagensMonitoramento() {
   }
 }
 
+void TF_eDoc::cancelarViagensMonitoramento() {
+  const std::unique_ptr<TQuery> lotes = Consulta(kRomaneiosMonitoramento.arg(kFiltroSelecao));
+  lotes->Open();
+  std::unique_ptr<IMonitoramentoViagens> servico;
+  for (lotes->First(); !lotes->Eof(); lotes->Next()) {
+    const QString status = Texto(*lotes, "STATUS_MONITORAMENTO");
+    if (Texto(*lotes, "UTILIZA_SISTEMA_MONITORAMENTO") != QLatin1String("1") ||
+        lotes->FieldByName(QStringLiteral("POSSUI_NOTA_PENDENTES"))->AsInteger() > 0 ||
+        (status != QLatin1String("A") && status != QLatin1String("M")) ||
+        lotes->FieldByName(QStringLiteral("POSSUI_NOTA_APROVADAS"))->AsInteger() > 0)
+      continue;
+    const QString romaneio = Texto(*lotes, "SEQUENCIAL_ROMANEIO");
+    try {
+      exibirLog(QString(), clBlack);
+      exibirLog(QStringLiteral("Iniciando o cancelamento da Integração da Viagem..."), clBlack);
+      if (!servico && !(servico = Monitoramento(*this, QStringLiteral("Monitoramento de viagens: ")))) return;
+      int resultado = -1;
+      const QString mensagem = servico->CancelarViagemMonitoramento(
+          EmpresaAtual(*this), romaneio.toDouble(), lotes->FieldByName(QStringLiteral("PROTOCOLO_ENVIO_MONI"))->AsFloat(),
+          false, resultado);
+      if (resultado <= 0) {
+        exibirLog(QStringLiteral("Erro: ") + mensagem, clRed);
+      } else {
+        exibirLog(QStringLiteral("Integração Viagem Cancelada! ") + mensagem, clGreen);
+        exibirLog(mensagem, clGreen);
+      }
+    } catch (const EAbort&) {
+      throw;
+    } catch (const Exception& e) {
+      exibirLog(QStringLiteral("Falha ao enviar o XML da Viagem Monitoramento do Romaneio: ") + romaneio +
+                    QStringLiteral(". Erro: ") + e.Message(),
+                clRed);
+    }
+  }
+}
+
 void TF_eDoc::enviarRomaneiosSafeTrace() {
   const std::unique_ptr<TQuery> romaneios = Consulta(kRomaneiosSafeTrace);
   romaneios->Open();

@@ -59,6 +59,9 @@ public:
   virtual bool EnviarViagemFormulario(TComponent* dono, int codigo_empresa, double romaneio, QString& retorno) = 0;
   // The trip of a romaneio: the message, the protocol (-1 when none came back).
   virtual QString EnviarViagemMonitoramento(int codigo_empresa, double romaneio, bool manterXml, int& protocolo) = 0;
+  // Cancels a sent trip: the message, the result (-1 when the service did not answer).
+  virtual QString CancelarViagemMonitoramento(int codigo_empresa, double romaneio, double protocolo, bool manterXml,
+                                              int& resultado) = 0;
   // The traceability XML of the romaneio's orders; gives back the XML sent.
   virtual QString EnviarRomaneioSafeTrace(int codigo_empresa, double romaneio, bool manterXml) = 0;
 };

@@ -337,6 +337,11 @@ TEST_F(PosLoteTest, TripMonitoringSendsOnlyTheLoadsReadyToGo) {
         protocolo = x->protocolo;
         return QStringLiteral("protocolo %1").arg(protocolo);
       }
+      QString CancelarViagemMonitoramento(int empresa, double romaneio, double protocolo, bool, int& resultado) override {
+        x->enviados << QStringLiteral("cancela %1/%2/%3").arg(empresa).arg(int(romaneio)).arg(int(protocolo));
+        resultado = x->protocolo;
+        return QStringLiteral("cancelada");
+      }
       QString EnviarRomaneioSafeTrace(int empresa, double romaneio, bool) override {
         x->enviados << QStringLiteral("safe %1/%2").arg(empresa).arg(int(romaneio));
         return QStringLiteral("<xml/>");
@@ -401,6 +406,23 @@ TEST_F(PosLoteTest, TripMonitoringSendsOnlyTheLoadsReadyToGo) {
     f.RichProgresso->Lines()->Clear();
     f.enviarViagensMonitoramento();
     EXPECT_EQ(Log(f).value(2), "Erro: protocolo -1");
+
+    // A sent trip is cancelled only while none of its invoices is approved.
+    Exec("update tavro_ven.romaneio set status_monitoramento = 'A', protocolo_envio_moni = 5 where sequencial_romaneio = 601");
+    falso.enviados.clear();
+    falso.protocolo = 1;
+    f.enviarViagensMonitoramento();
+    EXPECT_TRUE(falso.enviados.isEmpty()) << "sent already";
+    f.cancelarViagensMonitoramento();
+    EXPECT_TRUE(falso.enviados.isEmpty()) << "an approved invoice";
+    Exec("update tavro_mat.nota_saida set situacao = 'F' where sequencial_nota_saida = 9200");
+    f.RichProgresso->Lines()->Clear();
+    f.exibirLog("antes", clBlack);
+    f.cancelarViagensMonitoramento();
+    EXPECT_EQ(falso.enviados, QStringList({"cancela 1/601/5"}));
+    EXPECT_EQ(Log(f), QStringList({"antes", "", "Iniciando o cancelamento da Integração da Viagem...",
+                                   "Integração Viagem Cancelada! cancelada", "cancelada"}));
+    Exec("update tavro_mat.nota_saida set situacao = 'I' where sequencial_nota_saida = 9200");
 
     // Traceability: approved invoices of customers that have it on.
     falso.enviados.clear();
