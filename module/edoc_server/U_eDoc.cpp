@@ -129,7 +129,7 @@ TGroupBox* Grupo(TComponent* dono, TWinControl* pai, const char* nome, const QSt
 
 struct TF_eDoc::Dados {
   TQuery Q_Parametros, Q_ParametrosVendas, Q_ParametrosPlugBoleto, Q_NFe, Q_NotasDestinadas, Q_OrdemCompra, Q_Romaneio,
-      Q_Cte, Q_Viagem, Q_NFSe, Q_MDFe;
+      Q_Cte, Q_Viagem, Q_NFSe, Q_MDFe, Q_NotasPlugBoleto, Q_NotaSaidaPlugBoleto, Q_SolicitaPlugBoleto, Q_Obs_Bancos;
   TDataSource DS_NFe, DS_NotasDestinadas, DS_OrdemCompra, DS_Romaneio, DS_Cte, DS_Viagem;
 };
 
@@ -162,8 +162,11 @@ TF_eDoc::TF_eDoc(TComponent* AOwner)
   }
   Q_Parametros->SQL().SetText(edoc::SqlParametros());
   Q_ParametrosVendas->SQL().SetText(edocsql::kParametrosVendas);
-  Q_ParametrosPlugBoleto->SQL().SetText(QStringLiteral(
-      "SELECT C.CODIGO_EMPRESA FROM TAVRO_FIS.EMPRESA C WHERE C.CODIGO_EMPRESA = :CODIGO_EMPRESA"));
+  Q_NotasPlugBoleto = &d.Q_NotasPlugBoleto;
+  Q_NotaSaidaPlugBoleto = &d.Q_NotaSaidaPlugBoleto;
+  Q_SolicitaPlugBoleto = &d.Q_SolicitaPlugBoleto;
+  Q_Obs_Bancos = &d.Q_Obs_Bancos;
+  CriarQueriesPlugBoleto();
   Q_NFe->SQL().SetText(SqlNotaFiscalDescrita(QStringLiteral("1 SEL,"), edocsql::kFiltroNFe));
   Q_NotasDestinadas->SQL().SetText(edocsql::kNotasDestinadas);
   Q_OrdemCompra->SQL().SetText(edocsql::kDocumentosGrade.arg(QStringLiteral("N.ID_ORDEM_COMPRA_GADO = :ID_ORDEM_COMPRA_GADO"),

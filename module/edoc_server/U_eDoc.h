@@ -226,6 +226,16 @@ public:
   QString obterTipoRemessa();
   static bool devolucaoEntradaBoleto(double codigo_empresa);
   void enviarArquivoExpedicaoEmail(TQuery& query);
+  // ---- slip registration with the slip-registration service (remittance kinds PM, PA, PG)
+  void incluirBoletosPlugBoleto();
+  void imprimirBoletosRegistrados();
+  // In its own transaction; a failure is rolled back and ignored.
+  void gerarNossoNumero(double sequencial_titulo_receber);
+  void reabrirNotasPlugBoleto();
+  void restaurarSQLPlugBoleto();
+  void fecharQueriesPlugBoleto();
+  // The stored slip of the title opened for viewing through the slip form.
+  void abrirBoletoRegistrado(double sequencial_titulo_receber);
   // "Documentos": the duplicates, the slips of the selected NF-e's invoices, by remittance kind.
   void btnDocumentosClick(TObject* Sender);
   // No receivable title of the outgoing invoices of key 9 is still open.
@@ -337,7 +347,10 @@ public:
   TTimer *TimerStandBy, *TimerAtualizaStatus;
   TPanel* pnlAlertaVermelho;
 
+  TQuery *Q_NotasPlugBoleto, *Q_NotaSaidaPlugBoleto, *Q_SolicitaPlugBoleto, *Q_Obs_Bancos;
+
 private:
+  void CriarQueriesPlugBoleto();
   bool NotaImportada() const;
   int UtilizaNFe() const;
   void AbrirParametros();

@@ -58,6 +58,9 @@ public:
                                          SomenteGerado);
   }
 
+  bool ImprimeBoletoGerado(double SequencialTitulo, bool Visualizar) override {
+    return form_->ImprimeBoletoGerado(SequencialTitulo, Visualizar);
+  }
   bool VisualizarDuplicatas() override {
     form_->Q_Duplicata->Close();
     form_->Q_Duplicata->Open();
@@ -215,8 +218,7 @@ void TF_eDoc::gerenciarBoletosNFe(TQuery& query) {
       query.First();
       gerarBoletosNFe(query, Texto(query, "LINHA_DIGITAVEL").trimmed().isEmpty() ? opEnviar : opReenviar);
     } else if (RegistroDeBoletos(tipo)) {
-      // The registration with the slip-registration service comes with its client.
-      exibirLog(QStringLiteral("Registro dos Boletos: ") + kNaoInstalada, clRed);
+      incluirBoletosPlugBoleto();
     }
   } catch (const EAbort&) {
     throw;
@@ -289,6 +291,10 @@ void TF_eDoc::gerarBoletosNFe(TQuery& query, int operacao) {
   }
 }
 
+void TF_eDoc::abrirBoletoRegistrado(double sequencial_titulo_receber) {
+  NovaGeracaoBoletos()->ImprimeBoletoGerado(sequencial_titulo_receber, true);
+}
+
 bool TF_eDoc::verificarHomologacaoBoletos() {
   const std::unique_ptr<TQuery> titulos = Consulta(kTitulosHomologacao);
   titulos->Open();
@@ -316,7 +322,7 @@ void TF_eDoc::btnDocumentosClick(TObject*) {
   TQuery& selecao = *selecionarNFe();
   const QString tipo = obterTipoRemessa();
   if (RegistroDeBoletos(tipo)) {
-    exibirLog(QStringLiteral("Registro dos Boletos: ") + kNaoInstalada, clRed);
+    incluirBoletosPlugBoleto();
     return;
   }
   if (tipo != QLatin1String("SM")) return;

@@ -32,6 +32,8 @@ public:
   // The duplicates of the invoices of key 8 in the form's own layout, previewed; false when
   // there is none.
   virtual bool VisualizarDuplicatas() = 0;
+  // The stored slip of a title, viewed or printed.
+  virtual bool ImprimeBoletoGerado(double SequencialTitulo, bool Visualizar) = 0;
 };
 using TCriaGeracaoBoletos = std::function<std::unique_ptr<IGeracaoBoletos>()>;
 // Without a registration the slip form of the bank-slip unit is used.
@@ -67,3 +69,20 @@ public:
 };
 using TCriaMonitoramentoViagens = std::function<std::unique_ptr<IMonitoramentoViagens>()>;
 void RegistrarMonitoramentoViagens(TCriaMonitoramentoViagens cria);
+
+class TQuery;
+class TRichEdit;
+
+// The client of the slip-registration service. Both write their own outcome; neither raises
+// for a title the service refuses.
+class IRegistroBoletos {
+public:
+  virtual ~IRegistroBoletos() = default;
+  // Registers each title of `titulos` (with its slip data), storing its integration id and
+  // remittance kind; each title's outcome in green or red in `log`.
+  virtual void IncluiBoletosPlugBoleto(TComponent* form, TQuery& titulos, TQuery& observacoes, TRichEdit& log) = 0;
+  // Asks the state and slip PDF of each title and stores the PDF with the origin and tag.
+  virtual void ConsultaBoletosPlugBoleto(TComponent* form, TDataSet& titulos, const QString& origem, const QString& tag) = 0;
+};
+using TCriaRegistroBoletos = std::function<std::unique_ptr<IRegistroBoletos>()>;
+void RegistrarRegistroBoletos(TCriaRegistroBoletos cria);

@@ -22,6 +22,7 @@ struct GeracaoFalsa {
   double empresa = -1;
   std::string notas;  // key 9 when the generation ran
   std::string duplicatas = "-";  // key 8 when the duplicates were previewed
+  QString aberto;  // the slip opened
   bool responde = true;
 };
 
@@ -80,6 +81,10 @@ protected:
           t->geracao.notas = t->Lista(9);
           return t->geracao.responde;
         }
+        bool ImprimeBoletoGerado(double titulo, bool visualizar) override {
+          t->geracao.aberto = QStringLiteral("%1%2").arg(titulo).arg(visualizar ? " visto" : "");
+          return true;
+        }
         bool VisualizarDuplicatas() override {
           t->geracao.duplicatas = t->Lista(8);
           return true;
@@ -92,6 +97,7 @@ protected:
     RegistrarGeracaoBoletos(nullptr);
     RegistrarArquivoLayoutExpedicao(nullptr);
     RegistrarMonitoramentoViagens(nullptr);
+    RegistrarRegistroBoletos(nullptr);
     EnvioTest::TearDown();
   }
   std::string Lista(int chave) {
@@ -673,7 +679,7 @@ TEST_F(PosLoteTest, DocumentsShowTheDuplicatesAndTheSlipsOfTheSelection) {
         EXPECT_EQ(geracao.notas, "9200");
         EXPECT_EQ(geracao.apenasSeNaoExistir, 0);
       }
-      if (c.linha) EXPECT_EQ(Log(f), QStringList({c.linha}));
+      if (c.linha) EXPECT_EQ(Log(f), QStringList({"Incluindo Boletos no PlugBoleto. Por Favor, Aguarde...", c.linha}));
       for (int chave : {7, 8, 9}) EXPECT_EQ(Lista(chave), "") << chave;
       EXPECT_TRUE(f.btnEnvia->Enabled());
     }
@@ -729,6 +735,65 @@ TEST_F(PosLoteTest, ResendOffersTheSlipsOfTheSelection) {
     EXPECT_EQ(geracao.notas, "9200");
     EXPECT_TRUE(f.btnEnvia->Enabled());
   });
+}
+
+// Registration with the slip-registration service from the romaneio page: the titles of the
+// romaneio and of its transhipment romaneio, their nosso número drawn first, the client called,
+// the first registered slip opened; a second run reads the same SQL.
+TEST_F(PosLoteTest, RegistrationTakesTheRomaneiosTitlesWithTheirNossoNumero) {
+  struct Registro {
+    QStringList incluidos, consultados;
+    QString origem;
+  } registro;
+  RegistrarRegistroBoletos([&registro] {
+    struct R : IRegistroBoletos {
+      Registro* x;
+      explicit R(Registro* x) : x(x) {}
+      void IncluiBoletosPlugBoleto(TComponent*, TQuery& t, TQuery&, TRichEdit&) override {
+        for (t.First(); !t.Eof(); t.Next())
+          x->incluidos << t.FieldByName("SEQUENCIAL_TITULO_RECEBER")->AsString() + u'/' +
+                              t.FieldByName("NUMERO_TITULO_BANCO")->AsString();
+      }
+      void ConsultaBoletosPlugBoleto(TComponent*, TDataSet& t, const QString& origem, const QString& tag) override {
+        for (t.First(); !t.Eof(); t.Next()) x->consultados << t.FieldByName("SEQUENCIAL_TITULO_RECEBER")->AsString();
+        x->origem = origem + u' ' + tag;
+      }
+    };
+    return std::make_unique<R>(&registro);
+  });
+  Exec("update tavro_fin.conta_corrente set tipo_remessa = 'PM' where sequencial_conta_corrente = 9901");
+  Exec("insert into tavro_ven.romaneio (sequencial_romaneio, codigo_empresa) values (555, 1)");
+  Exec("insert into tavro_ven.romaneio (sequencial_romaneio, codigo_empresa, transbordo, sequencial_romaneio_mestre) values "
+       "(556, 1, 1, 555)");
+  Exec("update tavro_nfe.nota_fiscal set sequencial_romaneio = 555 where id_nota_fiscal = " + std::to_string(ids[0]));
+  Exec("update tavro_nfe.nota_fiscal set sequencial_romaneio = 556 where id_nota_fiscal = " + std::to_string(ids[1]));
+  Estado(0, "A");
+  QString sql;
+  for (int vez = 0; vez < 2; ++vez) {
+    Exec("insert into tavro.clausula_in (chave, numero) values (14, 555)");
+    ModalScript::push("F_eDoc", [&](TForm& form) {
+      auto& f = static_cast<TF_eDoc&>(form);
+      for (f.Q_Romaneio->First(); !f.Q_Romaneio->Eof(); f.Q_Romaneio->Next()) {
+        f.Q_Romaneio->Edit();
+        f.Q_Romaneio->FieldByName("SEL")->SetAsInteger(1);
+        f.Q_Romaneio->Post();
+      }
+      f.RichProgresso->Lines()->Clear();
+      f.gerenciarBoletosNFe(*f.selecionarNFe());
+      EXPECT_EQ(Log(f).value(0), "Incluindo Boletos no PlugBoleto. Por Favor, Aguarde...");
+      if (vez == 0) sql = f.Q_ParametrosPlugBoleto->SQL().Text();
+      else EXPECT_EQ(f.Q_ParametrosPlugBoleto->SQL().Text(), sql);
+      return mrOk;
+    });
+    CriarGerenciadorEdoc(0, 1)->gerenciarRomaneio();
+  }
+  EXPECT_EQ(sql.count("ORDER BY T.NOTA_SAIDA"), 1);
+  // Drawn once, in the titles' order; the second run finds the numbers there.
+  EXPECT_EQ(registro.incluidos, QStringList({"9300/1", "9301/2", "9300/1", "9301/2"}));
+  EXPECT_EQ(registro.consultados, QStringList({"9300", "9301", "9300", "9301"}));
+  EXPECT_EQ(registro.origem, "GESTAO_VENDAS E-DOC");
+  EXPECT_EQ(geracao.aberto, "9300 visto");
+  for (int chave : {9, 10, 12, 13}) EXPECT_EQ(Lista(chave), "") << chave;
 }
 
 }  // namespace
