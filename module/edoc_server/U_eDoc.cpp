@@ -129,7 +129,7 @@ TGroupBox* Grupo(TComponent* dono, TWinControl* pai, const char* nome, const QSt
 
 struct TF_eDoc::Dados {
   TQuery Q_Parametros, Q_ParametrosVendas, Q_ParametrosPlugBoleto, Q_NFe, Q_NotasDestinadas, Q_OrdemCompra, Q_Romaneio,
-      Q_Cte, Q_Viagem, Q_NFSe, Q_MDFe;
+      Q_Cte, Q_Viagem, Q_NFSe, Q_MDFe, Q_NotasPlugBoleto, Q_NotaSaidaPlugBoleto, Q_SolicitaPlugBoleto, Q_Obs_Bancos;
   TDataSource DS_NFe, DS_NotasDestinadas, DS_OrdemCompra, DS_Romaneio, DS_Cte, DS_Viagem;
 };
 
@@ -162,15 +162,19 @@ TF_eDoc::TF_eDoc(TComponent* AOwner)
   }
   Q_Parametros->SQL().SetText(edoc::SqlParametros());
   Q_ParametrosVendas->SQL().SetText(edocsql::kParametrosVendas);
-  Q_ParametrosPlugBoleto->SQL().SetText(QStringLiteral(
-      "SELECT C.CODIGO_EMPRESA FROM TAVRO_FIS.EMPRESA C WHERE C.CODIGO_EMPRESA = :CODIGO_EMPRESA"));
+  Q_NotasPlugBoleto = &d.Q_NotasPlugBoleto;
+  Q_NotaSaidaPlugBoleto = &d.Q_NotaSaidaPlugBoleto;
+  Q_SolicitaPlugBoleto = &d.Q_SolicitaPlugBoleto;
+  Q_Obs_Bancos = &d.Q_Obs_Bancos;
+  CriarQueriesPlugBoleto();
   Q_NFe->SQL().SetText(SqlNotaFiscalDescrita(QStringLiteral("1 SEL,"), edocsql::kFiltroNFe));
   Q_NotasDestinadas->SQL().SetText(edocsql::kNotasDestinadas);
   Q_OrdemCompra->SQL().SetText(edocsql::kDocumentosGrade.arg(QStringLiteral("N.ID_ORDEM_COMPRA_GADO = :ID_ORDEM_COMPRA_GADO"),
-                                                              QStringLiteral("N.NUMERO_DOCUMENTO, N.ID_NOTA_FISCAL")));
+                                                              QStringLiteral("N.NUMERO_DOCUMENTO, N.ID_NOTA_FISCAL"),
+                                                              QString()));
   Q_Romaneio->SQL().SetText(edocsql::kDocumentosGrade.arg(
       QStringLiteral("N.SEQUENCIAL_ROMANEIO IN (SELECT C.NUMERO FROM TAVRO.CLAUSULA_IN C WHERE C.CHAVE = 14)"),
-      QStringLiteral("N.SEQUENCIAL_ROMANEIO, N.NUMERO_DOCUMENTO, N.ID_NOTA_FISCAL")));
+      QStringLiteral("N.SEQUENCIAL_ROMANEIO, N.NUMERO_DOCUMENTO, N.ID_NOTA_FISCAL"), edocsql::kColunasRomaneio));
   auto formataValor = [](TQuery* q) {
     q->AfterOpen = [q](TDataSet*) {
       if (TField* v = q->FindField(QStringLiteral("VALOR_TOTAL"))) v->SetDisplayFormat(QStringLiteral("#,0.00"));
@@ -253,6 +257,8 @@ TF_eDoc::TF_eDoc(TComponent* AOwner)
   b_DesmarcarTodos = botao(Panel4, "b_DesmarcarTodos", QStringLiteral("Desmarcar Todos"), 134, 5, 120);
   b_InverterSelecao = botao(Panel4, "b_InverterSelecao", QStringLiteral("Inverter Seleção"), 260, 5, 120);
   btnExportarExcel = botao(Panel4, "btnExportarExcel", QStringLiteral("Exportar Excel"), 386, 5, 120);
+  btnDesfazer = botao(Panel4, "btnDesfazer", QStringLiteral("Desfazer Faturamento"), 512, 5, 150);
+  btnDesfazer->OnClick = [this](TObject* s) { btnDesfazerClick(s); };
   b_SelecionarTodos->OnClick = [this](TObject* s) { b_SelecionarTodosClick(s); };
   b_DesmarcarTodos->OnClick = [this](TObject* s) { b_DesmarcarTodosClick(s); };
   b_InverterSelecao->OnClick = [this](TObject* s) { b_InverterSelecaoClick(s); };
@@ -291,11 +297,23 @@ TF_eDoc::TF_eDoc(TComponent* AOwner)
   btnExporta = botao(Panel1, "btnExporta", QStringLiteral("Exporta XML"), 166, 190, 75);
   btnReenvia = botao(Panel1, "btnReenvia", QStringLiteral("Reenvia Email"), 120, 26);
   btnExporta->OnClick = [this](TObject*) { exportarXmlFacade(); };
-  btnReenvia->OnClick = [this](TObject*) { reenviarEmailFacade(); };
+  btnReenvia->OnClick = [this](TObject*) {
+    reenviarEmailFacade();
+    if (edocbd::PaginaMostrada(TabSheetRomaneio)) {
+      EnviarEmailTransportadora(*selecionarNFe());
+      enviarArquivoExpedicaoEmail(*selecionarNFe());
+    }
+  };
   btnDocumentos = botao(Panel1, "btnDocumentos", QStringLiteral("Documentos"), 120, 54);
+  for (TButton* b : {btnDocumentos, btnDocumentosImpressao}) b->OnClick = [this](TObject* s) { btnDocumentosClick(s); };
   btnCertificados = botao(Panel1, "btnCertificados", QStringLiteral("Certificados"), 120, 82);
   btnComprovante = botao(Panel1, "btnComprovante", QStringLiteral("Comprovantes"), 120, 110);
   btnMonitoramento = botao(Panel1, "btnMonitoramento", QStringLiteral("Monitoramento"), 120, 138);
+  btnMonitoramento->OnClick = [this](TObject*) {
+    if (btnMonitoramento->Enabled() &&
+        MessageDlg(QStringLiteral("Confirma o envio do XML Viagem para Monitoramento?"), mtConfirmation, mbYesNo) == mrYes)
+      enviarViagensMonitoramento();
+  };
   btnTermoCompromisso = botao(Panel1, "btnTermoCompromisso", QStringLiteral("Termo Compromisso"), 8, 222, 150);
   btnObservacoesRomaneio = botao(Panel1, "btnObservacoesRomaneio", QStringLiteral("Observações"), 8, 250);
   btnObservacoesCompraGado = botao(Panel1, "btnObservacoesCompraGado", QStringLiteral("Observações"), 114, 250);
@@ -466,7 +484,7 @@ TF_eDoc::TF_eDoc(TComponent* AOwner)
                                       {"NUMERO_DOCUMENTO", "Documento", 80},
                                       {"SERIE", "Série", 45},
                                       {"NOME_DEST", "Destinatário", 260},
-                                      {"DATA_EMISSAO", "Emissão", 80},
+                                      {"DATA_EMISSAO", "Emissão", 125},
                                       {"VALOR_TOTAL", "Valor", 100},
                                       {"SITUACAO_NOTA", "Situação", 130},
                                       {"CHAVE_ACESSO", "Chave de Acesso", 330}};
@@ -603,6 +621,7 @@ TNFe TF_eDoc::gerenciarNFe(int id_nota_fiscal) {
                        TabSheetRomaneio})
     t->SetTabVisible(false);
   btnExportarExcel->SetVisible(false);
+  btnDesfazer->SetVisible(false);
   TabSheetNFe->SetTabVisible(true);
   PageControl1->SetActivePage(TabSheetNFe);
   Panel4->SetVisible(false);
@@ -686,6 +705,7 @@ void TF_eDoc::gerenciarOrdemCompra(int id_ordem_compra) {
   for (TTabSheet* t : {TabSheetMDFe, TabSheetCTe, TabSheetNFSe, TabSheetRomaneio, TabSheetViagem, TabSheetNFe, TabSheetDFe})
     t->SetTabVisible(false);
   btnExportarExcel->SetVisible(false);
+  btnDesfazer->SetVisible(false);
   btnComprovante->SetVisible(false);
   TabSheetOrdemCompra->SetTabVisible(true);
   PageControl1->SetActivePage(TabSheetOrdemCompra);
@@ -729,6 +749,7 @@ void TF_eDoc::gerenciarRomaneio() {
   TabSheetRomaneio->SetTabVisible(true);
   PageControl1->SetActivePage(TabSheetRomaneio);
   btnExportarExcel->SetVisible(true);
+  btnDesfazer->SetVisible(true);
   btnComprovante->SetVisible(true);
   Q_Romaneio->Close();
   Q_Romaneio->Open();

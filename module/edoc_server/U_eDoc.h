@@ -198,7 +198,10 @@ public:
   qint64 gerarNumeroLote();
   bool verificaSelecaoEnvio(const QString& operacao);
   void reselecionarDocumentos(TDataSet* documentos);
+  // By the page shown: MDF-e, CT-e (or trip) or NF-e.
   void consultarDocumentoPorChave(const QString& chave, double id, TRetornoManager& r);
+  void consultarCTePorChave(const QString& chave, double id, TRetornoManager& r);
+  void consultarMDFe(const QString& chave, double id, TRetornoManager& r);
   // The contingency rules over an answer, read by this manager's reader.
   TRetornoManager tratarRetornoContingencia(double id, const QString& chave, const QString& resposta, const QString& modo,
                                             bool consultar);
@@ -211,7 +214,36 @@ public:
   void solicitarBoletosSupplierPay();
   void cancelarSupplierPay(double id_nota_fiscal);
   void enviarViagensMonitoramento();
+  void cancelarViagensMonitoramento();
   void enviarRomaneiosSafeTrace();
+
+  // ---- after a lot: bank slips of the authorised NF-e, expedition files, trip monitoring
+  void gerenciarBoletosNFe(TQuery& query);
+  // operacao: 0 send, 1 re-send, 2 view (the slip form's TOperacaoBoleto).
+  void gerarBoletosNFe(TQuery& query, int operacao);
+  bool verificarHomologacaoBoletos();
+  // "SM" (no remittance), "PM", "PA" or "PG" (the slip-registration service).
+  QString obterTipoRemessa();
+  static bool devolucaoEntradaBoleto(double codigo_empresa);
+  void enviarArquivoExpedicaoEmail(TQuery& query);
+  // ---- slip registration with the slip-registration service (remittance kinds PM, PA, PG)
+  void incluirBoletosPlugBoleto();
+  void imprimirBoletosRegistrados();
+  // In its own transaction; a failure is rolled back and ignored.
+  void gerarNossoNumero(double sequencial_titulo_receber);
+  void reabrirNotasPlugBoleto();
+  void restaurarSQLPlugBoleto();
+  void fecharQueriesPlugBoleto();
+  // The stored slip of the title opened for viewing through the slip form.
+  void abrirBoletoRegistrado(double sequencial_titulo_receber);
+  // "Documentos": the duplicates, the slips of the selected NF-e's invoices, by remittance kind.
+  void btnDocumentosClick(TObject* Sender);
+  // No receivable title of the outgoing invoices of key 9 is still open.
+  static bool semTitulosEmAberto();
+  // Queues to each carrier of the romaneios of the authorised NF-e the list of its invoices.
+  void EnviarEmailTransportadora(TQuery& query);
+  void enviarMonitoramentoViagem();
+  int FcontrolaExibicaoMSGExpedicao = 0;
   // The company monitors its trips with a layout "T" or "A" (the send after a lot).
   bool monitoramentoAposLote();
   // Queues one e-mail with the expedition file `arquivo` attached for `destinatario`.
@@ -250,6 +282,10 @@ public:
   void gerenciaCancelamentoCTe(TQuery& query);
   void gerenciaObservacoes(TQuery&) {}
   void Q_RomaneioAfterOpen(TDataSet* DataSet);
+  // "Desfazer Faturamento" of the romaneio page: each ticked order's invoicing undone in its own
+  // transaction, its retained ICMS-ST given back.
+  void btnDesfazerClick(TObject* Sender);
+  int excluirControleIcmsStRetido(const QString& sequencialNotaSaida);
   QString obterXmlCancelamentoDestinatario(const QString& chave);
   // The outgoing invoice of the NF-e belongs to an order with a return-occurrence report.
   static bool VerificaBO(int AID_NFe);
@@ -301,7 +337,7 @@ public:
   TButton *btnEnvia, *btnResolve, *btnCancela, *btnImprime, *btnPreview, *btnReenvia, *btnExporta, *btnInutiliza,
       *btnDocumentos, *btnCertificados, *btnComprovante, *btnEncerra, *btnMonitoramento, *btnTermoCompromisso,
       *btnObservacoesRomaneio, *btnObservacoesCompraGado, *btnAtualizaStatus, *btnContingencia;
-  TButton *b_SelecionarTodos, *b_DesmarcarTodos, *b_InverterSelecao, *btnExportarExcel;
+  TButton *b_SelecionarTodos, *b_DesmarcarTodos, *b_InverterSelecao, *btnExportarExcel, *btnDesfazer;
   TButton *btnImprimeFormulario, *btnIntegral, *btnFormulario, *btnComprovanteImpressao, *btnDocumentosImpressao;
   TGroupBox *GroupBoxEdoc, *GroupBoxMotivoContingencia, *GroupBoxProgresso;
   TComboBox *comboModo, *ComboBoxMotivoContingencia, *comboImpressora;
@@ -311,7 +347,10 @@ public:
   TTimer *TimerStandBy, *TimerAtualizaStatus;
   TPanel* pnlAlertaVermelho;
 
+  TQuery *Q_NotasPlugBoleto, *Q_NotaSaidaPlugBoleto, *Q_SolicitaPlugBoleto, *Q_Obs_Bancos;
+
 private:
+  void CriarQueriesPlugBoleto();
   bool NotaImportada() const;
   int UtilizaNFe() const;
   void AbrirParametros();

@@ -39,7 +39,11 @@ const auto Mostrada = edocbd::PaginaMostrada;
 const QString kSelecao = QStringLiteral(
     "SELECT 1 SEL, N.ID_NOTA_FISCAL, N.SERIE, N.ESPECIE, N.NUMERO_DOCUMENTO, N.SITUACAO, N.CHAVE_ACESSO, N.TIPO_DOCUMENTO,\n"
     "       N.FORMA_EMISSAO, N.ID_ENTIDADE_DEST, N.NOME_DEST, N.CODIGO_EMPRESA, N.SEQUENCIAL_NOTA, N.ORIGEM,\n"
-    "       0 CTE_IMPORTADO_TERCEIRO, DECODE(N.REENTREGA, 1, 'Sim', 'Não') REENTREGA\n"
+    "       0 CTE_IMPORTADO_TERCEIRO, DECODE(N.REENTREGA, 1, 'Sim', 'Não') REENTREGA,\n"
+    "       (SELECT MAX(T.LINHA_DIGITAVEL_BOLETO)\n"
+    "          FROM TAVRO_MAT.NOTA_SAIDA NS, TAVRO_FIN.RELACIONAMENTO_TITULO_RECEBER R, TAVRO_FIN.TITULO_RECEBER T\n"
+    "         WHERE NS.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL AND R.SEQUENCIAL_NOTA_SAIDA = NS.SEQUENCIAL_NOTA_SAIDA\n"
+    "           AND T.SEQUENCIAL_TITULO_RECEBER = R.SEQUENCIAL_TITULO_RECEBER) LINHA_DIGITAVEL\n"
     "  FROM TAVRO_NFE.NOTA_FISCAL N\n"
     " WHERE N.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM TAVRO.CLAUSULA_IN C WHERE C.CHAVE = 1)\n"
     " ORDER BY N.NUMERO_DOCUMENTO, N.ID_NOTA_FISCAL");
@@ -60,6 +64,11 @@ TQuery* TF_eDoc::selecionarNFe() {
   if (TabSheetNFe->TabVisible()) {
     if (Q_NFe->Active() && !Q_NFe->IsEmpty())
       InsereClausulaIn(1, Variant(Q_NFe->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger()));
+  } else if (TabSheetNFSe->TabVisible()) {
+    if (Q_NFSe->Active() && !Q_NFSe->IsEmpty()) {
+      InsereClausulaIn(1, Variant(Q_NFSe->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger()));
+      InsereClausulaIn(10, Variant(Q_NFSe->FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"))->AsInteger()));
+    }
   } else if (TabSheetOrdemCompra->TabVisible()) {
     marcadas(Q_OrdemCompra);
   } else if (TabSheetRomaneio->TabVisible()) {
@@ -152,8 +161,8 @@ void TF_eDoc::btnEnviaClick(TObject*) {
   } religa{this};
   enviarFacade();
   if (Mostrada(TabSheetRomaneio)) {
-    exibirLog(QStringLiteral("E-mail às transportadoras: ") + kNaoInstalada, clRed);
-    exibirLog(QStringLiteral("Arquivo da expedição por e-mail: ") + kNaoInstalada, clRed);
+    EnviarEmailTransportadora(*selecionarNFe());
+    enviarArquivoExpedicaoEmail(*selecionarNFe());
   }
 }
 
@@ -174,13 +183,11 @@ void TF_eDoc::enviarNFeSelecionadas(TQuery* selecao) {
       capturarPagamentosCartao();
     }
     exibirLog(QString(), clBlack);
-    selecionarNFe();
-    // The follow-ups after a lot arrive with their own units.
-    exibirLog(QStringLiteral("Boletos após a autorização: ") + kNaoInstalada, clRed);
+    gerenciarBoletosNFe(*selecionarNFe());
     reselecionarDocumentos(selecionarNFe());
     if (utilizaSistemaMonitoramento) enviarViagensMonitoramento();
     if (utilizaIntegracaoSafeTrace) enviarRomaneiosSafeTrace();
-    if (monitoramentoAposLote()) exibirLog(QStringLiteral("Monitoramento da viagem: ") + kNaoInstalada, clRed);
+    if (monitoramentoAposLote()) enviarMonitoramentoViagem();
   } catch (const EAbort&) {
     throw;
   } catch (const Exception& e) {
@@ -289,9 +296,28 @@ TRetornoManager TF_eDoc::tratarRetornoContingencia(double id, const QString& cha
 }
 
 void TF_eDoc::consultarDocumentoPorChave(const QString& chave, double id, TRetornoManager& r) {
-  // The CT-e and MDF-e consultations arrive with their own units.
-  if (abaMDFeAtiva() || abaCTeAtiva()) throw Exception(kNaoInstalada);
-  consultarNFe(chave, id, r);
+  if (abaMDFeAtiva()) consultarMDFe(chave, id, r);
+  else if (abaCTeAtiva()) consultarCTePorChave(chave, id, r);
+  else consultarNFe(chave, id, r);
+}
+
+void TF_eDoc::consultarCTePorChave(const QString& chave, double id, TRetornoManager& r) {
+  interpretarRetornoNFe(cliente_->Get(edoc::kPrefixo +
+                                      QStringLiteral("cte/consulta?limite=1&Campos=nprotenvio,chave,cstat,motivo,situacao,"
+                                                     "envemail,emailtomador,dtCancelamento,dtAutorizacao,numero,serie"
+                                                     "&Filtro=chave=") +
+                                      chave),
+                        id, r);
+}
+
+void TF_eDoc::consultarMDFe(const QString& chave, double id, TRetornoManager& r) {
+  setarParametrosEDoc(Null());
+  interpretarRetornoNFe(cliente_->Get(edoc::kPrefixo +
+                                      QStringLiteral("mdfe/consulta?limite=1&Campos=nprotenvio,chave,cstat,motivo,situacao,"
+                                                     "envemail,email,dtCancelamento,dtAutorizacao,nmdf,serie,nprotcanc,"
+                                                     "dtencerramento,nprotenc&Filtro=chave=") +
+                                      chave),
+                        id, r);
 }
 
 void TF_eDoc::setarSituacaoNFCeNaoTransmitida(double idCupom) {

@@ -116,7 +116,7 @@ void TF_eDoc::reenviarEmailFacade() {
     executa([this] { gerenciaReenvioemails(*selecionarNFe()); });
   if (edocbd::Campo(Q_Parametros, "ENVIAR_EMAIL_BOLETO") == QLatin1String("1") &&
       Sim(QStringLiteral("Deseja reenviar o email dos boletos das nota Fiscal eletrônica?")))
-    executa([] { throw Exception(QStringLiteral("Reenvio dos boletos: ") + kNaoInstalada); });
+    executa([this] { gerarBoletosNFe(*selecionarNFe(), 1); });
 }
 
 void TF_eDoc::cancelarFacade() {
@@ -128,6 +128,7 @@ void TF_eDoc::cancelarFacade() {
     RichProgresso->Lines()->Clear();
     habilitaBotoes(false, false);
     gerenciaCancelamento(*selecionarNFe());
+    if (utilizaSistemaMonitoramento) cancelarViagensMonitoramento();
   } catch (const EAbort&) {
     throw;
   } catch (const Exception& e) {

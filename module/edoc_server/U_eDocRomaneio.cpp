@@ -243,11 +243,6 @@ void TF_eDoc::cancelarSupplierPay(double id_nota_fiscal) {
 
 // ------------------------------------------------------------------------------- outside services
 
-// The trip-monitoring and traceability sends arrive with the integrations' unit.
-void TF_eDoc::enviarViagensMonitoramento() { exibirLog(QStringLiteral("Monitoramento de viagens: ") + kNaoInstalada, clRed); }
-
-void TF_eDoc::enviarRomaneiosSafeTrace() { exibirLog(QStringLiteral("Safe Trace: ") + kNaoInstalada, clRed); }
-
 bool TF_eDoc::monitoramentoAposLote() {
   const TQuery* doc = documentoAtual();
   if (!doc) return false;
@@ -289,25 +284,8 @@ void TF_eDoc::gerarNotificacaoArquivoExpedicao(const QString& arquivo, const QSt
   TDatabase* db = TDatabase::Find(QStringLiteral("Data_Base"));
   try {
     if (!db->InTransaction()) db->StartTransaction();
-    const double id = ProximaSequencia(QStringLiteral("TAVRO.SQ_NOTIFICACAO"));
-    edocbd::Executa(
-        QStringLiteral("BEGIN\n"
-                       "  INSERT INTO TAVRO.NOTIFICACAO (ID_NOTIFICACAO, ID_PROCESSO_NOTIFICACAO, DATA_CRIACAO, USUARIO_CRIACAO,\n"
-                       "    TIPO, REMETENTE, DESTINATARIO, ASSUNTO, MENSAGEM, ENVIADO, TABELA, CHAVE, CODIGO_EMPRESA)\n"
-                       "  VALUES (:ID_NOTIFICACAO, :ID_PROCESSO_NOTIFICACAO, SYSDATE, TRIM(USER), :TIPO, :REMETENTE,\n"
-                       "    :DESTINATARIO, :ASSUNTO, :MENSAGEM, 0, :TABELA, :CHAVE, :CODIGO_EMPRESA);\n"
-                       "  COMMIT;\n"
-                       "END;"),
-        {{"ID_NOTIFICACAO", Variant(id)},
-         {"ID_PROCESSO_NOTIFICACAO", Variant(7)},
-         {"TIPO", Variant(QStringLiteral("E"))},
-         {"REMETENTE", texto->FieldByName(QStringLiteral("REMETENTE_DEFAULT"))->Value()},
-         {"DESTINATARIO", Variant(destinatario)},
-         {"ASSUNTO", Variant(assunto)},
-         {"MENSAGEM", Variant(mensagem)},
-         {"TABELA", Variant(QStringLiteral("TAVRO_NFE.NOTA_FISCAL"))},
-         {"CHAVE", Variant(chave)},
-         {"CODIGO_EMPRESA", Variant(codigo_empresa)}});
+    const double id = edocbd::InserirNotificacao(7, texto->FieldByName(QStringLiteral("REMETENTE_DEFAULT"))->Value(),
+                                                 destinatario, assunto, mensagem, chave, codigo_empresa);
     QFile f(arquivo);
     if (!f.open(QIODevice::ReadOnly)) throw Exception(QStringLiteral("Arquivo não encontrado: ") + arquivo);
     const std::unique_ptr<TQuery> anexo = Consulta(QStringLiteral(
@@ -331,3 +309,31 @@ void TF_eDoc::gerarNotificacaoArquivoExpedicao(const QString& arquivo, const QSt
   }
 }
 
+
+namespace edocbd {
+
+double InserirNotificacao(double processo, const Variant& remetente, const QString& destinatario, const QString& assunto,
+                          const QString& mensagem, const QString& chave, double codigo_empresa) {
+  const double id = ProximaSequencia(QStringLiteral("TAVRO.SQ_NOTIFICACAO"));
+  Executa(QStringLiteral(
+              "BEGIN\n"
+              "  INSERT INTO TAVRO.NOTIFICACAO (ID_NOTIFICACAO, ID_PROCESSO_NOTIFICACAO, DATA_CRIACAO, USUARIO_CRIACAO,\n"
+              "    TIPO, REMETENTE, DESTINATARIO, ASSUNTO, MENSAGEM, ENVIADO, TABELA, CHAVE, CODIGO_EMPRESA)\n"
+              "  VALUES (:ID_NOTIFICACAO, :ID_PROCESSO_NOTIFICACAO, SYSDATE, TRIM(USER), :TIPO, :REMETENTE,\n"
+              "    :DESTINATARIO, :ASSUNTO, :MENSAGEM, 0, :TABELA, :CHAVE, :CODIGO_EMPRESA);\n"
+              "  COMMIT;\n"
+              "END;"),
+          {{"ID_NOTIFICACAO", Variant(id)},
+           {"ID_PROCESSO_NOTIFICACAO", Variant(processo)},
+           {"TIPO", Variant(QStringLiteral("E"))},
+           {"REMETENTE", remetente},
+           {"DESTINATARIO", Variant(destinatario)},
+           {"ASSUNTO", Variant(assunto)},
+           {"MENSAGEM", Variant(mensagem)},
+           {"TABELA", Variant(QStringLiteral("TAVRO_NFE.NOTA_FISCAL"))},
+           {"CHAVE", Variant(chave)},
+           {"CODIGO_EMPRESA", Variant(codigo_empresa)}});
+  return id;
+}
+
+}  // namespace edocbd

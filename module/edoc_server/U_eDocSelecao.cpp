@@ -216,3 +216,66 @@ void TF_eDoc::verificarDataFaturamentoRomaneio() {
       validarDataFaturamento(vDataFaturamento, Q_Romaneio->FieldByName(QStringLiteral("DATA_SAIDA_ENTRADA"))->AsString(),
                              vCodigoEmpresa);
 }
+
+// ------------------------------------------------------------------------------- undo invoicing
+
+int TF_eDoc::excluirControleIcmsStRetido(const QString& sequencialNotaSaida) {
+  edocbd::Executa(QStringLiteral("BEGIN DELETE FROM TAVRO_VEN.CONTROLE_ICMSST_RETIDO WHERE SEQUENCIAL_NOTA_SAIDA = "
+                                 ":SEQUENCIAL_NOTA_SAIDA; END;"),
+                  {{"SEQUENCIAL_NOTA_SAIDA", Variant(sequencialNotaSaida.toDouble())}});
+  return 0;
+}
+
+void TF_eDoc::btnDesfazerClick(TObject*) {
+  verificaSelecaoFaturamento(*selecionarNFe());
+  if (MessageDlg(QStringLiteral("Deseja desfazer o faturamento da(s) nota(s) selecionada(s)?"), mtConfirmation, mbYesNo) !=
+      mrYes)
+    return;
+  const int reentregas = Texto(*Q_Romaneio, "QTDE_REENTREGA").toInt();
+  if (reentregas > 0 && reentregas != V_QtdeReentradaSelecionado &&
+      MessageDlg(QStringLiteral("Atenção! Este Romaneio possui pedidos de Reentrega que não foram selecionados. Deseja "
+                                "continuar?"),
+                 mtConfirmation, mbYesNo) != mrYes)
+    return;
+  habilitaBotoes(false, false);
+  TQuery& doc = *documentoAtual();
+  TDatabase* db = TDatabase::Find(QStringLiteral("Data_Base"));
+  // The retained ICMS-ST control of each row's own outgoing invoice (the first row's alone would
+  // leave the other invoices' units used up).
+  TQuery controle;
+  controle.SetDatabaseName(QStringLiteral("Data_Base"));
+  controle.SQL().SetText(QStringLiteral("SELECT C.ID_CONTROLE_ICMSST_RETIDO FROM TAVRO_VEN.CONTROLE_ICMSST_RETIDO C\n"
+                                        " WHERE C.SEQUENCIAL_NOTA_SAIDA = :SEQUENCIAL_NOTA_SAIDA"));
+  for (doc.First(); !doc.Eof(); doc.Next()) {
+    if (Texto(doc, "SEL") != QLatin1String("1")) continue;
+    try {
+      if (!db->InTransaction()) db->StartTransaction();
+      enviarReclassificacaoWebhook(Texto(doc, "SEQUENCIAL_ROMANEIO"), QStringLiteral("D"));
+      edocbd::Executa(QStringLiteral("BEGIN TAVRO_VEN.PKG_NOTA_SAIDA.DESFAZER_FATURAMENTO(:SEQ_ROMANEIO, "
+                                     ":SEQUENCIAL_PEDIDO); END;"),
+                      {{"SEQ_ROMANEIO", doc.FieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO"))->Value()},
+                       {"SEQUENCIAL_PEDIDO", doc.FieldByName(QStringLiteral("SEQUENCIAL_PEDIDO"))->Value()}});
+      const QString notaSaida = Texto(doc, "SEQUENCIAL_NOTA_SAIDA");
+      controle.Close();
+      controle.ParamByName(QStringLiteral("SEQUENCIAL_NOTA_SAIDA")).SetValue(Variant(notaSaida.toDouble()));
+      controle.Open();
+      if (Texto(doc, "REENTREGA") == QStringLiteral("Não") && !controle.IsEmpty()) {
+        restaurarIcmsStRetido(notaSaida);
+        excluirControleIcmsStRetido(notaSaida);
+      }
+      if (db->InTransaction()) db->Commit();
+    } catch (const EAbort&) {
+      if (db->InTransaction()) db->Rollback();
+      habilitaBotoes(true, true);
+      throw;
+    } catch (const Exception&) {
+      if (db->InTransaction()) db->Rollback();
+      habilitaBotoes(true, true);
+      reselecionarDocumentos(&doc);
+      throw;
+    }
+  }
+  MessageDlg(QStringLiteral("Processamento Concluído!"), mtInformation, mbOK);
+  reselecionarDocumentos(&doc);
+  habilitaBotoes(true, false);
+}

@@ -16,3 +16,73 @@ public:
 };
 using TCriaCheckoutCartao = std::function<std::unique_ptr<ICheckoutCartao>()>;
 void RegistrarCheckoutCartao(TCriaCheckoutCartao cria);
+
+class TComponent;
+class TDataSet;
+class TF_eDoc;
+
+// The bank-slip form as the slips after authorisation use it (`TF_eDocImpressaoBoleto`):
+// created for one run, configured, asked to generate, then released.
+class IGeracaoBoletos {
+public:
+  virtual ~IGeracaoBoletos() = default;
+  virtual void Configurar(double Empresa, int EnviaBoletoApenasSeNaoExistir, int NotaDevolucao) = 0;
+  // Operacao: 0 send, 1 re-send, 2 view (the form's TOperacaoBoleto).
+  virtual bool GerenciarGeracaoBoleto(int Operacao, bool Enviar, bool SomenteLinhaDigitavel, bool SomenteGerado) = 0;
+  // The duplicates of the invoices of key 8 in the form's own layout, previewed; false when
+  // there is none.
+  virtual bool VisualizarDuplicatas() = 0;
+  // The stored slip of a title, viewed or printed.
+  virtual bool ImprimeBoletoGerado(double SequencialTitulo, bool Visualizar) = 0;
+};
+using TCriaGeracaoBoletos = std::function<std::unique_ptr<IGeracaoBoletos>()>;
+// Without a registration the slip form of the bank-slip unit is used.
+void RegistrarGeracaoBoletos(TCriaGeracaoBoletos cria);
+
+// The layout-file sender of the expedition: builds one NF-e's file in the customer's layout and
+// queues it to the customer's addresses; sets the manager's FcontrolaExibicaoMSGExpedicao.
+class IArquivoLayoutExpedicao {
+public:
+  virtual ~IArquivoLayoutExpedicao() = default;
+  virtual void enviarArquivoLayoutExpedicao(TF_eDoc& manager, TDataSet& campos, const QString& numero_documento,
+                                            double codigo_empresa, const QString& nome_dest, double id_layout,
+                                            double id_nota_fiscal, double id_entidade_dest) = 0;
+};
+using TCriaArquivoLayoutExpedicao = std::function<std::unique_ptr<IArquivoLayoutExpedicao>()>;
+void RegistrarArquivoLayoutExpedicao(TCriaArquivoLayoutExpedicao cria);
+
+// The trip-monitoring and traceability services of the integrations. None raises: a failure
+// comes back in the message.
+class IMonitoramentoViagens {
+public:
+  virtual ~IMonitoramentoViagens() = default;
+  // The trip-monitoring form on one load (FormShow, then its send): true when the trip was
+  // invoiced; `retorno` gets the text of its memo.
+  virtual bool EnviarViagemFormulario(TComponent* dono, int codigo_empresa, double romaneio, QString& retorno) = 0;
+  // The trip of a romaneio: the message, the protocol (-1 when none came back).
+  virtual QString EnviarViagemMonitoramento(int codigo_empresa, double romaneio, bool manterXml, int& protocolo) = 0;
+  // Cancels a sent trip: the message, the result (-1 when the service did not answer).
+  virtual QString CancelarViagemMonitoramento(int codigo_empresa, double romaneio, double protocolo, bool manterXml,
+                                              int& resultado) = 0;
+  // The traceability XML of the romaneio's orders; gives back the XML sent.
+  virtual QString EnviarRomaneioSafeTrace(int codigo_empresa, double romaneio, bool manterXml) = 0;
+};
+using TCriaMonitoramentoViagens = std::function<std::unique_ptr<IMonitoramentoViagens>()>;
+void RegistrarMonitoramentoViagens(TCriaMonitoramentoViagens cria);
+
+class TQuery;
+class TRichEdit;
+
+// The client of the slip-registration service. Both write their own outcome; neither raises
+// for a title the service refuses.
+class IRegistroBoletos {
+public:
+  virtual ~IRegistroBoletos() = default;
+  // Registers each title of `titulos` (with its slip data), storing its integration id and
+  // remittance kind; each title's outcome in green or red in `log`.
+  virtual void IncluiBoletosPlugBoleto(TComponent* form, TQuery& titulos, TQuery& observacoes, TRichEdit& log) = 0;
+  // Asks the state and slip PDF of each title and stores the PDF with the origin and tag.
+  virtual void ConsultaBoletosPlugBoleto(TComponent* form, TDataSet& titulos, const QString& origem, const QString& tag) = 0;
+};
+using TCriaRegistroBoletos = std::function<std::unique_ptr<IRegistroBoletos>()>;
+void RegistrarRegistroBoletos(TCriaRegistroBoletos cria);

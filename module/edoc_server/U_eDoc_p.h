@@ -49,17 +49,30 @@ inline const QString kParametrosVendas = QStringLiteral(
     " WHERE E.CODIGO_EMPRESA = P.CODIGO_EMPRESA\n"
     "   AND P.CODIGO_EMPRESA = :CODIGO_EMPRESA");
 
-// The NF-e of a grid page; the ones that can still be sent come selected.
+// The NF-e of a grid page; the ones that can still be sent come selected. %3: more columns.
 inline const QString kDocumentosGrade = QStringLiteral(
     "SELECT CASE WHEN N.SITUACAO IN ('P', 'D') THEN 1 ELSE 0 END SEL, N.ID_NOTA_FISCAL, N.NUMERO_DOCUMENTO,\n"
     "       N.SERIE, N.CHAVE_ACESSO, N.ID_ENTIDADE_DEST, N.NOME_DEST, N.DATA_EMISSAO, N.DATA_SAIDA_ENTRADA,\n"
     "       N.VALOR_TOTAL, N.SITUACAO, SUBSTR(TAVRO_NFE.DESCRICAO_SITUACAO(N.SITUACAO), 1, 100) SITUACAO_NOTA,\n"
     "       N.FORMA_EMISSAO, N.CODIGO_EMPRESA, N.SEQUENCIAL_ROMANEIO, N.ID_ORDEM_COMPRA_GADO,\n"
     "       (SELECT MAX(P.NUMERO_PEDIDO) FROM TAVRO_MAT.NOTA_SAIDA NS, TAVRO_VEN.PEDIDO P\n"
-    "         WHERE NS.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL AND P.SEQUENCIAL_PEDIDO = NS.SEQUENCIAL_PEDIDO) NUMERO_PEDIDO\n"
+    "         WHERE NS.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL AND P.SEQUENCIAL_PEDIDO = NS.SEQUENCIAL_PEDIDO) NUMERO_PEDIDO%3\n"
     "  FROM TAVRO_NFE.NOTA_FISCAL N\n"
     " WHERE %1\n"
     " ORDER BY %2");
+
+// What the romaneio page reads beside: the order and outgoing invoice, the re-delivery and the
+// romaneio's count of re-deliveries, the weight.
+inline const QString kColunasRomaneio = QStringLiteral(
+    ",\n"
+    "       (SELECT MAX(NS.SEQUENCIAL_PEDIDO) FROM TAVRO_MAT.NOTA_SAIDA NS WHERE NS.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL)\n"
+    "         SEQUENCIAL_PEDIDO,\n"
+    "       (SELECT MAX(NS.SEQUENCIAL_NOTA_SAIDA) FROM TAVRO_MAT.NOTA_SAIDA NS WHERE NS.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL)\n"
+    "         SEQUENCIAL_NOTA_SAIDA,\n"
+    "       DECODE(N.REENTREGA, 1, 'Sim', 'Não') REENTREGA,\n"
+    "       (SELECT COUNT(*) FROM TAVRO_NFE.NOTA_FISCAL R\n"
+    "         WHERE R.SEQUENCIAL_ROMANEIO = N.SEQUENCIAL_ROMANEIO AND R.REENTREGA = 1) QTDE_REENTREGA,\n"
+    "       N.PESO_BRUTO");
 
 }  // namespace edocsql
 
@@ -71,6 +84,10 @@ Variant Valor(const QString& sql, Parametros params);
 void Executa(const QString& sql, Parametros params);
 // Executa whose failure names the step (`erro`) before the database's own text.
 void Escreve(const QString& erro, const QString& sql, Parametros params);
+// Queues one e-mail (kind "E", waiting to be sent) about an NF-e in TAVRO.NOTIFICACAO, committed by
+// its own block; gives the notification's id.
+double InserirNotificacao(double processo, const Variant& remetente, const QString& destinatario, const QString& assunto,
+                          const QString& mensagem, const QString& chave, double codigo_empresa);
 // A column of the current row as text; empty when the query is closed or empty.
 QString Campo(const TDataSet* q, const char* nome);
 bool Vazia(const TQuery* q);

@@ -174,6 +174,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::incomingInvoices(c);
     demo::notifications(c);
     demo::documentServer(c);
+    demo::documentServerFollowUps(c);
     demo::otherInvoices(c);
     demo::invoiceTabs(c);
     demo::edocComponents(c);

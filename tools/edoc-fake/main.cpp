@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
                        {"AMBIENTE=2|Homologação\r\nMODOATUAL=" + modo +
                         "\r\nSCAN=0000|Inativo\r\nNORMAL=0107|Serviço em operação\r\n[Estatística]\r\n"});
   }
-  servidor.Responder("GET", "/ManagerAPIWeb/nfe/consulta", {"Nenhum registro encontrado"});
+  for (const char* tipo : {"nfe", "cte", "mdfe"})
+    servidor.Responder("GET", std::string("/ManagerAPIWeb/") + tipo + "/consulta", {"Nenhum registro encontrado"});
   // A lot is taken and left in processing: "Resolve" settles it by the consultation above.
   for (const char* acao : {"envia", "descarta", "resolve"})
     servidor.Responder("POST", std::string("/ManagerAPIWeb/nfe/") + acao, {"OK"});

@@ -176,7 +176,8 @@ TEST_F(SelecaoEdocTest, FacadesTakeTheBranchOfThePageShown) {
     f.PageControl1->SetActivePage(f.TabSheetOrdemCompra);
   });
   // E-mail and cancellation of authorised NF-e reach their loops, which are not installed yet;
-  // the slips' e-mail is offered even when the NF-e's is declined.
+  // the slips' e-mail is offered even when the NF-e's is declined (an NF-e without an outgoing
+  // invoice has no slip: nothing is logged).
   Estado(0, "A");
   Exec("update tavro_fin.parametros set enviar_email_boleto = 1 where codigo_empresa = 1");
   Ordem([&](TF_eDoc& f) {
@@ -184,7 +185,7 @@ TEST_F(SelecaoEdocTest, FacadesTakeTheBranchOfThePageShown) {
     ui.expectBox("Deseja reenviar o email da nota Fiscal eletrônica?", mrNo);
     ui.expectBox("Deseja reenviar o email dos boletos das nota Fiscal eletrônica?", mrYes);
     f.btnReenvia->Click();
-    EXPECT_EQ(Log(f), QStringList({"Reenvio dos boletos: Função ainda não instalada."}));
+    EXPECT_EQ(Log(f), QStringList());
     Marcar(f, {0});
     ui.expectBox("Deseja realmente Cancelar esta(s) NFe(s)?", mrYes);
     f.btnCancela->Click();

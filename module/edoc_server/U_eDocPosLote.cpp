@@ -1,0 +1,690 @@
+// What follows an NF-e lot of the document-server manager: the bank slips of the authorised
+// NF-e, the customers' expedition files by e-mail and the trip monitoring of the loads, with
+// the romaneio sends to the trip-monitoring and traceability services.
+#include "module/edoc_server/U_eDoc.h"
+#include "module/edoc_server/U_eDocServicos.h"
+
+#include "module/bank_slips/emissao/U_EdocImpressaoBoleto.h"
+#include "module/edoc_server/U_eDoc_p.h"
+#include "module/framework/U_Preview.h"
+#include "module/framework/U_TAVRO.h"
+#include "platform/data/DBTables.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Variant.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+const QString kNaoInstalada = QStringLiteral("Função ainda não instalada.");
+
+template <class T>
+std::function<std::unique_ptr<T>()>& Fabrica() {
+  static std::function<std::unique_ptr<T>()> cria;
+  return cria;
+}
+
+std::unique_ptr<TQuery> Consulta(const QString& sql) {
+  auto q = std::make_unique<TQuery>();
+  q->SetDatabaseName(QStringLiteral("Data_Base"));
+  q->SQL().SetText(sql);
+  return q;
+}
+
+QString Texto(const TDataSet& q, const char* campo) {
+  const TField* f = q.FindField(QString::fromLatin1(campo));
+  return f ? f->AsString() : QString();
+}
+
+// The slip form of the bank-slip unit, created for one run.
+class GeracaoPeloFormulario : public IGeracaoBoletos {
+public:
+  GeracaoPeloFormulario() : form_(std::make_unique<TF_eDocImpressaoBoleto>()) { F_eDocImpressaoBoleto = form_.get(); }
+  ~GeracaoPeloFormulario() override {
+    FechaQueries({form_->Q_Impressao_Boleto_Laser.get(), form_->Q_Impressao_Boleto_Avulsa_Laser.get(),
+                  form_->Q_Parametros.get(), form_->Q_ParametrosFinanceiro.get(), form_->Q_DadosCedente.get(),
+                  form_->Q_Observacao_Banco.get(), form_->Q_AgenciaBoleto.get(), form_->Q_ParametrosCobranca.get(),
+                  form_->Q_Duplicata.get()});
+  }
+  void Configurar(double Empresa, int EnviaBoletoApenasSeNaoExistir, int NotaDevolucao) override {
+    form_->Empresa = Empresa;
+    form_->SetEnviaBoletoApenasSeNaoExistir(EnviaBoletoApenasSeNaoExistir);
+    form_->NotaDevolucao = NotaDevolucao;
+  }
+  bool GerenciarGeracaoBoleto(int Operacao, bool Enviar, bool SomenteLinhaDigitavel, bool SomenteGerado) override {
+    return form_->GerenciarGeracaoBoleto(static_cast<TOperacaoBoleto>(Operacao), Enviar, SomenteLinhaDigitavel,
+                                         SomenteGerado);
+  }
+
+  bool ImprimeBoletoGerado(double SequencialTitulo, bool Visualizar) override {
+    return form_->ImprimeBoletoGerado(SequencialTitulo, Visualizar);
+  }
+  bool VisualizarDuplicatas() override {
+    form_->Q_Duplicata->Close();
+    form_->Q_Duplicata->Open();
+    if (form_->Q_Duplicata->IsEmpty()) return false;
+    TF_Preview preview;
+    preview.Execute(*form_->ppRpDuplicata);
+    return true;
+  }
+
+private:
+  std::unique_ptr<TF_eDocImpressaoBoleto> form_;
+};
+
+// The financial side of the NF-e of key 7, newest outgoing invoice first; DUPLICATA 'S' when the
+// charge kind of the order, else of the invoice, is a card one ('CA').
+const QString kDocumentosFinanceiros = QStringLiteral(
+    "SELECT N.CODIGO_EMPRESA, N.SEQUENCIAL_ROMANEIO, NS.SEQUENCIAL_NOTA_SAIDA, N.ORIGEM, N.ID_NOTA_FISCAL,\n"
+    "       CASE WHEN NVL2(P.ID_ESPECIE_COBRANCA, EP.TIPO, EN.TIPO) = 'CA' THEN 'S' ELSE 'N' END DUPLICATA\n"
+    "  FROM TAVRO_NFE.NOTA_FISCAL N, TAVRO_MAT.NOTA_SAIDA NS, TAVRO_VEN.PEDIDO P, TAVRO_FIN.ESPECIE_COBRANCA EP,\n"
+    "       TAVRO_FIN.ESPECIE_COBRANCA EN\n"
+    " WHERE N.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM TAVRO.CLAUSULA_IN C WHERE C.CHAVE = 7)\n"
+    "   AND NS.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL\n"
+    "   AND P.SEQUENCIAL_PEDIDO (+) = NS.SEQUENCIAL_PEDIDO\n"
+    "   AND EP.ID_ESPECIE_COBRANCA (+) = P.ID_ESPECIE_COBRANCA\n"
+    "   AND EN.ID_ESPECIE_COBRANCA (+) = NS.ID_ESPECIE_COBRANCA\n"
+    " ORDER BY NS.SEQUENCIAL_NOTA_SAIDA DESC");
+
+// The receivable titles of the outgoing invoices of the NF-e of key 7 by charge kind, account
+// (the corresponding one, else the title's, else the bank's default) and supplier code.
+const QString kTitulosHomologacao = QStringLiteral(
+    "SELECT T.*, (SELECT CC.NUMERO_CONTA || '-' || CC.DIGITO_CONTA FROM TAVRO_FIN.CONTA_CORRENTE CC\n"
+    "              WHERE CC.SEQUENCIAL_CONTA_CORRENTE = T.SEQUENCIAL_CONTA_CORRENTE) CONTA\n"
+    "  FROM (SELECT DISTINCT TR.ID_ESPECIE_COBRANCA, TR.SUPPLIER_CODIGO_AUTORIZACAO,\n"
+    "               NVL(TR.SEQ_CONTA_CORRESPONDENTE, NVL(TR.SEQUENCIAL_CONTA_CORRENTE,\n"
+    "                   (SELECT B.SEQ_CONTA_CORRENTE_DEFAULT FROM TAVRO_FIN.BANCO B WHERE B.CODIGO_BANCO = TR.CODIGO_BANCO)))\n"
+    "                 SEQUENCIAL_CONTA_CORRENTE\n"
+    "          FROM TAVRO_FIN.TITULO_RECEBER TR, TAVRO_FIN.RELACIONAMENTO_TITULO_RECEBER R, TAVRO_MAT.NOTA_SAIDA NS\n"
+    "         WHERE NS.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM TAVRO.CLAUSULA_IN C WHERE C.CHAVE = 7)\n"
+    "           AND R.SEQUENCIAL_NOTA_SAIDA = NS.SEQUENCIAL_NOTA_SAIDA\n"
+    "           AND TR.SEQUENCIAL_TITULO_RECEBER = R.SEQUENCIAL_TITULO_RECEBER) T\n"
+    " ORDER BY T.ID_ESPECIE_COBRANCA, T.SEQUENCIAL_CONTA_CORRENTE");
+
+// The remittance kind of the default account of the first open slip title (charging "CO") of
+// the selected NF-e: "PG" when the account is bound to the slip-registration service.
+const QString kTipoRemessa = QStringLiteral(
+    "SELECT NVL(DECODE(CC.ID_CONTA_PLUGBOLETO, NULL, CC.TIPO_REMESSA, 'PG'), 'SM')\n"
+    "  FROM (SELECT B.SEQ_CONTA_CORRENTE_DEFAULT\n"
+    "          FROM TAVRO_FIN.TITULO_RECEBER T, TAVRO_FIN.RELACIONAMENTO_TITULO_RECEBER R, TAVRO_MAT.NOTA_SAIDA NS,\n"
+    "               TAVRO_FIN.BANCO B, TAVRO_FIN.ESPECIE_COBRANCA E\n"
+    "         WHERE NS.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM TAVRO.CLAUSULA_IN C WHERE C.CHAVE = 1)\n"
+    "           AND R.SEQUENCIAL_NOTA_SAIDA = NS.SEQUENCIAL_NOTA_SAIDA\n"
+    "           AND T.SEQUENCIAL_TITULO_RECEBER = R.SEQUENCIAL_TITULO_RECEBER\n"
+    "           AND T.DATA_BAIXA IS NULL\n"
+    "           AND E.ID_ESPECIE_COBRANCA = T.ID_ESPECIE_COBRANCA\n"
+    "           AND E.TIPO = 'CO'\n"
+    "           AND B.CODIGO_BANCO = T.CODIGO_BANCO\n"
+    "         ORDER BY NS.NOTA_SAIDA, T.SEQUENCIAL_TITULO_RECEBER) D, TAVRO_FIN.CONTA_CORRENTE CC\n"
+    " WHERE CC.SEQUENCIAL_CONTA_CORRENTE = D.SEQ_CONTA_CORRENTE_DEFAULT\n"
+    "   AND ROWNUM = 1");
+
+// The loads of the romaneios `%1` names, each once: the carrier's monitoring flag, the load
+// (the master of a transfer load), its invoices pending ("G" or none) and approved ("I").
+const QString kRomaneiosMonitoramento = QStringLiteral(
+    "SELECT X.*, (SELECT COUNT(*) FROM TAVRO_VEN.ROMANEIO T WHERE T.SEQUENCIAL_ROMANEIO_MESTRE = X.SEQUENCIAL_ROMANEIO)\n"
+    "         POSSUI_ROMANEIO_TRANSBORDO,\n"
+    "       (SELECT COUNT(*) FROM TAVRO_NFE.NOTA_FISCAL N, TAVRO_MAT.NOTA_SAIDA NS\n"
+    "         WHERE N.SEQUENCIAL_ROMANEIO = X.SEQUENCIAL_ROMANEIO AND NS.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL\n"
+    "           AND NVL(NS.SITUACAO, 'G') = 'G') POSSUI_NOTA_PENDENTES,\n"
+    "       (SELECT COUNT(*) FROM TAVRO_NFE.NOTA_FISCAL N, TAVRO_MAT.NOTA_SAIDA NS\n"
+    "         WHERE N.SEQUENCIAL_ROMANEIO = X.SEQUENCIAL_ROMANEIO AND NS.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL\n"
+    "           AND NS.SITUACAO = 'I') POSSUI_NOTA_APROVADAS\n"
+    "  FROM (SELECT DISTINCT R.CODIGO_EMPRESA, NVL(TR.UTILIZA_SISTEMA_MONITORAMENTO, 0) UTILIZA_SISTEMA_MONITORAMENTO,\n"
+    "               DECODE(NVL(R.TRANSBORDO, 0), 1, NVL(R.SEQUENCIAL_ROMANEIO_MESTRE, R.SEQUENCIAL_ROMANEIO),\n"
+    "                      R.SEQUENCIAL_ROMANEIO) SEQUENCIAL_ROMANEIO,\n"
+    "               NVL(M.STATUS_MONITORAMENTO, 'P') STATUS_MONITORAMENTO, M.PROTOCOLO_ENVIO_MONI\n"
+    "          FROM TAVRO_VEN.ROMANEIO R, TAVRO_VEN.ROMANEIO M, TAVRO_VEN.TRANSPORTADORA TR\n"
+    "         WHERE %1\n"
+    "           AND M.SEQUENCIAL_ROMANEIO = DECODE(NVL(R.TRANSBORDO, 0), 1, NVL(R.SEQUENCIAL_ROMANEIO_MESTRE,\n"
+    "                                              R.SEQUENCIAL_ROMANEIO), R.SEQUENCIAL_ROMANEIO)\n"
+    "           AND TR.SEQUENCIAL_TRANSPORTADORA (+) = M.SEQUENCIAL_TRANSPORTADORA) X\n"
+    " ORDER BY X.SEQUENCIAL_ROMANEIO");
+
+// Loads of key 14 of companies that monitor their trips with a layout "T" or "A".
+const QString kFiltroLotes = QStringLiteral(
+    "R.SEQUENCIAL_ROMANEIO IN (SELECT C.NUMERO FROM TAVRO.CLAUSULA_IN C WHERE C.CHAVE = 14)\n"
+    "           AND EXISTS (SELECT 1 FROM TAVRO_VEN.PARAMETROS P WHERE P.CODIGO_EMPRESA = R.CODIGO_EMPRESA\n"
+    "                          AND NVL(P.UTILIZA_MONITORAMENTO_VIAGEM, 0) = 1 AND P.LAYOUT_INTEGRACAO IN ('T', 'A'))");
+
+// Romaneios of the selected NF-e (key 1).
+const QString kFiltroSelecao = QStringLiteral(
+    "R.SEQUENCIAL_ROMANEIO IN (SELECT N.SEQUENCIAL_ROMANEIO FROM TAVRO_NFE.NOTA_FISCAL N\n"
+    "                                     WHERE N.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM TAVRO.CLAUSULA_IN C WHERE C.CHAVE = 1))");
+
+// The romaneios of the selected outgoing invoices approved ("I") whose customer has traceability on.
+const QString kRomaneiosSafeTrace = QStringLiteral(
+    "SELECT DISTINCT N.CODIGO_EMPRESA, N.SEQUENCIAL_ROMANEIO\n"
+    "  FROM TAVRO_NFE.NOTA_FISCAL N, TAVRO_MAT.NOTA_SAIDA NS, TAVRO_FIN.CLIENTE CL\n"
+    " WHERE N.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM TAVRO.CLAUSULA_IN C WHERE C.CHAVE = 1)\n"
+    "   AND N.SEQUENCIAL_ROMANEIO IS NOT NULL\n"
+    "   AND NS.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL\n"
+    "   AND NS.SITUACAO = 'I'\n"
+    "   AND CL.CODIGO_CLIENTE = NS.CODIGO_CLIENTE\n"
+    "   AND NVL(CL.ATIVO_SAFE_TRACE, 0) = 1\n"
+    " ORDER BY N.SEQUENCIAL_ROMANEIO");
+
+// The customer's expedition-file settings with its layout's state.
+const QString kPreferenciasExpedicao = QStringLiteral(
+    "SELECT NVL(CL.ENVIAR_ARQUIVO_EXPEDICAO_EMAIL, 0) ENVIAR_ARQUIVO_EXPEDICAO_EMAIL, CL.ID_LAYOUT_ARQUIVO_EXP_REC,\n"
+    "       L.ATIVO, L.EXPEDICAO\n"
+    "  FROM TAVRO_VEN.ENTIDADE E, TAVRO_FIN.CLIENTE CL, TAVRO_VEN.LAYOUT_ARQUIVO_EXP_REC L\n"
+    " WHERE E.ID_ENTIDADE = :ID_ENTIDADE_DEST\n"
+    "   AND CL.ID_ENTIDADE = E.ID_ENTIDADE\n"
+    "   AND L.ID_LAYOUT_ARQUIVO_EXP_REC (+) = CL.ID_LAYOUT_ARQUIVO_EXP_REC");
+
+const QString kLayoutArquivoCampos = QStringLiteral(
+    "SELECT C.CAMPO, C.DESCRICAO, C.FORMATO\n"
+    "  FROM TAVRO_VEN.LAYOUT_ARQUIVO_EXP_REC_CAMPO C\n"
+    " WHERE C.ID_LAYOUT_ARQUIVO_EXP_REC = :ID_LAYOUT\n"
+    " ORDER BY C.ORDEM");
+
+}  // namespace
+
+namespace {
+bool RegistroDeBoletos(const QString& tipo) {
+  return tipo == QLatin1String("PM") || tipo == QLatin1String("PA") || tipo == QLatin1String("PG");
+}
+}  // namespace
+
+void RegistrarGeracaoBoletos(TCriaGeracaoBoletos cria) { Fabrica<IGeracaoBoletos>() = std::move(cria); }
+void RegistrarArquivoLayoutExpedicao(TCriaArquivoLayoutExpedicao cria) {
+  Fabrica<IArquivoLayoutExpedicao>() = std::move(cria);
+}
+void RegistrarMonitoramentoViagens(TCriaMonitoramentoViagens cria) { Fabrica<IMonitoramentoViagens>() = std::move(cria); }
+
+// ------------------------------------------------------------------------------- bank slips
+
+QString TF_eDoc::obterTipoRemessa() {
+  const Variant tipo = edocbd::Valor(kTipoRemessa, {});
+  return VarIsNull(tipo) ? QStringLiteral("SM") : tipo.AsString();
+}
+
+bool TF_eDoc::devolucaoEntradaBoleto(double codigo_empresa) {
+  return edocbd::Valor(QStringLiteral("SELECT NVL(P.DEVOLUCAO_ENTRADA_BOLETO, 0) FROM TAVRO_MAT.PARAMETRO_MATERIAIS P\n"
+                                      " WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA"),
+                       {{"CODIGO_EMPRESA", Variant(codigo_empresa)}})
+             .AsInteger() == 1;
+}
+
+void TF_eDoc::gerenciarBoletosNFe(TQuery& query) {
+  try {
+    query.Close();
+    query.Open();
+    const QString tipo = obterTipoRemessa();
+    if (tipo == QLatin1String("SM")) {
+      query.First();
+      gerarBoletosNFe(query, Texto(query, "LINHA_DIGITAVEL").trimmed().isEmpty() ? opEnviar : opReenviar);
+    } else if (RegistroDeBoletos(tipo)) {
+      incluirBoletosPlugBoleto();
+    }
+  } catch (const EAbort&) {
+    throw;
+  } catch (const Exception& e) {
+    exibirLog(e.Message(), clRed);
+  }
+}
+
+namespace {
+
+// Key 7: the NF-e of the query (with `situacao` A only when asked), returns only where the
+// company gives slips on returns.
+void ListarNotasBoletos(TQuery& query, bool somenteAutorizadas) {
+  LimpaClausulaIn(7);
+  for (query.First(); !query.Eof(); query.Next()) {
+    if (somenteAutorizadas && !Texto(query, "SITUACAO").startsWith(u'A')) continue;
+    if (Texto(query, "ORIGEM") == QLatin1String("DE") &&
+        !TF_eDoc::devolucaoEntradaBoleto(query.FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsFloat()))
+      continue;
+    InsereClausulaIn(7, Variant(query.FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger()));
+  }
+}
+
+std::unique_ptr<IGeracaoBoletos> NovaGeracaoBoletos() {
+  return Fabrica<IGeracaoBoletos>() ? Fabrica<IGeracaoBoletos>()() : std::make_unique<GeracaoPeloFormulario>();
+}
+
+}  // namespace
+
+void TF_eDoc::gerarBoletosNFe(TQuery& query, int operacao) {
+  struct Limpa {
+    ~Limpa() {
+      LimpaClausulaIn(7);
+      LimpaClausulaIn(9);
+    }
+  } limpa;
+  try {
+    ListarNotasBoletos(query, true);
+    const std::unique_ptr<TQuery> financeiros = Consulta(kDocumentosFinanceiros);
+    financeiros->Open();
+    LimpaClausulaIn(9);
+    bool existeNota = false;
+    for (financeiros->First(); !financeiros->Eof(); financeiros->Next()) {
+      if (Texto(*financeiros, "DUPLICATA") == QLatin1String("S")) continue;
+      InsereClausulaIn(9, Variant(financeiros->FieldByName(QStringLiteral("SEQUENCIAL_NOTA_SAIDA"))->AsInteger()));
+      existeNota = true;
+    }
+    if (obterTipoRemessa() != QLatin1String("SM") || !existeNota) return;
+    financeiros->First();
+    const std::unique_ptr<IGeracaoBoletos> boletos = NovaGeracaoBoletos();
+    int devolucao = 0;
+    if (!query.IsEmpty() && Texto(query, "ORIGEM") == QLatin1String("DE") &&
+        devolucaoEntradaBoleto(query.FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsFloat())) {
+      devolucao = 1;
+      operacao = opVisualizar;
+    }
+    boletos->Configurar(financeiros->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsFloat(), 1, devolucao);
+    exibirLog(QString(), clBlack);
+    if (verificarHomologacaoBoletos()) {
+      exibirLog(QStringLiteral("Iniciando geração e envio dos Boletos..."), clBlack);
+      if (boletos->GerenciarGeracaoBoleto(operacao, true, false, false))
+        exibirLog(QStringLiteral("Geração dos Boletos Concluída..."), clGreen);
+      else
+        exibirLog(QStringLiteral("Falha no Envio dos Boletos!"), clRed);
+    }
+  } catch (const EAbort&) {
+    throw;
+  } catch (const Exception& e) {
+    exibirLog(e.Message(), clRed);
+  }
+}
+
+void TF_eDoc::abrirBoletoRegistrado(double sequencial_titulo_receber) {
+  NovaGeracaoBoletos()->ImprimeBoletoGerado(sequencial_titulo_receber, true);
+}
+
+bool TF_eDoc::verificarHomologacaoBoletos() {
+  const std::unique_ptr<TQuery> titulos = Consulta(kTitulosHomologacao);
+  titulos->Open();
+  if (titulos->IsEmpty()) return false;
+  for (titulos->First(); !titulos->Eof(); titulos->Next()) {
+    if (!Texto(*titulos, "SUPPLIER_CODIGO_AUTORIZACAO").isEmpty()) continue;
+    if (!BoletoHomologado(Texto(*titulos, "CONTA"), true,
+                          titulos->FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE"))->AsFloat(),
+                          titulos->FieldByName(QStringLiteral("ID_ESPECIE_COBRANCA"))->AsFloat()))
+      return false;
+  }
+  return true;
+}
+
+bool TF_eDoc::semTitulosEmAberto() {
+  return edocbd::Valor(QStringLiteral("SELECT COUNT(*) FROM TAVRO_FIN.TITULO_RECEBER T, TAVRO_FIN.RELACIONAMENTO_TITULO_RECEBER R\n"
+                                      " WHERE R.SEQUENCIAL_NOTA_SAIDA IN (SELECT C.NUMERO FROM TAVRO.CLAUSULA_IN C WHERE C.CHAVE = 9)\n"
+                                      "   AND T.SEQUENCIAL_TITULO_RECEBER = R.SEQUENCIAL_TITULO_RECEBER\n"
+                                      "   AND T.DATA_BAIXA IS NULL"),
+                       {})
+             .AsInteger() == 0;
+}
+
+void TF_eDoc::btnDocumentosClick(TObject*) {
+  TQuery& selecao = *selecionarNFe();
+  const QString tipo = obterTipoRemessa();
+  if (RegistroDeBoletos(tipo)) {
+    incluirBoletosPlugBoleto();
+    return;
+  }
+  if (tipo != QLatin1String("SM")) return;
+  habilitaBotoes(false, false);
+  struct Fim {
+    TF_eDoc* f;
+    ~Fim() {
+      LimpaClausulaIn(7);
+      LimpaClausulaIn(8);
+      LimpaClausulaIn(9);
+      f->habilitaBotoes(true, false);
+    }
+  } fim{this};
+  // The companion documents of CT-e, trips and MDF-e come with those pages.
+  if (abaCTeAtiva() || abaMDFeAtiva()) throw Exception(kNaoInstalada);
+  ListarNotasBoletos(selecao, false);
+  const std::unique_ptr<TQuery> financeiros = Consulta(kDocumentosFinanceiros);
+  financeiros->Open();
+  LimpaClausulaIn(8);
+  LimpaClausulaIn(9);
+  bool duplicatas = false, boletosAVer = false;
+  for (financeiros->First(); !financeiros->Eof(); financeiros->Next()) {
+    const bool duplicata = Texto(*financeiros, "DUPLICATA") == QLatin1String("S");
+    InsereClausulaIn(duplicata ? 8 : 9, Variant(financeiros->FieldByName(QStringLiteral("SEQUENCIAL_NOTA_SAIDA"))->AsInteger()));
+    (duplicata ? duplicatas : boletosAVer) = true;
+  }
+  const std::unique_ptr<IGeracaoBoletos> boletos = NovaGeracaoBoletos();
+  financeiros->First();
+  const double empresa = financeiros->IsEmpty() ? 0 : financeiros->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsFloat();
+  financeiros->Last();
+  const bool devolucao = !financeiros->IsEmpty() && Texto(*financeiros, "ORIGEM") == QLatin1String("DE") &&
+                         devolucaoEntradaBoleto(empresa);
+  boletos->Configurar(empresa, 0, devolucao ? 1 : 0);
+  if (duplicatas) {
+    const QString layout = VarToStr(ValorConfiguracao(QStringLiteral("imprime_duplicata"))).toUpper();
+    if (layout == QLatin1String("PADRAO")) {
+      boletos->VisualizarDuplicatas();
+    } else if (!layout.isEmpty()) {
+      MessageDlg(QStringLiteral("Layout de Duplicata (") + layout +
+                     QStringLiteral(") não homologado para o eDoc! Verifique os parametros de configuração do sistema."),
+                 mtWarning, mbOK);
+      return;
+    }
+  }
+  verificaSelecaoAutorizada(*selecionarNFe());
+  if (boletosAVer) {
+    if (semTitulosEmAberto())
+      MessageDlg(QStringLiteral("Os Títulos a Receber estão baixados! Para reimprimir os boletos precisa ser feito direto no "
+                                "programa de Títulos a Receber."),
+                 mtWarning, mbOK);
+    else if (verificarHomologacaoBoletos())
+      boletos->GerenciarGeracaoBoleto(opVisualizar, true, false, false);
+  }
+}
+
+// ------------------------------------------------------------------------------- expedition file
+
+void TF_eDoc::enviarArquivoExpedicaoEmail(TQuery& query) {
+  bool configurado = false;
+  std::unique_ptr<IArquivoLayoutExpedicao> remetente;
+  const std::unique_ptr<TQuery> preferencias = Consulta(kPreferenciasExpedicao);
+  const std::unique_ptr<TQuery> campos = Consulta(kLayoutArquivoCampos);
+  for (query.First(); !query.Eof(); query.Next()) {
+    FcontrolaExibicaoMSGExpedicao = 0;
+    preferencias->Close();
+    preferencias->ParamByName(QStringLiteral("ID_ENTIDADE_DEST")).SetValue(query.FieldByName(QStringLiteral("ID_ENTIDADE_DEST"))->Value());
+    preferencias->Open();
+    if (preferencias->IsEmpty()) continue;
+    const QString layout = Texto(*preferencias, "ID_LAYOUT_ARQUIVO_EXP_REC");
+    if (!layout.isEmpty() && !Texto(*preferencias, "ATIVO").isEmpty()) {
+      const QString inicio = QStringLiteral("Arquivo Expedição não enviado porque o Layout ") + layout +
+                             QStringLiteral(" parametrizado nas Preferências do Cliente ") + Texto(query, "ID_ENTIDADE_DEST");
+      if (Texto(*preferencias, "ATIVO") == QLatin1String("0")) {
+        exibirLog(inicio + QStringLiteral(" não está Ativo."), clRed);
+        continue;
+      }
+      if (Texto(*preferencias, "EXPEDICAO") == QLatin1String("0")) {
+        exibirLog(inicio + QStringLiteral(" não é do tipo Expedição."), clRed);
+        continue;
+      }
+    }
+    if (Texto(*preferencias, "ENVIAR_ARQUIVO_EXPEDICAO_EMAIL") != QLatin1String("1")) continue;
+    if (!configurado) {
+      exibirLog(QStringLiteral("Configurando Layout Da Expedição para envio de email..."), clBlack);
+      exibirLog(QStringLiteral("Carregando parâmetros..."), clBlack);
+      configurado = true;
+    }
+    campos->Close();
+    campos->ParamByName(QStringLiteral("ID_LAYOUT")).SetValue(preferencias->FieldByName(QStringLiteral("ID_LAYOUT_ARQUIVO_EXP_REC"))->Value());
+    campos->Open();
+    if (campos->IsEmpty()) continue;
+    if (!remetente && Fabrica<IArquivoLayoutExpedicao>()) remetente = Fabrica<IArquivoLayoutExpedicao>()();
+    if (!remetente) {
+      exibirLog(QStringLiteral("Arquivo da expedição por e-mail: ") + kNaoInstalada, clRed);
+      continue;
+    }
+    remetente->enviarArquivoLayoutExpedicao(*this, *campos, Texto(query, "NUMERO_DOCUMENTO"),
+                                            query.FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsFloat(),
+                                            Texto(query, "NOME_DEST"), layout.toDouble(),
+                                            query.FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat(),
+                                            query.FieldByName(QStringLiteral("ID_ENTIDADE_DEST"))->AsFloat());
+  }
+  if (FcontrolaExibicaoMSGExpedicao == 1 && vExisteAutoTexto)
+    exibirLog(QStringLiteral("Envio de email com o Layout da Expedição finalizado."), clBlack);
+}
+
+// ------------------------------------------------------------------------------- trip monitoring
+
+namespace {
+
+std::unique_ptr<IMonitoramentoViagens> Monitoramento(TF_eDoc& f, const QString& passo) {
+  if (Fabrica<IMonitoramentoViagens>()) return Fabrica<IMonitoramentoViagens>()();
+  f.exibirLog(passo + kNaoInstalada, clRed);
+  return nullptr;
+}
+
+int EmpresaAtual(const TF_eDoc& f) {
+  const TQuery* doc = f.documentoAtual();
+  return doc && doc->Active() && !doc->IsEmpty() ? doc->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsInteger() : 0;
+}
+
+// A load waiting to be sent: its carrier monitors, none of its invoices is pending and it was
+// not sent yet.
+bool AEnviar(const TDataSet& q, bool zeroPendente) {
+  const QString status = Texto(q, "STATUS_MONITORAMENTO");
+  return Texto(q, "UTILIZA_SISTEMA_MONITORAMENTO") == QLatin1String("1") &&
+         q.FieldByName(QStringLiteral("POSSUI_NOTA_PENDENTES"))->AsInteger() <= 0 &&
+         (status == QLatin1String("P") || (zeroPendente && status == QLatin1String("0")));
+}
+
+}  // namespace
+
+void TF_eDoc::enviarMonitoramentoViagem() {
+  const std::unique_ptr<TQuery> lotes = Consulta(kRomaneiosMonitoramento.arg(kFiltroLotes));
+  lotes->Open();
+  if (lotes->IsEmpty()) return;
+  exibirLog(QStringLiteral("Iniciando Integração"), clBlack);
+  std::unique_ptr<IMonitoramentoViagens> servico;
+  for (lotes->First(); !lotes->Eof(); lotes->Next()) {
+    if (!AEnviar(*lotes, true)) continue;
+    const QString romaneio = Texto(*lotes, "SEQUENCIAL_ROMANEIO");
+    try {
+      exibirLog(QStringLiteral(" "), clBlack);
+      if (!servico && !(servico = Monitoramento(*this, QStringLiteral("Monitoramento da viagem: ")))) return;
+      QString retorno;
+      if (servico->EnviarViagemFormulario(this, EmpresaAtual(*this), romaneio.toDouble(), retorno)) {
+        exibirLog(QStringLiteral("Envio da Integração Concluída!"), clGreen);
+        exibirLog(retorno, clGreen);
+      } else {
+        exibirLog(QStringLiteral("Erro: ") + retorno, clRed);
+      }
+    } catch (const EAbort&) {
+      throw;
+    } catch (const Exception& e) {
+      exibirLog(QStringLiteral("Falha ao enviar o integração da Viagem Monitoramento do Romaneio: ") + romaneio +
+                    QStringLiteral(". Erro: ") + e.Message(),
+                clRed);
+    }
+  }
+}
+
+void TF_eDoc::enviarViagensMonitoramento() {
+  const std::unique_ptr<TQuery> lotes = Consulta(kRomaneiosMonitoramento.arg(kFiltroSelecao));
+  lotes->Open();
+  std::unique_ptr<IMonitoramentoViagens> servico;
+  for (lotes->First(); !lotes->Eof(); lotes->Next()) {
+    if (!AEnviar(*lotes, false)) continue;
+    const QString romaneio = Texto(*lotes, "SEQUENCIAL_ROMANEIO");
+    try {
+      exibirLog(QStringLiteral(" "), clBlack);
+      exibirLog(QStringLiteral("Iniciando o envio do XML da Viagem... Romaneio: ") + romaneio, clBlack);
+      if (!servico && !(servico = Monitoramento(*this, QStringLiteral("Monitoramento de viagens: ")))) return;
+      int protocolo = -1;
+      const QString mensagem = servico->EnviarViagemMonitoramento(EmpresaAtual(*this), romaneio.toDouble(), false, protocolo);
+      if (protocolo <= 0) {
+        exibirLog(QStringLiteral("Erro: ") + mensagem, clRed);
+      } else {
+        exibirLog(QStringLiteral("Envio do XML Concluído!"), clGreen);
+        exibirLog(mensagem, clGreen);
+      }
+    } catch (const EAbort&) {
+      throw;
+    } catch (const Exception& e) {
+      exibirLog(QStringLiteral("Falha ao enviar o XML da Viagem Monitoramento do Romaneio: ") + romaneio +
+                    QStringLiteral(". Erro: ") + e.Message(),
+                clRed);
+    }
+  }
+}
+
+void TF_eDoc::cancelarViagensMonitoramento() {
+  const std::unique_ptr<TQuery> lotes = Consulta(kRomaneiosMonitoramento.arg(kFiltroSelecao));
+  lotes->Open();
+  std::unique_ptr<IMonitoramentoViagens> servico;
+  for (lotes->First(); !lotes->Eof(); lotes->Next()) {
+    const QString status = Texto(*lotes, "STATUS_MONITORAMENTO");
+    if (Texto(*lotes, "UTILIZA_SISTEMA_MONITORAMENTO") != QLatin1String("1") ||
+        lotes->FieldByName(QStringLiteral("POSSUI_NOTA_PENDENTES"))->AsInteger() > 0 ||
+        (status != QLatin1String("A") && status != QLatin1String("M")) ||
+        lotes->FieldByName(QStringLiteral("POSSUI_NOTA_APROVADAS"))->AsInteger() > 0)
+      continue;
+    const QString romaneio = Texto(*lotes, "SEQUENCIAL_ROMANEIO");
+    try {
+      exibirLog(QString(), clBlack);
+      exibirLog(QStringLiteral("Iniciando o cancelamento da Integração da Viagem..."), clBlack);
+      if (!servico && !(servico = Monitoramento(*this, QStringLiteral("Monitoramento de viagens: ")))) return;
+      int resultado = -1;
+      const QString mensagem = servico->CancelarViagemMonitoramento(
+          EmpresaAtual(*this), romaneio.toDouble(), lotes->FieldByName(QStringLiteral("PROTOCOLO_ENVIO_MONI"))->AsFloat(),
+          false, resultado);
+      if (resultado <= 0) {
+        exibirLog(QStringLiteral("Erro: ") + mensagem, clRed);
+      } else {
+        exibirLog(QStringLiteral("Integração Viagem Cancelada! ") + mensagem, clGreen);
+        exibirLog(mensagem, clGreen);
+      }
+    } catch (const EAbort&) {
+      throw;
+    } catch (const Exception& e) {
+      exibirLog(QStringLiteral("Falha ao enviar o XML da Viagem Monitoramento do Romaneio: ") + romaneio +
+                    QStringLiteral(". Erro: ") + e.Message(),
+                clRed);
+    }
+  }
+}
+
+void TF_eDoc::enviarRomaneiosSafeTrace() {
+  const std::unique_ptr<TQuery> romaneios = Consulta(kRomaneiosSafeTrace);
+  romaneios->Open();
+  std::unique_ptr<IMonitoramentoViagens> servico;
+  for (romaneios->First(); !romaneios->Eof(); romaneios->Next()) {
+    const QString romaneio = Texto(*romaneios, "SEQUENCIAL_ROMANEIO");
+    try {
+      exibirLog(QStringLiteral(" "), clBlack);
+      exibirLog(QStringLiteral("Iniciando o envio do XML da Safe Trace... Romaneio: ") + romaneio, clBlack);
+      if (!servico && !(servico = Monitoramento(*this, QStringLiteral("Safe Trace: ")))) return;
+      servico->EnviarRomaneioSafeTrace(romaneios->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsInteger(),
+                                       romaneio.toDouble(), true);
+      exibirLog(QStringLiteral("Envio do XML Concluído!"), clGreen);
+    } catch (const EAbort&) {
+      throw;
+    } catch (const Exception&) {
+      // Traceability never stops the send.
+    }
+  }
+}
+
+// ------------------------------------------------------------------------------- carrier e-mail
+
+namespace {
+
+// Every invoice of the romaneios holding an NF-e of key 15, for carriers that want the e-mail;
+// the highest romaneio first.
+const QString kTransportadora = QStringLiteral(
+    "SELECT N.SEQUENCIAL_ROMANEIO, T.SEQUENCIAL_TRANSPORTADORA, T.ID_AUTO_TEXTO, NS.SEQUENCIAL_PEDIDO, NS.NOTA_SAIDA,\n"
+    "       N.DATA_EMISSAO, N.CHAVE_ACESSO, N.PESO_BRUTO, N.VALOR_TOTAL, R.PLACA_VEICULO, T.RAZAO_SOCIAL\n"
+    "  FROM TAVRO_NFE.NOTA_FISCAL N, TAVRO_MAT.NOTA_SAIDA NS, TAVRO_VEN.ROMANEIO R, TAVRO_VEN.TRANSPORTADORA T\n"
+    " WHERE N.SEQUENCIAL_ROMANEIO IN (SELECT S.SEQUENCIAL_ROMANEIO FROM TAVRO_NFE.NOTA_FISCAL S\n"
+    "                                  WHERE S.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM TAVRO.CLAUSULA_IN C WHERE C.CHAVE = 15))\n"
+    "   AND NS.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL\n"
+    "   AND R.SEQUENCIAL_ROMANEIO = N.SEQUENCIAL_ROMANEIO\n"
+    "   AND T.SEQUENCIAL_TRANSPORTADORA = R.SEQUENCIAL_TRANSPORTADORA\n"
+    "   AND NVL(T.ENVIAR_EMAIL_TRANSPORTADORA, 0) = 1\n"
+    " ORDER BY N.SEQUENCIAL_ROMANEIO DESC, NS.NOTA_SAIDA");
+
+const QString kAutoTexto = QStringLiteral(
+    "SELECT A.ASSUNTO, A.MENSAGEM, A.ID_PROCESSO_NOTIFICACAO FROM TAVRO.AUTO_TEXTO A WHERE A.ID_AUTO_TEXTO = :ID_AUTO_TEXTO");
+
+const QString kDadosEmailTransp = QStringLiteral(
+    "SELECT DISTINCT EE.EMAIL DESTINO, E.MAIL_FATURAMENTO_SAIDA REMETENTE, E.RAZAO_SOCIAL\n"
+    "  FROM TAVRO_VEN.TRANSPORTADORA T, TAVRO_VEN.ENTIDADE_EMAIL EE, TAVRO_FIS.EMPRESA E\n"
+    " WHERE T.SEQUENCIAL_TRANSPORTADORA = :SEQUENCIAL_TRANSPORTADORA\n"
+    "   AND EE.ID_ENTIDADE = T.ID_ENTIDADE\n"
+    "   AND E.CODIGO_EMPRESA = :CODIGO_EMPRESA\n"
+    " ORDER BY EE.EMAIL");
+
+QString Substitui(QString texto, const QString& marcador, const QString& valor) {
+  return texto.replace(QRegularExpression(QRegularExpression::escape(marcador), QRegularExpression::CaseInsensitiveOption),
+                       valor);
+}
+
+}  // namespace
+
+void TF_eDoc::EnviarEmailTransportadora(TQuery& query) {
+  LimpaClausulaIn(15);
+  for (query.First(); !query.Eof(); query.Next())
+    if (Texto(query, "SITUACAO") == QLatin1String("A"))
+      InsereClausulaIn(15, Variant(query.FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger()));
+  const std::unique_ptr<TQuery> notas = Consulta(kTransportadora);
+  notas->Open();
+  if (notas->IsEmpty()) return;
+  exibirLog(QStringLiteral("Enviando e-mail para Transportadora ..."), clBlack);
+  // The selection stands on its last NF-e: its company and id go on every notification.
+  const QString chave = Texto(query, "ID_NOTA_FISCAL");
+  const double empresa = query.IsEmpty() ? 0 : query.FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsFloat();
+  const std::unique_ptr<TQuery> texto = Consulta(kAutoTexto);
+  const std::unique_ptr<TQuery> enderecos = Consulta(kDadosEmailTransp);
+  QString atual, transportadora, lista, assunto, mensagem;
+  int conta = 0;
+  notas->First();
+  while (!notas->Eof()) {
+    if (atual.isEmpty()) {
+      texto->Close();
+      texto->ParamByName(QStringLiteral("ID_AUTO_TEXTO")).SetValue(notas->FieldByName(QStringLiteral("ID_AUTO_TEXTO"))->Value());
+      texto->Open();
+      enderecos->Close();
+      enderecos->ParamByName(QStringLiteral("SEQUENCIAL_TRANSPORTADORA"))
+          .SetValue(notas->FieldByName(QStringLiteral("SEQUENCIAL_TRANSPORTADORA"))->Value());
+      enderecos->ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetValue(Variant(empresa));
+      enderecos->Open();
+      assunto = Texto(*texto, "ASSUNTO");
+      mensagem = Texto(*texto, "MENSAGEM");
+      for (QString* t : {&assunto, &mensagem}) {
+        *t = Substitui(*t, QStringLiteral("<placa_veiculo>"), Texto(*notas, "PLACA_VEICULO"));
+        *t = Substitui(*t, QStringLiteral("<sequencial_romaneio>"), Texto(*notas, "SEQUENCIAL_ROMANEIO"));
+        *t = Substitui(*t, QStringLiteral("<razao_social_empresa>"), Texto(*enderecos, "RAZAO_SOCIAL"));
+        *t = Substitui(*t, QStringLiteral("<razao_social_transportadora>"), Texto(*notas, "RAZAO_SOCIAL"));
+      }
+    }
+    const QString crlf = QStringLiteral("\r\n");
+    lista += QStringLiteral("     Pedido: ") + Texto(*notas, "SEQUENCIAL_PEDIDO") + crlf + QStringLiteral("     Nota: ") +
+             Texto(*notas, "NOTA_SAIDA") + crlf + QStringLiteral("     Data: ") +
+             FormatDateTime(QStringLiteral("dd/mm/yyyy"), notas->FieldByName(QStringLiteral("DATA_EMISSAO"))->AsDateTime()) +
+             crlf + QStringLiteral("     Chave de Acesso: ") + Texto(*notas, "CHAVE_ACESSO") + crlf +
+             QStringLiteral("     Peso Bruto: ") + Texto(*notas, "PESO_BRUTO") + QStringLiteral(" Kg ") + crlf +
+             QStringLiteral("     Valor Total: R$ ") + Texto(*notas, "VALOR_TOTAL") + crlf + crlf;
+    atual = Texto(*notas, "SEQUENCIAL_ROMANEIO");
+    transportadora = Texto(*notas, "SEQUENCIAL_TRANSPORTADORA");
+    ++conta;
+    notas->Next();
+    const bool mesmo = !notas->Eof() && Texto(*notas, "SEQUENCIAL_ROMANEIO") == atual;
+    if (mesmo && conta < 10) continue;
+    if (mesmo) lista += QStringLiteral("CONTINUE...");
+    conta = 0;
+    const QString corpo = Substitui(mensagem, QStringLiteral("<lista_dados_notas>"), lista);
+    if (texto->IsEmpty()) {
+      exibirLog(QStringLiteral("Texto de E-mail da Transportadora (") + transportadora + QStringLiteral(") não configurado!"),
+                clBlack);
+    } else if (enderecos->IsEmpty()) {
+      exibirLog(QStringLiteral("Nenhum e-mail da Transportadora (") + transportadora + QStringLiteral(") configurado!"), clBlack);
+    } else {
+      bool algum = false;
+      for (enderecos->First(); !enderecos->Eof(); enderecos->Next()) {
+        try {
+          edocbd::InserirNotificacao(texto->FieldByName(QStringLiteral("ID_PROCESSO_NOTIFICACAO"))->AsFloat(),
+                                     enderecos->FieldByName(QStringLiteral("REMETENTE"))->Value(), Texto(*enderecos, "DESTINO"),
+                                     assunto, corpo, chave, empresa);
+          algum = true;
+        } catch (const EAbort&) {
+          throw;
+        } catch (const Exception&) {
+          exibirLog(QStringLiteral("Erro ao enviar email. Verifique os dados do Remetente e/ou Destinatário"), clBlack);
+        }
+      }
+      if (algum)
+        exibirLog(QStringLiteral("E-mail do Romaneio (") + atual + QStringLiteral(") enviado para Transportadora (") +
+                      transportadora + QStringLiteral(")."),
+                  clBlack);
+    }
+    atual.clear();
+    transportadora.clear();
+    lista.clear();
+  }
+  exibirLog(QStringLiteral("Envio de email para Transportadora finalizado."), clBlack);
+}

@@ -1,0 +1,4 @@
+-- 1: invoices of returned goods get bank slips too.
+ALTER TABLE TAVRO_MAT.PARAMETRO_MATERIAIS ADD (
+  DEVOLUCAO_ENTRADA_BOLETO  NUMBER(1) DEFAULT 0
+);
