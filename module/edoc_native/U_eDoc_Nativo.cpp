@@ -1,5 +1,9 @@
 #include "module/edoc_native/U_eDoc_Nativo.h"
 
+#include <QThread>
+
+#include <algorithm>
+
 #include <QClipboard>
 #include <QCursor>
 #include <QDir>
@@ -8,6 +12,7 @@
 #include "module/edoc_control/U_ClienteEdoc.h"
 #include "module/edoc_control/U_ConfiguracaoComponentes.h"
 #include "module/edoc_native/U_eDoc_Nativo_p.h"
+#include "module/framework/U_RetornoEdoc.h"
 #include "module/edoc_server/U_eDoc_p.h"
 #include "module/framework/U_TAVRO.h"
 #include "platform/data/DBTables.h"
@@ -91,6 +96,17 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   SetClientWidth(1084);
   SetClientHeight(607);
   SetPosition(poScreenCenter);
+  Aguardar = [](int ms) { QThread::msleep(static_cast<unsigned long>(std::max(ms, 0))); };
+  ReenviarNFe = [this](const QString& id, const QString& chave) { reenviarNFe(id, chave); };
+  // The EPEC document of a resolve goes alone: the walk over the selection is not disturbed.
+  TransmitirLoteNFe = [this](double id) {
+    TQuery um;
+    um.SetDatabaseName(QStringLiteral("Data_Base"));
+    um.SQL().SetText(nativosql::kNFeUnica);
+    um.ParamByName(QStringLiteral("ID_NOTA_FISCAL")).SetValue(Variant(id));
+    um.Open();
+    transmitirLoteNFe(&um);
+  };
   Dados& d = *dados_;
   const std::pair<TQuery**, std::pair<TQuery*, const char*>> queries[] = {
       {&Q_NFe, {&d.Q_NFe, "Q_NFe"}},
@@ -257,6 +273,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   btnEnvia = botao(Panel1, "btnEnvia", QStringLiteral("Envia"), 8, 22);
   btnResolve = botao(Panel1, "btnResolve", QStringLiteral("Resolve"), 87, 22);
   btnResolve->OnClick = [this](TObject* s) { btnResolveClick(s); };
+  btnEnvia->OnClick = [this](TObject* s) { btnEnviaClick(s); };
   btnCancela = botao(Panel1, "btnCancela", QStringLiteral("Cancela"), 166, 22);
   btnInutiliza = botao(Panel1, "btnInutiliza", QStringLiteral("Inutiliza"), 8, 50);
   btnReenvia = botao(Panel1, "btnReenvia", QStringLiteral("Reenvia Email"), 87, 50, 154);
@@ -268,6 +285,8 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   btnImprime = botao(Panel1, "btnImprime", QStringLiteral("Imprime"), 8, 128);
   btnPreview = botao(Panel1, "btnPreview", QStringLiteral("Preview"), 87, 128);
   btnExporta = botao(Panel1, "btnExporta", QStringLiteral("Exporta XML"), 166, 128, 80);
+  btnExporta->OnClick = [this](TObject* s) { btnExportaClick(s); };
+  btnReenvia->OnClick = [this](TObject* s) { btnReenviaClick(s); };
   lblExtras = rotulo(Panel1, QStringLiteral("Extras"), 252, 4, 100);
   lblExtras->Font()->SetStyle(fsBold);
   btnDocumentos = botao(Panel1, "btnDocumentos", QStringLiteral("Documentos"), 250, 22, 120);
@@ -556,11 +575,7 @@ void TF_eDoc_Nativo::selecionaImpressora() {
   cmbImpressoras->SetItemIndex(escolhida);
 }
 
-void TF_eDoc_Nativo::cmbImpressorasCloseUp(TObject*) {
-  FNomeImpressora = cmbImpressoras->Text();
-  TIniFile edoc(GetNomeDiretorioTemp() + QStringLiteral("eDOC.ini"));
-  edoc.WriteString(QStringLiteral("NFe"), QStringLiteral("Printer"), FNomeImpressora);
-}
+void TF_eDoc_Nativo::cmbImpressorasCloseUp(TObject*) { gravarImpressora(); }
 
 // ------------------------------------------------------------------------------- entries
 
