@@ -103,6 +103,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
     TQuery um;
     um.SetDatabaseName(QStringLiteral("Data_Base"));
     um.SQL().SetText(nativosql::kNFeUnica);
+    um.SetCachedUpdates(true);  // the row's number and key are refreshed in the cache
     um.ParamByName(QStringLiteral("ID_NOTA_FISCAL")).SetValue(Variant(id));
     um.Open();
     transmitirLoteNFe(&um);
