@@ -14,6 +14,7 @@
 #include "module/edoc_server/U_FonteNFe.h"
 #include "module/framework/U_RetornoEdoc.h"
 #include "module/framework/U_TAVRO.h"
+#include "module/framework/U_Utilitarios.h"
 #include "platform/files/IniFiles.h"
 #include "platform/rtl/Classes.h"
 #include "platform/ui/ComCtrls.h"
@@ -42,6 +43,21 @@ struct Documento {
   double id;
   QString chave, numero;
 };
+
+// The access key carries the emission mode in its 35th digit under its check digit: a
+// document stamped in another mode gets the key of that mode, as the authority demands.
+void ChaveDaForma(double id, int forma) {
+  const QString chave = VarToStr(Valor(QStringLiteral("SELECT CHAVE_ACESSO FROM TAVRO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID"),
+                                       {{"ID", Variant(id)}}));
+  if (chave.size() != 44 || forma < 1 || forma > 9 || chave.mid(34, 1) == QString::number(forma)) return;
+  const QString base = chave.left(34) + QString::number(forma) + chave.mid(35, 8);
+  Executar(QStringLiteral("Problemas ao setar a forma de Emissão para Contingência! "),
+           QStringLiteral("begin\n"
+                          "  update tavro_nfe.nota_fiscal set chave_acesso = :chave where id_nota_fiscal = :id_nota_fiscal;\n"
+                          "  commit;\n"
+                          "end;"),
+           {{"chave", Variant(base + Modulo11(base, 9, false))}, {"id_nota_fiscal", Variant(id)}});
+}
 
 }  // namespace
 
@@ -234,7 +250,10 @@ TRetornoManager TF_eDoc_Nativo::transmitirLoteNFe(TQuery* sel) {
   QString modelo;
   for (sel->First(); !sel->Eof(); sel->Next()) {
     const double id = sel->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat();
-    if (sel->FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger() == 1) setarFormaEmissao(id, modo.codigo, motivoContingencia());
+    if (sel->FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger() == 1) {
+      setarFormaEmissao(id, modo.codigo, motivoContingencia());
+      ChaveDaForma(id, modo.codigo);
+    }
     setarSituacaoNFeProcessamento(id);
     validarRegraTransportadora(id);
     atualizarNumeracaoDocumento(sel);

@@ -269,6 +269,7 @@ TEST_F(EnvioNativoTest, EpecEventRegisteredKeepsTheNFeWaitingAndRefusedPutsItBac
     EXPECT_EQ(f.RichProgresso->LineColor(registrado), clGreen);
     EXPECT_EQ(Coluna(id, "situacao"), "P");
     EXPECT_EQ(Coluna(id, "forma_emissao"), "4");
+    EXPECT_EQ(Coluna(id, "substr(chave_acesso, 35, 1)"), "4") << "the key follows the mode";
     EXPECT_TRUE(smtp->Mensagens().empty()) << "nothing mailed before the authorisation";
 
     // Back in the normal mode, Resolve transmits it again as a lot of one.

@@ -54,47 +54,19 @@ CREATE OR REPLACE PACKAGE BODY TAVRO_NFE.PKG_NOTA_FISCAL IS
   END DENEGAR_NFE_FACADE;
 
   -- Mode 1 is the normal one: it keeps neither the contingency date nor its justification.
-  -- The access key carries the mode (its 35th digit) under its check digit: both follow.
   PROCEDURE SETARFORMAEMISSAO (P_ID_NOTA IN NUMBER, P_FORMA_EMISSAO IN NUMBER, P_JUSTIFICATIVA IN VARCHAR2) IS
-    V_CHAVE VARCHAR2(44);
-    V_BASE  VARCHAR2(43);
-    V_SOMA  NUMBER := 0;
-    V_PESO  NUMBER := 2;
-    V_I     NUMBER;
-    V_RESTO NUMBER;
   BEGIN
     IF P_FORMA_EMISSAO <> 1 AND TRIM(P_JUSTIFICATIVA) IS NULL THEN
       RAISE_APPLICATION_ERROR(-20103, 'Informe a justificativa da contingência.');
     END IF;
-    SELECT CHAVE_ACESSO INTO V_CHAVE FROM TAVRO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = P_ID_NOTA;
-    IF LENGTH(V_CHAVE) = 44 AND P_FORMA_EMISSAO BETWEEN 1 AND 9 THEN
-      V_BASE := SUBSTR(V_CHAVE, 1, 34) || TO_CHAR(P_FORMA_EMISSAO) || SUBSTR(V_CHAVE, 36, 8);
-      V_I := 43;
-      WHILE V_I >= 1 LOOP
-        V_SOMA := V_SOMA + TO_NUMBER(SUBSTR(V_BASE, V_I, 1)) * V_PESO;
-        IF V_PESO = 9 THEN
-          V_PESO := 2;
-        ELSE
-          V_PESO := V_PESO + 1;
-        END IF;
-        V_I := V_I - 1;
-      END LOOP;
-      V_RESTO := MOD(V_SOMA, 11);
-      IF V_RESTO < 2 THEN
-        V_CHAVE := V_BASE || '0';
-      ELSE
-        V_CHAVE := V_BASE || TO_CHAR(11 - V_RESTO);
-      END IF;
-    END IF;
     UPDATE TAVRO_NFE.NOTA_FISCAL
        SET FORMA_EMISSAO = P_FORMA_EMISSAO,
-           CHAVE_ACESSO = V_CHAVE,
            DATA_CONTINGENCIA = CASE WHEN P_FORMA_EMISSAO = 1 THEN NULL ELSE SYSDATE END,
            JUSTIFICATIVA_CONTINGENCIA = CASE WHEN P_FORMA_EMISSAO = 1 THEN NULL ELSE P_JUSTIFICATIVA END
      WHERE ID_NOTA_FISCAL = P_ID_NOTA;
-  EXCEPTION
-    WHEN NO_DATA_FOUND THEN
+    IF SQL%ROWCOUNT = 0 THEN
       RAISE_APPLICATION_ERROR(-20100, 'NF-e ' || P_ID_NOTA || ' não encontrada.');
+    END IF;
   END SETARFORMAEMISSAO;
 
   -- The NF-e cancelled in the database: its justification, date and user, and the sales
