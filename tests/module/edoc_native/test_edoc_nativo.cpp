@@ -878,6 +878,16 @@ TEST_F(NativoTest, TheModeReadsByTheTextTheBoxShows) {
   f->Free();
 }
 
+TEST_F(NativoTest, CouponsCompanyOverThePointOfSaleConnection) {
+  Exec("insert into tavro_pdv.cupom (id_cupom, codigo_empresa, numero_cupom, situacao) values (77, 2, 1201, 'A')");
+  TDatabase pdv;
+  pdv.SetDatabaseName("DBXConnection");
+  pdv.SetHandle(db.get());
+  EXPECT_EQ(TF_eDoc_Nativo::empresaCupom(77), 2);
+  EXPECT_EQ(TF_eDoc_Nativo::empresaCupom(78), 0) << "an unknown coupon has no company";
+  pdv.SetHandle(nullptr);
+}
+
 TEST_F(NativoTest, ServerDateOverThePointOfSaleConnection) {
   try {
     TF_eDoc_Nativo::fDataServidor();
