@@ -1,5 +1,8 @@
 #include "module/edoc_native/U_eDoc_Nativo.h"
 
+#include <QApplication>
+#include <QImage>
+#include <QStyle>
 #include <QThread>
 
 #include <algorithm>
@@ -482,6 +485,8 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
                         {"BOLETOS_PENDENTES", "Boletos Pendentes", 125},
                         {"CHAVE_ACESSO", "Chave de Acesso", 320}});
   DBTVRomaneio->OnGetCellColor = [this](TObject*, TColumn* c, bool, TCellLook& l) { DBTVRomaneioCustomDrawCell(c, l); };
+  // The slips' warning drawn beside a count of pending slips.
+  DBTVRomaneio->AddImage(QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(12, 12).toImage());
   auto* barraOrdem = painel(TabSheetOrdemCompra, "pnlBotoesOrdemCompra", alBottom, 31);
   btnObservacoesCompraGado = botao(barraOrdem, "btnObservacoesCompraGado", QStringLiteral("Observações"), 4, 3, 100);
   DBTVOrdemCompra = grade(TabSheetOrdemCompra, "DBTVOrdemCompra", DS_OrdemCompra,
@@ -909,6 +914,10 @@ void TF_eDoc_Nativo::gerenciarNFSe(int id_nota_fiscal) {
     SetClientHeight(600);
   }
   MostrarModal();
+  // Back from the form: the row waits in edit and the mode list in the normal mode.
+  if (!Vazia(Q_NFSe)) Q_NFSe->Edit();
+  const int normal = comboModo->Items()->IndexOf(QStringLiteral("Normal"));
+  if (normal >= 0) comboModo->SetItemIndex(normal);
 }
 
 TQuery* TF_eDoc_Nativo::selecionarNFe() {
@@ -1254,6 +1263,7 @@ bool TF_eDoc_Nativo::DBTVRomaneioCustomDrawCell(TColumn* Column, TCellLook& Look
   if (!Column || Column->FieldName() != QLatin1String("BOLETOS_PENDENTES")) return false;
   if (Campo(Q_Romaneio, "BOLETOS_PENDENTES").toInt() <= 0) return false;
   Look.FontColor = clRed;
+  Look.Image = 0;
   return true;
 }
 

@@ -1,6 +1,7 @@
 // The in-process manager as a user meets it: e&Doc of a components company's invoice, the
 // service status read through the NF-e component against the fake authority, the strips, the
 // configuration files, the selection on the grids and the small shared routines.
+#include <QAbstractItemView>
 #include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -375,7 +376,17 @@ TEST_F(SelecaoTest, PendingSlipsCellIsRedWithItsImageOnlyAboveZero) {
     TCellLook look;
     EXPECT_EQ(f->DBTVRomaneioCustomDrawCell(col, look), imagem);
     EXPECT_EQ(look.FontColor, imagem ? clRed : clWindowText);
+    EXPECT_EQ(look.Image, imagem ? 0 : -1);
     EXPECT_EQ(f->DBTVRomaneio->CellText(f->Q_Romaneio->RecNo(), col->Index()), texto);
+    // What the grid paints: the image only beside a count above zero.
+    auto* vista = f->DBTVRomaneio->Widget()->findChild<QAbstractItemView*>();
+    ASSERT_NE(vista, nullptr);
+    int coluna = -1;
+    for (int i = 0; i < vista->model()->columnCount(); ++i)
+      if (vista->model()->headerData(i, Qt::Horizontal).toString() == col->Title()->Caption()) coluna = i;
+    ASSERT_GE(coluna, 0);
+    const QVariant desenho = vista->model()->index(f->Q_Romaneio->RecNo() - 1, coluna).data(Qt::DecorationRole);
+    EXPECT_EQ(desenho.isValid(), imagem);
   }
 }
 
@@ -804,10 +815,14 @@ TEST_F(NativoTest, NFSeEntryShowsItsDocumentAndSelectsItWithItsTitle) {
     EXPECT_EQ(Scalar("select numero from tavro.clausula_in where chave = 1").asInt(), 9003);
     EXPECT_EQ(Scalar("select numero from tavro.clausula_in where chave = 10").asInt(), 77001);
     Png(f, "nativo_nfse");
+    f.comboModo->SetItemIndex(f.comboModo->Items()->Count() - 1);
     return mrOk;
   });
   auto* f = new TF_eDoc_Nativo(Application);
   f->gerenciarNFSe(9003);
+  // Back from the form: the row in edit, the mode list on "Normal".
+  EXPECT_EQ(f->Q_NFSe->State(), dsEdit);
+  EXPECT_EQ(f->comboModo->Text(), "Normal");
   QCoreApplication::processEvents();
   EXPECT_TRUE(mostrado);
 }
