@@ -14,6 +14,7 @@
 
 #include "module/edoc_control/U_ClienteEdoc.h"
 #include "module/edoc_control/U_ConfiguracaoComponentes.h"
+#include "module/edoc_native/U_eDoc_NativoComum_p.h"
 #include "module/edoc_native/U_eDoc_Nativo_p.h"
 #include "module/framework/U_RetornoEdoc.h"
 #include "module/edoc_server/U_eDoc_p.h"
@@ -47,16 +48,8 @@ QString Campo(const TDataSet* q, const char* nome) {
   return f ? f->AsString() : QString();
 }
 
-Variant Valor(const QString& sql, std::initializer_list<std::pair<const char*, Variant>> params) {
-  TQuery q;
-  q.SetDatabaseName(QStringLiteral("Data_Base"));
-  q.SQL().SetText(sql);
-  for (const auto& [nome, valor] : params) q.ParamByName(QString::fromLatin1(nome)).SetValue(valor);
-  q.Open();
-  return q.IsEmpty() ? Null() : q.Fields()[0]->Value();
-}
-
-bool Vazia(const TQuery* q) { return !q || !q->Active() || q->IsEmpty(); }
+using nativo::comum::Valor;
+using nativo::comum::Vazia;
 
 QString TextoAmbiente(vendor::TAmbienteDFe a) {
   return a == vendor::TAmbienteDFe::akProducao ? QStringLiteral("Produção") : QStringLiteral("Homologação");

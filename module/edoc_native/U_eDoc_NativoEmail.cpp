@@ -28,9 +28,9 @@ const QString kEmail = QStringLiteral(
     " WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA\n"
     " ORDER BY E.EMAIL");
 
-// The numbers of the documents from the current row on whose letter is not A or C; an
-// empty selection warns and aborts.
-QString ForaDeAouC(TQuery* sel) {
+// The documents from the current row on whose letter is not A or C, listed between the two
+// texts of a warning that aborts; an empty selection warns and aborts.
+void RecusarForaDeAouC(TQuery* sel, const QString& antes, const QString& depois) {
   if (Vazia(sel)) {
     MessageDlg(QStringLiteral("Atenção! Selecione uma nota para prosseguir! "), mtWarning, mbOK);
     Abort();
@@ -40,7 +40,9 @@ QString ForaDeAouC(TQuery* sel) {
     const QString s = Texto(sel, "SITUACAO").left(1);
     if (s != u"A" && s != u"C") numeros.append(Texto(sel, "NUMERO_DOCUMENTO"));
   }
-  return numeros.join(u',');
+  if (numeros.isEmpty()) return;
+  MessageDlg(antes + numeros.join(u',') + depois, mtWarning, mbOK);
+  Abort();
 }
 
 // A file name from an access key: its digits only, so no key can reach another folder.
@@ -110,24 +112,16 @@ void TF_eDoc_Nativo::enviarEmailDestinatario(const QString& chave, bool exibir, 
 }
 
 void TF_eDoc_Nativo::verificaSelecaoExportaXml(TQuery* sel) {
-  const QString fora = ForaDeAouC(sel);
-  if (fora.isEmpty()) return;
-  MessageDlg(QStringLiteral("A(s) nota(s) ") + fora +
-                 QStringLiteral(" selecionada(s) não podem ser exportadas! Somente é permitido exportar XML de notas fiscais "
-                                "Autorizadas ou Canceladas! "),
-             mtWarning, mbOK);
-  Abort();
+  RecusarForaDeAouC(sel, QStringLiteral("A(s) nota(s) "),
+                    QStringLiteral(" selecionada(s) não podem ser exportadas! Somente é permitido exportar XML de notas fiscais "
+                                   "Autorizadas ou Canceladas! "));
 }
 
 void TF_eDoc_Nativo::verificaSelecaoReenviarEmail(TQuery* sel, bool pEnviandoAposAutorizacao) {
   if (pEnviandoAposAutorizacao) return;
-  const QString fora = ForaDeAouC(sel);
-  if (fora.isEmpty()) return;
-  MessageDlg(QStringLiteral("Para a(s) nota(s) ") + fora +
-                 QStringLiteral(" selecionada(s) não é permitido envio de email! Somente é permitido enviar e-mail de notas "
-                                "fiscais Autorizadas ou Canceladas! "),
-             mtWarning, mbOK);
-  Abort();
+  RecusarForaDeAouC(sel, QStringLiteral("Para a(s) nota(s) "),
+                    QStringLiteral(" selecionada(s) não é permitido envio de email! Somente é permitido enviar e-mail de notas "
+                                   "fiscais Autorizadas ou Canceladas! "));
 }
 
 void TF_eDoc_Nativo::gerenciaReenvioemails(TQuery* sel, bool pEnviandoAposAutorizacao) {

@@ -9,6 +9,7 @@
 #include "module/edoc_control/U_RetornoSefaz.h"
 #include "module/edoc_native/U_FonteTX2NFeNativo.h"
 #include "module/edoc_native/U_eDoc_Nativo.h"
+#include "module/edoc_native/U_StatusServidorNativo.h"
 #include "module/edoc_native/U_eDoc_NativoComum_p.h"
 #include "module/edoc_native/U_eDoc_Nativo_p.h"
 #include "module/edoc_server/U_FonteNFe.h"
@@ -454,26 +455,35 @@ void TF_eDoc_Nativo::enviar_nfeEpec_completo(TQuery* q_notas) {
 
 // ------------------------------------------------------------------------------- status answer
 
-QString TF_eDoc_Nativo::validarStatus(const QString& retorno) {
-  const QString r = QString(retorno).replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\n', u' ').replace(u'\r', u' ')
-                        .trimmed();
+nativo::TStatusServidor nativo::LerStatusServidor(const QString& retorno) {
+  const QString r =
+      QString(retorno).replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\r', u' ').replace(u'\n', u' ').trimmed();
   auto entre = [&r](const QString& inicio, const QString& fim, int pular) {
-    const int a = r.indexOf(inicio);
+    const int a = int(r.indexOf(inicio));
     if (a < 0) return QString();
     const int de = a + int(inicio.size()) + pular;
-    const int b = r.indexOf(fim, de);
+    if (de > r.size()) return QString();
+    const int b = int(r.indexOf(fim, de));
     QString v = r.mid(de, b < 0 ? -1 : b - de);
     return v.replace(u'|', u' ').replace(u';', u' ').trimmed();
   };
-  lblAmbiente->SetCaption(entre(QStringLiteral("AMBIENTE="), QStringLiteral("MODOATUAL"), 0));
-  const QString modo = entre(QStringLiteral("MODOATUAL="), QStringLiteral("SCAN="), 0);
-  int indice = 0;
-  if (modo == u"FSDA" || modo == u"FS") indice = 1;
-  else if (modo == u"SVCAN" || modo == u"SVCRS") indice = 2;
-  else if (modo == u"EPEC") indice = 3;
-  comboModo->SetItemIndex(indice);
-  if (indice != 0) GroupBoxMotivoContingencia->SetVisible(true);
-  lblScan->SetCaption(entre(QStringLiteral("SCAN="), QStringLiteral("NORMAL="), 4));
-  lblSefaz->SetCaption(entre(QStringLiteral("NORMAL="), QStringLiteral("[Estatística]"), 4));
-  return modo;
+  TStatusServidor s;
+  s.ambiente = entre(QStringLiteral("AMBIENTE="), QStringLiteral("MODOATUAL"), 0);
+  s.modo = entre(QStringLiteral("MODOATUAL="), QStringLiteral("SCAN="), 0);
+  if (s.modo == u"FSDA" || s.modo == u"FS") s.indiceModo = 1;
+  else if (s.modo == u"SVCAN" || s.modo == u"SVCRS") s.indiceModo = 2;
+  else if (s.modo == u"EPEC") s.indiceModo = 3;
+  s.scan = entre(QStringLiteral("SCAN="), QStringLiteral("NORMAL="), 4);
+  s.sefaz = entre(QStringLiteral("NORMAL="), QStringLiteral("[Estatística]"), 4);
+  return s;
+}
+
+QString TF_eDoc_Nativo::validarStatus(const QString& retorno) {
+  const nativo::TStatusServidor s = nativo::LerStatusServidor(retorno);
+  lblAmbiente->SetCaption(s.ambiente);
+  comboModo->SetItemIndex(s.indiceModo);
+  if (s.indiceModo != 0) GroupBoxMotivoContingencia->SetVisible(true);
+  lblScan->SetCaption(s.scan);
+  lblSefaz->SetCaption(s.sefaz);
+  return s.modo;
 }

@@ -272,6 +272,17 @@ TEST_F(EnvioNativoTest, EpecEventRegisteredKeepsTheNFeWaitingAndRefusedPutsItBac
     EXPECT_EQ(Coluna(id, "substr(chave_acesso, 35, 1)"), "4") << "the key follows the mode";
     EXPECT_TRUE(smtp->Mensagens().empty()) << "nothing mailed before the authorisation";
 
+    // The single re-send of an EPEC answer asks for its receipt at once, and a reply that is
+    // again an EPEC one in processing waits for Resolve instead of a further send.
+    sefaz->Roteiro("NFeRetAutorizacao4", {"204"});
+    antes = sefaz->Chamadas().size();
+    f.ReenviarNFe(QString::number(id), QString::fromStdString(Coluna(id, "chave_acesso")));
+    EXPECT_EQ(Servicos(antes), (std::vector<std::string>{"NFeAutorizacao4", "NFeRetAutorizacao4"})) << Log(f);
+    EXPECT_TRUE(esperas.empty());
+    EXPECT_EQ(Coluna(id, "situacao"), "P");
+    EXPECT_NE(Coluna(id, "numero_recibo"), "<null>");
+    sefaz->Roteiro("NFeRetAutorizacao4", {});
+
     // Back in the normal mode, Resolve transmits it again as a lot of one.
     f.comboModo->SetItemIndex(0);
     antes = sefaz->Chamadas().size();
