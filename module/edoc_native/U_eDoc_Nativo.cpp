@@ -1051,7 +1051,19 @@ void TF_eDoc_Nativo::configuraAbaAtiva() {
       GroupBoxMotivoContingencia->SetVisible(spdMDFe->ModoOperacao != vendor::TModoOperacaoMDFe::moNormal);
     }
   }
-  // The trip tab comes with its documents.
+  if (ativa == TabSheetViagem && !Vazia(Q_Viagem)) {
+    // The CT-e of a shipping list (v_sequencial_romaneio_viagem) come with the trips' link to
+    // the invoices; the trip's own CT-e are those of Q_Viagem.
+    for (TControl* c : std::initializer_list<TControl*>{btnComprovante, btnTermoCompromisso, btnEncerra, BtnCertificados})
+      c->SetVisible(false);
+    for (TControl* c : std::initializer_list<TControl*>{btnDocumentos, btnPreview, btnExporta, btnInutiliza})
+      c->SetVisible(true);
+    PosicionarImpressao(QStringLiteral("DACTE"));
+    abreParametros();
+    carregaModosCTe();
+    comboModo->SetItemIndex(0);
+    GroupBoxMotivoContingencia->SetVisible(spdCTe->ModoOperacao != vendor::TModoOperacaoCTe::moNormal);
+  }
 }
 
 // ------------------------------------------------------------------------------- shared services

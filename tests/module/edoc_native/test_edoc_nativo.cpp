@@ -743,6 +743,22 @@ TEST_F(NativoTest, TripEntryShowsItsCTeAndItsManifests) {
     TQuery* sel = f.selecionarCTe();
     EXPECT_EQ(sel->RecordCount(), 1);
     EXPECT_EQ(sel->FieldByName("ID_CTE")->AsInteger(), 99032) << "the trip grid's selection: the CT-e in process";
+    // Back on the trip tab from the manifests: the CT-e buttons, the DACTE row and the CT-e modes.
+    f.PageControl1->SetActivePage(f.TabSheetMDFe);
+    f.configuraAbaAtiva();
+    EXPECT_EQ(f.LblDanfeDacte->Caption(), "DAMDFE");
+    f.comboModo->SetItemIndex(1);
+    f.PageControl1->SetActivePage(f.TabSheetViagem);
+    f.configuraAbaAtiva();
+    EXPECT_EQ(f.LblDanfeDacte->Caption(), "DACTE");
+    EXPECT_EQ(f.btnImprime->Left(), f.btnPreview->Left() + f.btnPreview->Width() + 4);
+    for (TControl* c : std::initializer_list<TControl*>{f.btnDocumentos, f.btnPreview, f.btnExporta, f.btnInutiliza})
+      EXPECT_TRUE(c->Visible()) << c->Name().toStdString();
+    for (TControl* c : std::initializer_list<TControl*>{f.btnComprovante, f.btnTermoCompromisso, f.btnEncerra, f.BtnCertificados})
+      EXPECT_FALSE(c->Visible()) << c->Name().toStdString();
+    EXPECT_EQ(f.comboModo->ItemIndex(), 0);
+    EXPECT_EQ(f.comboModo->Items()->Strings(2), "SVC-RS");
+    EXPECT_FALSE(f.GroupBoxMotivoContingencia->Visible());
     return mrOk;
   });
   manager()->gerenciarViagem();
