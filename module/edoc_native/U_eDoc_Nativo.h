@@ -154,6 +154,9 @@ public:
   void alterarModoMDFe(const QString& descricao);
   // Second entry "CONTINGENCIA" (2), else "NORMAL" (1).
   TFormaEmissao obterFormaEmissaoMDFe() const;
+  // The CT-e mode by the entry's name: "FS-DA" 5, "SVC-RS" 7, "SVC-SP" 8, "EPEC" 2, "NFF" 3, else 1.
+  TFormaEmissao obterFormaEmissaoCTe() const;
+  void alterarModoCTe(const QString& descricao);
   bool abaMDFeAtiva() const;
   void btnContingenciaClick(TObject* Sender);
   void validarModo(const QString& retorno);

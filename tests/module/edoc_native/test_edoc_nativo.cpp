@@ -988,6 +988,51 @@ TEST_F(NativoTest, ModeSwitchOnTheNFeTabAsksAndAnnouncesAndNoPutsTheBoxBack) {
   });
 }
 
+TEST_F(NativoTest, ModeSwitchOnTheCTeTabSetsTheCTeComponent) {
+  Exec("delete from tavro.clausula_in where chave = 15");
+  Exec("insert into tavro_fis.cte (id_cte, codigo_empresa, numero_documento, serie, situacao) values (99021, 2, 21, '1', 'D')");
+  Exec("insert into tavro.clausula_in (chave, numero) values (15, 99021)");
+  using M = vendor::TModoOperacaoCTe;
+  const struct {
+    const char* escolha;
+    int resposta;
+    const char* aviso;
+    M modo;
+    const char* mostrado;
+    int codigo;
+  } passos[] = {
+      {"SVC-SP", mrYes, "Modo de Emissão alterado com sucesso para Contingência SVC-SP\r\nInforme o Motivo da Contingência.",
+       M::moSVCSP, "SVC-SP", 8},
+      {"NFF", mrNo, nullptr, M::moSVCSP, "SVC-SP", 8},
+      {"EPEC", mrYes, "Modo de Emissão alterado com sucesso para Contingência EPEC\r\nInforme o Motivo da Contingência.",
+       M::moEPEC, "EPEC", 2},
+      {"Normal", mrYes, "Modo de Emissão alterado com sucesso para Normal", M::moNormal, "Normal", 1},
+  };
+  ModalScript::push("F_eDoc_Nativo", [&](TForm& form) {
+    auto& f = static_cast<TF_eDoc_Nativo&>(form);
+    for (const auto& p : passos) {
+      SCOPED_TRACE(p.escolha);
+      ui.expectBox("Deseja realmente mudar o Modo de Transmissão?", p.resposta);
+      if (p.aviso) ui.expectBox(QString::fromUtf8(p.aviso), mrOk);
+      f.ComboBoxMotivoContingencia->SetItemIndex(0);
+      Escolhe(f.comboModo, p.escolha);
+      EXPECT_EQ(f.spdCTe->ModoOperacao, p.modo);
+      EXPECT_EQ(f.comboModo->Text(), p.mostrado);
+      EXPECT_EQ(f.obterFormaEmissaoCTe().codigo, p.codigo);
+      EXPECT_EQ(f.GroupBoxMotivoContingencia->Visible(), p.modo != M::moNormal);
+      EXPECT_EQ(f.spdNFe->ModoOperacao, vendor::TModoOperacaoNFe::moNormal) << "the NF-e component stays";
+    }
+    return mrOk;
+  });
+  auto* f = new TF_eDoc_Nativo(Application);
+  f->spdCTe->UF = "SP";
+  f->spdCTe->CaminhoCertificado = Pki().a1;
+  f->spdCTe->SetSenhaCertificado(QString::fromLatin1(kSenha));
+  f->gerenciarCTe();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ui.script().pendingCount(), 0);
+}
+
 TEST_F(NativoTest, FsdaEntryOfTheCTeListIsMarkedGreyAndRefusedWithoutThePermission) {
   Exec("insert into tavro_fis.cte (id_cte, codigo_empresa, numero_documento, serie, situacao) values (99031, 2, 31, '1', 'D')");
   const struct {
