@@ -37,6 +37,7 @@ namespace edoc {
 class TClienteEdoc;
 }
 namespace vendor {
+class TComponenteDFe;
 class TComponenteNFe;
 class TComponenteCTe;
 class TComponenteMDFe;
@@ -115,6 +116,9 @@ public:
   void atualizarStatusFacade();
   // Both servers' NF-e status with the button's cool-down; nothing in FS-DA or EPEC.
   void consultarStatusNFe();
+  // The CT-e and MDF-e status with the button's cool-down.
+  void atualizarStatusCTe();
+  void atualizarStatusMDFe();
   void VerificaVencimentoCertificado(const QString& tipo);
   bool verificaCertificadoVencido(const QString& retorno);
   void exibirFalhaComunicacao(bool Exibir, const QString& texto);
@@ -360,6 +364,7 @@ public:
   TTimer *TimerAtualizaStatus, *TimerStandBy;
 
 private:
+  void atualizarStatusComponente(const std::function<void()>& consulta, vendor::TComponenteDFe& componente);
   void abreParametrosSeFechados();
   // Resolves the whole lot of the current row's receipt; false when the rows go one by one.
   bool resolverLoteNFe(TQuery* Q_Notas);

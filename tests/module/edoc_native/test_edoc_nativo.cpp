@@ -1022,6 +1022,17 @@ TEST_F(NativoTest, ModeSwitchOnTheCTeTabSetsTheCTeComponent) {
       EXPECT_EQ(f.GroupBoxMotivoContingencia->Visible(), p.modo != M::moNormal);
       EXPECT_EQ(f.spdNFe->ModoOperacao, vendor::TModoOperacaoNFe::moNormal) << "the NF-e component stays";
     }
+    // The status button of the CT-e tab reads the CT-e servers and cools down.
+    f.TimerAtualizaStatus->SetEnabled(false);
+    f.RichProgresso->Lines()->Clear();
+    f.btnAtualizaStatus->Click();
+    EXPECT_EQ(f.RichProgresso->Lines()->ToQStringList(), QStringList{"Consultando Status do Serviço..."});
+    EXPECT_EQ(f.lblSefaz->Caption(), "Não foi possível verificar o status do serviço");
+    EXPECT_FALSE(f.btnAtualizaStatus->Enabled());
+    EXPECT_TRUE(f.TimerAtualizaStatus->Enabled());
+    f.btnAtualizaStatus->Click();
+    EXPECT_EQ(f.RichProgresso->Lines()->Count(), 1) << "cooling down";
+    EXPECT_EQ(f.spdCTe->ModoOperacao, M::moNormal) << "the mode the component had";
     return mrOk;
   });
   auto* f = new TF_eDoc_Nativo(Application);
