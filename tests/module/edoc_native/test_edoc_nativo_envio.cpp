@@ -26,7 +26,7 @@ namespace {
 
 const char* const kSenhaSmtp = "demo-smtp";
 
-// The demo company's own CNPJ: the authority checks the issuer against the certificate.
+// The demo company's own CNPJ: the authority compares the document's CNPJ with the certificate's.
 const fakesefaz::Pki& PkiComponentes() {
   static QTemporaryDir dir;
   static const fakesefaz::Pki p =
