@@ -1,5 +1,12 @@
 #include "module/edoc_native/U_eDoc_Nativo.h"
 
+#include <QApplication>
+#include <QImage>
+#include <QStyle>
+#include <QThread>
+
+#include <algorithm>
+
 #include <QClipboard>
 #include <QCursor>
 #include <QDir>
@@ -7,7 +14,9 @@
 
 #include "module/edoc_control/U_ClienteEdoc.h"
 #include "module/edoc_control/U_ConfiguracaoComponentes.h"
+#include "module/edoc_native/U_eDoc_NativoComum_p.h"
 #include "module/edoc_native/U_eDoc_Nativo_p.h"
+#include "module/framework/U_RetornoEdoc.h"
 #include "module/edoc_server/U_eDoc_p.h"
 #include "module/framework/U_TAVRO.h"
 #include "platform/data/DBTables.h"
@@ -39,16 +48,8 @@ QString Campo(const TDataSet* q, const char* nome) {
   return f ? f->AsString() : QString();
 }
 
-Variant Valor(const QString& sql, std::initializer_list<std::pair<const char*, Variant>> params) {
-  TQuery q;
-  q.SetDatabaseName(QStringLiteral("Data_Base"));
-  q.SQL().SetText(sql);
-  for (const auto& [nome, valor] : params) q.ParamByName(QString::fromLatin1(nome)).SetValue(valor);
-  q.Open();
-  return q.IsEmpty() ? Null() : q.Fields()[0]->Value();
-}
-
-bool Vazia(const TQuery* q) { return !q || !q->Active() || q->IsEmpty(); }
+using nativo::comum::Valor;
+using nativo::comum::Vazia;
 
 QString TextoAmbiente(vendor::TAmbienteDFe a) {
   return a == vendor::TAmbienteDFe::akProducao ? QStringLiteral("Produção") : QStringLiteral("Homologação");
@@ -91,6 +92,18 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   SetClientWidth(1084);
   SetClientHeight(607);
   SetPosition(poScreenCenter);
+  Aguardar = [](int ms) { QThread::msleep(static_cast<unsigned long>(std::max(ms, 0))); };
+  ReenviarNFe = [this](const QString& id, const QString& chave) { reenviarNFe(id, chave); };
+  // The EPEC document of a resolve goes alone: the walk over the selection is not disturbed.
+  TransmitirLoteNFe = [this](double id) {
+    TQuery um;
+    um.SetDatabaseName(QStringLiteral("Data_Base"));
+    um.SQL().SetText(nativosql::kNFeUnica);
+    um.SetCachedUpdates(true);  // the row's number and key are refreshed in the cache
+    um.ParamByName(QStringLiteral("ID_NOTA_FISCAL")).SetValue(Variant(id));
+    um.Open();
+    transmitirLoteNFe(&um);
+  };
   Dados& d = *dados_;
   const std::pair<TQuery**, std::pair<TQuery*, const char*>> queries[] = {
       {&Q_NFe, {&d.Q_NFe, "Q_NFe"}},
@@ -257,6 +270,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   btnEnvia = botao(Panel1, "btnEnvia", QStringLiteral("Envia"), 8, 22);
   btnResolve = botao(Panel1, "btnResolve", QStringLiteral("Resolve"), 87, 22);
   btnResolve->OnClick = [this](TObject* s) { btnResolveClick(s); };
+  btnEnvia->OnClick = [this](TObject* s) { btnEnviaClick(s); };
   btnCancela = botao(Panel1, "btnCancela", QStringLiteral("Cancela"), 166, 22);
   btnInutiliza = botao(Panel1, "btnInutiliza", QStringLiteral("Inutiliza"), 8, 50);
   btnReenvia = botao(Panel1, "btnReenvia", QStringLiteral("Reenvia Email"), 87, 50, 154);
@@ -268,6 +282,8 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   btnImprime = botao(Panel1, "btnImprime", QStringLiteral("Imprime"), 8, 128);
   btnPreview = botao(Panel1, "btnPreview", QStringLiteral("Preview"), 87, 128);
   btnExporta = botao(Panel1, "btnExporta", QStringLiteral("Exporta XML"), 166, 128, 80);
+  btnExporta->OnClick = [this](TObject* s) { btnExportaClick(s); };
+  btnReenvia->OnClick = [this](TObject* s) { btnReenviaClick(s); };
   lblExtras = rotulo(Panel1, QStringLiteral("Extras"), 252, 4, 100);
   lblExtras->Font()->SetStyle(fsBold);
   btnDocumentos = botao(Panel1, "btnDocumentos", QStringLiteral("Documentos"), 250, 22, 120);
@@ -462,6 +478,8 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
                         {"BOLETOS_PENDENTES", "Boletos Pendentes", 125},
                         {"CHAVE_ACESSO", "Chave de Acesso", 320}});
   DBTVRomaneio->OnGetCellColor = [this](TObject*, TColumn* c, bool, TCellLook& l) { DBTVRomaneioCustomDrawCell(c, l); };
+  // The slips' warning drawn beside a count of pending slips.
+  DBTVRomaneio->AddImage(QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(12, 12).toImage());
   auto* barraOrdem = painel(TabSheetOrdemCompra, "pnlBotoesOrdemCompra", alBottom, 31);
   btnObservacoesCompraGado = botao(barraOrdem, "btnObservacoesCompraGado", QStringLiteral("Observações"), 4, 3, 100);
   DBTVOrdemCompra = grade(TabSheetOrdemCompra, "DBTVOrdemCompra", DS_OrdemCompra,
@@ -556,11 +574,7 @@ void TF_eDoc_Nativo::selecionaImpressora() {
   cmbImpressoras->SetItemIndex(escolhida);
 }
 
-void TF_eDoc_Nativo::cmbImpressorasCloseUp(TObject*) {
-  FNomeImpressora = cmbImpressoras->Text();
-  TIniFile edoc(GetNomeDiretorioTemp() + QStringLiteral("eDOC.ini"));
-  edoc.WriteString(QStringLiteral("NFe"), QStringLiteral("Printer"), FNomeImpressora);
-}
+void TF_eDoc_Nativo::cmbImpressorasCloseUp(TObject*) { gravarImpressora(); }
 
 // ------------------------------------------------------------------------------- entries
 
@@ -893,6 +907,10 @@ void TF_eDoc_Nativo::gerenciarNFSe(int id_nota_fiscal) {
     SetClientHeight(600);
   }
   MostrarModal();
+  // Back from the form: the row waits in edit and the mode list in the normal mode.
+  if (!Vazia(Q_NFSe)) Q_NFSe->Edit();
+  const int normal = comboModo->Items()->IndexOf(QStringLiteral("Normal"));
+  if (normal >= 0) comboModo->SetItemIndex(normal);
 }
 
 TQuery* TF_eDoc_Nativo::selecionarNFe() {
@@ -1033,7 +1051,19 @@ void TF_eDoc_Nativo::configuraAbaAtiva() {
       GroupBoxMotivoContingencia->SetVisible(spdMDFe->ModoOperacao != vendor::TModoOperacaoMDFe::moNormal);
     }
   }
-  // The trip tab comes with its documents.
+  if (ativa == TabSheetViagem && !Vazia(Q_Viagem)) {
+    // The CT-e of a shipping list (v_sequencial_romaneio_viagem) come with the trips' link to
+    // the invoices; the trip's own CT-e are those of Q_Viagem.
+    for (TControl* c : std::initializer_list<TControl*>{btnComprovante, btnTermoCompromisso, btnEncerra, BtnCertificados})
+      c->SetVisible(false);
+    for (TControl* c : std::initializer_list<TControl*>{btnDocumentos, btnPreview, btnExporta, btnInutiliza})
+      c->SetVisible(true);
+    PosicionarImpressao(QStringLiteral("DACTE"));
+    abreParametros();
+    carregaModosCTe();
+    comboModo->SetItemIndex(0);
+    GroupBoxMotivoContingencia->SetVisible(spdCTe->ModoOperacao != vendor::TModoOperacaoCTe::moNormal);
+  }
 }
 
 // ------------------------------------------------------------------------------- shared services
@@ -1238,6 +1268,7 @@ bool TF_eDoc_Nativo::DBTVRomaneioCustomDrawCell(TColumn* Column, TCellLook& Look
   if (!Column || Column->FieldName() != QLatin1String("BOLETOS_PENDENTES")) return false;
   if (Campo(Q_Romaneio, "BOLETOS_PENDENTES").toInt() <= 0) return false;
   Look.FontColor = clRed;
+  Look.Image = 0;
   return true;
 }
 

@@ -37,6 +37,7 @@ namespace edoc {
 class TClienteEdoc;
 }
 namespace vendor {
+class TComponenteDFe;
 class TComponenteNFe;
 class TComponenteCTe;
 class TComponenteMDFe;
@@ -115,6 +116,9 @@ public:
   void atualizarStatusFacade();
   // Both servers' NF-e status with the button's cool-down; nothing in FS-DA or EPEC.
   void consultarStatusNFe();
+  // The CT-e and MDF-e status with the button's cool-down.
+  void atualizarStatusCTe();
+  void atualizarStatusMDFe();
   void VerificaVencimentoCertificado(const QString& tipo);
   bool verificaCertificadoVencido(const QString& retorno);
   void exibirFalhaComunicacao(bool Exibir, const QString& texto);
@@ -154,6 +158,9 @@ public:
   void alterarModoMDFe(const QString& descricao);
   // Second entry "CONTINGENCIA" (2), else "NORMAL" (1).
   TFormaEmissao obterFormaEmissaoMDFe() const;
+  // The CT-e mode by the entry's name: "FS-DA" 5, "SVC-RS" 7, "SVC-SP" 8, "EPEC" 2, "NFF" 3, else 1.
+  TFormaEmissao obterFormaEmissaoCTe() const;
+  void alterarModoCTe(const QString& descricao);
   bool abaMDFeAtiva() const;
   void btnContingenciaClick(TObject* Sender);
   void validarModo(const QString& retorno);
@@ -193,6 +200,71 @@ public:
   void remarcaSelecaoNFe(TQuery* Q_Notas);
   void resolverNFeFacade(TQuery* Q_Notas);
   void btnResolveClick(TObject* Sender);
+
+  // ---- sending NF-e (U_eDoc_NativoEnvio.cpp)
+  void btnEnviaClick(TObject* Sender);
+  // Checks, the lot, the steps after it; an error re-marks the selection and goes to the log in red.
+  void enviarNFeSelecionadas(TQuery* Q_Selecao);
+  // Stamps, builds, converts, signs and sends the lot and applies its replies; the last result.
+  TRetornoManager transmitirLoteNFe(TQuery* Q_Selecao);
+  // One document again on its own; its replies never send it again.
+  TRetornoManager reenviarNFe(const QString& id, const QString& chave);
+  void enviar_nfeEpec_completo(TQuery* q_notas);
+  static void gravarArquivoTX2(const TNFe& nfe);
+  // The NF-e as TX2 for the component, its text stored on the document.
+  TNFe gerarTX2NFe(double id_nota);
+  void atualizarNumeracaoDocumento(TQuery* Lista);
+  void gravarImpressora();
+  // A document-server status answer into the labels and the mode box; the mode's text.
+  QString validarStatus(const QString& retorno);
+  // The billing date of the shipping list's NF-e in the normal mode; a refusal warns and aborts.
+  void verificaDataFaturamentoRomaneio();
+  static void validarDataFaturamento(const QString& dataFaturamento, const QString& dataSaida, int codigoEmpresa);
+  // The waits between receipt queries (milliseconds); tests replace it.
+  std::function<void(int)> Aguardar;
+  // Steps of other kinds around a send, filled where they are built; empty ones are skipped.
+  struct TPassosEnvio {
+    std::function<bool()> RemessaContaOrdemSemChave;          // the shipping list lacks the buyer's sale key
+    std::function<void(TQuery*)> AntesTransmitirRomaneio;     // supplier pre-authorisation, card sales check
+    std::function<void(TQuery*)> AposTransmitirRomaneio;      // supplier billing and slips, card sales update
+    std::function<void(TQuery*)> GerarBoletosEnvio;
+    std::function<void(double id_nota)> ValePallet;           // preview of the pallet vouchers
+    std::function<void()> EnviarXMLViagemMonitoramento;
+    std::function<void()> EnviarXMLSafeTrace;
+    std::function<void(TQuery*)> IntegracaoMonitoramento;     // the trip-monitoring integration
+    std::function<void(TQuery*)> EnviarEmailTransportadora;
+    std::function<void(TQuery*)> ArquivosEmbarque;            // the customers' shipping files
+    std::function<void(TQuery*)> EmailBoletos;
+  } Passos;
+
+  // ---- e-mail and XML export (U_eDoc_NativoEmail.cpp)
+  void enviarEmailDestinatario(const QString& chave, bool exibir, const QString& xml, double codigo_empresa,
+                               const QString& nome_dest, const QString& numero, double id_entidade_dest);
+  // Walk from the current row; a document out of A and C is listed in the warning and aborts.
+  void verificaSelecaoExportaXml(TQuery* Q_Selecao);
+  void verificaSelecaoReenviarEmail(TQuery* Q_Selecao, bool pEnviandoAposAutorizacao);
+  void gerenciaReenvioemails(TQuery* Q_Selecao, bool pEnviandoAposAutorizacao);
+  void gerenciaExportacao(TQuery* Q_Selecao, const QString& caminho);
+  // The stored XML of the document as <folder>/<key's digits>.xml.
+  void recuperarXML(const QString& chave, const QString& caminho, double id);
+  void exportarXmlFacade();
+  void reenviarEmailFacade();
+  void btnExportaClick(TObject* Sender);
+  void btnReenviaClick(TObject* Sender);
+
+  // ---- cancellation writes
+  // What the cancellation dialog captured for the next cancellation.
+  struct TInfoCancelamento {
+    QString justificativa;
+    int reimprime = 0;
+    QString motivo;
+    double id_recepcao_fisica = 0;
+    double sequencia_pedido_destino = 0;
+    bool vVariosDocumentosComLeitor = false;
+  } InfoCancelamento;
+  void cancelarNFeBanco(double id, const QString& dataCancelamento);
+  void setarSituacaoNFeCancelada(double id, const QString& protocolo, const QString& dataCancelamento,
+                                 const QString& xml);
 
   // ---- what the NF-e builder reads of the form and the database
   // The first letter of the environment caption, upper-cased; "P" when it is empty.
@@ -292,6 +364,7 @@ public:
   TTimer *TimerAtualizaStatus, *TimerStandBy;
 
 private:
+  void atualizarStatusComponente(const std::function<void()>& consulta, vendor::TComponenteDFe& componente);
   void abreParametrosSeFechados();
   // Resolves the whole lot of the current row's receipt; false when the rows go one by one.
   bool resolverLoteNFe(TQuery* Q_Notas);

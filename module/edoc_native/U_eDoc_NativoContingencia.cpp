@@ -232,16 +232,6 @@ TFormaEmissao TF_eDoc_Nativo::obterFormaEmissaoMDFe() const {
   return {1, QStringLiteral("NORMAL"), QString()};
 }
 
-void TF_eDoc_Nativo::alterarModoFacade() {
-  if (abaCTeAtiva()) return;  // the CT-e switch comes with the CT-e sends
-  if (abaMDFeAtiva()) {
-    alterarModoMDFe(obterFormaEmissaoMDFe().descricao);
-    return;
-  }
-  alterarModoNFe(obterFormaEmissao().descricao);
-  HabilitarControleContingenciaEPEC(true);
-}
-
 namespace {
 void AnunciarModo(TF_eDoc_Nativo& f, bool contingencia, const QString& descricao) {
   f.GroupBoxMotivoContingencia->SetVisible(contingencia);
@@ -253,6 +243,58 @@ void AnunciarModo(TF_eDoc_Nativo& f, bool contingencia, const QString& descricao
     MessageDlg(QStringLiteral("Modo de Emissão alterado com sucesso para Normal"), mtInformation, mbOK);
 }
 }  // namespace
+
+TFormaEmissao TF_eDoc_Nativo::obterFormaEmissaoCTe() const {
+  // By the entry's name, so the FS-DA entry reads as FS-DA also when it is marked disabled.
+  static const struct {
+    const char* nome;
+    short codigo;
+  } modos[] = {{"FS-DA", 5}, {"SVC-RS", 7}, {"SVC-SP", 8}, {"EPEC", 2}, {"NFF", 3}};
+  const QString texto = comboModo->ItemIndex() >= 0 ? comboModo->Items()->Strings(comboModo->ItemIndex()) : QString();
+  for (const auto& m : modos)
+    if (texto.startsWith(QString::fromLatin1(m.nome))) return {m.codigo, QString::fromLatin1(m.nome), QString()};
+  return {1, QStringLiteral("Normal"), QString()};
+}
+
+void TF_eDoc_Nativo::alterarModoCTe(const QString& descricao) {
+  try {
+    using M = vendor::TModoOperacaoCTe;
+    const QString d = MaiusculasAscii(descricao);
+    if (d == QLatin1String("NORMAL")) {
+      spdCTe->ModoOperacao = M::moNormal;
+      ComboBoxMotivoContingencia->SetItemIndex(-1);
+    } else if (d == QLatin1String("FS-DA")) {
+      spdCTe->ModoOperacao = M::moFSDA;
+    } else if (d == QLatin1String("SVC-SP")) {
+      spdCTe->ModoOperacao = M::moSVCSP;
+    } else if (d == QLatin1String("SVC-RS")) {
+      spdCTe->ModoOperacao = M::moSVCRS;
+    } else if (d == QLatin1String("EPEC")) {
+      spdCTe->ModoOperacao = M::moEPEC;
+    } else if (d == QLatin1String("NFF")) {
+      spdCTe->ModoOperacao = M::moNFF;
+    }
+    AnunciarModo(*this, spdCTe->ModoOperacao != M::moNormal, descricao);
+  } catch (const EAbort&) {
+    throw;
+  } catch (const std::exception& e) {
+    MessageDlg(kProblemasModo + ExceptionMessage(e), mtError, mbOK);
+  }
+}
+
+void TF_eDoc_Nativo::alterarModoFacade() {
+  if (abaCTeAtiva()) {
+    alterarModoCTe(obterFormaEmissaoCTe().descricao);
+    return;
+  }
+  if (abaMDFeAtiva()) {
+    alterarModoMDFe(obterFormaEmissaoMDFe().descricao);
+    return;
+  }
+  alterarModoNFe(obterFormaEmissao().descricao);
+  HabilitarControleContingenciaEPEC(true);
+}
+
 
 void TF_eDoc_Nativo::alterarModoNFe(const QString& descricao) {
   try {

@@ -3,6 +3,7 @@
 // document and the audit row.
 #include "module/edoc_control/U_RetornoSefaz.h"
 #include "module/edoc_native/U_eDoc_Nativo.h"
+#include "module/edoc_native/U_eDoc_NativoComum_p.h"
 #include "module/framework/U_RetornoEdoc.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/SysUtils.h"
@@ -16,32 +17,7 @@
 #include <QDir>
 #include <QFile>
 
-namespace {
-
-bool Vazia(const TQuery* q) { return !q || !q->Active() || q->IsEmpty(); }
-
-QString Mensagem(const std::exception& e) {
-  if (const auto* x = dynamic_cast<const Exception*>(&e)) return x->Message();
-  return QString::fromUtf8(e.what());
-}
-
-// One anonymous block on the main connection with its parameters; a failure is raised as
-// the prefix, a carriage return and the database's message.
-void Executar(const QString& prefixo, const QString& bloco, const std::vector<std::pair<const char*, Variant>>& params) {
-  try {
-    TQuery q;
-    q.SetDatabaseName(QStringLiteral("Data_Base"));
-    q.SQL().SetText(bloco);
-    for (const auto& [nome, valor] : params) q.ParamByName(QString::fromLatin1(nome)).SetValue(valor);
-    q.ExecSQL();
-  } catch (const EAbort&) {
-    throw;
-  } catch (const std::exception& e) {
-    throw Exception(prefixo + u'\r' + Mensagem(e));
-  }
-}
-
-}  // namespace
+using namespace nativo::comum;
 
 QString TF_eDoc_Nativo::descricaoSituacaoNFe(const QString& situacao) {
   TQuery q;
@@ -171,8 +147,7 @@ void TF_eDoc_Nativo::aplicarSituacaoNFe(const TRetornoManager& r, bool reenvio) 
   } else if (s == u"G") {
     setarSituacaoNFeDenegada(r.id_documento);
   } else if (s == u"C") {
-    // The cancellation write comes with the cancellation: not reporting success meanwhile.
-    throw Exception(QStringLiteral("Função ainda não instalada."));
+    setarSituacaoNFeCancelada(r.id_documento, r.protocoloCancelamento, r.dataCancelamento, r.xmlDestinatario);
   } else if (s == u"P") {
     setarSituacaoNFeProcessamento(r.id_documento);
     validarRegraTransportadora(r.id_documento);
@@ -256,11 +231,6 @@ void TF_eDoc_Nativo::Registra_Log_Retorno(const QString& form, const QString& ac
 // ------------------------------------------------------------------------------- resolve
 
 namespace {
-
-QString Texto(const TDataSet* q, const char* campo) {
-  const TField* f = q ? q->FindField(QString::fromLatin1(campo)) : nullptr;
-  return f && !f->IsNull() ? f->AsString() : QString();
-}
 
 const QString kNaoInstalada = QStringLiteral("Função ainda não instalada.");
 
@@ -437,6 +407,7 @@ void TF_eDoc_Nativo::btnResolveClick(TObject*) {
                mbOK);
     return;
   }
+  verificaDataFaturamentoRomaneio();
   habilitaBotoes(false, false);
   struct Reabilita {
     TF_eDoc_Nativo* f;

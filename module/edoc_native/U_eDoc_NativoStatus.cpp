@@ -262,13 +262,32 @@ void TF_eDoc_Nativo::consultarStatusNFe() {
   }
 }
 
+void TF_eDoc_Nativo::atualizarStatusComponente(const std::function<void()>& consulta, vendor::TComponenteDFe& componente) {
+  if (!btnAtualizaStatus->Enabled()) return;
+  btnAtualizaStatus->SetEnabled(false);
+  exibirLog(QStringLiteral("Consultando Status do Serviço..."), clBlack);
+  consulta();
+  // With an expired certificate the button stays off.
+  if (double(DataServidor()) <= double(componente.VencimentoCertificado())) TimerAtualizaStatus->SetEnabled(true);
+}
+
+void TF_eDoc_Nativo::atualizarStatusCTe() {
+  atualizarStatusComponente([this] { consultarStatusServicoCTe(); }, *spdCTe);
+}
+
+void TF_eDoc_Nativo::atualizarStatusMDFe() {
+  atualizarStatusComponente([this] { consultarStatusServicoMDFe(); }, *spdMDFe);
+}
+
 void TF_eDoc_Nativo::atualizarStatusFacade() {
   const Variant pais = ValorConfiguracao(QStringLiteral("CODIGO_PAIS_EMPRESA"));
   if (!VarIsNull(pais) && pais.AsInteger() == 5860) return;
   try {
-    // The MDF-e, CT-e and NFS-e refreshes come with their kinds.
-    if (abaMDFeAtiva() || abaCTeAtiva() || TabSheetNFSe->TabVisible()) throw Exception(QStringLiteral("Função ainda não instalada."));
-    consultarStatusNFe();
+    if (abaMDFeAtiva()) atualizarStatusMDFe();
+    else if (abaCTeAtiva()) atualizarStatusCTe();
+    // The NFS-e refresh comes with the NFS-e.
+    else if (TabSheetNFSe->TabVisible()) throw Exception(QStringLiteral("Função ainda não instalada."));
+    else consultarStatusNFe();
   } catch (const EAbort&) {
     throw;
   } catch (const Exception& e) {

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QPainter>
 #include <QTableView>
+#include <QImage>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -62,6 +63,13 @@ public:
       }
       case Qt::TextAlignmentRole:
         return QVariant::fromValue(qtAlign(c->Alignment()));
+      case Qt::DecorationRole: {
+        if (grid->ImageCount() == 0) return {};
+        const bool selected = recNo == ds->RecNo() || grid->SelectedRows()->recNos_.count(recNo) > 0;
+        const TCellLook look = grid->CellLook(recNo, col, selected);
+        if (look.Image < 0 || look.Image >= grid->ImageCount()) return {};
+        return grid->imageAt(look.Image);
+      }
       case Qt::BackgroundRole:
       case Qt::ForegroundRole:
       case Qt::FontRole: {
@@ -192,6 +200,16 @@ public:
     unregisterWidget(editor);
     QStyledItemDelegate::destroyEditor(editor, index);
   }
+
+protected:
+  // A cell's image goes to its right edge, the text to its left.
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (option->features & QStyleOptionViewItem::HasDecoration) {
+      option->decorationPosition = QStyleOptionViewItem::Right;
+      option->decorationAlignment = Qt::AlignRight | Qt::AlignTop;
+    }
+  }
 };
 
 // Footer strip under the rows, cell by cell under the header sections.
@@ -260,6 +278,7 @@ public:
 
 struct TDBGrid::Impl {
   QTableView* view = nullptr;
+  std::vector<QImage> images;
   GridModel* model = nullptr;
   FooterStrip* footer = nullptr;
   FilterStrip* filters = nullptr;
@@ -802,6 +821,10 @@ TCellLook TDBGrid::CellLook(int recNo, int column, bool selected) {
   }
   return look;
 }
+
+void TDBGrid::AddImage(const QImage& image) { d_->images.push_back(image); }
+int TDBGrid::ImageCount() const { return int(d_->images.size()); }
+QImage TDBGrid::imageAt(int i) const { return d_->images.at(size_t(i)); }
 
 bool TDBGrid::CanEditColumn(int column) const {
   if (column < 0 || column >= columns_.Count()) return false;

@@ -6,6 +6,8 @@
 #include "platform/ui/Controls.h"
 
 #include <QStringList>
+
+class QImage;
 #include <set>
 
 class TDataSource;
@@ -159,6 +161,7 @@ struct TCellLook {
   TColor Background = clWindow;
   TColor FontColor = clWindowText;
   TFontStyles Style = 0;
+  int Image = -1;  // one of the grid's images, drawn at the cell's right edge; -1: none
 };
 
 using TDBGridColumnEvent = std::function<void(TColumn* Column)>;
@@ -227,6 +230,9 @@ public:
 
   // The cell look after OnGetCellColor (for tests and painting).
   TCellLook CellLook(int recNo, int column, bool selected);
+  // The images a cell's look may name (TCellLook::Image), in order.
+  void AddImage(const QImage& image);
+  int ImageCount() const;
 
 private:
   friend class TColumns;
@@ -235,6 +241,7 @@ private:
   friend class GridModel;
   friend class GridLink;
   friend class GridView;
+  QImage imageAt(int i) const;
   void columnsChanged();
   void dataChanged(bool rowsChanged);
   void currentFromDataSet();

@@ -80,6 +80,25 @@ TComponenteDFe::~TComponenteDFe() = default;
 
 void TComponenteDFe::NaoInstalada() { throw Exception(QStringLiteral("Função ainda não instalada.")); }
 
+void TComponenteDFe::EnviarEmailAnexos(const QStringList& anexos) {
+  TEnvioEmail envio;
+  envio.cadeiaCertificados = cadeia_;
+  envio.tempoLimiteMs = tempoConexao_ + tempoResposta_;
+  EnviarEmail(EmailSettings, anexos, envio);
+}
+
+bool TComponenteNFe::EnviarNotaDestinatarioAnexos(const QString& caminhoPdf, const QString& caminhoXml,
+                                                  const QStringList& outros) {
+  EnviarEmailAnexos(QStringList{caminhoPdf, caminhoXml} + outros);
+  return true;
+}
+
+bool TComponenteCTe::EnviarConhecimentoTomadorAnexos(const QString& caminhoXml, const QString& caminhoPdf,
+                                                     const QStringList& outros) {
+  EnviarEmailAnexos(QStringList{caminhoXml, caminhoPdf} + outros);
+  return true;
+}
+
 void TComponenteDFe::SetSenhaCertificado(const QString& senha) {
   d_->senha.Definir(senha);
   d_->cert.reset();

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/rtl/DateTime.h"
+#include "platform/vendor/Email.h"
 
 namespace vendor {
 
@@ -53,6 +54,9 @@ public:
   TDateTime VencimentoCertificado();
   TDateTime GetVencimentoCertificado() { return VencimentoCertificado(); }
 
+  // Mail settings of the next message (server, port, sender, login, recipients, texts).
+  TEmailSettings EmailSettings;
+
 protected:
   friend struct Servico;
   const CertificadoA1& Certificado();  // opened on first use
@@ -61,6 +65,8 @@ protected:
   // Posts a SOAP 1.2 message to the service and returns the reply element's XML.
   QString Chamar(const QString& autorizador, const QString& servico, const QString& metodo, const QByteArray& dados);
   [[noreturn]] static void NaoInstalada();
+  // One message of EmailSettings with the files, verified with the configured chain.
+  void EnviarEmailAnexos(const QStringList& anexos);
   // The configuration's ModoOperacao, for the component that has that mode.
   virtual void ModoLido(const QString&) {}
   QString CodigoUF() const;  // the state's IBGE code
@@ -106,6 +112,8 @@ public:
   void ExportarDanfe(const QString& lote, const QString& xml, const QString& modelo, int tipo, const QString& caminhoPdf,
                      bool = false);
   void ImprimirDanfe(const QString& lote, const QString& xml, const QString& modelo, const QString& impressora);
+  // E-mails the DANFE and the XML (and the other files) with EmailSettings.
+  bool EnviarNotaDestinatarioAnexos(const QString& caminhoPdf, const QString& caminhoXml, const QStringList& outros = {});
 
 protected:
   void ModoLido(const QString& modo) override;
@@ -135,6 +143,8 @@ public:
   TModoOperacaoCTe ModoOperacao = TModoOperacaoCTe::moNormal;
   QString GerarXMLporTX2(const QString&) { NaoInstalada(); }
   QString StatusDoServico() { NaoInstalada(); }
+  // E-mails the XML and the DACTE (and the other files) with EmailSettings.
+  bool EnviarConhecimentoTomadorAnexos(const QString& caminhoXml, const QString& caminhoPdf, const QStringList& outros = {});
 };
 
 class TComponenteMDFe : public TComponenteDFe {

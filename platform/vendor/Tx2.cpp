@@ -69,6 +69,10 @@ Texto Ler(const QString& texto) {
     if (igual <= 0) erro(n, QStringLiteral("\"%1\" não é campo nem marcador de bloco.").arg(linha.trimmed().left(60)));
     Campo c{linha.left(igual).trimmed(), linha.mid(igual + 1), n};
     if (abertos.empty()) {
+      if (!out.documentos.empty() && c.id.compare(QLatin1String("ignorarmodo"), Qt::CaseInsensitive) == 0) {
+        out.diretivas.push_back(std::move(c));
+        continue;
+      }
       if (!out.documentos.empty())
         erro(n, QStringLiteral("campo %1 fora de um bloco INCLUIR/SALVAR.").arg(c.id));
       out.cabecalho.push_back(std::move(c));

@@ -30,12 +30,15 @@ struct Bloco {
 struct Texto {
   std::vector<Campo> cabecalho;  // lines before the first block
   std::vector<Bloco> documentos; // the outermost blocks
+  // Directives to the component after the documents ("ignorarmodo=true": send in the
+  // normal mode whatever the component's mode).
+  std::vector<Campo> diretivas;
 };
 
 // Raises Exception with a Portuguese message naming the line when the text breaks the
 // grammar: a line that is neither a field nor a marker, a block closed by another name or
 // never closed, a closing marker without its opening one, a field outside every block after
-// the first one.
+// the first one (but a directive).
 Texto Ler(const QString& texto);
 
 }  // namespace vendor::tx2

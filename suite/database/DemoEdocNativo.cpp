@@ -1,7 +1,10 @@
 // Demo rows of the in-process manager: the components company's shipping list with an NF-e
 // in typing, one in process with two slips still to issue and a re-delivery, and an
-// authorised one, so that the shipping-list tab, its selection and its slip cell are reached.
+// authorised one, so that the shipping-list tab, its selection and its slip cell are reached;
+// the company's mail goes to the SMTP peer tools/fake-sefaz runs on 127.0.0.1:2525, and the
+// technical note of synchronous single sends is in force.
 #include <string>
+#include <utility>
 
 #include "suite/database/DemoAreas.h"
 
@@ -17,7 +20,18 @@ int64_t proximo(Context& c, const std::string& sequence) {
 }  // namespace
 
 void edocNativo(Context& c) {
+  // The demo's calendar: homologation a month before production, as for the other notes.
+  const double producao = dateOf(2025, 9, 1);
+  for (const auto& [ambiente, data] : {std::pair{"P", producao}, std::pair{"H", producao - 30}})
+    c.insert("tavro_nfe.nota_tecnica_vigencia", {{"codigo_nota", Value::text("2025.001")},
+                                                 {"versao", Value::number(1.01)},
+                                                 {"ambiente", Value::text(ambiente)},
+                                                 {"data_vigencia", Value::date(data)}});
   if (c.companies.size() < 2) return;
+  // A setting of the installation like the certificate's password; the fake takes any login.
+  c.db.execute("update tavro_nfe.parametros set servidor_smtp = '127.0.0.1', porta_smtp = 2525, "
+               "email_remetente = 'nfe@componentes.demo.com.br', usuario_aut_smtp = 'nfe@componentes.demo.com.br', "
+               "senha_email = 'demo-smtp' where mensageiro <> 'M'");
   const int company = c.companies[1];
   c.insert("tavro_ven.romaneio", {{"sequencial_romaneio", Value::integer(2)},
                                   {"codigo_empresa", Value::integer(company)},

@@ -9,6 +9,7 @@
 
 #include "Exemplos.h"
 #include "FakeSefaz.h"
+#include "FakeSmtp.h"
 
 namespace {
 volatile std::sig_atomic_t parar = 0;
@@ -28,7 +29,8 @@ int main(int argc, char** argv) {
   if (a.size() < 2 || a.contains(QStringLiteral("--help"))) {
     out << "uso: fake-sefaz PASTA [CNPJ] [SENHA]  |  fake-sefaz --tx2 [ITENS]\n"
            "  Gera em PASTA a AC de teste, o certificado do servidor e o A1 da empresa (empresa-a1.pfx),\n"
-           "  atende os serviços da NF-e 4.00 em https://127.0.0.1 e mostra a configuração do componente.\n"
+           "  atende os serviços da NF-e 4.00 em https://127.0.0.1, o SMTP em 127.0.0.1:2525 e mostra a\n"
+           "  configuração do componente.\n"
            "  --tx2 escreve uma NF-e de exemplo em TX2 com todos os grupos.\n";
     return a.size() < 2 ? 2 : 0;
   }
@@ -37,8 +39,11 @@ int main(int argc, char** argv) {
   const QString senha = a.size() > 3 ? a[3] : QStringLiteral("teste");
   const fakesefaz::Pki pki = fakesefaz::GerarPki(pasta, cnpj, senha);
   fakesefaz::Autoridade sefaz(pki);
+  // The demo's mail settings point here: STARTTLS with the server certificate, any login.
+  fakesmtp::Servidor smtp(pki.servidorCert.toStdString(), pki.servidorChave.toStdString(), 2525);
   out << "; A1 da empresa: " << pki.a1 << " (CNPJ " << cnpj << ")\n"
       << sefaz.Configuracao(QDir(pasta).filePath(QStringLiteral("envio")), QDir(pasta).filePath(QStringLiteral("xml")))
+      << "; SMTP: 127.0.0.1:" << smtp.Porta() << " (STARTTLS)\n"
       << Qt::endl;
   std::signal(SIGINT, [](int) { parar = 1; });
   std::signal(SIGTERM, [](int) { parar = 1; });

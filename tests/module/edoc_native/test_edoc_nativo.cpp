@@ -1,6 +1,7 @@
 // The in-process manager as a user meets it: e&Doc of a components company's invoice, the
 // service status read through the NF-e component against the fake authority, the strips, the
 // configuration files, the selection on the grids and the small shared routines.
+#include <QAbstractItemView>
 #include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -16,6 +17,7 @@
 
 #include "Exemplos.h"
 #include "FakeSefaz.h"
+#include "module/edoc_native/NativoFixture.h"
 #include "module/edoc_control/U_ConfiguracaoComponentes.h"
 #include "module/edoc_control/U_RetornoSefaz.h"
 #include "module/framework/U_RetornoEdoc.h"
@@ -50,84 +52,9 @@ const fakesefaz::Pki& Pki() {
   return p;
 }
 
-class NativoTest : public entrytest::ModuleTest {
+class NativoTest : public nativotest::NativoBase {
 protected:
-  QTemporaryDir pasta, temporaria;
-  std::unique_ptr<fakesefaz::Autoridade> sefaz;
-  ui::testing::ScriptedUi ui;
-  QByteArray tmpAnterior;
-  bool tinhaTmp = false;
-  rpt::PrinterList impressorasAnteriores;
-
-  void SetUp() override {
-    ModuleTest::SetUp();
-    FillDemo();
-    sefaz = std::make_unique<fakesefaz::Autoridade>(Pki());
-    tinhaTmp = qEnvironmentVariableIsSet("TMPDIR");
-    tmpAnterior = qgetenv("TMPDIR");
-    qputenv("TMPDIR", temporaria.path().toLocal8Bit());
-    impressorasAnteriores = rpt::SetPrinterList([] { return QStringList{"Laser Fiscal", "Termica"}; });
-    Exec("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
-    Exec("BEGIN TAVRO.PKG_TAVRO.SET_EMPRESA(2); END;");
-    sqlengine::Binds b;
-    b.set("C", sqlengine::Value::text(Pki().a1.toStdString()));
-    b.set("S", sqlengine::Value::text(kSenha));
-    Exec("update tavro_nfe.parametros set caminho_certificado = :C, senha_certificado = :S, qtd_dias_notificacao = null, "
-         "edoc_motivos_contingencia = 'Falha na internet; ;SEFAZ fora do ar' where codigo_empresa = 2",
-         b);
-    Exec("update tavro_fis.empresa set uf = 'SP' where codigo_empresa = 2");
-    Exec("update tavro_ven.parametros set utiliza_nfe = 1 where codigo_empresa = 2");
-    Nota(9001, "A", 4711);
-    Sync();
-    Configuracao(2);
-    ui::SetBoxService(&ui.script());
-  }
-  void TearDown() override {
-    if (F_eDoc_Nativo) F_eDoc_Nativo->Free();
-    QCoreApplication::processEvents();
-    DefinirPastaConfiguracaoComponentes(QString());
-    LimparParametrosEdoc();
-    rpt::SetPrinterList(impressorasAnteriores);
-    if (tinhaTmp) qputenv("TMPDIR", tmpAnterior);
-    else qunsetenv("TMPDIR");
-    sefaz.reset();
-    ModuleTest::TearDown();
-  }
-  void Nota(int id, const char* situacao, int numero, int empresa = 2) {
-    Exec("insert into tavro_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_documento, serie, numero_documento, "
-         "chave_acesso, nome_dest, data_emissao, valor_total, situacao, forma_emissao, usuario_criacao, origem) values (" +
-         std::to_string(id) + ", " + std::to_string(empresa) + ", 1, '1', " + std::to_string(numero) +
-         ", '3525011234567800019555001000004711100047110', 'Cliente Demonstração', sysdate, 1234.5, '" + situacao +
-         "', 1, 'ANA', 'A')");
-  }
-  // nfeConfig.ini for the fake authority in environment `ambiente`, with extra lines.
-  void Configuracao(int ambiente, const QString& extra = {}) {
-    QString s = sefaz->Configuracao(QDir(pasta.path()).filePath("envio"), QDir(pasta.path()).filePath("xml"));
-    if (ambiente == 1) s.replace("Ambiente=2", "Ambiente=1").replace("*.2.", "*.1.");
-    QFile ini(QDir(pasta.path()).filePath("nfeConfig.ini"));
-    ini.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    ini.write((s + extra).toUtf8());
-    ini.close();
-    DefinirPastaConfiguracaoComponentes(pasta.path());
-  }
-  // e&Doc from the invoice browse's entry: the factory for company 2 and gerenciarNFe.
-  TNFe Gerencia(int id, std::function<void(TF_eDoc_Nativo&)> passo) {
-    ModalScript::push("F_eDoc_Nativo", [passo](TForm& f) {
-      passo(static_cast<TF_eDoc_Nativo&>(f));
-      return mrOk;
-    });
-    IImplementsEdoc* g = CriarGerenciadorEdoc(0, 2);
-    g->fncSetIdentificador("Ex_F_Nota_Entrada_Novo");
-    const TNFe r = g->gerenciarNFe(id);
-    QCoreApplication::processEvents();  // the closed form frees itself
-    return r;
-  }
-  static void Png(TForm& f, const char* nome) {
-    const QImage imagem = f.Widget()->grab().toImage();
-    EXPECT_FALSE(imagem.isNull());
-    if (const char* destino = std::getenv("TAVRO_SCREENSHOT_DIR"))
-      imagem.save(QString::fromLocal8Bit(destino) + u'/' + QString::fromLatin1(nome) + QStringLiteral(".png"));
-  }
+  const fakesefaz::Pki& Certificados() const override { return Pki(); }
 };
 
 // ---------------------------------------------------------------- opening an NF-e
@@ -449,7 +376,17 @@ TEST_F(SelecaoTest, PendingSlipsCellIsRedWithItsImageOnlyAboveZero) {
     TCellLook look;
     EXPECT_EQ(f->DBTVRomaneioCustomDrawCell(col, look), imagem);
     EXPECT_EQ(look.FontColor, imagem ? clRed : clWindowText);
+    EXPECT_EQ(look.Image, imagem ? 0 : -1);
     EXPECT_EQ(f->DBTVRomaneio->CellText(f->Q_Romaneio->RecNo(), col->Index()), texto);
+    // What the grid paints: the image only beside a count above zero.
+    auto* vista = f->DBTVRomaneio->Widget()->findChild<QAbstractItemView*>();
+    ASSERT_NE(vista, nullptr);
+    int coluna = -1;
+    for (int i = 0; i < vista->model()->columnCount(); ++i)
+      if (vista->model()->headerData(i, Qt::Horizontal).toString() == col->Title()->Caption()) coluna = i;
+    ASSERT_GE(coluna, 0);
+    const QVariant desenho = vista->model()->index(f->Q_Romaneio->RecNo() - 1, coluna).data(Qt::DecorationRole);
+    EXPECT_EQ(desenho.isValid(), imagem);
   }
 }
 
@@ -806,6 +743,22 @@ TEST_F(NativoTest, TripEntryShowsItsCTeAndItsManifests) {
     TQuery* sel = f.selecionarCTe();
     EXPECT_EQ(sel->RecordCount(), 1);
     EXPECT_EQ(sel->FieldByName("ID_CTE")->AsInteger(), 99032) << "the trip grid's selection: the CT-e in process";
+    // Back on the trip tab from the manifests: the CT-e buttons, the DACTE row and the CT-e modes.
+    f.PageControl1->SetActivePage(f.TabSheetMDFe);
+    f.configuraAbaAtiva();
+    EXPECT_EQ(f.LblDanfeDacte->Caption(), "DAMDFE");
+    f.comboModo->SetItemIndex(1);
+    f.PageControl1->SetActivePage(f.TabSheetViagem);
+    f.configuraAbaAtiva();
+    EXPECT_EQ(f.LblDanfeDacte->Caption(), "DACTE");
+    EXPECT_EQ(f.btnImprime->Left(), f.btnPreview->Left() + f.btnPreview->Width() + 4);
+    for (TControl* c : std::initializer_list<TControl*>{f.btnDocumentos, f.btnPreview, f.btnExporta, f.btnInutiliza})
+      EXPECT_TRUE(c->Visible()) << c->Name().toStdString();
+    for (TControl* c : std::initializer_list<TControl*>{f.btnComprovante, f.btnTermoCompromisso, f.btnEncerra, f.BtnCertificados})
+      EXPECT_FALSE(c->Visible()) << c->Name().toStdString();
+    EXPECT_EQ(f.comboModo->ItemIndex(), 0);
+    EXPECT_EQ(f.comboModo->Items()->Strings(2), "SVC-RS");
+    EXPECT_FALSE(f.GroupBoxMotivoContingencia->Visible());
     return mrOk;
   });
   manager()->gerenciarViagem();
@@ -878,10 +831,14 @@ TEST_F(NativoTest, NFSeEntryShowsItsDocumentAndSelectsItWithItsTitle) {
     EXPECT_EQ(Scalar("select numero from tavro.clausula_in where chave = 1").asInt(), 9003);
     EXPECT_EQ(Scalar("select numero from tavro.clausula_in where chave = 10").asInt(), 77001);
     Png(f, "nativo_nfse");
+    f.comboModo->SetItemIndex(f.comboModo->Items()->Count() - 1);
     return mrOk;
   });
   auto* f = new TF_eDoc_Nativo(Application);
   f->gerenciarNFSe(9003);
+  // Back from the form: the row in edit, the mode list on "Normal".
+  EXPECT_EQ(f->Q_NFSe->State(), dsEdit);
+  EXPECT_EQ(f->comboModo->Text(), "Normal");
   QCoreApplication::processEvents();
   EXPECT_TRUE(mostrado);
 }
@@ -952,6 +909,19 @@ TEST_F(NativoTest, TheModeReadsByTheTextTheBoxShows) {
   f->Free();
 }
 
+TEST_F(NativoTest, CouponsCompanyOverThePointOfSaleConnection) {
+  // The coupons live in the point-of-sale database; here it is the test's own connection.
+  Exec("create table tavro_pdv.cupom (id_cupom number(10) not null primary key, codigo_empresa number(5) not null, "
+       "numero_cupom number(10), situacao varchar2(1))");
+  Exec("insert into tavro_pdv.cupom (id_cupom, codigo_empresa, numero_cupom, situacao) values (77, 2, 1201, 'A')");
+  TDatabase pdv;
+  pdv.SetDatabaseName("DBXConnection");
+  pdv.SetHandle(db.get());
+  EXPECT_EQ(TF_eDoc_Nativo::empresaCupom(77), 2);
+  EXPECT_EQ(TF_eDoc_Nativo::empresaCupom(78), 0) << "an unknown coupon has no company";
+  pdv.SetHandle(nullptr);
+}
+
 TEST_F(NativoTest, ServerDateOverThePointOfSaleConnection) {
   try {
     TF_eDoc_Nativo::fDataServidor();
@@ -1016,6 +986,62 @@ TEST_F(NativoTest, ModeSwitchOnTheNFeTabAsksAndAnnouncesAndNoPutsTheBoxBack) {
     }
     Png(f, "nativo_modo_contingencia");
   });
+}
+
+TEST_F(NativoTest, ModeSwitchOnTheCTeTabSetsTheCTeComponent) {
+  Exec("delete from tavro.clausula_in where chave = 15");
+  Exec("insert into tavro_fis.cte (id_cte, codigo_empresa, numero_documento, serie, situacao) values (99021, 2, 21, '1', 'D')");
+  Exec("insert into tavro.clausula_in (chave, numero) values (15, 99021)");
+  using M = vendor::TModoOperacaoCTe;
+  const struct {
+    const char* escolha;
+    int resposta;
+    const char* aviso;
+    M modo;
+    const char* mostrado;
+    int codigo;
+  } passos[] = {
+      {"SVC-SP", mrYes, "Modo de Emissão alterado com sucesso para Contingência SVC-SP\r\nInforme o Motivo da Contingência.",
+       M::moSVCSP, "SVC-SP", 8},
+      {"NFF", mrNo, nullptr, M::moSVCSP, "SVC-SP", 8},
+      {"EPEC", mrYes, "Modo de Emissão alterado com sucesso para Contingência EPEC\r\nInforme o Motivo da Contingência.",
+       M::moEPEC, "EPEC", 2},
+      {"Normal", mrYes, "Modo de Emissão alterado com sucesso para Normal", M::moNormal, "Normal", 1},
+  };
+  ModalScript::push("F_eDoc_Nativo", [&](TForm& form) {
+    auto& f = static_cast<TF_eDoc_Nativo&>(form);
+    for (const auto& p : passos) {
+      SCOPED_TRACE(p.escolha);
+      ui.expectBox("Deseja realmente mudar o Modo de Transmissão?", p.resposta);
+      if (p.aviso) ui.expectBox(QString::fromUtf8(p.aviso), mrOk);
+      f.ComboBoxMotivoContingencia->SetItemIndex(0);
+      Escolhe(f.comboModo, p.escolha);
+      EXPECT_EQ(f.spdCTe->ModoOperacao, p.modo);
+      EXPECT_EQ(f.comboModo->Text(), p.mostrado);
+      EXPECT_EQ(f.obterFormaEmissaoCTe().codigo, p.codigo);
+      EXPECT_EQ(f.GroupBoxMotivoContingencia->Visible(), p.modo != M::moNormal);
+      EXPECT_EQ(f.spdNFe->ModoOperacao, vendor::TModoOperacaoNFe::moNormal) << "the NF-e component stays";
+    }
+    // The status button of the CT-e tab reads the CT-e servers and cools down.
+    f.TimerAtualizaStatus->SetEnabled(false);
+    f.RichProgresso->Lines()->Clear();
+    f.btnAtualizaStatus->Click();
+    EXPECT_EQ(f.RichProgresso->Lines()->ToQStringList(), QStringList{"Consultando Status do Serviço..."});
+    EXPECT_EQ(f.lblSefaz->Caption(), "Não foi possível verificar o status do serviço");
+    EXPECT_FALSE(f.btnAtualizaStatus->Enabled());
+    EXPECT_TRUE(f.TimerAtualizaStatus->Enabled());
+    f.btnAtualizaStatus->Click();
+    EXPECT_EQ(f.RichProgresso->Lines()->Count(), 1) << "cooling down";
+    EXPECT_EQ(f.spdCTe->ModoOperacao, M::moNormal) << "the mode the component had";
+    return mrOk;
+  });
+  auto* f = new TF_eDoc_Nativo(Application);
+  f->spdCTe->UF = "SP";
+  f->spdCTe->CaminhoCertificado = Pki().a1;
+  f->spdCTe->SetSenhaCertificado(QString::fromLatin1(kSenha));
+  f->gerenciarCTe();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ui.script().pendingCount(), 0);
 }
 
 TEST_F(NativoTest, FsdaEntryOfTheCTeListIsMarkedGreyAndRefusedWithoutThePermission) {
@@ -1183,11 +1209,14 @@ TEST_F(NativoTest, ReplyCodesBecomeTheDocumentsLetterAndItsLogLine) {
     EXPECT_EQ(linhas.last(), c.linha);
     EXPECT_EQ(f->RichProgresso->LineColor(int(linhas.size()) - 1), c.cor);
   }
-  // A letter C waits for the cancellation write: the log says so in red instead of a success.
+  // A letter C cancels the document in the database and marks it C, with the default justification.
   f->RichProgresso->Lines()->Clear();
   f->resolverNFe(9010, kChave, TF_eDoc_Nativo::normalizarRetorno(Lido("101", "Cancelamento homologado", kChave), 9010));
-  EXPECT_EQ(f->RichProgresso->Lines()->ToQStringList().last(), "Função ainda não instalada.");
-  EXPECT_EQ(f->RichProgresso->LineColor(f->RichProgresso->Lines()->Count() - 1), clRed);
+  EXPECT_EQ(f->RichProgresso->Lines()->ToQStringList().last(), "NFe: 000004799 : Cancelamento homologado");
+  EXPECT_EQ(f->RichProgresso->LineColor(f->RichProgresso->Lines()->Count() - 1), clGreen);
+  EXPECT_EQ(Scalar("select situacao || '|' || justificativa_cancelamento from tavro_nfe.nota_fiscal where id_nota_fiscal = 9010")
+                .asText(),
+            "C|Erro na Digitação da Nota Fiscal");
   f->Free();
 
   try {
@@ -1310,6 +1339,7 @@ TEST_F(NativoTest, ResolveConsultsEachNFeOfAnUnknownLotSettlesOneWithoutKeyAndRe
     // An NF-e issued in EPEC is transmitted again, as a lot of one.
     Exec("update tavro_nfe.nota_fiscal set situacao = 'P', forma_emissao = 4, numero_recibo = null where id_nota_fiscal = 9012");
     f.RichProgresso->Lines()->Clear();
+    f.TransmitirLoteNFe = nullptr;  // without the send
     f.resolverNFeFacade(seleciona({9012}));
     EXPECT_EQ(f.RichProgresso->Lines()->ToQStringList().last(), "Função ainda não instalada.");
     std::vector<double> transmitidas;

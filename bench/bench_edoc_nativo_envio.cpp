@@ -1,0 +1,94 @@
+// The in-process send of a full lot: 50 NF-e of 100 items each as TX2, converted into one
+// lot, signed, sent to the fake authority on 127.0.0.1 and their receipt read. The TX2 texts
+// are made outside the timing (the builder has its own benchmark).
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "Exemplos.h"
+#include "FakeSefaz.h"
+#include "module/edoc_control/U_RetornoSefaz.h"
+#include "module/framework/U_RetornoEdoc.h"
+#include "platform/vendor/Componentes.h"
+
+namespace {
+
+constexpr int kNotas = 50;
+constexpr int kItens = 100;
+
+struct Instalacao {
+  QTemporaryDir pasta;
+  fakesefaz::Pki pki;
+  std::unique_ptr<fakesefaz::Autoridade> sefaz;
+  vendor::TComponenteNFe nfe;
+};
+
+Instalacao& instalacao() {
+  static Instalacao i;
+  static const bool pronto = [] {
+    i.pki = fakesefaz::GerarPki(i.pasta.path(), QStringLiteral("12345678000195"), QStringLiteral("bench-envio"));
+    i.sefaz = std::make_unique<fakesefaz::Autoridade>(i.pki);
+    const QString ini = i.pasta.filePath(QStringLiteral("nfeConfig.ini"));
+    QFile f(ini);
+    f.open(QIODevice::WriteOnly);
+    f.write(i.sefaz->Configuracao(i.pasta.filePath(QStringLiteral("envio")), i.pasta.filePath(QStringLiteral("xml"))).toUtf8());
+    f.close();
+    QDir().mkpath(i.pasta.filePath(QStringLiteral("envio")));
+    QDir().mkpath(i.pasta.filePath(QStringLiteral("xml")));
+    i.nfe.LoadConfig(ini);
+    i.nfe.CNPJ = i.pki.cnpj;
+    i.nfe.UF = QStringLiteral("SP");
+    i.nfe.CaminhoCertificado = i.pki.a1;
+    i.nfe.SetSenhaCertificado(i.pki.senha);
+    return true;
+  }();
+  (void)pronto;
+  return i;
+}
+
+// A lot of new numbers each time: the authority refuses a key it has seen.
+QString Lote(int& numero) {
+  QString lote;
+  for (int k = 0; k < kNotas; ++k) {
+    fakesefaz::OpcoesExemplo o;
+    o.itens = kItens;
+    o.nNF = QString::number(++numero);
+    o.cNF = QStringLiteral("%1").arg(numero % 100000000, 8, 10, QLatin1Char('0'));
+    lote += fakesefaz::Tx2Exemplo(o) + QStringLiteral("\r\n");
+  }
+  return lote;
+}
+
+void EnviarLote50NFe100Itens(benchmark::State& state) {
+  Instalacao& i = instalacao();
+  int numero = 100000;
+  int autorizadas = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const QString texto = Lote(numero);
+    state.ResumeTiming();
+    const QString xml = i.nfe.ConverterLoteParaXml(texto);
+    const QString resposta = i.nfe.EnviarNF(QStringLiteral("1"), i.nfe.AssinarNota(xml), false);
+    TRetornoManager lido;
+    LerRetornoProtocolo(resposta, lido);
+    TRetornoRecibo recibo;
+    LerRetornoRecibo(i.nfe.ConsultarRecibo(lido.recibo), kNotas, recibo);
+    autorizadas = 0;
+    for (const TRetornoManager& p : recibo.protNFe) autorizadas += p.situacao == u"100";
+  }
+  state.counters["authorised"] = autorizadas;
+}
+
+BENCHMARK(EnviarLote50NFe100Itens)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  return 0;
+}

@@ -1,0 +1,55 @@
+#pragma once
+// Small routines the manager's units share: a row's text, an error's message and one
+// anonymous block or one value on the main connection.
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+#include "platform/data/DBTables.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Variant.h"
+
+namespace nativo::comum {
+
+inline bool Vazia(const TQuery* q) { return !q || !q->Active() || q->IsEmpty(); }
+
+inline QString Texto(const TDataSet* q, const char* campo) {
+  const TField* f = q ? q->FindField(QString::fromLatin1(campo)) : nullptr;
+  return f && !f->IsNull() ? f->AsString() : QString();
+}
+
+inline QString Mensagem(const std::exception& e) {
+  if (const auto* x = dynamic_cast<const Exception*>(&e)) return x->Message();
+  return QString::fromUtf8(e.what());
+}
+
+using Parametros = std::vector<std::pair<const char*, Variant>>;
+
+// One anonymous block with its parameters; a failure is raised as the prefix, a carriage
+// return and the database's message (the message alone without a prefix).
+inline void Executar(const QString& prefixo, const QString& bloco, const Parametros& params) {
+  try {
+    TQuery q;
+    q.SetDatabaseName(QStringLiteral("Data_Base"));
+    q.SQL().SetText(bloco);
+    for (const auto& [nome, valor] : params) q.ParamByName(QString::fromLatin1(nome)).SetValue(valor);
+    q.ExecSQL();
+  } catch (const EAbort&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw Exception(prefixo.isEmpty() ? Mensagem(e) : prefixo + u'\r' + Mensagem(e));
+  }
+}
+
+// The first column of the first row; Null without a row.
+inline Variant Valor(const QString& sql, const Parametros& params) {
+  TQuery q;
+  q.SetDatabaseName(QStringLiteral("Data_Base"));
+  q.SQL().SetText(sql);
+  for (const auto& [nome, valor] : params) q.ParamByName(QString::fromLatin1(nome)).SetValue(valor);
+  q.Open();
+  return q.IsEmpty() ? Null() : q.Fields()[0]->Value();
+}
+
+}  // namespace nativo::comum
