@@ -421,7 +421,6 @@ private:
   void CriaRemessa();
   void LigaCfopMonofasicaIva(TDataSource* itens);
   void LiberaCfopMonofasicaIva();
-  void RefrescaDifal();
   bool refrescandoDifal_ = false;
 
 public:

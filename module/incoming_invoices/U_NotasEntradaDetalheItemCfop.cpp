@@ -110,18 +110,11 @@ void TF::configurarDief(const QString& operacao, const QString& tipo_natureza, d
   qryDief->Open();
 }
 
-void TF::RefrescaDifal() {
-  const QString cfop = Texto(MainTable, "CODIGO_NATUREZA_OPERACAO").trimmed();
-  const bool difal = !cfop.isEmpty() && QStringLiteral("2,3").contains(cfop.at(0));
-  tsDIFAL->SetEnabled(difal);
-  MostraPagina(tsDIFAL, difal);
-}
-
 void TF::DBEdit22Exit(TObject*) {
   // Whatever the checks decide, the DIFAL page follows the CFOP left in the row.
   struct AoFim {
     TF& f;
-    ~AoFim() { f.RefrescaDifal(); }
+    ~AoFim() { f.configurarAbaDifal(); }
   } aoFim{*this};
   if (!EmEdicao()) return;
   const QString cfop = Texto(MainTable, "CODIGO_NATUREZA_OPERACAO").trimmed();

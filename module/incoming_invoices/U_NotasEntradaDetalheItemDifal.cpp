@@ -228,10 +228,10 @@ void TF::calcularDifalPartilha() {
 
 // The page for purchases from another state or abroad only.
 void TF::configurarAbaDifal() {
-  const QString cfop = Texto(MainTable, "CODIGO_NATUREZA_OPERACAO");
+  const QString cfop = Texto(MainTable, "CODIGO_NATUREZA_OPERACAO").trimmed();
   const bool mostra = !cfop.isEmpty() && QStringLiteral("2,3").contains(cfop.left(1));
   tbDifal->SetEnabled(mostra);
-  tbDifal->SetTabVisible(mostra);
+  MostraPagina(tbDifal, mostra);
 }
 
 // ---------------------------------------------------------------- handlers
