@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "module/entry/test_entry_support.h"
+#include "module/incoming_invoices/item_editor_fixture.h"
 #include "module/framework/U_HabilitaControles.h"
 #include "module/framework/U_PesquisaGlobal5.h"
 #include "module/incoming_invoices/U_NotasEntrada.h"
@@ -38,7 +39,7 @@ using Campos = std::vector<std::pair<const char*, Variant>>;
 
 std::string S(double v) { return FloatToStr(v).replace(QLatin1Char(','), QLatin1Char('.')).toStdString(); }
 
-class ItemFiscalTest : public entrytest::ModuleTest {
+class ItemFiscalTest : public entrytest::ModuleTest, protected itemtest::EditorDoItem {
 protected:
   void SetUp() override {
     ModuleTest::SetUp();
@@ -83,24 +84,7 @@ protected:
     ModuleTest::TearDown();
   }
 
-  void TearDownEditor() {
-    if (q_) {
-      if (F_NotasEntradaDetalheItem) {
-        if (q_->State() == dsEdit || q_->State() == dsInsert) q_->Cancel();
-        F_NotasEntradaDetalheItem->Close();
-        F_NotasEntradaDetalheItem->LigaDados(nullptr);
-        F_NotasEntradaDetalheItem->MainTable = nullptr;
-      }
-      delete ds_;
-      delete q_;
-    }
-    delete F_NotasEntradaDetalhe;
-    F_NotasEntradaDetalhe = nullptr;
-    delete F_NotasEntrada;
-    F_NotasEntrada = nullptr;
-    q_ = nullptr;
-    ds_ = nullptr;
-  }
+  void TearDownEditor() { FechaEditor(); }
 
   // The CFOP register rows a case needs: code, kind, operation and its credit base and type.
   void Cfop(const char* codigo, const char* tipo, const char* operacao = "E", bool credito = true) {
@@ -135,35 +119,17 @@ protected:
 
   // The editor shown on the item, the row in edit as the header leaves it.
   TF& Abre(int remessa = 0) {
-    F_NotasEntrada = new TF_NotasEntrada(Application);
-    F_NotasEntrada->Q_Nota_Entrada->Close();
-    F_NotasEntrada->Q_Nota_Entrada->BeforeOpen = nullptr;
-    F_NotasEntrada->Q_Nota_Entrada->AfterOpen = nullptr;
-    F_NotasEntrada->Q_Nota_Entrada->SQL().SetText(QStringLiteral(
+    AbreNota(QStringLiteral(
         "SELECT N.*, E.UF UF_EMPRESA, F.UF UF_CLIENTE_FORNECEDOR,\n"
         "       NVL(C.SOLICITAR_BOLETIM_OCORRENCIA, 0) SOLICITAR_BOLETIM_OCORRENCIA\n"
         "  FROM TAVRO_MAT.NOTA_ENTRADA N JOIN TAVRO_FIS.EMPRESA E ON E.CODIGO_EMPRESA = N.CODIGO_EMPRESA\n"
         "  LEFT JOIN TAVRO_MAT.FORNECEDOR F ON F.CODIGO_FORNECEDOR = N.CODIGO_FORNECEDOR\n"
         "  LEFT JOIN TAVRO_MAT.CATEGORIA_NOTA_ENTRADA C ON C.SEQUENCIAL_CATEGORIA_ENTRADA = N.SEQUENCIAL_CATEGORIA_ENTRADA\n"
         " WHERE N.SEQUENCIAL_NOTA_ENTRADA = 1"));
-    F_NotasEntrada->Q_Nota_Entrada->Open();
     F_NotasEntrada->Q_ConfigTavro->Close();
     F_NotasEntrada->Q_ConfigTavro->Open();
     F_NotasEntradaDetalhe->vRealizaApontamentoRetornoNotaRemessa = remessa;
-    q_ = new TQuery;
-    q_->SetDatabaseName(QStringLiteral("Data_Base"));
-    q_->SQL().SetText(QStringLiteral(
-        "SELECT V.*, V.NCM NCM_ITEM FROM TAVRO_MAT.V_ITEM_ENTRADA V WHERE V.SEQUENCIAL_ITEM_ENTRADA = 1"));
-    q_->SetCachedUpdates(true);
-    q_->Open();
-    ds_ = new TDataSource;
-    ds_->SetDataSet(q_);
-    TF& f = *F_NotasEntradaDetalheItem;
-    f.LigaDados(ds_);
-    f.MainTable = q_;
-    q_->Edit();
-    ui::testing::showForm(f);
-    return f;
+    return AbreItem();
   }
 
   void Nota(const std::string& sets) {
@@ -206,8 +172,6 @@ protected:
   TControl* Controle(TF& f, const char* nome) { return dynamic_cast<TControl*>(f.FindComponent(QString::fromLatin1(nome))); }
 
   ui::testing::ScriptedUi ui;
-  TQuery* q_ = nullptr;
-  TDataSource* ds_ = nullptr;
 };
 
 }  // namespace

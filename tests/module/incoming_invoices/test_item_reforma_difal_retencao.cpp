@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "module/entry/test_entry_support.h"
+#include "module/incoming_invoices/item_editor_fixture.h"
 #include "module/framework/U_PesquisaGlobal5.h"
 #include "module/incoming_invoices/U_NotasEntrada.h"
 #include "module/incoming_invoices/U_NotasEntradaDetalhe.h"
@@ -42,7 +43,7 @@ const char* const kDrift =
     "Identificamos que a parametrização de IBS e CBS atual está diferente do que foi calculado na ocasião da emissão "
     "da Nota. As alíquotas e valores de IBS e CBS serão atualizados!";
 
-class ItemImpostosTest : public entrytest::ModuleTest {
+class ItemImpostosTest : public entrytest::ModuleTest, protected itemtest::EditorDoItem {
 protected:
   void SetUp() override {
     ModuleTest::SetUp();
@@ -92,56 +93,22 @@ protected:
     ModuleTest::TearDown();
   }
 
-  void Fecha() {
-    if (q_) {
-      if (F_NotasEntradaDetalheItem) {
-        if (q_->State() == dsEdit) q_->Cancel();
-        F_NotasEntradaDetalheItem->Close();
-        F_NotasEntradaDetalheItem->LigaDados(nullptr);
-        F_NotasEntradaDetalheItem->MainTable = nullptr;
-      }
-      delete ds_;
-      delete q_;
-    }
-    delete F_NotasEntradaDetalhe;
-    F_NotasEntradaDetalhe = nullptr;
-    delete F_NotasEntrada;
-    F_NotasEntrada = nullptr;
-    q_ = nullptr;
-    ds_ = nullptr;
-  }
+  void Fecha() { FechaEditor(); }
 
   // The editor shown on the item in edit, the invoice's row with what the item reads of it.
   TF& Abre() {
-    F_NotasEntrada = new TF_NotasEntrada(Application);
-    F_NotasEntrada->Q_Nota_Entrada->Close();
-    F_NotasEntrada->Q_Nota_Entrada->BeforeOpen = nullptr;
-    F_NotasEntrada->Q_Nota_Entrada->AfterOpen = nullptr;
-    F_NotasEntrada->Q_Nota_Entrada->SQL().SetText(QStringLiteral(
+    AbreNota(QStringLiteral(
         "SELECT N.*, 0 LIMINAR_EXCLUIR_ICMS_BASE_PIS, C.SUFRAMA, C.DATA_VALIDADE_SUFRAMA, C.ORGAO_PUBLICO,\n"
         "       E.EXIGE_BENEFICIO_FISCAL_ICMS, E.UF UF_EMPRESA, 'SP' UF_CLIENTE_FORNECEDOR, 0 NATUREZA_ESTABELECIMENTO,\n"
         "       0 ENQUADRAMENTO, 0 SOLICITAR_BOLETIM_OCORRENCIA, '55' CODIGO_MODELO_DOCUMENTO\n"
         "  FROM TAVRO_MAT.NOTA_ENTRADA N LEFT JOIN TAVRO_FIN.CLIENTE C ON C.CODIGO_CLIENTE = N.CODIGO_CLIENTE\n"
         "  LEFT JOIN TAVRO_FIS.EMPRESA E ON E.CODIGO_EMPRESA = N.CODIGO_EMPRESA\n"
         " WHERE N.SEQUENCIAL_NOTA_ENTRADA = 1"));
-    F_NotasEntrada->Q_Nota_Entrada->Open();
-    q_ = new TQuery;
-    q_->SetDatabaseName(QStringLiteral("Data_Base"));
-    q_->SQL().SetText(QStringLiteral(
+    return AbreItem(QStringLiteral(
         "SELECT V.*, V.NCM NCM_ITEM, V.SITUACAO_TRIBUTARIA_IBSCBS CST_IBS_CBS, 'RS' UF_EMPRESA, '4314902' ID_CIDADE_EMPRESA,\n"
         "       '0111301' ID_CNAE_EMPRESA, '1' ENTIDADE_FORNECEDOR, 0 PREV_VALOR_PROCESSO_PRINCIPAL,\n"
         "       0 PREV_VALOR_PROCESSO_ADICIONAL, 0 PREV_TOTAL_PRINCIPAL, 0 PREV_TOTAL_ADICIONAL, 0 PREV_TOTAL_GERAL\n"
         "  FROM TAVRO_MAT.V_ITEM_ENTRADA V WHERE V.SEQUENCIAL_ITEM_ENTRADA = 1"));
-    q_->SetCachedUpdates(true);
-    q_->Open();
-    ds_ = new TDataSource;
-    ds_->SetDataSet(q_);
-    TF& f = *F_NotasEntradaDetalheItem;
-    f.LigaDados(ds_);
-    f.MainTable = q_;
-    q_->Edit();
-    ui::testing::showForm(f);
-    return f;
   }
 
   void Item(const Campos& campos) {
@@ -161,8 +128,6 @@ protected:
   }
 
   ui::testing::ScriptedUi ui;
-  TQuery* q_ = nullptr;
-  TDataSource* ds_ = nullptr;
 };
 
 const char* const kValoresIBSCBS[] = {"BASE_CALCULO_IBS_CBS", "VALOR_DIFERIMENTO_IBS_UF", "VALOR_IBS_UF",

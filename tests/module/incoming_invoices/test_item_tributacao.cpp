@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "module/entry/test_entry_support.h"
+#include "module/incoming_invoices/item_editor_fixture.h"
 #include "module/framework/U_HabilitaControles.h"
 #include "module/framework/U_PesquisaGlobal5.h"
 #include "module/incoming_invoices/U_NotasEntrada.h"
@@ -34,7 +35,7 @@ using TF = TF_NotasEntradaDetalheItem;
 using ui::testing::ModalScript;
 using Campos = std::vector<std::pair<const char*, Variant>>;
 
-class TributacaoItemTest : public entrytest::ModuleTest {
+class TributacaoItemTest : public entrytest::ModuleTest, protected itemtest::EditorDoItem {
 protected:
   void SetUp() override {
     ModuleTest::SetUp();
@@ -94,50 +95,15 @@ protected:
   }
 
   // Closes the editor and the forms of the invoice, so that a case may open them again.
-  void TearDownEditor() {
-    if (q_) {
-      if (F_NotasEntradaDetalheItem) {
-        if (q_->State() == dsEdit) q_->Cancel();
-        F_NotasEntradaDetalheItem->Close();
-        F_NotasEntradaDetalheItem->LigaDados(nullptr);
-        F_NotasEntradaDetalheItem->MainTable = nullptr;
-      }
-      delete ds_;
-      delete q_;
-    }
-    delete F_NotasEntradaDetalhe;
-    F_NotasEntradaDetalhe = nullptr;
-    delete F_NotasEntrada;
-    F_NotasEntrada = nullptr;
-    q_ = nullptr;
-    ds_ = nullptr;
-  }
+  void TearDownEditor() { FechaEditor(); }
 
   // The editor shown on the item, the row in edit as the header leaves it.
   TF& Abre() {
-    F_NotasEntrada = new TF_NotasEntrada(Application);
-    // Only the invoice's row: the browse's filter and its after-open reads stay out.
-    F_NotasEntrada->Q_Nota_Entrada->Close();
-    F_NotasEntrada->Q_Nota_Entrada->BeforeOpen = nullptr;
-    F_NotasEntrada->Q_Nota_Entrada->AfterOpen = nullptr;
-    F_NotasEntrada->Q_Nota_Entrada->SQL().SetText(QStringLiteral(
+    AbreNota(QStringLiteral(
         "SELECT N.*, NVL(F.LIMINAR_EXCLUIR_ICMS_BASE_PIS, 0) LIMINAR_EXCLUIR_ICMS_BASE_PIS\n"
         "  FROM TAVRO_MAT.NOTA_ENTRADA N LEFT JOIN TAVRO_MAT.FORNECEDOR F ON F.CODIGO_FORNECEDOR = N.CODIGO_FORNECEDOR\n"
         " WHERE N.SEQUENCIAL_NOTA_ENTRADA = 1"));
-    F_NotasEntrada->Q_Nota_Entrada->Open();
-    q_ = new TQuery;
-    q_->SetDatabaseName(QStringLiteral("Data_Base"));
-    q_->SQL().SetText(QStringLiteral("SELECT V.*, V.NCM NCM_ITEM FROM TAVRO_MAT.V_ITEM_ENTRADA V WHERE V.SEQUENCIAL_ITEM_ENTRADA = 1"));
-    q_->SetCachedUpdates(true);
-    q_->Open();
-    ds_ = new TDataSource;
-    ds_->SetDataSet(q_);
-    TF& f = *F_NotasEntradaDetalheItem;
-    f.LigaDados(ds_);
-    f.MainTable = q_;
-    q_->Edit();
-    ui::testing::showForm(f);
-    return f;
+    return AbreItem();
   }
 
   // The invoice's totals changed in the database and read again by the browse's row.
@@ -172,8 +138,6 @@ protected:
   }
 
   ui::testing::ScriptedUi ui;
-  TQuery* q_ = nullptr;
-  TDataSource* ds_ = nullptr;
 };
 
 }  // namespace
