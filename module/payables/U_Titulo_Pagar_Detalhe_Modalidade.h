@@ -81,6 +81,9 @@ public:
   void ListaChange(const QString& lista);
   // Banco do Brasil's list: clears the payment code, writes the entry's code and defaults.
   void AplicaFormaLancamentoBB();
+  // The key-type click of the Banrisul PIX panel: the account fields take typing only for
+  // "Dados Bancários", no type, or a disabled group.
+  void ckb_Banrisul_tipo_chave_pixClick();
   void AjustaCamposBanrisul();
   void AjustaCamposSafra();
   void AjustaCamposSofisa();
@@ -165,6 +168,17 @@ private:
   void ConfiguraUnibanco();
   void ConfiguraBradesco();
   void ConfiguraCitibank();
+  void ConfiguraPaginaBanrisul();
+  void ConfiguraPaginaSafra();
+  void ConfiguraPaginaSofisa();
+  void ConfiguraPaginaSicoob();
+  void ConfiguraPaginaSicredi();
+  void ConfiguraPaginaListada(int banco);
+  void ConfiguraCreditoSafra();
+  void ConfiguraPixBanrisul(bool pix);
+  void ConfiguraItauBradesco(bool itau);
+  // Runs the exit handler of a supplier-bank edit as leaving it would.
+  void SaidaDe(const char* edit);
   void AplicaFavorecido();
   // The grid of the fields the row's bar-code type fills, with the row's values.
   void MontaGridCamposBoleto();

@@ -4,6 +4,7 @@
 
 #include "module/payables/U_Titulo_Pagar_Detalhe_Modalidade_p.h"
 #include "module/payables/U_Titulo_Pagar_Modalidade_Boleto.h"
+#include "module/payables/U_Titulo_Pagar_Modalidade_Paginas.h"
 #include "platform/ui/DBGrids.h"
 #include <tuple>
 
@@ -42,7 +43,8 @@ const TNomesConta kContas[] = {
     {"tabBanrisulContaCorrente", "edtBanrisulBancoFornecedor", "btnBanrisulBancoFornecedor",
      "edtBanrisulAgenciaFornecedor", "edtBanrisulDigitoAgenciaFornecedor", "edtBanrisulContaCorrenteFornecedor",
      "edtBanrisulDigitoContaCorrenteFornecedor"},
-    {"tabSafraContaCorrente", "edtSafraBancoFornecedor", "btnSafraBancoFornecedor", nullptr, nullptr, nullptr, nullptr},
+    {"tabSafraContaCorrente", "edtSafraBancoFornecedor", "btnSafraBancoFornecedor", "edtSafraAgenciaFornecedor",
+     "edtSafraDigitoAgenciaFornecedor", "edtSafraContaCorrenteFornecedor", "edtSafraDigitoContaCorrenteFornecedor"},
     {"tabSofisaContaCorrente", "edtSofisaBancoFornecedor", "btnSofisaBancoFornecedor", nullptr, nullptr, nullptr,
      nullptr},
     {"TbSCreditoCCSicoob", "DBEdit156", "btnBancoFornecedorSicoob", nullptr, nullptr, nullptr, nullptr},
@@ -87,6 +89,12 @@ const struct {
     {"tabSofisaPIX", "ckb_Sofisa_tipo_chave_pix", "edt_Sofisa_chave_pix", "edt_sofisa_pix_qrcode",
      "ckb_sofisa_tipo_do_pagamento"},
 };
+
+// Safra's document types and occurrences; new rows take "Outros" and "Inclusão".
+const std::initializer_list<std::pair<const char*, const char*>> kSafraDocumentos{
+    {"Nota Fiscal", "NF"}, {"Fatura", "FAT"}, {"Nota Fiscal / Fatura", "NFF"},
+    {"Duplicata", "DUP"},  {"Contrato", "CTR"}, {"Outros", "OUT"}};
+const std::initializer_list<std::pair<const char*, const char*>> kSafraOcorrencias{{"Inclusão", "01"}};
 
 template <class L>
 const auto* Acha(const L& lista, const QString& sub) {
@@ -148,20 +156,41 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MontaSubpagina(TTabSheet* aba, const QS
     Dado(Cria<TDBText>(this, p, s + QStringLiteral("_BANCO_CREDITO"), b->Left() + 28, 19, 340, 17), "BANCO_CREDITO");
     return b;
   };
+  // The service types whose options follow the modality.
+  const auto servicos = [&] {
+    for (const TGrupoServico& g : GruposServico()) {
+      if (s != QLatin1String(g.sub)) continue;
+      fl.Quebra();
+      TPanel* p = fl.Painel(QString(), 750, 22 + 20 * int((g.opcoes.size() + 2) / 3));
+      auto* r = Dado(Cria<TDBRadioGroup>(this, p, QString::fromLatin1(g.nome), 0, 0, 750, p->Height()), "FINALIDADE_DOC");
+      r->SetCaption(QStringLiteral("Tipo do Serviço"));
+      r->SetColumns(3);
+      for (const TOpcaoServico& o : g.opcoes) {
+        r->Items()->Add(QString::fromUtf8(o.caption));
+        r->Values()->Add(QString::fromLatin1(o.valor));
+      }
+    }
+  };
   if (const TNomesConta* c = Acha(kContas, s)) {
     TSpeedButton* b = bancoFornecedor(QString::fromLatin1(c->banco), QString::fromLatin1(c->pesquisa));
     for (const char* n : {"SpeedButton29", "SpeedButton2", "SpeedButton8", "psqBancoBB1", "psqBancoReal1", "psqBancoUnb1",
                           "psqBancoCtb1", "psqBancoItau1", "psqBancoSantander1", "psqBancoBradesco"})
       if (b->Name() == QLatin1String(n)) PesquisasBancoFavorecido.push_back(b);
     fl.Quebra();
-    campo(Nome(c->agencia, s, "AG"), "Agência", "CODIGO_AGENCIA_FORNECEDOR", 60);
-    campo(Nome(c->digitoAgencia, s, "DAG"), "Dígito", "DIGITO_AGENCIA_FORNECEDOR", 30);
-    campo(Nome(c->conta, s, "CC"), "Conta Corrente", "CONTA_CORRENTE_FORNECEDOR", 110);
-    campo(Nome(c->digitoConta, s, "DCC"), "Dígito", "DIGITO_CONTA_FORNECEDOR", 30);
+    // Itaú's and Bradesco's labels are enabled with their edits.
+    const QString x = s == QLatin1String("TabCreditoCCItau")       ? QStringLiteral("Itau")
+                      : s == QLatin1String("TabCreditoCCBradesco") ? QStringLiteral("Bradesco")
+                                                                   : QString();
+    const auto rotulo = [&](const char* base) { return x.isEmpty() ? QString() : QLatin1String(base) + x; };
+    campo(Nome(c->agencia, s, "AG"), "Agência", "CODIGO_AGENCIA_FORNECEDOR", 60, {}, rotulo("lblAgForn"));
+    campo(Nome(c->digitoAgencia, s, "DAG"), "Dígito", "DIGITO_AGENCIA_FORNECEDOR", 30, {}, rotulo("lblDigAgForn"));
+    campo(Nome(c->conta, s, "CC"), "Conta Corrente", "CONTA_CORRENTE_FORNECEDOR", 110, {}, rotulo("lblContaForn"));
+    campo(Nome(c->digitoConta, s, "DCC"), "Dígito", "DIGITO_CONTA_FORNECEDOR", 30, {}, rotulo("lblDigContaForn"));
     const bool santander = s == QLatin1String("TabCreditoCCSantander");
     grupo(s + QStringLiteral("_TIPO_CONTA"), "Tipo de Conta", "TIPO_CONTA", {{"Conta Corrente", "1"}, {"Poupança", "2"}},
           220, 0, santander ? QStringLiteral("pnlTipoContaSantander") : QString());
     fl.Quebra();
+    servicos();
     if (s == QLatin1String("TabCreditoCCBB")) {
       grupo(QStringLiteral("rgTipoServicoBB"), "Tipo do Serviço", "FINALIDADE_DOC",
             {{"Pagamento Fornecedor", "20"}, {"Pagamento Salários", "30"}, {"Pagamentos Diversos", "98"}}, 460, 0,
@@ -234,8 +263,18 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MontaSubpagina(TTabSheet* aba, const QS
                          : banco == 756 ? "cxDBRadioGroup28"
                          : banco == 748 ? "RGCompensacaoSicredi"
                                         : "rgpSafraCamaraCompensacao";
-      auto* g = grupo(QString::fromLatin1(nome), "Câmara de Compensação", "CODIGO_COMPENSACAO",
-                      {{"DOC", "700"}, {"TED", "018"}, {"PIX", "009"}}, 300);
+      // Safra's group stores its own codes and sits in a panel its configuration hides for cheques.
+      auto* g = banco == 422 ? grupo(QString::fromLatin1(nome), "Câmara de Compensação", "CODIGO_COMPENSACAO",
+                                     {{"DOC", "01"}, {"TED", "02"}, {"CC", "03"}}, 300, 0,
+                                     QStringLiteral("pnlSafraCamaraCompensacao"))
+                             : grupo(QString::fromLatin1(nome), "Câmara de Compensação", "CODIGO_COMPENSACAO",
+                                     {{"DOC", "700"}, {"TED", "018"}, {"PIX", "009"}}, 300);
+      if (banco == 422) {
+        fl.Quebra();
+        grupo(QStringLiteral("rgSafraTipoDocumento"), "Tipo de Documento", "TIPO_DOCUMENTO", kSafraDocumentos, 560, 3);
+        grupo(QStringLiteral("rgSafraCodigoOcorrencia"), "Código de Ocorrência", "INDICATIVO_FORMA_PAGAMENTO",
+              kSafraOcorrencias, 300);
+      }
       if (banco == 41) {
         rgpBanrisulCamaraCompensacao = g;
         fl.Quebra();
@@ -305,6 +344,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MontaSubpagina(TTabSheet* aba, const QS
       c->SetReadOnly(qstrcmp(campo, "DESCRICAO_CAMPO") == 0);
     }
     fl.Quebra();
+    servicos();
     if (s == QLatin1String("TabDupBancariaBB") || s == QLatin1String("TabDupBancariaReal")) {
       const QString sufixo = s.mid(14);
       grupo(QStringLiteral("rgTipoServicoDup") + sufixo, "Tipo do Serviço", "FINALIDADE_DOC",
@@ -329,6 +369,10 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MontaSubpagina(TTabSheet* aba, const QS
         Dado(Cria<TDBEdit>(this, pg, QStringLiteral("edtItau") + QString::fromLatin1(k.dado), k.left, k.top + 16, k.w, 21),
              k.dado);
       }
+    } else if (s == QLatin1String("tabSafraTitulo")) {
+      grupo(QStringLiteral("rgSafraTipoDocumentoTT"), "Tipo de Documento", "TIPO_DOCUMENTO", kSafraDocumentos, 560, 3);
+      grupo(QStringLiteral("rgSafraCodigoOcorrenciaTT"), "Código de Ocorrência", "INDICATIVO_FORMA_PAGAMENTO",
+            kSafraOcorrencias, 300);
     } else if (s == QLatin1String("TabSheet_terceiro")) {
       campo(QStringLiteral("edBanco"), "Banco do Título", "CODIGO_BANCO_FORNECEDOR", 60);
     }

@@ -74,17 +74,20 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::ConfiguraPaginaModalidade() {
     case 356: ConfiguraReal(); break;
     case 409: ConfiguraUnibanco(); break;
     case 237:
-      // The CNAB 240 page has a configuration of its own.
-      if (!cnab240) ConfiguraBradesco();
+      if (cnab240)
+        ConfiguraItauBradesco(false);
+      else
+        ConfiguraBradesco();
       break;
+    case 341: ConfiguraItauBradesco(true); break;
     case 745: ConfiguraCitibank(); break;
-    // The five database-listed pages have their own page routines; the adjustment of a new row follows.
-    case 41: AjustaCamposBanrisul(); break;
-    case 422: AjustaCamposSafra(); break;
-    case 637: AjustaCamposSofisa(); break;
-    case 756: AjustaCamposSicoob(); break;
-    case 748: AjustaCamposSicredi(); break;
-    default: break;  // Itaú's page has its own configuration; HSBC's sub-pages are the opening's
+    // The five database-listed pages: their own page routines, then the adjustment of a new row.
+    case 41: ConfiguraPaginaBanrisul(); AjustaCamposBanrisul(); break;
+    case 422: ConfiguraPaginaSafra(); AjustaCamposSafra(); break;
+    case 637: ConfiguraPaginaSofisa(); AjustaCamposSofisa(); break;
+    case 756: ConfiguraPaginaSicoob(); AjustaCamposSicoob(); break;
+    case 748: ConfiguraPaginaSicredi(); AjustaCamposSicredi(); break;
+    default: break;  // HSBC's sub-pages are the opening's
   }
   AplicaLayoutContasTributos();
   AplicaFavorecido();

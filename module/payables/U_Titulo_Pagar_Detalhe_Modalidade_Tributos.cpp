@@ -182,8 +182,8 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MontaTributo(TTabSheet* aba) {
     Dado(Cria<TDBEdit>(this, p, nome("dbeDigitoLacreFGTS"), 294, 16, 30, 21), "DIGITO_LACRE_CONECT_SOCIAL");
   };
   const auto codigoPagamento = [&](const QString& rotulo, const QString& edit, const QString& botao,
-                                   const QString& texto) {
-    TPanel* p = fl.Painel(QString(), 410, 40);
+                                   const QString& texto, const QString& painel = {}) {
+    TPanel* p = fl.Painel(painel, 410, 40);
     Cria<TLabel>(this, p, rotulo, 0, 0, 200, 14)->SetCaption(QStringLiteral("Código Pagamento"));
     auto* e = Dado(Cria<TDBEdit>(this, p, edit, 0, 16, 70, 21), "CODIGO_PARAMETRO_PAG_INSS");
     TSpeedButton* b = lupa(e, botao);
@@ -217,7 +217,8 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MontaTributo(TTabSheet* aba) {
   }
 
   campo(nome("dbeReferenciaTributo", true), "Nº Referência (Tributo)", "NUMERO_REFERENCIA_TRIBUTO", 150,
-        nome("pnlReferenciaTributo"), nome("lblReferenciaTributo", true));
+        x == QLatin1String("Itau") || x == QLatin1String("Bradesco") ? nome("pnlNumReferencia") : nome("pnlReferenciaTributo"),
+        nome("lblReferenciaTributo", true));
   if (x == QLatin1String("Unb")) {
     auto* e = campo(QStringLiteral("dbeTipoDocUnb"), "Tipo Documento", "TIPO_DOCUMENTO", 40,
                     QStringLiteral("pnlTipoDocumentoTribUnb"));
@@ -226,7 +227,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MontaTributo(TTabSheet* aba) {
     Ctl<TDBEdit>("dbeReferenciaTributoUnb")->SetEnabled(false);
   }
   const bool itauBradesco = x == QLatin1String("Itau") || x == QLatin1String("Bradesco");
-  if (itauBradesco) campo(nome("dbeHonorario"), "Valor Honorário", "VALOR_HONORARIO", 100);
+  if (itauBradesco) campo(nome("dbeHonorario"), "Valor Honorário", "VALOR_HONORARIO", 100, nome("pnlHonorario"));
   campo(nome("dbeExercicio"), "Exercício", "EXERCICIO", 130, nome("pnlDataExercicio", true),
         nome("lblExercicio", true));
   campo(nome("dbeParcela"), "Número da Parcela / Notificação", "NUMERO_PARCELA_NOTIFICACAO", 110,
@@ -243,7 +244,8 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MontaTributo(TTabSheet* aba) {
   fgts(nome("pnlFGTS"));
   if (itauBradesco)
     codigoPagamento(nome("lblCodigoPagamento"), nome("dbtCodigoPagamento"), nome("psqCodigoPagamento"),
-                    nome("txtCodigoPagamento"));
+                    nome("txtCodigoPagamento"),
+                    x == QLatin1String("Itau") ? QStringLiteral("pnlCodigoPagamento") : nome("pnlCodigoPagamento"));
   fl.Quebra();
   if (itauBradesco)
     grupo(nome("rgTipoServicoTributo"), "Tipo do Serviço / Tipo do Pagamento", "FINALIDADE_DOC",

@@ -291,7 +291,8 @@ TEST_F(PaginasTest, ListasDoBancoAjustamALinhaNovaPorGrupo) {
       EXPECT_EQ(C(m, "MODALIDADE_PAGAMENTO"), "03");
       EXPECT_EQ(C(m, "DESCRICAO_MODALIDADE"), "DOC/TED");
       EXPECT_EQ(C(m, "ID_TIPO_CODBAR"), "7");
-      EXPECT_EQ(C(m, "CODIGO_COMPENSACAO"), "000");
+      // The adjustment leaves it; the page's clearing-house rule gives an edited DOC "700".
+      EXPECT_EQ(C(m, "CODIGO_COMPENSACAO"), "700");
     });
   });
 }
