@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include "module/payables/U_Titulo_Pagar_Detalhe_Modalidade.h"
+#include "module/payables/U_Titulo_Pagar_Modalidade_Paginas.h"
 #include "module/payables/U_Titulo_Pagar_Modalidade_Regras.h"
 #include "module/payables/test_modalidade_support.h"
 #include "platform/ui/ComCtrls.h"
@@ -609,6 +610,178 @@ TEST_F(PaginasTest, ListasEmbutidasEFilialDoCitibank) {
       EXPECT_THROW(f.Q_Grid->Insert(), EAbort);
       EXPECT_EQ(f.Q_Grid->RecordCount(), 1);
     });
+  });
+}
+
+// Sub-page, clearing house and CODIGO_COMPENSACAO of the database-listed pages on a stored row.
+TEST_F(PaginasTest, PaginasListadasSeguemOCodigo) {
+  const struct {
+    int banco;
+    const char* codigo;
+    const char* sub;  // null: the bank page shows no sub-page
+    int camara;       // clearing-house group enabled; -1 not looked at
+    const char* antes;
+    const char* depois;
+  } casos[] = {
+      {41, "45", "tabBanrisulContaCorrente", 0, "700", "009"},
+      {41, "01", "tabBanrisulContaCorrente", 1, "018", "018"},
+      {41, "10", "tabBanrisulContaCorrente", 1, "", ""},
+      {41, "05", "tabBanrisulContaCorrente", 0, "", "700"},
+      {41, "20", "tabBanrisulTT", -1, "018", "018"},
+      {748, "20", nullptr, -1, "018", "018"},
+      {748, "43", "TbSCreditoCCSicredi", 1, "700", ""},
+      {748, "41", "TbSCreditoCCSicredi", 0, "", "018"},
+      {756, "43", "TbSCreditoCCSicoob", 0, "", "018"},
+      {756, "05", "TbSCreditoCCSicoob", 1, "700", ""},
+      {637, "44", "tabSofisaContaCorrente", 0, "", "018"},
+      {637, "70", "tabSofisaContaCorrente", 1, "018", ""},
+      {637, "47", "tabSofisaPIX", -1, "", ""},
+      {637, "21", "tabSofisaTributo", -1, "", ""},
+      {756, "11", "TbSContasTributosComCodigoBarrasSicoob", -1, "", ""},
+      {756, "16", "TbSTributoSicoob", -1, "", ""},
+      {41, "", nullptr, -1, "", ""},
+      {422, "CAB", "tabSafraTitulo", -1, "", ""},
+  };
+  Abre([&](TF_Titulo_Pagar_Detalhe& d) {
+    for (const auto& k : casos)
+      NaLinha(d, false, k.banco, "", [&](TForm_& f, TQuery& m) {
+        SCOPED_TRACE(std::to_string(k.banco) + " " + k.codigo);
+        m.FieldByName("CODIGO_COMPENSACAO")->SetAsString(k.antes);
+        m.FieldByName("MODALIDADE_PAGAMENTO")->SetAsString(k.codigo);
+        f.ConfiguraPaginaModalidade();
+        const TPaginaListaBanco& p = *PaginaListaBanco(k.banco);
+        TPageControl* pc = f.Ctl<TPageControl>(p.controle);
+        EXPECT_EQ(pc->Visible(), k.sub != nullptr);
+        int abas = 0;
+        for (int i = 0; i < pc->PageCount(); ++i) abas += pc->Pages(i)->TabVisible();
+        EXPECT_EQ(abas, k.sub ? 1 : 0);
+        if (k.sub) {
+          EXPECT_EQ(pc->ActivePage()->Name(), k.sub);
+          EXPECT_TRUE(f.Ctl<TTabSheet>(k.sub)->TabVisible());
+        }
+        if (k.camara >= 0) EXPECT_EQ(f.Ctl<TControl>(p.camara)->Enabled(), k.camara == 1);
+        EXPECT_EQ(C(m, "CODIGO_COMPENSACAO"), k.depois);
+      });
+  });
+}
+
+TEST_F(PaginasTest, PaginasListadasPaineisESafra) {
+  Abre([&](TF_Titulo_Pagar_Detalhe& d) {
+    // Tributes: the reference and INSS controls only for 16, the favoured party never.
+    for (const auto& [codigo, legenda, tamanho] : {std::tuple{"16", "Exercício (DDMMAAAA)", 8},
+                                                   std::tuple{"17", "Exercício (MMAAAA)", 6},
+                                                   std::tuple{"18", "Exercício (DDMMAAAA)", 8}})
+      NaLinha(d, false, 748, "", [&](TForm_& f, TQuery& m) {
+        SCOPED_TRACE(codigo);
+        m.FieldByName("MODALIDADE_PAGAMENTO")->SetAsString(codigo);
+        f.ConfiguraPaginaModalidade();
+        const TPaginaListaBanco& p = *PaginaListaBanco(748);
+        for (const char* r : p.referencia) EXPECT_EQ(f.Ctl<TControl>(r)->Visible(), qstrcmp(codigo, "16") == 0) << r;
+        EXPECT_FALSE(f.Ctl<TControl>(p.favorecido)->Visible());
+        EXPECT_EQ(f.Ctl<TLabel>(p.rotuloExercicio)->Caption(), QString::fromUtf8(legenda));
+        EXPECT_EQ(f.Ctl<TDBEdit>(p.exercicio)->MaxLength(), tamanho);
+      });
+    // Safra: a cheque hides the clearing house; a later DOC brings caption and group back; a slip
+    // keeps a document type already chosen, a transfer resets it.
+    NaLinha(d, false, 422, "", [&](TForm_& f, TQuery& m) {
+      const auto roda = [&](const char* codigo) {
+        m.FieldByName("MODALIDADE_PAGAMENTO")->SetAsString(codigo);
+        f.ConfiguraPaginaModalidade();
+      };
+      roda("CHQ");
+      EXPECT_FALSE(f.Ctl<TControl>("pnlSafraCamaraCompensacao")->Visible());
+      EXPECT_EQ(f.Ctl<TTabSheet>("tabSafraContaCorrente")->Caption(), "Cheque Administrativo");
+      roda("TED");
+      EXPECT_TRUE(f.Ctl<TControl>("pnlSafraCamaraCompensacao")->Visible());
+      EXPECT_EQ(f.Ctl<TTabSheet>("tabSafraContaCorrente")->Caption(), "DOC / TED / Crédito em Conta");
+      EXPECT_EQ(C(m, "CODIGO_COMPENSACAO"), "02");
+      EXPECT_FALSE(f.Ctl<TControl>("rgpSafraCamaraCompensacao")->Enabled());
+      roda("CC");
+      EXPECT_EQ(C(m, "CODIGO_COMPENSACAO"), "03");
+      EXPECT_EQ(C(m, "TIPO_DOCUMENTO"), "OUT");
+      EXPECT_EQ(C(m, "INDICATIVO_FORMA_PAGAMENTO"), "01");
+      f.Ctl<TDBRadioGroup>("rgSafraTipoDocumentoTT")->SetItemIndex(3);
+      roda("CAB");
+      EXPECT_EQ(f.Ctl<TTabSheet>("tabSafraTitulo")->Caption(), "Liquidação de cobrança");
+      EXPECT_EQ(C(m, "TIPO_DOCUMENTO"), "DUP");
+      roda("CC");
+      EXPECT_EQ(C(m, "TIPO_DOCUMENTO"), "OUT");
+    });
+    // Banrisul PIX: the key controls open and the account follows the key type.
+    NaLinha(d, false, 41, "", [&](TForm_& f, TQuery& m) {
+      m.FieldByName("MODALIDADE_PAGAMENTO")->SetAsString("45");
+      m.FieldByName("TIPO_CHAVE")->SetAsString("02");
+      f.ConfiguraPaginaModalidade();
+      EXPECT_TRUE(f.Ctl<TControl>("pnlBanrisulPix")->Enabled());
+      EXPECT_FALSE(f.edt_Banrisul_chave_pix->ReadOnly());
+      EXPECT_TRUE(f.Ctl<TDBEdit>("edtBanrisulAgenciaFornecedor")->ReadOnly());
+      f.ckb_Banrisul_tipo_chave_pix->SetItemIndex(4);
+      f.ckb_Banrisul_tipo_chave_pixClick();
+      EXPECT_FALSE(f.Ctl<TDBEdit>("edtBanrisulAgenciaFornecedor")->ReadOnly());
+      EXPECT_TRUE(f.Ctl<TControl>("btnBanrisulBancoFornecedor")->Enabled());
+      // A DOC locks the PIX controls and frees the account whatever the key type.
+      m.FieldByName("MODALIDADE_PAGAMENTO")->SetAsString("03");
+      m.FieldByName("TIPO_CHAVE")->SetAsString("02");
+      f.ConfiguraPaginaModalidade();
+      EXPECT_FALSE(f.Ctl<TControl>("pnlBanrisulPix")->Enabled());
+      EXPECT_TRUE(f.edt_Banrisul_chave_pix->ReadOnly());
+      EXPECT_FALSE(f.Ctl<TDBEdit>("edtBanrisulAgenciaFornecedor")->ReadOnly());
+    });
+  });
+}
+
+// Service-type options, sub-page and tabs of the Itaú and Bradesco CNAB 240 pages.
+TEST_F(PaginasTest, ItauEBradescoCnab240SeguemOCodigo) {
+  const struct {
+    int banco;
+    const char* codigo;
+    const char* ativa;    // active sub-page after the run; null when the run leaves it to the tabs
+    const char* abas;     // visible tabs, in page order, 1 shown
+    const char* servico;  // enabled options of the credit sub-page's group
+    const char* dup;      // enabled options of the title-settlement group
+    bool conta;           // agency and account edits enabled
+  } casos[] = {
+      {341, "05", "TabCreditoCCItau", "10000", "10100100111", "000", true},
+      {341, "10", "TabCreditoCCItau", "10000", "11101111111", "000", false},
+      {341, "30", "TabDupBancariaItau", "01000", "00100000111", "110", true},
+      {341, "16", "TabTributoItau", "10100", "00010000011", "000", true},
+      {341, "45", nullptr, "10001", "00000000011", "000", true},
+      {341, "", nullptr, "10000", "00000000011", "000", true},
+      {237, "02", "TabCreditoCCBradesco", "100000", "11101111111111111", "000", false},
+      {237, "16", "TabTributoBradesco", "001000", "00010000011111111", "000", true},
+      {237, "47", nullptr, "000001", "00000000011111111", "000", true},
+      {237, "31", "TabDupBancariaBradesco", "010000", "00100000111111111", "110", true},
+      {237, "", nullptr, "100000", "00000000011111111", "000", true},
+  };
+  Abre([&](TF_Titulo_Pagar_Detalhe& d) {
+    for (const auto& k : casos)
+      NaLinha(d, false, k.banco, k.banco == 237 ? "CNAB 240" : "", [&](TForm_& f, TQuery& m) {
+        SCOPED_TRACE(std::to_string(k.banco) + " " + k.codigo);
+        const bool itau = k.banco == 341;
+        const QString x = itau ? "Itau" : "Bradesco";
+        TTabSheet* ipva = f.Ctl<TTabSheet>(itau ? "TabIpvaItau" : "TabIpvaBradeco");
+        TPageControl* pc = ipva->PageControl();
+        for (int i = 0; i < pc->PageCount(); ++i) pc->Pages(i)->SetTabVisible(true);
+        m.FieldByName("MODALIDADE_PAGAMENTO")->SetAsString("25");
+        f.ConfiguraPaginaModalidade();
+        for (int i = 0; i < pc->PageCount(); ++i) pc->Pages(i)->SetTabVisible(i == 0);  // the credit tab as left
+        m.FieldByName("MODALIDADE_PAGAMENTO")->SetAsString(k.codigo);
+        f.ConfiguraPaginaModalidade();
+        if (k.ativa) EXPECT_EQ(pc->ActivePage()->Name(), k.ativa);
+        QString abas;
+        for (int i = 0; i < pc->PageCount(); ++i) abas += pc->Pages(i)->TabVisible() ? u'1' : u'0';
+        EXPECT_EQ(abas, k.abas);
+        const auto opcoes = [&](const QString& grupo) {
+          QString r;
+          auto* g = f.Ctl<TDBRadioGroup>(grupo.toLatin1().constData());
+          for (int i = 0; i < g->Items()->Count(); ++i) r += g->ButtonWidget(i)->isEnabled() ? u'1' : u'0';
+          return r;
+        };
+        EXPECT_EQ(opcoes("rgTipoServico" + x), k.servico);
+        EXPECT_EQ(opcoes("rgTipoServicoDup" + x), k.dup);
+        for (const char* e : {"dbAgForn", "dbCcForn", "lblDigContaForn"})
+          EXPECT_EQ(f.Ctl<TControl>((e + x).toLatin1().constData())->Enabled(), k.conta) << e;
+      });
   });
 }
 
