@@ -220,6 +220,7 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(TComponen
   LigaContasTributos();
   LigaLeitor();
   LigaTributos();
+  LigaPix();
   DoCreate();
 }
 

@@ -40,6 +40,9 @@ void AplicaParametrosLeitor(TComPort& porta, const TParametrosLeitor& p);
 // The entry a reading goes to for a paying bank and modality; null for a bank without one.
 const char* EntradaDoLeitor(int banco, const QString& leiautePagfor, const QString& modalidade);
 
+// The longest PIX key of a key type ("01" telephone ... "04" random key).
+int TamanhoChavePix(const QString& tipo);
+
 class TF_Titulo_Pagar_Detalhe_Modalidade : public TF_DetailGrid2 {
 public:
   explicit TF_Titulo_Pagar_Detalhe_Modalidade(TComponent* AOwner = nullptr);
@@ -168,6 +171,8 @@ private:
   void ConfiguraUnibanco();
   void ConfiguraBradesco();
   void ConfiguraCitibank();
+  // The key-type, key-press and exit rules of the four PIX keys.
+  void LigaPix();
   void ConfiguraPaginaBanrisul();
   void ConfiguraPaginaSafra();
   void ConfiguraPaginaSofisa();

@@ -12,6 +12,7 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/ExtCtrls.h"
+#include "platform/ui/testing/UiTest.h"
 
 namespace {
 
@@ -782,6 +783,91 @@ TEST_F(PaginasTest, ItauEBradescoCnab240SeguemOCodigo) {
         for (const char* e : {"dbAgForn", "dbCcForn", "lblDigContaForn"})
           EXPECT_EQ(f.Ctl<TControl>((e + x).toLatin1().constData())->Enabled(), k.conta) << e;
       });
+  });
+}
+
+// PIX keys typed as a user types them: the key type's characters and length, "+55" on a
+// telephone, the exit checks and the upper-casing.
+TEST_F(PaginasTest, ChavesPixPorTipoAoDigitar) {
+  Abre([&](TF_Titulo_Pagar_Detalhe& d) {
+    NaLinha(d, false, 237, "CNAB 240", [&](TForm_& f, TQuery& m) {
+      m.FieldByName("MODALIDADE_PAGAMENTO")->SetAsString("45");
+      f.ConfiguraPaginaModalidade();
+      TTabSheet* pix = f.Ctl<TTabSheet>("TabPix");
+      pix->PageControl()->SetActivePage(pix);
+      auto* tipo = f.Ctl<TDBRadioGroup>("cxDBRG_tipo_chave_pix");
+      auto* chave = f.Ctl<TDBMemo>("DBM_chave_pix");
+      const struct {
+        int tipo;
+        const char* digitado;
+        const char* fica;
+      } casos[] = {
+          {0, "1", "1"},
+          {0, "11", "+5511"},
+          {0, "11a98765432199", "+5511987654321"},  // letters dropped, no fifteenth character
+          {2, "1234x5678901", "12345678901"},
+          {3, "abcdefgh-1234-5678-9012-abcdefghijklmnopq", "abcdefgh-1234-5678-9012-abcdefghijklmnop"},
+      };
+      for (const auto& k : casos) {
+        SCOPED_TRACE(k.digitado);
+        tipo->SetItemIndex(k.tipo);
+        m.FieldByName("CHAVE_PIX")->Clear();
+        ui::testing::typeInto(*chave, QString::fromLatin1(k.digitado));
+        EXPECT_EQ(chave->Text(), QString::fromLatin1(k.fica));
+      }
+      // Backspace after one telephone digit leaves the prefix.
+      tipo->SetItemIndex(0);
+      m.FieldByName("CHAVE_PIX")->Clear();
+      ui::testing::typeInto(*chave, QStringLiteral("9"));
+      ui::testing::pressKey(*chave, Qt::Key_Backspace);
+      EXPECT_EQ(chave->Text(), "+55");
+      // Leaving the key: refusals keep the key as typed, the rest is stored upper-cased.
+      const struct {
+        int tipo;
+        const char* chave;
+        const char* recusa;
+        const char* gravada;
+      } saidas[] = {
+          {1, "financeiro.fornecedor.com", "O padrão do Tipo Chave E-mail está incorreto\r\nFavor verificar.", nullptr},
+          {1, "financeiro@fornecedor.com", nullptr, "FINANCEIRO@FORNECEDOR.COM"},
+          {2, "123456789012", "Tipo Chave CPF/CNPJ precisa conter 11 ou 14 caracteres!\r\nFavor verificar.", nullptr},
+          {2, "12345678000195", nullptr, "12345678000195"},
+          {2, "", nullptr, ""},
+          {3, "1b2c3d4e-5f60-7182-93a4-b5c6d7e8f901", nullptr, "1B2C3D4E-5F60-7182-93A4-B5C6D7E8F901"},
+      };
+      for (const auto& k : saidas) {
+        SCOPED_TRACE(k.chave);
+        tipo->SetItemIndex(k.tipo);
+        m.FieldByName("CHAVE_PIX")->SetAsString(k.chave);
+        if (k.recusa) {
+          ui.expectBox(QString::fromUtf8(k.recusa), mrOk);
+          EXPECT_THROW(chave->OnExit(chave), EAbort);
+          EXPECT_EQ(C(m, "CHAVE_PIX"), k.chave);
+        } else {
+          chave->OnExit(chave);
+          EXPECT_EQ(C(m, "CHAVE_PIX"), k.gravada);
+        }
+      }
+      // On this page a new type keeps the key and only changes its length.
+      m.FieldByName("CHAVE_PIX")->SetAsString("A@B");
+      tipo->SetItemIndex(0);
+      EXPECT_EQ(C(m, "CHAVE_PIX"), "A@B");
+      EXPECT_EQ(chave->MaxLength(), 14);
+      tipo->SetItemIndex(1);
+      EXPECT_EQ(chave->MaxLength(), 77);
+    });
+    // Itaú empties the key when the user switches its type.
+    NaLinha(d, false, 341, "", [&](TForm_& f, TQuery& m) {
+      m.FieldByName("MODALIDADE_PAGAMENTO")->SetAsString("45");
+      f.ConfiguraPaginaModalidade();
+      TTabSheet* pix = f.Ctl<TTabSheet>("tbPIX");
+      pix->PageControl()->SetActivePage(pix);
+      auto* tipo = f.Ctl<TDBRadioGroup>("cxTipoChave");
+      tipo->SetItemIndex(1);
+      m.FieldByName("CHAVE_PIX")->SetAsString("A@B");
+      tipo->SetItemIndex(0);
+      EXPECT_TRUE(m.FieldByName("CHAVE_PIX")->IsNull());
+    });
   });
 }
 
