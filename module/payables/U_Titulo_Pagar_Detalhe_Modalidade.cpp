@@ -52,6 +52,7 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(TComponen
   B_AtualizaCadForn = Cria<TSpeedButton>(this, ToolBar1, QStringLiteral("B_AtualizaCadForn"), 240, 0, 130, 33);
   B_AtualizaCadForn->SetCaption(QStringLiteral("&Atualizar Fornecedor"));
   B_AtualizaCadForn->SetHint(QStringLiteral("Atualizar dados de conta corrente no cadastro do fornecedor"));
+  B_AtualizaCadForn->OnClick = [this](TObject*) { B_AtualizaCadFornClick(); };
   B_Leitor = Cria<TSpeedButton>(this, ToolBar1, QStringLiteral("B_Leitor"), 372, 0, 70, 33);
   B_Leitor->SetCaption(QStringLiteral("&Leitor"));
   B_Leitor->SetHint(QStringLiteral("Possibilita configurar o Dispositivo Óptico (Leitor CodBar)"));

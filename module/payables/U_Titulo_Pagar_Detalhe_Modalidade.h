@@ -84,6 +84,8 @@ public:
   void ListaChange(const QString& lista);
   // Banco do Brasil's list: clears the payment code, writes the entry's code and defaults.
   void AplicaFormaLancamentoBB();
+  // Writes the row's account, or its PIX key at the PIX banks, to the title's supplier.
+  void B_AtualizaCadFornClick();
   // The key-type click of the Banrisul PIX panel: the account fields take typing only for
   // "Dados Bancários", no type, or a disabled group.
   void ckb_Banrisul_tipo_chave_pixClick();
@@ -171,6 +173,9 @@ private:
   void ConfiguraUnibanco();
   void ConfiguraBradesco();
   void ConfiguraCitibank();
+  void AtualizaContaFornecedor();
+  bool AtualizaFornecedor(TQuery& q);
+  double FornecedorDoTitulo() const;
   // The key-type, key-press and exit rules of the four PIX keys.
   void LigaPix();
   void ConfiguraPaginaBanrisul();

@@ -871,6 +871,103 @@ TEST_F(PaginasTest, ChavesPixPorTipoAoDigitar) {
   });
 }
 
+// "Atualizar Fornecedor" over MOD-9001's supplier: the path by bank and modality, the row read
+// back, the refusals and a failing statement.
+TEST_F(PaginasTest, AtualizaFornecedorPelaContaOuPelaChave) {
+  const std::string fornecedor =
+      std::to_string(Scalar("select codigo_fornecedor from tavro_fin.titulo_pagar where numero_titulo = 'MOD-9001'").asInt());
+  const auto leitura = [&](const char* colunas) {
+    return QString::fromStdString(
+        Scalar(std::string("select ") + colunas + " from tavro_mat.fornecedor where codigo_fornecedor = " + fornecedor)
+            .asText());
+  };
+  const QString pergunta = QString::fromUtf8(
+      "Confirma a atualização dos dados referente \r\n a banco, agência e conta-corrente no cadastro do fornecedor?");
+  const QString recusa = QString::fromUtf8("Não foi possível atualizar os dados no cad. do fornecedor! (");
+  const struct {
+    int banco;
+    const char* modalidade;
+    const char* depois;  // supplier's columns after the click; null when nothing is written
+  } casos[] = {
+      {341, "45", "04|ABCD-1234|341|1234|98765"},   {237, "47", "04|ABCD-1234|341|1234|98765"},
+      {41, "45", "04|ABCD-1234|341|1234|98765"},    {637, "47", "04|ABCD-1234|341|1234|98765"},
+      {748, "45", "02|financeiro@fornecedor.com.br|1|77|5544"},
+      {341, "03", "02|financeiro@fornecedor.com.br|1|77|5544"},
+  };
+  const char* colunas = "tipo_chave || '|' || chave_pix || '|' || codigo_banco || '|' || codigo_agencia || '|' || "
+                        "conta_corrente_fornecedor";
+  Abre([&](TF_Titulo_Pagar_Detalhe& d) {
+    for (const auto& k : casos) {
+      Exec("update tavro_mat.fornecedor set codigo_banco = 341, codigo_agencia = '1234', conta_corrente_fornecedor = "
+           "'98765', tipo_chave = '02', chave_pix = 'financeiro@fornecedor.com.br' where codigo_fornecedor = " + fornecedor);
+      NaLinha(d, false, k.banco, k.banco == 237 ? "CNAB 240" : "", [&](TForm_& f, TQuery& m) {
+        SCOPED_TRACE(std::to_string(k.banco) + " " + k.modalidade);
+        for (const auto& [c, v] : {std::pair{"MODALIDADE_PAGAMENTO", k.modalidade}, {"TIPO_CHAVE", "04"},
+                                   {"CHAVE_PIX", "abcd-1234"}, {"CODIGO_BANCO_FORNECEDOR", "1"},
+                                   {"CODIGO_AGENCIA_FORNECEDOR", "77"}, {"DIGITO_AGENCIA_FORNECEDOR", "0"},
+                                   {"CONTA_CORRENTE_FORNECEDOR", "5544"}, {"DIGITO_CONTA_FORNECEDOR", "3"}})
+          m.FieldByName(c)->SetAsString(v);
+        ui.expectBox(pergunta, mrYes);
+        ui.expectBox("Dados atualizados!", mrOk);
+        f.B_AtualizaCadForn->Click();
+        const bool pix = QString::fromLatin1(k.depois).startsWith("04");
+        EXPECT_EQ(leitura(colunas).toStdString(), pix ? "04|ABCD-1234|341|1234|98765" : "02|financeiro@fornecedor.com.br|1|77|5544");
+      });
+      // Cancelling the row afterwards keeps what was written.
+      EXPECT_EQ(leitura(colunas), k.depois);
+    }
+    const QString antes = leitura(colunas);
+    NaLinha(d, false, 341, "", [&](TForm_& f, TQuery& m) {
+      m.FieldByName("MODALIDADE_PAGAMENTO")->SetAsString("03");
+      m.FieldByName("CODIGO_BANCO_FORNECEDOR")->SetAsString("1");
+      // No writes nothing.
+      ui.expectBox(pergunta, mrNo);
+      f.B_AtualizaCadForn->Click();
+      // An empty agency or bank warns and writes nothing.
+      m.FieldByName("CODIGO_AGENCIA_FORNECEDOR")->Clear();
+      ui.expectBox(pergunta, mrYes);
+      ui.expectBox(QRegularExpression("^" + QRegularExpression::escape(recusa)), mrOk);
+      EXPECT_THROW(f.B_AtualizaCadForn->Click(), EAbort);
+      m.FieldByName("CODIGO_AGENCIA_FORNECEDOR")->SetAsString("88");
+      m.FieldByName("CODIGO_BANCO_FORNECEDOR")->Clear();
+      ui.expectBox(pergunta, mrYes);
+      ui.expectBox(recusa + QString::fromUtf8("Banco do fornecedor não informado)"), mrOk);
+      EXPECT_THROW(f.B_AtualizaCadForn->Click(), EAbort);
+      // A PIX row with no key keeps the supplier's.
+      m.FieldByName("MODALIDADE_PAGAMENTO")->SetAsString("45");
+      m.FieldByName("CHAVE_PIX")->Clear();
+      ui.expectBox(pergunta, mrYes);
+      ui.expectBox(recusa + QString::fromUtf8("Chave PIX não informada)"), mrOk);
+      EXPECT_THROW(f.B_AtualizaCadForn->Click(), EAbort);
+      // A failing statement has its box and nothing changes.
+      m.FieldByName("TIPO_CHAVE")->SetAsString("04");
+      m.FieldByName("CHAVE_PIX")->SetAsString("chave-nova");
+      db->setFaultHook([](const std::string& sql, int64_t) {
+        if (sql.find("UPDATE /*PRG #6018 */ tavro_mat.fornecedor") != std::string::npos)
+          throw sqlengine::Error(20002, "disco cheio");
+      });
+      ui.expectBox(pergunta, mrYes);
+      ui.expectBox(QRegularExpression("^Erro ao atualizar os dados do fornecedor\\. \\(.*disco cheio.*\\)$"), mrOk);
+      f.B_AtualizaCadForn->Click();
+      db->setFaultHook({});
+    });
+    EXPECT_EQ(leitura(colunas), antes);
+  });
+  // A title whose supplier is not in the registry.
+  Abre([&](TF_Titulo_Pagar_Detalhe& d) {
+    Exec("update tavro_fin.titulo_pagar set codigo_fornecedor = 999999 where numero_titulo = 'MOD-9001'");
+    F_Titulo_Pagar->Q_TituloPagar->FieldByName("CODIGO_FORNECEDOR")->SetAsInteger(999999);
+    NaLinha(d, false, 341, "", [&](TForm_& f, TQuery& m) {
+      m.FieldByName("MODALIDADE_PAGAMENTO")->SetAsString("45");
+      m.FieldByName("TIPO_CHAVE")->SetAsString("04");
+      m.FieldByName("CHAVE_PIX")->SetAsString("xyz");
+      ui.expectBox(pergunta, mrYes);
+      ui.expectBox(QString::fromUtf8("Fornecedor não encontrado no cadastro. Nenhum dado foi atualizado."), mrOk);
+      f.B_AtualizaCadForn->Click();
+    });
+  });
+}
+
 TEST_F(PaginasTest, FotosDasPaginasESubpaginas) {
   Abre([&](TF_Titulo_Pagar_Detalhe& d) {
     for (const TPaginaBanco& pb : PaginasBanco())
