@@ -89,6 +89,8 @@ public:
   // The key-type click of the Banrisul PIX panel: the account fields take typing only for
   // "Dados Bancários", no type, or a disabled group.
   void ckb_Banrisul_tipo_chave_pixClick();
+  // The Banrisul and Safra clearing houses: PIX controls only with PIX, and PIX only for "45".
+  void rgpBanrisulCamaraCompensacaoClick();
   void AjustaCamposBanrisul();
   void AjustaCamposSafra();
   void AjustaCamposSofisa();

@@ -4,6 +4,8 @@
 #include "module/payables/U_Titulo_Pagar_Detalhe_Modalidade_p.h"
 #include "module/payables/U_Titulo_Pagar_Modalidade_Paginas.h"
 #include "module/payables/U_Titulo_Pagar_Modalidade_Regras.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Forms.h"
 
 using namespace modalidade;
 
@@ -237,5 +239,23 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::ConfiguraItauBradesco(bool itau) {
     for (size_t i = 0; i < g.opcoes.size(); ++i)
       if (g.opcoes[i].codigos) HabOpcao(g.nome, int(i), Na(g.opcoes[i].codigos, c));
     Ctl<TControl>(g.nome)->Repaint();
+  }
+}
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::rgpBanrisulCamaraCompensacaoClick() {
+  // Shared by the Safra group, whose values never choose Banrisul's PIX item.
+  const bool pix = rgpBanrisulCamaraCompensacao->ItemIndex() == 2;
+  if (rgpBanrisulCamaraCompensacao->Enabled()) {
+    for (const char* n : {"pnlBanrisulPix", "ckb_Banrisul_tipo_chave_pix", "ckb_Banrisul_tipo_conta_pix"}) Hab(n, pix);
+    HabilitaEdicaoControle(edt_Banrisul_chave_pix, pix);
+  }
+  const bool transferenciaPix = Codigo() == QLatin1String("45");
+  if (!transferenciaPix && MainTable && (MainTable->State() == dsEdit || MainTable->State() == dsInsert))
+    Limpa({"CHAVE_PIX", "TIPO_CHAVE"});
+  if (pix && !transferenciaPix) {
+    Application->MessageBox(
+        QStringLiteral("Atenção: Somente é permitido PIX para Forma de Lançamento = \"Transferências via PIX\""),
+        QStringLiteral(".:: Opção Não Disponível ::."), MB_ICONINFORMATION);
+    Abort();
   }
 }

@@ -28,6 +28,8 @@ int TamanhoChavePix(const QString& tipo) {
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::LigaPix() {
+  for (TDBRadioGroup* g : {rgpBanrisulCamaraCompensacao, Ctl<TDBRadioGroup>("rgpSafraCamaraCompensacao")})
+    g->OnClick = [this](TObject*) { rgpBanrisulCamaraCompensacaoClick(); };
   for (const auto& k : kChaves) {
     auto* tipo = Ctl<TDBRadioGroup>(k.tipo);
     auto* chave = Ctl<TDBMemo>(k.chave);

@@ -727,6 +727,17 @@ TEST_F(PaginasTest, PaginasListadasPaineisESafra) {
       EXPECT_FALSE(f.Ctl<TControl>("pnlBanrisulPix")->Enabled());
       EXPECT_TRUE(f.edt_Banrisul_chave_pix->ReadOnly());
       EXPECT_FALSE(f.Ctl<TDBEdit>("edtBanrisulAgenciaFornecedor")->ReadOnly());
+      // Choosing PIX away from "45" is refused; the key goes with the DOC.
+      m.FieldByName("CHAVE_PIX")->SetAsString("X@Y");
+      m.FieldByName("MODALIDADE_PAGAMENTO")->SetAsString("01");
+      f.ConfiguraPaginaModalidade();
+      ui.expectBox(QString::fromUtf8("Atenção: Somente é permitido PIX para Forma de Lançamento = \"Transferências via PIX\""),
+                   mrOk);
+      EXPECT_THROW(f.rgpBanrisulCamaraCompensacao->SetItemIndex(2), EAbort);
+      EXPECT_TRUE(m.FieldByName("CHAVE_PIX")->IsNull());
+      EXPECT_TRUE(f.Ctl<TControl>("pnlBanrisulPix")->Enabled());
+      f.rgpBanrisulCamaraCompensacao->SetItemIndex(0);
+      EXPECT_FALSE(f.Ctl<TControl>("pnlBanrisulPix")->Enabled());
     });
   });
 }
