@@ -41,9 +41,17 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::ConfiguraPaginaListada(int banco) {
   const TPaginaListaBanco& p = *PaginaListaBanco(banco);
   const QString c = Codigo();
   TPageControl* pc = Ctl<TPageControl>(p.controle);
-  // 1. No sub-page from an earlier row stays.
-  pc->SetVisible(false);
-  for (int i = 0; i < pc->PageCount(); ++i) pc->Pages(i)->SetTabVisible(false);
+  // 1. No sub-page from an earlier row stays. The one about to be shown keeps its tab, so an
+  // edit focused on it is not left (and its exit not run) by the reset.
+  const char* alvo = Na(p.codigosCredito, c)                  ? p.credito
+                     : Na(p.codigosTitulo, c)                 ? p.titulo
+                     : p.contas && c == QLatin1String("11")   ? p.contas
+                     : Na(p.codigosTributo, c)                ? p.tributo
+                     : Na(p.codigosPix, c)                    ? p.pix
+                                                              : nullptr;
+  if (!alvo) pc->SetVisible(false);
+  for (int i = 0; i < pc->PageCount(); ++i)
+    if (!alvo || pc->Pages(i)->Name() != QLatin1String(alvo)) pc->Pages(i)->SetTabVisible(false);
   Vis(p.favorecido, true);
   // 2.
   if ((banco == 41 || banco == 422) && Inserindo()) Limpa({"CODIGO_COMPENSACAO", "TIPO_CHAVE"});

@@ -217,7 +217,8 @@ TEST_F(ModalidadeTest, BanrisulRecusaPixForaDaModalidade45) {
       mf.MostraTabBanco();
       const auto caso = [&](const char* modalidade, int camara, int tipo, const char* chave, const char* mensagem) {
         m.FieldByName("MODALIDADE_PAGAMENTO")->SetAsString(QString::fromLatin1(modalidade));
-        mf.rgpBanrisulCamaraCompensacao->SetItemIndex(camara);
+        // Written past the group, whose click refuses PIX by itself: the save's own check is read here.
+        m.FieldByName("CODIGO_COMPENSACAO")->SetAsString(mf.rgpBanrisulCamaraCompensacao->Values()->Strings(camara));
         mf.ckb_Banrisul_tipo_chave_pix->SetItemIndex(tipo);
         mf.edt_Banrisul_chave_pix->SetText(QString::fromLatin1(chave));
         ui.expectBox(QString::fromUtf8(mensagem), mrOk);

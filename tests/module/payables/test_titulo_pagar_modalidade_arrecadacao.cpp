@@ -178,6 +178,9 @@ TEST_F(ArrecadacaoTest, CodigoDeBarrasLidoNasSeisSubpaginas) {
 }
 
 TEST_F(ArrecadacaoTest, QuatroBlocosDigitadosComoUmUsuario) {
+  // Sicoob joins the registry here: leaving the paying bank's edit looks it up.
+  Exec("insert into tavro_fin.banco (codigo_banco, nome, leiaute_pagfor, remessa_pagamento_eletronico) "
+       "values (756, 'Sicoob', 'PAGFOR', '/pagfor/756/remessa')");
   NaConta(756, [&](TForm_& f, TQuery& m) {
     const char* const blocos[] = {"EdtLinDig1SicoobCtaTriComCodigoBarra", "EdtLinDig2SicoobCtaTriComCodigoBarra",
                                   "EdtLinDig3SicoobCtaTriComCodigoBarra", "EdtLinDig4SicoobCtaTriComCodigoBarra"};

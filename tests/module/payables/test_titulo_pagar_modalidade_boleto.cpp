@@ -206,6 +206,9 @@ TEST_F(BoletoTest, CorteDoCodigoPeloLeiauteEGradeDosCampos) {
 }
 
 TEST_F(BoletoTest, ItauSantanderEBancoDoFornecedor) {
+  // Sicoob joins the registry here: leaving the paying bank's edit looks it up.
+  Exec("insert into tavro_fin.banco (codigo_banco, nome, leiaute_pagfor, remessa_pagamento_eletronico) "
+       "values (756, 'Sicoob', 'PAGFOR', '/pagfor/756/remessa')");
   NaLinhaBoleto([&](TForm_& f, TQuery& m) {
     // Itaú: Enter keeps a typed line and its bar code, a bar code alone, nothing of another length
     // (type 3 cuts only up to position 30).
