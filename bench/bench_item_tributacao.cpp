@@ -1,5 +1,6 @@
 // The item editor's taxation on the demo's open purchase: one run of verifica_situacao with the
-// flags of a goods-value change, and one exit of the goods-value edit with a new value.
+// flags of a goods-value change, one exit of the goods-value edit with a new value, and the same
+// exit while the seven IBS/CBS release boxes are ticked (each unticked and computed again).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include "module/incoming_invoices/U_NotasEntrada.h"
 #include "module/incoming_invoices/U_NotasEntradaDetalhe.h"
 #include "module/incoming_invoices/U_NotasEntradaDetalheItem.h"
+#include "module/incoming_invoices/U_NotasEntradaDetalheItemIbsCbs.h"
 #include "platform/data/DBTables.h"
 #include "platform/sqlengine/Engine.h"
 #include "platform/ui/DBCtrls.h"
@@ -44,8 +46,13 @@ struct Editor {
     nota->Open();
     item = std::make_unique<TQuery>();
     item->SetDatabaseName(QStringLiteral("Data_Base"));
-    item->SQL().SetText(QStringLiteral("SELECT V.*, V.NCM NCM_ITEM FROM TAVRO_MAT.V_ITEM_ENTRADA V\n"
-                                       " WHERE V.SEQUENCIAL_NOTA_ENTRADA = ") + QString::number(kNota));
+    // With what the header brings beside the row for the reform's inputs.
+    item->SQL().SetText(QStringLiteral(
+        "SELECT V.*, V.NCM NCM_ITEM, V.SITUACAO_TRIBUTARIA_IBSCBS CST_IBS_CBS, E.UF UF_EMPRESA,\n"
+        "       E.ID_CIDADE ID_CIDADE_EMPRESA, E.ID_CNAE ID_CNAE_EMPRESA, F.ID_ENTIDADE ENTIDADE_FORNECEDOR\n"
+        "  FROM TAVRO_MAT.V_ITEM_ENTRADA V LEFT JOIN TAVRO_FIS.EMPRESA E ON E.CODIGO_EMPRESA = V.EMPRESA_NOTA\n"
+        "  LEFT JOIN TAVRO_MAT.FORNECEDOR F ON F.CODIGO_FORNECEDOR = V.FORNECEDOR_NOTA\n"
+        " WHERE V.SEQUENCIAL_NOTA_ENTRADA = ") + QString::number(kNota));
     item->SetCachedUpdates(true);
     item->Open();
     ds = std::make_unique<TDataSource>();
@@ -91,8 +98,29 @@ void SaidaDoValorDaMercadoria(benchmark::State& state) {
   state.counters["valor_icms"] = e.item->FieldByName(QStringLiteral("VALOR_ICMS_NFE"))->AsFloat();
 }
 
+void SaidaDoValorDesmarcaLiberacoesIBSCBS(benchmark::State& state) {
+  Editor e;
+  TField* mercadoria = e.item->FieldByName(QStringLiteral("VALOR_MERCADORIA"));
+  const double valor = mercadoria->AsFloat();
+  const TAbaReformaTributaria& aba = *e.f->AbaReforma;
+  int vez = 0;
+  int desmarcadas = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int i = 0; i < TAbaReformaTributaria::kPares; ++i) aba.Pares()[i].caixa->SetChecked(true);
+    state.ResumeTiming();
+    e.f->DBEdit14->OnEnter(e.f->DBEdit14);
+    mercadoria->SetAsFloat(valor + (++vez % 2));
+    e.f->DBEdit14->OnExit(e.f->DBEdit14);
+    for (int i = 0; i < TAbaReformaTributaria::kPares; ++i) desmarcadas += aba.Pares()[i].caixa->Checked() ? 0 : 1;
+  }
+  state.counters["caixas_desmarcadas"] = double(desmarcadas) / double(state.iterations());
+  state.counters["valor_cbs"] = e.item->FieldByName(QStringLiteral("VALOR_CBS"))->AsFloat();
+}
+
 BENCHMARK(VerificaSituacao)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(SaidaDoValorDaMercadoria)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(SaidaDoValorDesmarcaLiberacoesIBSCBS)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 class QObject;
+class TObject;
 class TStringList;
 
 // The result of one operation on one electronic document.
@@ -72,4 +73,4 @@ struct TRetEventos {
 };
 
 // Asks the owner to recompute IBS/CBS; `focus` and `validar` as the caller decides.
-using TProcRecalcIBSCBS = std::function<void(QObject* sender, bool focus, bool validar)>;
+using TProcRecalcIBSCBS = std::function<void(TObject* sender, bool focus, bool validar)>;

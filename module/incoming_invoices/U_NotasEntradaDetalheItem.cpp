@@ -13,6 +13,7 @@
 #include "module/incoming_invoices/U_NotasEntradaAbas_p.h"
 #include "module/incoming_invoices/U_NotasEntradaDetalhe.h"
 #include "module/incoming_invoices/U_NotasEntradaDetalheItem_p.h"
+#include "module/incoming_invoices/U_NotasEntradaDetalheItemIbsCbs.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/ui/DBGrids.h"
 #include "platform/ui/ExtCtrls.h"
@@ -106,26 +107,14 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(TComponent* AOwner) : TF_
   tsDIFAL = Pagina(this, PageControl2, "tsDIFAL", QStringLiteral("DIFAL"));
   tsMonofasica = Pagina(this, PageControl2, "tsMonofasica", QStringLiteral("Tributação Monofásica"));
   tsIBSCBS = Pagina(this, PageControl2, "tsIBSCBS", QStringLiteral("IBS/CBS"));
-  tsRetencao = Pagina(this, PageControl2, "tsRetencao", QStringLiteral("Retenção"));
+  tsRetencao = Pagina(this, PageControl2, "tsRetencao", QStringLiteral("Previdência"));
 
   CriaPaginasImpostos();
-  DBEditBaseDifal = Edita(this, tsDIFAL, "DBEditBaseDifal", QStringLiteral("Base DIFAL"), 8, 4, 100);
-  DBEditValorDifal = Edita(this, tsDIFAL, "DBEditValorDifal", QStringLiteral("Valor DIFAL"), 130, 4, 100);
-  chkliberadifaliq = Caixa(this, tsDIFAL, "chkliberadifaliq", QStringLiteral("Libera Base"), 250, 22);
-  edtBaseIBSCBS = Edita(this, tsIBSCBS, "edtBaseIBSCBS", QStringLiteral("Base IBS/CBS"), 8, 4, 100);
-  edtValorIBSUF = Edita(this, tsIBSCBS, "edtValorIBSUF", QStringLiteral("IBS UF"), 130, 4, 90);
-  edtValorIBSMun = Edita(this, tsIBSCBS, "edtValorIBSMun", QStringLiteral("IBS Municipal"), 240, 4, 90);
-  edtValorCBS = Edita(this, tsIBSCBS, "edtValorCBS", QStringLiteral("CBS"), 350, 4, 90);
-  chkPossuiContribuicao = Cria<TCheckBox>(this, tsRetencao, "chkPossuiContribuicao", 8, 4, 330, 17);
-  chkPossuiContribuicao->SetCaption(QStringLiteral("Possui Retenção da Contribuição Previdenciária"));
-  chkPossuiContribuicao->OnClick = [this](TObject* s) { chkPossuiContribuicaoClick(s); };
-  PageControlRetencao = Cria<TPageControl>(this, tsRetencao, "PageControlRetencao", 4, 26, 860, 230);
-  tbPrincipal = Pagina(this, PageControlRetencao, "tbPrincipal", QStringLiteral("Retenção Principal"));
-  tbAdicional = Pagina(this, PageControlRetencao, "tbAdicional", QStringLiteral("Retenção Adicional"));
-  DBEditTipoImposto = Edita(this, tbPrincipal, "DBEditTipoImposto", QStringLiteral("Tipo Imposto"), 8, 4, 70);
-  DBEditTipoServico = Edita(this, tbPrincipal, "DBEditTipoServico", QStringLiteral("Tipo Serviço"), 130, 4, 90);
-  chkLiberaRetencaoPrincipal = Caixa(this, tbPrincipal, "chkLiberaRetencaoPrincipal", QStringLiteral("Libera Retenção"), 260, 22, 130);
-  chkLiberaRetencaoAdicional = Caixa(this, tbAdicional, "chkLiberaRetencaoAdicional", QStringLiteral("Libera Retenção"), 8, 22, 130);
+  CriaPaginaDifal();
+  AbaReforma = new TAbaReformaTributaria(this, tsIBSCBS, TTipoItemReforma::Mercadoria,
+                                         [this] { return static_cast<TDataSet*>(MainTable); },
+                                         v_liberado_executar_calculo_reforma, vValidarConfiguracaoReforma);
+  CriaPaginaPrevidencia();
 
   // Exits of the values (they run when the focus passes, and on a new row).
   const auto total = [this](TObject* s) {
@@ -296,6 +285,7 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(TComponent* AOwner) : TF_
 TF_NotasEntradaDetalheItem::~TF_NotasEntradaDetalheItem() {
   LiberaCfopMonofasicaIva();
   LiberaLotesEDistribuicao();
+  LiberaDifalEPrevidencia();
   for (TDBLookupComboBox* c : {DBLookupComboBox1, DBLookupComboBox2}) c->SetListSource(nullptr);
   delete DS_Unidade;
   delete DS_UndEquivalente;
@@ -324,12 +314,10 @@ void TF_NotasEntradaDetalheItem::LigaDados(TDataSource* itens) {
                {cbIcms, "CREDITA_ICMS"}, {cbIpi, "CREDITA_IPI"}, {cbPis, "CREDITA_PIS"},
                {cbCofins, "CREDITA_COFINS"}, {CBICMSST, "CREDITA_ICMS_ST"},
                {DBEdit6, "PERCENTUAL_DESCONTO"}, {DBEdit7, "VALOR_DESCONTO"}, {DBEdit8, "PERCENTUAL_ACRESCIMO"},
-               {DBEdit9, "VALOR_ACRESCIMO"}, {DBEdit10, "VALOR_UNITARIO"}, {DBEditBaseDifal, "BASE_DIFERENCIAL_ALIQUOTA"},
-               {DBEditValorDifal, "VALOR_DIFERENCIAL_ALIQUOTA"}, {edtBaseIBSCBS, "BASE_CALCULO_IBS_CBS"},
-               {edtValorIBSUF, "VALOR_IBS_UF"}, {edtValorIBSMun, "VALOR_IBS_MUN"}, {edtValorCBS, "VALOR_CBS"},
-               {DBEditTipoImposto, "CODIGO_TIPO_IMPOSTO"}, {DBEditTipoServico, "CODIGO_TIPO_SERVICO"}});
+               {DBEdit9, "VALOR_ACRESCIMO"}, {DBEdit10, "VALOR_UNITARIO"}});
   LigaImpostos(itens);
   LigaCfopMonofasicaIva(itens);
+  LigaDifalEPrevidencia(itens);
 }
 
 // ---------------------------------------------------------------- row helpers
@@ -865,6 +853,7 @@ void TF_NotasEntradaDetalheItem::PassosDoShow() {
   for (TControl* c : {static_cast<TControl*>(GroupBox3), static_cast<TControl*>(Panel1), static_cast<TControl*>(Panel5)})
     HabilitaControles(c, false);
   // 23
+  configurarCamposDesoneracao(DBEdit25, DBEdit26, F_NotasEntradaDetalhe ? F_NotasEntradaDetalhe->V_PossuiRegimeEspecial : 0);
   for (TDBCheckBox* b : {chkLiberadaBaseICMS, chkLiberadoICMS, chkLiberadoIPI, chkLiberadoPIS, chkLiberadoCOFINS,
                          chkLiberadoISS})
     chkLiberadoICMSClick(b);
@@ -880,10 +869,7 @@ void TF_NotasEntradaDetalheItem::PassosDoShow() {
   }
   LayoutDoPais(iva);
   // 25
-  const QString cfop = Campo("CODIGO_NATUREZA_OPERACAO") ? Campo("CODIGO_NATUREZA_OPERACAO")->AsString() : QString();
-  const bool difal = cfop.startsWith(QLatin1Char('2')) || cfop.startsWith(QLatin1Char('3'));
-  tsDIFAL->SetEnabled(difal);
-  tsDIFAL->SetTabVisible(difal);
+  configurarAbaDifal();
   atualizarIcmsDestacado();
   pnlNotaSaida->SetVisible(F_NotasEntradaDetalhe && F_NotasEntradaDetalhe->vRealizaApontamentoRetornoNotaRemessa == 1);
   // The note is the user's to name: the save refuses the item without it.
@@ -907,15 +893,13 @@ void TF_NotasEntradaDetalheItem::PassosDoShow() {
   const bool monofasica = ProdutoTributacaoMonofasica(QStringLiteral("P"), SequencialProdutoMaterial(Numero("CODIGO_MATERIAL"))) == 1;
   configurarAbaMonofasica(monofasica);
   // 29
+  totalizarRetencaoPrevidenciaria();
   PageControlRetencao->SetActivePage(tbPrincipal);
   chkPossuiContribuicaoClick(chkPossuiContribuicao);
   for (TDBCheckBox* b : {chkLiberaRetencaoPrincipal, chkLiberaRetencaoAdicional})
     b->SetEnabled(chkPossuiContribuicao->Checked());
   // 30: the reform's tab from its start on, read against the workstation's clock
-  TDateTime inicio;
-  const Variant reforma = ValorConfiguracao(QStringLiteral("INICIO_REFORMA_TRIBUTARIA"));
-  const bool ibscbs = !VarIsNull(reforma) && TryStrToDate(VarToStr(reforma), inicio) && double(Now()) >= double(inicio);
-  tsIBSCBS->SetTabVisible(ibscbs);
+  AbaReforma->Mostra();
 }
 
 void TF_NotasEntradaDetalheItem::B_GravaClick(TObject* Sender) {
@@ -979,7 +963,14 @@ void TF_NotasEntradaDetalheItem::FormClose(TObject* Sender, TCloseAction& Action
 }
 
 void TF_NotasEntradaDetalheItem::HabilitaRetencaoPrevidenciaria(bool Habilita) {
-  for (TWinControl* pai : {static_cast<TWinControl*>(tbPrincipal), static_cast<TWinControl*>(tbAdicional)})
+  btnTipoImposto->OnClick = Habilita ? TNotifyEvent([this](TObject* s) { btnTipoImpostoClick(s); }) : nullptr;
+  btnTipoServico->OnClick = Habilita ? TNotifyEvent([this](TObject* s) { btnTipoServicoClick(s); }) : nullptr;
+  lblPrevProcessoPrincipal->OnClick =
+      Habilita ? TNotifyEvent([this](TObject* s) { lblPrevProcessoPrincipalClick(s); }) : nullptr;
+  lblPrevProcessoAdicional->OnClick =
+      Habilita ? TNotifyEvent([this](TObject* s) { lblPrevProcessoAdicionalClick(s); }) : nullptr;
+  for (TWinControl* pai : {static_cast<TWinControl*>(pnlPrevClient), static_cast<TWinControl*>(pnlTotalPrev),
+                           static_cast<TWinControl*>(tbPrincipal), static_cast<TWinControl*>(tbAdicional)})
     for (int i = 0; i < pai->ControlCount(); ++i) {
       TControl* c = pai->Controls(i);
       c->SetEnabled(Habilita);
@@ -992,9 +983,3 @@ void TF_NotasEntradaDetalheItem::HabilitaRetencaoPrevidenciaria(bool Habilita) {
 
 // ---------------------------------------------------------------- what the tax pages fill
 
-void TF_NotasEntradaDetalheItem::chkliberadifaliqClick(TObject*) {}
-void TF_NotasEntradaDetalheItem::chkPossuiContribuicaoClick(TObject*) {
-  HabilitaRetencaoPrevidenciaria(chkPossuiContribuicao->Checked());
-}
-void TF_NotasEntradaDetalheItem::prc_liberadoIBSCBS(QObject*, bool, bool) {}
-void TF_NotasEntradaDetalheItem::CalculaDifalItem() {}

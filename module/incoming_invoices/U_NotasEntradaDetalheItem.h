@@ -35,6 +35,8 @@ class TButton;
 class TPopupMenu;
 class TMenuItem;
 class TF_NotasEntradaDetalheItemObjetoCustoDetalhe;
+class TAbaReformaTributaria;
+class TStoredProc;
 
 class TF_NotasEntradaDetalheItem : public TF_DetailGrid2 {
 public:
@@ -80,7 +82,7 @@ public:
   virtual void chkliberadifaliqClick(TObject* Sender);
   virtual void configurarCamposMonofasicos(const QString& final);
   virtual void chkPossuiContribuicaoClick(TObject* Sender);
-  virtual void prc_liberadoIBSCBS(QObject* Sender, bool foco, bool validar);
+  virtual void prc_liberadoIBSCBS(TObject* Sender, bool foco, bool validar);
   virtual void Verifica_Rateio();
   // The batches are kept on a live invoice that is no transfer.
   bool MostraLote();
@@ -154,19 +156,11 @@ public:
   TTabSheet* tsIBSCBS = nullptr;
   TTabSheet* tsRetencao = nullptr;
   // (the ICMS, ICMS ST, IPI, PIS/COFINS and ISS pages: see the taxation block below)
-  TDBEdit* DBEditBaseDifal = nullptr;
-  TDBEdit* DBEditValorDifal = nullptr;
   TDBCheckBox* chkliberadifaliq = nullptr;
-  TDBEdit* edtBaseIBSCBS = nullptr;
-  TDBEdit* edtValorCBS = nullptr;
-  TDBEdit* edtValorIBSUF = nullptr;
-  TDBEdit* edtValorIBSMun = nullptr;
   TPageControl* PageControlRetencao = nullptr;
   TTabSheet* tbPrincipal = nullptr;
   TTabSheet* tbAdicional = nullptr;
-  TCheckBox* chkPossuiContribuicao = nullptr;  // "Possui Retenção da Contribuição Previdenciária"
-  TDBEdit* DBEditTipoImposto = nullptr;
-  TDBEdit* DBEditTipoServico = nullptr;
+  TDBCheckBox* chkPossuiContribuicao = nullptr;  // "Possui Retenção da Contribuição Previdenciária"
   TDBCheckBox* chkLiberaRetencaoPrincipal = nullptr;
   TDBCheckBox* chkLiberaRetencaoAdicional = nullptr;
 
@@ -450,6 +444,72 @@ private:
   void LayoutDoPais(bool iva);
   void PassosDoShow();
   QHash<QString, bool> bloqueados_;  // materials checked while the search is open
+
+public:
+  // ---------------------------------------------------------------- IBS/CBS of the item
+  TAbaReformaTributaria* AbaReforma = nullptr;  // the tab "IBS/CBS"
+
+  // ---------------------------------------------------------------- ICMS relief
+  bool possuiBeneficioIcms(const QString& CST, double Empresa);
+  void codigoAjusteDesoneracao(const QString& UF, QString& Codigo, double Categoria);
+
+  // ---------------------------------------------------------------- DIFAL
+  void atualizarDiferencialAliquota();
+  void calcularDifalPartilha();
+  void configurarAbaDifal();
+  void Edt_AliquotaEstadoOrigemEnter(TObject* Sender);
+  void Edt_AliquotaEstadoOrigemExit(TObject* Sender);
+  void DBEditbasedifExit(TObject* Sender);
+  void cbxDifAliquotaClick(TObject* Sender);
+  void btnCalculoDifalClick(TObject* Sender);
+  void tbDifalShow(TObject* Sender);
+  void edtDifaValorCombatePobrezaExit(TObject* Sender);
+  double aliq_estado_origem_old = 0, aliq_estado_origem_new = 0;
+  TTabSheet* tbDifal = nullptr;  // the page "DIFAL" (tsDIFAL)
+  TGroupBox* gbDiferencialAliquota = nullptr;
+  TDBEdit* Edt_AliquotaEstadoOrigem = nullptr;
+  TDBEdit* DBEditbasedif = nullptr;
+  TDBEdit* Edt_ValorDiferencialAliquota = nullptr;
+  TDBCheckBox* cbxDifAliquota = nullptr;
+  TGroupBox* gbDifalPartilha = nullptr;
+  TDBEdit *edtDifaBaseCalcUFTermino = nullptr, *edtDifaAliquotaUFDestino = nullptr, *edtAliquotaReducaoUfDest = nullptr,
+          *edtDifaPercentualPartilha = nullptr, *edtDifaAliquotaInterEstadual = nullptr,
+          *edtDifaValorICMSInicio = nullptr, *edtDifaValorICMSDestino = nullptr, *edtDifaPercentualPobreza = nullptr,
+          *edtDifaValorCombatePobreza = nullptr;
+  TButton* btnCalculoDifal = nullptr;
+
+  // ---------------------------------------------------------------- social-security withholding
+  void calcularRetencaoPrevidenciaria();
+  void totalizarRetencaoPrevidenciaria();
+  void abrirProcessosRetencao(int Tipo, const QString& Campo, double CodigoEmpresa, double SequencialItemEntrada);
+  static void tipoProcessoRetencao(int Tipo, QString& Texto);
+  void edtTipoImpostoExit(TObject* Sender);
+  void edtTipoServicoExit(TObject* Sender);
+  void btnTipoImpostoClick(TObject* Sender);
+  void btnTipoServicoClick(TObject* Sender);
+  void chkLiberaRetencaoPrincipalClick(TObject* Sender);
+  void chkLiberaRetencaoAdicionalClick(TObject* Sender);
+  void lblPrevProcessoPrincipalClick(TObject* Sender);
+  void lblPrevProcessoAdicionalClick(TObject* Sender);
+  TPanel* pnlPrevClient = nullptr;
+  TPanel* pnlTotalPrev = nullptr;
+  TDBEdit *edtTipoImposto = nullptr, *edtTipoServico = nullptr;
+  TSpeedButton *btnTipoImposto = nullptr, *btnTipoServico = nullptr;
+  TDBText *txtTipoImposto = nullptr, *txtTipoServico = nullptr;
+  TDBEdit *edtPrevBaseCalculo = nullptr, *edtPrincipalAliq = nullptr, *edtPrincipalRetApurada = nullptr,
+          *edtPrincipalSub = nullptr, *edtPrincipalRetido = nullptr, *edtPrincipalTotal = nullptr;
+  TDBEdit *edt15Anos = nullptr, *edt20anos = nullptr, *edt25Anos = nullptr, *edtAliq15Anos = nullptr,
+          *edtAliq20Anos = nullptr, *edtAliq25Anos = nullptr, *edtAdicionalApurada = nullptr,
+          *edtValorProcessoAdicional = nullptr, *edtAdicionalTotal = nullptr, *edtTotalGeralPrevidencia = nullptr;
+  TLabel *lblPrevProcessoPrincipal = nullptr, *lblPrevProcessoAdicional = nullptr;
+  TStoredProc* spCalcularImpostosPrevidencia = nullptr;
+
+private:
+  void CriaPaginaDifal();
+  void CriaPaginaPrevidencia();
+  void LigaDifalEPrevidencia(TDataSource* itens);
+  void LigaPrevidencia(TDataSource* itens);
+  void LiberaDifalEPrevidencia();
 };
 
 extern TF_NotasEntradaDetalheItem* F_NotasEntradaDetalheItem;

@@ -393,7 +393,3 @@ void TF_NotasEntradaDetalheItem::atualizarDifal() {
 // ---------------------------------------------------------------- filled by the CFOP, relief, DIFAL,
 // monophasic and IBS/CBS rules of the item; until then they leave the item as it is.
 
-void TF_NotasEntradaDetalheItem::configurarCamposDesoneracao(TDBEdit*, TDBEdit*, double) {}
-void TF_NotasEntradaDetalheItem::calcularDesoneracao() {}
-void TF_NotasEntradaDetalheItem::calcularDiferencialAliquota() {}
-void TF_NotasEntradaDetalheItem::DesmarcaLiberacoesIBSCBS(TObject*) {}

@@ -62,7 +62,7 @@ const Escrita kEscritas[] = {
     {"LIBERA_VICMSMONORET", false}, {"OPERACAO_ST_DIEF", false}, {"DESCRICAO_NATUREZA_OPERACAO", false},
     {"IVA_INCISO", false}, {"IVA_CAIXA", false},
     // IBS/CBS
-    {"SITUACAO_TRIBUTARIA_IBSCBS", false}, {"BASE_CALCULO_IBS_CBS", false}, {"ALIQUOTA_CBS", false},
+    {"SITUACAO_TRIBUTARIA_IBSCBS", false, "CST_IBS_CBS"}, {"BASE_CALCULO_IBS_CBS", false}, {"ALIQUOTA_CBS", false},
     {"ALIQUOTA_REDUCAO_CBS", false}, {"PERC_DIFERIMENTO_CBS", false}, {"ALIQUOTA_EFETIVA_CBS", false},
     {"VALOR_DIFERIMENTO_CBS", false}, {"VALOR_CBS", false}, {"ALIQUOTA_IBS_MUN", false},
     {"ALIQUOTA_REDUCAO_IBS_MUN", false}, {"PERC_DIFERIMENTO_IBS_MUN", false}, {"ALIQUOTA_EFETIVA_IBS_MUN", false},
@@ -70,6 +70,18 @@ const Escrita kEscritas[] = {
     {"ALIQUOTA_REDUCAO_IBS_UF", false}, {"PERC_DIFERIMENTO_IBS_UF", false}, {"ALIQUOTA_EFETIVA_IBS_UF", false},
     {"VALOR_DIFERIMENTO_IBS_UF", false}, {"VALOR_IBS_UF", false},
     {"SEQUENCIAL_NOTA_SAIDA", false}, {"NCM", false},
+    // IBS/CBS classification and release flags, relief reason, DIFAL form, withholding
+    {"CLASSIFICACAO_TRIB_IBSCBS", false}, {"ID_CCLASSTRIB_IBS_CBS", false},
+    {"LIBERADO_BASE_CALCULO_IBS_CBS", false}, {"LIBERADO_DIFERIMENTO_IBS_UF", false}, {"LIBERADO_VALOR_IBS_UF", false},
+    {"LIBERADO_DIFERIMENTO_IBS_MUN", false}, {"LIBERADO_VALOR_IBS_MUN", false}, {"LIBERADO_DIFERIMENTO_CBS", false},
+    {"LIBERADO_VALOR_CBS", false}, {"MOTIVO_DESONERACAO_ICMS", false}, {"COD_AJUSTE_ICMS_DESONERADO", false},
+    {"POSSUI_RESOLUCAO_ICMS_SEFAZ", false}, {"FORMA_CALCULO_DIFAL", false}, {"LIBERA_BASE_DIF_ALIQUOTA", false},
+    {"PREV_POSSUI_CONTRIBUICAO", false}, {"DESCRICAO_TIPO_IMPOSTO", false}, {"DESCRICAO_TIPO_SERVICO", false},
+    {"PREV_BASE_CALCULO", false}, {"PREV_ALIQUOTA", false}, {"PREV_RETENCAO_PRINCIPAL", false},
+    {"LIBERA_RETENCAO_PRINCIPAL", false}, {"PREV_RETENCAO_SUBCONTRATADO", false}, {"PREV_BASE_15_ANOS", false},
+    {"PREV_BASE_20_ANOS", false}, {"PREV_BASE_25_ANOS", false}, {"PREV_ALIQUOTA_15_ANOS", false},
+    {"PREV_ALIQUOTA_20_ANOS", false}, {"PREV_ALIQUOTA_25_ANOS", false}, {"PREV_RETENCAO_ADICIONAL", false},
+    {"LIBERA_RETENCAO_ADICIONAL", false},
 };
 
 QString ComandoAlteracao() {
@@ -199,7 +211,7 @@ void TF_NotasEntradaDetalhe::b_modifica_itemClick(TObject*) {
   item.b_almoxarifado->SetEnabled(true);
   Q_Item_Entrada->FieldByName(QStringLiteral("CODIGO_MATERIAL"))->SetReadOnly(true);
   item.b_fornecedor->SetEnabled(false);
-  vRecalculaIBSCBS = [&item](QObject* s, bool foco, bool validar) { item.prc_liberadoIBSCBS(s, foco, validar); };
+  vRecalculaIBSCBS = [&item](TObject* s, bool foco, bool validar) { item.prc_liberadoIBSCBS(s, foco, validar); };
   TQuery* tabela = Q_Item_Entrada;
   item.AlteraRegistro(tabela);
   Q_Item_Entrada->FieldByName(QStringLiteral("CODIGO_MATERIAL"))->SetReadOnly(false);

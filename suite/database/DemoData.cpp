@@ -193,6 +193,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::itemDetail(c);
     demo::itemBatchesSplit(c);
     demo::itemFuelsAndRemittances(c);
+    demo::itemReformReliefWithholding(c);
     demo::nfeTx2Documentos(c);
     if (own) connection.commit();
   } catch (...) {

@@ -43,24 +43,28 @@ void itemsIbsCbs(Context& c) {
     b.set("PIS", it.pis);
     b.set("COFINS", it.cofins);
     b.set("CLASSE", it.fiscalClass);
+    // Every column the item editors compare and show, as the calculation returns it.
+    static const char* const kColunas[] = {
+        "id_cclasstrib_ibs_cbs", "base_calculo_ibs_cbs", "aliquota_ibs_uf", "perc_diferimento_ibs_uf",
+        "aliquota_reducao_ibs_uf", "aliquota_efetiva_ibs_uf", "valor_diferimento_ibs_uf", "valor_ibs_uf",
+        "aliquota_ibs_mun", "perc_diferimento_ibs_mun", "aliquota_reducao_ibs_mun", "aliquota_efetiva_ibs_mun",
+        "valor_diferimento_ibs_mun", "valor_ibs_mun", "aliquota_cbs", "perc_diferimento_cbs", "aliquota_reducao_cbs",
+        "aliquota_efetiva_cbs", "valor_diferimento_cbs", "valor_cbs"};
+    std::string colunas = "cst_ibs_cbs", sets = "situacao_tributaria_ibscbs = :c0, classificacao_trib_ibscbs = :c1";
+    for (std::size_t i = 0; i < std::size(kColunas); ++i) {
+      colunas += std::string(", ") + kColunas[i];
+      sets += std::string(", ") + kColunas[i] + " = :c" + std::to_string(i + 1);
+    }
     auto r = c.db.query(
-        "select cst_ibs_cbs, base_calculo_ibs_cbs, aliquota_cbs, aliquota_efetiva_cbs, valor_cbs, "
-        "aliquota_ibs_uf, aliquota_efetiva_ibs_uf, valor_ibs_uf, aliquota_ibs_mun, aliquota_efetiva_ibs_mun, "
-        "valor_ibs_mun from table(tavro_fis.pkg_reforma_tributaria_consumo.calcula_impostos_reforma_trib("
+        "select " + colunas + " from table(tavro_fis.pkg_reforma_tributaria_consumo.calcula_impostos_reforma_trib("
         ":uf, '4314902', '0111301', :classe, :data, null, null, 1, 0, :mercadoria, 0, :frete, 0, 0, 0, 0, :desconto, "
         ":pis, :cofins, :icms, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, '55', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0))",
         b);
     if (!r->next()) continue;
     sqlengine::Binds u;
     u.set("ITEM", it.key);
-    const char* names[] = {"CST", "BASE", "ACBS", "ECBS", "VCBS", "AUF", "EUF", "VUF", "AMUN", "EMUN", "VMUN"};
-    for (std::size_t i = 0; i < std::size(names); ++i) u.set(names[i], r->value(i));
-    c.db.execute(
-        "update tavro_mat.item_entrada set situacao_tributaria_ibscbs = :cst, base_calculo_ibs_cbs = :base, "
-        "aliquota_cbs = :acbs, aliquota_efetiva_cbs = :ecbs, valor_cbs = :vcbs, aliquota_ibs_uf = :auf, "
-        "aliquota_efetiva_ibs_uf = :euf, valor_ibs_uf = :vuf, aliquota_ibs_mun = :amun, "
-        "aliquota_efetiva_ibs_mun = :emun, valor_ibs_mun = :vmun where sequencial_item_entrada = :item",
-        u);
+    for (std::size_t i = 0; i <= std::size(kColunas); ++i) u.set("C" + std::to_string(i), r->value(i));
+    c.db.execute("update tavro_mat.item_entrada set " + sets + " where sequencial_item_entrada = :item", u);
   }
 }
 

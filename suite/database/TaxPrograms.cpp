@@ -30,6 +30,9 @@ sqlengine::Program function(const char* name, std::vector<const char*> params,
 
 double num(const Value& v) { return v.isNull() ? 0 : v.asDouble(); }
 
+// A base or value of money as the item keeps it: in cents, halves away from zero.
+double toCents(double v) { return std::round(v * 100 + (v >= 0 ? 1e-9 : -1e-9)) / 100; }
+
 // The double-base form divides by what the internal rate leaves of the price.
 void checkInternalRate(double internal) {
   if (internal >= 100)
@@ -44,17 +47,17 @@ Value difalBase(CallContext& ctx) {
   if (a.at(0).isNull() || a.at(0).asText() != "D") return Value::number(goods);
   const double internal = num(a.at(4));
   checkInternalRate(internal);
-  return Value::number((goods - goods * num(a.at(3)) / 100) / (1 - internal / 100));
+  return Value::number(toCents((goods - goods * num(a.at(3)) / 100) / (1 - internal / 100)));
 }
 
 // p_forma, p_valor_mercadoria, p_base, p_diferencial, p_aliquota_interna, p_aliquota_origem
 Value difalValue(CallContext& ctx) {
   const auto& a = ctx.args;
   const double base = num(a.at(2));
-  if (a.at(0).isNull() || a.at(0).asText() != "D") return Value::number(base * num(a.at(3)) / 100);
+  if (a.at(0).isNull() || a.at(0).asText() != "D") return Value::number(toCents(base * num(a.at(3)) / 100));
   const double internal = num(a.at(4));
   checkInternalRate(internal);
-  return Value::number(base * internal / 100 - num(a.at(1)) * num(a.at(5)) / 100);
+  return Value::number(toCents(base * internal / 100 - num(a.at(1)) * num(a.at(5)) / 100));
 }
 
 // 1 when the product's ANP code is one of the monophasic fuels.
@@ -146,6 +149,7 @@ sqlengine::Rows reformTaxes(CallContext& ctx) {
 
   // The classification: the returned document's when given, else the fiscal class's.
   std::string classId = text(in["P_ID_CCLASSTRIB_IBS_CBS_DEV"]);
+  if (classId.size() < 2) classId.clear();  // the item editors send the return flag here
   std::string classCst;
   if (classId.empty()) {
     sqlengine::Binds b;
@@ -256,6 +260,7 @@ void validateReformRules(CallContext& ctx) {
 
 void registerTaxPrograms(sqlengine::Registry& r) {
   registerItemPrograms(r);
+  registerRetencaoPrograms(r);
   r.add(function("TAVRO_MAT.PKG_ITEM_ENTRADA.CALCULA_BASE_DIF_ALIQUOTA",
                  {"P_FORMA_CALCULO_DIFAL", "P_VALOR_MERCADORIA", "P_DIFERENCIAL_ALIQUOTA", "P_ALIQUOTA_ESTADO_ORIGEM",
                   "P_ALIQUOTA_ICMS_INTERNO", "P_LIBERA_BASE_DIF_ALIQUOTA", "P_BASE_DIFERENCIAL_ALIQUOTA"},

@@ -10,5 +10,7 @@ namespace suite::database {
 void registerTaxPrograms(sqlengine::Registry& registry);
 // The goods item editor's conversions, purchase unit and blocked check.
 void registerItemPrograms(sqlengine::Registry& registry);
+// The social-security withholding of an item.
+void registerRetencaoPrograms(sqlengine::Registry& registry);
 
 }  // namespace suite::database

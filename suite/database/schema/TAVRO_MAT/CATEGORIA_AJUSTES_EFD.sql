@@ -1,0 +1,11 @@
+-- Adjustment codes of the tax bookkeeping per state, purpose ('ID': relieved ICMS) and entry
+-- category.
+CREATE TABLE TAVRO_MAT.CATEGORIA_AJUSTES_EFD (
+  ID_CATEGORIA_AJUSTES_EFD      NUMBER(10)   NOT NULL,
+  UF                            VARCHAR2(2)  NOT NULL,
+  FINALIDADE                    VARCHAR2(2)  NOT NULL,
+  SEQUENCIAL_CATEGORIA_ENTRADA  NUMBER(10)   NOT NULL,
+  CODIGO_AJUSTE                 VARCHAR2(10) NOT NULL,
+  ID_HISTORICO_ICMS             NUMBER(10),
+  CONSTRAINT PK_CATEGORIA_AJUSTES_EFD PRIMARY KEY (ID_CATEGORIA_AJUSTES_EFD)
+);
