@@ -61,7 +61,7 @@ protected:
              "descricao_situacao_tributaria, operacao, codigo_tipo_tributacao) values ('50', 'Com crédito', 'E', 1)",
              "insert into tavro_fis.situacao_tributaria_pis_cofins (codigo_situacao_tributaria, "
              "descricao_situacao_tributaria, operacao, codigo_tipo_tributacao) values ('70', 'Sem incidência', 'E', 2)",
-             // Line 1 by weight: 10 pieces weighing 25 kg at 20.00 the kilo.
+             // Line 1 by weight: 10 carcasses weighing 25 kg at 20.00 the kilo.
              "insert into tavro_pec.item_descricao_nota (sequencial_item_descricao, id_item_descricao_nota, id_item_nota, "
              "sequencial_nota_entrada, descricao, codigo_unidade_medida, quantidade, peso, valor_unitario, "
              "valor_total_item, codigo_natureza_operacao, codigo_situacao_tributaria, aliquota_icms, situacao_tributaria_ipi, "
