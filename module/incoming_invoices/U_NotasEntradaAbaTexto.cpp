@@ -175,7 +175,7 @@ void TF_NotasEntradaDetalhe::CriaItensTexto() {
   for (const Coluna& c : {Coluna{"DESCRICAO", "Produto", 260}, Coluna{"CODIGO_UNIDADE_MEDIDA", "Unid", 40},
                           Coluna{"PESO", "Peso", 80}, Coluna{"QUANTIDADE", "Quantidade", 80},
                           Coluna{"VALOR_UNITARIO", "Valor Unitário", 90}, Coluna{"Valor Total", "Valor Total", 100},
-                          Coluna{"ALIQUOTA_ICMS", "Alíquota ICMS", 85}, Coluna{"REDUCAO_ICMS", "Redução ICMS", 85}}) {
+                          Coluna{"ALIQUOTA_ICMS", "Alíquota ICMS", 100}, Coluna{"REDUCAO_ICMS", "Redução ICMS", 100}}) {
     TColumn* coluna = DBGrid7->Columns()->Add();
     coluna->SetFieldName(QString::fromLatin1(c.campo));
     coluna->Title()->SetCaption(QString::fromUtf8(c.titulo));

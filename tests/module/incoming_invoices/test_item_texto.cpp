@@ -166,6 +166,10 @@ TEST_F(ItemTextoTest, AbaListaLinhasEModificaSemLinhaNadaFaz) {
   EXPECT_EQ(d.DBGrid7->Columns()->ByFieldName(QStringLiteral("DESCRICAO"))->Title()->Caption(), QStringLiteral("Produto"));
   EXPECT_EQ(q.FieldByName("PESO")->DisplayFormat(), QStringLiteral("##,###,##0.000"));
   EXPECT_EQ(d.SpeedButton2->Caption(), QStringLiteral("Modifica"));
+  ui::testing::showForm(d);
+  d.TabSheet7->SetTabVisible(true);
+  d.PageControl1->SetActivePage(d.TabSheet7);
+  Imagem(d, "notas_entrada_itens_texto");
 
   Exec("delete tavro_pec.item_descricao_nota");
   d.AbreItensTexto(1);
@@ -259,6 +263,12 @@ TEST_F(ItemTextoTest, SituacoesTributarias) {
     EXPECT_TRUE(f.dbeAliquotaPis->Enabled());
     EXPECT_DOUBLE_EQ(N(f, "ALIQUOTA_PERCENTUAL_PIS"), 0);
 
+    // A rate recomputes its own value from the total only.
+    q.FieldByName("ALIQUOTA_PERCENTUAL_COFINS")->SetAsFloat(3);
+    q.FieldByName("VALOR_PIS_NFE")->SetAsFloat(1.23);
+    f.AliquotaPisCofinsExit(f.dbeAliquotaCofins);
+    EXPECT_DOUBLE_EQ(N(f, "VALOR_COFINS_NFE"), 15);
+    EXPECT_DOUBLE_EQ(N(f, "VALOR_PIS_NFE"), 1.23);
     // Emptying the credit base clears its code and description.
     q.FieldByName("CODIGO_BASE_CREDITO_PISCOFINS")->Clear();
     f.dbeBaseCreditoPisCofinsExit(f.dbeBaseCreditoPisCofins);
