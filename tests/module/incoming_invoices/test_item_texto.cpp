@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "module/entry/test_entry_support.h"
+#include "module/framework/U_PesquisaGlobal5.h"
 #include "module/incoming_invoices/U_NotasEntrada.h"
 #include "module/incoming_invoices/U_NotasEntradaDetalhe.h"
 #include "module/incoming_invoices/U_NotasEntradaDetalheItemIbsCbs.h"
@@ -263,6 +264,18 @@ TEST_F(ItemTextoTest, SituacoesTributarias) {
     EXPECT_TRUE(f.dbeAliquotaPis->Enabled());
     EXPECT_DOUBLE_EQ(N(f, "ALIQUOTA_PERCENTUAL_PIS"), 0);
 
+    // The lookup sets COFINS too, and its code of type 2 zeroes as typing does.
+    q.FieldByName("ALIQUOTA_PERCENTUAL_PIS")->SetAsFloat(1.65);
+    ModalScript::push("F_PesquisaGlobal5", [](TForm& form) {
+      TQuery& lista = *dynamic_cast<TF_PesquisaGlobal5&>(form).Query;
+      EXPECT_TRUE(lista.Locate("Código", QStringLiteral("70")));
+      return mrOk;
+    });
+    f.btnSituacaoTributariaPisCofinsClick(f.btnSituacaoTributariaPisCofins);
+    EXPECT_EQ(q.FieldByName("SITUACAO_TRIBUTARIA_COFINS")->AsString(), QStringLiteral("70"));
+    EXPECT_DOUBLE_EQ(N(f, "ALIQUOTA_PERCENTUAL_PIS"), 0);
+    q.FieldByName("SITUACAO_TRIBUTARIA_PIS")->SetAsString("50");
+    f.dbeSituacaoTributariaPisCofinsExit(f.dbeSituacaoTributariaPisCofins);
     // A rate recomputes its own value from the total only.
     q.FieldByName("ALIQUOTA_PERCENTUAL_COFINS")->SetAsFloat(3);
     q.FieldByName("VALOR_PIS_NFE")->SetAsFloat(1.23);
