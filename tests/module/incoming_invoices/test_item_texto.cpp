@@ -17,6 +17,7 @@
 #include "module/incoming_invoices/U_NotasEntradaDetalheItemIbsCbs.h"
 #include "module/incoming_invoices/U_NotasEntradaItemTexto.h"
 #include "platform/data/DBTables.h"
+#include "platform/sqlengine/Engine.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
@@ -345,4 +346,27 @@ TEST_F(ItemTextoTest, GravaRegeneraTributacaoOuRecusa) {
     delete F_NotasEntrada;
     F_NotasEntrada = nullptr;
   }
+}
+
+// A regeneration that fails inside the save rolls the line back with it; the row stays in edit.
+TEST_F(ItemTextoTest, FalhaNaRegeneracaoNaoGravaALinha) {
+  TF_NotasEntradaDetalhe& d = Cabecalho();
+  ASSERT_TRUE(d.Q_ItemNotaServico->Locate("ID_ITEM_DESCRICAO_NOTA", 1));
+  bool falhou = false;
+  db->setFaultHook([&falhou](const std::string& sql, int64_t) {
+    if (QString::fromStdString(sql).contains(QStringLiteral("gera_trib_gado_avulsa"), Qt::CaseInsensitive)) {
+      falhou = true;
+      throw sqlengine::Error(20060, "Falha ao gerar a tributação.");
+    }
+  });
+  Modifica(d, [&](TF& f) {
+    f.MainTable->FieldByName("ICMS_DIFERIDO")->SetAsFloat(40);
+    EXPECT_ANY_THROW(f.B_Grava->Click());
+    EXPECT_EQ(f.MainTable->State(), dsEdit);
+    // Closing asks about the change still pending, as after any failed save.
+    ui.expectBox("Dados alterados. Deseja gravar o registro?", mrNo);
+  });
+  db->setFaultHook({});
+  EXPECT_TRUE(falhou);
+  EXPECT_DOUBLE_EQ(Numero("select icms_diferido from tavro_pec.item_descricao_nota where id_item_descricao_nota = 1"), 0);
 }
