@@ -29,7 +29,8 @@ void itemFreeText(Context& c) {
   const int64_t fiscal = ids->value(1).asInt() + 1000;
   auto next = c.db.query("select nvl(max(sequencial_item_descricao), 0) from tavro_pec.item_descricao_nota");
   next->next();
-  int64_t linha = next->value(0).asInt();
+  // Keys well above the first ones, which hand-made rows on a demo copy may take.
+  int64_t linha = next->value(0).asInt() + 100;
   for (const char* u : {"KG", "kg"})
     if (!c.db.query("select 1 from tavro_mat.unidade_medida where codigo_unidade_medida = '" + std::string(u) + "'")->next())
       c.insert("tavro_mat.unidade_medida",
