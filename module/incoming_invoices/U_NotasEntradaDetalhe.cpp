@@ -731,12 +731,14 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
   ToolBar1->Arrange();
   CriaAbas();
   CriaItens();
+  CriaItensTexto();
   CriaVencimentos();
   DoCreate();
   v_devolucao = 0;
 }
 
 TF_NotasEntradaDetalhe::~TF_NotasEntradaDetalhe() {
+  LiberaItensTexto();
   LiberaItens();
   LiberaAbas();
   // The session flag outlives no header; a closed database just has nothing to reset.
@@ -1278,6 +1280,7 @@ void TF_NotasEntradaDetalhe::FormShow(TObject* Sender) {
       TabSheet2->SetTabVisible(false);
       TabSheet8->SetTabVisible(gado);
       TabSheet7->SetTabVisible(!gado);
+      if (!gado) AbreItensTexto(nota);
       if (gado) {
         Q_ItemEspecieNota->Close();
         Q_ItemEspecieNota->Params()[0].SetValue(nota);

@@ -39,6 +39,7 @@ class TF_NotasEntradaDetalheOutraTributacao;
 class TF_NotasEntradaFrete;
 class TF_NotasEntradaDetalheCusto;
 class TF_NotasEntradaDetalheItem;
+class TF_NotasEntradaDetalheItemNota;
 
 class TF_NotasEntradaDetalhe : public TF_DetailGrid2 {
 public:
@@ -321,6 +322,19 @@ public:
   TMenuItem* Modifica3 = nullptr;
   TMenuItem* Exclui3 = nullptr;
   TUpdateSQL* Upd_Item_Entrada = nullptr;
+  // Free-text lines: their tab, dataset and editor.
+  void SpeedButton2Click(TObject* Sender);
+  void Q_ItemNotaServicoAfterOpen(TDataSet* DataSet);
+  void Q_ItemNotaServicoBeforePost(TDataSet* DataSet);
+  void DS_ItemNotaServicoDataChange(TObject* Sender, TField* Field);
+  void AbreItensTexto(const Variant& nota);
+  void DBGrid4DblClick(TObject* Sender);
+  TQuery* Q_ItemNotaServico = nullptr;
+  TDataSource* DS_ItemNotaServico = nullptr;
+  TUpdateSQL* Upd_ItemNota = nullptr;
+  TDBGrid* DBGrid7 = nullptr;
+  TSpeedButton* SpeedButton2 = nullptr;
+  TF_NotasEntradaDetalheItemNota* F_NotasEntradaDetalheItemNota = nullptr;
 
   // Datasets of the invoice
   TQuery* Q_Item_Entrada = nullptr;
@@ -389,6 +403,8 @@ private:
   void CriaAbas();
   void CriaItens();
   void LiberaItens();
+  void CriaItensTexto();
+  void LiberaItensTexto();
   void LiberaAbas();
   void RegraDataCusto();
   void GravaCabecalho();

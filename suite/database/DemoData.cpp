@@ -198,6 +198,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::itemBatchesSplit(c);
     demo::itemFuelsAndRemittances(c);
     demo::itemReformReliefWithholding(c);
+    demo::itemFreeText(c);
     demo::nfeTx2Documentos(c);
     if (own) connection.commit();
   } catch (...) {

@@ -176,8 +176,11 @@ void writeSummary(sqlengine::Connection& db, sqlengine::Binds key, std::initiali
   }
 }
 
+// A free-text line edited on the invoice keeps its total and ICMS in the line editor's columns.
 constexpr const char* kFreeTextIcms =
-    "select codigo_natureza_operacao, aliquota_icms, sum(base_calculo_icms), sum(valor_icms), 1 "
+    "select codigo_natureza_operacao, aliquota_icms, "
+    "       sum(case when nvl(valor_total_item,0) <> 0 then valor_total_item else base_calculo_icms end), "
+    "       sum(case when nvl(valor_icms_nfe,0) <> 0 then valor_icms_nfe else valor_icms end), 1 "
     "  from tavro_pec.item_descricao_nota where sequencial_nota_entrada = :nota "
     " group by codigo_natureza_operacao, aliquota_icms order by 1, 2";
 

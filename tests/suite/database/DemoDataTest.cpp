@@ -243,3 +243,26 @@ TEST(DemoData, ReachesTheFuelAndRemittanceRoadsOfTheItem) {
 }
 
 }  // namespace
+
+namespace {
+
+// The free-text tab has lines tied to NF-e items, by the kilo and by quantity, and staff with
+// and without the right to change values.
+TEST(DemoData, ReachesTheFreeTextLines) {
+  auto db = suitedbtest::demoDatabase();
+  const struct {
+    const char* what;
+    const char* sql;
+    const char* expected;
+  } cases[] = {
+      {"units KG and kg", "select count(distinct i.codigo_unidade_medida) from tavro_pec.item_descricao_nota i, "
+       "tavro_nfe.item_nota n where n.id_item_nota = i.id_item_nota and i.codigo_unidade_medida in ('KG', 'kg')", "2"},
+      {"exempt PIS/COFINS line", "select count(*) from tavro_pec.item_descricao_nota where situacao_tributaria_pis = '70'",
+       "1"},
+      {"staff with and without the right", "select count(distinct nvl(alterar_valor_nota, 0)) from tavro_rh.funcionario",
+       "2"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(suitedbtest::firstRow(*db, c.sql).at(0), c.expected) << c.what;
+}
+
+}  // namespace
