@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "module/entry/test_entry_support.h"
+#include "module/payables/titulo_demo_fixture.h"
 #include "module/payables/U_Titulo_Pagar.h"
 #include "module/payables/U_Titulo_Pagar_Anexos.h"
 #include "module/payables/U_Titulo_Pagar_Detalhe.h"
@@ -32,26 +33,14 @@
 
 namespace {
 
+using titulotest::Imagem;
 using ui::testing::ModalScript;
 using Passo = std::function<void(TF_Titulo_Pagar_Detalhe&)>;
 
-void Imagem(TForm& f, const char* nome) {
-  ui::testing::showForm(f);
-  const QImage img = f.Widget()->grab().toImage();
-  EXPECT_FALSE(img.isNull());
-  if (const char* dir = std::getenv("TAVRO_PNG_DIR")) img.save(QString::fromLocal8Bit(dir) + "/" + nome);
-}
-
-class AnexoTest : public entrytest::ModuleTest {
+class AnexoTest : public titulotest::TituloDemoTest {
 protected:
   void SetUp() override {
-    ModuleTest::SetUp();
-    FillDemo();
-    Exec("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
-    Exec("BEGIN TAVRO.PKG_TAVRO.SET_EMPRESA(1); END;");
-    Sync();
-    db->setLogging(false);
-    ui::SetBoxService(&ui.script());
+    TituloDemoTest::SetUp();
     antigoTmp_ = qgetenv("TMPDIR");
     qputenv("TMPDIR", tmp_.path().toLocal8Bit());
     SetShellRunner([this](const QString& programa, const QStringList& args) {
@@ -62,15 +51,9 @@ protected:
   void TearDown() override {
     SetShellRunner({});
     qputenv("TMPDIR", antigoTmp_);
-    delete F_Titulo_Pagar;
-    F_Titulo_Pagar = nullptr;
-    ModuleTest::TearDown();
+    TituloDemoTest::TearDown();
   }
 
-  int Chave(const std::string& numero) {
-    return int(Scalar("select min(sequencial_titulo_pagar) from tavro_fin.titulo_pagar where numero_titulo = '" + numero + "'")
-                   .asInt());
-  }
   QString Arquivo(const char* nome, qint64 tamanho, char byte = 'x') {
     const QString caminho = origem_.filePath(QString::fromLatin1(nome));
     QFile f(caminho);
@@ -118,7 +101,6 @@ protected:
     return s;
   }
 
-  ui::testing::ScriptedUi ui;
   QTemporaryDir tmp_, origem_;
   QByteArray antigoTmp_;
   std::vector<QString> abertos_;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "module/entry/test_entry_support.h"
+#include "module/payables/titulo_demo_fixture.h"
 #include "module/framework/U_PesquisaGlobal.h"
 #include "module/payables/U_Titulo_Pagar.h"
 #include "module/payables/U_Titulo_Pagar_Detalhe.h"
@@ -34,22 +35,8 @@ void Sai(TWinControl* c) {
   }
 }
 
-class FavorecidoTest : public entrytest::ModuleTest {
+class FavorecidoTest : public titulotest::TituloDemoTest {
 protected:
-  void SetUp() override {
-    ModuleTest::SetUp();
-    FillDemo();
-    Exec("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
-    Exec("BEGIN TAVRO.PKG_TAVRO.SET_EMPRESA(1); END;");
-    Sync();
-    db->setLogging(false);
-    ui::SetBoxService(&ui.script());
-  }
-  void TearDown() override {
-    delete F_Titulo_Pagar;
-    F_Titulo_Pagar = nullptr;
-    ModuleTest::TearDown();
-  }
   int Fornecedor(int i) {
     return int(Scalar("select codigo_fornecedor from (select codigo_fornecedor, rownum r from (select codigo_fornecedor from "
                       "tavro_mat.fornecedor order by codigo_fornecedor)) where r = " + std::to_string(i + 1))
@@ -70,7 +57,6 @@ protected:
     });
     F_Titulo_Pagar->B_Altera->Click();
   }
-  ui::testing::ScriptedUi ui;
 };
 
 // FAV-01 belongs to the first supplier, who keeps an account for the second.

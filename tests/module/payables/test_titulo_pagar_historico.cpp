@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "module/entry/test_entry_support.h"
+#include "module/payables/titulo_demo_fixture.h"
 #include "module/framework/U_Preview.h"
 #include "module/payables/U_Titulo_Pagar.h"
 #include "module/payables/U_Titulo_Pagar_Detalhe.h"
@@ -31,26 +32,8 @@ namespace {
 using ui::testing::ModalScript;
 using Passo = std::function<void(TF_Titulo_Pagar_Detalhe&, TQuery&)>;
 
-class HistoricoPagamentoTest : public entrytest::ModuleTest {
+class HistoricoPagamentoTest : public titulotest::TituloDemoTest {
 protected:
-  void SetUp() override {
-    ModuleTest::SetUp();
-    FillDemo();
-    Exec("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
-    Exec("BEGIN TAVRO.PKG_TAVRO.SET_EMPRESA(1); END;");
-    Sync();
-    db->setLogging(false);
-    ui::SetBoxService(&ui.script());
-  }
-  void TearDown() override {
-    delete F_Titulo_Pagar;
-    F_Titulo_Pagar = nullptr;
-    ModuleTest::TearDown();
-  }
-  int Chave(const std::string& numero) {
-    return int(Scalar("select min(sequencial_titulo_pagar) from tavro_fin.titulo_pagar where numero_titulo = '" + numero + "'")
-                   .asInt());
-  }
   void Abre(const std::string& numero, const Passo& passo) {
     delete F_Titulo_Pagar;
     F_Titulo_Pagar = new TF_Titulo_Pagar(Application);
@@ -64,7 +47,6 @@ protected:
     });
     F_Titulo_Pagar->B_Altera->Click();
   }
-  ui::testing::ScriptedUi ui;
 };
 
 // A new title of 100: in the national index the total is converted, in a foreign one worth

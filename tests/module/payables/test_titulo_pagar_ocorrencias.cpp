@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "module/entry/test_entry_support.h"
+#include "module/payables/titulo_demo_fixture.h"
 #include "module/framework/U_PesquisaGlobal.h"
 #include "module/payables/U_Titulo_Pagar.h"
 #include "module/payables/U_Titulo_Pagar_Detalhe.h"
@@ -27,6 +28,7 @@
 
 namespace {
 
+using titulotest::Imagem;
 using ui::testing::ModalScript;
 using Passo = std::function<void(TF_Titulo_Pagar_Detalhe&)>;
 
@@ -38,35 +40,9 @@ void Clica(TControl* c) {
   }
 }
 
-// The form as drawn, kept in TAVRO_PNG_DIR when set.
-void Imagem(TForm& f, const char* nome) {
-  ui::testing::showForm(f);
-  const QImage img = f.Widget()->grab().toImage();
-  EXPECT_FALSE(img.isNull());
-  if (const char* dir = std::getenv("TAVRO_PNG_DIR")) img.save(QString::fromLocal8Bit(dir) + "/" + nome);
-}
-
-class OcorrenciaTest : public entrytest::ModuleTest {
+class OcorrenciaTest : public titulotest::TituloDemoTest {
 protected:
-  void SetUp() override {
-    ModuleTest::SetUp();
-    FillDemo();
-    Exec("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
-    Exec("BEGIN TAVRO.PKG_TAVRO.SET_EMPRESA(1); END;");
-    Sync();
-    db->setLogging(false);
-    ui::SetBoxService(&ui.script());
-  }
-  void TearDown() override {
-    delete F_Titulo_Pagar;
-    F_Titulo_Pagar = nullptr;
-    ModuleTest::TearDown();
-  }
 
-  int Chave(const std::string& numero) {
-    return int(Scalar("select min(sequencial_titulo_pagar) from tavro_fin.titulo_pagar where numero_titulo = '" + numero + "'")
-                   .asInt());
-  }
   std::string Complementos(int chave) {
     std::string s;
     auto cur = db->query("select id_ocorrencia_pagar, complemento from tavro_fin.historico_ocorrencia where "
@@ -108,7 +84,6 @@ protected:
     d.b_add_ocorrencia->Click();
   }
 
-  ui::testing::ScriptedUi ui;
 };
 
 // What each kind stores as complement, and what its entry starts with.
