@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include "module/edoc_control/U_ControleTipoDocumento.h"
+#include "module/edoc_control/U_DataFaturamento.h"
 #include "module/edoc_control/U_RetornoSefaz.h"
 #include "module/edoc_native/U_FonteTX2NFeNativo.h"
 #include "module/edoc_native/U_eDoc_Nativo.h"
@@ -128,24 +129,7 @@ void TF_eDoc_Nativo::gravarImpressora() {
 // ------------------------------------------------------------------------------- billing date
 
 void TF_eDoc_Nativo::validarDataFaturamento(const QString& dataFaturamento, const QString& dataSaida, int codigoEmpresa) {
-  auto recusa = [](const QString& texto) {
-    MessageDlg(texto, mtError, mbOK);
-    Abort();
-  };
-  const QString s = VarToStr(Valor(QStringLiteral("SELECT SITUACAO FROM TAVRO_FIS.CONTROLE_DATA_FATURAMENTO\n"
-                                                  " WHERE DATA_FATURAMENTO = TO_DATE(:DATA, 'dd/mm/yyyy')\n"
-                                                  "   AND CODIGO_EMPRESA = :CODIGO_EMPRESA"),
-                                   {{"DATA", Variant(dataFaturamento)}, {"CODIGO_EMPRESA", Variant(codigoEmpresa)}}))
-                        .trimmed();
-  if (s.isEmpty() || s == u"P") recusa(QStringLiteral("Operação não permitida! A Data de Faturamento escolhida não foi aberta! "));
-  if (s == u"F") recusa(QStringLiteral("Operação não permitida! A Data de Faturamento escolhida está Fechada! "));
-  const TDateTime saida = DateOf(StrToDate(dataSaida)), faturamento = DateOf(StrToDate(dataFaturamento));
-  if (saida < faturamento)
-    recusa(QStringLiteral("Operação não permitida! A nota selecionada não pertence a mesma data de faturamento escolhida na "
-                          "tela principal! (Data Saída Nota: ") +
-           dataSaida + QStringLiteral(" Data de Faturamento: ") + dataFaturamento + u')');
-  if (saida > faturamento)
-    recusa(QStringLiteral("A Data Movimento ") + dataSaida + QStringLiteral(" maior que a Data do Faturamento ") + dataFaturamento);
+  edoc::validarDataFaturamento(dataFaturamento, dataSaida, codigoEmpresa);
 }
 
 void TF_eDoc_Nativo::verificaDataFaturamentoRomaneio() {

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include "module/edoc_control/U_ClienteEdoc.h"
+#include "module/edoc_control/U_DataFaturamento.h"
 #include "module/edoc_server/U_eDoc_p.h"
 #include "module/edoc_server/SQL_TagsNFe.h"
 #include "module/edoc_server/U_FonteNFe.h"
@@ -1447,26 +1448,7 @@ void TF_eDoc::incluirExportacaoItem(TStringList& tx2, int id_item_nota) {
 QString TF_eDoc::GetNomeDiretorioTemp() { return ObterDiretorioTemporario(); }
 
 void TF_eDoc::validarDataFaturamento(const QString& dataFaturamento, const QString& dataSaida, int codigoEmpresa) {
-  auto recusa = [](const QString& texto) {
-    MessageDlg(texto, mtError, mbOK);
-    Abort();
-  };
-  const Variant situacao = Valor(QStringLiteral("SELECT SITUACAO FROM TAVRO_FIS.CONTROLE_DATA_FATURAMENTO\n"
-                                                " WHERE DATA_FATURAMENTO = TO_DATE(:DATA, 'dd/mm/yyyy')\n"
-                                                "   AND CODIGO_EMPRESA = :CODIGO_EMPRESA"),
-                                 {{"DATA", Variant(dataFaturamento)}, {"CODIGO_EMPRESA", Variant(codigoEmpresa)}});
-  const QString s = VarToStr(situacao);
-  if (s.isEmpty() || s == QLatin1String("P"))
-    recusa(QStringLiteral("Operação não permitida! A Data de Faturamento escolhida não foi aberta! "));
-  if (s == QLatin1String("F")) recusa(QStringLiteral("Operação não permitida! A Data de Faturamento escolhida está Fechada! "));
-  const TDateTime saida = StrToDate(dataSaida), faturamento = StrToDate(dataFaturamento);
-  if (saida < faturamento)
-    recusa(QStringLiteral("Operação não permitida! A nota selecionada não pertence a mesma data de faturamento escolhida na "
-                          "tela principal! (Data Saída Nota: ") +
-           dataSaida + QStringLiteral(" Data de Faturamento: ") + dataFaturamento + u')');
-  if (saida > faturamento)
-    recusa(QStringLiteral("A Data Movimento ") + dataSaida + QStringLiteral(" maior que a Data do Faturamento ") +
-           dataFaturamento);
+  edoc::validarDataFaturamento(dataFaturamento, dataSaida, codigoEmpresa);
 }
 
 // ------------------------------------------------------------------------------- selection

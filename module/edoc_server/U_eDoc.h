@@ -321,6 +321,9 @@ public:
   bool V_ValidaSigSifApuracaoFechamentoAbate = false;
   bool V_ExistGuiaRecolhimento = false;
   bool vPermiteContigenciaFSDA = false;
+  // The pallet-voucher preview of an NF-e after a send, set by the voucher report's unit; a
+  // failure there never stops the send.
+  std::function<void(double id_nota)> visualizarValePallet;
 
   // ---- components
   TQuery *Q_Parametros, *Q_ParametrosVendas, *Q_ParametrosPlugBoleto, *Q_NFe, *Q_NotasDestinadas, *Q_OrdemCompra,

@@ -183,7 +183,16 @@ void TF_eDoc::enviarNFeSelecionadas(TQuery* selecao) {
       capturarPagamentosCartao();
     }
     exibirLog(QString(), clBlack);
-    gerenciarBoletosNFe(*selecionarNFe());
+    TQuery* selecionadas = selecionarNFe();
+    gerenciarBoletosNFe(*selecionadas);
+    if (visualizarValePallet && !selecionadas->IsEmpty()) {
+      selecionadas->First();
+      try {
+        visualizarValePallet(selecionadas->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat());
+      } catch (const std::exception&) {
+        // The voucher is a courtesy print: the lot is done.
+      }
+    }
     reselecionarDocumentos(selecionarNFe());
     if (utilizaSistemaMonitoramento) enviarViagensMonitoramento();
     if (utilizaIntegracaoSafeTrace) enviarRomaneiosSafeTrace();
@@ -344,6 +353,7 @@ void TF_eDoc::consultarNFe(const QString& chave, double id, TRetornoManager& r) 
 void TF_eDoc::interpretarRetornoNFe(const QString& linha, double id, TRetornoManager& r) {
   edoc::envio::lerLinhaNFe(linha, cliente_->delimitador(), id, Mostrada(TabSheetMDFe), r);
   if (!r.xmlDestinatario.isEmpty()) r.xmlDestinatario = extrairXMLProc(r.xmlDestinatario);
+  if (r.situacao.isEmpty()) return;
   r.descricaoSituacao =
       Mostrada(TabSheetNFSe)
           ? r.situacao
@@ -469,7 +479,7 @@ void TF_eDoc::resolverNFe(double id, const QString& chave, TRetornoManager& r) {
       } catch (const Exception& e) {
         // A lost handle or an expired certificate: the server keeps the document as it is.
         if (!e.Message().contains(QStringLiteral("EspdManNFeHandleNotFoundException")) &&
-            !e.Message().toUpper().contains(QStringLiteral("CERTIFICADO VENCIDO"))) {
+            !UpperCase(e.Message()).contains(QStringLiteral("CERTIFICADO VENCIDO"))) {
           descartarNFe(chave);
           setarFormaEmissaoNFe(id, 1);
         }

@@ -27,7 +27,8 @@ QString chaveDaLinha(const QString& linha) {
 }
 
 QString letraDaSituacao(const QString& situacao, const QString& motivo, bool epec, bool mdfe) {
-  const QString s = situacao.toUpper(), m = motivo.toUpper();
+  // Only a to z change case: an accented motive keeps its letters.
+  const QString s = UpperCase(situacao), m = UpperCase(motivo);
   const bool autorizado = m.contains(QStringLiteral("AUTORIZADO"));
   QString r = situacao;
   if (s == QLatin1String("ENCERRADA")) r = QStringLiteral("E");
@@ -90,9 +91,7 @@ void lerLinhaNFe(const QString& linha, const QString& delimitador, double id, bo
 }
 
 bool aceiteContingencia(const QString& resposta, const QString& modo) {
-  QString r = resposta;
-  for (QChar& c : r)
-    if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - 32);
+  const QString r = UpperCase(resposta);
   auto tem = [&r](const char* t) { return r.contains(QLatin1String(t)); };
   if (modo == QLatin1String("FS-DA")) return tem("REGISTRADA") && tem("999");
   if (modo == QLatin1String("CONTINGENCIA")) return tem("REGISTRADA");

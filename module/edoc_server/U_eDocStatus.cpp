@@ -30,13 +30,6 @@ QString PalavraModo(const QString& nome) {
   return nome;
 }
 
-// Only the letters a to z change case, as the readers compare.
-QString MaiusculasAscii(QString s) {
-  for (QChar& c : s)
-    if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - 32);
-  return s;
-}
-
 bool PaisFormulario() {
   const Variant pais = ValorConfiguracao(QStringLiteral("CODIGO_PAIS_EMPRESA"));
   return !VarIsNull(pais) && pais.AsInteger() == 5860;
@@ -187,7 +180,7 @@ void TF_eDoc::alterarModoNFe(const QString& modo) {
     exibirLog(QStringLiteral("recuperando retorno ..."), clBlack);
     edoc::validaException(retorno, cliente_->delimitador());
     validarModo(retorno);
-    if (MaiusculasAscii(modo) != QLatin1String("NORMAL")) {
+    if (UpperCase(modo) != QLatin1String("NORMAL")) {
       GroupBoxMotivoContingencia->SetVisible(true);
       MessageDlg(QStringLiteral("Modo de Emissão alterado com sucesso para Contingência ") + modo +
                      QStringLiteral("\rInforme o Motivo da Contingência."),
@@ -276,7 +269,7 @@ void TF_eDoc::AlterarModoNFeParametros(const QString& modo) {
   try {
     const QString palavra = modo == QLatin1String("FS-DA") ? QStringLiteral("FSDA") : modo;
     cliente_->Get(edoc::kPrefixo + QStringLiteral("nfe/modo?Modo=") + edoc::CodificaURL(palavra));
-    if (MaiusculasAscii(modo) != QLatin1String("NORMAL"))
+    if (UpperCase(modo) != QLatin1String("NORMAL"))
       MessageDlg(QStringLiteral("Modo de Emissão alterado com sucesso para Contingência ") + modo + u'\r', mtInformation, mbOK);
     else
       MessageDlg(QStringLiteral("Modo de Emissão alterado com sucesso para ") + modo, mtInformation, mbOK);
@@ -302,5 +295,5 @@ void TF_eDoc::SetarModoManagerNFCe(const QString& modo) {
 }
 
 bool TF_eDoc::verificarManagerAtivoNFCe() {
-  return !MaiusculasAscii(cliente_->Get(edoc::kPrefixo + QStringLiteral("nfce/modo"))).contains(QLatin1String("EXCEPTION"));
+  return !UpperCase(cliente_->Get(edoc::kPrefixo + QStringLiteral("nfce/modo"))).contains(QLatin1String("EXCEPTION"));
 }

@@ -116,8 +116,16 @@ TEST_F(EnvioTest, LotOfFourAppliesEachLetterAndIgnoresAForeignKey) {
       f.gerarNFe(nfe);
       for (int i = 0; i < nfe.NFe->Count(); ++i) tx2[n] << nfe.NFe->Strings(i);
     }
+    // The first NF-e's pallet vouchers are previewed; a failing preview does not stop the lot.
+    double pallet = 0;
+    f.visualizarValePallet = [&pallet](double id) {
+      pallet = id;
+      throw Exception("relatorio indisponivel");
+    };
     f.btnEnvia->Click();
+    EXPECT_EQ(pallet, ids[0]);
     const QStringList log = Log(f);
+    EXPECT_FALSE(log.join("\n").contains("relatorio indisponivel"));
     EXPECT_TRUE(log.contains("Montando lote de envio NFe...")) << log.join("\n").toStdString();
     EXPECT_TRUE(log.contains("NFe 8101 adicionado ao lote.")) << log.join("\n").toStdString();
     EXPECT_TRUE(log.contains("Enviando Lote...aguardando retorno da SEFAZ"));
@@ -210,6 +218,16 @@ TEST_F(EnvioTest, RefusalsSendNothing) {
   Ordem([&](TF_eDoc& f) {
     ui.expectBox("Atenção! Envio não permitido, selecione no máximo 50 NFe´s", mrOk);
     f.btnEnvia->Click();
+  });
+  // Resolving has no limit; fifty can be sent.
+  Exec("update tavro_nfe.nota_fiscal set situacao = 'P' where id_ordem_compra_gado = " + std::to_string(kOrdem));
+  Ordem([&](TF_eDoc& f) {
+    f.selecionarNFe();
+    EXPECT_TRUE(f.verificaSelecaoEnvio("R"));
+    Exec("delete from tavro_nfe.nota_fiscal where id_nota_fiscal = 70046");
+    Exec("update tavro_nfe.nota_fiscal set situacao = 'D' where id_ordem_compra_gado = " + std::to_string(kOrdem));
+    EXPECT_EQ(f.selecionarNFe()->RecordCount(), 50);
+    EXPECT_TRUE(f.verificaSelecaoEnvio("E"));
   });
   Exec("delete from tavro_nfe.nota_fiscal where id_nota_fiscal >= 70000 and id_nota_fiscal < 70047");
   // Contingency without a motive, and a process without control.
