@@ -28,10 +28,6 @@ QString letraDaSituacao(const QString& situacao, const QString& motivo, bool epe
 // its twelve fields raises the reader's message, leaving `r` as it was.
 void lerLinhaNFe(const QString& linha, const QString& delimitador, double id, bool mdfe, TRetornoManager& r);
 
-// Whether the answer accepts the document in the contingency mode named ("FS-DA",
-// "CONTINGENCIA", "DPEC", "EPEC"; any other name never does).
-bool aceiteContingencia(const QString& resposta, const QString& modo);
-
 using TLeitor = std::function<void(const QString& linha, double id, TRetornoManager& r)>;
 using TConsultaChave = std::function<void(const QString& chave, double id, TRetornoManager& r)>;
 

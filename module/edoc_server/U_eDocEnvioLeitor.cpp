@@ -1,6 +1,7 @@
 #include "module/edoc_server/U_eDocEnvio.h"
 
 #include "module/edoc_control/U_ClienteEdoc.h"
+#include "module/edoc_control/U_RetornoSefaz.h"
 #include "module/framework/U_RetornoEdoc.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -90,36 +91,16 @@ void lerLinhaNFe(const QString& linha, const QString& delimitador, double id, bo
   }
 }
 
-bool aceiteContingencia(const QString& resposta, const QString& modo) {
-  const QString r = UpperCase(resposta);
-  auto tem = [&r](const char* t) { return r.contains(QLatin1String(t)); };
-  if (modo == QLatin1String("FS-DA")) return tem("REGISTRADA") && tem("999");
-  if (modo == QLatin1String("CONTINGENCIA")) return tem("REGISTRADA");
-  if (modo == QLatin1String("DPEC")) return tem("DPEC") && tem("124") && tem("RECEBIDO");
-  if (modo == QLatin1String("EPEC")) return tem("EPEC") && tem("124") && (tem("RECEBIDO") || tem("ENVIAD"));
-  return false;
-}
-
 TRetornoManager tratarRetornoContingencia(double id, const QString& chave, const QString& resposta, const QString& modo,
                                           bool consultar, const TLeitor& ler, const TConsultaChave& consultarChave) {
   TRetornoManager r;
   try {
-    const bool aceite = aceiteContingencia(resposta, modo);
+    // The same recognition and result as the in-process manager's.
+    const bool aceite = RetornoDeContingencia(resposta, modo);
     if (consultar) consultarChave(chave, id, r);
     else ler(resposta, id, r);
     r.id_documento = id;
-    if (r.EPEC && r.codigoRetorno == QLatin1String("468"))
-      r.descricaoRetorno += QStringLiteral("\rPor Favor Aguarde o Compartilhamento do Evento EPEC pela Sefaz Nacional e "
-                                           "Realize a Trasmissão da NFe Novamente.");
-    if (aceite) {
-      const bool fsda = modo == QLatin1String("FS-DA") || modo == QLatin1String("CONTINGENCIA");
-      r.codigoRetorno = fsda ? QStringLiteral("999") : QStringLiteral("124");
-      r.situacao = QStringLiteral("P");
-      r.descricaoSituacao = QStringLiteral("Processamento");
-      r.descricaoRetorno = modo == QLatin1String("CONTINGENCIA") ? QStringLiteral("MDFe emitido em Contingência")
-                                                                 : QStringLiteral("NFe emitida em Contingência ") + modo;
-      r.descricaoFormaEmissao = modo;
-    }
+    AplicarRetornoContingencia(r, modo, aceite);
   } catch (const EAbort&) {
     throw;
   } catch (const Exception& e) {

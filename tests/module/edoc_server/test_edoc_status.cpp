@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "module/edoc_control/U_RetornoSefaz.h"
 #include "module/edoc_server/U_eDoc.h"
 #include "module/edoc_server/U_eDocEnvio.h"
 #include "module/entry/test_entry_support.h"
@@ -352,7 +353,7 @@ TEST(ContingenciaRetorno, ModeAnswerAndEpecGiveTheResult) {
   const auto semConsulta = [](const QString&, double, TRetornoManager&) { ADD_FAILURE() << "consultou"; };
   for (const auto& c : casos) {
     SCOPED_TRACE(std::string(c.modo) + " " + c.resposta.toStdString());
-    EXPECT_EQ(edoc::envio::aceiteContingencia(c.resposta, c.modo), c.aceite);
+    EXPECT_EQ(RetornoDeContingencia(c.resposta, c.modo), c.aceite);
     const TRetornoManager r = edoc::envio::tratarRetornoContingencia(7, chave, c.resposta, c.modo, false, ler, semConsulta);
     EXPECT_EQ(r.id_documento, 7);
     EXPECT_EQ(r.codigoRetorno, c.codigo);
