@@ -92,15 +92,16 @@ TQuery* TF_eDoc::selecionarNFe() {
 bool TF_eDoc::verificaSelecaoEnvio(const QString& operacao) {
   TQuery& q = *selecao_;
   const bool envio = operacao == QLatin1String("E");
+  // Every rule that fails says so: an empty selection in contingency also asks for the motive.
+  bool ok = true;
   if (q.IsEmpty()) {
+    ok = false;
     MessageDlg(QStringLiteral("Atenção! Selecione uma nota para prosseguir! "), mtWarning, mbOK);
-    return false;
   }
   if (envio && q.RecordCount() >= 51) {
     MessageDlg(QStringLiteral("Atenção! Envio não permitido, selecione no máximo 50 NFe´s"), mtWarning, mbOK);
     return false;
   }
-  bool ok = true;
   const Variant fora = Valor(QStringLiteral("SELECT COUNT(*) FROM TAVRO_NFE.NOTA_FISCAL N\n"
                                             " WHERE N.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM TAVRO.CLAUSULA_IN C "
                                             "WHERE C.CHAVE = 1)\n"
@@ -214,8 +215,11 @@ void TF_eDoc::enviarLoteNFe(TQuery& selecao, TRetornoManager& r) {
   verificarNumeracaoAutomatica(QStringLiteral("NFE"));
   if (Mostrada(TabSheetOrdemCompra)) {
     int entrada = 0, devolucao = 0;
-    for (selecao.First(); !selecao.Eof(); selecao.Next())
-      ++(selecao.FieldByName(QStringLiteral("TIPO_DOCUMENTO"))->AsInteger() == 1 ? entrada : devolucao);
+    for (selecao.First(); !selecao.Eof(); selecao.Next()) {
+      const QString tipo = selecao.FieldByName(QStringLiteral("TIPO_DOCUMENTO"))->AsString();
+      if (tipo == QLatin1String("1")) ++entrada;
+      else if (tipo == QLatin1String("0")) ++devolucao;
+    }
     if (entrada > 0 && devolucao > 0) {
       MessageDlg(QStringLiteral("Por favor, selecione e envie primeiro a Nota de Entrada e depois a Nota de Devolução!"),
                  mtError, mbOK);

@@ -230,7 +230,19 @@ TEST_F(EnvioTest, RefusalsSendNothing) {
     EXPECT_TRUE(f.verificaSelecaoEnvio("E"));
   });
   Exec("delete from tavro_nfe.nota_fiscal where id_nota_fiscal >= 70000 and id_nota_fiscal < 70047");
-  // Contingency without a motive, and a process without control.
+  // Contingency without a motive (also on an empty selection: both messages), and a process
+  // without control.
+  Ordem([&](TF_eDoc& f) {
+    for (f.Q_OrdemCompra->First(); !f.Q_OrdemCompra->Eof(); f.Q_OrdemCompra->Next()) {
+      f.Q_OrdemCompra->Edit();
+      f.Q_OrdemCompra->FieldByName("SEL")->SetAsInteger(0);
+      f.Q_OrdemCompra->Post();
+    }
+    f.comboModo->SetItemIndex(1);
+    ui.expectBox("Atenção! Selecione uma nota para prosseguir! ", mrOk);
+    ui.expectBox("Atenção! Informe o motivo da Contingência para prosseguir! ", mrOk);
+    f.btnEnvia->Click();
+  });
   Ordem([&](TF_eDoc& f) {
     f.comboModo->SetItemIndex(1);
     ui.expectBox("Atenção! Informe o motivo da Contingência para prosseguir! ", mrOk);
