@@ -1,6 +1,6 @@
 #pragma once
 // The billing-date check both NF-e managers run before a send, a resolve or a cancellation
-// of romaneio documents issued in the normal mode.
+// of romaneio documents sent in the normal mode.
 #include <QString>
 
 namespace edoc {
