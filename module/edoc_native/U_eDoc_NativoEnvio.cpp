@@ -174,6 +174,11 @@ void TF_eDoc_Nativo::btnEnviaClick(TObject*) {
     return;
   }
   verificaDataFaturamentoRomaneio();
+  if (FSemControle) {
+    MessageDlg(QStringLiteral("Atenção! \"Não poder ser efetuado o Envio do Documento Fiscal\"! Processo sem Controle."),
+               mtWarning, mbOK);
+    Abort();
+  }
   habilitaBotoes(false, false);
   {
     Reabilita reabilita{this, false};
