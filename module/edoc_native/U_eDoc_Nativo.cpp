@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QStyle>
+#include <QTextEdit>
 #include <QThread>
 
 #include <algorithm>
@@ -1117,6 +1118,11 @@ void TF_eDoc_Nativo::exibirLog(const QString& texto, TColor cor) {
   RichProgresso->SelAttributes()->SetStyle(cor != clBlack ? fsBold : 0);
   RichProgresso->Lines()->Add(texto);
   if (RichProgresso->CanFocus()) RichProgresso->SetFocus();
+  // The caret follows the newest line, so a long operation shows where it is.
+  if (auto* e = qobject_cast<QTextEdit*>(RichProgresso->Widget())) {
+    e->moveCursor(QTextCursor::End);
+    e->ensureCursorVisible();
+  }
   if (!texto.isEmpty()) {
     const Variant pais = ValorConfiguracao(QStringLiteral("CODIGO_PAIS_EMPRESA"));
     if (!VarIsNull(pais) && pais.AsInteger() == 5860)

@@ -205,6 +205,7 @@ TEST_F(EnvioNativoTest, TheLotsRepliesBecomeTheDocumentsLetters) {
       const int linha = Linha(f, QString::fromUtf8(c.linha));
       ASSERT_GE(linha, 0) << Log(f);
       EXPECT_EQ(f.RichProgresso->LineColor(linha), c.cor);
+      if (std::string(c.codigo) == "539") Png(f, "nativo_envio_rejeicao");
     });
   }
   EXPECT_NE(Coluna(id, "numero_protocolo"), "<null>");
