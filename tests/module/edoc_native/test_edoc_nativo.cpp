@@ -144,6 +144,13 @@ TEST_F(NativoTest, AnImportedInvoiceShowsOnlyItsDFeTab) {
     QGuiApplication::clipboard()->setText("antes");
     f.CopiarChaveAcesso1->Click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString());
+    // Its XML comes from the manifest import, not from the NF-e selection.
+    try {
+      f.btnExporta->Click();
+      ADD_FAILURE() << "exported";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), "Função ainda não instalada.");
+    }
   });
   EXPECT_EQ(r.id_nota, 0);
   EXPECT_TRUE(r.situacao.isEmpty());
