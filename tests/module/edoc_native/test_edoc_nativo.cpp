@@ -818,6 +818,7 @@ TEST_F(NativoTest, ShippingListRowsDriveTheTripAndManifestTabs) {
     f.configuraAbaAtiva();
     EXPECT_EQ(cte(f), "3101,3102");
     EXPECT_EQ(f.LblDanfeDacte->Caption(), "DACTE");
+    Png(f, "nativo_romaneio_viagem");
     return mrOk;
   });
   CriarGerenciadorEdoc(0, 2)->gerenciarRomaneio();
