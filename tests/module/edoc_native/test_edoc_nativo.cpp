@@ -811,7 +811,7 @@ TEST_F(NativoTest, ShippingListRowsDriveTheTripAndManifestTabs) {
     f.Q_Romaneio->First();
     EXPECT_EQ(cte(f), "3101");
     EXPECT_FALSE(f.TabSheetMDFe->TabVisible());
-    // A CT-e issued meanwhile for the list's order shows when the trip tab is chosen.
+    // A CT-e made meanwhile for the list's order shows when the trip tab is chosen.
     Exec("insert into tavro_fis.cte (id_cte, codigo_empresa, numero_documento, serie, situacao, id_cte_viagem, "
          "id_cte_viagem_pedido) values (99052, 2, 3102, '1', 'D', 7001, 7101)");
     f.PageControl1->SetActivePage(f.TabSheetViagem);

@@ -1,4 +1,4 @@
--- The orders a trip carries: each order's exit invoice and the CT-e issued for it (reached
+-- The orders a trip carries: each order's exit invoice and the CT-e made for it (reached
 -- through the order's ID_CTE or the CT-e's ID_CTE_VIAGEM_PEDIDO). The in-process manager finds
 -- a shipping list's trip and CT-e through them and the exit invoice's NF-e.
 BEGIN
