@@ -10,8 +10,8 @@ struct TStatusServidor {
   int indiceModo = 0;  // 0 Normal, 1 FS-DA, 2 SVC, 3 EPEC
 };
 
-// Line breaks become blanks; each value runs up to the next key, "|" and ";" become blanks
-// and it is trimmed; SCAN and NORMAL skip the 4 characters of their code.
+// Through the document-server client's reader: line breaks become blanks, each value runs up to
+// the next key with "|" and ";" as blanks, SCAN and NORMAL skip the 4 characters of their code.
 TStatusServidor LerStatusServidor(const QString& retorno);
 
 }  // namespace nativo

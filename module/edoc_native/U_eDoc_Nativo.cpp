@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QStyle>
+#include <QTextEdit>
 #include <QThread>
 
 #include <algorithm>
@@ -75,7 +76,7 @@ int LerInteiro(TIniFile& ini, const char* chave, const char* padrao, bool& escre
 struct TF_eDoc_Nativo::Dados {
   TQuery Q_NFe, Q_NotasDestinadas, Q_Cte, Q_NFSe, Q_Romaneio, Q_OrdemCompra, Q_Viagem, Q_MDFe, Q_Parametros,
       Q_ParametrosVendas, Q_NFeSelecionada, Q_CTeSelecionado, Q_UsuarioPreferencias, Q_ParametrosPlugBoleto, Q_NotasPlugBoleto,
-      Q_NotaSaidaPlugBoleto;
+      Q_NotaSaidaPlugBoleto, Q_VerificaFat_NFe_CTe;
   TDataSource DS_NFe, DS_NotasDestinadas, DS_Cte, DS_NFSe, DS_Romaneio, DS_OrdemCompra, DS_Viagem, DS_MDFe;
   TUpdateSQL UPD_UsuarioPreferencias;
 };
@@ -121,7 +122,8 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
       {&Q_UsuarioPreferencias, {&d.Q_UsuarioPreferencias, "Q_UsuarioPreferencias"}},
       {&Q_ParametrosPlugBoleto, {&d.Q_ParametrosPlugBoleto, "Q_ParametrosPlugBoleto"}},
       {&Q_NotasPlugBoleto, {&d.Q_NotasPlugBoleto, "Q_NotasPlugBoleto"}},
-      {&Q_NotaSaidaPlugBoleto, {&d.Q_NotaSaidaPlugBoleto, "Q_NotaSaidaPlugBoleto"}}};
+      {&Q_NotaSaidaPlugBoleto, {&d.Q_NotaSaidaPlugBoleto, "Q_NotaSaidaPlugBoleto"}},
+      {&Q_VerificaFat_NFe_CTe, {&d.Q_VerificaFat_NFe_CTe, "Q_VerificaFat_NFe_CTe"}}};
   for (const auto& [campo, par] : queries) {
     *campo = par.first;
     par.first->SetName(QString::fromLatin1(par.second));
@@ -141,6 +143,8 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   Q_NFSe->SQL().SetText(nativosql::kNFSe);
   Q_MDFe->SQL().SetText(nativosql::kMDFe);
   Q_Viagem->SQL().SetText(nativosql::kViagem);
+  Q_Viagem->AfterScroll = [this](TDataSet* ds) { Q_ViagemAfterScroll(ds); };
+  Q_VerificaFat_NFe_CTe->SQL().SetText(nativosql::kVerificaFatNFeCTe);
   Q_NFeSelecionada->SQL().SetText(nativosql::kNFeSelecionada);
   Q_CTeSelecionado->SQL().SetText(nativosql::kCTeSelecionado);
   Q_UsuarioPreferencias->SQL().SetText(nativosql::kUsuarioPreferencias);
@@ -181,6 +185,20 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   formato(Q_Romaneio, {"VALOR_TOTAL"});
   formato(Q_Cte, {"VALOR_PREST_SERVICO_TOTAL", "VALOR_PRESTACAO_SERVICO_TOTAL", "VALOR_TOTAL_CARGA"});
   formato(Q_Viagem, {"VALOR_TOTAL_CARGA", "VALOR_PRESTACAO_SERVICO_TOTAL"});
+  // The current shipping list drives the trip and MDF-e tabs: moving to another list reloads them.
+  Q_Romaneio->AfterOpen = [this, formatos = Q_Romaneio->AfterOpen](TDataSet* ds) {
+    formatos(ds);
+    v_sequencial_romaneio_selecionado =
+        Q_Romaneio->IsEmpty() ? 0 : Q_Romaneio->FieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO"))->AsInteger();
+  };
+  Q_Romaneio->AfterScroll = [this](TDataSet*) {
+    if (Q_Romaneio->IsEmpty()) return;
+    const int romaneio = Q_Romaneio->FieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO"))->AsInteger();
+    if (romaneio == v_sequencial_romaneio_selecionado) return;
+    v_sequencial_romaneio_selecionado = romaneio;
+    carregarViagemRomaneio(romaneio);
+    habilitaEdocViagem(romaneio, 0);
+  };
   d.UPD_UsuarioPreferencias.SetName(QStringLiteral("UPD_UsuarioPreferencias"));
   d.UPD_UsuarioPreferencias.InsertSQL().SetText(QStringLiteral(
       "INSERT INTO TAVRO.USUARIO_PREFERENCIAS (ID_USUARIO_PREFERENCIAS, ID_ENTIDADE, UTILIZA_IMPRESSAO_EDOC, IMPRESSORA)\n"
@@ -781,6 +799,8 @@ void TF_eDoc_Nativo::gerenciarRomaneio() {
   comboModo->SetItemIndex(0);
   consultarStatusServicoNFe();
   exibirAmbiente();
+  carregarViagemRomaneio(v_sequencial_romaneio_selecionado);
+  habilitaEdocViagem(v_sequencial_romaneio_selecionado, 0);
   MostrarModal();
 }
 
@@ -835,6 +855,32 @@ void TF_eDoc_Nativo::habilitaEdocViagem(int sequencial_romaneio, int id_cte_viag
   Q_MDFe->Open();
   TabSheetMDFe->SetTabVisible(!Q_MDFe->IsEmpty());
 }
+void TF_eDoc_Nativo::habilitaEdoc_Nfe_Cte(int sequencial_romaneio) {
+  Q_Viagem->Close();
+  Q_Viagem->SQL().SetText(nativosql::kViagemCteNfe);
+  Q_Viagem->ParamByName(QStringLiteral("SEQUENCIAL_ROMANEIO")).SetAsInteger(sequencial_romaneio);
+  Q_Viagem->Open();
+  TabSheetViagem->SetTabVisible(!Q_Viagem->IsEmpty());
+}
+
+void TF_eDoc_Nativo::carregarViagemRomaneio(int SequencialRomaneio) {
+  Q_VerificaFat_NFe_CTe->Close();
+  Q_VerificaFat_NFe_CTe->ParamByName(QStringLiteral("SEQUENCIAL_ROMANEIO")).SetAsInteger(SequencialRomaneio);
+  Q_VerificaFat_NFe_CTe->Open();
+  if (Q_VerificaFat_NFe_CTe->IsEmpty()) return;
+  v_id_viagem_romaneio = Q_VerificaFat_NFe_CTe->FieldByName(QStringLiteral("ID_CTE_VIAGEM"))->AsInteger();
+  v_sequencial_romaneio_viagem = SequencialRomaneio;
+  habilitaEdoc_Nfe_Cte(SequencialRomaneio);
+}
+
+void TF_eDoc_Nativo::Q_ViagemAfterScroll(TDataSet*) {
+  if (TabSheetRomaneio->TabVisible() || Q_Viagem->IsEmpty()) return;
+  const int viagem = Q_Viagem->FieldByName(QStringLiteral("ID_CTE_VIAGEM"))->AsInteger();
+  if (viagem == v_sequencial_viagem_selecionada) return;
+  v_sequencial_viagem_selecionada = viagem;
+  habilitaEdocViagem(0, viagem);
+}
+
 void TF_eDoc_Nativo::BotoesMDFe() {
   for (TControl* c : std::initializer_list<TControl*>{btnEncerra, btnPreview, btnExporta}) c->SetVisible(true);
   for (TControl* c : std::initializer_list<TControl*>{btnInserirCondutor, btnComprovante, btnInutiliza, btnDocumentos,
@@ -1051,9 +1097,8 @@ void TF_eDoc_Nativo::configuraAbaAtiva() {
       GroupBoxMotivoContingencia->SetVisible(spdMDFe->ModoOperacao != vendor::TModoOperacaoMDFe::moNormal);
     }
   }
+  if (ativa == TabSheetViagem && v_sequencial_romaneio_viagem != 0) habilitaEdoc_Nfe_Cte(v_sequencial_romaneio_viagem);
   if (ativa == TabSheetViagem && !Vazia(Q_Viagem)) {
-    // The CT-e of a shipping list (v_sequencial_romaneio_viagem) come with the trips' link to
-    // the invoices; the trip's own CT-e are those of Q_Viagem.
     for (TControl* c : std::initializer_list<TControl*>{btnComprovante, btnTermoCompromisso, btnEncerra, BtnCertificados})
       c->SetVisible(false);
     for (TControl* c : std::initializer_list<TControl*>{btnDocumentos, btnPreview, btnExporta, btnInutiliza})
@@ -1073,6 +1118,11 @@ void TF_eDoc_Nativo::exibirLog(const QString& texto, TColor cor) {
   RichProgresso->SelAttributes()->SetStyle(cor != clBlack ? fsBold : 0);
   RichProgresso->Lines()->Add(texto);
   if (RichProgresso->CanFocus()) RichProgresso->SetFocus();
+  // The caret follows the newest line, so a long operation shows where it is.
+  if (auto* e = qobject_cast<QTextEdit*>(RichProgresso->Widget())) {
+    e->moveCursor(QTextCursor::End);
+    e->ensureCursorVisible();
+  }
   if (!texto.isEmpty()) {
     const Variant pais = ValorConfiguracao(QStringLiteral("CODIGO_PAIS_EMPRESA"));
     if (!VarIsNull(pais) && pais.AsInteger() == 5860)

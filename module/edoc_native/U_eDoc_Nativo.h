@@ -86,6 +86,12 @@ public:
   // The closed MDF-e of the shipping list's master list or of the trip on the MDF-e tab,
   // shown when there is one.
   void habilitaEdocViagem(int sequencial_romaneio, int id_cte_viagem);
+  // The CT-e of the shipping list on the trip tab, shown when there is one.
+  void habilitaEdoc_Nfe_Cte(int sequencial_romaneio);
+  // The trip of the shipping list's orders, when one has its CT-e: remembered and shown.
+  void carregarViagemRomaneio(int SequencialRomaneio);
+  // Off the shipping-list tab, another trip's row loads that trip's MDF-e.
+  void Q_ViagemAfterScroll(TDataSet* DataSet);
 
   // ---- shared services of the form
   void exibirLog(const QString& texto, TColor cor);
@@ -338,7 +344,7 @@ public:
 
   TQuery *Q_NFe, *Q_NotasDestinadas, *Q_Cte, *Q_NFSe, *Q_Romaneio, *Q_OrdemCompra, *Q_Viagem, *Q_MDFe, *Q_Parametros,
       *Q_ParametrosVendas, *Q_NFeSelecionada, *Q_CTeSelecionado, *Q_UsuarioPreferencias, *Q_ParametrosPlugBoleto, *Q_NotasPlugBoleto,
-      *Q_NotaSaidaPlugBoleto;
+      *Q_NotaSaidaPlugBoleto, *Q_VerificaFat_NFe_CTe;
   TDataSource *DS_NFe, *DS_NotasDestinadas, *DS_Cte, *DS_NFSe, *DS_Romaneio, *DS_OrdemCompra, *DS_Viagem, *DS_MDFe;
   TPageControl* PageControl1;
   TTabSheet *TabSheetNFe, *TabSheetCTe, *TabSheetNFSe, *TabSheetRomaneio, *TabSheetOrdemCompra, *TabSheetViagem,

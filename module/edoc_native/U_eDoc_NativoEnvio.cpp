@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QThread>
 
+#include "module/edoc_control/U_ClienteEdoc.h"
 #include "module/edoc_control/U_ControleTipoDocumento.h"
 #include "module/edoc_control/U_DataFaturamento.h"
 #include "module/edoc_control/U_RetornoSefaz.h"
@@ -158,6 +159,11 @@ void TF_eDoc_Nativo::btnEnviaClick(TObject*) {
     return;
   }
   verificaDataFaturamentoRomaneio();
+  if (FSemControle) {
+    MessageDlg(QStringLiteral("Atenção! \"Não poder ser efetuado o Envio do Documento Fiscal\"! Processo sem Controle."),
+               mtWarning, mbOK);
+    Abort();
+  }
   habilitaBotoes(false, false);
   {
     Reabilita reabilita{this, false};
@@ -440,25 +446,18 @@ void TF_eDoc_Nativo::enviar_nfeEpec_completo(TQuery* q_notas) {
 // ------------------------------------------------------------------------------- status answer
 
 nativo::TStatusServidor nativo::LerStatusServidor(const QString& retorno) {
-  const QString r =
-      QString(retorno).replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\r', u' ').replace(u'\n', u' ').trimmed();
-  auto entre = [&r](const QString& inicio, const QString& fim, int pular) {
-    const int a = int(r.indexOf(inicio));
-    if (a < 0) return QString();
-    const int de = a + int(inicio.size()) + pular;
-    if (de > r.size()) return QString();
-    const int b = int(r.indexOf(fim, de));
-    QString v = r.mid(de, b < 0 ? -1 : b - de);
-    return v.replace(u'|', u' ').replace(u';', u' ').trimmed();
-  };
+  // Every line break is a blank; the client's reader does the rest.
+  QString r = retorno;
+  r.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\r', u' ').replace(u'\n', u' ');
+  const edoc::TStatusServidor lido = edoc::LerStatus(r, edoc::kSaltoStatusFormulario);
   TStatusServidor s;
-  s.ambiente = entre(QStringLiteral("AMBIENTE="), QStringLiteral("MODOATUAL"), 0);
-  s.modo = entre(QStringLiteral("MODOATUAL="), QStringLiteral("SCAN="), 0);
+  s.ambiente = lido.Ambiente;
+  s.modo = lido.Modo;
+  s.scan = lido.SitScan;
+  s.sefaz = lido.SitSefaz;
   if (s.modo == u"FSDA" || s.modo == u"FS") s.indiceModo = 1;
   else if (s.modo == u"SVCAN" || s.modo == u"SVCRS") s.indiceModo = 2;
   else if (s.modo == u"EPEC") s.indiceModo = 3;
-  s.scan = entre(QStringLiteral("SCAN="), QStringLiteral("NORMAL="), 4);
-  s.sefaz = entre(QStringLiteral("NORMAL="), QStringLiteral("[Estatística]"), 4);
   return s;
 }
 

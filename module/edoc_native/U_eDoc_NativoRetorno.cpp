@@ -408,6 +408,11 @@ void TF_eDoc_Nativo::btnResolveClick(TObject*) {
     return;
   }
   verificaDataFaturamentoRomaneio();
+  if (FSemControle) {
+    MessageDlg(QStringLiteral("Atenção! \"Não poder ser efetuado o Evento de Resolver\"! Processo sem Controle."), mtWarning,
+               mbOK);
+    Abort();
+  }
   habilitaBotoes(false, false);
   struct Reabilita {
     TF_eDoc_Nativo* f;

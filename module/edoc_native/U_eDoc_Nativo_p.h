@@ -45,6 +45,27 @@ inline const QString kViagem = QStringLiteral(
     NATIVO_CTE_COLUNAS
     "   AND C.ID_CTE_VIAGEM IN (SELECT I.NUMERO FROM TAVRO.CLAUSULA_IN I WHERE I.CHAVE = 14)\n"
     " ORDER BY C.ID_CTE_VIAGEM, C.NUMERO_DOCUMENTO, C.ID_CTE");
+// The trip orders whose exit invoice leaves with a shipping list (its NF-e names the list).
+#define NATIVO_PEDIDOS_ROMANEIO                                                     \
+  "SELECT P.ID_CTE_VIAGEM_PEDIDO, P.ID_CTE_VIAGEM, P.ID_CTE\n"                       \
+  "  FROM TAVRO_FIS.CTE_VIAGEM_PEDIDO P, TAVRO_NFE.NOTA_FISCAL N\n"                  \
+  " WHERE N.SEQUENCIAL_NOTA = P.SEQUENCIAL_NOTA_SAIDA AND N.TIPO_DOCUMENTO = 1\n"    \
+  "   AND N.SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO"
+
+// The CT-e of a shipping list: of its trip orders or tied to them by the order's CT-e.
+inline const QString kViagemCteNfe = QStringLiteral(
+    NATIVO_CTE_COLUNAS
+    "   AND EXISTS (SELECT 1 FROM (" NATIVO_PEDIDOS_ROMANEIO ") X\n"
+    "                WHERE X.ID_CTE_VIAGEM_PEDIDO = C.ID_CTE_VIAGEM_PEDIDO OR X.ID_CTE = C.ID_CTE)\n"
+    " ORDER BY C.NUMERO_DOCUMENTO, C.ID_CTE");
+
+// The trips of a shipping list's orders that have their CT-e.
+inline const QString kVerificaFatNFeCTe = QStringLiteral(
+    "SELECT DISTINCT X.ID_CTE_VIAGEM FROM (" NATIVO_PEDIDOS_ROMANEIO ") X\n"
+    " WHERE EXISTS (SELECT 1 FROM TAVRO_FIS.CTE C\n"
+    "                WHERE C.ID_CTE_VIAGEM_PEDIDO = X.ID_CTE_VIAGEM_PEDIDO OR C.ID_CTE = X.ID_CTE)\n"
+    " ORDER BY X.ID_CTE_VIAGEM");
+#undef NATIVO_PEDIDOS_ROMANEIO
 #undef NATIVO_CTE_COLUNAS
 
 // The NF-e row of one NFS-e with its first receivable title; D and P come selected.

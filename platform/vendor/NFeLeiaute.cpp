@@ -6,7 +6,8 @@
 // Alternative ids follow the first one after "/" (the builders write some fields under
 // another id). "[X]" names the TX2 part that opens an occurrence of a group. A variant of a
 // choice carries "when ID=values" (lists and ranges) and is taken when that field has one
-// of the values.
+// of the values; "with ID" after it also asks for that field, and such a variant goes before
+// the plain ones (the ICMS ST passed on to the destination state shares its CST with ICMS60).
 //
 // Types: Nn / Nm-n digits; Dm.n / Dm.a-b decimals (m integer digits, n or a..b decimals,
 // integers accepted as the schema does); Cm-n text of that length without blanks at its
@@ -402,6 +403,22 @@ infNFe A01 1
      indDeduzDeson N28b ? E0,1
      vICMSSTDeson N33a ? D13.2
      motDesICMSST N33b ? E3,9,12
+    ICMSST N10b 1 when N12=41,60 with N31
+     orig N11 1 E0,1,2,3,4,5,6,7,8
+     CST N12 1 E41,60
+     vBCSTRet N26 1 D13.2
+     pST N26a ? D3.2-4
+     vICMSSubstituto N26b ? D13.2
+     vICMSSTRet N27 1 D13.2
+     vBCFCPSTRet N27a ? D13.2
+     pFCPSTRet N27b ? D3.2-4
+     vFCPSTRet N27d ? D13.2
+     vBCSTDest N31 1 D13.2
+     vICMSSTDest N32 1 D13.2
+     pRedBCEfet N34 ? D3.2-4
+     vBCEfet N35 ? D13.2
+     pICMSEfet N36 ? D3.2-4
+     vICMSEfet N37 ? D13.2
     ICMSSN101 N10c 1 when N12a=101
      orig N11 1 E0,1,2,3,4,5,6,7,8
      CSOSN N12a 1 E101
@@ -797,6 +814,8 @@ const Leiaute& LeiauteNFe() {
           const int igual = cond.indexOf(u'=');
           no->quandoId = cond.left(igual);
           no->quandoValores = valoresQuando(cond.mid(igual + 1));
+        } else if (x == u"with") {
+          no->comId = t[++i];
         } else no->tipo = t.mid(i).join(u' ');
         if (!no->tipo.isEmpty()) break;
       }

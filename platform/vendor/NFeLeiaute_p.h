@@ -19,6 +19,7 @@ struct No {
   QString parte;    // the TX2 part that opens an occurrence
   QString quandoId; // variants of a choice: the field that selects them
   QStringList quandoValores;
+  QString comId;    // a variant that also needs this field present
   bool elemento = false, atributo = false, obrigatorio = false, repete = false, escolha = false;
   bool transparente = false;  // a choice without an element of its own
   No* pai = nullptr;

@@ -236,10 +236,13 @@ private:
       auto s = i.escolha.find(v->quandoId.toUpper());
       if (s == i.escolha.end()) continue;
       chave = v->quandoId;
-      if (v->quandoValores.contains(s->second)) {
+      if (!v->quandoValores.contains(s->second)) continue;
+      if (!v->comId.isEmpty()) {
+        if (!i.escolha.count(v->comId.toUpper())) continue;
         variante = v;
         break;
       }
+      if (!variante) variante = v;
     }
     if (!variante) {
       const QString valor = chave.isEmpty() ? QString() : i.escolha.at(chave.toUpper());

@@ -2,7 +2,8 @@
 // in typing, one in process with two slips still to issue and a re-delivery, and an
 // authorised one, so that the shipping-list tab, its selection and its slip cell are reached;
 // the company's mail goes to the SMTP peer tools/fake-sefaz runs on 127.0.0.1:2525, and the
-// technical note of synchronous single sends is in force.
+// technical note of synchronous single sends is in force. The authorised one travels on a trip
+// order with its CT-e in typing, so that the shipping list also shows the trip tab.
 #include <string>
 #include <utility>
 
@@ -43,6 +44,7 @@ void edocNativo(Context& c) {
     int boletosPendentes;
   } notas[] = {{'D', false, 0}, {'P', true, 2}, {'A', false, 0}};
   int numero = 8100;
+  int64_t autorizada = 0;
   for (const auto& n : notas) {
     const int64_t id = proximo(c, "tavro_nfe.sq_nota_fiscal");
     ++numero;
@@ -67,6 +69,7 @@ void edocNativo(Context& c) {
                                        {"versao_xml_nfe", Value::text("4.00")},
                                        {"usuario_criacao", Value::text("MSOUZA")},
                                        {"data_criacao", Value::date(c.today)}});
+    if (n.estado == 'A') autorizada = sequencial;
     for (int p = 1; p <= n.boletosPendentes; ++p)
       c.insert("tavro_nfe.nota_fiscal_boleto", {{"id_nota_fiscal_boleto", Value::integer(sequencial * 10 + p)},
                                                 {"sequencial_nota", Value::integer(sequencial)},
@@ -74,6 +77,16 @@ void edocNativo(Context& c) {
                                                 {"data_vencimento", Value::date(c.today + 30 * p)},
                                                 {"valor", Value::number(1000.0)}});
   }
+  c.insert("tavro_fis.cte_viagem_pedido", {{"id_cte_viagem_pedido", Value::integer(7101)},
+                                           {"id_cte_viagem", Value::integer(7001)},
+                                           {"sequencial_nota_saida", Value::integer(autorizada)}});
+  c.insert("tavro_fis.cte", {{"id_cte", Value::integer(82001)},
+                             {"codigo_empresa", Value::integer(company)},
+                             {"numero_documento", Value::integer(3101)},
+                             {"serie", Value::text("1")},
+                             {"situacao", Value::text("D")},
+                             {"id_cte_viagem", Value::integer(7001)},
+                             {"id_cte_viagem_pedido", Value::integer(7101)}});
 }
 
 }  // namespace suite::database::demo

@@ -144,6 +144,13 @@ TEST_F(NativoTest, AnImportedInvoiceShowsOnlyItsDFeTab) {
     QGuiApplication::clipboard()->setText("antes");
     f.CopiarChaveAcesso1->Click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString());
+    // Its XML comes from the manifest import, not from the NF-e selection.
+    try {
+      f.btnExporta->Click();
+      ADD_FAILURE() << "exported";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), "Função ainda não instalada.");
+    }
   });
   EXPECT_EQ(r.id_nota, 0);
   EXPECT_TRUE(r.situacao.isEmpty());
@@ -764,6 +771,87 @@ TEST_F(NativoTest, TripEntryShowsItsCTeAndItsManifests) {
   manager()->gerenciarViagem();
   QCoreApplication::processEvents();
   EXPECT_TRUE(mostrado);
+}
+
+// The current shipping list's trip orders give the trip tab its CT-e and the list's manifests
+// the MDF-e tab; another list's row reloads both, and the trip tab reads its list again.
+TEST_F(NativoTest, ShippingListRowsDriveTheTripAndManifestTabs) {
+  Exec("delete from tavro.clausula_in where chave = 14");
+  for (int r : {2, 3}) Exec("insert into tavro.clausula_in (chave, numero) values (14, " + std::to_string(r) + ")");
+  Exec("insert into tavro_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_documento, serie, numero_documento, "
+       "situacao, forma_emissao, sequencial_romaneio, sequencial_nota) values (9301, 2, 1, '1', 9301, 'D', 1, 3, 990301)");
+  // The second list's CT-e is tied by the order's own CT-e, not by its order.
+  Exec("insert into tavro_fis.cte_viagem_pedido (id_cte_viagem_pedido, id_cte_viagem, sequencial_nota_saida, id_cte) "
+       "values (7102, 7002, 990301, 99051)");
+  Exec("insert into tavro_fis.cte (id_cte, codigo_empresa, numero_documento, serie, situacao, id_cte_viagem) "
+       "values (99051, 2, 51, '1', 'D', 7002)");
+  Exec("insert into tavro_ven.romaneio (sequencial_romaneio, codigo_empresa) values (3, 2)");
+  Exec("insert into tavro_fis.mdfe (id_mdfe, codigo_empresa, numero_mdfe, serie, situacao_fechamento, sequencial_romaneio) "
+       "values (99061, 2, 61, '1', 'F', 3)");
+  auto cte = [](TF_eDoc_Nativo& f) {
+    QStringList n;
+    for (f.Q_Viagem->First(); !f.Q_Viagem->Eof(); f.Q_Viagem->Next()) n << f.Q_Viagem->FieldByName("NUMERO_DOCUMENTO")->AsString();
+    return n.join(u',').toStdString();
+  };
+  ModalScript::push("F_eDoc_Nativo", [&](TForm& form) {
+    auto& f = static_cast<TF_eDoc_Nativo&>(form);
+    EXPECT_EQ(f.Q_Romaneio->FieldByName("SEQUENCIAL_ROMANEIO")->AsInteger(), 2);
+    EXPECT_TRUE(f.TabSheetViagem->TabVisible());
+    EXPECT_EQ(cte(f), "3101") << "the demo list's CT-e through its trip order";
+    EXPECT_EQ(f.v_id_viagem_romaneio, 7001);
+    EXPECT_FALSE(f.TabSheetMDFe->TabVisible());
+    f.Q_Romaneio->Next();  // the same list: nothing reloads
+    EXPECT_EQ(f.v_id_viagem_romaneio, 7001);
+    f.Q_Romaneio->Last();
+    EXPECT_EQ(cte(f), "51");
+    EXPECT_EQ(f.v_id_viagem_romaneio, 7002);
+    EXPECT_EQ(f.v_sequencial_romaneio_viagem, 3);
+    EXPECT_TRUE(f.TabSheetMDFe->TabVisible());
+    EXPECT_EQ(f.Q_MDFe->FieldByName("ID_MDFE")->AsInteger(), 99061);
+    f.Q_Romaneio->First();
+    EXPECT_EQ(cte(f), "3101");
+    EXPECT_FALSE(f.TabSheetMDFe->TabVisible());
+    // A CT-e made meanwhile for the list's order shows when the trip tab is chosen.
+    Exec("insert into tavro_fis.cte (id_cte, codigo_empresa, numero_documento, serie, situacao, id_cte_viagem, "
+         "id_cte_viagem_pedido) values (99052, 2, 3102, '1', 'D', 7001, 7101)");
+    f.PageControl1->SetActivePage(f.TabSheetViagem);
+    f.configuraAbaAtiva();
+    EXPECT_EQ(cte(f), "3101,3102");
+    EXPECT_EQ(f.LblDanfeDacte->Caption(), "DACTE");
+    Png(f, "nativo_romaneio_viagem");
+    return mrOk;
+  });
+  CriarGerenciadorEdoc(0, 2)->gerenciarRomaneio();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ui.script().pendingCount(), 0);
+}
+
+// Off the shipping-list tab, moving to another trip's CT-e loads that trip's manifests.
+TEST_F(NativoTest, TripRowsLoadTheirTripsManifests) {
+  Exec("delete from tavro.clausula_in where chave = 14");
+  for (int v : {501, 502}) Exec("insert into tavro.clausula_in (chave, numero) values (14, " + std::to_string(v) + ")");
+  for (int v : {501, 502})
+    Exec("insert into tavro_fis.cte (id_cte, codigo_empresa, numero_documento, serie, situacao, id_cte_viagem) values (" +
+         std::to_string(99000 + v) + ", 2, " + std::to_string(v) + ", '1', 'D', " + std::to_string(v) + ")");
+  Exec("insert into tavro_fis.mdfe (id_mdfe, codigo_empresa, numero_mdfe, serie, situacao_fechamento, id_cte_viagem) "
+       "values (99042, 2, 42, '1', 'F', 502)");
+  ModalScript::push("F_eDoc_Nativo", [&](TForm& form) {
+    auto& f = static_cast<TF_eDoc_Nativo&>(form);
+    EXPECT_FALSE(f.TabSheetMDFe->TabVisible()) << "the first trip has no manifest";
+    f.Q_Viagem->Next();
+    EXPECT_EQ(f.v_sequencial_viagem_selecionada, 502);
+    EXPECT_TRUE(f.TabSheetMDFe->TabVisible());
+    EXPECT_EQ(f.Q_MDFe->FieldByName("ID_MDFE")->AsInteger(), 99042);
+    f.Q_Viagem->First();
+    EXPECT_FALSE(f.TabSheetMDFe->TabVisible());
+    return mrOk;
+  });
+  auto* f = new TF_eDoc_Nativo(Application);
+  f->spdCTe->UF = "MS";
+  f->spdCTe->CaminhoCertificado = Pki().a1;
+  f->spdCTe->SetSenhaCertificado(QString::fromLatin1(kSenha));
+  f->gerenciarViagem();
+  QCoreApplication::processEvents();
 }
 
 TEST_F(NativoTest, MDFeEntryListsTheClosedManifestsWithTheirModes) {

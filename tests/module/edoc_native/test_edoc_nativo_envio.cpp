@@ -205,6 +205,7 @@ TEST_F(EnvioNativoTest, TheLotsRepliesBecomeTheDocumentsLetters) {
       const int linha = Linha(f, QString::fromUtf8(c.linha));
       ASSERT_GE(linha, 0) << Log(f);
       EXPECT_EQ(f.RichProgresso->LineColor(linha), c.cor);
+      if (std::string(c.codigo) == "539") Png(f, "nativo_envio_rejeicao");
     });
   }
   EXPECT_NE(Coluna(id, "numero_protocolo"), "<null>");
@@ -459,6 +460,25 @@ TEST_F(EnvioNativoTest, BillingDateOfTheShippingListStopsSendAndResolve) {
       EXPECT_TRUE(b->Enabled());
     }
     EXPECT_TRUE(Servicos(antes).empty());
+  });
+  EXPECT_EQ(ui.script().pendingCount(), 0);
+}
+
+// A process without control refuses to send or resolve before anything changes.
+TEST_F(EnvioNativoTest, WithoutControlSendAndResolveRefuse) {
+  Gerencia(9001, [&](TF_eDoc_Nativo& f) {
+    f.FSemControle = true;
+    const size_t antes = sefaz->Chamadas().size();
+    const std::pair<TButton*, const char*> casos[] = {
+        {f.btnEnvia, "Atenção! \"Não poder ser efetuado o Envio do Documento Fiscal\"! Processo sem Controle."},
+        {f.btnResolve, "Atenção! \"Não poder ser efetuado o Evento de Resolver\"! Processo sem Controle."}};
+    for (const auto& [botao, texto] : casos) {
+      ui.expectBox(QString::fromUtf8(texto), mrOk);
+      EXPECT_THROW(botao->Click(), EAbort);
+      EXPECT_TRUE(botao->Enabled());
+    }
+    EXPECT_TRUE(Servicos(antes).empty());
+    EXPECT_EQ(Coluna(9001, "situacao"), "A");
   });
   EXPECT_EQ(ui.script().pendingCount(), 0);
 }

@@ -10,6 +10,7 @@
 
 #include "module/edoc_control/U_ControleTipoDocumento.h"
 #include "module/edoc_native/U_FonteTX2NFeNativo.h"
+#include "module/edoc_server/U_FonteNFe.h"
 #include "module/edoc_native/U_eDoc_Nativo.h"
 #include "module/entry/test_entry_support.h"
 #include "platform/rtl/Classes.h"
@@ -37,6 +38,27 @@ QString Golden(const char* nome, const QString& texto) {
   }
   EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << nome;
   return QString::fromUtf8(f.readAll());
+}
+
+// The component's conversion of one text and its schema check.
+void ConverteEValida(const QString& texto) {
+  try {
+    const auto nfes = vendor::nfe::ConverterTx2(QString(texto).replace(QStringLiteral("\n"), QStringLiteral("\r\n")));
+    ASSERT_EQ(nfes.size(), 1u);
+    vendor::nfe::ValidarNFe(nfes.front().xml);
+  } catch (const Exception& e) {
+    ADD_FAILURE() << e.Message().toStdString();
+  }
+}
+
+// The document server's builder over the same rows.
+QString GerarServidor(int id) {
+  edoc::tx2::TContextoNFe ctx;
+  ctx.ambiente = QStringLiteral("Produção");
+  edoc::tx2::TFonteNFeBanco fonte(std::move(ctx));
+  edoc::tx2::TNFeTX2 nfe{id, {}, {}};
+  edoc::tx2::gerarNFe(nfe, fonte);
+  return nfe.NFe.join(QLatin1Char('\n'));
 }
 
 class TX2NativoBanco : public entrytest::ModuleTest {
@@ -88,14 +110,23 @@ TEST_F(TX2NativoBanco, GoldenTextsOfTheComponentsCompany) {
 TEST_F(TX2NativoBanco, EveryTextConvertsIntoValidXml) {
   for (int numero : {8201, 8203, 8204, 8205, 8206}) {
     SCOPED_TRACE(numero);
-    const QString texto = Gerar(Id(numero));
-    try {
-      const auto nfes = vendor::nfe::ConverterTx2(QString(texto).replace(QStringLiteral("\n"), QStringLiteral("\r\n")));
-      ASSERT_EQ(nfes.size(), 1u);
-      EXPECT_NO_THROW(vendor::nfe::ValidarNFe(nfes.front().xml));
-    } catch (const Exception& e) {
-      ADD_FAILURE() << e.Message().toStdString();
-    }
+    ConverteEValida(Gerar(Id(numero)));
+    ConverteEValida(GerarServidor(Id(numero)));
+  }
+}
+
+// An item of CST 60 whose ST goes on to the destination state: both builders write the
+// base and value for it, which the component places in ICMSST.
+TEST_F(TX2NativoBanco, StOfCst60PassedOnConvertsInIcmsst) {
+  const int id = Id(8204);
+  Exec("update tavro_nfe.item_nota set tag_icms = '060', base_icms_st_retido = 80, valor_icms_st_retido = 14.4, "
+       "base_icms_st = 80, valor_icms_st = 9.6 where id_item_nota = (select min(id_item_nota) from tavro_nfe.item_nota "
+       "where id_nota_fiscal = " + std::to_string(id) + ")");
+  for (const QString& texto : {Gerar(id), GerarServidor(id)}) {
+    ASSERT_TRUE(texto.contains(QStringLiteral("vBCSTDest_N31=80.00\nvICMSSTDest_N32=9.60"))) << texto.toStdString();
+    ConverteEValida(texto);
+    const auto nfes = vendor::nfe::ConverterTx2(QString(texto).replace(QStringLiteral("\n"), QStringLiteral("\r\n")));
+    EXPECT_TRUE(nfes.at(0).xml.contains("<ICMSST><orig>0</orig><CST>60</CST><vBCSTRet>80.00</vBCSTRet>"));
   }
 }
 
@@ -273,5 +304,6 @@ TEST_F(TX2NativoServidor, GoldenTextsOfTheServersFixtures) {
     EXPECT_EQ(texto, Golden(c.arquivo, texto)) << c.arquivo;
   }
 }
+
 
 }  // namespace

@@ -102,6 +102,46 @@ TEST(NFeXml, EachIcmsTagGetsItsGroupAndNoOther) {
   }
 }
 
+// The ST passed on to the destination state (N31, N32) picks ICMSST over the group of its CST.
+TEST(NFeXml, StPassedOnToTheDestinationGoesInIcmsst) {
+  const struct {
+    const char* cst;
+    const char* extra;
+    const char* grupo;
+    const char* filhos;
+  } casos[] = {
+      {"60", "", "ICMS60", "orig CST vBCSTRet pST vICMSSubstituto vICMSSTRet"},
+      {"60", "\r\nVBCSTDEST_N31=0.00\r\nVICMSSTDEST_N32=0.00", "ICMSST",
+       "orig CST vBCSTRet pST vICMSSubstituto vICMSSTRet vBCSTDest vICMSSTDest"},
+      {"41", "\r\nVBCSTRET_N26=80.00\r\nVICMSSTRET_N27=14.40\r\nVBCSTDEST_N31=80.00\r\nVICMSSTDEST_N32=9.60", "ICMSST",
+       "orig CST vBCSTRet vICMSSTRet vBCSTDest vICMSSTDest"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string(c.cst) + c.extra);
+    OpcoesExemplo o;
+    o.itens = 1;
+    o.todosOsGrupos = false;
+    o.tagsIcms = {QString::fromLatin1(c.cst)};
+    QString tx2 = Tx2Exemplo(o);
+    const QString cst = QStringLiteral("CST_N12=") + QString::fromLatin1(c.cst);
+    ASSERT_TRUE(tx2.contains(cst));
+    tx2.replace(cst, cst + QString::fromLatin1(c.extra));
+    const auto nfes = vendor::nfe::ConverterTx2(tx2);
+    EXPECT_NO_THROW(vendor::nfe::ValidarNFe(nfes[0].xml));
+    auto d = ler(nfes[0].xml);
+    const pugi::xml_node icms = d.document_element().first_element_by_path("infNFe/det/imposto/ICMS");
+    EXPECT_EQ(filhos(icms).join(u' ').toStdString(), c.grupo);
+    EXPECT_EQ(filhos(icms.first_child()).join(u' ').toStdString(), c.filhos);
+  }
+  // The group asks for both values, as the schema does.
+  OpcoesExemplo o;
+  o.itens = 1;
+  o.todosOsGrupos = false;
+  o.tagsIcms = {QStringLiteral("60")};
+  const QString tx2 = Tx2Exemplo(o).replace(QStringLiteral("CST_N12=60"), QStringLiteral("CST_N12=60\r\nVBCSTDEST_N31=1.00"));
+  EXPECT_THROW(vendor::nfe::ValidarNFe(vendor::nfe::ConverterTx2(tx2).at(0).xml), Exception);
+}
+
 TEST(NFeXml, TwoDocumentsMakeOneLotWithBoth) {
   OpcoesExemplo a, b;
   a.itens = b.itens = 1;
