@@ -438,7 +438,7 @@ struct Connection::Impl : ConnectionImplBase, Front {
   }
 
   void bindOne(sqlite3_stmt* st, int idx, const Value& v, const ParamSlot& slot) {
-    if (slot.write.any()) return bindWrite(st, idx, v, slot.write);
+    if (slot.write) return bindWrite(st, idx, v, *slot.write);
     const BindTarget target = slot.target;
     switch (v.type) {
       case Type::Null: sqlite3_bind_null(st, idx); break;

@@ -19,6 +19,12 @@ bool Token::is(const char* w) const {
 
 std::vector<Token> tokenize(const std::string& sql) {
   std::vector<Token> out;
+  tokenize(sql, out);
+  return out;
+}
+
+void tokenize(const std::string& sql, std::vector<Token>& out) {
+  out.clear();
   out.reserve(sql.size() / 2 + 4);
   const size_t n = sql.size();
   size_t i = 0;
@@ -137,7 +143,6 @@ std::vector<Token> tokenize(const std::string& sql) {
     ++i;
     push(TokenKind::Operator, start, i, std::string(1, static_cast<char>(c)));
   }
-  return out;
 }
 
 bool literalShape(const std::string& sql, std::string& shape, std::vector<Literal>& literals) {

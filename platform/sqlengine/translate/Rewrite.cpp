@@ -43,7 +43,7 @@ Token str(const std::string& value) {
 }
 
 bool isClauseWord(const Token& t) {
-  static const std::unordered_set<std::string> words{
+  static const std::unordered_set<std::string_view> words{
       "WHERE", "ON", "JOIN", "LEFT", "RIGHT", "INNER", "OUTER", "FULL", "CROSS", "NATURAL", "GROUP", "ORDER", "HAVING",
       "UNION", "MINUS", "INTERSECT", "EXCEPT", "CONNECT", "START", "SET", "VALUES", "USING", "WINDOW", "LIMIT", "FOR",
       "RETURNING", "SELECT", "WITH", "INTO", "FETCH", "OFFSET", "FROM", "AND", "OR", "THEN", "ELSE", "END", "WHEN"};
