@@ -28,14 +28,15 @@ void tokenize(const std::string& sql, std::vector<Token>& out) {
   out.reserve(sql.size() / 2 + 4);
   const size_t n = sql.size();
   size_t i = 0;
-  auto push = [&](TokenKind k, size_t start, size_t end, std::string value) {
-    Token t;
+  // Built in place: the list may hold tokens of an earlier statement's size.
+  auto emplace = [&](TokenKind k, size_t start, size_t end) -> Token& {
+    Token& t = out.emplace_back();
     t.kind = k;
-    t.text = sql.substr(start, end - start);
-    t.value = std::move(value);
+    t.text.assign(sql, start, end - start);
     t.offset = start;
-    out.push_back(std::move(t));
+    return t;
   };
+  auto push = [&](TokenKind k, size_t start, size_t end, std::string value) { emplace(k, start, end).value = std::move(value); };
   while (i < n) {
     unsigned char c = sql[i];
     if (std::isspace(c)) { ++i; continue; }
@@ -90,12 +91,15 @@ void tokenize(const std::string& sql, std::vector<Token>& out) {
           while (i < n && std::isdigit((unsigned char)sql[i])) ++i;
         }
       }
-      push(TokenKind::Number, start, i, sql.substr(start, i - start));
+      Token& t = emplace(TokenKind::Number, start, i);
+      t.value = t.text;
       continue;
     }
     if (identStart(c)) {
       while (i < n && identChar((unsigned char)sql[i])) ++i;
-      push(TokenKind::Identifier, start, i, upperAscii(sql.substr(start, i - start)));
+      Token& t = emplace(TokenKind::Identifier, start, i);
+      t.value = t.text;
+      for (char& ch : t.value) ch = upperAscii(ch);
       continue;
     }
     if (c == ':' && i + 1 < n && (identChar((unsigned char)sql[i + 1]) || sql[i + 1] == '"')) {
@@ -133,15 +137,14 @@ void tokenize(const std::string& sql, std::vector<Token>& out) {
       for (const char* op : twoChar) {
         if (sql[i] == op[0] && sql[i + 1] == op[1]) {
           i += 2;
-          push(TokenKind::Operator, start, i, op);
           matched = true;
           break;
         }
       }
     }
-    if (matched) continue;
-    ++i;
-    push(TokenKind::Operator, start, i, std::string(1, static_cast<char>(c)));
+    if (!matched) ++i;
+    Token& t = emplace(TokenKind::Operator, start, i);
+    t.value = t.text;
   }
 }
 

@@ -106,7 +106,14 @@ class Toks {
     *slot = std::move(k);
     return {this, pos.index()};
   }
-  iterator insert(const_iterator pos, std::initializer_list<Token> l) { return insert(pos, l.begin(), l.end()); }
+  // A list of new tokens cannot be part of this one: copied straight into the gap.
+  iterator insert(const_iterator pos, std::initializer_list<Token> l) {
+    const size_t i = pos.index();
+    if (l.size() == 0) return {this, i};
+    Token* slot = open(i, l.size());
+    for (const Token& k : l) *slot++ = k;
+    return {this, i};
+  }
   template <class It>
   iterator insert(const_iterator pos, It first, It last) {
     const size_t i = pos.index();
