@@ -281,6 +281,20 @@ std::string largeStatement(int salt) {
          "\n" + where + " order by m.codigo";
 }
 
+// The same translations as Google benchmarks, for a profiler to run alone.
+void TranslateInListOfDates(benchmark::State& state) {
+  static int n = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(translateForSqlite(shared(), inListOfDates(8000, n++)).size());
+}
+
+void TranslateLargeStatement(benchmark::State& state) {
+  static int n = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(translateForSqlite(shared(), largeStatement(n++)).size());
+}
+
+BENCHMARK(TranslateInListOfDates)->Unit(benchmark::kMillisecond);
+BENCHMARK(TranslateLargeStatement)->Unit(benchmark::kMillisecond);
+
 std::string ownDirectory() {
   std::error_code ec;
   return std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().string();
@@ -375,9 +389,22 @@ void wholeScripts() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --table-only: the Google benchmarks alone (for a profiler), without the printed figures.
+  bool tableOnly = false;
+  for (int k = 1; k < argc; ++k)
+    if (std::string(argv[k]) == "--table-only") {
+      tableOnly = true;
+      for (int j = k; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+      --argc;
+      break;
+    }
   benchmark::Initialize(&argc, argv);
   MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  if (tableOnly) {
+    benchmark::Shutdown();
+    return 0;
+  }
   auto ratio = [&](const char* a, const char* b) {
     auto x = reporter.medians.find(a), y = reporter.medians.find(b);
     if (x != reporter.medians.end() && y != reporter.medians.end() && y->second > 0)

@@ -177,14 +177,19 @@ Value fitColumn(const Value& v, const ColumnSpec& s, const Nls& nls) {
       return v;
     case ColumnSpec::Kind::Varchar:
     case ColumnSpec::Kind::Char: {
-      if (v.type != Type::Text) return v;
-      size_t n = characters(v.s);
+      if (v.type == Type::Blob) return v;
+      // A number or date becomes the text Oracle's TO_CHAR without a mask gives: 77 and not
+      // 77.0, ,5 under a decimal comma, dates in the session's format.
+      Value t = v.type == Type::Text      ? v
+                : v.type == Type::Date    ? Value::text(dateToText(v.d, "", nls))
+                                          : Value::text(numberToText(v, nls));
+      size_t n = characters(t.s);
       if (s.length > 0 && n > static_cast<size_t>(s.length))
         throw Error(12899, "value too large for column " + s.column + " (actual: " + std::to_string(n) +
                                ", maximum: " + std::to_string(s.length) + ")");
       if (s.kind == ColumnSpec::Kind::Char && n < static_cast<size_t>(s.length))
-        return Value::text(v.s + std::string(static_cast<size_t>(s.length) - n, ' '));
-      return v;
+        return Value::text(t.s + std::string(static_cast<size_t>(s.length) - n, ' '));
+      return t;
     }
     default: return v;
   }

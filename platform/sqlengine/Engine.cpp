@@ -438,7 +438,7 @@ struct Connection::Impl : ConnectionImplBase, Front {
   }
 
   void bindOne(sqlite3_stmt* st, int idx, const Value& v, const ParamSlot& slot) {
-    if (slot.write.any()) return bindWrite(st, idx, v, slot.write);
+    if (slot.write) return bindWrite(st, idx, v, *slot.write);
     const BindTarget target = slot.target;
     switch (v.type) {
       case Type::Null: sqlite3_bind_null(st, idx); break;
@@ -657,14 +657,15 @@ struct Connection::Impl : ConnectionImplBase, Front {
     int rc;
     int64_t rows = 0;
     const int64_t instead = insteadOfRows;
-    const auto start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point start{};  // of the first wait: most runs never wait
     for (;;) {
       while ((rc = sqlite3_step(p.stmt)) == SQLITE_ROW) ++rows;
       // A statement of its own that met another program's lock took nothing: it runs again
       // (the database answers busy at once where waiting could never end).
-      if (rc != SQLITE_BUSY || !sqlite3_get_autocommit(db) ||
-          std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kBusyMilliseconds))
-        break;
+      if (rc != SQLITE_BUSY || !sqlite3_get_autocommit(db)) break;
+      const auto now = std::chrono::steady_clock::now();
+      if (start == std::chrono::steady_clock::time_point{}) start = now;
+      else if (now - start > std::chrono::milliseconds(kBusyMilliseconds)) break;
       sqlite3_reset(p.stmt);
       rows = 0;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));

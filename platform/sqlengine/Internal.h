@@ -95,7 +95,7 @@ bool literalFitsColumn(bool number, const std::string& literal, const ColumnSpec
 struct ParamSlot {
   std::string key;
   BindTarget target = BindTarget::None;
-  ColumnSpec write;  // set when the bind is written straight into a column
+  std::shared_ptr<const ColumnSpec> write;  // set when the bind is written straight into a column
   bool textCompared = false;  // compared with a character column (see Translation::numeric)
   uint32_t literal = 0;  // of a statement's shape: its nth literal (1-based) takes this place
 };

@@ -19,17 +19,24 @@ bool Token::is(const char* w) const {
 
 std::vector<Token> tokenize(const std::string& sql) {
   std::vector<Token> out;
+  tokenize(sql, out);
+  return out;
+}
+
+void tokenize(const std::string& sql, std::vector<Token>& out) {
+  out.clear();
   out.reserve(sql.size() / 2 + 4);
   const size_t n = sql.size();
   size_t i = 0;
-  auto push = [&](TokenKind k, size_t start, size_t end, std::string value) {
-    Token t;
+  // Built in place: the list may hold tokens of an earlier statement's size.
+  auto emplace = [&](TokenKind k, size_t start, size_t end) -> Token& {
+    Token& t = out.emplace_back();
     t.kind = k;
-    t.text = sql.substr(start, end - start);
-    t.value = std::move(value);
+    t.text.assign(sql, start, end - start);
     t.offset = start;
-    out.push_back(std::move(t));
+    return t;
   };
+  auto push = [&](TokenKind k, size_t start, size_t end, std::string value) { emplace(k, start, end).value = std::move(value); };
   while (i < n) {
     unsigned char c = sql[i];
     if (std::isspace(c)) { ++i; continue; }
@@ -84,12 +91,15 @@ std::vector<Token> tokenize(const std::string& sql) {
           while (i < n && std::isdigit((unsigned char)sql[i])) ++i;
         }
       }
-      push(TokenKind::Number, start, i, sql.substr(start, i - start));
+      Token& t = emplace(TokenKind::Number, start, i);
+      t.value = t.text;
       continue;
     }
     if (identStart(c)) {
       while (i < n && identChar((unsigned char)sql[i])) ++i;
-      push(TokenKind::Identifier, start, i, upperAscii(sql.substr(start, i - start)));
+      Token& t = emplace(TokenKind::Identifier, start, i);
+      t.value = t.text;
+      for (char& ch : t.value) ch = upperAscii(ch);
       continue;
     }
     if (c == ':' && i + 1 < n && (identChar((unsigned char)sql[i + 1]) || sql[i + 1] == '"')) {
@@ -127,17 +137,15 @@ std::vector<Token> tokenize(const std::string& sql) {
       for (const char* op : twoChar) {
         if (sql[i] == op[0] && sql[i + 1] == op[1]) {
           i += 2;
-          push(TokenKind::Operator, start, i, op);
           matched = true;
           break;
         }
       }
     }
-    if (matched) continue;
-    ++i;
-    push(TokenKind::Operator, start, i, std::string(1, static_cast<char>(c)));
+    if (!matched) ++i;
+    Token& t = emplace(TokenKind::Operator, start, i);
+    t.value = t.text;
   }
-  return out;
 }
 
 bool literalShape(const std::string& sql, std::string& shape, std::vector<Literal>& literals) {

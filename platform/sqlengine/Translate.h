@@ -26,6 +26,7 @@ struct Token {
   std::string value;  // normalised form (see TokenKind)
   size_t offset = 0;  // byte offset in the source
   uint32_t literal = 0;  // the statement's literal it is (1-based, see literalShape), 0 for others
+  uint32_t write = 0;    // a bind written into a column: its column (1-based, translator's own)
   bool is(const char* upperWordOrOp) const;  // identifier (case-insensitive) or operator
 };
 
@@ -40,6 +41,7 @@ bool literalShape(const std::string& sql, std::string& shape, std::vector<Litera
 
 // Splits Oracle SQL or PL/SQL into tokens. Throws Error 1756 for a string left open.
 std::vector<Token> tokenize(const std::string& sql);
+void tokenize(const std::string& sql, std::vector<Token>& into);  // into a list, replacing its tokens
 
 // Calls a stored program with its arguments in declaration order; missing trailing
 // arguments take their defaults. OUT values are written back into `args`.

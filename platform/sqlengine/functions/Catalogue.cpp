@@ -1,4 +1,7 @@
 // The Oracle functions the engine answers, registered in one place: name, arity, body.
+#include <string_view>
+#include <unordered_set>
+
 #include "platform/sqlengine/functions/Support.h"
 
 namespace sqlengine {
@@ -60,9 +63,13 @@ const Entry kScalars[] = {
 }  // namespace
 
 bool isCatalogueFunction(const std::string& upperName) {
-  for (const Entry& e : kScalars)
-    if (upperName == e.name) return true;
-  return upperName == "LISTAGG" || upperName == "WM_CONCAT" || upperName == "NVL";
+  // Asked for every name of a statement: a set, not a walk through the list.
+  static const std::unordered_set<std::string_view> names = [] {
+    std::unordered_set<std::string_view> s{"LISTAGG", "WM_CONCAT", "NVL"};
+    for (const Entry& e : kScalars) s.insert(e.name);
+    return s;
+  }();
+  return names.count(upperName) != 0;
 }
 
 void registerFunctions(sqlite3* db, ConnectionImplBase* c) {

@@ -1,5 +1,7 @@
 // Operators whose meaning differs: || skips NULLs (Oracle treats NULL as ''), and division by
 // zero raises ORA-01476 where SQLite answers NULL.
+#include <unordered_set>
+
 #include "platform/sqlengine/translate/Rewrite.h"
 
 namespace sqlengine::rw {
@@ -7,19 +9,17 @@ namespace sqlengine::rw {
 namespace {
 bool stopsOperand(const Token& k) {
   if (k.kind == TokenKind::Operator) {
-    static const char* ops[] = {",", "=", "<>", "!=", "^=", "<", ">", "<=", ">=", ":=", "=>", ";"};
-    for (const char* o : ops)
-      if (k.text == o) return true;
+    static constexpr std::string_view ops[] = {",", "=", "<>", "!=", "^=", "<", ">", "<=", ">=", ":=", "=>", ";"};
+    for (std::string_view o : ops)
+      if (sameText(k.text, o)) return true;
     return false;
   }
   if (k.kind != TokenKind::Identifier) return false;
-  static const char* words[] = {"SELECT", "FROM", "WHERE", "AND", "OR", "NOT", "WHEN", "THEN",
-                                "ELSE", "AS", "ON", "BY", "IN", "LIKE", "BETWEEN", "IS", "SET",
-                                "VALUES", "RETURN", "INTO", "HAVING", "DISTINCT", "UNION", "EXCEPT",
-                                "INTERSECT", "LIMIT", "ESCAPE", "ASC", "DESC", "NULLS", "ORDER", "GROUP", "ALL", "ANY", "CASE", "END"};
-  for (const char* w : words)
-    if (k.value == w) return true;
-  return false;
+  static const std::unordered_set<std::string_view> words{
+      "SELECT", "FROM", "WHERE", "AND", "OR", "NOT", "WHEN", "THEN", "ELSE", "AS", "ON", "BY",
+      "IN", "LIKE", "BETWEEN", "IS", "SET", "VALUES", "RETURN", "INTO", "HAVING", "DISTINCT", "UNION", "EXCEPT",
+      "INTERSECT", "LIMIT", "ESCAPE", "ASC", "DESC", "NULLS", "ORDER", "GROUP", "ALL", "ANY", "CASE", "END"};
+  return k.value.size() <= 9 && words.count(k.value) != 0;
 }
 
 }  // namespace
@@ -97,8 +97,9 @@ void concatenations(Toks& t) {
       t[j] = op(",");
       j = operandEnd(t, j + 1, false);
     }
-    t.insert(t.begin() + static_cast<long>(j), op(")"));
+    // The left end first: the list's gap then only moves forward, to the right end.
     t.insert(t.begin() + static_cast<long>(start), {ident("ORA_CONCAT"), op("(")});
+    t.insert(t.begin() + static_cast<long>(j + 2), op(")"));
     i = start;
   }
 }
@@ -109,9 +110,9 @@ void divisions(Toks& t) {
     size_t start = operandStart(t, i, 0, true);
     size_t end = operandEnd(t, i + 1, true);
     // In place: the operands are moved, not copied, so a chain a / b / c stays cheap.
-    t.insert(t.begin() + static_cast<long>(end), op(")"));
     t[i] = op(",");
     t.insert(t.begin() + static_cast<long>(start), {ident("ORA_DIV"), op("(")});
+    t.insert(t.begin() + static_cast<long>(end + 2), op(")"));
     i = start;
   }
 }
@@ -140,9 +141,9 @@ void products(Toks& t) {
     if (start >= i || end <= i + 1) continue;
     // The operand to the left may end in an earlier product: a * b * c. In place, the
     // operands stay where they are.
-    t.insert(t.begin() + static_cast<long>(end), op(")"));
     t[i] = op(",");
     t.insert(t.begin() + static_cast<long>(start), {ident("ORA_MUL"), op("(")});
+    t.insert(t.begin() + static_cast<long>(end + 2), op(")"));
     i = start;
   }
 }
@@ -164,9 +165,9 @@ void rewriteAdditions(Context& cx, Toks& t) {
     const bool leftBuilt = lb == builtStart && i == builtEnd;
     if ((!leftBuilt && isDateExpr(cx, t, lb, i)) || isDateExpr(cx, t, i + 1, re)) continue;
     bool add = isOp(t[i], "+");
-    t.insert(t.begin() + static_cast<long>(re), op(")"));
     t[i] = op(",");
     t.insert(t.begin() + static_cast<long>(lb), {ident(add ? "ORA_ADD" : "ORA_SUB"), op("(")});
+    t.insert(t.begin() + static_cast<long>(re + 2), op(")"));
     builtStart = lb;
     builtEnd = re + 3;
     i = lb + 1;

@@ -37,6 +37,56 @@ std::string markedAlias(Context& cx, const Toks& t, size_t b, size_t e, const st
   }
   return {};
 }
+
+bool isSubquery(const Toks& t, size_t open) { return open + 1 < t.size() && isWord(t[open + 1], "SELECT"); }
+
+// Whether [b, e) holds a (+) or an OR outside its subqueries.
+bool holds(const Toks& t, size_t b, size_t e, bool orWord) {
+  for (size_t k = b; k < e; ++k) {
+    if (isOp(t[k], "(") && isSubquery(t, k)) {
+      k = closeOf(t, k);
+      continue;
+    }
+    if (orWord ? isWord(t[k], "OR") : isOp(t[k], "(+)")) return true;
+  }
+  return false;
+}
+
+// The conjuncts of [b, e), with a parenthesised chain of ANDs that holds a (+) opened up:
+// each of its terms is a join condition or a filter of its own. A (+) beside an OR is
+// refused, as Oracle does.
+void joinConjuncts(const Toks& t, size_t b, size_t e, std::vector<std::pair<size_t, size_t>>& out) {
+  for (auto [cb, ce] : conjuncts(t, b, e)) {
+    if (!holds(t, cb, ce, false)) {
+      out.emplace_back(cb, ce);
+      continue;
+    }
+    if (isOp(t[cb], "(") && !isSubquery(t, cb) && closeOf(t, cb) == ce - 1 && conjuncts(t, cb + 1, ce - 1).size() > 1) {
+      joinConjuncts(t, cb + 1, ce - 1, out);
+      continue;
+    }
+    if (holds(t, cb, ce, true)) throw Error(1719, "outer join operator (+) not allowed in operand of OR or IN");
+    out.emplace_back(cb, ce);
+  }
+}
+
+// A JOIN of the FROM item itself, not of a view or subquery inside it.
+bool joinsAnsi(const Toks& item) {
+  for (size_t k = 0; k < item.size(); ++k) {
+    if (isOp(item[k], "(")) k = closeOf(item, k);
+    else if (isWord(item[k], "JOIN")) return true;
+  }
+  return false;
+}
+
+// Aliases qualifying the columns of a condition.
+bool names(const Toks& cond, const std::string& alias) {
+  for (size_t k = 0; k + 1 < cond.size(); ++k)
+    if (isName(cond[k]) && isOp(cond[k + 1], ".") &&
+        (cond[k].kind == TokenKind::Identifier ? cond[k].value : upperAscii(cond[k].value)) == alias)
+      return true;
+  return false;
+}
 }  // namespace
 
 void rewriteOuterJoins(Context& cx, Toks& t) {
@@ -63,13 +113,15 @@ void rewriteOuterJoins(Context& cx, Toks& t) {
       for (auto [b, e] : splitTop(t, br.from + 1, br.where, ",")) {
         Item it;
         it.tokens.assign(t.begin() + static_cast<long>(b), t.begin() + static_cast<long>(e));
-        for (const Token& k : it.tokens) ansi = ansi || isWord(k, "JOIN");
+        ansi = ansi || joinsAnsi(it.tokens);
         it.alias = aliasOf(it.tokens);
         items.push_back(std::move(it));
       }
       if (ansi) throw Error(25156, "old style outer join (+) cannot be used with ANSI joins");
       Toks rest;
-      for (auto [b, e] : conjuncts(t, br.where + 1, br.whereEnd)) {
+      std::vector<std::pair<size_t, size_t>> terms;
+      joinConjuncts(t, br.where + 1, br.whereEnd, terms);
+      for (auto [b, e] : terms) {
         std::string alias = markedAlias(cx, t, b, e, items);
         Toks cond;
         for (size_t k = b; k < e; ++k)
@@ -94,8 +146,26 @@ void rewriteOuterJoins(Context& cx, Toks& t) {
         from.insert(from.end(), it.tokens.begin(), it.tokens.end());
         first = false;
       }
-      for (const Item& it : items) {
-        if (!it.optional) continue;
+      // An optional table joins after the optional tables its condition names.
+      std::vector<const Item*> order, waiting;
+      for (const Item& it : items)
+        if (it.optional) waiting.push_back(&it);
+      while (!waiting.empty()) {
+        size_t pick = 0;
+        for (size_t w = 0; w < waiting.size(); ++w) {
+          bool ready = true;
+          for (size_t o = 0; o < waiting.size() && ready; ++o)
+            ready = o == w || waiting[o]->alias.empty() || !names(waiting[w]->on, waiting[o]->alias);
+          if (ready) {
+            pick = w;
+            break;
+          }
+        }
+        order.push_back(waiting[pick]);
+        waiting.erase(waiting.begin() + static_cast<long>(pick));
+      }
+      for (const Item* p : order) {
+        const Item& it = *p;
         from.push_back(ident("LEFT"));
         from.push_back(ident("JOIN"));
         from.insert(from.end(), it.tokens.begin(), it.tokens.end());

@@ -43,7 +43,7 @@ Token str(const std::string& value) {
 }
 
 bool isClauseWord(const Token& t) {
-  static const std::unordered_set<std::string> words{
+  static const std::unordered_set<std::string_view> words{
       "WHERE", "ON", "JOIN", "LEFT", "RIGHT", "INNER", "OUTER", "FULL", "CROSS", "NATURAL", "GROUP", "ORDER", "HAVING",
       "UNION", "MINUS", "INTERSECT", "EXCEPT", "CONNECT", "START", "SET", "VALUES", "USING", "WINDOW", "LIMIT", "FOR",
       "RETURNING", "SELECT", "WITH", "INTO", "FETCH", "OFFSET", "FROM", "AND", "OR", "THEN", "ELSE", "END", "WHEN"};
@@ -68,7 +68,8 @@ size_t openOf(const Toks& t, size_t close) {
   return 0;
 }
 
-std::vector<std::pair<size_t, size_t>> splitTop(const Toks& t, size_t b, size_t e, const char* sep) {
+std::vector<std::pair<size_t, size_t>> splitTop(const Toks& t, size_t b, size_t e, const char* separator) {
+  const std::string_view sep = separator;
   std::vector<std::pair<size_t, size_t>> r;
   size_t start = b;
   for (size_t i = b; i < e; ++i) {
@@ -150,12 +151,13 @@ Branch branchAt(const Toks& t, size_t s) {
     if (isOp(k, "(")) { j = closeOf(t, j); continue; }
     if (isOp(k, ")") || isOp(k, ";")) break;
     if (k.kind != TokenKind::Identifier) continue;
-    if (k.value == "UNION" || k.value == "MINUS" || k.value == "INTERSECT" || k.value == "EXCEPT") break;
-    if (k.value == "FROM" && from == SIZE_MAX) from = j;
-    else if (k.value == "WHERE" && where == SIZE_MAX && from != SIZE_MAX) where = j;
+    const std::string_view w = k.value;
+    if (w == "UNION" || w == "MINUS" || w == "INTERSECT" || w == "EXCEPT") break;
+    if (w == "FROM" && from == SIZE_MAX) from = j;
+    else if (w == "WHERE" && where == SIZE_MAX && from != SIZE_MAX) where = j;
     else if (where != SIZE_MAX && whereEnd == SIZE_MAX &&
-             (k.value == "GROUP" || k.value == "ORDER" || k.value == "HAVING" || k.value == "CONNECT" ||
-              k.value == "START" || k.value == "LIMIT" || k.value == "FOR" || k.value == "WINDOW"))
+             (w == "GROUP" || w == "ORDER" || w == "HAVING" || w == "CONNECT" ||
+              w == "START" || w == "LIMIT" || w == "FOR" || w == "WINDOW"))
       whereEnd = j;
   }
   br.end = j;

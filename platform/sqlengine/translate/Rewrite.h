@@ -6,6 +6,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/sqlengine/Internal.h"
@@ -57,11 +58,23 @@ class Toks {
 
   Toks() = default;
   Toks(std::initializer_list<Token> l) : buf_(l) {}
-  explicit Toks(std::vector<Token>&& all) : buf_(std::move(all)) {}
+  // The list's spare capacity becomes the gap, at the end: the first inserts need no new buffer.
+  explicit Toks(std::vector<Token>&& all) : buf_(std::move(all)) {
+    at_ = buf_.size();
+    gap_ = std::min(buf_.capacity() - buf_.size(), buf_.size() / 2 + 64);
+    buf_.resize(buf_.size() + gap_);
+  }
+  // The buffer back, empty, for the next statement's tokens.
+  std::vector<Token> release() {
+    buf_.clear();
+    at_ = gap_ = 0;
+    return std::move(buf_);
+  }
   template <class It>
   Toks(It first, It last) { for (; first != last; ++first) buf_.push_back(*first); }
 
   size_t size() const { return buf_.size() - gap_; }
+  size_t capacity() const { return buf_.capacity(); }
   bool empty() const { return size() == 0; }
   Token& operator[](size_t i) { return buf_[i < at_ ? i : i + gap_]; }
   const Token& operator[](size_t i) const { return buf_[i < at_ ? i : i + gap_]; }
@@ -93,7 +106,14 @@ class Toks {
     *slot = std::move(k);
     return {this, pos.index()};
   }
-  iterator insert(const_iterator pos, std::initializer_list<Token> l) { return insert(pos, l.begin(), l.end()); }
+  // A list of new tokens cannot be part of this one: copied straight into the gap.
+  iterator insert(const_iterator pos, std::initializer_list<Token> l) {
+    const size_t i = pos.index();
+    if (l.size() == 0) return {this, i};
+    Token* slot = open(i, l.size());
+    for (const Token& k : l) *slot++ = k;
+    return {this, i};
+  }
   template <class It>
   iterator insert(const_iterator pos, It first, It last) {
     const size_t i = pos.index();
@@ -174,7 +194,7 @@ struct Context {
   std::vector<TableInfo*> tables;             // every table the statement names
   TableInfo* targetTable = nullptr;           // of INSERT / UPDATE / DELETE
   std::map<std::string, BindTarget> bindTargets;
-  std::map<std::string, ColumnSpec> bindWrites;  // binds written straight into a column
+  std::vector<ColumnSpec> bindWrites;  // columns binds are written straight into (Token::write)
   std::set<std::string> textCompared;  // binds compared with a character column
   bool numericTwin = false;            // those columns read as numbers (ORA_TEXTNUM)
   // Literals (Token::literal) whose text decided the translation: another statement of the
@@ -193,8 +213,12 @@ Token quoted(const std::string& name);
 Token op(const std::string& text);
 Token str(const std::string& value);
 
-inline bool isOp(const Token& t, const char* s) { return t.kind == TokenKind::Operator && t.text == s; }
-inline bool isWord(const Token& t, const char* w) { return t.kind == TokenKind::Identifier && t.value == w; }
+// The sizes first: most tokens differ in them, and a literal's size is known when compiled.
+inline bool sameText(const std::string& a, std::string_view b) {
+  return a.size() == b.size() && std::char_traits<char>::compare(a.data(), b.data(), b.size()) == 0;
+}
+inline bool isOp(const Token& t, std::string_view s) { return t.kind == TokenKind::Operator && sameText(t.text, s); }
+inline bool isWord(const Token& t, std::string_view w) { return t.kind == TokenKind::Identifier && sameText(t.value, w); }
 inline bool isName(const Token& t) {
   return t.kind == TokenKind::Identifier || t.kind == TokenKind::QuotedIdentifier;
 }

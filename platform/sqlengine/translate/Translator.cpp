@@ -1,5 +1,7 @@
 // Oracle statement -> SQLite text: classifies the statement, applies the constructs in order and
 // names the result columns as Oracle does.
+#include <charconv>
+
 #include "platform/sqlengine/translate/Rewrite.h"
 
 namespace sqlengine {
@@ -70,10 +72,19 @@ struct ShapeEmit {
 };
 
 std::string emit(const Toks& t, Translation& out, const std::map<std::string, BindTarget>& targets,
-                 const std::map<std::string, ColumnSpec>* writes = nullptr, ShapeEmit* shape = nullptr) {
+                 const std::vector<ColumnSpec>* writes = nullptr, ShapeEmit* shape = nullptr) {
   std::string s;
   s.reserve(t.size() * 6);
-  std::map<std::string, size_t> index;
+  std::map<std::string, size_t> index;  // of binds: few per statement
+  std::vector<size_t> literalIndex(shape ? shape->literals.size() + 1 : 0, 0);
+  size_t places = 0;
+  for (const Token& k : t) places += k.kind == TokenKind::Bind || (shape && k.literal);
+  out.params.reserve(out.params.size() + places);
+  auto number = [&s](size_t n) {
+    char digits[24];
+    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
+    s.append(digits, end);
+  };
   for (const Token& k : t) {
     if (!s.empty()) s += ' ';
     if (shape) {
@@ -81,33 +92,35 @@ std::string emit(const Toks& t, Translation& out, const std::map<std::string, Bi
       const bool placed = shape->place(k);
       shape->previous = &k;
       if (placed) {
-        std::string key = "\x01" + std::to_string(k.literal);
-        auto [it, fresh] = index.emplace(key, out.params.size() + 1);
-        if (fresh) {
+        size_t& at = literalIndex[k.literal];
+        if (!at) {
           ParamSlot slot;
-          slot.key = std::move(key);
+          slot.key = "\x01" + std::to_string(k.literal);
           slot.literal = k.literal;
           out.params.push_back(std::move(slot));
+          at = out.params.size();
         }
         s += '?';
-        s += std::to_string(it->second);
+        number(at);
         continue;
       }
     }
     switch (k.kind) {
       case TokenKind::Identifier: s += k.value; break;
       case TokenKind::Bind: {
-        auto [it, fresh] = index.emplace(k.value, out.params.size() + 1);
+        // A bind written into a column has a parameter of its own per kind of column, fitted
+        // when bound; its other places take it as given.
+        const ColumnSpec* w = writes && k.write ? &(*writes)[k.write - 1] : nullptr;
+        auto [it, fresh] = index.emplace(w ? k.value + '\x02' + specText(*w) : k.value, out.params.size() + 1);
         if (fresh) {
           ParamSlot slot{k.value, BindTarget::None};
           auto tg = targets.find(k.value);
           if (tg != targets.end()) slot.target = tg->second;
-          if (writes)
-            if (auto w = writes->find(k.value); w != writes->end()) slot.write = w->second;
-          out.params.push_back(slot);
+          if (w) slot.write = std::make_shared<const ColumnSpec>(*w);
+          out.params.push_back(std::move(slot));
         }
         s += '?';
-        s += std::to_string(it->second);
+        number(it->second);
         break;
       }
       default: s += k.text;
@@ -155,6 +168,7 @@ void nameItems(Context& cx, Toks& t, size_t select, const std::vector<std::strin
     std::string name;
   };
   std::vector<Rename> renames;  // in order, applied in one pass
+  renames.reserve(items.size());
   for (size_t k = 0; k < items.size(); ++k) {
     auto [b, e] = items[k];
     if (b >= e || isOp(t[e - 1], "*")) continue;
@@ -249,8 +263,21 @@ std::string rewriteStatement(Context& cx, Toks& t, bool nameColumns) {
 
 // A bind compared with a character column may hold a number: the statement then has a twin
 // that reads those columns as numbers.
+// The buffer of the last statement's tokens, kept for the next one: a large statement's
+// tokens then land in memory already mapped.
+thread_local std::vector<Token> spareTokens;
+
+struct RecycleTokens {
+  Toks& t;
+  ~RecycleTokens() {
+    if (t.capacity() > spareTokens.capacity()) spareTokens = t.release();
+  }
+};
+
 Toks statementTokens(const std::string& sql) {
-  std::vector<Token> all = tokenize(sql);
+  std::vector<Token> all = std::move(spareTokens);
+  spareTokens = {};
+  tokenize(sql, all);
   std::erase_if(all, [](const Token& k) { return k.kind == TokenKind::Comment; });
   Toks t(std::move(all));
   while (!t.empty() && (isOp(t.back(), ";") || isOp(t.back(), "/"))) t.pop_back();
@@ -562,6 +589,7 @@ std::shared_ptr<Translation> translate(ConnectionImplBase& c, const std::string&
     return out;
   }
   Toks t = statementTokens(sql);
+  RecycleTokens recycle{t};
   // The literals, numbered as literalShape finds them.
   std::string shapeText;
   std::vector<Literal> literals;

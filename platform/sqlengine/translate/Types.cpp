@@ -14,10 +14,10 @@ bool operandEndToken(const Token& k) {
 }
 
 bool isComparison(const Token& k) {
-  static const char* ops[] = {"=", "<>", "!=", "^=", "<", ">", "<=", ">="};
+  static constexpr std::string_view ops[] = {"=", "<>", "!=", "^=", "<", ">", "<=", ">="};
   if (k.kind != TokenKind::Operator) return false;
-  for (const char* o : ops)
-    if (k.text == o) return true;
+  for (std::string_view o : ops)
+    if (sameText(k.text, o)) return true;
   return false;
 }
 
@@ -45,9 +45,9 @@ void convertLiteral(Toks& t, size_t i, const std::string* decl) {
   if (!decl || t[i].kind != TokenKind::String) return;
   BindTarget bt = targetOf(*decl);
   if (bt == BindTarget::None) return;
-  Toks repl{ident("ORA_CONV"), op("("), t[i], op(","), str(bt == BindTarget::Date ? "D" : "N"), op(")")};
-  t.erase(t.begin() + static_cast<long>(i));
-  t.insert(t.begin() + static_cast<long>(i), repl.begin(), repl.end());
+  // The literal stays where it is, between the call's first tokens and its last.
+  t.insert(t.begin() + static_cast<long>(i + 1), {op(","), str(bt == BindTarget::Date ? "D" : "N"), op(")")});
+  t.insert(t.begin() + static_cast<long>(i), {ident("ORA_CONV"), op("(")});
 }
 
 const std::string* targetColumn(Context& cx, const std::string& col);
@@ -167,7 +167,7 @@ void resultOperands(const Toks& t, size_t b, size_t e, std::vector<std::pair<siz
   }
   if (t[b].kind == TokenKind::Identifier && b + 1 < e && isOp(t[b + 1], "(") && closeOf(t, b + 1) == e - 1) {
     auto args = splitTop(t, b + 2, e - 1, ",");
-    const std::string& f = t[b].value;
+    const std::string_view f = t[b].value;
     if (f == "NVL" || f == "IFNULL" || f == "COALESCE") {
       for (auto [ab, ae] : args) resultOperands(t, ab, ae, out);
       return;
@@ -385,7 +385,7 @@ bool isDateExpr(Context& cx, const Toks& t, size_t b, size_t e) {
     auto argDate = [&](size_t n) {
       return n < args.size() && isDateExpr(cx, t, args[n].first, args[n].second);
     };
-    const std::string& f = k.value;
+    const std::string_view f = k.value;
     if (f == "ORA_SYSDATE" || f == "TO_DATE" || f == "ADD_MONTHS" || f == "LAST_DAY" || f == "NEXT_DAY")
       return true;
     if (f == "TRUNC" || f == "ROUND" || f == "IFNULL" || f == "COALESCE" || f == "GREATEST" ||
@@ -441,13 +441,13 @@ BindTarget kindOf(Context& cx, const Toks& t, size_t b, size_t e) {
     auto arg = [&](size_t n) {
       return n < args.size() ? kindOf(cx, t, args[n].first, args[n].second) : BindTarget::None;
     };
-    static const char* numeric[] = {"ORA_SUM", "ORA_AVG", "SUM", "AVG", "COUNT", "ABS", "ROUND", "TRUNC",
+    static constexpr std::string_view numeric[] = {"ORA_SUM", "ORA_AVG", "SUM", "AVG", "COUNT", "ABS", "ROUND", "TRUNC",
                                     "MOD", "POWER", "SIGN", "FLOOR", "CEIL", "SQRT", "ORA_DIV", "LENGTH",
                                     "INSTR", "TO_NUMBER", "MONTHS_BETWEEN", "ORA_N15", "ASCII", "ORA_ADD",
                                     "ORA_SUB", "ORA_MUL"};
-    for (const char* f : numeric)
-      if (k.value == f) return BindTarget::Number;
-    const std::string& f = k.value;
+    for (std::string_view f : numeric)
+      if (sameText(k.value, f)) return BindTarget::Number;
+    const std::string_view f = k.value;
     if (f == "IFNULL" || f == "COALESCE" || f == "GREATEST" || f == "LEAST" || f == "MAX" || f == "MIN") {
       for (size_t n = 0; n < args.size(); ++n)
         if (BindTarget r = arg(n); r != BindTarget::None) return r;
@@ -482,14 +482,14 @@ namespace sqlengine::rw {
 // NLS_DATE_FORMAT, as Oracle's implicit conversion does.
 void rewriteDateText(Context& cx, Toks& t) {
   // Text functions whose first argument Oracle converts to text.
-  static const char* const textFirst[] = {"UPPER", "LOWER", "INITCAP", "LENGTH", "SUBSTR", "INSTR",
-                                          "TRIM", "LTRIM", "RTRIM", "LPAD", "RPAD", "REPLACE"};
+  static constexpr std::string_view textFirst[] = {"UPPER", "LOWER", "INITCAP", "LENGTH", "SUBSTR", "INSTR",
+                                                   "TRIM", "LTRIM", "RTRIM", "LPAD", "RPAD", "REPLACE"};
   for (size_t i = 0; i + 1 < t.size(); ++i) {
     if (t[i].kind != TokenKind::Identifier || !isOp(t[i + 1], "(")) continue;
-    bool toChar = t[i].value == "TO_CHAR", concat = t[i].value == "ORA_CONCAT";
+    bool toChar = isWord(t[i], "TO_CHAR"), concat = isWord(t[i], "ORA_CONCAT");
     bool first = false;
-    for (const char* f : textFirst)
-      if (t[i].value == f) first = true;
+    for (std::string_view f : textFirst)
+      if (sameText(t[i].value, f)) first = true;
     if (!toChar && !concat && !first) continue;
     size_t close = closeOf(t, i + 1);
     auto args = splitTop(t, i + 2, close, ",");

@@ -56,9 +56,11 @@ bool literalFits(Context& cx, const Token& k, const ColumnSpec& spec) {
 void fitValue(Context& cx, Toks& t, size_t b, size_t e, const ColumnSpec& spec) {
   if (!spec.any() || b >= e) return;
   if (e == b + 1) {
-    const Token& k = t[b];
+    Token& k = t[b];
     if (k.kind == TokenKind::Bind) {
-      cx.bindWrites.emplace(k.value, spec);
+      // Per place: one bind written into columns of other types is fitted to each of them.
+      cx.bindWrites.push_back(spec);
+      k.write = static_cast<uint32_t>(cx.bindWrites.size());
       return;
     }
     if (isWord(k, "NULL") || isWord(k, "DEFAULT") || literalFits(cx, k, spec)) return;
