@@ -119,11 +119,7 @@ const QString kConsulta = QStringLiteral(
 // Fields whose change makes the open line editor compute the IBS/CBS again.
 const char* const kMudamIBSCBS[] = {"VALOR_TOTAL_ITEM", "VALOR_PIS_NFE", "VALOR_COFINS_NFE", "VALOR_ICMS_NFE"};
 
-struct Formato {
-  const char* mascara;
-  std::initializer_list<const char*> campos;
-};
-const Formato kFormatos[] = {
+const FormatoLinha kFormatos[] = {
     {"##,###,##0.00",
      {"QUANTIDADE", "VALOR_UNITARIO", "ALIQUOTA_ICMS", "REDUCAO_ICMS", "ALIQUOTA_IPI", "ALIQUOTA_PERCENTUAL_PIS",
       "ALIQUOTA_PERCENTUAL_COFINS", "ICMS_DIFERIDO"}},
@@ -220,9 +216,7 @@ void TF_NotasEntradaDetalhe::AbreItensTexto(const Variant& nota) {
 }
 
 void TF_NotasEntradaDetalhe::Q_ItemNotaServicoAfterOpen(TDataSet* DataSet) {
-  for (const Formato& f : kFormatos)
-    for (const char* nome : f.campos)
-      if (TField* campo = DataSet->FindField(QString::fromLatin1(nome))) campo->SetDisplayFormat(QString::fromLatin1(f.mascara));
+  AplicaFormatos(DataSet, kFormatos);
 }
 
 void TF_NotasEntradaDetalhe::Q_ItemNotaServicoBeforePost(TDataSet* DataSet) {
@@ -230,23 +224,11 @@ void TF_NotasEntradaDetalhe::Q_ItemNotaServicoBeforePost(TDataSet* DataSet) {
   validaNcm(ncm ? ncm->AsString() : QString());
   DataSet->FieldByName(QStringLiteral("SITUACAO_TRIBUTARIA_COFINS"))
       ->SetValue(DataSet->FieldByName(QStringLiteral("SITUACAO_TRIBUTARIA_PIS"))->Value());
-  const TField* diferido = DataSet->FieldByName(QStringLiteral("ICMS_DIFERIDO"));
-  const double d = diferido->IsNull() ? 0 : diferido->AsFloat();
-  if (d > 100)
-    Recusa(QStringLiteral("Atenção! Porcentagem de ICMS Diferido não pode ser maior 100%. Por favor verifique!"), mtError);
-  if (d < 0)
-    Recusa(QStringLiteral("Atenção! Porcentagem de ICMS Diferido não pode ser Menor que 0(zero)%. Por favor verifique!"),
-           mtError);
+  VerificaIcmsDiferido(DataSet);
 }
 
 void TF_NotasEntradaDetalhe::DS_ItemNotaServicoDataChange(TObject*, TField* Field) {
-  if (!Field || !vRecalculaIBSCBS) return;
-  const QString nome = Field->FieldName().toUpper();
-  for (const char* n : kMudamIBSCBS)
-    if (nome == QLatin1String(n)) {
-      vRecalculaIBSCBS(nullptr, false, false);
-      return;
-    }
+  if (vRecalculaIBSCBS && Entre(Field, kMudamIBSCBS)) vRecalculaIBSCBS(nullptr, false, false);
 }
 
 void TF_NotasEntradaDetalhe::SpeedButton2Click(TObject*) {

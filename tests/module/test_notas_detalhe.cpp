@@ -120,8 +120,10 @@ TEST_F(DetalheTest, AsAbasSeguemAOrigemEACategoriaDaNota) {
        "situacao = 'F' and origem = 'M'", false, true, false, false, false, "Fornecedor"},
       {"gado_do_modulo_pecuario",
        "update tavro_mat.nota_entrada set origem = 'F' where sequencial_nota_entrada = :n;"
-       "insert into tavro_pec.item_especie_nota (sequencial_item_especie, sequencial_nota_entrada, quantidade) "
-       "values (1, :n, 20)",
+       "insert into tavro_pec.especie_gado (id_especie_gado, descricao, sexo) values (9001, 'Boi gordo', 'M');"
+       "insert into tavro_nfe.item_nota (id_item_nota, id_nota_fiscal, ncm) values (90001, 1, '01022990');"
+       "insert into tavro_pec.item_especie_nota (sequencial_item_especie, id_item_especie_nota, sequencial_nota_entrada, "
+       "id_especie_gado, id_item_nota, quantidade) values (1, 1, :n, 9001, 90001, 20)",
        "situacao = 'F' and origem = 'M'", false, false, true, false, false, "Fornecedor"},
       {"devolucao_de_cliente", "update tavro_mat.nota_entrada set situacao = 'F' where sequencial_nota_entrada = :n",
        "sequencial_nota_entrada in (select sequencial_nota_entrada from tavro_ven.devolucao_cliente)", false, false, false, true, false, "Cliente"},
