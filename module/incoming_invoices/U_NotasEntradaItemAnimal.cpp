@@ -49,8 +49,8 @@ QString PesquisaCredito(const char* tabela) {
 TF::TF_NotasEntradaDetalheItemEspecie(TComponent* AOwner) : TF_DetailGrid5(AOwner) {
   SetName(QStringLiteral("F_NotasEntradaDetalheItemEspecie"));
   SetCaption(QStringLiteral("Detalhes dos Itens da Nota de Entrada"));
-  SetBounds(0, 0, 660, 480);
-  auto* dados = Cria<TPanel>(this, this, "PanelDados", 0, 37, 660, 410);
+  SetBounds(0, 0, 660, 500);
+  auto* dados = Cria<TPanel>(this, this, "PanelDados", 0, 37, 660, 430);
   dados->SetAlign(alClient);
   Panel1 = Cria<TPanel>(this, dados, "Panel1", 0, 0, 660, 92);
   Panel1->SetAlign(alTop);
@@ -66,14 +66,14 @@ TF::TF_NotasEntradaDetalheItemEspecie(TComponent* AOwner) : TF_DetailGrid5(AOwne
   DBEdit7->SetReadOnly(true);
   DBEdit7->SetColor(clMenu);
 
-  GrTributacao = Cria<TGroupBox>(this, dados, "GrTributacao", 4, 96, 648, 310);
+  GrTributacao = Cria<TGroupBox>(this, dados, "GrTributacao", 4, 96, 648, 330);
   GrTributacao->SetCaption(QStringLiteral("Tributação"));
   DBEdit4 = LinhaEdita(this, GrTributacao, "DBEdit4", QStringLiteral("NCM"), 8, 16, 90);
   DBEdit18 = LinhaEdita(this, GrTributacao, "DBEdit18", QStringLiteral("CFOP"), 130, 16, 60);
   b_cfop = Botao(this, GrTributacao, "b_cfop", DBEdit18);
   DBTextNatureza = Cria<TDBText>(this, GrTributacao, "DBTextNatureza", 218, 34, 420, 17);
   DBEdit4->OnKeyDown = DBEdit18->OnKeyDown;  // F3 in the NCM opens the CFOP search too
-  PageControl4 = Cria<TPageControl>(this, GrTributacao, "PageControl4", 6, 62, 636, 242);
+  PageControl4 = Cria<TPageControl>(this, GrTributacao, "PageControl4", 6, 62, 636, 262);
   TabSheet10 = LinhaPagina(this, PageControl4, "TabSheet10", QStringLiteral("ICMS"));
   TabSheet12 = LinhaPagina(this, PageControl4, "TabSheet12", QStringLiteral("IPI"));
   TabSheet13 = LinhaPagina(this, PageControl4, "TabSheet13", QStringLiteral("PIS/COFINS"));

@@ -20,8 +20,8 @@ Variant abas::LinhaPesquisa(const QString& sql) { return F_PesquisaGlobal5->Open
 TF_NotasEntradaDetalheItemNota::TF_NotasEntradaDetalheItemNota(TComponent* AOwner) : TF_DetailGrid5(AOwner) {
   SetName(QStringLiteral("F_NotasEntradaDetalheItemNota"));
   SetCaption(QStringLiteral("Detalhe dos Itens  da Nota de Entrada"));
-  SetBounds(0, 0, 640, 470);
-  auto* painel = Cria<TPanel>(this, this, "PanelDados", 0, 37, 640, 400);
+  SetBounds(0, 0, 640, 530);
+  auto* painel = Cria<TPanel>(this, this, "PanelDados", 0, 37, 640, 460);
   painel->SetAlign(alClient);
   DBEdit1 = LinhaEdita(this, painel, "DBEdit1", QStringLiteral("Descrição"), 8, 4, 616);
   DBEdit2 = LinhaEdita(this, painel, "DBEdit2", QStringLiteral("Unidade"), 8, 44, 60);
@@ -37,12 +37,12 @@ TF_NotasEntradaDetalheItemNota::TF_NotasEntradaDetalheItemNota(TComponent* AOwne
   DBEditTotal->SetReadOnly(true);
   DBEditTotal->SetColor(clMenu);
 
-  GrTributacao = Cria<TGroupBox>(this, painel, "GrTributacao", 4, 130, 628, 266);
+  GrTributacao = Cria<TGroupBox>(this, painel, "GrTributacao", 4, 130, 628, 326);
   GrTributacao->SetCaption(QStringLiteral("Tributação"));
   DBEdit12 = LinhaEdita(this, GrTributacao, "DBEdit12", QStringLiteral("NCM"), 8, 16, 90);
   Rotulo(this, GrTributacao, QStringLiteral("Natureza da Operação"), 110, 16, 200);
   DBTextNatureza = Cria<TDBText>(this, GrTributacao, "DBTextNatureza", 110, 34, 500, 17);
-  pcTrbutacao = Cria<TPageControl>(this, GrTributacao, "pcTrbutacao", 6, 60, 616, 204);
+  pcTrbutacao = Cria<TPageControl>(this, GrTributacao, "pcTrbutacao", 6, 60, 616, 264);
   tbsIcms = LinhaPagina(this, pcTrbutacao, "tbsIcms", QStringLiteral("ICMS"));
   tbsIpi = LinhaPagina(this, pcTrbutacao, "tbsIpi", QStringLiteral("IPI"));
   tbsPisCofins = LinhaPagina(this, pcTrbutacao, "tbsPisCofins", QStringLiteral("PIS/COFINS"));

@@ -354,3 +354,20 @@ TEST_F(ItemAnimalTest, GravaLinhaEResumoNaMesmaTransacao) {
                           "and codigo_natureza_operacao = '1.101'"),
                    12);
 }
+
+// From the reform's start the IBS/CBS tab shows; a changed ICMS value reaches the tab's
+// recalculation through the header, which zeroes the IBS of an invoice issued before it.
+TEST_F(ItemAnimalTest, AbaIbsCbsDesdeOInicioDaReforma) {
+  Exec("insert into tavro.config_tavro (inicio_reforma_tributaria) values (to_char(sysdate - 10, 'dd/mm/yyyy'))");
+  Exec("update tavro_pec.item_especie_nota set valor_ibs = 5, valor_cbs = 3");
+  Modifica([&](TF& f) {
+    EXPECT_TRUE(f.tbsReformaTributaria->TabVisible());
+    f.MainTable->FieldByName("VALOR_ICMS_NFE")->SetAsFloat(11);
+    EXPECT_DOUBLE_EQ(N(f, "VALOR_IBS"), 0);
+    EXPECT_DOUBLE_EQ(N(f, "VALOR_CBS"), 0);
+    ui::testing::showForm(f);
+    f.PageControl4->SetActivePage(f.tbsReformaTributaria);
+    Imagem(f, "item_animal_ibs_cbs");
+    f.MainTable->Cancel();
+  });
+}
