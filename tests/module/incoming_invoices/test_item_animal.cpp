@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "module/entry/test_entry_support.h"
+#include "module/framework/U_PesquisaGlobal5.h"
 #include "module/incoming_invoices/U_NotasEntrada.h"
 #include "module/incoming_invoices/U_NotasEntradaDetalhe.h"
 #include "module/incoming_invoices/U_NotasEntradaDetalheItemIbsCbs.h"
@@ -368,6 +369,26 @@ TEST_F(ItemAnimalTest, AbaIbsCbsDesdeOInicioDaReforma) {
     ui::testing::showForm(f);
     f.PageControl4->SetActivePage(f.tbsReformaTributaria);
     Imagem(f, "item_animal_ibs_cbs");
+    f.MainTable->Cancel();
+  });
+}
+
+// F3 in the NCM edit opens the CFOP search, limited to the nature of the partner's place; the
+// chosen CFOP runs the CFOP's exit.
+TEST_F(ItemAnimalTest, F3NoNcmPesquisaCfopDoLugar) {
+  Exec("update tavro_mat.nota_entrada set uf = 'SP'");
+  Modifica([&](TF& f) {
+    ModalScript::push("F_PesquisaGlobal5", [](TForm& form) {
+      TQuery& lista = *dynamic_cast<TF_PesquisaGlobal5&>(form).Query;
+      EXPECT_FALSE(lista.Locate("Código", QStringLiteral("1.101")));
+      EXPECT_TRUE(lista.Locate("Código", QStringLiteral("2.101")));
+      return mrOk;
+    });
+    Word f3 = VK_F3;
+    f.DBEdit4->OnKeyDown(f.DBEdit4, f3, 0);
+    EXPECT_EQ(f.MainTable->FieldByName("CODIGO_NATUREZA_OPERACAO")->AsString(), QStringLiteral("2.101"));
+    EXPECT_EQ(f.MainTable->FieldByName("DESCRICAO_NATUREZA_OPERACAO")->AsString(),
+              QStringLiteral("Compra para industrialização"));
     f.MainTable->Cancel();
   });
 }
