@@ -199,48 +199,22 @@ const FormatoLinha kFormatos[] = {
 }  // namespace
 
 void TF_NotasEntradaDetalhe::CriaItensAnimal() {
-  Q_ItemEspecieNota = new TQuery;
-  Q_ItemEspecieNota->SetName(QStringLiteral("Q_ItemEspecieNota"));
-  Q_ItemEspecieNota->SetDatabaseName(QStringLiteral("Data_Base"));
-  Q_ItemEspecieNota->SQL().SetText(ConsultaLinhas());
-  Q_ItemEspecieNota->SetCachedUpdates(true);
-  Upd_ItemEspecieNota = new TUpdateSQL;
-  Upd_ItemEspecieNota->SetName(QStringLiteral("Upd_ItemEspecieNota"));
+  CriaLinhas("Q_ItemEspecieNota", "Upd_ItemEspecieNota", ConsultaLinhas(), Q_ItemEspecieNota, Upd_ItemEspecieNota,
+             DS_ItemEspecieNota);
   Upd_ItemEspecieNota->ModifySQL().SetText(Alteracao());
   Upd_ItemEspecieNota->DeleteSQL().SetText(QStringLiteral(
       "DELETE /*PRG# 6774*/ FROM TAVRO_PEC.ITEM_ESPECIE_NOTA WHERE ID_ITEM_ESPECIE_NOTA = :OLD_ID_ITEM_ESPECIE_NOTA"));
-  Q_ItemEspecieNota->SetUpdateObject(Upd_ItemEspecieNota);
   Q_ItemEspecieNota->AfterOpen = [this](TDataSet* d) { Q_ItemEspecieNotaAfterOpen(d); };
   Q_ItemEspecieNota->BeforePost = [this](TDataSet* d) { Q_ItemEspecieNotaBeforePost(d); };
   Q_ItemEspecieNota->AfterPost = [this](TDataSet* d) { Q_ItemEspecieNotaAfterPost(d); };
-  DS_ItemEspecieNota = new TDataSource;
-  DS_ItemEspecieNota->SetDataSet(Q_ItemEspecieNota);
   DS_ItemEspecieNota->OnDataChange = [this](TDataSource*, TField* f) { DS_ItemEspecieNotaDataChange(nullptr, f); };
 
-  auto* rodape = Cria<TPanel>(this, TabSheet8, "Panel_ItensAnimal", 0, 370, 880, 32);
-  rodape->SetAlign(alBottom);
-  SpeedButton3 = Cria<TSpeedButton>(this, rodape, "SpeedButton3", 4, 4, 80, 25);
-  SpeedButton3->SetCaption(QStringLiteral("Modifica"));
-  SpeedButton3->SetHint(QStringLiteral("Modifica registro "));
+  SpeedButton3 = AbaDeLinhas(this, TabSheet8, "SpeedButton3", "DBGridEspecie", DBGridEspecie, DS_ItemEspecieNota,
+                             "VALOR_TOTAL",
+                             {{"DESCRICAO", "Produto", 300}, {"CODIGO_UNIDADE_MEDIDA", "Unid", 40},
+                              {"QUANTIDADE", "Quantidade", 90}, {"VALOR_UNITARIO", "Valor Unitário", 110},
+                              {"VALOR_TOTAL", "Valor Total", 120}, {"ALIQUOTA_ICMS", "Alíquota ICMS", 100}});
   SpeedButton3->OnClick = [this](TObject* s) { SpeedButton3Click(s); };
-  DBGridEspecie = Cria<TDBGrid>(this, TabSheet8, "DBGridEspecie", 0, 0, 880, 370);
-  DBGridEspecie->SetAlign(alClient);
-  DBGridEspecie->SetReadOnly(true);
-  struct Titulo {
-    const char* campo;
-    const char* titulo;
-    int largura;
-  };
-  for (const Titulo& c : {Titulo{"DESCRICAO", "Produto", 300}, Titulo{"CODIGO_UNIDADE_MEDIDA", "Unid", 40},
-                          Titulo{"QUANTIDADE", "Quantidade", 90}, Titulo{"VALOR_UNITARIO", "Valor Unitário", 110},
-                          Titulo{"VALOR_TOTAL", "Valor Total", 120}, Titulo{"ALIQUOTA_ICMS", "Alíquota ICMS", 100}}) {
-    TColumn* coluna = DBGridEspecie->Columns()->Add();
-    coluna->SetFieldName(QString::fromLatin1(c.campo));
-    coluna->Title()->SetCaption(QString::fromUtf8(c.titulo));
-    coluna->SetWidth(c.largura);
-    if (qstrcmp(c.campo, "VALOR_TOTAL") == 0) coluna->SetColor(TColor(14286077));
-  }
-  DBGridEspecie->SetDataSource(DS_ItemEspecieNota);
   PopupMenuAnimal = new TPopupMenu(this);
   PopupMenuAnimal->SetName(QStringLiteral("PopupMenuAnimal"));
   auto* modifica = new TMenuItem(this);
@@ -260,20 +234,11 @@ void TF_NotasEntradaDetalhe::CriaItensAnimal() {
 void TF_NotasEntradaDetalhe::LiberaItensAnimal() {
   delete F_NotasEntradaDetalheItemEspecie;
   F_NotasEntradaDetalheItemEspecie = nullptr;
-  DBGridEspecie->SetDataSource(nullptr);
-  delete DS_ItemEspecieNota;
-  DS_ItemEspecieNota = nullptr;
-  Q_ItemEspecieNota->SetUpdateObject(nullptr);
-  delete Upd_ItemEspecieNota;
-  Upd_ItemEspecieNota = nullptr;
-  delete Q_ItemEspecieNota;
-  Q_ItemEspecieNota = nullptr;
+  LiberaLinhas(DBGridEspecie, DS_ItemEspecieNota, Upd_ItemEspecieNota, Q_ItemEspecieNota);
 }
 
 void TF_NotasEntradaDetalhe::AbreItensAnimal(const Variant& nota) {
-  Q_ItemEspecieNota->Close();
-  Q_ItemEspecieNota->ParamByName(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA")).SetValue(nota);
-  Q_ItemEspecieNota->Open();
+  AbreLinhas(Q_ItemEspecieNota, nota);
 }
 
 void TF_NotasEntradaDetalhe::Q_ItemEspecieNotaAfterOpen(TDataSet* DataSet) { AplicaFormatos(DataSet, kFormatos); }

@@ -19,6 +19,8 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
 
+class TDBGrid;
+
 namespace abas {
 
 template <class T>
@@ -164,6 +166,27 @@ inline void LinhaTrava(TWinControl* c, bool livre) {
 
 // The code column is the result and the description the default search column.
 Variant LinhaPesquisa(const QString& sql);
+
+// A kind's "Itens" tab: the read-only grid of its lines on `ds`, the total column coloured,
+// over a bar with the button "Modifica", which is returned.
+struct ColunaLinha {
+  const char* campo;
+  const char* titulo;
+  int largura;
+};
+TSpeedButton* AbaDeLinhas(TComponent* dono, TTabSheet* aba, const char* botao, const char* nomeGrade, TDBGrid*& grade,
+                          TDataSource* ds, const char* total, std::initializer_list<ColunaLinha> colunas);
+
+// A kind's cached dataset of lines with its update object and data source; freed in the
+// reverse order, the grid letting go first; opened on the invoice's key.
+void CriaLinhas(const char* nome, const char* atualiza, const QString& sql, TQuery*& q, TUpdateSQL*& upd,
+                TDataSource*& ds);
+void LiberaLinhas(TDBGrid* grade, TDataSource*& ds, TUpdateSQL*& upd, TQuery*& q);
+inline void AbreLinhas(TQuery* q, const Variant& nota) {
+  q->Close();
+  q->ParamByName(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA")).SetValue(nota);
+  q->Open();
+}
 
 // The share of ICMS a line defers: 0 to 100, else the save stops with its box.
 inline void VerificaIcmsDiferido(TDataSet* linha) {
