@@ -31,7 +31,9 @@ void itemLivestock(Context& c) {
                                                 {"id_classificacao_fiscal", whole(classe)},
                                                 {"codigo_ncm", txt("0102.29.90")},
                                                 {"descricao", txt("Outros bovinos vivos")},
-                                                {"unidade_tributavel", txt("CB")}});
+                                                {"unidade_tributavel", txt("CB")},
+                                                {"id_cclasstrib_ibs_cbs", txt("000001")},
+                                                {"cst_ibs_cbs", txt("000")}});
   const int64_t material = proximo(c, "select nvl(max(codigo_material), 0) + 100 from tavro_mat.material");
   c.insert("tavro_mat.material", {{"sequencial_material", whole(proximo(c, "select nvl(max(sequencial_material), 0) + 100 "
                                                                           "from tavro_mat.material"))},
