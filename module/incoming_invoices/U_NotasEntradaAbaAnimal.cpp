@@ -104,7 +104,7 @@ const Coluna kColunas[] = {
     {"N.DATA_EMISSAO", nullptr},
 };
 
-// Species, invoice, category and NF-e item are required; the rest only describes the line.
+// Kind, invoice, category and NF-e item are required; the rest only describes the line.
 // Every selected column is grouped, so a register holding a code twice shows the line once.
 QString ConsultaLinhas() {
   QString lista, grupo;
