@@ -119,11 +119,7 @@ const QString kConsulta = QStringLiteral(
 // Fields whose change makes the open line editor compute the IBS/CBS again.
 const char* const kMudamIBSCBS[] = {"VALOR_TOTAL_ITEM", "VALOR_PIS_NFE", "VALOR_COFINS_NFE", "VALOR_ICMS_NFE"};
 
-struct Formato {
-  const char* mascara;
-  std::initializer_list<const char*> campos;
-};
-const Formato kFormatos[] = {
+const FormatoLinha kFormatos[] = {
     {"##,###,##0.00",
      {"QUANTIDADE", "VALOR_UNITARIO", "ALIQUOTA_ICMS", "REDUCAO_ICMS", "ALIQUOTA_IPI", "ALIQUOTA_PERCENTUAL_PIS",
       "ALIQUOTA_PERCENTUAL_COFINS", "ICMS_DIFERIDO"}},
@@ -139,50 +135,69 @@ const Formato kFormatos[] = {
 
 }  // namespace
 
+void abas::CriaLinhas(const char* nome, const char* atualiza, const QString& sql, TQuery*& q, TUpdateSQL*& upd,
+                      TDataSource*& ds) {
+  q = new TQuery;
+  q->SetName(QString::fromLatin1(nome));
+  q->SetDatabaseName(QStringLiteral("Data_Base"));
+  q->SQL().SetText(sql);
+  q->SetCachedUpdates(true);
+  upd = new TUpdateSQL;
+  upd->SetName(QString::fromLatin1(atualiza));
+  q->SetUpdateObject(upd);
+  ds = new TDataSource;
+  ds->SetDataSet(q);
+}
+
+void abas::LiberaLinhas(TDBGrid* grade, TDataSource*& ds, TUpdateSQL*& upd, TQuery*& q) {
+  grade->SetDataSource(nullptr);
+  delete ds;
+  ds = nullptr;
+  q->SetUpdateObject(nullptr);
+  delete upd;
+  upd = nullptr;
+  delete q;
+  q = nullptr;
+}
+
+TSpeedButton* abas::AbaDeLinhas(TComponent* dono, TTabSheet* aba, const char* botao, const char* nomeGrade,
+                                TDBGrid*& grade, TDataSource* ds, const char* total,
+                                std::initializer_list<ColunaLinha> colunas) {
+  auto* rodape = Cria<TPanel>(dono, aba, (QByteArray("Panel_") + nomeGrade).constData(), 0, 370, 880, 32);
+  rodape->SetAlign(alBottom);
+  auto* b = Cria<TSpeedButton>(dono, rodape, botao, 4, 4, 80, 25);
+  b->SetCaption(QStringLiteral("Modifica"));
+  b->SetHint(QStringLiteral("Modifica registro "));
+  grade = Cria<TDBGrid>(dono, aba, nomeGrade, 0, 0, 880, 370);
+  grade->SetAlign(alClient);
+  grade->SetReadOnly(true);
+  for (const ColunaLinha& c : colunas) {
+    TColumn* coluna = grade->Columns()->Add();
+    coluna->SetFieldName(QString::fromLatin1(c.campo));
+    coluna->Title()->SetCaption(QString::fromUtf8(c.titulo));
+    coluna->SetWidth(c.largura);
+    if (qstrcmp(c.campo, total) == 0) coluna->SetColor(TColor(14286077));
+  }
+  grade->SetDataSource(ds);
+  return b;
+}
+
 void TF_NotasEntradaDetalhe::CriaItensTexto() {
-  Q_ItemNotaServico = new TQuery;
-  Q_ItemNotaServico->SetName(QStringLiteral("Q_ItemNotaServico"));
-  Q_ItemNotaServico->SetDatabaseName(QStringLiteral("Data_Base"));
-  Q_ItemNotaServico->SQL().SetText(kConsulta);
-  Q_ItemNotaServico->SetCachedUpdates(true);
-  Upd_ItemNota = new TUpdateSQL;
-  Upd_ItemNota->SetName(QStringLiteral("Upd_ItemNota"));
+  CriaLinhas("Q_ItemNotaServico", "Upd_ItemNota", kConsulta, Q_ItemNotaServico, Upd_ItemNota, DS_ItemNotaServico);
   Upd_ItemNota->ModifySQL().SetText(Alteracao());
   Upd_ItemNota->InsertSQL().SetText(Insercao());
   Upd_ItemNota->DeleteSQL().SetText(QStringLiteral(
       "DELETE /*PRG# 6774*/ FROM TAVRO_PEC.ITEM_DESCRICAO_NOTA WHERE ID_ITEM_DESCRICAO_NOTA = :OLD_ID_ITEM_DESCRICAO_NOTA"));
-  Q_ItemNotaServico->SetUpdateObject(Upd_ItemNota);
   Q_ItemNotaServico->AfterOpen = [this](TDataSet* d) { Q_ItemNotaServicoAfterOpen(d); };
   Q_ItemNotaServico->BeforePost = [this](TDataSet* d) { Q_ItemNotaServicoBeforePost(d); };
-  DS_ItemNotaServico = new TDataSource;
-  DS_ItemNotaServico->SetDataSet(Q_ItemNotaServico);
   DS_ItemNotaServico->OnDataChange = [this](TDataSource*, TField* f) { DS_ItemNotaServicoDataChange(nullptr, f); };
 
-  auto* rodape = Cria<TPanel>(this, TabSheet7, "Panel_ItensTexto", 0, 370, 880, 32);
-  rodape->SetAlign(alBottom);
-  SpeedButton2 = Cria<TSpeedButton>(this, rodape, "SpeedButton2", 4, 4, 80, 25);
-  SpeedButton2->SetCaption(QStringLiteral("Modifica"));
-  SpeedButton2->SetHint(QStringLiteral("Modifica registro "));
+  SpeedButton2 = AbaDeLinhas(this, TabSheet7, "SpeedButton2", "DBGrid7", DBGrid7, DS_ItemNotaServico, "Valor Total",
+                             {{"DESCRICAO", "Produto", 260}, {"CODIGO_UNIDADE_MEDIDA", "Unid", 40}, {"PESO", "Peso", 80},
+                              {"QUANTIDADE", "Quantidade", 80}, {"VALOR_UNITARIO", "Valor Unitário", 90},
+                              {"Valor Total", "Valor Total", 100}, {"ALIQUOTA_ICMS", "Alíquota ICMS", 100},
+                              {"REDUCAO_ICMS", "Redução ICMS", 100}});
   SpeedButton2->OnClick = [this](TObject* s) { SpeedButton2Click(s); };
-  DBGrid7 = Cria<TDBGrid>(this, TabSheet7, "DBGrid7", 0, 0, 880, 370);
-  DBGrid7->SetAlign(alClient);
-  DBGrid7->SetReadOnly(true);
-  struct Coluna {
-    const char* campo;
-    const char* titulo;
-    int largura;
-  };
-  for (const Coluna& c : {Coluna{"DESCRICAO", "Produto", 260}, Coluna{"CODIGO_UNIDADE_MEDIDA", "Unid", 40},
-                          Coluna{"PESO", "Peso", 80}, Coluna{"QUANTIDADE", "Quantidade", 80},
-                          Coluna{"VALOR_UNITARIO", "Valor Unitário", 90}, Coluna{"Valor Total", "Valor Total", 100},
-                          Coluna{"ALIQUOTA_ICMS", "Alíquota ICMS", 100}, Coluna{"REDUCAO_ICMS", "Redução ICMS", 100}}) {
-    TColumn* coluna = DBGrid7->Columns()->Add();
-    coluna->SetFieldName(QString::fromLatin1(c.campo));
-    coluna->Title()->SetCaption(QString::fromUtf8(c.titulo));
-    coluna->SetWidth(c.largura);
-    if (qstrcmp(c.campo, "Valor Total") == 0) coluna->SetColor(TColor(14286077));
-  }
-  DBGrid7->SetDataSource(DS_ItemNotaServico);
   // Only the button opens a line: the grid's menu offers no modify here.
   auto* menu = new TPopupMenu(this);
   menu->SetName(QStringLiteral("PopupMenuTexto"));
@@ -203,26 +218,15 @@ void TF_NotasEntradaDetalhe::CriaItensTexto() {
 void TF_NotasEntradaDetalhe::LiberaItensTexto() {
   delete F_NotasEntradaDetalheItemNota;
   F_NotasEntradaDetalheItemNota = nullptr;
-  DBGrid7->SetDataSource(nullptr);
-  delete DS_ItemNotaServico;
-  DS_ItemNotaServico = nullptr;
-  Q_ItemNotaServico->SetUpdateObject(nullptr);
-  delete Upd_ItemNota;
-  Upd_ItemNota = nullptr;
-  delete Q_ItemNotaServico;
-  Q_ItemNotaServico = nullptr;
+  LiberaLinhas(DBGrid7, DS_ItemNotaServico, Upd_ItemNota, Q_ItemNotaServico);
 }
 
 void TF_NotasEntradaDetalhe::AbreItensTexto(const Variant& nota) {
-  Q_ItemNotaServico->Close();
-  Q_ItemNotaServico->ParamByName(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA")).SetValue(nota);
-  Q_ItemNotaServico->Open();
+  AbreLinhas(Q_ItemNotaServico, nota);
 }
 
 void TF_NotasEntradaDetalhe::Q_ItemNotaServicoAfterOpen(TDataSet* DataSet) {
-  for (const Formato& f : kFormatos)
-    for (const char* nome : f.campos)
-      if (TField* campo = DataSet->FindField(QString::fromLatin1(nome))) campo->SetDisplayFormat(QString::fromLatin1(f.mascara));
+  AplicaFormatos(DataSet, kFormatos);
 }
 
 void TF_NotasEntradaDetalhe::Q_ItemNotaServicoBeforePost(TDataSet* DataSet) {
@@ -230,23 +234,11 @@ void TF_NotasEntradaDetalhe::Q_ItemNotaServicoBeforePost(TDataSet* DataSet) {
   validaNcm(ncm ? ncm->AsString() : QString());
   DataSet->FieldByName(QStringLiteral("SITUACAO_TRIBUTARIA_COFINS"))
       ->SetValue(DataSet->FieldByName(QStringLiteral("SITUACAO_TRIBUTARIA_PIS"))->Value());
-  const TField* diferido = DataSet->FieldByName(QStringLiteral("ICMS_DIFERIDO"));
-  const double d = diferido->IsNull() ? 0 : diferido->AsFloat();
-  if (d > 100)
-    Recusa(QStringLiteral("Atenção! Porcentagem de ICMS Diferido não pode ser maior 100%. Por favor verifique!"), mtError);
-  if (d < 0)
-    Recusa(QStringLiteral("Atenção! Porcentagem de ICMS Diferido não pode ser Menor que 0(zero)%. Por favor verifique!"),
-           mtError);
+  VerificaIcmsDiferido(DataSet);
 }
 
 void TF_NotasEntradaDetalhe::DS_ItemNotaServicoDataChange(TObject*, TField* Field) {
-  if (!Field || !vRecalculaIBSCBS) return;
-  const QString nome = Field->FieldName().toUpper();
-  for (const char* n : kMudamIBSCBS)
-    if (nome == QLatin1String(n)) {
-      vRecalculaIBSCBS(nullptr, false, false);
-      return;
-    }
+  if (vRecalculaIBSCBS && Entre(Field, kMudamIBSCBS)) vRecalculaIBSCBS(nullptr, false, false);
 }
 
 void TF_NotasEntradaDetalhe::SpeedButton2Click(TObject*) {

@@ -344,14 +344,6 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
     OrdenaGridPeloTitulo(grade, c);
   };
   TabSheet2->OnShow = [this](TObject* s) { TabSheet2Show(s); };
-  Q_ItemEspecieNota = consulta(QStringLiteral(
-      "SELECT /*PRG# 6774*/ * FROM TAVRO_PEC.ITEM_ESPECIE_NOTA WHERE SEQUENCIAL_NOTA_ENTRADA = :sequencial_nota_entrada"));
-  Q_ItemEspecieNota->SetCachedUpdates(true);
-  DS_ItemEspecieNota = new TDataSource();
-  DS_ItemEspecieNota->SetDataSet(Q_ItemEspecieNota);
-  DBGridEspecie = Cria<TDBGrid>(this, TabSheet8, "DBGridEspecie", 0, 0, 880, 400);
-  DBGridEspecie->SetAlign(alClient);
-  DBGridEspecie->SetDataSource(DS_ItemEspecieNota);
   Q_Titulo_Pagar = consulta(QStringLiteral(
       "SELECT /*PRG# 6774*/ * FROM TAVRO_FIN.V_TITULO_PAGAR WHERE SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA"));
   Q_Titulo_Pagar->SetCachedUpdates(true);
@@ -732,12 +724,14 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
   CriaAbas();
   CriaItens();
   CriaItensTexto();
+  CriaItensAnimal();
   CriaVencimentos();
   DoCreate();
   v_devolucao = 0;
 }
 
 TF_NotasEntradaDetalhe::~TF_NotasEntradaDetalhe() {
+  LiberaItensAnimal();
   LiberaItensTexto();
   LiberaItens();
   LiberaAbas();
@@ -1281,11 +1275,7 @@ void TF_NotasEntradaDetalhe::FormShow(TObject* Sender) {
       TabSheet8->SetTabVisible(gado);
       TabSheet7->SetTabVisible(!gado);
       if (!gado) AbreItensTexto(nota);
-      if (gado) {
-        Q_ItemEspecieNota->Close();
-        Q_ItemEspecieNota->Params()[0].SetValue(nota);
-        Q_ItemEspecieNota->Open();
-      }
+      if (gado) AbreItensAnimal(nota);
     }
   } else {
     TabSheet2->SetTabVisible(false);

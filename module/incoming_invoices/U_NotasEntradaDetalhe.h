@@ -40,6 +40,7 @@ class TF_NotasEntradaFrete;
 class TF_NotasEntradaDetalheCusto;
 class TF_NotasEntradaDetalheItem;
 class TF_NotasEntradaDetalheItemNota;
+class TF_NotasEntradaDetalheItemEspecie;
 
 class TF_NotasEntradaDetalhe : public TF_DetailGrid2 {
 public:
@@ -335,6 +336,17 @@ public:
   TDBGrid* DBGrid7 = nullptr;
   TSpeedButton* SpeedButton2 = nullptr;
   TF_NotasEntradaDetalheItemNota* F_NotasEntradaDetalheItemNota = nullptr;
+  // Livestock lines: their tab, dataset and editor.
+  void SpeedButton3Click(TObject* Sender);
+  void Q_ItemEspecieNotaAfterOpen(TDataSet* DataSet);
+  void Q_ItemEspecieNotaBeforePost(TDataSet* DataSet);
+  void Q_ItemEspecieNotaAfterPost(TDataSet* DataSet);
+  void DS_ItemEspecieNotaDataChange(TObject* Sender, TField* Field);
+  void AbreItensAnimal(const Variant& nota);
+  TUpdateSQL* Upd_ItemEspecieNota = nullptr;
+  TSpeedButton* SpeedButton3 = nullptr;
+  TPopupMenu* PopupMenuAnimal = nullptr;
+  TF_NotasEntradaDetalheItemEspecie* F_NotasEntradaDetalheItemEspecie = nullptr;
 
   // Datasets of the invoice
   TQuery* Q_Item_Entrada = nullptr;
@@ -405,6 +417,8 @@ private:
   void LiberaItens();
   void CriaItensTexto();
   void LiberaItensTexto();
+  void CriaItensAnimal();
+  void LiberaItensAnimal();
   void LiberaAbas();
   void RegraDataCusto();
   void GravaCabecalho();

@@ -14,94 +14,72 @@
 
 using namespace abas;
 
-namespace {
 
-TDBEdit* Edita(TComponent* dono, TWinControl* pai, const char* nome, const QString& rotulo, int left, int top,
-               int width = 90, int rotuloLargura = 0) {
-  Rotulo(dono, pai, rotulo, left, top, std::max(width + 30, rotuloLargura));
-  return Cria<TDBEdit>(dono, pai, nome, left, top + 15, width, 21);
-}
-
-TTabSheet* Pagina(TComponent* dono, TPageControl* pc, const char* nome, const QString& titulo) {
-  auto* t = new TTabSheet(dono);
-  t->SetName(QString::fromLatin1(nome));
-  t->SetPageControl(pc);
-  t->SetCaption(titulo);
-  return t;
-}
-
-void Trava(TWinControl* c, bool livre) {
-  c->SetEnabled(livre);
-  c->SetColor(livre ? clWindow : clInactiveBorder);
-}
-
-Variant Pesquisa(const QString& sql) { return F_PesquisaGlobal5->Open(sql, 1, 2, 1, pgWordSearch); }
-
-}  // namespace
+Variant abas::LinhaPesquisa(const QString& sql) { return F_PesquisaGlobal5->Open(sql, 1, 2, 1, pgWordSearch); }
 
 TF_NotasEntradaDetalheItemNota::TF_NotasEntradaDetalheItemNota(TComponent* AOwner) : TF_DetailGrid5(AOwner) {
   SetName(QStringLiteral("F_NotasEntradaDetalheItemNota"));
   SetCaption(QStringLiteral("Detalhe dos Itens  da Nota de Entrada"));
-  SetBounds(0, 0, 640, 470);
-  auto* painel = Cria<TPanel>(this, this, "PanelDados", 0, 37, 640, 400);
+  SetBounds(0, 0, 640, 530);
+  auto* painel = Cria<TPanel>(this, this, "PanelDados", 0, 37, 640, 460);
   painel->SetAlign(alClient);
-  DBEdit1 = Edita(this, painel, "DBEdit1", QStringLiteral("Descrição"), 8, 4, 616);
-  DBEdit2 = Edita(this, painel, "DBEdit2", QStringLiteral("Unidade"), 8, 44, 60);
+  DBEdit1 = LinhaEdita(this, painel, "DBEdit1", QStringLiteral("Descrição"), 8, 4, 616);
+  DBEdit2 = LinhaEdita(this, painel, "DBEdit2", QStringLiteral("Unidade"), 8, 44, 60);
   SpeedButton1 = BotaoPesquisa(this, painel, "SpeedButton1", DBEdit2, false);
   DBTextUnidade = Cria<TDBText>(this, painel, "DBTextUnidade", 96, 62, 200, 17);
-  DBEdit3 = Edita(this, painel, "DBEdit3", QStringLiteral("Quantidade"), 300, 44);
-  DBEdit4 = Edita(this, painel, "DBEdit4", QStringLiteral("Kg"), 396, 44);
-  DBEdit5 = Edita(this, painel, "DBEdit5", QStringLiteral("Valor Unitário"), 492, 44, 132);
-  DBEdit11 = Edita(this, painel, "DBEdit11", QStringLiteral("Classificação Fiscal"), 8, 84, 60, 160);
+  DBEdit3 = LinhaEdita(this, painel, "DBEdit3", QStringLiteral("Quantidade"), 300, 44);
+  DBEdit4 = LinhaEdita(this, painel, "DBEdit4", QStringLiteral("Kg"), 396, 44);
+  DBEdit5 = LinhaEdita(this, painel, "DBEdit5", QStringLiteral("Valor Unitário"), 492, 44, 132);
+  DBEdit11 = LinhaEdita(this, painel, "DBEdit11", QStringLiteral("Classificação Fiscal"), 8, 84, 60, 160);
   b_classificacao_fiscal = BotaoPesquisa(this, painel, "b_classificacao_fiscal", DBEdit11, false);
   DBTextClassificacao = Cria<TDBText>(this, painel, "DBTextClassificacao", 96, 102, 390, 17);
-  DBEditTotal = Edita(this, painel, "DBEditTotal", QStringLiteral("Valor Total"), 492, 84, 132);
+  DBEditTotal = LinhaEdita(this, painel, "DBEditTotal", QStringLiteral("Valor Total"), 492, 84, 132);
   DBEditTotal->SetReadOnly(true);
   DBEditTotal->SetColor(clMenu);
 
-  GrTributacao = Cria<TGroupBox>(this, painel, "GrTributacao", 4, 130, 628, 266);
+  GrTributacao = Cria<TGroupBox>(this, painel, "GrTributacao", 4, 130, 628, 326);
   GrTributacao->SetCaption(QStringLiteral("Tributação"));
-  DBEdit12 = Edita(this, GrTributacao, "DBEdit12", QStringLiteral("NCM"), 8, 16, 90);
+  DBEdit12 = LinhaEdita(this, GrTributacao, "DBEdit12", QStringLiteral("NCM"), 8, 16, 90);
   Rotulo(this, GrTributacao, QStringLiteral("Natureza da Operação"), 110, 16, 200);
   DBTextNatureza = Cria<TDBText>(this, GrTributacao, "DBTextNatureza", 110, 34, 500, 17);
-  pcTrbutacao = Cria<TPageControl>(this, GrTributacao, "pcTrbutacao", 6, 60, 616, 204);
-  tbsIcms = Pagina(this, pcTrbutacao, "tbsIcms", QStringLiteral("ICMS"));
-  tbsIpi = Pagina(this, pcTrbutacao, "tbsIpi", QStringLiteral("IPI"));
-  tbsPisCofins = Pagina(this, pcTrbutacao, "tbsPisCofins", QStringLiteral("PIS/COFINS"));
-  tbsReformaTributaria = Pagina(this, pcTrbutacao, "tbsReformaTributaria", QStringLiteral("IBS/CBS"));
+  pcTrbutacao = Cria<TPageControl>(this, GrTributacao, "pcTrbutacao", 6, 60, 616, 264);
+  tbsIcms = LinhaPagina(this, pcTrbutacao, "tbsIcms", QStringLiteral("ICMS"));
+  tbsIpi = LinhaPagina(this, pcTrbutacao, "tbsIpi", QStringLiteral("IPI"));
+  tbsPisCofins = LinhaPagina(this, pcTrbutacao, "tbsPisCofins", QStringLiteral("PIS/COFINS"));
+  tbsReformaTributaria = LinhaPagina(this, pcTrbutacao, "tbsReformaTributaria", QStringLiteral("IBS/CBS"));
 
-  DBEdit9 = Edita(this, tbsIcms, "DBEdit9", QStringLiteral("Situação Tributária"), 8, 4, 50, 160);
+  DBEdit9 = LinhaEdita(this, tbsIcms, "DBEdit9", QStringLiteral("Situação Tributária"), 8, 4, 50, 160);
   SpeedButton2 = BotaoPesquisa(this, tbsIcms, "SpeedButton2", DBEdit9, false);
   DBTextSituacaoIcms = Cria<TDBText>(this, tbsIcms, "DBTextSituacaoIcms", 86, 22, 510, 17);
-  DBEdit6 = Edita(this, tbsIcms, "DBEdit6", QStringLiteral("Alíquota ICMS"), 8, 46);
-  DBEdit7 = Edita(this, tbsIcms, "DBEdit7", QStringLiteral("Redução ICMS"), 128, 46);
-  Edt_IcmsDiferido = Edita(this, tbsIcms, "Edt_IcmsDiferido", QStringLiteral("ICMS Diferido %"), 248, 46);
-  dbeValorIcms = Edita(this, tbsIcms, "dbeValorIcms", QStringLiteral("Valor ICMS"), 368, 46, 110);
+  DBEdit6 = LinhaEdita(this, tbsIcms, "DBEdit6", QStringLiteral("Alíquota ICMS"), 8, 46);
+  DBEdit7 = LinhaEdita(this, tbsIcms, "DBEdit7", QStringLiteral("Redução ICMS"), 128, 46);
+  Edt_IcmsDiferido = LinhaEdita(this, tbsIcms, "Edt_IcmsDiferido", QStringLiteral("ICMS Diferido %"), 248, 46);
+  dbeValorIcms = LinhaEdita(this, tbsIcms, "dbeValorIcms", QStringLiteral("Valor ICMS"), 368, 46, 110);
 
-  DBEdit10 = Edita(this, tbsIpi, "DBEdit10", QStringLiteral("Situação Tributária"), 8, 4, 50, 160);
+  DBEdit10 = LinhaEdita(this, tbsIpi, "DBEdit10", QStringLiteral("Situação Tributária"), 8, 4, 50, 160);
   SpeedButton3 = BotaoPesquisa(this, tbsIpi, "SpeedButton3", DBEdit10, false);
   DBTextSituacaoIpi = Cria<TDBText>(this, tbsIpi, "DBTextSituacaoIpi", 86, 22, 510, 17);
-  DBEdit8 = Edita(this, tbsIpi, "DBEdit8", QStringLiteral("Alíquota IPI"), 8, 46);
-  dbeValorIpi = Edita(this, tbsIpi, "dbeValorIpi", QStringLiteral("Valor IPI"), 128, 46, 110);
+  DBEdit8 = LinhaEdita(this, tbsIpi, "DBEdit8", QStringLiteral("Alíquota IPI"), 8, 46);
+  dbeValorIpi = LinhaEdita(this, tbsIpi, "dbeValorIpi", QStringLiteral("Valor IPI"), 128, 46, 110);
 
-  dbeBaseCreditoPisCofins = Edita(this, tbsPisCofins, "dbeBaseCreditoPisCofins", QStringLiteral("Base Crédito"), 8, 0, 50);
+  dbeBaseCreditoPisCofins = LinhaEdita(this, tbsPisCofins, "dbeBaseCreditoPisCofins", QStringLiteral("Base Crédito"), 8, 0, 50);
   btnBaseCreditoPisCofins = BotaoPesquisa(this, tbsPisCofins, "btnBaseCreditoPisCofins", dbeBaseCreditoPisCofins, false);
   txtBaseCreditoPisCofins = Cria<TDBText>(this, tbsPisCofins, "txtBaseCreditoPisCofins", 86, 18, 510, 17);
-  dbeTipoCreditoPisCofins = Edita(this, tbsPisCofins, "dbeTipoCreditoPisCofins", QStringLiteral("Tipo Crédito"), 8, 38, 50);
+  dbeTipoCreditoPisCofins = LinhaEdita(this, tbsPisCofins, "dbeTipoCreditoPisCofins", QStringLiteral("Tipo Crédito"), 8, 38, 50);
   btnTipoCreditoPisCofins = BotaoPesquisa(this, tbsPisCofins, "btnTipoCreditoPisCofins", dbeTipoCreditoPisCofins, false);
   txtTipoCreditoPisCofins = Cria<TDBText>(this, tbsPisCofins, "txtTipoCreditoPisCofins", 86, 56, 510, 17);
   dbeSituacaoTributariaPisCofins =
-      Edita(this, tbsPisCofins, "dbeSituacaoTributariaPisCofins", QStringLiteral("Situação Tributária"), 8, 76, 50, 160);
+      LinhaEdita(this, tbsPisCofins, "dbeSituacaoTributariaPisCofins", QStringLiteral("Situação Tributária"), 8, 76, 50, 160);
   btnSituacaoTributariaPisCofins =
       BotaoPesquisa(this, tbsPisCofins, "btnSituacaoTributariaPisCofins", dbeSituacaoTributariaPisCofins, false);
   txtSituacaoTributariaPisCofins = Cria<TDBText>(this, tbsPisCofins, "txtSituacaoTributariaPisCofins", 86, 94, 510, 17);
-  dbeBaseCalculoPisCofins = Edita(this, tbsPisCofins, "dbeBaseCalculoPisCofins", QStringLiteral("Base Cálculo"), 8, 114);
-  dbeAliquotaPis = Edita(this, tbsPisCofins, "dbeAliquotaPis", QStringLiteral("Alíquota PIS"), 108, 114, 80);
-  dbeValorPis = Edita(this, tbsPisCofins, "dbeValorPis", QStringLiteral("Valor PIS"), 198, 114, 90);
-  dbeAliquotaCofins = Edita(this, tbsPisCofins, "dbeAliquotaCofins", QStringLiteral("Alíquota COFINS"), 298, 114, 80);
-  dbeValorCofins = Edita(this, tbsPisCofins, "dbeValorCofins", QStringLiteral("Valor COFINS"), 408, 114, 90);
+  dbeBaseCalculoPisCofins = LinhaEdita(this, tbsPisCofins, "dbeBaseCalculoPisCofins", QStringLiteral("Base Cálculo"), 8, 114);
+  dbeAliquotaPis = LinhaEdita(this, tbsPisCofins, "dbeAliquotaPis", QStringLiteral("Alíquota PIS"), 108, 114, 80);
+  dbeValorPis = LinhaEdita(this, tbsPisCofins, "dbeValorPis", QStringLiteral("Valor PIS"), 198, 114, 90);
+  dbeAliquotaCofins = LinhaEdita(this, tbsPisCofins, "dbeAliquotaCofins", QStringLiteral("Alíquota COFINS"), 298, 114, 80);
+  dbeValorCofins = LinhaEdita(this, tbsPisCofins, "dbeValorCofins", QStringLiteral("Valor COFINS"), 408, 114, 90);
   dbeCreditoPresumidoPisCofins =
-      Edita(this, tbsPisCofins, "dbeCreditoPresumidoPisCofins", QStringLiteral("Créd. Presumido"), 508, 114, 90);
+      LinhaEdita(this, tbsPisCofins, "dbeCreditoPresumidoPisCofins", QStringLiteral("Créd. Presumido"), 508, 114, 90);
 
   AbaReforma = new TAbaReformaTributaria(this, tbsReformaTributaria, TTipoItemReforma::NotaServico,
                                          [this] { return static_cast<TDataSet*>(MainTable); },
@@ -245,7 +223,7 @@ void TF_NotasEntradaDetalheItemNota::DBEdit2Exit(TObject*) {
 void TF_NotasEntradaDetalheItemNota::SpeedButton1Click(TObject*) {
   Foca(DBEdit2);
   Escolhido(MainTable, DBEdit2,
-            Pesquisa(QStringLiteral("SELECT /*PRG# 6774*/ CODIGO_UNIDADE_MEDIDA \"Código\", DESCRICAO \"Unidade de Medida\" "
+            LinhaPesquisa(QStringLiteral("SELECT /*PRG# 6774*/ CODIGO_UNIDADE_MEDIDA \"Código\", DESCRICAO \"Unidade de Medida\" "
                                     "FROM TAVRO_MAT.UNIDADE_MEDIDA")));
 }
 
@@ -291,16 +269,16 @@ void TF_NotasEntradaDetalheItemNota::DBEdit9Exit(TObject*) {
   const int tipo = q->IsEmpty() ? 0 : q->Fields()[0]->AsInteger();
   HabilitaCampoDiferimento(cst->AsString(), Edt_IcmsDiferido, q->IsEmpty() ? 0 : q->Fields()[1]->AsInteger());
   const bool tributado = tipo == 1;
-  for (TDBEdit* e : {DBEdit6, dbeValorIcms}) Trava(e, tributado);
+  for (TDBEdit* e : {DBEdit6, dbeValorIcms}) LinhaTrava(e, tributado);
   if (tributado) return;
-  Trava(Edt_IcmsDiferido, false);
+  LinhaTrava(Edt_IcmsDiferido, false);
   for (const char* n : {"ALIQUOTA_ICMS", "VALOR_ICMS_NFE", "ICMS_DIFERIDO"}) Campo(n)->SetAsFloat(0);
 }
 
 void TF_NotasEntradaDetalheItemNota::SpeedButton2Click(TObject*) {
   Foca(DBEdit9);
   Escolhido(MainTable, DBEdit9,
-            Pesquisa(QStringLiteral("SELECT /*PRG# 6774*/ CODIGO_SITUACAO_TRIBUTARIA \"Código\", "
+            LinhaPesquisa(QStringLiteral("SELECT /*PRG# 6774*/ CODIGO_SITUACAO_TRIBUTARIA \"Código\", "
                                     "DESCRICAO_SITUACAO_TRIBUTARIA \"Descrição\" FROM TAVRO_FIS.SITUACAO_TRIBUTARIA")));
 }
 
@@ -322,7 +300,7 @@ void TF_NotasEntradaDetalheItemNota::DBEdit10Exit(TObject*) {
                                        QStringLiteral("CODIGO_TIPO_TRIBUTACAO"),
                                        QStringLiteral("CODIGO_SITUACAO_TRIBUTARIA"), QString(), cst->Value());
   const bool tributado = Inteiro(tipo) == 1;
-  for (TDBEdit* e : {DBEdit8, dbeValorIpi}) Trava(e, tributado);
+  for (TDBEdit* e : {DBEdit8, dbeValorIpi}) LinhaTrava(e, tributado);
   if (tributado) return;
   Campo("aliquota_ipi")->SetAsFloat(0);
   Campo("valor_ipi")->SetAsFloat(0);
@@ -331,7 +309,7 @@ void TF_NotasEntradaDetalheItemNota::DBEdit10Exit(TObject*) {
 void TF_NotasEntradaDetalheItemNota::SpeedButton3Click(TObject*) {
   Foca(DBEdit10);
   Escolhido(MainTable, DBEdit10,
-            Pesquisa(QStringLiteral("SELECT /*PRG# 6774*/ CODIGO_SITUACAO_TRIBUTARIA \"Código\", "
+            LinhaPesquisa(QStringLiteral("SELECT /*PRG# 6774*/ CODIGO_SITUACAO_TRIBUTARIA \"Código\", "
                                     "DESCRICAO_SITUACAO_TRIBUTARIA \"Descrição\" FROM TAVRO_FIS.SITUACAO_TRIBUTARIA_IPI")));
 }
 
@@ -353,7 +331,7 @@ void TF_NotasEntradaDetalheItemNota::DBEdit11Exit(TObject*) {
 void TF_NotasEntradaDetalheItemNota::b_classificacao_fiscalClick(TObject*) {
   Foca(DBEdit11);
   Escolhido(MainTable, DBEdit11,
-            Pesquisa(QStringLiteral("SELECT /*PRG# 6774*/ CODIGO_CLASSIFICACAO_FISCAL \"Código\", SUBSTR(DESCRICAO, 1, 250) "
+            LinhaPesquisa(QStringLiteral("SELECT /*PRG# 6774*/ CODIGO_CLASSIFICACAO_FISCAL \"Código\", SUBSTR(DESCRICAO, 1, 250) "
                                     "\"Descrição\" FROM TAVRO_FIS.CLASSIFICACAO_FISCAL")));
 }
 
@@ -385,7 +363,7 @@ void TF_NotasEntradaDetalheItemNota::dbeBaseCreditoPisCofinsExit(TObject*) {
 
 void TF_NotasEntradaDetalheItemNota::btnBaseCreditoPisCofinsClick(TObject*) {
   Foca(dbeBaseCreditoPisCofins);
-  Escolhido(MainTable, dbeBaseCreditoPisCofins, Pesquisa(PesquisaCredito("TAVRO_FIS.BASE_CREDITO_PIS_COFINS")));
+  Escolhido(MainTable, dbeBaseCreditoPisCofins, LinhaPesquisa(PesquisaCredito("TAVRO_FIS.BASE_CREDITO_PIS_COFINS")));
 }
 
 void TF_NotasEntradaDetalheItemNota::dbeTipoCreditoPisCofinsExit(TObject*) {
@@ -394,7 +372,7 @@ void TF_NotasEntradaDetalheItemNota::dbeTipoCreditoPisCofinsExit(TObject*) {
 
 void TF_NotasEntradaDetalheItemNota::btnTipoCreditoPisCofinsClick(TObject*) {
   Foca(dbeTipoCreditoPisCofins);
-  Escolhido(MainTable, dbeTipoCreditoPisCofins, Pesquisa(PesquisaCredito("TAVRO_FIS.TIPO_CREDITO_PIS_COFINS")));
+  Escolhido(MainTable, dbeTipoCreditoPisCofins, LinhaPesquisa(PesquisaCredito("TAVRO_FIS.TIPO_CREDITO_PIS_COFINS")));
 }
 
 void TF_NotasEntradaDetalheItemNota::dbeSituacaoTributariaPisCofinsExit(TObject*) {
@@ -415,7 +393,7 @@ void TF_NotasEntradaDetalheItemNota::dbeSituacaoTributariaPisCofinsExit(TObject*
 // The lookup sets both codes; typing sets only PIS until the save copies it.
 void TF_NotasEntradaDetalheItemNota::btnSituacaoTributariaPisCofinsClick(TObject*) {
   Foca(dbeSituacaoTributariaPisCofins);
-  const Variant v = Pesquisa(QStringLiteral(
+  const Variant v = LinhaPesquisa(QStringLiteral(
       "SELECT /*PRG# 6774*/ CODIGO_SITUACAO_TRIBUTARIA \"Código\", SUBSTR(DESCRICAO_SITUACAO_TRIBUTARIA, 1, 254) "
       "\"Descrição\" FROM TAVRO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS WHERE OPERACAO = 'E' ORDER BY CODIGO_SITUACAO_TRIBUTARIA"));
   if (VarIsNull(v)) return;
@@ -438,7 +416,7 @@ void TF_NotasEntradaDetalheItemNota::HabilitaPisCofinsPorTipo(const QString& cod
                           "CRED_PRESUMIDO_PISCOFINS"})
       Campo(n)->SetAsFloat(0);
   }
-  for (TDBEdit* e : {dbeAliquotaPis, dbeValorPis, dbeAliquotaCofins, dbeValorCofins}) Trava(e, !isento);
+  for (TDBEdit* e : {dbeAliquotaPis, dbeValorPis, dbeAliquotaCofins, dbeValorCofins}) LinhaTrava(e, !isento);
 }
 
 // Each rate recomputes only its own value, so a typed value of the other tax stays.

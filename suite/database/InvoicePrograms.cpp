@@ -184,6 +184,12 @@ constexpr const char* kFreeTextIcms =
     "  from tavro_pec.item_descricao_nota where sequencial_nota_entrada = :nota "
     " group by codigo_natureza_operacao, aliquota_icms order by 1, 2";
 
+// A livestock line keeps its ICMS in the line editor's column (zero when not taxed).
+constexpr const char* kLivestockIcms =
+    "select codigo_natureza_operacao, aliquota_icms, sum(base_calculo_icms), sum(nvl(valor_icms_nfe, valor_icms)), 1 "
+    "  from tavro_pec.item_especie_nota where sequencial_nota_entrada = :nota "
+    " group by codigo_natureza_operacao, aliquota_icms order by 1, 2";
+
 // gera_tributacao_resumida: the summary from every item table of the invoice: goods items
 // (ICMS and IPI), free-text and livestock lines and the lines of its customer return (ICMS).
 void summaryOfEveryTable(CallContext& ctx) {
@@ -196,9 +202,7 @@ void summaryOfEveryTable(CallContext& ctx) {
        "  from tavro_mat.item_entrada where sequencial_nota_entrada = :nota "
        " group by codigo_natureza_operacao, ipi order by 1, 2",
        kFreeTextIcms,
-       "select codigo_natureza_operacao, aliquota_icms, sum(base_calculo_icms), sum(valor_icms), 1 "
-       "  from tavro_pec.item_especie_nota where sequencial_nota_entrada = :nota "
-       " group by codigo_natureza_operacao, aliquota_icms order by 1, 2",
+       kLivestockIcms,
        "select i.codigo_natureza_operacao, i.aliquota_icms, sum(i.base_calculo_icms), sum(i.valor_icms), 1 "
        "  from tavro_ven.devolucao_cliente d, tavro_ven.devolucao_cliente_nota dn, tavro_ven.devolucao_cliente_item i "
        " where d.sequencial_nota_entrada = :nota and dn.id_devolucao_cliente = d.id_devolucao_cliente "

@@ -17,6 +17,7 @@
 #include "module/framework/U_PesquisaGlobal5.h"
 #include "module/incoming_invoices/U_NotasEntrada.h"
 #include "module/incoming_invoices/U_NotasEntradaDetalhe.h"
+#include "module/incoming_invoices/U_NotasEntradaItemAnimal.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/sqlengine/Engine.h"
@@ -120,8 +121,10 @@ TEST_F(DetalheTest, AsAbasSeguemAOrigemEACategoriaDaNota) {
        "situacao = 'F' and origem = 'M'", false, true, false, false, false, "Fornecedor"},
       {"gado_do_modulo_pecuario",
        "update tavro_mat.nota_entrada set origem = 'F' where sequencial_nota_entrada = :n;"
-       "insert into tavro_pec.item_especie_nota (sequencial_item_especie, sequencial_nota_entrada, quantidade) "
-       "values (1, :n, 20)",
+       "insert into tavro_pec.especie_gado (id_especie_gado, descricao, sexo) values (9001, 'Boi gordo', 'M');"
+       "insert into tavro_nfe.item_nota (id_item_nota, id_nota_fiscal, ncm) values (90001, 1, '01022990');"
+       "insert into tavro_pec.item_especie_nota (sequencial_item_especie, id_item_especie_nota, sequencial_nota_entrada, "
+       "id_especie_gado, id_item_nota, quantidade) values (1, 1, :n, 9001, 90001, 20)",
        "situacao = 'F' and origem = 'M'", false, false, true, false, false, "Fornecedor"},
       {"devolucao_de_cliente", "update tavro_mat.nota_entrada set situacao = 'F' where sequencial_nota_entrada = :n",
        "sequencial_nota_entrada in (select sequencial_nota_entrada from tavro_ven.devolucao_cliente)", false, false, false, true, false, "Cliente"},
@@ -1262,3 +1265,28 @@ TEST_F(DetalheTest, ImagemDoCabecalho) {
 }
 
 }  // namespace
+
+// The demo's cattle invoice lists its lines by kind; each opens with its kind, CFOP and codes,
+// and a saved line regenerates the invoice's summary.
+TEST_F(DetalheTest, GadoDaDemonstracaoAbreEGravaSuasLinhas) {
+  const int nota = Nota("sequencial_nota_entrada in (select sequencial_nota_entrada from tavro_pec.item_especie_nota)");
+  Prepara("delete tavro_mat.tributacao_entrada where sequencial_nota_entrada = :n", nota);
+  Edita(nota, [&](TF_NotasEntradaDetalhe& d) {
+    EXPECT_TRUE(d.TabSheet8->TabVisible());
+    EXPECT_EQ(d.Q_ItemEspecieNota->RecordCount(), 2);
+    ModalScript::push("F_NotasEntradaDetalheItemEspecie", [](TForm& form) {
+      auto& f = static_cast<TF_NotasEntradaDetalheItemEspecie&>(form);
+      EXPECT_EQ(f.MainTable->FieldByName("DESCRICAO")->AsString(), QStringLiteral("Boi gordo"));
+      EXPECT_FALSE(f.MainTable->FieldByName("DESCRICAO_NATUREZA_OPERACAO")->AsString().isEmpty());
+      EXPECT_TRUE(f.DBEdit6->Enabled());  // taxed ICMS
+      f.B_Grava->Click();
+      return mrOk;
+    });
+    d.SpeedButton3->Click();
+    return mrCancel;
+  });
+  EXPECT_GT(Scalar("select count(*) from tavro_mat.tributacao_entrada where origem = 'A' and sequencial_nota_entrada = " +
+                   std::to_string(nota))
+                .asInt(),
+            0);
+}

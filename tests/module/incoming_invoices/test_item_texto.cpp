@@ -370,3 +370,17 @@ TEST_F(ItemTextoTest, FalhaNaRegeneracaoNaoGravaALinha) {
   EXPECT_TRUE(falhou);
   EXPECT_DOUBLE_EQ(Numero("select icms_diferido from tavro_pec.item_descricao_nota where id_item_descricao_nota = 1"), 0);
 }
+
+// From the reform's start the free-text editor shows the IBS/CBS tab.
+TEST_F(ItemTextoTest, AbaIbsCbsDesdeOInicioDaReforma) {
+  Exec("insert into tavro.config_tavro (inicio_reforma_tributaria) values (to_char(sysdate - 10, 'dd/mm/yyyy'))");
+  TF_NotasEntradaDetalhe& d = Cabecalho();
+  ASSERT_TRUE(d.Q_ItemNotaServico->Locate("ID_ITEM_DESCRICAO_NOTA", 1));
+  Modifica(d, [&](TF& f) {
+    EXPECT_TRUE(f.tbsReformaTributaria->TabVisible());
+    ui::testing::showForm(f);
+    f.pcTrbutacao->SetActivePage(f.tbsReformaTributaria);
+    Imagem(f, "item_texto_ibs_cbs");
+    f.MainTable->Cancel();
+  });
+}
