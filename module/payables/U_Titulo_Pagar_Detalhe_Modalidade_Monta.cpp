@@ -177,6 +177,11 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MontaSubpagina(TTabSheet* aba, const QS
     for (const char* n : {"SpeedButton29", "SpeedButton2", "SpeedButton8", "psqBancoBB1", "psqBancoReal1", "psqBancoUnb1",
                           "psqBancoCtb1", "psqBancoItau1", "psqBancoSantander1", "psqBancoBradesco"})
       if (b->Name() == QLatin1String(n)) PesquisasBancoFavorecido.push_back(b);
+    // The old Bradesco DOC page fits its purposes and account kinds by sharing the first rows.
+    const bool doc = s == QLatin1String("TabSheet_doc");
+    if (doc)
+      campo(QStringLiteral("AdrockDBDateTimeEdit4"), "Hora Consulta Saldo", "HORA_CONSULTA_SALDO", 70, QString(),
+            QStringLiteral("lblHoraSaldoDOC"));
     fl.Quebra();
     // Itaú's and Bradesco's labels are enabled with their edits.
     const QString x = s == QLatin1String("TabCreditoCCItau")       ? QStringLiteral("Itau")
@@ -191,6 +196,9 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MontaSubpagina(TTabSheet* aba, const QS
     if (s == QLatin1String("TabSheet1HSBC"))
       grupo(QStringLiteral("AdrockDBRadioGroup6"), "Tipo da Conta", "TIPO_CONTA",
             {{"1 - Conta Corrente", "1"}, {"2 - Poupança", "2"}}, 260);
+    else if (doc)
+      grupo(QStringLiteral("AdrockRadioGroup2"), "Tipo DOC/TED", "CAMPO_LIVRE",
+            {{"C (Outra Titularidade)", "C"}, {"D (Mesma Titularidade)", "D"}}, 360);
     else
       grupo(s + QStringLiteral("_TIPO_CONTA"), "Tipo de Conta", "TIPO_CONTA", {{"Conta Corrente", "1"}, {"Poupança", "2"}},
             220, 0, santander ? QStringLiteral("pnlTipoContaSantander") : QString());
@@ -235,12 +243,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MontaSubpagina(TTabSheet* aba, const QS
             560, 3);
       campo(QStringLiteral("edtHoraSaldoCC"), "Hora Consulta Saldo", "HORA_CONSULTA_SALDO", 70, QString(),
             QStringLiteral("lblHoraSaldoCC"));
-    } else if (s == QLatin1String("TabSheet_doc")) {
-      grupo(QStringLiteral("AdrockRadioGroup2"), "Tipo DOC/TED", "CAMPO_LIVRE",
-            {{"C (Outra Titularidade)", "C"}, {"D (Mesma Titularidade)", "D"}}, 360);
-      campo(QStringLiteral("AdrockDBDateTimeEdit4"), "Hora Consulta Saldo", "HORA_CONSULTA_SALDO", 70, QString(),
-            QStringLiteral("lblHoraSaldoDOC"));
-      fl.Quebra();
+    } else if (doc) {
       auto* primeira = grupo(QStringLiteral("AdrockRadioGroup3"), "Finalidade", "FINALIDADE_DOC",
             {{"Crédito em Conta Corrente", "1"},
              {"Pagamento de Aluguel/Condomínios", "2"},
@@ -257,7 +260,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MontaSubpagina(TTabSheet* aba, const QS
              {"Pensão Alimentícia", "13"},
              {"Restituição de Imposto de Renda", "14"},
              {"Outros", "99"}},
-            740, 3);
+            740, 2);
       // In the same place, for a transfer between accounts of one holder: it writes the title's own
       // purpose, bound when the form opens.
       auto* titulo = Cria<TDBRadioGroup>(this, primeira->Parent(), QStringLiteral("AdrockRadioGroup4"), 0, 0, 360, 42);
@@ -382,6 +385,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MontaSubpagina(TTabSheet* aba, const QS
     if (const char* valor = s == QLatin1String("TbSDupBancariaSicredi") ? "DBEdit210"
                             : s == QLatin1String("TbSDupBancariaSicoob") ? "DBEdit184"
                                                                           : nullptr) {
+      fl.Quebra();  // right of the grid sit the bank and bar-code type
       TPanel* pv = fl.Painel(QString(), 170, 40);
       Cria<TLabel>(this, pv, QString(), 0, 0, 170, 14)->SetCaption(QStringLiteral("Valor do Campo"));
       Cria<TDBEdit>(this, pv, QString::fromLatin1(valor), 0, 16, 166, 21);

@@ -763,10 +763,14 @@ TEST_F(PaginasTest, ItauEBradescoCnab240SeguemOCodigo) {
     const char* servico;  // enabled options of the credit sub-page's group
     const char* dup;      // enabled options of the title-settlement group
     bool conta;           // agency and account edits enabled
+    char pagador;         // Itaú's payer panel: 'S' shown, 'H' hidden, 0 not looked at
   } casos[] = {
       {341, "05", "TabCreditoCCItau", "10000", "10100100111", "000", true},
       {341, "10", "TabCreditoCCItau", "10000", "11101111111", "000", false},
-      {341, "30", "TabDupBancariaItau", "01000", "00100000111", "110", true},
+      {341, "30", "TabDupBancariaItau", "01000", "00100000111", "110", true, 'S'},
+      {341, "31", "TabDupBancariaItau", "01000", "00100000111", "110", true, 'S'},
+      {341, "13", "TabDupBancariaItau", "01000", "00100000111", "110", true, 'H'},
+      {341, "28", "TabDupBancariaItau", "01000", "00010000011", "001", true, 'H'},
       {341, "16", "TabTributoItau", "10100", "00010000011", "000", true},
       {341, "45", nullptr, "10001", "00000000011", "000", true},
       {341, "", nullptr, "10000", "00000000011", "000", true},
@@ -804,6 +808,7 @@ TEST_F(PaginasTest, ItauEBradescoCnab240SeguemOCodigo) {
         EXPECT_EQ(opcoes("rgTipoServicoDup" + x), k.dup);
         for (const char* e : {"dbAgForn", "dbCcForn", "lblDigContaForn"})
           EXPECT_EQ(f.Ctl<TControl>((e + x).toLatin1().constData())->Enabled(), k.conta) << e;
+        if (k.pagador) EXPECT_EQ(f.Ctl<TControl>("pnlPagadorItau")->Visible(), k.pagador == 'S');
       });
   });
 }
