@@ -552,8 +552,9 @@ TEST_F(PaginasTest, GravaConfereAChavePixEGuardaEmMaiusculas) {
       return mrOk;
     });
     d.SpeedButton1->Click();
-    EXPECT_EQ(Scalar("select chave_pix from tavro_fin.titulo_pagar_modalidade where modalidade_pagamento = '45' "
-                     "and codigo_banco_modalidade = 237").asText(),
+    EXPECT_EQ(Scalar("select m.chave_pix from tavro_fin.titulo_pagar_modalidade m join tavro_fin.titulo_pagar t on "
+                     "t.sequencial_titulo_pagar = m.sequencial_titulo_pagar where m.modalidade_pagamento = '45' "
+                     "and m.codigo_banco_modalidade = 237 and t.numero_titulo = 'MOD-9001'").asText(),
               "CHAVE-ALEATORIA-1");
   });
 }
@@ -1171,6 +1172,48 @@ TEST_F(PaginasTest, RegrasMiudasDasPaginas) {
       EXPECT_EQ(C(m, "FATOR_VENCIMENTO"), "4321");
     });
   });
+}
+
+// The demo title MOD-9010 has a stored row per listed, Itaú and Bradesco CNAB 240 page; each opens
+// on its page and sub-page with the controls its code leads to.
+TEST_F(PaginasTest, LinhasDeDemonstracaoAbremNaSuaPagina) {
+  const struct {
+    int id;
+    const char* pagina;
+    const char* sub;         // the visible tab of the bank's sub-pages that must be there
+    const char* habilitado;  // a control the code enables
+    const char* desabilitado;
+    const char* compensacao;
+  } casos[] = {
+      {9101, "tabBanrisul", "tabBanrisulContaCorrente", "pnlBanrisulPix", "rgpBanrisulCamaraCompensacao", "009"},
+      {9102, "TabItau", "tbPIX", "memoChave", "memoQRCode", ""},
+      {9103, "TabBradescoCNAB240", "TabPix", "DBM_chave_pix", "DBM_pix_qrcode", ""},
+      {9104, "tabSofisa", "tabSofisaPIX", "edt_sofisa_pix_qrcode", "edt_Sofisa_chave_pix", ""},
+      {9105, "TbSSicoob", "TbSCreditoCCSicoob", "DBEdit156", "cxDBRadioGroup28", "700"},
+      {9106, "TabSicredi", "TbSCreditoCCSicredi", "RGCompensacaoSicredi", nullptr, ""},
+      {9107, "tabSafra", "tabSafraContaCorrente", "edtSafraContaCorrenteFornecedor", "rgpSafraCamaraCompensacao", "02"},
+  };
+  Abre(
+      [&](TF_Titulo_Pagar_Detalhe& d) {
+        TQuery& m = *d.Q_Titulo_Modalidade;
+        for (const auto& k : casos) {
+          SCOPED_TRACE(k.id);
+          ASSERT_TRUE(m.Locate("ID_TITULO_PAGAR_MODALIDADE", k.id));
+          ModalScript::push("F_Titulo_Pagar_Detalhe_Modalidade", [&](TForm& form) {
+            auto& f = static_cast<TForm_&>(form);
+            EXPECT_EQ(f.PageControl1->ActivePage()->Name(), k.pagina);
+            TTabSheet* sub = f.Ctl<TTabSheet>(k.sub);
+            EXPECT_TRUE(sub->TabVisible());
+            EXPECT_TRUE(f.Ctl<TControl>(k.habilitado)->Enabled());
+            if (k.desabilitado) EXPECT_FALSE(f.Ctl<TControl>(k.desabilitado)->Enabled());
+            EXPECT_EQ(C(m, "CODIGO_COMPENSACAO"), k.compensacao);
+            m.Cancel();
+            return mrCancel;
+          });
+          d.SpeedButton2->Click();
+        }
+      },
+      "MOD-9010");
 }
 
 TEST_F(PaginasTest, FotosDasPaginasESubpaginas) {
