@@ -263,7 +263,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MontaSubpagina(TTabSheet* aba, const QS
             740, 2);
       // In the same place, for a transfer between accounts of one holder: it writes the title's own
       // purpose, bound when the form opens.
-      auto* titulo = Cria<TDBRadioGroup>(this, primeira->Parent(), QStringLiteral("AdrockRadioGroup4"), 0, 0, 360, 42);
+      auto* titulo = Cria<TDBRadioGroup>(this, primeira->Parent(), QStringLiteral("AdrockRadioGroup4"), 0, 0, 520, 42);
       titulo->SetCaption(QStringLiteral("Finalidade"));
       titulo->SetColumns(2);
       for (const auto& [item, valor] : {std::pair{"Crédito em Conta Corrente", "1"}, {"DOC para Depósito Judicial", "12"}}) {

@@ -1047,6 +1047,7 @@ TEST_F(PaginasTest, RegrasMiudasDasPaginas) {
       tipo->SetItemIndex(1);
       EXPECT_TRUE(segunda->Visible());
       EXPECT_FALSE(primeira->Visible());
+      Foto(f, "TabSheet_doc_mesma_titularidade");
       tipo->SetItemIndex(0);
       EXPECT_TRUE(primeira->Visible());
       EXPECT_FALSE(segunda->Visible());
