@@ -210,7 +210,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MontaSubpagina(TTabSheet* aba, const QS
             QStringLiteral("pnlTipoServPagBB"));
     } else if (santander) {
       grupo(QStringLiteral("rgCamaraCompensacaoSantander"), "Câmara de Compensação", "CODIGO_COMPENSACAO",
-            {{"Mesmo Banco", "000"}, {"DOC", "700"}, {"TED", "018"}}, 300, 0,
+            {{"TED CIP", "018"}, {"TED STR", "810"}, {"DOC", "700"}, {"TED CIP ou STR", "888"}}, 300, 0,
             QStringLiteral("pnlCamaraCompensacaoSantander"));
       grupo(QStringLiteral("rgTipoServicoSantander"), "Tipo do Serviço", "FINALIDADE_DOC",
             {{"Fornecedores", "20"}, {"Salários", "30"}, {"Diversos", "98"}}, 300, 0,
