@@ -148,9 +148,22 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(TComponen
       x = 0;
     }
     Rotulo(this, pf, QStringLiteral("Favorecido"), 4, 2);
-    Dado(Cria<TDBEdit>(this, pf, QStringLiteral("edtFavorecido") + nome, 4, 18, 300, 21), "RAZAO_SOCIAL_FAVORECIDO");
+    // The payee edits whose exit rules address them by name.
+    const char* const nomeFavorecido = pb.banco == 399   ? "DBEdit4"
+                                       : pb.banco == 41  ? "edtBanrisulFavorecido"
+                                       : pb.banco == 422 ? "edtSafraFavorecido"
+                                       : pb.banco == 637 ? "edtSofisaFavorecido"
+                                       : pb.banco == 748 ? "EdtSicrediFavorecido"
+                                       : nome == QLatin1String("TabBradesco") ? "DBEdit32"
+                                                                              : nullptr;
+    Dado(Cria<TDBEdit>(this, pf,
+                       nomeFavorecido ? QString::fromLatin1(nomeFavorecido) : QStringLiteral("edtFavorecido") + nome, 4,
+                       18, 300, 21),
+         "RAZAO_SOCIAL_FAVORECIDO");
     Rotulo(this, pd, QStringLiteral("CNPJ/CPF"), x + 4, 2);
-    Dado(Cria<TDBEdit>(this, pd, QStringLiteral("edtCnpjCpf") + nome, x + 4, 18, 140, 21), "CNPJ_CPF_FAVORECIDO");
+    Dado(Cria<TDBEdit>(this, pd, pb.banco == 399 ? QStringLiteral("DBEdit5") : QStringLiteral("edtCnpjCpf") + nome, x + 4,
+                       18, 140, 21),
+         "CNPJ_CPF_FAVORECIDO");
     const QString nomePessoa = pb.banco == 1     ? QStringLiteral("rgTipoPessoaBB")
                                : pb.banco == 356 ? QStringLiteral("rgTipoPessoaReal")
                                                  : QStringLiteral("rgTipoPessoa") + nome;
@@ -222,6 +235,7 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(TComponen
   LigaLeitor();
   LigaTributos();
   LigaPix();
+  LigaRegrasCampos();
   DoCreate();
 }
 

@@ -91,6 +91,18 @@ public:
   void ckb_Banrisul_tipo_chave_pixClick();
   // The Banrisul and Safra clearing houses: PIX controls only with PIX, and PIX only for "45".
   void rgpBanrisulCamaraCompensacaoClick();
+  // Small rules of the pages. The payee's person type on leaving a payee-name edit.
+  void DBEdit32Exit();
+  // HSBC: a service type left empty becomes "Pagamento de Fornecedores".
+  void DBEdit5Exit();
+  // The old Bradesco DOC page: which purpose group shows, the purpose, account and DOC/TED type
+  // defaults, and the focus order between them.
+  void AdrockRadioGroup2Click();
+  void AdrockRadioGroup2Exit();
+  void AdrockRadioGroup3Exit();
+  void AdrockDBDateTimeEdit4Exit();
+  // The old Bradesco DDA page: a document type for a shown document-type group.
+  void cxDBRadioGroup10Exit();
   void AjustaCamposBanrisul();
   void AjustaCamposSafra();
   void AjustaCamposSofisa();
@@ -180,6 +192,7 @@ private:
   double FornecedorDoTitulo() const;
   // The key-type, key-press and exit rules of the four PIX keys.
   void LigaPix();
+  void LigaRegrasCampos();
   void ConfiguraPaginaBanrisul();
   void ConfiguraPaginaSafra();
   void ConfiguraPaginaSofisa();

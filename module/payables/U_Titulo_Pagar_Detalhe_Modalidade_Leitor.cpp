@@ -95,13 +95,13 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::LigaLeitor() {
     };
     led->SetComPort(ComPortLeitor);
   };
-  // Beside each slip page's field grid.
+  // Beside each slip page's field grid, at its foot: the bank and type edits take its head.
   for (const TPaginaBoleto& p : PaginasBoleto()) {
     const QString sub = QString::fromLatin1(p.sub);
     auto* grade = dynamic_cast<TDBGrid*>(FindComponent(QStringLiteral("grdCampos") + sub));
     if (!grade) continue;
     TWinControl* painel = grade->Parent();
-    lampada(painel->Parent(), sub, painel->Left() + painel->Width() + 8, painel->Top() + 4);
+    lampada(painel->Parent(), sub, painel->Left() + painel->Width() + 8, painel->Top() + painel->Height() - 20);
   }
   for (const char* sufixo : kLampadasContas) {
     const QString s = QString::fromLatin1(sufixo);

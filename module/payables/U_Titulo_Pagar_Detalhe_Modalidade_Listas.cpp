@@ -436,7 +436,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MostraSubpaginaBradesco(const QString& 
     Vis("lblHoraSaldoCC", s->hora == 1);
     Vis("edtHoraSaldoCC", s->hora == 1);
     Vis("lblHoraSaldoDOC", s->hora == 1);
-    Vis("edtHoraSaldoDOC", s->hora == 1);
+    Vis("AdrockDBDateTimeEdit4", s->hora == 1);
   }
   if (codigo == QLatin1String("01")) {
     Ctl<TDBEdit>("edtInstrucaoBradesco")->SetText(QString());
@@ -445,9 +445,10 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MostraSubpaginaBradesco(const QString& 
   } else if (codigo == QLatin1String("05")) {
     Vis("rgTipoDocumentoBradesco", false);
   } else if (doc) {
-    Hab("rgTipoDocTed", true);
-    Hab("rgFinalidadeDocTitulo", true);
-    Hab("rgFinalidadeTed", true);
+    Hab("AdrockRadioGroup2", true);
+    AdrockRadioGroup2Click();
+    Hab("AdrockRadioGroup3", true);
+    Hab("AdrockRadioGroup4", true);
     if (mudou && codigo == QLatin1String("07") && Inserindo()) Escreve("CAMPO_LIVRE", QStringLiteral("C"));
   } else if (codigo == QLatin1String("30")) {
     TField* b = Campo("CODIGO_BANCO_FORNECEDOR");

@@ -91,9 +91,10 @@ const struct {
 };
 
 // Safra's document types and occurrences; new rows take "Outros" and "Inclusão".
+// The five entries before "Outros" have no caption or code of their own: they keep the places
+// and stay disabled.
 const std::initializer_list<std::pair<const char*, const char*>> kSafraDocumentos{
-    {"Nota Fiscal", "NF"}, {"Fatura", "FAT"}, {"Nota Fiscal / Fatura", "NFF"},
-    {"Duplicata", "DUP"},  {"Contrato", "CTR"}, {"Outros", "OUT"}};
+    {"", ""}, {"", ""}, {"", ""}, {"", ""}, {"", ""}, {"Outros", "OUT"}};
 const std::initializer_list<std::pair<const char*, const char*>> kSafraOcorrencias{{"Inclusão", "01"}};
 
 template <class L>
@@ -176,6 +177,11 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MontaSubpagina(TTabSheet* aba, const QS
     for (const char* n : {"SpeedButton29", "SpeedButton2", "SpeedButton8", "psqBancoBB1", "psqBancoReal1", "psqBancoUnb1",
                           "psqBancoCtb1", "psqBancoItau1", "psqBancoSantander1", "psqBancoBradesco"})
       if (b->Name() == QLatin1String(n)) PesquisasBancoFavorecido.push_back(b);
+    // The old Bradesco DOC page fits its purposes and account kinds by sharing the first rows.
+    const bool doc = s == QLatin1String("TabSheet_doc");
+    if (doc)
+      campo(QStringLiteral("AdrockDBDateTimeEdit4"), "Hora Consulta Saldo", "HORA_CONSULTA_SALDO", 70, QString(),
+            QStringLiteral("lblHoraSaldoDOC"));
     fl.Quebra();
     // Itaú's and Bradesco's labels are enabled with their edits.
     const QString x = s == QLatin1String("TabCreditoCCItau")       ? QStringLiteral("Itau")
@@ -187,8 +193,15 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MontaSubpagina(TTabSheet* aba, const QS
     campo(Nome(c->conta, s, "CC"), "Conta Corrente", "CONTA_CORRENTE_FORNECEDOR", 110, {}, rotulo("lblContaForn"));
     campo(Nome(c->digitoConta, s, "DCC"), "Dígito", "DIGITO_CONTA_FORNECEDOR", 30, {}, rotulo("lblDigContaForn"));
     const bool santander = s == QLatin1String("TabCreditoCCSantander");
-    grupo(s + QStringLiteral("_TIPO_CONTA"), "Tipo de Conta", "TIPO_CONTA", {{"Conta Corrente", "1"}, {"Poupança", "2"}},
-          220, 0, santander ? QStringLiteral("pnlTipoContaSantander") : QString());
+    if (s == QLatin1String("TabSheet1HSBC"))
+      grupo(QStringLiteral("AdrockDBRadioGroup6"), "Tipo da Conta", "TIPO_CONTA",
+            {{"1 - Conta Corrente", "1"}, {"2 - Poupança", "2"}}, 260);
+    else if (doc)
+      grupo(QStringLiteral("AdrockRadioGroup2"), "Tipo DOC/TED", "CAMPO_LIVRE",
+            {{"C (Outra Titularidade)", "C"}, {"D (Mesma Titularidade)", "D"}}, 360);
+    else
+      grupo(s + QStringLiteral("_TIPO_CONTA"), "Tipo de Conta", "TIPO_CONTA", {{"Conta Corrente", "1"}, {"Poupança", "2"}},
+            220, 0, santander ? QStringLiteral("pnlTipoContaSantander") : QString());
     fl.Quebra();
     servicos();
     if (s == QLatin1String("TabCreditoCCBB")) {
@@ -197,7 +210,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MontaSubpagina(TTabSheet* aba, const QS
             QStringLiteral("pnlTipoServPagBB"));
     } else if (santander) {
       grupo(QStringLiteral("rgCamaraCompensacaoSantander"), "Câmara de Compensação", "CODIGO_COMPENSACAO",
-            {{"Mesmo Banco", "000"}, {"DOC", "700"}, {"TED", "018"}}, 300, 0,
+            {{"TED CIP", "018"}, {"TED STR", "810"}, {"DOC", "700"}, {"TED CIP ou STR", "888"}}, 300, 0,
             QStringLiteral("pnlCamaraCompensacaoSantander"));
       grupo(QStringLiteral("rgTipoServicoSantander"), "Tipo do Serviço", "FINALIDADE_DOC",
             {{"Fornecedores", "20"}, {"Salários", "30"}, {"Diversos", "98"}}, 300, 0,
@@ -230,23 +243,48 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MontaSubpagina(TTabSheet* aba, const QS
             560, 3);
       campo(QStringLiteral("edtHoraSaldoCC"), "Hora Consulta Saldo", "HORA_CONSULTA_SALDO", 70, QString(),
             QStringLiteral("lblHoraSaldoCC"));
-    } else if (s == QLatin1String("TabSheet_doc")) {
-      grupo(QStringLiteral("rgTipoDocTed"), "Tipo DOC/TED", "CAMPO_LIVRE",
-            {{"Outra Titularidade", "C"}, {"Mesma Titularidade", "D"}}, 300);
-      campo(QStringLiteral("edtHoraSaldoDOC"), "Hora Consulta Saldo", "HORA_CONSULTA_SALDO", 70, QString(),
-            QStringLiteral("lblHoraSaldoDOC"));
-      fl.Quebra();
-      // The first purpose writes the title's column: bound when the form opens.
-      auto* titulo = grupo(QStringLiteral("rgFinalidadeDocTitulo"), "Finalidade", "FINALIDADE_DOC",
-                           {{"Crédito em Conta", "01"}, {"Pagamento de Aluguel", "02"}}, 300);
-      ligados_.pop_back();
-      campos_.pop_back();
+    } else if (doc) {
+      auto* primeira = grupo(QStringLiteral("AdrockRadioGroup3"), "Finalidade", "FINALIDADE_DOC",
+            {{"Crédito em Conta Corrente", "1"},
+             {"Pagamento de Aluguel/Condomínios", "2"},
+             {"Pagamento de Duplicatas/Títulos", "3"},
+             {"Pagamento de Dividendos", "4"},
+             {"Pagamento de Mensalidades Escolares", "5"},
+             {"Pagamento de Salários", "6"},
+             {"Pagamento de Fornec/Honor.", "7"},
+             {"Operações de Câmbio/Fundos/Bolsa Valores", "8"},
+             {"Repasse Arrec./Pagto Tributos", "9"},
+             {"Transferência Internac. em Reais", "10"},
+             {"DOC/TED para Poupança", "11"},
+             {"DOC/TED para Depósito Judicial", "12"},
+             {"Pensão Alimentícia", "13"},
+             {"Restituição de Imposto de Renda", "14"},
+             {"Outros", "99"}},
+            740, 2);
+      // In the same place, for a transfer between accounts of one holder: it writes the title's own
+      // purpose, bound when the form opens.
+      auto* titulo = Cria<TDBRadioGroup>(this, primeira->Parent(), QStringLiteral("AdrockRadioGroup4"), 0, 0, 520, 42);
+      titulo->SetCaption(QStringLiteral("Finalidade"));
+      titulo->SetColumns(2);
+      for (const auto& [item, valor] : {std::pair{"Crédito em Conta Corrente", "1"}, {"DOC para Depósito Judicial", "12"}}) {
+        titulo->Items()->Add(QString::fromUtf8(item));
+        titulo->Values()->Add(QString::fromLatin1(valor));
+      }
       doTitulo_.push_back(titulo);
-      grupo(QStringLiteral("rgFinalidadeTed"), "Finalidade", "FINALIDADE_TED",
-            {{"Crédito em Conta", "5"}, {"Pagamento de Impostos", "1"}}, 300);
+      titulo->SetVisible(false);
+      fl.Quebra();
+      grupo(QStringLiteral("AdrockDBRadioGroup1"), "Tipo Conta", "TIPO_CONTA",
+            {{"Conta Corrente Individual", "01"},
+             {"Conta Poupança Individual", "02"},
+             {"Cota Depósito judicial/Dep. consignação Individual", "03"},
+             {"Conta Corrente Conjunta", "11"},
+             {"Conta Poupança Conjunta", "12"},
+             {"Conta depósito judicial/Dep. consignação conjunta", "13"}},
+            740, 2);
     } else if (s == QLatin1String("TabSheet1HSBC")) {
       grupo(QStringLiteral("AdrockDBRadioGroup12"), "Finalidade", "FINALIDADE_DOC",
-            {{"Crédito em Conta", "01"}, {"Pagamento de Salários", "02"}, {"Tributos", "95"}}, 400);
+            {{"Crédito em Conta", "01"}, {"Pagamento de Salários", "02"}, {"Pagamento de Fornecedores", "20"}, {"Tributos", "95"}},
+            600);
       fl.Quebra();
       TPanel* p = fl.Painel(QStringLiteral("pnlCodPagInssHSBC"), 520, 40);
       Cria<TLabel>(this, p, QStringLiteral("lblCodPagInssHSBC"), 0, 0, 200, 14)
@@ -343,6 +381,15 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MontaSubpagina(TTabSheet* aba, const QS
       c->SetWidth(largura);
       c->SetReadOnly(qstrcmp(campo, "DESCRICAO_CAMPO") == 0);
     }
+    // Sicredi and SICOOB also take the current field's value in an edit of its own.
+    if (const char* valor = s == QLatin1String("TbSDupBancariaSicredi") ? "DBEdit210"
+                            : s == QLatin1String("TbSDupBancariaSicoob") ? "DBEdit184"
+                                                                          : nullptr) {
+      fl.Quebra();  // right of the grid sit the bank and bar-code type
+      TPanel* pv = fl.Painel(QString(), 170, 40);
+      Cria<TLabel>(this, pv, QString(), 0, 0, 170, 14)->SetCaption(QStringLiteral("Valor do Campo"));
+      Cria<TDBEdit>(this, pv, QString::fromLatin1(valor), 0, 16, 166, 21);
+    }
     fl.Quebra();
     servicos();
     if (s == QLatin1String("TabDupBancariaBB") || s == QLatin1String("TabDupBancariaReal")) {
@@ -381,6 +428,13 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MontaSubpagina(TTabSheet* aba, const QS
   if (s == QLatin1String("TabDDA")) {
     campo(QStringLiteral("edtCodigoRastreamento"), "Código Rastreamento", "CODIGO_RASTREAMENTO", 300);
     campo(QStringLiteral("DBEdit115"), "Banco do Título", "CODIGO_BANCO_FORNECEDOR", 60);
+    fl.Quebra();
+    grupo(QStringLiteral("cxDBRadioGroup10"), "Tipo da Conta", "TIPO_CONTA", {{"1 - Conta Corrente", "1"}, {"2 - Poupança", "2"}},
+          260);
+    grupo(QStringLiteral("cxDBRadioGroup18"), "Tipo de Documento", "TIPO_DOCUMENTO",
+          {{"01- Nota Fiscal / Fatura", "01"}, {"02 - Fatura", "02"}, {"03 - Nota Fiscal", "03"}, {"04 - Duplicata", "04"},
+           {"05 - Outros", "05"}},
+          460, 3);
     fl.Quebra();
     TPanel* p = fl.Painel(QStringLiteral("Panel14"), 740, 44);
     const struct {

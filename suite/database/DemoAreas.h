@@ -87,6 +87,7 @@ void payablesDetail(Context& c);  // a title settled every way, histories, block
 void payablesReceipts(Context& c);  // a payee paid in parts, in two companies, with a rebate and a reversal
 void payablesAdvances(Context& c);  // an advance that paid a title and is being reimbursed
 void payablesModality(Context& c);  // paying banks with their layout, a title with modality rows
+void payablesModalityBanks(Context& c);  // a row per listed, Itaú and Bradesco CNAB 240 page; PIX-key suppliers
 void payablesBarCodeTypes(Context& c);  // bar-code types with their layouts, a title paid by a slip
 void bankRegistry(Context& c);  // statement texts, financial products, a homologated and a correspondent account
 void payablesTributes(Context& c);  // INSS payment codes, DARF and GPS titles, bills by collection code

@@ -189,6 +189,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::payablesInvoiceTitles(c);
     demo::payablesSurroundings(c);
     demo::payablesModality(c);
+    demo::payablesModalityBanks(c);
     demo::payablesBarCodeTypes(c);
     demo::bankRegistry(c);
     demo::payablesTributes(c);

@@ -9,6 +9,7 @@
 #include "module/payables/U_Titulo_Pagar_Modalidade_Paginas.h"
 #include "module/payables/U_Titulo_Pagar_Modalidade_Regras.h"
 #include "module/payables/test_modalidade_support.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/ExtCtrls.h"
@@ -107,6 +108,10 @@ protected:
     (nova ? d.SpeedButton1 : d.SpeedButton2)->Click();
   }
   static QString C(TQuery& m, const char* campo) { return m.FieldByName(campo)->AsString(); }
+  static void SaidaDe(TForm_& f, const char* edit) {
+    auto* e = f.Ctl<TDBEdit>(edit);
+    e->OnExit(e);
+  }
 };
 
 TEST_F(PaginasTest, EntradasDasListasFixasGravamCodigoEColunas) {
@@ -547,8 +552,9 @@ TEST_F(PaginasTest, GravaConfereAChavePixEGuardaEmMaiusculas) {
       return mrOk;
     });
     d.SpeedButton1->Click();
-    EXPECT_EQ(Scalar("select chave_pix from tavro_fin.titulo_pagar_modalidade where modalidade_pagamento = '45' "
-                     "and codigo_banco_modalidade = 237").asText(),
+    EXPECT_EQ(Scalar("select m.chave_pix from tavro_fin.titulo_pagar_modalidade m join tavro_fin.titulo_pagar t on "
+                     "t.sequencial_titulo_pagar = m.sequencial_titulo_pagar where m.modalidade_pagamento = '45' "
+                     "and m.codigo_banco_modalidade = 237 and t.numero_titulo = 'MOD-9001'").asText(),
               "CHAVE-ALEATORIA-1");
   });
 }
@@ -574,12 +580,12 @@ TEST_F(PaginasTest, SantanderAvisaDaObservacaoQueAModalidadeNaoEnvia) {
 TEST_F(PaginasTest, FinalidadeDoTituloNaPaginaDocDoBradescoLeEGravaOTitulo) {
   Abre([&](TF_Titulo_Pagar_Detalhe& d) {
     TField* titulo = F_Titulo_Pagar->Q_TituloPagar->FieldByName("FINALIDADE_DOC");
-    titulo->SetAsString("02");
+    titulo->SetAsString("12");
     NaLinha(d, true, 237, "", [&](TForm_& f, TQuery& m) {
-      auto* g = f.Ctl<TDBRadioGroup>("rgFinalidadeDocTitulo");
+      auto* g = f.Ctl<TDBRadioGroup>("AdrockRadioGroup4");
       EXPECT_EQ(g->ItemIndex(), 1);
       g->SetItemIndex(0);
-      EXPECT_EQ(titulo->AsString(), "01");
+      EXPECT_EQ(titulo->AsString(), "1");
       EXPECT_TRUE(m.FieldByName("FINALIDADE_DOC")->IsNull());
     });
   });
@@ -701,10 +707,16 @@ TEST_F(PaginasTest, PaginasListadasPaineisESafra) {
       EXPECT_EQ(C(m, "CODIGO_COMPENSACAO"), "03");
       EXPECT_EQ(C(m, "TIPO_DOCUMENTO"), "OUT");
       EXPECT_EQ(C(m, "INDICATIVO_FORMA_PAGAMENTO"), "01");
-      f.Ctl<TDBRadioGroup>("rgSafraTipoDocumentoTT")->SetItemIndex(3);
+      // A slip fills only what has no option chosen; the entries before "Outros" store nothing.
+      m.FieldByName("TIPO_DOCUMENTO")->Clear();
+      m.FieldByName("INDICATIVO_FORMA_PAGAMENTO")->SetAsString("01");
       roda("CAB");
       EXPECT_EQ(f.Ctl<TTabSheet>("tabSafraTitulo")->Caption(), "Liquidação de cobrança");
-      EXPECT_EQ(C(m, "TIPO_DOCUMENTO"), "DUP");
+      EXPECT_EQ(C(m, "TIPO_DOCUMENTO"), "OUT");
+      EXPECT_EQ(C(m, "INDICATIVO_FORMA_PAGAMENTO"), "01");
+      auto* tt = f.Ctl<TDBRadioGroup>("rgSafraTipoDocumentoTT");
+      for (int i = 0; i < 5; ++i) EXPECT_FALSE(tt->ButtonWidget(i)->isEnabled()) << i;
+      m.FieldByName("TIPO_DOCUMENTO")->Clear();
       roda("CC");
       EXPECT_EQ(C(m, "TIPO_DOCUMENTO"), "OUT");
     });
@@ -752,10 +764,14 @@ TEST_F(PaginasTest, ItauEBradescoCnab240SeguemOCodigo) {
     const char* servico;  // enabled options of the credit sub-page's group
     const char* dup;      // enabled options of the title-settlement group
     bool conta;           // agency and account edits enabled
+    char pagador;         // Itaú's payer panel: 'S' shown, 'H' hidden, 0 not looked at
   } casos[] = {
       {341, "05", "TabCreditoCCItau", "10000", "10100100111", "000", true},
       {341, "10", "TabCreditoCCItau", "10000", "11101111111", "000", false},
-      {341, "30", "TabDupBancariaItau", "01000", "00100000111", "110", true},
+      {341, "30", "TabDupBancariaItau", "01000", "00100000111", "110", true, 'S'},
+      {341, "31", "TabDupBancariaItau", "01000", "00100000111", "110", true, 'S'},
+      {341, "13", "TabDupBancariaItau", "01000", "00100000111", "110", true, 'H'},
+      {341, "28", "TabDupBancariaItau", "01000", "00010000011", "001", true, 'H'},
       {341, "16", "TabTributoItau", "10100", "00010000011", "000", true},
       {341, "45", nullptr, "10001", "00000000011", "000", true},
       {341, "", nullptr, "10000", "00000000011", "000", true},
@@ -793,6 +809,7 @@ TEST_F(PaginasTest, ItauEBradescoCnab240SeguemOCodigo) {
         EXPECT_EQ(opcoes("rgTipoServicoDup" + x), k.dup);
         for (const char* e : {"dbAgForn", "dbCcForn", "lblDigContaForn"})
           EXPECT_EQ(f.Ctl<TControl>((e + x).toLatin1().constData())->Enabled(), k.conta) << e;
+        if (k.pagador) EXPECT_EQ(f.Ctl<TControl>("pnlPagadorItau")->Visible(), k.pagador == 'S');
       });
   });
 }
@@ -977,6 +994,227 @@ TEST_F(PaginasTest, AtualizaFornecedorPelaContaOuPelaChave) {
       f.B_AtualizaCadForn->Click();
     });
   });
+}
+
+// The pages' small rules as a user leaves or clicks their controls.
+TEST_F(PaginasTest, RegrasMiudasDasPaginas) {
+  Abre([&](TF_Titulo_Pagar_Detalhe& d) {
+    // Leaving a payee name makes the payee a person; an empty name changes nothing.
+    const struct {
+      int banco;
+      const char* leiaute;
+      const char* edit;
+    } favorecidos[] = {{237, "", "DBEdit32"},           {399, "", "DBEdit4"},
+                       {748, "", "EdtSicrediFavorecido"}, {637, "", "edtSofisaFavorecido"},
+                       {41, "", "edtBanrisulFavorecido"}, {422, "", "edtSafraFavorecido"}};
+    for (const auto& k : favorecidos)
+      NaLinha(d, false, k.banco, k.leiaute, [&](TForm_& f, TQuery& m) {
+        SCOPED_TRACE(k.edit);
+        auto* e = f.Ctl<TDBEdit>(k.edit);
+        for (const auto& [nome, tipo] : {std::pair{"", "J"}, std::pair{"JOSE DA SILVA", "F"}}) {
+          m.FieldByName("TIPO_PESSOA_FAVORECIDO")->SetAsString("J");
+          m.FieldByName("RAZAO_SOCIAL_FAVORECIDO")->SetAsString(nome);
+          e->OnExit(e);
+          EXPECT_EQ(C(m, "TIPO_PESSOA_FAVORECIDO"), tipo) << nome;
+        }
+      });
+    // HSBC: leaving the document or the account type fills an empty service type with 20 only.
+    NaLinha(d, false, 399, "", [&](TForm_& f, TQuery& m) {
+      for (const char* controle : {"DBEdit5", "AdrockDBRadioGroup6"})
+        for (const auto& [antes, depois] : {std::pair{"", "20"}, std::pair{"01", "01"}}) {
+          SCOPED_TRACE(std::string(controle) + " " + antes);
+          m.FieldByName("FINALIDADE_DOC")->SetAsString(antes);
+          auto* c = f.Ctl<TWinControl>(controle);
+          c->OnExit(c);
+          EXPECT_EQ(C(m, "FINALIDADE_DOC"), depois);
+        }
+    });
+    // The old Bradesco DOC page, shown, as the user moves through it.
+    NaLinha(d, false, 237, "", [&](TForm_& f, TQuery& m) {
+      ui::testing::showForm(f);
+      // Leaving the paying bank reads its layout: the old one is set again afterwards.
+      f.Ctl<TDBEdit>("DBEdit32")->SetFocus();
+      f.leiaute_pagfor.clear();
+      f.MostraTabBanco();
+      Escolhe(f, "DBComboBox1", 5);  // "08", with the balance time
+      auto* tipo = f.Ctl<TDBRadioGroup>("AdrockRadioGroup2");
+      auto* primeira = f.Ctl<TDBRadioGroup>("AdrockRadioGroup3");
+      auto* segunda = f.Ctl<TDBRadioGroup>("AdrockRadioGroup4");
+      auto* conta = f.Ctl<TDBRadioGroup>("AdrockDBRadioGroup1");
+      auto* hora = f.Ctl<TDBEdit>("AdrockDBDateTimeEdit4");
+      TWinControl* fora = f.Ctl<TDBEdit>("DBEdit32");  // where the user was before
+      // The holder decides which purpose shows.
+      tipo->SetItemIndex(1);
+      EXPECT_TRUE(segunda->Visible());
+      EXPECT_FALSE(primeira->Visible());
+      Foto(f, "TabSheet_doc_mesma_titularidade");
+      tipo->SetItemIndex(0);
+      EXPECT_TRUE(primeira->Visible());
+      EXPECT_FALSE(segunda->Visible());
+      // Leaving the DOC/TED type: an empty purpose becomes 1 and takes the focus; a purpose kept
+      // keeps the focus where it is.
+      fora->SetFocus();
+      m.FieldByName("FINALIDADE_DOC")->SetAsString("7");
+      tipo->OnExit(tipo);
+      EXPECT_EQ(C(m, "FINALIDADE_DOC"), "7");
+      EXPECT_TRUE(fora->Focused());
+      m.FieldByName("FINALIDADE_DOC")->Clear();
+      tipo->OnExit(tipo);
+      EXPECT_EQ(C(m, "FINALIDADE_DOC"), "1");
+      EXPECT_TRUE(primeira->Focused());
+      // Leaving the purpose: the other pages' short account codes become this page's current account.
+      for (const auto& [antes, depois, foco] : {std::tuple{"", "01", true}, std::tuple{"1", "01", true},
+                                                std::tuple{"2", "01", true}, std::tuple{"02", "02", false},
+                                                std::tuple{"12", "12", false}}) {
+        SCOPED_TRACE(antes);
+        fora->SetFocus();
+        m.FieldByName("TIPO_CONTA")->SetAsString(antes);
+        primeira->OnExit(primeira);
+        EXPECT_EQ(C(m, "TIPO_CONTA"), depois);
+        EXPECT_EQ(conta->Focused(), foco);
+      }
+      // Leaving the balance time: "C" or "D" stay, anything else becomes "C"; the focus goes to the type.
+      for (const auto& [antes, depois] : {std::pair{"D", "D"}, std::pair{"C", "C"}, std::pair{"", "C"}, std::pair{"X", "C"}}) {
+        SCOPED_TRACE(antes);
+        fora->SetFocus();
+        m.FieldByName("CAMPO_LIVRE")->SetAsString(antes);
+        hora->OnExit(hora);
+        EXPECT_EQ(C(m, "CAMPO_LIVRE"), depois);
+        EXPECT_TRUE(tipo->Focused());
+      }
+      // The DDA page: leaving the account type fills an empty document type while its group shows.
+      auto* dda = f.Ctl<TDBRadioGroup>("cxDBRadioGroup10");
+      auto* documento = f.Ctl<TDBRadioGroup>("cxDBRadioGroup18");
+      for (const auto& [visivel, antes, depois] : {std::tuple{true, "", "01"}, std::tuple{true, "04", "04"},
+                                                   std::tuple{false, "", ""}}) {
+        documento->SetVisible(visivel);
+        m.FieldByName("TIPO_DOCUMENTO")->SetAsString(antes);
+        dda->OnExit(dda);
+        EXPECT_EQ(C(m, "TIPO_DOCUMENTO"), depois) << visivel << antes;
+      }
+      documento->SetVisible(true);
+    });
+    // Safra's clearing house away from "45" empties the PIX key without a word.
+    NaLinha(d, false, 422, "", [&](TForm_& f, TQuery& m) {
+      m.FieldByName("MODALIDADE_PAGAMENTO")->SetAsString("CC");
+      f.ConfiguraPaginaModalidade();
+      m.FieldByName("TIPO_CHAVE")->SetAsString("02");
+      m.FieldByName("CHAVE_PIX")->SetAsString("A@B");
+      f.Ctl<TDBRadioGroup>("rgpSafraCamaraCompensacao")->SetItemIndex(1);
+      EXPECT_EQ(C(m, "CODIGO_COMPENSACAO"), "02");
+      EXPECT_TRUE(m.FieldByName("CHAVE_PIX")->IsNull());
+      EXPECT_TRUE(m.FieldByName("TIPO_CHAVE")->IsNull());
+    });
+    // Banrisul: PIX away from "45" is refused with its box, the key already gone.
+    NaLinha(d, false, 41, "", [&](TForm_& f, TQuery& m) {
+      m.FieldByName("MODALIDADE_PAGAMENTO")->SetAsString("10");
+      f.ConfiguraPaginaModalidade();
+      m.FieldByName("CHAVE_PIX")->SetAsString("A@B");
+      ui.expectBox(QString::fromUtf8("Atenção: Somente é permitido PIX para Forma de Lançamento = \"Transferências via PIX\""),
+                   mrOk);
+      EXPECT_THROW(f.rgpBanrisulCamaraCompensacao->SetItemIndex(2), EAbort);
+      EXPECT_TRUE(m.FieldByName("CHAVE_PIX")->IsNull());
+    });
+    // The clear buttons of the bill pages: on a browsed row they only empty their edits.
+    const struct {
+      int banco;
+      const char* leiaute;
+      const char* botaoCodigo;
+      const char* codigo;
+      const char* botaoBlocos;  // the typed line's, or null
+      const char* bloco1;
+    } limpas[] = {{756, "", "SpeedButton30", "EdtCodBarraSicoobCtaTriComCodigoBarra", "SpeedButton32",
+                   "EdtLinDig1SicoobCtaTriComCodigoBarra"},
+                  {41, "", "SpeedButton39", "EdtCodBarraBanrisulCtaTriComCodigoBarra", nullptr, nullptr},
+                  {237, "CNAB 240", "SpeedButton27", "edtCodBarraBradescoCtaTriComCodigoBarra", "SpeedButton13",
+                   "edtLinDig1BradescoCtaTriComCodigoBarra"},
+                  {33, "", "SpeedButton24", "edtCodBarraSantanderCtaTriComCodigoBarra", "SpeedButton28",
+                   "edtLinDig1SantanderCtaTriComCodigoBarra"}};
+    // Sicoob joins the registry here: leaving the paying bank's edit looks it up.
+    Exec("insert into tavro_fin.banco (codigo_banco, nome, leiaute_pagfor, remessa_pagamento_eletronico) "
+         "values (756, 'Sicoob', 'PAGFOR', '/pagfor/756/remessa')");
+    for (const auto& k : limpas)
+      NaLinha(d, false, k.banco, k.leiaute, [&](TForm_& f, TQuery& m) {
+        SCOPED_TRACE(k.botaoCodigo);
+        m.FieldByName("MODALIDADE_PAGAMENTO")->SetAsString("11");
+        m.FieldByName("CODIGO_BARRA_BOLETO")->SetAsString("83600000001234500000000000000000000000000000");
+        m.FieldByName("LINHA_DIGITAVEL_BOLETO")->SetAsString("836000000012345000000000000000000000000000000000");
+        m.FieldByName("LINHA_DIGITAVEL_BLOCO1")->SetAsString("836000000012");
+        for (const char* data : {"DATA_VENCIMENTO_BOLETO", "DATA_PAGAMENTO_BOLETO"})
+          m.FieldByName(data)->SetAsFloat(EncodeDate(2099, 1, 15));
+        f.ConfiguraPaginaModalidade();
+        ui::testing::showForm(f);
+        f.DBEdit1->SetFocus();  // the user left the paying bank before the row was saved
+        m.Post();
+        f.Ctl<TSpeedButton>(k.botaoCodigo)->Click();
+        if (k.botaoBlocos) f.Ctl<TSpeedButton>(k.botaoBlocos)->Click();
+        EXPECT_EQ(m.State(), dsBrowse);
+        EXPECT_EQ(C(m, "CODIGO_BARRA_BOLETO").size(), 44);
+        EXPECT_EQ(C(m, "LINHA_DIGITAVEL_BOLETO").size(), 48);
+        EXPECT_EQ(C(m, "LINHA_DIGITAVEL_BLOCO1"), "836000000012");
+        EXPECT_EQ(f.Ctl<TDBEdit>(k.codigo)->Text(), "");
+        if (k.bloco1) EXPECT_EQ(f.Ctl<TDBEdit>(k.bloco1)->Text(), "");
+        m.Edit();
+        m.FieldByName("VALOR")->SetAsFloat(m.FieldByName("VALOR")->AsFloat() + 1);
+      });
+    // SICOOB's slip grid: leaving the value edit copies the current field into the row.
+    NaLinha(d, false, 756, "", [&](TForm_& f, TQuery& m) {
+      m.FieldByName("MODALIDADE_PAGAMENTO")->SetAsString("30");
+      f.ConfiguraPaginaModalidade();
+      m.FieldByName("CODIGO_BANCO_FORNECEDOR")->SetAsString("341");
+      SaidaDe(f, "DBEdtCodBancoFornSicoob");
+      ASSERT_TRUE(f.Q_Grid->Active());
+      ASSERT_TRUE(f.Q_Grid->Locate("NOME_CAMPO", QStringLiteral("FATOR_VENCIMENTO")));
+      f.Q_Grid->Edit();
+      f.Q_Grid->FieldByName("VALOR_CAMPO")->SetAsString("4321");
+      auto* valor = f.Ctl<TDBEdit>("DBEdit184");
+      EXPECT_EQ(valor->Text(), "4321");
+      valor->OnExit(valor);
+      EXPECT_EQ(C(m, "FATOR_VENCIMENTO"), "4321");
+    });
+  });
+}
+
+// The demo title MOD-9010 has a stored row per listed, Itaú and Bradesco CNAB 240 page; each opens
+// on its page and sub-page with the controls its code leads to.
+TEST_F(PaginasTest, LinhasDeDemonstracaoAbremNaSuaPagina) {
+  const struct {
+    int id;
+    const char* pagina;
+    const char* sub;         // the visible tab of the bank's sub-pages that must be there
+    const char* habilitado;  // a control the code enables
+    const char* desabilitado;
+    const char* compensacao;
+  } casos[] = {
+      {9101, "tabBanrisul", "tabBanrisulContaCorrente", "pnlBanrisulPix", "rgpBanrisulCamaraCompensacao", "009"},
+      {9102, "TabItau", "tbPIX", "memoChave", "memoQRCode", ""},
+      {9103, "TabBradescoCNAB240", "TabPix", "DBM_chave_pix", "DBM_pix_qrcode", ""},
+      {9104, "tabSofisa", "tabSofisaPIX", "edt_sofisa_pix_qrcode", "edt_Sofisa_chave_pix", ""},
+      {9105, "TbSSicoob", "TbSCreditoCCSicoob", "DBEdit156", "cxDBRadioGroup28", "700"},
+      {9106, "TabSicredi", "TbSCreditoCCSicredi", "RGCompensacaoSicredi", nullptr, ""},
+      {9107, "tabSafra", "tabSafraContaCorrente", "edtSafraContaCorrenteFornecedor", "rgpSafraCamaraCompensacao", "02"},
+  };
+  Abre(
+      [&](TF_Titulo_Pagar_Detalhe& d) {
+        TQuery& m = *d.Q_Titulo_Modalidade;
+        for (const auto& k : casos) {
+          SCOPED_TRACE(k.id);
+          ASSERT_TRUE(m.Locate("ID_TITULO_PAGAR_MODALIDADE", k.id));
+          ModalScript::push("F_Titulo_Pagar_Detalhe_Modalidade", [&](TForm& form) {
+            auto& f = static_cast<TForm_&>(form);
+            EXPECT_EQ(f.PageControl1->ActivePage()->Name(), k.pagina);
+            TTabSheet* sub = f.Ctl<TTabSheet>(k.sub);
+            EXPECT_TRUE(sub->TabVisible());
+            EXPECT_TRUE(f.Ctl<TControl>(k.habilitado)->Enabled());
+            if (k.desabilitado) EXPECT_FALSE(f.Ctl<TControl>(k.desabilitado)->Enabled());
+            EXPECT_EQ(C(m, "CODIGO_COMPENSACAO"), k.compensacao);
+            m.Cancel();
+            return mrCancel;
+          });
+          d.SpeedButton2->Click();
+        }
+      },
+      "MOD-9010");
 }
 
 TEST_F(PaginasTest, FotosDasPaginasESubpaginas) {

@@ -3,6 +3,7 @@
 CREATE OR REPLACE VIEW TAVRO_FIN.V_DESCRICAO_MODALIDADE_PAGTO AS
 SELECT '01' MODALIDADE_PAGAMENTO, 'Crédito em Conta Corrente' DESCRICAO_MODALIDADE, 41 CODIGO_BANCO, 'T' TIPO, 'S' EVIAR_OBSERVACAO FROM DUAL
 UNION ALL SELECT '03', 'DOC/TED', 41, 'T', 'S' FROM DUAL
+UNION ALL SELECT '05', 'Crédito em Conta Poupança', 41, 'T', 'S' FROM DUAL
 UNION ALL SELECT '10', 'OP à Disposição', 41, 'T', 'S' FROM DUAL
 UNION ALL SELECT '41', 'TED - Outra Titularidade', 41, 'T', 'S' FROM DUAL
 UNION ALL SELECT '43', 'TED - Mesma Titularidade', 41, 'T', 'S' FROM DUAL
@@ -45,6 +46,9 @@ UNION ALL SELECT '01', 'Crédito em Conta Corrente', 748, 'T', 'S' FROM DUAL
 UNION ALL SELECT '03', 'DOC/TED', 748, 'T', 'S' FROM DUAL
 UNION ALL SELECT '10', 'OP à Disposição', 748, 'T', 'S' FROM DUAL
 UNION ALL SELECT '41', 'TED - Outra Titularidade', 748, 'T', 'S' FROM DUAL
+UNION ALL SELECT '05', 'Crédito em Conta Poupança', 748, 'T', 'S' FROM DUAL
+UNION ALL SELECT '43', 'TED - Mesma Titularidade', 748, 'T', 'S' FROM DUAL
+UNION ALL SELECT '16', 'Tributo - DARF Normal', 748, 'R', 'N' FROM DUAL
 UNION ALL SELECT '30', 'Liquidação de Títulos Sicredi', 748, 'B', 'N' FROM DUAL
 UNION ALL SELECT '31', 'Pagamento de Títulos de Outros Bancos', 748, 'B', 'N' FROM DUAL
 UNION ALL SELECT '11', 'Pagamento de Contas e Tributos com Código de Barras', 748, 'C', 'N' FROM DUAL

@@ -1,0 +1,94 @@
+// Demo rows of the bank pages whose lists come from the database and of the Itaú and Bradesco
+// CNAB 240 pages: a supplier with a PIX key and no account, one with an account and no key, and a
+// title of 700.00 with one stored row per page (PIX key, PIX QR code, DOC, TED, slip).
+#include "suite/database/DemoAreas.h"
+
+namespace suite::database::demo {
+
+namespace {
+
+using sqlengine::Value;
+
+int64_t next(Context& c, const std::string& sql) {
+  auto cur = c.db.query(sql);
+  return cur->next() && !cur->value(0).isNull() ? cur->value(0).asInt() : 0;
+}
+
+}  // namespace
+
+void payablesModalityBanks(Context& c) {
+  if (c.suppliers.size() < 5) return;
+  const int comChave = c.suppliers.at(3), comConta = c.suppliers.at(4);
+  c.db.execute("update tavro_mat.fornecedor set codigo_banco = null, codigo_agencia = null, digito_agencia = null, "
+               "conta_corrente_fornecedor = null, digito_conta_corrente = null, tipo_chave = '04', "
+               "chave_pix = '7D9F0335-8DCC-4054-9BF9-0DBD61D36906' where codigo_fornecedor = " +
+               std::to_string(comChave));
+  c.db.execute("update tavro_mat.fornecedor set codigo_banco = 748, codigo_agencia = '0812', digito_agencia = '1', "
+               "conta_corrente_fornecedor = '55231', digito_conta_corrente = '7', tipo_conta = '1', tipo_chave = null, "
+               "chave_pix = null where codigo_fornecedor = " + std::to_string(comConta));
+
+  const int64_t key = next(c, "select tavro_fin.sq_titulo_pagar.nextval from dual");
+  const int e1 = c.companies.at(0);
+  c.insert("tavro_fin.titulo_pagar", {{"sequencial_titulo_pagar", Value::integer(key)},
+                                      {"codigo_empresa", Value::integer(e1)},
+                                      {"codigo_empresa_local", Value::integer(e1)},
+                                      {"codigo_fornecedor", Value::integer(comChave)},
+                                      {"numero_titulo", Value::text("MOD-9010")},
+                                      {"numero_titulo_banco", Value::text(".")},
+                                      {"sequencial_especie_titulo", Value::integer(2)},
+                                      {"origem", Value::text("D")},
+                                      {"situacao_aprovacao", Value::text("N")},
+                                      {"data_emissao", Value::date(c.today - 1)},
+                                      {"data_criacao", Value::date(c.today - 1)},
+                                      {"data_vencimento", Value::date(c.today + 10)},
+                                      {"data_vencimento_original", Value::date(c.today + 10)},
+                                      {"valor", Value::number(700)},
+                                      {"codigo_indice", Value::integer(1)},
+                                      {"tipo_desconto", Value::text("P")},
+                                      {"modalidade_pagamento", Value::text("00")},
+                                      {"usuario_criacao", Value::text("TAVRO")}});
+  const auto txt = [](const char* v) { return v ? Value::text(v) : Value::null(); };
+  const struct {
+    int id, banco;
+    const char* modalidade;
+    const char* descricao;
+    const char* compensacao;
+    const char* tipoChave;
+    const char* chave;
+    const char* qrcode;
+    const char* finalidade;
+    const char* tipoDocumento;
+    int bancoFornecedor;  // 0: none (PIX rows)
+  } kLinhas[] = {
+      {9101, 41, "45", "Transferências via PIX", "009", "04", "7D9F0335-8DCC-4054-9BF9-0DBD61D36906", nullptr, nullptr,
+       nullptr, 0},
+      {9102, 341, "45", "PIX TRANSFERÊNCIA", nullptr, "02", "FINANCEIRO@FORNECEDOR.COM.BR", nullptr, "20", nullptr, 0},
+      {9103, 237, "45", "Pix Transferência", nullptr, "01", "+5511987654321", nullptr, "01", nullptr, 0},
+      {9104, 637, "47", "Pix QR-CODE", nullptr, nullptr, nullptr,
+       "00020126580014br.gov.bcb.pix01367d9f0335-8dcc-4054-9bf9-0dbd61d369065204000053039865802BR5913FORNECEDOR "
+       "DEMO6009SAO PAULO62070503***6304A1B2",
+       "01", nullptr, 0},
+      {9105, 756, "03", "DOC/TED", "700", nullptr, nullptr, nullptr, nullptr, nullptr, 748},
+      {9106, 748, "43", "TED - Mesma Titularidade", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 748},
+      {9107, 422, "TED", "TED - Transferência Eletrônica", "02", nullptr, nullptr, nullptr, nullptr, "OUT", 748},
+  };
+  for (const auto& l : kLinhas) {
+    const bool conta = l.bancoFornecedor != 0;
+    const auto numero = [conta](int64_t v) { return conta ? Value::integer(v) : Value::null(); };
+    const auto texto = [conta](const char* v) { return conta ? Value::text(v) : Value::null(); };
+    c.insert("tavro_fin.titulo_pagar_modalidade",
+             {{"id_titulo_pagar_modalidade", Value::integer(l.id)}, {"sequencial_titulo_pagar", Value::integer(key)},
+              {"codigo_banco_modalidade", Value::integer(l.banco)},  {"modalidade_pagamento", Value::text(l.modalidade)},
+              {"descricao_modalidade", Value::text(l.descricao)},    {"valor", Value::number(100)},
+              {"codigo_indice", Value::integer(1)},                  {"codigo_compensacao", txt(l.compensacao)},
+              {"tipo_chave", txt(l.tipoChave)},                      {"chave_pix", txt(l.chave)},
+              {"pix_qrcode", txt(l.qrcode)},                         {"finalidade_doc", txt(l.finalidade)},
+              {"tipo_documento", txt(l.tipoDocumento)},              {"tipo_conta", Value::text("01")},
+              {"indicativo_forma_pagamento", Value::text("01")},     {"tipo_pessoa_favorecido", Value::text("J")},
+              {"codigo_banco_fornecedor", numero(l.bancoFornecedor)}, {"codigo_agencia_fornecedor", numero(812)},
+              {"digito_agencia_fornecedor", texto("1")},             {"conta_corrente_fornecedor", numero(55231)},
+              {"digito_conta_fornecedor", texto("7")}});
+  }
+}
+
+}  // namespace suite::database::demo
