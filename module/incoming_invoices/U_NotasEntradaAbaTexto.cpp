@@ -231,12 +231,7 @@ void TF_NotasEntradaDetalhe::Q_ItemNotaServicoBeforePost(TDataSet* DataSet) {
   DataSet->FieldByName(QStringLiteral("SITUACAO_TRIBUTARIA_COFINS"))
       ->SetValue(DataSet->FieldByName(QStringLiteral("SITUACAO_TRIBUTARIA_PIS"))->Value());
   const TField* diferido = DataSet->FieldByName(QStringLiteral("ICMS_DIFERIDO"));
-  const double d = diferido->IsNull() ? 0 : diferido->AsFloat();
-  if (d > 100)
-    Recusa(QStringLiteral("Atenção! Porcentagem de ICMS Diferido não pode ser maior 100%. Por favor verifique!"), mtError);
-  if (d < 0)
-    Recusa(QStringLiteral("Atenção! Porcentagem de ICMS Diferido não pode ser Menor que 0(zero)%. Por favor verifique!"),
-           mtError);
+  RecusaDiferido(diferido->IsNull() ? 0 : diferido->AsFloat());
 }
 
 void TF_NotasEntradaDetalhe::DS_ItemNotaServicoDataChange(TObject*, TField* Field) {

@@ -86,6 +86,15 @@ inline std::unique_ptr<TQuery> Consulta(const QString& sql) {
   Abort();
 }
 
+// A line's ICMS deferral outside 0 to 100 % stops its save.
+inline void RecusaDiferido(double d) {
+  if (d > 100)
+    Recusa(QStringLiteral("Atenção! Porcentagem de ICMS Diferido não pode ser maior 100%. Por favor verifique!"), mtError);
+  if (d < 0)
+    Recusa(QStringLiteral("Atenção! Porcentagem de ICMS Diferido não pode ser Menor que 0(zero)%. Por favor verifique!"),
+           mtError);
+}
+
 inline void Foca(TWinControl* c) {
   if (c && c->CanFocus()) c->SetFocus();
 }

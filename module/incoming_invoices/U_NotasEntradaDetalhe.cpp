@@ -732,12 +732,14 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
   CriaAbas();
   CriaItens();
   CriaItensTexto();
+  CriaItensDevolucao();
   CriaVencimentos();
   DoCreate();
   v_devolucao = 0;
 }
 
 TF_NotasEntradaDetalhe::~TF_NotasEntradaDetalhe() {
+  LiberaItensDevolucao();
   LiberaItensTexto();
   LiberaItens();
   LiberaAbas();
@@ -1236,6 +1238,9 @@ void TF_NotasEntradaDetalhe::FormShow(TObject* Sender) {
                                 Campo("CODIGO_EMPRESA")->Value()));
   Q_Outra_Tributacao->ParamByName(QStringLiteral("frete")).SetValue(Frete(*this));
   Q_Outra_Tributacao->Open();
+  qrNotaRef->Close();
+  qrNotaRef->Params()[0].SetValue(nota);
+  qrNotaRef->Open();
   // 5, 6
   const bool documento = Inteiro(ValorConfiguracao(QStringLiteral("Documento_Nota_Entrada"))) == 1;
   DBEdit25->SetVisible(documento);
@@ -1292,6 +1297,7 @@ void TF_NotasEntradaDetalhe::FormShow(TObject* Sender) {
     TabSheet7->SetTabVisible(false);
     TabSheet8->SetTabVisible(false);
     TabSheet4->SetTabVisible(true);
+    AbreItensDevolucao(nota);
   }
   // 12
   MostraFolders();
