@@ -374,6 +374,8 @@ void TF::MostraLinha() {
   aliq_Old = aliq_New = Numero("ALIQUOTA_ICMS_NFE");
   aliq_red_Old = Numero("REDUCAO_BASE_ICMS");
   sit_trib_Old = sit_trib_New = Texto("SITUACAO_TRIBUTARIA_ICMS");
+  // The IPI code's too, so that opening a line recomputes nothing.
+  sit_trib_IPI_Old = sit_trib_IPI_New = Texto("SITUACAO_TRIBUTARIA_IPI");
   PageControl2->SetActivePage(TabSheet3);
   ramoAtividade = RamoAtividadeEmpresa(Inteiro(EmpresaAtual()));
   // 6, 7: the top panel stays locked whatever the right (its colours tell it).

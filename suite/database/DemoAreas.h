@@ -80,6 +80,7 @@ void payables(Context& c);  // species, payable titles in every state, approvals
 void payablesInstallments(Context& c);  // titles to generate installments of, split and not
 void payablesInvoiceTitles(Context& c);  // invoice titles: unified commitments, histories, orders, linked A/T
 void itemFreeText(Context& c);  // free-text lines of an electronic purchase, by the kilo and by quantity
+void itemCustomerReturn(Context& c);  // return lines of a meat packer's and another company's returns
 void itemReformReliefWithholding(Context& c);  // IBS/CBS codes, relief cases, DIFAL rates, withholding and processes
 void payablesSurroundings(Context& c);  // occurrences, attachments, favoured kinds, contracts, enrolments
 void payablesDetail(Context& c);  // a title settled every way, histories, blocked suppliers, special titles

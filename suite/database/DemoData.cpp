@@ -199,6 +199,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::itemFuelsAndRemittances(c);
     demo::itemReformReliefWithholding(c);
     demo::itemFreeText(c);
+    demo::itemCustomerReturn(c);
     demo::nfeTx2Documentos(c);
     if (own) connection.commit();
   } catch (...) {
