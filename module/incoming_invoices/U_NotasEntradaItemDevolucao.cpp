@@ -1,6 +1,8 @@
 #include "module/incoming_invoices/U_NotasEntradaItemDevolucao.h"
 
+#include <QPalette>
 #include <QRegularExpression>
+#include <QWidget>
 
 #include "module/framework/U_HabilitaControles.h"
 #include "module/framework/U_PesquisaGlobal5.h"
@@ -117,6 +119,12 @@ TF::TF_NotasEntradaDetalheItemDevolucao(TComponent* AOwner) : TF_DetailGrid5(AOw
   DBEdit7 = Edita(this, Panel1, "DBEdit7", QStringLiteral("Unidade"), 208, 46, 50);
   DBEdit7->SetColor(clSilver);
   DBEdit7->SetEnabled(false);
+  {
+    // The unit stays readable on silver: disabled text in the dark grey of the platform's GrayText.
+    QPalette p = DBEdit7->Widget()->palette();
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x6d, 0x6d, 0x6d));
+    DBEdit7->Widget()->setPalette(p);
+  }
   DBEdit4 = Edita(this, Panel1, "DBEdit4", QStringLiteral("Valor Unitário"), 298, 46, 110);
   DBEditTotal = Edita(this, Panel1, "DBEditTotal", QStringLiteral("Valor Total"), 418, 46, 120);
   DBEditTotal->SetReadOnly(true);

@@ -488,6 +488,7 @@ TEST_F(ItemDevolucaoTest, EditorDesenhado) {
     EXPECT_FALSE(f.b_produto->Enabled());  // the top panel is locked whatever the right
     EXPECT_EQ(f.DBEdit3->Color(), clWindow);
     EXPECT_EQ(f.ramoAtividade, QStringLiteral("FRIG"));
+    EXPECT_EQ(f.DBEdit7->Text(), QStringLiteral("KG"));
     ui::testing::showForm(f);
     Imagem(f, "item_devolucao_icms");
     f.PageControl2->SetActivePage(f.TabSheet6);
