@@ -2,10 +2,13 @@
 // products come back with the sale's terms. The meat packer's return (company 1) holds lines by
 // the kilo above and below the list price (one adding its IPI to the ICMS base), a sale to a
 // public body and one under ICMS-ST with a profit margin; the other company's return (company 2,
-// whose line of business is not a meat packer's) holds a line by the kilo and one by the unit.
+// whose line of business is not a meat packer's; an invoice of its own for the customer of that
+// company's returns) holds a line by the kilo and one by the unit.
 // The two returns' customers hold a valid and an expired SUFRAMA registration (set with the
 // items' relief cases); the CFOP 1.202 has PIS/COFINS observation rows, 2.202 none.
+#include <cctype>
 #include <string>
+#include <vector>
 
 #include "suite/database/DemoAreas.h"
 
@@ -41,24 +44,55 @@ struct Linha {
   double margem, aliquotaSt, seguro, frete;
 };
 
+// A copy of the return invoice `nota` for `empresa` and `cliente`, with a return record of its own.
+int64_t copiaDevolucao(Context& c, const Value& nota, int empresa, const Value& cliente) {
+  auto seq = c.db.query("select tavro_mat.sq_nota_entrada.nextval from dual");
+  seq->next();
+  const int64_t chave = seq->value(0).asInt();
+  auto linha = c.db.query("select * from tavro_mat.nota_entrada where sequencial_nota_entrada = " + nota.asText());
+  std::string colunas, valores;
+  for (const sqlengine::Column& col : linha->columns()) {
+    std::string nome = col.name, valor = col.name;
+    for (char& ch : nome) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    if (nome == "SEQUENCIAL_NOTA_ENTRADA") valor = std::to_string(chave);
+    else if (nome == "CODIGO_EMPRESA") valor = std::to_string(empresa);
+    else if (nome == "CODIGO_CLIENTE") valor = cliente.isNull() ? "codigo_cliente" : cliente.asText();
+    else if (nome == "NOTA_ENTRADA") valor = "nota_entrada + 10";
+    else if (nome == "ID_NOTA_FISCAL" || nome == "CHAVE_ACESSO_NFE") valor = "null";
+    colunas += (colunas.empty() ? "" : ", ") + nome;
+    valores += (valores.empty() ? "" : ", ") + valor;
+  }
+  c.db.execute("insert into tavro_mat.nota_entrada (" + colunas + ") select " + valores +
+               " from tavro_mat.nota_entrada where sequencial_nota_entrada = " + nota.asText());
+  c.insert("tavro_ven.devolucao_cliente", {{"id_devolucao_cliente", whole(chave)}, {"sequencial_nota_entrada", whole(chave)},
+                                           {"codigo_cliente", cliente}});
+  return chave;
+}
+
 }  // namespace
 
 void itemCustomerReturn(Context& c) {
-  auto returns = c.db.query(
-      "select d.id_devolucao_cliente, n.sequencial_nota_entrada, n.codigo_empresa, n.codigo_cliente, n.data_emissao "
+  // The meat packer's return that has no lines yet; the other company gets one of its own.
+  auto livre = c.db.query(
+      "select d.id_devolucao_cliente, n.sequencial_nota_entrada, n.codigo_cliente, n.data_emissao "
       "  from tavro_ven.devolucao_cliente d, tavro_mat.nota_entrada n "
-      " where n.sequencial_nota_entrada = d.sequencial_nota_entrada and n.codigo_cliente is not null "
-      " order by n.codigo_empresa, d.id_devolucao_cliente");
+      " where n.sequencial_nota_entrada = d.sequencial_nota_entrada and n.codigo_empresa = 1 "
+      "   and n.codigo_cliente is not null "
+      "   and not exists (select 1 from tavro_ven.devolucao_cliente_nota dn "
+      "                    where dn.id_devolucao_cliente = d.id_devolucao_cliente) "
+      " order by d.id_devolucao_cliente");
+  if (!livre->next()) return;
   struct Devolucao {
-    Value id, nota, empresa, cliente, emissao;
+    Value id, empresa, cliente, emissao;
   };
-  std::vector<Devolucao> lista;
-  while (returns->next()) {
-    const Value empresa = returns->value(2);
-    if (!lista.empty() && lista.back().empresa.asInt() == empresa.asInt()) continue;  // one per company
-    lista.push_back({returns->value(0), returns->value(1), empresa, returns->value(3), returns->value(4)});
-  }
-  if (lista.empty()) return;
+  std::vector<Devolucao> lista{{livre->value(0), whole(1), livre->value(2), livre->value(3)}};
+  const Value notaFrigorifico = livre->value(1);
+  auto outra = c.db.query(
+      "select min(n.codigo_cliente) from tavro_ven.devolucao_cliente d, tavro_mat.nota_entrada n "
+      " where n.sequencial_nota_entrada = d.sequencial_nota_entrada and n.codigo_empresa = 2");
+  const Value clienteOutra = outra->next() && !outra->value(0).isNull() ? outra->value(0) : lista[0].cliente;
+  const int64_t copia = copiaDevolucao(c, notaFrigorifico, 2, clienteOutra);
+  lista.push_back({whole(copia), whole(2), clienteOutra, lista[0].emissao});
 
   // The trading company computes a line total by its quantity.
   c.db.execute("update tavro_fis.empresa set ramo_atividade = 'ALIM' where codigo_empresa = 2");
