@@ -496,3 +496,22 @@ TEST_F(ItemDevolucaoTest, EditorDesenhado) {
     f.MainTable->Cancel();
   });
 }
+
+// From the reform's start the return editor shows its IBS/CBS tab (hidden before it).
+TEST_F(ItemDevolucaoTest, AbaIbsCbsDesdeOInicioDaReforma) {
+  Exec("insert into tavro.config_tavro (inicio_reforma_tributaria) values ('01/01/2026')");
+  Exec("insert into tavro_fin.cidade (id_cidade, codigo, descricao, uf) values (9, 5103403, 'Cuiabá', 'MT')");
+  Exec("update tavro_fis.empresa set id_cidade = 9, id_cnae = 1011201");
+  Exec("update tavro_fis.classificacao_fiscal set id_cclasstrib_ibs_cbs = '000001'");
+  Exec("insert into tavro_ven.entidade (id_entidade, nome) values (70, 'Mercado Central')");
+  Exec("update tavro_fin.cliente set id_entidade = 70");
+  TF_NotasEntradaDetalhe& d = Cabecalho();
+  Modifica(d, 1, [&](TF& f) {
+    EXPECT_TRUE(f.tbsReformaTributaria->TabVisible());
+    EXPECT_TRUE(f.v_liberado_executar_calculo_reforma);
+    ui::testing::showForm(f);
+    f.PageControl2->SetActivePage(f.tbsReformaTributaria);
+    Imagem(f, "item_devolucao_ibs_cbs");
+    f.MainTable->Cancel();
+  });
+}
