@@ -106,6 +106,9 @@ TF_NotasEntradaDetalheItemNota::TF_NotasEntradaDetalheItemNota(TComponent* AOwne
   AbaReforma = new TAbaReformaTributaria(this, tbsReformaTributaria, TTipoItemReforma::NotaServico,
                                          [this] { return static_cast<TDataSet*>(MainTable); },
                                          v_liberado_executar_calculo_reforma, vValidarConfiguracaoReforma);
+  AbaReforma->DataNotaReferenciada = [] {
+    return F_NotasEntradaDetalhe ? F_NotasEntradaDetalhe->DataNotaReferenciada() : Null();
+  };
 
   // Lines come from the NF-e's items: a new one would have neither key nor item.
   B_Novo->SetVisible(false);
