@@ -725,6 +725,7 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
   CriaItens();
   CriaItensTexto();
   CriaItensAnimal();
+  CriaItensDevolucao();
   CriaVencimentos();
   DoCreate();
   v_devolucao = 0;
@@ -732,6 +733,7 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
 
 TF_NotasEntradaDetalhe::~TF_NotasEntradaDetalhe() {
   LiberaItensAnimal();
+  LiberaItensDevolucao();
   LiberaItensTexto();
   LiberaItens();
   LiberaAbas();
@@ -1230,6 +1232,9 @@ void TF_NotasEntradaDetalhe::FormShow(TObject* Sender) {
                                 Campo("CODIGO_EMPRESA")->Value()));
   Q_Outra_Tributacao->ParamByName(QStringLiteral("frete")).SetValue(Frete(*this));
   Q_Outra_Tributacao->Open();
+  qrNotaRef->Close();
+  qrNotaRef->Params()[0].SetValue(nota);
+  qrNotaRef->Open();
   // 5, 6
   const bool documento = Inteiro(ValorConfiguracao(QStringLiteral("Documento_Nota_Entrada"))) == 1;
   DBEdit25->SetVisible(documento);
@@ -1282,6 +1287,7 @@ void TF_NotasEntradaDetalhe::FormShow(TObject* Sender) {
     TabSheet7->SetTabVisible(false);
     TabSheet8->SetTabVisible(false);
     TabSheet4->SetTabVisible(true);
+    AbreItensDevolucao(nota);
   }
   // 12
   MostraFolders();

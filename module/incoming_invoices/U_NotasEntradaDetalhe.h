@@ -41,6 +41,7 @@ class TF_NotasEntradaDetalheCusto;
 class TF_NotasEntradaDetalheItem;
 class TF_NotasEntradaDetalheItemNota;
 class TF_NotasEntradaDetalheItemEspecie;
+class TF_NotasEntradaDetalheItemDevolucao;
 
 class TF_NotasEntradaDetalhe : public TF_DetailGrid2 {
 public:
@@ -347,6 +348,24 @@ public:
   TSpeedButton* SpeedButton3 = nullptr;
   TPopupMenu* PopupMenuAnimal = nullptr;
   TF_NotasEntradaDetalheItemEspecie* F_NotasEntradaDetalheItemEspecie = nullptr;
+  // Customer-return lines: their tab, dataset and editor, and the documents the invoice refers to.
+  void b_modifica_item_devolucaoClick(TObject* Sender);
+  void Q_Item_DevolucaoAfterOpen(TDataSet* DataSet);
+  void Q_Item_DevolucaoBeforePost(TDataSet* DataSet);
+  void Q_Item_DevolucaoAfterPost(TDataSet* DataSet);
+  void DS_Item_DevolucaoDataChange(TObject* Sender, TField* Field);
+  void AbreItensDevolucao(const Variant& nota);
+  // The emission date of the first document of qrNotaRef (Null when it has none).
+  Variant DataNotaReferenciada() const;
+  TQuery* Q_Item_Devolucao = nullptr;
+  TDataSource* DS_Item_Devolucao = nullptr;
+  TUpdateSQL* Upd_Item_Devolucao = nullptr;
+  TQuery* qrNotaRef = nullptr;
+  TDBGrid* DBGrid8 = nullptr;
+  TSpeedButton* b_modifica_item_devolucao = nullptr;
+  TPopupMenu* PopupMenu8 = nullptr;
+  TMenuItem* MenuItem4 = nullptr;
+  TF_NotasEntradaDetalheItemDevolucao* F_NotasEntradaDetalheItemDevolucao = nullptr;
 
   // Datasets of the invoice
   TQuery* Q_Item_Entrada = nullptr;
@@ -419,6 +438,8 @@ private:
   void LiberaItensTexto();
   void CriaItensAnimal();
   void LiberaItensAnimal();
+  void CriaItensDevolucao();
+  void LiberaItensDevolucao();
   void LiberaAbas();
   void RegraDataCusto();
   void GravaCabecalho();

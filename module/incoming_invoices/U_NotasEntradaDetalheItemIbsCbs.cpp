@@ -207,7 +207,7 @@ void TAbaReformaTributaria::prc_liberadoIBSCBS(TObject* Sender, bool pSetFocus, 
 
   const DiferencasTipo& k = Diferencas(tipo_);
   const int retorno = F_NotasEntradaDetalhe ? F_NotasEntradaDetalhe->v_devolucao : 0;
-  const Variant referenciada = DataNotaReferenciada ? DataNotaReferenciada() : Null();
+  const Variant referenciada = F_NotasEntradaDetalhe ? F_NotasEntradaDetalhe->DataNotaReferenciada() : Null();
   const bool daReferenciada = !VarIsNull(referenciada) &&
                               ((k.dataDaReferenciada == DiferencasTipo::RetornoIgual1 && retorno == 1) ||
                                (k.dataDaReferenciada == DiferencasTipo::RetornoAcimaDe0 && retorno > 0));

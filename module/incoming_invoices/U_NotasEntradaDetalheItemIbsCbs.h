@@ -33,9 +33,6 @@ public:
   TAbaReformaTributaria& operator=(const TAbaReformaTributaria&) = delete;
 
   void LigaDados(TDataSource* itens);
-  // The emission date of the invoice a return refers to (Null when there is none).
-  std::function<Variant()> DataNotaReferenciada;
-
   // Sender: one of the seven boxes, or anything else (the header's data source) for a full run.
   void prc_liberadoIBSCBS(TObject* Sender, bool pSetFocus, bool pRealizaValidacoes);
   // Unticks every ticked release box (each click recomputes its value).

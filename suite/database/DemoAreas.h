@@ -81,6 +81,7 @@ void payablesInstallments(Context& c);  // titles to generate installments of, s
 void payablesInvoiceTitles(Context& c);  // invoice titles: unified commitments, histories, orders, linked A/T
 void itemFreeText(Context& c);  // free-text lines of an electronic purchase, by the kilo and by quantity
 void itemLivestock(Context& c);  // kinds of cattle, and the cattle invoices' lines by kind with their taxes
+void itemCustomerReturn(Context& c);  // return lines of a meat packer's and another company's returns
 void itemReformReliefWithholding(Context& c);  // IBS/CBS codes, relief cases, DIFAL rates, withholding and processes
 void payablesSurroundings(Context& c);  // occurrences, attachments, favoured kinds, contracts, enrolments
 void payablesDetail(Context& c);  // a title settled every way, histories, blocked suppliers, special titles

@@ -201,6 +201,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::itemReformReliefWithholding(c);
     demo::itemFreeText(c);
     demo::itemLivestock(c);
+    demo::itemCustomerReturn(c);
     demo::nfeTx2Documentos(c);
     if (own) connection.commit();
   } catch (...) {

@@ -211,7 +211,9 @@ void invoices(Context& c) {
                                                   {"valor_seguro", num(l.insurance)},
                                                   {"base_calculo_icms", num(l.total)},
                                                   {"aliquota_icms", num(12)},
-                                                  {"valor_icms", num(l.total * 0.12)}});
+                                                  {"valor_icms", num(l.total * 0.12)},
+                                                  {"aliquota_icms_nfe", num(12)},
+                                                  {"valor_icms_nfe", num(l.total * 0.12)}});
 }
 
 }  // namespace

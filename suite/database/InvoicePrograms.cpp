@@ -203,11 +203,11 @@ void summaryOfEveryTable(CallContext& ctx) {
        " group by codigo_natureza_operacao, ipi order by 1, 2",
        kFreeTextIcms,
        kLivestockIcms,
-       "select i.codigo_natureza_operacao, i.aliquota_icms, sum(i.base_calculo_icms), sum(i.valor_icms), 1 "
+       "select i.codigo_natureza_operacao, i.aliquota_icms_nfe, sum(i.base_calculo_icms), sum(i.valor_icms_nfe), 1 "
        "  from tavro_ven.devolucao_cliente d, tavro_ven.devolucao_cliente_nota dn, tavro_ven.devolucao_cliente_item i "
        " where d.sequencial_nota_entrada = :nota and dn.id_devolucao_cliente = d.id_devolucao_cliente "
        "   and i.id_devolucao_cliente_nota = dn.id_devolucao_cliente_nota "
-       " group by i.codigo_natureza_operacao, i.aliquota_icms order by 1, 2"});
+       " group by i.codigo_natureza_operacao, i.aliquota_icms_nfe order by 1, 2"});
 }
 
 // atualizar_nota: the return invoice's products, freight and total (with the insurance) from

@@ -103,8 +103,8 @@ TEST(DemoData, InvoicesInEveryStateWithTheirItems) {
   auto db = suitedbtest::demoDatabase();
   EXPECT_EQ(suitedbtest::allRows(*db, "select situacao, count(*) from tavro_mat.nota_entrada group by situacao order by 1"),
             // F: 12, the copy whose category requires every item's split, the fuel purchase and the
-            // storage return
-            (std::vector<std::string>{"A|1", "C|1", "D|1", "F|15", "R|1", "V|1"}));
+            // storage return, and the trading company's customer return
+            (std::vector<std::string>{"A|1", "C|1", "D|1", "F|16", "R|1", "V|1"}));
   // Header totals agree with the items (to the cent), and every key points at a row.
   EXPECT_EQ(suitedbtest::firstRow(*db,
                                   "select count(*) from tavro_mat.nota_entrada n "
@@ -186,7 +186,8 @@ TEST(TaxIds, CheckDigits) {
   EXPECT_EQ(suite::database::formatCpf("52998224725"), "529.982.247-25");
 }
 
-// The demo reaches the header's roads: an electronic model in use, a closed customer return,
+// The demo reaches the header's roads: an electronic model in use, closed customer returns (of a
+// meat packer and of a trading company),
 // closed invoices of origin F and E, the energy-bill defaults of every company, NF-e recipients.
 TEST(DemoData, ReachesTheOtherRoadsOfTheHeader) {
   auto db = suitedbtest::demoDatabase();
@@ -199,7 +200,7 @@ TEST(DemoData, ReachesTheOtherRoadsOfTheHeader) {
        "where m.id_modelo_documento_efd = n.id_modelo_documento_efd and m.eletronico = 1 and n.situacao = 'F' "
        "and length(n.chave_acesso_nfe) = 44", "1"},
       {"closed customer return", "select count(*) from tavro_mat.nota_entrada n, tavro_ven.devolucao_cliente d "
-       "where d.sequencial_nota_entrada = n.sequencial_nota_entrada and n.situacao = 'F'", "1"},
+       "where d.sequencial_nota_entrada = n.sequencial_nota_entrada and n.situacao = 'F'", "2"},
       {"origins F and E", "select count(distinct origem) from tavro_mat.nota_entrada where origem in ('F', 'E') "
        "and situacao = 'F'", "2"},
       {"energy-bill defaults", "select count(*) - (select count(*) from tavro_fis.empresa) from "
@@ -260,6 +261,45 @@ TEST(DemoData, ReachesTheFreeTextLines) {
       {"exempt PIS/COFINS line", "select count(*) from tavro_pec.item_descricao_nota where situacao_tributaria_pis = '70'",
        "1"},
       {"staff with and without the right", "select count(distinct nvl(alterar_valor_nota, 0)) from tavro_rh.funcionario",
+       "2"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(suitedbtest::firstRow(*db, c.sql).at(0), c.expected) << c.what;
+}
+
+// The demo reaches the customer-return lines' roads: a meat packer's and another company's
+// returns of sold products, lines by the kilo below and above the list price, a public body,
+// ICMS-ST with a margin, valid and expired SUFRAMA, a CFOP with and one without observations.
+TEST(DemoData, ReachesTheCustomerReturnLines) {
+  auto db = suitedbtest::demoDatabase();
+  const std::string linhas =
+      "from tavro_ven.devolucao_cliente d, tavro_ven.devolucao_cliente_nota dn, tavro_ven.devolucao_cliente_item i, "
+      "tavro_ven.produto p, tavro_mat.nota_entrada n where dn.id_devolucao_cliente = d.id_devolucao_cliente "
+      "and i.id_devolucao_cliente_nota = dn.id_devolucao_cliente_nota and p.sequencial_produto = i.sequencial_produto "
+      "and n.sequencial_nota_entrada = d.sequencial_nota_entrada and exists (select 1 from tavro_ven.item_saida_produto s "
+      "where s.sequencial_nota_saida = dn.sequencial_nota_saida and s.sequencial_produto = i.sequencial_produto) ";
+  const struct {
+    const char* what;
+    std::string sql;
+    const char* expected;
+  } cases[] = {
+      {"lines of business", "select count(distinct e.ramo_atividade) from tavro_fis.empresa e "
+                            "where e.codigo_empresa in (select n.codigo_empresa " + linhas + ")",
+       "2"},
+      {"companies", "select count(distinct n.codigo_empresa) " + linhas, "2"},
+      {"KG below and above the list price",
+       "select count(distinct sign(i.valor_unitario - i.valor_unitario_pauta)) " + linhas +
+           "and p.codigo_unidade_medida = 'KG' and i.valor_unitario_pauta > 0",
+       "2"},
+      {"public body", "select count(*) " + linhas + "and i.venda_orgao_publico = 1", "1"},
+      {"ST with margin", "select count(*) " + linhas + "and i.situacao_tributaria_icms = '010' and i.margem_lucro > 0", "1"},
+      {"SUFRAMA valid and expired",
+       "select count(distinct case when c.data_validade_suframa >= r.data_emissao then 1 else 0 end) "
+       "from tavro_fin.cliente c, (select distinct n.codigo_cliente, n.data_emissao " + linhas + ") r "
+       "where c.codigo_cliente = r.codigo_cliente and c.suframa is not null",
+       "2"},
+      {"CFOPs with and without observations",
+       "select count(distinct (select count(*) from tavro_mat.observacao_imposto o "
+       "where o.sequencial_natureza_operacao = i.codigo_natureza_operacao)) " + linhas,
        "2"},
   };
   for (const auto& c : cases) EXPECT_EQ(suitedbtest::firstRow(*db, c.sql).at(0), c.expected) << c.what;
