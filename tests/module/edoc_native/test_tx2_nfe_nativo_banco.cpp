@@ -1,6 +1,11 @@
 // The in-process manager's NF-e as TX2 read from the demo database: the components
 // company's cattle entry with its transit guides, its return under the tax reform with the
 // referenced item, and its marketplace sale paid by card through an intermediary.
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -106,12 +111,27 @@ TEST_F(TX2NativoBanco, GoldenTextsOfTheComponentsCompany) {
   }
 }
 
-// What the NF-e component makes of the texts: XML that passes the layout's checks.
+// What the NF-e component makes of the texts: XML that passes the layout's checks, for
+// every NF-e with items the demo issues, of either company, by either builder.
 TEST_F(TX2NativoBanco, EveryTextConvertsIntoValidXml) {
-  for (int numero : {8201, 8203, 8204, 8205, 8206}) {
-    SCOPED_TRACE(numero);
-    ConverteEValida(Gerar(Id(numero)));
-    ConverteEValida(GerarServidor(Id(numero)));
+  std::vector<std::pair<int, std::string>> notas;
+  auto cur = db->query("select n.id_nota_fiscal, p.mensageiro || ' ' || n.numero_documento from tavro_nfe.nota_fiscal n, "
+                       "tavro_nfe.parametros p where p.codigo_empresa = n.codigo_empresa and n.emitente = 0 and exists "
+                       "(select 1 from tavro_nfe.item_nota i where i.id_nota_fiscal = n.id_nota_fiscal) order by 1");
+  while (cur->next()) notas.emplace_back(int(cur->value(0).asInt()), cur->value(1).asText());
+  cur.reset();
+  for (int numero : {8201, 8203, 8204, 8205, 8206})
+    EXPECT_NE(std::find_if(notas.begin(), notas.end(), [&](const auto& n) { return n.first == Id(numero); }), notas.end())
+        << numero;
+  EXPECT_GE(std::count_if(notas.begin(), notas.end(), [](const auto& n) { return n.second.rfind("M ", 0) == 0; }), 4);
+  for (const auto& [id, nome] : notas) {
+    SCOPED_TRACE(nome);
+    try {
+      ConverteEValida(Gerar(id));
+      ConverteEValida(GerarServidor(id));
+    } catch (const Exception& e) {
+      ADD_FAILURE() << e.Message().toStdString();
+    }
   }
 }
 
