@@ -429,9 +429,9 @@ void notasTx2Componentes(Context& c) {
 }
 }  // namespace
 
-std::string accessKey(Context& c, int company, double issued, int series, int64_t number, int64_t code) {
+std::string accessKey(Context& c, int company, double emitted, int series, int64_t number, int64_t code) {
   sqlengine::Binds b;
-  b.set("EMISSAO", Value::date(issued));
+  b.set("EMISSAO", Value::date(emitted));
   auto cur = c.db.query("select substr(to_char(ci.codigo_ibge), 1, 2), to_char(:emissao, 'yymm'), tavro.so_numero(e.cgc) "
                         "from tavro_fis.empresa e, tavro_fin.cidade ci where ci.id_cidade = e.id_cidade and "
                         "e.codigo_empresa = " + std::to_string(company), b);

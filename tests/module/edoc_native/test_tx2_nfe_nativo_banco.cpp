@@ -112,7 +112,7 @@ TEST_F(TX2NativoBanco, GoldenTextsOfTheComponentsCompany) {
 }
 
 // What the NF-e component makes of the texts: XML that passes the layout's checks, for
-// every NF-e with items the demo issues, of either company, by either builder.
+// every NF-e with items the demo emits, of either company, by either builder.
 TEST_F(TX2NativoBanco, EveryTextConvertsIntoValidXml) {
   std::vector<std::pair<int, std::string>> notas;
   auto cur = db->query("select n.id_nota_fiscal, p.mensageiro || ' ' || n.numero_documento from tavro_nfe.nota_fiscal n, "
@@ -132,6 +132,31 @@ TEST_F(TX2NativoBanco, EveryTextConvertsIntoValidXml) {
     } catch (const Exception& e) {
       ADD_FAILURE() << e.Message().toStdString();
     }
+  }
+}
+
+// The typed NF-e of the document server's shipping list reaches the send with a key of its
+// own data: the year and month of its emission, the company's CNPJ and a sound check digit.
+TEST_F(TX2NativoBanco, TypedNfeOfTheShippingListHasItsKey) {
+  const int id = int(Scalar("select n.id_nota_fiscal from tavro_nfe.nota_fiscal n, tavro_nfe.parametros p where "
+                            "p.codigo_empresa = n.codigo_empresa and p.mensageiro = 'M' and n.numero_documento = 7001")
+                         .asInt());
+  ASSERT_GT(id, 0);
+  const std::string chave = Scalar("select chave_acesso from tavro_nfe.nota_fiscal where id_nota_fiscal = " +
+                                   std::to_string(id)).asText();
+  ASSERT_EQ(chave.size(), 44u);
+  EXPECT_EQ(chave.substr(2, 4), "2601");
+  EXPECT_EQ(chave.substr(6, 14), Scalar("select tavro.so_numero(e.cgc) from tavro_fis.empresa e, tavro_nfe.nota_fiscal n "
+                                        "where e.codigo_empresa = n.codigo_empresa and n.id_nota_fiscal = " +
+                                        std::to_string(id)).asText());
+  EXPECT_EQ(chave.substr(25, 9), "000007001");
+  int soma = 0, peso = 2;
+  for (int i = 42; i >= 0; --i, peso = peso == 9 ? 2 : peso + 1) soma += (chave[std::size_t(i)] - '0') * peso;
+  EXPECT_EQ(chave[43] - '0', soma % 11 < 2 ? 0 : 11 - soma % 11);
+  try {
+    EXPECT_TRUE(GerarServidor(id).contains(QString::fromStdString("ID_A03=NFe" + chave)));
+  } catch (const Exception& e) {
+    ADD_FAILURE() << e.Message().toStdString();
   }
 }
 
