@@ -53,6 +53,10 @@ struct Context {
 
 // TDateTime of a calendar day.
 double dateOf(int year, int month, int day);
+// The access key of a company's own NF-e (model 55, normal emission) from the document's
+// data: the state of the company's town, the year and month of its emission, the CNPJ, series,
+// number and code, and the check digit.
+std::string accessKey(Context& c, int company, double emitted, int series, int64_t number, int64_t code);
 
 void configuration(Context& c);  // TAVRO.CONFIG_TAVRO, TAVRO.PARAMETERS
 void states(Context& c);         // TAVRO_MAT.ESTADO: the 27 UFs

@@ -31,7 +31,7 @@ void documentServer(Context& c) {
   for (int e : c.companies)
     c.insert("tavro_fin.parametros", {{"codigo_empresa", whole(e)}, {"enviar_email_boleto", whole(0)}});
 
-  // A romaneio with one NF-e in each state a document goes through.
+  // A romaneio with one NF-e in each state a document goes through, each with its key.
   c.insert("tavro_ven.romaneio", {{"sequencial_romaneio", whole(1)},
                                   {"codigo_empresa", whole(company)},
                                   {"data_romaneio", Value::date(c.today)},
@@ -41,12 +41,8 @@ void documentServer(Context& c) {
   for (char estado : kEstados) {
     const int64_t id = nextval(c, "tavro_nfe.sq_nota_fiscal");
     ++numero;
-    auto zeros = [](int64_t v, std::size_t n) {
-      std::string t = std::to_string(v);
-      return std::string(n > t.size() ? n - t.size() : 0, '0') + t;
-    };
-    // UF, AAMM, CNPJ, model 55, series 001, number, emission 1, code, check digit.
-    const std::string chave = "502601" "12345678000190" "55" "001" + zeros(numero, 9) + "1" + zeros(id, 8) + "0";
+    // Typing already has its key: the send reads it from the document.
+    const std::string chave = accessKey(c, company, c.today, 1, numero, id);
     c.insert("tavro_nfe.nota_fiscal",
              {{"id_nota_fiscal", whole(id)},
               {"codigo_empresa", whole(company)},
@@ -54,7 +50,7 @@ void documentServer(Context& c) {
               {"especie", txt("NFe")},
               {"serie", txt("1")},
               {"numero_documento", whole(numero)},
-              {"chave_acesso", estado == 'D' ? Value::null() : txt(chave)},
+              {"chave_acesso", txt(chave)},
               {"data_emissao", Value::date(c.today)},
               {"data_saida_entrada", Value::date(c.today)},
               {"nome_dest", txt("Frigorífico Paulista Ltda")},

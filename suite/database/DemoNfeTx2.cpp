@@ -32,18 +32,6 @@ std::string zeros(int64_t v, std::size_t n) {
   return std::string(n > t.size() ? n - t.size() : 0, '0') + t;
 }
 
-// The access key with its check digit (modulo 11, weights 2 to 9 from the right).
-std::string chave(const std::string& cnpj, int numero, int64_t codigo, const std::string& aamm = "2603") {
-  const std::string k = "50" + aamm + cnpj + "55" + "001" + zeros(numero, 9) + "1" + zeros(codigo, 8);
-  int soma = 0, peso = 2;
-  for (auto it = k.rbegin(); it != k.rend(); ++it) {
-    soma += (*it - '0') * peso;
-    peso = peso == 9 ? 2 : peso + 1;
-  }
-  const int resto = soma % 11;
-  return k + std::to_string(resto < 2 ? 0 : 11 - resto);
-}
-
 // A valid CNPJ from its first 12 digits, formatted.
 std::string cnpjValido(const std::string& base) {
   std::string d = base;
@@ -68,12 +56,12 @@ void notasTx2(Context& c) {
   q->next();
   const std::string agora = "to_date('" + q->value(0).asText() + "', 'dd/mm/yyyy hh24:mi')";
   q.reset();
-  auto cur = db.query("select e.codigo_empresa, tavro.so_numero(e.cgc), e.id_cidade from tavro_fis.empresa e, "
+  auto cur = db.query("select e.codigo_empresa, e.id_cidade from tavro_fis.empresa e, "
                       "tavro_nfe.parametros p where p.codigo_empresa = e.codigo_empresa and p.mensageiro = 'M' "
                       "order by e.codigo_empresa");
   if (!cur->next()) return;
-  const std::string k = std::to_string(cur->value(0).asInt()), cnpj = cur->value(1).asText();
-  const std::string cidadeEmpresa = std::to_string(cur->value(2).asInt());
+  const int empresa = int(cur->value(0).asInt());
+  const std::string k = std::to_string(empresa);
   db.execute("update tavro_fis.empresa set regime_tributario = 3 where codigo_empresa = " + k);
   db.execute("update tavro_nfe.parametros set versao_processo = 'TAVRO 1.0', cnpj_resp_tecnico = '99888777000166', "
              "contato_resp_tecnico = 'SUPORTE TAVRO', email_resp_tecnico = 'suporte@tavro.com.br', "
@@ -105,7 +93,7 @@ void notasTx2(Context& c) {
   const std::string transp = entidade("TRANSPORTADORA PANTANAL LTDA", cnpjValido("104901810001"), "283.111.222", "Campo Grande");
   const std::string contador = entidade("ESCRITORIO CONTABIL CAPITAL", cnpjValido("278657570001"), "", "Campo Grande");
   const std::string credenciadora = entidade("REDE CARTOES SA", cnpjValido("014257870001"), "", "São Paulo");
-  const std::string estrangeiro = entidade("GLOBAL GRAIN TRADING INC", "US-55-0192", "", nullptr);
+  const std::string estrangeiro = entidade("GLOBAL GRAIN TRADING INC", "US-55-0192", "", nullptr, ", indicador_ie", ", 9");
   const std::string comissaria = entidade("COMISSARIA SANTOS LTDA", cnpjValido("330001670001"), "", "Santos");
   db.execute("insert into tavro_ven.entidade_email (id_entidade_email, id_entidade, tipo_mail, email) values (" +
              std::to_string(proximo(c, "tavro_ven.entidade_email", "id_entidade_email")) + ", " + cliente +
@@ -149,7 +137,7 @@ void notasTx2(Context& c) {
                "numero_documento, chave_acesso, senha_chave_acesso, data_emissao, data_saida_entrada, id_entidade_dest, "
                "nome_dest, situacao, forma_emissao, emitente, versao_xml_nfe, usuario_criacao, data_criacao, natureza_operacao, "
                "finalidade_emissao" + colunas + ") values (" + std::to_string(id) + ", " + k + ", " + std::to_string(tipo) +
-               ", 'NFe', '1', " + std::to_string(numero) + ", '" + chave(cnpj, numero, 10000000 + id) + "', " +
+               ", 'NFe', '1', " + std::to_string(numero) + ", '" + accessKey(c, empresa, c.today + 9.0 / 24, 1, numero, 10000000 + id) + "', " +
                std::to_string(10000000 + id) + ", " + agora + " - 1 / 24, " + agora + " - 1 / 48, " + dest +
                ", (select nome from tavro_ven.entidade where id_entidade = " + dest + "), 'D', 1, 0, '4.00', 'MSOUZA', " + agora + ", '" + natureza + "', " + std::to_string(finalidade) + valores + ")");
     return std::to_string(id);
@@ -200,9 +188,10 @@ void notasTx2(Context& c) {
       ", codigo_produto, descricao, ncm, cfop, unidade_medida, quantidade, valor_unitario, valor_total, tag_icms, "
       "modalidade_bc, base_icms, aliquota_icms, valor_icms, base_ii, valor_ii, valor_despesas_aduaneiras, numero_di, "
       "data_desembaraco, local_desembaraco, uf_desembaraco, via_transporte, valor_afrmm, tipo_intermedio, "
-      "id_entidade_exportador, cst_pis, cst_cofins",
+      "id_entidade_exportador, cst_pis, base_pis, aliquota_pis, valor_pis, cst_cofins, base_cofins, aliquota_cofins, "
+      "valor_cofins",
       ", 'ROL-6204', 'ROLAMENTO 6204 2RS', '84821010', 3101, 'PC', 400, 12, 4800, '100', 3, 0, 0, 0, 4800, 480, 96, "
-      "'2612345678', trunc(" + agora + ") - 5, 'PORTO DE SANTOS', 'SP', 1, 120, 2, " + comissaria + ", '73', '73'");
+      "'2612345678', trunc(" + agora + ") - 5, 'PORTO DE SANTOS', 'SP', 1, 120, 2, " + comissaria + ", '73', 0, 0, 0, '73', 0, 0, 0");
   for (int a = 1; a <= 2; ++a)
     db.execute("insert into tavro_nfe.item_nota_adicao (id_item_nota_adicao, id_item_nota, numero_adicao, "
                "codigo_fabricante, valor_desconto) values (" +
@@ -211,16 +200,18 @@ void notasTx2(Context& c) {
 
   // The return of an authorised sale of the romaneio.
   const std::string nfDevolucao = nota(1, "DEVOLUCAO DE VENDA", 4, cliente,
-                                       ", valor_produtos, valor_total, origem, modalidade_frete", ", 200, 200, 'M', 9");
+                                       ", valor_produtos, valor_ipi_devolvido, valor_total, origem, modalidade_frete",
+                                       ", 200, 5, 205, 'M', 9");
   db.execute("insert into tavro_nfe.nota_fiscal_devolucao (id_nota_fiscal_devolucao, id_nota_fiscal, "
              "id_nota_fiscal_devolvida) select " +
              std::to_string(proximo(c, "tavro_nfe.nota_fiscal_devolucao", "id_nota_fiscal_devolucao")) + ", " + nfDevolucao +
              ", min(id_nota_fiscal) from tavro_nfe.nota_fiscal where situacao = 'A' and chave_acesso is not null "
              "and codigo_empresa = " + k);
   itemNota(nfDevolucao, 1,
-           ", codigo_produto, descricao, cfop, unidade_medida, quantidade, valor_unitario, valor_total, tag_icms, "
-           "percentual_devolucao, cst_pis, cst_cofins",
-           ", 'ARZ-5', 'ARROZ TIPO 1 5KG', 5202, 'FD', 10, 20, 200, '041', 100, '49', '49'");
+           ", codigo_produto, descricao, ncm, cfop, unidade_medida, quantidade, valor_unitario, valor_total, tag_icms, "
+           "percentual_devolucao, valor_ipi_devolvido, cst_pis, base_pis, aliquota_pis, valor_pis, cst_cofins, base_cofins, aliquota_cofins, "
+           "valor_cofins",
+           ", 'ARZ-5', 'ARROZ TIPO 1 5KG', '10063021', 5202, 'FD', 10, 20, 200, '041', 100, 5, '49', 0, 0, 0, '49', 0, 0, 0");
 
   // The export of own ethanol: drawback, the remittance's export record, the fuel's origin.
   const std::string nfExportacao =
@@ -229,15 +220,14 @@ void notasTx2(Context& c) {
            ", 7101, " + exportacao + ", 'SP', 'PORTO DE SANTOS', 15000, 15000, 'A', 9");
   const std::string itemExp = itemNota(
       nfExportacao, 1,
-      ", sequencial_produto, codigo_produto, descricao, cfop, unidade_medida, quantidade, valor_unitario, valor_total, "
+      ", sequencial_produto, codigo_produto, descricao, ncm, cfop, unidade_medida, quantidade, valor_unitario, valor_total, "
       "tag_icms, cst_pis, cst_cofins, numero_drawback, codigo_produto_anp, descricao_anp, percentual_bio",
-      ", " + produto + ", 'ETN-AN', 'ETANOL ANIDRO COMBUSTIVEL', 7101, 'M3', 5, 3000, 15000, '041', '08', '08', "
+      ", " + produto + ", 'ETN-AN', 'ETANOL ANIDRO COMBUSTIVEL', '22071010', 7101, 'M3', 5, 3000, 15000, '041', '08', '08', "
       "'20269999999', '810101001', 'ETANOL ETILICO ANIDRO COMBUSTIVEL', 0");
   db.execute("insert into tavro_mat.item_nota_exportacao (id_item_nota_exportacao, id_item_nota, tipo, "
              "registro_exportacao, chave_acesso, quantidade) values (" +
              std::to_string(proximo(c, "tavro_mat.item_nota_exportacao", "id_item_nota_exportacao")) + ", " + itemExp +
-             ", 'R', '2612345678901', '" + chave(cnpj, 7990, 10009990) + "', 5)");
-  (void)cidadeEmpresa;
+             ", 'R', '2612345678901', '" + accessKey(c, empresa, c.today, 1, 7990, 10009990) + "', 5)");
 }
 
 
@@ -247,21 +237,13 @@ void notasTx2(Context& c) {
 void notasTx2Componentes(Context& c) {
   if (c.companies.size() < 2) return;
   auto& db = c.db;
-  const std::string k = std::to_string(c.companies[1]);
-  auto cur = db.query("select tavro.so_numero(e.cgc) from tavro_fis.empresa e where e.codigo_empresa = " + k);
-  if (!cur->next()) return;
-  const std::string cnpj = cur->value(0).asText();
-  cur.reset();
+  const int empresa = c.companies[1];
+  const std::string k = std::to_string(empresa);
   sqlengine::Binds b;
   b.set("HOJE", Value::date(c.today + 10.0 / 24));
   auto q = db.query("select to_char(:hoje, 'dd/mm/yyyy hh24:mi') from dual", b);
   q->next();
   const std::string agora = "to_date('" + q->value(0).asText() + "', 'dd/mm/yyyy hh24:mi')";
-  q.reset();
-  // The key's year and month are the issue date's.
-  q = db.query("select to_char(:hoje, 'yymm') from dual", b);
-  q->next();
-  const std::string aamm = q->value(0).asText();
   q.reset();
   auto existe = [&](const std::string& sql) {
     auto e = db.query(sql);
@@ -299,7 +281,7 @@ void notasTx2Componentes(Context& c) {
                "nome_dest, situacao, forma_emissao, emitente, versao_xml_nfe, usuario_criacao, data_criacao, "
                "natureza_operacao, finalidade_emissao, modalidade_frete, origem" + colunas + ") values (" +
                std::to_string(id) + ", " + k + ", " + std::to_string(tipo) + ", 'NFe', '1', " + std::to_string(numero) +
-               ", '" + chave(cnpj, numero, 20000000 + id, aamm) + "', " + std::to_string(20000000 + id) + ", " + agora +
+               ", '" + accessKey(c, empresa, c.today + 9.0 / 24, 1, numero, 20000000 + id) + "', " + std::to_string(20000000 + id) + ", " + agora +
                " - 1 / 24, " + agora + " - 1 / 48, " + dest + ", (select nome from tavro_ven.entidade where id_entidade = " +
                dest + "), '" + situacao + "', 1, 0, '4.00', 'MSOUZA', " + agora + ", '" + natureza + "', " +
                std::to_string(finalidade) + ", 9, 'M'" + valores + ")");
@@ -359,7 +341,7 @@ void notasTx2Componentes(Context& c) {
   db.execute("insert into tavro_nfe.nota_fiscal_referenciada (id_nota_fiscal_referenciada, id_nota_fiscal, tipo, "
              "chave_acesso) values (" +
              std::to_string(proximo(c, "tavro_nfe.nota_fiscal_referenciada", "id_nota_fiscal_referenciada")) + ", " +
-             nfRetorno + ", 'SD', '" + chave(cnpj, 8190, 20008190, aamm) + "')");
+             nfRetorno + ", 'SD', '" + accessKey(c, empresa, c.today, 1, 8190, 20008190) + "')");
 
   // The marketplace sale: the category's intermediary, a VISA card, two instalments.
   std::string cnpjMkt;
@@ -446,6 +428,25 @@ void notasTx2Componentes(Context& c) {
            ", '000', '000001', 2000, 0.1, 2, 0, 0, 0.9, 18, 2000");
 }
 }  // namespace
+
+std::string accessKey(Context& c, int company, double emitted, int series, int64_t number, int64_t code) {
+  sqlengine::Binds b;
+  b.set("EMISSAO", Value::date(emitted));
+  auto cur = c.db.query("select substr(to_char(ci.codigo_ibge), 1, 2), to_char(:emissao, 'yymm'), tavro.so_numero(e.cgc) "
+                        "from tavro_fis.empresa e, tavro_fin.cidade ci where ci.id_cidade = e.id_cidade and "
+                        "e.codigo_empresa = " + std::to_string(company), b);
+  if (!cur->next()) return {};
+  const std::string k = cur->value(0).asText() + cur->value(1).asText() + cur->value(2).asText() + "55" +
+                        zeros(series, 3) + zeros(number, 9) + "1" + zeros(code, 8);
+  // Modulo 11, weights 2 to 9 from the right.
+  int soma = 0, peso = 2;
+  for (auto it = k.rbegin(); it != k.rend(); ++it) {
+    soma += (*it - '0') * peso;
+    peso = peso == 9 ? 2 : peso + 1;
+  }
+  const int resto = soma % 11;
+  return k + std::to_string(resto < 2 ? 0 : 11 - resto);
+}
 
 void nfeTx2(Context& c) {
   struct Nota { const char* codigo; double versao; int ano, mes, dia; };

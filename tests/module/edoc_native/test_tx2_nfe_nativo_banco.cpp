@@ -1,6 +1,11 @@
 // The in-process manager's NF-e as TX2 read from the demo database: the components
 // company's cattle entry with its transit guides, its return under the tax reform with the
 // referenced item, and its marketplace sale paid by card through an intermediary.
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -106,12 +111,52 @@ TEST_F(TX2NativoBanco, GoldenTextsOfTheComponentsCompany) {
   }
 }
 
-// What the NF-e component makes of the texts: XML that passes the layout's checks.
+// What the NF-e component makes of the texts: XML that passes the layout's checks, for
+// every NF-e with items the demo emits, of either company, by either builder.
 TEST_F(TX2NativoBanco, EveryTextConvertsIntoValidXml) {
-  for (int numero : {8201, 8203, 8204, 8205, 8206}) {
-    SCOPED_TRACE(numero);
-    ConverteEValida(Gerar(Id(numero)));
-    ConverteEValida(GerarServidor(Id(numero)));
+  std::vector<std::pair<int, std::string>> notas;
+  auto cur = db->query("select n.id_nota_fiscal, p.mensageiro || ' ' || n.numero_documento from tavro_nfe.nota_fiscal n, "
+                       "tavro_nfe.parametros p where p.codigo_empresa = n.codigo_empresa and n.emitente = 0 and exists "
+                       "(select 1 from tavro_nfe.item_nota i where i.id_nota_fiscal = n.id_nota_fiscal) order by 1");
+  while (cur->next()) notas.emplace_back(int(cur->value(0).asInt()), cur->value(1).asText());
+  cur.reset();
+  for (int numero : {8201, 8203, 8204, 8205, 8206})
+    EXPECT_NE(std::find_if(notas.begin(), notas.end(), [&](const auto& n) { return n.first == Id(numero); }), notas.end())
+        << numero;
+  EXPECT_GE(std::count_if(notas.begin(), notas.end(), [](const auto& n) { return n.second.rfind("M ", 0) == 0; }), 4);
+  for (const auto& [id, nome] : notas) {
+    SCOPED_TRACE(nome);
+    try {
+      ConverteEValida(Gerar(id));
+      ConverteEValida(GerarServidor(id));
+    } catch (const Exception& e) {
+      ADD_FAILURE() << e.Message().toStdString();
+    }
+  }
+}
+
+// The typed NF-e of the document server's shipping list reaches the send with a key of its
+// own data: the year and month of its emission, the company's CNPJ and a sound check digit.
+TEST_F(TX2NativoBanco, TypedNfeOfTheShippingListHasItsKey) {
+  const int id = int(Scalar("select n.id_nota_fiscal from tavro_nfe.nota_fiscal n, tavro_nfe.parametros p where "
+                            "p.codigo_empresa = n.codigo_empresa and p.mensageiro = 'M' and n.numero_documento = 7001")
+                         .asInt());
+  ASSERT_GT(id, 0);
+  const std::string chave = Scalar("select chave_acesso from tavro_nfe.nota_fiscal where id_nota_fiscal = " +
+                                   std::to_string(id)).asText();
+  ASSERT_EQ(chave.size(), 44u);
+  EXPECT_EQ(chave.substr(2, 4), "2601");
+  EXPECT_EQ(chave.substr(6, 14), Scalar("select tavro.so_numero(e.cgc) from tavro_fis.empresa e, tavro_nfe.nota_fiscal n "
+                                        "where e.codigo_empresa = n.codigo_empresa and n.id_nota_fiscal = " +
+                                        std::to_string(id)).asText());
+  EXPECT_EQ(chave.substr(25, 9), "000007001");
+  int soma = 0, peso = 2;
+  for (int i = 42; i >= 0; --i, peso = peso == 9 ? 2 : peso + 1) soma += (chave[std::size_t(i)] - '0') * peso;
+  EXPECT_EQ(chave[43] - '0', soma % 11 < 2 ? 0 : 11 - soma % 11);
+  try {
+    EXPECT_TRUE(GerarServidor(id).contains(QString::fromStdString("ID_A03=NFe" + chave)));
+  } catch (const Exception& e) {
+    ADD_FAILURE() << e.Message().toStdString();
   }
 }
 
