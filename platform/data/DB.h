@@ -572,6 +572,10 @@ class TDataSet {
       return Cell::Kind((std::uint8_t(row[kindsAt_ + size_t(column) / 2]) >> ((column & 1) * 4)) & 15);
     }
     Variant value(const std::byte* row, int column) const;
+    // The string of a Text or Ascii cell of that row. Each column keeps the last one it gave:
+    // read again it is shared, and once its readers let go the next row's text reuses its
+    // buffer, so a walk makes no new string per read.
+    const QString& text(const std::byte* row, int column, const Cell& c) const;
     size_t fixedBytes() const noexcept { return textAt_; }
     std::vector<std::byte*> rows;  // the rows in order
    private:
@@ -596,7 +600,7 @@ class TDataSet {
     std::byte* room(size_t bytes);  // 8-aligned
     Cell cell(const Variant& v, QByteArray& utf8);
     std::vector<std::uint32_t> at_;  // each column's slot
-    std::vector<bool> wide_;
+    std::vector<std::uint8_t> wide_;  // an 8-byte slot
     int columns_ = 0;
     size_t kindsAt_ = 0, textAt_ = 0;
     std::vector<Block> blocks_;
@@ -605,6 +609,11 @@ class TDataSet {
     size_t block_ = 0;  // bytes of the last block
     std::vector<Far> far_;
     std::vector<Variant> boxed_;  // values of kinds without a slot of their own
+    struct Shared {
+      const std::byte* row = nullptr;
+      QString s;
+    };
+    mutable std::vector<Shared> shared_;  // per column
   };
 
   const std::byte* row(int r) const noexcept { return store_.rows[size_t(r)]; }
