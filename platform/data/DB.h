@@ -394,6 +394,13 @@ class TDataSet {
   Variant Lookup(const QString& keyFields, const Variant& keyValue, const QString& resultField);
   Variant Lookup(const QString& keyFields, const std::vector<Variant>& keyValues,
                  const QString& resultField);
+  // The non-null values of a field over the records after `from` up to `to` (record
+  // numbers), read in place without moving: what grid footers add to their totals.
+  struct Totals {
+    int count = 0;
+    double sum = 0, least = 0, greatest = 0;
+  };
+  void AddTotals(TField* f, int from, int to, Totals& t);
   TBookmark Bookmark() const;
   bool BookmarkValid(TBookmark b) const;
   void GotoBookmark(TBookmark b);  // raises "Registro não encontrado" for a row that is gone

@@ -857,6 +857,37 @@ void TDataSet::GotoBookmark(TBookmark b) {
   fire(AfterScroll);
 }
 
+void TDataSet::AddTotals(TField* f, int from, int to, Totals& t) {
+  auto add = [&t](double v) {
+    if (t.count == 0) t.least = t.greatest = v;
+    t.least = std::min(t.least, v);
+    t.greatest = std::max(t.greatest, v);
+    t.sum += v;
+    ++t.count;
+  };
+  if (state_ == dsInactive || to <= from) return;
+  // Numbers and dates straight from the rows; anything else (texts, calculated fields, the
+  // row being edited) as the field reads it.
+  const bool direct = f->fieldKind_ == fkData && !editing_;
+  for (int n = from + 1, r = physicalOf(n); n <= to && r >= 0;
+       ++n, r = n <= to ? nextVisible(r + 1) : -1) {  // never a row past `to`: none is read
+    if (direct) {
+      const Cell c = store_.at(row(r), f->slot_);
+      switch (c.kind) {
+        case Cell::Empty:
+        case Cell::Null: continue;
+        case Cell::Double:
+        case Cell::Date: add(c.d); continue;
+        case Cell::Int:
+        case Cell::Int64: add(double(c.i)); continue;
+        default: break;
+      }
+    }
+    RecordView view(*this, n);
+    if (view.Valid() && !f->IsNull()) add(f->AsFloat());
+  }
+}
+
 TDataSet::RecordView::RecordView(TDataSet& ds, int recNo)
     : ds_(ds), savedRow_(ds.view_), savedCalc_(std::move(ds.viewCalc_)) {
   const int r = recNo > 0 ? ds.physicalOf(recNo) : -1;
