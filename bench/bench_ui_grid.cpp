@@ -13,6 +13,7 @@
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
@@ -237,9 +238,30 @@ double milliseconds(F f) {
   return double(t.nsecsElapsed()) / 1e6;
 }
 
+// The plain view painted as the grid is: the same rows (height, indicator), column widths,
+// font and visible area, so both sides draw the same cells.
+struct PlainLook {
+  QSize size;
+  QFont font;
+  std::vector<int> widths;
+  int rowHeight = 0, indicator = 0;
+};
+
+PlainLook lookOfGrid(TDataSource& source) {
+  TDBGrid* g = nullptr;
+  auto form = makeBrowse(source, g);
+  form->Show();
+  auto* view = g->Widget()->findChild<QTableView*>();
+  PlainLook look{view->size(), view->font(), {}, view->verticalHeader()->defaultSectionSize(),
+                 view->verticalHeader()->width()};
+  for (int s = 0; s < view->model()->columnCount({}); ++s) look.widths.push_back(view->columnWidth(s));
+  return look;
+}
+
 // First paint of the grid and of a plain QTableView, in alternating pairs: the median ratio.
 void firstPaintAgainstPlainView() {
   Fixture& f = fixture();
+  const PlainLook look = lookOfGrid(f.source);
   std::vector<double> ratios;
   for (int round = 0; round < 11; ++round) {
     auto grid = [&] {
@@ -249,16 +271,19 @@ void firstPaintAgainstPlainView() {
       paint(*form);
     };
     auto plain = [&] {
-      QWidget top;
-      top.resize(1024, 640);
-      QTableView view(&top);
-      view.resize(top.size());
+      QTableView view;
+      view.resize(look.size);
+      view.setFont(look.font);
+      view.verticalHeader()->setDefaultSectionSize(look.rowHeight);
+      view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+      view.verticalHeader()->setFixedWidth(look.indicator);
       PlainModel model(*f.rows);
       view.setModel(&model);
-      top.show();
-      QImage image(top.size(), QImage::Format_RGB32);
+      for (size_t s = 0; s < look.widths.size(); ++s) view.setColumnWidth(int(s), look.widths[s]);
+      view.show();
+      QImage image(view.size(), QImage::Format_RGB32);
       QPainter p(&image);
-      top.render(&p);
+      view.render(&p);
     };
     double g, q;
     if (round % 2 == 0) {

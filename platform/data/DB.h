@@ -394,6 +394,13 @@ class TDataSet {
   Variant Lookup(const QString& keyFields, const Variant& keyValue, const QString& resultField);
   Variant Lookup(const QString& keyFields, const std::vector<Variant>& keyValues,
                  const QString& resultField);
+  // The non-null values of a field over the records after `from` up to `to` (record
+  // numbers), read in place without moving: what grid footers add to their totals.
+  struct Totals {
+    int count = 0;
+    double sum = 0, least = 0, greatest = 0;
+  };
+  void AddTotals(TField* f, int from, int to, Totals& t);
   TBookmark Bookmark() const;
   bool BookmarkValid(TBookmark b) const;
   void GotoBookmark(TBookmark b);  // raises "Registro não encontrado" for a row that is gone
@@ -572,6 +579,10 @@ class TDataSet {
       return Cell::Kind((std::uint8_t(row[kindsAt_ + size_t(column) / 2]) >> ((column & 1) * 4)) & 15);
     }
     Variant value(const std::byte* row, int column) const;
+    // The string of a Text or Ascii cell of that row. Each column keeps the last one it gave:
+    // read again it is shared, and once its readers let go the next row's text reuses its
+    // buffer, so a walk makes no new string per read.
+    const QString& text(const std::byte* row, int column, const Cell& c) const;
     size_t fixedBytes() const noexcept { return textAt_; }
     std::vector<std::byte*> rows;  // the rows in order
    private:
@@ -596,7 +607,7 @@ class TDataSet {
     std::byte* room(size_t bytes);  // 8-aligned
     Cell cell(const Variant& v, QByteArray& utf8);
     std::vector<std::uint32_t> at_;  // each column's slot
-    std::vector<bool> wide_;
+    std::vector<std::uint8_t> wide_;  // an 8-byte slot
     int columns_ = 0;
     size_t kindsAt_ = 0, textAt_ = 0;
     std::vector<Block> blocks_;
@@ -605,6 +616,11 @@ class TDataSet {
     size_t block_ = 0;  // bytes of the last block
     std::vector<Far> far_;
     std::vector<Variant> boxed_;  // values of kinds without a slot of their own
+    struct Shared {
+      const std::byte* row = nullptr;
+      QString s;
+    };
+    mutable std::vector<Shared> shared_;  // per column
   };
 
   const std::byte* row(int r) const noexcept { return store_.rows[size_t(r)]; }

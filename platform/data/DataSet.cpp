@@ -6,6 +6,8 @@
 
 #include <sys/mman.h>
 
+#include <QStringDecoder>
+
 #include "platform/data/DB.h"
 
 namespace {
@@ -195,7 +197,7 @@ TDataSet::RowStore::Block::~Block() {
 
 void TDataSet::RowStore::reset(const std::vector<bool>& wide) {
   clear();
-  wide_ = wide;
+  wide_.assign(wide.begin(), wide.end());
   columns_ = int(wide.size());
   at_.assign(wide.size(), 0);
   size_t offset = 0;
@@ -205,6 +207,7 @@ void TDataSet::RowStore::reset(const std::vector<bool>& wide) {
     if (!wide[k]) at_[k] = std::uint32_t(offset), offset += 4;
   kindsAt_ = offset;
   textAt_ = kindsAt_ + (wide.size() + 1) / 2;
+  shared_.resize(wide.size());
 }
 
 void TDataSet::RowStore::clear() {
@@ -213,6 +216,7 @@ void TDataSet::RowStore::clear() {
   blocks_.clear();
   far_.clear();
   boxed_.clear();
+  shared_.clear();  // rows of the next open may come at the same addresses
   next_ = nullptr;
   left_ = 0;
   block_ = 0;
@@ -270,13 +274,16 @@ const char* TDataSet::RowStore::keep(const char* bytes, size_t n) {
 }
 
 std::byte* TDataSet::RowStore::pack(const Cell* cells) {
+  constexpr std::uint32_t kBytes = 1u << Cell::Text | 1u << Cell::Ascii | 1u << Cell::Blob;
   size_t text = 0;
   for (int k = 0; k < columns_; ++k)
-    if (cells[k].kind == Cell::Text || cells[k].kind == Cell::Ascii || cells[k].kind == Cell::Blob) text += cells[k].len;
+    if (kBytes >> cells[k].kind & 1) text += cells[k].len;
   const bool near = text <= 0xFFFF;
   std::byte* r = room(textAt_ + (near ? text : 0));
-  std::memset(r + kindsAt_, 0, textAt_ - kindsAt_);
+  std::byte* kinds = r + kindsAt_;
+  std::byte* bytes = r + textAt_;
   std::uint32_t used = 0;
+  std::uint8_t even = 0;  // kind of the column before, sharing its byte
   for (int k = 0; k < columns_; ++k) {
     const Cell& c = cells[k];
     std::byte* slot = r + at_[size_t(k)];
@@ -286,7 +293,7 @@ std::byte* TDataSet::RowStore::pack(const Cell* cells) {
       case Cell::Ascii:
       case Cell::Blob:
         if (near) {
-          if (c.len) std::memcpy(r + textAt_ + used, c.p, c.len);
+          if (c.len) std::memcpy(bytes + used, c.p, c.len);
           put32(slot, used << 16 | c.len);
           used += c.len;
         } else {
@@ -319,8 +326,11 @@ std::byte* TDataSet::RowStore::pack(const Cell* cells) {
       case Cell::Null:
         break;
     }
-    r[kindsAt_ + size_t(k) / 2] |= std::byte(kind << ((k & 1) * 4));
+    // Kinds written a byte at a time from a register, not read back from the row.
+    if (k & 1) kinds[k / 2] = std::byte(even | kind << 4);
+    else even = kind;
   }
+  if (columns_ & 1) kinds[columns_ / 2] = std::byte(even);
   return r;
 }
 
@@ -365,12 +375,42 @@ Variant TDataSet::RowStore::value(const std::byte* row, int column) const {
     case Cell::Double: return Variant(c.d);
     case Cell::Date: return Variant(TDateTime(c.d));
     case Cell::Bool: return Variant(c.i != 0);
-    case Cell::Text: return Variant(QString::fromUtf8(c.p, qsizetype(c.len)));
-    case Cell::Blob:
-    case Cell::Ascii: return Variant(QString::fromLatin1(c.p, qsizetype(c.len)));
+    case Cell::Text:
+    case Cell::Ascii: return Variant(text(row, column, c));
+    case Cell::Blob: return Variant(QString::fromLatin1(c.p, qsizetype(c.len)));
     case Cell::Boxed: return boxed_[size_t(c.i)];
   }
   return Variant();
+}
+
+const QString& TDataSet::RowStore::text(const std::byte* row, int column, const Cell& c) const {
+  Shared& sh = shared_[size_t(column)];
+  if (sh.row == row) return sh.s;
+  const qsizetype n = qsizetype(c.len);
+  if (n == 0) {
+    // Empty and null text stay apart, as fromLatin1 tells them (far text has no bytes).
+    static const QString empty = QString::fromLatin1("", 0), none;
+    return c.p ? empty : none;
+  }
+  sh.row = nullptr;  // until the new text is in place
+  // A long text read once does not keep its buffer for the short ones after it.
+  constexpr qsizetype kKept = 4096;
+  if (sh.s.capacity() > kKept && n <= kKept) sh.s = QString();
+  if (c.kind == Cell::Ascii) {
+    sh.s.resize(n);  // no new buffer when nobody else holds the last one and it is big enough
+    char16_t* out = reinterpret_cast<char16_t*>(sh.s.data());
+    const auto* in = reinterpret_cast<const unsigned char*>(c.p);
+    for (qsizetype k = 0; k < n; ++k) out[k] = in[k];
+  } else {
+    // As fromUtf8: no state between reads, a leading BOM dropped, bad bytes as U+FFFD.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    sh.s.resize(utf8.requiredSpace(n));
+    QChar* begin = sh.s.data();
+    QChar* end = utf8.appendToBuffer(begin, QByteArrayView(c.p, n));
+    sh.s.truncate(end - begin);
+  }
+  sh.row = row;
+  return sh.s;
 }
 
 void TDataSet::appendRow(const Cell* cells) {
@@ -815,6 +855,37 @@ void TDataSet::GotoBookmark(TBookmark b) {
   moveTo(rowOfId(std::uint32_t(b)), true);
   bof_ = eof_ = false;
   fire(AfterScroll);
+}
+
+void TDataSet::AddTotals(TField* f, int from, int to, Totals& t) {
+  auto add = [&t](double v) {
+    if (t.count == 0) t.least = t.greatest = v;
+    t.least = std::min(t.least, v);
+    t.greatest = std::max(t.greatest, v);
+    t.sum += v;
+    ++t.count;
+  };
+  if (state_ == dsInactive || to <= from) return;
+  // Numbers and dates straight from the rows; anything else (texts, calculated fields, the
+  // row being edited) as the field reads it.
+  const bool direct = f->fieldKind_ == fkData && !editing_;
+  for (int n = from + 1, r = physicalOf(n); n <= to && r >= 0;
+       ++n, r = n <= to ? nextVisible(r + 1) : -1) {  // never a row past `to`: none is read
+    if (direct) {
+      const Cell c = store_.at(row(r), f->slot_);
+      switch (c.kind) {
+        case Cell::Empty:
+        case Cell::Null: continue;
+        case Cell::Double:
+        case Cell::Date: add(c.d); continue;
+        case Cell::Int:
+        case Cell::Int64: add(double(c.i)); continue;
+        default: break;
+      }
+    }
+    RecordView view(*this, n);
+    if (view.Valid() && !f->IsNull()) add(f->AsFloat());
+  }
 }
 
 TDataSet::RecordView::RecordView(TDataSet& ds, int recNo)

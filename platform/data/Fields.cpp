@@ -56,8 +56,8 @@ Variant TField::Value() const {
       case TDataSet::Cell::Null: return Null();
       case TDataSet::Cell::Double: return Variant(c.d);
       case TDataSet::Cell::Date: return Variant(TDateTime(c.d));
-      case TDataSet::Cell::Text: return Variant(QString::fromUtf8(c.p, qsizetype(c.len)));
-      case TDataSet::Cell::Ascii: return Variant(QString::fromLatin1(c.p, qsizetype(c.len)));
+      case TDataSet::Cell::Text:
+      case TDataSet::Cell::Ascii: return Variant(ds.store_.text(ds.row(ds.cur_), slot_, c));
       default: break;
     }
   }

@@ -63,29 +63,54 @@ public:
       }
       case Qt::TextAlignmentRole:
         return QVariant::fromValue(qtAlign(c->Alignment()));
-      case Qt::DecorationRole: {
-        if (grid->ImageCount() == 0) return {};
-        const bool selected = recNo == ds->RecNo() || grid->SelectedRows()->recNos_.count(recNo) > 0;
-        const TCellLook look = grid->CellLook(recNo, col, selected);
-        if (look.Image < 0 || look.Image >= grid->ImageCount()) return {};
-        return grid->imageAt(look.Image);
-      }
+      case Qt::DecorationRole:
       case Qt::BackgroundRole:
       case Qt::ForegroundRole:
       case Qt::FontRole: {
-        const bool selected = recNo == ds->RecNo() || grid->SelectedRows()->recNos_.count(recNo) > 0;
-        const TCellLook look = grid->CellLook(recNo, col, selected);
-        if (role == Qt::BackgroundRole) return toQColor(look.Background);
-        if (role == Qt::ForegroundRole) return toQColor(look.FontColor);
-        if (!look.Style) return {};
-        QFont font = grid->Widget()->font();
-        font.setBold(look.Style & fsBold);
-        font.setItalic(look.Style & fsItalic);
-        font.setUnderline(look.Style & fsUnderline);
-        return font;
+        std::optional<TCellLook> look;
+        return lookData(*ds, recNo, col, role, look);
       }
       default:
         return {};
+    }
+  }
+
+  // The delegate asks for every role of a cell at once: the screen's colour handler then
+  // runs once per cell, not once per role.
+  void multiData(const QModelIndex& index, QModelRoleDataSpan roles) const override {
+    TDataSet* ds = grid->DataSet();
+    std::optional<TCellLook> look;
+    for (QModelRoleData& rd : roles) {
+      const int role = rd.role();
+      if (ds && index.isValid() && size_t(index.column()) < columns.size() &&
+          (role == Qt::DecorationRole || role == Qt::BackgroundRole || role == Qt::ForegroundRole ||
+           role == Qt::FontRole))
+        rd.setData(lookData(*ds, index.row() + 1, columns[size_t(index.column())], role, look));
+      else
+        rd.setData(data(index, role));
+    }
+  }
+
+  QVariant lookData(TDataSet& ds, int recNo, int col, int role, std::optional<TCellLook>& look) const {
+    if (role == Qt::DecorationRole && grid->ImageCount() == 0) return {};
+    if (!look) {
+      const bool selected = recNo == ds.RecNo() || grid->SelectedRows()->recNos_.count(recNo) > 0;
+      look = grid->CellLook(recNo, col, selected);
+    }
+    switch (role) {
+      case Qt::DecorationRole:
+        if (look->Image < 0 || look->Image >= grid->ImageCount()) return {};
+        return grid->imageAt(look->Image);
+      case Qt::BackgroundRole: return toQColor(look->Background);
+      case Qt::ForegroundRole: return toQColor(look->FontColor);
+      default: {
+        if (!look->Style) return {};
+        QFont font = grid->Widget()->font();
+        font.setBold(look->Style & fsBold);
+        font.setItalic(look->Style & fsItalic);
+        font.setUnderline(look->Style & fsUnderline);
+        return font;
+      }
     }
   }
 
@@ -287,11 +312,12 @@ struct TDBGrid::Impl {
   // A footer's sum over the first `rows` rows: rows read later are added to it.
   struct FooterSum {
     bool valid = false;
-    int rows = 0, count = 0;
-    double sum = 0, best = 0;
+    int rows = 0;
+    TDataSet::Totals totals;
   };
   std::vector<FooterSum> footerCache;
   bool appended = false;  // the rows changed only by more at the end: the sums go on
+  bool rowsHidden = false;  // some row was left hidden by the filters
   bool syncing = false;
 };
 
@@ -730,14 +756,18 @@ bool TDBGrid::RowShown(int recNo) const {
 
 // Hides the rows the filters leave out; a current row that is hidden gives way to the first shown.
 void TDBGrid::applyFilters() {
+  // Without filters nothing to hide: pages added while scrolling cost no walk of every row.
+  if (d_->filterTexts.empty() && !d_->rowsHidden) return;
   const int rows = d_->model->rows;
   std::optional<int> firstShown;
   bool currentHidden = false;
+  d_->rowsHidden = false;
   TDataSet* ds = DataSet();
   const int current = ds ? ds->RecNo() : 0;
   for (int r = 0; r < rows; ++r) {
     const bool shown = d_->filterTexts.empty() || RowShown(r + 1);
     if (d_->view->isRowHidden(r) == shown) d_->view->setRowHidden(r, !shown);
+    if (!shown) d_->rowsHidden = true;
     if (shown && !firstShown) firstShown = r + 1;
     if (!shown && r + 1 == current) currentHidden = true;
   }
@@ -872,29 +902,17 @@ Variant TDBGrid::FooterValue(int column) {
   Impl::FooterSum& acc = d_->footerCache[size_t(column)];
   const int n = rowsToShow();  // in grid mode, the rows read so far
   if (!acc.valid || acc.rows > n) acc = Impl::FooterSum{true};
-  TField* f = c->Field();
-  for (int r = acc.rows + 1; r <= n; ++r) {
-    if (c->FooterKind() == fkCount) {
-      ++acc.count;
-      continue;
-    }
-    if (!f) break;
-    TDataSet::RecordView view(*ds, r);
-    if (f->IsNull()) continue;
-    const double v = f->AsFloat();
-    if (acc.count == 0) acc.best = v;
-    else if (c->FooterKind() == fkMin) acc.best = std::min(acc.best, v);
-    else if (c->FooterKind() == fkMax) acc.best = std::max(acc.best, v);
-    acc.sum += v;
-    ++acc.count;
-  }
+  TDataSet::Totals t = acc.totals;  // kept only once every row was read
+  if (c->FooterKind() == fkCount) t.count += n - acc.rows;
+  else if (TField* f = c->Field()) ds->AddTotals(f, acc.rows, n, t);
+  acc.totals = t;
   acc.rows = n;
   switch (c->FooterKind()) {
-    case fkCount: return Variant(double(acc.count));
-    case fkAverage: return Variant(acc.count ? acc.sum / acc.count : 0.0);
-    case fkMin:
-    case fkMax: return Variant(acc.best);
-    default: return Variant(acc.sum);
+    case fkCount: return Variant(double(t.count));
+    case fkAverage: return Variant(t.count ? t.sum / t.count : 0.0);
+    case fkMin: return Variant(t.least);
+    case fkMax: return Variant(t.greatest);
+    default: return Variant(t.sum);
   }
 }
 

@@ -203,3 +203,56 @@ TEST_F(DataTest, PackedRowsKeepEveryValueThroughLongTextsOddKindsAndEdits) {
   expected[1].bNull = false;
   check("after edits");
 }
+
+// Text reads share one string per column: what a reader keeps must stay as it read it while
+// later rows reuse the column's buffer, and a reopen must not show the rows of the last open.
+TEST_F(DataTest, TextsReadRowAfterRowStayAsReadWhileKeptAndAfterAReopen) {
+  exec("CREATE TABLE TAVRO_MAT.SHARE_T (ID NUMBER(5), T VARCHAR2(6000))");
+  const std::string texts[] = {
+      "nota 1",
+      "a\xC3\xA7\xC3\xA3o",              // UTF-8 "ação"
+      "\xEF\xBB\xBFx",                   // a leading BOM is dropped
+      "bad \xFF\xC3 end \xC3",           // stray and cut sequences as fromUtf8 reads them
+      std::string(5000, 'L'),            // longer than a column keeps
+      "s",                               // short after long
+      "\xE2\x82\xAC 12,50",              // "€" takes 3 bytes, one character
+  };
+  const int n = int(std::size(texts));
+  sqlengine::Binds b;
+  for (int r = 0; r < n; ++r) {
+    b.set("ID", Value::integer(r));
+    b.set("T", Value::text(texts[r]));
+    conn->execute("INSERT INTO TAVRO_MAT.SHARE_T VALUES (:ID, :T)", b);
+  }
+  auto expected = [&](int r, const char* suffix) {
+    return QString::fromUtf8(texts[r].data(), qsizetype(texts[r].size())) + QString::fromUtf8(suffix);
+  };
+  auto q = query(QStringLiteral("SELECT ID, T FROM TAVRO_MAT.SHARE_T ORDER BY ID"));
+  q->Open();
+  TField* t = q->FieldByName("T");
+  std::vector<Variant> kept;
+  std::vector<QString> keptText;
+  for (int r = 0; !q->Eof(); q->Next(), ++r) {
+    if (r % 2) {  // every other row let go at once, so its buffer is taken by the next
+      EXPECT_EQ(t->Value().AsString(), expected(r, "")) << "row " << r;
+      EXPECT_EQ(t->AsString(), expected(r, "")) << "row " << r << " read again";
+      continue;
+    }
+    kept.push_back(t->Value());
+    keptText.push_back(t->AsString());
+  }
+  for (size_t k = 0; k < kept.size(); ++k) {
+    EXPECT_EQ(kept[k].AsString(), expected(int(2 * k), "")) << "kept row " << 2 * k;
+    EXPECT_EQ(keptText[k], expected(int(2 * k), "")) << "kept text of row " << 2 * k;
+  }
+  // A kept string changed by its holder leaves the rows alone.
+  q->First();
+  QString held = t->AsString();
+  held += QStringLiteral("!");
+  EXPECT_EQ(t->AsString(), expected(0, ""));
+
+  q->Close();
+  exec("UPDATE TAVRO_MAT.SHARE_T SET T = T || '#'");
+  q->Open();
+  for (int r = 0; !q->Eof(); q->Next(), ++r) EXPECT_EQ(t->AsString(), expected(r, "#")) << "row " << r;
+}

@@ -119,6 +119,44 @@ TEST_F(GridTest, FootersSumAndCountAndFollowChanges) {
   EXPECT_EQ(view()->model()->rowCount(), 4);
 }
 
+// Footers read numbers straight from the rows: nulls, deleted rows, the row being edited and
+// numbers kept as text must come out as the fields give them.
+TEST_F(GridTest, FooterKindsOverNullsDeletedRowsAnEditAndTextNumbers) {
+  ds->SetRecNo(2);
+  ds->Edit();
+  ds->FieldByName(QStringLiteral("VALOR_TOTAL"))->Clear();  // row 2 null
+  ds->FieldByName(QStringLiteral("DESC_SITUACAO"))->SetAsString(QStringLiteral("7,5"));
+  ds->Post();
+  ds->SetRecNo(4);
+  ds->Delete();  // 400 gone
+  for (int r = 1; r <= 4; ++r) {  // texts all numbers, as a footer over them needs
+    ds->SetRecNo(r);
+    ds->Edit();
+    if (r != 2) ds->FieldByName(QStringLiteral("DESC_SITUACAO"))->SetAsString(QString::number(r));
+    ds->Post();
+  }
+  ds->SetRecNo(1);
+  ds->Edit();
+  ds->FieldByName(QStringLiteral("VALOR_TOTAL"))->SetAsFloat(-50);  // shown while typed
+  // Values now: 100→-50 (editing), null, 300, 500; texts 1, 7,5, 3, 4 (deleted row skipped).
+  struct Case {
+    int column;
+    TFooterKind kind;
+    const char* text;
+  } cases[] = {
+      {3, fkSum, "750"},      {3, fkCount, "4"},  {3, fkAverage, "250"},
+      {3, fkMin, "-50"},      {3, fkMax, "500"},  {2, fkSum, "15,5"},
+      {2, fkMax, "7,5"},      {1, fkMin, "1"},
+  };
+  for (const Case& c : cases) {
+    grid->Columns()->Items(c.column)->SetFooterKind(c.kind);
+    EXPECT_EQ(grid->FooterText(c.column), QString::fromUtf8(c.text)) << "column " << c.column << " kind " << c.kind;
+  }
+  ds->Cancel();
+  grid->Columns()->Items(3)->SetFooterKind(fkSum);
+  EXPECT_EQ(grid->FooterText(3), QStringLiteral("900"));
+}
+
 TEST_F(GridTest, MultiSelectKeepsBookmarksOfTheChosenRows) {
   grid->SetOptions(grid->Options() | dgMultiSelect);
   clickCell(1, 0);
