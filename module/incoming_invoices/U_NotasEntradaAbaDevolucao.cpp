@@ -149,11 +149,7 @@ const char* const kMudamIBSCBS[] = {"VALOR_TOTAL", "VALOR_FRETE", "DESPESAS_ACES
                                     "VALOR_PIS_NFE", "VALOR_COFINS_NFE", "VALOR_ICMS_NFE", "DIFAL_VALOR_ICMS_DESTINO",
                                     "DIFAL_VALOR_COMBATE_POBREZA", "VICMSMONORETEN", "VALOR_ISS"};
 
-struct Formato {
-  const char* mascara;
-  std::initializer_list<const char*> campos;
-};
-const Formato kFormatos[] = {
+const FormatoLinha kFormatos[] = {
     {",0.00",
      {"VALOR_TOTAL", "VALOR_UNITARIO", "ALIQUOTA_ICMS_NFE", "BASE_CALCULO_ICMS", "REDUCAO_BASE_ICMS", "VALOR_ICMS_NFE",
       "BASE_CALCULO_ICMS_ST", "ALIQUOTA_ICMS_ST", "ALIQUOTA_REDUCAO_ICMS_ST", "VALOR_ICMS_ST", "ALIQUOTA_IPI_NFE",
@@ -169,15 +165,6 @@ double CfopNumero(const QString& cfop) {
   return digitos.toDouble();
 }
 
-double Valor(const TDataSet* d, const char* nome) {
-  const TField* f = d->FindField(QString::fromLatin1(nome));
-  return f && !f->IsNull() ? f->AsFloat() : 0;
-}
-
-QString Texto(const TDataSet* d, const char* nome) {
-  const TField* f = d->FindField(QString::fromLatin1(nome));
-  return f ? f->AsString() : QString();
-}
 
 }  // namespace
 
@@ -275,26 +262,24 @@ Variant TF_NotasEntradaDetalhe::DataNotaReferenciada() const {
 }
 
 void TF_NotasEntradaDetalhe::Q_Item_DevolucaoAfterOpen(TDataSet* DataSet) {
-  for (const Formato& f : kFormatos)
-    for (const char* nome : f.campos)
-      if (TField* campo = DataSet->FindField(QString::fromLatin1(nome))) campo->SetDisplayFormat(QString::fromLatin1(f.mascara));
+  AplicaFormatos(DataSet, kFormatos);
 }
 
 void TF_NotasEntradaDetalhe::Q_Item_DevolucaoBeforePost(TDataSet* DataSet) {
   TF_NotasEntradaDetalheItemDevolucao& e = *F_NotasEntradaDetalheItemDevolucao;
-  const double cfop = CfopNumero(Texto(DataSet, "CODIGO_NATUREZA_OPERACAO"));
+  const double cfop = CfopNumero(TextoDe(DataSet, "CODIGO_NATUREZA_OPERACAO"));
   // 1 to 7: each refusal has shown its message.
   if (!ValidaCFOPEntrada(cfop)) Abort();
   VerificaIcmsDiferido(DataSet);
-  if (!ValidaBaseCreditoCFOP(*e.DBText14, cfop, Valor(DataSet, "CODIGO_BASE_CREDITO"))) Abort();
-  if (!ValidaTipoCreditoCFOP(*e.DBText15, cfop, Valor(DataSet, "CODIGO_TIPO_CREDITO"))) Abort();
-  if (!ValidaSituacaoTributariaICMS(Texto(DataSet, "SITUACAO_TRIBUTARIA_ICMS"), true, *e.DBEdtAliquotaICMS,
+  if (!ValidaBaseCreditoCFOP(*e.DBText14, cfop, NumeroDe(DataSet, "CODIGO_BASE_CREDITO"))) Abort();
+  if (!ValidaTipoCreditoCFOP(*e.DBText15, cfop, NumeroDe(DataSet, "CODIGO_TIPO_CREDITO"))) Abort();
+  if (!ValidaSituacaoTributariaICMS(TextoDe(DataSet, "SITUACAO_TRIBUTARIA_ICMS"), true, *e.DBEdtAliquotaICMS,
                                     vnotaTransferenciaICMS, *e.DBEdtValorICMS, nullptr, QString(), V_PossuiRegimeEspecial))
     Abort();
-  if (!ValidaSituacaoTributariaIPI(Texto(DataSet, "SITUACAO_TRIBUTARIA_IPI"), true, *e.DBEdtAliquotaIPI,
+  if (!ValidaSituacaoTributariaIPI(TextoDe(DataSet, "SITUACAO_TRIBUTARIA_IPI"), true, *e.DBEdtAliquotaIPI,
                                    *e.DBEdtValorImpostoIPI, nullptr))
     Abort();
-  if (!ValidaSituacaoTributariaPisCofins(Texto(DataSet, "SITUACAO_TRIBUTARIA_PIS"), true, *e.DBEdit53, *e.DBEdit56,
+  if (!ValidaSituacaoTributariaPisCofins(TextoDe(DataSet, "SITUACAO_TRIBUTARIA_PIS"), true, *e.DBEdit53, *e.DBEdit56,
                                          *e.DBEdit54, *e.DBEdit57, nullptr, nullptr))
     Abort();
   // 8, 9
@@ -302,7 +287,7 @@ void TF_NotasEntradaDetalhe::Q_Item_DevolucaoBeforePost(TDataSet* DataSet) {
       ->SetValue(BuscaValorCampo(QStringLiteral("TAVRO_VEN.Produto"), QStringLiteral("Sequencial_Produto"),
                                  QStringLiteral("codigo_produto"), QString(),
                                  DataSet->FieldByName(QStringLiteral("CODIGO_PRODUTO"))->Value()));
-  validaNcm(Texto(DataSet, "NCM"));
+  validaNcm(TextoDe(DataSet, "NCM"));
 }
 
 // Written at once inside the save's transaction, then settled: the base operation finds nothing left.
@@ -312,13 +297,7 @@ void TF_NotasEntradaDetalhe::Q_Item_DevolucaoAfterPost(TDataSet*) {
 }
 
 void TF_NotasEntradaDetalhe::DS_Item_DevolucaoDataChange(TObject*, TField* Field) {
-  if (!Field || !vRecalculaIBSCBS) return;
-  const QString nome = Field->FieldName().toUpper();
-  for (const char* n : kMudamIBSCBS)
-    if (nome == QLatin1String(n)) {
-      vRecalculaIBSCBS(nullptr, false, false);
-      return;
-    }
+  if (vRecalculaIBSCBS && Entre(Field, kMudamIBSCBS)) vRecalculaIBSCBS(nullptr, false, false);
 }
 
 void TF_NotasEntradaDetalhe::b_modifica_item_devolucaoClick(TObject*) {

@@ -188,6 +188,16 @@ inline void AbreLinhas(TQuery* q, const Variant& nota) {
   q->Open();
 }
 
+// A field of a line read as a number (absent or null: 0) or as text (absent: empty).
+inline double NumeroDe(const TDataSet* d, const char* nome) {
+  const TField* f = d ? d->FindField(QString::fromLatin1(nome)) : nullptr;
+  return f && !f->IsNull() ? f->AsFloat() : 0;
+}
+inline QString TextoDe(const TDataSet* d, const char* nome) {
+  const TField* f = d ? d->FindField(QString::fromLatin1(nome)) : nullptr;
+  return f ? f->AsString() : QString();
+}
+
 // The share of ICMS a line defers: 0 to 100, else the save stops with its box.
 inline void VerificaIcmsDiferido(TDataSet* linha) {
   const TField* diferido = linha->FieldByName(QStringLiteral("ICMS_DIFERIDO"));

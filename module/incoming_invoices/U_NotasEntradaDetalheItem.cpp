@@ -326,10 +326,7 @@ TField* TF_NotasEntradaDetalheItem::Campo(const char* nome) const {
   return MainTable ? MainTable->FindField(QString::fromLatin1(nome)) : nullptr;
 }
 
-double TF_NotasEntradaDetalheItem::Numero(const char* nome) const {
-  const TField* f = Campo(nome);
-  return f && !f->IsNull() ? f->AsFloat() : 0;
-}
+double TF_NotasEntradaDetalheItem::Numero(const char* nome) const { return abas::NumeroDe(MainTable, nome); }
 
 bool TF_NotasEntradaDetalheItem::EmEdicao() const { return abas::EmEdicao(MainTable); }
 

@@ -186,15 +186,9 @@ TField* TF::Campo(const char* nome) const {
   return MainTable ? MainTable->FindField(QString::fromLatin1(nome)) : nullptr;
 }
 
-double TF::Numero(const char* nome) const {
-  const TField* f = Campo(nome);
-  return f && !f->IsNull() ? f->AsFloat() : 0;
-}
+double TF::Numero(const char* nome) const { return abas::NumeroDe(MainTable, nome); }
 
-QString TF::Texto(const char* nome) const {
-  const TField* f = Campo(nome);
-  return f ? f->AsString() : QString();
-}
+QString TF::Texto(const char* nome) const { return abas::TextoDe(MainTable, nome); }
 
 // Against the value the row was read with, not the one of the last exit; empty counts as 0.
 bool TF::Alterado(const char* nome) const {

@@ -320,15 +320,9 @@ TField* TF::Campo(const char* nome) const {
   return MainTable ? MainTable->FindField(QString::fromLatin1(nome)) : nullptr;
 }
 
-double TF::Numero(const char* nome) const {
-  const TField* f = Campo(nome);
-  return f && !f->IsNull() ? f->AsFloat() : 0;
-}
+double TF::Numero(const char* nome) const { return abas::NumeroDe(MainTable, nome); }
 
-QString TF::Texto(const char* nome) const {
-  const TField* f = Campo(nome);
-  return f ? f->AsString() : QString();
-}
+QString TF::Texto(const char* nome) const { return abas::TextoDe(MainTable, nome); }
 
 void TF::PoeEmEdicao() {
   if (MainTable && !EmEdicao(MainTable)) MainTable->Edit();

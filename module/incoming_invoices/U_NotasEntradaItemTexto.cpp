@@ -163,10 +163,7 @@ TField* TF_NotasEntradaDetalheItemNota::Campo(const char* nome) const {
   return MainTable ? MainTable->FindField(QString::fromLatin1(nome)) : nullptr;
 }
 
-double TF_NotasEntradaDetalheItemNota::Numero(const char* nome) const {
-  const TField* f = Campo(nome);
-  return f && !f->IsNull() ? f->AsFloat() : 0;
-}
+double TF_NotasEntradaDetalheItemNota::Numero(const char* nome) const { return abas::NumeroDe(MainTable, nome); }
 
 void TF_NotasEntradaDetalheItemNota::PoeEmEdicao() {
   if (MainTable && !EmEdicao(MainTable)) MainTable->Edit();

@@ -3,10 +3,13 @@
 #include "platform/ui/Forms.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QTest>
 #include <QWidget>
+
+#include <cstdlib>
 
 namespace ui::testing {
 
@@ -48,5 +51,13 @@ inline void click(TControl& control) {
 }
 
 inline void doubleClick(QWidget* w, QPoint at) { QTest::mouseDClick(w, Qt::LeftButton, Qt::NoModifier, at); }
+
+// The form as painted; kept as <name>.png when TAVRO_SCREENSHOT_DIR names a folder.
+inline QImage picture(TForm& form, const char* name) {
+  const QImage image = form.Widget()->grab().toImage();
+  if (const char* dir = std::getenv("TAVRO_SCREENSHOT_DIR"))
+    image.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
+  return image;
+}
 
 }  // namespace ui::testing
