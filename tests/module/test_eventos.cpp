@@ -394,8 +394,7 @@ TEST_F(EventosTest, ImagemDaConsulta) {
         if (f.DBGrid1->Columns()->Items(i)->FieldName() == QLatin1String(campo))
           EXPECT_LE(fm.horizontalAdvance(campoGrade->DisplayText()) + 8, f.DBGrid1->Columns()->Items(i)->Width()) << campo;
     }
-    if (const char* destino = std::getenv("TAVRO_SCREENSHOT_DIR"))
-      f.Widget()->grab().toImage().save(QString::fromLocal8Bit(destino) + QStringLiteral("/consulta_eventos.png"));
+    ui::testing::picture(f, "consulta_eventos");
   });
 }
 

@@ -801,12 +801,7 @@ TEST_F(NotasTest, TituloOrdenaAGradeSoComFiltrosDinamicosAtivos) {
 // Pictures of the list (also with its filter row) and of the event query of an own NF-e, for a
 // person to look at (written when TAVRO_SCREENSHOT_DIR names a folder).
 TEST_F(NotasTest, ImagensDaListaEDaConsultaDeEventos) {
-  const char* destino = std::getenv("TAVRO_SCREENSHOT_DIR");
-  const auto guarda = [&](TForm& form, const char* nome) {
-    const QImage imagem = form.Widget()->grab().toImage();
-    EXPECT_FALSE(imagem.isNull());
-    if (destino) imagem.save(QString::fromLocal8Bit(destino) + QStringLiteral("/%1.png").arg(QString::fromLatin1(nome)));
-  };
+  const auto guarda = [&](TForm& form, const char* nome) { EXPECT_FALSE(ui::testing::picture(form, nome).isNull()); };
   TF_NotasEntrada& f = Abre();
   ui::testing::showForm(f);
   guarda(f, "notas_entrada");

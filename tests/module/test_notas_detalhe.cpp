@@ -1220,7 +1220,6 @@ TEST_F(DetalheTest, ImagemDoCabecalho) {
                {"origem_e", "situacao = 'F' and origem = 'E'"},
                {"energia", "situacao = 'F' and sequencial_categoria_entrada = 4"},
                {"cte", "situacao = 'F' and id_modelo_documento_efd = 3"}};
-  const char* destino = std::getenv("TAVRO_SCREENSHOT_DIR");
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
     const int nota = Nota(c.onde);
@@ -1241,8 +1240,7 @@ TEST_F(DetalheTest, ImagemDoCabecalho) {
       if (std::string(c.nome) == "compra") {  // the search dialog of the supplier
         ModalScript::push("F_PesquisaGlobal5", [&](TForm& pesquisa) {
           ui::testing::showForm(pesquisa);
-          const QImage imagem = pesquisa.Widget()->grab().toImage();
-          if (destino) imagem.save(QString::fromLocal8Bit(destino) + QStringLiteral("/pesquisa_fornecedor.png"));
+          ui::testing::picture(pesquisa, "pesquisa_fornecedor");
           return mrCancel;
         });
         ui::testing::pressKey(*d.DBEdit1, Qt::Key_F3);
@@ -1251,11 +1249,8 @@ TEST_F(DetalheTest, ImagemDoCabecalho) {
                              d.TabSheet5, d.TabSheet9}) {
         if (!aba->TabVisible()) continue;
         d.PageControl1->SetActivePage(aba);
-        const QImage imagem = d.Widget()->grab().toImage();
-        EXPECT_FALSE(imagem.isNull());
-        if (destino)
-          imagem.save(QString::fromLocal8Bit(destino) + QStringLiteral("/cabecalho_%1_%2.png")
-                                                            .arg(QString::fromLatin1(c.nome), aba->Name()));
+        EXPECT_FALSE(
+            ui::testing::picture(d, QStringLiteral("cabecalho_%1_%2").arg(QString::fromLatin1(c.nome), aba->Name())).isNull());
       }
       return mrCancel;
     });

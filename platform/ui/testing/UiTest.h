@@ -53,11 +53,13 @@ inline void click(TControl& control) {
 inline void doubleClick(QWidget* w, QPoint at) { QTest::mouseDClick(w, Qt::LeftButton, Qt::NoModifier, at); }
 
 // The form as painted; kept as <name>.png when TAVRO_SCREENSHOT_DIR names a folder.
-inline QImage picture(TForm& form, const char* name) {
-  const QImage image = form.Widget()->grab().toImage();
+inline QImage keep(const QImage& image, const QString& name) {
   if (const char* dir = std::getenv("TAVRO_SCREENSHOT_DIR"))
-    image.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
+    image.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name + QStringLiteral(".png"));
   return image;
 }
+inline QImage picture(TForm& form, const QString& name) { return keep(form.Widget()->grab().toImage(), name); }
+inline QImage picture(TForm& form, const char* name) { return picture(form, QString::fromUtf8(name)); }
+inline QImage picture(TForm& form, const std::string& name) { return picture(form, QString::fromStdString(name)); }
 
 }  // namespace ui::testing

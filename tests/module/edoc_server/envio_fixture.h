@@ -91,10 +91,7 @@ protected:
     return l;
   }
   static void Png(TForm& f, const char* nome) {
-    const QImage imagem = f.Widget()->grab().toImage();
-    EXPECT_FALSE(imagem.isNull());
-    if (const char* destino = std::getenv("TAVRO_SCREENSHOT_DIR"))
-      imagem.save(QString::fromLocal8Bit(destino) + u'/' + QString::fromLatin1(nome) + QStringLiteral(".png"));
+    EXPECT_FALSE(ui::testing::picture(f, nome).isNull());
   }
 
   int ids[4] = {};

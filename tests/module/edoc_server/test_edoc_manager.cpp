@@ -76,10 +76,7 @@ protected:
     return g->gerenciarNFe(id);
   }
   static QString Png(TForm& f, const char* nome) {
-    const QImage imagem = f.Widget()->grab().toImage();
-    EXPECT_FALSE(imagem.isNull());
-    if (const char* destino = std::getenv("TAVRO_SCREENSHOT_DIR"))
-      imagem.save(QString::fromLocal8Bit(destino) + u'/' + QString::fromLatin1(nome) + QStringLiteral(".png"));
+    EXPECT_FALSE(ui::testing::picture(f, nome).isNull());
     return {};
   }
   std::vector<std::string> Alvos() const {

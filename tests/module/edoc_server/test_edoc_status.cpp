@@ -224,10 +224,7 @@ TEST_F(StatusTest, ModeChangeConfirmedRefusedAndFailing) {
     ui.expectBox("O Modo \"FS-DA\" está desabilitado nos Parâmetros Comerciais.", mrOk);
     EXPECT_THROW(f.comboModoCloseUp(f.comboModo), EAbort);
     EXPECT_EQ(f.comboModo->ItemIndex(), 0);
-    const QImage imagem = f.Widget()->grab().toImage();
-    EXPECT_FALSE(imagem.isNull());
-    if (const char* destino = std::getenv("TAVRO_SCREENSHOT_DIR"))
-      imagem.save(QString::fromLocal8Bit(destino) + QStringLiteral("/edoc_modo_sem_fsda.png"));
+    EXPECT_FALSE(ui::testing::picture(f, "edoc_modo_sem_fsda").isNull());
   });
   EXPECT_EQ(Pedidos("/ManagerAPIWeb/nfe/modo?Modo=FSDA"), 1);
 }
@@ -272,10 +269,7 @@ TEST_F(StatusTest, EpecStripMotiveListAndTheModeStoredOnAnNFe) {
     EXPECT_EQ(Scalar("select forma_emissao || ' ' || justificativa_contingencia from tavro_nfe.nota_fiscal where "
                      "id_nota_fiscal = " + std::to_string(id)).asText(),
               "7 Sem internet");
-    const QImage imagem = f.Widget()->grab().toImage();
-    EXPECT_FALSE(imagem.isNull());
-    if (const char* destino = std::getenv("TAVRO_SCREENSHOT_DIR"))
-      imagem.save(QString::fromLocal8Bit(destino) + QStringLiteral("/edoc_contingencia.png"));
+    EXPECT_FALSE(ui::testing::picture(f, "edoc_contingencia").isNull());
   });
   const struct {
     const char* lista;

@@ -162,11 +162,7 @@ protected:
   }
 
   static void Imagem(TForm& f, const std::string& nome) {
-    const QImage imagem = f.Widget()->grab().toImage();
-    EXPECT_FALSE(imagem.isNull());
-    if (const char* destino = std::getenv("TAVRO_SCREENSHOT_DIR"))
-      imagem.save(QString::fromLocal8Bit(destino) + QLatin1Char('/') + QString::fromStdString(nome) +
-                  QStringLiteral(".png"));
+    EXPECT_FALSE(ui::testing::picture(f, nome).isNull());
   }
 
   TControl* Controle(TF& f, const char* nome) { return dynamic_cast<TControl*>(f.FindComponent(QString::fromLatin1(nome))); }

@@ -121,10 +121,7 @@ protected:
   }
 
   static void Imagem(TForm& f, const char* nome) {
-    const QImage imagem = f.Widget()->grab().toImage();
-    EXPECT_FALSE(imagem.isNull());
-    if (const char* destino = std::getenv("TAVRO_SCREENSHOT_DIR"))
-      imagem.save(QString::fromLocal8Bit(destino) + QLatin1Char('/') + QString::fromLatin1(nome) + QStringLiteral(".png"));
+    EXPECT_FALSE(ui::testing::picture(f, nome).isNull());
   }
 
   ui::testing::ScriptedUi ui;

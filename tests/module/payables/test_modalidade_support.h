@@ -54,10 +54,7 @@ protected:
   }
   void Foto(TForm& f, const QString& nome) {
     ui::testing::showForm(f);
-    const QImage imagem = f.Widget()->grab().toImage();
-    EXPECT_FALSE(imagem.isNull());
-    if (const char* destino = std::getenv("TAVRO_SCREENSHOT_DIR"))
-      imagem.save(QString::fromLocal8Bit(destino) + QStringLiteral("/modalidade_") + nome + QStringLiteral(".png"));
+    EXPECT_FALSE(ui::testing::picture(f, QStringLiteral("modalidade_") + nome).isNull());
   }
   double Armazenado() {
     return Scalar("select nvl(sum(m.valor), 0) from tavro_fin.titulo_pagar_modalidade m join tavro_fin.titulo_pagar t "

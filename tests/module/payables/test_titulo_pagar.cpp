@@ -367,8 +367,7 @@ TEST_F(TituloPagarTest, ReciboPorLayoutPedeDataConfereOPagamentoEMostraORelatori
     if (c.data)
       ModalScript::push("F_Titulo_Pagar_DataPagamento", [&](TForm&) {
         proposta = d.data_pagamento->Text();
-        if (const char* destino = std::getenv("TAVRO_SCREENSHOT_DIR"))
-          d.Widget()->grab().save(QString::fromLocal8Bit(destino) + "/recibo_data_pagamento.png");
+        ui::testing::picture(d, "recibo_data_pagamento");
         if (*c.data) d.data_pagamento->SetText(QString::fromUtf8(c.data));
         if (c.resposta != mrOk) return c.resposta;
         d.B_OK->Click();
@@ -390,8 +389,8 @@ TEST_F(TituloPagarTest, ReciboPorLayoutPedeDataConfereOPagamentoEMostraORelatori
     if (c.data) EXPECT_EQ(proposta, pago);
     if (c.relatorio) EXPECT_EQ(mostrado, QString::fromLatin1(c.relatorio));
     if (mostra) EXPECT_GE(doc.PageCount(), 1);
-    if (const char* destino = std::getenv("TAVRO_SCREENSHOT_DIR"); destino && c.relatorio)
-      rpt::RenderPageImage(doc, 0, 96).save(QString::fromLocal8Bit(destino) + "/recibo_" + c.relatorio + ".png");
+    if (c.relatorio && std::getenv("TAVRO_SCREENSHOT_DIR"))
+      ui::testing::keep(rpt::RenderPageImage(doc, 0, 96), QStringLiteral("recibo_") + QString::fromLatin1(c.relatorio));
   }
 }
 
@@ -815,8 +814,7 @@ TEST_F(TituloPagarTest, ListagemEmPdfComEmpresaCaixasTotaisEUsuario) {
   EXPECT_EQ(p.Find("ppCheckBox2Marca"), nullptr);
   EXPECT_NE(p.Find("ppCheckBox3Marca"), nullptr);
   EXPECT_EQ(p.Find("ppCheckBox4Marca"), nullptr);
-  if (const char* destino = std::getenv("TAVRO_SCREENSHOT_DIR"))
-    rpt::RenderPageImage(doc, 0, 96).save(QString::fromLocal8Bit(destino) + QStringLiteral("/titulos_pagar_listagem.png"));
+  if (std::getenv("TAVRO_SCREENSHOT_DIR")) ui::testing::keep(rpt::RenderPageImage(doc, 0, 96), QStringLiteral("titulos_pagar_listagem"));
 }
 
 // A picture of the browse after its first search with every title, for a person to look at
@@ -824,10 +822,7 @@ TEST_F(TituloPagarTest, ListagemEmPdfComEmpresaCaixasTotaisEUsuario) {
 TEST_F(TituloPagarTest, ImagemDaLista) {
   TF_Titulo_Pagar& f = NoTitulo("D-1001");
   ui::testing::showForm(f);
-  const QImage imagem = f.Widget()->grab().toImage();
-  EXPECT_FALSE(imagem.isNull());
-  if (const char* destino = std::getenv("TAVRO_SCREENSHOT_DIR"))
-    imagem.save(QString::fromLocal8Bit(destino) + QStringLiteral("/titulos_pagar.png"));
+  EXPECT_FALSE(ui::testing::picture(f, "titulos_pagar").isNull());
 }
 
 }  // namespace
@@ -843,9 +838,9 @@ TEST_F(TituloPagarTest, ImagensDosEstados) {
     int campo;
     const char* operador;
     const char* texto;
-  } casos[] = {{"titulos_pagar_pagfor.png", true, false, true, true, 0, "Contendo", ""},
-               {"titulos_pagar_liquidados.png", false, true, false, false, 0, "Contendo", ""},
-               {"titulos_pagar_pesquisa.png", true, true, true, false, 4, "Contendo", "Serra"}};
+  } casos[] = {{"titulos_pagar_pagfor", true, false, true, true, 0, "Contendo", ""},
+               {"titulos_pagar_liquidados", false, true, false, false, 0, "Contendo", ""},
+               {"titulos_pagar_pesquisa", true, true, true, false, 4, "Contendo", "Serra"}};
   for (const auto& c : casos) {
     SCOPED_TRACE(c.arquivo);
     TF_Titulo_Pagar& f = Abre();
@@ -854,9 +849,7 @@ TEST_F(TituloPagarTest, ImagensDosEstados) {
     f.RadioIdentico->SetChecked(true);  // names are stored in mixed case
     Pesquisa(f, c.campo, c.operador, c.texto);
     EXPECT_FALSE(f.Q_TituloPagar->IsEmpty());
-    const QImage imagem = f.Widget()->grab().toImage();
-    if (const char* destino = std::getenv("TAVRO_SCREENSHOT_DIR"))
-      imagem.save(QString::fromLocal8Bit(destino) + QStringLiteral("/") + QString::fromLatin1(c.arquivo));
+    ui::testing::picture(f, c.arquivo);
   }
 }
 

@@ -94,12 +94,8 @@ protected:
   TField* F(const char* nome) { return T().FieldByName(QString::fromLatin1(nome)); }
 
   void Foto(Detalhe& d, const std::string& nome) {
-    const char* destino = std::getenv("TAVRO_SCREENSHOT_DIR");
     ui::testing::showForm(d);
-    const QImage imagem = d.Widget()->grab().toImage();
-    EXPECT_FALSE(imagem.isNull());
-    if (destino) imagem.save(QString::fromLocal8Bit(destino) + QStringLiteral("/titulo_pagar_") + QString::fromStdString(nome) +
-                             QStringLiteral(".png"));
+    EXPECT_FALSE(ui::testing::picture(d, "titulo_pagar_" + nome).isNull());
   }
 
   ui::testing::ScriptedUi ui;

@@ -286,11 +286,8 @@ TEST_F(ParcelasTest, PrevisaoUsaEmpresaEEmissaoDoDialogo) {
     EXPECT_TRUE(g.pnlPrevisao->Visible());
     EXPECT_FALSE(g.EditEmpresaLocal->Text().isEmpty());
     g.cxDateEdit2->SetText(QStringLiteral("05/01/2027"));
-    const char* destino = std::getenv("TAVRO_SCREENSHOT_DIR");
     ui::testing::showForm(g);
-    const QImage imagem = g.Widget()->grab().toImage();
-    EXPECT_FALSE(imagem.isNull());
-    if (destino) imagem.save(QString::fromLocal8Bit(destino) + QStringLiteral("/gerar_parcelas.png"));
+    EXPECT_FALSE(ui::testing::picture(g, "gerar_parcelas").isNull());
   });
   // A forecast takes the title's value, not the invoice remainder.
   EXPECT_EQ(Linhas("select origem, to_char(data_emissao, 'DD/MM/YYYY'), valor from tavro_fin.titulo_pagar where "

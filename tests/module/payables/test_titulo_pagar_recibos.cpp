@@ -88,8 +88,8 @@ protected:
       return mrOk;
     });
     f.B_Recibo->Click();
-    if (const char* destino = std::getenv("TAVRO_SCREENSHOT_DIR"); destino && doc.PageCount() > 0)
-      rpt::RenderPageImage(doc, 0, 96).save(QString::fromLocal8Bit(destino) + "/recibo_" + layout + ".png");
+    if (doc.PageCount() > 0 && std::getenv("TAVRO_SCREENSHOT_DIR"))
+      ui::testing::keep(rpt::RenderPageImage(doc, 0, 96), QStringLiteral("recibo_") + QString::fromLatin1(layout));
     return doc;
   }
 
