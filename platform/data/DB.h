@@ -19,6 +19,9 @@ class TDataSource;
 class TDataLink;
 class TField;
 class TDatabase;
+namespace sqlengine {
+struct RawValue;
+}
 
 enum TFieldType {
   ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency, ftBCD,
@@ -150,6 +153,7 @@ class TField {
   friend class TDataSet;
   QString getText(bool display) const;
   Variant ref() const;
+  Variant valueSlow() const;
 
   TDataSet* dataSet_;
   QString fieldName_;
@@ -493,6 +497,12 @@ class TDataSet {
   // Appends a fetched row from columnCount() cells; the bytes of Text and Blob cells are
   // copied, so they need only live through the call.
   void appendRow(const Cell* cells);
+  // How a fetch's columns arrive, for appendFetched: a number, a date or a text for each.
+  enum class Fetched : std::uint8_t { Number, Date, Text };
+  void setFetchPlan(std::vector<Fetched> plan) { fetchPlan_ = std::move(plan); }
+  // Appends the cursor's row in one pass when every value is a null or of its column's kind
+  // (text short enough for the row's own offsets); false, adding nothing, otherwise.
+  bool appendFetched(const sqlengine::RawValue* raw);
   // Bytes for a Text or Blob cell, kept while the rows are.
   const char* keepBytes(const char* bytes, size_t n) { return store_.keep(bytes, n); }
 
@@ -571,6 +581,7 @@ class TDataSet {
     void reset(const std::vector<bool>& wide);  // drops every row; an 8-byte slot where true
     std::byte* pack(const Cell* cells);          // a new row, the cells' bytes copied
     std::byte* add(const std::vector<Variant>& values);
+    std::byte* packFetched(const sqlengine::RawValue* raw, const Fetched* plan);  // nullptr: not fit
     void clear();
     // A copy that lives as long as the store.
     const char* keep(const char* bytes, size_t n);
@@ -583,6 +594,8 @@ class TDataSet {
     // read again it is shared, and once its readers let go the next row's text reuses its
     // buffer, so a walk makes no new string per read.
     const QString& text(const std::byte* row, int column, const Cell& c) const;
+    // The same text as a Variant lent the column's string: no atomic count per read.
+    Variant lend(const std::byte* row, int column, const Cell& c) const;
     size_t fixedBytes() const noexcept { return textAt_; }
     std::vector<std::byte*> rows;  // the rows in order
    private:
@@ -618,11 +631,18 @@ class TDataSet {
     std::vector<Variant> boxed_;  // values of kinds without a slot of their own
     struct Shared {
       const std::byte* row = nullptr;
-      QString s;
+      LentText* t = nullptr;
+      Shared() = default;
+      Shared(Shared&& o) noexcept : row(o.row), t(o.t) { o.t = nullptr; }
+      Shared& operator=(Shared&&) = delete;
+      ~Shared() {
+        if (t && --t->uses == 0) delete t;
+      }
     };
     mutable std::vector<Shared> shared_;  // per column
   };
 
+  std::vector<Fetched> fetchPlan_;
   const std::byte* row(int r) const noexcept { return store_.rows[size_t(r)]; }
   std::vector<Variant> rowValues(int r) const;
   void setRowValues(int r, const std::vector<Variant>& values);
@@ -695,6 +715,20 @@ inline TDataSet::Cell TDataSet::RowStore::at(const std::byte* row, int column) c
   Cell c;
   const std::uint8_t kind = std::uint8_t(this->kind(row, column));
   const std::byte* slot = row + at_[size_t(column)];
+  // The usual kinds tested first: a walk reads every cell through here.
+  if (kind == Cell::Double || kind == Cell::Date) {
+    c.kind = Cell::Kind(kind);
+    std::memcpy(&c.i, slot, 8);
+    return c;
+  }
+  if (kind == Cell::Ascii || kind == Cell::Text) {
+    std::uint32_t ref;
+    std::memcpy(&ref, slot, 4);
+    c.kind = Cell::Kind(kind);
+    c.p = reinterpret_cast<const char*>(row + textAt_ + (ref >> 16));
+    c.len = ref & 0xFFFF;
+    return c;
+  }
   switch (kind) {
     case Cell::Text:
     case Cell::Ascii:
@@ -740,6 +774,21 @@ inline TDataSet::Cell TDataSet::RowStore::at(const std::byte* row, int column) c
       c.kind = Cell::Kind(kind);
       return c;
   }
+}
+
+// Inline: a walk reads every cell through here; browsing takes the cell straight from the row.
+inline Variant TField::Value() const {
+  const TDataSet& ds = *dataSet_;
+  if (fieldKind_ == fkData && ds.view_ < 0 && !ds.editing_ && ds.cur_ >= 0 && ds.state_ != dsInactive) {
+    using Cell = TDataSet::Cell;
+    const std::byte* row = ds.row(ds.cur_);
+    const Cell c = ds.store_.at(row, slot_);
+    if (c.kind == Cell::Double) return Variant(c.d);
+    if (c.kind == Cell::Ascii || c.kind == Cell::Text) return ds.store_.lend(row, slot_, c);
+    if (c.kind == Cell::Date) return Variant(TDateTime(c.d));
+    if (c.kind == Cell::Null || c.kind == Cell::Empty) return Null();
+  }
+  return valueSlow();
 }
 
 // ---------------------------------------------------------------- data source

@@ -7,8 +7,12 @@
 #include <sys/mman.h>
 
 #include <QStringDecoder>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "platform/data/DB.h"
+#include "platform/data/Internal.h"
 
 namespace {
 
@@ -334,6 +338,79 @@ std::byte* TDataSet::RowStore::pack(const Cell* cells) {
   return r;
 }
 
+std::byte* TDataSet::RowStore::packFetched(const sqlengine::RawValue* raw, const Fetched* plan) {
+  using sqlengine::Type;
+  size_t text = 0;
+  for (int k = 0; k < columns_; ++k) {
+    const sqlengine::RawValue& v = raw[k];
+    if (v.type == Type::Null) continue;
+    switch (plan[k]) {
+      case Fetched::Number:
+        if (v.type != Type::Number && v.type != Type::Integer) return nullptr;
+        break;
+      case Fetched::Date:
+        if (v.type != Type::Date) return nullptr;
+        break;
+      case Fetched::Text:
+        if (v.type != Type::Text) return nullptr;
+        text += v.n;
+        break;
+    }
+  }
+  if (text > 0xFFFF) return nullptr;
+  std::byte* r = room(textAt_ + text);
+  std::byte* kinds = r + kindsAt_;
+  std::byte* bytes = r + textAt_;
+  std::uint32_t used = 0;
+  std::uint8_t even = 0;
+  for (int k = 0; k < columns_; ++k) {
+    const sqlengine::RawValue& v = raw[k];
+    std::byte* slot = r + at_[size_t(k)];
+    std::uint8_t kind;
+    if (v.type == Type::Null) {
+      kind = Cell::Null;
+    } else if (plan[k] == Fetched::Text) {
+      const std::uint32_t n = std::uint32_t(v.n);
+      bool ascii;
+      if (n >= 8 && n <= 16) {
+        // Two overlapping words copy and test the usual short text without a call.
+        std::uint64_t a, b;
+        std::memcpy(&a, v.p, 8);
+        std::memcpy(&b, v.p + n - 8, 8);
+        std::memcpy(bytes + used, &a, 8);
+        std::memcpy(bytes + used + n - 8, &b, 8);
+        ascii = ((a | b) & 0x8080808080808080ull) == 0;
+      } else {
+        if (n) std::memcpy(bytes + used, v.p, n);
+        ascii = data_internal::plainAscii(v.p, n);
+      }
+      put32(slot, used << 16 | n);
+      kind = ascii ? Cell::Ascii : Cell::Text;
+      used += n;
+    } else if (plan[k] == Fetched::Date) {
+      std::memcpy(slot, &v.d, 8);
+      kind = Cell::Date;
+    } else {
+      const double d = v.type == Type::Number ? v.d : double(v.i);
+      std::memcpy(slot, &d, 8);
+      kind = Cell::Double;
+    }
+    if (k & 1) kinds[k / 2] = std::byte(even | kind << 4);
+    else even = kind;
+  }
+  if (columns_ & 1) kinds[columns_ / 2] = std::byte(even);
+  return r;
+}
+
+bool TDataSet::appendFetched(const sqlengine::RawValue* raw) {
+  if (fetchPlan_.size() != size_t(ncols_)) return false;
+  std::byte* r = store_.packFetched(raw, fetchPlan_.data());
+  if (!r) return false;
+  store_.rows.push_back(r);
+  meta_.push_back({nextId_++, usUnmodified});
+  return true;
+}
+
 TDataSet::Cell TDataSet::RowStore::cell(const Variant& v, QByteArray& utf8) {
   Cell c;
   switch (v.Type()) {
@@ -376,7 +453,7 @@ Variant TDataSet::RowStore::value(const std::byte* row, int column) const {
     case Cell::Date: return Variant(TDateTime(c.d));
     case Cell::Bool: return Variant(c.i != 0);
     case Cell::Text:
-    case Cell::Ascii: return Variant(text(row, column, c));
+    case Cell::Ascii: return lend(row, column, c);
     case Cell::Blob: return Variant(QString::fromLatin1(c.p, qsizetype(c.len)));
     case Cell::Boxed: return boxed_[size_t(c.i)];
   }
@@ -385,7 +462,7 @@ Variant TDataSet::RowStore::value(const std::byte* row, int column) const {
 
 const QString& TDataSet::RowStore::text(const std::byte* row, int column, const Cell& c) const {
   Shared& sh = shared_[size_t(column)];
-  if (sh.row == row) return sh.s;
+  if (sh.row == row && sh.t) return sh.t->s;
   const qsizetype n = qsizetype(c.len);
   if (n == 0) {
     // Empty and null text stay apart, as fromLatin1 tells them (far text has no bytes).
@@ -393,24 +470,51 @@ const QString& TDataSet::RowStore::text(const std::byte* row, int column, const 
     return c.p ? empty : none;
   }
   sh.row = nullptr;  // until the new text is in place
+  if (sh.t && sh.t->uses > 1) {
+    --sh.t->uses;  // a Variant still reads the last one: it keeps it
+    sh.t = nullptr;
+  }
+  if (!sh.t) sh.t = new LentText;
+  QString& s = sh.t->s;
   // A long text read once does not keep its buffer for the short ones after it.
   constexpr qsizetype kKept = 4096;
-  if (sh.s.capacity() > kKept && n <= kKept) sh.s = QString();
+  if (s.capacity() > kKept && n <= kKept) s = QString();
   if (c.kind == Cell::Ascii) {
-    sh.s.resize(n);  // no new buffer when nobody else holds the last one and it is big enough
-    char16_t* out = reinterpret_cast<char16_t*>(sh.s.data());
+    s.resize(n);  // no new buffer when nobody else holds the last one and it is big enough
+    char16_t* out = reinterpret_cast<char16_t*>(s.data());
     const auto* in = reinterpret_cast<const unsigned char*>(c.p);
-    for (qsizetype k = 0; k < n; ++k) out[k] = in[k];
+    qsizetype k = 0;
+#ifdef __SSE2__
+    // Sixteen characters at a time: every row's text goes through here.
+    const __m128i zero = _mm_setzero_si128();
+    for (; k + 16 <= n; k += 16) {
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_unpacklo_epi8(b, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 8), _mm_unpackhi_epi8(b, zero));
+    }
+    if (k + 8 <= n) {
+      const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + k));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_unpacklo_epi8(b, zero));
+      k += 8;
+    }
+#endif
+    for (; k < n; ++k) out[k] = in[k];
   } else {
     // As fromUtf8: no state between reads, a leading BOM dropped, bad bytes as U+FFFD.
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    sh.s.resize(utf8.requiredSpace(n));
-    QChar* begin = sh.s.data();
+    s.resize(utf8.requiredSpace(n));
+    QChar* begin = s.data();
     QChar* end = utf8.appendToBuffer(begin, QByteArrayView(c.p, n));
-    sh.s.truncate(end - begin);
+    s.truncate(end - begin);
   }
   sh.row = row;
-  return sh.s;
+  return s;
+}
+
+Variant TDataSet::RowStore::lend(const std::byte* row, int column, const Cell& c) const {
+  const QString& s = text(row, column, c);
+  LentText* t = shared_[size_t(column)].t;
+  return t && &t->s == &s ? Variant::Lend(t) : Variant(s);
 }
 
 void TDataSet::appendRow(const Cell* cells) {

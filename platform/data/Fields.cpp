@@ -45,22 +45,7 @@ void TField::SetEditMask(const QString& s) { setLook(editMask_, s); }
 
 Variant TField::ref() const { return dataSet_->valueOf(*this); }
 
-Variant TField::Value() const {
-  const TDataSet& ds = *dataSet_;
-  if (fieldKind_ == fkData && ds.view_ < 0 && !ds.editing_ && ds.cur_ >= 0 &&
-      ds.state_ != dsInactive) {
-    // Browsing: the cell straight from the row, the common kinds without further calls.
-    const TDataSet::Cell c = ds.store_.at(ds.row(ds.cur_), slot_);
-    switch (c.kind) {
-      case TDataSet::Cell::Empty:
-      case TDataSet::Cell::Null: return Null();
-      case TDataSet::Cell::Double: return Variant(c.d);
-      case TDataSet::Cell::Date: return Variant(TDateTime(c.d));
-      case TDataSet::Cell::Text:
-      case TDataSet::Cell::Ascii: return Variant(ds.store_.text(ds.row(ds.cur_), slot_, c));
-      default: break;
-    }
-  }
+Variant TField::valueSlow() const {
   Variant v = ref();
   if (v.IsEmpty()) v = Null();
   return v;

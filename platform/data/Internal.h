@@ -3,6 +3,8 @@
 // datasets' Variants and the engine's values.
 
 #include <QString>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,19 @@ ParsedSql parseSql(const QString& sql);
 
 // The first keyword, upper case, after blanks and comments.
 QString firstKeyword(const QString& sql);
+
+// Every byte below 0x80: such text is read without UTF-8 decoding.
+inline bool plainAscii(const char* p, size_t n) {
+  std::uint64_t high = 0;
+  size_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + k, 8);
+    high |= w;
+  }
+  for (; k < n; ++k) high |= std::uint8_t(p[k]);
+  return (high & 0x8080808080808080ull) == 0;
+}
 
 TFieldType fieldTypeOf(const sqlengine::Column& c);
 // A fetched value as the field of that type stores it.

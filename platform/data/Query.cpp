@@ -18,18 +18,6 @@ QString joinLines(const TStringList& list) {
   return text;
 }
 
-bool plainAscii(const char* p, size_t n) {
-  std::uint64_t high = 0;
-  size_t k = 0;
-  for (; k + 8 <= n; k += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p + k, 8);
-    high |= w;
-  }
-  for (; k < n; ++k) high |= std::uint8_t(p[k]);
-  return (high & 0x8080808080808080ull) == 0;
-}
-
 sqlengine::Value bindValue(const TParam& p, const TDataSet* owner) {
   if (!p.Bound() && p.ParamType() != ptOutput && p.ParamType() != ptResult) {
     const QString msg = QStringLiteral("Nenhum valor para o parâmetro '%1'").arg(p.Name());
@@ -221,6 +209,16 @@ void TQuery::openCursor() {
     fetch->types.push_back(anyKind ? ftUnknown : t);
   }
   defineColumns(defs);
+  // Numbers, dates and text only: their rows are packed straight from the cursor.
+  std::vector<Fetched> plan;
+  for (TFieldType t : fetch->types) {
+    if (t == ftFloat) plan.push_back(Fetched::Number);
+    else if (t == ftDateTime) plan.push_back(Fetched::Date);
+    else if (t == ftString) plan.push_back(Fetched::Text);
+    else break;
+  }
+  if (plan.size() != fetch->types.size()) plan.clear();
+  setFetchPlan(std::move(plan));
   fetch->raw.resize(cols.size());
   fetch->seen.assign(cols.size(), sqlengine::Type::Null);
   fetch->cells.resize(cols.size());
@@ -262,6 +260,7 @@ void TQuery::fetchRows(int count) {
           return;
         }
         cursor.rawRow(f.raw.data());
+        if (appendFetched(f.raw.data())) continue;
         Cell* row = f.cells.data();
         for (size_t i = 0; i < n; ++i) {
           const sqlengine::RawValue& v = f.raw[i];

@@ -92,8 +92,9 @@ Variant& Variant::operator=(Variant&& o) noexcept {
 
 
 void Variant::destroy() noexcept {
-  if (isStrType(type_)) std::launder(reinterpret_cast<QString*>(&u_.s))->~QString();
+  if (isStrType(type_)) release();
   type_ = varEmpty;
+  lent_ = false;
   u_.i = 0;
 }
 

@@ -10,6 +10,14 @@
 
 #include "platform/rtl/DateTime.h"
 
+// A text a dataset lends to the Variants it reads: counted without atomic operations, since a
+// dataset and what it gives stay on one thread. A copy or a move of a Variant holding one owns
+// a QString of its own, so only the Variant first given shares the dataset's buffer.
+struct LentText {
+  QString s;
+  int uses = 1;  // the lender's one included
+};
+
 // Variant type codes, numbered as Delphi numbers them.
 using TVarType = uint16_t;
 inline constexpr TVarType varEmpty = 0x0000;
@@ -60,8 +68,10 @@ class Variant {
   Variant& operator=(Variant&& o) noexcept;
   // Inline: datasets build and drop millions of these while walking rows.
   ~Variant() {
-    if (isStrType(type_)) std::launder(reinterpret_cast<QString*>(&u_.s))->~QString();
+    if (isStrType(type_)) release();
   }
+  // A UnicodeString Variant sharing t's text until it is copied or moved.
+  static Variant Lend(LentText* t) noexcept { return Variant(t); }
 
   // Kinds without a C++ type of their own.
   static Variant FromSmallint(int16_t v);
@@ -109,14 +119,30 @@ class Variant {
  private:
   struct NullTag {};
   explicit Variant(NullTag) noexcept : type_(varNull) { u_.i = 0; }
+  explicit Variant(LentText* t) noexcept : type_(varUString), lent_(true) {
+    ++t->uses;
+    u_.lent = t;
+  }
   friend Variant Null() noexcept;
 
-  const QString& str() const noexcept { return *std::launder(reinterpret_cast<const QString*>(&u_.s)); }
+  const QString& str() const noexcept {
+    return lent_ ? u_.lent->s : *std::launder(reinterpret_cast<const QString*>(&u_.s));
+  }
+  void release() noexcept {
+    if (lent_) {
+      if (--u_.lent->uses == 0) delete u_.lent;
+    } else {
+      std::launder(reinterpret_cast<QString*>(&u_.s))->~QString();
+    }
+  }
   void destroy() noexcept;
   void copyFrom(const Variant& o);
   void moveFrom(Variant&& o) noexcept {
     const TVarType t = o.type_;
-    if (isStrType(t)) {
+    if (isStrType(t) && o.lent_) {
+      new (&u_.s) QString(o.u_.lent->s);
+      o.destroy();
+    } else if (isStrType(t)) {
       new (&u_.s) QString(std::move(*std::launder(reinterpret_cast<QString*>(&o.u_.s))));
       o.destroy();
     } else {
@@ -126,9 +152,11 @@ class Variant {
   }
 
   TVarType type_;
+  bool lent_ = false;  // the text is a dataset's LentText
   union Payload {
     int64_t i;
     double d;
+    LentText* lent;
     alignas(QString) unsigned char s[sizeof(QString)];
   } u_;
 };

@@ -251,7 +251,23 @@ TEST_F(DataTest, TextsReadRowAfterRowStayAsReadWhileKeptAndAfterAReopen) {
   held += QStringLiteral("!");
   EXPECT_EQ(t->AsString(), expected(0, ""));
 
+  // Values kept as given, their copies and moves, read what they read after the walk moved on
+  // and after the query closed.
+  q->First();
+  const Variant first = t->Value();
+  q->Next();
+  Variant second = t->Value();
+  const Variant copied = first;
+  q->Next();
+  Variant moved = std::move(second);
+  std::vector<Variant> row;
+  row.push_back(t->Value());
   q->Close();
+  EXPECT_EQ(first.AsString(), expected(0, ""));
+  EXPECT_EQ(copied.AsString(), expected(0, ""));
+  EXPECT_EQ(moved.AsString(), expected(1, ""));
+  EXPECT_EQ(row[0].AsString(), expected(2, ""));
+  EXPECT_TRUE(first == copied);
   exec("UPDATE TAVRO_MAT.SHARE_T SET T = T || '#'");
   q->Open();
   for (int r = 0; !q->Eof(); q->Next(), ++r) EXPECT_EQ(t->AsString(), expected(r, "#")) << "row " << r;
