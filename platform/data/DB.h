@@ -716,12 +716,12 @@ inline TDataSet::Cell TDataSet::RowStore::at(const std::byte* row, int column) c
   const std::uint8_t kind = std::uint8_t(this->kind(row, column));
   const std::byte* slot = row + at_[size_t(column)];
   // The usual kinds tested first: a walk reads every cell through here.
-  if (kind == Cell::Double || kind == Cell::Date) {
+  if (kind == Cell::Double || kind == Cell::Date || kind == Cell::Int64) {
     c.kind = Cell::Kind(kind);
     std::memcpy(&c.i, slot, 8);
     return c;
   }
-  if (kind == Cell::Ascii || kind == Cell::Text) {
+  if (kind == Cell::Ascii || kind == Cell::Text || kind == Cell::Blob) {
     std::uint32_t ref;
     std::memcpy(&ref, slot, 4);
     c.kind = Cell::Kind(kind);
@@ -730,16 +730,6 @@ inline TDataSet::Cell TDataSet::RowStore::at(const std::byte* row, int column) c
     return c;
   }
   switch (kind) {
-    case Cell::Text:
-    case Cell::Ascii:
-    case Cell::Blob: {
-      std::uint32_t ref;
-      std::memcpy(&ref, slot, 4);
-      c.kind = Cell::Kind(kind);
-      c.p = reinterpret_cast<const char*>(row + textAt_ + (ref >> 16));
-      c.len = ref & 0xFFFF;
-      return c;
-    }
     case kTextFar:
     case kAsciiFar:
     case kBlobFar: {
@@ -757,12 +747,6 @@ inline TDataSet::Cell TDataSet::RowStore::at(const std::byte* row, int column) c
       std::int32_t i32;
       std::memcpy(&i32, slot, 4);
       c.i = i32;
-      return c;
-    case Cell::Int64:
-    case Cell::Double:
-    case Cell::Date:
-      c.kind = Cell::Kind(kind);
-      std::memcpy(&c.i, slot, 8);
       return c;
     case Cell::Boxed:
       c.kind = Cell::Boxed;
