@@ -37,6 +37,8 @@ struct Prepared {
   uint64_t bindsIdentity = 0;
   std::vector<const Value*> boundValues;
   bool inUse = false;
+  // A DML statement that runs as it is: no numeric twin, statement triggers or table functions.
+  bool plain = false;
   bool filled = false;  // its table functions' rows were just written for this run
   // The tables it reads and writes, as the database named them while compiling it; a
   // statement calling stored programs may read any table.
@@ -209,7 +211,10 @@ struct Connection::Impl : ConnectionImplBase, Front {
 
   // Before a statement that writes: the cursors reading what it changes keep their rows.
   void secureFor(const Prepared& w) {
-    if (!openCursors || w.writes.empty()) return;
+    if (openCursors && !w.writes.empty()) [[unlikely]] secureWrites(w);
+  }
+
+  [[gnu::noinline]] void secureWrites(const Prepared& w) {
     if (foreignKeyActions()) return readAhead();
     for (OpenCursor* c = openCursors; c;) {
       OpenCursor* following = c->next;
@@ -327,6 +332,7 @@ struct Connection::Impl : ConnectionImplBase, Front {
     if (rc != SQLITE_OK) throw errorFromSqlite(db, rc);
     describe(*p);
     p->filled = fill;
+    p->plain = !tr->numeric && tr->triggerTable.empty() && tr->tableFunctions.empty();
     return p;
   }
 
@@ -506,29 +512,36 @@ struct Connection::Impl : ConnectionImplBase, Front {
   // Parameters and binds are both in key order: one walk through both finds every value.
   void bindAll(Prepared& p, const Binds& binds) {
     const auto& params = p.tr->params;
-    if (params.empty()) return;
+    const size_t n = params.size();
+    if (n == 0) return;
+    if (p.bindsIdentity != binds.identity()) [[unlikely]] locate(p, binds);
+    const Value* const* values = p.boundValues.data();
+    for (size_t k = 0; k < n; ++k) {
+      const ParamSlot& slot = params[k];
+      bindOne(p.stmt, static_cast<int>(k + 1), slot.literal ? p.literals[slot.literal - 1] : *values[k], slot);
+    }
+  }
+
+  // Where each parameter's value is in this Binds object, kept while its names stay.
+  [[gnu::noinline]] void locate(Prepared& p, const Binds& binds) {
+    const auto& params = p.tr->params;
     if (p.order.size() != params.size()) {
       p.order.resize(params.size());
       for (size_t k = 0; k < params.size(); ++k) p.order[k] = k;
       std::sort(p.order.begin(), p.order.end(), [&](size_t a, size_t b) { return params[a].key < params[b].key; });
     }
-    if (p.bindsIdentity != binds.identity()) {
-      p.bindsIdentity = 0;
-      p.boundValues.resize(params.size());
-      const auto& all = binds.all();
-      auto it = all.begin();
-      for (size_t k : p.order) {
-        const ParamSlot& slot = params[k];
-        if (slot.literal) continue;
-        while (it != all.end() && it->first < slot.key) ++it;
-        if (it == all.end() || it->first != slot.key) throw Error(1008, "not all variables bound");
-        p.boundValues[k] = &it->second;
-      }
-      p.bindsIdentity = binds.identity();
+    p.bindsIdentity = 0;
+    p.boundValues.resize(params.size());
+    const auto& all = binds.all();
+    auto it = all.begin();
+    for (size_t k : p.order) {
+      const ParamSlot& slot = params[k];
+      if (slot.literal) continue;
+      while (it != all.end() && it->first < slot.key) ++it;
+      if (it == all.end() || it->first != slot.key) throw Error(1008, "not all variables bound");
+      p.boundValues[k] = &it->second;
     }
-    for (size_t k = 0; k < params.size(); ++k)
-      bindOne(p.stmt, static_cast<int>(k + 1),
-              params[k].literal ? p.literals[params[k].literal - 1] : *p.boundValues[k], params[k]);
+    p.bindsIdentity = binds.identity();
   }
 
   // Fills the temporary tables of the statement's table functions. A table is made once and
@@ -1284,9 +1297,7 @@ int64_t Connection::execute(const std::string& sql, Binds& binds) {
       if (m.queriesStepping > 0 && p->tr->kind == Kind::Dml && m.autonomousOpen.empty())
         throw Error(14551, "cannot perform a DML operation inside a query");
       m.secureFor(*p);
-      n = p->tr->numeric || !p->tr->triggerTable.empty() || !p->tr->tableFunctions.empty()
-              ? m.runDml(m.withTableRows(m.twinFor(sql, m.last, binds), binds), binds)
-              : m.run(*p, binds);
+      n = p->plain ? m.run(*p, binds) : m.runDml(m.withTableRows(m.twinFor(sql, m.last, binds), binds), binds);
       log.finish(n);
       return n;
     }

@@ -90,6 +90,7 @@ class Binds {
     std::map<std::string, Value>::iterator slot;
   };
   std::vector<Recent> recent_;
+  size_t hint_ = 0;  // the entry of recent_ tried first: the one after the name set last
 };
 
 // A value of the current row without a copy: `p`/`n` are the bytes of Text and Blob, `i` of

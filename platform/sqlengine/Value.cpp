@@ -84,19 +84,23 @@ Binds::Binds(const Binds& o) : values_(o.values_), identity_(freshIdentity()) {}
 Binds::Binds(Binds&& o) noexcept : values_(std::move(o.values_)), identity_(freshIdentity()) {
   o.identity_ = freshIdentity();
   o.recent_.clear();
+  o.hint_ = 0;
 }
 Binds& Binds::operator=(const Binds& o) {
   values_ = o.values_;
   identity_ = freshIdentity();
   recent_.clear();
+  hint_ = 0;
   return *this;
 }
 Binds& Binds::operator=(Binds&& o) noexcept {
   values_ = std::move(o.values_);
   identity_ = freshIdentity();
   recent_.clear();
+  hint_ = 0;
   o.identity_ = freshIdentity();
   o.recent_.clear();
+  o.hint_ = 0;
   return *this;
 }
 
@@ -112,11 +116,21 @@ inline void assignValue(Value& to, Value&& v) {
 
 void Binds::set(const std::string& name, Value v) {
   const size_t n = name.size();
-  for (Recent& r : recent_)
-    if (r.name.size() == n && std::memcmp(r.name.data(), name.data(), n) == 0) {
-      assignValue(r.slot->second, std::move(v));
-      return;
-    }
+  const char* const bytes = name.data();
+  // A loop sets its names in the same order each time: the one after the last set comes first.
+  for (size_t k = 0, count = recent_.size(); k < count; ++k) {
+    size_t j = hint_ + k;
+    if (j >= count) j -= count;
+    Recent& r = recent_[j];
+    if (r.name.size() != n) continue;
+    const char* const known = r.name.data();
+    size_t c = 0;
+    while (c < n && known[c] == bytes[c]) ++c;
+    if (c != n) continue;
+    assignValue(r.slot->second, std::move(v));
+    hint_ = j + 1 == count ? 0 : j + 1;
+    return;
+  }
   // Names already in normal form find their slot without a copy.
   bool normal = !name.empty() && name[0] != ':';
   for (char c : name) normal = normal && !(c >= 'a' && c <= 'z');
@@ -124,6 +138,7 @@ void Binds::set(const std::string& name, Value v) {
   it->second = std::move(v);
   if (added) identity_ = freshIdentity();
   if (recent_.size() < 8) recent_.push_back({name, it});
+  hint_ = 0;
 }
 
 const Value* Binds::find(const std::string& name) const {
