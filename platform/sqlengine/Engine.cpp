@@ -753,15 +753,24 @@ class Stamps {
   size_t n_ = 0;
 };
 
+// Memory of closed cursors for the next ones, one thread-local object: one lookup of its address.
+struct SpareCursors {
+  static constexpr int kFree = 8;
+  void* blocks[kFree] = {};
+  int count = 0;
+};
+
 class CursorImpl final : public Cursor, public OpenCursor {
  public:
   // A statement run in a loop opens one cursor after another: their memory is reused.
   static void* operator new(size_t size) {
-    if (size == sizeof(CursorImpl) && freeCount_ > 0) return freeList_[--freeCount_];
+    SpareCursors& f = spare_;
+    if (size == sizeof(CursorImpl) && f.count > 0) return f.blocks[--f.count];
     return ::operator new(size);
   }
   static void operator delete(void* p, size_t size) {
-    if (size == sizeof(CursorImpl) && freeCount_ < kFree) freeList_[freeCount_++] = p;
+    SpareCursors& f = spare_;
+    if (size == sizeof(CursorImpl) && f.count < kFree) f.blocks[f.count++] = p;
     else ::operator delete(p);
   }
 
@@ -1060,9 +1069,8 @@ class CursorImpl final : public Cursor, public OpenCursor {
   sqlite3_stmt* stmt_ = nullptr;
   const char* dateColumn_ = nullptr;
   mutable Stamps stamp_;  // the row each value was built for
-  static constexpr int kFree = 8;
-  static inline thread_local void* freeList_[kFree] = {};
-  static inline thread_local int freeCount_ = 0;
+  static constexpr int kFree = SpareCursors::kFree;
+  static inline thread_local SpareCursors spare_;
   std::vector<size_t> untyped_;
   uint64_t row_ = 0;
   size_t logIndex_;
@@ -1250,7 +1258,13 @@ std::unique_ptr<Cursor> Connection::query(const std::string& sql, const Binds& b
   try {
     m.fault(sql);
     std::shared_ptr<Prepared> p;
-    if (m.cached(sql)) {
+    if (Prepared* c = m.cached(sql); c && c->plain && c->tr->kind == Kind::Query) [[likely]] {
+      auto cursor = std::make_unique<CursorImpl>(m, m.last, log.index);
+      m.bindAll(*c, binds);
+      cursor->start();
+      log.finish(0);
+      return cursor;
+    } else if (c) {
       p = m.twinFor(sql, m.last, binds);
     } else {
       if (isBlock(sql)) {
