@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "platform/sqlengine/Engine.h"
 #include "platform/sqlengine/Internal.h"
@@ -160,22 +161,30 @@ void Registry::add(Program p) {
 }
 
 const Program* Registry::find(const std::string& name) const {
-  std::string n = upperAscii(name);
+  // The translator asks for every qualified name it reads: most are upper case already and
+  // most are no program, found without making a string.
+  bool upper = true;
+  for (char c : name) upper = upper && !(c >= 'a' && c <= 'z');
+  std::string raised;
+  const std::string& n = upper ? name : (raised = upperAscii(name));
   auto it = programs_.find(n);
   if (it != programs_.end()) return &it->second;
   size_t dots = 0;
   for (char c : n) dots += c == '.';
   if (dots >= 2) return nullptr;
-  it = programs_.find("TAVRO." + n);
+  thread_local std::string qualified;
+  qualified.assign("TAVRO.");
+  qualified += n;
+  it = programs_.find(qualified);
   if (it != programs_.end()) return &it->second;
   // Under another schema, as a public synonym would make it visible.
   const Program* found = nullptr;
-  std::string suffix = "." + n;
+  const std::string_view suffix = std::string_view(qualified).substr(5);  // "." + n
   for (const auto& [key, prog] : programs_) {
+    if (key.size() <= suffix.size() || std::string_view(key).substr(key.size() - suffix.size()) != suffix) continue;
     size_t kd = 0;
     for (char c : key) kd += c == '.';
-    if (kd == dots + 1 && key.size() > suffix.size() &&
-        key.compare(key.size() - suffix.size(), suffix.size(), suffix) == 0) {
+    if (kd == dots + 1) {
       if (found) return nullptr;
       found = &prog;
     }
