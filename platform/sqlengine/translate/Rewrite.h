@@ -200,7 +200,7 @@ struct Context {
   // Literals (Token::literal) whose text decided the translation: another statement of the
   // same shape may not reuse it. `fits`: literals stored as written because they fit.
   std::vector<char> literalDecides;
-  std::string shapeSql;  // the statement, while its literals are numbered
+  std::string_view shapeSql;  // the statement, while its literals are numbered
   const std::vector<Literal>* shapeLiterals = nullptr;
   std::vector<std::pair<uint32_t, ColumnSpec>> fits;
   void decidedBy(const Token& k) {
