@@ -24,6 +24,17 @@ constexpr int kBusyMilliseconds = 8000;
 using Kind = Translation::Kind;
 
 
+// One parameter as a run binds it: where its value is and, for a value written into a column,
+// what the column takes, side by side for the parameters of a statement.
+struct BindStep {
+  const Value* value = nullptr;  // in the Binds object; null for a literal of a shape
+  uint32_t literal = 0;
+  ColumnSpec::Kind kind = ColumnSpec::Kind::None;  // of the column written, None when not written
+  int scale = 0;
+  int64_t integerLimit = 0;
+  const ParamSlot* slot = nullptr;
+};
+
 // A translated statement with its prepared SQLite statement and result columns.
 struct Prepared {
   std::shared_ptr<Translation> tr;
@@ -35,7 +46,7 @@ struct Prepared {
   std::vector<size_t> order;  // parameters by key
   // Where the values of the last Binds object are, while its names stay the same.
   uint64_t bindsIdentity = 0;
-  std::vector<const Value*> boundValues;
+  std::vector<BindStep> plan;
   bool inUse = false;
   // A DML statement that runs as it is: no numeric twin, statement triggers or table functions.
   bool plain = false;
@@ -510,15 +521,35 @@ struct Connection::Impl : ConnectionImplBase, Front {
   }
 
   // Parameters and binds are both in key order: one walk through both finds every value.
+  // The common values bind here; the others as bindOne says.
   void bindAll(Prepared& p, const Binds& binds) {
-    const auto& params = p.tr->params;
-    const size_t n = params.size();
-    if (n == 0) return;
     if (p.bindsIdentity != binds.identity()) [[unlikely]] locate(p, binds);
-    const Value* const* values = p.boundValues.data();
-    for (size_t k = 0; k < n; ++k) {
-      const ParamSlot& slot = params[k];
-      bindOne(p.stmt, static_cast<int>(k + 1), slot.literal ? p.literals[slot.literal - 1] : *values[k], slot);
+    sqlite3_stmt* const st = p.stmt;
+    int idx = 0;
+    for (const BindStep& step : p.plan) {
+      ++idx;
+      const Value& v = step.literal ? p.literals[step.literal - 1] : *step.value;
+      if (step.kind == ColumnSpec::Kind::Number) {
+        if (v.type == Type::Integer && step.scale >= 0 && (step.integerLimit == 0 || std::llabs(v.i) < step.integerLimit)) {
+          sqlite3_bind_int64(st, idx, v.i);
+          continue;
+        }
+      } else if (step.kind == ColumnSpec::Kind::Date) {
+        if (v.type == Type::Date || v.type == Type::Number) {
+          sqlite3_bind_double(st, idx, v.d);
+          continue;
+        }
+      } else if (step.kind == ColumnSpec::Kind::None) {
+        if (v.type == Type::Integer) {
+          sqlite3_bind_int64(st, idx, v.i);
+          continue;
+        }
+        if (v.type == Type::Number || v.type == Type::Date) {
+          sqlite3_bind_double(st, idx, v.d);
+          continue;
+        }
+      }
+      bindOne(st, idx, v, *step.slot);
     }
   }
 
@@ -531,15 +562,25 @@ struct Connection::Impl : ConnectionImplBase, Front {
       std::sort(p.order.begin(), p.order.end(), [&](size_t a, size_t b) { return params[a].key < params[b].key; });
     }
     p.bindsIdentity = 0;
-    p.boundValues.resize(params.size());
+    p.plan.assign(params.size(), BindStep{});
     const auto& all = binds.all();
     auto it = all.begin();
     for (size_t k : p.order) {
       const ParamSlot& slot = params[k];
+      BindStep& step = p.plan[k];
+      step.slot = &slot;
+      step.literal = slot.literal;
+      if (slot.write) {
+        step.kind = slot.write->kind;
+        step.scale = slot.write->scale;
+        step.integerLimit = slot.write->integerLimit;
+        // A kind the loop does not take apart goes to bindOne whole.
+        if (step.kind != ColumnSpec::Kind::Number && step.kind != ColumnSpec::Kind::Date) step.kind = ColumnSpec::Kind::Char;
+      }
       if (slot.literal) continue;
       while (it != all.end() && it->first < slot.key) ++it;
       if (it == all.end() || it->first != slot.key) throw Error(1008, "not all variables bound");
-      p.boundValues[k] = &it->second;
+      step.value = &it->second;
     }
     p.bindsIdentity = binds.identity();
   }
