@@ -40,6 +40,7 @@ struct Prepared {
   std::shared_ptr<Translation> tr;
   sqlite3_stmt* stmt = nullptr;
   std::vector<Column> columns;
+  bool typed = false;  // every column's kind known when compiled (kinds are only ever learnt)
   std::vector<char> dateColumn;
   std::vector<Value> values;  // the current row, reused from run to run
   std::string key;            // the text it answers, when cached
@@ -328,6 +329,7 @@ struct Connection::Impl : ConnectionImplBase, Front {
       }
       p.dateColumn[static_cast<size_t>(i)] = c.type == Type::Date;
     }
+    p.typed = std::all_of(p.columns.begin(), p.columns.end(), [](const Column& c) { return c.type != Type::Null; });
   }
 
   // A statement with table functions needs their tables, so their rows are written first.
@@ -825,8 +827,9 @@ class CursorImpl final : public Cursor, public OpenCursor {
     const size_t n = p_->columns.size();
     values_->resize(n);
     stamp_.assign(n, 0);
-    for (size_t i = 0; i < n; ++i)
-      if (p_->columns[i].type == Type::Null) untyped_.push_back(i);
+    if (!p_->typed)
+      for (size_t i = 0; i < n; ++i)
+        if (p_->columns[i].type == Type::Null) untyped_.push_back(i);
     c.listOpen(this);
   }
   ~CursorImpl() override {
