@@ -32,6 +32,9 @@ struct BindStep {
   ColumnSpec::Kind kind = ColumnSpec::Kind::None;  // of the column written, None when not written
   int scale = 0;
   int64_t integerLimit = 0;
+  // NUMBER(p,s) with 0 <= s <= 22: 10^s, and the size a value must stay under (fitNumber's
+  // test); 0 when the column takes numbers only through fitNumber.
+  double scaleFactor = 0, sizeLimit = 0;
   const ParamSlot* slot = nullptr;
 };
 
@@ -536,6 +539,15 @@ struct Connection::Impl : ConnectionImplBase, Front {
           sqlite3_bind_int64(st, idx, v.i);
           continue;
         }
+        // A number with no more places than the scale, as fitNumber keeps it.
+        if (v.type == Type::Number && step.scaleFactor != 0) {
+          const double y = v.d * step.scaleFactor;
+          if (std::fabs(y) < 2e15 && y == std::trunc(y) && std::fabs(v.d) < step.sizeLimit) {
+            if (v.d == std::trunc(v.d) && std::fabs(v.d) < 9e15) sqlite3_bind_int64(st, idx, static_cast<int64_t>(v.d));
+            else sqlite3_bind_double(st, idx, v.d);
+            continue;
+          }
+        }
       } else if (step.kind == ColumnSpec::Kind::Date) {
         if (v.type == Type::Date || v.type == Type::Number) {
           sqlite3_bind_double(st, idx, v.d);
@@ -576,6 +588,20 @@ struct Connection::Impl : ConnectionImplBase, Front {
         step.kind = slot.write->kind;
         step.scale = slot.write->scale;
         step.integerLimit = slot.write->integerLimit;
+        const ColumnSpec& w = *slot.write;
+        if (w.kind == ColumnSpec::Kind::Number && w.scale >= 0 && w.scale <= 22) {
+          step.scaleFactor = 1;
+          for (int k = 0; k < w.scale; ++k) step.scaleFactor *= 10;
+          const int digits = w.precision - w.scale;
+          step.sizeLimit = HUGE_VAL;
+          if (w.precision > 0 && digits <= 22) {
+            step.sizeLimit = 0;  // digits < 0: only zero fits, and fitNumber says so
+            if (digits >= 0) {
+              step.sizeLimit = 1;
+              for (int k = 0; k < digits; ++k) step.sizeLimit *= 10;
+            }
+          }
+        }
         // A kind the loop does not take apart goes to bindOne whole.
         if (step.kind != ColumnSpec::Kind::Number && step.kind != ColumnSpec::Kind::Date) step.kind = ColumnSpec::Kind::Char;
       }
@@ -1295,14 +1321,30 @@ bool Connection::isQuery(const std::string& sql) {
   return word == "SELECT" || word == "WITH";
 }
 
+// The hot path: a query run before, whose statement is free, with no log or hook to serve.
+// The rest is apart so that a loop's code stays small.
 std::unique_ptr<Cursor> Connection::query(const std::string& sql, const Binds& binds) {
   if (remote_) [[unlikely]] return remote_->query(sql, binds);
+  Impl& m = *impl_;
+  if (!m.logging && !m.hook) [[likely]] {
+    if (Prepared* c = m.cached(sql); c && c->plain && c->tr->kind == Kind::Query) [[likely]] {
+      ++m.ordinal;  // what fault() counts
+      auto cursor = std::make_unique<CursorImpl>(m, m.last, SIZE_MAX);
+      m.bindAll(*c, binds);
+      cursor->start();
+      return cursor;
+    }
+  }
+  return queryInFull(sql, binds);
+}
+
+[[gnu::noinline]] std::unique_ptr<Cursor> Connection::queryInFull(const std::string& sql, const Binds& binds) {
   Impl& m = *impl_;
   LogScope log(m, m.beginLog(sql, &binds), &binds);
   try {
     m.fault(sql);
     std::shared_ptr<Prepared> p;
-    if (Prepared* c = m.cached(sql); c && c->plain && c->tr->kind == Kind::Query) [[likely]] {
+    if (Prepared* c = m.cached(sql); c && c->plain && c->tr->kind == Kind::Query) {
       auto cursor = std::make_unique<CursorImpl>(m, m.last, log.index);
       m.bindAll(*c, binds);
       cursor->start();
@@ -1346,6 +1388,23 @@ int64_t Connection::execute(const std::string& sql) {
 
 int64_t Connection::execute(const std::string& sql, Binds& binds) {
   if (remote_) [[unlikely]] return remote_->execute(sql, binds);
+  Impl& m = *impl_;
+  if (!m.logging && !m.hook) [[likely]] {
+    if (Prepared* p = m.cached(sql); p && p->plain && m.queriesStepping == 0) [[likely]] {
+      ++m.ordinal;  // what fault() counts
+      try {
+        m.secureFor(*p);
+        return m.run(*p, binds);
+      } catch (const std::exception&) {
+        restoreAutonomous(m);  // a failed statement takes back what its autonomous triggers committed
+        throw;
+      }
+    }
+  }
+  return executeInFull(sql, binds);
+}
+
+[[gnu::noinline]] int64_t Connection::executeInFull(const std::string& sql, Binds& binds) {
   Impl& m = *impl_;
   LogScope log(m, m.beginLog(sql, &binds), &binds);
   try {

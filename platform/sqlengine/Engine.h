@@ -274,6 +274,9 @@ class Connection {
   Connection();
   explicit Connection(std::unique_ptr<Remote> remote);
   Backend* remoteBackend();
+  // Every statement but the cached ones that run as they are, with no log or hook to serve.
+  std::unique_ptr<Cursor> queryInFull(const std::string& sql, const Binds& binds);
+  int64_t executeInFull(const std::string& sql, Binds& binds);
   std::unique_ptr<Impl> impl_;
   std::unique_ptr<Remote> remote_;
 };
