@@ -91,6 +91,7 @@ class Binds {
   };
   std::vector<Recent> recent_;
   size_t hint_ = 0;  // the entry of recent_ tried first: the one after the name set last
+  void add(const std::string& name, Value v);  // a name not among the recent ones
 };
 
 // A value of the current row without a copy: `p`/`n` are the bytes of Text and Blob, `i` of

@@ -119,19 +119,24 @@ void Binds::set(const std::string& name, Value v) {
   const size_t n = name.size();
   const char* const bytes = name.data();
   // A loop sets its names in the same order each time: the one after the last set comes first.
-  for (size_t k = 0, count = recent_.size(); k < count; ++k) {
-    size_t j = hint_ + k;
-    if (j >= count) j -= count;
+  const size_t count = recent_.size();
+  size_t j = hint_;
+  for (size_t k = 0; k < count; ++k) {
     Recent& r = recent_[j];
+    if (++j == count) j = 0;
     if (r.name.size() != n) continue;
     const char* const known = r.name.data();
     size_t c = 0;
     while (c < n && known[c] == bytes[c]) ++c;
     if (c != n) continue;
     assignValue(r.slot->second, std::move(v));
-    hint_ = j + 1 == count ? 0 : j + 1;
+    hint_ = j;
     return;
   }
+  add(name, std::move(v));
+}
+
+void Binds::add(const std::string& name, Value v) {
   // Names already in normal form find their slot without a copy.
   bool normal = !name.empty() && name[0] != ':';
   for (char c : name) normal = normal && !(c >= 'a' && c <= 'z');
