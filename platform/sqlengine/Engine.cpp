@@ -24,19 +24,36 @@ constexpr int kBusyMilliseconds = 8000;
 using Kind = Translation::Kind;
 
 
+// One parameter as a run binds it: where its value is and, for a value written into a column,
+// what the column takes, side by side for the parameters of a statement.
+struct BindStep {
+  const Value* value = nullptr;  // in the Binds object; null for a literal of a shape
+  uint32_t literal = 0;
+  ColumnSpec::Kind kind = ColumnSpec::Kind::None;  // of the column written, None when not written
+  int scale = 0;
+  int64_t integerLimit = 0;
+  // NUMBER(p,s) with 0 <= s <= 22: 10^s, and the size a value must stay under (fitNumber's
+  // test); 0 when the column takes numbers only through fitNumber.
+  double scaleFactor = 0, sizeLimit = 0;
+  const ParamSlot* slot = nullptr;
+};
+
 // A translated statement with its prepared SQLite statement and result columns.
 struct Prepared {
   std::shared_ptr<Translation> tr;
   sqlite3_stmt* stmt = nullptr;
   std::vector<Column> columns;
+  bool typed = false;  // every column's kind known when compiled (kinds are only ever learnt)
   std::vector<char> dateColumn;
   std::vector<Value> values;  // the current row, reused from run to run
   std::string key;            // the text it answers, when cached
   std::vector<size_t> order;  // parameters by key
   // Where the values of the last Binds object are, while its names stay the same.
   uint64_t bindsIdentity = 0;
-  std::vector<const Value*> boundValues;
+  std::vector<BindStep> plan;
   bool inUse = false;
+  // A DML statement that runs as it is: no numeric twin, statement triggers or table functions.
+  bool plain = false;
   bool filled = false;  // its table functions' rows were just written for this run
   // The tables it reads and writes, as the database named them while compiling it; a
   // statement calling stored programs may read any table.
@@ -209,7 +226,10 @@ struct Connection::Impl : ConnectionImplBase, Front {
 
   // Before a statement that writes: the cursors reading what it changes keep their rows.
   void secureFor(const Prepared& w) {
-    if (!openCursors || w.writes.empty()) return;
+    if (openCursors && !w.writes.empty()) [[unlikely]] secureWrites(w);
+  }
+
+  [[gnu::noinline]] void secureWrites(const Prepared& w) {
     if (foreignKeyActions()) return readAhead();
     for (OpenCursor* c = openCursors; c;) {
       OpenCursor* following = c->next;
@@ -312,6 +332,7 @@ struct Connection::Impl : ConnectionImplBase, Front {
       }
       p.dateColumn[static_cast<size_t>(i)] = c.type == Type::Date;
     }
+    p.typed = std::all_of(p.columns.begin(), p.columns.end(), [](const Column& c) { return c.type != Type::Null; });
   }
 
   // A statement with table functions needs their tables, so their rows are written first.
@@ -327,6 +348,7 @@ struct Connection::Impl : ConnectionImplBase, Front {
     if (rc != SQLITE_OK) throw errorFromSqlite(db, rc);
     describe(*p);
     p->filled = fill;
+    p->plain = !tr->numeric && tr->triggerTable.empty() && tr->tableFunctions.empty();
     return p;
   }
 
@@ -504,31 +526,91 @@ struct Connection::Impl : ConnectionImplBase, Front {
   }
 
   // Parameters and binds are both in key order: one walk through both finds every value.
+  // The common values bind here; the others as bindOne says.
   void bindAll(Prepared& p, const Binds& binds) {
+    if (p.bindsIdentity != binds.identity()) [[unlikely]] locate(p, binds);
+    sqlite3_stmt* const st = p.stmt;
+    int idx = 0;
+    for (const BindStep& step : p.plan) {
+      ++idx;
+      const Value& v = step.literal ? p.literals[step.literal - 1] : *step.value;
+      if (step.kind == ColumnSpec::Kind::Number) {
+        if (v.type == Type::Integer && step.scale >= 0 && (step.integerLimit == 0 || std::llabs(v.i) < step.integerLimit)) {
+          sqlite3_bind_int64(st, idx, v.i);
+          continue;
+        }
+        // A number with no more places than the scale, as fitNumber keeps it.
+        if (v.type == Type::Number && step.scaleFactor != 0) {
+          const double y = v.d * step.scaleFactor;
+          if (std::fabs(y) < 2e15 && y == std::trunc(y) && std::fabs(v.d) < step.sizeLimit) {
+            if (v.d == std::trunc(v.d) && std::fabs(v.d) < 9e15) sqlite3_bind_int64(st, idx, static_cast<int64_t>(v.d));
+            else sqlite3_bind_double(st, idx, v.d);
+            continue;
+          }
+        }
+      } else if (step.kind == ColumnSpec::Kind::Date) {
+        if (v.type == Type::Date || v.type == Type::Number) {
+          sqlite3_bind_double(st, idx, v.d);
+          continue;
+        }
+      } else if (step.kind == ColumnSpec::Kind::None) {
+        if (v.type == Type::Integer) {
+          sqlite3_bind_int64(st, idx, v.i);
+          continue;
+        }
+        if (v.type == Type::Number || v.type == Type::Date) {
+          sqlite3_bind_double(st, idx, v.d);
+          continue;
+        }
+      }
+      bindOne(st, idx, v, *step.slot);
+    }
+  }
+
+  // Where each parameter's value is in this Binds object, kept while its names stay.
+  [[gnu::noinline]] void locate(Prepared& p, const Binds& binds) {
     const auto& params = p.tr->params;
-    if (params.empty()) return;
     if (p.order.size() != params.size()) {
       p.order.resize(params.size());
       for (size_t k = 0; k < params.size(); ++k) p.order[k] = k;
       std::sort(p.order.begin(), p.order.end(), [&](size_t a, size_t b) { return params[a].key < params[b].key; });
     }
-    if (p.bindsIdentity != binds.identity()) {
-      p.bindsIdentity = 0;
-      p.boundValues.resize(params.size());
-      const auto& all = binds.all();
-      auto it = all.begin();
-      for (size_t k : p.order) {
-        const ParamSlot& slot = params[k];
-        if (slot.literal) continue;
-        while (it != all.end() && it->first < slot.key) ++it;
-        if (it == all.end() || it->first != slot.key) throw Error(1008, "not all variables bound");
-        p.boundValues[k] = &it->second;
+    p.bindsIdentity = 0;
+    p.plan.assign(params.size(), BindStep{});
+    const auto& all = binds.all();
+    auto it = all.begin();
+    for (size_t k : p.order) {
+      const ParamSlot& slot = params[k];
+      BindStep& step = p.plan[k];
+      step.slot = &slot;
+      step.literal = slot.literal;
+      if (slot.write) {
+        step.kind = slot.write->kind;
+        step.scale = slot.write->scale;
+        step.integerLimit = slot.write->integerLimit;
+        const ColumnSpec& w = *slot.write;
+        if (w.kind == ColumnSpec::Kind::Number && w.scale >= 0 && w.scale <= 22) {
+          step.scaleFactor = 1;
+          for (int k = 0; k < w.scale; ++k) step.scaleFactor *= 10;
+          const int digits = w.precision - w.scale;
+          step.sizeLimit = HUGE_VAL;
+          if (w.precision > 0 && digits <= 22) {
+            step.sizeLimit = 0;  // digits < 0: only zero fits, and fitNumber says so
+            if (digits >= 0) {
+              step.sizeLimit = 1;
+              for (int k = 0; k < digits; ++k) step.sizeLimit *= 10;
+            }
+          }
+        }
+        // A kind the loop does not take apart goes to bindOne whole.
+        if (step.kind != ColumnSpec::Kind::Number && step.kind != ColumnSpec::Kind::Date) step.kind = ColumnSpec::Kind::Char;
       }
-      p.bindsIdentity = binds.identity();
+      if (slot.literal) continue;
+      while (it != all.end() && it->first < slot.key) ++it;
+      if (it == all.end() || it->first != slot.key) throw Error(1008, "not all variables bound");
+      step.value = &it->second;
     }
-    for (size_t k = 0; k < params.size(); ++k)
-      bindOne(p.stmt, static_cast<int>(k + 1),
-              params[k].literal ? p.literals[params[k].literal - 1] : *p.boundValues[k], params[k]);
+    p.bindsIdentity = binds.identity();
   }
 
   // Fills the temporary tables of the statement's table functions. A table is made once and
@@ -740,15 +822,24 @@ class Stamps {
   size_t n_ = 0;
 };
 
+// Memory of closed cursors for the next ones, one thread-local object: one lookup of its address.
+struct SpareCursors {
+  static constexpr int kFree = 8;
+  void* blocks[kFree] = {};
+  int count = 0;
+};
+
 class CursorImpl final : public Cursor, public OpenCursor {
  public:
   // A statement run in a loop opens one cursor after another: their memory is reused.
   static void* operator new(size_t size) {
-    if (size == sizeof(CursorImpl) && freeCount_ > 0) return freeList_[--freeCount_];
+    SpareCursors& f = spare_;
+    if (size == sizeof(CursorImpl) && f.count > 0) return f.blocks[--f.count];
     return ::operator new(size);
   }
   static void operator delete(void* p, size_t size) {
-    if (size == sizeof(CursorImpl) && freeCount_ < kFree) freeList_[freeCount_++] = p;
+    SpareCursors& f = spare_;
+    if (size == sizeof(CursorImpl) && f.count < kFree) f.blocks[f.count++] = p;
     else ::operator delete(p);
   }
 
@@ -762,8 +853,9 @@ class CursorImpl final : public Cursor, public OpenCursor {
     const size_t n = p_->columns.size();
     values_->resize(n);
     stamp_.assign(n, 0);
-    for (size_t i = 0; i < n; ++i)
-      if (p_->columns[i].type == Type::Null) untyped_.push_back(i);
+    if (!p_->typed)
+      for (size_t i = 0; i < n; ++i)
+        if (p_->columns[i].type == Type::Null) untyped_.push_back(i);
     c.listOpen(this);
   }
   ~CursorImpl() override {
@@ -1047,9 +1139,8 @@ class CursorImpl final : public Cursor, public OpenCursor {
   sqlite3_stmt* stmt_ = nullptr;
   const char* dateColumn_ = nullptr;
   mutable Stamps stamp_;  // the row each value was built for
-  static constexpr int kFree = 8;
-  static inline thread_local void* freeList_[kFree] = {};
-  static inline thread_local int freeCount_ = 0;
+  static constexpr int kFree = SpareCursors::kFree;
+  static inline thread_local SpareCursors spare_;
   std::vector<size_t> untyped_;
   uint64_t row_ = 0;
   size_t logIndex_;
@@ -1230,14 +1321,36 @@ bool Connection::isQuery(const std::string& sql) {
   return word == "SELECT" || word == "WITH";
 }
 
+// The hot path: a query run before, whose statement is free, with no log or hook to serve.
+// The rest is apart so that a loop's code stays small.
 std::unique_ptr<Cursor> Connection::query(const std::string& sql, const Binds& binds) {
   if (remote_) [[unlikely]] return remote_->query(sql, binds);
+  Impl& m = *impl_;
+  if (!m.logging && !m.hook) [[likely]] {
+    if (Prepared* c = m.cached(sql); c && c->plain && c->tr->kind == Kind::Query) [[likely]] {
+      ++m.ordinal;  // what fault() counts
+      auto cursor = std::make_unique<CursorImpl>(m, m.last, SIZE_MAX);
+      m.bindAll(*c, binds);
+      cursor->start();
+      return cursor;
+    }
+  }
+  return queryInFull(sql, binds);
+}
+
+[[gnu::noinline]] std::unique_ptr<Cursor> Connection::queryInFull(const std::string& sql, const Binds& binds) {
   Impl& m = *impl_;
   LogScope log(m, m.beginLog(sql, &binds), &binds);
   try {
     m.fault(sql);
     std::shared_ptr<Prepared> p;
-    if (m.cached(sql)) {
+    if (Prepared* c = m.cached(sql); c && c->plain && c->tr->kind == Kind::Query) {
+      auto cursor = std::make_unique<CursorImpl>(m, m.last, log.index);
+      m.bindAll(*c, binds);
+      cursor->start();
+      log.finish(0);
+      return cursor;
+    } else if (c) {
       p = m.twinFor(sql, m.last, binds);
     } else {
       if (isBlock(sql)) {
@@ -1276,6 +1389,23 @@ int64_t Connection::execute(const std::string& sql) {
 int64_t Connection::execute(const std::string& sql, Binds& binds) {
   if (remote_) [[unlikely]] return remote_->execute(sql, binds);
   Impl& m = *impl_;
+  if (!m.logging && !m.hook) [[likely]] {
+    if (Prepared* p = m.cached(sql); p && p->plain && m.queriesStepping == 0) [[likely]] {
+      ++m.ordinal;  // what fault() counts
+      try {
+        m.secureFor(*p);
+        return m.run(*p, binds);
+      } catch (const std::exception&) {
+        restoreAutonomous(m);  // a failed statement takes back what its autonomous triggers committed
+        throw;
+      }
+    }
+  }
+  return executeInFull(sql, binds);
+}
+
+[[gnu::noinline]] int64_t Connection::executeInFull(const std::string& sql, Binds& binds) {
+  Impl& m = *impl_;
   LogScope log(m, m.beginLog(sql, &binds), &binds);
   try {
     m.fault(sql);
@@ -1284,9 +1414,7 @@ int64_t Connection::execute(const std::string& sql, Binds& binds) {
       if (m.queriesStepping > 0 && p->tr->kind == Kind::Dml && m.autonomousOpen.empty())
         throw Error(14551, "cannot perform a DML operation inside a query");
       m.secureFor(*p);
-      n = p->tr->numeric || !p->tr->triggerTable.empty() || !p->tr->tableFunctions.empty()
-              ? m.runDml(m.withTableRows(m.twinFor(sql, m.last, binds), binds), binds)
-              : m.run(*p, binds);
+      n = p->plain ? m.run(*p, binds) : m.runDml(m.withTableRows(m.twinFor(sql, m.last, binds), binds), binds);
       log.finish(n);
       return n;
     }

@@ -90,6 +90,8 @@ class Binds {
     std::map<std::string, Value>::iterator slot;
   };
   std::vector<Recent> recent_;
+  size_t hint_ = 0;  // the entry of recent_ tried first: the one after the name set last
+  void add(const std::string& name, Value v);  // a name not among the recent ones
 };
 
 // A value of the current row without a copy: `p`/`n` are the bytes of Text and Blob, `i` of
@@ -273,6 +275,9 @@ class Connection {
   Connection();
   explicit Connection(std::unique_ptr<Remote> remote);
   Backend* remoteBackend();
+  // Every statement but the cached ones that run as they are, with no log or hook to serve.
+  std::unique_ptr<Cursor> queryInFull(const std::string& sql, const Binds& binds);
+  int64_t executeInFull(const std::string& sql, Binds& binds);
   std::unique_ptr<Impl> impl_;
   std::unique_ptr<Remote> remote_;
 };

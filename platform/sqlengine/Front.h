@@ -22,8 +22,13 @@ struct Front {
   FaultHook hook;
   int64_t ordinal = 0;
 
+  // Most statements run with no log: that test stays in the caller.
   size_t beginLog(const std::string& sql, const Binds* binds) {
-    if (!logging) return SIZE_MAX;
+    if (!logging) [[likely]] return SIZE_MAX;
+    return addEntry(sql, binds);
+  }
+
+  [[gnu::noinline]] size_t addEntry(const std::string& sql, const Binds* binds) {
     LogEntry e;
     e.sql = maskSecrets(sql);
     if (binds)
@@ -34,7 +39,7 @@ struct Front {
 
   void fault(const std::string& sql) {
     ++ordinal;
-    if (hook) hook(sql, ordinal);
+    if (hook) [[unlikely]] hook(sql, ordinal);
   }
 };
 
@@ -45,10 +50,13 @@ struct LogScope {
   const Binds* binds;
   std::chrono::steady_clock::time_point start;
   LogScope(Front& c, size_t index, const Binds* binds) : c(c), index(index), binds(binds) {
-    if (index != SIZE_MAX) start = std::chrono::steady_clock::now();
+    if (index != SIZE_MAX) [[unlikely]] start = std::chrono::steady_clock::now();
   }
   LogEntry* entry() { return index != SIZE_MAX && index < c.log.size() ? &c.log[index] : nullptr; }
   void finish(int64_t rows) {
+    if (index != SIZE_MAX) [[unlikely]] record(rows);
+  }
+  [[gnu::noinline]] void record(int64_t rows) {
     if (LogEntry* e = entry()) {
       e->rows = rows;
       e->milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

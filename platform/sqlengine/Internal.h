@@ -92,12 +92,13 @@ ColumnSpec specFromText(const std::string& text);
 // Whether a literal (number text, or the value of a text) is stored in the column as written.
 bool literalFitsColumn(bool number, const std::string& literal, const ColumnSpec& spec, const Nls& nls);
 
+// The small members together: a statement of a shape has one per literal.
 struct ParamSlot {
   std::string key;
   BindTarget target = BindTarget::None;
-  std::shared_ptr<const ColumnSpec> write;  // set when the bind is written straight into a column
   bool textCompared = false;  // compared with a character column (see Translation::numeric)
   uint32_t literal = 0;  // of a statement's shape: its nth literal (1-based) takes this place
+  std::shared_ptr<const ColumnSpec> write;  // set when the bind is written straight into a column
 };
 
 struct Translation;

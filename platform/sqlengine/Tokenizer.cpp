@@ -7,8 +7,25 @@
 namespace sqlengine {
 
 namespace {
-bool identStart(unsigned char c) { return std::isalpha(c) || c == '_' || c >= 0x80; }
-bool identChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 0x80; }
+// Classes of bytes, from a table: the statement's bytes are read one by one, and the C
+// library's classification is a call per byte. Bytes from 0x80 are parts of names.
+enum : unsigned char { kSpace = 1, kDigit = 2, kStart = 4, kName = 8 };
+struct ByteClasses {
+  unsigned char of[256] = {};
+  constexpr ByteClasses() {
+    for (int c : {' ', '\t', '\n', '\v', '\f', '\r'}) of[c] = kSpace;
+    for (int c = '0'; c <= '9'; ++c) of[c] = kDigit | kName;
+    for (int c = 'A'; c <= 'Z'; ++c) of[c] = of[c + 32] = kStart | kName;
+    of[static_cast<int>('_')] = kStart | kName;
+    of[static_cast<int>('$')] = of[static_cast<int>('#')] = kName;
+    for (int c = 0x80; c < 256; ++c) of[c] = kStart | kName;
+  }
+};
+constexpr ByteClasses kClasses;
+inline bool isBlank(unsigned char c) { return kClasses.of[c] & kSpace; }
+inline bool isDigit(unsigned char c) { return kClasses.of[c] & kDigit; }
+inline bool identStart(unsigned char c) { return kClasses.of[c] & kStart; }
+inline bool identChar(unsigned char c) { return kClasses.of[c] & kName; }
 }  // namespace
 
 bool Token::is(const char* w) const {
@@ -39,7 +56,7 @@ void tokenize(const std::string& sql, std::vector<Token>& out) {
   auto push = [&](TokenKind k, size_t start, size_t end, std::string value) { emplace(k, start, end).value = std::move(value); };
   while (i < n) {
     unsigned char c = sql[i];
-    if (std::isspace(c)) { ++i; continue; }
+    if (isBlank(c)) { ++i; continue; }
     size_t start = i;
     if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
       while (i < n && sql[i] != '\n') ++i;
@@ -77,18 +94,18 @@ void tokenize(const std::string& sql, std::vector<Token>& out) {
       push(TokenKind::QuotedIdentifier, start, i, sql.substr(start + 1, e - start - 1));
       continue;
     }
-    if (std::isdigit(c) || (c == '.' && i + 1 < n && std::isdigit((unsigned char)sql[i + 1]))) {
-      while (i < n && std::isdigit((unsigned char)sql[i])) ++i;
+    if (isDigit(c) || (c == '.' && i + 1 < n && isDigit((unsigned char)sql[i + 1]))) {
+      while (i < n && isDigit((unsigned char)sql[i])) ++i;
       if (i < n && sql[i] == '.' && !(i + 1 < n && sql[i + 1] == '.')) {
         ++i;
-        while (i < n && std::isdigit((unsigned char)sql[i])) ++i;
+        while (i < n && isDigit((unsigned char)sql[i])) ++i;
       }
       if (i < n && (sql[i] == 'e' || sql[i] == 'E')) {
         size_t j = i + 1;
         if (j < n && (sql[j] == '+' || sql[j] == '-')) ++j;
-        if (j < n && std::isdigit((unsigned char)sql[j])) {
+        if (j < n && isDigit((unsigned char)sql[j])) {
           i = j;
-          while (i < n && std::isdigit((unsigned char)sql[i])) ++i;
+          while (i < n && isDigit((unsigned char)sql[i])) ++i;
         }
       }
       Token& t = emplace(TokenKind::Number, start, i);
@@ -120,10 +137,10 @@ void tokenize(const std::string& sql, std::vector<Token>& out) {
     if (c == '(') {
       // "(+)" with optional blanks is one token: the old outer-join marker.
       size_t j = i + 1;
-      while (j < n && std::isspace((unsigned char)sql[j])) ++j;
+      while (j < n && isBlank((unsigned char)sql[j])) ++j;
       if (j < n && sql[j] == '+') {
         size_t k = j + 1;
-        while (k < n && std::isspace((unsigned char)sql[k])) ++k;
+        while (k < n && isBlank((unsigned char)sql[k])) ++k;
         if (k < n && sql[k] == ')') {
           i = k + 1;
           push(TokenKind::Operator, start, i, "(+)");
@@ -166,7 +183,7 @@ bool literalShape(const std::string& sql, std::string& shape, std::vector<Litera
   };
   while (i < n) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (std::isspace(c)) { ++i; continue; }
+    if (isBlank(c)) { ++i; continue; }
     const size_t start = i;
     if (c == '-' && i + 1 < n && s[i + 1] == '-') {
       while (i < n && s[i] != '\n') ++i;
@@ -192,21 +209,21 @@ bool literalShape(const std::string& sql, std::string& shape, std::vector<Litera
       i = e + 1;
     } else if (c == '.' && i + 1 < n && s[i + 1] == '.') {
       i += 2;  // the range operator of FOR loops: ".5" after it is no number's start
-    } else if (std::isdigit(c) || (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
+    } else if (isDigit(c) || (c == '.' && i + 1 < n && isDigit(static_cast<unsigned char>(s[i + 1])))) {
       bool whole = true;
-      while (i < n && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+      while (i < n && isDigit(static_cast<unsigned char>(s[i]))) ++i;
       if (i < n && s[i] == '.' && !(i + 1 < n && s[i + 1] == '.')) {
         whole = false;
         ++i;
-        while (i < n && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+        while (i < n && isDigit(static_cast<unsigned char>(s[i]))) ++i;
       }
       if (i < n && (s[i] == 'e' || s[i] == 'E')) {
         size_t j = i + 1;
         if (j < n && (s[j] == '+' || s[j] == '-')) ++j;
-        if (j < n && std::isdigit(static_cast<unsigned char>(s[j]))) {
+        if (j < n && isDigit(static_cast<unsigned char>(s[j]))) {
           whole = false;
           i = j;
-          while (i < n && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+          while (i < n && isDigit(static_cast<unsigned char>(s[i]))) ++i;
         }
       }
       // A whole number too long for 64 bits is the database's to read (it may become a real).
@@ -235,7 +252,7 @@ bool literalShape(const std::string& sql, std::string& shape, std::vector<Litera
 bool isBlock(const std::string& sql) {
   size_t i = 0, n = sql.size();
   while (i < n) {
-    if (std::isspace((unsigned char)sql[i])) { ++i; continue; }
+    if (isBlank((unsigned char)sql[i])) { ++i; continue; }
     if (sql.compare(i, 2, "--") == 0) {
       while (i < n && sql[i] != '\n') ++i;
       continue;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "platform/sqlengine/Engine.h"
 #include "platform/sqlengine/Internal.h"
@@ -84,19 +85,23 @@ Binds::Binds(const Binds& o) : values_(o.values_), identity_(freshIdentity()) {}
 Binds::Binds(Binds&& o) noexcept : values_(std::move(o.values_)), identity_(freshIdentity()) {
   o.identity_ = freshIdentity();
   o.recent_.clear();
+  o.hint_ = 0;
 }
 Binds& Binds::operator=(const Binds& o) {
   values_ = o.values_;
   identity_ = freshIdentity();
   recent_.clear();
+  hint_ = 0;
   return *this;
 }
 Binds& Binds::operator=(Binds&& o) noexcept {
   values_ = std::move(o.values_);
   identity_ = freshIdentity();
   recent_.clear();
+  hint_ = 0;
   o.identity_ = freshIdentity();
   o.recent_.clear();
+  o.hint_ = 0;
   return *this;
 }
 
@@ -112,11 +117,26 @@ inline void assignValue(Value& to, Value&& v) {
 
 void Binds::set(const std::string& name, Value v) {
   const size_t n = name.size();
-  for (Recent& r : recent_)
-    if (r.name.size() == n && std::memcmp(r.name.data(), name.data(), n) == 0) {
-      assignValue(r.slot->second, std::move(v));
-      return;
-    }
+  const char* const bytes = name.data();
+  // A loop sets its names in the same order each time: the one after the last set comes first.
+  const size_t count = recent_.size();
+  size_t j = hint_;
+  for (size_t k = 0; k < count; ++k) {
+    Recent& r = recent_[j];
+    if (++j == count) j = 0;
+    if (r.name.size() != n) continue;
+    const char* const known = r.name.data();
+    size_t c = 0;
+    while (c < n && known[c] == bytes[c]) ++c;
+    if (c != n) continue;
+    assignValue(r.slot->second, std::move(v));
+    hint_ = j;
+    return;
+  }
+  add(name, std::move(v));
+}
+
+void Binds::add(const std::string& name, Value v) {
   // Names already in normal form find their slot without a copy.
   bool normal = !name.empty() && name[0] != ':';
   for (char c : name) normal = normal && !(c >= 'a' && c <= 'z');
@@ -124,6 +144,7 @@ void Binds::set(const std::string& name, Value v) {
   it->second = std::move(v);
   if (added) identity_ = freshIdentity();
   if (recent_.size() < 8) recent_.push_back({name, it});
+  hint_ = 0;
 }
 
 const Value* Binds::find(const std::string& name) const {
@@ -145,22 +166,30 @@ void Registry::add(Program p) {
 }
 
 const Program* Registry::find(const std::string& name) const {
-  std::string n = upperAscii(name);
+  // The translator asks for every qualified name it reads: most are upper case already and
+  // most are no program, found without making a string.
+  bool upper = true;
+  for (char c : name) upper = upper && !(c >= 'a' && c <= 'z');
+  std::string raised;
+  const std::string& n = upper ? name : (raised = upperAscii(name));
   auto it = programs_.find(n);
   if (it != programs_.end()) return &it->second;
   size_t dots = 0;
   for (char c : n) dots += c == '.';
   if (dots >= 2) return nullptr;
-  it = programs_.find("TAVRO." + n);
+  thread_local std::string qualified;
+  qualified.assign("TAVRO.");
+  qualified += n;
+  it = programs_.find(qualified);
   if (it != programs_.end()) return &it->second;
   // Under another schema, as a public synonym would make it visible.
   const Program* found = nullptr;
-  std::string suffix = "." + n;
+  const std::string_view suffix = std::string_view(qualified).substr(5);  // "." + n
   for (const auto& [key, prog] : programs_) {
+    if (key.size() <= suffix.size() || std::string_view(key).substr(key.size() - suffix.size()) != suffix) continue;
     size_t kd = 0;
     for (char c : key) kd += c == '.';
-    if (kd == dots + 1 && key.size() > suffix.size() &&
-        key.compare(key.size() - suffix.size(), suffix.size(), suffix) == 0) {
+    if (kd == dots + 1) {
       if (found) return nullptr;
       found = &prog;
     }

@@ -136,7 +136,7 @@ void tableReference(Context& cx, Toks& t, size_t i, Pos pos, const std::set<std:
 
 // seq.NEXTVAL, pkg.f(...), schema.table.column and the session's pseudo-columns.
 void expressionName(Context& cx, Toks& t, size_t i) {
-  std::vector<std::string> parts;
+  thread_local std::vector<std::string> parts;  // kept from name to name: most have two parts
   size_t j = readChain(t, i, parts);
   j = skipLink(t, j);
   const std::string& last = parts.back();

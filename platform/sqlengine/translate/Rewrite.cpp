@@ -69,8 +69,14 @@ size_t openOf(const Toks& t, size_t close) {
 }
 
 std::vector<std::pair<size_t, size_t>> splitTop(const Toks& t, size_t b, size_t e, const char* separator) {
-  const std::string_view sep = separator;
   std::vector<std::pair<size_t, size_t>> r;
+  splitTop(t, b, e, separator, r);
+  return r;
+}
+
+void splitTop(const Toks& t, size_t b, size_t e, const char* separator, std::vector<std::pair<size_t, size_t>>& r) {
+  const std::string_view sep = separator;
+  r.clear();
   size_t start = b;
   for (size_t i = b; i < e; ++i) {
     if (isOp(t[i], "(")) { i = closeOf(t, i); continue; }
@@ -80,7 +86,6 @@ std::vector<std::pair<size_t, size_t>> splitTop(const Toks& t, size_t b, size_t 
     }
   }
   r.emplace_back(start, e);
-  return r;
 }
 
 std::vector<std::pair<size_t, size_t>> conjuncts(const Toks& t, size_t b, size_t e) {

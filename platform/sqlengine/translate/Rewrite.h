@@ -200,7 +200,7 @@ struct Context {
   // Literals (Token::literal) whose text decided the translation: another statement of the
   // same shape may not reuse it. `fits`: literals stored as written because they fit.
   std::vector<char> literalDecides;
-  std::string shapeSql;  // the statement, while its literals are numbered
+  std::string_view shapeSql;  // the statement, while its literals are numbered
   const std::vector<Literal>* shapeLiterals = nullptr;
   std::vector<std::pair<uint32_t, ColumnSpec>> fits;
   void decidedBy(const Token& k) {
@@ -214,8 +214,15 @@ Token op(const std::string& text);
 Token str(const std::string& value);
 
 // The sizes first: most tokens differ in them, and a literal's size is known when compiled.
+// Words and operators are short: compared here rather than through a library call.
 inline bool sameText(const std::string& a, std::string_view b) {
-  return a.size() == b.size() && std::char_traits<char>::compare(a.data(), b.data(), b.size()) == 0;
+  const size_t n = b.size();
+  if (a.size() != n) return false;
+  const char* x = a.data();
+  const char* y = b.data();
+  for (size_t k = 0; k < n; ++k)
+    if (x[k] != y[k]) return false;
+  return true;
 }
 inline bool isOp(const Token& t, std::string_view s) { return t.kind == TokenKind::Operator && sameText(t.text, s); }
 inline bool isWord(const Token& t, std::string_view w) { return t.kind == TokenKind::Identifier && sameText(t.value, w); }
@@ -231,6 +238,8 @@ size_t closeOf(const Toks& t, size_t open);
 size_t openOf(const Toks& t, size_t close);
 // Ranges [begin, end) of the pieces between separators at depth 0 of [b, e).
 std::vector<std::pair<size_t, size_t>> splitTop(const Toks& t, size_t b, size_t e, const char* separator);
+// The same into a list the caller keeps: a walk over many calls fills one list.
+void splitTop(const Toks& t, size_t b, size_t e, const char* separator, std::vector<std::pair<size_t, size_t>>& into);
 // Conjuncts of a condition: split at AND of depth 0, except the AND of BETWEEN.
 std::vector<std::pair<size_t, size_t>> conjuncts(const Toks& t, size_t b, size_t e);
 

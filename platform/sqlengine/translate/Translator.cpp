@@ -34,7 +34,7 @@ namespace {
 // Where a statement's literals become parameters (see literalShape): every literal is still
 // there as written, none decided the translation, and none is a position in ORDER BY.
 struct ShapeEmit {
-  const std::string& sql;
+  std::string_view sql;
   const std::vector<Literal>& literals;
   const std::vector<char>& decided;
   std::vector<char> seen;

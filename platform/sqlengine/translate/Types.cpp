@@ -1,6 +1,7 @@
 // What the translator knows of types: which results are dates, and which binds of text land in
 // NUMBER or DATE columns (they convert under the session's NLS settings).
 #include <tuple>
+#include <utility>
 
 #include "platform/sqlengine/translate/Rewrite.h"
 
@@ -380,20 +381,46 @@ bool isDateExpr(Context& cx, const Toks& t, size_t b, size_t e) {
   }
   const Token& k = t[b];
   if (k.kind == TokenKind::Identifier && b + 1 < e && isOp(t[b + 1], "(")) {
-    size_t close = closeOf(t, b + 1);
-    auto args = splitTop(t, b + 2, close, ",");
-    auto argDate = [&](size_t n) {
-      return n < args.size() && isDateExpr(cx, t, args[n].first, args[n].second);
-    };
     const std::string_view f = k.value;
     if (f == "ORA_SYSDATE" || f == "TO_DATE" || f == "ADD_MONTHS" || f == "LAST_DAY" || f == "NEXT_DAY")
       return true;
+    // Only the first arguments decide: read without a list, and only for the calls below.
+    struct {
+      std::pair<size_t, size_t> at[3];
+      size_t count = 0;
+      size_t size() const { return count; }
+      bool empty() const { return count == 0; }
+      const std::pair<size_t, size_t>& operator[](size_t n) const { return at[n]; }
+    } args;
+    bool read = false;
+    auto readArgs = [&] {
+      if (std::exchange(read, true)) return;
+      const size_t close = closeOf(t, b + 1);
+      size_t start = b + 2;
+      auto add = [&](size_t from, size_t to) {
+        if (args.count < 3) args.at[args.count] = {from, to};
+        ++args.count;
+      };
+      for (size_t i = b + 2; i < close; ++i) {
+        if (isOp(t[i], "(")) { i = closeOf(t, i); continue; }
+        if (isOp(t[i], ",")) {
+          add(start, i);
+          start = i + 1;
+        }
+      }
+      add(start, close);
+    };
+    auto argDate = [&](size_t n) {
+      readArgs();
+      return n < args.size() && n < 3 && isDateExpr(cx, t, args[n].first, args[n].second);
+    };
     if (f == "TRUNC" || f == "ROUND" || f == "IFNULL" || f == "COALESCE" || f == "GREATEST" ||
         f == "LEAST" || f == "MAX" || f == "MIN" || f == "FIRST_VALUE" || f == "LAST_VALUE" ||
         f == "LAG" || f == "LEAD")
       return argDate(0);
     if (f == "NVL2") return argDate(1);
     if (f == "DECODE") return argDate(2);
+    if (f == "ORA_CALL" || f == "ORA_PUT") readArgs();
     if (f == "ORA_CALL" && !args.empty() && t[args[0].first].kind == TokenKind::String) {
       const Program* p = cx.c.registry.find(t[args[0].first].value);
       return p && p->returns == Type::Date;
@@ -484,6 +511,7 @@ void rewriteDateText(Context& cx, Toks& t) {
   // Text functions whose first argument Oracle converts to text.
   static constexpr std::string_view textFirst[] = {"UPPER", "LOWER", "INITCAP", "LENGTH", "SUBSTR", "INSTR",
                                                    "TRIM", "LTRIM", "RTRIM", "LPAD", "RPAD", "REPLACE"};
+  std::vector<std::pair<size_t, size_t>> args;
   for (size_t i = 0; i + 1 < t.size(); ++i) {
     if (t[i].kind != TokenKind::Identifier || !isOp(t[i + 1], "(")) continue;
     bool toChar = isWord(t[i], "TO_CHAR"), concat = isWord(t[i], "ORA_CONCAT");
@@ -492,7 +520,7 @@ void rewriteDateText(Context& cx, Toks& t) {
       if (sameText(t[i].value, f)) first = true;
     if (!toChar && !concat && !first) continue;
     size_t close = closeOf(t, i + 1);
-    auto args = splitTop(t, i + 2, close, ",");
+    splitTop(t, i + 2, close, ",", args);
     if (toChar && args.size() != 1) continue;
     if (first && args.size() > 1) args.resize(1);
     for (size_t k = args.size(); k-- > 0;) {

@@ -282,6 +282,57 @@ TEST(ValueTest, BindsKeepOneValuePerNormalisedNameAndCopiesStayApart) {
   EXPECT_NE(a.identity(), before);
 }
 
+// One INSERT text run again and again, its names set in changing orders: each run stores its
+// own values, fitted to NUMBER(15,2) as a first run would, or fails as a first run would.
+TEST_F(EngineTest, ARepeatedStatementFitsEachRunsValues) {
+  struct Case {
+    Value valor;
+    double stored;
+    bool rejected;  // ORA-01438
+  };
+  const std::vector<Case> cases = {
+      {Value::number(1.5), 1.5, false},        {Value::number(1.234), 1.23, false},
+      {Value::number(0.125), 0.13, false},     {Value::number(-0.005), -0.01, false},
+      {Value::integer(123), 123, false},       {Value::number(2.0), 2, false},
+      {Value::number(1e13), 0, true},          {Value::integer(10000000000000), 0, true},
+      {Value::number(9999999999999.99), 9999999999999.99, false},
+      {Value::number(-1e13), 0, true},         {Value::text("7,25"), 7.25, false},
+      {Value::null(), 0, false},
+  };
+  const std::string insert = "INSERT INTO TAVRO_FIN.TITULO (ID, VALOR, HISTORICO) VALUES (:id, :valor, :hist)";
+  Binds b;
+  for (size_t k = 0; k < cases.size(); ++k) {
+    const Case& c = cases[k];
+    if (k % 2) {
+      b.set("valor", c.valor);
+      b.set("hist", Value::text("h" + std::to_string(k)));
+      b.set("id", Value::integer(static_cast<int64_t>(k)));
+    } else {
+      b.set("id", Value::integer(static_cast<int64_t>(k)));
+      b.set("valor", c.valor);
+      b.set("hist", Value::text("h" + std::to_string(k)));
+    }
+    SCOPED_TRACE(k);
+    if (c.rejected) {
+      try {
+        db->execute(insert, b);
+        FAIL() << "stored";
+      } catch (const Error& e) {
+        EXPECT_EQ(e.code(), 1438);
+      }
+      continue;
+    }
+    db->execute(insert, b);
+    Binds q;
+    q.set("id", Value::integer(static_cast<int64_t>(k)));
+    auto r = row("SELECT VALOR, HISTORICO FROM TAVRO_FIN.TITULO WHERE ID = :id", q);
+    ASSERT_EQ(r.size(), 2u);
+    if (c.valor.isNull()) EXPECT_TRUE(r[0].isNull());
+    else EXPECT_DOUBLE_EQ(r[0].asDouble(), c.stored);
+    EXPECT_EQ(r[1].asText(), "h" + std::to_string(k));
+  }
+}
+
 // A cursor gives the rows as they were when it was opened, whatever the connection writes
 // meanwhile, as an Oracle cursor does; the write itself goes through.
 TEST_F(EngineTest, AnOpenCursorKeepsTheRowsItWasOpenedOn) {
