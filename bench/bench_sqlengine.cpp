@@ -523,10 +523,12 @@ int main(int argc, char** argv) {
   }
   {
     Connection& db = shared();
-    const auto in = translationMilliseconds(db, [](int round) { return inListOfDates(8000, round); });
+    // Salts the Google benchmarks above never reached: texts the cache has not seen.
+    constexpr int kFresh = 1 << 30;
+    const auto in = translationMilliseconds(db, [](int round) { return inListOfDates(8000, kFresh + round); });
     std::printf("translation of an IN list of 8000 dates = %.2f ms (limit 50), processor %.2f ms\n", in.first,
                 in.second);
-    const auto large = translationMilliseconds(db, [](int round) { return largeStatement(round); });
+    const auto large = translationMilliseconds(db, [](int round) { return largeStatement(kFresh + round); });
     std::printf("translation of a %zu-byte statement = %.3f ms (limit 1), processor %.3f ms\n",
                 largeStatement(0).size(), large.first, large.second);
   }
