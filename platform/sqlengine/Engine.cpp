@@ -585,20 +585,20 @@ struct Connection::Impl : ConnectionImplBase, Front {
       step.slot = &slot;
       step.literal = slot.literal;
       if (slot.write) {
-        step.kind = slot.write->kind;
-        step.scale = slot.write->scale;
-        step.integerLimit = slot.write->integerLimit;
         const ColumnSpec& w = *slot.write;
+        step.kind = w.kind;
+        step.scale = w.scale;
+        step.integerLimit = w.integerLimit;
         if (w.kind == ColumnSpec::Kind::Number && w.scale >= 0 && w.scale <= 22) {
           step.scaleFactor = 1;
-          for (int k = 0; k < w.scale; ++k) step.scaleFactor *= 10;
+          for (int d = 0; d < w.scale; ++d) step.scaleFactor *= 10;
           const int digits = w.precision - w.scale;
           step.sizeLimit = HUGE_VAL;
           if (w.precision > 0 && digits <= 22) {
             step.sizeLimit = 0;  // digits < 0: only zero fits, and fitNumber says so
             if (digits >= 0) {
               step.sizeLimit = 1;
-              for (int k = 0; k < digits; ++k) step.sizeLimit *= 10;
+              for (int d = 0; d < digits; ++d) step.sizeLimit *= 10;
             }
           }
         }
@@ -1321,18 +1321,29 @@ bool Connection::isQuery(const std::string& sql) {
   return word == "SELECT" || word == "WITH";
 }
 
+namespace {
+
+// A cached query that runs as it is (m.last): its cursor, bound and at its first row.
+std::unique_ptr<Cursor> openPlain(Connection::Impl& m, Prepared& p, const Binds& binds, size_t logIndex) {
+  auto cursor = std::make_unique<CursorImpl>(m, m.last, logIndex);
+  m.bindAll(p, binds);
+  cursor->start();
+  return cursor;
+}
+
+bool plainQuery(const Prepared* p) { return p && p->plain && p->tr->kind == Kind::Query; }
+
+}  // namespace
+
 // The hot path: a query run before, whose statement is free, with no log or hook to serve.
 // The rest is apart so that a loop's code stays small.
 std::unique_ptr<Cursor> Connection::query(const std::string& sql, const Binds& binds) {
   if (remote_) [[unlikely]] return remote_->query(sql, binds);
   Impl& m = *impl_;
   if (!m.logging && !m.hook) [[likely]] {
-    if (Prepared* c = m.cached(sql); c && c->plain && c->tr->kind == Kind::Query) [[likely]] {
+    if (Prepared* c = m.cached(sql); plainQuery(c)) [[likely]] {
       ++m.ordinal;  // what fault() counts
-      auto cursor = std::make_unique<CursorImpl>(m, m.last, SIZE_MAX);
-      m.bindAll(*c, binds);
-      cursor->start();
-      return cursor;
+      return openPlain(m, *c, binds, SIZE_MAX);
     }
   }
   return queryInFull(sql, binds);
@@ -1344,10 +1355,8 @@ std::unique_ptr<Cursor> Connection::query(const std::string& sql, const Binds& b
   try {
     m.fault(sql);
     std::shared_ptr<Prepared> p;
-    if (Prepared* c = m.cached(sql); c && c->plain && c->tr->kind == Kind::Query) {
-      auto cursor = std::make_unique<CursorImpl>(m, m.last, log.index);
-      m.bindAll(*c, binds);
-      cursor->start();
+    if (Prepared* c = m.cached(sql); plainQuery(c)) {
+      auto cursor = openPlain(m, *c, binds, log.index);
       log.finish(0);
       return cursor;
     } else if (c) {
