@@ -590,11 +590,9 @@ class TDataSet {
       return Cell::Kind((std::uint8_t(row[kindsAt_ + size_t(column) / 2]) >> ((column & 1) * 4)) & 15);
     }
     Variant value(const std::byte* row, int column) const;
-    // The string of a Text or Ascii cell of that row. Each column keeps the last one it gave:
-    // read again it is shared, and once its readers let go the next row's text reuses its
-    // buffer, so a walk makes no new string per read.
-    const QString& text(const std::byte* row, int column, const Cell& c) const;
-    // The same text as a Variant lent the column's string: no atomic count per read.
+    // A Text or Ascii cell of that row as a Variant lent the column's string. Each column keeps
+    // the last one it gave: read again it is shared, and once its readers let go the next row's
+    // text reuses its buffer, so a walk makes no new string per read and no atomic count.
     Variant lend(const std::byte* row, int column, const Cell& c) const;
     size_t fixedBytes() const noexcept { return textAt_; }
     std::vector<std::byte*> rows;  // the rows in order
@@ -618,6 +616,8 @@ class TDataSet {
     static constexpr std::uint8_t kTextFar = 11, kAsciiFar = 12, kBlobFar = 13;
     static Block grab(size_t bytes);
     std::byte* room(size_t bytes);  // 8-aligned
+    // Undoes the last room(), taken at row when next_ and left_ were next and left; nullptr.
+    std::byte* giveBack(std::byte* row, std::byte* next, size_t left) noexcept;
     Cell cell(const Variant& v, QByteArray& utf8);
     std::vector<std::uint32_t> at_;  // each column's slot
     std::vector<std::uint8_t> wide_;  // an 8-byte slot
@@ -636,7 +636,9 @@ class TDataSet {
       Shared(Shared&& o) noexcept : row(o.row), t(o.t) { o.t = nullptr; }
       Shared& operator=(Shared&&) = delete;
       ~Shared() {
-        if (t && --t->uses == 0) delete t;
+        if (!t) return;
+        if (--t->uses == 0) delete t;
+        else t->text();  // its readers keep it after the row is gone
       }
     };
     mutable std::vector<Shared> shared_;  // per column

@@ -6,10 +6,6 @@
 
 #include <sys/mman.h>
 
-#include <QStringDecoder>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 #include "platform/data/DB.h"
 #include "platform/data/Internal.h"
@@ -153,7 +149,7 @@ void put32(std::byte* at, std::uint32_t v) { std::memcpy(at, &v, 4); }
 
 }  // namespace
 
-TDataSet::RowStore::~RowStore() = default;
+TDataSet::RowStore::~RowStore() { shared_.clear(); }  // its lent texts may still read the blocks
 
 namespace {
 
@@ -215,12 +211,14 @@ void TDataSet::RowStore::reset(const std::vector<bool>& wide) {
 }
 
 void TDataSet::RowStore::clear() {
+  // First: texts still lent are widened from their rows before the blocks go, and rows of
+  // the next open may come at the same addresses.
+  shared_.clear();
   rows.clear();
   rows.shrink_to_fit();
   blocks_.clear();
   far_.clear();
   boxed_.clear();
-  shared_.clear();  // rows of the next open may come at the same addresses
   next_ = nullptr;
   left_ = 0;
   block_ = 0;
@@ -340,24 +338,14 @@ std::byte* TDataSet::RowStore::pack(const Cell* cells) {
 
 std::byte* TDataSet::RowStore::packFetched(const sqlengine::RawValue* raw, const Fetched* plan) {
   using sqlengine::Type;
+  // The row's size first; the kinds are checked while packing, and a row that does not fit
+  // gives its room back.
   size_t text = 0;
-  for (int k = 0; k < columns_; ++k) {
-    const sqlengine::RawValue& v = raw[k];
-    if (v.type == Type::Null) continue;
-    switch (plan[k]) {
-      case Fetched::Number:
-        if (v.type != Type::Number && v.type != Type::Integer) return nullptr;
-        break;
-      case Fetched::Date:
-        if (v.type != Type::Date) return nullptr;
-        break;
-      case Fetched::Text:
-        if (v.type != Type::Text) return nullptr;
-        text += v.n;
-        break;
-    }
-  }
+  for (int k = 0; k < columns_; ++k)
+    text += plan[k] == Fetched::Text && raw[k].type == Type::Text ? raw[k].n : 0;
   if (text > 0xFFFF) return nullptr;
+  std::byte* const before = next_;
+  const size_t leftBefore = left_;
   std::byte* r = room(textAt_ + text);
   std::byte* kinds = r + kindsAt_;
   std::byte* bytes = r + textAt_;
@@ -370,6 +358,7 @@ std::byte* TDataSet::RowStore::packFetched(const sqlengine::RawValue* raw, const
     if (v.type == Type::Null) {
       kind = Cell::Null;
     } else if (plan[k] == Fetched::Text) {
+      if (v.type != Type::Text) return giveBack(r, before, leftBefore);
       const std::uint32_t n = std::uint32_t(v.n);
       bool ascii;
       if (n >= 8 && n <= 16) {
@@ -388,9 +377,11 @@ std::byte* TDataSet::RowStore::packFetched(const sqlengine::RawValue* raw, const
       kind = ascii ? Cell::Ascii : Cell::Text;
       used += n;
     } else if (plan[k] == Fetched::Date) {
+      if (v.type != Type::Date) return giveBack(r, before, leftBefore);
       std::memcpy(slot, &v.d, 8);
       kind = Cell::Date;
     } else {
+      if (v.type != Type::Number && v.type != Type::Integer) return giveBack(r, before, leftBefore);
       const double d = v.type == Type::Number ? v.d : double(v.i);
       std::memcpy(slot, &d, 8);
       kind = Cell::Double;
@@ -400,6 +391,17 @@ std::byte* TDataSet::RowStore::packFetched(const sqlengine::RawValue* raw, const
   }
   if (columns_ & 1) kinds[columns_ / 2] = std::byte(even);
   return r;
+}
+
+std::byte* TDataSet::RowStore::giveBack(std::byte* row, std::byte* next, size_t left) noexcept {
+  if (row == next) {  // the last block had the room
+    next_ = next;
+    left_ = left;
+  } else {  // a new block was begun for the row: it starts empty again
+    left_ += size_t(next_ - row);
+    next_ = row;
+  }
+  return nullptr;
 }
 
 bool TDataSet::appendFetched(const sqlengine::RawValue* raw) {
@@ -460,61 +462,25 @@ Variant TDataSet::RowStore::value(const std::byte* row, int column) const {
   return Variant();
 }
 
-const QString& TDataSet::RowStore::text(const std::byte* row, int column, const Cell& c) const {
-  Shared& sh = shared_[size_t(column)];
-  if (sh.row == row && sh.t) return sh.t->s;
-  const qsizetype n = qsizetype(c.len);
-  if (n == 0) {
+Variant TDataSet::RowStore::lend(const std::byte* row, int column, const Cell& c) const {
+  if (c.len == 0) {
     // Empty and null text stay apart, as fromLatin1 tells them (far text has no bytes).
     static const QString empty = QString::fromLatin1("", 0), none;
-    return c.p ? empty : none;
+    return Variant(c.p ? empty : none);
   }
+  Shared& sh = shared_[size_t(column)];
+  if (sh.row == row && sh.t) return Variant::Lend(sh.t);
   sh.row = nullptr;  // until the new text is in place
   if (sh.t && sh.t->uses > 1) {
-    --sh.t->uses;  // a Variant still reads the last one: it keeps it
+    // A Variant still reads the last one: it keeps it, widened while its row is sure to be here.
+    sh.t->text();
+    --sh.t->uses;
     sh.t = nullptr;
   }
   if (!sh.t) sh.t = new LentText;
-  QString& s = sh.t->s;
-  // A long text read once does not keep its buffer for the short ones after it.
-  constexpr qsizetype kKept = 4096;
-  if (s.capacity() > kKept && n <= kKept) s = QString();
-  if (c.kind == Cell::Ascii) {
-    s.resize(n);  // no new buffer when nobody else holds the last one and it is big enough
-    char16_t* out = reinterpret_cast<char16_t*>(s.data());
-    const auto* in = reinterpret_cast<const unsigned char*>(c.p);
-    qsizetype k = 0;
-#ifdef __SSE2__
-    // Sixteen characters at a time: every row's text goes through here.
-    const __m128i zero = _mm_setzero_si128();
-    for (; k + 16 <= n; k += 16) {
-      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_unpacklo_epi8(b, zero));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 8), _mm_unpackhi_epi8(b, zero));
-    }
-    if (k + 8 <= n) {
-      const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + k));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_unpacklo_epi8(b, zero));
-      k += 8;
-    }
-#endif
-    for (; k < n; ++k) out[k] = in[k];
-  } else {
-    // As fromUtf8: no state between reads, a leading BOM dropped, bad bytes as U+FFFD.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    s.resize(utf8.requiredSpace(n));
-    QChar* begin = s.data();
-    QChar* end = utf8.appendToBuffer(begin, QByteArrayView(c.p, n));
-    s.truncate(end - begin);
-  }
+  sh.t->defer(c.p, c.len, c.kind == Cell::Ascii);
   sh.row = row;
-  return s;
-}
-
-Variant TDataSet::RowStore::lend(const std::byte* row, int column, const Cell& c) const {
-  const QString& s = text(row, column, c);
-  LentText* t = shared_[size_t(column)].t;
-  return t && &t->s == &s ? Variant::Lend(t) : Variant(s);
+  return Variant::Lend(sh.t);
 }
 
 void TDataSet::appendRow(const Cell* cells) {

@@ -4,6 +4,11 @@
 #include <ostream>
 #include <limits>
 
+#include <QStringDecoder>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "platform/rtl/SysUtils.h"
 
 static_assert(sizeof(Variant) <= 32, "Variant must stay small: datasets hold millions of them");
@@ -90,6 +95,43 @@ Variant& Variant::operator=(Variant&& o) noexcept {
   return *this;
 }
 
+
+void LentText::fill() noexcept {
+  const qsizetype len = qsizetype(n);
+  const char* bytes = p;
+  p = nullptr;
+  // A long text read once does not keep its buffer for the short ones after it.
+  constexpr qsizetype kKept = 4096;
+  if (s.capacity() > kKept && len <= kKept) s = QString();
+  if (ascii) {
+    s.resize(len);  // no new buffer when nobody else holds the last one and it is big enough
+    char16_t* out = reinterpret_cast<char16_t*>(s.data());
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes);
+    qsizetype k = 0;
+#ifdef __SSE2__
+    // Sixteen characters at a time: every row's text read goes through here.
+    const __m128i zero = _mm_setzero_si128();
+    for (; k + 16 <= len; k += 16) {
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_unpacklo_epi8(b, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 8), _mm_unpackhi_epi8(b, zero));
+    }
+    if (k + 8 <= len) {
+      const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + k));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_unpacklo_epi8(b, zero));
+      k += 8;
+    }
+#endif
+    for (; k < len; ++k) out[k] = in[k];
+  } else {
+    // As fromUtf8: no state between reads, a leading BOM dropped, bad bytes as U+FFFD.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    s.resize(utf8.requiredSpace(len));
+    QChar* begin = s.data();
+    QChar* end = utf8.appendToBuffer(begin, QByteArrayView(bytes, len));
+    s.truncate(end - begin);
+  }
+}
 
 void Variant::destroy() noexcept {
   if (isStrType(type_)) release();

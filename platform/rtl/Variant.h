@@ -13,9 +13,24 @@
 // A text a dataset lends to the Variants it reads: counted without atomic operations, since a
 // dataset and what it gives stay on one thread. A copy or a move of a Variant holding one owns
 // a QString of its own, so only the Variant first given shares the dataset's buffer.
+// The row's UTF-8 bytes are widened into s only when someone reads the string: a reader that
+// asks only the kind or whether it is null pays nothing for the text.
 struct LentText {
   QString s;
   int uses = 1;  // the lender's one included
+  const char* p = nullptr;  // bytes still to widen into s, while not null
+  std::uint32_t n = 0;
+  bool ascii = false;
+  void defer(const char* bytes, std::uint32_t len, bool isAscii) noexcept {
+    p = bytes;
+    n = len;
+    ascii = isAscii;
+  }
+  const QString& text() noexcept {
+    if (p) fill();
+    return s;
+  }
+  void fill() noexcept;  // widens p into s, reusing s's buffer when nobody else holds it
 };
 
 // Variant type codes, numbered as Delphi numbers them.
@@ -126,7 +141,7 @@ class Variant {
   friend Variant Null() noexcept;
 
   const QString& str() const noexcept {
-    return lent_ ? u_.lent->s : *std::launder(reinterpret_cast<const QString*>(&u_.s));
+    return lent_ ? u_.lent->text() : *std::launder(reinterpret_cast<const QString*>(&u_.s));
   }
   void release() noexcept {
     if (lent_) {
@@ -140,7 +155,7 @@ class Variant {
   void moveFrom(Variant&& o) noexcept {
     const TVarType t = o.type_;
     if (isStrType(t) && o.lent_) {
-      new (&u_.s) QString(o.u_.lent->s);
+      new (&u_.s) QString(o.u_.lent->text());
       o.destroy();
     } else if (isStrType(t)) {
       new (&u_.s) QString(std::move(*std::launder(reinterpret_cast<QString*>(&o.u_.s))));

@@ -1,6 +1,8 @@
 // The dataset copies rows through the cursor's raw reads: they must give what value() gives.
 #include "Fixture.h"
 
+#include <sqlite3.h>
+
 namespace {
 
 using sqlengine::Type;
@@ -111,6 +113,12 @@ TEST_F(DataTest, ManyRowsKeepEveryValueAcrossTheStoreBlocksAndAReopen) {
     conn->execute("INSERT INTO TAVRO_MAT.MANY_T VALUES (:ID, :T, :D)", b);
   }
   conn->commit();
+  // Some dates stored as text, as another program could leave them: those rows leave the
+  // one-pass packing halfway, among rows that take it.
+  auto isOdd = [](int r) { return r % 997 == 0; };
+  ASSERT_EQ(sqlite3_exec(conn->handle(), "UPDATE \"TAVRO_MAT.MANY_T\" SET D = 'x' || ID WHERE ID % 997 = 0",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
   auto q = query(QStringLiteral("SELECT ID, T, D FROM TAVRO_MAT.MANY_T ORDER BY ID"));
   for (int open = 0; open < 2; ++open) {
     q->Open();
@@ -120,7 +128,9 @@ TEST_F(DataTest, ManyRowsKeepEveryValueAcrossTheStoreBlocksAndAReopen) {
       ++r;
       const bool ok = q->Fields()[0]->AsFloat() == r &&
                       q->Fields()[1]->Value().AsString() == QString::fromStdString(textOf(r)) &&
-                      (r % 5 ? q->Fields()[2]->AsFloat() == 40000 + r : q->Fields()[2]->IsNull());
+                      (isOdd(r)  ? q->Fields()[2]->Value().AsString() == QStringLiteral("x%1").arg(r)
+                       : r % 5 ? q->Fields()[2]->AsFloat() == 40000 + r
+                               : q->Fields()[2]->IsNull());
       if (!ok && wrong++ < 3) ADD_FAILURE() << "row " << r;
     }
     EXPECT_EQ(r, kRows);
@@ -268,6 +278,20 @@ TEST_F(DataTest, TextsReadRowAfterRowStayAsReadWhileKeptAndAfterAReopen) {
   EXPECT_EQ(moved.AsString(), expected(1, ""));
   EXPECT_EQ(row[0].AsString(), expected(2, ""));
   EXPECT_TRUE(first == copied);
+  // A value not read before its query closes still reads its row, as does one whose row
+  // went by while it was never read.
+  q->Open();
+  const Variant unread = t->Value();
+  q->Close();
+  q->Open();  // the new rows may take the old ones' place
+  EXPECT_EQ(unread.AsString(), expected(0, ""));
+  const Variant passed = t->Value();
+  q->Next();
+  EXPECT_EQ(t->Value().Type(), varUString);
+  q->Close();
+  q->Open();
+  EXPECT_EQ(passed.AsString(), expected(0, ""));
+  q->Close();
   exec("UPDATE TAVRO_MAT.SHARE_T SET T = T || '#'");
   q->Open();
   for (int r = 0; !q->Eof(); q->Next(), ++r) EXPECT_EQ(t->AsString(), expected(r, "#")) << "row " << r;
