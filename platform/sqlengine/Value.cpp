@@ -115,7 +115,9 @@ inline void assignValue(Value& to, Value&& v) {
 }
 }  // namespace
 
-void Binds::set(const std::string& name, Value v) {
+void Binds::assignText(Value& to, Value&& v) { assignValue(to, std::move(v)); }
+
+void Binds::setOther(const std::string& name, Value&& v) {
   const size_t n = name.size();
   const char* const bytes = name.data();
   // A loop sets its names in the same order each time: the one after the last set comes first.

@@ -280,6 +280,16 @@ TEST(ValueTest, BindsKeepOneValuePerNormalisedNameAndCopiesStayApart) {
   EXPECT_EQ(a.identity(), before) << "a new value for a known name keeps the statement's bind cache";
   a.set("outro", Value::null());
   EXPECT_NE(a.identity(), before);
+  // A loop's names in turn, each changing kind: the text goes with a number and comes back.
+  for (int k = 0; k < 4; ++k) {
+    a.set("codigo", k % 2 ? Value::integer(k) : Value::text("t" + std::to_string(k)));
+    a.set("outro", k % 2 ? Value::text("o" + std::to_string(k)) : Value::number(k + 0.5));
+    const Value codigo = a.get("codigo"), outro = a.get("outro");
+    EXPECT_EQ(codigo.type, k % 2 ? Type::Integer : Type::Text);
+    EXPECT_EQ(codigo.s, k % 2 ? "" : "t" + std::to_string(k));
+    EXPECT_EQ(outro.type, k % 2 ? Type::Text : Type::Number);
+    EXPECT_EQ(outro.s, k % 2 ? "o" + std::to_string(k) : "");
+  }
 }
 
 // One INSERT text run again and again, its names set in changing orders: each run stores its
