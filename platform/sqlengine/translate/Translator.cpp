@@ -1,6 +1,7 @@
 // Oracle statement -> SQLite text: classifies the statement, applies the constructs in order and
 // names the result columns as Oracle does.
 #include <charconv>
+#include <cstring>
 
 #include "platform/sqlengine/translate/Rewrite.h"
 
@@ -71,22 +72,49 @@ struct ShapeEmit {
   }
 };
 
+// Token texts are short: copied by a few moves of fixed size instead of a library call each.
+inline char* put(char* w, const std::string& x) {
+  const size_t n = x.size();
+  const char* p = x.data();
+  if (n >= 8 && n <= 16) {
+    std::memcpy(w, p, 8);
+    std::memcpy(w + n - 8, p + n - 8, 8);
+  } else if (n >= 4 && n < 8) {
+    std::memcpy(w, p, 4);
+    std::memcpy(w + n - 4, p + n - 4, 4);
+  } else if (n < 4) {
+    for (size_t k = 0; k < n; ++k) w[k] = p[k];
+  } else {
+    std::memcpy(w, p, n);
+  }
+  return w + n;
+}
+
 std::string emit(const Toks& t, Translation& out, const std::map<std::string, BindTarget>& targets,
                  const std::vector<ColumnSpec>* writes = nullptr, ShapeEmit* shape = nullptr) {
-  std::string s;
-  s.reserve(t.size() * 6);
   std::map<std::string, size_t> index;  // of binds: few per statement
   std::vector<size_t> literalIndex(shape ? shape->literals.size() + 1 : 0, 0);
-  size_t places = 0;
-  for (const Token& k : t) places += k.kind == TokenKind::Bind || (shape && k.literal);
+  // The text is written into room measured first: a large statement's text is made once, at
+  // its size, and kept at it.
+  size_t places = 0, bytes = 0;
+  t.each([&](const Token& k) {
+    const bool place = k.kind == TokenKind::Bind || (shape && k.literal);
+    places += place;
+    bytes += 1 + (k.kind == TokenKind::Identifier ? k.value.size() : k.kind == TokenKind::Bind ? 0 : k.text.size());
+  });
+  size_t digits = 1;
+  for (size_t most = out.params.size() + places; most >= 10; most /= 10) ++digits;
+  bytes += places * (1 + digits);
   out.params.reserve(out.params.size() + places);
-  auto number = [&s](size_t n) {
-    char digits[24];
-    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
-    s.append(digits, end);
+  std::string s(bytes, '\0');
+  char* const begin = s.data();
+  char* w = begin;
+  auto number = [&w](size_t n) {
+    *w++ = '?';
+    w = std::to_chars(w, w + 24, n).ptr;
   };
-  for (const Token& k : t) {
-    if (!s.empty()) s += ' ';
+  t.each([&](const Token& k) {
+    if (w != begin) *w++ = ' ';
     if (shape) {
       shape->see(k);
       const bool placed = shape->place(k);
@@ -100,32 +128,31 @@ std::string emit(const Toks& t, Translation& out, const std::map<std::string, Bi
           out.params.push_back(std::move(slot));
           at = out.params.size();
         }
-        s += '?';
         number(at);
-        continue;
+        return;
       }
     }
     switch (k.kind) {
-      case TokenKind::Identifier: s += k.value; break;
+      case TokenKind::Identifier: w = put(w, k.value); break;
       case TokenKind::Bind: {
         // A bind written into a column has a parameter of its own per kind of column, fitted
         // when bound; its other places take it as given.
-        const ColumnSpec* w = writes && k.write ? &(*writes)[k.write - 1] : nullptr;
-        auto [it, fresh] = index.emplace(w ? k.value + '\x02' + specText(*w) : k.value, out.params.size() + 1);
+        const ColumnSpec* ws = writes && k.write ? &(*writes)[k.write - 1] : nullptr;
+        auto [it, fresh] = index.emplace(ws ? k.value + '\x02' + specText(*ws) : k.value, out.params.size() + 1);
         if (fresh) {
           ParamSlot slot{k.value, BindTarget::None};
           auto tg = targets.find(k.value);
           if (tg != targets.end()) slot.target = tg->second;
-          if (w) slot.write = std::make_shared<const ColumnSpec>(*w);
+          if (ws) slot.write = std::make_shared<const ColumnSpec>(*ws);
           out.params.push_back(std::move(slot));
         }
-        s += '?';
         number(it->second);
         break;
       }
-      default: s += k.text;
+      default: w = put(w, k.text);
     }
-  }
+  });
+  s.resize(static_cast<size_t>(w - begin));
   return s;
 }
 
