@@ -2,6 +2,7 @@
 // names the result columns as Oracle does.
 #include <charconv>
 #include <cstring>
+#include <optional>
 
 #include "platform/sqlengine/translate/Rewrite.h"
 
@@ -90,22 +91,23 @@ inline char* put(char* w, const std::string& x) {
   return w + n;
 }
 
+// With `shape`, the places a shaped statement numbers anew are noted in out.shapePlaces.
 std::string emit(const Toks& t, Translation& out, const std::map<std::string, BindTarget>& targets,
                  const std::vector<ColumnSpec>* writes = nullptr, ShapeEmit* shape = nullptr) {
   std::map<std::string, size_t> index;  // of binds: few per statement
-  std::vector<size_t> literalIndex(shape ? shape->literals.size() + 1 : 0, 0);
   // The text is written into room measured first: a large statement's text is made once, at
   // its size, and kept at it.
-  size_t places = 0, bytes = 0;
+  size_t places = 0, bytes = 0, literals = 0;
   t.each([&](const Token& k) {
-    const bool place = k.kind == TokenKind::Bind || (shape && k.literal);
-    places += place;
+    places += k.kind == TokenKind::Bind;
+    literals += shape && k.literal;
     bytes += 1 + (k.kind == TokenKind::Identifier ? k.value.size() : k.kind == TokenKind::Bind ? 0 : k.text.size());
   });
   size_t digits = 1;
   for (size_t most = out.params.size() + places; most >= 10; most /= 10) ++digits;
   bytes += places * (1 + digits);
   out.params.reserve(out.params.size() + places);
+  if (shape) out.shapePlaces.reserve(places + literals);
   std::string s(bytes, '\0');
   char* const begin = s.data();
   char* w = begin;
@@ -120,16 +122,8 @@ std::string emit(const Toks& t, Translation& out, const std::map<std::string, Bi
       const bool placed = shape->place(k);
       shape->previous = &k;
       if (placed) {
-        size_t& at = literalIndex[k.literal];
-        if (!at) {
-          ParamSlot slot;
-          slot.key = "\x01" + std::to_string(k.literal);
-          slot.literal = k.literal;
-          out.params.push_back(std::move(slot));
-          at = out.params.size();
-        }
-        number(at);
-        return;
+        const uint32_t at = static_cast<uint32_t>(w - begin);
+        out.shapePlaces.push_back({at, static_cast<uint32_t>(k.text.size()), k.literal, 0});
       }
     }
     switch (k.kind) {
@@ -146,7 +140,11 @@ std::string emit(const Toks& t, Translation& out, const std::map<std::string, Bi
           if (ws) slot.write = std::make_shared<const ColumnSpec>(*ws);
           out.params.push_back(std::move(slot));
         }
+        char* const at = w;
         number(it->second);
+        if (shape)
+          out.shapePlaces.push_back({static_cast<uint32_t>(at - begin), static_cast<uint32_t>(w - at), 0,
+                                     static_cast<uint32_t>(it->second)});
         break;
       }
       default: w = put(w, k.text);
@@ -270,20 +268,16 @@ std::string rewriteStatement(Context& cx, Toks& t, bool nameColumns) {
   if (topAfter < t.size()) nameItems(cx, t, topAfter, &names);
   rewriteDateText(cx, t);
   alignUnionBranches(t);
-  std::string sqlite = emit(t, cx.out, cx.bindTargets, &cx.bindWrites);
+  std::optional<ShapeEmit> shape;
+  if (cx.shapeLiterals && !cx.numericTwin)
+    shape.emplace(ShapeEmit{cx.shapeSql, *cx.shapeLiterals, cx.literalDecides, std::vector<char>(cx.shapeLiterals->size(), 0)});
+  std::string sqlite = emit(t, cx.out, cx.bindTargets, &cx.bindWrites, shape ? &*shape : nullptr);
   for (ParamSlot& slot : cx.out.params)
     if (cx.textCompared.count(slot.key)) slot.textCompared = true;
-  if (cx.shapeLiterals && !cx.numericTwin) {
-    ShapeEmit shape{cx.shapeSql, *cx.shapeLiterals, cx.literalDecides, std::vector<char>(cx.shapeLiterals->size(), 0)};
-    auto shaped = std::make_shared<Translation>();
-    shaped->sqlite = emit(t, *shaped, cx.bindTargets, &cx.bindWrites, &shape);
-    bool all = shape.ok;
-    for (char seen : shape.seen) all = all && seen;
-    if (all) {
-      for (ParamSlot& slot : shaped->params)
-        if (cx.textCompared.count(slot.key)) slot.textCompared = true;
-      cx.out.shaped = std::move(shaped);
-    }
+  if (shape) {
+    bool all = shape->ok;
+    for (char seen : shape->seen) all = all && seen;
+    if (!all) cx.out.shapePlaces.clear();
   }
   return sqlite;
 }
@@ -714,20 +708,56 @@ std::shared_ptr<Translation> translate(ConnectionImplBase& c, const std::string&
   } else {
     throw Error(900, "invalid SQL statement");
   }
-  if (out->shaped) {
+  if (!out->shapePlaces.empty()) {
     if ((out->kind != Kind::Query && out->kind != Kind::Dml) || out->numeric || out->returning ||
         !out->tableFunctions.empty()) {
-      out->shaped.reset();
+      out->shapePlaces.clear();
     } else {
-      Translation& sh = *out->shaped;
-      sh.kind = out->kind;
-      sh.dateNames = out->dateNames;
-      sh.triggerTable = out->triggerTable;
-      sh.triggerEvent = out->triggerEvent;
       out->literalFits = std::move(cx.fits);
     }
   }
+  out->shapePlaces.shrink_to_fit();
   return out;
+}
+
+std::shared_ptr<Translation> shapedTranslation(Translation& tr) {
+  if (tr.shaped || tr.shapePlaces.empty()) return tr.shaped;
+  auto sh = std::make_shared<Translation>();
+  sh->kind = tr.kind;
+  sh->dateNames = tr.dateNames;
+  sh->triggerTable = tr.triggerTable;
+  sh->triggerEvent = tr.triggerEvent;
+  // The text again with each place numbered in the order the places come, a literal or a
+  // parameter taking one number wherever it is repeated.
+  uint32_t literals = 0;
+  for (const Translation::ShapePlace& p : tr.shapePlaces) literals = std::max(literals, p.literal);
+  std::vector<size_t> literalAt(literals + 1, 0), paramAt(tr.params.size() + 1, 0);
+  const std::string& from = tr.sqlite;
+  std::string& s = sh->sqlite;
+  s.reserve(from.size() + tr.shapePlaces.size() * 8);
+  size_t copied = 0;
+  for (const Translation::ShapePlace& p : tr.shapePlaces) {
+    s.append(from, copied, p.at - copied);
+    copied = p.at + p.length;
+    size_t& at = p.literal ? literalAt[p.literal] : paramAt[p.param];
+    if (!at) {
+      if (p.literal) {
+        ParamSlot slot;
+        slot.key = "\x01" + std::to_string(p.literal);
+        slot.literal = p.literal;
+        sh->params.push_back(std::move(slot));
+      } else {
+        sh->params.push_back(tr.params[p.param - 1]);
+      }
+      at = sh->params.size();
+    }
+    char digits[24];
+    s += '?';
+    s.append(digits, std::to_chars(digits, digits + sizeof digits, at).ptr);
+  }
+  s.append(from, copied);
+  tr.shaped = sh;
+  return sh;
 }
 
 }  // namespace sqlengine
