@@ -477,6 +477,29 @@ TEST_F(EngineTest, ColumnsNamedAfterLiteralsFollowEachStatement) {
   }
 }
 
+// Statements of one shape run one compiled statement: each binds its own literals, in their
+// places among the binds, a repeated bind taking one value and a repeated literal its own.
+TEST_F(EngineTest, StatementsOfOneShapeBindTheirLiteralsAmongTheirBinds) {
+  for (int id = 1; id <= 3; ++id)
+    db->execute("INSERT INTO TAVRO_FIN.TITULO (ID, VALOR, HISTORICO) VALUES (" + std::to_string(id) + ", " +
+                std::to_string(id * 10) + ", 'h" + std::to_string(id) + "')");
+  for (int n : {1, 2, 3, 2}) {
+    const std::string k = std::to_string(n);
+    Binds b;
+    b.set("a", Value::integer(100 * n));
+    b.set("b", Value::text("v" + k));
+    SCOPED_TRACE(n);
+    const auto r = row("SELECT :b || '" + k + "' T, VALOR + " + k + " V, :a A, " + k + " * :a P, HISTORICO FROM TAVRO_FIN.TITULO "
+                       "WHERE ID = " + k + " AND VALOR > :a - " + std::to_string(100 * n + 1), b);
+    ASSERT_EQ(r.size(), 5u);
+    EXPECT_EQ(r[0].asText(), "v" + k + k);
+    EXPECT_EQ(r[1].asInt(), 11 * n);
+    EXPECT_EQ(r[2].asInt(), 100 * n);
+    EXPECT_EQ(r[3].asInt(), 100 * n * n);
+    EXPECT_EQ(r[4].asText(), "h" + k);
+  }
+}
+
 TEST(TokenizerTest, KindsAndErrors) {
   auto t = tokenize("select \"Nome X\", :p_1, 'it''s', 1.5e3, a.b(+) -- fim\n/* c */ ||");
   std::vector<TokenKind> kinds;
