@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -211,6 +212,9 @@ class Registry {
   size_t size() const { return programs_.size(); }
  private:
   std::map<std::string, Program> programs_;
+  // The last part of every program's name: most dotted names of a statement are columns,
+  // known to be no program by their last part alone.
+  std::set<std::string, std::less<>> lastParts_;
 };
 
 struct LogEntry {

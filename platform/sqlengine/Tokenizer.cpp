@@ -9,7 +9,7 @@ namespace sqlengine {
 namespace {
 // Classes of bytes, from a table: the statement's bytes are read one by one, and the C
 // library's classification is a call per byte. Bytes from 0x80 are parts of names.
-enum : unsigned char { kSpace = 1, kDigit = 2, kStart = 4, kName = 8 };
+enum : unsigned char { kSpace = 1, kDigit = 2, kStart = 4, kName = 8, kPair = 16 };
 struct ByteClasses {
   unsigned char of[256] = {};
   constexpr ByteClasses() {
@@ -19,6 +19,7 @@ struct ByteClasses {
     of[static_cast<int>('_')] = kStart | kName;
     of[static_cast<int>('$')] = of[static_cast<int>('#')] = kName;
     for (int c = 0x80; c < 256; ++c) of[c] = kStart | kName;
+    for (int c : {'|', ':', '=', '<', '>', '!', '^', '.', '*'}) of[c] |= kPair;  // first of a two-byte operator
   }
 };
 constexpr ByteClasses kClasses;
@@ -150,7 +151,7 @@ void tokenize(const std::string& sql, std::vector<Token>& out) {
     }
     static const char* twoChar[] = {"||", ":=", "=>", "<>", "!=", "^=", "<=", ">=", "..", "**"};
     bool matched = false;
-    if (i + 1 < n) {
+    if (i + 1 < n && (kClasses.of[c] & kPair)) {
       for (const char* op : twoChar) {
         if (sql[i] == op[0] && sql[i + 1] == op[1]) {
           i += 2;

@@ -164,6 +164,7 @@ void Registry::add(Program p) {
   p.name = upperAscii(p.name);
   for (auto& prm : p.params) prm.name = upperAscii(prm.name);
   std::string name = p.name;
+  lastParts_.insert(name.substr(name.rfind('.') + 1));
   programs_[name] = std::move(p);
 }
 
@@ -174,6 +175,8 @@ const Program* Registry::find(const std::string& name) const {
   for (char c : name) upper = upper && !(c >= 'a' && c <= 'z');
   std::string raised;
   const std::string& n = upper ? name : (raised = upperAscii(name));
+  // Every way below finds a name ending as the one asked for.
+  if (lastParts_.find(std::string_view(n).substr(n.rfind('.') + 1)) == lastParts_.end()) return nullptr;
   auto it = programs_.find(n);
   if (it != programs_.end()) return &it->second;
   size_t dots = 0;

@@ -89,6 +89,16 @@ class Toks {
   bool empty() const { return size() == 0; }
   Token& operator[](size_t i) { return store_[buf_[i < at_ ? i : i + gap_]]; }
   const Token& operator[](size_t i) const { return store_[buf_[i < at_ ? i : i + gap_]]; }
+  // The first place from `i` whose token `f` takes, or size(): a walk along the list without
+  // asking at every step on which side of the gap it is.
+  template <class F>
+  size_t findFrom(size_t i, F f) const {
+    for (; i < at_; ++i)
+      if (f(store_[buf_[i]])) return i;
+    for (size_t k = i + gap_; k < buf_.size(); ++k)
+      if (f(store_[buf_[k]])) return k - gap_;
+    return size();
+  }
   // Every token in order, on either side of the gap.
   template <class F>
   void each(F f) const {
@@ -265,6 +275,26 @@ inline bool isWord(const Token& t, std::string_view w) { return t.kind == TokenK
 inline bool isName(const Token& t) {
   return t.kind == TokenKind::Identifier || t.kind == TokenKind::QuotedIdentifier;
 }
+// A few upper-case words, asked of most names of a statement: by their length, then their
+// first letter, where a hash would read every name whole.
+class WordSet {
+ public:
+  WordSet(std::initializer_list<std::string_view> words) {
+    for (std::string_view w : words)
+      if (w.size() < kLongest) byLength_[w.size()].push_back(w);
+  }
+  bool has(std::string_view w) const {
+    if (w.empty() || w.size() >= kLongest) return false;
+    for (std::string_view x : byLength_[w.size()])
+      if (x[0] == w[0] && x == w) return true;
+    return false;
+  }
+
+ private:
+  static constexpr size_t kLongest = 16;
+  std::vector<std::string_view> byLength_[kLongest];
+};
+
 // Words that end a table reference or an expression.
 bool isClauseWord(const Token& t);
 
