@@ -46,12 +46,17 @@ void tokenize(const std::string& sql, std::vector<Token>& out) {
   out.reserve(sql.size() / 2 + 4);
   const size_t n = sql.size();
   size_t i = 0;
-  // Built in place: the list may hold tokens of an earlier statement's size.
+  // Built in place: the list may hold tokens of an earlier statement's size. The texts are
+  // appended to the new token's empty strings, the cheapest way into their own room.
   auto emplace = [&](TokenKind k, size_t start, size_t end) -> Token& {
     Token& t = out.emplace_back();
     t.kind = k;
-    t.text.assign(sql, start, end - start);
+    t.text.append(sql.data() + start, end - start);
     t.offset = start;
+    return t;
+  };
+  auto same = [](Token& t) -> Token& {
+    t.value.append(t.text);
     return t;
   };
   auto push = [&](TokenKind k, size_t start, size_t end, std::string value) { emplace(k, start, end).value = std::move(value); };
@@ -109,14 +114,12 @@ void tokenize(const std::string& sql, std::vector<Token>& out) {
           while (i < n && isDigit((unsigned char)sql[i])) ++i;
         }
       }
-      Token& t = emplace(TokenKind::Number, start, i);
-      t.value = t.text;
+      same(emplace(TokenKind::Number, start, i));
       continue;
     }
     if (identStart(c)) {
       while (i < n && identChar((unsigned char)sql[i])) ++i;
-      Token& t = emplace(TokenKind::Identifier, start, i);
-      t.value = t.text;
+      Token& t = same(emplace(TokenKind::Identifier, start, i));
       for (char& ch : t.value) ch = upperAscii(ch);
       continue;
     }
@@ -161,8 +164,7 @@ void tokenize(const std::string& sql, std::vector<Token>& out) {
       }
     }
     if (!matched) ++i;
-    Token& t = emplace(TokenKind::Operator, start, i);
-    t.value = t.text;
+    same(emplace(TokenKind::Operator, start, i));
   }
 }
 
