@@ -392,11 +392,11 @@ struct Connection::Impl : ConnectionImplBase, Front {
 
   // The first statement of a shape that may be shared makes it known.
   void learnShape(const std::string& sql, const Prepared& p) {
-    if (!p.tr->shaped || !literalShape(sql, shapeText, shapeLiterals)) return;
+    if (p.tr->shapePlaces.empty() || !literalShape(sql, shapeText, shapeLiterals)) return;
     if (shapes.size() > 2000) shapes.clear();
     auto [it, fresh] = shapes.try_emplace(shapeText);
     if (!fresh) return;
-    it->second.tr = p.tr->shaped;
+    it->second.tr = shapedTranslation(*p.tr);
     it->second.fits = p.tr->literalFits;
     it->second.columns = p.columns;
     it->second.literals = shapeLiterals.size();

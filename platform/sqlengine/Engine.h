@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -71,7 +72,23 @@ class Binds {
   Binds(Binds&& o) noexcept;
   Binds& operator=(const Binds& o);
   Binds& operator=(Binds&& o) noexcept;
-  void set(const std::string& name, Value v);
+  // A loop sets its names in the same order each time: the name after the one set last is
+  // tried here, in the caller's code, and the rest of the work is apart.
+  void set(const std::string& name, Value v) {
+    if (hint_ < recent_.size()) [[likely]] {
+      Recent& r = recent_[hint_];
+      if (sameName(r.name, name)) [[likely]] {
+        Value& to = r.slot->second;
+        if (++hint_ == recent_.size()) hint_ = 0;
+        if (!v.s.empty() || !to.s.empty()) return assignText(to, std::move(v));
+        to.type = v.type;
+        to.i = v.i;
+        to.d = v.d;
+        return;
+      }
+    }
+    setOther(name, std::move(v));
+  }
   const Value* find(const std::string& name) const;
   Value get(const std::string& name) const;  // Null when absent
   bool has(const std::string& name) const { return find(name) != nullptr; }
@@ -91,6 +108,18 @@ class Binds {
   };
   std::vector<Recent> recent_;
   size_t hint_ = 0;  // the entry of recent_ tried first: the one after the name set last
+  // Names are short: compared here rather than through a library call.
+  static bool sameName(const std::string& a, const std::string& b) {
+    const size_t n = a.size();
+    if (b.size() != n) return false;
+    const char* x = a.data();
+    const char* y = b.data();
+    for (size_t k = 0; k < n; ++k)
+      if (x[k] != y[k]) return false;
+    return true;
+  }
+  void setOther(const std::string& name, Value&& v);  // not the name the hint expects
+  static void assignText(Value& to, Value&& v);
   void add(const std::string& name, Value v);  // a name not among the recent ones
 };
 
@@ -183,6 +212,9 @@ class Registry {
   size_t size() const { return programs_.size(); }
  private:
   std::map<std::string, Program> programs_;
+  // The last part of every program's name: most dotted names of a statement are columns,
+  // known to be no program by their last part alone.
+  std::set<std::string, std::less<>> lastParts_;
 };
 
 struct LogEntry {

@@ -129,8 +129,17 @@ struct Translation {
   char triggerEvent = 0;
   // The same statement with its literals as parameters, for the statements of its shape
   // (see literalShape); they must also fit where a literal was found to fit its column.
+  // Made from `shapePlaces` when a statement of the shape first runs (shapedTranslation):
+  // most texts only ever run once.
   std::shared_ptr<Translation> shaped;
   std::vector<std::pair<uint32_t, ColumnSpec>> literalFits;
+  // Where the SQLite text has a literal (`literal`, 1-based) or a parameter (`param`,
+  // 1-based) that the shaped statement numbers anew, in the order of the text.
+  struct ShapePlace {
+    uint32_t at = 0, length = 0;
+    uint32_t literal = 0, param = 0;
+  };
+  std::vector<ShapePlace> shapePlaces;
   // For statements handled by the engine itself.
   std::string name;
   std::vector<std::string> words;
@@ -222,6 +231,8 @@ ConnectionImplBase& baseOf(Connection& c);
 
 // Statement translation (translate/Translator.cpp).
 std::shared_ptr<Translation> translate(ConnectionImplBase& c, const std::string& sql);
+// The statement with its literals as parameters (see Translation::shaped); null when it has none.
+std::shared_ptr<Translation> shapedTranslation(Translation& tr);
 
 // Registers the Oracle functions on a database (functions/Catalogue.cpp).
 void registerFunctions(sqlite3* db, ConnectionImplBase* c);

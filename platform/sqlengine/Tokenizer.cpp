@@ -9,7 +9,7 @@ namespace sqlengine {
 namespace {
 // Classes of bytes, from a table: the statement's bytes are read one by one, and the C
 // library's classification is a call per byte. Bytes from 0x80 are parts of names.
-enum : unsigned char { kSpace = 1, kDigit = 2, kStart = 4, kName = 8 };
+enum : unsigned char { kSpace = 1, kDigit = 2, kStart = 4, kName = 8, kPair = 16 };
 struct ByteClasses {
   unsigned char of[256] = {};
   constexpr ByteClasses() {
@@ -19,6 +19,7 @@ struct ByteClasses {
     of[static_cast<int>('_')] = kStart | kName;
     of[static_cast<int>('$')] = of[static_cast<int>('#')] = kName;
     for (int c = 0x80; c < 256; ++c) of[c] = kStart | kName;
+    for (int c : {'|', ':', '=', '<', '>', '!', '^', '.', '*'}) of[c] |= kPair;  // first of a two-byte operator
   }
 };
 constexpr ByteClasses kClasses;
@@ -45,12 +46,17 @@ void tokenize(const std::string& sql, std::vector<Token>& out) {
   out.reserve(sql.size() / 2 + 4);
   const size_t n = sql.size();
   size_t i = 0;
-  // Built in place: the list may hold tokens of an earlier statement's size.
+  // Built in place: the list may hold tokens of an earlier statement's size. The texts are
+  // appended to the new token's empty strings, the cheapest way into their own room.
   auto emplace = [&](TokenKind k, size_t start, size_t end) -> Token& {
     Token& t = out.emplace_back();
     t.kind = k;
-    t.text.assign(sql, start, end - start);
+    t.text.append(sql.data() + start, end - start);
     t.offset = start;
+    return t;
+  };
+  auto same = [](Token& t) -> Token& {
+    t.value.append(t.text);
     return t;
   };
   auto push = [&](TokenKind k, size_t start, size_t end, std::string value) { emplace(k, start, end).value = std::move(value); };
@@ -108,14 +114,12 @@ void tokenize(const std::string& sql, std::vector<Token>& out) {
           while (i < n && isDigit((unsigned char)sql[i])) ++i;
         }
       }
-      Token& t = emplace(TokenKind::Number, start, i);
-      t.value = t.text;
+      same(emplace(TokenKind::Number, start, i));
       continue;
     }
     if (identStart(c)) {
       while (i < n && identChar((unsigned char)sql[i])) ++i;
-      Token& t = emplace(TokenKind::Identifier, start, i);
-      t.value = t.text;
+      Token& t = same(emplace(TokenKind::Identifier, start, i));
       for (char& ch : t.value) ch = upperAscii(ch);
       continue;
     }
@@ -150,7 +154,7 @@ void tokenize(const std::string& sql, std::vector<Token>& out) {
     }
     static const char* twoChar[] = {"||", ":=", "=>", "<>", "!=", "^=", "<=", ">=", "..", "**"};
     bool matched = false;
-    if (i + 1 < n) {
+    if (i + 1 < n && (kClasses.of[c] & kPair)) {
       for (const char* op : twoChar) {
         if (sql[i] == op[0] && sql[i + 1] == op[1]) {
           i += 2;
@@ -160,8 +164,7 @@ void tokenize(const std::string& sql, std::vector<Token>& out) {
       }
     }
     if (!matched) ++i;
-    Token& t = emplace(TokenKind::Operator, start, i);
-    t.value = t.text;
+    same(emplace(TokenKind::Operator, start, i));
   }
 }
 

@@ -115,7 +115,9 @@ inline void assignValue(Value& to, Value&& v) {
 }
 }  // namespace
 
-void Binds::set(const std::string& name, Value v) {
+void Binds::assignText(Value& to, Value&& v) { assignValue(to, std::move(v)); }
+
+void Binds::setOther(const std::string& name, Value&& v) {
   const size_t n = name.size();
   const char* const bytes = name.data();
   // A loop sets its names in the same order each time: the one after the last set comes first.
@@ -162,6 +164,7 @@ void Registry::add(Program p) {
   p.name = upperAscii(p.name);
   for (auto& prm : p.params) prm.name = upperAscii(prm.name);
   std::string name = p.name;
+  lastParts_.insert(name.substr(name.rfind('.') + 1));
   programs_[name] = std::move(p);
 }
 
@@ -172,6 +175,8 @@ const Program* Registry::find(const std::string& name) const {
   for (char c : name) upper = upper && !(c >= 'a' && c <= 'z');
   std::string raised;
   const std::string& n = upper ? name : (raised = upperAscii(name));
+  // Every way below finds a name ending as the one asked for.
+  if (lastParts_.find(std::string_view(n).substr(n.rfind('.') + 1)) == lastParts_.end()) return nullptr;
   auto it = programs_.find(n);
   if (it != programs_.end()) return &it->second;
   size_t dots = 0;

@@ -15,11 +15,11 @@ bool stopsOperand(const Token& k) {
     return false;
   }
   if (k.kind != TokenKind::Identifier) return false;
-  static const std::unordered_set<std::string_view> words{
+  static const WordSet words{
       "SELECT", "FROM", "WHERE", "AND", "OR", "NOT", "WHEN", "THEN", "ELSE", "AS", "ON", "BY",
       "IN", "LIKE", "BETWEEN", "IS", "SET", "VALUES", "RETURN", "INTO", "HAVING", "DISTINCT", "UNION", "EXCEPT",
       "INTERSECT", "LIMIT", "ESCAPE", "ASC", "DESC", "NULLS", "ORDER", "GROUP", "ALL", "ANY", "CASE", "END"};
-  return k.value.size() <= 9 && words.count(k.value) != 0;
+  return words.has(k.value);
 }
 
 }  // namespace

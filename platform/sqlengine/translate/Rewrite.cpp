@@ -43,20 +43,22 @@ Token str(const std::string& value) {
 }
 
 bool isClauseWord(const Token& t) {
-  static const std::unordered_set<std::string_view> words{
+  static const WordSet words{
       "WHERE", "ON", "JOIN", "LEFT", "RIGHT", "INNER", "OUTER", "FULL", "CROSS", "NATURAL", "GROUP", "ORDER", "HAVING",
       "UNION", "MINUS", "INTERSECT", "EXCEPT", "CONNECT", "START", "SET", "VALUES", "USING", "WINDOW", "LIMIT", "FOR",
       "RETURNING", "SELECT", "WITH", "INTO", "FETCH", "OFFSET", "FROM", "AND", "OR", "THEN", "ELSE", "END", "WHEN"};
-  return t.kind == TokenKind::Identifier && t.value.size() <= 9 && words.count(t.value) != 0;
+  return t.kind == TokenKind::Identifier && words.has(t.value);
 }
 
 size_t closeOf(const Toks& t, size_t open) {
   int depth = 0;
-  for (size_t i = open; i < t.size(); ++i) {
-    if (isOp(t[i], "(")) ++depth;
-    else if (isOp(t[i], ")") && --depth == 0) return i;
-  }
-  return t.size();
+  return t.findFrom(open, [&depth](const Token& k) {
+    if (k.kind != TokenKind::Operator || k.text.size() != 1) return false;
+    const char c = k.text[0];
+    if (c == '(') ++depth;
+    else if (c == ')' && --depth == 0) return true;
+    return false;
+  });
 }
 
 size_t openOf(const Toks& t, size_t close) {

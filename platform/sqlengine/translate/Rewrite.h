@@ -2,6 +2,8 @@
 // Token-level rewriting: the shared context and helpers of the translator's constructs.
 #include <algorithm>
 #include <compare>
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <map>
@@ -16,7 +18,8 @@ namespace sqlengine::rw {
 
 // The tokens of a statement being rewritten. The constructs insert and erase where they
 // walk, left to right: a gap kept at the last change makes each of those cost the distance
-// from the previous one, not the length of the statement.
+// from the previous one, not the length of the statement. What moves across the gap is the
+// tokens' places in a store that only grows, not the tokens with their texts.
 class Toks {
  public:
   template <class T, class Owner>
@@ -57,27 +60,51 @@ class Toks {
   using value_type = Token;
 
   Toks() = default;
-  Toks(std::initializer_list<Token> l) : buf_(l) {}
-  // The list's spare capacity becomes the gap, at the end: the first inserts need no new buffer.
-  explicit Toks(std::vector<Token>&& all) : buf_(std::move(all)) {
-    at_ = buf_.size();
-    gap_ = std::min(buf_.capacity() - buf_.size(), buf_.size() / 2 + 64);
-    buf_.resize(buf_.size() + gap_);
+  Toks(std::initializer_list<Token> l) : store_(l) { number(); }
+  // The list's spare capacity keeps new tokens without moving the others, and the gap is at
+  // the end: the first inserts need no new buffer.
+  explicit Toks(std::vector<Token>&& all) : store_(std::move(all)) {
+    const size_t n = store_.size();
+    if (store_.capacity() < n + n / 2 + 64) store_.reserve(n + n / 2 + 64);
+    at_ = n;
+    gap_ = n / 2 + 64;
+    number();
+    buf_.resize(n + gap_);
   }
   // The buffer back, empty, for the next statement's tokens.
   std::vector<Token> release() {
     buf_.clear();
     at_ = gap_ = 0;
-    return std::move(buf_);
+    store_.clear();
+    return std::move(store_);
   }
   template <class It>
-  Toks(It first, It last) { for (; first != last; ++first) buf_.push_back(*first); }
+  Toks(It first, It last) {
+    for (; first != last; ++first) store_.push_back(*first);
+    number();
+  }
 
   size_t size() const { return buf_.size() - gap_; }
-  size_t capacity() const { return buf_.capacity(); }
+  size_t capacity() const { return store_.capacity(); }
   bool empty() const { return size() == 0; }
-  Token& operator[](size_t i) { return buf_[i < at_ ? i : i + gap_]; }
-  const Token& operator[](size_t i) const { return buf_[i < at_ ? i : i + gap_]; }
+  Token& operator[](size_t i) { return store_[buf_[i < at_ ? i : i + gap_]]; }
+  const Token& operator[](size_t i) const { return store_[buf_[i < at_ ? i : i + gap_]]; }
+  // The first place from `i` whose token `f` takes, or size(): a walk along the list without
+  // asking at every step on which side of the gap it is.
+  template <class F>
+  size_t findFrom(size_t i, F f) const {
+    for (; i < at_; ++i)
+      if (f(store_[buf_[i]])) return i;
+    for (size_t k = i + gap_; k < buf_.size(); ++k)
+      if (f(store_[buf_[k]])) return k - gap_;
+    return size();
+  }
+  // Every token in order, on either side of the gap.
+  template <class F>
+  void each(F f) const {
+    for (size_t k = 0; k < at_; ++k) f(store_[buf_[k]]);
+    for (size_t k = at_ + gap_; k < buf_.size(); ++k) f(store_[buf_[k]]);
+  }
   Token& back() { return (*this)[size() - 1]; }
   const Token& back() const { return (*this)[size() - 1]; }
   Token& front() { return (*this)[0]; }
@@ -85,33 +112,51 @@ class Toks {
   iterator end() { return {this, size()}; }
   const_iterator begin() const { return {this, 0}; }
   const_iterator end() const { return {this, size()}; }
-  void reserve(size_t n) { close(); buf_.reserve(n); }
-  void clear() { buf_.clear(); at_ = gap_ = 0; }
+  void reserve(size_t n) {
+    close();
+    buf_.reserve(n);
+    store_.reserve(n);
+  }
+  void clear() {
+    buf_.clear();
+    store_.clear();
+    at_ = gap_ = 0;
+  }
   void push_back(Token k) {
     close();
-    buf_.push_back(std::move(k));
+    buf_.push_back(add(std::move(k)));
   }
   template <class... A>
   Token& emplace_back(A&&... a) {
     close();
-    return buf_.emplace_back(std::forward<A>(a)...);
+    buf_.push_back(static_cast<uint32_t>(store_.size()));
+    return store_.emplace_back(std::forward<A>(a)...);
   }
-  void pop_back() { close(); buf_.pop_back(); }
-  void resize(size_t n) { close(); buf_.resize(n); }
+  void pop_back() {
+    close();
+    buf_.pop_back();
+  }
+  void resize(size_t n) {
+    close();
+    while (buf_.size() < n) buf_.push_back(add(Token()));
+    buf_.resize(n);
+  }
   template <class It>
   void assign(It first, It last) { *this = Toks(first, last); }
 
   iterator insert(const_iterator pos, Token k) {
-    Token* slot = open(pos.index(), 1);
-    *slot = std::move(k);
+    const uint32_t place = add(std::move(k));
+    *open(pos.index(), 1) = place;
     return {this, pos.index()};
   }
-  // A list of new tokens cannot be part of this one: copied straight into the gap.
+  // A list of new tokens cannot be part of this one: stored straight away.
   iterator insert(const_iterator pos, std::initializer_list<Token> l) {
     const size_t i = pos.index();
     if (l.size() == 0) return {this, i};
-    Token* slot = open(i, l.size());
-    for (const Token& k : l) *slot++ = k;
+    const uint32_t first = static_cast<uint32_t>(store_.size());
+    for (const Token& k : l) store_.push_back(k);
+    uint32_t* slot = open(i, l.size());
+    for (size_t k = 0; k < l.size(); ++k) slot[k] = first + static_cast<uint32_t>(k);
     return {this, i};
   }
   template <class It>
@@ -119,40 +164,45 @@ class Toks {
     const size_t i = pos.index();
     const size_t n = static_cast<size_t>(std::distance(first, last));
     if (n == 0) return {this, i};
-    // A range of this very list is copied first: opening the gap moves it.
+    // A range of this very list is copied first: storing it may move the store.
     std::vector<Token> items(first, last);
-    Token* slot = open(i, n);
-    for (size_t k = 0; k < n; ++k) slot[k] = std::move(items[k]);
+    const uint32_t at = static_cast<uint32_t>(store_.size());
+    for (Token& k : items) store_.push_back(std::move(k));
+    uint32_t* slot = open(i, n);
+    for (size_t k = 0; k < n; ++k) slot[k] = at + static_cast<uint32_t>(k);
     return {this, i};
   }
   iterator erase(const_iterator pos) { return erase(pos, pos + 1); }
+  // The erased tokens stay in the store, unused, until the list goes.
   iterator erase(const_iterator first, const_iterator last) {
     const size_t b = first.index(), e = last.index();
     if (e <= b) return {this, b};
     moveGap(b);
-    for (size_t k = 0; k < e - b; ++k) buf_[at_ + gap_ + k] = Token();
     gap_ += e - b;
     return {this, b};
   }
 
  private:
-  // The gap moved to `i`: tokens between its old and new place cross it.
+  void number() {
+    buf_.resize(store_.size());
+    for (size_t k = 0; k < buf_.size(); ++k) buf_[k] = static_cast<uint32_t>(k);
+  }
+  uint32_t add(Token&& k) {
+    store_.push_back(std::move(k));
+    return static_cast<uint32_t>(store_.size() - 1);
+  }
+  // The gap moved to `i`: places between its old and new place cross it.
   void moveGap(size_t i) {
     if (gap_ == 0) {
       at_ = i;
       return;
     }
-    while (at_ > i) {
-      --at_;
-      buf_[at_ + gap_] = std::move(buf_[at_]);
-    }
-    while (at_ < i) {
-      buf_[at_] = std::move(buf_[at_ + gap_]);
-      ++at_;
-    }
+    if (at_ > i) std::memmove(&buf_[i + gap_], &buf_[i], (at_ - i) * sizeof(uint32_t));
+    else if (at_ < i) std::memmove(&buf_[at_], &buf_[at_ + gap_], (i - at_) * sizeof(uint32_t));
+    at_ = i;
   }
-  // Room for n tokens at i; returns where they go.
-  Token* open(size_t i, size_t n) {
+  // Room for n places at i; returns where they go.
+  uint32_t* open(size_t i, size_t n) {
     if (i == size()) {  // at the end: plain appending
       close();
       buf_.resize(buf_.size() + n);
@@ -161,15 +211,10 @@ class Toks {
     moveGap(i);
     if (gap_ < n) {
       const size_t grow = std::max<size_t>(n, std::max<size_t>(64, size() / 2));
-      std::vector<Token> next;
-      next.reserve(buf_.size() + grow);
-      for (size_t k = 0; k < at_; ++k) next.push_back(std::move(buf_[k]));
-      next.resize(at_ + gap_ + grow);
-      for (size_t k = at_ + gap_; k < buf_.size(); ++k) next.push_back(std::move(buf_[k]));
-      buf_ = std::move(next);
+      buf_.insert(buf_.begin() + static_cast<long>(at_ + gap_), grow, 0);
       gap_ += grow;
     }
-    Token* slot = &buf_[at_];
+    uint32_t* slot = &buf_[at_];
     at_ += n;
     gap_ -= n;
     return slot;
@@ -182,8 +227,9 @@ class Toks {
     gap_ = 0;
     at_ = 0;
   }
-  std::vector<Token> buf_;
-  size_t at_ = 0, gap_ = 0;  // the gap: buf_[at_, at_ + gap_)
+  std::vector<Token> store_;   // the tokens, in the order they came
+  std::vector<uint32_t> buf_;  // their places in the list's order, with the gap
+  size_t at_ = 0, gap_ = 0;    // the gap: buf_[at_, at_ + gap_)
 };
 
 struct Context {
@@ -229,6 +275,26 @@ inline bool isWord(const Token& t, std::string_view w) { return t.kind == TokenK
 inline bool isName(const Token& t) {
   return t.kind == TokenKind::Identifier || t.kind == TokenKind::QuotedIdentifier;
 }
+// A few upper-case words, asked of most names of a statement: by their length, then their
+// first letter, where a hash would read every name whole.
+class WordSet {
+ public:
+  WordSet(std::initializer_list<std::string_view> words) {
+    for (std::string_view w : words)
+      if (w.size() < kLongest) byLength_[w.size()].push_back(w);
+  }
+  bool has(std::string_view w) const {
+    if (w.empty() || w.size() >= kLongest) return false;
+    for (std::string_view x : byLength_[w.size()])
+      if (x[0] == w[0] && x == w) return true;
+    return false;
+  }
+
+ private:
+  static constexpr size_t kLongest = 16;
+  std::vector<std::string_view> byLength_[kLongest];
+};
+
 // Words that end a table reference or an expression.
 bool isClauseWord(const Token& t);
 

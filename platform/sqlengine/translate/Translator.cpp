@@ -1,6 +1,8 @@
 // Oracle statement -> SQLite text: classifies the statement, applies the constructs in order and
 // names the result columns as Oracle does.
 #include <charconv>
+#include <cstring>
+#include <optional>
 
 #include "platform/sqlengine/translate/Rewrite.h"
 
@@ -71,61 +73,84 @@ struct ShapeEmit {
   }
 };
 
+// Token texts are short: copied by a few moves of fixed size instead of a library call each.
+inline char* put(char* w, const std::string& x) {
+  const size_t n = x.size();
+  const char* p = x.data();
+  if (n >= 8 && n <= 16) {
+    std::memcpy(w, p, 8);
+    std::memcpy(w + n - 8, p + n - 8, 8);
+  } else if (n >= 4 && n < 8) {
+    std::memcpy(w, p, 4);
+    std::memcpy(w + n - 4, p + n - 4, 4);
+  } else if (n < 4) {
+    for (size_t k = 0; k < n; ++k) w[k] = p[k];
+  } else {
+    std::memcpy(w, p, n);
+  }
+  return w + n;
+}
+
+// With `shape`, the places a shaped statement numbers anew are noted in out.shapePlaces.
 std::string emit(const Toks& t, Translation& out, const std::map<std::string, BindTarget>& targets,
                  const std::vector<ColumnSpec>* writes = nullptr, ShapeEmit* shape = nullptr) {
-  std::string s;
-  s.reserve(t.size() * 6);
   std::map<std::string, size_t> index;  // of binds: few per statement
-  std::vector<size_t> literalIndex(shape ? shape->literals.size() + 1 : 0, 0);
-  size_t places = 0;
-  for (const Token& k : t) places += k.kind == TokenKind::Bind || (shape && k.literal);
+  // The text is written into room measured first: a large statement's text is made once, at
+  // its size, and kept at it.
+  size_t places = 0, bytes = 0, literals = 0;
+  t.each([&](const Token& k) {
+    places += k.kind == TokenKind::Bind;
+    literals += shape && k.literal;
+    bytes += 1 + (k.kind == TokenKind::Identifier ? k.value.size() : k.kind == TokenKind::Bind ? 0 : k.text.size());
+  });
+  size_t digits = 1;
+  for (size_t most = out.params.size() + places; most >= 10; most /= 10) ++digits;
+  bytes += places * (1 + digits);
   out.params.reserve(out.params.size() + places);
-  auto number = [&s](size_t n) {
-    char digits[24];
-    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
-    s.append(digits, end);
+  if (shape) out.shapePlaces.reserve(places + literals);
+  std::string s(bytes, '\0');
+  char* const begin = s.data();
+  char* w = begin;
+  auto number = [&w](size_t n) {
+    *w++ = '?';
+    w = std::to_chars(w, w + 24, n).ptr;
   };
-  for (const Token& k : t) {
-    if (!s.empty()) s += ' ';
+  t.each([&](const Token& k) {
+    if (w != begin) *w++ = ' ';
     if (shape) {
       shape->see(k);
       const bool placed = shape->place(k);
       shape->previous = &k;
       if (placed) {
-        size_t& at = literalIndex[k.literal];
-        if (!at) {
-          ParamSlot slot;
-          slot.key = "\x01" + std::to_string(k.literal);
-          slot.literal = k.literal;
-          out.params.push_back(std::move(slot));
-          at = out.params.size();
-        }
-        s += '?';
-        number(at);
-        continue;
+        const uint32_t at = static_cast<uint32_t>(w - begin);
+        out.shapePlaces.push_back({at, static_cast<uint32_t>(k.text.size()), k.literal, 0});
       }
     }
     switch (k.kind) {
-      case TokenKind::Identifier: s += k.value; break;
+      case TokenKind::Identifier: w = put(w, k.value); break;
       case TokenKind::Bind: {
         // A bind written into a column has a parameter of its own per kind of column, fitted
         // when bound; its other places take it as given.
-        const ColumnSpec* w = writes && k.write ? &(*writes)[k.write - 1] : nullptr;
-        auto [it, fresh] = index.emplace(w ? k.value + '\x02' + specText(*w) : k.value, out.params.size() + 1);
+        const ColumnSpec* ws = writes && k.write ? &(*writes)[k.write - 1] : nullptr;
+        auto [it, fresh] = index.emplace(ws ? k.value + '\x02' + specText(*ws) : k.value, out.params.size() + 1);
         if (fresh) {
           ParamSlot slot{k.value, BindTarget::None};
           auto tg = targets.find(k.value);
           if (tg != targets.end()) slot.target = tg->second;
-          if (w) slot.write = std::make_shared<const ColumnSpec>(*w);
+          if (ws) slot.write = std::make_shared<const ColumnSpec>(*ws);
           out.params.push_back(std::move(slot));
         }
-        s += '?';
+        char* const at = w;
         number(it->second);
+        if (shape)
+          out.shapePlaces.push_back({static_cast<uint32_t>(at - begin), static_cast<uint32_t>(w - at), 0,
+                                     static_cast<uint32_t>(it->second)});
         break;
       }
-      default: s += k.text;
+      default: w = put(w, k.text);
     }
-  }
+  });
+  s.resize(static_cast<size_t>(w - begin));
   return s;
 }
 
@@ -243,20 +268,16 @@ std::string rewriteStatement(Context& cx, Toks& t, bool nameColumns) {
   if (topAfter < t.size()) nameItems(cx, t, topAfter, &names);
   rewriteDateText(cx, t);
   alignUnionBranches(t);
-  std::string sqlite = emit(t, cx.out, cx.bindTargets, &cx.bindWrites);
+  std::optional<ShapeEmit> shape;
+  if (cx.shapeLiterals && !cx.numericTwin)
+    shape.emplace(ShapeEmit{cx.shapeSql, *cx.shapeLiterals, cx.literalDecides, std::vector<char>(cx.shapeLiterals->size(), 0)});
+  std::string sqlite = emit(t, cx.out, cx.bindTargets, &cx.bindWrites, shape ? &*shape : nullptr);
   for (ParamSlot& slot : cx.out.params)
     if (cx.textCompared.count(slot.key)) slot.textCompared = true;
-  if (cx.shapeLiterals && !cx.numericTwin) {
-    ShapeEmit shape{cx.shapeSql, *cx.shapeLiterals, cx.literalDecides, std::vector<char>(cx.shapeLiterals->size(), 0)};
-    auto shaped = std::make_shared<Translation>();
-    shaped->sqlite = emit(t, *shaped, cx.bindTargets, &cx.bindWrites, &shape);
-    bool all = shape.ok;
-    for (char seen : shape.seen) all = all && seen;
-    if (all) {
-      for (ParamSlot& slot : shaped->params)
-        if (cx.textCompared.count(slot.key)) slot.textCompared = true;
-      cx.out.shaped = std::move(shaped);
-    }
+  if (shape) {
+    bool all = shape->ok;
+    for (char seen : shape->seen) all = all && seen;
+    if (!all) cx.out.shapePlaces.clear();
   }
   return sqlite;
 }
@@ -687,20 +708,56 @@ std::shared_ptr<Translation> translate(ConnectionImplBase& c, const std::string&
   } else {
     throw Error(900, "invalid SQL statement");
   }
-  if (out->shaped) {
+  if (!out->shapePlaces.empty()) {
     if ((out->kind != Kind::Query && out->kind != Kind::Dml) || out->numeric || out->returning ||
         !out->tableFunctions.empty()) {
-      out->shaped.reset();
+      out->shapePlaces.clear();
     } else {
-      Translation& sh = *out->shaped;
-      sh.kind = out->kind;
-      sh.dateNames = out->dateNames;
-      sh.triggerTable = out->triggerTable;
-      sh.triggerEvent = out->triggerEvent;
       out->literalFits = std::move(cx.fits);
     }
   }
+  out->shapePlaces.shrink_to_fit();
   return out;
+}
+
+std::shared_ptr<Translation> shapedTranslation(Translation& tr) {
+  if (tr.shaped || tr.shapePlaces.empty()) return tr.shaped;
+  auto sh = std::make_shared<Translation>();
+  sh->kind = tr.kind;
+  sh->dateNames = tr.dateNames;
+  sh->triggerTable = tr.triggerTable;
+  sh->triggerEvent = tr.triggerEvent;
+  // The text again with each place numbered in the order the places come, a literal or a
+  // parameter taking one number wherever it is repeated.
+  uint32_t literals = 0;
+  for (const Translation::ShapePlace& p : tr.shapePlaces) literals = std::max(literals, p.literal);
+  std::vector<size_t> literalAt(literals + 1, 0), paramAt(tr.params.size() + 1, 0);
+  const std::string& from = tr.sqlite;
+  std::string& s = sh->sqlite;
+  s.reserve(from.size() + tr.shapePlaces.size() * 8);
+  size_t copied = 0;
+  for (const Translation::ShapePlace& p : tr.shapePlaces) {
+    s.append(from, copied, p.at - copied);
+    copied = p.at + p.length;
+    size_t& at = p.literal ? literalAt[p.literal] : paramAt[p.param];
+    if (!at) {
+      if (p.literal) {
+        ParamSlot slot;
+        slot.key = "\x01" + std::to_string(p.literal);
+        slot.literal = p.literal;
+        sh->params.push_back(std::move(slot));
+      } else {
+        sh->params.push_back(tr.params[p.param - 1]);
+      }
+      at = sh->params.size();
+    }
+    char digits[24];
+    s += '?';
+    s.append(digits, std::to_chars(digits, digits + sizeof digits, at).ptr);
+  }
+  s.append(from, copied);
+  tr.shaped = sh;
+  return sh;
 }
 
 }  // namespace sqlengine

@@ -280,6 +280,16 @@ TEST(ValueTest, BindsKeepOneValuePerNormalisedNameAndCopiesStayApart) {
   EXPECT_EQ(a.identity(), before) << "a new value for a known name keeps the statement's bind cache";
   a.set("outro", Value::null());
   EXPECT_NE(a.identity(), before);
+  // A loop's names in turn, each changing kind: the text goes with a number and comes back.
+  for (int k = 0; k < 4; ++k) {
+    a.set("codigo", k % 2 ? Value::integer(k) : Value::text("t" + std::to_string(k)));
+    a.set("outro", k % 2 ? Value::text("o" + std::to_string(k)) : Value::number(k + 0.5));
+    const Value codigo = a.get("codigo"), outro = a.get("outro");
+    EXPECT_EQ(codigo.type, k % 2 ? Type::Integer : Type::Text);
+    EXPECT_EQ(codigo.s, k % 2 ? "" : "t" + std::to_string(k));
+    EXPECT_EQ(outro.type, k % 2 ? Type::Text : Type::Number);
+    EXPECT_EQ(outro.s, k % 2 ? "o" + std::to_string(k) : "");
+  }
 }
 
 // One INSERT text run again and again, its names set in changing orders: each run stores its
@@ -464,6 +474,29 @@ TEST_F(EngineTest, ColumnsNamedAfterLiteralsFollowEachStatement) {
     ASSERT_TRUE(inner->next());
     EXPECT_EQ(inner->value(0), Value::integer(std::stoll(n)));
     EXPECT_EQ(inner->columns()[0].name, n);
+  }
+}
+
+// Statements of one shape run one compiled statement: each binds its own literals, in their
+// places among the binds, a repeated bind taking one value and a repeated literal its own.
+TEST_F(EngineTest, StatementsOfOneShapeBindTheirLiteralsAmongTheirBinds) {
+  for (int id = 1; id <= 3; ++id)
+    db->execute("INSERT INTO TAVRO_FIN.TITULO (ID, VALOR, HISTORICO) VALUES (" + std::to_string(id) + ", " +
+                std::to_string(id * 10) + ", 'h" + std::to_string(id) + "')");
+  for (int n : {1, 2, 3, 2}) {
+    const std::string k = std::to_string(n);
+    Binds b;
+    b.set("a", Value::integer(100 * n));
+    b.set("b", Value::text("v" + k));
+    SCOPED_TRACE(n);
+    const auto r = row("SELECT :b || '" + k + "' T, VALOR + " + k + " V, :a A, " + k + " * :a P, HISTORICO FROM TAVRO_FIN.TITULO "
+                       "WHERE ID = " + k + " AND VALOR > :a - " + std::to_string(100 * n + 1), b);
+    ASSERT_EQ(r.size(), 5u);
+    EXPECT_EQ(r[0].asText(), "v" + k + k);
+    EXPECT_EQ(r[1].asInt(), 11 * n);
+    EXPECT_EQ(r[2].asInt(), 100 * n);
+    EXPECT_EQ(r[3].asInt(), 100 * n * n);
+    EXPECT_EQ(r[4].asText(), "h" + k);
   }
 }
 
