@@ -560,14 +560,26 @@ QString CifraTexto(const QString& Modo, const QString& Texto, const QString& Pre
   };
   QString saida;
   if (Modo == QLatin1String("E")) {
-    int p = int(QRandomGenerator::global()->bounded(256));
-    saida = IntToHex(p, 2);
-    for (QChar ch : Texto) {
-      const int v = ((p + ch.unicode()) % 255) ^ proxima();
-      saida += IntToHex(v, 2);
-      p = v;
+    // A character 255 after a byte FF would come back as 0: such a seed is passed over, so
+    // every text reads back as it was with the same decoding.
+    const int primeira = int(QRandomGenerator::global()->bounded(256));
+    for (int tentativa = 0; tentativa < 256; ++tentativa) {
+      int p = (primeira + tentativa) % 256;
+      k = 0;
+      saida = IntToHex(p, 2);
+      bool volta = true;
+      for (QChar ch : Texto) {
+        if (p == 255 && ch.unicode() == 255) {
+          volta = false;
+          break;
+        }
+        const int v = ((p + ch.unicode()) % 255) ^ proxima();
+        saida += IntToHex(v, 2);
+        p = v;
+      }
+      if (volta) return saida;
     }
-    return saida;
+    throw Exception(QStringLiteral("O texto não pode ser cifrado."));
   }
   int p = StrToInt(QStringLiteral("$") + Texto.mid(0, 2));
   for (qsizetype i = 2; i < Texto.size(); i += 2) {

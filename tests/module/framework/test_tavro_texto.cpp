@@ -236,6 +236,10 @@ TEST_F(CifraTavro, CifraEDecifraComAChaveDaInstalacao) {
     EXPECT_NE(CifraTexto("D", cifrado, "CTE"), t);  // the prefix is part of the key
   }
 
+  // "ÿ" after a byte FF would read back as a NUL: every seed that would give it is passed over.
+  const QString yy(40, QChar(char16_t(255)));
+  for (int i = 0; i < 30; ++i) EXPECT_EQ(CifraTexto("D", CifraTexto("E", yy, "NFE"), "NFE"), yy) << i;
+
   // A known pair worked by hand: seed 0x10, text "A" (0x41), key "K" + "c..." (0x4B):
   // ((0x10 + 0x41) mod 255) xor 0x4B = 0x51 xor 0x4B = 0x1A.
   EXPECT_EQ(CifraTexto("D", "101A", "K"), "A");
