@@ -10,6 +10,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct sqlite3;
@@ -62,6 +63,18 @@ struct Column {
   int scale = -1;
 };
 
+// Equal texts, sizes first. For the short names and words of statements: compared inline
+// rather than through a library call.
+inline bool sameShortText(const std::string& a, std::string_view b) {
+  const size_t n = b.size();
+  if (a.size() != n) return false;
+  const char* x = a.data();
+  const char* y = b.data();
+  for (size_t k = 0; k < n; ++k)
+    if (x[k] != y[k]) return false;
+  return true;
+}
+
 // Bind variables by name, upper-cased and without the colon (":1" is "1", ":x#" is "X#").
 // Every occurrence of a name in a statement takes the one value. OUT values of a block
 // (":x := ...") are written back here.
@@ -77,7 +90,7 @@ class Binds {
   void set(const std::string& name, Value v) {
     if (hint_ < recent_.size()) [[likely]] {
       Recent& r = recent_[hint_];
-      if (sameName(r.name, name)) [[likely]] {
+      if (sameShortText(r.name, name)) [[likely]] {
         Value& to = r.slot->second;
         if (++hint_ == recent_.size()) hint_ = 0;
         if (!v.s.empty() || !to.s.empty()) return assignText(to, std::move(v));
@@ -108,16 +121,6 @@ class Binds {
   };
   std::vector<Recent> recent_;
   size_t hint_ = 0;  // the entry of recent_ tried first: the one after the name set last
-  // Names are short: compared here rather than through a library call.
-  static bool sameName(const std::string& a, const std::string& b) {
-    const size_t n = a.size();
-    if (b.size() != n) return false;
-    const char* x = a.data();
-    const char* y = b.data();
-    for (size_t k = 0; k < n; ++k)
-      if (x[k] != y[k]) return false;
-    return true;
-  }
   void setOther(const std::string& name, Value&& v);  // not the name the hint expects
   static void assignText(Value& to, Value&& v);
   void add(const std::string& name, Value v);  // a name not among the recent ones

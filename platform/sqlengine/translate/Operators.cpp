@@ -11,7 +11,7 @@ bool stopsOperand(const Token& k) {
   if (k.kind == TokenKind::Operator) {
     static constexpr std::string_view ops[] = {",", "=", "<>", "!=", "^=", "<", ">", "<=", ">=", ":=", "=>", ";"};
     for (std::string_view o : ops)
-      if (sameText(k.text, o)) return true;
+      if (sameShortText(k.text, o)) return true;
     return false;
   }
   if (k.kind != TokenKind::Identifier) return false;

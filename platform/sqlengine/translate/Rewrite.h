@@ -259,19 +259,8 @@ Token quoted(const std::string& name);
 Token op(const std::string& text);
 Token str(const std::string& value);
 
-// The sizes first: most tokens differ in them, and a literal's size is known when compiled.
-// Words and operators are short: compared here rather than through a library call.
-inline bool sameText(const std::string& a, std::string_view b) {
-  const size_t n = b.size();
-  if (a.size() != n) return false;
-  const char* x = a.data();
-  const char* y = b.data();
-  for (size_t k = 0; k < n; ++k)
-    if (x[k] != y[k]) return false;
-  return true;
-}
-inline bool isOp(const Token& t, std::string_view s) { return t.kind == TokenKind::Operator && sameText(t.text, s); }
-inline bool isWord(const Token& t, std::string_view w) { return t.kind == TokenKind::Identifier && sameText(t.value, w); }
+inline bool isOp(const Token& t, std::string_view s) { return t.kind == TokenKind::Operator && sameShortText(t.text, s); }
+inline bool isWord(const Token& t, std::string_view w) { return t.kind == TokenKind::Identifier && sameShortText(t.value, w); }
 inline bool isName(const Token& t) {
   return t.kind == TokenKind::Identifier || t.kind == TokenKind::QuotedIdentifier;
 }

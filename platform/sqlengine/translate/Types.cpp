@@ -18,7 +18,7 @@ bool isComparison(const Token& k) {
   static constexpr std::string_view ops[] = {"=", "<>", "!=", "^=", "<", ">", "<=", ">="};
   if (k.kind != TokenKind::Operator) return false;
   for (std::string_view o : ops)
-    if (sameText(k.text, o)) return true;
+    if (sameShortText(k.text, o)) return true;
   return false;
 }
 
@@ -473,7 +473,7 @@ BindTarget kindOf(Context& cx, const Toks& t, size_t b, size_t e) {
                                     "INSTR", "TO_NUMBER", "MONTHS_BETWEEN", "ORA_N15", "ASCII", "ORA_ADD",
                                     "ORA_SUB", "ORA_MUL"};
     for (std::string_view f : numeric)
-      if (sameText(k.value, f)) return BindTarget::Number;
+      if (sameShortText(k.value, f)) return BindTarget::Number;
     const std::string_view f = k.value;
     if (f == "IFNULL" || f == "COALESCE" || f == "GREATEST" || f == "LEAST" || f == "MAX" || f == "MIN") {
       for (size_t n = 0; n < args.size(); ++n)
@@ -517,7 +517,7 @@ void rewriteDateText(Context& cx, Toks& t) {
     bool toChar = isWord(t[i], "TO_CHAR"), concat = isWord(t[i], "ORA_CONCAT");
     bool first = false;
     for (std::string_view f : textFirst)
-      if (sameText(t[i].value, f)) first = true;
+      if (sameShortText(t[i].value, f)) first = true;
     if (!toChar && !concat && !first) continue;
     size_t close = closeOf(t, i + 1);
     splitTop(t, i + 2, close, ",", args);
