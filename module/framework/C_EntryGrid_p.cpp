@@ -1,4 +1,4 @@
-#include "module/framework/C_EntryGrid_p.h"
+#include "module/framework/C_BarraFerramentas.h"
 
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ExtCtrls.h"
