@@ -12,7 +12,7 @@
 #include "FakeSefaz.h"
 #include "module/edoc_control/U_ConfiguracaoComponentes.h"
 #include "module/edoc_control/U_ControleTipoDocumento.h"
-#include "module/edoc_native/U_eDoc_Nativo.h"
+#include "module/edoc_components/U_eDoc_Nativo.h"
 #include "module/entry/Exports.h"
 #include "module/framework/U_TAVRO.h"
 #include "platform/data/DBTables.h"

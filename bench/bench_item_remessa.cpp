@@ -8,7 +8,7 @@
 #include "module/entry/Exports.h"
 #include "module/incoming_invoices/U_NotasEntrada.h"
 #include "module/incoming_invoices/U_NotasEntradaDetalhe.h"
-#include "module/incoming_invoices/U_NotasEntradaDetalheItem.h"
+#include "module/invoice_items/U_NotasEntradaDetalheItem.h"
 #include "platform/data/DBTables.h"
 #include "platform/sqlengine/Engine.h"
 #include "platform/ui/DBCtrls.h"

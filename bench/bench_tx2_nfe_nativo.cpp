@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "module/edoc_control/U_ControleTipoDocumento.h"
-#include "module/edoc_native/U_TX2NFeNativo.h"
+#include "module/edoc_components/U_TX2NFeNativo.h"
 #include "platform/rtl/Classes.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "module/payables/U_Titulo_Pagar_Modalidade_Boleto.h"
+#include "module/payment_modalities/U_Titulo_Pagar_Modalidade_Boleto.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

@@ -5,7 +5,7 @@
 
 #include "module/bank_slips/gbBancos.h"
 #include "module/bank_slips/gbCobranca.h"
-#include "module/bank_slips/gbCobrancaArquivos_p.h"
+#include "module/bank_slips/gbCobrancaArquivos.h"
 #include "platform/rtl/SysUtils.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "module/edoc_native/U_StatusServidorNativo.h"
+#include "module/edoc_components/U_StatusServidorNativo.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QString r = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));

@@ -2,7 +2,7 @@
 
 #include "module/framework/C_DetailGrid_p.h"
 #include "module/framework/C_EntryGrid2.h"
-#include "module/framework/C_EntryGrid_p.h"
+#include "module/framework/C_BarraFerramentas.h"
 #include "module/framework/C_Print_Form_p.h"
 #include "module/framework/U_DataModule_Library.h"
 #include "module/framework/U_TAVRO.h"

@@ -1,7 +1,7 @@
 #include "module/framework/C_EntryGrid2.h"
 
 #include "module/framework/U_TextoSQL.h"
-#include "module/framework/C_EntryGrid_p.h"
+#include "module/framework/C_BarraFerramentas.h"
 #include "module/framework/C_FiltroGlobal.h"
 #include "module/framework/U_Listagem.h"
 #include "module/framework/U_Listagem5.h"

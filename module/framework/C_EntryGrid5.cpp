@@ -1,7 +1,7 @@
 #include "module/framework/C_EntryGrid5.h"
 
 #include "module/framework/C_EntryGrid2.h"
-#include "module/framework/C_EntryGrid_p.h"
+#include "module/framework/C_BarraFerramentas.h"
 #include "module/framework/C_Print_Form_p.h"
 #include "module/framework/C_FiltroGlobal.h"
 #include "module/framework/C_FiltroGlobal2.h"

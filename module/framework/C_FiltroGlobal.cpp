@@ -1,6 +1,6 @@
 #include "module/framework/C_FiltroGlobal.h"
 
-#include "module/framework/C_EntryGrid_p.h"
+#include "module/framework/C_BarraFerramentas.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"

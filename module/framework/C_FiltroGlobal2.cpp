@@ -1,7 +1,7 @@
 #include "module/framework/C_FiltroGlobal2.h"
 
 #include "module/framework/U_TextoSQL.h"
-#include "module/framework/C_EntryGrid_p.h"
+#include "module/framework/C_BarraFerramentas.h"
 #include "module/framework/C_FiltroGlobal.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/Classes.h"

@@ -1,6 +1,6 @@
 #include "module/framework/C_Print_Form.h"
 
-#include "module/framework/C_EntryGrid_p.h"
+#include "module/framework/C_BarraFerramentas.h"
 #include "module/framework/C_Print_Form_p.h"
 #include "module/framework/U_Preview.h"
 #include "module/framework/U_TAVRO.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "module/framework/C_EntryGrid_p.h"
+#include "module/framework/C_BarraFerramentas.h"
 #include "module/framework/C_Print_Form_p.h"
 #include "module/framework/U_Preview.h"
 #include "module/framework/U_RelatorioExportar.h"

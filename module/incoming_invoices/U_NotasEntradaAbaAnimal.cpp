@@ -3,9 +3,9 @@
 // and the invoice's summarised taxation regenerated in the same transaction, then the
 // header's totals of the kind.
 #include "module/framework/U_TAVRO.h"
-#include "module/incoming_invoices/U_NotasEntradaAbas_p.h"
+#include "module/incoming_invoices/U_NotasEntradaAbas.h"
 #include "module/incoming_invoices/U_NotasEntradaDetalhe.h"
-#include "module/incoming_invoices/U_NotasEntradaItemAnimal.h"
+#include "module/invoice_items/U_NotasEntradaItemAnimal.h"
 #include "platform/ui/DBGrids.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Menus.h"

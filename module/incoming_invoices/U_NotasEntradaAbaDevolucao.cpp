@@ -6,9 +6,9 @@
 
 #include "module/framework/U_TAVRO.h"
 #include "module/incoming_invoices/U_FuncoesNotaEntrada.h"
-#include "module/incoming_invoices/U_NotasEntradaAbas_p.h"
+#include "module/incoming_invoices/U_NotasEntradaAbas.h"
 #include "module/incoming_invoices/U_NotasEntradaDetalhe.h"
-#include "module/incoming_invoices/U_NotasEntradaItemDevolucao.h"
+#include "module/invoice_items/U_NotasEntradaItemDevolucao.h"
 #include "platform/ui/DBGrids.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Menus.h"

@@ -2,9 +2,9 @@
 // formats and events, and "Modifica" opening the line editor, whose save regenerates the
 // invoice's taxation in its transaction and then the header's totals of the kind.
 #include "module/framework/U_TAVRO.h"
-#include "module/incoming_invoices/U_NotasEntradaAbas_p.h"
+#include "module/incoming_invoices/U_NotasEntradaAbas.h"
 #include "module/incoming_invoices/U_NotasEntradaDetalhe.h"
-#include "module/incoming_invoices/U_NotasEntradaItemTexto.h"
+#include "module/invoice_items/U_NotasEntradaItemTexto.h"
 #include "platform/ui/DBGrids.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Menus.h"

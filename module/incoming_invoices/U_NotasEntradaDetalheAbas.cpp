@@ -5,7 +5,7 @@
 
 #include "module/framework/U_PesquisaGlobal5.h"
 #include "module/framework/U_TAVRO.h"
-#include "module/incoming_invoices/U_NotasEntradaAbas_p.h"
+#include "module/incoming_invoices/U_NotasEntradaAbas.h"
 #include "module/incoming_invoices/U_NotasEntradaDetalheCusto.h"
 #include "module/incoming_invoices/U_NotasEntradaDetalheOutraTributacao.h"
 #include "module/incoming_invoices/U_NotasEntradaDetalheTributacao.h"

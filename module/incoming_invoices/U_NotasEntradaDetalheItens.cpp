@@ -1,9 +1,9 @@
 // The header's items tab: the item dataset's update statements and events, and the modify
 // operation that opens the item editor and regenerates the invoice's taxation afterwards.
 #include "module/framework/U_TAVRO.h"
-#include "module/incoming_invoices/U_NotasEntradaAbas_p.h"
+#include "module/incoming_invoices/U_NotasEntradaAbas.h"
 #include "module/incoming_invoices/U_NotasEntradaDetalhe.h"
-#include "module/incoming_invoices/U_NotasEntradaDetalheItem.h"
+#include "module/invoice_items/U_NotasEntradaDetalheItem.h"
 #include "platform/ui/DBGrids.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Menus.h"

@@ -3,7 +3,7 @@
 #include "module/framework/U_PesquisaGlobal.h"
 #include "module/framework/U_PesquisaGlobal2.h"
 #include "module/framework/U_TAVRO.h"
-#include "module/incoming_invoices/U_NotasEntradaAbas_p.h"
+#include "module/incoming_invoices/U_NotasEntradaAbas.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Menus.h"
 

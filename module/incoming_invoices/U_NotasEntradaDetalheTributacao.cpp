@@ -1,7 +1,7 @@
 #include "module/incoming_invoices/U_NotasEntradaDetalheTributacao.h"
 
 #include "module/framework/U_TAVRO.h"
-#include "module/incoming_invoices/U_NotasEntradaAbas_p.h"
+#include "module/incoming_invoices/U_NotasEntradaAbas.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Menus.h"
 

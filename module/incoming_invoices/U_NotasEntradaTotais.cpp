@@ -4,7 +4,7 @@
 #include "module/incoming_invoices/U_NotasEntradaDetalhe.h"
 
 #include "module/framework/U_TAVRO.h"
-#include "module/incoming_invoices/U_NotasEntradaAbas_p.h"
+#include "module/incoming_invoices/U_NotasEntradaAbas.h"
 #include "platform/rtl/DateTime.h"
 
 using namespace abas;

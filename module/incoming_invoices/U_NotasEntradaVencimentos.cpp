@@ -2,7 +2,7 @@
 // add, change and delete one through the payable screens.
 #include "module/incoming_invoices/U_NotasEntradaDetalhe.h"
 
-#include "module/incoming_invoices/U_NotasEntradaAbas_p.h"
+#include "module/incoming_invoices/U_NotasEntradaAbas.h"
 #include "module/payables/U_Titulo_Pagar_GeraTitulo.h"
 #include "platform/ui/DBGrids.h"
 #include "platform/ui/ExtCtrls.h"

@@ -4,9 +4,9 @@
 // connection is opened and no login is copied anywhere.
 #include "module/payables/U_Titulo_Pagar_Anexos.h"
 
-#include "module/framework/C_EntryGrid_p.h"
+#include "module/framework/C_BarraFerramentas.h"
 #include "module/framework/U_TAVRO.h"
-#include "module/incoming_invoices/U_NotasEntradaAbas_p.h"
+#include "module/framework/U_Controles.h"
 #include "module/payables/U_Titulo_Pagar.h"
 #include "module/payables/U_Titulo_Pagar_Detalhe_p.h"
 #include "platform/files/Folders.h"

@@ -2,7 +2,7 @@
 // payment-date dialog's company queries.
 #include "module/payables/U_Titulo_Pagar_Detalhe.h"
 
-#include "module/framework/C_EntryGrid_p.h"
+#include "module/framework/C_BarraFerramentas.h"
 #include "module/payables/U_Titulo_Pagar.h"
 #include "module/payables/U_Titulo_Pagar_Detalhe_Satelites.h"
 #include "module/payables/U_Titulo_Pagar_Parcelas.h"

@@ -5,7 +5,7 @@
 
 #include "module/payables/U_Titulo_Pagar_Detalhe_Custo.h"
 
-#include "module/payables/U_Titulo_Pagar_Detalhe_Modalidade.h"
+#include "module/payment_modalities/U_Titulo_Pagar_Detalhe_Modalidade.h"
 #include "module/payables/U_Titulo_Pagar_Anexos.h"
 #include "module/payables/U_Titulo_Pagar_Ocorrencias.h"
 

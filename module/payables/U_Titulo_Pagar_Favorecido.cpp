@@ -3,7 +3,8 @@
 // the checks when their edits are left.
 #include "module/framework/U_PesquisaGlobal5.h"
 #include "module/framework/U_TAVRO.h"
-#include "module/incoming_invoices/U_NotasEntradaAbas_p.h"
+#include "module/framework/U_Controles.h"
+#include "platform/ui/ComCtrls.h"
 #include "module/payables/U_Titulo_Pagar.h"
 #include "module/payables/U_Titulo_Pagar_Detalhe_p.h"
 #include "platform/ui/Buttons.h"

@@ -1,10 +1,11 @@
 // What surrounds a payable title on its detail: the value in the title's and the national
 // currency, the discount kind, the linked invoices, the compensations and advances, the
 // conversions with their colours, and the payment-history printout with its summary.
-#include "module/framework/C_EntryGrid_p.h"
+#include "module/framework/C_BarraFerramentas.h"
 #include "module/framework/U_Preview.h"
 #include "module/framework/U_TAVRO.h"
-#include "module/incoming_invoices/U_NotasEntradaAbas_p.h"
+#include "module/framework/U_Controles.h"
+#include "platform/ui/ComCtrls.h"
 #include "module/payables/U_Titulo_Pagar.h"
 #include "module/payables/U_Titulo_Pagar_Detalhe_p.h"
 #include "platform/report/Report.h"

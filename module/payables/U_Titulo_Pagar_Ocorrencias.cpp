@@ -4,7 +4,8 @@
 
 #include "module/framework/U_PesquisaGlobal5.h"
 #include "module/framework/U_TAVRO.h"
-#include "module/incoming_invoices/U_NotasEntradaAbas_p.h"
+#include "module/framework/U_Controles.h"
+#include "platform/ui/ComCtrls.h"
 #include "module/payables/U_Titulo_Pagar.h"
 #include "module/payables/U_Titulo_Pagar_Detalhe_p.h"
 #include "platform/rtl/DateTime.h"

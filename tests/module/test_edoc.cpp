@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "module/edoc_control/U_ControleTipoDocumento.h"
-#include "module/edoc_native/U_eDoc_Nativo.h"
+#include "module/edoc_components/U_eDoc_Nativo.h"
 #include "module/entry/test_entry_support.h"
 #include "platform/ui/testing/BoxScript.h"
 

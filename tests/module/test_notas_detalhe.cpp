@@ -17,7 +17,7 @@
 #include "module/framework/U_PesquisaGlobal5.h"
 #include "module/incoming_invoices/U_NotasEntrada.h"
 #include "module/incoming_invoices/U_NotasEntradaDetalhe.h"
-#include "module/incoming_invoices/U_NotasEntradaItemAnimal.h"
+#include "module/invoice_items/U_NotasEntradaItemAnimal.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/sqlengine/Engine.h"

@@ -1,0 +1,112 @@
+#pragma once
+// The in-process manager's tests: the demo database with the components company (2) in SP,
+// its certificate, the fake authority, nfeConfig.ini, scripted boxes, a temporary folder and
+// the entry that opens the manager as e&Doc does.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include "FakeSefaz.h"
+#include "module/edoc_control/U_ConfiguracaoComponentes.h"
+#include "module/edoc_components/U_eDoc_Nativo.h"
+#include "module/entry/test_entry_support.h"
+#include "platform/report/Printers.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/testing/BoxScript.h"
+#include "platform/ui/testing/UiTest.h"
+
+namespace nativotest {
+
+using ui::testing::ModalScript;
+
+class NativoBase : public entrytest::ModuleTest {
+protected:
+  // The company's certificates the fake authority is made with.
+  virtual const fakesefaz::Pki& Certificados() const = 0;
+
+  QTemporaryDir pasta, temporaria;
+  std::unique_ptr<fakesefaz::Autoridade> sefaz;
+  ui::testing::ScriptedUi ui;
+  QByteArray tmpAnterior;
+  bool tinhaTmp = false;
+  rpt::PrinterList impressorasAnteriores;
+
+  void SetUp() override {
+    ModuleTest::SetUp();
+    FillDemo();
+    sefaz = std::make_unique<fakesefaz::Autoridade>(Certificados());
+    tinhaTmp = qEnvironmentVariableIsSet("TMPDIR");
+    tmpAnterior = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temporaria.path().toLocal8Bit());
+    impressorasAnteriores = rpt::SetPrinterList([] { return QStringList{"Laser Fiscal", "Termica"}; });
+    Exec("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
+    Exec("BEGIN TAVRO.PKG_TAVRO.SET_EMPRESA(2); END;");
+    sqlengine::Binds b;
+    b.set("C", sqlengine::Value::text(Certificados().a1.toStdString()));
+    b.set("S", sqlengine::Value::text(Certificados().senha.toStdString()));
+    Exec("update tavro_nfe.parametros set caminho_certificado = :C, senha_certificado = :S, qtd_dias_notificacao = null, "
+         "edoc_motivos_contingencia = 'Falha na internet; ;SEFAZ fora do ar' where codigo_empresa = 2",
+         b);
+    Exec("update tavro_fis.empresa set uf = 'SP' where codigo_empresa = 2");
+    Exec("update tavro_ven.parametros set utiliza_nfe = 1 where codigo_empresa = 2");
+    Nota(9001, "A", 4711);
+    Sync();
+    Configuracao(2);
+    ui::SetBoxService(&ui.script());
+  }
+  void TearDown() override {
+    if (F_eDoc_Nativo) F_eDoc_Nativo->Free();
+    QCoreApplication::processEvents();
+    DefinirPastaConfiguracaoComponentes(QString());
+    LimparParametrosEdoc();
+    rpt::SetPrinterList(impressorasAnteriores);
+    if (tinhaTmp) qputenv("TMPDIR", tmpAnterior);
+    else qunsetenv("TMPDIR");
+    sefaz.reset();
+    ModuleTest::TearDown();
+  }
+  void Nota(int id, const char* situacao, int numero, int empresa = 2) {
+    Exec("insert into tavro_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_documento, serie, numero_documento, "
+         "chave_acesso, nome_dest, data_emissao, valor_total, situacao, forma_emissao, usuario_criacao, origem) values (" +
+         std::to_string(id) + ", " + std::to_string(empresa) + ", 1, '1', " + std::to_string(numero) +
+         ", '3525011234567800019555001000004711100047110', 'Cliente Demonstração', sysdate, 1234.5, '" + situacao +
+         "', 1, 'ANA', 'A')");
+  }
+  // nfeConfig.ini for the fake authority in environment `ambiente`, with extra lines.
+  void Configuracao(int ambiente, const QString& extra = {}) {
+    QString s = sefaz->Configuracao(QDir(pasta.path()).filePath("envio"), QDir(pasta.path()).filePath("xml"));
+    if (ambiente == 1) s.replace("Ambiente=2", "Ambiente=1").replace("*.2.", "*.1.");
+    QFile ini(QDir(pasta.path()).filePath("nfeConfig.ini"));
+    ini.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    ini.write((s + extra).toUtf8());
+    ini.close();
+    DefinirPastaConfiguracaoComponentes(pasta.path());
+  }
+  // e&Doc from the invoice browse's entry: the factory for company 2 and gerenciarNFe.
+  TNFe Gerencia(int id, std::function<void(TF_eDoc_Nativo&)> passo) {
+    ModalScript::push("F_eDoc_Nativo", [passo](TForm& f) {
+      passo(static_cast<TF_eDoc_Nativo&>(f));
+      return mrOk;
+    });
+    IImplementsEdoc* g = CriarGerenciadorEdoc(0, 2);
+    g->fncSetIdentificador("Ex_F_Nota_Entrada_Novo");
+    const TNFe r = g->gerenciarNFe(id);
+    QCoreApplication::processEvents();  // the closed form frees itself
+    return r;
+  }
+  static void Png(TForm& f, const char* nome) {
+    EXPECT_FALSE(ui::testing::picture(f, nome).isNull());
+  }
+};
+
+
+}  // namespace nativotest

@@ -1,0 +1,500 @@
+// Sending the components company's NF-e as a user does, against the fake authority and the
+// SMTP peer: synchronous and lot sends with their receipt, the replies as states, the
+// refusals, the EPEC event, the recipients' e-mail, the XML export and the billing-date check.
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <poppler-document.h>
+
+#include <string>
+#include <vector>
+
+#include "FakeSmtp.h"
+#include "module/edoc_control/U_RetornoSefaz.h"
+#include "module/edoc_components/NativoFixture.h"
+#include "module/framework/U_RetornoEdoc.h"
+#include "platform/data/DBTables.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/StdCtrls.h"
+#include "platform/vendor/Componentes.h"
+
+namespace {
+
+const char* const kSenhaSmtp = "demo-smtp";
+
+// The demo company's own CNPJ: the authority compares the document's CNPJ with the certificate's.
+const fakesefaz::Pki& PkiComponentes() {
+  static QTemporaryDir dir;
+  static const fakesefaz::Pki p =
+      fakesefaz::GerarPki(dir.path(), QStringLiteral("69260154000119"), QStringLiteral("envio-A1#2"));
+  return p;
+}
+
+class EnvioNativoTest : public nativotest::NativoBase {
+protected:
+  std::unique_ptr<fakesmtp::Servidor> smtp;
+  std::vector<int> esperas;
+
+  const fakesefaz::Pki& Certificados() const override { return PkiComponentes(); }
+  void SetUp() override {
+    NativoBase::SetUp();
+    smtp = std::make_unique<fakesmtp::Servidor>(Certificados().servidorCert.toStdString(),
+                                                Certificados().servidorChave.toStdString());
+    smtp->Credenciais("nfe@componentes.demo.com.br", kSenhaSmtp);
+    Exec("update tavro_nfe.parametros set porta_smtp = " + std::to_string(smtp->Porta()) + " where codigo_empresa = 2");
+    Exec("update tavro_fin.parametros set enviar_email_boleto = 0");
+  }
+  void TearDown() override {
+    NativoBase::TearDown();
+    smtp.reset();
+  }
+  int Id(int numero) {
+    return int(Scalar("select id_nota_fiscal from tavro_nfe.nota_fiscal where codigo_empresa = 2 and numero_documento = " +
+                      std::to_string(numero))
+                   .asInt());
+  }
+  std::string Coluna(int id, const std::string& expr) {
+    const auto v = Scalar("select " + expr + " from tavro_nfe.nota_fiscal where id_nota_fiscal = " + std::to_string(id));
+    return v.isNull() ? std::string("<null>") : v.asText();
+  }
+  // Note "2025.001" in force (the demo's date) or not yet.
+  void Sincrono(bool emVigor) {
+    Exec(std::string("update tavro_nfe.nota_tecnica_vigencia set data_vigencia = ") +
+         (emVigor ? "to_date('01/09/2025', 'dd/mm/yyyy')" : "to_date('01/01/2099', 'dd/mm/yyyy')") +
+         " where codigo_nota = '2025.001'");
+  }
+  TQuery* Seleciona(TF_eDoc_Nativo& f, std::initializer_list<int> ids) {
+    Exec("delete from tavro.clausula_in where chave = 1");
+    for (int id : ids) Exec("insert into tavro.clausula_in (chave, numero) values (1, " + std::to_string(id) + ")");
+    f.Q_NFeSelecionada->Close();
+    f.Q_NFeSelecionada->Open();
+    return f.Q_NFeSelecionada;
+  }
+  // The manager on `id` with its waits recorded instead of slept.
+  void Envio(int id, const std::function<void(TF_eDoc_Nativo&)>& passo) {
+    Gerencia(id, [&](TF_eDoc_Nativo& f) {
+      f.Aguardar = [this](int ms) { esperas.push_back(ms); };
+      passo(f);
+    });
+  }
+  std::vector<std::string> Servicos(size_t desde) const {
+    std::vector<std::string> r;
+    const auto c = sefaz->Chamadas();
+    for (size_t i = desde; i < c.size(); ++i)
+      if (c[i].servico != "NFeStatusServico4") r.push_back(c[i].servico);
+    return r;
+  }
+  static int Linha(TF_eDoc_Nativo& f, const QString& texto) {
+    return int(f.RichProgresso->Lines()->ToQStringList().indexOf(texto));
+  }
+  static std::string Log(TF_eDoc_Nativo& f) { return f.RichProgresso->Lines()->ToQStringList().join('|').toStdString(); }
+};
+
+// The parts of a received message: content type line and decoded body.
+std::vector<std::pair<std::string, QByteArray>> Partes(const std::string& dados) {
+  std::vector<std::pair<std::string, QByteArray>> r;
+  const QString texto = QString::fromStdString(dados);
+  const QRegularExpression re(QStringLiteral("Content-Type: ([^;\\r\\n]+)[^\\r\\n]*\\r\\nContent-Transfer-Encoding: base64\\r\\n"
+                                             "(?:[^\\r\\n]+\\r\\n)?\\r\\n((?:[A-Za-z0-9+/=]+\\r\\n)+)"));
+  for (auto it = re.globalMatch(texto); it.hasNext();) {
+    const auto m = it.next();
+    r.emplace_back(m.captured(1).toStdString(), QByteArray::fromBase64(m.captured(2).toLatin1()));
+  }
+  return r;
+}
+
+// ---------------------------------------------------------------- sync, lot and receipt
+
+TEST_F(EnvioNativoTest, OneNFeGoesSynchronouslyAndTwoGoAsALotWithTheirReceipt) {
+  const int venda = Id(8204), devolucao = Id(8203), reforma = Id(8206);
+  Envio(venda, [&](TF_eDoc_Nativo& f) {
+    size_t antes = sefaz->Chamadas().size();
+    f.btnEnvia->Click();
+    EXPECT_EQ(Servicos(antes), std::vector<std::string>{"NFeAutorizacao4"}) << "no receipt query";
+    EXPECT_TRUE(esperas.empty());
+    EXPECT_EQ(Coluna(venda, "situacao"), "A") << Log(f);
+    EXPECT_NE(Coluna(venda, "numero_protocolo"), "<null>");
+    EXPECT_NE(Coluna(venda, "arquivo_nfe").find("<nfeProc"), std::string::npos);
+    EXPECT_NE(Coluna(venda, "arquivo_tx2").find("INCLUIR"), std::string::npos);
+    for (const char* l : {"Montando lote de envio NFe...", "NFe 8204 adicionado ao lote.",
+                          "Enviando Lote...aguardando retorno da SEFAZ", "Processando Retorno Sincrono NFe ..."})
+      EXPECT_GE(Linha(f, l), 0) << l << ": " << Log(f);
+    const int autorizada = Linha(f, "NFe: 000008204 : Autorizado o uso da NF-e");
+    ASSERT_GE(autorizada, 0) << Log(f);
+    EXPECT_EQ(f.RichProgresso->LineColor(autorizada), clGreen);
+    EXPECT_TRUE(f.btnEnvia->Enabled());
+    // The authorised document went to its recipient's invoicing address.
+    const auto m = smtp->Mensagens();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].para, std::vector<std::string>{"nfe@superdourados.com.br"});
+    EXPECT_TRUE(m[0].tls);
+    Png(f, "nativo_envio");
+
+    antes = sefaz->Chamadas().size();
+    f.enviarNFeSelecionadas(Seleciona(f, {devolucao, reforma}));
+    EXPECT_EQ(Servicos(antes), (std::vector<std::string>{"NFeAutorizacao4", "NFeRetAutorizacao4"})) << Log(f);
+    EXPECT_EQ(esperas, std::vector<int>{5000});
+    for (int id : {devolucao, reforma}) {
+      EXPECT_EQ(Coluna(id, "situacao"), "A") << Log(f);
+      EXPECT_NE(Coluna(id, "arquivo_nfe").find("<nfeProc"), std::string::npos);
+    }
+    EXPECT_NE(Coluna(devolucao, "numero_recibo"), "<null>");
+    EXPECT_EQ(Coluna(devolucao, "numero_recibo"), Coluna(reforma, "numero_recibo"));
+  });
+}
+
+TEST_F(EnvioNativoTest, AReceiptStillInProcessIsAskedForWithinTheAttempts) {
+  const struct {
+    const char* nome;
+    const char* ini;
+    size_t consultas;
+    std::vector<int> esperas;
+  } casos[] = {{"defaults", "", 3, {5000, 5000, 5000}}, {"no further attempt", "\n[NFe]\nNumeroTentativas=0\n", 1, {5000}}};
+  const int a = Id(8203), b = Id(8206);
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Exec("update tavro_nfe.nota_fiscal set situacao = 'D', numero_recibo = null where id_nota_fiscal in (" + std::to_string(a) +
+         ", " + std::to_string(b) + ")");
+    Configuracao(2, QString::fromLatin1(c.ini));
+    sefaz->Roteiro("NFeRetAutorizacao4", {"105", "105", "105"});
+    esperas.clear();
+    Envio(a, [&](TF_eDoc_Nativo& f) {
+      const size_t antes = sefaz->Chamadas().size();
+      f.enviarNFeSelecionadas(Seleciona(f, {a, b}));
+      const auto s = Servicos(antes);
+      EXPECT_EQ(size_t(std::count(s.begin(), s.end(), "NFeRetAutorizacao4")), c.consultas);
+      EXPECT_EQ(esperas, c.esperas);
+      for (int id : {a, b}) {
+        EXPECT_EQ(Coluna(id, "situacao"), "P");
+        EXPECT_NE(Coluna(id, "numero_recibo"), "<null>");
+      }
+      const int linha = Linha(f, "Lote em processamento");
+      ASSERT_GE(linha, 0) << Log(f);
+      EXPECT_EQ(f.RichProgresso->LineColor(linha), clBlack);
+    });
+    sefaz->Roteiro("NFeRetAutorizacao4", {});
+  }
+}
+
+TEST_F(EnvioNativoTest, TheLotsRepliesBecomeTheDocumentsLetters) {
+  const struct {
+    const char* codigo;
+    const char* letra;
+    const char* linha;
+    TColor cor;
+  } casos[] = {
+      {"110", "G", "NFe: 000008204 : Código 110  Uso Denegado", clRed},
+      {"539", "D", "NFe: 000008204 : Código 539  Rejeicao", clRed},
+      {"132", "P", "NFe: 000008204 : Código 132  Rejeicao", clBlack},  // E: nothing written
+      {"100", "A", "NFe: 000008204 : Autorizado o uso da NF-e", clGreen},
+  };
+  Sincrono(false);  // one NF-e as a lot with its receipt
+  const int id = Id(8204);
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.codigo);
+    Exec("update tavro_nfe.nota_fiscal set situacao = 'D', forma_emissao = 1 where id_nota_fiscal = " + std::to_string(id));
+    sefaz->Roteiro("NFeRetAutorizacao4", {c.codigo});
+    Envio(id, [&](TF_eDoc_Nativo& f) {
+      f.enviarNFeSelecionadas(Seleciona(f, {id}));
+      EXPECT_EQ(Coluna(id, "situacao"), c.letra);
+      EXPECT_EQ(Coluna(id, "forma_emissao"), "1");
+      const int linha = Linha(f, QString::fromUtf8(c.linha));
+      ASSERT_GE(linha, 0) << Log(f);
+      EXPECT_EQ(f.RichProgresso->LineColor(linha), c.cor);
+      if (std::string(c.codigo) == "539") Png(f, "nativo_envio_rejeicao");
+    });
+  }
+  EXPECT_NE(Coluna(id, "numero_protocolo"), "<null>");
+}
+
+// ---------------------------------------------------------------- refusals
+
+TEST_F(EnvioNativoTest, RefusedSelectionsSendNothing) {
+  const int venda = Id(8204), gado = Id(8201), devolucao = Id(8203);
+  for (int i = 0; i < 51; ++i) Nota(9100 + i, "D", 6100 + i);
+  Exec("update tavro_nfe.nota_fiscal set situacao = 'P' where id_nota_fiscal = " + std::to_string(devolucao));
+  Envio(venda, [&](TF_eDoc_Nativo& f) {
+    const size_t antes = sefaz->Chamadas().size();
+    ui.expectBox("Atenção! Envio não permitido, selecione no máximo 50 NFe´s", mrOk);
+    Exec("delete from tavro.clausula_in where chave = 1");
+    for (int i = 0; i < 51; ++i) Exec("insert into tavro.clausula_in (chave, numero) values (1, " + std::to_string(9100 + i) + ")");
+    f.Q_NFeSelecionada->Close();
+    f.Q_NFeSelecionada->Open();
+    f.enviarNFeSelecionadas(f.Q_NFeSelecionada);
+
+    ui.expectBox("Atenção! Somente é permitido enviar NFe em Digitação!\rUtilize o botão resolver caso tenha NFe em "
+                 "Processamento.",
+                 mrOk);
+    f.enviarNFeSelecionadas(Seleciona(f, {venda, devolucao}));
+
+    f.comboModo->SetItemIndex(f.comboModo->Items()->IndexOf("SVC-AN"));
+    f.ComboBoxMotivoContingencia->SetItemIndex(-1);
+    ui.expectBox("Atenção! Informe o motivo da Contingência para prosseguir! ", mrOk);
+    f.enviarNFeSelecionadas(Seleciona(f, {venda}));
+    f.comboModo->SetItemIndex(0);
+
+    // The livestock entry and a return of one purchase order: the entry goes first.
+    f.TabSheetOrdemCompra->SetTabVisible(true);
+    ui.expectBox("Por favor, selecione e envie primeiro a Nota de Entrada e depois a Nota de Devolução!", mrOk);
+    f.enviarNFeSelecionadas(Seleciona(f, {gado, venda}));
+    f.TabSheetOrdemCompra->SetTabVisible(false);
+
+    EXPECT_EQ(ui.script().pendingCount(), 0);
+    EXPECT_TRUE(Servicos(antes).empty());
+    EXPECT_EQ(Coluna(venda, "situacao"), "D");
+    EXPECT_EQ(Coluna(gado, "situacao"), "D");
+    EXPECT_EQ(Scalar("select count(*) from tavro_nfe.nota_fiscal where situacao = 'D' and id_nota_fiscal between 9100 and 9150")
+                  .asInt(),
+              51);
+  });
+}
+
+// ---------------------------------------------------------------- EPEC
+
+TEST_F(EnvioNativoTest, EpecEventRegisteredKeepsTheNFeWaitingAndRefusedPutsItBack) {
+  const int id = Id(8204);
+  Envio(id, [&](TF_eDoc_Nativo& f) {
+    f.comboModo->SetItemIndex(f.comboModo->Items()->IndexOf("EPEC"));
+    f.ComboBoxMotivoContingencia->SetItemIndex(0);
+    sefaz->Roteiro("NFeRecepcaoEvento4", {"136", "573"});
+    size_t antes = sefaz->Chamadas().size();
+    f.enviarNFeSelecionadas(Seleciona(f, {id}));
+    EXPECT_EQ(Servicos(antes), std::vector<std::string>{"NFeRecepcaoEvento4"});
+    EXPECT_GE(Linha(f, "Finalizada transmissao EPEC"), 0) << Log(f);
+    const int registrado = Linha(f, "EPEC: Código 136  Rejeicao");
+    ASSERT_GE(registrado, 0) << Log(f);
+    EXPECT_EQ(f.RichProgresso->LineColor(registrado), clGreen);
+    EXPECT_EQ(Coluna(id, "situacao"), "P");
+    EXPECT_EQ(Coluna(id, "forma_emissao"), "4");
+    EXPECT_EQ(Coluna(id, "substr(chave_acesso, 35, 1)"), "4") << "the key follows the mode";
+    EXPECT_TRUE(smtp->Mensagens().empty()) << "nothing mailed before the authorisation";
+
+    // The single re-send of an EPEC answer asks for its receipt at once, and a reply that is
+    // again an EPEC one in processing waits for Resolve instead of a further send.
+    sefaz->Roteiro("NFeRetAutorizacao4", {"204"});
+    antes = sefaz->Chamadas().size();
+    f.ReenviarNFe(QString::number(id), QString::fromStdString(Coluna(id, "chave_acesso")));
+    EXPECT_EQ(Servicos(antes), (std::vector<std::string>{"NFeAutorizacao4", "NFeRetAutorizacao4"})) << Log(f);
+    EXPECT_TRUE(esperas.empty());
+    EXPECT_EQ(Coluna(id, "situacao"), "P");
+    EXPECT_NE(Coluna(id, "numero_recibo"), "<null>");
+    sefaz->Roteiro("NFeRetAutorizacao4", {});
+
+    // Back in the normal mode, Resolve transmits it again as a lot of one.
+    f.comboModo->SetItemIndex(0);
+    antes = sefaz->Chamadas().size();
+    f.resolverNFeFacade(Seleciona(f, {id}));
+    EXPECT_EQ(Servicos(antes), std::vector<std::string>{"NFeAutorizacao4"}) << Log(f);
+    EXPECT_EQ(Coluna(id, "situacao"), "A") << Log(f);
+
+    Exec("update tavro_nfe.nota_fiscal set situacao = 'D', forma_emissao = 1 where id_nota_fiscal = " + std::to_string(id));
+    f.comboModo->SetItemIndex(f.comboModo->Items()->IndexOf("EPEC"));
+    f.RichProgresso->Lines()->Clear();
+    f.enviarNFeSelecionadas(Seleciona(f, {id}));
+    const int recusado = Linha(f, "EPEC: Código 573  Rejeicao");
+    ASSERT_GE(recusado, 0) << Log(f);
+    EXPECT_EQ(f.RichProgresso->LineColor(recusado), clRed);
+    EXPECT_EQ(Coluna(id, "situacao"), "D");
+    EXPECT_EQ(Coluna(id, "forma_emissao"), "1");
+  });
+}
+
+// ---------------------------------------------------------------- e-mail
+
+TEST_F(EnvioNativoTest, EmailAgainGoesToEachInvoicingAddressWithTheXmlAndThePdf) {
+  const int id = Id(8204);
+  const std::string cliente = Coluna(id, "id_entidade_dest");
+  Envio(id, [&](TF_eDoc_Nativo& f) {
+    f.btnEnvia->Click();
+    ASSERT_EQ(Coluna(id, "situacao"), "A") << Log(f);
+    Exec("insert into tavro_ven.entidade_email (id_entidade_email, id_entidade, tipo_mail, email) values (99001, " + cliente +
+         ", 'FA', 'fiscal@superdourados.com.br')");
+    Exec("insert into tavro_ven.entidade_email (id_entidade_email, id_entidade, tipo_mail, email) values (99002, " + cliente +
+         ", 'CO', 'compras@superdourados.com.br')");
+    const size_t antes = smtp->Mensagens().size();
+    ui.expectBox("Deseja reenviar o email da nota Fiscal eletrônica?", mrYes);
+    f.btnReenvia->Click();
+    const auto m = smtp->Mensagens();
+    ASSERT_EQ(m.size(), antes + 2) << Log(f);
+    std::vector<std::string> para;
+    for (size_t i = antes; i < m.size(); ++i) {
+      para.push_back(m[i].para.at(0));
+      EXPECT_NE(m[i].dados.find("Subject: =?UTF-8?B?"), std::string::npos);
+      const auto partes = Partes(m[i].dados);
+      ASSERT_EQ(partes.size(), 3u);
+      EXPECT_EQ(QString::fromUtf8(partes[0].second), "Segue em anexo o XML e o PDF da Nota Fiscal Eletrônica");
+      EXPECT_EQ(partes[1].first, "application/pdf");
+      std::unique_ptr<poppler::document> pdf(
+          poppler::document::load_from_raw_data(partes[1].second.constData(), int(partes[1].second.size())));
+      ASSERT_TRUE(pdf);
+      EXPECT_GE(pdf->pages(), 1);
+      EXPECT_EQ(partes[2].first, "application/xml");
+      EXPECT_TRUE(partes[2].second.contains("<nfeProc"));
+    }
+    EXPECT_EQ(para, (std::vector<std::string>{"fiscal@superdourados.com.br", "nfe@superdourados.com.br"}));
+    const int enviado = Linha(f, "! Nota: 8204 ! Destinatário :SUPERMERCADO DOURADOS LTDA");
+    ASSERT_GE(enviado, 0) << Log(f);
+    EXPECT_EQ(f.RichProgresso->LineColor(enviado), clGreen);
+
+    // A refused login: the red line, and the operation still ends with the buttons back.
+    smtp->RecusarLogin(true);
+    f.RichProgresso->Lines()->Clear();
+    ui.expectBox("Deseja reenviar o email da nota Fiscal eletrônica?", mrYes);
+    f.btnReenvia->Click();
+    const QStringList linhas = f.RichProgresso->Lines()->ToQStringList();
+    const int recusa = int(linhas.indexOf(QRegularExpression(".*recusou o usuário ou a senha.*")));
+    ASSERT_GE(recusa, 0) << Log(f);
+    EXPECT_EQ(f.RichProgresso->LineColor(recusa), clRed);
+    EXPECT_TRUE(f.btnEnvia->Enabled());
+    EXPECT_EQ(smtp->Mensagens().size(), antes + 2);
+
+    // No invoicing address: one red line naming the recipient and the document.
+    Exec("delete from tavro_ven.entidade_email where tipo_mail = 'FA' and id_entidade = " + cliente);
+    f.RichProgresso->Lines()->Clear();
+    ui.expectBox("Deseja reenviar o email da nota Fiscal eletrônica?", mrYes);
+    f.btnReenvia->Click();
+    const int sem = Linha(f, "Não  existe email cadastrado para destinatário: SUPERMERCADO DOURADOS LTDA, nota :8204");
+    ASSERT_GE(sem, 0) << Log(f);
+    EXPECT_EQ(f.RichProgresso->LineColor(sem), clRed);
+
+    // The password went only inside TLS: never in the clear, a message or the log.
+    EXPECT_EQ(smtp->TextoAberto().find(kSenhaSmtp), std::string::npos);
+    for (const auto& x : smtp->Mensagens()) EXPECT_EQ(x.dados.find(kSenhaSmtp), std::string::npos);
+    EXPECT_EQ(Log(f).find(kSenhaSmtp), std::string::npos);
+    EXPECT_TRUE(f.spdNFe->EmailSettings.Senha.isEmpty());
+  });
+  EXPECT_EQ(ui.script().pendingCount(), 0);
+}
+
+TEST_F(EnvioNativoTest, EmailAndExportChecksListTheDocumentsOutOfAOrC) {
+  Nota(9002, "G", 4712);
+  Nota(9003, "D", 4713);
+  Gerencia(9001, [&](TF_eDoc_Nativo& f) {
+    ui.expectBox("Para a(s) nota(s) 4712,4713 selecionada(s) não é permitido envio de email! Somente é permitido enviar e-mail "
+                 "de notas fiscais Autorizadas ou Canceladas! ",
+                 mrOk);
+    EXPECT_THROW(f.verificaSelecaoReenviarEmail(Seleciona(f, {9001, 9002, 9003}), false), EAbort);
+    f.verificaSelecaoReenviarEmail(Seleciona(f, {9002}), true);  // after a send: no check
+    ui.expectBox("A(s) nota(s) 4712 selecionada(s) não podem ser exportadas! Somente é permitido exportar XML de notas fiscais "
+                 "Autorizadas ou Canceladas! ",
+                 mrOk);
+    EXPECT_THROW(f.verificaSelecaoExportaXml(Seleciona(f, {9002})), EAbort);
+    ui.expectBox("Atenção! Selecione uma nota para prosseguir! ", mrOk);
+    EXPECT_THROW(f.verificaSelecaoExportaXml(Seleciona(f, {})), EAbort);
+  });
+  EXPECT_EQ(ui.script().pendingCount(), 0);
+}
+
+// ---------------------------------------------------------------- export
+
+TEST_F(EnvioNativoTest, ExportWritesTheStoredXmlNamedByTheKeysDigits) {
+  QTemporaryDir destino;
+  Exec("update tavro_nfe.nota_fiscal set arquivo_nfe = '<nfeProc versao=\"4.00\">autorizada</nfeProc>' where id_nota_fiscal = 9001");
+  Gerencia(9001, [&](TF_eDoc_Nativo& f) {
+    ui.expectBox("Deseja realmente Exportar o XML?", mrYes);
+    ui.expectBox("Selecione a pasta dos arquivos XML", mrOk, destino.path());
+    f.btnExporta->Click();
+    QFile x(QDir(destino.path()).filePath("3525011234567800019555001000004711100047110.xml"));
+    ASSERT_TRUE(x.open(QIODevice::ReadOnly)) << Log(f);
+    EXPECT_EQ(x.readAll(), "<nfeProc versao=\"4.00\">autorizada</nfeProc>");
+    const int ok = Linha(f, "Xml gerado com Sucesso no caminho: " + destino.path());
+    ASSERT_GE(ok, 0) << Log(f);
+    EXPECT_EQ(f.RichProgresso->LineColor(ok), clGreen);
+
+    // A key that is not one stays inside the folder.
+    Exec("update tavro_nfe.nota_fiscal set chave_acesso = '../../x3525' where id_nota_fiscal = 9001");
+    f.recuperarXML("../../x3525", destino.path(), 9001);
+    EXPECT_TRUE(QFile::exists(QDir(destino.path()).filePath("3525.xml")));
+  });
+  EXPECT_EQ(ui.script().pendingCount(), 0);
+}
+
+// ---------------------------------------------------------------- billing date and status answer
+
+TEST_F(EnvioNativoTest, BillingDateOfTheShippingListStopsSendAndResolve) {
+  const struct {
+    const char* nome;
+    const char* situacao;  // nullptr: no row
+    const char* saida;
+    const char* mensagem;  // nullptr: passes
+  } casos[] = {
+      {"no row", nullptr, "10/12/2026", "Operação não permitida! A Data de Faturamento escolhida não foi aberta! "},
+      {"planned", "P", "10/12/2026", "Operação não permitida! A Data de Faturamento escolhida não foi aberta! "},
+      {"closed", "F", "10/12/2026", "Operação não permitida! A Data de Faturamento escolhida está Fechada! "},
+      {"earlier exit", "A", "09/12/2026",
+       "Operação não permitida! A nota selecionada não pertence a mesma data de faturamento escolhida na tela principal! (Data "
+       "Saída Nota: 09/12/2026 Data de Faturamento: 10/12/2026)"},
+      {"later exit", "A", "11/12/2026", "A Data Movimento 11/12/2026 maior que a Data do Faturamento 10/12/2026"},
+      {"same day", "A", "10/12/2026", nullptr},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Exec("delete from tavro_fis.controle_data_faturamento");
+    if (c.situacao)
+      Exec(std::string("insert into tavro_fis.controle_data_faturamento values (2, to_date('10/12/2026', 'dd/mm/yyyy'), '") +
+           c.situacao + "')");
+    if (c.mensagem) {
+      ui.expectBox(QString::fromUtf8(c.mensagem), mrOk);
+      EXPECT_THROW(TF_eDoc_Nativo::validarDataFaturamento("10/12/2026", c.saida, 2), EAbort);
+    } else {
+      EXPECT_NO_THROW(TF_eDoc_Nativo::validarDataFaturamento("10/12/2026", c.saida, 2));
+    }
+  }
+  // The buttons of the shipping list check every NF-e in the normal mode before they act.
+  Exec("delete from tavro_fis.controle_data_faturamento");
+  Exec("delete from tavro.clausula_in where chave = 14");
+  Exec("insert into tavro.clausula_in (chave, numero) values (14, 2)");
+  Gerencia(9001, [&](TF_eDoc_Nativo& f) {
+    f.parametroControleDataFaturamento(1, "10/12/2026", 2);
+    f.Q_Romaneio->Close();
+    f.Q_Romaneio->Open();
+    ASSERT_FALSE(f.Q_Romaneio->IsEmpty());
+    const size_t antes = sefaz->Chamadas().size();
+    for (TButton* b : {f.btnEnvia, f.btnResolve}) {
+      ui.expectBox("Operação não permitida! A Data de Faturamento escolhida não foi aberta! ", mrOk);
+      EXPECT_THROW(b->Click(), EAbort);
+      EXPECT_TRUE(b->Enabled());
+    }
+    EXPECT_TRUE(Servicos(antes).empty());
+  });
+  EXPECT_EQ(ui.script().pendingCount(), 0);
+}
+
+// A process without control refuses to send or resolve before anything changes.
+TEST_F(EnvioNativoTest, WithoutControlSendAndResolveRefuse) {
+  Gerencia(9001, [&](TF_eDoc_Nativo& f) {
+    f.FSemControle = true;
+    const size_t antes = sefaz->Chamadas().size();
+    const std::pair<TButton*, const char*> casos[] = {
+        {f.btnEnvia, "Atenção! \"Não poder ser efetuado o Envio do Documento Fiscal\"! Processo sem Controle."},
+        {f.btnResolve, "Atenção! \"Não poder ser efetuado o Evento de Resolver\"! Processo sem Controle."}};
+    for (const auto& [botao, texto] : casos) {
+      ui.expectBox(QString::fromUtf8(texto), mrOk);
+      EXPECT_THROW(botao->Click(), EAbort);
+      EXPECT_TRUE(botao->Enabled());
+    }
+    EXPECT_TRUE(Servicos(antes).empty());
+    EXPECT_EQ(Coluna(9001, "situacao"), "A");
+  });
+  EXPECT_EQ(ui.script().pendingCount(), 0);
+}
+
+TEST_F(EnvioNativoTest, DocumentServerStatusAnswerFillsTheLabelsAndTheMode) {
+  Gerencia(9001, [&](TF_eDoc_Nativo& f) {
+    const QString modo = f.validarStatus(
+        "[Status]\r\nAMBIENTE=Homologação|\r\nMODOATUAL=SVCAN;\r\nSCAN=107 |Serviço em operação\r\n"
+        "NORMAL=108 |Serviço paralisado;[Estatística]\r\nTempo=1");
+    EXPECT_EQ(modo, "SVCAN");
+    EXPECT_EQ(f.lblAmbiente->Caption(), "Homologação");
+    EXPECT_EQ(f.comboModo->ItemIndex(), 2);
+    EXPECT_TRUE(f.GroupBoxMotivoContingencia->Visible());
+    EXPECT_EQ(f.lblScan->Caption(), "Serviço em operação");
+    EXPECT_EQ(f.lblSefaz->Caption(), "Serviço paralisado");
+  });
+}
+
+}  // namespace
