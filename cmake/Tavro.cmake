@@ -1,17 +1,16 @@
 # Precompiled headers: the standard library, Qt and GoogleTest headers, compiled once per
-# target (TAVRO_PCH=OFF, or CMake's CMAKE_DISABLE_PRECOMPILE_HEADERS, turns them off). Only
-# outside headers go in: a change to our own headers rebuilds what includes them, never every
-# file of a target. Optimised code with debug information costs more than the headers it
-# includes, so a header saves a second or two of each file and costs some twenty to make:
-# only targets of many files take one.
+# target of many files (TAVRO_PCH=ON; CMake's CMAKE_DISABLE_PRECOMPILE_HEADERS also turns them
+# off). Only outside headers go in: a change to our own headers rebuilds what includes them,
+# never every file of a target. Off by default: with optimisation and debug information the
+# header of the module or its tests is 170-200 MB, costs 17-24 processor-seconds to make, and
+# files built on it took as long as without (module files 32.2 s without, 32.5 s with; test
+# files 61.1 s and 65.8 s; GCC 12, RelWithDebInfo, a loaded machine).
 # GCC falls back to the header's text where a file's own options differ from its target's;
-# clang refuses the header then, so its builds (the fuzz targets) go without.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  set(tavro_pch_default ON)
-else()
-  set(tavro_pch_default OFF)
+# clang refuses the header then, so clang builds (the fuzz targets) always go without.
+option(TAVRO_PCH "Precompile the standard, Qt and GoogleTest headers of each large target (GCC)" OFF)
+if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(TAVRO_PCH OFF)
 endif()
-option(TAVRO_PCH "Precompile the standard, Qt and GoogleTest headers of each large target" ${tavro_pch_default})
 set(TAVRO_PCH_MIN_SOURCES 20 CACHE STRING "Source files a target needs to take a precompiled header")
 set(TAVRO_PCH_STD <algorithm> <functional> <map> <memory> <optional> <set> <string> <vector>)
 set(TAVRO_PCH_QT <QByteArray> <QDateTime> <QObject> <QString> <QStringList> <QVariant>)
