@@ -1,3 +1,61 @@
+# Precompiled headers: the standard library, Qt and GoogleTest headers, compiled once per
+# target of many files (TAVRO_PCH=ON; CMake's CMAKE_DISABLE_PRECOMPILE_HEADERS also turns them
+# off). Only outside headers go in: a change to our own headers rebuilds what includes them,
+# never every file of a target. Off by default: with optimisation and debug information the
+# header of the module or its tests is 170-200 MB, costs 17-24 processor-seconds to make, and
+# files built on it took as long as without (module files 32.2 s without, 32.5 s with; test
+# files 61.1 s and 65.8 s; GCC 12, RelWithDebInfo, a loaded machine).
+# GCC falls back to the header's text where a file's own options differ from its target's;
+# clang refuses the header then, so clang builds (the fuzz targets) always go without.
+option(TAVRO_PCH "Precompile the standard, Qt and GoogleTest headers of each large target (GCC)" OFF)
+if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(TAVRO_PCH OFF)
+endif()
+set(TAVRO_PCH_MIN_SOURCES 20 CACHE STRING "Source files a target needs to take a precompiled header")
+set(TAVRO_PCH_STD <algorithm> <functional> <map> <memory> <optional> <set> <string> <vector>)
+set(TAVRO_PCH_QT <QByteArray> <QDateTime> <QObject> <QString> <QStringList> <QVariant>)
+set(TAVRO_PCH_WIDGETS <QApplication> <QWidget>)
+
+# tavro_pch(<target> <level> [TEST]): level is STD, QT (Qt Core) or WIDGETS; TEST adds
+# GoogleTest.
+function(tavro_pch target level)
+  if(NOT TAVRO_PCH)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  list(LENGTH sources count)
+  if(count LESS TAVRO_PCH_MIN_SOURCES)
+    return()
+  endif()
+  set(headers ${TAVRO_PCH_STD})
+  if(level STREQUAL "QT" OR level STREQUAL "WIDGETS")
+    list(APPEND headers ${TAVRO_PCH_QT})
+  endif()
+  if(level STREQUAL "WIDGETS")
+    list(APPEND headers ${TAVRO_PCH_WIDGETS})
+  endif()
+  if("TEST" IN_LIST ARGN)
+    list(APPEND headers <gtest/gtest.h>)
+  endif()
+  target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
+# The Qt a target builds on, from what it links: widgets, Qt Core (directly or through our
+# libraries that expose it), or none.
+function(tavro_qt_level out)
+  set(level STD)
+  foreach(dep ${ARGN})
+    if(dep MATCHES "^Qt6::(Widgets|PrintSupport)$" OR dep MATCHES "^tavro_(ui|report|vendor|module|serial)$")
+      set(${out} WIDGETS PARENT_SCOPE)
+      return()
+    elseif(dep MATCHES "^Qt6::" OR dep MATCHES "^tavro_(rtl|data|net|files|pix)$")
+      set(level QT)
+    endif()
+  endforeach()
+  set(${out} ${level} PARENT_SCOPE)
+endfunction()
+
 # tavro_library(<target> [DEPS ...] [PRIVATE_DEPS ...]): one shared library from every
 # .cpp of the calling folder (recursively). Headers are included from the source root,
 # e.g. #include "platform/rtl/Variant.h".
@@ -16,6 +74,10 @@ function(tavro_library target)
   target_link_libraries(${target} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
   if(A_QT)
     set_target_properties(${target} PROPERTIES AUTOMOC ON)
+    tavro_pch(${target} WIDGETS)
+  else()
+    tavro_qt_level(level ${A_DEPS} ${A_PRIVATE_DEPS})
+    tavro_pch(${target} ${level})
   endif()
 endfunction()
 
@@ -34,8 +96,11 @@ function(tavro_test name)
   if(A_QT)
     target_link_libraries(${name} PRIVATE ${A_DEPS} tavro_test_qtmain GTest::gtest Qt6::Widgets Qt6::Test)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    tavro_pch(${name} WIDGETS TEST)
   else()
     target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest_main GTest::gtest)
+    tavro_qt_level(level ${A_DEPS})
+    tavro_pch(${name} ${level} TEST)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "TAVRO_SOURCE_DIR=${PROJECT_SOURCE_DIR}"

@@ -27,7 +27,7 @@
 #include "platform/ui/testing/BoxScript.h"
 #include "platform/ui/testing/UiTest.h"
 #include "suite/database/Database.h"
-#include "suite/database/DemoData.h"
+#include "support/DemoCache.h"
 
 namespace {
 
@@ -96,8 +96,7 @@ int FalhaCommit(void* armed) { return std::exchange(*static_cast<bool*>(armed), 
 class DetailBase : public ::testing::Test {
 protected:
   void SetUp() override {
-    db = suite::database::openDatabase(":memory:", true);
-    suite::database::fillDemo(*db);
+    db = tavrotest::DemoDatabase();
     DBSync(nullptr, db.get(), nullptr);
     db->execute("begin tavro.pkg_tavro.set_form('F_NOTATESTE'); end;");
 

@@ -24,7 +24,7 @@
 #include "platform/ui/testing/BoxScript.h"
 #include "platform/ui/testing/UiTest.h"
 #include "suite/database/Database.h"
-#include "suite/database/DemoData.h"
+#include "support/DemoCache.h"
 
 using namespace ui::testing;
 
@@ -85,8 +85,7 @@ public:
 class BrowseTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    conexao = suite::database::openDatabase(":memory:", true);
-    suite::database::fillDemo(*conexao);
+    conexao = tavrotest::DemoDatabase();
     conexao->execute("BEGIN TAVRO.PKG_TAVRO.SET_FORM('F_FORNECEDORES'); END;");
     banco = std::make_unique<TDatabase>();
     banco->SetDatabaseName(QStringLiteral("Data_Base"));

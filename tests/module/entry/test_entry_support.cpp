@@ -1,13 +1,12 @@
 #include "module/entry/test_entry_support.h"
 
 #include "platform/rtl/DateTime.h"
-#include "suite/database/Database.h"
-#include "suite/database/DemoData.h"
+#include "support/DemoCache.h"
 
 namespace entrytest {
 
 
-std::shared_ptr<sqlengine::Connection> NovoBanco() { return suite::database::openDatabase(":memory:", true); }
+std::shared_ptr<sqlengine::Connection> NovoBanco() { return tavrotest::NewDatabase(); }
 
 void ModuleTest::SetUp() {
   db = NovoBanco();
@@ -30,7 +29,7 @@ void ModuleTest::Sync() {
 
 void ModuleTest::FillDemo() {
   db->setLogging(false);
-  suite::database::fillDemo(*db);
+  tavrotest::FillDemo(*db);
   db->setLogging(true);
 }
 

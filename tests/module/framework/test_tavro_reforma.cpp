@@ -5,7 +5,7 @@
 #include "module/entry/test_entry_support.h"
 #include "module/framework/U_TAVRO.h"
 #include "platform/rtl/DateTime.h"
-#include "suite/database/DemoData.h"
+#include "support/DemoCache.h"
 
 using namespace entrytest;
 
@@ -243,7 +243,7 @@ TEST_F(ReformaTest, StatementBindsAndRefusals) {
 
 TEST(ReformaDemo, RecentItemsCarryTheirIbsCbs) {
   auto db = NovoBanco();
-  suite::database::fillDemo(*db, {});
+  tavrotest::FillDemo(*db);
   auto cur = db->query(
       "select count(*), sum(case when i.valor_cbs = round(i.base_calculo_ibs_cbs * 0.009, 2) then 1 else 0 end) "
       "from tavro_mat.item_entrada i inner join tavro_mat.nota_entrada n "

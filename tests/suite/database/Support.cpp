@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "suite/database/Database.h"
-#include "suite/database/DemoData.h"
+#include "support/DemoCache.h"
 
 namespace suitedbtest {
 
@@ -40,10 +40,6 @@ std::vector<std::string> allRows(sqlengine::Connection& db, const std::string& s
   return rows;
 }
 
-std::shared_ptr<sqlengine::Connection> demoDatabase() {
-  auto db = suite::database::openDatabase(":memory:", true);
-  suite::database::fillDemo(*db);
-  return db;
-}
+std::shared_ptr<sqlengine::Connection> demoDatabase() { return tavrotest::DemoDatabase(); }
 
 }  // namespace suitedbtest
