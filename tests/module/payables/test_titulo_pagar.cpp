@@ -267,6 +267,10 @@ TEST_F(TituloPagarTest, OperadorDaPesquisaSobreviveAReabertura) {
           continue;
         }
         ASSERT_TRUE(f.Q_TituloPagar->Active());
+        if (c.campo == 9 && std::string(op) == ">=" && r == Empresa) {
+          ui::testing::showForm(f);
+          ui::testing::picture(f, "titulo_pagar_busca_valor_maior_igual_empresa");
+        }
         const std::string sql = UltimaLeitura();
         EXPECT_NE(sql.find(linha), std::string::npos) << sql;
         EXPECT_EQ(sql.find(std::string(c.coluna) + " " + op[0] + op), std::string::npos) << sql;  // not applied twice
