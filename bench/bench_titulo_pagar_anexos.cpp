@@ -1,14 +1,17 @@
 // A payable title's 25 MB attachment: storing the file as the dialog does (the row, then the
 // bytes as one blob parameter, in one transaction) and opening it (read over the module's
 // connection, written into the private temporary folder), with the time and the peak memory
-// of each. The anchor is native SQLite binding and reading the same bytes.
+// of each. The anchors are native SQLite binding and reading the same bytes, and copying a file
+// of that size with `cp` on this machine.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <memory>
 #include <string>
@@ -80,7 +83,7 @@ void OpenAttachment(benchmark::State& state) {
   QTemporaryDir tmp;
   qputenv("TMPDIR", tmp.path().toLocal8Bit());
   SetShellRunner([](const QString&, const QStringList&) { return true; });
-  const QString pasta = QDir(tmp.path()).filePath(QStringLiteral("MORVELIN"));
+  const QString pasta = QDir(tmp.path()).filePath(QStringLiteral("tavro-%1/MORVELIN").arg(::geteuid()));
   for (auto _ : state) {
     if (!AbreAnexo(QStringLiteral("SELECT NOME_ARQUIVO, ARQUIVO FROM TAVRO_FIN.TITULO_PAGAR_ANEXOS WHERE ID_TITULO_PAGAR_ANEXOS = :ID"),
                    Variant(1)))
@@ -112,8 +115,28 @@ void NativeStoreAndRead(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * inst.bytes.size() * 2);
 }
 
+// The same bytes as a file copied by `cp`.
+void CopyWithCp(benchmark::State& state) {
+  Installation& inst = installation();
+  QTemporaryDir tmp;
+  const QString origem = QDir(tmp.path()).filePath(QStringLiteral("origem.bin"));
+  const QString destino = QDir(tmp.path()).filePath(QStringLiteral("copia.bin"));
+  {
+    QFile f(origem);
+    if (!f.open(QIODevice::WriteOnly) || f.write(inst.bytes) != inst.bytes.size()) state.SkipWithError("no source file");
+  }
+  for (auto _ : state) {
+    if (QProcess::execute(QStringLiteral("cp"), {origem, destino}) != 0) state.SkipWithError("cp failed");
+    state.PauseTiming();
+    QFile::remove(destino);
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * inst.bytes.size());
+}
+
 }  // namespace
 
+BENCHMARK(CopyWithCp)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(NativeStoreAndRead)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(StoreAttachment)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(OpenAttachment)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -225,10 +225,12 @@ void TF_EntryGrid2::Filtra(const QString& condicao, bool oculto) {
   MainTableFiltro->Close();
   MainTableFiltro->SQL().Clear();
   MainTableFiltro->SQL().Add(comando);
+  // A parameter of a block the initial statement has off is not in the new one: its open sets it.
   for (const TParametroFiltro& p : parametros) {
-    TParam& q = MainTableFiltro->ParamByName(p.Nome);
-    q.SetDataType(TFieldType(p.Tipo));
-    q.SetValue(p.Valor);
+    TParam* q = MainTableFiltro->Params().FindParam(p.Nome);
+    if (!q) continue;
+    q->SetDataType(TFieldType(p.Tipo));
+    q->SetValue(p.Valor);
   }
   MainTableFiltro->Open();
 }

@@ -18,6 +18,7 @@
 #include "platform/data/DBTables.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/sqlengine/Engine.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
@@ -690,11 +691,19 @@ bool TF_Notify::notificar(TStringList* pListaNotificacoes) {
     if (!lidos) continue;
 
     // The row and its files in one transaction: the sender never sees one without the other.
+    // Inside the caller's transaction the row and its files stand behind a savepoint, so a
+    // notification reported as not queued is not committed with the caller's work.
     const bool propria = db && !db->InTransaction();
+    const bool marca = db && !propria && db->Connection();
     bool linhaGravada = false;
+    bool marcado = false;
     try {
       const double id = ProximaSequencia(QStringLiteral("TAVRO.SQ_NOTIFICACAO"));
       if (propria) db->StartTransaction();
+      if (marca) {
+        db->Connection()->execute("SAVEPOINT NOTIFICACAO");
+        marcado = true;
+      }
       TQuery& q = *qryInserirNotificacoes;
       q.ParamByName(QStringLiteral("ID_NOTIFICACAO")).SetAsFloat(id);
       Liga(q, QStringLiteral("ID_PROCESSO_NOTIFICACAO"), n.idProcesso);
@@ -719,6 +728,13 @@ bool TF_Notify::notificar(TStringList* pListaNotificacoes) {
       if (propria) db->Commit();
     } catch (const std::exception& e) {
       if (propria && db->InTransaction()) db->Rollback();
+      if (marcado && db->InTransaction()) {
+        try {
+          db->Connection()->execute("ROLLBACK TO NOTIFICACAO");
+        } catch (const std::exception&) {
+          // the caller's transaction reports its own failure
+        }
+      }
       falhou((linhaGravada ? QStringLiteral("Erro ao gerar Anexo Notificação. Erro: ")
                            : QStringLiteral("Erro ao gerar Notificação. Erro: ")) +
              Mensagem(e));

@@ -1,11 +1,15 @@
 #include "module/framework/U_TAVRO.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLibrary>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSysInfo>
+#include <QTemporaryFile>
+
+#include <cstdio>
 
 #include "platform/data/DBTables.h"
 #include "platform/files/Folders.h"
@@ -507,9 +511,31 @@ bool ExecutaElevado(const QString& Programa, const QString& Parametros) {
   });
 }
 
-void RegistraDLL(const QString&, const QString&, bool, bool) {}
+void RegistraDLL(const QString&, const QString& Dll, bool, bool Avisa) {
+  // Here a library is registered by loading it: the loader resolves it and its dependencies.
+  try {
+    QLibrary biblioteca(Dll);
+    if (!biblioteca.load()) return;
+    biblioteca.unload();
+    if (Avisa) MessageDlg(QStringLiteral("DLL %1 registrada com sucesso!").arg(Dll), mtInformation, mbOK);
+  } catch (const std::exception& e) {
+    const auto* x = dynamic_cast<const Exception*>(&e);
+    MessageDlg(QStringLiteral("Atenção não foi possível registrar a DLL %1").arg(Dll) + u'\n' +
+                   (x ? x->Message() : QString::fromUtf8(e.what())),
+               mtError, mbOK);
+  }
+}
 
-void RegistraPDFSplitMerge(bool) {}
+void RegistraPDFSplitMerge(bool Avisa) {
+  const QString pasta = PastaDadosComuns() + QStringLiteral("/Morvelin");
+  if (!ForceDirectories(pasta)) {
+    MessageDlg(QStringLiteral("Atenção não foi possível registrar a DLL %1").arg(PdfMergeLibrary()) + u'\n' +
+                   QStringLiteral("Não foi possível criar a pasta ") + pasta,
+               mtError, mbOK);
+    return;
+  }
+  RegistraDLL({}, PdfMergeLibrary(), true, Avisa);
+}
 
 namespace {
 QString SemBarraFinal(QString p) {
@@ -532,9 +558,29 @@ bool DLLDisponivel(const QString& NomeDLL) {
 }
 
 QString JuntaPDFs(const TStringList& Arquivos, const QString& NomeArquivo) {
-  // Only the name: the file always lands in the temporary folder.
-  const QString destino = TempDirectory() + QFileInfo(NomeArquivo).fileName();
-  MergePdfFiles(Arquivos.ToQStringList(), destino);
+  // Only the name, in the user's private folder; written to a new file and renamed into place,
+  // so nothing planted under that name is written through.
+  const QString nome = QFileInfo(NomeArquivo).fileName();
+  if (nome.isEmpty()) throw Exception(QStringLiteral("Nome de arquivo inválido: ") + NomeArquivo);
+  const QString pasta = PrivateTempDirectory();
+  const QString destino = pasta + nome;
+  QString novo;
+  {
+    QTemporaryFile f(pasta + QStringLiteral(".junta-XXXXXX.pdf"));
+    f.setAutoRemove(false);
+    if (!f.open()) throw Exception(QStringLiteral("Não foi possível criar um arquivo em ") + pasta);
+    novo = f.fileName();
+  }
+  try {
+    MergePdfFiles(Arquivos.ToQStringList(), novo);
+  } catch (...) {
+    QFile::remove(novo);
+    throw;
+  }
+  if (std::rename(QFile::encodeName(novo).constData(), QFile::encodeName(destino).constData()) != 0) {
+    QFile::remove(novo);
+    throw Exception(QStringLiteral("Não foi possível gravar o arquivo ") + destino);
+  }
   return destino;
 }
 

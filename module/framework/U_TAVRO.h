@@ -113,10 +113,10 @@ bool ImprimeArquivo(const QString& Arquivo);
 // line is (quotes group words; no shell). False when it cannot be started; otherwise waits,
 // keeping the screens alive, until it ends or the application is closing, and gives true.
 bool ExecutaElevado(const QString& Programa, const QString& Parametros);
-// Registering a library belongs to the Windows component model: no library here can be
-// registered that way, so nothing happens (the case of a library that cannot be loaded).
+// Registering is loading here: a library that loads is told registered (when Avisa), one that
+// cannot be loaded does nothing, an error is shown with its text.
 void RegistraDLL(const QString& Programa, const QString& Dll, bool Registrar, bool Avisa);
-// The merge of PDF files is done in-process: there is no library to copy or register.
+// Creates "Morvelin" in the common data folder and registers the PDF library the module links.
 void RegistraPDFSplitMerge(bool Avisa);
 // The folders that stand for the Windows ones: the system libraries, the shell folder of a
 // CSIDL number (empty when none), the data shared by the programs. No final "/".

@@ -3,6 +3,7 @@
 #include "module/framework/U_Preview.h"
 #include "module/framework/U_TAVRO.h"
 #include "module/payables/U_Titulo_Pagar_Detalhe.h"
+#include "module/payables/U_Titulo_Pagar_Ocorrencias.h"
 #include "module/payables/U_Titulo_Pagar_p.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/DateTime.h"
@@ -67,7 +68,7 @@ const Coluna kColunas[] = {{"CODIGO_EMPRESA", "Empresa", 62},
                            {"CIFRA", "Moeda", 46},
                            {"VALOR", "Valor", 90},
                            {"SITUACAO", "Situação", 100},
-                           {"RETORNO", "PagFor", 48},
+                           {"RETORNO", "PagFor", 40},
                            {"VALOR_ATUALIZADO", "Valor Atualizado", 100},
                            {"VALOR_PAGO", "Valor Pago", 90},
                            {"NUMERO_TITULO_BANCO", "Nº Título Banco", 100},
@@ -90,8 +91,7 @@ const char* const kDuasCasas[] = {"VALOR", "VALOR_TITULO", "VALOR_PAGO", "VALOR_
 const char* const kQuatroCasas[] = {"VALOR_FECHAMENTO_CAMBIO", "VALOR_CAMBIO", "COTACAO_HOJE"};
 
 constexpr int kColunaPagFor = 10;
-// 40 in the original's smaller font; 48 keeps the caption whole in ours.
-constexpr int kLarguraPagFor = 48;
+constexpr int kLarguraPagFor = 40;
 
 // Whatever the user dragged, the "PagFor" column is back to its width once the mouse is released
 // anywhere on the grid (its header and rows included).
@@ -424,10 +424,26 @@ void TF_Titulo_Pagar::Q_TituloPagarBeforeOpen(TDataSet*) {
   const QString operador = ComboBox2->Text();
   const bool semelhante = operador == QLatin1String("Contendo") || operador == QLatin1String("Iniciado") ||
                           operador == QLatin1String("Finalizado");
-  QStringList linhas = q.SQL().Text().split(QLatin1Char('\n'));
-  for (QString& linha : linhas)
-    if (linha.contains(bloco)) linha.replace(QStringLiteral("="), semelhante ? QStringLiteral("LIKE") : operador);
-  q.SQL().SetText(linhas.join(QLatin1Char('\n')));
+  // The block is written again from the text as loaded, so a reopen does not apply the
+  // operator twice and keeps a sort or filter added since.
+  const QString abre = QStringLiteral("/*") + bloco + QStringLiteral("(I)*/");
+  const QString fecha = QStringLiteral("/*") + bloco + QStringLiteral("(F)*/");
+  const auto trecho = [&](const QString& s, qsizetype desde, qsizetype& fim) {
+    const qsizetype i = s.indexOf(abre, desde);
+    const qsizetype f = i < 0 ? -1 : s.indexOf(fecha, i);
+    fim = f < 0 ? -1 : f + fecha.size();
+    return f < 0 ? qsizetype(-1) : i;
+  };
+  QString atual = q.SQL().Text();
+  qsizetype de = 0, ate = 0, naTela = 0, fimNaTela = 0;
+  while ((de = trecho(sql_titulo_pagar, ate, ate)) >= 0) {
+    if ((naTela = trecho(atual, naTela, fimNaTela)) < 0) break;
+    const QString novo =
+        sql_titulo_pagar.mid(de, ate - de).replace(QStringLiteral("="), semelhante ? QStringLiteral("LIKE") : operador);
+    atual = atual.left(naTela) + novo + atual.mid(fimNaTela);
+    naTela += novo.size();
+  }
+  q.SQL().SetText(atual);
 
   if (RadioMaiuscula->Checked()) texto = texto.toUpper();
   else if (RadioMinuscula->Checked()) texto = texto.toLower();
@@ -577,6 +593,7 @@ void TF_Titulo_Pagar::B_ReciboClick(TObject*) {
     InsereClausulaIn(0, Campo(&q, "SEQUENCIAL_TITULO_PAGAR")->AsFloat());
   }
   q.GotoBookmark(atual);
+  ConfereAbatimentos(QStringLiteral("SELECT CI.NUMERO FROM TAVRO.CLAUSULA_IN CI WHERE CI.CHAVE = 0"), Variant());
   TF_Titulo_Pagar_DataPagamento* d = F_Titulo_Pagar_DataPagamento;
   for (TQuery* r : {d->Q_Empresa_Report, d->Q_Firma}) {
     r->Close();

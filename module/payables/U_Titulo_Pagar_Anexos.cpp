@@ -92,11 +92,14 @@ QString GravaAnexoTemporario(const QString& NomeArmazenado, const QByteArray& By
     if (Erro) *Erro = texto;
     return QString();
   };
-  QString temporaria = TempDirectory();
-  if (temporaria.isEmpty()) temporaria = QDir::tempPath() + u'/';
-  const QString pasta = temporaria + QStringLiteral("MORVELIN");
-  if (!QDir().mkpath(pasta)) return falha(QStringLiteral("Não foi possível criar a pasta ") + pasta + QStringLiteral("."));
-  QFile::setPermissions(pasta, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  // Only the user may reach the folder; one planted by somebody else is refused.
+  QString pasta;
+  try {
+    pasta = PrivateTempSubdirectory(QStringLiteral("MORVELIN"));
+  } catch (const Exception& e) {
+    return falha(e.Message());
+  }
+  pasta.chop(1);
   const QString nome = NomeAnexoTemporario(NomeArmazenado);
   const QFileInfo info(nome);
   const QString base = info.completeBaseName().isEmpty() ? nome : nome.left(nome.size() - info.suffix().size() - (info.suffix().isEmpty() ? 0 : 1));
@@ -239,19 +242,21 @@ void TF_Titulo_Pagar_Detalhe::PreparaAnexos() {
   a->AfterPost = [](TDataSet* d) {
     TF_Titulo_Pagar_Detalhe_Anexos* dialogo = F_Titulo_Pagar_Detalhe_Anexos;
     if (!dialogo || dialogo->arquivoAnexado.isEmpty()) return;
-    const QFileInfo info(dialogo->arquivoAnexado);
-    if (!info.isFile() || info.size() > kTamanhoMaximoAnexo) {
+    const auto grande = [] {
       MessageDlg(QStringLiteral("Arquivo ultrapassa o tamanho de 25MB permitido!"), mtError, mbOK);
       Abort();
-    }
+    };
     QFile arquivo(dialogo->arquivoAnexado);
+    if (!QFileInfo(arquivo).isFile()) grande();
     if (!arquivo.open(QIODevice::ReadOnly)) {
       MessageDlg(QStringLiteral("Não foi possível ler o arquivo ") + dialogo->arquivoAnexado + QStringLiteral(": ") +
                      arquivo.errorString(),
                  mtError, mbOK);
       Abort();
     }
-    const QByteArray bytes = arquivo.readAll();
+    // The size that counts is that of the bytes stored: read once, one byte past the limit at most.
+    const QByteArray bytes = arquivo.read(kTamanhoMaximoAnexo + 1);
+    if (bytes.size() > kTamanhoMaximoAnexo) grande();
     auto* q = static_cast<TQuery*>(d);
     q->ApplyUpdates();
     auto u = Consulta(QStringLiteral("UPDATE /*PRG #4044*/ TAVRO_FIN.TITULO_PAGAR_ANEXOS SET ARQUIVO = :ARQUIVO\n"

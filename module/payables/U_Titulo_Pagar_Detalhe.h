@@ -52,6 +52,7 @@ public:
   void FormDestroy(TObject* Sender);
   // Inside the save: unlinks the invoices the origin choice gave up.
   void Desvincula(int Operacao);
+  void Desvinculado();
 
   // Posts, applies and settles the cache of MainTable inside the open transaction (one of its
   // own when none is open), then puts the record back in edit; on error back in edit, raised.

@@ -797,19 +797,34 @@ void TF_Titulo_Pagar_Detalhe::GeraCustoTituloPagar() {
   TQuery* t = Titulo();
   if (!t || !t->Active() || t->IsEmpty()) return;
   if (ActiveControl() == DBEdit7 && dbMultaPerc->CanFocus()) dbMultaPerc->SetFocus();
-  if (!PrecisaRefazer()) return;
+  if (!proprios_->custoDecidido && !PrecisaRefazer()) return;
   // The title's own save posted it: the rebuild waits for the title's update in that save.
   if (!Editando(t) && t->Database().InTransaction() && t->UpdatesPending()) {
     proprios_->custoPendente = true;
     return;
   }
   if (t->State() == dsEdit) {
-    auto u = Consulta(QStringLiteral(
-        "UPDATE /*PRG #4044*/ TAVRO_FIN.TITULO_PAGAR SET VALOR = :VALOR WHERE SEQUENCIAL_TITULO_PAGAR = :SEQUENCIAL_TITULO_PAGAR"));
-    u->ParamByName(QStringLiteral("VALOR")).SetValue(ValorTitulo("VALOR"));
-    u->ParamByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).SetValue(ValorTitulo("SEQUENCIAL_TITULO_PAGAR"));
-    u->ExecSQL();
-    Gravar(t);  // its save runs the rebuild
+    // The value, the title and the rebuild in one transaction; the decision taken above, on the
+    // value stored before this write, goes into the store.
+    TDatabase& db = t->Database();
+    const bool propria = !db.InTransaction();
+    if (propria) db.StartTransaction();
+    try {
+      auto u = Consulta(QStringLiteral(
+          "UPDATE /*PRG #4044*/ TAVRO_FIN.TITULO_PAGAR SET VALOR = :VALOR WHERE SEQUENCIAL_TITULO_PAGAR = :SEQUENCIAL_TITULO_PAGAR"));
+      u->ParamByName(QStringLiteral("VALOR")).SetValue(ValorTitulo("VALOR"));
+      u->ParamByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).SetValue(ValorTitulo("SEQUENCIAL_TITULO_PAGAR"));
+      u->ExecSQL();
+      proprios_->custoDecidido = true;
+      Gravar(t);  // its save runs the rebuild
+      proprios_->custoDecidido = false;
+      if (propria) db.Commit();
+    } catch (...) {
+      proprios_->custoDecidido = false;
+      proprios_->custoPendente = false;
+      if (propria && db.InTransaction()) db.Rollback();
+      throw;
+    }
     AbreCustos();
     return;
   }

@@ -2,6 +2,8 @@
 // the small routines the title's other screens call.
 #include "module/payables/U_Titulo_Pagar_Detalhe_p.h"
 
+#include <algorithm>
+
 #include "module/framework/U_HabilitaControles.h"
 #include "module/framework/U_TAVRO.h"
 #include "module/payables/U_Titulo_Pagar.h"
@@ -115,6 +117,9 @@ void TF_Titulo_Pagar_Detalhe::FormShow(TObject* Sender) {
   p.desvincularNota = false;
   p.gravou = false;
   p.custoPendente = false;
+  // The memo takes no more than the column holds, so what it shows is what is stored.
+  TField* nota = t->FindField(QStringLiteral("OBSERVACAO"));
+  edmObservacao->SetMaxLength(nota && nota->Size() > 0 ? std::min(1024, nota->Size()) : 1024);
   const QString origem = Texto(t, "ORIGEM");
   // The notes on their first page; the invoice page of an advance shows its compensations.
   pgcObservacao->SetActivePageIndex(0);
@@ -297,6 +302,11 @@ void TF_Titulo_Pagar_Detalhe::Grava() {
   proprios_->gravou = true;
   if (proprios_->custoRefeito) AbreCustos();
   proprios_->custoRefeito = false;
+  Desvinculado();
+}
+
+// After a store that ran the unlink: it is done, and the invoice page shows it.
+void TF_Titulo_Pagar_Detalhe::Desvinculado() {
   if (!proprios_->desvincularNota) return;
   proprios_->desvincularNota = false;
   AbreCom(Q_NotaEntrada, "SEQUENCIAL_TITULO_PAGAR", Chave());
@@ -322,7 +332,10 @@ void TF_Titulo_Pagar_Detalhe::Gravar(TQuery* Tabela) {
   try {
     if (Editando(Tabela)) Tabela->Post();
     Tabela->ApplyUpdates();
-    if (Tabela == Titulo()) GeraCustoPendente();
+    if (Tabela == Titulo()) {
+      Desvincula(0);
+      GeraCustoPendente();
+    }
     if (propria) db.Commit();
   } catch (...) {
     const std::exception_ptr erro = std::current_exception();
@@ -336,6 +349,7 @@ void TF_Titulo_Pagar_Detalhe::Gravar(TQuery* Tabela) {
   }
   Tabela->CommitUpdates();
   proprios_->gravou = true;
+  if (Tabela == Titulo()) Desvinculado();
   Tabela->Edit();
 }
 
@@ -362,7 +376,7 @@ void TF_Titulo_Pagar_Detalhe::FormClose(TObject* Sender, TCloseAction& Action) {
       browse->CheckBox2->SetChecked(false);
       browse->CheckBox3->SetChecked(false);
       browse->ComboBox1->SetItemIndex(0);
-      browse->ComboBox2->SetItemIndex(0);
+      browse->ComboBox1Change(browse->ComboBox1);  // the operators of that field, the first chosen
       browse->Word_Search->SetText({});
       browse->B_Pesquisa->Click();
       t = Titulo();

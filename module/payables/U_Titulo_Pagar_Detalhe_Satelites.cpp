@@ -4,4 +4,3 @@
 
 TF_Titulo_Pagar_Detalhe_Modalidade* F_Titulo_Pagar_Detalhe_Modalidade = nullptr;
 
-void FuncaoNaoInstalada() { MessageDlg(QStringLiteral("Função ainda não instalada."), mtInformation, mbOK); }

@@ -14,6 +14,3 @@ class TF_GerarParcelasContasPagar;
 
 extern TF_Titulo_Pagar_Detalhe_Modalidade* F_Titulo_Pagar_Detalhe_Modalidade;
 extern TF_GerarParcelasContasPagar* F_GerarParcelasContasPagar;
-
-// What a button of a screen still to come answers.
-void FuncaoNaoInstalada();

@@ -37,6 +37,9 @@ struct TF_Titulo_Pagar_Detalhe::Proprios {
   bool custoPendente = false;
   // ... and it ran: the tab's rows are read again after the save.
   bool custoRefeito = false;
+  // The value exit found the split to rebuild before writing the value: the store it runs
+  // rebuilds it though the stored value now equals the row.
+  bool custoDecidido = false;
   std::unique_ptr<TDataSource> DS_Total_Custo;
   // The advance balance on the invoice page, the payment-history printout and its logo, read once.
   std::unique_ptr<TDataSource> DS_Total;

@@ -15,6 +15,8 @@
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
 
+#include <QRegularExpression>
+
 TF_Titulo_Pagar_Detalhe_Ocorrencia* F_Titulo_Pagar_Detalhe_Ocorrencia = nullptr;
 TF_Titulo_Pagar_Ocorrencia* F_Titulo_Pagar_Ocorrencia = nullptr;
 
@@ -34,7 +36,7 @@ Variant DoTitulo(const char* nome) {
 
 const QString kKind = QStringLiteral(
     "SELECT /*PRG #4044*/ O.TIPO_COMPLEMENTO, O.DESCRICAO, O.CAMPO_MODIFICACAO, NVL(O.COMPLEMENTO, 0) COMPLEMENTO,\n"
-    "       NVL(O.ATUALIZA_TITULO, 0) ATUALIZA_TITULO,\n"
+    "       NVL(O.ATUALIZA_TITULO, 0) ATUALIZA_TITULO, O.TIPO_MODIFICACAO,\n"
     "       TAVRO_FIN.PKG_OCORRENCIA_PAGAR.PERMISSAO_USUARIO(O.ID_OCORRENCIA_PAGAR) PERMISSAO_USUARIO\n"
     "  FROM TAVRO_FIN.OCORRENCIA_PAGAR O\n"
     " WHERE O.ID_OCORRENCIA_PAGAR = :ID_OCORRENCIA_PAGAR");
@@ -48,7 +50,46 @@ std::unique_ptr<TQuery> Tipo(const Variant& id) {
 
 QString Aspas(const QString& s) { return QStringLiteral("\"") + s + QStringLiteral("\""); }
 
+// The kinds whose complement the title's save and the receipts read as the rebate amount.
+bool Abatimento(TQuery& tipo) {
+  const auto texto = [&](const char* n) { return tipo.FieldByName(QString::fromLatin1(n))->AsString(); };
+  return tipo.FieldByName(QStringLiteral("COMPLEMENTO"))->AsInteger() == 1 && texto("TIPO_COMPLEMENTO") == QLatin1String("N") &&
+         texto("CAMPO_MODIFICACAO") == QLatin1String("A") && texto("TIPO_MODIFICACAO") == QLatin1String("A") &&
+         tipo.FieldByName(QStringLiteral("ATUALIZA_TITULO"))->AsInteger() == 1;
+}
+
+const QRegularExpression kValor(QStringLiteral("^[0-9]+(,[0-9]+)?$"));
+
 }  // namespace
+
+QString ValorAbatimento(const QString& Complemento) {
+  QString v = Complemento.trimmed();
+  v.replace(QLatin1Char('.'), QLatin1Char(','));
+  return kValor.match(v).hasMatch() ? v : QString();
+}
+
+void ConfereAbatimentos(const QString& Titulos, const Variant& Chave) {
+  auto q = Consulta(QStringLiteral(
+      "SELECT /*PRG #4044*/ O.DESCRICAO, H.COMPLEMENTO, T.NUMERO_TITULO\n"
+      "  FROM TAVRO_FIN.HISTORICO_OCORRENCIA H, TAVRO_FIN.OCORRENCIA_PAGAR O, TAVRO_FIN.TITULO_PAGAR T\n"
+      " WHERE H.SEQUENCIAL_TITULO_PAGAR IN (%1)\n"
+      "   AND O.ID_OCORRENCIA_PAGAR = H.ID_OCORRENCIA_PAGAR AND T.SEQUENCIAL_TITULO_PAGAR = H.SEQUENCIAL_TITULO_PAGAR\n"
+      "   AND O.TIPO_COMPLEMENTO = 'N' AND O.CAMPO_MODIFICACAO = 'A' AND O.TIPO_MODIFICACAO = 'A'\n"
+      "   AND O.ATUALIZA_TITULO = 1\n"
+      " ORDER BY H.DATA_CRIACAO, H.ID_HISTORICO_OCORRENCIA").arg(Titulos));
+  if (q->Params().FindParam(QStringLiteral("CHAVE"))) q->ParamByName(QStringLiteral("CHAVE")).SetValue(Chave);
+  q->Open();
+  for (q->First(); !q->Eof(); q->Next()) {
+    const QString complemento = q->FieldByName(QStringLiteral("COMPLEMENTO"))->AsString();
+    if (kValor.match(complemento.trimmed()).hasMatch()) continue;
+    MessageDlg(QStringLiteral("A ocorrência ") + Aspas(q->FieldByName(QStringLiteral("DESCRICAO"))->AsString()) +
+                   QStringLiteral(" do título ") + q->FieldByName(QStringLiteral("NUMERO_TITULO"))->AsString() +
+                   QStringLiteral(" tem no Complemento ") + Aspas(complemento) +
+                   QStringLiteral(", que não é um valor de abatimento. Corrija a ocorrência!"),
+               mtError, mbOK);
+    Abort();
+  }
+}
 
 int PermissaoOcorrencia(const Variant& IdOcorrencia) {
   auto q = Tipo(IdOcorrencia);
@@ -252,10 +293,21 @@ void TF_Titulo_Pagar_Detalhe::PreparaOcorrencias() {
       foca();
       Abort();
     }
-    if (d->FieldByName(QStringLiteral("COMPLEMENTO"))->AsString().trimmed().isEmpty()) {
+    TField* complemento = d->FieldByName(QStringLiteral("COMPLEMENTO"));
+    if (complemento->AsString().trimmed().isEmpty()) {
       MessageDlg(QStringLiteral("Por Favor informe o Complemento!"), mtWarning, mbOK);
       foca();
       Abort();
+    }
+    // A rebate's complement is the amount the title's save reads: stored with a decimal comma.
+    if (Abatimento(*q)) {
+      const QString valor = ValorAbatimento(complemento->AsString());
+      if (valor.isEmpty()) {
+        MessageDlg(QStringLiteral("Informe no Complemento o valor do abatimento (por exemplo: 150,50)!"), mtWarning, mbOK);
+        if (F_Titulo_Pagar_Detalhe_Ocorrencia) Foca(F_Titulo_Pagar_Detalhe_Ocorrencia->edtComplemento);
+        Abort();
+      }
+      if (valor != complemento->AsString()) complemento->SetAsString(valor);
     }
   };
   h->BeforeDelete = [](TDataSet* d) {

@@ -49,5 +49,12 @@ int PermissaoOcorrencia(const Variant& IdOcorrencia);
 // The refusal box of a kind the user may not use; `descricao` empty gives the deletion's text.
 void RecusaPermissaoOcorrencia(const QString& descricao, bool exclusao);
 
+// A rebate's complement as the database reads it ("150,50" from "150,50" or "150.50"), or an
+// empty text when it is no amount.
+QString ValorAbatimento(const QString& Complemento);
+// Stops with a box naming the occurrence when a stored rebate of the titles `Titulos` (a
+// statement of their keys) is no amount the database reads.
+void ConfereAbatimentos(const QString& Titulos, const Variant& Chave);
+
 extern TF_Titulo_Pagar_Detalhe_Ocorrencia* F_Titulo_Pagar_Detalhe_Ocorrencia;
 extern TF_Titulo_Pagar_Ocorrencia* F_Titulo_Pagar_Ocorrencia;

@@ -362,7 +362,7 @@ void DesenhaReciboFornecedor(TppReport& relatorio, const QString& nome, Layout l
       }
       const double pago = ValorPago(f);
       Valores(r, pago);
-      Define(r, QStringLiteral("ppExtenso"), PorExtenso(Numero(f.recibo, "VALOR_TITULO")));
+      Define(r, QStringLiteral("ppExtenso"), PorExtenso(pago));
       if (l == Layout::F) {
         const bool liquidada = Texto(f.recibo, "BAIXA_LIQUIDADA") != QLatin1String("0");
         Define(r, QStringLiteral("ppQuitacao"), liquidada ? kQuitacao : QStringLiteral("Por ser verdade, firmo o presente recibo. "));

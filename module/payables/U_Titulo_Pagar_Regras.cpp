@@ -5,6 +5,7 @@
 
 #include "module/framework/U_TAVRO.h"
 #include "module/payables/U_Titulo_Pagar_Detalhe.h"
+#include "module/payables/U_Titulo_Pagar_Ocorrencias.h"
 #include "module/payables/U_Titulo_Pagar_p.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/DateTime.h"
@@ -206,6 +207,7 @@ void TF_Titulo_Pagar::Q_TituloPagarBeforePost(TDataSet* d) {
 
   // 9. abatement from the title's occurrences
   {
+    ConfereAbatimentos(QStringLiteral(":CHAVE"), chave);
     Q_Ocorrencias->Close();
     Q_Ocorrencias->ParamByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).SetValue(chave);
     Q_Ocorrencias->Open();

@@ -2,11 +2,18 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
 #include "platform/rtl/SysUtils.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -15,9 +22,42 @@ QString withSlash(const QString& p) {
   return p + u'/';
 }
 
+// Creates `path` owner-only when missing and checks what stands there without following a link.
+QString PastaPrivada(const QString& path) {
+  const QByteArray nativo = QFile::encodeName(path);
+  if (::mkdir(nativo.constData(), 0700) != 0 && errno != EEXIST)
+    throw Exception(QStringLiteral("Não foi possível criar a pasta temporária %1: %2")
+                        .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+  struct stat st {};
+  if (::lstat(nativo.constData(), &st) != 0)
+    throw Exception(QStringLiteral("Não foi possível ler a pasta temporária %1: %2")
+                        .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+  if (S_ISLNK(st.st_mode))
+    throw Exception(QStringLiteral("A pasta temporária %1 é um atalho para outro lugar; nada foi gravado nela.").arg(path));
+  if (!S_ISDIR(st.st_mode))
+    throw Exception(QStringLiteral("%1 não é uma pasta; nada foi gravado nela.").arg(path));
+  if (st.st_uid != ::geteuid())
+    throw Exception(QStringLiteral("A pasta temporária %1 pertence a outro usuário; nada foi gravado nela.").arg(path));
+  if ((st.st_mode & 077) != 0)
+    throw Exception(
+        QStringLiteral("A pasta temporária %1 pode ser lida ou alterada por outros usuários; nada foi gravado nela.").arg(path));
+  return withSlash(path);
+}
+
 }  // namespace
 
 QString TempDirectory() { return withSlash(QDir::tempPath()); }
+
+QString PrivateTempDirectory() {
+  return PastaPrivada(TempDirectory() + QStringLiteral("tavro-") + QString::number(qulonglong(::geteuid())));
+}
+
+QString PrivateTempSubdirectory(const QString& name) {
+  const QString nome = QFileInfo(name).fileName();
+  if (nome.isEmpty() || nome == QLatin1String(".") || nome == QLatin1String(".."))
+    throw Exception(QStringLiteral("Nome de pasta temporária inválido: %1").arg(name));
+  return PastaPrivada(PrivateTempDirectory() + nome);
+}
 
 QString NewTempFileName(const QString& prefix, const QString& suffix) {
   QTemporaryFile f(TempDirectory() + prefix + QStringLiteral("XXXXXX") + suffix);

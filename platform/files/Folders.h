@@ -6,6 +6,12 @@
 
 // The user's temporary folder, ending in "/".
 QString TempDirectory();
+// The user's private temporary folder ("tavro-<uid>" in the temporary folder, ending in "/"),
+// created owner-only when missing. One already there is used only when it is a real folder (not
+// a link) owned by the user with no rights for anybody else; else raises Exception saying why.
+QString PrivateTempDirectory();
+// A folder of that name inside the private one, created and checked the same way.
+QString PrivateTempSubdirectory(const QString& name);
 // A new empty file with a unique name in the temporary folder ("prefixXXXXXX" + suffix);
 // raises Exception when none can be created.
 QString NewTempFileName(const QString& prefix, const QString& suffix);

@@ -7,6 +7,9 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <QFile>
+
+#include <dlfcn.h>
+
 #include <memory>
 #include <vector>
 
@@ -34,4 +37,11 @@ void MergePdfFiles(const QStringList& inputs, const QString& output) {
   } catch (const std::exception& e) {
     throw Exception(QStringLiteral("Não foi possível juntar os arquivos PDF: ") + QString::fromUtf8(e.what()));
   }
+}
+
+QString PdfMergeLibrary() {
+  Dl_info info{};
+  const auto simbolo = &QPDF::QPDFVersion;
+  if (dladdr(reinterpret_cast<void*>(simbolo), &info) == 0 || !info.dli_fname) return {};
+  return QString::fromLocal8Bit(info.dli_fname);
 }

@@ -105,6 +105,21 @@ double paidValue(CallContext& ctx, const Value& key, double day) {
   return cur->next() ? round2(cur->value(0).asDouble()) : 0;
 }
 
+// The same, of the payments made in `currency` (a payment without one is in the national
+// currency), so amounts of different currencies are never added.
+double paidValueIn(CallContext& ctx, const Value& key, double day, const Value& currency) {
+  sqlengine::Binds b;
+  b.set("CHAVE", Value::number(key.asDouble()));
+  b.set("DIA", Value::date(day + 0.99999));
+  b.set("MOEDA", Value::number(currency.asDouble()));
+  auto cur = ctx.connection.query(
+      "select nvl(sum(p.valor_pago),0) from tavro_fin.pagamento_titulo p "
+      " where p.sequencial_titulo_pagar = :chave and (p.data_pagamento is null or p.data_pagamento <= :dia)"
+      "   and nvl(p.moeda_pagamento, (select nvl(max(moeda_nacional), 1) from tavro.config_tavro)) = :moeda",
+      b);
+  return cur->next() ? round2(cur->value(0).asDouble()) : 0;
+}
+
 }  // namespace
 
 void registerPayablesPrograms(sqlengine::Registry& r) {
@@ -116,10 +131,12 @@ void registerPayablesPrograms(sqlengine::Registry& r) {
                    const Title t = readTitle(ctx, ctx.args.at(0));
                    return t.found ? Value::number(updatedValue(t, dayOf(ctx, 1))) : Value::null();
                  }));
-  // The amount is in the title's currency, the one the optional third argument names.
+  // The payments in the currency the optional third argument names; without it, every payment.
   r.add(function("TAVRO_FIN.PKG_TITULO_PAGAR.VALOR_LIQUIDADO", {in("P_CHAVE"), optionalIn("P_DATA"), optionalIn("P_MOEDA")},
                  [](CallContext& ctx) {
                    if (ctx.args.at(0).isNull()) return Value::null();
+                   if (ctx.args.size() > 2 && !ctx.args[2].isNull())
+                     return Value::number(paidValueIn(ctx, ctx.args.at(0), dayOf(ctx, 1), ctx.args[2]));
                    return Value::number(paidValue(ctx, ctx.args.at(0), dayOf(ctx, 1)));
                  }));
   // One function for both callers: the day defaults to today.

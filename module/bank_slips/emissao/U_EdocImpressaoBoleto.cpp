@@ -329,7 +329,7 @@ QString TF_eDocImpressaoBoleto::carregarBoleto(double SequencialTitulo) {
   // Only the name: a stored name never leads outside the temporary folder.
   nome = NomeArquivoValido(QFileInfo(nome).fileName());
   try {
-    const QString caminho = TempDirectory() + nome;
+    const QString caminho = PrivateTempDirectory() + nome;
     QFile f(caminho);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return {};
     const TField* campo = q->FieldByName(QStringLiteral("BOLETO_IMPRESSO"));

@@ -66,7 +66,7 @@ void TgbTitulo::Imprimir() {
 }
 
 QString TgbTitulo::GerarPDF(const QString& Operacao, const QString& OrigemGeracao, TStringList& MensagemInstrucao) {
-  const QString caminho = TempDirectory() + NomeArquivoPDF();
+  const QString caminho = PrivateTempDirectory() + NomeArquivoPDF();
   const std::unique_ptr<TBoleto> f = gbLayout::CriaEPreenche(*this);
   MensagemInstrucao.Clear();
   for (const QString& l : f->Linhas(QStringLiteral("txtInstrucoes"))) MensagemInstrucao.Add(l);

@@ -144,7 +144,7 @@ TEST_F(EmissaoBanco, StoredSlipIsWrittenWithTheTitleAndReadBack) {
   // The newer slip counts; the file comes back byte for byte.
   const TBoletoGerado novo = Boleto(1, "TitB.pdf");
   ASSERT_TRUE(form->GravaBoletoGerado(novo));
-  QFile::remove(TempDirectory() + "TitB.pdf");
+  QFile::remove(PrivateTempDirectory() + "TitB.pdf");
   const QString caminho = form->carregarBoleto(1);
   EXPECT_EQ(QFileInfo(caminho).fileName(), "TitB.pdf");
   QFile f(caminho);
@@ -155,7 +155,7 @@ TEST_F(EmissaoBanco, StoredSlipIsWrittenWithTheTitleAndReadBack) {
   Exec("UPDATE TAVRO_FIN.TITULO_RECEBER_BOLETO SET NOME_ARQUIVO = NULL WHERE NOME_ARQUIVO = 'TitB.pdf'");
   EXPECT_TRUE(QFileInfo(form->carregarBoleto(1)).fileName().contains(QRegularExpression("^Tit1[0-9]{14}\\.pdf$")));
   Exec("UPDATE TAVRO_FIN.TITULO_RECEBER_BOLETO SET NOME_ARQUIVO = '../../x.pdf'");
-  EXPECT_EQ(form->carregarBoleto(1), TempDirectory() + "x.pdf");
+  EXPECT_EQ(form->carregarBoleto(1), PrivateTempDirectory() + "x.pdf");
 }
 
 TEST_F(EmissaoBanco, FailingTitleUpdateLeavesNoSlipRow) {

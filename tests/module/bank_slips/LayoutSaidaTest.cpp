@@ -13,6 +13,7 @@
 #include <poppler-page.h>
 
 #include "LayoutFixture.h"
+#include "platform/files/Folders.h"
 #include "platform/report/Barcode.h"
 #include "platform/report/Layout.h"
 #include "platform/report/Printers.h"
@@ -134,7 +135,9 @@ TEST(LayoutSaida, GerarPdfSemImprimirNemMostrar) {
     TStringList mensagem;
     mensagem.Add("antiga");
     const QString caminho = t->GerarPDF(operacao, "", mensagem);
-    EXPECT_EQ(caminho, QDir(s.pasta.path()).filePath("Tit123NF914122026125029.pdf"));
+    // In the user's private folder inside the temporary one.
+    EXPECT_EQ(caminho, PrivateTempDirectory() + "Tit123NF914122026125029.pdf");
+    EXPECT_TRUE(caminho.startsWith(s.pasta.path() + "/"));
     ASSERT_TRUE(QFile::exists(caminho));
     EXPECT_TRUE(s.impressas.isEmpty());
     EXPECT_TRUE(ui::testing::ModalScript::shown().isEmpty());
@@ -207,7 +210,7 @@ TEST(LayoutSaida, FalhaNaoGravaNada) {
     } catch (const Exception&) {
     }
     EXPECT_EQ(caminho, "não vazio");
-    EXPECT_TRUE(QDir(s.pasta.path()).entryList(QDir::Files).isEmpty()) << c.banco << c.nosso;
+    EXPECT_TRUE(QDir(PrivateTempDirectory()).entryList(QDir::Files).isEmpty()) << c.banco << c.nosso;
     EXPECT_TRUE(s.impressas.isEmpty());
   }
 }

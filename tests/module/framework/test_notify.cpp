@@ -11,6 +11,7 @@
 #include <string>
 
 #include "module/entry/test_entry_support.h"
+#include "module/framework/U_DataModule_Library.h"
 #include "module/framework/U_Notify.h"
 #include "module/framework/U_PesquisaGlobal2.h"
 #include "module/framework/U_TAVRO.h"
@@ -220,6 +221,41 @@ TEST_F(NotifyTest, NotificarEmCodigoAnexosPorEntidadeEListaDeAnexos) {
   EXPECT_EQ(form->naoEnfileirados, QStringList{"105 - Cliente 5"});
   EXPECT_EQ(Conta("select count(*) from tavro.notificacao"), 3);
   EXPECT_EQ(Conta("select count(*) from tavro.notificacao_anexo"), 4);
+}
+
+// Inside the caller's transaction a notification whose file fails is taken back alone: the
+// caller's commit stores the one queued and not the one reported as not queued.
+TEST_F(NotifyTest, DentroDaTransacaoDoChamadorFalhaNoArquivoNaoFicaNaFila) {
+  const QString arquivo = Arquivo("danfe.pdf", "%PDF danfe");
+  std::vector<std::unique_ptr<TNotificacoes>> donas;
+  TStringList lista;
+  for (int entidade : {5, 7}) {
+    auto n = Notificacao("Segue o DANFE.", "nfe@boidourado.com.br", "DANFE", "cliente@exemplo.com.br");
+    n->chave = Variant(100 + entidade);
+    n->tabela = QStringLiteral("TAVRO_MAT.NOTA_ENTRADA");
+    n->codigoEmpresa = Variant(1);
+    n->Entidade->idEntidade = Variant(entidade);
+    TAnexo* a = Anexo(arquivo, 0);
+    n->ListaAnexos->AddObject(a->nomeArquivo.AsString(), a);
+    lista.AddObject(QString::number(100 + entidade), n.get());
+    donas.push_back(std::move(n));
+  }
+  TDatabase* banco = DataModule_Library->Database1;
+  banco->StartTransaction();
+  int anexos = 0;
+  db->setFaultHook([&anexos](const std::string& sql, int64_t) {
+    if (sql.find("INTO TAVRO.NOTIFICACAO_ANEXO") != std::string::npos && ++anexos == 1)
+      throw sqlengine::Error(20001, "falha de teste");
+  });
+  ui.expectBox(QRegularExpression("^Erro ao gerar Anexo Notificação\\. Erro: .*falha de teste"), mrOk);
+  EXPECT_FALSE(form->notificar(&lista));
+  db->setFaultHook({});
+  EXPECT_TRUE(banco->InTransaction());
+  banco->Commit();
+  EXPECT_EQ(form->naoEnfileirados.size(), 1);
+  EXPECT_EQ(Conta("select count(*) from tavro.notificacao where chave = '105'"), 0);
+  EXPECT_EQ(Conta("select count(*) from tavro.notificacao where chave = '107'"), 1);
+  EXPECT_EQ(Conta("select count(*) from tavro.notificacao_anexo"), 1);
 }
 
 TEST_F(NotifyTest, AnexoComMesmoNomeEhRecusadoUmaVez) {

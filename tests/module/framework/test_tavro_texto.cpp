@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QSysInfo>
 #include <QTemporaryDir>
 
@@ -13,9 +14,12 @@
 
 #include "module/entry/test_entry_support.h"
 #include "module/framework/U_TAVRO.h"
+#include "platform/files/Folders.h"
 #include "platform/files/Shell.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/testing/BoxScript.h"
 
 namespace {
 
@@ -165,11 +169,34 @@ TEST_F(ShellTavro, AbreImprimeEExecutaElevadoComListasDeArgumentos) {
   EXPECT_EQ(chamadas[4], (QStringList{"pkexec", "/usr/bin/certutil"}));
 }
 
-TEST_F(ShellTavro, RegistrarBibliotecasNaoFazNadaEBibliotecasCarregamEmTempoDeExecucao) {
-  RegistraDLL("", "libc.so.6", true, true);
-  RegistraDLL("", "PDFSplitMerge.DLL", false, true);
-  RegistraPDFSplitMerge(true);
-  EXPECT_TRUE(chamadas.empty());  // no program, and (no box service here) no box
+// Registering is loading: a library that loads is told registered when asked, a missing one
+// does nothing; the PDF library the module links gets its folder and is registered too.
+TEST_F(ShellTavro, RegistrarBibliotecasCarregaEAvisaEBibliotecasCarregamEmTempoDeExecucao) {
+  QTemporaryDir dados;
+  const QByteArray antes = qgetenv("XDG_DATA_HOME");
+  qputenv("XDG_DATA_HOME", dados.path().toLocal8Bit());
+  {
+    ui::testing::ScriptedUi ui;
+    ui::SetBoxService(&ui.script());
+    const struct {
+      const char* dll;
+      bool avisa;
+      bool caixa;
+    } casos[] = {{"libc.so.6", true, true}, {"libc.so.6", false, false}, {"PDFSplitMerge.DLL", true, false}};
+    for (const auto& c : casos) {
+      SCOPED_TRACE(std::string(c.dll) + (c.avisa ? " avisa" : ""));
+      if (c.caixa) ui.expectBox(QStringLiteral("DLL %1 registrada com sucesso!").arg(c.dll), mrOk);
+      RegistraDLL("", c.dll, true, c.avisa);
+      EXPECT_TRUE(ui.script().pending().isEmpty());
+    }
+    ui.expectBox(QRegularExpression(QStringLiteral("^DLL /.*libqpdf[^/]*\\.so[.0-9]* registrada com sucesso!$")), mrOk);
+    RegistraPDFSplitMerge(true);
+    EXPECT_TRUE(QFileInfo(PastaDadosComuns() + "/Morvelin").isDir());
+    ui::SetBoxService(nullptr);
+  }
+  if (antes.isEmpty()) qunsetenv("XDG_DATA_HOME");
+  else qputenv("XDG_DATA_HOME", antes);
+  EXPECT_TRUE(chamadas.empty());  // no program runs
 
   EXPECT_TRUE(DLLDisponivel("libc.so.6"));
   EXPECT_FALSE(DLLDisponivel("PDFSplitMerge.DLL"));
@@ -190,7 +217,7 @@ void EscrevePdf(const QString& caminho, int paginas) {
   }
 }
 
-TEST(ArquivosTavro, JuntaPDFsNaPastaTemporaria) {
+TEST(ArquivosTavro, JuntaPDFsNaPastaTemporariaDoUsuario) {
   QTemporaryDir dir;
   TStringList arquivos;
   for (int i = 1; i <= 3; ++i) {
@@ -198,8 +225,20 @@ TEST(ArquivosTavro, JuntaPDFsNaPastaTemporaria) {
     EscrevePdf(c, i);
     arquivos.Add(c);
   }
+  // A link planted under the name is replaced, never written through.
+  const QString alvo = dir.filePath("alvo.txt");
+  QFile a(alvo);
+  ASSERT_TRUE(a.open(QIODevice::WriteOnly));
+  a.write("intacto");
+  a.close();
+  const QString destino = PrivateTempDirectory() + "boletos juntos.pdf";
+  QFile::remove(destino);
+  ASSERT_TRUE(QFile::link(alvo, destino));
   const QString saida = JuntaPDFs(arquivos, "../boletos juntos.pdf");
-  EXPECT_EQ(saida, QDir::tempPath() + "/boletos juntos.pdf");  // only the name is taken
+  EXPECT_EQ(saida, destino);  // only the name is taken
+  EXPECT_FALSE(QFileInfo(saida).isSymLink());
+  ASSERT_TRUE(a.open(QIODevice::ReadOnly));
+  EXPECT_EQ(a.readAll(), "intacto");
   std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(saida.toStdString()));
   ASSERT_TRUE(doc);
   EXPECT_EQ(doc->pages(), 6);

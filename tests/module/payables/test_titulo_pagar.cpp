@@ -17,6 +17,7 @@
 #include <poppler-page.h>
 
 #include "module/entry/test_entry_support.h"
+#include "module/framework/C_FiltroGlobal.h"
 #include "module/framework/U_Preview.h"
 #include "module/payables/U_Titulo_Pagar.h"
 #include "module/payables/U_Titulo_Pagar_Detalhe.h"
@@ -212,6 +213,95 @@ TEST_F(TituloPagarTest, PesquisaPorValorEPorFavorecidoComOperadorNaLinhaDoBloco)
   sql = UltimaLeitura();
   EXPECT_NE(sql.find("F.RAZAO_SOCIAL LIKE :FAVORECIDO"), std::string::npos);
   EXPECT_NE(sql.find("/*CRITERIO-E(I)*/"), std::string::npos);
+}
+
+// A search with a comparison survives every reopen that keeps the statement: the company
+// combo, a column title's sort and the filter each give the same block line, with its operator
+// once, and the same titles.
+TEST_F(TituloPagarTest, OperadorDaPesquisaSobreviveAReabertura) {
+  const struct {
+    int campo;
+    const char* texto;
+    const char* coluna;  // as the block reads it
+    const char* banco;   // as the check reads it
+  } campos[] = {{9, "100", "T.VALOR", "t.valor"},
+                {7, nullptr, "T.DATA_VENCIMENTO", "t.data_vencimento"}};
+  const QString hoje = FormatDateTime("dd/mm/yyyy", Date());
+  const char* const operadores[] = {"<", "<=", ">", ">=", "<>"};
+  enum Reabre { Empresa, Titulo, Filtro };
+  for (const auto& c : campos)
+    for (const char* op : operadores)
+      for (Reabre r : {Empresa, Titulo, Filtro}) {
+        SCOPED_TRACE(std::string(c.coluna) + " " + op + " " + std::to_string(int(r)));
+        TF_Titulo_Pagar& f = Abre();
+        Estados(f, true, true, true);
+        const QString texto = c.texto ? QString::fromLatin1(c.texto) : hoje;
+        Pesquisa(f, c.campo, op, texto);
+        const std::string parametro = c.campo == 9 ? ":VALOR" : ":DATA_VENCIMENTO";
+        const std::string linha = std::string(c.coluna) + " " + op + " " + parametro;
+        const std::string valor = c.texto ? std::string(c.texto) : "trunc(sysdate)";
+        std::string onde = std::string(c.banco) + " " + op + " " + valor;
+        db->clearLog();
+        try {
+        switch (r) {
+          case Empresa:
+            f.Combo_Empresa->SetKeyValue(1);
+            f.Combo_Empresa->OnCloseUp(f.Combo_Empresa);
+            onde += " and t.codigo_empresa = 1";
+            break;
+          case Titulo:
+            f.DBGrid1->OnTitleClick(f.DBGrid1->Columns()->ByFieldName("DATA_VENCIMENTO"));
+            break;
+          case Filtro:
+            ModalScript::push([](TForm& d) {
+              auto& dialogo = dynamic_cast<TF_FiltroGlobal&>(d);
+              dialogo.MemoWhere->SetText(QStringLiteral("SEQUENCIAL_TITULO_PAGAR > 0"));
+              dialogo.B_OK->Click();
+              return mrNone;
+            });
+            f.B_Filtro->Click();
+            break;
+        }
+        } catch (const std::exception& e) {
+          ADD_FAILURE() << e.what();
+          continue;
+        }
+        ASSERT_TRUE(f.Q_TituloPagar->Active());
+        if (c.campo == 9 && std::string(op) == ">=" && r == Empresa) {
+          ui::testing::showForm(f);
+          ui::testing::picture(f, "titulo_pagar_busca_valor_maior_igual_empresa");
+        }
+        const std::string sql = UltimaLeitura();
+        EXPECT_NE(sql.find(linha), std::string::npos) << sql;
+        EXPECT_EQ(sql.find(std::string(c.coluna) + " " + op[0] + op), std::string::npos) << sql;  // not applied twice
+        EXPECT_EQ(Chaves(*f.Q_TituloPagar), NoBanco(onde));
+        if (r == Titulo) EXPECT_NE(sql.find("ORDER BY"), std::string::npos) << sql;
+        // A new search with another operator starts from the statement as loaded.
+        db->clearLog();
+        Pesquisa(f, c.campo, "=", texto);
+        EXPECT_NE(UltimaLeitura().find(std::string(c.coluna) + " = " + parametro), std::string::npos);
+        EXPECT_EQ(Chaves(*f.Q_TituloPagar), NoBanco(std::string(c.banco) + " = " + valor));
+      }
+}
+
+// The visa and approval columns show the user of the latest row of each, not the greatest name.
+TEST_F(TituloPagarTest, UsuarioDoUltimoVistoEDaUltimaAprovacao) {
+  const int chave = Titulo("D-1003");
+  const std::string k = std::to_string(chave);
+  Exec("delete from tavro_fin.titulo_pagar_aprovacao where sequencial_titulo_pagar = " + k);
+  const struct {
+    const char* tipo;
+    int id;
+    const char* usuario;
+    int dias;  // before today
+  } linhas[] = {{"V", 9101, "U_Z", 3}, {"V", 9102, "U_A", 1}, {"A", 9103, "U_Z", 2}, {"A", 9104, "U_A", 1}};
+  for (const auto& l : linhas)
+    Exec(std::string("insert into tavro_fin.titulo_pagar_aprovacao (id_titulo_pagar_aprovacao, sequencial_titulo_pagar, tipo, "
+                     "usuario, data) values (") + std::to_string(l.id) + ", " + k + ", '" + l.tipo + "', '" + l.usuario +
+         "', sysdate - " + std::to_string(l.dias) + ")");
+  TF_Titulo_Pagar& f = NoTitulo("D-1003");
+  EXPECT_EQ(f.Q_TituloPagar->FieldByName("USUARIO_VISTO")->AsString(), "U_A");
+  EXPECT_EQ(f.Q_TituloPagar->FieldByName("USUARIO_APROVACAO")->AsString(), "U_A");
 }
 
 TEST_F(TituloPagarTest, ChaveQueNaoENumeroDaErroDeConversaoEFechaALista) {
@@ -727,7 +817,7 @@ TEST_F(TituloPagarTest, F9PesquisaEALarguraDoPagForVoltaAoSoltarOMouse) {
   TColumn* pagfor = f.DBGrid1->Columns()->Items(10);
   pagfor->SetWidth(90);
   QTest::mouseRelease(f.DBGrid1->Widget(), Qt::LeftButton);
-  EXPECT_EQ(pagfor->Width(), 48);
+  EXPECT_EQ(pagfor->Width(), 40);
 }
 
 TEST_F(TituloPagarTest, EnterPassaAoProximoControleTambemDaGrade) {

@@ -22,6 +22,7 @@
 #include "module/payables/U_Titulo_Pagar_Anexos.h"
 #include "module/payables/U_Titulo_Pagar_Detalhe.h"
 #include "platform/data/DBTables.h"
+#include "platform/files/Folders.h"
 #include "platform/files/Shell.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
@@ -30,6 +31,8 @@
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/testing/BoxScript.h"
 #include "platform/ui/testing/UiTest.h"
+
+#include <unistd.h>
 
 namespace {
 
@@ -162,7 +165,8 @@ TEST_F(AnexoTest, NomeGuardadoLimpoNaPastaPrivada) {
       {"sem extensao", "sem_extensao"},
       {"..", "anexo."},
   };
-  const QString pasta = QDir(tmp_.path()).filePath("MORVELIN");
+  const QString privada = QDir(tmp_.path()).filePath("tavro-" + QString::number(::geteuid()));
+  const QString pasta = privada + "/MORVELIN";
   for (const auto& c : casos) {
     SCOPED_TRACE(c.guardado);
     EXPECT_EQ(NomeAnexoTemporario(QString::fromUtf8(c.guardado)), QString::fromUtf8(c.gravado));
@@ -175,7 +179,8 @@ TEST_F(AnexoTest, NomeGuardadoLimpoNaPastaPrivada) {
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), QByteArray("um"));
   EXPECT_FALSE(QFileInfo(primeiro).permissions() & (QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther));
-  EXPECT_FALSE(QFileInfo(pasta).permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther));
+  for (const QString& p : {privada, pasta})
+    EXPECT_EQ(QFileInfo(p).permissions() & 0x0777, QFileDevice::Permissions(0x0700)) << p.toStdString();
 
   // The demo's attachment of D-1002 opened from its link.
   Abre(Chave("D-1002"), [&](TF_Titulo_Pagar_Detalhe& d) {
@@ -185,16 +190,34 @@ TEST_F(AnexoTest, NomeGuardadoLimpoNaPastaPrivada) {
   ASSERT_EQ(abertos_.size(), 1u);
   EXPECT_EQ(abertos_[0], "xdg-open " + pasta + "/contrato_fornecedor.txt");
 
-  // A folder that cannot be made is told, and nothing is opened.
-  QFile::remove(primeiro);
-  QFile::remove(segundo);
-  QDir(pasta).removeRecursively();
-  QFile bloqueio(pasta);
-  ASSERT_TRUE(bloqueio.open(QIODevice::WriteOnly));
-  bloqueio.close();
-  ui.expectBox(QStringLiteral("Não foi possível criar a pasta ") + pasta + ".", mrOk);
-  Abre(Chave("D-1002"), [&](TF_Titulo_Pagar_Detalhe& d) { d.cxGridAnexos->OnCellClick(d.cxGridAnexos->Columns()->Items(1)); });
-  EXPECT_EQ(abertos_.size(), 1u);
+  // What stands for another user's folder is told, nothing is written and nothing opened: a
+  // file where the folder goes, a private folder others may enter, a link in its place.
+  QTemporaryDir alheia;
+  const struct {
+    const char* caso;
+    std::function<void()> prepara;
+    QString caixa;
+  } casos2[] = {
+      {"file", [&] { PrivateTempDirectory(); QFile f(pasta); f.open(QIODevice::WriteOnly); },
+       pasta + " não é uma pasta; nada foi gravado nela."},
+      {"open rights", [&] { QDir().mkpath(pasta); QFile::setPermissions(privada, QFileDevice::Permissions(0x7777)); },
+       "A pasta temporária " + privada + " pode ser lida ou alterada por outros usuários; nada foi gravado nela."},
+      {"link", [&] { QFile::link(alheia.path(), privada); },
+       "A pasta temporária " + privada + " é um atalho para outro lugar; nada foi gravado nela."},
+  };
+  for (const auto& c : casos2) {
+    SCOPED_TRACE(c.caso);
+    QFile::remove(privada);
+    QFile::setPermissions(privada, QFileDevice::Permissions(0x7700));
+    QDir(privada).removeRecursively();
+    c.prepara();
+    ui.expectBox(c.caixa, mrOk);
+    Abre(Chave("D-1002"), [&](TF_Titulo_Pagar_Detalhe& d) { d.cxGridAnexos->OnCellClick(d.cxGridAnexos->Columns()->Items(1)); });
+    EXPECT_EQ(abertos_.size(), 1u);
+    EXPECT_FALSE(QFileInfo::exists(pasta + "/contrato_fornecedor.txt"));
+    EXPECT_TRUE(QDir(alheia.path()).isEmpty());
+  }
+  QFile::remove(privada);
 }
 
 // The invoice page: an invoice without attachments warns; one with them lists its own and its

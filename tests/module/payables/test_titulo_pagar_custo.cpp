@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -424,6 +425,57 @@ TEST_F(CustoTituloTest, RefazOCustoDaNotaDentroDaGravacao) {
   EXPECT_EQ(Scalar("select count(*) from tavro_fin.custo_titulo_pagar where sequencial_titulo_pagar = " + std::to_string(chave))
                 .asInt(),
             Scalar("select count(*) from tavro_mat.nota_entrada_custo where sequencial_nota_entrada = " + nota).asInt());
+}
+
+// The user types a new value in "Valor" of an invoice title: leaving the field, pressing
+// "&Grava" at once or closing the detail, the split is rebuilt for the new value, and a species
+// that must be split lets the detail close.
+TEST_F(CustoTituloTest, ValorDigitadoRefazOCustoDaNota) {
+  const std::string chave = std::to_string(Chave("123-1"));
+  Exec("update tavro_fin.especie_titulo set obrigatorio_rateio_custo_pagar = 1 where sequencial_especie_titulo = "
+       "(select sequencial_especie_titulo from tavro_fin.titulo_pagar where sequencial_titulo_pagar = " + chave + ")");
+  const std::string nota = std::to_string(
+      Scalar("select sequencial_nota_entrada from tavro_fin.titulo_pagar where sequencial_titulo_pagar = " + chave).asInt());
+  enum Saida { Tab, Grava, Fecha };
+  const struct {
+    Saida saida;
+    const char* valor;
+    double esperado;
+  } casos[] = {{Tab, "150", 150}, {Grava, "180,50", 180.5}, {Fecha, "210", 210}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.valor);
+    // After leaving the field the title is stored already: what the close offers to save is
+    // declined, so what is checked below is what the exit stored.
+    if (c.saida != Grava) ui.expectBox("Dados alterados. Deseja gravar o registro?", mrNo);
+    Abre("123-1", [&](TF_Titulo_Pagar_Detalhe& d) {
+      ui::testing::showForm(d);
+      d.PageControl1->SetActivePage(d.TabSheet1);
+      d.DBEdit7->SetFocus();
+      d.DBEdit7->SelectAll();
+      ui::testing::typeInto(*d.DBEdit7, QString::fromLatin1(c.valor));
+      if (c.saida == Tab) ui::testing::pressKey(*d.DBEdit7, Qt::Key_Tab);
+      if (c.saida == Grava) ui::testing::click(*d.B_Grava);
+      if (c.saida == Fecha) {
+        ui::testing::pressKey(*d.DBEdit7, Qt::Key_Tab);
+        d.PageControl1->SetActivePage(d.TabSheet2);
+        ui::testing::showForm(d);
+        if (std::getenv("TAVRO_PNG_DIR"))
+          d.Widget()->grab().toImage().save(QString::fromLocal8Bit(std::getenv("TAVRO_PNG_DIR")) + "/custo_apos_valor.png");
+        // The tab lists the rebuilt rows.
+        double total = 0;
+        TQuery* q = d.Q_Custo_Titulo_Pagar;
+        for (q->First(); !q->Eof(); q->Next()) total += q->FieldByName("VALOR")->AsFloat();
+        EXPECT_DOUBLE_EQ(total, c.esperado);
+      }
+    });
+    EXPECT_DOUBLE_EQ(Scalar("select valor from tavro_fin.titulo_pagar where sequencial_titulo_pagar = " + chave).asDouble(),
+                     c.esperado);
+    EXPECT_DOUBLE_EQ(Scalar("select sum(valor) from tavro_fin.custo_titulo_pagar where sequencial_titulo_pagar = " + chave)
+                         .asDouble(),
+                     c.esperado);
+    EXPECT_EQ(Scalar("select count(*) from tavro_fin.custo_titulo_pagar where sequencial_titulo_pagar = " + chave).asInt(),
+              Scalar("select count(*) from tavro_mat.nota_entrada_custo where sequencial_nota_entrada = " + nota).asInt());
+  }
 }
 
 TEST_F(CustoTituloTest, TabelaDeRateioSubstituiADistribuicao) {

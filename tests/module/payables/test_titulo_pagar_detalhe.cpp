@@ -17,6 +17,7 @@
 #include "module/framework/U_Erro.h"
 #include "module/payables/U_Titulo_Pagar.h"
 #include "module/payables/U_Titulo_Pagar_Detalhe.h"
+#include "module/payables/U_Titulo_Pagar_Ocorrencias.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/SysUtils.h"
@@ -666,6 +667,14 @@ TEST_F(DetalheTituloTest, OutrasDespesasNumTituloDeNotaDesvinculaSoAoGravar) {
     EXPECT_EQ(F("ORIGEM")->AsString(), QStringLiteral("D"));
   });
   EXPECT_EQ(vinculos(), 2);
+  // Yes, then "&Sair" without any store keeps it too.
+  ui.expectBox(pergunta, mrYes);
+  ui.expectBox("Dados alterados. Deseja gravar o registro?", mrNo);
+  Abre(chave, [&](Detalhe& d) {
+    escolhe(d, 3);
+    ui::testing::click(*d.B_Sair);
+  });
+  EXPECT_EQ(vinculos(), 2);
   // Yes, then saving removes it with the title.
   ui.expectBox(pergunta, mrYes);
   Abre(chave, [&](Detalhe& d) {
@@ -674,6 +683,36 @@ TEST_F(DetalheTituloTest, OutrasDespesasNumTituloDeNotaDesvinculaSoAoGravar) {
   });
   EXPECT_EQ(vinculos(), 0);
   EXPECT_EQ(Scalar("select origem from tavro_fin.titulo_pagar" + onde).asText(), "D");
+}
+
+// The store that adding an occurrence runs before its dialog unlinks the invoice as "&Grava"
+// does, and the close after it asks nothing.
+TEST_F(DetalheTituloTest, OutrasDespesasDesvinculaNaGravacaoDaOcorrencia) {
+  const int chave = Titulo("origem = 'M' and situacao_aprovacao = 'P' and codigo_empresa = 1");
+  const std::string onde = " where sequencial_titulo_pagar = " + std::to_string(chave);
+  Exec("update tavro_fin.titulo_pagar set data_vencimento = data_emissao + 10, data_vencimento_original = data_emissao + 10" +
+       onde);
+  ASSERT_EQ(Scalar("select count(*) from tavro_mat.vencimentos_nota" + onde).asInt(), 1);
+  ui.expectBox(QStringLiteral("As notas relacionadas ao título serão excluidas!\nConfirma a exclusão?"), mrYes);
+  Abre(chave, [&](Detalhe& d) {
+    ui::testing::showForm(d);
+    d.RG_Origem->SetFocus();
+    QWidget* w = d.RG_Origem->ButtonWidget(3);
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(7, w->height() / 2));
+    ModalScript::push("F_Titulo_Pagar_Detalhe_Ocorrencia", [](TForm&) {
+      TF_Titulo_Pagar_Detalhe_Ocorrencia& o = *F_Titulo_Pagar_Detalhe_Ocorrencia;
+      o.MainTable->FieldByName("ID_OCORRENCIA_PAGAR")->SetAsInteger(1);
+      o.DBEdit2->OnExit(o.DBEdit2);
+      o.edtComplemento->SetText(QStringLiteral("150,50"));
+      o.B_Grava->Click();
+      return mrCancel;
+    });
+    d.b_add_ocorrencia->Click();
+  });
+  EXPECT_TRUE(Scalar("select sequencial_nota_entrada from tavro_fin.titulo_pagar" + onde).isNull());
+  EXPECT_EQ(Scalar("select count(*) from tavro_mat.vencimentos_nota" + onde).asInt(), 0);
+  EXPECT_EQ(Scalar("select origem from tavro_fin.titulo_pagar" + onde).asText(), "D");
+  EXPECT_EQ(Scalar("select complemento from tavro_fin.historico_ocorrencia" + onde).asText(), "150,50");
 }
 
 // ---------------------------------------------------------------- modality rows, Gravar
@@ -825,3 +864,36 @@ TEST_F(DetalheTituloTest, ImagensDeCadaAbaEDosEstadosPrincipais) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- notes
+
+// The note as typed in the memo is what is stored, whole, up to the memo's 1024 characters.
+TEST_F(DetalheTituloTest, NotaGravadaInteira) {
+  const int chave = Numero("D-1002");
+  const std::string onde = " from tavro_fin.titulo_pagar where sequencial_titulo_pagar = " + std::to_string(chave);
+  const struct {
+    int guardada;  // characters stored before the opening, 0 none
+    int digitada;  // characters typed at the end of the memo, after erasing the last stored one
+    int esperada;
+  } casos[] = {{0, 1030, 1024}, {800, 1, 800}, {0, 1024, 1024}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::to_string(c.guardada) + "+" + std::to_string(c.digitada));
+    Exec("update tavro_fin.titulo_pagar set observacao = " +
+         (c.guardada ? "rpad('n', " + std::to_string(c.guardada) + ", 'o')" : std::string("null")) +
+         " where sequencial_titulo_pagar = " + std::to_string(chave));
+    Abre(chave, [&](Detalhe& d) {
+      ui::testing::showForm(d);
+      EXPECT_EQ(d.edmObservacao->Text().size(), c.guardada);
+      d.edmObservacao->SetFocus();
+      ui::testing::pressKey(*d.edmObservacao, Qt::Key_End, Qt::ControlModifier);
+      if (c.guardada) ui::testing::pressKey(*d.edmObservacao, Qt::Key_Backspace);
+      ui::testing::typeInto(*d.edmObservacao, QString(c.digitada, u'x'));
+      if (c.digitada == 1024) Foto(d, "documento_nota_1024");
+      d.B_Grava->Click();
+    });
+    EXPECT_EQ(Scalar("select length(observacao)" + onde).asInt(), c.esperada);
+    EXPECT_EQ(Scalar("select substr(observacao, 1, 1)" + onde).asText(), c.guardada ? "n" : "x");
+    // Opened again, the memo shows it all.
+    Abre(chave, [&](Detalhe& d) { EXPECT_EQ(d.edmObservacao->Text().size(), c.esperada); });
+  }
+}

@@ -111,6 +111,36 @@ TEST_F(FavorecidoTest, FavorecidoPrecisaDaContaDoFornecedor) {
   });
 }
 
+// The label and mask of the favoured CNPJ/CPF follow the account's favoured person kind, the
+// same on opening the page as after leaving the favoured edit, whatever the account's own kind.
+TEST_F(FavorecidoTest, TipoDoFavorecidoIgualAoAbrirEAoSairDoCampo) {
+  const int segundo = Fornecedor(1);
+  const std::string mascaras = "select mascara_cnpj || '|' || mascara_cpf from tavro.config_tavro";
+  const QString cpf = QString::fromStdString(Scalar(mascaras).asText()).section('|', 1);
+  const struct {
+    const char* conta;
+    const char* favorecido;
+    const char* rotulo;
+  } casos[] = {{"J", "F", "CPF"}, {"F", "J", "CNPJ"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.favorecido);
+    Exec(std::string("update tavro_fin.conta_corrente_entidade set tipo_pessoa = '") + c.conta +
+         "', tipo_pessoa_favorecido = '" + c.favorecido + "' where id_conta_corrente_entidade = 1");
+    Abre("FAV-01", [&](TF_Titulo_Pagar_Detalhe& d, TQuery& t) {
+      d.PageControl1->SetActivePage(d.tbFavorecido);
+      d.PageControl1Change(d.PageControl1);
+      const QString aoAbrir = d.lblCNPJ->Caption();
+      const QString mascaraAoAbrir = t.FieldByName("CGC_FAVORECIDO")->EditMask();
+      t.FieldByName("CODIGO_FAVORECIDO")->SetAsInteger(segundo);
+      Sai(d.edtFavorecido);
+      EXPECT_EQ(aoAbrir, QString::fromLatin1(c.rotulo));
+      EXPECT_EQ(d.lblCNPJ->Caption(), aoAbrir);
+      EXPECT_EQ(t.FieldByName("CGC_FAVORECIDO")->EditMask(), mascaraAoAbrir);
+      if (std::string(c.favorecido) == "F" && !cpf.isEmpty()) EXPECT_EQ(mascaraAoAbrir, cpf);
+    });
+  }
+}
+
 // Only contract titles check the contract: FO, DP or CG of the supplier or of nobody.
 TEST_F(FavorecidoTest, ContratoDoFornecedorOuSemFornecedor) {
   Exec("update tavro_fin.contrato set codigo_fornecedor = " + std::to_string(Fornecedor(1)) + " where id_contrato = 4");

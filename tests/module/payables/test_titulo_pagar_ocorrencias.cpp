@@ -262,4 +262,70 @@ TEST_F(OcorrenciaTest, ImagemDoDialogoEDaPagina) {
   });
 }
 
+// A rebate's complement is its amount: stored with a decimal comma, anything else refused in
+// the dialog; one stored elsewhere that is no amount stops the title's save and the receipt.
+TEST_F(OcorrenciaTest, ComplementoDoAbatimentoEValor) {
+  const int chave = Chave("D-1004");
+  const std::string onde = " where sequencial_titulo_pagar = " + std::to_string(chave);
+  const QString aviso = QStringLiteral("Informe no Complemento o valor do abatimento (por exemplo: 150,50)!");
+  // The title is stored; its due period is not what this is about.
+  Exec("update tavro_fin.parametros set dias_minimo_vencimento = 0");
+  const struct {
+    const char* digitado;
+    const char* guardado;  // nullptr: refused
+  } casos[] = {{"150,50", "150,50"}, {"150.50", "150,50"}, {"R$ 150", nullptr}, {"1.500,00,0", nullptr}, {"", nullptr}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.digitado);
+    Exec("delete from tavro_fin.historico_ocorrencia" + onde);
+    Exec("update tavro_fin.titulo_pagar set abatimento = 0" + onde);
+    if (!c.guardado) {
+      ui.expectBox(*c.digitado ? aviso : QStringLiteral("Por Favor informe o Complemento!"), mrOk);
+      ui.expectBox("Dados alterados. Deseja gravar o registro?", mrNo);
+    }
+    Abre(chave, [&](TF_Titulo_Pagar_Detalhe& d) {
+      ModalScript::push("F_Titulo_Pagar_Detalhe_Ocorrencia", [&](TForm& f) {
+        TF_Titulo_Pagar_Detalhe_Ocorrencia& o = *F_Titulo_Pagar_Detalhe_Ocorrencia;
+        ui::testing::showForm(f);
+        o.DBEdit2->SetFocus();
+        ui::testing::typeInto(*o.DBEdit2, QStringLiteral("1"));
+        ui::testing::pressKey(*o.DBEdit2, Qt::Key_Tab);
+        o.edtComplemento->SetFocus();
+        ui::testing::typeInto(*o.edtComplemento, QString::fromLatin1(c.digitado));
+        Clica(o.B_Grava);
+        if (std::string(c.digitado) == "R$ 150") Imagem(f, "titulo_pagar_ocorrencia_abatimento_recusado.png");
+        return mrCancel;
+      });
+      d.b_add_ocorrencia->Click();
+      if (c.guardado) d.B_Grava->Click();
+    });
+    EXPECT_EQ(Complementos(chave), c.guardado ? std::string("1=") + c.guardado + ";" : std::string());
+    EXPECT_DOUBLE_EQ(Scalar("select abatimento from tavro_fin.titulo_pagar" + onde).asDouble(), c.guardado ? 150.5 : 0);
+  }
+
+  // Written elsewhere: the save names the occurrence and its text, and stores nothing.
+  Exec("insert into tavro_fin.historico_ocorrencia (id_historico_ocorrencia, sequencial_titulo_pagar, id_ocorrencia_pagar, "
+       "complemento, data_criacao) values (91, " + std::to_string(chave) + ", 1, 'R$ 150', sysdate)");
+  const QString caixa = QStringLiteral("A ocorrência \"Abatimento\" do título D-1004 tem no Complemento \"R$ 150\", que não é um "
+                                       "valor de abatimento. Corrija a ocorrência!");
+  ui.expectBox(caixa, mrOk);
+  Abre(chave, [&](TF_Titulo_Pagar_Detalhe& d) {
+    F_Titulo_Pagar->Q_TituloPagar->FieldByName("OBSERVACAO_PAGFOR")->SetAsString(QStringLiteral("abat"));
+    Clica(d.B_Grava);
+  });
+  EXPECT_EQ(Scalar("select nvl(observacao_pagfor, '-') from tavro_fin.titulo_pagar" + onde).asText(), "-");
+  // The receipt too.
+  Exec("update tavro.config_tavro set imprime_recibo_pagar = 'LAYOUT_B'");
+  ui.expectBox(caixa, mrOk);
+  delete F_Titulo_Pagar;
+  F_Titulo_Pagar = new TF_Titulo_Pagar(Application);
+  F_Titulo_Pagar->Show();
+  for (TCheckBox* b : {F_Titulo_Pagar->CheckBox1, F_Titulo_Pagar->CheckBox2, F_Titulo_Pagar->CheckBox3}) b->SetChecked(true);
+  F_Titulo_Pagar->B_Pesquisa->Click();
+  ASSERT_TRUE(F_Titulo_Pagar->Q_TituloPagar->Locate("SEQUENCIAL_TITULO_PAGAR", chave));
+  F_Titulo_Pagar->DBGrid1->SelectedRows()->SetCurrentRowSelected(true);
+  const auto mostrados = ModalScript::shown().size();
+  Clica(F_Titulo_Pagar->B_Recibo);
+  EXPECT_EQ(ModalScript::shown().size(), mostrados);  // no preview
+}
+
 }  // namespace

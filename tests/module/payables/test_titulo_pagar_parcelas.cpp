@@ -177,10 +177,21 @@ TEST_F(ParcelasTest, ProjecaoDiasNumeraVenceERestoDaNota) {
   ASSERT_GT(total, 300);
   ui.expectBox("Confirma a criação das parcelas?", mrYes);
   ui.expectBox("Parcelas geradas com sucesso !", mrOk);
-  Gera("123-1", Pede(3, 2, "10/01/2027"), [&](TF_GerarParcelasContasPagar& g) {
+  // The browse searched by value before: its refresh at the close starts from the first field
+  // with that field's operators.
+  const auto pede = Pede(3, 2, "10/01/2027");
+  Gera("123-1", [&](TF_GerarParcelasContasPagar& g) {
+    F_Titulo_Pagar->ComboBox1->SetItemIndex(9);
+    F_Titulo_Pagar->ComboBox1Change(F_Titulo_Pagar->ComboBox1);
+    F_Titulo_Pagar->ComboBox2->SetItemIndex(4);
+    pede(g);
+  }, [&](TF_GerarParcelasContasPagar& g) {
     EXPECT_GT(g.v_new_sequencial, origem);
     EXPECT_EQ(g.v_numero_titulo, QStringLiteral("123-4"));
   });
+  EXPECT_EQ(F_Titulo_Pagar->ComboBox1->ItemIndex(), 0);
+  EXPECT_EQ(F_Titulo_Pagar->ComboBox2->Items()->Count(), 9);
+  EXPECT_EQ(F_Titulo_Pagar->ComboBox2->Text(), QStringLiteral("Contendo"));
   const double resto = total - 300;  // the title and two installments of 100
   const QString esperado = QStringLiteral("123-2 09/02/2027 100;123-3 11/03/2027 100;123-4 10/04/2027 %1;").arg(resto);
   EXPECT_EQ(QString::fromStdString(Novas()), esperado);

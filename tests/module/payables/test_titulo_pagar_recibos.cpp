@@ -17,6 +17,7 @@
 
 #include "module/entry/test_entry_support.h"
 #include "module/framework/U_Preview.h"
+#include "module/framework/U_TAVRO.h"
 #include "module/payables/U_Titulo_Pagar.h"
 #include "module/payables/U_Titulo_Pagar_Detalhe.h"
 #include "platform/data/DBTables.h"
@@ -123,7 +124,7 @@ TEST_F(ReciboTest, PorFornecedorDuasViasComOValorPagoDeCadaUm) {
     for (const char* via : {"1", "2"}) {
       EXPECT_EQ(Elemento(doc, paginaR1, QString("ppValorRecebido") + via), "1.200,00");
       EXPECT_EQ(Elemento(doc, paginaR1, QString("ppImportancia") + via), "1.200,00");
-      EXPECT_EQ(Elemento(doc, paginaR1, QString("ppExtenso") + via), "(mil e trezentos reais)");  // of the titles' value
+      EXPECT_EQ(Elemento(doc, paginaR1, QString("ppExtenso") + via), "(mil e duzentos reais)");  // of the amount paid
       EXPECT_EQ(Elemento(doc, paginaD, QString("ppValorRecebido") + via), "2.400,00");
       EXPECT_EQ(Elemento(doc, paginaD, QString("ppExtenso") + via), "(dois mil e quatrocentos reais)");
     }
@@ -145,6 +146,37 @@ TEST_F(ReciboTest, PorFornecedorDuasViasComOValorPagoDeCadaUm) {
     const bool vencimentos = std::string(layout) == "LAYOUT_E";
     EXPECT_EQ(Elemento(doc, paginaD, "ppVencimentos1") == Dia(-20), vencimentos);
   }
+}
+
+// The words say the amount in figures, on every sheet and copy: a payment with a fine (more
+// than the title), a partial payment (less) and a payee's titles of two companies.
+TEST_F(ReciboTest, ExtensoDoValorEmAlgarismos) {
+  // R-9101's second payment carries a fine of 20.
+  Exec("update tavro_fin.pagamento_titulo set acrescimo1 = 20 where sequencial_movimento_bancario = 930002");
+  const struct {
+    const char* layout;
+    std::vector<std::string> titulos;
+    int paginas;
+  } casos[] = {{"LAYOUT_B", {"R-9101"}, 1}, {"LAYOUT_E", {"R-9101"}, 1}, {"LAYOUT_F", {"R-9101"}, 1},
+               {"LAYOUT_B", {"R-9102"}, 1}, {"LAYOUT_E", {"R-9102"}, 1}, {"LAYOUT_F", {"R-9102"}, 1},
+               {"LAYOUT_B", {"R-9101", "R-9102"}, 2}, {"LAYOUT_E", {"R-9101", "R-9102"}, 2},
+               {"LAYOUT_F", {"R-9101", "R-9102"}, 2}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string(c.layout) + " " + c.titulos.front() + " of " + std::to_string(c.titulos.size()));
+    const rpt::Document doc = Imprime(c.layout, c.titulos);
+    ASSERT_EQ(doc.PageCount(), c.paginas);
+    for (int p = 0; p < doc.PageCount(); ++p)
+      for (const char* via : {"1", "2"}) {
+        const QString figura = Elemento(doc, p, QString("ppValorRecebido") + via);
+        ASSERT_FALSE(figura.isEmpty());
+        const double valor = QString(figura).remove('.').replace(',', '.').toDouble();
+        EXPECT_EQ(Elemento(doc, p, QString("ppExtenso") + via), "(" + ValorPorExtenso(valor) + ")") << figura.toStdString();
+      }
+  }
+  // The fine's sheet: 400 + 620 paid and the cheque's 50 reversed, over a title of 1000.
+  const rpt::Document doc = Imprime("LAYOUT_B", {"R-9101"});
+  EXPECT_EQ(Elemento(doc, 0, "ppValorRecebido1"), "1.020,00");
+  EXPECT_EQ(Elemento(doc, 0, "ppExtenso1"), "(mil e vinte reais)");
 }
 
 // Layouts C and D read the payments of the chosen day: the wording by how the day's payment

@@ -2,12 +2,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <poppler-document.h>
 #include <poppler-page.h>
 #include <pugixml.hpp>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include "platform/files/Csv.h"
 #include "platform/files/Folders.h"
@@ -241,6 +246,55 @@ TEST(Folders, TemporaryAndSpecialFolders) {
 }
 
 }  // namespace
+
+// The private folder: made owner-only when missing; one that stands for another user's (open
+// rights, a link, a file) is refused with the reason and nothing is made inside it.
+TEST(Folders, PrivateTemporaryFolderIsTheUsersAlone) {
+  QTemporaryDir raiz;
+  const QByteArray antes = qgetenv("TMPDIR");
+  qputenv("TMPDIR", raiz.path().toLocal8Bit());
+  const QString privada = raiz.path() + "/tavro-" + QString::number(::geteuid());
+  QTemporaryDir outra;
+  const struct {
+    const char* nome;
+    std::function<void()> prepara;
+    const char* motivo;  // nullptr: accepted
+  } casos[] = {
+      {"missing", [] {}, nullptr},
+      {"open rights", [&] { QDir().mkdir(privada); QFile::setPermissions(privada, QFileDevice::Permissions(0x7755)); },
+       "pode ser lida ou alterada por outros usuários"},
+      {"link", [&] { QFile::link(outra.path(), privada); }, "é um atalho"},
+      {"file", [&] { QFile f(privada); f.open(QIODevice::WriteOnly); }, "não é uma pasta"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    QFile::remove(privada);
+    QDir(privada).removeRecursively();
+    c.prepara();
+    if (c.motivo) {
+      try {
+        PrivateTempSubdirectory("MORVELIN");
+        ADD_FAILURE() << "accepted";
+      } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.motivo))) << e.Message().toStdString();
+      }
+      EXPECT_FALSE(QFileInfo::exists(outra.path() + "/MORVELIN"));
+      EXPECT_FALSE(QFileInfo::exists(privada + "/MORVELIN"));
+      continue;
+    }
+    const QString sub = PrivateTempSubdirectory("MORVELIN");
+    EXPECT_EQ(sub, privada + "/MORVELIN/");
+    for (const QString& p : {privada, privada + "/MORVELIN"}) {
+      struct stat st {};
+      ASSERT_EQ(::lstat(p.toLocal8Bit().constData(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0700u) << p.toStdString();
+    }
+    EXPECT_EQ(PrivateTempDirectory(), privada + "/");  // used again as it is
+  }
+  QFile::remove(privada);
+  if (antes.isEmpty()) qunsetenv("TMPDIR");
+  else qputenv("TMPDIR", antes);
+}
 
 TEST(Shell, RaisedRightsGoThroughPkexecWithTheProgramAndItsArguments) {
   std::vector<QStringList> calls;

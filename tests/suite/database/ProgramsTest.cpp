@@ -356,3 +356,33 @@ TEST_F(ProgramsTest, CommitmentAccountByCompanyAndCostObject) {
 }
 
 }  // namespace
+
+namespace {
+
+// A dollar title paid once in dollars and once in reais: each currency counts its own payments.
+TEST_F(ProgramsTest, ValorLiquidadoContaAsBaixasDaMoedaPedida) {
+  const std::string key = row("select min(sequencial_titulo_pagar) from tavro_fin.titulo_pagar")[0];
+  const std::string dollar = row("select nvl(max(moeda_nacional), 1) + 1 from tavro.config_tavro")[0];
+  db->execute("update tavro_fin.titulo_pagar set codigo_indice = " + dollar + " where sequencial_titulo_pagar = " + key);
+  db->execute("delete from tavro_fin.pagamento_titulo where sequencial_titulo_pagar = " + key);
+  db->execute("insert into tavro_fin.pagamento_titulo (sequencial_movimento_bancario, sequencial_titulo_pagar, data_pagamento, "
+              "valor_pago, moeda_pagamento, codigo_tipo_baixa) values (990001, " + key + ", trunc(sysdate) - 2, 100, " + dollar +
+              ", 3)");
+  db->execute("insert into tavro_fin.pagamento_titulo (sequencial_movimento_bancario, sequencial_titulo_pagar, data_pagamento, "
+              "valor_pago, moeda_pagamento, codigo_tipo_baixa) values (990002, " + key + ", trunc(sysdate) - 1, 530, null, 3)");
+  const struct {
+    std::string moeda;
+    const char* pago;
+  } casos[] = {{dollar, "100"}, {"(select moeda_nacional from tavro.config_tavro)", "530"}, {"null", "630"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.moeda);
+    EXPECT_EQ(row("select tavro_fin.pkg_titulo_pagar.valor_liquidado(" + key + ", trunc(sysdate), " + c.moeda + ") from dual")[0],
+              c.pago);
+  }
+  // Up to a day: the reais of yesterday not yet.
+  EXPECT_EQ(row("select tavro_fin.pkg_titulo_pagar.valor_liquidado(" + key + ", trunc(sysdate) - 2, " + dollar + ") + "
+                "tavro_fin.pkg_titulo_pagar.valor_liquidado(" + key + ", trunc(sysdate) - 2, 1) from dual")[0],
+            "100");
+}
+
+}  // namespace
