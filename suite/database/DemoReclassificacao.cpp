@@ -21,7 +21,7 @@ void exec(Context& c, const std::string& sql) { c.db.execute(sql); }
 }  // namespace
 
 void stockReclassification(Context& c) {
-  // The demo peer (tools/integrations-fake) checks this user and password.
+  // The demo peer (tools/integrations-fake) receives the posts with this user and password.
   exec(c, "update tavro_mat.integracao_api set usuario = 'demo', senha = 'demo-webhooks' where nome = 'MorvelinWebhooks'");
 
   const std::string k = "1";

@@ -17,7 +17,7 @@ struct RespostaFalsa {
   std::string tipo = "text/plain; charset=utf-8";
   std::chrono::milliseconds atraso{0};
   bool derrubar = false;  // closes the connection without an answer
-  std::vector<std::pair<std::string, std::string>> cabecalhos;  // answer headers
+  std::vector<std::pair<std::string, std::string>> cabecalhos{};  // answer headers
   bool prefixo = false;  // the rule's path also serves every path that starts with it
 };
 
