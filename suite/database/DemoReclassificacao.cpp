@@ -16,7 +16,12 @@ int64_t chave(Context& c, const std::string& tabela, const std::string& coluna) 
   return std::max<int64_t>(cur->value(0).asInt(), 96001);
 }
 
-void exec(Context& c, const std::string& sql) { c.db.execute(sql); }
+// Dates are the demo's "today", so the same options give the same rows.
+void exec(Context& c, const std::string& sql) {
+  sqlengine::Binds b;
+  if (sql.find(":hoje") != std::string::npos) b.set("HOJE", sqlengine::Value::date(c.today));
+  c.db.execute(sql, b);
+}
 
 }  // namespace
 
@@ -52,7 +57,7 @@ void stockReclassification(Context& c) {
   auto carga = [&](const std::string& descricao, const std::string& estoque, const std::string& lote, int numero) {
     const std::string romaneio = std::to_string(chave(c, "tavro_ven.romaneio", "sequencial_romaneio"));
     exec(c, "insert into tavro_ven.romaneio (sequencial_romaneio, codigo_empresa, data_romaneio, descricao) values (" +
-            romaneio + ", " + k + ", trunc(sysdate), '" + descricao + "')");
+            romaneio + ", " + k + ", trunc(:hoje), '" + descricao + "')");
     const std::string pedido = std::to_string(chave(c, "tavro_ven.pedido", "sequencial_pedido"));
     exec(c, "insert into tavro_ven.pedido (sequencial_pedido, codigo_empresa, numero_pedido, codigo_cliente, data_pedido, "
             "data_emissao, sequencial_romaneio) values (" + pedido + ", " + k + ", " + std::to_string(numero) + ", " +
@@ -73,7 +78,7 @@ void stockReclassification(Context& c) {
     exec(c, "insert into tavro_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_documento, especie, serie, "
             "numero_documento, situacao, forma_emissao, sequencial_romaneio, sequencial_pedido, nome_dest, valor_total, "
             "data_emissao) values (" + nf + ", " + k + ", 1, 'NFe', '1', " + std::to_string(numero) + ", 'D', 1, " + romaneio +
-            ", " + pedido + ", 'FRIGORIFICO CLIENTE', 2400, sysdate)");
+            ", " + pedido + ", 'FRIGORIFICO CLIENTE', 2400, :hoje)");
     const std::string ns = std::to_string(chave(c, "tavro_mat.nota_saida", "sequencial_nota_saida"));
     exec(c, "insert into tavro_mat.nota_saida (sequencial_nota_saida, codigo_empresa, nota_saida, sequencial_pedido, "
             "id_nota_fiscal, codigo_cliente, situacao) values (" + ns + ", " + k + ", " + std::to_string(numero) + ", " +

@@ -48,7 +48,9 @@ TConexaoIntegracao::TConexaoIntegracao(bool copiaEmpresa, bool ajustaNls) {
     database_->Open();
     if (sqlengine::Connection* c = database_->Connection()) c->setSecretBinds({"SENHA", "PASSWORD"});
   }
-  Papel();
+  // The main session shared on the embedded engine has the role the host gave it; it is
+  // enabled again when a role password is configured, and always on a connection of its own.
+  if (separada_ || !SenhaPapelAplicacao(principal).isEmpty()) Papel();
   if (ajustaNls) Executa(QStringLiteral("BEGIN TAVRO.SET_NLS_PARAMETERS; END;"));
 }
 

@@ -545,6 +545,64 @@ TEST(Json, MembersKeepTheirOrderAndNumbersTheirText) {
   EXPECT_FALSE(TJSONValue::Parse(QString(600, u'[') + QString(600, u']')));
 }
 
+// ---------------------------------------------------------------------------- REST client
+
+TEST(ClienteRest, RedirectsKeepTheCredentialsWithinTheOriginOnly) {
+  FakeEdocServer a, b;
+  RespostaFalsa mesma{"", 302};
+  mesma.cabecalhos = {{"Location", "/novo"}};
+  a.Responder("POST", "/velho", mesma);
+  a.Responder("POST", "/novo", {"{\"ok\":true}", 200, "application/json"});
+  RespostaFalsa outra{"", 307};
+  outra.cabecalhos = {{"Location", b.Base() + "/fora"}};
+  a.Responder("POST", "/sai", outra);
+  b.Responder("POST", "/fora", {"{}", 200, "application/json"});
+  b.Responder("POST", "/erro", {"quebrou", 500});
+  net::THTTPBasicAuthenticator aut;
+  aut.Username = "u";
+  aut.Password = "p";
+  net::TRESTClient cliente;
+  cliente.BaseURL = QString::fromStdString(a.Base()) + "/";
+  cliente.Authenticator = &aut;
+  net::TRESTResponse resposta;
+  net::TRESTRequest pedido;
+  pedido.Client = &cliente;
+  pedido.Response = &resposta;
+  pedido.Method = net::rmPOST;
+  pedido.SetBody("{}", "application/json");
+  pedido.Resource = "/velho";
+  pedido.Execute();
+  EXPECT_EQ(resposta.StatusCode, 200);
+  EXPECT_EQ(resposta.Content, "{\"ok\":true}");
+  ASSERT_EQ(a.Pedidos().size(), 2u);
+  EXPECT_EQ(a.Pedidos()[1].cabecalho("Authorization"), "Basic dTpw");
+  pedido.Resource = "sai";
+  pedido.Execute();
+  ASSERT_EQ(b.Pedidos().size(), 1u);
+  EXPECT_EQ(b.Pedidos()[0].corpo, "{}");
+  EXPECT_EQ(b.Pedidos()[0].cabecalho("Authorization"), "");
+  // A server error raises with the answer read; a refused connection says so.
+  cliente.BaseURL = QString::fromStdString(b.Base());
+  pedido.Resource = "erro";
+  try {
+    pedido.Execute();
+    ADD_FAILURE();
+  } catch (const net::ERESTException& e) {
+    EXPECT_FALSE(e.ConexaoRecusada());
+    EXPECT_EQ(resposta.StatusCode, 500);
+    EXPECT_EQ(resposta.Content, "quebrou");
+  }
+  cliente.BaseURL = QStringLiteral("http://127.0.0.1:%1").arg(PortaFechada());
+  try {
+    pedido.Execute();
+    ADD_FAILURE();
+  } catch (const net::ERESTException& e) {
+    EXPECT_TRUE(e.ConexaoRecusada());
+    EXPECT_EQ(resposta.StatusCode, 0);
+    EXPECT_FALSE(e.Message().contains("dTpw"));
+  }
+}
+
 // ---------------------------------------------------------------------------- the user's road
 
 TEST_F(IntegracoesTest, UndoingTheInvoicingFromTheRomaneioPagePostsTheReclassification) {
