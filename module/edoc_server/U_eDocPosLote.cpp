@@ -193,7 +193,9 @@ void RegistrarGeracaoBoletos(TCriaGeracaoBoletos cria) { Fabrica<IGeracaoBoletos
 void RegistrarArquivoLayoutExpedicao(TCriaArquivoLayoutExpedicao cria) {
   Fabrica<IArquivoLayoutExpedicao>() = std::move(cria);
 }
-void RegistrarMonitoramentoViagens(TCriaMonitoramentoViagens cria) { Fabrica<IMonitoramentoViagens>() = std::move(cria); }
+void RegistrarViagemFormulario(TCriaViagemFormulario cria) { Fabrica<IViagemFormulario>() = std::move(cria); }
+void RegistrarViagemSoap(TCriaViagemSoap cria) { Fabrica<IViagemSoap>() = std::move(cria); }
+void RegistrarRastreabilidade(TCriaRastreabilidade cria) { Fabrica<IRastreabilidade>() = std::move(cria); }
 
 // ------------------------------------------------------------------------------- bank slips
 
@@ -433,8 +435,10 @@ void TF_eDoc::enviarArquivoExpedicaoEmail(TQuery& query) {
 
 namespace {
 
-std::unique_ptr<IMonitoramentoViagens> Monitoramento(TF_eDoc& f, const QString& passo) {
-  if (Fabrica<IMonitoramentoViagens>()) return Fabrica<IMonitoramentoViagens>()();
+// The service installed for the step; while it is missing the step says so in red.
+template <class T>
+std::unique_ptr<T> Monitoramento(TF_eDoc& f, const QString& passo) {
+  if (Fabrica<T>()) return Fabrica<T>()();
   f.exibirLog(passo + kNaoInstalada, clRed);
   return nullptr;
 }
@@ -460,13 +464,13 @@ void TF_eDoc::enviarMonitoramentoViagem() {
   lotes->Open();
   if (lotes->IsEmpty()) return;
   exibirLog(QStringLiteral("Iniciando Integração"), clBlack);
-  std::unique_ptr<IMonitoramentoViagens> servico;
+  std::unique_ptr<IViagemFormulario> servico;
   for (lotes->First(); !lotes->Eof(); lotes->Next()) {
     if (!AEnviar(*lotes, true)) continue;
     const QString romaneio = Texto(*lotes, "SEQUENCIAL_ROMANEIO");
     try {
       exibirLog(QStringLiteral(" "), clBlack);
-      if (!servico && !(servico = Monitoramento(*this, QStringLiteral("Monitoramento da viagem: ")))) return;
+      if (!servico && !(servico = Monitoramento<IViagemFormulario>(*this, QStringLiteral("Monitoramento da viagem: ")))) return;
       QString retorno;
       if (servico->EnviarViagemFormulario(this, EmpresaAtual(*this), romaneio.toDouble(), retorno)) {
         exibirLog(QStringLiteral("Envio da Integração Concluída!"), clGreen);
@@ -487,14 +491,14 @@ void TF_eDoc::enviarMonitoramentoViagem() {
 void TF_eDoc::enviarViagensMonitoramento() {
   const std::unique_ptr<TQuery> lotes = Consulta(kRomaneiosMonitoramento.arg(kFiltroSelecao));
   lotes->Open();
-  std::unique_ptr<IMonitoramentoViagens> servico;
+  std::unique_ptr<IViagemSoap> servico;
   for (lotes->First(); !lotes->Eof(); lotes->Next()) {
     if (!AEnviar(*lotes, false)) continue;
     const QString romaneio = Texto(*lotes, "SEQUENCIAL_ROMANEIO");
     try {
       exibirLog(QStringLiteral(" "), clBlack);
       exibirLog(QStringLiteral("Iniciando o envio do XML da Viagem... Romaneio: ") + romaneio, clBlack);
-      if (!servico && !(servico = Monitoramento(*this, QStringLiteral("Monitoramento de viagens: ")))) return;
+      if (!servico && !(servico = Monitoramento<IViagemSoap>(*this, QStringLiteral("Monitoramento de viagens: ")))) return;
       int protocolo = -1;
       const QString mensagem = servico->EnviarViagemMonitoramento(EmpresaAtual(*this), romaneio.toDouble(), false, protocolo);
       if (protocolo <= 0) {
@@ -516,7 +520,7 @@ void TF_eDoc::enviarViagensMonitoramento() {
 void TF_eDoc::cancelarViagensMonitoramento() {
   const std::unique_ptr<TQuery> lotes = Consulta(kRomaneiosMonitoramento.arg(kFiltroSelecao));
   lotes->Open();
-  std::unique_ptr<IMonitoramentoViagens> servico;
+  std::unique_ptr<IViagemSoap> servico;
   for (lotes->First(); !lotes->Eof(); lotes->Next()) {
     const QString status = Texto(*lotes, "STATUS_MONITORAMENTO");
     if (Texto(*lotes, "UTILIZA_SISTEMA_MONITORAMENTO") != QLatin1String("1") ||
@@ -528,7 +532,7 @@ void TF_eDoc::cancelarViagensMonitoramento() {
     try {
       exibirLog(QString(), clBlack);
       exibirLog(QStringLiteral("Iniciando o cancelamento da Integração da Viagem..."), clBlack);
-      if (!servico && !(servico = Monitoramento(*this, QStringLiteral("Monitoramento de viagens: ")))) return;
+      if (!servico && !(servico = Monitoramento<IViagemSoap>(*this, QStringLiteral("Monitoramento de viagens: ")))) return;
       int resultado = -1;
       const QString mensagem = servico->CancelarViagemMonitoramento(
           EmpresaAtual(*this), romaneio.toDouble(), lotes->FieldByName(QStringLiteral("PROTOCOLO_ENVIO_MONI"))->AsFloat(),
@@ -552,13 +556,13 @@ void TF_eDoc::cancelarViagensMonitoramento() {
 void TF_eDoc::enviarRomaneiosSafeTrace() {
   const std::unique_ptr<TQuery> romaneios = Consulta(kRomaneiosSafeTrace);
   romaneios->Open();
-  std::unique_ptr<IMonitoramentoViagens> servico;
+  std::unique_ptr<IRastreabilidade> servico;
   for (romaneios->First(); !romaneios->Eof(); romaneios->Next()) {
     const QString romaneio = Texto(*romaneios, "SEQUENCIAL_ROMANEIO");
     try {
       exibirLog(QStringLiteral(" "), clBlack);
       exibirLog(QStringLiteral("Iniciando o envio do XML da Safe Trace... Romaneio: ") + romaneio, clBlack);
-      if (!servico && !(servico = Monitoramento(*this, QStringLiteral("Safe Trace: ")))) return;
+      if (!servico && !(servico = Monitoramento<IRastreabilidade>(*this, QStringLiteral("Safe Trace: ")))) return;
       servico->EnviarRomaneioSafeTrace(romaneios->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsInteger(),
                                        romaneio.toDouble(), true);
       exibirLog(QStringLiteral("Envio do XML Concluído!"), clGreen);

@@ -268,8 +268,9 @@ void TF_eDoc::btnDesfazerClick(TObject*) {
       if (db->InTransaction()) db->Rollback();
       habilitaBotoes(true, true);
       throw;
-    } catch (const Exception&) {
+    } catch (const Exception& e) {
       if (db->InTransaction()) db->Rollback();
+      exibirLog(e.Message(), clRed);
       habilitaBotoes(true, true);
       reselecionarDocumentos(&doc);
       throw;

@@ -51,24 +51,40 @@ public:
 using TCriaArquivoLayoutExpedicao = std::function<std::unique_ptr<IArquivoLayoutExpedicao>()>;
 void RegistrarArquivoLayoutExpedicao(TCriaArquivoLayoutExpedicao cria);
 
-// The trip-monitoring and traceability services of the integrations. None raises: a failure
-// comes back in the message.
-class IMonitoramentoViagens {
+// The trip-monitoring and traceability services of the integrations, each installed by the
+// unit of its own service. None raises: a failure comes back in the message.
+
+// The trip-monitoring form on one load (FormShow, then its send): true when the trip was
+// invoiced; `retorno` gets the text of its memo.
+class IViagemFormulario {
 public:
-  virtual ~IMonitoramentoViagens() = default;
-  // The trip-monitoring form on one load (FormShow, then its send): true when the trip was
-  // invoiced; `retorno` gets the text of its memo.
+  virtual ~IViagemFormulario() = default;
   virtual bool EnviarViagemFormulario(TComponent* dono, int codigo_empresa, double romaneio, QString& retorno) = 0;
-  // The trip of a romaneio: the message, the protocol (-1 when none came back).
+};
+using TCriaViagemFormulario = std::function<std::unique_ptr<IViagemFormulario>()>;
+void RegistrarViagemFormulario(TCriaViagemFormulario cria);
+
+// The trip of a romaneio at the SOAP trip-monitoring service.
+class IViagemSoap {
+public:
+  virtual ~IViagemSoap() = default;
+  // The message, the protocol (-1 when none came back).
   virtual QString EnviarViagemMonitoramento(int codigo_empresa, double romaneio, bool manterXml, int& protocolo) = 0;
   // Cancels a sent trip: the message, the result (-1 when the service did not answer).
   virtual QString CancelarViagemMonitoramento(int codigo_empresa, double romaneio, double protocolo, bool manterXml,
                                               int& resultado) = 0;
-  // The traceability XML of the romaneio's orders; gives back the XML sent.
+};
+using TCriaViagemSoap = std::function<std::unique_ptr<IViagemSoap>()>;
+void RegistrarViagemSoap(TCriaViagemSoap cria);
+
+// The traceability XML of the romaneio's orders; gives back the XML sent.
+class IRastreabilidade {
+public:
+  virtual ~IRastreabilidade() = default;
   virtual QString EnviarRomaneioSafeTrace(int codigo_empresa, double romaneio, bool manterXml) = 0;
 };
-using TCriaMonitoramentoViagens = std::function<std::unique_ptr<IMonitoramentoViagens>()>;
-void RegistrarMonitoramentoViagens(TCriaMonitoramentoViagens cria);
+using TCriaRastreabilidade = std::function<std::unique_ptr<IRastreabilidade>()>;
+void RegistrarRastreabilidade(TCriaRastreabilidade cria);
 
 class TQuery;
 class TRichEdit;

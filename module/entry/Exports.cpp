@@ -12,6 +12,7 @@
 #include "module/framework/U_PesquisaGlobal5Report.h"
 #include "module/framework/U_TAVRO.h"
 #include "module/incoming_invoices/U_NotasEntrada.h"
+#include "module/integrations/RegistraIntegracoes.h"
 #include "module/payables/U_Titulo_Pagar.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/data/DBTables.h"
@@ -45,6 +46,7 @@ void IniciaBiblioteca() {
   Application->Initialize();
   // The grid toolkit has no deferred unit initialisations to run here.
   RegistraClassesBancos();
+  RegistraIntegracoes();
 
   // The multi-select dialog outlives LibExit (it goes with the application object); a
   // start-up after LibExit stands for a new load, which brings a new one.

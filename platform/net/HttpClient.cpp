@@ -1,4 +1,5 @@
 #include "platform/net/HttpClient.h"
+#include "platform/net/Rest.h"
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>
@@ -62,6 +63,8 @@ struct SlistDeleter {
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_CACERT_BADFILE:
       throw Exception(QStringLiteral("Falha na conexão segura com o servidor %1 (%2).").arg(endereco, motivo));
+    case CURLE_COULDNT_CONNECT:
+      throw EConexaoRecusada(QStringLiteral("Não foi possível conectar ao servidor %1 (%2).").arg(endereco, motivo));
     default:
       throw Exception(QStringLiteral("Não foi possível conectar ao servidor %1 (%2).").arg(endereco, motivo));
   }
@@ -165,7 +168,8 @@ HttpResponse HttpClient::perform(const std::string& method, const std::string& u
     lista.reset(novo);
   };
   for (const std::string& h : lines) acrescenta(h);
-  if (method != "GET" && method != "POST") curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method.c_str());
+  // A GET with a body stays a GET (a body alone would make it a POST).
+  if (method != "POST" && (method != "GET" || body)) curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method.c_str());
   if (method == "POST" && !body) curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, 0L);
   if (method == "POST" && !body) curl_easy_setopt(c, CURLOPT_POSTFIELDS, "");
   if (body) {

@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include "platform/sqlengine/Internal.h"
+#include "platform/sqlengine/Autonomo.h"
 
 namespace sqlengine {
 
@@ -197,6 +198,16 @@ void restoreAutonomous(ConnectionImplBase& c) {
   } catch (const Error&) {
   }
   c.restoringAutonomous = false;
+}
+
+void autonomous(Connection& c, const std::function<void()>& work) {
+  if (c.backend()) return work();
+  ConnectionImplBase& base = baseOf(c);
+  runAutonomous(base, [&] {
+    work();
+    autonomousCommit(base);
+    return Value::null();
+  });
 }
 
 }  // namespace sqlengine

@@ -155,6 +155,10 @@ std::string demoLogoPng(int width, int height, std::uint32_t background, std::ui
   return png;
 }
 
+namespace demo {
+void stockReclassification(Context& c);  // DemoReclassificacao.cpp
+}
+
 void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
   demo::Context c(connection, options);
   const bool own = !connection.inTransaction();
@@ -203,6 +207,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::itemLivestock(c);
     demo::itemCustomerReturn(c);
     demo::nfeTx2Documentos(c);
+    demo::stockReclassification(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();

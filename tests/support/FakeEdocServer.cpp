@@ -11,6 +11,8 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -53,6 +55,15 @@ std::pair<X509*, EVP_PKEY*> Certificado() {
 
 }  // namespace
 
+std::string PedidoRecebido::cabecalho(const std::string& nome) const {
+  for (const auto& [n, v] : cabecalhos)
+    if (n.size() == nome.size() && std::equal(n.begin(), n.end(), nome.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        }))
+      return v;
+  return {};
+}
+
 int PortaFechada() {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
@@ -83,6 +94,7 @@ struct FakeEdocServer::Impl {
     p.consulta = q == std::string::npos ? std::string() : req.target.substr(q + 1);
     p.corpo = req.body;
     p.cookie = req.get_header_value("Cookie");
+    for (const auto& [n, v] : req.headers) p.cabecalhos.emplace_back(n, v);
     if (req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0) {
       // In the body's order.
       std::size_t inicio = 0;
@@ -106,7 +118,8 @@ struct FakeEdocServer::Impl {
       const std::string alvo = p.alvo();
       for (const Regra& r : regras)
         if (r.metodo == req.method && alvo.rfind(r.alvo, 0) == 0 && r.alvo.size() >= melhor &&
-            (alvo.size() == r.alvo.size() || r.alvo.find('?') != std::string::npos || alvo[r.alvo.size()] == '?')) {
+            (alvo.size() == r.alvo.size() || r.alvo.find('?') != std::string::npos || alvo[r.alvo.size()] == '?' ||
+             r.resposta.prefixo)) {
           melhor = r.alvo.size();
           resposta = r.resposta;
           achou = true;
@@ -124,6 +137,7 @@ struct FakeEdocServer::Impl {
       return;
     }
     res.status = resposta.status;
+    for (const auto& [n, v] : resposta.cabecalhos) res.set_header(n, v);
     res.set_content(resposta.corpo, resposta.tipo);
   }
 };
@@ -148,14 +162,18 @@ FakeEdocServer::FakeEdocServer(bool https, int porta) : impl_(std::make_unique<I
   auto atender = [this](const httplib::Request& req, httplib::Response& res) { impl_->Atender(req, res); };
   impl_->server->Get(".*", atender);
   // Read by hand: the library refuses form bodies above 8 KB, and a lot of NF-e is one large field.
-  impl_->server->Post(".*", [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& ler) {
+  const auto comCorpo = [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& ler) {
     httplib::Request lido = req;
     ler([&lido](const char* dados, std::size_t n) {
       lido.body.append(dados, n);
       return true;
     });
     impl_->Atender(lido, res);
-  });
+  };
+  impl_->server->Post(".*", comCorpo);
+  impl_->server->Put(".*", comCorpo);
+  impl_->server->Patch(".*", comCorpo);
+  impl_->server->Delete(".*", comCorpo);
   impl_->porta = porta > 0 ? (impl_->server->bind_to_port("127.0.0.1", porta) ? porta : -1)
                            : impl_->server->bind_to_any_port("127.0.0.1");
   if (impl_->porta <= 0) throw std::runtime_error("não foi possível abrir a porta do servidor falso");

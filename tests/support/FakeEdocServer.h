@@ -1,7 +1,8 @@
 #pragma once
-// A scripted document server on 127.0.0.1, over http or https: each method and path (with
-// an optional query prefix) gives an answer, a status, a delay or a dropped connection, and
-// every request is recorded (path, query, form fields, cookie).
+// A scripted peer on 127.0.0.1 for every outside service, over http or https: each method
+// (GET, POST, PUT, PATCH, DELETE) and path (with an optional query prefix, or as a path
+// prefix) gives an answer with its status and headers, a delay or a dropped connection, and
+// every request is recorded (method, path, query, headers, body, form fields, cookie).
 #include <chrono>
 #include <memory>
 #include <string>
@@ -16,11 +17,15 @@ struct RespostaFalsa {
   std::string tipo = "text/plain; charset=utf-8";
   std::chrono::milliseconds atraso{0};
   bool derrubar = false;  // closes the connection without an answer
+  std::vector<std::pair<std::string, std::string>> cabecalhos{};  // answer headers
+  bool prefixo = false;  // the rule's path also serves every path that starts with it
 };
 
 struct PedidoRecebido {
   std::string metodo, caminho, consulta, corpo, cookie;
   std::vector<std::pair<std::string, std::string>> campos;  // form fields, decoded, in order
+  std::vector<std::pair<std::string, std::string>> cabecalhos;  // request headers as received
+  std::string cabecalho(const std::string& nome) const;  // ignoring case; empty when absent
   std::string alvo() const { return consulta.empty() ? caminho : caminho + "?" + consulta; }
 };
 

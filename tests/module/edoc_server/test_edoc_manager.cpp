@@ -804,6 +804,8 @@ TEST_F(ManagerTest, ReclassificationWebhookOnlyForARomaneioSoldFromEntryStockWit
     }
     return QString();
   };
+  // Start-up installs the integrations' webhook; without it the manager keeps its red line.
+  RegistrarReclassificacaoWebhook(nullptr);
   EXPECT_EQ(erro("1"), QString::fromUtf8("Erro ao comunicar com o WebHooks \rFunção ainda não instalada."));
   RegistrarReclassificacaoWebhook([&] {
     auto w = std::make_unique<WebhookFalso>();

@@ -96,7 +96,9 @@ protected:
   void TearDown() override {
     RegistrarGeracaoBoletos(nullptr);
     RegistrarArquivoLayoutExpedicao(nullptr);
-    RegistrarMonitoramentoViagens(nullptr);
+    RegistrarViagemFormulario(nullptr);
+    RegistrarViagemSoap(nullptr);
+    RegistrarRastreabilidade(nullptr);
     RegistrarRegistroBoletos(nullptr);
     EnvioTest::TearDown();
   }
@@ -327,34 +329,34 @@ TEST_F(PosLoteTest, ExpeditionFilesGoThroughTheCustomersLayout) {
 // the others.
 TEST_F(PosLoteTest, TripMonitoringSendsOnlyTheLoadsReadyToGo) {
   MonitoramentoFalso falso;
-  RegistrarMonitoramentoViagens([&falso] {
-    struct M : IMonitoramentoViagens {
-      MonitoramentoFalso* x;
-      explicit M(MonitoramentoFalso* x) : x(x) {}
-      bool EnviarViagemFormulario(TComponent*, int empresa, double romaneio, QString& retorno) override {
-        const int r = int(romaneio);
-        if (x->falhas.count(r)) throw Exception(x->falhas[r]);
-        x->enviados << QStringLiteral("form %1/%2").arg(empresa).arg(r);
-        retorno = x->recusados.count(r) ? QStringLiteral("plataforma recusou") : QStringLiteral("viagem %1 enviada").arg(r);
-        return !x->recusados.count(r);
-      }
-      QString EnviarViagemMonitoramento(int empresa, double romaneio, bool, int& protocolo) override {
-        x->enviados << QStringLiteral("xml %1/%2").arg(empresa).arg(int(romaneio));
-        protocolo = x->protocolo;
-        return QStringLiteral("protocolo %1").arg(protocolo);
-      }
-      QString CancelarViagemMonitoramento(int empresa, double romaneio, double protocolo, bool, int& resultado) override {
-        x->enviados << QStringLiteral("cancela %1/%2/%3").arg(empresa).arg(int(romaneio)).arg(int(protocolo));
-        resultado = x->protocolo;
-        return QStringLiteral("cancelada");
-      }
-      QString EnviarRomaneioSafeTrace(int empresa, double romaneio, bool) override {
-        x->enviados << QStringLiteral("safe %1/%2").arg(empresa).arg(int(romaneio));
-        return QStringLiteral("<xml/>");
-      }
-    };
-    return std::make_unique<M>(&falso);
-  });
+  struct M : IViagemFormulario, IViagemSoap, IRastreabilidade {
+    MonitoramentoFalso* x;
+    explicit M(MonitoramentoFalso* x) : x(x) {}
+    bool EnviarViagemFormulario(TComponent*, int empresa, double romaneio, QString& retorno) override {
+      const int r = int(romaneio);
+      if (x->falhas.count(r)) throw Exception(x->falhas[r]);
+      x->enviados << QStringLiteral("form %1/%2").arg(empresa).arg(r);
+      retorno = x->recusados.count(r) ? QStringLiteral("plataforma recusou") : QStringLiteral("viagem %1 enviada").arg(r);
+      return !x->recusados.count(r);
+    }
+    QString EnviarViagemMonitoramento(int empresa, double romaneio, bool, int& protocolo) override {
+      x->enviados << QStringLiteral("xml %1/%2").arg(empresa).arg(int(romaneio));
+      protocolo = x->protocolo;
+      return QStringLiteral("protocolo %1").arg(protocolo);
+    }
+    QString CancelarViagemMonitoramento(int empresa, double romaneio, double protocolo, bool, int& resultado) override {
+      x->enviados << QStringLiteral("cancela %1/%2/%3").arg(empresa).arg(int(romaneio)).arg(int(protocolo));
+      resultado = x->protocolo;
+      return QStringLiteral("cancelada");
+    }
+    QString EnviarRomaneioSafeTrace(int empresa, double romaneio, bool) override {
+      x->enviados << QStringLiteral("safe %1/%2").arg(empresa).arg(int(romaneio));
+      return QStringLiteral("<xml/>");
+    }
+  };
+  RegistrarViagemFormulario([&falso] { return std::make_unique<M>(&falso); });
+  RegistrarViagemSoap([&falso] { return std::make_unique<M>(&falso); });
+  RegistrarRastreabilidade([&falso] { return std::make_unique<M>(&falso); });
   Exec("update tavro_ven.parametros set utiliza_monitoramento_viagem = 1, layout_integracao = 'T' where codigo_empresa = 1");
   Exec("insert into tavro_ven.transportadora (sequencial_transportadora, razao_social, utiliza_sistema_monitoramento) values "
        "(71, 'MONITORADA', 1)");

@@ -1,0 +1,3 @@
+-- The console's token validity and the resource's job and automatic-resolve settings.
+ALTER TABLE TAVRO_MAT.INTEGRACAO_API ADD (VALIDADE_TOKEN DATE);
+ALTER TABLE TAVRO_MAT.INTEGRACAO_RECURSO ADD (ID_JOB NUMBER(10), RESOLVE_AUTOMATICO NUMBER(1));

@@ -1,0 +1,41 @@
+// tavro-integracoes-fake: the scripted peer of the outside REST services on 127.0.0.1:8095
+// (the demo's addresses), printing each request as it arrives, credentials masked.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "Servicos.h"
+
+namespace {
+
+std::string Mascarado(const std::string& nome, const std::string& valor) {
+  std::string n;
+  for (char c : nome) n += char(std::tolower(static_cast<unsigned char>(c)));
+  if (n != "authorization" && n != "cookie") return valor;
+  const auto espaco = valor.find(' ');
+  return (espaco == std::string::npos ? std::string() : valor.substr(0, espaco + 1)) + "********";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int porta = argc > 1 ? std::atoi(argv[1]) : 8095;
+  tavrotest::FakeEdocServer peer(false, porta);
+  integracoesfake::Webhook(peer);
+  std::printf("Serviços das integrações em %s\n", peer.Base().c_str());
+  std::fflush(stdout);
+  std::size_t vistos = 0;
+  while (true) {
+    const auto pedidos = peer.Pedidos();
+    for (; vistos < pedidos.size(); ++vistos) {
+      const auto& p = pedidos[vistos];
+      std::printf("%s %s\n", p.metodo.c_str(), p.alvo().c_str());
+      for (const auto& [n, v] : p.cabecalhos) std::printf("  %s: %s\n", n.c_str(), Mascarado(n, v).c_str());
+      if (!p.corpo.empty()) std::printf("  %s\n", p.corpo.c_str());
+    }
+    std::fflush(stdout);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+}
