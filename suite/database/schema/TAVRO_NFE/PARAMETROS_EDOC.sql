@@ -13,7 +13,13 @@ ALTER TABLE TAVRO_NFE.PARAMETROS ADD (
   ID_CSRT_RESP_TECNICO     VARCHAR2(10),
   ENVIA_HASH_RESP_TECNICO  NUMBER(1),
   ATIVA_CONTROLE_EPEC      NUMBER(1),
-  CONTROLE_EPEC_INTERVALO  NUMBER(5)
+  CONTROLE_EPEC_INTERVALO  NUMBER(5),
+  -- The events server of the company, which may differ from its document server.
+  XML_USUARIO              VARCHAR2(60),
+  XML_HOST                 VARCHAR2(200),
+  XML_PORTA                VARCHAR2(10),
+  XML_GRUPO                VARCHAR2(60),
+  XML_SENHA                VARCHAR2(100)
 );
 ALTER TABLE TAVRO_NFE.NOTA_FISCAL ADD (
   ORIGEM                VARCHAR2(2),
