@@ -248,7 +248,7 @@ TYPED_TEST(DetailSaveTest, OpeningWithTheRightAfterAReadOnlyOneSavesAgain) {
   this->Permissao(0, 1, 0);
   ModalScript::push("F_NotaTeste", [&](TForm&) {
     EXPECT_FALSE(f.B_Grava->Enabled());
-    return mrNone;
+    return mrCancel;
   });
   this->Altera(f);
   this->Permissao(0, 0, 0);

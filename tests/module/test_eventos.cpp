@@ -267,7 +267,7 @@ TEST_F(EventosTest, LongAnswerShowsProgressAndCancelStopsThere) {
     vistos.emplace_back(feitos, total);
     return feitos < kTotal / 2;
   });
-  Localiza();
+  LocalizaClicando(false);  // the cancel ends the search silently
   EXPECT_TRUE(ui.boxes().empty());
   ASSERT_FALSE(vistos.empty());
   EXPECT_EQ(vistos.front(), std::make_pair(500, kTotal));

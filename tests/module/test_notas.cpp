@@ -410,8 +410,14 @@ TEST_F(NotasTest, SelecaoEExportacaoSoAlcancamAsNotasQueOFiltroMostra) {
   const int total = g.RecordCount();
   std::set<QString> nomes;
   for (g.First(); !g.Eof(); g.Next()) nomes.insert(g.FieldByName("NOME_CLIENTE_FORNECEDOR")->AsString());
-  for (const QString& n : nomes) {
-    if (n.isEmpty()) continue;
+  for (QString n : nomes) {
+    // What the keyboard types here: the name up to its first accented letter.
+    for (qsizetype i = 0; i < n.size(); ++i)
+      if (n[i].unicode() > 0x7e) {
+        n.truncate(i);
+        break;
+      }
+    if (n.trimmed().size() < 3) continue;
     const std::set<int> linhas = linhasDe(n);
     bool todasComNfe = true;
     for (g.First(); !g.Eof(); g.Next())
@@ -441,10 +447,13 @@ TEST_F(NotasTest, SelecaoEExportacaoSoAlcancamAsNotasQueOFiltroMostra) {
   ASSERT_NE(caixa, nullptr);
   caixa->setFocus();
   QTest::keyClicks(caixa, nome);
+  // Read with the grid's updates suspended: the filtered grid keeps its current row on a shown one.
   const auto marcadas = [&] {
     std::set<int> r;
+    g.DisableControls();
     for (g.First(); !g.Eof(); g.Next())
       if (g.FieldByName("SELECAO")->AsInteger() == 1) r.insert(g.FieldByName("SEQUENCIAL_NOTA_ENTRADA")->AsInteger());
+    g.EnableControls();
     return r;
   };
   std::set<int> esperadas = doFornecedor;

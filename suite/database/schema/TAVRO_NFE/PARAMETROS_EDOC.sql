@@ -1,6 +1,7 @@
 -- The company's access to the document server (user, host, port, group, password: the
 -- password is a setting, never shown), its printers, the certificate notice and the EPEC
--- control; and what the document-server manager keeps on an NF-e.
+-- control; the company's events server (XML_*), which may differ from its document server;
+-- and what the document-server manager keeps on an NF-e.
 ALTER TABLE TAVRO_NFE.PARAMETROS ADD (
   EDOC_USUARIO             VARCHAR2(60),
   EDOC_HOST                VARCHAR2(200),
@@ -14,7 +15,6 @@ ALTER TABLE TAVRO_NFE.PARAMETROS ADD (
   ENVIA_HASH_RESP_TECNICO  NUMBER(1),
   ATIVA_CONTROLE_EPEC      NUMBER(1),
   CONTROLE_EPEC_INTERVALO  NUMBER(5),
-  -- The events server of the company, which may differ from its document server.
   XML_USUARIO              VARCHAR2(60),
   XML_HOST                 VARCHAR2(200),
   XML_PORTA                VARCHAR2(10),
