@@ -49,24 +49,28 @@ void TClienteEdoc::Limpar() {
   cookie_.clear();
 }
 
-void TClienteEdoc::Configurar(TDataSet& parametros, const Variant& cnpj) {
+void TClienteEdoc::Configurar(TDataSet& parametros, const Variant& cnpj, const QString& prefixo) {
   Limpar();
   static const std::pair<const char*, const char*> kObrigatorios[] = {
-      {"EDOC_HOST", "Atenção! Host não configurado!"},         {"EDOC_PORTA", "Atenção! Porta não configurada!"},
-      {"EDOC_GRUPO", "Atenção! Grupo não configurado!"},       {"EDOC_USUARIO", "Atenção! Usuario não configurado!"},
-      {"EDOC_SENHA", "Atenção! Senha não configurada!"},       {"EDOC_DELIMITADOR", "Atenção! Delimitador não configurado!"}};
-  for (const auto& [coluna, mensagem] : kObrigatorios)
-    if (parametros.IsEmpty() || parametros.FieldByName(QString::fromLatin1(coluna))->IsNull())
+      {"HOST", "Atenção! Host não configurado!"},         {"PORTA", "Atenção! Porta não configurada!"},
+      {"GRUPO", "Atenção! Grupo não configurado!"},       {"USUARIO", "Atenção! Usuario não configurado!"},
+      {"SENHA", "Atenção! Senha não configurada!"},       {nullptr, "Atenção! Delimitador não configurado!"}};
+  const auto coluna = [&prefixo](const char* nome) {
+    return nome ? prefixo + QString::fromLatin1(nome) : QStringLiteral("EDOC_DELIMITADOR");
+  };
+  for (const auto& [nome, mensagem] : kObrigatorios)
+    if (parametros.IsEmpty() || parametros.FieldByName(coluna(nome))->IsNull())
       throw Exception(QString::fromUtf8(mensagem));
-  auto valor = [&parametros](const char* c) { return parametros.FieldByName(QString::fromLatin1(c))->AsString(); };
-  const QString documento = VarIsNull(cnpj) || cnpj.IsEmpty() ? valor("CNPJ") : VarToStr(cnpj);
+  auto valor = [&](const char* c) { return parametros.FieldByName(coluna(c))->AsString(); };
+  const QString documento =
+      VarIsNull(cnpj) || cnpj.IsEmpty() ? parametros.FieldByName(QStringLiteral("CNPJ"))->AsString() : VarToStr(cnpj);
   // A host that carries its scheme (http or https) is taken as it stands.
-  const QString host = valor("EDOC_HOST").trimmed().toLower();
+  const QString host = valor("HOST").trimmed().toLower();
   const bool temEsquema = host.startsWith(QLatin1String("http://")) || host.startsWith(QLatin1String("https://"));
-  serverURL_ = (temEsquema ? host : QStringLiteral("http://") + host) + u':' + valor("EDOC_PORTA");
-  cookie_ = QStringLiteral("ManagerAPIWeb=cnpj=") + documento + QStringLiteral("&grupo=") + valor("EDOC_GRUPO") +
-            QStringLiteral("&usuario=") + valor("EDOC_USUARIO") + QStringLiteral("&senha=") + valor("EDOC_SENHA") + u';';
-  delimitador_ = valor("EDOC_DELIMITADOR");
+  serverURL_ = (temEsquema ? host : QStringLiteral("http://") + host) + u':' + valor("PORTA");
+  cookie_ = QStringLiteral("ManagerAPIWeb=cnpj=") + documento + QStringLiteral("&grupo=") + valor("GRUPO") +
+            QStringLiteral("&usuario=") + valor("USUARIO") + QStringLiteral("&senha=") + valor("SENHA") + u';';
+  delimitador_ = valor(nullptr);
 }
 
 void TClienteEdoc::DefinirTempoLimite(std::chrono::milliseconds conexao, std::chrono::milliseconds total) {

@@ -27,11 +27,13 @@ public:
   TClienteEdoc(const TClienteEdoc&) = delete;
   TClienteEdoc& operator=(const TClienteEdoc&) = delete;
 
-  // Reads host, port, group, user, password and delimiter from the current row of
-  // `parametros` (checked in this order: the first null one raises its message), builds the
-  // base address and the cookie with `cnpj` (Null: the row's CNPJ). Everything is cleared
-  // first, so a failed set-up leaves no address, cookie or delimiter of an earlier company.
-  void Configurar(TDataSet& parametros, const Variant& cnpj);
+  // Reads host, port, group, user, password (the columns `prefixo` + HOST, PORTA, GRUPO,
+  // USUARIO, SENHA: the managers use EDOC_, the event query XML_) and EDOC_DELIMITADOR from
+  // the current row of `parametros` (checked in this order: the first null one raises its
+  // message), builds the base address and the cookie with `cnpj` (Null: the row's CNPJ).
+  // Everything is cleared first, so a failed set-up leaves no address, cookie or delimiter
+  // of an earlier company.
+  void Configurar(TDataSet& parametros, const Variant& cnpj, const QString& prefixo = QStringLiteral("EDOC_"));
   void Limpar();
   bool Configurado() const { return !serverURL_.isEmpty(); }
 

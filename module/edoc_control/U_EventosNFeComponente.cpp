@@ -47,8 +47,10 @@ int LocalizarEventosNFeComponente(double pIdNotaFiscal, int pCodigoEmpresa, cons
         .SetAsFloat(ProximaSequencia(QStringLiteral("TAVRO_NFE.SQ_NOTA_FISCAL_EVENTOS")));
     insere.ParamByName(QStringLiteral("ID_NOTA_FISCAL")).SetAsFloat(pIdNotaFiscal);
     TDateTime quando = 0;
-    if (TryStrToDateTime(ev.data, quando)) insere.ParamByName(QStringLiteral("DATA_HORA")).SetAsDateTime(quando);
-    else insere.ParamByName(QStringLiteral("DATA_HORA")).Clear();
+    // A date that does not read ends the search; the events stored before it stay.
+    if (!TryStrToDateTime(ev.data, quando))
+      throw Exception(QStringLiteral("Data inválida no evento de protocolo %1: \"%2\".").arg(ev.protocolo, ev.data));
+    insere.ParamByName(QStringLiteral("DATA_HORA")).SetAsDateTime(quando);
     insere.ParamByName(QStringLiteral("TIPO")).SetAsString(ev.evento);
     insere.ParamByName(QStringLiteral("PROTOCOLO")).SetAsString(ev.protocolo);
     insere.ParamByName(QStringLiteral("SITUACAO")).SetAsString(ev.situacao);

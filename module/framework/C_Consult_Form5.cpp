@@ -2,16 +2,19 @@
 
 #include "module/framework/C_EntryGrid2.h"
 #include "module/framework/C_FiltroGlobal.h"
+#include "module/framework/U_Preview.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/Classes.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBGrids.h"
 
-TF_Consult_Form5::TF_Consult_Form5(TComponent* AOwner) : TF_Single_Form5(AOwner) {
+TF_Consult_Form5::TF_Consult_Form5(TComponent* AOwner)
+    : TF_Single_Form5(AOwner), PrintDialog1(std::make_unique<TPrintDialog>()) {
   SetName(QStringLiteral("F_Consult_Form5"));
   SetCaption(QStringLiteral("F_Consult_Form5"));
   SetBorderStyle(bsSizeable);
+  B_Sair->SetHint(QStringLiteral("Fechar a janela"));
 
   ToolButton1 = new TToolButton(this);
   ToolButton1->SetName(QStringLiteral("ToolButton1"));
@@ -36,6 +39,8 @@ TF_Consult_Form5::TF_Consult_Form5(TComponent* AOwner) : TF_Single_Form5(AOwner)
   ToolBar1->Arrange();
   B_Localiza->OnClick = [this](TObject* s) { B_LocalizaClick(s); };
 }
+
+TF_Consult_Form5::~TF_Consult_Form5() = default;
 
 void TF_Consult_Form5::B_LocalizaClick(TObject*) { SetActiveControl(nullptr); }
 

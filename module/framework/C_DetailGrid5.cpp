@@ -37,6 +37,11 @@ void TF_DetailGrid5::AlteraRegistro(TQuery*& MTable) {
   MainTable = MTable;
   detailgrid::ReadRights(NO_Insert, NO_Update, NO_Delete);
   if (!OnShow && SavedObjectsCount > 0) OnShow = SavedObjects[0].OnShow;
+  // The rights are read per opening: one that may save gives back what an earlier read-only one took.
+  if (!NO_Update) {
+    detailgrid::UndoReadOnlyPass(*this, SavedObjects, SavedObjectsCount);
+    SavedObjectsCount = 0;
+  }
   SaveObjectsNow = NO_Update;
   SaveObjectsIns = NO_Insert;
   SaveObjectsUpd = NO_Update;

@@ -297,13 +297,25 @@ bool AuditoriaAtiva() {
 
 void GravaLogAuditoriaNaTransacao(const QString& Log, const QString& Acao, const QString& Form) {
   if (!AuditoriaAtiva()) return;
-  auto q = NovaQuery();
-  q->SQL().Add(QStringLiteral("insert into TAVRO.LOG_TAVRO (USUARIO, DATA, FORM, ACTION, OBSERVACAO)"));
-  q->SQL().Add(QStringLiteral("  values (USER, sysdate, :form, :action, :log)"));
-  q->ParamByName(QStringLiteral("form")).SetAsString(Form);
-  q->ParamByName(QStringLiteral("action")).SetAsString(Acao);
-  q->ParamByName(QStringLiteral("log")).SetAsString(Log);
-  q->ExecSQL();
+  // The line rides in the caller's transaction but never stops the work it records: a failed
+  // insert goes back to its savepoint and the caller commits the rest.
+  const auto executa = [](const QString& sql) {
+    auto q = NovaQuery();
+    q->SQL().Add(sql);
+    q->ExecSQL();
+  };
+  executa(QStringLiteral("SAVEPOINT LOG_AUDITORIA"));
+  try {
+    auto q = NovaQuery();
+    q->SQL().Add(QStringLiteral("insert into TAVRO.LOG_TAVRO (USUARIO, DATA, FORM, ACTION, OBSERVACAO)"));
+    q->SQL().Add(QStringLiteral("  values (USER, sysdate, :form, :action, :log)"));
+    q->ParamByName(QStringLiteral("form")).SetAsString(Form);
+    q->ParamByName(QStringLiteral("action")).SetAsString(Acao);
+    q->ParamByName(QStringLiteral("log")).SetAsString(Log);
+    q->ExecSQL();
+  } catch (const Exception&) {
+    executa(QStringLiteral("ROLLBACK TO SAVEPOINT LOG_AUDITORIA"));
+  }
 }
 
 void GravaLogAuditoria(QString& Log, const QString& Acao, const QString& Form) {

@@ -58,7 +58,7 @@ void ArmaLogAuditoria();
 bool LogAuditoriaArmado();
 void GravaLogAuditoria(QString& Log, const QString& Acao, const QString& Form);
 // The same line inside the caller's transaction: it commits or rolls back with the change it
-// audits, and its failure is the caller's.
+// audits; a failed insert is undone alone and ignored.
 void GravaLogAuditoriaNaTransacao(const QString& Log, const QString& Acao, const QString& Form);
 bool PermissaoFormulario(const QString& Acao, const QString& NomeForm);
 // Warns and aborts silently when the user may not issue a CT-e.

@@ -83,37 +83,12 @@ void DefinirProgresso(Progresso progresso) { ProgressoAtual() = std::move(progre
 
 namespace {
 
-const QString kRespostaInvalida = QStringLiteral("Resposta inválida do servidor");
-
-// One event of the answer, read whole before anything is stored.
-struct Evento {
-  double handle = 0;
-  TDateTime dia;
-  QString tipo, protocolo, situacao, motivo, xml;
-};
-
-// The events of the answer, or false when any record is not a number and a date.
-bool LerEventos(const QString& resposta, QChar delimitador, std::vector<Evento>& eventos) {
-  static const QRegularExpression kData(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})([ T]|$)"));
-  for (const QStringList& ev : consultareventos::LerRespostaServidor(resposta, delimitador)) {
-    auto f = [&ev](int i) { return i < ev.size() ? ev[i] : QString(); };
-    Evento e;
-    bool ok = false;
-    e.handle = f(0).trimmed().toDouble(&ok);
-    if (!ok || e.handle != e.handle) return false;
-    const QRegularExpressionMatch m = kData.match(f(1));
-    if (!m.hasMatch()) return false;
-    const int ano = m.captured(1).toInt(), mes = m.captured(2).toInt(), dia = m.captured(3).toInt();
-    if (!TryEncodeDate(ano, mes, dia, e.dia)) return false;
-    e.tipo = f(2);
-    e.protocolo = f(3);
-    e.situacao = f(4);
-    e.motivo = f(5);
-    e.xml = f(6);
-    e.xml.remove(QLatin1String("<![CDATA[")).remove(QLatin1String("]]>"));
-    eventos.push_back(std::move(e));
-  }
-  return !eventos.empty();
+// The date part of the server's date-time: year in characters 1-4, month in 6-7, day in 9-10,
+// whatever stands between them.
+bool LerDataEvento(const QString& texto, TDateTime& dia) {
+  bool okAno = false, okMes = false, okDia = false;
+  const int ano = texto.mid(0, 4).toInt(&okAno), mes = texto.mid(5, 2).toInt(&okMes), d = texto.mid(8, 2).toInt(&okDia);
+  return okAno && okMes && okDia && TryEncodeDate(ano, mes, d, dia);
 }
 
 // The progress of a long store: the hook the caller set, or a window with a cancel button.
@@ -142,8 +117,10 @@ class Andamento {
   QProgressDialog* janela_ = nullptr;
 };
 
-// Stores the events not stored yet for the invoice; false (after its message) when nothing was.
-bool GravarEventos(double idNotaFiscal, const std::vector<Evento>& eventos) {
+// Stores, each with its own statement, the events the invoice does not have yet. A handle or
+// a date that does not read, or a failing insert, raises: the events stored before it stay,
+// and a later search stores the rest. A cancel of the progress ends the same way, silently.
+void GravarEventos(double idNotaFiscal, const std::vector<QStringList>& eventos) {
   TQuery existe;
   existe.SetDatabaseName(QStringLiteral("Data_Base"));
   existe.SQL().SetText(QStringLiteral(
@@ -156,45 +133,36 @@ bool GravarEventos(double idNotaFiscal, const std::vector<Evento>& eventos) {
       "  (ID_NOTA_FISCAL_EVENTOS, ID_NOTA_FISCAL, HANDLE_EDOC, DATA_HORA, TIPO, PROTOCOLO, SITUACAO, MOTIVO, XML)\n"
       "VALUES (TAVRO_NFE.SQ_NOTA_FISCAL_EVENTOS.NEXTVAL, :ID_NOTA_FISCAL, :HANDLE_EDOC, :DATA_HORA, :TIPO, :PROTOCOLO,\n"
       "        :SITUACAO, :MOTIVO, :XML)"));
-  TDatabase* banco = TDatabase::Find(QStringLiteral("Data_Base"));
-  // All the answer's events or none: a failure or a cancel leaves the table as it was.
-  const bool propria = banco && !banco->InTransaction();
-  if (propria) banco->StartTransaction();
   Andamento andamento(int(eventos.size()));
-  try {
-    int feitos = 0;
-    for (const Evento& e : eventos) {
-      existe.Close();
-      existe.ParamByName(QStringLiteral("ID_NOTA_FISCAL")).SetAsFloat(idNotaFiscal);
-      existe.ParamByName(QStringLiteral("HANDLE_EDOC")).SetAsFloat(e.handle);
-      existe.Open();
-      if (existe.Fields()[0]->AsInteger() == 0) {
-        insere.ParamByName(QStringLiteral("ID_NOTA_FISCAL")).SetAsFloat(idNotaFiscal);
-        insere.ParamByName(QStringLiteral("HANDLE_EDOC")).SetAsFloat(e.handle);
-        insere.ParamByName(QStringLiteral("DATA_HORA")).SetAsDateTime(e.dia);
-        insere.ParamByName(QStringLiteral("TIPO")).SetAsString(e.tipo);
-        insere.ParamByName(QStringLiteral("PROTOCOLO")).SetAsString(e.protocolo);
-        insere.ParamByName(QStringLiteral("SITUACAO")).SetAsString(e.situacao);
-        insere.ParamByName(QStringLiteral("MOTIVO")).SetAsString(e.motivo);
-        insere.ParamByName(QStringLiteral("XML")).SetAsString(e.xml);
-        insere.ExecSQL();
-      }
-      if (!andamento.Avanca(++feitos)) {
-        if (propria) banco->Rollback();
-        MessageDlg(QStringLiteral("Consulta cancelada: nenhum evento foi gravado."), mtInformation, mbOK);
-        return false;
-      }
+  int feitos = 0;
+  for (const QStringList& ev : eventos) {
+    auto f = [&ev](int i) { return i < ev.size() ? ev[i] : QString(); };
+    bool ok = false;
+    const double handle = f(0).trimmed().toDouble(&ok);
+    if (!ok || handle != handle)
+      throw Exception(QStringLiteral("Handle inválido no evento do servidor: \"%1\".").arg(f(0)));
+    existe.Close();
+    existe.ParamByName(QStringLiteral("ID_NOTA_FISCAL")).SetAsFloat(idNotaFiscal);
+    existe.ParamByName(QStringLiteral("HANDLE_EDOC")).SetAsFloat(handle);
+    existe.Open();
+    if (existe.Fields()[0]->AsInteger() == 0) {
+      TDateTime dia;
+      if (!LerDataEvento(f(1), dia))
+        throw Exception(QStringLiteral("Data inválida no evento %1 do servidor: \"%2\".").arg(f(0).trimmed(), f(1)));
+      QString xml = f(6);
+      xml.remove(QLatin1String("<![CDATA[")).remove(QLatin1String("]]>"));
+      insere.ParamByName(QStringLiteral("ID_NOTA_FISCAL")).SetAsFloat(idNotaFiscal);
+      insere.ParamByName(QStringLiteral("HANDLE_EDOC")).SetAsFloat(handle);
+      insere.ParamByName(QStringLiteral("DATA_HORA")).SetAsDateTime(dia);
+      insere.ParamByName(QStringLiteral("TIPO")).SetAsString(f(2));
+      insere.ParamByName(QStringLiteral("PROTOCOLO")).SetAsString(f(3));
+      insere.ParamByName(QStringLiteral("SITUACAO")).SetAsString(f(4));
+      insere.ParamByName(QStringLiteral("MOTIVO")).SetAsString(f(5));
+      insere.ParamByName(QStringLiteral("XML")).SetAsString(xml);
+      insere.ExecSQL();
     }
-    if (propria) banco->Commit();
-  } catch (const EAbort&) {
-    if (propria && banco->InTransaction()) banco->Rollback();
-    throw;
-  } catch (const Exception& e) {
-    if (propria && banco->InTransaction()) banco->Rollback();
-    MessageDlg(QStringLiteral("Erro ao gravar os eventos: ") + e.Message(), mtError, mbOK);
-    return false;
+    if (!andamento.Avanca(++feitos)) Abort();
   }
-  return true;
 }
 
 }  // namespace
@@ -244,7 +212,15 @@ TF_Consultar_Eventos_NFe::TF_Consultar_Eventos_NFe(TComponent* AOwner)
   Q_Eventos->OnNewRecord = [this](TDataSet*) { Q_Eventos->FieldByName(QStringLiteral("Check"))->SetAsInteger(0); };
   DS_Eventos->SetDataSet(Q_Eventos);
 
-  Q_ParametrosEDoc->SQL().SetText(edoc::SqlParametros());
+  // The events server is the company's own (XML_ columns); the managers keep the EDOC_ ones.
+  Q_ParametrosEDoc->SQL().SetText(QStringLiteral(
+      "SELECT /*PRG# 6773*/ P.XML_USUARIO, LOWER(P.XML_HOST) XML_HOST, P.XML_PORTA, P.XML_GRUPO, P.XML_SENHA,\n"
+      "       P.EDOC_SERIE_SCAN, P.EDOC_MOTIVOS_CONTINGENCIA, P.EDOC_DELIMITADOR, TAVRO.SO_NUMERO(E.CGC) CNPJ,\n"
+      "       P.IDENTIFICACAO_AMBIENTE_NFE, UF.FUSO_HORARIO, UF.UF\n"
+      "  FROM TAVRO_NFE.PARAMETROS P, TAVRO_FIS.EMPRESA E, TAVRO_MAT.ESTADO UF\n"
+      " WHERE P.CODIGO_EMPRESA = E.CODIGO_EMPRESA\n"
+      "   AND UF.UF = E.UF\n"
+      "   AND P.CODIGO_EMPRESA = DECODE(:CODIGO_EMPRESA, 0, TAVRO.PKG_TAVRO.GET_EMPRESA, :CODIGO_EMPRESA)"));
   Q_ParametrosEDoc->BeforeOpen = [this](TDataSet*) {
     Q_ParametrosEDoc->ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetValue(EmpresaAtual());
   };
@@ -405,7 +381,7 @@ bool TF_Consultar_Eventos_NFe::ConfigurarServidor() {
   Q_ParametrosEDoc->Close();
   Q_ParametrosEDoc->Open();
   try {
-    dados_->cliente.Configurar(*Q_ParametrosEDoc, Null());
+    dados_->cliente.Configurar(*Q_ParametrosEDoc, Null(), QStringLiteral("XML_"));
   } catch (const Exception& e) {
     Aviso(e.Message());
     return false;
@@ -439,12 +415,7 @@ void TF_Consultar_Eventos_NFe::LocalizarEventosManager() {
     }
     const QString separador = dados_->cliente.delimitador();
     const QChar delimitador = separador.isEmpty() ? QChar() : separador.front();
-    std::vector<Evento> eventos;
-    if (!LerEventos(resposta, delimitador, eventos)) {
-      MessageDlg(kRespostaInvalida, mtError, mbOK);
-      return;
-    }
-    if (!GravarEventos(idNotaFiscal_, eventos)) return;
+    GravarEventos(idNotaFiscal_, consultareventos::LerRespostaServidor(resposta, delimitador));
   }
   Q_Eventos->Close();
   Q_Eventos->Open();

@@ -72,8 +72,8 @@ namespace consultareventos {
 // `delimitador` outside quotes, empty fields dropped.
 std::vector<QStringList> LerRespostaServidor(const QString& resposta, QChar delimitador);
 
-// Storing a long answer reports how far it got; answering false cancels it (nothing is
-// stored). Empty: a progress window with a cancel button.
+// Storing a long answer reports how far it got; answering false ends the search there (the
+// events stored so far stay). Empty: a progress window with a cancel button.
 using Progresso = std::function<bool(int feitos, int total)>;
 void DefinirProgresso(Progresso progresso);
 

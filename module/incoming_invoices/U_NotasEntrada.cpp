@@ -351,9 +351,10 @@ TF_NotasEntrada::TF_NotasEntrada(TComponent* AOwner) : TF_EntryGrid2(AOwner), pr
     int largura;
   };
   static const Coluna kColunas[] = {{"SELECAO", "", 24},
-                                    {"CODIGO_MODELO_DOCUMENTO", "Modelo", 54},
-                                    {"ESPECIE", "Espécie", 50},
-                                    {"SERIE", "Série", 40},
+                                    // Wide enough for the filter row's hint.
+                                    {"CODIGO_MODELO_DOCUMENTO", "Modelo", 60},
+                                    {"ESPECIE", "Espécie", 60},
+                                    {"SERIE", "Série", 60},
                                     {"NOTA_ENTRADA", "Documento", 75},
                                     {"DESC_SITUACAO", "Situação", 95},
                                     {"DESC_FORMA_EMISSAO", "Modo", 80},
@@ -821,7 +822,8 @@ void TF_NotasEntrada::B_PrintClick(TObject* Sender) {
 }
 
 void TF_NotasEntrada::BtneDocClick(TObject*) {
-  LocalizaSelecionada();
+  // Without a row in the list there is no invoice the user chose.
+  if (!LocalizaSelecionada()) return;
   if (Q_Nota_Entrada->IsEmpty() || Q_Nota_Entrada->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->IsNull()) {
     MessageDlg(QStringLiteral("Nenhum Documento Selecionado ou Documento Não Possui Uma NFe Correspondente!"), mtInformation, mbOK);
     Abort();
@@ -899,7 +901,7 @@ void TF_NotasEntrada::ExportarSelecionadas(bool Visualizar) {
   qryGrid->DisableControls();
   qryGrid->First();
   while (!qryGrid->Eof()) {
-    if (qryGrid->FieldByName(QStringLiteral("SELECAO"))->AsString() == QLatin1String("1")) {
+    if (LinhaVisivel() && qryGrid->FieldByName(QStringLiteral("SELECAO"))->AsString() == QLatin1String("1")) {
       const int id = StrToIntDef(qryGrid->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsString(), 0);
       auto q = Consulta(
           QStringLiteral("SELECT /*PRG# 6773*/ ARQUIVO_NFE FROM TAVRO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID"));
@@ -932,6 +934,11 @@ void TF_NotasEntrada::ExportarSelecionadas(bool Visualizar) {
 
 // ---------------------------------------------------------------- selection and filters
 
+// The filter row hides rows in the grid only: selection, counting and export stay on what is shown.
+bool TF_NotasEntrada::LinhaVisivel() const {
+  return !gridNotas || gridNotas->RowShown(qryGrid->RecNo());
+}
+
 int TF_NotasEntrada::ContarSelecionadas() {
   if (!qryGrid->Active() || qryGrid->IsEmpty()) return 0;
   const int volta = qryGrid->RecNo();
@@ -939,7 +946,7 @@ int TF_NotasEntrada::ContarSelecionadas() {
   qryGrid->DisableControls();
   qryGrid->First();
   while (!qryGrid->Eof()) {
-    if (qryGrid->FieldByName(QStringLiteral("SELECAO"))->AsString() == QLatin1String("1")) ++n;
+    if (LinhaVisivel() && qryGrid->FieldByName(QStringLiteral("SELECAO"))->AsString() == QLatin1String("1")) ++n;
     qryGrid->Next();
   }
   qryGrid->SetRecNo(volta);
@@ -960,7 +967,7 @@ void TF_NotasEntrada::MarcarSelecao(int Modo) {
       TField* s = qryGrid->FieldByName(QStringLiteral("SELECAO"));
       const int atual = s->AsInteger();
       const int novo = Modo == 2 ? 1 - atual : Modo;
-      if (novo != atual) {
+      if (novo != atual && LinhaVisivel()) {
         qryGrid->Edit();
         s->SetAsInteger(novo);
         qryGrid->Post();

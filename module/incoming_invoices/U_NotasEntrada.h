@@ -117,6 +117,7 @@ private:
   // Puts Q_Nota_Entrada on the grid row's invoice (when the grid has rows).
   // Puts the main query on the list's invoice; false when the list shows none.
   bool LocalizaSelecionada();
+  bool LinhaVisivel() const;
   int ContarSelecionadas();
   bool PossuiHistorico(const Variant& SequencialNota);
   void InverterSelecao();

@@ -430,6 +430,8 @@ private:
   bool Devolucao() const;
   QString Origem() const;
   void LigaCampos();
+  // The datasets of the invoice and the grids of the cost, tax and freight tabs.
+  void CriaConsultas();
   // The tabs' editors, panel and dataset events (built last in the constructor, freed first).
   void CriaAbas();
   void CriaItens();

@@ -73,6 +73,7 @@ void incomingInvoices(Context& c);  // TAVRO_MAT.NOTA_ENTRADA in every state, it
 void notifications(Context& c);     // notification processes, predefined texts, customers' addresses
 void documentServer(Context& c);    // document-server settings, NF-e in every state, romaneio, order, DFe
 void documentServerFollowUps(Context& c);  // the romaneio's carrier e-mail and monitoring, an expedition layout
+void invoiceEvents(Context& c);  // the events server of the document-server company
 void otherInvoices(Context& c);  // a customer return, origins F and E, an energy bill, an electronic CT-e
 void invoiceTabs(Context& c);  // other taxes, accounts, split tables, freight links, a return's lines
 void edocComponents(Context& c);    // the components company's certificate and the carrier's

@@ -179,6 +179,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::notifications(c);
     demo::documentServer(c);
     demo::documentServerFollowUps(c);
+    demo::invoiceEvents(c);
     demo::otherInvoices(c);
     demo::invoiceTabs(c);
     demo::edocComponents(c);

@@ -241,6 +241,31 @@ TYPED_TEST(DetailSaveTest, SavesTheTypedFieldsInOneTransactionWithTheOwnersWork)
   EXPECT_EQ(ModalScript::shown(), QStringList{"F_NotaTeste"});
 }
 
+// The rights are read per opening: an opening with the update right after a read-only one saves.
+TYPED_TEST(DetailSaveTest, OpeningWithTheRightAfterAReadOnlyOneSavesAgain) {
+  auto& f = this->Abre();
+  this->Permissao(0, 1, 0);
+  ModalScript::push("F_NotaTeste", [&](TForm&) {
+    EXPECT_FALSE(f.B_Grava->Enabled());
+    return mrCancel;
+  });
+  this->Altera(f);
+  this->Permissao(0, 0, 0);
+  ModalScript::push("F_NotaTeste", [&](TForm&) {
+    EXPECT_TRUE(f.B_Grava->Enabled());
+    EXPECT_TRUE(f.B_Novo->Enabled());
+    EXPECT_TRUE(f.Grava1->Enabled());
+    EXPECT_TRUE(f.Novo1->Enabled());
+    EXPECT_FALSE(f.G_Itens->ReadOnly());
+    Substitui(*f.E_Observacoes, "Liberada depois");
+    click(*f.B_Grava);
+    return mrNone;
+  });
+  this->Altera(f);
+  EXPECT_EQ(this->Coluna("observacoes"), "Liberada depois");
+  EXPECT_TRUE(this->ui.boxes().empty());
+}
+
 struct Falha {
   const char* passo;
   std::string agulha;  // empty: the commit fails

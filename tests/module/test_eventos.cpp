@@ -10,6 +10,7 @@
 
 
 #include "module/entry/test_entry_support.h"
+#include "module/framework/U_Erro.h"
 #include "support/FakeEdocServer.h"
 #include "module/incoming_invoices/U_Consultar_Eventos_NFe.h"
 #include "platform/data/DBTables.h"
@@ -51,9 +52,11 @@ protected:
     Exec("insert into tavro_mat.estado (uf, descricao_uf) values ('SP', 'São Paulo')");
     Exec("insert into tavro_fis.empresa (codigo_empresa, razao_social, cgc, uf) values (1, 'Tavro', '12.345.678/0001-90', 'SP')");
     Exec("insert into tavro_fis.empresa (codigo_empresa, razao_social, cgc, uf) values (2, 'Filial', '98.765.432/0001-10', 'SP')");
-    Exec("insert into tavro_nfe.parametros (codigo_empresa, mensageiro, edoc_host, edoc_porta, edoc_grupo, edoc_usuario, "
-         "edoc_senha, edoc_delimitador) values (1, 'M', '127.0.0.1', '" + std::to_string(manager.port) +
-         "', 'G1', 'ana', 's3gr3d0', '|')");
+    // The events server (xml_) is not the one of the managers (edoc_): requests go to the first only.
+    Exec("insert into tavro_nfe.parametros (codigo_empresa, mensageiro, xml_host, xml_porta, xml_grupo, xml_usuario, "
+         "xml_senha, edoc_delimitador, edoc_host, edoc_porta, edoc_grupo, edoc_usuario, edoc_senha) values (1, 'M', "
+         "'127.0.0.1', '" + std::to_string(manager.port) + "', 'G1', 'ana', 's3gr3d0', '|', '127.0.0.1', '" +
+         std::to_string(gerenciador.Porta()) + "', 'G9', 'gerente', 'outra-senha')");
     Exec("insert into tavro_nfe.parametros (codigo_empresa, mensageiro) values (2, 'N')");
     Exec("insert into tavro_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_documento, numero_documento, "
          "chave_acesso, valor_total, situacao, usuario_criacao) values (10, 1, 1, 123, '" + kChave +
@@ -94,6 +97,29 @@ protected:
     return r;
   }
 
+  // Clicks "&Localizar" as the user does; with `erro` the search ends in the application's
+  // error dialog, whose text is returned.
+  QString LocalizaClicando(bool erro) {
+    QString texto;
+    ModalScript::push("F_Consultar_Eventos_NFe", [](TForm& form) {
+      auto& f = static_cast<TF_Consultar_Eventos_NFe&>(form);
+      ui::testing::showForm(f);
+      ui::testing::click(*f.B_Imprime);
+      EXPECT_FALSE(f.B_Imprime->Enabled());
+      EXPECT_EQ(Screen->Cursor(), crDefault);
+      return mrOk;
+    });
+    if (erro)
+      ModalScript::push("F_Erro", [&texto](TForm& e) {
+        texto = static_cast<TF_Erro&>(e).Memo1->Text();
+        return mrOk;
+      });
+    TF_Consultar_Eventos_NFe::Abrir(10);
+    EXPECT_EQ(ModalScript::pendingCount(), 0);
+    return texto;
+  }
+
+  tavrotest::FakeEdocServer gerenciador;  // the managers' server: the event query never asks it
   FakeManager manager;
   ui::testing::ScriptedUi ui;
 };
@@ -134,6 +160,7 @@ TEST_F(EventosTest, AnswersOfTheServerGiveRowsOrABox) {
             "/ManagerAPIWeb/nfe/consulta?Campos=handle,datahoraevento,tipo,protocolo,situacao,motivo,xmldestinatario"
             "&Visao=TspdVWEventos&Filtro=chavenota=" + kChave);
   EXPECT_EQ(manager.cookie(), "ManagerAPIWeb=cnpj=12345678000190&grupo=G1&usuario=ana&senha=s3gr3d0;");
+  EXPECT_TRUE(gerenciador.Pedidos().empty());
 }
 
 TEST_F(EventosTest, SearchingAgainStoresEachHandleOnceAndShowsTheRows) {
@@ -154,7 +181,7 @@ TEST_F(EventosTest, SearchingAgainStoresEachHandleOnceAndShowsTheRows) {
 }
 
 // A broken or failing server: a message each, and nothing of its answer is stored (records
-// stand on every other line).
+// stand on every other line). An answer whose first record does not read ends in the error dialog.
 TEST_F(EventosTest, FailingOrBrokenAnswersStoreNothing) {
   const std::string registro = "7|2026-01-05 10:11:12|Carta|p7|135|Ok|<a/>\n";
   std::string aleatorio;
@@ -164,30 +191,73 @@ TEST_F(EventosTest, FailingOrBrokenAnswersStoreNothing) {
   struct Caso {
     const char* nome;
     tavrotest::RespostaFalsa resposta;
-    QString caixa;
+    QString caixa;  // a box of the search
+    QString erro;   // or the start of the error dialog's text
   };
   const Caso casos[] = {
-      {"500 with a record", {registro, 500}, erroHttp.arg(manager.port).arg(500)},
-      {"503 empty", {"", 503}, erroHttp.arg(manager.port).arg(503)},
-      {"random bytes", {aleatorio, 200}, QStringLiteral("Resposta inválida do servidor")},
-      {"a bad date", {registro + "\n8|2026-13-45 10:00:00|Carta|p8|135|Ok|<b/>\n", 200},
-       QStringLiteral("Resposta inválida do servidor")},
-      {"no date at all", {"9|amanhã|Carta|p9|135|Ok|<b/>\n", 200}, QStringLiteral("Resposta inválida do servidor")},
-      {"a handle that is no number", {"x|2026-01-05|Carta|p9|135|Ok|<b/>\n", 200},
-       QStringLiteral("Resposta inválida do servidor")},
+      {"500 with a record", {registro, 500}, erroHttp.arg(manager.port).arg(500), {}},
+      {"503 empty", {"", 503}, erroHttp.arg(manager.port).arg(503), {}},
+      {"random bytes", {aleatorio, 200}, {}, QStringLiteral("Handle inválido no evento do servidor")},
+      {"a bad date", {"8|2026-13-45 10:00:00|Carta|p8|135|Ok|<b/>\n", 200}, {},
+       QStringLiteral("Data inválida no evento 8 do servidor: \"2026-13-45 10:00:00\".")},
+      {"no date at all", {"9|amanhã|Carta|p9|135|Ok|<b/>\n", 200}, {},
+       QStringLiteral("Data inválida no evento 9 do servidor: \"amanhã\".")},
+      {"a handle that is no number", {"x|2026-01-05|Carta|p9|135|Ok|<b/>\n", 200}, {},
+       QStringLiteral("Handle inválido no evento do servidor: \"x\".")},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     Exec("delete from tavro_nfe.nota_fiscal_eventos");
     manager.servidor.Responder("GET", "/ManagerAPIWeb/nfe/consulta", c.resposta);
-    ui.expectBox(c.caixa, mrOk);
-    Localiza();
+    if (!c.caixa.isEmpty()) ui.expectBox(c.caixa, mrOk);
+    const QString erro = LocalizaClicando(!c.erro.isEmpty());
+    EXPECT_TRUE(erro.contains(c.erro)) << erro.toStdString();
+    EXPECT_EQ(erro.isEmpty(), c.erro.isEmpty()) << erro.toStdString();
     EXPECT_TRUE(Eventos().empty());
   }
 }
 
-// A long answer is stored in one go with its progress; cancelling it stores none of it.
-TEST_F(EventosTest, LongAnswerShowsProgressAndCancelsWhole) {
+// Each event is stored as it is read, its date taken by position whatever the separators; one
+// that does not read ends the search with the ones before it stored, and a later search stores
+// the rest once.
+TEST_F(EventosTest, EventThatDoesNotReadEndsTheSearchKeepingTheOnesBefore) {
+  const auto resposta = [](const std::string& data) {
+    return "1|2026-01-04 08:00:00|Carta|p1|135|Ok|<a/>\n\n2|" + data + "|Carta|p2|135|Ok|<b/>\n\n"
+           "3|2026-01-06|Cancelamento|p3|135|Ok|<c/>\n";
+  };
+  const struct {
+    const char* data;
+    std::vector<std::string> dias;  // DATA_HORA of the rows stored
+    bool erro;
+  } casos[] = {
+      {"2026-01-05", {"04/01/2026 00:00:00", "05/01/2026 00:00:00", "06/01/2026 00:00:00"}, false},
+      {"2026/01/05", {"04/01/2026 00:00:00", "05/01/2026 00:00:00", "06/01/2026 00:00:00"}, false},
+      {"2026.01.05 10:00", {"04/01/2026 00:00:00", "05/01/2026 00:00:00", "06/01/2026 00:00:00"}, false},
+      {"amanhã", {"04/01/2026 00:00:00"}, true},
+  };
+  const auto dias = [this] {
+    std::vector<std::string> r;
+    for (const std::string& linha : Eventos()) r.push_back(linha.substr(linha.find('|') + 1, 19));
+    return r;
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.data);
+    Exec("delete from tavro_nfe.nota_fiscal_eventos");
+    manager.Responde(resposta(c.data));
+    const QString erro = LocalizaClicando(c.erro);
+    if (c.erro) EXPECT_TRUE(erro.contains(QStringLiteral("Data inválida no evento 2 do servidor: \"amanhã\"."))) << erro.toStdString();
+    EXPECT_EQ(dias(), c.dias);
+  }
+  // The server answers well later: the two missing events are stored, the first not again.
+  manager.Responde(resposta("2026-01-05T09:30:00"));
+  LocalizaClicando(false);
+  EXPECT_EQ(dias(), (std::vector<std::string>{"04/01/2026 00:00:00", "05/01/2026 00:00:00", "06/01/2026 00:00:00"}));
+  EXPECT_EQ(Scalar("select count(distinct handle_edoc) from tavro_nfe.nota_fiscal_eventos").asInt(), 3);
+}
+
+// A long answer is stored with its progress; cancelling ends the search there, keeping what was
+// stored, and the next search stores the rest once.
+TEST_F(EventosTest, LongAnswerShowsProgressAndCancelStopsThere) {
   constexpr int kTotal = 100000;
   std::string corpo;
   for (int i = 1; i <= kTotal; ++i) corpo += std::to_string(i) + "|2026-01-05 10:11:12|Carta|p|135|Ok|<a/>\n\n";
@@ -197,12 +267,12 @@ TEST_F(EventosTest, LongAnswerShowsProgressAndCancelsWhole) {
     vistos.emplace_back(feitos, total);
     return feitos < kTotal / 2;
   });
-  ui.expectBox(QStringLiteral("Consulta cancelada: nenhum evento foi gravado."), mrOk);
-  Localiza();
+  LocalizaClicando(false);  // the cancel ends the search silently
+  EXPECT_TRUE(ui.boxes().empty());
   ASSERT_FALSE(vistos.empty());
   EXPECT_EQ(vistos.front(), std::make_pair(500, kTotal));
   EXPECT_EQ(vistos.back(), std::make_pair(kTotal / 2, kTotal));
-  EXPECT_EQ(Scalar("select count(*) from tavro_nfe.nota_fiscal_eventos").asInt(), 0);
+  EXPECT_EQ(Scalar("select count(*) from tavro_nfe.nota_fiscal_eventos").asInt(), kTotal / 2);
 
   vistos.clear();
   consultareventos::DefinirProgresso([&](int feitos, int total) {
@@ -214,6 +284,7 @@ TEST_F(EventosTest, LongAnswerShowsProgressAndCancelsWhole) {
   ASSERT_FALSE(vistos.empty());
   EXPECT_EQ(vistos.back(), std::make_pair(kTotal, kTotal));
   EXPECT_EQ(Scalar("select count(*) from tavro_nfe.nota_fiscal_eventos").asInt(), kTotal);
+  EXPECT_EQ(Scalar("select count(distinct handle_edoc) from tavro_nfe.nota_fiscal_eventos").asInt(), kTotal);
 }
 
 TEST_F(EventosTest, ParametersAndRoadDecideBeforeAnyRequest) {
@@ -223,10 +294,16 @@ TEST_F(EventosTest, ParametersAndRoadDecideBeforeAnyRequest) {
     QString caixa;
   };
   const Caso casos[] = {
-      {"no password", "update tavro_nfe.parametros set edoc_senha = null where codigo_empresa = 1",
+      {"no host", "update tavro_nfe.parametros set xml_host = null", QStringLiteral("Atenção! Host não configurado!")},
+      {"no port", "update tavro_nfe.parametros set xml_porta = null", QStringLiteral("Atenção! Porta não configurada!")},
+      {"no group", "update tavro_nfe.parametros set xml_grupo = null", QStringLiteral("Atenção! Grupo não configurado!")},
+      {"no user", "update tavro_nfe.parametros set xml_usuario = null",
+       QStringLiteral("Atenção! Usuario não configurado!")},
+      {"no password", "update tavro_nfe.parametros set xml_senha = null",
        QStringLiteral("Atenção! Senha não configurada!")},
-      {"no host before no delimiter",
-       "update tavro_nfe.parametros set edoc_host = null, edoc_delimitador = null where codigo_empresa = 1",
+      {"no delimiter", "update tavro_nfe.parametros set edoc_delimitador = null",
+       QStringLiteral("Atenção! Delimitador não configurado!")},
+      {"no host before no delimiter", "update tavro_nfe.parametros set xml_host = null, edoc_delimitador = null",
        QStringLiteral("Atenção! Host não configurado!")},
       {"component road without a certificate", "update tavro_nfe.nota_fiscal set codigo_empresa = 2",
        QStringLiteral("Erro ao executar consulta:Caminho do certificado digital não informado.")},
@@ -236,9 +313,15 @@ TEST_F(EventosTest, ParametersAndRoadDecideBeforeAnyRequest) {
     Exec(c.sql);
     ui.expectBox(c.caixa, mrOk);
     Localiza();
+    Exec("update tavro_nfe.parametros set xml_host = '127.0.0.1', xml_porta = '" + std::to_string(manager.port) +
+         "', xml_grupo = 'G1', xml_usuario = 'ana', xml_senha = 's3gr3d0', edoc_delimitador = '|' "
+         "where codigo_empresa = 1");
+    Exec("update tavro_nfe.nota_fiscal set codigo_empresa = 1");
   }
   EXPECT_TRUE(manager.alvos().empty());
+  EXPECT_TRUE(gerenciador.Pedidos().empty());
   EXPECT_TRUE(Eventos().empty());
+  for (const auto& b : ui.boxes()) EXPECT_FALSE(b.box.text.contains("s3gr3d0"));
 }
 
 TEST_F(EventosTest, EveryMessengerButExactlyNGoesToTheServer) {
@@ -253,7 +336,7 @@ TEST_F(EventosTest, EveryMessengerButExactlyNGoesToTheServer) {
 }
 
 TEST_F(EventosTest, RefusedConnectionShowsTheErrorWithoutThePassword) {
-  Exec("update tavro_nfe.parametros set edoc_porta = '" + std::to_string(PortaFechada()) + "'");
+  Exec("update tavro_nfe.parametros set xml_porta = '" + std::to_string(PortaFechada()) + "'");
   ui.expectBox(QRegularExpression("^Erro ao executar consulta:Não foi possível conectar ao servidor "
                                   "http://127\\.0\\.0\\.1:\\d+/ManagerAPIWeb/nfe/consulta \\("),
                mrOk);
@@ -264,7 +347,7 @@ TEST_F(EventosTest, RefusedConnectionShowsTheErrorWithoutThePassword) {
 }
 
 TEST_F(EventosTest, SchemeWrittenInCapitalsIsLowerCasedAndNotRepeated) {
-  Exec("update tavro_nfe.parametros set edoc_host = 'HTTP://127.0.0.1'");
+  Exec("update tavro_nfe.parametros set xml_host = 'HTTP://127.0.0.1'");
   manager.Responde("Nenhum registro encontrado");
   ui.expectBox("Nenhum registro encontrado.", mrOk);
   Consulta([&](TF_Consultar_Eventos_NFe& f) {

@@ -1,7 +1,9 @@
 // The incoming-invoices browse driven as a user does, over the demo installation: the
 // filter, the grid, opening an invoice in its header and the checks of every save.
 #include <QImage>
+#include <QLineEdit>
 #include <QRegularExpression>
+#include <QTest>
 #include <QWidget>
 #include <QTableView>
 
@@ -386,6 +388,129 @@ TEST_F(NotasTest, BotoesDeSelecaoMarcamDesmarcamEInvertem) {
   f.btnInverterSelecao->Click();
   EXPECT_EQ(marcadas(), total - 1);
   EXPECT_FALSE(f.qryGrid->UpdatesPending() && Scalar("select count(*) from tavro_mat.nota_entrada").asInt() == 0);
+}
+
+// The filter row hides rows in the view only: the three selection buttons, the count and the
+// export stay on the invoices the user sees, and hidden rows keep their ticks.
+TEST_F(NotasTest, SelecaoEExportacaoSoAlcancamAsNotasQueOFiltroMostra) {
+  Exec("update tavro_nfe.nota_fiscal set arquivo_nfe = '<nfeProc/>'");
+  TF_NotasEntrada& f = Abre();
+  ui::testing::showForm(f);
+  TQuery& g = *f.qryGrid;
+  // A supplier whose listed invoices all have their NF-e, while others' invoices stay hidden.
+  const auto linhasDe = [&](const QString& nome) {
+    std::set<int> r;
+    for (g.First(); !g.Eof(); g.Next())
+      if (g.FieldByName("NOME_CLIENTE_FORNECEDOR")->AsString().contains(nome, Qt::CaseInsensitive))
+        r.insert(g.FieldByName("SEQUENCIAL_NOTA_ENTRADA")->AsInteger());
+    return r;
+  };
+  QString nome;
+  std::set<int> doFornecedor;
+  const int total = g.RecordCount();
+  std::set<QString> nomes;
+  for (g.First(); !g.Eof(); g.Next()) nomes.insert(g.FieldByName("NOME_CLIENTE_FORNECEDOR")->AsString());
+  for (QString n : nomes) {
+    // What the keyboard types here: the name up to its first accented letter.
+    for (qsizetype i = 0; i < n.size(); ++i)
+      if (n[i].unicode() > 0x7e) {
+        n.truncate(i);
+        break;
+      }
+    if (n.trimmed().size() < 3) continue;
+    const std::set<int> linhas = linhasDe(n);
+    bool todasComNfe = true;
+    for (g.First(); !g.Eof(); g.Next())
+      if (linhas.count(g.FieldByName("SEQUENCIAL_NOTA_ENTRADA")->AsInteger()) && g.FieldByName("ID_NOTA_FISCAL")->IsNull())
+        todasComNfe = false;
+    if (todasComNfe && int(linhas.size()) < total) {
+      nome = n;
+      doFornecedor = linhas;
+      break;
+    }
+  }
+  ASSERT_FALSE(nome.isEmpty());
+  // One invoice of another supplier ticked before the filter.
+  int outra = 0;
+  for (g.First(); !g.Eof(); g.Next())
+    if (!doFornecedor.count(g.FieldByName("SEQUENCIAL_NOTA_ENTRADA")->AsInteger())) {
+      outra = g.FieldByName("SEQUENCIAL_NOTA_ENTRADA")->AsInteger();
+      f.gridNotas->ToggleCheck(0);
+      break;
+    }
+  ASSERT_NE(outra, 0);
+
+  f.AtivarFiltros1->Click();
+  QLineEdit* caixa = nullptr;
+  for (QLineEdit* e : f.gridNotas->Widget()->findChildren<QLineEdit*>())
+    if (e->toolTip() == QStringLiteral("Filtrar por Razão Social")) caixa = e;
+  ASSERT_NE(caixa, nullptr);
+  caixa->setFocus();
+  QTest::keyClicks(caixa, nome);
+  // Read with the grid's updates suspended: the filtered grid keeps its current row on a shown one.
+  const auto marcadas = [&] {
+    std::set<int> r;
+    g.DisableControls();
+    for (g.First(); !g.Eof(); g.Next())
+      if (g.FieldByName("SELECAO")->AsInteger() == 1) r.insert(g.FieldByName("SEQUENCIAL_NOTA_ENTRADA")->AsInteger());
+    g.EnableControls();
+    return r;
+  };
+  std::set<int> esperadas = doFornecedor;
+  esperadas.insert(outra);
+
+  ui::testing::click(*f.btnSelecionarTodos);
+  EXPECT_EQ(marcadas(), esperadas);
+  std::set<int> exportadas;
+  ModalScript::push("F_ExportarDocumentos", [&](TForm&) {
+    db->setLogging(false);
+    auto cur = db->query("select n.sequencial_nota_entrada from tavro.clausula_in c, tavro_mat.nota_entrada n "
+                         "where c.chave = 25 and n.id_nota_fiscal = c.numero");
+    while (cur->next()) exportadas.insert(int(cur->value(0).asInt()));
+    db->setLogging(true);
+    return mrCancel;
+  });
+  ui::testing::click(*f.btnExportar);
+  EXPECT_EQ(exportadas, doFornecedor);
+
+  // Inverting under the filter leaves the hidden invoice as it was.
+  ui::testing::click(*f.btnInverterSelecao);
+  EXPECT_EQ(marcadas(), std::set<int>{outra});
+  ui::testing::click(*f.btnInverterSelecao);
+  EXPECT_EQ(marcadas(), esperadas);
+  ui::testing::click(*f.btnDesmarcarTodos);
+  EXPECT_EQ(marcadas(), std::set<int>{outra});
+  // Nothing ticked on screen: nothing to export, though a hidden invoice is ticked.
+  ui.expectBox("Selecione ao menos uma nota para continuar.", mrOk);
+  ui::testing::click(*f.btnExportar);
+
+  // Cleared, the filter shows every invoice again with its own tick.
+  f.gridNotas->SetColumnFilter(f.gridNotas->Columns()->ByFieldName("NOME_CLIENTE_FORNECEDOR")->Index(), QString());
+  int mostradas = 0;
+  for (int r = 1; r <= g.RecordCount(); ++r) mostradas += f.gridNotas->RowShown(r) ? 1 : 0;
+  EXPECT_EQ(mostradas, total);
+  EXPECT_EQ(marcadas(), std::set<int>{outra});
+}
+
+// Before the list is run, or with an empty list, there is no invoice the user chose: the manager
+// does not open (no box, no form, no request).
+TEST_F(NotasTest, EDocSemLinhaNaListaNaoFazNada) {
+  F_NotasEntrada = new TF_NotasEntrada(Application);
+  TF_NotasEntrada& f = *F_NotasEntrada;
+  f.Show();
+  ui::testing::showForm(f);
+  ASSERT_TRUE(f.Q_Nota_Entrada->Active());
+  ASSERT_FALSE(f.qryGrid->Active());
+  ui::testing::click(*f.BtneDoc);
+  ui::testing::pressKey(f, Qt::Key_E, Qt::ControlModifier);
+  f.CkbFechadas->SetChecked(false);
+  f.CkbCanceladas->SetChecked(false);
+  f.CkbDenegadas->SetChecked(false);
+  f.b_executa->Click();
+  ASSERT_TRUE(f.qryGrid->IsEmpty());
+  ui::testing::click(*f.BtneDoc);
+  EXPECT_TRUE(ui.boxes().empty());
+  EXPECT_TRUE(ModalScript::shown().isEmpty());
 }
 
 // ---------------------------------------------------------------- the checks of a save
@@ -806,6 +931,15 @@ TEST_F(NotasTest, ImagensDaListaEDaConsultaDeEventos) {
   ui::testing::showForm(f);
   guarda(f, "notas_entrada");
   f.AtivarFiltros1->Click();
+  // The filter boxes of the short columns are wide enough for their hint.
+  int curtas = 0;
+  for (QLineEdit* e : f.gridNotas->Widget()->findChildren<QLineEdit*>())
+    for (const char* titulo : {"Modelo", "Espécie", "Série"})
+      if (e->toolTip() == QStringLiteral("Filtrar por ") + QString::fromUtf8(titulo)) {
+        ++curtas;
+        EXPECT_EQ(e->placeholderText(), QStringLiteral("Filtrar")) << titulo;
+      }
+  EXPECT_EQ(curtas, 3);
   guarda(f, "notas_entrada_filtros");
   f.DesativarFiltrosDinmicos1->Click();
   ASSERT_TRUE(f.qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", Nota(true)));

@@ -9,6 +9,10 @@
 #include <tuple>
 #include <string>
 
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QFontMetrics>
+
 #include <gtest/gtest.h>
 
 #include "module/entry/test_entry_support.h"
@@ -610,8 +614,79 @@ TEST_F(DetalheTest, GravarMudaANotaNoBancoEAuditaATrocaDeNumero) {
       << texto;
 }
 
-// The header's save and its audit line are one transaction: whichever of its statements fails,
-// the database stays as it was and the form keeps the typed values in edit.
+// The rights are read at each opening: an invoice seen read-only, then opened with the right to
+// update, has its buttons back and saves what is typed.
+TEST_F(DetalheTest, VistaSemDireitoEDepoisAbertaComDireitoGravaODigitado) {
+  const int nota = Nota("situacao = 'F' and origem = 'M' and id_nota_fiscal is null");
+  db->session().user = "MSOUZA";
+  Exec("begin tavro.pkg_tavro.set_form('F_NOTASENTRADA'); end;");
+  const auto direito = [&](int semAlterar) {
+    Exec("delete from tavro.permissao_form where form = 'F_NOTASENTRADA'");
+    Exec("insert into tavro.permissao_form (usuario, form, no_insert, no_update, no_delete) values ('MSOUZA', "
+         "'F_NOTASENTRADA', 0, " + std::to_string(semAlterar) + ", 0)");
+  };
+  direito(1);
+  Abre();
+  Edita(nota, [&](TF_NotasEntradaDetalhe& d) {
+    EXPECT_FALSE(d.B_Grava->Enabled());
+    EXPECT_FALSE(d.B_Novo->Enabled());
+    return mrCancel;
+  });
+  direito(0);
+  Edita(nota, [&](TF_NotasEntradaDetalhe& d) {
+    EXPECT_TRUE(d.B_Grava->Enabled());
+    EXPECT_TRUE(d.B_Novo->Enabled());
+    ui::testing::showForm(d);
+    d.DBEdit44->SetFocus();
+    d.DBEdit44->SelectAll();
+    QTest::keyClicks(ui::testing::keyTarget(*d.DBEdit44), QStringLiteral("5"));
+    ui::testing::click(*d.B_Grava);
+    return mrOk;
+  });
+  EXPECT_EQ(Scalar("select serie from tavro_mat.nota_entrada where sequencial_nota_entrada = " + std::to_string(nota))
+                .asText(),
+            "5");
+}
+
+// The audit line never stops the save of a renumbered invoice: a failing insert is undone alone.
+TEST_F(DetalheTest, RenumeradaGravaMesmoQuandoALinhaDeAuditoriaNaoPodeSerEscrita) {
+  const int nota = Nota("situacao = 'F' and origem = 'M' and id_nota_fiscal is null");
+  const std::string chave = std::to_string(nota);
+  db->session().user = "MSOUZA";  // the audit log leaves out the schema owner
+  const struct {
+    const char* nome;
+    bool falha;
+    int numero;
+  } casos[] = {{"log insert allowed", false, 779002}, {"log insert refused", true, 779001}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Exec("delete from tavro.log_tavro");
+    if (c.falha)
+      Exec("CREATE OR REPLACE TRIGGER TAVRO.TG_LOG_NEGADO BEFORE INSERT ON TAVRO.LOG_TAVRO FOR EACH ROW "
+           "BEGIN RAISE_APPLICATION_ERROR(-20031, 'privilégios insuficientes'); END;");
+    Abre();
+    Edita(nota, [&](TF_NotasEntradaDetalhe& d) {
+      ui::testing::showForm(d);
+      d.DBEdit4->SetFocus();
+      d.DBEdit4->SelectAll();
+      QTest::keyClicks(ui::testing::keyTarget(*d.DBEdit4), QString::number(c.numero));
+      ui::testing::click(*d.B_Grava);
+      return mrOk;
+    });
+    EXPECT_TRUE(ui.boxes().empty());
+    EXPECT_EQ(Scalar("select nota_entrada from tavro_mat.nota_entrada where sequencial_nota_entrada = " + chave).asInt(),
+              c.numero);
+    EXPECT_EQ(Scalar("select count(*) from tavro.log_tavro where observacao like '%Numero Novo da Nota: " +
+                     std::to_string(c.numero) + "%'").asInt(),
+              c.falha ? 0 : 1);
+    EXPECT_FALSE(db->inTransaction());
+    Fecha();
+  }
+}
+
+// The header's save and its audit line are one transaction: whichever of its statements fails
+// (but the audit line's insert, whose failure is ignored), the database stays as it was and the
+// form keeps the typed values in edit.
 TEST_F(DetalheTest, GravarQueFalhaEmQualquerComandoDaTransacaoNaoMudaNada) {
   const int nota = Nota("situacao = 'F' and origem = 'M' and id_nota_fiscal is null");
   const std::string chave = std::to_string(nota);
@@ -643,7 +718,7 @@ TEST_F(DetalheTest, GravarQueFalhaEmQualquerComandoDaTransacaoNaoMudaNada) {
         // Counts only what runs inside the save's transaction.
         auto vistos = std::make_shared<int>(0);
         db->setFaultHook([this, vistos, ponto, &falhou](const std::string& sql, int64_t) {
-          if (db->inTransaction() && ++*vistos == ponto) {
+          if (db->inTransaction() && sql.find("LOG_TAVRO") == std::string::npos && ++*vistos == ponto) {
             falhou = sql;
             throw sqlengine::Error(20999, "falha simulada");
           }
@@ -1119,6 +1194,18 @@ TEST_F(DetalheTest, CategoriaDeFretePedeSoAModalidadeDeFreteComAsDaVersaoDaNfe) 
       EXPECT_FALSE(d.DBLookupComboBoxFrete->Enabled());
       TQuery& m = *d.Q_ModalidadeFrete;
       EXPECT_EQ(m.RecordCount(), c.modalidades);
+      // The company's sales parameters the header reads.
+      for (const char* coluna : {"SERIE_MATERIA_PRIMA", "ESPECIE_MATERIA_PRIMA", "CONTROLE_NUMERACAO", "SERIE_DEVOLUCAO",
+                                 "ESPECIE_DEVOLUCAO", "FECHAMENTO_FRETE", "DESCONTO_ACORDO_COMERCIAL",
+                                 "SERIE_PRODUTOR_RURAL_NFE", "ESPECIE_PRODUTOR_RURAL_NFE", "LIMITE_QUEBRA_PESO"})
+        EXPECT_NE(d.Q_Parametros->FindField(QString::fromLatin1(coluna)), nullptr) << coluna;
+      EXPECT_EQ(d.Q_Parametros->FieldByName("VERSAO_XML_NFE")->AsString(), *c.versao ? c.versao : "3.10");
+      // The list opens wide enough for every description.
+      auto* combo = static_cast<QComboBox*>(d.DBLookupComboBoxFrete->Widget());
+      const QFontMetrics fm(combo->view()->font());
+      EXPECT_EQ(combo->count(), c.modalidades);
+      for (int i = 0; i < combo->count(); ++i)
+        EXPECT_LT(fm.horizontalAdvance(combo->itemText(i)), combo->view()->minimumWidth()) << i;
       m.First();
       EXPECT_EQ(m.FieldByName("CODIGO")->AsString(), QStringLiteral("C"));
       EXPECT_TRUE(m.FieldByName("DESCRICAO")->AsString().startsWith(QStringLiteral("0 - Contratação do Frete")));
@@ -1172,6 +1259,32 @@ TEST_F(DetalheTest, ObservacoesDigitadasNasDuasCaixasSaoGravadasEVoltamNaProxima
   });
   EXPECT_EQ(Scalar("select observacoes from tavro_mat.nota_entrada where sequencial_nota_entrada = " + chave).asText(),
             "Conferida na doca 2");
+}
+
+// The observation column keeps 500 characters: the memo takes no more, and what it shows is stored.
+TEST_F(DetalheTest, ObservacaoAceitaOQueAColunaGuardaEVoltaIgual) {
+  const int nota = Nota("situacao = 'F' and origem = 'M'");
+  Abre();
+  QString texto;
+  for (int i = 0; i < 512; ++i) texto += QChar(u'a' + i % 26);
+  QString digitado;
+  Edita(nota, [&](TF_NotasEntradaDetalhe& d) {
+    ui::testing::showForm(d);
+    d.DBMemo1->SetFocus();
+    d.DBMemo1->SelectAll();
+    QTest::keyClicks(ui::testing::keyTarget(*d.DBMemo1), texto);
+    digitado = d.DBMemo1->Text();
+    EXPECT_EQ(d.DBMemo1->MaxLength(), 500);
+    d.B_Grava->Click();
+    return mrOk;
+  });
+  EXPECT_GE(digitado.size(), 500);
+  QString reaberto;
+  Edita(nota, [&](TF_NotasEntradaDetalhe& d) {
+    reaberto = d.DBMemo1->Text();
+    return mrCancel;
+  });
+  EXPECT_EQ(reaberto, texto.left(500));
 }
 
 // The demo's CT-e is of an electronic model: its key edit is open and the key checks run on save.

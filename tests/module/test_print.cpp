@@ -352,6 +352,8 @@ TEST_F(Exports, ExportDialogSavesPdfWithTheExtensionAddedOrTheWorkbookAsTyped) {
     EXPECT_EQ(dlg.cxComboFormaExportar->Text(), "Excel");
     EXPECT_EQ(dlg.B_Localiza->Caption(), "&Salvar");
     EXPECT_FALSE(dlg.b_imprime->Visible());
+    EXPECT_EQ(dlg.B_Sair->Hint(), "Fechar a janela");
+    EXPECT_NE(dlg.PrintDialog1, nullptr);
     dlg.cxComboFormaExportar->SetFocus();
     dlg.B_Localiza->Click();  // no path yet
     EXPECT_EQ(dlg.ActiveControl(), dlg.caminho);

@@ -1,6 +1,7 @@
 -- The company's access to the document server (user, host, port, group, password: the
 -- password is a setting, never shown), its printers, the certificate notice and the EPEC
--- control; and what the document-server manager keeps on an NF-e.
+-- control; the company's events server (XML_*), which may differ from its document server;
+-- and what the document-server manager keeps on an NF-e.
 ALTER TABLE TAVRO_NFE.PARAMETROS ADD (
   EDOC_USUARIO             VARCHAR2(60),
   EDOC_HOST                VARCHAR2(200),
@@ -13,7 +14,12 @@ ALTER TABLE TAVRO_NFE.PARAMETROS ADD (
   ID_CSRT_RESP_TECNICO     VARCHAR2(10),
   ENVIA_HASH_RESP_TECNICO  NUMBER(1),
   ATIVA_CONTROLE_EPEC      NUMBER(1),
-  CONTROLE_EPEC_INTERVALO  NUMBER(5)
+  CONTROLE_EPEC_INTERVALO  NUMBER(5),
+  XML_USUARIO              VARCHAR2(60),
+  XML_HOST                 VARCHAR2(200),
+  XML_PORTA                VARCHAR2(10),
+  XML_GRUPO                VARCHAR2(60),
+  XML_SENHA                VARCHAR2(100)
 );
 ALTER TABLE TAVRO_NFE.NOTA_FISCAL ADD (
   ORIGEM                VARCHAR2(2),
