@@ -399,8 +399,8 @@ void TF_RRelacaoCanhotoMotorista::desenhaRelatorio() {
   g.AddField(QStringLiteral("ppDBTextMotorista"), QStringLiteral("NOME_MOTORISTA"), 386, 5, w - 390);
 
   Band& d = r.AddBand(BandKind::Detail, QStringLiteral("ppDetailBand1"), 214);
-  Negrito(d.AddLabel(QStringLiteral("ppLabelColar"), QStringLiteral("Colar Canhoto - "), 0, 6, 104)).font.size = 10;
-  Negrito(d.AddField(QStringLiteral("ppDBTextColar"), QStringLiteral("NOTA_SAIDA"), 104, 6, 100)).font.size = 10;
+  Negrito(d.AddLabel(QStringLiteral("ppLabelColar"), QStringLiteral("Colar Canhoto - "), 0, 6, 124)).font.size = 10;
+  Negrito(d.AddField(QStringLiteral("ppDBTextColar"), QStringLiteral("NOTA_SAIDA"), 124, 6, 100)).font.size = 10;
   const struct {
     const char* rotulo;
     const char* campo;

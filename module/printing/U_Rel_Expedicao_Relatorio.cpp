@@ -93,8 +93,8 @@ void TF_Rel_Expedicao::desenhaRelatorio() {
   logo.width = 120;
   logo.height = 44;
   cab.Add(logo);
-  Negrito(cab.AddLabel(QStringLiteral("ppLabel1"), QStringLiteral("Expedição - Romaneio:"), 130, 0, 170, 20)).font.size = 12;
-  Negrito(cab.AddField(QStringLiteral("ppDBTextRomaneio"), QStringLiteral("SEQUENCIAL_ROMANEIO"), 300, 0, 90, 20)).font.size = 12;
+  Negrito(cab.AddLabel(QStringLiteral("ppLabel1"), QStringLiteral("Expedição - Romaneio:"), 130, 0, 210, 20)).font.size = 12;
+  Negrito(cab.AddField(QStringLiteral("ppDBTextRomaneio"), QStringLiteral("SEQUENCIAL_ROMANEIO"), 342, 0, 90, 20)).font.size = 12;
   Negrito(cab.AddLabel(QStringLiteral("ppLabelCodigo"), QStringLiteral("VEN082"), kLargura - 60, 0, 60)).align = Align::Right;
   cab.AddLabel(QStringLiteral("ppLabelEmpresa"), QString(), 130, 24, 420);
   Direita(cab.AddLabel(QStringLiteral("ppLabelPeriodo"), QString(), kLargura - 200, 24, 200));
@@ -231,8 +231,8 @@ void TF_Rel_Expedicao::desenhaRelatorio() {
   // Order header.
   Band& hPed = *r.GroupHeader(QStringLiteral("SEQUENCIAL_PEDIDO"));
   hPed.name = QStringLiteral("ppGroupHeaderBand8");
-  Negrito(hPed.AddLabel(QStringLiteral("ppLabelOrdem"), QStringLiteral("Ordem Carregamento:"), 0, 2, 130));
-  Negrito(hPed.AddField(QStringLiteral("ppDBText11"), QStringLiteral("DESCRICAO_ORDEM_CARREGAMENTO"), 132, 2, 110));
+  Negrito(hPed.AddLabel(QStringLiteral("ppLabelOrdem"), QStringLiteral("Ordem Carregamento:"), 0, 2, 140));
+  Negrito(hPed.AddField(QStringLiteral("ppDBText11"), QStringLiteral("DESCRICAO_ORDEM_CARREGAMENTO"), 142, 2, 100));
   Negrito(hPed.AddLabel(QStringLiteral("ppLabelCliente"), QStringLiteral("Cliente:"), 246, 2, 50));
   hPed.AddField(QStringLiteral("ppDBTextCliente"), QStringLiteral("NOME_FANTASIA_CLIENTE"), 298, 2, 250);
   Negrito(hPed.AddLabel(QStringLiteral("ppLabelPedido"), QStringLiteral("Pedido:"), 560, 2, 50));
