@@ -7,6 +7,7 @@
 #include "module/framework/U_Preview.h"
 #include "module/framework/U_PesquisaGlobal5.h"
 #include "module/framework/U_TAVRO.h"
+#include "module/printing/U_Printing_p.h"
 #include "platform/data/DBTables.h"
 #include "platform/report/DataSetRowSource.h"
 #include "platform/report/Layout.h"
@@ -27,6 +28,9 @@ namespace {
 using rpt::Band;
 using rpt::BandKind;
 using rpt::Element;
+using printing::Controle;
+using printing::Negrito;
+using printing::Rotulo;
 
 // One branch of the list: the joins and the conditions each kind of invoice needs.
 QString Ramo(bool pedido) {
@@ -104,29 +108,6 @@ QString SqlRelatorio() {
          QStringLiteral(") U\n ORDER BY U.SEQUENCIAL_ROMANEIO, U.DATA_EMISSAO, U.NOTA_SAIDA");
 }
 
-template <class T>
-T* Controle(TForm* form, TWinControl* parent, const char* nome, int left, int top, int width, int height) {
-  auto* c = new T(form);
-  c->SetName(QString::fromLatin1(nome));
-  c->SetParent(parent);
-  c->SetBounds(left, top, width, height);
-  return c;
-}
-
-TLabel* Rotulo(TForm* form, TWinControl* parent, const QString& caption, int left, int top) {
-  auto* l = new TLabel(form);
-  l->SetParent(parent);
-  l->SetCaption(caption);
-  l->SetLeft(left);
-  l->SetTop(top);
-  return l;
-}
-
-Element& Negrito(Element& e) {
-  e.font.bold = true;
-  return e;
-}
-
 int Numero(const TEdit* e) { return StrToIntDef(e->Text().trimmed(), 0); }
 
 }  // namespace
@@ -164,28 +145,28 @@ TF_RRelacaoCanhotoMotorista::TF_RRelacaoCanhotoMotorista(TComponent* AOwner)
   painel->SetAlign(alClient);
   painel->SetCaption({});
   Rotulo(this, painel, QStringLiteral("Empresa"), 12, 10);
-  cmbEmpresa = Controle<TDBLookupComboBox>(this, painel, "cmbEmpresa", 110, 8, 420, 21);
+  cmbEmpresa = Controle<TDBLookupComboBox>(this, painel, "cmbEmpresa", 130, 8, 400, 21);
   cmbEmpresa->SetListSource(DS_Empresa);
   cmbEmpresa->SetKeyField(QStringLiteral("CODIGO_EMPRESA"));
   cmbEmpresa->SetListField(QStringLiteral("RAZAO_SOCIAL"));
   Rotulo(this, painel, QStringLiteral("Romaneio"), 12, 42);
-  edtRomaneio = Controle<TEdit>(this, painel, "edtRomaneio", 110, 40, 80, 21);
+  edtRomaneio = Controle<TEdit>(this, painel, "edtRomaneio", 130, 40, 80, 21);
   edtRomaneio->SetText(QStringLiteral("0"));
-  btnRomaneio = Controle<TSpeedButton>(this, painel, "btnRomaneio", 192, 38, 24, 24);
+  btnRomaneio = Controle<TSpeedButton>(this, painel, "btnRomaneio", 212, 38, 24, 24);
   btnRomaneio->SetSearchGlyph();
-  txtRomaneio = Rotulo(this, painel, QStringLiteral("<Todos>"), 222, 42);
+  txtRomaneio = Rotulo(this, painel, QStringLiteral("<Todos>"), 242, 42);
   txtRomaneio->SetName(QStringLiteral("txtRomaneio"));
   Rotulo(this, painel, QStringLiteral("Período"), 12, 74);
-  edtDataInicial = Controle<TMaskEdit>(this, painel, "edtDataInicial", 110, 72, 90, 21);
-  Rotulo(this, painel, QStringLiteral("a"), 206, 75);
-  edtDataFinal = Controle<TMaskEdit>(this, painel, "edtDataFinal", 220, 72, 90, 21);
+  edtDataInicial = Controle<TMaskEdit>(this, painel, "edtDataInicial", 130, 72, 90, 21);
+  Rotulo(this, painel, QStringLiteral("a"), 226, 75);
+  edtDataFinal = Controle<TMaskEdit>(this, painel, "edtDataFinal", 240, 72, 90, 21);
   for (TMaskEdit* e : {edtDataInicial, edtDataFinal}) e->SetEditMask(QStringLiteral("!99/99/9999;1;_"));
   Rotulo(this, painel, QStringLiteral("Espécie Cobrança"), 12, 106);
-  edtEspecie = Controle<TEdit>(this, painel, "edtEspecie", 110, 104, 80, 21);
+  edtEspecie = Controle<TEdit>(this, painel, "edtEspecie", 130, 104, 80, 21);
   edtEspecie->SetText(QStringLiteral("0"));
-  btnEspecie = Controle<TSpeedButton>(this, painel, "btnEspecie", 192, 102, 24, 24);
+  btnEspecie = Controle<TSpeedButton>(this, painel, "btnEspecie", 212, 102, 24, 24);
   btnEspecie->SetSearchGlyph();
-  txtExpecie = Rotulo(this, painel, QStringLiteral("<Todas>"), 222, 106);
+  txtExpecie = Rotulo(this, painel, QStringLiteral("<Todas>"), 242, 106);
   txtExpecie->SetName(QStringLiteral("txtExpecie"));
   ckbCanhosPendentes = Controle<TCheckBox>(this, painel, "ckbCanhosPendentes", 12, 138, 520, 17);
   ckbCanhosPendentes->SetCaption(QStringLiteral("Imprimir somente relação de Notas com entrega de Canhoto Pendente"));
@@ -460,20 +441,7 @@ void TF_RRelacaoCanhotoMotorista::ppRelatorioBeforePrint() {
   rpt::Report& r = ppRelatorio->Design();
   r.FindElement(QStringLiteral("ppCheckPendentes"))->text =
       (ckbCanhosPendentes->Checked() ? QStringLiteral("[X] ") : QStringLiteral("[  ] ")) + ckbCanhosPendentes->Caption();
-  Element& logo = *r.FindElement(QStringLiteral("ppImage1"));
-  if (logo.enabled && logo.tag == 0) {
-    try {
-      if (auto img = LogotipoEmpresa(); img && !img->isNull()) {
-        QByteArray png;
-        QBuffer buf(&png);
-        buf.open(QIODevice::WriteOnly);
-        img->save(&buf, "PNG");
-        logo.picture = png;
-      }
-    } catch (...) {
-    }
-    logo.tag = 1;
-  }
+  printing::CarregaLogotipo(*r.FindElement(QStringLiteral("ppImage1")));
   // The header's texts come with the rows.
   const auto texto = [this](const char* campo) {
     return Q_Relatorio->IsEmpty() ? QString() : Q_Relatorio->FieldByName(QString::fromLatin1(campo))->AsString();

@@ -2,6 +2,7 @@
 
 #include "module/framework/U_Preview.h"
 #include "module/framework/U_TAVRO.h"
+#include "module/printing/U_Printing_p.h"
 #include "module/printing/U_RDprint.h"
 #include "module/printing/U_Rel_Expedicao_Relatorio_p.h"
 #include "module/printing/U_Rel_Expedicao_p.h"
@@ -25,34 +26,20 @@
 
 TF_Rel_Expedicao* F_Rel_Expedicao = nullptr;
 
+using printing::Controle;
+using printing::Rotulo;
+
 namespace {
 
 const char* const kSemSelecao = "ATENÇÃO: É necessário selecionar o(s) romaneio(s) !";
-
-template <class T>
-T* Controle(TForm* form, TWinControl* parent, const char* nome, int left, int top, int width, int height) {
-  auto* c = new T(form);
-  c->SetName(QString::fromLatin1(nome));
-  c->SetParent(parent);
-  c->SetBounds(left, top, width, height);
-  return c;
-}
-
-TLabel* Rotulo(TForm* form, TWinControl* parent, const QString& caption, int left, int top) {
-  auto* l = new TLabel(form);
-  l->SetParent(parent);
-  l->SetCaption(caption);
-  l->SetLeft(left);
-  l->SetTop(top);
-  return l;
-}
 
 struct Coluna {
   const char* campo;
   const char* titulo;
   int largura;
 };
-const Coluna kColunas[] = {{"DATA", "Data", 74},          {"SEQUENCIAL_ROMANEIO", "Romaneio", 56},
+// "Romaneio" is 56 wide in the original's smaller font; 64 keeps the caption whole in ours.
+const Coluna kColunas[] = {{"DATA", "Data", 74},          {"SEQUENCIAL_ROMANEIO", "Romaneio", 64},
                            {"REGIAO_NOME", "Região Venda", 280}, {"OBSERVACAO", "Observação", 193},
                            {"PEDIDOS", "Pedidos", 65},     {"AGENTE", "Agente", 278}};
 

@@ -2,6 +2,7 @@
 // type and order, the product summary under each package type and the slaughter lots under
 // each romaneio.
 #include "module/framework/U_TAVRO.h"
+#include "module/printing/U_Printing_p.h"
 #include "module/printing/U_Rel_Expedicao.h"
 #include "module/printing/U_Rel_Expedicao_Relatorio_p.h"
 #include "platform/report/Layout.h"
@@ -19,18 +20,10 @@ using rpt::Align;
 using rpt::Band;
 using rpt::BandKind;
 using rpt::Element;
+using printing::Direita;
+using printing::Negrito;
 
 constexpr double kLargura = 745;  // A4 less 6.35 mm margins, in report units
-
-Element& Negrito(Element& e) {
-  e.font.bold = true;
-  return e;
-}
-
-Element& Direita(Element& e) {
-  e.align = Align::Right;
-  return e;
-}
 
 QString Marcado(bool v, const QString& texto) { return (v ? QStringLiteral("[X] ") : QStringLiteral("[  ] ")) + texto; }
 
@@ -281,20 +274,7 @@ void RelatorioEventos::ReportBeforePrint(TF_Rel_Expedicao& f) {
   rpt::Report& r = f.ppRpt_Romaneio_Carregamento->Design();
   r.FindElement(QStringLiteral("ppLabelUsuario"))->text = QStringLiteral("Usuário: ") + UsuarioBanco();
   r.FindElement(QStringLiteral("ppLabelRodape"))->text = VarToStr(ValorConfiguracao(QStringLiteral("TEXTO_RODAPE_RELATORIO")));
-  Element& logo = *r.FindElement(QStringLiteral("ppImage1"));
-  if (logo.enabled && logo.tag == 0) {
-    try {
-      if (auto img = LogotipoEmpresa(); img && !img->isNull()) {
-        QByteArray png;
-        QBuffer buf(&png);
-        buf.open(QIODevice::WriteOnly);
-        img->save(&buf, "PNG");
-        logo.picture = png;
-      }
-      logo.tag = 1;
-    } catch (...) {
-    }
-  }
+  printing::CarregaLogotipo(*r.FindElement(QStringLiteral("ppImage1")));
   TQuery q;
   q.SetDatabaseName(QStringLiteral("Data_Base"));
   q.SQL().SetText(QStringLiteral("SELECT COUNT(*) QTDE FROM TAVRO_VEN.LINHA WHERE NVL(HABILITA_PEPS, 0) IN (1, 2)"));

@@ -1,6 +1,7 @@
 // "Resumo por Produto": boxes and pieces by product of several romaneios, with what the
 // customers' line limits restrict, their grand total and, optionally, the same by line.
 #include "module/framework/U_TAVRO.h"
+#include "module/printing/U_Printing_p.h"
 #include "module/printing/U_Rel_Expedicao.h"
 #include "module/printing/U_Rel_Expedicao_p.h"
 #include "platform/data/DBTables.h"
@@ -17,15 +18,8 @@ using rpt::Align;
 using rpt::Band;
 using rpt::BandKind;
 using rpt::Element;
-
-Element& Negrito(Element& e) {
-  e.font.bold = true;
-  return e;
-}
-Element& Direita(Element& e) {
-  e.align = Align::Right;
-  return e;
-}
+using printing::Direita;
+using printing::Negrito;
 
 double Total(TQuery& q, const char* campo) {
   if (!q.Active() || q.IsEmpty()) return 0;

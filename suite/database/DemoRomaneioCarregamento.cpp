@@ -115,13 +115,13 @@ void romaneioCarregamento(Context& c) {
               {"id_ordem_venda", r.invoice ? whole(5521) : Value::null()},
               {"numero_container", r.invoice ? txt("MSCU4471203") : Value::null()}});
 
-  int pedidoSeq = 970000, itemSeq = 9700000, loteSeq = 970000;
+  int pedidoSeq = 9870000, itemSeq = 98700000, loteSeq = 9870000;
   auto pedido = [&](int romaneio, int emp, int cliente, int ordem, int representante, const char* situacao,
                     const std::string& obs, int equipe) {
     ++pedidoSeq;
     c.insert("tavro_ven.pedido",
              {{"sequencial_pedido", whole(pedidoSeq)}, {"codigo_empresa", whole(emp)},
-              {"numero_pedido", whole(pedidoSeq - 960000)}, {"codigo_cliente", whole(cliente)},
+              {"numero_pedido", whole(pedidoSeq - 9860000)}, {"codigo_cliente", whole(cliente)},
               {"data_pedido", day(hoje - 2)}, {"sequencial_romaneio", whole(romaneio)},
               {"ordem_carregamento", whole(ordem)}, {"situacao", txt(situacao)},
               {"observacao", obs.empty() ? Value::null() : txt(obs)}, {"codigo_representante", whole(representante)},
@@ -223,7 +223,7 @@ void romaneioCarregamento(Context& c) {
                                                 {"quantidade", num(e.qtde)}, {"peso", num(e.peso)}});
 
   // The NF-e: of orders (9704, 9705) and loose ones.
-  int64_t saida = 970000;
+  int64_t saida = 9870000;
   int numero = 52000;
   auto nfe = [&](int emp, int ped, int cliente, int romaneio, char situacao, const char* origem, const char* placa,
                  int canhoto) {
@@ -233,11 +233,17 @@ void romaneioCarregamento(Context& c) {
     ++numero;
     ++saida;
     const double valor = 1500.0 + (numero % 7) * 311.45;
+    sqlengine::Binds bc;
+    bc.set("C", Value::integer(cliente));
+    auto dest = c.db.query("select razao_social, cgc from tavro_fin.cliente where codigo_cliente = :c", bc);
+    dest->next();
+    const Value nome = dest->value(0), cnpj = dest->value(1);
     c.insert("tavro_nfe.nota_fiscal", {{"id_nota_fiscal", whole(id)}, {"codigo_empresa", whole(emp)},
                                        {"tipo_documento", whole(1)}, {"especie", txt("NFe")}, {"serie", txt("1")},
                                        {"numero_documento", whole(numero)},
                                        {"chave_acesso", txt(accessKey(c, emp, hoje, 1, numero, 70000 + numero))},
                                        {"data_emissao", day(hoje)}, {"valor_total", num(valor)},
+                                       {"nome_dest", nome}, {"cnpj_cpf_dest", cnpj},
                                        {"situacao", txt(situacao == 'C' ? "C" : "A")}});
     c.insert("tavro_mat.nota_saida",
              {{"sequencial_nota_saida", whole(saida)}, {"codigo_empresa", whole(emp)}, {"nota_saida", whole(numero)},

@@ -35,7 +35,7 @@ protected:
     return out;
   }
   int Nota(const char* condicao) {
-    return int(Scalar(std::string("select min(nota_saida) from tavro_mat.nota_saida where sequencial_nota_saida >= 970001 and ") +
+    return int(Scalar(std::string("select min(nota_saida) from tavro_mat.nota_saida where sequencial_nota_saida >= 9870001 and ") +
                       condicao)
                    .asInt());
   }
