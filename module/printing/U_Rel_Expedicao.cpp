@@ -39,7 +39,7 @@ struct Coluna {
   int largura;
 };
 // "Romaneio" is 56 wide in the original's smaller font; 64 keeps the caption whole in ours.
-const Coluna kColunas[] = {{"DATA", "Data", 74},          {"SEQUENCIAL_ROMANEIO", "Romaneio", 64},
+const Coluna kColunas[] = {{"DATA", "Data", 118},          {"SEQUENCIAL_ROMANEIO", "Romaneio", 64},
                            {"REGIAO_NOME", "Região Venda", 280}, {"OBSERVACAO", "Observação", 193},
                            {"PEDIDOS", "Pedidos", 65},     {"AGENTE", "Agente", 278}};
 
