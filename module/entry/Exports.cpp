@@ -14,6 +14,8 @@
 #include "module/incoming_invoices/U_NotasEntrada.h"
 #include "module/integrations/RegistraIntegracoes.h"
 #include "module/payables/U_Titulo_Pagar.h"
+#include "module/printing/U_RRelacaoCanhotoMotorista.h"
+#include "module/printing/U_Rel_Expedicao.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/SysUtils.h"
@@ -143,6 +145,8 @@ void Ex_F_Titulo_Pagar(void* /*Application*/, bool Modal) {
 void LibExit() {
   // The browse's queries need the data module's connection.
   FreeAndNil(F_Titulo_Pagar);
+  FreeAndNil(F_Rel_Expedicao);
+  FreeAndNil(F_RRelacaoCanhotoMotorista);
   FreeAndNil(F_PesquisaGlobal);
   FreeAndNil(F_PesquisaGlobal2);
   FreeAndNil(F_PesquisaGlobal5);
@@ -159,6 +163,11 @@ int TavroScreenshot(const char* Path) {
     Application->ProcessMessages();
     return GrabToPng(*F_Titulo_Pagar, QString::fromUtf8(Path)) ? 0 : 2;
   }
+  for (TForm* f : {static_cast<TForm*>(F_Rel_Expedicao), static_cast<TForm*>(F_RRelacaoCanhotoMotorista)})
+    if (f && f->Visible()) {
+      Application->ProcessMessages();
+      return GrabToPng(*f, QString::fromUtf8(Path)) ? 0 : 2;
+    }
   if (!F_NotasEntrada || !F_NotasEntrada->Visible()) return 1;
   // The list stays empty until it is run; run it as the user does first (F9).
   if (F_NotasEntrada->b_executa->Enabled()) F_NotasEntrada->b_executa->Click();

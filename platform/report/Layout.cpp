@@ -373,6 +373,15 @@ class Engine {
       sys.push_back(e.kind == ElementKind::SysData ? &e : nullptr);
     }
 
+    // Subreports stack: each starts at its top or below the one before, whichever is lower.
+    double below = 0;
+    for (const SubReport& sub : b.SubReports()) {
+      if (!sub.enabled) continue;
+      const double bottom = layOutSubReport(sub, std::max(sub.top, below), items, sys);
+      if (bottom > 0) below = bottom;
+      h = std::max(h, bottom);
+    }
+
     if (!frame) {
       if (b.forceNewPage && pageHasBody_) breakPage();
       if (y_ + h > bottomLimit_ + 0.001 && pageHasBody_) breakPage();
@@ -393,6 +402,82 @@ class Engine {
     y_ += h;
     if (!frame) pageHasBody_ = true;
     if (b.afterPrint) b.afterPrint(b);
+  }
+
+  // An element of a subreport's band against the source's current row.
+  static Item subItem(const Band& b, const Element& e, RowSource& src) {
+    Item it;
+    it.kind = e.kind;
+    it.name = e.name;
+    it.band = b.name;
+    it.rect = {e.left, e.top, e.width, e.height};
+    it.font = e.font;
+    it.align = e.align;
+    it.wordWrap = e.wordWrap;
+    it.shape = e.shape;
+    it.penWidth = e.penWidth;
+    it.penColor = e.penColor;
+    it.brushColor = e.brushColor;
+    it.picture = e.picture;
+    it.keepAspect = e.keepAspect;
+    it.barcode = e.barcode;
+    const int f = e.field.isEmpty() ? -1 : src.IndexOf(e.field);
+    if (!e.field.isEmpty() && f < 0)
+      throw Exception(QStringLiteral("Campo '%1' não encontrado nos dados do relatório").arg(e.field));
+    switch (e.kind) {
+      case ElementKind::Label: it.text = e.text; break;
+      case ElementKind::FieldText:
+        it.text = e.mask.isEmpty() ? src.Text(f) : FormatValue(src.Value(f), src.FieldType(f), e.mask);
+        break;
+      case ElementKind::Barcode: it.text = f >= 0 ? src.Text(f) : e.text; break;
+      case ElementKind::Image:
+        if (f >= 0) it.picture = src.Bytes(f);
+        break;
+      default: break;
+    }
+    return it;
+  }
+
+  // Stacks the subreport's bands below its top in the band's coordinates; returns the bottom
+  // of what it placed (0 when nothing).
+  double layOutSubReport(const SubReport& sub, double top, std::vector<Item>& items,
+                         std::vector<const Element*>& sys) {
+    RowSource* src = r_.Source(sub.source);
+    if (!src) return 0;
+    src->First();
+    if (src->Eof()) return 0;
+    double y = top;
+    auto place = [&](Band& band) {
+      bool print = true;
+      if (band.beforePrint) band.beforePrint(band, print);
+      if (!print || !band.enabled) return;
+      for (const Element& e : band.Elements()) {
+        if (!e.enabled) continue;
+        Item it = subItem(band, e, *src);
+        it.rect.y += y;
+        items.push_back(std::move(it));
+        sys.push_back(nullptr);
+      }
+      y += band.height;
+    };
+    std::vector<Item> totals;
+    double totalHeight = 0;
+    if (sub.title) place(*sub.title);
+    if (sub.total && sub.total->enabled) {
+      // Totals read the first row: resolved now, placed after the rows.
+      for (const Element& e : sub.total->Elements())
+        if (e.enabled) totals.push_back(subItem(*sub.total, e, *src));
+      totalHeight = sub.total->height;
+    }
+    for (; !src->Eof(); src->Next())
+      if (sub.detail) place(*sub.detail);
+    for (Item& it : totals) {
+      it.rect.y += y;
+      items.push_back(std::move(it));
+      sys.push_back(nullptr);
+    }
+    y += totalHeight;
+    return y;
   }
 
   void newPage() {

@@ -77,6 +77,38 @@ Element& Band::AddShape(const QString& n, ShapeKind shape, double left, double t
   return Add(std::move(e));
 }
 
+SubReport& Band::AddSubReport(const QString& n, const QString& source, double top, double rowHeight) {
+  SubReport s;
+  s.name = n;
+  s.source = source;
+  s.top = top;
+  s.detail = std::make_shared<Band>(BandKind::Detail, n + QStringLiteral("Detail"), rowHeight);
+  subReports_.push_back(std::move(s));
+  return subReports_.back();
+}
+
+SubReport* Band::FindSubReport(const QString& n) {
+  for (SubReport& s : subReports_)
+    if (s.name.compare(n, Qt::CaseInsensitive) == 0) return &s;
+  return nullptr;
+}
+
+void Report::SetSource(const QString& n, RowSource* rows) {
+  for (auto it = sources_.begin(); it != sources_.end(); ++it)
+    if (it->first.compare(n, Qt::CaseInsensitive) == 0) {
+      if (rows) it->second = rows;
+      else sources_.erase(it);
+      return;
+    }
+  if (rows) sources_.emplace_back(n, rows);
+}
+
+RowSource* Report::Source(const QString& n) const {
+  for (const auto& [name, rows] : sources_)
+    if (name.compare(n, Qt::CaseInsensitive) == 0) return rows;
+  return nullptr;
+}
+
 Element* Band::Find(const QString& n) {
   for (Element& e : elements_)
     if (e.name.compare(n, Qt::CaseInsensitive) == 0) return &e;

@@ -96,6 +96,20 @@ enum class BandKind {
 };
 
 class Band;
+class RowSource;
+
+// A region of a band that lays out the rows of a named row source (Report::SetSource): the
+// title band once, the detail band per row, the total band once, stacked from `top`; the band
+// grows to hold them. Title and total read the source's first row (totals over all rows are
+// columns of the source). A source that is absent or empty prints nothing and takes no room.
+struct SubReport {
+  QString name;
+  QString source;
+  double top = 0;
+  bool enabled = true;
+  std::shared_ptr<Band> title, detail, total;
+};
+
 // A band's before-print handler: may change its elements or clear `print` to skip it.
 using BandEvent = std::function<void(Band& band, bool& print)>;
 using BandAfterEvent = std::function<void(Band& band)>;
@@ -128,11 +142,17 @@ class Band {
   const std::vector<Element>& Elements() const { return elements_; }
   Element* Find(const QString& name);  // ignoring case; nullptr when absent
   bool Remove(const QString& name);
+  // A region over the named source; its detail band is made with the given row height.
+  SubReport& AddSubReport(const QString& name, const QString& source, double top, double rowHeight);
+  SubReport* FindSubReport(const QString& name);  // ignoring case
+  std::vector<SubReport>& SubReports() { return subReports_; }
+  const std::vector<SubReport>& SubReports() const { return subReports_; }
   // Right edge of the rightmost element; 0 for an empty band.
   double RightmostEdge() const;
 
  private:
   std::vector<Element> elements_;
+  std::vector<SubReport> subReports_;
 };
 
 // Rows that share the expression's value print between one header and one footer. The
@@ -176,6 +196,11 @@ class Report {
   Band* GroupHeader(const QString& group);
   Band* GroupFooter(const QString& group);
 
+  // Rows a band's subreports read by name (ignoring case); the caller keeps them alive
+  // while the report is laid out. Null removes the name.
+  void SetSource(const QString& name, RowSource* rows);
+  RowSource* Source(const QString& name) const;
+
   void Clear();
   // Exchanges the design (page, title, bands, groups) with another report; handlers of the
   // report itself stay.
@@ -184,6 +209,7 @@ class Report {
  private:
   std::vector<std::unique_ptr<Band>> bands_;
   std::vector<Group> groups_;
+  std::vector<std::pair<QString, RowSource*>> sources_;
 };
 
 }  // namespace rpt

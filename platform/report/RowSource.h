@@ -89,4 +89,31 @@ class TableRowSource : public RowSource {
   size_t row_ = 0;
 };
 
+// The rows of another source whose field reads the given text, in that source's order.
+class FilterRowSource : public RowSource {
+ public:
+  FilterRowSource(RowSource& inner, QString field, QString value)
+      : inner_(inner), field_(std::move(field)), value_(std::move(value)) {}
+
+  int FieldCount() const override { return inner_.FieldCount(); }
+  QString FieldName(int i) const override { return inner_.FieldName(i); }
+  FieldKind FieldType(int i) const override { return inner_.FieldType(i); }
+  QString DisplayLabel(int i) const override { return inner_.DisplayLabel(i); }
+  QString DisplayFormat(int i) const override { return inner_.DisplayFormat(i); }
+  void First() override { inner_.First(); skip(); }
+  bool Eof() const override { return inner_.Eof(); }
+  void Next() override { inner_.Next(); skip(); }
+  Variant Value(int i) const override { return inner_.Value(i); }
+  QString Text(int i) const override { return inner_.Text(i); }
+  QByteArray Bytes(int i) const override { return inner_.Bytes(i); }
+
+ private:
+  void skip() {
+    const int f = inner_.IndexOf(field_);
+    while (f >= 0 && !inner_.Eof() && inner_.Text(f) != value_) inner_.Next();
+  }
+  RowSource& inner_;
+  QString field_, value_;
+};
+
 }  // namespace rpt

@@ -106,6 +106,8 @@ void itemTaxation(Context& c);  // PIS/COFINS defaults and class rows, a court-o
 void itemDetail(Context& c);   // NF-e items behind goods items, units, suppliers' codes, complements
 void itemBatchesSplit(Context& c);  // credits of goods items, batch materials, assets, fleet, shares
 void itemFuelsAndRemittances(Context& c);  // DIEF, CFOP observations, fuels, ICMS groups, remittance notes
+// Romaneios of the loading report, stock, lots, boxes and the stub list's NF-e (runs last).
+void romaneioCarregamento(Context& c);
 // A copy of a purchase with its goods items under another origin letter and number; its key.
 int64_t copiaCompra(Context& c, int64_t nota, const char* origem, int numero);
 

@@ -209,6 +209,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::itemCustomerReturn(c);
     demo::nfeTx2Documentos(c);
     demo::stockReclassification(c);
+    demo::romaneioCarregamento(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();

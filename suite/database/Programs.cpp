@@ -12,6 +12,7 @@
 #include "suite/database/NativoPrograms.h"
 #include "suite/database/NfePrograms.h"
 #include "suite/database/PayablesPrograms.h"
+#include "suite/database/RomaneioPrograms.h"
 #include "suite/database/TaxPrograms.h"
 
 namespace suite::database {
@@ -464,6 +465,7 @@ void registerPrograms(sqlengine::Registry& r) {
   registerNfePrograms(r);
   registerPayablesPrograms(r);
   registerTaxPrograms(r);
+  registerRomaneioPrograms(r);
 }
 
 }  // namespace suite::database

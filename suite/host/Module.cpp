@@ -39,6 +39,8 @@ std::unique_ptr<Module> Module::Load(const QString& executableDir) {
     module->DBSync = resolve<DBSyncFn>(handle, "DBSync");
     module->Ex_F_NotasEntrada = resolve<ExNotasEntradaFn>(handle, "Ex_F_NotasEntrada");
     module->Ex_F_Titulo_Pagar = resolve<ExNotasEntradaFn>(handle, "Ex_F_Titulo_Pagar");
+    module->Ex_F_Rel_Expedicao = resolve<ExNotasEntradaFn>(handle, "Ex_F_Rel_Expedicao");
+    module->Ex_F_RRelacaoCanhotoMotorista = resolve<ExNotasEntradaFn>(handle, "Ex_F_RRelacaoCanhotoMotorista");
     module->LibExit = resolve<LibExitFn>(handle, "LibExit");
     module->Screenshot = resolve<ScreenshotFn>(handle, "TavroScreenshot");
     module->Notify = resolve<NotifyFn>(handle, "TavroNotify");

@@ -25,6 +25,8 @@ public:
   DBSyncFn DBSync = nullptr;
   ExNotasEntradaFn Ex_F_NotasEntrada = nullptr;
   ExNotasEntradaFn Ex_F_Titulo_Pagar = nullptr;  // the payable-titles browse
+  ExNotasEntradaFn Ex_F_Rel_Expedicao = nullptr;  // the romaneio loading report
+  ExNotasEntradaFn Ex_F_RRelacaoCanhotoMotorista = nullptr;  // the driver's stub list
   LibExitFn LibExit = nullptr;
   ScreenshotFn Screenshot = nullptr;
   NotifyFn Notify = nullptr;  // the notification composer on some demo customers

@@ -35,6 +35,8 @@ struct Options {
   bool nonModal = false;
   bool notify = false;
   bool payables = false;
+  bool loading = false;  // the romaneio loading report
+  bool stubs = false;    // the driver's stub list
 };
 
 bool hasDisplay() {
@@ -114,6 +116,10 @@ int main(int argc, char** argv) {
                                      QStringLiteral("Abre o compositor de notificações para alguns clientes."));
   const QCommandLineOption payablesOpt(QStringLiteral("titulos-pagar"),
                                        QStringLiteral("Abre os títulos a pagar em vez das notas de entrada."));
+  const QCommandLineOption loadingOpt(QStringLiteral("romaneio-carregamento"),
+                                      QStringLiteral("Abre o romaneio para carregamento em vez das notas de entrada."));
+  const QCommandLineOption stubsOpt(QStringLiteral("canhotos"),
+                                    QStringLiteral("Abre a relação de canhotos do motorista em vez das notas de entrada."));
   const QCommandLineOption dataSourceOpt(
       QStringLiteral("data-source"),
       QStringLiteral("Fonte de dados ODBC do servidor Oracle, por exemplo DSN=TAVRO, em vez do banco embutido. "
@@ -121,7 +127,8 @@ int main(int argc, char** argv) {
       QStringLiteral("ODBC"));
   const QCommandLineOption userOpt(QStringLiteral("user"), QStringLiteral("Usuário do servidor (com --data-source)."),
                                    QStringLiteral("NOME"));
-  parser.addOptions({databaseOpt, dataSourceOpt, userOpt, languageOpt, screenshotOpt, nonModalOpt, notifyOpt, payablesOpt});
+  parser.addOptions({databaseOpt, dataSourceOpt, userOpt, languageOpt, screenshotOpt, nonModalOpt, notifyOpt, payablesOpt,
+                     loadingOpt, stubsOpt});
   parser.process(app);
 
   Options opt;
@@ -133,6 +140,8 @@ int main(int argc, char** argv) {
   opt.nonModal = parser.isSet(nonModalOpt);
   opt.notify = parser.isSet(notifyOpt);
   opt.payables = parser.isSet(payablesOpt);
+  opt.loading = parser.isSet(loadingOpt);
+  opt.stubs = parser.isSet(stubsOpt);
   bool ok = false;
   opt.language = parser.value(languageOpt).toInt(&ok);
   if (!ok) return fail(QStringLiteral("Idioma inválido: %1").arg(parser.value(languageOpt)), 2);
@@ -184,7 +193,10 @@ int main(int argc, char** argv) {
       if (!shot.isEmpty()) std::printf("%s\n", shot.constData());
       return 0;
     }
-    const auto open = opt.payables ? module->Ex_F_Titulo_Pagar : module->Ex_F_NotasEntrada;
+    const auto open = opt.payables  ? module->Ex_F_Titulo_Pagar
+                      : opt.loading ? module->Ex_F_Rel_Expedicao
+                      : opt.stubs   ? module->Ex_F_RRelacaoCanhotoMotorista
+                                    : module->Ex_F_NotasEntrada;
     if (!opt.screenshot.isEmpty()) {
       open(nullptr, false);
       const int rc = module->Screenshot(opt.screenshot.toUtf8().constData());

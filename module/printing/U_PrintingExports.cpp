@@ -1,0 +1,24 @@
+// The host's entries to the shipping reports, as the suite's menu opens them.
+#include "module/printing/U_PrintingExports.h"
+#include "module/printing/U_RRelacaoCanhotoMotorista.h"
+#include "module/printing/U_Rel_Expedicao.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/Forms.h"
+
+namespace {
+template <class Form>
+void Abre(Form*& global, bool Modal) {
+  IniciaBiblioteca();
+  delete global;
+  global = new Form(Application);
+  if (!Modal) {
+    global->Show();  // stays alive until LibExit
+    return;
+  }
+  global->ShowModal();
+  FreeAndNil(global);
+}
+}  // namespace
+
+void Ex_F_Rel_Expedicao(void* /*Application*/, bool Modal) { Abre(F_Rel_Expedicao, Modal); }
+void Ex_F_RRelacaoCanhotoMotorista(void* /*Application*/, bool Modal) { Abre(F_RRelacaoCanhotoMotorista, Modal); }

@@ -1,0 +1,7 @@
+#pragma once
+// The host's entries to the shipping reports: the romaneio loading report and the driver's
+// stub list, modally or not (a non-modal screen stays until LibExit; TavroScreenshot grabs it).
+#include "module/entry/Exports.h"
+
+TAVRO_EXPORT void Ex_F_Rel_Expedicao(void* Application, bool Modal);
+TAVRO_EXPORT void Ex_F_RRelacaoCanhotoMotorista(void* Application, bool Modal);

@@ -1,0 +1,121 @@
+#include "module/printing/U_RDprint.h"
+
+#include <QDir>
+#include <QFont>
+#include <QFontDatabase>
+#include <QWidget>
+
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/StdCtrls.h"
+
+TRDprint::TRDprint(TComponent* AOwner) : TComponent(AOwner) {}
+TRDprint::~TRDprint() = default;
+
+void TRDprint::SetTamanhoQteLinhas(int linhas) { printer_.SetPage(linhas, printer_.Columns()); }
+void TRDprint::SetTamanhoQteColunas(int colunas) { printer_.SetPage(printer_.Lines(), colunas); }
+void TRDprint::SetFonteTamanhoPadrao(int cpi) { printer_.SetPitch(cpi, printer_.LinesPerInch()); }
+void TRDprint::SetTamanhoQteLPP(int lpi) { printer_.SetPitch(printer_.CharsPerInch(), lpi); }
+
+void TRDprint::Abrir() { printer_.Open(); }
+
+void TRDprint::ImpF(int linha, int coluna, const QString& texto, TFonte fonte) {
+  static const rpt::TextFont kFontes[] = {rpt::TextFont::Normal, rpt::TextFont::Expandido, rpt::TextFont::Comp12,
+                                          rpt::TextFont::Comp17};
+  printer_.Print(linha, coluna, texto, kFontes[fonte]);
+}
+
+void TRDprint::Novapagina() { printer_.NewPage(); }
+
+void TRDprint::Fechar() {
+  if (!printer_.IsOpen()) return;
+  printer_.Close();
+  if (!Preview) {
+    Imprimir();
+    return;
+  }
+  TF_PreviewMatricial preview(*this);
+  preview.ShowModal();
+}
+
+QString TRDprint::Dispositivo() const {
+  const QString porta = PortaComunicacao.trimmed();
+  if (porta.isEmpty() || porta.compare(QStringLiteral("LPT1"), Qt::CaseInsensitive) == 0)
+    return QDir(QDir::tempPath()).filePath(QStringLiteral("tavro_matricial.prn"));
+  return porta;
+}
+
+void TRDprint::Imprimir() {
+  QString erro;
+  if (!rpt::SendRaw(printer_.Raw(), Dispositivo(), &erro))
+    throw Exception(QStringLiteral("Não foi possível imprimir na matricial: %1").arg(erro));
+}
+
+namespace {
+TSpeedButton* Botao(TForm* f, TWinControl* parent, const char* nome, const QString& caption, int left) {
+  auto* b = new TSpeedButton(f);
+  b->SetName(QString::fromLatin1(nome));
+  b->SetParent(parent);
+  b->SetCaption(caption);
+  b->SetBounds(left, 4, 84, 26);
+  return b;
+}
+}  // namespace
+
+TF_PreviewMatricial::TF_PreviewMatricial(TRDprint& printer, TComponent* AOwner) : TForm(AOwner), printer_(printer) {
+  SetName(QStringLiteral("F_PreviewMatricial"));
+  SetCaption(QStringLiteral("Visualização - Impressão Matricial"));
+  SetBounds(0, 0, 760, 720);
+  Panel1 = new TPanel(this);
+  Panel1->SetName(QStringLiteral("Panel1"));
+  Panel1->SetParent(this);
+  Panel1->SetBounds(0, 0, 760, 34);
+  Panel1->SetAlign(alTop);
+  Panel1->SetCaption({});
+  B_Primeira = Botao(this, Panel1, "B_Primeira", QStringLiteral("|< Primeira"), 4);
+  B_Anterior = Botao(this, Panel1, "B_Anterior", QStringLiteral("< Anterior"), 92);
+  B_Proxima = Botao(this, Panel1, "B_Proxima", QStringLiteral("Próxima >"), 180);
+  B_Ultima = Botao(this, Panel1, "B_Ultima", QStringLiteral("Última >|"), 268);
+  B_Imprime = Botao(this, Panel1, "B_Imprime", QStringLiteral("&Imprimir"), 380);
+  B_Sair = Botao(this, Panel1, "B_Sair", QStringLiteral("&Sair"), 468);
+  L_Pagina = new TLabel(this);
+  L_Pagina->SetParent(Panel1);
+  L_Pagina->SetLeft(570);
+  L_Pagina->SetTop(10);
+  Memo1 = new TMemo(this);
+  Memo1->SetName(QStringLiteral("Memo1"));
+  Memo1->SetParent(this);
+  Memo1->SetAlign(alClient);
+  Memo1->SetReadOnly(true);
+  Memo1->SetWordWrap(false);
+  if (QWidget* w = Memo1->Widget()) {
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPointSize(9);
+    w->setFont(mono);
+  }
+  const int ultima = std::max(0, printer_.Texto().PageCount() - 1);
+  B_Primeira->OnClick = [this](TObject*) { MostraPagina(0); };
+  B_Anterior->OnClick = [this](TObject*) { MostraPagina(pagina_ - 1); };
+  B_Proxima->OnClick = [this](TObject*) { MostraPagina(pagina_ + 1); };
+  B_Ultima->OnClick = [this, ultima](TObject*) { MostraPagina(ultima); };
+  B_Imprime->OnClick = [this](TObject* s) { B_ImprimeClick(s); };
+  B_Sair->OnClick = [this](TObject*) { Close(); };
+  MostraPagina(0);
+}
+
+void TF_PreviewMatricial::MostraPagina(int indice) {
+  const int total = printer_.Texto().PageCount();
+  pagina_ = std::clamp(indice, 0, std::max(0, total - 1));
+  Memo1->Lines()->SetText(printer_.Texto().PageLines(pagina_).join(QStringLiteral("\n")));
+  L_Pagina->SetCaption(QStringLiteral("Página %1 de %2").arg(total ? pagina_ + 1 : 0).arg(total));
+  B_Primeira->SetEnabled(pagina_ > 0);
+  B_Anterior->SetEnabled(pagina_ > 0);
+  B_Proxima->SetEnabled(pagina_ + 1 < total);
+  B_Ultima->SetEnabled(pagina_ + 1 < total);
+}
+
+void TF_PreviewMatricial::B_ImprimeClick(TObject*) {
+  printer_.Imprimir();
+  SetModalResult(mrOk);
+}

@@ -1,0 +1,160 @@
+-- What the loading report and the driver's stub list read of sales: the romaneio's date,
+-- seal, observations, region, driver and export data; the orders' loading order and state;
+-- the items with their package type, quantities ordered and shipped and their lots; product
+-- lines with the embarkation place and the first-in-first-out rule; the customers' limits per
+-- line; the staff's regions and sales teams; the stock the shipment is calculated from.
+ALTER TABLE TAVRO_VEN.ROMANEIO ADD (
+  DATA              DATE,
+  NUMERO_LACRE      VARCHAR2(30),
+  OBSERVACOES       VARCHAR2(2000),
+  ID_REGIAO_VENDA   NUMBER(10),
+  CODIGO_MOTORISTA  NUMBER(10),
+  NUMERO_INVOICE    VARCHAR2(20),
+  ID_ORDEM_VENDA    NUMBER(10),
+  NUMERO_CONTAINER  VARCHAR2(20)
+);
+ALTER TABLE TAVRO_VEN.PEDIDO ADD (
+  ORDEM_CARREGAMENTO      NUMBER(5),
+  SITUACAO                VARCHAR2(1),
+  OBSERVACAO              VARCHAR2(500),
+  ID_EQUIPE_VENDA         NUMBER(10),
+  CODIGO_CLIENTE_ENTREGA  NUMBER(10),
+  ID_LOCAL_ENTREGA        NUMBER(10)
+);
+ALTER TABLE TAVRO_VEN.ITEM_PEDIDO ADD (
+  SEQUENCIAL_PRODUTO   NUMBER(10),
+  ID_TIPO_EMBALAGEM    NUMBER(10),
+  QUANTIDADE           NUMBER(15,3),
+  PESO                 NUMBER(15,3),
+  QUANTIDADE_EXPEDIDA  NUMBER(15,3),
+  PESO_EXPEDIDO        NUMBER(15,3),
+  EXPEDIDO             NUMBER(1) DEFAULT 0,
+  ROTULO               VARCHAR2(20),
+  TIPO_EMBARQUE        VARCHAR2(12),
+  CAMPANHA_PEPS        VARCHAR2(60)
+);
+-- The boxes shipped for an order item, by production lot (and the stock product and warehouse
+-- they left from).
+CREATE TABLE TAVRO_VEN.ITEM_PEDIDO_LOTE (
+  ID_ITEM_PEDIDO_LOTE     NUMBER(10) NOT NULL,
+  SEQUENCIAL_ITEM_PEDIDO  NUMBER(10) NOT NULL,
+  SEQUENCIAL_PRODUTO      NUMBER(10),
+  CODIGO_ALMOXARIFADO     NUMBER(5),
+  NUMERO_LOTE             VARCHAR2(20),
+  DATA_PRODUCAO           DATE,
+  DATA_VALIDADE           DATE,
+  QUANTIDADE              NUMBER(15,3),
+  PESO                    NUMBER(15,3),
+  SIF                     VARCHAR2(10),
+  CONSTRAINT PK_ITEM_PEDIDO_LOTE PRIMARY KEY (ID_ITEM_PEDIDO_LOTE)
+);
+CREATE INDEX TAVRO_VEN.IX_ITEM_PEDIDO_LOTE_ITEM ON TAVRO_VEN.ITEM_PEDIDO_LOTE (SEQUENCIAL_ITEM_PEDIDO);
+CREATE INDEX TAVRO_VEN.IX_ITEM_PEDIDO_PEDIDO ON TAVRO_VEN.ITEM_PEDIDO (SEQUENCIAL_PEDIDO);
+CREATE INDEX TAVRO_VEN.IX_PEDIDO_ROMANEIO ON TAVRO_VEN.PEDIDO (SEQUENCIAL_ROMANEIO);
+-- Volume kind "PC" (pieces) or boxes; weighing "U" counted, "P" weighed.
+ALTER TABLE TAVRO_VEN.PRODUTO ADD (
+  ID_LINHA          NUMBER(10),
+  PESO_LIQUIDO      NUMBER(15,3),
+  TIPO_VOLUME       VARCHAR2(2),
+  TIPO_PESAGEM      VARCHAR2(1),
+  TIPO_CONSERVACAO  VARCHAR2(20)
+);
+-- HABILITA_PEPS 1: first in, first out by production date; 2: by validity date.
+CREATE TABLE TAVRO_VEN.LINHA (
+  ID_LINHA        NUMBER(10) NOT NULL,
+  DESCRICAO       VARCHAR2(60),
+  LOCAL_EMBARQUE  NUMBER(5),
+  HABILITA_PEPS   NUMBER(1),
+  CONSTRAINT PK_LINHA PRIMARY KEY (ID_LINHA)
+);
+CREATE TABLE TAVRO_VEN.TIPO_EMBALAGEM (
+  ID_TIPO_EMBALAGEM  NUMBER(10) NOT NULL,
+  DESCRICAO          VARCHAR2(60),
+  CONSTRAINT PK_TIPO_EMBALAGEM PRIMARY KEY (ID_TIPO_EMBALAGEM)
+);
+-- A customer's limits on a product line: the oldest production (days) and the SIF numbers it
+-- refuses, joined by ",".
+CREATE TABLE TAVRO_VEN.CLIENTE_LINHA (
+  CODIGO_CLIENTE        NUMBER(10) NOT NULL,
+  ID_LINHA              NUMBER(10) NOT NULL,
+  LIMITE_DATA_PRODUCAO  NUMBER(5),
+  SIF_BLOQUEADO         VARCHAR2(200),
+  CONSTRAINT PK_CLIENTE_LINHA PRIMARY KEY (CODIGO_CLIENTE, ID_LINHA)
+);
+CREATE TABLE TAVRO_FIN.REPRESENTANTE (
+  CODIGO_REPRESENTANTE  NUMBER(10) NOT NULL,
+  RAZAO_SOCIAL          VARCHAR2(100),
+  NOME_FANTASIA         VARCHAR2(60),
+  ID_CIDADE             NUMBER(10),
+  CONSTRAINT PK_REPRESENTANTE PRIMARY KEY (CODIGO_REPRESENTANTE)
+);
+CREATE TABLE TAVRO_FIN.REGIAO_VENDA (
+  ID_REGIAO_VENDA  NUMBER(10) NOT NULL,
+  DESCRICAO        VARCHAR2(60),
+  CONSTRAINT PK_REGIAO_VENDA PRIMARY KEY (ID_REGIAO_VENDA)
+);
+CREATE TABLE TAVRO_FIN.REGIAO_USUARIO (
+  USERNAME         VARCHAR2(30) NOT NULL,
+  ID_REGIAO_VENDA  NUMBER(10)   NOT NULL
+);
+CREATE TABLE TAVRO_VEN.EQUIPE_VENDA_USUARIO (
+  USERNAME         VARCHAR2(30) NOT NULL,
+  ID_EQUIPE_VENDA  NUMBER(10)   NOT NULL
+);
+-- 1: the user sees the romaneios of every region; 0: only those of his regions.
+ALTER TABLE TAVRO_RH.FUNCIONARIO ADD (VISUALIZAR_REGIOES NUMBER(1) DEFAULT 1);
+-- Boxes in stock per product, production date and SIF.
+CREATE TABLE TAVRO_VEN.ESTOQUE_PRODUTO_LOTE (
+  CODIGO_EMPRESA      NUMBER(5)  NOT NULL,
+  SEQUENCIAL_PRODUTO  NUMBER(10) NOT NULL,
+  DATA_PRODUCAO       DATE       NOT NULL,
+  SIF                 VARCHAR2(10),
+  QUANTIDADE          NUMBER(15,3),
+  PESO                NUMBER(15,3)
+);
+-- Work rows of the shipment stock calculation: the stock allocated to each unshipped order
+-- item, RESTRICAO 1 where the lot breaks the customer line's production-date limit or SIF.
+CREATE TABLE TAVRO_VEN.ESTOQUE_EMBARQUE_ITEM (
+  SEQUENCIAL_ITEM_PEDIDO  NUMBER(10) NOT NULL,
+  DATA_PRODUCAO           DATE,
+  SIF                     VARCHAR2(10),
+  QUANTIDADE              NUMBER(15,3),
+  PESO                    NUMBER(15,3),
+  RESTRICAO               NUMBER(1)
+);
+CREATE TABLE TAVRO_PCP.LOTE_ABATE (
+  NUMERO_LOTE  VARCHAR2(20) NOT NULL,
+  DATA_ABATE   DATE,
+  ORIGEM       VARCHAR2(100),
+  CONSTRAINT PK_LOTE_ABATE PRIMARY KEY (NUMERO_LOTE)
+);
+-- A loose exit invoice (ORIGEM other than "A") carries its own plate, romaneio and notes.
+ALTER TABLE TAVRO_MAT.NOTA_SAIDA ADD (
+  PLACA_VEICULO        VARCHAR2(10),
+  SEQUENCIAL_ROMANEIO  NUMBER(10),
+  OBSERVACOES          VARCHAR2(500),
+  ORIGEM               VARCHAR2(1)
+);
+-- The signed receipt stub of an exit invoice once it is back.
+CREATE TABLE TAVRO_MAT.NOTA_SAIDA_CANHOTO (
+  SEQUENCIAL_NOTA_SAIDA  NUMBER(10) NOT NULL,
+  NUMERO_CANHOTO         NUMBER(10),
+  DATA_RECEBIMENTO       DATE,
+  CONSTRAINT PK_NOTA_SAIDA_CANHOTO PRIMARY KEY (SEQUENCIAL_NOTA_SAIDA)
+);
+-- The firm's line at the foot of the reports.
+ALTER TABLE TAVRO.CONFIG_TAVRO ADD (TEXTO_RODAPE_RELATORIO VARCHAR2(200));
+-- Where the dot-matrix reports go: "LPT1" or empty for a file in the temporary folder,
+-- "cups:<queue>" for a CUPS queue taking raw text, any other text is a file path.
+ALTER TABLE TAVRO.CONFIG_TAVRO ADD (DISPOSITIVO_MATRICIAL VARCHAR2(200));
+-- Boxes labelled at the weighing and read when loaded on a romaneio.
+CREATE TABLE TAVRO_PCP.CAIXA (
+  ID_CAIXA             NUMBER(12) NOT NULL,
+  SEQUENCIAL_ROMANEIO  NUMBER(10),
+  SEQUENCIAL_PRODUTO   NUMBER(10) NOT NULL,
+  DATA_PRODUCAO        DATE,
+  DATA_VALIDADE        DATE,
+  PESO_LIQUIDO         NUMBER(15,3),
+  CONSTRAINT PK_CAIXA PRIMARY KEY (ID_CAIXA)
+);
+CREATE INDEX TAVRO_PCP.IX_CAIXA_ROMANEIO ON TAVRO_PCP.CAIXA (SEQUENCIAL_ROMANEIO);

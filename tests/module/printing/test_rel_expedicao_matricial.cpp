@@ -1,0 +1,118 @@
+// The dot-matrix run of the loading report: the text pages, their preview window and the
+// bytes the device's file receives, against a golden file.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "module/printing/U_RDprint.h"
+#include "module/printing/U_Rel_Expedicao.h"
+#include "module/printing/expedicao_fixture.h"
+#include "module/printing/U_PrintingExports.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/StdCtrls.h"
+
+using namespace expedicaotest;
+using ui::testing::ModalScript;
+
+namespace {
+
+class MatricialTest : public ExpedicaoTest {
+protected:
+  void SetUp() override {
+    ExpedicaoTest::SetUp();
+    ASSERT_TRUE(pasta.isValid());
+    arquivo = pasta.filePath(QStringLiteral("matricial.prn"));
+    Exec("update tavro.config_tavro set dispositivo_matricial = :d",
+         [&] {
+           sqlengine::Binds b;
+           b.set("D", sqlengine::Value::text(arquivo.toStdString()));
+           return b;
+         }());
+  }
+  void TearDown() override {
+    delete F_Rel_Expedicao;
+    ExpedicaoTest::TearDown();
+  }
+  // The run of the romaneios, the preview's pages kept and its print button pressed.
+  QStringList Imprime(const std::set<int>& romaneios, bool imprimir = true) {
+    Ex_F_Rel_Expedicao(nullptr, false);
+    TF_Rel_Expedicao& f = *F_Rel_Expedicao;
+    ui::testing::click(*f.CheckBox2);
+    f.b_executa->Click();
+    SelecionaComCtrl(*f.DBGrid1, *f.Q_Romaneio, "SEQUENCIAL_ROMANEIO", romaneios);
+    QStringList paginas;
+    ModalScript::push("F_PreviewMatricial", [&](TForm& form) {
+      auto& p = static_cast<TF_PreviewMatricial&>(form);
+      ui::testing::picture(p, "rel_expedicao_matricial_preview");
+      p.B_Ultima->Click();
+      paginas << QString::number(p.Pagina() + 1);
+      p.B_Primeira->Click();
+      paginas << p.Memo1->Lines()->Text();
+      if (imprimir) p.B_Imprime->Click();
+      return mrOk;
+    });
+    f.SpeedButton1->Click();
+    return paginas;
+  }
+  QTemporaryDir pasta;
+  QString arquivo;
+};
+
+QByteArray Le(const QString& caminho) {
+  QFile f(caminho);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST_F(MatricialTest, DoisRomaneiosIgualAoArquivoDeReferencia) {
+  const QStringList preview = Imprime({9701, 9703});
+  ASSERT_EQ(preview.size(), 2);
+  const QByteArray bytes = Le(arquivo);
+  ASSERT_FALSE(bytes.isEmpty());
+  const QString golden = QStringLiteral(TAVRO_SOURCE_ROOT "/tests/module/printing/golden/romaneio_matricial.prn");
+  if (qEnvironmentVariableIsSet("TAVRO_UPDATE_GOLDEN")) {
+    QFile g(golden);
+    ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+    g.write(bytes);
+  }
+  EXPECT_EQ(bytes, Le(golden)) << "the device's file differs from " << golden.toStdString();
+
+  // One form feed per page; the page number runs on across the romaneios.
+  const int paginas = int(bytes.count('\f'));
+  EXPECT_GE(paginas, 4);  // 9701: two places; 9703: an order longer than a page
+  EXPECT_EQ(preview[0], QString::number(paginas));
+  for (int n = 1; n <= paginas; ++n) EXPECT_TRUE(bytes.contains("Pag: " + QByteArray::number(n))) << n;
+  EXPECT_FALSE(bytes.contains("Pag: " + QByteArray::number(paginas + 1)));
+  // The first page: 9701's header with its invoice data, no accents, the place's summary.
+  EXPECT_TRUE(preview[1].contains(QStringLiteral("Expedicao - Romaneio: 9701")));
+  EXPECT_TRUE(preview[1].contains(QStringLiteral("Invoice: EXP-2026/0142")));
+  EXPECT_TRUE(preview[1].contains(QStringLiteral("Resumo por Produto - Local Embarque 1")));
+  // 9703 prints no invoice lines and its long order continues with the order repeated.
+  const QList<QByteArray> folhas = bytes.split('\f');
+  int com9703 = 0;
+  for (const QByteArray& p : folhas)
+    if (p.contains("Romaneio: 9703")) {
+      ++com9703;
+      EXPECT_FALSE(p.contains("Invoice:"));
+      EXPECT_TRUE(p.contains("1 - FUNDO") || p.contains("2 - PORTA"));
+    }
+  EXPECT_GE(com9703, 2);
+}
+
+TEST_F(MatricialTest, CadaPaginaTemUmRodapeNaLinha63) {
+  Imprime({9701});
+  const QList<QByteArray> folhas = Le(arquivo).split('\f');
+  ASSERT_GE(folhas.size(), 3);  // two pages and what follows the last feed
+  for (int i = 0; i + 1 < folhas.size(); ++i) {
+    const QList<QByteArray> linhas = folhas[i].split('\n');
+    ASSERT_GE(linhas.size(), 63) << i;
+    EXPECT_TRUE(linhas[62].contains("Pag: " + QByteArray::number(i + 1))) << linhas[62].toStdString();
+    EXPECT_EQ(folhas[i].count("Pag: "), 1);
+  }
+}
+
+TEST_F(MatricialTest, SairDoPreviewNaoImprime) {
+  Imprime({9703}, false);
+  EXPECT_FALSE(QFile::exists(arquivo));
+}
+
+}  // namespace
