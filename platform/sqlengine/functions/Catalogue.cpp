@@ -52,6 +52,7 @@ const Entry kScalars[] = {
     {"ORA_PUT", 2, guarded<put>},         {"ORA_N15", 1, guarded<n15>},
     {"ORA_ROWNUM", -1, guarded<rownum>, false},
     {"ORA_ADD", 2, guarded<plus>},        {"ORA_SUB", 2, guarded<minus>},
+    {"ORA_ADD", -1, guarded<plusMany>},   {"ORA_NEG", 1, guarded<negate>},
     {"ORA_TRIGGER", -1, guarded<trigger>, false}, {"ORA_TRG_COL", 1, guarded<triggerColumn>, false},
     {"ORA_TRG_PACK", -1, guarded<triggerPack>, false},
     {"REGEXP_LIKE", 2, guarded<regexpLike>},  {"REGEXP_LIKE", 3, guarded<regexpLike>},

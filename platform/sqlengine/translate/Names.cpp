@@ -151,6 +151,9 @@ void expressionName(Context& cx, Toks& t, size_t i) {
   if (parts.size() >= 2 || (call && !isCatalogueFunction(last))) {
     std::string name = join(parts, parts.size());
     if (const Program* p = cx.c.registry.find(name)) {
+      // A procedure gives no value: Oracle finds no function of that name.
+      if (p->kind == Program::Kind::Procedure)
+        throw Error(6553, "PLS-222: no function with name '" + last + "' exists in this scope");
       Toks repl{ident("ORA_CALL"), op("("), str(p->name)};
       size_t end = j;
       if (call) {
