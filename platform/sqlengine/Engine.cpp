@@ -288,8 +288,22 @@ struct Connection::Impl : ConnectionImplBase, Front {
     shapes.clear();
     last.reset();
     catalog.invalidate();
+    loadSynonyms();
     translations.clear();
     statements.clear();
+  }
+
+  // The synonyms of the database, for the catalogue's names and the registry's programs.
+  void loadSynonyms() {
+    std::map<std::string, std::string> found;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT NAME, TARGET FROM \"ORA$SYNONYMS\"", -1, &st, nullptr) == SQLITE_OK)
+      while (sqlite3_step(st) == SQLITE_ROW)
+        found[reinterpret_cast<const char*>(sqlite3_column_text(st, 0))] =
+            reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+    sqlite3_finalize(st);
+    catalog.synonyms = found;
+    registry.setSynonyms(std::move(found));
   }
 
   std::shared_ptr<Translation> translation(const std::string& sql) {
@@ -1291,6 +1305,7 @@ std::shared_ptr<Connection> Connection::open(const std::string& path) {
            "FROM sqlite_master T, pragma_table_xinfo(T.NAME) C "
            "WHERE T.TYPE IN ('table', 'view') AND INSTR(T.NAME, '.') > 0");
   }
+  m.loadSynonyms();
   plsql::loadStored(*c);
   return c;
 }

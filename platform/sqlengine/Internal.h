@@ -154,7 +154,10 @@ class Catalog {
                      const std::string& user);
   TableInfo* bySqliteName(sqlite3* db, const std::string& sqliteName);
   void loadColumns(sqlite3* db, TableInfo& t);
+  // "OWNER.NAME" (PUBLIC for public ones) to "SCHEMA.OBJECT", as the registry has them.
+  std::map<std::string, std::string> synonyms;
  private:
+  TableInfo* direct(const std::string& schema, const std::string& n);
   void load(sqlite3* db);
   bool loaded_ = false;
   std::map<std::string, TableInfo> tables_;  // by upper-case sqlite name

@@ -59,7 +59,7 @@ const Entry kScalars[] = {
     {"REGEXP_SUBSTR", -1, guarded<regexpSubstr>}, {"REGEXP_INSTR", -1, guarded<regexpInstr>},
     {"REGEXP_REPLACE", -1, guarded<regexpReplace>}, {"NUMTODSINTERVAL", 2, guarded<numToDsInterval>},
     {"ORA_TEXTNUM", 2, guarded<textNumber>}, {"ORA_MUL", 2, guarded<times>},
-    {"ORA_LOOP", 1, guarded<connectLoop>},
+    {"ORA_LOOP", 1, guarded<connectLoop>}, {"ORA_SKEY", -1, guarded<siblingKey>},
 };
 }  // namespace
 

@@ -129,6 +129,49 @@ void castAs(Toks& t, size_t i) {
 }
 }  // namespace
 
+namespace {
+// A call's arguments are at most this many in SQLite; flattened chains stop short of it.
+constexpr size_t kMaxArgs = 120;
+
+bool sameTokens(const Toks& t, size_t b1, size_t e1, size_t b2, size_t e2) {
+  if (e1 - b1 != e2 - b2) return false;
+  for (size_t k = 0; k < e1 - b1; ++k)
+    if (t[b1 + k].kind != t[b2 + k].kind || t[b1 + k].text != t[b2 + k].text) return false;
+  return true;
+}
+
+// NVL(a, NVL(b, c)) is COALESCE(a, b, c); DECODE(x, 1, 'a', DECODE(x, 2, 'b', 'c')) is
+// DECODE(x, 1, 'a', 2, 'b', 'c'): as generated reports nest them, hundreds deep, one call
+// instead of a nesting SQLite's parser refuses.
+void flattenNested(Toks& t, size_t i) {
+  const bool nvl = t[i].value == "NVL";
+  for (;;) {
+    size_t close = closeOf(t, i + 1);
+    auto args = splitTop(t, i + 2, close, ",");
+    if (args.size() < 2 || args.size() >= kMaxArgs) return;
+    if (!nvl && args.size() % 2 != 0) return;  // a DECODE without a default
+    auto [lb, le] = args.back();
+    if (le < lb + 3 || t[lb].kind != TokenKind::Identifier || !isOp(t[lb + 1], "(") || closeOf(t, lb + 1) != le - 1)
+      return;
+    const bool inner = nvl ? (t[lb].value == "NVL" || t[lb].value == "COALESCE") : t[lb].value == "DECODE";
+    if (!inner) return;
+    size_t drop = lb + 2;  // the inner call's first argument stays (NVL) or goes (DECODE)
+    if (!nvl) {
+      auto innerArgs = splitTop(t, lb + 2, le - 1, ",");
+      auto [xb, xe] = args[0];
+      if (innerArgs.size() < 3 || args.size() + innerArgs.size() > kMaxArgs) return;
+      for (size_t k = xb; k < xe; ++k)
+        if (isOp(t[k], "(")) return;  // a call may give another value each time
+      if (!sameTokens(t, xb, xe, innerArgs[0].first, innerArgs[0].second)) return;
+      drop = innerArgs[1].first;
+    }
+    t.erase(t.begin() + static_cast<long>(le - 1));
+    t.erase(t.begin() + static_cast<long>(lb), t.begin() + static_cast<long>(drop));
+    if (nvl) t[i] = ident("COALESCE");
+  }
+}
+}  // namespace
+
 void rewriteFunctions(Context&, Toks& t) {
   for (size_t i = 0; i < t.size(); ++i) {
     Token& k = t[i];
@@ -139,7 +182,8 @@ void rewriteFunctions(Context&, Toks& t) {
     if (k.kind == TokenKind::Identifier && ansiLiteral(t, i)) continue;
     if (k.kind != TokenKind::Identifier || i + 1 >= t.size() || !isOp(t[i + 1], "(")) continue;
     if (i > 0 && isOp(t[i - 1], ".")) continue;
-    if (k.value == "NVL") k = ident("IFNULL");
+    if (k.value == "NVL" || k.value == "DECODE") flattenNested(t, i);
+    if (t[i].value == "NVL") t[i] = ident("IFNULL");
     else if (k.value == "SUM") k = ident("ORA_SUM");  // exact decimal sums
     else if (k.value == "AVG") k = ident("ORA_AVG");
     else if (k.value == "WM_CONCAT") {

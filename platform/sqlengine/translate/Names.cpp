@@ -208,10 +208,11 @@ void oncePerRow(Context& cx, Toks& t) {
 }  // namespace
 
 void rewriteNames(Context& cx, Toks& t) {
-  // Names of WITH subqueries are not tables.
+  // Names of WITH subqueries are not tables: the statement's, and those of a WITH in parentheses.
   std::set<std::string> subqueries;
-  if (!t.empty() && isWord(t[0], "WITH"))
-    for (size_t i = 1; i + 2 < t.size(); ++i) {
+  for (size_t w = 0; w < t.size(); ++w) {
+    if (!isWord(t[w], "WITH") || !(w == 0 || isOp(t[w - 1], "("))) continue;
+    for (size_t i = w + 1; i + 2 < t.size(); ++i) {
       if (isName(t[i]) && isOp(t[i + 1], "(") && closeOf(t, i + 1) + 2 < t.size() &&
           isWord(t[closeOf(t, i + 1) + 1], "AS")) {  // name (columns) AS (...)
         subqueries.insert(upperAscii(t[i].value));
@@ -223,6 +224,7 @@ void rewriteNames(Context& cx, Toks& t) {
         break;
       }
     }
+  }
   std::vector<bool> inFrom{false};
   Pos expect = Pos::None;
   bool insert = !t.empty() && (isWord(t[0], "INSERT") || isWord(t[0], "MERGE"));
