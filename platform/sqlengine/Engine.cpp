@@ -293,7 +293,7 @@ struct Connection::Impl : ConnectionImplBase, Front {
     statements.clear();
   }
 
-  // The synonyms of the database, for the catalogue's names and the registry's programs.
+  // The synonyms of the database, for the names of tables and programs.
   void loadSynonyms() {
     std::map<std::string, std::string> found;
     sqlite3_stmt* st = nullptr;
@@ -302,8 +302,7 @@ struct Connection::Impl : ConnectionImplBase, Front {
         found[reinterpret_cast<const char*>(sqlite3_column_text(st, 0))] =
             reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
     sqlite3_finalize(st);
-    catalog.synonyms = found;
-    registry.setSynonyms(std::move(found));
+    catalog.synonyms = std::move(found);
   }
 
   std::shared_ptr<Translation> translation(const std::string& sql) {

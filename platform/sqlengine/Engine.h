@@ -213,14 +213,8 @@ class Registry {
   void add(Program p);
   const Program* find(const std::string& name) const;
   size_t size() const { return programs_.size(); }
-  // Synonyms as CREATE SYNONYM left them: "OWNER.NAME" (PUBLIC for a public one) to the
-  // object's "SCHEMA.NAME". A program is found through the synonym of its package or itself.
-  void setSynonyms(std::map<std::string, std::string> s) { synonyms_ = std::move(s); }
-  const std::map<std::string, std::string>& synonyms() const { return synonyms_; }
  private:
-  const Program* findDirect(const std::string& upperName) const;
   std::map<std::string, Program> programs_;
-  std::map<std::string, std::string> synonyms_;
   // The last part of every program's name: most dotted names of a statement are columns,
   // known to be no program by their last part alone.
   std::set<std::string, std::less<>> lastParts_;

@@ -232,6 +232,10 @@ void runStatementTriggers(ConnectionImplBase& c, const std::string& sqliteTable,
 
 ConnectionImplBase& baseOf(Connection& c);
 
+// A program by name as the registry finds it, or through a synonym of its package (or of
+// itself) that CREATE SYNONYM left in the catalogue.
+const Program* findProgram(ConnectionImplBase& c, const std::string& name);
+
 // Statement translation (translate/Translator.cpp).
 std::shared_ptr<Translation> translate(ConnectionImplBase& c, const std::string& sql);
 // The statement with its literals as parameters (see Translation::shaped); null when it has none.

@@ -175,37 +175,6 @@ const Program* Registry::find(const std::string& name) const {
   for (char c : name) upper = upper && !(c >= 'a' && c <= 'z');
   std::string raised;
   const std::string& n = upper ? name : (raised = upperAscii(name));
-  if (const Program* p = findDirect(n)) return p;
-  if (synonyms_.empty()) return nullptr;
-  // The first part (or schema and first part) may be a synonym: of a package or a program.
-  std::string through = n;
-  for (int hops = 0; hops < 8; ++hops) {
-    const std::string* target = nullptr;
-    size_t cut = 0;
-    const size_t dot1 = through.find('.');
-    const size_t dot2 = dot1 == std::string::npos ? std::string::npos : through.find('.', dot1 + 1);
-    if (dot1 != std::string::npos) {
-      auto it = synonyms_.find(through.substr(0, dot2));
-      if (it != synonyms_.end()) target = &it->second, cut = dot2 == std::string::npos ? through.size() : dot2;
-    }
-    if (!target) {
-      const std::string first = through.substr(0, dot1);
-      for (const char* owner : {"TAVRO.", "PUBLIC."}) {
-        auto it = synonyms_.find(owner + first);
-        if (it != synonyms_.end()) {
-          target = &it->second, cut = first.size();
-          break;
-        }
-      }
-    }
-    if (!target) return nullptr;
-    through = *target + through.substr(cut);
-    if (const Program* p = findDirect(through)) return p;
-  }
-  return nullptr;
-}
-
-const Program* Registry::findDirect(const std::string& n) const {
   // Every way below finds a name ending as the one asked for.
   if (lastParts_.find(std::string_view(n).substr(n.rfind('.') + 1)) == lastParts_.end()) return nullptr;
   auto it = programs_.find(n);

@@ -72,6 +72,17 @@ Nls withNlsArgument(sqlite3_context* ctx, int argc, sqlite3_value** argv, Nls nl
     size_t q = a.find('\'', at);
     if (q != std::string::npos && q + 2 < a.size()) nls.numericCharacters = a.substr(q + 1, 2);
   }
+  // NLS_DATE_LANGUAGE = AMERICAN, or the name in quotes: month and day names in that language.
+  at = a.find("NLS_DATE_LANGUAGE");
+  if (at != std::string::npos && (at = a.find('=', at)) != std::string::npos) {
+    size_t b = a.find_first_not_of(" '\"", at + 1);
+    size_t e = b == std::string::npos ? b : a.find_first_of("'\"", b);
+    if (b != std::string::npos) {
+      std::string lang = a.substr(b, e == std::string::npos ? std::string::npos : e - b);
+      while (!lang.empty() && lang.back() == ' ') lang.pop_back();
+      nls.dateLanguage = lang;
+    }
+  }
   return nls;
 }
 
@@ -101,7 +112,7 @@ void toDate(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (argc == 1) return sqlite3_result_value(ctx, argv[0]);
   }
   std::string mask = argc > 1 && !isNull(argv[1]) ? textOf(ctx, argv[1]) : "";
-  Value d = textToDate(textOf(ctx, argv[0]), mask, conn(ctx).session.nls);
+  Value d = textToDate(textOf(ctx, argv[0]), mask, withNlsArgument(ctx, argc, argv, conn(ctx).session.nls));
   if (d.isNull()) return sqlite3_result_null(ctx);
   sqlite3_result_double(ctx, d.d);
 }

@@ -58,6 +58,8 @@ class Parser {
     parseBlock(unit_->root, true);
     if (atOp(";")) ++pos_;
     if (pos_ < toks_.size()) fail("end-of-file");
+    for (const auto& [label, at] : gotos_)
+      if (!marks_.count(label)) failAt(at, "PLS-00201", "identifier '" + label + "' must be declared");
     return unit_;
   }
 
@@ -572,7 +574,19 @@ class Parser {
     }
   }
 
+  // A statement with the <<label>> written before it kept on it, for GOTO.
   StmtPtr parseStatement() {
+    std::string mark;
+    if (atOp("<") && atOp("<", 1) && tok(2) && (tok(2)->kind == TokenKind::Identifier || tok(2)->kind == TokenKind::QuotedIdentifier)) mark = tok(2)->value;
+    StmtPtr s = parseLabelled();
+    if (!mark.empty()) {
+      s->mark = mark;
+      marks_.insert(mark);
+    }
+    return s;
+  }
+
+  StmtPtr parseLabelled() {
     // Nesting is bounded here, not by the stack: every nested block, IF, CASE and LOOP comes
     // through this call.
     struct Nivel {
@@ -630,6 +644,14 @@ class Parser {
       if (w == "EXECUTE" && atWord("IMMEDIATE", 1)) return parseDynamic(std::move(s));
       if (w == "FOR" || w == "WHILE" || w == "LOOP") return parseLoop(std::move(s), label);
       if (w == "FORALL") return parseForall(std::move(s));
+      if (w == "GOTO") {
+        ++pos_;
+        s->kind = Stmt::Kind::Goto;
+        s->label = expectName();
+        gotos_.emplace_back(s->label, s->at);
+        expectOp(";");
+        return s;
+      }
       if (w == "EXIT" || w == "CONTINUE") {
         s->kind = w == "EXIT" ? Stmt::Kind::Exit : Stmt::Kind::Continue;
         ++pos_;
@@ -1544,10 +1566,16 @@ class Parser {
           if (r.kind == Ref::Kind::Bind) {
             f.text += t.text;
           } else {
+            // A DATE variable is a date to the SQL that reads it (its text is then the
+            // session's date format, not its day number).
+            const bool date = r.kind == Ref::Kind::Var && r.slot >= 0 &&
+                              unit_->slotTypes[static_cast<size_t>(r.slot)].kind == VarType::Kind::Date;
+            if (date) f.text += "TO_DATE(";
             size_t begin = f.text.size();
             f.text += wrap ? "(:" + r.bindName + " = 1)" : ":" + r.bindName;
             if (statement && r.kind == Ref::Kind::Var)
               f.maybeColumns.push_back({begin, f.text.size(), t.value, t.text});
+            if (date) f.text += ")";
           }
           addRef(r);
           last = toks_[next - 1].offset + toks_[next - 1].text.size();
@@ -1681,6 +1709,8 @@ class Parser {
   std::vector<std::map<std::string, Symbol>> scopes_;
   std::map<std::string, std::string> fieldBinds_;
   std::set<std::string> labels_;
+  std::set<std::string> marks_;                             // every <<label>>
+  std::vector<std::pair<std::string, Position>> gotos_;     // every GOTO, checked at the end
   bool fromList_ = false;  // inside the table list of a FROM clause
   int nextException_ = 0;
   int nextElement_ = 0;

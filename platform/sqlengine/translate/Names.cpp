@@ -150,7 +150,7 @@ void expressionName(Context& cx, Toks& t, size_t i) {
   bool call = j < t.size() && isOp(t[j], "(");
   if (parts.size() >= 2 || (call && !isCatalogueFunction(last))) {
     std::string name = join(parts, parts.size());
-    if (const Program* p = cx.c.registry.find(name)) {
+    if (const Program* p = findProgram(cx.c, name)) {
       // A procedure gives no value: Oracle finds no function of that name.
       if (p->kind == Program::Kind::Procedure)
         throw Error(6553, "PLS-222: no function with name '" + last + "' exists in this scope");

@@ -436,7 +436,7 @@ void createSynonym(ConnectionImplBase& c, Toks& t, size_t i, bool replace, bool 
   const std::string target = qualified(c, t, i);
   if (i + 1 < t.size() && isOp(t[i], "@") && isName(t[i + 1])) i = t.size();  // links reach this database
   if (i < t.size()) throw Error(933, "SQL command not properly ended");
-  if (!replace && c.registry.synonyms().count(name)) throw Error(955, "name is already used by an existing object");
+  if (!replace && c.catalog.synonyms.count(name)) throw Error(955, "name is already used by an existing object");
   out.kind = Kind::Ddl;
   out.words.push_back(kSynonymTable);
   out.sqlite = "INSERT OR REPLACE INTO \"ORA$SYNONYMS\" (NAME, TARGET) VALUES (" + sqlText(name) + ", " +
@@ -525,7 +525,7 @@ void drop(ConnectionImplBase& c, Toks& t, Translation& out) {
     const bool isPublic = what == "PUBLIC";
     i += isPublic;
     const std::string name = synonymName(c, t, i, isPublic);
-    if (!c.registry.synonyms().count(name))
+    if (!c.catalog.synonyms.count(name))
       throw isPublic ? Error(1432, "public synonym to be dropped does not exist")
                      : Error(1434, "private synonym to be dropped does not exist");
     out.kind = Kind::Ddl;
