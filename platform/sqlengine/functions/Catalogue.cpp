@@ -66,7 +66,7 @@ const Entry kScalars[] = {
 bool isCatalogueFunction(const std::string& upperName) {
   // Asked for every name of a statement: a set, not a walk through the list.
   static const std::unordered_set<std::string_view> names = [] {
-    std::unordered_set<std::string_view> s{"LISTAGG", "WM_CONCAT", "NVL"};
+    std::unordered_set<std::string_view> s{"LISTAGG", "WM_CONCAT", "NVL", "ORA_KEEP"};
     for (const Entry& e : kScalars) s.insert(e.name);
     return s;
   }();
@@ -85,6 +85,8 @@ void registerFunctions(sqlite3* db, ConnectionImplBase* c) {
   for (int arity : {2, 3, 4})
     sqlite3_create_function_v2(db, "ORA_LISTAGG", arity, SQLITE_UTF8, c, nullptr,
                                fn::guarded<fn::listaggStep>, fn::listaggFinal, nullptr);
+  sqlite3_create_function_v2(db, "ORA_KEEP", 4, SQLITE_UTF8, c, nullptr, fn::guarded<fn::keepStep>, fn::keepFinal,
+                             nullptr);
 }
 
 }  // namespace sqlengine

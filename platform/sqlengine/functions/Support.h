@@ -60,6 +60,8 @@ SQLENGINE_FN(regexpInstr); SQLENGINE_FN(regexpReplace); SQLENGINE_FN(numToDsInte
 SQLENGINE_FN(textNumber); SQLENGINE_FN(plusMany); SQLENGINE_FN(siblingKey); SQLENGINE_FN(negate); SQLENGINE_FN(times); SQLENGINE_FN(connectLoop);
 #undef SQLENGINE_FN
 void listaggFinal(sqlite3_context* ctx);
+void keepStep(sqlite3_context* ctx, int argc, sqlite3_value** argv);
+void keepFinal(sqlite3_context* ctx);
 double quotient(double a, double b);  // a / b, a decimal when it is one
 void sumValue(sqlite3_context* ctx);
 void avgValue(sqlite3_context* ctx);

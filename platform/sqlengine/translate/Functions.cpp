@@ -7,6 +7,50 @@ namespace sqlengine::rw {
 
 namespace {
 // LISTAGG(x, sep) WITHIN GROUP (ORDER BY key [DESC]) -> ORA_LISTAGG(x, sep, key [, 1])
+Token number(int n) {
+  Token k = op(std::to_string(n));
+  k.kind = TokenKind::Number;
+  return k;
+}
+
+// The ORDER BY key [key b, e): its end without ASC / DESC / NULLS FIRST / LAST, and how it
+// sorts (1 descending, 2 NULLs first: by default when descending).
+int sortHow(const Toks& t, size_t b, size_t& e) {
+  int nulls = -1;
+  if (e - b > 2 && isWord(t[e - 2], "NULLS")) {
+    nulls = isWord(t[e - 1], "FIRST") ? 1 : 0;
+    e -= 2;
+  }
+  const bool desc = e > b && isWord(t[e - 1], "DESC");
+  if (e > b && (desc || isWord(t[e - 1], "ASC"))) --e;
+  return (desc ? 1 : 0) | ((nulls < 0 ? desc : nulls == 1) ? 2 : 0);
+}
+
+// F(x) KEEP (DENSE_RANK FIRST | LAST ORDER BY k) -> ORA_KEEP('F', x, how, k)
+void keep(Toks& t, size_t i) {
+  size_t close = closeOf(t, i + 1);
+  if (close + 2 >= t.size() || !isWord(t[close + 1], "KEEP") || !isOp(t[close + 2], "(")) return;
+  size_t kclose = closeOf(t, close + 2);
+  size_t k = close + 3;
+  if (k + 3 >= kclose || !isWord(t[k], "DENSE_RANK") || !(isWord(t[k + 1], "FIRST") || isWord(t[k + 1], "LAST")) ||
+      !isWord(t[k + 2], "ORDER") || !isWord(t[k + 3], "BY"))
+    return;
+  const bool last = isWord(t[k + 1], "LAST");
+  size_t keyEnd = kclose;
+  const int how = sortHow(t, k + 4, keyEnd) | (last ? 4 : 0);
+  if (splitTop(t, k + 4, keyEnd, ",").size() != 1) return;  // one key only
+  Toks key(t.begin() + static_cast<long>(k + 4), t.begin() + static_cast<long>(keyEnd));
+  Toks value(t.begin() + static_cast<long>(i + 2), t.begin() + static_cast<long>(close));
+  if (value.size() == 1 && isOp(value[0], "*")) value = Toks{number(1)};
+  Toks repl{ident("ORA_KEEP"), op("("), str(t[i].value), op(",")};
+  repl.insert(repl.end(), value.begin(), value.end());
+  repl.insert(repl.end(), {op(","), number(how), op(",")});
+  repl.insert(repl.end(), key.begin(), key.end());
+  repl.push_back(op(")"));
+  t.erase(t.begin() + static_cast<long>(i), t.begin() + static_cast<long>(kclose + 1));
+  t.insert(t.begin() + static_cast<long>(i), repl.begin(), repl.end());
+}
+
 void listagg(Toks& t, size_t i) {
   size_t close = closeOf(t, i + 1);
   t[i] = ident("ORA_LISTAGG");
@@ -15,20 +59,16 @@ void listagg(Toks& t, size_t i) {
     size_t gclose = closeOf(t, close + 3);
     size_t k = close + 4;
     Toks key;
-    bool descending = false;
+    int how = 0;
     if (k + 1 < gclose && isWord(t[k], "ORDER") && isWord(t[k + 1], "BY")) {
-      key.assign(t.begin() + static_cast<long>(k + 2), t.begin() + static_cast<long>(gclose));
-      descending = !key.empty() && isWord(key.back(), "DESC");
-      if (!key.empty() && (isWord(key.back(), "ASC") || isWord(key.back(), "DESC"))) key.pop_back();
+      size_t keyEnd = gclose;
+      how = sortHow(t, k + 2, keyEnd);
+      key.assign(t.begin() + static_cast<long>(k + 2), t.begin() + static_cast<long>(keyEnd));
     }
     t.erase(t.begin() + static_cast<long>(close + 1), t.begin() + static_cast<long>(gclose + 1));
     if (!key.empty()) {
       key.insert(key.begin(), op(","));
-      if (descending) {
-        Token one = op("1");
-        one.kind = TokenKind::Number;
-        key.insert(key.end(), {op(","), one});
-      }
+      if (how) key.insert(key.end(), {op(","), number(how)});
       t.insert(t.begin() + static_cast<long>(close), key.begin(), key.end());
     }
   }
@@ -182,7 +222,8 @@ void rewriteFunctions(Context&, Toks& t) {
     if (k.kind == TokenKind::Identifier && ansiLiteral(t, i)) continue;
     if (k.kind != TokenKind::Identifier || i + 1 >= t.size() || !isOp(t[i + 1], "(")) continue;
     if (i > 0 && isOp(t[i - 1], ".")) continue;
-    if (k.value == "NVL" || k.value == "DECODE") flattenNested(t, i);
+    if (k.value == "MIN" || k.value == "MAX" || k.value == "SUM" || k.value == "AVG" || k.value == "COUNT") keep(t, i);
+    if (t[i].value == "NVL" || t[i].value == "DECODE") flattenNested(t, i);
     if (t[i].value == "NVL") t[i] = ident("IFNULL");
     else if (k.value == "SUM") k = ident("ORA_SUM");  // exact decimal sums
     else if (k.value == "AVG") k = ident("ORA_AVG");
