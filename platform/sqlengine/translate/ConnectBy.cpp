@@ -97,7 +97,7 @@ bool rewriteConnectBy(Toks& t) {
     if (!isName(t[f])) return inner;
     size_t nameEnd = f + 1;
     while (nameEnd + 1 < fromEnd && isOp(t[nameEnd], ".") && isName(t[nameEnd + 1])) nameEnd += 2;
-    Source src{text(t, f, nameEnd), t[nameEnd - 1].text};
+    Source src{text(t, f, nameEnd), t[nameEnd - 1].text, {}};
     f = nameEnd;
     if (f < fromEnd && isWord(t[f], "AS")) ++f;
     if (f < fromEnd && isName(t[f]) && !isClauseWord(t[f])) src.alias = t[f++].text;
@@ -247,17 +247,10 @@ bool rewriteConnectBy(Toks& t) {
   if (bySiblings && order + 3 < end) {
     std::string args;
     for (auto [b, e] : splitTop(t, order + 3, end, ",")) {
-      int nulls = -1;  // NULLS FIRST 1, LAST 0; by default last ascending, first descending
-      if (e - b > 2 && isWord(t[e - 2], "NULLS")) {
-        nulls = isWord(t[e - 1], "FIRST") ? 1 : 0;
-        e -= 2;
-      }
-      const bool desc = e > b && isWord(t[e - 1], "DESC");
-      if (e > b && (desc || isWord(t[e - 1], "ASC"))) --e;
-      const bool nullsFirst = nulls < 0 ? desc : nulls == 1;
+      const int how = sortHow(t, b, e);
       for (size_t i = b; i < e; ++i)
         args += isLevel(t, i) ? " " + level : bareColumn(t, i, e) ? " " + alias + "." + t[i].text : " " + t[i].text;
-      args += ", " + std::to_string((desc ? 1 : 0) + (nullsFirst ? 2 : 0)) + ", ";
+      args += ", " + std::to_string(how) + ", ";
     }
     sortKey = "ORA_SKEY(" + args + "0) || " + key;
   }

@@ -5,15 +5,7 @@
 
 namespace sqlengine::rw {
 
-namespace {
-// LISTAGG(x, sep) WITHIN GROUP (ORDER BY key [DESC]) -> ORA_LISTAGG(x, sep, key [, 1])
-Token number(int n) {
-  Token k = op(std::to_string(n));
-  k.kind = TokenKind::Number;
-  return k;
-}
-
-// The ORDER BY key [key b, e): its end without ASC / DESC / NULLS FIRST / LAST, and how it
+// The ORDER BY key [b, e): its end without ASC / DESC / NULLS FIRST / LAST, and how it
 // sorts (1 descending, 2 NULLs first: by default when descending).
 int sortHow(const Toks& t, size_t b, size_t& e) {
   int nulls = -1;
@@ -24,6 +16,13 @@ int sortHow(const Toks& t, size_t b, size_t& e) {
   const bool desc = e > b && isWord(t[e - 1], "DESC");
   if (e > b && (desc || isWord(t[e - 1], "ASC"))) --e;
   return (desc ? 1 : 0) | ((nulls < 0 ? desc : nulls == 1) ? 2 : 0);
+}
+
+namespace {
+Token number(int n) {
+  Token k = op(std::to_string(n));
+  k.kind = TokenKind::Number;
+  return k;
 }
 
 // F(x) KEEP (DENSE_RANK FIRST | LAST ORDER BY k) -> ORA_KEEP('F', x, how, k)
@@ -51,6 +50,7 @@ void keep(Toks& t, size_t i) {
   t.insert(t.begin() + static_cast<long>(i), repl.begin(), repl.end());
 }
 
+// LISTAGG(x, sep) WITHIN GROUP (ORDER BY key [DESC] [NULLS ...]) -> ORA_LISTAGG(x, sep, key [, how])
 void listagg(Toks& t, size_t i) {
   size_t close = closeOf(t, i + 1);
   t[i] = ident("ORA_LISTAGG");
