@@ -522,6 +522,50 @@ int main(int argc, char** argv) {
                 ratios[ratios.size() / 2], engineSeconds * 1000);
   }
   {
+    // ORDER BY of 100 000 rows, a third of them NULL: Oracle's place for the NULLs against
+    // SQLite's own ORDER BY ... NULLS LAST.
+    auto ordered = Connection::open(":memory:");
+    ordered->execute("CREATE TABLE TAVRO_FIN.ORDEM (ID NUMBER(10), V NUMBER(15,2), NOME VARCHAR2(20))");
+    sqlite3* o = ordered->handle();
+    sqlite3_exec(o, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* ins = nullptr;
+    sqlite3_prepare_v2(o, "INSERT INTO \"TAVRO_FIN.ORDEM\" VALUES (?1, ?2, ?3)", -1, &ins, nullptr);
+    for (int i = 0; i < 100000; ++i) {
+      sqlite3_bind_int64(ins, 1, i);
+      if (i % 3 == 0) sqlite3_bind_null(ins, 2);
+      else sqlite3_bind_double(ins, 2, static_cast<double>((i * 7919) % 100000) / 100.0);
+      const std::string nome = i % 5 == 0 ? std::string() : "nome " + std::to_string((i * 104729) % 100000);
+      if (nome.empty()) sqlite3_bind_null(ins, 3);
+      else sqlite3_bind_text(ins, 3, nome.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_step(ins);
+      sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
+    sqlite3_exec(o, "COMMIT", nullptr, nullptr, nullptr);
+    const std::string sql = "SELECT ID, V, NOME FROM TAVRO_FIN.ORDEM ORDER BY V, NOME DESC";
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(o, "SELECT ID, V, NOME FROM \"TAVRO_FIN.ORDEM\" ORDER BY V NULLS LAST, NOME DESC NULLS FIRST", -1,
+                       &st, nullptr);
+    using clock = std::chrono::steady_clock;
+    std::vector<double> ratios;
+    double engineSeconds = 0;
+    for (int round = 0; round < 7; ++round) {
+      auto t0 = clock::now();
+      auto c = ordered->query(sql);
+      while (c->next()) benchmark::DoNotOptimize(c->value(0).i);
+      auto t1 = clock::now();
+      while (sqlite3_step(st) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_int64(st, 0));
+      sqlite3_reset(st);
+      auto t2 = clock::now();
+      engineSeconds = std::chrono::duration<double>(t1 - t0).count();
+      ratios.push_back(engineSeconds / std::chrono::duration<double>(t2 - t1).count());
+    }
+    sqlite3_finalize(st);
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("ORDER BY of 100000 rows with NULLs, engine / native NULLS LAST = %.3f (limit 1.2), engine %.0f ms\n",
+                ratios[ratios.size() / 2], engineSeconds * 1000);
+  }
+  {
     Connection& db = shared();
     // Salts the Google benchmarks above never reached: texts the cache has not seen.
     constexpr int kFresh = 1 << 30;

@@ -28,20 +28,40 @@ TableInfo* Catalog::bySqliteName(sqlite3* db, const std::string& sqliteName) {
   return it == tables_.end() ? nullptr : &it->second;
 }
 
+TableInfo* Catalog::direct(const std::string& schema, const std::string& n) {
+  auto it = tables_.find(schema + "." + n);
+  return it == tables_.end() ? nullptr : &it->second;
+}
+
 TableInfo* Catalog::resolve(sqlite3* db, const std::string& schema, const std::string& name,
                             const std::string& user) {
   if (!loaded_) load(db);
   std::string n = upperAscii(name);
+  // A synonym names its object: the user's own, then a public one (a chain ends in a few hops).
+  auto synonym = [&](const std::string& owner) -> TableInfo* {
+    std::string key = owner + "." + n;
+    for (int hops = 0; hops < 8; ++hops) {
+      auto s = synonyms.find(key);
+      if (s == synonyms.end()) return nullptr;
+      key = s->second;
+      if (auto it = tables_.find(key); it != tables_.end()) return &it->second;
+    }
+    return nullptr;
+  };
   if (!schema.empty()) {
-    auto it = tables_.find(upperAscii(schema) + "." + n);
-    if (it == tables_.end() && (upperAscii(schema) == "SYS" || upperAscii(schema) == "PUBLIC"))
-      it = tables_.find("TAVRO." + n);
-    return it == tables_.end() ? nullptr : &it->second;
+    const std::string s = upperAscii(schema);
+    if (TableInfo* ti = direct(s, n)) return ti;
+    if (TableInfo* ti = synonyms.empty() ? nullptr : synonym(s)) return ti;
+    if (s == "SYS" || s == "PUBLIC") return direct("TAVRO", n);
+    return nullptr;
   }
   for (const std::string& key : {user + "." + n, "TAVRO." + n, n}) {
     auto it = tables_.find(key);
     if (it != tables_.end()) return &it->second;
   }
+  if (!synonyms.empty())
+    for (const std::string& owner : {upperAscii(user), std::string("TAVRO"), std::string("PUBLIC")})
+      if (TableInfo* ti = synonym(owner)) return ti;
   // Another schema's table, as a public synonym would make it visible.
   TableInfo* found = nullptr;
   std::string suffix = "." + n;

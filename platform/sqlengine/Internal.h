@@ -154,7 +154,10 @@ class Catalog {
                      const std::string& user);
   TableInfo* bySqliteName(sqlite3* db, const std::string& sqliteName);
   void loadColumns(sqlite3* db, TableInfo& t);
+  // "OWNER.NAME" (PUBLIC for public ones) to "SCHEMA.OBJECT", as the registry has them.
+  std::map<std::string, std::string> synonyms;
  private:
+  TableInfo* direct(const std::string& schema, const std::string& n);
   void load(sqlite3* db);
   bool loaded_ = false;
   std::map<std::string, TableInfo> tables_;  // by upper-case sqlite name
@@ -228,6 +231,10 @@ std::string statementTriggers(ConnectionImplBase& c, const std::string& sqliteTa
 void runStatementTriggers(ConnectionImplBase& c, const std::string& sqliteTable, char event, bool before);
 
 ConnectionImplBase& baseOf(Connection& c);
+
+// A program by name as the registry finds it, or through a synonym of its package (or of
+// itself) that CREATE SYNONYM left in the catalogue.
+const Program* findProgram(ConnectionImplBase& c, const std::string& name);
 
 // Statement translation (translate/Translator.cpp).
 std::shared_ptr<Translation> translate(ConnectionImplBase& c, const std::string& sql);

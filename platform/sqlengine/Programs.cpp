@@ -19,6 +19,34 @@ void completeArguments(const Program& p, std::vector<Value>& args) {
 }
 }  // namespace
 
+const Program* findProgram(ConnectionImplBase& c, const std::string& name) {
+  if (const Program* p = c.registry.find(name)) return p;
+  const std::map<std::string, std::string>& synonyms = c.catalog.synonyms;
+  if (synonyms.empty()) return nullptr;
+  // The first part (or the schema and the first part) may be a synonym.
+  std::string through = upperAscii(name);
+  for (int hops = 0; hops < 8; ++hops) {
+    const std::string* target = nullptr;
+    size_t cut = 0;
+    const size_t dot1 = through.find('.');
+    const size_t dot2 = dot1 == std::string::npos ? std::string::npos : through.find('.', dot1 + 1);
+    if (dot1 != std::string::npos) {
+      auto it = synonyms.find(through.substr(0, dot2));
+      if (it != synonyms.end()) target = &it->second, cut = dot2 == std::string::npos ? through.size() : dot2;
+    }
+    const std::string first = through.substr(0, dot1);
+    for (const std::string& owner : {c.session.user, std::string("TAVRO"), std::string("PUBLIC")}) {
+      if (target) break;
+      auto it = synonyms.find(owner + "." + first);
+      if (it != synonyms.end()) target = &it->second, cut = first.size();
+    }
+    if (!target) return nullptr;
+    through = *target + through.substr(cut);
+    if (const Program* p = c.registry.find(through)) return p;
+  }
+  return nullptr;
+}
+
 Value callProgram(Connection& connection, const Program& program, std::vector<Value>& args) {
   completeArguments(program, args);
   CallContext ctx{connection, connection.session(), args};

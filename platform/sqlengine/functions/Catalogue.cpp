@@ -52,20 +52,21 @@ const Entry kScalars[] = {
     {"ORA_PUT", 2, guarded<put>},         {"ORA_N15", 1, guarded<n15>},
     {"ORA_ROWNUM", -1, guarded<rownum>, false},
     {"ORA_ADD", 2, guarded<plus>},        {"ORA_SUB", 2, guarded<minus>},
+    {"ORA_ADD", -1, guarded<plusMany>},   {"ORA_NEG", 1, guarded<negate>},
     {"ORA_TRIGGER", -1, guarded<trigger>, false}, {"ORA_TRG_COL", 1, guarded<triggerColumn>, false},
     {"ORA_TRG_PACK", -1, guarded<triggerPack>, false},
     {"REGEXP_LIKE", 2, guarded<regexpLike>},  {"REGEXP_LIKE", 3, guarded<regexpLike>},
     {"REGEXP_SUBSTR", -1, guarded<regexpSubstr>}, {"REGEXP_INSTR", -1, guarded<regexpInstr>},
     {"REGEXP_REPLACE", -1, guarded<regexpReplace>}, {"NUMTODSINTERVAL", 2, guarded<numToDsInterval>},
     {"ORA_TEXTNUM", 2, guarded<textNumber>}, {"ORA_MUL", 2, guarded<times>},
-    {"ORA_LOOP", 1, guarded<connectLoop>},
+    {"ORA_LOOP", 1, guarded<connectLoop>}, {"ORA_SKEY", -1, guarded<siblingKey>},
 };
 }  // namespace
 
 bool isCatalogueFunction(const std::string& upperName) {
   // Asked for every name of a statement: a set, not a walk through the list.
   static const std::unordered_set<std::string_view> names = [] {
-    std::unordered_set<std::string_view> s{"LISTAGG", "WM_CONCAT", "NVL"};
+    std::unordered_set<std::string_view> s{"LISTAGG", "WM_CONCAT", "NVL", "ORA_KEEP"};
     for (const Entry& e : kScalars) s.insert(e.name);
     return s;
   }();
@@ -84,6 +85,8 @@ void registerFunctions(sqlite3* db, ConnectionImplBase* c) {
   for (int arity : {2, 3, 4})
     sqlite3_create_function_v2(db, "ORA_LISTAGG", arity, SQLITE_UTF8, c, nullptr,
                                fn::guarded<fn::listaggStep>, fn::listaggFinal, nullptr);
+  sqlite3_create_function_v2(db, "ORA_KEEP", 4, SQLITE_UTF8, c, nullptr, fn::guarded<fn::keepStep>, fn::keepFinal,
+                             nullptr);
 }
 
 }  // namespace sqlengine

@@ -1,4 +1,5 @@
 // TO_CHAR, TO_DATE, TO_NUMBER and Oracle's implicit conversions under the session's NLS.
+#include <cstring>
 #include <cmath>
 
 #include "platform/sqlengine/Translate.h"
@@ -71,6 +72,17 @@ Nls withNlsArgument(sqlite3_context* ctx, int argc, sqlite3_value** argv, Nls nl
     size_t q = a.find('\'', at);
     if (q != std::string::npos && q + 2 < a.size()) nls.numericCharacters = a.substr(q + 1, 2);
   }
+  // NLS_DATE_LANGUAGE = AMERICAN, or the name in quotes: month and day names in that language.
+  at = a.find("NLS_DATE_LANGUAGE");
+  if (at != std::string::npos && (at = a.find('=', at)) != std::string::npos) {
+    size_t b = a.find_first_not_of(" '\"", at + 1);
+    size_t e = b == std::string::npos ? b : a.find_first_of("'\"", b);
+    if (b != std::string::npos) {
+      std::string lang = a.substr(b, e == std::string::npos ? std::string::npos : e - b);
+      while (!lang.empty() && lang.back() == ' ') lang.pop_back();
+      nls.dateLanguage = lang;
+    }
+  }
   return nls;
 }
 
@@ -100,7 +112,7 @@ void toDate(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (argc == 1) return sqlite3_result_value(ctx, argv[0]);
   }
   std::string mask = argc > 1 && !isNull(argv[1]) ? textOf(ctx, argv[1]) : "";
-  Value d = textToDate(textOf(ctx, argv[0]), mask, conn(ctx).session.nls);
+  Value d = textToDate(textOf(ctx, argv[0]), mask, withNlsArgument(ctx, argc, argv, conn(ctx).session.nls));
   if (d.isNull()) return sqlite3_result_null(ctx);
   sqlite3_result_double(ctx, d.d);
 }
@@ -171,6 +183,44 @@ namespace sqlengine::fn {
 void connectLoop(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (sqlite3_value_int64(argv[0]) != 0) throw Error(1436, "CONNECT BY loop in user data");
   sqlite3_result_int64(ctx, 0);
+}
+
+}  // namespace sqlengine::fn
+
+namespace sqlengine::fn {
+
+// ORA_SKEY(v1, how1, v2, how2, ..., 0): a text that sorts byte by byte as the values do, for
+// ORDER SIBLINGS BY. `how`: 1 descending, 2 NULLs first. Each part ends itself (numbers are
+// 17 bytes, texts end in 0x02), and no byte is below 0x02, so the walk's separator CHR(1)
+// sorts a row before its children and every key stays apart from the next level's.
+void siblingKey(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  std::string key;
+  for (int k = 0; k + 1 < argc; k += 2) {
+    const int how = static_cast<int>(sqlite3_value_int64(argv[k + 1]));
+    if (isNull(argv[k])) {
+      key += (how & 2) ? '\x02' : '\xFE';
+      continue;
+    }
+    std::string part;
+    const int type = sqlite3_value_type(argv[k]);
+    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+      double d = sqlite3_value_double(argv[k]);
+      if (d == 0) d = 0;  // -0 sorts with 0
+      uint64_t bits;
+      std::memcpy(&bits, &d, sizeof bits);
+      bits = (bits >> 63) ? ~bits : bits | (uint64_t{1} << 63);
+      static const char hex[] = "0123456789ABCDEF";
+      part = "N";
+      for (int shift = 60; shift >= 0; shift -= 4) part += hex[(bits >> shift) & 15];
+    } else {
+      const auto* p = sqlite3_value_text(argv[k]);
+      part = "T" + std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_value_bytes(argv[k]))) + '\x02';
+    }
+    if (how & 1)
+      for (char& c : part) c = static_cast<char>(255 - static_cast<unsigned char>(c));
+    key += part;
+  }
+  sqlite3_result_text(ctx, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
 }
 
 }  // namespace sqlengine::fn

@@ -42,6 +42,16 @@ void n15(sqlite3_context* ctx, int, sqlite3_value** argv) {
 namespace {
 // a + b kept to the 15 significant digits of the larger operand: the binary noise of the
 // operands does not survive their cancellation.
+double sum15(double a, double b, int sign) {
+  double r = sign > 0 ? a + b : a - b;
+  double m = std::max(std::fabs(a), std::fabs(b));
+  if (m > 0 && std::isfinite(r)) {
+    int places = 14 - static_cast<int>(std::floor(std::log10(m)));
+    if (places >= 0 && places <= 18) r = std::round(r * kPow10[places]) / kPow10[places];
+  }
+  return r;
+}
+
 void addition(sqlite3_context* ctx, sqlite3_value** argv, int sign) {
   if (anyNull(2, argv)) return sqlite3_result_null(ctx);
   if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_type(argv[1]) == SQLITE_INTEGER) {
@@ -49,16 +59,37 @@ void addition(sqlite3_context* ctx, sqlite3_value** argv, int sign) {
     if (!(sign > 0 ? __builtin_add_overflow(a, b, &r) : __builtin_sub_overflow(a, b, &r)))
       return sqlite3_result_int64(ctx, r);
   }
-  double a = numberOf(ctx, argv[0]), b = numberOf(ctx, argv[1]);
-  double r = sign > 0 ? a + b : a - b;
-  double m = std::max(std::fabs(a), std::fabs(b));
-  if (m > 0 && std::isfinite(r)) {
-    int places = 14 - static_cast<int>(std::floor(std::log10(m)));
-    if (places >= 0 && places <= 18) r = std::round(r * kPow10[places]) / kPow10[places];
-  }
-  resultNumber(ctx, r);
+  resultNumber(ctx, sum15(numberOf(ctx, argv[0]), numberOf(ctx, argv[1]), sign));
 }
 }  // namespace
+
+// ORA_ADD(a, b, c, ...): ((a + b) + c) + ..., each step as the two-operand form gives it.
+void plusMany(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
+  bool whole = sqlite3_value_type(argv[0]) == SQLITE_INTEGER;
+  int64_t i = whole ? sqlite3_value_int64(argv[0]) : 0;
+  double d = whole ? 0 : numberOf(ctx, argv[0]);
+  for (int k = 1; k < argc; ++k) {
+    if (whole && sqlite3_value_type(argv[k]) == SQLITE_INTEGER &&
+        !__builtin_add_overflow(i, sqlite3_value_int64(argv[k]), &i))
+      continue;
+    double r = sum15(whole ? static_cast<double>(i) : d, numberOf(ctx, argv[k]), 1);
+    // An integral result goes on as an integer, as the nested calls would hand it on.
+    whole = r == std::trunc(r) && std::fabs(r) < 9e15;
+    if (whole) i = static_cast<int64_t>(r);
+    else d = r;
+  }
+  if (whole) return sqlite3_result_int64(ctx, i);
+  resultNumber(ctx, d);
+}
+
+// ORA_NEG(b): -b, a term subtracted in ORA_ADD's chain.
+void negate(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (isNull(argv[0])) return sqlite3_result_null(ctx);
+  if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_int64(argv[0]) != INT64_MIN)
+    return sqlite3_result_int64(ctx, -sqlite3_value_int64(argv[0]));
+  resultNumber(ctx, -numberOf(ctx, argv[0]));
+}
 
 namespace {
 // A product or quotient that lies within the binary noise of a decimal of up to 15

@@ -132,10 +132,20 @@ void currval(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 namespace {
+// The order of an ORDER BY key: `how` 1 descending, 2 NULLs first (Oracle's default when
+// descending). Numbers by value, anything else as text.
+bool keyBefore(const Value& a, const Value& b, int how) {
+  if (a.isNull() || b.isNull()) return (how & 2) ? a.isNull() && !b.isNull() : !a.isNull() && b.isNull();
+  const Value &x = (how & 1) ? b : a, &y = (how & 1) ? a : b;
+  bool nx = x.type == Type::Integer || x.type == Type::Number, ny = y.type == Type::Integer || y.type == Type::Number;
+  if (nx && ny) return x.asDouble() < y.asDouble();
+  return x.asText() < y.asText();
+}
+
 struct ListAggState {
   std::vector<std::pair<Value, std::string>> items;
   std::string separator;
-  bool descending = false;  // ORDER BY key DESC: NULLs first, as Oracle sorts them
+  int how = 0;  // of the ORDER BY key, as keyBefore reads it
 };
 // SQLite hands out zeroed memory for the aggregate: it holds only a pointer to the state.
 struct ListAgg {
@@ -152,7 +162,7 @@ void listaggStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   }
   if (isNull(argv[0])) return;
   Value key = argc > 2 ? valueFrom(argv[2]) : Value{};
-  if (argc > 3) agg->state->descending = true;
+  if (argc > 3) agg->state->how = static_cast<int>(sqlite3_value_int64(argv[3]));
   agg->state->items.emplace_back(std::move(key), textOf(ctx, argv[0]));
 }
 
@@ -162,14 +172,8 @@ void listaggFinal(sqlite3_context* ctx) {
   std::unique_ptr<ListAggState> state(agg->state);
   agg->state = nullptr;
   auto& items = state->items;
-  const bool descending = state->descending;
-  std::stable_sort(items.begin(), items.end(), [descending](const auto& a, const auto& b) {
-    const Value &x = descending ? b.first : a.first, &y = descending ? a.first : b.first;
-    if (x.isNull() || y.isNull()) return !x.isNull() && y.isNull();  // NULLs last
-    bool nx = x.type == Type::Integer || x.type == Type::Number, ny = y.type == Type::Integer || y.type == Type::Number;
-    if (nx && ny) return x.asDouble() < y.asDouble();
-    return x.asText() < y.asText();
-  });
+  const int how = state->how;
+  std::stable_sort(items.begin(), items.end(), [how](const auto& a, const auto& b) { return keyBefore(a.first, b.first, how); });
   std::string r;
   for (size_t k = 0; k < items.size(); ++k) {
     if (k) r += state->separator;
@@ -178,4 +182,60 @@ void listaggFinal(sqlite3_context* ctx) {
   resultText(ctx, r);
 }
 
+namespace {
+// MIN / MAX / SUM / AVG / COUNT (x) KEEP (DENSE_RANK FIRST | LAST ORDER BY k): the aggregate
+// over the rows of the first (or last) key in that order.
+struct KeepState {
+  Value best;        // the key of the rows kept
+  bool have = false;
+  Value pick;        // MIN / MAX so far
+  double sum = 0;
+  int64_t count = 0;  // values that were not NULL
+  std::string fn;     // MIN, MAX, SUM, AVG or COUNT
+};
+struct Keep {
+  KeepState* state;
+};
+}  // namespace
+
+// ORA_KEEP('MAX', x, how, k): `how` as keyBefore reads it, 4 for LAST.
+void keepStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  auto* agg = static_cast<Keep*>(sqlite3_aggregate_context(ctx, sizeof(Keep)));
+  if (!agg) return sqlite3_result_error_nomem(ctx);
+  if (!agg->state) agg->state = new KeepState();
+  KeepState& s = *agg->state;
+  const int how = static_cast<int>(sqlite3_value_int64(argv[2]));
+  Value key = valueFrom(argv[3]);
+  const bool last = how & 4;
+  const bool better = !s.have || (last ? keyBefore(s.best, key, how & 3) : keyBefore(key, s.best, how & 3));
+  if (better) {
+    s = KeepState{key, true, Value{}, 0, 0, textOf(ctx, argv[0])};
+  } else if (keyBefore(key, s.best, how & 3) || keyBefore(s.best, key, how & 3)) {
+    return;  // another rank
+  }
+  if (isNull(argv[1])) return;
+  Value x = valueFrom(argv[1]);
+  const std::string& fn = s.fn;
+  if (fn == "MIN" || fn == "MAX") {
+    if (s.pick.isNull() || (fn == "MIN" ? keyBefore(x, s.pick, 0) : keyBefore(s.pick, x, 0))) s.pick = x;
+  } else if (fn == "SUM" || fn == "AVG") {
+    s.sum += numberOf(ctx, argv[1]);
+  }
+  ++s.count;
+}
+
+void keepFinal(sqlite3_context* ctx) {
+  auto* agg = static_cast<Keep*>(sqlite3_aggregate_context(ctx, 0));
+  std::unique_ptr<KeepState> state(agg ? agg->state : nullptr);
+  if (agg) agg->state = nullptr;
+  if (!state) return sqlite3_result_null(ctx);
+  const std::string& fn = state->fn;
+  if (fn == "COUNT") return sqlite3_result_int64(ctx, state->count);
+  if (state->count == 0) return sqlite3_result_null(ctx);
+  if (fn == "SUM") return resultNumber(ctx, state->sum);
+  if (fn == "AVG") return resultNumber(ctx, state->sum / static_cast<double>(state->count));
+  resultValue(ctx, state->pick);
+}
+
 }  // namespace sqlengine::fn
+

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/sqlengine/Translate.h"
 #include "platform/sqlengine/functions/Support.h"
 
 namespace sqlengine::fn {
@@ -46,6 +47,22 @@ double dateByFormat(double days, const std::string& fmtIn, bool round) {
   }
   throw Error(1899, "bad precision specifier");
 }
+
+// TRUNC(:d) and ROUND(:d) of a text that is no number but a date under the session's date
+// format: the date (a text bind from a date field).
+bool textDate(sqlite3_context* ctx, int argc, sqlite3_value** argv, double& days) {
+  if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) return false;
+  if (argc > 1 && !(sqlite3_value_type(argv[1]) == SQLITE_TEXT && isDateFormat(textOf(ctx, argv[1])))) return false;
+  const std::string text = textOf(ctx, argv[0]);
+  const Nls& nls = conn(ctx).session.nls;
+  try {
+    textToNumber(text, nls);
+    return false;
+  } catch (const Error&) {
+  }
+  days = textToDate(text, "", nls).d;
+  return true;
+}
 }  // namespace
 
 namespace {
@@ -59,6 +76,8 @@ int placesOf(double p) {
 
 void round(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
+  if (double days; textDate(ctx, argc, argv, days))
+    return sqlite3_result_double(ctx, dateByFormat(days, argc > 1 ? textOf(ctx, argv[1]) : "DD", true));
   if (argc > 1 && sqlite3_value_type(argv[1]) == SQLITE_TEXT && isDateFormat(textOf(ctx, argv[1])))
     return sqlite3_result_double(ctx, dateByFormat(dateOf(ctx, argv[0]), textOf(ctx, argv[1]), true));
   if (argc == 1 && sqlite3_value_type(argv[0]) == SQLITE_INTEGER) return sqlite3_result_value(ctx, argv[0]);
@@ -70,6 +89,8 @@ void round(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 
 void trunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
+  if (double days; textDate(ctx, argc, argv, days))
+    return sqlite3_result_double(ctx, dateByFormat(days, argc > 1 ? textOf(ctx, argv[1]) : "DD", false));
   if (argc > 1 && sqlite3_value_type(argv[1]) == SQLITE_TEXT && isDateFormat(textOf(ctx, argv[1])))
     return sqlite3_result_double(ctx, dateByFormat(dateOf(ctx, argv[0]), textOf(ctx, argv[1]), false));
   if (argc == 1 && sqlite3_value_type(argv[0]) == SQLITE_INTEGER) return sqlite3_result_value(ctx, argv[0]);

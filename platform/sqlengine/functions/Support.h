@@ -57,9 +57,11 @@ SQLENGINE_FN(listaggStep); SQLENGINE_FN(put); SQLENGINE_FN(n15); SQLENGINE_FN(su
 SQLENGINE_FN(sumInverse); SQLENGINE_FN(rownum); SQLENGINE_FN(plus); SQLENGINE_FN(minus);
 SQLENGINE_FN(trigger); SQLENGINE_FN(triggerColumn); SQLENGINE_FN(triggerPack); SQLENGINE_FN(regexpLike); SQLENGINE_FN(regexpSubstr);
 SQLENGINE_FN(regexpInstr); SQLENGINE_FN(regexpReplace); SQLENGINE_FN(numToDsInterval);
-SQLENGINE_FN(textNumber); SQLENGINE_FN(times); SQLENGINE_FN(connectLoop);
+SQLENGINE_FN(textNumber); SQLENGINE_FN(plusMany); SQLENGINE_FN(siblingKey); SQLENGINE_FN(negate); SQLENGINE_FN(times); SQLENGINE_FN(connectLoop);
 #undef SQLENGINE_FN
 void listaggFinal(sqlite3_context* ctx);
+void keepStep(sqlite3_context* ctx, int argc, sqlite3_value** argv);
+void keepFinal(sqlite3_context* ctx);
 double quotient(double a, double b);  // a / b, a decimal when it is one
 void sumValue(sqlite3_context* ctx);
 void avgValue(sqlite3_context* ctx);

@@ -131,7 +131,7 @@ struct Block {
 struct Stmt {
   enum class Kind {
     Null, Assign, Call, Dml, SelectInto, Commit, Rollback, If, ForRange, ForQuery, While,
-    Loop, Exit, Continue, Return, Raise, Block, Case, Dynamic, Open, Fetch, Close, Method
+    Loop, Exit, Continue, Return, Raise, Block, Case, Dynamic, Open, Fetch, Close, Method, Goto
   } kind = Kind::Null;
   Position at;
   // Assign
@@ -151,7 +151,8 @@ struct Stmt {
   ExprPtr low, high;
   bool reverse = false;
   StmtList body;
-  std::string label;  // loop label, or EXIT's target
+  std::string label;  // loop label, or EXIT's / GOTO's target
+  std::string mark;   // the <<label>> written before the statement
   // Exit / Continue: optional WHEN condition in `expr`
   // Raise
   bool reraise = false;

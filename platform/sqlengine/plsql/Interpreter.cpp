@@ -49,7 +49,7 @@ std::optional<bool> truth(const Value& v) {
   return v.asDouble() != 0;
 }
 
-enum class Flow { Next, Exit, Continue, Return };
+enum class Flow { Next, Exit, Continue, Return, Goto };
 
 const size_t kOutputLimit = 1 << 20;
 
@@ -61,7 +61,7 @@ class Run {
 
   int64_t run() {
     for (const auto& call : unit_.calls)
-      if (!builtin(call.name) && !c_.programs().find(call.name))
+      if (!builtin(call.name) && !findProgram(baseOf(c_), call.name))
         throw Error(6550, at(call.at) + "PLS-00201: identifier '" + call.name + "' must be declared");
     try {
       execBlock(unit_.root);
@@ -452,7 +452,7 @@ class Run {
         return t ? Value::integer(!*t) : Value::null();
       }
       case Expr::Kind::Call:
-        if (const Program* p = c_.programs().find(x.callee); p && p->kind == Program::Kind::Function)
+        if (const Program* p = findProgram(baseOf(c_), x.callee); p && p->kind == Program::Kind::Function)
           return invoke(*p, x.args);
         break;
       case Expr::Kind::Sql: break;
@@ -717,7 +717,7 @@ class Run {
       output(s);
       return;
     }
-    const Program* p = c_.programs().find(s.callee);
+    const Program* p = findProgram(baseOf(c_), s.callee);
     if (!p) throw Error(6550, at(s.at) + "PLS-00201: identifier '" + s.callee + "' must be declared");
     if (p->kind == Program::Kind::TableFunction)
       throw Error(6550, at(s.at) + "PLS-00221: '" + s.callee + "' is not a procedure or is undefined");
@@ -750,9 +750,19 @@ class Run {
   }
 
   // ---- statements ----
+  // GOTO goes on at the statement of the list marked with its label, in this list or in one
+  // around it: out of IFs, loops and blocks, never into them.
   Flow execList(const StmtList& list) {
-    for (const auto& s : list) {
-      Flow f = exec(*s);
+    for (size_t k = 0; k < list.size(); ++k) {
+      Flow f = exec(*list[k]);
+      if (f == Flow::Goto) {
+        size_t j = 0;
+        while (j < list.size() && list[j]->mark != pendingGoto_) ++j;
+        if (j == list.size()) return f;
+        pendingGoto_.clear();
+        k = j - 1;  // the loop's ++k lands on it (j = 0 wraps and comes back)
+        continue;
+      }
       if (f != Flow::Next) return f;
     }
     return Flow::Next;
@@ -762,7 +772,7 @@ class Run {
   bool loopEnds(Flow f, const Stmt& loop, bool& stop) {
     stop = false;
     if (f == Flow::Next) return false;
-    if (f == Flow::Return) { stop = true; return true; }
+    if (f == Flow::Return || f == Flow::Goto) { stop = true; return true; }
     bool mine = pendingLabel_.empty() || pendingLabel_ == loop.label;
     if (!mine) { stop = true; return true; }
     pendingLabel_.clear();
@@ -883,6 +893,9 @@ class Run {
       case Stmt::Kind::Return:
         if (s.expr) result_ = eval(*s.expr);
         return Flow::Return;
+      case Stmt::Kind::Goto:
+        pendingGoto_ = s.label;
+        return Flow::Goto;
       case Stmt::Kind::Raise:
         if (s.reraise) std::rethrow_exception(caught_.back().exception);
         if (s.raised.userId >= 0) throw UserException(s.raised.code, s.raised.userId);
@@ -1102,6 +1115,7 @@ class Run {
   std::vector<Caught> caught_;
   std::map<std::string, std::set<std::string>> columns_;  // by table, for this run
   std::string pendingLabel_;
+  std::string pendingGoto_;  // the label a GOTO looks for on its way out
   int64_t rowCount_ = 0;
   bool haveSql_ = false;
   int64_t changed_ = 0;

@@ -150,7 +150,10 @@ void expressionName(Context& cx, Toks& t, size_t i) {
   bool call = j < t.size() && isOp(t[j], "(");
   if (parts.size() >= 2 || (call && !isCatalogueFunction(last))) {
     std::string name = join(parts, parts.size());
-    if (const Program* p = cx.c.registry.find(name)) {
+    if (const Program* p = findProgram(cx.c, name)) {
+      // A procedure gives no value: Oracle finds no function of that name.
+      if (p->kind == Program::Kind::Procedure)
+        throw Error(6553, "PLS-222: no function with name '" + last + "' exists in this scope");
       Toks repl{ident("ORA_CALL"), op("("), str(p->name)};
       size_t end = j;
       if (call) {
@@ -205,10 +208,11 @@ void oncePerRow(Context& cx, Toks& t) {
 }  // namespace
 
 void rewriteNames(Context& cx, Toks& t) {
-  // Names of WITH subqueries are not tables.
+  // Names of WITH subqueries are not tables: the statement's, and those of a WITH in parentheses.
   std::set<std::string> subqueries;
-  if (!t.empty() && isWord(t[0], "WITH"))
-    for (size_t i = 1; i + 2 < t.size(); ++i) {
+  for (size_t w = 0; w < t.size(); ++w) {
+    if (!isWord(t[w], "WITH") || !(w == 0 || isOp(t[w - 1], "("))) continue;
+    for (size_t i = w + 1; i + 2 < t.size(); ++i) {
       if (isName(t[i]) && isOp(t[i + 1], "(") && closeOf(t, i + 1) + 2 < t.size() &&
           isWord(t[closeOf(t, i + 1) + 1], "AS")) {  // name (columns) AS (...)
         subqueries.insert(upperAscii(t[i].value));
@@ -220,6 +224,7 @@ void rewriteNames(Context& cx, Toks& t) {
         break;
       }
     }
+  }
   std::vector<bool> inFrom{false};
   Pos expect = Pos::None;
   bool insert = !t.empty() && (isWord(t[0], "INSERT") || isWord(t[0], "MERGE"));

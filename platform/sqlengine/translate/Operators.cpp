@@ -153,7 +153,10 @@ void rewriteAdditions(Context& cx, Toks& t) {
   products(t);
   // The call built last, [builtStart, builtEnd): a chain a + b + c finds it as the next left
   // operand, already known not to be a date, so a long chain is not walked again per term.
-  size_t builtStart = SIZE_MAX, builtEnd = SIZE_MAX;
+  // The chain becomes one call, ORA_ADD(a, b, ORA_NEG(c), ...), so that a sum of hundreds of
+  // terms nests no deeper than SQLite's parser takes; a call full of arguments starts anew.
+  constexpr size_t kMaxTerms = 120;
+  size_t builtStart = SIZE_MAX, builtEnd = SIZE_MAX, builtTerms = 0, builtSecond = 0;
   for (size_t i = 1; i < t.size(); ++i) {
     if (!(isOp(t[i], "+") || isOp(t[i], "-")) || !(t[i - 1].kind != TokenKind::Operator || isOp(t[i - 1], ")")))
       continue;
@@ -165,11 +168,37 @@ void rewriteAdditions(Context& cx, Toks& t) {
     const bool leftBuilt = lb == builtStart && i == builtEnd;
     if ((!leftBuilt && isDateExpr(cx, t, lb, i)) || isDateExpr(cx, t, i + 1, re)) continue;
     bool add = isOp(t[i], "+");
+    if (leftBuilt && builtTerms < kMaxTerms) {
+      if (builtTerms == 2 && isWord(t[lb], "ORA_SUB")) {
+        // ORA_SUB(a, b) + c: ORA_ADD(a, ORA_NEG(b), c)
+        t[lb] = ident("ORA_ADD");
+        t.insert(t.begin() + static_cast<long>(i - 1), op(")"));
+        t.insert(t.begin() + static_cast<long>(builtSecond), {ident("ORA_NEG"), op("(")});
+        i += 3;
+        re += 3;
+      }
+      // ... b ) + c  ->  ... b , c )   or   ... b , ORA_NEG ( c ) )
+      t[i - 1] = op(",");
+      t.erase(t.begin() + static_cast<long>(i));
+      --re;
+      if (!add) {
+        t.insert(t.begin() + static_cast<long>(re), op(")"));
+        t.insert(t.begin() + static_cast<long>(i), {ident("ORA_NEG"), op("(")});
+        re += 3;
+      }
+      t.insert(t.begin() + static_cast<long>(re), op(")"));
+      builtEnd = re + 1;
+      ++builtTerms;
+      i -= 1;  // on into the new term: a sum in parentheses there is its own call
+      continue;
+    }
     t[i] = op(",");
     t.insert(t.begin() + static_cast<long>(lb), {ident(add ? "ORA_ADD" : "ORA_SUB"), op("(")});
     t.insert(t.begin() + static_cast<long>(re + 2), op(")"));
     builtStart = lb;
     builtEnd = re + 3;
+    builtTerms = 2;
+    builtSecond = i + 3;
     i = lb + 1;
   }
 }

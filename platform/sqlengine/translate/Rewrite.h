@@ -325,6 +325,9 @@ void rewriteWrites(Context& cx, Toks& t);      // values into typed columns (INS
 void findBindTargets(Context& cx, Toks& t);    // text binds into NUMBER / DATE columns
 bool isDateExpr(Context& cx, const Toks& t, size_t b, size_t e);
 BindTarget kindOf(Context& cx, const Toks& t, size_t b, size_t e);  // Date, Number or unknown
+// An ORDER BY item [b, e): e moved before its ASC / DESC / NULLS FIRST / LAST; returns how it
+// sorts: 1 descending, 2 NULLs first (by default when descending).
+int sortHow(const Toks& t, size_t b, size_t& e);
 void rewriteOrderBy(Context& cx, Toks& t);     // NULLs last ascending, first descending
 void rewriteDateText(Context& cx, Toks& t);   // TO_CHAR(date), date || text
 void unqualifySet(Toks& t);                    // UPDATE t x SET x.a = ...

@@ -414,13 +414,42 @@ std::string columnDefinitions(ConnectionImplBase& c, Toks defs) {
   return emit(defs, scratch, {});
 }
 
+// A synonym is a row of ORA$SYNONYMS: "OWNER.NAME" (PUBLIC.NAME) and the object it names.
+const char* const kSynonymTable =
+    "CREATE TABLE IF NOT EXISTS \"ORA$SYNONYMS\" (NAME TEXT PRIMARY KEY, TARGET TEXT NOT NULL)";
+
+std::string sqlText(const std::string& s) {
+  std::string r = "'";
+  for (char ch : s) r += ch == '\'' ? std::string("''") : std::string(1, ch);
+  return r + "'";
+}
+
+std::string synonymName(ConnectionImplBase& c, const Toks& t, size_t& i, bool isPublic) {
+  std::string name = qualified(c, t, i);
+  return isPublic ? "PUBLIC" + name.substr(name.find('.')) : name;
+}
+
+void createSynonym(ConnectionImplBase& c, Toks& t, size_t i, bool replace, bool isPublic, Translation& out) {
+  const std::string name = synonymName(c, t, i, isPublic);
+  if (i >= t.size() || !isWord(t[i], "FOR")) throw Error(905, "missing keyword");
+  ++i;
+  const std::string target = qualified(c, t, i);
+  if (i + 1 < t.size() && isOp(t[i], "@") && isName(t[i + 1])) i = t.size();  // links reach this database
+  if (i < t.size()) throw Error(933, "SQL command not properly ended");
+  if (!replace && c.catalog.synonyms.count(name)) throw Error(955, "name is already used by an existing object");
+  out.kind = Kind::Ddl;
+  out.words.push_back(kSynonymTable);
+  out.sqlite = "INSERT OR REPLACE INTO \"ORA$SYNONYMS\" (NAME, TARGET) VALUES (" + sqlText(name) + ", " +
+               sqlText(target) + ")";
+}
+
 void create(ConnectionImplBase& c, Toks& t, const std::string& sql, Translation& out) {
   size_t i = 1;
-  bool replace = false;
+  bool replace = false, isPublic = false;
   if (i + 1 < t.size() && isWord(t[i], "OR") && isWord(t[i + 1], "REPLACE")) replace = true, i += 2;
   while (i < t.size() && (isWord(t[i], "FORCE") || isWord(t[i], "NOFORCE") || isWord(t[i], "GLOBAL") ||
                           isWord(t[i], "TEMPORARY") || isWord(t[i], "PUBLIC")))
-    ++i;
+    isPublic = isPublic || isWord(t[i], "PUBLIC"), ++i;
   bool unique = i < t.size() && isWord(t[i], "UNIQUE");
   if (unique) ++i;
   if (i >= t.size()) throw Error(901, "invalid CREATE command");
@@ -428,9 +457,7 @@ void create(ConnectionImplBase& c, Toks& t, const std::string& sql, Translation&
   ++i;
   out.changesSchema = true;
   if (what == "SEQUENCE") return createSequence(c, t, i, out);
-  // A synonym is refused rather than accepted and then missing: names of other schemas are
-  // found without one.
-  if (what == "SYNONYM") throw Error(1031, "insufficient privileges");
+  if (what == "SYNONYM") return createSynonym(c, t, i, replace, isPublic, out);
   if (what == "TYPE" || what == "ROLE" || what == "USER") {
     out.kind = Kind::Ignored;
     out.changesSchema = false;
@@ -494,6 +521,17 @@ void drop(ConnectionImplBase& c, Toks& t, Translation& out) {
   const std::string what = t[1].value;
   size_t i = 2;
   out.changesSchema = true;
+  if (what == "SYNONYM" || (what == "PUBLIC" && isWord(t[2], "SYNONYM"))) {
+    const bool isPublic = what == "PUBLIC";
+    i += isPublic;
+    const std::string name = synonymName(c, t, i, isPublic);
+    if (!c.catalog.synonyms.count(name))
+      throw isPublic ? Error(1432, "public synonym to be dropped does not exist")
+                     : Error(1434, "private synonym to be dropped does not exist");
+    out.kind = Kind::Ddl;
+    out.sqlite = "DELETE FROM \"ORA$SYNONYMS\" WHERE NAME = " + sqlText(name);
+    return;
+  }
   if (what == "SEQUENCE") {
     out.kind = Kind::DropSequence;
     out.name = qualified(c, t, i);

@@ -208,6 +208,12 @@ bool characterColumn(Context& cx, const Toks& t, size_t b, size_t e) {
   return k == ColumnSpec::Kind::Varchar || k == ColumnSpec::Kind::Char;
 }
 
+// [b, e) read as a number or a date under the session's NLS: ORA_CONV(x, 'N' | 'D').
+void convertColumn(Toks& t, size_t b, size_t e, BindTarget kind) {
+  t.insert(t.begin() + static_cast<long>(e), {op(","), str(kind == BindTarget::Date ? "D" : "N"), op(")")});
+  t.insert(t.begin() + static_cast<long>(b), {ident("ORA_CONV"), op("(")});
+}
+
 // left op right: a bind or literal on one side takes the other side's type; an arithmetic
 // NUMBER side is compared at 15 significant digits. Returns where the scan goes on.
 size_t comparison(Context& cx, Toks& t, size_t i) {
@@ -252,6 +258,16 @@ size_t comparison(Context& cx, Toks& t, size_t i) {
   }
   left = kindOf(cx, t, lb, i);
   right = kindOf(cx, t, i + 1, re);
+  // A character column meeting a number or a date is read as one, row by row (ORA-01722 on
+  // a row that is not a number): K = 5 finds '5' and '05'.
+  if (left == BindTarget::None && right != BindTarget::None && characterColumn(cx, t, lb, i)) {
+    convertColumn(t, lb, i, right);
+    return i + 5;
+  }
+  if (right == BindTarget::None && left != BindTarget::None && characterColumn(cx, t, i + 1, re)) {
+    convertColumn(t, i + 1, re, left);
+    return i;
+  }
   if (left != BindTarget::None && right == BindTarget::None) {
     meetResults(cx, t, i + 1, re, left);
     return i;
@@ -272,9 +288,16 @@ void inList(Context& cx, Toks& t, size_t i) {
   size_t b = operandStart(t, i, 0, false);
   if (b >= i) return;
   BindTarget kind = kindOf(cx, t, b, i);
-  if (kind == BindTarget::None) return;
-  bool column = isColumnRef(t, b, i);
   auto items = splitTop(t, i + 2, closeOf(t, i + 1), ",");
+  if (kind == BindTarget::None) {
+    // K IN (1, 2): the character column is read as a number, as K = 1 would be.
+    if (items.empty() || !characterColumn(cx, t, b, i)) return;
+    for (auto [ib, ie] : items)
+      if (kindOf(cx, t, ib, ie) != BindTarget::Number) return;
+    convertColumn(t, b, i, BindTarget::Number);
+    return;
+  }
+  bool column = isColumnRef(t, b, i);
   std::vector<std::pair<size_t, BindTarget>> texts;
   for (auto [ib, ie] : items) {
     if (!single(t, ib, ie)) continue;
