@@ -64,12 +64,9 @@ int main(int argc, char** argv) {
   // The events of an NF-e: a correction letter and its registration, one record every other line.
   servidor.Responder("GET", "/ManagerAPIWeb/nfe/consulta?Campos=handle,datahoraevento",
                      {"101|2026-01-12 09:15:00|Carta de Correção|135260000101010|135|Evento registrado e vinculado a "
-                      "NF-e|<![CDATA[<procEventoNFe versao="1.00"/>]]>
-
-"
+                      "NF-e|<![CDATA[<procEventoNFe versao=\"1.00\"/>]]>\r\n\r\n"
                       "102|2026-01-13 14:40:00|Ciência da Operação|135260000101020|135|Evento registrado|"
-                      "<![CDATA[<procEventoNFe versao="1.00"/>]]>
-"});
+                      "<![CDATA[<procEventoNFe versao=\"1.00\"/>]]>\r\n"});
   // A lot is taken and left in processing: "Resolve" settles it by the consultation above.
   for (const char* acao : {"envia", "descarta", "resolve"})
     servidor.Responder("POST", std::string("/ManagerAPIWeb/nfe/") + acao, {"OK"});
