@@ -203,6 +203,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::itemLivestock(c);
     demo::itemCustomerReturn(c);
     demo::nfeTx2Documentos(c);
+    demo::documentServerRoad(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();
