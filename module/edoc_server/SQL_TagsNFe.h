@@ -28,8 +28,10 @@ inline std::string zero(const std::string& x) { return "NVL(" + f2(x) + ", '0')"
 inline std::string semSinais(const std::string& x) {
   return "UPPER(REPLACE(REPLACE(REPLACE(" + x + ", '-', ''), ' ', ''), '.', ''))";
 }
+// A date and time with the issuer's state offset (E the company), Brasília's for a state without one.
 inline std::string dataHora(const std::string& x) {
-  return "DECODE(" + x + ", NULL, NULL, TO_CHAR(" + x + ", 'YYYY-MM-DD\"T\"HH24:MI:SS') || '-03:00')";
+  return "DECODE(" + x + ", NULL, NULL, TO_CHAR(" + x + ", 'YYYY-MM-DD\"T\"HH24:MI:SS') || "
+         "NVL((SELECT S.FUSO_HORARIO FROM TAVRO_MAT.ESTADO S WHERE S.UF = E.UF), '-03:00'))";
 }
 
 // A technical note is in force when its date is after 01/01/2021 and not after today.
@@ -40,8 +42,8 @@ inline std::string vigente(const char* nota, const char* versao, const std::stri
   return "(" + d + " > TO_DATE('01/01/2021', 'DD/MM/YYYY') AND " + d + " <= SYSDATE)";
 }
 
-// The layout version of the NF-e's company ("3.10" when not set).
-inline const std::string kVersao = "NVL(PV.VERSAO_XML_NFE, '3.10')";
+// The layout version of the NF-e's company ("4.00" when not set).
+inline const std::string kVersao = "NVL(PV.VERSAO_XML_NFE, '4.00')";
 inline const std::string kModeloNota = "NVL(M.CODIGO, '55')";
 
 inline std::string selecionar(const std::vector<TColunaSQL>& colunas, bool versao3) {
@@ -569,7 +571,7 @@ inline const QString kTagsNfeItemRastro = QStringLiteral(
     "   AND N.ID_NOTA_FISCAL = I.ID_NOTA_FISCAL\n"
     "   AND PV.CODIGO_EMPRESA (+) = N.CODIGO_EMPRESA\n"
     "   AND I.NUMERO_LOTE IS NOT NULL\n"
-    "   AND SUBSTR(NVL(PV.VERSAO_XML_NFE, '3.10'), 1, 1) = '3'");
+    "   AND SUBSTR(NVL(PV.VERSAO_XML_NFE, '4.00'), 1, 1) = '3'");
 
 // The orders whose containers an item's NF-e exports: its own, and those of the NF-e it
 // returns.
@@ -618,7 +620,7 @@ inline const QString kDetExportIndireta = QString::fromStdString(
     "   AND C.SEQUENCIAL_CATEGORIA_PEDIDO = N.CATEGORIA\n"
     "   AND C.SUB_OPERACAO = 'EXP'\n"
     "   AND PV.CODIGO_EMPRESA (+) = N.CODIGO_EMPRESA\n"
-    "   AND SUBSTR(NVL(PV.VERSAO_XML_NFE, '3.10'), 1, 1) <> '2'\n"
+    "   AND SUBSTR(NVL(PV.VERSAO_XML_NFE, '4.00'), 1, 1) <> '2'\n"
     " ORDER BY R.FONTE, R.ORDEM");
 
 inline const QString kBuscaDrawBack = QStringLiteral(

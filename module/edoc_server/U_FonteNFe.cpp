@@ -149,15 +149,30 @@ const TFonteNFeBanco::Nota& TFonteNFeBanco::nota(int idNota) {
   return *nota_;
 }
 
-QString TFonteNFeBanco::ambiente() { return contexto_.ambiente; }
+
+QString letraDoAmbiente(const QString& texto) {
+  const QString t = texto.trimmed();
+  if (t.isEmpty()) return {};
+  const QChar c = t.at(0).toUpper();
+  if (c == u'1' || c == u'P') return QStringLiteral("P");
+  if (c == u'2' || c == u'H') return QStringLiteral("H");
+  return {};
+}
 
 namespace {
-// The environment letter of the gates: the caption's first character, "P" when empty.
-QString letraAmbiente(const QString& caption, bool maiuscula) {
-  if (caption.isEmpty()) return QStringLiteral("P");
-  return maiuscula ? caption.left(1).toUpper() : caption.left(1);
+// The letter the form worked out, else the caption's, "P" when neither says.
+QString letraAmbiente(const QString& letra, const QString& caption) {
+  if (!letra.isEmpty()) return letra;
+  const QString l = letraDoAmbiente(caption);
+  return l.isEmpty() ? QStringLiteral("P") : l;
 }
 }  // namespace
+
+QString TFonteNFeBanco::ambiente() {
+  // Named as the server names it, whatever form the caption took ("2 Homologação", "H"...).
+  return letraAmbiente(contexto_.letraPagamento, contexto_.ambiente) == QLatin1String("H") ? QStringLiteral("Homologação")
+                                                                                         : QStringLiteral("Produção");
+}
 
 TDateTime TFonteNFeBanco::hoje() {
   return valor(QStringLiteral("SELECT SYSDATE FROM DUAL"), {}).AsFloat();
@@ -177,7 +192,7 @@ TDateTime obterVigenciaNotaTecnica(const QString& nota, const QString& modelo, c
 
 TDateTime TFonteNFeBanco::vigenciaPagamento(int idNota) {
   const Nota& n = nota(idNota);
-  return obterVigenciaNotaTecnica(QStringLiteral("2020.006"), n.modelo, letraAmbiente(contexto_.ambiente, false), 1,
+  return obterVigenciaNotaTecnica(QStringLiteral("2020.006"), n.modelo, letraAmbiente(contexto_.letraPagamento, contexto_.ambiente), 1,
                                   n.empresa);
 }
 
@@ -192,7 +207,7 @@ TLinhas TFonteNFeBanco::pagamentoCartao(int idNota, const QString& enviou) {
                  {"ID_PERFIL", Variant(n.perfil)},
                  {"EMPRESA", Variant(n.empresa)},
                  {"MODELO_DOC", Variant(n.modelo)},
-                 {"AMBIENTE", Variant(letraAmbiente(contexto_.ambiente, false))}});
+                 {"AMBIENTE", Variant(letraAmbiente(contexto_.letraPagamento, contexto_.ambiente))}});
 }
 
 TLinhas TFonteNFeBanco::pagamentoOutro(int idNota, const QString& enviou) {
@@ -204,7 +219,7 @@ TLinhas TFonteNFeBanco::pagamentoOutro(int idNota, const QString& enviou) {
                  {"ID_PERFIL", Variant(n.perfil)},
                  {"EMPRESA", Variant(n.empresa)},
                  {"MODELO_DOC", Variant(n.modelo)},
-                 {"AMBIENTE", Variant(letraAmbiente(contexto_.ambiente, false))}});
+                 {"AMBIENTE", Variant(letraAmbiente(contexto_.letraPagamento, contexto_.ambiente))}});
 }
 
 TLinhas TFonteNFeBanco::parteYB(int idNota, const QString& enviou) {
@@ -257,7 +272,7 @@ TLinhas TFonteNFeBanco::cabecalho(int idNota, const char* nome, const QString& s
                  {"EXISTECSTMONOFASICA", Variant(mono)},
                  {"IMPRESSORA_EDOC", Variant(contexto_.impressoraEdoc)},
                  {"NAO_ENVIA_TRANSP", Variant(VarIsNull(naoEnvia) ? 0 : naoEnvia.AsInteger())},
-                 {"AMBIENTE", Variant(letraAmbiente(contexto_.ambiente, true))},
+                 {"AMBIENTE", Variant(letraAmbiente(contexto_.letra, contexto_.ambiente))},
                  {"HASHCSRT", Variant(hash)}});
 }
 
@@ -306,7 +321,7 @@ TLinhas TFonteNFeBanco::itens(int idNota, const char* nome, const QString& sql, 
   return linhas(nome, sql,
                 {{"ID_NOTA_FISCAL", Variant(idNota)},
                  {"MODELO_DOC", Variant(n.modelo)},
-                 {"AMBIENTE", Variant(letraAmbiente(contexto_.ambiente, false))},
+                 {"AMBIENTE", Variant(letraAmbiente(contexto_.letra, contexto_.ambiente))},
                  {"EMPRESA", Variant(n.empresa)},
                  {"REFORMA", Variant(reforma)}});
 }
@@ -315,7 +330,7 @@ TLinhas TFonteNFeBanco::di(int idItem) {
   return linhas("Q_TagsNFeItemDI", sqlnfe::sqlTagsNFeItemDI(),
                 {{"ID_ITEM_NOTA", Variant(idItem)},
                  {"MODELO_DOC", Variant(nota_ ? nota_->modelo : QStringLiteral("55"))},
-                 {"AMBIENTE", Variant(letraAmbiente(contexto_.ambiente, false))}});
+                 {"AMBIENTE", Variant(letraAmbiente(contexto_.letra, contexto_.ambiente))}});
 }
 
 TLinhas TFonteNFeBanco::adicoes(int idItem) {
@@ -326,7 +341,7 @@ TLinhas TFonteNFeBanco::creditoPresumido(int idItem) {
   return linhas("Q_TagsNFeItemCredPresumido", sqlnfe::sqlTagsNFeItemCredPresumido(),
                 {{"ID_ITEM_NOTA", Variant(idItem)},
                  {"MODELO_DOC", Variant(nota_ ? nota_->modelo : QStringLiteral("55"))},
-                 {"AMBIENTE", Variant(letraAmbiente(contexto_.ambiente, false))}});
+                 {"AMBIENTE", Variant(letraAmbiente(contexto_.letra, contexto_.ambiente))}});
 }
 
 TLinhas TFonteNFeBanco::exportacaoItem(int idItem) {

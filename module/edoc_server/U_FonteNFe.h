@@ -13,10 +13,17 @@ namespace edoc::tx2 {
 // the log, and the store of the text.
 struct TContextoNFe {
   QString ambiente;        // caption of the environment ("Produção", "Homologação"...)
+  // The gates' environment letter, P or H, of the header and items and of the payment
+  // groups; empty: the caption's.
+  QString letra, letraPagamento;
   QString impressoraEdoc;  // empty: no printer line
   std::function<void(const QString&, bool)> log;
   std::function<void(int, const QString&)> gravar;  // default: ARQUIVO_TX2 of the row
 };
+
+// The environment letter of a caption or a status text: "P" for "1" or "Produção", "H" for "2"
+// or "Homologação"; empty for anything else.
+QString letraDoAmbiente(const QString& texto);
 
 class TFonteNFeBanco : public TFonteNFe {
  public:

@@ -185,7 +185,8 @@ TF_eDoc::TF_eDoc(TComponent* AOwner)
     };
   };
   // `sel` is ticked in the cache only, never written back.
-  for (TQuery* q : {Q_OrdemCompra, Q_Romaneio}) q->SetCachedUpdates(true);
+  // The refreshed number and key and the marks are shown, never stored from the pages.
+  for (TQuery* q : {Q_NFe, Q_OrdemCompra, Q_Romaneio}) q->SetCachedUpdates(true);
   formataValor(Q_NFe);
   formataValor(Q_OrdemCompra);
   Q_Romaneio->AfterOpen = [this](TDataSet* d) {
@@ -1044,7 +1045,7 @@ void TF_eDoc::configurarImpressaoUnidadeTributada() {
                           {});
   bool tributada = n.AsInteger() > 0;
   // The installations that always print the taxable unit are a setting of the installation.
-  const Variant sempre = Valor(QStringLiteral("SELECT MIN(VALUE) FROM TAVRO.PARAMETERS WHERE NAME = 'EDOC_UNIDADE_TRIBUTAVEL'"), {});
+  const Variant sempre = Valor(QStringLiteral("SELECT MIN(EDOC_UNIDADE_TRIBUTAVEL) FROM TAVRO.CONFIG_TAVRO"), {});
   if (!VarIsNull(sempre)) {
     const QString instalacao = NomeInstalacao();
     for (const QString& nome : VarToStr(sempre).split(u';'))
@@ -1082,6 +1083,16 @@ QString TF_eDoc::extrairProcEventoCTe(const QString& retorno) {
 
 // ------------------------------------------------------------------------------- services across kinds
 
+void TF_eDoc::selecionarModoServidor(const QString& modo) {
+  const QString m = modo.toUpper();
+  if (m == QLatin1String("NORMAL")) comboModo->SetItemIndex(0);
+  else if (m == QLatin1String("FSDA") || m == QLatin1String("FS")) comboModo->SetItemIndex(1);
+  else if (m == QLatin1String("SVCAN") || m == QLatin1String("SVCRS")) comboModo->SetItemIndex(2);
+  else if (m == QLatin1String("EPEC")) comboModo->SetItemIndex(3);
+  GroupBoxMotivoContingencia->SetVisible(comboModo->ItemIndex() != 0);
+  modoAnterior_ = comboModo->ItemIndex();
+}
+
 void TF_eDoc::carregarModoManager() {
   try {
     QString modo;
@@ -1092,12 +1103,7 @@ void TF_eDoc::carregarModoManager() {
                                                                                      : QStringLiteral("nfe/modo?getconfig");
       modo = edoc::ValorConfiguracaoServidor(cliente_->Get(edoc::kPrefixo + caminho), QStringLiteral("ModoOperacao"));
     }
-    const QString m = modo.toUpper();
-    if (m == QLatin1String("NORMAL")) comboModo->SetItemIndex(0);
-    else if (m == QLatin1String("FSDA") || m == QLatin1String("FS")) comboModo->SetItemIndex(1);
-    else if (m == QLatin1String("SVCAN") || m == QLatin1String("SVCRS")) comboModo->SetItemIndex(2);
-    else if (m == QLatin1String("EPEC")) comboModo->SetItemIndex(3);
-    GroupBoxMotivoContingencia->SetVisible(comboModo->ItemIndex() != 0);
+    selecionarModoServidor(modo);
     exibirFalhaComunicacao(false, {});
   } catch (const EAbort&) {
     throw;
@@ -1167,19 +1173,9 @@ void TF_eDoc::gravarTX2NFe(int id_nota_fiscal, const QString& texto) {
 
 void TF_eDoc::gerarNFe(TNFe& nfe) {
   edoc::tx2::TContextoNFe contexto;
-  if (lblAmbiente->Caption().isEmpty()) {
-    // No status was asked yet: the server's status record gives the environment.
-    try {
-      const QString r = cliente_->Get(edoc::kPrefixo + QStringLiteral("nfe/status"));
-      if (!edoc::validaExceptionSemRetornarExcecao(r))
-        lblAmbiente->SetCaption(ValidarStatusNFeParametros(r).Ambiente);
-    } catch (const EAbort&) {
-      throw;
-    } catch (const Exception&) {
-      // Unreachable: the builder's own default ("P") stands.
-    }
-  }
   contexto.ambiente = lblAmbiente->Caption();
+  contexto.letra = letraAmbiente(QStringLiteral("nfe/status"));
+  contexto.letraPagamento = letraAmbiente(QStringLiteral("nfce/status"));
   contexto.impressoraEdoc = edoc::tx2::obterImpressoraEdoc(obterEmpresaNotaFiscal(nfe.id_nota));
   contexto.log = [this](const QString& texto, bool erro) { exibirLog(texto, erro ? clRed : clBlack); };
   // The store logs its own failure in red and lets the send go on.
@@ -1190,6 +1186,22 @@ void TF_eDoc::gerarNFe(TNFe& nfe) {
   nfe.chave_acesso = tx2.chave_acesso;
   nfe.NFe = std::make_shared<TStringList>();
   for (const QString& l : tx2.NFe) nfe.NFe->Add(l);
+}
+
+QString TF_eDoc::letraAmbiente(const QString& status) {
+  QString letra = edoc::tx2::letraDoAmbiente(lblAmbiente->Caption());
+  if (letra.isEmpty()) {
+    // No status was asked yet: the server's status record says, and the caption stays as it is.
+    try {
+      const QString r = cliente_->Get(edoc::kPrefixo + status);
+      if (!edoc::validaExceptionSemRetornarExcecao(r)) letra = edoc::tx2::letraDoAmbiente(ValidarStatusNFeParametros(r).Ambiente);
+    } catch (const EAbort&) {
+      throw;
+    } catch (const Exception&) {
+      // Unreachable: production stands.
+    }
+  }
+  return letra.isEmpty() ? QStringLiteral("P") : letra;
 }
 
 QString TF_eDoc::extrairXMLProc(const QString& retorno) const {
@@ -1414,11 +1426,9 @@ void TF_eDoc::restaurarIcmsStRetido(const QString& sequencialNotaSaida) {
     resto.Open();
     const double quantidade = resto.FieldByName(QStringLiteral("QUANTIDADE"))->AsFloat();
     if (quantidade <= 0 || resto.FieldByName(QStringLiteral("ID"))->IsNull()) continue;
-    Executa(QStringLiteral("BEGIN\n"
-                           "  UPDATE TAVRO_VEN.CONTROLE_ICMSST_RETIDO SET UNIDADES_DISPONIVEIS = :QUANTIDADE\n"
-                           "   WHERE ID_CONTROLE_ICMSST_RETIDO = :ID;\n"
-                           "  COMMIT;\n"
-                           "END;"),
+    // Inside the row's transaction: the caller commits or rolls back the whole row.
+    Executa(QStringLiteral("UPDATE TAVRO_VEN.CONTROLE_ICMSST_RETIDO SET UNIDADES_DISPONIVEIS = :QUANTIDADE\n"
+                           " WHERE ID_CONTROLE_ICMSST_RETIDO = :ID"),
             {{"QUANTIDADE", Variant(quantidade)}, {"ID", resto.FieldByName(QStringLiteral("ID"))->Value()}});
   }
 }
@@ -1459,8 +1469,7 @@ void TF_eDoc::MarcarGrid(TQuery* q, const QString& campo, int valor, bool reabri
     q->Open();
   }
   if (!q->Active() || q->IsEmpty()) return;
-  // The grid's rows in its order (no grouping here: the query's); each row finds the first
-  // query row of its value, so two documents of one number leave the second as it was.
+  // The grid's rows in its order (no grouping here: the query's), each found again by its id.
   std::vector<Variant> chaves;
   for (q->First(); !q->Eof() && (limite <= 0 || int(chaves.size()) < limite); q->Next())
     chaves.push_back(q->FieldByName(campo)->Value());
@@ -1475,15 +1484,15 @@ void TF_eDoc::MarcarGrid(TQuery* q, const QString& campo, int valor, bool reabri
 }
 
 void TF_eDoc::marcarOrdemCompra(int valor) {
-  MarcarGrid(Q_OrdemCompra, QStringLiteral("NUMERO_DOCUMENTO"), valor, true, 0);
+  MarcarGrid(Q_OrdemCompra, QStringLiteral("ID_NOTA_FISCAL"), valor, true, 0);
 }
 void TF_eDoc::marcarViagem(int valor) {
   if (Q_Viagem->SQL().Count() == 0) return;
-  MarcarGrid(Q_Viagem, QStringLiteral("NUMERO_DOCUMENTO"), valor, true, 0);
+  MarcarGrid(Q_Viagem, QStringLiteral("ID_NOTA_FISCAL"), valor, true, 0);
 }
 void TF_eDoc::marcarCTe(int valor) {
   if (Q_Cte->SQL().Count() == 0) return;
-  MarcarGrid(Q_Cte, QStringLiteral("NUMERO_DOCUMENTO"), valor, true, 0);
+  MarcarGrid(Q_Cte, QStringLiteral("ID_CTE"), valor, true, 0);
 }
 
 void TF_eDoc::marcarRomaneio(int valor) {

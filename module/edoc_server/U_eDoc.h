@@ -55,6 +55,21 @@ public:
 using TCriaReclassificacaoWebhook = std::function<std::unique_ptr<IReclassificacaoWebhook>()>;
 void RegistrarReclassificacaoWebhook(TCriaReclassificacaoWebhook cria);
 
+// What the cancellation dialog hands to the manager before each document is cancelled; kept
+// until the module unloads.
+struct TDadosCancelamento {
+  QString justificativa, motivo;
+  int reimprime = 0, id_recepcao_produto = 0, sequencial_pedido_destino = 0;
+  bool cancelamento_nota = false;
+  // The dialog's choice for several documents read with a reader: each row's own reception.
+  bool variosDocumentosComLeitor = false;
+  // The lines logged after an NF-e or NFS-e and after a CT-e cancellation.
+  QString mensagemNFe, mensagemCTe;
+};
+void dadosCancelamento(const QString& justificativa, const QString& motivo, int reimprime, int id_recepcao_produto,
+                       int sequencial_pedido_destino, bool cancelamento_nota);
+TDadosCancelamento& DadosCancelamento();
+
 class TF_eDoc : public TF_Single_Form5, public IImplementsEdoc {
 public:
   explicit TF_eDoc(TComponent* AOwner = nullptr);
@@ -130,6 +145,14 @@ public:
   QString ConsultaFormaEmissaoNFCE();
   QString ConsultarStatusNFeParametros();
   TStatusNFCe ValidarStatusNFeParametros(const QString& retorno) const;
+  // The technical notes' environment letter, P or H: the caption's, else the status record's at
+  // `status` ("nfe/status", "nfce/status"), else P.
+  QString letraAmbiente(const QString& status);
+  // Selects the box's item of the server's mode word (NORMAL, FSDA, SVCAN...), as the last known.
+  void selecionarModoServidor(const QString& modo);
+  // Reads the NF-e mode the server is in and shows it in the box.
+  void mostrarModoServidor();
+  int modoAnterior_ = 0;
   void AlterarModoNFeParametros(const QString& modo);
   void SetarModoManagerNFCe(const QString& modo);
   bool verificarManagerAtivoNFCe();
@@ -188,16 +211,26 @@ public:
   void resolverNFe(double id, const QString& chave, TRetornoManager& r);
   void resolverNFeFacade(TQuery* Q_Notas);
   void descartarNFe(const QString& chave);
-  void aplicarRetornoNFe(TRetornoManager& r, bool permiteReenvio);
+  // True when an EPEC re-send took the document and logged its own line.
+  bool aplicarRetornoNFe(TRetornoManager& r, bool permiteReenvio);
   void setarSituacaoNFeProcessamento(double id);
   void setarSituacaoNFeAutorizada(const TRetornoManager& r);
   void setarSituacaoNFeDenegada(double id);
   void setarSituacaoNFeDigitacao(double id);
   void gravarXMLNFe(const TRetornoManager& r);
+  // The cancellation on the row: the event's XML, the package's write and then, in replication
+  // mode, XML, protocol, C and date, all in one transaction.
+  void setarSituacaoNFeCancelada(double id_nota_fiscal, const QString& chave_acesso,
+                                 const QString& numero_protocolo_cancelamento, const QString& data_cancelamento);
+  // The database side of a cancellation, without a commit of its own.
+  void cancelarNFeBanco(double id_nota_fiscal, const QString& data_cancelamento);
+  void cancelarCTeBanco(double id_cte, const QString& data_cancelamento);
   void validarRegraTransportadora(double id);
   qint64 gerarNumeroLote();
   bool verificaSelecaoEnvio(const QString& operacao);
   void reselecionarDocumentos(TDataSet* documentos);
+  // Reopens the current grid and ticks these NF-e again (with `soEstes`, only these).
+  void reselecionarDocumentos(const std::set<int>& ids, bool soEstes = false);
   // By the page shown: MDF-e, CT-e (or trip) or NF-e.
   void consultarDocumentoPorChave(const QString& chave, double id, TRetornoManager& r);
   void consultarCTePorChave(const QString& chave, double id, TRetornoManager& r);

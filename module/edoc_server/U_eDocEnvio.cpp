@@ -20,8 +20,6 @@
 
 namespace {
 
-const QString kNaoInstalada = QStringLiteral("Função ainda não instalada.");
-
 TQuery* Consulta(const QString& sql) {
   auto* q = new TQuery;
   q->SetDatabaseName(QStringLiteral("Data_Base"));
@@ -36,16 +34,30 @@ using edocbd::Escreve;
 
 const auto Mostrada = edocbd::PaginaMostrada;
 
+// The selected NF-e with what the cancellation dialog and the prints read; the dialog's working
+// columns (reception, destination order, transfer) live in the cache only.
 const QString kSelecao = QStringLiteral(
     "SELECT 1 SEL, N.ID_NOTA_FISCAL, N.SERIE, N.ESPECIE, N.NUMERO_DOCUMENTO, N.SITUACAO, N.CHAVE_ACESSO, N.TIPO_DOCUMENTO,\n"
+    "       SUBSTR(TAVRO_NFE.DESCRICAO_SITUACAO(N.SITUACAO), 1, 100) SITUACAO_NOTA,\n"
+    "       SUBSTR(TAVRO_NFE.DESCRICAO_FORMA_EMISSAO(N.FORMA_EMISSAO), 1, 100) MODO,\n"
     "       N.FORMA_EMISSAO, N.ID_ENTIDADE_DEST, N.NOME_DEST, N.CODIGO_EMPRESA, N.SEQUENCIAL_NOTA, N.ORIGEM,\n"
+    "       E.RAZAO_SOCIAL NOME_EMPRESA, CE.DESCRICAO || ' - ' || CE.UF CIDADE,\n"
+    "       NVL(PV.NFE_TARJA_CANCELADA, 0) NFE_TARJA_CANCELADA, NVL(PV.IMPRIME_DOCUMENTO_PDF, 0) IMPRIME_DOCUMENTO_PDF,\n"
+    "       N.SEQUENCIAL_PEDIDO,\n"
+    "       (SELECT COUNT(DISTINCT IP.SEQUENCIAL_PEDIDO) FROM TAVRO_VEN.ITEM_PEDIDO IP\n"
+    "         WHERE IP.SEQUENCIAL_PEDIDO = N.SEQUENCIAL_PEDIDO AND IP.MODO_EMBARQUE = 'L') QTD_ITENS_LEITOR,\n"
+    "       N.ID_RECEPCAO_PRODUTO, N.SEQUENCIAL_PEDIDO_DESTINO,\n"
+    "       0 FINALIZADA_TRANFERENCIA_PEDIDO, 0 BOTAO_TRANFERENCIA_PEDIDO,\n"
     "       0 CTE_IMPORTADO_TERCEIRO, DECODE(N.REENTREGA, 1, 'Sim', 'Não') REENTREGA,\n"
     "       (SELECT MAX(T.LINHA_DIGITAVEL_BOLETO)\n"
     "          FROM TAVRO_MAT.NOTA_SAIDA NS, TAVRO_FIN.RELACIONAMENTO_TITULO_RECEBER R, TAVRO_FIN.TITULO_RECEBER T\n"
     "         WHERE NS.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL AND R.SEQUENCIAL_NOTA_SAIDA = NS.SEQUENCIAL_NOTA_SAIDA\n"
     "           AND T.SEQUENCIAL_TITULO_RECEBER = R.SEQUENCIAL_TITULO_RECEBER) LINHA_DIGITAVEL\n"
-    "  FROM TAVRO_NFE.NOTA_FISCAL N\n"
+    "  FROM TAVRO_NFE.NOTA_FISCAL N, TAVRO_FIS.EMPRESA E, TAVRO_FIN.CIDADE CE, TAVRO_VEN.PARAMETROS PV\n"
     " WHERE N.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM TAVRO.CLAUSULA_IN C WHERE C.CHAVE = 1)\n"
+    "   AND E.CODIGO_EMPRESA (+) = N.CODIGO_EMPRESA\n"
+    "   AND CE.ID_CIDADE (+) = E.ID_CIDADE\n"
+    "   AND PV.CODIGO_EMPRESA (+) = N.CODIGO_EMPRESA\n"
     " ORDER BY N.NUMERO_DOCUMENTO, N.ID_NOTA_FISCAL");
 
 }  // namespace
@@ -124,15 +136,32 @@ bool TF_eDoc::verificaSelecaoEnvio(const QString& operacao) {
 }
 
 void TF_eDoc::reselecionarDocumentos(TDataSet* documentos) {
+  std::set<int> ids;
   try {
-    std::set<int> ids;
     if (documentos && documentos->Active())
       for (documentos->First(); !documentos->Eof(); documentos->Next())
         ids.insert(documentos->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger());
+  } catch (const Exception& e) {
+    exibirLog(e.Message(), clBlack);
+    return;
+  }
+  reselecionarDocumentos(ids);
+}
+
+void TF_eDoc::reselecionarDocumentos(const std::set<int>& ids, bool soEstes) {
+  try {
     TQuery* doc = documentoAtual();
     if (!doc) return;
     doc->Close();
     doc->Open();
+    if (soEstes)
+      for (doc->First(); !doc->Eof(); doc->Next())
+        if (doc->FieldByName(QStringLiteral("SEL"))->AsInteger() != 0 &&
+            !ids.count(doc->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger())) {
+          doc->Edit();
+          doc->FieldByName(QStringLiteral("SEL"))->SetAsInteger(0);
+          doc->Post();
+        }
     for (int id : ids)
       if (doc->Locate(QStringLiteral("ID_NOTA_FISCAL"), Variant(id))) {
         doc->Edit();
@@ -258,7 +287,8 @@ void TF_eDoc::enviarLoteNFe(TQuery& selecao, TRetornoManager& r) {
   const QString resposta = cliente_->Get(edoc::kPrefixo + QStringLiteral("nfe/consulta?Campos=") +
                                          edoc::envio::kCamposLote + QStringLiteral("&Visao=TspdNFe&Filtro=lote=") +
                                          QString::number(lote));
-  edoc::validaException(resposta, cliente_->delimitador());
+  // A document's XML in a line is no exception answer, whatever its texts say.
+  edoc::envio::validaExcecaoServidor(resposta, cliente_->delimitador());
   if (resposta.trimmed().isEmpty()) {
     // Nothing came back for the lot: the reader's message, and the lot stays P.
     TRetornoManager vazio;
@@ -269,8 +299,8 @@ void TF_eDoc::enviarLoteNFe(TQuery& selecao, TRetornoManager& r) {
     if (chave.isEmpty() || !selecao.Locate(QStringLiteral("CHAVE_ACESSO"), Variant(chave))) continue;
     TRetornoManager lido = tratarRetornoContingencia(selecao.FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat(), chave,
                                                      linha, obterFormaEmissao().descricao, false);
-    aplicarRetornoNFe(lido, true);
-    exibirRetornoDocumento(lido, QStringLiteral("NFe"));
+    // The single re-send has logged its own line.
+    if (!aplicarRetornoNFe(lido, true)) exibirRetornoDocumento(lido, QStringLiteral("NFe"));
     r = lido;
   }
 }
@@ -349,9 +379,15 @@ void TF_eDoc::setarSituacaoNFCeNaoTransmitida(double idCupom) {
 }
 
 void TF_eDoc::consultarNFe(const QString& chave, double id, TRetornoManager& r) {
-  interpretarRetornoNFe(cliente_->Get(edoc::kPrefixo + QStringLiteral("nfe/consulta?limite=1&Campos=") +
-                                      edoc::envio::kCamposChave + QStringLiteral("&Filtro=chave=") + chave),
-                        id, r);
+  const QString resposta = cliente_->Get(edoc::kPrefixo + QStringLiteral("nfe/consulta?limite=1&Campos=") +
+                                         edoc::envio::kCamposChave + QStringLiteral("&Filtro=chave=") + chave);
+  if (edoc::envio::semRegistro(resposta)) {
+    // The server never got it: an empty situation, which the resolve settles.
+    r = TRetornoManager{};
+    r.id_documento = id;
+    return;
+  }
+  interpretarRetornoNFe(resposta, id, r);
 }
 
 void TF_eDoc::interpretarRetornoNFe(const QString& linha, double id, TRetornoManager& r) {
@@ -367,7 +403,7 @@ void TF_eDoc::interpretarRetornoNFe(const QString& linha, double id, TRetornoMan
 
 // ------------------------------------------------------------------------------- apply
 
-void TF_eDoc::aplicarRetornoNFe(TRetornoManager& r, bool permiteReenvio) {
+bool TF_eDoc::aplicarRetornoNFe(TRetornoManager& r, bool permiteReenvio) {
   const QString& s = r.situacao;
   if (s == QLatin1String("A")) {
     setarSituacaoNFeAutorizada(r);
@@ -375,7 +411,7 @@ void TF_eDoc::aplicarRetornoNFe(TRetornoManager& r, bool permiteReenvio) {
   } else if (s == QLatin1String("G")) {
     setarSituacaoNFeDenegada(r.id_documento);
   } else if (s == QLatin1String("C")) {
-    exibirLog(QStringLiteral("Cancelamento da NFe: ") + kNaoInstalada, clRed);
+    setarSituacaoNFeCancelada(r.id_documento, r.chaveAcesso, r.protocoloCancelamento, r.dataCancelamento);
   } else if (s == QLatin1String("P")) {
     setarSituacaoNFeProcessamento(r.id_documento);
     validarRegraTransportadora(r.id_documento);
@@ -384,12 +420,14 @@ void TF_eDoc::aplicarRetornoNFe(TRetornoManager& r, bool permiteReenvio) {
       TRetornoManager novo;
       reenviarNFe(QString::number(qint64(r.id_documento)), r.chaveAcesso, novo);
       r = novo;
+      return true;
     }
   } else if (s == QLatin1String("D")) {
     descartarNFe(r.chaveAcesso);
     setarSituacaoNFeDigitacao(r.id_documento);
     setarFormaEmissaoNFe(r.id_documento, 1);
   }
+  return false;
 }
 
 void TF_eDoc::setarSituacaoNFeProcessamento(double id) {
@@ -431,7 +469,7 @@ void TF_eDoc::gravarXMLNFe(const TRetornoManager& r) {
       } catch (const Exception& e) {
         throw Exception(QStringLiteral(" Falha ao obter o XML da NFe!\r") + e.Message());
       }
-      if (edoc::validaExceptionSemRetornarExcecao(xml)) xml = QStringLiteral("  ");
+      if (edoc::envio::respostaDeExcecao(xml)) xml = QStringLiteral("  ");
     }
     Executa(QStringLiteral("UPDATE TAVRO_NFE.NOTA_FISCAL SET ARQUIVO_NFE = :XML WHERE ID_NOTA_FISCAL = :ID"),
             {{"XML", Variant(xml)}, {"ID", Variant(r.id_documento)}});
@@ -493,8 +531,7 @@ void TF_eDoc::resolverNFe(double id, const QString& chave, TRetornoManager& r) {
       r = tratarRetornoContingencia(id, chave, resposta, QString(), true);
     }
     exibirLog(QStringLiteral("Processando retorno..."), clBlack);
-    aplicarRetornoNFe(r, true);
-    exibirRetornoDocumento(r, QStringLiteral("NFe"));
+    if (!aplicarRetornoNFe(r, true)) exibirRetornoDocumento(r, QStringLiteral("NFe"));
   } catch (const EAbort&) {
     throw;
   } catch (const Exception& e) {

@@ -18,6 +18,16 @@ extern const QString kCamposChave;
 // "NumLote=", "Formato=tx2", each NF-e's lines, and "ignorarmodo=true" for a single re-send.
 QString textoLote(qint64 numeroLote, const QList<QStringList>& nfes, bool ignorarModo);
 
+// Whether the server answered with an exception: its own fields say "EXCEPTION", in any case.
+// The XML an answer carries (from its first "<" on each line) is the document's, whatever its
+// texts hold.
+bool respostaDeExcecao(const QString& resposta);
+// Raises the server's exception answer as validaException does; any other answer passes.
+void validaExcecaoServidor(const QString& resposta, const QString& delimitador);
+
+// The server found no document: "Nenhum registro encontrado" or nothing at all.
+bool semRegistro(const QString& resposta);
+
 // The access key of an answer line: between its first and second "|".
 QString chaveDaLinha(const QString& linha);
 

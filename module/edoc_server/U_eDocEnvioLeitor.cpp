@@ -20,6 +20,23 @@ QString textoLote(qint64 numeroLote, const QList<QStringList>& nfes, bool ignora
   return linhas.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }
 
+bool respostaDeExcecao(const QString& resposta) {
+  for (const QString& linha : LinhasResposta(resposta)) {
+    const qsizetype xml = linha.indexOf(u'<');
+    if (UpperCase(xml < 0 ? linha : linha.left(xml)).contains(QStringLiteral("EXCEPTION"))) return true;
+  }
+  return false;
+}
+
+void validaExcecaoServidor(const QString& resposta, const QString& delimitador) {
+  if (respostaDeExcecao(resposta)) validaException(resposta, delimitador);
+}
+
+bool semRegistro(const QString& resposta) {
+  const QString t = resposta.trimmed();
+  return t.isEmpty() || t.compare(QStringLiteral("Nenhum registro encontrado"), Qt::CaseInsensitive) == 0;
+}
+
 QString chaveDaLinha(const QString& linha) {
   const qsizetype a = linha.indexOf(u'|');
   if (a < 0) return {};

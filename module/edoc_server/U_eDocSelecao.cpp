@@ -2,6 +2,8 @@
 // selection, the romaneio grid's formats and the billing-date control of the romaneios.
 #include "module/edoc_server/U_eDoc.h"
 
+#include <set>
+
 #include "module/edoc_control/U_ClienteEdoc.h"
 #include "module/edoc_server/U_eDoc_p.h"
 #include "module/framework/U_TAVRO.h"
@@ -227,11 +229,12 @@ int TF_eDoc::excluirControleIcmsStRetido(const QString& sequencialNotaSaida) {
 }
 
 void TF_eDoc::btnDesfazerClick(TObject*) {
+  // The row the user is on, before the selection walks the grid.
+  const int reentregas = Texto(*Q_Romaneio, "QTDE_REENTREGA").toInt();
   verificaSelecaoFaturamento(*selecionarNFe());
   if (MessageDlg(QStringLiteral("Deseja desfazer o faturamento da(s) nota(s) selecionada(s)?"), mtConfirmation, mbYesNo) !=
       mrYes)
     return;
-  const int reentregas = Texto(*Q_Romaneio, "QTDE_REENTREGA").toInt();
   if (reentregas > 0 && reentregas != V_QtdeReentradaSelecionado &&
       MessageDlg(QStringLiteral("Atenção! Este Romaneio possui pedidos de Reentrega que não foram selecionados. Deseja "
                                 "continuar?"),
@@ -246,6 +249,11 @@ void TF_eDoc::btnDesfazerClick(TObject*) {
   controle.SetDatabaseName(QStringLiteral("Data_Base"));
   controle.SQL().SetText(QStringLiteral("SELECT C.ID_CONTROLE_ICMSST_RETIDO FROM TAVRO_VEN.CONTROLE_ICMSST_RETIDO C\n"
                                         " WHERE C.SEQUENCIAL_NOTA_SAIDA = :SEQUENCIAL_NOTA_SAIDA"));
+  // Afterwards only the rows the user ticked are ticked again.
+  std::set<int> processados;
+  for (doc.First(); !doc.Eof(); doc.Next())
+    if (Texto(doc, "SEL") == QLatin1String("1"))
+      processados.insert(doc.FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger());
   for (doc.First(); !doc.Eof(); doc.Next()) {
     if (Texto(doc, "SEL") != QLatin1String("1")) continue;
     try {
@@ -272,11 +280,11 @@ void TF_eDoc::btnDesfazerClick(TObject*) {
       if (db->InTransaction()) db->Rollback();
       exibirLog(e.Message(), clRed);
       habilitaBotoes(true, true);
-      reselecionarDocumentos(&doc);
+      reselecionarDocumentos(processados, true);
       throw;
     }
   }
   MessageDlg(QStringLiteral("Processamento Concluído!"), mtInformation, mbOK);
-  reselecionarDocumentos(&doc);
+  reselecionarDocumentos(processados, true);
   habilitaBotoes(true, false);
 }

@@ -47,6 +47,7 @@ QString TF_eDoc::validarStatus(const QString& retorno) {
   else if (s.Modo == QLatin1String("SVCAN") || s.Modo == QLatin1String("SVCRS")) comboModo->SetItemIndex(2);
   else if (s.Modo == QLatin1String("EPEC")) comboModo->SetItemIndex(3);
   GroupBoxMotivoContingencia->SetVisible(comboModo->ItemIndex() != 0);
+  modoAnterior_ = comboModo->ItemIndex();
   lblScan->SetCaption(s.SitScan);
   lblSefaz->SetCaption(s.SitSefaz);
   return s.Modo;
@@ -167,8 +168,13 @@ void TF_eDoc::comboModoCloseUp(TObject*) {
     MessageDlg(QStringLiteral("O Modo \"FS-DA\" está desabilitado nos Parâmetros Comerciais."), mtWarning, mbOK);
     Abort();
   }
-  if (MessageDlg(QStringLiteral("Deseja realmente mudar o Modo de Transmissão?"), mtConfirmation, mbYesNo) == mrYes)
+  if (MessageDlg(QStringLiteral("Deseja realmente mudar o Modo de Transmissão?"), mtConfirmation, mbYesNo) == mrYes) {
     alterarModoFacade();
+  } else {
+    // Nothing was asked of the server: the box shows what it showed.
+    comboModo->SetItemIndex(modoAnterior_);
+    GroupBoxMotivoContingencia->SetVisible(comboModo->ItemIndex() != 0);
+  }
 }
 
 void TF_eDoc::alterarModoNFe(const QString& modo) {
@@ -180,6 +186,7 @@ void TF_eDoc::alterarModoNFe(const QString& modo) {
     exibirLog(QStringLiteral("recuperando retorno ..."), clBlack);
     edoc::validaException(retorno, cliente_->delimitador());
     validarModo(retorno);
+    modoAnterior_ = comboModo->ItemIndex();
     if (UpperCase(modo) != QLatin1String("NORMAL")) {
       GroupBoxMotivoContingencia->SetVisible(true);
       MessageDlg(QStringLiteral("Modo de Emissão alterado com sucesso para Contingência ") + modo +
@@ -194,8 +201,19 @@ void TF_eDoc::alterarModoNFe(const QString& modo) {
   } catch (const Exception& e) {
     MessageDlg(QStringLiteral("Problemas ao alterar Modo! Verifique a mensagem em vermelho no campo Progresso!\r") + e.Message(),
                mtError, mbOK);
-    // The combo goes back to the server's real mode.
-    consultarStatusServico();
+    // The box shows the server's mode, whatever it shows now and whatever the status cool-down.
+    mostrarModoServidor();
+  }
+}
+
+void TF_eDoc::mostrarModoServidor() {
+  try {
+    selecionarModoServidor(edoc::ValorConfiguracaoServidor(cliente_->Get(edoc::kPrefixo + QStringLiteral("nfe/modo?getconfig")),
+                                                           QStringLiteral("ModoOperacao")));
+  } catch (const EAbort&) {
+    throw;
+  } catch (const Exception& e) {
+    exibirLog(e.Message(), clRed);
   }
 }
 

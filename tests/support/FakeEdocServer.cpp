@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <stdexcept>
@@ -53,6 +54,59 @@ std::pair<X509*, EVP_PKEY*> Certificado() {
   return {x, chave};
 }
 
+std::vector<std::string> Linhas(const std::string& texto) {
+  std::vector<std::string> r;
+  std::size_t inicio = 0;
+  while (inicio < texto.size()) {
+    std::size_t fim = texto.find('\n', inicio);
+    if (fim == std::string::npos) fim = texto.size();
+    std::string l = texto.substr(inicio, fim - inicio);
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    r.push_back(l);
+    inicio = fim + 1;
+  }
+  return r;
+}
+
+bool ComecaSemCaixa(const std::string& texto, const std::string& prefixo) {
+  if (texto.size() < prefixo.size()) return false;
+  for (std::size_t i = 0; i < prefixo.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(texto[i])) != std::tolower(static_cast<unsigned char>(prefixo[i]))) return false;
+  return true;
+}
+
+// The value of `nome` in a query string or a form, decoded; empty when absent.
+std::string Parametro(const std::vector<std::pair<std::string, std::string>>& pares, const std::string& nome) {
+  for (const auto& [n, v] : pares)
+    if (ComecaSemCaixa(n, nome) && n.size() == nome.size()) return v;
+  return {};
+}
+
+std::vector<std::pair<std::string, std::string>> ParesDaConsulta(const std::string& consulta) {
+  // "Filtro=chave=<key>": only the first "=" of each pair separates name and value.
+  std::vector<std::pair<std::string, std::string>> r;
+  std::size_t inicio = 0;
+  while (inicio <= consulta.size()) {
+    const auto fim = std::min(consulta.find('&', inicio), consulta.size());
+    const std::string par = consulta.substr(inicio, fim - inicio);
+    const auto igual = par.find('=');
+    if (!par.empty())
+      r.emplace_back(httplib::detail::decode_url(par.substr(0, igual), false),
+                     igual == std::string::npos ? std::string() : httplib::detail::decode_url(par.substr(igual + 1), false));
+    inicio = fim + 1;
+  }
+  return r;
+}
+
+std::string Agora() {
+  const std::time_t t = std::time(nullptr);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%d/%m/%Y %H:%M:%S", std::localtime(&t));
+  return buf;
+}
+
+const char kNenhum[] = "Nenhum registro encontrado";
+
 }  // namespace
 
 std::string PedidoRecebido::cabecalho(const std::string& nome) const {
@@ -85,6 +139,155 @@ struct FakeEdocServer::Impl {
   std::vector<Regra> regras;
   std::vector<PedidoRecebido> pedidos;
   std::thread thread;
+  // The document book.
+  bool livro = false;
+  DestinoLote destino = DestinoLote::Processar;
+  std::map<std::string, SituacaoLivro> situacoes;
+  std::map<std::string, DocumentoLivro> documentos;
+  std::map<long long, std::vector<std::string>> lotes;  // keys in the lot's order
+  std::map<long long, std::string> textos;
+  long long protocolos = 0;
+
+  // Gives the document the state its key is set to (the caller holds the lock).
+  void Processar(DocumentoLivro& d) {
+    const auto s = situacoes.find(d.chave);
+    const SituacaoLivro sit = s == situacoes.end() ? SituacaoLivro{} : s->second;
+    d.palavra = sit.palavra;
+    d.motivo = sit.motivo;
+    d.codigo = sit.codigo;
+    const std::string agora = Agora();
+    const bool valida = d.palavra == "AUTORIZADA" || d.palavra == "CANCELADA" || d.palavra == "DENEGADA";
+    if (valida) {
+      d.protocolo = std::to_string(135260000000000LL + ++protocolos);
+      d.dataAutorizacao = agora;
+    }
+    if (d.palavra == "AUTORIZADA" || d.palavra == "CANCELADA")
+      d.xml = "<nfeProc versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><NFe><infNFe Id=\"NFe" + d.chave +
+              "\" versao=\"4.00\"><ide><nNF>" + d.numero + "</nNF><serie>" + d.serie + "</serie></ide><infAdic><infCpl>" +
+              sit.infCpl + "</infCpl></infAdic></infNFe></NFe><protNFe versao=\"4.00\"><infProt><chNFe>" + d.chave +
+              "</chNFe><dhRecbto>" + agora + "</dhRecbto><nProt>" + d.protocolo + "</nProt><cStat>100</cStat></infProt>"
+              "</protNFe></nfeProc>";
+    if (d.palavra == "CANCELADA") {
+      d.protocoloCancelamento = std::to_string(135260000000000LL + ++protocolos);
+      d.dataCancelamento = agora;
+      d.xmlCancelamento = "<procCancNFe versao=\"1.00\"><evento><infEvento><chNFe>" + d.chave +
+                          "</chNFe><tpEvento>110111</tpEvento></infEvento></evento><retEvento><infEvento><nProt>" +
+                          d.protocoloCancelamento + "</nProt></infEvento></retEvento></procCancNFe>";
+    }
+  }
+
+  std::string Campo(const DocumentoLivro& d, const std::string& campo) const {
+    static const auto cdata = [](const std::string& x) { return x.empty() ? x : "<![CDATA[" + x + "]]>"; };
+    std::string c = campo;
+    std::transform(c.begin(), c.end(), c.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
+    if (c == "nprotenvio") return d.protocolo;
+    if (c == "chave") return d.chave;
+    if (c == "cstat") return d.codigo;
+    if (c == "xmotivo" || c == "motivo") return d.motivo;
+    if (c == "situacao") return d.palavra;
+    if (c == "envemail") return "N";
+    if (c == "dtcancelamento") return d.dataCancelamento;
+    if (c == "dtautorizacao") return d.dataAutorizacao;
+    if (c == "nnf" || c == "numero") return d.numero;
+    if (c == "serie") return d.serie;
+    if (c == "nprotcanc") return d.protocoloCancelamento;
+    if (c == "xmldestinatario") return cdata(d.xml);
+    if (c == "xmlcancdestinatario") return cdata(d.xmlCancelamento);
+    return {};
+  }
+
+  // The book's answer to a request no rule took; false when the book has nothing to say.
+  bool Livro(const PedidoRecebido& p, std::string& corpo) {
+    const std::string base = "/ManagerAPIWeb/nfe/";
+    if (!livro || p.caminho.rfind(base, 0) != 0) return false;
+    const std::string acao = p.caminho.substr(base.size());
+    std::lock_guard<std::mutex> l(m);
+    if (p.metodo == "POST" && acao == "envia") {
+      const std::string texto = Parametro(p.campos, "arquivo");
+      long long lote = 0;
+      std::vector<std::string> chaves;
+      std::string numero, serie;
+      auto guarda = [&] {
+        if (chaves.empty() || destino == DestinoLote::Perder) return;
+        DocumentoLivro& d = documentos[chaves.back()];
+        d = DocumentoLivro{};
+        d.chave = chaves.back();
+        d.lote = lote;
+        d.numero = numero;
+        d.serie = serie;
+        if (destino == DestinoLote::Processar) {
+          Processar(d);
+        } else {
+          d.palavra = "RECEBIDA";
+          d.motivo = "Lote recebido com sucesso";
+          d.codigo = "103";
+        }
+      };
+      for (const std::string& linha : Linhas(texto)) {
+        if (ComecaSemCaixa(linha, "NumLote=")) lote = std::atoll(linha.c_str() + 8);
+        else if (ComecaSemCaixa(linha, "ID_A03=NFe")) chaves.push_back(linha.substr(10));
+        else if (ComecaSemCaixa(linha, "nNF_B08=")) numero = linha.substr(8);
+        else if (ComecaSemCaixa(linha, "serie_B07=")) serie = linha.substr(10);
+        else if (ComecaSemCaixa(linha, "SALVAR") && linha.size() == 6) guarda();
+      }
+      if (destino != DestinoLote::Perder) {
+        lotes[lote] = chaves;
+        textos[lote] = texto;
+      }
+      corpo = "OK";
+      return true;
+    }
+    const auto pares = ParesDaConsulta(p.consulta);
+    if (p.metodo == "GET" && acao == "consulta") {
+      const std::string filtro = Parametro(pares, "Filtro");
+      std::vector<std::string> chaves;
+      if (ComecaSemCaixa(filtro, "lote=")) {
+        const auto lote = lotes.find(std::atoll(filtro.c_str() + 5));
+        if (lote != lotes.end()) chaves = lote->second;
+      } else if (ComecaSemCaixa(filtro, "chave=")) {
+        chaves.push_back(filtro.substr(6));
+      }
+      std::vector<std::string> campos;
+      const std::string lista = Parametro(pares, "Campos");
+      for (std::size_t i = 0; i <= lista.size();) {
+        const auto fim = std::min(lista.find(',', i), lista.size());
+        campos.push_back(lista.substr(i, fim - i));
+        i = fim + 1;
+      }
+      for (const std::string& chave : chaves) {
+        const auto d = documentos.find(chave);
+        if (d == documentos.end() || d->second.descartado) continue;
+        std::string linha;
+        for (std::size_t i = 0; i < campos.size(); ++i) linha += (i ? "|" : "") + Campo(d->second, campos[i]);
+        corpo += linha + "\r\n";
+      }
+      if (corpo.empty()) corpo = kNenhum;
+      return true;
+    }
+    const std::string chave = p.metodo == "POST" ? Parametro(p.campos, "chaveNota") : Parametro(pares, "ChaveNota");
+    const auto d = documentos.find(chave);
+    const bool conhecido = d != documentos.end() && !d->second.descartado;
+    if (p.metodo == "POST" && acao == "resolve") {
+      if (!conhecido) {
+        corpo = "EXCEPTION|EspdManNFeException|NFe " + chave + " não encontrada no Manager eDoc";
+        return true;
+      }
+      if (d->second.palavra == "RECEBIDA") Processar(d->second);
+      corpo = "OK";
+      return true;
+    }
+    if (p.metodo == "POST" && acao == "descarta") {
+      if (conhecido) d->second.descartado = true;
+      corpo = "OK";
+      return true;
+    }
+    if (p.metodo == "GET" && acao == "xml") {
+      corpo = conhecido && !d->second.xml.empty() ? d->second.xml
+                                                  : "EXCEPTION|EspdManNFeException|XML da NFe " + chave + " não encontrado";
+      return true;
+    }
+    return false;
+  }
 
   void Atender(const httplib::Request& req, httplib::Response& res) {
     PedidoRecebido p;
@@ -124,6 +327,12 @@ struct FakeEdocServer::Impl {
           resposta = r.resposta;
           achou = true;
         }
+    }
+    std::string doLivro;
+    if (!achou && Livro(p, doLivro)) {
+      res.status = 200;
+      res.set_content(doLivro, "text/plain; charset=utf-8");
+      return;
     }
     if (!achou) {
       res.status = 404;
@@ -209,6 +418,32 @@ void FakeEdocServer::Esquecer() {
 std::vector<PedidoRecebido> FakeEdocServer::Pedidos() const {
   std::lock_guard<std::mutex> l(impl_->m);
   return impl_->pedidos;
+}
+
+void FakeEdocServer::Livro(bool ligado) {
+  std::lock_guard<std::mutex> l(impl_->m);
+  impl_->livro = ligado;
+}
+
+void FakeEdocServer::DestinoDosLotes(DestinoLote destino) {
+  std::lock_guard<std::mutex> l(impl_->m);
+  impl_->destino = destino;
+}
+
+void FakeEdocServer::Situacao(const std::string& chave, SituacaoLivro situacao) {
+  std::lock_guard<std::mutex> l(impl_->m);
+  impl_->situacoes[chave] = std::move(situacao);
+}
+
+std::map<std::string, DocumentoLivro> FakeEdocServer::Documentos() const {
+  std::lock_guard<std::mutex> l(impl_->m);
+  return impl_->documentos;
+}
+
+std::string FakeEdocServer::TextoDoLote(long long lote) const {
+  std::lock_guard<std::mutex> l(impl_->m);
+  const auto t = impl_->textos.find(lote);
+  return t == impl_->textos.end() ? std::string() : t->second;
 }
 
 void FakeEdocServer::Aguardar() {

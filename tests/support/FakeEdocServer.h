@@ -3,7 +3,10 @@
 // (GET, POST, PUT, PATCH, DELETE) and path (with an optional query prefix, or as a path
 // prefix) gives an answer with its status and headers, a delay or a dropped connection, and
 // every request is recorded (method, path, query, headers, body, form fields, cookie).
+// With its document book on, the NF-e lots it is sent are kept and answered as a server
+// would; scripted rules still win.
 #include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -29,6 +32,27 @@ struct PedidoRecebido {
   std::string alvo() const { return consulta.empty() ? caminho : caminho + "?" + consulta; }
 };
 
+// What the book does with the lots posted to nfe/envia.
+enum class DestinoLote {
+  Processar,  // each NF-e gets the state set for its key, AUTORIZADA by default
+  Pendente,   // kept unfinished ("RECEBIDA"); a resolve settles it as Processar would
+  Perder,     // answered OK and forgotten: the server never got it
+};
+
+// The state the book gives one NF-e when its lot is processed.
+struct SituacaoLivro {
+  std::string palavra = "AUTORIZADA", motivo = "Autorizado o uso da NF-e", codigo = "100";
+  std::string infCpl;  // extra text inside the nfeProc's infCpl
+};
+
+// One NF-e the book holds.
+struct DocumentoLivro {
+  std::string chave, palavra, motivo, codigo, protocolo, dataAutorizacao, dataCancelamento, protocoloCancelamento,
+      numero, serie, xml, xmlCancelamento;
+  long long lote = 0;
+  bool descartado = false;
+};
+
 // A port on 127.0.0.1 where nothing listens.
 int PortaFechada();
 
@@ -50,6 +74,16 @@ public:
   void Responder(const std::string& metodo, const std::string& alvo, RespostaFalsa resposta);
   void Esquecer();  // drops every rule and every recorded request
   std::vector<PedidoRecebido> Pedidos() const;
+
+  // The document book: nfe/envia keeps each lot by its NumLote with its documents' keys; the lot
+  // and by-key consultations answer in the order of their Campos; resolve, descarta, xml and
+  // xmlcancdestinatario act on it. An unknown key reads "Nenhum registro encontrado".
+  void Livro(bool ligado);
+  void DestinoDosLotes(DestinoLote destino);
+  void Situacao(const std::string& chave, SituacaoLivro situacao);
+  std::map<std::string, DocumentoLivro> Documentos() const;
+  // The decoded text of a lot the book took, empty when it has none of that number.
+  std::string TextoDoLote(long long lote) const;
   // Blocks until the server stops (the tool's loop).
   void Aguardar();
 

@@ -1,7 +1,9 @@
 // A document server to try the manager by hand: answers the demo company's requests on
-// 127.0.0.1 and prints each request it gets.
+// 127.0.0.1 and prints each request it gets. Its document book keeps the NF-e lots it is sent
+// and answers their consultations; --lotes pendente leaves them for "Resolve", --lotes perder
+// forgets them, --sem-livro answers only the rules.
 //   tavro-edoc-fake [--porta N] [--https] [--modo NORMAL|FSDA|SVCAN|EPEC] [--vencimento DD/MM/AAAA]
-//                   [--responder METODO ALVO TEXTO]...
+//                   [--lotes processar|pendente|perder] [--sem-livro] [--responder METODO ALVO TEXTO]...
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -33,18 +35,29 @@ int main(int argc, char** argv) {
   bool https = false;
   std::string modo = "NORMAL", vencimento = DaquiA(120);
   std::vector<std::array<std::string, 3>> extras;
+  bool livro = true;
+  auto destino = tavrotest::DestinoLote::Processar;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--porta" && i + 1 < argc) porta = std::stoi(argv[++i]);
     else if (a == "--https") https = true;
     else if (a == "--modo" && i + 1 < argc) modo = argv[++i];
     else if (a == "--vencimento" && i + 1 < argc) vencimento = std::string(argv[++i]) + " 23:59:59";
-    else if (a == "--responder" && i + 3 < argc) {
+    else if (a == "--sem-livro") livro = false;
+    else if (a == "--lotes" && i + 1 < argc) {
+      const std::string d = argv[++i];
+      if (d == "pendente") destino = tavrotest::DestinoLote::Pendente;
+      else if (d == "perder") destino = tavrotest::DestinoLote::Perder;
+      else if (d != "processar") {
+        std::cerr << "--lotes: processar, pendente ou perder\n";
+        return 2;
+      }
+    } else if (a == "--responder" && i + 3 < argc) {
       extras.push_back({argv[i + 1], argv[i + 2], argv[i + 3]});
       i += 3;
     } else {
       std::cerr << "uso: tavro-edoc-fake [--porta N] [--https] [--modo M] [--vencimento DD/MM/AAAA]"
-                   " [--responder METODO ALVO TEXTO]...\n";
+                   " [--lotes processar|pendente|perder] [--sem-livro] [--responder METODO ALVO TEXTO]...\n";
       return 2;
     }
   }
@@ -59,7 +72,8 @@ int main(int argc, char** argv) {
                        {"AMBIENTE=2|Homologação\r\nMODOATUAL=" + modo +
                         "\r\nSCAN=0000|Inativo\r\nNORMAL=0107|Serviço em operação\r\n[Estatística]\r\n"});
   }
-  for (const char* tipo : {"nfe", "cte", "mdfe"})
+  // The NF-e are the book's; the other kinds know no document.
+  for (const char* tipo : {"cte", "mdfe"})
     servidor.Responder("GET", std::string("/ManagerAPIWeb/") + tipo + "/consulta", {"Nenhum registro encontrado"});
   // The events of an NF-e: a correction letter and its registration, one record every other line.
   servidor.Responder("GET", "/ManagerAPIWeb/nfe/consulta?Campos=handle,datahoraevento",
@@ -67,9 +81,13 @@ int main(int argc, char** argv) {
                       "NF-e|<![CDATA[<procEventoNFe versao=\"1.00\"/>]]>\r\n\r\n"
                       "102|2026-01-13 14:40:00|Ciência da Operação|135260000101020|135|Evento registrado|"
                       "<![CDATA[<procEventoNFe versao=\"1.00\"/>]]>\r\n"});
-  // A lot is taken and left in processing: "Resolve" settles it by the consultation above.
-  for (const char* acao : {"envia", "descarta", "resolve"})
-    servidor.Responder("POST", std::string("/ManagerAPIWeb/nfe/") + acao, {"OK"});
+  servidor.Livro(livro);
+  servidor.DestinoDosLotes(destino);
+  if (!livro) {
+    servidor.Responder("GET", "/ManagerAPIWeb/nfe/consulta", {"Nenhum registro encontrado"});
+    // Without the book a lot is taken and never settled: "Resolve" fails and sends it back to typing.
+    for (const char* acao : {"envia", "descarta"}) servidor.Responder("POST", std::string("/ManagerAPIWeb/nfe/") + acao, {"OK"});
+  }
   for (const auto& e : extras) servidor.Responder(e[0], e[1], {e[2]});
   std::signal(SIGINT, [](int) { parar = 1; });
   std::signal(SIGTERM, [](int) { parar = 1; });

@@ -518,9 +518,24 @@ TEST_F(ManagerTest, ServerChecksOfConfigurationNumberingAndStoppedService) {
     f.configurarImpressaoUnidadeTributada();
     Exec("update tavro_nfe.item_nota set unidade_tributavel = 'KG'");
     f.configurarImpressaoUnidadeTributada();
-    const auto alvos = Alvos();
-    EXPECT_EQ(alvos[alvos.size() - 2], "/ManagerAPIWeb/nfe/modo?ImprimirUnidadeTributada=0");
-    EXPECT_EQ(alvos.back(), "/ManagerAPIWeb/nfe/modo?ImprimirUnidadeTributada=1");
+    {
+      const auto alvos = Alvos();
+      EXPECT_EQ(alvos[alvos.size() - 2], "/ManagerAPIWeb/nfe/modo?ImprimirUnidadeTributada=0");
+      EXPECT_EQ(alvos.back(), "/ManagerAPIWeb/nfe/modo?ImprimirUnidadeTributada=1");
+    }
+    // An installation that always prints it: a setting of CONFIG_TAVRO, and the installation's
+    // name stays its own with both settings set.
+    const QString nome = NomeInstalacao();
+    Exec("update tavro_nfe.item_nota set unidade_tributavel = 'CX'");
+    Exec("update tavro.config_tavro set edoc_unidade_tributavel = 'OUTRA; " + nome.toStdString() +
+         "', embalagem_nfe_instalacao = '" + nome.toStdString() + "'");
+    f.configurarImpressaoUnidadeTributada();
+    EXPECT_EQ(Alvos().back(), "/ManagerAPIWeb/nfe/modo?ImprimirUnidadeTributada=1");
+    EXPECT_EQ(NomeInstalacao(), nome);
+    EXPECT_EQ(nome, "FRIGORÍFICO BOI DOURADO");
+    Exec("update tavro.config_tavro set edoc_unidade_tributavel = 'OUTRA'");
+    f.configurarImpressaoUnidadeTributada();
+    EXPECT_EQ(Alvos().back(), "/ManagerAPIWeb/nfe/modo?ImprimirUnidadeTributada=0");
     // CT-e mode in contingency puts the combo on FS-DA and names the environment.
     servidor.Responder("GET", "/ManagerAPIWeb/cte/modo?getconfig", {"ModoOperacao=FSDA\r\nAmbiente=2\r\n"});
     EXPECT_EQ(f.retornaModoCTe(), "CONTINGENCIA");
@@ -672,18 +687,28 @@ TEST_F(ManagerTest, SelectAllOnA80RowRomaneioAnsweredYesAndNo) {
   EXPECT_EQ(Scalar("select count(*) from tavro.clausula_in where chave = 14").asInt(), 0);
 }
 
-TEST_F(ManagerTest, TwoOrderDocumentsOfOneNumberLeaveOneUnmarkedAndTheNFePageIgnoresTheButtons) {
+TEST_F(ManagerTest, TwoOrderDocumentsOfOneNumberAreEachMarkedByTheirIdAndTheNFePageIgnoresTheButtons) {
   Exec("insert into tavro_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_documento, numero_documento, situacao, "
        "id_ordem_compra_gado) values (60001, 1, 0, 1, 'A', 1)");
-  Exec("update tavro_nfe.nota_fiscal set numero_documento = 4242, situacao = 'A' where id_ordem_compra_gado = 1");
-  ASSERT_GE(Scalar("select count(*) from tavro_nfe.nota_fiscal where id_ordem_compra_gado = 1").asInt(), 2);
+  Exec("update tavro_nfe.nota_fiscal set numero_documento = 4242, situacao = 'D' where id_ordem_compra_gado = 1");
+  const int documentos = int(Scalar("select count(*) from tavro_nfe.nota_fiscal where id_ordem_compra_gado = 1").asInt());
+  ASSERT_GE(documentos, 2);
   ModalScript::push("F_eDoc", [&](TForm& form) {
     auto& f = static_cast<TF_eDoc&>(form);
+    auto marcados = [&] {
+      int n = 0;
+      for (f.Q_OrdemCompra->First(); !f.Q_OrdemCompra->Eof(); f.Q_OrdemCompra->Next())
+        n += f.Q_OrdemCompra->FieldByName("SEL")->AsInteger();
+      return n;
+    };
     f.b_SelecionarTodos->Click();
-    int marcados = 0;
-    for (f.Q_OrdemCompra->First(); !f.Q_OrdemCompra->Eof(); f.Q_OrdemCompra->Next())
-      marcados += f.Q_OrdemCompra->FieldByName("SEL")->AsInteger();
-    EXPECT_EQ(marcados, 1);
+    EXPECT_EQ(marcados(), documentos);
+    // Unmarked, neither of the two is sent.
+    f.b_DesmarcarTodos->Click();
+    EXPECT_EQ(marcados(), 0);
+    ui.expectBox("Atenção! Selecione uma nota para prosseguir! ", mrOk);
+    f.btnEnvia->Click();
+    EXPECT_EQ(Scalar("select count(*) from tavro_nfe.nota_fiscal where id_ordem_compra_gado = 1 and situacao <> 'D'").asInt(), 0);
     return mrOk;
   });
   CriarGerenciadorEdoc(0, 1)->gerenciarOrdemCompra(1);

@@ -624,6 +624,76 @@ TEST_F(PosLoteTest, UndoingAnInvoicingRemovesEachTickedOrdersInvoice) {
   EXPECT_EQ(existe(3), 3);
 }
 
+// "Desfazer" asks about re-deliveries by the romaneio of the row the user is on; a failure at
+// the ICMS-ST restore takes back that row's invoicing, units and control; afterwards only the
+// rows the user ticked are ticked.
+TEST_F(PosLoteTest, UndoFollowsTheUsersRowAndTakesTheWholeRowBackOnAFailure) {
+  for (int n = 0; n < 4; ++n)
+    Exec("update tavro_nfe.nota_fiscal set sequencial_romaneio = " + std::string(n < 2 ? "555" : "556") +
+         " where id_nota_fiscal = " + std::to_string(ids[n]));
+  Exec("update tavro_nfe.nota_fiscal set reentrega = 1 where id_nota_fiscal = " + std::to_string(ids[2]));
+  const std::string entrada = Scalar("select min(sequencial_nota_entrada) from tavro_mat.item_entrada").asText();
+  const std::string material =
+      Scalar("select min(sequencial_material) from tavro_mat.item_entrada where sequencial_nota_entrada = " + entrada).asText();
+  Exec("update tavro_mat.item_entrada set quantidade = 100 where sequencial_nota_entrada = " + entrada +
+       " and sequencial_material = " + material);
+  Exec("insert into tavro_ven.controle_icmsst_retido values (1, 9200, " + entrada + ", " + material + ", 30, 0)");
+  Exec("insert into tavro_ven.controle_icmsst_retido values (2, 9299, " + entrada + ", " + material + ", 20, 0)");
+  auto romaneio = [&](int linha, std::set<int> marcadas, std::function<void(TF_eDoc&)> passo) {
+    Exec("insert into tavro.clausula_in (chave, numero) values (14, 555)");
+    Exec("insert into tavro.clausula_in (chave, numero) values (14, 556)");
+    ModalScript::push("F_eDoc", [&, passo, linha, marcadas](TForm& form) {
+      auto& f = static_cast<TF_eDoc&>(form);
+      for (f.Q_Romaneio->First(); !f.Q_Romaneio->Eof(); f.Q_Romaneio->Next()) {
+        int i = 0;
+        while (i < 4 && ids[i] != f.Q_Romaneio->FieldByName("ID_NOTA_FISCAL")->AsInteger()) ++i;
+        f.Q_Romaneio->Edit();
+        f.Q_Romaneio->FieldByName("SEL")->SetAsInteger(marcadas.count(i));
+        f.Q_Romaneio->Post();
+      }
+      EXPECT_TRUE(f.Q_Romaneio->Locate("ID_NOTA_FISCAL", ids[linha]));
+      passo(f);
+      return mrOk;
+    });
+    CriarGerenciadorEdoc(0, 1)->gerenciarRomaneio();
+  };
+  auto marcadas = [](TF_eDoc& f) {
+    std::set<int> r;
+    for (f.Q_Romaneio->First(); !f.Q_Romaneio->Eof(); f.Q_Romaneio->Next())
+      if (f.Q_Romaneio->FieldByName("SEL")->AsInteger() == 1) r.insert(f.Q_Romaneio->FieldByName("ID_NOTA_FISCAL")->AsInteger());
+    return r;
+  };
+  auto controle = [&] {
+    return Scalar("select listagg(id_controle_icmsst_retido || ':' || unidades_disponiveis, ',') within group "
+                  "(order by id_controle_icmsst_retido) from tavro_ven.controle_icmsst_retido").asText();
+  };
+  // On a row of the romaneio without re-deliveries, with the other's re-delivery unticked: no
+  // second question. The restore fails: the row stays as it was.
+  romaneio(0, {0, 3}, [&](TF_eDoc& f) {
+    db->setFaultHook([](const std::string& sql, int64_t) {
+      if (sql.find("SET UNIDADES_DISPONIVEIS") != std::string::npos) throw sqlengine::Error(1031, "insufficient privileges");
+    });
+    ui.expectBox("Deseja desfazer o faturamento da(s) nota(s) selecionada(s)?", mrYes);
+    EXPECT_ANY_THROW(f.btnDesfazerClick(nullptr));
+    db->setFaultHook({});
+    EXPECT_EQ(marcadas(f), (std::set<int>{ids[0], ids[3]}));
+  });
+  EXPECT_EQ(Scalar("select count(*) from tavro_mat.nota_saida where sequencial_nota_saida = 9200").asInt(), 1);
+  EXPECT_EQ(Scalar("select count(*) from tavro_nfe.nota_fiscal where id_nota_fiscal = " + std::to_string(ids[0])).asInt(), 1);
+  EXPECT_EQ(controle(), "1:0,2:0");
+  // On the row of the romaneio with the unticked re-delivery: the question, and the row undone
+  // with the other invoice's units given back.
+  romaneio(3, {0}, [&](TF_eDoc& f) {
+    ui.expectBox("Deseja desfazer o faturamento da(s) nota(s) selecionada(s)?", mrYes);
+    ui.expectBox("Atenção! Este Romaneio possui pedidos de Reentrega que não foram selecionados. Deseja continuar?", mrYes);
+    ui.expectBox("Processamento Concluído!", mrOk);
+    f.btnDesfazerClick(nullptr);
+    EXPECT_EQ(marcadas(f), std::set<int>{});
+  });
+  EXPECT_EQ(Scalar("select count(*) from tavro_mat.nota_saida where sequencial_nota_saida = 9200").asInt(), 0);
+  EXPECT_EQ(controle(), "2:80");
+}
+
 // "Documentos" on the order page: the duplicates of the card-paid invoices in the configured
 // layout, then, for an authorised selection, the slips of the others viewed; the keys are
 // emptied whatever happens.

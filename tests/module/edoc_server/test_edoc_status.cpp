@@ -172,6 +172,10 @@ TEST_F(StatusTest, ModeChangeConfirmedRefusedAndFailing) {
     ui.expectBox("Deseja realmente mudar o Modo de Transmissão?", mrNo);
     f.comboModoCloseUp(f.comboModo);
     EXPECT_EQ(Pedidos("/ManagerAPIWeb/nfe/modo?Modo=FSDA"), 0);
+    // "No" puts the box back on the item it showed.
+    EXPECT_EQ(f.comboModo->ItemIndex(), 0);
+    EXPECT_FALSE(f.GroupBoxMotivoContingencia->Visible());
+    f.comboModo->SetItemIndex(1);
     ui.expectBox("Deseja realmente mudar o Modo de Transmissão?", mrYes);
     ui.expectBox("Modo de Emissão alterado com sucesso para Contingência FS-DA\rInforme o Motivo da Contingência.", mrOk);
     f.comboModoCloseUp(f.comboModo);
@@ -183,16 +187,43 @@ TEST_F(StatusTest, ModeChangeConfirmedRefusedAndFailing) {
     ui.expectBox("Modo de Emissão alterado com sucesso para Normal", mrOk);
     f.comboModoCloseUp(f.comboModo);
     EXPECT_FALSE(f.GroupBoxMotivoContingencia->Visible());
-    // A failing change: the error box, then the status puts the box back on the server's mode.
+    // A failing change: the error box, then the server's mode puts the box back.
+    const int modos = Pedidos("/ManagerAPIWeb/nfe/modo?getconfig");
     f.comboModo->SetItemIndex(2);
     ui.expectBox("Deseja realmente mudar o Modo de Transmissão?", mrYes);
     ui.expectBox(QRegularExpression("^Problemas ao alterar Modo! Verifique a mensagem em vermelho no campo Progresso!\r[\\s\\S]*Modo "
                                     "recusado"),
                  mrOk);
     f.comboModoCloseUp(f.comboModo);
-    EXPECT_EQ(Pedidos("/ManagerAPIWeb/nfe/status"), 1);
+    EXPECT_EQ(Pedidos("/ManagerAPIWeb/nfe/modo?getconfig"), modos + 1);
     EXPECT_EQ(f.comboModo->ItemIndex(), 0);
   });
+  // The box ends on the server's mode during the status cool-down and with FS-DA shown, where
+  // the status query answers nothing.
+  const struct {
+    const char* servidor;
+    bool resfriando;
+    int item;
+  } casos[] = {{"NORMAL", true, 0}, {"FSDA", false, 1}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.servidor);
+    servidor.Responder("GET", "/ManagerAPIWeb/nfe/modo?getconfig",
+                       {std::string("ModoOperacao=") + c.servidor + "\r\nNumeroAutomatico=0\r\n"});
+    Pagina([&](TF_eDoc& f) {
+      ASSERT_EQ(f.comboModo->ItemIndex(), c.item);
+      if (c.resfriando) {
+        f.btnAtualizaStatus->Click();
+        ASSERT_FALSE(f.btnAtualizaStatus->Enabled());
+      }
+      f.comboModo->SetItemIndex(2);
+      ui.expectBox("Deseja realmente mudar o Modo de Transmissão?", mrYes);
+      ui.expectBox(QRegularExpression("^Problemas ao alterar Modo!"), mrOk);
+      f.comboModoCloseUp(f.comboModo);
+      EXPECT_EQ(f.comboModo->ItemIndex(), c.item);
+      EXPECT_EQ(f.GroupBoxMotivoContingencia->Visible(), c.item != 0);
+    });
+  }
+  servidor.Responder("GET", "/ManagerAPIWeb/nfe/modo?getconfig", {"ModoOperacao=NORMAL\r\nNumeroAutomatico=0\r\n"});
   // FS-DA not allowed: its item greyed, the pick put back, a warning and nothing asked.
   Exec("update tavro_ven.parametros set permite_contigencia_fsda = 0 where codigo_empresa = 1");
   Pagina([&](TF_eDoc& f) {
