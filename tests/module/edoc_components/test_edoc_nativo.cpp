@@ -999,9 +999,8 @@ TEST_F(NativoTest, TheModeReadsByTheTextTheBoxShows) {
 
 TEST_F(NativoTest, CouponsCompanyOverThePointOfSaleConnection) {
   // The coupons live in the point-of-sale database; here it is the test's own connection.
-  Exec("create table tavro_pdv.cupom (id_cupom number(10) not null primary key, codigo_empresa number(5) not null, "
-       "numero_cupom number(10), situacao varchar2(1))");
-  Exec("insert into tavro_pdv.cupom (id_cupom, codigo_empresa, numero_cupom, situacao) values (77, 2, 1201, 'A')");
+  Exec("insert into tavro_pdv.cupom (id_cupom, codigo_empresa, sequencial_pdv, numero_cupom, situacao) "
+       "values (77, 2, 1, 1201, 'A')");
   TDatabase pdv;
   pdv.SetDatabaseName("DBXConnection");
   pdv.SetHandle(db.get());

@@ -421,14 +421,14 @@ TEST_F(StatusTest, CouponBackToNotTransmittedOnThePointOfSaleConnection) {
   } catch (const Exception& e) {
     EXPECT_TRUE(e.Message().startsWith("Problemas ao setar a situação da NFCe para Não Transmitido\r")) << e.Message().toStdString();
   }
-  Exec("create table tavro_pdv.cupom (id_cupom number(10) not null primary key, situacao varchar2(1))");
-  Exec("insert into tavro_pdv.cupom values (5, 'R')");
-  Exec("insert into tavro_pdv.cupom values (6, 'R')");
+  Exec("insert into tavro_pdv.cupom (id_cupom, codigo_empresa, sequencial_pdv, situacao) values (5, 1, 1, 'R')");
+  Exec("insert into tavro_pdv.cupom (id_cupom, codigo_empresa, sequencial_pdv, situacao) values (6, 1, 1, 'R')");
   TDatabase pdv;
   pdv.SetDatabaseName("OracleConnection");
   pdv.SetHandle(TDatabase::Find("Data_Base")->Handle());
   TF_eDoc::setarSituacaoNFCeNaoTransmitida(5);
-  EXPECT_EQ(Scalar("select listagg(id_cupom || situacao, ',') within group (order by id_cupom) from tavro_pdv.cupom").asText(),
+  EXPECT_EQ(Scalar("select listagg(id_cupom || situacao, ',') within group (order by id_cupom) from tavro_pdv.cupom "
+                   "where id_cupom in (5, 6)").asText(),
             "5B,6R");
 }
 

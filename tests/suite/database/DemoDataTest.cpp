@@ -306,4 +306,30 @@ TEST(DemoData, ReachesTheCustomerReturnLines) {
   for (const auto& c : cases) EXPECT_EQ(suitedbtest::firstRow(*db, c.sql).at(0), c.expected) << c.what;
 }
 
+// The point-of-sale rows of the document-server company: what the emission-mode change and the
+// coupon readers reach.
+TEST(DemoData, ReachesThePointOfSale) {
+  auto db = suitedbtest::demoDatabase();
+  const struct {
+    const char* what;
+    const char* sql;
+    const char* expected;
+  } cases[] = {
+      {"terminals of the M company, active online",
+       "select count(*) from tavro_pdv.pdv p, tavro_nfe.parametros n where n.codigo_empresa = p.codigo_empresa "
+       "and n.mensageiro = 'M' and p.ativo = 1 and p.modo_integracao = 'ONLINE'", "2"},
+      {"retired terminal", "select count(*) from tavro_pdv.pdv where ativo = 0", "1"},
+      {"terminals of other companies", "select count(*) from tavro_pdv.pdv p, tavro_nfe.parametros n "
+       "where n.codigo_empresa = p.codigo_empresa and n.mensageiro <> 'M'", "0"},
+      {"coupon model", "select m.codigo from tavro_pdv.cupom c, tavro_pdv.modelo_documento_efd m "
+       "where m.id_modelo_documento_efd = c.id_modelo_documento_efd", "65"},
+      {"coupon's intermediary", "select length(g.cnpj_intermediador) from tavro_pdv.cupom c, "
+       "tavro_pdv.categoria_pedido g where g.sequencial_categoria_pedido = c.sequencial_categoria_pedido", "14"},
+      {"coupon on an active terminal of its company", "select count(*) from tavro_pdv.cupom c, tavro_pdv.pdv p "
+       "where p.sequencial_pdv = c.sequencial_pdv and p.codigo_empresa = c.codigo_empresa and p.ativo = 1 "
+       "and c.situacao = 'D'", "1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(suitedbtest::firstRow(*db, c.sql).at(0), c.expected) << c.what;
+}
+
 }  // namespace

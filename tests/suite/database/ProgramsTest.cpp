@@ -163,6 +163,39 @@ TEST_F(ProgramsTest, DocumentStateTexts) {
             (std::vector<std::string>{"NORMAL", "CONTINGÊNCIA EPEC"}));
 }
 
+TEST_F(ProgramsTest, CouponStateTexts) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"D", "Em Digitação"}, {"P", "Em Processamento"}, {"A", "Autorizada"},       {"C", "Cancelada"},
+      {"G", "Denegada"},     {"E", "Encerrada"},        {"X", "Consumo Indevido"}, {"B", "Não Transmitida"},
+      {" a ", "Autorizada"}, {"Q", "NULL"},             {"", "NULL"}};
+  for (const auto& [state, expected] : cases) {
+    Binds b;
+    b.set("SITUACAO", Value::text(state));
+    EXPECT_EQ(row("SELECT SUBSTR(TAVRO_PDV.DESCRICAO_SITUACAO(:SITUACAO),1,100) DESCRICAO_SITUACAO FROM DUAL", b),
+              std::vector<std::string>{expected})
+        << state;
+  }
+}
+
+TEST_F(ProgramsTest, TerminalDateText) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"16/12/2026 23:41:05", "2026-12-16 23:41:05"},
+      {"01/02/2025 00:00:00", "2025-02-01 00:00:00"},
+      {"29/02/2024", "2024-02-29 00:00:00"},
+      {"", "NULL"},
+  };
+  for (const auto& [text, expected] : cases) {
+    Binds b;
+    b.set("d", Value::text(text));
+    EXPECT_EQ(row("select to_char(tavro_pdv.format_date_pdv(:d), 'YYYY-MM-DD HH24:MI:SS') from dual", b),
+              std::vector<std::string>{expected})
+        << text;
+  }
+  Binds bad;
+  bad.set("d", Value::text("31/02/2024 10:00:00"));
+  EXPECT_ANY_THROW(row("select tavro_pdv.format_date_pdv(:d) from dual", bad));
+}
+
 TEST_F(ProgramsTest, StateCaptionsComeBackThroughOutParameters) {
   for (const auto& [state, caption, colour] : {std::tuple{"C", "* Canceladas", "clRed"},
                                               std::tuple{"R", "* Denegadas", "clPurple"},

@@ -1,0 +1,50 @@
+-- Fiscal document models of the tax books, the order categories of the point of sale and the
+-- coupons issued at a point of sale, with the documents the tax authority returned for them.
+CREATE TABLE TAVRO_PDV.MODELO_DOCUMENTO_EFD (
+  ID_MODELO_DOCUMENTO_EFD  NUMBER(10)   NOT NULL,
+  CODIGO                   VARCHAR2(2)  NOT NULL,
+  DESCRICAO                VARCHAR2(100),
+  CONSTRAINT PK_MODELO_DOCUMENTO_EFD PRIMARY KEY (ID_MODELO_DOCUMENTO_EFD)
+);
+CREATE TABLE TAVRO_PDV.CATEGORIA_PEDIDO (
+  SEQUENCIAL_CATEGORIA_PEDIDO  NUMBER(10)   NOT NULL,
+  DESCRICAO                    VARCHAR2(60),
+  CNPJ_INTERMEDIADOR           VARCHAR2(14),
+  IDENTIFICACAO_PERFIL         VARCHAR2(60),
+  CONSTRAINT PK_CATEGORIA_PEDIDO_PDV PRIMARY KEY (SEQUENCIAL_CATEGORIA_PEDIDO)
+);
+CREATE TABLE TAVRO_PDV.CUPOM (
+  ID_CUPOM                       NUMBER(10)    NOT NULL,
+  CODIGO_EMPRESA                 NUMBER(5)     NOT NULL,
+  SEQUENCIAL_PDV                 NUMBER(10)    NOT NULL,
+  NUMERO_CUPOM                   NUMBER(10),
+  SERIE                          NUMBER(3),
+  CHAVE_ACESSO                   VARCHAR2(44),
+  SITUACAO                       CHAR(1)       DEFAULT 'D' NOT NULL,
+  ID_MODELO_DOCUMENTO_EFD        NUMBER(10),
+  SEQUENCIAL_CATEGORIA_PEDIDO    NUMBER(10),
+  CPF                            VARCHAR2(14),
+  VALOR_TOTAL                    NUMBER(15,2),
+  VALOR_TROCO                    NUMBER(15,2),
+  DATA_EMISSAO                   DATE,
+  TIPO_EMISSAO_NFCE              VARCHAR2(2),
+  ID_TRANSMITIDO                 NUMBER(10),
+  NUMERO_PROTOCOLO               VARCHAR2(20),
+  DATA_AUTORIZACAO               DATE,
+  TXT2                           CLOB,
+  XML_SEFAZ                      CLOB,
+  RETORNO_SEFAZ                  CLOB,
+  CANCELAMENTO_DATA              DATE,
+  CANCELAMENTO_MOTIVO            VARCHAR2(256),
+  CANCELAMENTO_USER              VARCHAR2(30),
+  CANCELAMENTO_PROTOCOLO         VARCHAR2(20),
+  SITUACAO_WS_OFFLINE            CHAR(1),
+  SITUACAO_CUPOM_IGNORADO        CHAR(1),
+  RESOLVER_CONTINGENCIA_OFFLINE  NUMBER(1),
+  LOG_OPERACAO_VENDA             CLOB,
+  LOG_OPERACAO_ENVIO             CLOB,
+  CRIACAO_USER                   VARCHAR2(30),
+  CRIACAO_DATA                   DATE,
+  CONSTRAINT PK_CUPOM PRIMARY KEY (ID_CUPOM)
+);
+CREATE SEQUENCE TAVRO_PDV.SQ_CUPOM START WITH 1;
