@@ -154,7 +154,9 @@ void TF_Titulo_Pagar_Detalhe::PreparaModalidades() {
         aberto - (d->IsEmpty() ? 0 : Num(d, "VALOR_TOTAL_LANCADO") - Num(d, "VALOR_TOTAL_REJEITADO"));
     SpeedButton1->SetEnabled(livre > 0);
     if (MenuItem1) MenuItem1->SetEnabled(livre > 0);
+    // The favoured party carries the rows' account: it changes only while there are none.
     edtFavorecido->SetEnabled(d->IsEmpty());
+    btnFavorecido->SetEnabled(d->IsEmpty() && !edtFavorecido->ReadOnly());
     // The read-only view shows the free amount without storing the title.
     if (Campo(t, "DATA_BAIXA")->IsNull() && Editando(t) && (d->IsEmpty() || aberto > 0)) {
       Campo(t, "VALOR_CARTEIRA")->SetAsFloat(std::max(0.0, d->IsEmpty() ? aberto : livre));
@@ -200,7 +202,9 @@ void TF_Titulo_Pagar_Detalhe::PreparaModalidades() {
     ctx.inserindo = d->State() == dsInsert;
     ctx.valorTotal = Num(Q_Total_Modalidade, "VALOR_TOTAL");
     ctx.valorBaixada = Num(Q_Total_Modalidade, "VALOR_MODALIDADE_BAIXADA");
-    ctx.valorGravado = VarToStr(Campo(d, "VALOR")->OldValue()).toDouble();
+    // The stored value as a number: its text carries the locale's decimal comma.
+    const Variant gravado = Campo(d, "VALOR")->OldValue();
+    ctx.valorGravado = gravado.IsNull() || gravado.IsEmpty() ? 0 : gravado.AsFloat();
     ctx.tituloValor = Num(t, "VALOR");
     ctx.tituloLiquido = Num(t, "VALOR_LIQUIDO");
     ctx.tituloAberto = Num(t, "VALOR_ABERTO");

@@ -633,7 +633,7 @@ void TF_Banco_Detalhe::B_CopiaTipoClick(TObject*) {
     }
   } libera;
   F_Copia_Config_Boleto->codigoBancoOrigem = banco->AsFloat();
-  F_Copia_Config_Boleto->idTipoCodBarOrigem = VarToStr(id).toDouble();
+  F_Copia_Config_Boleto->idTipoCodBarOrigem = id.IsNull() || id.IsEmpty() ? 0 : id.AsFloat();
   F_Copia_Config_Boleto->L_BancoOrigem->SetCaption(banco->AsString() + QStringLiteral(" - ") +
                                                    MainTable->FieldByName(QStringLiteral("NOME"))->AsString());
   F_Copia_Config_Boleto->L_TipoCodBarOrigem->SetCaption(
