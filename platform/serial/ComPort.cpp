@@ -4,6 +4,7 @@
 #include <QSerialPort>
 #include <QSerialPortInfo>
 
+#include <algorithm>
 #include <map>
 #include <tuple>
 
@@ -193,15 +194,38 @@ void TComDataPacket::SetComPort(TComPort* p) {
   port_ = p;
   buffer_.clear();
   inside_ = false;
+  dropping_ = false;
+  peak_ = 0;
   if (!p) return;
   portLife_ = p->LifeToken();
   listener_ = p->AddReceiver([this](const QByteArray& b) { Receive(b); });
 }
 
 void TComDataPacket::Receive(const QByteArray& bytes) {
-  buffer_ += bytes;
+  // Taken in slices that fit the bound, so that no burst grows the buffer past it.
+  const qsizetype limite = MaxPacketSize + qsizetype(StopString.toLatin1().size());
+  for (qsizetype pos = 0; pos < bytes.size();) {
+    const qsizetype parte = std::max<qsizetype>(1, limite - buffer_.size());
+    buffer_ += bytes.mid(pos, parte);
+    pos += parte;
+    peak_ = std::max(peak_, buffer_.size());
+    Split();
+  }
+}
+
+void TComDataPacket::Split() {
   const QByteArray inicio = StartString.toLatin1(), fim = StopString.toLatin1();
   for (;;) {
+    if (dropping_) {
+      const qsizetype j = buffer_.indexOf(fim);
+      if (j < 0) {
+        // Keep what could still be the stop string's beginning.
+        buffer_ = buffer_.right(fim.size() - 1);
+        return;
+      }
+      buffer_.remove(0, j + fim.size());
+      dropping_ = false;
+    }
     if (!inside_) {
       if (inicio.isEmpty()) {
         inside_ = true;
@@ -225,7 +249,13 @@ void TComDataPacket::Receive(const QByteArray& bytes) {
       return;
     }
     const qsizetype j = buffer_.indexOf(fim);
-    if (j < 0) return;
+    if (j < 0) {
+      if (buffer_.size() < MaxPacketSize + fim.size()) return;
+      // Longer than any reading: noise, dropped up to the next stop string.
+      inside_ = false;
+      dropping_ = true;
+      continue;
+    }
     const QString texto = QString::fromLatin1(buffer_.left(j));
     buffer_.remove(0, j + fim.size());
     inside_ = false;

@@ -71,13 +71,21 @@ public:
   std::function<void(TObject* Sender, const QString& Str)> OnPacket;
   // What arrives from the port; public so that the splitting can be driven directly.
   void Receive(const QByteArray& bytes);
+  // A packet longer than this without its stop string is dropped up to the next stop string,
+  // so a noisy device never grows the buffer past it plus the stop string.
+  static constexpr qsizetype MaxPacketSize = 1024;
+  // The most bytes the buffer has held since the port was set.
+  qsizetype PeakBuffered() const { return peak_; }
 
 private:
+  void Split();
   TComPort* port_ = nullptr;
   std::weak_ptr<void> portLife_;
   int listener_ = -1;
   QByteArray buffer_;
   bool inside_ = false;
+  bool dropping_ = false;
+  qsizetype peak_ = 0;
 };
 
 // Lights while its port is connected.

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <fcntl.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -224,6 +225,44 @@ TEST_F(LeitorTest, LeituraVaiParaAEntradaDoBancoEDaModalidade) {
     ModalScript::push("F_ComPortSetup", [](TForm&) { return mrCancel; });
     f.B_Leitor->Click();
     EXPECT_TRUE(f.ComPortLeitor->Connected());
+  });
+}
+
+// A noisy reader left plugged in: a megabyte without a line end never reaches the entry nor
+// grows the buffer past its bound, and the good reading after the noise's line end arrives alone.
+TEST_F(LeitorTest, RuidoLongoNaoChegaAEntrada) {
+  Par par;
+  ASSERT_FALSE(par.nome.isEmpty());
+  Parametros(par.nome);
+  // Written as fast as the device takes it, the form reading meanwhile.
+  fcntl(par.mestre, F_SETFL, fcntl(par.mestre, F_GETFL) | O_NONBLOCK);
+  const auto envia = [&](const QByteArray& b) {
+    qsizetype feito = 0;
+    QElapsedTimer t;
+    t.start();
+    while (feito < b.size() && t.elapsed() < 30000) {
+      const ssize_t n = write(par.mestre, b.constData() + feito, size_t(b.size() - feito));
+      if (n > 0) feito += n;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    ASSERT_EQ(feito, b.size());
+  };
+  NaLinha([&](TForm_& f, TQuery& m) {
+    ASSERT_TRUE(f.ComPortLeitor->Connected());
+    m.FieldByName("CODIGO_BANCO_MODALIDADE")->SetAsInteger(1);
+    m.FieldByName("MODALIDADE_PAGAMENTO")->SetAsString("31");
+    auto* e = f.Ctl<TCustomEdit>("edtCodBarBB");
+    e->SetText(QStringLiteral("antes"));
+    envia(QByteArray(1 << 20, 'x'));
+    envia("\r\n");
+    // What the noise could still do, it does within these moments.
+    for (QElapsedTimer t; !t.isValid() || t.elapsed() < 300; QCoreApplication::processEvents(QEventLoop::AllEvents, 20))
+      if (!t.isValid()) t.start();
+    EXPECT_EQ(e->Text(), "antes");
+    const QString leitura = QStringLiteral("00190500954014481606906809350314337370000000100");
+    envia((leitura + QStringLiteral("\r\n")).toLatin1());
+    EXPECT_TRUE(Espera([&] { return e->Text() == leitura; })) << e->Text().left(60).toStdString();
+    EXPECT_LE(f.ComDataPacketLeitor->PeakBuffered(), TComDataPacket::MaxPacketSize + 2);
   });
 }
 
