@@ -81,7 +81,7 @@ TF_TipoCodBar::TF_TipoCodBar(TComponent* AOwner) : TF_DetailGrid2(AOwner), propr
   DBGrid1 = Cria<TDBGrid>(this, corpo, "DBGrid1", 8, 8, 574, 310);
   DBGrid1->SetReadOnly(true);
   DBGrid1->SetOptions(DBGrid1->Options() | dgRowSelect);
-  // The grid lists the rows by layout kind; the kind's column stands for the grouping.
+  // The rows grouped by layout kind, each kind's rows by their order.
   Coluna(DBGrid1, "DESCRICAO_TIPO", QStringLiteral("Tipo"), 108);
   Coluna(DBGrid1, "ORDEM", QStringLiteral("Ordem"), 44);
   Coluna(DBGrid1, "NOME_CAMPO", QStringLiteral("Campo"), 160);
@@ -89,6 +89,7 @@ TF_TipoCodBar::TF_TipoCodBar(TComponent* AOwner) : TF_DetailGrid2(AOwner), propr
   Coluna(DBGrid1, "POSICAO", QStringLiteral("Posição"), 52);
   Coluna(DBGrid1, "TAMANHO", QStringLiteral("Tamanho"), 60);
   DBGrid1->SetDataSource(DS_Config_Boleto);
+  DBGrid1->SetGroupField(QStringLiteral("DESCRICAO_TIPO"));
   B_Adiciona = Botao(this, corpo, "B_Adiciona", QStringLiteral("Adiciona"), 590, 8, 100);
   B_Modifica = Botao(this, corpo, "B_Modifica", QStringLiteral("Modifica"), 590, 38, 100);
   B_Exclui = Botao(this, corpo, "B_Exclui", QStringLiteral("Exclui"), 590, 68, 100);

@@ -35,8 +35,65 @@ public:
   TDBGrid* grid;
   int rows = 0;
   std::vector<int> columns;  // indexes into Columns() of the visible ones
+  // Grouped: the record (1-based) of each view row, -(group + 1) for a group's own row.
+  bool grouped = false;
+  std::vector<int> viewRows;
+  std::vector<QString> groupTexts;
 
-  int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : rows; }
+  int viewRowCount() const { return grouped ? int(viewRows.size()) : rows; }
+  int recOf(int viewRow) const {
+    if (!grouped) return viewRow + 1;
+    return viewRow >= 0 && size_t(viewRow) < viewRows.size() ? viewRows[size_t(viewRow)] : 0;
+  }
+  int viewOf(int recNo) const {
+    if (!grouped) return recNo - 1;
+    auto it = std::find(viewRows.begin(), viewRows.end(), recNo);
+    return it == viewRows.end() ? -1 : int(it - viewRows.begin());
+  }
+  QVariant groupData(int viewRow, int column, int role) const {
+    switch (role) {
+      case Qt::DisplayRole:
+        return column == 0 ? QVariant(groupTexts[size_t(-recOf(viewRow) - 1)]) : QVariant();
+      case Qt::BackgroundRole: return toQColor(clBtnFace);
+      case Qt::FontRole: {
+        QFont font = grid->Widget()->font();
+        font.setBold(true);
+        return font;
+      }
+      default: return {};
+    }
+  }
+  // Lays the view rows out by the group field's text, the groups in the order their first row comes.
+  void layoutGroups() {
+    viewRows.clear();
+    groupTexts.clear();
+    TDataSet* ds = grid->DataSet();
+    TField* f = ds && !grid->GroupField().isEmpty() ? ds->FindField(grid->GroupField()) : nullptr;
+    grouped = f && !grid->GridMode();
+    if (!grouped) return;
+    std::vector<QString> values;
+    std::vector<std::vector<int>> members;
+    for (int r = 1; r <= rows; ++r) {
+      TDataSet::RecordView view(*ds, r);
+      const QString v = view.Valid() ? f->AsString() : QString();
+      auto it = std::find(values.begin(), values.end(), v);
+      if (it == values.end()) {
+        values.push_back(v);
+        members.emplace_back();
+        it = values.end() - 1;
+      }
+      members[size_t(it - values.begin())].push_back(r);
+    }
+    TColumn* c = grid->Columns()->ByFieldName(grid->GroupField());
+    const QString title = c ? c->Title()->Caption() : grid->GroupField();
+    for (size_t g = 0; g < values.size(); ++g) {
+      groupTexts.push_back(title + QStringLiteral(": ") + values[g]);
+      viewRows.push_back(-int(g) - 1);
+      viewRows.insert(viewRows.end(), members[g].begin(), members[g].end());
+    }
+  }
+
+  int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : viewRowCount(); }
   int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(columns.size()); }
 
   QVariant data(const QModelIndex& index, int role) const override {
@@ -44,7 +101,8 @@ public:
     if (!ds || !index.isValid() || size_t(index.column()) >= columns.size()) return {};
     const int col = columns[size_t(index.column())];
     TColumn* c = grid->Columns()->Items(col);
-    const int recNo = index.row() + 1;
+    const int recNo = recOf(index.row());
+    if (recNo <= 0) return groupData(index.row(), index.column(), role);
     switch (role) {
       case Qt::DisplayRole:
         return c->CheckBox() ? QVariant() : QVariant(grid->CellText(recNo, col));
@@ -82,10 +140,10 @@ public:
     std::optional<TCellLook> look;
     for (QModelRoleData& rd : roles) {
       const int role = rd.role();
-      if (ds && index.isValid() && size_t(index.column()) < columns.size() &&
+      if (ds && index.isValid() && size_t(index.column()) < columns.size() && recOf(index.row()) > 0 &&
           (role == Qt::DecorationRole || role == Qt::BackgroundRole || role == Qt::ForegroundRole ||
            role == Qt::FontRole))
-        rd.setData(lookData(*ds, index.row() + 1, columns[size_t(index.column())], role, look));
+        rd.setData(lookData(*ds, recOf(index.row()), columns[size_t(index.column())], role, look));
       else
         rd.setData(data(index, role));
     }
@@ -124,6 +182,7 @@ public:
 
   Qt::ItemFlags flags(const QModelIndex& index) const override {
     if (!index.isValid()) return Qt::NoItemFlags;
+    if (recOf(index.row()) <= 0) return Qt::ItemIsEnabled;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (size_t(index.column()) < columns.size() && grid->CanEditColumn(columns[size_t(index.column())]))
       f |= Qt::ItemIsEditable;
@@ -135,7 +194,7 @@ public:
     if (role != Qt::EditRole || size_t(index.column()) >= columns.size()) return false;
     bool ok = false;
     Application->Guard([&] {
-      ok = grid->WriteCell(index.row() + 1, columns[size_t(index.column())], value.toString());
+      ok = recOf(index.row()) > 0 && grid->WriteCell(recOf(index.row()), columns[size_t(index.column())], value.toString());
     });
     return ok;
   }
@@ -152,19 +211,13 @@ public:
   // More rows at the end keep the view where it is, as a reset would not.
   void grow(int newRows) {
     if (newRows <= rows) return;
+    if (grouped) return reset(newRows);
     beginInsertRows({}, rows, newRows - 1);
     rows = newRows;
     endInsertRows();
   }
 
-  void reset(int newRows) {
-    beginResetModel();
-    rows = newRows;
-    columns.clear();
-    for (int i = 0; i < grid->Columns()->Count(); ++i)
-      if (grid->Columns()->Items(i)->Visible()) columns.push_back(i);
-    endResetModel();
-  }
+  void reset(int newRows);
 };
 
 class GridLink : public TDataLink {
@@ -320,6 +373,23 @@ struct TDBGrid::Impl {
   bool rowsHidden = false;  // some row was left hidden by the filters
   bool syncing = false;
 };
+
+void GridModel::reset(int newRows) {
+  beginResetModel();
+  rows = newRows;
+  columns.clear();
+  for (int i = 0; i < grid->Columns()->Count(); ++i)
+    if (grid->Columns()->Items(i)->Visible()) columns.push_back(i);
+  layoutGroups();
+  endResetModel();
+  // A group's row spans the visible columns.
+  QTableView* view = grid->d_->view;
+  if (!view) return;
+  view->clearSpans();
+  if (grouped && columns.size() > 1)
+    for (size_t r = 0; r < viewRows.size(); ++r)
+      if (viewRows[r] < 0) view->setSpan(int(r), 0, 1, int(columns.size()));
+}
 
 // ---------------------------------------------------------------- columns
 
@@ -719,6 +789,23 @@ void TDBGrid::dataChanged(bool rowsChanged) {
   Invalidate();
 }
 
+void TDBGrid::SetGroupField(const QString& name) {
+  if (name == groupField_) return;
+  if (TColumn* c = columns_.ByFieldName(groupField_)) c->SetVisible(true);
+  groupField_ = name;
+  if (TColumn* c = columns_.ByFieldName(name)) c->SetVisible(false);
+  columnsChanged();
+}
+
+int TDBGrid::ViewRowCount() const { return d_->model->viewRowCount(); }
+
+int TDBGrid::ViewRowRecNo(int row) const { return std::max(0, d_->model->recOf(row)); }
+
+QString TDBGrid::GroupRowText(int row) const {
+  const int r = d_->model->recOf(row);
+  return r < 0 ? d_->model->groupTexts[size_t(-r - 1)] : QString();
+}
+
 void TDBGrid::SetShowFilterRow(bool v) {
   if (v == showFilterRow_) return;
   showFilterRow_ = v;
@@ -758,28 +845,30 @@ bool TDBGrid::RowShown(int recNo) const {
 void TDBGrid::applyFilters() {
   // Without filters nothing to hide: pages added while scrolling cost no walk of every row.
   if (d_->filterTexts.empty() && !d_->rowsHidden) return;
-  const int rows = d_->model->rows;
+  const int rows = d_->model->viewRowCount();
   std::optional<int> firstShown;
   bool currentHidden = false;
   d_->rowsHidden = false;
   TDataSet* ds = DataSet();
   const int current = ds ? ds->RecNo() : 0;
   for (int r = 0; r < rows; ++r) {
-    const bool shown = d_->filterTexts.empty() || RowShown(r + 1);
+    const int recNo = d_->model->recOf(r);
+    if (recNo <= 0) continue;  // a group's own row stays
+    const bool shown = d_->filterTexts.empty() || RowShown(recNo);
     if (d_->view->isRowHidden(r) == shown) d_->view->setRowHidden(r, !shown);
     if (!shown) d_->rowsHidden = true;
-    if (shown && !firstShown) firstShown = r + 1;
-    if (!shown && r + 1 == current) currentHidden = true;
+    if (shown && !firstShown) firstShown = recNo;
+    if (!shown && recNo == current) currentHidden = true;
   }
   if (currentHidden && firstShown && ds) Application->Guard([&] { ds->SetRecNo(*firstShown); });
 }
 
 void TDBGrid::currentFromDataSet() {
   TDataSet* ds = DataSet();
-  const int row = ds ? ds->RecNo() - 1 : -1;
+  const int row = ds ? d_->model->viewOf(ds->RecNo()) : -1;
   const int col = std::max(0, viewColumnOf(selectedIndex_));
   d_->syncing = true;
-  if (row >= 0 && row < d_->model->rows && col < d_->model->columnCount({})) {
+  if (row >= 0 && row < d_->model->viewRowCount() && col < d_->model->columnCount({})) {
     const QModelIndex idx = d_->model->index(row, col);
     d_->view->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
     d_->view->scrollTo(idx);
@@ -789,11 +878,13 @@ void TDBGrid::currentFromDataSet() {
 
 void TDBGrid::currentFromView(int row, int viewCol) {
   Application->Guard([&] {
+    const int recNo = d_->model->recOf(row);
+    if (recNo <= 0) return;  // a group's own row is no record
     if (TColumn* c = visibleColumn(viewCol); c && c->Index() != selectedIndex_) SetSelectedIndex(c->Index());
     TDataSet* ds = DataSet();
-    if (ds && ds->RecNo() != row + 1) {
+    if (ds && ds->RecNo() != recNo) {
       try {
-        ds->SetRecNo(row + 1);
+        ds->SetRecNo(recNo);
       } catch (...) {
         currentFromDataSet();  // the dataset refused to move: the grid follows it
         throw;

@@ -199,6 +199,17 @@ public:
   void ClearFilters();
   // False for a row (1-based) that the filters hide.
   bool RowShown(int recNo) const;
+  // Rows grouped by a field's text: above each group a row of its own with the field's column
+  // title and the value, the groups expanded in the order of their first row, each group's rows
+  // in the dataset's order. The field's column, if any, is hidden. Empty: no groups. Only out
+  // of grid mode, which reads every row.
+  QString GroupField() const { return groupField_; }
+  void SetGroupField(const QString& name);
+  // The rows as drawn, group rows included: the record (1-based) of view row `row`, 0 for a
+  // group's own row, whose text GroupRowText gives.
+  int ViewRowCount() const;
+  int ViewRowRecNo(int row) const;
+  QString GroupRowText(int row) const;
 
   // The current column (index into Columns); a hidden column gives way to the next visible.
   int SelectedIndex() const { return selectedIndex_; }
@@ -264,6 +275,7 @@ private:
   bool showFooter_ = false;
   bool gridMode_ = false;
   bool showFilterRow_ = false;
+  QString groupField_;
   int selectedIndex_ = 0;
   void applyFilters();
   void layoutFilterRow();

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QTableView>
 
 #include <functional>
 
@@ -453,6 +454,58 @@ TEST_F(CadastroBancosTest, DialogoDoChequeGuardaOQueFoiDigitadoAoSair) {
   });
   EXPECT_EQ(Scalar("select linha_valor || '|' || leiaute_pagfor from tavro_fin.banco where codigo_banco = 341").asText(),
             "7|PAGFOR");
+}
+
+}  // namespace
+
+namespace {
+
+// A type's field rows grouped by layout kind, each group's rows by their order, as the grid
+// draws them; a row of the second group clicked and changed is that row.
+TEST_F(CadastroBancosTest, CamposDoTipoAgrupadosPorLeiaute) {
+  Altera(341, [&](TF_Banco_Detalhe& d) {
+    d.PageControl1->SetActivePage(d.TabTipoCodBar);
+    ASSERT_TRUE(d.Q_TipoCodBar->Locate(QStringLiteral("ID_TIPO_CODBAR"), 2));
+    ModalScript::push("F_TipoCodBar", [&](TForm& f) {
+      ui::testing::showForm(f);
+      TDBGrid* g = F_TipoCodBar->DBGrid1;
+      TQuery* q = F_TipoCodBar->Q_Config_Boleto;
+      EXPECT_FALSE(g->Columns()->ByFieldName(QStringLiteral("DESCRICAO_TIPO"))->Visible());
+      // Each view row: the group's text, or the row's kind and order.
+      QStringList linhas;
+      for (int r = 0; r < g->ViewRowCount(); ++r) {
+        const int rec = g->ViewRowRecNo(r);
+        if (rec == 0) {
+          linhas << g->GroupRowText(r);
+          continue;
+        }
+        q->SetRecNo(rec);
+        linhas << q->FieldByName(QStringLiteral("TIPO"))->AsString() + QLatin1Char('/') +
+                      q->FieldByName(QStringLiteral("ORDEM"))->AsString();
+      }
+      EXPECT_EQ(linhas, (QStringList{"Tipo: Código Barra", "0/1", "0/2", "0/3", "0/4", "0/5", "0/6", "0/7",
+                                     "Tipo: Linha Digitável", "1/1", "1/2", "1/3", "1/4", "1/5", "1/6", "1/7"}));
+      Foto(f, "tipo_codbar_grupos");
+      // The fourth row of the typed line, clicked in the grid.
+      auto* view = qobject_cast<QTableView*>(g->FocusWidget());
+      ASSERT_TRUE(view);
+      const QModelIndex alvo = view->model()->index(12, 1);
+      view->scrollTo(alvo);
+      QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(alvo).center());
+      EXPECT_EQ(q->RecNo(), g->ViewRowRecNo(12));
+      const QString campo = q->FieldByName(QStringLiteral("NOME_CAMPO"))->AsString();
+      EXPECT_EQ(q->FieldByName(QStringLiteral("TIPO"))->AsString() + "/" + q->FieldByName(QStringLiteral("ORDEM"))->AsString(),
+                "1/4");
+      ModalScript::push("F_Config_Boleto", [&](TForm&) {
+        EXPECT_EQ(q->State(), dsEdit);
+        EXPECT_EQ(q->FieldByName(QStringLiteral("NOME_CAMPO"))->AsString(), campo);
+        return mrCancel;
+      });
+      ui::testing::click(*F_TipoCodBar->B_Modifica);
+      return mrCancel;
+    });
+    d.B_ModificaTipo->Click();
+  });
 }
 
 }  // namespace
