@@ -1,6 +1,8 @@
 // Demo rows of the bank pages whose lists come from the database and of the Itaú and Bradesco
 // CNAB 240 pages: a supplier with a PIX key and no account, one with an account and no key, and a
-// title of 700.00 with one stored row per page (PIX key, PIX QR code, DOC, TED, slip).
+// title of 700.00 with one stored row per page (PIX key, PIX QR code, DOC, TED, slip); a title
+// with a favoured party paid by a Sicoob credit to the favoured account, and an HSBC
+// administrative credit.
 #include "suite/database/DemoAreas.h"
 
 namespace suite::database::demo {
@@ -27,26 +29,30 @@ void payablesModalityBanks(Context& c) {
                "conta_corrente_fornecedor = '55231', digito_conta_corrente = '7', tipo_conta = '1', tipo_chave = null, "
                "chave_pix = null where codigo_fornecedor = " + std::to_string(comConta));
 
-  const int64_t key = next(c, "select tavro_fin.sq_titulo_pagar.nextval from dual");
   const int e1 = c.companies.at(0);
-  c.insert("tavro_fin.titulo_pagar", {{"sequencial_titulo_pagar", Value::integer(key)},
-                                      {"codigo_empresa", Value::integer(e1)},
-                                      {"codigo_empresa_local", Value::integer(e1)},
-                                      {"codigo_fornecedor", Value::integer(comChave)},
-                                      {"numero_titulo", Value::text("MOD-9010")},
-                                      {"numero_titulo_banco", Value::text(".")},
-                                      {"sequencial_especie_titulo", Value::integer(2)},
-                                      {"origem", Value::text("D")},
-                                      {"situacao_aprovacao", Value::text("N")},
-                                      {"data_emissao", Value::date(c.today - 1)},
-                                      {"data_criacao", Value::date(c.today - 1)},
-                                      {"data_vencimento", Value::date(c.today + 10)},
-                                      {"data_vencimento_original", Value::date(c.today + 10)},
-                                      {"valor", Value::number(700)},
-                                      {"codigo_indice", Value::integer(1)},
-                                      {"tipo_desconto", Value::text("P")},
-                                      {"modalidade_pagamento", Value::text("00")},
-                                      {"usuario_criacao", Value::text("TAVRO")}});
+  const auto titulo = [&](int fornecedor, const char* numero, double valor) {
+    const int64_t chave = next(c, "select tavro_fin.sq_titulo_pagar.nextval from dual");
+    c.insert("tavro_fin.titulo_pagar", {{"sequencial_titulo_pagar", Value::integer(chave)},
+                                        {"codigo_empresa", Value::integer(e1)},
+                                        {"codigo_empresa_local", Value::integer(e1)},
+                                        {"codigo_fornecedor", Value::integer(fornecedor)},
+                                        {"numero_titulo", Value::text(numero)},
+                                        {"numero_titulo_banco", Value::text(".")},
+                                        {"sequencial_especie_titulo", Value::integer(2)},
+                                        {"origem", Value::text("D")},
+                                        {"situacao_aprovacao", Value::text("N")},
+                                        {"data_emissao", Value::date(c.today - 1)},
+                                        {"data_criacao", Value::date(c.today - 1)},
+                                        {"data_vencimento", Value::date(c.today + 10)},
+                                        {"data_vencimento_original", Value::date(c.today + 10)},
+                                        {"valor", Value::number(valor)},
+                                        {"codigo_indice", Value::integer(1)},
+                                        {"tipo_desconto", Value::text("P")},
+                                        {"modalidade_pagamento", Value::text("00")},
+                                        {"usuario_criacao", Value::text("TAVRO")}});
+    return chave;
+  };
+  const int64_t key = titulo(comChave, "MOD-9010", 700);
   const auto txt = [](const char* v) { return v ? Value::text(v) : Value::null(); };
   const struct {
     int id, banco;
@@ -89,6 +95,36 @@ void payablesModalityBanks(Context& c) {
               {"digito_agencia_fornecedor", texto("1")},             {"conta_corrente_fornecedor", numero(55231)},
               {"digito_conta_fornecedor", texto("7")}});
   }
+
+  // The favoured party and account of the payables demo's D-1002, here paid through Sicoob.
+  const int64_t favorecido = titulo(c.suppliers.at(0), "MOD-9011", 300);
+  c.db.execute("update tavro_fin.titulo_pagar set codigo_favorecido = (select codigo_favorecido from "
+               "tavro_fin.titulo_pagar where numero_titulo = 'D-1002'), id_conta_corrente_entidade = (select "
+               "id_conta_corrente_entidade from tavro_fin.titulo_pagar where numero_titulo = 'D-1002') "
+               "where sequencial_titulo_pagar = " + std::to_string(favorecido));
+  const int64_t hsbc = titulo(c.suppliers.at(0), "MOD-9012", 400);
+  const struct {
+    int id;
+    int64_t titulo;
+    int banco;
+    const char* modalidade;
+    const char* descricao;
+    double valor;
+    int bancoFornecedor, agencia, conta;
+  } kMais[] = {{9111, favorecido, 756, "01", "Crédito em Conta Corrente", 300, 341, 912, 45120},
+               {9112, hsbc, 399, "02", "Crédito Administrativo", 400, 399, 1234, 98765}};
+  for (const auto& l : kMais)
+    c.insert("tavro_fin.titulo_pagar_modalidade",
+             {{"id_titulo_pagar_modalidade", Value::integer(l.id)}, {"sequencial_titulo_pagar", Value::integer(l.titulo)},
+              {"codigo_banco_modalidade", Value::integer(l.banco)}, {"modalidade_pagamento", Value::text(l.modalidade)},
+              {"descricao_modalidade", Value::text(l.descricao)},   {"valor", Value::number(l.valor)},
+              {"codigo_indice", Value::integer(1)},                 {"tipo_conta", Value::text("1")},
+              {"finalidade_doc", Value::text("01")},               {"tipo_pessoa_favorecido", Value::text("J")},
+              {"codigo_banco_fornecedor", Value::integer(l.bancoFornecedor)},
+              {"codigo_agencia_fornecedor", Value::integer(l.agencia)},
+              {"digito_agencia_fornecedor", Value::text("4")},
+              {"conta_corrente_fornecedor", Value::integer(l.conta)},
+              {"digito_conta_fornecedor", Value::text("7")}});
 }
 
 }  // namespace suite::database::demo
