@@ -209,10 +209,13 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(TComponen
                         "TabCreditoCCBradesco"})
     Ctl<TTabSheet>(s)->OnShow = simples({"rgCamaraCompensacaoReal", "rgTipoServicoReal"});
   // Every plain edit of the favoured party's data, on every page, is locked with a favoured supplier.
+  // An agency number has at most five digits.
   for (size_t i = 0; i < ligados_.size(); ++i)
-    if (auto* e = dynamic_cast<TDBEdit*>(ligados_[i]))
+    if (auto* e = dynamic_cast<TDBEdit*>(ligados_[i])) {
       for (const char* c : kFavorecidoCampos)
         if (qstrcmp(campos_[i], c) == 0) EditsFavorecido.push_back(e);
+      if (qstrcmp(campos_[i], "CODIGO_AGENCIA_FORNECEDOR") == 0) e->SetMaxLength(5);
+    }
 
   // The built-in statements.
   // One grid row; %1 tells the rows' parameters apart.
@@ -262,6 +265,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MostraTabBanco() {
   V_ModalidadePagamento.clear();
   if (i >= 0 && PaginasBanco()[size_t(i)].listaDoBanco) AbreListasPagamentoBanco();
   if (aberta) ConfiguraPaginaModalidade();
+  AjustaValor();
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::AbreListasPagamentoBanco() {
@@ -326,6 +330,14 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(TObject* Sender) {
   if (travadas_) {
     HabilitaControles(PageControl1, true);
     travadas_ = false;
+  }
+  // So is what a favoured party locked; the page configuration below sets its own locks again.
+  if (favorecidoTravado_) {
+    for (TDBEdit* e : EditsFavorecido) {
+      e->SetReadOnly(false);
+      e->SetColor(clWindow);
+    }
+    favorecidoTravado_ = false;
   }
   TQuery* titulo = F_Titulo_Pagar ? F_Titulo_Pagar->Q_TituloPagar : nullptr;
   for (TDataAware* c : doTitulo_) {
@@ -400,15 +412,16 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(TObject* Sender) {
     B_AtualizaCadForn->SetEnabled(false);
     travadas_ = true;
   }
+  AjustaValor();
+  // A favoured party's data come from the title and stay as they are; without one the pages'
+  // own locks (HSBC's agency and account, Banrisul's PIX key) hold.
   for (TSpeedButton* b : PesquisasBancoFavorecido) b->SetEnabled(favorecido <= 0 && !fechada);
-  for (TDBEdit* e : EditsFavorecido) {
-    if (!fechada) e->SetReadOnly(favorecido > 0);
-    e->SetColor(e->ReadOnly() ? clBtnFace : clWindow);
-  }
-  // With a favoured supplier every edit that cannot be typed in shows so.
-  if (favorecido > 0)
+  if (favorecido > 0) {
+    for (TDBEdit* e : EditsFavorecido) e->SetReadOnly(true);
+    favorecidoTravado_ = true;
     for (TDataAware* c : ligados_)
       if (auto* e = dynamic_cast<TDBEdit*>(c); e && e->ReadOnly()) e->SetColor(clBtnFace);
+  }
   for (TDBRadioGroup* r : TiposPessoa) r->SetReadOnly(favorecido > 0 || fechada);
   NovoCodBanco = Numero("CODIGO_BANCO_FORNECEDOR");
 }

@@ -79,6 +79,8 @@ public:
   // The old Bradesco and HSBC pages show a modality's sub-page themselves; `mudou` is true on a
   // change of the list (with its writes), false on opening.
   void MostraSubpaginaBradesco(const QString& codigo, bool mudou);
+  // The value edit's state for the row, the closed invoice and the old Bradesco sub-page.
+  void AjustaValor();
   void MostraSubpaginaHSBC(const QString& codigo, bool mudou);
   // The handler of the list control `lista` after the user picked an entry.
   void ListaChange(const QString& lista);
@@ -160,6 +162,7 @@ public:
 private:
   QString V_ModalidadePagamento;
   bool travadas_ = false;
+  bool favorecidoTravado_ = false;  // the favoured party's edits were locked by the last opening
   bool configurando_ = false;
   std::vector<std::unique_ptr<TQuery>> consultas_;
   std::unique_ptr<TDataSource> dsModalidades_;  // the pages were locked for a closed invoice's row

@@ -27,10 +27,10 @@ const struct {
     {"dbeCodBancoFornCtb", "psqBancoCtb1", TSaida::Branda},
     {"dbeCodBancoFornItau", "psqBancoItau1", TSaida::Branda},
     {"dbeCodBancoFornBradesco", "psqBancoBradesco", TSaida::BrandaAviso},
-    {"dbeCodBancoFornCC", "SpeedButton29", TSaida::Muda},
-    {"dbeCodBancoFornDOC", "SpeedButton2", TSaida::Nenhuma},
+    {"dbeCodBancoFornCC", "SpeedButton2", TSaida::Muda},
+    {"dbeCodBancoFornDOC", "SpeedButton3", TSaida::Nenhuma},
     {"dbeCodBancoFornHSBC", "SpeedButton8", TSaida::MudaNaoZero},
-    {"DBEdit156", "btnBancoFornecedorSicoob", TSaida::Estrita},
+    {"DBEdit156", "SpeedButton29", TSaida::Estrita},
     {"edtSofisaBancoFornecedor", "btnSofisaBancoFornecedor", TSaida::Estrita},
     {"edtBanrisulBancoFornecedor", "btnBanrisulBancoFornecedor", TSaida::Estrita},
     {"edtSafraBancoFornecedor", "btnSafraBancoFornecedor", TSaida::Estrita},
@@ -47,6 +47,12 @@ Variant PesquisaBanco(const QString& sql) {
   F_PesquisaGlobal->ResultField = 2;
   F_PesquisaGlobal->WordSearch = true;
   return F_PesquisaGlobal->Open();
+}
+
+// The supplier-bank search that most buttons send.
+Variant PesquisaBancoFornecedor() {
+  return PesquisaBanco(QStringLiteral("SELECT /*PRG #6018 */ NOME \"Nome\", CODIGO_BANCO \"Código\" \n"
+                                      "FROM TAVRO_FIN.BANCO WHERE \nNome Like :WordSearch"));
 }
 
 }  // namespace
@@ -128,19 +134,20 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::LigaBancos() {
     TSpeedButton* botao = Ctl<TSpeedButton>(c.pesquisa);
     const int saida = int(c.saida);
     if (c.saida != TSaida::Nenhuma) edit->OnExit = [this, edit, saida](TObject*) { BancoCreditoSai(edit, saida); };
-    const bool soHabilitado = qstrcmp(c.pesquisa, "psqBancoReal1") == 0;
-    edit->OnKeyDown = [botao, soHabilitado](TObject*, Word& key, TShiftState) {
-      if (key == VK_F3 && (!soHabilitado || botao->Enabled())) botao->Click();
+    // A disabled search is a locked bank (a favoured party's, a closed invoice's): F3 leaves it too.
+    const bool soHabilitadoVisivel = c.saida == TSaida::EstritaSicredi;
+    edit->OnKeyDown = [this, botao, soHabilitadoVisivel](TObject* s, Word& key, TShiftState) {
+      if (soHabilitadoVisivel) PesquisaPorF3(s, key, botao);
+      else if (key == VK_F3 && botao->Enabled()) botao->Click();
     };
     // Bradesco's DOC page fills the name through the credit page's edit of the same column.
     const bool doc = qstrcmp(c.edit, "dbeCodBancoFornDOC") == 0;
     botao->OnClick = [this, edit, saida, doc](TObject*) {
       if (edit->CanFocus()) edit->SetFocus();
-      const Variant v = PesquisaBanco(
-          doc ? QStringLiteral("SELECT /*PRG #6018 */ NOME \"Nome\", CODIGO_BANCO \"Código\" \n FROM TAVRO_FIN.BANCO \n"
-                               " WHERE NOME LIKE :WORDSEARCH")
-              : QStringLiteral("SELECT /*PRG #6018 */ NOME \"Nome\", CODIGO_BANCO \"Código\" \n"
-                               "FROM TAVRO_FIN.BANCO WHERE \nNome Like :WordSearch"));
+      const Variant v =
+          doc ? PesquisaBanco(QStringLiteral("SELECT /*PRG #6018 */ NOME \"Nome\", CODIGO_BANCO \"Código\" \n"
+                                             " FROM TAVRO_FIN.BANCO \n WHERE NOME LIKE :WORDSEARCH"))
+              : PesquisaBancoFornecedor();
       if (v.IsNull()) return;
       Campo("CODIGO_BANCO_FORNECEDOR")->SetAsFloat(v.AsFloat());
       if (!doc) return BancoCreditoSai(edit, saida);
@@ -291,8 +298,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::LigaTitulos() {
     };
     pesquisaBanco->OnClick = [this, &p, banco](TObject*) {
       if (banco->CanFocus()) banco->SetFocus();
-      const Variant v = PesquisaBanco(QStringLiteral("SELECT /*PRG #6018 */ NOME \"Nome\", CODIGO_BANCO \"Código\" \n"
-                                                     "FROM TAVRO_FIN.BANCO WHERE \nNome Like :WordSearch"));
+      const Variant v = PesquisaBancoFornecedor();
       if (v.IsNull()) return;
       Campo("CODIGO_BANCO_FORNECEDOR")->SetAsFloat(v.AsFloat());
       BancoTituloSai(p);
@@ -313,7 +319,18 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::LigaTitulos() {
     pesquisaTipo->OnClick = [this, &p](TObject*) { PesquisaTipoCodBar(p); };
   }
   TDBEdit* dda = Ctl<TDBEdit>("DBEdit115");
+  TSpeedButton* psqDda = Ctl<TSpeedButton>("SpeedButton4");
   dda->OnExit = [this](TObject*) { DBEdit115Exit(); };
+  dda->OnKeyDown = [psqDda](TObject*, Word& key, TShiftState) {
+    if (key == VK_F3) psqDda->Click();
+  };
+  psqDda->OnClick = [this, dda](TObject*) {
+    if (dda->CanFocus()) dda->SetFocus();
+    const Variant v = PesquisaBancoFornecedor();
+    if (v.IsNull()) return;
+    Campo("CODIGO_BANCO_FORNECEDOR")->SetAsFloat(v.AsFloat());
+    DBEdit115Exit();
+  };
 
   // The Citibank branch: the whole built-in list, the chosen code stored as text.
   TDBEdit* filial = Ctl<TDBEdit>("dbeFilialCitiBank");

@@ -96,7 +96,8 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::B_AtualizaCadFornClick() {
     q.ParamByName(QStringLiteral("fornecedor")).SetAsFloat(FornecedorDoTitulo());
     q.ParamByName(QStringLiteral("tipo_chave")).SetAsString(tipo);
     q.ParamByName(QStringLiteral("chave_pix")).SetAsString(chave);
-    if (AtualizaFornecedor(q)) MessageDlg(QStringLiteral("Dados atualizados!"), mtWarning, mbOK);
+    // The key path says nothing more once the key is written.
+    AtualizaFornecedor(q);
   } catch (const EAbort&) {
     throw;
   } catch (const Exception& e) {

@@ -1,6 +1,7 @@
 // The optical bar-code reader on a serial port: its settings per company and workstation, one
 // reading per packet written into the paying bank's code entry, and the lamps of the pages.
 #include "module/framework/U_TAVRO.h"
+#include "module/payables/U_Titulo_Pagar_Detalhe.h"
 #include "module/payment_modalities/U_Titulo_Pagar_Detalhe_Modalidade_p.h"
 #include "module/payment_modalities/U_Titulo_Pagar_Modalidade_Boleto.h"
 #include "platform/serial/ComPort.h"
@@ -162,7 +163,8 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::ComDataPacketLeitorPacket(TObject*, con
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::FormClose(TObject* Sender, TCloseAction& Action) {
-  TF_DetailGrid2::FormClose(Sender, Action);
+  // A closed invoice's row is only looked at: closing asks nothing and stores nothing.
+  if (!(F_Titulo_Pagar_Detalhe && F_Titulo_Pagar_Detalhe->v_nota_entrada_fechado)) TF_DetailGrid2::FormClose(Sender, Action);
   // The device is free for other screens while the form is closed.
   if (Action != caNone) ComPortLeitor->Close();
 }

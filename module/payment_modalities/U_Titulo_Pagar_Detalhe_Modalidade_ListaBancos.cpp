@@ -183,7 +183,9 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::ConfiguraItauBradesco(bool itau) {
   const char* ipva = itau ? "TabIpvaItau" : "TabIpvaBradeco";
   const char* pix = itau ? "tbPIX" : "TabPix";
   std::vector<const char*> todas{credito.constData(), titulo.constData(), tributo.constData(), ipva};
-  if (!itau) todas.push_back("TabContasTributosComCodigoBarras");
+  // Itaú's PIX tab belongs to its heading: a credit row after a PIX row hides it again.
+  if (itau) todas.push_back(pix);
+  else todas.push_back("TabContasTributosComCodigoBarras");
   const auto mostra = [&](const char* sub, bool f, bool d, bool escondeCredito = true) {
     TTabSheet* s = Sub(sub);
     s->SetTabVisible(true);
@@ -191,7 +193,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::ConfiguraItauBradesco(bool itau) {
       if (qstrcmp(o, sub) != 0 && (escondeCredito || o != credito.constData())) Sub(o)->SetTabVisible(false);
     s->PageControl()->SetActivePage(s);
     Vis(pb.favorecido, f);
-    if (qstrcmp(pb.documento, pb.favorecido) != 0) Vis(pb.documento, d);
+    Vis(pb.documento, d);
   };
   const auto tributos = [&] {
     for (const TTributoCnab& t : kTributosCnab) {
@@ -231,7 +233,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::ConfiguraItauBradesco(bool itau) {
     // The PIX tab joins the page without becoming the active one.
     Sub(pix)->SetTabVisible(true);
     for (const char* o : todas)
-      if (!itau || o != credito.constData()) Sub(o)->SetTabVisible(false);
+      if (o != pix && (!itau || o != credito.constData())) Sub(o)->SetTabVisible(false);
     const bool chave = c == QLatin1String("45");
     Hab(itau ? "cxTipoChave" : "cxDBRG_tipo_chave_pix", chave);
     Hab(itau ? "memoChave" : "DBM_chave_pix", chave);

@@ -2,7 +2,9 @@
 // adjustment of a new row at the five banks whose lists come from the database, and the
 // sub-pages the old Bradesco and HSBC pages show for a modality.
 #include "module/framework/U_TAVRO.h"
+#include "module/framework/U_HabilitaControles.h"
 #include "module/payables/U_Titulo_Pagar.h"
+#include "module/payables/U_Titulo_Pagar_Detalhe.h"
 #include "module/payment_modalities/U_Titulo_Pagar_Detalhe_Modalidade_p.h"
 #include "module/payment_modalities/U_Titulo_Pagar_Modalidade_Regras.h"
 #include "platform/ui/Dialogs.h"
@@ -346,6 +348,8 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::AjustaPorGrupos(int banco) {
       Escreve("CODIGO_COMPENSACAO", QStringLiteral("009"));
       if (Vazio(Campo("CHAVE_PIX"))) Campo("CHAVE_PIX")->SetValue(DoFornecedor("CHAVE_PIX"));
       if (Vazio(Campo("TIPO_CHAVE"))) Campo("TIPO_CHAVE")->SetValue(DoFornecedor("TIPO_CHAVE"));
+      // The key type now chosen decides at once whether the account can be typed.
+      ckb_Banrisul_tipo_chave_pixClick();
     }
   } else if (NoGrupo(QString::fromLatin1(g->boletos), m)) {
     transferencias();
@@ -404,33 +408,41 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::AjustaCamposSafra() {
   V_ModalidadePagamento = m;
 }
 
+void TF_Titulo_Pagar_Detalhe_Modalidade::AjustaValor() {
+  // The value edit sits above the bank pages: neither the page lock nor a sub-page reaches it.
+  const bool fechada = F_Titulo_Pagar_Detalhe && F_Titulo_Pagar_Detalhe->v_nota_entrada_fechado;
+  TTabSheet* pagina = PageControl1->Visible() ? PageControl1->ActivePage() : nullptr;
+  const bool bradescoAntigo = pagina && pagina->Name() == QLatin1String("TabBradesco");
+  const bool fixo = bradescoAntigo && MainTable && MainTable->Active() && NoGrupo(QStringLiteral("02, 07, 31"), Codigo());
+  HabilitaEdicaoControle(DBEdit1, !fechada && !fixo);
+}
+
 void TF_Titulo_Pagar_Detalhe_Modalidade::MostraSubpaginaBradesco(const QString& codigo, bool mudou) {
-  // Entry code, sub-page, its caption, value editable, balance time shown.
+  // Entry code, sub-page, its caption, balance time shown (the value edit follows AjustaValor).
   const struct {
     const char* codigo;
     const char* sub;
     const char* legenda;
-    bool valor;
     int hora;  // 1 shown, 0 hidden, -1 untouched
-  } kSubs[] = {{"01", "TabSheet_cc", "Crédito em Conta Corrente", true, 0},
-               {"02", "TabSheet_ChequeOp", nullptr, false, -1},
-               {"03", "TabSheet_doc", "DOC - Documento de Ordem de Crédito", true, 0},
-               {"05", "TabSheet_cc", "Crédito em Conta Corrente Real Time", true, 1},
-               {"07", "TabSheet_doc", "TED CIP", false, 1},
-               {"08", "TabSheet_doc", "TED STR", true, 1},
-               {"31", "TabSheet_terceiro", nullptr, false, -1},
-               {"30", "TabDDA", "Rastreamento de Titulos (DDA)", true, -1}};
+  } kSubs[] = {{"01", "TabSheet_cc", "Crédito em Conta Corrente", 0},
+               {"02", "TabSheet_ChequeOp", nullptr, -1},
+               {"03", "TabSheet_doc", "DOC - Documento de Ordem de Crédito", 0},
+               {"05", "TabSheet_cc", "Crédito em Conta Corrente Real Time", 1},
+               {"07", "TabSheet_doc", "TED CIP", 1},
+               {"08", "TabSheet_doc", "TED STR", 1},
+               {"31", "TabSheet_terceiro", nullptr, -1},
+               {"30", "TabDDA", "Rastreamento de Titulos (DDA)", -1}};
   const auto* s = std::find_if(std::begin(kSubs), std::end(kSubs), [&](const auto& x) { return codigo == QLatin1String(x.codigo); });
   if (s == std::end(kSubs)) return;
   // On opening a stored DDA row is left to the page configuration.
   if (!mudou && codigo == QLatin1String("30")) return;
   if (mudou) Escreve("MODALIDADE_PAGAMENTO", codigo);
+  AjustaValor();
   TPageControl* pc = Ctl<TPageControl>("PageControl2");
   pc->SetVisible(true);
   TabsSo("PageControl2", s->sub);
   pc->SetActivePage(Sub(s->sub));
   if (s->legenda) Sub(s->sub)->SetCaption(QString::fromUtf8(s->legenda));
-  Ctl<TDBEdit>("DBEdit1")->SetReadOnly(!s->valor);
   const bool doc = QLatin1String(s->sub) == QLatin1String("TabSheet_doc");
   if (s->hora >= 0) {
     Vis("lblHoraSaldoCC", s->hora == 1);
@@ -453,6 +465,8 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MostraSubpaginaBradesco(const QString& 
   } else if (codigo == QLatin1String("30")) {
     TField* b = Campo("CODIGO_BANCO_FORNECEDOR");
     Vis("Panel14", !Vazio(b) && Numero("CODIGO_BANCO_FORNECEDOR") != 237);
+  } else if (codigo == QLatin1String("31") && Numero("CODIGO_BANCO_FORNECEDOR") > 0) {
+    SaidaDe("edBanco");
   }
 }
 
@@ -490,11 +504,12 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MostraSubpaginaHSBC(const QString& codi
     if (auto* g = dynamic_cast<TDBRadioGroup*>(e)) g->SetReadOnly(!v);
     e->SetColor(v ? clWindow : clMenu);
   };
-  // The bank of the sheet: 399 when empty; its exit check comes with the bank look-ups.
+  // The bank of the sheet: 399 when there is none (the paying bank's exit leaves 0 for no
+  // proposal), then that edit's own exit names it.
   const auto banco399 = [&](const char* edit) {
     TField* b = Campo("CODIGO_BANCO_FORNECEDOR");
-    if (Vazio(b)) b->SetAsInteger(399);
-    (void)edit;
+    if (Numero("CODIGO_BANCO_FORNECEDOR") == 0) b->SetAsInteger(399);
+    SaidaDe(edit);
   };
   if (f->folha == 1) {
     edita("AdrockDBRadioGroup12", f->finalidade);
@@ -504,7 +519,11 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MostraSubpaginaHSBC(const QString& codi
     edita("TabSheet1HSBC_DCC", f->conta);
     Vis("pnlCodPagInssHSBC", f->inss);
   }
-  if (!mudou) return;
+  if (!mudou) {
+    // A stored slip row shows its bank's name and type as soon as it opens.
+    if (f->folha == 2 && Numero("CODIGO_BANCO_FORNECEDOR") > 0) SaidaDe("dbeCodBancoFornHSBC2");
+    return;
+  }
   const QString c = codigo;
   if (c == QLatin1String("01")) {
     if (Inserindo()) Escreve("TIPO_CONTA", QStringLiteral("1"));

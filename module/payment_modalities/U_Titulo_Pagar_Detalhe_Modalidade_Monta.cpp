@@ -37,8 +37,8 @@ const TNomesConta kContas[] = {
      "dbDigCcFornItau"},
     {"TabCreditoCCBradesco", "dbeCodBancoFornBradesco", "psqBancoBradesco", "dbAgFornBradesco", "dbDigAgFornBradesco",
      "dbCcFornBradesco", "dbDigCcFornBradesco"},
-    {"TabSheet_cc", "dbeCodBancoFornCC", "SpeedButton29", nullptr, nullptr, nullptr, nullptr},
-    {"TabSheet_doc", "dbeCodBancoFornDOC", "SpeedButton2", nullptr, nullptr, nullptr, nullptr},
+    {"TabSheet_cc", "dbeCodBancoFornCC", "SpeedButton2", nullptr, nullptr, nullptr, nullptr},
+    {"TabSheet_doc", "dbeCodBancoFornDOC", "SpeedButton3", nullptr, nullptr, nullptr, nullptr},
     {"TabSheet1HSBC", "dbeCodBancoFornHSBC", "SpeedButton8", nullptr, nullptr, nullptr, nullptr},
     {"tabBanrisulContaCorrente", "edtBanrisulBancoFornecedor", "btnBanrisulBancoFornecedor",
      "edtBanrisulAgenciaFornecedor", "edtBanrisulDigitoAgenciaFornecedor", "edtBanrisulContaCorrenteFornecedor",
@@ -47,7 +47,7 @@ const TNomesConta kContas[] = {
      "edtSafraDigitoAgenciaFornecedor", "edtSafraContaCorrenteFornecedor", "edtSafraDigitoContaCorrenteFornecedor"},
     {"tabSofisaContaCorrente", "edtSofisaBancoFornecedor", "btnSofisaBancoFornecedor", nullptr, nullptr, nullptr,
      nullptr},
-    {"TbSCreditoCCSicoob", "DBEdit156", "btnBancoFornecedorSicoob", nullptr, nullptr, nullptr, nullptr},
+    {"TbSCreditoCCSicoob", "DBEdit156", "SpeedButton29", nullptr, nullptr, nullptr, nullptr},
     {"TbSCreditoCCSicredi", "Edt_CredioBancoFornecedorSicredi", "btnBancoFornecedorSicredi", nullptr, nullptr, nullptr,
      nullptr},
 };
@@ -349,7 +349,10 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MontaSubpagina(TTabSheet* aba, const QS
       if (s == QLatin1String(x.sub)) pb = &x;
     TPanel* p = fl.Painel(QString(), 460, 40);
     Cria<TLabel>(this, p, QString::fromLatin1(pb->rotulo), 0, 0, 200, 14)->SetCaption(QStringLiteral("Código de Barra"));
-    Cria<TEdit>(this, p, QString::fromLatin1(b->codigo), 0, 16, 430, 21);
+    // A typed line has 47 digits, the longest code a slip gives.
+    auto* codigo = Cria<TEdit>(this, p, QString::fromLatin1(b->codigo), 0, 16, 430, 21);
+    codigo->SetMaxLength(47);
+    codigo->SetColor(clInfoBk);
     auto* limpa = Cria<TSpeedButton>(this, p, QString::fromLatin1(pb->limpa), 432, 16, 23, 21);
     limpa->SetCaption(QStringLiteral("X"));
     limpa->SetHint(QStringLiteral("Limpar"));
@@ -427,7 +430,8 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MontaSubpagina(TTabSheet* aba, const QS
   }
   if (s == QLatin1String("TabDDA")) {
     campo(QStringLiteral("edtCodigoRastreamento"), "Código Rastreamento", "CODIGO_RASTREAMENTO", 300);
-    campo(QStringLiteral("DBEdit115"), "Banco do Título", "CODIGO_BANCO_FORNECEDOR", 60);
+    TDBEdit* dda = campo(QStringLiteral("DBEdit115"), "Banco do Título", "CODIGO_BANCO_FORNECEDOR", 60);
+    lupa(dda, QStringLiteral("SpeedButton4"))->SetHint(QStringLiteral("Pesquisa Banco"));
     fl.Quebra();
     grupo(QStringLiteral("cxDBRadioGroup10"), "Tipo da Conta", "TIPO_CONTA", {{"1 - Conta Corrente", "1"}, {"2 - Poupança", "2"}},
           260);

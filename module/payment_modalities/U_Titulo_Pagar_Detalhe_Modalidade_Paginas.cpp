@@ -428,7 +428,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::AplicaFavorecido() {
   const auto escondido = [&](const char* painel) {
     return pb.emptiedBy == 'T' ? !Ctl<TTabSheet>(pb.nome)->TabVisible() : !Ctl<TControl>(painel)->Visible();
   };
-  if (!Campo("RAZAO_SOCIAL_FAVORECIDO")->IsNull() && escondido(pb.favorecido))
+  if (!Campo("RAZAO_SOCIAL_FAVORECIDO")->IsNull() && escondido(pb.controleNome ? pb.controleNome : pb.favorecido))
     Campo("RAZAO_SOCIAL_FAVORECIDO")->SetAsString(QString());
   if (!Campo("CNPJ_CPF_FAVORECIDO")->IsNull() && escondido(pb.documento)) {
     Campo("TIPO_PESSOA_FAVORECIDO")->SetAsString(QString());

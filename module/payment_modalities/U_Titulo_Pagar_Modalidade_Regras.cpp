@@ -144,7 +144,7 @@ const std::vector<TPaginaBanco>& PaginasBanco() {
         {"TabIpvaBradeco", "Ipva"},
         {"TabContasTributosComCodigoBarras", "Contas e Tributos com Código de Barras"},
         {"TabPix", "Pix"}},
-       "pnlDadosFavorecidoBradesco", "pnlDadosFavorecidoBradesco", 'P'},
+       "pnlFavorecidoBradesco", "pnlDadosFavorecidoBradesco", 'P', "pnlDadosFavorecidoBradesco"},
       {341, "TabItau", "Itaú", -1, "dbFormaLancamentoItau", false, "pgFormaLancItau",
        {{"TabCreditoCCItau", "Crédito em Conta Corrente"},
         {"TabDupBancariaItau", "Liquidação de Títulos em Carteira de Cobrança"},

@@ -32,6 +32,8 @@ struct TPaginaBanco {
   // What the favoured-party defaults test for emptying a new row's name and document:
   // 'P' the two panels, 'T' the page's tab, 'N' nothing.
   char emptiedBy;
+  // The control whose hiding empties the name, when it is not the name's own panel.
+  const char* controleNome = nullptr;
 };
 const std::vector<TPaginaBanco>& PaginasBanco();
 // Index of the page a paying bank shows with its PagFor layout; -1 without one.

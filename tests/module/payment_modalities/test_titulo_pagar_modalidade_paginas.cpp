@@ -518,7 +518,7 @@ TEST_F(PaginasTest, AberturaDeLinhasPixFechadasEDoBradescoAntigo) {
           EXPECT_EQ(mf.PageControl1->ActivePage()->Name(), "TabItau");
           return mrCancel;
         });
-        ui.expectBox(QStringLiteral("Dados alterados. Deseja gravar o registro?"), mrNo);
+        // Closing asks nothing: nothing of the row can be stored.
         d.SpeedButton2->Click();
       },
       "MOD-9002");
@@ -789,10 +789,8 @@ TEST_F(PaginasTest, ItauEBradescoCnab240SeguemOCodigo) {
         const QString x = itau ? "Itau" : "Bradesco";
         TTabSheet* ipva = f.Ctl<TTabSheet>(itau ? "TabIpvaItau" : "TabIpvaBradeco");
         TPageControl* pc = ipva->PageControl();
-        for (int i = 0; i < pc->PageCount(); ++i) pc->Pages(i)->SetTabVisible(true);
-        m.FieldByName("MODALIDADE_PAGAMENTO")->SetAsString("25");
-        f.ConfiguraPaginaModalidade();
-        for (int i = 0; i < pc->PageCount(); ++i) pc->Pages(i)->SetTabVisible(i == 0);  // the credit tab as left
+        // In sequence on the reused form: each case starts from the credit row the opening
+        // configured, after whatever the case before left (a PIX row's tab included).
         m.FieldByName("MODALIDADE_PAGAMENTO")->SetAsString(k.codigo);
         f.ConfiguraPaginaModalidade();
         if (k.ativa) EXPECT_EQ(pc->ActivePage()->Name(), k.ativa);
@@ -935,10 +933,12 @@ TEST_F(PaginasTest, AtualizaFornecedorPelaContaOuPelaChave) {
                                    {"CODIGO_AGENCIA_FORNECEDOR", "77"}, {"DIGITO_AGENCIA_FORNECEDOR", "0"},
                                    {"CONTA_CORRENTE_FORNECEDOR", "5544"}, {"DIGITO_CONTA_FORNECEDOR", "3"}})
           m.FieldByName(c)->SetAsString(v);
-        ui.expectBox(pergunta, mrYes);
-        ui.expectBox("Dados atualizados!", mrOk);
-        f.B_AtualizaCadForn->Click();
         const bool pix = QString::fromLatin1(k.depois).startsWith("04");
+        ui.expectBox(pergunta, mrYes);
+        // Only the account path tells that it wrote; the key path shows nothing more.
+        if (!pix) ui.expectBox("Dados atualizados!", mrOk);
+        f.B_AtualizaCadForn->Click();
+        EXPECT_EQ(ui.script().pendingCount(), 0);
         EXPECT_EQ(leitura(colunas).toStdString(), pix ? "04|ABCD-1234|341|1234|98765" : "02|financeiro@fornecedor.com.br|1|77|5544");
       });
       // Cancelling the row afterwards keeps what was written.

@@ -168,7 +168,7 @@ TEST_F(TiposTest, FiliaisCitibankDdaECadastroDeBancos) {
       EXPECT_TRUE(dynamic_cast<TF_PesquisaGlobal&>(form).Query->Locate(QStringLiteral("Código"), 341));
       return mrOk;
     });
-    f.Ctl<TSpeedButton>("SpeedButton2")->Click();
+    f.Ctl<TSpeedButton>("SpeedButton3")->Click();
     EXPECT_EQ(C(m, "BANCO_CREDITO"), QString::fromUtf8("Itaú Unibanco"));
     // The pages whose bank edit was already there, and the branch beside its search.
     for (const auto& [banco, leiaute, sub] : {std::tuple{748, "PAGFOR", "TbSDupBancariaSicredi"},
