@@ -488,7 +488,10 @@ TEST_F(CadastroBancosTest, CamposDoTipoAgrupadosPorLeiaute) {
       Foto(f, "tipo_codbar_grupos");
       // The fourth row of the typed line, clicked in the grid.
       auto* view = qobject_cast<QTableView*>(g->FocusWidget());
-      ASSERT_TRUE(view);
+      if (!view) {
+        ADD_FAILURE() << "the grid has no table view";
+        return mrCancel;
+      }
       const QModelIndex alvo = view->model()->index(12, 1);
       view->scrollTo(alvo);
       QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(alvo).center());
