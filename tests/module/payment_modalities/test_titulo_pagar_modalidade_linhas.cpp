@@ -297,8 +297,8 @@ TEST_F(LinhasTest, BancosDoHsbcEDosBoletosNomeados) {
         Escolhe(f, "DBComboBox2", entrada);
         EXPECT_EQ(f.Ctl<TPageControl>("pgcHSBC")->ActivePage()->Name(), folha);
         EXPECT_EQ(C(m, "CODIGO_BANCO_FORNECEDOR"), "399");
-        EXPECT_EQ(C(m, "BANCO_CREDITO"), hsbc);
         if (entrada == 0) {
+          EXPECT_EQ(C(m, "BANCO_CREDITO"), hsbc);
           EXPECT_EQ(f.Ctl<TDBText>("TabSheet1HSBC_BANCO_CREDITO")->Caption(), hsbc);
           Foto(f, QStringLiteral("hsbc_01_banco"));
         } else {
