@@ -96,12 +96,10 @@ void payablesModalityBanks(Context& c) {
               {"digito_conta_fornecedor", texto("7")}});
   }
 
-  // The favoured party and account of the payables demo's D-1002, here paid through Sicoob.
+  // The second supplier as favoured party, paid through Sicoob into its account at Itaú.
   const int64_t favorecido = titulo(c.suppliers.at(0), "MOD-9011", 300);
-  c.db.execute("update tavro_fin.titulo_pagar set codigo_favorecido = (select codigo_favorecido from "
-               "tavro_fin.titulo_pagar where numero_titulo = 'D-1002'), id_conta_corrente_entidade = (select "
-               "id_conta_corrente_entidade from tavro_fin.titulo_pagar where numero_titulo = 'D-1002') "
-               "where sequencial_titulo_pagar = " + std::to_string(favorecido));
+  c.db.execute("update tavro_fin.titulo_pagar set codigo_favorecido = " + std::to_string(c.suppliers.at(1)) +
+               " where sequencial_titulo_pagar = " + std::to_string(favorecido));
   const int64_t hsbc = titulo(c.suppliers.at(0), "MOD-9012", 400);
   const struct {
     int id;

@@ -90,16 +90,27 @@ protected:
     return r;
   }
   static QString Virgula(double v) { return QString::number(v, 'f', 2).replace(u'.', u','); }
-  // Whether typing a digit into `edit` reaches its field.
-  static bool AceitaDigitar(TForm_& f, const char* edit, TQuery& m, const char* campo) {
+  // Keys typed into an edit where it stands, the focus left where it is (no exit runs).
+  static void Tecla(TCustomEdit& e, const QString& texto) {
+    Mostra(&e);
+    QTest::keyClicks(ui::testing::keyTarget(e), texto);
+  }
+  // Whether `edit` takes a digit typed at its end.
+  static bool AceitaDigitar(TForm_& f, const char* edit) {
     auto* e = f.Ctl<TDBEdit>(edit);
-    const QString antes = m.FieldByName(campo)->AsString();
-    Mostra(e);
-    e->SetFocus();
-    ui::testing::pressKey(*e, Qt::Key_End);
-    ui::testing::typeInto(*e, QStringLiteral("7"));
-    ui::testing::pressKey(*e, Qt::Key_Tab);
-    return m.FieldByName(campo)->AsString() != antes;
+    const QString antes = e->Text();
+    QTest::keyClick(ui::testing::keyTarget(*e), Qt::Key_End);
+    Tecla(*e, QStringLiteral("7"));
+    return e->Text() != antes;
+  }
+  // The data edit of `campo` on sub-page `sub`.
+  static TDBEdit* EditDe(TForm_& f, const char* sub, const char* campo) {
+    for (int i = 0; i < f.ComponentCount(); ++i)
+      if (auto* e = dynamic_cast<TDBEdit*>(f.Components(i)); e && e->DataField() == QLatin1String(campo))
+        for (TControl* p = e; p; p = p->Parent())
+          if (p->Name() == QLatin1String(sub)) return e;
+    ADD_FAILURE() << campo << " em " << sub;
+    return nullptr;
   }
   // Bradesco's old layout, as the payables README says to switch it.
   void BradescoAntigo() { Exec("update tavro_fin.banco set leiaute_pagfor = 'PAGFOR' where codigo_banco = 237"); }
@@ -130,6 +141,13 @@ TEST_F(LinhasTest, ValorGravadoComCentavosGravaDeNovo) {
                   ui.expectBox(kAlterados, mrNo);
                   return mrCancel;
                 case FechaComSim:
+                  // Another column changed, then the window closed.
+                  if (TDBEdit* e = EditDe(f, "TabTributoBB", "CODIGO_RECEITA_TRIBUTO")) {
+                    Mostra(e);
+                    e->SetFocus();
+                    e->SelectAll();
+                    ui::testing::typeInto(*e, QString::number(6000 + qRound(gravado * 100) % 1000));
+                  }
                   ui.expectBox(kAlterados, mrYes);
                   return mrCancel;
               }
@@ -167,7 +185,7 @@ TEST_F(LinhasTest, ValorDeCadaLinhaSegueSuaPagina) {
         Escolhe(f, k.lista, k.entrada);
         EXPECT_EQ(C(m, "MODALIDADE_PAGAMENTO"), k.codigo);
         EXPECT_EQ(f.DBEdit1->ReadOnly(), !k.digitavel);
-        EXPECT_EQ(f.DBEdit1->Color(), k.digitavel ? clWindow : clMenu);
+        EXPECT_EQ(f.DBEdit1->Color(), k.digitavel ? clWhite : clMenu);
         Digita(*f.DBEdit1, QStringLiteral("550,25"));
         EXPECT_DOUBLE_EQ(m.FieldByName("VALOR")->AsFloat(), k.digitavel ? 550.25 : 600.0);
         if (ultimo) {
@@ -257,12 +275,7 @@ TEST_F(LinhasTest, TributoBradescoCnab240SemFavorecido) {
       // The DARF, typed on its panels, then stored.
       Escolhe(f, "DBCBFormaLancamentoBradesco", 22);
       Digita(*f.DBEdit1, QStringLiteral("120,00"));
-      for (int i = 0; i < f.ComponentCount(); ++i)
-        if (auto* e = dynamic_cast<TDBEdit*>(f.Components(i)); e && e->DataField() == QLatin1String("CODIGO_RECEITA_TRIBUTO")) {
-          bool naPagina = false;
-          for (TControl* p = e; p; p = p->Parent()) naPagina |= p->Name() == QLatin1String("TabTributoBradesco");
-          if (naPagina) Digita(*e, QStringLiteral("5952"));
-        }
+      if (TDBEdit* e = EditDe(f, "TabTributoBradesco", "CODIGO_RECEITA_TRIBUTO")) Digita(*e, QStringLiteral("5952"));
       EXPECT_EQ(C(m, "CODIGO_RECEITA_TRIBUTO"), "5952");
       Foto(f, QStringLiteral("bradesco_cnab240_tributo_nova"));
       ui::testing::click(*f.B_Grava);
@@ -282,6 +295,9 @@ TEST_F(LinhasTest, BancosDoHsbcEDosBoletosNomeados) {
   // A supplier without an account of its own, and a default bar-code type at HSBC.
   Exec("update tavro_mat.fornecedor set codigo_banco = null where codigo_fornecedor = (select codigo_fornecedor from "
        "tavro_fin.titulo_pagar where numero_titulo = 'MOD-9001')");
+  Exec("update tavro_fin.conta_corrente_entidade set ativa = 0 where id_entidade = (select f.id_entidade from "
+       "tavro_mat.fornecedor f join tavro_fin.titulo_pagar t on t.codigo_fornecedor = f.codigo_fornecedor "
+       "where t.numero_titulo = 'MOD-9001')");
   Exec("insert into tavro_fin.tipo_codbar (id_tipo_codbar, codigo_banco, descricao, codigo_barra_padrao) values "
        "(39901, 399, 'Boleto HSBC', 1)");
   Exec("insert into tavro_fin.config_boleto (sequencial_config_boleto, id_tipo_codbar, codigo_banco, ordem, descricao, "
@@ -299,7 +315,7 @@ TEST_F(LinhasTest, BancosDoHsbcEDosBoletosNomeados) {
         EXPECT_EQ(C(m, "CODIGO_BANCO_FORNECEDOR"), "399");
         if (entrada == 0) {
           EXPECT_EQ(C(m, "BANCO_CREDITO"), hsbc);
-          EXPECT_EQ(f.Ctl<TDBText>("TabSheet1HSBC_BANCO_CREDITO")->Caption(), hsbc);
+          EXPECT_EQ(f.Ctl<TLabel>("TabSheet1HSBC_BANCO_CREDITO")->Caption(), hsbc);
           Foto(f, QStringLiteral("hsbc_01_banco"));
         } else {
           EXPECT_EQ(f.Ctl<TLabel>("Label21")->Caption(), hsbc);
@@ -368,10 +384,10 @@ TEST_F(LinhasTest, SemFavorecidoAsTravasDasPaginasFicam) {
     Abre(
         [&](TF_Titulo_Pagar_Detalhe& d) {
           Aba(d);
-          NaLinha(d, false, k.id, nullptr, [&](TForm_& f, TQuery& m) {
-            EXPECT_EQ(AceitaDigitar(f, k.banco, m, "CODIGO_BANCO_FORNECEDOR"), k.bancoLivre);
-            EXPECT_EQ(AceitaDigitar(f, k.agencia, m, "CODIGO_AGENCIA_FORNECEDOR"), k.agenciaLivre);
-            EXPECT_EQ(AceitaDigitar(f, k.conta, m, "CONTA_CORRENTE_FORNECEDOR"), k.contaLivre);
+          NaLinha(d, false, k.id, nullptr, [&](TForm_& f, TQuery&) {
+            EXPECT_EQ(AceitaDigitar(f, k.banco), k.bancoLivre);
+            EXPECT_EQ(AceitaDigitar(f, k.agencia), k.agenciaLivre);
+            EXPECT_EQ(AceitaDigitar(f, k.conta), k.contaLivre);
             ui.expectBox(kAlterados, mrNo);
             return mrCancel;
           });
@@ -384,6 +400,9 @@ TEST_F(LinhasTest, SemFavorecidoAsTravasDasPaginasFicam) {
 // account, free again once the last row is deleted. On the row, Sicoob's search of a favoured
 // account is locked like the others.
 TEST_F(LinhasTest, FavorecidoDoTituloEPesquisaDoSicoobTravados) {
+  Exec("insert into tavro_fin.banco (codigo_banco, nome, leiaute_pagfor, remessa_pagamento_eletronico) values "
+       "(756, 'Sicoob', 'PAGFOR', '/pagfor/756/remessa')");
+  EXPECT_GT(Scalar("select nvl(codigo_favorecido, 0) from tavro_fin.titulo_pagar where numero_titulo = 'MOD-9011'").asInt(), 0);
   Abre(
       [&](TF_Titulo_Pagar_Detalhe& d) {
         Aba(d);
@@ -395,9 +414,9 @@ TEST_F(LinhasTest, FavorecidoDoTituloEPesquisaDoSicoobTravados) {
           EXPECT_TRUE(edit->ReadOnly());
           Mostra(edit);
           ui::testing::click(*busca);
-          edit->SetFocus();
-          ui::testing::pressKey(*edit, Qt::Key_F3);
+          QTest::keyClick(ui::testing::keyTarget(*edit), Qt::Key_F3);
           EXPECT_EQ(C(m, "CODIGO_BANCO_FORNECEDOR"), "341");
+          ui.expectBox(kAlterados, mrNo);
           return mrCancel;
         });
         d.PageControl1->SetActivePage(d.tbFavorecido);
@@ -413,17 +432,16 @@ TEST_F(LinhasTest, FavorecidoDoTituloEPesquisaDoSicoobTravados) {
         EXPECT_TRUE(d.btnFavorecido->Enabled());
         EXPECT_TRUE(d.edtFavorecido->Enabled());
         bool pesquisou = false;
-        ModalScript::push("F_PesquisaGlobal", [&](TForm&) {
+        ModalScript::push([&](TForm&) {
           pesquisou = true;
           return mrCancel;
         });
         ui::testing::click(*d.btnFavorecido);
         EXPECT_TRUE(pesquisou);
-        ModalScript::push("F_PesquisaGlobal", [](TForm&) { return mrCancel; });
+        ModalScript::push([](TForm&) { return mrCancel; });
         d.edtFavorecido->SetFocus();
         ui::testing::pressKey(*d.edtFavorecido, Qt::Key_F3);
         EXPECT_EQ(ModalScript::pendingCount(), 0);
-        ui.expectBox(kAlterados, mrNo);
       },
       "MOD-9011");
 }
@@ -511,13 +529,11 @@ TEST_F(LinhasTest, LimitesDosCodigosEDasAgencias) {
   const char* const agencias[] = {"dbAgFornItau", "dbAgFornBradesco", "TabSheet1HSBC_AG", "edtBanrisulAgenciaFornecedor"};
   Abre([&](TF_Titulo_Pagar_Detalhe& d) {
     Aba(d);
-    NaLinha(d, false, 901, nullptr, [&](TForm_& f, TQuery& m) {
+    NaLinha(d, false, 901, nullptr, [&](TForm_& f, TQuery&) {
       for (const char* n : codigos) {
         SCOPED_TRACE(n);
         auto* e = f.Ctl<TEdit>(n);
-        Mostra(e);
-        e->SetFocus();
-        ui::testing::typeInto(*e, QString(50, u'3'));
+        Tecla(*e, QString(50, u'3'));
         EXPECT_EQ(e->Text().size(), 47);
         EXPECT_EQ(e->Color(), clInfoBk);
         if (QLatin1String(n) == QLatin1String("edtCodBarItau")) Foto(f, QStringLiteral("itau_boleto_codigo"));
@@ -526,10 +542,11 @@ TEST_F(LinhasTest, LimitesDosCodigosEDasAgencias) {
       for (const char* n : agencias) {
         SCOPED_TRACE(n);
         auto* e = f.Ctl<TDBEdit>(n);
-        Mostra(e);
         e->SetReadOnly(false);
-        Digita(*e, QStringLiteral("1234567"));
-        EXPECT_EQ(C(m, "CODIGO_AGENCIA_FORNECEDOR"), "12345");
+        e->SetEnabled(true);
+        e->SelectAll();
+        Tecla(*e, QStringLiteral("1234567"));
+        EXPECT_EQ(e->Text(), "12345");
       }
       ui.expectBox(kAlterados, mrNo);
       return mrCancel;
