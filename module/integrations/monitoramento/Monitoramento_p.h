@@ -1,0 +1,31 @@
+#pragma once
+// Small helpers the units of the trip-monitoring form share.
+#include <QString>
+
+#include <exception>
+
+#include "platform/rtl/SysUtils.h"
+
+namespace monitoramento {
+
+inline QString MensagemDe(const std::exception& e) {
+  if (const auto* x = dynamic_cast<const Exception*>(&e)) return x->Message();
+  return QString::fromUtf8(e.what());
+}
+
+// A number in its shortest plain form ("123", "12,5").
+inline QString Num(double v) { return FloatToStr(v); }
+
+// A value put into an address: every byte but the unreserved ones percent-encoded.
+QString Codifica(const QString& valor);
+
+// A column's text as a request takes it: its decimal comma turned into a point.
+inline QString Decimal(const QString& texto) { return QString(texto).replace(u',', u'.'); }
+
+// The answer text with the token's value masked.
+QString SemToken(const QString& texto, const QString& token);
+
+}  // namespace monitoramento
+
+// The message of a box's "not built yet" line.
+inline const QString kNaoInstaladaMonitoramento = QStringLiteral(": Função ainda não instalada.");
