@@ -72,6 +72,8 @@ bool Busca(TF_IntegracaoMonitoramentoViagens& f, double AIdAPI, const QString& A
   } catch (const std::exception& e) {
     const QString resposta = f.restResponse.Content.isEmpty() ? MensagemDe(e) : f.restResponse.Content;
     f.vStatusCode = f.restResponse.StatusCode;
+    // The send's button logs the failure under this resource; without it no row would be written.
+    if (f.vRecurso.isEmpty()) f.vRecurso = ARecurso;
     f.vJsonEnvio = b.corpoNaFalha ? corpo : QString();
     f.vIdentificador = b.identificador;
     if (b.msgRetorno) f.vMsgRetorno = QStringLiteral("Falha");

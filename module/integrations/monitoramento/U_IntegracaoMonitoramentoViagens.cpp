@@ -27,7 +27,7 @@ TLabel* Rotulo(TComponent* dono, TWinControl* pai, const QString& texto, int x, 
   auto* l = new TLabel(dono);
   l->SetParent(pai);
   l->SetCaption(texto);
-  l->SetBounds(x, y, 90, 17);
+  l->SetBounds(x, y, 110, 17);
   l->Font()->SetStyle(fsBold);
   return l;
 }
@@ -63,6 +63,9 @@ TF_IntegracaoMonitoramentoViagens::TF_IntegracaoMonitoramentoViagens(TComponent*
 
 TF_IntegracaoMonitoramentoViagens::~TF_IntegracaoMonitoramentoViagens() {
   if (F_IntegracaoMonitoramentoViagens == this) F_IntegracaoMonitoramentoViagens = nullptr;
+  // The texts outlive the data source (the base frees them): unbind them first.
+  for (TDBText* t : {dbRomaneio, dbCodTransportador, dbTransportador, dbPlaca})
+    if (t) t->SetDataSource(nullptr);
 }
 
 void TF_IntegracaoMonitoramentoViagens::CriaComponentes() {
@@ -77,12 +80,12 @@ void TF_IntegracaoMonitoramentoViagens::CriaComponentes() {
   pnlCabecalho->SetAlign(alTop);
   pnlCabecalho->SetBounds(0, 0, 640, 58);
   Rotulo(this, pnlCabecalho, QStringLiteral("Romaneio:"), 10, 8);
-  dbRomaneio = Texto(this, pnlCabecalho, "dbRomaneio", 104, 8, 120);
-  Rotulo(this, pnlCabecalho, QStringLiteral("Placa:"), 300, 8);
-  dbPlaca = Texto(this, pnlCabecalho, "dbPlaca", 360, 8, 120);
+  dbRomaneio = Texto(this, pnlCabecalho, "dbRomaneio", 124, 8, 150);
+  Rotulo(this, pnlCabecalho, QStringLiteral("Placa:"), 320, 8);
+  dbPlaca = Texto(this, pnlCabecalho, "dbPlaca", 380, 8, 150);
   Rotulo(this, pnlCabecalho, QStringLiteral("Transportador:"), 10, 32);
-  dbCodTransportador = Texto(this, pnlCabecalho, "dbCodTransportador", 104, 32, 80);
-  dbTransportador = Texto(this, pnlCabecalho, "dbTransportador", 190, 32, 440);
+  dbCodTransportador = Texto(this, pnlCabecalho, "dbCodTransportador", 124, 32, 80);
+  dbTransportador = Texto(this, pnlCabecalho, "dbTransportador", 210, 32, 420);
   for (auto [t, campo] : {std::pair{dbRomaneio, "sequencial_romaneio"}, {dbCodTransportador, "id_entidade_motorista"},
                           {dbTransportador, "nome"}, {dbPlaca, "placa_veiculo"}}) {
     t->SetDataSource(DS_Romaneio.get());

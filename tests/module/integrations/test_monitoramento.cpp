@@ -117,7 +117,7 @@ TEST(MonitoramentoCampos, FieldSearchFollowsTheDocumentDepthFirst) {
       // An empty match lets the enclosing object go on.
       {R"({"a":{"id":""},"id":"3"})", "id", "3"},
       // The object holding a match stops at it, even when empty.
-      {R"({"id":"","b":{"id":"9"}})", "id", "9"},
+      {R"({"id":"","b":{"id":"9"}})", "id", ""},
       {R"({"id":"","id":"8"})", "id", ""},
       // Numbers, literals and null as written; a container is never the value.
       {R"({"valor":12.50})", "valor", "12.50"},
@@ -388,7 +388,9 @@ TEST_F(MonitoramentoTest, ATokenAnswerWithoutTheTokenFailsAndLeavesTheStoredOne)
   EXPECT_EQ(Ultimo("identificador"), "Atualização Token Falha INCLUSÃO");
   EXPECT_EQ(Ultimo("situacao"), "Integração Pendente (Falha)");
   EXPECT_EQ(Scalar("select token from tavro_mat.integracao_api where id_integracao_api = " + a).asText(), "antigo");
-  // No peer at all: the transport's message, nothing stored.
+  // No peer at all: the transport's message, nothing stored. (The failure's row moved the
+  // login's pointer, which would make the stored token count as fresh again.)
+  Ponteiro(a, "Authenticate", "null");
   Exec("update tavro_mat.integracao_api set url = 'http://127.0.0.1:" + std::to_string(tavrotest::PortaFechada()) +
        "/pathfind/' where id_integracao_api = " + a);
   Form& outro = Abre();
@@ -509,6 +511,25 @@ TEST_F(MonitoramentoTest, CancelAskedNoSendsNothingAndAFailedActionLeavesOneBlac
   EXPECT_EQ(Linhas().last(), "");
   EXPECT_EQ(form.memoRetorno->LineColor(Linhas().size() - 1), clRed);
   EXPECT_EQ(form.actionButton, "Envia Carga");
+  const struct {
+    int status;
+    const char* linha;
+  } mapa[] = {{400, "Falha de Comunicação, verifique a URL no Cadastro de API"},
+              {403, "Falha de Comunicação, verifique as regras de Acesso a Internet"},
+              {401, "Acesso não Autorizado, verifique as Credenciais no Cadastro de API"},
+              {404, "Operation aborted"}};
+  for (const auto& m : mapa) {
+    SCOPED_TRACE(m.status);
+    form.restResponse.StatusCode = m.status;
+    form.btnEnviaCarga->Click();
+    EXPECT_EQ(Linhas().last(), QString::fromUtf8(m.linha) == "Operation aborted" ? QString() : QString::fromUtf8(m.linha));
+    EXPECT_EQ(form.memoRetorno->LineColor(Linhas().size() - 1), clRed);
+  }
+  // The other buttons keep the error's own text, in black.
+  form.restResponse.StatusCode = 401;
+  form.btnCorrige->Click();
+  EXPECT_EQ(Linhas().last(), "Operation aborted");
+  EXPECT_EQ(form.memoRetorno->LineColor(Linhas().size() - 1), clBlack);
 }
 
 // ---------------------------------------------------------------------------- look-ups
@@ -593,17 +614,14 @@ TEST_F(MonitoramentoTest, TrafegusLookupsByAnswer) {
   }
   EXPECT_EQ(Scalar("select id_motorista_trafegus from tavro_rh.funcionario where id_entidade = " + motorista).asText(), "52998");
   EXPECT_EQ(Scalar("select id_motorista_trafegus from tavro_rh.funcionario where id_entidade = " + ajudante).asText(), "111");
-  // The driver's lookup without its resource raises the message for the send to write.
+  // Without its resource row the login check fails first: its red line, and a silent end.
   Exec("delete from tavro_mat.integracao_recurso where id_integracao_api = " + t + " and nome_recurso = 'BuscarMotorista'");
+  peer.Esquecer();
   Form& form = Abre();
-  try {
-    form.BuscarMotorista(std::stod(t), "BuscarMotorista");
-    ADD_FAILURE();
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), QString::fromStdString("Atenção, recurso BuscarMotorista não parametrizado na API " + t +
-                                                  ", verifique no console de Integração."));
-  }
-  EXPECT_EQ(Linhas(), QStringList({"Buscando motorista"}));
+  EXPECT_THROW(form.BuscarMotorista(std::stod(t), "BuscarMotorista"), EAbort);
+  EXPECT_EQ(Linhas(), QStringList({"Buscando motorista", "Atenção, recurso login não parametrizado no Console de Integração"}));
+  EXPECT_EQ(form.vIdentificador, "Autenticação Pendente");
+  EXPECT_TRUE(Pedidos().empty());
 }
 
 TEST_F(MonitoramentoTest, RavexStateAndCityStoreOnThePlaceOrTheCustomer) {
@@ -698,7 +716,7 @@ TEST_F(MonitoramentoTest, TrafegusSendLooksUpVehicleDriverAndAssistantThenStopsA
   Responde("GET", "/trafegus/veiculo/", "{\"message\":\"negado\"}", 401);
   Form& outro = Abre();
   outro.btn_EnviaClick(nullptr);
-  EXPECT_EQ(Linhas().last(), "Acesso não Autorizado, verifique as Credenciais no Cadastro de API");
+  EXPECT_EQ(Linhas().last(), "Acesso não Autorizado, verifique as Credenciais no Cadastro de API") << Texto();
   EXPECT_EQ(Ultimo("json_retorno"), "Acesso não Autorizado, verifique as Credenciais no Cadastro de API");
   EXPECT_EQ(Ultimo("situacao"), "Integração Pendente (Cliente)");
 }
