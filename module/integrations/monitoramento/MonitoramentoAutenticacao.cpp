@@ -16,6 +16,13 @@ namespace monitoramento {
 
 QString Codifica(const QString& valor) { return QString::fromLatin1(QUrl::toPercentEncoding(valor)); }
 
+QString MensagemDoStatus(int status, const QString& mensagem, bool com404) {
+  if (status == 400 || (com404 && status == 404)) return QStringLiteral("Falha de Comunicação, verifique a URL no Cadastro de API");
+  if (status == 403) return QStringLiteral("Falha de Comunicação, verifique as regras de Acesso a Internet");
+  if (status == 401) return QStringLiteral("Acesso não Autorizado, verifique as Credenciais no Cadastro de API");
+  return mensagem.compare(QLatin1String("Operation aborted"), Qt::CaseInsensitive) == 0 ? QString() : mensagem;
+}
+
 QString SemToken(const QString& texto, const QString& token) {
   if (token.isEmpty()) return texto;
   return QString(texto).replace(token, QStringLiteral("********"));

@@ -123,13 +123,7 @@ void TF_IntegracaoMonitoramentoViagens::FrameBotao(const QString& acao,
     TColor cor = clBlack;
     if (mapeiaStatus) {
       cor = clRed;
-      switch (restResponse.StatusCode) {
-        case 400: vJsonRetorno = QStringLiteral("Falha de Comunicação, verifique a URL no Cadastro de API"); break;
-        case 403: vJsonRetorno = QStringLiteral("Falha de Comunicação, verifique as regras de Acesso a Internet"); break;
-        case 401: vJsonRetorno = QStringLiteral("Acesso não Autorizado, verifique as Credenciais no Cadastro de API"); break;
-        default:
-          if (vJsonRetorno.compare(QLatin1String("Operation aborted"), Qt::CaseInsensitive) == 0) vJsonRetorno.clear();
-      }
+      vJsonRetorno = monitoramento::MensagemDoStatus(restResponse.StatusCode, vJsonRetorno, false);
     }
     exibirLog(vJsonRetorno, cor);
     const QString recurso = Q_ParametrosIntegracao->Active() && !Q_ParametrosIntegracao->IsEmpty()

@@ -22,6 +22,10 @@ QString Codifica(const QString& valor);
 // A column's text as a request takes it: its decimal comma turned into a point.
 inline QString Decimal(const QString& texto) { return QString(texto).replace(u',', u'.'); }
 
+// What a failed action reports, by the status of the last answer: the platform's message for
+// 400, 401 and 403 (and 404 when `com404`), else `mensagem`, a silent end being empty.
+QString MensagemDoStatus(int status, const QString& mensagem, bool com404);
+
 // The answer text with the token's value masked.
 QString SemToken(const QString& texto, const QString& token);
 

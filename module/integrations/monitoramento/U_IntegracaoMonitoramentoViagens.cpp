@@ -172,21 +172,22 @@ void TF_IntegracaoMonitoramentoViagens::FormShow(TObject*) {
   CarregaDadosRomaneio(vCodigoEmpresa, vSequencialRomaneio);
 }
 
+void TF_IntegracaoMonitoramentoViagens::AbreDoRomaneio(TQuery& q) {
+  q.Close();
+  q.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsInteger(vCodigoEmpresa);
+  q.ParamByName(QStringLiteral("SEQUENCIAL_ROMANEIO")).SetAsFloat(vSequencialRomaneio);
+  q.Open();
+}
+
 void TF_IntegracaoMonitoramentoViagens::CarregaDadosRomaneio(double, double) {
-  auto abre = [this](TQuery& q) {
-    q.Close();
-    q.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsInteger(vCodigoEmpresa);
-    q.ParamByName(QStringLiteral("SEQUENCIAL_ROMANEIO")).SetAsFloat(vSequencialRomaneio);
-    q.Open();
-  };
-  abre(*Q_Romaneio);
+  AbreDoRomaneio(*Q_Romaneio);
   const QString letra = Layout();
   if (letra == QLatin1String("P")) {
     dbCodTransportador->SetDataField(QStringLiteral("codigo_motorista"));
     dbTransportador->SetDataField(QStringLiteral("nome"));
   } else if (letra == QLatin1String("T")) {
-    abre(*Q_BuscaAjudanteRomaneio);
-    abre(*Q_InserirViagemTrafegus);
+    AbreDoRomaneio(*Q_BuscaAjudanteRomaneio);
+    AbreDoRomaneio(*Q_InserirViagemTrafegus);
   }
 }
 
@@ -211,15 +212,7 @@ void TF_IntegracaoMonitoramentoViagens::btn_EnviaClick(TObject*) {
   try {
     OperacaoEnvia(vIdApi, Layout());
   } catch (const std::exception& e) {
-    vJsonRetorno = MensagemDe(e);
-    switch (restResponse.StatusCode) {
-      case 400:
-      case 404: vJsonRetorno = QStringLiteral("Falha de Comunicação, verifique a URL no Cadastro de API"); break;
-      case 403: vJsonRetorno = QStringLiteral("Falha de Comunicação, verifique as regras de Acesso a Internet"); break;
-      case 401: vJsonRetorno = QStringLiteral("Acesso não Autorizado, verifique as Credenciais no Cadastro de API"); break;
-      default:
-        if (vJsonRetorno.compare(QLatin1String("Operation aborted"), Qt::CaseInsensitive) == 0) vJsonRetorno.clear();
-    }
+    vJsonRetorno = monitoramento::MensagemDoStatus(restResponse.StatusCode, MensagemDe(e), true);
     exibirLog(vJsonRetorno, clRed);
     GravarLogIntegracao(vRecurso, 0, vIdentificador, vJsonRetorno, vJsonEnvio, Num(vSequencialRomaneio), vStatusCode, vIdApi);
   }
@@ -334,10 +327,7 @@ QString TF_IntegracaoMonitoramentoViagens::OperacaoEnvia(double AIdAPI, const QS
 
 bool TF_IntegracaoMonitoramentoViagens::ValidaParametrizacao(double, const QString& AIntegracao) {
   const QString A = actionButton;
-  Q_ValidaStatusRomaneio->Close();
-  Q_ValidaStatusRomaneio->ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsInteger(vCodigoEmpresa);
-  Q_ValidaStatusRomaneio->ParamByName(QStringLiteral("SEQUENCIAL_ROMANEIO")).SetAsFloat(vSequencialRomaneio);
-  Q_ValidaStatusRomaneio->Open();
+  AbreDoRomaneio(*Q_ValidaStatusRomaneio);
   const QString S = Q_ValidaStatusRomaneio->FieldByName(QStringLiteral("STATUS_MONITORAMENTO"))->AsString();
   const QString romaneio = Num(vSequencialRomaneio);
   const bool P = AIntegracao == QLatin1String("P"), T = AIntegracao == QLatin1String("T"), X = AIntegracao == QLatin1String("X");
@@ -401,19 +391,13 @@ bool TF_IntegracaoMonitoramentoViagens::ValidaParametrizacao(double, const QStri
     }
   }
   if (P) {
-    auto abre = [this](TQuery& q) {
-      q.Close();
-      q.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsInteger(vCodigoEmpresa);
-      q.ParamByName(QStringLiteral("SEQUENCIAL_ROMANEIO")).SetAsFloat(vSequencialRomaneio);
-      q.Open();
-    };
-    abre(*Q_ValidaRotaIdRomaneio);
+    AbreDoRomaneio(*Q_ValidaRotaIdRomaneio);
     if (!Q_ValidaRotaIdRomaneio->IsEmpty())
       falha(&validacaoRota, QStringLiteral("Pedido sem id de monitoramento"),
             QStringLiteral("Atenção, pedido ") + Num(Q_ValidaRotaIdRomaneio->FieldByName(QStringLiteral("SEQUENCIAL_PEDIDO"))->AsFloat()) +
                 QStringLiteral(" não possui id de monitoramento informado "));
     if (resultado) {
-      abre(*Q_ValidaRotaMonitoramentoPOI);
+      AbreDoRomaneio(*Q_ValidaRotaMonitoramentoPOI);
       // No order row is at hand here: the message names the load.
       if (Q_ValidaRotaMonitoramentoPOI->IsEmpty())
         falha(&validacaoRota, QStringLiteral("Pedido sem poi de monitoramento"),

@@ -151,6 +151,8 @@ public:
 private:
   void CriaComponentes();
   void CriaQuerys();
+  // Re-opens a query of the load (company and load as parameters).
+  void AbreDoRomaneio(TQuery& q);
   // The Ravex trip head re-opened for the road (its unit gives the queries their text).
   void AbreViagemFaturada();
   void FrameBotao(const QString& acao, QString (TF_IntegracaoMonitoramentoViagens::*operacao)(double, const QString&),
