@@ -101,14 +101,18 @@ void tripMonitoring(Context& c) {
                                   {"codigo_veiculo", whole(veiculo)},
                                   {"codigo_motorista", whole(motorista)},
                                   {"codigo_entregador", whole(ajudante)}});
-  const std::string cliente = c.clients.empty() ? "null" : std::to_string(c.clients.front());
   int numero = 7301;
   for (const char* rota : {"ROTA-7301", "ROTA-7302"}) {
     const int64_t pedido = first(c, "select nvl(max(sequencial_pedido), 0) + 1 from tavro_ven.pedido");
-    c.db.execute("insert into tavro_ven.pedido (sequencial_pedido, codigo_empresa, numero_pedido, codigo_cliente, data_pedido, "
-                 "data_emissao, sequencial_romaneio, rota_monitoramento_id, rota_monitoramento_poi) values (" +
-                 std::to_string(pedido) + ", " + k + ", " + std::to_string(numero) + ", " + cliente + ", sysdate, sysdate, " +
-                 std::to_string(romaneio) + ", '" + rota + "', 'POI-" + std::to_string(numero) + "')");
+    c.insert("tavro_ven.pedido", {{"sequencial_pedido", whole(pedido)},
+                                  {"codigo_empresa", whole(company)},
+                                  {"numero_pedido", whole(numero)},
+                                  {"codigo_cliente", c.clients.empty() ? Value::null() : whole(c.clients.front())},
+                                  {"data_pedido", Value::date(c.today)},
+                                  {"data_emissao", Value::date(c.today)},
+                                  {"sequencial_romaneio", whole(romaneio)},
+                                  {"rota_monitoramento_id", txt(rota)},
+                                  {"rota_monitoramento_poi", txt("POI-" + std::to_string(numero))}});
     const int64_t nfe = next(c, "tavro_nfe.sq_nota_fiscal");
     c.insert("tavro_nfe.nota_fiscal", {{"id_nota_fiscal", whole(nfe)},
                                        {"codigo_empresa", whole(company)},
@@ -130,11 +134,16 @@ void tripMonitoring(Context& c) {
                                        {"versao_xml_nfe", txt("4.00")},
                                        {"usuario_criacao", txt("MSOUZA")},
                                        {"data_criacao", Value::date(c.today)}});
-    c.db.execute("insert into tavro_mat.nota_saida (sequencial_nota_saida, codigo_empresa, nota_saida, sequencial_pedido, "
-                 "id_nota_fiscal, codigo_cliente, situacao, valor_total, sequencial_romaneio) values ((select nvl(max("
-                 "sequencial_nota_saida), 0) + 1 from tavro_mat.nota_saida), " + k + ", " + std::to_string(numero) + ", " +
-                 std::to_string(pedido) + ", " + std::to_string(nfe) + ", " + cliente + ", 'I', 18350.40, " +
-                 std::to_string(romaneio) + ")");
+    c.insert("tavro_mat.nota_saida",
+             {{"sequencial_nota_saida", whole(first(c, "select nvl(max(sequencial_nota_saida), 0) + 1 from tavro_mat.nota_saida"))},
+              {"codigo_empresa", whole(company)},
+              {"nota_saida", whole(numero)},
+              {"sequencial_pedido", whole(pedido)},
+              {"id_nota_fiscal", whole(nfe)},
+              {"codigo_cliente", c.clients.empty() ? Value::null() : whole(c.clients.front())},
+              {"situacao", txt("I")},
+              {"valor_total", Value::number(18350.40)},
+              {"sequencial_romaneio", whole(romaneio)}});
     ++numero;
   }
 }
