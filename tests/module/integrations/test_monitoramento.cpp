@@ -711,6 +711,8 @@ TEST_F(MonitoramentoTest, TrafegusSendLooksUpVehicleDriverAndAssistantThenStopsA
   EXPECT_EQ(Ultimo("identificador"), "BuscarTransportador INCLUSÃO");
   EXPECT_EQ(Ultimo("situacao"), "Integração Pendente (Falha)");
   EXPECT_EQ(Scalar("select id_integracao_trafegus from tavro_fro.equipamento where placa = 'MTR 2A41'").asText(), "88041");
+  // Trafegus takes basic authentication: no token is asked for.
+  EXPECT_TRUE(Pedidos("/trafegus/login").empty());
   // The last answer's status names the failure: a 401 of the vehicle look-up.
   peer.Esquecer();
   Responde("GET", "/trafegus/veiculo/", "{\"message\":\"negado\"}", 401);
@@ -719,6 +721,26 @@ TEST_F(MonitoramentoTest, TrafegusSendLooksUpVehicleDriverAndAssistantThenStopsA
   EXPECT_EQ(Linhas().last(), "Acesso não Autorizado, verifique as Credenciais no Cadastro de API") << Texto();
   EXPECT_EQ(Ultimo("json_retorno"), "Acesso não Autorizado, verifique as Credenciais no Cadastro de API");
   EXPECT_EQ(Ultimo("situacao"), "Integração Pendente (Cliente)");
+}
+
+TEST_F(MonitoramentoTest, ALookupThatTimesOutSaysWhyAndStoresNothing) {
+  RespostaFalsa lenta{"{\"codigo\":\"88041\"}", 200, "application/json"};
+  lenta.atraso = std::chrono::milliseconds(1500);
+  lenta.prefixo = true;
+  peer.Responder("GET", "/trafegus/veiculo/", lenta);
+  Form& form = Abre();
+  form.vTempoLimite = 300;
+  const int antes = Logs();
+  form.btn_EnviaClick(nullptr);
+  const QStringList l = Linhas();
+  ASSERT_GE(l.size(), 3) << Texto();
+  EXPECT_TRUE(l[l.size() - 2].startsWith("Atenção! Falha na Busca de Veículo - ")) << Texto();
+  EXPECT_GT(l[l.size() - 2].size(), QString("Atenção! Falha na Busca de Veículo - ").size()) << Texto();
+  EXPECT_TRUE(Scalar("select id_integracao_trafegus from tavro_fro.equipamento where placa = 'MTR 2A41'").isNull());
+  // One row: the send's, with the look-up's context and no answer.
+  EXPECT_EQ(Logs(), antes + 1);
+  EXPECT_EQ(Ultimo("identificador"), "BuscarVeiculo Placa: MTR2A41 INCLUSÃO");
+  EXPECT_EQ(Ultimo("situacao"), "ERRO DESCONHECIDO");
 }
 
 TEST_F(MonitoramentoTest, TheFormOnScreenShowsItsHeaderButtonsAndARunsColours) {
