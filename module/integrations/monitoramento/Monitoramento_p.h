@@ -31,5 +31,5 @@ QString SemToken(const QString& texto, const QString& token);
 
 }  // namespace monitoramento
 
-// The message of a box's "not built yet" line.
+// The end of the red line of an operation whose unit is not built yet.
 inline const QString kNaoInstaladaMonitoramento = QStringLiteral(": Função ainda não instalada.");
