@@ -105,6 +105,8 @@ void DBSync(void* /*Application*/, void* Handle, void* /*Screen*/) {
   db.SetHandle(nullptr);
   db.Params().SetText(parametros);
   db.SetHandle(connection);
+  // Adopting runs no after-connect step: the host's connection masks the same secrets.
+  MascaraSegredos(db);
 
   DataModule_Library->siLangDispatcher_Main->SetActiveLanguage(
       StrToIntDef(db.Params().Values(QStringLiteral("LANGUAGE")), 1));

@@ -150,12 +150,16 @@ void TDataModule_Library::DataModuleCreate(TObject* Sender) {
   cxLocalizer->SetActive(true);
 }
 
+void MascaraSegredos(TDatabase& database) {
+  // The module's statements carry these secrets as binds: their values never reach the log.
+  if (sqlengine::Connection* c = database.Connection())
+    c->setSecretBinds({"SENHA", "SENHA_CERTIFICADO", "PASSWORD", "CLIENT_SECRET", "ACCESS_TOKEN"});
+}
+
 void TDataModule_Library::Database1AfterConnect(TDatabase* Sender) {
   TDatabase* database = Sender ? Sender : Database1;
 
-  // The module's statements carry these secrets as binds: their values never reach the log.
-  if (sqlengine::Connection* c = database->Connection())
-    c->setSecretBinds({"SENHA", "SENHA_CERTIFICADO", "PASSWORD", "CLIENT_SECRET", "ACCESS_TOKEN"});
+  MascaraSegredos(*database);
 
   const QString senha = SenhaPapelAplicacao(*database);
   if (!SenhaPapelValida(senha))

@@ -83,6 +83,9 @@ private:
 
 extern TDataModule_Library* DataModule_Library;
 
+// The binds whose values never reach the statement log of the database's connection.
+void MascaraSegredos(TDatabase& database);
+
 // The language the screens are translated to: 1 Portuguese (also without the data module), 2 Spanish, 3 English.
 int IdiomaAtivo();
 

@@ -657,6 +657,7 @@ public:
   void Insert(int i, const QString& s) override {
     const int n = Count();
     i = std::clamp(i, 0, n);
+    const int antes = edit->document()->blockCount();
     QTextCharFormat fmt;
     fmt.setForeground(toQColor(owner->selAttributes_.Color()));
     fmt.setFontWeight(owner->selAttributes_.Style() & fsBold ? QFont::Bold : QFont::Normal);
@@ -673,7 +674,11 @@ public:
       c.insertText(s, fmt);
       c.insertBlock();
     }
-    owner->lineColors_.insert(owner->lineColors_.begin() + i, owner->selAttributes_.Color());
+    // A text with line breaks adds a line each: every one gets the colour.
+    const int novas = std::max(1, edit->document()->blockCount() - antes + (n == 0 ? 1 : 0));
+    auto& cores = owner->lineColors_;
+    cores.insert(cores.begin() + std::min<std::size_t>(std::size_t(i), cores.size()), std::size_t(novas),
+                 owner->selAttributes_.Color());
   }
   void Delete(int i) override {
     if (i < 0 || i >= Count()) throw Exception(QStringLiteral("List index out of bounds (%1)").arg(i));

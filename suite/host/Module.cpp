@@ -44,6 +44,7 @@ std::unique_ptr<Module> Module::Load(const QString& executableDir) {
     module->LibExit = resolve<LibExitFn>(handle, "LibExit");
     module->Screenshot = resolve<ScreenshotFn>(handle, "TavroScreenshot");
     module->Notify = resolve<NotifyFn>(handle, "TavroNotify");
+    module->Monitoramento = resolve<MonitoramentoFn>(handle, "TavroMonitoramento");
     return module;
   }
   if (errors.empty()) errors = "libtavro_module.so não encontrada em " + executableDir.toStdString();

@@ -13,6 +13,7 @@ public:
   using LibExitFn = void (*)();
   using ScreenshotFn = int (*)(const char* path);
   using NotifyFn = int (*)(const char* screenshot);
+  using MonitoramentoFn = int (*)(int empresa, double romaneio, const char* screenshot);
 
   // Loads libtavro_module.so from the executable's folder or from ../lib beside it.
   // Throws std::runtime_error with the loader's text when neither loads or an export is missing.
@@ -30,6 +31,7 @@ public:
   LibExitFn LibExit = nullptr;
   ScreenshotFn Screenshot = nullptr;
   NotifyFn Notify = nullptr;  // the notification composer on some demo customers
+  MonitoramentoFn Monitoramento = nullptr;  // the trip-monitoring form of a load
 
 private:
   Module() = default;

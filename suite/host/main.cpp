@@ -37,6 +37,7 @@ struct Options {
   bool payables = false;
   bool loading = false;  // the romaneio loading report
   bool stubs = false;    // the driver's stub list
+  QString monitoramento;  // the company of the trip-monitoring form; the load is the first argument
 };
 
 bool hasDisplay() {
@@ -120,6 +121,10 @@ int main(int argc, char** argv) {
                                       QStringLiteral("Abre o romaneio para carregamento em vez das notas de entrada."));
   const QCommandLineOption stubsOpt(QStringLiteral("canhotos"),
                                     QStringLiteral("Abre a relação de canhotos do motorista em vez das notas de entrada."));
+  const QCommandLineOption monitoringOpt(
+      QStringLiteral("monitoramento"),
+      QStringLiteral("Abre o monitoramento de viagem da empresa para o romaneio dado como argumento."),
+      QStringLiteral("EMPRESA"));
   const QCommandLineOption dataSourceOpt(
       QStringLiteral("data-source"),
       QStringLiteral("Fonte de dados ODBC do servidor Oracle, por exemplo DSN=TAVRO, em vez do banco embutido. "
@@ -128,7 +133,8 @@ int main(int argc, char** argv) {
   const QCommandLineOption userOpt(QStringLiteral("user"), QStringLiteral("Usuário do servidor (com --data-source)."),
                                    QStringLiteral("NOME"));
   parser.addOptions({databaseOpt, dataSourceOpt, userOpt, languageOpt, screenshotOpt, nonModalOpt, notifyOpt, payablesOpt,
-                     loadingOpt, stubsOpt});
+                     loadingOpt, stubsOpt, monitoringOpt});
+  parser.addPositionalArgument(QStringLiteral("ROMANEIO"), QStringLiteral("O romaneio, com --monitoramento."));
   parser.process(app);
 
   Options opt;
@@ -142,6 +148,7 @@ int main(int argc, char** argv) {
   opt.payables = parser.isSet(payablesOpt);
   opt.loading = parser.isSet(loadingOpt);
   opt.stubs = parser.isSet(stubsOpt);
+  opt.monitoramento = parser.value(monitoringOpt);
   bool ok = false;
   opt.language = parser.value(languageOpt).toInt(&ok);
   if (!ok) return fail(QStringLiteral("Idioma inválido: %1").arg(parser.value(languageOpt)), 2);
@@ -190,6 +197,18 @@ int main(int argc, char** argv) {
       const int rc = module->Notify(shot.isEmpty() ? nullptr : shot.constData());
       module->LibExit();
       if (rc != 0) return fail(QStringLiteral("Não foi possível gravar a imagem %1").arg(opt.screenshot));
+      if (!shot.isEmpty()) std::printf("%s\n", shot.constData());
+      return 0;
+    }
+    if (!opt.monitoramento.isEmpty()) {
+      bool ok = false;
+      const int empresa = opt.monitoramento.toInt(&ok);
+      const double romaneio = parser.positionalArguments().value(0).toDouble();
+      if (!ok || romaneio <= 0) return fail(QStringLiteral("Use --monitoramento EMPRESA ROMANEIO"), 2);
+      const QByteArray shot = opt.screenshot.toUtf8();
+      const int rc = module->Monitoramento(empresa, romaneio, shot.isEmpty() ? nullptr : shot.constData());
+      module->LibExit();
+      if (rc != 0) return fail(QStringLiteral("Não foi possível abrir o monitoramento de viagem"));
       if (!shot.isEmpty()) std::printf("%s\n", shot.constData());
       return 0;
     }

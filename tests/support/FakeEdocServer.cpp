@@ -340,6 +340,12 @@ struct FakeEdocServer::Impl {
       return;
     }
     if (resposta.atraso.count() > 0) std::this_thread::sleep_for(resposta.atraso);
+    for (const auto& [nome, valor] : resposta.exige)
+      if (p.cabecalho(nome) != valor) {
+        res.status = 401;
+        res.set_content("{\"message\":\"Credenciais ausentes ou inválidas\"}", "application/json");
+        return;
+      }
     if (resposta.derrubar) {
       // Promises a body and sends none: the client sees the connection drop.
       res.set_content_provider(1024, "text/plain", [](std::size_t, std::size_t, httplib::DataSink&) { return false; });

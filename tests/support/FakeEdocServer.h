@@ -22,6 +22,9 @@ struct RespostaFalsa {
   bool derrubar = false;  // closes the connection without an answer
   std::vector<std::pair<std::string, std::string>> cabecalhos{};  // answer headers
   bool prefixo = false;  // the rule's path also serves every path that starts with it
+  // Headers the request must carry with these values (Authorization, an application code);
+  // a request without them is answered 401.
+  std::vector<std::pair<std::string, std::string>> exige{};
 };
 
 struct PedidoRecebido {

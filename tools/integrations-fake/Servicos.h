@@ -6,5 +6,10 @@ namespace integracoesfake {
 
 // The suite's webhook service: every post under /webhooks/ is received.
 void Webhook(tavrotest::FakeEdocServer& peer);
+// The trip-monitoring platforms: Trafegus look-ups, the PathFind and Ravex logins, Ravex's
+// state and city.
+void Monitoramento(tavrotest::FakeEdocServer& peer);
+extern const char* const kTokenPathFind;
+extern const char* const kTokenRavex;
 
 }  // namespace integracoesfake

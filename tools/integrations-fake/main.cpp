@@ -18,12 +18,25 @@ std::string Mascarado(const std::string& nome, const std::string& valor) {
   return (espaco == std::string::npos ? std::string() : valor.substr(0, espaco + 1)) + "********";
 }
 
+// Passwords in login bodies (a form's password field, PathFind's uuid) never reach the print.
+std::string CorpoMascarado(std::string corpo) {
+  for (const std::string campo : {"password=", "\"uuid\":\""}) {
+    for (auto i = corpo.find(campo); i != std::string::npos; i = corpo.find(campo, i + 1)) {
+      const auto inicio = i + campo.size();
+      const auto fim = corpo.find_first_of(campo.back() == '=' ? "&" : "\"", inicio);
+      corpo.replace(inicio, (fim == std::string::npos ? corpo.size() : fim) - inicio, "********");
+    }
+  }
+  return corpo;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int porta = argc > 1 ? std::atoi(argv[1]) : 8095;
   tavrotest::FakeEdocServer peer(false, porta);
   integracoesfake::Webhook(peer);
+  integracoesfake::Monitoramento(peer);
   std::printf("Serviços das integrações em %s\n", peer.Base().c_str());
   std::fflush(stdout);
   std::size_t vistos = 0;
@@ -33,7 +46,7 @@ int main(int argc, char** argv) {
       const auto& p = pedidos[vistos];
       std::printf("%s %s\n", p.metodo.c_str(), p.alvo().c_str());
       for (const auto& [n, v] : p.cabecalhos) std::printf("  %s: %s\n", n.c_str(), Mascarado(n, v).c_str());
-      if (!p.corpo.empty()) std::printf("  %s\n", p.corpo.c_str());
+      if (!p.corpo.empty()) std::printf("  %s\n", CorpoMascarado(p.corpo).c_str());
     }
     std::fflush(stdout);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));

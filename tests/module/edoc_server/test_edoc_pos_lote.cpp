@@ -444,7 +444,9 @@ TEST_F(PosLoteTest, TripMonitoringSendsOnlyTheLoadsReadyToGo) {
   });
 }
 
-TEST_F(PosLoteTest, TripMonitoringWithoutTheServiceSaysSoInRed) {
+// The installed trip-monitoring form takes the load: the SMP login, then the SMP send, which is
+// not built yet; its memo comes back as the manager's error.
+TEST_F(PosLoteTest, TripMonitoringHandsTheLoadToTheInstalledForm) {
   Exec("insert into tavro_ven.transportadora (sequencial_transportadora, razao_social, utiliza_sistema_monitoramento) values "
        "(71, 'MONITORADA', 1)");
   Exec("update tavro_ven.parametros set utiliza_monitoramento_viagem = 1, layout_integracao = 'A' where codigo_empresa = 1");
@@ -453,8 +455,14 @@ TEST_F(PosLoteTest, TripMonitoringWithoutTheServiceSaysSoInRed) {
   Ordem([&](TF_eDoc& f) {
     f.RichProgresso->Lines()->Clear();
     f.enviarMonitoramentoViagem();
-    EXPECT_EQ(Log(f), QStringList({"Iniciando Integração", " ", "Monitoramento da viagem: Função ainda não instalada."}));
-    EXPECT_EQ(f.RichProgresso->LineColor(2), clRed);
+    const QStringList log = Log(f);
+    ASSERT_GE(log.size(), 6) << log.join("\n").toStdString();
+    EXPECT_EQ(log.mid(0, 4), QStringList({"Iniciando Integração", " ", "Executando Autenticação",
+                                          "btnApisulEnviaClick: Função ainda não instalada."}));
+    EXPECT_EQ(f.RichProgresso->LineColor(3), clRed);
+    EXPECT_EQ(log[5], "Erro: Executando Autenticação");
+    EXPECT_EQ(f.RichProgresso->LineColor(5), clRed);
+    EXPECT_FALSE(log.join("\n").contains("Monitoramento da viagem: Função ainda não instalada."));
   });
 }
 

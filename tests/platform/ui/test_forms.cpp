@@ -504,6 +504,15 @@ TEST(Controls, LogMemoKeepsEachLineColour) {
   log.Lines()->Delete(0);
   EXPECT_EQ(log.Lines()->Strings(0), QStringLiteral("Gravado"));
   EXPECT_EQ(log.LineColor(0), clGreen);
+  // A text with line breaks is a line each, all in its colour; later lines keep theirs.
+  log.SelAttributes()->SetColor(clBlue);
+  log.Lines()->Add(QStringLiteral("Erro: passo 1\r\npasso 2\r\n"));
+  log.SelAttributes()->SetColor(clRed);
+  log.Lines()->Add(QStringLiteral("fim"));
+  ASSERT_EQ(log.Lines()->Count(), 5);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(log.LineColor(i), clBlue) << i;
+  EXPECT_EQ(log.Lines()->Strings(4), QStringLiteral("fim"));
+  EXPECT_EQ(log.LineColor(4), clRed);
 }
 
 TEST(Controls, OwnerDeletesItsComponentsAndTellsWatchers) {
