@@ -1,6 +1,7 @@
 #include "module/integrations/RegistraIntegracoes.h"
 
 #include "module/edoc_server/U_eDoc.h"
+#include "module/integrations/soap_viagem/MonitoramentoViagem.h"
 #include "module/integrations/webhook/WebhooksReclassificacao.h"
 
 namespace {
@@ -22,4 +23,5 @@ public:
 
 void RegistraIntegracoes() {
   RegistrarReclassificacaoWebhook([] { return std::make_unique<WebhookReclassificacao>(); });
+  soapviagem::RegistrarMonitoramentoSoap();
 }

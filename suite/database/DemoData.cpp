@@ -157,6 +157,7 @@ std::string demoLogoPng(int width, int height, std::uint32_t background, std::ui
 
 namespace demo {
 void stockReclassification(Context& c);  // DemoReclassificacao.cpp
+void tripMonitoringSoap(Context& c);     // DemoViagemSoap.cpp
 }
 
 void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
@@ -212,6 +213,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::romaneioCarregamento(c);
     demo::documentServerRoad(c);
     demo::pointOfSale(c);
+    demo::tripMonitoringSoap(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();

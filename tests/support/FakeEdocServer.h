@@ -6,6 +6,7 @@
 // With its document book on, the NF-e lots it is sent are kept and answered as a server
 // would; scripted rules still win.
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,6 +14,8 @@
 #include <vector>
 
 namespace tavrotest {
+
+struct PedidoRecebido;
 
 struct RespostaFalsa {
   std::string corpo;
@@ -22,6 +25,8 @@ struct RespostaFalsa {
   bool derrubar = false;  // closes the connection without an answer
   std::vector<std::pair<std::string, std::string>> cabecalhos{};  // answer headers
   bool prefixo = false;  // the rule's path also serves every path that starts with it
+  // When set, the answer is made from the request (a peer that reads what it is sent).
+  std::function<RespostaFalsa(const PedidoRecebido&)> gerar{};
 };
 
 struct PedidoRecebido {
