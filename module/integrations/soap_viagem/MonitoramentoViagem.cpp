@@ -76,7 +76,8 @@ const char* const kEntregas =
     " GROUP BY NVL(TO_CHAR(PD.ID_LOCAL_ENTREGA), 'C' || CL.CODIGO_CLIENTE)\n"
     " ORDER BY 1";
 
-// The invoices of one delivery: of its place, or of its customer's orders without a place.
+// The invoices of one delivery: of its place, or of its customer's orders without a place (a
+// place's delivery does not also take the orders without a place of one of its customers).
 const char* const kNotas =
     "SELECT PD.ORDEM_CARREGAMENTO, NS.NOTA_SAIDA, NS.SERIE, CL.RAZAO_SOCIAL, NS.PESO_BRUTO, NS.PESO_LIQUIDO,\n"
     "       NS.VALOR_TOTAL, NS.OBSERVACOES_CORPO, NS.OBSERVACOES_ADICIONAIS, PD.CODIGO_REPRESENTANTE,\n"
@@ -89,7 +90,7 @@ const char* const kNotas =
     "   AND CL.CODIGO_CLIENTE = PD.CODIGO_CLIENTE\n"
     "   AND RP.CODIGO_REPRESENTANTE = PD.CODIGO_REPRESENTANTE\n"
     "   AND (NVL(PD.ID_LOCAL_ENTREGA, -1) = :SEQUENCIAL_LOCAL_ENTREGA\n"
-    "        OR (PD.CODIGO_CLIENTE = :CODIGO_CLIENTE AND PD.ID_LOCAL_ENTREGA IS NULL))\n"
+    "        OR (:SEQUENCIAL_LOCAL_ENTREGA = 0 AND PD.CODIGO_CLIENTE = :CODIGO_CLIENTE AND PD.ID_LOCAL_ENTREGA IS NULL))\n"
     " ORDER BY NS.SEQUENCIAL_NOTA_SAIDA";
 
 // The lines of an invoice with the lot summary of their product in the invoice's order.

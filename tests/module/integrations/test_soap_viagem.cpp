@@ -196,25 +196,25 @@ TEST(SiviraFullContrato, ThePeerReceivesWhatThePresenceRulesWrite) {
   ASSERT_EQ(sivira.Envelopes().size(), 1u);
   const std::string env = sivira.Envelopes()[0];
   const auto tem = [&](const std::string& t) { return env.find(t) != std::string::npos; };
-  EXPECT_TRUE(tem("<Login>login</Login><Senha>s3nha</Senha><Viagem><EstimativaInicio xsi:nil=\"true\" />"
-                  "<EstimativaFim xsi:nil=\"true\" /><IdCliente>0</IdCliente>")) << env;
+  EXPECT_TRUE(tem("<Login>login</Login><Senha>s3nha</Senha><Viagem><EstimativaInicio xsi:nil=\"true\"/>"
+                  "<EstimativaFim xsi:nil=\"true\"/><IdCliente>0</IdCliente>")) << env;
   EXPECT_FALSE(tem("<Identificador")) << env;
-  EXPECT_TRUE(tem("<IdUnidade>0</IdUnidade><CNPJUnidade /><IdCooperativa>0</IdCooperativa>")) << env;
+  EXPECT_TRUE(tem("<IdUnidade>0</IdUnidade><CNPJUnidade/><IdCooperativa>0</IdCooperativa>")) << env;
   EXPECT_TRUE(tem("<Observacoes>Manter &lt; 4 °C &amp; seco</Observacoes>")) << env;
-  EXPECT_TRUE(tem("<Peso xsi:nil=\"true\" /><Valor xsi:nil=\"true\" /><Cubagem xsi:nil=\"true\" />"
+  EXPECT_TRUE(tem("<Peso xsi:nil=\"true\"/><Valor xsi:nil=\"true\"/><Cubagem xsi:nil=\"true\"/>"
                   "<ViagemPrioritaria>0</ViagemPrioritaria><Entregas><Entrega><Sequencia>0</Sequencia>")) << env;
-  EXPECT_TRUE(tem("<Item><Sequencia>0</Sequencia><Quantidade xsi:nil=\"true\" />")) << env;
+  EXPECT_TRUE(tem("<Item><Sequencia>0</Sequencia><Quantidade xsi:nil=\"true\"/>")) << env;
   EXPECT_TRUE(tem("<Itens><Item>")) << env;
   // The second delivery never had its invoices assigned: no NotasFiscais at all.
   const std::string segunda = env.substr(env.rfind("<Entrega>"));
   EXPECT_EQ(segunda.find("NotasFiscais"), std::string::npos) << segunda;
   EXPECT_TRUE(tem("<QtdCaixas>0</QtdCaixas><PossuiOrdemEspecial>false</PossuiOrdemEspecial>"
-                  "<InicioCarregamento xsi:nil=\"true\" />")) << env;
+                  "<InicioCarregamento xsi:nil=\"true\"/>")) << env;
   // An empty list assigned: an empty element.
   TObjeto vazia = Criar("Viagem");
   vazia->SetLista("Entregas", {});
   servico->ImportarViagem("login", "s3nha", vazia.get());
-  EXPECT_NE(sivira.Envelopes().back().find("<Entregas />"), std::string::npos) << sivira.Envelopes().back();
+  EXPECT_NE(sivira.Envelopes().back().find("<Entregas/>"), std::string::npos) << sivira.Envelopes().back();
   const auto chamadas = sivira.Chamadas();
   ASSERT_EQ(chamadas.size(), 2u);
   EXPECT_EQ(chamadas[0].entregas, 2);
@@ -270,7 +270,7 @@ TEST(ObjetoXML, TheTraceabilityWalkUsesItsOwnListsAndDropsTheWrapper) {
                 {}};
   Classe romaneio{"romaneio", "", "", nullptr, {{"pedidos", Tipo::Lista, Presenca::Opcional, &pedido, ""}}, {}};
   TRemotable vazio(romaneio);
-  EXPECT_EQ(soapviagem::GerarXMLSafeTrace(vazio), "<?xml version=\"1.0\"?>\n<pedidos />");
+  EXPECT_EQ(soapviagem::GerarXMLSafeTrace(vazio), "<?xml version=\"1.0\"?>\n<pedidos/>");
   auto p = std::make_unique<TRemotable>(pedido);
   p->SetTexto("numeroPedido", "A&B");
   TLista caixas;
@@ -286,16 +286,16 @@ TEST(ObjetoXML, TheTraceabilityWalkUsesItsOwnListsAndDropsTheWrapper) {
   outras.push_back(std::make_unique<TRemotable>(caixa));
   p->SetLista("outras", std::move(outras));
   EXPECT_EQ(soapviagem::GerarXMLSafeTrace(*p),
-            "<?xml version=\"1.0\"?>\n<pedido><numeroPedido>A&amp;B</numeroPedido><entradas /><caixas><caixa>"
-            "<codigoArquivo>2</codigoArquivo><codigoProduto>7891234567895</codigoProduto><loteDesossa /></caixa>"
+            "<?xml version=\"1.0\"?>\n<pedido><numeroPedido>A&amp;B</numeroPedido><entradas/><caixas><caixa>"
+            "<codigoArquivo>2</codigoArquivo><codigoProduto>7891234567895</codigoProduto><loteDesossa/></caixa>"
             "<caixa><codigoArquivo>0</codigoArquivo><codigoProduto>0</codigoProduto><loteDesossa><inter>2026-01-10 UTC"
-            "</inter></loteDesossa></caixa></caixas><outras /></pedido>");
+            "</inter></loteDesossa></caixa></caixas><outras/></pedido>");
   TRemotable r(romaneio);
   TLista pedidos;
   pedidos.push_back(std::make_unique<TRemotable>(pedido));
   r.SetLista("pedidos", std::move(pedidos));
   EXPECT_EQ(soapviagem::GerarXMLSafeTrace(r),
-            "<?xml version=\"1.0\"?>\n<pedidos><pedido><numeroPedido /><entradas /><caixas /><outras /></pedido></pedidos>");
+            "<?xml version=\"1.0\"?>\n<pedidos><pedido><numeroPedido/><entradas/><caixas/><outras/></pedido></pedidos>");
   // The trip walk does not know these lists: they stay empty.
   const QString copia = soapviagem::GerarXMLMonitoramento(*p, "u", "s", TServico::ImportarViagem, false, "urn:x");
   EXPECT_TRUE(copia.contains("<caixas />")) << copia.toStdString();
@@ -409,7 +409,7 @@ TEST_F(SoapViagemTest, ATripWithoutDeliveriesHasAnEmptyListAndTheZeroDate) {
   EXPECT_TRUE(v->Atribuido("Entregas"));
   EXPECT_TRUE(v->Lista("Entregas").empty());
   EXPECT_EQ(double(v->Data("EstimativaInicio")->utc), 0);
-  EXPECT_EQ(v->Decimal("Valor"), QString("0"));
+  EXPECT_EQ(v->Decimal("Valor"), QString("0.0"));
   const QString copia = soapviagem::GerarXMLMonitoramento(*v, "demo", "x", TServico::ImportarViagem, false, "urn:x");
   EXPECT_TRUE(copia.contains("<Entregas />")) << copia.toStdString();
 }
@@ -484,10 +484,15 @@ TEST_F(SoapViagemTest, TheTripIsBuiltFromTheTranshipmentLoadsDeliveriesInvoicesA
   Exec("update tavro_ven.pedido set id_local_entrega = (select max(id_local_entrega) from tavro_fin.local_entrega) "
        "where sequencial_pedido = (select max(sequencial_pedido) from tavro_ven.pedido where sequencial_romaneio = " +
        transbordo + ")");
+  // B's remaining order makes B's delivery (loading order 2); the place's takes A's and B's
+  // orders there and no order of B without a place: each invoice in one delivery only.
   const TObjeto w = Viagem();
   ASSERT_EQ(w->Lista("Entregas").size(), 2u);
-  EXPECT_EQ(w->Lista("Entregas")[0]->Lista("NotasFiscais").size(), 2u);
-  EXPECT_EQ(w->Lista("Entregas")[1]->Lista("NotasFiscais").size(), 1u);
+  EXPECT_EQ(w->Lista("Entregas")[0]->Lista("NotasFiscais").size(), 1u);
+  EXPECT_EQ(w->Lista("Entregas")[0]->Decimal("Valor"), QString("10.0"));
+  EXPECT_EQ(w->Lista("Entregas")[1]->Lista("NotasFiscais").size(), 2u);
+  EXPECT_EQ(w->Lista("Entregas")[1]->Texto("Codigo"), "CD-NORTE");
+  EXPECT_EQ(w->Decimal("Valor"), QString("1530.6"));
   // Without a weighing the trip weighs 0; the master's own orders are not the trip's.
   Exec("update tavro_ven.romaneio set id_pesagem = null where sequencial_romaneio = " + mestre);
   EXPECT_EQ(Viagem()->Decimal("Peso"), QString("0"));

@@ -89,10 +89,10 @@ TEST(Soap11, PresenceOrderAndNamespacesFollowTheTables) {
   pedido.SetTexto("Login", "");
   pedido.SetObjetoEmprestado("Msg", &m);
   EXPECT_EQ(Corpo(Envelope(pedido)),
-            "<Enviar xmlns=\"urn:servico\"><Login /><Msg><Codigo>-3</Codigo><Vazio /><Valor xsi:nil=\"true\" />"
-            "<Quando xsi:nil=\"true\" /><Contagem>0</Contagem><Pequeno>0</Pequeno><Curto>4464</Curto>"
-            "<Ativo>false</Ativo><Itens><Item xmlns=\"urn:outro\"><Nome>a</Nome></Item></Itens><Linhas />"
-            "<Texto>1 &lt; 2 &amp; 3</Texto><Preco xsi:nil=\"true\" /><Inicio xsi:nil=\"true\" /></Msg></Enviar>");
+            "<Enviar xmlns=\"urn:servico\"><Login/><Msg><Codigo>-3</Codigo><Vazio/><Valor xsi:nil=\"true\"/>"
+            "<Quando xsi:nil=\"true\"/><Contagem>0</Contagem><Pequeno>0</Pequeno><Curto>4464</Curto>"
+            "<Ativo>false</Ativo><Itens><Item><Nome xmlns=\"urn:outro\">a</Nome></Item></Itens><Linhas/>"
+            "<Texto>1 &lt; 2 &amp; 3</Texto><Preco xsi:nil=\"true\"/><Inicio xsi:nil=\"true\"/></Msg></Enviar>");
   const std::string env = Envelope(pedido);
   EXPECT_EQ(env.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\""
                       "http://schemas.xmlsoap.org/soap/envelope/\"", 0), 0u) << env;
