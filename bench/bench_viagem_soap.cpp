@@ -79,6 +79,17 @@ void MontarECopiar(benchmark::State& state) {
   state.counters["lines"] = kNotas * kLinhas;
 }
 
+// The trip alone, without its copy.
+void Montar(benchmark::State& state) {
+  banco();
+  for (auto _ : state) {
+    auto v = soapviagem::Criar("Viagem");
+    soapviagem::MontarViagemMonitoramento(*v, kRomaneio);
+    benchmark::DoNotOptimize(v.get());
+  }
+  state.counters["lines"] = kNotas * kLinhas;
+}
+
 const char* const kPlana =
     "SELECT NS.SEQUENCIAL_NOTA_SAIDA, PD.ORDEM_CARREGAMENTO, CL.CODIGO_CLIENTE, CL.CGC, CL.RAZAO_SOCIAL, NS.NOTA_SAIDA,\n"
     "       NS.SERIE, NS.PESO_BRUTO, NS.VALOR_TOTAL, PR.CODIGO_PRODUTO, PR.DESCRICAO, UM.DESCRICAO UNIDADE, ISP.QUANTIDADE,\n"
@@ -141,6 +152,7 @@ void Ancora(benchmark::State& state) {
 }
 
 BENCHMARK(Ancora)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(Montar)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(MontarECopiar)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

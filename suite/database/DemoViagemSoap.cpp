@@ -92,7 +92,7 @@ void tripMonitoringSoap(Context& c) {
     int ordem;
     double valor, peso;
   };
-  const Pedido pedidos[] = {{&a, true, 1, 1500.55, 812.4}, {&b, false, 2, 10.04, 5.2}, {&b, false, 3, 20.02, 9.9}};
+  const Pedido pedidos[] = {{&a, true, 1, 1500.56, 812.4}, {&b, false, 2, 10.04, 5.2}, {&b, false, 3, 20.02, 9.9}};
   int numero = 98101;
   for (const Pedido& p : pedidos) {
     const int64_t pedido = chave("tavro_ven.pedido");

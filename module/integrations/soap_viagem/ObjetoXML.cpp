@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 
+#include <cmath>
+
 #include "platform/rtl/SysUtils.h"
 
 namespace soapviagem {
@@ -32,19 +34,37 @@ bool ObjetoConhecido(Variante v, const std::string& classe, const std::string& c
   return v == Variante::SafeTrace && classe == "caixa" && campo == "loteDesossa";
 }
 
-// The instant in the workstation's local time.
-QString DataLocal(TDateTime utc) {
+// The instant in the workstation's local time. A trip repeats its few instants on every line:
+// one walk keeps the last one it wrote.
+struct UltimaData {
+  double utc = -1e18;
+  QString texto;
+};
+
+QString DataLocal(TDateTime utc, UltimaData& ultima) {
+  if (double(utc) == ultima.utc) return ultima.texto;
   int a, m, d, h, mi, s, ms;
   DecodeDateTime(utc, a, m, d, h, mi, s, ms);
   const QDateTime u(QDate(a, m, d), QTime(h, mi, s, ms), Qt::UTC);
-  return u.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  ultima.texto = u.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  ultima.utc = double(utc);
+  return ultima.texto;
+}
+
+// General format, "." and up to 15 significant digits; the exponent form only where the
+// general format takes it.
+QString TextoGeral(const QString& decimal) {
+  const double v = decimal.toDouble();
+  const double a = std::fabs(v);
+  if (v != 0 && (a < 1e-4 || a >= 1e15)) return FloatToStr(v, TFormatSettings::Invariant());
+  return net::soap::TextoDecimal(v);
 }
 
 void Texto(pugi::xml_node el, const QString& t) {
   if (!t.isEmpty()) el.text().set(t.toUtf8().constData());
 }
 
-void Andar(pugi::xml_node pai, const TRemotable& obj, Variante var, const QString& nome) {
+void Andar(pugi::xml_node pai, const TRemotable& obj, Variante var, const QString& nome, UltimaData& ultima) {
   pugi::xml_node el = pai.append_child(nome.toUtf8().constData());
   const std::string& classe = obj.classe().nome;
   const auto& campos = obj.Campos();
@@ -62,24 +82,22 @@ void Andar(pugi::xml_node pai, const TRemotable& obj, Variante var, const QStrin
         Texto(el.append_child(c.nome.c_str()), v.logico ? QStringLiteral("True") : QStringLiteral("False"));
         break;
       case Tipo::Decimal:
-        Texto(el.append_child(c.nome.c_str()),
-              v.decimal ? FloatToStr(StrToFloat(*v.decimal, TFormatSettings::Invariant()), TFormatSettings::Invariant())
-                        : QString());
+        Texto(el.append_child(c.nome.c_str()), v.decimal ? TextoGeral(*v.decimal) : QString());
         break;
       case Tipo::DataHora:
-        Texto(el.append_child(c.nome.c_str()), v.data ? DataLocal(v.data->utc) : QString());
+        Texto(el.append_child(c.nome.c_str()), v.data ? DataLocal(v.data->utc, ultima) : QString());
         break;
       case Tipo::Lista: {
         pugi::xml_node f = el.append_child(c.nome.c_str());
         if (ListaConhecida(var, classe, c.nome))
           for (const auto& item : v.lista)
-            if (item) Andar(f, *item, var, QString::fromStdString(item->classe().nome));
+            if (item) Andar(f, *item, var, QString::fromStdString(item->classe().nome), ultima);
         break;
       }
       case Tipo::Objeto: {
         const TRemotable* o = obj.Objeto(c.nome);
         if (!o) el.append_child(c.nome.c_str());
-        else if (ObjetoConhecido(var, classe, c.nome)) Andar(el, *o, var, QString::fromStdString(o->classe().nome));
+        else if (ObjetoConhecido(var, classe, c.nome)) Andar(el, *o, var, QString::fromStdString(o->classe().nome), ultima);
         break;
       }
     }
@@ -98,8 +116,9 @@ QString NomeServico(TServico s) {
 }
 
 void SerializarObjetoMonitoramento(pugi::xml_node Parent, const TRemotable& Obj, TServico Operation, bool Answer) {
+  UltimaData ultima;
   Andar(Parent, Obj, Variante::Viagem,
-        Answer ? NomeServico(Operation) + QStringLiteral("Response") : QString::fromStdString(Obj.classe().nome));
+        Answer ? NomeServico(Operation) + QStringLiteral("Response") : QString::fromStdString(Obj.classe().nome), ultima);
 }
 
 QString GerarXMLMonitoramento(const TRemotable& Obj, const QString& Login, const QString& Senha, TServico Operation,
@@ -128,7 +147,8 @@ QString GerarXMLMonitoramento(const TRemotable& Obj, const QString& Login, const
 }
 
 void SerializarObjetoSafeTrace(pugi::xml_node Parent, const TRemotable& Obj) {
-  Andar(Parent, Obj, Variante::SafeTrace, QString::fromStdString(Obj.classe().nome));
+  UltimaData ultima;
+  Andar(Parent, Obj, Variante::SafeTrace, QString::fromStdString(Obj.classe().nome), ultima);
 }
 
 QString GerarXMLSafeTrace(const TRemotable& Obj) {

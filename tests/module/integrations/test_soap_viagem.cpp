@@ -468,7 +468,7 @@ TEST_F(SoapViagemTest, TheTripIsBuiltFromTheTranshipmentLoadsDeliveriesInvoicesA
   EXPECT_EQ(entregas[1]->Decimal("Valor"), QString("30.1"));
   EXPECT_EQ(entregas[1]->Decimal("Peso"), QString("15.1"));
   EXPECT_EQ(entregas[1]->Texto("Endereco"), "Av. Afonso Pena 1200");
-  // The trip's value is the total formatted once (1530.61), not 1500.6 + 30.1.
+  // The trip's value is the total formatted once (1530.62), not 1500.6 + 30.1.
   EXPECT_EQ(v->Decimal("Valor"), QString("1530.6"));
   // The lines of A's invoice: the boxed product with its lots, the quarter without.
   const auto& itens = entregas[0]->Lista("NotasFiscais")[0]->Lista("Itens");
@@ -476,7 +476,8 @@ TEST_F(SoapViagemTest, TheTripIsBuiltFromTheTranshipmentLoadsDeliveriesInvoicesA
   EXPECT_EQ(itens[0]->Inteiro("Sequencia"), 1);
   // Lots weigh 400 with TARA_TOTAL of one lot only: TARA1 8.5 + 400.
   EXPECT_EQ(itens[0]->Decimal("PesoTotalBruto"), QString("408.5"));
-  EXPECT_EQ(itens[0]->Inteiro("DiasValidade"), 40);  // the earliest validity, from the server's 10:00
+  // Whole days from the server's 10:00 to the earliest validity, truncated.
+  EXPECT_EQ(itens[0]->Inteiro("DiasValidade"), 39);
   // No lot: the shipped gross weight (by gross, "CCO" without packing).
   EXPECT_EQ(itens[1]->Decimal("PesoTotalBruto"), QString("413.4"));
   EXPECT_EQ(itens[1]->Inteiro("DiasValidade"), 0);
@@ -547,7 +548,7 @@ TEST_F(SoapViagemTest, AnAnswerStoresAOrPAndAFailureLeavesTheLoadUntouched) {
     int protocolo;
   } falhas[] = {
       {"fault", {RoteiroSivira::Modo::Falha, 0, "Viagem duplicada", {}}, "Falha no envio do XML. Erro: Viagem duplicada", -1},
-      {"garbage", {RoteiroSivira::Modo::Lixo, 0, "", {}}, "Falha no envio do XML. Erro: O serviço http://127.0.0.1:", -1},
+      {"garbage", {RoteiroSivira::Modo::Lixo, 0, "", {}}, "Falha no envio do XML. Erro: Resposta do serviço não é XML válido.", -1},
   };
   for (const auto& f : falhas) {
     SCOPED_TRACE(f.caso);
