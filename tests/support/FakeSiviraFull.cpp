@@ -111,6 +111,8 @@ struct FakeSiviraFull::Impl {
       return resposta;
     }
     const int id = r.modo == RoteiroSivira::Modo::Recusar ? 0 : r.id;
+    if (r.mensagem.empty())
+      r.mensagem = c.operacao == "ImportarViagem" ? "Viagem importada com sucesso" : "Viagem cancelada com sucesso";
     resposta.tipo = "text/xml; charset=utf-8";
     resposta.corpo = "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
                      "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\" "

@@ -16,7 +16,9 @@ struct RoteiroSivira {
   enum class Modo { Aceitar, Recusar, Falha, Lixo };
   Modo modo = Modo::Aceitar;
   int id = 4711;                      // the trip's number (Aceitar), 0 for Recusar
-  std::string mensagem = "Viagem importada com sucesso";  // or the fault string
+  // The answer's text, or the fault string; empty: "Viagem importada com sucesso" or
+  // "Viagem cancelada com sucesso" by the operation.
+  std::string mensagem;
   std::chrono::milliseconds atraso{0};
 };
 
