@@ -1,6 +1,7 @@
 #include "module/integrations/soap_viagem/MonitoramentoViagem.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "module/edoc_server/U_eDocServicos.h"
@@ -361,24 +362,24 @@ void GravarCancelamentoMonitoramento(int Protocolo, double SequencialRomaneio) {
             });
 }
 
-void EnviarViagemMonitoramento(QString& XMLEnvio, QString& XMLRetorno, int& Protocolo, double CodigoEmpresa,
-                               double SequencialRomaneio, bool Gravar, QString& Mensagem) {
-  Mensagem.clear();
-  XMLEnvio.clear();
-  XMLRetorno.clear();
+namespace {
+
+// Both routines after the settings check: the service's answer copied, its Id the protocol and
+// "<Id> - <message>" the outcome; any failure is the message, nothing is raised.
+template <class Chamada>
+void Atender(double CodigoEmpresa, TServico servico, int& Protocolo, QString& XMLRetorno, QString& Mensagem,
+             Chamada&& chamada) {
   try {
     Parametros p;
     if (!Configurado(CodigoEmpresa, p, Protocolo, Mensagem)) return;
-    const auto servico = GetSiviraFullWebServiceSoap(false, p.url);
-    const TObjeto viagem = Criar("Viagem");
-    MontarViagemMonitoramento(*viagem, SequencialRomaneio);
-    XMLEnvio = GerarXMLMonitoramento(*viagem, p.usuario, p.senha, TServico::ImportarViagem, false, p.url);
-    const TObjeto retorno = servico->ImportarViagem(p.usuario, p.senha, viagem.get());
-    if (!retorno) throw Exception(QStringLiteral("O serviço respondeu sem o retorno da viagem."));
-    XMLRetorno = GerarXMLMonitoramento(*retorno, p.usuario, p.senha, TServico::ImportarViagem, true, p.url);
+    const auto proxy = GetSiviraFullWebServiceSoap(false, p.url);
+    std::function<void()> gravar;
+    const TObjeto retorno = chamada(*proxy, p, gravar);
+    if (!retorno) throw Exception(QStringLiteral("O serviço respondeu sem o retorno da operação."));
+    XMLRetorno = GerarXMLMonitoramento(*retorno, p.usuario, p.senha, servico, true, p.url);
     Protocolo = int(retorno->Inteiro("Id"));
     Mensagem = QString::number(Protocolo) + QStringLiteral(" - ") + retorno->Texto("Mensagem");
-    if (Gravar) GravarEnvioMonitoramento(XMLEnvio, XMLRetorno, Protocolo, SequencialRomaneio);
+    if (gravar) gravar();
   } catch (const Exception& e) {
     Mensagem = kFalha + e.Message();
   } catch (const std::exception& e) {
@@ -386,25 +387,33 @@ void EnviarViagemMonitoramento(QString& XMLEnvio, QString& XMLRetorno, int& Prot
   }
 }
 
+}  // namespace
+
+void EnviarViagemMonitoramento(QString& XMLEnvio, QString& XMLRetorno, int& Protocolo, double CodigoEmpresa,
+                               double SequencialRomaneio, bool Gravar, QString& Mensagem) {
+  Mensagem.clear();
+  XMLEnvio.clear();
+  XMLRetorno.clear();
+  Atender(CodigoEmpresa, TServico::ImportarViagem, Protocolo, XMLRetorno, Mensagem,
+          [&](SiviraFullWebServiceSoap& proxy, const Parametros& p, std::function<void()>& gravar) {
+            const TObjeto viagem = Criar("Viagem");
+            MontarViagemMonitoramento(*viagem, SequencialRomaneio);
+            XMLEnvio = GerarXMLMonitoramento(*viagem, p.usuario, p.senha, TServico::ImportarViagem, false, p.url);
+            if (Gravar)
+              gravar = [&] { GravarEnvioMonitoramento(XMLEnvio, XMLRetorno, Protocolo, SequencialRomaneio); };
+            return proxy.ImportarViagem(p.usuario, p.senha, viagem.get());
+          });
+}
+
 void CancelarViagemMonitoramento(int IdViagem, const QString& Identificador, const QString& Cnpj, double CodigoEmpresa,
                                  QString& XMLRetorno, int& Protocolo, bool Gravar, QString& Mensagem) {
   Mensagem.clear();
   XMLRetorno.clear();
-  try {
-    Parametros p;
-    if (!Configurado(CodigoEmpresa, p, Protocolo, Mensagem)) return;
-    const auto servico = GetSiviraFullWebServiceSoap(false, p.url);
-    const TObjeto retorno = servico->CancelarViagem(p.usuario, p.senha, IdViagem, Identificador, Cnpj, p.cancelamento);
-    if (!retorno) throw Exception(QStringLiteral("O serviço respondeu sem o retorno do cancelamento."));
-    XMLRetorno = GerarXMLMonitoramento(*retorno, p.usuario, p.senha, TServico::CancelarViagem, true, p.url);
-    Protocolo = int(retorno->Inteiro("Id"));
-    Mensagem = QString::number(Protocolo) + QStringLiteral(" - ") + retorno->Texto("Mensagem");
-    if (Gravar) GravarCancelamentoMonitoramento(Protocolo, StrToFloat(Identificador));
-  } catch (const Exception& e) {
-    Mensagem = kFalha + e.Message();
-  } catch (const std::exception& e) {
-    Mensagem = kFalha + QString::fromUtf8(e.what());
-  }
+  Atender(CodigoEmpresa, TServico::CancelarViagem, Protocolo, XMLRetorno, Mensagem,
+          [&](SiviraFullWebServiceSoap& proxy, const Parametros& p, std::function<void()>& gravar) {
+            if (Gravar) gravar = [&] { GravarCancelamentoMonitoramento(Protocolo, StrToFloat(Identificador)); };
+            return proxy.CancelarViagem(p.usuario, p.senha, IdViagem, Identificador, Cnpj, p.cancelamento);
+          });
 }
 
 void ExibirLogMonitoramento(TRichEdit& Log, const QString& Texto, TColor Cor) {
