@@ -313,8 +313,11 @@ TF_eDoc::TF_eDoc(TComponent* AOwner)
   btnMonitoramento = botao(Panel1, "btnMonitoramento", QStringLiteral("Monitoramento"), 120, 138);
   btnMonitoramento->OnClick = [this](TObject*) {
     if (btnMonitoramento->Enabled() &&
-        MessageDlg(QStringLiteral("Confirma o envio do XML Viagem para Monitoramento?"), mtConfirmation, mbYesNo) == mrYes)
+        MessageDlg(QStringLiteral("Confirma o envio do XML Viagem para Monitoramento?"), mtConfirmation, mbYesNo) == mrYes) {
+      // The loads of the documents the user ticked (key 1).
+      selecionarNFe();
       enviarViagensMonitoramento();
+    }
   };
   btnTermoCompromisso = botao(Panel1, "btnTermoCompromisso", QStringLiteral("Termo Compromisso"), 8, 222, 150);
   btnObservacoesRomaneio = botao(Panel1, "btnObservacoesRomaneio", QStringLiteral("Observações"), 8, 250);

@@ -2,6 +2,7 @@
 
 #include "module/edoc_server/U_eDoc.h"
 #include "module/integrations/monitoramento/MonitoramentoEntrada.h"
+#include "module/integrations/soap_viagem/MonitoramentoViagem.h"
 #include "module/integrations/webhook/WebhooksReclassificacao.h"
 
 namespace {
@@ -24,4 +25,5 @@ public:
 void RegistraIntegracoes() {
   RegistrarReclassificacaoWebhook([] { return std::make_unique<WebhookReclassificacao>(); });
   RegistraMonitoramentoViagens();
+  soapviagem::RegistrarMonitoramentoSoap();
 }

@@ -158,6 +158,7 @@ std::string demoLogoPng(int width, int height, std::uint32_t background, std::ui
 namespace demo {
 void stockReclassification(Context& c);  // DemoReclassificacao.cpp
 void tripMonitoring(Context& c);  // DemoMonitoramento.cpp
+void tripMonitoringSoap(Context& c);     // DemoViagemSoap.cpp
 }
 
 void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
@@ -214,6 +215,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::documentServerRoad(c);
     demo::pointOfSale(c);
     demo::tripMonitoring(c);
+    demo::tripMonitoringSoap(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();

@@ -339,6 +339,7 @@ struct FakeEdocServer::Impl {
       res.set_content("sem resposta roteirizada para " + p.alvo(), "text/plain");
       return;
     }
+    if (resposta.gerar) resposta = resposta.gerar(p);
     if (resposta.atraso.count() > 0) std::this_thread::sleep_for(resposta.atraso);
     for (const auto& [nome, valor] : resposta.exige)
       if (p.cabecalho(nome) != valor) {

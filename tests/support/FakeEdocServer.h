@@ -6,6 +6,7 @@
 // With its document book on, the NF-e lots it is sent are kept and answered as a server
 // would; scripted rules still win.
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,6 +14,8 @@
 #include <vector>
 
 namespace tavrotest {
+
+struct PedidoRecebido;
 
 struct RespostaFalsa {
   std::string corpo;
@@ -25,6 +28,8 @@ struct RespostaFalsa {
   // Headers the request must carry with these values (Authorization, an application code);
   // a request without them is answered 401.
   std::vector<std::pair<std::string, std::string>> exige{};
+  // When set, the answer is made from the request (a peer that reads what it is sent).
+  std::function<RespostaFalsa(const PedidoRecebido&)> gerar{};
 };
 
 struct PedidoRecebido {

@@ -1,5 +1,5 @@
-// tavro-integracoes-fake: the scripted peer of the outside REST services on 127.0.0.1:8095
-// (the demo's addresses), printing each request as it arrives, credentials masked.
+// tavro-integracoes-fake: the scripted peer of the outside REST and SOAP services on 127.0.0.1:8095
+// (the demo's addresses), printing each request as it arrives, credentials and passwords masked.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "Servicos.h"
+#include "support/FakeSiviraFull.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
   tavrotest::FakeEdocServer peer(false, porta);
   integracoesfake::Webhook(peer);
   integracoesfake::Monitoramento(peer);
+  tavrotest::FakeSiviraFull sivira(peer);
   std::printf("Serviços das integrações em %s\n", peer.Base().c_str());
   std::fflush(stdout);
   std::size_t vistos = 0;
@@ -46,7 +48,7 @@ int main(int argc, char** argv) {
       const auto& p = pedidos[vistos];
       std::printf("%s %s\n", p.metodo.c_str(), p.alvo().c_str());
       for (const auto& [n, v] : p.cabecalhos) std::printf("  %s: %s\n", n.c_str(), Mascarado(n, v).c_str());
-      if (!p.corpo.empty()) std::printf("  %s\n", CorpoMascarado(p.corpo).c_str());
+      if (!p.corpo.empty()) std::printf("  %s\n", CorpoMascarado(tavrotest::MascararSenha(p.corpo)).c_str());
     }
     std::fflush(stdout);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
