@@ -37,6 +37,7 @@ struct Options {
   bool payables = false;
   bool loading = false;  // the romaneio loading report
   bool stubs = false;    // the driver's stub list
+  bool documents = false;  // the document models' printer
 };
 
 bool hasDisplay() {
@@ -120,6 +121,8 @@ int main(int argc, char** argv) {
                                       QStringLiteral("Abre o romaneio para carregamento em vez das notas de entrada."));
   const QCommandLineOption stubsOpt(QStringLiteral("canhotos"),
                                     QStringLiteral("Abre a relação de canhotos do motorista em vez das notas de entrada."));
+  const QCommandLineOption documentsOpt(QStringLiteral("documentos"),
+                                        QStringLiteral("Abre a impressão de documentos em vez das notas de entrada."));
   const QCommandLineOption dataSourceOpt(
       QStringLiteral("data-source"),
       QStringLiteral("Fonte de dados ODBC do servidor Oracle, por exemplo DSN=TAVRO, em vez do banco embutido. "
@@ -128,7 +131,7 @@ int main(int argc, char** argv) {
   const QCommandLineOption userOpt(QStringLiteral("user"), QStringLiteral("Usuário do servidor (com --data-source)."),
                                    QStringLiteral("NOME"));
   parser.addOptions({databaseOpt, dataSourceOpt, userOpt, languageOpt, screenshotOpt, nonModalOpt, notifyOpt, payablesOpt,
-                     loadingOpt, stubsOpt});
+                     loadingOpt, stubsOpt, documentsOpt});
   parser.process(app);
 
   Options opt;
@@ -142,6 +145,7 @@ int main(int argc, char** argv) {
   opt.payables = parser.isSet(payablesOpt);
   opt.loading = parser.isSet(loadingOpt);
   opt.stubs = parser.isSet(stubsOpt);
+  opt.documents = parser.isSet(documentsOpt);
   bool ok = false;
   opt.language = parser.value(languageOpt).toInt(&ok);
   if (!ok) return fail(QStringLiteral("Idioma inválido: %1").arg(parser.value(languageOpt)), 2);
@@ -196,6 +200,7 @@ int main(int argc, char** argv) {
     const auto open = opt.payables  ? module->Ex_F_Titulo_Pagar
                       : opt.loading ? module->Ex_F_Rel_Expedicao
                       : opt.stubs   ? module->Ex_F_RRelacaoCanhotoMotorista
+                      : opt.documents ? module->Ex_F_ImprimeDocumento
                                     : module->Ex_F_NotasEntrada;
     if (!opt.screenshot.isEmpty()) {
       open(nullptr, false);
