@@ -173,6 +173,8 @@ TF_ImprimeDocumento::TF_ImprimeDocumento(TComponent* AOwner)
   btnDocumento->SetFlat(true);
   lblDocumento = printing::Rotulo(this, painel, QStringLiteral("<Nenhum>"), 214, 12);
   lblDocumento->SetName(QStringLiteral("lblDocumento"));
+  lblDocumento->SetAutoSize(false);
+  lblDocumento->SetBounds(214, 12, 340, 17);
   lblDocumento->Font()->SetStyle(fsBold);
   lblDocumento->Font()->SetColor(clNavy);
   gbParametros = Controle<TGroupBox>(this, this, "gbParametros", 0, 40, 560, 25);
