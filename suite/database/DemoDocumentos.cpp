@@ -302,9 +302,14 @@ void documentModels(Context& c) {
       const int64_t id = cur->value(0).asInt();
       ++numero;
       ++saida;
+      sqlengine::Binds bc;
+      bc.set("C", Value::integer(cliente));
+      auto dest = c.db.query("select razao_social, cgc from tavro_fin.cliente where codigo_cliente = :c", bc);
+      dest->next();
       c.insert("tavro_nfe.nota_fiscal", {{"id_nota_fiscal", whole(id)}, {"codigo_empresa", whole(empresa)},
                                          {"tipo_documento", whole(1)}, {"especie", txt("NFe")}, {"serie", txt("1")},
                                          {"numero_documento", whole(numero)}, {"data_emissao", Value::date(hoje)},
+                                         {"nome_dest", dest->value(0)}, {"cnpj_cpf_dest", dest->value(1)},
                                          {"situacao", txt("A")}, {"sequencial_romaneio", whole(r.seq)}});
       c.insert("tavro_mat.nota_saida",
                {{"sequencial_nota_saida", whole(saida)}, {"codigo_empresa", whole(empresa)},
