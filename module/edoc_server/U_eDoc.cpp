@@ -320,6 +320,7 @@ TF_eDoc::TF_eDoc(TComponent* AOwner)
     }
   };
   btnTermoCompromisso = botao(Panel1, "btnTermoCompromisso", QStringLiteral("Termo Compromisso"), 8, 222, 150);
+  btnTermoCompromisso->OnClick = [this](TObject* s) { btnTermoCompromissoClick(s); };
   btnObservacoesRomaneio = botao(Panel1, "btnObservacoesRomaneio", QStringLiteral("Observações"), 8, 250);
   btnObservacoesCompraGado = botao(Panel1, "btnObservacoesCompraGado", QStringLiteral("Observações"), 114, 250);
   // The observations editor and the certificate print come with their own units; the

@@ -271,6 +271,8 @@ public:
   void abrirBoletoRegistrado(double sequencial_titulo_receber);
   // "Documentos": the duplicates, the slips of the selected NF-e's invoices, by remittance kind.
   void btnDocumentosClick(TObject* Sender);
+  // The company's commitment-term model printed for the romaneios of the ticked NF-e.
+  void btnTermoCompromissoClick(TObject* Sender);
   // No receivable title of the outgoing invoices of key 9 is still open.
   static bool semTitulosEmAberto();
   // Queues to each carrier of the romaneios of the authorised NF-e the list of its invoices.

@@ -14,6 +14,7 @@
 #include "module/incoming_invoices/U_NotasEntrada.h"
 #include "module/integrations/RegistraIntegracoes.h"
 #include "module/payables/U_Titulo_Pagar.h"
+#include "module/printing/U_ImprimeDocumento.h"
 #include "module/printing/U_RRelacaoCanhotoMotorista.h"
 #include "module/printing/U_Rel_Expedicao.h"
 #include "platform/ui/StdCtrls.h"
@@ -165,7 +166,8 @@ int TavroScreenshot(const char* Path) {
     Application->ProcessMessages();
     return GrabToPng(*F_Titulo_Pagar, QString::fromUtf8(Path)) ? 0 : 2;
   }
-  for (TForm* f : {static_cast<TForm*>(F_Rel_Expedicao), static_cast<TForm*>(F_RRelacaoCanhotoMotorista)})
+  for (TForm* f : {static_cast<TForm*>(F_Rel_Expedicao), static_cast<TForm*>(F_RRelacaoCanhotoMotorista),
+                   static_cast<TForm*>(F_ImprimeDocumento)})
     if (f && f->Visible()) {
       Application->ProcessMessages();
       return GrabToPng(*f, QString::fromUtf8(Path)) ? 0 : 2;

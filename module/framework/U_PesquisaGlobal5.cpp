@@ -24,6 +24,7 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(TComponent* AOwner)
 
 // Opens the query with the ROWID column hidden from the grid.
 void TF_PesquisaGlobal5::abre() {
+  if (Valores.Count()) Query->Params().AssignValues(Valores);
   Query->Open();
   for (int i = 0; i < Query->FieldCount(); ++i)
     if (TField* f = Query->Fields()[i]; EhRowid(f->FieldName())) {

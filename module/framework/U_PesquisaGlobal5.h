@@ -2,6 +2,7 @@
 // Search dialog with an order field, ROWID columns kept out of sight and a search that
 // confirms by itself when it finds one row.
 #include "module/framework/U_PesquisaGlobal.h"
+#include "platform/data/DB.h"
 
 class TF_PesquisaGlobal5 : public TPesquisaSql {
 public:
@@ -13,6 +14,9 @@ public:
                const QString& OrderField = QString());
 
   TSpeedButton* B_Localiza = nullptr;
+  // Values for the statement's parameters of the same names, bound each time it opens; the
+  // caller fills them before Open and clears them after.
+  TParams Valores;
 
   void B_LocalizaClick(TObject* Sender);
   void DBGrid1TitleClick(TColumn* Column);

@@ -1,5 +1,6 @@
 // The host's entries to the shipping reports, as the suite's menu opens them.
 #include "module/printing/U_PrintingExports.h"
+#include "module/printing/U_ImprimeDocumento.h"
 #include "module/printing/U_RRelacaoCanhotoMotorista.h"
 #include "module/printing/U_Rel_Expedicao.h"
 #include "platform/rtl/SysUtils.h"
@@ -22,3 +23,4 @@ void Abre(Form*& global, bool Modal) {
 
 void Ex_F_Rel_Expedicao(void* /*Application*/, bool Modal) { Abre(F_Rel_Expedicao, Modal); }
 void Ex_F_RRelacaoCanhotoMotorista(void* /*Application*/, bool Modal) { Abre(F_RRelacaoCanhotoMotorista, Modal); }
+void Ex_F_ImprimeDocumento(void* /*Application*/, bool Modal) { Abre(F_ImprimeDocumento, Modal); }

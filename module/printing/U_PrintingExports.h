@@ -5,3 +5,5 @@
 
 TAVRO_EXPORT void Ex_F_Rel_Expedicao(void* Application, bool Modal);
 TAVRO_EXPORT void Ex_F_RRelacaoCanhotoMotorista(void* Application, bool Modal);
+// The document models' printer, for a model number typed or chosen.
+TAVRO_EXPORT void Ex_F_ImprimeDocumento(void* Application, bool Modal);

@@ -78,9 +78,11 @@ void ZipFiles(const QString& zipPath, const std::vector<ZipEntry>& entries) {
         if (!src) std::free(copy);
       }
     }
-    if (!src || zip_file_add(za, e.name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+    const zip_int64_t idx =
+        src ? zip_file_add(za, e.name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
+    if (idx < 0 || (e.stored && zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_STORE, 0) != 0)) {
       const QString why = QString::fromUtf8(zip_strerror(za));
-      if (src) zip_source_free(src);
+      if (src && idx < 0) zip_source_free(src);
       zip_discard(za);
       fail(zipPath, why);
     }
@@ -111,6 +113,19 @@ QByteArray ReadZipEntry(const QString& zipPath, const QString& name) {
   const zip_int64_t i = zip_name_locate(r.za, name.toUtf8().constData(), 0);
   if (i < 0) fail(zipPath, QStringLiteral("%1 não está no arquivo").arg(name));
   return readIndex(zipPath, r.za, zip_uint64_t(i));
+}
+
+std::vector<ZipEntry> ReadZipEntries(const QString& zipPath) {
+  Reader r(zipPath);
+  std::vector<ZipEntry> out;
+  const zip_int64_t n = zip_get_num_entries(r.za, 0);
+  for (zip_int64_t i = 0; i < n; ++i) {
+    ZipEntry e;
+    e.name = QString::fromUtf8(zip_get_name(r.za, zip_uint64_t(i), 0));
+    e.data = readIndex(zipPath, r.za, zip_uint64_t(i));
+    out.push_back(std::move(e));
+  }
+  return out;
 }
 
 QStringList ExtractZip(const QString& zipPath, const QString& folder) {

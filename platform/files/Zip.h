@@ -11,6 +11,7 @@ struct ZipEntry {
   QString name;        // name inside the archive ("xml/nota.xml")
   QString sourcePath;  // file to store; when empty, `data` is stored
   QByteArray data;
+  bool stored = false;  // kept uncompressed (ODT's "mimetype")
 };
 
 // Writes a new archive (an existing one is replaced); raises Exception on failure, leaving no
@@ -21,6 +22,8 @@ void ZipFiles(const QString& zipPath, const QStringList& files);
 
 QStringList ZipEntryNames(const QString& zipPath);
 QByteArray ReadZipEntry(const QString& zipPath, const QString& name);
+// Every entry with its bytes, in the archive's order.
+std::vector<ZipEntry> ReadZipEntries(const QString& zipPath);
 // Extracts every entry below `folder` and returns the paths written. An entry whose name would
 // land outside the folder ("../x", "/etc/x") raises Exception before anything is written.
 QStringList ExtractZip(const QString& zipPath, const QString& folder);

@@ -348,6 +348,12 @@ class Engine {
     return it;
   }
 
+  // Items that move together: the band's own elements, or one band of a subreport.
+  struct Unit {
+    size_t first, last;  // items [first, last)
+    double top, height;  // in the band's coordinates
+  };
+
   void printBand(Band& b, bool frame) {
     if (!b.enabled) return;
     bool print = true;
@@ -356,6 +362,7 @@ class Engine {
 
     std::vector<Item> items;
     std::vector<const Element*> sys;
+    std::vector<Unit> units;
     items.reserve(b.Elements().size());
     double h = b.height;
     for (const Element& e : b.Elements()) {
@@ -372,37 +379,57 @@ class Engine {
       items.push_back(std::move(it));
       sys.push_back(e.kind == ElementKind::SysData ? &e : nullptr);
     }
+    units.push_back({0, items.size(), 0, h});
 
     // Subreports stack: each starts at its top or below the one before, whichever is lower.
     double below = 0;
     for (const SubReport& sub : b.SubReports()) {
       if (!sub.enabled) continue;
-      const double bottom = layOutSubReport(sub, std::max(sub.top, below), items, sys);
+      const double bottom = layOutSubReport(sub, std::max(sub.top, below), items, sys, units);
       if (bottom > 0) below = bottom;
       h = std::max(h, bottom);
     }
 
     if (!frame) {
       if (b.forceNewPage && pageHasBody_) breakPage();
-      if (y_ + h > bottomLimit_ + 0.001 && pageHasBody_) breakPage();
-    }
-    Page& page = doc_.pages.back();
-    const double left = r_.page.ContentLeft();
-    for (size_t i = 0; i < items.size(); ++i) {
-      Item& it = items[i];
-      it.rect.x += left;
-      it.rect.y += y_;
-      if (sys[i]) {
-        it.text = sysText(*sys[i]);  // the page may have changed since resolving
-        if (sys[i]->sys == SysKind::PageCount || sys[i]->sys == SysKind::PageOfCount)
-          pending_.push_back({doc_.pages.size() - 1, page.items.size(), sys[i]->text, sys[i]->sys});
+      if (y_ + h > bottomLimit_ + 0.001 && pageHasBody_) {
+        // A band that fits a page of its own moves whole; a taller one starts here when its
+        // own elements fit and its subreports' rows go on over the next pages.
+        const double room = bottomLimit_ - bodyTop();
+        if (h <= room + 0.001 || y_ + units.front().height > bottomLimit_ + 0.001) breakPage();
       }
-      page.items.push_back(std::move(it));
     }
-    y_ += h;
+    double offset = y_;  // page position of the band's top
+    double end = y_;
+    for (const Unit& u : units) {
+      if (!frame && u.first != 0 && offset + u.top + u.height > bottomLimit_ + 0.001 &&
+          offset + u.top > bodyTop() + 0.001) {
+        breakPage();
+        offset = y_ - u.top;
+        end = y_;
+      }
+      Page& page = doc_.pages.back();
+      const double left = r_.page.ContentLeft();
+      for (size_t i = u.first; i < u.last; ++i) {
+        Item& it = items[i];
+        it.rect.x += left;
+        it.rect.y += offset;
+        if (sys[i]) {
+          it.text = sysText(*sys[i]);  // the page may have changed since resolving
+          if (sys[i]->sys == SysKind::PageCount || sys[i]->sys == SysKind::PageOfCount)
+            pending_.push_back({doc_.pages.size() - 1, page.items.size(), sys[i]->text, sys[i]->sys});
+        }
+        page.items.push_back(std::move(it));
+      }
+      end = std::max(end, offset + u.top + u.height);
+    }
+    y_ = units.size() == 1 ? offset + h : std::max(end, y_);
     if (!frame) pageHasBody_ = true;
     if (b.afterPrint) b.afterPrint(b);
   }
+
+  // Where the body of the current page starts (below its header frames).
+  double bodyTop() const { return bodyTop_; }
 
   // An element of a subreport's band against the source's current row.
   static Item subItem(const Band& b, const Element& e, RowSource& src) {
@@ -441,7 +468,7 @@ class Engine {
   // Stacks the subreport's bands below its top in the band's coordinates; returns the bottom
   // of what it placed (0 when nothing).
   double layOutSubReport(const SubReport& sub, double top, std::vector<Item>& items,
-                         std::vector<const Element*>& sys) {
+                         std::vector<const Element*>& sys, std::vector<Unit>& units) {
     RowSource* src = r_.Source(sub.source);
     if (!src) return 0;
     src->First();
@@ -451,6 +478,7 @@ class Engine {
       bool print = true;
       if (band.beforePrint) band.beforePrint(band, print);
       if (!print || !band.enabled) return;
+      const size_t first = items.size();
       for (const Element& e : band.Elements()) {
         if (!e.enabled) continue;
         Item it = subItem(band, e, *src);
@@ -458,6 +486,7 @@ class Engine {
         items.push_back(std::move(it));
         sys.push_back(nullptr);
       }
+      units.push_back({first, items.size(), y, band.height});
       y += band.height;
     };
     std::vector<Item> totals;
@@ -471,11 +500,13 @@ class Engine {
     }
     for (; !src->Eof(); src->Next())
       if (sub.detail) place(*sub.detail);
+    const size_t first = items.size();
     for (Item& it : totals) {
       it.rect.y += y;
       items.push_back(std::move(it));
       sys.push_back(nullptr);
     }
+    if (totalHeight > 0) units.push_back({first, items.size(), y, totalHeight});
     y += totalHeight;
     return y;
   }
@@ -488,6 +519,7 @@ class Engine {
     printFrame(BandKind::PageHeader);
     if (pageNumber_ == 1) printFrame(BandKind::Title);
     printFrame(BandKind::ColumnHeader);
+    bodyTop_ = y_;
   }
 
   void finishPage() {
@@ -525,7 +557,7 @@ class Engine {
   RowSource* rows_;
   TDateTime now_;
   Document doc_;
-  double y_ = 0, bottomLimit_ = 0, footerHeight_ = 0;
+  double y_ = 0, bottomLimit_ = 0, footerHeight_ = 0, bodyTop_ = 0;
   bool pageHasBody_ = false;
   int pageNumber_ = 0;
   int detailNo_ = 0;
@@ -542,6 +574,7 @@ class Engine {
 }  // namespace
 
 Document LayoutReport(Report& report, RowSource* rows, const LayoutOptions& options) {
+  if (!rows && !report.source.isEmpty()) rows = report.Source(report.source);
   return Engine(report, rows, options).Run();
 }
 

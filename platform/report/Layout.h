@@ -58,7 +58,8 @@ struct LayoutOptions {
 };
 
 // Runs the report over the rows (from their first; null for a report without data): the
-// report's before-print handler once, each band's handler each time the band prints.
+// report's before-print handler once, each band's handler each time the band prints. Without
+// rows, a report that names its main source (Report::source) walks that source.
 Document LayoutReport(Report& report, RowSource* rows, const LayoutOptions& options = {});
 
 // Height a text needs in a box of that width with the font (units), wrapping at words.

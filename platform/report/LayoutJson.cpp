@@ -167,6 +167,54 @@ Element elementOf(const QJsonObject& o) {
   return e;
 }
 
+QJsonObject bandJson(const Band& b) {
+  QJsonArray elements;
+  for (const Element& e : b.Elements()) elements.append(elementJson(e));
+  QJsonObject o{{"name", b.name}, {"kind", nameOf(kBandKinds, b.kind)}, {"height", b.height}};
+  if (!b.enabled) o["enabled"] = false;
+  if (b.forceNewPage) o["forceNewPage"] = true;
+  if (!b.group.isEmpty()) o["group"] = b.group;
+  o["elements"] = elements;
+  QJsonArray subs;
+  for (const SubReport& s : b.SubReports()) {
+    QJsonObject so{{"name", s.name}, {"source", s.source}, {"top", s.top}};
+    if (!s.enabled) so["enabled"] = false;
+    if (s.title) so["title"] = bandJson(*s.title);
+    if (s.detail) so["detail"] = bandJson(*s.detail);
+    if (s.total) so["total"] = bandJson(*s.total);
+    subs.append(so);
+  }
+  if (!subs.isEmpty()) o["subReports"] = subs;
+  return o;
+}
+
+void fillBand(Band& b, const QJsonObject& bo, int depth) {
+  b.enabled = bo.value("enabled").toBool(true);
+  b.forceNewPage = bo.value("forceNewPage").toBool(false);
+  b.group = bo.value("group").toString();
+  for (const QJsonValue& ev : bo.value("elements").toArray()) b.Add(elementOf(ev.toObject()));
+  const QJsonArray subs = bo.value("subReports").toArray();
+  // The layout places a subreport's own bands only, so none may hold another.
+  if (!subs.isEmpty() && depth > 0) invalid(QStringLiteral("sub-relatório dentro de sub-relatório"));
+  for (const QJsonValue& sv : subs) {
+    const QJsonObject so = sv.toObject();
+    const QString source = so.value("source").toString();
+    if (source.isEmpty()) invalid(QStringLiteral("sub-relatório sem fonte de dados"));
+    SubReport& s = b.AddSubReport(so.value("name").toString(), source, so.value("top").toDouble(), 17);
+    s.enabled = so.value("enabled").toBool(true);
+    auto part = [&](const char* key, BandKind kind, std::shared_ptr<Band>& slot) {
+      if (!so.contains(QLatin1String(key))) return;
+      const QJsonObject po = so.value(QLatin1String(key)).toObject();
+      slot = std::make_shared<Band>(kind, po.value("name").toString(), po.value("height").toDouble());
+      fillBand(*slot, po, depth + 1);
+    };
+    s.detail.reset();
+    part("title", BandKind::Title, s.title);
+    part("detail", BandKind::Detail, s.detail);
+    part("total", BandKind::Summary, s.total);
+  }
+}
+
 }  // namespace
 
 QByteArray SaveLayout(const Report& report) {
@@ -183,20 +231,11 @@ QByteArray SaveLayout(const Report& report) {
     groups.append(QJsonObject{{"name", g.name}, {"expression", g.expression},
                               {"newPageOnChange", g.newPageOnChange}});
   QJsonArray bands;
-  for (int i = 0; i < report.BandCount(); ++i) {
-    const Band& b = report.BandAt(i);
-    QJsonArray elements;
-    for (const Element& e : b.Elements()) elements.append(elementJson(e));
-    QJsonObject o{{"name", b.name}, {"kind", nameOf(kBandKinds, b.kind)}, {"height", b.height}};
-    if (!b.enabled) o["enabled"] = false;
-    if (b.forceNewPage) o["forceNewPage"] = true;
-    if (!b.group.isEmpty()) o["group"] = b.group;
-    o["elements"] = elements;
-    bands.append(o);
-  }
+  for (int i = 0; i < report.BandCount(); ++i) bands.append(bandJson(report.BandAt(i)));
   QJsonObject root{{"format", "tavro-report"}, {"version", kVersion}, {"name", report.name},
                    {"title", report.title}, {"printIfEmpty", report.printIfEmpty},
                    {"page", page}, {"groups", groups}, {"bands", bands}};
+  if (!report.source.isEmpty()) root["source"] = report.source;
   return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
@@ -227,14 +266,12 @@ static void load(Report& report, const QByteArray& json) {
   if (p.widthMm <= 0 || p.heightMm <= 0) invalid(QStringLiteral("papel sem tamanho"));
   report.page = p;
 
+  report.source = root.value("source").toString();
   for (const QJsonValue& bv : root.value("bands").toArray()) {
     const QJsonObject bo = bv.toObject();
     Band& b = report.AddBand(valueOf(kBandKinds, bo.value("kind"), BandKind::Detail, "tipo de faixa"),
                              bo.value("name").toString(), bo.value("height").toDouble());
-    b.enabled = bo.value("enabled").toBool(true);
-    b.forceNewPage = bo.value("forceNewPage").toBool(false);
-    b.group = bo.value("group").toString();
-    for (const QJsonValue& ev : bo.value("elements").toArray()) b.Add(elementOf(ev.toObject()));
+    fillBand(b, bo, 0);
   }
   for (const QJsonValue& gv : root.value("groups").toArray()) {
     const QJsonObject go = gv.toObject();

@@ -181,6 +181,7 @@ void Report::SwapDesign(Report& other) noexcept {
   std::swap(title, other.title);
   std::swap(page, other.page);
   std::swap(printIfEmpty, other.printIfEmpty);
+  std::swap(source, other.source);
   bands_.swap(other.bands_);
   groups_.swap(other.groups_);
 }

@@ -175,6 +175,9 @@ class Report {
   QString title;  // shown by SysKind::ReportTitle
   PageSetup page;
   bool printIfEmpty = true;  // without rows the frame bands still print
+  // A stored design's main rows: the named source (SetSource) that the layout walks when
+  // it is given no rows of its own; empty for none.
+  QString source;
 
   std::function<void(Report&)> beforePrint;
 

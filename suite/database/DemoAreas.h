@@ -110,6 +110,8 @@ void itemBatchesSplit(Context& c);  // credits of goods items, batch materials, 
 void itemFuelsAndRemittances(Context& c);  // DIEF, CFOP observations, fuels, ICMS groups, remittance notes
 // Romaneios of the loading report, stock, lots, boxes and the stub list's NF-e (runs last).
 void romaneioCarregamento(Context& c);
+// Document models: the commitment term, a contract, a report model; romaneios 9711 and 9712.
+void documentModels(Context& c);
 // A copy of a purchase with its goods items under another origin letter and number; its key.
 int64_t copiaCompra(Context& c, int64_t nota, const char* origem, int numero);
 

@@ -212,6 +212,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::nfeTx2Documentos(c);
     demo::stockReclassification(c);
     demo::romaneioCarregamento(c);
+    demo::documentModels(c);
     demo::documentServerRoad(c);
     demo::pointOfSale(c);
     demo::tripMonitoring(c);

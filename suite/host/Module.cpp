@@ -41,6 +41,7 @@ std::unique_ptr<Module> Module::Load(const QString& executableDir) {
     module->Ex_F_Titulo_Pagar = resolve<ExNotasEntradaFn>(handle, "Ex_F_Titulo_Pagar");
     module->Ex_F_Rel_Expedicao = resolve<ExNotasEntradaFn>(handle, "Ex_F_Rel_Expedicao");
     module->Ex_F_RRelacaoCanhotoMotorista = resolve<ExNotasEntradaFn>(handle, "Ex_F_RRelacaoCanhotoMotorista");
+    module->Ex_F_ImprimeDocumento = resolve<ExNotasEntradaFn>(handle, "Ex_F_ImprimeDocumento");
     module->LibExit = resolve<LibExitFn>(handle, "LibExit");
     module->Screenshot = resolve<ScreenshotFn>(handle, "TavroScreenshot");
     module->Notify = resolve<NotifyFn>(handle, "TavroNotify");

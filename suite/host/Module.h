@@ -28,6 +28,7 @@ public:
   ExNotasEntradaFn Ex_F_Titulo_Pagar = nullptr;  // the payable-titles browse
   ExNotasEntradaFn Ex_F_Rel_Expedicao = nullptr;  // the romaneio loading report
   ExNotasEntradaFn Ex_F_RRelacaoCanhotoMotorista = nullptr;  // the driver's stub list
+  ExNotasEntradaFn Ex_F_ImprimeDocumento = nullptr;  // the document models' printer
   LibExitFn LibExit = nullptr;
   ScreenshotFn Screenshot = nullptr;
   NotifyFn Notify = nullptr;  // the notification composer on some demo customers

@@ -38,6 +38,7 @@ struct Options {
   bool loading = false;  // the romaneio loading report
   bool stubs = false;    // the driver's stub list
   QString monitoramento;  // the company of the trip-monitoring form; the load is the first argument
+  bool documents = false;  // the document models' printer
 };
 
 bool hasDisplay() {
@@ -125,6 +126,8 @@ int main(int argc, char** argv) {
       QStringLiteral("monitoramento"),
       QStringLiteral("Abre o monitoramento de viagem da empresa para o romaneio dado como argumento."),
       QStringLiteral("EMPRESA"));
+  const QCommandLineOption documentsOpt(QStringLiteral("documentos"),
+                                        QStringLiteral("Abre a impressão de documentos em vez das notas de entrada."));
   const QCommandLineOption dataSourceOpt(
       QStringLiteral("data-source"),
       QStringLiteral("Fonte de dados ODBC do servidor Oracle, por exemplo DSN=TAVRO, em vez do banco embutido. "
@@ -133,7 +136,7 @@ int main(int argc, char** argv) {
   const QCommandLineOption userOpt(QStringLiteral("user"), QStringLiteral("Usuário do servidor (com --data-source)."),
                                    QStringLiteral("NOME"));
   parser.addOptions({databaseOpt, dataSourceOpt, userOpt, languageOpt, screenshotOpt, nonModalOpt, notifyOpt, payablesOpt,
-                     loadingOpt, stubsOpt, monitoringOpt});
+                     loadingOpt, stubsOpt, monitoringOpt, documentsOpt});
   parser.addPositionalArgument(QStringLiteral("ROMANEIO"), QStringLiteral("O romaneio, com --monitoramento."));
   parser.process(app);
 
@@ -149,6 +152,7 @@ int main(int argc, char** argv) {
   opt.loading = parser.isSet(loadingOpt);
   opt.stubs = parser.isSet(stubsOpt);
   opt.monitoramento = parser.value(monitoringOpt);
+  opt.documents = parser.isSet(documentsOpt);
   bool ok = false;
   opt.language = parser.value(languageOpt).toInt(&ok);
   if (!ok) return fail(QStringLiteral("Idioma inválido: %1").arg(parser.value(languageOpt)), 2);
@@ -215,6 +219,7 @@ int main(int argc, char** argv) {
     const auto open = opt.payables  ? module->Ex_F_Titulo_Pagar
                       : opt.loading ? module->Ex_F_Rel_Expedicao
                       : opt.stubs   ? module->Ex_F_RRelacaoCanhotoMotorista
+                      : opt.documents ? module->Ex_F_ImprimeDocumento
                                     : module->Ex_F_NotasEntrada;
     if (!opt.screenshot.isEmpty()) {
       open(nullptr, false);

@@ -3,6 +3,7 @@
 
 #include "ReportFixtures.h"
 #include "platform/report/Layout.h"
+#include "platform/report/LayoutJson.h"
 #include "platform/report/Report.h"
 #include "platform/report/RowSource.h"
 #include "platform/rtl/SysUtils.h"
@@ -87,6 +88,94 @@ TEST(SubReport, AbsentDisabledOrEmptySourcesTakeNoRoom) {
   f.report.SetSource(QStringLiteral("Caixas"), f.resumo.get());
   f.det->FindSubReport(QStringLiteral("Caixas"))->detail->AddField(QStringLiteral("X"), QStringLiteral("NADA"), 0, 0, 10);
   EXPECT_THROW(LayoutReport(f.report, f.linhas.get()), Exception);
+}
+
+// Rows of a subreport taller than the rest of a page go on over the next pages, each row
+// whole and in order, nothing below the page's footer; a band that fits a page moves whole.
+TEST(SubReport, ATallRegionSplitsAtPageEndsAndAShortOneMovesWhole) {
+  struct Caso {
+    int produtos;          // rows of the region under the first invoice
+    int paginas;           // pages laid out
+    double primeiroNaSegunda;  // the second page's first row, below the page header
+  } casos[] = {{40, 2, 20}, {150, 5, 0}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.produtos);
+    Report report;
+    report.page = PageSetup::A4();
+    Band& cab = report.AddBand(BandKind::PageHeader, QStringLiteral("Cab"), 30);
+    cab.AddSys(QStringLiteral("Pagina"), SysKind::PageNumber, QStringLiteral("Página "), 0, 0, 100);
+    Band& rod = report.AddBand(BandKind::PageFooter, QStringLiteral("Rod"), 20);
+    rod.AddLabel(QStringLiteral("Rodape"), QStringLiteral("fim"), 0, 0, 100);
+    Band& det = report.AddBand(BandKind::Detail, QStringLiteral("Det"), 20);
+    det.AddField(QStringLiteral("Nome"), QStringLiteral("NOME"), 0, 0, 200);
+    SubReport& s = det.AddSubReport(QStringLiteral("Itens"), QStringLiteral("Itens"), 20, 15);
+    s.detail->AddField(QStringLiteral("Produto"), QStringLiteral("PRODUTO"), 0, 0, 100, 15);
+    s.total = std::make_shared<Band>(BandKind::Summary, QStringLiteral("Tot"), 16);
+    s.total->AddLabel(QStringLiteral("Total"), QStringLiteral("Total"), 0, 0, 100);
+    TableRowSource itens({{"PRODUTO", FieldKind::String}});
+    for (int i = 0; i < c.produtos; ++i) itens.AddRow({QStringLiteral("P%1").arg(i)});
+    report.SetSource(QStringLiteral("Itens"), &itens);
+    // Two invoices: with 40 rows the second's band does not fit the rest of the first page.
+    auto linhas = rpt::testing::Invoices(2);
+    const Document d = LayoutReport(report, linhas.get());
+    ASSERT_EQ(d.PageCount(), c.paginas);
+    const double limite = report.page.ContentBottom() - 20;
+    QStringList vistos;
+    for (int p = 0; p < d.PageCount(); ++p) {
+      const Page& pg = d.pages[size_t(p)];
+      ASSERT_NE(pg.Find(QStringLiteral("Rodape")), nullptr);
+      EXPECT_EQ(pg.Find(QStringLiteral("Pagina"))->text, QStringLiteral("Página %1").arg(p + 1));
+      for (const Item* it : pg.ItemsOf(QStringLiteral("Det")))
+        EXPECT_LE(it->rect.y + it->rect.h, limite + 0.001);
+      for (const Item* it : pg.ItemsOf(QStringLiteral("Produto"))) {
+        EXPECT_LE(it->rect.y + it->rect.h, limite + 0.001) << it->text.toStdString();
+        vistos << it->text;
+      }
+    }
+    QStringList esperados;
+    for (int n = 0; n < 2; ++n)
+      for (int i = 0; i < c.produtos; ++i) esperados << QStringLiteral("P%1").arg(i);
+    EXPECT_EQ(vistos, esperados);
+    // A band moved whole starts below the header; a split one goes on right below it.
+    const Page& segunda = d.pages[1];
+    const auto prods = segunda.ItemsOf(QStringLiteral("Produto"));
+    ASSERT_FALSE(prods.empty());
+    EXPECT_DOUBLE_EQ(prods.front()->rect.y, report.page.ContentTop() + 30 + c.primeiroNaSegunda);
+  }
+}
+
+// A stored design keeps its regions and its main source, and lays out as the design in code.
+TEST(SubReport, StoredDesignsKeepRegionsAndTheirMainSource) {
+  Fixture f;
+  f.report.source = QStringLiteral("NOTAS");
+  Report lido;
+  LoadLayout(lido, SaveLayout(f.report));
+  EXPECT_EQ(lido.source, QStringLiteral("NOTAS"));
+  ASSERT_EQ(lido.FindBand(QStringLiteral("Det"))->SubReports().size(), 2u);
+  for (Report* r : {&f.report, &lido}) {
+    r->SetSource(QStringLiteral("NOTAS"), f.linhas.get());
+    r->SetSource(QStringLiteral("Caixas"), &f.caixas);
+    r->SetSource(QStringLiteral("Pecas"), &f.pecas);
+  }
+  const Document a = LayoutReport(f.report, f.linhas.get());
+  const Document b = LayoutReport(lido, nullptr);  // walks its own main source
+  ASSERT_EQ(b.PageCount(), a.PageCount());
+  ASSERT_EQ(b.pages[0].items.size(), a.pages[0].items.size());
+  for (size_t i = 0; i < a.pages[0].items.size(); ++i) {
+    EXPECT_EQ(b.pages[0].items[i].text, a.pages[0].items[i].text);
+    EXPECT_DOUBLE_EQ(b.pages[0].items[i].rect.y, a.pages[0].items[i].rect.y);
+  }
+  // A region without its source, or one inside another, is refused and changes nothing.
+  const char* recusados[] = {
+      R"({"format":"tavro-report","version":1,"bands":[{"name":"D","kind":"detail","height":10,
+          "subReports":[{"name":"S","top":0}]}]})",
+      R"({"format":"tavro-report","version":1,"bands":[{"name":"D","kind":"detail","height":10,
+          "subReports":[{"name":"S","source":"A","detail":{"name":"SD","height":5,
+          "subReports":[{"name":"T","source":"B"}]}}]}]})"};
+  for (const char* texto : recusados) {
+    EXPECT_THROW(LoadLayout(lido, QByteArray(texto)), Exception);
+    EXPECT_EQ(lido.source, QStringLiteral("NOTAS"));
+  }
 }
 
 TEST(FilterRowSource, KeepsOnlyTheRowsOfTheValueInOrder) {
