@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <functional>
 
 #include "gbCobrancaFixture.h"
 #include "module/bank_slips/gbBancos.h"
@@ -366,3 +367,63 @@ TEST(RetornoColecao, RemessaLidaDeVolta) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a reading found, title by title.
+QStringList Lidos(const TgbCobranca& c) {
+  QStringList r;
+  for (int i = 0; i < c.Titulos.Count(); ++i)
+    r << c.Titulos[i]->NossoNumero + "|" + c.Titulos[i]->SeuNumero + "|" + FloatToStr(c.Titulos[i]->ValorDocumento);
+  return r;
+}
+
+}  // namespace
+
+// Files that end with empty lines or an end-of-file byte read the same titles as without.
+TEST(RetornoColecao, FinaisSemRegistroSaoIgnorados) {
+  QTemporaryDir dir;
+  const struct {
+    const char* caso;
+    std::function<QByteArray(QByteArray)> final;
+  } finais[] = {
+      {"CR LF CR LF", [](QByteArray d) { return d + "\r\n\r\n"; }},
+      {"0x1A numa linha", [](QByteArray d) { return d + "\x1a"; }},
+      {"0x1A numa linha com CR LF", [](QByteArray d) { return d + "\x1a\r\n"; }},
+      {"0x1A após o trailer", [](QByteArray d) {
+         d.chop(2);
+         return d + "\x1a";
+       }},
+      {"linhas em branco e 0x1A", [](QByteArray d) { return d + "\n\r\n\x1a"; }},
+  };
+  for (const char* fixture : {"itau341.ret", "caixa104.ret", "caixa104_240.ret"}) {
+    SCOPED_TRACE(fixture);
+    const QByteArray original = gbcob::Le(gbcob::Retorno(fixture));
+    ASSERT_TRUE(original.endsWith("\r\n"));
+    TgbCobranca base;
+    base.NomeArquivo = dir.filePath("base.ret");
+    gbcob::Grava(base.NomeArquivo, original);
+    ASSERT_TRUE(base.LerRetorno());
+    const QStringList esperados = Lidos(base);
+    ASSERT_FALSE(esperados.isEmpty());
+    for (const auto& f : finais) {
+      SCOPED_TRACE(f.caso);
+      TgbCobranca cob;
+      cob.NomeArquivo = dir.filePath("final.ret");
+      gbcob::Grava(cob.NomeArquivo, f.final(original));
+      EXPECT_TRUE(cob.LerRetorno());
+      EXPECT_EQ(Lidos(cob), esperados);
+    }
+  }
+  // A detail of the wrong length is still refused, naming file and line.
+  TgbCobranca cob;
+  cob.NomeArquivo = dir.filePath("curta.ret");
+  QByteArray d = gbcob::Le(gbcob::Retorno("itau341.ret"));
+  const int fimPrimeira = d.indexOf("\r\n");
+  const int fimSegunda = d.indexOf("\r\n", fimPrimeira + 2);
+  d.remove(fimSegunda - 1, 1);
+  gbcob::Grava(cob.NomeArquivo, d + "\x1a");
+  EXPECT_EQ(Mensagem([&] { cob.LerRetorno(); }),
+            QString::fromUtf8("Arquivo %1, linha 2: o registro tem 399 caracteres; o layout CNAB400 tem registros de 400.")
+                .arg(cob.NomeArquivo));
+}
