@@ -220,7 +220,8 @@ rpt::Document TContaCorrente::Paginas() const {
   const double margem = rpt::Millimetres(VarToStr(impresso.Get(QStringLiteral("MargemSuperior"))).toDouble());
   QImage banner;
   const QString arquivoLogotipo = Texto(impresso, "ArquivoLogotipo");
-  if (!arquivoLogotipo.isEmpty()) banner.load(arquivoLogotipo);
+  // The component's folders are written with backslashes.
+  if (!arquivoLogotipo.isEmpty()) banner.load(QString(arquivoLogotipo).replace(u'\\', u'/'));
   for (int d = 0; d < documentos_->Count(); ++d) {
     const TDocumento& doc_ = documentos_->Item(d);
     rpt::Page page;
@@ -276,8 +277,8 @@ rpt::Document TContaCorrente::Paginas() const {
         {"Cidade", Texto(doc_, "CidadeSacado") + QStringLiteral("/") + Texto(doc_, "EstadoSacado") +
                        QStringLiteral(" - CEP ") + Texto(doc_, "CepSacado")}};
     for (const auto& [rotulo, texto] : dados) {
-      page.items.push_back(Rotulo(QString::fromUtf8(rotulo), L, y, 200, 14, 8, true));
-      page.items.push_back(Rotulo(texto, L + 204, y, W - 204));
+      page.items.push_back(Rotulo(QString::fromUtf8(rotulo), L, y, 236, 14, 8, true));
+      page.items.push_back(Rotulo(texto, L + 240, y, W - 240));
       y += 16;
     }
     const QString instrucoes = Texto(*doc_.Objeto(QStringLiteral("PadroesBoleto")), "InstrucoesCaixa");

@@ -44,7 +44,7 @@ void Monta(TppReport& r, TDataSet* dados) {
   r.DataPipeline = dados;
   const double W = d.page.PageWidth() - 2 * rpt::Millimetres(6.35);
 
-  Band& h = d.AddBand(rpt::BandKind::PageHeader, QStringLiteral("Cabecalho"), 196);
+  Band& h = d.AddBand(rpt::BandKind::PageHeader, QStringLiteral("Cabecalho"), 70);
   Element& logo = h.Add(Element{});
   logo.name = QStringLiteral("imgLogotipo");
   logo.kind = rpt::ElementKind::Image;
@@ -63,18 +63,21 @@ void Monta(TppReport& r, TDataSet* dados) {
                 {"Agência:", "dbAgencia", "AGENCIA_DESCRICAO"},
                 {"Conta Corrente:", "dbConta", "CONTA_DESCRICAO"},
                 {"Espécie Cobrança:", "dbEspecie", "ESPECIE_COBRANCA_DESCRICAO"}};
-  double y = 72;
+  // The account's values come with its first row.
+  d.AddGroup(QStringLiteral("Conta"), QStringLiteral("EMPRESA+CONTA_DESCRICAO+ESPECIE_COBRANCA_DESCRICAO"), 126, 0);
+  Band& g = *d.GroupHeader(QStringLiteral("Conta"));
+  double y = 2;
   int i = 0;
   for (const Linha& l : linhas) {
-    Rotulo(h, QStringLiteral("lbl%1").arg(i++).toLatin1().constData(), QString::fromUtf8(l.rotulo), 0, y, 110);
-    Campo(h, l.nome, l.campo, 112, y, W - 112);
+    Rotulo(g, QStringLiteral("lbl%1").arg(i++).toLatin1().constData(), QString::fromUtf8(l.rotulo), 0, y, 124);
+    Campo(g, l.nome, l.campo, 128, y, W - 128);
     y += 18;
   }
-  h.AddShape(QStringLiteral("linColunas"), rpt::ShapeKind::HorizontalLine, 0, y + 2, W, 1);
-  Rotulo(h, "lblCampoAlterado", QStringLiteral("Campo Alterado"), 0, y + 6, 240);
-  Rotulo(h, "lblValorAntigo", QStringLiteral("Valor Antigo"), 246, y + 6, 258);
-  Rotulo(h, "lblValorNovo", QStringLiteral("Valor Novo"), 510, y + 6, W - 510);
-  h.AddShape(QStringLiteral("linColunas2"), rpt::ShapeKind::HorizontalLine, 0, y + 24, W, 1);
+  g.AddShape(QStringLiteral("linColunas"), rpt::ShapeKind::HorizontalLine, 0, y + 2, W, 1);
+  Rotulo(g, "lblCampoAlterado", QStringLiteral("Campo Alterado"), 0, y + 6, 240);
+  Rotulo(g, "lblValorAntigo", QStringLiteral("Valor Antigo"), 246, y + 6, 258);
+  Rotulo(g, "lblValorNovo", QStringLiteral("Valor Novo"), 510, y + 6, W - 510);
+  g.AddShape(QStringLiteral("linColunas2"), rpt::ShapeKind::HorizontalLine, 0, y + 24, W, 1);
 
   Band& det = d.AddBand(rpt::BandKind::Detail, QStringLiteral("Detalhe"), 18);
   Campo(det, "dbCampoAlterado", "CAMPO_ALTERADO", 0, 1, 240).wordWrap = true;
@@ -87,10 +90,10 @@ void Monta(TppReport& r, TDataSet* dados) {
 
   Band& f = d.AddBand(rpt::BandKind::PageFooter, QStringLiteral("Rodape"), 26);
   f.AddShape(QStringLiteral("linRodape"), rpt::ShapeKind::HorizontalLine, 0, 2, W, 1);
-  Rotulo(f, "lblUsuarioTexto", QStringLiteral("Usuário:"), 0, 6, 50);
-  Rotulo(f, "lblUsuario", QString(), 52, 6, 200, false);
-  Rotulo(f, "lblEmissaoTexto", QStringLiteral("Emissão:"), 270, 6, 52);
-  Element& emissao = f.AddSys(QStringLiteral("sysEmissao"), rpt::SysKind::DateTime, QString(), 324, 6, 140, 16);
+  Rotulo(f, "lblUsuarioTexto", QStringLiteral("Usuário:"), 0, 6, 56);
+  Rotulo(f, "lblUsuario", QString(), 60, 6, 200, false);
+  Rotulo(f, "lblEmissaoTexto", QStringLiteral("Emissão:"), 270, 6, 62);
+  Element& emissao = f.AddSys(QStringLiteral("sysEmissao"), rpt::SysKind::DateTime, QString(), 334, 6, 140, 16);
   emissao.mask = QStringLiteral("dd/mm/yyyy h:nn");
   emissao.font.size = 8;
   Element& pagina = f.AddSys(QStringLiteral("sysPagina"), rpt::SysKind::PageOfCount, QStringLiteral("Página "), W - 140,

@@ -178,7 +178,7 @@ TEST_F(EmissaoComponente, ValuesFollowTheAccountThePayerAndTheMethods) {
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
-    db->startTransaction();
+    Reinicia();
     for (const auto& s : c.preparo) Exec(s);
     EXPECT_EQ(Emite({c.titulo}), "abort");
     EXPECT_TRUE(boxes.shown.empty());
@@ -187,7 +187,6 @@ TEST_F(EmissaoComponente, ValuesFollowTheAccountThePayerAndTheMethods) {
     if (std::string(c.nome) == "agency without digit, bank without receipt")
       ASSERT_TRUE(rpt::RenderPageImage(impressos.front(), 0, 96)
                       .save(QCoreApplication::applicationDirPath() + "/cobrebemx_carne_recibo_topo.png"));
-    db->rollback();
   }
 }
 
@@ -210,7 +209,7 @@ TEST_F(EmissaoComponente, RefusalsEndTheRunBeforePrinting) {
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
-    db->startTransaction();
+    Reinicia();
     for (const auto& s : c.preparo) Exec(s);
     EXPECT_EQ(Emite({c.titulo}), "abort");
     EXPECT_EQ(Caixas(), std::vector<QString>{QString::fromUtf8(c.caixa)});
@@ -218,7 +217,6 @@ TEST_F(EmissaoComponente, RefusalsEndTheRunBeforePrinting) {
     EXPECT_EQ(Texto("SELECT NUMERO_TITULO_BANCO FROM TAVRO_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = " +
                     std::to_string(c.titulo)),
               c.numero);
-    db->rollback();
   }
   // From the receivable-title screen the refusal is an exception without the trailing blank.
   Exec("UPDATE TAVRO_FIN.PARAMETROS SET CAMINHO_IMAGENS_COBREBEMX = NULL");

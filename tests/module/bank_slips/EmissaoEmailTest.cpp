@@ -114,7 +114,7 @@ TEST_F(EmissaoEmail, EdgeCasesOfTheQueueing) {
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
-    db->startTransaction();
+    Reinicia();
     if (c.armazenado) {
       Lista(10, {2});
       ASSERT_TRUE(form->GerarBoleto("M", "I", 0, Date(), "", false, false, false, false));
@@ -138,20 +138,33 @@ TEST_F(EmissaoEmail, EdgeCasesOfTheQueueing) {
     if (std::string(c.nome) == "no stored slip and no path")
       EXPECT_TRUE(Texto("SELECT MENSAGEM FROM TAVRO.NOTIFICACAO").find("<LISTA_ANEXO>") != std::string::npos);
     FechaGerenciadores();
-    db->rollback();
   }
 }
 
-TEST_F(EmissaoEmail, TwoTitlesWithoutSenderLogOnceAndCancelTheMerge) {
+TEST_F(EmissaoEmail, TwoTitlesWithoutSenderLogOnceTheFirstAnswersFalse) {
   Exec("UPDATE TAVRO.PROCESSO_NOTIFICACAO SET REMETENTE_DEFAULT = NULL WHERE ID_PROCESSO_NOTIFICACAO = 3");
+  Lista(10, {2});
+  ASSERT_TRUE(form->GerarBoleto("M", "I", 0, Date(), "", false, false, false, false));
+  AbreEdoc();
+  EXPECT_FALSE(form->GerarNotificacaoEnvioBoleto(1, true));
+  EXPECT_TRUE(form->GerarNotificacaoEnvioBoleto(2, true));
+  const QStringList linhas = Log(F_eDoc->RichProgresso);
+  ASSERT_EQ(linhas.size(), 1) << linhas.join("\n").toStdString();
+  EXPECT_TRUE(linhas.front().startsWith(QString::fromUtf8("É necessário informar o email do remetente")));
+  EXPECT_EQ(Notificacoes(), "0");
+}
+
+// A new slip of an invoice whose e-mail cannot go out, as the last of the run: the run
+// answers false and the merged print is cancelled.
+TEST_F(EmissaoEmail, AFailedEMailOfTheLastTitleCancelsTheMerge) {
   AbreEdoc();
   Lista(9, {1});
   EXPECT_FALSE(form->GerenciarGeracaoBoleto(opEnviar, true, false, false));
   const QStringList linhas = Log(F_eDoc->RichProgresso);
   ASSERT_EQ(linhas.size(), 1) << linhas.join("\n").toStdString();
-  EXPECT_TRUE(linhas.front().startsWith(QString::fromUtf8("É necessário informar o email do remetente")));
+  EXPECT_TRUE(linhas.front().startsWith(QString::fromUtf8("É necessário informar o email do destinatário")));
   EXPECT_TRUE(shell.isEmpty());
-  EXPECT_EQ(Notificacoes(), "0");
+  EXPECT_EQ(Texto("SELECT LISTAGG(CHAVE, ',') WITHIN GROUP (ORDER BY CHAVE) FROM TAVRO.NOTIFICACAO"), "1");
 }
 
 }  // namespace

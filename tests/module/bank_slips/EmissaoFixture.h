@@ -12,6 +12,7 @@
 
 #include "module/bank_slips/emissao/GerenciadoresEdoc.h"
 #include "module/bank_slips/emissao/U_EdocImpressaoBoleto.h"
+#include "platform/data/DBTables.h"
 #include "module/bank_slips/gbCobranca.h"
 #include "module/entry/test_entry_support.h"
 #include "module/framework/U_Preview.h"
@@ -68,6 +69,12 @@ class EmissaoExecucao : public entrytest::ModuleTest {
       return true;
     });
     NovoForm();
+  }
+  // A fresh demo installation for the next case of a table: the run's draw commits, so a
+  // transaction cannot keep the cases apart.
+  void Reinicia() {
+    TearDown();
+    SetUp();
   }
   // A form reads the charging methods when it is created.
   void NovoForm() {

@@ -5,6 +5,8 @@
 
 #include "module/edoc_server/U_eDoc.h"
 #include "module/incoming_invoices/U_NotasEntrada.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/testing/UiTest.h"

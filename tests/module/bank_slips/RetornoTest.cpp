@@ -261,8 +261,8 @@ TEST(RetornoColecao, ArquivosRecusados) {
       {"duas linhas", Mudado("itau341.ret", [](QStringList& l) { l = l.mid(0, 2); }), ""},
       {"tamanho errado", Mudado("itau341.ret", [](QStringList& l) { l[0].chop(1); }),
        "%1 não é um arquivo de retorno de cobrança com layout CNAB240 ou CNAB400"},
-      {"linha curta", Mudado("itau341.ret", [](QStringList& l) { l[2].chop(1); }),
-       "Arquivo %1, linha 3: o registro tem 399 caracteres; o layout CNAB400 tem registros de 400."},
+      {"linha curta", Mudado("itau341.ret", [](QStringList& l) { l[3].chop(1); }),
+       "Arquivo %1, linha 4: o registro tem 399 caracteres; o layout CNAB400 tem registros de 400."},
       {"linha em branco", Mudado("caixa104_240.ret", [](QStringList& l) { l.insert(3, QString()); }),
        "Arquivo %1, linha 4: o registro tem 0 caracteres; o layout CNAB240 tem registros de 240."},
       {"cabeçalho", Mudado("itau341.ret", [](QStringList& l) { Troca(l, 1, 19, "X"); }),
@@ -395,6 +395,11 @@ TEST(RetornoColecao, FinaisSemRegistroSaoIgnorados) {
          return d + "\x1a";
        }},
       {"linhas em branco e 0x1A", [](QByteArray d) { return d + "\n\r\n\x1a"; }},
+      // A line that is no detail is skipped whatever its length.
+      {"linha ignorada curta", [](QByteArray d) {
+         const int fim = d.indexOf("\r\n", d.indexOf("\r\n") + 2);
+         return d[fim + 2] == '4' ? d.remove(d.indexOf("\r\n", fim + 2) - 1, 1) : d;
+       }},
   };
   for (const char* fixture : {"itau341.ret", "caixa104.ret", "caixa104_240.ret"}) {
     SCOPED_TRACE(fixture);
