@@ -122,4 +122,22 @@ TEST_F(EmissaoPercurso, DocumentsIssuesMailsAndPrintsThenRefusesAChangedAccount)
   EXPECT_TRUE(shell.join(",").contains("Merge.pdf"));
 }
 
+// The component's account from the same road: its first title printed through the component,
+// nothing stored or mailed, the run over.
+TEST_F(EmissaoPercurso, DocumentsOnTheComponentAccountsInvoicePrintsThroughTheComponent) {
+  Exec("UPDATE TAVRO_MAT.NOTA_SAIDA SET ID_NOTA_FISCAL = NULL WHERE SEQUENCIAL_NOTA_SAIDA = 1");
+  Exec("UPDATE TAVRO_MAT.NOTA_SAIDA SET ID_NOTA_FISCAL = " + std::to_string(id) + " WHERE SEQUENCIAL_NOTA_SAIDA = 5");
+  for (int conta : {110, 111})
+    Exec("INSERT INTO TAVRO_FIN.HOMOLOGACAO_BOLETO (ID_ESPECIE_COBRANCA, SEQUENCIAL_CONTA_CORRENTE, HOMOLOGADO) VALUES (1, " +
+         std::to_string(conta) + ", 1)");
+  Documentos();
+  EXPECT_TRUE(boxes.shown.empty()) << log.join("\n").toStdString();
+  ASSERT_EQ(impressos.size(), 1u);
+  EXPECT_TRUE(emissaotest::TextosPagina(impressos.front(), 0).contains("DM5013-1"));
+  EXPECT_EQ(Texto("SELECT COUNT(*) FROM TAVRO_FIN.TITULO_RECEBER_BOLETO"), "0");
+  EXPECT_EQ(Texto("SELECT COUNT(*) FROM TAVRO.NOTIFICACAO"), "0");
+  EXPECT_FALSE(shell.join(",").contains("Merge.pdf"));
+  EXPECT_EQ(Texto("SELECT NVL(NUMERO_TITULO_BANCO, '-') FROM TAVRO_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = 14"), "-");
+}
+
 }  // namespace
