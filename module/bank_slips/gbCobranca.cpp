@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "module/bank_slips/gbBancos.h"
+#include "module/bank_slips/gbValorCodigoBarras.h"
 #include "platform/rtl/MaskUtils.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -154,7 +155,15 @@ QString TgbTitulo::CalcularDigitoNossoNumero() {
       *this);
 }
 
+void ValidaValorCodigoBarras(double Valor, const QString& Titulo) {
+  if (std::llround(Valor * 100) <= std::llround(kValorMaximoCodigoBarras * 100)) return;
+  throw Exception(QStringLiteral("O valor do título ") + Titulo + QStringLiteral(" (R$ ") +
+                  FormatFloat(QStringLiteral(",0.00"), Valor) +
+                  QStringLiteral(") ultrapassa o limite do código de barras do boleto (R$ 99.999.999,99)."));
+}
+
 std::unique_ptr<TgbCobCodBar> TgbTitulo::CodigoBarra() {
+  ValidaValorCodigoBarras(ValorDocumento, NumeroDocumento);
   const BancoTitulo b = bancoDoTitulo(*this);
   const QString livre = ChamaBanco<TOpTitulo>(
       b.codigo, b.nomeado, QStringLiteral("GetCampoLivreCodigoBarra"), kSemBoletos,

@@ -50,6 +50,18 @@ namespace gbCobranca_p {
 TStringList LinhasRetorno(const QByteArray& conteudo) {
   TStringList linhas;
   linhas.SetText(QString::fromLatin1(conteudo));
+  // Empty lines after the last record and the end-of-file byte (alone or ending the last
+  // line) are no records.
+  while (linhas.Count() > 0) {
+    const int ultima = linhas.Count() - 1;
+    QString l = linhas[ultima];
+    if (l.endsWith(QChar(0x1A))) {
+      l.chop(1);
+      linhas.SetStrings(ultima, l);
+    }
+    if (!l.isEmpty()) break;
+    linhas.Delete(ultima);
+  }
   return linhas;
 }
 

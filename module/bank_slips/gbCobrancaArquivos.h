@@ -9,7 +9,8 @@
 class TgbCobranca;
 
 namespace gbCobranca_p {
-// Each byte one character; lines ended by CR LF or LF.
+// Each byte one character; lines ended by CR LF or LF; empty lines and an end-of-file byte
+// (0x1A) after the last record are dropped.
 TStringList LinhasRetorno(const QByteArray& conteudo);
 // LerRetorno after the file is loaded: the layout and the bank from the first line.
 bool LerRetornoLinhas(TgbCobranca& cobranca, TStringList& linhas);

@@ -83,6 +83,7 @@ void nfeTx2Documentos(Context& c);  // NF-e of the document-server company reach
 void documentServerRoad(Context& c);  // an incoming invoice whose own import NF-e waits in typing (after nfeTx2Documentos)
 void pointOfSale(Context& c);  // the document-server company's terminals, NFC-e model, categories and a coupon
 void slipIssuing(Context& c);  // banks, agencies, accounts and receivable titles of the slip run
+void slipIssuingRoads(Context& c);  // slip e-mail, the component's accounts, a too-large title, no beneficiary code
 void payables(Context& c);  // species, payable titles in every state, approvals, rates, contracts
 void payablesInstallments(Context& c);  // titles to generate installments of, split and not
 void payablesInvoiceTitles(Context& c);  // invoice titles: unified commitments, histories, orders, linked A/T

@@ -223,6 +223,7 @@ void slipIssuing(Context& c) {
   c.db.execute("SELECT TAVRO_FIN.SQ_TITULO_RECEBER_BOLETO.NEXTVAL FROM DUAL");
   c.insert("tavro_fin.serasa_pefin_item", {{"id_serasa_pefin_item", whole(1)}, {"sequencial_titulo_receber", whole(2)}});
   c.db.execute("UPDATE TAVRO_RH.FUNCIONARIO SET MODO_EMISSAO_DOCUMENTO_EDOC = 'V' WHERE ROWNUM = 1");
+  slipIssuingRoads(c);
 }
 
 }  // namespace suite::database::demo

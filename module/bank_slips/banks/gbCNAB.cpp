@@ -81,9 +81,9 @@ void Leitor::RecusaCampo(int i, int de, int ate, const QString& campo, const QSt
                       .arg(arquivo_, QString::number(i + 1), onde, campo, Texto(i, de, ate), motivo));
 }
 
-void Leitor::ExigeTamanho(int tamanho, const QString& layout) const {
+void Leitor::ExigeTamanho(int tamanho, const QString& layout, const std::function<bool(int)>& lida) const {
   for (int i = 0; i < Count(); ++i)
-    if (linhas_[i].size() != tamanho)
+    if ((!lida || lida(i)) && linhas_[i].size() != tamanho)
       Recusa(i, QString::fromUtf8("o registro tem %1 caracteres; o layout %2 tem registros de %3.")
                     .arg(linhas_[i].size()).arg(layout).arg(tamanho));
 }

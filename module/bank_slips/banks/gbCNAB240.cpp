@@ -293,7 +293,8 @@ bool LerRetornoCNAB240(TgbCobranca& cobranca, const TStringList& retorno) {
   if (l.Texto(0, 8, 8) != QLatin1String("0"))
     throw Exception(QString::fromUtf8(
         "Este não é um registro HEADER válido para arquivo de retorno de cobrança com layout CNAB240"));
-  l.ExigeTamanho(kTam, QStringLiteral("CNAB240"));
+  // The lot trailer and the file trailer are not read.
+  l.ExigeTamanho(kTam, QStringLiteral("CNAB240"), [&l](int i) { return i < l.Count() - 2; });
   if (l.Count() < 2 || l.Texto(1, 9, 11) != QLatin1String("T01"))
     throw Exception(QString::fromUtf8("Este não é um lote de retorno de cobrança"));
   const TDateTime data = l.Data(1, 192, 199, QStringLiteral("Data do arquivo"));

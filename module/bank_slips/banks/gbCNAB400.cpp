@@ -138,7 +138,9 @@ void confereCabecalho(const Leitor& l, const TgbCobranca& c, const QString& codi
   if (l.Texto(0, 1, 19) != kCabecalhoRetorno) throw Exception(c.NomeArquivo + naoRetorno);
   if (l.Texto(0, 77, 79) != codigo)
     throw Exception(QString::fromUtf8("Este não é um retorno de cobrança do banco %1 - %2").arg(codigo, nome));
-  l.ExigeTamanho(kTam, QStringLiteral("CNAB400"));
+  // The header and the details are read; the other lines are skipped.
+  l.ExigeTamanho(kTam, QStringLiteral("CNAB400"),
+                 [&l](int i) { return i == 0 || (i < l.Count() - 1 && l.Linha(i).startsWith(u'1')); });
 }
 
 bool gerarRemessa400(TgbCobranca& cobranca, TStringList& remessa, const QString& codigo,

@@ -4,6 +4,7 @@
 // of return records that names the file, line, positions and field of what it refuses.
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -57,8 +58,8 @@ class Leitor {
   const QString& Linha(int i) const { return linhas_[i]; }
   // Characters de..ate of line i as they stand (blanks where the line is short).
   QString Texto(int i, int de, int ate) const;
-  // Every line must have the layout's length.
-  void ExigeTamanho(int tamanho, const QString& layout) const;
+  // Every line that is read (all when `lida` is empty) must have the layout's length.
+  void ExigeTamanho(int tamanho, const QString& layout, const std::function<bool(int)>& lida = {}) const;
   // Digits only (after trimming with `aparar`); blank or any other character is refused.
   qint64 Numero(int i, int de, int ate, const QString& campo, bool aparar = false) const;
   // The digits divided by 100.

@@ -14,12 +14,25 @@ QString LocalPagamentoBoleto(const std::optional<QString>& LocalPagamento, int B
   return CidadeCliente;
 }
 
-QString CodigoCedenteBoleto(int Banco, const QString& CodigoCedente,
-                            const QString& CodigoCedenteDaycoval) {
-  if (Banco == 707) return FormatFloat(QStringLiteral("000000000"), StrToFloat(CodigoCedenteDaycoval));
+namespace {
+double NumeroCedente(const QString& Codigo, const QString& Conta) {
+  const QString c = Trim(Codigo);
+  if (c.isEmpty()) return 0;
+  bool ok = true;
+  for (QChar ch : c) ok = ok && ch >= u'0' && ch <= u'9';
+  if (!ok)
+    throw Exception(QStringLiteral("O código do cedente \"") + c + QStringLiteral("\" da conta corrente ") + Conta +
+                    QStringLiteral(" não é um número. Corrija o cadastro da conta antes de gerar o boleto."));
+  return c.toDouble();
+}
+}  // namespace
+
+QString CodigoCedenteBoleto(int Banco, const QString& CodigoCedente, const QString& CodigoCedenteDaycoval,
+                            const QString& Conta) {
+  if (Banco == 707) return FormatFloat(QStringLiteral("000000000"), NumeroCedente(CodigoCedenteDaycoval, Conta));
   if (Banco == 33 && CodigoCedente.size() < 8)
-    return FormatFloat(QStringLiteral("0000000"), StrToFloat(CodigoCedente));
-  return FormatFloat(QStringLiteral("000000000"), StrToFloat(CodigoCedente));
+    return FormatFloat(QStringLiteral("0000000"), NumeroCedente(CodigoCedente, Conta));
+  return FormatFloat(QStringLiteral("000000000"), NumeroCedente(CodigoCedente, Conta));
 }
 
 QString CarteiraBoleto(const TDadosCarteira& D) {

@@ -13,9 +13,10 @@ QString LocalPagamentoBoleto(const std::optional<QString>& LocalPagamento, int B
                              const QString& CidadeCliente);
 
 // Beneficiary code by bank: 9 digits (7 for bank 33 below 8 characters); 707 takes the
-// charge-parameter code. Raises EConvertError when the code is no number.
-QString CodigoCedenteBoleto(int Banco, const QString& CodigoCedente,
-                            const QString& CodigoCedenteDaycoval);
+// charge-parameter code. An empty code reads as 0; a code that is no number is refused in
+// Portuguese, naming the account.
+QString CodigoCedenteBoleto(int Banco, const QString& CodigoCedente, const QString& CodigoCedenteDaycoval,
+                            const QString& Conta = QString());
 
 struct TDadosCarteira {
   std::optional<QString> CarteiraImpressao;  // null when the species has none

@@ -9,7 +9,10 @@
 #include "module/bank_slips/emissao/InstrucoesBoleto.h"
 #include "module/bank_slips/emissao/U_EdocImpressaoBoleto.h"
 #include "module/bank_slips/emissao/U_EdocImpressaoBoleto_p.h"
+#include "module/bank_slips/emissao/U_Rel_DivergenciaHomologacao.h"
+#include "module/bank_slips/emissao/U_ValidacaoHomologacaoBoleto.h"
 #include "module/bank_slips/gbCobranca.h"
+#include "module/bank_slips/gbValorCodigoBarras.h"
 #include "module/framework/U_TAVRO.h"
 #include "module/framework/U_Utilitarios.h"
 #include "platform/data/DBTables.h"
@@ -20,18 +23,16 @@ using boleto_p::Consulta;
 
 namespace {
 
-const TField& F(TQuery& q, const char* nome) { return *q.FieldByName(QString::fromLatin1(nome)); }
-QString S(TQuery& q, const char* nome) { return F(q, nome).AsString(); }
-// An empty column counts as 0, as the slip object's fields start.
-double N(TQuery& q, const char* nome) {
-  const TField& f = F(q, nome);
-  return f.IsNull() ? 0 : f.AsFloat();
+using boleto_p::F;
+using boleto_p::I;
+using boleto_p::N;
+using boleto_p::Nulo;
+using boleto_p::S;
+
+// The account as the user knows it: number and digit.
+QString ContaDoTitulo(TQuery& q) {
+  return S(q, "CONTA_CORRENTE_DEFAULT") + QStringLiteral("-") + S(q, "DIGITO_CONTA_CORRENTE_DEFAULT");
 }
-int I(TQuery& q, const char* nome) {
-  const TField& f = F(q, nome);
-  return f.IsNull() ? 0 : f.AsInteger();
-}
-bool Nulo(TQuery& q, const char* nome) { return F(q, nome).IsNull(); }
 
 // The library's money fields hold four decimals.
 double Moeda(double v) { return std::round(v * 10000.0) / 10000.0; }
@@ -64,14 +65,32 @@ bool TF_eDocImpressaoBoleto::GerenciarGeracaoBoleto(TOperacaoBoleto Operacao, bo
   return GerarBoleto(origem, operacao, 0, Date(), QString(), false, Enviar, SomenteLinhaDigitavel, SomenteGerado);
 }
 
-bool TF_eDocImpressaoBoleto::GerarNotificacaoEnvioBoleto(double SequencialTitulo, const QString&, bool Enviar) {
-  if (!Enviar) return true;
-  const Variant envia = BuscaValorCampo(
-      QStringLiteral("TAVRO_FIN.TITULO_RECEBER T, TAVRO_FIN.PARAMETROS P"), QStringLiteral("P.ENVIAR_EMAIL_BOLETO"),
-      QStringLiteral("T.SEQUENCIAL_TITULO_RECEBER"), QStringLiteral("P.CODIGO_EMPRESA = T.CODIGO_EMPRESA"),
-      SequencialTitulo);
-  // Composing and queueing the e-mail is not installed: a slip that should go out is not sent.
-  return VarToStr(envia) != QLatin1String("1");
+void TF_eDocImpressaoBoleto::RecusaDivergenciaHomologacao() {
+  if (!ExisteDivergenciaHomologacao() || ImpressaoBoletoPelaTelaTituloReceber) return;
+  auto relatorio = std::make_unique<TF_Rel_DivergenciaHomologacao>();
+  F_Rel_DivergenciaHomologacao = relatorio.get();
+  struct Libera {
+    std::unique_ptr<TF_Rel_DivergenciaHomologacao>& r;
+    ~Libera() {
+      r.reset();
+      F_Rel_DivergenciaHomologacao = nullptr;
+    }
+  } libera{relatorio};
+  MessageDlg(QStringLiteral("Chave inválida! Não é possível gerar o boleto porque a parametrização homologada foi alterada!"),
+             mtError, {mbOK});
+  relatorio->Pr_ImprimeDivergenciaHomologacao();
+  VDivergenciaHomologacao = true;
+}
+
+void TF_eDocImpressaoBoleto::VerificaHomologacao() {
+  VDivergenciaHomologacao = false;
+  try {
+    ValidaHomologacaoBoleto(*this);
+  } catch (...) {
+    RecusaDivergenciaHomologacao();
+    throw;
+  }
+  RecusaDivergenciaHomologacao();
 }
 
 void TF_eDocImpressaoBoleto::AbreDadosCedente(double EmpresaLocal) {
@@ -179,6 +198,9 @@ bool TF_eDocImpressaoBoleto::GerarBoleto(const QString& Origem, const QString& O
       conta_correspondente = F(q, "SEQ_CONTA_CORRESPONDENTE").Value();
       Abre(*Q_AgenciaBoleto, {{"SEQUENCIAL_CONTA_CORRENTE", F(q, "SEQ_CONTA_CORRENTE_DEFAULT").Value()},
                               {"SEQ_CONTA_CORRESPONDENTE", conta_correspondente}});
+      // What would refuse the slip after the draw is checked first: no number is used up.
+      ValidaValorCodigoBarras(N(q, "VALOR"), S(q, "NUMERO_TITULO"));
+      CodigoCedenteBoleto(int(Codigo_Banco), S(q, "CODIGO_CEDENTE"), S(q, "CODIGO_CEDENTE_DAYCOVAL"), ContaDoTitulo(q));
       NumeroBoletoTitulo = GeraNossoNumero();
       const bool temCorrespondente = !VarIsNull(Banco_Correspondente) && !VarIsEmpty(Banco_Correspondente);
       banco_NN = temCorrespondente ? Banco_Correspondente.AsFloat() : Codigo_Banco;
@@ -191,7 +213,8 @@ bool TF_eDocImpressaoBoleto::GerarBoleto(const QString& Origem, const QString& O
       NovoBoleto();
       gbBoleto->TipoImpressaoBoleto = Q_ParametrosCobranca->IsEmpty() ? 0 : I(*Q_ParametrosCobranca, "IMPRIME_BOLETO");
       if (I(q, "UTILIZA_COBREBEMX") == 1) {
-        Avisa(QStringLiteral("Função ainda não instalada."));
+        if (int(Codigo_Banco) == 104) NumeroBoletoTitulo.remove(0, 1);
+        ImprimeBoletoCobreBemX();
         Abort();
       }
       PreencheBoleto(OpcaoValor);
@@ -199,9 +222,7 @@ bool TF_eDocImpressaoBoleto::GerarBoleto(const QString& Origem, const QString& O
       const QString localPagamento = gbBoleto->LocalPagamento.left(70);
       const std::array<QString, 8> linhas = LinhasInstrucaoArmazenadas(ObservacaoBoleto, Linhas(gbBoleto->Instrucoes));
 
-      VDivergenciaHomologacao = false;
-      ValidaHomologacaoBoleto();
-      if (ExisteDivergenciaHomologacao() && !ImpressaoBoletoPelaTelaTituloReceber) VDivergenciaHomologacao = true;
+      VerificaHomologacao();
       bool gera = !VDivergenciaHomologacao;
 
       TBoletoGerado b;
@@ -297,6 +318,46 @@ bool TF_eDocImpressaoBoleto::GerarBoleto(const QString& Origem, const QString& O
   return resultado;
 }
 
+TValoresObservacao TF_eDocImpressaoBoleto::ValoresObservacao() {
+  TQuery& q = *Q_Impressao_Boleto_Laser;
+  TValoresObservacao v;
+  try {
+    auto t = Consulta(QStringLiteral(
+        "SELECT (SELECT MAX(N.NOTA_SAIDA) FROM TAVRO_FIN.RELACIONAMENTO_TITULO_RECEBER R, TAVRO_MAT.NOTA_SAIDA N\n"
+        "         WHERE R.SEQUENCIAL_TITULO_RECEBER = T.SEQUENCIAL_TITULO_RECEBER\n"
+        "           AND N.SEQUENCIAL_NOTA_SAIDA = R.SEQUENCIAL_NOTA_SAIDA) NOTA_SAIDA,\n"
+        "       (SELECT MAX(P.NUMERO_PEDIDO) FROM TAVRO_FIN.RELACIONAMENTO_TITULO_RECEBER R, TAVRO_VEN.PEDIDO P\n"
+        "         WHERE R.SEQUENCIAL_TITULO_RECEBER = T.SEQUENCIAL_TITULO_RECEBER\n"
+        "           AND P.SEQUENCIAL_PEDIDO = R.SEQUENCIAL_PEDIDO) NUMERO_PEDIDO,\n"
+        "       T.CODIGO_CLIENTE, T.CODIGO_REPRESENTANTE\n"
+        "  FROM TAVRO_FIN.TITULO_RECEBER T WHERE T.SEQUENCIAL_TITULO_RECEBER = :SEQUENCIAL_TITULO_RECEBER"));
+    t->ParamByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).SetAsFloat(Seq_Titulo);
+    t->Open();
+    const bool linha = !t->IsEmpty();
+    v.NumeroNota = linha ? S(*t, "NOTA_SAIDA") : QString();
+    v.NumeroPedido = linha ? S(*t, "NUMERO_PEDIDO") : QString();
+    v.CodigoCliente = linha ? S(*t, "CODIGO_CLIENTE") : QString();
+    v.CodigoAgente = linha ? S(*t, "CODIGO_REPRESENTANTE") : QString();
+  } catch (const EAbort&) {
+    throw;
+  } catch (const std::exception&) {
+    // No values: the placeholders stay as they were.
+    v.NumeroNota = v.NumeroPedido = v.CodigoCliente = v.CodigoAgente = std::nullopt;
+  }
+  v.ValorMulta = N(q, "VALOR_MULTA");
+  v.Multa = N(q, "MULTA");
+  v.MoraDiaria = N(q, "MORA_DIARIA");
+  v.PercentualMoraDiaria = N(q, "PERCENTUAL_MORA_DIARIA");
+  v.ValorDesconto = N(q, "VALOR_DESCONTO");
+  v.PercentualDesconto = N(q, "DESCONTO");
+  v.DataDesconto = Nulo(q, "DATA_DESCONTO") ? QString()
+                                            : FormatDateTime(QStringLiteral("dd/mm/yyyy"), F(q, "DATA_DESCONTO").AsDateTime());
+  v.DataProtesto = S(q, "DATA_PROTESTO");
+  v.DescontoAbatimento = N(q, "DESCONTO_ABATIMENTO");
+  v.DiasProtesto = N(q, "DIAS_PROTESTO");
+  return v;
+}
+
 bool TF_eDocImpressaoBoleto::AdicionaObservacao(int OpcaoValor) {
   TQuery& q = *Q_Impressao_Boleto_Laser;
   TgbTitulo& b = *gbBoleto;
@@ -309,41 +370,7 @@ bool TF_eDocImpressaoBoleto::AdicionaObservacao(int OpcaoValor) {
   if (!o.IsEmpty() && !Nulo(o, "OBSERVACAO_BOLETO")) {
     if (correspondente != QLatin1String("320")) b.Instrucoes.Add(QStringLiteral("  "));
     b.GeraObsevacaoPadraoVariaveis = I(o, "GERAR_OBS_PADRAO_VARIAVEIS");
-    TValoresObservacao v;
-    try {
-      auto t = Consulta(QStringLiteral(
-          "SELECT (SELECT MAX(N.NOTA_SAIDA) FROM TAVRO_FIN.RELACIONAMENTO_TITULO_RECEBER R, TAVRO_MAT.NOTA_SAIDA N\n"
-          "         WHERE R.SEQUENCIAL_TITULO_RECEBER = T.SEQUENCIAL_TITULO_RECEBER\n"
-          "           AND N.SEQUENCIAL_NOTA_SAIDA = R.SEQUENCIAL_NOTA_SAIDA) NOTA_SAIDA,\n"
-          "       (SELECT MAX(P.NUMERO_PEDIDO) FROM TAVRO_FIN.RELACIONAMENTO_TITULO_RECEBER R, TAVRO_VEN.PEDIDO P\n"
-          "         WHERE R.SEQUENCIAL_TITULO_RECEBER = T.SEQUENCIAL_TITULO_RECEBER\n"
-          "           AND P.SEQUENCIAL_PEDIDO = R.SEQUENCIAL_PEDIDO) NUMERO_PEDIDO,\n"
-          "       T.CODIGO_CLIENTE, T.CODIGO_REPRESENTANTE\n"
-          "  FROM TAVRO_FIN.TITULO_RECEBER T WHERE T.SEQUENCIAL_TITULO_RECEBER = :SEQUENCIAL_TITULO_RECEBER"));
-      t->ParamByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).SetAsFloat(Seq_Titulo);
-      t->Open();
-      if (!t->IsEmpty()) {
-        v.NumeroNota = S(*t, "NOTA_SAIDA");
-        v.NumeroPedido = S(*t, "NUMERO_PEDIDO");
-        v.CodigoCliente = S(*t, "CODIGO_CLIENTE");
-        v.CodigoAgente = S(*t, "CODIGO_REPRESENTANTE");
-      }
-    } catch (const EAbort&) {
-      throw;
-    } catch (const std::exception&) {
-      // The values stay empty: the placeholders are replaced by nothing.
-    }
-    v.ValorMulta = N(q, "VALOR_MULTA");
-    v.Multa = N(q, "MULTA");
-    v.MoraDiaria = N(q, "MORA_DIARIA");
-    v.PercentualMoraDiaria = N(q, "PERCENTUAL_MORA_DIARIA");
-    v.ValorDesconto = N(q, "VALOR_DESCONTO");
-    v.PercentualDesconto = N(q, "DESCONTO");
-    v.DataDesconto = Nulo(q, "DATA_DESCONTO") ? QString()
-                                              : FormatDateTime(QStringLiteral("dd/mm/yyyy"), F(q, "DATA_DESCONTO").AsDateTime());
-    v.DataProtesto = S(q, "DATA_PROTESTO");
-    v.DescontoAbatimento = N(q, "DESCONTO_ABATIMENTO");
-    v.DiasProtesto = N(q, "DIAS_PROTESTO");
+    TValoresObservacao v = ValoresObservacao();
     ObservacaoBoleto = SubstituiPlaceholders(S(o, "OBSERVACAO_BOLETO"), v, I(o, "GERAR_OBS_PADRAO_VARIAVEIS"),
                                              OpcaoValor, ObservacaoValorAbatimento, ObservacaoDiasProtesto);
     b.Instrucoes.Add(ObservacaoBoleto);
@@ -384,7 +411,8 @@ void TF_eDocImpressaoBoleto::PreencheBoleto(int OpcaoValor) {
   b.Cedente.IdentificacaoEmpresa = S(R, "IDENTIFICACAO_EMPRESA_COBRANCA");
   b.Cedente.CodigoEmpresaBanco = S(R, "CODIGO_EMPRESA_BANCO");
 
-  b.Cedente.CodigoCedente = CodigoCedenteBoleto(banco, S(R, "CODIGO_CEDENTE"), S(R, "CODIGO_CEDENTE_DAYCOVAL"));
+  b.Cedente.CodigoCedente =
+      CodigoCedenteBoleto(banco, S(R, "CODIGO_CEDENTE"), S(R, "CODIGO_CEDENTE_DAYCOVAL"), ContaDoTitulo(R));
   b.Cedente.DigitoCodigoCedente = banco == 707 ? S(R, "DIGITO_CEDENTE_DAYCOVAL") : S(R, "DIGITO_CEDENTE");
   b.Cedente.CodigoConvenio =
       (banco == 707 || banco == 224) ? S(R, "OPERACAO_DAYCOVAL") : S(R, "CODIGO_EMPRESA_BANCO");

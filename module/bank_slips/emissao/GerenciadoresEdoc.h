@@ -1,8 +1,10 @@
 #pragma once
 // What the bank-slip form reads of the two e-document managers: whether each exists, is on
-// screen and shows its NF-e or NFS-e page. The in-process manager hands its reading over when
-// it is built; until then it counts as absent.
+// screen and shows its NF-e or NFS-e page, and the progress log of whichever exists.
+#include <QString>
 #include <functional>
+
+#include "platform/ui/Graphics.h"
 
 struct TEstadoGerenciadorEdoc {
   bool Atribuido = false, Visivel = false, TabNFe = false, TabNFSe = false;
@@ -11,6 +13,12 @@ using TLeituraGerenciadorEdoc = std::function<TEstadoGerenciadorEdoc()>;
 
 TEstadoGerenciadorEdoc EstadoEdoc();        // F_eDoc
 TEstadoGerenciadorEdoc EstadoEdocNativo();  // F_eDoc_Nativo
-// An empty reading restores the default one.
+// An empty reading restores the one of the real manager.
 void SetLeituraEdoc(TLeituraGerenciadorEdoc Leitura);
 void SetLeituraEdocNativo(TLeituraGerenciadorEdoc Leitura);
+
+// Whether F_eDoc or F_eDoc_Nativo exists.
+bool GerenciadorEdocAtribuido();
+// Writes the line into F_eDoc's log when it exists, else into F_eDoc_Nativo's; false when
+// neither exists.
+bool ExibeLogGerenciadorEdoc(const QString& Texto, TColor Cor);

@@ -47,10 +47,10 @@ QString SubstituiPlaceholders(const QString& Texto, const TValoresObservacao& V,
                               int OpcaoValor, int& ObservacaoValorAbatimento,
                               int& ObservacaoDiasProtesto) {
   QString t = Texto;
-  Troca(t, QStringLiteral("<numero nota>"), V.NumeroNota);
-  Troca(t, QStringLiteral("<numero pedido>"), V.NumeroPedido);
-  Troca(t, QStringLiteral("<codigo cliente>"), V.CodigoCliente);
-  Troca(t, QStringLiteral("<codigo agente>"), V.CodigoAgente);
+  if (V.NumeroNota) Troca(t, QStringLiteral("<numero nota>"), *V.NumeroNota);
+  if (V.NumeroPedido) Troca(t, QStringLiteral("<numero pedido>"), *V.NumeroPedido);
+  if (V.CodigoCliente) Troca(t, QStringLiteral("<codigo cliente>"), *V.CodigoCliente);
+  if (V.CodigoAgente) Troca(t, QStringLiteral("<codigo agente>"), *V.CodigoAgente);
   t = SubstituiValorAbatimento(t, GerarObsPadrao, OpcaoValor, V.DescontoAbatimento,
                                ObservacaoValorAbatimento);
   Troca(t, QStringLiteral("<valor_multa>"), Valor2(V.ValorMulta));

@@ -6,11 +6,13 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <optional>
 
 // Values of one title that the observation's placeholders stand for. The dates are already
-// written "dd/mm/yyyy" (empty when the column is empty).
+// written "dd/mm/yyyy" (empty when the column is empty). A value the database could not give
+// (no value at all) leaves its placeholder as it stands.
 struct TValoresObservacao {
-  QString NumeroNota, NumeroPedido, CodigoCliente, CodigoAgente;
+  std::optional<QString> NumeroNota, NumeroPedido, CodigoCliente, CodigoAgente;
   double ValorMulta = 0, Multa = 0, MoraDiaria = 0, PercentualMoraDiaria = 0;
   double ValorDesconto = 0, PercentualDesconto = 0;
   QString DataDesconto, DataProtesto;

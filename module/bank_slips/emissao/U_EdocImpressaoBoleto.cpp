@@ -131,6 +131,8 @@ TF_eDocImpressaoBoleto::TF_eDocImpressaoBoleto(TComponent* AOwner) : TFilter(AOw
       "   AND SEQUENCIAL_CONTA = :SEQUENCIAL_CONTA\n"
       "   AND ID_ESPECIE_COBRANCA = :ID_ESPECIE_COBRANCA"));
   Q_Duplicata = Consulta(SqlDuplicata());
+  qryDadosEmail = Consulta(SqlDadosEmailBoleto());
+  qryEntidade = Consulta(SqlEntidadeEmailBoleto());
   ppRpDuplicata = std::make_unique<TppReport>();
   MontaRelatorioDuplicata(*ppRpDuplicata, Q_Duplicata.get());
   sql_boleto_laser = Q_Impressao_Boleto_Laser->SQL().Text();
@@ -152,6 +154,7 @@ void TF_eDocImpressaoBoleto::FormCreate(TObject*) {
   ID_SERASA_PEFIN_ITEM = 0;
   Banco_Correspondente = Null();
   conta_correspondente = Null();
+  boleto_p::EmailSemEnderecoAvisado = false;
   if (!TDatabase::Find(QStringLiteral("Data_Base"))) return;
   Metodo_Faturamento = VarToStr(ValorConfiguracao(QStringLiteral("calculo_faturamento")));
   Calculo_Mora = VarToStr(ValorConfiguracao(QStringLiteral("calculo_mora")));
@@ -271,11 +274,11 @@ bool TF_eDocImpressaoBoleto::GravaBoletoGerado(const TBoletoGerado& B) {
           "INSERT INTO TAVRO_FIN.TITULO_RECEBER_BOLETO (ID_TITULO_RECEBER_BOLETO, SEQUENCIAL_TITULO_RECEBER,\n"
           "       NOME_ARQUIVO, BOLETO_IMPRESSO, USUARIO_CRIACAO, DATA_CRIACAO, ORIGEM, VALOR_BOLETO,\n"
           "       LINHA_INSTRUCAO_1, LINHA_INSTRUCAO_2, LINHA_INSTRUCAO_3, LINHA_INSTRUCAO_4,\n"
-          "       LINHA_INSTRUCAO_5, LINHA_INSTRUCAO_6, LINHA_INSTRUCAO_7, LINHA_INSTRUCAO_8, LOCAL_PAGAMENTO,\n"
+          "       LINHA_INSTRUCAO_5, LINHA_INSTRUCAO_6, LINHA_INSTRUCAO_7, LINHA_INSTRUCAO_8,\n"
           "       MENSAGEM_COMPLETA, JUSTIFICATIVA, QR_CODE_COPIA_COLA, QR_CODE_ID_LOCATION,\n"
           "       QR_CODE_LOCATION, QR_CODE_ID_TX, QR_CODE_CHAVE_PIX)\n"
           "VALUES (TAVRO_FIN.SQ_TITULO_RECEBER_BOLETO.NEXTVAL, :SEQ, :NOME, :BOLETO, USER, SYSDATE, :ORIGEM,\n"
-          "       :VALOR, :L1, :L2, :L3, :L4, :L5, :L6, :L7, :L8, :LOCAL, :MENSAGEM, :JUSTIFICATIVA,\n"
+          "       :VALOR, :L1, :L2, :L3, :L4, :L5, :L6, :L7, :L8, :MENSAGEM, :JUSTIFICATIVA,\n"
           "       :QR_CODE, :ID_LOCATION, :LOCATION, :ID_TX, :CHAVE_PIX)"));
       ins->ParamByName(QStringLiteral("SEQ")).SetAsFloat(B.SequencialTitulo);
       Liga(*ins, QStringLiteral("NOME"), nome);
@@ -283,7 +286,6 @@ bool TF_eDocImpressaoBoleto::GravaBoletoGerado(const TBoletoGerado& B) {
       Liga(*ins, QStringLiteral("ORIGEM"), B.Origem);
       ins->ParamByName(QStringLiteral("VALOR")).SetAsFloat(B.Valor);
       for (int i = 0; i < 8; ++i) Liga(*ins, QStringLiteral("L%1").arg(i + 1), B.Linhas[i]);
-      Liga(*ins, QStringLiteral("LOCAL"), B.LocalPagamento.left(70));
       QString mensagem;
       for (const QString& l : B.Mensagem) mensagem += l + QStringLiteral("\r\n");
       Liga(*ins, QStringLiteral("MENSAGEM"), mensagem);

@@ -15,6 +15,10 @@ class TDataSet;
 class TQuery;
 class TgbTitulo;
 class TppReport;
+struct TValoresObservacao;
+namespace cobrebemx {
+class TContaCorrente;
+}
 
 enum TOperacaoBoleto { opEnviar, opReenviar, opVisualizar };
 
@@ -47,11 +51,14 @@ class TF_eDocImpressaoBoleto : public TFilter {
   bool GerarBoleto(const QString& Origem, const QString& Operacao, int OpcaoValor, TDateTime DataBase,
                    const QString& Justificativa, bool regerar, bool Enviar, bool SomenteLinhaDigitavel,
                    bool SomenteGerado);
-  // The slip e-mail is not queued yet: true where nothing is to be queued, else false.
+  // Queues the e-mail of one title's slip (the stored one when Caminho is empty).
   bool GerarNotificacaoEnvioBoleto(double SequencialTitulo, const QString& Caminho, bool Enviar);
   bool GerarNotificacaoEnvioBoleto(double SequencialTitulo, bool Enviar) {
     return GerarNotificacaoEnvioBoleto(SequencialTitulo, QString(), Enviar);
   }
+
+  // The entity's finance ("FI") addresses joined with ";".
+  QString EmailsFinanceirosEntidade(const Variant& IdEntidade);
 
   bool ExisteBoletoGerado(double SequencialTitulo);
   // Draws the current title's (Seq_Titulo) nosso número in its own transaction.
@@ -78,7 +85,9 @@ class TF_eDocImpressaoBoleto : public TFilter {
   Variant Banco_Correspondente, conta_correspondente;
   double banco_NN = 0, sequencial_conta = 0;
   int ObservacaoValorAbatimento = 0, ObservacaoDiasProtesto = 0;
-  Variant CobreBemX, CaminhoExe;
+  // The bank-slip component of the title printed through it, and its image folder.
+  std::shared_ptr<cobrebemx::TContaCorrente> CobreBemX;
+  QString CaminhoExe;
 
   QString sql_boleto_laser, sql_boleto_avulso;
 
@@ -93,7 +102,7 @@ class TF_eDocImpressaoBoleto : public TFilter {
 
   std::unique_ptr<TQuery> Q_Impressao_Boleto_Laser, Q_Impressao_Boleto_Avulsa_Laser, Q_Parametros,
       Q_ParametrosFinanceiro, Q_DadosCedente, Q_Observacao_Banco, Q_AgenciaBoleto, Q_ParametrosCobranca,
-      Q_Duplicata;
+      Q_Duplicata, qryDadosEmail, qryEntidade;
   // The duplicate report over Q_Duplicata (the managers fill key 8, open it and preview).
   std::unique_ptr<TppReport> ppRpDuplicata;
 
@@ -106,10 +115,18 @@ class TF_eDocImpressaoBoleto : public TFilter {
   void PreencheBoleto(int OpcaoValor);
   // The bank's observation with its values; sets ObservacaoBoleto and the two flags.
   bool AdicionaObservacao(int OpcaoValor);
-  // Steps of a generation that are not installed here: the settings guard finds nothing.
-  void ValidaHomologacaoBoleto() {}
-  bool ExisteDivergenciaHomologacao() const { return false; }
+  // The settings guard for the current row and, when it found divergences, the refusal with
+  // its report; also when the guard raised, before the exception goes on.
+  void VerificaHomologacao();
+  void RecusaDivergenciaHomologacao();
   void AbreDadosCedente(double EmpresaLocal);
+  // The values the observation's placeholders stand for, of the current title.
+  TValoresObservacao ValoresObservacao();
+  // The title through the bank-slip component.
+  void ImprimeBoletoCobreBemX();
+  void ConfiguraContaCobreBemX();
+  void PreencheDocumentoCobreBemX();
+  QString HTMLBoletoBanco(double Banco);
 
   QString ObservacaoBoleto;  // the current title's observation after its placeholders
 };

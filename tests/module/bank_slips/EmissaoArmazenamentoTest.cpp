@@ -135,9 +135,9 @@ TEST_F(EmissaoBanco, StoredSlipIsWrittenWithTheTitleAndReadBack) {
   ASSERT_TRUE(form->GravaBoletoGerado(b));
   EXPECT_TRUE(form->ExisteBoletoGerado(1));
   EXPECT_EQ(Texto("SELECT NOME_ARQUIVO || '|' || ORIGEM || '|' || VALOR_BOLETO || '|' || LINHA_INSTRUCAO_1 || '|' || "
-                  "LINHA_INSTRUCAO_2 || '|' || NVL(LINHA_INSTRUCAO_3, '-') || '|' || LENGTH(LOCAL_PAGAMENTO) || '|' || "
+                  "LINHA_INSTRUCAO_2 || '|' || NVL(LINHA_INSTRUCAO_3, '-') || '|' || "
                   "MENSAGEM_COMPLETA FROM TAVRO_FIN.TITULO_RECEBER_BOLETO"),
-            "TitA.pdf|A|100|Linha 1.|Linha 2.|-|70|Instrucao A\r\nInstrucao B\r\n");
+            "TitA.pdf|A|100|Linha 1.|Linha 2.|-|Instrucao A\r\nInstrucao B\r\n");
   EXPECT_EQ(Texto("SELECT LINHA_DIGITAVEL_BOLETO FROM TAVRO_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = 1"),
             b.LinhaDigitavel);
 

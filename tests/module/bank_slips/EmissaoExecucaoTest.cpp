@@ -11,6 +11,7 @@
 #include <poppler/cpp/poppler-page.h>
 
 #include "module/bank_slips/emissao/GerenciadoresEdoc.h"
+#include "tests/module/bank_slips/EmissaoFixture.h"
 #include "module/bank_slips/emissao/U_EdocImpressaoBoleto.h"
 #include "module/bank_slips/gbCobranca.h"
 #include "module/framework/U_TAVRO.h"
@@ -23,90 +24,11 @@
 #include "platform/files/Shell.h"
 #include "platform/rtl/SysUtils.h"
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 namespace {
 
-QString TextoPdf(const QString& caminho) {
-  std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(caminho.toStdString()));
-  if (!doc) return {};
-  QString texto;
-  for (int i = 0; i < doc->pages(); ++i) {
-    std::unique_ptr<poppler::page> p(doc->create_page(i));
-    const auto bytes = p->text().to_utf8();
-    texto += QString::fromUtf8(bytes.data(), int(bytes.size())) + "\n";
-  }
-  return texto;
-}
-
-class EmissaoExecucao : public entrytest::ModuleTest {
- protected:
-  void SetUp() override {
-    // The run writes fixed names (Merge.pdf, the stored slips) in the temporary folder: tests
-    // running side by side must not read each other's files.
-    ASSERT_TRUE(temporaria.isValid());
-    antigaTmp = qEnvironmentVariable("TMPDIR");
-    qputenv("TMPDIR", temporaria.path().toLocal8Bit());
-    ModuleTest::SetUp();
-    FillDemo();
-    Sync();
-    Application->SetModalRunner(&modals);
-    antes = SetShellRunner([this](const QString& programa, const QStringList& args) {
-      shell << programa + " " + QFileInfo(args.last()).fileName();
-      ultimoArquivo = args.last();
-      return true;
-    });
-    NovoForm();
-  }
-  // A form reads the charging methods when it is created.
-  void NovoForm() {
-    form = std::make_unique<TF_eDocImpressaoBoleto>();
-    form->SolicitaLocationPix = [this](TgbTitulo& t) {
-      pedidosPix << t.EmissaoQrCode.ClientSecret;
-      if (pixResponde) {
-        t.QRCodePix.QrCode = "00020126580014br.gov.bcb.pix0136demo";
-        t.QRCodePix.idLocation = "77";
-        t.QRCodePix.Location = "pix.demo/77";
-        t.QRCodePix.IdTX = "TX77";
-      }
-    };
-  }
-  void TearDown() override {
-    form.reset();
-    SetShellRunner(antes);
-    SetLeituraEdoc(nullptr);
-    SetLeituraEdocNativo(nullptr);
-    db->setFaultHook(nullptr);
-    ModuleTest::TearDown();
-    if (antigaTmp.isEmpty()) qunsetenv("TMPDIR");
-    else qputenv("TMPDIR", antigaTmp.toLocal8Bit());
-  }
-  void Lista(int chave, std::initializer_list<int> chaves) {
-    Exec("DELETE FROM TAVRO.CLAUSULA_IN");
-    for (int k : chaves)
-      Exec("INSERT INTO TAVRO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (" + std::to_string(chave) + ", " + std::to_string(k) + ")");
-  }
-  std::string Texto(const std::string& sql) {
-    const auto v = Scalar(sql);
-    return v.isNull() ? "NULL" : v.asText();
-  }
-  std::vector<QString> Caixas() const {
-    std::vector<QString> r;
-    for (const auto& b : boxes.shown) r.push_back(b.text);
-    return r;
-  }
-
-  QTemporaryDir temporaria;
-  QString antigaTmp;
-  std::unique_ptr<TF_eDocImpressaoBoleto> form;
-  ShellRunner antes;
-  QStringList shell;
-  QString ultimoArquivo;
-  QStringList pedidosPix;
-  bool pixResponde = true;
-};
+using emissaotest::EmissaoExecucao;
+using emissaotest::TextoPdf;
 
 TEST_F(EmissaoExecucao, ManagersRunOverTheDemoInvoices) {
   const std::string contador104 = "SELECT NUMERO_BOLETO FROM TAVRO_FIN.CONTA_CORRENTE WHERE SEQUENCIAL_CONTA_CORRENTE = 102";
@@ -130,11 +52,10 @@ TEST_F(EmissaoExecucao, ManagersRunOverTheDemoInvoices) {
         Texto("SELECT LINHA_DIGITAVEL_BOLETO FROM TAVRO_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = " + k);
     EXPECT_EQ(linha.size(), 54u) << t;
     EXPECT_TRUE(texto.contains(QString::fromStdString(linha))) << t;
-    EXPECT_EQ(Texto("SELECT COUNT(*) || '|' || MAX(ORIGEM) || '|' || MAX(LOCAL_PAGAMENTO) || '|' || "
+    EXPECT_EQ(Texto("SELECT COUNT(*) || '|' || MAX(ORIGEM) || '|' || "
                     "MAX(CASE WHEN LENGTH(BOLETO_IMPRESSO) > 1000 THEN 'PDF' END) "
                     "FROM TAVRO_FIN.TITULO_RECEBER_BOLETO WHERE SEQUENCIAL_TITULO_RECEBER = " + k),
-              t == 2 ? std::string("1|A|PAGÁVEL PREFERENCIALMENTE NA CAIXA|PDF") : std::string("1|A|")+
-              Texto("SELECT NVL(LOCAL_PAGAMENTO, 'x') FROM TAVRO_FIN.TITULO_RECEBER_BOLETO WHERE SEQUENCIAL_TITULO_RECEBER = " + k) + "|PDF")
+              "1|A|PDF")
         << t;
   }
   EXPECT_EQ(Texto("SELECT COUNT(*) FROM TAVRO_FIN.TITULO_RECEBER_BOLETO WHERE SEQUENCIAL_TITULO_RECEBER = 1"), "1");
@@ -311,9 +232,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "true", "", "lp Merge.pdf", {{4, 1}, {5, 1}}, "11"},
         CasoExecucao{"CorrespondentRangeAdvances", {}, 10, {4}, opVisualizar, false, false, false, 0, "true", "",
                      "xdg-open Merge.pdf", {{4, 1}}, "11", 320},
-        CasoExecucao{"ComComponentIsNotInstalled",
+        // The component prints the first title that reaches it and ends the run.
+        CasoExecucao{"ComponentAccountPrintsAndEndsTheRun",
                      {"UPDATE TAVRO_FIN.CONTA_CORRENTE SET UTILIZA_COBREBEMX = 1 WHERE SEQUENCIAL_CONTA_CORRENTE = 104"}, 10,
-                     {2, 4}, opVisualizar, false, false, false, 0, "abort", "Função ainda não instalada.", "",
+                     {2, 4}, opVisualizar, false, false, false, 0, "abort", "", "",
                      {{2, 1}, {4, 0}}, "11", 320},
         CasoExecucao{"MergeFailureIsTheResult", {kSlipQuebrado}, 9, {1}, opVisualizar, false, false, false, 0, "false", "",
                      "", {{2, 1}}, "10"}),

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <functional>
 
 #include "gbCobrancaFixture.h"
 #include "module/bank_slips/gbBancos.h"
@@ -260,8 +261,8 @@ TEST(RetornoColecao, ArquivosRecusados) {
       {"duas linhas", Mudado("itau341.ret", [](QStringList& l) { l = l.mid(0, 2); }), ""},
       {"tamanho errado", Mudado("itau341.ret", [](QStringList& l) { l[0].chop(1); }),
        "%1 não é um arquivo de retorno de cobrança com layout CNAB240 ou CNAB400"},
-      {"linha curta", Mudado("itau341.ret", [](QStringList& l) { l[2].chop(1); }),
-       "Arquivo %1, linha 3: o registro tem 399 caracteres; o layout CNAB400 tem registros de 400."},
+      {"linha curta", Mudado("itau341.ret", [](QStringList& l) { l[3].chop(1); }),
+       "Arquivo %1, linha 4: o registro tem 399 caracteres; o layout CNAB400 tem registros de 400."},
       {"linha em branco", Mudado("caixa104_240.ret", [](QStringList& l) { l.insert(3, QString()); }),
        "Arquivo %1, linha 4: o registro tem 0 caracteres; o layout CNAB240 tem registros de 240."},
       {"cabeçalho", Mudado("itau341.ret", [](QStringList& l) { Troca(l, 1, 19, "X"); }),
@@ -366,3 +367,68 @@ TEST(RetornoColecao, RemessaLidaDeVolta) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a reading found, title by title.
+QStringList Lidos(const TgbCobranca& c) {
+  QStringList r;
+  for (int i = 0; i < c.Titulos.Count(); ++i)
+    r << c.Titulos[i]->NossoNumero + "|" + c.Titulos[i]->SeuNumero + "|" + FloatToStr(c.Titulos[i]->ValorDocumento);
+  return r;
+}
+
+}  // namespace
+
+// Files that end with empty lines or an end-of-file byte read the same titles as without.
+TEST(RetornoColecao, FinaisSemRegistroSaoIgnorados) {
+  QTemporaryDir dir;
+  const struct {
+    const char* caso;
+    std::function<QByteArray(QByteArray)> final;
+  } finais[] = {
+      {"CR LF CR LF", [](QByteArray d) { return d + "\r\n\r\n"; }},
+      {"0x1A numa linha", [](QByteArray d) { return d + "\x1a"; }},
+      {"0x1A numa linha com CR LF", [](QByteArray d) { return d + "\x1a\r\n"; }},
+      {"0x1A após o trailer", [](QByteArray d) {
+         d.chop(2);
+         return d + "\x1a";
+       }},
+      {"linhas em branco e 0x1A", [](QByteArray d) { return d + "\n\r\n\x1a"; }},
+      // A line that is no detail is skipped whatever its length.
+      {"linha ignorada curta", [](QByteArray d) {
+         const int fim = d.indexOf("\r\n", d.indexOf("\r\n") + 2);
+         return d[fim + 2] == '4' ? d.remove(d.indexOf("\r\n", fim + 2) - 1, 1) : d;
+       }},
+  };
+  for (const char* fixture : {"itau341.ret", "caixa104.ret", "caixa104_240.ret"}) {
+    SCOPED_TRACE(fixture);
+    const QByteArray original = gbcob::Le(gbcob::Retorno(fixture));
+    ASSERT_TRUE(original.endsWith("\r\n"));
+    TgbCobranca base;
+    base.NomeArquivo = dir.filePath("base.ret");
+    gbcob::Grava(base.NomeArquivo, original);
+    ASSERT_TRUE(base.LerRetorno());
+    const QStringList esperados = Lidos(base);
+    ASSERT_FALSE(esperados.isEmpty());
+    for (const auto& f : finais) {
+      SCOPED_TRACE(f.caso);
+      TgbCobranca cob;
+      cob.NomeArquivo = dir.filePath("final.ret");
+      gbcob::Grava(cob.NomeArquivo, f.final(original));
+      EXPECT_TRUE(cob.LerRetorno());
+      EXPECT_EQ(Lidos(cob), esperados);
+    }
+  }
+  // A detail of the wrong length is still refused, naming file and line.
+  TgbCobranca cob;
+  cob.NomeArquivo = dir.filePath("curta.ret");
+  QByteArray d = gbcob::Le(gbcob::Retorno("itau341.ret"));
+  const int fimPrimeira = d.indexOf("\r\n");
+  const int fimSegunda = d.indexOf("\r\n", fimPrimeira + 2);
+  d.remove(fimSegunda - 1, 1);
+  gbcob::Grava(cob.NomeArquivo, d + "\x1a");
+  EXPECT_EQ(Mensagem([&] { cob.LerRetorno(); }),
+            QString::fromUtf8("Arquivo %1, linha 2: o registro tem 399 caracteres; o layout CNAB400 tem registros de 400.")
+                .arg(cob.NomeArquivo));
+}

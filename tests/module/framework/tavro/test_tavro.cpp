@@ -376,7 +376,8 @@ TEST_F(TavroTest, VerificaPermissaoCTeWarnsAndAbortsWithoutTheRight) {
 }
 
 TEST_F(TavroTest, BoletoHomologadoNeedsOnlyARowAndWarnsWhenAsked) {
-  Exec("insert into tavro_fin.homologacao_boleto values (12, 300, '5.2', 0, 'K')");
+  Exec("insert into tavro_fin.homologacao_boleto (id_especie_cobranca, sequencial_conta_corrente, versao_patch, homologado, "
+       "chave_boleto) values (12, 300, '5.2', 0, 'K')");
   EXPECT_TRUE(BoletoHomologado("0001-2", true, 300, 12));
   EXPECT_EQ(Unico().sql, Linhas({"select hb.versao_patch", "    ,  nvl(hb.homologado,0)homologado",
                                  "    ,  hb.chave_boleto", "  from tavro_fin.homologacao_boleto hb",
