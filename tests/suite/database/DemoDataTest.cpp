@@ -102,10 +102,10 @@ TEST(DemoData, AllStatesWithTheirRegions) {
 TEST(DemoData, InvoicesInEveryStateWithTheirItems) {
   auto db = suitedbtest::demoDatabase();
   EXPECT_EQ(suitedbtest::allRows(*db, "select situacao, count(*) from tavro_mat.nota_entrada group by situacao order by 1"),
-            // D: also the import whose own NF-e waits to be sent through the document server.
             // F: 12, the copy whose category requires every item's split, the fuel purchase and the
-            // storage return, and the trading company's customer return
-            (std::vector<std::string>{"A|1", "C|1", "D|2", "F|16", "R|1", "V|1"}));
+            // storage return, the trading company's customer return, and the closed import whose own
+            // NF-e waits to be sent through the document server (closed, so the browse lists it)
+            (std::vector<std::string>{"A|1", "C|1", "D|1", "F|17", "R|1", "V|1"}));
   // Header totals agree with the items (to the cent), and every key points at a row.
   EXPECT_EQ(suitedbtest::firstRow(*db,
                                   "select count(*) from tavro_mat.nota_entrada n "
@@ -137,7 +137,8 @@ TEST(DemoData, ClosedPurchasesArePaidByTheirTitles) {
                                   "  from tavro_mat.nota_entrada n "
                                   " where n.situacao = 'F' and n.origem = 'M' and exists (select 1 from "
                                   "       tavro_mat.item_entrada i where i.sequencial_nota_entrada = n.sequencial_nota_entrada)"),
-            (std::vector<std::string>{"5", "5"}));
+            // the sixth is the closed import of the document-server road, with its one title
+            (std::vector<std::string>{"6", "6"}));
   EXPECT_EQ(suitedbtest::firstRow(*db,
                                   "select count(*) from tavro_mat.vencimentos_nota v, tavro_fin.titulo_pagar t "
                                   " where t.sequencial_titulo_pagar = v.sequencial_titulo_pagar "
