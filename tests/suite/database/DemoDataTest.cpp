@@ -333,4 +333,50 @@ TEST(DemoData, ReachesThePointOfSale) {
   for (const auto& c : cases) EXPECT_EQ(suitedbtest::firstRow(*db, c.sql).at(0), c.expected) << c.what;
 }
 
+// The document-server company's freight documents reach the CT-e and MDF-e groups: one CT-e per
+// ICMS group with its base and value agreeing, the interstate sharing, an own vehicle and a third
+// party's with its owner; a manifest whose CIOT keeps its contracting party out and one whose
+// party is written; insurances of both kinds of responsible with a registration still unnumbered.
+TEST(DemoData, ReachesTheFreightDocuments) {
+  auto db = suitedbtest::demoDatabase();
+  const struct {
+    const char* what;
+    const char* sql;
+    const char* expected;
+  } cases[] = {
+      {"CT-e in typing of the M company, by ICMS group",
+       "select listagg(t.codigo_situacao_tributaria, ',') within group (order by t.codigo_situacao_tributaria) "
+       "from tavro_fis.cte t, tavro_nfe.parametros p where p.codigo_empresa = t.codigo_empresa "
+       "and p.mensageiro = 'M' and t.situacao = 'D' and t.codigo_situacao_tributaria is not null", "00,20,60,90"},
+      {"ICMS value is the base times the rate",
+       "select count(*) from tavro_fis.cte where codigo_situacao_tributaria is not null "
+       "and abs(round(base_calculo_icms * aliquota_icms / 100, 2) - valor_icms) < 0.005", "4"},
+      {"reduced base after its reduction",
+       "select count(*) from tavro_fis.cte where percentual_reducao_base_icms > 0 "
+       "and abs(base_calculo_icms - valor_prestacao_servico_total * (1 - percentual_reducao_base_icms / 100)) < 0.005", "2"},
+      {"CST 90 starting in another state than the issuer's",
+       "select count(*) from tavro_fis.cte t, tavro_fis.empresa e where e.codigo_empresa = t.codigo_empresa "
+       "and t.codigo_situacao_tributaria = '90' and t.uf_inicio <> e.uf", "1"},
+      {"interstate sharing", "select count(*) from tavro_fis.cte where difa_aliquota_uf_destino > 0", "1"},
+      {"vehicles, own and a third party's with its owner",
+       "select listagg(v.tipo_propriedade_veiculo || nvl2(v.proprietario_cpf_cnpj, length(tavro.so_numero("
+       "v.proprietario_cpf_cnpj)), 0), ',') within group (order by v.id_cte_veiculo) "
+       "from tavro_fis.cte_veiculo v, tavro_fis.cte t where t.id_cte = v.id_cte and t.codigo_situacao_tributaria = '00'",
+       "P0,T14"},
+      {"closed manifests of the M company", "select count(*) from tavro_fis.mdfe m, tavro_nfe.parametros p "
+       "where p.codigo_empresa = m.codigo_empresa and p.mensageiro = 'M' and m.situacao_fechamento = 'F'", "2"},
+      {"manifests whose contracting party is written (no CIOT, no toll voucher)",
+       "select count(*) from tavro_fis.mdfe_contratante k where not exists (select 1 from tavro_fis.mdfe_ciot i "
+       "where i.id_mdfe = k.id_mdfe and i.registro_ciot is not null and i.cnpj is not null) and not exists "
+       "(select 1 from tavro_fis.mdfe_vale_pedagio v where v.id_mdfe = k.id_mdfe)", "1"},
+      {"contracting parties with CPF and with CNPJ",
+       "select count(cpf) || '/' || count(cnpj) from tavro_fis.mdfe_contratante", "1/1"},
+      {"insurances by responsible", "select listagg(responsavel_seguro, ',') within group (order by responsavel_seguro) "
+       "from tavro_fis.mdfe_seguro", "4,5"},
+      {"registrations with and without a number",
+       "select count(numero_averbacao) || '/' || count(*) from tavro_fis.mdfe_seguro_averbacao", "2/3"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(suitedbtest::firstRow(*db, c.sql).at(0), c.expected) << c.what;
+}
+
 }  // namespace
