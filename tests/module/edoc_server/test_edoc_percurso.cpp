@@ -85,6 +85,19 @@ protected:
       if (p.metodo == metodo && p.caminho == caminho) r.push_back(p);
     return r;
   }
+  // The one lot posted, decoded, is the stored TX2 behind its number and format.
+  void LotePostadoEOTx2Gravado(const tavrotest::DocumentoLivro& doc) {
+    ASSERT_EQ(Pedidos("POST", "/ManagerAPIWeb/nfe/envia").size(), 1u);
+    const std::string lote = servidor.TextoDoLote(doc.lote);
+    ASSERT_FALSE(lote.empty());
+    QStringList linhas = QString::fromStdString(lote).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_GE(linhas.size(), 3);
+    EXPECT_EQ(linhas[0], "NumLote=" + QString::number(doc.lote));
+    EXPECT_EQ(linhas[1], "Formato=tx2");
+    QStringList tx2 = QString::fromStdString(Coluna("arquivo_tx2")).split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts);
+    EXPECT_EQ(linhas.mid(2), tx2);
+    EXPECT_TRUE(tx2.contains("INCLUIR") && tx2.contains("SALVAR"));
+  }
   static QStringList Log(TF_eDoc& f) {
     QStringList l;
     for (int i = 0; i < f.RichProgresso->Lines()->Count(); ++i) l << f.RichProgresso->Lines()->Strings(i);
@@ -128,18 +141,7 @@ TEST_F(PercursoTest, SendFromTheNFePageAuthorisesAndStoresProtocolTx2AndTheBooks
   EXPECT_EQ(Coluna("arquivo_nfe"), doc.xml);
   EXPECT_NE(doc.xml.find("<chNFe>" + chave + "</chNFe>"), std::string::npos);
   EXPECT_NE(doc.xml.find("exception tarifaria"), std::string::npos);
-  // The posted lot, decoded, is the stored TX2 behind its number and format.
-  const auto envios = Pedidos("POST", "/ManagerAPIWeb/nfe/envia");
-  ASSERT_EQ(envios.size(), 1u);
-  const std::string lote = servidor.TextoDoLote(doc.lote);
-  ASSERT_FALSE(lote.empty());
-  QStringList linhas = QString::fromStdString(lote).split("\r\n", Qt::SkipEmptyParts);
-  ASSERT_GE(linhas.size(), 3);
-  EXPECT_EQ(linhas[0], "NumLote=" + QString::number(doc.lote));
-  EXPECT_EQ(linhas[1], "Formato=tx2");
-  QStringList tx2 = QString::fromStdString(Coluna("arquivo_tx2")).split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts);
-  EXPECT_EQ(linhas.mid(2), tx2);
-  EXPECT_TRUE(tx2.contains("INCLUIR") && tx2.contains("SALVAR"));
+  LotePostadoEOTx2Gravado(doc);
   // Closed, the caller gets the state.
   EXPECT_EQ(resultado.id_nota, id);
   EXPECT_EQ(resultado.situacao, "A");
@@ -194,9 +196,7 @@ TEST_F(PercursoTest, EDocInTheBrowseSendsTheInvoicesNFeAndTheBrowseShowsItAuthor
   EXPECT_EQ(Coluna("numero_protocolo"), doc.protocolo);
   EXPECT_EQ(Coluna("to_char(data_autorizacao, 'dd/mm/yyyy hh24:mi:ss')"), doc.dataAutorizacao);
   EXPECT_EQ(Coluna("arquivo_nfe"), doc.xml);
-  const std::string tx2 = Coluna("arquivo_tx2");
-  EXPECT_NE(tx2.find("INCLUIR"), std::string::npos);
-  EXPECT_NE(QString::fromStdString(servidor.TextoDoLote(doc.lote)).indexOf("Formato=tx2"), -1);
+  LotePostadoEOTx2Gravado(doc);
 
   // Back in the browse: the invoice the user stood on, its NF-e now authorised.
   EXPECT_EQ(b.Q_Nota_Entrada->FieldByName("SEQUENCIAL_NOTA_ENTRADA")->AsInteger(), entrada);
