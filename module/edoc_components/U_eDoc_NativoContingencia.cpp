@@ -3,6 +3,7 @@
 // the server date and coupon company read over the point-of-sale connection.
 #include "module/edoc_components/U_eDoc_Nativo.h"
 
+#include "module/framework/U_Global_Library.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Variant.h"
@@ -16,8 +17,8 @@
 
 namespace {
 
-// The point-of-sale connection the suite's host names; this module never opens it.
-const QString kConexaoPDV = QStringLiteral("DBXConnection");
+// The point-of-sale connection the host provides; this module never opens it.
+const QString& kConexaoPDV = kConexaoPontoVenda;
 
 const QString kSufixoDesabilitado = QStringLiteral(" (Desabilitado)");
 const QString kProblemasModo =

@@ -586,7 +586,7 @@ inline const std::string pedidosDoItem =
 
 // Export records of an item of an outgoing NF-e whose order category exports ("EXP"), in
 // this order: the item's records tied to the incoming NF-e (origin "A") or to the
-// remittance, the order's records of the item's material (origin "F"), and the containers
+// remittance (a category of batch export sales only), the order's records of the item's material (origin "F"), and the containers
 // of those orders sharing the item's quantity (4 decimals, the remainder on the
 // first).
 inline const QString kDetExportIndireta = QString::fromStdString(
@@ -619,6 +619,7 @@ inline const QString kDetExportIndireta = QString::fromStdString(
     "   AND N.TIPO_DOCUMENTO = 1\n"
     "   AND C.SEQUENCIAL_CATEGORIA_PEDIDO = N.CATEGORIA\n"
     "   AND C.SUB_OPERACAO = 'EXP'\n"
+    "   AND (R.FONTE <> 2 OR NVL(C.VENDA_EXPORTACAO_LOTE, 0) = 1)\n"
     "   AND PV.CODIGO_EMPRESA (+) = N.CODIGO_EMPRESA\n"
     "   AND SUBSTR(NVL(PV.VERSAO_XML_NFE, '4.00'), 1, 1) <> '2'\n"
     " ORDER BY R.FONTE, R.ORDEM");

@@ -180,6 +180,16 @@ public:
   void atualizarNumeracaoNFe(TQuery& query);
   static int obterEmpresaNotaFiscal(double id_nota_fiscal);
 
+  // ---- technical notes of an MDF-e
+  // The MDF-e's company and model ("58" when it has none); false when there is no such MDF-e.
+  static bool obterEmpresaModeloMDFe(int id_mdfe, int& empresa, QString& modelo);
+  // The note's date for the MDF-e's company and model in the environment of the page; 01/01/2021
+  // for an MDF-e not found.
+  TDateTime obterVigenciaNotaTecnicaMDFe(const QString& nota, double versao, int id_mdfe);
+  // In force: its date after 01/01/2021 and not after the server's date.
+  bool notaTecnicaVigente(const QString& nota, double versao, int id_mdfe);
+  bool notaTecnica2021001Vigente(int id_mdfe);
+
   // ---- lookups and shared routines
   void obterEmailsDestinatarios(int id_nota_fiscal, QString& destinatarios, QString& numero, QString& transportadoras);
   void incluirEmailNFe(TNFe& nfe);

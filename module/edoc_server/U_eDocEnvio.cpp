@@ -7,6 +7,7 @@
 #include <set>
 
 #include "module/edoc_control/U_ClienteEdoc.h"
+#include "module/framework/U_Global_Library.h"
 #include "module/framework/U_RetornoEdoc.h"
 #include "module/framework/U_TAVRO.h"
 #include "platform/data/DBTables.h"
@@ -365,10 +366,9 @@ void TF_eDoc::consultarMDFe(const QString& chave, double id, TRetornoManager& r)
 
 void TF_eDoc::setarSituacaoNFCeNaoTransmitida(double idCupom) {
   try {
-    // The point-of-sale connection the host provides.
     std::unique_ptr<TQuery> q(Consulta(QStringLiteral(
         "BEGIN UPDATE TAVRO_PDV.CUPOM SET SITUACAO = 'B' WHERE ID_CUPOM = :ID_CUPOM; COMMIT; END;")));
-    q->SetDatabaseName(QStringLiteral("OracleConnection"));
+    q->SetDatabaseName(kConexaoPontoVenda);
     q->ParamByName(QStringLiteral("ID_CUPOM")).SetValue(Variant(qint64(idCupom)));
     q->ExecSQL();
   } catch (const EAbort&) {

@@ -74,19 +74,34 @@ private:
   std::unique_ptr<TF_eDocImpressaoBoleto> form_;
 };
 
-// The financial side of the NF-e of key 7, newest outgoing invoice first; DUPLICATA 'S' when the
-// charge kind of the order, else of the invoice, is a card one ('CA').
-const QString kDocumentosFinanceiros = QStringLiteral(
-    "SELECT N.CODIGO_EMPRESA, N.SEQUENCIAL_ROMANEIO, NS.SEQUENCIAL_NOTA_SAIDA, N.ORIGEM, N.ID_NOTA_FISCAL,\n"
+}  // namespace
+
+// The financial side of the NF-e of key 7, newest outgoing invoice first: the romaneio's
+// DISTRIBUIR, MARCHANT (its orders whose representative is the customer itself with a
+// commission of composition 'R') and DUPLICATA 'S' when the charge kind of the order, else of
+// the invoice, is a card one ('CA').
+const QString edocbd::kDocumentosFinanceiros = QStringLiteral(
+    "SELECT N.CODIGO_EMPRESA, N.SEQUENCIAL_ROMANEIO, R.DISTRIBUIR,\n"
+    "       (SELECT COUNT(*) FROM TAVRO_VEN.PEDIDO PM, TAVRO_FIN.CLIENTE CM, TAVRO_FIN.REPRESENTANTE RM,\n"
+    "               TAVRO_FIN.TIPO_COMISSAO TC\n"
+    "         WHERE PM.SEQUENCIAL_ROMANEIO = N.SEQUENCIAL_ROMANEIO AND CM.CODIGO_CLIENTE = PM.CODIGO_CLIENTE\n"
+    "           AND RM.CODIGO_REPRESENTANTE = PM.CODIGO_REPRESENTANTE AND RM.ID_ENTIDADE = CM.ID_ENTIDADE\n"
+    "           AND TC.ID_TIPO_COMISSAO = RM.ID_TIPO_COMISSAO AND TC.COMPOSICAO = 'R') MARCHANT,\n"
+    "       NS.SEQUENCIAL_NOTA_SAIDA, N.ORIGEM, N.ID_NOTA_FISCAL,\n"
     "       CASE WHEN NVL2(P.ID_ESPECIE_COBRANCA, EP.TIPO, EN.TIPO) = 'CA' THEN 'S' ELSE 'N' END DUPLICATA\n"
     "  FROM TAVRO_NFE.NOTA_FISCAL N, TAVRO_MAT.NOTA_SAIDA NS, TAVRO_VEN.PEDIDO P, TAVRO_FIN.ESPECIE_COBRANCA EP,\n"
-    "       TAVRO_FIN.ESPECIE_COBRANCA EN\n"
+    "       TAVRO_FIN.ESPECIE_COBRANCA EN, TAVRO_VEN.ROMANEIO R\n"
     " WHERE N.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM TAVRO.CLAUSULA_IN C WHERE C.CHAVE = 7)\n"
     "   AND NS.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL\n"
+    "   AND R.SEQUENCIAL_ROMANEIO (+) = N.SEQUENCIAL_ROMANEIO\n"
     "   AND P.SEQUENCIAL_PEDIDO (+) = NS.SEQUENCIAL_PEDIDO\n"
     "   AND EP.ID_ESPECIE_COBRANCA (+) = P.ID_ESPECIE_COBRANCA\n"
     "   AND EN.ID_ESPECIE_COBRANCA (+) = NS.ID_ESPECIE_COBRANCA\n"
     " ORDER BY NS.SEQUENCIAL_NOTA_SAIDA DESC");
+
+namespace {
+
+using edocbd::kDocumentosFinanceiros;
 
 // The receivable titles of the outgoing invoices of the NF-e of key 7 by charge kind, account
 // (the corresponding one, else the title's, else the bank's default) and supplier code.

@@ -65,5 +65,7 @@ QString Campo(const TDataSet* q, const char* nome);
 bool Vazia(const TQuery* q);
 // The page the user sees: its tab is shown and it is the active one.
 bool PaginaMostrada(const TTabSheet* t);
+// The outgoing invoices of the NF-e of key 7 with what their slips and duplicates need.
+extern const QString kDocumentosFinanceiros;
 }  // namespace edocbd
 

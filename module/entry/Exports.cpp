@@ -6,6 +6,7 @@
 #include "module/edoc_control/U_ControleTipoDocumento.h"
 #include "module/framework/U_DataModule_Library.h"
 #include "module/framework/U_Erro.h"
+#include "module/framework/U_Global_Library.h"
 #include "module/framework/U_PesquisaGlobal.h"
 #include "module/framework/U_PesquisaGlobal2.h"
 #include "module/framework/U_PesquisaGlobal5.h"
@@ -113,6 +114,15 @@ void DBSync(void* /*Application*/, void* Handle, void* /*Screen*/) {
       StrToIntDef(db.Params().Values(QStringLiteral("LANGUAGE")), 1));
 }
 
+void DBSyncPontoVenda(void* Handle) {
+  IniciaBiblioteca();
+  if (!Global_Library) {
+    if (!Handle) return;
+    Global_Library = new TGlobal_Library(Application);
+  }
+  Global_Library->AdotaConexao(Handle);
+}
+
 void Ex_F_NotasEntrada(void* /*Application*/, bool Modal) {
   IniciaBiblioteca();
   F_NotasEntrada = new TF_NotasEntrada(Application);
@@ -155,6 +165,7 @@ void LibExit() {
   FreeAndNil(F_PesquisaGlobal5);
   FreeAndNil(F_Erro);
   FreeAndNil(DataModule_Library);
+  FreeAndNil(Global_Library);
   LimparParametrosEdoc();
   // The grid toolkit has no unit finalisations to run either.
   iniciada = false;

@@ -7,6 +7,10 @@
 // Hands the host's open connection (a sqlengine::Connection*) to the module; the first and
 // third arguments are the host's and are ignored. Failures are raised to the host.
 TAVRO_EXPORT void DBSync(void* Application, void* Handle, void* Screen);
+// Hands the host's point-of-sale connection (a sqlengine::Connection* on the same database) to
+// the data module Global_Library, made at the first hand-over; nullptr takes it back. The
+// coupon paths of both e-document managers run on it.
+TAVRO_EXPORT void DBSyncPontoVenda(void* Handle);
 // Opens the incoming-invoices browse, modally (with the clock check) or not.
 TAVRO_EXPORT void Ex_F_NotasEntrada(void* Application, bool Modal);
 // Opens the payable-titles browse, modally or not; it runs its first search on showing.

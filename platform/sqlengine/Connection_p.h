@@ -758,6 +758,11 @@ struct Connection::Impl : ConnectionImplBase, Front {
       // A statement of its own that met another program's lock took nothing: it runs again
       // (the database answers busy at once where waiting could never end).
       if (rc != SQLITE_BUSY || !sqlite3_get_autocommit(db)) break;
+      if (freshSnapshot()) {
+        sqlite3_reset(p.stmt);
+        rows = 0;
+        continue;
+      }
       const auto now = std::chrono::steady_clock::now();
       if (start == std::chrono::steady_clock::time_point{}) start = now;
       else if (now - start > std::chrono::milliseconds(kBusyMilliseconds)) break;
@@ -800,7 +805,19 @@ struct Connection::Impl : ConnectionImplBase, Front {
   // one would fail at once instead of waiting.
   void begin() {
     if (!sqlite3_get_autocommit(db)) return;
-    exec(sqlite3_db_readonly(db, "main") == 1 ? "BEGIN" : "BEGIN IMMEDIATE");
+    if (sqlite3_db_readonly(db, "main") == 1) return exec("BEGIN");
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK) return;
+    freshSnapshot();
+    exec("BEGIN IMMEDIATE");
+  }
+
+  // Another session committed while a cursor of this one was still reading: this session's
+  // view of the file is older than the file, and cannot write. The cursors take their rows in
+  // full, which ends that view; the next statement sees what is committed.
+  bool freshSnapshot() {
+    if (!openCursors || sqlite3_extended_errcode(db) != SQLITE_BUSY_SNAPSHOT) return false;
+    readAhead();
+    return true;
   }
 
   void commitNow() {

@@ -1,6 +1,7 @@
-// Demo rows of the NF-e road over the document server: an open incoming invoice of the company
+// Demo rows of the NF-e road over the document server: a closed incoming invoice of the company
 // that sends through the server (MENSAGEIRO "M") whose own NF-e is the import in typing, so
-// "e&Doc" on it in the browse reaches "Envia" with a TX2 that has every import group.
+// "e&Doc" on it in the browse reaches "Envia" with a TX2 that has every import group. The browse
+// lists closed invoices only, and a closed purchase is paid by its titles, so it gets one.
 #include <string>
 
 #include "suite/database/DemoAreas.h"
@@ -26,9 +27,23 @@ void documentServerRoad(Context& c) {
   const int64_t entrada = copiaCompra(c, modelo, "M", 8102);
   const std::string e = std::to_string(entrada);
   db.execute("update tavro_mat.nota_entrada set id_nota_fiscal = " + nfe + ", chave_acesso_nfe = '" + chave +
-             "', especie = 'NFe', situacao = 'D', observacoes = 'Importação: NF-e própria de entrada a transmitir' "
+             "', especie = 'NFe', situacao = 'F', observacoes = 'Importação: NF-e própria de entrada a transmitir' "
              "where sequencial_nota_entrada = " + e);
   db.execute("update tavro_nfe.nota_fiscal set sequencial_nota = " + e + " where id_nota_fiscal = " + nfe);
+  auto seq = db.query("select tavro_fin.sq_titulo_pagar.nextval, tavro_mat.sq_vencimentos_nota.nextval from dual");
+  seq->next();
+  const std::string titulo = std::to_string(seq->value(0).asInt());
+  const std::string vencimento = std::to_string(seq->value(1).asInt());
+  seq.reset();
+  db.execute("insert into tavro_fin.titulo_pagar (sequencial_titulo_pagar, codigo_empresa, codigo_empresa_local, "
+             "codigo_fornecedor, numero_titulo, sequencial_nota_entrada, origem, data_emissao, data_vencimento, "
+             "data_vencimento_original, codigo_indice, valor, situacao_aprovacao, usuario_criacao) "
+             "select " + titulo + ", codigo_empresa, codigo_empresa, codigo_fornecedor, '8102/1', sequencial_nota_entrada, "
+             "'M', data_emissao, data_emissao + 30, data_emissao + 30, 1, valor_total, 'P', 'MSOUZA' "
+             "from tavro_mat.nota_entrada where sequencial_nota_entrada = " + e);
+  db.execute("insert into tavro_mat.vencimentos_nota (sequencial_vencimento, sequencial_nota_entrada, "
+             "sequencial_titulo_pagar, data_vencimento, valor) select " + vencimento + ", sequencial_nota_entrada, " +
+             titulo + ", data_emissao + 30, valor_total from tavro_mat.nota_entrada where sequencial_nota_entrada = " + e);
 }
 
 }  // namespace suite::database::demo

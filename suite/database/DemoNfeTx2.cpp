@@ -110,8 +110,8 @@ void notasTx2(Context& c) {
   db.execute("insert into tavro_ven.categoria_pedido (sequencial_categoria_pedido, descricao, identificacao_perfil) values (" +
              venda + ", 'VENDA LOJA VIRTUAL', 'LOJA-CG-01')");
   const std::string exportacao = std::to_string(std::stoll(venda) + 1);
-  db.execute("insert into tavro_ven.categoria_pedido (sequencial_categoria_pedido, descricao, sub_operacao) values (" +
-             exportacao + ", 'EXPORTACAO DIRETA', 'EXP')");
+  db.execute("insert into tavro_ven.categoria_pedido (sequencial_categoria_pedido, descricao, sub_operacao, "
+             "venda_exportacao_lote) values (" + exportacao + ", 'EXPORTACAO EM LOTE', 'EXP', 1)");
   const std::string pedido = std::to_string(proximo(c, "tavro_ven.pedido", "sequencial_pedido"));
   db.execute("insert into tavro_ven.pedido (sequencial_pedido, codigo_empresa, numero_pedido, data_pedido, "
              "tipo_especie_cobranca, obs_cont) values (" + pedido + ", " + k + ", 9001, trunc(" + agora + "), 'CT', '01')");

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -96,6 +98,26 @@ void WriteSessionParameters(sqlengine::Connection& connection, const Parameters&
     b.set("C_VALUE", value.isEmpty() ? sqlengine::Value::null() : sqlengine::Value::text(value.toStdString()));
     b.set("N_VALUE", sqlengine::Value::integer(++order));
     connection.execute("insert into tavro.tavro_session (name, c_value, n_value) values (:name, :c_value, :n_value)", b);
+  }
+}
+
+std::shared_ptr<sqlengine::Connection> OpenPointOfSale(const QString& path, int company) {
+  try {
+    auto connection = suite::database::openDatabase(path.toStdString(), false);
+    if (sqlite3* file = connection->handle()) {
+      char* why = nullptr;
+      if (sqlite3_exec(file, "PRAGMA journal_mode = WAL", nullptr, nullptr, &why) != SQLITE_OK) {
+        const std::string text = why ? why : "";
+        sqlite3_free(why);
+        throw sqlengine::Error(0, text);
+      }
+    }
+    PrepareSession(*connection, company);
+    return connection;
+  } catch (const sqlengine::Error& e) {
+    throw std::runtime_error(QStringLiteral("Não foi possível abrir a conexão do ponto de venda em \"%1\": %2")
+                                 .arg(path, QString::fromStdString(e.text()))
+                                 .toStdString());
   }
 }
 

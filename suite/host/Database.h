@@ -23,6 +23,11 @@ using Parameters = std::vector<std::pair<QString, QString>>;  // key, value in o
 // database of the suite.
 std::shared_ptr<sqlengine::Connection> OpenDatabase(const QString& path);
 
+// The point-of-sale connection on the database file `OpenDatabase` opened: a session of its own,
+// logged in as the host's. The file goes to write-ahead logging, so that cursors left open on
+// either session never hold the other's commits. Throws std::runtime_error with the user's message.
+std::shared_ptr<sqlengine::Connection> OpenPointOfSale(const QString& path, int company);
+
 // Connects to a database server through an ODBC data source ("DSN=TAVRO" or a whole
 // connection string) as `user`; makes nothing on it. Throws std::runtime_error with the user's
 // message naming the data source, never the password.

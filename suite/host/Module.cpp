@@ -37,6 +37,7 @@ std::unique_ptr<Module> Module::Load(const QString& executableDir) {
     module->handle_ = handle;
     module->path_ = path;
     module->DBSync = resolve<DBSyncFn>(handle, "DBSync");
+    module->DBSyncPontoVenda = resolve<DBSyncPontoVendaFn>(handle, "DBSyncPontoVenda");
     module->Ex_F_NotasEntrada = resolve<ExNotasEntradaFn>(handle, "Ex_F_NotasEntrada");
     module->Ex_F_Titulo_Pagar = resolve<ExNotasEntradaFn>(handle, "Ex_F_Titulo_Pagar");
     module->Ex_F_Rel_Expedicao = resolve<ExNotasEntradaFn>(handle, "Ex_F_Rel_Expedicao");

@@ -9,6 +9,7 @@ namespace host {
 class Module {
 public:
   using DBSyncFn = void (*)(void* application, void* handle, void* screen);
+  using DBSyncPontoVendaFn = void (*)(void* handle);
   using ExNotasEntradaFn = void (*)(void* application, bool modal);
   using LibExitFn = void (*)();
   using ScreenshotFn = int (*)(const char* path);
@@ -24,6 +25,7 @@ public:
 
   QString Path() const { return path_; }
   DBSyncFn DBSync = nullptr;
+  DBSyncPontoVendaFn DBSyncPontoVenda = nullptr;  // the point-of-sale connection
   ExNotasEntradaFn Ex_F_NotasEntrada = nullptr;
   ExNotasEntradaFn Ex_F_Titulo_Pagar = nullptr;  // the payable-titles browse
   ExNotasEntradaFn Ex_F_Rel_Expedicao = nullptr;  // the romaneio loading report

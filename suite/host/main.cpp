@@ -158,11 +158,13 @@ int main(int argc, char** argv) {
   if (!ok) return fail(QStringLiteral("Idioma inválido: %1").arg(parser.value(languageOpt)), 2);
 
   std::shared_ptr<sqlengine::Connection> connection;
+  std::shared_ptr<sqlengine::Connection> pontoVenda;  // the coupons' session on the same database
   try {
     if (opt.dataSource.isEmpty()) {
       connection = host::OpenDatabase(opt.database);
       host::PrepareSession(*connection, host::kDefaultCompany);
       host::WriteSessionParameters(*connection, host::SessionParameters(opt.database, *connection, opt.language));
+      pontoVenda = host::OpenPointOfSale(opt.database, host::kDefaultCompany);
     } else {
       if (odbc::hasPassword(opt.dataSource.toStdString()))
         return fail(QStringLiteral("A senha não vai na linha de comando: use a variável TAVRO_PASSWORD ou "
@@ -175,6 +177,8 @@ int main(int argc, char** argv) {
         host::PrepareSession(*connection, host::kDefaultCompany, qEnvironmentVariable("TAVRO_ROLE_PASSWORD"));
         host::WriteSessionParameters(
             *connection, host::SessionParameters(host::ServerName(opt.dataSource), *connection, opt.language, password));
+        pontoVenda = host::OpenServer(opt.dataSource, opt.user, password);
+        host::PrepareSession(*pontoVenda, host::kDefaultCompany, qEnvironmentVariable("TAVRO_ROLE_PASSWORD"));
       } catch (const std::exception& e) {
         return fail(QStringLiteral("Não foi possível iniciar a sessão na fonte de dados \"%1\": %2")
                         .arg(host::ServerName(opt.dataSource).mid(5), QString::fromUtf8(e.what())));
@@ -195,6 +199,7 @@ int main(int argc, char** argv) {
   // stops, as the suite does when a module cannot start.
   try {
     module->DBSync(nullptr, connection.get(), nullptr);
+    module->DBSyncPontoVenda(pontoVenda.get());
     if (opt.notify) {
       // With --screenshot the composer is written to the file instead of shown.
       const QByteArray shot = opt.screenshot.toUtf8();

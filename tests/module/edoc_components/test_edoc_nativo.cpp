@@ -24,6 +24,7 @@
 #include "module/edoc_components/U_eDoc_Nativo.h"
 #include "module/entry/test_entry_support.h"
 #include "module/framework/U_Erro.h"
+#include "module/framework/U_Global_Library.h"
 #include "module/framework/U_TAVRO.h"
 #include "platform/data/DBTables.h"
 #include "platform/files/IniFiles.h"
@@ -1001,12 +1002,11 @@ TEST_F(NativoTest, CouponsCompanyOverThePointOfSaleConnection) {
   // The coupons live in the point-of-sale database; here it is the test's own connection.
   Exec("insert into tavro_pdv.cupom (id_cupom, codigo_empresa, sequencial_pdv, numero_cupom, situacao) "
        "values (77, 2, 1, 1201, 'A')");
-  TDatabase pdv;
-  pdv.SetDatabaseName("DBXConnection");
-  pdv.SetHandle(db.get());
+  TGlobal_Library pdv;
+  pdv.AdotaConexao(db.get());
   EXPECT_EQ(TF_eDoc_Nativo::empresaCupom(77), 2);
   EXPECT_EQ(TF_eDoc_Nativo::empresaCupom(78), 0) << "an unknown coupon has no company";
-  pdv.SetHandle(nullptr);
+  pdv.AdotaConexao(nullptr);
 }
 
 TEST_F(NativoTest, ServerDateOverThePointOfSaleConnection) {
@@ -1016,13 +1016,12 @@ TEST_F(NativoTest, ServerDateOverThePointOfSaleConnection) {
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), "Erro ao buscar a Data Servidor");
   }
-  TDatabase pdv;
-  pdv.SetDatabaseName("DBXConnection");
-  pdv.SetHandle(db.get());
+  TGlobal_Library pdv;
+  pdv.AdotaConexao(db.get());
   const double servidor = Scalar("select sysdate - to_date('30/12/1899', 'dd/mm/yyyy') from dual").asDouble();
   EXPECT_NEAR(double(TF_eDoc_Nativo::fDataServidor()), servidor, 1.0 / 86400);
   EXPECT_NEAR(double(TF_eDoc_Nativo::ServerDate()), servidor, 1.0 / 86400);
-  pdv.SetHandle(nullptr);
+  pdv.AdotaConexao(nullptr);
 }
 
 // ---------------------------------------------------------------- the mode box

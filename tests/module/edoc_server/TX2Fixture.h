@@ -43,7 +43,8 @@ inline const char* const kLinhas[] = {
     "insert into tavro_fro.equipamento (id_equipamento, placa, uf_placa) values (1, 'XYZ9876', 'PR')",
     "insert into tavro_ven.categoria_pedido (sequencial_categoria_pedido, descricao, identificacao_perfil) values (1,"
     " 'VENDA', 'LOJA-01')",
-    "insert into tavro_ven.categoria_pedido (sequencial_categoria_pedido, descricao, sub_operacao) values (2, 'EXPORTACAO', 'EXP')",
+    "insert into tavro_ven.categoria_pedido (sequencial_categoria_pedido, descricao, sub_operacao, venda_exportacao_lote)"
+    " values (2, 'EXPORTACAO', 'EXP', 1)",
     "insert into tavro_ven.pedido (sequencial_pedido, codigo_empresa, numero_pedido, tipo_especie_cobranca, obs_cont)"
     " values (100, 1, 500, 'CT', '01')",
     "insert into tavro_ven.transacao_cartao (id_transacao_cartao, sequencial_pedido, bandeira, codigo_autorizacao,"

@@ -10,6 +10,7 @@
 
 #include "module/edoc_server/U_FonteNFe.h"
 #include "module/edoc_server/U_eDoc.h"
+#include "module/entry/Exports.h"
 #include "module/entry/test_entry_support.h"
 #include "module/incoming_invoices/U_NotasEntrada.h"
 #include "platform/data/DBTables.h"
@@ -84,6 +85,19 @@ protected:
       if (p.metodo == metodo && p.caminho == caminho) r.push_back(p);
     return r;
   }
+  // The one lot posted, decoded, is the stored TX2 behind its number and format.
+  void LotePostadoEOTx2Gravado(const tavrotest::DocumentoLivro& doc) {
+    ASSERT_EQ(Pedidos("POST", "/ManagerAPIWeb/nfe/envia").size(), 1u);
+    const std::string lote = servidor.TextoDoLote(doc.lote);
+    ASSERT_FALSE(lote.empty());
+    QStringList linhas = QString::fromStdString(lote).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_GE(linhas.size(), 3);
+    EXPECT_EQ(linhas[0], "NumLote=" + QString::number(doc.lote));
+    EXPECT_EQ(linhas[1], "Formato=tx2");
+    QStringList tx2 = QString::fromStdString(Coluna("arquivo_tx2")).split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts);
+    EXPECT_EQ(linhas.mid(2), tx2);
+    EXPECT_TRUE(tx2.contains("INCLUIR") && tx2.contains("SALVAR"));
+  }
   static QStringList Log(TF_eDoc& f) {
     QStringList l;
     for (int i = 0; i < f.RichProgresso->Lines()->Count(); ++i) l << f.RichProgresso->Lines()->Strings(i);
@@ -127,21 +141,70 @@ TEST_F(PercursoTest, SendFromTheNFePageAuthorisesAndStoresProtocolTx2AndTheBooks
   EXPECT_EQ(Coluna("arquivo_nfe"), doc.xml);
   EXPECT_NE(doc.xml.find("<chNFe>" + chave + "</chNFe>"), std::string::npos);
   EXPECT_NE(doc.xml.find("exception tarifaria"), std::string::npos);
-  // The posted lot, decoded, is the stored TX2 behind its number and format.
-  const auto envios = Pedidos("POST", "/ManagerAPIWeb/nfe/envia");
-  ASSERT_EQ(envios.size(), 1u);
-  const std::string lote = servidor.TextoDoLote(doc.lote);
-  ASSERT_FALSE(lote.empty());
-  QStringList linhas = QString::fromStdString(lote).split("\r\n", Qt::SkipEmptyParts);
-  ASSERT_GE(linhas.size(), 3);
-  EXPECT_EQ(linhas[0], "NumLote=" + QString::number(doc.lote));
-  EXPECT_EQ(linhas[1], "Formato=tx2");
-  QStringList tx2 = QString::fromStdString(Coluna("arquivo_tx2")).split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts);
-  EXPECT_EQ(linhas.mid(2), tx2);
-  EXPECT_TRUE(tx2.contains("INCLUIR") && tx2.contains("SALVAR"));
+  LotePostadoEOTx2Gravado(doc);
   // Closed, the caller gets the state.
   EXPECT_EQ(resultado.id_nota, id);
   EXPECT_EQ(resultado.situacao, "A");
+}
+
+// The whole road from the entry: the host opens the browse, the user picks the company and the
+// period and presses F9, stands on the closed import whose own NF-e is in typing, "e&Doc",
+// "Envia"; closed, the browse's invoice carries the authorised NF-e and F9 lists it as such.
+TEST_F(PercursoTest, EDocInTheBrowseSendsTheInvoicesNFeAndTheBrowseShowsItAuthorised) {
+  Ex_F_NotasEntrada(nullptr, false);
+  ASSERT_NE(F_NotasEntrada, nullptr);
+  TF_NotasEntrada& b = *F_NotasEntrada;
+  ui::testing::showForm(b);
+  b.Combo_Empresa->SetKeyValue(1);
+  b.AdrockDateTimeEdit1->SetText("01/01/2026");
+  b.AdrockDateTimeEdit2->SetText("31/01/2026");
+  ui::testing::pressKey(b, Qt::Key_F9);
+  ASSERT_TRUE(b.qryGrid->Active());
+  ASSERT_TRUE(b.qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", entrada)) << "the browse does not list the demo's invoice";
+  const auto palavra = [&](const char* letra) {
+    return Scalar(std::string("select tavro_nfe.descricao_situacao('") + letra + "', 'NF') from dual").asText();
+  };
+  EXPECT_EQ(b.qryGrid->FieldByName("DESC_SITUACAO")->AsString().toStdString(), palavra("D"));
+  EXPECT_EQ(b.qryGrid->FieldByName("ID_NOTA_FISCAL")->AsInteger(), id);
+
+  bool aberto = false;
+  ModalScript::push("F_eDoc", [&](TForm& form) {
+    auto& f = static_cast<TF_eDoc&>(form);
+    aberto = true;
+    EXPECT_EQ(f.PageControl1->ActivePage(), f.TabSheetNFe);
+    EXPECT_EQ(f.Q_NFe->FieldByName("ID_NOTA_FISCAL")->AsInteger(), id);
+    EXPECT_EQ(f.Q_NFe->FieldByName("SITUACAO")->AsString(), "D");
+    ui::testing::click(*f.btnEnvia);
+    const QStringList log = Log(f);
+    const std::string texto = log.join("\n").toStdString();
+    EXPECT_TRUE(log.contains("NFe 8102 adicionado ao lote.")) << texto;
+    EXPECT_TRUE(log.contains("NFe: 8102 : Autorizado o uso da NF-e")) << texto;
+    EXPECT_FALSE(log.join("\n").contains("Função ainda não instalada.")) << texto;
+    EXPECT_EQ(f.Q_NFe->FieldByName("SITUACAO")->AsString(), "A");
+    return mrOk;
+  });
+  ui::testing::click(*b.BtneDoc);
+  ASSERT_TRUE(aberto);
+  EXPECT_TRUE(ui.boxes().empty());
+
+  // The row as the server's book holds it.
+  const auto livro = servidor.Documentos();
+  ASSERT_EQ(livro.count(chave), 1u);
+  const auto& doc = livro.at(chave);
+  EXPECT_EQ(Coluna("situacao"), "A");
+  EXPECT_FALSE(doc.protocolo.empty());
+  EXPECT_EQ(Coluna("numero_protocolo"), doc.protocolo);
+  EXPECT_EQ(Coluna("to_char(data_autorizacao, 'dd/mm/yyyy hh24:mi:ss')"), doc.dataAutorizacao);
+  EXPECT_EQ(Coluna("arquivo_nfe"), doc.xml);
+  LotePostadoEOTx2Gravado(doc);
+
+  // Back in the browse: the invoice the user stood on, its NF-e now authorised.
+  EXPECT_EQ(b.Q_Nota_Entrada->FieldByName("SEQUENCIAL_NOTA_ENTRADA")->AsInteger(), entrada);
+  EXPECT_EQ(b.Q_Nota_Entrada->FieldByName("SITUACAO_NFE")->AsString(), "A");
+  ui::testing::pressKey(b, Qt::Key_F9);
+  ASSERT_TRUE(b.qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", entrada));
+  EXPECT_EQ(b.qryGrid->FieldByName("DESC_SITUACAO")->AsString().toStdString(), palavra("A"));
+  ui::testing::picture(b, "notas_entrada_nfe_autorizada");
 }
 
 // A lot the server never got stays P; "Resolve" finds no record, the resolve fails, and the

@@ -6,6 +6,7 @@
 
 #include "module/edoc_server/U_eDoc.h"
 #include "module/edoc_server/U_eDocServicos.h"
+#include "module/edoc_server/U_eDoc_p.h"
 #include "module/framework/U_RetornoEdoc.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/Classes.h"
@@ -129,6 +130,47 @@ protected:
   }
   GeracaoFalsa geracao;
 };
+
+// The financial rows of "Documentos": each invoice with its romaneio's DISTRIBUIR and the count of
+// the romaneio's orders bought by a marchant (the representative is the customer itself, paid a
+// commission of composition R).
+TEST_F(PosLoteTest, FinancialRowsCarryTheRomaneiosDistributionAndItsMarchantOrders) {
+  Exec("insert into tavro_ven.romaneio (sequencial_romaneio, codigo_empresa, distribuir) values (9780, 1, 'C')");
+  Exec("insert into tavro_ven.romaneio (sequencial_romaneio, codigo_empresa) values (9781, 1)");
+  Exec("insert into tavro_ven.entidade (id_entidade, nome) values (9951, 'OUTRO REPRESENTANTE')");
+  Exec("insert into tavro_fin.tipo_comissao (id_tipo_comissao, descricao, composicao) values (1, 'REVENDA', 'R')");
+  Exec("insert into tavro_fin.tipo_comissao (id_tipo_comissao, descricao, composicao) values (2, 'PERCENTUAL', 'P')");
+  const struct {
+    int pedido, romaneio;
+    const char* representante;  // entity, commission type
+  } pedidos[] = {{9100, 9780, "9950, 1"}, {9101, 9780, "9951, 1"}, {9102, 9780, "9950, 2"}, {9103, 9781, "9950, 1"}};
+  for (const auto& p : pedidos) {
+    const std::string n = std::to_string(p.pedido);
+    Exec("insert into tavro_fin.representante (codigo_representante, razao_social, id_entidade, id_tipo_comissao) values (" +
+         n + ", 'REP " + n + "', " + p.representante + ")");
+    Exec("update tavro_ven.pedido set codigo_representante = " + n + ", sequencial_romaneio = " + std::to_string(p.romaneio) +
+         " where sequencial_pedido = " + n);
+    Exec("update tavro_nfe.nota_fiscal set sequencial_romaneio = " + std::to_string(p.romaneio) +
+         " where id_nota_fiscal = (select id_nota_fiscal from tavro_mat.nota_saida where sequencial_pedido = " + n + ")");
+  }
+  Exec("insert into tavro_ven.pedido (sequencial_pedido, codigo_empresa, numero_pedido, codigo_cliente, sequencial_romaneio)"
+       " values (9104, 1, 9104, 9900, 9781)");  // no representative
+  Exec("begin tavro.pkg_tavro.set_empresa(1); end;");
+  Exec("delete tavro.clausula_in where chave = 7");
+  for (int id : ids) Exec("insert into tavro.clausula_in (chave, numero) values (7, " + std::to_string(id) + ")");
+
+  TQuery q;
+  q.SetDatabaseName("Data_Base");
+  q.SQL().SetText(edocbd::kDocumentosFinanceiros);
+  q.Open();
+  QStringList linhas;
+  for (; !q.Eof(); q.Next())
+    linhas << QStringLiteral("%1 %2 %3 %4").arg(q.FieldByName("SEQUENCIAL_NOTA_SAIDA")->AsString(),
+                                                 q.FieldByName("SEQUENCIAL_ROMANEIO")->AsString(),
+                                                 q.FieldByName("DISTRIBUIR")->AsString(), q.FieldByName("MARCHANT")->AsString());
+  // Newest invoice first; order 9100 is the marchant's, 9101 is another's, 9102 pays another composition.
+  EXPECT_EQ(linhas.join(QStringLiteral("; ")), QStringLiteral("9203 9781  1; 9202 9780 C 1; 9201 9780 C 1; 9200 9780 C 1"));
+}
 
 // A lot of three: the authorised one with a slip charge kind gets its slip, the authorised one
 // paid by card none, the rejected one none; the keys are emptied afterwards.

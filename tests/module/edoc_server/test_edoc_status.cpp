@@ -12,6 +12,7 @@
 #include "module/edoc_server/U_eDoc.h"
 #include "module/edoc_server/U_eDocEnvio.h"
 #include "module/entry/test_entry_support.h"
+#include "module/framework/U_Global_Library.h"
 #include "module/framework/U_RetornoEdoc.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/Classes.h"
@@ -423,13 +424,54 @@ TEST_F(StatusTest, CouponBackToNotTransmittedOnThePointOfSaleConnection) {
   }
   Exec("insert into tavro_pdv.cupom (id_cupom, codigo_empresa, sequencial_pdv, situacao) values (5, 1, 1, 'R')");
   Exec("insert into tavro_pdv.cupom (id_cupom, codigo_empresa, sequencial_pdv, situacao) values (6, 1, 1, 'R')");
-  TDatabase pdv;
-  pdv.SetDatabaseName("OracleConnection");
-  pdv.SetHandle(TDatabase::Find("Data_Base")->Handle());
+  TGlobal_Library pdv;
+  pdv.AdotaConexao(TDatabase::Find("Data_Base")->Handle());
   TF_eDoc::setarSituacaoNFCeNaoTransmitida(5);
   EXPECT_EQ(Scalar("select listagg(id_cupom || situacao, ',') within group (order by id_cupom) from tavro_pdv.cupom "
                    "where id_cupom in (5, 6)").asText(),
             "5B,6R");
+}
+
+}  // namespace
+
+namespace {
+
+// The MDF-e's note gates: the note's date for its company, model and the page's environment,
+// in force after 01/01/2021 and up to the server's date.
+TEST_F(StatusTest, MdfeNoteInForceByItsDateModelAndEnvironment) {
+  Exec("insert into tavro_fis.mdfe (id_mdfe, codigo_empresa) values (901, 1)");
+  Exec("insert into tavro_fis.mdfe (id_mdfe, codigo_empresa, modelo_codigo_documento) values (902, 1, '59')");
+  servidor.Responder("GET", "/ManagerAPIWeb/mdfe/status", {Status("Normal", "2|Homologação")});
+  const struct {
+    const char* nome;
+    const char* ambiente;  // the page's caption
+    const char* data;      // the note's date in homologation, model 58
+    int mdfe;
+    bool vigente;
+  } casos[] = {
+      {"hoje", "2 Homologação", "trunc(sysdate)", 901, true},
+      {"amanhã", "2 Homologação", "trunc(sysdate) + 1", 901, false},
+      {"no primeiro dia de 2021", "2 Homologação", "to_date('01/01/2021', 'dd/mm/yyyy')", 901, false},
+      {"no segundo dia de 2021", "2 Homologação", "to_date('02/01/2021', 'dd/mm/yyyy')", 901, true},
+      {"em produção, sem data", "1 Produção", "trunc(sysdate)", 901, false},
+      {"outro modelo", "2 Homologação", "trunc(sysdate)", 902, false},
+      {"MDF-e que não existe", "2 Homologação", "trunc(sysdate)", 903, false},
+      {"sem ambiente na tela: o do servidor", "", "trunc(sysdate)", 901, true},
+  };
+  Pagina([&](TF_eDoc& f) {
+    for (const auto& c : casos) {
+      SCOPED_TRACE(c.nome);
+      Exec("delete tavro_nfe.nota_tecnica_vigencia where codigo_nota = '2021.001'");
+      Exec(std::string("insert into tavro_nfe.nota_tecnica_vigencia (codigo_nota, versao, modelo, ambiente, data_vigencia)"
+                       " values ('2021.001', 1.01, '58', 'H', ") + c.data + ")");
+      f.lblAmbiente->SetCaption(QString::fromUtf8(c.ambiente));
+      EXPECT_EQ(f.notaTecnica2021001Vigente(c.mdfe), c.vigente);
+      EXPECT_EQ(f.notaTecnicaVigente(QStringLiteral("2021.001"), 1.01, c.mdfe), c.vigente);
+      EXPECT_FALSE(f.notaTecnicaVigente(QStringLiteral("2021.001"), 1.00, c.mdfe)) << "another version";
+      EXPECT_EQ(f.lblAmbiente->Caption(), QString::fromUtf8(c.ambiente)) << "the caption is not written";
+    }
+  });
+  EXPECT_GT(Pedidos("/ManagerAPIWeb/mdfe/status"), 0);
 }
 
 }  // namespace

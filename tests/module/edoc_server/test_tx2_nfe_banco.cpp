@@ -175,6 +175,12 @@ const Regra kRegras[] = {
     {"comércio exterior", {"update tavro_nfe.nota_fiscal set origem = 'M' where id_nota_fiscal = 4",
       "insert into tavro_nfe.nota_fiscal_comercio_exterior (id_nota_fiscal, uf_embarque, local_embarque) values (4, 'PR', 'PARANAGUA')"},
      4, "xLocExporta_ZA03", "PARANAGUA"},
+    {"registro da remessa: exportação em lote", {}, 4, "nRE_I53", "123456789012"},
+    {"registro da remessa fora da exportação em lote", {"update tavro_ven.categoria_pedido set venda_exportacao_lote = 0"
+      " where sequencial_categoria_pedido = 2"}, 4, "nRE_I53", nullptr},
+    {"registro da entrada sem exportação em lote", {"update tavro_ven.categoria_pedido set venda_exportacao_lote = 0"
+      " where sequencial_categoria_pedido = 2", "update tavro_mat.item_nota_exportacao set tipo = 'E'"}, 4, "nRE_I53",
+     "123456789012"},
     {"exportação indireta: registros do pedido pelo material", {"update tavro_nfe.nota_fiscal set origem = 'F',"
       " sequencial_pedido = 100 where id_nota_fiscal = 4", "delete tavro_mat.item_nota_exportacao",
       "insert into tavro_ven.item_pedido_exportacao (id_item_pedido_exportacao, sequencial_pedido, codigo_material, tipo,"

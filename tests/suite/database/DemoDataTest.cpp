@@ -102,10 +102,10 @@ TEST(DemoData, AllStatesWithTheirRegions) {
 TEST(DemoData, InvoicesInEveryStateWithTheirItems) {
   auto db = suitedbtest::demoDatabase();
   EXPECT_EQ(suitedbtest::allRows(*db, "select situacao, count(*) from tavro_mat.nota_entrada group by situacao order by 1"),
-            // D: also the import whose own NF-e waits to be sent through the document server.
             // F: 12, the copy whose category requires every item's split, the fuel purchase and the
-            // storage return, and the trading company's customer return
-            (std::vector<std::string>{"A|1", "C|1", "D|2", "F|16", "R|1", "V|1"}));
+            // storage return, the trading company's customer return, and the closed import whose own
+            // NF-e waits to be sent through the document server (closed, so the browse lists it)
+            (std::vector<std::string>{"A|1", "C|1", "D|1", "F|17", "R|1", "V|1"}));
   // Header totals agree with the items (to the cent), and every key points at a row.
   EXPECT_EQ(suitedbtest::firstRow(*db,
                                   "select count(*) from tavro_mat.nota_entrada n "
@@ -137,7 +137,8 @@ TEST(DemoData, ClosedPurchasesArePaidByTheirTitles) {
                                   "  from tavro_mat.nota_entrada n "
                                   " where n.situacao = 'F' and n.origem = 'M' and exists (select 1 from "
                                   "       tavro_mat.item_entrada i where i.sequencial_nota_entrada = n.sequencial_nota_entrada)"),
-            (std::vector<std::string>{"5", "5"}));
+            // the sixth is the closed import of the document-server road, with its one title
+            (std::vector<std::string>{"6", "6"}));
   EXPECT_EQ(suitedbtest::firstRow(*db,
                                   "select count(*) from tavro_mat.vencimentos_nota v, tavro_fin.titulo_pagar t "
                                   " where t.sequencial_titulo_pagar = v.sequencial_titulo_pagar "
@@ -328,6 +329,52 @@ TEST(DemoData, ReachesThePointOfSale) {
       {"coupon on an active terminal of its company", "select count(*) from tavro_pdv.cupom c, tavro_pdv.pdv p "
        "where p.sequencial_pdv = c.sequencial_pdv and p.codigo_empresa = c.codigo_empresa and p.ativo = 1 "
        "and c.situacao = 'D'", "1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(suitedbtest::firstRow(*db, c.sql).at(0), c.expected) << c.what;
+}
+
+// The document-server company's freight documents reach the CT-e and MDF-e groups: one CT-e per
+// ICMS group with its base and value agreeing, the interstate sharing, an own vehicle and a third
+// party's with its owner; a manifest whose CIOT keeps its contracting party out and one whose
+// party is written; insurances of both kinds of responsible with a registration still unnumbered.
+TEST(DemoData, ReachesTheFreightDocuments) {
+  auto db = suitedbtest::demoDatabase();
+  const struct {
+    const char* what;
+    const char* sql;
+    const char* expected;
+  } cases[] = {
+      {"CT-e in typing of the M company, by ICMS group",
+       "select listagg(t.codigo_situacao_tributaria, ',') within group (order by t.codigo_situacao_tributaria) "
+       "from tavro_fis.cte t, tavro_nfe.parametros p where p.codigo_empresa = t.codigo_empresa "
+       "and p.mensageiro = 'M' and t.situacao = 'D' and t.codigo_situacao_tributaria is not null", "00,20,60,90"},
+      {"ICMS value is the base times the rate",
+       "select count(*) from tavro_fis.cte where codigo_situacao_tributaria is not null "
+       "and abs(round(base_calculo_icms * aliquota_icms / 100, 2) - valor_icms) < 0.005", "4"},
+      {"reduced base after its reduction",
+       "select count(*) from tavro_fis.cte where percentual_reducao_base_icms > 0 "
+       "and abs(base_calculo_icms - valor_prestacao_servico_total * (1 - percentual_reducao_base_icms / 100)) < 0.005", "2"},
+      {"CST 90 starting in another state than the issuer's",
+       "select count(*) from tavro_fis.cte t, tavro_fis.empresa e where e.codigo_empresa = t.codigo_empresa "
+       "and t.codigo_situacao_tributaria = '90' and t.uf_inicio <> e.uf", "1"},
+      {"interstate sharing", "select count(*) from tavro_fis.cte where difa_aliquota_uf_destino > 0", "1"},
+      {"vehicles, own and a third party's with its owner",
+       "select listagg(v.tipo_propriedade_veiculo || nvl2(v.proprietario_cpf_cnpj, length(tavro.so_numero("
+       "v.proprietario_cpf_cnpj)), 0), ',') within group (order by v.id_cte_veiculo) "
+       "from tavro_fis.cte_veiculo v, tavro_fis.cte t where t.id_cte = v.id_cte and t.codigo_situacao_tributaria = '00'",
+       "P0,T14"},
+      {"closed manifests of the M company", "select count(*) from tavro_fis.mdfe m, tavro_nfe.parametros p "
+       "where p.codigo_empresa = m.codigo_empresa and p.mensageiro = 'M' and m.situacao_fechamento = 'F'", "2"},
+      {"manifests whose contracting party is written (no CIOT, no toll voucher)",
+       "select count(*) from tavro_fis.mdfe_contratante k where not exists (select 1 from tavro_fis.mdfe_ciot i "
+       "where i.id_mdfe = k.id_mdfe and i.registro_ciot is not null and i.cnpj is not null) and not exists "
+       "(select 1 from tavro_fis.mdfe_vale_pedagio v where v.id_mdfe = k.id_mdfe)", "1"},
+      {"contracting parties with CPF and with CNPJ",
+       "select count(cpf) || '/' || count(cnpj) from tavro_fis.mdfe_contratante", "1/1"},
+      {"insurances by responsible", "select listagg(responsavel_seguro, ',') within group (order by responsavel_seguro) "
+       "from tavro_fis.mdfe_seguro", "4,5"},
+      {"registrations with and without a number",
+       "select count(numero_averbacao) || '/' || count(*) from tavro_fis.mdfe_seguro_averbacao", "2/3"},
   };
   for (const auto& c : cases) EXPECT_EQ(suitedbtest::firstRow(*db, c.sql).at(0), c.expected) << c.what;
 }

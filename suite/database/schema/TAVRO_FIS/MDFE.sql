@@ -11,6 +11,7 @@ CREATE TABLE TAVRO_FIS.MDFE (
   EMITENTE_CNPJ                  VARCHAR2(18),
   TOTAL_QUANTIDADE_DOC           NUMBER(10),
   TOTAL_VALOR_MERCADORIA_TRANSP  NUMBER(15,2),
+  MODELO_CODIGO_DOCUMENTO        VARCHAR2(2),
   CONSTRAINT PK_MDFE PRIMARY KEY (ID_MDFE)
 );
 -- The trip a CT-e and a manifest belong to, and the shipping list a manifest carries.
