@@ -212,6 +212,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::romaneioCarregamento(c);
     demo::documentServerRoad(c);
     demo::pointOfSale(c);
+    demo::interstateSimples(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();
