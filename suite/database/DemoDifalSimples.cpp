@@ -2,8 +2,8 @@
 // São Paulo under the Simples (nature 1, framing 2), so that every DIFAL parameter row of SP to
 // RS matches its diesel item (class 9002); its second item is of the reduced IBS/CBS class
 // (200003) and carries a relief rate, which the exempt code (040) turns into a relief with the RS
-// adjustment code. A cattle invoice gets a free-text
-// line with IBS and its livestock line CBS, and an observation typed on its tax summary.
+// adjustment code. A cattle invoice gets a free-text line with IBS and CBS and an observation typed
+// on its tax summary.
 #include <string>
 
 #include "suite/database/DemoAreas.h"
@@ -95,7 +95,7 @@ void compraInterestadual(Context& c, const Value& fornecedor) {
   b.set("EMPRESA", whole(kEmpresaSul));
   c.db.execute("update tavro_mat.nota_entrada set codigo_empresa = :empresa, "
                "codigo_fornecedor = :f, sequencial_categoria_entrada = 1, situacao = 'F', "
-               "data_emissao = date '2026-03-02', data_entrada = date '2026-03-05', data_livro = date '2026-03-05' "
+               "data_emissao = date '2026-01-12', data_entrada = date '2026-01-15', data_livro = date '2026-01-15' "
                "where sequencial_nota_entrada = :n",
                b);
   // Exactly two items, the second a copy of the first.
@@ -137,10 +137,11 @@ void compraInterestadual(Context& c, const Value& fornecedor) {
   c.db.execute("BEGIN Tavro_mat.pkg_tributacao_entrada.gera_tributacao_item(:n); END;", b);
 }
 
-// The first cattle invoice: IBS on a new free-text line, CBS on its first livestock line, and an
-// observation on its ICMS summary line.
+// The last cattle invoice: a new free-text line bearing IBS and CBS beside its livestock lines
+// (whose values the header sums from the livestock table alone), and an observation on its ICMS
+// summary line.
 void gadoComTexto(Context& c) {
-  const Value nota = Um(c, "select min(sequencial_nota_entrada) from tavro_pec.item_especie_nota "
+  const Value nota = Um(c, "select max(sequencial_nota_entrada) from tavro_pec.item_especie_nota "
                            "where id_item_especie_nota is not null");
   if (nota.isNull()) return;
   sqlengine::Binds b;
@@ -167,11 +168,6 @@ void gadoComTexto(Context& c) {
       "'03', '50', '50', 1.65, 16.5, 7.6, 76, 1000, 1000, '02011000', '000', '000001', 1000, 0.1, 0.1, 1, 1, 0.9, "
       "0.9, 9)",
       b);
-  c.db.execute("update tavro_pec.item_especie_nota set base_calculo_ibs_cbs = valor_total, aliquota_cbs = 0.9, "
-               "valor_cbs = round(valor_total * 0.009, 2) where sequencial_nota_entrada = :n "
-               "and sequencial_item_especie = (select min(sequencial_item_especie) from tavro_pec.item_especie_nota "
-               "where sequencial_nota_entrada = :n)",
-               b);
   b.set("EMPRESA", Um(c, "select codigo_empresa from tavro_mat.nota_entrada where sequencial_nota_entrada = :n", b));
   c.db.execute("BEGIN tavro_mat.pkg_tributacao_entrada.gera_trib_gado_avulsa(:n, :empresa); END;", b);
   c.db.execute("update tavro_mat.tributacao_entrada set observacoes = 'Conferido com o romaneio de abate' "

@@ -345,11 +345,15 @@ TEST_F(ItemInterestadualTest, ImpostosListaIbsCbsDeTextoEGado) {
   nota_ = int(Numero("select sequencial_nota_entrada from tavro_pec.item_descricao_nota "
                      "where descricao = 'Sal mineral para o gado'"));
   const std::string nota = std::to_string(nota_);
+  // Its first livestock line bears CBS too.
+  Exec("update tavro_pec.item_especie_nota set base_calculo_ibs_cbs = valor_total, aliquota_cbs = 0.8, "
+       "valor_cbs = round(valor_total * 0.008, 2) where sequencial_item_especie = (select min(sequencial_item_especie) "
+       "from tavro_pec.item_especie_nota where sequencial_nota_entrada = " + nota + ")");
   const double ibs = Numero("select nvl(sum(valor_ibs), 0) from tavro_pec.item_descricao_nota where sequencial_nota_entrada = " + nota);
   const double cbs = Numero("select nvl(sum(valor_cbs), 0) from tavro_pec.item_especie_nota where sequencial_nota_entrada = " + nota) +
                      Numero("select nvl(sum(valor_cbs), 0) from tavro_pec.item_descricao_nota where sequencial_nota_entrada = " + nota);
   ASSERT_GT(ibs, 0);
-  ASSERT_GT(cbs, 0);
+  ASSERT_GT(cbs, 9);  // the free-text line's and the livestock line's
   for (bool emVigor : {true, false}) {
     SCOPED_TRACE(emVigor ? "em vigor" : "antes da reforma");
     if (!emVigor) Exec("update tavro.config_tavro set inicio_reforma_tributaria = '01/01/2099'");
