@@ -326,7 +326,7 @@ void FormaCalculoDifal(const QString& CST, const QString& UFOrigem, const QStrin
   const char* linhas[] = {
       "SELECT forma_calculo_difal FROM (",
       "  SELECT p.forma_calculo_difal,",
-      "         CASE WHEN nvl(p.natureza_estabelecimento,0) = 0 AND nvl(p.enquadramento_estabelecimento,0) = 0 AND nvl(p.id_classificacao_fiscal,0) = 0 THEN 0",
+      "         CASE WHEN nvl(p.natureza_estabelecimento,0) <> 0 AND nvl(p.enquadramento_estabelecimento,0) <> 0 AND nvl(p.id_classificacao_fiscal,0) <> 0 THEN 0",
       "              WHEN nvl(p.natureza_estabelecimento,0) <> 0 AND nvl(p.enquadramento_estabelecimento,0) <> 0 AND nvl(p.id_classificacao_fiscal,0) = 0 THEN 1",
       "              WHEN nvl(p.natureza_estabelecimento,0) <> 0 AND nvl(p.enquadramento_estabelecimento,0) = 0 AND nvl(p.id_classificacao_fiscal,0) <> 0 THEN 2",
       "              WHEN nvl(p.natureza_estabelecimento,0) = 0 AND nvl(p.enquadramento_estabelecimento,0) <> 0 AND nvl(p.id_classificacao_fiscal,0) <> 0 THEN 3",

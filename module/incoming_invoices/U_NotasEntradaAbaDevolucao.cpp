@@ -159,12 +159,6 @@ const FormatoLinha kFormatos[] = {
     {",0.0000", {"VALOR_FRETE", "ALIQUOTA_PERCENTUAL_PIS", "ALIQUOTA_PERCENTUAL_COFINS", "ICMS_DIFERIDO"}},
 };
 
-double CfopNumero(const QString& cfop) {
-  QString digitos = cfop;
-  digitos.remove(QRegularExpression(QStringLiteral("[^0-9]")));
-  return digitos.toDouble();
-}
-
 
 }  // namespace
 

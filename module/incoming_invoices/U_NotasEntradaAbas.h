@@ -17,6 +17,7 @@
 #include "platform/ui/Buttons.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -101,15 +102,34 @@ inline void AbreLinhas(TQuery* q, const Variant& nota) {
   q->Open();
 }
 
-// The share of ICMS a line defers: 0 to 100, else the save stops with its box.
+// The share of ICMS a line defers: 0 to 100, else the save stops with its error box.
 inline void VerificaIcmsDiferido(TDataSet* linha) {
-  const TField* diferido = linha->FieldByName(QStringLiteral("ICMS_DIFERIDO"));
-  const double d = diferido->IsNull() ? 0 : diferido->AsFloat();
-  if (d > 100)
-    Recusa(QStringLiteral("Atenção! Porcentagem de ICMS Diferido não pode ser maior 100%. Por favor verifique!"), mtError);
-  if (d < 0)
-    Recusa(QStringLiteral("Atenção! Porcentagem de ICMS Diferido não pode ser Menor que 0(zero)%. Por favor verifique!"),
-           mtError);
+  const TField* diferido = linha->FindField(QStringLiteral("ICMS_DIFERIDO"));
+  const double d = !diferido || diferido->IsNull() ? 0 : diferido->AsFloat();
+  const char* texto = d > 100 ? "Atenção! Porcentagem de ICMS Diferido não pode ser maior 100%. Por favor verifique!"
+                      : d < 0 ? "Atenção! Porcentagem de ICMS Diferido não pode ser Menor que 0(zero)%. Por favor verifique!"
+                              : nullptr;
+  if (!texto) return;
+  Application->MessageBox(QString::fromUtf8(texto), QStringLiteral("Atenção"), MB_OK | MB_ICONERROR);
+  Abort();
+}
+
+// A CFOP as its number: the register keeps codes as typed ("2.101" is 2101).
+inline double CfopNumero(const QString& cfop) {
+  QString digitos;
+  for (QChar c : cfop)
+    if (c.isDigit()) digitos += c;
+  return digitos.toDouble();
+}
+
+// The state of the invoice's company: the invoice's row, or the line's where the server's view of
+// the invoice lacks the column.
+inline QString UfEmpresa(const TDataSet* linha) {
+  const TField* nota = Nota("UF_EMPRESA");
+  QString uf = nota ? nota->AsString().trimmed() : QString();
+  if (uf.isEmpty() && linha)
+    if (const TField* f = linha->FindField(QStringLiteral("UF_EMPRESA"))) uf = f->AsString().trimmed();
+  return uf.toUpper();
 }
 
 // Display masks of a line dataset, set on the fields it has.

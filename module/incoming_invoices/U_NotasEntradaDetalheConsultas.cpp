@@ -289,6 +289,24 @@ void TF_NotasEntradaDetalhe::CriaConsultas() {
     if (Modifica5->Enabled()) b_adiciona_outros_impostosClick(b_modifica_outros_impostos);
   };
 
+  // Part 2: the IBS and CBS of each kind of line, per rate, once the reform is in force.
+  QString reforma;
+  for (const char* tabela : {"TAVRO_MAT.V_ITEM_ENTRADA", "TAVRO_PEC.ITEM_DESCRICAO_NOTA", "TAVRO_PEC.ITEM_ESPECIE_NOTA"})
+    for (const auto& [imposto, aliquota, valor, tributacao] :
+         {std::tuple{"IBS", "ALIQUOTA_IBS_UF", "VALOR_IBS", 100}, std::tuple{"CBS", "ALIQUOTA_CBS", "VALOR_CBS", 101}})
+      reforma += QStringLiteral(
+                     "UNION ALL\n"
+                     "SELECT 2, '%1', NULL, NULL, NULL, NULL, 'Tributado', SUM(I.BASE_CALCULO_IBS_CBS), I.%2,\n"
+                     "       SUM(I.%3), NULL, %4, NULL, NULL\n"
+                     "  FROM %5 I, TAVRO.CONFIG_TAVRO C\n"
+                     " WHERE I.SEQUENCIAL_NOTA_ENTRADA = :sequencial_nota_entrada\n"
+                     "   AND I.%3 > 0\n"
+                     "   AND C.INICIO_REFORMA_TRIBUTARIA IS NOT NULL\n"
+                     "   AND SYSDATE >= TO_DATE(C.INICIO_REFORMA_TRIBUTARIA, 'DD/MM/YYYY')\n"
+                     " GROUP BY I.%2\n")
+                     .arg(QLatin1String(imposto), QLatin1String(aliquota), QLatin1String(valor))
+                     .arg(tributacao)
+                     .arg(QLatin1String(tabela));
   Q_Grid_Tributacao = consulta(QStringLiteral(
       "SELECT /*PRG# 6774*/ X.* FROM (\n"
       "SELECT 1 INDICE,\n"
@@ -301,26 +319,8 @@ void TF_NotasEntradaDetalhe::CriaConsultas() {
       " WHERE V.SEQUENCIAL_NOTA_ENTRADA = :sequencial_nota_entrada\n"
       "   AND ((:frete = 0 AND V.CODIGO_TIPO_IMPOSTO IN (1, 2, 3, 4, 11))\n"
       "        OR (:frete = 1 AND V.CODIGO_TIPO_IMPOSTO IN (1, 2, 3, 4)))\n"
-      "   AND V.CODIGO_TIPO_TRIBUTACAO IN (1, 2, 3, 4, 5)\n"
-      "UNION ALL\n"
-      "SELECT 2, 'IBS', NULL, NULL, NULL, NULL, 'Tributado', SUM(I.BASE_CALCULO_IBS_CBS), I.ALIQUOTA_IBS_UF,\n"
-      "       SUM(NVL(I.VALOR_IBS_UF, 0) + NVL(I.VALOR_IBS_MUN, 0)), NULL, 100, NULL, NULL\n"
-      "  FROM TAVRO_MAT.V_ITEM_ENTRADA I, TAVRO.CONFIG_TAVRO C\n"
-      " WHERE I.SEQUENCIAL_NOTA_ENTRADA = :sequencial_nota_entrada\n"
-      "   AND NVL(I.VALOR_IBS_UF, 0) + NVL(I.VALOR_IBS_MUN, 0) > 0\n"
-      "   AND C.INICIO_REFORMA_TRIBUTARIA IS NOT NULL\n"
-      "   AND SYSDATE >= TO_DATE(C.INICIO_REFORMA_TRIBUTARIA, 'DD/MM/YYYY')\n"
-      " GROUP BY I.ALIQUOTA_IBS_UF\n"
-      "UNION ALL\n"
-      "SELECT 2, 'CBS', NULL, NULL, NULL, NULL, 'Tributado', SUM(I.BASE_CALCULO_IBS_CBS), I.ALIQUOTA_CBS,\n"
-      "       SUM(I.VALOR_CBS), NULL, 101, NULL, NULL\n"
-      "  FROM TAVRO_MAT.V_ITEM_ENTRADA I, TAVRO.CONFIG_TAVRO C\n"
-      " WHERE I.SEQUENCIAL_NOTA_ENTRADA = :sequencial_nota_entrada\n"
-      "   AND I.VALOR_CBS > 0\n"
-      "   AND C.INICIO_REFORMA_TRIBUTARIA IS NOT NULL\n"
-      "   AND SYSDATE >= TO_DATE(C.INICIO_REFORMA_TRIBUTARIA, 'DD/MM/YYYY')\n"
-      " GROUP BY I.ALIQUOTA_CBS) X\n"
-      " ORDER BY X.INDICE, X.ALIQUOTA"));
+      "   AND V.CODIGO_TIPO_TRIBUTACAO IN (1, 2, 3, 4, 5)\n") +
+      reforma + QStringLiteral(") X\n ORDER BY X.INDICE, X.ALIQUOTA"));
   Q_Grid_Tributacao->SetCachedUpdates(true);
   UPD_grid_Tributacao = new TUpdateSQL;
   UPD_grid_Tributacao->SetName(QStringLiteral("UPD_grid_Tributacao"));

@@ -17,22 +17,10 @@ namespace {
 
 QString Uf(const char* nome) { return VarToStr(ValorNota(nome)).trimmed().toUpper(); }
 
-// The company's state: the invoice's row, or the item's when the invoice's query lacks it.
-QString UfEmpresa(const TDataSet* item) {
-  return Nota("UF_EMPRESA") ? Uf("UF_EMPRESA") : Texto(item, "UF_EMPRESA").trimmed().toUpper();
-}
-
 // The CFOP's place kind an invoice admits: inside the state, abroad or outside it.
 QString TipoDoLugar(const QString& empresa, const QString& parceiro) {
   if (empresa == parceiro) return QStringLiteral("DE");
   return parceiro == QLatin1String("EX") ? QStringLiteral("EI") : QStringLiteral("FE");
-}
-
-// The code as a number: the register keeps codes as typed ("1.102").
-double CfopNumero(const QString& cfop) {
-  QString digitos = cfop;
-  digitos.remove(QRegularExpression(QStringLiteral("[^0-9]")));
-  return digitos.toDouble();
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ void TF::calcularDesoneracao() {
   const QString metodo = VarToStr(ValorConfiguracao(QStringLiteral("calculo_faturamento"))).trimmed().toUpper();
   QString codigo = Texto(MainTable, "COD_AJUSTE_ICMS_DESONERADO");
   if (codigo.trimmed().isEmpty())
-    codigoAjusteDesoneracao(VarToStr(ValorNota("UF_EMPRESA")), codigo, nota("SEQUENCIAL_CATEGORIA_ENTRADA"));
+    codigoAjusteDesoneracao(UfEmpresa(MainTable), codigo, nota("SEQUENCIAL_CATEGORIA_ENTRADA"));
   Escreve(MainTable, "LIBERA_VALOR_DESONERACAO", 0);
   const QString m = metodo.startsWith(QLatin1String("METODO_")) ? metodo.mid(7) : QString();
   if (m.size() != 1 || !QStringLiteral("MEHOP").contains(m)) return;

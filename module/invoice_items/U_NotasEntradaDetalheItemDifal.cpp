@@ -40,23 +40,15 @@ void LiminarPisCofins(TF& f) {
   Recalcula(f, r);
 }
 
-// The CFOP as the parameter table keeps it: its digits ("2.101" is 2101).
-double Cfop(const QString& texto) {
-  QString digitos;
-  for (QChar c : texto)
-    if (c.isDigit()) digitos += c;
-  return digitos.toDouble();
-}
-
 // The calculation form by the item, its invoice and the parameterisation.
 QString Forma(TF& f) {
   QString forma;
   const TDataSet* d = f.MainTable;
   FormaCalculoDifal(Texto(d, "CODIGO_SITUACAO_TRIBUTARIA"), VarToStr(ValorNota("UF_CLIENTE_FORNECEDOR")),
-                    VarToStr(ValorNota("UF_EMPRESA")), NumeroNota("CODIGO_FORNECEDOR"), NumeroDe(d, "CODIGO_MATERIAL"),
+                    UfEmpresa(d), NumeroNota("CODIGO_FORNECEDOR"), NumeroDe(d, "CODIGO_MATERIAL"),
                     NumeroNota("SEQUENCIAL_CATEGORIA_ENTRADA"), NumeroNota("NATUREZA_ESTABELECIMENTO"),
                     NumeroNota("ENQUADRAMENTO"), NumeroDe(d, "ID_CLASSIFICACAO_FISCAL"),
-                    Cfop(Texto(d, "CODIGO_NATUREZA_OPERACAO")), TDateTime(NumeroNota("DATA_ENTRADA")), forma);
+                    CfopNumero(Texto(d, "CODIGO_NATUREZA_OPERACAO")), TDateTime(NumeroNota("DATA_ENTRADA")), forma);
   return forma;
 }
 
@@ -66,32 +58,27 @@ QString Forma(TF& f) {
 
 void TF::CriaPaginaDifal() {
   tbDifal = tsDIFAL;
-  gbDiferencialAliquota = Cria<TGroupBox>(this, tsDIFAL, "gbDiferencialAliquota", 4, 2, 864, 104);
+  // The rate difference that enters the cost sits on the ICMS page, which every CFOP shows: a
+  // DIF(+) ticked under an interstate CFOP can still be unticked once the CFOP is internal.
+  gbDiferencialAliquota = Cria<TGroupBox>(this, tsICMS, "gbDiferencialAliquota", 4, 198, 864, 62);
   gbDiferencialAliquota->SetCaption(QStringLiteral("Diferencial de Alíquota"));
-  // The internal rate and the difference the situation codes open and close move into the group.
-  for (int i = tsDIFAL->ControlCount() - 1; i >= 0; --i) {
-    TControl* c = tsDIFAL->Controls(i);
-    if (c == gbDiferencialAliquota) continue;
-    c->SetParent(gbDiferencialAliquota);
-    c->SetTop(c->Top() + 12);
-  }
-  for (TDBEdit* e : {DBEdit45}) {
-    e->SetEnabled(false);
-    e->SetColor(clMenu);
-  }
-  Edt_AliquotaEstadoOrigem =
-      Edita(this, gbDiferencialAliquota, "Edt_AliquotaEstadoOrigem", QStringLiteral("Alíquota Origem"), 8, 16, 70, 110);
-  DBEditbasedif = Edita(this, gbDiferencialAliquota, "DBEditbasedif", QStringLiteral("Base Cálculo"), 130, 16, 100);
-  chkliberadifaliq = Caixa(this, gbDiferencialAliquota, "chkliberadifaliq", QString(), 234, 34, 17);
+  TGroupBox* g = gbDiferencialAliquota;
+  Edt_AliquotaEstadoOrigem = Edita(this, g, "Edt_AliquotaEstadoOrigem", QStringLiteral("Alíquota Origem"), 8, 16, 70, 110);
+  DBEdit37 = Edita(this, g, "DBEdit37", QStringLiteral("Aliq. ICMS Interno"), 128, 16, 70, 110);
+  DBEdit45 = Edita(this, g, "DBEdit45", QStringLiteral("Diferencial Alíquota"), 248, 16, 70, 130);
+  DBEdit45->SetEnabled(false);
+  DBEdit45->SetColor(clMenu);
+  DBEditbasedif = Edita(this, g, "DBEditbasedif", QStringLiteral("Base Cálculo"), 388, 16, 100);
+  chkliberadifaliq = Caixa(this, g, "chkliberadifaliq", QString(), 492, 34, 17);
   chkliberadifaliq->SetHint(QStringLiteral("Alterar o valor da base de cálculo diferencial aliquota"));
   chkliberadifaliq->SetShowHint(true);
-  Edt_ValorDiferencialAliquota = Edita(this, gbDiferencialAliquota, "Edt_ValorDiferencialAliquota",
-                                       QStringLiteral("Valor Dif. Alíquota"), 270, 16, 100, 130);
+  Edt_ValorDiferencialAliquota =
+      Edita(this, g, "Edt_ValorDiferencialAliquota", QStringLiteral("Valor Dif. Alíquota"), 524, 16, 100, 130);
   Edt_ValorDiferencialAliquota->SetEnabled(false);
   Edt_ValorDiferencialAliquota->SetColor(clMenu);
-  cbxDifAliquota = Caixa(this, gbDiferencialAliquota, "cbxDifAliquota", QStringLiteral("DIF(+)"), 390, 34, 70);
+  cbxDifAliquota = Caixa(this, g, "cbxDifAliquota", QStringLiteral("DIF(+)"), 660, 34, 70);
 
-  gbDifalPartilha = Cria<TGroupBox>(this, tsDIFAL, "gbDifalPartilha", 4, 110, 864, 150);
+  gbDifalPartilha = Cria<TGroupBox>(this, tsDIFAL, "gbDifalPartilha", 4, 4, 864, 150);
   gbDifalPartilha->SetCaption(QStringLiteral("DIFAL"));
   struct Campo {
     TDBEdit* TF::* edit;

@@ -8,6 +8,7 @@
 #include "module/framework/U_TAVRO.h"
 #include "module/incoming_invoices/U_FuncoesNotaEntrada.h"
 #include "module/incoming_invoices/U_NotasEntradaDetalhe.h"
+#include "module/invoice_items/U_NotasEntradaDetalheItemIbsCbs.h"
 #include "module/invoice_items/U_NotasEntradaDetalheItem_p.h"
 
 using namespace abas;
@@ -135,7 +136,7 @@ void AposDesoneracao(TF& f, bool mudou) {
 
 void AposAliquotaInterna(TF& f, bool mudou) {
   if (!mudou) return;
-  f.calcularDiferencialAliquota();
+  f.atualizarDiferencialAliquota();
   f.atualizarDifal();
 }
 
@@ -288,10 +289,6 @@ void TF::CriaPaginasImpostos() {
   chkLiberadoISS = Caixa(this, tsISS, "chkLiberadoISS", QStringLiteral("Libera Valor"), 310, 22);
   chkLiberadoISS->SetHint(QStringLiteral("Alterar o valor do imposto"));
 
-  // The rates of the DIFAL page that the situation codes open and close.
-  DBEdit37 = Edita(this, tsDIFAL, "DBEdit37", QStringLiteral("Alíquota Interna"), 8, 48, 70, 110);
-  DBEdit45 = Edita(this, tsDIFAL, "DBEdit45", QStringLiteral("Diferencial Alíquota"), 130, 48, 70, 130);
-
   DBEditValorST = DbEdtValorAproveitamentoICMSST;
   DBEditAliquotaICMS = DBEdit18;
   DBEditReducaoICMS = DBEdit20;
@@ -375,6 +372,11 @@ void TF::LigaEventosImpostos() {
   cbCofins->OnClick = [this](TObject* s) { cbCofinsClick(s); };
   CBICMSST->OnClick = [this](TObject* s) { CBICMSSTClick(s); };
   edtIcmsDiferido->OnExit = [this](TObject* s) { edtIcmsDiferidoExit(s); };
+  // The reform's deferral and effective rates leave as the ICMS deferral does.
+  const TAbaReformaTributaria& r = *AbaReforma;
+  for (TDBEdit* e : {r.edtDiferimentoIBSUF, r.edtAliquotaEfetivaIBSUF, r.edtDiferimentoIBSMun, r.edtAliquotaEfetivaIBSMun,
+                     r.edtDiferimentoCBS, r.edtAliquotaEfetivaCBS})
+    e->OnExit = [this](TObject* s) { edtIcmsDiferidoExit(s); };
   // A highlighted ICMS typed by hand lowers the PIS/COFINS bases under a court order.
   Edt_ValorIcmsDestacadoNfe->OnExit = [this](TObject*) { Recalcula(*this, ValoresPisCofins(*this, false)); };
   for (TDBEdit* e : {DbEdtValorAproveitamentoICMSST, DbEdtValorSAproveitamentoICMSST})

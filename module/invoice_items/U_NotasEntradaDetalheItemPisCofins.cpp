@@ -148,7 +148,7 @@ void TF_NotasEntradaDetalheItem::b_tipo_creditoClick(TObject*) {
 
 void TF_NotasEntradaDetalheItem::DBEdit49Exit(TObject*) {
   if (!EmEdicao() || DBEdit49->Text().trimmed().isEmpty()) return;
-  if (!ValidaBaseCreditoCFOP(*DBText14, Numero("CODIGO_NATUREZA_OPERACAO"), Numero("CODIGO_BASE_CREDITO"))) {
+  if (!ValidaBaseCreditoCFOP(*DBText14, CfopNumero(Texto(MainTable, "CODIGO_NATUREZA_OPERACAO")), Numero("CODIGO_BASE_CREDITO"))) {
     Foca(DBEdit49);
     Abort();
   }
@@ -160,7 +160,7 @@ void TF_NotasEntradaDetalheItem::DBEdit50Exit(TObject*) {
     Escreve(MainTable, "DESCRICAO_TIPO_CREDITO", Null());
     return;
   }
-  if (!ValidaTipoCreditoCFOP(*DBText15, Numero("CODIGO_NATUREZA_OPERACAO"), Numero("CODIGO_TIPO_CREDITO"))) Abort();
+  if (!ValidaTipoCreditoCFOP(*DBText15, CfopNumero(Texto(MainTable, "CODIGO_NATUREZA_OPERACAO")), Numero("CODIGO_TIPO_CREDITO"))) Abort();
 }
 
 // ---------------------------------------------------------------- the bases under a court order

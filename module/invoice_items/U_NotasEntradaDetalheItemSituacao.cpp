@@ -389,7 +389,3 @@ void TF_NotasEntradaDetalheItem::atualizarDifal() {
     if (Vazio(Campo(c))) return;
   calcularDiferencialAliquota();
 }
-
-// ---------------------------------------------------------------- filled by the CFOP, relief, DIFAL,
-// monophasic and IBS/CBS rules of the item; until then they leave the item as it is.
-

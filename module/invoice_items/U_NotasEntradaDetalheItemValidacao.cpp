@@ -41,7 +41,6 @@ void TF_NotasEntradaDetalheItem::CriaControlesGate() {
   };
   edita("DBEdit53", tsPISCOFINS, QStringLiteral("Alíquota PIS"), 8, 92, "ALIQUOTA_PERCENTUAL_PIS");
   edita("DBEdit54", tsPISCOFINS, QStringLiteral("Alíquota COFINS"), 260, 92, "ALIQUOTA_PERCENTUAL_COFINS");
-  edita("DBEdit37", tsDIFAL, QStringLiteral("Alíquota Interna"), 8, 48, "ALIQUOTA_ICMS_INTERNO");
   const auto texto = [this](const char* nome, const QString& rotulo, int top) {
     if (ControleGate(nome)) return;
     Rotulo(this, tsPISCOFINS, rotulo, 8, top, 110);
@@ -83,24 +82,10 @@ void TF_NotasEntradaDetalhe::Q_Item_EntradaBeforePost(TDataSet* DataSet) {
   if (campo("NCM") && campo("NCM_ITEM")) campo("NCM")->SetValue(campo("NCM_ITEM")->Value());
   // 2
   // The CFOP as its number: the row writes it as text ("2.101").
-  QString digitos = texto("CODIGO_NATUREZA_OPERACAO");
-  digitos.remove(QRegularExpression(QStringLiteral("[^0-9]")));
-  const double cfop = digitos.toDouble();
+  const double cfop = CfopNumero(texto("CODIGO_NATUREZA_OPERACAO"));
   if (!ValidaCFOPEntrada(cfop)) Abort();
   // 3: 0 and 100 pass
-  const double diferido = numero("ICMS_DIFERIDO");
-  if (diferido > 100) {
-    Application->MessageBox(
-        QStringLiteral("Atenção! Porcentagem de ICMS Diferido não pode ser maior 100%. Por favor verifique!"),
-        QStringLiteral("Atenção"), MB_OK | MB_ICONERROR);
-    Abort();
-  }
-  if (diferido < 0) {
-    Application->MessageBox(
-        QStringLiteral("Atenção! Porcentagem de ICMS Diferido não pode ser Menor que 0(zero)%. Por favor verifique!"),
-        QStringLiteral("Atenção"), MB_OK | MB_ICONERROR);
-    Abort();
-  }
+  VerificaIcmsDiferido(DataSet);
   // 4
   if (!ValidaBaseCreditoCFOP(Controle<TDBText>(item, "DBText14"), cfop, numero("CODIGO_BASE_CREDITO"))) Abort();
   if (!ValidaTipoCreditoCFOP(Controle<TDBText>(item, "DBText15"), cfop, numero("CODIGO_TIPO_CREDITO"))) Abort();

@@ -49,13 +49,6 @@ Variant Pesquisa(const QString& sql, int resultado = 2, int padrao = 1) {
   return F_PesquisaGlobal5->Open(sql, resultado, padrao, 1, pgWordSearch);
 }
 
-// The code as a number: registers keep codes as typed ("1.202").
-double CfopNumero(const QString& cfop) {
-  QString digitos = cfop;
-  digitos.remove(QRegularExpression(QStringLiteral("[^0-9]")));
-  return digitos.toDouble();
-}
-
 // A typed code inside a search's text, as a quoted literal.
 QString Literal(const QString& texto) {
   QString s = texto;
@@ -667,7 +660,7 @@ void TF::DBEditCFOPExit(TObject*) {
     // 4: a freight invoice takes any nature.
     if (Inteiro(ValorNota("EH_FRETE")) == 0) {
       const QString tipo = q->FieldByName(QStringLiteral("TIPO_NATUREZA"))->AsString().trimmed();
-      const QString empresa = Nota("UF_EMPRESA") ? Uf("UF_EMPRESA") : Texto("UF_EMPRESA").trimmed().toUpper();
+      const QString empresa = UfEmpresa(MainTable);
       const QString parceiro = Uf("UF_CLIENTE_FORNECEDOR");
       QString erro;
       if (empresa == parceiro && tipo != QLatin1String("DE"))
@@ -724,7 +717,7 @@ void TF::btn_cfopClick(TObject*) {
       "  FROM TAVRO_MAT.NATUREZA_OPERACAO\n");
   // The kind comes from the fixed set, never from typed text.
   if (Inteiro(ValorNota("EH_FRETE")) != 1) {
-    const QString empresa = Nota("UF_EMPRESA") ? Uf("UF_EMPRESA") : Texto("UF_EMPRESA").trimmed().toUpper();
+    const QString empresa = UfEmpresa(MainTable);
     sql += QStringLiteral(" WHERE TIPO_NATUREZA = '") + TipoDoLugar(empresa, Uf("UF_CLIENTE_FORNECEDOR")) +
            QStringLiteral("'\n");
   }

@@ -415,12 +415,12 @@ void TF_NotasEntradaDetalheItemNota::HabilitaPisCofinsPorTipo(const QString& cod
   for (TDBEdit* e : {dbeAliquotaPis, dbeValorPis, dbeAliquotaCofins, dbeValorCofins}) LinhaTrava(e, !isento);
 }
 
-// Each rate recomputes only its own value, so a typed value of the other tax stays.
-void TF_NotasEntradaDetalheItemNota::AliquotaPisCofinsExit(TObject* Sender) {
+// Either rate puts both values on the line's total, which a quantity or price may have changed.
+void TF_NotasEntradaDetalheItemNota::AliquotaPisCofinsExit(TObject*) {
   PoeEmEdicao();
-  const bool pis = Sender != dbeAliquotaCofins;
-  Campo(pis ? "VALOR_PIS_NFE" : "VALOR_COFINS_NFE")
-      ->SetAsFloat(Numero(pis ? "ALIQUOTA_PERCENTUAL_PIS" : "ALIQUOTA_PERCENTUAL_COFINS") * Numero("Valor Total") / 100);
+  const double total = Numero("Valor Total");
+  Campo("VALOR_PIS_NFE")->SetAsFloat(Numero("ALIQUOTA_PERCENTUAL_PIS") * total / 100);
+  Campo("VALOR_COFINS_NFE")->SetAsFloat(Numero("ALIQUOTA_PERCENTUAL_COFINS") * total / 100);
 }
 
 void TF_NotasEntradaDetalheItemNota::pcTrbutacaoChange(TObject*) {

@@ -116,5 +116,10 @@ void romaneioCarregamento(Context& c);
 void documentModels(Context& c);
 // A copy of a purchase with its goods items under another origin letter and number; its key.
 int64_t copiaCompra(Context& c, int64_t nota, const char* origem, int numero);
+// "insert into table (every column) select ..." with some columns replaced by expressions; the
+// caller appends the where clause of the rows to copy.
+std::string colunas(Context& c, const std::string& tabela, const std::vector<std::pair<std::string, std::string>>& troca);
+void itemsIbsCbs(Context& c, int64_t nota);  // the IBS/CBS the database computes for the items (0: every invoice)
+void interstateSimples(Context& c);  // an RS company's purchase from a Simples supplier in SP; free text and cattle with IBS/CBS
 
 }  // namespace suite::database::demo

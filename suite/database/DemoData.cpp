@@ -217,6 +217,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::pointOfSale(c);
     demo::tripMonitoring(c);
     demo::tripMonitoringSoap(c);
+    demo::interstateSimples(c);
     demo::freightDocuments(c);
     if (own) connection.commit();
   } catch (...) {

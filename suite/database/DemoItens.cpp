@@ -19,6 +19,8 @@ Value whole(int64_t v) { return Value::integer(v); }
 Value txt(const std::string& s) { return Value::text(s); }
 Value num(double v) { return Value::number(v); }
 
+}  // namespace
+
 // Every column of a table's row, for a copy that replaces some of them.
 std::string colunas(Context& c, const std::string& tabela, const std::vector<std::pair<std::string, std::string>>& troca) {
   auto cur = c.db.query("select * from " + tabela + " where 1 = 0");
@@ -32,8 +34,6 @@ std::string colunas(Context& c, const std::string& tabela, const std::vector<std
   }
   return "insert into " + tabela + " (" + lista + ") select " + valores + " from " + tabela;
 }
-
-}  // namespace
 
 // A copy of a purchase with its goods items, under another origin letter and number.
 int64_t copiaCompra(Context& c, int64_t nota, const char* origem, int numero) {

@@ -16,8 +16,11 @@ Value whole(int64_t v) { return Value::integer(v); }
 Value txt(const std::string& s) { return Value::text(s); }
 Value num(double v) { return Value::number(v); }
 
-// The IBS/CBS of every item of an invoice issued since the reform's start.
-void itemsIbsCbs(Context& c) {
+}  // namespace
+
+// The IBS/CBS of every item of an invoice issued since the reform's start (of one invoice when
+// `nota` is given).
+void itemsIbsCbs(Context& c, int64_t nota) {
   struct Item {
     Value key, uf, issued, goods, freight, discount, icms, pis, cofins, fiscalClass;
   };
@@ -28,7 +31,8 @@ void itemsIbsCbs(Context& c) {
       "nvl(i.valor_cofins_nfe,0), to_char(m.id_classificacao_fiscal) from tavro_mat.item_entrada i "
       "inner join tavro_mat.nota_entrada n on (n.sequencial_nota_entrada = i.sequencial_nota_entrada) "
       "left join tavro_mat.material m on (m.codigo_material = i.codigo_material) "
-      "where n.data_emissao >= date '2026-01-01' order by i.sequencial_item_entrada");
+      "where n.data_emissao >= date '2026-01-01' and (n.sequencial_nota_entrada = " + std::to_string(nota) +
+      " or " + std::to_string(nota) + " = 0) order by i.sequencial_item_entrada");
   while (cur->next())
     items.push_back({cur->value(0), cur->value(1), cur->value(2), cur->value(3), cur->value(4), cur->value(5),
                      cur->value(6), cur->value(7), cur->value(8), cur->value(9)});
@@ -67,6 +71,8 @@ void itemsIbsCbs(Context& c) {
     c.db.execute("update tavro_mat.item_entrada set " + sets + " where sequencial_item_entrada = :item", u);
   }
 }
+
+namespace {
 
 // Situation codes and CFOPs the item editors check, beyond the basic ones: the four monophasic
 // ICMS codes and reduction with ST; exit codes of IPI and PIS/COFINS, taxed and zero-rated; CFOPs
@@ -226,7 +232,7 @@ void itemTaxes(Context& c) {
   }
   situationCodes(c);
 
-  itemsIbsCbs(c);
+  itemsIbsCbs(c, 0);
 }
 
 }  // namespace suite::database::demo

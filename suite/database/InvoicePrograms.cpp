@@ -1,7 +1,9 @@
 #include "suite/database/InvoicePrograms.h"
 
 #include <cmath>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/sqlengine/Engine.h"
@@ -147,67 +149,135 @@ void distributeByTable(CallContext& ctx) {
   }
 }
 
-// Writes the generated summary lines (ORIGEM 'A') of an invoice from `groups`: each statement
-// gives CFOP, rate, base, value and tax kind per line.
-void writeSummary(sqlengine::Connection& db, sqlengine::Binds key, std::initializer_list<const char*> groups) {
-  db.execute("delete tavro_mat.tributacao_entrada where sequencial_nota_entrada = :nota and origem = 'A'", key);
-  for (const char* sql : groups) {
-    auto cur = db.query(sql, key);
+// The tax lines of every item table of an invoice: CFOP, rate, base, value and tax kind. Goods
+// items carry ICMS, IPI, PIS, COFINS and ISS; free-text, livestock and return lines ICMS, IPI,
+// PIS and COFINS in their own columns.
+constexpr const char* kItemTaxes =
+    "select codigo_natureza_operacao, icms, base_calculo_icms, valor_icms_nfe, 1 "
+    "  from tavro_mat.item_entrada where sequencial_nota_entrada = :nota "
+    "union all select codigo_natureza_operacao, ipi, base_calculo_ipi, valor_ipi, 2 "
+    "  from tavro_mat.item_entrada where sequencial_nota_entrada = :nota "
+    "union all select codigo_natureza_operacao, aliquota_percentual_pis, base_calculo_pis, valor_pis_nfe, 3 "
+    "  from tavro_mat.item_entrada where sequencial_nota_entrada = :nota "
+    "union all select codigo_natureza_operacao, aliquota_percentual_cofins, base_calculo_cofins, valor_cofins_nfe, 4 "
+    "  from tavro_mat.item_entrada where sequencial_nota_entrada = :nota "
+    "union all select codigo_natureza_operacao, aliquota_iss, base_calculo_iss, valor_iss, 11 "
+    "  from tavro_mat.item_entrada where sequencial_nota_entrada = :nota "
+    // A free-text line edited on the invoice keeps its total and ICMS in the line editor's columns.
+    "union all select codigo_natureza_operacao, aliquota_icms, "
+    "       case when nvl(valor_total_item,0) <> 0 then valor_total_item else base_calculo_icms end, "
+    "       case when nvl(valor_icms_nfe,0) <> 0 then valor_icms_nfe else valor_icms end, 1 "
+    "  from tavro_pec.item_descricao_nota where sequencial_nota_entrada = :nota "
+    // Its IPI has no base of its own: the line's total, when it bears IPI.
+    "union all select codigo_natureza_operacao, aliquota_ipi, "
+    "       case when nvl(valor_ipi,0) <> 0 or nvl(valor_ipi_nfe,0) <> 0 then valor_total_item end, "
+    "       case when nvl(valor_ipi,0) <> 0 then valor_ipi else valor_ipi_nfe end, 2 "
+    "  from tavro_pec.item_descricao_nota where sequencial_nota_entrada = :nota "
+    "union all select codigo_natureza_operacao, aliquota_percentual_pis, base_calculo_pis, valor_pis_nfe, 3 "
+    "  from tavro_pec.item_descricao_nota where sequencial_nota_entrada = :nota "
+    "union all select codigo_natureza_operacao, aliquota_percentual_cofins, base_calculo_cofins, valor_cofins_nfe, 4 "
+    "  from tavro_pec.item_descricao_nota where sequencial_nota_entrada = :nota "
+    // A livestock line keeps its ICMS in the line editor's column (zero when not taxed); its one
+    // PIS/COFINS base serves both.
+    "union all select codigo_natureza_operacao, aliquota_icms, base_calculo_icms, nvl(valor_icms_nfe, valor_icms), 1 "
+    "  from tavro_pec.item_especie_nota where sequencial_nota_entrada = :nota "
+    "union all select codigo_natureza_operacao, aliquota_ipi_nfe, base_calculo_ipi, valor_ipi_nfe, 2 "
+    "  from tavro_pec.item_especie_nota where sequencial_nota_entrada = :nota "
+    "union all select codigo_natureza_operacao, aliquota_percentual_pis, base_calculo_pis, valor_pis_nfe, 3 "
+    "  from tavro_pec.item_especie_nota where sequencial_nota_entrada = :nota "
+    "union all select codigo_natureza_operacao, aliquota_percentual_cofins, base_calculo_pis, valor_cofins_nfe, 4 "
+    "  from tavro_pec.item_especie_nota where sequencial_nota_entrada = :nota "
+    "union all select i.codigo_natureza_operacao, i.aliquota_icms_nfe, i.base_calculo_icms, i.valor_icms_nfe, 1 "
+    "  from tavro_ven.devolucao_cliente d, tavro_ven.devolucao_cliente_nota dn, tavro_ven.devolucao_cliente_item i "
+    " where d.sequencial_nota_entrada = :nota and dn.id_devolucao_cliente = d.id_devolucao_cliente "
+    "   and i.id_devolucao_cliente_nota = dn.id_devolucao_cliente_nota "
+    "union all select i.codigo_natureza_operacao, i.aliquota_ipi_nfe, i.base_calculo_ipi, i.valor_ipi_nfe, 2 "
+    "  from tavro_ven.devolucao_cliente d, tavro_ven.devolucao_cliente_nota dn, tavro_ven.devolucao_cliente_item i "
+    " where d.sequencial_nota_entrada = :nota and dn.id_devolucao_cliente = d.id_devolucao_cliente "
+    "   and i.id_devolucao_cliente_nota = dn.id_devolucao_cliente_nota "
+    "union all select i.codigo_natureza_operacao, i.aliquota_percentual_pis, i.base_calculo_pis, i.valor_pis_nfe, 3 "
+    "  from tavro_ven.devolucao_cliente d, tavro_ven.devolucao_cliente_nota dn, tavro_ven.devolucao_cliente_item i "
+    " where d.sequencial_nota_entrada = :nota and dn.id_devolucao_cliente = d.id_devolucao_cliente "
+    "   and i.id_devolucao_cliente_nota = dn.id_devolucao_cliente_nota "
+    "union all select i.codigo_natureza_operacao, i.aliquota_percentual_cofins, i.base_calculo_cofins, "
+    "       i.valor_cofins_nfe, 4 "
+    "  from tavro_ven.devolucao_cliente d, tavro_ven.devolucao_cliente_nota dn, tavro_ven.devolucao_cliente_item i "
+    " where d.sequencial_nota_entrada = :nota and dn.id_devolucao_cliente = d.id_devolucao_cliente "
+    "   and i.id_devolucao_cliente_nota = dn.id_devolucao_cliente_nota";
+
+// The invoice's generated summary (ORIGEM 'A'), one line per tax, CFOP and rate with a base or a
+// value. A line that still stands keeps its key and the observation the user typed on it and
+// takes the new base and value; one that no longer stands goes; the user's lines ('M') stay.
+void summaryOfEveryTable(CallContext& ctx) {
+  auto& db = ctx.connection;
+  const sqlengine::Binds key = invoiceKey(ctx.args.at(0));
+  using Chave = std::tuple<int64_t, std::string, int64_t>;  // tax, CFOP, rate in ten-thousandths
+  const auto chave = [](const Value& tax, const Value& cfop, const Value& rate) {
+    const double r = rate.isNull() ? 0 : rate.asDouble();
+    return Chave{tax.asInt(), cfop.isNull() ? std::string() : cfop.asText(), std::llround(r * 10000)};
+  };
+  struct Soma {
+    Value cfop;
+    double rate = 0, base = 0, value = 0;
+  };
+  std::map<Chave, Soma> somas;
+  {
+    auto cur = db.query(kItemTaxes, key);
     while (cur->next()) {
-      if (cur->value(2).asDouble() == 0 && cur->value(3).asDouble() == 0) continue;  // lines without this tax
-      auto seq = db.query("select tavro_mat.sq_tributacao_entrada.nextval from dual");
-      seq->next();
-      sqlengine::Binds b;
-      b.set("SEQ", seq->value(0));
-      b.set("NOTA", key.get("NOTA"));
-      b.set("TIPO", cur->value(4));
-      b.set("TRIBUTACAO", Value::integer(cur->value(3).asDouble() > 0 ? 1 : 2));
-      b.set("CFOP", cur->value(0));
-      b.set("ALIQUOTA", cur->value(1));
-      b.set("BASE", cur->value(2));
-      b.set("VALOR", cur->value(3));
-      db.execute(
-          "insert into tavro_mat.tributacao_entrada (sequencial_tributacao_entrada, sequencial_nota_entrada, "
-          "codigo_tipo_imposto, codigo_tipo_tributacao, codigo_natureza_operacao, base_calculo, aliquota, "
-          "imposto_creditado, origem) values (:seq, :nota, :tipo, :tributacao, :cfop, nvl(:base,0), nvl(:aliquota,0), "
-          "nvl(:valor,0), 'A')",
-          b);
+      Soma& s = somas[chave(cur->value(4), cur->value(0), cur->value(1))];
+      s.cfop = cur->value(0);
+      s.rate = cur->value(1).isNull() ? 0 : cur->value(1).asDouble();
+      s.base += cur->value(2).isNull() ? 0 : cur->value(2).asDouble();
+      s.value += cur->value(3).isNull() ? 0 : cur->value(3).asDouble();
     }
   }
-}
-
-// A free-text line edited on the invoice keeps its total and ICMS in the line editor's columns.
-constexpr const char* kFreeTextIcms =
-    "select codigo_natureza_operacao, aliquota_icms, "
-    "       sum(case when nvl(valor_total_item,0) <> 0 then valor_total_item else base_calculo_icms end), "
-    "       sum(case when nvl(valor_icms_nfe,0) <> 0 then valor_icms_nfe else valor_icms end), 1 "
-    "  from tavro_pec.item_descricao_nota where sequencial_nota_entrada = :nota "
-    " group by codigo_natureza_operacao, aliquota_icms order by 1, 2";
-
-// A livestock line keeps its ICMS in the line editor's column (zero when not taxed).
-constexpr const char* kLivestockIcms =
-    "select codigo_natureza_operacao, aliquota_icms, sum(base_calculo_icms), sum(nvl(valor_icms_nfe, valor_icms)), 1 "
-    "  from tavro_pec.item_especie_nota where sequencial_nota_entrada = :nota "
-    " group by codigo_natureza_operacao, aliquota_icms order by 1, 2";
-
-// gera_tributacao_resumida: the summary from every item table of the invoice: goods items
-// (ICMS and IPI), free-text and livestock lines and the lines of its customer return (ICMS).
-void summaryOfEveryTable(CallContext& ctx) {
-  writeSummary(
-      ctx.connection, invoiceKey(ctx.args.at(0)),
-      {"select codigo_natureza_operacao, icms, sum(base_calculo_icms), sum(valor_icms_nfe), 1 "
-       "  from tavro_mat.item_entrada where sequencial_nota_entrada = :nota "
-       " group by codigo_natureza_operacao, icms order by 1, 2",
-       "select codigo_natureza_operacao, ipi, sum(base_calculo_ipi), sum(valor_ipi), 2 "
-       "  from tavro_mat.item_entrada where sequencial_nota_entrada = :nota "
-       " group by codigo_natureza_operacao, ipi order by 1, 2",
-       kFreeTextIcms,
-       kLivestockIcms,
-       "select i.codigo_natureza_operacao, i.aliquota_icms_nfe, sum(i.base_calculo_icms), sum(i.valor_icms_nfe), 1 "
-       "  from tavro_ven.devolucao_cliente d, tavro_ven.devolucao_cliente_nota dn, tavro_ven.devolucao_cliente_item i "
-       " where d.sequencial_nota_entrada = :nota and dn.id_devolucao_cliente = d.id_devolucao_cliente "
-       "   and i.id_devolucao_cliente_nota = dn.id_devolucao_cliente_nota "
-       " group by i.codigo_natureza_operacao, i.aliquota_icms_nfe order by 1, 2"});
+  std::map<Chave, Value> existentes;  // the generated line that stands for each key
+  std::vector<Value> sobram;
+  {
+    auto cur = db.query("select sequencial_tributacao_entrada, codigo_tipo_imposto, codigo_natureza_operacao, aliquota "
+                        "  from tavro_mat.tributacao_entrada where sequencial_nota_entrada = :nota and origem = 'A' "
+                        " order by 1",
+                        key);
+    while (cur->next()) {
+      const Chave k = chave(cur->value(1), cur->value(2), cur->value(3));
+      const auto s = somas.find(k);
+      const bool vale = s != somas.end() && (s->second.base != 0 || s->second.value != 0);
+      if (vale && !existentes.count(k)) existentes[k] = cur->value(0);
+      else sobram.push_back(cur->value(0));
+    }
+  }
+  for (const Value& linha : sobram) {
+    sqlengine::Binds b;
+    b.set("SEQ", linha);
+    db.execute("delete tavro_mat.tributacao_entrada where sequencial_tributacao_entrada = :seq", b);
+  }
+  for (const auto& [k, s] : somas) {
+    if (s.base == 0 && s.value == 0) continue;  // lines without this tax
+    sqlengine::Binds b;
+    b.set("NOTA", key.get("NOTA"));
+    b.set("TIPO", Value::integer(std::get<0>(k)));
+    b.set("TRIBUTACAO", Value::integer(s.value > 0 ? 1 : 2));
+    b.set("CFOP", s.cfop);
+    b.set("ALIQUOTA", Value::number(s.rate));
+    b.set("BASE", Value::number(s.base));
+    b.set("VALOR", Value::number(s.value));
+    const auto e = existentes.find(k);
+    if (e != existentes.end()) {
+      b.set("SEQ", e->second);
+      db.execute("update tavro_mat.tributacao_entrada set codigo_tipo_tributacao = :tributacao, base_calculo = :base, "
+                 "imposto_creditado = :valor where sequencial_tributacao_entrada = :seq",
+                 b);
+      continue;
+    }
+    auto seq = db.query("select tavro_mat.sq_tributacao_entrada.nextval from dual");
+    seq->next();
+    b.set("SEQ", seq->value(0));
+    db.execute(
+        "insert into tavro_mat.tributacao_entrada (sequencial_tributacao_entrada, sequencial_nota_entrada, "
+        "codigo_tipo_imposto, codigo_tipo_tributacao, codigo_natureza_operacao, base_calculo, aliquota, "
+        "imposto_creditado, origem) values (:seq, :nota, :tipo, :tributacao, :cfop, :base, :aliquota, :valor, 'A')",
+        b);
+  }
 }
 
 // atualizar_nota: the return invoice's products, freight and total (with the insurance) from
@@ -247,8 +317,10 @@ void registerInvoicePrograms(sqlengine::Registry& r) {
   r.add(procedure("TAVRO_MAT.PKG_TRIBUTACAO_ENTRADA.GERA_RATEIO_ITENS", {"P_SEQUENCIAL_NOTA_ENTRADA"}, spreadOverItems));
   r.add(procedure("TAVRO_GER.PKG_TABELA_RATEIO_ITEM.INCLUIR_NOTA_ENTRADA_CUSTO",
                   {"P_ID_TABELA_RATEIO", "P_SEQUENCIAL_NOTA_ENTRADA"}, distributeByTable));
-  // The free-text lines' summary (with the other tables' lines, so none is lost), inside the
-  // caller's transaction: it commits or rolls back.
+  // One summary of every item table serves the three, inside the caller's transaction: it
+  // commits or rolls back.
+  r.add(procedure("TAVRO_MAT.PKG_TRIBUTACAO_ENTRADA.GERA_TRIBUTACAO_ITEM", {"P_SEQUENCIAL_NOTA_ENTRADA"},
+                  summaryOfEveryTable));
   r.add(procedure("TAVRO_MAT.PKG_TRIBUTACAO_ENTRADA.GERA_TRIB_GADO_AVULSA",
                   {"P_SEQUENCIAL_NOTA_ENTRADA", "P_CODIGO_EMPRESA"}, summaryOfEveryTable));
   r.add(procedure("TAVRO_MAT.PKG_TRIBUTACAO_ENTRADA.GERA_TRIBUTACAO_RESUMIDA", {"P_SEQUENCIAL_NOTA_ENTRADA"},

@@ -197,62 +197,6 @@ void stateCaption(CallContext& ctx) {
   ctx.args.at(1) = Value::text(it->second.colour);
 }
 
-// Regenerates the invoice's tax summary from its items: one ICMS and one IPI line per CFOP
-// and rate that has a base or a value. Lines the user added (ORIGEM 'M') are kept.
-void generateTaxSummary(CallContext& ctx) {
-  auto& db = ctx.connection;
-  sqlengine::Binds key;
-  key.set("NOTA", Value::number(ctx.args.at(0).asDouble()));
-  db.execute("delete tavro_mat.tributacao_entrada where sequencial_nota_entrada = :nota and origem = 'A'", key);
-  struct Line {
-    Value cfop, rate, base, value;
-    int64_t tax;
-  };
-  std::vector<Line> lines;
-  const char* const groups[] = {
-      "select codigo_natureza_operacao, icms, sum(base_calculo_icms), sum(valor_icms_nfe), 1 "
-      "  from tavro_mat.item_entrada where sequencial_nota_entrada = :nota "
-      " group by codigo_natureza_operacao, icms order by 1, 2",
-      "select codigo_natureza_operacao, ipi, sum(base_calculo_ipi), sum(valor_ipi), 2 "
-      "  from tavro_mat.item_entrada where sequencial_nota_entrada = :nota "
-      " group by codigo_natureza_operacao, ipi order by 1, 2",
-      "select codigo_natureza_operacao, aliquota_percentual_pis, sum(base_calculo_pis), sum(valor_pis_nfe), 3 "
-      "  from tavro_mat.item_entrada where sequencial_nota_entrada = :nota "
-      " group by codigo_natureza_operacao, aliquota_percentual_pis order by 1, 2",
-      "select codigo_natureza_operacao, aliquota_percentual_cofins, sum(base_calculo_cofins), sum(valor_cofins_nfe), 4 "
-      "  from tavro_mat.item_entrada where sequencial_nota_entrada = :nota "
-      " group by codigo_natureza_operacao, aliquota_percentual_cofins order by 1, 2",
-      "select codigo_natureza_operacao, aliquota_iss, sum(base_calculo_iss), sum(valor_iss), 11 "
-      "  from tavro_mat.item_entrada where sequencial_nota_entrada = :nota "
-      " group by codigo_natureza_operacao, aliquota_iss order by 1, 2",
-  };
-  for (const char* sql : groups) {
-    auto cur = db.query(sql, key);
-    while (cur->next())
-      if (cur->value(2).asDouble() != 0 || cur->value(3).asDouble() != 0)  // items without this tax
-        lines.push_back({cur->value(0), cur->value(1), cur->value(2), cur->value(3), cur->value(4).asInt()});
-  }
-  for (const Line& l : lines) {
-    auto seq = db.query("select tavro_mat.sq_tributacao_entrada.nextval from dual");
-    seq->next();
-    sqlengine::Binds b;
-    b.set("SEQ", seq->value(0));
-    b.set("NOTA", key.get("NOTA"));
-    b.set("TIPO", Value::integer(l.tax));
-    b.set("TRIBUTACAO", Value::integer(l.value.asDouble() > 0 ? 1 : 2));
-    b.set("CFOP", l.cfop);
-    b.set("BASE", l.base);
-    b.set("ALIQUOTA", l.rate);
-    b.set("VALOR", l.value);
-    db.execute(
-        "insert into tavro_mat.tributacao_entrada (sequencial_tributacao_entrada, sequencial_nota_entrada, "
-        "codigo_tipo_imposto, codigo_tipo_tributacao, codigo_natureza_operacao, base_calculo, aliquota, "
-        "imposto_creditado, origem) values (:seq, :nota, :tipo, :tributacao, :cfop, nvl(:base,0), nvl(:aliquota,0), "
-        "nvl(:valor,0), 'A')",
-        b);
-  }
-}
-
 constexpr const char* kSupplyState = "TAVRO_MAT.PKG_NOTA_ENTRADA.NOTA_SUPRIMENTO";
 
 sqlengine::Binds invoiceKey(CallContext& ctx) {
@@ -449,8 +393,6 @@ void registerPrograms(sqlengine::Registry& r) {
                   {Param{"SITUACAO", true, true, std::nullopt}, Param{"COR_LABEL", false, true, std::nullopt}},
                   stateCaption));
   r.add(procedure("TAVRO_MAT.ATUALIZA_NOTA_ENTRADA", {in("P_SEQUENCIAL_NOTA_ENTRADA")}, refreshInvoice));
-  r.add(procedure("TAVRO_MAT.PKG_TRIBUTACAO_ENTRADA.GERA_TRIBUTACAO_ITEM", {in("P_SEQUENCIAL_NOTA_ENTRADA")},
-                  generateTaxSummary));
   r.add(procedure("TAVRO_MAT.PKG_NOTA_ENTRADA.VALIDAR_NOTA_IMPOSTO", {in("P_SEQUENCIAL_NOTA_ENTRADA")},
                   validateInvoiceTaxes));
 

@@ -74,8 +74,8 @@ Value monophasicProduct(CallContext& ctx) {
 
 // ---------------------------------------------------------------- consumption-tax reform
 
-// Halves away from zero, in cents.
-double money(double v) { return std::round(v * 100 + (v >= 0 ? 1e-9 : -1e-9)) / 100; }
+// A rate as the item's NUMBER columns keep it: four places, halves away from zero.
+double rate4(double v) { return std::round(v * 10000 + (v >= 0 ? 1e-9 : -1e-9)) / 10000; }
 
 std::string text(const Value& v) { return v.isNull() ? std::string() : v.asText(); }
 
@@ -204,18 +204,18 @@ sqlengine::Rows reformTaxes(CallContext& ctx) {
     for (const char* p : {"P_VALOR_DESCONTO", "P_VALOR_PIS", "P_VALOR_COFINS", "P_VALOR_ICMS", "P_VALOR_ICMS_UF_DEST",
                           "P_VALOR_FCP", "P_VALOR_FCP_UF_DEST", "P_VALOR_ICMS_MONO", "P_VALOR_ISSQN"})
       minus += n(p);
-    base = money(plus - minus);
+    base = toCents(plus - minus);
   }
 
   struct Tax {
     double rate, reduction, effective, deferralPercent, deferral, value;
   };
   auto compute = [&](double rate, double reduction, double deferralPercent, bool asked, double given) {
-    Tax t{rate, reduction, rate * (1 - reduction / 100), deferralPercent, 0, given};
+    Tax t{rate4(rate), rate4(reduction), rate4(rate * (1 - reduction / 100)), rate4(deferralPercent), 0, given};
     if (asked) {
-      const double gross = money(base * t.effective / 100);
-      t.deferral = money(gross * deferralPercent / 100);
-      t.value = gross - t.deferral;
+      const double gross = toCents(base * t.effective / 100);
+      t.deferral = toCents(gross * deferralPercent / 100);
+      t.value = toCents(gross - t.deferral);
     }
     return t;
   };
@@ -230,7 +230,7 @@ sqlengine::Rows reformTaxes(CallContext& ctx) {
                       v(uf.rate), v(uf.deferralPercent), v(uf.deferral), zero, v(uf.reduction), v(uf.effective),
                       v(uf.value),
                       v(mun.rate), v(mun.deferralPercent), v(mun.deferral), zero, v(mun.reduction), v(mun.effective),
-                      v(mun.value), v(money(uf.value + mun.value)),
+                      v(mun.value), v(toCents(uf.value + mun.value)),
                       v(cbs.rate), v(cbs.deferralPercent), v(cbs.deferral), zero, v(cbs.reduction), v(cbs.effective),
                       v(cbs.value), zero, zero, zero, zero, zero, zero});
   return out;

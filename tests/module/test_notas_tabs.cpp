@@ -884,12 +884,21 @@ TEST_F(AbasTest, DevolucaoRecalculadaComESemFreteESeguro) {
       EXPECT_EQ(F_NotasEntrada->Q_Nota_Entrada->State(), dsEdit);
       EXPECT_DOUBLE_EQ(Campo("FRETE")->AsFloat(), c.frete);
       EXPECT_NEAR(Campo("VALOR_TOTAL")->AsFloat(), c.total + Numero(resto), 1e-6);
-      // The summary is generated from every item table again, the return's lines among them.
-      bool linhaDaDevolucao = false;
+      // The summary is generated from every item table again, the return's lines among them: one
+      // ICMS line per CFOP and rate, adding up to the goods items' and the return lines' ICMS.
+      const std::string nota = S(kDevolucao);
+      const double devolvido = Numero(
+          "select nvl(sum(i.valor_icms_nfe), 0) from tavro_ven.devolucao_cliente d, tavro_ven.devolucao_cliente_nota dn, "
+          "tavro_ven.devolucao_cliente_item i where d.sequencial_nota_entrada = " + nota +
+          " and dn.id_devolucao_cliente = d.id_devolucao_cliente and i.id_devolucao_cliente_nota = dn.id_devolucao_cliente_nota");
+      EXPECT_NEAR(devolvido, 254.45, 0.006);
+      const double itens =
+          Numero("select nvl(sum(valor_icms_nfe), 0) from tavro_mat.item_entrada where sequencial_nota_entrada = " + nota);
+      double resumo = 0;
       for (d.Q_Grid_Tributacao->First(); !d.Q_Grid_Tributacao->Eof(); d.Q_Grid_Tributacao->Next())
-        linhaDaDevolucao = linhaDaDevolucao ||
-                           std::abs(d.Q_Grid_Tributacao->FieldByName("IMPOSTO_CREDITADO")->AsFloat() - 254.45) < 0.006;
-      EXPECT_TRUE(linhaDaDevolucao);
+        if (d.Q_Grid_Tributacao->FieldByName("TIPO_IMPOSTO")->AsString() == QLatin1String("ICMS"))
+          resumo += d.Q_Grid_Tributacao->FieldByName("IMPOSTO_CREDITADO")->AsFloat();
+      EXPECT_NEAR(resumo, itens + devolvido, 0.006);
       return mrCancel;
     });
     EXPECT_EQ(Texto(devolucao), c.devolucaoDepois);
@@ -900,18 +909,27 @@ TEST_F(AbasTest, TributacaoDoGadoAvulsoVemDosItensDeTexto) {
   Exec("insert into tavro_pec.item_descricao_nota (sequencial_item_descricao, sequencial_nota_entrada, descricao, "
        "codigo_natureza_operacao, base_calculo_icms, aliquota_icms, valor_icms) values (1, " + S(kCompraInsumos) +
        ", 'Novilhas avulsas', '1.102', 1000, 12, 120)");
-  const int antes = int(Numero("select count(*) from tavro_mat.tributacao_entrada where sequencial_nota_entrada = " +
-                               S(kCompraInsumos) + " and origem = 'A'"));
+  const std::string geradas = "select sequencial_tributacao_entrada from tavro_mat.tributacao_entrada "
+                              "where origem = 'A' and sequencial_nota_entrada = " + S(kCompraInsumos);
+  std::vector<int64_t> antes;
+  for (auto cur = db->query(geradas); cur->next();) antes.push_back(cur->value(0).asInt());
+  ASSERT_FALSE(antes.empty());
   Edita(kCompraInsumos, [&](TF_NotasEntradaDetalhe& d) {
     d.GeraTributacaoGadoAvulsa(0);
     EXPECT_TRUE(d.Q_Grid_Tributacao->Locate("CODIGO_NATUREZA_OPERACAO", QStringLiteral("1.102")));
     EXPECT_DOUBLE_EQ(d.Q_Grid_Tributacao->FieldByName("IMPOSTO_CREDITADO")->AsFloat(), 120);
     return mrCancel;
   });
-  // The goods items' lines stay; the free-text line joins them.
-  EXPECT_EQ(Numero("select count(*) from tavro_mat.tributacao_entrada where sequencial_nota_entrada = " +
-                   S(kCompraInsumos) + " and origem = 'A'"),
-            antes + 1);
+  // The goods items' lines stay with their keys (their PIS and COFINS beside them); the free-text
+  // line joins them.
+  for (int64_t chave : antes)
+    EXPECT_EQ(int64_t(Numero(geradas + " and sequencial_tributacao_entrada = " + std::to_string(chave))), chave);
+  EXPECT_EQ(Numero("select count(*) from tavro_mat.tributacao_entrada where origem = 'A' and "
+                   "codigo_natureza_operacao = '1.102' and sequencial_nota_entrada = " + S(kCompraInsumos)),
+            1);
+  EXPECT_GT(Numero("select count(*) from tavro_mat.tributacao_entrada where origem = 'A' and codigo_tipo_imposto in (3, 4) "
+                   "and sequencial_nota_entrada = " + S(kCompraInsumos)),
+            0);
 }
 
 

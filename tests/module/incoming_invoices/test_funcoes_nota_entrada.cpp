@@ -309,8 +309,9 @@ TEST_F(FuncoesNotaEntradaTest, FormaCalculoDifalTakesTheFirstByPriority) {
     int natureza, enquadramento, classificacao;
     const char* forma;
   };
-  const Linha linhas[] = {{0, 0, 0, "0"}, {1, 2, 0, "1"}, {1, 0, 5, "2"}, {0, 2, 5, "3"},
-                          {1, 0, 0, "4"}, {0, 0, 5, "5"}, {0, 2, 0, "6"}, {1, 2, 5, "7"}};
+  // The most specific row wins: all three set first, none set last.
+  const Linha linhas[] = {{1, 2, 5, "0"}, {1, 2, 0, "1"}, {1, 0, 5, "2"}, {0, 2, 5, "3"},
+                          {1, 0, 0, "4"}, {0, 0, 5, "5"}, {0, 2, 0, "6"}, {0, 0, 0, "7"}};
   int id = 0;
   for (const Linha& l : linhas) {
     sqlengine::Binds b;

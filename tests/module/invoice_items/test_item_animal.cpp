@@ -351,6 +351,36 @@ TEST_F(ItemAnimalTest, GravaLinhaEResumoNaMesmaTransacao) {
                    12);
 }
 
+// The deferral at save: 100 passes; 100.01 and -1 stop with an error box titled "Atenção" and
+// write nothing.
+TEST_F(ItemAnimalTest, DiferimentoForaDeZeroACemRecusado) {
+  struct Caso {
+    double diferido;
+    const char* mensagem;  // nullptr: saved
+  };
+  for (const Caso& c :
+       {Caso{100.01, "Atenção! Porcentagem de ICMS Diferido não pode ser maior 100%. Por favor verifique!"},
+        Caso{-1, "Atenção! Porcentagem de ICMS Diferido não pode ser Menor que 0(zero)%. Por favor verifique!"},
+        Caso{100, nullptr}}) {
+    SCOPED_TRACE(c.diferido);
+    Modifica([&](TF& f) {
+      f.MainTable->FieldByName("ICMS_DIFERIDO")->SetAsFloat(c.diferido);
+      if (!c.mensagem) {
+        f.B_Grava->Click();
+        return;
+      }
+      ui.expectBox(QString::fromUtf8(c.mensagem), mrOk);
+      EXPECT_THROW(f.B_Grava->Click(), EAbort);
+      EXPECT_EQ(ui.boxes().back().box.caption, QStringLiteral("Atenção"));
+      EXPECT_EQ(ui.boxes().back().box.icon, ui::BoxIcon::Error);
+      EXPECT_EQ(f.MainTable->State(), dsEdit);
+      f.MainTable->Cancel();
+    });
+    Fecha();
+    EXPECT_DOUBLE_EQ(Numero("select nvl(icms_diferido, 0) from tavro_pec.item_especie_nota"), c.mensagem ? 0 : 100);
+  }
+}
+
 // From the reform's start the IBS/CBS tab shows; a changed ICMS value reaches the tab's
 // recalculation through the header, which zeroes the IBS of an invoice issued before it.
 TEST_F(ItemAnimalTest, AbaIbsCbsDesdeOInicioDaReforma) {

@@ -76,6 +76,7 @@ protected:
          "operacao, codigo_tipo_tributacao) values ('03', 'IPI 03', 'E', 2)");
     Exec("insert into tavro_fis.situacao_tributaria_pis_cofins (codigo_situacao_tributaria, "
          "descricao_situacao_tributaria, operacao, codigo_tipo_tributacao) values ('70', 'PIS/COFINS 70', 'E', 2)");
+    Navegavel([this](const char* sql) { Exec(sql); });
     ui::SetBoxService(&ui.script());
   }
 
@@ -119,17 +120,9 @@ protected:
 
   // The editor shown on the item, the row in edit as the header leaves it.
   TF& Abre(int remessa = 0) {
-    AbreNota(QStringLiteral(
-        "SELECT N.*, E.UF UF_EMPRESA, F.UF UF_CLIENTE_FORNECEDOR,\n"
-        "       NVL(C.SOLICITAR_BOLETIM_OCORRENCIA, 0) SOLICITAR_BOLETIM_OCORRENCIA\n"
-        "  FROM TAVRO_MAT.NOTA_ENTRADA N JOIN TAVRO_FIS.EMPRESA E ON E.CODIGO_EMPRESA = N.CODIGO_EMPRESA\n"
-        "  LEFT JOIN TAVRO_MAT.FORNECEDOR F ON F.CODIGO_FORNECEDOR = N.CODIGO_FORNECEDOR\n"
-        "  LEFT JOIN TAVRO_MAT.CATEGORIA_NOTA_ENTRADA C ON C.SEQUENCIAL_CATEGORIA_ENTRADA = N.SEQUENCIAL_CATEGORIA_ENTRADA\n"
-        " WHERE N.SEQUENCIAL_NOTA_ENTRADA = 1"));
-    F_NotasEntrada->Q_ConfigTavro->Close();
-    F_NotasEntrada->Q_ConfigTavro->Open();
+    AbreNota(1);
     F_NotasEntradaDetalhe->vRealizaApontamentoRetornoNotaRemessa = remessa;
-    return AbreItem();
+    return AbreItem(1);
   }
 
   void Nota(const std::string& sets) {
@@ -473,14 +466,15 @@ TEST_F(ItemFiscalTest, CargaDasAliquotas) {
     for (const auto& [campo, valor] : c.espera) EXPECT_NEAR(N(campo), valor, 1e-9) << campo;
     TearDownEditor();
   }
-  // A new row: nothing is written.
+  // A new row: nothing is written beyond the header's defaults of a new item.
   TF& f = Abre();
   q_->Cancel();
   q_->Insert();
   Item({{"CODIGO_MATERIAL", 7}, {"CODIGO_SITUACAO_TRIBUTARIA", QStringLiteral("002")}});
+  const QString motivo = VarToStr(q_->FieldByName("MOTREDADREM")->Value());
   f.carregarDadosMonofasicos();
   EXPECT_TRUE(q_->FieldByName("ICMS")->IsNull() || N("ICMS") == 0);
-  EXPECT_TRUE(q_->FieldByName("MOTREDADREM")->IsNull());
+  EXPECT_EQ(VarToStr(q_->FieldByName("MOTREDADREM")->Value()), motivo);
 }
 
 // A ticked box keeps the typed value; the user's untick computes it again, the program's does not.

@@ -451,6 +451,10 @@ TEST_F(ItemDevolucaoTest, GravaComPortaoECalculaValores) {
       } else {
         ui.expectBox(QString::fromUtf8(c.mensagem), mrOk);
         EXPECT_THROW(f.B_Grava->Click(), EAbort);
+        if (std::string(c.campo) == "ICMS_DIFERIDO") {
+          EXPECT_EQ(ui.boxes().back().box.caption, QStringLiteral("Atenção"));
+          EXPECT_EQ(ui.boxes().back().box.icon, ui::BoxIcon::Error);
+        }
         EXPECT_EQ(f.MainTable->State(), dsEdit);
         f.MainTable->Cancel();
       }

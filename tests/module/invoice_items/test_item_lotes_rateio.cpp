@@ -618,7 +618,7 @@ TEST_F(ItemLoteTest, PortaoDoItemPorCaso) {
       {"difal base dupla", "diferencial_aliquota = 6, aliquota_icms_interno = 0", dupla.c_str(), unica.c_str(),
        "Atenção! Para Forma de Base Calculo Dupla é necessário Informar a Aliquota Interna referente ao Diferencial de "
        "Alíquota.",
-       [](Editor& f) { return f.tsDIFAL; },
+       [](Editor& f) { return f.tsICMS; },  // the internal rate stands in the ICMS page's DIFAL group
        [](Editor& f) { return dynamic_cast<TWinControl*>(f.ControleGate("DBEdit37")); }},
       {"remessa obrigatoria", "sequencial_nota_saida = null", remessa.c_str(), semRemessa.c_str(),
        "Operação não permitida! A Categoria Nota Entrada está configurada para Realizar apontamento de Retorno por Nota "
@@ -660,7 +660,7 @@ TEST_F(ItemLoteTest, PortaoGravaEAjusta) {
     diferenca = F_NotasEntradaDetalhe->dif_mercadoria;
     // The pages that hold the controls the checks name.
     for (auto [pagina, nome] : {std::pair{f.tsICMSST, "item_entrada_st_retido"}, std::pair{f.tsPISCOFINS, "item_entrada_pis_cofins_taxas"},
-                                std::pair{f.tsDIFAL, "item_entrada_difal_interna"}}) {
+                                std::pair{f.tsICMS, "item_entrada_difal_interna"}}) {
       f.PageControl2->SetActivePage(pagina);
       Imagem(f, nome);
     }

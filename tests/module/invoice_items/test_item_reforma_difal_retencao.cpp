@@ -57,10 +57,22 @@ protected:
              "insert into tavro_mat.fornecedor (codigo_fornecedor, id_entidade, liminar_excluir_icms_base_pis, "
              "forma_calculo_difal) values (1, 1, 0, 'U')",
              "insert into tavro_fin.cliente (codigo_cliente, razao_social) values (1, 'Cliente')",
-             "insert into tavro_mat.categoria_nota_entrada (sequencial_categoria_entrada, descricao) values (1, 'Compra')",
+             // What the browse's statement joins: the currency, the category's model, the company's town and
+             // activity; the supplier from São Paulo.
+             "insert into tavro_fin.indice (codigo_indice, descricao) values (1, 'Real')",
+             "insert into tavro_fis.modelo_documento_efd (id_modelo_documento_efd, codigo, descricao) "
+             "values (1, '55', 'NOTA FISCAL ELETRÔNICA')",
+             "insert into tavro_fin.cidade (id_cidade, descricao, uf, codigo_ibge) values (4314902, 'Porto Alegre', 'RS', 4314902)",
+             "insert into tavro_ven.cnae (id_cnae, codigo, descricao) values (111301, '0111301', 'Cultivo de arroz')",
+             "update tavro_fis.empresa set id_cidade = 4314902, id_cnae = 111301 where codigo_empresa = 1",
+             "update tavro_mat.fornecedor set uf = 'SP', cgc = '11.222.333/0001-81' where codigo_fornecedor = 1",
+             "insert into tavro_mat.categoria_nota_entrada (sequencial_categoria_entrada, descricao, utiliza_permissao_usuario, "
+             "devolucao, id_modelo_documento_efd) values (1, 'Compra', 0, 0, 1)",
              "insert into tavro_mat.nota_entrada (sequencial_nota_entrada, codigo_empresa, nota_entrada, codigo_fornecedor, "
-             "codigo_cliente, sequencial_categoria_entrada, total_produtos, data_emissao, data_entrada) "
-             "values (1, 1, 100, 1, 1, 1, 1000, date '2026-03-02', date '2026-03-05')",
+             "codigo_cliente, sequencial_categoria_entrada, total_produtos, data_emissao, data_entrada, data_livro, "
+             "codigo_indice, origem, situacao) "
+             "values (1, 1, 100, 1, 1, 1, 1000, date '2026-03-02', date '2026-03-05', date '2026-03-05', 1, 'M', 'F')",
+             "insert into tavro_nfe.item_nota (id_item_nota, id_nota_fiscal, ncm) values (1, 1, '02011000')",
              "insert into tavro_mat.natureza_operacao (codigo_natureza_operacao, nome, operacao, tipo_natureza) "
              "values ('2102', 'Compra fora do estado', 'E', 'FE')",
              "insert into tavro_fis.classificacao_fiscal (codigo_classificacao_fiscal, codigo_ncm, id_classificacao_fiscal, "
@@ -77,12 +89,12 @@ protected:
              "insert into tavro_mat.material (sequencial_material, codigo_material, nome_material, codigo_unidade_medida, "
              "id_classificacao_fiscal) values (5, 5, 'Sal mineral', 'UN', 31)",
              // One item of 1000 from another state; its IBS/CBS as the database computes them today.
-             "insert into tavro_mat.item_entrada (sequencial_item_entrada, sequencial_nota_entrada, codigo_empresa, "
+             "insert into tavro_mat.item_entrada (sequencial_item_entrada, id_item_nota, sequencial_nota_entrada, codigo_empresa, "
              "sequencial_material, codigo_material, codigo_natureza_operacao, codigo_situacao_tributaria, quantidade_conversao, quantidade_und, "
              "valor_unitario_item, valor_mercadoria, valor_total, base_calculo_icms, situacao_tributaria_ibscbs, "
              "id_cclasstrib_ibs_cbs, aliquota_ibs_uf, aliquota_efetiva_ibs_uf, aliquota_ibs_mun, aliquota_efetiva_ibs_mun, "
              "aliquota_cbs, aliquota_efetiva_cbs) "
-             "values (1, 1, 1, 5, 5, '2102', '000', 10, 10, 100, 1000, 1000, 1000, '000', '000001', 0.1, 0.1, 0.1, 0.1, 0.9, 0.9)",
+             "values (1, 1, 1, 1, 5, 5, '2102', '000', 10, 10, 100, 1000, 1000, 1000, '000', '000001', 0.1, 0.1, 0.1, 0.1, 0.9, 0.9)",
          })
       Exec(sql);
     ui::SetBoxService(&ui.script());
@@ -95,20 +107,10 @@ protected:
 
   void Fecha() { FechaEditor(); }
 
-  // The editor shown on the item in edit, the invoice's row with what the item reads of it.
+  // The editor shown on the item in edit, the invoice opened as the browse opens it.
   TF& Abre() {
-    AbreNota(QStringLiteral(
-        "SELECT N.*, 0 LIMINAR_EXCLUIR_ICMS_BASE_PIS, C.SUFRAMA, C.DATA_VALIDADE_SUFRAMA, C.ORGAO_PUBLICO,\n"
-        "       E.EXIGE_BENEFICIO_FISCAL_ICMS, E.UF UF_EMPRESA, 'SP' UF_CLIENTE_FORNECEDOR, 0 NATUREZA_ESTABELECIMENTO,\n"
-        "       0 ENQUADRAMENTO, 0 SOLICITAR_BOLETIM_OCORRENCIA, '55' CODIGO_MODELO_DOCUMENTO\n"
-        "  FROM TAVRO_MAT.NOTA_ENTRADA N LEFT JOIN TAVRO_FIN.CLIENTE C ON C.CODIGO_CLIENTE = N.CODIGO_CLIENTE\n"
-        "  LEFT JOIN TAVRO_FIS.EMPRESA E ON E.CODIGO_EMPRESA = N.CODIGO_EMPRESA\n"
-        " WHERE N.SEQUENCIAL_NOTA_ENTRADA = 1"));
-    return AbreItem(QStringLiteral(
-        "SELECT V.*, V.NCM NCM_ITEM, V.SITUACAO_TRIBUTARIA_IBSCBS CST_IBS_CBS, 'RS' UF_EMPRESA, '4314902' ID_CIDADE_EMPRESA,\n"
-        "       '0111301' ID_CNAE_EMPRESA, '1' ENTIDADE_FORNECEDOR, 0 PREV_VALOR_PROCESSO_PRINCIPAL,\n"
-        "       0 PREV_VALOR_PROCESSO_ADICIONAL, 0 PREV_TOTAL_PRINCIPAL, 0 PREV_TOTAL_ADICIONAL, 0 PREV_TOTAL_GERAL\n"
-        "  FROM TAVRO_MAT.V_ITEM_ENTRADA V WHERE V.SEQUENCIAL_ITEM_ENTRADA = 1"));
+    AbreNota(1);
+    return AbreItem(1);
   }
 
   void Item(const Campos& campos) {
@@ -518,7 +520,9 @@ TEST_F(RetencaoTest, ProcessosDoItem) {
   grava.ModifySQL().SetText(QStringLiteral(
       "UPDATE TAVRO_MAT.ITEM_ENTRADA SET PREV_BASE_CALCULO = :PREV_BASE_CALCULO, PREV_ALIQUOTA = :PREV_ALIQUOTA\n"
       " WHERE SEQUENCIAL_ITEM_ENTRADA = :OLD_SEQUENCIAL_ITEM_ENTRADA"));
+  TUpdateSQL* doCabecalho = q_->UpdateObject();
   q_->SetUpdateObject(&grava);
+  q_->BeforePost = nullptr;  // the header's item checks are another case's
   Item({{"PREV_POSSUI_CONTRIBUICAO", 1}, {"PREV_BASE_CALCULO", 1000}, {"PREV_ALIQUOTA", 11}});
   ModalScript::push("F_Nota_Entrada_Detalhe_Item_Processos", [&](TForm& form) {
     auto& d = static_cast<TF_Nota_Entrada_Detalhe_Item_Processos&>(form);
@@ -572,5 +576,5 @@ TEST_F(RetencaoTest, ProcessosDoItem) {
   EXPECT_EQ(q_->State(), dsEdit);
   q_->BeforePost = nullptr;
   q_->Cancel();
-  q_->SetUpdateObject(nullptr);
+  q_->SetUpdateObject(doCabecalho);
 }

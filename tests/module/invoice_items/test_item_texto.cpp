@@ -272,17 +272,36 @@ TEST_F(ItemTextoTest, SituacoesTributarias) {
     EXPECT_DOUBLE_EQ(N(f, "ALIQUOTA_PERCENTUAL_PIS"), 0);
     q.FieldByName("SITUACAO_TRIBUTARIA_PIS")->SetAsString("50");
     f.dbeSituacaoTributariaPisCofinsExit(f.dbeSituacaoTributariaPisCofins);
-    // A rate recomputes its own value from the total only.
+    // Either rate puts both values on the total: a stale PIS value does not survive.
+    q.FieldByName("ALIQUOTA_PERCENTUAL_PIS")->SetAsFloat(1.65);
     q.FieldByName("ALIQUOTA_PERCENTUAL_COFINS")->SetAsFloat(3);
     q.FieldByName("VALOR_PIS_NFE")->SetAsFloat(1.23);
     f.AliquotaPisCofinsExit(f.dbeAliquotaCofins);
     EXPECT_DOUBLE_EQ(N(f, "VALOR_COFINS_NFE"), 15);
-    EXPECT_DOUBLE_EQ(N(f, "VALOR_PIS_NFE"), 1.23);
+    EXPECT_DOUBLE_EQ(N(f, "VALOR_PIS_NFE"), 8.25);
     // Emptying the credit base clears its code and description.
     q.FieldByName("CODIGO_BASE_CREDITO_PISCOFINS")->Clear();
     f.dbeBaseCreditoPisCofinsExit(f.dbeBaseCreditoPisCofins);
     EXPECT_TRUE(q.FieldByName("DESC_BASE_CREDITO_PC")->IsNull());
     q.Cancel();
+  });
+}
+
+// A new weight, Tab, then leaving the PIS rate: both PIS and COFINS are on the new total.
+TEST_F(ItemTextoTest, AliquotaPisLevaPisECofinsAoNovoTotal) {
+  Direito(1);
+  TF_NotasEntradaDetalhe& d = Cabecalho();
+  ASSERT_TRUE(d.Q_ItemNotaServico->Locate("ID_ITEM_DESCRICAO_NOTA", 1));
+  Modifica(d, [&](TF& f) {
+    Digita(*f.DBEdit4, QStringLiteral("30"), *f.DBEdit5);  // 30 kg at 20.00
+    EXPECT_DOUBLE_EQ(N(f, "Valor Total"), 600);
+    f.pcTrbutacao->SetActivePage(f.tbsPisCofins);
+    f.dbeAliquotaPis->SetFocus();
+    f.dbeAliquotaCofins->SetFocus();
+    EXPECT_NEAR(N(f, "VALOR_PIS_NFE"), 9.9, 1e-9);
+    EXPECT_NEAR(N(f, "VALOR_COFINS_NFE"), 45.6, 1e-9);
+    Imagem(f, "item_texto_pis_cofins_aliquota");
+    f.MainTable->Cancel();
   });
 }
 
@@ -318,6 +337,9 @@ TEST_F(ItemTextoTest, GravaRegeneraTributacaoOuRecusa) {
         f.B_Grava->Click();
       } else {
         EXPECT_THROW(f.B_Grava->Click(), EAbort);
+        if (c.diferido != 0) {
+          EXPECT_EQ(ui.boxes().back().box.caption, QStringLiteral("Atenção"));
+        }
         EXPECT_EQ(q.State(), dsEdit);
         q.Cancel();
       }

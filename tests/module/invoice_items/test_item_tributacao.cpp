@@ -86,6 +86,7 @@ protected:
            "aliq_pis_nao_cumulativo, aliq_pis_cumulativo, aliq_cofins_nao_cumulativo, aliq_cofins_cumulativo) values ('" +
            std::string(codigo) + "', 'PIS/COFINS " + codigo + "', 'E', " + std::to_string(tipo) + ", 1, " +
            std::to_string(incide) + ", 1.65, 0.65, 7.6, 3)");
+    Navegavel([this](const char* sql) { Exec(sql); });
     ui::SetBoxService(&ui.script());
   }
 
@@ -99,11 +100,8 @@ protected:
 
   // The editor shown on the item, the row in edit as the header leaves it.
   TF& Abre() {
-    AbreNota(QStringLiteral(
-        "SELECT N.*, NVL(F.LIMINAR_EXCLUIR_ICMS_BASE_PIS, 0) LIMINAR_EXCLUIR_ICMS_BASE_PIS\n"
-        "  FROM TAVRO_MAT.NOTA_ENTRADA N LEFT JOIN TAVRO_MAT.FORNECEDOR F ON F.CODIGO_FORNECEDOR = N.CODIGO_FORNECEDOR\n"
-        " WHERE N.SEQUENCIAL_NOTA_ENTRADA = 1"));
-    return AbreItem();
+    AbreNota(1);
+    return AbreItem(1);
   }
 
   // The invoice's totals changed in the database and read again by the browse's row.
@@ -176,6 +174,9 @@ TEST_F(TributacaoItemTest, VerificaSituacaoPorCaso) {
       {"tributada", "000", "00", "50", {{"BASE_CALCULO_ICMS", nulo}}, "", 0, 0, 0, valor, 0,
        {{"BASE_CALCULO_ICMS", 1000}, {"VALOR_ICMS_NFE", 120}, {"REDUCAO_ICMS", 0}},
        {{"DBEdit20", false}, {"edtIcmsDiferido", false}}},
+      // A code without a reduction type clears a stored reduction before the base: it is not reduced.
+      {"sem_tipo_de_reducao", "000", "00", "50", {{"BASE_CALCULO_ICMS", nulo}, {"REDUCAO_ICMS", 10}}, "", 0, 0, 0, valor,
+       0, {{"BASE_CALCULO_ICMS", 1000}, {"VALOR_ICMS_NFE", 120}, {"REDUCAO_ICMS", 0}}, {{"DBEdit20", false}}},
       // The automatic base takes the reduction on the item's total.
       {"reducao_no_total", "020", "00", "50", {{"BASE_CALCULO_ICMS", nulo}, {"REDUCAO_ICMS", 10}}, "", 0, 0, 0, valor, 0,
        {{"BASE_CALCULO_ICMS", 895}, {"VALOR_ICMS_NFE", 107.4}}, {{"DBEdit20", true}}},

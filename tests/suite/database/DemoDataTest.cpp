@@ -60,8 +60,9 @@ TEST(DemoData, ScaleMultipliesThePartners) {
   for (int scale : {1, 3}) {
     auto db = suite::database::openDatabase(":memory:", true);
     suite::database::fillDemo(*db, {scale, 7301});
-    const std::string n = std::to_string(12 * scale);
-    EXPECT_EQ(suitedbtest::firstRow(*db, "select count(*) from tavro_mat.fornecedor"), std::vector<std::string>{n});
+    // and the Simples supplier of São Paulo of the interstate purchase
+    EXPECT_EQ(suitedbtest::firstRow(*db, "select count(*) from tavro_mat.fornecedor"),
+              std::vector<std::string>{std::to_string(12 * scale + 1)});
     // and the two depositaries of the storage remittances
     EXPECT_EQ(suitedbtest::firstRow(*db, "select count(*) from tavro_fin.cliente"),
               std::vector<std::string>{std::to_string(12 * scale + 2)});
@@ -103,9 +104,10 @@ TEST(DemoData, InvoicesInEveryStateWithTheirItems) {
   auto db = suitedbtest::demoDatabase();
   EXPECT_EQ(suitedbtest::allRows(*db, "select situacao, count(*) from tavro_mat.nota_entrada group by situacao order by 1"),
             // F: 12, the copy whose category requires every item's split, the fuel purchase and the
-            // storage return, the trading company's customer return, and the closed import whose own
-            // NF-e waits to be sent through the document server (closed, so the browse lists it)
-            (std::vector<std::string>{"A|1", "C|1", "D|1", "F|17", "R|1", "V|1"}));
+            // storage return, the trading company's customer return, the closed import whose own
+            // NF-e waits to be sent through the document server (closed, so the browse lists it) and
+            // the interstate purchase of the company in Rio Grande do Sul
+            (std::vector<std::string>{"A|1", "C|1", "D|1", "F|18", "R|1", "V|1"}));
   // Header totals agree with the items (to the cent), and every key points at a row.
   EXPECT_EQ(suitedbtest::firstRow(*db,
                                   "select count(*) from tavro_mat.nota_entrada n "
@@ -159,7 +161,7 @@ TEST(DemoData, CompanyLogosAreImages) {
     EXPECT_EQ(image.size(), QSize(96, 48));
     ++companies;
   }
-  EXPECT_EQ(companies, 3);
+  EXPECT_EQ(companies, 4);  // the fourth, in Rio Grande do Sul, with the first one's logo
 }
 
 TEST(DemoData, LargeLogoSpansSeveralStoredBlocks) {

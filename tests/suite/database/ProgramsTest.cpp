@@ -239,6 +239,49 @@ TEST_F(ProgramsTest, TaxSummaryFollowsTheItems) {
   EXPECT_EQ(suitedbtest::allRows(*db, summary).size(), 3u);
 }
 
+// Each of the three generators rebuilds the summary of every item table: a generated line that
+// still stands keeps its key and the observation typed on it and takes the new base; the goods'
+// PIS and COFINS stay when the free-text lines regenerate; a line that no longer stands goes.
+TEST_F(ProgramsTest, TaxSummaryKeepsTheLinesThatStand) {
+  db->execute("insert into tavro_mat.nota_entrada (sequencial_nota_entrada, codigo_empresa, nota_entrada) values (900, 1, 77)");
+  db->execute("insert into tavro_mat.item_entrada (sequencial_item_entrada, sequencial_nota_entrada, "
+              "codigo_natureza_operacao, base_calculo_icms, icms, valor_icms_nfe, base_calculo_pis, "
+              "aliquota_percentual_pis, valor_pis_nfe, base_calculo_cofins, aliquota_percentual_cofins, valor_cofins_nfe) "
+              "values (9001, 900, '2.101', 1000, 12, 120, 1000, 1.65, 16.5, 1000, 7.6, 76)");
+  db->execute("insert into tavro_pec.item_descricao_nota (sequencial_item_descricao, id_item_descricao_nota, "
+              "sequencial_nota_entrada, codigo_natureza_operacao, aliquota_icms, valor_total_item, valor_icms_nfe, "
+              "aliquota_percentual_pis, base_calculo_pis, valor_pis_nfe) values (1, 1, 900, '1101', 12, 500, 60, 1.65, 500, 8.25)");
+  const std::string lines =
+      "select codigo_tipo_imposto, codigo_natureza_operacao, base_calculo, aliquota, imposto_creditado "
+      "  from tavro_mat.tributacao_entrada where sequencial_nota_entrada = 900 order by 1, 2";
+  for (const char* generator : {"gera_tributacao_item(900)", "gera_trib_gado_avulsa(900, 1)", "gera_tributacao_resumida(900)"}) {
+    SCOPED_TRACE(generator);
+    const std::string run = std::string("BEGIN tavro_mat.pkg_tributacao_entrada.") + generator + "; END;";
+    db->execute("update tavro_mat.item_entrada set base_calculo_icms = 1000, valor_icms_nfe = 120 where sequencial_item_entrada = 9001");
+    db->execute(run);
+    EXPECT_EQ(suitedbtest::allRows(*db, lines),
+              (std::vector<std::string>{"1|1101|500|12|60", "1|2.101|1000|12|120", "3|1101|500|1.65|8.25",
+                                        "3|2.101|1000|1.65|16.5", "4|2.101|1000|7.6|76"}));
+    const std::string icms = "select sequencial_tributacao_entrada from tavro_mat.tributacao_entrada "
+                             "where sequencial_nota_entrada = 900 and codigo_tipo_imposto = 1 and codigo_natureza_operacao = '2.101'";
+    const std::string key = suitedbtest::firstRow(*db, icms).at(0);
+    db->execute("update tavro_mat.tributacao_entrada set observacoes = 'Conferido' where sequencial_tributacao_entrada = " + key);
+    db->execute("update tavro_mat.item_entrada set base_calculo_icms = 1100, valor_icms_nfe = 132 where sequencial_item_entrada = 9001");
+    db->execute(run);
+    EXPECT_EQ(suitedbtest::firstRow(*db, icms).at(0), key);
+    EXPECT_EQ(suitedbtest::firstRow(*db, "select observacoes || '|' || base_calculo || '|' || imposto_creditado from "
+                                         "tavro_mat.tributacao_entrada where sequencial_tributacao_entrada = " + key).at(0),
+              "Conferido|1100|132");
+    // A line whose items moved to another rate goes, a new one comes.
+    db->execute("update tavro_mat.item_entrada set icms = 7, valor_icms_nfe = 77 where sequencial_item_entrada = 9001");
+    db->execute(run);
+    EXPECT_TRUE(suitedbtest::allRows(*db, icms + " and aliquota = 12").empty());
+    EXPECT_EQ(suitedbtest::allRows(*db, icms + " and aliquota = 7").size(), 1u);
+    db->execute("update tavro_mat.item_entrada set icms = 12 where sequencial_item_entrada = 9001");
+    db->execute("delete tavro_mat.tributacao_entrada where sequencial_nota_entrada = 900");
+  }
+}
+
 TEST_F(ProgramsTest, InvoiceRefreshNeedsTheInvoice) {
   const std::string block = "BEGIN TAVRO_MAT.ATUALIZA_NOTA_ENTRADA(:SEQUENCIAL_NOTA); END;";
   Binds b;
