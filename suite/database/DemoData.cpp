@@ -211,6 +211,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::stockReclassification(c);
     demo::romaneioCarregamento(c);
     demo::documentServerRoad(c);
+    demo::componentsRoad(c);
     demo::pointOfSale(c);
     if (own) connection.commit();
   } catch (...) {
