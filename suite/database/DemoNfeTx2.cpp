@@ -457,8 +457,8 @@ void notasTx2Componentes(Context& c) {
   // An import on behalf of a natural person: the acquirer's CPF goes in its declaration.
   const std::string adquirente = std::to_string(c.nextEntity++);
   db.execute("insert into tavro_ven.entidade (id_entidade, codigo_entidade, nome, cpf_cnpj, endereco, numero, bairro, "
-             "cep, id_cidade, uf, indicador_ie) select " + adquirente + ", " + adquirente +
-             ", 'JOAO CARLOS PEREIRA', '529.982.247-25', 'RUA DAS PALMEIRAS', '45', 'CENTRO', '79002-000', id_cidade, uf, 9 "
+             "cep, id_cidade, uf, indicador_ie, tipo_entidade) select " + adquirente + ", " + adquirente +
+             ", 'JOAO CARLOS PEREIRA', '529.982.247-25', 'RUA DAS PALMEIRAS', '45', 'CENTRO', '79002-000', id_cidade, uf, 9, 'F' "
              "from tavro_fin.cidade where descricao = 'Campo Grande'");
   const std::string nfImportacao = nota(0, "COMPRA PARA COMERCIALIZACAO", 1, estrangeiro, "D",
                                         ", forma_pgto_sefaz, valor_ii, valor_produtos, valor_total", ", '90', 120, 1200, 1320");

@@ -102,10 +102,11 @@ TEST(DemoData, AllStatesWithTheirRegions) {
 TEST(DemoData, InvoicesInEveryStateWithTheirItems) {
   auto db = suitedbtest::demoDatabase();
   EXPECT_EQ(suitedbtest::allRows(*db, "select situacao, count(*) from tavro_mat.nota_entrada group by situacao order by 1"),
-            // D: also the import whose own NF-e waits to be sent through the document server.
+            // D: also the import whose own NF-e waits to be sent through the document server, and
+            // the cattle entry whose own NF-e waits to be sent through the components.
             // F: 12, the copy whose category requires every item's split, the fuel purchase and the
             // storage return, and the trading company's customer return
-            (std::vector<std::string>{"A|1", "C|1", "D|2", "F|16", "R|1", "V|1"}));
+            (std::vector<std::string>{"A|1", "C|1", "D|3", "F|16", "R|1", "V|1"}));
   // Header totals agree with the items (to the cent), and every key points at a row.
   EXPECT_EQ(suitedbtest::firstRow(*db,
                                   "select count(*) from tavro_mat.nota_entrada n "
