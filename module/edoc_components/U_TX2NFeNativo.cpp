@@ -200,6 +200,7 @@ void gerarTX2NFe(TNFe& nfe, TFonteTX2NFe& fonte) {
   if (nfe.chave_acesso.trimmed().isEmpty())
     throw Exception(QStringLiteral("Atenção! A Chave de acesso não foi gerada corretamente!"));
   const TLinha& d = documento.front();
+  edoc::tx2::validarCodigoNumerico(coluna(d, "cNF_B03").value_or(QString()), coluna(d, "nNF_B08").value_or(QString()));
   validarCategoriaNotaEntrada(d, id, fonte);
   validarSerieEmitentePessoaFisica(coluna(d, "serie_B07").value_or(QString()).toInt(), fonte.emitentePessoaFisica(id));
   adicionarTags(lista, d);

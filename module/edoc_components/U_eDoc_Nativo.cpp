@@ -1427,9 +1427,19 @@ IImplementsEdoc* CriarTF_eDoc_Nativo(TComponent* Owner, int pTransportadora) {
   // The previous manager freed itself when it closed; the global names the new one.
   auto* f = new TF_eDoc_Nativo(Owner);
   F_eDoc_Nativo = f;
-  ConfigurarComponenteNFe(f->spdNFe.get());
-  ConfigurarComponenteCTe(f->spdCTe.get(), pTransportadora);
-  ConfigurarComponenteMDFe(f->spdMDFe.get(), pTransportadora);
+  try {
+    ConfigurarComponenteNFe(f->spdNFe.get());
+    ConfigurarComponenteCTe(f->spdCTe.get(), pTransportadora);
+    ConfigurarComponenteMDFe(f->spdMDFe.get(), pTransportadora);
+  } catch (...) {
+    // A carrier without its settings: no half-made manager is left behind.
+    EsquecerSenhaCertificado();
+    f->Free();
+    if (F_eDoc_Nativo == f) F_eDoc_Nativo = nullptr;
+    throw;
+  }
+  // The components hold the key now; the password read with the company goes.
+  EsquecerSenhaCertificado();
   return f;
 }
 

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QThread>
+#include <map>
 
 #include "module/edoc_control/U_ClienteEdoc.h"
 #include "module/edoc_control/U_ControleTipoDocumento.h"
@@ -235,54 +236,101 @@ TRetornoManager TF_eDoc_Nativo::transmitirLoteNFe(TQuery* sel) {
 
   exibirLog(QStringLiteral("Montando lote de envio NFe..."), clBlack);
   const TFormaEmissao modo = obterFormaEmissao();
-  QString lote;
   std::vector<Documento> docs;
+  std::vector<double> emProcessamento;
   double empresa = 0;
   QString modelo;
-  for (sel->First(); !sel->Eof(); sel->Next()) {
-    const double id = sel->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat();
-    if (sel->FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger() == 1) {
-      setarFormaEmissao(id, modo.codigo, motivoContingencia());
-      ChaveDaForma(id, modo.codigo);
+  bool sincrono = false, enviando = false;
+  QString resposta;
+  // A lot refused before it left (builder, conversion, schema, signature, certificate): its
+  // documents go back to typing in the normal mode, to be mended and sent again.
+  auto devolver = [&] {
+    for (double id : emProcessamento) {
+      setarSituacaoNFeDigitacao(id);
+      setarFormaEmissao(id, 1, QString());
     }
-    setarSituacaoNFeProcessamento(id);
-    validarRegraTransportadora(id);
-    atualizarNumeracaoDocumento(sel);
-    const TNFe nfe = gerarTX2NFe(id);
-    QString texto = nfe.NFe->Text();
-    if (!texto.endsWith(u'\n')) texto += QStringLiteral("\r\n");
-    lote += texto;
-    const QString numero = Texto(sel, "NUMERO_DOCUMENTO");
-    exibirLog(QStringLiteral("NFe ") + numero + QStringLiteral(" adicionado ao lote."), clBlack);
-    docs.push_back({id, nfe.chave_acesso, numero});
-    empresa = empresaNota(id);
-    modelo = modeloDocumentoNFe(id);
-  }
-  if (docs.empty()) return resultado;
+  };
+  try {
+    QString lote;
+    for (sel->First(); !sel->Eof(); sel->Next()) {
+      const double id = sel->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat();
+      if (sel->FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger() == 1) {
+        setarFormaEmissao(id, modo.codigo, motivoContingencia());
+        ChaveDaForma(id, modo.codigo);
+      }
+      setarSituacaoNFeProcessamento(id);
+      emProcessamento.push_back(id);
+      validarRegraTransportadora(id);
+      atualizarNumeracaoDocumento(sel);
+      const TNFe nfe = gerarTX2NFe(id);
+      QString texto = nfe.NFe->Text();
+      if (!texto.endsWith(u'\n')) texto += QStringLiteral("\r\n");
+      lote += texto;
+      const QString numero = Texto(sel, "NUMERO_DOCUMENTO");
+      exibirLog(QStringLiteral("NFe ") + numero + QStringLiteral(" adicionado ao lote."), clBlack);
+      docs.push_back({id, nfe.chave_acesso, numero});
+      empresa = empresaNota(id);
+      modelo = modeloDocumentoNFe(id);
+    }
+    if (docs.empty()) return resultado;
 
-  exibirLog(QStringLiteral("Enviando Lote...aguardando retorno da SEFAZ"), clBlack);
-  const QString xml = spdNFe->ConverterLoteParaXml(lote, QStringLiteral("lkTXTDataSet"), QStringLiteral("pl_010b"), false);
+    exibirLog(QStringLiteral("Enviando Lote...aguardando retorno da SEFAZ"), clBlack);
+    const QString xml = spdNFe->ConverterLoteParaXml(lote, QStringLiteral("lkTXTDataSet"), QStringLiteral("pl_010b"), false);
+
+    if (modo.descricao == u"EPEC") {
+      const QString evento =
+          spdNFe->MontarEPEC(kLote, xml, FormatarDataHoraEvento(DataServidor(), QString()), ObterFusoHorario(spdNFe->UF));
+      const QString assinado = spdNFe->AssinarEPEC(evento);
+      enviando = true;
+      resposta = spdNFe->EnviarEPEC(kLote, assinado);
+    } else {
+      const QString assinado = spdNFe->AssinarNota(xml);
+      QString letra = lblAmbiente->Caption().left(1);
+      if (letra.isEmpty() && spdNFCe)
+        letra = (spdNFCe->Ambiente() == vendor::TAmbienteDFe::akHomologacao ? QStringLiteral("Homologação")
+                                                                             : QStringLiteral("Produção"))
+                    .left(1);
+      if (letra.isEmpty()) letra = QStringLiteral("P");
+      const TDateTime vigencia =
+          edoc::tx2::obterVigenciaNotaTecnica(QStringLiteral("2025.001"), modelo, letra, 1.01, int(empresa));
+      sincrono = Date() >= vigencia && vigencia >= EncodeDate(2025, 1, 1) && docs.size() <= 1;
+      enviando = true;
+      resposta = sincrono ? spdNFe->EnviarNFSincrono(kLote, assinado, false) : spdNFe->EnviarNF(kLote, assinado, false);
+    }
+  } catch (const vendor::ENadaEnviado&) {
+    devolver();
+    throw;
+  } catch (const std::exception&) {
+    // What failed on its way may have reached the authority: it waits in P for Resolve.
+    if (!enviando) devolver();
+    throw;
+  }
 
   if (modo.descricao == u"EPEC") {
-    const QString evento =
-        spdNFe->MontarEPEC(kLote, xml, FormatarDataHoraEvento(DataServidor(), QString()), ObterFusoHorario(spdNFe->UF));
-    const QString resposta = spdNFe->EnviarEPEC(kLote, spdNFe->AssinarEPEC(evento));
     exibirLog(QStringLiteral("Finalizada transmissao EPEC"), clBlack);
-    // The event's answer decides: registered, the documents wait in P; refused, they go back.
-    TRetornoManager ev;
-    LerRetornoEvento(resposta, ev);
-    QString codigo = ev.situacao.isEmpty() ? ev.codigoRetorno : ev.situacao;
-    QString motivo = ev.descricaoSituacao.isEmpty() ? ev.descricaoRetorno : ev.descricaoSituacao;
-    if (codigo.isEmpty()) {
-      codigo = ExtrairTextoEntre(resposta, QStringLiteral("<cStat"), QStringLiteral("</cStat"));
-      motivo = ExtrairTextoEntre(resposta, QStringLiteral("<xMotivo"), QStringLiteral("</xMotivo"));
+    // Each document's event is read on its own: registered, it waits in P; refused, it goes
+    // back to typing in the normal mode; the others of the lot are not touched.
+    const QString codigoLote = ExtrairTextoEntre(resposta, QStringLiteral("<cStat"), QStringLiteral("</cStat")).trimmed();
+    const QString motivoLote = ExtrairTextoEntre(resposta, QStringLiteral("<xMotivo"), QStringLiteral("</xMotivo"));
+    std::map<QString, std::pair<QString, QString>> eventos;
+    for (int de = resposta.indexOf(QLatin1String("<retEvento")); de >= 0;
+         de = resposta.indexOf(QLatin1String("<retEvento"), de + 1)) {
+      const int ate = resposta.indexOf(QLatin1String("</retEvento>"), de);
+      const QString ev = resposta.mid(de, ate < 0 ? -1 : ate - de);
+      eventos[ExtrairTextoEntre(ev, QStringLiteral("<chNFe"), QStringLiteral("</chNFe")).trimmed()] = {
+          ExtrairTextoEntre(ev, QStringLiteral("<cStat"), QStringLiteral("</cStat")).trimmed(),
+          ExtrairTextoEntre(ev, QStringLiteral("<xMotivo"), QStringLiteral("</xMotivo"))};
     }
-    const QString linha = QStringLiteral("EPEC: Código ") + codigo.trimmed() + QStringLiteral("  ") + motivo;
-    if (EpecRegistrado(codigo.trimmed())) {
-      exibirLog(linha, clGreen);
-    } else {
-      exibirLog(linha, clRed);
-      for (const Documento& d : docs) {
+    for (const Documento& d : docs) {
+      const auto it = eventos.find(d.chave);
+      const QString codigo = it == eventos.end() ? codigoLote : it->second.first;
+      const QString motivo = it == eventos.end() ? motivoLote : it->second.second;
+      const QString linha = QStringLiteral("EPEC NFe ") + d.numero + QStringLiteral(": Código ") + codigo +
+                            QStringLiteral("  ") + motivo;
+      if (EpecRegistrado(codigo)) {
+        exibirLog(linha, clGreen);
+      } else {
+        exibirLog(linha, clRed);
         setarSituacaoNFeDigitacao(d.id);
         setarFormaEmissao(d.id, 1, QString());
       }
@@ -290,16 +338,6 @@ TRetornoManager TF_eDoc_Nativo::transmitirLoteNFe(TQuery* sel) {
     return resultado;
   }
 
-  const QString assinado = spdNFe->AssinarNota(xml);
-  QString letra = lblAmbiente->Caption().left(1);
-  if (letra.isEmpty() && spdNFCe)
-    letra = (spdNFCe->Ambiente() == vendor::TAmbienteDFe::akHomologacao ? QStringLiteral("Homologação") : QStringLiteral("Produção"))
-                .left(1);
-  if (letra.isEmpty()) letra = QStringLiteral("P");
-  const TDateTime vigencia = edoc::tx2::obterVigenciaNotaTecnica(QStringLiteral("2025.001"), modelo, letra, 1.01, int(empresa));
-  const bool sincrono = Date() >= vigencia && vigencia >= EncodeDate(2025, 1, 1) && docs.size() <= 1;
-  const QString resposta =
-      sincrono ? spdNFe->EnviarNFSincrono(kLote, assinado, false) : spdNFe->EnviarNF(kLote, assinado, false);
   TRetornoManager lido;
   LerRetornoProtocolo(resposta, lido);
   validaException(resposta);

@@ -99,18 +99,29 @@ void ConfigurarComponenteMDFe(vendor::TComponenteMDFe* aComponente, int pTranspo
   else configurarEmpresa(aComponente, "mdfeConfig.ini", aComponente->DAMDFESettings);
 }
 
-vendor::TComponenteNFe* CriarComponenteNFe(int pCodigoEmpresa) {
-  auto c = std::make_unique<vendor::TComponenteNFe>();
+namespace {
+// A component for the company, configured; the password read with its parameters goes after.
+template <typename C>
+C* criarComponente(int pCodigoEmpresa, void (*configurarComponente)(C*)) {
+  auto c = std::make_unique<C>();
   CarregarParametrosEdoc(pCodigoEmpresa);
-  ConfigurarComponenteNFe(c.get());
+  try {
+    configurarComponente(c.get());
+  } catch (...) {
+    EsquecerSenhaCertificado();
+    throw;
+  }
+  EsquecerSenhaCertificado();
   return c.release();
+}
+}  // namespace
+
+vendor::TComponenteNFe* CriarComponenteNFe(int pCodigoEmpresa) {
+  return criarComponente<vendor::TComponenteNFe>(pCodigoEmpresa, ConfigurarComponenteNFe);
 }
 
 vendor::TComponenteNFCe* CriarComponenteNFCe(int pCodigoEmpresa) {
-  auto c = std::make_unique<vendor::TComponenteNFCe>();
-  CarregarParametrosEdoc(pCodigoEmpresa);
-  ConfigurarComponenteNFCe(c.get());
-  return c.release();
+  return criarComponente<vendor::TComponenteNFCe>(pCodigoEmpresa, ConfigurarComponenteNFCe);
 }
 
 QString ArquivoConfiguracaoComponentes(const QString& nome) { return arquivoNaPastaDoHost(nome.toLatin1().constData()); }

@@ -95,7 +95,17 @@ void CarregarParametrosEdoc(double pCodigoEmpresa) {
 
 const TParametrosEdoc& ParametrosEdoc() { return Estado(); }
 
-void LimparParametrosEdoc() { Estado() = TParametrosEdoc{}; }
+void EsquecerSenhaCertificado() {
+  QString& s = Estado().SenhaCertificado;
+  s.fill(QChar(u'\0'));
+  s.clear();
+  s.squeeze();
+}
+
+void LimparParametrosEdoc() {
+  EsquecerSenhaCertificado();
+  Estado() = TParametrosEdoc{};
+}
 
 void RegistrarGerenciadorEdoc(TRotaEdoc Rota, TCriaGerenciadorEdoc Cria) { Criadores()[Rota] = std::move(Cria); }
 

@@ -97,6 +97,9 @@ struct TParametrosEdoc {
 
 void CarregarParametrosEdoc(double pCodigoEmpresa);
 const TParametrosEdoc& ParametrosEdoc();
+// Overwrites the loaded certificate password once the components have it: it stays only
+// where the suite stores it.
+void EsquecerSenhaCertificado();
 // Forgets the loaded company (the module does it when it unloads).
 void LimparParametrosEdoc();
 

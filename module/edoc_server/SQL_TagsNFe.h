@@ -129,12 +129,14 @@ inline const std::vector<TColunaSQL>& colunasCabecalho() {
   const std::string csrt = "NVL(P.ENVIA_HASH_RESP_TECNICO, 0) = 1 AND :HASHCSRT IS NOT NULL AND " +
                            vigente("2020.005", "1.20", "N.CODIGO_EMPRESA", kModeloNota);
   auto quando = [](const std::string& cond, const std::string& x) { return "CASE WHEN " + cond + " THEN " + x + " END"; };
+  // Too long a code passes as it is, for the builder to refuse naming the document.
+  const std::string cnf = "NVL(TO_CHAR(N.SENHA_CHAVE_ACESSO), TO_CHAR(N.ID_NOTA_FISCAL))";
   auto naoMono = [&](const std::string& x) { return "CASE WHEN NVL(" + x + ", 0) > 0 OR " + mono + " THEN "; };
   static const std::vector<TColunaSQL> c = {
       {"versao_A02", kVersao, ""},
       {"ID_A03", "'NFe' || N.CHAVE_ACESSO", ""},
       {"cUF_B02", "SUBSTR(N.CHAVE_ACESSO, 1, 2)", ""},
-      {"cNF_B03", "NVL(TO_CHAR(N.SENHA_CHAVE_ACESSO), TO_CHAR(N.ID_NOTA_FISCAL))", ""},
+      {"cNF_B03", "CASE WHEN LENGTH(" + cnf + ") <= 8 THEN LPAD(" + cnf + ", 8, '0') ELSE " + cnf + " END", ""},
       {"natOp_B04", "N.NATUREZA_OPERACAO", ""},
       {"indPag_B05", "NULL", "TO_CHAR(N.FORMA_PAGAMENTO)"},
       {"mod_B06", kModeloNota, ""},
@@ -224,11 +226,12 @@ inline const std::vector<TColunaSQL>& colunasCabecalho() {
        zero("N.VALOR_ICMS_ST")},
       {"vFCPST_W06a", "NVL(" + f2("N.VALOR_FCP_ST") + ", '0.00')", "NULL"},
       {"vFCPSTRet_W06b", "NVL(" + f2("N.VALOR_FCP_ST_RETIDO") + ", '0.00')", "NULL"},
-      {"qBCMono_W06b1", quando(mono, q4("NVL(N.BASE_ICMS, 0)")), ""},
+      // The totals' quantities are money-shaped in the layout: two decimals.
+      {"qBCMono_W06b1", quando(mono, f2("NVL(N.BASE_ICMS, 0)")), ""},
       {"vICMSMono_W06c", quando(mono, f2("NVL(N.VALOR_ICMS, 0)")), ""},
-      {"qBCMonoReten_W06c1", naoMono("N.QTD_BC_MONO_RETEN") + q4("NVL(N.QTD_BC_MONO_RETEN, 0)") + " END", ""},
+      {"qBCMonoReten_W06c1", naoMono("N.QTD_BC_MONO_RETEN") + f2("NVL(N.QTD_BC_MONO_RETEN, 0)") + " END", ""},
       {"vICMSMonoReten_W06d", naoMono("N.VALOR_ICMS_MONO_RETEN") + f2("NVL(N.VALOR_ICMS_MONO_RETEN, 0)") + " END", ""},
-      {"qBCMonoRet_W06d1", naoMono("N.QTD_BC_MONO_RET") + q4("NVL(N.QTD_BC_MONO_RET, 0)") + " END", ""},
+      {"qBCMonoRet_W06d1", naoMono("N.QTD_BC_MONO_RET") + f2("NVL(N.QTD_BC_MONO_RET, 0)") + " END", ""},
       {"vICMSMonoRet_W06e", naoMono("N.VALOR_ICMS_MONO_RET") + f2("NVL(N.VALOR_ICMS_MONO_RET, 0)") + " END", ""},
       {"vProd_W07", zero("N.VALOR_PRODUTOS"), ""},
       {"vFrete_W08", zero("N.VALOR_FRETE"), ""},
@@ -474,7 +477,8 @@ inline const std::vector<TColunaSQL>& colunasItem() {
       {"UFCons_LA06", quando(anp, "NVL(I.UF_CONSUMO, D.UF)"), "NULL"},
       {"cProdANP_LA02", "I.CODIGO_PRODUTO_ANP", "NULL"},
       {"descANP_LA03", quando(anp, "I.DESCRICAO_ANP"), "NULL"},
-      {"pBio_LA17", quando(anp, "TO_CHAR(I.PERCENTUAL_BIO, 'FM9990.0000')"), "NULL"},
+      // The schema takes a biodiesel share above zero only: none is no share.
+      {"pBio_LA17", quando(anp + " AND NVL(I.PERCENTUAL_BIO, 0) > 0", "TO_CHAR(I.PERCENTUAL_BIO, 'FM9990.0000')"), "NULL"},
       {"nRECOPI_LB01", "I.NUMERO_RECOPI", ""},
       {"vBCUFDest_NA03", quando(dest, f2("I.BASE_ICMS_UF_DEST")), quando(dest3, f2("I.BASE_ICMS_UF_DEST"))},
       {"vBCFCPUfDest_NA04", quando(dest + " AND NVL(I.VALOR_FCP_UF_DEST, 0) <> 0", f2("I.BASE_FCP_UF_DEST")),

@@ -15,6 +15,17 @@ void validarSerieEmitentePessoaFisica(int serie, bool pessoaFisica) {
                                    "emitente utilize série entre 920 e 969"));
 }
 
+void validarCodigoNumerico(const QString& codigo, const QString& numero) {
+  const QString cnf = codigo.trimmed();
+  // Without the column the converter names the missing field; here only a code that is there.
+  if (cnf.isEmpty()) return;
+  bool digitos = cnf.size() == 8;
+  for (QChar c : cnf) digitos = digitos && c.isDigit();
+  if (!digitos)
+    throw Exception(QStringLiteral("Atenção! NF-e ") + numero + QStringLiteral(": o código numérico da chave de acesso (cNF_B03) \"") +
+                    cnf + QStringLiteral("\" não cabe em oito dígitos. Informe uma senha da chave de acesso de até oito dígitos."));
+}
+
 bool notaVigente(TDateTime vigencia, TDateTime hoje) { return vigencia > k01Jan2021 && vigencia <= hoje; }
 
 QString codigoBandeira(const QString& nome) {

@@ -9,6 +9,10 @@ namespace edoc::tx2 {
 // Raises when a natural-person issuer uses a series outside 920..969.
 void validarSerieEmitentePessoaFisica(int serie, bool pessoaFisica);
 
+// Raises, naming the document, when the key's numeric code (cNF_B03, the password or the id
+// left-padded with zeros) does not fit its eight digits.
+void validarCodigoNumerico(const QString& cnf, const QString& numero);
+
 // A note is in force when its date is after 01/01/2021 and not after the server's date.
 bool notaVigente(TDateTime vigencia, TDateTime hoje);
 

@@ -95,6 +95,7 @@ void gerarNFe(TNFeTX2& nfe, TFonteNFe& fonte) {
   if (nfe.chave_acesso.trimmed().isEmpty())
     throw Exception(QStringLiteral("Atenção! A Chave de acesso não foi gerada corretamente!"));
   for (const TLinha& linha : cabecalho) {
+    validarCodigoNumerico(coluna(linha, "cNF_B03").value_or(QString()), coluna(linha, "nNF_B08").value_or(QString()));
     validarCategoriaNotaEntrada(linha, nfe.id_nota, fonte);
     validarSerieEmitentePessoaFisica(coluna(linha, "serie_B07").value_or(QString()).toInt(),
                                      fonte.emitentePessoaFisica(nfe.id_nota));

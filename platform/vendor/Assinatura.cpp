@@ -2,6 +2,8 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/c14n.h>
+#include <openssl/evp.h>
 #include <openssl/x509.h>
 #include <xmlsec/base64.h>
 #include <xmlsec/errors.h>
@@ -65,19 +67,6 @@ void coletar(xmlNode* n, const xmlChar* nome, std::vector<xmlNode*>& out) {
     if (c->type != XML_ELEMENT_NODE) continue;
     if (xmlStrEqual(c->name, nome)) out.push_back(c);
     else coletar(c->children, nome, out);
-  }
-}
-
-void tirarBrancos(xmlNode* n) {
-  for (xmlNode* c = n->children; c;) {
-    xmlNode* prox = c->next;
-    if (c->type == XML_TEXT_NODE && xmlIsBlankNode(c)) {
-      xmlUnlinkNode(c);
-      xmlFreeNode(c);
-    } else if (c->type == XML_ELEMENT_NODE) {
-      tirarBrancos(c);
-    }
-    c = prox;
   }
 }
 
@@ -146,49 +135,102 @@ QByteArray atributo(xmlNode* n, const char* nome) {
 
 }  // namespace
 
+namespace {
+
+// The nodes of the signed element's subtree, for its canonical form (the reference "#Id"
+// with the enveloped transform: the signature is its sibling, so nothing is taken out).
+int visivel(void* alvo, xmlNodePtr no, xmlNodePtr pai) {
+  const xmlNode* n = (!no || no->type == XML_NAMESPACE_DECL) ? pai : no;
+  for (; n; n = n->parent)
+    if (n == alvo) return 1;
+  return 0;
+}
+
+QByteArray canonico(xmlDoc* d, xmlNode* el) {
+  xmlOutputBufferPtr buf = xmlAllocOutputBuffer(nullptr);
+  if (!buf) throw Exception(QStringLiteral("Sem memória para assinar o documento."));
+  const int r = xmlC14NExecute(d, visivel, el, XML_C14N_1_0, nullptr, 0, buf);
+  QByteArray out;
+  if (r >= 0) out = QByteArray(reinterpret_cast<const char*>(xmlOutputBufferGetContent(buf)), int(xmlOutputBufferGetSize(buf)));
+  xmlOutputBufferClose(buf);
+  if (r < 0) throw Exception(QStringLiteral("Não foi possível obter a forma canônica do documento a assinar."));
+  return out;
+}
+
+QByteArray sha1(const QByteArray& dados) {
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int n = 0;
+  EVP_Digest(dados.constData(), size_t(dados.size()), md, &n, EVP_sha1(), nullptr);
+  return QByteArray(reinterpret_cast<const char*>(md), int(n));
+}
+
+QByteArray rsaSha1(EVP_PKEY* chave, const QByteArray& dados) {
+  std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> c(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  size_t n = 0;
+  if (!c || EVP_DigestSignInit(c.get(), nullptr, EVP_sha1(), nullptr, chave) != 1 ||
+      EVP_DigestSignUpdate(c.get(), dados.constData(), size_t(dados.size())) != 1 ||
+      EVP_DigestSignFinal(c.get(), nullptr, &n) != 1)
+    throw Exception(QStringLiteral("Falha ao assinar com a chave do certificado digital."));
+  QByteArray s(qsizetype(n), '\0');
+  if (EVP_DigestSignFinal(c.get(), reinterpret_cast<unsigned char*>(s.data()), &n) != 1)
+    throw Exception(QStringLiteral("Falha ao assinar com a chave do certificado digital."));
+  s.resize(qsizetype(n));
+  return s;
+}
+
+}  // namespace
+
 QByteArray AssinarXml(const QByteArray& xml, const QString& elemento, const CertificadoA1& cert) {
   Doc d = ler(xml);
   std::vector<xmlNode*> alvos;
   coletar(xmlDocGetRootElement(d.get()), BAD_CAST elemento.toUtf8().constData(), alvos);
   if (alvos.empty()) throw Exception(QStringLiteral("XML sem o elemento %1 a assinar.").arg(elemento));
-  for (xmlNode* original : alvos) {
-    // Each document of a lot is signed in a document of its own, so a lot of n documents
-    // costs n signatures and not n passes over the whole lot. Its parent carries the
-    // namespace, so the canonical form is the one it has inside the lot.
-    xmlNode* pai = original->parent;
-    Doc sozinho(xmlNewDoc(BAD_CAST "1.0"));
-    xmlNode* copia = xmlDocCopyNode(pai, sozinho.get(), 1);
-    xmlDocSetRootElement(sozinho.get(), copia);
-    xmlReconciliateNs(sozinho.get(), copia);
-    xmlNode* el = nullptr;
-    for (xmlNode* c = copia->children; c && !el; c = c->next)
-      if (c->type == XML_ELEMENT_NODE && xmlStrEqual(c->name, original->name)) el = c;
-    const QString ident = id(el);
+  unsigned char* der = nullptr;
+  const int tamanho = i2d_X509(cert.Certificado(), &der);
+  if (tamanho <= 0) throw Exception(QStringLiteral("Certificado digital ilegível: não pode ir na assinatura."));
+  const QByteArray certificado = QByteArray(reinterpret_cast<const char*>(der), tamanho).toBase64();
+  OPENSSL_free(der);
+  for (xmlNode* el : alvos) {
+    xmlAttr* a = xmlHasProp(el, BAD_CAST "Id");
+    xmlChar* v = a ? xmlNodeListGetString(el->doc, a->children, 1) : nullptr;
+    const QByteArray ident(reinterpret_cast<const char*>(v));
+    xmlFree(v);
     if (ident.isEmpty()) throw Exception(QStringLiteral("Elemento %1 sem o atributo Id: não pode ser assinado.").arg(elemento));
     // A signature already there is replaced.
-    if (el->next && el->next->type == XML_ELEMENT_NODE && xmlStrEqual(el->next->name, BAD_CAST "Signature")) {
-      xmlNode* velha = el->next;
-      xmlUnlinkNode(velha);
-      xmlFreeNode(velha);
+    xmlNode* prox = el->next;
+    while (prox && prox->type != XML_ELEMENT_NODE) prox = prox->next;
+    if (prox && xmlStrEqual(prox->name, BAD_CAST "Signature")) {
+      xmlUnlinkNode(prox);
+      xmlFreeNode(prox);
     }
-    xmlNode* sig = xmlSecTmplSignatureCreate(sozinho.get(), xmlSecTransformInclC14NId, xmlSecTransformRsaSha1Id, nullptr);
-    xmlAddNextSibling(el, sig);
-    const QByteArray uri = "#" + ident.toUtf8();
-    xmlNode* ref = xmlSecTmplSignatureAddReference(sig, xmlSecTransformSha1Id, nullptr, BAD_CAST uri.constData(), nullptr);
-    xmlSecTmplReferenceAddTransform(ref, xmlSecTransformEnvelopedId);
-    xmlSecTmplReferenceAddTransform(ref, xmlSecTransformInclC14NId);
-    xmlNode* ki = xmlSecTmplSignatureEnsureKeyInfo(sig, nullptr);
-    xmlNode* x509 = xmlSecTmplKeyInfoAddX509Data(ki);
-    xmlSecTmplX509DataAddCertificate(x509);
-    tirarBrancos(sig);
-    std::unique_ptr<xmlSecDSigCtx, CtxDel> ctx(xmlSecDSigCtxCreate(nullptr));
-    ctx->signKey = chaveDe(cert.Chave(), cert.Certificado()).release();
-    if (xmlSecDSigCtxSign(ctx.get(), sig) < 0)
-      throw Exception(QStringLiteral("Falha ao assinar o elemento %1 %2.").arg(elemento, ident));
-    tirarBrancos(sig);
-    xmlNode* assinado = xmlDocCopyNode(copia, d.get(), 1);
-    xmlReplaceNode(pai, assinado);
-    xmlFreeNode(pai);
+    // Each document of a lot is made canonical in a document of its own, so a lot of n
+    // documents costs n passes over one document each, not over the whole lot. Its parent
+    // carries the namespace, so the canonical form is the one it has inside the lot.
+    Doc sozinho(xmlNewDoc(BAD_CAST "1.0"));
+    xmlNode* copia = xmlDocCopyNode(el->parent, sozinho.get(), 2);
+    xmlDocSetRootElement(sozinho.get(), copia);
+    xmlNode* filho = xmlDocCopyNode(el, sozinho.get(), 1);
+    xmlAddChild(copia, filho);
+    xmlReconciliateNs(sozinho.get(), copia);
+    const QByteArray digest = sha1(canonico(sozinho.get(), filho)).toBase64();
+    const QByteArray assinado =
+        "<SignedInfo><CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\">"
+        "</CanonicalizationMethod><SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"></SignatureMethod>"
+        "<Reference URI=\"#" + ident + "\"><Transforms><Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-"
+        "signature\"></Transform><Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"></Transform>"
+        "</Transforms><DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"></DigestMethod><DigestValue>" +
+        digest + "</DigestValue></Reference></SignedInfo>";
+    // SignedInfo's canonical form carries the signature's namespace it inherits.
+    QByteArray canonicoSI = assinado;
+    canonicoSI.insert(11, " xmlns=\"http://www.w3.org/2000/09/xmldsig#\"");
+    const QByteArray valor = rsaSha1(cert.Chave(), canonicoSI).toBase64();
+    const QByteArray assinatura = "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">" + assinado +
+                                  "<SignatureValue>" + valor + "</SignatureValue><KeyInfo><X509Data><X509Certificate>" +
+                                  certificado + "</X509Certificate></X509Data></KeyInfo></Signature>";
+    xmlNode* lista = nullptr;
+    if (xmlParseInNodeContext(el->parent, assinatura.constData(), int(assinatura.size()), 0, &lista) != XML_ERR_OK || !lista)
+      throw Exception(QStringLiteral("Falha ao assinar o elemento %1 %2.").arg(elemento, QString::fromUtf8(ident)));
+    xmlAddNextSibling(el, lista);
   }
   return gravar(d.get());
 }

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
+#include <algorithm>
 #include <map>
 
 #include "platform/files/IniFiles.h"
@@ -14,6 +16,7 @@
 #include "platform/vendor/Assinatura.h"
 #include "platform/vendor/Certificado.h"
 #include "platform/vendor/Danfe.h"
+#include "platform/vendor/Esquema.h"
 #include "platform/vendor/NFeXml.h"
 
 namespace vendor {
@@ -54,6 +57,36 @@ void gravarArquivo(const QString& caminho, const QByteArray& dados) {
     throw Exception(QStringLiteral("Não foi possível gravar o arquivo %1.").arg(caminho));
 }
 
+// The root schema of a message the components send, by its root element and event type.
+QString esquemaDe(const pugi::xml_node& raiz) {
+  const QByteArray nome = raiz.name();
+  if (nome == "envEvento") {
+    const QByteArray tp = raiz.child("evento").child("infEvento").child_value("tpEvento");
+    return tp == "110140"   ? QStringLiteral("envEPEC_v1.00.xsd")
+           : tp == "110111" ? QStringLiteral("envEventoCancNFe_v1.00.xsd")
+                            : QStringLiteral("envEvento_v1.00.xsd");
+  }
+  for (const char* r : {"enviNFe", "consReciNFe", "consSitNFe", "inutNFe", "consStatServ"})
+    if (nome == r) return QString::fromLatin1(r) + QStringLiteral("_v4.00.xsd");
+  return {};
+}
+
+// How a refusal names the message when the fault lies outside an NF-e.
+QString documentoDe(const pugi::xml_node& raiz) {
+  const QByteArray nome = raiz.name();
+  if (nome == "envEvento") {
+    const pugi::xml_node inf = raiz.child("evento").child("infEvento");
+    return QStringLiteral("Evento %1 da NF-e %2")
+        .arg(QString::fromUtf8(inf.child_value("tpEvento")), QString::fromUtf8(inf.child_value("chNFe")));
+  }
+  if (nome == "inutNFe")
+    return QStringLiteral("Inutilização %1").arg(QString::fromUtf8(raiz.child("infInut").attribute("Id").value()));
+  if (nome == "consSitNFe") return QStringLiteral("Consulta da NF-e %1").arg(QString::fromUtf8(raiz.child_value("chNFe")));
+  if (nome == "consReciNFe") return QStringLiteral("Consulta do recibo %1").arg(QString::fromUtf8(raiz.child_value("nRec")));
+  if (nome == "consStatServ") return QStringLiteral("Consulta do status do serviço");
+  return QStringLiteral("Lote de NF-e");
+}
+
 QString soDigitos(const QString& s) {
   QString out;
   for (QChar c : s)
@@ -82,7 +115,8 @@ void TComponenteDFe::NaoInstalada() { throw Exception(QStringLiteral("Função a
 
 void TComponenteDFe::EnviarEmailAnexos(const QStringList& anexos) {
   TEnvioEmail envio;
-  envio.cadeiaCertificados = cadeia_;
+  // The mail server is no tax authority: its own chain, or the system's trust store.
+  envio.cadeiaCertificados = cadeiaEmail_;
   envio.tempoLimiteMs = tempoConexao_ + tempoResposta_;
   EnviarEmail(EmailSettings, anexos, envio);
 }
@@ -115,6 +149,7 @@ void TComponenteDFe::LoadConfig(const QString& arquivo) {
   dirTemplates_ = ini.ReadString(s, QStringLiteral("DiretorioTemplates"), dirTemplates_);
   dirEnvio_ = ini.ReadString(s, QStringLiteral("DiretorioEnvio"), dirEnvio_);
   cadeia_ = ini.ReadString(s, QStringLiteral("CadeiaCertificados"), cadeia_);
+  cadeiaEmail_ = ini.ReadString(s, QStringLiteral("CadeiaCertificadosEmail"), cadeiaEmail_);
   tempoConexao_ = ini.ReadInteger(s, QStringLiteral("TempoConexao"), tempoConexao_);
   tempoResposta_ = ini.ReadInteger(s, QStringLiteral("TempoResposta"), tempoResposta_);
   modoConfigurado_ = ini.ReadString(s, QStringLiteral("ModoOperacao"), QStringLiteral("Normal"));
@@ -124,6 +159,21 @@ void TComponenteDFe::LoadConfig(const QString& arquivo) {
     const int igual = linha.indexOf(u'=');
     if (igual > 0) d_->servidores[linha.left(igual).trimmed().toUpper()] = linha.mid(igual + 1).trimmed();
   }
+}
+
+namespace {
+QString pastaPropria(const char* nome) {
+  return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+      .filePath(QStringLiteral("tavro/documentos-fiscais/") + QLatin1String(nome));
+}
+}  // namespace
+
+QString TComponenteDFe::DiretorioXmlDestinatario() const {
+  return dirDestinatario_.trimmed().isEmpty() ? pastaPropria("xml") : dirDestinatario_;
+}
+
+QString TComponenteDFe::DiretorioEnvio() const {
+  return dirEnvio_.trimmed().isEmpty() ? pastaPropria("envio") : dirEnvio_;
 }
 
 const CertificadoA1& TComponenteDFe::Certificado() {
@@ -146,25 +196,47 @@ QString TComponenteDFe::Endereco(const QString& autorizador, const QString& serv
   const QString amb = ambiente_ == TAmbienteDFe::akProducao ? QStringLiteral("1") : QStringLiteral("2");
   for (const QString& quem : {autorizador, QStringLiteral("*")}) {
     auto it = d_->servidores.find((quem + u'.' + amb + u'.' + servico).toUpper());
-    if (it != d_->servidores.end() && !it->second.isEmpty()) return it->second;
+    if (it == d_->servidores.end() || it->second.isEmpty()) continue;
+    // The documents and the certificate's key travel only over TLS.
+    if (!it->second.trimmed().startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+      throw ENadaEnviado(QStringLiteral("Endereço do serviço %1 de %2 (ambiente %3) não é https: %4. Nada foi enviado.")
+                             .arg(servico, autorizador, amb, it->second.trimmed()));
+    return it->second.trimmed();
   }
   throw Exception(QStringLiteral("Endereço do serviço %1 de %2 (ambiente %3) não configurado em %4.")
                       .arg(servico, autorizador, amb, arquivo_.isEmpty() ? QStringLiteral("a configuração") : arquivo_));
 }
 
 QString TComponenteDFe::Chamar(const QString& autorizador, const QString& servico, const QString& metodo,
-                               const QByteArray& dados) {
-  const CertificadoA1& cert = Certificado();
-  cert.ExigirValido(Now());
-  const std::string url = Endereco(autorizador, servico).toStdString();
-  const std::string wsdl = "http://www.portalfiscal.inf.br/nfe/wsdl/" + servico.toStdString();
+                               const QByteArray& dados, bool validado) {
+  QByteArray corpo = dados;
+  if (corpo.startsWith("<?xml")) corpo = corpo.mid(corpo.indexOf("?>") + 2);
   net::HttpClient http;
+  std::string url;
+  try {
+    if (!validado) {
+      pugi::xml_document d;
+      if (!d.load_buffer(corpo.constData(), size_t(corpo.size())))
+        throw Exception(QStringLiteral("Mensagem ao serviço %1 com XML mal formado. Nada foi enviado.").arg(servico));
+      const QString xsd = esquemaDe(d.document_element());
+      if (xsd.isEmpty())
+        throw Exception(QStringLiteral("Mensagem %1 sem esquema publicado da NF-e 4.00. Nada foi enviado.")
+                            .arg(QString::fromUtf8(d.document_element().name())));
+      esquema::Validar(corpo, xsd, documentoDe(d.document_element()));
+    }
+    const CertificadoA1& cert = Certificado();
+    cert.ExigirValido(Now());
+    url = Endereco(autorizador, servico).toStdString();
+    http.setClientCertificate(cert.Certificado(), cert.Chave());
+  } catch (const ENadaEnviado&) {
+    throw;
+  } catch (const Exception& e) {
+    throw ENadaEnviado(e.Message());
+  }
+  const std::string wsdl = "http://www.portalfiscal.inf.br/nfe/wsdl/" + servico.toStdString();
   http.setConnectTimeout(std::chrono::milliseconds(tempoConexao_));
   http.setTimeout(std::chrono::milliseconds(tempoResposta_));
   if (!cadeia_.isEmpty()) http.setCaFile(cadeia_.toStdString());
-  http.setClientCertificate(cert.Certificado(), cert.Chave());
-  QByteArray corpo = dados;
-  if (corpo.startsWith("<?xml")) corpo = corpo.mid(corpo.indexOf("?>") + 2);
   const std::string msg = "<nfeDadosMsg xmlns=\"" + wsdl + "\">" + corpo.toStdString() + "</nfeDadosMsg>";
   const std::string resultado = net::postSoap12(http, url, wsdl + "/" + metodo.toStdString(), msg);
   pugi::xml_document d;
@@ -197,7 +269,13 @@ void TComponenteNFe::ModoLido(const QString& modo) {
 
 QString TComponenteNFe::ConverterLoteParaXml(const QString& tx2, const QString&, const QString&, bool) {
   std::vector<QByteArray> nfes;
-  for (const auto& n : nfe::ConverterTx2(tx2)) nfes.push_back(n.xml);
+  bool ignorar = false;
+  const auto convertidas = nfe::ConverterTx2(tx2, &ignorar);
+  for (const auto& n : convertidas) {
+    nfes.push_back(n.xml);
+    if (ignorar) modoIgnorado_.insert(n.chave);
+    else modoIgnorado_.erase(n.chave);
+  }
   return QString::fromUtf8(nfe::MontarLote(nfes, QStringLiteral("1"), false));
 }
 
@@ -213,37 +291,46 @@ QString TComponenteNFe::EnviarNFSincrono(const QString& lote, const QString& xml
 }
 
 QString TComponenteNFe::EnviarLote(const QString& lote, const QString& xmlAssinado, bool sincrono) {
-  const QByteArray entrada = xmlAssinado.toUtf8();
-  pugi::xml_document d;
-  if (!d.load_buffer(entrada.constData(), size_t(entrada.size())))
-    throw Exception(QStringLiteral("Lote de NF-e com XML mal formado: nada foi enviado."));
-  pugi::xml_node raiz = d.document_element();
-  std::vector<pugi::xml_node> nfes;
-  if (QByteArray(raiz.name()) == "NFe") nfes.push_back(raiz);
-  for (pugi::xml_node n = raiz.child("NFe"); n; n = n.next_sibling("NFe")) nfes.push_back(n);
-  if (nfes.empty()) throw Exception(QStringLiteral("Lote sem NF-e: nada foi enviado."));
-  if (nfes.size() > 50) throw Exception(QStringLiteral("Lote com mais de 50 NF-e: nada foi enviado."));
-  if (sincrono && nfes.size() > 1)
-    throw Exception(QStringLiteral("O envio síncrono aceita uma NF-e por lote: nada foi enviado."));
-  // Every document checked before anything leaves: a refusal sends none of them.
   std::vector<QByteArray> xmls;
   std::vector<QString> chaves;
-  for (const auto& n : nfes) {
-    QByteArray x = xmlDe(n);
-    if (!x.contains("xmlns=")) x.replace("<NFe>", QByteArray("<NFe xmlns=\"") + nfe::kNamespace + "\">");
-    nfe::ValidarNFe(x);
-    const QString chave = QString::fromUtf8(n.child("infNFe").attribute("Id").value()).mid(3);
-    if (!n.child("Signature")) throw Exception(QStringLiteral("NF-e %1: documento não assinado; nada foi enviado.").arg(chave));
-    VerificarAssinatura(x, QStringLiteral("infNFe"));
-    xmls.push_back(x);
-    chaves.push_back(chave);
+  QByteArray envio;
+  try {
+    const QByteArray entrada = xmlAssinado.toUtf8();
+    pugi::xml_document d;
+    if (!d.load_buffer(entrada.constData(), size_t(entrada.size())))
+      throw Exception(QStringLiteral("Lote de NF-e com XML mal formado: nada foi enviado."));
+    pugi::xml_node raiz = d.document_element();
+    std::vector<pugi::xml_node> nfes;
+    if (QByteArray(raiz.name()) == "NFe") nfes.push_back(raiz);
+    for (pugi::xml_node n = raiz.child("NFe"); n; n = n.next_sibling("NFe")) nfes.push_back(n);
+    if (nfes.empty()) throw Exception(QStringLiteral("Lote sem NF-e: nada foi enviado."));
+    if (nfes.size() > 50) throw Exception(QStringLiteral("Lote com mais de 50 NF-e: nada foi enviado."));
+    if (sincrono && nfes.size() > 1)
+      throw Exception(QStringLiteral("O envio síncrono aceita uma NF-e por lote: nada foi enviado."));
+    // Every document checked before anything leaves: a refusal sends none of them. The layout
+    // names the field early; the published schema has the last word on the signed lot.
+    for (const auto& n : nfes) {
+      QByteArray x = xmlDe(n);
+      if (!x.contains("xmlns=")) x.replace("<NFe>", QByteArray("<NFe xmlns=\"") + nfe::kNamespace + "\">");
+      nfe::ValidarNFe(x);
+      const QString chave = QString::fromUtf8(n.child("infNFe").attribute("Id").value()).mid(3);
+      if (!n.child("Signature"))
+        throw Exception(QStringLiteral("NF-e %1: documento não assinado; nada foi enviado.").arg(chave));
+      VerificarAssinatura(x, QStringLiteral("infNFe"));
+      xmls.push_back(x);
+      chaves.push_back(chave);
+    }
+    envio = nfe::MontarLote(xmls, lote.isEmpty() ? QStringLiteral("1") : lote, sincrono);
+    esquema::Validar(envio, QStringLiteral("enviNFe_v4.00.xsd"), QStringLiteral("Lote de NF-e"));
+  } catch (const Exception& e) {
+    throw ENadaEnviado(e.Message());
   }
-  const QString pasta = dirEnvio_.isEmpty() ? QDir::temp().filePath(QStringLiteral("nfe-envio")) : dirEnvio_;
+  const QString pasta = DiretorioEnvio();
   for (size_t i = 0; i < xmls.size(); ++i)
     gravarArquivo(QDir(pasta).filePath(chaves[i] + QStringLiteral("-nfe.xml")), xmls[i]);
-  const QByteArray envio = nfe::MontarLote(xmls, lote.isEmpty() ? QStringLiteral("1") : lote, sincrono);
-  const QString resposta =
-      Chamar(Autorizador(), QStringLiteral("NFeAutorizacao4"), QStringLiteral("nfeAutorizacaoLote"), envio);
+  const bool normal = std::all_of(chaves.begin(), chaves.end(), [this](const QString& c) { return modoIgnorado_.count(c) > 0; });
+  const QString resposta = Chamar(normal ? UF.trimmed().toUpper() : Autorizador(), QStringLiteral("NFeAutorizacao4"),
+                                  QStringLiteral("nfeAutorizacaoLote"), envio, true);
   GuardarProtocolos(resposta);
   return resposta;
 }
@@ -333,55 +420,119 @@ QString TComponenteNFe::InutilizarNF(const QString& ano, const QString& cnpj, co
   return Chamar(Autorizador(), QStringLiteral("NFeInutilizacao4"), QStringLiteral("nfeInutilizacaoNF"), assinado);
 }
 
+namespace {
+
+constexpr int kEventosPorEnvelope = 20;  // the most events one envEvento may carry
+
+// The envelopes of a text made by MontarEPEC: one or more envEvento documents in a row.
+std::vector<QByteArray> envelopes(const QByteArray& texto) {
+  std::vector<QByteArray> out;
+  int de = texto.indexOf("<envEvento");
+  while (de >= 0) {
+    const int fim = texto.indexOf("</envEvento>", de);
+    if (fim < 0) throw ENadaEnviado(QStringLiteral("Evento EPEC incompleto: nada foi enviado."));
+    out.push_back(texto.mid(de, fim + 12 - de));
+    de = texto.indexOf("<envEvento", fim);
+  }
+  if (out.empty()) throw ENadaEnviado(QStringLiteral("Texto sem evento EPEC: nada foi enviado."));
+  return out;
+}
+
+}  // namespace
+
 QString TComponenteNFe::MontarEPEC(const QString& lote, const QString& xmlLote, const QString& dataHora, const QString& fuso) {
   const QByteArray entrada = xmlLote.toUtf8();
   pugi::xml_document d;
   if (!d.load_buffer(entrada.constData(), size_t(entrada.size())))
-    throw Exception(QStringLiteral("Lote de NF-e com XML mal formado: EPEC não montado."));
+    throw ENadaEnviado(QStringLiteral("Lote de NF-e com XML mal formado: EPEC não montado."));
   pugi::xml_node raiz = d.document_element();
-  pugi::xml_node nfe = QByteArray(raiz.name()) == "NFe" ? raiz : raiz.child("NFe");
-  if (!nfe) throw Exception(QStringLiteral("Lote sem NF-e: EPEC não montado."));
-  const pugi::xml_node inf = nfe.child("infNFe");
-  const QString chave = QString::fromUtf8(inf.attribute("Id").value()).mid(3);
-  auto t = [&](const char* p) { return escapar(QString::fromUtf8(inf.first_element_by_path(p).text().get())); };
+  std::vector<pugi::xml_node> nfes;
+  if (QByteArray(raiz.name()) == "NFe") nfes.push_back(raiz);
+  for (pugi::xml_node n = raiz.child("NFe"); n; n = n.next_sibling("NFe")) nfes.push_back(n);
+  if (nfes.empty()) throw ENadaEnviado(QStringLiteral("Lote sem NF-e: EPEC não montado."));
   QString dh = dataHora.trimmed();
   if (!fuso.isEmpty() && !dh.endsWith(fuso)) dh += fuso;
   const QString amb = ambiente_ == TAmbienteDFe::akProducao ? QStringLiteral("1") : QStringLiteral("2");
-  QString destDoc;
-  for (const char* tag : {"CNPJ", "CPF", "idEstrangeiro"}) {
-    const pugi::xml_node n = inf.child("dest").child(tag);
-    if (n) destDoc = QStringLiteral("<%1>%2</%1>").arg(QString::fromLatin1(tag), escapar(QString::fromUtf8(n.text().get())));
+  const QString idLote = lote.isEmpty() ? QStringLiteral("1") : escapar(lote);
+  // One event per document of the lot, each registered on its own; at most 20 per envelope.
+  QString out;
+  for (size_t i = 0; i < nfes.size(); ++i) {
+    const pugi::xml_node inf = nfes[i].child("infNFe");
+    const QString chave = QString::fromUtf8(inf.attribute("Id").value()).mid(3);
+    auto t = [&](const char* p) { return escapar(QString::fromUtf8(inf.first_element_by_path(p).text().get())); };
+    auto tag = [](const char* nome, const QString& valor) {
+      return QStringLiteral("<%1>%2</%1>").arg(QString::fromLatin1(nome), valor);
+    };
+    QString autor;
+    for (const char* n : {"CNPJ", "CPF"})
+      if (inf.child("emit").child(n)) autor = tag(n, t(QByteArray("emit/").append(n).constData()));
+    QString destDoc;
+    for (const char* n : {"CNPJ", "CPF", "idEstrangeiro"})
+      if (inf.child("dest").child(n)) destDoc = tag(n, t(QByteArray("dest/").append(n).constData()));
+    const QString ie = t("dest/IE");
+    if (i % kEventosPorEnvelope == 0)
+      out += QStringLiteral("<envEvento xmlns=\"%1\" versao=\"1.00\"><idLote>%2</idLote>")
+                 .arg(QString::fromLatin1(nfe::kNamespace), idLote);
+    out += QStringLiteral("<evento versao=\"1.00\"><infEvento Id=\"ID110140") + chave + QStringLiteral("01\">") +
+           tag("cOrgao", QStringLiteral("91")) + tag("tpAmb", amb) + autor + tag("chNFe", chave) + tag("dhEvento", escapar(dh)) +
+           QStringLiteral("<tpEvento>110140</tpEvento><nSeqEvento>1</nSeqEvento><verEvento>1.00</verEvento>"
+                          "<detEvento versao=\"1.00\"><descEvento>EPEC</descEvento>") +
+           tag("cOrgaoAutor", chave.left(2)) + QStringLiteral("<tpAutor>1</tpAutor>") + tag("verAplic", t("ide/verProc")) +
+           tag("dhEmi", t("ide/dhEmi")) + tag("tpNF", t("ide/tpNF")) + tag("IE", t("emit/IE")) + QStringLiteral("<dest>") +
+           tag("UF", t("dest/enderDest/UF")) + destDoc + (ie.isEmpty() ? QString() : tag("IE", ie)) +
+           tag("vNF", t("total/ICMSTot/vNF")) + tag("vICMS", t("total/ICMSTot/vICMS")) + tag("vST", t("total/ICMSTot/vST")) +
+           QStringLiteral("</dest></detEvento></infEvento></evento>");
+    if ((i + 1) % kEventosPorEnvelope == 0 || i + 1 == nfes.size()) out += QStringLiteral("</envEvento>");
   }
-  const QString ie = t("dest/IE");
-  const QString xml =
-      QStringLiteral("<envEvento xmlns=\"%1\" versao=\"1.00\"><idLote>%2</idLote><evento versao=\"1.00\"><infEvento Id=\"ID110140%3"
-                     "01\"><cOrgao>91</cOrgao><tpAmb>%4</tpAmb><CNPJ>%5</CNPJ><chNFe>%3</chNFe><dhEvento>%6</dhEvento>"
-                     "<tpEvento>110140</tpEvento><nSeqEvento>1</nSeqEvento><verEvento>1.00</verEvento><detEvento versao=\"1.00\">"
-                     "<descEvento>EPEC</descEvento><cOrgaoAutor>%7</cOrgaoAutor><tpAutor>1</tpAutor><verAplic>%8</verAplic>"
-                     "<dhEmi>%9</dhEmi><tpNF>%10</tpNF><IE>%11</IE><dest><UF>%12</UF>%13%14<vNF>%15</vNF><vICMS>%16</vICMS>"
-                     "<vST>%17</vST></dest></detEvento></infEvento></evento></envEvento>")
-          .arg(QString::fromLatin1(nfe::kNamespace), lote.isEmpty() ? QStringLiteral("1") : escapar(lote), chave, amb,
-               t("emit/CNPJ"), escapar(dh), chave.left(2), t("ide/verProc"), t("ide/dhEmi"))
-          .arg(t("ide/tpNF"), t("emit/IE"), t("dest/enderDest/UF"), destDoc,
-               ie.isEmpty() ? QString() : QStringLiteral("<IE>%1</IE>").arg(ie), t("total/ICMSTot/vNF"),
-               t("total/ICMSTot/vICMS"), t("total/ICMSTot/vST"));
-  return xml;
+  return out;
 }
 
 QString TComponenteNFe::AssinarEPEC(const QString& xmlEpec) {
-  return QString::fromUtf8(AssinarXml(xmlEpec.toUtf8(), QStringLiteral("infEvento"), Certificado()));
+  try {
+    QByteArray out;
+    for (const QByteArray& e : envelopes(xmlEpec.toUtf8())) {
+      QByteArray assinado = AssinarXml(e, QStringLiteral("infEvento"), Certificado());
+      if (assinado.startsWith("<?xml")) assinado = assinado.mid(assinado.indexOf("?>") + 2).trimmed();
+      out += assinado;
+    }
+    return QString::fromUtf8(out);
+  } catch (const ENadaEnviado&) {
+    throw;
+  } catch (const Exception& e) {
+    throw ENadaEnviado(e.Message());
+  }
 }
 
 QString TComponenteNFe::EnviarEPEC(const QString&, const QString& xmlEpecAssinado) {
-  return Chamar(QStringLiteral("AN"), QStringLiteral("NFeRecepcaoEvento4"), QStringLiteral("nfeRecepcaoEvento"),
-                xmlEpecAssinado.toUtf8());
+  // Every envelope checked before the first one leaves.
+  const std::vector<QByteArray> envs = envelopes(xmlEpecAssinado.toUtf8());
+  for (const QByteArray& e : envs) {
+    pugi::xml_document d;
+    if (!d.load_buffer(e.constData(), size_t(e.size())))
+      throw ENadaEnviado(QStringLiteral("Evento EPEC com XML mal formado: nada foi enviado."));
+    esquema::Validar(e, QStringLiteral("envEPEC_v1.00.xsd"), documentoDe(d.document_element()));
+  }
+  // The answers of several envelopes read as one: the first one's header with every retEvento.
+  QString resposta;
+  for (const QByteArray& e : envs) {
+    const QString r = Chamar(QStringLiteral("AN"), QStringLiteral("NFeRecepcaoEvento4"), QStringLiteral("nfeRecepcaoEvento"),
+                             e, true);
+    if (resposta.isEmpty()) {
+      resposta = r;
+      continue;
+    }
+    const int de = r.indexOf(QLatin1String("<retEvento")), ate = r.lastIndexOf(QLatin1String("</retEvento>"));
+    const int fim = resposta.lastIndexOf(QLatin1String("</retEnvEvento>"));
+    if (de >= 0 && ate > de && fim > 0) resposta.insert(fim, r.mid(de, ate + 12 - de));
+  }
+  return resposta;
 }
 
 void TComponenteNFe::GuardarProtocolos(const QString& resposta) {
   const QByteArray r = resposta.toUtf8();
   pugi::xml_document d;
   if (!d.load_buffer(r.constData(), size_t(r.size()))) return;  // the caller's reader reports it
-  const QString pasta = dirEnvio_.isEmpty() ? QDir::temp().filePath(QStringLiteral("nfe-envio")) : dirEnvio_;
+  const QString pasta = DiretorioEnvio();
   std::vector<pugi::xml_node> prots;
   for (pugi::xml_node p : d.document_element().children("protNFe")) prots.push_back(p);
   for (const pugi::xml_node& prot : prots) {
@@ -399,7 +550,7 @@ void TComponenteNFe::GuardarProtocolos(const QString& resposta) {
     if (!protXml.contains("xmlns=")) protXml.replace("<protNFe", QByteArray("<protNFe xmlns=\"") + nfe::kNamespace + "\"");
     const QByteArray proc = QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc xmlns=\"") + nfe::kNamespace +
                             "\" versao=\"4.00\">" + nfe + protXml + "</nfeProc>";
-    const QString destino = dirDestinatario_.isEmpty() ? pasta : dirDestinatario_;
+    const QString destino = DiretorioXmlDestinatario();
     gravarArquivo(QDir(destino).filePath(chave + QStringLiteral("-nfe.xml")), proc);
     if (QDir(destino) != QDir(pasta)) QFile::remove(pendente);
   }

@@ -6,14 +6,23 @@
 #include <QString>
 
 #include <memory>
+#include <set>
 
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/vendor/Email.h"
 
 namespace vendor {
 
 class CertificadoA1;
 class Senha;
+
+// A refusal raised before the message left (conversion, schema, signature, certificate,
+// address): the authority never saw it, so the documents may be typed and sent again.
+class ENadaEnviado : public Exception {
+public:
+  using Exception::Exception;
+};
 
 enum class TAmbienteDFe { akProducao, akHomologacao };
 enum class TModoOperacaoNFe { moNormal, moSVCAN, moSVCRS, moEPEC };
@@ -45,9 +54,11 @@ public:
 
   TAmbienteDFe Ambiente() const { return ambiente_; }
   void SetAmbiente(TAmbienteDFe a) { ambiente_ = a; }
-  QString DiretorioXmlDestinatario() const { return dirDestinatario_; }
+  // The configured folders, or, when the configuration sets none, the installation's own under
+  // the user's data folder: always the folder the files are actually written to.
+  QString DiretorioXmlDestinatario() const;
   QString DiretorioTemplates() const { return dirTemplates_; }
-  QString DiretorioEnvio() const { return dirEnvio_; }
+  QString DiretorioEnvio() const;
   QString ArquivoConfiguracao() const { return arquivo_; }
 
   // The certificate's expiry; raises when it cannot be opened.
@@ -62,8 +73,11 @@ protected:
   const CertificadoA1& Certificado();  // opened on first use
   // The address of a service from the [Servidores] section (see CONFIG.md).
   QString Endereco(const QString& autorizador, const QString& servico) const;
-  // Posts a SOAP 1.2 message to the service and returns the reply element's XML.
-  QString Chamar(const QString& autorizador, const QString& servico, const QString& metodo, const QByteArray& dados);
+  // Posts a SOAP 1.2 message to the service and returns the reply element's XML. The message
+  // is first checked against its published schema (unless the caller just did); every refusal
+  // before it leaves is an ENadaEnviado.
+  QString Chamar(const QString& autorizador, const QString& servico, const QString& metodo, const QByteArray& dados,
+                 bool validado = false);
   [[noreturn]] static void NaoInstalada();
   // One message of EmailSettings with the files, verified with the configured chain.
   void EnviarEmailAnexos(const QStringList& anexos);
@@ -71,7 +85,7 @@ protected:
   virtual void ModoLido(const QString&) {}
   QString CodigoUF() const;  // the state's IBGE code
 
-  QString dirDestinatario_, dirTemplates_, dirEnvio_, arquivo_, cadeia_;
+  QString dirDestinatario_, dirTemplates_, dirEnvio_, arquivo_, cadeia_, cadeiaEmail_;
   TAmbienteDFe ambiente_ = TAmbienteDFe::akHomologacao;
   int tempoConexao_ = 10000, tempoResposta_ = 60000;
   QString modoConfigurado_;
@@ -120,6 +134,9 @@ protected:
 
 private:
   QString EnviarLote(const QString& lote, const QString& xmlAssinado, bool sincrono);
+  // Keys converted from a text with "ignorarmodo=true": their lot goes to the state's own
+  // service whatever ModoOperacao.
+  std::set<QString> modoIgnorado_;
   QString Autorizador() const;
   // Writes nfeProc for every authorised protocol of the reply whose document waits here.
   void GuardarProtocolos(const QString& resposta);

@@ -78,7 +78,7 @@ infNFe A01 1
   gCompraGov B31 ?
    tpEnteGov B32 1 E1,2,3,4
    pRedutor B33 1 D3.2-4
-   tpOperGov B34 ? E1,2
+   tpOperGov B34 1 E1,2
  emit C01 1
   CNPJ C02 ? N14
   CPF C02a ? N11
@@ -185,6 +185,7 @@ infNFe A01 1
     vAFRMM I23b ? D13.2
     tpIntermedio I23c 1 E1,2,3
     CNPJ I23d ? N14
+    CPF I23d1 ? N11
     UFTerceiro I23e/I23e1 ? C2-2
     cExportador I24 1 C1-60
     adi I25 + [ADI]
@@ -223,6 +224,7 @@ infNFe A01 1
      indImport LA19 1 E0,1
      cUFOrig LA20 1 N2
      pOrig LA21 1 D3.2-4
+   nRECOPI LB01 ? N20
   imposto M01 1
    vTotTrib M02 ? D13.2
    ICMS N01 ? |
@@ -239,8 +241,8 @@ infNFe A01 1
      orig N11 1 E0,1,2,3,4,5,6,7,8
      CST N12 1 E02
      qBCMono N37a ? D11.0-4
-     adRemICMS N37b ? D3.2-4
-     vICMSMono N37c 1 D13.2
+     adRemICMS N37b/N38 1 D3.2-4
+     vICMSMono N37c/N39 1 D13.2
     ICMS10 N03 1 when N12=10
      orig N11 1 E0,1,2,3,4,5,6,7,8
      CST N12 1 E10
@@ -266,11 +268,13 @@ infNFe A01 1
      orig N11 1 E0,1,2,3,4,5,6,7,8
      CST N12 1 E15
      qBCMono N37a ? D11.0-4
-     adRemICMS N37b ? D3.2-4
-     vICMSMono N37c 1 D13.2
-     qBCMonoReten N37d ? D11.0-4
-     adRemICMSReten N37e ? D3.2-4
-     vICMSMonoReten N37f 1 D13.2
+     adRemICMS N37b/N38 1 D3.2-4
+     vICMSMono N37c/N39 1 D13.2
+     qBCMonoReten N37d/N39a ? D11.0-4
+     adRemICMSReten N37e/N40 1 D3.2-4
+     vICMSMonoReten N37f/N41 1 D13.2
+     pRedAdRem N47 ? D3.2
+     motRedAdRem N48 ? E1,9
     ICMS20 N04 1 when N12=20
      orig N11 1 E0,1,2,3,4,5,6,7,8
      CST N12 1 E20
@@ -328,11 +332,11 @@ infNFe A01 1
      orig N11 1 E0,1,2,3,4,5,6,7,8
      CST N12 1 E53
      qBCMono N37a ? D11.0-4
-     adRemICMS N37b ? D3.2-4
-     vICMSMonoOp N37g ? D13.2
-     pDif N16b ? D3.2-4
-     vICMSMonoDif N37h ? D13.2
-     vICMSMono N37c ? D13.2
+     adRemICMS N37b/N38 ? D3.2-4
+     vICMSMonoOp N37g/N41a ? D13.2
+     pDif N16b/N42 ? D3.2-4
+     vICMSMonoDif N37h/N43 ? D13.2
+     vICMSMono N37c/N39 ? D13.2
     ICMS60 N08 1 when N12=60
      orig N11 1 E0,1,2,3,4,5,6,7,8
      CST N12 1 E60
@@ -350,9 +354,9 @@ infNFe A01 1
     ICMS61 N08a 1 when N12=61
      orig N11 1 E0,1,2,3,4,5,6,7,8
      CST N12 1 E61
-     qBCMonoRet N37i ? D11.0-4
-     adRemICMSRet N37j 1 D3.2-4
-     vICMSMonoRet N37k 1 D13.2
+     qBCMonoRet N37i/N43a ? D11.0-4
+     adRemICMSRet N37j/N44 1 D3.2-4
+     vICMSMonoRet N37k/N45 1 D13.2
     ICMS70 N09 1 when N12=70
      orig N11 1 E0,1,2,3,4,5,6,7,8
      CST N12 1 E70
@@ -706,6 +710,8 @@ infNFe A01 1
    nVol X30 ? C1-60
    pesoL X31 ? D12.3
    pesoB X32 ? D12.3
+   lacres X33 *
+    nLacre X34 1 C1-60
  cobr Y01 ?
   fat Y02 ?
    nFat Y03 ? C1-60

@@ -2,6 +2,8 @@
 
 #include <pugixml.hpp>
 
+#include <QRegularExpression>
+
 #include <map>
 #include <memory>
 #include <set>
@@ -68,6 +70,9 @@ public:
     pilha_.clear();
     pilha_.push_back({raiz_.get(), {}});
     ler(doc);
+    ajustarDestinatario();
+    fundirDrawback();
+    ajustarPagamentos();
     NFeConvertida out;
     out.ajustes = std::move(ajustes_);
     QByteArray xml = "<NFe xmlns=\"";
@@ -99,6 +104,46 @@ private:
     }
     recusa(documento_, QStringLiteral("bloco \"%1\" da linha %2 não pertence ao leiaute da NF-e 4.00.")
                            .arg(b.nome).arg(b.linha));
+  }
+
+  // The recipient is identified by exactly one of CNPJ, CPF and idEstrangeiro. The builders
+  // write a blank CNPJ for a recipient abroad or without a tax id: beside another id it goes,
+  // alone it becomes the empty foreign id the schema accepts.
+  void ajustarDestinatario() {
+    const No* dest = porNome("dest");
+    Inst* d = dest ? raiz_->ultimo(dest) : nullptr;
+    if (!d) return;
+    auto filho = [&](const char* nome) -> const No* {
+      for (const No* f : dest->filhos)
+        if (f->nome == QLatin1String(nome)) return f;
+      return nullptr;
+    };
+    const No* cnpj = filho("CNPJ");
+    const No* cpf = filho("CPF");
+    const No* estrangeiro = filho("idEstrangeiro");
+    auto it = d->valores.find(cnpj);
+    if (it == d->valores.end() || !it->second.isEmpty()) return;
+    const bool outro = d->valores.count(estrangeiro) || (d->valores.count(cpf) && !d->valores.at(cpf).isEmpty());
+    d->valores.erase(it);
+    if (!outro) d->valores[estrangeiro] = QString();
+  }
+
+  // The paying institution's CNPJ and state go together: a CNPJ whose state is unknown is
+  // left out rather than making the payment invalid.
+  void ajustarPagamentos() {
+    const No* pag = porNome("pag");
+    const No* detPag = porNome("detPag");
+    Inst* p = pag ? raiz_->ultimo(pag) : nullptr;
+    if (!p || !detPag) return;
+    const No *cnpj = nullptr, *uf = nullptr;
+    for (const No* f : detPag->filhos) {
+      if (f->nome == QLatin1String("CNPJPag")) cnpj = f;
+      if (f->nome == QLatin1String("UFPag")) uf = f;
+    }
+    auto it = p->filhos.find(detPag);
+    if (it == p->filhos.end()) return;
+    for (auto& d : it->second)
+      if (d->valores.count(cnpj) && !d->valores.count(uf)) d->valores.erase(cnpj);
   }
 
   const No* porNome(const char* nome) {
@@ -168,8 +213,50 @@ private:
     if (it == l_.porId.end())
       recusa(documento_, QStringLiteral("campo %1 da linha %2 desconhecido no leiaute da NF-e 4.00.").arg(c.id).arg(c.linha));
     const No* n = it->second;
+    if (id == QLatin1String("X34")) {
+      // The seals of a volume travel as one text: one lacres per number.
+      Inst* vol = descer(n->pai, c.linha, c.id);
+      static const QRegularExpression separador(QStringLiteral("[,;/]"));
+      for (const QString& lacre : valor.split(separador, Qt::SkipEmptyParts))
+        if (!lacre.trimmed().isEmpty()) vol->novo(n->pai)->valores[n] = lacre.trimmed();
+      return;
+    }
     Inst* inst = descer(n, c.linha, c.id);
     inst->valores[n] = valor;
+  }
+
+  // The item's export fields name its drawback as a plain line and again inside the export
+  // part: that is one detExport, not a second one holding the number alone.
+  void fundirDrawback() {
+    const No* det = porNome("det");
+    const No* prod = porNome("prod");
+    const No* detExport = porNome("detExport");
+    if (!det || !prod || !detExport) return;
+    const No* nDraw = nullptr;
+    for (const No* f : detExport->filhos)
+      if (f->nome == QLatin1String("nDraw")) nDraw = f;
+    auto itens = raiz_->filhos.find(det);
+    if (itens == raiz_->filhos.end()) return;
+    for (auto& item : itens->second) {
+      Inst* p = item->ultimo(prod);
+      if (!p) continue;
+      auto ex = p->filhos.find(detExport);
+      if (ex == p->filhos.end()) continue;
+      auto& lista = ex->second;
+      auto so = [&](const std::unique_ptr<Inst>& i) {
+        return i->filhos.empty() && i->valores.size() == 1 && i->valores.count(nDraw);
+      };
+      for (size_t a = 0; a < lista.size();) {
+        bool repetido = false;
+        if (so(lista[a]))
+          for (size_t b = 0; b < lista.size(); ++b)
+            if (b != a && lista[b]->valores.count(nDraw) && lista[b]->valores.at(nDraw) == lista[a]->valores.at(nDraw) &&
+                (!so(lista[b]) || b > a))
+              repetido = true;
+        if (repetido) lista.erase(lista.begin() + long(a));
+        else ++a;
+      }
+    }
   }
 
   static void escapar(const QString& v, QByteArray& out) {
@@ -417,8 +504,14 @@ int DigitoChave(const QString& chave43) {
   return resto < 2 ? 0 : 11 - resto;
 }
 
-std::vector<NFeConvertida> ConverterTx2(const QString& texto) {
+std::vector<NFeConvertida> ConverterTx2(const QString& texto, bool* ignorarModo) {
   const tx2::Texto t = tx2::Ler(texto);
+  if (ignorarModo) {
+    *ignorarModo = false;
+    for (const auto& d : t.diretivas)
+      if (d.id.compare(QLatin1String("ignorarmodo"), Qt::CaseInsensitive) == 0)
+        *ignorarModo = d.valor.trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+  }
   if (t.documentos.empty()) throw Exception(QStringLiteral("TX2 sem documento: nenhum bloco INCLUIR ... SALVAR."));
   std::vector<NFeConvertida> out;
   const Leiaute& l = LeiauteNFe();

@@ -19,8 +19,9 @@ struct NFeConvertida {
   std::vector<std::pair<QString, QString>> ajustes;
 };
 
-// Every document of the text ("INCLUIR" ... "SALVAR"), converted and checked.
-std::vector<NFeConvertida> ConverterTx2(const QString& tx2);
+// Every document of the text ("INCLUIR" ... "SALVAR"), converted and checked. `ignorarModo`,
+// when given, tells whether the text asks for the normal service ("ignorarmodo=true").
+std::vector<NFeConvertida> ConverterTx2(const QString& tx2, bool* ignorarModo = nullptr);
 
 // The enviNFe lot of the given NFe elements (signed or not).
 QByteArray MontarLote(const std::vector<QByteArray>& nfes, const QString& idLote, bool sincrono);

@@ -214,6 +214,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::romaneioCarregamento(c);
     demo::documentModels(c);
     demo::documentServerRoad(c);
+    demo::componentsRoad(c);
     demo::pointOfSale(c);
     demo::tripMonitoring(c);
     demo::tripMonitoringSoap(c);

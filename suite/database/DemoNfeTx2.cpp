@@ -426,6 +426,64 @@ void notasTx2Componentes(Context& c) {
            ", situacao_tributaria_ibscbs, classificacao_tributaria_ibscbs, base_calculo_ibs_cbs, aliquota_ibs_uf, "
            "valor_ibs_uf, aliquota_ibs_mun, valor_ibs_mun, aliquota_cbs, valor_cbs, valor_item",
            ", '000', '000001', 2000, 0.1, 2, 0, 0, 0.9, 18, 2000");
+
+  // A fuel sale with an item of each monophasic ICMS situation, in a volume with two seals,
+  // and a RECOPI paper item; its key password is below 10 000 000 (the key's code is padded).
+  const std::string nfCombustivel = nota(1, "VENDA DE COMBUSTIVEIS", 1, cliente, "D",
+                                         ", quantidade_volumes, especie_volumes, peso_liquido, peso_bruto, numero_lacre, "
+                                         "valor_produtos, valor_total",
+                                         ", 1, 'TANQUE', 3200, 3300, 'LAC-0001;LAC-0002', 8450, 8450");
+  // The monophasic totals of its items: quantities, own, retained and previously retained.
+  db.execute("update tavro_nfe.nota_fiscal set base_icms = 2500, valor_icms = 2688.10, qtd_bc_mono_reten = 1000, "
+             "valor_icms_mono_reten = 1063.50, qtd_bc_mono_ret = 100, valor_icms_mono_ret = 120 where id_nota_fiscal = " +
+             nfCombustivel);
+  db.execute("update tavro_nfe.nota_fiscal set senha_chave_acesso = 4711, chave_acesso = '" +
+             accessKey(c, empresa, c.today + 9.0 / 24, 1, numero, 4711) + "' where id_nota_fiscal = " + nfCombustivel);
+  const std::string comb = ", monofasico, codigo_produto_anp, descricao_anp, qtd_bc_mono, aliq_ad_rem, valor_icms_mono";
+  itemNota(nfCombustivel, "GLP-13", "GAS LIQUEFEITO DE PETROLEO", 5656, 1000, 2, "002", comb,
+           ", 1, '210203001', 'GLP', 1000, 1.2571, 1257.10");
+  itemNota(nfCombustivel, "DIESEL-S10", "OLEO DIESEL B S10", 5656, 1000, 3, "015",
+           comb + ", qtd_bc_mono_reten, aliq_ad_rem_reten, valor_icms_mono_reten, perc_red_ad_rem, motivo_red_ad_rem",
+           ", 1, '820101034', 'OLEO DIESEL B S10 - COMUM', 1000, 1.0635, 1063.50, 1000, 1.0635, 1063.50, 10, 1");
+  itemNota(nfCombustivel, "GAS-C", "GASOLINA C COMUM", 5656, 500, 4, "053",
+           comb + ", valor_icms_mono_op, perc_diferimento_mono, valor_icms_mono_dif",
+           ", 1, '320102001', 'GASOLINA C COMUM', 500, 1.4700, 367.50, 735.00, 50, 367.50");
+  itemNota(nfCombustivel, "ETANOL-H", "ETANOL HIDRATADO COMUM", 5656, 100, 2.5, "061",
+           ", monofasico, codigo_produto_anp, descricao_anp, qtd_bc_mono_ret, aliq_ad_rem_ret, valor_icms_mono_ret",
+           ", 1, '810101001', 'ETANOL HIDRATADO COMUM', 100, 1.2000, 120.00");
+  itemNota(nfCombustivel, "PAPEL-IMUNE", "PAPEL PARA IMPRESSAO DE LIVROS", 5102, 1, 100, "041", ", numero_recopi",
+           ", '20250123456789012345'");
+
+  // An import on behalf of a natural person: the acquirer's CPF goes in its declaration.
+  const std::string adquirente = std::to_string(c.nextEntity++);
+  db.execute("insert into tavro_ven.entidade (id_entidade, codigo_entidade, nome, cpf_cnpj, endereco, numero, bairro, "
+             "cep, id_cidade, uf, indicador_ie, tipo_entidade) select " + adquirente + ", " + adquirente +
+             ", 'JOAO CARLOS PEREIRA', '529.982.247-25', 'RUA DAS PALMEIRAS', '45', 'CENTRO', '79002-000', id_cidade, uf, 9, 'F' "
+             "from tavro_fin.cidade where descricao = 'Campo Grande'");
+  const std::string nfImportacao = nota(0, "COMPRA PARA COMERCIALIZACAO", 1, estrangeiro, "D",
+                                        ", forma_pgto_sefaz, valor_ii, valor_produtos, valor_total", ", '90', 120, 1200, 1320");
+  const std::string itemImportado = itemNota(
+      nfImportacao, "BOMBA-INJ", "BOMBA INJETORA DIESEL", 3102, 4, 300, "100",
+      ", modalidade_bc, base_icms, aliquota_icms, valor_icms, base_ii, valor_ii, numero_di, data_desembaraco, "
+      "local_desembaraco, uf_desembaraco, via_transporte, valor_afrmm, tipo_intermedio, id_entidade_exportador",
+      ", 3, 0, 0, 0, 1200, 120, '2612345001', trunc(" + agora + ") - 5, 'PORTO DE PARANAGUA', 'PR', 1, 30, 2, " + adquirente);
+  db.execute("insert into tavro_nfe.item_nota_adicao (id_item_nota_adicao, id_item_nota, numero_adicao, codigo_fabricante) "
+             "values (" + std::to_string(proximo(c, "tavro_nfe.item_nota_adicao", "id_item_nota_adicao")) + ", " +
+             itemImportado + ", 1, 'BOSCH-DE')");
+
+  // A sale to a government customer under the reform: entity type, reduction and operation.
+  const std::string governo = std::to_string(c.nextEntity++);
+  db.execute("insert into tavro_ven.entidade (id_entidade, codigo_entidade, nome, cpf_cnpj, inscricao_estadual, endereco, "
+             "numero, bairro, cep, id_cidade, uf, indicador_ie, tipo_ente_governamental, percentual_redutor_gov, "
+             "tipo_operacao_gov) select " + governo + ", " + governo + ", 'PREFEITURA MUNICIPAL DE DOURADOS', '" +
+             cnpjValido("031263170001") + "', null, 'RUA JOAO ROSA GOES', '1761', 'VILA PROGRESSO', '79825-070', id_cidade, "
+             "uf, 9, 3, 10, 1 from tavro_fin.cidade where descricao = 'Dourados'");
+  const std::string nfGoverno = nota(1, "VENDA A ORGAO PUBLICO", 1, governo, "D", ", forma_pgto_sefaz, valor_produtos, valor_total",
+                                     ", '15', 1500, 1500");
+  itemNota(nfGoverno, "MOT-30", "MOTOR ELETRICO 3CV", 5102, 3, 500, "041",
+           ", situacao_tributaria_ibscbs, classificacao_tributaria_ibscbs, base_calculo_ibs_cbs, aliquota_ibs_uf, "
+           "valor_ibs_uf, aliquota_ibs_mun, valor_ibs_mun, aliquota_cbs, valor_cbs, valor_item",
+           ", '000', '000001', 1500, 0.1, 1.5, 0, 0, 0.9, 13.5, 1500");
 }
 }  // namespace
 

@@ -7,13 +7,14 @@
 
 #include <QDateTime>
 #include <atomic>
+#include <cctype>
 #include <set>
 #include <thread>
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/vendor/Assinatura.h"
 #include "platform/vendor/Certificado.h"
-#include "platform/vendor/NFeXml.h"
+#include "EsquemaFake.h"
 
 namespace fakesefaz {
 
@@ -137,11 +138,6 @@ struct Autoridade::Interno {
 
   // The checks every NF-e of a lot must pass; an empty result means they passed.
   std::string conferirNFe(const std::string& nfe, const std::string& cnpjTls) {
-    try {
-      vendor::nfe::ValidarNFe(QByteArray::fromStdString(nfe));
-    } catch (const Exception&) {
-      return "225";
-    }
     QString cnpjAss;
     try {
       cnpjAss = vendor::VerificarAssinatura(QByteArray::fromStdString(nfe), QStringLiteral("infNFe"));
@@ -156,14 +152,15 @@ struct Autoridade::Interno {
     return {};
   }
 
-  std::string autorizacao(const pugi::xml_node& envi, const std::string& cnpjTls, std::string& codigo) {
+  std::string autorizacao(const pugi::xml_node& envi, const std::string& cnpjTls, bool esquemaOk, std::string& codigo) {
     const bool sinc = std::string(envi.child_value("indSinc")) == "1";
     std::vector<std::string> chaves;
-    std::string erro;
+    // A lot outside the published schema is refused whole, before its documents are read.
+    std::string erro = esquemaOk ? std::string() : std::string("225");
     for (pugi::xml_node n = envi.child("NFe"); n; n = n.next_sibling("NFe")) {
       std::string x = xmlDe(n);
       if (x.find("xmlns=") == std::string::npos) x.insert(4, std::string(" xmlns=\"") + kNfe + "\"");
-      const std::string e = conferirNFe(x, cnpjTls);
+      const std::string e = erro.empty() ? conferirNFe(x, cnpjTls) : erro;
       if (!e.empty() && erro.empty()) erro = e;
       chaves.push_back(std::string(n.child("infNFe").attribute("Id").value()).substr(3));
     }
@@ -241,9 +238,10 @@ struct Autoridade::Interno {
     return corpo + "</retConsSitNFe>";
   }
 
+  // One retEvento per event of the envelope, each with the next scripted code.
   std::string evento(const std::string& corpoXml, const pugi::xml_node& env, const std::string& cnpjTls,
                      std::string& codigo) {
-    const pugi::xml_node inf = env.child("evento").child("infEvento");
+    const pugi::xml_node primeiro = env.child("evento").child("infEvento");
     QString cnpjAss;
     codigo.clear();
     try {
@@ -251,24 +249,30 @@ struct Autoridade::Interno {
     } catch (const Exception&) {
       codigo = "297";
     }
-    if (codigo.empty() && (std::string(inf.child_value("CNPJ")).substr(0, 8) != cnpjTls.substr(0, 8) ||
-                           cnpjAss.toStdString().substr(0, 8) != cnpjTls.substr(0, 8)))
-      codigo = "213";
+    for (pugi::xml_node ev = env.child("evento"); ev && codigo.empty(); ev = ev.next_sibling("evento"))
+      if (std::string(ev.child("infEvento").child_value("CNPJ")).substr(0, 8) != cnpjTls.substr(0, 8) ||
+          cnpjAss.toStdString().substr(0, 8) != cnpjTls.substr(0, 8))
+        codigo = "213";
     const std::string cab = std::string("<retEnvEvento xmlns=\"") + kNfe + "\" versao=\"1.00\"><idLote>" +
                             env.child_value("idLote") + "</idLote><tpAmb>2</tpAmb><verAplic>FAKE-4.00</verAplic><cOrgao>" +
-                            inf.child_value("cOrgao") + "</cOrgao>";
+                            primeiro.child_value("cOrgao") + "</cOrgao>";
     if (!codigo.empty())
       return cab + "<cStat>" + codigo + "</cStat><xMotivo>" + motivo(codigo) + "</xMotivo></retEnvEvento>";
-    codigo = proximo("NFeRecepcaoEvento4", "135");
-    const std::string tp = inf.child_value("tpEvento");
-    return cab + "<cStat>128</cStat><xMotivo>" + motivo("128") + "</xMotivo><retEvento versao=\"1.00\"><infEvento>"
-           "<tpAmb>2</tpAmb><verAplic>FAKE-4.00</verAplic><cOrgao>" + inf.child_value("cOrgao") + "</cOrgao><cStat>" + codigo +
-           "</cStat><xMotivo>" + motivo(codigo) + "</xMotivo><chNFe>" + inf.child_value("chNFe") + "</chNFe><tpEvento>" + tp +
-           "</tpEvento><xEvento>" + (tp == "110140" ? "EPEC" : "Cancelamento") + " registrado</xEvento><nSeqEvento>" +
-           inf.child_value("nSeqEvento") + "</nSeqEvento><dhRegEvento>" + agora() + "</dhRegEvento>" +
-           (codigo == "135" || codigo == "136" || codigo == "124" ? "<nProt>" + std::to_string(++protocolo) + "</nProt>"
-                                                                 : std::string()) +
-           "</infEvento></retEvento></retEnvEvento>";
+    std::string rets;
+    for (pugi::xml_node ev = env.child("evento"); ev; ev = ev.next_sibling("evento")) {
+      const pugi::xml_node inf = ev.child("infEvento");
+      codigo = proximo("NFeRecepcaoEvento4", "135");
+      const std::string tp = inf.child_value("tpEvento");
+      rets += "<retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb><verAplic>FAKE-4.00</verAplic><cOrgao>" +
+              std::string(inf.child_value("cOrgao")) + "</cOrgao><cStat>" + codigo + "</cStat><xMotivo>" + motivo(codigo) +
+              "</xMotivo><chNFe>" + inf.child_value("chNFe") + "</chNFe><tpEvento>" + tp + "</tpEvento><xEvento>" +
+              (tp == "110140" ? "EPEC" : "Cancelamento") + " registrado</xEvento><nSeqEvento>" +
+              inf.child_value("nSeqEvento") + "</nSeqEvento><dhRegEvento>" + agora() + "</dhRegEvento>" +
+              (codigo == "135" || codigo == "136" || codigo == "124" ? "<nProt>" + std::to_string(++protocolo) + "</nProt>"
+                                                                    : std::string()) +
+              "</infEvento></retEvento>";
+    }
+    return cab + "<cStat>128</cStat><xMotivo>" + motivo("128") + "</xMotivo>" + rets + "</retEnvEvento>";
   }
 
   std::string inutilizacao(const std::string& corpoXml, const pugi::xml_node& inut, const std::string& cnpjTls,
@@ -315,6 +319,7 @@ Autoridade::Autoridade(const Pki& pki) : d_(std::make_unique<Interno>()) {
     const std::string servico = req.matches[1];
     const auto met = metodos().find(servico);
     Chamada ch{servico, {}, {}, {}};
+    if (req.has_param("autorizador")) ch.autorizador = req.get_param_value("autorizador");
     const std::string tipo = req.get_header_value("Content-Type");
     const auto pa = tipo.find("action=\"");
     if (pa != std::string::npos) ch.acao = tipo.substr(pa + 8, tipo.find('"', pa + 8) - pa - 8);
@@ -376,10 +381,20 @@ Autoridade::Autoridade(const Pki& pki) : d_(std::make_unique<Interno>()) {
       registra(script);
       return;
     }
+    const std::string nome = local(msg);
+    const std::string xsd =
+        EsquemaDaMensagem(nome, msg.child("evento").child("infEvento").child_value("tpEvento"));
+    ch.esquema = xsd.empty() ? std::string() : FalhaDeEsquema(ch.corpo, xsd);
     {
       std::lock_guard<std::mutex> g(d->m);
-      const std::string nome = local(msg);
-      if (servico == "NFeAutorizacao4" && nome == "enviNFe") corpo = d->autorizacao(msg, cnpjTls, codigo);
+      if (!ch.esquema.empty() && nome != "enviNFe") {
+        codigo = "215";
+        const std::string ret = "ret" + std::string(1, char(std::toupper(nome[0]))) + nome.substr(1);
+        corpo = "<" + ret + " xmlns=\"" + kNfe + "\" versao=\"" + msg.attribute("versao").value() +
+                "\"><tpAmb>2</tpAmb><verAplic>FAKE-4.00</verAplic><cStat>215</cStat><xMotivo>" + motivo("215") +
+                "</xMotivo></" + ret + ">";
+      } else if (servico == "NFeAutorizacao4" && nome == "enviNFe")
+        corpo = d->autorizacao(msg, cnpjTls, ch.esquema.empty(), codigo);
       else if (servico == "NFeRetAutorizacao4" && nome == "consReciNFe") corpo = d->consultaRecibo(msg, codigo);
       else if (servico == "NFeConsultaProtocolo4" && nome == "consSitNFe") corpo = d->consulta(msg, codigo);
       else if (servico == "NFeRecepcaoEvento4" && nome == "envEvento") corpo = d->evento(ch.corpo, msg, cnpjTls, codigo);
@@ -420,13 +435,20 @@ std::vector<Chamada> Autoridade::Chamadas() const {
   return d_->chamadas;
 }
 
-QString Autoridade::Configuracao(const QString& dirEnvio, const QString& dirDestinatario) const {
+QString Autoridade::Configuracao(const QString& dirEnvio, const QString& dirDestinatario, const QString& cadeiaEmail) const {
   QString s = QStringLiteral("[Componente]\nAmbiente=2\nModoOperacao=Normal\nDiretorioEnvio=%1\nDiretorioXmlDestinatario=%2\n"
-                             "CadeiaCertificados=%3\nTempoConexao=2000\nTempoResposta=%4\n\n[Servidores]\n")
+                             "CadeiaCertificados=%3\nTempoConexao=2000\nTempoResposta=%4\n")
                   .arg(dirEnvio, dirDestinatario, d_->pki.ca)
                   .arg(demoraMs_ / 2);
-  for (const auto& [servico, metodo] : metodos())
+  if (!cadeiaEmail.isEmpty()) s += QStringLiteral("CadeiaCertificadosEmail=%1\n").arg(cadeiaEmail);
+  s += QStringLiteral("\n[Servidores]\n");
+  for (const auto& [servico, metodo] : metodos()) {
     s += QStringLiteral("*.2.%1=%2\n").arg(QString::fromStdString(servico), QString::fromStdString(Url(servico)));
+    // The contingency services answer here too, telling which one was reached.
+    for (const char* svc : {"SVCAN", "SVCRS"})
+      s += QStringLiteral("%1.2.%2=%3?autorizador=%1\n")
+               .arg(QLatin1String(svc), QString::fromStdString(servico), QString::fromStdString(Url(servico)));
+  }
   return s;
 }
 

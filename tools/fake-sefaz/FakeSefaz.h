@@ -1,7 +1,7 @@
 #pragma once
 // A stand-in for the tax authority's NF-e 4.00 web services on 127.0.0.1 over TLS, for tests
 // and for trying the components by hand. It demands a client certificate from the test CA,
-// checks the SOAP 1.2 envelope and action, the layout, the signatures and that the
+// checks the SOAP 1.2 envelope and action, every message against the published schemas, the signatures and that the
 // certificate's CNPJ is the issuer's, and answers from a script.
 #include <QString>
 
@@ -35,6 +35,8 @@ struct Chamada {
   std::string acao;      // the SOAP action received
   std::string resposta;  // the cStat answered (or "TEMPO", "MALFORMADA")
   std::string corpo;     // the message received (inside nfeDadosMsg)
+  std::string esquema;   // the schema validator's message, empty when the message was valid
+  std::string autorizador;  // "SVCAN" or "SVCRS" when reached as a contingency service, else empty
 };
 
 class Autoridade {
@@ -54,7 +56,8 @@ public:
   std::vector<Chamada> Chamadas() const;
   // INI lines of a component configuration that points at this server (its answer time-out
   // half the delay of "TEMPO").
-  QString Configuracao(const QString& dirEnvio, const QString& dirDestinatario) const;
+  // `cadeiaEmail`: the chain of the mail server, when it has one of its own.
+  QString Configuracao(const QString& dirEnvio, const QString& dirDestinatario, const QString& cadeiaEmail = {}) const;
 
 private:
   struct Interno;

@@ -39,10 +39,13 @@ int main(int argc, char** argv) {
   const QString senha = a.size() > 3 ? a[3] : QStringLiteral("teste");
   const fakesefaz::Pki pki = fakesefaz::GerarPki(pasta, cnpj, senha);
   fakesefaz::Autoridade sefaz(pki);
-  // The demo's mail settings point here: STARTTLS with the server certificate, any login.
-  fakesmtp::Servidor smtp(pki.servidorCert.toStdString(), pki.servidorChave.toStdString(), 2525);
+  // The demo's mail settings point here: STARTTLS with a certificate of a CA of its own (the
+  // authority's chain does not vouch for a mail server), any login.
+  const fakesefaz::Pki correio = fakesefaz::GerarPki(QDir(pasta).filePath(QStringLiteral("smtp")), cnpj, senha);
+  fakesmtp::Servidor smtp(correio.servidorCert.toStdString(), correio.servidorChave.toStdString(), 2525);
   out << "; A1 da empresa: " << pki.a1 << " (CNPJ " << cnpj << ")\n"
-      << sefaz.Configuracao(QDir(pasta).filePath(QStringLiteral("envio")), QDir(pasta).filePath(QStringLiteral("xml")))
+      << sefaz.Configuracao(QDir(pasta).filePath(QStringLiteral("envio")), QDir(pasta).filePath(QStringLiteral("xml")),
+                            correio.ca)
       << "; SMTP: 127.0.0.1:" << smtp.Porta() << " (STARTTLS)\n"
       << Qt::endl;
   std::signal(SIGINT, [](int) { parar = 1; });

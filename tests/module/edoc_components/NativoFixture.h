@@ -34,6 +34,7 @@ protected:
   virtual const fakesefaz::Pki& Certificados() const = 0;
 
   QTemporaryDir pasta, temporaria;
+  QString cadeiaEmail;  // the mail server's own chain, when a test has one
   std::unique_ptr<fakesefaz::Autoridade> sefaz;
   ui::testing::ScriptedUi ui;
   QByteArray tmpAnterior;
@@ -83,7 +84,7 @@ protected:
   }
   // nfeConfig.ini for the fake authority in environment `ambiente`, with extra lines.
   void Configuracao(int ambiente, const QString& extra = {}) {
-    QString s = sefaz->Configuracao(QDir(pasta.path()).filePath("envio"), QDir(pasta.path()).filePath("xml"));
+    QString s = sefaz->Configuracao(QDir(pasta.path()).filePath("envio"), QDir(pasta.path()).filePath("xml"), cadeiaEmail);
     if (ambiente == 1) s.replace("Ambiente=2", "Ambiente=1").replace("*.2.", "*.1.");
     QFile ini(QDir(pasta.path()).filePath("nfeConfig.ini"));
     ini.open(QIODevice::WriteOnly | QIODevice::Truncate);

@@ -34,6 +34,13 @@ const fakesefaz::Pki& PkiComponentes() {
   return p;
 }
 
+// The mail server's certificates, of a CA that is not the authority's.
+const fakesefaz::Pki& PkiSmtp() {
+  static QTemporaryDir dir;
+  static const fakesefaz::Pki p = fakesefaz::GerarPki(dir.path(), QStringLiteral("69260154000119"), QStringLiteral("smtp"));
+  return p;
+}
+
 class EnvioNativoTest : public nativotest::NativoBase {
 protected:
   std::unique_ptr<fakesmtp::Servidor> smtp;
@@ -41,9 +48,11 @@ protected:
 
   const fakesefaz::Pki& Certificados() const override { return PkiComponentes(); }
   void SetUp() override {
+    PkiSmtp();  // made before the fixture points the temporary folder at its own
     NativoBase::SetUp();
-    smtp = std::make_unique<fakesmtp::Servidor>(Certificados().servidorCert.toStdString(),
-                                                Certificados().servidorChave.toStdString());
+    smtp = std::make_unique<fakesmtp::Servidor>(PkiSmtp().servidorCert.toStdString(), PkiSmtp().servidorChave.toStdString());
+    cadeiaEmail = PkiSmtp().ca;
+    Configuracao(2);
     smtp->Credenciais("nfe@componentes.demo.com.br", kSenhaSmtp);
     Exec("update tavro_nfe.parametros set porta_smtp = " + std::to_string(smtp->Porta()) + " where codigo_empresa = 2");
     Exec("update tavro_fin.parametros set enviar_email_boleto = 0");
@@ -265,7 +274,7 @@ TEST_F(EnvioNativoTest, EpecEventRegisteredKeepsTheNFeWaitingAndRefusedPutsItBac
     f.enviarNFeSelecionadas(Seleciona(f, {id}));
     EXPECT_EQ(Servicos(antes), std::vector<std::string>{"NFeRecepcaoEvento4"});
     EXPECT_GE(Linha(f, "Finalizada transmissao EPEC"), 0) << Log(f);
-    const int registrado = Linha(f, "EPEC: Código 136  Rejeicao");
+    const int registrado = Linha(f, "EPEC NFe 8204: Código 136  Rejeicao");
     ASSERT_GE(registrado, 0) << Log(f);
     EXPECT_EQ(f.RichProgresso->LineColor(registrado), clGreen);
     EXPECT_EQ(Coluna(id, "situacao"), "P");
@@ -295,7 +304,7 @@ TEST_F(EnvioNativoTest, EpecEventRegisteredKeepsTheNFeWaitingAndRefusedPutsItBac
     f.comboModo->SetItemIndex(f.comboModo->Items()->IndexOf("EPEC"));
     f.RichProgresso->Lines()->Clear();
     f.enviarNFeSelecionadas(Seleciona(f, {id}));
-    const int recusado = Linha(f, "EPEC: Código 573  Rejeicao");
+    const int recusado = Linha(f, "EPEC NFe 8204: Código 573  Rejeicao");
     ASSERT_GE(recusado, 0) << Log(f);
     EXPECT_EQ(f.RichProgresso->LineColor(recusado), clRed);
     EXPECT_EQ(Coluna(id, "situacao"), "D");

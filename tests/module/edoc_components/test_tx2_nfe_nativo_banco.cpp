@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include "module/edoc_control/U_ControleTipoDocumento.h"
@@ -20,7 +22,11 @@
 #include "module/entry/test_entry_support.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vendor/Assinatura.h"
+#include "platform/vendor/Certificado.h"
+#include "platform/vendor/Esquema.h"
 #include "platform/vendor/NFeXml.h"
+#include "FakeSefaz.h"
 #include "tests/module/edoc_server/TX2Fixture.h"
 
 namespace {
@@ -45,12 +51,28 @@ QString Golden(const char* nome, const QString& texto) {
   return QString::fromUtf8(f.readAll());
 }
 
-// The component's conversion of one text and its schema check.
+// A certificate to sign with: the authority's schema demands the signature.
+const vendor::CertificadoA1& CertificadoDoTeste() {
+  static QTemporaryDir dir;
+  static const std::shared_ptr<vendor::CertificadoA1> c = [] {
+    const fakesefaz::Pki p = fakesefaz::GerarPki(dir.path(), QStringLiteral("69260154000119"), QStringLiteral("tx2-banco"));
+    vendor::Senha s(p.senha);
+    return vendor::CertificadoA1::Carregar(p.a1, s);
+  }();
+  return *c;
+}
+
+// The component's conversion of one text, its layout check, and the signed lot against the
+// authority's published schema.
 void ConverteEValida(const QString& texto) {
   try {
     const auto nfes = vendor::nfe::ConverterTx2(QString(texto).replace(QStringLiteral("\n"), QStringLiteral("\r\n")));
     ASSERT_EQ(nfes.size(), 1u);
     vendor::nfe::ValidarNFe(nfes.front().xml);
+    const QByteArray lote = vendor::AssinarXml(vendor::nfe::MontarLote({nfes.front().xml}, QStringLiteral("1"), false),
+                                               QStringLiteral("infNFe"), CertificadoDoTeste());
+    for (const auto& f : vendor::esquema::Verificar(lote, QStringLiteral("enviNFe_v4.00.xsd")))
+      ADD_FAILURE() << (nfes.front().chave + QStringLiteral(" ") + f.caminho + QStringLiteral(": ") + f.mensagem).toStdString();
   } catch (const Exception& e) {
     ADD_FAILURE() << e.Message().toStdString();
   }

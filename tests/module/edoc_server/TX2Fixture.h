@@ -117,6 +117,8 @@ inline const char* const kLinhas[] = {
     " 7101, 'M3', 5, 100, 500, '041', '08', '08', '20269999999', '810101001', 'ETANOL ANIDRO', 0)",
     "insert into tavro_mat.item_nota_exportacao (id_item_nota_exportacao, id_item_nota, tipo, registro_exportacao,"
     " chave_acesso, quantidade) values (1, 41, 'R', '1234567890123', '35260211111111000111550010000000011000000010', 5)",
+    // The keys carry each document's number as its code: the password says the same.
+    "update tavro_nfe.nota_fiscal set senha_chave_acesso = numero_documento where id_nota_fiscal between 1 and 4",
 };
 
 // The notes in force a year ago, in production and homologation.

@@ -116,7 +116,7 @@ const Regra kRegras[] = {
     {"Simples Nacional com CST 900", {"update tavro_fis.empresa set regime_tributario = 1",
       "update tavro_nfe.item_nota set tag_icms = '900' where id_item_nota = 12"}, 1, "vBC_W03", "200.00"},
     {"item monofásico zera a base", {"update tavro_nfe.item_nota set tag_icms = '002' where id_item_nota = 12"}, 1, "vBC_W03", "0"},
-    {"item monofásico: quantidade da nota", {"update tavro_nfe.item_nota set tag_icms = '002' where id_item_nota = 12"}, 1, "qBCMono_W06b1", "200.0000"},
+    {"item monofásico: quantidade da nota", {"update tavro_nfe.item_nota set tag_icms = '002' where id_item_nota = 12"}, 1, "qBCMono_W06b1", "200.00"},
     {"destinatário em outro estado", {"update tavro_ven.entidade set id_cidade = 3, uf = 'PR' where id_entidade = 10"}, 1, "idDest_B11a", "2"},
     {"outro estado: sem placa", {"update tavro_ven.entidade set id_cidade = 3, uf = 'PR' where id_entidade = 10"}, 1, "placa_X19", nullptr},
     {"sem transporte intermunicipal, mesma cidade", {"update tavro_ven.parametros set nao_enviar_transp_op_intermun = 1",

@@ -1,0 +1,166 @@
+// The published schema and the signature of a lot of 50 NF-e of 100 items: validation in the
+// process (schema already parsed) against libxml2's own `xmllint --schema` over the same file;
+// the component's signing against the bare steps done with libxml2 and OpenSSL (one C14N of
+// infNFe, its SHA-1, the C14N of SignedInfo, one RSA signature per document); and the whole
+// build, convert, sign and validate of the lot.
+
+#include <benchmark/benchmark.h>
+#include <libxml/c14n.h>
+#include <libxml/parser.h>
+#include <openssl/evp.h>
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "Exemplos.h"
+#include "FakeSefaz.h"
+#include "platform/vendor/Assinatura.h"
+#include "platform/vendor/Certificado.h"
+#include "platform/vendor/Componentes.h"
+#include "platform/vendor/Esquema.h"
+#include "platform/vendor/NFeXml.h"
+
+namespace {
+
+const fakesefaz::Pki& pki() {
+  static QTemporaryDir dir;
+  static const fakesefaz::Pki p = fakesefaz::GerarPki(dir.path(), QStringLiteral("12345678000195"), QStringLiteral("bench"));
+  return p;
+}
+
+const vendor::CertificadoA1& certificado() {
+  static std::shared_ptr<vendor::CertificadoA1> c = [] {
+    vendor::Senha s(pki().senha);
+    return vendor::CertificadoA1::Carregar(pki().a1, s);
+  }();
+  return *c;
+}
+
+QString textoLote(int documentos, int itens) {
+  QString tx2;
+  for (int i = 0; i < documentos; ++i) {
+    fakesefaz::OpcoesExemplo o;
+    o.itens = itens;
+    o.nNF = QString::number(1000 + i);
+    tx2 += fakesefaz::Tx2Exemplo(o) + QStringLiteral("\r\n");
+  }
+  return tx2;
+}
+
+QByteArray loteSemAssinatura() {
+  static const QByteArray l = [] {
+    std::vector<QByteArray> nfes;
+    for (const auto& n : vendor::nfe::ConverterTx2(textoLote(50, 100))) nfes.push_back(n.xml);
+    return vendor::nfe::MontarLote(nfes, QStringLiteral("1"), false);
+  }();
+  return l;
+}
+
+QByteArray loteAssinado() {
+  static const QByteArray l = vendor::AssinarXml(loteSemAssinatura(), QStringLiteral("infNFe"), certificado());
+  return l;
+}
+
+void BM_ValidarLoteNoProcesso(benchmark::State& state) {
+  const QByteArray lote = loteAssinado();
+  if (!vendor::esquema::Verificar(lote, QStringLiteral("enviNFe_v4.00.xsd")).empty()) state.SkipWithError("lote inválido");
+  for (auto _ : state) benchmark::DoNotOptimize(vendor::esquema::Verificar(lote, QStringLiteral("enviNFe_v4.00.xsd")));
+  state.counters["bytes_lote"] = double(lote.size());
+}
+BENCHMARK(BM_ValidarLoteNoProcesso)->Unit(benchmark::kMillisecond);
+
+// Anchor: libxml2's own validator program over the same signed lot.
+void BM_AncoraXmllint(benchmark::State& state) {
+  QTemporaryDir dir;
+  const QString arquivo = QDir(dir.path()).filePath(QStringLiteral("lote.xml"));
+  QFile f(arquivo);
+  f.open(QIODevice::WriteOnly);
+  f.write(loteAssinado());
+  f.close();
+  const QStringList args = {QStringLiteral("--noout"), QStringLiteral("--schema"),
+                            QStringLiteral(TAVRO_ESQUEMAS_NFE "/enviNFe_v4.00.xsd"), arquivo};
+  for (auto _ : state) {
+    QProcess p;
+    p.start(QStringLiteral("xmllint"), args);
+    p.waitForFinished(-1);
+    if (p.exitCode() != 0) state.SkipWithError("xmllint recusou o lote");
+  }
+}
+BENCHMARK(BM_AncoraXmllint)->Unit(benchmark::kMillisecond);
+
+void BM_AssinarLote(benchmark::State& state) {
+  const QByteArray lote = loteSemAssinatura();
+  for (auto _ : state) benchmark::DoNotOptimize(vendor::AssinarXml(lote, QStringLiteral("infNFe"), certificado()));
+}
+BENCHMARK(BM_AssinarLote)->Unit(benchmark::kMillisecond);
+
+// Anchor: the signature's own work on each document, straight through libxml2 and OpenSSL.
+int visivel(void* alvo, xmlNodePtr no, xmlNodePtr pai) {
+  const xmlNode* n = (!no || no->type == XML_NAMESPACE_DECL) ? pai : no;
+  for (; n; n = n->parent)
+    if (n == alvo) return 1;
+  return 0;
+}
+
+void BM_AncoraAssinaturaDireta(benchmark::State& state) {
+  std::vector<QByteArray> documentos;
+  for (const auto& n : vendor::nfe::ConverterTx2(textoLote(50, 100))) documentos.push_back(n.xml);
+  EVP_PKEY* chave = certificado().Chave();
+  for (auto _ : state) {
+    for (const QByteArray& x : documentos) {
+      xmlDocPtr d = xmlReadMemory(x.constData(), int(x.size()), nullptr, "UTF-8", XML_PARSE_NONET | XML_PARSE_NOBLANKS);
+      xmlNodePtr inf = xmlDocGetRootElement(d)->children;
+      xmlChar* c14n = nullptr;
+      xmlOutputBufferPtr buf = xmlAllocOutputBuffer(nullptr);
+      xmlC14NExecute(d, visivel, inf, XML_C14N_1_0, nullptr, 0, buf);
+      unsigned char md[EVP_MAX_MD_SIZE];
+      unsigned int n = 0;
+      EVP_Digest(xmlOutputBufferGetContent(buf), xmlOutputBufferGetSize(buf), md, &n, EVP_sha1(), nullptr);
+      xmlOutputBufferClose(buf);
+      const QByteArray si = "<SignedInfo xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><Reference URI=\"#x\"><DigestValue>" +
+                            QByteArray(reinterpret_cast<const char*>(md), int(n)).toBase64() +
+                            "</DigestValue></Reference></SignedInfo>";
+      xmlDocPtr sd = xmlReadMemory(si.constData(), int(si.size()), nullptr, "UTF-8", 0);
+      xmlC14NDocDumpMemory(sd, nullptr, XML_C14N_1_0, nullptr, 0, &c14n);
+      EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+      size_t tam = 0;
+      unsigned char assinatura[512];
+      EVP_DigestSignInit(ctx, nullptr, EVP_sha1(), nullptr, chave);
+      EVP_DigestSignUpdate(ctx, c14n, size_t(xmlStrlen(c14n)));
+      tam = sizeof assinatura;
+      EVP_DigestSignFinal(ctx, assinatura, &tam);
+      EVP_MD_CTX_free(ctx);
+      benchmark::DoNotOptimize(assinatura);
+      xmlFree(c14n);
+      xmlFreeDoc(sd);
+      xmlFreeDoc(d);
+    }
+  }
+}
+BENCHMARK(BM_AncoraAssinaturaDireta)->Unit(benchmark::kMillisecond);
+
+// The whole road of the lot inside the component: the texts, conversion, signature, schema.
+void BM_MontarConverterAssinarValidar(benchmark::State& state) {
+  vendor::TComponenteNFe nfe;
+  nfe.CaminhoCertificado = pki().a1;
+  nfe.SetSenhaCertificado(pki().senha);
+  nfe.VencimentoCertificado();
+  for (auto _ : state) {
+    const QString assinado = nfe.AssinarNota(nfe.ConverterLoteParaXml(textoLote(50, 100)));
+    benchmark::DoNotOptimize(vendor::esquema::Verificar(assinado.toUtf8(), QStringLiteral("enviNFe_v4.00.xsd")));
+  }
+}
+BENCHMARK(BM_MontarConverterAssinarValidar)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  return 0;
+}

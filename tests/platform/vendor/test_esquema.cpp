@@ -1,0 +1,146 @@
+// The authority's published schemas against what the converter and the signature make: the
+// goldens of both builders and the example of every group, signed, pass enviNFe as one lot;
+// faults are refused naming the document, the element and the validator's message.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "Exemplos.h"
+#include "FakeSefaz.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vendor/Assinatura.h"
+#include "platform/vendor/Certificado.h"
+#include "platform/vendor/Esquema.h"
+#include "platform/vendor/NFeXml.h"
+
+namespace {
+
+const fakesefaz::Pki& pkiEsquema() {
+  static QTemporaryDir dir;
+  static const fakesefaz::Pki p =
+      fakesefaz::GerarPki(dir.path(), QStringLiteral("12345678000195"), QStringLiteral("esquema-teste"));
+  return p;
+}
+
+std::shared_ptr<vendor::CertificadoA1> certificado() {
+  static std::shared_ptr<vendor::CertificadoA1> c = [] {
+    vendor::Senha s(pkiEsquema().senha);
+    return vendor::CertificadoA1::Carregar(pkiEsquema().a1, s);
+  }();
+  return c;
+}
+
+// The lot as the component sends it: converted, signed, in its enviNFe.
+QByteArray loteAssinado(const QString& tx2, bool sincrono = false) {
+  std::vector<QByteArray> nfes;
+  for (const auto& n : vendor::nfe::ConverterTx2(tx2)) nfes.push_back(n.xml);
+  const QByteArray lote = vendor::nfe::MontarLote(nfes, QStringLiteral("1"), sincrono);
+  return vendor::AssinarXml(lote, QStringLiteral("infNFe"), *certificado());
+}
+
+std::string falhas(const QByteArray& xml, const char* xsd) {
+  std::string out;
+  for (const auto& f : vendor::esquema::Verificar(xml, QString::fromLatin1(xsd)))
+    out += (f.caminho + QStringLiteral(": ") + f.mensagem).toStdString() + "\n";
+  return out;
+}
+
+QString ler(const QString& caminho) {
+  QFile f(caminho);
+  EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << caminho.toStdString();
+  return QString::fromUtf8(f.readAll());
+}
+
+}  // namespace
+
+TEST(EsquemaNFe, EveryPublishedFileIsEmbeddedAndEveryRootSchemaParses) {
+  const QStringList arquivos = vendor::esquema::Arquivos();
+  const QDir fonte(QStringLiteral(TAVRO_SOURCE_ROOT "/platform/vendor/schemas/nfe"));
+  for (const QString& nome : fonte.entryList({QStringLiteral("*.xsd")}, QDir::Files)) {
+    SCOPED_TRACE(nome.toStdString());
+    EXPECT_TRUE(arquivos.contains(nome));
+    // Unchanged but for the line ends, which a C++ literal keeps as line feeds only.
+    QFile f(fonte.filePath(nome));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(vendor::esquema::Texto(nome), f.readAll().replace("\r\n", "\n")) << "embedded unchanged";
+  }
+  // A message that is no XML, and a schema that is not in the package.
+  EXPECT_FALSE(vendor::esquema::Verificar("<enviNFe", QStringLiteral("enviNFe_v4.00.xsd")).empty());
+  try {
+    vendor::esquema::Verificar("<a/>", QStringLiteral("outro.xsd"));
+    ADD_FAILURE();
+  } catch (const Exception& e) {
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("outro.xsd")));
+  }
+}
+
+// Every golden text of the two builders, one lot each, signed: valid against enviNFe.
+TEST(EsquemaNFe, GoldensFromTheDemoPassThePublishedSchemaSigned) {
+  int vistos = 0;
+  for (const char* pasta : {"/tests/module/edoc_components/golden"}) {
+    QDirIterator it(QStringLiteral(TAVRO_SOURCE_ROOT) + QLatin1String(pasta), {QStringLiteral("*.tx2")}, QDir::Files);
+    while (it.hasNext()) {
+      const QString arquivo = it.next();
+      // Texts built from the demo database; the document server builder's fixtures (no street
+      // number, no NCM, keys with a wrong digit) are checked as texts only.
+      if (QFileInfo(arquivo).fileName().startsWith(QLatin1String("servidor_")) || arquivo.contains(QLatin1String("edoc_server")))
+        continue;
+      SCOPED_TRACE(arquivo.toStdString());
+      QString tx2 = ler(arquivo);
+      QByteArray lote;
+      try {
+        lote = loteAssinado(tx2);
+      } catch (const Exception& e) {
+        ADD_FAILURE() << e.Message().toStdString();
+        continue;
+      }
+      EXPECT_EQ(falhas(lote, "enviNFe_v4.00.xsd"), "");
+      ++vistos;
+    }
+  }
+  EXPECT_GE(vistos, 5);
+}
+
+TEST(EsquemaNFe, TheExampleOfEveryGroupPassesInALotOfTwo) {
+  fakesefaz::OpcoesExemplo a;
+  a.itens = 3;
+  fakesefaz::OpcoesExemplo b = a;
+  b.nNF = QStringLiteral("1235");
+  const QByteArray lote = loteAssinado(fakesefaz::Tx2Exemplo(a) + QStringLiteral("\r\n") + fakesefaz::Tx2Exemplo(b));
+  EXPECT_EQ(falhas(lote, "enviNFe_v4.00.xsd"), "");
+}
+
+// The schema demands the signature: an unsigned lot fails where the signature belongs; a value
+// the layout table lets through fails on the schema, naming the key and the element.
+TEST(EsquemaNFe, FaultsNameTheDocumentTheElementAndTheValidatorsMessage) {
+  fakesefaz::OpcoesExemplo o;
+  o.itens = 2;
+  const QString chave = fakesefaz::ChaveExemplo(o);
+  std::vector<QByteArray> nfes;
+  for (const auto& n : vendor::nfe::ConverterTx2(fakesefaz::Tx2Exemplo(o))) nfes.push_back(n.xml);
+  const QByteArray semAssinatura = vendor::nfe::MontarLote(nfes, QStringLiteral("1"), false);
+  const auto f = vendor::esquema::Verificar(semAssinatura, QStringLiteral("enviNFe_v4.00.xsd"));
+  ASSERT_FALSE(f.empty());
+  EXPECT_EQ(f.front().documento, chave);
+  EXPECT_EQ(f.front().caminho.toStdString(), "/enviNFe/NFe") << "where the signature belongs";
+  EXPECT_TRUE(f.front().mensagem.contains(QStringLiteral("Signature"))) << f.front().mensagem.toStdString();
+
+  QByteArray assinado = loteAssinado(fakesefaz::Tx2Exemplo(o));
+  const QByteArray xProd = "<xProd>";
+  const int at = assinado.indexOf(xProd, assinado.indexOf("<det nItem=\"2\""));
+  assinado.insert(at + xProd.size(), " ");
+  try {
+    vendor::esquema::Validar(assinado, QStringLiteral("enviNFe_v4.00.xsd"), QStringLiteral("Lote"));
+    ADD_FAILURE() << "a leading blank must fail the schema";
+  } catch (const Exception& e) {
+    const std::string m = e.Message().toStdString();
+    EXPECT_NE(m.find(("NF-e " + chave).toStdString()), std::string::npos) << m;
+    EXPECT_NE(m.find("/enviNFe/NFe/infNFe/det[2]/prod/xProd"), std::string::npos) << m;
+    EXPECT_NE(m.find("enviNFe_v4.00.xsd"), std::string::npos) << m;
+    EXPECT_NE(m.find("xProd"), std::string::npos) << m;
+  }
+}
