@@ -3,6 +3,7 @@
 #include "module/edoc_control/U_RetornoSefaz.h"
 #include "module/edoc_components/U_eDoc_Nativo.h"
 #include "module/edoc_components/U_eDoc_Nativo_p.h"
+#include "module/edoc_server/U_eDocComum.h"
 #include "module/framework/U_RetornoEdoc.h"
 #include "module/framework/U_TAVRO.h"
 #include "platform/data/DBTables.h"
@@ -210,18 +211,7 @@ bool TF_eDoc_Nativo::verificaCertificadoVencido(const QString& retorno) {
 }
 
 void TF_eDoc_Nativo::exibirFalhaComunicacao(bool Exibir, const QString& texto) {
-  TMemo* m = MemoMensagemFalhaComunicacao;
-  if (texto.size() > 99) {
-    m->Lines()->SetText(texto);
-    m->Font()->SetSize(8);
-    m->Font()->SetStyle(0);
-    m->SetAlignment(taLeftJustify);
-  } else {
-    m->Lines()->SetText(QStringLiteral("\r\n\r\n") + texto);
-    m->Font()->SetSize(12);
-    m->Font()->SetStyle(fsBold);
-    m->SetAlignment(taCenter);
-  }
+  edoctela::MensagemFalhaComunicacao(MemoMensagemFalhaComunicacao, texto);
   pnlStatusComunicacaoManager->SetVisible(Exibir);
   habilitaBotoes(!Exibir, Exibir);
   GroupBoxProgresso->SetVisible(!Exibir);

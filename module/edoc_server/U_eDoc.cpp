@@ -126,6 +126,20 @@ TGroupBox* Grupo(TComponent* dono, TWinControl* pai, const char* nome, const QSt
   return g;
 }
 
+void MensagemFalhaComunicacao(TMemo* m, const QString& texto) {
+  if (texto.size() > 99) {
+    m->Lines()->SetText(texto);
+    m->Font()->SetSize(8);
+    m->Font()->SetStyle(0);
+    m->SetAlignment(taLeftJustify);
+  } else {
+    m->Lines()->SetText(QStringLiteral("\r\n\r\n") + texto);
+    m->Font()->SetSize(12);
+    m->Font()->SetStyle(fsBold);
+    m->SetAlignment(taCenter);
+  }
+}
+
 }  // namespace edoctela
 
 struct TF_eDoc::Dados {

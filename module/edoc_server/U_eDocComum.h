@@ -11,6 +11,7 @@ class TPanel;
 class TLabel;
 class TButton;
 class TGroupBox;
+class TMemo;
 
 namespace edocsql {
 
@@ -54,4 +55,6 @@ TPanel* Painel(TComponent* dono, TWinControl* pai, const char* nome, TAlign a, i
 TLabel* Rotulo(TComponent* dono, TWinControl* pai, const QString& texto, int x, int y, int w);
 TButton* Botao(TComponent* dono, TWinControl* pai, const char* nome, const QString& legenda, int x, int y, int w);
 TGroupBox* Grupo(TComponent* dono, TWinControl* pai, const char* nome, const QString& legenda);
+// The communication-failure memo: a long text small and left-aligned, a short one large and bold.
+void MensagemFalhaComunicacao(TMemo* m, const QString& texto);
 }  // namespace edoctela

@@ -199,18 +199,7 @@ void TF_eDoc::carregarModoManager() {
 }
 
 void TF_eDoc::exibirFalhaComunicacao(bool mostrar, const QString& texto) {
-  TMemo* m = MemoMensagemFalhaComunicacao;
-  if (texto.size() > 99) {
-    m->Lines()->SetText(texto);
-    m->Font()->SetSize(8);
-    m->Font()->SetStyle(0);
-    m->SetAlignment(taLeftJustify);
-  } else {
-    m->Lines()->SetText(QStringLiteral("\r\n\r\n") + texto);
-    m->Font()->SetSize(12);
-    m->Font()->SetStyle(fsBold);
-    m->SetAlignment(taCenter);
-  }
+  edoctela::MensagemFalhaComunicacao(MemoMensagemFalhaComunicacao, texto);
   pnlStatusComunicacaoManager->SetVisible(mostrar);
   GroupBoxProgresso->SetVisible(!mostrar);
   GroupBoxEdoc->SetVisible(!mostrar && !NotaImportada());
