@@ -367,13 +367,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   RichProgresso->SetReadOnly(true);
   pnlStatusComunicacaoManager = painel(direita, "pnlStatusComunicacaoManager", alClient, 0);
   pnlStatusComunicacaoManager->SetVisible(false);
-  MemoMensagemFalhaComunicacao = new TMemo(this);
-  MemoMensagemFalhaComunicacao->SetName(QStringLiteral("MemoMensagemFalhaComunicacao"));
-  MemoMensagemFalhaComunicacao->SetParent(pnlStatusComunicacaoManager);
-  MemoMensagemFalhaComunicacao->SetAlign(alClient);
-  MemoMensagemFalhaComunicacao->SetReadOnly(true);
-  MemoMensagemFalhaComunicacao->SetWordWrap(true);
-  MemoMensagemFalhaComunicacao->Font()->SetColor(clRed);
+  MemoMensagemFalhaComunicacao = edoctela::MemoFalhaComunicacao(this, pnlStatusComunicacaoManager);
 
   // ---- the tabs
   PageControl1 = new TPageControl(this);
@@ -382,11 +376,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   PageControl1->SetAlign(alClient);
   PageControl1->OnChange = [this](TObject* s) { PageControl1Change(s); };
   auto aba = [this](const char* nome, const QString& legenda) {
-    auto* t = new TTabSheet(this);
-    t->SetName(QString::fromLatin1(nome));
-    t->SetPageControl(PageControl1);
-    t->SetCaption(legenda);
-    return t;
+    return edoctela::Pagina(this, PageControl1, nome, legenda);
   };
   TabSheetNFe = aba("TabSheetNFe", QStringLiteral("NFe"));
   TabSheetCTe = aba("TabSheetCTe", QStringLiteral("CTe"));

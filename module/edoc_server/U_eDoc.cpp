@@ -126,6 +126,25 @@ TGroupBox* Grupo(TComponent* dono, TWinControl* pai, const char* nome, const QSt
   return g;
 }
 
+TMemo* MemoFalhaComunicacao(TComponent* dono, TWinControl* pai) {
+  auto* m = new TMemo(dono);
+  m->SetName(QStringLiteral("MemoMensagemFalhaComunicacao"));
+  m->SetParent(pai);
+  m->SetAlign(alClient);
+  m->SetReadOnly(true);
+  m->SetWordWrap(true);
+  m->Font()->SetColor(clRed);
+  return m;
+}
+
+TTabSheet* Pagina(TComponent* dono, TPageControl* paginas, const char* nome, const QString& legenda) {
+  auto* t = new TTabSheet(dono);
+  t->SetName(QString::fromLatin1(nome));
+  t->SetPageControl(paginas);
+  t->SetCaption(legenda);
+  return t;
+}
+
 void MensagemFalhaComunicacao(TMemo* m, const QString& texto) {
   if (texto.size() > 99) {
     m->Lines()->SetText(texto);
@@ -413,13 +432,7 @@ TF_eDoc::TF_eDoc(TComponent* AOwner)
   RichProgresso->SetReadOnly(true);
   pnlStatusComunicacaoManager = painel(direita, "pnlStatusComunicacaoManager", alClient, 0);
   pnlStatusComunicacaoManager->SetVisible(false);
-  MemoMensagemFalhaComunicacao = new TMemo(this);
-  MemoMensagemFalhaComunicacao->SetName(QStringLiteral("MemoMensagemFalhaComunicacao"));
-  MemoMensagemFalhaComunicacao->SetParent(pnlStatusComunicacaoManager);
-  MemoMensagemFalhaComunicacao->SetAlign(alClient);
-  MemoMensagemFalhaComunicacao->SetReadOnly(true);
-  MemoMensagemFalhaComunicacao->SetWordWrap(true);
-  MemoMensagemFalhaComunicacao->Font()->SetColor(clRed);
+  MemoMensagemFalhaComunicacao = edoctela::MemoFalhaComunicacao(this, pnlStatusComunicacaoManager);
 
   // ---- pages
   PageControl1 = new TPageControl(this);
@@ -427,11 +440,7 @@ TF_eDoc::TF_eDoc(TComponent* AOwner)
   PageControl1->SetParent(this);
   PageControl1->SetAlign(alClient);
   auto pagina = [this](const char* nome, const QString& legenda) {
-    auto* t = new TTabSheet(this);
-    t->SetName(QString::fromLatin1(nome));
-    t->SetPageControl(PageControl1);
-    t->SetCaption(legenda);
-    return t;
+    return edoctela::Pagina(this, PageControl1, nome, legenda);
   };
   TabSheetNFe = pagina("TabSheetNFe", QStringLiteral("NFe"));
   TabSheetCTe = pagina("TabSheetCTe", QStringLiteral("CTe"));

@@ -12,6 +12,8 @@ class TLabel;
 class TButton;
 class TGroupBox;
 class TMemo;
+class TPageControl;
+class TTabSheet;
 
 namespace edocsql {
 
@@ -55,6 +57,9 @@ TPanel* Painel(TComponent* dono, TWinControl* pai, const char* nome, TAlign a, i
 TLabel* Rotulo(TComponent* dono, TWinControl* pai, const QString& texto, int x, int y, int w);
 TButton* Botao(TComponent* dono, TWinControl* pai, const char* nome, const QString& legenda, int x, int y, int w);
 TGroupBox* Grupo(TComponent* dono, TWinControl* pai, const char* nome, const QString& legenda);
+// The red, read-only memo on the communication-failure panel, and one page of the manager's tabs.
+TMemo* MemoFalhaComunicacao(TComponent* dono, TWinControl* pai);
+TTabSheet* Pagina(TComponent* dono, TPageControl* paginas, const char* nome, const QString& legenda);
 // The communication-failure memo: a long text small and left-aligned, a short one large and bold.
 void MensagemFalhaComunicacao(TMemo* m, const QString& texto);
 }  // namespace edoctela
