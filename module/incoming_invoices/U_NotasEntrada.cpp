@@ -350,22 +350,23 @@ TF_NotasEntrada::TF_NotasEntrada(TComponent* AOwner) : TF_EntryGrid2(AOwner), pr
     const char* titulo;
     int largura;
   };
-  static const Coluna kColunas[] = {{"SELECAO", "", 24},
+  // Up to "Valor Total" the columns fit the screen's 1024 pixels, beside a vertical scroll bar.
+  static const Coluna kColunas[] = {{"SELECAO", "", 20},
                                     // Wide enough for the filter row's hint.
                                     {"CODIGO_MODELO_DOCUMENTO", "Modelo", 60},
                                     {"ESPECIE", "Espécie", 60},
                                     {"SERIE", "Série", 60},
-                                    {"NOTA_ENTRADA", "Documento", 75},
-                                    {"DESC_SITUACAO", "Situação", 95},
-                                    {"DESC_FORMA_EMISSAO", "Modo", 80},
-                                    {"SEQUENCIAL_CATEGORIA_ENTRADA", "Categoria", 70},
+                                    {"NOTA_ENTRADA", "Documento", 78},
+                                    {"DESC_SITUACAO", "Situação", 90},
+                                    {"DESC_FORMA_EMISSAO", "Modo", 62},
+                                    {"SEQUENCIAL_CATEGORIA_ENTRADA", "Categoria", 66},
                                     {"CODIGO_CLIENTE_FORNECEDOR", "Remetente", 74},
-                                    {"NOME_CLIENTE_FORNECEDOR", "Razão Social", 220},
-                                    {"DATA_EMISSAO", "Emissão", 82},
-                                    {"DATA_ENTRADA", "Entrada", 82},
+                                    {"NOME_CLIENTE_FORNECEDOR", "Razão Social", 170},
+                                    {"DATA_EMISSAO", "Emissão", 80},
+                                    {"DATA_ENTRADA", "Entrada", 80},
                                     {"VALOR_TOTAL", "Valor Total", 90},
                                     {"CCE", "CCE", 40},
-                                    {"CRIACAO", "Criação", 130},
+                                    {"CRIACAO", "Criação", 175},
                                     {"SEQUENCIAL_NOTA_ENTRADA", "SEQUENCIAL_NOTA_ENTRADA", 64},
                                     {"ID_NOTA_FISCAL", "ID_NOTA_FISCAL", 64}};
   for (const Coluna& c : kColunas) {

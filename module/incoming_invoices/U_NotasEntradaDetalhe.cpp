@@ -65,7 +65,7 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(TComponent* AOwner) : TF_DetailGr
   SpeedButton5 = Cria<TSpeedButton>(this, PanelTopo, "SpeedButton5", 572, 22, 23, 21);
   SpeedButton5->SetHint(QStringLiteral("Consulta Propriedade Rural"));
   DBTextPropriedade = Cria<TDBText>(this, PanelTopo, "DBTextPropriedade", 600, 25, 110, 17);
-  GrSituacao = Cria<TGroupBox>(this, PanelTopo, "GrSituacao", 720, 4, 170, 80);
+  GrSituacao = Cria<TGroupBox>(this, PanelTopo, "GrSituacao", 730, 4, 160, 80);
   GrSituacao->SetCaption(QStringLiteral("Situação"));
   DBTextSituacao = Cria<TDBText>(this, GrSituacao, "DBTextSituacao", 8, 18, 150, 17);
   Rotulo(this, GrSituacao, QStringLiteral("Senha"), 8, 40);

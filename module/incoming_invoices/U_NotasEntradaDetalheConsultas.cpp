@@ -83,9 +83,9 @@ void TF_NotasEntradaDetalhe::CriaConsultas() {
     Colunas(grade, {{"CODIGO_MATERIAL", "Material", 60}, {"CODIGO_MATERIAL_FORNECEDOR", "Cód Fabricante", 100},
                     {"NOME_MATERIAL", "Nome", 220}, {"NOTA_REMESSA", "Nota Remessa", 85}, {"CODIGO_ALMOXARIFADO", "Almox.", 50},
                     {"QUANTIDADE_CONVERSAO", "Quantidade", 80}, {"UNIDADE_ENTRADA", "Un.", 36},
-                    {"VALOR_UNITARIO_ITEM", "Valor Unitário", 95}, {"VALOR_TOTAL", "Valor Total", 95}, {"ICMS", "ICMS", 66},
+                    {"VALOR_UNITARIO_ITEM", "Valor Unitário", 110}, {"VALOR_TOTAL", "Valor Total", 95}, {"ICMS", "ICMS", 66},
                     {"PERCENTUAL_DESCONTO", "% Desc.", 55}, {"VALOR_DESCONTO", "Desconto", 75},
-                    {"PERCENTUAL_ACRESCIMO", "% Acrésc.", 62}, {"VALOR_ACRESCIMO", "Acréscimo", 75},
+                    {"PERCENTUAL_ACRESCIMO", "% Acrésc.", 68}, {"VALOR_ACRESCIMO", "Acréscimo", 75},
                     {"CUSTO_MEDIO_1", "Custo Médio", 85}});
   DBGrid3->OnTitleClick = [this](TColumn* c) { DBGrid3TitleClick(c); };
   // One handler for both item grids: it orders the grid that was clicked.

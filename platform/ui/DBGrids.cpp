@@ -359,6 +359,9 @@ struct TDBGrid::Impl {
   std::vector<QImage> images;
   GridModel* model = nullptr;
   FooterStrip* footer = nullptr;
+  // With a footer the rows' horizontal scroll bar stands under it: the view's own bar is
+  // hidden and this one follows it.
+  QScrollBar* footerScroll = nullptr;
   FilterStrip* filters = nullptr;
   std::map<int, QString> filterTexts;  // column index -> text, only the non-empty ones
   std::unique_ptr<GridLink> link;
@@ -617,6 +620,21 @@ TDBGrid::TDBGrid(TComponent* AOwner) : TWinControl(AOwner, make<QWidget>(), clWi
   d_->footer = new FooterStrip(this, d_->view);
   d_->footer->setVisible(false);
   layout->addWidget(d_->footer);
+  d_->footerScroll = new QScrollBar(Qt::Horizontal, box);
+  d_->footerScroll->setVisible(false);
+  layout->addWidget(d_->footerScroll);
+  {
+    QScrollBar* own = d_->view->horizontalScrollBar();
+    QScrollBar* under = d_->footerScroll;
+    QObject::connect(own, &QScrollBar::rangeChanged, under, [this, own, under](int min, int max) {
+      under->setRange(min, max);
+      under->setPageStep(own->pageStep());
+      under->setSingleStep(own->singleStep());
+      under->setVisible(showFooter_ && max > min);
+    });
+    QObject::connect(own, &QScrollBar::valueChanged, under, &QScrollBar::setValue);
+    QObject::connect(under, &QScrollBar::valueChanged, own, &QScrollBar::setValue);
+  }
   registerWidget(d_->view, this);
   registerWidget(d_->view->viewport(), this);
   d_->link = std::make_unique<GridLink>(this);
@@ -668,6 +686,8 @@ TDBGrid::~TDBGrid() {
   }
   delete d_->footer;
   d_->footer = nullptr;
+  delete d_->footerScroll;
+  d_->footerScroll = nullptr;
   delete d_->filters;
   d_->filters = nullptr;
   d_->link.reset();
@@ -693,6 +713,12 @@ void TDBGrid::SetOptions(TDBGridOptions o) {
 void TDBGrid::SetShowFooter(bool v) {
   showFooter_ = v;
   d_->footer->setVisible(v);
+  QScrollBar* own = d_->view->horizontalScrollBar();
+  d_->view->setHorizontalScrollBarPolicy(v ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+  d_->footerScroll->setRange(own->minimum(), own->maximum());
+  d_->footerScroll->setPageStep(own->pageStep());
+  d_->footerScroll->setValue(own->value());
+  d_->footerScroll->setVisible(v && own->maximum() > own->minimum());
 }
 
 void TDBGrid::SetGridMode(bool on) {

@@ -606,6 +606,10 @@ void TToolButton::SetStyle(TToolButtonStyle s) {
   auto* b = static_cast<QToolButton*>(Widget());
   b->setEnabled(s != tbsSeparator && s != tbsDivider && Enabled());
   b->setCheckable(s == tbsCheck);
+  // A divider is an etched line in the middle of its gap; a separator only a gap.
+  b->setStyleSheet(s == tbsDivider ? QStringLiteral("QToolButton { border: none; border-left: 1px solid #a0a0a0; "
+                                                    "border-right: 1px solid #ffffff; margin: 3px 3px 3px 3px; }")
+                                   : QString());
   if (auto* tb = dynamic_cast<TToolBar*>(Parent())) tb->Arrange();
 }
 

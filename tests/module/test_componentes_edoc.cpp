@@ -17,6 +17,7 @@
 #include "FakeSefaz.h"
 #include "module/edoc_control/U_ConfiguracaoComponentes.h"
 #include "module/edoc_control/U_ExportarDocumentosNFe.h"
+#include "module/framework/U_Erro.h"
 #include "module/framework/U_TAVRO.h"
 #include "module/incoming_invoices/U_Consultar_Eventos_NFe.h"
 #include "platform/ui/Buttons.h"
@@ -528,6 +529,38 @@ TEST_F(ComponentesTest, EventQueryThroughTheComponentAsAUserDoesIt) {
   for (const auto& b : ui.boxes()) EXPECT_FALSE(b.box.text.contains(QString::fromLatin1(kSenhaA1)));
   ASSERT_FALSE(Statements().empty());
   for (const auto& s : Statements()) EXPECT_EQ(s.find(kSenhaA1), std::string::npos) << s;
+}
+
+TEST_F(ComponentesTest, AnEventDateThatDoesNotReadEndsTheSearchThroughTheErrorDialog) {
+  // The authority's event with a date that reads as none: nothing stored, the error dialog;
+  // a later good answer stores the event.
+  const auto localiza = [](bool erro) {
+    QString texto;
+    ui::testing::ModalScript::push("F_Consultar_Eventos_NFe", [](TForm& form) {
+      auto& f = static_cast<TF_Consultar_Eventos_NFe&>(form);
+      ui::testing::showForm(f);
+      ui::testing::click(*f.B_Imprime);
+      return mrOk;
+    });
+    if (erro)
+      ui::testing::ModalScript::push("F_Erro", [&texto](TForm& e) {
+        texto = static_cast<TF_Erro&>(e).Memo1->Text();
+        return mrOk;
+      });
+    TF_Consultar_Eventos_NFe::Abrir(10);
+    EXPECT_EQ(ui::testing::ModalScript::pendingCount(), 0);
+    return texto;
+  };
+  sefaz->SetDataEvento("amanhã");
+  sefaz->Roteiro("NFeConsultaProtocolo4", {"101"});
+  const QString erro = localiza(true);
+  EXPECT_TRUE(erro.contains(QStringLiteral("Data inválida no evento de protocolo"))) << erro.toStdString();
+  EXPECT_TRUE(Eventos().empty());
+  sefaz->SetDataEvento("");
+  sefaz->Roteiro("NFeConsultaProtocolo4", {"101"});
+  localiza(false);
+  const std::string hoje = FormatDateTime(QStringLiteral("dd/mm/yyyy"), Now()).toStdString();
+  EXPECT_EQ(Eventos(), (std::vector<std::string>{hoje + "|Cancelamento|135|Evento registrado e vinculado a NF-e||xml"}));
 }
 
 TEST_F(ComponentesTest, ExportedDanfeComesFromTheNFesXml) {

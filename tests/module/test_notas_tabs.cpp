@@ -1,6 +1,11 @@
 // The header's tax, freight and cost tabs with their line editors, and the invoice totals,
 // driven as a user does over the demo installation.
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QImage>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTableView>
 #include <QWidget>
 
 #include <cmath>
@@ -1163,3 +1168,69 @@ TEST_F(CustoTest, TotaisDoRateioAoPercorrerAsLinhasSalvoNotaFechada) {
 }
 
 }  // namespace
+
+namespace {
+// The columns of a grid whose drawn text does not fit: "field: text" of each.
+std::vector<std::string> TextosCortados(TDBGrid& grade) {
+  std::vector<std::string> cortados;
+  const QFontMetrics fm(grade.Widget()->font());
+  TDataSet* ds = grade.DataSource()->DataSet();
+  for (int c = 0; c < grade.Columns()->Count(); ++c) {
+    TColumn* col = grade.Columns()->Items(c);
+    if (!col->Visible()) continue;
+    // The cell keeps three pixels each side.
+    if (fm.horizontalAdvance(col->Title()->Caption()) + 6 > col->Width())
+      cortados.push_back(col->FieldName().toStdString() + " (title)");
+    for (int r = 1; r <= ds->RecordCount(); ++r) {
+      const QString t = grade.CellText(r, c);
+      if (fm.horizontalAdvance(t) + 6 > col->Width()) cortados.push_back(col->FieldName().toStdString() + ": " + t.toStdString());
+    }
+  }
+  return cortados;
+}
+}  // namespace
+
+TEST_F(AbasTest, ItemsOfTheCattleInvoiceShowTheirNumbersWhole) {
+  Edita(kCompraGado, [](TF_NotasEntradaDetalhe& f) {
+    ui::testing::showForm(f);
+    f.PageControl1->SetActivePage(f.TabSheet2);
+    EXPECT_GT(f.Q_Item_Entrada->RecordCount(), 0);
+    const std::vector<std::string> cortados = TextosCortados(*f.DBGrid3);
+    // The supplier's free texts (name, maker's code) may run past their columns; numbers may not.
+    for (const std::string& c : cortados)
+      EXPECT_TRUE(c.rfind("NOME_MATERIAL", 0) == 0 || c.rfind("CODIGO_MATERIAL_FORNECEDOR", 0) == 0) << c;
+    Imagem(f, "cabecalho-itens-gado");
+    return mrCancel;
+  });
+}
+
+TEST_F(AbasTest, TheBrowseAtItsOwnSizeShowsTheTotalsWholeWithTheFooterAboveTheScrollBar) {
+  Abre();
+  ui::testing::showForm(*F_NotasEntrada);
+  TDBGrid& grade = *F_NotasEntrada->gridNotas;
+  auto* view = grade.Widget()->findChild<QTableView*>();
+  ASSERT_NE(view, nullptr);
+  int valorTotal = -1;
+  for (int s = 0, c = 0; c < grade.Columns()->Count(); ++c) {
+    if (!grade.Columns()->Items(c)->Visible()) continue;
+    if (grade.Columns()->Items(c)->FieldName() == QLatin1String("VALOR_TOTAL")) valorTotal = s;
+    ++s;
+  }
+  ASSERT_GE(valorTotal, 0);
+  // Room kept for a vertical scroll bar when the list grows.
+  const int fim = view->horizontalHeader()->sectionViewportPosition(valorTotal) + view->horizontalHeader()->sectionSize(valorTotal);
+  EXPECT_LE(fim, view->viewport()->width() - view->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+  for (const std::string& c : TextosCortados(grade))
+    EXPECT_TRUE(c.rfind("NOME_CLIENTE_FORNECEDOR", 0) == 0 || c.rfind("DESC_FORMA_EMISSAO", 0) == 0) << c;
+  // The footer band sits between the rows and the horizontal scroll bar.
+  QScrollBar* barra = nullptr;
+  for (QScrollBar* b : grade.Widget()->findChildren<QScrollBar*>())
+    if (b->orientation() == Qt::Horizontal && b->isVisible()) barra = b;
+  ASSERT_NE(barra, nullptr);
+  EXPECT_FALSE(view->horizontalScrollBar()->isVisible());
+  EXPECT_GE(barra->mapTo(grade.Widget(), QPoint(0, 0)).y(), view->geometry().bottom());
+  barra->setValue(barra->maximum());
+  EXPECT_EQ(view->horizontalScrollBar()->value(), barra->maximum());
+  barra->setValue(0);
+  Imagem(*F_NotasEntrada, "notas-entrada-1024");
+}

@@ -110,6 +110,7 @@ struct Autoridade::Interno {
   std::set<std::string> autorizadas;
   std::map<std::string, std::vector<std::string>> recibos;  // nRec -> keys
   long long protocolo = 135000000000000;
+  std::string dataEvento;
   long long recibo = 351000000000000;
 
   std::string proximo(const std::string& servico, const std::string& padrao) {
@@ -233,8 +234,8 @@ struct Autoridade::Interno {
       corpo += "<procEventoNFe versao=\"1.00\"><evento versao=\"1.00\"/><retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb>"
                "<cStat>135</cStat><xMotivo>" + motivo("135") + "</xMotivo><chNFe>" + chave +
                "</chNFe><tpEvento>110111</tpEvento><xEvento>Cancelamento registrado</xEvento><nSeqEvento>1</nSeqEvento>"
-               "<dhRegEvento>" + agora() + "</dhRegEvento><nProt>" + std::to_string(++protocolo) +
-               "</nProt></infEvento></retEvento></procEventoNFe>";
+               "<dhRegEvento>" + (dataEvento.empty() ? agora() : dataEvento) + "</dhRegEvento><nProt>" +
+               std::to_string(++protocolo) + "</nProt></infEvento></retEvento></procEventoNFe>";
     return corpo + "</retConsSitNFe>";
   }
 
@@ -428,6 +429,11 @@ std::string Autoridade::Url(const std::string& servico) const {
 void Autoridade::Roteiro(const std::string& servico, std::deque<std::string> respostas) {
   std::lock_guard<std::mutex> g(d_->m);
   d_->roteiro[servico] = std::move(respostas);
+}
+
+void Autoridade::SetDataEvento(std::string texto) {
+  std::lock_guard<std::mutex> g(d_->m);
+  d_->dataEvento = std::move(texto);
 }
 
 std::vector<Chamada> Autoridade::Chamadas() const {

@@ -52,6 +52,8 @@ public:
   // status. For the lot receipt the code is the one of its protocols.
   void Roteiro(const std::string& servico, std::deque<std::string> respostas);
   void SetDemora(int ms) { demoraMs_ = ms; }
+  // The registration time written in the events a consultation brings (empty: now).
+  void SetDataEvento(std::string texto);
 
   std::vector<Chamada> Chamadas() const;
   // INI lines of a component configuration that points at this server (its answer time-out

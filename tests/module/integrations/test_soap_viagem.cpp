@@ -580,6 +580,45 @@ TEST_F(SoapViagemTest, AnAnswerStoresAOrPAndAFailureLeavesTheLoadUntouched) {
   for (const auto& l : db->log()) EXPECT_EQ(l.sql.find("demo-sivira"), std::string::npos) << l.sql;
 }
 
+TEST_F(SoapViagemTest, AnHttpsServiceIsTrustedOnlyThroughTheIntegrationsAuthority) {
+  // The service over TLS with a certificate of its own: the integrations' CA setting names it.
+  FakeEdocServer seguro(true);
+  FakeSiviraFull servico{seguro};
+  ASSERT_EQ(servico.Endereco().rfind("https://127.0.0.1:", 0), 0u);
+  Exec("update tavro_ven.parametros set web_service_url = '" + servico.Endereco() + "' where codigo_empresa = 1");
+  const QByteArray antes = qgetenv("TAVRO_INTEGRACOES_CA");
+  FakeEdocServer outro(true);
+  const struct {
+    const char* caso;
+    std::string ca;
+    bool aceito;
+  } casos[] = {
+      {"system's authorities only", "", false},
+      {"another peer's certificate", outro.CertificadoPem(), false},
+      {"the service's certificate", seguro.CertificadoPem(), true},
+  };
+  const std::string inicial = Romaneio("nvl(status_monitoramento, '-') || nvl(to_char(protocolo_envio_moni), '-')");
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    if (c.ca.empty()) qunsetenv("TAVRO_INTEGRACOES_CA");
+    else qputenv("TAVRO_INTEGRACOES_CA", QByteArray::fromStdString(c.ca));
+    const Envio e = Enviar();
+    if (c.aceito) {
+      EXPECT_EQ(e.protocolo, 4711) << e.mensagem.toStdString();
+      EXPECT_EQ(Romaneio("status_monitoramento || protocolo_envio_moni"), "A4711");
+      ASSERT_EQ(servico.Chamadas().size(), 1u);
+      EXPECT_EQ(servico.Chamadas()[0].operacao, "ImportarViagem");
+    } else {
+      EXPECT_TRUE(e.mensagem.startsWith("Falha no envio do XML. Erro: ")) << e.mensagem.toStdString();
+      EXPECT_TRUE(e.retorno.isEmpty());
+      EXPECT_TRUE(servico.Chamadas().empty());
+      EXPECT_EQ(Romaneio("nvl(status_monitoramento, '-') || nvl(to_char(protocolo_envio_moni), '-')"), inicial);
+    }
+  }
+  if (antes.isNull()) qunsetenv("TAVRO_INTEGRACOES_CA");
+  else qputenv("TAVRO_INTEGRACOES_CA", antes);
+}
+
 TEST_F(SoapViagemTest, TheCancelMarksCAndANonNumericIdentifierFailsAfterTheServiceCancelled) {
   Exec("update tavro_ven.romaneio set status_monitoramento = 'A', protocolo_envio_moni = 4711 where sequencial_romaneio = " +
        mestre);
