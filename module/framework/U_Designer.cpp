@@ -486,7 +486,7 @@ void TppDesigner::closeQuery(bool& canClose) {
   if (!Modified) return;
   switch (MessageDlg(QStringLiteral("Deseja salvar as alterações?"), mtConfirmation, mbYesNoCancel)) {
     case mrYes: canClose = Save(); break;
-    case mrNo: break;
+    case mrNo: Modified = false; break;  // closing without saving
     default: canClose = false;
   }
 }

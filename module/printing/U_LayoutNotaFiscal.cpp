@@ -1,5 +1,7 @@
 #include "module/printing/U_LayoutNotaFiscal.h"
 
+#include <vector>
+
 #include "module/edoc_server/SQL_NotaFiscalImpressao.h"
 #include "module/framework/U_Controles.h"
 #include "module/framework/U_Designer.h"
@@ -26,16 +28,16 @@ namespace {
 
 const char* const kPipelines[] = {"RBpp_NotaFiscal", "RBpp_ItemNota", "RBpp_Imprime_Comprovante_Retencao"};
 
-TQuery* Consulta(TComponent* dono, const char* nome, const QString& sql) {
-  auto* q = new TQuery(dono);
+TQuery* Consulta(std::vector<std::unique_ptr<TQuery>>& dono, const char* nome, const QString& sql) {
+  auto* q = dono.emplace_back(std::make_unique<TQuery>()).get();
   q->SetName(QString::fromLatin1(nome));
   q->SetDatabaseName(QStringLiteral("Data_Base"));
   q->SQL().SetText(sql);
   return q;
 }
 
-TDataSource* Fonte(TComponent* dono, const char* nome, TDataSet* ds) {
-  auto* s = new TDataSource(dono);
+TDataSource* Fonte(std::vector<std::unique_ptr<TDataSource>>& dono, const char* nome, TDataSet* ds) {
+  auto* s = dono.emplace_back(std::make_unique<TDataSource>()).get();
   s->SetName(QString::fromLatin1(nome));
   s->SetDataSet(ds);
   return s;
@@ -47,6 +49,8 @@ TDataSource* Fonte(TComponent* dono, const char* nome, TDataSet* ds) {
 
 struct TF_LayoutNotaFiscalDetalhe::Proprios {
   double id = 0;  // the row the designer is open on
+  std::vector<std::unique_ptr<TQuery>> consultas;
+  std::vector<std::unique_ptr<TDataSource>> fontes;
 };
 
 TF_LayoutNotaFiscalDetalhe::TF_LayoutNotaFiscalDetalhe(TComponent* AOwner)
@@ -70,22 +74,22 @@ TF_LayoutNotaFiscalDetalhe::TF_LayoutNotaFiscalDetalhe(TComponent* AOwner)
   btnAbrirArquivo->SetCaption(QStringLiteral("A&brir Arquivo"));
   btnAbrirArquivo->OnClick = [this](TObject* s) { btnAbrirArquivoClick(s); };
 
-  Q_NotaFiscal = Consulta(this, "Q_NotaFiscal", {});
-  Q_ItemNota = Consulta(this, "Q_ItemNota", {});
+  Q_NotaFiscal = Consulta(p_->consultas, "Q_NotaFiscal", {});
+  Q_ItemNota = Consulta(p_->consultas, "Q_ItemNota", {});
   Q_Imprime_Comprovante_Retencao =
-      Consulta(this, "Q_Imprime_Comprovante_Retencao",
+      Consulta(p_->consultas, "Q_Imprime_Comprovante_Retencao",
                QStringLiteral("SELECT R.ID_RELACIONAMENTO_RETENCAO_IVA, R.ID_NOTA_FISCAL, R.DESCRICAO_IMPOSTO,\n"
                               "       R.BASE_CALCULO, R.ALIQUOTA, R.VALOR_RETIDO\n"
                               "  FROM TAVRO_FIS.RETENCAO_IVA_NOTA R\n"
                               " WHERE R.ID_RELACIONAMENTO_RETENCAO_IVA = :ID_RELACIONAMENTO_RETENCAO_IVA\n"
                               " ORDER BY R.ID_RETENCAO_IVA_NOTA"));
-  Q_Layout = Consulta(this, "Q_Layout",
+  Q_Layout = Consulta(p_->consultas, "Q_Layout",
                       QStringLiteral("SELECT L.ID_LAYOUT_NOTA_FISCAL, L.DESCRICAO, L.LAYOUT\n"
                                      "  FROM TAVRO_FIS.LAYOUT_NOTA_FISCAL L\n"
                                      " WHERE L.DESCRICAO = :NOME"));
-  DS_NotaFiscal = Fonte(this, "DS_NotaFiscal", Q_NotaFiscal);
-  DS_ItemNota = Fonte(this, "DS_ItemNota", Q_ItemNota);
-  DS_Imprime_Comprovante_Retencao = Fonte(this, "DS_Imprime_Comprovante_Retencao", Q_Imprime_Comprovante_Retencao);
+  DS_NotaFiscal = Fonte(p_->fontes, "DS_NotaFiscal", Q_NotaFiscal);
+  DS_ItemNota = Fonte(p_->fontes, "DS_ItemNota", Q_ItemNota);
+  DS_Imprime_Comprovante_Retencao = Fonte(p_->fontes, "DS_Imprime_Comprovante_Retencao", Q_Imprime_Comprovante_Retencao);
   DoCreate();
 }
 
@@ -130,13 +134,20 @@ void TF_LayoutNotaFiscalDetalhe::btnAbrirArquivoClick(TObject*) {
   Q_ItemNota->SQL().SetText(edocsql::kItemNota);
   for (TQuery* q : {Q_NotaFiscal, Q_ItemNota}) q->ParamByName(QStringLiteral("ID_NOTA_FISCAL")).SetDataType(ftInteger);
   Q_Imprime_Comprovante_Retencao->ParamByName(QStringLiteral("ID_RELACIONAMENTO_RETENCAO_IVA")).SetDataType(ftInteger);
+  // The preview shows the latest authorised NF-e and its withholdings.
+  const Variant nota = BuscaValorCampo(QStringLiteral("TAVRO_NFE.NOTA_FISCAL"), QStringLiteral("MAX(ID_NOTA_FISCAL)"),
+                                       QStringLiteral("SITUACAO"), QString(), Variant(QStringLiteral("A")));
+  for (TQuery* q : {Q_NotaFiscal, Q_ItemNota})
+    q->ParamByName(QStringLiteral("ID_NOTA_FISCAL")).SetAsInteger(VarIsNull(nota) ? 0 : VarToStr(nota).toInt());
+  Q_Imprime_Comprovante_Retencao->Close();
+  Q_Imprime_Comprovante_Retencao->ParamByName(QStringLiteral("ID_RELACIONAMENTO_RETENCAO_IVA")).SetAsInteger(0);
 
   Q_Layout->Close();
   Q_Layout->ParamByName(QStringLiteral("NOME")).SetAsString(descricao);
   Q_Layout->Open();
   p_->id = Q_Layout->FieldByName(QStringLiteral("ID_LAYOUT_NOTA_FISCAL"))->AsFloat();
   if (!Q_Layout->IsEmpty() && !Q_Layout->FieldByName(QStringLiteral("LAYOUT"))->IsNull())
-    rpt::LoadLayout(r, Q_Layout->FieldByName(QStringLiteral("LAYOUT"))->AsBytes());
+    rpt::LoadLayout(r, Q_Layout->FieldByName(QStringLiteral("LAYOUT"))->AsString().toLatin1());
   r.name = descricao;
   Q_Layout->Close();  // nothing stays open on the layout row while the user designs
 
@@ -192,6 +203,10 @@ TF_LayoutNotaFiscal::TF_LayoutNotaFiscal(TComponent* AOwner) : TF_EntryGrid5(AOw
                                                     " WHERE ID_LAYOUT_NOTA_FISCAL = :OLD_ID_LAYOUT_NOTA_FISCAL"));
   UPD_MainTable->DeleteSQL().SetText(QStringLiteral("DELETE FROM TAVRO_FIS.LAYOUT_NOTA_FISCAL\n"
                                                     " WHERE ID_LAYOUT_NOTA_FISCAL = :OLD_ID_LAYOUT_NOTA_FISCAL"));
+  MainTable->BeforePost = [this](TDataSet*) {
+    TField* d = MainTable->FieldByName(QStringLiteral("DESCRICAO"));
+    d->SetAsString(d->AsString().trimmed().toUpper());
+  };
   MainTable->AfterInsert = [this](TDataSet*) {
     MainTable->FieldByName(QStringLiteral("ID_LAYOUT_NOTA_FISCAL"))
         ->SetAsFloat(ProximaSequencia(QStringLiteral("TAVRO_FIS.SQ_LAYOUT_NOTA_FISCAL")));

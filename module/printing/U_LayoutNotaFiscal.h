@@ -49,6 +49,7 @@ private:
   std::unique_ptr<Proprios> p_;
 };
 
+
 class TF_LayoutNotaFiscal : public TF_EntryGrid5 {
 public:
   explicit TF_LayoutNotaFiscal(TComponent* AOwner = nullptr);

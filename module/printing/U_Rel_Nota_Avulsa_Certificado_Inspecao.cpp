@@ -99,8 +99,8 @@ QString SqlResumo(bool produtoSif) {
            produtoSif ? QStringLiteral("CODIGO_PRODUTO_SIF, ") : QString());
 }
 
-TQuery* Consulta(TComponent* dono, const char* nome, const QString& sql) {
-  auto* q = new TQuery(dono);
+TQuery* Consulta(std::vector<std::unique_ptr<TQuery>>& dono, const char* nome, const QString& sql) {
+  auto* q = dono.emplace_back(std::make_unique<TQuery>()).get();
   q->SetName(QString::fromLatin1(nome));
   q->SetDatabaseName(QStringLiteral("Data_Base"));
   q->SQL().SetText(sql);
@@ -127,15 +127,15 @@ TF_Rel_Nota_Avulsa_Certificado_Inspecao::TF_Rel_Nota_Avulsa_Certificado_Inspecao
   SetCaption(QStringLiteral("Parâmetros de Impressão do Certificado / Guia"));
   SetBounds(0, 0, 560, 470);
 
-  Q_Relatorio = Consulta(this, "Q_Relatorio", SqlResumo(false));
-  Q_RelatorioProdutoSIF = Consulta(this, "Q_RelatorioProdutoSIF", SqlResumo(true));
+  Q_Relatorio = Consulta(consultas_, "Q_Relatorio", SqlResumo(false));
+  Q_RelatorioProdutoSIF = Consulta(consultas_, "Q_RelatorioProdutoSIF", SqlResumo(true));
   sqlRelatorio_ = Q_Relatorio->SQL().Text();
-  Q_Parametro_Impressao = Consulta(this, "Q_Parametro_Impressao",
+  Q_Parametro_Impressao = Consulta(consultas_, "Q_Parametro_Impressao",
                                    QStringLiteral("SELECT NVL(P.SERIE_CERTIFICADO, '1') SERIE, NVL(P.GRAUS_CERTIFICADO, 0) GRAUS,\n"
                                                   "       NVL(P.VIAS_CERTIFICADO, 3) VIAS, P.INFORMAR_NUMERO_SIF\n"
                                                   "  FROM TAVRO_VEN.PARAMETROS P\n"
                                                   " WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA"));
-  Q_Verifica_Imprime_Dados = Consulta(this, "Q_Verifica_Imprime_Dados",
+  Q_Verifica_Imprime_Dados = Consulta(consultas_, "Q_Verifica_Imprime_Dados",
                                       QStringLiteral("SELECT NVL(P.IMPRIME_DADOS_CERTIFICADO, 0) IMPRIME_DADOS_CERTIFICADO\n"
                                                      "  FROM TAVRO_VEN.PARAMETROS P\n"
                                                      " WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA"));

@@ -6,6 +6,8 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "module/framework/C_Print_Form.h"
 
@@ -103,6 +105,7 @@ private:
   void executaRotina(TDocumento documento);
   bool imprimeDados() const;
   QString sqlRelatorio_;
+  std::vector<std::unique_ptr<TQuery>> consultas_;
 };
 
 extern TF_Rel_Nota_Avulsa_Certificado_Inspecao* F_Rel_Nota_Avulsa_Certificado_Inspecao;

@@ -14,7 +14,7 @@ Value txt(const std::string& s) { return Value::text(s); }
 Value whole(int64_t i) { return Value::integer(i); }
 
 struct Produto {
-  int seq;
+  int id;  // the lines' reference
   const char* codigo;
   const char* descricao;
   const char* certificado;  // nullptr: the line's own description
@@ -68,8 +68,11 @@ void sanitaryCertificates(Context& c) {
                "vias_certificado = null, informar_numero_sif = 0, imprime_dados_certificado = 0 where codigo_empresa = " +
                std::to_string(c.companies[1]));
 
+  auto maior = c.db.query("select nvl(max(sequencial_produto), 0) from tavro_ven.produto");
+  maior->next();
+  int64_t seq = maior->value(0).asInt();
   for (const Produto& p : kProdutos)
-    c.insert("tavro_ven.produto", {{"sequencial_produto", whole(p.seq)}, {"codigo_produto", txt(p.codigo)},
+    c.insert("tavro_ven.produto", {{"sequencial_produto", whole(++seq)}, {"codigo_produto", txt(p.codigo)},
                                    {"descricao", txt(p.descricao)}, {"codigo_unidade_medida", txt("KG")},
                                    {"descricao_certificado", p.certificado ? txt(p.certificado) : Value::null()},
                                    {"especie_volume", txt(p.especie)},
@@ -111,7 +114,7 @@ void sanitaryCertificates(Context& c) {
     for (const Linha& l : n.linhas) {
       const Produto* p = nullptr;
       for (const Produto& q : kProdutos)
-        if (q.seq == l.produto) p = &q;
+        if (q.id == l.produto) p = &q;
       c.insert("tavro_mat.item_nota_servico",
                {{"sequencial_item_nota_servico", whole(++item)}, {"sequencial_nota_saida", whole(saida)},
                 {"codigo_produto", txt(p->codigo)}, {"descricao", txt(p->descricao)}, {"unidade", txt(l.unidade)},

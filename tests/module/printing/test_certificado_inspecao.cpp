@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "module/edoc_control/U_ControleTipoDocumento.h"
 #include "module/edoc_server/U_eDoc.h"
 #include "module/entry/Exports.h"
 #include "module/printing/U_RDprint.h"
@@ -324,6 +325,69 @@ TEST_F(CertificadoTest, TheSelectionOpensTheDialogOncePerNFeAndReleasesIt) {
   ImprimeCertificadosSelecao(sel);
   EXPECT_EQ(notas, (QList<double>{83001, 83002}));
   EXPECT_EQ(F_Rel_Nota_Avulsa_Certificado_Inspecao, nullptr);
+}
+
+// The road from the manager: "Certificados" on the company's authorised NF-e, against the fake
+// document server; the dialog shows for it, the guide previewed and the certificate printed.
+class CertificadoGerenciadorTest : public CertificadoTest {
+protected:
+  void SetUp() override {
+    CertificadoTest::SetUp();
+    Exec("update tavro_nfe.parametros set edoc_porta = '" + std::to_string(servidor.Porta()) + "' where codigo_empresa = 1");
+    for (const char* alvo : {"/ManagerAPIWeb/nfe/modo?getconfig", "/ManagerAPIWeb/nfe/modo?GetConfig"})
+      servidor.Responder("GET", alvo, {"ModoOperacao=NORMAL\r\nNumeroAutomatico=0\r\n"});
+    servidor.Responder("GET", "/ManagerAPIWeb/nfe/modo?GETVENCIMENTOCERTIFICADO", {"31/12/2099 10:00:00"});
+  }
+  void TearDown() override {
+    delete F_eDoc;
+    CertificadoTest::TearDown();
+  }
+  // The manager on the NF-e of that number; `passo` acts in the certificate dialog.
+  void Certificados(int numero, std::function<void(TF&)> passo) {
+    const int id = int(Scalar("select id_nota_fiscal from tavro_nfe.nota_fiscal where origem = 'A' and numero_documento = " +
+                              std::to_string(numero)).asInt());
+    bool dialogo = false;
+    ModalScript::push("F_eDoc", [&](TForm& f) {
+      auto& m = static_cast<TF_eDoc&>(f);
+      EXPECT_TRUE(m.btnCertificados->Visible());
+      ModalScript::push("F_Rel_Nota_Avulsa_Certificado_Inspecao", [&](TForm& d) {
+        dialogo = true;
+        EXPECT_EQ(d.Caption(), "Parâmetros de Impressão do Certificado / Guia");
+        passo(static_cast<TF&>(d));
+        return mrOk;
+      });
+      m.btnCertificados->Click();
+      return mrOk;
+    });
+    IImplementsEdoc* g = CriarGerenciadorEdoc(0, 1);
+    g->fncSetIdentificador("Ex_F_Nota_Entrada_Novo");
+    g->gerenciarNFe(id);
+    EXPECT_TRUE(dialogo);
+    EXPECT_EQ(F_Rel_Nota_Avulsa_Certificado_Inspecao, nullptr);  // released after its showing
+  }
+  tavrotest::FakeEdocServer servidor;
+};
+
+TEST_F(CertificadoGerenciadorTest, CertificadosPreviewsTheGuideAndPrintsTheCertificate) {
+  QStringList guia;
+  Certificados(83001, [&](TF& d) {
+    EXPECT_EQ(d.NumeroNota, 83001);
+    ui.expectBox(QStringLiteral("Informe o tipo de Documento para imprimir!"), mrOk);
+    d.B_Visualiza->Click();
+    QTest::mouseClick(d.rgTipoDocumento->ButtonWidget(0), Qt::LeftButton, {}, QPoint(6, 8));
+    EXPECT_EQ(d.rgTipoDocumento->ItemIndex(), 0);
+    guia = Preview(d);
+  });
+  ASSERT_GE(guia.size(), 34);
+  EXPECT_EQ(Em(guia, 10, 5, 32), "CARNE BOVINA DESOSSADA RESFRIADA");
+  EXPECT_EQ(Em(guia, 23, 32, 5), "83001");
+  Certificados(83002, [&](TF& d) {
+    d.rgTipoDocumento->SetItemIndex(1);
+    d.B_Imprime->Click();
+  });
+  const QByteArray bytes = Le(arquivo);
+  EXPECT_TRUE(bytes.contains("SEBO BOVINO INDUSTRIAL"));
+  EXPECT_TRUE(bytes.contains("83002"));
 }
 
 }  // namespace

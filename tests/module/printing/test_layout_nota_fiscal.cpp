@@ -123,6 +123,7 @@ TEST_F(LayoutTest, EmptyDescriptionGivesItsMessageAndNoDesigner) {
     auto& d = static_cast<TF_LayoutNotaFiscalDetalhe&>(form);
     ui.expectBox(QStringLiteral("É necessário preencher o campo Descrição! Por favor, verifique!"), mrOk);
     d.btnAbrirArquivo->Click();
+    ui.expectBox(QStringLiteral("Dados alterados. Deseja gravar o registro?"), mrNo);
     return mrCancel;
   });
   const int antes = int(Scalar("select count(*) from tavro_fis.layout_nota_fiscal").asInt());
