@@ -318,8 +318,10 @@ rpt::Element* TppDesigner::AddElement(const QString& kind) {
   if (band_ < 0 || band_ >= r.BandCount()) band_ = 0;
   rpt::Element e;
   const int n = ++added_;
-  e.left = 8 + (n % 8) * 12;
+  // A new element goes below the band's others, where nothing covers it.
+  e.left = 8;
   e.top = 4;
+  for (const rpt::Element& o : r.BandAt(band_).Elements()) e.top = std::max(e.top, o.top + o.height + 4);
   if (kind == QLatin1String("label")) {
     e.kind = rpt::ElementKind::Label;
     e.text = QStringLiteral("Rótulo");

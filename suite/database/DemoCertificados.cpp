@@ -46,7 +46,7 @@ const char* kLayout =
     R"("marginTopMm":5,"marginLeftMm":5,"marginRightMm":5,"marginBottomMm":5},"bands":[)"
     R"({"name":"Cabecalho","kind":"pageHeader","height":60,"elements":[)"
     R"({"name":"Titulo","kind":"label","left":0,"top":0,"width":300,"height":18,"text":"%NOME%"},)"
-    R"({"name":"Numero","kind":"field","left":400,"top":0,"width":120,"height":18,"field":"NUMERO_DOCUMENTO"}]},)"
+    R"({"name":"Numero","kind":"field","left":400,"top":0,"width":200,"height":18,"field":"NUMERO_DOCUMENTO"}]},)"
     R"({"name":"Itens","kind":"detail","height":18,"elements":[)"
     R"({"name":"Descricao","kind":"field","left":0,"top":0,"width":400,"height":16,"field":"NOME_DEST"}]}]})";
 }  // namespace
@@ -124,18 +124,16 @@ void sanitaryCertificates(Context& c) {
   }
 
   // A layout per order category, each with its design.
-  auto cats = c.db.query("select sequencial_categoria_pedido, descricao from tavro_ven.categoria_pedido "
+  auto cats = c.db.query("select sequencial_categoria_pedido from tavro_ven.categoria_pedido "
                          "order by sequencial_categoria_pedido");
-  std::vector<std::pair<int64_t, std::string>> categorias;
-  while (cats->next()) categorias.emplace_back(cats->value(0).asInt(), cats->value(1).isNull() ? std::string() : cats->value(1).asText());
+  std::vector<int64_t> categorias;
+  while (cats->next()) categorias.push_back(cats->value(0).asInt());
   int64_t layout = 0;
-  for (const auto& [cat, desc] : categorias) {
+  for (const int64_t cat : categorias) {
     auto seq = c.db.query("select tavro_fis.sq_layout_nota_fiscal.nextval from dual");
     seq->next();
     layout = seq->value(0).asInt();
-    std::string nome = "LAYOUT " + std::to_string(layout) + (desc.empty() ? std::string() : " " + desc);
-    for (char& ch : nome) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-    nome = nome.substr(0, 40);
+    const std::string nome = "NOTA FISCAL CATEGORIA " + std::to_string(cat);
     std::string design = kLayout;
     for (std::size_t at; (at = design.find("%NOME%")) != std::string::npos;) design.replace(at, 6, nome);
     c.insert("tavro_fis.layout_nota_fiscal", {{"id_layout_nota_fiscal", whole(layout)}, {"descricao", txt(nome)},
