@@ -111,6 +111,14 @@ protected:
     p.save();
     rpt::RenderPage(doc, 0, p, 96);
     p.restore();
+    // An image without its picture yet shows where it goes.
+    p.setPen(QPen(QColor(0x80, 0x80, 0x80), 1, Qt::DotLine));
+    for (const rpt::Item& it : doc.pages.front().items)
+      if (it.kind == rpt::ElementKind::Image && it.picture.isEmpty()) {
+        const QRectF box(it.rect.x, it.rect.y, it.rect.w, it.rect.h);
+        p.drawRect(box);
+        p.drawText(box, Qt::AlignCenter, QStringLiteral("Imagem"));
+      }
     if (const rpt::Element* e = d_.Selected()) {
       const QRectF sel(e->left + margem(), d_.BandTop(d_.band_) + e->top, std::max(e->width, 2.0), std::max(e->height, 2.0));
       p.setPen(QPen(QColor(0x1E, 0x5A, 0xC8), 1, Qt::DashLine));
@@ -186,12 +194,12 @@ public:
   }
 };
 
-TSpeedButton* Botao(TForm* f, TWinControl* pai, const char* nome, const QString& legenda, int& x, int largura) {
+TSpeedButton* Botao(TForm* f, TWinControl* pai, const char* nome, const QString& legenda, int& x, int y, int largura) {
   auto* b = new TSpeedButton(f);
   b->SetName(QString::fromLatin1(nome));
   b->SetParent(pai);
   b->SetCaption(legenda);
-  b->SetBounds(x, 3, largura, 26);
+  b->SetBounds(x, y, largura, 26);
   x += largura + 2;
   return b;
 }
@@ -210,22 +218,25 @@ TppDesigner::TppDesigner(TComponent* AOwner) : TForm(AOwner) {
   Panel_Ferramentas->SetAlign(alTop);
   Panel_Ferramentas->SetHeight(64);
   Panel_Ferramentas->SetCaption({});
-  int x = 4;
-  B_Rotulo = Botao(this, Panel_Ferramentas, "B_Rotulo", QStringLiteral("Rótulo"), x, 60);
-  B_Campo = Botao(this, Panel_Ferramentas, "B_Campo", QStringLiteral("Campo"), x, 60);
-  B_Sistema = Botao(this, Panel_Ferramentas, "B_Sistema", QStringLiteral("Sistema"), x, 64);
-  B_Linha = Botao(this, Panel_Ferramentas, "B_Linha", QStringLiteral("Linha"), x, 54);
-  B_Retangulo = Botao(this, Panel_Ferramentas, "B_Retangulo", QStringLiteral("Retângulo"), x, 74);
-  B_Imagem = Botao(this, Panel_Ferramentas, "B_Imagem", QStringLiteral("Imagem"), x, 62);
-  B_CodigoBarras = Botao(this, Panel_Ferramentas, "B_CodigoBarras", QStringLiteral("Cód. Barras"), x, 80);
-  B_Exclui = Botao(this, Panel_Ferramentas, "B_Exclui", QStringLiteral("Exclui"), x, 56);
-  B_Propriedades = Botao(this, Panel_Ferramentas, "B_Propriedades", QStringLiteral("Propriedades"), x, 90);
-  B_Banda = Botao(this, Panel_Ferramentas, "B_Banda", QStringLiteral("Banda"), x, 56);
-  B_Pagina = Botao(this, Panel_Ferramentas, "B_Pagina", QStringLiteral("Página"), x, 58);
-  B_Visualiza = Botao(this, Panel_Ferramentas, "B_Visualiza", QStringLiteral("Visualiza"), x, 70);
-  B_Salva = Botao(this, Panel_Ferramentas, "B_Salva", QStringLiteral("Salva"), x, 56);
-  B_SalvaArquivo = Botao(this, Panel_Ferramentas, "B_SalvaArquivo", QStringLiteral("Salva Arquivo"), x, 92);
-  B_Fecha = Botao(this, Panel_Ferramentas, "B_Fecha", QStringLiteral("Fecha"), x, 56);
+  // Two rows, so the tools fit a small screen too.
+  int x = 4, y = 3;
+  B_Rotulo = Botao(this, Panel_Ferramentas, "B_Rotulo", QStringLiteral("Rótulo"), x, y, 60);
+  B_Campo = Botao(this, Panel_Ferramentas, "B_Campo", QStringLiteral("Campo"), x, y, 60);
+  B_Sistema = Botao(this, Panel_Ferramentas, "B_Sistema", QStringLiteral("Sistema"), x, y, 64);
+  B_Linha = Botao(this, Panel_Ferramentas, "B_Linha", QStringLiteral("Linha"), x, y, 54);
+  B_Retangulo = Botao(this, Panel_Ferramentas, "B_Retangulo", QStringLiteral("Retângulo"), x, y, 74);
+  B_Imagem = Botao(this, Panel_Ferramentas, "B_Imagem", QStringLiteral("Imagem"), x, y, 62);
+  B_CodigoBarras = Botao(this, Panel_Ferramentas, "B_CodigoBarras", QStringLiteral("Cód. Barras"), x, y, 80);
+  B_Exclui = Botao(this, Panel_Ferramentas, "B_Exclui", QStringLiteral("Exclui"), x, y, 56);
+  B_Propriedades = Botao(this, Panel_Ferramentas, "B_Propriedades", QStringLiteral("Propriedades"), x, y, 90);
+  x = 360;
+  y = 33;
+  B_Banda = Botao(this, Panel_Ferramentas, "B_Banda", QStringLiteral("Banda"), x, y, 56);
+  B_Pagina = Botao(this, Panel_Ferramentas, "B_Pagina", QStringLiteral("Página"), x, y, 58);
+  B_Visualiza = Botao(this, Panel_Ferramentas, "B_Visualiza", QStringLiteral("Visualiza"), x, y, 70);
+  B_Salva = Botao(this, Panel_Ferramentas, "B_Salva", QStringLiteral("Salva"), x, y, 56);
+  B_SalvaArquivo = Botao(this, Panel_Ferramentas, "B_SalvaArquivo", QStringLiteral("Salva Arquivo"), x, y, 92);
+  B_Fecha = Botao(this, Panel_Ferramentas, "B_Fecha", QStringLiteral("Fecha"), x, y, 56);
   auto* rotulo = new TLabel(this);
   rotulo->SetParent(Panel_Ferramentas);
   rotulo->SetCaption(QStringLiteral("Campo:"));
@@ -233,7 +244,7 @@ TppDesigner::TppDesigner(TComponent* AOwner) : TForm(AOwner) {
   cbCampos = new TComboBox(this);
   cbCampos->SetName(QStringLiteral("cbCampos"));
   cbCampos->SetParent(Panel_Ferramentas);
-  cbCampos->SetBounds(52, 35, 360, 21);
+  cbCampos->SetBounds(52, 35, 300, 21);
   cbCampos->SetStyle(csDropDownList);
 
   auto* canvas = new DesignerCanvas(*this);

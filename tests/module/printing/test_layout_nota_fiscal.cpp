@@ -1,6 +1,8 @@
 // The invoice print layouts: the host's entry, the browse and its detail, the designer opened
 // over the three pipelines, the question when it closes, and the custom paper form.
+#include <QApplication>
 #include <QFile>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 
 #include "module/framework/U_Designer.h"
@@ -212,6 +214,96 @@ TEST_F(LayoutTest, CustomFormTwiceIsOneFormAndPagesPrintOnIt) {
   rpt::SetApplicationPrinter({});
   rpt::SetPrintSink(sink);
   rpt::SetPrinterList(lista);
+}
+
+// The designer as the user works it: click to select, drag to move, drag the corner to resize,
+// the property, band and page boxes, delete, the preview and saving to a file.
+TEST_F(LayoutTest, DesignerSelectsMovesResizesEditsAndSavesToAFile) {
+  TppReport rel;
+  rel.Design().AddBand(rpt::BandKind::Title, QStringLiteral("Titulo"), 40);
+  rel.Design().AddBand(rpt::BandKind::Detail, QStringLiteral("Detalhe"), 30);
+  TppDesigner des;
+  des.SetReport(&rel);
+  ui::testing::showForm(des);
+  des.Select(1, -1);
+  rpt::Element* e = des.AddElement("rectangle");
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(des.SelectedBand(), 1);
+  const QString nome = e->name;
+  QWidget* tela = des.Canvas();
+  const double top = des.BandTop(1);
+  const auto ponto = [&](double x, double y) { return QPoint(int(x + 8), int(top + y)); };
+  // A click on empty paper of the first band selects it and no element.
+  QTest::mouseClick(tela, Qt::LeftButton, {}, QPoint(300, int(des.BandTop(0) + 20)));
+  EXPECT_EQ(des.SelectedBand(), 0);
+  EXPECT_EQ(des.SelectedElement(), -1);
+  // Drag the rectangle by its middle 30 to the right and 5 down.
+  QTest::mousePress(tela, Qt::LeftButton, {}, ponto(e->left + 20, e->top + 10));
+  EXPECT_EQ(des.SelectedBand(), 1);
+  ASSERT_NE(des.Selected(), nullptr);
+  EXPECT_EQ(des.Selected()->name, nome);
+  QMouseEvent move(QEvent::MouseMove, QPointF(ponto(e->left + 50, e->top + 15)), QPointF(), Qt::LeftButton, Qt::LeftButton, {});
+  QApplication::sendEvent(tela, &move);
+  QTest::mouseRelease(tela, Qt::LeftButton, {}, ponto(e->left + 50, e->top + 15));
+  rpt::Element& r = *des.Selected();
+  EXPECT_EQ(r.left, 8 + 30);
+  EXPECT_EQ(r.top, 4 + 5);
+  // Its corner dragged: 20 wider, 10 taller.
+  const double w = r.width, h = r.height;
+  QTest::mousePress(tela, Qt::LeftButton, {}, ponto(r.left + r.width - 2, r.top + r.height - 2));
+  QMouseEvent grow(QEvent::MouseMove, QPointF(ponto(r.left + r.width + 18, r.top + r.height + 8)), QPointF(), Qt::LeftButton,
+                   Qt::LeftButton, {});
+  QApplication::sendEvent(tela, &grow);
+  QTest::mouseRelease(tela, Qt::LeftButton, {}, ponto(r.left + r.width, r.top + r.height));
+  EXPECT_EQ(des.Selected()->width, w + 20);
+  EXPECT_EQ(des.Selected()->height, h + 10);
+
+  // Properties, band height and page set-up through their boxes.
+  ModalScript::push("F_Propriedades", [](TForm& f) {
+    static_cast<TEdit*>(f.FindComponent("Edit6"))->SetText("250");
+    return mrOk;
+  });
+  EXPECT_TRUE(des.EditSelected());
+  EXPECT_EQ(des.Selected()->width, 250);
+  ModalScript::push("F_Propriedades", [](TForm& f) {
+    static_cast<TEdit*>(f.FindComponent("Edit1"))->SetText("80");
+    return mrOk;
+  });
+  EXPECT_TRUE(des.EditBand());
+  EXPECT_EQ(rel.Design().BandAt(1).height, 80);
+  ModalScript::push("F_Propriedades", [](TForm& f) {
+    static_cast<TEdit*>(f.FindComponent("Edit1"))->SetText("180");
+    static_cast<TEdit*>(f.FindComponent("Edit2"))->SetText("180");
+    return mrOk;
+  });
+  EXPECT_TRUE(des.EditPage());
+  EXPECT_EQ(rel.Design().page.widthMm, 180);
+  // Every kind can be added; the selected one deleted.
+  for (const char* k : {"label", "system", "line", "image", "barcode"}) EXPECT_NE(des.AddElement(k), nullptr) << k;
+  const size_t antes = rel.Design().BandAt(1).Elements().size();
+  des.DeleteSelected();
+  EXPECT_EQ(rel.Design().BandAt(1).Elements().size(), antes - 1);
+  ui::testing::picture(des, "designer_elementos");
+
+  // The preview lays the design out; saving to a file writes the stored format.
+  bool previa = false;
+  ModalScript::push("F_Preview", [&](TForm&) {
+    previa = true;
+    return mrOk;
+  });
+  des.Preview();
+  EXPECT_TRUE(previa);
+  QTemporaryDir pasta;
+  const QString arquivo = pasta.filePath("layout.rtm");
+  ui.expectBox(QRegularExpression("."), mrOk, arquivo);
+  EXPECT_TRUE(des.SaveToFile());
+  QFile f(arquivo);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  rpt::Report lido;
+  rpt::LoadLayout(lido, f.readAll());
+  EXPECT_EQ(lido.BandAt(1).Elements().size(), antes - 1);
+  EXPECT_NE(lido.FindElement(nome), nullptr);
+  des.Modified = false;
 }
 
 }  // namespace
