@@ -408,7 +408,7 @@ void TF_Rel_Nota_Avulsa_Certificado_Inspecao::imprimeBloco(const Bloco& b) {
   } else {
     imp(29, 35, 28, edMeioTransporte->Text());
   }
-  imp(29, ImprimeDiversos ? 96 : 96, 92, ImprimeDiversos ? QStringLiteral("DIVERSOS") : destino);
+  imp(29, 96, 92, ImprimeDiversos ? QStringLiteral("DIVERSOS") : destino);
   imp(30, 47, 38, edHoraLacre->Text());
   imp(30, 100, 89, edNumeroLacre->Text());
   imp(31, 87, 79, FormatFloat(QStringLiteral("00"), edVias->Value()));
@@ -426,7 +426,6 @@ void TF_Rel_Nota_Avulsa_Certificado_Inspecao::ImprimeTotaisCertificadoSanitario(
 void TF_Rel_Nota_Avulsa_Certificado_Inspecao::ImprimeTotaisGuiaTransitoA() {
   Bloco b;
   b.desloca_c = -1;
-  b.linhaEstabOrigem = 0;
   imprimeBloco(b);
   if (VarToStr(ValorConfiguracao(QStringLiteral("CALCULO_FATURAMENTO"))) == QLatin1String("METODO_C"))
     RDprint1->ImpF(26, Col + 60, Texto(*Q_Relatorio, "ESTABELECIMENTO_ORIGEM"), TRDprint::comp17);
