@@ -1,4 +1,5 @@
 #include "module/edoc_components/U_eDoc_Nativo.h"
+#include "module/printing/U_Rel_Nota_Avulsa_Certificado_Inspecao.h"
 
 #include <QApplication>
 #include <QImage>
@@ -306,6 +307,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   lblExtras->Font()->SetStyle(fsBold);
   btnDocumentos = botao(Panel1, "btnDocumentos", QStringLiteral("Documentos"), 250, 22, 120);
   BtnCertificados = botao(Panel1, "BtnCertificados", QStringLiteral("Certificados"), 250, 50, 120);
+  BtnCertificados->OnClick = [this](TObject*) { ImprimeCertificadosSelecao(*selecionarNFe()); };
   btnComprovante = botao(Panel1, "btnComprovante", QStringLiteral("Comprovantes"), 250, 78, 120);
   BtnMonitoramento = botao(Panel1, "BtnMonitoramento", QStringLiteral("Monitoramento"), 250, 106, 120);
   btnTermoCompromisso = botao(Panel1, "btnTermoCompromisso", QStringLiteral("Termo Compromisso"), 250, 134, 124);

@@ -11,6 +11,7 @@
 #include "module/framework/U_RetornoEdoc.h"
 #include "module/framework/U_TAVRO.h"
 #include "module/framework/U_Utilitarios.h"
+#include "module/printing/U_Rel_Nota_Avulsa_Certificado_Inspecao.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
@@ -364,8 +365,9 @@ TF_eDoc::TF_eDoc(TComponent* AOwner)
       NaoInstalada();
     };
   btnCertificados->OnClick = [this](TObject*) {
-    verificaSelecaoAutorizada(*selecionarNFe());
-    NaoInstalada();
+    TQuery& selecao = *selecionarNFe();
+    verificaSelecaoAutorizada(selecao);
+    ImprimeCertificadosSelecao(selecao);
   };
   btnMonitoramento->SetVisible(false);
   btnTermoCompromisso->SetVisible(false);

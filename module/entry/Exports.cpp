@@ -16,6 +16,7 @@
 #include "module/integrations/RegistraIntegracoes.h"
 #include "module/payables/U_Titulo_Pagar.h"
 #include "module/printing/U_ImprimeDocumento.h"
+#include "module/printing/U_LayoutNotaFiscal.h"
 #include "module/printing/U_RRelacaoCanhotoMotorista.h"
 #include "module/printing/U_Rel_Expedicao.h"
 #include "platform/ui/StdCtrls.h"
@@ -178,7 +179,7 @@ int TavroScreenshot(const char* Path) {
     return GrabToPng(*F_Titulo_Pagar, QString::fromUtf8(Path)) ? 0 : 2;
   }
   for (TForm* f : {static_cast<TForm*>(F_Rel_Expedicao), static_cast<TForm*>(F_RRelacaoCanhotoMotorista),
-                   static_cast<TForm*>(F_ImprimeDocumento)})
+                   static_cast<TForm*>(F_ImprimeDocumento), static_cast<TForm*>(F_LayoutNotaFiscal)})
     if (f && f->Visible()) {
       Application->ProcessMessages();
       return GrabToPng(*f, QString::fromUtf8(Path)) ? 0 : 2;

@@ -1,6 +1,7 @@
 // The host's entries to the shipping reports, as the suite's menu opens them.
 #include "module/printing/U_PrintingExports.h"
 #include "module/printing/U_ImprimeDocumento.h"
+#include "module/printing/U_LayoutNotaFiscal.h"
 #include "module/printing/U_RRelacaoCanhotoMotorista.h"
 #include "module/printing/U_Rel_Expedicao.h"
 #include "platform/rtl/SysUtils.h"
@@ -24,3 +25,4 @@ void Abre(Form*& global, bool Modal) {
 void Ex_F_Rel_Expedicao(void* /*Application*/, bool Modal) { Abre(F_Rel_Expedicao, Modal); }
 void Ex_F_RRelacaoCanhotoMotorista(void* /*Application*/, bool Modal) { Abre(F_RRelacaoCanhotoMotorista, Modal); }
 void Ex_F_ImprimeDocumento(void* /*Application*/, bool Modal) { Abre(F_ImprimeDocumento, Modal); }
+void Ex_F_LayoutNotaFiscal(void* /*Application*/, bool Modal) { Abre(F_LayoutNotaFiscal, Modal); }

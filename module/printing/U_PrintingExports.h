@@ -7,3 +7,5 @@ TAVRO_EXPORT void Ex_F_Rel_Expedicao(void* Application, bool Modal);
 TAVRO_EXPORT void Ex_F_RRelacaoCanhotoMotorista(void* Application, bool Modal);
 // The document models' printer, for a model number typed or chosen.
 TAVRO_EXPORT void Ex_F_ImprimeDocumento(void* Application, bool Modal);
+// The invoice print layouts with their designer.
+TAVRO_EXPORT void Ex_F_LayoutNotaFiscal(void* Application, bool Modal);

@@ -208,7 +208,19 @@ bool PrintDocument(const Document& doc, QPrinter& printer, QString* error) {
   return p.end();
 }
 
-bool PrintDocument(const Document& doc, const QString& printerName, int copies, QString* error) {
+bool PrintDocument(const Document& original, const QString& name, int copies, QString* error) {
+  const QString printerName = name.isEmpty() ? ApplicationPrinter() : name;
+  // The printer's selected paper form sets the sheet of every job that follows it.
+  Document withForm;
+  const Document* docp = &original;
+  if (const PaperForm* form = SelectedPaperForm(printerName)) {
+    withForm = original;
+    withForm.page.widthMm = form->widthUm / 1000.0;
+    withForm.page.heightMm = form->heightUm / 1000.0;
+    withForm.page.orientation = Orientation::Portrait;
+    docp = &withForm;
+  }
+  const Document& doc = *docp;
   if (const PrintSink* sink = CurrentPrintSink()) return (*sink)(doc, printerName, copies, error);
   QPrinter printer(QPrinter::HighResolution);
   if (!printerName.isEmpty()) printer.setPrinterName(printerName);

@@ -159,6 +159,7 @@ namespace demo {
 void stockReclassification(Context& c);  // DemoReclassificacao.cpp
 void tripMonitoring(Context& c);  // DemoMonitoramento.cpp
 void tripMonitoringSoap(Context& c);     // DemoViagemSoap.cpp
+void sanitaryCertificates(Context& c);  // DemoCertificados.cpp
 }
 
 void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
@@ -220,6 +221,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::tripMonitoringSoap(c);
     demo::interstateSimples(c);
     demo::freightDocuments(c);
+    demo::sanitaryCertificates(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();

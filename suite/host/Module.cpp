@@ -43,6 +43,7 @@ std::unique_ptr<Module> Module::Load(const QString& executableDir) {
     module->Ex_F_Rel_Expedicao = resolve<ExNotasEntradaFn>(handle, "Ex_F_Rel_Expedicao");
     module->Ex_F_RRelacaoCanhotoMotorista = resolve<ExNotasEntradaFn>(handle, "Ex_F_RRelacaoCanhotoMotorista");
     module->Ex_F_ImprimeDocumento = resolve<ExNotasEntradaFn>(handle, "Ex_F_ImprimeDocumento");
+    module->Ex_F_LayoutNotaFiscal = resolve<ExNotasEntradaFn>(handle, "Ex_F_LayoutNotaFiscal");
     module->LibExit = resolve<LibExitFn>(handle, "LibExit");
     module->Screenshot = resolve<ScreenshotFn>(handle, "TavroScreenshot");
     module->Notify = resolve<NotifyFn>(handle, "TavroNotify");

@@ -31,6 +31,7 @@ public:
   ExNotasEntradaFn Ex_F_Rel_Expedicao = nullptr;  // the romaneio loading report
   ExNotasEntradaFn Ex_F_RRelacaoCanhotoMotorista = nullptr;  // the driver's stub list
   ExNotasEntradaFn Ex_F_ImprimeDocumento = nullptr;  // the document models' printer
+  ExNotasEntradaFn Ex_F_LayoutNotaFiscal = nullptr;  // the invoice print layouts
   LibExitFn LibExit = nullptr;
   ScreenshotFn Screenshot = nullptr;
   NotifyFn Notify = nullptr;  // the notification composer on some demo customers

@@ -39,6 +39,7 @@ struct Options {
   bool stubs = false;    // the driver's stub list
   QString monitoramento;  // the company of the trip-monitoring form; the load is the first argument
   bool documents = false;  // the document models' printer
+  bool layouts = false;    // the invoice print layouts
 };
 
 bool hasDisplay() {
@@ -128,6 +129,8 @@ int main(int argc, char** argv) {
       QStringLiteral("EMPRESA"));
   const QCommandLineOption documentsOpt(QStringLiteral("documentos"),
                                         QStringLiteral("Abre a impressão de documentos em vez das notas de entrada."));
+  const QCommandLineOption layoutsOpt(QStringLiteral("layouts-nota"),
+                                      QStringLiteral("Abre os layouts de nota fiscal em vez das notas de entrada."));
   const QCommandLineOption dataSourceOpt(
       QStringLiteral("data-source"),
       QStringLiteral("Fonte de dados ODBC do servidor Oracle, por exemplo DSN=TAVRO, em vez do banco embutido. "
@@ -136,7 +139,7 @@ int main(int argc, char** argv) {
   const QCommandLineOption userOpt(QStringLiteral("user"), QStringLiteral("Usuário do servidor (com --data-source)."),
                                    QStringLiteral("NOME"));
   parser.addOptions({databaseOpt, dataSourceOpt, userOpt, languageOpt, screenshotOpt, nonModalOpt, notifyOpt, payablesOpt,
-                     loadingOpt, stubsOpt, monitoringOpt, documentsOpt});
+                     loadingOpt, stubsOpt, monitoringOpt, documentsOpt, layoutsOpt});
   parser.addPositionalArgument(QStringLiteral("ROMANEIO"), QStringLiteral("O romaneio, com --monitoramento."));
   parser.process(app);
 
@@ -153,6 +156,7 @@ int main(int argc, char** argv) {
   opt.stubs = parser.isSet(stubsOpt);
   opt.monitoramento = parser.value(monitoringOpt);
   opt.documents = parser.isSet(documentsOpt);
+  opt.layouts = parser.isSet(layoutsOpt);
   bool ok = false;
   opt.language = parser.value(languageOpt).toInt(&ok);
   if (!ok) return fail(QStringLiteral("Idioma inválido: %1").arg(parser.value(languageOpt)), 2);
@@ -225,6 +229,7 @@ int main(int argc, char** argv) {
                       : opt.loading ? module->Ex_F_Rel_Expedicao
                       : opt.stubs   ? module->Ex_F_RRelacaoCanhotoMotorista
                       : opt.documents ? module->Ex_F_ImprimeDocumento
+                      : opt.layouts ? module->Ex_F_LayoutNotaFiscal
                                     : module->Ex_F_NotasEntrada;
     if (!opt.screenshot.isEmpty()) {
       open(nullptr, false);

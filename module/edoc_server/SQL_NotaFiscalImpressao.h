@@ -1,0 +1,26 @@
+#pragma once
+// The manager's invoice printed on pre-printed paper: one NF-e by id with what the form
+// shows and its order category's layout, and its items. The layouts' designer borrows them.
+#include <QString>
+
+namespace edocsql {
+
+inline const QString kNotaFiscal = QStringLiteral(
+    "SELECT N.ID_NOTA_FISCAL, N.CODIGO_EMPRESA, N.SERIE, N.NUMERO_DOCUMENTO, N.CHAVE_ACESSO, N.DATA_EMISSAO,\n"
+    "       N.DATA_SAIDA_ENTRADA, N.NOME_DEST, N.CNPJ_CPF_DEST, N.VALOR_TOTAL, N.TIPO_DOCUMENTO,\n"
+    "       E.RAZAO_SOCIAL NOME_EMPRESA, E.CGC CNPJ_EMPRESA, E.ENDERECO ENDERECO_EMPRESA, E.CIDADE CIDADE_EMPRESA,\n"
+    "       E.UF UF_EMPRESA, TAVRO.EXTENSO(N.VALOR_TOTAL) VALOR_EXTENSO,\n"
+    "       NVL(CP.ID_LAYOUT_NOTA_FISCAL, 0) ID_LAYOUT_NOTA_FISCAL, CP.DESCRICAO DESC_CATEGORIA\n"
+    "  FROM TAVRO_NFE.NOTA_FISCAL N, TAVRO_FIS.EMPRESA E, TAVRO_VEN.CATEGORIA_PEDIDO CP\n"
+    " WHERE N.ID_NOTA_FISCAL = :ID_NOTA_FISCAL\n"
+    "   AND E.CODIGO_EMPRESA = N.CODIGO_EMPRESA\n"
+    "   AND CP.SEQUENCIAL_CATEGORIA_PEDIDO (+) = N.CATEGORIA");
+
+inline const QString kItemNota = QStringLiteral(
+    "SELECT I.ID_ITEM_NOTA, I.ID_NOTA_FISCAL, I.NUMERO_ITEM, I.CODIGO_PRODUTO, I.DESCRICAO, I.NCM, I.CFOP,\n"
+    "       I.UNIDADE_COMERCIAL, I.QUANTIDADE, I.VALOR_UNITARIO, I.VALOR_TOTAL, I.BASE_ICMS\n"
+    "  FROM TAVRO_NFE.ITEM_NOTA I\n"
+    " WHERE I.ID_NOTA_FISCAL = :ID_NOTA_FISCAL\n"
+    " ORDER BY I.NUMERO_ITEM, I.ID_ITEM_NOTA");
+
+}  // namespace edocsql

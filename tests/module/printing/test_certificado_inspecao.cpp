@@ -1,0 +1,393 @@
+// The sanitary certificate and transit guide dialog over the demo's invoices of company 1: its
+// parameters, the summary, the routines by configured name, the page of each layout, the
+// totals block at its places and the managers' "Certificados".
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "module/edoc_control/U_ControleTipoDocumento.h"
+#include "module/edoc_server/U_eDoc.h"
+#include "module/entry/Exports.h"
+#include "module/printing/U_RDprint.h"
+#include "module/printing/U_Rel_Nota_Avulsa_Certificado_Inspecao.h"
+#include "module/printing/expedicao_fixture.h"
+#include "module/framework/NumEdit.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/StdCtrls.h"
+#include "support/FakeEdocServer.h"
+
+using namespace expedicaotest;
+using ui::testing::ModalScript;
+using TF = TF_Rel_Nota_Avulsa_Certificado_Inspecao;
+
+namespace {
+
+class CertificadoTest : public ExpedicaoTest {
+protected:
+  void SetUp() override {
+    ExpedicaoTest::SetUp();
+    ASSERT_TRUE(pasta.isValid());
+    arquivo = pasta.filePath(QStringLiteral("certificado.prn"));
+    sqlengine::Binds b;
+    b.set("D", sqlengine::Value::text(arquivo.toStdString()));
+    Exec("update tavro.config_tavro set dispositivo_matricial = :d", b);
+  }
+  void TearDown() override {
+    delete form;
+    ExpedicaoTest::TearDown();
+  }
+  // The demo invoice of that number: its exit-invoice key.
+  double Chave(int numero) {
+    return double(Scalar("select sequencial_nota_saida from tavro_mat.nota_saida where nota_saida = " +
+                         std::to_string(numero)).asInt());
+  }
+  // The dialog for an invoice of company 1, shown.
+  TF& Abre(int numero, int empresa = 1) {
+    delete form;
+    form = new TF(nullptr);
+    form->DefineNota(empresa, Chave(numero), numero);
+    form->FormShow(form);
+    return *form;
+  }
+  void Configura(const std::string& guia, const std::string& certificado) {
+    sqlengine::Binds b;
+    b.set("G", sqlengine::Value::text(guia));
+    b.set("C", sqlengine::Value::text(certificado));
+    Exec("update tavro.config_tavro set imprime_guia_transito = :g, imprime_certificado_inspecao = :c", b);
+  }
+  // The preview's first page, the preview closed without printing.
+  QStringList Preview(TF& f, const char* foto = nullptr) {
+    QStringList linhas;
+    ModalScript::push("F_PreviewMatricial", [&](TForm& p) {
+      if (foto) ui::testing::picture(p, foto);
+      linhas = static_cast<TF_PreviewMatricial&>(p).Memo1->Lines()->Text().split(QLatin1Char('\n'));
+      return mrCancel;
+    });
+    f.B_Visualiza->Click();
+    return linhas;
+  }
+  static QString Em(const QStringList& linhas, int linha, int coluna, int tamanho) {
+    return linhas.value(linha - 1).mid(coluna - 1, tamanho);
+  }
+  QTemporaryDir pasta;
+  QString arquivo;
+  TF* form = nullptr;
+};
+
+QByteArray Le(const QString& caminho) {
+  QFile f(caminho);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST_F(CertificadoTest, FormShowFillsTheCompanyParametersAndTheSifByItsSetting) {
+  TF& f = Abre(83001);
+  EXPECT_EQ(f.rgTipoDocumento->ItemIndex(), -1);
+  EXPECT_EQ(f.edSerie->Text(), "A");
+  EXPECT_EQ(f.edGrau1->Value(), 4);
+  EXPECT_EQ(f.edGrau2->Text(), "GRAUS");
+  EXPECT_EQ(f.edVias->Value(), 3);
+  EXPECT_TRUE(f.EdtSif->Visible());
+  EXPECT_EQ(f.EdtSif->Text(), "1234");
+  EXPECT_EQ(f.NomeEmpresaNFe, "Frigorífico Boi Dourado S.A.");
+  ui::testing::showForm(f);
+  ui::testing::picture(f, "certificado_inspecao_sif");
+
+  // The session's company has no SIF: the box shows empty.
+  Exec("BEGIN TAVRO.PKG_TAVRO.SET_EMPRESA(2); END;");
+  Abre(83001);
+  EXPECT_TRUE(form->EdtSif->Visible());
+  EXPECT_EQ(form->EdtSif->Text(), "");
+  // A company that does not inform it: hidden with its label, and the starting values.
+  Exec("BEGIN TAVRO.PKG_TAVRO.SET_EMPRESA(1); END;");
+  Abre(83001, 2);
+  EXPECT_FALSE(form->EdtSif->Visible());
+  EXPECT_FALSE(form->lblSif->Visible());
+  EXPECT_EQ(form->edSerie->Text(), "1");
+  EXPECT_EQ(form->edVias->Value(), 3);
+  ui::testing::showForm(*form);
+  ui::testing::picture(*form, "certificado_inspecao_sem_sif");
+}
+
+TEST_F(CertificadoTest, SummaryGroupsTheLinesByDescriptionWithTheCertificateTextsAndTotals) {
+  TF& f = Abre(83001);
+  f.Q_Relatorio->ParamByName(QStringLiteral("NOTA_SAIDA")).SetAsFloat(Chave(83001));
+  f.Q_Relatorio->Open();
+  ASSERT_EQ(f.Q_Relatorio->RecordCount(), 2);
+  TQuery& q = *f.Q_Relatorio;
+  EXPECT_EQ(q.FieldByName("DESCRICAO")->AsString(), "CARNE BOVINA DESOSSADA RESFRIADA");
+  EXPECT_EQ(q.FieldByName("QUANTIDADE")->AsFloat(), 50);
+  EXPECT_DOUBLE_EQ(q.FieldByName("PESO")->AsFloat(), 1013.5);
+  EXPECT_EQ(q.FieldByName("NATUREZA_VOLUME")->AsString(), "CAIXAS");
+  EXPECT_EQ(q.FieldByName("NOTAS")->AsString(), "83001");
+  EXPECT_EQ(q.FieldByName("MARCA")->AsString(), "BOI DOURADO");
+  EXPECT_EQ(q.FieldByName("SIF")->AsString(), "1234");
+  EXPECT_EQ(q.FieldByName("QUANTIDADE_TOTAL")->AsInteger(), 2);
+  EXPECT_DOUBLE_EQ(q.FieldByName("PESO_TOTAL")->AsFloat(), 1511.75);
+  EXPECT_EQ(q.FieldByName("CONSIGNATARIO")->AsString(), q.FieldByName("CONSIGNATARIO_INI")->AsString());
+  q.Next();
+  EXPECT_EQ(q.FieldByName("DESCRICAO")->AsString(), "Costela Bovina Congelada");  // no certificate text
+  // The product-and-SIF text leads with that column.
+  f.Q_RelatorioProdutoSIF->ParamByName(QStringLiteral("NOTA_SAIDA")).SetAsFloat(Chave(83001));
+  f.Q_RelatorioProdutoSIF->Open();
+  EXPECT_EQ(f.Q_RelatorioProdutoSIF->Fields().Fields(0)->FieldName(), "CODIGO_PRODUTO_SIF");
+  EXPECT_EQ(f.Q_RelatorioProdutoSIF->Fields().Fields(0)->AsString(), "8301/1234");
+  EXPECT_FALSE(f.Q_RelatorioProdutoSIF->FindField("DATA_EMISSAO"));
+}
+
+TEST_F(CertificadoTest, ChecksBeforePrintingEndWithTheirBoxes) {
+  TF& f = Abre(83004);
+  ui.expectBox(QStringLiteral("Informe o tipo de Documento para imprimir!"), mrOk);
+  f.B_Visualiza->Click();
+  f.rgTipoDocumento->SetItemIndex(0);
+  ui.expectBox(QStringLiteral("Não há produtos para imprimir!"), mrOk);
+  f.B_Imprime->Click();
+  EXPECT_FALSE(QFile::exists(arquivo));
+}
+
+TEST_F(CertificadoTest, GeometryOfEveryLayoutByDocumentAndRoutineName) {
+  using G = TGeometriaCertificado;
+  const auto guia = [](int n) { return QStringLiteral("ImprimeGuiaTransito%1").arg(n, 2, 10, QLatin1Char('0')); };
+  const auto cert = [](int n) { return QStringLiteral("ImprimeCertificadoSanitario%1").arg(n, 2, 10, QLatin1Char('0')); };
+  const struct {
+    TF::TDocumento doc;
+    QString rotina;
+    int comestivel;
+    G g;
+  } casos[] = {
+      {TF::dcGuia, "OutraRotina", 0, {44, 136, 6, 17}},  {TF::dcGuia, guia(1), 0, {51, 136, 6, 17}},
+      {TF::dcGuia, guia(2), 0, {57, 155, 8, 20}},        {TF::dcGuia, guia(3), 0, {57, 155, 8, 20}},
+      {TF::dcGuia, guia(4), 0, {57, 155, 8, 20}},        {TF::dcGuia, guia(5), 0, {44, 136, 6, 20}},
+      {TF::dcGuia, guia(6), 0, {64, 160, 8, 17}},        {TF::dcGuia, guia(7), 0, {51, 136, 6, 17}},
+      {TF::dcGuia, guia(8), 0, {48, 133, 6, 17}},        {TF::dcGuia, guia(9), 0, {64, 133, 8, 17}},
+      {TF::dcGuia, guia(10), 0, {48, 136, 6, 17}},       {TF::dcGuia, guia(11), 1, {63, 140, 8, 17}},
+      {TF::dcGuia, guia(11), 0, {44, 136, 6, 17}},       {TF::dcGuia, guia(12), 1, {44, 136, 6, 17}},
+      {TF::dcGuia, cert(1), 0, {44, 136, 6, 17}},        {TF::dcCertificado, "", 0, {44, 142, 6, 17}},
+      {TF::dcCertificado, cert(1), 0, {51, 142, 6, 17}}, {TF::dcCertificado, cert(2), 0, {51, 142, 6, 17}},
+      {TF::dcCertificado, cert(3), 0, {57, 155, 8, 20}}, {TF::dcCertificado, cert(7), 0, {57, 155, 8, 20}},
+      {TF::dcCertificado, cert(8), 0, {64, 160, 8, 17}}, {TF::dcCertificado, cert(9), 0, {48, 133, 6, 17}},
+      {TF::dcCertificado, cert(10), 0, {64, 133, 8, 17}}, {TF::dcCertificado, cert(11), 0, {44, 136, 6, 17}},
+      {TF::dcCertificado, cert(12), 0, {48, 136, 6, 17}}, {TF::dcCertificado, guia(3), 0, {44, 142, 6, 17}},
+  };
+  for (const auto& c : casos) EXPECT_EQ(TF::Geometria(c.doc, c.rotina, c.comestivel), c.g) << c.rotina.toStdString();
+}
+
+TEST_F(CertificadoTest, GuideLayout11ReadsTheEdibleFlagAndSetsTheDevicePage) {
+  int linhas = 0;
+  RegistraRotinaCertificado("ImprimeGuiaTransito11", [&](TF& f) { linhas = f.RDprint1->Texto().Lines(); });
+  Configura("ImprimeGuiaTransito11", "");
+  TF& f = Abre(83001);
+  f.rgTipoDocumento->SetItemIndex(0);
+  Preview(f);
+  EXPECT_EQ(f.layout_comestivel, 1);
+  EXPECT_EQ(linhas, 63);
+  EXPECT_EQ(f.RDprint1->Texto().Columns(), 140);
+  Abre(83003);  // inedible goods only
+  form->rgTipoDocumento->SetItemIndex(0);
+  Preview(*form);
+  EXPECT_EQ(form->layout_comestivel, 0);
+  EXPECT_EQ(linhas, 44);
+  EXPECT_EQ(form->RDprint1->Texto().LinesPerInch(), 6);
+  RemoveRotinaCertificado("ImprimeGuiaTransito11");
+}
+
+TEST_F(CertificadoTest, AnUnregisteredRoutineGivesTheDocumentsBoxAndClosesTheDevice) {
+  Configura("ImprimeGuiaTransitoXX", "  Nenhuma  ");
+  TF& f = Abre(83001);
+  f.rgTipoDocumento->SetItemIndex(0);
+  ui.expectBox(QStringLiteral("Não foi possível executar a impressão da(s) guia(s) de transito!"), mrOk);
+  f.B_Imprime->Click();
+  EXPECT_FALSE(f.RDprint1->Aberto());
+  f.rgTipoDocumento->SetItemIndex(1);
+  ui.expectBox(QStringLiteral("Não foi possível executar a impressão do(s) certificado(s) sanitário!"), mrOk);
+  f.B_Imprime->Click();
+  EXPECT_FALSE(f.RDprint1->Aberto());
+}
+
+TEST_F(CertificadoTest, TotalsBlockAtItsPlacesForBothBillingMethodsAndCompanyData) {
+  struct Caso {
+    const char* metodo;
+    int dados;
+    std::vector<std::tuple<int, int, QString>> itens;  // line, column, text
+    std::vector<QString> ausentes;
+  };
+  const Caso casos[] = {
+      {"METODO_A", 1,
+       {{23, 32, "83002"}, {23, 60, "A"}, {23, 113, "4 GRAUS"}, {26, 37, "Campo Grande - MS"},
+        {27, 33, "ESTABELECIMENTO SOB INSPECAO FEDERAL"}, {28, 47, "INSPECAO FEDERAL"},
+        {29, 39, "Rodoviario - CAMINHAO"}, {30, 100, "L-778"}, {31, 87, "03"}},
+       {}},
+      {"METODO_A", 0, {{29, 35, "CAMINHAO"}}, {"INSPECAO FEDERAL - S.I.F.", "Rodoviario"}},
+      {"METODO_C", 0,
+       {{23, 24, "83002"}, {23, 44, "A"}, {23, 103, "4 GRAUS"}, {26, 31, "Campo Grande - MS"},
+        {26, 95, "Frigorifico Boi Dourado"}, {28, 97, "Frigorifico Boi Dourado"}, {29, 28, "CAMINHAO"},
+        {30, 89, "L-778"}, {31, 79, "03"}},
+       {}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string(c.metodo) + " " + std::to_string(c.dados));
+    Exec(std::string("update tavro.config_tavro set calculo_faturamento = '") + c.metodo + "'");
+    Exec("update tavro_ven.parametros set imprime_dados_certificado = " + std::to_string(c.dados) +
+         " where codigo_empresa = 1");
+    Configura("ImprimeGuiaTransito01", "ImprimeCertificadoSanitario03");
+    TF& f = Abre(83002);
+    f.rgTipoDocumento->SetItemIndex(1);
+    f.edNumeroLacre->SetText("L-778");
+    f.edMeioTransporte->SetText("CAMINHAO");
+    const QStringList p = Preview(f);
+    for (const auto& [linha, coluna, texto] : c.itens)
+      EXPECT_EQ(Em(p, linha, coluna, int(texto.size())), texto) << linha << "/" << coluna << ": " << p.value(linha - 1).toStdString();
+    for (const QString& t : c.ausentes) EXPECT_FALSE(p.join('\n').contains(t)) << t.toStdString();
+    // The weight total of both lines, right-aligned in 15 at the method's column.
+    const int col = QString(c.metodo) == "METODO_C" ? 66 : 76;
+    EXPECT_EQ(Em(p, 23, col, 15), "      1.000,000");
+  }
+}
+
+TEST_F(CertificadoTest, VerificaDiversosAndRemoveChar) {
+  TF& f = Abre(83002);
+  f.Q_Relatorio->ParamByName(QStringLiteral("NOTA_SAIDA")).SetAsFloat(Chave(83002));
+  f.Q_Relatorio->Open();
+  // One customer: nothing differs from the first values.
+  f.Consignatario_Ini = f.Q_Relatorio->FieldByName("CONSIGNATARIO_INI")->AsString();
+  f.Destino_Ini = f.Q_Relatorio->FieldByName("DESTINO_INI")->AsString();
+  f.VerificaDiversos();
+  EXPECT_TRUE(f.ChecouDiversos);
+  EXPECT_FALSE(f.ImprimeDiversos);
+  // Several customers and cities: the first check sets it, later ones only keep the last values.
+  f.ChecouDiversos = false;
+  f.Consignatario_Ini = "ACOUGUE A";
+  f.Destino_Ini = "Dourados - MS";
+  f.VerificaDiversos();
+  EXPECT_TRUE(f.ImprimeDiversos);
+  f.Consignatario_Ini = f.Consignatario_Fim;
+  f.Destino_Ini = f.Destino_Fim;
+  f.ImprimeDiversos = false;
+  f.VerificaDiversos();
+  EXPECT_FALSE(f.ImprimeDiversos);
+  // Only one of the two differing is not enough.
+  f.ChecouDiversos = false;
+  f.Consignatario_Ini = "ACOUGUE A";
+  f.VerificaDiversos();
+  EXPECT_FALSE(f.ImprimeDiversos);
+
+  EXPECT_EQ(TF::RemoveChar("  linha 1\r\nlinha 2\nlinha 3  "), "linha 1  linha 2 linha 3");
+  EXPECT_EQ(TF::RemoveChar(""), "");
+}
+
+// The guide previewed: the routine's lines and the totals block at their places, against a
+// golden page; the certificate printed to the device's file.
+TEST_F(CertificadoTest, GuidePreviewEqualsTheGoldenPageAndTheCertificatePrintsToTheDevice) {
+  Exec("update tavro.config_tavro set calculo_faturamento = 'METODO_A'");
+  TF& f = Abre(83001);
+  f.rgTipoDocumento->SetItemIndex(0);
+  f.edHoraLacre->SetText("10:30");
+  f.edNumeroLacre->SetText("L-1001");
+  f.edMeioTransporte->SetText("CARRETA");
+  const QStringList pagina = Preview(f, "certificado_guia_preview");
+  ASSERT_GE(pagina.size(), 34);
+  EXPECT_EQ(Em(pagina, 10, 5, 32), "CARNE BOVINA DESOSSADA RESFRIADA");
+  const QString golden = QStringLiteral(TAVRO_SOURCE_ROOT "/tests/module/printing/golden/guia_transito_01.txt");
+  const QString texto = pagina.join('\n');
+  if (qEnvironmentVariableIsSet("TAVRO_UPDATE_GOLDEN")) {
+    QFile g(golden);
+    ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+    g.write(texto.toUtf8());
+  }
+  EXPECT_EQ(texto, QString::fromUtf8(Le(golden))) << "the preview differs from " << golden.toStdString();
+  EXPECT_FALSE(QFile::exists(arquivo));  // the preview was left without printing
+
+  Abre(83002);
+  form->rgTipoDocumento->SetItemIndex(1);
+  form->B_Imprime->Click();
+  const QByteArray bytes = Le(arquivo);
+  ASSERT_FALSE(bytes.isEmpty());
+  EXPECT_TRUE(bytes.contains("SEBO BOVINO INDUSTRIAL"));
+  EXPECT_TRUE(bytes.contains("CARNE BOVINA DESOSSADA RESFRIADA"));
+  EXPECT_EQ(bytes.count('\f'), 1);
+  EXPECT_EQ(form->RDprint1->Texto().Lines(), 57);  // certificate layout 03
+  EXPECT_EQ(form->RDprint1->Texto().CharsPerInch(), 20);
+}
+
+TEST_F(CertificadoTest, TheSelectionOpensTheDialogOncePerNFeAndReleasesIt) {
+  TQuery sel;
+  sel.SetDatabaseName(QStringLiteral("Data_Base"));
+  sel.SQL().SetText(QStringLiteral("SELECT CODIGO_EMPRESA, SEQUENCIAL_NOTA, NUMERO_DOCUMENTO FROM TAVRO_NFE.NOTA_FISCAL "
+                                   "WHERE NUMERO_DOCUMENTO IN (83001, 83002) AND ORIGEM = 'A' ORDER BY NUMERO_DOCUMENTO"));
+  sel.Open();
+  QList<double> notas;
+  for (int i = 0; i < 2; ++i)
+    ModalScript::push("F_Rel_Nota_Avulsa_Certificado_Inspecao", [&](TForm& f) {
+      EXPECT_EQ(&f, F_Rel_Nota_Avulsa_Certificado_Inspecao);
+      notas << static_cast<TF&>(f).NumeroNota;
+      return mrOk;
+    });
+  ImprimeCertificadosSelecao(sel);
+  EXPECT_EQ(notas, (QList<double>{83001, 83002}));
+  EXPECT_EQ(F_Rel_Nota_Avulsa_Certificado_Inspecao, nullptr);
+}
+
+// The road from the manager: "Certificados" on the company's authorised NF-e, against the fake
+// document server; the dialog shows for it, the guide previewed and the certificate printed.
+class CertificadoGerenciadorTest : public CertificadoTest {
+protected:
+  void SetUp() override {
+    CertificadoTest::SetUp();
+    Exec("update tavro_nfe.parametros set edoc_porta = '" + std::to_string(servidor.Porta()) + "' where codigo_empresa = 1");
+    for (const char* alvo : {"/ManagerAPIWeb/nfe/modo?getconfig", "/ManagerAPIWeb/nfe/modo?GetConfig"})
+      servidor.Responder("GET", alvo, {"ModoOperacao=NORMAL\r\nNumeroAutomatico=0\r\n"});
+    servidor.Responder("GET", "/ManagerAPIWeb/nfe/modo?GETVENCIMENTOCERTIFICADO", {"31/12/2099 10:00:00"});
+  }
+  void TearDown() override {
+    delete F_eDoc;
+    CertificadoTest::TearDown();
+  }
+  // The manager on the NF-e of that number; `passo` acts in the certificate dialog.
+  void Certificados(int numero, std::function<void(TF&)> passo) {
+    const int id = int(Scalar("select id_nota_fiscal from tavro_nfe.nota_fiscal where origem = 'A' and numero_documento = " +
+                              std::to_string(numero)).asInt());
+    bool dialogo = false;
+    ModalScript::push("F_eDoc", [&](TForm& f) {
+      auto& m = static_cast<TF_eDoc&>(f);
+      EXPECT_TRUE(m.btnCertificados->Visible());
+      ModalScript::push("F_Rel_Nota_Avulsa_Certificado_Inspecao", [&](TForm& d) {
+        dialogo = true;
+        EXPECT_EQ(d.Caption(), "Parâmetros de Impressão do Certificado / Guia");
+        passo(static_cast<TF&>(d));
+        return mrOk;
+      });
+      m.btnCertificados->Click();
+      return mrOk;
+    });
+    IImplementsEdoc* g = CriarGerenciadorEdoc(0, 1);
+    g->fncSetIdentificador("Ex_F_Nota_Entrada_Novo");
+    g->gerenciarNFe(id);
+    EXPECT_TRUE(dialogo);
+    EXPECT_EQ(F_Rel_Nota_Avulsa_Certificado_Inspecao, nullptr);  // released after its showing
+  }
+  tavrotest::FakeEdocServer servidor;
+};
+
+TEST_F(CertificadoGerenciadorTest, CertificadosPreviewsTheGuideAndPrintsTheCertificate) {
+  QStringList guia;
+  Certificados(83001, [&](TF& d) {
+    EXPECT_EQ(d.NumeroNota, 83001);
+    ui.expectBox(QStringLiteral("Informe o tipo de Documento para imprimir!"), mrOk);
+    d.B_Visualiza->Click();
+    QTest::mouseClick(d.rgTipoDocumento->ButtonWidget(0), Qt::LeftButton, {}, QPoint(6, 8));
+    EXPECT_EQ(d.rgTipoDocumento->ItemIndex(), 0);
+    guia = Preview(d);
+  });
+  ASSERT_GE(guia.size(), 34);
+  EXPECT_EQ(Em(guia, 10, 5, 32), "CARNE BOVINA DESOSSADA RESFRIADA");
+  EXPECT_EQ(Em(guia, 23, 32, 5), "83001");
+  Certificados(83002, [&](TF& d) {
+    d.rgTipoDocumento->SetItemIndex(1);
+    d.B_Imprime->Click();
+  });
+  const QByteArray bytes = Le(arquivo);
+  EXPECT_TRUE(bytes.contains("SEBO BOVINO INDUSTRIAL"));
+  EXPECT_TRUE(bytes.contains("83002"));
+}
+
+}  // namespace
