@@ -160,7 +160,10 @@ void StoreThroughDialog(benchmark::State& state) {
       });
       d.B_AdicionaAnexos->Click();
     });
-    if (caixas.pendingCount() != 0 || caixas.boxes().size() != size_t(1)) state.SkipWithError("a box stopped the save");
+    if (caixas.pendingCount() != 0 || caixas.boxes().size() != size_t(1)) {
+      state.SkipWithError("a box stopped the save");
+      break;
+    }
     caixas.clear();
     state.ResumeTiming();
   }
@@ -192,9 +195,14 @@ void OpenThroughLink(benchmark::State& state) {
       g->OnCellClick(arquivo);
       state.PauseTiming();
     });
-    if (QFileInfo(pasta + QStringLiteral("/planilha grande.xlsx")).size() != installation().bytes.size())
+    if (!caixas.boxes().empty()) {
+      state.SkipWithError(("a box stopped the fetch: " + caixas.boxes().front().box.text.toStdString()).c_str());
+      break;
+    }
+    if (QFileInfo(pasta + u'/' + NomeAnexoTemporario(QStringLiteral("planilha grande.xlsx"))).size() != installation().bytes.size()) {
       state.SkipWithError("the attachment did not land in the private folder");
-    if (!caixas.boxes().empty()) state.SkipWithError("a box stopped the fetch");
+      break;
+    }
     QDir(pasta).removeRecursively();
     state.ResumeTiming();
   }
