@@ -17,6 +17,8 @@
 #include <unistd.h>
 
 #include "module/entry/Exports.h"
+#include "module/incoming_invoices/U_NotasEntrada.h"
+#include "module/incoming_invoices/U_NotasEntradaDetalhe.h"
 #include "module/framework/U_Preview.h"
 #include "module/framework/U_TAVRO.h"
 #include "module/payables/U_Titulo_Pagar_Detalhe.h"
@@ -24,6 +26,8 @@
 #include "platform/files/Shell.h"
 #include "platform/report/Layout.h"
 #include "platform/report/Render.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Variant.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
@@ -275,6 +279,57 @@ TEST_F(PercursoTituloTest, BuscaValorEmpresaTituloDeNotaReciboEAnexo) {
     EXPECT_EQ(QFileInfo(arquivo).permissions() & 0x0777, QFileDevice::Permissions(0x0600));
     EXPECT_EQ(QFileInfo(privada).permissions() & 0x0777, QFileDevice::Permissions(0x0700));
   }
+}
+
+// The value of an invoice's title is typed where the user reaches it: the invoice header of the
+// incoming invoices (the browse stays hidden), its due-date tab, "Modifica", the title's "Valor",
+// Tab, "&Grava", closed. The stored value and its cost split add up.
+TEST_F(PercursoTituloTest, ValorDoTituloDaNotaDigitadoNoCabecalhoRefazOCusto) {
+  const std::string numero = "123-1";
+  const int chave = Chave(numero);
+  const std::string onde = " where sequencial_titulo_pagar = " + std::to_string(chave);
+  const int nota = int(Scalar("select sequencial_nota_entrada from tavro_fin.titulo_pagar" + onde).asInt());
+  const double entrada = Scalar("select data_entrada from tavro_mat.nota_entrada where sequencial_nota_entrada = " +
+                                std::to_string(nota)).asDouble();
+  Ex_F_NotasEntrada(nullptr, false);
+  ASSERT_TRUE(F_NotasEntrada);
+  TF_NotasEntrada& n = *F_NotasEntrada;
+  ui::testing::showForm(n);
+  for (auto [edit, dia] : {std::pair{n.AdrockDateTimeEdit1, entrada - 1}, std::pair{n.AdrockDateTimeEdit2, entrada + 1}}) {
+    edit->SetFocus();
+    edit->SelectAll();
+    ui::testing::typeInto(*edit, FormatDateTime(QStringLiteral("dd/mm/yyyy"), dia).remove(u'/'));
+  }
+  ui::testing::click(*n.b_executa);
+  ASSERT_TRUE(n.qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", nota));
+  ModalScript::push("F_NotasEntradaDetalhe", [&](TForm& f) {
+    auto& h = static_cast<TF_NotasEntradaDetalhe&>(f);
+    ui::testing::showForm(h);
+    h.PageControl1->SetActivePage(h.tsVencimentos);
+    EXPECT_TRUE(h.Q_Titulo_Pagar->Locate("NUMERO_TITULO", QString::fromStdString(numero)));
+    ModalScript::push("F_Titulo_Pagar_Detalhe", [&](TForm& t) {
+      auto& d = static_cast<TF_Titulo_Pagar_Detalhe&>(t);
+      ui::testing::showForm(d);
+      Aba(d, d.TabSheet1);
+      EXPECT_TRUE(d.DBEdit7->Enabled());
+      d.DBEdit7->SetFocus();
+      d.DBEdit7->SelectAll();
+      ui::testing::typeInto(*d.DBEdit7, QStringLiteral("175,25"));
+      ui::testing::pressKey(*d.DBEdit7, Qt::Key_Tab);
+      ui::testing::click(*d.B_Grava);
+      Aba(d, d.TabSheet2);
+      ui::testing::picture(d, "titulo_pagar_percurso_distribuicao_apos_valor");
+      ui::testing::click(*d.B_Sair);
+      return d.ModalResult() != mrNone ? d.ModalResult() : mrCancel;
+    });
+    ui::testing::click(*h.b_modifica_vencimento);
+    return mrCancel;
+  });
+  // A close offers to save what is left in edit; declined: what is checked is what was stored.
+  ui.expectBox("Dados alterados. Deseja gravar o registro?", mrNo);
+  ui::testing::click(*n.B_Altera);
+  EXPECT_DOUBLE_EQ(Scalar("select valor from tavro_fin.titulo_pagar" + onde).asDouble(), 175.25);
+  EXPECT_DOUBLE_EQ(Scalar("select sum(valor) from tavro_fin.custo_titulo_pagar" + onde).asDouble(), 175.25);
 }
 
 }  // namespace
