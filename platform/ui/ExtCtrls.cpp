@@ -586,6 +586,9 @@ void TToolBar::Arrange() {
                   : speed ? std::max(buttonWidth_, c->Widget()->sizeHint().width())
                           : c->Width();
     c->Widget()->setGeometry(x, 0, w, sep ? buttonHeight_ : (tb ? buttonHeight_ : std::max(c->Height(), 1)));
+    // A divider is the separator's gap with an etched line down its middle.
+    if (auto* linha = tb ? c->Widget()->findChild<QFrame*>(QStringLiteral("divisor"), Qt::FindDirectChildrenOnly) : nullptr)
+      linha->setGeometry(w / 2 - 1, 3, 2, std::max(buttonHeight_ - 6, 1));
     x += w;
   }
 }
@@ -606,10 +609,14 @@ void TToolButton::SetStyle(TToolButtonStyle s) {
   auto* b = static_cast<QToolButton*>(Widget());
   b->setEnabled(s != tbsSeparator && s != tbsDivider && Enabled());
   b->setCheckable(s == tbsCheck);
-  // A divider is an etched line in the middle of its gap; a separator only a gap.
-  b->setStyleSheet(s == tbsDivider ? QStringLiteral("QToolButton { border: none; border-left: 1px solid #a0a0a0; "
-                                                    "border-right: 1px solid #ffffff; margin: 3px 3px 3px 3px; }")
-                                   : QString());
+  QFrame* linha = b->findChild<QFrame*>(QStringLiteral("divisor"), Qt::FindDirectChildrenOnly);
+  if (s == tbsDivider && !linha) {
+    linha = new QFrame(b);
+    linha->setObjectName(QStringLiteral("divisor"));
+    linha->setFrameShape(QFrame::VLine);
+    linha->setFrameShadow(QFrame::Sunken);
+  }
+  if (linha) linha->setVisible(s == tbsDivider);
   if (auto* tb = dynamic_cast<TToolBar*>(Parent())) tb->Arrange();
 }
 

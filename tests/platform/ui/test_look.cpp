@@ -1,6 +1,7 @@
 // Colours as the screens write them and as Qt paints them, and the sample form as a picture.
 #include "SampleForm.h"
 
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/testing/UiTest.h"
 
 #include <QApplication>
@@ -68,6 +69,38 @@ TEST(Look, SampleFormPaintsItsColoursAndIsSavedAsPng) {
   EXPECT_EQ(pixel(f.E_Codigo), ColorToRGB(clWindow));
   EXPECT_EQ(pixel(f.Panel_ToolBar), 0xFFFFFFu);
   EXPECT_EQ(f.Panel_ToolBar->Width(), f.Width());  // aligned to the top, full width
+}
+
+}  // namespace
+
+namespace {
+
+// A divider of a tool bar draws its etched line in the middle of the gap; a separator is the
+// gap alone.
+TEST(Look, ToolBarDividerDrawsALineAndSeparatorDoesNot) {
+  TForm f;
+  f.SetBounds(0, 0, 200, 60);
+  auto* barra = new TToolBar(&f);
+  barra->SetParent(&f);
+  barra->SetButtonHeight(22);
+  auto* divisor = new TToolButton(&f);
+  divisor->SetParent(barra);
+  divisor->SetStyle(tbsDivider);
+  auto* separador = new TToolButton(&f);
+  separador->SetParent(barra);
+  separador->SetStyle(tbsSeparator);
+  ui::testing::showForm(f);
+  const QImage shot = f.Widget()->grab().toImage();
+  const auto coluna = [&](TControl* c) {
+    int diferentes = 0;
+    const QPoint meio = c->Widget()->mapTo(f.Widget(), QPoint(c->Widget()->width() / 2 - 1, 0));
+    const QRgb fundo = shot.pixel(c->Widget()->mapTo(f.Widget(), QPoint(0, c->Widget()->height() / 2)));
+    for (int y = 4; y < c->Widget()->height() - 4; ++y)
+      if (shot.pixel(meio.x(), meio.y() + y) != fundo || shot.pixel(meio.x() + 1, meio.y() + y) != fundo) ++diferentes;
+    return diferentes;
+  };
+  EXPECT_GT(coluna(divisor), 8);
+  EXPECT_EQ(coluna(separador), 0);
 }
 
 }  // namespace
