@@ -1,6 +1,6 @@
 #include "module/edoc_control/U_eDocNFeCancelamento.h"
 
-#include <QRegularExpression>
+#include <tuple>
 
 #include "platform/data/DBTables.h"
 #include "platform/rtl/SysUtils.h"
@@ -92,6 +92,11 @@ TF_eDocNFeCancelamento::TF_eDocNFeCancelamento(TComponent* AOwner, TQuery* Q_NFe
 
 TF_eDocNFeCancelamento::~TF_eDocNFeCancelamento() {
   std::unique_ptr<TDataSource> fonte(dtsDocumentosComLeitor);
+  // The grid goes with the form's children, after the source: it lets go of it first.
+  struct Solta {
+    TDBGrid* g;
+    ~Solta() { g->SetDataSource(nullptr); }
+  } solta{cxGrid2};
   if (!informaNaDestruicao_) return;
   // The caller's copy afterwards says nothing is to be cancelled.
   try {

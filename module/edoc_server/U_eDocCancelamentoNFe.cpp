@@ -279,7 +279,7 @@ void TF_eDoc::exportarXMLDocumento(const QString& chave, const QString& pasta, d
 
 void TF_eDoc::gerenciaExportacao(TQuery& query, const QString& caminho) {
   for (query.First(); !query.Eof(); query.Next()) {
-    if (abaMDFeAtiva() || abaCTeAtiva()) edoctela::NaoInstalada();
+    if (abaMDFeAtiva() || abaCTeAtiva()) throw Exception(QStringLiteral("Função ainda não instalada."));
     exportarXMLDocumento(Texto(query, "CHAVE_ACESSO"), caminho, query.FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat());
   }
 }

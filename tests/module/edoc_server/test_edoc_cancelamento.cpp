@@ -73,7 +73,7 @@ protected:
     servidor.Responder("GET", "/ManagerAPIWeb/nfe/modo?GETVENCIMENTOCERTIFICADO", {"31/12/2099 10:00:00"});
   }
   // The manager as the browse's "e&Doc" opens it on the demo invoice's NF-e; `passo` acts.
-  void EDoc(std::function<void(TF_eDoc&)> passo) {
+  void EDoc(std::function<void(TF_eDoc&)> passo, int nota = 0) {
     bool aberto = false;
     ModalScript::push("F_eDoc", [&](TForm& f) {
       aberto = true;
@@ -82,7 +82,7 @@ protected:
     });
     IImplementsEdoc* g = CriarGerenciadorEdoc(0, 1);
     g->fncSetIdentificador("Ex_F_Nota_Entrada_Novo");
-    g->gerenciarNFe(id);
+    g->gerenciarNFe(nota ? nota : id);
     EXPECT_TRUE(aberto);
   }
   // The NF-e sent and authorised by the book, as the road before this one leaves it.
@@ -143,9 +143,12 @@ TEST_F(CancelamentoTest, CancelFromTheBrowseRecordsTheServersCancellationOnTheRo
   ASSERT_TRUE(b.qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", entrada)) << "the browse does not list the demo's invoice";
 
   bool aberto = false, dialogo = false;
+  std::string cnpj, grupo;
   ModalScript::push("F_eDoc", [&](TForm& form) {
     auto& f = static_cast<TF_eDoc&>(form);
     aberto = true;
+    cnpj = f.Q_Parametros->FieldByName("CNPJ")->AsString().toStdString();
+    grupo = f.Q_Parametros->FieldByName("EDOC_GRUPO")->AsString().toStdString();
     EXPECT_EQ(f.Q_NFe->FieldByName("SITUACAO")->AsString(), "A");
     EXPECT_FALSE(f.GroupBoxCancelamento->Visible());
     ui.expectBox("Deseja realmente Cancelar esta(s) NFe(s)?", mrYes);
@@ -191,8 +194,9 @@ TEST_F(CancelamentoTest, CancelFromTheBrowseRecordsTheServersCancellationOnTheRo
             0u)
       << p.corpo;
   EXPECT_EQ(Campo(p, "Justificativa"), kJust15.toStdString());
-  EXPECT_EQ(Campo(p, "CNPJ"), Scalar("select cnpj from tavro_nfe.parametros where codigo_empresa = 1").asText());
-  EXPECT_EQ(Campo(p, "Grupo"), Scalar("select edoc_grupo from tavro_nfe.parametros where codigo_empresa = 1").asText());
+  EXPECT_FALSE(cnpj.empty());
+  EXPECT_EQ(Campo(p, "CNPJ"), cnpj);
+  EXPECT_EQ(Campo(p, "Grupo"), grupo);
 
   const auto doc = servidor.Documentos().at(chave);
   EXPECT_EQ(Coluna("situacao"), "C");
@@ -263,34 +267,35 @@ TEST_F(CancelamentoTest, RefusalsSendNothing) {
        "Atenção! Operação não permitida, Nota(s) de Entrada de Acerto selecionada(s) possui(em) Guia(s) de Recolhimento de ICMS "
        "vinculada(s). Deverá excluir todas as Guia Recolhimento ICMS Antes de prosseguir com o cancelamento.",
        [](TF_eDoc& f) { f.V_ExistGuiaRecolhimento = true; }},
-      {"MDF-e",
-       [&] {
-         Exec("insert into tavro_fis.mdfe (id_mdfe, codigo_empresa, numero_mdfe, serie, situacao_mdfe) values (990001, 1, 77, '1', 'A')");
-         Exec("insert into tavro_fis.mdfe_documento (id_mdfe_documento, id_mdfe, id_nota_fiscal) values (990001, 990001, " +
-              std::to_string(id) + ")");
-       },
-       mdfe, {}},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     Exec("update tavro_nfe.nota_fiscal set situacao = 'A', forma_emissao = 1 where id_nota_fiscal = " + std::to_string(id));
-    Exec("delete from tavro_fis.mdfe_documento where id_mdfe_documento = 990001");
-    Exec("delete from tavro_fis.mdfe where id_mdfe = 990001");
     if (c.prepara) c.prepara();
     const std::string antes = Coluna("situacao");
     EDoc([&](TF_eDoc& f) {
       if (c.noGerenciador) c.noGerenciador(f);
-      const bool dentro = std::string(c.nome) == "MDF-e";
-      if (dentro) {
-        ui.expectBox("Deseja realmente Cancelar esta(s) NFe(s)?", mrYes);
-        Justifica(QStringLiteral("Cliente desistiu da compra"));
-      }
       ui.expectBox(QString::fromStdString(c.mensagem), mrOk);
       ui::testing::click(*f.btnCancela);
     });
     EXPECT_TRUE(Pedidos("POST", "/ManagerAPIWeb/nfe/cancela").empty());
     EXPECT_EQ(Coluna("situacao"), antes);
   }
+  // The demo's authorised NF-e listed in an open authorised manifest: refused after the dialog.
+  const int listada = int(Scalar("select min(d.id_nota_fiscal) from tavro_fis.mdfe_documento d, tavro_fis.mdfe m "
+                                 "where m.id_mdfe = d.id_mdfe and m.situacao_mdfe = 'A'").asInt());
+  ASSERT_GT(listada, 0);
+  ASSERT_EQ(Coluna("situacao", listada), "A");
+  EDoc(
+      [&](TF_eDoc& f) {
+        ui.expectBox("Deseja realmente Cancelar esta(s) NFe(s)?", mrYes);
+        Justifica(QStringLiteral("Cliente desistiu da compra"));
+        ui.expectBox(QString::fromStdString(mdfe), mrOk);
+        ui::testing::click(*f.btnCancela);
+      },
+      listada);
+  EXPECT_TRUE(Pedidos("POST", "/ManagerAPIWeb/nfe/cancela").empty());
+  EXPECT_EQ(Coluna("situacao", listada), "A");
 }
 
 // "Reenvia Email": one post per billing address, its body the encoded list; none gives the red
@@ -313,13 +318,15 @@ TEST_F(CancelamentoTest, EmailGoesToEveryBillingAddressThroughTheServer) {
     SCOPED_TRACE(c.nome);
     Exec("delete from tavro_ven.entidade_email where id_entidade = " + entidade + " and tipo_mail = 'FA'");
     for (const auto& e : c.enderecos)
-      Exec("insert into tavro_ven.entidade_email (id_entidade, email, tipo_mail) values (" + entidade + ", '" + e + "', 'FA')");
+      Exec("insert into tavro_ven.entidade_email (id_entidade_email, id_entidade, email, tipo_mail) values "
+           "(tavro_ven.sq_entidade_email.nextval, " + entidade + ", '" + e + "', 'FA')");
     servidor.Esquecer();
     Roteiro();
     if (c.falha) servidor.Responder("POST", "/ManagerAPIWeb/nfe/email", {"EXCEPTION|EspdManNFeException|SMTP recusou"});
     EDoc([&](TF_eDoc& f) {
       ui.expectBox("Deseja reenviar o email da nota Fiscal eletrônica?", mrYes);
-      if (Scalar("select nvl(max(enviar_email_boleto), 0) from tavro_nfe.parametros where codigo_empresa = 1").asInt() == 1)
+      TField* boleto = f.Q_Parametros->FindField("ENVIAR_EMAIL_BOLETO");
+      if (boleto && boleto->AsString() == "1")
         ui.expectBox("Deseja reenviar o email dos boletos das nota Fiscal eletrônica?", mrNo);
       ui::testing::click(*f.btnReenvia);
       const QStringList log = Log(f);
@@ -379,6 +386,49 @@ TEST_F(CancelamentoTest, ExportSavesTheBooksXmlNamedByTheKey) {
     EXPECT_EQ(f.RichProgresso->LineColor(int(log.size()) - 2), clRed);
     EXPECT_EQ(log.last(), "Operation aborted");
   });
+}
+
+// A company that prints its invoices on paper cancels them from the print panel: "Integral"
+// hands reprint 0 to the package, "Formulário" 1; an invoice in typing is refused untouched.
+TEST_F(CancelamentoTest, PrintPanelCancelsThePrintedInvoice) {
+  Exec("update tavro_nfe.nota_fiscal set situacao = 'A' where id_nota_fiscal = " + std::to_string(id));
+  Exec("update tavro_ven.parametros set utiliza_nfe = 0 where codigo_empresa = 1");
+  const struct {
+    const char* botao;
+    int reimprime;
+  } casos[] = {{"Integral", 0}, {"Formulário", 1}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.botao);
+    Exec("update tavro_nfe.nota_fiscal set situacao = 'A', justificativa_cancelamento = null, data_cancelamento = null "
+         "where id_nota_fiscal = " + std::to_string(id));
+    EDoc([&](TF_eDoc& f) {
+      ASSERT_TRUE(f.Pnl_Impressao->Visible());
+      ui.expectBox("Deseja realmente Cancelar esta(s) Nota(s)?", mrYes);
+      Justifica(QStringLiteral("Nota impressa com erro"));
+      if (c.reimprime == 0) {
+        ui::testing::click(*f.btnIntegral);
+      } else {
+        // "Formulário" is open on the romaneio page; its handler is the same.
+        f.btnFormulario->OnClick(f.btnFormulario);
+      }
+      EXPECT_FALSE(Log(f).join("\n").contains("Função ainda não instalada.")) << Log(f).join("\n").toStdString();
+      ui::testing::picture(f, std::string("edoc_impressao_cancelada_") + (c.reimprime ? "formulario" : "integral"));
+    });
+    EXPECT_EQ(Coluna("situacao"), "C");
+    EXPECT_EQ(Coluna("justificativa_cancelamento"), "Nota impressa com erro");
+    EXPECT_EQ(DadosCancelamento().reimprime, c.reimprime);
+    EXPECT_TRUE(Pedidos("POST", "/ManagerAPIWeb/nfe/cancela").empty());
+  }
+  Exec("update tavro_nfe.nota_fiscal set situacao = 'D', justificativa_cancelamento = null where id_nota_fiscal = " +
+       std::to_string(id));
+  EDoc([&](TF_eDoc& f) {
+    ui.expectBox(QString::fromStdString("Não é permitido o cancelamento da(s) nota(s) " + Coluna("numero_documento") +
+                                        " pois somente é permitido o cancelamento de notas fiscais Autorizadas! "),
+                 mrOk);
+    ui::testing::click(*f.btnIntegral);
+  });
+  EXPECT_EQ(Coluna("situacao"), "D");
+  EXPECT_EQ(Coluna("nvl(justificativa_cancelamento, '-')"), "-");
 }
 
 // The dialog of the e-document managers on its own: the report on OK says cancel, the one on
