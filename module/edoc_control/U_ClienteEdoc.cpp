@@ -1,7 +1,5 @@
 #include "module/edoc_control/U_ClienteEdoc.h"
 
-#include <QFile>
-
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QStringDecoder>
@@ -146,23 +144,6 @@ QString TClienteEdoc::Enviar(const QString& caminho, const QString* corpo) {
                         .arg(QString::fromStdString(net::enderecoParaMensagem(url)))
                         .arg(r.status));
   return Decodificar(r);
-}
-
-void TClienteEdoc::BaixarArquivo(const QString& endereco, const QString& arquivo) {
-  net::HttpClient http;
-  if (tempos_->conexao.count() > 0) http.setConnectTimeout(tempos_->conexao);
-  if (tempos_->total.count() > 0) http.setTimeout(tempos_->total);
-  if (!ArquivoCA().isEmpty()) http.setCaFile(ArquivoCA().toStdString());
-  if (!cookie_.isEmpty()) http.setCookie(cookie_.toStdString());
-  const std::string url = endereco.trimmed().toStdString();
-  const net::HttpResponse r = http.get(url);
-  if (r.status < 200 || r.status >= 300)
-    throw Exception(QStringLiteral("O servidor %1 respondeu com o erro HTTP %2.")
-                        .arg(QString::fromStdString(net::enderecoParaMensagem(url)))
-                        .arg(r.status));
-  QFile f(arquivo);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(r.body.data(), qint64(r.body.size())) != qint64(r.body.size()))
-    throw Exception(QStringLiteral("Não foi possível gravar o arquivo ") + arquivo);
 }
 
 QString CodificaURL(const QString& texto) {

@@ -57,8 +57,6 @@ public:
   QString Post(const QString& caminho, const TStringList& campos);
   // POST of one text as it stands (the caller encoded it).
   QString PostTexto(const QString& caminho, const QString& corpo);
-  // GET of a whole address the server handed out (a file it prepared), its bytes into `arquivo`.
-  void BaixarArquivo(const QString& endereco, const QString& arquivo);
 
 private:
   QString Enviar(const QString& caminho, const QString* corpo);

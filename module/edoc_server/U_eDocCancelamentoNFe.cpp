@@ -7,6 +7,7 @@
 
 #include "module/edoc_control/U_ClienteEdoc.h"
 #include "module/edoc_server/U_eDoc.h"
+#include "module/edoc_server/U_eDocArquivo.h"
 #include "module/edoc_server/U_eDocCancelamento.h"
 #include "module/edoc_server/U_eDoc_p.h"
 #include "module/framework/U_RetornoEdoc.h"
@@ -249,7 +250,7 @@ void TF_eDoc::exportarXMLDocumento(const QString& chave, const QString& pasta, d
       edoc::validaException(endereco, cliente_->delimitador());
       // The folder and the number are joined by a separator, so the file stays inside the folder.
       const QString arquivo = QDir(pasta).filePath(NomeArquivo(numero) + QStringLiteral(".xml"));
-      cliente_->BaixarArquivo(endereco, arquivo);
+      edoc::BaixarArquivo(endereco, arquivo);
       QFile f(arquivo);
       if (!f.open(QIODevice::ReadOnly)) throw Exception(QStringLiteral("Não foi possível ler o arquivo ") + arquivo);
       const QString conteudo = QString::fromUtf8(f.readAll());

@@ -81,7 +81,6 @@ void edocNativo(Context& c);        // the components company's shipping list
 void nfeTx2(Context& c);  // technical-note dates of the NF-e builders
 void nfeTx2Documentos(Context& c);  // NF-e of the document-server company reaching every TX2 group (after all areas)
 void freightDocuments(Context& c);  // CT-e of each ICMS group with vehicles, manifests with CIOT, parties, insurance
-void edocCancellation(Context& c);  // an open authorised manifest listing the romaneio's authorised NF-e
 void documentServerRoad(Context& c);  // an incoming invoice whose own import NF-e waits in typing (after nfeTx2Documentos)
 void componentsRoad(Context& c);  // the components company's invoice whose own cattle NF-e waits in typing (after nfeTx2Documentos)
 void pointOfSale(Context& c);  // the document-server company's terminals, NFC-e model, categories and a coupon

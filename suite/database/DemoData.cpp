@@ -159,6 +159,7 @@ namespace demo {
 void stockReclassification(Context& c);  // DemoReclassificacao.cpp
 void tripMonitoring(Context& c);  // DemoMonitoramento.cpp
 void tripMonitoringSoap(Context& c);     // DemoViagemSoap.cpp
+void edocCancellation(Context& c);  // DemoCancelamento.cpp
 }
 
 void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
