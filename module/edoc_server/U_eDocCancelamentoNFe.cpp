@@ -157,7 +157,8 @@ void TF_eDoc::cancelarNFe(const QString& chave, double id) {
     } else {
       t.Confirma();
       if (!nfse) {
-        setarSituacaoNFeCancelada(id, chave, r.protocoloCancelamento, r.dataCancelamento);
+        // The consultation's last field may carry the line's break.
+        setarSituacaoNFeCancelada(id, chave, r.protocoloCancelamento.trimmed(), r.dataCancelamento.trimmed());
         cancelarSupplierPay(id);
       }
       exibirLog(QString(), clGreen);

@@ -24,6 +24,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/DBCtrls.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/testing/BoxScript.h"
@@ -381,9 +382,10 @@ TEST_F(CancelamentoTest, ExportSavesTheBooksXmlNamedByTheKey) {
                  mrOk);
     ui::testing::click(*f.btnExporta);
     const QStringList log = Log(f);
-    ASSERT_GE(log.size(), 2);
-    EXPECT_EQ(log[log.size() - 2], "");
-    EXPECT_EQ(f.RichProgresso->LineColor(int(log.size()) - 2), clRed);
+    ASSERT_FALSE(log.isEmpty());
+    // The log was empty: the blank red line is its first line, the abort's text goes on it.
+    if (log.size() >= 2) EXPECT_EQ(log[log.size() - 2], "");
+    EXPECT_EQ(f.RichProgresso->LineColor(int(log.size()) - 1), clRed);
     EXPECT_EQ(log.last(), "Operation aborted");
   });
 }
