@@ -477,3 +477,66 @@ TEST_F(CancelamentoTest, TheDialogsReportOnOkAndAgainOnDestruction) {
 }
 
 }  // namespace
+
+namespace {
+
+// The dialog in billing mode: one reader document under each motive, and the documents grid of
+// several (the company requiring the closed reception).
+TEST_F(CancelamentoTest, BillingModeShowsTheMotiveAndTheDocumentsGrid) {
+  Exec("update tavro_ven.parametros set exige_recepcao_cancelamento = 1 where codigo_empresa = 1");
+  TQuery parametros;
+  parametros.SetDatabaseName("Data_Base");
+  parametros.SQL().SetText("SELECT UTILIZA_NFE FROM TAVRO_VEN.PARAMETROS WHERE CODIGO_EMPRESA = 1");
+  parametros.Open();
+  const auto selecao = [&](int leitores) {
+    auto q = std::make_unique<TQuery>();
+    q->SetDatabaseName("Data_Base");
+    QString sql;
+    for (int i = 0; i < 2; ++i)
+      sql += QString(i ? " UNION ALL " : "") +
+             QString("SELECT %1 ID_NOTA_FISCAL, %2 NUMERO_DOCUMENTO, 1 CODIGO_EMPRESA, 0 SEQUENCIAL_NOTA, %3 SEQUENCIAL_PEDIDO, "
+                     "%4 QTD_ITENS_LEITOR, CAST(NULL AS NUMBER) ID_RECEPCAO_PRODUTO, CAST(NULL AS NUMBER) "
+                     "SEQUENCIAL_PEDIDO_DESTINO, 0 FINALIZADA_TRANFERENCIA_PEDIDO, 0 BOTAO_TRANFERENCIA_PEDIDO FROM DUAL")
+                 .arg(900 + i)
+                 .arg(7101 + i)
+                 .arg(500 + i)
+                 .arg(i < leitores ? 1 : 0);
+    q->SQL().SetText(sql);
+    q->SetCachedUpdates(true);
+    q->Open();
+    return q;
+  };
+  {
+    auto um = selecao(1);
+    TF_eDocNFeCancelamento d(nullptr, um.get(), &parametros, true, {});
+    ui::testing::showForm(d);
+    EXPECT_TRUE(d.pnlMotivoCancelamento->Visible());
+    EXPECT_TRUE(d.pnlRecepcaoFisica->Visible());
+    EXPECT_FALSE(d.vVariosDocumentosComLeitor);
+    ui::testing::picture(d, "edoc_cancelamento_leitor_desistencia");
+    ui::testing::click(*d.rdbNovoFaturamento);
+    EXPECT_TRUE(d.btnTranferenciaExpedicao->Visible());
+    EXPECT_TRUE(d.edtPedidoDestino->Enabled());
+    ui::testing::picture(d, "edoc_cancelamento_leitor_novo_faturamento");
+    d.Close();
+  }
+  {
+    auto dois = selecao(2);
+    TF_eDocNFeCancelamento d(nullptr, dois.get(), &parametros, true, {});
+    ui::testing::showForm(d);
+    EXPECT_TRUE(d.pnlDocumentosItensLeitor->Visible());
+    EXPECT_TRUE(d.vVariosDocumentosComLeitor);
+    ui::testing::picture(d, "edoc_cancelamento_documentos");
+    // The first row without a destination is named.
+    ui::testing::click(*d.rdbNovoFaturamento);
+    d.MemoJustificativaCancelamento->SetText(kJust15);
+    ui.expectBox("ATENÇÃO!\rPara o motivo \"Novo Faturamento\" é obrigatório informar um Pedido de Destino para Documento Nº "
+                 "7101,\r e o mesmo se encontra sem preenchimento! Por favor, verifique!",
+                 mrOk);
+    ui::testing::click(*d.B_Sair);
+    EXPECT_TRUE(d.Visible());
+    d.Close();
+  }
+}
+
+}  // namespace
