@@ -120,7 +120,7 @@ TF_eDocNFeCancelamento::TF_eDocNFeCancelamento(TComponent* AOwner) : TF_eDocNFeC
 
 void TF_eDocNFeCancelamento::montar() {
   SetCaption(QStringLiteral("Cancelamento"));
-  SetBounds(0, 0, 560, 470);
+  SetBounds(0, 0, 566, 470);
   SetPosition(poScreenCenter);
   B_Sair->SetCaption(QStringLiteral("&OK"));
   B_Sair->SetHint(QStringLiteral("Confirma os dados"));
@@ -139,8 +139,7 @@ void TF_eDocNFeCancelamento::montar() {
     auto* p = new TPanel(this);
     p->SetName(QString::fromLatin1(nome));
     p->SetParent(this);
-    p->SetAlign(alTop);
-    p->SetHeight(altura);
+    p->SetBounds(0, 0, 560, altura);
     p->SetBevelOuter(bvNone);
     p->SetCaption(QString());
     if (!titulo.isEmpty()) {
@@ -211,7 +210,7 @@ void TF_eDocNFeCancelamento::montar() {
   gbDocumentos = new TGroupBox(this);
   gbDocumentos->SetParent(pnlDocumentosItensLeitor);
   gbDocumentos->SetCaption(QStringLiteral(" Documentos com Leitor "));
-  gbDocumentos->SetAlign(alClient);
+  gbDocumentos->SetBounds(4, 2, 552, 166);
   dtsDocumentosComLeitor = new TDataSource();
   dtsDocumentosComLeitor->SetName(QStringLiteral("dtsDocumentosComLeitor"));
   dtsDocumentosComLeitor->SetDataSet(vQ_NFeSelecionada);
@@ -251,6 +250,18 @@ void TF_eDocNFeCancelamento::montar() {
     if (Visible() && rdbDesistenciaVenda->Checked() && vVariosDocumentosComLeitor) ValidarRecepcaoFisica();
   };
   OnCloseQuery = [this](TObject*, bool& podeFechar) { podeFechar = desfazerTransferencias(); };
+}
+
+// The shown panels one under the other in the form's order, the form as tall as they are.
+void TF_eDocNFeCancelamento::arrumar() {
+  int y = ToolBar1->Height();
+  for (TPanel* p : {pnlJustificativa, pnlMotivoCancelamento, pnlRecepcaoFisica, pnlPedidoDestino, pnlRealizouTransferencia,
+                    pnlDocumentosItensLeitor})
+    if (p->Visible()) {
+      p->SetTop(y);
+      y += p->Height();
+    }
+  SetClientHeight(y + 8);
 }
 
 void TF_eDocNFeCancelamento::validaReimpressao(const QString&) {}
@@ -384,6 +395,7 @@ void TF_eDocNFeCancelamento::exibirControlesTransferencia() {
   for (int i = 0; i < cols->Count(); ++i)
     if (cols->Items(i)->FieldName() == QLatin1String("FINALIZADA_TRANFERENCIA_PEDIDO")) cols->Items(i)->SetVisible(documentos && novo);
   btnTransferirLinha->SetVisible(documentos && novo);
+  arrumar();
 }
 
 void TF_eDocNFeCancelamento::rdbClick(bool desistencia) {

@@ -104,6 +104,7 @@ private:
   void btnTranferenciaExpedicaoClick();
   void transferirLinha();
   void mostrarPainelDocumentos(bool v);
+  void arrumar();
   bool aberta() const;
   double linha(const char* campo) const;
 
