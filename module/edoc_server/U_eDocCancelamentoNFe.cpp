@@ -373,6 +373,7 @@ void TF_eDoc::cancelarImpressao(int pImprime) {
       GroupBoxCancelamento->SetVisible(true);
       GroupBoxCancelamento->SetHeight(50);
     }
+    dadosCancelamento(QString(), QString(), 0, 0, 0, false);
   } catch (const Exception& e) {
     reselecionarDocumentos(selecionarNFe());
     exibirLog(QString(), clRed);

@@ -146,4 +146,6 @@ void TF_eDoc::cancelarFacade() {
     exibirLog(e.Message(), clRed);
   }
   if (d.cancelamento_nota && TabSheetNFe->TabVisible()) GroupBoxCancelamento->SetVisible(true);
+  // Nothing of this cancellation is left for a later write (a lot's cancelled answer).
+  dadosCancelamento(QString(), QString(), 0, 0, 0, false);
 }

@@ -92,11 +92,13 @@ protected:
     ASSERT_EQ(Coluna("situacao"), "A");
   }
   // The dialog's answer: the justification typed and OK.
-  static void Justifica(const QString& texto) {
-    ModalScript::push("F_eDocCancelamento", [texto](TForm& form) {
+  // The dialog's answer: the justification typed and OK; `reimprime` gets what it handed over.
+  static void Justifica(const QString& texto, int* reimprime = nullptr) {
+    ModalScript::push("F_eDocCancelamento", [texto, reimprime](TForm& form) {
       auto& d = static_cast<TF_eDocCancelamento&>(form);
       d.MemoJustificativaCancelamento->SetText(texto);
       ui::testing::click(*d.B_Sair);
+      if (reimprime) *reimprime = DadosCancelamento().reimprime;
       return mrNone;
     });
   }
@@ -403,10 +405,11 @@ TEST_F(CancelamentoTest, PrintPanelCancelsThePrintedInvoice) {
     SCOPED_TRACE(c.botao);
     Exec("update tavro_nfe.nota_fiscal set situacao = 'A', justificativa_cancelamento = null, data_cancelamento = null "
          "where id_nota_fiscal = " + std::to_string(id));
+    int reimprime = -1;
     EDoc([&](TF_eDoc& f) {
       ASSERT_TRUE(f.Pnl_Impressao->Visible());
       ui.expectBox("Deseja realmente Cancelar esta(s) Nota(s)?", mrYes);
-      Justifica(QStringLiteral("Nota impressa com erro"));
+      Justifica(QStringLiteral("Nota impressa com erro"), &reimprime);
       if (c.reimprime == 0) {
         ui::testing::click(*f.btnIntegral);
       } else {
@@ -418,7 +421,10 @@ TEST_F(CancelamentoTest, PrintPanelCancelsThePrintedInvoice) {
     });
     EXPECT_EQ(Coluna("situacao"), "C");
     EXPECT_EQ(Coluna("justificativa_cancelamento"), "Nota impressa com erro");
-    EXPECT_EQ(DadosCancelamento().reimprime, c.reimprime);
+    EXPECT_EQ(reimprime, c.reimprime);
+    // Nothing of it is left for a later write.
+    EXPECT_FALSE(DadosCancelamento().cancelamento_nota);
+    EXPECT_TRUE(DadosCancelamento().justificativa.isEmpty());
     EXPECT_TRUE(Pedidos("POST", "/ManagerAPIWeb/nfe/cancela").empty());
   }
   Exec("update tavro_nfe.nota_fiscal set situacao = 'D', justificativa_cancelamento = null where id_nota_fiscal = " +
