@@ -83,8 +83,15 @@ struct Passo : IModalRunner {
   }
 };
 
+// "Only the first 50?" No: all of them.
+struct Nao : ui::IBoxService {
+  ui::BoxAnswer Show(const ui::Box&) override { return {mrNo, {}}; }
+};
+
 void ExportarXml500(benchmark::State& state) {
   Instalacao& inst = instalacao();
+  Nao nao;
+  ui::SetBoxService(&nao);
   QTemporaryDir pasta;
   Passo passo;
   qint64 arquivos = 0;
@@ -99,6 +106,7 @@ void ExportarXml500(benchmark::State& state) {
   InsereClausulaIn(14, kRomaneio);
   CriarGerenciadorEdoc(0, 1)->gerenciarRomaneio();
   Application->SetModalRunner(nullptr);
+  ui::SetBoxService(nullptr);
   state.counters["files"] = double(arquivos);
   (void)inst;
 }
