@@ -285,6 +285,8 @@ TF_eDoc::TF_eDoc(TComponent* AOwner)
   btnImprimeFormulario = botao(Pnl_Impressao, "btnImprimeFormulario", QStringLiteral("Imprime"), 8, 9);
   btnIntegral = botao(Pnl_Impressao, "btnIntegral", QStringLiteral("Integral"), 114, 9);
   btnFormulario = botao(Pnl_Impressao, "btnFormulario", QStringLiteral("Formulário"), 220, 9);
+  btnIntegral->OnClick = [this](TObject*) { cancelarImpressao(0); };
+  btnFormulario->OnClick = [this](TObject*) { cancelarImpressao(1); };
   btnComprovanteImpressao = botao(Pnl_Impressao, "btnComprovanteImpressao", QStringLiteral("Comprovante"), 326, 9);
   btnDocumentosImpressao = botao(Pnl_Impressao, "btnDocumentosImpressao", QStringLiteral("Documentos"), 432, 9);
   Panel4 = painel(this, "Panel4", alBottom, 36);

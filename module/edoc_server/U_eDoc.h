@@ -332,6 +332,19 @@ public:
   void btnDesfazerClick(TObject* Sender);
   int excluirControleIcmsStRetido(const QString& sequencialNotaSaida);
   QString obterXmlCancelamentoDestinatario(const QString& chave);
+
+  // ---- cancellation, e-mail and XML of authorised NF-e at the server
+  void cancelarNFe(const QString& chave, double id);
+  TRetornoManager validaRetornoCancelamento(const QString& retorno, double id_nota, const QString& chave_acesso);
+  void enviarEmailNFe(const QString& chave, const QString& nome, const QString& numero, double id_entidade);
+  void exportarXMLDocumento(const QString& chave, const QString& pasta, double id);
+  // The first MDF-e listing the document (one id 0) is neither in typing nor cancelled; its
+  // situation's words in `descricao`.
+  bool existeMDFeAtivoDocumento(double id_cte, double id_nota_fiscal, QString* descricao = nullptr);
+  // The print panel's "Integral" (0) and "Formulário" (1).
+  void cancelarImpressao(int pImprime);
+  void habilitaControlesImpressao(bool habilitar, bool habilitarCasoException);
+  void cancelarNotaFormulario(double id);
   // The outgoing invoice of the NF-e belongs to an order with a return-occurrence report.
   static bool VerificaBO(int AID_NFe);
   void verificarDataFaturamentoRomaneio();

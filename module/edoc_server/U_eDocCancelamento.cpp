@@ -1,5 +1,7 @@
 // The database side of the cancellations of the document-server manager: what the dialog hands
 // over, the package writes of NF-e and CT-e, and the cancelled state recorded on an NF-e row.
+#include "module/edoc_server/U_eDocCancelamento.h"
+
 #include "module/edoc_server/U_eDoc.h"
 #include "module/edoc_server/U_eDoc_p.h"
 
@@ -7,6 +9,8 @@
 #include "platform/data/DBTables.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Variant.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/StdCtrls.h"
 
 namespace {
 
@@ -134,4 +138,33 @@ void TF_eDoc::setarSituacaoNFeCancelada(double id_nota_fiscal, const QString& ch
     if (propria && db->InTransaction()) db->Rollback();
     throw Exception(e.Message());
   }
+}
+
+// ---------------------------------------------------------------- the manager's dialog
+
+TF_eDocCancelamento* F_eDocCancelamento = nullptr;
+
+TF_eDocCancelamento::TF_eDocCancelamento(TComponent* AOwner) : TF_eDocNFeCancelamento(AOwner) {
+  SetName(QStringLiteral("F_eDocCancelamento"));
+  // This dialog reports nothing when it is released.
+  informaNaDestruicao_ = false;
+  if (F_eDoc) definirOrigem(F_eDoc->Q_NFeSelecionada(), F_eDoc->Q_ParametrosVendas, F_eDoc->TabSheetRomaneio->TabVisible());
+}
+
+void TF_eDocCancelamento::FormShow(TObject* Sender) {
+  // The selection may have been gathered again since the dialog was made.
+  if (F_eDoc) definirOrigem(F_eDoc->Q_NFeSelecionada(), F_eDoc->Q_ParametrosVendas, F_eDoc->TabSheetRomaneio->TabVisible());
+  TF_eDocNFeCancelamento::FormShow(Sender);
+}
+
+void TF_eDocCancelamento::informar(bool) {
+  dadosCancelamento(MemoJustificativaCancelamento->Text(), vMotivoCancelamento, imprime, vRecepcaoFisica, vPedidoDestino,
+                    true);
+}
+
+void TF_eDocCancelamento::B_SairClick(TObject* Sender) {
+  carregarDadosCancelamento();
+  dadosCancelamento(MemoJustificativaCancelamento->Text(), vMotivoCancelamento, 0, vRecepcaoFisica, vPedidoDestino, false);
+  removerFiltro();
+  TF_eDocNFeCancelamento::B_SairClick(Sender);
 }

@@ -3,6 +3,7 @@
 // branches say so.
 #include "module/edoc_server/U_eDoc.h"
 
+#include "module/edoc_server/U_eDocCancelamento.h"
 #include "module/edoc_server/U_eDoc_p.h"
 #include "module/framework/U_TAVRO.h"
 #include "platform/data/DBTables.h"
@@ -124,8 +125,16 @@ void TF_eDoc::cancelarFacade() {
   if (abaMDFeAtiva() || abaCTeAtiva()) NaoInstaladaErro();
   verificaSelecaoCancelamento(*selecionarNFe());
   if (!Sim(QStringLiteral("Deseja realmente Cancelar esta(s) NFe(s)?"))) return;
+  TDadosCancelamento& d = DadosCancelamento();
   try {
+    std::unique_ptr<TF_eDocCancelamento> dialogo(new TF_eDocCancelamento(this));
+    F_eDocCancelamento = dialogo.get();
+    struct Solta {
+      ~Solta() { F_eDocCancelamento = nullptr; }
+    } solta;
     RichProgresso->Lines()->Clear();
+    d.justificativa.clear();
+    d.cancelamento_nota = false;
     habilitaBotoes(false, false);
     gerenciaCancelamento(*selecionarNFe());
     if (utilizaSistemaMonitoramento) cancelarViagensMonitoramento();
@@ -136,4 +145,7 @@ void TF_eDoc::cancelarFacade() {
     exibirLog(QString(), clRed);
     exibirLog(e.Message(), clRed);
   }
+  if (d.cancelamento_nota && TabSheetNFe->TabVisible()) GroupBoxCancelamento->SetVisible(true);
+  // Nothing of this cancellation is left for a later write (a lot's cancelled answer).
+  dadosCancelamento(QString(), QString(), 0, 0, 0, false);
 }

@@ -170,11 +170,7 @@ void TF_eDoc::verificaSelecaoFaturamento(TQuery& query) {
   }
 }
 
-// The document-server requests of these loops arrive with the NF-e cancellation, e-mail and
-// export operations.
-void TF_eDoc::gerenciaExportacao(TQuery&, const QString&) { throw Exception(QStringLiteral("Exportação do XML: ") + kNaoInstalada); }
-void TF_eDoc::gerenciaReenvioemails(TQuery&) { throw Exception(QStringLiteral("Reenvio de e-mail: ") + kNaoInstalada); }
-void TF_eDoc::gerenciaCancelamento(TQuery&) { throw Exception(QStringLiteral("Cancelamento da NFe: ") + kNaoInstalada); }
+// The CT-e cancellation comes with the CT-e's own reader and writer.
 void TF_eDoc::gerenciaCancelamentoCTe(TQuery&) { throw Exception(QStringLiteral("Cancelamento da CTe: ") + kNaoInstalada); }
 
 void TF_eDoc::Q_RomaneioAfterOpen(TDataSet* DataSet) {

@@ -160,6 +160,7 @@ void stockReclassification(Context& c);  // DemoReclassificacao.cpp
 void tripMonitoring(Context& c);  // DemoMonitoramento.cpp
 void tripMonitoringSoap(Context& c);     // DemoViagemSoap.cpp
 void sanitaryCertificates(Context& c);  // DemoCertificados.cpp
+void edocCancellation(Context& c);  // DemoCancelamento.cpp
 }
 
 void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
@@ -222,6 +223,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::interstateSimples(c);
     demo::freightDocuments(c);
     demo::sanitaryCertificates(c);
+    demo::edocCancellation(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();

@@ -146,6 +146,7 @@ struct FakeEdocServer::Impl {
   std::map<std::string, DocumentoLivro> documentos;
   std::map<long long, std::vector<std::string>> lotes;  // keys in the lot's order
   std::map<long long, std::string> textos;
+  std::map<std::string, std::string> recusas;  // key -> motive of a refused cancellation
   long long protocolos = 0;
 
   // Gives the document the state its key is set to (the caller holds the lock).
@@ -279,6 +280,40 @@ struct FakeEdocServer::Impl {
     if (p.metodo == "POST" && acao == "descarta") {
       if (conhecido) d->second.descartado = true;
       corpo = "OK";
+      return true;
+    }
+    if (p.metodo == "POST" && acao == "cancela") {
+      const std::string ch = Parametro(p.campos, "ChaveNota");
+      const auto c = documentos.find(ch);
+      if (c == documentos.end() || c->second.descartado) {
+        corpo = "EXCEPTION|EspdManNFeException|NFe " + ch + " não encontrada no Manager eDoc";
+        return true;
+      }
+      const auto r = recusas.find(ch);
+      if (r != recusas.end() && !r->second.empty()) {
+        corpo = "OK|" + ch + "|" + r->second;
+        return true;
+      }
+      if (c->second.palavra != "AUTORIZADA") {
+        corpo = "EXCEPTION|EspdManNFeException|NFe " + ch + " não está autorizada";
+        return true;
+      }
+      const std::string agora = Agora();
+      DocumentoLivro& doc = c->second;
+      doc.palavra = "CANCELADA";
+      doc.motivo = "Cancelamento de NF-e homologado";
+      doc.codigo = "101";
+      doc.protocoloCancelamento = std::to_string(135260000000000LL + ++protocolos);
+      doc.dataCancelamento = agora;
+      doc.xmlCancelamento = "<procCancNFe versao=\"1.00\"><evento><infEvento><chNFe>" + doc.chave +
+                            "</chNFe><tpEvento>110111</tpEvento><detEvento><xJust>" + Parametro(p.campos, "Justificativa") +
+                            "</xJust></detEvento></infEvento></evento><retEvento><infEvento><nProt>" +
+                            doc.protocoloCancelamento + "</nProt></infEvento></retEvento></procCancNFe>";
+      corpo = "OK|" + ch + "|Cancelamento de NF-e homologado";
+      return true;
+    }
+    if (p.metodo == "POST" && acao == "email") {
+      corpo = "Email enviado com sucesso";
       return true;
     }
     if (p.metodo == "GET" && acao == "xml") {
@@ -440,6 +475,11 @@ void FakeEdocServer::DestinoDosLotes(DestinoLote destino) {
 void FakeEdocServer::Situacao(const std::string& chave, SituacaoLivro situacao) {
   std::lock_guard<std::mutex> l(impl_->m);
   impl_->situacoes[chave] = std::move(situacao);
+}
+
+void FakeEdocServer::RecusarCancelamento(const std::string& chave, const std::string& motivo) {
+  std::lock_guard<std::mutex> l(impl_->m);
+  impl_->recusas[chave] = motivo;
 }
 
 std::map<std::string, DocumentoLivro> FakeEdocServer::Documentos() const {

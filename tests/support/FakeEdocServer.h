@@ -85,11 +85,14 @@ public:
 
   // The document book: nfe/envia keeps each lot by its NumLote with its documents' keys; the lot
   // and by-key consultations answer in the order of their Campos; resolve, descarta, xml and
-  // xmlcancdestinatario act on it. An unknown key reads "Nenhum registro encontrado".
+  // xmlcancdestinatario act on it; cancela cancels an authorised NF-e; email answers that it was sent. An unknown key reads "Nenhum registro encontrado".
   void Livro(bool ligado);
   void DestinoDosLotes(DestinoLote destino);
   void Situacao(const std::string& chave, SituacaoLivro situacao);
   std::map<std::string, DocumentoLivro> Documentos() const;
+  // nfe/cancela of this key is refused with this motive (the NF-e stays authorised); empty:
+  // cancelled with a protocol, a date and the event's XML.
+  void RecusarCancelamento(const std::string& chave, const std::string& motivo);
   // The decoded text of a lot the book took, empty when it has none of that number.
   std::string TextoDoLote(long long lote) const;
   // Blocks until the server stops (the tool's loop).

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "module/edoc_server/U_eDoc.h"
+#include "module/edoc_server/U_eDocCancelamento.h"
+#include "platform/ui/Buttons.h"
 #include "module/edoc_server/U_eDocServicos.h"
 #include "module/framework/U_RetornoEdoc.h"
 #include "platform/data/DBTables.h"
@@ -175,8 +177,8 @@ TEST_F(SelecaoEdocTest, FacadesTakeTheBranchOfThePageShown) {
     f.TabSheetCTe->SetTabVisible(false);
     f.PageControl1->SetActivePage(f.TabSheetOrdemCompra);
   });
-  // E-mail and cancellation of authorised NF-e reach their loops, which are not installed yet;
-  // the slips' e-mail is offered even when the NF-e's is declined (an NF-e without an outgoing
+  // The cancellation of an authorised NF-e opens its dialog, and "&Sair" cancels nothing; the
+  // slips' e-mail is offered even when the NF-e's is declined (an NF-e without an outgoing
   // invoice has no slip: nothing is logged).
   Estado(0, "A");
   Exec("update tavro_fin.parametros set enviar_email_boleto = 1 where codigo_empresa = 1");
@@ -188,8 +190,13 @@ TEST_F(SelecaoEdocTest, FacadesTakeTheBranchOfThePageShown) {
     EXPECT_EQ(Log(f), QStringList());
     Marcar(f, {0});
     ui.expectBox("Deseja realmente Cancelar esta(s) NFe(s)?", mrYes);
+    ModalScript::push("F_eDocCancelamento", [](TForm& d) {
+      static_cast<TF_eDocCancelamento&>(d).SpeedButton3->Click();
+      return mrNone;
+    });
     f.btnCancela->Click();
-    EXPECT_EQ(Log(f).join("").trimmed(), "Cancelamento da NFe: Função ainda não instalada.");
+    EXPECT_EQ(Log(f).join("").trimmed(), "");
+    EXPECT_FALSE(DadosCancelamento().cancelamento_nota);
     EXPECT_TRUE(f.btnCancela->Enabled());
   });
 }

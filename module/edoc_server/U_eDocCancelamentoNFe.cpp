@@ -1,0 +1,382 @@
+// What the server does with authorised NF-e: the cancellation (NF-e and NFS-e), the e-mail
+// re-send and the XML export, the loops over the selection that run them, and the
+// cancellation of the invoices a company prints on paper.
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include "module/edoc_control/U_ClienteEdoc.h"
+#include "module/edoc_server/U_eDoc.h"
+#include "module/edoc_server/U_eDocArquivo.h"
+#include "module/edoc_server/U_eDocCancelamento.h"
+#include "module/edoc_server/U_eDoc_p.h"
+#include "module/framework/U_RetornoEdoc.h"
+#include "module/framework/U_TAVRO.h"
+#include "platform/data/DBTables.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Variant.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/StdCtrls.h"
+
+namespace {
+
+// `Q_cancelamento`: the NF-e by its id, the cancellation date or the server's.
+std::unique_ptr<TQuery> Cancelamento(double id) {
+  auto q = std::make_unique<TQuery>();
+  q->SetDatabaseName(QStringLiteral("Data_Base"));
+  q->SQL().SetText(QStringLiteral(
+      "SELECT N.CHAVE_ACESSO, N.ID_NOTA_FISCAL, N.NUMERO_DOCUMENTO, N.SERIE, N.SITUACAO, N.JUSTIFICATIVA_CANCELAMENTO,\n"
+      "       N.DATA_EMISSAO, TO_CHAR(NVL(N.DATA_CANCELAMENTO, SYSDATE), 'dd/mm/yyyy hh24:mi:ss') DATA_CANCELAMENTO_NFE\n"
+      "  FROM TAVRO_NFE.NOTA_FISCAL N\n"
+      " WHERE N.ID_NOTA_FISCAL = :ID_NOTA_FISCAL"));
+  q->ParamByName(QStringLiteral("ID_NOTA_FISCAL")).SetValue(Variant(id));
+  q->Open();
+  return q;
+}
+
+QString Texto(const TDataSet& q, const char* campo) { return q.FieldByName(QString::fromLatin1(campo))->AsString(); }
+
+// One transaction for the local write and the server's answer, unless the caller holds one.
+struct Transacao {
+  TDatabase* db = TDatabase::Find(QStringLiteral("Data_Base"));
+  bool propria = false;
+  void Inicia() {
+    propria = db && !db->InTransaction();
+    if (propria) db->StartTransaction();
+  }
+  void Confirma() {
+    if (propria && db->InTransaction()) db->Commit();
+    propria = false;
+  }
+  void Desfaz() {
+    if (propria && db->InTransaction()) db->Rollback();
+    propria = false;
+  }
+  ~Transacao() { Desfaz(); }
+};
+
+// Only the key's digits name the file, whatever the row holds.
+QString NomeArquivo(const QString& chave) {
+  QString digitos;
+  for (QChar c : chave)
+    if (c.isDigit()) digitos += c;
+  return digitos;
+}
+
+}  // namespace
+
+bool TF_eDoc::existeMDFeAtivoDocumento(double id_cte, double id_nota_fiscal, QString* descricao) {
+  TQuery q;
+  q.SetDatabaseName(QStringLiteral("Data_Base"));
+  q.SQL().SetText(QStringLiteral(
+      "SELECT M.ID_MDFE, M.SITUACAO_MDFE, TAVRO_NFE.DESCRICAO_SITUACAO(M.SITUACAO_MDFE, 'MDF') DESCRICAO_SITUACAO\n"
+      "  FROM TAVRO_FIS.MDFE M, TAVRO_FIS.MDFE_DOCUMENTO D\n"
+      " WHERE D.ID_MDFE = M.ID_MDFE\n"
+      "   AND ((:ID_NOTA_FISCAL > 0 AND D.ID_NOTA_FISCAL = :ID_NOTA_FISCAL) OR (:ID_CTE > 0 AND D.ID_CTE = :ID_CTE))\n"
+      " ORDER BY M.ID_MDFE"));
+  q.ParamByName(QStringLiteral("ID_NOTA_FISCAL")).SetValue(Variant(id_nota_fiscal));
+  q.ParamByName(QStringLiteral("ID_CTE")).SetValue(Variant(id_cte));
+  q.Open();
+  if (q.IsEmpty()) return false;
+  const QString s = Texto(q, "SITUACAO_MDFE").trimmed();
+  if (descricao) *descricao = Texto(q, "DESCRICAO_SITUACAO");
+  return s != QLatin1String("D") && s != QLatin1String("C");
+}
+
+TRetornoManager TF_eDoc::validaRetornoCancelamento(const QString& retorno, double id_nota, const QString& chave_acesso) {
+  // The two fields before the message are the server's; the state is what it reports after.
+  const QString d = cliente_->delimitador().isEmpty() ? QStringLiteral("|") : cliente_->delimitador();
+  QString resto = retorno;
+  for (int i = 0; i < 2; ++i) {
+    const qsizetype p = resto.indexOf(d);
+    resto = p < 0 ? QString() : resto.mid(p + d.size());
+  }
+  DadosCancelamento().mensagemNFe = resto.trimmed();
+  TRetornoManager r;
+  consultarNFe(chave_acesso, id_nota, r);
+  return r;
+}
+
+void TF_eDoc::cancelarNFe(const QString& chave, double id) {
+  TDadosCancelamento& d = DadosCancelamento();
+  const bool nfse = abaNFSeAtiva();
+  Transacao t;
+  try {
+    auto q = Cancelamento(id);
+    if (q->IsEmpty() || Texto(*q, "SITUACAO") != QLatin1String("A")) {
+      MessageDlg(QStringLiteral("Atenção! Somente é permitido cancelar uma nota fiscal eletrônica na situação \"Autorizada\"!"),
+                 mtWarning, mbOK);
+      return;
+    }
+    QString mdfe;
+    if (existeMDFeAtivoDocumento(0, id, &mdfe)) {
+      MessageDlg(QStringLiteral("Atenção! A Nota Fiscal não poderá ser cancelada pois está ligada a um MDFe que está com a "
+                                "situação \"") +
+                     mdfe + QStringLiteral("\"!"),
+                 mtWarning, mbOK);
+      return;
+    }
+    setarSituacaoNFeProcessamento(id);
+    d.mensagemNFe.clear();
+    if (!d.cancelamento_nota) return;
+    exibirLog(QStringLiteral("Configurando Cancelamento..."), clBlack);
+    t.Inicia();
+    cancelarNFeBanco(id, Texto(*q, "DATA_CANCELAMENTO_NFE"));
+    TStringList campos;
+    QString caminho;
+    if (nfse) {
+      campos.Add(QStringLiteral("NomeCidade=") + edocbd::Campo(Q_Parametros, "CIDADE"));
+      campos.Add(QStringLiteral("SerieRPS=") + Texto(*q, "SERIE"));
+      campos.Add(QStringLiteral("NumRPS=") + Texto(*q, "NUMERO_DOCUMENTO"));
+      campos.Add(QStringLiteral("IDIntegracao=") + QString::number(qint64(id)));
+      caminho = QStringLiteral("nfse/cancela");
+    } else {
+      campos.Add(QStringLiteral("ChaveNota=") + chave + QStringLiteral("&Justificativa=") + edoc::CodificaURL(d.justificativa));
+      caminho = QStringLiteral("nfe/cancela");
+    }
+    campos.Add(QStringLiteral("CNPJ=") + edocbd::Campo(Q_Parametros, "CNPJ"));
+    campos.Add(QStringLiteral("Grupo=") + edocbd::Campo(Q_Parametros, "EDOC_GRUPO"));
+    exibirLog(QStringLiteral("Carregando dados Cancelamento..."), clBlack);
+    exibirLog(QStringLiteral("Recebendo Retorno..."), clBlack);
+    const QString resposta = cliente_->Post(edoc::kPrefixo + caminho, campos);
+    edoc::validaException(resposta, cliente_->delimitador());
+    TRetornoManager r = validaRetornoCancelamento(resposta, id, chave);
+    if (nfse) {
+      // The server's word is the exception rule alone: without one the RPS is cancelled.
+      r.situacao = QStringLiteral("C");
+      r.protocoloCancelamento.clear();
+      r.dataCancelamento = FormatDateTime(QStringLiteral("dd/mm/yyyy"), DataServidor());
+      d.mensagemNFe = QStringLiteral("Cancelamento de NFSe feito com sucesso!");
+    }
+    if (r.situacao != QLatin1String("C")) {
+      t.Desfaz();
+      exibirLog(QString(), clGreen);
+    } else {
+      t.Confirma();
+      if (!nfse) {
+        // The consultation's last field may carry the line's break.
+        setarSituacaoNFeCancelada(id, chave, r.protocoloCancelamento.trimmed(), r.dataCancelamento.trimmed());
+        cancelarSupplierPay(id);
+      }
+      exibirLog(QString(), clGreen);
+    }
+    exibirLog(d.mensagemNFe, clGreen);
+    d.mensagemNFe.clear();
+  } catch (const EAbort&) {
+    t.Desfaz();
+    throw;
+  } catch (const Exception& e) {
+    if (!Q_ParametrosVendas->Active()) {
+      Q_ParametrosVendas->ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetValue(Variant(edocbd::Valor(
+          QStringLiteral("SELECT CODIGO_EMPRESA FROM TAVRO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID"), {{"ID", Variant(id)}})));
+      Q_ParametrosVendas->Open();
+    }
+    if (UtilizaNFe() != 0)
+      MessageDlg(QStringLiteral("Ocorreu um erro durante o cancelamento da NFe.\rVerifique a mensagem destacada em vermelho no "
+                                "campo \"Progresso\" !"),
+                 mtError, mbOK);
+    else
+      MessageDlg(QStringLiteral("Ocorreu um erro durante o cancelamento da NFe.\rSegue abaixo o erro retornado.\r") + e.Message(),
+                 mtError, mbOK);
+    t.Desfaz();
+    throw Exception(e.Message());
+  }
+}
+
+void TF_eDoc::enviarEmailNFe(const QString& chave, const QString& nome, const QString& numero, double id_entidade) {
+  try {
+    const QString assunto = QStringLiteral("NOTA FISCAL ELETRÔNICA : ") + numero;
+    const QString texto = QStringLiteral("Segue em anexo o XML e o PDF da Nota Fiscal Eletrônica");
+    exibirLog(QStringLiteral("Configurando envio de email..."), clBlack);
+    exibirLog(QStringLiteral("Carregando parâmetros..."), clBlack);
+    TQuery q;
+    q.SetDatabaseName(QStringLiteral("Data_Base"));
+    q.SQL().SetText(QStringLiteral("SELECT E.EMAIL FROM TAVRO_VEN.ENTIDADE_EMAIL E\n"
+                                   " WHERE E.ID_ENTIDADE = :ID_ENTIDADE AND E.TIPO_MAIL = 'FA'\n"
+                                   " ORDER BY E.EMAIL"));
+    q.ParamByName(QStringLiteral("ID_ENTIDADE")).SetValue(Variant(id_entidade));
+    q.Open();
+    if (q.IsEmpty()) {
+      exibirLog(QStringLiteral("Não  existe email cadastrado para destinatário: ") + nome + QStringLiteral(", nota :") + numero,
+                clRed);
+      return;
+    }
+    for (q.First(); !q.Eof(); q.Next()) {
+      TStringList campos;
+      auto linha = [&campos](const char* nome, const QString& valor) {
+        if (!valor.isEmpty()) campos.Add(QString::fromLatin1(nome) + u'=' + valor);
+      };
+      linha("EmailDestinatario", Texto(q, "EMAIL").trimmed());
+      linha("EmailCCo", QString());
+      linha("EmailCC", QString());
+      linha("ChaveNota", chave);
+      linha("Assunto", assunto);
+      linha("Texto", texto);
+      linha("AnexaPDF", QStringLiteral("1"));
+      exibirLog(QStringLiteral("Enviando email..."), clBlack);
+      const QString resposta = cliente_->PostTexto(edoc::kPrefixo + QStringLiteral("nfe/email"), edoc::CodificaURL(campos.Text()));
+      exibirLog(QStringLiteral("Recuperando retorno..."), clBlack);
+      edoc::validaException(resposta, cliente_->delimitador());
+      exibirLog(resposta.trimmed() + QStringLiteral("! Nota: ") + numero + QStringLiteral(" ! Destinatário :") + nome, clGreen);
+    }
+  } catch (const EAbort&) {
+    throw;
+  } catch (const Exception& e) {
+    habilitaBotoes(true, false);
+    exibirLog(e.Message(), clRed);
+  }
+}
+
+void TF_eDoc::exportarXMLDocumento(const QString& chave, const QString& pasta, double id) {
+  try {
+    exibirLog(QStringLiteral("Recuperando XML"), clBlack);
+    if (abaNFSeAtiva()) {
+      auto q = Cancelamento(id);
+      const QString data = FormatDateTime(QStringLiteral("dd/mm/yyyy"), q->FieldByName(QStringLiteral("DATA_EMISSAO"))->AsDateTime());
+      const QString numero = Texto(*q, "NUMERO_DOCUMENTO");
+      TStringList campos;
+      campos.Add(QStringLiteral("DtInicial=") + data);
+      campos.Add(QStringLiteral("DtFinal=") + data);
+      campos.Add(QStringLiteral("NInicial=") + numero);
+      campos.Add(QStringLiteral("NFinal=") + numero);
+      campos.Add(QStringLiteral("Tipo=EMISSAO"));
+      campos.Add(QStringLiteral("NomeCidade=") + edocbd::Campo(Q_Parametros, "CIDADE"));
+      campos.Add(QStringLiteral("URL=1"));
+      campos.Add(QStringLiteral("CNPJ=") + edocbd::Campo(Q_Parametros, "CNPJ"));
+      const QString endereco =
+          cliente_->PostTexto(edoc::kPrefixo + QStringLiteral("nfse/exportaxml"), edoc::CodificaURL(campos.Text()));
+      edoc::validaException(endereco, cliente_->delimitador());
+      // The folder and the number are joined by a separator, so the file stays inside the folder.
+      const QString arquivo = QDir(pasta).filePath(NomeArquivo(numero) + QStringLiteral(".xml"));
+      edoc::BaixarArquivo(endereco, arquivo);
+      QFile f(arquivo);
+      if (!f.open(QIODevice::ReadOnly)) throw Exception(QStringLiteral("Não foi possível ler o arquivo ") + arquivo);
+      const QString conteudo = QString::fromUtf8(f.readAll());
+      f.close();
+      if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw Exception(QStringLiteral("Não foi possível gravar o arquivo ") + arquivo);
+      f.write(conteudo.toUtf8());
+      return;
+    }
+    const QString xml = cliente_->Get(edoc::kPrefixo + QStringLiteral("nfe/xml?ChaveNota=") + chave);
+    edoc::validaException(xml, cliente_->delimitador());
+    const QString nome = NomeArquivo(chave);
+    if (nome.isEmpty()) throw Exception(QStringLiteral("A NF-e ") + QString::number(qint64(id)) + QStringLiteral(" não tem chave de acesso."));
+    QFile f(QDir(pasta).filePath(nome + QStringLiteral(".xml")));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(xml.toUtf8()) < 0)
+      throw Exception(QStringLiteral("Não foi possível gravar o arquivo ") + f.fileName());
+  } catch (const EAbort&) {
+    throw;
+  } catch (const Exception& e) {
+    const QString texto = QStringLiteral("Problemas ao exportar XML!\r") + e.Message();
+    MessageDlg(texto, mtError, mbOK);
+    habilitaBotoes(true, false);
+    throw Exception(texto);
+  }
+}
+
+// ---------------------------------------------------------------- loops over the selection
+
+void TF_eDoc::gerenciaExportacao(TQuery& query, const QString& caminho) {
+  for (query.First(); !query.Eof(); query.Next()) {
+    if (abaMDFeAtiva() || abaCTeAtiva()) throw Exception(QStringLiteral("Função ainda não instalada."));
+    exportarXMLDocumento(Texto(query, "CHAVE_ACESSO"), caminho, query.FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat());
+  }
+}
+
+void TF_eDoc::gerenciaReenvioemails(TQuery& query) {
+  for (query.First(); !query.Eof(); query.Next())
+    enviarEmailNFe(Texto(query, "CHAVE_ACESSO"), Texto(query, "NOME_DEST"), Texto(query, "NUMERO_DOCUMENTO"),
+                   query.FieldByName(QStringLiteral("ID_ENTIDADE_DEST"))->AsFloat());
+}
+
+void TF_eDoc::gerenciaCancelamento(TQuery& query) {
+  Q_ParametrosVendas->Close();
+  Q_ParametrosVendas->ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetValue(Variant(edocbd::Campo(Q_Parametros, "CODIGO_EMPRESA").toInt()));
+  Q_ParametrosVendas->Open();
+  TF_eDocCancelamento* dialogo = F_eDocCancelamento;
+  if (!dialogo) throw Exception(QStringLiteral("O diálogo de cancelamento não foi criado."));
+  dialogo->MemoJustificativaCancelamento->SetText(QString());
+  dialogo->validaReimpressao(vNotaSaidaCancelamento);
+  dialogo->ShowModal();
+  TDadosCancelamento& d = DadosCancelamento();
+  if (!d.cancelamento_nota) return;
+  d.variosDocumentosComLeitor = dialogo->vVariosDocumentosComLeitor;
+  // The rows the dialog filled (reception and destination of each) are the ones cancelled.
+  TQuery& sel = query;
+  for (sel.First(); !sel.Eof(); sel.Next()) {
+    const double id = sel.FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat();
+    if (UtilizaNFe() != 0) cancelarNFe(Texto(sel, "CHAVE_ACESSO"), id);
+    else cancelarNotaFormulario(id);
+  }
+  reselecionarDocumentos(selecionarNFe());
+}
+
+// ---------------------------------------------------------------- invoices printed on paper
+
+void TF_eDoc::habilitaControlesImpressao(bool habilitar, bool habilitarCasoException) {
+  btnIntegral->SetEnabled(habilitar);
+  btnFormulario->SetEnabled(habilitar && PageControl1->ActivePage() == TabSheetRomaneio);
+  btnDocumentosImpressao->SetEnabled(habilitar || habilitarCasoException);
+  btnComprovanteImpressao->SetEnabled(habilitar || habilitarCasoException);
+}
+
+void TF_eDoc::cancelarNotaFormulario(double id) {
+  auto q = Cancelamento(id);
+  if (q->IsEmpty() || Texto(*q, "SITUACAO") != QLatin1String("A")) {
+    MessageDlg(QStringLiteral("Atenção! Somente é permitido cancelar uma nota fiscal eletrônica na situação \"Impressa\"!"),
+               mtWarning, mbOK);
+    return;
+  }
+  if (!DadosCancelamento().cancelamento_nota) return;
+  Transacao t;
+  try {
+    t.Inicia();
+    cancelarNFeBanco(id, Texto(*q, "DATA_CANCELAMENTO_NFE"));
+    t.Confirma();
+  } catch (const EAbort&) {
+    t.Desfaz();
+    throw;
+  } catch (const Exception& e) {
+    const Variant pais = ValorConfiguracao(QStringLiteral("CODIGO_PAIS_EMPRESA"));
+    if (VarIsNull(pais) || pais.AsInteger() != 5860)
+      MessageDlg(QStringLiteral("Ocorreu um erro durante o cancelamento da Nota.\rVerifique a mensagem destacada em vermelho no "
+                                "campo \"\"Progresso\"\" !"),
+                 mtError, mbOK);
+    t.Desfaz();
+    throw Exception(e.Message());
+  }
+}
+
+void TF_eDoc::cancelarImpressao(int pImprime) {
+  struct Religa {
+    TF_eDoc* f;
+    ~Religa() { f->habilitaControlesImpressao(true, false); }
+  } religa{this};
+  try {
+    verificaSelecaoCancelamento(*selecionarNFe());
+    if (MessageDlg(QStringLiteral("Deseja realmente Cancelar esta(s) Nota(s)?"), mtConfirmation, mbYesNo) != mrYes) return;
+    std::unique_ptr<TF_eDocCancelamento> dialogo(new TF_eDocCancelamento(this));
+    F_eDocCancelamento = dialogo.get();
+    struct Solta {
+      ~Solta() { F_eDocCancelamento = nullptr; }
+    } solta;
+    dialogo->imprime = pImprime;
+    DadosCancelamento().justificativa.clear();
+    DadosCancelamento().cancelamento_nota = false;
+    habilitaControlesImpressao(false, false);
+    gerenciaCancelamento(*selecionarNFe());
+    dialogo.reset();
+    if (DadosCancelamento().cancelamento_nota && TabSheetNFe->TabVisible()) {
+      GroupBoxCancelamento->SetVisible(true);
+      GroupBoxCancelamento->SetHeight(50);
+    }
+    dadosCancelamento(QString(), QString(), 0, 0, 0, false);
+  } catch (const Exception& e) {
+    reselecionarDocumentos(selecionarNFe());
+    exibirLog(QString(), clRed);
+    exibirLog(e.Message(), clRed);
+  }
+}

@@ -1,0 +1,13 @@
+-- The documents a cargo manifest lists: its NF-e or CT-e, or a recipient with neither.
+BEGIN
+  EXECUTE IMMEDIATE 'CREATE TABLE TAVRO_FIS.MDFE_DOCUMENTO (
+    ID_MDFE_DOCUMENTO         NUMBER(10) NOT NULL,
+    ID_MDFE                   NUMBER(10) NOT NULL,
+    ID_NOTA_FISCAL            NUMBER(10),
+    ID_CTE                    NUMBER(10),
+    DESTINATARIO_ID_ENTIDADE  NUMBER(10),
+    CONSTRAINT PK_MDFE_DOCUMENTO PRIMARY KEY (ID_MDFE_DOCUMENTO)
+  )';
+EXCEPTION WHEN OTHERS THEN NULL;
+END;
+/

@@ -1,0 +1,548 @@
+// Cancelling, e-mailing and exporting an authorised NF-e at the document server, as the user
+// takes it from the browse's "e&Doc": "Cancela" with the cancellation dialog, "Reenvia Email",
+// "Exporta XML"; and the dialog of the e-document managers on its own.
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "module/edoc_control/U_ClienteEdoc.h"
+#include "module/edoc_control/U_eDocNFeCancelamento.h"
+#include "module/edoc_server/U_eDoc.h"
+#include "module/edoc_server/U_eDocCancelamento.h"
+#include "module/entry/Exports.h"
+#include "module/entry/test_entry_support.h"
+#include "module/incoming_invoices/U_NotasEntrada.h"
+#include "platform/data/DBTables.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/StdCtrls.h"
+#include "platform/ui/testing/BoxScript.h"
+#include "platform/ui/testing/UiTest.h"
+#include "support/FakeEdocServer.h"
+
+namespace {
+
+using tavrotest::FakeEdocServer;
+using ui::testing::ModalScript;
+
+const QString kJust15 = QStringLiteral("Erro de digitaç");  // 15 characters, one outside ASCII
+
+class CancelamentoTest : public entrytest::ModuleTest {
+protected:
+  void SetUp() override {
+    ModuleTest::SetUp();
+    FillDemo();
+    Exec("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
+    Exec("BEGIN TAVRO.PKG_TAVRO.SET_EMPRESA(1); END;");
+    Exec("update tavro_nfe.parametros set edoc_porta = '" + std::to_string(servidor.Porta()) + "' where codigo_empresa = 1");
+    Sync();
+    ui::SetBoxService(&ui.script());
+    Roteiro();
+    servidor.Livro(true);
+    entrada = int(Scalar("select min(ne.sequencial_nota_entrada) from tavro_mat.nota_entrada ne, tavro_nfe.nota_fiscal n "
+                         "where n.id_nota_fiscal = ne.id_nota_fiscal and ne.codigo_empresa = 1 and n.situacao = 'D' "
+                         "and n.tipo_documento = 0 and n.natureza_operacao = 'COMPRA PARA INDUSTRIALIZACAO'")
+                      .asInt());
+    ASSERT_GT(entrada, 0);
+    id = int(Scalar("select id_nota_fiscal from tavro_mat.nota_entrada where sequencial_nota_entrada = " +
+                    std::to_string(entrada))
+                 .asInt());
+    chave = Scalar("select chave_acesso from tavro_nfe.nota_fiscal where id_nota_fiscal = " + std::to_string(id)).asText();
+    ASSERT_EQ(chave.size(), 44u);
+  }
+  void TearDown() override {
+    delete F_NotasEntrada;
+    F_NotasEntrada = nullptr;
+    delete F_eDoc;
+    ModuleTest::TearDown();
+  }
+  // The server's mode and certificate, asked whenever the manager opens.
+  void Roteiro() {
+    for (const char* alvo : {"/ManagerAPIWeb/nfe/modo?getconfig", "/ManagerAPIWeb/nfe/modo?GetConfig"})
+      servidor.Responder("GET", alvo, {"ModoOperacao=NORMAL\r\nNumeroAutomatico=0\r\n"});
+    servidor.Responder("GET", "/ManagerAPIWeb/nfe/modo?GETVENCIMENTOCERTIFICADO", {"31/12/2099 10:00:00"});
+  }
+  // The manager as the browse's "e&Doc" opens it on the demo invoice's NF-e; `passo` acts.
+  void EDoc(std::function<void(TF_eDoc&)> passo, int nota = 0) {
+    bool aberto = false;
+    ModalScript::push("F_eDoc", [&](TForm& f) {
+      aberto = true;
+      passo(static_cast<TF_eDoc&>(f));
+      return mrOk;
+    });
+    IImplementsEdoc* g = CriarGerenciadorEdoc(0, 1);
+    g->fncSetIdentificador("Ex_F_Nota_Entrada_Novo");
+    g->gerenciarNFe(nota ? nota : id);
+    EXPECT_TRUE(aberto);
+  }
+  // The NF-e sent and authorised by the book, as the road before this one leaves it.
+  void Autorizada() {
+    EDoc([&](TF_eDoc& f) { ui::testing::click(*f.btnEnvia); });
+    ASSERT_EQ(Coluna("situacao"), "A");
+  }
+  // The dialog's answer: the justification typed and OK.
+  // The dialog's answer: the justification typed and OK; `reimprime` gets what it handed over.
+  static void Justifica(const QString& texto, int* reimprime = nullptr) {
+    ModalScript::push("F_eDocCancelamento", [texto, reimprime](TForm& form) {
+      auto& d = static_cast<TF_eDocCancelamento&>(form);
+      d.MemoJustificativaCancelamento->SetText(texto);
+      ui::testing::click(*d.B_Sair);
+      if (reimprime) *reimprime = DadosCancelamento().reimprime;
+      return mrNone;
+    });
+  }
+  std::string Coluna(const std::string& expr, int nota = 0) {
+    return Scalar("select " + expr + " from tavro_nfe.nota_fiscal where id_nota_fiscal = " + std::to_string(nota ? nota : id))
+        .asText();
+  }
+  std::vector<tavrotest::PedidoRecebido> Pedidos(const std::string& metodo, const std::string& caminho) const {
+    std::vector<tavrotest::PedidoRecebido> r;
+    for (const auto& p : servidor.Pedidos())
+      if (p.metodo == metodo && p.caminho == caminho) r.push_back(p);
+    return r;
+  }
+  static QStringList Log(TF_eDoc& f) {
+    QStringList l;
+    for (int i = 0; i < f.RichProgresso->Lines()->Count(); ++i) l << f.RichProgresso->Lines()->Strings(i);
+    return l;
+  }
+  static std::string Campo(const tavrotest::PedidoRecebido& p, const std::string& nome) {
+    for (const auto& [n, v] : p.campos)
+      if (n == nome) return v;
+    return "<ausente>";
+  }
+
+  int entrada = 0, id = 0;
+  std::string chave;
+  FakeEdocServer servidor;
+  ui::testing::ScriptedUi ui;
+};
+
+// The whole road: the browse, "e&Doc" on the invoice whose NF-e is authorised, "Cancela", "Sim",
+// a justification one character short refused, one of 15 accepted; the server's form; the row
+// cancelled with the book's protocol, date and event XML; "Cancelamento" shown; the browse too.
+TEST_F(CancelamentoTest, CancelFromTheBrowseRecordsTheServersCancellationOnTheRow) {
+  Autorizada();
+  Ex_F_NotasEntrada(nullptr, false);
+  ASSERT_NE(F_NotasEntrada, nullptr);
+  TF_NotasEntrada& b = *F_NotasEntrada;
+  ui::testing::showForm(b);
+  b.Combo_Empresa->SetKeyValue(1);
+  b.AdrockDateTimeEdit1->SetText("01/01/2026");
+  b.AdrockDateTimeEdit2->SetText("31/01/2026");
+  ui::testing::pressKey(b, Qt::Key_F9);
+  ASSERT_TRUE(b.qryGrid->Active());
+  ASSERT_TRUE(b.qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", entrada)) << "the browse does not list the demo's invoice";
+
+  bool aberto = false, dialogo = false;
+  std::string cnpj, grupo;
+  ModalScript::push("F_eDoc", [&](TForm& form) {
+    auto& f = static_cast<TF_eDoc&>(form);
+    aberto = true;
+    cnpj = f.Q_Parametros->FieldByName("CNPJ")->AsString().toStdString();
+    grupo = f.Q_Parametros->FieldByName("EDOC_GRUPO")->AsString().toStdString();
+    EXPECT_EQ(f.Q_NFe->FieldByName("SITUACAO")->AsString(), "A");
+    EXPECT_FALSE(f.GroupBoxCancelamento->Visible());
+    ui.expectBox("Deseja realmente Cancelar esta(s) NFe(s)?", mrYes);
+    ui.expectBox("A justificativa deve conter mais de 15 caracteres!", mrOk);
+    ModalScript::push("F_eDocCancelamento", [&](TForm& d) {
+      auto& c = static_cast<TF_eDocCancelamento&>(d);
+      dialogo = true;
+      // Outside a romaneio only the justification is asked.
+      EXPECT_TRUE(c.pnlJustificativa->Visible());
+      EXPECT_FALSE(c.pnlMotivoCancelamento->Visible());
+      EXPECT_FALSE(c.pnlDocumentosItensLeitor->Visible());
+      ui::testing::picture(c, "edoc_cancelamento_justificativa");
+      c.MemoJustificativaCancelamento->SetText(kJust15.left(14));
+      ui::testing::click(*c.B_Sair);
+      EXPECT_TRUE(c.Visible()) << "14 characters closed the dialog";
+      EXPECT_TRUE(Pedidos("POST", "/ManagerAPIWeb/nfe/cancela").empty());
+      c.MemoJustificativaCancelamento->SetText(kJust15);
+      ui::testing::click(*c.B_Sair);
+      return mrNone;
+    });
+    ui::testing::click(*f.btnCancela);
+    const QStringList log = Log(f);
+    const std::string texto = log.join("\n").toStdString();
+    EXPECT_TRUE(log.contains("Configurando Cancelamento...")) << texto;
+    EXPECT_TRUE(log.contains("Recebendo Retorno...")) << texto;
+    EXPECT_TRUE(log.contains(QStringLiteral("Cancelamento de NF-e homologado"))) << texto;
+    EXPECT_FALSE(log.join("\n").contains("Função ainda não instalada.")) << texto;
+    EXPECT_EQ(f.Q_NFe->FieldByName("SITUACAO")->AsString(), "C");
+    EXPECT_TRUE(f.GroupBoxCancelamento->Visible());
+    ui::testing::picture(f, "edoc_nfe_cancelamento");
+    return mrOk;
+  });
+  ui::testing::click(*b.BtneDoc);
+  ASSERT_TRUE(aberto);
+  EXPECT_TRUE(dialogo);
+
+  const auto postados = Pedidos("POST", "/ManagerAPIWeb/nfe/cancela");
+  ASSERT_EQ(postados.size(), 1u);
+  const auto& p = postados[0];
+  EXPECT_EQ(p.corpo.rfind("ChaveNota=" + chave + "&Justificativa=" +
+                              QUrl::toPercentEncoding(kJust15, "@!$'()*-._").replace("%20", "+").toStdString() + "&",
+                          0),
+            0u)
+      << p.corpo;
+  EXPECT_EQ(Campo(p, "Justificativa"), kJust15.toStdString());
+  EXPECT_FALSE(cnpj.empty());
+  EXPECT_EQ(Campo(p, "CNPJ"), cnpj);
+  EXPECT_EQ(Campo(p, "Grupo"), grupo);
+
+  const auto doc = servidor.Documentos().at(chave);
+  EXPECT_EQ(Coluna("situacao"), "C");
+  EXPECT_EQ(Coluna("numero_protocolo_cancelamento"), doc.protocoloCancelamento);
+  EXPECT_EQ(Coluna("to_char(data_cancelamento, 'dd/mm/yyyy hh24:mi:ss')"), doc.dataCancelamento);
+  EXPECT_EQ(Coluna("xml_cancelamento"), doc.xmlCancelamento);
+  EXPECT_NE(doc.xmlCancelamento.find(kJust15.toStdString()), std::string::npos);
+  EXPECT_EQ(QString::fromStdString(Coluna("justificativa_cancelamento")), kJust15);
+
+  // Back in the browse the invoice's NF-e reads cancelled.
+  EXPECT_EQ(b.Q_Nota_Entrada->FieldByName("SITUACAO_NFE")->AsString(), "C");
+  ui::testing::pressKey(b, Qt::Key_F9);
+  ASSERT_TRUE(b.qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", entrada));
+  EXPECT_EQ(b.qryGrid->FieldByName("DESC_SITUACAO")->AsString().toStdString(),
+            Scalar("select tavro_nfe.descricao_situacao('C', 'NF') from dual").asText());
+}
+
+// The server refuses: the package's write is rolled back, the NF-e stays in process; "Resolve"
+// asks the server, which still holds it authorised.
+TEST_F(CancelamentoTest, ARefusedCancellationLeavesNothingAndResolveGivesTheNFeBack) {
+  Autorizada();
+  servidor.RecusarCancelamento(chave, "Rejeicao: Prazo de Cancelamento superior ao previsto na Legislacao");
+  EDoc([&](TF_eDoc& f) {
+    ui.expectBox("Deseja realmente Cancelar esta(s) NFe(s)?", mrYes);
+    Justifica(QStringLiteral("Cliente desistiu da compra"));
+    ui::testing::click(*f.btnCancela);
+    const QStringList log = Log(f);
+    EXPECT_TRUE(log.contains("Rejeicao: Prazo de Cancelamento superior ao previsto na Legislacao")) << log.join("\n").toStdString();
+    EXPECT_EQ(Coluna("situacao"), "P");
+    EXPECT_EQ(Coluna("nvl(justificativa_cancelamento, '-')"), "-");
+    EXPECT_EQ(Coluna("nvl(to_char(data_cancelamento), '-')"), "-");
+    ui::testing::click(*f.btnResolve);
+    EXPECT_EQ(f.Q_NFe->FieldByName("SITUACAO")->AsString(), "A");
+  });
+  EXPECT_EQ(Pedidos("POST", "/ManagerAPIWeb/nfe/cancela").size(), 1u);
+  EXPECT_EQ(Coluna("situacao"), "A");
+  EXPECT_EQ(Coluna("nvl(numero_protocolo_cancelamento, '-')"), "-");
+}
+
+// What refuses a cancellation before anything reaches the server: the state of the NF-e, an
+// authorised manifest that lists it, a return occurrence, SCAN, a closed SIGSIF, a guide.
+TEST_F(CancelamentoTest, RefusalsSendNothing) {
+  Autorizada();
+  const std::string n = Coluna("numero_documento");
+  const std::string recusa = "Não é permitido o cancelamento da(s) nota(s) " + n +
+                             " pois somente é permitido o cancelamento de notas fiscais Autorizadas! ";
+  struct Caso {
+    const char* nome;
+    std::function<void()> prepara;
+    std::string mensagem;
+    std::function<void(TF_eDoc&)> noGerenciador;
+  };
+  const std::string mdfe = "Atenção! A Nota Fiscal não poderá ser cancelada pois está ligada a um MDFe que está com a situação "
+                           "\"Autorizada\"!";
+  const Caso casos[] = {
+      {"D", [&] { Exec("update tavro_nfe.nota_fiscal set situacao = 'D' where id_nota_fiscal = " + std::to_string(id)); }, recusa, {}},
+      {"P", [&] { Exec("update tavro_nfe.nota_fiscal set situacao = 'P' where id_nota_fiscal = " + std::to_string(id)); }, recusa, {}},
+      {"C", [&] { Exec("update tavro_nfe.nota_fiscal set situacao = 'C' where id_nota_fiscal = " + std::to_string(id)); }, recusa, {}},
+      {"G", [&] { Exec("update tavro_nfe.nota_fiscal set situacao = 'G' where id_nota_fiscal = " + std::to_string(id)); }, recusa, {}},
+      {"SCAN", [&] { Exec("update tavro_nfe.nota_fiscal set forma_emissao = 3 where id_nota_fiscal = " + std::to_string(id)); },
+       "Atenção! Para prosseguir altere o modo de emissão para SCAN, pois existe NFe selecionada transmitida em Contigência SCAN ",
+       {}},
+      {"SIGSIF", {},
+       "Atenção! Operação não permitida, Data de Abate está fechada na Apuração do Mapa de Abate SIGSIF. Caso seja necessário "
+       "reabra a apuração.!",
+       [](TF_eDoc& f) { f.V_ValidaSigSifApuracaoFechamentoAbate = true; }},
+      {"guia", {},
+       "Atenção! Operação não permitida, Nota(s) de Entrada de Acerto selecionada(s) possui(em) Guia(s) de Recolhimento de ICMS "
+       "vinculada(s). Deverá excluir todas as Guia Recolhimento ICMS Antes de prosseguir com o cancelamento.",
+       [](TF_eDoc& f) { f.V_ExistGuiaRecolhimento = true; }},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Exec("update tavro_nfe.nota_fiscal set situacao = 'A', forma_emissao = 1 where id_nota_fiscal = " + std::to_string(id));
+    if (c.prepara) c.prepara();
+    const std::string antes = Coluna("situacao");
+    EDoc([&](TF_eDoc& f) {
+      if (c.noGerenciador) c.noGerenciador(f);
+      ui.expectBox(QString::fromStdString(c.mensagem), mrOk);
+      ui::testing::click(*f.btnCancela);
+    });
+    EXPECT_TRUE(Pedidos("POST", "/ManagerAPIWeb/nfe/cancela").empty());
+    EXPECT_EQ(Coluna("situacao"), antes);
+  }
+  // The demo's authorised NF-e listed in an open authorised manifest: refused after the dialog.
+  const int listada = int(Scalar("select min(d.id_nota_fiscal) from tavro_fis.mdfe_documento d, tavro_fis.mdfe m "
+                                 "where m.id_mdfe = d.id_mdfe and m.situacao_mdfe = 'A'").asInt());
+  ASSERT_GT(listada, 0);
+  ASSERT_EQ(Coluna("situacao", listada), "A");
+  EDoc(
+      [&](TF_eDoc& f) {
+        ui.expectBox("Deseja realmente Cancelar esta(s) NFe(s)?", mrYes);
+        Justifica(QStringLiteral("Cliente desistiu da compra"));
+        ui.expectBox(QString::fromStdString(mdfe), mrOk);
+        ui::testing::click(*f.btnCancela);
+      },
+      listada);
+  EXPECT_TRUE(Pedidos("POST", "/ManagerAPIWeb/nfe/cancela").empty());
+  EXPECT_EQ(Coluna("situacao", listada), "A");
+}
+
+// "Reenvia Email": one post per billing address, its body the encoded list; none gives the red
+// line; a failure on the first address skips the second.
+TEST_F(CancelamentoTest, EmailGoesToEveryBillingAddressThroughTheServer) {
+  Autorizada();
+  const std::string entidade = Coluna("id_entidade_dest");
+  const std::string numero = Coluna("numero_documento");
+  const std::string nome = Coluna("nome_dest");
+  Exec("delete from tavro_ven.entidade_email where id_entidade = " + entidade + " and tipo_mail = 'FA'");
+  const struct {
+    const char* nome;
+    std::vector<std::string> enderecos;
+    bool falha;
+    std::size_t posts;
+  } casos[] = {{"dois", {"compras@cliente.com.br", "fiscal@cliente.com.br"}, false, 2},
+               {"nenhum", {}, false, 0},
+               {"falha", {"compras@cliente.com.br", "fiscal@cliente.com.br"}, true, 1}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Exec("delete from tavro_ven.entidade_email where id_entidade = " + entidade + " and tipo_mail = 'FA'");
+    for (const auto& e : c.enderecos)
+      Exec("insert into tavro_ven.entidade_email (id_entidade_email, id_entidade, email, tipo_mail) values "
+           "(tavro_ven.sq_entidade_email.nextval, " + entidade + ", '" + e + "', 'FA')");
+    servidor.Esquecer();
+    Roteiro();
+    if (c.falha) servidor.Responder("POST", "/ManagerAPIWeb/nfe/email", {"EXCEPTION|EspdManNFeException|SMTP recusou"});
+    EDoc([&](TF_eDoc& f) {
+      ui.expectBox("Deseja reenviar o email da nota Fiscal eletrônica?", mrYes);
+      TField* boleto = f.Q_Parametros->FindField("ENVIAR_EMAIL_BOLETO");
+      if (boleto && boleto->AsString() == "1")
+        ui.expectBox("Deseja reenviar o email dos boletos das nota Fiscal eletrônica?", mrNo);
+      ui::testing::click(*f.btnReenvia);
+      const QStringList log = Log(f);
+      const std::string texto = log.join("\n").toStdString();
+      if (c.enderecos.empty()) {
+        const QString linha = QString::fromStdString("Não  existe email cadastrado para destinatário: " + nome + ", nota :" + numero);
+        ASSERT_TRUE(log.contains(linha)) << texto;
+        EXPECT_EQ(f.RichProgresso->LineColor(int(log.indexOf(linha))), clRed);
+      }
+      if (c.falha) EXPECT_TRUE(log.join("\n").contains("SMTP recusou")) << texto;
+      if (!c.falha && !c.enderecos.empty())
+        EXPECT_TRUE(log.contains(QString::fromStdString("Email enviado com sucesso! Nota: " + numero + " ! Destinatário :" + nome)))
+            << texto;
+    });
+    const auto posts = Pedidos("POST", "/ManagerAPIWeb/nfe/email");
+    ASSERT_EQ(posts.size(), c.posts);
+    for (std::size_t i = 0; i < posts.size(); ++i) {
+      const QString corpo = QUrl::fromPercentEncoding(QByteArray::fromStdString(posts[i].corpo).replace('+', ' '));
+      const QStringList esperado = {QString::fromStdString("EmailDestinatario=" + c.enderecos[i]),
+                                    QString::fromStdString("ChaveNota=" + chave),
+                                    QString::fromStdString("Assunto=NOTA FISCAL ELETRÔNICA : " + numero),
+                                    "Texto=Segue em anexo o XML e o PDF da Nota Fiscal Eletrônica", "AnexaPDF=1"};
+      EXPECT_EQ(corpo.split("\r\n", Qt::SkipEmptyParts), esperado) << corpo.toStdString();
+    }
+  }
+}
+
+// "Exporta XML": the book's XML saved in the chosen folder under the key's digits; an NF-e in
+// typing gives the warning, a blank red line and the abort's text.
+TEST_F(CancelamentoTest, ExportSavesTheBooksXmlNamedByTheKey) {
+  Autorizada();
+  QTemporaryDir pasta;
+  ASSERT_TRUE(pasta.isValid());
+  EDoc([&](TF_eDoc& f) {
+    ui.expectBox("Deseja realmente Exportar o XML?", mrYes);
+    ui.expectBox("Selecione a pasta de destino dos XML", mrOk, pasta.path());
+    ui::testing::click(*f.btnExporta);
+    const QStringList log = Log(f);
+    EXPECT_TRUE(log.contains("Xml gerado com Sucesso no caminho: " + pasta.path())) << log.join("\n").toStdString();
+  });
+  QFile arquivo(QDir(pasta.path()).filePath(QString::fromStdString(chave) + ".xml"));
+  ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+  EXPECT_EQ(arquivo.readAll().toStdString(), servidor.Documentos().at(chave).xml);
+  EXPECT_EQ(QDir(pasta.path()).entryList(QDir::Files).size(), 1);
+
+  Exec("update tavro_nfe.nota_fiscal set situacao = 'D' where id_nota_fiscal = " + std::to_string(id));
+  const std::string n = Coluna("numero_documento");
+  EDoc([&](TF_eDoc& f) {
+    ui.expectBox(QString::fromStdString("A(s) nota(s) " + n +
+                                        " selecionada(s) não podem ser exportadas! Somente é permitido exportar XML de notas "
+                                        "fiscais Autorizadas ou Canceladas! "),
+                 mrOk);
+    ui::testing::click(*f.btnExporta);
+    const QStringList log = Log(f);
+    ASSERT_FALSE(log.isEmpty());
+    // The log was empty: the blank red line is its first line, the abort's text goes on it.
+    if (log.size() >= 2) EXPECT_EQ(log[log.size() - 2], "");
+    EXPECT_EQ(f.RichProgresso->LineColor(int(log.size()) - 1), clRed);
+    EXPECT_EQ(log.last(), "Operation aborted");
+  });
+}
+
+// A company that prints its invoices on paper cancels them from the print panel: "Integral"
+// hands reprint 0 to the package, "Formulário" 1; an invoice in typing is refused untouched.
+TEST_F(CancelamentoTest, PrintPanelCancelsThePrintedInvoice) {
+  Exec("update tavro_nfe.nota_fiscal set situacao = 'A' where id_nota_fiscal = " + std::to_string(id));
+  Exec("update tavro_ven.parametros set utiliza_nfe = 0 where codigo_empresa = 1");
+  const struct {
+    const char* botao;
+    int reimprime;
+  } casos[] = {{"Integral", 0}, {"Formulário", 1}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.botao);
+    Exec("update tavro_nfe.nota_fiscal set situacao = 'A', justificativa_cancelamento = null, data_cancelamento = null "
+         "where id_nota_fiscal = " + std::to_string(id));
+    int reimprime = -1;
+    EDoc([&](TF_eDoc& f) {
+      ASSERT_TRUE(f.Pnl_Impressao->Visible());
+      ui.expectBox("Deseja realmente Cancelar esta(s) Nota(s)?", mrYes);
+      Justifica(QStringLiteral("Nota impressa com erro"), &reimprime);
+      if (c.reimprime == 0) {
+        ui::testing::click(*f.btnIntegral);
+      } else {
+        // "Formulário" is open on the romaneio page; its handler is the same.
+        f.btnFormulario->OnClick(f.btnFormulario);
+      }
+      EXPECT_FALSE(Log(f).join("\n").contains("Função ainda não instalada.")) << Log(f).join("\n").toStdString();
+      ui::testing::picture(f, std::string("edoc_impressao_cancelada_") + (c.reimprime ? "formulario" : "integral"));
+    });
+    EXPECT_EQ(Coluna("situacao"), "C");
+    EXPECT_EQ(Coluna("justificativa_cancelamento"), "Nota impressa com erro");
+    EXPECT_EQ(reimprime, c.reimprime);
+    // Nothing of it is left for a later write.
+    EXPECT_FALSE(DadosCancelamento().cancelamento_nota);
+    EXPECT_TRUE(DadosCancelamento().justificativa.isEmpty());
+    EXPECT_TRUE(Pedidos("POST", "/ManagerAPIWeb/nfe/cancela").empty());
+  }
+  Exec("update tavro_nfe.nota_fiscal set situacao = 'D', justificativa_cancelamento = null where id_nota_fiscal = " +
+       std::to_string(id));
+  EDoc([&](TF_eDoc& f) {
+    ui.expectBox(QString::fromStdString("Não é permitido o cancelamento da(s) nota(s) " + Coluna("numero_documento") +
+                                        " pois somente é permitido o cancelamento de notas fiscais Autorizadas! "),
+                 mrOk);
+    ui::testing::click(*f.btnIntegral);
+  });
+  EXPECT_EQ(Coluna("situacao"), "D");
+  EXPECT_EQ(Coluna("nvl(justificativa_cancelamento, '-')"), "-");
+}
+
+// The dialog of the e-document managers on its own: the report on OK says cancel, the one on
+// destruction says nothing to cancel and no reprint.
+TEST_F(CancelamentoTest, TheDialogsReportOnOkAndAgainOnDestruction) {
+  struct Relato {
+    bool cancelar;
+    int reimprime;
+    QString justificativa, motivo;
+  };
+  std::vector<Relato> relatos;
+  TQuery selecao, parametros;
+  for (TQuery* q : {&selecao, &parametros}) q->SetDatabaseName("Data_Base");
+  selecao.SQL().SetText(
+      "SELECT N.ID_NOTA_FISCAL, N.NUMERO_DOCUMENTO, N.CODIGO_EMPRESA, N.SEQUENCIAL_NOTA, N.SEQUENCIAL_PEDIDO, 0 QTD_ITENS_LEITOR, "
+      "N.ID_RECEPCAO_PRODUTO, N.SEQUENCIAL_PEDIDO_DESTINO, 0 FINALIZADA_TRANFERENCIA_PEDIDO, 0 BOTAO_TRANFERENCIA_PEDIDO "
+      "FROM TAVRO_NFE.NOTA_FISCAL N WHERE N.ID_NOTA_FISCAL = " + QString::number(id));
+  selecao.SetCachedUpdates(true);
+  selecao.Open();
+  parametros.SQL().SetText("SELECT UTILIZA_NFE FROM TAVRO_VEN.PARAMETROS WHERE CODIGO_EMPRESA = 1");
+  parametros.Open();
+  auto* d = new TF_eDocNFeCancelamento(nullptr, &selecao, &parametros, false, [&](TObject* s) {
+    auto* c = static_cast<TF_eDocNFeCancelamento*>(s);
+    relatos.push_back({c->vCancelar, c->vReimprime, c->MemoJustificativaCancelamento->Text(), c->vMotivoCancelamento});
+  });
+  d->imprime = 1;
+  ModalScript::push("F_eDocNFeCancelamento", [](TForm& form) {
+    auto& c = static_cast<TF_eDocNFeCancelamento&>(form);
+    c.MemoJustificativaCancelamento->SetText(kJust15);
+    ui::testing::click(*c.B_Sair);
+    return mrNone;
+  });
+  d->ShowModal();
+  ASSERT_EQ(relatos.size(), 1u);
+  EXPECT_TRUE(relatos[0].cancelar);
+  EXPECT_EQ(relatos[0].reimprime, parametros.FieldByName("UTILIZA_NFE")->AsInteger() == 1 ? 0 : 1);
+  EXPECT_EQ(relatos[0].justificativa, kJust15);
+  EXPECT_EQ(relatos[0].motivo, "D");
+  EXPECT_FALSE(d->vVariosDocumentosComLeitor);
+  delete d;
+  ASSERT_EQ(relatos.size(), 2u);
+  EXPECT_FALSE(relatos[1].cancelar);
+  EXPECT_EQ(relatos[1].reimprime, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The dialog in billing mode: one reader document under each motive, and the documents grid of
+// several (the company requiring the closed reception).
+TEST_F(CancelamentoTest, BillingModeShowsTheMotiveAndTheDocumentsGrid) {
+  Exec("update tavro_ven.parametros set exige_recepcao_cancelamento = 1 where codigo_empresa = 1");
+  TQuery parametros;
+  parametros.SetDatabaseName("Data_Base");
+  parametros.SQL().SetText("SELECT UTILIZA_NFE FROM TAVRO_VEN.PARAMETROS WHERE CODIGO_EMPRESA = 1");
+  parametros.Open();
+  const auto selecao = [&](int leitores) {
+    auto q = std::make_unique<TQuery>();
+    q->SetDatabaseName("Data_Base");
+    QString sql;
+    for (int i = 0; i < 2; ++i)
+      sql += QString(i ? " UNION ALL " : "") +
+             QString("SELECT %1 ID_NOTA_FISCAL, %2 NUMERO_DOCUMENTO, 1 CODIGO_EMPRESA, 0 SEQUENCIAL_NOTA, %3 SEQUENCIAL_PEDIDO, "
+                     "%4 QTD_ITENS_LEITOR, CAST(NULL AS NUMBER) ID_RECEPCAO_PRODUTO, CAST(NULL AS NUMBER) "
+                     "SEQUENCIAL_PEDIDO_DESTINO, 0 FINALIZADA_TRANFERENCIA_PEDIDO, 0 BOTAO_TRANFERENCIA_PEDIDO FROM DUAL")
+                 .arg(900 + i)
+                 .arg(7101 + i)
+                 .arg(500 + i)
+                 .arg(i < leitores ? 1 : 0);
+    q->SQL().SetText(sql);
+    q->SetCachedUpdates(true);
+    q->Open();
+    return q;
+  };
+  {
+    auto um = selecao(1);
+    TF_eDocNFeCancelamento d(nullptr, um.get(), &parametros, true, {});
+    ui::testing::showForm(d);
+    EXPECT_TRUE(d.pnlMotivoCancelamento->Visible());
+    EXPECT_TRUE(d.pnlRecepcaoFisica->Visible());
+    EXPECT_FALSE(d.vVariosDocumentosComLeitor);
+    ui::testing::picture(d, "edoc_cancelamento_leitor_desistencia");
+    ui::testing::click(*d.rdbNovoFaturamento);
+    EXPECT_TRUE(d.btnTranferenciaExpedicao->Visible());
+    EXPECT_TRUE(d.edtPedidoDestino->Enabled());
+    ui::testing::picture(d, "edoc_cancelamento_leitor_novo_faturamento");
+    d.Close();
+  }
+  {
+    auto dois = selecao(2);
+    TF_eDocNFeCancelamento d(nullptr, dois.get(), &parametros, true, {});
+    ui::testing::showForm(d);
+    EXPECT_TRUE(d.pnlDocumentosItensLeitor->Visible());
+    EXPECT_TRUE(d.vVariosDocumentosComLeitor);
+    ui::testing::picture(d, "edoc_cancelamento_documentos");
+    // The first row without a destination is named.
+    ui::testing::click(*d.rdbNovoFaturamento);
+    d.MemoJustificativaCancelamento->SetText(kJust15);
+    ui.expectBox("ATENÇÃO!\rPara o motivo \"Novo Faturamento\" é obrigatório informar um Pedido de Destino para Documento Nº "
+                 "7101,\r e o mesmo se encontra sem preenchimento! Por favor, verifique!",
+                 mrOk);
+    ui::testing::click(*d.B_Sair);
+    EXPECT_TRUE(d.Visible());
+    d.Close();
+  }
+}
+
+}  // namespace
