@@ -159,6 +159,7 @@ namespace demo {
 void stockReclassification(Context& c);  // DemoReclassificacao.cpp
 void tripMonitoring(Context& c);  // DemoMonitoramento.cpp
 void tripMonitoringSoap(Context& c);     // DemoViagemSoap.cpp
+void traceability(Context& c);           // DemoSafeTrace.cpp
 }
 
 void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
@@ -218,6 +219,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::pointOfSale(c);
     demo::tripMonitoring(c);
     demo::tripMonitoringSoap(c);
+    demo::traceability(c);
     demo::interstateSimples(c);
     demo::freightDocuments(c);
     if (own) connection.commit();
