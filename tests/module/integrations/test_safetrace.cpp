@@ -76,7 +76,7 @@ public:
     });
     porta_ = servidor_.bind_to_any_port("127.0.0.1");
     fio_ = std::thread([this] { servidor_.listen_after_bind(); });
-    servidor_.wait_until_ready();
+    while (!servidor_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ~ServicoSafeTrace() {
     servidor_.stop();
