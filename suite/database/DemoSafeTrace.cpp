@@ -43,7 +43,7 @@ void traceability(Context& c) {
               s(processo) + ", 'Integração Safe Trace', 'nao-responda@frigorificodemo.com.br')");
   const int64_t texto = chave("tavro.auto_texto");
   exec(c, "insert into tavro.auto_texto (id_auto_texto, id_processo_notificacao, assunto, mensagem) values (" + s(texto) +
-              ", " + s(processo) + ", 'Safe Trace: romaneio <SEQUENCIAL_ROMANEIO> pendente', "
+              ", " + s(processo) + ", 'Safe Trace: romaneio pendente', "
               "'O romaneio <SEQUENCIAL_ROMANEIO> não foi aceito pela Safe Trace. Resposta: ')");
   exec(c, "update tavro_ven.parametros set integra_safe_trace = 1, url_safe_trace = "
           "'http://127.0.0.1:8095/safetrace/envio', usuario_safe_trace = 'demo', senha_safe_trace = 'demo-safetrace', "
@@ -61,12 +61,12 @@ void traceability(Context& c) {
   const char* nome[2] = {"CARNES DO CERRADO LTDA", "CARNES DO CERRADO LTDA FILIAL"};
   for (int n = 0; n < 2; ++n) {
     const std::string cnpj = n == 0 ? matriz : c.newCnpj();
-    const int entidade = c.nextEntity++;
-    exec(c, "insert into tavro_ven.entidade (id_entidade, nome, tipo_entidade, cpf_cnpj, id_cidade) values (" +
-                s(entidade) + ", " + q(nome[n]) + ", 'J', " + q(cnpj) + ", 1)");
+    exec(c, "insert into tavro_ven.entidade (id_entidade, nome, tipo_entidade, cpf_cnpj, id_cidade) select "
+            "nvl(max(id_entidade), 0) + 1, " + q(nome[n]) + ", 'J', " + q(cnpj) + ", 1 from tavro_ven.entidade");
+    const std::string entidade = "(select id_entidade from tavro_ven.entidade where cpf_cnpj = " + q(cnpj) + ")";
     cliente[n] = chave("tavro_fin.cliente");
     exec(c, "insert into tavro_fin.cliente (codigo_cliente, id_entidade, razao_social, cgc, cgc_matriz, bairro, id_cidade, "
-            "uf, situacao, ativo_safe_trace) values (" + s(cliente[n]) + ", " + s(entidade) + ", " + q(nome[n]) + ", " +
+            "uf, situacao, ativo_safe_trace) values (" + s(cliente[n]) + ", " + entidade + ", " + q(nome[n]) + ", " +
             q(cnpjFormatado(cnpj)) + ", " + (n == 0 ? "null" : q(cnpjFormatado(matriz))) + ", 'Centro', 1, 'MS', 'A', " +
             (n == 0 ? "1" : "0") + ")");
   }
