@@ -75,6 +75,8 @@ public:
   void SetEmpresa(double Empresa);
 
   QString HostFolder() const { return hostFolder_; }
+  // Where the libraries and files beside the host are looked for (tests point it elsewhere).
+  void SetHostFolder(const QString& folder) { hostFolder_ = folder; }
 
 private:
   std::unique_ptr<TDatabase> database1_;

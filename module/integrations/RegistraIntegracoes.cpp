@@ -2,6 +2,7 @@
 
 #include "module/edoc_server/U_eDoc.h"
 #include "module/integrations/monitoramento/MonitoramentoEntrada.h"
+#include "module/integrations/rastreabilidade/SafeTrace.h"
 #include "module/integrations/soap_viagem/MonitoramentoViagem.h"
 #include "module/integrations/webhook/WebhooksReclassificacao.h"
 
@@ -26,4 +27,5 @@ void RegistraIntegracoes() {
   RegistrarReclassificacaoWebhook([] { return std::make_unique<WebhookReclassificacao>(); });
   RegistraMonitoramentoViagens();
   soapviagem::RegistrarMonitoramentoSoap();
+  safetrace::RegistrarSafeTrace();
 }

@@ -161,6 +161,7 @@ void tripMonitoring(Context& c);  // DemoMonitoramento.cpp
 void tripMonitoringSoap(Context& c);     // DemoViagemSoap.cpp
 void sanitaryCertificates(Context& c);  // DemoCertificados.cpp
 void edocCancellation(Context& c);  // DemoCancelamento.cpp
+void traceability(Context& c);           // DemoSafeTrace.cpp
 }
 
 void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
@@ -220,6 +221,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::pointOfSale(c);
     demo::tripMonitoring(c);
     demo::tripMonitoringSoap(c);
+    demo::traceability(c);
     demo::interstateSimples(c);
     demo::freightDocuments(c);
     demo::sanitaryCertificates(c);

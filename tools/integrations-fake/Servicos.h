@@ -9,6 +9,8 @@ void Webhook(tavrotest::FakeEdocServer& peer);
 // The trip-monitoring platforms: Trafegus look-ups, the PathFind and Ravex logins, Ravex's
 // state and city.
 void Monitoramento(tavrotest::FakeEdocServer& peer);
+// The traceability service of the project's libDLLSafeTrace.
+void SafeTrace(tavrotest::FakeEdocServer& peer);
 extern const char* const kTokenPathFind;
 extern const char* const kTokenRavex;
 

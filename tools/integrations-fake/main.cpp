@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
   tavrotest::FakeEdocServer peer(false, porta);
   integracoesfake::Webhook(peer);
   integracoesfake::Monitoramento(peer);
+  integracoesfake::SafeTrace(peer);
   tavrotest::FakeSiviraFull sivira(peer);
   std::printf("Serviços das integrações em %s\n", peer.Base().c_str());
   std::fflush(stdout);

@@ -28,10 +28,27 @@ void Liga(TQuery& q, Parametros params) {
 }  // namespace
 
 TConexaoIntegracao::TConexaoIntegracao(bool copiaEmpresa, bool ajustaNls) {
+  alias_ = QStringLiteral("Integracoes_%1").arg(++proximaConexao);
+  Abrir(false, copiaEmpresa, {});
+  if (ajustaNls) Executa(QStringLiteral("BEGIN TAVRO.SET_NLS_PARAMETERS; END;"));
+}
+
+TConexaoIntegracao::TConexaoIntegracao(const QString& nome, const QStringList& ajustes) {
+  alias_ = nome + QStringLiteral("_%1").arg(++proximaConexao);
+  Abrir(true, true, ajustes);
+  Executa(QStringLiteral("BEGIN TAVRO.SET_NLS_PARAMETERS; END;"));
+  // The shared main session keeps the company the host gave it.
+  if (separada_) {
+    bool ok = false;
+    const int empresa = database_->Params().Values(QStringLiteral("DEFAULT COMPANY")).trimmed().toInt(&ok);
+    Executa(QStringLiteral("BEGIN TAVRO.PKG_TAVRO.SET_EMPRESA(:EMPRESA); END;"), {{"EMPRESA", Variant(ok ? empresa : 1)}});
+  }
+}
+
+void TConexaoIntegracao::Abrir(bool copiaTudo, bool copiaEmpresa, const QStringList& ajustes) {
   if (!DataModule_Library || !DataModule_Library->Database1)
     throw EDatabaseError(QStringLiteral("Não foi possível conectar ao banco de dados."));
   TDatabase& principal = *DataModule_Library->Database1;
-  alias_ = QStringLiteral("Integracoes_%1").arg(++proximaConexao);
   database_ = std::make_unique<TDatabase>();
   database_->SetDatabaseName(alias_);
   const QString servidor = principal.Params().Values(QStringLiteral("SERVER NAME"));
@@ -41,17 +58,24 @@ TConexaoIntegracao::TConexaoIntegracao(bool copiaEmpresa, bool ajustaNls) {
     database_->SetHandle(principal.Connection());
   } else {
     TStringList& p = database_->Params();
-    for (const char* nome : {"SERVER NAME", "USER NAME", "PASSWORD", "ROLE PASSWORD"})
-      p.SetValues(QString::fromLatin1(nome), principal.Params().Values(QString::fromLatin1(nome)));
-    if (copiaEmpresa)
-      p.SetValues(QStringLiteral("DEFAULT COMPANY"), principal.Params().Values(QStringLiteral("DEFAULT COMPANY")));
+    if (copiaTudo) {
+      p.SetText(principal.Params().Text());
+      for (const QString& a : ajustes) {
+        const auto igual = a.indexOf(QLatin1Char('='));
+        p.SetValues(a.left(igual), a.mid(igual + 1));
+      }
+    } else {
+      for (const char* nome : {"SERVER NAME", "USER NAME", "PASSWORD", "ROLE PASSWORD"})
+        p.SetValues(QString::fromLatin1(nome), principal.Params().Values(QString::fromLatin1(nome)));
+      if (copiaEmpresa)
+        p.SetValues(QStringLiteral("DEFAULT COMPANY"), principal.Params().Values(QStringLiteral("DEFAULT COMPANY")));
+    }
     database_->Open();
     if (sqlengine::Connection* c = database_->Connection()) c->setSecretBinds({"SENHA", "PASSWORD"});
   }
   // The main session shared on the embedded engine has the role the host gave it; it is
   // enabled again when a role password is configured, and always on a connection of its own.
   if (separada_ || !SenhaPapelAplicacao(principal).isEmpty()) Papel();
-  if (ajustaNls) Executa(QStringLiteral("BEGIN TAVRO.SET_NLS_PARAMETERS; END;"));
 }
 
 TConexaoIntegracao::~TConexaoIntegracao() {

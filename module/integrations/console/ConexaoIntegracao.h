@@ -4,6 +4,7 @@
 // embedded engine it is the main file's own session, and its writes run as autonomous work,
 // so a log row neither waits on the main transaction nor goes when that one rolls back.
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <initializer_list>
@@ -24,6 +25,10 @@ public:
   // enables the application role (and the session's NLS settings when asked). Without the
   // shared data module: "Não foi possível conectar ao banco de dados.".
   TConexaoIntegracao(bool copiaEmpresa, bool ajustaNls);
+  // A connection named `nome` with the main connection's whole parameter list, the
+  // Name=Value `ajustes` over it, the role, the session's NLS settings and, on a connection of
+  // its own, the company of "DEFAULT COMPANY" (1 when missing or not a number).
+  TConexaoIntegracao(const QString& nome, const QStringList& ajustes);
   ~TConexaoIntegracao();
   TConexaoIntegracao(const TConexaoIntegracao&) = delete;
   TConexaoIntegracao& operator=(const TConexaoIntegracao&) = delete;
@@ -43,6 +48,7 @@ public:
 
 private:
   void Papel();
+  void Abrir(bool copiaTudo, bool copiaEmpresa, const QStringList& ajustes);
   QString alias_;
   std::unique_ptr<TDatabase> database_;
   bool separada_ = false;

@@ -388,16 +388,16 @@ TEST_F(IntegracoesTest, ReclassificationOfTheOtherKindsReadsTheirBranch) {
   Exec("insert into tavro_ven.produto (sequencial_produto, codigo_material) values (8611, 8601)");
   Exec("insert into tavro_ven.produto (sequencial_produto, codigo_material) values (8612, 8602)");
   // OP: a plan of operation C whose order makes 8611 from plan items of 8612 with entry lots.
-  Exec("insert into tavro_pcp.tabela_pcp values (71, 1, 'C', to_date('10/12/2026 07:00', 'dd/mm/yyyy hh24:mi'))");
-  Exec("insert into tavro_pcp.ordem_producao values (71, 71, 8611)");
+  Exec("insert into tavro_pcp.tabela_pcp (id_tabela_pcp, codigo_empresa, operacao, data_criacao) values (71, 1, 'C', to_date('10/12/2026 07:00', 'dd/mm/yyyy hh24:mi'))");
+  Exec("insert into tavro_pcp.ordem_producao (id_ordem_producao, id_tabela_pcp, sequencial_produto) values (71, 71, 8611)");
   Exec("insert into tavro_pcp.item_tabela_pcp values (71, 71, 8612)");
   Exec("insert into tavro_pcp.lote_entrada_pcp values (71, 71, 3, 10)");
   Exec("insert into tavro_pcp.lote_entrada_pcp values (72, 71, 3, 15.5)");
   // EP: plan 72 whose order of 8612 weighed 8611, a composition of child 8612, movements R/S.
-  Exec("insert into tavro_pcp.tabela_pcp values (72, 1, 'C', to_date('11/12/2026', 'dd/mm/yyyy'))");
-  Exec("insert into tavro_pcp.ordem_producao values (72, 72, 8612)");
-  Exec("insert into tavro_pec.pesagem_desossa values (81, 72, 8611, 20)");
-  Exec("insert into tavro_pec.pesagem_desossa values (82, 72, 8611, 22)");
+  Exec("insert into tavro_pcp.tabela_pcp (id_tabela_pcp, codigo_empresa, operacao, data_criacao) values (72, 1, 'C', to_date('11/12/2026', 'dd/mm/yyyy'))");
+  Exec("insert into tavro_pcp.ordem_producao (id_ordem_producao, id_tabela_pcp, sequencial_produto) values (72, 72, 8612)");
+  Exec("insert into tavro_pec.pesagem_desossa (id_pesagem_desossa, id_ordem_producao, sequencial_produto, peso) values (81, 72, 8611, 20)");
+  Exec("insert into tavro_pec.pesagem_desossa (id_pesagem_desossa, id_ordem_producao, sequencial_produto, peso) values (82, 72, 8611, 22)");
   Exec("insert into tavro_ven.composicao_produto values (91, 8611, 8613, 4)");
   Exec("insert into tavro_ven.produto (sequencial_produto, codigo_material) values (8613, 8601)");
   Exec("insert into tavro_mat.movimento_estoque values (1, 72, 81, 8611, 5, 'R', 'S', 1)");
@@ -411,8 +411,8 @@ TEST_F(IntegracoesTest, ReclassificationOfTheOtherKindsReadsTheirBranch) {
   Exec("insert into tavro_ven.composicao_produto values (92, 8614, 8612, 6)");
   Exec("insert into tavro_ven.recepcao_produto select 61, n.nota_entrada, n.serie, f.id_entidade from tavro_mat.nota_entrada n, "
        "tavro_mat.fornecedor f where f.codigo_fornecedor = n.codigo_fornecedor and n.sequencial_nota_entrada = " + nota);
-  Exec("insert into tavro_ven.item_recepcao_produto values (61, 61, 8612, 4, 0, 30)");
-  Exec("insert into tavro_ven.item_recepcao_produto values (62, 61, 8612, 4, 3, 12)");
+  Exec("insert into tavro_ven.item_recepcao_produto (id_item_recepcao_produto, id_recepcao_produto, sequencial_produto, codigo_almoxarifado, quantidade, peso) values (61, 61, 8612, 4, 0, 30)");
+  Exec("insert into tavro_ven.item_recepcao_produto (id_item_recepcao_produto, id_recepcao_produto, sequencial_produto, codigo_almoxarifado, quantidade, peso) values (62, 61, 8612, 4, 3, 12)");
   Responde("POST", "/webhooks/estoque/reclassificacao", "{\"status\":\"OK\",\"message\":\"recebido\"}");
   const auto item = [](const char* o, int a, const char* d, const char* q, const char* p) {
     return std::string("{\"codigo_produto_origem\":") + o + ",\"codigo_almoxarifado_origem\":" + std::to_string(a) +
