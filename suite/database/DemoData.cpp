@@ -159,6 +159,7 @@ namespace demo {
 void stockReclassification(Context& c);  // DemoReclassificacao.cpp
 void tripMonitoring(Context& c);  // DemoMonitoramento.cpp
 void tripMonitoringSoap(Context& c);     // DemoViagemSoap.cpp
+void tripMonitoringRoads(Context& c);    // DemoMonitoramentoViagem.cpp
 }
 
 void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
@@ -217,6 +218,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::componentsRoad(c);
     demo::pointOfSale(c);
     demo::tripMonitoring(c);
+    demo::tripMonitoringRoads(c);
     demo::tripMonitoringSoap(c);
     demo::interstateSimples(c);
     demo::freightDocuments(c);

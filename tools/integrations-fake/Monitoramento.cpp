@@ -30,8 +30,31 @@ void Monitoramento(tavrotest::FakeEdocServer& peer) {
       {"Authorization", Basic("demo", "demo-trafegus")}, {"X-App-Trafegus", "100"}};
   peer.Responder("GET", "/trafegus/veiculo/", Json("{\"codigo\":\"88041\",\"placa\":\"MTR2A41\"}", trafegus));
   peer.Responder("GET", "/trafegus/motorista/", Json("{\"codigo\":\"52998\",\"situacao\":\"ATIVO\"}", trafegus));
+  // The demo load's assistant and carrier are not known yet: they are inserted.
+  peer.Responder("GET", "/trafegus/motorista/11144477735",
+                 Json("{\"mensagem\":[\"Motorista não encontrado\"]}", trafegus));
+  peer.Responder("GET", "/trafegus/transportador/", Json("{\"mensagem\":[\"Transportador não encontrado\"]}", trafegus));
+  peer.Responder("POST", "/trafegus/veiculo", Json("{\"veiculo\":[{\"codigo_veiculo\":\"88041\"}]}", trafegus));
+  peer.Responder("POST", "/trafegus/motorista", Json("{\"motorista\":[{\"codigo_motorista\":\"52998\"}]}", trafegus));
+  peer.Responder("POST", "/trafegus/ajudante", Json("{\"ajudante\":[{\"codigo_embarcador\":\"61002\"}]}", trafegus));
+  peer.Responder("POST", "/trafegus/transportador",
+                 Json("{\"transportador\":[{\"codigo_transportador\":\"3307\"}]}", trafegus));
+  peer.Responder("POST", "/trafegus/viagem", Json("{\"cod_viagem\":\"774512\",\"mensagem\":[]}", trafegus));
+  {
+    auto efetivada = Json("{\"status_viagem\":{\"id_status\":1}}", trafegus);
+    efetivada.status = 201;
+    peer.Responder("PUT", "/trafegus/viagem/", efetivada);
+  }
   // PathFind: the JSON login answers a token.
   peer.Responder("POST", "/pathfind/login", Json(std::string("{\"token\":\"") + kTokenPathFind + "\"}"));
+  const std::vector<std::pair<std::string, std::string>> pathfind = {{"Authorization", std::string("Bearer ") + kTokenPathFind}};
+  peer.Responder("POST", "/pathfind/carregamento", Json("{\"result\":\"OK\"}", pathfind));
+  {
+    auto aceita = Json("{\"status\":\"PROCESSING\"}", pathfind);
+    aceita.status = 202;
+    peer.Responder("POST", "/pathfind/liberacao/", aceita);
+  }
+  peer.Responder("GET", "/pathfind/liberacao/", Json("{\"status\":\"DONE\"}", pathfind));
   // Ravex: the OAuth 2.0 password grant, then the bearer token on each look-up.
   peer.Responder("POST", "/ravex/token",
                  Json(std::string("{\"access_token\":\"") + kTokenRavex + "\",\"token_type\":\"bearer\",\"expires_in\":7200}"));

@@ -63,7 +63,7 @@ bool Busca(TF_IntegracaoMonitoramentoViagens& f, double AIdAPI, const QString& A
         const net::TJSONValue* v = raiz && raiz->IsObject() ? raiz->Find(QStringLiteral("codigo")) : nullptr;
         valor = v && !v->IsObject() && !v->IsArray() && !v->IsNull() ? v->Value() : QString();
       }
-      Grava(b.gravacao, valor, b.chaveGravacao);
+      if (!b.gravacao.isEmpty()) Grava(b.gravacao, valor, b.chaveGravacao);
       return true;
     }
     f.exibirLog(b.naoEncontrado, b.naoEncontradoVerde ? clGreen : clBlack);
@@ -124,6 +124,20 @@ bool TF_IntegracaoMonitoramentoViagens::BuscarVeiculoTrafegus(double AIdAPI, con
        QStringLiteral("UPDATE TAVRO_FRO.EQUIPAMENTO SET ID_INTEGRACAO_TRAFEGUS = :VALOR WHERE ID_EQUIPAMENTO = :CHAVE"),
        Q_Romaneio->FieldByName(QStringLiteral("CODIGO_VEICULO"))->AsFloat(),
        &TF_IntegracaoMonitoramentoViagens::EnviarVeiculoTrafegus, QStringLiteral("EnviarVeiculo"), true});
+}
+
+bool TF_IntegracaoMonitoramentoViagens::BuscarTransportador(double AIdAPI, const QString& ARecurso) {
+  // The carrier's document of the load as it is now.
+  AbreDoRomaneio(*Q_InserirViagemTrafegus);
+  const QString documento = Q_InserirViagemTrafegus->FieldByName(QStringLiteral("DOCUMENTO_TRANSPORTADOR"))->AsString();
+  // The carrier's code is not stored.
+  return Busca(*this, AIdAPI, ARecurso,
+               {QStringLiteral("Buscando Transportador"), QStringLiteral("BuscarTransportador Romaneio: ") + Num(vSequencialRomaneio),
+                QStringLiteral("Transportador encontrado"),
+                QStringLiteral("Transportador não encontrado, iniciando inclusão do transportador"),
+                QStringLiteral("Atenção! Falha na Busca do Transportador - "), documento, documento, false, true, true, false, true,
+                true, false, QString(), 0, &TF_IntegracaoMonitoramentoViagens::EnviarTransportador,
+                QStringLiteral("EnviarTransportador"), false});
 }
 
 // ------------------------------------------------------------------------------- Ravex

@@ -10,6 +10,9 @@
 #include "module/edoc_server/U_eDoc.h"
 #include "module/entry/test_entry_support.h"
 #include "module/integrations/RegistraIntegracoes.h"
+#include "module/integrations/monitoramento/MonitoramentoEntrada.h"
+#include "module/integrations/monitoramento/U_IntegracaoMonitoramentoViagens.h"
+#include "platform/ui/StdCtrls.h"
 #include "platform/data/DBTables.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
@@ -45,14 +48,25 @@ protected:
       peer.Responder("GET", alvo, {"ModoOperacao=NORMAL\r\nNumeroAutomatico=0\r\n"});
     peer.Responder("GET", "/ManagerAPIWeb/nfe/modo?GETVENCIMENTOCERTIFICADO", {"31/12/2099 10:00:00"});
     peer.Livro(true);
-    // Trafegus knows the vehicle and the driver, with the console's user and the app's code.
+    // Trafegus knows the vehicle and the driver, not the assistant nor the carrier; every call
+    // carries the console's user and the app's code.
     const std::string basic = "Basic " + QByteArray("demo:demo-trafegus").toBase64().toStdString();
-    for (const auto& [alvo, corpo] : {std::pair{"/trafegus/veiculo/", "{\"codigo\":\"88041\"}"},
-                                      {"/trafegus/motorista/", "{\"codigo\":\"52998\"}"}}) {
-      RespostaFalsa r{corpo, 200, "application/json"};
+    const struct {
+      const char *metodo, *alvo, *corpo;
+      int status;
+    } regras[] = {{"GET", "/trafegus/veiculo/", "{\"codigo\":\"88041\"}", 200},
+                  {"GET", "/trafegus/motorista/", "{\"codigo\":\"52998\"}", 200},
+                  {"GET", "/trafegus/motorista/11144477735", "{\"mensagem\":[\"não encontrado\"]}", 200},
+                  {"POST", "/trafegus/ajudante", "{\"ajudante\":[{\"codigo_embarcador\":\"61002\"}]}", 200},
+                  {"GET", "/trafegus/transportador/", "{\"mensagem\":[\"não encontrado\"]}", 200},
+                  {"POST", "/trafegus/transportador", "{\"transportador\":[{\"codigo_transportador\":\"3307\"}]}", 200},
+                  {"POST", "/trafegus/viagem", "{\"cod_viagem\":\"774512\"}", 200},
+                  {"PUT", "/trafegus/viagem/", "{\"status_viagem\":{\"id_status\":1}}", 201}};
+    for (const auto& g : regras) {
+      RespostaFalsa r{g.corpo, g.status, "application/json"};
       r.prefixo = true;
       r.exige = {{"Authorization", basic}, {"X-App-Trafegus", "100"}};
-      peer.Responder("GET", alvo, r);
+      peer.Responder(g.metodo, g.alvo, r);
     }
   }
   void TearDown() override {
@@ -91,32 +105,46 @@ protected:
   std::string romaneio;
 };
 
-TEST_F(MonitoramentoPercursoTest, SendingTheLoadsNFeHandsTheLoadToTheTrafegusLookups) {
-  const int antes = int(Scalar("select count(*) from tavro_mat.integracao_log").asInt());
+TEST_F(MonitoramentoPercursoTest, SendingTheLoadsNFeTakesTheTripToTrafegus) {
   const QStringList log = Envia(7301);
   const std::string texto = log.join("\n").toStdString();
   EXPECT_EQ(Situacao(7301), "A") << texto;
   for (const char* l : {"Iniciando Integração", "Executando Autenticação", "Buscando veículo",
                         "Veículo encontrado, iniciando atualização do veículo", "Buscando motorista",
                         "Motorista encontrado, iniciando atualização do motorista", "Buscando Ajudante",
-                        "BuscarTransportador: Função ainda não instalada."})
+                        "Ajudante não encontrado, iniciando inclusão do ajudante", "Ajudante enviado com sucesso!",
+                        "Transportador não encontrado, iniciando inclusão do transportador", "Transportador enviado com sucesso!",
+                        "Enviando Viagem", "Viagem enviado com sucesso!", "Efetivando Viagem", "Viagem Efetivada com sucesso!",
+                        "Envio da Integração Concluída!"})
     EXPECT_TRUE(log.contains(QString::fromUtf8(l))) << l << "\n" << texto;
-  // The form's memo comes back as the manager's error: the run stops at the carrier.
-  EXPECT_TRUE(log.join("\n").contains("Erro: Executando Autenticação")) << texto;
-  std::vector<tavrotest::PedidoRecebido> trafegus;
+  EXPECT_FALSE(log.join("\n").contains("ainda não instalada")) << texto;
+  std::vector<std::string> trafegus;
   for (const auto& p : peer.Pedidos())
-    if (p.caminho.rfind("/trafegus/", 0) == 0) trafegus.push_back(p);
-  ASSERT_EQ(trafegus.size(), 3u) << texto;
-  EXPECT_EQ(trafegus[0].caminho, "/trafegus/veiculo/MTR2A41");
-  EXPECT_EQ(trafegus[1].caminho, "/trafegus/motorista/52998224725");
-  EXPECT_EQ(trafegus[2].caminho, "/trafegus/motorista/11144477735");
-  EXPECT_EQ(Scalar("select id_integracao_trafegus from tavro_fro.equipamento where placa = 'MTR 2A41'").asText(), "88041");
-  EXPECT_EQ(Scalar("select id_motorista_trafegus from tavro_rh.funcionario where nome = 'JOAO CARLOS MOTORISTA'").asText(), "52998");
-  EXPECT_EQ(Scalar("select id_motorista_trafegus from tavro_rh.funcionario where nome = 'PEDRO HENRIQUE AJUDANTE'").asText(), "52998");
-  // One console row per look-up and the one of the step that stopped.
-  EXPECT_EQ(Scalar("select count(*) from tavro_mat.integracao_log").asInt(), antes + 4);
-  EXPECT_EQ(Scalar("select count(*) from tavro_mat.integracao_log where identificador like 'BuscarVeiculo Placa: MTR2A41%'").asInt(), 1);
+    if (p.caminho.rfind("/trafegus/", 0) == 0) trafegus.push_back(p.metodo + " " + p.caminho.substr(0, 30));
+  const std::vector<std::string> cadeia = {"GET /trafegus/veiculo/MTR2A41", "GET /trafegus/motorista/52998224725",
+                                           "GET /trafegus/motorista/11144477735", "POST /trafegus/ajudante",
+                                           std::string("GET /trafegus/transportador/").substr(0, 30) , "POST /trafegus/transportador",
+                                           "POST /trafegus/viagem", "PUT /trafegus/viagem/774512/status"};
+  ASSERT_EQ(trafegus.size(), cadeia.size()) << texto;
+  for (std::size_t i = 0; i < cadeia.size(); ++i) EXPECT_EQ(trafegus[i].substr(0, cadeia[i].size()), cadeia[i]) << i;
+  EXPECT_EQ(Scalar("select id_viagem_trafegus || '/' || status_monitoramento from tavro_ven.romaneio where sequencial_romaneio = " +
+                   romaneio).asText(), "774512/2");
+  EXPECT_EQ(Scalar("select id_motorista_trafegus from tavro_rh.funcionario where nome = 'PEDRO HENRIQUE AJUDANTE'").asText(), "61002");
 
+  // On screen through the host's option the form now refuses Envia for that load.
+  QStringList tela;
+  ModalScript::push("F_IntegracaoMonitoramentoViagens", [&](TForm& form) {
+    auto& f = static_cast<TF_IntegracaoMonitoramentoViagens&>(form);
+    ui::testing::click(*f.btn_Envia);
+    tela = f.memoRetorno->Lines()->ToQStringList();
+    ui::testing::picture(f, "monitoramento_trafegus_enviada");
+    return mrOk;
+  });
+  EXPECT_EQ(TavroMonitoramento(1, std::stod(romaneio), nullptr), 0);
+  EXPECT_TRUE(tela.contains("Atenção Viagem Enviada!")) << tela.join("\n").toStdString();
+}
+
+TEST_F(MonitoramentoPercursoTest, ThePGRCodeClearedStopsTheRunBeforeThePlatform) {
   // The company's PGR code cleared: the check's message after "Erro: ", nothing sent.
   Exec("update tavro_ven.parametros set codigo_pgr_padrao = null where codigo_empresa = 1");
   peer.Esquecer();
