@@ -61,6 +61,13 @@ void Monitoramento(tavrotest::FakeEdocServer& peer) {
   const std::vector<std::pair<std::string, std::string>> ravex = {{"Authorization", std::string("Bearer ") + kTokenRavex}};
   peer.Responder("GET", "/ravex/estados?", Json("{\"success\":true,\"data\":{\"id\":\"12\",\"sigla\":\"MS\"}}", ravex));
   peer.Responder("GET", "/ravex/cidades?", Json("{\"success\":true,\"data\":{\"id\":\"5002704\",\"nome\":\"Campo Grande\"}}", ravex));
+  // The trip is not known yet; each record sent gets its id.
+  peer.Responder("GET", "/ravex/viagens/identificador/", Json("{\"success\":false,\"data\":null}", ravex));
+  peer.Responder("POST", "/ravex/viagens", Json("{\"success\":true,\"data\":\"9100\"}", ravex));
+  peer.Responder("GET", "/ravex/viagens/9100/entregas/ponto/", Json("{\"success\":false,\"data\":null}", ravex));
+  peer.Responder("POST", "/ravex/viagens/9100/entregas", Json("{\"success\":true,\"data\":\"9201\"}", ravex));
+  peer.Responder("POST", "/ravex/viagens/9100/entregas/9201/notas", Json("{\"success\":true,\"data\":\"9301\"}", ravex));
+  peer.Responder("POST", "/ravex/viagens/9100/entregas/9201/notas/9301/itens", Json("{\"success\":true,\"data\":\"9401\"}", ravex));
 }
 
 }  // namespace integracoesfake

@@ -295,7 +295,8 @@ TEST_F(MonitoramentoPlataformasTest, TheTripDocumentMatchesItsGoldenFiles) {
   EXPECT_EQ(vazio.toStdString(), "{\n    \"viagem\": []\n}");
   Trafegus(true, true, true, true);
   form.vErro = false;
-  form.InserirViagem(form.vIdApi, "InserirViagem");
+  form.Autenticacao(form.vIdApi, "Authenticate");
+  EXPECT_TRUE(form.InserirViagem(form.vIdApi, "InserirViagem"));
   EXPECT_EQ(Corpo("POST", "/trafegus/viagem"), vazio.toStdString());
 }
 

@@ -1,5 +1,5 @@
--- The Ravex trip: the load's departure, distance and transhipment, the vehicle's owner, the
--- platform's ids on orders, NF-e and their items, products and vehicles, the invoices' boxes,
+-- The Ravex trip: the load's departure, distance and transhipment, the vehicles' owners, the
+-- platform's ids on orders, NF-e and their items and products, the invoices' boxes,
 -- the returned invoice's outgoing invoice and the CT-e's cargo value; each only where missing.
 BEGIN
   EXECUTE IMMEDIATE 'ALTER TABLE TAVRO_VEN.ROMANEIO ADD (DATA_SAIDA DATE)';
@@ -13,16 +13,6 @@ END;
 /
 BEGIN
   EXECUTE IMMEDIATE 'ALTER TABLE TAVRO_VEN.ROMANEIO ADD (TRANSBORDO_CARGA NUMBER(1))';
-EXCEPTION WHEN OTHERS THEN NULL;
-END;
-/
-BEGIN
-  EXECUTE IMMEDIATE 'ALTER TABLE TAVRO_FRO.EQUIPAMENTO ADD (CODIGO_PROPRIETARIO NUMBER(10))';
-EXCEPTION WHEN OTHERS THEN NULL;
-END;
-/
-BEGIN
-  EXECUTE IMMEDIATE 'ALTER TABLE TAVRO_FRO.EQUIPAMENTO ADD (ID_INTEGRACAO_RAVEX VARCHAR2(30))';
 EXCEPTION WHEN OTHERS THEN NULL;
 END;
 /
