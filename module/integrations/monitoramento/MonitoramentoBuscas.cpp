@@ -41,14 +41,18 @@ bool Busca(TF_IntegracaoMonitoramentoViagens& f, double AIdAPI, const QString& A
   }
   const QString corpo = QStringLiteral("{}");
   const QString endereco = f.EnderecoRecurso(b.chaveEndereco);
+  // The search's own answer: an insert it starts leaves its answer in the response.
+  QString resposta;
+  int status = 0;
   try {
     f.PreparaRequisicao(endereco, true);
     f.restRequest.Method = net::rmGET;
     f.restRequest.SetBody(corpo, QStringLiteral("application/json"));
     if (b.msgRetorno) f.vMsgRetorno.clear();
     f.restRequest.Execute();
-    f.ValidaStatusCode(f.restResponse.StatusCode);
-    const QString resposta = f.restResponse.Content;
+    status = f.restResponse.StatusCode;
+    resposta = f.restResponse.Content;
+    f.ValidaStatusCode(status);
     const QString codigo = f.getCamposJsonString(resposta, QStringLiteral("codigo"));
     if (b.logSempre)
       f.GravarLogIntegracao(ARecurso, 2, b.identificador, resposta, endereco, b.chaveLog, f.restResponse.StatusCode, AIdAPI);
@@ -70,8 +74,8 @@ bool Busca(TF_IntegracaoMonitoramentoViagens& f, double AIdAPI, const QString& A
     const bool enviado = (f.*b.envia)(AIdAPI, b.recursoEnvio);
     return b.resultadoDoEnvio ? enviado : true;
   } catch (const std::exception& e) {
-    const QString resposta = f.restResponse.Content.isEmpty() ? MensagemDe(e) : f.restResponse.Content;
-    f.vStatusCode = f.restResponse.StatusCode;
+    if (resposta.isEmpty()) resposta = f.restResponse.Content.isEmpty() ? MensagemDe(e) : f.restResponse.Content;
+    f.vStatusCode = status ? status : f.restResponse.StatusCode;
     // The send's button logs the failure under this resource; without it no row would be written.
     if (f.vRecurso.isEmpty()) f.vRecurso = ARecurso;
     f.vJsonEnvio = b.corpoNaFalha ? corpo : QString();

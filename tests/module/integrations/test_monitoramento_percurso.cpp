@@ -120,10 +120,10 @@ TEST_F(MonitoramentoPercursoTest, SendingTheLoadsNFeTakesTheTripToTrafegus) {
   EXPECT_FALSE(log.join("\n").contains("ainda não instalada")) << texto;
   std::vector<std::string> trafegus;
   for (const auto& p : peer.Pedidos())
-    if (p.caminho.rfind("/trafegus/", 0) == 0) trafegus.push_back(p.metodo + " " + p.caminho.substr(0, 30));
+    if (p.caminho.rfind("/trafegus/", 0) == 0) trafegus.push_back(p.metodo + " " + p.caminho);
   const std::vector<std::string> cadeia = {"GET /trafegus/veiculo/MTR2A41", "GET /trafegus/motorista/52998224725",
                                            "GET /trafegus/motorista/11144477735", "POST /trafegus/ajudante",
-                                           std::string("GET /trafegus/transportador/").substr(0, 30) , "POST /trafegus/transportador",
+                                           "GET /trafegus/transportador/", "POST /trafegus/transportador",
                                            "POST /trafegus/viagem", "PUT /trafegus/viagem/774512/status"};
   ASSERT_EQ(trafegus.size(), cadeia.size()) << texto;
   for (std::size_t i = 0; i < cadeia.size(); ++i) EXPECT_EQ(trafegus[i].substr(0, cadeia[i].size()), cadeia[i]) << i;
