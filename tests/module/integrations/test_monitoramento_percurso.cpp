@@ -158,4 +158,65 @@ TEST_F(MonitoramentoPercursoTest, ThePGRCodeClearedStopsTheRunBeforeThePlatform)
   for (const auto& p : peer.Pedidos()) EXPECT_NE(p.caminho.rfind("/trafegus/", 0), 0u) << p.caminho;
 }
 
+// The form on screen through the host's option, the company on PathFind and then on Ravex: Envia.
+TEST_F(MonitoramentoPercursoTest, OnScreenEnviaTakesTheLoadToPathFindAndToRavex) {
+  auto responde = [&](const char* metodo, const char* alvo, const char* corpo, int status) {
+    RespostaFalsa r{corpo, status, "application/json"};
+    r.prefixo = true;
+    peer.Responder(metodo, alvo, r);
+  };
+  responde("POST", "/pathfind/login", "{\"token\":\"pf-9\"}", 200);
+  responde("POST", "/pathfind/carregamento", "{\"ok\":true}", 200);
+  responde("POST", "/pathfind/liberacao/", "{\"status\":\"PROCESSING\"}", 202);
+  responde("POST", "/ravex/token", "{\"access_token\":\"rvx-9\"}", 200);
+  responde("GET", "/ravex/viagens/identificador/", "{\"success\":false,\"data\":null}", 200);
+  responde("POST", "/ravex/viagens", "{\"success\":true,\"data\":\"9100\"}", 200);
+  responde("GET", "/ravex/viagens/9100/entregas/ponto/", "{\"success\":false,\"data\":null}", 200);
+  responde("POST", "/ravex/viagens/9100/entregas", "{\"success\":true,\"data\":\"9201\"}", 200);
+  responde("POST", "/ravex/viagens/9100/entregas/9201/notas", "{\"success\":true,\"data\":\"9301\"}", 200);
+  responde("POST", "/ravex/viagens/9100/entregas/9201/notas/9301/itens", "{\"success\":true,\"data\":\"9401\"}", 200);
+  Exec("update tavro_nfe.nota_fiscal set situacao = 'A' where sequencial_romaneio = " + romaneio);
+  const struct {
+    const char* letra;
+    const char* prefixo;
+    const char* consulta;
+    const char* esperado;
+    int chamadas, linhas;  // the look-ups that find nothing leave no row
+  } casos[] = {
+      {"P", "/pathfind/", "select status_monitoramento from tavro_ven.romaneio where sequencial_romaneio = ", "2", 3, 3},
+      {"X", "/ravex/",
+       "select r.id_viagem_monitoramento || '/' || (select min(p.id_entrega_monitoramento) || '-' || "
+       "max(p.id_entrega_monitoramento) from tavro_ven.pedido p where p.sequencial_romaneio = r.sequencial_romaneio) || '/' || "
+       "(select count(*) from tavro_nfe.nota_fiscal n where n.sequencial_romaneio = r.sequencial_romaneio "
+       "and n.id_integracao_monitoramento = '9301') || '/' || (select count(*) from tavro_nfe.item_nota i, "
+       "tavro_nfe.nota_fiscal n where n.sequencial_romaneio = r.sequencial_romaneio and i.id_nota_fiscal = n.id_nota_fiscal "
+       "and i.id_integracao_monitoramento = '9401') from tavro_ven.romaneio r where r.sequencial_romaneio = ",
+       "9100/9201-9201/2/4", 13, 10},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.letra);
+    Exec(std::string("update tavro_ven.parametros set layout_integracao = '") + c.letra + "' where codigo_empresa = 1");
+    const int antes = int(Scalar("select count(*) from tavro_mat.integracao_log").asInt());
+    const std::size_t vistos = peer.Pedidos().size();
+    QStringList tela;
+    ModalScript::push("F_IntegracaoMonitoramentoViagens", [&](TForm& form) {
+      auto& f = static_cast<TF_IntegracaoMonitoramentoViagens&>(form);
+      ui::testing::click(*f.btn_Envia);
+      tela = f.memoRetorno->Lines()->ToQStringList();
+      ui::testing::picture(f, std::string("monitoramento_envia_") + c.letra);
+      return mrOk;
+    });
+    EXPECT_EQ(TavroMonitoramento(1, std::stod(romaneio), nullptr), 0);
+    const std::string texto = tela.join("\n").toStdString();
+    EXPECT_EQ(Scalar(c.consulta + romaneio).asText(), c.esperado) << texto;
+    int chamadas = 0;
+    const auto pedidos = peer.Pedidos();
+    for (std::size_t i = vistos; i < pedidos.size(); ++i)
+      if (pedidos[i].caminho.rfind(c.prefixo, 0) == 0) ++chamadas;
+    EXPECT_EQ(chamadas, c.chamadas) << texto;
+    EXPECT_EQ(int(Scalar("select count(*) from tavro_mat.integracao_log").asInt()) - antes, c.linhas) << texto;
+    EXPECT_FALSE(tela.join("\n").contains("ainda não instalada")) << texto;
+  }
+}
+
 }  // namespace
