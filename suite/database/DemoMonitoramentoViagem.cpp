@@ -3,11 +3,11 @@
 // of the two orders (the second is loaded first, so it is the last delivery, at a delivery
 // place of another customer), the route polyline, and an authorised CT-e on the last delivery;
 // for Ravex the departure and distance, the vehicle's owner and ids, the invoices' weights and
-// boxes, and the NF-e's items (one in kilograms, one in units) with their products.
+// boxes, and two products with their weights and Ravex ids (one sold in kilograms, one in
+// units).
 // The company's letter in TAVRO_VEN.PARAMETROS.LAYOUT_INTEGRACAO chooses the platform ("T"
 // Trafegus, "P" PathFind, "X" Ravex).
 #include <string>
-#include <tuple>
 
 #include "suite/database/DemoAreas.h"
 
@@ -55,6 +55,9 @@ void tripMonitoringRoads(Context& c) {
   recurso("Trafegus Cargas", "EnviarAjudante", "ajudante");
   recurso("Trafegus Cargas", "EnviarTransportador", "transportador");
   recurso("Trafegus Cargas", "AtualizarViagem", "viagem/:id_viagem/status");
+  recurso("Trafegus Cargas", "AtualizarMotorista", "motorista");
+  recurso("Trafegus Cargas", "AtualizarAjudante", "ajudante");
+  recurso("Trafegus Cargas", "AtualizarVeiculo", "veiculo/");
   recurso("PathFind", "consultarliberacaoViagem", "liberacao/:idRoute");
   recurso("Ravex", "localizarViagemFaturadaIdentificador", "viagens/identificador/");
   recurso("Ravex", "enviarViagemFaturada", "viagens");
@@ -84,7 +87,8 @@ void tripMonitoringRoads(Context& c) {
                ", id_local_entrega = " + std::to_string(local) + " where numero_pedido = 7302 and sequencial_romaneio = " + r);
 
   // One CT-e trip of the load with an authorised CT-e on the last delivery.
-  const int64_t viagem = first(c, "select nvl(max(id_cte_viagem), 0) + 1 from tavro_fis.cte_viagem");
+  // Keys of their own range, away from those other rows and tests take.
+  const int64_t viagem = 89001;
   c.insert("tavro_fis.cte_viagem", {{"id_cte_viagem", whole(viagem)}, {"codigo_empresa", whole(company)},
                                     {"sequencial_romaneio", whole(romaneio)}});
   int numero = 501;
@@ -92,7 +96,7 @@ void tripMonitoringRoads(Context& c) {
     const int64_t saida = first(c, "select max(ns.sequencial_nota_saida) from tavro_mat.nota_saida ns, tavro_ven.pedido p "
                                    "where p.sequencial_pedido = ns.sequencial_pedido and p.numero_pedido = " +
                                        std::to_string(pedido) + " and ns.sequencial_romaneio = " + r);
-    const int64_t cte = first(c, "select nvl(max(id_cte), 0) + 1 from tavro_fis.cte");
+    const int64_t cte = 89000 + numero;
     c.insert("tavro_fis.cte", {{"id_cte", whole(cte)},
                                {"codigo_empresa", whole(company)},
                                {"numero_documento", whole(numero)},
@@ -102,7 +106,7 @@ void tripMonitoringRoads(Context& c) {
                                {"valor_total_carga", Value::number(18350.40)},
                                {"valor_prestacao_servico_total", Value::number(valor)}});
     c.insert("tavro_fis.cte_viagem_pedido",
-             {{"id_cte_viagem_pedido", whole(first(c, "select nvl(max(id_cte_viagem_pedido), 0) + 1 from tavro_fis.cte_viagem_pedido"))},
+             {{"id_cte_viagem_pedido", whole(89000 + numero)},
               {"id_cte_viagem", whole(viagem)},
               {"sequencial_nota_saida", whole(saida)},
               {"id_cte", whole(cte)}});
@@ -134,21 +138,6 @@ void tripMonitoringRoads(Context& c) {
                              "tavro_ven.pedido where numero_pedido = " + std::to_string(s.pedido) + " and sequencial_romaneio = " + r + ")";
     c.db.execute("update tavro_mat.nota_saida set peso_bruto = " + std::to_string(s.bruto) + ", peso_liquido = " +
                  std::to_string(s.liquido) + ", quantidade_volumes = " + std::to_string(s.caixas) + onde);
-    const int64_t nfe = first(c, "select max(id_nota_fiscal) from tavro_mat.nota_saida" + onde);
-    int n = 0;
-    for (const auto& [produto, unidade, quantidade, volumes, preco] :
-         {std::tuple{produtoKg, "KG", 480.0, 24, 18.9}, std::tuple{produtoUn, "UN", 120.0, 24, 6.75}}) {
-      c.insert("tavro_nfe.item_nota", {{"id_item_nota", whole(first(c, "select nvl(max(id_item_nota), 0) + 1 from tavro_nfe.item_nota"))},
-                                       {"id_nota_fiscal", whole(nfe)},
-                                       {"numero_item", whole(++n)},
-                                       {"sequencial_produto", whole(produto)},
-                                       {"codigo_produto", txt(std::to_string(produto))},
-                                       {"descricao", txt(n == 1 ? "CORTE BOVINO RESFRIADO" : "CAIXA MIUDOS CONGELADOS")},
-                                       {"unidade_medida", txt(unidade)},
-                                       {"quantidade", Value::number(quantidade)},
-                                       {"quantidade_volumes", whole(volumes)},
-                                       {"valor_unitario", Value::number(preco)}});
-    }
   }
 }
 

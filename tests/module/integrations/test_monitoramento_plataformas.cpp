@@ -68,6 +68,21 @@ struct FusoERelogio {
   bool tinha = false;
 };
 
+// The items the load's NF-e carry once they are made: one in kilograms of the demo's
+// Ravex product 3301, one in units of 3302 (the demo's NF-e of the load are still being typed).
+std::vector<std::string> ItensDasNotas(const std::string& romaneio) {
+  return {"insert into tavro_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, sequencial_produto, codigo_produto, "
+         "descricao, unidade_medida, quantidade, quantidade_volumes, valor_unitario) "
+         "select 8900000 + n.numero_documento * 10 + 1, n.id_nota_fiscal, 1, p.sequencial_produto, p.sequencial_produto, "
+         "'CORTE BOVINO RESFRIADO', 'KG', 480, 24, 18.9 from tavro_nfe.nota_fiscal n, tavro_ven.produto p "
+         "where n.sequencial_romaneio = " + romaneio + " and p.sequencial_produto = (select min(sequencial_produto) from tavro_ven.produto where id_integracao_ravex = '3301')",
+"insert into tavro_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, sequencial_produto, codigo_produto, "
+         "descricao, unidade_medida, quantidade, quantidade_volumes, valor_unitario) "
+         "select 8900000 + n.numero_documento * 10 + 2, n.id_nota_fiscal, 2, p.sequencial_produto, p.sequencial_produto, "
+         "'CAIXA MIUDOS CONGELADOS', 'UN', 120, 24, 6.75 from tavro_nfe.nota_fiscal n, tavro_ven.produto p "
+         "where n.sequencial_romaneio = " + romaneio + " and p.sequencial_produto = (select min(sequencial_produto) from tavro_ven.produto where id_integracao_ravex = '3302')"};
+}
+
 const std::string kBasic = "Basic " + QByteArray("demo:demo-trafegus").toBase64().toStdString();
 
 class MonitoramentoPlataformasTest : public entrytest::ModuleTest {
@@ -278,6 +293,40 @@ TEST_F(MonitoramentoPlataformasTest, AFailedInsertEndsTheRunWithItsContext) {
   EXPECT_EQ(Scalar("select nvl(id_integracao_trafegus, 'nenhum') from tavro_fro.equipamento where placa = 'MTR 2A41'").asText(), "nenhum");
 }
 
+// The updates no road calls: a PUT of the record, its code stored only on a 200.
+TEST_F(MonitoramentoPlataformasTest, RecordUpdatesStoreTheCodeOnlyOn200) {
+  const struct {
+    const char* recurso;
+    bool (Form::*operacao)(double, const QString&);
+    const char *caminho, *corpo, *resposta, *guardado;
+  } casos[] = {
+      {"AtualizarMotorista", &Form::AtualizarMotorista, "/trafegus/motorista",
+       R"({"cpf_motorista":"52998224725","nome":"JOAO CARLOS MOTORISTA"})", R"({"codigo":"52990"})",
+       "select id_motorista_trafegus from tavro_rh.funcionario where nome = 'JOAO CARLOS MOTORISTA'"},
+      {"AtualizarAjudante", &Form::AtualizarAjudante, "/trafegus/ajudante",
+       R"({"cpf_ajudante":"11144477735","nome":"PEDRO HENRIQUE AJUDANTE"})", R"({"codigo_embarcador":"61009"})",
+       "select id_motorista_trafegus from tavro_rh.funcionario where nome = 'PEDRO HENRIQUE AJUDANTE'"},
+      {"AtualizarVeiculo", &Form::AtualizarVeiculo, "/trafegus/veiculo/MTR2A41", R"({"placa":"MTR2A41","tipo_veiculo":"1"})",
+       R"({"codigo":"88049"})", "select id_integracao_trafegus from tavro_fro.equipamento where placa = 'MTR 2A41'"},
+  };
+  for (const auto& c : casos) {
+    for (const int status : {404, 200}) {
+      SCOPED_TRACE(std::string(c.recurso) + " " + std::to_string(status));
+      peer.Esquecer();
+      Exec("update tavro_rh.funcionario set id_motorista_trafegus = null");
+      Exec("update tavro_fro.equipamento set id_integracao_trafegus = null");
+      Responde("PUT", c.caminho, c.resposta, status);
+      Form& form = Abre();
+      ASSERT_TRUE(form.Autenticacao(form.vIdApi, "Authenticate"));
+      EXPECT_TRUE((form.*c.operacao)(form.vIdApi, c.recurso));
+      ASSERT_EQ(Chamadas(), std::vector<std::string>{std::string("PUT ") + c.caminho});
+      EXPECT_EQ(peer.Pedidos()[0].corpo, c.corpo);
+      const std::string codigo = QString::fromUtf8(c.resposta).section('"', 3, 3).toStdString();
+      EXPECT_EQ(Scalar(c.guardado).asText(), status == 200 ? codigo : "");
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------- the trip
 
 TEST_F(MonitoramentoPlataformasTest, TheTripDocumentMatchesItsGoldenFiles) {
@@ -408,6 +457,7 @@ protected:
     Exec("update tavro_ven.parametros set layout_integracao = 'X' where codigo_empresa = 1");
     // The manager authorised the load's NF-e.
     Exec("update tavro_nfe.nota_fiscal set situacao = 'A' where sequencial_romaneio = " + romaneio);
+    for (const auto& sql : ItensDasNotas(romaneio)) Exec(sql);
     Regras();
   }
   void Regras() {
