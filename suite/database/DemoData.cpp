@@ -162,6 +162,7 @@ void tripMonitoringSoap(Context& c);     // DemoViagemSoap.cpp
 void sanitaryCertificates(Context& c);  // DemoCertificados.cpp
 void edocCancellation(Context& c);  // DemoCancelamento.cpp
 void traceability(Context& c);           // DemoSafeTrace.cpp
+void tripMonitoringRoads(Context& c);    // DemoMonitoramentoViagem.cpp
 }
 
 void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
@@ -220,6 +221,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::componentsRoad(c);
     demo::pointOfSale(c);
     demo::tripMonitoring(c);
+    demo::tripMonitoringRoads(c);
     demo::tripMonitoringSoap(c);
     demo::traceability(c);
     demo::interstateSimples(c);

@@ -30,14 +30,44 @@ void Monitoramento(tavrotest::FakeEdocServer& peer) {
       {"Authorization", Basic("demo", "demo-trafegus")}, {"X-App-Trafegus", "100"}};
   peer.Responder("GET", "/trafegus/veiculo/", Json("{\"codigo\":\"88041\",\"placa\":\"MTR2A41\"}", trafegus));
   peer.Responder("GET", "/trafegus/motorista/", Json("{\"codigo\":\"52998\",\"situacao\":\"ATIVO\"}", trafegus));
+  // The demo load's assistant and carrier are not known yet: they are inserted.
+  peer.Responder("GET", "/trafegus/motorista/11144477735",
+                 Json("{\"mensagem\":[\"Motorista não encontrado\"]}", trafegus));
+  peer.Responder("GET", "/trafegus/transportador/", Json("{\"mensagem\":[\"Transportador não encontrado\"]}", trafegus));
+  peer.Responder("POST", "/trafegus/veiculo", Json("{\"veiculo\":[{\"codigo_veiculo\":\"88041\"}]}", trafegus));
+  peer.Responder("POST", "/trafegus/motorista", Json("{\"motorista\":[{\"codigo_motorista\":\"52998\"}]}", trafegus));
+  peer.Responder("POST", "/trafegus/ajudante", Json("{\"ajudante\":[{\"codigo_embarcador\":\"61002\"}]}", trafegus));
+  peer.Responder("POST", "/trafegus/transportador",
+                 Json("{\"transportador\":[{\"codigo_transportador\":\"3307\"}]}", trafegus));
+  peer.Responder("POST", "/trafegus/viagem", Json("{\"cod_viagem\":\"774512\",\"mensagem\":[]}", trafegus));
+  {
+    auto efetivada = Json("{\"status_viagem\":{\"id_status\":1}}", trafegus);
+    efetivada.status = 201;
+    peer.Responder("PUT", "/trafegus/viagem/", efetivada);
+  }
   // PathFind: the JSON login answers a token.
   peer.Responder("POST", "/pathfind/login", Json(std::string("{\"token\":\"") + kTokenPathFind + "\"}"));
+  const std::vector<std::pair<std::string, std::string>> pathfind = {{"Authorization", std::string("Bearer ") + kTokenPathFind}};
+  peer.Responder("POST", "/pathfind/carregamento", Json("{\"result\":\"OK\"}", pathfind));
+  {
+    auto aceita = Json("{\"status\":\"PROCESSING\"}", pathfind);
+    aceita.status = 202;
+    peer.Responder("POST", "/pathfind/liberacao/", aceita);
+  }
+  peer.Responder("GET", "/pathfind/liberacao/", Json("{\"status\":\"DONE\"}", pathfind));
   // Ravex: the OAuth 2.0 password grant, then the bearer token on each look-up.
   peer.Responder("POST", "/ravex/token",
                  Json(std::string("{\"access_token\":\"") + kTokenRavex + "\",\"token_type\":\"bearer\",\"expires_in\":7200}"));
   const std::vector<std::pair<std::string, std::string>> ravex = {{"Authorization", std::string("Bearer ") + kTokenRavex}};
   peer.Responder("GET", "/ravex/estados?", Json("{\"success\":true,\"data\":{\"id\":\"12\",\"sigla\":\"MS\"}}", ravex));
   peer.Responder("GET", "/ravex/cidades?", Json("{\"success\":true,\"data\":{\"id\":\"5002704\",\"nome\":\"Campo Grande\"}}", ravex));
+  // The trip is not known yet; each record sent gets its id.
+  peer.Responder("GET", "/ravex/viagens/identificador/", Json("{\"success\":false,\"data\":null}", ravex));
+  peer.Responder("POST", "/ravex/viagens", Json("{\"success\":true,\"data\":\"9100\"}", ravex));
+  peer.Responder("GET", "/ravex/viagens/9100/entregas/ponto/", Json("{\"success\":false,\"data\":null}", ravex));
+  peer.Responder("POST", "/ravex/viagens/9100/entregas", Json("{\"success\":true,\"data\":\"9201\"}", ravex));
+  peer.Responder("POST", "/ravex/viagens/9100/entregas/9201/notas", Json("{\"success\":true,\"data\":\"9301\"}", ravex));
+  peer.Responder("POST", "/ravex/viagens/9100/entregas/9201/notas/9301/itens", Json("{\"success\":true,\"data\":\"9401\"}", ravex));
 }
 
 }  // namespace integracoesfake

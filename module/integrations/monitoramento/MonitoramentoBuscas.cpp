@@ -41,14 +41,18 @@ bool Busca(TF_IntegracaoMonitoramentoViagens& f, double AIdAPI, const QString& A
   }
   const QString corpo = QStringLiteral("{}");
   const QString endereco = f.EnderecoRecurso(b.chaveEndereco);
+  // The search's own answer: an insert it starts leaves its answer in the response.
+  QString resposta;
+  int status = 0;
   try {
     f.PreparaRequisicao(endereco, true);
     f.restRequest.Method = net::rmGET;
     f.restRequest.SetBody(corpo, QStringLiteral("application/json"));
     if (b.msgRetorno) f.vMsgRetorno.clear();
     f.restRequest.Execute();
-    f.ValidaStatusCode(f.restResponse.StatusCode);
-    const QString resposta = f.restResponse.Content;
+    status = f.restResponse.StatusCode;
+    resposta = f.restResponse.Content;
+    f.ValidaStatusCode(status);
     const QString codigo = f.getCamposJsonString(resposta, QStringLiteral("codigo"));
     if (b.logSempre)
       f.GravarLogIntegracao(ARecurso, 2, b.identificador, resposta, endereco, b.chaveLog, f.restResponse.StatusCode, AIdAPI);
@@ -63,15 +67,15 @@ bool Busca(TF_IntegracaoMonitoramentoViagens& f, double AIdAPI, const QString& A
         const net::TJSONValue* v = raiz && raiz->IsObject() ? raiz->Find(QStringLiteral("codigo")) : nullptr;
         valor = v && !v->IsObject() && !v->IsArray() && !v->IsNull() ? v->Value() : QString();
       }
-      Grava(b.gravacao, valor, b.chaveGravacao);
+      if (!b.gravacao.isEmpty()) Grava(b.gravacao, valor, b.chaveGravacao);
       return true;
     }
     f.exibirLog(b.naoEncontrado, b.naoEncontradoVerde ? clGreen : clBlack);
     const bool enviado = (f.*b.envia)(AIdAPI, b.recursoEnvio);
     return b.resultadoDoEnvio ? enviado : true;
   } catch (const std::exception& e) {
-    const QString resposta = f.restResponse.Content.isEmpty() ? MensagemDe(e) : f.restResponse.Content;
-    f.vStatusCode = f.restResponse.StatusCode;
+    if (resposta.isEmpty()) resposta = f.restResponse.Content.isEmpty() ? MensagemDe(e) : f.restResponse.Content;
+    f.vStatusCode = status ? status : f.restResponse.StatusCode;
     // The send's button logs the failure under this resource; without it no row would be written.
     if (f.vRecurso.isEmpty()) f.vRecurso = ARecurso;
     f.vJsonEnvio = b.corpoNaFalha ? corpo : QString();
@@ -124,6 +128,20 @@ bool TF_IntegracaoMonitoramentoViagens::BuscarVeiculoTrafegus(double AIdAPI, con
        QStringLiteral("UPDATE TAVRO_FRO.EQUIPAMENTO SET ID_INTEGRACAO_TRAFEGUS = :VALOR WHERE ID_EQUIPAMENTO = :CHAVE"),
        Q_Romaneio->FieldByName(QStringLiteral("CODIGO_VEICULO"))->AsFloat(),
        &TF_IntegracaoMonitoramentoViagens::EnviarVeiculoTrafegus, QStringLiteral("EnviarVeiculo"), true});
+}
+
+bool TF_IntegracaoMonitoramentoViagens::BuscarTransportador(double AIdAPI, const QString& ARecurso) {
+  // The carrier's document of the load as it is now.
+  AbreDoRomaneio(*Q_InserirViagemTrafegus);
+  const QString documento = Q_InserirViagemTrafegus->FieldByName(QStringLiteral("DOCUMENTO_TRANSPORTADOR"))->AsString();
+  // The carrier's code is not stored.
+  return Busca(*this, AIdAPI, ARecurso,
+               {QStringLiteral("Buscando Transportador"), QStringLiteral("BuscarTransportador Romaneio: ") + Num(vSequencialRomaneio),
+                QStringLiteral("Transportador encontrado"),
+                QStringLiteral("Transportador não encontrado, iniciando inclusão do transportador"),
+                QStringLiteral("Atenção! Falha na Busca do Transportador - "), documento, documento, false, true, true, false, true,
+                true, false, QString(), 0, &TF_IntegracaoMonitoramentoViagens::EnviarTransportador,
+                QStringLiteral("EnviarTransportador"), false});
 }
 
 // ------------------------------------------------------------------------------- Ravex

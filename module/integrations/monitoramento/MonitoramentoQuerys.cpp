@@ -1,5 +1,6 @@
 // The queries the trip-monitoring form's operations share.
 #include "module/integrations/monitoramento/U_IntegracaoMonitoramentoViagens.h"
+#include "module/integrations/monitoramento/Monitoramento_p.h"
 #include "platform/data/DBTables.h"
 
 namespace {
@@ -167,9 +168,8 @@ void TF_IntegracaoMonitoramentoViagens::CriaQuerys() {
   Q_InserirViagemTrafegus = Query("Q_InserirViagemTrafegus", kInserirViagemTrafegus);
   Q_Pedido = Query("Q_Pedido", kPedido);
   Q_ValidaClienteRavex = Query("Q_ValidaClienteRavex", kValidaClienteRavex);
-  // The Ravex trip's queries get their text from the Ravex trip's unit.
-  Q_ViagemFaturada = Query("Q_ViagemFaturada", nullptr);
-  Q_Entregas = Query("Q_Entregas", nullptr);
-  Q_NotasFiscais = Query("Q_NotasFiscais", nullptr);
-  Q_ItensNotasFiscais = Query("Q_ItensNotasFiscais", nullptr);
+  Q_ViagemFaturada = Query("Q_ViagemFaturada", monitoramento::kViagemFaturada);
+  Q_Entregas = Query("Q_Entregas", monitoramento::kEntregas);
+  Q_NotasFiscais = Query("Q_NotasFiscais", monitoramento::kNotasFiscais);
+  Q_ItensNotasFiscais = Query("Q_ItensNotasFiscais", monitoramento::kItensNotasFiscais);
 }

@@ -4,6 +4,7 @@
 
 #include <exception>
 
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace monitoramento {
@@ -28,6 +29,23 @@ QString MensagemDoStatus(int status, const QString& mensagem, bool com404);
 
 // The answer text with the token's value masked.
 QString SemToken(const QString& texto, const QString& token);
+
+// The JSON writer's ISO 8601 form: local time with milliseconds and the workstation's UTC
+// offset ("Z" when none).
+QString Iso8601(TDateTime t);
+
+// The queries of the Ravex trip (MonitoramentoRavexViagem.cpp).
+extern const char* const kViagemFaturada;
+extern const char* const kEntregas;
+extern const char* const kNotasFiscais;
+extern const char* const kItensNotasFiscais;
+
+// Stores a code an answer gave: `sql` is an UPDATE with :VALOR and :CHAVE.
+void GravaCodigo(const QString& sql, const QString& valor, double chave);
+
+// A Trafegus answer's error list ("mensagem", else "error") as JSON text, a plain value as
+// itself; `objeto` tells whether the answer was a JSON object at all.
+QString ErroTrafegus(const QString& resposta, bool* objeto = nullptr);
 
 }  // namespace monitoramento
 

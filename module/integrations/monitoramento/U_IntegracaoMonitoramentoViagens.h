@@ -115,8 +115,15 @@ public:
   bool EnviarAjudante(double AIdAPI, const QString& ARecurso);
   bool EnviarVeiculoTrafegus(double AIdAPI, const QString& ARecurso);
   bool BuscarTransportador(double AIdAPI, const QString& ARecurso);
+  bool EnviarTransportador(double AIdAPI, const QString& ARecurso);
   bool AtualizarViagem(double AIdAPI, const QString& ARecurso);
+  bool AtualizarMotorista(double AIdAPI, const QString& ARecurso);
+  bool AtualizarAjudante(double AIdAPI, const QString& ARecurso);
+  bool AtualizarVeiculo(double AIdAPI, const QString& ARecurso);
+  // The trip's insertion (MonitoramentoTrafegusViagem.cpp)
   bool InserirViagem(double AIdAPI, const QString& ARecurso);
+  // The "viagem" document of the load, written indented.
+  QString DocumentoViagemTrafegus();
   // PathFind (MonitoramentoPathFind.cpp)
   bool ConfirmarCarregamento(double AIdAPI, const QString& ARecurso);
   bool LiberarViagem(double AIdAPI, const QString& ARecurso);
@@ -147,12 +154,12 @@ public:
   QString EnderecoRecurso(const QString& AValor = {}) const;
   // Ends an operation that its unit has not built yet: the red line and the frame's row.
   [[noreturn]] void NaoInstalada(const QString& AOperacao, const QString& ARecurso);
+  // Re-opens a query of the load (company and load as parameters).
+  void AbreDoRomaneio(TQuery& q);
 
 private:
   void CriaComponentes();
   void CriaQuerys();
-  // Re-opens a query of the load (company and load as parameters).
-  void AbreDoRomaneio(TQuery& q);
   // The Ravex trip head re-opened for the road (its unit gives the queries their text).
   void AbreViagemFaturada();
   void FrameBotao(const QString& acao, QString (TF_IntegracaoMonitoramentoViagens::*operacao)(double, const QString&),

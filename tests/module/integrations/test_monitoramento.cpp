@@ -560,7 +560,8 @@ TEST_F(MonitoramentoTest, TrafegusLookupsByAnswer) {
       {"BuscarMotorista", "/trafegus/motorista/52998224725", "{\"mensagem\":\"não encontrado\"}", 200, true,
        {{"Buscando motorista", clBlack},
         {"Motorista não encontrado, iniciando inclusão do motorista", clBlack},
-        {"EnviarMotorista: Função ainda não instalada.", clRed},
+        {"Enviando Motorista", clBlack},
+        {"Atenção! Falha no Envio do Motorista - ", clRed},
         {"Atenção! Falha na Busca de Motorista - {\"mensagem\":\"não encontrado\"}", clRed}},
        "", "Falha"},
       {"BuscarVeiculo", "/trafegus/veiculo/MTR2A41", "{\"erro\":\"placa inválida\"}", 400, true,
@@ -596,8 +597,9 @@ TEST_F(MonitoramentoTest, TrafegusLookupsByAnswer) {
       EXPECT_EQ(form.memoRetorno->LineColor(i), c.linhas[i].second) << i;
     }
     EXPECT_EQ(form.vMsgRetorno, c.msg);
+    // The look-up first; a driver not found is then inserted (the peer has no answer for it).
     const auto pedidos = Pedidos("/trafegus/");
-    ASSERT_EQ(pedidos.size(), 1u);
+    ASSERT_EQ(pedidos.size(), c.linhas.size() == 5 ? 2u : 1u);
     EXPECT_EQ(pedidos[0].metodo, "GET");
     EXPECT_EQ(pedidos[0].cabecalho("Authorization"), Basic("demo", "demo-trafegus"));
     EXPECT_EQ(pedidos[0].cabecalho("X-App-Trafegus"), "100");
@@ -702,14 +704,15 @@ TEST_F(MonitoramentoTest, TrafegusSendLooksUpVehicleDriverAndAssistantThenStopsA
   for (const char* linha : {"Executando Autenticação", "Buscando veículo", "Veículo encontrado, iniciando atualização do veículo",
                             "Buscando motorista", "Motorista encontrado, iniciando atualização do motorista",
                             "Buscando Ajudante", "Ajudante encontrado, iniciando atualização do ajudante",
-                            "BuscarTransportador: Função ainda não instalada."})
+                            "Buscando Transportador"})
     EXPECT_TRUE(l.contains(QString::fromUtf8(linha))) << linha << "\n" << Texto();
-  EXPECT_EQ(l.last(), "");
+  // The peer does not answer the carrier: the status check's text ends the run.
+  EXPECT_EQ(l.last(), "Falha de Comunicação, verifique a URL no Cadastro de API");
   EXPECT_FALSE(form.vViagemFaturada);
   // Three look-up rows and the frame's row of the step that stopped.
   EXPECT_EQ(Logs(), antes + 4);
-  EXPECT_EQ(Ultimo("identificador"), "BuscarTransportador INCLUSÃO");
-  EXPECT_EQ(Ultimo("situacao"), "Integração Pendente (Falha)");
+  EXPECT_EQ(Ultimo("identificador"), "BuscarTransportador Romaneio: " + romaneio + " INCLUSÃO");
+  EXPECT_EQ(Ultimo("situacao"), "Integração Pendente (Cliente)");
   EXPECT_EQ(Scalar("select id_integracao_trafegus from tavro_fro.equipamento where placa = 'MTR 2A41'").asText(), "88041");
   // Trafegus takes basic authentication: no token is asked for.
   EXPECT_TRUE(Pedidos("/trafegus/login").empty());

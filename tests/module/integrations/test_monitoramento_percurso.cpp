@@ -10,6 +10,9 @@
 #include "module/edoc_server/U_eDoc.h"
 #include "module/entry/test_entry_support.h"
 #include "module/integrations/RegistraIntegracoes.h"
+#include "module/integrations/monitoramento/MonitoramentoEntrada.h"
+#include "module/integrations/monitoramento/U_IntegracaoMonitoramentoViagens.h"
+#include "platform/ui/StdCtrls.h"
 #include "platform/data/DBTables.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
@@ -22,6 +25,21 @@ namespace {
 using tavrotest::FakeEdocServer;
 using tavrotest::RespostaFalsa;
 using ui::testing::ModalScript;
+
+// The items the load's NF-e carry once they are made: one in kilograms of the demo's
+// Ravex product 3301, one in units of 3302 (the demo's NF-e of the load are still being typed).
+std::vector<std::string> ItensDasNotas(const std::string& romaneio) {
+  return {"insert into tavro_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, sequencial_produto, codigo_produto, "
+         "descricao, unidade_medida, quantidade, quantidade_volumes, valor_unitario) "
+         "select 8900000 + n.numero_documento * 10 + 1, n.id_nota_fiscal, 1, p.sequencial_produto, p.sequencial_produto, "
+         "'CORTE BOVINO RESFRIADO', 'KG', 480, 24, 18.9 from tavro_nfe.nota_fiscal n, tavro_ven.produto p "
+         "where n.sequencial_romaneio = " + romaneio + " and p.sequencial_produto = (select min(sequencial_produto) from tavro_ven.produto where id_integracao_ravex = '3301')",
+"insert into tavro_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, sequencial_produto, codigo_produto, "
+         "descricao, unidade_medida, quantidade, quantidade_volumes, valor_unitario) "
+         "select 8900000 + n.numero_documento * 10 + 2, n.id_nota_fiscal, 2, p.sequencial_produto, p.sequencial_produto, "
+         "'CAIXA MIUDOS CONGELADOS', 'UN', 120, 24, 6.75 from tavro_nfe.nota_fiscal n, tavro_ven.produto p "
+         "where n.sequencial_romaneio = " + romaneio + " and p.sequencial_produto = (select min(sequencial_produto) from tavro_ven.produto where id_integracao_ravex = '3302')"};
+}
 
 class MonitoramentoPercursoTest : public entrytest::ModuleTest {
 protected:
@@ -45,14 +63,25 @@ protected:
       peer.Responder("GET", alvo, {"ModoOperacao=NORMAL\r\nNumeroAutomatico=0\r\n"});
     peer.Responder("GET", "/ManagerAPIWeb/nfe/modo?GETVENCIMENTOCERTIFICADO", {"31/12/2099 10:00:00"});
     peer.Livro(true);
-    // Trafegus knows the vehicle and the driver, with the console's user and the app's code.
+    // Trafegus knows the vehicle and the driver, not the assistant nor the carrier; every call
+    // carries the console's user and the app's code.
     const std::string basic = "Basic " + QByteArray("demo:demo-trafegus").toBase64().toStdString();
-    for (const auto& [alvo, corpo] : {std::pair{"/trafegus/veiculo/", "{\"codigo\":\"88041\"}"},
-                                      {"/trafegus/motorista/", "{\"codigo\":\"52998\"}"}}) {
-      RespostaFalsa r{corpo, 200, "application/json"};
+    const struct {
+      const char *metodo, *alvo, *corpo;
+      int status;
+    } regras[] = {{"GET", "/trafegus/veiculo/", "{\"codigo\":\"88041\"}", 200},
+                  {"GET", "/trafegus/motorista/", "{\"codigo\":\"52998\"}", 200},
+                  {"GET", "/trafegus/motorista/11144477735", "{\"mensagem\":[\"não encontrado\"]}", 200},
+                  {"POST", "/trafegus/ajudante", "{\"ajudante\":[{\"codigo_embarcador\":\"61002\"}]}", 200},
+                  {"GET", "/trafegus/transportador/", "{\"mensagem\":[\"não encontrado\"]}", 200},
+                  {"POST", "/trafegus/transportador", "{\"transportador\":[{\"codigo_transportador\":\"3307\"}]}", 200},
+                  {"POST", "/trafegus/viagem", "{\"cod_viagem\":\"774512\"}", 200},
+                  {"PUT", "/trafegus/viagem/", "{\"status_viagem\":{\"id_status\":1}}", 201}};
+    for (const auto& g : regras) {
+      RespostaFalsa r{g.corpo, g.status, "application/json"};
       r.prefixo = true;
       r.exige = {{"Authorization", basic}, {"X-App-Trafegus", "100"}};
-      peer.Responder("GET", alvo, r);
+      peer.Responder(g.metodo, g.alvo, r);
     }
   }
   void TearDown() override {
@@ -91,32 +120,46 @@ protected:
   std::string romaneio;
 };
 
-TEST_F(MonitoramentoPercursoTest, SendingTheLoadsNFeHandsTheLoadToTheTrafegusLookups) {
-  const int antes = int(Scalar("select count(*) from tavro_mat.integracao_log").asInt());
+TEST_F(MonitoramentoPercursoTest, SendingTheLoadsNFeTakesTheTripToTrafegus) {
   const QStringList log = Envia(7301);
   const std::string texto = log.join("\n").toStdString();
   EXPECT_EQ(Situacao(7301), "A") << texto;
   for (const char* l : {"Iniciando Integração", "Executando Autenticação", "Buscando veículo",
                         "Veículo encontrado, iniciando atualização do veículo", "Buscando motorista",
                         "Motorista encontrado, iniciando atualização do motorista", "Buscando Ajudante",
-                        "BuscarTransportador: Função ainda não instalada."})
+                        "Ajudante não encontrado, iniciando inclusão do ajudante", "Ajudante enviado com sucesso!",
+                        "Transportador não encontrado, iniciando inclusão do transportador", "Transportador enviado com sucesso!",
+                        "Enviando Viagem", "Viagem enviado com sucesso!", "Efetivando Viagem", "Viagem Efetivada com sucesso!",
+                        "Envio da Integração Concluída!"})
     EXPECT_TRUE(log.contains(QString::fromUtf8(l))) << l << "\n" << texto;
-  // The form's memo comes back as the manager's error: the run stops at the carrier.
-  EXPECT_TRUE(log.join("\n").contains("Erro: Executando Autenticação")) << texto;
-  std::vector<tavrotest::PedidoRecebido> trafegus;
+  EXPECT_FALSE(log.join("\n").contains("ainda não instalada")) << texto;
+  std::vector<std::string> trafegus;
   for (const auto& p : peer.Pedidos())
-    if (p.caminho.rfind("/trafegus/", 0) == 0) trafegus.push_back(p);
-  ASSERT_EQ(trafegus.size(), 3u) << texto;
-  EXPECT_EQ(trafegus[0].caminho, "/trafegus/veiculo/MTR2A41");
-  EXPECT_EQ(trafegus[1].caminho, "/trafegus/motorista/52998224725");
-  EXPECT_EQ(trafegus[2].caminho, "/trafegus/motorista/11144477735");
-  EXPECT_EQ(Scalar("select id_integracao_trafegus from tavro_fro.equipamento where placa = 'MTR 2A41'").asText(), "88041");
-  EXPECT_EQ(Scalar("select id_motorista_trafegus from tavro_rh.funcionario where nome = 'JOAO CARLOS MOTORISTA'").asText(), "52998");
-  EXPECT_EQ(Scalar("select id_motorista_trafegus from tavro_rh.funcionario where nome = 'PEDRO HENRIQUE AJUDANTE'").asText(), "52998");
-  // One console row per look-up and the one of the step that stopped.
-  EXPECT_EQ(Scalar("select count(*) from tavro_mat.integracao_log").asInt(), antes + 4);
-  EXPECT_EQ(Scalar("select count(*) from tavro_mat.integracao_log where identificador like 'BuscarVeiculo Placa: MTR2A41%'").asInt(), 1);
+    if (p.caminho.rfind("/trafegus/", 0) == 0) trafegus.push_back(p.metodo + " " + p.caminho);
+  const std::vector<std::string> cadeia = {"GET /trafegus/veiculo/MTR2A41", "GET /trafegus/motorista/52998224725",
+                                           "GET /trafegus/motorista/11144477735", "POST /trafegus/ajudante",
+                                           "GET /trafegus/transportador/", "POST /trafegus/transportador",
+                                           "POST /trafegus/viagem", "PUT /trafegus/viagem/774512/status"};
+  ASSERT_EQ(trafegus.size(), cadeia.size()) << texto;
+  for (std::size_t i = 0; i < cadeia.size(); ++i) EXPECT_EQ(trafegus[i].substr(0, cadeia[i].size()), cadeia[i]) << i;
+  EXPECT_EQ(Scalar("select id_viagem_trafegus || '/' || status_monitoramento from tavro_ven.romaneio where sequencial_romaneio = " +
+                   romaneio).asText(), "774512/2");
+  EXPECT_EQ(Scalar("select id_motorista_trafegus from tavro_rh.funcionario where nome = 'PEDRO HENRIQUE AJUDANTE'").asText(), "61002");
 
+  // On screen through the host's option the form now refuses Envia for that load.
+  QStringList tela;
+  ModalScript::push("F_IntegracaoMonitoramentoViagens", [&](TForm& form) {
+    auto& f = static_cast<TF_IntegracaoMonitoramentoViagens&>(form);
+    ui::testing::click(*f.btn_Envia);
+    tela = f.memoRetorno->Lines()->ToQStringList();
+    ui::testing::picture(f, "monitoramento_trafegus_enviada");
+    return mrOk;
+  });
+  EXPECT_EQ(TavroMonitoramento(1, std::stod(romaneio), nullptr), 0);
+  EXPECT_TRUE(tela.contains("Atenção Viagem Enviada!")) << tela.join("\n").toStdString();
+}
+
+TEST_F(MonitoramentoPercursoTest, ThePGRCodeClearedStopsTheRunBeforeThePlatform) {
   // The company's PGR code cleared: the check's message after "Erro: ", nothing sent.
   Exec("update tavro_ven.parametros set codigo_pgr_padrao = null where codigo_empresa = 1");
   peer.Esquecer();
@@ -128,6 +171,68 @@ TEST_F(MonitoramentoPercursoTest, SendingTheLoadsNFeHandsTheLoadToTheTrafegusLoo
                                         "parametrizada. Verifique nos Parâmetros Comerciais, aba Sistema Monitoramento"))
       << t2;
   for (const auto& p : peer.Pedidos()) EXPECT_NE(p.caminho.rfind("/trafegus/", 0), 0u) << p.caminho;
+}
+
+// The form on screen through the host's option, the company on PathFind and then on Ravex: Envia.
+TEST_F(MonitoramentoPercursoTest, OnScreenEnviaTakesTheLoadToPathFindAndToRavex) {
+  auto responde = [&](const char* metodo, const char* alvo, const char* corpo, int status) {
+    RespostaFalsa r{corpo, status, "application/json"};
+    r.prefixo = true;
+    peer.Responder(metodo, alvo, r);
+  };
+  responde("POST", "/pathfind/login", "{\"token\":\"pf-9\"}", 200);
+  responde("POST", "/pathfind/carregamento", "{\"ok\":true}", 200);
+  responde("POST", "/pathfind/liberacao/", "{\"status\":\"PROCESSING\"}", 202);
+  responde("POST", "/ravex/token", "{\"access_token\":\"rvx-9\"}", 200);
+  responde("GET", "/ravex/viagens/identificador/", "{\"success\":false,\"data\":null}", 200);
+  responde("POST", "/ravex/viagens", "{\"success\":true,\"data\":\"9100\"}", 200);
+  responde("GET", "/ravex/viagens/9100/entregas/ponto/", "{\"success\":false,\"data\":null}", 200);
+  responde("POST", "/ravex/viagens/9100/entregas", "{\"success\":true,\"data\":\"9201\"}", 200);
+  responde("POST", "/ravex/viagens/9100/entregas/9201/notas", "{\"success\":true,\"data\":\"9301\"}", 200);
+  responde("POST", "/ravex/viagens/9100/entregas/9201/notas/9301/itens", "{\"success\":true,\"data\":\"9401\"}", 200);
+  Exec("update tavro_nfe.nota_fiscal set situacao = 'A' where sequencial_romaneio = " + romaneio);
+  for (const auto& sql : ItensDasNotas(romaneio)) Exec(sql);
+  const struct {
+    const char* letra;
+    const char* prefixo;
+    const char* consulta;
+    const char* esperado;
+    int chamadas, linhas;  // the look-ups that find nothing leave no row
+  } casos[] = {
+      {"P", "/pathfind/", "select status_monitoramento from tavro_ven.romaneio where sequencial_romaneio = ", "2", 3, 3},
+      {"X", "/ravex/",
+       "select r.id_viagem_monitoramento || '/' || (select min(p.id_entrega_monitoramento) || '-' || "
+       "max(p.id_entrega_monitoramento) from tavro_ven.pedido p where p.sequencial_romaneio = r.sequencial_romaneio) || '/' || "
+       "(select count(*) from tavro_nfe.nota_fiscal n where n.sequencial_romaneio = r.sequencial_romaneio "
+       "and n.id_integracao_monitoramento = '9301') || '/' || (select count(*) from tavro_nfe.item_nota i, "
+       "tavro_nfe.nota_fiscal n where n.sequencial_romaneio = r.sequencial_romaneio and i.id_nota_fiscal = n.id_nota_fiscal "
+       "and i.id_integracao_monitoramento = '9401') from tavro_ven.romaneio r where r.sequencial_romaneio = ",
+       "9100/9201-9201/2/4", 13, 10},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.letra);
+    Exec(std::string("update tavro_ven.parametros set layout_integracao = '") + c.letra + "' where codigo_empresa = 1");
+    const int antes = int(Scalar("select count(*) from tavro_mat.integracao_log").asInt());
+    const std::size_t vistos = peer.Pedidos().size();
+    QStringList tela;
+    ModalScript::push("F_IntegracaoMonitoramentoViagens", [&](TForm& form) {
+      auto& f = static_cast<TF_IntegracaoMonitoramentoViagens&>(form);
+      ui::testing::click(*f.btn_Envia);
+      tela = f.memoRetorno->Lines()->ToQStringList();
+      ui::testing::picture(f, std::string("monitoramento_envia_") + c.letra);
+      return mrOk;
+    });
+    EXPECT_EQ(TavroMonitoramento(1, std::stod(romaneio), nullptr), 0);
+    const std::string texto = tela.join("\n").toStdString();
+    EXPECT_EQ(Scalar(c.consulta + romaneio).asText(), c.esperado) << texto;
+    int chamadas = 0;
+    const auto pedidos = peer.Pedidos();
+    for (std::size_t i = vistos; i < pedidos.size(); ++i)
+      if (pedidos[i].caminho.rfind(c.prefixo, 0) == 0) ++chamadas;
+    EXPECT_EQ(chamadas, c.chamadas) << texto;
+    EXPECT_EQ(int(Scalar("select count(*) from tavro_mat.integracao_log").asInt()) - antes, c.linhas) << texto;
+    EXPECT_FALSE(tela.join("\n").contains("ainda não instalada")) << texto;
+  }
 }
 
 }  // namespace

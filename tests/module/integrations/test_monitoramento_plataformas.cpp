@@ -1,0 +1,592 @@
+// The Trafegus, PathFind and Ravex roads of the trip-monitoring form against a scripted peer: the
+// Trafegus record inserts, the "viagem" document and its answers, the trip's effectivation, the
+// PathFind loading confirmation and release, the Ravex trip with its deliveries, NF-e and items.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <cstdlib>
+#include <memory>
+#include <ctime>
+
+#include <gtest/gtest.h>
+
+#include "module/entry/test_entry_support.h"
+#include "module/integrations/RegistraIntegracoes.h"
+#include "module/integrations/monitoramento/U_IntegracaoMonitoramentoViagens.h"
+#include "platform/data/DBTables.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/StdCtrls.h"
+#include "platform/ui/testing/BoxScript.h"
+#include "platform/ui/testing/UiTest.h"
+#include "support/FakeEdocServer.h"
+
+namespace {
+
+using tavrotest::FakeEdocServer;
+using tavrotest::RespostaFalsa;
+using Form = TF_IntegracaoMonitoramentoViagens;
+
+QString Caminho(const char* nome) {
+  const QString fonte = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).filePath(QString::fromUtf8(__FILE__));
+  return QFileInfo(fonte).dir().filePath(QStringLiteral("golden/") + QLatin1String(nome));
+}
+
+// With TAVRO_GOLDEN_DUMP set the file is written instead.
+void Golden(const char* nome, const QString& texto) {
+  QFile f(Caminho(nome));
+  if (qEnvironmentVariableIsSet("TAVRO_GOLDEN_DUMP")) {
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << nome;
+    f.write(texto.toUtf8());
+    return;
+  }
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << nome;
+  EXPECT_EQ(texto.toStdString(), QString::fromUtf8(f.readAll()).toStdString()) << nome;
+}
+
+// The workstation in Mato Grosso do Sul at a fixed instant.
+struct FusoERelogio {
+  FusoERelogio() {
+    const char* tz = std::getenv("TZ");
+    antes = tz ? tz : "";
+    tinha = tz != nullptr;
+    setenv("TZ", "America/Campo_Grande", 1);
+    tzset();
+    SetClock([] { return EncodeDateTime(2026, 3, 9, 14, 30, 0, 0); });
+  }
+  ~FusoERelogio() {
+    SetClock(nullptr);
+    if (tinha) setenv("TZ", antes.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+  }
+  std::string antes;
+  bool tinha = false;
+};
+
+// The items the load's NF-e carry once they are made: one in kilograms of the demo's
+// Ravex product 3301, one in units of 3302 (the demo's NF-e of the load are still being typed).
+std::vector<std::string> ItensDasNotas(const std::string& romaneio) {
+  return {"insert into tavro_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, sequencial_produto, codigo_produto, "
+         "descricao, unidade_medida, quantidade, quantidade_volumes, valor_unitario) "
+         "select 8900000 + n.numero_documento * 10 + 1, n.id_nota_fiscal, 1, p.sequencial_produto, p.sequencial_produto, "
+         "'CORTE BOVINO RESFRIADO', 'KG', 480, 24, 18.9 from tavro_nfe.nota_fiscal n, tavro_ven.produto p "
+         "where n.sequencial_romaneio = " + romaneio + " and p.sequencial_produto = (select min(sequencial_produto) from tavro_ven.produto where id_integracao_ravex = '3301')",
+"insert into tavro_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, sequencial_produto, codigo_produto, "
+         "descricao, unidade_medida, quantidade, quantidade_volumes, valor_unitario) "
+         "select 8900000 + n.numero_documento * 10 + 2, n.id_nota_fiscal, 2, p.sequencial_produto, p.sequencial_produto, "
+         "'CAIXA MIUDOS CONGELADOS', 'UN', 120, 24, 6.75 from tavro_nfe.nota_fiscal n, tavro_ven.produto p "
+         "where n.sequencial_romaneio = " + romaneio + " and p.sequencial_produto = (select min(sequencial_produto) from tavro_ven.produto where id_integracao_ravex = '3302')"};
+}
+
+const std::string kBasic = "Basic " + QByteArray("demo:demo-trafegus").toBase64().toStdString();
+
+class MonitoramentoPlataformasTest : public entrytest::ModuleTest {
+protected:
+  void SetUp() override {
+    ModuleTest::SetUp();
+    FillDemo();
+    Exec("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
+    Exec("BEGIN TAVRO.PKG_TAVRO.SET_EMPRESA(1); END;");
+    Exec("update tavro_mat.integracao_api set url = replace(url, 'http://127.0.0.1:8095', '" + peer.Base() + "')");
+    Sync();
+    RegistraIntegracoes();
+    ui::SetBoxService(&ui.script());
+    romaneio = Scalar("select max(sequencial_romaneio) from tavro_ven.romaneio where descricao = 'Carga monitorada Trafegus'").asText();
+    ASSERT_FALSE(romaneio.empty());
+  }
+  void TearDown() override {
+    f.reset();
+    ModuleTest::TearDown();
+  }
+  Form& Abre() {
+    f = std::make_unique<Form>();
+    F_IntegracaoMonitoramentoViagens = f.get();
+    f->vCodigoEmpresa = 1;
+    f->vSequencialRomaneio = std::stod(romaneio);
+    f->vTempoLimite = 2000;
+    f->FormShow(nullptr);
+    return *f;
+  }
+  void Responde(const std::string& metodo, const std::string& alvo, const std::string& corpo, int status = 200,
+                bool trafegus = true) {
+    RespostaFalsa r{corpo, status, "application/json"};
+    r.prefixo = true;
+    if (trafegus) r.exige = {{"Authorization", kBasic}, {"X-App-Trafegus", "100"}};
+    peer.Responder(metodo, alvo, r);
+  }
+  // The platform as the demo scripts it, each record known or not.
+  void Trafegus(bool veiculo, bool motorista, bool ajudante, bool transportador) {
+    const std::string fora = R"({"mensagem":["não encontrado"]})";
+    Responde("GET", "/trafegus/veiculo/", veiculo ? R"({"codigo":"88041"})" : fora);
+    Responde("GET", "/trafegus/motorista/52998224725", motorista ? R"({"codigo":"52998"})" : fora);
+    Responde("GET", "/trafegus/motorista/11144477735", ajudante ? R"({"codigo":"61001"})" : fora);
+    Responde("GET", "/trafegus/transportador/", transportador ? R"({"codigo":"3300"})" : fora);
+    Responde("POST", "/trafegus/veiculo", R"({"veiculo":[{"codigo_veiculo":"88042"}]})");
+    Responde("POST", "/trafegus/motorista", R"({"motorista":[{"codigo_motorista":"52999"}]})");
+    Responde("POST", "/trafegus/ajudante", R"({"ajudante":[{"codigo_embarcador":"61002"}]})");
+    Responde("POST", "/trafegus/transportador", R"({"transportador":[{"codigo_transportador":"3307"}]})");
+    Responde("POST", "/trafegus/viagem", R"({"cod_viagem":"774512"})");
+    Responde("PUT", "/trafegus/viagem/", R"({"status_viagem":{"id_status":1}})", 201);
+  }
+  std::vector<std::string> Chamadas() const {
+    std::vector<std::string> r;
+    for (const auto& p : peer.Pedidos()) r.push_back(p.metodo + " " + p.caminho);
+    return r;
+  }
+  std::string Corpo(const std::string& metodo, const std::string& caminho) const {
+    for (const auto& p : peer.Pedidos())
+      if (p.metodo == metodo && p.caminho == caminho) return p.corpo;
+    return {};
+  }
+  QStringList Linhas() const { return f->memoRetorno->Lines()->ToQStringList(); }
+  std::string Texto() const { return Linhas().join("\n").toStdString(); }
+  std::string Coluna(const std::string& coluna) {
+    return Scalar("select " + coluna + " from tavro_ven.romaneio where sequencial_romaneio = " + romaneio).asText();
+  }
+  std::vector<std::string> Logs(const std::string& recurso) {
+    std::vector<std::string> r;
+    TQuery q;
+    q.SetDatabaseName("Data_Base");
+    q.SQL().SetText(QString::fromStdString(
+        "select l.identificador || '|' || l.situacao from tavro_mat.integracao_log l, tavro_mat.integracao_recurso r "
+        "where r.id_integracao_recurso = l.id_integracao_recurso and upper(r.nome_recurso) = upper('" + recurso +
+        "') order by l.id_integracao_log"));
+    q.Open();
+    for (; !q.Eof(); q.Next()) r.push_back(q.Fields()[0]->AsString().toStdString());
+    return r;
+  }
+
+  // A log row as Logs gives it: the identifier with the operation's word, the status's text.
+  static std::string L(const std::string& identificador, int status) {
+    const std::string situacao = status == 999                   ? "Integração Pendente (Falha)"
+                                 : status >= 200 && status < 300 ? "Integração Concluida"
+                                 : status >= 500                 ? "Integração Pendente (Servidor)"
+                                                                 : "Integração Pendente (Cliente)";
+    return identificador + " INCLUSÃO|" + situacao;
+  }
+
+  FakeEdocServer peer;
+  ui::testing::ScriptedUi ui;
+  std::unique_ptr<Form> f;
+  std::string romaneio;
+};
+
+// ---------------------------------------------------------------------------- Trafegus records
+
+TEST_F(MonitoramentoPlataformasTest, RecordsUnknownToThePlatformAreInsertedAndTheRunGoesOn) {
+  const std::string R = "/trafegus/";
+  const std::string doc = Scalar("select e.cpf_cnpj from tavro_ven.romaneio r, tavro_ven.transportadora t, tavro_ven.entidade e "
+                                 "where t.sequencial_transportadora = r.sequencial_transportadora and e.id_entidade = t.id_entidade "
+                                 "and r.sequencial_romaneio = " + romaneio).asText();
+  ASSERT_FALSE(doc.empty());
+  const struct {
+    const char* caso;
+    bool veiculo, motorista, ajudante, transportador;
+    bool semAjudante, ajudanteRecusado, motoristaRecusado, semTipoRodado;
+    std::vector<std::string> chamadas;
+    const char* codigoAjudante;
+    bool erro;
+  } casos[] = {
+      {"all known", true, true, true, true, false, false, false, false,
+       {"GET " + R + "veiculo/MTR2A41", "GET " + R + "motorista/52998224725", "GET " + R + "motorista/11144477735",
+        "GET " + R + "transportador/" + doc, "POST " + R + "viagem", "PUT " + R + "viagem/774512/status"},
+       "61001", false},
+      {"none known", false, false, false, false, false, false, false, false,
+       {"GET " + R + "veiculo/MTR2A41", "POST " + R + "veiculo", "GET " + R + "motorista/52998224725", "POST " + R + "motorista",
+        "GET " + R + "motorista/11144477735", "POST " + R + "ajudante", "GET " + R + "transportador/" + doc,
+        "POST " + R + "transportador", "POST " + R + "viagem", "PUT " + R + "viagem/774512/status"},
+       "61002", false},
+      {"no assistant on the load", true, true, false, true, true, false, false, false,
+       {"GET " + R + "veiculo/MTR2A41", "GET " + R + "motorista/52998224725", "GET " + R + "transportador/" + doc,
+        "POST " + R + "viagem", "PUT " + R + "viagem/774512/status"},
+       "", false},
+      {"assistant refused: the run goes on", true, true, false, true, false, true, false, false,
+       {"GET " + R + "veiculo/MTR2A41", "GET " + R + "motorista/52998224725", "GET " + R + "motorista/11144477735",
+        "POST " + R + "ajudante", "GET " + R + "transportador/" + doc, "POST " + R + "viagem", "PUT " + R + "viagem/774512/status"},
+       "", false},
+      {"driver refused: the run stops", true, false, true, true, false, false, true, false,
+       {"GET " + R + "veiculo/MTR2A41", "GET " + R + "motorista/52998224725", "POST " + R + "motorista"}, "", true},
+      {"vehicle kind without a code", false, true, true, true, false, false, false, true,
+       {"GET " + R + "veiculo/MTR2A41", "POST " + R + "veiculo", "GET " + R + "motorista/52998224725",
+        "GET " + R + "motorista/11144477735", "GET " + R + "transportador/" + doc, "POST " + R + "viagem",
+        "PUT " + R + "viagem/774512/status"},
+       "61001", false},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    peer.Esquecer();
+    Exec("update tavro_ven.romaneio set status_monitoramento = null, id_viagem_trafegus = null, codigo_entregador = " +
+         std::string(c.semAjudante ? "null" : "(select codigo_funcionario from tavro_rh.funcionario where nome = 'PEDRO HENRIQUE AJUDANTE')") +
+         " where sequencial_romaneio = " + romaneio);
+    Exec("update tavro_rh.funcionario set id_motorista_trafegus = null");
+    Exec("update tavro_fro.equipamento set id_integracao_trafegus = null, tipo_rodado = " +
+         std::string(c.semTipoRodado ? "null" : "'00'") + " where placa = 'MTR 2A41'");
+    Exec("delete from tavro_mat.integracao_log");
+    Trafegus(c.veiculo, c.motorista, c.ajudante, c.transportador);
+    if (c.ajudanteRecusado) Responde("POST", "/trafegus/ajudante", R"({"error":"CPF do ajudante inválido"})");
+    if (c.motoristaRecusado) Responde("POST", "/trafegus/motorista", R"({"error":[{"campo":"cpf_motorista","mensagem":"inválido"}]})");
+    Form& form = Abre();
+    form.btn_EnviaClick(nullptr);
+    EXPECT_EQ(Chamadas(), c.chamadas) << Texto();
+    EXPECT_EQ(form.vErro, c.erro) << Texto();
+    for (const auto& p : peer.Pedidos()) {
+      EXPECT_EQ(p.cabecalho("Authorization"), kBasic) << p.caminho;
+      EXPECT_EQ(p.cabecalho("X-App-Trafegus"), "100") << p.caminho;
+    }
+    // The wrapped bodies.
+    if (!c.veiculo)
+      EXPECT_EQ(Corpo("POST", R + "veiculo"),
+                std::string(R"({"veiculo":[{"placa":"MTR2A41","tipo_veiculo":")") + (c.semTipoRodado ? "" : "1") + "\"}]}");
+    if (!c.motorista)
+      EXPECT_EQ(Corpo("POST", R + "motorista"), R"({"motorista":[{"cpf_motorista":"52998224725","nome":"JOAO CARLOS MOTORISTA"}]})");
+    if (!c.ajudante && !c.semAjudante)
+      EXPECT_EQ(Corpo("POST", R + "ajudante"), R"({"ajudante":[{"cpf_ajudante":"11144477735","nome":"PEDRO HENRIQUE AJUDANTE"}]})");
+    if (!c.transportador) {
+      const std::string corpo = Corpo("POST", R + "transportador");
+      EXPECT_EQ(corpo.rfind(R"({"transportador":[{"documento_transportador":")", 0), 0u) << corpo;
+      EXPECT_NE(corpo.find(R"("tipo_pessoa":"pjur","nome":")"), std::string::npos) << corpo;
+    }
+    // The codes stored.
+    EXPECT_EQ(Scalar("select id_integracao_trafegus from tavro_fro.equipamento where placa = 'MTR 2A41'").asText(),
+              c.veiculo ? "88041" : "88042");
+    EXPECT_EQ(Scalar("select id_motorista_trafegus from tavro_rh.funcionario where nome = 'JOAO CARLOS MOTORISTA'").asText(),
+              c.motoristaRecusado ? "" : c.motorista ? "52998" : "52999");
+    EXPECT_EQ(Scalar("select id_motorista_trafegus from tavro_rh.funcionario where nome = 'PEDRO HENRIQUE AJUDANTE'").asText(),
+              c.codigoAjudante);
+    if (c.ajudanteRecusado) {
+      // Two rows for the refusal: the answer's status, then 999.
+      EXPECT_EQ(Logs("EnviarAjudante"), (std::vector<std::string>{L("EnviarAjudante Romaneio: " + romaneio, 200),
+                                                                  L("EnviarAjudante Romaneio: " + romaneio, 999)}));
+      EXPECT_TRUE(Linhas().contains("Falha! CPF do ajudante inválido")) << Texto();
+    }
+    if (c.motoristaRecusado) {
+      EXPECT_TRUE(Linhas().contains(R"(Falha! [{"campo":"cpf_motorista","mensagem":"inválido"}])")) << Texto();
+      EXPECT_EQ(Logs("EnviarMotorista"), (std::vector<std::string>{L("EnviarMotorista Romaneio: " + romaneio, 999)}));
+      EXPECT_EQ(form.vMsgRetorno, "Falha");
+      EXPECT_EQ(Coluna("nvl(status_monitoramento, 0)"), "0");
+    } else {
+      EXPECT_EQ(Coluna("id_viagem_trafegus"), "774512") << Texto();
+      EXPECT_EQ(Coluna("status_monitoramento"), "2") << Texto();
+      EXPECT_EQ(form.vMsgRetorno, "Sucesso");
+      EXPECT_TRUE(form.vViagemFaturada);
+      EXPECT_EQ(Linhas().back(), "Viagem Efetivada com sucesso!");
+    }
+  }
+}
+
+TEST_F(MonitoramentoPlataformasTest, AFailedInsertEndsTheRunWithItsContext) {
+  Trafegus(false, true, true, true);
+  Responde("POST", "/trafegus/veiculo", "<html>erro</html>", 502);
+  Form& form = Abre();
+  form.btn_EnviaClick(nullptr);
+  EXPECT_EQ(Chamadas(), (std::vector<std::string>{"GET /trafegus/veiculo/MTR2A41", "POST /trafegus/veiculo"}));
+  EXPECT_TRUE(Linhas().contains("Atenção! Falha no Envio de Veículo - ")) << Texto();
+  // The search that started the insert logs it.
+  EXPECT_EQ(form.vRecurso, "BuscarVeiculo");
+  EXPECT_EQ(form.vMsgRetorno, "Falha");
+  EXPECT_EQ(Logs("BuscarVeiculo").size(), 1u);
+  EXPECT_EQ(Scalar("select nvl(id_integracao_trafegus, 'nenhum') from tavro_fro.equipamento where placa = 'MTR 2A41'").asText(), "nenhum");
+}
+
+// The updates no road calls: a PUT of the record, its code stored only on a 200.
+TEST_F(MonitoramentoPlataformasTest, RecordUpdatesStoreTheCodeOnlyOn200) {
+  const struct {
+    const char* recurso;
+    bool (Form::*operacao)(double, const QString&);
+    const char *caminho, *corpo, *resposta, *guardado;
+  } casos[] = {
+      {"AtualizarMotorista", &Form::AtualizarMotorista, "/trafegus/motorista",
+       R"({"cpf_motorista":"52998224725","nome":"JOAO CARLOS MOTORISTA"})", R"({"codigo":"52990"})",
+       "select id_motorista_trafegus from tavro_rh.funcionario where nome = 'JOAO CARLOS MOTORISTA'"},
+      {"AtualizarAjudante", &Form::AtualizarAjudante, "/trafegus/ajudante",
+       R"({"cpf_ajudante":"11144477735","nome":"PEDRO HENRIQUE AJUDANTE"})", R"({"codigo_embarcador":"61009"})",
+       "select id_motorista_trafegus from tavro_rh.funcionario where nome = 'PEDRO HENRIQUE AJUDANTE'"},
+      {"AtualizarVeiculo", &Form::AtualizarVeiculo, "/trafegus/veiculo/MTR2A41", R"({"placa":"MTR2A41","tipo_veiculo":"1"})",
+       R"({"codigo":"88049"})", "select id_integracao_trafegus from tavro_fro.equipamento where placa = 'MTR 2A41'"},
+  };
+  for (const auto& c : casos) {
+    for (const int status : {404, 200}) {
+      SCOPED_TRACE(std::string(c.recurso) + " " + std::to_string(status));
+      peer.Esquecer();
+      Exec("update tavro_rh.funcionario set id_motorista_trafegus = null");
+      Exec("update tavro_fro.equipamento set id_integracao_trafegus = null");
+      Responde("PUT", c.caminho, c.resposta, status);
+      Form& form = Abre();
+      ASSERT_TRUE(form.Autenticacao(form.vIdApi, "Authenticate"));
+      EXPECT_TRUE((form.*c.operacao)(form.vIdApi, c.recurso));
+      ASSERT_EQ(Chamadas(), std::vector<std::string>{std::string("PUT ") + c.caminho});
+      EXPECT_EQ(peer.Pedidos()[0].corpo, c.corpo);
+      const std::string codigo = QString::fromUtf8(c.resposta).section('"', 3, 3).toStdString();
+      EXPECT_EQ(Scalar(c.guardado).asText(), status == 200 ? codigo : "");
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------- the trip
+
+TEST_F(MonitoramentoPlataformasTest, TheTripDocumentMatchesItsGoldenFiles) {
+  FusoERelogio fuso;
+  Form& form = Abre();
+  // The first delivery without CT-e (no "conhecimentos"), the last one with its CT-e, also as
+  // the destination.
+  Golden("trafegus_viagem.json", form.DocumentoViagemTrafegus());
+  // Without any CT-e.
+  Exec("delete from tavro_fis.cte_viagem_pedido");
+  Golden("trafegus_viagem_sem_cte.json", form.DocumentoViagemTrafegus());
+  // A load without invoices still posts an empty trip list.
+  Exec("delete from tavro_mat.nota_saida where sequencial_romaneio = " + romaneio);
+  const QString vazio = form.DocumentoViagemTrafegus();
+  EXPECT_EQ(vazio.toStdString(), "{\n    \"viagem\": []\n}");
+  Trafegus(true, true, true, true);
+  form.vErro = false;
+  form.Autenticacao(form.vIdApi, "Authenticate");
+  EXPECT_TRUE(form.InserirViagem(form.vIdApi, "InserirViagem"));
+  EXPECT_EQ(Corpo("POST", "/trafegus/viagem"), vazio.toStdString());
+}
+
+TEST_F(MonitoramentoPlataformasTest, TheTripInsertionsAnswers) {
+  Trafegus(true, true, true, true);
+  // 401: the status check's text after the red line of the insertion.
+  Responde("POST", "/trafegus/viagem", R"({"error":["credenciais"]})", 401);
+  Form& a = Abre();
+  a.btn_EnviaClick(nullptr);
+  const QStringList la = Linhas();
+  ASSERT_GE(la.size(), 2);
+  EXPECT_EQ(la[la.size() - 2], R"(Atenção! Falha no Envio de Viagem - ["credenciais"])") << Texto();
+  EXPECT_EQ(la.back(), "Acesso não Autorizado, verifique as Credenciais no Cadastro de API");
+  EXPECT_EQ(a.vRecurso, "enviarViagem");
+  EXPECT_EQ(a.vStatusCode, 401);
+  EXPECT_EQ(Coluna("nvl(status_monitoramento, 0)"), "0");
+
+  // 200 without a trip code: load unchanged, vErro, row 999, no effectivation.
+  peer.Esquecer();
+  Trafegus(true, true, true, true);
+  Responde("POST", "/trafegus/viagem", R"({"mensagem":["Placa sem rastreador"]})");
+  Form& b = Abre();
+  b.btn_EnviaClick(nullptr);
+  EXPECT_TRUE(b.vErro);
+  EXPECT_EQ(b.vMsgRetorno, "Falha");
+  EXPECT_TRUE(Linhas().contains(R"(["Placa sem rastreador"])")) << Texto();
+  EXPECT_EQ(Coluna("nvl(id_viagem_trafegus, 0)"), "0");
+  EXPECT_EQ(Logs("InserirViagem"), (std::vector<std::string>{L("InserirViagem Romaneio: " + romaneio, 999)}));
+  EXPECT_EQ(Chamadas().back(), "POST /trafegus/viagem");
+}
+
+TEST_F(MonitoramentoPlataformasTest, TheTripIsEffectiveOnlyWith201) {
+  for (const int status : {201, 200}) {
+    SCOPED_TRACE(status);
+    peer.Esquecer();
+    Exec("update tavro_ven.romaneio set status_monitoramento = null, id_viagem_trafegus = null where sequencial_romaneio = " + romaneio);
+    Trafegus(true, true, true, true);
+    Responde("PUT", "/trafegus/viagem/", R"({"mensagem":"status não alterado"})", status);
+    Form& form = Abre();
+    form.btn_EnviaClick(nullptr);
+    EXPECT_EQ(Corpo("PUT", "/trafegus/viagem/774512/status"), R"( {"status_viagem": {"id_novo_status": 1}})");
+    EXPECT_EQ(Coluna("status_monitoramento"), status == 201 ? "2" : "1") << Texto();
+    EXPECT_EQ(Linhas().back(), status == 201 ? "Viagem Efetivada com sucesso!" : R"({"mensagem":"status não alterado"})");
+    EXPECT_EQ(form.vMsgRetorno, status == 201 ? "Sucesso" : "Falha");
+    EXPECT_EQ(Logs("AtualizarViagem").back(), L("Efetivando viagem", status));
+  }
+}
+
+// ---------------------------------------------------------------------------- PathFind
+
+TEST_F(MonitoramentoPlataformasTest, PathFindConfirmsTheLoadingAndRequestsTheRelease) {
+  Exec("update tavro_ven.parametros set layout_integracao = 'P' where codigo_empresa = 1");
+  const struct {
+    const char* caso;
+    bool rotasDiferentes;
+    int confirmacao, liberacao;
+    std::vector<std::string> chamadas;
+    const char* estado;
+  } casos[] = {
+      {"0 -> 1 -> 2", false, 200, 202,
+       {"POST /pathfind/login", "POST /pathfind/carregamento", "POST /pathfind/liberacao/ROTA-7301"}, "2"},
+      {"different route ids: the first goes", true, 200, 202,
+       {"POST /pathfind/login", "POST /pathfind/carregamento", "POST /pathfind/liberacao/ROTA-7301"}, "2"},
+      {"refused confirmation: no release", false, 500, 202, {"POST /pathfind/login", "POST /pathfind/carregamento"}, "0"},
+      {"200 instead of 202 leaves state 1", false, 200, 200,
+       {"POST /pathfind/login", "POST /pathfind/carregamento", "POST /pathfind/liberacao/ROTA-7301"}, "1"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    peer.Esquecer();
+    Exec("update tavro_ven.romaneio set status_monitoramento = null where sequencial_romaneio = " + romaneio);
+    Exec("update tavro_mat.integracao_api set token = null");
+    Exec("update tavro_ven.pedido set rota_monitoramento_id = " + std::string(c.rotasDiferentes ? "'ROTA-' || numero_pedido" : "'ROTA-7301'") +
+         " where sequencial_romaneio = " + romaneio);
+    Exec("delete from tavro_mat.integracao_log");
+    Responde("POST", "/pathfind/login", R"({"token":"pf-1"})", 200, false);
+    Responde("POST", "/pathfind/carregamento", R"({"ok":true})", c.confirmacao, false);
+    Responde("POST", "/pathfind/liberacao/", R"({"status":"PROCESSING"})", c.liberacao, false);
+    Form& form = Abre();
+    form.btn_EnviaClick(nullptr);
+    EXPECT_EQ(Chamadas(), c.chamadas) << Texto();
+    // Both points in one object's array, the route of the first row.
+    EXPECT_EQ(Corpo("POST", "/pathfind/carregamento"), R"([{"idRoute":"ROTA-7301","pois":["POI-7301","POI-7302"]}])");
+    for (const auto& p : peer.Pedidos())
+      if (p.caminho != "/pathfind/login") EXPECT_EQ(p.cabecalho("Authorization"), "Bearer pf-1");
+    EXPECT_EQ(Coluna("nvl(status_monitoramento, 0)"), c.estado) << Texto();
+    // Every failure is logged on the loading confirmation's resource.
+    const auto logs = Logs("confirmarCarregamento");
+    if (c.confirmacao != 200) {
+      EXPECT_EQ(logs, (std::vector<std::string>{L("Confirmação de Careregamento Pendente", 500)}));
+      EXPECT_TRUE(Texto().find("Atenção! Falha na Confirmação do Carregamento de Pedidos - {\"ok\":true}, verique no console de integração") !=
+                  std::string::npos) << Texto();
+    } else if (c.liberacao != 202) {
+      EXPECT_EQ(logs, (std::vector<std::string>{L("Confirmação de Careregamento Concluído", 200), L("Liberação de Viagem Pendente", 200)}));
+      EXPECT_EQ(form.vJsonEnvio.toStdString(), "Apenas url: " + peer.Base() + "/pathfind/liberacao/ROTA-7301");
+    } else {
+      EXPECT_EQ(logs, (std::vector<std::string>{L("Confirmação de Careregamento Concluído", 200)}));
+      EXPECT_EQ(Logs("consultarliberacaoViagem"), (std::vector<std::string>{L("Liberação de Viagem Concluído", 202)}));
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------- Ravex trip
+
+class MonitoramentoRavexTest : public MonitoramentoPlataformasTest {
+protected:
+  void SetUp() override {
+    MonitoramentoPlataformasTest::SetUp();
+    Exec("update tavro_ven.parametros set layout_integracao = 'X' where codigo_empresa = 1");
+    // The manager authorised the load's NF-e.
+    Exec("update tavro_nfe.nota_fiscal set situacao = 'A' where sequencial_romaneio = " + romaneio);
+    for (const auto& sql : ItensDasNotas(romaneio)) Exec(sql);
+    Regras();
+  }
+  void Regras() {
+    Responde("POST", "/ravex/token", R"({"access_token":"rvx-1","token_type":"bearer"})", 200, false);
+    Responde("GET", "/ravex/viagens/identificador/", R"({"success":false,"data":null})", 200, false);
+    Responde("POST", "/ravex/viagens", R"({"success":true,"data":"9100"})", 200, false);
+    Responde("GET", "/ravex/viagens/9100/entregas/ponto/", R"({"success":false,"data":null})", 200, false);
+    Responde("POST", "/ravex/viagens/9100/entregas", R"({"success":true,"data":"9201"})", 200, false);
+    Responde("POST", "/ravex/viagens/9100/entregas/9201/notas", R"({"success":true,"data":"9301"})", 200, false);
+    Responde("POST", "/ravex/viagens/9100/entregas/9201/notas/9301/itens", R"({"success":true,"data":"9401"})", 200, false);
+  }
+  std::vector<tavrotest::PedidoRecebido> Ravex(const std::string& metodo, const std::string& inicio) const {
+    std::vector<tavrotest::PedidoRecebido> r;
+    for (const auto& p : peer.Pedidos())
+      if (p.metodo == metodo && p.caminho.rfind(inicio, 0) == 0) r.push_back(p);
+    return r;
+  }
+  std::string Ids(const std::string& sql) {
+    std::string r;
+    TQuery q;
+    q.SetDatabaseName("Data_Base");
+    q.SQL().SetText(QString::fromStdString(sql));
+    q.Open();
+    for (; !q.Eof(); q.Next()) r += (r.empty() ? "" : ",") + q.Fields()[0]->AsString().toStdString();
+    return r;
+  }
+  std::string NotaIds() {
+    return Ids("select nvl(id_integracao_monitoramento, '-') from tavro_nfe.nota_fiscal where sequencial_romaneio = " + romaneio +
+               " order by id_nota_fiscal");
+  }
+  std::string ItemIds() {
+    return Ids("select nvl(i.id_integracao_monitoramento, '-') from tavro_nfe.item_nota i, tavro_nfe.nota_fiscal n "
+               "where n.id_nota_fiscal = i.id_nota_fiscal and n.sequencial_romaneio = " + romaneio + " order by i.id_item_nota");
+  }
+};
+
+TEST_F(MonitoramentoRavexTest, TheTripItsDeliveriesInvoicesAndItemsAreRegisteredOnce) {
+  Form& form = Abre();
+  form.btn_EnviaClick(nullptr);
+  EXPECT_FALSE(form.vErro) << Texto();
+  EXPECT_EQ(Coluna("id_viagem_monitoramento"), "9100") << Texto();
+  EXPECT_EQ(Ids("select nvl(id_entrega_monitoramento, '-') from tavro_ven.pedido where sequencial_romaneio = " + romaneio +
+                " order by sequencial_pedido"), "9201,9201");
+  EXPECT_EQ(NotaIds(), "9301,9301");
+  EXPECT_EQ(ItemIds(), "9401,9401,9401,9401");
+  for (const auto& p : peer.Pedidos())
+    if (p.caminho != "/ravex/token") EXPECT_EQ(p.cabecalho("Authorization"), "Bearer rvx-1") << p.caminho;
+  // The trip's decimals with a point: 1234,5 + 860,25.
+  const auto viagem = Ravex("POST", "/ravex/viagens");
+  ASSERT_FALSE(viagem.empty());
+  EXPECT_NE(viagem[0].corpo.find(R"("pesoBrutoTotal":"2094.75")"), std::string::npos) << viagem[0].corpo;
+  const auto notas = Ravex("POST", "/ravex/viagens/9100/entregas/9201/notas");
+  std::vector<std::string> corpos;
+  for (const auto& p : notas)
+    if (p.caminho == "/ravex/viagens/9100/entregas/9201/notas") corpos.push_back(p.corpo);
+  ASSERT_EQ(corpos.size(), 2u) << Texto();
+  // 1234,5 in the database goes as "1234.5"; the NF-e without CT-e has none of its fields.
+  EXPECT_NE(corpos[0].find(R"("pesoBruto":"1234.5")"), std::string::npos) << corpos[0];
+  EXPECT_EQ(corpos[0].find("Cte"), std::string::npos) << corpos[0];
+  EXPECT_NE(corpos[1].find(R"("numeroCte":"501")"), std::string::npos) << corpos[1];
+  EXPECT_NE(corpos[1].find(R"("valorCte":"18350.4")"), std::string::npos) << corpos[1];
+  // The items: kilograms weigh their quantity, units the quantity times the product's weight.
+  const auto itens = Ravex("POST", "/ravex/viagens/9100/entregas/9201/notas/9301/itens");
+  ASSERT_EQ(itens.size(), 4u);
+  EXPECT_NE(itens[0].corpo.find(R"("pesoBruto":"480")"), std::string::npos) << itens[0].corpo;
+  EXPECT_NE(itens[1].corpo.find(R"("pesoBruto":"270")"), std::string::npos) << itens[1].corpo;
+
+  // A second run sends nothing new: every row is integrated.
+  peer.Esquecer();
+  Regras();
+  Form& outra = Abre();
+  outra.btn_EnviaClick(nullptr);
+  EXPECT_TRUE(Ravex("POST", "/ravex/viagens").empty()) << Texto();
+  EXPECT_TRUE(Linhas().contains("Viagem já está integrado com Ravex")) << Texto();
+}
+
+TEST_F(MonitoramentoRavexTest, AKnownTripWithoutItsIdIsSentAgainAndFailuresKeepWhatWasSent) {
+  // The platform knows the trip, the load has no id: the look-up only reports.
+  Responde("GET", "/ravex/viagens/identificador/", R"({"success":true,"data":{"id":"9100"}})", 200, false);
+  // The second invoice fails; a refused item leaves its red line and the road goes on.
+  const std::string notas = "/ravex/viagens/9100/entregas/9201/notas";
+  peer.Responder("POST", notas, {"", 200, "application/json", {}, false, {}, false, {},
+                                 [n = std::make_shared<int>(0)](const tavrotest::PedidoRecebido&) {
+                                   RespostaFalsa r{++*n == 1 ? R"({"success":true,"data":"9301"})" : R"({"success":false,"data":"nota duplicada"})",
+                                                   200, "application/json"};
+                                   return r;
+                                 }});
+  Responde("POST", notas + "/9301/itens", R"({"success":false,"data":"produto inativo"})", 200, false);
+  Form& form = Abre();
+  form.btn_EnviaClick(nullptr);
+  EXPECT_TRUE(Linhas().contains("Viagem Faturada encontrada")) << Texto();
+  EXPECT_EQ(Ravex("POST", "/ravex/viagens").size() >= 1, true);
+  EXPECT_EQ(Coluna("id_viagem_monitoramento"), "9100");
+  EXPECT_EQ(NotaIds(), "9301,-") << Texto();
+  EXPECT_EQ(ItemIds(), "-,-,-,-");
+  EXPECT_TRUE(Linhas().contains(R"({"success":false,"data":"produto inativo"})")) << Texto();
+  EXPECT_TRUE(Texto().find("Atenção! Falha no Envio de Notas Fiscais - ") != std::string::npos) << Texto();
+
+  // The next run logs the first integrated and sends the rest.
+  peer.Esquecer();
+  Regras();
+  Form& outra = Abre();
+  outra.btn_EnviaClick(nullptr);
+  EXPECT_NE(Texto().find(" já está integrado com Ravex"), std::string::npos) << Texto();
+  EXPECT_EQ(NotaIds(), "9301,9301") << Texto();
+  EXPECT_EQ(ItemIds(), "9401,9401,9401,9401") << Texto();
+}
+
+TEST_F(MonitoramentoRavexTest, CancelledReturnedOrTranshippedLoadsGiveNoTripRow) {
+  const char* casos[] = {
+      "update tavro_ven.romaneio set situacao = 'C' where sequencial_romaneio = ",
+      "update tavro_ven.romaneio set transbordo_carga = 1 where sequencial_romaneio = ",
+      "insert into tavro_mat.nota_devolucao (id_nota_devolucao, sequencial_nota_saida) select 89001, max(sequencial_nota_saida) "
+      "from tavro_mat.nota_saida where sequencial_romaneio = ",
+  };
+  for (const char* c : casos) {
+    SCOPED_TRACE(c);
+    Exec("update tavro_ven.romaneio set situacao = null, transbordo_carga = null where sequencial_romaneio = " + romaneio);
+    Exec("delete from tavro_mat.nota_devolucao where id_nota_devolucao = 89001");
+    Exec(c + romaneio);
+    Form& form = Abre();
+    form.openQuerys("MonitoramentoRavex");
+    EXPECT_TRUE(form.Q_ViagemFaturada->IsEmpty());
+  }
+  Exec("update tavro_ven.romaneio set situacao = null, transbordo_carga = null where sequencial_romaneio = " + romaneio);
+  Exec("delete from tavro_mat.nota_devolucao where id_nota_devolucao = 89001");
+  Form& form = Abre();
+  form.openQuerys("MonitoramentoRavex");
+  EXPECT_FALSE(form.Q_ViagemFaturada->IsEmpty());
+}
+
+}  // namespace
