@@ -215,6 +215,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::documentModels(c);
     demo::documentServerRoad(c);
     demo::componentsRoad(c);
+    demo::plugBoletoRegistration(c);
     demo::pointOfSale(c);
     demo::tripMonitoring(c);
     demo::tripMonitoringSoap(c);

@@ -871,12 +871,13 @@ TEST_F(PosLoteTest, RegistrationTakesTheRomaneiosTitlesWithTheirNossoNumero) {
     struct R : IRegistroBoletos {
       Registro* x;
       explicit R(Registro* x) : x(x) {}
-      void IncluiBoletosPlugBoleto(TComponent*, TQuery& t, TQuery&, TRichEdit&) override {
+      void IncluiBoletosPlugBoleto(TComponent*, TQuery& t, TQuery&, TRichEdit*) override {
         for (t.First(); !t.Eof(); t.Next())
           x->incluidos << t.FieldByName("SEQUENCIAL_TITULO_RECEBER")->AsString() + u'/' +
                               t.FieldByName("NUMERO_TITULO_BANCO")->AsString();
       }
-      void ConsultaBoletosPlugBoleto(TComponent*, TDataSet& t, const QString& origem, const QString& tag) override {
+      void ConsultaBoletosPlugBoleto(TComponent*, TDataSet& t, const QString& origem, const QString& tag, const QString&,
+                                     TRichEdit*) override {
         for (t.First(); !t.Eof(); t.Next()) x->consultados << t.FieldByName("SEQUENCIAL_TITULO_RECEBER")->AsString();
         x->origem = origem + u' ' + tag;
       }
