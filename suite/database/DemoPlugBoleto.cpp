@@ -58,7 +58,7 @@ void plugBoletoRegistration(Context& c) {
   c.insert("tavro_fin.parametros_cobranca", {{"codigo_empresa", whole(company)},
                                              {"sequencial_conta", whole(7979)},
                                              {"id_especie_cobranca", whole(7901)},
-                                             {"certificado_boleto_vencimento", Value::date(c.today + 200)},
+                                             {"certificado_boleto_vencimento", Value::date(dateOf(2099, 12, 31))},
                                              {"certificado_boleto_dias_aviso", whole(30)},
                                              {"conta_homologada", whole(0)}});
   // The romaneio and its transhipment romaneio, each with one authorised NF-e.

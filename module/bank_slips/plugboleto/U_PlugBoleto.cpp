@@ -96,7 +96,7 @@ QString DeUtf8(const std::string& s) { return QString::fromUtf8(s.data(), qsizet
 void LinhaLog(TRichEdit* log, const QString& texto, TColor cor) {
   if (!log) return;
   log->SelAttributes()->SetColor(cor);
-  log->SelAttributes()->SetStyle(cor != clBlack ? fsBold : 0);
+  log->SelAttributes()->SetStyle(cor != clBlack ? unsigned(fsBold) : 0u);
   log->Lines()->Add(texto);
   if (log->CanFocus()) log->SetFocus();
 }
