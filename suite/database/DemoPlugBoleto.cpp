@@ -6,6 +6,7 @@
 #include <string>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoData.h"
 
 namespace suite::database::demo {
 
@@ -23,11 +24,16 @@ int64_t nextval(Context& c, const std::string& sequence) {
 void plugBoletoRegistration(Context& c) {
   if (c.companies.empty() || c.cities.empty()) return;
   const int company = c.companies.front();
-  c.db.execute("insert into tavro_ven.entidade (id_entidade, nome) values (79000, 'Casa de Carnes Boa Praça Ltda')");
+  const std::string cnpj = formatCnpj(c.newCnpj());
+  c.insert("tavro_ven.entidade", {{"id_entidade", whole(79000)},
+                                  {"nome", txt("Casa de Carnes Boa Praça Ltda")},
+                                  {"tipo_entidade", txt("J")},
+                                  {"cpf_cnpj", txt(cnpj)},
+                                  {"uf", txt("MG")}});
   c.insert("tavro_fin.cliente", {{"codigo_cliente", whole(7900)},
                                  {"id_entidade", whole(79000)},
                                  {"razao_social", txt("Casa de Carnes Boa Praça Ltda")},
-                                 {"cgc", txt(c.newCnpj())},
+                                 {"cgc", txt(cnpj)},
                                  {"endereco", txt("Avenida Álvares Cabral")},
                                  {"numero", txt("1450")},
                                  {"complemento", txt("Loja 2")},
