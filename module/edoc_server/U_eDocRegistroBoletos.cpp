@@ -14,30 +14,48 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Variant.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/Forms.h"
+#include "module/bank_slips/plugboleto/U_PlugBoleto.h"
 
 namespace {
 
-const QString kNaoInstalada = QStringLiteral("Função ainda não instalada.");
-
-TCriaRegistroBoletos& CriaRegistro() {
+TCriaRegistroBoletos& Fabrica() {
   static TCriaRegistroBoletos cria;
   return cria;
 }
 
-// Every open slip title (charging "CO") with its slip data; the two optional blocks keep the
-// titles of key 10 or the titles of the outgoing invoices of key 9.
+// The registered client; nothing registered (a test that put its own back) is the module's.
+std::unique_ptr<IRegistroBoletos> NovoRegistro() {
+  if (!Fabrica()) RegistrarPlugBoleto();
+  return Fabrica()();
+}
+
+// Every open slip title (charging "CO") with its slip data: the payer's address and finance
+// e-mail, the default account, the charging parameters' certificate and environment; the two
+// optional blocks keep the titles of key 10 or the titles of the outgoing invoices of key 9.
 const QString kParametrosPlugBoleto = QStringLiteral(
     "SELECT T.* FROM (\n"
     "SELECT TR.SEQUENCIAL_TITULO_RECEBER, TR.CODIGO_EMPRESA, E.CGC CNPJ, NS.SEQUENCIAL_NOTA_SAIDA, NS.NOTA_SAIDA,\n"
-    "       TR.NUMERO_TITULO, TR.CODIGO_CLIENTE, CL.RAZAO_SOCIAL NOME_CLIENTE, TR.CODIGO_BANCO,\n"
-    "       B.SEQ_CONTA_CORRENTE_DEFAULT, NVL(TR.SEQUENCIAL_CONTA_CORRENTE, B.SEQ_CONTA_CORRENTE_DEFAULT)\n"
+    "       TR.NUMERO_TITULO, TR.CODIGO_CLIENTE, CL.RAZAO_SOCIAL NOME_CLIENTE, CL.CGC CNPJ_CLIENTE,\n"
+    "       CL.EMAIL_FINANCEIRO, CL.ENDERECO, CL.NUMERO ENDERECO_NUMERO_PLUGBOLETO, CL.BAIRRO, CL.CEP,\n"
+    "       CI.DESCRICAO CIDADE, CL.UF, CL.COMPLEMENTO COMPLEMENTO_CEDENTE, TR.CODIGO_BANCO, B.LOCAL_PAGAMENTO,\n"
+    "       B.SEQ_CONTA_CORRENTE_DEFAULT, CC.NUMERO_CONTA CONTA_CORRENTE_DEFAULT,\n"
+    "       CC.DIGITO_CONTA DIGITO_CONTA_CORRENTE_DEFAULT, CC.ACEITE_COBRANCA, CC.TIPO_IMPRESSAO_PLUGBOLETO,\n"
+    "       NVL(TR.SEQUENCIAL_CONTA_CORRENTE, B.SEQ_CONTA_CORRENTE_DEFAULT)\n"
     "         SEQUENCIAL_CONTA_CORRENTE, TR.NUMERO_TITULO_BANCO, TR.DATA_EMISSAO, TR.DATA_VENCIMENTO,\n"
     "       DECODE(:OPCAO_VALOR, 1, TAVRO_FIN.PKG_TITULO_RECEBER.VALOR_ABERTO(TR.SEQUENCIAL_TITULO_RECEBER, :DATA_BASE),\n"
     "              2, TAVRO_FIN.PKG_TITULO_RECEBER.VALOR_ATUALIZADO(TR.SEQUENCIAL_TITULO_RECEBER, :DATA_BASE),\n"
     "              TR.VALOR) VALOR,\n"
-    "       TR.DESCONTO VALOR_DESCONTO, TR.ID_ESPECIE_COBRANCA, EC.CODIGO_CARTEIRA, TR.ID_INTEGRACAO_PLUGBOLETO\n"
+    "       TR.DESCONTO VALOR_DESCONTO, TR.DESCONTO, TR.DATA_DESCONTO, TR.MULTA,\n"
+    "       ROUND(NVL(TR.VALOR, 0) * NVL(TR.MULTA, 0) / 100, 2) VALOR_MULTA, 0 DESCONTO_ABATIMENTO,\n"
+    "       NVL(CA.DIAS_PROTESTO, 0) DIAS_PROTESTO, DECODE(NVL(CA.DIAS_PROTESTO, 0), 0, '3', '1') CODIGO_PROTESTO,\n"
+    "       TR.ID_ESPECIE_COBRANCA, EC.CODIGO_CARTEIRA, TR.ID_INTEGRACAO_PLUGBOLETO,\n"
+    "       NVL(PC.CONTA_HOMOLOGADA, 0) \"conta_homologada\",\n"
+    "       PC.CERTIFICADO_BOLETO_VENCIMENTO \"certificado_boleto_vencimento\",\n"
+    "       NVL(PC.CERTIFICADO_BOLETO_DIAS_AVISO, 0) \"certificado_boleto_dias_aviso\"\n"
     "  FROM TAVRO_FIN.TITULO_RECEBER TR, TAVRO_FIN.RELACIONAMENTO_TITULO_RECEBER R, TAVRO_MAT.NOTA_SAIDA NS,\n"
-    "       TAVRO_FIN.ESPECIE_COBRANCA EC, TAVRO_FIN.BANCO B, TAVRO_FIN.CLIENTE CL, TAVRO_FIS.EMPRESA E\n"
+    "       TAVRO_FIN.ESPECIE_COBRANCA EC, TAVRO_FIN.BANCO B, TAVRO_FIN.CLIENTE CL, TAVRO_FIS.EMPRESA E,\n"
+    "       TAVRO_FIN.CONTA_CORRENTE CC, TAVRO_FIN.CIDADE CI, TAVRO_FIN.CARTEIRA CA, TAVRO_FIN.PARAMETROS_COBRANCA PC\n"
     " WHERE TR.DATA_BAIXA IS NULL\n"
     "   AND R.SEQUENCIAL_TITULO_RECEBER = TR.SEQUENCIAL_TITULO_RECEBER\n"
     "   AND NS.SEQUENCIAL_NOTA_SAIDA = R.SEQUENCIAL_NOTA_SAIDA\n"
@@ -45,7 +63,13 @@ const QString kParametrosPlugBoleto = QStringLiteral(
     "   AND EC.TIPO = 'CO'\n"
     "   AND B.CODIGO_BANCO = TR.CODIGO_BANCO\n"
     "   AND CL.CODIGO_CLIENTE = TR.CODIGO_CLIENTE\n"
-    "   AND E.CODIGO_EMPRESA = TR.CODIGO_EMPRESA) T\n"
+    "   AND E.CODIGO_EMPRESA = TR.CODIGO_EMPRESA\n"
+    "   AND CC.SEQUENCIAL_CONTA_CORRENTE (+) = B.SEQ_CONTA_CORRENTE_DEFAULT\n"
+    "   AND CI.ID_CIDADE (+) = CL.ID_CIDADE\n"
+    "   AND CA.CODIGO_CARTEIRA (+) = EC.CODIGO_CARTEIRA\n"
+    "   AND PC.CODIGO_EMPRESA (+) = TR.CODIGO_EMPRESA\n"
+    "   AND PC.SEQUENCIAL_CONTA (+) = B.SEQ_CONTA_CORRENTE_DEFAULT\n"
+    "   AND PC.ID_ESPECIE_COBRANCA (+) = TR.ID_ESPECIE_COBRANCA) T\n"
     " WHERE 1 = 1\n"
     "/*CRITERIO-00(I)*/ AND T.SEQUENCIAL_TITULO_RECEBER IN (SELECT C.NUMERO FROM TAVRO.CLAUSULA_IN C WHERE C.CHAVE = 10) "
     "/*CRITERIO-00(F)*/\n"
@@ -69,11 +93,20 @@ const QString kNotaSaidaPlugBoleto = QStringLiteral(
     "   AND R.SEQUENCIAL_NOTA_SAIDA = NS.SEQUENCIAL_NOTA_SAIDA\n"
     " ORDER BY R.SEQUENCIAL_TITULO_RECEBER");
 
+// With the environment and print kind of the title's default account, so the slips are asked
+// where the titles were registered.
 const QString kSolicitaPlugBoleto = QStringLiteral(
-    "SELECT T.SEQUENCIAL_TITULO_RECEBER, T.VALOR, T.ID_INTEGRACAO_PLUGBOLETO, E.CGC CNPJ\n"
-    "  FROM TAVRO_FIN.TITULO_RECEBER T, TAVRO_FIS.EMPRESA E\n"
+    "SELECT T.SEQUENCIAL_TITULO_RECEBER, T.VALOR, T.ID_INTEGRACAO_PLUGBOLETO, E.CGC CNPJ,\n"
+    "       CC.TIPO_IMPRESSAO_PLUGBOLETO, NVL(PC.CONTA_HOMOLOGADA, 0) \"conta_homologada\"\n"
+    "  FROM TAVRO_FIN.TITULO_RECEBER T, TAVRO_FIS.EMPRESA E, TAVRO_FIN.BANCO B, TAVRO_FIN.CONTA_CORRENTE CC,\n"
+    "       TAVRO_FIN.PARAMETROS_COBRANCA PC\n"
     " WHERE T.SEQUENCIAL_TITULO_RECEBER IN (SELECT C.NUMERO FROM TAVRO.CLAUSULA_IN C WHERE C.CHAVE = 12)\n"
     "   AND E.CODIGO_EMPRESA = T.CODIGO_EMPRESA\n"
+    "   AND B.CODIGO_BANCO (+) = T.CODIGO_BANCO\n"
+    "   AND CC.SEQUENCIAL_CONTA_CORRENTE (+) = B.SEQ_CONTA_CORRENTE_DEFAULT\n"
+    "   AND PC.CODIGO_EMPRESA (+) = T.CODIGO_EMPRESA\n"
+    "   AND PC.SEQUENCIAL_CONTA (+) = B.SEQ_CONTA_CORRENTE_DEFAULT\n"
+    "   AND PC.ID_ESPECIE_COBRANCA (+) = T.ID_ESPECIE_COBRANCA\n"
     " ORDER BY T.SEQUENCIAL_TITULO_RECEBER");
 
 // The account's own slip observation when it uses one, else its bank's.
@@ -90,7 +123,7 @@ void Reabrir(TQuery* q) {
 
 }  // namespace
 
-void RegistrarRegistroBoletos(TCriaRegistroBoletos cria) { CriaRegistro() = std::move(cria); }
+void RegistrarRegistroBoletos(TCriaRegistroBoletos cria) { Fabrica() = std::move(cria); }
 
 void TF_eDoc::CriarQueriesPlugBoleto() {
   Q_ParametrosPlugBoleto->SQL().SetText(kParametrosPlugBoleto);
@@ -198,21 +231,31 @@ void TF_eDoc::incluirBoletosPlugBoleto() {
     restaurarSQLPlugBoleto();
   }
   RichProgresso->Lines()->Add(QStringLiteral("Incluindo Boletos no PlugBoleto. Por Favor, Aguarde..."));
-  if (!CriaRegistro()) {
-    exibirLog(QStringLiteral("Registro dos Boletos: ") + kNaoInstalada, clRed);
-    return;
+  {
+    struct Espera {
+      TCursor anterior = Screen->Cursor();
+      Espera() { Screen->SetCursor(crHourGlass); }
+      ~Espera() { Screen->SetCursor(anterior); }
+    } espera;
+    try {
+      NovoRegistro()->IncluiBoletosPlugBoleto(this, titulos, *Q_Obs_Bancos, RichProgresso);
+    } catch (const EAbort&) {
+      throw;
+    } catch (const Exception& e) {
+      // The client's failures end the run in the log; nothing is asked of the slips.
+      exibirLog(e.Message(), clRed);
+      return;
+    }
+    QThread::msleep(150);
   }
-  const std::unique_ptr<IRegistroBoletos> registro = CriaRegistro()();
-  registro->IncluiBoletosPlugBoleto(this, titulos, *Q_Obs_Bancos, *RichProgresso);
-  QThread::msleep(150);
   imprimirBoletosRegistrados();
 }
 
 void TF_eDoc::imprimirBoletosRegistrados() {
   Reabrir(Q_SolicitaPlugBoleto);
-  if (Q_SolicitaPlugBoleto->IsEmpty() || !CriaRegistro()) return;
-  CriaRegistro()()->ConsultaBoletosPlugBoleto(this, *Q_SolicitaPlugBoleto, QStringLiteral("GESTAO_VENDAS"),
-                                              QStringLiteral("E-DOC"));
+  if (Q_SolicitaPlugBoleto->IsEmpty()) return;
+  NovoRegistro()->ConsultaBoletosPlugBoleto(this, *Q_SolicitaPlugBoleto, QStringLiteral("GESTAO_VENDAS"),
+                                              QStringLiteral("E-DOC"), QString(), RichProgresso);
   Q_SolicitaPlugBoleto->First();
   abrirBoletoRegistrado(Q_SolicitaPlugBoleto->FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"))->AsFloat());
 }

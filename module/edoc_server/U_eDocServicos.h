@@ -89,16 +89,19 @@ void RegistrarRastreabilidade(TCriaRastreabilidade cria);
 class TQuery;
 class TRichEdit;
 
-// The client of the slip-registration service. Both write their own outcome; neither raises
-// for a title the service refuses.
+// The client of the slip-registration service, for both managers. Both write their own
+// outcome; neither raises for a title the service refuses.
 class IRegistroBoletos {
 public:
   virtual ~IRegistroBoletos() = default;
   // Registers each title of `titulos` (with its slip data), storing its integration id and
-  // remittance kind; each title's outcome in green or red in `log`.
-  virtual void IncluiBoletosPlugBoleto(TComponent* form, TQuery& titulos, TQuery& observacoes, TRichEdit& log) = 0;
-  // Asks the state and slip PDF of each title and stores the PDF with the origin and tag.
-  virtual void ConsultaBoletosPlugBoleto(TComponent* form, TDataSet& titulos, const QString& origem, const QString& tag) = 0;
+  // remittance kind; each title's outcome in green or red in `log` (none: boxes, and the
+  // refused titles raise).
+  virtual void IncluiBoletosPlugBoleto(TComponent* form, TQuery& titulos, TQuery& observacoes, TRichEdit* log) = 0;
+  // Asks the state and slip PDF of each title and stores the PDF with the origin, the
+  // program's rule and the justification.
+  virtual void ConsultaBoletosPlugBoleto(TComponent* form, TDataSet& titulos, const QString& origem,
+                                         const QString& programa, const QString& justificativa, TRichEdit* log) = 0;
 };
 using TCriaRegistroBoletos = std::function<std::unique_ptr<IRegistroBoletos>()>;
 void RegistrarRegistroBoletos(TCriaRegistroBoletos cria);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "module/bank_slips/gbBancos.h"
+#include "module/bank_slips/plugboleto/U_PlugBoleto.h"
 #include "module/edoc_control/U_ControleTipoDocumento.h"
 #include "module/framework/U_DataModule_Library.h"
 #include "module/framework/U_Erro.h"
@@ -52,6 +53,7 @@ void IniciaBiblioteca() {
   // The grid toolkit has no deferred unit initialisations to run here.
   RegistraClassesBancos();
   RegistraIntegracoes();
+  RegistrarPlugBoleto();
 
   // The multi-select dialog outlives LibExit (it goes with the application object); a
   // start-up after LibExit stands for a new load, which brings a new one.

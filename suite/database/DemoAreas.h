@@ -83,6 +83,7 @@ void nfeTx2Documentos(Context& c);  // NF-e of the document-server company reach
 void freightDocuments(Context& c);  // CT-e of each ICMS group with vehicles, manifests with CIOT, parties, insurance
 void documentServerRoad(Context& c);  // an incoming invoice whose own import NF-e waits in typing (after nfeTx2Documentos)
 void componentsRoad(Context& c);  // the components company's invoice whose own cattle NF-e waits in typing (after nfeTx2Documentos)
+void plugBoletoRegistration(Context& c);  // an authorised NF-e whose titles go to the slip-registration service
 void pointOfSale(Context& c);  // the document-server company's terminals, NFC-e model, categories and a coupon
 void slipIssuing(Context& c);  // banks, agencies, accounts and receivable titles of the slip run
 void slipIssuingRoads(Context& c);  // slip e-mail, the component's accounts, a too-large title, no beneficiary code

@@ -219,6 +219,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::documentModels(c);
     demo::documentServerRoad(c);
     demo::componentsRoad(c);
+    demo::plugBoletoRegistration(c);
     demo::pointOfSale(c);
     demo::tripMonitoring(c);
     demo::tripMonitoringRoads(c);

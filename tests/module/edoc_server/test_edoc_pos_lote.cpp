@@ -236,7 +236,7 @@ TEST_F(PosLoteTest, SlipRunByRemittanceKindReturnsAndApproval) {
        0, 0, "Geração dos Boletos Concluída...", nullptr},
       {"registration service", "update tavro_fin.conta_corrente set id_conta_plugboleto = 'PB1' where "
                                "sequencial_conta_corrente = 9901",
-       -1, 0, "Registro dos Boletos: Função ainda não instalada.", nullptr},
+       -1, 0, "Incluindo Boletos no PlugBoleto. Por Favor, Aguarde...", nullptr},
       {"other remittance kind", "update tavro_fin.conta_corrente set tipo_remessa = 'XX' where sequencial_conta_corrente = 9901",
        -1, 0, nullptr, nullptr},
   };
@@ -777,7 +777,7 @@ TEST_F(PosLoteTest, DocumentsShowTheDuplicatesAndTheSlipsOfTheSelection) {
        "notas fiscais Autorizadas ou Emitidas em Contingência! ",
        true, nullptr},
       {"registration service", "update tavro_fin.conta_corrente set id_conta_plugboleto = 'PB1'", {0, 1}, "-", -1, nullptr,
-       false, "Registro dos Boletos: Função ainda não instalada."},
+       false, "Incluindo Boletos no PlugBoleto. Por Favor, Aguarde..."},
   };
   for (int n : {0, 1}) Estado(n, "A");
   Ordem([&](TF_eDoc& f) {
@@ -801,7 +801,8 @@ TEST_F(PosLoteTest, DocumentsShowTheDuplicatesAndTheSlipsOfTheSelection) {
         EXPECT_EQ(geracao.notas, "9200");
         EXPECT_EQ(geracao.apenasSeNaoExistir, 0);
       }
-      if (c.linha) EXPECT_EQ(Log(f), QStringList({"Incluindo Boletos no PlugBoleto. Por Favor, Aguarde...", c.linha}));
+      // The purchase-order page lists no title for the client: it only announces the run.
+      if (c.linha) EXPECT_EQ(Log(f), QStringList({c.linha}));
       for (int chave : {7, 8, 9}) EXPECT_EQ(Lista(chave), "") << chave;
       EXPECT_TRUE(f.btnEnvia->Enabled());
     }
@@ -871,12 +872,13 @@ TEST_F(PosLoteTest, RegistrationTakesTheRomaneiosTitlesWithTheirNossoNumero) {
     struct R : IRegistroBoletos {
       Registro* x;
       explicit R(Registro* x) : x(x) {}
-      void IncluiBoletosPlugBoleto(TComponent*, TQuery& t, TQuery&, TRichEdit&) override {
+      void IncluiBoletosPlugBoleto(TComponent*, TQuery& t, TQuery&, TRichEdit*) override {
         for (t.First(); !t.Eof(); t.Next())
           x->incluidos << t.FieldByName("SEQUENCIAL_TITULO_RECEBER")->AsString() + u'/' +
                               t.FieldByName("NUMERO_TITULO_BANCO")->AsString();
       }
-      void ConsultaBoletosPlugBoleto(TComponent*, TDataSet& t, const QString& origem, const QString& tag) override {
+      void ConsultaBoletosPlugBoleto(TComponent*, TDataSet& t, const QString& origem, const QString& tag, const QString&,
+                                     TRichEdit*) override {
         for (t.First(); !t.Eof(); t.Next()) x->consultados << t.FieldByName("SEQUENCIAL_TITULO_RECEBER")->AsString();
         x->origem = origem + u' ' + tag;
       }

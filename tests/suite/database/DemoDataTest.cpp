@@ -63,9 +63,10 @@ TEST(DemoData, ScaleMultipliesThePartners) {
     // and the Simples supplier of São Paulo of the interstate purchase
     EXPECT_EQ(suitedbtest::firstRow(*db, "select count(*) from tavro_mat.fornecedor"),
               std::vector<std::string>{std::to_string(12 * scale + 1)});
-    // and the two depositaries of the storage remittances, and the traced head office and its branch
+    // and the two depositaries of the storage remittances, the traced head office and its branch,
+    // and the slip-registration customer
     EXPECT_EQ(suitedbtest::firstRow(*db, "select count(*) from tavro_fin.cliente"),
-              std::vector<std::string>{std::to_string(12 * scale + 4)});
+              std::vector<std::string>{std::to_string(12 * scale + 5)});
     EXPECT_EQ(suitedbtest::firstRow(*db, "select count(*), count(distinct cpf_cnpj) from tavro_ven.entidade"),
               suitedbtest::firstRow(*db, "select count(*), count(*) from tavro_ven.entidade"));
   }

@@ -1,0 +1,336 @@
+// The slip-registration road as a user takes it: "Documentos" on the demo's authorised NF-e 7901
+// and a whole "Envia" on its romaneio, against the fake registration service on 127.0.0.1: the
+// bodies posted, the ids and remittance kinds stored, the slips kept, the history, the log lines
+// and the first slip opened; then the service's failures.
+
+#include <QDir>
+#include <QRegularExpression>
+
+#include <nlohmann/json.hpp>
+
+#include "envio_fixture.h"
+#include "module/edoc_server/U_eDocServicos.h"
+#include "platform/files/Shell.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/ui/Graphics.h"
+#include "support/FakePlugBoleto.h"
+
+namespace {
+
+using tavrotest::FakePlugBoleto;
+using tavrotest::RespostaFalsa;
+
+constexpr const char* kToken = "segredo-do-token-79";
+
+class PlugBoletoTest : public EnvioTest {
+protected:
+  void SetUp() override {
+    EnvioTest::SetUp();
+    Ambiente(plug.Base());
+    qputenv("TAVRO_PLUGBOLETO_CNPJ_SH", "11222333000181");
+    qputenv("TAVRO_PLUGBOLETO_TOKEN_SH", kToken);
+    qputenv("TAVRO_PLUGBOLETO_TIMEOUT_MS", "1500");
+    RegistrarRegistroBoletos(nullptr);
+    shell = SetShellRunner([this](const QString&, const QStringList& a) {
+      abertos << a.join(u' ');
+      return true;
+    });
+    nfe = int(Scalar("select id_nota_fiscal from tavro_nfe.nota_fiscal where codigo_empresa = 1 and numero_documento = 7901")
+                  .asInt());
+    ASSERT_GT(nfe, 0);
+    cnpj = Scalar("select cgc from tavro_fis.empresa where codigo_empresa = 1").asText();
+    // The demo's titles as the fake knows them.
+    servico.Conhecer("pb-demo-2", "79002");
+    servico.Recusar("79003", 400);
+    servico.Situacao("79004", "FALHA");
+  }
+  void TearDown() override {
+    SetShellRunner(shell);
+    for (const char* v : {"TAVRO_PLUGBOLETO_HOST_REGISTRO", "TAVRO_PLUGBOLETO_HOST_REGISTRO_HOMOLOGACAO",
+                          "TAVRO_PLUGBOLETO_HOST_IMPRESSAO", "TAVRO_PLUGBOLETO_HOST_IMPRESSAO_HOMOLOGACAO",
+                          "TAVRO_PLUGBOLETO_CNPJ_SH", "TAVRO_PLUGBOLETO_TOKEN_SH", "TAVRO_PLUGBOLETO_TIMEOUT_MS"})
+      qunsetenv(v);
+    EnvioTest::TearDown();
+  }
+  // The demo account is in homologation: production addresses lead nowhere.
+  static void Ambiente(const std::string& base) {
+    const std::string fechada = "http://127.0.0.1:" + std::to_string(tavrotest::PortaFechada());
+    qputenv("TAVRO_PLUGBOLETO_HOST_REGISTRO", fechada.c_str());
+    qputenv("TAVRO_PLUGBOLETO_HOST_IMPRESSAO", fechada.c_str());
+    qputenv("TAVRO_PLUGBOLETO_HOST_REGISTRO_HOMOLOGACAO", base.c_str());
+    qputenv("TAVRO_PLUGBOLETO_HOST_IMPRESSAO_HOMOLOGACAO", base.c_str());
+  }
+  // "Documentos" on the NF-e page of the manager opened on NF-e 7901.
+  void Documentos(std::function<void(TF_eDoc&)> depois = {}) {
+    ModalScript::push("F_eDoc", [&](TForm& form) {
+      auto& f = static_cast<TF_eDoc&>(form);
+      f.RichProgresso->Lines()->Clear();
+      f.btnDocumentos->Click();
+      log = Log(f);
+      cores.clear();
+      for (int i = 0; i < log.size(); ++i) cores << f.RichProgresso->LineColor(i);
+      if (depois) depois(f);
+      return mrOk;
+    });
+    CriarGerenciadorEdoc(0, 1)->gerenciarNFe(nfe);
+  }
+  std::vector<tavrotest::PedidoRecebido> Inclusoes() const {
+    std::vector<tavrotest::PedidoRecebido> r;
+    for (const auto& p : plug.Pedidos())
+      if (p.metodo == "POST" && p.caminho == "/api/v1/boletos/lote") r.push_back(p);
+    return r;
+  }
+  std::string Titulo(int t, const std::string& coluna) {
+    const auto v = Scalar("select " + coluna + " from tavro_fin.titulo_receber where sequencial_titulo_receber = " +
+                          std::to_string(t));
+    return v.isNull() ? "" : v.asText();
+  }
+  std::string Historico(int t) {
+    const auto v = Scalar("select listagg(resultado, ',') within group (order by id_historico_plugboleto) from "
+                          "tavro_fin.historico_plugboleto where sequencial_titulo_receber = " + std::to_string(t));
+    return v.isNull() ? "" : v.asText();
+  }
+  std::string Boletos(int t) {
+    const auto v = Scalar("select listagg(nome_arquivo || ' ' || origem, ',') within group (order by id_titulo_receber_boleto) "
+                          "from tavro_fin.titulo_receber_boleto where sequencial_titulo_receber = " + std::to_string(t));
+    return v.isNull() ? "" : v.asText();
+  }
+  std::string Hoje() const { return FormatDateTime("dd-mm-yyyy", Date()).toStdString(); }
+  void SemToken() {
+    EXPECT_EQ(Scalar(std::string("select count(*) from tavro_fin.historico_plugboleto where json_envio like '%") + kToken +
+                     "%' or json_retorno like '%" + kToken + "%' or mensagem like '%" + kToken + "%'")
+                  .asInt(),
+              0);
+    EXPECT_FALSE(log.join("\n").contains(kToken));
+    for (const auto& p : plug.Pedidos()) EXPECT_EQ(tavrotest::DescricaoPedido(p).find(kToken), std::string::npos);
+  }
+
+  tavrotest::FakeEdocServer plug;
+  FakePlugBoleto servico{plug};
+  ShellRunner shell;
+  QStringList abertos, log;
+  QList<TColor> cores;
+  int nfe = 0;
+  std::string cnpj;
+};
+
+TEST_F(PlugBoletoTest, DocumentosRegistersTheNFesTitlesStoresTheirSlipsAndOpensTheFirst) {
+  Documentos();
+  // The refused title in red, the registered one in green.
+  ASSERT_EQ(log, QStringList({"Incluindo Boletos no PlugBoleto. Por Favor, Aguarde...",
+                              "Boleto com o título nosso número 79003 não foi incluído. ",
+                              "Verifique os campos Cedente Conta Número, Cedente Código Banco e/ou Cedente Convenio Número. "
+                              "Campos Obrigatórios. ",
+                              "Boleto com título nosso número 79001 foi incluído."}))
+      << log.join("\n").toStdString();
+  EXPECT_EQ(cores.mid(1), QList<TColor>({clRed, clRed, clGreen}));
+  // 79002 is still known to the service: neither sent nor logged at its inclusion.
+  const auto inclusoes = Inclusoes();
+  ASSERT_EQ(inclusoes.size(), 2u);
+  const nlohmann::ordered_json corpo = nlohmann::ordered_json::parse(inclusoes[0].corpo);
+  ASSERT_TRUE(corpo.is_array());
+  ASSERT_EQ(corpo.size(), 1u);
+  const auto& t = corpo[0];
+  std::vector<std::string> membros;
+  for (auto it = t.begin(); it != t.end(); ++it) membros.push_back(it.key());
+  ASSERT_GE(membros.size(), 61u);
+  EXPECT_EQ(membros[0], "TituloLocalPagamento");
+  EXPECT_EQ(membros[22], "TituloValor");
+  EXPECT_EQ(membros[37], "titulocodprotesto");
+  EXPECT_EQ(membros[58], "hibrido");
+  EXPECT_EQ(membros[59], "TituloMensagem01");
+  EXPECT_EQ(t["TituloValor"], "1.234,50");
+  EXPECT_EQ(t["TituloNossoNumero"], "79001");
+  EXPECT_EQ(t["SacadoEmail"], "financeiro@boapraca.com.br");
+  EXPECT_EQ(t["SacadoEnderecoLogradouro"], "Avenida Alvares Cabral");
+  EXPECT_EQ(t["SacadoEnderecoNumero"], "1450");
+  EXPECT_EQ(t["CedenteContaNumero"], "98765");
+  EXPECT_EQ(t["CedenteContaNumeroDV"], "4");
+  EXPECT_EQ(t["TituloDataVencimento"],
+            Scalar("select to_char(data_vencimento, 'dd/mm/yyyy') from tavro_fin.titulo_receber where "
+                   "sequencial_titulo_receber = 79001").asText());
+  EXPECT_EQ(t["TituloCodDesconto"], "");
+  EXPECT_EQ(t["hibrido"], false);
+  EXPECT_EQ(t["TituloMensagem01"], "Referente a nota 7901 do pedido 79010.");
+  EXPECT_EQ(t["TituloMensagem02"], "Apos o vencimento cobrar multa de R$ 24,69.");
+  EXPECT_FALSE(t.contains("TituloMensagem03"));
+  for (const auto& p : inclusoes) {
+    EXPECT_EQ(p.cabecalho("cnpj-cedente"), cnpj);
+    EXPECT_EQ(p.cabecalho("cnpj-sh"), "11222333000181");
+    EXPECT_EQ(p.cabecalho("token-sh"), kToken);
+    EXPECT_NE(p.cabecalho("content-type").find("application/json"), std::string::npos);
+  }
+  EXPECT_EQ(Titulo(79001, "id_integracao_plugboleto"), "pb1");
+  EXPECT_EQ(Titulo(79001, "tipo_remessa"), "PM");
+  EXPECT_EQ(Titulo(79003, "id_integracao_plugboleto"), "");
+  // The slips of both registered titles, the fake's PDF under the day's name.
+  EXPECT_EQ(Boletos(79001), "pb_" + Hoje() + "_pb1.pdf A");
+  EXPECT_EQ(Boletos(79002), "pb_" + Hoje() + "_pb-demo-2.pdf A");
+  EXPECT_EQ(Boletos(79003), "");
+  EXPECT_EQ(Scalar("select boleto_impresso from tavro_fin.titulo_receber_boleto where sequencial_titulo_receber = 79001")
+                .asText(),
+            FakePlugBoleto::Pdf());
+  EXPECT_EQ(Historico(79001), "Sucesso,Sucesso");
+  EXPECT_EQ(Historico(79002), "Sucesso");
+  EXPECT_EQ(Historico(79003), "Erro");
+  EXPECT_EQ(Scalar("select usuario from tavro_fin.historico_plugboleto where rownum = 1").asText(),
+            Scalar("select user from dual").asText());
+  ASSERT_EQ(abertos.size(), 1);
+  EXPECT_TRUE(abertos[0].endsWith(QString::fromStdString("pb_" + Hoje() + "_pb1.pdf"))) << abertos[0].toStdString();
+  SemToken();
+
+  // A second "Documentos": the registered titles are only asked about, the refused one sent
+  // again, and each keeps one slip.
+  Documentos();
+  EXPECT_EQ(Inclusoes().size(), 3u);
+  EXPECT_EQ(Boletos(79001), "pb_" + Hoje() + "_pb1.pdf A");
+  EXPECT_EQ(Historico(79003), "Erro,Erro");
+}
+
+// A whole "Envia" on the romaneio page: the NF-e of the romaneio and of its transhipment romaneio
+// come back authorised, their titles are registered together; the title the service renders as
+// "FALHA" is discarded and goes again on the next run.
+TEST_F(PlugBoletoTest, SendOnTheRomaneioRegistersTheTitlesOfItsAuthorisedNFeAndDiscardsAFailure) {
+  // The fixture's two buildable NF-e in typing carry the demo romaneio's outgoing invoices in
+  // place of the demo's authorised ones.
+  Exec("update tavro_nfe.nota_fiscal set sequencial_romaneio = null where codigo_empresa = 1 and numero_documento in "
+       "(7901, 7902)");
+  for (int n : {0, 1}) {
+    const std::string romaneio = std::to_string(7901 + n), id = std::to_string(ids[n]);
+    Exec("update tavro_nfe.nota_fiscal set sequencial_romaneio = " + romaneio + ", id_ordem_compra_gado = null where "
+         "id_nota_fiscal = " + id);
+    Exec("update tavro_mat.nota_saida set id_nota_fiscal = " + id + " where sequencial_nota_saida = " + romaneio + "0");
+  }
+  Lote(Linha(0, "AUTORIZADA", "Autorizado o uso da NF-e", "<![CDATA[<nfeProc/>]]>") + "\r\n" +
+       Linha(1, "AUTORIZADA", "Autorizado o uso da NF-e", "<![CDATA[<nfeProc/>]]>"));
+  auto romaneio = [&](std::function<void(TF_eDoc&)> passo) {
+    Exec("insert into tavro.clausula_in (chave, numero) values (14, 7901)");
+    ModalScript::push("F_eDoc", [passo](TForm& form) {
+      passo(static_cast<TF_eDoc&>(form));
+      return mrOk;
+    });
+    CriarGerenciadorEdoc(0, 1)->gerenciarRomaneio();
+  };
+  romaneio([&](TF_eDoc& f) {
+    for (f.Q_Romaneio->First(); !f.Q_Romaneio->Eof(); f.Q_Romaneio->Next()) {
+      f.Q_Romaneio->Edit();
+      f.Q_Romaneio->FieldByName("SEL")->SetAsInteger(1);
+      f.Q_Romaneio->Post();
+    }
+    f.btnEnvia->Click();
+    log = Log(f);
+  });
+  EXPECT_EQ(Situacao(0), "A");
+  const QString texto = log.join("\n");
+  EXPECT_TRUE(log.contains("Incluindo Boletos no PlugBoleto. Por Favor, Aguarde...")) << texto.toStdString();
+  EXPECT_TRUE(log.contains("Boleto com título nosso número 79001 foi incluído.")) << texto.toStdString();
+  EXPECT_TRUE(log.contains("Boleto com título nosso número 79004 foi incluído.")) << texto.toStdString();
+  EXPECT_TRUE(log.contains("Atenção! Boleto em situação de Falha, por favor, verifique os dados do título."))
+      << texto.toStdString();
+  EXPECT_EQ(Titulo(79001, "id_integracao_plugboleto"), "pb1");
+  EXPECT_EQ(Boletos(79001), "pb_" + Hoje() + "_pb1.pdf A");
+  // The failed registration: discarded there and here, no slip, its history "erro".
+  EXPECT_EQ(Titulo(79004, "id_integracao_plugboleto"), "");
+  EXPECT_EQ(Boletos(79004), "");
+  EXPECT_EQ(Historico(79004), "Sucesso,erro");
+  EXPECT_EQ(servico.Registrados().count("pb2"), 0u);
+  ASSERT_EQ(abertos.size(), 1);
+  EXPECT_TRUE(abertos[0].endsWith(QString::fromStdString("_pb1.pdf"))) << abertos[0].toStdString();
+  SemToken();
+  // The next run sends the discarded title again.
+  servico.Situacao("79004", "SALVO");
+  romaneio([&](TF_eDoc& f) {
+    for (f.Q_Romaneio->First(); !f.Q_Romaneio->Eof(); f.Q_Romaneio->Next()) {
+      f.Q_Romaneio->Edit();
+      f.Q_Romaneio->FieldByName("SEL")->SetAsInteger(1);
+      f.Q_Romaneio->Post();
+    }
+    f.RichProgresso->Lines()->Clear();
+    f.gerenciarBoletosNFe(*f.selecionarNFe());
+  });
+  int vezes = 0;
+  for (const auto& p : Inclusoes()) vezes += p.corpo.find("\"79004\"") != std::string::npos;
+  EXPECT_EQ(vezes, 2);
+  EXPECT_FALSE(Titulo(79004, "id_integracao_plugboleto").empty());
+  EXPECT_EQ(Boletos(79004).substr(0, 3), "pb_");
+}
+
+// The service failing at the inclusion: a clear line in Portuguese, the title's history row
+// "Erro", nothing stored for it, no slip asked for.
+TEST_F(PlugBoletoTest, FailuresOfTheServiceAreNamedAndStoreNothing) {
+  const struct {
+    const char* caso;
+    RespostaFalsa resposta;
+    bool fechado;
+    const char* trecho;
+  } casos[] = {
+      {"connection refused", {}, true, "PlugBoleto: título nosso número 79001 não foi incluído."},
+      {"past the time-out", {"{}", 200, "application/json", std::chrono::milliseconds(4000)}, false,
+       "PlugBoleto: título nosso número 79001 não foi incluído."},
+      {"500", {"<h1>Internal Server Error</h1>", 500, "text/html"}, false, "O PlugBoleto respondeu 500 à inclusão."},
+      {"an HTML page", {"<html><body>Manutenção</body></html>", 200, "text/html"}, false, "não é um JSON válido"},
+      {"JSON without _dados", {"{\"_status\":\"sucesso\"}", 200, "application/json"}, false,
+       "Objeto _dados não encontrado"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    Exec("delete from tavro_fin.historico_plugboleto");
+    Exec("update tavro_fin.titulo_receber set id_integracao_plugboleto = null where sequencial_titulo_receber = 79001");
+    tavrotest::FakeEdocServer cru;
+    cru.Responder("POST", "/api/v1/boletos/lote", c.resposta);
+    cru.Responder("GET", "/api/v1/boletos", {"{\"_dados\":[]}", 200, "application/json"});
+    Ambiente(c.fechado ? "http://127.0.0.1:" + std::to_string(tavrotest::PortaFechada()) : cru.Base());
+    Documentos();
+    EXPECT_EQ(log.value(0), "Incluindo Boletos no PlugBoleto. Por Favor, Aguarde...");
+    EXPECT_TRUE(log.join("\n").contains(QString::fromUtf8(c.trecho))) << log.join("\n").toStdString();
+    EXPECT_TRUE(cores.contains(clRed));
+    EXPECT_FALSE(cores.contains(clGreen));
+    EXPECT_EQ(Titulo(79001, "id_integracao_plugboleto"), "");
+    EXPECT_EQ(Boletos(79001), "");
+    EXPECT_EQ(Historico(79001).substr(0, 4), "Erro");
+    for (const auto& p : cru.Pedidos()) EXPECT_NE(p.caminho, "/api/v1/boletos/impressao/lote");
+    SemToken();
+  }
+  EXPECT_TRUE(abertos.isEmpty());
+}
+
+// The slip run goes on past a title whose status fails; a failed insert keeps the earlier slip
+// and logs "Erro".
+TEST_F(PlugBoletoTest, SlipRunGoesOnPastAFailureAndAFailedInsertKeepsTheEarlierSlip) {
+  Documentos();
+  ASSERT_EQ(Boletos(79001), "pb_" + Hoje() + "_pb1.pdf A");
+  Exec("delete from tavro_fin.historico_plugboleto");
+  // The PDF of 79001's next protocol answers 500; 79002 still gets its slip.
+  plug.Responder("GET", "/api/v1/boletos/impressao/lote/P4", {"<h1>erro</h1>", 500, "text/html"});
+  Documentos();
+  EXPECT_TRUE(log.contains("O PlugBoleto respondeu 500 ao pedido do PDF do boleto.")) << log.join("\n").toStdString();
+  EXPECT_EQ(Historico(79001), "Erro");
+  EXPECT_EQ(Historico(79002), "Sucesso");
+  EXPECT_EQ(Boletos(79001), "pb_" + Hoje() + "_pb1.pdf A");
+  // The inserts of the new slips fail: each box names it, the earlier slips stay.
+  plug.Esquecer();
+  FakePlugBoleto denovo(plug);
+  denovo.Conhecer("pb1", "79001");
+  denovo.Conhecer("pb-demo-2", "79002");
+  denovo.Recusar("79003", 400);
+  Exec("delete from tavro_fin.historico_plugboleto");
+  const std::string antes = Boletos(79002);
+  ui.expectBox("ORA-20999: falha simulada", mrOk);
+  ui.expectBox("ORA-20999: falha simulada", mrOk);
+  db->setFaultHook([](const std::string& sql, int64_t) {
+    if (sql.find("INSERT INTO TAVRO_FIN.TITULO_RECEBER_BOLETO") != std::string::npos &&
+        sql.find("SEQUENCIAL_TITULO_RECEBER") != std::string::npos)
+      throw sqlengine::Error(20999, "falha simulada");
+  });
+  Documentos();
+  db->setFaultHook({});
+  EXPECT_EQ(Boletos(79002), antes);
+  EXPECT_EQ(Boletos(79001), "pb_" + Hoje() + "_pb1.pdf A");
+  EXPECT_EQ(Historico(79001), "Erro");
+  EXPECT_EQ(Historico(79002), "Erro");
+  EXPECT_NE(Scalar("select mensagem from tavro_fin.historico_plugboleto where sequencial_titulo_receber = 79002").asText().find(
+                "falha simulada"),
+            std::string::npos);
+}
+
+}  // namespace
