@@ -579,8 +579,8 @@ inline QString sqlTagsCTeVeiculos() {
   const std::string novo =
       "SELECT NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,\n"
       "               NULL, NULL, 'PLACA', VE.PLACA, VE.ID_CTE_VEICULO" + corpo + "NOT (" + layoutAntigo("C") + ")";
-  return QString::fromStdString("SELECT *\n  FROM (" + antigo + "\n        UNION ALL\n        " + novo +
-                                ")\n WHERE ROWNUM <= 4\n ORDER BY \"tpVeic_339\" DESC, \"id_cte_veiculo\"");
+  return QString::fromStdString("SELECT *\n  FROM (SELECT *\n          FROM (" + antigo + "\n        UNION ALL\n        " + novo +
+                                ")\n         WHERE ROWNUM <= 4)\n ORDER BY \"tpVeic_339\" DESC, \"id_cte_veiculo\"");
 }
 
 inline QString sqlTagsCTeMotoristas() {

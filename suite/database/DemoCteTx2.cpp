@@ -41,21 +41,47 @@ void cteTx2(Context& c) {
   const std::string uf = cur->value(2).isNull() ? "MS" : cur->value(2).asText();
   const Value cidadeEmpresa = cur->value(3).isNull() ? nada() : whole(cur->value(3).asInt());
   cur.reset();
-  // Five parties with a tax id: sender, dispatcher, receiver, addressee, other taker.
+  const std::string destino = uf == "SP" ? "PR" : "SP";
+  // Five parties of their own: sender, dispatcher (registration "ISENTO"), receiver, addressee
+  // (not an ICMS payer), other taker; each with a billing e-mail.
+  struct Parte {
+    const char *nome, *fone;
+    bool pessoa;
+    const char* ie;
+    int indicador;
+  };
+  const Parte kPartes[] = {{"FRIGORIFICO PANTANAL LTDA", "(67) 3321-1000", false, "283.456.001", 1},
+                           {"ARMAZENS GERAIS CERRADO LTDA", "(67) 3321-2000", false, "ISENTO", 2},
+                           {"CENTRAL DE DISTRIBUICAO PAULISTA LTDA", "(11) 4004-3000", false, "110.042.490.114", 1},
+                           {"MERCADO BOA VIZINHANCA", "(11) 4004-4000", false, nullptr, 9},
+                           {"MARCOS ANTONIO FERREIRA", "(67) 99911-5000", true, nullptr, 9}};
   std::vector<int64_t> partes;
-  auto ent = c.db.query("select id_entidade from tavro_ven.entidade where cpf_cnpj is not null order by id_entidade");
-  while (partes.size() < 5 && ent->next()) partes.push_back(ent->value(0).asInt());
-  ent.reset();
-  if (partes.size() < 5) return;
-  // The addressee does not pay ICMS; the dispatcher's registration is "ISENTO".
-  c.db.execute("update tavro_ven.entidade set indicador_ie = 9 where id_entidade = " + std::to_string(partes[3]));
-  c.db.execute("update tavro_ven.entidade set inscricao_estadual = 'ISENTO', indicador_ie = 2 where id_entidade = " +
-               std::to_string(partes[1]));
-  for (int64_t p : partes)
+  int n = 0;
+  const int64_t primeira = std::stoll(texto(c, "select nvl(max(id_entidade), 0) + 1 from tavro_ven.entidade"));
+  for (const Parte& p : kPartes) {
+    const int64_t id = primeira + n;
+    const std::string doc = p.pessoa ? c.newCpf() : c.newCnpj();
+    c.insert("tavro_ven.entidade", {{"id_entidade", whole(id)},
+                                    {"codigo_entidade", whole(id)},
+                                    {"nome", txt(p.nome)},
+                                    {"tipo_entidade", txt(p.pessoa ? "F" : "J")},
+                                    {"cpf_cnpj", txt(doc)},
+                                    {"inscricao_estadual", p.ie ? txt(p.ie) : nada()},
+                                    {"indicador_ie", whole(p.indicador)},
+                                    {"endereco", txt("AV. DAS NACOES")},
+                                    {"numero", txt(std::to_string(100 * ++n))},
+                                    {"bairro", txt("CENTRO")},
+                                    {"cep", txt("79002-000")},
+                                    {"id_cidade", n <= 2 ? cidadeEmpresa : whole(std::stoll(texto(c, "select min(id_cidade) from tavro_fin.cidade where uf = 'SP'")))},
+                                    {"uf", txt(n <= 2 ? uf : "SP")},
+                                    {"telefone", txt(p.fone)},
+                                    {"ativa", whole(1)}});
+    partes.push_back(id);
     c.insert("tavro_ven.entidade_email", {{"id_entidade_email", proximo(c, "tavro_ven.sq_entidade_email")},
-                                          {"id_entidade", whole(p)},
+                                          {"id_entidade", whole(id)},
                                           {"tipo_mail", txt("FA")},
-                                          {"email", txt("faturamento" + std::to_string(p) + "@cliente.com.br")}});
+                                          {"email", txt("faturamento" + std::to_string(n) + "@cliente.com.br")}});
+  }
   c.db.execute("update tavro_nfe.parametros set nome_resp_tecnico = 'Equipe Fiscal Tavro', "
                "cnpj_resp_tecnico = nvl(cnpj_resp_tecnico, '" + cnpjEmpresa + "') where codigo_empresa = " +
                std::to_string(empresa));
@@ -70,7 +96,6 @@ void cteTx2(Context& c) {
                                              {"operacao", txt("S")}});
   }
   // The town of each end of the route: the company's and one of another state.
-  const std::string destino = uf == "SP" ? "PR" : "SP";
   const Value cidadeDestino = whole(std::stoll(texto(c, "select min(id_cidade) from tavro_fin.cidade where uf = '" + destino + "'")));
   // Two materials as the value components.
   std::vector<int64_t> materiais;

@@ -23,6 +23,7 @@ class TX2CTe : public entrytest::ModuleTest {
     ModuleTest::SetUp();
     FillDemo();
     Exec("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
+    Sync();
   }
   // The CT-e's TX2 as lines joined by "\n"; the log lines kept.
   QString Gerar(int id) {
