@@ -64,7 +64,8 @@ inline const std::vector<TColunaCTe>& colunasTagsCTe() {
   const std::string c90outra = cst("'90'") + " AND NVL(V.UF_INICIO, ' ') <> NVL(V.EMITENTE_UF, ' ')";
   // Relief and benefit code: layouts 3.00 and 4.00 only.
   auto deson = [&](const char* campo, const std::string& cond, const char* coluna) -> TColunaCTe {
-    const std::string x = quando(cond, std::string("V.") + coluna);
+    const std::string v = std::string("V.") + coluna;
+    const std::string x = quando(cond, std::string(coluna).rfind("VALOR", 0) == 0 ? f2(v) : v);
     return {campo, x, x, "NULL"};
   };
   auto icms = [&](const char* campo, const std::string& cond, const std::string& x) -> TColunaCTe {

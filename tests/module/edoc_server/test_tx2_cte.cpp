@@ -317,7 +317,7 @@ TEST_F(TX2CTe, ChecksOnDemoRows) {
   std::vector<std::pair<QString, bool>> log;
   auto registra = [&](const QString& t, bool erro) { log.emplace_back(t, erro); };
   EXPECT_TRUE(validarTagsCTe(QStringLiteral("3303"), fonte.veiculos(83103), fonte.cabecalho(83103, QString()).front(), registra));
-  Exec("update tavro_fis.cte_veiculo set capacidade_kg = 1234567 where id_cte = 83103");
+  Exec("update tavro_fis.cte_veiculo set uf = 'EX' where id_cte = 83103 and placa = 'QAD2E44'");
   Exec("update tavro_fis.cte set base_calculo_icms = null where id_cte = 83103");
   EXPECT_FALSE(validarTagsCTe(QStringLiteral("3303"), fonte.veiculos(83103), fonte.cabecalho(83103, QString()).front(), registra));
   ASSERT_EQ(log.size(), 3u);
