@@ -37,8 +37,6 @@ TLinhas lerLinhas(TQuery& q) {
   return r;
 }
 
-TLinhas linhas(const QString& nome, const QString& sql, Parametros params) { return linhasConsulta(nome, sql, params); }
-
 }  // namespace
 
 TLinhas linhasConsulta(const QString& nome, const QString& sql, Parametros params) {
