@@ -37,11 +37,15 @@ TLinhas lerLinhas(TQuery& q) {
   return r;
 }
 
-TLinhas linhas(const QString& nome, const QString& sql, Parametros params) {
+}  // namespace
+
+TLinhas linhasConsulta(const QString& nome, const QString& sql, Parametros params) {
   TQuery q;
   abrir(q, nome, sql, params);
   return lerLinhas(q);
 }
+
+namespace {
 
 Variant valor(const QString& sql, Parametros params) {
   TQuery q;

@@ -80,6 +80,10 @@ class TFonteNFeBanco : public TFonteNFe {
   std::unique_ptr<Consultas> consultas_;
 };
 
+// The rows of a tag query opened once on "Data_Base" with the parameters it names.
+TLinhas linhasConsulta(const QString& nome, const QString& sql,
+                       std::initializer_list<std::pair<const char*, class Variant>> params);
+
 // The date a technical note's version is in force for the company, the model and the
 // environment letter (tavro_pdv.DataVigenciaNotaTecnica).
 TDateTime obterVigenciaNotaTecnica(const QString& nota, const QString& modelo, const QString& ambiente, double versao,

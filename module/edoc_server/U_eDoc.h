@@ -176,6 +176,10 @@ public:
   void gravarTX2NFe(int id_nota_fiscal, const QString& texto);
   // The NF-e's TX2 from the database into nfe.NFe and its row; raises on the refusals.
   void gerarNFe(TNFe& nfe);
+  // The CT-e's TX2 from the database into cte.CTe and its row; raises on a blank key.
+  void gerarTX2CTe(TCTe& cte);
+  // The next lot number, with the envelope lines for the company's layouts before 4.00.
+  double gerarLoteCTe(TStringList& lote);
   QString extrairXMLProc(const QString& retorno) const;
   void atualizarNumeracaoNFe(TQuery& query);
   static int obterEmpresaNotaFiscal(double id_nota_fiscal);

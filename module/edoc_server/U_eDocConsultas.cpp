@@ -9,6 +9,7 @@
 #include "module/edoc_control/U_DataFaturamento.h"
 #include "module/edoc_server/U_eDoc_p.h"
 #include "module/edoc_server/SQL_TagsNFe.h"
+#include "module/edoc_server/U_FonteCTe.h"
 #include "module/edoc_server/U_FonteNFe.h"
 #include "module/framework/U_RetornoEdoc.h"
 #include "module/framework/U_TAVRO.h"
@@ -85,35 +86,8 @@ void TF_eDoc::incluirEmailNFSe(TNFe& nfse) {
 
 void TF_eDoc::incluirEmailCTe(TCTe& cte) {
   if (!cte.CTe) cte.CTe = std::make_shared<TStringList>();
-  // The payer the CT-e names, with its billing address when it has one.
-  TQuery q;
-  q.SetDatabaseName(QStringLiteral("Data_Base"));
-  q.SQL().SetText(QStringLiteral(
-      "SELECT DECODE(C.TOMADOR_PAPEL, 0, 'Remetente', 1, 'Expedidor', 2, 'Recebedor', 3, 'Destinatario', 'Tomador') PAPEL,\n"
-      "       E.ID_ENTIDADE, E.NOME, EE.EMAIL\n"
-      "  FROM TAVRO_FIS.CTE C, TAVRO_VEN.ENTIDADE E, TAVRO_VEN.ENTIDADE_EMAIL EE\n"
-      " WHERE C.ID_CTE = :ID_CTE\n"
-      "   AND E.ID_ENTIDADE = DECODE(C.TOMADOR_PAPEL, 0, C.ID_REMETENTE, 1, C.ID_EXPEDIDOR, 2, C.ID_RECEBEDOR,\n"
-      "                              3, C.ID_DESTINATARIO, C.ID_TOMADOR)\n"
-      "   AND EE.ID_ENTIDADE (+) = E.ID_ENTIDADE\n"
-      "   AND EE.TIPO_MAIL (+) = 'FA'"));
-  q.ParamByName(QStringLiteral("ID_CTE")).SetAsInteger(cte.id_cte);
-  q.Open();
-  QString lista;
-  for (q.First(); !q.Eof(); q.Next()) {
-    const QString email = q.FieldByName(QStringLiteral("EMAIL"))->AsString().trimmed();
-    const QString papel = q.FieldByName(QStringLiteral("PAPEL"))->AsString();
-    if (!email.isEmpty()) {
-      lista = lista.trimmed();
-      lista += (lista.isEmpty() ? QString() : QStringLiteral(",")) + email;
-    } else {
-      exibirLog(QStringLiteral("Email não enviado ao ") + papel, clRed);
-      exibirLog(QStringLiteral("Informe o email do tipo Faturamento no cadastro de Entidade - Aba \"Email\""), clRed);
-      exibirLog(papel + QStringLiteral(": ") + q.FieldByName(QStringLiteral("ID_ENTIDADE"))->AsString() +
-                    QStringLiteral(" - ") + q.FieldByName(QStringLiteral("NOME"))->AsString(),
-                clRed);
-    }
-  }
+  const QString lista =
+      edoc::tx2::emailsCTe(cte.id_cte, [this](const QString& t, bool erro) { exibirLog(t, erro ? clRed : clBlack); });
   cte.CTe->Add(QStringLiteral("emaildestinatario=") + lista);
 }
 

@@ -229,6 +229,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::freightDocuments(c);
     demo::sanitaryCertificates(c);
     demo::edocCancellation(c);
+    demo::cteTx2(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();

@@ -52,6 +52,21 @@ bool gtinValido(const std::string& gtin) {
 }
 
 void registerNfePrograms(sqlengine::Registry& r) {
+  // The modulo-11 check digit of the first 43 digits of an access key (weights 2 to 9 from
+  // the right; a remainder of 0 or 1 gives 0).
+  r.add(function("TAVRO_FIS.DIGITO_CHAVE_ACESSO", {"P_CHAVE"}, [](CallContext& ctx) {
+    const Value& v = ctx.args.at(0);
+    if (v.isNull()) return Value::null();
+    const std::string k = v.asText();
+    int soma = 0, peso = 2;
+    for (auto it = k.rbegin(); it != k.rend(); ++it) {
+      if (*it < '0' || *it > '9') return Value::null();
+      soma += (*it - '0') * peso;
+      peso = peso == 9 ? 2 : peso + 1;
+    }
+    const int resto = soma % 11;
+    return Value::text(std::to_string(resto < 2 ? 0 : 11 - resto));
+  }));
   auto vigencia = function("TAVRO_PDV.DATAVIGENCIANOTATECNICA",
                            {"CODTECNICO", "EMPRESA", "MODELO_DOCUMENTO", "VERSAO", "AMBIENTE"}, dataVigencia);
   vigencia.returns = sqlengine::Type::Date;

@@ -190,8 +190,13 @@ void rewriteRownum(Context& cx, Toks& t) {
           changed = true;
           break;
         }
+        // OFFSET 0 keeps SQLite from flattening the limited block into an enclosing query
+        // that sorts, which would sort first and limit after.
         Toks tail{ident("LIMIT")};
         tail.insert(tail.end(), limit.begin(), limit.end());
+        Token zero = op("0");
+        zero.kind = TokenKind::Number;
+        tail.insert(tail.end(), {ident("OFFSET"), zero});
         t.insert(t.begin() + static_cast<long>(br.end), tail.begin(), tail.end());
         // Drop the conjunct with its AND; a lone condition leaves WHERE 1 = 1.
         size_t b = parts[p].first, e = parts[p].second;

@@ -348,24 +348,26 @@ TEST(DemoData, ReachesTheFreightDocuments) {
     const char* sql;
     const char* expected;
   } cases[] = {
+      // The CT-e of the TX2 groups (83101 on) are checked by their own builder tests.
       {"CT-e in typing of the M company, by ICMS group",
        "select listagg(t.codigo_situacao_tributaria, ',') within group (order by t.codigo_situacao_tributaria) "
        "from tavro_fis.cte t, tavro_nfe.parametros p where p.codigo_empresa = t.codigo_empresa "
-       "and p.mensageiro = 'M' and t.situacao = 'D' and t.codigo_situacao_tributaria is not null", "00,20,60,90"},
+       "and p.mensageiro = 'M' and t.situacao = 'D' and t.codigo_situacao_tributaria is not null and t.id_cte < 83101", "00,20,60,90"},
       {"ICMS value is the base times the rate",
-       "select count(*) from tavro_fis.cte where codigo_situacao_tributaria is not null "
+       "select count(*) from tavro_fis.cte where codigo_situacao_tributaria is not null and id_cte < 83101 "
        "and abs(round(base_calculo_icms * aliquota_icms / 100, 2) - valor_icms) < 0.005", "4"},
       {"reduced base after its reduction",
-       "select count(*) from tavro_fis.cte where percentual_reducao_base_icms > 0 "
+       "select count(*) from tavro_fis.cte where percentual_reducao_base_icms > 0 and id_cte < 83101 "
        "and abs(base_calculo_icms - valor_prestacao_servico_total * (1 - percentual_reducao_base_icms / 100)) < 0.005", "2"},
       {"CST 90 starting in another state than the issuer's",
        "select count(*) from tavro_fis.cte t, tavro_fis.empresa e where e.codigo_empresa = t.codigo_empresa "
-       "and t.codigo_situacao_tributaria = '90' and t.uf_inicio <> e.uf", "1"},
-      {"interstate sharing", "select count(*) from tavro_fis.cte where difa_aliquota_uf_destino > 0", "1"},
+       "and t.codigo_situacao_tributaria = '90' and t.uf_inicio <> e.uf and t.id_cte < 83101", "1"},
+      {"interstate sharing", "select count(*) from tavro_fis.cte where difa_aliquota_uf_destino > 0 and id_cte < 83101", "1"},
       {"vehicles, own and a third party's with its owner",
        "select listagg(v.tipo_propriedade_veiculo || nvl2(v.proprietario_cpf_cnpj, length(tavro.so_numero("
        "v.proprietario_cpf_cnpj)), 0), ',') within group (order by v.id_cte_veiculo) "
-       "from tavro_fis.cte_veiculo v, tavro_fis.cte t where t.id_cte = v.id_cte and t.codigo_situacao_tributaria = '00'",
+       "from tavro_fis.cte_veiculo v, tavro_fis.cte t where t.id_cte = v.id_cte and t.codigo_situacao_tributaria = '00' "
+       "and t.id_cte < 83101",
        "P0,T14"},
       {"closed manifests of the M company", "select count(*) from tavro_fis.mdfe m, tavro_nfe.parametros p "
        "where p.codigo_empresa = m.codigo_empresa and p.mensageiro = 'M' and m.situacao_fechamento = 'F'", "2"},
