@@ -163,8 +163,8 @@ void MensagemFalhaComunicacao(TMemo* m, const QString& texto) {
 
 struct TF_eDoc::Dados {
   TQuery Q_Parametros, Q_ParametrosVendas, Q_ParametrosPlugBoleto, Q_NFe, Q_NotasDestinadas, Q_OrdemCompra, Q_Romaneio,
-      Q_Cte, Q_Viagem, Q_NFSe, Q_MDFe, Q_NotasPlugBoleto, Q_NotaSaidaPlugBoleto, Q_SolicitaPlugBoleto, Q_Obs_Bancos;
-  TDataSource DS_NFe, DS_NotasDestinadas, DS_OrdemCompra, DS_Romaneio, DS_Cte, DS_Viagem;
+      Q_Cte, Q_Viagem, Q_NFSe, Q_MDFe, Q_NotasPlugBoleto, Q_NotaSaidaPlugBoleto, Q_SolicitaPlugBoleto, Q_Obs_Bancos, Q_Observacoes;
+  TDataSource DS_NFe, DS_NotasDestinadas, DS_OrdemCompra, DS_Romaneio, DS_Cte, DS_Viagem, DS_Observacoes;
 };
 
 TF_eDoc::TF_eDoc(TComponent* AOwner)
@@ -189,12 +189,17 @@ TF_eDoc::TF_eDoc(TComponent* AOwner)
       {Q_Parametros, "Q_Parametros"}, {Q_ParametrosVendas, "Q_ParametrosVendas"},
       {Q_ParametrosPlugBoleto, "Q_ParametrosPlugBoleto"}, {Q_NFe, "Q_NFe"}, {Q_NotasDestinadas, "Q_NotasDestinadas"},
       {Q_OrdemCompra, "Q_OrdemCompra"}, {Q_Romaneio, "Q_Romaneio"}, {Q_Cte, "Q_Cte"}, {Q_Viagem, "Q_Viagem"},
-      {Q_NFSe, "Q_NFSe"}, {Q_MDFe, "Q_MDFe"}};
+      {Q_NFSe, "Q_NFSe"}, {Q_MDFe, "Q_MDFe"}, {&d.Q_Observacoes, "Q_Observacoes"}};
   for (auto [q, nome] : queries) {
     q->SetName(QString::fromLatin1(nome));
     q->SetDatabaseName(QStringLiteral("Data_Base"));
   }
   Q_Parametros->SQL().SetText(edoc::SqlParametros());
+  Q_Observacoes = &d.Q_Observacoes;
+  DS_Observacoes = &d.DS_Observacoes;
+  Q_Observacoes->SQL().SetText(edocsql::kObservacoes);
+  Q_Observacoes->SetCachedUpdates(true);
+  DS_Observacoes->SetDataSet(Q_Observacoes);
   Q_ParametrosVendas->SQL().SetText(edocsql::kParametrosVendas);
   Q_NotasPlugBoleto = &d.Q_NotasPlugBoleto;
   Q_NotaSaidaPlugBoleto = &d.Q_NotaSaidaPlugBoleto;
@@ -356,13 +361,9 @@ TF_eDoc::TF_eDoc(TComponent* AOwner)
   btnTermoCompromisso->OnClick = [this](TObject* s) { btnTermoCompromissoClick(s); };
   btnObservacoesRomaneio = botao(Panel1, "btnObservacoesRomaneio", QStringLiteral("Observações"), 8, 250);
   btnObservacoesCompraGado = botao(Panel1, "btnObservacoesCompraGado", QStringLiteral("Observações"), 114, 250);
-  // The observations editor and the certificate print come with their own units; the
-  // selection is checked first.
+  // The certificate print comes with its own unit; the selection is checked first.
   for (TButton* b : {btnObservacoesRomaneio, btnObservacoesCompraGado})
-    b->OnClick = [this](TObject*) {
-      verificaSelecaoObservacoes(*selecionarNFe());
-      NaoInstalada();
-    };
+    b->OnClick = [this](TObject*) { observacoes(); };
   btnCertificados->OnClick = [this](TObject*) {
     verificaSelecaoAutorizada(*selecionarNFe());
     NaoInstalada();

@@ -3,7 +3,11 @@
 // branches say so.
 #include "module/edoc_server/U_eDoc.h"
 
+#include <memory>
+
 #include "module/edoc_server/U_eDoc_p.h"
+#include "module/edoc_control/U_Inutilizacao_CTe.h"
+#include "module/edoc_control/U_Inutilizacao_eDoc.h"
 #include "module/framework/U_TAVRO.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/Classes.h"
@@ -68,8 +72,16 @@ void TF_eDoc::inutilizarFacade() {
     MessageDlg(QStringLiteral("Falta Desenvolver!"), mtWarning, mbOK);
     return;
   }
-  // The voiding dialogs of CT-e, NFS-e and NF-e come with the voiding.
-  edoctela::NaoInstalada();
+  if (abaCTeAtiva()) {
+    auto dialogo = std::make_unique<TF_Inutilizacao_CTe>(this);
+    F_Inutilizacao_CTe = dialogo.get();
+    dialogo->ShowModal();
+    F_Inutilizacao_CTe = nullptr;
+    return;
+  }
+  auto dialogo = std::make_unique<TF_Inutilizacao_eDoc>(this);
+  dialogo->setarTipoInutilizacao(abaNFSeAtiva() ? 1 : 0);
+  dialogo->ShowModal();
 }
 
 void TF_eDoc::exportarXmlFacade() {

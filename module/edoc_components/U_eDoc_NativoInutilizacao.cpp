@@ -1,0 +1,40 @@
+// Number voiding through the NF-e component, for the components manager and for the voiding
+// dialog, which reaches it without a manager open (with the company's own component).
+#include "module/edoc_components/U_eDoc_Nativo.h"
+
+#include <memory>
+
+#include "module/edoc_control/U_ConfiguracaoComponentes.h"
+#include "module/edoc_control/U_Inutilizacao_eDoc.h"
+#include "module/edoc_control/U_RetornoSefaz.h"
+#include "module/framework/U_RetornoEdoc.h"
+#include "platform/vendor/Componentes.h"
+
+namespace {
+
+TRetornoManager Inutilizar(vendor::TComponenteNFe& componente, const QString& aAno, const QString& aCNPJCPF,
+                           const QString& aModelo, const QString& aSerie, const QString& aNFIni, const QString& aNFFin,
+                           const QString& aJustificativa) {
+  const QString resposta = componente.InutilizarNF(aAno, aCNPJCPF, aModelo, aSerie, aNFIni, aNFFin, aJustificativa);
+  TRetornoManager r;
+  LerRetornoInutilizacao(resposta, r);
+  return r;
+}
+
+const bool kRegistrado = (RegistrarInutilizacaoComponentes([](int pCodigoEmpresa, const QString& aAno, const QString& aCNPJCPF,
+                                                              const QString& aModelo, const QString& aSerie,
+                                                              const QString& aNFIni, const QString& aNFFin,
+                                                              const QString& aJustificativa) {
+                            // The company's own component: the manager open, if any, may hold another company's.
+                            std::unique_ptr<vendor::TComponenteNFe> componente(CriarComponenteNFe(pCodigoEmpresa));
+                            return Inutilizar(*componente, aAno, aCNPJCPF, aModelo, aSerie, aNFIni, aNFFin, aJustificativa);
+                          }),
+                          true);
+
+}  // namespace
+
+TRetornoManager TF_eDoc_Nativo::InutilizarNFe(const QString& aAno, const QString& aCNPJCPF, const QString& aModelo,
+                                              const QString& aSerie, const QString& aNFIni, const QString& aNFFin,
+                                              const QString& aJustificativa) {
+  return Inutilizar(*spdNFe, aAno, aCNPJCPF, aModelo, aSerie, aNFIni, aNFFin, aJustificativa);
+}
