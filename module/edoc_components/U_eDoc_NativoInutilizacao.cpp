@@ -1,5 +1,6 @@
 // Number voiding through the NF-e component, for the components manager and for the voiding
-// dialog, which reaches it without a manager open (with the company's own component).
+// dialog, which reaches it without a manager open (with the company's own component); and
+// what the EPEC dialog uses of the components manager.
 #include "module/edoc_components/U_eDoc_Nativo.h"
 
 #include <memory>
@@ -7,6 +8,8 @@
 #include "module/edoc_control/U_ConfiguracaoComponentes.h"
 #include "module/edoc_control/U_Inutilizacao_eDoc.h"
 #include "module/edoc_control/U_RetornoSefaz.h"
+#include "module/edoc_control/U_eDocContingenciaEPEC.h"
+#include "platform/data/DBTables.h"
 #include "module/framework/U_RetornoEdoc.h"
 #include "platform/vendor/Componentes.h"
 
@@ -30,6 +33,17 @@ const bool kRegistrado = (RegistrarInutilizacaoComponentes([](int pCodigoEmpresa
                             return Inutilizar(*componente, aAno, aCNPJCPF, aModelo, aSerie, aNFIni, aNFFin, aJustificativa);
                           }),
                           true);
+
+// What the EPEC dialog uses of the components manager.
+const bool kRegistradoEPEC =
+    (RegistrarGerenciadorEPEC(TRotaEdoc::Componentes,
+                              {[] { return F_eDoc_Nativo != nullptr; },
+                               [] {
+                                 F_eDoc_Nativo->Q_NFeSelecionada->Close();
+                                 F_eDoc_Nativo->Q_NFeSelecionada->Open();
+                               },
+                               [](TQuery* q) { F_eDoc_Nativo->resolverNFeFacade(q); }, [] { return F_eDoc_Nativo->RichProgresso; }}),
+     true);
 
 }  // namespace
 

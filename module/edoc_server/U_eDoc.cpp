@@ -5,6 +5,7 @@
 
 #include "module/edoc_control/U_ClienteEdoc.h"
 #include "module/edoc_control/U_DataFaturamento.h"
+#include "module/edoc_control/U_eDocContingenciaEPEC.h"
 #include "module/edoc_server/U_eDoc_p.h"
 #include "module/edoc_server/SQL_TagsNFe.h"
 #include "module/edoc_server/U_FonteNFe.h"
@@ -280,6 +281,7 @@ TF_eDoc::TF_eDoc(TComponent* AOwner)
   btnContingencia = botao(pnlAlertaVermelho, "btnContingencia", QStringLiteral("Transmitir"), 580, 4);
   btnContingencia->SetHint(QStringLiteral("Visualizar e Transmitir Documentos EPEC não Autorizados"));
   btnContingencia->SetShowHint(true);
+  btnContingencia->OnClick = [this](TObject* s) { btnContingenciaClick(s); };
   pnlAlerta->SetVisible(false);
 
   // ---- operations, server status and log (bottom), printed-invoice panel
@@ -998,4 +1000,9 @@ namespace {
 const bool kRegistrado = (RegistrarGerenciadorPadrao(TRotaEdoc::Servidor,
                                                      [](TComponent* Owner, int) { return CriarTF_eDoc(Owner); }),
                           true);
+const bool kRegistradoEPEC = (RegistrarGerenciadorEPEC(TRotaEdoc::Servidor,
+                                                       {[] { return F_eDoc != nullptr; }, [] { F_eDoc->reabrirSelecaoNFe(); },
+                                                        [](TQuery* q) { F_eDoc->resolverNFeFacade(q); },
+                                                        [] { return F_eDoc->RichProgresso; }}),
+                              true);
 }  // namespace

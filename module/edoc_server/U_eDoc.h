@@ -298,6 +298,10 @@ public:
   // A point-of-sale coupon back to "B" (not transmitted), on the point-of-sale connection.
   static void setarSituacaoNFCeNaoTransmitida(double idCupom);
   TQuery* Q_NFeSelecionada() const { return selecao_.get(); }
+  // The selection of the documents already under key 1, read again.
+  TQuery* reabrirSelecaoNFe();
+  // The EPEC strip's button: the EPEC dialog, in the normal mode only.
+  void btnContingenciaClick(TObject* Sender);
 
   // ---- facades: the operation of the page shown
   bool abaMDFeAtiva() const;

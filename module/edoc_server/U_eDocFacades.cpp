@@ -8,6 +8,7 @@
 #include "module/edoc_server/U_eDoc_p.h"
 #include "module/edoc_control/U_Inutilizacao_CTe.h"
 #include "module/edoc_control/U_Inutilizacao_eDoc.h"
+#include "module/edoc_control/U_eDocContingenciaEPEC.h"
 #include "module/framework/U_TAVRO.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/Classes.h"
@@ -148,4 +149,14 @@ void TF_eDoc::cancelarFacade() {
     exibirLog(QString(), clRed);
     exibirLog(e.Message(), clRed);
   }
+}
+
+void TF_eDoc::btnContingenciaClick(TObject*) {
+  if (obterFormaEmissao().codigo != 1) {
+    MessageDlg(QStringLiteral("A forma de emissão deve estar no Modo Normal para realizar as transmissões. Por Favor Verifique"),
+               mtWarning, mbOK);
+    Abort();
+  }
+  auto dialogo = std::make_unique<TF_eDocContingenciaEPEC>(this);
+  dialogo->ShowModal();
 }
