@@ -11,11 +11,13 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Variant.h"
 #include "platform/ui/Buttons.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/DBGrids.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 
 TF_Inutilizacao_CTe* F_Inutilizacao_CTe = nullptr;
@@ -34,7 +36,7 @@ Variant Valor(const QString& sql, std::initializer_list<std::pair<const char*, V
   q.SQL().SetText(sql);
   for (const auto& [nome, valor] : params) q.ParamByName(QString::fromLatin1(nome)).SetValue(valor);
   q.Open();
-  return q.IsEmpty() ? Null() : q.Fields(0)->Value();
+  return q.IsEmpty() ? Null() : q.Fields().Fields(0)->Value();
 }
 
 }  // namespace
