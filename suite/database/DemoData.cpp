@@ -220,6 +220,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::tripMonitoringSoap(c);
     demo::interstateSimples(c);
     demo::freightDocuments(c);
+    demo::edocVoidingEpec(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();
