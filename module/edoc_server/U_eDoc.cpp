@@ -739,6 +739,8 @@ void TF_eDoc::gerenciarOrdemCompra(int id_ordem_compra) {
   btnExportarExcel->SetVisible(false);
   btnDesfazer->SetVisible(false);
   btnComprovante->SetVisible(false);
+  btnObservacoesRomaneio->SetVisible(false);
+  btnObservacoesCompraGado->SetVisible(true);
   TabSheetOrdemCompra->SetTabVisible(true);
   PageControl1->SetActivePage(TabSheetOrdemCompra);
   for (int i = 0; i < DBTVOrdemCompra->Columns()->Count(); ++i)
@@ -783,6 +785,8 @@ void TF_eDoc::gerenciarRomaneio() {
   btnExportarExcel->SetVisible(true);
   btnDesfazer->SetVisible(true);
   btnComprovante->SetVisible(true);
+  btnObservacoesCompraGado->SetVisible(false);
+  btnObservacoesRomaneio->SetVisible(true);
   Q_Romaneio->Close();
   Q_Romaneio->Open();
   Panel4->SetVisible(true);
