@@ -243,11 +243,6 @@ public:
     std::function<void(TQuery*)> EmailBoletos;
   } Passos;
 
-  // ---- number voiding (U_eDoc_NativoInutilizacao.cpp)
-  // Voids an NF-e range through the form's NF-e component; the reply as the voiding reader reads it.
-  TRetornoManager InutilizarNFe(const QString& aAno, const QString& aCNPJCPF, const QString& aModelo, const QString& aSerie,
-                                const QString& aNFIni, const QString& aNFFin, const QString& aJustificativa);
-
   // ---- e-mail and XML export (U_eDoc_NativoEmail.cpp)
   void enviarEmailDestinatario(const QString& chave, bool exibir, const QString& xml, double codigo_empresa,
                                const QString& nome_dest, const QString& numero, double id_entidade_dest);

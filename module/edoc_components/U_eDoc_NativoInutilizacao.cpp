@@ -1,5 +1,5 @@
-// Number voiding through the NF-e component, for the components manager and for the voiding
-// dialog, which reaches it without a manager open (with the company's own component); and
+// Number voiding through the company's NF-e component for the voiding dialog, reachable
+// without a components manager open; and
 // what the EPEC dialog uses of the components manager.
 #include "module/edoc_components/U_eDoc_Nativo.h"
 
@@ -46,9 +46,3 @@ const bool kRegistradoEPEC =
      true);
 
 }  // namespace
-
-TRetornoManager TF_eDoc_Nativo::InutilizarNFe(const QString& aAno, const QString& aCNPJCPF, const QString& aModelo,
-                                              const QString& aSerie, const QString& aNFIni, const QString& aNFFin,
-                                              const QString& aJustificativa) {
-  return Inutilizar(*spdNFe, aAno, aCNPJCPF, aModelo, aSerie, aNFIni, aNFFin, aJustificativa);
-}

@@ -121,8 +121,6 @@ int64_t copiaCompra(Context& c, int64_t nota, const char* origem, int numero);
 // caller appends the where clause of the rows to copy.
 std::string colunas(Context& c, const std::string& tabela, const std::vector<std::pair<std::string, std::string>>& troca);
 void itemsIbsCbs(Context& c, int64_t nota);  // the IBS/CBS the database computes for the items (0: every invoice)
-void interstateSimples(Context& c);
-// Voided NF-e ranges of the "M" and the components company, the "M" company's own CT-e carrier.
-void edocVoidingEpec(Context& c);  // an RS company's purchase from a Simples supplier in SP; free text and cattle with IBS/CBS
+void interstateSimples(Context& c);  // an RS company's purchase from a Simples supplier in SP; free text and cattle with IBS/CBS
 
 }  // namespace suite::database::demo

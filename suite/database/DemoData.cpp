@@ -6,6 +6,11 @@
 #include "platform/sqlengine/Engine.h"
 #include "suite/database/DemoAreas.h"
 
+namespace suite::database::demo {
+// Voided NF-e ranges of the "M" and the components company, the "M" company's own CT-e carrier.
+void edocVoidingEpec(Context& c);
+}  // namespace suite::database::demo
+
 namespace suite::database {
 
 namespace {
