@@ -176,7 +176,7 @@ TEST_F(DialogosEdocTest, AFailureAtTheSecondUpdateLeavesNeitherInvoiceWritten) {
     o.DBMemo1->Lines()->Clear();
     ui::testing::typeInto(*o.DBMemo1, "Texto que não fica");
     db->setFaultHook([&](const std::string& sql, int64_t) {
-      if (sql.find("OBSERVACOES_ADICIONAIS = :") != std::string::npos && ++vistos == 2)
+      if (sql.rfind("BEGIN", 0) == 0 && sql.find("OBSERVACOES_ADICIONAIS = :") != std::string::npos && ++vistos == 2)
         throw sqlengine::Error(20999, "falha simulada");
     });
     o.B_Grava->Click();
@@ -264,13 +264,13 @@ TEST_F(DialogosEdocTest, VoidingRefusesTheFieldsAndTheServerAnswersItDoesNotAcce
       {"sem serie", "", "10", "12", "Motivo com quinze", nullptr, "^O Campo Série deve ser preenchido!$", false},
       {"invertida", "1", "12", "10", "Motivo com quinze", nullptr,
        "^O campo faixa inicial não pode ser maior que o campo faixa final!$", false},
-      {"motivo de 14", "1", "10", "12", "Motivo de cator", nullptr,
+      {"motivo de 14", "1", "10", "12", "Motivo de cato", nullptr,
        "^O Campo motivo deve ser preenchido e ter mais de 15 caracteres!$", false},
       {"motivo de 15 e numero unico", "1", "10", "10", "Motivo com 15 c", aceita.c_str(), "^Faixa inutilizada$", true},
       {"102 com EXCEPTION", "1", "20", "21", "Motivo com quinze", "EXCEPTION,ManagerException,|102| falhou no servidor",
        "^Problemas ao inutilizar faixa de numeração!\r\\|102\\| falhou no servidor$", false},
       {"102 com REJEICAO", "1", "20", "21", "Motivo com quinze", "999|102|Rejeicao, 241, Um numero da faixa ja foi utilizado",
-       "^Problemas ao inutilizar faixa de numeração!\r 241, Um numero da faixa ja foi utilizado$", false},
+       "^Problemas ao inutilizar faixa de numeração!\r Um numero da faixa ja foi utilizado$", false},
       {"sem 102", "1", "20", "21", "Motivo com quinze", "999|563|Duplicidade, de pedido, de inutilizacao",
        "^Problemas ao inutilizar faixa de numeração!\r de inutilizacao$", false},
   };
@@ -311,7 +311,7 @@ TEST_F(DialogosEdocTest, AnswerReadersCutTheProtocolAndTheText) {
 
 TEST_F(DialogosEdocTest, CteVoidingTakesTheCompanysOwnCarrierAndRefusesWhatItCannotSend) {
   const std::string cnpj = Scalar("select tavro.so_numero(cgc) from tavro_fis.empresa where codigo_empresa = 1").asText();
-  servidor.Responder("POST", "/ManagerAPIWeb/cte/inutiliza", {"135260000000555 102 Inutilizacao de numero homologado"});
+  servidor.Responder("POST", "/ManagerAPIWeb/cte/inutiliza", {"135260000000555|102|Inutilizacao de numero homologado"});
   // Default issuer: the company's own carrier, and the voiding goes through.
   {
     TF_Inutilizacao_CTe d;
