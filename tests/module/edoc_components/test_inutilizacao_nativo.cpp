@@ -13,6 +13,8 @@
 
 namespace {
 
+using ui::testing::ModalScript;
+
 const fakesefaz::Pki& PkiInutilizacao() {
   static QTemporaryDir dir;
   static const fakesefaz::Pki p = fakesefaz::GerarPki(dir.path(), QStringLiteral("12345678000195"), QStringLiteral("segredo-inut"));
