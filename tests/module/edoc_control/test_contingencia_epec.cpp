@@ -79,8 +79,8 @@ TEST_F(ContingenciaEpecTest, ARunForACompanyWhoseManagerIsNotOpenSendsNothing) {
   ModalScript::push("F_eDocContingenciaEPEC", [&](TForm&) {
     ui::testing::click(*d.B_Grava);
     const QStringList log = Linhas(d.RichProgresso);
-    ASSERT_EQ(log.size(), 1);
-    EXPECT_TRUE(log[0].contains(QStringLiteral("não está aberto"))) << log[0].toStdString();
+    EXPECT_EQ(log.size(), 1);
+    EXPECT_TRUE(log.value(0).contains(QStringLiteral("não está aberto"))) << log.join("\n").toStdString();
     EXPECT_EQ(d.RichProgresso->LineColor(0), clRed);
     return mrOk;
   });
