@@ -67,7 +67,8 @@ TF_eDocSetaChaveNFSe::~TF_eDocSetaChaveNFSe() {
 }
 
 void TF_eDocSetaChaveNFSe::B_OKClick(TObject* Sender) {
-  const QString chave = edChave->Text(), rps = edNFSe->Text();
+  // The key is upper case however it was typed.
+  const QString chave = edChave->Text().toUpper(), rps = edNFSe->Text();
   if (chave.size() < 8 || rps.isEmpty()) {
     ShowMessage(QStringLiteral("Informe a chave!"));
     Abort();

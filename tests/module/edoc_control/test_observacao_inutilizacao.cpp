@@ -45,6 +45,15 @@ protected:
     ui::SetBoxService(&ui.script());
     servidor.Responder("GET", "/ManagerAPIWeb/nfe/modo?getconfig", {"ModoOperacao=NORMAL\r\nNumeroAutomatico=0\r\n"});
     servidor.Responder("GET", "/ManagerAPIWeb/nfe/modo?GETVENCIMENTOCERTIFICADO", {"31/12/2099 10:00:00"});
+    // The demo order holds one NF-e with its incoming invoice; a second one joins it, the
+    // company's romaneio NF-e in typing with an incoming invoice that has no NF-e yet.
+    const std::string segunda =
+        Scalar("select min(id_nota_fiscal) from tavro_nfe.nota_fiscal where codigo_empresa = 1 and numero_documento = 7001")
+            .asText();
+    Exec("update tavro_nfe.nota_fiscal set id_ordem_compra_gado = 1, sequencial_romaneio = null where id_nota_fiscal = " +
+         segunda);
+    Exec("update tavro_mat.nota_entrada set id_nota_fiscal = " + segunda + " where sequencial_nota_entrada = (select "
+         "min(sequencial_nota_entrada) from tavro_mat.nota_entrada where codigo_empresa = 1 and id_nota_fiscal is null)");
     // The demo order's NF-e that have their incoming invoice.
     auto cur = db->query("select n.id_nota_fiscal from tavro_nfe.nota_fiscal n where n.id_ordem_compra_gado = 1 and exists "
                          "(select 1 from tavro_mat.nota_entrada ne where ne.id_nota_fiscal = n.id_nota_fiscal) "
@@ -69,6 +78,15 @@ protected:
       f.Q_OrdemCompra->FieldByName("SEL")->SetAsInteger(ids.count(f.Q_OrdemCompra->FieldByName("ID_NOTA_FISCAL")->AsInteger()));
       f.Q_OrdemCompra->Post();
     }
+  }
+  // The demo order's page with `marcadas` ticked; "Observações" opens the editor, where `editor` acts.
+  void Observacoes(const std::set<int>& marcadas, std::function<TModalResult(TForm&)> editor) {
+    Ordem([&](TF_eDoc& f) {
+      Marcar(f, marcadas);
+      ASSERT_TRUE(f.btnObservacoesCompraGado->Visible());
+      if (editor) ModalScript::push("F_eDocObservacao", editor);
+      ui::testing::click(*f.btnObservacoesCompraGado);
+    });
   }
   // The demo order's page; `passo` acts while it shows.
   void Ordem(std::function<void(TF_eDoc&)> passo) {
@@ -110,7 +128,8 @@ TEST_F(DialogosEdocTest, ObservationsOfTheTickedInvoicesAreWrittenTogetherOnlyWh
     Estado(a, "D");
     Estado(b, "D");
     const std::string antes = Observacao(a);
-    ModalScript::push("F_eDocObservacao", [&](TForm& f) {
+    ui.expectBox(QString::fromUtf8(kMaisDeUma), c.resposta);
+    Observacoes({a, b}, [&](TForm& f) {
       auto& o = static_cast<TF_eDocObservacao&>(f);
       EXPECT_FALSE(o.DBMemo1->ReadOnly());
       o.DBMemo1->Lines()->Clear();
@@ -118,12 +137,6 @@ TEST_F(DialogosEdocTest, ObservationsOfTheTickedInvoicesAreWrittenTogetherOnlyWh
       if (c.resposta == mrYes) Png(f, "observacoes-editavel");
       o.B_Grava->Click();
       return mrNone;
-    });
-    ui.expectBox(QString::fromUtf8(kMaisDeUma), c.resposta);
-    Ordem([&](TF_eDoc& f) {
-      Marcar(f, {a, b});
-      ASSERT_TRUE(f.btnObservacoesCompraGado->Visible());
-      ui::testing::click(*f.btnObservacoesCompraGado);
     });
     const std::string esperado = c.esperado ? c.esperado : antes;
     EXPECT_EQ(Observacao(a), esperado);
@@ -144,22 +157,15 @@ TEST_F(DialogosEdocTest, ObservationsRefuseAnAuthorisedInvoiceAndShowACancelledO
   ASSERT_GE(ordem.size(), 2u);
   for (int id : ordem) Estado(id, "A");
   ui.expectBox("Somente é permitido alterar observações de notas fiscais em digitaçao!", mrOk);
-  Ordem([&](TF_eDoc& f) {
-    Marcar(f, {ordem[0]});
-    ui::testing::click(*f.btnObservacoesCompraGado);
-  });
+  Observacoes({ordem[0]}, {});
   Estado(ordem[0], "C");
   const std::string antes = Observacao(ordem[0]);
-  ModalScript::push("F_eDocObservacao", [&](TForm& f) {
+  Observacoes({ordem[0]}, [&](TForm& f) {
     auto& o = static_cast<TF_eDocObservacao&>(f);
     EXPECT_TRUE(o.DBMemo1->ReadOnly());
     Png(f, "observacoes-somente-leitura");
     o.B_Grava->Click();
     return mrNone;
-  });
-  Ordem([&](TF_eDoc& f) {
-    Marcar(f, {ordem[0]});
-    ui::testing::click(*f.btnObservacoesCompraGado);
   });
   EXPECT_EQ(Observacao(ordem[0]), antes);
 }
@@ -171,7 +177,9 @@ TEST_F(DialogosEdocTest, AFailureAtTheSecondUpdateLeavesNeitherInvoiceWritten) {
   Estado(ordem[1], "D");
   const std::string a = Observacao(ordem[0]), b = Observacao(ordem[1]);
   int vistos = 0;
-  ModalScript::push("F_eDocObservacao", [&](TForm& f) {
+  ui.expectBox(QString::fromUtf8(kMaisDeUma), mrYes);
+  ui.expectBox(QRegularExpression(QStringLiteral("^Problemas ao gravar Observações!\r.*falha simulada")), mrOk);
+  Observacoes({ordem[0], ordem[1]}, [&](TForm& f) {
     auto& o = static_cast<TF_eDocObservacao&>(f);
     o.DBMemo1->Lines()->Clear();
     ui::testing::typeInto(*o.DBMemo1, "Texto que não fica");
@@ -182,12 +190,6 @@ TEST_F(DialogosEdocTest, AFailureAtTheSecondUpdateLeavesNeitherInvoiceWritten) {
     o.B_Grava->Click();
     db->setFaultHook({});
     return mrNone;
-  });
-  ui.expectBox(QString::fromUtf8(kMaisDeUma), mrYes);
-  ui.expectBox(QRegularExpression(QStringLiteral("^Problemas ao gravar Observações!\r.*falha simulada")), mrOk);
-  Ordem([&](TF_eDoc& f) {
-    Marcar(f, {ordem[0], ordem[1]});
-    ui::testing::click(*f.btnObservacoesCompraGado);
   });
   EXPECT_EQ(vistos, 2);
   EXPECT_EQ(Observacao(ordem[0]), a);
@@ -211,19 +213,21 @@ TEST_F(DialogosEdocTest, VoidingARangeAtTheServerStoresItWithItsProtocolAndLists
                      {"150260000009999|102|Inutilizacao de numero homologado, Faixa 7101 a 7103 inutilizada"});
   const std::string motivo = "Numeração pulada por erro";
   int listadas = 0;
-  ModalScript::push("F_Inutilizacao_eDoc", [&](TForm& f) {
-    auto& d = static_cast<TF_Inutilizacao_eDoc&>(f);
-    listadas = d.Q_Inutilizacoes->RecordCount();
-    Preenche(d, "1", "7101", "7103", QString::fromStdString(motivo));
-    ui::testing::click(*d.B_Grava);
-    EXPECT_EQ(d.Q_Inutilizacoes->RecordCount(), listadas + 1);
-    EXPECT_EQ(d.Q_Inutilizacoes->FieldByName("NUMERO_PROTOCOLO")->AsString(), "150260000009999");
-    Png(f, "inutilizacao-nfe-faixas");
-    return mrOk;
-  });
   ui.expectBox("Deseja realmente Inutilizar essa faixa de numeração?", mrYes);
   ui.expectBox("Faixa 7101 a 7103 inutilizada", mrOk);
-  Gerencia(nfe, [&](TF_eDoc& f) { ui::testing::click(*f.btnInutiliza); });
+  Gerencia(nfe, [&](TF_eDoc& f) {
+    ModalScript::push("F_Inutilizacao_eDoc", [&](TForm& tela) {
+      auto& d = static_cast<TF_Inutilizacao_eDoc&>(tela);
+      listadas = d.Q_Inutilizacoes->RecordCount();
+      Preenche(d, "1", "7101", "7103", QString::fromStdString(motivo));
+      ui::testing::click(*d.B_Grava);
+      EXPECT_EQ(d.Q_Inutilizacoes->RecordCount(), listadas + 1);
+      EXPECT_EQ(d.Q_Inutilizacoes->FieldByName("NUMERO_PROTOCOLO")->AsString(), "150260000009999");
+      Png(tela, "inutilizacao-nfe-faixas");
+      return mrOk;
+    });
+    ui::testing::click(*f.btnInutiliza);
+  });
   EXPECT_GE(listadas, 2);  // the demo's ranges of the company
   std::vector<tavrotest::PedidoRecebido> pedidos;
   for (const auto& p : servidor.Pedidos())
