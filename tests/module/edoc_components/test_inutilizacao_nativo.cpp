@@ -47,7 +47,7 @@ TEST_F(InutilizacaoNativoTest, TheComponentsVoidingStoresProtocolAndXmlOnlyOn102
     d.setarTipoInutilizacao(0);
     ModalScript::push("F_Inutilizacao_eDoc", [&](TForm&) {
       for (auto [e, t] : {std::pair{d.edtSerie, "1"}, {d.edtFaixaInicial, "3201"}, {d.edtFaixaFinal, "3203"},
-                          {d.edtMotivo, "Numeração pulada no faturamento"}}) {
+                          {d.edtMotivo, "Numeracao pulada no faturamento"}}) {
         ui::testing::typeInto(*e, QString::fromUtf8(t));
         ui::testing::pressKey(*e, Qt::Key_Tab);
       }

@@ -182,7 +182,7 @@ TEST_F(DialogosEdocTest, AFailureAtTheSecondUpdateLeavesNeitherInvoiceWritten) {
   Observacoes({ordem[0], ordem[1]}, [&](TForm& f) {
     auto& o = static_cast<TF_eDocObservacao&>(f);
     o.DBMemo1->Lines()->Clear();
-    ui::testing::typeInto(*o.DBMemo1, "Texto que não fica");
+    ui::testing::typeInto(*o.DBMemo1, "Texto que nao fica");
     db->setFaultHook([&](const std::string& sql, int64_t) {
       if (sql.rfind("BEGIN", 0) == 0 && sql.find("OBSERVACOES_ADICIONAIS = :") != std::string::npos && ++vistos == 2)
         throw sqlengine::Error(20999, "falha simulada");
@@ -211,7 +211,7 @@ TEST_F(DialogosEdocTest, VoidingARangeAtTheServerStoresItWithItsProtocolAndLists
   const int nfe = int(Scalar("select min(id_nota_fiscal) from tavro_nfe.nota_fiscal where codigo_empresa = 1 and situacao = 'A'").asInt());
   servidor.Responder("POST", "/ManagerAPIWeb/nfe/inutiliza",
                      {"150260000009999|102|Inutilizacao de numero homologado, Faixa 7101 a 7103 inutilizada"});
-  const std::string motivo = "Numeração pulada por erro";
+  const std::string motivo = "Numeracao pulada por erro";
   int listadas = 0;
   ui.expectBox("Deseja realmente Inutilizar essa faixa de numeração?", mrYes);
   ui.expectBox("Faixa 7101 a 7103 inutilizada", mrOk);
@@ -323,7 +323,7 @@ TEST_F(DialogosEdocTest, CteVoidingTakesTheCompanysOwnCarrierAndRefusesWhatItCan
       EXPECT_FALSE(d.edtEmitente->Text().isEmpty());
       EXPECT_FALSE(d.lblNomeEmitente->Caption().isEmpty());
       for (auto [e, t] : {std::pair{d.edtSerie, "2"}, {d.edtFaixaInicial, "40"}, {d.edtFaixaFinal, "41"},
-                          {d.edtMotivo, "CT-e pulado na emissão"}}) {
+                          {d.edtMotivo, "CT-e pulado na emissao"}}) {
         ui::testing::typeInto(*e, QString::fromUtf8(t));
         ui::testing::pressKey(*e, Qt::Key_Tab);
       }
@@ -377,7 +377,7 @@ TEST_F(DialogosEdocTest, CteVoidingTakesTheCompanysOwnCarrierAndRefusesWhatItCan
     TF_Inutilizacao_CTe d;
     ModalScript::push("F_Inutilizacao_CTe", [&](TForm&) {
       for (auto [e, t] : {std::pair{d.edtSerie, "2"}, {d.edtFaixaInicial, "50"}, {d.edtFaixaFinal, "51"},
-                          {d.edtMotivo, "CT-e pulado na emissão"}}) {
+                          {d.edtMotivo, "CT-e pulado na emissao"}}) {
         ui::testing::typeInto(*e, QString::fromUtf8(t));
         ui::testing::pressKey(*e, Qt::Key_Tab);
       }
