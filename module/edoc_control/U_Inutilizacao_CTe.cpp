@@ -162,7 +162,7 @@ void TF_Inutilizacao_CTe::atualizarLista() {
 
 void TF_Inutilizacao_CTe::FormShow(TObject* Sender) {
   TF_DetailGrid5::FormShow(Sender);
-  Q_inutilizacaoCTe->CancelUpdates();
+  if (Q_inutilizacaoCTe->Active()) Q_inutilizacaoCTe->CancelUpdates();
   Q_inutilizacaoCTe->Close();
   Q_inutilizacaoCTe->ParamByName(QStringLiteral("ID_CTE_INUTILIZACAO")).SetValue(Null());
   Q_inutilizacaoCTe->Open();

@@ -203,7 +203,7 @@ void TF_Inutilizacao_eDoc::reabrir() {
   Q_Inutilizacoes->SQL().SetText(tipo_ == 1 ? kListaNFSe : kListaNFe);
   Q_Inutilizacoes->ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetValue(EmpresaAtual());
   Q_Inutilizacoes->Open();
-  Q_inutilizacaoEdoc->CancelUpdates();
+  if (Q_inutilizacaoEdoc->Active()) Q_inutilizacaoEdoc->CancelUpdates();
   Q_inutilizacaoEdoc->Close();
   Q_inutilizacaoEdoc->ParamByName(QStringLiteral("ID_INUTILIZACAO_NFE")).SetValue(Null());
   Q_inutilizacaoEdoc->Open();
