@@ -342,7 +342,7 @@ TEST_F(DialogosEdocTest, CteVoidingTakesTheCompanysOwnCarrierAndRefusesWhatItCan
                   .asInt(),
               1);
     ASSERT_FALSE(servidor.Pedidos().empty());
-    const auto& p = servidor.Pedidos().back();
+    const auto p = servidor.Pedidos().back();
     std::vector<std::string> nomes;
     for (const auto& [n, v] : p.campos) nomes.push_back(n);
     EXPECT_EQ(nomes, (std::vector<std::string>{"Ano", "cnpj", "Serie", "CTIni", "CTFin", "Justificativa", "arquivo"}));
