@@ -31,28 +31,28 @@ protected:
 };
 
 TEST_F(ContingenciaEpecTest, TheStripsButtonResolvesTheTickedEpecNFeThroughTheManager) {
-  ModalScript::push("F_eDocContingenciaEPEC", [&](TForm& f) {
-    auto& d = static_cast<TF_eDocContingenciaEPEC&>(f);
-    EXPECT_EQ(d.Q_Nota->RecordCount(), 2);
-    EXPECT_EQ(d.lblEnviados->Caption(), QStringLiteral("Documentos Enviados: 0 / 2"));
-    EXPECT_EQ(d.lblComErro->Caption(), QStringLiteral("Com Erro: 2"));
-    Png(f, "epec-antes");
-    ui::testing::click(*d.B_Grava);
-    // Both stay listed, now authorised; the counters never pass the total.
-    EXPECT_EQ(d.Q_Nota->RecordCount(), 2);
-    EXPECT_EQ(d.lblAutorizados->Caption(), QStringLiteral("Autorizados: 2"));
-    EXPECT_GT(d.qtdEnvio, 0);
-    EXPECT_LE(d.qtdEnvio, 2);
-    EXPECT_TRUE(d.lblEnviados->Caption().endsWith(QStringLiteral(" / 2"))) << d.lblEnviados->Caption().toStdString();
-    const QStringList log = Linhas(d.RichProgresso);
-    EXPECT_EQ(log.last(), QStringLiteral("Processo Concluído"));
-    EXPECT_EQ(log, Log(*F_eDoc) << QStringLiteral("Processo Concluído"));
-    Png(f, "epec-depois");
-    return mrOk;
-  });
   Ordem([&](TF_eDoc& f) {
     EXPECT_EQ(f.lblTextoDocumentosPendentes->Caption(),
               QStringLiteral("Documentos em Contingência não Autorizados: 2 (Transmitir)"));
+    ModalScript::push("F_eDocContingenciaEPEC", [&](TForm& tela) {
+      auto& d = static_cast<TF_eDocContingenciaEPEC&>(tela);
+      EXPECT_EQ(d.Q_Nota->RecordCount(), 2);
+      EXPECT_EQ(d.lblEnviados->Caption(), QStringLiteral("Documentos Enviados: 0 / 2"));
+      EXPECT_EQ(d.lblComErro->Caption(), QStringLiteral("Com Erro: 2"));
+      Png(tela, "epec-antes");
+      ui::testing::click(*d.B_Grava);
+      // Both stay listed, now authorised; the counters never pass the total.
+      EXPECT_EQ(d.Q_Nota->RecordCount(), 2);
+      EXPECT_EQ(d.lblAutorizados->Caption(), QStringLiteral("Autorizados: 2"));
+      EXPECT_GT(d.qtdEnvio, 0);
+      EXPECT_LE(d.qtdEnvio, 2);
+      EXPECT_TRUE(d.lblEnviados->Caption().endsWith(QStringLiteral(" / 2"))) << d.lblEnviados->Caption().toStdString();
+      const QStringList log = Linhas(d.RichProgresso);
+      EXPECT_EQ(log.last(), QStringLiteral("Processo Concluído"));
+      EXPECT_EQ(log, Log(*F_eDoc) << QStringLiteral("Processo Concluído"));
+      Png(tela, "epec-depois");
+      return mrOk;
+    });
     ui::testing::click(*f.btnContingencia);
   });
   EXPECT_EQ(Situacao(0), "A");
@@ -65,7 +65,7 @@ TEST_F(ContingenciaEpecTest, InContingencyTheButtonOnlyWarns) {
   for (const char* alvo : {"/ManagerAPIWeb/nfe/modo?getconfig", "/ManagerAPIWeb/nfe/modo?GetConfig"})
     servidor.Responder("GET", alvo, {"ModoOperacao=EPEC\r\nNumeroAutomatico=0\r\n"});
   ui.expectBox("A forma de emissão deve estar no Modo Normal para realizar as transmissões. Por Favor Verifique", mrOk);
-  Ordem([&](TF_eDoc& f) { f.btnContingencia->Click(); });
+  Ordem([&](TF_eDoc& f) { ui::testing::click(*f.btnContingencia); });
   EXPECT_EQ(Situacao(0), "P");
 }
 
