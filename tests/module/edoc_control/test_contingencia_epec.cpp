@@ -61,12 +61,15 @@ TEST_F(ContingenciaEpecTest, TheStripsButtonResolvesTheTickedEpecNFeThroughTheMa
 }
 
 TEST_F(ContingenciaEpecTest, InContingencyTheButtonOnlyWarns) {
-  Numeracao("0");
-  for (const char* alvo : {"/ManagerAPIWeb/nfe/modo?getconfig", "/ManagerAPIWeb/nfe/modo?GetConfig"})
-    servidor.Responder("GET", alvo, {"ModoOperacao=EPEC\r\nNumeroAutomatico=0\r\n"});
   ui.expectBox("A forma de emissão deve estar no Modo Normal para realizar as transmissões. Por Favor Verifique", mrOk);
-  Ordem([&](TF_eDoc& f) { ui::testing::click(*f.btnContingencia); });
+  Ordem([&](TF_eDoc& f) {
+    // The strip was shown in the normal mode; the mode box now reads EPEC.
+    f.comboModo->SetItemIndex(3);
+    ASSERT_EQ(f.obterFormaEmissao().codigo, 4);
+    ui::testing::click(*f.btnContingencia);
+  });
   EXPECT_EQ(Situacao(0), "P");
+  EXPECT_EQ(Situacao(1), "P");
 }
 
 TEST_F(ContingenciaEpecTest, ARunForACompanyWhoseManagerIsNotOpenSendsNothing) {
