@@ -3,6 +3,10 @@
 // the server date and coupon company read over the point-of-sale connection.
 #include "module/edoc_components/U_eDoc_Nativo.h"
 
+#include <memory>
+
+#include "module/edoc_control/U_eDocContingenciaEPEC.h"
+
 #include "module/framework/U_Global_Library.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/SysUtils.h"
@@ -343,8 +347,8 @@ void TF_eDoc_Nativo::btnContingenciaClick(TObject*) {
                mtWarning, mbOK);
     Abort();
   }
-  // The EPEC dialog comes with the dialogs of the document control.
-  MessageDlg(QStringLiteral("Função ainda não instalada."), mtWarning, mbOK);
+  auto dialogo = std::make_unique<TF_eDocContingenciaEPEC>(this);
+  dialogo->ShowModal();
 }
 
 void TF_eDoc_Nativo::validarModo(const QString& retorno) {

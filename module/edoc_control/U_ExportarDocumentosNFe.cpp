@@ -118,11 +118,11 @@ void MontaDanfe(rpt::Report& relatorio, const QString& caminhoRTM) {
 }
 
 // The DANFE of one document as a PDF file.
-void GravaDanfe(const Documento& d, const QString& caminhoRTM, const QString& caminho) {
+void GravaDanfe(const Documento& d, const QString& caminhoRTM, const QString& caminho, const QString& logo) {
   if (d.xml.isEmpty()) throw Exception(QStringLiteral("A NFe %1 não possui arquivo XML.").arg(d.chave));
   // An NF-e's own XML prints through the NF-e component; the row's fields only without one.
   if (caminhoRTM.isEmpty() && d.xml.contains("<infNFe")) {
-    vendor::GravarDanfePdf(d.xml, caminho, ParametrosEdoc().ARQUIVO_LOGO);
+    vendor::GravarDanfePdf(d.xml, caminho, logo);
     return;
   }
   rpt::Report relatorio;
@@ -207,7 +207,7 @@ void MontaDanfePadrao(rpt::Report& r) {
   total->font.bold = true;
 }
 
-void ExportarDocumentosNFe(int Avisa, int Tipo, int /*CodigoEmpresa*/, int Quantidade, const QString& Pasta,
+void ExportarDocumentosNFe(int Avisa, int Tipo, int CodigoEmpresa, int Quantidade, const QString& Pasta,
                            const QString& CaminhoRTM) {
   const QString pasta = Pasta.trimmed();
   if (pasta.isEmpty() || !QFileInfo(pasta).isDir())
@@ -226,6 +226,13 @@ void ExportarDocumentosNFe(int Avisa, int Tipo, int /*CodigoEmpresa*/, int Quant
     throw Exception(QStringLiteral("Não foi possível criar a pasta temporária dos arquivos."));
   const QDir destino = varios ? QDir(temporaria->path()) : dir;
 
+  // The DANFE carries the logo of the company it is exported for, not of the one loaded last.
+  QString logo = ParametrosEdoc().ARQUIVO_LOGO;
+  if (danfe && CodigoEmpresa > 0) {
+    CarregarParametrosEdoc(CodigoEmpresa);
+    EsquecerSenhaCertificado();
+    logo = ParametrosEdoc().ARQUIVO_LOGO;
+  }
   const std::vector<Documento> docs = LeDocumentos();
   std::vector<ZipEntry> entradas;
   QStringList visualizar;
@@ -238,7 +245,7 @@ void ExportarDocumentosNFe(int Avisa, int Tipo, int /*CodigoEmpresa*/, int Quant
       continue;
     }
     try {
-      GravaDanfe(d, CaminhoRTM, caminho);
+      GravaDanfe(d, CaminhoRTM, caminho, logo);
     } catch (const Exception& e) {
       throw Exception(QStringLiteral(" Falha ao obter a DANFE da NFe!\n") + e.Message());
     }

@@ -5,6 +5,7 @@
 
 #include "module/edoc_control/U_ClienteEdoc.h"
 #include "module/edoc_control/U_DataFaturamento.h"
+#include "module/edoc_control/U_eDocContingenciaEPEC.h"
 #include "module/edoc_server/U_eDoc_p.h"
 #include "module/edoc_server/SQL_TagsNFe.h"
 #include "module/edoc_server/U_FonteNFe.h"
@@ -164,8 +165,8 @@ void MensagemFalhaComunicacao(TMemo* m, const QString& texto) {
 
 struct TF_eDoc::Dados {
   TQuery Q_Parametros, Q_ParametrosVendas, Q_ParametrosPlugBoleto, Q_NFe, Q_NotasDestinadas, Q_OrdemCompra, Q_Romaneio,
-      Q_Cte, Q_Viagem, Q_NFSe, Q_MDFe, Q_NotasPlugBoleto, Q_NotaSaidaPlugBoleto, Q_SolicitaPlugBoleto, Q_Obs_Bancos;
-  TDataSource DS_NFe, DS_NotasDestinadas, DS_OrdemCompra, DS_Romaneio, DS_Cte, DS_Viagem;
+      Q_Cte, Q_Viagem, Q_NFSe, Q_MDFe, Q_NotasPlugBoleto, Q_NotaSaidaPlugBoleto, Q_SolicitaPlugBoleto, Q_Obs_Bancos, Q_Observacoes;
+  TDataSource DS_NFe, DS_NotasDestinadas, DS_OrdemCompra, DS_Romaneio, DS_Cte, DS_Viagem, DS_Observacoes;
 };
 
 TF_eDoc::TF_eDoc(TComponent* AOwner)
@@ -190,12 +191,17 @@ TF_eDoc::TF_eDoc(TComponent* AOwner)
       {Q_Parametros, "Q_Parametros"}, {Q_ParametrosVendas, "Q_ParametrosVendas"},
       {Q_ParametrosPlugBoleto, "Q_ParametrosPlugBoleto"}, {Q_NFe, "Q_NFe"}, {Q_NotasDestinadas, "Q_NotasDestinadas"},
       {Q_OrdemCompra, "Q_OrdemCompra"}, {Q_Romaneio, "Q_Romaneio"}, {Q_Cte, "Q_Cte"}, {Q_Viagem, "Q_Viagem"},
-      {Q_NFSe, "Q_NFSe"}, {Q_MDFe, "Q_MDFe"}};
+      {Q_NFSe, "Q_NFSe"}, {Q_MDFe, "Q_MDFe"}, {&d.Q_Observacoes, "Q_Observacoes"}};
   for (auto [q, nome] : queries) {
     q->SetName(QString::fromLatin1(nome));
     q->SetDatabaseName(QStringLiteral("Data_Base"));
   }
   Q_Parametros->SQL().SetText(edoc::SqlParametros());
+  Q_Observacoes = &d.Q_Observacoes;
+  DS_Observacoes = &d.DS_Observacoes;
+  Q_Observacoes->SQL().SetText(edocsql::kObservacoes);
+  Q_Observacoes->SetCachedUpdates(true);
+  DS_Observacoes->SetDataSet(Q_Observacoes);
   Q_ParametrosVendas->SQL().SetText(edocsql::kParametrosVendas);
   Q_NotasPlugBoleto = &d.Q_NotasPlugBoleto;
   Q_NotaSaidaPlugBoleto = &d.Q_NotaSaidaPlugBoleto;
@@ -276,6 +282,7 @@ TF_eDoc::TF_eDoc(TComponent* AOwner)
   btnContingencia = botao(pnlAlertaVermelho, "btnContingencia", QStringLiteral("Transmitir"), 580, 4);
   btnContingencia->SetHint(QStringLiteral("Visualizar e Transmitir Documentos EPEC não Autorizados"));
   btnContingencia->SetShowHint(true);
+  btnContingencia->OnClick = [this](TObject* s) { btnContingenciaClick(s); };
   pnlAlerta->SetVisible(false);
 
   // ---- operations, server status and log (bottom), printed-invoice panel
@@ -359,13 +366,9 @@ TF_eDoc::TF_eDoc(TComponent* AOwner)
   btnTermoCompromisso->OnClick = [this](TObject* s) { btnTermoCompromissoClick(s); };
   btnObservacoesRomaneio = botao(Panel1, "btnObservacoesRomaneio", QStringLiteral("Observações"), 8, 250);
   btnObservacoesCompraGado = botao(Panel1, "btnObservacoesCompraGado", QStringLiteral("Observações"), 114, 250);
-  // The observations editor and the certificate print come with their own units; the
-  // selection is checked first.
+  // The certificate print comes with its own unit; the selection is checked first.
   for (TButton* b : {btnObservacoesRomaneio, btnObservacoesCompraGado})
-    b->OnClick = [this](TObject*) {
-      verificaSelecaoObservacoes(*selecionarNFe());
-      NaoInstalada();
-    };
+    b->OnClick = [this](TObject*) { observacoes(); };
   btnCertificados->OnClick = [this](TObject*) {
     TQuery& selecao = *selecionarNFe();
     verificaSelecaoAutorizada(selecao);
@@ -740,6 +743,8 @@ void TF_eDoc::gerenciarOrdemCompra(int id_ordem_compra) {
   btnExportarExcel->SetVisible(false);
   btnDesfazer->SetVisible(false);
   btnComprovante->SetVisible(false);
+  btnObservacoesRomaneio->SetVisible(false);
+  btnObservacoesCompraGado->SetVisible(true);
   TabSheetOrdemCompra->SetTabVisible(true);
   PageControl1->SetActivePage(TabSheetOrdemCompra);
   for (int i = 0; i < DBTVOrdemCompra->Columns()->Count(); ++i)
@@ -784,6 +789,8 @@ void TF_eDoc::gerenciarRomaneio() {
   btnExportarExcel->SetVisible(true);
   btnDesfazer->SetVisible(true);
   btnComprovante->SetVisible(true);
+  btnObservacoesCompraGado->SetVisible(false);
+  btnObservacoesRomaneio->SetVisible(true);
   Q_Romaneio->Close();
   Q_Romaneio->Open();
   Panel4->SetVisible(true);
@@ -1001,4 +1008,9 @@ namespace {
 const bool kRegistrado = (RegistrarGerenciadorPadrao(TRotaEdoc::Servidor,
                                                      [](TComponent* Owner, int) { return CriarTF_eDoc(Owner); }),
                           true);
+const bool kRegistradoEPEC = (RegistrarGerenciadorEPEC(TRotaEdoc::Servidor,
+                                                       {[] { return F_eDoc != nullptr; }, [] { F_eDoc->reabrirSelecaoNFe(); },
+                                                        [](TQuery* q) { F_eDoc->resolverNFeFacade(q); },
+                                                        [] { return F_eDoc->RichProgresso; }}),
+                              true);
 }  // namespace

@@ -302,6 +302,10 @@ public:
   // A point-of-sale coupon back to "B" (not transmitted), on the point-of-sale connection.
   static void setarSituacaoNFCeNaoTransmitida(double idCupom);
   TQuery* Q_NFeSelecionada() const { return selecao_.get(); }
+  // The selection of the documents already under key 1, read again.
+  TQuery* reabrirSelecaoNFe();
+  // The EPEC strip's button: the EPEC dialog, in the normal mode only.
+  void btnContingenciaClick(TObject* Sender);
 
   // ---- facades: the operation of the page shown
   bool abaMDFeAtiva() const;
@@ -330,6 +334,8 @@ public:
   void gerenciaCancelamento(TQuery& query);
   void gerenciaCancelamentoCTe(TQuery& query);
   void gerenciaObservacoes(TQuery&) {}
+  // The observations editor over the first selected NF-e's text.
+  void observacoes();
   void Q_RomaneioAfterOpen(TDataSet* DataSet);
   // "Desfazer Faturamento" of the romaneio page: each ticked order's invoicing undone in its own
   // transaction, its retained ICMS-ST given back.
@@ -391,6 +397,9 @@ public:
   TQuery *Q_Parametros, *Q_ParametrosVendas, *Q_ParametrosPlugBoleto, *Q_NFe, *Q_NotasDestinadas, *Q_OrdemCompra,
       *Q_Romaneio, *Q_Cte, *Q_Viagem, *Q_NFSe, *Q_MDFe;
   TDataSource *DS_NFe, *DS_NotasDestinadas, *DS_OrdemCompra, *DS_Romaneio, *DS_Cte, *DS_Viagem;
+  // The observation text of a document by kind ("ne", "ns", "ct", "mdf"); edited, never applied.
+  TQuery* Q_Observacoes;
+  TDataSource* DS_Observacoes;
   TPageControl* PageControl1;
   TTabSheet *TabSheetNFe, *TabSheetCTe, *TabSheetNFSe, *TabSheetRomaneio, *TabSheetOrdemCompra, *TabSheetViagem,
       *TabSheetMDFe, *TabSheetDFe;

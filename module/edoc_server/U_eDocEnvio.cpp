@@ -93,6 +93,10 @@ TQuery* TF_eDoc::selecionarNFe() {
             Q_Romaneio->FieldByName(QStringLiteral("REENTREGA"))->AsString() == QLatin1String("Sim"))
           ++V_QtdeReentradaSelecionado;
   }
+  return reabrirSelecaoNFe();
+}
+
+TQuery* TF_eDoc::reabrirSelecaoNFe() {
   if (!selecao_) {
     selecao_.reset(Consulta(kSelecao));
     selecao_->SetCachedUpdates(true);  // the refreshed number and key are shown, never stored from here

@@ -3,8 +3,13 @@
 // branches say so.
 #include "module/edoc_server/U_eDoc.h"
 
+#include <memory>
+
 #include "module/edoc_server/U_eDocCancelamento.h"
 #include "module/edoc_server/U_eDoc_p.h"
+#include "module/edoc_control/U_Inutilizacao_CTe.h"
+#include "module/edoc_control/U_Inutilizacao_eDoc.h"
+#include "module/edoc_control/U_eDocContingenciaEPEC.h"
 #include "module/framework/U_TAVRO.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/Classes.h"
@@ -69,8 +74,16 @@ void TF_eDoc::inutilizarFacade() {
     MessageDlg(QStringLiteral("Falta Desenvolver!"), mtWarning, mbOK);
     return;
   }
-  // The voiding dialogs of CT-e, NFS-e and NF-e come with the voiding.
-  edoctela::NaoInstalada();
+  if (abaCTeAtiva()) {
+    auto dialogo = std::make_unique<TF_Inutilizacao_CTe>(this);
+    F_Inutilizacao_CTe = dialogo.get();
+    dialogo->ShowModal();
+    F_Inutilizacao_CTe = nullptr;
+    return;
+  }
+  auto dialogo = std::make_unique<TF_Inutilizacao_eDoc>(this);
+  dialogo->setarTipoInutilizacao(abaNFSeAtiva() ? 1 : 0);
+  dialogo->ShowModal();
 }
 
 void TF_eDoc::exportarXmlFacade() {
@@ -148,4 +161,14 @@ void TF_eDoc::cancelarFacade() {
   if (d.cancelamento_nota && TabSheetNFe->TabVisible()) GroupBoxCancelamento->SetVisible(true);
   // Nothing of this cancellation is left for a later write (a lot's cancelled answer).
   dadosCancelamento(QString(), QString(), 0, 0, 0, false);
+}
+
+void TF_eDoc::btnContingenciaClick(TObject*) {
+  if (obterFormaEmissao().codigo != 1) {
+    MessageDlg(QStringLiteral("A forma de emissão deve estar no Modo Normal para realizar as transmissões. Por Favor Verifique"),
+               mtWarning, mbOK);
+    Abort();
+  }
+  auto dialogo = std::make_unique<TF_eDocContingenciaEPEC>(this);
+  dialogo->ShowModal();
 }

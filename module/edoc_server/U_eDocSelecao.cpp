@@ -2,9 +2,11 @@
 // selection, the romaneio grid's formats and the billing-date control of the romaneios.
 #include "module/edoc_server/U_eDoc.h"
 
+#include <memory>
 #include <set>
 
 #include "module/edoc_control/U_ClienteEdoc.h"
+#include "module/edoc_control/U_eDocObservacao.h"
 #include "module/edoc_server/U_eDoc_p.h"
 #include "module/framework/U_TAVRO.h"
 #include "platform/data/DBTables.h"
@@ -142,6 +144,25 @@ void TF_eDoc::verificaSelecaoObservacoes(TQuery& query) {
     cancelada = cancelada || s == QLatin1String("C");
   }
   if (foraDigitacao && !cancelada) Aviso(QStringLiteral("Somente é permitido alterar observações de notas fiscais em digitaçao!"));
+}
+
+void TF_eDoc::observacoes() {
+  TQuery& selecao = *selecionarNFe();
+  verificaSelecaoObservacoes(selecao);
+  const QString situacao = Texto(selecao, "SITUACAO");
+  selecao.First();
+  Q_Observacoes->Close();
+  Q_Observacoes->ParamByName(QStringLiteral("ID_NOTA_FISCAL")).SetValue(selecao.FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->Value());
+  Q_Observacoes->ParamByName(QStringLiteral("ID_CTE")).SetValue(Null());
+  Q_Observacoes->ParamByName(QStringLiteral("ID_MDFE")).SetValue(Null());
+  Q_Observacoes->Open();
+  auto editor = std::make_unique<TF_eDocObservacao>(this);
+  editor->prc_set_situacaoDocumento(situacao);
+  editor->prc_set_tipoObservacao(Texto(*Q_Observacoes, "TIPO"));
+  editor->prc_set_database(&Q_Observacoes->Database());
+  editor->prc_set_dsObservacoes(DS_Observacoes);
+  editor->prc_set_telaEdoc(this);
+  editor->ShowModal();
 }
 
 void TF_eDoc::verificaSelecaoFaturamento(TQuery& query) {

@@ -46,6 +46,19 @@ inline const QString kColunasRomaneio = QStringLiteral(
     "         WHERE R.SEQUENCIAL_ROMANEIO = N.SEQUENCIAL_ROMANEIO AND R.REENTREGA = 1) QTDE_REENTREGA,\n"
     "       N.PESO_BRUTO");
 
+// The observation text of a document and its kind, for the observations editor; the CT-e
+// and MDF-e branches answer only when their key is given.
+inline const QString kObservacoes = QStringLiteral(
+    "SELECT 'ne' TIPO, NE.OBSERVACOES_ADICIONAIS OBSERVACOES\n"
+    "  FROM TAVRO_MAT.NOTA_ENTRADA NE WHERE NE.ID_NOTA_FISCAL = :ID_NOTA_FISCAL\n"
+    "UNION ALL\n"
+    "SELECT 'ns' TIPO, NS.OBSERVACOES_CORPO OBSERVACOES\n"
+    "  FROM TAVRO_MAT.NOTA_SAIDA NS WHERE NS.ID_NOTA_FISCAL = :ID_NOTA_FISCAL\n"
+    "UNION ALL\n"
+    "SELECT 'ct' TIPO, C.OBSERVACOES_GERAIS OBSERVACOES FROM TAVRO_FIS.CTE C WHERE C.ID_CTE = :ID_CTE\n"
+    "UNION ALL\n"
+    "SELECT 'mdf' TIPO, M.INFORMACAO_COMPLEMENTAR OBSERVACOES FROM TAVRO_FIS.MDFE M WHERE M.ID_MDFE = :ID_MDFE");
+
 }  // namespace edocsql
 
 // Statements run on "Data_Base" by the manager's routines.

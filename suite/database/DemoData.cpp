@@ -6,6 +6,11 @@
 #include "platform/sqlengine/Engine.h"
 #include "suite/database/DemoAreas.h"
 
+namespace suite::database::demo {
+// Voided NF-e ranges of the "M" and the components company, the "M" company's own CT-e carrier.
+void edocVoidingEpec(Context& c);
+}  // namespace suite::database::demo
+
 namespace suite::database {
 
 namespace {
@@ -230,6 +235,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::sanitaryCertificates(c);
     demo::edocCancellation(c);
     demo::cteTx2(c);
+    demo::edocVoidingEpec(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();

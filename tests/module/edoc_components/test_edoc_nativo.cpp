@@ -1209,8 +1209,14 @@ TEST_F(NativoTest, EpecButtonModeWriteAndTheAnswersTail) {
   ui.expectBox("A forma de emissão deve estar no Modo Normal para realizar as transmissões. Por Favor Verifique", mrOk);
   EXPECT_THROW(f->btnContingenciaClick(f->btnContingencia), EAbort);
   f->comboModo->SetItemIndex(0);
-  ui.expectBox("Função ainda não instalada.", mrOk);
+  // In the normal mode the button opens the EPEC dialog.
+  bool abriu = false;
+  ModalScript::push("F_eDocContingenciaEPEC", [&](TForm&) {
+    abriu = true;
+    return mrCancel;
+  });
   f->btnContingenciaClick(f->btnContingencia);
+  EXPECT_TRUE(abriu);
 
   f->delimitador = "|#|";
   f->validarModo("OK|#|  Modo alterado  ");

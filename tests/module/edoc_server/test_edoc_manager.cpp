@@ -916,7 +916,8 @@ TEST_F(ManagerTest, CertificateIsAskedAtTheKindsPathWithGroupTaxIdAndTownForNfse
                  mrOk);
     f.VerificaVencimentoCertificado("cte");
     f.exibirLog("linha", clBlack);
-    ui.expectBox("Função ainda não instalada.", mrOk);
+    // The voiding clears the log and opens its dialog.
+    ModalScript::push("F_Inutilizacao_eDoc", [](TForm&) { return mrCancel; });
     f.btnInutiliza->Click();
     EXPECT_EQ(f.RichProgresso->Lines()->Count(), 0);
   });

@@ -153,7 +153,7 @@ TEST_F(SelecaoEdocTest, FacadesTakeTheBranchOfThePageShown) {
                  "Documentos de notas fiscais Autorizadas ou Emitidas em Contingência! ",
                  mrOk);
     EXPECT_THROW(f.btnCertificados->OnClick(f.btnCertificados), EAbort);
-    ui.expectBox("Função ainda não instalada.", mrOk);
+    ModalScript::push("F_eDocObservacao", [](TForm&) { return mrCancel; });
     f.btnObservacoesCompraGado->OnClick(f.btnObservacoesCompraGado);
     // With the server's country of paper forms the status button asks nothing.
     Exec("delete from tavro.config_tavro");
@@ -162,8 +162,8 @@ TEST_F(SelecaoEdocTest, FacadesTakeTheBranchOfThePageShown) {
     f.btnAtualizaStatus->Click();
     Exec("delete from tavro.config_tavro");
     EXPECT_TRUE(Pedidos("GET", "/ManagerAPIWeb/nfe/status").empty());
-    // Voiding on the MDF-e page is not developed; other kinds wait for their units.
-    ui.expectBox("Função ainda não instalada.", mrOk);
+    // Voiding on the MDF-e page is not developed; on the others it opens its dialog.
+    ModalScript::push("F_Inutilizacao_eDoc", [](TForm&) { return mrCancel; });
     f.btnInutiliza->Click();
     f.TabSheetMDFe->SetTabVisible(true);
     f.PageControl1->SetActivePage(f.TabSheetMDFe);
