@@ -56,7 +56,7 @@ void sanitaryCertificates(Context& c) {
   const int empresa = c.companies[0];
   c.db.execute("update tavro.config_tavro set imprime_guia_transito = 'ImprimeGuiaTransito01', "
                "imprime_certificado_inspecao = '  ImprimeCertificadoSanitario03 '");
-  c.db.execute("update tavro_fis.empresa set sif = '1234', "
+  c.db.execute("update tavro_fis.empresa set sif = '2210', "
                "estabelecimento_origem = 'Frigorífico Boi Dourado - Campo Grande' where codigo_empresa = " +
                std::to_string(empresa));
   c.db.execute("update tavro_fis.empresa set sif = null, estabelecimento_origem = 'Boi Dourado Três Lagoas' "

@@ -88,7 +88,7 @@ TEST_F(CertificadoTest, FormShowFillsTheCompanyParametersAndTheSifByItsSetting) 
   EXPECT_EQ(f.edGrau2->Text(), "GRAUS");
   EXPECT_EQ(f.edVias->Value(), 3);
   EXPECT_TRUE(f.EdtSif->Visible());
-  EXPECT_EQ(f.EdtSif->Text(), "1234");
+  EXPECT_EQ(f.EdtSif->Text(), "2210");
   EXPECT_EQ(f.NomeEmpresaNFe, "Frigorífico Boi Dourado S.A.");
   ui::testing::showForm(f);
   ui::testing::picture(f, "certificado_inspecao_sif");
@@ -121,7 +121,7 @@ TEST_F(CertificadoTest, SummaryGroupsTheLinesByDescriptionWithTheCertificateText
   EXPECT_EQ(q.FieldByName("NATUREZA_VOLUME")->AsString(), "CAIXAS");
   EXPECT_EQ(q.FieldByName("NOTAS")->AsString(), "83001");
   EXPECT_EQ(q.FieldByName("MARCA")->AsString(), "BOI DOURADO");
-  EXPECT_EQ(q.FieldByName("SIF")->AsString(), "1234");
+  EXPECT_EQ(q.FieldByName("SIF")->AsString(), "2210");
   EXPECT_EQ(q.FieldByName("QUANTIDADE_TOTAL")->AsInteger(), 2);
   EXPECT_DOUBLE_EQ(q.FieldByName("PESO_TOTAL")->AsFloat(), 1511.75);
   EXPECT_EQ(q.FieldByName("CONSIGNATARIO")->AsString(), q.FieldByName("CONSIGNATARIO_INI")->AsString());
@@ -131,7 +131,7 @@ TEST_F(CertificadoTest, SummaryGroupsTheLinesByDescriptionWithTheCertificateText
   f.Q_RelatorioProdutoSIF->ParamByName(QStringLiteral("NOTA_SAIDA")).SetAsFloat(Chave(83001));
   f.Q_RelatorioProdutoSIF->Open();
   EXPECT_EQ(f.Q_RelatorioProdutoSIF->Fields().Fields(0)->FieldName(), "CODIGO_PRODUTO_SIF");
-  EXPECT_EQ(f.Q_RelatorioProdutoSIF->Fields().Fields(0)->AsString(), "8301/1234");
+  EXPECT_EQ(f.Q_RelatorioProdutoSIF->Fields().Fields(0)->AsString(), "8301/2210");
   EXPECT_FALSE(f.Q_RelatorioProdutoSIF->FindField("DATA_EMISSAO"));
 }
 
