@@ -14,6 +14,8 @@
 #include "module/incoming_invoices/U_NotasEntrada.h"
 #include "platform/files/Shell.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/DBCtrls.h"
 #include "platform/ui/Graphics.h"
 #include "support/FakePlugBoleto.h"
 
@@ -196,8 +198,8 @@ TEST_F(PlugBoletoTest, EDocInTheBrowseThenDocumentosRegistersTheTitlesOfItsNFe) 
   // authorised NF-e with titles.
   const int entrada = int(Scalar("select min(ne.sequencial_nota_entrada) from tavro_mat.nota_entrada ne, "
                                  "tavro_nfe.nota_fiscal n where n.id_nota_fiscal = ne.id_nota_fiscal and ne.codigo_empresa = 1 "
-                                 "and n.situacao = 'D' and n.tipo_documento = 0 and n.natureza_operacao = "
-                                 "'COMPRA PARA INDUSTRIALIZACAO'").asInt());
+                                 "and n.tipo_documento = 0 and ne.data_livro between date '2026-01-01' and date '2026-01-31'")
+                              .asInt());
   ASSERT_GT(entrada, 0);
   Exec("update tavro_mat.nota_entrada set id_nota_fiscal = " + std::to_string(nfe) +
        " where sequencial_nota_entrada = " + std::to_string(entrada));
@@ -237,11 +239,22 @@ TEST_F(PlugBoletoTest, EDocInTheBrowseThenDocumentosRegistersTheTitlesOfItsNFe) 
   F_NotasEntrada = nullptr;
 }
 
-// An NF-e whose outgoing invoice has no receivable titles: nothing posted, logged, stored or opened.
+// An NF-e whose outgoing invoice has no receivable titles: "Documentos" warns that there is
+// nothing open, and the registration itself posts, logs, stores and opens nothing.
 TEST_F(PlugBoletoTest, AnNFeWithoutTitlesRegistersAndOpensNothing) {
   Exec("delete from tavro_fin.relacionamento_titulo_receber where sequencial_nota_saida = 79010");
-  Documentos();
-  EXPECT_EQ(log, QStringList({"Incluindo Boletos no PlugBoleto. Por Favor, Aguarde..."})) << log.join("\n").toStdString();
+  ui.expectBox("Os Títulos a Receber estão baixados! Para reimprimir os boletos precisa ser feito direto no programa de "
+               "Títulos a Receber.",
+               mrOk);
+  QStringList registro;
+  Documentos([&](TF_eDoc& f) {
+    f.RichProgresso->Lines()->Clear();
+    f.incluirBoletosPlugBoleto();
+    registro = Log(f);
+  });
+  EXPECT_TRUE(log.isEmpty()) << log.join("\n").toStdString();
+  EXPECT_EQ(registro, QStringList({"Incluindo Boletos no PlugBoleto. Por Favor, Aguarde..."}))
+      << registro.join("\n").toStdString();
   EXPECT_TRUE(plug.Pedidos().empty());
   EXPECT_EQ(Scalar("select count(*) from tavro_fin.historico_plugboleto").asInt(), 0);
   EXPECT_EQ(Scalar("select count(*) from tavro_fin.titulo_receber_boleto where sequencial_titulo_receber between 79001 and "
@@ -249,7 +262,7 @@ TEST_F(PlugBoletoTest, AnNFeWithoutTitlesRegistersAndOpensNothing) {
             0);
   EXPECT_EQ(Titulo(79001, "id_integracao_plugboleto"), "");
   EXPECT_TRUE(abertos.isEmpty());
-  EXPECT_TRUE(ui.boxes().empty());
+  EXPECT_EQ(ui.boxes().size(), 1u);
 }
 
 // The service refusing a title with 400 or 403 while the manager's log is there: two red lines
