@@ -265,6 +265,25 @@ TEST_F(PlugBoletoTest, AnNFeWithoutTitlesRegistersAndOpensNothing) {
   EXPECT_EQ(ui.boxes().size(), 1u);
 }
 
+// A title whose id the service no longer knows: the status query finds nothing, its id is
+// cleared and it is sent again, once, with a new id and its slip.
+TEST_F(PlugBoletoTest, ATitleTheServiceForgotIsSentAgain) {
+  plug.Esquecer();
+  FakePlugBoleto esquecido(plug);
+  esquecido.Recusar("79003", 400);
+  Documentos();
+  EXPECT_TRUE(log.contains("Boleto com título nosso número 79002 foi incluído.")) << log.join("\n").toStdString();
+  int vezes = 0;
+  for (const auto& p : Inclusoes()) vezes += p.corpo.find("\"79002\"") != std::string::npos;
+  EXPECT_EQ(vezes, 1);
+  const std::string id = Titulo(79002, "id_integracao_plugboleto");
+  ASSERT_FALSE(id.empty());
+  EXPECT_NE(id, "pb-demo-2");
+  EXPECT_EQ(esquecido.Registrados().count(id), 1u);
+  EXPECT_EQ(Boletos(79002), "pb_" + Hoje() + "_" + id + ".pdf A");
+  EXPECT_EQ(Historico(79002), "Sucesso,Sucesso");
+}
+
 // The service refusing a title with 400 or 403 while the manager's log is there: two red lines
 // naming it, no box, the history row "Erro", nothing stored; the other titles go on.
 TEST_F(PlugBoletoTest, RefusalsWithTheLogControlAreRedLinesAndTheRunGoesOn) {
