@@ -1,7 +1,8 @@
 // The slip-registration road as a user takes it: "Documentos" on the demo's authorised NF-e 7901
-// (also reached by "e&Doc" in the incoming-invoice browse) and a whole "Envia" on its romaneio, against the fake registration service on 127.0.0.1: the
-// bodies posted, the ids and remittance kinds stored, the slips kept, the history, the log lines
-// and the first slip opened; then the service's failures.
+// (also reached by "e&Doc" in the incoming-invoice browse) and a whole "Envia" on its romaneio,
+// against the fake registration service on 127.0.0.1: the bodies posted, the ids and remittance
+// kinds stored, the slips kept, the history, the log lines and the first slip opened; then the
+// service's failures.
 
 #include <QDir>
 #include <QRegularExpression>
