@@ -1,7 +1,8 @@
 // The slip-registration road as a user takes it: "Documentos" on the demo's authorised NF-e 7901
-// and a whole "Envia" on its romaneio, against the fake registration service on 127.0.0.1: the
-// bodies posted, the ids and remittance kinds stored, the slips kept, the history, the log lines
-// and the first slip opened; then the service's failures.
+// (also reached by "e&Doc" in the incoming-invoice browse) and a whole "Envia" on its romaneio,
+// against the fake registration service on 127.0.0.1: the bodies posted, the ids and remittance
+// kinds stored, the slips kept, the history, the log lines and the first slip opened; then the
+// service's failures.
 
 #include <QDir>
 #include <QRegularExpression>
@@ -10,8 +11,12 @@
 
 #include "envio_fixture.h"
 #include "module/edoc_server/U_eDocServicos.h"
+#include "module/entry/Exports.h"
+#include "module/incoming_invoices/U_NotasEntrada.h"
 #include "platform/files/Shell.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/DBCtrls.h"
 #include "platform/ui/Graphics.h"
 #include "support/FakePlugBoleto.h"
 
@@ -185,6 +190,132 @@ TEST_F(PlugBoletoTest, DocumentosRegistersTheNFesTitlesStoresTheirSlipsAndOpensT
   EXPECT_EQ(Inclusoes().size(), 3u);
   EXPECT_EQ(Boletos(79001), "pb_" + Hoje() + "_pb1.pdf A");
   EXPECT_EQ(Historico(79003), "Erro,Erro");
+}
+
+// The same road from the incoming-invoice browse: company, period, F9, the invoice whose NF-e is
+// 7901, "e&Doc", then "Documentos" in the manager it opens.
+TEST_F(PlugBoletoTest, EDocInTheBrowseThenDocumentosRegistersTheTitlesOfItsNFe) {
+  // The demo's closed import of company 1 that the browse lists in January carries the
+  // authorised NF-e with titles.
+  const int entrada = int(Scalar("select min(ne.sequencial_nota_entrada) from tavro_mat.nota_entrada ne, "
+                                 "tavro_nfe.nota_fiscal n where n.id_nota_fiscal = ne.id_nota_fiscal and ne.codigo_empresa = 1 "
+                                 "and n.tipo_documento = 0 and ne.data_livro between date '2026-01-01' and date '2026-01-31'")
+                              .asInt());
+  ASSERT_GT(entrada, 0);
+  Exec("update tavro_mat.nota_entrada set id_nota_fiscal = " + std::to_string(nfe) +
+       " where sequencial_nota_entrada = " + std::to_string(entrada));
+  const std::string inicio = "01/01/2026", fim = "31/01/2026";
+  Ex_F_NotasEntrada(nullptr, false);
+  ASSERT_NE(F_NotasEntrada, nullptr);
+  TF_NotasEntrada& b = *F_NotasEntrada;
+  ui::testing::showForm(b);
+  b.Combo_Empresa->SetKeyValue(1);
+  b.AdrockDateTimeEdit1->SetText(QString::fromStdString(inicio));
+  b.AdrockDateTimeEdit2->SetText(QString::fromStdString(fim));
+  ui::testing::pressKey(b, Qt::Key_F9);
+  ASSERT_TRUE(b.qryGrid->Active());
+  ASSERT_TRUE(b.qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", entrada)) << "the browse does not list the invoice";
+  bool aberto = false;
+  ModalScript::push("F_eDoc", [&](TForm& form) {
+    auto& f = static_cast<TF_eDoc&>(form);
+    aberto = true;
+    EXPECT_EQ(f.Q_NFe->FieldByName("ID_NOTA_FISCAL")->AsInteger(), nfe);
+    f.RichProgresso->Lines()->Clear();
+    ui::testing::click(*f.btnDocumentos);
+    log = Log(f);
+    return mrOk;
+  });
+  ui::testing::click(*b.BtneDoc);
+  ASSERT_TRUE(aberto);
+  EXPECT_EQ(log.value(0), "Incluindo Boletos no PlugBoleto. Por Favor, Aguarde...");
+  EXPECT_TRUE(log.contains("Boleto com título nosso número 79001 foi incluído.")) << log.join("\n").toStdString();
+  EXPECT_EQ(Titulo(79001, "id_integracao_plugboleto"), "pb1");
+  EXPECT_EQ(Titulo(79001, "tipo_remessa"), "PM");
+  EXPECT_EQ(Boletos(79001), "pb_" + Hoje() + "_pb1.pdf A");
+  EXPECT_EQ(Historico(79001), "Sucesso,Sucesso");
+  ASSERT_EQ(abertos.size(), 1);
+  EXPECT_TRUE(abertos[0].endsWith(QString::fromStdString("pb_" + Hoje() + "_pb1.pdf"))) << abertos[0].toStdString();
+  SemToken();
+  delete F_NotasEntrada;
+  F_NotasEntrada = nullptr;
+}
+
+// An NF-e whose outgoing invoice has no receivable titles: "Documentos" warns that there is
+// nothing open, and the registration itself posts, logs, stores and opens nothing.
+TEST_F(PlugBoletoTest, AnNFeWithoutTitlesRegistersAndOpensNothing) {
+  Exec("delete from tavro_fin.relacionamento_titulo_receber where sequencial_nota_saida = 79010");
+  ui.expectBox("Os Títulos a Receber estão baixados! Para reimprimir os boletos precisa ser feito direto no programa de "
+               "Títulos a Receber.",
+               mrOk);
+  QStringList registro;
+  Documentos([&](TF_eDoc& f) {
+    f.RichProgresso->Lines()->Clear();
+    f.incluirBoletosPlugBoleto();
+    registro = Log(f);
+  });
+  EXPECT_TRUE(log.isEmpty()) << log.join("\n").toStdString();
+  EXPECT_EQ(registro, QStringList({"Incluindo Boletos no PlugBoleto. Por Favor, Aguarde..."}))
+      << registro.join("\n").toStdString();
+  EXPECT_TRUE(plug.Pedidos().empty());
+  EXPECT_EQ(Scalar("select count(*) from tavro_fin.historico_plugboleto").asInt(), 0);
+  EXPECT_EQ(Scalar("select count(*) from tavro_fin.titulo_receber_boleto where sequencial_titulo_receber between 79001 and "
+                   "79004").asInt(),
+            0);
+  EXPECT_EQ(Titulo(79001, "id_integracao_plugboleto"), "");
+  EXPECT_TRUE(abertos.isEmpty());
+  EXPECT_EQ(ui.boxes().size(), 1u);
+}
+
+// A title whose id the service no longer knows: the status query finds nothing, its id is
+// cleared and it is sent again, once, with a new id and its slip.
+TEST_F(PlugBoletoTest, ATitleTheServiceForgotIsSentAgain) {
+  plug.Esquecer();
+  FakePlugBoleto esquecido(plug);
+  esquecido.Recusar("79003", 400);
+  Documentos();
+  EXPECT_TRUE(log.contains("Boleto com título nosso número 79002 foi incluído.")) << log.join("\n").toStdString();
+  int vezes = 0;
+  for (const auto& p : Inclusoes()) vezes += p.corpo.find("\"79002\"") != std::string::npos;
+  EXPECT_EQ(vezes, 1);
+  const std::string id = Titulo(79002, "id_integracao_plugboleto");
+  ASSERT_FALSE(id.empty());
+  EXPECT_NE(id, "pb-demo-2");
+  EXPECT_EQ(esquecido.Registrados().count(id), 1u);
+  EXPECT_EQ(Boletos(79002), "pb_" + Hoje() + "_" + id + ".pdf A");
+  EXPECT_EQ(Historico(79002), "Sucesso,Sucesso");
+}
+
+// The service refusing a title with 400 or 403 while the manager's log is there: two red lines
+// naming it, no box, the history row "Erro", nothing stored; the other titles go on.
+TEST_F(PlugBoletoTest, RefusalsWithTheLogControlAreRedLinesAndTheRunGoesOn) {
+  const struct {
+    int status;
+    const char *primeira, *segunda;
+  } casos[] = {
+      {400, "Boleto com o título nosso número 79001 não foi incluído. ",
+       "Verifique os campos Cedente Conta Número, Cedente Código Banco e/ou Cedente Convenio Número. Campos Obrigatórios. "},
+      {403, "Boleto com título nosso número 79001 não foi incluído. ",
+       "Número do Banco, Conta e/ou Dígito Verificador Inválidos. "},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.status);
+    Exec("delete from tavro_fin.historico_plugboleto");
+    servico.Recusar("79001", c.status);
+    Documentos();
+    const int i = int(log.indexOf(QString::fromUtf8(c.primeira)));
+    ASSERT_GE(i, 1) << log.join("\n").toStdString();
+    ASSERT_EQ(log.value(i + 1), QString::fromUtf8(c.segunda));
+    EXPECT_EQ(cores.value(i), clRed);
+    EXPECT_EQ(cores.value(i + 1), clRed);
+    EXPECT_TRUE(ui.boxes().empty());
+    EXPECT_EQ(Titulo(79001, "id_integracao_plugboleto"), "");
+    EXPECT_EQ(Boletos(79001), "");
+    EXPECT_EQ(Historico(79001), "Erro");
+    // 79003 is refused with 400 too; 79002, already registered, gets its slip.
+    EXPECT_TRUE(log.contains("Boleto com o título nosso número 79003 não foi incluído. "));
+    EXPECT_EQ(Boletos(79002), "pb_" + Hoje() + "_pb-demo-2.pdf A");
+  }
+  SemToken();
 }
 
 // A whole "Envia" on the romaneio page: the NF-e of the romaneio and of its transhipment romaneio
