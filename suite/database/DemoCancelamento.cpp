@@ -38,7 +38,8 @@ int64_t proxima(Context& c, const char* tabela, const char* chave) {
 
 }  // namespace
 
-// Orders are found by their numbers (5901 on), receptions by their documents (5901, 5902).
+// Orders are found by their numbers (5901 on), receptions by their documents (5901, 5902), the
+// invoices' NF-e by their numbers (6001, 6002).
 void edocCancellationReader(Context& c) {
   if (c.companies.empty() || c.clients.empty()) return;
   using sqlengine::Value;
@@ -119,6 +120,22 @@ void edocCancellationReader(Context& c) {
                                         {"data_emissao", Value::date(c.today - 1)}, {"codigo_cliente", whole(c.clients.front())},
                                         {"sequencial_pedido", whole(pedido)}, {"valor_total", Value::number(980.0)},
                                         {"situacao", txt("A")}});
+      // Its authorised NF-e on the invoiced romaneio.
+      auto seq = c.db.query("select tavro_nfe.sq_nota_fiscal.nextval from dual");
+      seq->next();
+      const int64_t nfe = seq->value(0).asInt();
+      seq.reset();
+      c.insert("tavro_nfe.nota_fiscal",
+               {{"id_nota_fiscal", whole(nfe)}, {"codigo_empresa", whole(empresa)}, {"tipo_documento", whole(1)},
+                {"especie", txt("NFe")}, {"serie", txt("1")}, {"numero_documento", whole(p.numero + 100)},
+                {"chave_acesso", Value::text(accessKey(c, empresa, c.today - 1, 1, p.numero + 100, nfe))},
+                {"data_emissao", Value::date(c.today - 1)}, {"nome_dest", txt("Distribuidora Leitor Ltda")},
+                {"valor_total", Value::number(980.0)}, {"situacao", txt("A")}, {"forma_emissao", whole(1)},
+                {"emitente", whole(0)}, {"origem", txt("RO")}, {"sequencial_romaneio", whole(romaneio)},
+                {"sequencial_pedido", whole(pedido)}, {"sequencial_nota", whole(saida)}, {"versao_xml_nfe", txt("4.00")},
+                {"usuario_criacao", txt("MSOUZA")}, {"data_criacao", Value::date(c.today - 1)}});
+      c.db.execute("update tavro_mat.nota_saida set id_nota_fiscal = " + std::to_string(nfe) +
+                   " where sequencial_nota_saida = " + std::to_string(saida));
       // The reception of the returned boxes: the first invoice's closed, the second's open.
       const bool encerrada = p.numero == 5901;
       const int64_t recepcao = proxima(c, "tavro_ven.recepcao_produto", "id_recepcao_produto");

@@ -18,6 +18,7 @@
 #include "module/edoc_server/U_eDocCancelamento.h"
 #include "module/entry/Exports.h"
 #include "module/entry/test_entry_support.h"
+#include "module/framework/U_TAVRO.h"
 #include "module/incoming_invoices/U_NotasEntrada.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/Classes.h"
@@ -543,6 +544,56 @@ TEST_F(CancelamentoTest, BillingModeShowsTheMotiveAndTheDocumentsGrid) {
     EXPECT_TRUE(d.Visible());
     d.Close();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Several reader documents of the romaneio page: with the documents grid each row's own
+// reception reaches the package, without it the dialog's one does for every row.
+TEST_F(CancelamentoTest, WhatReachesTheCancellationPerRowFollowsTheDocumentsGrid) {
+  const std::string romaneio =
+      Scalar("select max(sequencial_romaneio) from tavro_nfe.nota_fiscal where nome_dest = 'Distribuidora Leitor Ltda'").asText();
+  auto recepcao = [&](int documento) {
+    return int(Scalar("select id_recepcao_produto from tavro_ven.recepcao_produto where numero_documento = " +
+                      std::to_string(documento))
+                   .asInt());
+  };
+  const int fechada = recepcao(5901), aberta = recepcao(5902);
+  LimpaClausulaIn(14);
+  InsereClausulaIn(14, std::stoi(romaneio));
+  ModalScript::push("F_eDoc", [&](TForm& form) {
+    auto& f = static_cast<TF_eDoc&>(form);
+    EXPECT_EQ(f.PageControl1->ActivePage(), f.TabSheetRomaneio);
+    f.b_SelecionarTodos->Click();
+    TQuery* sel = f.selecionarNFe();
+    EXPECT_EQ(sel->RecordCount(), 2);
+    for (bool varios : {true, false}) {
+      SCOPED_TRACE(varios ? "documents grid" : "one reception");
+      Exec("update tavro_nfe.nota_fiscal set situacao = 'A', id_recepcao_produto = null where sequencial_romaneio = " + romaneio);
+      int linha = 0;
+      for (sel->First(); !sel->Eof(); sel->Next(), ++linha) {
+        EXPECT_EQ(sel->FieldByName("QTD_ITENS_LEITOR")->AsInteger(), 1);
+        sel->Edit();
+        sel->FieldByName("ID_RECEPCAO_PRODUTO")->SetValue(Variant(linha == 0 ? fechada : aberta));
+        sel->Post();
+      }
+      for (sel->First(); !sel->Eof(); sel->Next()) {
+        dadosCancelamento(kJust15, "D", 0, fechada + aberta, 0, true);
+        DadosCancelamento().variosDocumentosComLeitor = varios;
+        f.cancelarNFeBanco(sel->FieldByName("ID_NOTA_FISCAL")->AsFloat(), "17/12/2026 10:00:00");
+      }
+      EXPECT_EQ(Scalar("select listagg(numero_documento || ':' || id_recepcao_produto || ':' || situacao, ',') within group "
+                       "(order by numero_documento) from tavro_nfe.nota_fiscal where sequencial_romaneio = " + romaneio)
+                    .asText(),
+                varios ? "6001:" + std::to_string(fechada) + ":C,6002:" + std::to_string(aberta) + ":C"
+                       : "6001:" + std::to_string(fechada + aberta) + ":C,6002:" + std::to_string(fechada + aberta) + ":C");
+    }
+    dadosCancelamento(QString(), QString(), 0, 0, 0, false);
+    return mrOk;
+  });
+  CriarGerenciadorEdoc(0, 1)->gerenciarRomaneio();
 }
 
 }  // namespace
