@@ -147,6 +147,15 @@ void edocCancellationReader(Context& c) {
                {{"id_item_recepcao_produto", whole(proxima(c, "tavro_ven.item_recepcao_produto", "id_item_recepcao_produto"))},
                 {"id_recepcao_produto", whole(recepcao)}, {"sequencial_produto", whole(p.produto)},
                 {"quantidade", whole(4)}});
+      // The second one's customer reported a return: its NF-e cannot be cancelled.
+      if (p.numero == 5902) {
+        const int64_t bo = proxima(c, "tavro_ven.boletim_ocorrencia_dev", "id_boletim_ocorrencia");
+        c.insert("tavro_ven.boletim_ocorrencia_dev", {{"id_boletim_ocorrencia", whole(bo)}, {"sequencial_pedido", whole(pedido)},
+                                                      {"data_ocorrencia", Value::date(c.today)}});
+        c.insert("tavro_ven.boletim_ocorrencia_dev_item",
+                 {{"id_boletim_ocorrencia_item", whole(proxima(c, "tavro_ven.boletim_ocorrencia_dev_item", "id_boletim_ocorrencia_item"))},
+                  {"id_boletim_ocorrencia", whole(bo)}, {"sequencial_pedido", whole(pedido)}, {"quantidade", whole(1)}});
+      }
       ++saida;
     }
     ++pedido;

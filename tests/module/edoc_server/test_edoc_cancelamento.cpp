@@ -285,6 +285,20 @@ TEST_F(CancelamentoTest, RefusalsSendNothing) {
     EXPECT_TRUE(Pedidos("POST", "/ManagerAPIWeb/nfe/cancela").empty());
     EXPECT_EQ(Coluna("situacao"), antes);
   }
+  // The demo's NF-e whose order has a return occurrence: refused before the question.
+  const int devolvida = int(Scalar("select id_nota_fiscal from tavro_nfe.nota_fiscal where numero_documento = 6002 and "
+                                   "nome_dest = 'Distribuidora Leitor Ltda'").asInt());
+  ASSERT_EQ(Coluna("situacao", devolvida), "A");
+  EDoc(
+      [&](TF_eDoc& f) {
+        ui.expectBox("Nota fiscal [00006002] \rcontem Ocorrencia de Devolução não podendo ser cancelada!", mrOk);
+        // Skipped and not counted, it leaves nothing selected.
+        ui.expectBox("Atenção! Selecione uma nota para prosseguir! ", mrOk);
+        ui::testing::click(*f.btnCancela);
+      },
+      devolvida);
+  EXPECT_TRUE(Pedidos("POST", "/ManagerAPIWeb/nfe/cancela").empty());
+  EXPECT_EQ(Coluna("situacao", devolvida), "A");
   // The demo's authorised NF-e listed in an open authorised manifest: refused after the dialog.
   const int listada = int(Scalar("select min(d.id_nota_fiscal) from tavro_fis.mdfe_documento d, tavro_fis.mdfe m "
                                  "where m.id_mdfe = d.id_mdfe and m.situacao_mdfe = 'A'").asInt());
