@@ -30,8 +30,9 @@ void edocCancellation(Context& c) {
 
 namespace {
 
+// The next key, from 59001 on: clear of the small ones tests add by hand.
 int64_t proxima(Context& c, const char* tabela, const char* chave) {
-  auto cur = c.db.query(std::string("select nvl(max(") + chave + "), 0) + 1 from " + tabela);
+  auto cur = c.db.query(std::string("select greatest(nvl(max(") + chave + "), 0) + 1, 59001) from " + tabela);
   cur->next();
   return cur->value(0).asInt();
 }
@@ -65,6 +66,19 @@ void edocCancellationReader(Context& c) {
   c.insert("tavro_ven.composicao_produto",
            {{"id_composicao_produto", whole(proxima(c, "tavro_ven.composicao_produto", "id_composicao_produto"))},
             {"seq_produto_pai", whole(composto)}, {"seq_produto_filho", whole(simples)}, {"quantidade_total", whole(2)}});
+
+  // The customer of the reader orders, billed at two addresses.
+  const int64_t destinatario = proxima(c, "tavro_ven.entidade", "id_entidade");
+  c.insert("tavro_ven.entidade", {{"id_entidade", whole(destinatario)}, {"nome", txt("Distribuidora Leitor Ltda")},
+                                  {"tipo_entidade", txt("J")}, {"cpf_cnpj", Value::text(c.newCnpj())}, {"uf", txt("SP")}});
+  for (const char* email : {"compras@leitor.com.br", "fiscal@leitor.com.br"}) {
+    auto seq = c.db.query("select tavro_ven.sq_entidade_email.nextval from dual");
+    seq->next();
+    const int64_t id = seq->value(0).asInt();
+    seq.reset();
+    c.insert("tavro_ven.entidade_email",
+             {{"id_entidade_email", whole(id)}, {"id_entidade", whole(destinatario)}, {"tipo_mail", txt("FA")}, {"email", txt(email)}});
+  }
 
   // Romaneios: the invoiced one, one still to ship, two shipped.
   const int64_t romaneio = proxima(c, "tavro_ven.romaneio", "sequencial_romaneio");
@@ -130,6 +144,7 @@ void edocCancellationReader(Context& c) {
                 {"especie", txt("NFe")}, {"serie", txt("1")}, {"numero_documento", whole(p.numero + 100)},
                 {"chave_acesso", Value::text(accessKey(c, empresa, c.today - 1, 1, p.numero + 100, nfe))},
                 {"data_emissao", Value::date(c.today - 1)}, {"nome_dest", txt("Distribuidora Leitor Ltda")},
+                {"id_entidade_dest", whole(destinatario)},
                 {"valor_total", Value::number(980.0)}, {"situacao", txt("A")}, {"forma_emissao", whole(1)},
                 {"emitente", whole(0)}, {"origem", txt("RO")}, {"sequencial_romaneio", whole(romaneio)},
                 {"sequencial_pedido", whole(pedido)}, {"sequencial_nota", whole(saida)}, {"versao_xml_nfe", txt("4.00")},

@@ -611,3 +611,43 @@ TEST_F(CancelamentoTest, WhatReachesTheCancellationPerRowFollowsTheDocumentsGrid
 }
 
 }  // namespace
+
+namespace {
+
+// "Reenvia Email" on the romaneio page with two NF-e to a recipient billed at two addresses, the
+// server refusing every mail: the first NF-e stops at its first address, the next one still goes.
+TEST_F(CancelamentoTest, AFailedMailSkipsTheRestOfItsAddressesAndTheNextNFeGoesOn) {
+  const std::string romaneio =
+      Scalar("select max(sequencial_romaneio) from tavro_nfe.nota_fiscal where nome_dest = 'Distribuidora Leitor Ltda'").asText();
+  const std::string chaves = Scalar("select listagg(chave_acesso, ',') within group (order by numero_documento) from "
+                                    "tavro_nfe.nota_fiscal where sequencial_romaneio = " + romaneio).asText();
+  servidor.Responder("POST", "/ManagerAPIWeb/nfe/email", {"EXCEPTION|EspdManNFeException|SMTP recusou"});
+  LimpaClausulaIn(14);
+  InsereClausulaIn(14, std::stoi(romaneio));
+  ModalScript::push("F_eDoc", [&](TForm& form) {
+    auto& f = static_cast<TF_eDoc&>(form);
+    f.b_SelecionarTodos->Click();
+    ui.expectBox("Deseja reenviar o email da nota Fiscal eletrônica?", mrYes);
+    TField* boleto = f.Q_Parametros->FindField("ENVIAR_EMAIL_BOLETO");
+    if (boleto && boleto->AsString() == "1")
+      ui.expectBox("Deseja reenviar o email dos boletos das nota Fiscal eletrônica?", mrNo);
+    ui::testing::click(*f.btnReenvia);
+    EXPECT_EQ(Log(f).filter("SMTP recusou").size(), 2) << Log(f).join("\n").toStdString();
+    return mrOk;
+  });
+  CriarGerenciadorEdoc(0, 1)->gerenciarRomaneio();
+  std::vector<std::string> enviados;
+  for (const auto& p : Pedidos("POST", "/ManagerAPIWeb/nfe/email")) {
+    const QString corpo = QUrl::fromPercentEncoding(QByteArray::fromStdString(p.corpo).replace('+', ' '));
+    QString chave, email;
+    for (const QString& l : corpo.split("\r\n", Qt::SkipEmptyParts)) {
+      if (l.startsWith("ChaveNota=")) chave = l.mid(10);
+      if (l.startsWith("EmailDestinatario=")) email = l.mid(18);
+    }
+    enviados.push_back((chave + "/" + email).toStdString());
+  }
+  const std::string primeira = chaves.substr(0, 44), segunda = chaves.substr(45, 44);
+  EXPECT_EQ(enviados, (std::vector<std::string>{primeira + "/compras@leitor.com.br", segunda + "/compras@leitor.com.br"}));
+}
+
+}  // namespace
