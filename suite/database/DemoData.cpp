@@ -166,6 +166,7 @@ void tripMonitoring(Context& c);  // DemoMonitoramento.cpp
 void tripMonitoringSoap(Context& c);     // DemoViagemSoap.cpp
 void sanitaryCertificates(Context& c);  // DemoCertificados.cpp
 void edocCancellation(Context& c);  // DemoCancelamento.cpp
+void edocCancellationReader(Context& c);  // DemoCancelamento.cpp
 void traceability(Context& c);           // DemoSafeTrace.cpp
 void tripMonitoringRoads(Context& c);    // DemoMonitoramentoViagem.cpp
 }
@@ -234,6 +235,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::freightDocuments(c);
     demo::sanitaryCertificates(c);
     demo::edocCancellation(c);
+    demo::edocCancellationReader(c);
     demo::cteTx2(c);
     demo::edocVoidingEpec(c);
     if (own) connection.commit();

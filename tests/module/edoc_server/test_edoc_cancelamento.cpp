@@ -18,6 +18,7 @@
 #include "module/edoc_server/U_eDocCancelamento.h"
 #include "module/entry/Exports.h"
 #include "module/entry/test_entry_support.h"
+#include "module/framework/U_TAVRO.h"
 #include "module/incoming_invoices/U_NotasEntrada.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/Classes.h"
@@ -284,6 +285,20 @@ TEST_F(CancelamentoTest, RefusalsSendNothing) {
     EXPECT_TRUE(Pedidos("POST", "/ManagerAPIWeb/nfe/cancela").empty());
     EXPECT_EQ(Coluna("situacao"), antes);
   }
+  // The demo's NF-e whose order has a return occurrence: refused before the question.
+  const int devolvida = int(Scalar("select id_nota_fiscal from tavro_nfe.nota_fiscal where numero_documento = 6002 and "
+                                   "nome_dest = 'Distribuidora Leitor Ltda'").asInt());
+  ASSERT_EQ(Coluna("situacao", devolvida), "A");
+  EDoc(
+      [&](TF_eDoc& f) {
+        ui.expectBox("Nota fiscal [00006002] \rcontem Ocorrencia de Devolução não podendo ser cancelada!", mrOk);
+        // Skipped and not counted, it leaves nothing selected.
+        ui.expectBox("Atenção! Selecione uma nota para prosseguir! ", mrOk);
+        ui::testing::click(*f.btnCancela);
+      },
+      devolvida);
+  EXPECT_TRUE(Pedidos("POST", "/ManagerAPIWeb/nfe/cancela").empty());
+  EXPECT_EQ(Coluna("situacao", devolvida), "A");
   // The demo's authorised NF-e listed in an open authorised manifest: refused after the dialog.
   const int listada = int(Scalar("select min(d.id_nota_fiscal) from tavro_fis.mdfe_documento d, tavro_fis.mdfe m "
                                  "where m.id_mdfe = d.id_mdfe and m.situacao_mdfe = 'A'").asInt());
@@ -543,6 +558,96 @@ TEST_F(CancelamentoTest, BillingModeShowsTheMotiveAndTheDocumentsGrid) {
     EXPECT_TRUE(d.Visible());
     d.Close();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Several reader documents of the romaneio page: with the documents grid each row's own
+// reception reaches the package, without it the dialog's one does for every row.
+TEST_F(CancelamentoTest, WhatReachesTheCancellationPerRowFollowsTheDocumentsGrid) {
+  const std::string romaneio =
+      Scalar("select max(sequencial_romaneio) from tavro_nfe.nota_fiscal where nome_dest = 'Distribuidora Leitor Ltda'").asText();
+  auto recepcao = [&](int documento) {
+    return int(Scalar("select id_recepcao_produto from tavro_ven.recepcao_produto where numero_documento = " +
+                      std::to_string(documento))
+                   .asInt());
+  };
+  const int fechada = recepcao(5901), aberta = recepcao(5902);
+  LimpaClausulaIn(14);
+  InsereClausulaIn(14, std::stoi(romaneio));
+  ModalScript::push("F_eDoc", [&](TForm& form) {
+    auto& f = static_cast<TF_eDoc&>(form);
+    EXPECT_EQ(f.PageControl1->ActivePage(), f.TabSheetRomaneio);
+    f.b_SelecionarTodos->Click();
+    TQuery* sel = f.selecionarNFe();
+    EXPECT_EQ(sel->RecordCount(), 2);
+    for (bool varios : {true, false}) {
+      SCOPED_TRACE(varios ? "documents grid" : "one reception");
+      Exec("update tavro_nfe.nota_fiscal set situacao = 'A', id_recepcao_produto = null where sequencial_romaneio = " + romaneio);
+      int linha = 0;
+      for (sel->First(); !sel->Eof(); sel->Next(), ++linha) {
+        EXPECT_EQ(sel->FieldByName("QTD_ITENS_LEITOR")->AsInteger(), 1);
+        sel->Edit();
+        sel->FieldByName("ID_RECEPCAO_PRODUTO")->SetValue(Variant(linha == 0 ? fechada : aberta));
+        sel->Post();
+      }
+      for (sel->First(); !sel->Eof(); sel->Next()) {
+        dadosCancelamento(kJust15, "D", 0, fechada + aberta, 0, true);
+        DadosCancelamento().variosDocumentosComLeitor = varios;
+        f.cancelarNFeBanco(sel->FieldByName("ID_NOTA_FISCAL")->AsFloat(), "17/12/2026 10:00:00");
+      }
+      EXPECT_EQ(Scalar("select listagg(numero_documento || ':' || id_recepcao_produto || ':' || situacao, ',') within group "
+                       "(order by numero_documento) from tavro_nfe.nota_fiscal where sequencial_romaneio = " + romaneio)
+                    .asText(),
+                varios ? "6001:" + std::to_string(fechada) + ":C,6002:" + std::to_string(aberta) + ":C"
+                       : "6001:" + std::to_string(fechada + aberta) + ":C,6002:" + std::to_string(fechada + aberta) + ":C");
+    }
+    dadosCancelamento(QString(), QString(), 0, 0, 0, false);
+    return mrOk;
+  });
+  CriarGerenciadorEdoc(0, 1)->gerenciarRomaneio();
+}
+
+}  // namespace
+
+namespace {
+
+// "Reenvia Email" on the romaneio page with two NF-e to a recipient billed at two addresses, the
+// server refusing every mail: the first NF-e stops at its first address, the next one still goes.
+TEST_F(CancelamentoTest, AFailedMailSkipsTheRestOfItsAddressesAndTheNextNFeGoesOn) {
+  const std::string romaneio =
+      Scalar("select max(sequencial_romaneio) from tavro_nfe.nota_fiscal where nome_dest = 'Distribuidora Leitor Ltda'").asText();
+  const std::string chaves = Scalar("select listagg(chave_acesso, ',') within group (order by numero_documento) from "
+                                    "tavro_nfe.nota_fiscal where sequencial_romaneio = " + romaneio).asText();
+  servidor.Responder("POST", "/ManagerAPIWeb/nfe/email", {"EXCEPTION|EspdManNFeException|SMTP recusou"});
+  LimpaClausulaIn(14);
+  InsereClausulaIn(14, std::stoi(romaneio));
+  ModalScript::push("F_eDoc", [&](TForm& form) {
+    auto& f = static_cast<TF_eDoc&>(form);
+    f.b_SelecionarTodos->Click();
+    ui.expectBox("Deseja reenviar o email da nota Fiscal eletrônica?", mrYes);
+    TField* boleto = f.Q_Parametros->FindField("ENVIAR_EMAIL_BOLETO");
+    if (boleto && boleto->AsString() == "1")
+      ui.expectBox("Deseja reenviar o email dos boletos das nota Fiscal eletrônica?", mrNo);
+    ui::testing::click(*f.btnReenvia);
+    EXPECT_EQ(Log(f).filter("SMTP recusou").size(), 2) << Log(f).join("\n").toStdString();
+    return mrOk;
+  });
+  CriarGerenciadorEdoc(0, 1)->gerenciarRomaneio();
+  std::vector<std::string> enviados;
+  for (const auto& p : Pedidos("POST", "/ManagerAPIWeb/nfe/email")) {
+    const QString corpo = QUrl::fromPercentEncoding(QByteArray::fromStdString(p.corpo).replace('+', ' '));
+    QString chave, email;
+    for (const QString& l : corpo.split("\r\n", Qt::SkipEmptyParts)) {
+      if (l.startsWith("ChaveNota=")) chave = l.mid(10);
+      if (l.startsWith("EmailDestinatario=")) email = l.mid(18);
+    }
+    enviados.push_back((chave + "/" + email).toStdString());
+  }
+  const std::string primeira = chaves.substr(0, 44), segunda = chaves.substr(45, 44);
+  EXPECT_EQ(enviados, (std::vector<std::string>{primeira + "/compras@leitor.com.br", segunda + "/compras@leitor.com.br"}));
 }
 
 }  // namespace

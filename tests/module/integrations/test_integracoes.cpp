@@ -409,7 +409,7 @@ TEST_F(IntegracoesTest, ReclassificationOfTheOtherKindsReadsTheirBranch) {
   Exec("insert into tavro_mat.item_entrada (sequencial_item_entrada, sequencial_nota_entrada, codigo_material) values (86001, " + nota + ", 8601)");
   Exec("insert into tavro_ven.produto (sequencial_produto, codigo_material) values (8614, 8601)");
   Exec("insert into tavro_ven.composicao_produto values (92, 8614, 8612, 6)");
-  Exec("insert into tavro_ven.recepcao_produto select 61, n.nota_entrada, n.serie, f.id_entidade from tavro_mat.nota_entrada n, "
+  Exec("insert into tavro_ven.recepcao_produto (id_recepcao_produto, numero_documento, serie, id_entidade) select 61, n.nota_entrada, n.serie, f.id_entidade from tavro_mat.nota_entrada n, "
        "tavro_mat.fornecedor f where f.codigo_fornecedor = n.codigo_fornecedor and n.sequencial_nota_entrada = " + nota);
   Exec("insert into tavro_ven.item_recepcao_produto (id_item_recepcao_produto, id_recepcao_produto, sequencial_produto, codigo_almoxarifado, quantidade, peso) values (61, 61, 8612, 4, 0, 30)");
   Exec("insert into tavro_ven.item_recepcao_produto (id_item_recepcao_produto, id_recepcao_produto, sequencial_produto, codigo_almoxarifado, quantidade, peso) values (62, 61, 8612, 4, 3, 12)");
