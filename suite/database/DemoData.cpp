@@ -235,9 +235,10 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::freightDocuments(c);
     demo::sanitaryCertificates(c);
     demo::edocCancellation(c);
-    demo::edocCancellationReader(c);
     demo::cteTx2(c);
     demo::edocVoidingEpec(c);
+    // Last: its tax ids come after those the golden files of the areas above hold.
+    demo::edocCancellationReader(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();
