@@ -70,7 +70,8 @@ void gerarNfe(CallContext& ctx) {
 }
 
 // One NF-e item again from its source line: quantity, unit price and total (and the text of
-// a free-text line). The item is the one the line points at, else the NF-e's item in the
+// a free-text line). The item is the one the line points at when it is an item of this
+// NF-e (the line may point at the supplier's NF-e instead), else the NF-e's item in the
 // line's place (the NF-e lists the livestock lines before the free-text ones). For 'FE' the
 // key is looked up among the livestock lines first.
 void gerarItemNfe(CallContext& ctx) {
@@ -114,9 +115,11 @@ void gerarItemNfe(CallContext& ctx) {
     const int64_t feitos = ctx.connection.execute(
         "update tavro_nfe.item_nota set quantidade = :quantidade, valor_unitario = :unitario, valor_total = :total, "
         "descricao = nvl(:descricao, descricao) "
-        " where id_item_nota = nvl(:item, (select i.id_item_nota from tavro_nfe.item_nota i, tavro_nfe.nota_fiscal n "
-        "                                    where i.id_nota_fiscal = n.id_nota_fiscal and n.sequencial_nota = :nota "
-        "                                      and n.origem = :origem and i.numero_item = :posicao))",
+        " where id_item_nota = (select nvl(max(case when i.id_item_nota = :item then i.id_item_nota end), "
+        "                                  max(case when i.numero_item = :posicao then i.id_item_nota end)) "
+        "                         from tavro_nfe.item_nota i, tavro_nfe.nota_fiscal n "
+        "                        where i.id_nota_fiscal = n.id_nota_fiscal and n.sequencial_nota = :nota "
+        "                          and n.origem = :origem)",
         u);
     if (feitos == 0)
       throw sqlengine::Error(20122, "O item " + ctx.args.at(0).asText() + " da origem " + origem + " não tem item de NF-e.");

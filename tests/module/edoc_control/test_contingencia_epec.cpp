@@ -8,6 +8,7 @@
 #include "module/edoc_server/envio_fixture.h"
 #include "module/framework/U_Erro.h"
 #include "platform/ui/Buttons.h"
+#include "platform/rtl/Variant.h"
 #include "platform/ui/DBGrids.h"
 
 namespace {
@@ -200,6 +201,71 @@ TEST_F(ContingenciaEpecTest, ARunForACompanyWhoseManagerIsNotOpenSendsNothing) {
   d.ShowModal();
   EXPECT_EQ(servidor.Pedidos().size(), antes);
   EXPECT_EQ(Situacao(0), "P");
+}
+
+}  // namespace
+
+namespace {
+
+// The demo's own EPEC NF-e, one of the "M" company and one of the components company, each
+// made from an incoming invoice of one goods line.
+class DemoEpecTest : public EnvioTest {
+protected:
+  void SetUp() override {
+    EnvioTest::SetUp();
+    auto cur = db->query("select id_nota_fiscal, chave_acesso, numero_documento, sequencial_nota from tavro_nfe.nota_fiscal "
+                         "where forma_emissao = 4 and situacao = 'P' and origem = 'ES' and codigo_empresa = 1");
+    ASSERT_TRUE(cur->next());
+    id = int(cur->value(0).asInt());
+    chave = cur->value(1).asText();
+    numero = cur->value(2).asText();
+    nota = cur->value(3).asText();
+    ASSERT_FALSE(cur->next());
+  }
+  int id = 0;
+  std::string chave, numero, nota;
+};
+
+TEST_F(DemoEpecTest, TheDemosEpecNFeIsRegeneratedFromItsInvoiceAndResolved) {
+  EXPECT_EQ(Scalar("select count(*) from tavro_nfe.nota_fiscal n, tavro_nfe.parametros p where n.forma_emissao = 4 and "
+                   "n.situacao = 'P' and p.codigo_empresa = n.codigo_empresa and p.ativa_controle_epec = 1 and "
+                   "p.mensageiro <> 'M'").asInt(), 1);
+  // The invoice's line was corrected after the NF-e went out in EPEC.
+  Exec("update tavro_mat.item_entrada set quantidade = 12, valor_unitario = 5, valor_total = 60 "
+       "where sequencial_nota_entrada = " + nota);
+  Exec("update tavro_mat.nota_entrada set total_produtos = 60, valor_total = 60 where sequencial_nota_entrada = " + nota);
+  servidor.Responder("GET", "/ManagerAPIWeb/nfe/consulta?limite=1&Campos=nprotenvio,chave,cstat,motivo,situacao,envemail,"
+                     "email,dtCancelamento,dtAutorizacao,numero,serie,nprotcanc&Filtro=chave=" + chave,
+                     {"1359|" + chave + "|100|Autorizado o uso da NF-e|AUTORIZADA|N|||10/01/2026 10:00:00|" + numero +
+                      "|1||<![CDATA[<nfeProc/>]]>"});
+  Ordem([&](TF_eDoc& f) {
+    EXPECT_EQ(f.lblTextoDocumentosPendentes->Caption(),
+              QStringLiteral("Documentos em Contingência não Autorizados: 1 (Transmitir)"));
+    ModalScript::push("F_eDocContingenciaEPEC", [&](TForm& tela) {
+      auto& d = static_cast<TF_eDocContingenciaEPEC&>(tela);
+      // Both companies' EPEC NF-e are listed; the components company's one is left unticked.
+      EXPECT_EQ(d.Q_Nota->RecordCount(), 2);
+      EXPECT_EQ(d.lblComErro->Caption(), QStringLiteral("Com Erro: 2"));
+      ui::testing::click(*d.b_DesmarcarTodos);
+      EXPECT_TRUE(d.Q_Nota->Locate(QStringLiteral("ID_NOTA_FISCAL"), Variant(id)));
+      d.Q_Nota->Edit();
+      d.Q_Nota->FieldByName(QStringLiteral("SEL"))->SetAsInteger(1);
+      d.Q_Nota->Post();
+      d.Q_Nota->First();
+      ui::testing::click(*d.b_Resolver);
+      EXPECT_EQ(d.lblAutorizados->Caption(), QStringLiteral("Autorizados: 1"));
+      EXPECT_EQ(d.lblComErro->Caption(), QStringLiteral("Com Erro: 1"));
+      Png(tela, "epec-demo-depois");
+      return mrOk;
+    });
+    ui::testing::click(*f.btnContingencia);
+  });
+  const std::string n = std::to_string(id);
+  EXPECT_EQ(Scalar("select situacao from tavro_nfe.nota_fiscal where id_nota_fiscal = " + n).asText(), "A");
+  EXPECT_EQ(Scalar("select valor_total from tavro_nfe.nota_fiscal where id_nota_fiscal = " + n).asText(), "60");
+  EXPECT_EQ(Scalar("select quantidade || '|' || valor_unitario || '|' || valor_total from tavro_nfe.item_nota "
+                   "where id_nota_fiscal = " + n).asText(), "12|5|60");
+  EXPECT_EQ(Scalar("select count(*) from tavro_nfe.nota_fiscal where forma_emissao = 4 and situacao = 'P'").asInt(), 1);
 }
 
 }  // namespace
