@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "module/edoc_control/U_ConfiguracaoComponentes.h"
 #include "module/edoc_control/U_ControleTipoDocumento.h"
 #include "platform/data/DBTables.h"
 #include "platform/files/PdfMerge.h"
@@ -20,6 +21,7 @@
 #include "platform/report/Report.h"
 #include "platform/report/RowSource.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/vendor/Componentes.h"
 #include "platform/vendor/Danfe.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Dialogs.h"
@@ -226,12 +228,17 @@ void ExportarDocumentosNFe(int Avisa, int Tipo, int CodigoEmpresa, int Quantidad
     throw Exception(QStringLiteral("Não foi possível criar a pasta temporária dos arquivos."));
   const QDir destino = varios ? QDir(temporaria->path()) : dir;
 
-  // The DANFE carries the logo of the company it is exported for, not of the one loaded last.
+  // The DANFE carries the logo of the company it is exported for, not of the one loaded last,
+  // and the layout kept in that company's templates folder when one is there.
   QString logo = ParametrosEdoc().ARQUIVO_LOGO;
+  QString modelo = CaminhoRTM;
   if (danfe && CodigoEmpresa > 0) {
-    CarregarParametrosEdoc(CodigoEmpresa);
-    EsquecerSenhaCertificado();
+    const std::unique_ptr<vendor::TComponenteNFe> componente(CriarComponenteNFe(CodigoEmpresa));
     logo = ParametrosEdoc().ARQUIVO_LOGO;
+    if (modelo.isEmpty() && !componente->DiretorioTemplates().isEmpty()) {
+      const QString retrato = QDir(componente->DiretorioTemplates()).filePath(QStringLiteral("Danfe/retrato.rtm"));
+      if (QFileInfo::exists(retrato)) modelo = retrato;
+    }
   }
   const std::vector<Documento> docs = LeDocumentos();
   std::vector<ZipEntry> entradas;
@@ -245,7 +252,7 @@ void ExportarDocumentosNFe(int Avisa, int Tipo, int CodigoEmpresa, int Quantidad
       continue;
     }
     try {
-      GravaDanfe(d, CaminhoRTM, caminho, logo);
+      GravaDanfe(d, modelo, caminho, logo);
     } catch (const Exception& e) {
       throw Exception(QStringLiteral(" Falha ao obter a DANFE da NFe!\n") + e.Message());
     }

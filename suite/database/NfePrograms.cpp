@@ -1,5 +1,8 @@
 #include "suite/database/NfePrograms.h"
 
+#include <string>
+#include <vector>
+
 #include "platform/sqlengine/Engine.h"
 
 namespace suite::database {
@@ -33,6 +36,105 @@ Value dataVigencia(CallContext& ctx) {
       b);
   if (cur->next() && !cur->value(0).isNull()) return cur->value(0);
   return Value::date(73050.0);  // 31/12/2099
+}
+
+// The origins whose NF-e is made from an incoming invoice of the company itself: goods
+// items ('ES'), livestock lines ('FEA'), free-text lines ('FEM') or both kinds ('FE').
+bool origemDeEntrada(const std::string& origem) {
+  return origem == "ES" || origem == "FE" || origem == "FEA" || origem == "FEM";
+}
+
+[[noreturn]] void origemSemRegeneracao(const std::string& origem) {
+  throw sqlengine::Error(20121, "A origem " + origem + " não tem regeneração da NF-e.");
+}
+
+// The NF-e header again from its source document: the products' value and the total.
+void gerarNfe(CallContext& ctx) {
+  const std::string origem = ctx.args.at(1).isNull() ? std::string() : ctx.args.at(1).asText();
+  if (!origemDeEntrada(origem)) origemSemRegeneracao(origem);
+  sqlengine::Binds b;
+  b.set("NOTA", Value::number(ctx.args.at(0).asDouble()));
+  auto cur = ctx.connection.query(
+      "select total_produtos, valor_total from tavro_mat.nota_entrada where sequencial_nota_entrada = :nota", b);
+  if (!cur->next()) throw sqlengine::Error(20120, "Nota de entrada " + ctx.args.at(0).asText() + " não encontrada.");
+  sqlengine::Binds u;
+  u.set("PRODUTOS", cur->value(0));
+  u.set("TOTAL", cur->value(1));
+  u.set("NOTA", Value::number(ctx.args.at(0).asDouble()));
+  u.set("ORIGEM", Value::text(origem));
+  cur.reset();
+  ctx.connection.execute(
+      "update tavro_nfe.nota_fiscal set valor_produtos = :produtos, valor_total = :total "
+      " where sequencial_nota = :nota and origem = :origem",
+      u);
+}
+
+// One NF-e item again from its source line: quantity, unit price and total (and the text of
+// a free-text line). The item is the one the line points at when it is an item of this
+// NF-e (the line may point at the supplier's NF-e instead), else the NF-e's item in the
+// line's place (the NF-e lists the livestock lines before the free-text ones). For 'FE' the
+// key is looked up among the livestock lines first.
+void gerarItemNfe(CallContext& ctx) {
+  const std::string origem = ctx.args.at(1).isNull() ? std::string() : ctx.args.at(1).asText();
+  if (!origemDeEntrada(origem)) origemSemRegeneracao(origem);
+  struct Fonte {
+    const char* tabela;
+    const char* chave;
+    const char* descricao;
+    bool depoisDasEspecies;
+  };
+  std::vector<Fonte> fontes;
+  if (origem == "ES") fontes.push_back({"tavro_mat.item_entrada", "sequencial_item_entrada", "null", false});
+  if (origem == "FEA" || origem == "FE") fontes.push_back({"tavro_pec.item_especie_nota", "id_item_especie_nota", "null", false});
+  if (origem == "FEM" || origem == "FE")
+    fontes.push_back({"tavro_pec.item_descricao_nota", "id_item_descricao_nota", "descricao", origem == "FE"});
+  sqlengine::Binds b;
+  b.set("CHAVE", Value::number(ctx.args.at(0).asDouble()));
+  for (const Fonte& f : fontes) {
+    const std::string t = f.tabela, k = f.chave;
+    auto cur = ctx.connection.query(
+        "select l.id_item_nota, l.quantidade, l.valor_unitario, l.valor_total, " + std::string(f.descricao) +
+            ", l.sequencial_nota_entrada, (select count(*) from " + t + " o where o.sequencial_nota_entrada = "
+            "l.sequencial_nota_entrada and o." + k + " <= l." + k + ")" +
+            (f.depoisDasEspecies ? " + (select count(*) from tavro_pec.item_especie_nota e where e.sequencial_nota_entrada "
+                                   "= l.sequencial_nota_entrada)"
+                                 : "") +
+            " from " + t + " l where l." + k + " = :chave",
+        b);
+    if (!cur->next()) continue;
+    sqlengine::Binds u;
+    u.set("ITEM", cur->value(0));
+    u.set("QUANTIDADE", cur->value(1));
+    u.set("UNITARIO", cur->value(2));
+    u.set("TOTAL", cur->value(3));
+    u.set("DESCRICAO", cur->value(4));
+    u.set("NOTA", cur->value(5));
+    u.set("POSICAO", cur->value(6));
+    u.set("ORIGEM", Value::text(origem));
+    cur.reset();
+    const int64_t feitos = ctx.connection.execute(
+        "update tavro_nfe.item_nota set quantidade = :quantidade, valor_unitario = :unitario, valor_total = :total, "
+        "descricao = nvl(:descricao, descricao) "
+        " where id_item_nota = (select nvl(max(case when i.id_item_nota = :item then i.id_item_nota end), "
+        "                                  max(case when i.numero_item = :posicao then i.id_item_nota end)) "
+        "                         from tavro_nfe.item_nota i, tavro_nfe.nota_fiscal n "
+        "                        where i.id_nota_fiscal = n.id_nota_fiscal and n.sequencial_nota = :nota "
+        "                          and n.origem = :origem)",
+        u);
+    if (feitos == 0)
+      throw sqlengine::Error(20122, "O item " + ctx.args.at(0).asText() + " da origem " + origem + " não tem item de NF-e.");
+    return;
+  }
+  throw sqlengine::Error(20123, "Item " + ctx.args.at(0).asText() + " da origem " + origem + " não encontrado.");
+}
+
+sqlengine::Program procedure(const char* name, std::vector<const char*> params, void (*body)(CallContext&)) {
+  sqlengine::Program p = function(name, std::move(params), [body](CallContext& ctx) {
+    body(ctx);
+    return Value::null();
+  });
+  p.kind = sqlengine::Program::Kind::Procedure;
+  return p;
 }
 
 }  // namespace
@@ -74,6 +176,9 @@ void registerNfePrograms(sqlengine::Registry& r) {
   r.add(function("TAVRO.VALIDA_GTIN", {"P_GTIN"}, [](CallContext& ctx) {
     return Value::text(!ctx.args.at(0).isNull() && gtinValido(ctx.args.at(0).asText()) ? "S" : "N");
   }));
+  // The third argument belongs to the packages' callers and is taken as given.
+  r.add(procedure("TAVRO_NFE.PKG_NOTA_FISCAL.GERAR_NFE", {"P_SEQUENCIAL_NOTA", "P_ORIGEM", "P_OPCAO"}, gerarNfe));
+  r.add(procedure("TAVRO_NFE.PKG_ITEM_NOTA.GERAR_ITEM_NFE", {"P_CHAVE", "P_ORIGEM", "P_OPCAO"}, gerarItemNfe));
 }
 
 }  // namespace suite::database

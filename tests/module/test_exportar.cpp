@@ -15,6 +15,7 @@
 #include <poppler-document.h>
 #include <poppler-page.h>
 
+#include "module/edoc_control/U_ConfiguracaoComponentes.h"
 #include "module/edoc_control/U_ControleTipoDocumento.h"
 #include "module/edoc_control/U_ExportarDocumentosNFe.h"
 #include "module/entry/test_entry_support.h"
@@ -22,6 +23,8 @@
 #include "module/framework/U_TAVRO.h"
 #include "module/incoming_invoices/U_ExportarDocumentos.h"
 #include "platform/files/Shell.h"
+#include "platform/report/LayoutJson.h"
+#include "platform/report/Report.h"
 #include "platform/files/Zip.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ExtCtrls.h"
@@ -281,6 +284,44 @@ TEST_F(ExportarTest, XmlVazioEGravadoComoArquivoVazio) {
   ExportarDocumentosNFe(1, 0, 1, 1, pasta.path(), QString());
   ASSERT_EQ(Arquivos(), QStringList{nfes[0].chave + ".xml"});
   EXPECT_EQ(QFileInfo(pasta.filePath(nfes[0].chave + ".xml")).size(), 0);
+}
+
+// Without a layout given, the DANFE takes the one kept in the company's templates folder
+// ("Danfe/retrato.rtm"), and the built-in one when the folder has none.
+TEST_F(ExportarTest, DanfeUsaOModeloDaPastaDeTemplatesDaEmpresa) {
+  QTemporaryDir config;
+  const QString templates = QDir(config.path()).filePath(QStringLiteral("templates"));
+  ASSERT_TRUE(QDir().mkpath(QDir(templates).filePath(QStringLiteral("Danfe"))));
+  QFile ini(QDir(config.path()).filePath(QStringLiteral("nfeConfig.ini")));
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  ini.write(("[Componente]\nAmbiente=2\nDiretorioTemplates=" + templates + "\n").toUtf8());
+  ini.close();
+  DefinirPastaConfiguracaoComponentes(config.path());
+  rpt::Report proprio;
+  MontaDanfePadrao(proprio);
+  proprio.BandAt(0).AddLabel(QStringLiteral("lblEmpresa"), QStringLiteral("MODELO PROPRIO DA EMPRESA"), 6, 400, 400, 20);
+  const QString retrato = QDir(templates).filePath(QStringLiteral("Danfe/retrato.rtm"));
+  const struct {
+    const char* nome;
+    bool guardado;
+    bool proprio;
+  } casos[] = {{"modelo guardado na pasta", true, true}, {"pasta sem modelo", false, false}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    QFile::remove(retrato);
+    if (c.guardado) {
+      QFile f(retrato);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(rpt::SaveLayout(proprio));
+    }
+    Seleciona(1);
+    ui.expectBox("Danfe(s) exportado(s) com sucesso!", mrOk);
+    ExportarDocumentosNFe(1, 1, 1, 1, pasta.path(), QString());
+    const std::string texto = PdfText(Conteudo(pasta.filePath(nfes[0].chave + ".pdf")));
+    EXPECT_NE(texto.find("DANFE"), std::string::npos);
+    EXPECT_EQ(texto.find("MODELO PROPRIO DA EMPRESA") != std::string::npos, c.proprio) << texto;
+  }
+  DefinirPastaConfiguracaoComponentes(QString());
 }
 
 }  // namespace

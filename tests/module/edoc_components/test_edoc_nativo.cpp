@@ -935,6 +935,9 @@ TEST_F(NativoTest, NFSeEntryShowsItsDocumentAndSelectsItWithItsTitle) {
 TEST_F(NativoTest, EpecControlArmsItsTimerAndCountsTheNFeLeftInEpec) {
   Nota(9002, "P", 4712);
   Exec("update tavro_nfe.nota_fiscal set forma_emissao = 4 where id_nota_fiscal = 9002");
+  // The demo's own EPEC NF-e of the company is authorised here: 9002 alone is left in EPEC.
+  Exec("update tavro_nfe.nota_fiscal set situacao = 'A' where codigo_empresa = 2 and forma_emissao = 4 and "
+       "id_nota_fiscal <> 9002");
   const struct {
     const char* nome;
     const char* ativa;
