@@ -61,9 +61,11 @@ void ravexMasterData(Context& c) {
   const int64_t produtoKg = first(c, "select min(sequencial_produto) from tavro_ven.produto where id_integracao_ravex = '3301'");
   const int64_t produtoUn = first(c, "select min(sequencial_produto) from tavro_ven.produto where id_integracao_ravex = '3302'");
   if (!produtoKg || !produtoUn) return;
-  c.db.execute("update tavro_ven.produto set unidade_medida_indea = 'KG', tipo_unidade = 'K', peso_liquido = 12.25, "
+  c.db.execute("update tavro_ven.produto set codigo_produto = nvl(codigo_produto, 'CB-RESF'), unidade_medida_indea = 'KG', "
+               "tipo_unidade = 'K', peso_liquido = 12.25, "
                "preco_venda = 18.9 where sequencial_produto = " + std::to_string(produtoKg));
-  c.db.execute("update tavro_ven.produto set unidade_medida_indea = 'UN', tipo_unidade = 'U', peso_liquido = 2.1, "
+  c.db.execute("update tavro_ven.produto set codigo_produto = nvl(codigo_produto, 'CX-MIUD'), unidade_medida_indea = 'UN', "
+               "tipo_unidade = 'U', peso_liquido = 2.1, "
                "preco_venda = 6.75 where sequencial_produto = " + std::to_string(produtoUn));
 
   // The first order's items: the kilograms shipped and weighed, the units not yet.

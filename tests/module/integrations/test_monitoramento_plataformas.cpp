@@ -657,7 +657,7 @@ TEST_F(RavexCadastrosTest, EachOperationSendsItsRecordAndStoresTheId) {
                            romaneio + ")";
   const std::vector<Caso> casos = {
       {"validarPontoReferencia", &Form::validarPontoReferencia, "validarPontoReferencia", "GET",
-       "/ravex/pontosReferencia/codigo/" + cliente, {"{}"},
+       "/ravex/pontosReferencia/codigo/" + cliente, {},
        "select id_integracao_ravex from tavro_fin.cliente where codigo_cliente = " + cliente, "7001"},
       {"enviarPontoReferencia", &Form::enviarPontoReferencia, "enviarPontoReferencia", "POST", "/ravex/pontosReferencia",
        {R"({"codigo":")" + cliente + R"(","tipoPessoa":"F",)", R"("telefone":"6733214400","email":"compras@frigosul.com.br","contato":"Marta Ribeiro")",
@@ -685,7 +685,7 @@ TEST_F(RavexCadastrosTest, EachOperationSendsItsRecordAndStoresTheId) {
         R"("spot":false,"estrangeiro":false})"},
        "select id_integracao_ravex from tavro_fro.equipamento where id_equipamento = " + veiculo, "8811"},
       {"localizarTransportadora", &Form::localizarTransportadora, "localizarTransportadora", "GET",
-       "/ravex/transportadoras/cnpj/12.345.678%2F0001-95", {"{}"},
+       "/ravex/transportadoras/cnpj/12.345.678/0001-95", {},  // sent as %2F, read decoded
        "select max(id_integracao_ravex) from tavro_fro.proprietario where cnpj_cpf = '12.345.678/0001-95'", "5521"},
       {"alterarVeiculoRavex", &Form::alterarVeiculoRavex, "alterarVeiculo", "PUT", "/ravex/veiculos/8811",
        {R"({"tipoVeiculoId":"2201","frota":"F-102","peso":"48,5","cubagem":"14000,75","tara":"7350,5","spot":true})"},

@@ -1,5 +1,5 @@
--- The Ravex master data: fleet types with their capacities and platform id, the vehicles' type,
--- asset number and tare, the orders' remittance customer, issue date and value, the items' unit
+-- The Ravex master data: fleet types with their capacities and platform id (the vehicles' type,
+-- asset number and tare are added with the vehicles' view), the orders' remittance customer and value, the items' unit
 -- price and platform id, the products' unit, sale price and average weight, the customers'
 -- contact, and the orders' integration records; each only where missing.
 BEGIN
@@ -13,27 +13,7 @@ EXCEPTION WHEN OTHERS THEN NULL;
 END;
 /
 BEGIN
-  EXECUTE IMMEDIATE 'ALTER TABLE TAVRO_FRO.EQUIPAMENTO ADD (CODIGO_TIPO NUMBER(10))';
-EXCEPTION WHEN OTHERS THEN NULL;
-END;
-/
-BEGIN
-  EXECUTE IMMEDIATE 'ALTER TABLE TAVRO_FRO.EQUIPAMENTO ADD (NUMERO_PATRIMONIO VARCHAR2(20))';
-EXCEPTION WHEN OTHERS THEN NULL;
-END;
-/
-BEGIN
-  EXECUTE IMMEDIATE 'ALTER TABLE TAVRO_FRO.EQUIPAMENTO ADD (TARA_KG NUMBER(15,3))';
-EXCEPTION WHEN OTHERS THEN NULL;
-END;
-/
-BEGIN
   EXECUTE IMMEDIATE 'ALTER TABLE TAVRO_VEN.PEDIDO ADD (CODIGO_CLIENTE_REMESSA NUMBER(10))';
-EXCEPTION WHEN OTHERS THEN NULL;
-END;
-/
-BEGIN
-  EXECUTE IMMEDIATE 'ALTER TABLE TAVRO_VEN.PEDIDO ADD (DATA_EMISSAO DATE)';
 EXCEPTION WHEN OTHERS THEN NULL;
 END;
 /
