@@ -796,6 +796,23 @@ TEST_F(RavexCadastrosTest, RefusalsAndMissingDataEndAsTheirOperationsSay) {
   EXPECT_FALSE(form.enviarItensPedido(idApi, "enviarItensPedido"));
   EXPECT_EQ(Linhas().size(), antes + 1) << Texto();  // only its progress line
 
+  // A server failure on a product: False with vErro, its red line, nothing stored.
+  form.vErro = false;
+  Responde("POST", "/ravex/produtos", R"({"message":"erro interno"})", 500, false);
+  EXPECT_FALSE(form.enviarProdutos(idApi, "enviarProdutos"));
+  EXPECT_TRUE(form.vErro);
+  EXPECT_NE(Texto().find("Atenção! Falha no Envio do Produto - "), std::string::npos) << Texto();
+  EXPECT_EQ(Um("select id_integracao_ravex from tavro_ven.produto where sequencial_produto = " +
+               std::to_string(static_cast<long long>(form.vSequencialProduto))), "3301");
+
+  // A refused reference-point look-up aborts with the load as its pending identifier.
+  Responde("GET", "/ravex/pontosReferencia/codigo/", R"({"success":false,"data":"token expirado"})", 200, false);
+  EXPECT_THROW(form.validarPontoReferencia(idApi, "validarPontoReferencia"), EAbort);
+  EXPECT_EQ(form.vRecurso, "ValidarPontoReferencia");
+  EXPECT_EQ(form.vIdentificador.toStdString(), romaneio);
+  EXPECT_TRUE(Linhas().contains(R"(Atenção! Falha na Validação do Ponto de Referência - {"success":false,"data":"token expirado"})"))
+      << Texto();
+
   // The carrier unknown to the platform: no failure, the flag down.
   Responde("GET", "/ravex/transportadoras/cnpj/", R"({"success":false,"data":null})", 200, false);
   EXPECT_TRUE(form.localizarTransportadora(idApi, "localizarTransportadora"));
