@@ -57,6 +57,8 @@ double dateOf(int year, int month, int day);
 // data: the state of the company's town, the year and month of its emission, the CNPJ, series,
 // number and code, and the check digit.
 std::string accessKey(Context& c, int company, double emitted, int series, int64_t number, int64_t code);
+// A resource of the integration console's API `api` (its path updated when it exists).
+void consoleResource(Context& c, const char* api, const char* nome, const char* caminho);
 
 void configuration(Context& c);  // TAVRO.CONFIG_TAVRO, TAVRO.PARAMETERS
 void states(Context& c);         // TAVRO_MAT.ESTADO: the 27 UFs

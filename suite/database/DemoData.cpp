@@ -169,6 +169,7 @@ void edocCancellation(Context& c);  // DemoCancelamento.cpp
 void edocCancellationReader(Context& c);  // DemoCancelamento.cpp
 void traceability(Context& c);           // DemoSafeTrace.cpp
 void tripMonitoringRoads(Context& c);    // DemoMonitoramentoViagem.cpp
+void ravexMasterData(Context& c);        // DemoRavexCadastros.cpp
 }
 
 void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
@@ -229,6 +230,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::pointOfSale(c);
     demo::tripMonitoring(c);
     demo::tripMonitoringRoads(c);
+    demo::ravexMasterData(c);
     demo::tripMonitoringSoap(c);
     demo::traceability(c);
     demo::interstateSimples(c);

@@ -23,6 +23,24 @@ int64_t first(Context& c, const std::string& sql) {
 }
 }  // namespace
 
+void consoleResource(Context& c, const char* api, const char* nome, const char* caminho) {
+  const int64_t id = first(c, std::string("select id_integracao_api from tavro_mat.integracao_api where nome = '") + api + "'");
+  if (!id) return;
+  const int64_t existe = first(c, "select count(*) from tavro_mat.integracao_recurso where id_integracao_api = " + std::to_string(id) +
+                                      " and nome_recurso = '" + nome + "'");
+  if (existe) {
+    c.db.execute(std::string("update tavro_mat.integracao_recurso set stored_procedure = '") + caminho +
+                 "' where id_integracao_api = " + std::to_string(id) + " and nome_recurso = '" + nome + "'");
+    return;
+  }
+  c.insert("tavro_mat.integracao_recurso",
+           {{"id_integracao_recurso", whole(first(c, "select tavro_mat.sq_integracao_recurso.nextval from dual"))},
+            {"id_integracao_api", whole(id)},
+            {"nome_recurso", txt(nome)},
+            {"stored_procedure", txt(caminho)},
+            {"frequencia", whole(0)}});
+}
+
 void tripMonitoringRoads(Context& c) {
   if (c.companies.empty() || c.clients.size() < 2) return;
   const int company = c.companies.front();
@@ -33,23 +51,7 @@ void tripMonitoringRoads(Context& c) {
   const std::string r = std::to_string(romaneio);
 
   // The platforms' resources the trip roads use.
-  auto recurso = [&](const char* api, const char* nome, const char* caminho) {
-    const int64_t id = first(c, std::string("select id_integracao_api from tavro_mat.integracao_api where nome = '") + api + "'");
-    if (!id) return;
-    const int64_t existe = first(c, "select count(*) from tavro_mat.integracao_recurso where id_integracao_api = " + std::to_string(id) +
-                                        " and nome_recurso = '" + nome + "'");
-    if (existe) {
-      c.db.execute(std::string("update tavro_mat.integracao_recurso set stored_procedure = '") + caminho +
-                   "' where id_integracao_api = " + std::to_string(id) + " and nome_recurso = '" + nome + "'");
-      return;
-    }
-    c.insert("tavro_mat.integracao_recurso",
-             {{"id_integracao_recurso", whole(first(c, "select tavro_mat.sq_integracao_recurso.nextval from dual"))},
-              {"id_integracao_api", whole(id)},
-              {"nome_recurso", txt(nome)},
-              {"stored_procedure", txt(caminho)},
-              {"frequencia", whole(0)}});
-  };
+  auto recurso = [&](const char* api, const char* nome, const char* caminho) { consoleResource(c, api, nome, caminho); };
   recurso("Trafegus Cargas", "EnviarVeiculo", "veiculo");
   recurso("Trafegus Cargas", "EnviarMotorista", "motorista");
   recurso("Trafegus Cargas", "EnviarAjudante", "ajudante");

@@ -68,6 +68,15 @@ void Monitoramento(tavrotest::FakeEdocServer& peer) {
   peer.Responder("POST", "/ravex/viagens/9100/entregas", Json("{\"success\":true,\"data\":\"9201\"}", ravex));
   peer.Responder("POST", "/ravex/viagens/9100/entregas/9201/notas", Json("{\"success\":true,\"data\":\"9301\"}", ravex));
   peer.Responder("POST", "/ravex/viagens/9100/entregas/9201/notas/9301/itens", Json("{\"success\":true,\"data\":\"9401\"}", ravex));
+  // Master data: the first customer is a known reference point, the others are not; the carrier
+  // is known by its CNPJ; every record sent gets its id.
+  peer.Responder("GET", "/ravex/pontosReferencia/codigo/", Json("{\"success\":true,\"data\":null}", ravex));
+  peer.Responder("GET", "/ravex/transportadoras/cnpj/", Json("{\"success\":true,\"data\":{\"id\":\"5521\"}}", ravex));
+  for (const auto& [alvo, id] : {std::pair{"/ravex/pontosReferencia", "7002"}, {"/ravex/gruposReferencia", "4402"},
+                                 {"/ravex/pedidos", "6601"}, {"/ravex/pedidos/6601/itens", "6701"}, {"/ravex/produtos", "3303"}, {"/ravex/tiposVeiculo", "2201"},
+                                 {"/ravex/veiculos", "8811"}})
+    peer.Responder("POST", alvo, Json(std::string("{\"success\":true,\"data\":\"") + id + "\"}", ravex));
+  peer.Responder("PUT", "/ravex/veiculos/", Json("{\"success\":true,\"data\":\"8810\"}", ravex));
 }
 
 }  // namespace integracoesfake

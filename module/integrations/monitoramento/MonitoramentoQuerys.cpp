@@ -121,26 +121,9 @@ const char* const kInserirViagemTrafegus =
     " GROUP BY R.SEQUENCIAL_ROMANEIO, P.CODIGO_PGR_PADRAO, ET.CPF_CNPJ, T.RAZAO_SOCIAL, T.ID_ENTIDADE,\n"
     "          P.CNPJ_EMBARCADOR_TRAFEGUS";
 
-// The order with the state and city of its delivery place when the place has a city, else
-// those of its customer.
-const char* const kPedido =
-    "SELECT P.SEQUENCIAL_PEDIDO, P.CODIGO_CLIENTE,\n"
-    "       DECODE(CL.ID_CIDADE, NULL, C.UF, CL.UF) UF, DECODE(CL.ID_CIDADE, NULL, CC.DESCRICAO, CL.DESCRICAO) CIDADE,\n"
-    "       DECODE(CL.ID_CIDADE, NULL, 'cliente', 'localEntrega') IDENTIFICAUF,\n"
-    "       DECODE(CL.ID_CIDADE, NULL, C.ID_CIDADE_RAVEX, L.ID_CIDADE_RAVEX) ID_CIDADE_RAVEX,\n"
-    "       DECODE(CL.ID_CIDADE, NULL, C.ID_UF_RAVEX, L.ID_UF_RAVEX) ID_UF_RAVEX,\n"
-    "       L.ID_LOCAL_ENTREGA SEQUENCIAL_LOCAL_ENTREGA\n"
-    "  FROM TAVRO_VEN.PEDIDO P, TAVRO_FIN.CLIENTE C, TAVRO_FIN.CIDADE CC, TAVRO_FIN.LOCAL_ENTREGA L, TAVRO_FIN.CIDADE CL\n"
-    " WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA\n"
-    "   AND P.SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO\n"
-    "   AND C.CODIGO_CLIENTE = P.CODIGO_CLIENTE\n"
-    "   AND CC.ID_CIDADE (+) = C.ID_CIDADE\n"
-    "   AND L.ID_LOCAL_ENTREGA (+) = P.ID_LOCAL_ENTREGA\n"
-    "   AND CL.ID_CIDADE (+) = L.ID_CIDADE";
-
 const char* const kValidaClienteRavex =
     "SELECT C.CODIGO_CLIENTE, C.SEQUENCIAL_TIPO_CLIENTE, C.ID_INTEGRACAO_RAVEX CLIENTE_INTEGRACAO_RAVEX,\n"
-    "       T.ID_INTEGRACAO_RAVEX TIPO_CLIENTE_INTEGRACAO_RAVEX\n"
+    "       T.ID_INTEGRACAO_RAVEX TIPO_CLIENTE_INTEGRACAO_RAVEX, T.DESCRICAO DESCRICAO_TIPO_CLIENTE\n"
     "  FROM TAVRO_FIN.CLIENTE C, TAVRO_FIN.TIPO_CLIENTE T\n"
     " WHERE C.CODIGO_CLIENTE = :CODIGO_CLIENTE\n"
     "   AND T.SEQUENCIAL_TIPO_CLIENTE (+) = C.SEQUENCIAL_TIPO_CLIENTE";
@@ -166,10 +149,16 @@ void TF_IntegracaoMonitoramentoViagens::CriaQuerys() {
   Q_ValidaRotaMonitoramentoPOI = Query("Q_ValidaRotaMonitoramentoPOI", kValidaRotaMonitoramentoPOI);
   Q_BuscaAjudanteRomaneio = Query("Q_BuscaAjudanteRomaneio", kBuscaAjudanteRomaneio);
   Q_InserirViagemTrafegus = Query("Q_InserirViagemTrafegus", kInserirViagemTrafegus);
-  Q_Pedido = Query("Q_Pedido", kPedido);
+  Q_Pedido = Query("Q_Pedido", monitoramento::kPedidoRavex);
   Q_ValidaClienteRavex = Query("Q_ValidaClienteRavex", kValidaClienteRavex);
   Q_ViagemFaturada = Query("Q_ViagemFaturada", monitoramento::kViagemFaturada);
   Q_Entregas = Query("Q_Entregas", monitoramento::kEntregas);
   Q_NotasFiscais = Query("Q_NotasFiscais", monitoramento::kNotasFiscais);
   Q_ItensNotasFiscais = Query("Q_ItensNotasFiscais", monitoramento::kItensNotasFiscais);
+  Q_ItemPedido = Query("Q_ItemPedido", monitoramento::kItemPedido);
+  Q_PedidoIntegracao = Query("Q_PedidoIntegracao", monitoramento::kPedidoIntegracao);
+  Q_Peso = Query("Q_Peso", monitoramento::SqlPeso(true).toUtf8().constData());
+  Q_Peso_Alt = Query("Q_Peso_Alt", monitoramento::SqlPeso(false).toUtf8().constData());
+  Q_TipoVeiculo = Query("Q_TipoVeiculo", monitoramento::kTipoVeiculo);
+  Q_Veiculo = Query("Q_Veiculo", monitoramento::kVeiculo);
 }

@@ -114,6 +114,25 @@ const char* const kItensNotasFiscais =
     "   AND PR.SEQUENCIAL_PRODUTO (+) = I.SEQUENCIAL_PRODUTO\n"
     " ORDER BY NS.SEQUENCIAL_NOTA_SAIDA, I.ID_ITEM_NOTA";
 
+// The request and its answer's test; `resposta` is the answer text (or the transport's message).
+Resposta ExecutaRavex(TF_IntegracaoMonitoramentoViagens& f, net::TRESTRequestMethod metodo, const QString& endereco,
+                      const QString& corpo, QString& resposta) {
+  try {
+    f.PreparaRequisicao(endereco, false);
+    f.restRequest.Method = metodo;
+    f.restRequest.SetBody(corpo, QStringLiteral("application/json"));
+    f.restRequest.Execute();
+    resposta = f.restResponse.Content;
+    f.vStatusCode = f.restResponse.StatusCode;
+    return f.restResponse.StatusCode == 200 && f.getCamposJsonString(resposta, QStringLiteral("success")) == QLatin1String("true")
+               ? Resposta::Sucesso
+               : Resposta::Recusa;
+  } catch (const std::exception& e) {
+    resposta = f.restResponse.Content.isEmpty() ? MensagemDe(e) : f.restResponse.Content;
+    return Resposta::Falha;
+  }
+}
+
 }  // namespace monitoramento
 
 namespace {
@@ -145,24 +164,10 @@ struct ChamadaRavex {
   bool erroNaFalha;           // a failure sets vErro
 };
 
-enum class Resposta { Sucesso, Recusa, Falha };
+using monitoramento::Resposta;
 
-// The request and its answer's test; `resposta` is the answer text (or the transport's message).
 Resposta Executa(TF_IntegracaoMonitoramentoViagens& f, const ChamadaRavex& c, QString& resposta) {
-  try {
-    f.PreparaRequisicao(c.endereco, false);
-    f.restRequest.Method = c.metodo;
-    f.restRequest.SetBody(c.corpo, QStringLiteral("application/json"));
-    f.restRequest.Execute();
-    resposta = f.restResponse.Content;
-    f.vStatusCode = f.restResponse.StatusCode;
-    return f.restResponse.StatusCode == 200 && f.getCamposJsonString(resposta, QStringLiteral("success")) == QLatin1String("true")
-               ? Resposta::Sucesso
-               : Resposta::Recusa;
-  } catch (const std::exception& e) {
-    resposta = f.restResponse.Content.isEmpty() ? MensagemDe(e) : f.restResponse.Content;
-    return Resposta::Falha;
-  }
+  return monitoramento::ExecutaRavex(f, c.metodo, c.endereco, c.corpo, resposta);
 }
 
 bool Verifica(TF_IntegracaoMonitoramentoViagens& f, double AIdAPI, const QString& ARecurso, const QString& AFalha,

@@ -221,15 +221,16 @@ void Conhecimentos(TJSONValue& endereco, Consulta& ctes, int empresa, double rom
   for (ctes.q.First(); !ctes.q.Eof(); ctes.q.Next()) {
     TJSONValue cte = TJSONValue::Object();
     cte.AddPair(QStringLiteral("vlco_numero"), Texto(ctes.s("NUMERO_DOCUMENTO")));
-    cte.AddPair(QStringLiteral("vlco_valor"), Texto(ctes.s("VALOR_PRESTACAO_SERVICO_TOTAL")));
+    // Values with a point, as the trip's cargo value.
+    cte.AddPair(QStringLiteral("vlco_valor"), Texto(monitoramento::Decimal(ctes.s("VALOR_PRESTACAO_SERVICO_TOTAL"))));
     Consulta nfe(kNFeConhecimentosTrafegus, empresa, romaneio);
     nfe.q.ParamByName(QStringLiteral("ID_CTE")).SetAsFloat(ctes.q.FieldByName(QStringLiteral("ID_CTE"))->AsFloat());
     nfe.q.Open();
     TJSONValue notas = TJSONValue::Array();
     for (; !nfe.q.Eof(); nfe.q.Next()) {
       TJSONValue n = TJSONValue::Object();
-      for (const char* campo : {"vnfi_numero", "vnfi_pedido", "vnfi_valor"})
-        n.AddPair(QString::fromLatin1(campo), Texto(nfe.s(campo)));
+      for (const char* campo : {"vnfi_numero", "vnfi_pedido"}) n.AddPair(QString::fromLatin1(campo), Texto(nfe.s(campo)));
+      n.AddPair(QStringLiteral("vnfi_valor"), Texto(monitoramento::Decimal(nfe.s("vnfi_valor"))));
       notas.Add(std::move(n));
     }
     cte.AddPair(QStringLiteral("notas_fiscais"), std::move(notas));

@@ -5,7 +5,10 @@
 #include <exception>
 
 #include "platform/rtl/DateTime.h"
+#include "platform/net/Rest.h"
 #include "platform/rtl/SysUtils.h"
+
+class TF_IntegracaoMonitoramentoViagens;
 
 namespace monitoramento {
 
@@ -39,6 +42,20 @@ extern const char* const kViagemFaturada;
 extern const char* const kEntregas;
 extern const char* const kNotasFiscais;
 extern const char* const kItensNotasFiscais;
+
+// A Ravex answer: 200 with "success" true, another answer, or none (`resposta` then holds the
+// transport's message).
+enum class Resposta { Sucesso, Recusa, Falha };
+Resposta ExecutaRavex(TF_IntegracaoMonitoramentoViagens& f, net::TRESTRequestMethod metodo, const QString& endereco,
+                      const QString& corpo, QString& resposta);
+
+// The Ravex master data's queries (MonitoramentoRavexCadastros.cpp).
+extern const char* const kPedidoRavex;
+extern const char* const kItemPedido;
+extern const char* const kPedidoIntegracao;
+extern const char* const kTipoVeiculo;
+extern const char* const kVeiculo;
+QString SqlPeso(bool comTotal);
 
 // Stores a code an answer gave: `sql` is an UPDATE with :VALOR and :CHAVE.
 void GravaCodigo(const QString& sql, const QString& valor, double chave);

@@ -66,7 +66,8 @@ public:
   // ---- queries
   std::unique_ptr<TQuery> Q_Parametros, Q_ParametrosIntegracao, Q_ValidaToken, Q_Romaneio, Q_ValidaStatusRomaneio,
       Q_ValidaRotaIdRomaneio, Q_ValidaRotaMonitoramentoPOI, Q_BuscaAjudanteRomaneio, Q_InserirViagemTrafegus, Q_Pedido,
-      Q_ValidaClienteRavex, Q_ViagemFaturada, Q_Entregas, Q_NotasFiscais, Q_ItensNotasFiscais;
+      Q_ValidaClienteRavex, Q_ViagemFaturada, Q_Entregas, Q_NotasFiscais, Q_ItensNotasFiscais, Q_ItemPedido,
+      Q_PedidoIntegracao, Q_Peso, Q_Peso_Alt, Q_TipoVeiculo, Q_Veiculo;
   std::unique_ptr<TDataSource> DS_Romaneio;
 
   // ---- the form and the send road
@@ -110,6 +111,19 @@ public:
   bool enviarEntrega(double AIdAPI, const QString& ARecurso);
   bool enviarNotasFiscais(double AIdAPI, const QString& ARecurso);
   bool enviarItensNotasFiscais(double AIdAPI, const QString& ARecurso);
+  // Ravex master data (MonitoramentoRavexCadastros.cpp)
+  bool validarPontoReferencia(double AIdAPI, const QString& ARecurso);
+  bool enviarPontoReferencia(double AIdAPI, const QString& ARecurso);
+  bool enviarGrupoReferencia(double AIdAPI, const QString& ARecurso);
+  bool enviarPedido(double AIdAPI, const QString& ARecurso);
+  bool enviarItensPedido(double AIdAPI, const QString& ARecurso);
+  bool enviarProdutos(double AIdAPI, const QString& ARecurso);
+  bool enviarTipoVeiculo(double AIdAPI, const QString& ARecurso);
+  bool enviarVeiculoRavex(double AIdAPI, const QString& ARecurso);
+  bool localizarTransportadora(double AIdAPI, const QString& ARecurso);
+  bool alterarVeiculoRavex(double AIdAPI, const QString& ARecurso);
+  // Opens Q_Peso (with its total row) or Q_Peso_Alt for an order, all products when `ACodigoProduto` is "0".
+  void AbrePeso(TQuery& q, double ASequencialPedido, const QString& ACodigoProduto);
   // Trafegus records and trip (MonitoramentoTrafegus.cpp)
   bool EnviarMotorista(double AIdAPI, const QString& ARecurso);
   bool EnviarAjudante(double AIdAPI, const QString& ARecurso);

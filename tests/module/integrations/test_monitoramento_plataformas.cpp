@@ -1,6 +1,7 @@
 // The Trafegus, PathFind and Ravex roads of the trip-monitoring form against a scripted peer: the
 // Trafegus record inserts, the "viagem" document and its answers, the trip's effectivation, the
-// PathFind loading confirmation and release, the Ravex trip with its deliveries, NF-e and items.
+// PathFind loading confirmation and release, the Ravex trip with its deliveries, NF-e and items,
+// and the Ravex master data record by record.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <ctime>
@@ -587,6 +589,250 @@ TEST_F(MonitoramentoRavexTest, CancelledReturnedOrTranshippedLoadsGiveNoTripRow)
   Form& form = Abre();
   form.openQuerys("MonitoramentoRavex");
   EXPECT_FALSE(form.Q_ViagemFaturada->IsEmpty());
+}
+
+// ---------------------------------------------------------------------------- Ravex master data
+
+class RavexCadastrosTest : public MonitoramentoRavexTest {
+protected:
+  void SetUp() override {
+    MonitoramentoRavexTest::SetUp();
+    cliente = Scalar("select p.codigo_cliente from tavro_ven.pedido p where p.numero_pedido = 7301 and p.sequencial_romaneio = " +
+                     romaneio).asText();
+    veiculo = Scalar("select codigo_veiculo from tavro_ven.romaneio where sequencial_romaneio = " + romaneio).asText();
+    CadastrosRespondem();
+  }
+  void CadastrosRespondem() {
+    Responde("GET", "/ravex/pontosReferencia/codigo/", R"({"success":true,"data":{"id":"7001","nome":"Frigosul"}})", 200, false);
+    Responde("GET", "/ravex/transportadoras/cnpj/", R"({"success":true,"data":{"id":"5521"}})", 200, false);
+    for (const auto& [alvo, id] : {std::pair{"/ravex/pontosReferencia", "7002"}, {"/ravex/gruposReferencia", "4402"},
+                                   {"/ravex/pedidos", "6601"}, {"/ravex/pedidos/6601/itens", "6701"}, {"/ravex/produtos", "3303"},
+                                   {"/ravex/tiposVeiculo", "2201"}, {"/ravex/veiculos", "8811"}})
+      Responde("POST", alvo, std::string(R"({"success":true,"data":")") + id + R"("})", 200, false);
+    Responde("PUT", "/ravex/veiculos/", R"({"success":true,"data":"8811"})", 200, false);
+  }
+  // The form logged in, with the order's, its items' and the vehicle's rows open as the
+  // dispatchers open them.
+  Form& Pronto(const char* pedido = "7301") {
+    Form& form = Abre();
+    idApi = form.Q_Parametros->FieldByName("ID_API_RAVEX")->AsFloat();
+    EXPECT_TRUE(form.Autenticacao(idApi, "Authenticate")) << Texto();
+    Reabre(form, pedido);
+    return form;
+  }
+  void Reabre(Form& form, const char* pedido = "7301") {
+    form.vSequencialPedido = Scalar(std::string("select sequencial_pedido from tavro_ven.pedido where numero_pedido = ") + pedido +
+                                    " and sequencial_romaneio = " + romaneio).asDouble();
+    form.openQuerys("EnviaPedidoRavex");
+    form.Q_ItemPedido->Close();
+    form.Q_ItemPedido->ParamByName("CODIGO_EMPRESA").SetAsInteger(1);
+    form.Q_ItemPedido->ParamByName("SEQUENCIAL_PEDIDO").SetAsFloat(form.vSequencialPedido);
+    form.Q_ItemPedido->Open();
+    if (!form.Q_ItemPedido->IsEmpty()) {
+      form.vSequencialItemPedido = form.Q_ItemPedido->FieldByName("SEQUENCIAL_ITEM_PEDIDO")->AsFloat();
+      form.vSequencialProduto = form.Q_ItemPedido->FieldByName("SEQUENCIAL_PRODUTO")->AsFloat();
+    }
+    for (TQuery* q : {form.Q_TipoVeiculo.get(), form.Q_Veiculo.get()}) {
+      q->Close();
+      q->ParamByName("CODIGO_EQUIPAMENTO").SetAsFloat(std::stod(veiculo));
+      q->Open();
+    }
+  }
+  std::string Um(const std::string& sql) { return Ids(sql); }
+  std::string cliente, veiculo;
+  double idApi = 0;
+};
+
+TEST_F(RavexCadastrosTest, EachOperationSendsItsRecordAndStoresTheId) {
+  struct Caso {
+    const char* nome;
+    bool (Form::*operacao)(double, const QString&);
+    const char* recurso;
+    std::string metodo, caminho;
+    std::vector<std::string> trechos;
+    std::string consulta, id;
+  };
+  const std::string item = "(select min(i.sequencial_item_pedido) from tavro_ven.item_pedido i, tavro_ven.pedido p where "
+                           "p.sequencial_pedido = i.sequencial_pedido and p.numero_pedido = 7301 and p.sequencial_romaneio = " +
+                           romaneio + ")";
+  const std::vector<Caso> casos = {
+      {"validarPontoReferencia", &Form::validarPontoReferencia, "validarPontoReferencia", "GET",
+       "/ravex/pontosReferencia/codigo/" + cliente, {},
+       "select id_integracao_ravex from tavro_fin.cliente where codigo_cliente = " + cliente, "7001"},
+      {"enviarPontoReferencia", &Form::enviarPontoReferencia, "enviarPontoReferencia", "POST", "/ravex/pontosReferencia",
+       {R"({"codigo":")" + cliente + R"(","tipoPessoa":"F",)", R"("telefone":"6733214400","email":"compras@frigosul.com.br","contato":"Marta Ribeiro")",
+        R"("complemento":"",)", R"("latitude":"-20.4697","longitude":"-54.6201","grupoReferenciaId":"4401","cidadeId":"5002"})"},
+       "select id_integracao_ravex from tavro_fin.cliente where codigo_cliente = " + cliente, "7002"},
+      {"enviarGrupoReferencia", &Form::enviarGrupoReferencia, "enviarGrupoReferencia", "POST", "/ravex/gruposReferencia",
+       {R"({"nome":"Atacado"})"}, "select id_integracao_ravex from tavro_fin.tipo_cliente where sequencial_tipo_cliente = 8901", "4402"},
+      // Weights of the partly shipped order: 482.35 weighed at the dock + 120 units x 2.1.
+      {"enviarPedido", &Form::enviarPedido, "enviarPedido", "POST", "/ravex/pedidos",
+       {R"("pesoBruto":"734.35","pesoLiquido":"734.35","valorPedido":"10769.18")",
+        R"("observacoes":"Entregar pela doca 3Agendar com o recebimento","unidadeId":"77","pontoReferenciaId":"7002"})"},
+       "select id_integracao_ravex from tavro_ven.pedido where numero_pedido = 7301 and sequencial_romaneio = " + romaneio, "6601"},
+      {"enviarItensPedido", &Form::enviarItensPedido, "enviarItensPedido", "POST", "/ravex/pedidos/6601/itens",
+       {R"({"quantidade":"480","valorUnitario":"18.8","produtoId":"3301","pesoBruto":"482.35","pesoLiquido":"482.35"})"},
+       "select id_integracao_ravex from tavro_ven.item_pedido where sequencial_item_pedido = " + item, "6701"},
+      {"enviarProdutos", &Form::enviarProdutos, "enviarProdutos", "POST", "/ravex/produtos",
+       {R"("unidade":"KG","pesoLiquido":"12,25","pesoBruto":"12,5"})"},
+       "select id_integracao_ravex from tavro_ven.produto where sequencial_produto = (select sequencial_produto from "
+       "tavro_ven.item_pedido where sequencial_item_pedido = " + item + ")", "3303"},
+      {"enviarTipoVeiculo", &Form::enviarTipoVeiculo, "enviarTipoVeiculo", "POST", "/ravex/tiposVeiculo",
+       {R"({"nome":"Transportes Pantanal Ltda","peso":"48,5","cubagem":"14000,75","tara":"7350,5","descricao":"","ehCavalo":false})"},
+       "select id_integracao_ravex from tavro_fro.tipo_frota where codigo_tipo = 8901", "2201"},
+      {"enviarVeiculoRavex", &Form::enviarVeiculoRavex, "enviarVeiculo", "POST", "/ravex/veiculos",
+       {R"({"transportadoraId":"5521","tipoVeiculoId":"2201","frota":"F-102",)", R"("peso":"48.5","cubagem":"14000,75","tara":"7350.5",)",
+        R"("spot":false,"estrangeiro":false})"},
+       "select id_integracao_ravex from tavro_fro.equipamento where id_equipamento = " + veiculo, "8811"},
+      {"localizarTransportadora", &Form::localizarTransportadora, "localizarTransportadora", "GET",
+       "/ravex/transportadoras/cnpj/12.345.678/0001-95", {},  // sent as %2F, read decoded
+       "select max(id_integracao_ravex) from tavro_fro.proprietario where cnpj_cpf = '12.345.678/0001-95'", "5521"},
+      {"alterarVeiculoRavex", &Form::alterarVeiculoRavex, "alterarVeiculo", "PUT", "/ravex/veiculos/8811",
+       {R"({"tipoVeiculoId":"2201","frota":"F-102","peso":"48,5","cubagem":"14000,75","tara":"7350,5","spot":true})"},
+       "select id_integracao_ravex from tavro_fro.equipamento where id_equipamento = " + veiculo, "8811"},
+  };
+  // The customer not yet linked: the look-up links it.
+  Exec("update tavro_fin.cliente set id_integracao_ravex = null where codigo_cliente = " + cliente);
+  Form& form = Pronto();
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    peer.Esquecer();
+    Regras();
+    CadastrosRespondem();
+    Reabre(form);
+    EXPECT_TRUE((form.*c.operacao)(idApi, c.recurso)) << Texto();
+    const auto pedidos = Ravex(c.metodo, "/ravex/");
+    ASSERT_EQ(pedidos.size(), 1u) << Texto();
+    EXPECT_EQ(pedidos[0].caminho, c.caminho);
+    EXPECT_EQ(pedidos[0].cabecalho("Authorization"), "Bearer rvx-1");
+    for (const auto& t : c.trechos) EXPECT_NE(pedidos[0].corpo.find(t), std::string::npos) << t << "\n" << pedidos[0].corpo;
+    EXPECT_EQ(Um(c.consulta), c.id);
+    EXPECT_EQ(Logs(c.recurso).size(), 1u);
+  }
+  EXPECT_TRUE(form.vExistePontoReferencia);
+  EXPECT_TRUE(form.vExisteTransportadora);
+  EXPECT_FALSE(form.vErro) << Texto();
+  for (const char* linha : {"Ponto de Referência validado com sucesso...", "Ponto de Referência enviado com sucesso...",
+                            "Tipo de Cliente enviado com sucesso...", "Tipo Veículo enviado com sucesso...",
+                            "Veículo enviado com sucesso...", "Atualização Transportadora enviado com sucesso..."})
+    EXPECT_TRUE(Linhas().contains(linha)) << linha << "\n" << Texto();
+}
+
+TEST_F(RavexCadastrosTest, TheWeightsOfAnOrderComeByProductWithTheTotalLast) {
+  Form& form = Pronto();
+  form.AbrePeso(*form.Q_Peso, form.vSequencialPedido, "0");
+  std::vector<std::string> linhas;
+  for (form.Q_Peso->First(); !form.Q_Peso->Eof(); form.Q_Peso->Next())
+    linhas.push_back((form.Q_Peso->FieldByName("QUANTIDADE_CAIXA")->AsString() + "|" + form.Q_Peso->FieldByName("PESO_BRUTO")->AsString())
+                         .toStdString());
+  // Shipped: its weighed 482.35 kg in 24 boxes; in units: 120 x 2.1 kg in 120 boxes.
+  ASSERT_EQ(linhas.size(), 3u);
+  std::sort(linhas.begin(), linhas.end() - 1);
+  EXPECT_EQ(linhas[0], "120.00|252.00");
+  EXPECT_EQ(linhas[1], "24.00|482.35");
+  EXPECT_EQ(linhas[2], "144.00|734.35");
+  form.Q_Peso->Last();
+  EXPECT_EQ(form.Q_Peso->FieldByName("CODIGO_PRODUTO")->AsString(), "TOTAL");
+  // Restricted to the product in units; the average weight, when set, comes before the net weight.
+  Exec("update tavro_ven.produto set peso_medio_estoque = 2.5 where id_integracao_ravex = '3302'");
+  form.Q_ItemPedido->Last();
+  form.AbrePeso(*form.Q_Peso, form.vSequencialPedido, form.Q_ItemPedido->FieldByName("CODIGO_PRODUTO")->AsString());
+  EXPECT_EQ(form.Q_Peso->FieldByName("PESO_BRUTO")->AsString(), "300.00");
+  EXPECT_EQ(form.Q_Peso->RecordCount(), 2);
+  // Once the units are shipped too, their weighed quantity counts.
+  const QString unidades = form.Q_ItemPedido->FieldByName("CODIGO_PRODUTO")->AsString();
+  Exec("update tavro_ven.item_pedido set expedido = 1, quantidade_peso = 251.4, quantidade_expedida = 118 where sequencial_item_pedido = " +
+       std::to_string(static_cast<long long>(form.vSequencialItemPedido) + 1));
+  form.AbrePeso(*form.Q_Peso_Alt, form.vSequencialPedido, "0");
+  for (form.Q_Peso_Alt->First(); !form.Q_Peso_Alt->Eof(); form.Q_Peso_Alt->Next())
+    if (form.Q_Peso_Alt->FieldByName("CODIGO_PRODUTO")->AsString() == unidades) break;
+  ASSERT_FALSE(form.Q_Peso_Alt->Eof());
+  EXPECT_EQ(form.Q_Peso_Alt->FieldByName("PESO_BRUTO")->AsString(), "251.40");
+  EXPECT_EQ(form.Q_Peso_Alt->FieldByName("QUANTIDADE_CAIXA")->AsString(), "118.00");
+  EXPECT_EQ(form.Q_Peso_Alt->FieldByName("VALOR_TOTAL_ITEM")->AsString(), "1696.95");
+}
+
+TEST_F(RavexCadastrosTest, RefusalsAndMissingDataEndAsTheirOperationsSay) {
+  // The reference point unknown to the platform: "data" null stores nothing and is no failure.
+  Exec("update tavro_fin.cliente set id_integracao_ravex = null where codigo_cliente = " + cliente);
+  Responde("GET", "/ravex/pontosReferencia/codigo/", R"({"success":true,"data":null})", 200, false);
+  Form& form = Pronto();
+  EXPECT_TRUE(form.validarPontoReferencia(idApi, "validarPontoReferencia"));
+  EXPECT_FALSE(form.vExistePontoReferencia);
+  EXPECT_EQ(Um("select nvl(id_integracao_ravex, '-') from tavro_fin.cliente where codigo_cliente = " + cliente), "-");
+
+  // Without the platform's city id nothing is sent.
+  Exec("update tavro_fin.cliente set id_cidade_ravex = null where codigo_cliente = " + cliente);
+  Reabre(form);
+  peer.Esquecer();
+  Regras();
+  CadastrosRespondem();
+  EXPECT_THROW(form.enviarPontoReferencia(idApi, "enviarPontoReferencia"), EAbort);
+  EXPECT_TRUE(Ravex("POST", "/ravex/pontosReferencia").empty());
+  EXPECT_TRUE(Linhas().contains("cidadeId não encontrada, verifique se a cidade informada do cliente possui cadastro na plataforma "
+                                "Ravex e envie novamente."))
+      << Texto();
+
+  // A refused group: its red line with the answer, a silent abort, nothing stored.
+  const std::string recusa = R"({"success":false,"data":"nome já cadastrado"})";
+  Responde("POST", "/ravex/gruposReferencia", recusa, 200, false);
+  EXPECT_THROW(form.enviarGrupoReferencia(idApi, "enviarGrupoReferencia"), EAbort);
+  EXPECT_TRUE(Linhas().contains(QString::fromStdString("Atenção! Falha no Envio do Grupo de Referência - " + recusa +
+                                                       ", verifique no console de integração")))
+      << Texto();
+  EXPECT_EQ(form.vRecurso, "enviarGrupoReferencia");
+  EXPECT_EQ(form.vIdentificador, "Envio de Grupo de Referência Pendente");
+  EXPECT_EQ(Um("select id_integracao_ravex from tavro_fin.tipo_cliente where sequencial_tipo_cliente = 8901"), "4401");
+
+  // A refused order ends with False and vErro; a refused item with False and no line.
+  Responde("POST", "/ravex/pedidos", R"({"success":false,"data":"ponto inexistente"})", 200, false);
+  EXPECT_FALSE(form.enviarPedido(idApi, "enviarPedido"));
+  EXPECT_TRUE(form.vErro);
+  EXPECT_NE(Texto().find("Atenção! Falha no Envio do Pedido - "), std::string::npos);
+  Exec("update tavro_ven.pedido set id_integracao_ravex = '6601' where numero_pedido = 7301 and sequencial_romaneio = " + romaneio);
+  Reabre(form);
+  const int antes = Linhas().size();
+  Responde("POST", "/ravex/pedidos/6601/itens", R"({"success":false,"data":"produto inativo"})", 200, false);
+  EXPECT_FALSE(form.enviarItensPedido(idApi, "enviarItensPedido"));
+  EXPECT_EQ(Linhas().size(), antes + 1) << Texto();  // only its progress line
+
+  // A server failure on a product: False with vErro, its red line, nothing stored.
+  form.vErro = false;
+  Responde("POST", "/ravex/produtos", R"({"message":"erro interno"})", 500, false);
+  EXPECT_FALSE(form.enviarProdutos(idApi, "enviarProdutos"));
+  EXPECT_TRUE(form.vErro);
+  EXPECT_NE(Texto().find("Atenção! Falha no Envio do Produto - "), std::string::npos) << Texto();
+  EXPECT_EQ(Um("select id_integracao_ravex from tavro_ven.produto where sequencial_produto = " +
+               std::to_string(static_cast<long long>(form.vSequencialProduto))), "3301");
+
+  // A refused reference-point look-up aborts with the load as its pending identifier.
+  Responde("GET", "/ravex/pontosReferencia/codigo/", R"({"success":false,"data":"token expirado"})", 200, false);
+  EXPECT_THROW(form.validarPontoReferencia(idApi, "validarPontoReferencia"), EAbort);
+  EXPECT_EQ(form.vRecurso, "ValidarPontoReferencia");
+  EXPECT_EQ(form.vIdentificador.toStdString(), romaneio);
+  EXPECT_TRUE(Linhas().contains(R"(Atenção! Falha na Validação do Ponto de Referência - {"success":false,"data":"token expirado"})"))
+      << Texto();
+
+  // The carrier unknown to the platform: no failure, the flag down.
+  Responde("GET", "/ravex/transportadoras/cnpj/", R"({"success":false,"data":null})", 200, false);
+  EXPECT_TRUE(form.localizarTransportadora(idApi, "localizarTransportadora"));
+  EXPECT_FALSE(form.vExisteTransportadora);
+}
+
+TEST_F(RavexCadastrosTest, AnOrderWithADeliveryPlaceSendsThePlacesAddress) {
+  Form& form = Pronto("7302");
+  const TQuery& p = *form.Q_Pedido;
+  EXPECT_EQ(p.FieldByName("IDENTIFICAUF")->AsString(), "localEntrega");
+  EXPECT_TRUE(form.enviarPontoReferencia(idApi, "enviarPontoReferencia")) << Texto();
+  const auto pedidos = Ravex("POST", "/ravex/pontosReferencia");
+  ASSERT_EQ(pedidos.size(), 1u);
+  for (const char* t : {R"("endereco":"Avenida das Nações Unidas, 880")", R"("bairro":"Distrito Industrial","cep":"79064000")",
+                        R"("latitude":"-20.48172391","longitude":"-54.61938214")", R"("cidadeId":"5010"})"})
+    EXPECT_NE(pedidos[0].corpo.find(t), std::string::npos) << t << "\n" << pedidos[0].corpo;
+  // The remittance customer is the reference point.
+  EXPECT_EQ(p.FieldByName("CODIGO_CLIENTE")->AsString().toStdString(),
+            Scalar("select codigo_cliente_remessa from tavro_ven.pedido where numero_pedido = 7302 and sequencial_romaneio = " + romaneio)
+                .asText());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
--- The vehicle's owner and its Ravex id, and the vehicles as the trip-monitoring platforms read
+-- The vehicle's owner and its Ravex id, its fleet type, asset number and tare, and the vehicles as the trip-monitoring platforms read
 -- them (key and plate as the fleet names them). Loaded with the views, after the fleet's
 -- package that creates the table; each only where missing.
 BEGIN
@@ -12,9 +12,25 @@ EXCEPTION WHEN OTHERS THEN NULL;
 END;
 /
 BEGIN
+  EXECUTE IMMEDIATE 'ALTER TABLE TAVRO_FRO.EQUIPAMENTO ADD (CODIGO_TIPO NUMBER(10))';
+EXCEPTION WHEN OTHERS THEN NULL;
+END;
+/
+BEGIN
+  EXECUTE IMMEDIATE 'ALTER TABLE TAVRO_FRO.EQUIPAMENTO ADD (NUMERO_PATRIMONIO VARCHAR2(20))';
+EXCEPTION WHEN OTHERS THEN NULL;
+END;
+/
+BEGIN
+  EXECUTE IMMEDIATE 'ALTER TABLE TAVRO_FRO.EQUIPAMENTO ADD (TARA_KG NUMBER(15,3))';
+EXCEPTION WHEN OTHERS THEN NULL;
+END;
+/
+BEGIN
   EXECUTE IMMEDIATE 'CREATE VIEW TAVRO_FRO.V_EQUIPAMENTO AS
     SELECT E.ID_EQUIPAMENTO CODIGO_EQUIPAMENTO, REPLACE(E.PLACA, '' '', '''') NUMERO_PLACA, E.TIPO_RODADO,
-           E.CODIGO_PROPRIETARIO, E.ID_INTEGRACAO_RAVEX
+           E.CODIGO_PROPRIETARIO, E.ID_INTEGRACAO_RAVEX, E.CODIGO_TIPO, E.NUMERO_PATRIMONIO,
+           E.TARA_KG
       FROM TAVRO_FRO.EQUIPAMENTO E';
 EXCEPTION WHEN OTHERS THEN NULL;
 END;
