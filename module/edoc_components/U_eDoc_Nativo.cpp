@@ -1,5 +1,5 @@
 #include "module/edoc_components/U_eDoc_Nativo.h"
-#include "module/printing/U_Rel_Nota_Avulsa_Certificado_Inspecao.h"
+#include "module/printing/U_Rel_Nota_Avulsa_Certificado.h"
 
 #include <QApplication>
 #include <QImage>

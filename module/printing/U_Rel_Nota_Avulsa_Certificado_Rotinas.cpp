@@ -3,7 +3,7 @@
 // line 10 and the totals block of its layout.
 #include "module/framework/U_Utilitarios.h"
 #include "module/printing/U_RDprint.h"
-#include "module/printing/U_Rel_Nota_Avulsa_Certificado_Inspecao.h"
+#include "module/printing/U_Rel_Nota_Avulsa_Certificado.h"
 #include "module/printing/U_Rel_Nota_Avulsa_Certificado_Rotinas_p.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/SysUtils.h"

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "module/printing/U_Rel_Nota_Avulsa_Certificado_Inspecao.h"
+#include "module/printing/U_Rel_Nota_Avulsa_Certificado.h"
 
 namespace printing {
 void RegistraRotinasInstalacao(std::map<QString, TRotinaCertificado>& rotinas);

@@ -1,4 +1,4 @@
-#include "module/printing/U_Rel_Nota_Avulsa_Certificado_Inspecao.h"
+#include "module/printing/U_Rel_Nota_Avulsa_Certificado.h"
 
 #include <QDate>
 

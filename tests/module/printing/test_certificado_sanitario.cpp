@@ -9,7 +9,7 @@
 #include "module/edoc_server/U_eDoc.h"
 #include "module/entry/Exports.h"
 #include "module/printing/U_RDprint.h"
-#include "module/printing/U_Rel_Nota_Avulsa_Certificado_Inspecao.h"
+#include "module/printing/U_Rel_Nota_Avulsa_Certificado.h"
 #include "module/printing/expedicao_fixture.h"
 #include "module/framework/NumEdit.h"
 #include "platform/ui/Buttons.h"
@@ -91,7 +91,7 @@ TEST_F(CertificadoTest, FormShowFillsTheCompanyParametersAndTheSifByItsSetting) 
   EXPECT_EQ(f.EdtSif->Text(), "2210");
   EXPECT_EQ(f.NomeEmpresaNFe, "Frigorífico Boi Dourado S.A.");
   ui::testing::showForm(f);
-  ui::testing::picture(f, "certificado_inspecao_sif");
+  ui::testing::picture(f, "certificado_sanitario_sif");
 
   // The session's company has no SIF: the box shows empty.
   Exec("BEGIN TAVRO.PKG_TAVRO.SET_EMPRESA(2); END;");
@@ -106,7 +106,7 @@ TEST_F(CertificadoTest, FormShowFillsTheCompanyParametersAndTheSifByItsSetting) 
   EXPECT_EQ(form->edSerie->Text(), "1");
   EXPECT_EQ(form->edVias->Value(), 3);
   ui::testing::showForm(*form);
-  ui::testing::picture(*form, "certificado_inspecao_sem_sif");
+  ui::testing::picture(*form, "certificado_sanitario_sem_sif");
 }
 
 TEST_F(CertificadoTest, SummaryGroupsTheLinesByDescriptionWithTheCertificateTextsAndTotals) {
