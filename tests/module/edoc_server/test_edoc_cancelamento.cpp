@@ -15,6 +15,7 @@
 #include "module/edoc_control/U_ClienteEdoc.h"
 #include "module/edoc_control/U_eDocNFeCancelamento.h"
 #include "module/edoc_server/U_eDoc.h"
+#include "importacao_demo.h"
 #include "module/edoc_server/U_eDocCancelamento.h"
 #include "module/entry/Exports.h"
 #include "module/entry/test_entry_support.h"
@@ -51,15 +52,12 @@ protected:
     ui::SetBoxService(&ui.script());
     Roteiro();
     servidor.Livro(true);
-    entrada = int(Scalar("select min(ne.sequencial_nota_entrada) from tavro_mat.nota_entrada ne, tavro_nfe.nota_fiscal n "
-                         "where n.id_nota_fiscal = ne.id_nota_fiscal and ne.codigo_empresa = 1 and n.situacao = 'D' "
-                         "and n.tipo_documento = 0 and n.natureza_operacao = 'COMPRA PARA INDUSTRIALIZACAO'")
-                      .asInt());
+    const edoctest::ImportacaoDemo importacao =
+        edoctest::LerImportacaoDemo([this](const std::string& sql) { return Scalar(sql); });
+    entrada = importacao.entrada;
     ASSERT_GT(entrada, 0);
-    id = int(Scalar("select id_nota_fiscal from tavro_mat.nota_entrada where sequencial_nota_entrada = " +
-                    std::to_string(entrada))
-                 .asInt());
-    chave = Scalar("select chave_acesso from tavro_nfe.nota_fiscal where id_nota_fiscal = " + std::to_string(id)).asText();
+    id = importacao.id;
+    chave = importacao.chave;
     ASSERT_EQ(chave.size(), 44u);
   }
   void TearDown() override {

@@ -10,6 +10,7 @@
 
 #include "module/edoc_server/U_FonteNFe.h"
 #include "module/edoc_server/U_eDoc.h"
+#include "importacao_demo.h"
 #include "module/entry/Exports.h"
 #include "module/entry/test_entry_support.h"
 #include "module/incoming_invoices/U_NotasEntrada.h"
@@ -45,16 +46,12 @@ protected:
       servidor.Responder("GET", alvo, {"ModoOperacao=NORMAL\r\nNumeroAutomatico=0\r\n"});
     servidor.Responder("GET", "/ManagerAPIWeb/nfe/modo?GETVENCIMENTOCERTIFICADO", {"31/12/2099 10:00:00"});
     servidor.Livro(true);
-    // The demo's invoice whose own NF-e (the import) waits in typing.
-    entrada = int(Scalar("select min(ne.sequencial_nota_entrada) from tavro_mat.nota_entrada ne, tavro_nfe.nota_fiscal n "
-                         "where n.id_nota_fiscal = ne.id_nota_fiscal and ne.codigo_empresa = 1 and n.situacao = 'D' "
-                         "and n.tipo_documento = 0 and n.natureza_operacao = 'COMPRA PARA INDUSTRIALIZACAO'")
-                      .asInt());
+    const edoctest::ImportacaoDemo importacao =
+        edoctest::LerImportacaoDemo([this](const std::string& sql) { return Scalar(sql); });
+    entrada = importacao.entrada;
     ASSERT_GT(entrada, 0);
-    id = int(Scalar("select id_nota_fiscal from tavro_mat.nota_entrada where sequencial_nota_entrada = " +
-                    std::to_string(entrada))
-                 .asInt());
-    chave = Scalar("select chave_acesso from tavro_nfe.nota_fiscal where id_nota_fiscal = " + std::to_string(id)).asText();
+    id = importacao.id;
+    chave = importacao.chave;
     ASSERT_EQ(chave.size(), 44u);
   }
   void TearDown() override {
