@@ -437,7 +437,7 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(TComponent* AOwner)
   LbEstrangeira2 = Rotulo(this, pLegenda, QStringLiteral("Liquidado"), 8, 62);
   Label42 = Rotulo(this, pLegenda, QStringLiteral("Em Aberto"), 8, 82);
   lbMoedaNacional = Rotulo(this, pMoedaNacional, QStringLiteral("Moeda Nacional"), 8, 4);
-  Ligado(Cria<TDBText>(this, pMoedaNacional, "DBTextValorNacional", 8, 22, 200, 17), ds, "VALOR_TITULO");
+  DBText10 = Ligado(Cria<TDBText>(this, pMoedaNacional, "DBText10", 8, 22, 200, 17), ds, "VALOR_TITULO");
   DBText27 = Ligado(Cria<TDBText>(this, pMoedaNacional, "DBText27", 8, 42, 200, 17), p.DS_Resumo.get(), "VALOR_LIQUIDADO_N");
   DBText15 = Cria<TDBText>(this, pMoedaNacional, "DBText15", 8, 62, 200, 17);
   DBText11 = Ligado(Cria<TDBText>(this, pMoedaNacional, "DBText11", 8, 82, 200, 17), ds, "VALOR_ATUALIZADO");

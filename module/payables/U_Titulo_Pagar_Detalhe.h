@@ -321,6 +321,9 @@ public:
   TLabel* lbMoedaNacional = nullptr;
   TLabel* lbMoedaEstrangeira = nullptr;
   TLabel* LbEstrangeira1 = nullptr;
+  // The national column: its label is lbMoedaNacional, its title value DBText10; the
+  // payment-history printout drops its national line when the page hides both.
+  TDBText* DBText10 = nullptr;
   TDBText* DBText27 = nullptr;
   TDBText* DBText41 = nullptr;
   TLabel* LbEstrangeira2 = nullptr;

@@ -441,11 +441,11 @@ void TF_Titulo_Pagar_Detalhe::b_imprimirClick(TObject*) {
   linha("EmAberto", true, kLinhaAberto);
   texto("ppLbNacional", QStringLiteral("Liquidado"));
   texto("ppLbEstrangeira", QStringLiteral("Liquidado"));
-  if (!LbEstrangeira1->Visible() && !DBText41->Visible()) {
+  if (!LbEstrangeira1->Visible() && !DBText27->Visible()) {
     linha("Estrangeira", false, kLinhaEstrangeira);
     linha("EmAberto", true, kLinhaEstrangeira);
     texto("ppLbNacional", lbMoedaNacional->Caption());
-  } else if (!lbMoedaNacional->Visible() && !DBText27->Visible()) {
+  } else if (!lbMoedaNacional->Visible() && !DBText10->Visible()) {
     linha("Nacional", false, kLinhaNacional);
     linha("Estrangeira", true, kLinhaNacional);
     linha("EmAberto", true, kLinhaEstrangeira);

@@ -432,9 +432,16 @@ TField* TColumn::Field() const {
   return ds && ds->Active() && !fieldName_.isEmpty() ? ds->FindField(fieldName_) : nullptr;
 }
 
+// Only the section is resized: a model reset would drop the press a click is waiting for.
 void TColumn::SetWidth(int w) {
+  if (w == width_) return;
   width_ = w;
-  changed();
+  const int s = grid_->viewColumnOf(Index());
+  QTableView* view = grid_->d_->view;
+  if (s < 0 || !view) return;
+  grid_->d_->syncing = true;
+  view->setColumnWidth(s, w);
+  grid_->d_->syncing = false;
 }
 
 void TColumn::SetVisible(bool v) {

@@ -129,6 +129,7 @@ void payablesModality(Context& c) {
                                                     {"id_entidade", Value::integer(entidade)},
                                                     {"id_entidade_favorecido", Value::integer(entidade)},
                                                     {"tipo_pessoa", Value::text("J")},
+                                                    {"tipo_pessoa_favorecido", Value::text("J")},
                                                     {"codigo_banco", Value::integer(banco)},
                                                     {"agencia", Value::text(ativa ? "3041" : "0001")},
                                                     {"digito_agencia", Value::text("2")},

@@ -206,7 +206,10 @@ void payables(Context& c) {
         c.insert("tavro_fin.conta_corrente_entidade", {{"id_conta_corrente_entidade", whole(1)},
                                                         {"id_entidade", ent->value(0)},
                                                         {"id_entidade_favorecido", ent->value(1)},
-                                                        {"tipo_pessoa", txt("J")},
+                                                        // The holder's kind and the favoured party's differ, so a
+                                                        // reader of the wrong column shows.
+                                                        {"tipo_pessoa", txt("F")},
+                                                        {"tipo_pessoa_favorecido", txt("J")},
                                                         {"codigo_banco", whole(341)},
                                                         {"agencia", txt("0912")},
                                                         {"digito_agencia", txt("4")},

@@ -90,8 +90,7 @@ void payablesSurroundings(Context& c) {
                  "null from tavro_fin.titulo_pagar where sequencial_titulo_pagar = " + std::to_string(nota));
   }
 
-  // Favoured accounts: the person kind of each; contracts of every kind the titles take.
-  c.db.execute("update tavro_fin.conta_corrente_entidade set tipo_pessoa_favorecido = tipo_pessoa");
+  // Contracts of every kind the titles take.
   c.insert("tavro_fin.tipo_contrato", {{"id_tipo_contrato", whole(3)}, {"tipo", txt("DP")}});
   c.insert("tavro_fin.tipo_contrato", {{"id_tipo_contrato", whole(4)}, {"tipo", txt("CG")},
                                        {"codigo_fornecedor_tit", whole(c.suppliers.at(1 % c.suppliers.size()))}});

@@ -174,6 +174,30 @@ TEST_F(HistoricoPagamentoTest, HistoricoImpressoSemLinhaEstrangeira) {
   });
 }
 
+// A page that hides its national line (label and value) and keeps the foreign one: the printout
+// drops its national line, moves the foreign one up and captions it as the page does.
+TEST_F(HistoricoPagamentoTest, HistoricoImpressoSemLinhaNacional) {
+  rpt::Document doc;
+  Abre("R-9101", [&](TF_Titulo_Pagar_Detalhe& d, TQuery&) {
+    ASSERT_TRUE(d.LbEstrangeira1->Visible());
+    d.lbMoedaNacional->SetVisible(false);
+    d.DBText10->SetVisible(false);
+    ModalScript::push("F_Preview", [&doc](TForm& form) {
+      auto& preview = static_cast<TF_Preview&>(form);
+      preview.ppViewer1->RenderPages();
+      doc = *preview.ppViewer1->Document();
+      return mrOk;
+    });
+    d.b_imprimir->Click();
+    ASSERT_EQ(doc.PageCount(), 1);
+    const rpt::Page& p = doc.pages[0];
+    EXPECT_EQ(p.Find("ppNacional"), nullptr);
+    ASSERT_NE(p.Find("ppEstrangeira"), nullptr);
+    EXPECT_EQ(p.Find("ppLbEstrangeira")->text, d.LbEstrangeira1->Caption());
+    EXPECT_NEAR(p.Find("ppEmAberto")->rect.y - p.Find("ppEstrangeira")->rect.y, rpt::Millimetres(21.96 - 17.73), 0.01);
+  });
+}
+
 // The invoice page with its invoices, compensations and totals, as drawn.
 TEST_F(HistoricoPagamentoTest, ImagemDaNotaEntradaEDaConversao) {
   Abre("A-3001", [&](TF_Titulo_Pagar_Detalhe& d, TQuery&) {

@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <algorithm>
 #include <set>
@@ -233,7 +234,15 @@ TEST_F(PercursoTituloTest, BuscaValorEmpresaTituloDeNotaReciboEAnexo) {
   {
     Exec("update tavro_fin.pagamento_titulo set acrescimo1 = 20 where sequencial_movimento_bancario = 930002");
     Mostra("R-9101");
-    f.DBGrid1->SelectedRows()->SetCurrentRowSelected(true);
+    {
+      // A Ctrl+click on the row, as the user picks titles for the receipt.
+      auto* view = f.DBGrid1->Widget()->findChild<QTableView*>();
+      if (!view) view = qobject_cast<QTableView*>(f.DBGrid1->Widget());
+      ASSERT_NE(view, nullptr);
+      const QRect r = view->visualRect(view->model()->index(0, 1));
+      ASSERT_TRUE(r.isValid());
+      QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, r.center());
+    }
     ASSERT_EQ(f.DBGrid1->SelectedRows()->Count(), 1);
     rpt::Document doc;
     ModalScript::push("F_Preview", [&doc](TForm& form) {

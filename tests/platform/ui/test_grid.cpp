@@ -177,6 +177,34 @@ TEST_F(GridTest, MultiSelectKeepsBookmarksOfTheChosenRows) {
   EXPECT_EQ(grid->SelectedRows()->Count(), 5);
 }
 
+// A width set while the button is down (a form that puts a column back on release) keeps the
+// click: the Ctrl+click selects its row and the cell-click handler runs.
+TEST_F(GridTest, ColumnWidthSetDuringAClickKeepsTheClick) {
+  grid->SetOptions(grid->Options() | dgMultiSelect);
+  int clicks = 0;
+  grid->OnCellClick = [&](TColumn*) { ++clicks; };
+  QTableView* v = view();
+  struct Larguras : QObject {
+    TDBGrid* g;
+    explicit Larguras(TDBGrid* grid) : g(grid) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::MouseButtonRelease) {
+        g->Columns()->Items(1)->SetWidth(g->Columns()->Items(1)->Width());  // unchanged
+        g->Columns()->Items(2)->SetWidth(g->Columns()->Items(2)->Width() + 7);
+      }
+      return false;
+    }
+  } larguras(grid);
+  v->viewport()->installEventFilter(&larguras);
+  const int largura = grid->Columns()->Items(2)->Width();
+  QTest::mouseClick(v->viewport(), Qt::LeftButton, Qt::ControlModifier, v->visualRect(v->model()->index(3, 0)).center());
+  v->viewport()->removeEventFilter(&larguras);
+  EXPECT_EQ(grid->SelectedRows()->Count(), 1);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(grid->Columns()->Items(2)->Width(), largura + 7);
+  EXPECT_EQ(v->columnWidth(2), largura + 7);
+}
+
 TEST_F(GridTest, CellColoursComeFromTheRowBeingDrawn) {
   grid->OnGetCellColor = [&](TObject*, TColumn*, bool selected, TCellLook& look) {
     const QString s = ds->FieldByName(QStringLiteral("DESC_SITUACAO"))->AsString();
