@@ -9,6 +9,8 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -488,35 +490,36 @@ TEST_F(CancelamentoTest, TheDialogsReportOnOkAndAgainOnDestruction) {
     QString justificativa, motivo;
   };
   std::vector<Relato> relatos;
-  TQuery selecao, parametros;
-  for (TQuery* q : {&selecao, &parametros}) q->SetDatabaseName("Data_Base");
-  selecao.SQL().SetText(
-      "SELECT N.ID_NOTA_FISCAL, N.NUMERO_DOCUMENTO, N.CODIGO_EMPRESA, N.SEQUENCIAL_NOTA, N.SEQUENCIAL_PEDIDO, 0 QTD_ITENS_LEITOR, "
-      "N.ID_RECEPCAO_PRODUTO, N.SEQUENCIAL_PEDIDO_DESTINO, 0 FINALIZADA_TRANFERENCIA_PEDIDO, 0 BOTAO_TRANFERENCIA_PEDIDO "
-      "FROM TAVRO_NFE.NOTA_FISCAL N WHERE N.ID_NOTA_FISCAL = " + QString::number(id));
-  selecao.SetCachedUpdates(true);
-  selecao.Open();
-  parametros.SQL().SetText("SELECT UTILIZA_NFE FROM TAVRO_VEN.PARAMETROS WHERE CODIGO_EMPRESA = 1");
-  parametros.Open();
-  auto* d = new TF_eDocNFeCancelamento(nullptr, &selecao, &parametros, false, [&](TObject* s) {
-    auto* c = static_cast<TF_eDocNFeCancelamento*>(s);
-    relatos.push_back({c->vCancelar, c->vReimprime, c->MemoJustificativaCancelamento->Text(), c->vMotivoCancelamento});
+  // The selection as the manager reads it for its NF-e page.
+  EDoc([&](TF_eDoc& f) {
+    TQuery* selecao = f.selecionarNFe();
+    ASSERT_EQ(selecao->RecordCount(), 1);
+    TQuery parametros;
+    parametros.SetDatabaseName("Data_Base");
+    parametros.SQL().SetText("SELECT UTILIZA_NFE FROM TAVRO_VEN.PARAMETROS WHERE CODIGO_EMPRESA = 1");
+    parametros.Open();
+    auto* d = new TF_eDocNFeCancelamento(nullptr, selecao, &parametros, false, [&](TObject* s) {
+      auto* c = static_cast<TF_eDocNFeCancelamento*>(s);
+      relatos.push_back({c->vCancelar, c->vReimprime, c->MemoJustificativaCancelamento->Text(), c->vMotivoCancelamento});
+    });
+    d->imprime = 1;
+    ModalScript::push("F_eDocNFeCancelamento", [](TForm& form) {
+      auto& c = static_cast<TF_eDocNFeCancelamento&>(form);
+      c.MemoJustificativaCancelamento->SetText(kJust15);
+      ui::testing::click(*c.B_Sair);
+      return mrNone;
+    });
+    d->ShowModal();
+    EXPECT_EQ(relatos.size(), 1u);
+    if (!relatos.empty()) {
+      EXPECT_TRUE(relatos[0].cancelar);
+      EXPECT_EQ(relatos[0].reimprime, parametros.FieldByName("UTILIZA_NFE")->AsInteger() == 1 ? 0 : 1);
+      EXPECT_EQ(relatos[0].justificativa, kJust15);
+      EXPECT_EQ(relatos[0].motivo, "D");
+    }
+    EXPECT_FALSE(d->vVariosDocumentosComLeitor);
+    delete d;
   });
-  d->imprime = 1;
-  ModalScript::push("F_eDocNFeCancelamento", [](TForm& form) {
-    auto& c = static_cast<TF_eDocNFeCancelamento&>(form);
-    c.MemoJustificativaCancelamento->SetText(kJust15);
-    ui::testing::click(*c.B_Sair);
-    return mrNone;
-  });
-  d->ShowModal();
-  ASSERT_EQ(relatos.size(), 1u);
-  EXPECT_TRUE(relatos[0].cancelar);
-  EXPECT_EQ(relatos[0].reimprime, parametros.FieldByName("UTILIZA_NFE")->AsInteger() == 1 ? 0 : 1);
-  EXPECT_EQ(relatos[0].justificativa, kJust15);
-  EXPECT_EQ(relatos[0].motivo, "D");
-  EXPECT_FALSE(d->vVariosDocumentosComLeitor);
-  delete d;
   ASSERT_EQ(relatos.size(), 2u);
   EXPECT_FALSE(relatos[1].cancelar);
   EXPECT_EQ(relatos[1].reimprime, 0);
@@ -526,63 +529,67 @@ TEST_F(CancelamentoTest, TheDialogsReportOnOkAndAgainOnDestruction) {
 
 namespace {
 
-// The dialog in billing mode: one reader document under each motive, and the documents grid of
-// several (the company requiring the closed reception).
+// The dialog in billing mode over the romaneio page's selection of the demo's reader-shipped
+// NF-e: one reader document under each motive, and the documents grid of both (the company
+// requiring the closed reception).
 TEST_F(CancelamentoTest, BillingModeShowsTheMotiveAndTheDocumentsGrid) {
   Exec("update tavro_ven.parametros set exige_recepcao_cancelamento = 1 where codigo_empresa = 1");
+  const std::string romaneio =
+      Scalar("select max(sequencial_romaneio) from tavro_nfe.nota_fiscal where nome_dest = 'Distribuidora Leitor Ltda'").asText();
   TQuery parametros;
   parametros.SetDatabaseName("Data_Base");
   parametros.SQL().SetText("SELECT UTILIZA_NFE FROM TAVRO_VEN.PARAMETROS WHERE CODIGO_EMPRESA = 1");
   parametros.Open();
-  const auto selecao = [&](int leitores) {
-    auto q = std::make_unique<TQuery>();
-    q->SetDatabaseName("Data_Base");
-    QString sql;
-    for (int i = 0; i < 2; ++i)
-      sql += QString(i ? " UNION ALL " : "") +
-             QString("SELECT %1 ID_NOTA_FISCAL, %2 NUMERO_DOCUMENTO, 1 CODIGO_EMPRESA, 0 SEQUENCIAL_NOTA, %3 SEQUENCIAL_PEDIDO, "
-                     "%4 QTD_ITENS_LEITOR, CAST(NULL AS NUMBER) ID_RECEPCAO_PRODUTO, CAST(NULL AS NUMBER) "
-                     "SEQUENCIAL_PEDIDO_DESTINO, 0 FINALIZADA_TRANFERENCIA_PEDIDO, 0 BOTAO_TRANFERENCIA_PEDIDO FROM DUAL")
-                 .arg(900 + i)
-                 .arg(7101 + i)
-                 .arg(500 + i)
-                 .arg(i < leitores ? 1 : 0);
-    q->SQL().SetText(sql);
-    q->SetCachedUpdates(true);
-    q->Open();
-    return q;
-  };
-  {
-    auto um = selecao(1);
-    TF_eDocNFeCancelamento d(nullptr, um.get(), &parametros, true, {});
-    ui::testing::showForm(d);
-    EXPECT_TRUE(d.pnlMotivoCancelamento->Visible());
-    EXPECT_TRUE(d.pnlRecepcaoFisica->Visible());
-    EXPECT_FALSE(d.vVariosDocumentosComLeitor);
-    ui::testing::picture(d, "edoc_cancelamento_leitor_desistencia");
-    ui::testing::click(*d.rdbNovoFaturamento);
-    EXPECT_TRUE(d.btnTranferenciaExpedicao->Visible());
-    EXPECT_TRUE(d.edtPedidoDestino->Enabled());
-    ui::testing::picture(d, "edoc_cancelamento_leitor_novo_faturamento");
-    d.Close();
-  }
-  {
-    auto dois = selecao(2);
-    TF_eDocNFeCancelamento d(nullptr, dois.get(), &parametros, true, {});
-    ui::testing::showForm(d);
-    EXPECT_TRUE(d.pnlDocumentosItensLeitor->Visible());
-    EXPECT_TRUE(d.vVariosDocumentosComLeitor);
-    ui::testing::picture(d, "edoc_cancelamento_documentos");
-    // The first row without a destination is named.
-    ui::testing::click(*d.rdbNovoFaturamento);
-    d.MemoJustificativaCancelamento->SetText(kJust15);
-    ui.expectBox("ATENÇÃO!\rPara o motivo \"Novo Faturamento\" é obrigatório informar um Pedido de Destino para Documento Nº "
-                 "7101,\r e o mesmo se encontra sem preenchimento! Por favor, verifique!",
-                 mrOk);
-    ui::testing::click(*d.B_Sair);
-    EXPECT_TRUE(d.Visible());
-    d.Close();
-  }
+  LimpaClausulaIn(14);
+  InsereClausulaIn(14, std::stoi(romaneio));
+  ModalScript::push("F_eDoc", [&](TForm& form) {
+    auto& f = static_cast<TF_eDoc&>(form);
+    // The page's ticks, as the user leaves them, and the selection the manager reads from them.
+    auto seleciona = [&](std::set<int> numeros) {
+      for (f.Q_Romaneio->First(); !f.Q_Romaneio->Eof(); f.Q_Romaneio->Next()) {
+        f.Q_Romaneio->Edit();
+        f.Q_Romaneio->FieldByName("SEL")->SetAsInteger(numeros.count(f.Q_Romaneio->FieldByName("NUMERO_DOCUMENTO")->AsInteger()));
+        f.Q_Romaneio->Post();
+      }
+      TQuery* sel = f.selecionarNFe();
+      EXPECT_EQ(sel->RecordCount(), int(numeros.size()));
+      for (sel->First(); !sel->Eof(); sel->Next()) EXPECT_EQ(sel->FieldByName("QTD_ITENS_LEITOR")->AsInteger(), 1);
+      sel->First();
+      return sel;
+    };
+    {
+      TF_eDocNFeCancelamento d(nullptr, seleciona({6001}), &parametros, true, {});
+      ui::testing::showForm(d);
+      EXPECT_TRUE(d.pnlMotivoCancelamento->Visible());
+      EXPECT_TRUE(d.pnlRecepcaoFisica->Visible());
+      EXPECT_FALSE(d.pnlDocumentosItensLeitor->Visible());
+      EXPECT_FALSE(d.vVariosDocumentosComLeitor);
+      ui::testing::picture(d, "edoc_cancelamento_leitor_desistencia");
+      ui::testing::click(*d.rdbNovoFaturamento);
+      EXPECT_TRUE(d.btnTranferenciaExpedicao->Visible());
+      EXPECT_TRUE(d.edtPedidoDestino->Enabled());
+      ui::testing::picture(d, "edoc_cancelamento_leitor_novo_faturamento");
+      d.Close();
+    }
+    {
+      TF_eDocNFeCancelamento d(nullptr, seleciona({6001, 6002}), &parametros, true, {});
+      ui::testing::showForm(d);
+      EXPECT_TRUE(d.pnlDocumentosItensLeitor->Visible());
+      EXPECT_TRUE(d.vVariosDocumentosComLeitor);
+      ui::testing::picture(d, "edoc_cancelamento_documentos");
+      // The first row without a destination is named.
+      ui::testing::click(*d.rdbNovoFaturamento);
+      d.MemoJustificativaCancelamento->SetText(kJust15);
+      ui.expectBox("ATENÇÃO!\rPara o motivo \"Novo Faturamento\" é obrigatório informar um Pedido de Destino para Documento Nº "
+                   "6001,\r e o mesmo se encontra sem preenchimento! Por favor, verifique!",
+                   mrOk);
+      ui::testing::click(*d.B_Sair);
+      EXPECT_TRUE(d.Visible());
+      d.Close();
+    }
+    return mrOk;
+  });
+  CriarGerenciadorEdoc(0, 1)->gerenciarRomaneio();
 }
 
 }  // namespace
