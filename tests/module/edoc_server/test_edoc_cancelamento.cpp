@@ -474,6 +474,25 @@ TEST_F(CancelamentoTest, PrintPanelCancelsThePrintedInvoice) {
       digitada, std::stoi(empresa));
   EXPECT_EQ(Coluna("situacao", digitada), "D");
   EXPECT_EQ(Coluna("nvl(justificativa_cancelamento, '-')", digitada), "-");
+  // Printed when selected, back in typing by the time the dialog is answered: the invoice's own
+  // check gives the "Impressa" warning and nothing is written.
+  Exec("update tavro_nfe.nota_fiscal set situacao = 'A' where id_nota_fiscal = " + std::to_string(digitada));
+  EDoc(
+      [&](TF_eDoc& f) {
+        ui.expectBox("Deseja realmente Cancelar esta(s) Nota(s)?", mrYes);
+        ModalScript::push("F_eDocCancelamento", [&](TForm& form) {
+          auto& d = static_cast<TF_eDocCancelamento&>(form);
+          Exec("update tavro_nfe.nota_fiscal set situacao = 'D' where id_nota_fiscal = " + std::to_string(digitada));
+          d.MemoJustificativaCancelamento->SetText(QStringLiteral("Nota impressa com erro"));
+          ui::testing::click(*d.B_Sair);
+          return mrNone;
+        });
+        ui.expectBox("Atenção! Somente é permitido cancelar uma nota fiscal eletrônica na situação \"Impressa\"!", mrOk);
+        ui::testing::click(*f.btnIntegral);
+      },
+      digitada, std::stoi(empresa));
+  EXPECT_EQ(Coluna("situacao", digitada), "D");
+  EXPECT_EQ(Coluna("nvl(justificativa_cancelamento, '-')", digitada), "-");
   // The company that issues NF-e gets the server's buttons for the same page.
   EDoc([&](TF_eDoc& f) {
     EXPECT_FALSE(f.Pnl_Impressao->Visible());
