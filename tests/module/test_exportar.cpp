@@ -7,14 +7,18 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <poppler-document.h>
+#include <poppler-image.h>
+#include <poppler-page-renderer.h>
 #include <poppler-page.h>
 
+#include "Exemplos.h"
 #include "module/edoc_control/U_ConfiguracaoComponentes.h"
 #include "module/edoc_control/U_ControleTipoDocumento.h"
 #include "module/edoc_control/U_ExportarDocumentosNFe.h"
@@ -31,6 +35,7 @@
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/testing/BoxScript.h"
 #include "platform/ui/testing/UiTest.h"
+#include "platform/vendor/NFeXml.h"
 
 namespace {
 
@@ -322,6 +327,127 @@ TEST_F(ExportarTest, DanfeUsaOModeloDaPastaDeTemplatesDaEmpresa) {
     EXPECT_EQ(texto.find("MODELO PROPRIO DA EMPRESA") != std::string::npos, c.proprio) << texto;
   }
   DefinirPastaConfiguracaoComponentes(QString());
+}
+
+// How many pixels of the first page, rendered small, are close to the colour `rgb`.
+int PixelsDaCor(const QString& pdf, unsigned rgb) {
+  std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(pdf.toStdString()));
+  if (!doc || doc->pages() < 1) return -1;
+  std::unique_ptr<poppler::page> page(doc->create_page(0));
+  poppler::page_renderer r;
+  const poppler::image img = r.render_page(page.get(), 60, 60);
+  if (!img.is_valid() || img.format() != poppler::image::format_argb32) return -1;
+  const int alvo[3] = {int(rgb >> 16 & 0xFF), int(rgb >> 8 & 0xFF), int(rgb & 0xFF)};
+  int n = 0;
+  for (int y = 0; y < img.height(); ++y) {
+    const auto* linha = reinterpret_cast<const unsigned char*>(img.const_data() + y * img.bytes_per_row());
+    for (int x = 0; x < img.width(); ++x) {
+      const unsigned char* px = linha + 4 * x;  // B, G, R, A
+      if (std::abs(px[2] - alvo[0]) < 24 && std::abs(px[1] - alvo[1]) < 24 && std::abs(px[0] - alvo[2]) < 24) ++n;
+    }
+  }
+  return n;
+}
+
+// NF-e of the two first companies exported one after the other, the other company's parameters
+// loaded last each time: every DANFE carries the logo of its own company.
+TEST_F(ExportarTest, CadaDanfeLevaOLogotipoDaPropriaEmpresa) {
+  QTemporaryDir logos;
+  struct Empresa {
+    int codigo;
+    unsigned fundo;  // the demo logo's background
+    int nfe;
+  } empresas[] = {{1, 0x7A1E1E, 0}, {2, 0x1E3A7A, 0}};
+  fakesefaz::OpcoesExemplo o;
+  o.itens = 1;
+  const QByteArray proc = "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">" +
+                          vendor::nfe::ConverterTx2(fakesefaz::Tx2Exemplo(o))[0].xml + "</nfeProc>";
+  for (Empresa& e : empresas) {
+    const std::string k = std::to_string(e.codigo);
+    // The company's own logo as the file its components parameters name.
+    const std::string png = Scalar("select logotipo from tavro_fis.empresa where codigo_empresa = " + k).s;
+    const QString arquivo = QDir(logos.path()).filePath(QStringLiteral("logo%1.png").arg(e.codigo));
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(png.data(), qint64(png.size()));
+    f.close();
+    sqlengine::Binds b;
+    b.set("L", sqlengine::Value::text(arquivo.toStdString()));
+    b.set("X", sqlengine::Value::text(proc.toStdString()));
+    Exec("update tavro_nfe.parametros set arquivo_logo = :l where codigo_empresa = " + k, b);
+    e.nfe = int(Scalar("select min(id_nota_fiscal) from tavro_nfe.nota_fiscal where codigo_empresa = " + k).asInt());
+    ASSERT_GT(e.nfe, 0);
+    Exec("update tavro_nfe.nota_fiscal set arquivo_nfe = :x where id_nota_fiscal = " + std::to_string(e.nfe), b);
+  }
+  for (const Empresa& e : empresas) {
+    SCOPED_TRACE(e.codigo);
+    const Empresa& outra = empresas[e.codigo == 1 ? 1 : 0];
+    CarregarParametrosEdoc(outra.codigo);
+    LimpaClausulaIn(25);
+    InsereClausulaIn(25, e.nfe);
+    for (const QString& a : Arquivos()) QFile::remove(pasta.filePath(a));
+    ui.expectBox("Danfe(s) exportado(s) com sucesso!", mrOk);
+    ExportarDocumentosNFe(1, 1, e.codigo, 1, pasta.path(), QString());
+    const QStringList pdfs = Arquivos();
+    ASSERT_EQ(pdfs.size(), 1);
+    const QString pdf = pasta.filePath(pdfs[0]);
+    EXPECT_GT(PixelsDaCor(pdf, e.fundo), 100) << "its own logo";
+    EXPECT_EQ(PixelsDaCor(pdf, outra.fundo), 0) << "the other company's logo";
+  }
+  LimparParametrosEdoc();
+}
+
+// The export's edge cases at the counts its callers use: three DANFEs exported leave only the
+// archive in the folder; a preview of two still makes the (empty) archive in the folder passed
+// and opens the two pages merged; with nothing listed the export only says it succeeded and the
+// preview says nothing.
+TEST_F(ExportarTest, CasosDeBordaPelasQuantidades) {
+  const struct {
+    const char* nome;
+    int avisa;
+    size_t quantas;
+    QStringList arquivos;  // what the folder holds afterwards
+    int paginasAbertas;    // -1: nothing opened
+    QStringList caixas;
+  } casos[] = {
+      {"três Danfes exportadas", 1, 3, {"ArquivosCompactados - Danfe.zip"}, -1, {"Danfe(s) exportado(s) com sucesso!"}},
+      {"duas Danfes visualizadas", 0, 2, {"ArquivosCompactados - Danfe.zip"}, 2,
+       {"Donwload realizado com sucesso, abrindo arquivo ..."}},
+      {"nada a exportar", 1, 0, {}, -1, {"Danfe(s) exportado(s) com sucesso!"}},
+      {"nada a visualizar", 0, 0, {}, -1, {}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    for (const QString& a : Arquivos()) QFile::remove(pasta.filePath(a));
+    const size_t caixasAntes = ui.boxes().size();
+    Seleciona(c.quantas);
+    std::vector<QString> abertos;
+    const ShellRunner anterior = SetShellRunner([&](const QString&, const QStringList& args) {
+      abertos.push_back(args.value(0));
+      return true;
+    });
+    for (const QString& caixa : c.caixas) ui.expectBox(caixa, mrOk);
+    ExportarDocumentosNFe(c.avisa, 1, 1, int(c.quantas), pasta.path(), QString());
+    SetShellRunner(anterior);
+    EXPECT_EQ(Arquivos(), c.arquivos);
+    EXPECT_EQ(ui.boxes().size() - caixasAntes, size_t(c.caixas.size()));
+    if (c.arquivos.size() == 1) {
+      QStringList nomes = ZipEntryNames(pasta.filePath(c.arquivos[0]));
+      QStringList esperados;
+      if (c.avisa)
+        for (size_t i = 0; i < c.quantas; ++i) esperados << nfes[i].chave + ".pdf";
+      nomes.sort();
+      esperados.sort();
+      EXPECT_EQ(nomes, esperados);
+    }
+    if (c.paginasAbertas < 0) {
+      EXPECT_TRUE(abertos.empty());
+    } else {
+      ASSERT_EQ(abertos.size(), 1u);
+      EXPECT_EQ(PdfPages(abertos[0]), c.paginasAbertas);
+      QFile::remove(abertos[0]);
+    }
+  }
 }
 
 }  // namespace

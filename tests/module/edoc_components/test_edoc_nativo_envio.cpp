@@ -14,10 +14,13 @@
 
 #include "FakeSmtp.h"
 #include "module/edoc_control/U_RetornoSefaz.h"
+#include "module/edoc_control/U_eDocContingenciaEPEC.h"
 #include "module/edoc_components/NativoFixture.h"
 #include "module/framework/U_RetornoEdoc.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Variant.h"
+#include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/vendor/Componentes.h"
@@ -310,6 +313,57 @@ TEST_F(EnvioNativoTest, EpecEventRegisteredKeepsTheNFeWaitingAndRefusedPutsItBac
     EXPECT_EQ(Coluna(id, "situacao"), "D");
     EXPECT_EQ(Coluna(id, "forma_emissao"), "1");
   });
+}
+
+// The components company's demo NF-e left in EPEC, its incoming invoice corrected afterwards: the
+// manager's EPEC button, the dialog's "&Resolver" on that NF-e alone. It is made again from the
+// invoice and transmitted at the fake authority as a lot of one, and comes back authorised with
+// the corrected values.
+TEST_F(EnvioNativoTest, EpecDialogsResolverRegeneratesAndTransmitsAtTheAuthority) {
+  auto cur = db->query("select id_nota_fiscal, sequencial_nota, numero_documento from tavro_nfe.nota_fiscal "
+                       "where codigo_empresa = 2 and forma_emissao = 4 and situacao = 'P' and origem = 'ES'");
+  ASSERT_TRUE(cur->next());
+  const int id = int(cur->value(0).asInt());
+  const std::string nota = cur->value(1).asText(), numero = cur->value(2).asText();
+  ASSERT_FALSE(cur->next());
+  cur.reset();
+  Exec("update tavro_mat.item_entrada set quantidade = 12, valor_unitario = 5, valor_total = 60 "
+       "where sequencial_nota_entrada = " + nota);
+  Exec("update tavro_mat.nota_entrada set total_produtos = 60, valor_total = 60 where sequencial_nota_entrada = " + nota);
+  size_t antes = 0;
+  Envio(id, [&](TF_eDoc_Nativo& f) {
+    ASSERT_EQ(f.obterFormaEmissao().codigo, 1);
+    antes = sefaz->Chamadas().size();
+    bool aberto = false;
+    ui::testing::ModalScript::push("F_eDocContingenciaEPEC", [&](TForm& tela) {
+      auto& d = static_cast<TF_eDocContingenciaEPEC&>(tela);
+      aberto = true;
+      // Both companies' EPEC NF-e are listed; only this one is ticked.
+      ui::testing::click(*d.b_DesmarcarTodos);
+      EXPECT_TRUE(d.Q_Nota->Locate(QStringLiteral("ID_NOTA_FISCAL"), Variant(id)));
+      d.Q_Nota->Edit();
+      d.Q_Nota->FieldByName(QStringLiteral("SEL"))->SetAsInteger(1);
+      d.Q_Nota->Post();
+      // The row ticked stays current: its company names the manager the run goes through.
+      ui::testing::click(*d.b_Resolver);
+      EXPECT_EQ(d.lblAutorizados->Caption(), QStringLiteral("Autorizados: 1"));
+      const QStringList log = d.RichProgresso->Lines()->ToQStringList();
+      EXPECT_EQ(log.value(log.size() - 1), QStringLiteral("Processo Concluído")) << log.join('|').toStdString();
+      Png(tela, "nativo_epec_resolvido");
+      return mrOk;
+    });
+    ui::testing::click(*f.btnContingencia);
+    EXPECT_TRUE(aberto);
+  });
+  EXPECT_EQ(Servicos(antes), std::vector<std::string>{"NFeAutorizacao4"});
+  EXPECT_EQ(Coluna(id, "situacao"), "A");
+  EXPECT_NE(Coluna(id, "numero_protocolo"), "<null>");
+  EXPECT_EQ(Coluna(id, "valor_total"), "60");
+  // What went to the authority is the regenerated NF-e.
+  const std::string xml = Coluna(id, "arquivo_nfe");
+  EXPECT_NE(xml.find("<nfeProc"), std::string::npos);
+  EXPECT_NE(xml.find("<vNF>60.00</vNF>"), std::string::npos) << xml.substr(0, 400);
+  EXPECT_NE(xml.find("<nNF>" + numero + "</nNF>"), std::string::npos);
 }
 
 // ---------------------------------------------------------------- e-mail

@@ -12,6 +12,7 @@
 #include "module/edoc_control/U_eDocObservacao.h"
 #include "module/edoc_server/U_eDoc.h"
 #include "module/entry/test_entry_support.h"
+#include "module/framework/U_TAVRO.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
@@ -194,6 +195,52 @@ TEST_F(DialogosEdocTest, AFailureAtTheSecondUpdateLeavesNeitherInvoiceWritten) {
   EXPECT_EQ(vistos, 2);
   EXPECT_EQ(Observacao(ordem[0]), a);
   EXPECT_EQ(Observacao(ordem[1]), b);
+}
+
+// The romaneio page writes the outgoing invoices' body observations: the demo romaneio's three
+// NF-e, two of them back in typing and so ticked, the third authorised and left alone.
+TEST_F(DialogosEdocTest, RomaneioObservationsGoToTheOutgoingInvoicesBody) {
+  const std::string romaneio =
+      Scalar("select sequencial_romaneio from tavro_ven.romaneio where descricao = 'Carga exportação XML'").asText();
+  ASSERT_FALSE(romaneio.empty());
+  std::vector<int> nfe;
+  auto cur = db->query("select id_nota_fiscal from tavro_nfe.nota_fiscal where sequencial_romaneio = " + romaneio +
+                       " order by numero_documento");
+  while (cur->next()) nfe.push_back(int(cur->value(0).asInt()));
+  ASSERT_EQ(nfe.size(), 3u);
+  Estado(nfe[0], "D");
+  Estado(nfe[1], "D");
+  auto corpo = [&](int id) {
+    const auto v = Scalar("select max(observacoes_corpo) from tavro_mat.nota_saida where id_nota_fiscal = " + std::to_string(id));
+    return v.isNull() ? std::string("<null>") : v.asText();
+  };
+  const std::string terceira = corpo(nfe[2]);
+  LimpaClausulaIn(14);
+  InsereClausulaIn(14, std::stoi(romaneio));
+  ui.expectBox(QString::fromUtf8(kMaisDeUma), mrYes);
+  ModalScript::push("F_eDoc", [&](TForm& form) {
+    auto& f = static_cast<TF_eDoc&>(form);
+    EXPECT_EQ(f.PageControl1->ActivePage(), f.TabSheetRomaneio);
+    EXPECT_TRUE(f.btnObservacoesRomaneio->Visible());
+    EXPECT_FALSE(f.btnObservacoesCompraGado->Visible());
+    ModalScript::push("F_eDocObservacao", [&](TForm& e) {
+      auto& o = static_cast<TF_eDocObservacao&>(e);
+      EXPECT_FALSE(o.DBMemo1->ReadOnly());
+      o.DBMemo1->Lines()->Clear();
+      ui::testing::typeInto(*o.DBMemo1, "Entregar na doca 3 antes das 6h");
+      o.B_Grava->Click();
+      return mrNone;
+    });
+    ui::testing::click(*f.btnObservacoesRomaneio);
+    return mrOk;
+  });
+  CriarGerenciadorEdoc(0, 1)->gerenciarRomaneio();
+  EXPECT_EQ(corpo(nfe[0]), "Entregar na doca 3 antes das 6h");
+  EXPECT_EQ(corpo(nfe[1]), "Entregar na doca 3 antes das 6h");
+  EXPECT_EQ(corpo(nfe[2]), terceira);
+  EXPECT_EQ(Scalar("select count(*) from tavro_mat.nota_entrada where observacoes_adicionais = 'Entregar na doca 3 antes das 6h'")
+                .asInt(),
+            0);
 }
 
 // ---------------------------------------------------------------- voiding

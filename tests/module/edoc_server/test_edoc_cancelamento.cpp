@@ -9,6 +9,8 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -73,14 +75,14 @@ protected:
     servidor.Responder("GET", "/ManagerAPIWeb/nfe/modo?GETVENCIMENTOCERTIFICADO", {"31/12/2099 10:00:00"});
   }
   // The manager as the browse's "e&Doc" opens it on the demo invoice's NF-e; `passo` acts.
-  void EDoc(std::function<void(TF_eDoc&)> passo, int nota = 0) {
+  void EDoc(std::function<void(TF_eDoc&)> passo, int nota = 0, int empresa = 1) {
     bool aberto = false;
     ModalScript::push("F_eDoc", [&](TForm& f) {
       aberto = true;
       passo(static_cast<TF_eDoc&>(f));
       return mrOk;
     });
-    IImplementsEdoc* g = CriarGerenciadorEdoc(0, 1);
+    IImplementsEdoc* g = CriarGerenciadorEdoc(0, empresa);
     g->fncSetIdentificador("Ex_F_Nota_Entrada_Novo");
     g->gerenciarNFe(nota ? nota : id);
     EXPECT_TRUE(aberto);
@@ -314,55 +316,62 @@ TEST_F(CancelamentoTest, RefusalsSendNothing) {
   EXPECT_EQ(Coluna("situacao", listada), "A");
 }
 
-// "Reenvia Email": one post per billing address, its body the encoded list; none gives the red
-// line; a failure on the first address skips the second.
+// "Reenvia Email": one post per billing address, its body the encoded list (the demo's customer
+// billed at two addresses); none gives the red line; a failure on the first address skips the
+// second.
 TEST_F(CancelamentoTest, EmailGoesToEveryBillingAddressThroughTheServer) {
   Autorizada();
-  const std::string entidade = Coluna("id_entidade_dest");
-  const std::string numero = Coluna("numero_documento");
-  const std::string nome = Coluna("nome_dest");
-  Exec("delete from tavro_ven.entidade_email where id_entidade = " + entidade + " and tipo_mail = 'FA'");
+  const int leitor = int(Scalar("select id_nota_fiscal from tavro_nfe.nota_fiscal where numero_documento = 6001 and "
+                                "nome_dest = 'Distribuidora Leitor Ltda'").asInt());
+  ASSERT_GT(leitor, 0);
+  ASSERT_EQ(Coluna("situacao", leitor), "A");
+  // The browse's invoice's recipient without a billing address.
+  Exec("delete from tavro_ven.entidade_email where id_entidade = " + Coluna("id_entidade_dest") + " and tipo_mail = 'FA'");
   const struct {
     const char* nome;
+    int nota;
     std::vector<std::string> enderecos;
     bool falha;
     std::size_t posts;
-  } casos[] = {{"dois", {"compras@cliente.com.br", "fiscal@cliente.com.br"}, false, 2},
-               {"nenhum", {}, false, 0},
-               {"falha", {"compras@cliente.com.br", "fiscal@cliente.com.br"}, true, 1}};
+  } casos[] = {{"dois", leitor, {"compras@leitor.com.br", "fiscal@leitor.com.br"}, false, 2},
+               {"nenhum", id, {}, false, 0},
+               {"falha", leitor, {"compras@leitor.com.br", "fiscal@leitor.com.br"}, true, 1}};
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
-    Exec("delete from tavro_ven.entidade_email where id_entidade = " + entidade + " and tipo_mail = 'FA'");
-    for (const auto& e : c.enderecos)
-      Exec("insert into tavro_ven.entidade_email (id_entidade_email, id_entidade, email, tipo_mail) values "
-           "(tavro_ven.sq_entidade_email.nextval, " + entidade + ", '" + e + "', 'FA')");
+    const std::string numero = Coluna("numero_documento", c.nota);
+    const std::string nome = Coluna("nome_dest", c.nota);
+    const std::string chaveNota = Coluna("chave_acesso", c.nota);
     servidor.Esquecer();
     Roteiro();
     if (c.falha) servidor.Responder("POST", "/ManagerAPIWeb/nfe/email", {"EXCEPTION|EspdManNFeException|SMTP recusou"});
-    EDoc([&](TF_eDoc& f) {
-      ui.expectBox("Deseja reenviar o email da nota Fiscal eletrônica?", mrYes);
-      TField* boleto = f.Q_Parametros->FindField("ENVIAR_EMAIL_BOLETO");
-      if (boleto && boleto->AsString() == "1")
-        ui.expectBox("Deseja reenviar o email dos boletos das nota Fiscal eletrônica?", mrNo);
-      ui::testing::click(*f.btnReenvia);
-      const QStringList log = Log(f);
-      const std::string texto = log.join("\n").toStdString();
-      if (c.enderecos.empty()) {
-        const QString linha = QString::fromStdString("Não  existe email cadastrado para destinatário: " + nome + ", nota :" + numero);
-        ASSERT_TRUE(log.contains(linha)) << texto;
-        EXPECT_EQ(f.RichProgresso->LineColor(int(log.indexOf(linha))), clRed);
-      }
-      if (c.falha) EXPECT_TRUE(log.join("\n").contains("SMTP recusou")) << texto;
-      if (!c.falha && !c.enderecos.empty())
-        EXPECT_TRUE(log.contains(QString::fromStdString("Email enviado com sucesso! Nota: " + numero + " ! Destinatário :" + nome)))
-            << texto;
-    });
+    EDoc(
+        [&](TF_eDoc& f) {
+          ui.expectBox("Deseja reenviar o email da nota Fiscal eletrônica?", mrYes);
+          TField* boleto = f.Q_Parametros->FindField("ENVIAR_EMAIL_BOLETO");
+          if (boleto && boleto->AsString() == "1")
+            ui.expectBox("Deseja reenviar o email dos boletos das nota Fiscal eletrônica?", mrNo);
+          ui::testing::click(*f.btnReenvia);
+          const QStringList log = Log(f);
+          const std::string texto = log.join("\n").toStdString();
+          if (c.enderecos.empty()) {
+            const QString linha =
+                QString::fromStdString("Não  existe email cadastrado para destinatário: " + nome + ", nota :" + numero);
+            ASSERT_TRUE(log.contains(linha)) << texto;
+            EXPECT_EQ(f.RichProgresso->LineColor(int(log.indexOf(linha))), clRed);
+          }
+          if (c.falha) EXPECT_TRUE(log.join("\n").contains("SMTP recusou")) << texto;
+          if (!c.falha && !c.enderecos.empty())
+            EXPECT_TRUE(
+                log.contains(QString::fromStdString("Email enviado com sucesso! Nota: " + numero + " ! Destinatário :" + nome)))
+                << texto;
+        },
+        c.nota);
     const auto posts = Pedidos("POST", "/ManagerAPIWeb/nfe/email");
     ASSERT_EQ(posts.size(), c.posts);
     for (std::size_t i = 0; i < posts.size(); ++i) {
       const QString corpo = QUrl::fromPercentEncoding(QByteArray::fromStdString(posts[i].corpo).replace('+', ' '));
       const QStringList esperado = {QString::fromStdString("EmailDestinatario=" + c.enderecos[i]),
-                                    QString::fromStdString("ChaveNota=" + chave),
+                                    QString::fromStdString("ChaveNota=" + chaveNota),
                                     QString::fromStdString("Assunto=NOTA FISCAL ELETRÔNICA : " + numero),
                                     "Texto=Segue em anexo o XML e o PDF da Nota Fiscal Eletrônica", "AnexaPDF=1"};
       EXPECT_EQ(corpo.split("\r\n", Qt::SkipEmptyParts), esperado) << corpo.toStdString();
@@ -405,51 +414,90 @@ TEST_F(CancelamentoTest, ExportSavesTheBooksXmlNamedByTheKey) {
   });
 }
 
-// A company that prints its invoices on paper cancels them from the print panel: "Integral"
-// hands reprint 0 to the package, "Formulário" 1; an invoice in typing is refused untouched.
+// The demo company that prints its invoices on paper: its manager shows the print panel in place
+// of the server's buttons, and cancels from there without the server: "Integral" hands reprint 0
+// to the package, "Formulário" 1; an invoice in typing is refused untouched.
 TEST_F(CancelamentoTest, PrintPanelCancelsThePrintedInvoice) {
-  Exec("update tavro_nfe.nota_fiscal set situacao = 'A' where id_nota_fiscal = " + std::to_string(id));
-  Exec("update tavro_ven.parametros set utiliza_nfe = 0 where codigo_empresa = 1");
+  const std::string empresa =
+      Scalar("select min(codigo_empresa) from tavro_ven.parametros where utiliza_nfe = 0").asText();
+  ASSERT_FALSE(empresa.empty());
+  Exec("update tavro_nfe.parametros set edoc_porta = '" + std::to_string(servidor.Porta()) + "' where codigo_empresa = " + empresa);
+  auto impressa = [&](int numero) {
+    return int(Scalar("select id_nota_fiscal from tavro_nfe.nota_fiscal where codigo_empresa = " + empresa +
+                      " and numero_documento = " + std::to_string(numero)).asInt());
+  };
   const struct {
     const char* botao;
-    int reimprime;
-  } casos[] = {{"Integral", 0}, {"Formulário", 1}};
+    int numero, reimprime;
+  } casos[] = {{"Integral", 6201, 0}, {"Formulário", 6202, 1}};
   for (const auto& c : casos) {
     SCOPED_TRACE(c.botao);
-    Exec("update tavro_nfe.nota_fiscal set situacao = 'A', justificativa_cancelamento = null, data_cancelamento = null "
-         "where id_nota_fiscal = " + std::to_string(id));
+    const int nota = impressa(c.numero);
+    ASSERT_EQ(Coluna("situacao", nota), "A");
     int reimprime = -1;
-    EDoc([&](TF_eDoc& f) {
-      ASSERT_TRUE(f.Pnl_Impressao->Visible());
-      ui.expectBox("Deseja realmente Cancelar esta(s) Nota(s)?", mrYes);
-      Justifica(QStringLiteral("Nota impressa com erro"), &reimprime);
-      if (c.reimprime == 0) {
-        ui::testing::click(*f.btnIntegral);
-      } else {
-        // "Formulário" is open on the romaneio page; its handler is the same.
-        f.btnFormulario->OnClick(f.btnFormulario);
-      }
-      EXPECT_FALSE(Log(f).join("\n").contains("Função ainda não instalada.")) << Log(f).join("\n").toStdString();
-      ui::testing::picture(f, std::string("edoc_impressao_cancelada_") + (c.reimprime ? "formulario" : "integral"));
-    });
-    EXPECT_EQ(Coluna("situacao"), "C");
-    EXPECT_EQ(Coluna("justificativa_cancelamento"), "Nota impressa com erro");
+    EDoc(
+        [&](TF_eDoc& f) {
+          ASSERT_TRUE(f.Pnl_Impressao->Visible());
+          EXPECT_FALSE(f.Panel1->Visible()) << "the server's buttons are hidden";
+          EXPECT_FALSE(f.pnlVerificaCertificado->Visible());
+          ui.expectBox("Deseja realmente Cancelar esta(s) Nota(s)?", mrYes);
+          Justifica(QStringLiteral("Nota impressa com erro"), &reimprime);
+          if (c.reimprime == 0) {
+            ui::testing::click(*f.btnIntegral);
+          } else {
+            // "Formulário" is open on the romaneio page; its handler is the same.
+            f.btnFormulario->OnClick(f.btnFormulario);
+          }
+          EXPECT_FALSE(Log(f).join("\n").contains("Função ainda não instalada.")) << Log(f).join("\n").toStdString();
+          ui::testing::picture(f, std::string("edoc_impressao_cancelada_") + (c.reimprime ? "formulario" : "integral"));
+        },
+        nota, std::stoi(empresa));
+    EXPECT_EQ(Coluna("situacao", nota), "C");
+    EXPECT_EQ(Coluna("justificativa_cancelamento", nota), "Nota impressa com erro");
     EXPECT_EQ(reimprime, c.reimprime);
     // Nothing of it is left for a later write.
     EXPECT_FALSE(DadosCancelamento().cancelamento_nota);
     EXPECT_TRUE(DadosCancelamento().justificativa.isEmpty());
     EXPECT_TRUE(Pedidos("POST", "/ManagerAPIWeb/nfe/cancela").empty());
   }
+  // The first one's sibling back in typing is refused.
+  const int digitada = impressa(6201);
   Exec("update tavro_nfe.nota_fiscal set situacao = 'D', justificativa_cancelamento = null where id_nota_fiscal = " +
-       std::to_string(id));
+       std::to_string(digitada));
+  EDoc(
+      [&](TF_eDoc& f) {
+        ui.expectBox(QString::fromStdString("Não é permitido o cancelamento da(s) nota(s) " + Coluna("numero_documento", digitada) +
+                                            " pois somente é permitido o cancelamento de notas fiscais Autorizadas! "),
+                     mrOk);
+        ui::testing::click(*f.btnIntegral);
+      },
+      digitada, std::stoi(empresa));
+  EXPECT_EQ(Coluna("situacao", digitada), "D");
+  EXPECT_EQ(Coluna("nvl(justificativa_cancelamento, '-')", digitada), "-");
+  // Printed when selected, back in typing by the time the dialog is answered: the invoice's own
+  // check gives the "Impressa" warning and nothing is written.
+  Exec("update tavro_nfe.nota_fiscal set situacao = 'A' where id_nota_fiscal = " + std::to_string(digitada));
+  EDoc(
+      [&](TF_eDoc& f) {
+        ui.expectBox("Deseja realmente Cancelar esta(s) Nota(s)?", mrYes);
+        ModalScript::push("F_eDocCancelamento", [&](TForm& form) {
+          auto& d = static_cast<TF_eDocCancelamento&>(form);
+          Exec("update tavro_nfe.nota_fiscal set situacao = 'D' where id_nota_fiscal = " + std::to_string(digitada));
+          d.MemoJustificativaCancelamento->SetText(QStringLiteral("Nota impressa com erro"));
+          ui::testing::click(*d.B_Sair);
+          return mrNone;
+        });
+        ui.expectBox("Atenção! Somente é permitido cancelar uma nota fiscal eletrônica na situação \"Impressa\"!", mrOk);
+        ui::testing::click(*f.btnIntegral);
+      },
+      digitada, std::stoi(empresa));
+  EXPECT_EQ(Coluna("situacao", digitada), "D");
+  EXPECT_EQ(Coluna("nvl(justificativa_cancelamento, '-')", digitada), "-");
+  // The company that issues NF-e gets the server's buttons for the same page.
   EDoc([&](TF_eDoc& f) {
-    ui.expectBox(QString::fromStdString("Não é permitido o cancelamento da(s) nota(s) " + Coluna("numero_documento") +
-                                        " pois somente é permitido o cancelamento de notas fiscais Autorizadas! "),
-                 mrOk);
-    ui::testing::click(*f.btnIntegral);
+    EXPECT_FALSE(f.Pnl_Impressao->Visible());
+    EXPECT_TRUE(f.Panel1->Visible());
   });
-  EXPECT_EQ(Coluna("situacao"), "D");
-  EXPECT_EQ(Coluna("nvl(justificativa_cancelamento, '-')"), "-");
 }
 
 // The dialog of the e-document managers on its own: the report on OK says cancel, the one on
@@ -461,35 +509,36 @@ TEST_F(CancelamentoTest, TheDialogsReportOnOkAndAgainOnDestruction) {
     QString justificativa, motivo;
   };
   std::vector<Relato> relatos;
-  TQuery selecao, parametros;
-  for (TQuery* q : {&selecao, &parametros}) q->SetDatabaseName("Data_Base");
-  selecao.SQL().SetText(
-      "SELECT N.ID_NOTA_FISCAL, N.NUMERO_DOCUMENTO, N.CODIGO_EMPRESA, N.SEQUENCIAL_NOTA, N.SEQUENCIAL_PEDIDO, 0 QTD_ITENS_LEITOR, "
-      "N.ID_RECEPCAO_PRODUTO, N.SEQUENCIAL_PEDIDO_DESTINO, 0 FINALIZADA_TRANFERENCIA_PEDIDO, 0 BOTAO_TRANFERENCIA_PEDIDO "
-      "FROM TAVRO_NFE.NOTA_FISCAL N WHERE N.ID_NOTA_FISCAL = " + QString::number(id));
-  selecao.SetCachedUpdates(true);
-  selecao.Open();
-  parametros.SQL().SetText("SELECT UTILIZA_NFE FROM TAVRO_VEN.PARAMETROS WHERE CODIGO_EMPRESA = 1");
-  parametros.Open();
-  auto* d = new TF_eDocNFeCancelamento(nullptr, &selecao, &parametros, false, [&](TObject* s) {
-    auto* c = static_cast<TF_eDocNFeCancelamento*>(s);
-    relatos.push_back({c->vCancelar, c->vReimprime, c->MemoJustificativaCancelamento->Text(), c->vMotivoCancelamento});
+  // The selection as the manager reads it for its NF-e page.
+  EDoc([&](TF_eDoc& f) {
+    TQuery* selecao = f.selecionarNFe();
+    ASSERT_EQ(selecao->RecordCount(), 1);
+    TQuery parametros;
+    parametros.SetDatabaseName("Data_Base");
+    parametros.SQL().SetText("SELECT UTILIZA_NFE FROM TAVRO_VEN.PARAMETROS WHERE CODIGO_EMPRESA = 1");
+    parametros.Open();
+    auto* d = new TF_eDocNFeCancelamento(nullptr, selecao, &parametros, false, [&](TObject* s) {
+      auto* c = static_cast<TF_eDocNFeCancelamento*>(s);
+      relatos.push_back({c->vCancelar, c->vReimprime, c->MemoJustificativaCancelamento->Text(), c->vMotivoCancelamento});
+    });
+    d->imprime = 1;
+    ModalScript::push("F_eDocNFeCancelamento", [](TForm& form) {
+      auto& c = static_cast<TF_eDocNFeCancelamento&>(form);
+      c.MemoJustificativaCancelamento->SetText(kJust15);
+      ui::testing::click(*c.B_Sair);
+      return mrNone;
+    });
+    d->ShowModal();
+    EXPECT_EQ(relatos.size(), 1u);
+    if (!relatos.empty()) {
+      EXPECT_TRUE(relatos[0].cancelar);
+      EXPECT_EQ(relatos[0].reimprime, parametros.FieldByName("UTILIZA_NFE")->AsInteger() == 1 ? 0 : 1);
+      EXPECT_EQ(relatos[0].justificativa, kJust15);
+      EXPECT_EQ(relatos[0].motivo, "D");
+    }
+    EXPECT_FALSE(d->vVariosDocumentosComLeitor);
+    delete d;
   });
-  d->imprime = 1;
-  ModalScript::push("F_eDocNFeCancelamento", [](TForm& form) {
-    auto& c = static_cast<TF_eDocNFeCancelamento&>(form);
-    c.MemoJustificativaCancelamento->SetText(kJust15);
-    ui::testing::click(*c.B_Sair);
-    return mrNone;
-  });
-  d->ShowModal();
-  ASSERT_EQ(relatos.size(), 1u);
-  EXPECT_TRUE(relatos[0].cancelar);
-  EXPECT_EQ(relatos[0].reimprime, parametros.FieldByName("UTILIZA_NFE")->AsInteger() == 1 ? 0 : 1);
-  EXPECT_EQ(relatos[0].justificativa, kJust15);
-  EXPECT_EQ(relatos[0].motivo, "D");
-  EXPECT_FALSE(d->vVariosDocumentosComLeitor);
-  delete d;
   ASSERT_EQ(relatos.size(), 2u);
   EXPECT_FALSE(relatos[1].cancelar);
   EXPECT_EQ(relatos[1].reimprime, 0);
@@ -499,63 +548,67 @@ TEST_F(CancelamentoTest, TheDialogsReportOnOkAndAgainOnDestruction) {
 
 namespace {
 
-// The dialog in billing mode: one reader document under each motive, and the documents grid of
-// several (the company requiring the closed reception).
+// The dialog in billing mode over the romaneio page's selection of the demo's reader-shipped
+// NF-e: one reader document under each motive, and the documents grid of both (the company
+// requiring the closed reception).
 TEST_F(CancelamentoTest, BillingModeShowsTheMotiveAndTheDocumentsGrid) {
   Exec("update tavro_ven.parametros set exige_recepcao_cancelamento = 1 where codigo_empresa = 1");
+  const std::string romaneio =
+      Scalar("select max(sequencial_romaneio) from tavro_nfe.nota_fiscal where nome_dest = 'Distribuidora Leitor Ltda'").asText();
   TQuery parametros;
   parametros.SetDatabaseName("Data_Base");
   parametros.SQL().SetText("SELECT UTILIZA_NFE FROM TAVRO_VEN.PARAMETROS WHERE CODIGO_EMPRESA = 1");
   parametros.Open();
-  const auto selecao = [&](int leitores) {
-    auto q = std::make_unique<TQuery>();
-    q->SetDatabaseName("Data_Base");
-    QString sql;
-    for (int i = 0; i < 2; ++i)
-      sql += QString(i ? " UNION ALL " : "") +
-             QString("SELECT %1 ID_NOTA_FISCAL, %2 NUMERO_DOCUMENTO, 1 CODIGO_EMPRESA, 0 SEQUENCIAL_NOTA, %3 SEQUENCIAL_PEDIDO, "
-                     "%4 QTD_ITENS_LEITOR, CAST(NULL AS NUMBER) ID_RECEPCAO_PRODUTO, CAST(NULL AS NUMBER) "
-                     "SEQUENCIAL_PEDIDO_DESTINO, 0 FINALIZADA_TRANFERENCIA_PEDIDO, 0 BOTAO_TRANFERENCIA_PEDIDO FROM DUAL")
-                 .arg(900 + i)
-                 .arg(7101 + i)
-                 .arg(500 + i)
-                 .arg(i < leitores ? 1 : 0);
-    q->SQL().SetText(sql);
-    q->SetCachedUpdates(true);
-    q->Open();
-    return q;
-  };
-  {
-    auto um = selecao(1);
-    TF_eDocNFeCancelamento d(nullptr, um.get(), &parametros, true, {});
-    ui::testing::showForm(d);
-    EXPECT_TRUE(d.pnlMotivoCancelamento->Visible());
-    EXPECT_TRUE(d.pnlRecepcaoFisica->Visible());
-    EXPECT_FALSE(d.vVariosDocumentosComLeitor);
-    ui::testing::picture(d, "edoc_cancelamento_leitor_desistencia");
-    ui::testing::click(*d.rdbNovoFaturamento);
-    EXPECT_TRUE(d.btnTranferenciaExpedicao->Visible());
-    EXPECT_TRUE(d.edtPedidoDestino->Enabled());
-    ui::testing::picture(d, "edoc_cancelamento_leitor_novo_faturamento");
-    d.Close();
-  }
-  {
-    auto dois = selecao(2);
-    TF_eDocNFeCancelamento d(nullptr, dois.get(), &parametros, true, {});
-    ui::testing::showForm(d);
-    EXPECT_TRUE(d.pnlDocumentosItensLeitor->Visible());
-    EXPECT_TRUE(d.vVariosDocumentosComLeitor);
-    ui::testing::picture(d, "edoc_cancelamento_documentos");
-    // The first row without a destination is named.
-    ui::testing::click(*d.rdbNovoFaturamento);
-    d.MemoJustificativaCancelamento->SetText(kJust15);
-    ui.expectBox("ATENÇÃO!\rPara o motivo \"Novo Faturamento\" é obrigatório informar um Pedido de Destino para Documento Nº "
-                 "7101,\r e o mesmo se encontra sem preenchimento! Por favor, verifique!",
-                 mrOk);
-    ui::testing::click(*d.B_Sair);
-    EXPECT_TRUE(d.Visible());
-    d.Close();
-  }
+  LimpaClausulaIn(14);
+  InsereClausulaIn(14, std::stoi(romaneio));
+  ModalScript::push("F_eDoc", [&](TForm& form) {
+    auto& f = static_cast<TF_eDoc&>(form);
+    // The page's ticks, as the user leaves them, and the selection the manager reads from them.
+    auto seleciona = [&](std::set<int> numeros) {
+      for (f.Q_Romaneio->First(); !f.Q_Romaneio->Eof(); f.Q_Romaneio->Next()) {
+        f.Q_Romaneio->Edit();
+        f.Q_Romaneio->FieldByName("SEL")->SetAsInteger(numeros.count(f.Q_Romaneio->FieldByName("NUMERO_DOCUMENTO")->AsInteger()));
+        f.Q_Romaneio->Post();
+      }
+      TQuery* sel = f.selecionarNFe();
+      EXPECT_EQ(sel->RecordCount(), int(numeros.size()));
+      for (sel->First(); !sel->Eof(); sel->Next()) EXPECT_EQ(sel->FieldByName("QTD_ITENS_LEITOR")->AsInteger(), 1);
+      sel->First();
+      return sel;
+    };
+    {
+      TF_eDocNFeCancelamento d(nullptr, seleciona({6001}), &parametros, true, {});
+      ui::testing::showForm(d);
+      EXPECT_TRUE(d.pnlMotivoCancelamento->Visible());
+      EXPECT_TRUE(d.pnlRecepcaoFisica->Visible());
+      EXPECT_FALSE(d.pnlDocumentosItensLeitor->Visible());
+      EXPECT_FALSE(d.vVariosDocumentosComLeitor);
+      ui::testing::picture(d, "edoc_cancelamento_leitor_desistencia");
+      ui::testing::click(*d.rdbNovoFaturamento);
+      EXPECT_TRUE(d.btnTranferenciaExpedicao->Visible());
+      EXPECT_TRUE(d.edtPedidoDestino->Enabled());
+      ui::testing::picture(d, "edoc_cancelamento_leitor_novo_faturamento");
+      d.Close();
+    }
+    {
+      TF_eDocNFeCancelamento d(nullptr, seleciona({6001, 6002}), &parametros, true, {});
+      ui::testing::showForm(d);
+      EXPECT_TRUE(d.pnlDocumentosItensLeitor->Visible());
+      EXPECT_TRUE(d.vVariosDocumentosComLeitor);
+      ui::testing::picture(d, "edoc_cancelamento_documentos");
+      // The first row without a destination is named.
+      ui::testing::click(*d.rdbNovoFaturamento);
+      d.MemoJustificativaCancelamento->SetText(kJust15);
+      ui.expectBox("ATENÇÃO!\rPara o motivo \"Novo Faturamento\" é obrigatório informar um Pedido de Destino para Documento Nº "
+                   "6001,\r e o mesmo se encontra sem preenchimento! Por favor, verifique!",
+                   mrOk);
+      ui::testing::click(*d.B_Sair);
+      EXPECT_TRUE(d.Visible());
+      d.Close();
+    }
+    return mrOk;
+  });
+  CriarGerenciadorEdoc(0, 1)->gerenciarRomaneio();
 }
 
 }  // namespace
@@ -646,6 +699,157 @@ TEST_F(CancelamentoTest, AFailedMailSkipsTheRestOfItsAddressesAndTheNextNFeGoesO
   }
   const std::string primeira = chaves.substr(0, 44), segunda = chaves.substr(45, 44);
   EXPECT_EQ(enviados, (std::vector<std::string>{primeira + "/compras@leitor.com.br", segunda + "/compras@leitor.com.br"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The demo romaneio of three authorised NF-e (and the demo's RPS), each with the XML the server
+// holds for its key.
+class ExportacaoTest : public CancelamentoTest {
+protected:
+  struct NFeRomaneio {
+    int id;
+    std::string chave, numero, xml;
+  };
+  void SetUp() override {
+    CancelamentoTest::SetUp();
+    romaneio = Scalar("select sequencial_romaneio from tavro_ven.romaneio where descricao = 'Carga exportação XML'").asText();
+    auto cur = db->query("select id_nota_fiscal, chave_acesso, numero_documento from tavro_nfe.nota_fiscal "
+                         "where sequencial_romaneio = " + romaneio + " order by numero_documento");
+    while (cur->next()) {
+      NFeRomaneio n{int(cur->value(0).asInt()), cur->value(1).asText(), cur->value(2).asText(), {}};
+      n.xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc><NFe><infNFe Id=\"NFe" + n.chave + "\"><ide><nNF>" +
+              n.numero + "</nNF></ide><dest><xNome>Açougue São José</xNome></dest></infNFe></NFe></nfeProc>";
+      servidor.Responder("GET", "/ManagerAPIWeb/nfe/xml?ChaveNota=" + n.chave, {n.xml});
+      nfes.push_back(n);
+    }
+  }
+  std::string romaneio;
+  std::vector<NFeRomaneio> nfes;
+};
+
+// "Exporta XML" on the romaneio page with its three NF-e ticked: one file per NF-e, named by
+// its key, holding what the server gave for that key; one of them back in typing refuses the
+// whole export with the warning, a blank red line and the abort's text.
+TEST_F(ExportacaoTest, ThreeNFeExportedFromTheRomaneioPageAreSavedByTheirKeys) {
+  ASSERT_EQ(nfes.size(), 3u);
+  QTemporaryDir pasta;
+  ASSERT_TRUE(pasta.isValid());
+  const QDir dir(pasta.path());
+  LimpaClausulaIn(14);
+  InsereClausulaIn(14, std::stoi(romaneio));
+  ModalScript::push("F_eDoc", [&](TForm& form) {
+    auto& f = static_cast<TF_eDoc&>(form);
+    EXPECT_EQ(f.PageControl1->ActivePage(), f.TabSheetRomaneio);
+    EXPECT_EQ(f.Q_Romaneio->RecordCount(), 3);
+    f.b_SelecionarTodos->Click();
+    ui.expectBox("Deseja realmente Exportar o XML?", mrYes);
+    ui.expectBox("Selecione a pasta de destino dos XML", mrOk, pasta.path());
+    ui::testing::click(*f.btnExporta);
+    EXPECT_TRUE(Log(f).contains("Xml gerado com Sucesso no caminho: " + pasta.path())) << Log(f).join("\n").toStdString();
+    EXPECT_EQ(Log(f).count("Recuperando XML"), 3);
+    QStringList esperados;
+    for (const auto& n : nfes) esperados << QString::fromStdString(n.chave + ".xml");
+    esperados.sort();
+    EXPECT_EQ(dir.entryList(QDir::Files, QDir::Name), esperados);
+    for (const auto& n : nfes) {
+      QFile a(dir.filePath(QString::fromStdString(n.chave + ".xml")));
+      EXPECT_TRUE(a.open(QIODevice::ReadOnly)) << n.chave;
+      EXPECT_EQ(a.readAll().toStdString(), n.xml);
+      a.remove();
+    }
+
+    Exec("update tavro_nfe.nota_fiscal set situacao = 'D' where id_nota_fiscal = " + std::to_string(nfes[1].id));
+    const auto antes = servidor.Pedidos().size();
+    ui.expectBox(QString::fromStdString("A(s) nota(s) " + nfes[1].numero +
+                                        " selecionada(s) não podem ser exportadas! Somente é permitido exportar XML de notas "
+                                        "fiscais Autorizadas ou Canceladas! "),
+                 mrOk);
+    ui::testing::click(*f.btnExporta);
+    const QStringList log = Log(f);
+    EXPECT_GE(log.size(), 2);
+    EXPECT_EQ(log.value(log.size() - 2), "");
+    EXPECT_EQ(f.RichProgresso->LineColor(int(log.size()) - 1), clRed);
+    EXPECT_EQ(log.last(), "Operation aborted");
+    EXPECT_EQ(servidor.Pedidos().size(), antes) << "nothing was asked of the server";
+    EXPECT_TRUE(dir.entryList(QDir::Files).isEmpty());
+    return mrOk;
+  });
+  CriarGerenciadorEdoc(0, 1)->gerenciarRomaneio();
+  std::vector<std::string> pedidas;
+  for (const auto& p : Pedidos("GET", "/ManagerAPIWeb/nfe/xml")) pedidas.push_back(p.consulta);
+  EXPECT_EQ(pedidas, (std::vector<std::string>{"ChaveNota=" + nfes[0].chave, "ChaveNota=" + nfes[1].chave,
+                                               "ChaveNota=" + nfes[2].chave}));
+}
+
+// The NFS-e page shown over the demo's RPS: "Exporta XML" asks the server for the file's address
+// and saves what it downloads under the RPS number inside the folder, in UTF-8; "Cancela" posts
+// the RPS and records it cancelled, whatever the NF-e consultation knows of it.
+TEST_F(ExportacaoTest, TheNFSePageExportsAndCancelsTheRpsAtTheServer) {
+  const int rps = int(Scalar("select id_nota_fiscal from tavro_nfe.nota_fiscal where especie = 'NFSe' and "
+                             "numero_documento = 3101 and codigo_empresa = 1").asInt());
+  ASSERT_GT(rps, 0);
+  const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><CompNfse><Nfse><Numero>3101</Numero>"
+                          "<Discriminacao>Frete refrigerado — São José</Discriminacao></Nfse></CompNfse>";
+  servidor.Responder("POST", "/ManagerAPIWeb/nfse/exportaxml", {servidor.Base() + "/arquivos/nfse-3101.xml"});
+  servidor.Responder("GET", "/arquivos/nfse-3101.xml", {xml, 200, "application/xml"});
+  servidor.Responder("POST", "/ManagerAPIWeb/nfse/cancela", {"OK|1|Cancelamento efetuado"});
+  QTemporaryDir pasta;
+  ASSERT_TRUE(pasta.isValid());
+  std::string cidade, cnpj, grupo;
+  EDoc(
+      [&](TF_eDoc& f) {
+        cidade = f.Q_Parametros->FieldByName("CIDADE")->AsString().toStdString();
+        cnpj = f.Q_Parametros->FieldByName("CNPJ")->AsString().toStdString();
+        grupo = f.Q_Parametros->FieldByName("EDOC_GRUPO")->AsString().toStdString();
+        // The page as the NFS-e entry shows it, over the RPS alone.
+        f.Q_NFe->Close();
+        f.TabSheetNFe->SetTabVisible(false);
+        f.TabSheetNFSe->SetTabVisible(true);
+        f.PageControl1->SetActivePage(f.TabSheetNFSe);
+        f.Q_NFSe->SQL().SetText(
+            "SELECT 1 SEL, N.ID_NOTA_FISCAL, 0 SEQUENCIAL_TITULO_RECEBER, N.NUMERO_DOCUMENTO, N.SERIE, "
+            "N.SITUACAO FROM TAVRO_NFE.NOTA_FISCAL N WHERE N.ID_NOTA_FISCAL = " + QString::number(rps));
+        f.Q_NFSe->Open();
+        ui.expectBox("Deseja realmente Exportar o XML?", mrYes);
+        ui.expectBox("Selecione a pasta de destino dos XML", mrOk, pasta.path());
+        ui::testing::click(*f.btnExporta);
+        EXPECT_TRUE(Log(f).contains("Xml gerado com Sucesso no caminho: " + pasta.path())) << Log(f).join("\n").toStdString();
+        ui::testing::picture(f, "edoc_nfse_exportada");
+
+        ui.expectBox("Deseja realmente Cancelar esta(s) NFe(s)?", mrYes);
+        Justifica(QStringLiteral("Serviço lançado em duplicidade"));
+        ui::testing::click(*f.btnCancela);
+        EXPECT_TRUE(Log(f).contains(QStringLiteral("Cancelamento de NFSe feito com sucesso!"))) << Log(f).join("\n").toStdString();
+        EXPECT_FALSE(f.GroupBoxCancelamento->Visible()) << "the NF-e page's group stays hidden";
+      },
+      rps);
+
+  QFile arquivo(QDir(pasta.path()).filePath("3101.xml"));
+  ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly)) << QDir(pasta.path()).entryList().join(",").toStdString();
+  EXPECT_EQ(arquivo.readAll().toStdString(), xml);
+  EXPECT_EQ(QDir(pasta.path()).entryList(QDir::Files).size(), 1);
+  const auto exporta = Pedidos("POST", "/ManagerAPIWeb/nfse/exportaxml");
+  ASSERT_EQ(exporta.size(), 1u);
+  const std::string emissao = Coluna("to_char(data_emissao, 'dd/mm/yyyy')", rps);
+  const QString corpo = QUrl::fromPercentEncoding(QByteArray::fromStdString(exporta[0].corpo).replace('+', ' '));
+  EXPECT_EQ(corpo.split("\r\n", Qt::SkipEmptyParts),
+            (QStringList{QString::fromStdString("DtInicial=" + emissao), QString::fromStdString("DtFinal=" + emissao),
+                         "NInicial=3101", "NFinal=3101", "Tipo=EMISSAO", QString::fromStdString("NomeCidade=" + cidade), "URL=1",
+                         QString::fromStdString("CNPJ=" + cnpj)}))
+      << corpo.toStdString();
+
+  const auto cancela = Pedidos("POST", "/ManagerAPIWeb/nfse/cancela");
+  ASSERT_EQ(cancela.size(), 1u);
+  std::vector<std::string> campos;
+  for (const auto& [n, v] : cancela[0].campos) campos.push_back(n + "=" + v);
+  EXPECT_EQ(campos, (std::vector<std::string>{"NomeCidade=" + cidade, "SerieRPS=RPS", "NumRPS=3101",
+                                              "IDIntegracao=" + std::to_string(rps), "CNPJ=" + cnpj, "Grupo=" + grupo}));
+  EXPECT_TRUE(Pedidos("POST", "/ManagerAPIWeb/nfe/cancela").empty());
+  EXPECT_EQ(Coluna("situacao", rps), "C");
+  EXPECT_EQ(Coluna("justificativa_cancelamento", rps), "Serviço lançado em duplicidade");
 }
 
 }  // namespace

@@ -163,7 +163,8 @@ TEST(DemoData, CompanyLogosAreImages) {
     EXPECT_EQ(image.size(), QSize(96, 48));
     ++companies;
   }
-  EXPECT_EQ(companies, 4);  // the fourth, in Rio Grande do Sul, with the first one's logo
+  // The fourth, in Rio Grande do Sul, and the fifth, printing its invoices on paper, with the first one's logo.
+  EXPECT_EQ(companies, 5);
 }
 
 TEST(DemoData, LargeLogoSpansSeveralStoredBlocks) {
