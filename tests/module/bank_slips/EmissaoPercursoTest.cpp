@@ -5,6 +5,7 @@
 
 #include "module/edoc_control/U_ControleTipoDocumento.h"
 #include "module/edoc_server/U_eDoc.h"
+#include "module/framework/U_Erro.h"
 #include "module/incoming_invoices/U_NotasEntrada.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
@@ -184,6 +185,57 @@ TEST_F(EmissaoPercurso, SendingOnTheRomaneioPageIssuesAndMailsTheSlips) {
   const QString aviso = QString::fromUtf8("ATENÇÃO! Conta Corrente em Homologação!");
   EXPECT_EQ(Caixas(), (std::vector<QString>{aviso, aviso}));
   EXPECT_EQ(Texto("SELECT COUNT(*) FROM TAVRO_FIN.HISTORICO_HOMOLOGACAO"), "2");
+}
+
+// The demo's authorised NF-e of invoices 1006 and 1007, "Documentos" on the NF-e page: the
+// title beyond the bar code is refused before its nosso número is drawn, the account without
+// beneficiary code gives its slip with the code read as 0.
+TEST_F(EmissaoPercurso, DocumentsOnTheNFeOfATooLargeTitleAndOfAnAccountWithoutCode) {
+  auto nfe = [&](int nota) {
+    return int(Scalar("SELECT N.ID_NOTA_FISCAL FROM TAVRO_NFE.NOTA_FISCAL N, TAVRO_MAT.NOTA_SAIDA S "
+                      "WHERE S.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL AND S.NOTA_SAIDA = " + std::to_string(nota) +
+                      " AND N.SITUACAO = 'A' AND N.CODIGO_EMPRESA = 1").asInt());
+  };
+  auto documentos = [&](int id) {
+    bool aberto = false;
+    modalsComPreview.passos["F_eDoc"] = [&](TForm& f) {
+      aberto = true;
+      auto& e = static_cast<TF_eDoc&>(f);
+      EXPECT_EQ(e.Q_NFe->FieldByName("ID_NOTA_FISCAL")->AsInteger(), id);
+      ui::testing::click(*e.btnDocumentos);
+      for (int i = 0; i < e.RichProgresso->Lines()->Count(); ++i) log << e.RichProgresso->Lines()->Strings(i);
+    };
+    CriarGerenciadorEdoc(0, 1)->gerenciarNFe(id);
+    EXPECT_TRUE(aberto);
+  };
+  // Daycoval's account under homologation beside the fixture's two.
+  Exec("INSERT INTO TAVRO_FIN.HOMOLOGACAO_BOLETO (ID_ESPECIE_COBRANCA, SEQUENCIAL_CONTA_CORRENTE, HOMOLOGADO) VALUES (1, 112, 0)");
+  const int grande = nfe(1006), semCodigo = nfe(1007);
+  ASSERT_GT(grande, 0);
+  ASSERT_GT(semCodigo, 0);
+  const std::string contador = "SELECT NUMERO_BOLETO FROM TAVRO_FIN.BANCO WHERE CODIGO_BANCO = 341";
+  const std::string antes = Texto(contador);
+  QString erro;
+  modalsComPreview.passos["F_Erro"] = [&](TForm& f) { erro = static_cast<TF_Erro&>(f).Memo1->Text(); };
+  documentos(grande);
+  EXPECT_TRUE(erro.contains(QString::fromUtf8("O valor do título DM5015/1 (R$ 100.000.000,00) ultrapassa o limite do código "
+                                               "de barras do boleto (R$ 99.999.999,99).")))
+      << erro.toStdString();
+  EXPECT_TRUE(Caixas().empty());
+  EXPECT_EQ(Texto(contador), antes);
+  EXPECT_EQ(Texto("SELECT NVL(NUMERO_TITULO_BANCO, '-') FROM TAVRO_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = 15"), "-");
+  EXPECT_EQ(Texto("SELECT COUNT(*) FROM TAVRO_FIN.TITULO_RECEBER_BOLETO WHERE SEQUENCIAL_TITULO_RECEBER = 15"), "0");
+
+  delete F_eDoc;
+  F_eDoc = nullptr;
+  boxes.shown.clear();
+  log.clear();
+  documentos(semCodigo);
+  EXPECT_EQ(Caixas(), std::vector<QString>{QString::fromUtf8("ATENÇÃO! Conta Corrente em Homologação!")})
+      << log.join("\n").toStdString();
+  EXPECT_EQ(Texto("SELECT COUNT(*) FROM TAVRO_FIN.TITULO_RECEBER_BOLETO WHERE SEQUENCIAL_TITULO_RECEBER = 16"), "1");
+  // Agency 2112-2 and the beneficiary code of zeros.
+  EXPECT_TRUE(emissaotest::TextoPdf(ultimoArquivo).contains("2112-2/0000000-"));
 }
 
 }  // namespace
