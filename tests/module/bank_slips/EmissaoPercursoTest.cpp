@@ -3,7 +3,9 @@
 // stored, their e-mails queued, the merged print, and the settings guard on the way.
 #include <algorithm>
 
+#include "module/edoc_control/U_ControleTipoDocumento.h"
 #include "module/edoc_server/U_eDoc.h"
+#include "module/framework/U_Erro.h"
 #include "module/incoming_invoices/U_NotasEntrada.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
@@ -11,6 +13,7 @@
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/testing/UiTest.h"
 #include "support/FakeEdocServer.h"
+#include "tests/module/edoc_server/importacao_demo.h"
 #include "tests/module/bank_slips/EmissaoFixture.h"
 
 namespace {
@@ -138,6 +141,101 @@ TEST_F(EmissaoPercurso, DocumentsOnTheComponentAccountsInvoicePrintsThroughTheCo
   EXPECT_EQ(Texto("SELECT COUNT(*) FROM TAVRO.NOTIFICACAO"), "0");
   EXPECT_FALSE(shell.join(",").contains("Merge.pdf"));
   EXPECT_EQ(Texto("SELECT NVL(NUMERO_TITULO_BANCO, '-') FROM TAVRO_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = 14"), "-");
+}
+
+// "Envia" on the romaneio page: the server authorises the load's NF-e, and its invoice's
+// titles get their slips stored and mailed as from "Documentos".
+TEST_F(EmissaoPercurso, SendingOnTheRomaneioPageIssuesAndMailsTheSlips) {
+  servidor.Livro(true);
+  servidor.Responder("GET", "/ManagerAPIWeb/nfe/modo?GetConfig", {"ModoOperacao=NORMAL\r\nNumeroAutomatico=0\r\n"});
+  const edoctest::ImportacaoDemo carga = edoctest::LerImportacaoDemo([this](const std::string& s) { return Scalar(s); });
+  ASSERT_GT(carga.id, 0);
+  Exec("UPDATE TAVRO_NFE.NOTA_FISCAL SET SEQUENCIAL_ROMANEIO = 97801 WHERE ID_NOTA_FISCAL = " + std::to_string(carga.id));
+  Exec("UPDATE TAVRO_MAT.NOTA_SAIDA SET ID_NOTA_FISCAL = " + std::to_string(carga.id) + " WHERE SEQUENCIAL_NOTA_SAIDA = 1");
+  Exec("DELETE FROM TAVRO.CLAUSULA_IN WHERE CHAVE = 14");
+  Exec("INSERT INTO TAVRO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (14, 97801)");
+  bool aberto = false;
+  modalsComPreview.passos["F_eDoc"] = [&](TForm& form) {
+    aberto = true;
+    auto& f = static_cast<TF_eDoc&>(form);
+    EXPECT_EQ(f.PageControl1->ActivePage(), f.TabSheetRomaneio);
+    ASSERT_TRUE(f.Q_Romaneio->Locate("ID_NOTA_FISCAL", carga.id));
+    EXPECT_EQ(f.Q_Romaneio->FieldByName("SEL")->AsInteger(), 1);
+    ui::testing::click(*f.btnEnvia);
+    for (int i = 0; i < f.RichProgresso->Lines()->Count(); ++i) log << f.RichProgresso->Lines()->Strings(i);
+  };
+  CriarGerenciadorEdoc(0, 1)->gerenciarRomaneio();
+  ASSERT_TRUE(aberto);
+  const std::string texto = log.join("\n").toStdString();
+  EXPECT_EQ(Texto("SELECT SITUACAO FROM TAVRO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = " + std::to_string(carga.id)), "A") << texto;
+  EXPECT_TRUE(log.contains(QString::fromUtf8("Geração dos Boletos Concluída..."))) << texto;
+  EXPECT_FALSE(log.join("\n").contains(QString::fromUtf8("ainda não instalada"))) << texto;
+  EXPECT_EQ(Texto("SELECT LISTAGG(SEQUENCIAL_TITULO_RECEBER, ',') WITHIN GROUP (ORDER BY 1) FROM TAVRO_FIN.TITULO_RECEBER_BOLETO"),
+            "1,2");
+  const std::string ambos = "financeiro@cliente1.com.br;contas@cliente1.com.br";
+  EXPECT_EQ(Notificacoes(), "1>" + ambos + ",2>" + ambos);
+  EXPECT_EQ(Texto("SELECT COUNT(*) FROM TAVRO.NOTIFICACAO_ANEXO A, TAVRO.NOTIFICACAO N, TAVRO_FIN.TITULO_RECEBER_BOLETO B "
+                  "WHERE A.ID_NOTIFICACAO = N.ID_NOTIFICACAO AND B.SEQUENCIAL_TITULO_RECEBER = TO_NUMBER(N.CHAVE) "
+                  "AND A.NOME_ARQUIVO = B.NOME_ARQUIVO AND LENGTH(A.ANEXO) = LENGTH(B.BOLETO_IMPRESSO)"),
+            "2");
+  EXPECT_EQ(Texto("SELECT COUNT(*) FROM TAVRO.NOTIFICACAO WHERE ASSUNTO LIKE 'Boleto da NF 1001 - %' AND MENSAGEM NOT LIKE '%<%'"),
+            "2");
+  EXPECT_EQ(shell.join(","), "xdg-open Merge.pdf");
+  // Both accounts are still under homologation: each slip stored its fingerprint and warned.
+  const QString aviso = QString::fromUtf8("ATENÇÃO! Conta Corrente em Homologação!");
+  EXPECT_EQ(Caixas(), (std::vector<QString>{aviso, aviso}));
+  EXPECT_EQ(Texto("SELECT COUNT(*) FROM TAVRO_FIN.HISTORICO_HOMOLOGACAO"), "2");
+}
+
+// The demo's authorised NF-e of invoices 1006 and 1007, "Documentos" on the NF-e page: the
+// title beyond the bar code is refused before its nosso número is drawn, the account without
+// beneficiary code gives its slip with the code read as 0.
+TEST_F(EmissaoPercurso, DocumentsOnTheNFeOfATooLargeTitleAndOfAnAccountWithoutCode) {
+  auto nfe = [&](int nota) {
+    return int(Scalar("SELECT N.ID_NOTA_FISCAL FROM TAVRO_NFE.NOTA_FISCAL N, TAVRO_MAT.NOTA_SAIDA S "
+                      "WHERE S.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL AND S.NOTA_SAIDA = " + std::to_string(nota) +
+                      " AND N.SITUACAO = 'A' AND N.CODIGO_EMPRESA = 1").asInt());
+  };
+  auto documentos = [&](int id) {
+    bool aberto = false;
+    modalsComPreview.passos["F_eDoc"] = [&](TForm& f) {
+      aberto = true;
+      auto& e = static_cast<TF_eDoc&>(f);
+      EXPECT_EQ(e.Q_NFe->FieldByName("ID_NOTA_FISCAL")->AsInteger(), id);
+      ui::testing::click(*e.btnDocumentos);
+      for (int i = 0; i < e.RichProgresso->Lines()->Count(); ++i) log << e.RichProgresso->Lines()->Strings(i);
+    };
+    CriarGerenciadorEdoc(0, 1)->gerenciarNFe(id);
+    EXPECT_TRUE(aberto);
+  };
+  // Daycoval's account under homologation beside the fixture's two.
+  Exec("INSERT INTO TAVRO_FIN.HOMOLOGACAO_BOLETO (ID_ESPECIE_COBRANCA, SEQUENCIAL_CONTA_CORRENTE, HOMOLOGADO) VALUES (1, 112, 0)");
+  const int grande = nfe(1006), semCodigo = nfe(1007);
+  ASSERT_GT(grande, 0);
+  ASSERT_GT(semCodigo, 0);
+  const std::string contador = "SELECT NUMERO_BOLETO FROM TAVRO_FIN.BANCO WHERE CODIGO_BANCO = 341";
+  const std::string antes = Texto(contador);
+  QString erro;
+  modalsComPreview.passos["F_Erro"] = [&](TForm& f) { erro = static_cast<TF_Erro&>(f).Memo1->Text(); };
+  documentos(grande);
+  EXPECT_TRUE(erro.contains(QString::fromUtf8("O valor do título DM5015/1 (R$ 100.000.000,00) ultrapassa o limite do código "
+                                               "de barras do boleto (R$ 99.999.999,99).")))
+      << erro.toStdString();
+  EXPECT_TRUE(Caixas().empty());
+  EXPECT_EQ(Texto(contador), antes);
+  EXPECT_EQ(Texto("SELECT NVL(NUMERO_TITULO_BANCO, '-') FROM TAVRO_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = 15"), "-");
+  EXPECT_EQ(Texto("SELECT COUNT(*) FROM TAVRO_FIN.TITULO_RECEBER_BOLETO WHERE SEQUENCIAL_TITULO_RECEBER = 15"), "0");
+
+  delete F_eDoc;
+  F_eDoc = nullptr;
+  boxes.shown.clear();
+  log.clear();
+  documentos(semCodigo);
+  EXPECT_EQ(Caixas(), std::vector<QString>{QString::fromUtf8("ATENÇÃO! Conta Corrente em Homologação!")})
+      << log.join("\n").toStdString();
+  EXPECT_EQ(Texto("SELECT COUNT(*) FROM TAVRO_FIN.TITULO_RECEBER_BOLETO WHERE SEQUENCIAL_TITULO_RECEBER = 16"), "1");
+  // Agency 2112-2 and the beneficiary code of zeros.
+  EXPECT_TRUE(emissaotest::TextoPdf(ultimoArquivo).contains("2112-2/0000000-"));
 }
 
 }  // namespace

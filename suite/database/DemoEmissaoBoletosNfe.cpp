@@ -1,0 +1,58 @@
+// The authorised NF-e of the slip roads' invoices 1005 (the component's accounts), 1006 (a
+// title beyond the bar code's value) and 1007 (the account without beneficiary code), so that
+// a manager reaches their slips from the NF-e page. Last in the fill order: the NF-e numbers
+// drawn here move no other area's.
+#include "suite/database/DemoAreas.h"
+
+namespace suite::database::demo {
+
+namespace {
+
+using sqlengine::Value;
+Value txt(const std::string& s) { return Value::text(s); }
+Value whole(int64_t i) { return Value::integer(i); }
+
+int64_t nextval(Context& c, const char* sequence) {
+  auto cur = c.db.query(std::string("select ") + sequence + ".nextval from dual");
+  cur->next();
+  return cur->value(0).asInt();
+}
+
+}  // namespace
+
+void slipIssuingNfe(Context& c) {
+  const int empresa = c.companies.front();
+  auto cliente = c.db.query("select razao_social from tavro_fin.cliente where codigo_cliente = " +
+                            std::to_string(c.clients.at(0)));
+  cliente->next();
+  const std::string destinatario = cliente->value(0).asText();
+  const double valores[] = {990.25, 100000000.00, 310.00};
+  for (int n = 5; n <= 7; ++n) {
+    const int numero = 1000 + n;
+    const int64_t id = nextval(c, "tavro_nfe.sq_nota_fiscal");
+    c.insert("tavro_nfe.nota_fiscal", {{"id_nota_fiscal", whole(id)},
+                                       {"codigo_empresa", whole(empresa)},
+                                       {"tipo_documento", whole(1)},
+                                       {"especie", txt("NFe")},
+                                       {"serie", txt("1")},
+                                       {"numero_documento", whole(numero)},
+                                       {"chave_acesso", txt(accessKey(c, empresa, c.today, 1, numero, id))},
+                                       {"data_emissao", Value::date(c.today)},
+                                       {"data_saida_entrada", Value::date(c.today)},
+                                       {"nome_dest", txt(destinatario)},
+                                       {"valor_total", Value::number(valores[n - 5])},
+                                       {"situacao", txt("A")},
+                                       {"forma_emissao", whole(1)},
+                                       {"emitente", whole(0)},
+                                       {"origem", txt("RO")},
+                                       {"versao_xml_nfe", txt("4.00")},
+                                       {"usuario_criacao", txt("MSOUZA")},
+                                       {"data_criacao", Value::date(c.today)}});
+    sqlengine::Binds b;
+    b.set("ID", whole(id));
+    b.set("N", whole(n));
+    c.db.execute("UPDATE TAVRO_MAT.NOTA_SAIDA SET ID_NOTA_FISCAL = :id WHERE SEQUENCIAL_NOTA_SAIDA = :n", b);
+  }
+}
+
+}  // namespace suite::database::demo
