@@ -101,9 +101,14 @@ const QString kViagem = QStringLiteral(
     " ORDER BY 3, 4, 5");
 
 // The same CT-e of the trips whose orders carry the outgoing invoices of one load.
+// The NF-e of a trip order: by its outgoing invoice's sequential or through that invoice.
+#define NFE_DO_PEDIDO                                                                                   \
+  "(N.SEQUENCIAL_NOTA = P.SEQUENCIAL_NOTA_SAIDA OR N.ID_NOTA_FISCAL IN (SELECT NS.ID_NOTA_FISCAL\n"      \
+  "          FROM TAVRO_MAT.NOTA_SAIDA NS WHERE NS.SEQUENCIAL_NOTA_SAIDA = P.SEQUENCIAL_NOTA_SAIDA))"
+
 #define CTE_VIAGENS_ROMANEIO                                                                     \
   "SELECT DISTINCT P.ID_CTE_VIAGEM FROM TAVRO_FIS.CTE_VIAGEM_PEDIDO P, TAVRO_NFE.NOTA_FISCAL N\n" \
-  " WHERE N.SEQUENCIAL_NOTA = P.SEQUENCIAL_NOTA_SAIDA AND N.TIPO_DOCUMENTO = 1\n"                  \
+  " WHERE " NFE_DO_PEDIDO " AND N.TIPO_DOCUMENTO = 1\n"                                          \
   "   AND N.SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO"
 
 const QString kViagemCteNfe = QStringLiteral(
@@ -151,7 +156,7 @@ const QString kBuscaNotaporCte = QStringLiteral(
     "  FROM TAVRO_FIS.CTE C, TAVRO_FIS.CTE_VIAGEM_PEDIDO P, TAVRO_NFE.NOTA_FISCAL N\n"
     " WHERE C.ID_CTE = :ID_CTE\n"
     "   AND (P.ID_CTE_VIAGEM_PEDIDO = C.ID_CTE_VIAGEM_PEDIDO OR P.ID_CTE = C.ID_CTE)\n"
-    "   AND N.SEQUENCIAL_NOTA = P.SEQUENCIAL_NOTA_SAIDA AND N.TIPO_DOCUMENTO = 1\n"
+    "   AND " NFE_DO_PEDIDO " AND N.TIPO_DOCUMENTO = 1\n"
     " ORDER BY P.ID_CTE_VIAGEM_PEDIDO");
 
 // Selected CT-e that may not take the operation: not in the state it needs, or not closed.
@@ -301,7 +306,9 @@ void TF_eDoc::PrepararPaginaCTe(bool viagem) {
     t->SetTabVisible(false);
   TabSheetViagem->SetTabVisible(viagem);
   TabSheetCTe->SetTabVisible(!viagem);
+  // The trip page keeps the page shown unless that page's tab is hidden now.
   if (!viagem) PageControl1->SetActivePage(TabSheetCTe);
+  else if (!PaginaMostrada(TabSheetViagem)) PageControl1->SetActivePage(TabSheetViagem);
   btnExportarExcel->SetVisible(false);
   btnDesfazer->SetVisible(false);
   Panel4->SetVisible(true);

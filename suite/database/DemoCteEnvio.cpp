@@ -110,19 +110,25 @@ void cteSend(Context& c) {
                                     {"data_viagem", Value::date(c.today)}});
   c.db.execute("update tavro_fis.cte set id_cte_viagem = 8301 where id_cte in (83102, 83106)");
   // A trip whose order carries an outgoing NF-e still in typing on a load.
-  const int64_t nota = inteiro(c, "select min(sequencial_nota) from tavro_nfe.nota_fiscal where codigo_empresa = " + emp +
-                                      " and tipo_documento = 1 and situacao = 'D' and sequencial_romaneio is not null");
+  int64_t saida = 0, romaneio = 0;
+  {
+    auto q = c.db.query("select ns.sequencial_nota_saida, n.sequencial_romaneio from tavro_nfe.nota_fiscal n, "
+                        "tavro_mat.nota_saida ns where ns.id_nota_fiscal = n.id_nota_fiscal and n.codigo_empresa = " + emp +
+                        " and n.tipo_documento = 1 and n.situacao = 'D' and n.sequencial_romaneio is not null "
+                        "order by n.id_nota_fiscal");
+    if (q->next()) {
+      saida = q->value(0).asInt();
+      romaneio = q->value(1).asInt();
+    }
+  }
   c.insert("tavro_fis.cte_viagem", {{"id_cte_viagem", whole(8302)},
                                     {"codigo_empresa", whole(empresa)},
                                     {"cpf_cnpj_emitente", txt(cgc)},
-                                    {"sequencial_romaneio",
-                                     nota ? whole(inteiro(c, "select sequencial_romaneio from tavro_nfe.nota_fiscal where "
-                                                             "sequencial_nota = " + std::to_string(nota) +
-                                                             " and tipo_documento = 1")) : Value::null()},
+                                    {"sequencial_romaneio", romaneio ? whole(romaneio) : Value::null()},
                                     {"data_viagem", Value::date(c.today)}});
   c.insert("tavro_fis.cte_viagem_pedido", {{"id_cte_viagem_pedido", whole(830201)},
                                            {"id_cte_viagem", whole(8302)},
-                                           {"sequencial_nota_saida", nota ? whole(nota) : Value::null()},
+                                           {"sequencial_nota_saida", saida ? whole(saida) : Value::null()},
                                            {"id_cte", whole(83116)}});
   c.db.execute("update tavro_fis.cte set id_cte_viagem = 8302, id_cte_viagem_pedido = 830201 where id_cte = 83116");
 }

@@ -5,6 +5,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include "module/framework/U_RetornoEdoc.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBGrids.h"
 #include "platform/ui/StdCtrls.h"
@@ -134,13 +137,17 @@ TEST_F(CTeTest, Key15PageSendsTheLotAndTheRowsEndAuthorisedAndDenied) {
     EXPECT_EQ(f.lblInfoDataCertificado->Caption(), "31/12/2099 10:00:00");
     ASSERT_EQ(f.comboModo->Items()->Count(), 4);
     EXPECT_EQ(f.comboModo->Items()->Strings(3), "SVC-SP");
+    // "Atualiza": the server's CT-e status into the labels, then the cool-down.
+    ui::testing::click(*f.btnAtualizaStatus);
+    EXPECT_EQ(f.lblSefaz->Caption(), "Serviço em operação");
+    EXPECT_EQ(f.lblAmbiente->Caption(), "2 Homologação");
+    EXPECT_EQ(f.comboModo->ItemIndex(), 0);
+    EXPECT_FALSE(f.btnAtualizaStatus->Enabled());
     ui::testing::picture(f, "edoc_cte_pagina");
     Marcar(f, 83111);
     ui::testing::click(*f.btnEnvia);
     const QStringList log = Log(f);
     EXPECT_FALSE(log.join("\n").contains("Função ainda não instalada.")) << log.join("\n").toStdString();
-    EXPECT_EQ(f.lblSefaz->Caption(), "Serviço em operação");
-    EXPECT_EQ(f.lblAmbiente->Caption(), "Homologação");
     EXPECT_EQ(Cor(f, "CTe 3302 adicionado ao lote."), clBlack);
     EXPECT_EQ(Cor(f, "CTe: 3302 : Resultado: 100  Autorizado o uso do CT-e"), clGreen);
     EXPECT_EQ(Cor(f, "CTe: 3306 : Resultado: 301  Uso Denegado: irregularidade fiscal do emitente"), clRed);
@@ -179,7 +186,7 @@ TEST_F(CTeTest, Key15PageSendsTheLotAndTheRowsEndAuthorisedAndDenied) {
   EXPECT_EQ(consultas[0].consulta,
             "Campos=nprotenvio,chave,cstat,xmotivo,situacao,envemail,emailtomador,dtCancelamento,dtAutorizacao,nct,serie,"
             "nprotcanc,xmlcteautorizado&Visao=TspdCTe&Filtro=lote=" + lote[1].mid(7).toStdString());
-  EXPECT_NE(envios[0].cookie.find(Scalar("select tavro.so_numero(cgc) from tavro_fis.empresa where codigo_empresa = 1").asText()),
+  EXPECT_NE(envios[0].cookie.find("cnpj=" + Scalar("select cgc from tavro_fis.empresa where codigo_empresa = 1").asText()),
             std::string::npos);
 }
 
@@ -235,8 +242,8 @@ TEST_F(CTeTest, Layout400PostsEachCTeInTheGridOrderAndConsultsItByKey) {
       const QStringList linhas = QString::fromStdString(p.campos.at(0).second).split("\r\n", Qt::SkipEmptyParts);
       ASSERT_GE(linhas.size(), 3);
       EXPECT_EQ(linhas[0], "Formato=tx2");
-      const int id = linhas[2] == "id_3=CTe" + QString::fromStdString(Chave(83101))   ? 83101
-                     : linhas[2] == "id_3=CTe" + QString::fromStdString(Chave(83104)) ? 83104
+      const int id = linhas[3] == "id_3=CTe" + QString::fromStdString(Chave(83101))   ? 83101
+                     : linhas[3] == "id_3=CTe" + QString::fromStdString(Chave(83104)) ? 83104
                                                                                          : 83105;
       EXPECT_EQ(linhas.mid(1), QString::fromStdString(Coluna(id, "arquivo_tx2")).split("\r\n", Qt::SkipEmptyParts));
       ordem.push_back("envia " + std::to_string(id));
@@ -269,7 +276,7 @@ TEST_F(CTeTest, TripPageSendsItsCTeAndEmptyListsOnlyWarn) {
   EXPECT_EQ(Coluna(83106, "situacao"), "A");
   const auto envios = Pedidos("POST", "/ManagerAPIWeb/cte/envia");
   ASSERT_EQ(envios.size(), 1u);
-  const std::string cnpj = Scalar("select tavro.so_numero(cpf_cnpj_emitente) from tavro_fis.cte_viagem where id_cte_viagem = 8301").asText();
+  const std::string cnpj = "cnpj=" + Scalar("select cpf_cnpj_emitente from tavro_fis.cte_viagem where id_cte_viagem = 8301").asText();
   EXPECT_NE(envios[0].cookie.find(cnpj), std::string::npos) << envios[0].cookie.substr(0, 40);
   delete F_eDoc;
   const struct {
@@ -309,8 +316,9 @@ TEST_F(CTeTest, RefusalsPostNothingAndAFailingCheckLeavesItsCTeInTyping) {
       {"FS-DA", {83111, 83116}, {"Atenção! Informe o motivo da Contingência para prosseguir! "}, true},
   };
   const std::string notaRomaneio =
-      Scalar("select n.numero_documento from tavro_fis.cte_viagem_pedido p, tavro_nfe.nota_fiscal n where "
-             "p.id_cte_viagem_pedido = 830201 and n.sequencial_nota = p.sequencial_nota_saida and n.tipo_documento = 1").asText();
+      Scalar("select n.numero_documento from tavro_fis.cte_viagem_pedido p, tavro_mat.nota_saida ns, tavro_nfe.nota_fiscal n "
+             "where p.id_cte_viagem_pedido = 830201 and ns.sequencial_nota_saida = p.sequencial_nota_saida and "
+             "n.id_nota_fiscal = ns.id_nota_fiscal").asText();
   const int romaneio = int(Scalar("select nvl(sequencial_romaneio, 0) from tavro_fis.cte_viagem where id_cte_viagem = 8302").asInt());
   ASSERT_GT(romaneio, 0);
   Abrir([&](TF_eDoc& f) {
@@ -326,6 +334,7 @@ TEST_F(CTeTest, RefusalsPostNothingAndAFailingCheckLeavesItsCTeInTyping) {
     }
     f.comboModo->SetItemIndex(0);
     f.v_sequencial_romaneio_viagem = 0;
+    EXPECT_TRUE(Pedidos("POST", "/ManagerAPIWeb/cte/envia").empty());
     // Automatic numbering at the server: a red line and nothing posted.
     servidor.Esquecer();
     servidor.Livro(true);
@@ -334,22 +343,26 @@ TEST_F(CTeTest, RefusalsPostNothingAndAFailingCheckLeavesItsCTeInTyping) {
     Marcar(f, 83111);
     Marcar(f, 83116);
     ui::testing::click(*f.btnEnvia);
-    EXPECT_EQ(Cor(f, "Atenção! Operação não permitida!\r    O ducumento CT-e está com numeração\r      automática ativa no ManagerEdoc."), clRed);
+    EXPECT_EQ(Cor(f, "Atenção! Operação não permitida!"), clRed);
+    EXPECT_EQ(Log(f).mid(Log(f).indexOf("Atenção! Operação não permitida!") + 1, 2),
+              QStringList({"    O ducumento CT-e está com numeração", "      automática ativa no ManagerEdoc."}));
   });
   EXPECT_TRUE(Pedidos("POST", "/ManagerAPIWeb/cte/envia").empty());
   EXPECT_EQ(Coluna(83102, "situacao"), "D");
   // A vehicle's plate state that is no state: that CT-e stays D, the other goes alone.
-  Exec("update tavro_fis.cte_veiculo set uf = 'XX' where id_cte = 83101");
-  Lista(15, {83101, 83102});
+  Exec("update tavro_fis.cte_veiculo set uf = 'XX' where id_cte = 83103");
+  Lista(15, {83103, 83102});
   Regras("0");
   Abrir([&](TF_eDoc& f) {
     ui::testing::click(*f.btnEnvia);
     const QStringList log = Log(f);
-    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const QString& l) { return l.startsWith("ERRO TAG CTe 3301.O campo UF Placa"); }))
-        << log.join("\n").toStdString();
-    EXPECT_FALSE(log.contains("CTe 3301 adicionado ao lote."));
+    const auto erro = std::find_if(log.begin(), log.end(), [](const QString& l) { return l.startsWith("ERRO TAG CTe 3303.O campo UF Placa"); });
+    ASSERT_NE(erro, log.end()) << log.join("\n").toStdString();
+    EXPECT_EQ(f.RichProgresso->LineColor(int(erro - log.begin())), clRed);
+    EXPECT_TRUE(erro != log.begin() && (erro - 1)->isEmpty());  // the first failure follows an empty red line
+    EXPECT_FALSE(log.contains("CTe 3303 adicionado ao lote."));
   });
-  EXPECT_EQ(Coluna(83101, "situacao"), "D");
+  EXPECT_EQ(Coluna(83103, "situacao"), "D");
   EXPECT_EQ(Coluna(83102, "situacao"), "A");
 }
 
@@ -371,13 +384,12 @@ TEST_F(CTeTest, ExceptionAnswerOrServerDownEndsTheSendInRed) {
   Abrir([&](TF_eDoc& f) {
     Exec("update tavro_nfe.parametros set edoc_porta = '" + std::to_string(tavrotest::PortaFechada()) + "' where codigo_empresa = 1");
     f.setarParametrosEDoc(f.Q_Cte->FieldByName("CNPJ")->Value());
-    f.btnAtualizaStatus->SetEnabled(true);
     ui::testing::click(*f.btnEnvia);
     const QStringList log = Log(f);
     ASSERT_FALSE(log.isEmpty());
     EXPECT_EQ(f.RichProgresso->LineColor(int(log.size()) - 1), clRed) << log.join("\n").toStdString();
   });
-  EXPECT_EQ(Coluna(83102, "situacao"), "D");  // the status request failed before anything was written
+  EXPECT_EQ(Coluna(83102, "situacao"), "D");  // the first request failed before anything was written
 }
 
 // The status answer into the labels, the mode box and the motive group.
@@ -397,7 +409,7 @@ TEST_F(CTeTest, StatusAnswerSetsLabelsModeAndMotiveGroup) {
                          "\r\nSCAN=0000|Inativo\r\nNORMAL=0107|Serviço em operação\r\n[Estatística]\r\n");
       EXPECT_EQ(f.comboModo->ItemIndex(), c.item);
       EXPECT_EQ(f.GroupBoxMotivoContingencia->Visible(), c.motivo);
-      EXPECT_EQ(f.lblAmbiente->Caption(), "Homologação");
+      EXPECT_EQ(f.lblAmbiente->Caption(), "2 Homologação");
       EXPECT_EQ(f.lblScan->Caption(), "Inativo");
       EXPECT_EQ(f.lblSefaz->Caption(), "Serviço em operação");
     }
