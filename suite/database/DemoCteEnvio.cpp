@@ -3,6 +3,7 @@
 // its own and one of manual documents, CT-e in processing, authorised, cancelled and denied,
 // one of the manual category, one whose trip order's NF-e is not authorised yet, and a trip
 // with two CT-e (the 3.00 ones) issued by the company.
+#include <algorithm>
 #include <string>
 
 #include "suite/database/DemoAreas.h"
@@ -49,7 +50,8 @@ void cteSend(Context& c) {
   }
   c.db.execute("update tavro_fis.cte set id_emitente = " + std::to_string(emitente) + " where codigo_empresa = " + emp);
 
-  const int64_t categoria = inteiro(c, "select nvl(max(id_categoria_cte), 0) + 1 from tavro_fis.categoria_cte");
+  // Ids of their own, clear of the low ones the tests make categories with.
+  const int64_t categoria = std::max<int64_t>(8301, inteiro(c, "select nvl(max(id_categoria_cte), 0) + 1 from tavro_fis.categoria_cte"));
   c.insert("tavro_fis.categoria_cte", {{"id_categoria_cte", whole(categoria)},
                                        {"descricao", txt("FRETE RODOVIARIO")},
                                        {"documento_emitido_fora_sistema", whole(0)},
