@@ -103,6 +103,11 @@ protected:
     EXPECT_GE(i, 0) << linha.toStdString() << "\n" << Log(f).join("\n").toStdString();
     return i < 0 ? clNone : f.RichProgresso->LineColor(i);
   }
+  int ModoReplicacao() {
+    const auto& estado = db->session().packageState;
+    const auto it = estado.find("TAVRO.PKG_RPL.REPLICATION_MODE");
+    return it == estado.end() ? 0 : int(it->second.asInt());
+  }
   static SituacaoLivro Sit(const char* palavra, const char* motivo, const char* codigo) {
     SituacaoLivro s;
     s.palavra = palavra;
@@ -429,7 +434,8 @@ TEST_F(CTeTest, StatusAnswerSetsLabelsModeAndMotiveGroup) {
   });
 }
 
-// The writers raise their own texts; the denied one's failing update leaves the row as it was.
+// The writers raise their own texts; the cancelled one's failing update leaves replication
+// mode off; the denied one runs the package, which releases the trip order.
 TEST_F(CTeTest, WritersRaiseTheirTexts) {
   Lista(15, {83102});
   Abrir([&](TF_eDoc& f) {
@@ -453,8 +459,25 @@ TEST_F(CTeTest, WritersRaiseTheirTexts) {
       EXPECT_TRUE(e.Message().startsWith("ORA-20")) << e.Message().toStdString();
     }
     f.setarSituacaoCTeDigitacao(83102);
+    // Cancelled with a date the update cannot read: its text, and replication mode off again.
+    servidor.Responder("GET", "/ManagerAPIWeb/cte/consulta?limite=1&Campos=nprotenvio",
+                       {"1|" + Chave(83102) + "|101|Cancelamento homologado|CANCELADA|N||99/99/9999 99:99:99|||3302|1"});
+    try {
+      f.setarSituacaoCTeCancelado(83102, QString::fromStdString(Chave(83102)), "R");
+      ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+      EXPECT_TRUE(e.Message().startsWith("Problemas ao setar a CTe Cancelado\r")) << e.Message().toStdString();
+    }
+    EXPECT_EQ(ModoReplicacao(), 0);
+    // Denied: G, then the package's cancellation frees the CT-e's trip order.
+    f.setarSituacaoCTeDenegado(83116);
+    EXPECT_EQ(ModoReplicacao(), 0);
   });
   EXPECT_EQ(Coluna(83102, "situacao || forma_emissao"), "D1");
+  EXPECT_EQ(Coluna(83116, "situacao"), "G");
+  EXPECT_NE(Coluna(83116, "data_cancelamento"), "-");
+  EXPECT_EQ(Scalar("select nvl(to_char(id_cte), '-') from tavro_fis.cte_viagem_pedido where id_cte_viagem_pedido = 830201").asText(),
+            "-");
 }
 
 }  // namespace
