@@ -538,6 +538,7 @@ TF_eDoc::TF_eDoc(TComponent* AOwner)
   DBTVRomaneio = grade(TabSheetRomaneio, "DBTVRomaneio", DS_Romaneio);
   cxGridDBTViagem = grade(TabSheetViagem, "cxGridDBTViagem", DS_Viagem);
   cxGridDBTCTeAvulso = grade(TabSheetCTe, "cxGridDBTCTeAvulso", DS_Cte);
+  criarPaginasCTe();
 
   TimerStandBy = new TTimer(this);
   TimerStandBy->SetName(QStringLiteral("TimerStandBy"));
@@ -584,13 +585,7 @@ void TF_eDoc::parametroControleDataFaturamento(int pParametroDataFaturamento, co
 
 void TF_eDoc::fncSetIdentificador(const QString& pIdentificador) { vIdentificador = pIdentificador; }
 void TF_eDoc::fncSetEmitenteCTe(double pEmitente) { FEmitente_CTe = pEmitente; }
-TQuery* TF_eDoc::selecionarCTe() {
-  NaoInstalada();
-  return nullptr;
-}
-void TF_eDoc::gerenciarCTe() { NaoInstalada(); }
 void TF_eDoc::gerenciarMDFe() { NaoInstalada(); }
-void TF_eDoc::gerenciarViagem() { NaoInstalada(); }
 void TF_eDoc::gerenciarNFSe(int) { NaoInstalada(); }
 
 bool TF_eDoc::NotaImportada() const {

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 class TQuery;
 class TDataSet;
@@ -253,6 +254,43 @@ public:
   TRetornoManager tratarRetornoContingencia(double id, const QString& chave, const QString& resposta, const QString& modo,
                                             bool consultar);
 
+  // ---- CT-e and trip pages: selection, checks, send, states, status and mode
+  void Q_CteAfterOpen(TDataSet* DataSet);
+  void selecionarCTeAvulso();
+  void selecionarCTeViagem();
+  // "E" send, "R" resolve: every failing check shows its warning.
+  bool validarSelecaoCTe(const QString& operacao);
+  // The CT-e's checks on its vehicle and header rows, in the log.
+  bool validarTagsCTe(const QString& numero, int id_cte);
+  void enviarCTe(TQuery* selecao);
+  void enviarLoteCTe(TQuery& selecao, TRetornoManager& r);
+  void aplicarSituacaoCTe(TRetornoManager& r, bool resolvendo);
+  void gravarXMLCTe(const TRetornoManager& r);
+  void descartarCTe(const QString& chave);
+  void setarSituacaoCTeAutorizado(const TRetornoManager& r);
+  void setarSituacaoCTeDigitacao(double id_cte);
+  void setarSituacaoCTeDenegado(double id_cte);
+  // tipo "R" (applied from a consultation) also runs the package's cancellation.
+  void setarSituacaoCTeCancelado(double id_cte, const QString& chave_acesso, const QString& tipo);
+  QString obterXMLCancelamentoCTe(const QString& chave);
+  void exibirResultadoCTe(const TRetornoManager& r);
+  // Reopens the page shown and ticks the CT-e of `query` again.
+  void reselecionarCTe(TDataSet* query);
+  void processarAverbacaoSeguro(TQuery& selecao, bool status);
+  void consultarStatusCTe();
+  void validarStatusCTe(const QString& retorno);
+  void carregarModosCTe();
+  TFormaEmissao obterFormaEmissaoCTe() const;
+  void setarFormaEmissaoCTe(TCTe& cte);
+  // The load's CT-e trip (its CT-e replace the trip page's) and the MDF-e of a load or trip.
+  void verificarViagemRomaneio(int sequencial_romaneio);
+  void habilitaEdoc_Nfe_Cte();
+  void verificarMDFeViagem(int sequencial_romaneio, int id_cte_viagem);
+  int v_id_viagem_romaneio = 0, v_sequencial_romaneio_viagem = 0, v_sequencial_viagem_selecionada = 0;
+  int mdfeViagem_ = 0;  // the MDF-e found for the trip or load, 0 none
+  TQuery *Q_CTeSelecionado = nullptr, *Q_VerificaFat_NFe_CTe = nullptr, *Q_buscaNotaporCte = nullptr,
+         *Q_VerificaFatVia_MDFe = nullptr;
+
   // ---- around the send on the romaneio page: card payments, credit service, outside services
   void consultarPagamentosCartao();
   void capturarPagamentosCartao();
@@ -436,6 +474,10 @@ private:
   void LayoutImpressao();  // a company without NF-e: the printed-invoice panel
   void LayoutServidor(int altura);
   void AbrirServidorNFe();
+  void criarPaginasCTe();
+  void PrepararPaginaCTe(bool viagem);
+  void AbrirServidorCTe(TQuery* pagina);
+  std::vector<std::unique_ptr<TQuery>> consultasCTe_;
   // 1 or 0 marks every row of the page shown, -1 inverts.
   void Selecionar(int valor);
   std::unique_ptr<edoc::TClienteEdoc> cliente_;

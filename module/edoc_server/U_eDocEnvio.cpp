@@ -350,12 +350,22 @@ void TF_eDoc::consultarDocumentoPorChave(const QString& chave, double id, TRetor
 }
 
 void TF_eDoc::consultarCTePorChave(const QString& chave, double id, TRetornoManager& r) {
-  interpretarRetornoNFe(cliente_->Get(edoc::kPrefixo +
-                                      QStringLiteral("cte/consulta?limite=1&Campos=nprotenvio,chave,cstat,motivo,situacao,"
-                                                     "envemail,emailtomador,dtCancelamento,dtAutorizacao,numero,serie"
-                                                     "&Filtro=chave=") +
-                                      chave),
-                        id, r);
+  const QString resposta = cliente_->Get(edoc::kPrefixo +
+                                         QStringLiteral("cte/consulta?limite=1&Campos=nprotenvio,chave,cstat,motivo,situacao,"
+                                                        "envemail,emailtomador,dtCancelamento,dtAutorizacao,numero,serie"
+                                                        "&Filtro=chave=") +
+                                         chave);
+  if (edoc::envio::semRegistro(resposta)) {
+    // The server never got it: an empty situation.
+    r = TRetornoManager{};
+    r.id_documento = id;
+    return;
+  }
+  edoc::envio::validaExcecaoServidor(resposta, cliente_->delimitador());
+  // Eleven fields (no cancellation protocol): read as the NF-e's twelve.
+  QString linha = edoc::LinhasResposta(resposta).value(0);
+  if (edoc::CamposLinha(linha, cliente_->delimitador()).size() == 11) linha += cliente_->delimitador();
+  interpretarRetornoNFe(linha, id, r);
 }
 
 void TF_eDoc::consultarMDFe(const QString& chave, double id, TRetornoManager& r) {

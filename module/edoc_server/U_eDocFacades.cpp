@@ -1,6 +1,6 @@
 // The buttons are the same for every kind of document; the page shown picks the operation.
-// The CT-e, MDF-e and NFS-e operations arrive with their own units: until then their
-// branches say so.
+// The MDF-e and NFS-e operations, and the CT-e's beyond send and status, arrive with their
+// own units: until then their branches say so.
 #include "module/edoc_server/U_eDoc.h"
 
 #include <memory>
@@ -41,7 +41,8 @@ bool TF_eDoc::abaCTeAtiva() const { return TabSheetCTe->TabVisible() || edocbd::
 bool TF_eDoc::abaNFSeAtiva() const { return edocbd::PaginaMostrada(TabSheetNFSe); }
 
 void TF_eDoc::enviarFacade() {
-  if (abaMDFeAtiva() || abaCTeAtiva() || abaNFSeAtiva()) NaoInstaladaErro();
+  if (abaCTeAtiva() && !abaMDFeAtiva()) return enviarCTe(selecionarCTe());
+  if (abaMDFeAtiva() || abaNFSeAtiva()) NaoInstaladaErro();
   enviarNFeSelecionadas(selecionarNFe());
 }
 
@@ -54,7 +55,8 @@ void TF_eDoc::atualizarStatusFacade() {
   const Variant pais = ValorConfiguracao(QStringLiteral("CODIGO_PAIS_EMPRESA"));
   if (!VarIsNull(pais) && pais.AsInteger() == 5860) return;
   try {
-    if (abaMDFeAtiva() || abaCTeAtiva() || abaNFSeAtiva()) NaoInstaladaErro();
+    if (abaCTeAtiva() && !abaMDFeAtiva()) return consultarStatusCTe();
+    if (abaMDFeAtiva() || abaNFSeAtiva()) NaoInstaladaErro();
     consultarStatusServico();
   } catch (const EAbort&) {
     throw;

@@ -245,6 +245,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::edocCancellationReader(c);
     demo::edocExportAndPaper(c);
     demo::slipIssuingNfe(c);
+    demo::cteSend(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();

@@ -152,7 +152,8 @@ struct FakeEdocServer::Impl {
   // Gives the document the state its key is set to (the caller holds the lock).
   void Processar(DocumentoLivro& d) {
     const auto s = situacoes.find(d.chave);
-    const SituacaoLivro sit = s == situacoes.end() ? SituacaoLivro{} : s->second;
+    SituacaoLivro sit = s == situacoes.end() ? SituacaoLivro{} : s->second;
+    if (s == situacoes.end() && d.cte) sit.motivo = "Autorizado o uso do CT-e";
     d.palavra = sit.palavra;
     d.motivo = sit.motivo;
     d.codigo = sit.codigo;
@@ -162,13 +163,24 @@ struct FakeEdocServer::Impl {
       d.protocolo = std::to_string(135260000000000LL + ++protocolos);
       d.dataAutorizacao = agora;
     }
-    if (d.palavra == "AUTORIZADA" || d.palavra == "CANCELADA")
+    if ((d.palavra == "AUTORIZADA" || d.palavra == "CANCELADA") && d.cte)
+      d.xml = "<cteProc versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/cte\"><CTe><infCte Id=\"CTe" + d.chave +
+              "\" versao=\"4.00\"><ide><nCT>" + d.numero + "</nCT><serie>" + d.serie + "</serie></ide></infCte></CTe>"
+              "<protCTe versao=\"4.00\"><infProt><chCTe>" + d.chave + "</chCTe><dhRecbto>" + agora + "</dhRecbto><nProt>" +
+              d.protocolo + "</nProt><cStat>100</cStat></infProt></protCTe></cteProc>";
+    else if (d.palavra == "AUTORIZADA" || d.palavra == "CANCELADA")
       d.xml = "<nfeProc versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><NFe><infNFe Id=\"NFe" + d.chave +
               "\" versao=\"4.00\"><ide><nNF>" + d.numero + "</nNF><serie>" + d.serie + "</serie></ide><infAdic><infCpl>" +
               sit.infCpl + "</infCpl></infAdic></infNFe></NFe><protNFe versao=\"4.00\"><infProt><chNFe>" + d.chave +
               "</chNFe><dhRecbto>" + agora + "</dhRecbto><nProt>" + d.protocolo + "</nProt><cStat>100</cStat></infProt>"
               "</protNFe></nfeProc>";
-    if (d.palavra == "CANCELADA") {
+    if (d.palavra == "CANCELADA" && d.cte) {
+      d.protocoloCancelamento = std::to_string(135260000000000LL + ++protocolos);
+      d.dataCancelamento = agora;
+      d.xmlCancelamento = "<procEventoCTe versao=\"4.00\"><eventoCTe><infEvento><chCTe>" + d.chave +
+                          "</chCTe><tpEvento>110111</tpEvento></infEvento></eventoCTe><retEventoCTe><infEvento><nProt>" +
+                          d.protocoloCancelamento + "</nProt></infEvento></retEventoCTe></procEventoCTe>";
+    } else if (d.palavra == "CANCELADA") {
       d.protocoloCancelamento = std::to_string(135260000000000LL + ++protocolos);
       d.dataCancelamento = agora;
       d.xmlCancelamento = "<procCancNFe versao=\"1.00\"><evento><infEvento><chNFe>" + d.chave +
@@ -189,7 +201,10 @@ struct FakeEdocServer::Impl {
     if (c == "envemail") return "N";
     if (c == "dtcancelamento") return d.dataCancelamento;
     if (c == "dtautorizacao") return d.dataAutorizacao;
-    if (c == "nnf" || c == "numero") return d.numero;
+    if (c == "nnf" || c == "nct" || c == "numero") return d.numero;
+    if (c == "emailtomador") return {};
+    if (c == "xmlcteautorizado") return cdata(d.xml);
+    if (c == "xmlctecancelamento") return cdata(d.xmlCancelamento);
     if (c == "serie") return d.serie;
     if (c == "nprotcanc") return d.protocoloCancelamento;
     if (c == "xmldestinatario") return cdata(d.xml);
@@ -199,10 +214,55 @@ struct FakeEdocServer::Impl {
 
   // The book's answer to a request no rule took; false when the book has nothing to say.
   bool Livro(const PedidoRecebido& p, std::string& corpo) {
-    const std::string base = "/ManagerAPIWeb/nfe/";
+    const bool cte = p.caminho.rfind("/ManagerAPIWeb/cte/", 0) == 0;
+    const std::string base = cte ? "/ManagerAPIWeb/cte/" : "/ManagerAPIWeb/nfe/";
     if (!livro || p.caminho.rfind(base, 0) != 0) return false;
     const std::string acao = p.caminho.substr(base.size());
     std::lock_guard<std::mutex> l(m);
+    if (cte && p.metodo == "POST" && acao == "envia") {
+      // A lot of the layouts before 4.00 (idLote) or one CT-e of 4.00, each from its incluirCTe.
+      const std::string texto = Parametro(p.campos, "arquivo");
+      long long lote = 0;
+      std::vector<std::string> chaves;
+      std::string chave, numero, serie;
+      auto guarda = [&] {
+        if (chave.empty() || destino == DestinoLote::Perder) return;
+        chaves.push_back(chave);
+        DocumentoLivro& d = documentos[chave];
+        d = DocumentoLivro{};
+        d.cte = true;
+        d.chave = chave;
+        d.lote = lote;
+        d.numero = numero;
+        d.serie = serie;
+        if (destino == DestinoLote::Processar) {
+          Processar(d);
+        } else {
+          d.palavra = "RECEBIDA";
+          d.motivo = "Lote recebido com sucesso";
+          d.codigo = "103";
+        }
+        chave.clear();
+      };
+      for (const std::string& linha : Linhas(texto)) {
+        if (ComecaSemCaixa(linha, "idLote=")) lote = std::atoll(linha.c_str() + 7);
+        else if (linha == "incluirCTe") guarda();
+        else if (ComecaSemCaixa(linha, "id_3=CTe")) chave = linha.substr(8);
+        else if (ComecaSemCaixa(linha, "nCT_12=")) numero = linha.substr(7);
+        else if (ComecaSemCaixa(linha, "serie_11=")) serie = linha.substr(9);
+      }
+      guarda();
+      if (chaves.empty() && lote == 0) {
+        corpo = "EXCEPTION|EspdManCTeException|Nenhum CT-e no arquivo enviado";
+        return true;
+      }
+      if (destino != DestinoLote::Perder && lote != 0) {
+        lotes[lote] = chaves;
+        textos[lote] = texto;
+      }
+      corpo = "OK";
+      return true;
+    }
     if (p.metodo == "POST" && acao == "envia") {
       const std::string texto = Parametro(p.campos, "arquivo");
       long long lote = 0;

@@ -59,6 +59,7 @@ struct DocumentoLivro {
       numero, serie, xml, xmlCancelamento;
   long long lote = 0;
   bool descartado = false;
+  bool cte = false;  // posted to cte/envia: its XML is a cteProc
 };
 
 // A port on 127.0.0.1 where nothing listens.
@@ -86,6 +87,9 @@ public:
   // The document book: nfe/envia keeps each lot by its NumLote with its documents' keys; the lot
   // and by-key consultations answer in the order of their Campos; resolve, descarta, xml and
   // xmlcancdestinatario act on it; cancela cancels an authorised NF-e; email answers that it was sent. An unknown key reads "Nenhum registro encontrado".
+  // cte/envia keeps a lot by its idLote (or one CT-e of layout 4.00, without a lot) with the
+  // keys of its incluirCTe blocks; the CT-e's consultations, descarta, resolve and xml act
+  // on the same book.
   void Livro(bool ligado);
   void DestinoDosLotes(DestinoLote destino);
   void Situacao(const std::string& chave, SituacaoLivro situacao);

@@ -1,6 +1,6 @@
 // A document server to try the manager by hand: answers the demo company's requests on
-// 127.0.0.1 and prints each request it gets. Its document book keeps the NF-e lots it is sent
-// and answers their consultations; --lotes pendente leaves them for "Resolve", --lotes perder
+// 127.0.0.1 and prints each request it gets. Its document book keeps the NF-e and CT-e lots it
+// is sent (a CT-e of layout 4.00 alone) and answers their consultations; --lotes pendente leaves them for "Resolve", --lotes perder
 // forgets them, --sem-livro answers only the rules.
 //   tavro-edoc-fake [--porta N] [--https] [--modo NORMAL|FSDA|SVCAN|EPEC] [--vencimento DD/MM/AAAA]
 //                   [--lotes processar|pendente|perder] [--sem-livro] [--responder METODO ALVO TEXTO]...
@@ -72,8 +72,8 @@ int main(int argc, char** argv) {
                        {"AMBIENTE=2|Homologação\r\nMODOATUAL=" + modo +
                         "\r\nSCAN=0000|Inativo\r\nNORMAL=0107|Serviço em operação\r\n[Estatística]\r\n"});
   }
-  // The NF-e are the book's; the other kinds know no document.
-  for (const char* tipo : {"cte", "mdfe"})
+  // The NF-e and CT-e are the book's; the MDF-e knows no document.
+  for (const char* tipo : {"mdfe"})
     servidor.Responder("GET", std::string("/ManagerAPIWeb/") + tipo + "/consulta", {"Nenhum registro encontrado"});
   // The events of an NF-e: a correction letter and its registration, one record every other line.
   servidor.Responder("GET", "/ManagerAPIWeb/nfe/consulta?Campos=handle,datahoraevento",
@@ -84,9 +84,12 @@ int main(int argc, char** argv) {
   servidor.Livro(livro);
   servidor.DestinoDosLotes(destino);
   if (!livro) {
-    servidor.Responder("GET", "/ManagerAPIWeb/nfe/consulta", {"Nenhum registro encontrado"});
     // Without the book a lot is taken and never settled: "Resolve" fails and sends it back to typing.
-    for (const char* acao : {"envia", "descarta"}) servidor.Responder("POST", std::string("/ManagerAPIWeb/nfe/") + acao, {"OK"});
+    for (const char* tipo : {"nfe", "cte"}) {
+      servidor.Responder("GET", std::string("/ManagerAPIWeb/") + tipo + "/consulta", {"Nenhum registro encontrado"});
+      for (const char* acao : {"envia", "descarta"})
+        servidor.Responder("POST", std::string("/ManagerAPIWeb/") + tipo + "/" + acao, {"OK"});
+    }
   }
   for (const auto& e : extras) servidor.Responder(e[0], e[1], {e[2]});
   std::signal(SIGINT, [](int) { parar = 1; });

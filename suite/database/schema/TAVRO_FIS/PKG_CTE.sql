@@ -1,5 +1,6 @@
--- The CT-e's cancellation in the database: only an authorised (or in-process) CT-e, stamped
--- with the date given as text, who cancelled it and the new state.
+-- The CT-e's cancellation in the database: only an authorised, in-process or denied CT-e,
+-- stamped with the date given as text, who cancelled it and the new state; the trip orders
+-- that pointed at it are free for another CT-e.
 CREATE OR REPLACE PACKAGE TAVRO_FIS.PKG_CTE IS
   PROCEDURE CANCELAR_CTE (P_ID_CTE IN NUMBER, P_DATA_CANCELAMENTO IN VARCHAR2, P_SITUACAO IN VARCHAR2);
   FUNCTION DESCRICAO_SITUACAO (P_SITUACAO IN VARCHAR2) RETURN VARCHAR2;
@@ -11,7 +12,7 @@ CREATE OR REPLACE PACKAGE BODY TAVRO_FIS.PKG_CTE IS
     V_SITUACAO VARCHAR2(1);
   BEGIN
     SELECT SITUACAO INTO V_SITUACAO FROM TAVRO_FIS.CTE WHERE ID_CTE = P_ID_CTE;
-    IF V_SITUACAO NOT IN ('A', 'P', 'C') THEN
+    IF V_SITUACAO NOT IN ('A', 'P', 'C', 'G') THEN
       RAISE_APPLICATION_ERROR(-20106, 'Somente CT-e autorizado pode ser cancelado.');
     END IF;
     UPDATE TAVRO_FIS.CTE
@@ -19,6 +20,7 @@ CREATE OR REPLACE PACKAGE BODY TAVRO_FIS.PKG_CTE IS
            DATA_CANCELAMENTO = NVL(TO_DATE(P_DATA_CANCELAMENTO, 'dd/mm/yyyy hh24:mi:ss'), SYSDATE),
            USUARIO_CANCELAMENTO = USER
      WHERE ID_CTE = P_ID_CTE;
+    UPDATE TAVRO_FIS.CTE_VIAGEM_PEDIDO SET ID_CTE = NULL WHERE ID_CTE = P_ID_CTE;
   EXCEPTION
     WHEN NO_DATA_FOUND THEN
       RAISE_APPLICATION_ERROR(-20101, 'CT-e ' || P_ID_CTE || ' não encontrado.');

@@ -1,0 +1,483 @@
+// The CT-e and trip pages of the document-server manager as a user takes them: the CT-e listed
+// under key 15 (or the trips under key 14), the manager opened through its entry, "Envia"
+// against the fake server's document book, and the rows, logs and requests at the end.
+
+#include <QStringList>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "module/edoc_server/U_eDoc.h"
+#include "module/entry/test_entry_support.h"
+#include "module/framework/U_RetornoEdoc.h"
+#include "platform/data/DBTables.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/DBGrids.h"
+#include "platform/ui/StdCtrls.h"
+#include "platform/ui/testing/BoxScript.h"
+#include "platform/ui/testing/UiTest.h"
+#include "support/FakeEdocServer.h"
+
+namespace {
+
+using tavrotest::FakeEdocServer;
+using tavrotest::SituacaoLivro;
+using ui::testing::ModalScript;
+
+const char kStatus[] =
+    "AMBIENTE=2|Homologação\r\nMODOATUAL=NORMAL\r\nSCAN=0000|Inativo\r\nNORMAL=0107|Serviço em operação\r\n[Estatística]\r\n";
+
+class CTeTest : public entrytest::ModuleTest {
+protected:
+  void SetUp() override {
+    ModuleTest::SetUp();
+    FillDemo();
+    Exec("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
+    Exec("BEGIN TAVRO.PKG_TAVRO.SET_EMPRESA(1); END;");
+    Exec("update tavro_nfe.parametros set edoc_porta = '" + std::to_string(servidor.Porta()) +
+         "', versao_cte_modal = '3.00' where codigo_empresa = 1");
+    Sync();
+    ui::SetBoxService(&ui.script());
+    Regras();
+    servidor.Livro(true);
+  }
+  void TearDown() override {
+    delete F_eDoc;
+    ModuleTest::TearDown();
+  }
+  void Regras(const std::string& automatica = "0") {
+    for (const char* alvo : {"/ManagerAPIWeb/cte/modo?getconfig", "/ManagerAPIWeb/cte/modo?GetConfig"})
+      servidor.Responder("GET", alvo, {"ModoOperacao=NORMAL\r\nNumeroAutomatico=" + automatica + "\r\n"});
+    servidor.Responder("GET", "/ManagerAPIWeb/cte/modo?GETVENCIMENTOCERTIFICADO", {"31/12/2099 10:00:00"});
+    servidor.Responder("GET", "/ManagerAPIWeb/cte/status", {kStatus});
+  }
+  void Lista(int chave, std::initializer_list<int> ids) {
+    Exec("delete from tavro.clausula_in where chave = " + std::to_string(chave));
+    for (int id : ids) Exec("insert into tavro.clausula_in (chave, numero) values (" + std::to_string(chave) + ", " + std::to_string(id) + ")");
+  }
+  std::string Chave(int id) {
+    return Scalar("select chave_acesso_cte from tavro_fis.v_cte where id_cte = " + std::to_string(id)).asText();
+  }
+  std::string Coluna(int id, const std::string& coluna) {
+    const auto v = Scalar("select " + coluna + " from tavro_fis.cte where id_cte = " + std::to_string(id));
+    return v.isNull() ? std::string("-") : v.asText();
+  }
+  // Opens the manager through its entry and runs `passo` while it shows.
+  void Abrir(std::function<void(TF_eDoc&)> passo, bool viagem = false) {
+    ModalScript::push("F_eDoc", [passo](TForm& f) {
+      passo(static_cast<TF_eDoc&>(f));
+      return mrOk;
+    });
+    IImplementsEdoc* m = CriarGerenciadorEdoc(0, 1);
+    viagem ? m->gerenciarViagem() : m->gerenciarCTe();
+  }
+  // The user clicks the row of the CT-e and its tick box.
+  static void Marcar(TF_eDoc& f, int id, bool viagem = false) {
+    TQuery* q = viagem ? f.Q_Viagem : f.Q_Cte;
+    ASSERT_TRUE(q->Locate("ID_CTE", Variant(id))) << id;
+    (viagem ? f.cxGridDBTViagem : f.cxGridDBTCTeAvulso)->ToggleCheck(0);
+  }
+  static std::map<int, int> Marcas(TQuery* q) {
+    std::map<int, int> r;
+    for (q->First(); !q->Eof(); q->Next()) r[q->FieldByName("ID_CTE")->AsInteger()] = q->FieldByName("SEL")->AsInteger();
+    return r;
+  }
+  std::vector<tavrotest::PedidoRecebido> Pedidos(const std::string& metodo, const std::string& caminho) const {
+    std::vector<tavrotest::PedidoRecebido> r;
+    for (const auto& p : servidor.Pedidos())
+      if (p.metodo == metodo && p.caminho == caminho) r.push_back(p);
+    return r;
+  }
+  static QStringList Log(TF_eDoc& f) {
+    QStringList l;
+    for (int i = 0; i < f.RichProgresso->Lines()->Count(); ++i) l << f.RichProgresso->Lines()->Strings(i);
+    return l;
+  }
+  static TColor Cor(TF_eDoc& f, const QString& linha) {
+    const int i = int(Log(f).indexOf(linha));
+    EXPECT_GE(i, 0) << linha.toStdString() << "\n" << Log(f).join("\n").toStdString();
+    return i < 0 ? clNone : f.RichProgresso->LineColor(i);
+  }
+  int ModoReplicacao() {
+    const auto& estado = db->session().packageState;
+    const auto it = estado.find("TAVRO.PKG_RPL.REPLICATION_MODE");
+    return it == estado.end() ? 0 : int(it->second.asInt());
+  }
+  static SituacaoLivro Sit(const char* palavra, const char* motivo, const char* codigo) {
+    SituacaoLivro s;
+    s.palavra = palavra;
+    s.motivo = motivo;
+    s.codigo = codigo;
+    return s;
+  }
+
+  FakeEdocServer servidor;
+  ui::testing::ScriptedUi ui;
+};
+
+// The road: CT-e under key 15, the CT-e page with its ticks, strip and status, the user unticks
+// the one in processing and presses "Envia"; one lot, one consultation by lot, the rows at the end.
+TEST_F(CTeTest, Key15PageSendsTheLotAndTheRowsEndAuthorisedAndDenied) {
+  Lista(15, {83102, 83106, 83111, 83112, 83115});
+  servidor.Situacao(Chave(83106), Sit("DENEGADA", "Uso Denegado: irregularidade fiscal do emitente", "301"));
+  Abrir([&](TF_eDoc& f) {
+    EXPECT_TRUE(f.TabSheetCTe->TabVisible() && f.PageControl1->ActivePage() == f.TabSheetCTe);
+    EXPECT_FALSE(f.TabSheetViagem->TabVisible());
+    EXPECT_FALSE(f.TabSheetNFe->TabVisible());
+    EXPECT_EQ(f.lblImpressao->Caption(), "DACTE");
+    // Ticked: typing and processing, outside manual categories.
+    EXPECT_EQ(Marcas(f.Q_Cte), (std::map<int, int>{{83102, 1}, {83106, 1}, {83111, 1}, {83112, 0}, {83115, 0}}));
+    EXPECT_EQ(f.cxGridDBTCTeAvulso->Columns()->Items(4)->FieldName(), "NUMERO_DOCUMENTO");
+    ASSERT_TRUE(f.Q_Cte->Locate("ID_CTE", Variant(83112)));
+    EXPECT_EQ(f.Q_Cte->FieldByName("SITUACAO_NOTA")->AsString(), "Autorizado");
+    EXPECT_EQ(f.Q_Cte->FieldByName("MODO")->AsString(), "Normal");
+    EXPECT_EQ(f.Q_Cte->FieldByName("DESCRICAO_TIPO_CTE")->AsString(), "Normal");
+    EXPECT_EQ(f.Q_Cte->FieldByName("VALOR_PREST_SERVICO_TOTAL")->DisplayText(), "1.300,00");
+    EXPECT_TRUE(f.Q_Cte->FieldByName("PROTOCOLO")->AsString().startsWith("1352600003312 - "));
+    EXPECT_EQ(f.lblInfoDataCertificado->Caption(), "31/12/2099 10:00:00");
+    ASSERT_EQ(f.comboModo->Items()->Count(), 4);
+    EXPECT_EQ(f.comboModo->Items()->Strings(3), "SVC-SP");
+    // "Atualiza": the server's CT-e status into the labels, then the cool-down.
+    ui::testing::click(*f.btnAtualizaStatus);
+    EXPECT_EQ(f.lblSefaz->Caption(), "Serviço em operação");
+    EXPECT_EQ(f.lblAmbiente->Caption(), "2 Homologação");
+    EXPECT_EQ(f.comboModo->ItemIndex(), 0);
+    EXPECT_FALSE(f.btnAtualizaStatus->Enabled());
+    ui::testing::picture(f, "edoc_cte_pagina");
+    Marcar(f, 83111);
+    ui::testing::click(*f.btnEnvia);
+    const QStringList log = Log(f);
+    EXPECT_FALSE(log.join("\n").contains("Função ainda não instalada.")) << log.join("\n").toStdString();
+    EXPECT_EQ(Cor(f, "CTe 3302 adicionado ao lote."), clBlack);
+    EXPECT_EQ(Cor(f, "CTe: 3302 : Resultado: 100  Autorizado o uso do CT-e"), clGreen);
+    EXPECT_EQ(Cor(f, "CTe: 3306 : Resultado: 301  Uso Denegado: irregularidade fiscal do emitente"), clRed);
+    EXPECT_EQ(f.RichProgresso->LineColor(int(log.size()) - 1), clRed);  // the insurance is not installed yet
+    // The page is read again with the sent ones ticked.
+    EXPECT_EQ(Marcas(f.Q_Cte)[83102], 1);
+    ASSERT_TRUE(f.Q_Cte->Locate("ID_CTE", Variant(83102)));
+    EXPECT_EQ(f.Q_Cte->FieldByName("SITUACAO")->AsString(), "A");
+    ui::testing::picture(f, "edoc_cte_enviado");
+  });
+  const auto livro = servidor.Documentos();
+  const auto& autorizado = livro.at(Chave(83102));
+  EXPECT_EQ(Coluna(83102, "situacao"), "A");
+  EXPECT_EQ(Coluna(83102, "numero_protocolo"), autorizado.protocolo);
+  EXPECT_EQ(Coluna(83102, "to_char(data_autorizacao, 'dd/mm/yyyy hh24:mi:ss')"), autorizado.dataAutorizacao);
+  EXPECT_EQ(Coluna(83102, "arquivo_cte"), autorizado.xml);
+  EXPECT_EQ(Coluna(83102, "forma_emissao"), "1");
+  // Denied: G, and the package's cancellation stamped it and released its trip orders.
+  EXPECT_EQ(Coluna(83106, "situacao"), "G");
+  EXPECT_NE(Coluna(83106, "data_cancelamento"), "-");
+  EXPECT_EQ(Coluna(83111, "situacao"), "P");  // unticked: untouched
+  // One lot: the envelope, the format and both CT-e's texts as stored; then its consultation.
+  const auto envios = Pedidos("POST", "/ManagerAPIWeb/cte/envia");
+  ASSERT_EQ(envios.size(), 1u);
+  ASSERT_EQ(envios[0].campos.size(), 1u);
+  ASSERT_EQ(envios[0].campos[0].first, "arquivo");
+  const QStringList lote = QString::fromStdString(envios[0].campos[0].second).split("\r\n", Qt::SkipEmptyParts);
+  ASSERT_GE(lote.size(), 5);
+  EXPECT_EQ(lote[0], "incluirenviCTe");
+  EXPECT_TRUE(lote[1].startsWith("idLote="));
+  EXPECT_EQ(lote.mid(2, 3), QStringList({"versao=3.00", "salvarenviCTe", "Formato=tx2"}));
+  const QString tx2 = QString::fromStdString(Coluna(83102, "arquivo_tx2") + "\r\n" + Coluna(83106, "arquivo_tx2"));
+  EXPECT_EQ(lote.mid(5), tx2.split("\r\n", Qt::SkipEmptyParts));
+  const auto consultas = Pedidos("GET", "/ManagerAPIWeb/cte/consulta");
+  ASSERT_EQ(consultas.size(), 1u);
+  EXPECT_EQ(consultas[0].consulta,
+            "Campos=nprotenvio,chave,cstat,xmotivo,situacao,envemail,emailtomador,dtCancelamento,dtAutorizacao,nct,serie,"
+            "nprotcanc,xmlcteautorizado&Visao=TspdCTe&Filtro=lote=" + lote[1].mid(7).toStdString());
+  EXPECT_NE(envios[0].cookie.find("cnpj=" + Scalar("select cgc from tavro_fis.empresa where codigo_empresa = 1").asText()),
+            std::string::npos);
+}
+
+// A scripted lot answer: authorised with its XML in the thirteenth field, cancelled, a line
+// that fails to apply (logged red, the next one applied) and a stranger's key (skipped).
+TEST_F(CTeTest, LotAnswerLinesBecomeStatesOneFailingWithoutStoppingTheRest) {
+  Lista(15, {83102, 83103, 83106});
+  const std::string k2 = Chave(83102), k3 = Chave(83103), k6 = Chave(83106);
+  servidor.Responder("GET", "/ManagerAPIWeb/cte/consulta?Campos=",
+                     {"1352601|" + k3 + "|100|Autorizado o uso do CT-e|AUTORIZADA|N|||99/99/9999 99:99:99|3303|1||\r\n" +
+                      "1352602|" + k2 + "|100|Autorizado o uso do CT-e|AUTORIZADA|N|||10/01/2026 10:00:00|3302|1||"
+                      "<![CDATA[<cteProc><a/></cteProc>]]>\r\n" +
+                      "1352603|" + k6 + "|101|Cancelamento homologado|CANCELADA|N||11/01/2026 09:30:00|10/01/2026 10:00:00|"
+                      "3306|1|1352699|\r\n" +
+                      "1352604|50260100000000000000570010000099991000000000|100|x|AUTORIZADA|N|||10/01/2026 10:00:00|9999|1||\r\n"});
+  servidor.Responder("GET", "/ManagerAPIWeb/cte/consulta?limite=1&Campos=nprotenvio",
+                     {"1352603|" + k6 + "|101|Cancelamento homologado|CANCELADA|N||11/01/2026 09:30:00|10/01/2026 10:00:00|3306|1"});
+  servidor.Responder("GET", "/ManagerAPIWeb/cte/consulta?limite=1&Campos=xmlctecancelamento",
+                     {"<![CDATA[<procEventoCTe><c/></procEventoCTe>]]>"});
+  servidor.Responder("GET", "/ManagerAPIWeb/cte/xml?ChaveNota=", {"EXCEPTION|EspdManCTeException|XML indisponivel"});
+  Abrir([&](TF_eDoc& f) {
+    ui::testing::click(*f.btnEnvia);
+    const QStringList log = Log(f);
+    const auto erro = std::find_if(log.begin(), log.end(), [](const QString& l) { return l.startsWith("Problemas ao setar a CTe para Autorizada"); });
+    ASSERT_NE(erro, log.end()) << log.join("\n").toStdString();
+    EXPECT_EQ(f.RichProgresso->LineColor(int(erro - log.begin())), clRed);
+    EXPECT_EQ(Cor(f, "CTe: 3306 : Resultado: Cancelamento homologado"), clGreen);
+    EXPECT_FALSE(log.join("\n").contains("9999")) << log.join("\n").toStdString();
+  });
+  EXPECT_EQ(Coluna(83102, "situacao || ' ' || numero_protocolo || ' ' || arquivo_cte"), "A 1352602 <cteProc><a/></cteProc>");
+  // The failing line kept its CT-e in P; its XML request answered an exception: two blanks.
+  EXPECT_EQ(Coluna(83103, "situacao || '[' || arquivo_cte || ']'"), "P[  ]");
+  EXPECT_EQ(Coluna(83106, "situacao || ' ' || xml_cancelamento"), "C <procEventoCTe><c/></procEventoCTe>");
+  EXPECT_NE(Coluna(83106, "usuario_cancelamento"), "-");  // the package's cancellation ran
+}
+
+// Layout 4.00: one post per CT-e in the grid's order, each consulted by its key; a rejected
+// one stays P without a result line; the stored text is the one sent.
+TEST_F(CTeTest, Layout400PostsEachCTeInTheGridOrderAndConsultsItByKey) {
+  Exec("update tavro_nfe.parametros set versao_cte_modal = '4.00' where codigo_empresa = 1");
+  Lista(15, {83105, 83101, 83104});
+  servidor.Situacao(Chave(83104), Sit("REJEITADA", "Rejeicao: CT-e complementado inexistente", "629"));
+  Abrir([&](TF_eDoc& f) {
+    ui::testing::click(*f.btnEnvia);
+    const QStringList log = Log(f);
+    EXPECT_EQ(Cor(f, "CTe 3301 enviado a SEFAZ."), clBlack);
+    EXPECT_EQ(Cor(f, "CTe: 3301 : Resultado: 100  Autorizado o uso do CT-e"), clGreen);
+    EXPECT_FALSE(log.join("\n").contains("CTe: 3304 : Resultado")) << log.join("\n").toStdString();
+  });
+  std::vector<std::string> ordem;
+  for (const auto& p : servidor.Pedidos())
+    if (p.caminho == "/ManagerAPIWeb/cte/envia") {
+      const QStringList linhas = QString::fromStdString(p.campos.at(0).second).split("\r\n", Qt::SkipEmptyParts);
+      ASSERT_GE(linhas.size(), 3);
+      EXPECT_EQ(linhas[0], "Formato=tx2");
+      const int id = linhas[3] == "id_3=CTe" + QString::fromStdString(Chave(83101))   ? 83101
+                     : linhas[3] == "id_3=CTe" + QString::fromStdString(Chave(83104)) ? 83104
+                                                                                         : 83105;
+      EXPECT_EQ(linhas.mid(1), QString::fromStdString(Coluna(id, "arquivo_tx2")).split("\r\n", Qt::SkipEmptyParts));
+      ordem.push_back("envia " + std::to_string(id));
+    } else if (p.caminho == "/ManagerAPIWeb/cte/consulta") {
+      ordem.push_back("consulta " + p.consulta.substr(p.consulta.find("chave=") + 6));
+    }
+  EXPECT_EQ(ordem, (std::vector<std::string>{"envia 83101", "consulta " + Chave(83101), "envia 83104",
+                                             "consulta " + Chave(83104), "envia 83105", "consulta " + Chave(83105)}));
+  EXPECT_EQ(Coluna(83101, "situacao"), "A");
+  EXPECT_EQ(Coluna(83104, "situacao"), "P");
+  EXPECT_EQ(Coluna(83105, "situacao"), "A");
+}
+
+// The trip page: the trips' CT-e under key 14, the trip issuer's CNPJ in the cookie, the same
+// send; empty lists warn without showing the form.
+TEST_F(CTeTest, TripPageSendsItsCTeAndEmptyListsOnlyWarn) {
+  Lista(14, {8301});
+  Abrir(
+      [&](TF_eDoc& f) {
+        EXPECT_TRUE(f.TabSheetViagem->TabVisible());
+        EXPECT_FALSE(f.TabSheetCTe->TabVisible());
+        EXPECT_EQ(Marcas(f.Q_Viagem), (std::map<int, int>{{83102, 1}, {83106, 1}}));
+        EXPECT_EQ(f.cxGridDBTViagem->Columns()->Items(4)->FieldName(), "NUMERO_DOCUMENTO");
+        ui::testing::picture(f, "edoc_cte_viagem");
+        ui::testing::click(*f.btnEnvia);
+        EXPECT_EQ(Cor(f, "CTe: 3306 : Resultado: 100  Autorizado o uso do CT-e"), clGreen);
+      },
+      true);
+  EXPECT_EQ(Coluna(83102, "situacao"), "A");
+  EXPECT_EQ(Coluna(83106, "situacao"), "A");
+  const auto envios = Pedidos("POST", "/ManagerAPIWeb/cte/envia");
+  ASSERT_EQ(envios.size(), 1u);
+  const std::string cnpj = "cnpj=" + Scalar("select cpf_cnpj_emitente from tavro_fis.cte_viagem where id_cte_viagem = 8301").asText();
+  EXPECT_NE(envios[0].cookie.find(cnpj), std::string::npos) << envios[0].cookie.substr(0, 40);
+  delete F_eDoc;
+  const struct {
+    int chave;
+    const char* aviso;
+  } vazias[] = {{15, "Nenhum documento eletrônico (Próprio) a ser gerenciado"}, {14, "Nenhum documento eletrônico a ser gerenciado"}};
+  for (const auto& v : vazias) {
+    SCOPED_TRACE(v.chave);
+    Lista(v.chave, {});
+    ui.expectBox(v.aviso, mrOk);
+    bool mostrou = false;
+    ModalScript::push("F_eDoc", [&](TForm&) {
+      mostrou = true;
+      return mrOk;
+    });
+    IImplementsEdoc* m = CriarGerenciadorEdoc(0, 1);
+    v.chave == 15 ? m->gerenciarCTe() : m->gerenciarViagem();
+    EXPECT_FALSE(mostrou);
+    ModalScript::reset();
+    delete F_eDoc;
+  }
+}
+
+// Refusals with their messages and nothing posted; a CT-e failing its checks stays D while
+// the other goes.
+TEST_F(CTeTest, RefusalsPostNothingAndAFailingCheckLeavesItsCTeInTyping) {
+  Lista(15, {83102, 83111, 83116});
+  const struct {
+    const char* caso;
+    std::vector<int> desmarcar;
+    std::vector<const char*> avisos;
+    bool fsda = false, romaneio = false;
+  } casos[] = {
+      {"vazia", {83102, 83111, 83116}, {"Atenção! Selecione um CTe para prosseguir! "}},
+      {"em P", {83116}, {"Atenção! Somente é permitido enviar CTe fechado e em Digitação!\rUtilize o botão resolver caso tenha CTe em Processamento."}},
+      {"NF-e", {83111}, {"Atenção! O(s) CTe(s) possuem NFe(s) que ainda não foram Autorizadas!\rVerifique: \rCTe 3316 - NFe "}, false, true},
+      {"FS-DA", {83111, 83116}, {"Atenção! Informe o motivo da Contingência para prosseguir! "}, true},
+  };
+  const std::string notaRomaneio =
+      Scalar("select n.numero_documento from tavro_fis.cte_viagem_pedido p, tavro_mat.nota_saida ns, tavro_nfe.nota_fiscal n "
+             "where p.id_cte_viagem_pedido = 830201 and ns.sequencial_nota_saida = p.sequencial_nota_saida and "
+             "n.id_nota_fiscal = ns.id_nota_fiscal").asText();
+  const int romaneio = int(Scalar("select nvl(sequencial_romaneio, 0) from tavro_fis.cte_viagem where id_cte_viagem = 8302").asInt());
+  ASSERT_GT(romaneio, 0);
+  Abrir([&](TF_eDoc& f) {
+    for (const auto& c : casos) {
+      SCOPED_TRACE(c.caso);
+      f.reselecionarCTe(nullptr);
+      for (int id : c.desmarcar) Marcar(f, id);
+      f.comboModo->SetItemIndex(c.fsda ? 1 : 0);
+      f.v_sequencial_romaneio_viagem = 0;
+      if (c.romaneio) f.verificarViagemRomaneio(romaneio);
+      for (const char* a : c.avisos) ui.expectBox(std::string(a) == std::string(casos[2].avisos[0]) ? QString(a) + QString::fromStdString(notaRomaneio) : QString(a), mrOk);
+      ui::testing::click(*f.btnEnvia);
+    }
+    f.comboModo->SetItemIndex(0);
+    f.v_sequencial_romaneio_viagem = 0;
+    EXPECT_TRUE(Pedidos("POST", "/ManagerAPIWeb/cte/envia").empty());
+    // Automatic numbering at the server: a red line and nothing posted.
+    servidor.Esquecer();
+    servidor.Livro(true);
+    Regras("1");
+    f.reselecionarCTe(nullptr);
+    Marcar(f, 83111);
+    Marcar(f, 83116);
+    ui::testing::click(*f.btnEnvia);
+    EXPECT_EQ(Cor(f, "Atenção! Operação não permitida!"), clRed);
+    EXPECT_EQ(Log(f).mid(Log(f).indexOf("Atenção! Operação não permitida!") + 1, 2),
+              QStringList({"    O ducumento CT-e está com numeração", "      automática ativa no ManagerEdoc."}));
+  });
+  EXPECT_TRUE(Pedidos("POST", "/ManagerAPIWeb/cte/envia").empty());
+  EXPECT_EQ(Coluna(83102, "situacao"), "D");
+  // A vehicle's plate state that is no state: that CT-e stays D, the other goes alone.
+  Exec("update tavro_fis.cte_veiculo set uf = 'XX' where id_cte = 83103");
+  Lista(15, {83103, 83102});
+  Regras("0");
+  Abrir([&](TF_eDoc& f) {
+    ui::testing::click(*f.btnEnvia);
+    const QStringList log = Log(f);
+    const auto erro = std::find_if(log.begin(), log.end(), [](const QString& l) { return l.startsWith("ERRO TAG CTe 3303.O campo UF Placa"); });
+    ASSERT_NE(erro, log.end()) << log.join("\n").toStdString();
+    EXPECT_EQ(f.RichProgresso->LineColor(int(erro - log.begin())), clRed);
+    EXPECT_TRUE(erro != log.begin() && (erro - 1)->isEmpty());  // the first failure follows an empty red line
+    EXPECT_FALSE(log.contains("CTe 3303 adicionado ao lote."));
+  });
+  EXPECT_EQ(Coluna(83103, "situacao"), "D");
+  EXPECT_EQ(Coluna(83102, "situacao"), "A");
+}
+
+// An exception answer to the post and the server down: the send ends red, its CT-e in P.
+TEST_F(CTeTest, ExceptionAnswerOrServerDownEndsTheSendInRed) {
+  Lista(15, {83102});
+  servidor.Responder("POST", "/ManagerAPIWeb/cte/envia", {"EXCEPTION|EspdManCTeException|Lote com CT-e de outro emitente"});
+  Abrir([&](TF_eDoc& f) {
+    ui::testing::click(*f.btnEnvia);
+    const QStringList log = Log(f);
+    const auto erro = std::find_if(log.begin(), log.end(), [](const QString& l) { return l.contains("Lote com CT-e de outro emitente"); });
+    ASSERT_NE(erro, log.end()) << log.join("\n").toStdString();
+    EXPECT_EQ(f.RichProgresso->LineColor(int(erro - log.begin())), clRed);
+    EXPECT_TRUE(f.btnEnvia->Enabled());
+  });
+  EXPECT_EQ(Coluna(83102, "situacao"), "P");
+  EXPECT_TRUE(Pedidos("GET", "/ManagerAPIWeb/cte/consulta").empty());
+  Exec("update tavro_fis.cte set situacao = 'D' where id_cte = 83102");
+  Abrir([&](TF_eDoc& f) {
+    Exec("update tavro_nfe.parametros set edoc_porta = '" + std::to_string(tavrotest::PortaFechada()) + "' where codigo_empresa = 1");
+    f.setarParametrosEDoc(f.Q_Cte->FieldByName("CNPJ")->Value());
+    ui::testing::click(*f.btnEnvia);
+    const QStringList log = Log(f);
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_EQ(f.RichProgresso->LineColor(int(log.size()) - 1), clRed) << log.join("\n").toStdString();
+  });
+  EXPECT_EQ(Coluna(83102, "situacao"), "D");  // the first request failed before anything was written
+}
+
+// The status answer into the labels, the mode box and the motive group.
+TEST_F(CTeTest, StatusAnswerSetsLabelsModeAndMotiveGroup) {
+  Lista(15, {83102});
+  const struct {
+    const char* modo;
+    int inicial, item;
+    bool motivo;
+  } casos[] = {{"NORMAL", 2, 0, false}, {"Normal", 3, 0, false}, {"FSDA", 0, 1, true},  {"SVCRS", 0, 2, false},
+               {"SVCSP", 1, 3, false},  {"SVCXX", 2, 2, false}, {"", 3, 3, false}};
+  Abrir([&](TF_eDoc& f) {
+    for (const auto& c : casos) {
+      SCOPED_TRACE(c.modo);
+      f.comboModo->SetItemIndex(c.inicial);
+      f.validarStatusCTe(QString::fromUtf8("AMBIENTE=2|Homologação\r\nMODOATUAL=") + c.modo +
+                         "\r\nSCAN=0000|Inativo\r\nNORMAL=0107|Serviço em operação\r\n[Estatística]\r\n");
+      EXPECT_EQ(f.comboModo->ItemIndex(), c.item);
+      EXPECT_EQ(f.GroupBoxMotivoContingencia->Visible(), c.motivo);
+      EXPECT_EQ(f.lblAmbiente->Caption(), "2 Homologação");
+      EXPECT_EQ(f.lblScan->Caption(), "Inativo");
+      EXPECT_EQ(f.lblSefaz->Caption(), "Serviço em operação");
+    }
+    // The mode the box names, by its place.
+    const std::pair<int, int> formas[] = {{0, 1}, {1, 5}, {2, 7}, {3, 8}, {-1, 1}};
+    for (auto [indice, codigo] : formas) {
+      f.comboModo->SetItemIndex(indice);
+      EXPECT_EQ(f.obterFormaEmissaoCTe().codigo, codigo) << indice;
+    }
+    f.comboModo->SetItemIndex(0);
+    // A failed status request leaves "Atualiza" disabled.
+    servidor.Responder("GET", "/ManagerAPIWeb/cte/status", {"erro interno", 500});
+    f.btnAtualizaStatus->SetEnabled(true);
+    ui::testing::click(*f.btnAtualizaStatus);
+    EXPECT_FALSE(f.btnAtualizaStatus->Enabled());
+    EXPECT_FALSE(Log(f).isEmpty());
+  });
+}
+
+// The writers raise their own texts; the cancelled one's failing update leaves replication
+// mode off; the denied one runs the package, which releases the trip order.
+TEST_F(CTeTest, WritersRaiseTheirTexts) {
+  Lista(15, {83102});
+  Abrir([&](TF_eDoc& f) {
+    TRetornoManager r;
+    r.id_documento = 83102;
+    r.situacao = "A";
+    r.protocolo = "1";
+    r.dataAutorizacao = "31/02/2026 10:00:00";
+    try {
+      f.setarSituacaoCTeAutorizado(r);
+      ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+      EXPECT_TRUE(e.Message().startsWith("Problemas ao setar a CTe para Autorizada\r")) << e.Message().toStdString();
+    }
+    // Denied on a CT-e the package does not know as sent: its ORA- text alone, nothing stays.
+    Exec("update tavro_fis.cte set situacao = 'D' where id_cte = 83102");
+    try {
+      f.setarSituacaoCTeDenegado(99999999);
+      ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+      EXPECT_TRUE(e.Message().startsWith("ORA-20")) << e.Message().toStdString();
+    }
+    f.setarSituacaoCTeDigitacao(83102);
+    // Cancelled with a date the update cannot read: its text, and replication mode off again.
+    servidor.Responder("GET", "/ManagerAPIWeb/cte/consulta?limite=1&Campos=nprotenvio",
+                       {"1|" + Chave(83102) + "|101|Cancelamento homologado|CANCELADA|N||99/99/9999 99:99:99|||3302|1"});
+    try {
+      f.setarSituacaoCTeCancelado(83102, QString::fromStdString(Chave(83102)), "R");
+      ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+      EXPECT_TRUE(e.Message().startsWith("Problemas ao setar a CTe Cancelado\r")) << e.Message().toStdString();
+    }
+    EXPECT_EQ(ModoReplicacao(), 0);
+    // Denied: G, then the package's cancellation frees the CT-e's trip order.
+    f.setarSituacaoCTeDenegado(83116);
+    EXPECT_EQ(ModoReplicacao(), 0);
+  });
+  EXPECT_EQ(Coluna(83102, "situacao || forma_emissao"), "D1");
+  EXPECT_EQ(Coluna(83116, "situacao"), "G");
+  EXPECT_NE(Coluna(83116, "data_cancelamento"), "-");
+  EXPECT_EQ(Scalar("select nvl(to_char(id_cte), '-') from tavro_fis.cte_viagem_pedido where id_cte_viagem_pedido = 830201").asText(),
+            "-");
+}
+
+}  // namespace
