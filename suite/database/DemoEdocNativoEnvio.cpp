@@ -1,4 +1,4 @@
-// Demo rows of the NF-e road through the in-process components: an incoming invoice of the
+// Demo rows of the NF-e road through the in-process components: a closed incoming invoice of the
 // components company whose own NF-e is the cattle entry in typing, so "e&Doc" on its row of
 // the browse reaches "Envia" with a TX2 that carries the livestock groups.
 #include <string>
@@ -26,7 +26,7 @@ void componentsRoad(Context& c) {
   origem.reset();
   const std::string e = std::to_string(copiaCompra(c, modelo, "M", numero));
   db.execute("update tavro_mat.nota_entrada set id_nota_fiscal = " + nfe + ", chave_acesso_nfe = '" + chave +
-             "', especie = 'NFe', situacao = 'D', observacoes = 'Entrada de gado: NF-e própria a transmitir' "
+             "', especie = 'NFe', situacao = 'F', observacoes = 'Entrada de gado: NF-e própria a transmitir' "
              "where sequencial_nota_entrada = " + e);
   db.execute("update tavro_nfe.nota_fiscal set sequencial_nota = " + e + " where id_nota_fiscal = " + nfe);
 }
