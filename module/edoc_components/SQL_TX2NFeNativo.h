@@ -17,6 +17,13 @@ inline void inserirColunas(std::vector<edoc::sqlnfe::TColunaSQL>& c, const char*
   c.insert(it, novas.begin(), novas.end());
 }
 
+// The column `campo` with this builder's own expressions.
+inline void trocarColuna(std::vector<edoc::sqlnfe::TColunaSQL>& c, const char* campo, const std::string& expr,
+                         const std::string& expr3) {
+  for (auto& x : c)
+    if (std::string(x.campo) == campo) x.expr = expr, x.expr3 = expr3;
+}
+
 // The NF-e's IBS/CBS totals over its items (one row whatever the items); QTD counts the
 // items with an IBS/CBS situation.
 inline const std::string kTotaisReforma =
@@ -38,6 +45,14 @@ inline const QString& sqlDocumento() {
   using namespace edoc::sqlnfe;
   static const QString s = [] {
     std::vector<TColunaSQL> c = colunasCabecalho();
+    // The intermediary indicator from note 2020.006 version 1.10 (the 3.x layouts also from
+    // version 1.00), except for complementary and adjusting documents.
+    const std::string intermed = " AND NVL(N.FINALIDADE_EMISSAO, 1) NOT IN (2, 3) THEN CASE WHEN N.TIPO_DOCUMENTO = 1 THEN "
+                                 "TO_CHAR(NVL(N.UTILIZA_INTERMEDIADOR, 0)) ELSE '0' END END";
+    const std::string v110 = vigente("2020.006", "1.10", "N.CODIGO_EMPRESA", kModeloNota),
+                      v100 = vigente("2020.006", "1.00", "N.CODIGO_EMPRESA", kModeloNota);
+    trocarColuna(c, "indIntermed_b25c", "CASE WHEN " + v110 + intermed,
+                 "CASE WHEN (" + v110 + " OR " + v100 + ")" + intermed);
     const std::string gov = ":REFORMA = 1 AND NVL(D.TIPO_ENTE_GOVERNAMENTAL, 0) > 0";
     inserirColunas(c, "procEmi_B26", false,
                    {{"tpNFDebito_B25_1", "NULL", ""},
@@ -94,6 +109,9 @@ inline const QString& sqlItens() {
   using namespace edoc::sqlnfe;
   static const QString s = [] {
     std::vector<TColunaSQL> c = colunasItem();
+    // This builder never writes the manufacturer's CNPJ nor the IPI table exception.
+    trocarColuna(c, "CNPJFab_I05e", "NULL", "");
+    trocarColuna(c, "EXTIPI_I06", "NULL", "");
     const std::string ibs = ":REFORMA = 1 AND IR.SITUACAO_TRIBUTARIA_IBSCBS IS NOT NULL";
     auto q = [&](const std::string& cond, const std::string& x) { return "CASE WHEN " + ibs + cond + " THEN " + x + " END"; };
     auto col = [&](const char* campo, const std::string& x, const std::string& cond = std::string()) {

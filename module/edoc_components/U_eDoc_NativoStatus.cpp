@@ -279,10 +279,14 @@ void TF_eDoc_Nativo::atualizarStatusFacade() {
     else if (TabSheetNFSe->TabVisible()) throw Exception(QStringLiteral("Função ainda não instalada."));
     else consultarStatusNFe();
   } catch (const EAbort&) {
+    btnAtualizaStatus->SetEnabled(true);
     throw;
   } catch (const Exception& e) {
+    // A failed query (an unreadable certificate, say) leaves the button for the next try.
+    btnAtualizaStatus->SetEnabled(true);
     exibirLog(e.Message(), clRed);
   } catch (const std::exception& e) {
+    btnAtualizaStatus->SetEnabled(true);
     exibirLog(QString::fromUtf8(e.what()), clRed);
   }
 }

@@ -157,6 +157,36 @@ QByteArray canonico(xmlDoc* d, xmlNode* el) {
   return out;
 }
 
+// The canonical walk visits every node of the document it is given, so each document of a
+// lot stands in for the lot's root while it is made canonical and goes back to its place: a
+// lot of n documents costs n passes over one document each, not over the whole lot, and no
+// node is copied. Only a document that declares its own namespace (the NF-e does) is lifted,
+// so its canonical form is the one it has inside the lot; the small event lots are walked
+// whole.
+QByteArray canonicoIsolado(xmlDoc* d, xmlNode* el) {
+  xmlNode* topo = el->parent;
+  xmlNode* raiz = xmlDocGetRootElement(d);
+  if (!topo || topo->type != XML_ELEMENT_NODE || topo == raiz) return canonico(d, el);
+  bool declarado = !topo->ns;
+  for (xmlNs* n = topo->nsDef; n && !declarado; n = n->next) declarado = n == topo->ns;
+  if (!declarado) return canonico(d, el);
+  xmlNode* pai = topo->parent;
+  xmlNode* prox = topo->next;
+  xmlUnlinkNode(topo);
+  xmlDocSetRootElement(d, topo);
+  QByteArray out;
+  try {
+    out = canonico(d, el);
+  } catch (...) {
+    out.clear();
+  }
+  xmlDocSetRootElement(d, raiz);
+  if (prox) xmlAddPrevSibling(prox, topo);
+  else xmlAddChild(pai, topo);
+  if (out.isEmpty()) throw Exception(QStringLiteral("Não foi possível obter a forma canônica do documento a assinar."));
+  return out;
+}
+
 QByteArray sha1(const QByteArray& dados) {
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned int n = 0;
@@ -203,16 +233,7 @@ QByteArray AssinarXml(const QByteArray& xml, const QString& elemento, const Cert
       xmlUnlinkNode(prox);
       xmlFreeNode(prox);
     }
-    // Each document of a lot is made canonical in a document of its own, so a lot of n
-    // documents costs n passes over one document each, not over the whole lot. Its parent
-    // carries the namespace, so the canonical form is the one it has inside the lot.
-    Doc sozinho(xmlNewDoc(BAD_CAST "1.0"));
-    xmlNode* copia = xmlDocCopyNode(el->parent, sozinho.get(), 2);
-    xmlDocSetRootElement(sozinho.get(), copia);
-    xmlNode* filho = xmlDocCopyNode(el, sozinho.get(), 1);
-    xmlAddChild(copia, filho);
-    xmlReconciliateNs(sozinho.get(), copia);
-    const QByteArray digest = sha1(canonico(sozinho.get(), filho)).toBase64();
+    const QByteArray digest = sha1(canonicoIsolado(d.get(), el)).toBase64();
     const QByteArray assinado =
         "<SignedInfo><CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\">"
         "</CanonicalizationMethod><SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"></SignatureMethod>"

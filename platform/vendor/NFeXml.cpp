@@ -73,6 +73,7 @@ public:
     ajustarDestinatario();
     fundirDrawback();
     ajustarPagamentos();
+    ajustarDevolucao();
     NFeConvertida out;
     out.ajustes = std::move(ajustes_);
     QByteArray xml = "<NFe xmlns=\"";
@@ -144,6 +145,26 @@ private:
     if (it == p->filhos.end()) return;
     for (auto& d : it->second)
       if (d->valores.count(cnpj) && !d->valores.count(uf)) d->valores.erase(cnpj);
+  }
+
+  // A returned item's group demands the returned IPI; the builders leave a zero out, so an
+  // item returned without IPI gets it as 0.00.
+  void ajustarDevolucao() {
+    const No* det = porNome("det");
+    const No* devol = porNome("impostoDevol");
+    if (!det || !devol) return;
+    const No *ipi = nullptr, *vIPIDevol = nullptr;
+    for (const No* f : devol->filhos)
+      if (f->nome == QLatin1String("IPI")) ipi = f;
+    if (!ipi) return;
+    for (const No* f : ipi->filhos)
+      if (f->nome == QLatin1String("vIPIDevol")) vIPIDevol = f;
+    auto itens = raiz_->filhos.find(det);
+    if (!vIPIDevol || itens == raiz_->filhos.end()) return;
+    for (auto& item : itens->second) {
+      Inst* d = item->ultimo(devol);
+      if (d && !d->ultimo(ipi)) d->novo(ipi)->valores[vIPIDevol] = QStringLiteral("0.00");
+    }
   }
 
   const No* porNome(const char* nome) {

@@ -122,6 +122,8 @@ void romaneioCarregamento(Context& c);
 void documentModels(Context& c);
 // A copy of a purchase with its goods items under another origin letter and number; its key.
 int64_t copiaCompra(Context& c, int64_t nota, const char* origem, int numero);
+// One payable title (number `numero`) for the whole of a closed purchase, with its due date.
+void tituloUnicoDaCompra(Context& c, int64_t entrada, const std::string& numero);
 // "insert into table (every column) select ..." with some columns replaced by expressions; the
 // caller appends the where clause of the rows to copy.
 std::string colunas(Context& c, const std::string& tabela, const std::vector<std::pair<std::string, std::string>>& troca);

@@ -8,6 +8,27 @@
 
 namespace suite::database::demo {
 
+// One payable title for the whole of a closed purchase, due 30 days after its issue, with its
+// due-date row.
+void tituloUnicoDaCompra(Context& c, int64_t entrada, const std::string& numero) {
+  auto& db = c.db;
+  const std::string e = std::to_string(entrada);
+  auto seq = db.query("select tavro_fin.sq_titulo_pagar.nextval, tavro_mat.sq_vencimentos_nota.nextval from dual");
+  seq->next();
+  const std::string titulo = std::to_string(seq->value(0).asInt());
+  const std::string vencimento = std::to_string(seq->value(1).asInt());
+  seq.reset();
+  db.execute("insert into tavro_fin.titulo_pagar (sequencial_titulo_pagar, codigo_empresa, codigo_empresa_local, "
+             "codigo_fornecedor, numero_titulo, sequencial_nota_entrada, origem, data_emissao, data_vencimento, "
+             "data_vencimento_original, codigo_indice, valor, situacao_aprovacao, usuario_criacao) "
+             "select " + titulo + ", codigo_empresa, codigo_empresa, codigo_fornecedor, '" + numero + "', sequencial_nota_entrada, "
+             "'M', data_emissao, data_emissao + 30, data_emissao + 30, 1, valor_total, 'P', 'MSOUZA' "
+             "from tavro_mat.nota_entrada where sequencial_nota_entrada = " + e);
+  db.execute("insert into tavro_mat.vencimentos_nota (sequencial_vencimento, sequencial_nota_entrada, "
+             "sequencial_titulo_pagar, data_vencimento, valor) select " + vencimento + ", sequencial_nota_entrada, " +
+             titulo + ", data_emissao + 30, valor_total from tavro_mat.nota_entrada where sequencial_nota_entrada = " + e);
+}
+
 void documentServerRoad(Context& c) {
   auto& db = c.db;
   auto cur = db.query(
@@ -30,20 +51,7 @@ void documentServerRoad(Context& c) {
              "', especie = 'NFe', situacao = 'F', observacoes = 'Importação: NF-e própria de entrada a transmitir' "
              "where sequencial_nota_entrada = " + e);
   db.execute("update tavro_nfe.nota_fiscal set sequencial_nota = " + e + " where id_nota_fiscal = " + nfe);
-  auto seq = db.query("select tavro_fin.sq_titulo_pagar.nextval, tavro_mat.sq_vencimentos_nota.nextval from dual");
-  seq->next();
-  const std::string titulo = std::to_string(seq->value(0).asInt());
-  const std::string vencimento = std::to_string(seq->value(1).asInt());
-  seq.reset();
-  db.execute("insert into tavro_fin.titulo_pagar (sequencial_titulo_pagar, codigo_empresa, codigo_empresa_local, "
-             "codigo_fornecedor, numero_titulo, sequencial_nota_entrada, origem, data_emissao, data_vencimento, "
-             "data_vencimento_original, codigo_indice, valor, situacao_aprovacao, usuario_criacao) "
-             "select " + titulo + ", codigo_empresa, codigo_empresa, codigo_fornecedor, '8102/1', sequencial_nota_entrada, "
-             "'M', data_emissao, data_emissao + 30, data_emissao + 30, 1, valor_total, 'P', 'MSOUZA' "
-             "from tavro_mat.nota_entrada where sequencial_nota_entrada = " + e);
-  db.execute("insert into tavro_mat.vencimentos_nota (sequencial_vencimento, sequencial_nota_entrada, "
-             "sequencial_titulo_pagar, data_vencimento, valor) select " + vencimento + ", sequencial_nota_entrada, " +
-             titulo + ", data_emissao + 30, valor_total from tavro_mat.nota_entrada where sequencial_nota_entrada = " + e);
+  tituloUnicoDaCompra(c, entrada, "8102/1");
 }
 
 }  // namespace suite::database::demo

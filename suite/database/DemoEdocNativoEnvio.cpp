@@ -1,6 +1,6 @@
-// Demo rows of the NF-e road through the in-process components: an incoming invoice of the
-// components company whose own NF-e is the cattle entry in typing, so "e&Doc" on its row of
-// the browse reaches "Envia" with a TX2 that carries the livestock groups.
+// Demo rows of the NF-e road through the in-process components: a closed incoming invoice of
+// the components company, paid by one title, whose own NF-e is the cattle entry in typing, so
+// "e&Doc" on its row of the browse reaches "Envia" with a TX2 that carries the livestock groups.
 #include <string>
 
 #include "suite/database/DemoAreas.h"
@@ -24,11 +24,13 @@ void componentsRoad(Context& c) {
   if (!origem->next() || origem->value(0).isNull()) return;
   const int64_t modelo = origem->value(0).asInt();
   origem.reset();
-  const std::string e = std::to_string(copiaCompra(c, modelo, "M", numero));
+  const int64_t entrada = copiaCompra(c, modelo, "M", numero);
+  const std::string e = std::to_string(entrada);
   db.execute("update tavro_mat.nota_entrada set id_nota_fiscal = " + nfe + ", chave_acesso_nfe = '" + chave +
-             "', especie = 'NFe', situacao = 'D', observacoes = 'Entrada de gado: NF-e própria a transmitir' "
+             "', especie = 'NFe', situacao = 'F', observacoes = 'Entrada de gado: NF-e própria a transmitir' "
              "where sequencial_nota_entrada = " + e);
   db.execute("update tavro_nfe.nota_fiscal set sequencial_nota = " + e + " where id_nota_fiscal = " + nfe);
+  tituloUnicoDaCompra(c, entrada, std::to_string(numero) + "/1");
 }
 
 }  // namespace suite::database::demo

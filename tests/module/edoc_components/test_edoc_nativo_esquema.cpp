@@ -16,6 +16,7 @@
 
 #include "FakeSmtp.h"
 #include "module/edoc_components/NativoFixture.h"
+#include "module/entry/Exports.h"
 #include "module/framework/U_RetornoEdoc.h"
 #include "module/incoming_invoices/U_NotasEntrada.h"
 #include "platform/data/DBTables.h"
@@ -28,6 +29,8 @@
 #include "platform/vendor/Componentes.h"
 
 namespace {
+
+using ui::testing::ModalScript;
 
 const fakesefaz::Pki& PkiEsquema() {
   static QTemporaryDir dir;
@@ -75,37 +78,66 @@ protected:
 
 // ---------------------------------------------------------------- the road from the browse
 
-// The cattle entry of the demo, an own-issued incoming invoice, opened as the browse's e&Doc
-// opens it (the factory, the caller's name, gerenciarNFe).
+// The cattle entry of the demo, an own-issued incoming invoice: the browse filtered on the
+// components company, its row, e&Doc, "Envia"; closed, the browse stands on the same row.
 TEST_F(EsquemaNativoTest, CattleEntryIsAuthorisedWithItsNfeProcOnTheRowAndInTheFolder) {
   const int id = Demo("COMPRA DE BOVINOS PARA ABATE", 0);
   ASSERT_GT(id, 0);
-  ASSERT_GT(Scalar("select count(*) from tavro_mat.nota_entrada where id_nota_fiscal = " + std::to_string(id)).asInt(), 0)
-      << "the cattle entry is an own-issued incoming invoice";
+  const int entrada =
+      int(Scalar("select min(sequencial_nota_entrada) from tavro_mat.nota_entrada where id_nota_fiscal = " + std::to_string(id))
+              .asInt());
+  ASSERT_GT(entrada, 0) << "the cattle entry is an own-issued incoming invoice";
   const QString chave = QString::fromStdString(Coluna(id, "chave_acesso"));
-  const TNFe r = Gerencia(id, [&](TF_eDoc_Nativo& f) {
+
+  Ex_F_NotasEntrada(nullptr, false);
+  ASSERT_NE(F_NotasEntrada, nullptr);
+  TF_NotasEntrada& b = *F_NotasEntrada;
+  ui::testing::showForm(b);
+  b.Combo_Empresa->SetKeyValue(2);
+  b.AdrockDateTimeEdit1->SetText("01/01/2000");
+  b.AdrockDateTimeEdit2->SetText("31/12/2099");
+  ui::testing::pressKey(b, Qt::Key_F9);
+  ASSERT_TRUE(b.qryGrid->Active());
+  ASSERT_TRUE(b.qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", entrada)) << "the browse lists the cattle entry";
+  EXPECT_EQ(b.qryGrid->FieldByName("ID_NOTA_FISCAL")->AsInteger(), id);
+
+  bool aberto = false;
+  ModalScript::push("F_eDoc_Nativo", [&](TForm& form) {
+    auto& f = static_cast<TF_eDoc_Nativo&>(form);
+    aberto = true;
     f.Aguardar = [](int) {};
     EXPECT_EQ(f.lblSefaz->Caption(), "Serviço em operação");
     const size_t antes = sefaz->Chamadas().size();
-    f.btnEnvia->Click();
+    ui::testing::click(*f.btnEnvia);
     const auto c = sefaz->Chamadas();
     size_t lote = antes;
     while (lote < c.size() && c[lote].servico != "NFeAutorizacao4") ++lote;
-    ASSERT_LT(lote, c.size()) << Log(f);
+    EXPECT_LT(lote, c.size()) << Log(f);
+    if (lote >= c.size()) return mrOk;
     EXPECT_EQ(c[lote].esquema, "") << "the authority's own schema check";
     EXPECT_EQ(c[lote].resposta, "100") << "the signature verified and the document was authorised";
     EXPECT_EQ(Coluna(id, "situacao"), "A") << Log(f);
-    EXPECT_NE(Coluna(id, "numero_protocolo"), "<null>");
-    EXPECT_NE(Coluna(id, "data_autorizacao"), "<null>");
-    const std::string proc = Coluna(id, "arquivo_nfe");
-    EXPECT_NE(proc.find("<nfeProc"), std::string::npos);
-    EXPECT_NE(proc.find("<protNFe"), std::string::npos);
-    QFile arquivo(QDir(pasta.path()).filePath("xml/" + chave + "-nfe.xml"));
-    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly)) << "in the configured folder";
-    EXPECT_EQ(arquivo.readAll().toStdString(), proc);
     Png(f, "edoc_nativo_esquema_autorizada");
+    return mrOk;
   });
-  EXPECT_EQ(r.situacao.toStdString(), "A");
+  ui::testing::click(*b.BtneDoc);
+  ASSERT_TRUE(aberto);
+  QCoreApplication::processEvents();  // the closed manager frees itself
+
+  EXPECT_EQ(Coluna(id, "situacao"), "A");
+  EXPECT_NE(Coluna(id, "numero_protocolo"), "<null>");
+  EXPECT_NE(Coluna(id, "data_autorizacao"), "<null>");
+  const std::string proc = Coluna(id, "arquivo_nfe");
+  EXPECT_NE(proc.find("<nfeProc"), std::string::npos);
+  EXPECT_NE(proc.find("<protNFe"), std::string::npos);
+  QFile arquivo(QDir(pasta.path()).filePath("xml/" + chave + "-nfe.xml"));
+  ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly)) << "in the configured folder";
+  EXPECT_EQ(arquivo.readAll().toStdString(), proc);
+  // Back in the browse: the row the user stood on, its NF-e authorised.
+  EXPECT_EQ(b.Q_Nota_Entrada->FieldByName("SEQUENCIAL_NOTA_ENTRADA")->AsInteger(), entrada);
+  EXPECT_EQ(b.Q_Nota_Entrada->FieldByName("SITUACAO_NFE")->AsString(), "A");
+  delete F_NotasEntrada;
+  F_NotasEntrada = nullptr;
 }
 
 // Without the folder in nfeConfig.ini the installation's own one is written, stored and exported.
@@ -180,6 +212,8 @@ TEST_F(EsquemaNativoTest, InputsStillRefusedLeaveTheDocumentInTypingAndPostNothi
   const int reforma = int(Scalar("select min(id_nota_fiscal) from tavro_nfe.nota_fiscal where codigo_empresa = 2 and "
                                  "situacao = 'D' and id_local_entrega is not null").asInt());
   const int importacao = Demo("COMPRA PARA COMERCIALIZACAO", 0);
+  const int exportacao = Demo("EXPORTACAO DE MERCADORIA");
+  ASSERT_GT(exportacao, 0);
   const std::string chaveRuim = "substr(chave_acesso, 1, 43) || mod(to_number(substr(chave_acesso, 44, 1)) + 1, 10)";
   const struct {
     const char* caso;
@@ -195,6 +229,12 @@ TEST_F(EsquemaNativoTest, InputsStillRefusedLeaveTheDocumentInTypingAndPostNothi
       {"descrição fora dos caracteres do esquema", reforma,
        "update tavro_nfe.item_nota set descricao = 'MOTOR ELÉTRICO – 3CV' where id_nota_fiscal = " + std::to_string(reforma),
        "recusada pelo esquema enviNFe_v4.00.xsd da SEFAZ, elemento /enviNFe/NFe/infNFe/det/prod/xProd", "SVC-AN"},
+      // Without a password the code is the id, and this one has nine digits.
+      {"código numérico de nove dígitos", 123456789,
+       "BEGIN UPDATE TAVRO_NFE.NOTA_FISCAL SET ID_NOTA_FISCAL = 123456789, SENHA_CHAVE_ACESSO = NULL WHERE ID_NOTA_FISCAL = " +
+           std::to_string(exportacao) + "; UPDATE TAVRO_NFE.ITEM_NOTA SET ID_NOTA_FISCAL = 123456789 WHERE ID_NOTA_FISCAL = " +
+           std::to_string(exportacao) + "; END;",
+       "(cNF_B03) \"123456789\" não cabe em oito dígitos", "Normal"},
       // In the normal mode, so that no new key is made for the mode.
       {"dígito da chave que não confere", importacao,
        "update tavro_nfe.nota_fiscal set chave_acesso = " + chaveRuim + " where id_nota_fiscal = " + std::to_string(importacao),
@@ -317,6 +357,7 @@ TEST_F(EsquemaNativoTest, HttpAddressExpiredCertificateAndWrongPasswordSendNothi
     const char* caso;
     std::function<void()> preparo;
     const char* mensagem;
+    bool caixaAoAbrir = false;  // the certificate check of the opening says it in a box first
   } casos[] = {
       {"endereço http",
        [&] {
@@ -335,11 +376,24 @@ TEST_F(EsquemaNativoTest, HttpAddressExpiredCertificateAndWrongPasswordSendNothi
          Exec("update tavro_nfe.parametros set caminho_certificado = :C where codigo_empresa = 2", b);
        },
        "vencido"},
+      {"senha errada",
+       [&] {
+         Configuracao(2);
+         sqlengine::Binds b;
+         b.set("C", sqlengine::Value::text(PkiEsquema().a1.toStdString()));
+         Exec("update tavro_nfe.parametros set caminho_certificado = :C, senha_certificado = 'errada-0417' "
+              "where codigo_empresa = 2", b);
+       },
+       "Senha do certificado digital inválida", true},
   };
+  const QRegularExpression caixaCertificado(QStringLiteral(
+      "^Não foi possível localizar o certificado digital\\. Favor verifique o parâmetro \"caminho do certificado\"!\\s*"
+      "Senha do certificado digital inválida"));
   for (const auto& c : casos) {
     SCOPED_TRACE(c.caso);
     c.preparo();
     Exec("update tavro_nfe.nota_fiscal set situacao = 'D', forma_emissao = 1 where id_nota_fiscal = " + std::to_string(id));
+    if (c.caixaAoAbrir) ui.expectBox(caixaCertificado, mrOk);
     Gerencia(id, [&](TF_eDoc_Nativo& f) {
       f.Aguardar = [](int) {};
       const size_t lotes = Lotes();
@@ -348,15 +402,29 @@ TEST_F(EsquemaNativoTest, HttpAddressExpiredCertificateAndWrongPasswordSendNothi
       EXPECT_GE(Linha(f, QString::fromUtf8(c.mensagem)), 0) << Log(f);
       EXPECT_EQ(Coluna(id, "situacao"), "D");
       EXPECT_EQ(Log(f).find(senha), std::string::npos);
+      EXPECT_EQ(Log(f).find("errada-0417"), std::string::npos);
     });
   }
+  // "Atualiza" with that password: its red line, and the button is there for the next try.
+  ui.expectBox(caixaCertificado, mrOk);
+  Gerencia(id, [&](TF_eDoc_Nativo& f) {
+    f.btnAtualizaStatus->SetEnabled(true);
+    ui::testing::click(*f.btnAtualizaStatus);
+    const int linha = Linha(f, "Senha do certificado digital inválida");
+    ASSERT_GE(linha, 0) << Log(f);
+    EXPECT_EQ(f.RichProgresso->LineColor(linha), clRed);
+    EXPECT_TRUE(f.btnAtualizaStatus->Enabled());
+    EXPECT_EQ(Log(f).find("errada-0417"), std::string::npos);
+  });
   // Nor in any file the run wrote.
   for (const QString& raiz : {pasta.path(), temporaria.path()}) {
     QDirIterator it(raiz, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
       QFile f(it.next());
       if (f.fileName().endsWith(".pfx") || !f.open(QIODevice::ReadOnly)) continue;
-      EXPECT_FALSE(f.readAll().contains(QByteArray::fromStdString(senha))) << f.fileName().toStdString();
+      const QByteArray conteudo = f.readAll();
+      EXPECT_FALSE(conteudo.contains(QByteArray::fromStdString(senha))) << f.fileName().toStdString();
+      EXPECT_FALSE(conteudo.contains("errada-0417")) << f.fileName().toStdString();
     }
   }
 }

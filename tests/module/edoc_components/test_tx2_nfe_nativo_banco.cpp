@@ -297,6 +297,9 @@ void PrintTo(const RegraNativa& r, std::ostream* os) { *os << r.nome; }
 #define SEM_IBS "update tavro_nfe.item_nota set situacao_tributaria_ibscbs = null where codigo_produto = 'MOT-30'"
 #define DIFERIMENTO "update tavro_nfe.item_nota set perc_diferimento_ibs_uf = 100, valor_diferimento_ibs_uf = 2" \
                     " where codigo_produto = 'MOT-30'"
+#define FABRICANTE "update tavro_nfe.item_nota set cnpj_fabricante = '11222333000181', extipi = '01'"
+#define SO_2020_006_100 "delete from tavro_nfe.nota_tecnica_vigencia where codigo_nota = '2020.006' and versao = 1.1"
+#define LEIAUTE_310 "update tavro_ven.parametros set versao_xml_nfe = '3.10'"
 #define ORDEM_DE_TIPO(t) "update tavro_ven.ordem_venda set tipo_ordem_venda = '" t "' where descricao = 'MOTORS TRADING 2026/01'"
 
 const RegraNativa kRegrasNativas[] = {
@@ -328,6 +331,15 @@ const RegraNativa kRegrasNativas[] = {
      8204, "xCampo_Z05=Filial\nxTexto_Z06=MATRIZ\n", true},
     {"branch text of another origin: none", {"update tavro_ven.pedido set obs_cont = 'MATRIZ' where numero_pedido = 9201"},
      8204, "Filial", false},
+    {"manufacturer's CNPJ never written", {FABRICANTE}, 8206, "CNPJFab_I05e", false},
+    {"IPI table exception never written", {FABRICANTE}, 8206, "EXTIPI_I06", false},
+    {"intermediary indicator under note 2020.006 1.10", {}, 8204, "indIntermed_b25c=1\n", true},
+    {"note 2020.006 1.00 alone: no indicator in the 4.00 layout", {SO_2020_006_100}, 8204, "indIntermed_b25c", false},
+    {"note 2020.006 1.00 alone: the indicator in the 3.10 layout", {SO_2020_006_100, LEIAUTE_310}, 8204,
+     "indIntermed_b25c=1\n", true},
+    {"3.10 layout under 1.10: the indicator", {LEIAUTE_310}, 8204, "indIntermed_b25c=1\n", true},
+    {"complementary document: no indicator", {"update tavro_nfe.nota_fiscal set finalidade_emissao = 2 where numero_documento = 8204"},
+     8204, "indIntermed_b25c", false},
     {"no early-slaughter item: no incentive map", {"update tavro_nfe.item_nota set incentivo_precoce = 0"}, 8201, "Precoce_MS",
      false},
 };

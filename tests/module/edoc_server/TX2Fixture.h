@@ -31,8 +31,8 @@ inline const char* const kLinhas[] = {
     " values (11, 'TRANSPORTES RAPIDO LTDA', '22.333.444/0001-05', '333.444.555.666', 'ROD ANHANGUERA KM 10', 1, 'SP')",
     "insert into tavro_ven.entidade (id_entidade, nome, cpf_cnpj, uf) values (12, 'CONTABIL EXATA', '33.444.555/0001-10', 'SP')",
     "insert into tavro_ven.entidade (id_entidade, nome, cpf_cnpj, uf) values (13, 'REDE CARTOES SA', '01.425.787/0001-04', 'SP')",
-    "insert into tavro_ven.entidade (id_entidade, nome, cpf_cnpj, endereco, uf) values (14, 'GLOBAL TRADING INC', 'US-7788',"
-    " '5TH AVENUE', 'EX')",
+    "insert into tavro_ven.entidade (id_entidade, nome, cpf_cnpj, indicador_ie, endereco, numero, bairro, uf) values (14,"
+    " 'GLOBAL TRADING INC', 'US-7788', 9, '5TH AVENUE', '350', 'MANHATTAN', 'EX')",
     "insert into tavro_ven.entidade (id_entidade, nome, cpf_cnpj, id_cidade, uf) values (15, 'COMISSARIA PARANA LTDA',"
     " '44.555.666/0001-20', 3, 'PR')",
     "insert into tavro_ven.entidade_email (id_entidade_email, id_entidade, tipo_mail, email) values (1, 10, 'FA',"
@@ -58,7 +58,7 @@ inline const char* const kLinhas[] = {
     " finalidade_emissao, senha_chave_acesso, sequencial_pedido, categoria, base_icms, valor_icms, base_icms_st,"
     " valor_icms_st, valor_produtos, valor_total, modalidade_frete, sequencial_transportadora, placa_veiculo, uf_placa,"
     " sequencial_romaneio, quantidade_volumes, especie_volumes, peso_liquido, peso_bruto, informacoes_complementares,"
-    " origem) values (1, 1, 1, '1', 1234, '35260312345678000190550010000012341000012345',"
+    " origem) values (1, 1, 1, '1', 1234, '35260312345678000190550010000012341000012341',"
     " to_date('10/03/2026 09:30:00', 'dd/mm/yyyy hh24:mi:ss'), to_date('10/03/2026 09:45:00', 'dd/mm/yyyy hh24:mi:ss'),"
     " 10, 'D', 1, 'VENDA DE MERCADORIA', 1, 1000012, 100, 1, 200, 36, null, null, 300, 300, 0, 1, 'abc-1234', 'SP', 1, 3,"
     " 'CAIXA', 120.5, 130, 'Pedido 77' || chr(13) || chr(10) || '  entrega   ' || chr(10) || 'na doca 3', 'M')",
@@ -82,14 +82,15 @@ inline const char* const kLinhas[] = {
     "insert into tavro_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_documento, serie, numero_documento,"
     " chave_acesso, data_emissao, id_entidade_dest, natureza_operacao, finalidade_emissao, forma_pgto_sefaz, valor_ii,"
     " valor_produtos, valor_total, origem, modalidade_frete) values (2, 1, 0, '1', 1235,"
-    " '35260312345678000190550010000012351000012350', to_date('10/03/2026 08:00:00', 'dd/mm/yyyy hh24:mi:ss'), 14,"
+    " '35260312345678000190550010000012351000012357', to_date('10/03/2026 08:00:00', 'dd/mm/yyyy hh24:mi:ss'), 14,"
     " 'COMPRA PARA COMERCIALIZACAO', 1, '90', 50, 1000, 1050, 'M', 9)",
     "insert into tavro_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, codigo_produto, descricao, ncm, cfop,"
     " unidade_medida, quantidade, valor_unitario, valor_total, tag_icms, modalidade_bc, base_icms, aliquota_icms, valor_icms,"
     " base_ii, valor_ii, valor_despesas_aduaneiras, numero_di, data_desembaraco, local_desembaraco, uf_desembaraco,"
-    " via_transporte, valor_afrmm, tipo_intermedio, id_entidade_exportador, cst_pis, cst_cofins) values (21, 2, 1, 'IMP-1',"
-    " 'ROLAMENTO 6204', '84821010', 3102, 'UN', 100, 10, 1000, '100', 3, 0, 0, 0, 1000, 50, 12.5, '2612345678',"
-    " to_date('01/03/2026', 'dd/mm/yyyy'), 'SANTOS', 'SP', 1, 25.5, 2, 15, '73', '73')",
+    " via_transporte, valor_afrmm, tipo_intermedio, id_entidade_exportador, cst_pis, base_pis, aliquota_pis, valor_pis,"
+    " cst_cofins, base_cofins, aliquota_cofins, valor_cofins) values (21, 2, 1, 'IMP-1', 'ROLAMENTO 6204', '84821010',"
+    " 3102, 'UN', 100, 10, 1000, '100', 3, 0, 0, 0, 1000, 50, 12.5, '2612345678', to_date('01/03/2026', 'dd/mm/yyyy'),"
+    " 'SANTOS', 'SP', 1, 25.5, 2, 15, '73', 1000, 0, 0, '73', 1000, 0, 0)",
     "insert into tavro_nfe.item_nota_adicao (id_item_nota_adicao, id_item_nota, numero_adicao, codigo_fabricante) values"
     " (1, 21, 1, 'SKF-BR')",
     "insert into tavro_nfe.item_nota_adicao (id_item_nota_adicao, id_item_nota, numero_adicao, codigo_fabricante,"
@@ -98,23 +99,24 @@ inline const char* const kLinhas[] = {
     "update tavro_nfe.nota_fiscal set situacao = 'A' where id_nota_fiscal = 1",
     "insert into tavro_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_documento, serie, numero_documento,"
     " chave_acesso, data_emissao, id_entidade_dest, natureza_operacao, finalidade_emissao, valor_produtos, valor_total,"
-    " origem, modalidade_frete) values (3, 1, 1, '1', 1236, '35260312345678000190550010000012361000012365',"
+    " origem, modalidade_frete) values (3, 1, 1, '1', 1236, '35260312345678000190550010000012361000012362',"
     " to_date('10/03/2026 09:00:00', 'dd/mm/yyyy hh24:mi:ss'), 10, 'DEVOLUCAO DE VENDA', 4, 20, 20, 'M', 9)",
     "insert into tavro_nfe.nota_fiscal_devolucao (id_nota_fiscal_devolucao, id_nota_fiscal, id_nota_fiscal_devolvida)"
     " values (1, 3, 1)",
-    "insert into tavro_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, codigo_produto, descricao, cfop,"
-    " unidade_medida, quantidade, valor_unitario, valor_total, tag_icms, percentual_devolucao, cst_pis, cst_cofins)"
-    " values (31, 3, 1, 'P-100', 'ARROZ TIPO 1 5KG', 5202, 'UN', 1, 20, 20, '041', 100, '49', '49')",
+    "insert into tavro_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, codigo_produto, descricao, ncm, cfop,"
+    " unidade_medida, quantidade, valor_unitario, valor_total, tag_icms, percentual_devolucao, cst_pis, base_pis,"
+    " aliquota_pis, valor_pis, cst_cofins, base_cofins, aliquota_cofins, valor_cofins) values (31, 3, 1, 'P-100',"
+    " 'ARROZ TIPO 1 5KG', '10063021', 5202, 'UN', 1, 20, 20, '041', 100, '49', 20, 0, 0, '49', 20, 0, 0)",
     // 4: an export of own goods with a drawback and a fuel origin.
     "insert into tavro_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_documento, serie, numero_documento,"
     " chave_acesso, data_emissao, id_entidade_dest, natureza_operacao, finalidade_emissao, cfop, categoria, uf_embarque,"
     " local_embarque, valor_produtos, valor_total, origem, modalidade_frete) values (4, 1, 1, '1', 1237,"
-    " '35260312345678000190550010000012371000012370', to_date('10/03/2026 09:10:00', 'dd/mm/yyyy hh24:mi:ss'), 14,"
+    " '35260312345678000190550010000012371000012378', to_date('10/03/2026 09:10:00', 'dd/mm/yyyy hh24:mi:ss'), 14,"
     " 'EXPORTACAO', 1, 7101, 2, 'SP', 'PORTO DE SANTOS', 500, 500, 'A', 9)",
     "insert into tavro_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, sequencial_produto, codigo_produto,"
-    " descricao, cfop, unidade_medida, quantidade, valor_unitario, valor_total, tag_icms, cst_pis, cst_cofins,"
+    " descricao, ncm, cfop, unidade_medida, quantidade, valor_unitario, valor_total, tag_icms, cst_pis, cst_cofins,"
     " numero_drawback, codigo_produto_anp, descricao_anp, percentual_bio) values (41, 4, 1, 7, 'ETANOL', 'ETANOL ANIDRO',"
-    " 7101, 'M3', 5, 100, 500, '041', '08', '08', '20269999999', '810101001', 'ETANOL ANIDRO', 0)",
+    " '22071090', 7101, 'M3', 5, 100, 500, '041', '08', '08', '20269999999', '810101001', 'ETANOL ANIDRO', 0)",
     "insert into tavro_mat.item_nota_exportacao (id_item_nota_exportacao, id_item_nota, tipo, registro_exportacao,"
     " chave_acesso, quantidade) values (1, 41, 'R', '1234567890123', '35260211111111000111550010000000011000000010', 5)",
     // The keys carry each document's number as its code: the password says the same.

@@ -81,14 +81,13 @@ TEST(EsquemaNFe, EveryPublishedFileIsEmbeddedAndEveryRootSchemaParses) {
 // Every golden text of the two builders, one lot each, signed: valid against enviNFe.
 TEST(EsquemaNFe, GoldensFromTheDemoPassThePublishedSchemaSigned) {
   int vistos = 0;
-  for (const char* pasta : {"/tests/module/edoc_components/golden"}) {
+  for (const char* pasta : {"/tests/module/edoc_components/golden", "/tests/module/edoc_server/golden"}) {
     QDirIterator it(QStringLiteral(TAVRO_SOURCE_ROOT) + QLatin1String(pasta), {QStringLiteral("*.tx2")}, QDir::Files);
     while (it.hasNext()) {
       const QString arquivo = it.next();
-      // Texts built from the demo database; the document server builder's fixtures (no street
-      // number, no NCM, keys with a wrong digit) are checked as texts only.
-      if (QFileInfo(arquivo).fileName().startsWith(QLatin1String("servidor_")) || arquivo.contains(QLatin1String("edoc_server")))
-        continue;
+      // The CT-e texts have schemas of their own; a 3.10 layout is not the 4.00 schema's.
+      const QString nome = QFileInfo(arquivo).fileName();
+      if (nome.startsWith(QLatin1String("cte_")) || nome.endsWith(QLatin1String("_310.tx2"))) continue;
       SCOPED_TRACE(arquivo.toStdString());
       QString tx2 = ler(arquivo);
       QByteArray lote;
@@ -102,7 +101,7 @@ TEST(EsquemaNFe, GoldensFromTheDemoPassThePublishedSchemaSigned) {
       ++vistos;
     }
   }
-  EXPECT_GE(vistos, 5);
+  EXPECT_GE(vistos, 13);
 }
 
 TEST(EsquemaNFe, TheExampleOfEveryGroupPassesInALotOfTwo) {

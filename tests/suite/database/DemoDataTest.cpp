@@ -106,10 +106,10 @@ TEST(DemoData, InvoicesInEveryStateWithTheirItems) {
   EXPECT_EQ(suitedbtest::allRows(*db, "select situacao, count(*) from tavro_mat.nota_entrada group by situacao order by 1"),
             // F: 12, the copy whose category requires every item's split, the fuel purchase and the
             // storage return, the trading company's customer return, the closed import whose own
-            // NF-e waits to be sent through the document server (closed, so the browse lists it) and
-            // the interstate purchase of the company in Rio Grande do Sul
-            // D: also the cattle entry whose own NF-e waits to be sent through the components.
-            (std::vector<std::string>{"A|1", "C|1", "D|2", "F|18", "R|1", "V|1"}));
+            // NF-e waits to be sent through the document server (closed, so the browse lists it),
+            // the interstate purchase of the company in Rio Grande do Sul and the cattle entry whose
+            // own NF-e waits to be sent through the components (closed likewise)
+            (std::vector<std::string>{"A|1", "C|1", "D|1", "F|19", "R|1", "V|1"}));
   // Header totals agree with the items (to the cent), and every key points at a row.
   EXPECT_EQ(suitedbtest::firstRow(*db,
                                   "select count(*) from tavro_mat.nota_entrada n "
@@ -141,8 +141,9 @@ TEST(DemoData, ClosedPurchasesArePaidByTheirTitles) {
                                   "  from tavro_mat.nota_entrada n "
                                   " where n.situacao = 'F' and n.origem = 'M' and exists (select 1 from "
                                   "       tavro_mat.item_entrada i where i.sequencial_nota_entrada = n.sequencial_nota_entrada)"),
-            // the sixth is the closed import of the document-server road, with its one title
-            (std::vector<std::string>{"6", "6"}));
+            // the sixth is the closed import of the document-server road, the seventh the cattle entry
+            // of the components' road, each with its one title
+            (std::vector<std::string>{"7", "7"}));
   EXPECT_EQ(suitedbtest::firstRow(*db,
                                   "select count(*) from tavro_mat.vencimentos_nota v, tavro_fin.titulo_pagar t "
                                   " where t.sequencial_titulo_pagar = v.sequencial_titulo_pagar "
