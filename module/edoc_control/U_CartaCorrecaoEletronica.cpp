@@ -448,8 +448,8 @@ double TF_CartaCorrecaoEletronica::GravaCarta(const QString& xml, bool autorizad
     pXml.SetValue(Variant(xml));
     if (protocoloNaLinha) {
       TParam& p = insere.ParamByName(QStringLiteral("NUMERO_PROTOCOLO"));
-      if (autorizada) p.SetAsString(v.protocolo);
-      else p.Clear();
+      p.SetDataType(ftString);
+      p.SetValue(autorizada ? Variant(v.protocolo) : Null());
     }
     insere.ExecSQL();
     if (!protocoloNaLinha && autorizada) {

@@ -96,9 +96,10 @@ TRetornoManager TF_CartaCorrecaoEletronicaComponente::formatarRetornoConsulta(do
     r.id_documento = id_documento;
     r.chaveAcesso = retorno.chaveAcesso;
     r.protocolo = retorno.protocolo;
-    r.codigoRetorno = retorno.codigoRetorno;
-    r.descricaoRetorno = retorno.descricaoRetorno;
-    r.situacao = SituacaoPorCodigoRetorno(CodigoRetornoInteiro(retorno.codigoRetorno));
+    // The consultation's reader leaves the status code and its reason in situacao and descricaoSituacao.
+    r.codigoRetorno = retorno.codigoRetorno.isEmpty() ? retorno.situacao : retorno.codigoRetorno;
+    r.descricaoRetorno = retorno.descricaoRetorno.isEmpty() ? retorno.descricaoSituacao : retorno.descricaoRetorno;
+    r.situacao = SituacaoPorCodigoRetorno(CodigoRetornoInteiro(r.codigoRetorno));
     return r;
   } catch (const std::exception& e) {
     throw Exception(QStringLiteral("Atenção! O Manager eDoc encontrou problemas com este documento! Verifique! \n") + Texto(e));
