@@ -3,6 +3,7 @@
 #include "module/edoc_control/U_CartaCorrecaoEletronica.h"
 #include "module/edoc_control/U_CartaCorrecao_p.h"
 #include "module/edoc_control/U_ClienteEdoc.h"
+#include "module/edoc_control/U_ConfiguracaoComponentes.h"
 #include "module/edoc_control/U_ControleTipoDocumento.h"
 #include "module/framework/U_Controles.h"
 #include "module/framework/U_TAVRO.h"
@@ -13,6 +14,11 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/vendor/Componentes.h"
+
+#include <QSaveFile>
+
+#include <memory>
 
 TF_CartaCorrecaoEletronicaImpressao* F_CartaCorrecaoEletronicaImpressao = nullptr;
 
@@ -53,10 +59,19 @@ TF_CartaCorrecaoEletronicaImpressao::~TF_CartaCorrecaoEletronicaImpressao() {
 
 namespace {
 
-// The list the dialog prints a letter of.
-TF_CartaCorrecaoEletronica& Lista() {
-  if (!F_CartaCorrecaoEletronica) throw Exception(QStringLiteral("Nenhuma carta de correção aberta para impressão."));
-  return *F_CartaCorrecaoEletronica;
+// The list the dialog prints a letter of: the one of the company's route.
+TF_CartaCorrecaoEletronica& Lista(int empresa) {
+  TF_CartaCorrecaoEletronica* l =
+      ObterMensageiro(empresa) != QLatin1String("M") ? F_CartaCorrecaoEletronicaComponente : F_CartaCorrecaoEletronica;
+  if (!l) throw Exception(QStringLiteral("Nenhuma carta de correção aberta para impressão."));
+  return *l;
+}
+
+void GravaTexto(const QString& arquivo, const QString& texto) {
+  QSaveFile f(arquivo);
+  const QByteArray dados = texto.toUtf8();
+  if (!f.open(QIODevice::WriteOnly) || f.write(dados) != dados.size() || !f.commit())
+    throw Exception(QStringLiteral("Não foi possível gravar o arquivo ") + arquivo + QStringLiteral(": ") + f.errorString());
 }
 
 }  // namespace
@@ -68,7 +83,7 @@ void TF_CartaCorrecaoEletronicaImpressao::FormShow(TObject* Sender) {
     GroupBox1->SetEnabled(false);
     return;
   }
-  TQuery* pref = Lista().Q_UsuarioPreferencias;
+  TQuery* pref = Lista(vEmpresa).Q_UsuarioPreferencias;
   const bool servidor = pref->Active() && !pref->IsEmpty() &&
                         pref->FieldByName(QStringLiteral("UTILIZA_IMPRESSAO_EDOC"))->AsInteger() != 0;
   CheckUtilizaImpressaoEdoc->SetChecked(servidor);
@@ -82,7 +97,7 @@ void TF_CartaCorrecaoEletronicaImpressao::CheckUtilizaImpressaoEdocClick(TObject
     return;
   }
   ComboBoxImpressoras->SetVisible(true);
-  TF_CartaCorrecaoEletronica& l = Lista();
+  TF_CartaCorrecaoEletronica& l = Lista(vEmpresa);
   const QString lista = l.Q_Parametros->Active() && !l.Q_Parametros->IsEmpty()
                             ? l.Q_Parametros->FieldByName(QStringLiteral("IMPRESSORAS_EDOC"))->AsString()
                             : QString();
@@ -114,7 +129,7 @@ QString TF_CartaCorrecaoEletronicaImpressao::impressoraSelecionada() {
 }
 
 void TF_CartaCorrecaoEletronicaImpressao::B_PrintClick(TObject*) {
-  TF_CartaCorrecaoEletronica& l = Lista();
+  TF_CartaCorrecaoEletronica& l = Lista(vEmpresa);
   const QString chave = l.Q_NFe->FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString();
   const QString caminho = edoc::kPrefixo + QStringLiteral("nfe/imprime?DOCUMENTO=CCE&ChaveNota=") + chave;
   if (CheckUtilizaImpressaoEdoc->Checked()) {
@@ -122,8 +137,18 @@ void TF_CartaCorrecaoEletronicaImpressao::B_PrintClick(TObject*) {
     l.IdHTTP1().Get(caminho + QStringLiteral("&Impressora=") + edoc::CodificaURL(impressoraSelecionada()) +
                     QStringLiteral("&ModoImpressao=Impressora&quantidade=1&Url=0"));
   } else {
-    l.setarParametrosCookie();
-    const QString pdf = cartacorrecao::PdfDoServidor(l, caminho + QStringLiteral("&url=1&ModoImpressao=PDF"));
+    QString pdf;
+    if (ObterMensageiro(vEmpresa) == QLatin1String("M")) {
+      l.setarParametrosCookie();
+      pdf = cartacorrecao::PdfDoServidor(l, caminho + QStringLiteral("&url=1&ModoImpressao=PDF"));
+    } else {
+      const QString xml = l.Q_NFe->FieldByName(QStringLiteral("XML_CCE"))->AsString();
+      GravaTexto(ObterDiretorioTemporario() + chave + QStringLiteral(".xml"), xml);
+      pdf = ObterDiretorioTemporario() + chave + QStringLiteral(".pdf");
+      // The company's component, only where it renders the letter; freed when printing ends.
+      const std::unique_ptr<vendor::TComponenteNFe> componente(CriarComponenteNFe(vEmpresa));
+      componente->ExportarCCe(xml, pdf);
+    }
     ImprimeArquivo(pdf);
   }
   Application->MessageBox(QStringLiteral("Documento impresso na impressora padrão!"), QStringLiteral("Atenção"),

@@ -13,6 +13,7 @@
 #include "module/edoc_control/U_CartaCorrecaoEletronica.h"
 #include "module/edoc_control/U_CartaCorrecaoEletronicaComponente.h"
 #include "module/edoc_control/U_CartaCorrecaoEletronicaDetalhe.h"
+#include "module/edoc_control/U_CartaCorrecaoEletronicaImpressao.h"
 #include "platform/data/DBTables.h"
 #include "platform/files/Shell.h"
 #include "platform/report/Layout.h"
@@ -103,8 +104,20 @@ TEST_F(CartaComponenteTest, TheLetterGoesToTheAuthorityIsStoredWithItsXmlAndMail
     abertos.push_back(args.join(u' '));
     return true;
   });
+  ui.expectBox(QString::fromUtf8("Documento impresso na impressora padrão!"), mrOk);
   NovaCarta(QStringLiteral("Onde se le placa ABC1234 leia-se placa HQX4821"), [&](TF_CartaCorrecaoEletronica& l) {
     ui::testing::click(*l.B_Filtro);
+    // The print dialog of a company outside the document server prints the component's PDF.
+    ModalScript::push("F_CartaCorrecaoEletronicaImpressao", [&](TForm& f) {
+      auto& p = static_cast<TF_CartaCorrecaoEletronicaImpressao&>(f);
+      EXPECT_FALSE(p.GroupBox1->Enabled());
+      Png(f, "cce-impressao-componentes");
+      ui::testing::click(*p.B_Print);
+      return mrOk;
+    });
+    std::unique_ptr<TF_CartaCorrecaoEletronicaImpressao> impressao(new TF_CartaCorrecaoEletronicaImpressao(Application));
+    impressao->vEmpresa = 2;
+    impressao->ShowModal();
   });
   SetShellRunner(antes);
 
@@ -137,8 +150,9 @@ TEST_F(CartaComponenteTest, TheLetterGoesToTheAuthorityIsStoredWithItsXmlAndMail
   EXPECT_NE(Coluna("data_ultimo_email", 1), "<null>");
 
   // The preview opened the letter's PDF; its page as the component lays it out.
-  ASSERT_EQ(abertos.size(), 1u);
+  ASSERT_EQ(abertos.size(), 2u);
   EXPECT_TRUE(abertos[0].endsWith(QString::fromStdString(chave) + ".pdf"));
+  EXPECT_TRUE(abertos[1].startsWith("-- ") && abertos[1].endsWith(QString::fromStdString(chave) + ".pdf")) << abertos[1].toStdString();
   const rpt::Document doc = vendor::MontarCCe(QByteArray::fromStdString(xml));
   const QImage pagina = ui::testing::keep(rpt::RenderPageImage(doc, 0), QStringLiteral("cce-pdf-pagina"));
   EXPECT_FALSE(pagina.isNull());
