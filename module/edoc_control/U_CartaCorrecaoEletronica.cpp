@@ -92,6 +92,50 @@ bool PareceEndereco(const QString& texto) {
 
 }  // namespace cartacorrecao
 
+namespace cartacorrecao {
+
+std::optional<QString> TextoExcecao(const QString& retorno, const QString& delimitador) {
+  if (!edoc::validaExceptionSemRetornarExcecao(retorno)) return std::nullopt;
+  QString resto = retorno;
+  for (int i = 0; i < 2; ++i) {
+    const qsizetype p = delimitador.isEmpty() ? -1 : resto.indexOf(delimitador);
+    if (p < 0) break;
+    resto.remove(0, p + delimitador.size());
+  }
+  return resto;
+}
+
+TResposta LerResposta(const QString& retorno, const QString& tipo, const QString& delimitador) {
+  TResposta r;
+  if (retorno.contains(QLatin1String("Nenhum registro encontrado"))) {
+    r.mensagem = QStringLiteral("Nenhum registro encontrado.");
+    return r;
+  }
+  const QString linha = edoc::LinhasResposta(retorno).value(0);
+  const QStringList campos = edoc::CamposLinha(linha, delimitador);
+  const auto campo = [&campos](int i) { return campos.value(i).trimmed(); };
+  // What follows the first `n` fields, as the server wrote it.
+  const auto resto = [&campos, &delimitador](int n) { return campos.mid(n).join(delimitador); };
+  if (tipo == QLatin1String("C")) {
+    r.log.emplace_back(campo(2), clBlack);
+    r.statusWord = campo(3);
+  } else if (tipo == QLatin1String("T")) {
+    r.statusWord = campo(0);
+    if (r.statusWord == QLatin1String("AUTORIZADA")) {
+      r.protocolo = campo(1);
+      r.terceiro = campo(2);
+      r.log.emplace_back(r.terceiro, clBlack);
+      if (campos.size() > 3) r.log.emplace_back(resto(3), clBlack);
+    } else {
+      r.statusWord = campo(2);
+      if (campos.size() > 3) r.log.emplace_back(resto(3), clRed);
+    }
+  }
+  return r;
+}
+
+}  // namespace cartacorrecao
+
 namespace {
 
 // One box titled as the list's messages are.
@@ -372,42 +416,18 @@ void TF_CartaCorrecaoEletronica::setarParametrosCookie() {
 }
 
 void TF_CartaCorrecaoEletronica::validaException(const QString& retorno) {
-  if (!edoc::validaExceptionSemRetornarExcecao(retorno)) return;
-  QString resto = retorno;
-  for (int i = 0; i < 2; ++i) {
-    const qsizetype p = Delimitador.isEmpty() ? -1 : resto.indexOf(Delimitador);
-    if (p < 0) break;
-    resto.remove(0, p + Delimitador.size());
-  }
-  throw Exception(resto);
+  if (const auto erro = cartacorrecao::TextoExcecao(retorno, Delimitador)) throw Exception(*erro);
 }
 
 void TF_CartaCorrecaoEletronica::validaRetorno(const QString& retorno, const QString& tipo) {
   TValores& v = Valores();
-  if (retorno.contains(QLatin1String("Nenhum registro encontrado"))) {
-    v.mensagem = QStringLiteral("Nenhum registro encontrado.");
-    return;
-  }
-  const QString linha = edoc::LinhasResposta(retorno).value(0);
-  const QStringList campos = edoc::CamposLinha(linha, Delimitador);
-  const auto campo = [&campos](int i) { return campos.value(i).trimmed(); };
-  // What follows the first `n` fields, as the server wrote it.
-  const auto resto = [&campos, this](int n) { return campos.mid(n).join(Delimitador); };
-  if (tipo == QLatin1String("C")) {
-    exibirLog(campo(2), clBlack);
-    v.statusWord = campo(3);
-  } else if (tipo == QLatin1String("T")) {
-    v.statusWord = campo(0);
-    if (v.statusWord == QLatin1String("AUTORIZADA")) {
-      v.protocolo = campo(1);
-      v.terceiro = campo(2);
-      exibirLog(v.terceiro, clBlack);
-      if (campos.size() > 3) exibirLog(resto(3), clBlack);
-    } else {
-      v.statusWord = campo(2);
-      if (campos.size() > 3) exibirLog(resto(3), clRed);
-    }
-  }
+  const cartacorrecao::TResposta r = cartacorrecao::LerResposta(retorno, tipo, Delimitador);
+  if (!r.mensagem.isEmpty()) v.mensagem = r.mensagem;
+  for (const auto& [texto, cor] : r.log) exibirLog(texto, cor);
+  if (!r.mensagem.isEmpty()) return;
+  v.statusWord = r.statusWord;
+  if (!r.protocolo.isEmpty()) v.protocolo = r.protocolo;
+  if (tipo == QLatin1String("T")) v.terceiro = r.terceiro;
 }
 
 void TF_CartaCorrecaoEletronica::consultarNFeManagerEdoc() {

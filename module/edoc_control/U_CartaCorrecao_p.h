@@ -2,6 +2,12 @@
 // What both correction-letter lists and their print dialog share.
 #include <QString>
 
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "platform/ui/Graphics.h"
+
 class TF_CartaCorrecaoEletronica;
 
 namespace cartacorrecao {
@@ -19,5 +25,15 @@ bool PareceEndereco(const QString& texto);
 // into the temporary folder as the key's digits + ".pdf"; returns that file's name (which is
 // missing when the answer was not an address).
 QString PdfDoServidor(TF_CartaCorrecaoEletronica& lista, const QString& caminho);
+
+// One answer of the document server as the list reads it: "C" a consultation, "T" a
+// transmission; the fields cut at `delimitador`.
+struct TResposta {
+  QString statusWord, mensagem, protocolo, terceiro;
+  std::vector<std::pair<QString, TColor>> log;  // lines for the progress log, in order
+};
+TResposta LerResposta(const QString& retorno, const QString& tipo, const QString& delimitador);
+// The error text of an exception answer (what follows its second delimiter); nothing otherwise.
+std::optional<QString> TextoExcecao(const QString& retorno, const QString& delimitador);
 
 }  // namespace cartacorrecao
