@@ -36,6 +36,10 @@ void copiaNotaEntrada(Context& c, int64_t origem, int64_t chave, int numero, int
     else if (nome == "NOTA_ENTRADA") v = Value::integer(numero);
     else if (nome == "ID_NOTA_FISCAL") v = Value::integer(nfe);
     else if (nome == "OBSERVACOES" || nome == "OBSERVACOES_ADICIONAIS") v = Value::null();
+    // Without items of its own: no value to distribute.
+    else if (nome == "TOTAL_PRODUTOS" || nome == "FRETE" || nome == "VALOR_IPI" || nome == "DESCONTOS" ||
+             nome == "VALOR_TOTAL")
+      v = Value::number(0);
     colunas += (i ? ", " : "") + nome;
     valores += (i ? ", :C" : ":C") + std::to_string(i);
     b.set("C" + std::to_string(i), v);
