@@ -265,6 +265,8 @@ TEST_F(CartaCorrecaoTest, RefusedSendsStoreNothingAndKeepTheDialogOpen) {
       {"excecao", "EXCEPTION|EFalha|Certificado do servidor vencido", nullptr, 200, "Certificado do servidor vencido", false},
       {"573", nullptr, "REJEITADA|0|573|Rejeição: Duplicidade de Evento", 200, "Rejeição: Duplicidade de Evento", false},
       {"http 500", nullptr, "erro interno", 500, "Falha no envio, CCe não registrada.", true},
+      // The client's own message for a missing setting; nothing reaches the server.
+      {"sem porta", nullptr, nullptr, 200, "Atenção! Porta não configurada!", false},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -280,6 +282,8 @@ TEST_F(CartaCorrecaoTest, RefusedSendsStoreNothingAndKeepTheDialogOpen) {
     tavrotest::RespostaFalsa envio{c.envio ? c.envio : "AUTORIZADA|1|x|135"};
     envio.status = c.statusEnvio;
     servidor.Responder("POST", "/ManagerAPIWeb/nfe/envia", envio);
+    const bool semPorta = std::string(c.nome) == "sem porta";
+    if (semPorta) Exec("update tavro_nfe.parametros set edoc_porta = null where codigo_empresa = 1");
     if (c.problemaEnvio) ui.expectBox(QRegularExpression(QStringLiteral("^Problemas ao enviar CCe!\n")), mrOk);
     ui.expectBox(QString::fromUtf8(kFalha), mrOk);
     Lista(semCartas.id, [&](TF_CartaCorrecaoEletronica& l) {
@@ -299,6 +303,10 @@ TEST_F(CartaCorrecaoTest, RefusedSendsStoreNothingAndKeepTheDialogOpen) {
     EXPECT_EQ(Cartas(semCartas.id), 0);
     EXPECT_TRUE(Pedidos("POST", "/ManagerAPIWeb/nfe/email").empty());
     if (c.consulta) EXPECT_TRUE(Pedidos("POST", "/ManagerAPIWeb/nfe/envia").empty());
+    if (semPorta) {
+      EXPECT_TRUE(servidor.Pedidos().empty());
+      Exec("update tavro_nfe.parametros set edoc_porta = '" + std::to_string(servidor.Porta()) + "' where codigo_empresa = 1");
+    }
   }
   // The next letter is still the first.
   servidor.Esquecer();
