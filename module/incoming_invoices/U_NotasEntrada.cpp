@@ -4,6 +4,9 @@
 #include "module/incoming_invoices/U_ExportarDocumentos.h"
 #include "module/edoc_control/U_ExportarDocumentosNFe.h"
 
+#include <memory>
+
+#include "module/edoc_control/U_CartaCorrecaoEletronica.h"
 #include "module/edoc_control/U_ControleTipoDocumento.h"
 #include "module/framework/U_TAVRO.h"
 #include "module/framework/U_Utilitarios.h"
@@ -847,9 +850,28 @@ void TF_NotasEntrada::BtneDocClick(TObject*) {
 
 void TF_NotasEntrada::btnCartaCorrecaoClick(TObject*) {
   LocalizaSelecionada();
-  // Either list (document server for "M", components otherwise) is still to come.
-  (void)ObterMensageiro(EmpresaDoFiltro());
-  MessageDlg(kNaoInstalada, mtInformation, mbOK);
+  short qtde = 0;
+  {
+    std::unique_ptr<TF_CartaCorrecaoEletronica> lista;
+    if (ObterMensageiro(EmpresaDoFiltro()) != QLatin1String("M")) lista = CriarListaCCeComponentes(Application);
+    else lista = std::make_unique<TF_CartaCorrecaoEletronica>(Application);
+    if (!lista) {
+      MessageDlg(kNaoInstalada, mtInformation, mbOK);
+      return;
+    }
+    // An NF-e that is not authorised ends here, silently, after the list's warning.
+    lista->gerenciarCCE(MainTable->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger(), qtde);
+  }
+  try {
+    MainTable->Edit();
+    MainTable->FieldByName(QStringLiteral("CCE"))->SetAsInteger(qtde);
+    MainTable->Post();
+  } catch (const EAbort&) {
+    throw;
+  } catch (const Exception& e) {
+    Application->MessageBox(QStringLiteral("Problemas ao atualizar a quantidade de CCe´s!\r") + e.Message(),
+                            QStringLiteral("Atenção"), MB_OK | MB_ICONWARNING);
+  }
 }
 
 void TF_NotasEntrada::btnEventosClick(TObject*) {

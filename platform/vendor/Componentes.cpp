@@ -15,6 +15,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/vendor/Assinatura.h"
 #include "platform/vendor/Certificado.h"
+#include "platform/vendor/CartaCorrecaoPdf.h"
 #include "platform/vendor/Danfe.h"
 #include "platform/vendor/Esquema.h"
 #include "platform/vendor/NFeXml.h"
@@ -64,6 +65,7 @@ QString esquemaDe(const pugi::xml_node& raiz) {
     const QByteArray tp = raiz.child("evento").child("infEvento").child_value("tpEvento");
     return tp == "110140"   ? QStringLiteral("envEPEC_v1.00.xsd")
            : tp == "110111" ? QStringLiteral("envEventoCancNFe_v1.00.xsd")
+           : tp == "110110" ? QStringLiteral("envCCe_v1.00.xsd")
                             : QStringLiteral("envEvento_v1.00.xsd");
   }
   for (const char* r : {"enviNFe", "consReciNFe", "consSitNFe", "inutNFe", "consStatServ"})
@@ -562,6 +564,88 @@ void TComponenteNFe::ExportarDanfe(const QString&, const QString& xml, const QSt
 
 void TComponenteNFe::ImprimirDanfe(const QString&, const QString& xml, const QString&, const QString& impressora) {
   ImprimirDanfeXml(xml.toUtf8(), impressora, DanfeSettings.LogotipoEmitente);
+}
+
+// ---- NF-e: correction letter (event 110110) ----
+
+namespace {
+
+const char kCondicaoUsoCCe[] =
+    "A Carta de Correcao e disciplinada pelo paragrafo 1o-A do art. 7o do Convenio S/N, de 15 de dezembro de 1970 e pode "
+    "ser utilizada para regularizacao de erro ocorrido na emissao de documento fiscal, desde que o erro nao esteja "
+    "relacionado com: I - as variaveis que determinam o valor do imposto tais como: base de calculo, aliquota, diferenca de "
+    "preco, quantidade, valor da operacao ou da prestacao; II - a correcao de dados cadastrais que implique mudanca do "
+    "remetente ou do destinatario; III - a data de emissao ou de saida.";
+
+}  // namespace
+
+QString TComponenteNFe::EnviarCCe(const QString& chave, const QString& correcao, QString& retorno, const QString& fuso,
+                                  int sequencia, const QString& lote, const QString& orgao, const QString& dataHora) {
+  const QString k = chave.trimmed();
+  if (k.size() != 44 || soDigitos(k) != k) throw Exception(QStringLiteral("Chave de acesso inválida: %1").arg(k));
+  const QString texto = correcao.simplified();
+  if (texto.size() < 15 || texto.size() > 1000)
+    throw Exception(QStringLiteral("A correção da carta deve ter de 15 a 1000 caracteres."));
+  if (sequencia < 1 || sequencia > 20)
+    throw Exception(QStringLiteral("A sequência da carta de correção deve ser de 1 a 20."));
+  QString dh = dataHora.trimmed();
+  if (!fuso.isEmpty() && !dh.endsWith(fuso)) dh += fuso;
+  const QString amb = ambiente_ == TAmbienteDFe::akProducao ? QStringLiteral("1") : QStringLiteral("2");
+  const QString id = QStringLiteral("ID110110") + k + QStringLiteral("%1").arg(sequencia, 2, 10, QLatin1Char('0'));
+  const QString idLote = soDigitos(lote).isEmpty() ? QStringLiteral("0") : soDigitos(lote);
+  const QString cOrgao = soDigitos(orgao).isEmpty() ? k.left(2) : QStringLiteral("%1").arg(soDigitos(orgao).toInt(), 2, 10, QLatin1Char('0'));
+  const QString evento =
+      QStringLiteral("<envEvento xmlns=\"%1\" versao=\"1.00\"><idLote>%2</idLote><evento versao=\"1.00\"><infEvento Id=\"%3\">"
+                     "<cOrgao>%4</cOrgao><tpAmb>%5</tpAmb><CNPJ>%6</CNPJ><chNFe>%7</chNFe><dhEvento>%8</dhEvento>"
+                     "<tpEvento>110110</tpEvento><nSeqEvento>%9</nSeqEvento><verEvento>1.00</verEvento>"
+                     "<detEvento versao=\"1.00\"><descEvento>Carta de Correcao</descEvento><xCorrecao>%10</xCorrecao>"
+                     "<xCondUso>%11</xCondUso></detEvento></infEvento></evento></envEvento>")
+          .arg(QString::fromLatin1(nfe::kNamespace), idLote, id, cOrgao, amb, soDigitos(CNPJ), k, escapar(dh))
+          .arg(sequencia)
+          .arg(escapar(texto), QString::fromLatin1(kCondicaoUsoCCe));
+  const QByteArray assinado = AssinarXml(evento.toUtf8(), QStringLiteral("infEvento"), Certificado());
+  retorno = Chamar(Autorizador(), QStringLiteral("NFeRecepcaoEvento4"), QStringLiteral("nfeRecepcaoEvento"), assinado);
+  // The registered event beside the authority's answer, for the recipient.
+  const QByteArray r = retorno.toUtf8();
+  pugi::xml_document d;
+  if (d.load_buffer(r.constData(), size_t(r.size()))) {
+    const pugi::xml_node ret = d.document_element().child("retEvento");
+    const QString cStat = QString::fromUtf8(ret.child("infEvento").child("cStat").text().get());
+    if (cStat == u"135" || cStat == u"136") {
+      const qsizetype de = assinado.indexOf("<evento "), ate = assinado.lastIndexOf("</evento>");
+      QByteArray retXml = xmlDe(ret);
+      if (!retXml.contains("xmlns=")) retXml.replace("<retEvento", QByteArray("<retEvento xmlns=\"") + nfe::kNamespace + "\"");
+      QByteArray ev = assinado.mid(de, ate + 9 - de);
+      if (!ev.contains("xmlns=\"" + QByteArray(nfe::kNamespace) + "\""))
+        ev.replace("<evento ", QByteArray("<evento xmlns=\"") + nfe::kNamespace + "\" ");
+      const QByteArray proc = QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><procEventoNFe xmlns=\"") +
+                              nfe::kNamespace + "\" versao=\"1.00\">" + ev + retXml + "</procEventoNFe>";
+      gravarArquivo(QDir(DiretorioXmlDestinatario()).filePath(k + QStringLiteral("-cce.xml")), proc);
+    }
+  }
+  return retorno;
+}
+
+void TComponenteNFe::ExportarCCe(const QString& xml, const QString& caminhoPdf) {
+  GravarCCePdf(xml.toUtf8(), caminhoPdf, DanfeSettings.LogotipoEmitente);
+}
+
+void TComponenteNFe::ImprimirCCe(const QString& xml, int destino) {
+  // 0: the letter's PDF in the temporary folder, for the caller to open.
+  const QByteArray x = xml.toUtf8();
+  pugi::xml_document d;
+  QString chave;
+  if (d.load_buffer(x.constData(), size_t(x.size())))
+    chave = QString::fromUtf8(d.document_element().first_element_by_path("evento/infEvento/chNFe").text().get());
+  if (chave.isEmpty()) {
+    const qsizetype p = xml.indexOf(QLatin1String("<chNFe>"));
+    if (p >= 0) chave = xml.mid(p + 7, 44);
+  }
+  if (destino == 0) {
+    GravarCCePdf(x, QDir(QDir::tempPath()).filePath(soDigitos(chave) + QStringLiteral(".pdf")), DanfeSettings.LogotipoEmitente);
+    return;
+  }
+  ImprimirCCeXml(x, QString(), DanfeSettings.LogotipoEmitente);
 }
 
 // ---- NFC-e: status and consultation only ----

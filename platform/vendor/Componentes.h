@@ -126,6 +126,15 @@ public:
   void ExportarDanfe(const QString& lote, const QString& xml, const QString& modelo, int tipo, const QString& caminhoPdf,
                      bool = false);
   void ImprimirDanfe(const QString& lote, const QString& xml, const QString& modelo, const QString& impressora);
+  // The correction letter (event 110110) of an authorised NF-e: built, signed and sent with
+  // the state's authority code; the reply XML comes back in `retorno` and is returned. An
+  // authorised one is kept as procEventoNFe in DiretorioXmlDestinatario as key + "-cce.xml".
+  QString EnviarCCe(const QString& chave, const QString& correcao, QString& retorno, const QString& fuso, int sequencia,
+                    const QString& lote, const QString& orgao, const QString& dataHora);
+  // The letter's PDF from its procEventoNFe; ImprimirCCe with 0 writes it to the temporary
+  // folder as the key + ".pdf", any other value prints it on the default printer.
+  void ExportarCCe(const QString& xml, const QString& caminhoPdf);
+  void ImprimirCCe(const QString& xml, int destino);
   // E-mails the DANFE and the XML (and the other files) with EmailSettings.
   bool EnviarNotaDestinatarioAnexos(const QString& caminhoPdf, const QString& caminhoXml, const QStringList& outros = {});
 

@@ -754,9 +754,12 @@ void incomingInvoices(Context& c) {
       if (state == 'F' && k < 4) {
         c.insert("tavro_nfe.nota_fiscal_cce", {{"id_nota_fiscal_cce", whole(nextval(c, "tavro_nfe.sq_nota_fiscal_cce"))},
                                                {"id_nota_fiscal", whole(id)},
-                                               {"sequencia", whole(1)},
-                                               {"correcao", txt("Peso líquido correto: 18.340 kg")},
-                                               {"data_evento", Value::date(emitted + 1.5)}});
+                                               {"sequencial_evento", whole(1)},
+                                               {"texto_correcao", txt("Peso líquido correto: 18.340 kg")},
+                                               {"data_registro_evento", Value::date(emitted + 1.5)},
+                                               {"numero_protocolo", txt(protocolo + "1")},
+                                               {"data_criacao", Value::date(emitted + 1.5)},
+                                               {"usuario_criacao", txt("MSOUZA")}});
         evento("Carta de Correção", protocolo + "1", emitted + 1.5, "Evento registrado e vinculado a NF-e");
       }
     }

@@ -168,6 +168,7 @@ void sanitaryCertificates(Context& c);  // DemoCertificados.cpp
 void edocCancellation(Context& c);  // DemoCancelamento.cpp
 void edocCancellationReader(Context& c);  // DemoCancelamento.cpp
 void slipIssuingNfe(Context& c);  // DemoEmissaoBoletosNfe.cpp
+void correctionLetters(Context& c);  // DemoCartaCorrecao.cpp
 void traceability(Context& c);           // DemoSafeTrace.cpp
 void tripMonitoringRoads(Context& c);    // DemoMonitoramentoViagem.cpp
 void ravexMasterData(Context& c);        // DemoRavexCadastros.cpp
@@ -246,6 +247,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::edocExportAndPaper(c);
     demo::slipIssuingNfe(c);
     demo::cteSend(c);
+    demo::correctionLetters(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();

@@ -744,7 +744,8 @@ TEST_F(NotasTest, AtalhosDoMenuFazemOQueSeusBotoesFazem) {
     Qt::Key tecla;
     const char* caixa;
   } casos[] = {{Qt::Key_E, "Nenhum Documento Selecionado ou Documento Não Possui Uma NFe Correspondente!"},
-               {Qt::Key_R, "Função ainda não instalada."},
+               // an invoice without an authorised NF-e of its own has no letters
+               {Qt::Key_R, "Somente é possível gerar carta de correção eletrônica para NFe Autorizada!"},
                {Qt::Key_H, "Este documento não possui histórico de alteração para ser exibido."}};
   for (const auto& c : casos) {
     SCOPED_TRACE(c.caixa);

@@ -36,9 +36,11 @@ xmlSchemaPtr esquema(const std::string& arquivo) {
 }  // namespace
 
 std::string EsquemaDaMensagem(const std::string& raiz, const std::string& tpEvento) {
-  if (raiz == "envEvento")
+  if (raiz == "envEvento") {
+    if (tpEvento == "110110") return "envCCe_v1.00.xsd";
     return tpEvento == "110140" ? "envEPEC_v1.00.xsd" : tpEvento == "110111" ? "envEventoCancNFe_v1.00.xsd"
                                                                               : "envEvento_v1.00.xsd";
+  }
   static const std::map<std::string, std::string> m = {{"enviNFe", "enviNFe_v4.00.xsd"},
                                                        {"consReciNFe", "consReciNFe_v4.00.xsd"},
                                                        {"consSitNFe", "consSitNFe_v4.00.xsd"},

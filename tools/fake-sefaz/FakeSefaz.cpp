@@ -267,7 +267,8 @@ struct Autoridade::Interno {
       rets += "<retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb><verAplic>FAKE-4.00</verAplic><cOrgao>" +
               std::string(inf.child_value("cOrgao")) + "</cOrgao><cStat>" + codigo + "</cStat><xMotivo>" + motivo(codigo) +
               "</xMotivo><chNFe>" + inf.child_value("chNFe") + "</chNFe><tpEvento>" + tp + "</tpEvento><xEvento>" +
-              (tp == "110140" ? "EPEC" : "Cancelamento") + " registrado</xEvento><nSeqEvento>" +
+              (tp == "110140" ? "EPEC registrado" : tp == "110110" ? "Carta de Correção registrada" : "Cancelamento registrado") +
+              "</xEvento><nSeqEvento>" +
               inf.child_value("nSeqEvento") + "</nSeqEvento><dhRegEvento>" + agora() + "</dhRegEvento>" +
               (codigo == "135" || codigo == "136" || codigo == "124" ? "<nProt>" + std::to_string(++protocolo) + "</nProt>"
                                                                     : std::string()) +

@@ -109,7 +109,8 @@ TEST(DemoData, InvoicesInEveryStateWithTheirItems) {
             // NF-e waits to be sent through the document server (closed, so the browse lists it),
             // the interstate purchase of the company in Rio Grande do Sul and the cattle entry whose
             // own NF-e waits to be sent through the components (closed likewise)
-            (std::vector<std::string>{"A|1", "C|1", "D|1", "F|19", "R|1", "V|1"}));
+            // F: also the three invoices of the correction letters (6101 to 6103)
+            (std::vector<std::string>{"A|1", "C|1", "D|1", "F|22", "R|1", "V|1"}));
   // Header totals agree with the items (to the cent), and every key points at a row.
   EXPECT_EQ(suitedbtest::firstRow(*db,
                                   "select count(*) from tavro_mat.nota_entrada n "
