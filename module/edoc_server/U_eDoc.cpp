@@ -551,6 +551,8 @@ TF_eDoc::TF_eDoc(TComponent* AOwner)
   TimerAtualizaStatus->SetEnabled(true);
   TimerAtualizaStatus->OnTimer = [this](TObject* s) { TimerAtualizaStatusTimer(s); };
 
+  criarPaginaMDFe();
+
   OnCreate = [this](TObject* s) { FormCreate(s); };
   OnShow = [this](TObject* s) { FormShow(s); };
   DoCreate();
@@ -589,7 +591,6 @@ TQuery* TF_eDoc::selecionarCTe() {
   return nullptr;
 }
 void TF_eDoc::gerenciarCTe() { NaoInstalada(); }
-void TF_eDoc::gerenciarMDFe() { NaoInstalada(); }
 void TF_eDoc::gerenciarViagem() { NaoInstalada(); }
 void TF_eDoc::gerenciarNFSe(int) { NaoInstalada(); }
 

@@ -253,6 +253,40 @@ public:
   TRetornoManager tratarRetornoContingencia(double id, const QString& chave, const QString& resposta, const QString& modo,
                                             bool consultar);
 
+  // ---- MDF-e page (U_eDocMDFe.cpp): selection, status and mode, send, resolve, states
+  TDBGrid* cxGridDBTVMDFe = nullptr;
+  TQuery* Q_MDFeSelecionado = nullptr;
+  TQuery* selecionarMDFe();
+  void Q_MDFeAfterOpen(TDataSet* DataSet);
+  void marcarTodosMDFe(int valor);
+  void inverterSelecaoMDFe();
+  void restaurarSelecaoMDFe(TQuery* selecao);
+  void carregarModosMDFe();
+  // 1 "NORMAL" or 2 "CONTINGENCIA" by the mode box's item.
+  TFormaEmissao obterFormaEmissaoMDFe() const;
+  void consultarStatusMDFe();
+  void validarStatusMDFe(const QString& retorno);
+  void alterarModoMDFe(const QString& modo);
+  double obterNumeroLoteMDFe();
+  void setarFormaEmissaoMDFe(TMDFe& mdfe, const QString& motivo);
+  void gerarTX2MDFe(TMDFe& mdfe, double numeroLote);
+  void enviarMDFeSelecionados(TQuery* selecao);
+  bool validarSelecaoMDFe(const QString& operacao);
+  TRetornoManager enviarLoteMDFe(TQuery& selecao);
+  void resolverMDFeFacade(TQuery* selecao);
+  TRetornoManager resolverMDFe(double id_mdfe, const QString& chave);
+  void aplicarSituacaoMDFe(TRetornoManager& r, bool descartar);
+  void gravarXMLMDFe(const TRetornoManager& r);
+  void descartarMDFe(const QString& chave);
+  QString obterXMLCancelamentoMDFe(const QString& chave);
+  void exibirResultadoMDFe(const TRetornoManager& r);
+  void setarSituacaoMDFeProcessamento(double id_mdfe);
+  void setarSituacaoMDFeAutorizado(const TRetornoManager& r);
+  void setarSituacaoMDFeCancelado(const QString& chave, double id_mdfe);
+  void setarSituacaoMDFeDenegado(double id_mdfe);
+  void setarSituacaoMDFeDigitacao(double id_mdfe);
+  void setarSituacaoMDFeEncerrado(const TRetornoManager& r);
+
   // ---- around the send on the romaneio page: card payments, credit service, outside services
   void consultarPagamentosCartao();
   void capturarPagamentosCartao();
@@ -443,6 +477,10 @@ private:
   std::map<const TComboBox*, std::set<int>> desabilitados_;
   struct Dados;
   std::unique_ptr<Dados> dados_;
+  // The MDF-e page's own components, made with the page (U_eDocMDFe.cpp).
+  void criarPaginaMDFe();
+  struct DadosMDFe;
+  std::shared_ptr<DadosMDFe> mdfe_;
 };
 
 // The newest manager form, while it exists.

@@ -41,12 +41,14 @@ bool TF_eDoc::abaCTeAtiva() const { return TabSheetCTe->TabVisible() || edocbd::
 bool TF_eDoc::abaNFSeAtiva() const { return edocbd::PaginaMostrada(TabSheetNFSe); }
 
 void TF_eDoc::enviarFacade() {
-  if (abaMDFeAtiva() || abaCTeAtiva() || abaNFSeAtiva()) NaoInstaladaErro();
+  if (abaMDFeAtiva()) return enviarMDFeSelecionados(selecionarMDFe());
+  if (abaCTeAtiva() || abaNFSeAtiva()) NaoInstaladaErro();
   enviarNFeSelecionadas(selecionarNFe());
 }
 
 void TF_eDoc::resolverFacade() {
-  if (abaMDFeAtiva() || abaCTeAtiva() || abaNFSeAtiva()) NaoInstaladaErro();
+  if (abaMDFeAtiva()) return resolverMDFeFacade(selecionarMDFe());
+  if (abaCTeAtiva() || abaNFSeAtiva()) NaoInstaladaErro();
   resolverNFeFacade(selecionarNFe());
 }
 
@@ -54,7 +56,8 @@ void TF_eDoc::atualizarStatusFacade() {
   const Variant pais = ValorConfiguracao(QStringLiteral("CODIGO_PAIS_EMPRESA"));
   if (!VarIsNull(pais) && pais.AsInteger() == 5860) return;
   try {
-    if (abaMDFeAtiva() || abaCTeAtiva() || abaNFSeAtiva()) NaoInstaladaErro();
+    if (abaMDFeAtiva()) return consultarStatusMDFe();
+    if (abaCTeAtiva() || abaNFSeAtiva()) NaoInstaladaErro();
     consultarStatusServico();
   } catch (const EAbort&) {
     throw;
@@ -64,7 +67,8 @@ void TF_eDoc::atualizarStatusFacade() {
 }
 
 void TF_eDoc::alterarModoFacade() {
-  if (abaCTeAtiva() || abaMDFeAtiva()) NaoInstaladaErro();
+  if (abaMDFeAtiva()) return alterarModoMDFe(obterFormaEmissaoMDFe().descricao);
+  if (abaCTeAtiva()) NaoInstaladaErro();
   alterarModoNFe(obterFormaEmissao().descricao);
   HabilitarControleContingenciaEPEC(true);
 }

@@ -84,6 +84,7 @@ void nfeTx2(Context& c);  // technical-note dates of the NF-e builders
 void nfeTx2Documentos(Context& c);  // NF-e of the document-server company reaching every TX2 group (after all areas)
 void cteTx2(Context& c);  // CT-e of the document-server company reaching every TX2 group (after freightDocuments)
 void freightDocuments(Context& c);  // CT-e of each ICMS group with vehicles, manifests with CIOT, parties, insurance
+void mdfeDocumentServer(Context& c);  // manifests 601 on of the MDF-e page: every TX2 group, loads, every state
 void documentServerRoad(Context& c);  // an incoming invoice whose own import NF-e waits in typing (after nfeTx2Documentos)
 void componentsRoad(Context& c);  // the components company's invoice whose own cattle NF-e waits in typing (after nfeTx2Documentos)
 void plugBoletoRegistration(Context& c);  // an authorised NF-e whose titles go to the slip-registration service

@@ -241,6 +241,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::edocVoidingEpec(c);
     // Last: its tax ids come after those the golden files of the areas above hold.
     demo::edocCancellationReader(c);
+    demo::mdfeDocumentServer(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();
