@@ -68,7 +68,7 @@ void mdfeDocumentServer(Context& c) {
   c.insert("tavro_ven.entidade", {{"id_entidade", whole(entidade0)},
                                   {"nome", txt("Frigorífico Pantanal Ltda")},
                                   {"tipo_entidade", txt("J")},
-                                  {"cpf_cnpj", txt("33444555000172")}});
+                                  {"cpf_cnpj", txt("33444555000181")}});
   c.insert("tavro_ven.entidade", {{"id_entidade", whole(entidade0 + 1)},
                                   {"nome", txt("Antônio Carreteiro")},
                                   {"tipo_entidade", txt("F")},
@@ -85,6 +85,7 @@ void mdfeDocumentServer(Context& c) {
                                      {"codigo_empresa", whole(empresa)},
                                      {"tipo_documento", whole(1)},
                                      {"especie", txt("NFE")},
+                                     {"nome_dest", txt("Atacadista Paulista Ltda")},
                                      {"serie", txt("1")},
                                      {"numero_documento", whole(9601)},
                                      {"chave_acesso", txt("50260111222333000181550010000096015000096010")},
@@ -96,6 +97,7 @@ void mdfeDocumentServer(Context& c) {
                                      {"codigo_empresa", whole(empresa)},
                                      {"tipo_documento", whole(1)},
                                      {"especie", txt("NFE")},
+                                     {"nome_dest", txt("Atacadista Paulista Ltda")},
                                      {"serie", txt("1")},
                                      {"numero_documento", whole(9602)},
                                      {"situacao", txt("P")},
@@ -104,6 +106,7 @@ void mdfeDocumentServer(Context& c) {
                                      {"codigo_empresa", whole(empresa)},
                                      {"tipo_documento", whole(1)},
                                      {"especie", txt("NFE")},
+                                     {"nome_dest", txt("Atacadista Paulista Ltda")},
                                      {"serie", txt("1")},
                                      {"numero_documento", whole(9603)},
                                      {"situacao", txt("D")},
@@ -207,7 +210,7 @@ void mdfeDocumentServer(Context& c) {
                                         {"capacidade_m3", whole(90)},
                                         {"outro_proprietario", whole(v == 3 ? 1 : 0)},
                                         {"proprietario_tipo_pessoa", txt("J")},
-                                        {"proprietario_cpf_cnpj", txt("44555666000103")},
+                                        {"proprietario_cpf_cnpj", txt("44555666000181")},
                                         {"proprietario_rntrc", txt("87654321")},
                                         {"proprietario_nome", txt("Transportes Frio Sul Ltda")},
                                         {"proprietario_ie", txt("9012345678")},
@@ -247,7 +250,7 @@ void mdfeDocumentServer(Context& c) {
                                           {"serie", d.numero.isNull() ? Value::null() : txt("1")},
                                           {"data_emissao", d.numero.isNull() ? Value::null() : emissao(8)},
                                           {"valor", d.valor},
-                                          {"cnpj_emitente", d.tipo == 4 ? txt("55666777000114") : Value::null()},
+                                          {"cnpj_emitente", d.tipo == 4 ? txt("55666777000181") : Value::null()},
                                           {"pin_suframa", Value::null()}});
   // The NF-e of the loads of 604 and 605, listed on them.
   for (int m : {3, 4})
@@ -266,7 +269,7 @@ void mdfeDocumentServer(Context& c) {
   // A contracting party that stays out: the full manifest has a CIOT.
   c.insert("tavro_fis.mdfe_contratante", {{"id_mdfe_contratante", sequencia(c, "tavro_fis.sq_mdfe_contratante")},
                                           {"id_mdfe", cheio},
-                                          {"cnpj", txt("33444555000172")},
+                                          {"cnpj", txt("33444555000181")},
                                           {"nome", txt("Frigorífico Pantanal Ltda")}});
   c.insert("tavro_fis.mdfe_contratante", {{"id_mdfe_contratante", sequencia(c, "tavro_fis.sq_mdfe_contratante")},
                                           {"id_mdfe", whole(mdfe0 + 1)},
@@ -290,7 +293,7 @@ void mdfeDocumentServer(Context& c) {
   for (const Vale& v : {Vale{"VP-1001", 182.4, 4}, Vale{"VP-1002", 96, 7}})
     c.insert("tavro_fis.mdfe_vale_pedagio", {{"id_mdfe_vale_pedagio", sequencia(c, "tavro_fis.sq_mdfe_vale_pedagio")},
                                              {"id_mdfe", cheio},
-                                             {"cnpj_fornecedor", txt("66777888000125")},
+                                             {"cnpj_fornecedor", txt("66777888000181")},
                                              {"cnpj_pagador", txt("11222333000181")},
                                              {"numero_compra", txt(v.compra)},
                                              {"valor", num(v.valor)},
@@ -302,7 +305,7 @@ void mdfeDocumentServer(Context& c) {
                                      {"responsavel_seguro", whole(4)},
                                      {"cnpj_responsavel", txt("11222333000181")},
                                      {"nome_seguradora", txt("Seguradora Rodoviária S.A.")},
-                                     {"cnpj_seguradora", txt("77888999000136")},
+                                     {"cnpj_seguradora", txt("77888999000181")},
                                      {"numero_apolice", txt("AP-960101")}});
   for (const char* n : {"06513102600000000000000000096011", "06513102600000000000000000096012"})
     c.insert("tavro_fis.mdfe_seguro_averbacao",
@@ -312,9 +315,9 @@ void mdfeDocumentServer(Context& c) {
   c.insert("tavro_fis.mdfe_seguro", {{"id_mdfe_seguro", sequencia(c, "tavro_fis.sq_mdfe_seguro")},
                                      {"id_mdfe", whole(mdfe0 + 1)},
                                      {"responsavel_seguro", whole(5)},
-                                     {"cnpj_responsavel", txt("33444555000172")},
+                                     {"cnpj_responsavel", txt("33444555000181")},
                                      {"nome_seguradora", txt("Seguradora Rodoviária S.A.")},
-                                     {"cnpj_seguradora", txt("77888999000136")},
+                                     {"cnpj_seguradora", txt("77888999000181")},
                                      {"numero_apolice", txt("AP-960201")}});
   // Freight paid by PIX in instalments, and by bank in cash.
   const Value pix = sequencia(c, "tavro_fis.sq_mdfe_pagamento_frete");
@@ -329,7 +332,7 @@ void mdfeDocumentServer(Context& c) {
                                               {"codigo_banco", whole(1)},
                                               {"codigo_agencia", txt("3456")},
                                               {"digito_agencia", txt("7")},
-                                              {"cnpj_epef", txt("88999000000147")},
+                                              {"cnpj_epef", txt("88999000000198")},
                                               {"valor_adiantamento", num(2000)},
                                               {"permite_antecipar_adiantamento", whole(1)},
                                               {"antecipacao_parcela", whole(1)}});

@@ -340,7 +340,7 @@ TEST_F(MDFeTest, ResolveByTheConsultedSituation) {
   } casos[] = {
       {"authorised: applied without a resolve", {linha("AUTORIZADA", "Autorizado o uso do MDF-e")}, "OK", "A", false, false},
       {"REJEITADA posts resolve and applies its answer",
-       {linha("REJEITADA", "Rejeição: duplicidade de chave"), linha("AUTORIZADA", "Autorizado o uso do MDF-e")}, "OK", "A",
+       {linha("REJEITADA", "Rejeição: CNPJ do emitente inválido"), linha("AUTORIZADA", "Autorizado o uso do MDF-e")}, "OK", "A",
        true, false},
       {"a missing handle: typing, no discard", {"Nenhum registro encontrado"},
        "EXCEPTION|EspdManCTeHandleNotFoundException|Handle não encontrado", "D", true, false},
@@ -462,14 +462,16 @@ TEST_F(MDFeTest, StoresTheXmlOfEachResult) {
     servidor.Responder("GET", xml, {"EXCEPTION|EspdManMDFeException|XML não encontrado"});
     f.gravarXMLMDFe(r);
     EXPECT_EQ(Coluna(607, "arquivo_mdfe"), "  ");
-    servidor.Responder("GET", xml, {"erro", 500});
+    tavrotest::RespostaFalsa derruba;
+    derruba.derrubar = true;
+    servidor.Responder("GET", xml, derruba);
     Exec("update tavro_fis.mdfe set arquivo_mdfe = 'antes' where id_mdfe = " + std::to_string(ids[607]));
     f.gravarXMLMDFe(r);
     EXPECT_EQ(Coluna(607, "arquivo_mdfe"), "antes");
 
     // A consultation that reads C: the cancellation's date and XML, cut after its prefix.
     servidor.Responder("GET", "/ManagerAPIWeb/mdfe/consulta?limite=1&Campos=" + kCamposChave,
-                       {"135|" + chave + "|101|Cancelamento homologado|CANCELADA|N||12/01/2026 09:30:00|||607|1|935|||"});
+                       {"135|" + chave + "|101|Cancelamento homologado|CANCELADA|N||12/01/2026 09:30:00||607|1|935||"});
     servidor.Responder("GET",
                        "/ManagerAPIWeb/mdfe/consulta?limite=1&Campos=xmlcancdestinatario&Visao=TspdMDFe&Filtro=chave=" + chave,
                        {"<![CDATA[<procCancMDFe><x/></procCancMDFe>]]>"});

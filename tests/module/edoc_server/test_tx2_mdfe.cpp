@@ -159,7 +159,7 @@ TEST_F(TX2MDFe, TellingRules) {
        {"update tavro_nfe.nota_fiscal set forma_emissao = 5 where id_nota_fiscal = " + nfeFsda}, 601, kTodas, "SegCodBarra_59", 0},
       {"the tractor's owner when another's", {}, {}, 602, kTodas, "CPF_rodo_28=12345678909", 1},
       {"no owner fields for the company's tractor", {}, {}, 601, kTodas, "tpProp_33", 0},
-      {"one trailer of another owner", {}, {}, 601, kTodas, "CNPJ_rodo_38=44555666000103", 1},
+      {"one trailer of another owner", {}, {}, 601, kTodas, "CNPJ_rodo_38=44555666000181", 1},
       {"trailers 2 to 4", {}, {}, 601, kTodas, "incluirveicReboque", 3},
       {"vehicle combination with note 2021.001", {}, {}, 601, so2021001, "CATEGCOMBVEIC_RODO_213=07", 1},
       {"no vehicle combination before it", {}, {}, 601, nenhuma, "CATEGCOMBVEIC_RODO_213", 0},
