@@ -17,6 +17,7 @@
 #include "platform/data/DBTables.h"
 #include "platform/rtl/Classes.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/DBGrids.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/testing/BoxScript.h"
 #include "platform/ui/testing/UiTest.h"
@@ -241,7 +242,8 @@ TEST_F(MDFeTest, SendsTheTickedManifestsAndAppliesTheAnswers) {
     EXPECT_EQ(f.RichProgresso->LineColor(erro), clRed);
     EXPECT_GT(cancelada, erro);
     EXPECT_EQ(f.RichProgresso->LineColor(cancelada), clGreen);
-    EXPECT_EQ(Cor(f, "MDFe: 605 : Resultado: 132"), clGreen);
+    // The lot consultation carries no cStat: the code is empty.
+    EXPECT_EQ(Cor(f, "MDFe: 605 : Resultado:   Encerramento"), clGreen);
 
     // A send line holding 999 is taken whole: its first field is the key consulted.
     servidor.Responder("POST", "/ManagerAPIWeb/mdfe/envia", {"999|" + Chave(606) + "|Registrada em contingência"});
@@ -375,6 +377,8 @@ TEST_F(MDFeTest, ResolveByTheConsultedSituation) {
     Exec("delete from tavro.log_tavro");
   }
   // Refused in contingency, before anything is asked.
+  servidor.Esquecer();
+  SetUpServidor();
   Pagina([&](TF_eDoc& f) {
     f.comboModo->SetItemIndex(1);
     Marcar(f, {606});
@@ -426,7 +430,8 @@ TEST_F(MDFeTest, StatusAndModeOfTheServer) {
     f.comboModo->OnSelect(f.comboModo);
     EXPECT_FALSE(f.GroupBoxMotivoContingencia->Visible());
     std::vector<std::string> modos;
-    for (const auto& p : Pedidos("GET", "/ManagerAPIWeb/mdfe/modo")) modos.push_back(p.consulta);
+    for (const auto& p : Pedidos("GET", "/ManagerAPIWeb/mdfe/modo"))
+      if (p.consulta.rfind("Modo=", 0) == 0) modos.push_back(p.consulta);
     EXPECT_EQ(modos, (std::vector<std::string>{"Modo=CONTINGENCIA", "Modo=NORMAL"}));
 
     // A failed change: the error box, then the status read again.

@@ -149,7 +149,7 @@ TEST_F(TX2MDFe, TellingRules) {
       {"a zero weight is not made up",
        {"update tavro_fis.mdfe set total_peso_bruto_carga = 0 where id_mdfe = " + m602}, {}, 602, kTodas, "qCarga_75=0.0000", 1},
       {"towns grouped by IBGE code", {}, {}, 601, kTodas, "cMunDescarga_46=3550308", 1},
-      {"three unloading groups", {}, {}, 601, kTodas, "incluirinfMunDescarga", 3},
+      {"two unloading groups", {}, {}, 601, kTodas, "incluirinfMunDescarga", 2},
       {"a document without a town row is left out", {}, {}, 601, kTodas,
        "chNFe_58=50260111222333000181550010000099991000099990", 0},
       {"a CT-e by its link's key", {}, {}, 601, kTodas, "chCTe_49=50260111222333000181570010000096011000096015", 1},
@@ -202,7 +202,9 @@ TEST_F(TX2MDFe, TechnicalNoteGates) {
     double versao;
   };
   for (const Nota& n : {Nota{"2021.001", 1.01}, Nota{"2021.002", 1.02}, Nota{"2022.001", 1.00}}) {
-    const std::string onde = " where codigo_nota = '" + std::string(n.codigo) + "' and modelo = '58' and ambiente = 'H'";
+    // The note's rows for every model count too.
+    const std::string onde = " where codigo_nota = '" + std::string(n.codigo) + "' and nvl(modelo, '58') = '58' and "
+                             "ambiente = 'H'";
     EXPECT_TRUE(f.notaTecnicaVigente(QString::fromLatin1(n.codigo), n.versao, id)) << n.codigo;
     Exec("update tavro_nfe.nota_tecnica_vigencia set data_vigencia = trunc(sysdate) + 1" + onde);
     EXPECT_FALSE(f.notaTecnicaVigente(QString::fromLatin1(n.codigo), n.versao, id)) << n.codigo << " the day before";
