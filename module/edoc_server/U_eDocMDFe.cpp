@@ -106,9 +106,9 @@ void TF_eDoc::criarPaginaMDFe() {
   static const Coluna kColunas[] = {{"SEL", "", 24},
                                     {"NUMERO_MDFE", "Número", 70},
                                     {"SERIE", "Série", 45},
-                                    {"DESCRICAO_SITUACAO", "Situação", 120},
+                                    {"DESCRICAO_SITUACAO", "Situação", 135},
                                     {"MODO", "Modo", 95},
-                                    {"DESCRICAO_TIPO_EMITENTE", "Tipo Emitente", 200},
+                                    {"DESCRICAO_TIPO_EMITENTE", "Tipo Emitente", 230},
                                     {"TOTAL_QUANTIDADE_DOC", "Qtde. Doc.", 75},
                                     {"TOTAL_VALOR_MERCADORIA_TRANSP", "Valor Mercadoria", 110},
                                     {"CHAVE_ACESSO", "Chave de Acesso", 330}};
