@@ -256,6 +256,11 @@ public:
   // ---- MDF-e page (U_eDocMDFe.cpp): selection, status and mode, send, resolve, states
   TDBGrid* cxGridDBTVMDFe = nullptr;
   TQuery* Q_MDFeSelecionado = nullptr;
+  TQuery* Q_VerificaFatVia_MDFe = nullptr;
+  // The romaneio and trip pages: the manifests of the load or trip take the MDF-e page's
+  // grid (nothing ticked), which then shows.
+  void verificarMDFeViagem(const Variant& sequencial_romaneio, const Variant& id_viagem);
+  void habilitaEdocViagem(const Variant& sequencial_romaneio, const Variant& id_viagem);
   TQuery* selecionarMDFe();
   void Q_MDFeAfterOpen(TDataSet* DataSet);
   void marcarTodosMDFe(int valor);

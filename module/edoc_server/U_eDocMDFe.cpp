@@ -42,16 +42,28 @@ const QString kColunasMDFe = QStringLiteral(
     "       NVL(M.TOTAL_QUANTIDADE_CTE, 0) + NVL(M.TOTAL_QUANTIDADE_CT, 0) + NVL(M.TOTAL_QUANTIDADE_NFE, 0) +\n"
     "       NVL(M.TOTAL_QUANTIDADE_NF, 0) TOTAL_QUANTIDADE_DOC%2\n"
     "  FROM TAVRO_FIS.MDFE M\n"
-    " WHERE M.ID_MDFE IN (SELECT C.NUMERO FROM TAVRO.CLAUSULA_IN C WHERE C.CHAVE = %3)%4\n"
+    " WHERE %3\n"
     " ORDER BY M.NUMERO_MDFE");
 
-const QString kMDFe = kColunasMDFe.arg(QStringLiteral("1 SEL,"), QString(), QStringLiteral("16"),
-                                       QStringLiteral("\n   AND M.SITUACAO_FECHAMENTO = 'F'"));
+const QString kMDFe = kColunasMDFe.arg(
+    QStringLiteral("1 SEL,"), QString(),
+    QStringLiteral("M.ID_MDFE IN (SELECT C.NUMERO FROM TAVRO.CLAUSULA_IN C WHERE C.CHAVE = 16)\n"
+                   "   AND M.SITUACAO_FECHAMENTO = 'F'"));
 const QString kMDFeSelecionado =
     kColunasMDFe.arg(QString(),
                      QStringLiteral(",\n       M.NUMERO_PROTOCOLO, TO_CHAR(M.DATA_AUTORIZACAO, 'YYYY-MM-DD') || 'T' ||\n"
                                     "       TO_CHAR(M.DATA_AUTORIZACAO, 'HH24:MI:SS') DATA_HORA_EVENTO"),
-                     QStringLiteral("1"), QString());
+                     QStringLiteral("M.ID_MDFE IN (SELECT C.NUMERO FROM TAVRO.CLAUSULA_IN C WHERE C.CHAVE = 1)"));
+
+// The manifests of a load (through its master load when it has one) or of a trip.
+const QString kFiltroRomaneioViagem = QStringLiteral(
+    "(M.SEQUENCIAL_ROMANEIO = NVL((SELECT R.SEQUENCIAL_ROMANEIO_MESTRE FROM TAVRO_VEN.ROMANEIO R\n"
+    "                               WHERE R.SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO), :SEQUENCIAL_ROMANEIO)\n"
+    "        OR M.ID_CTE_VIAGEM = :ID_CTE_VIAGEM)");
+const QString kVerificaFatViaMDFe =
+    QStringLiteral("SELECT M.ID_MDFE FROM TAVRO_FIS.MDFE M\n WHERE ") + kFiltroRomaneioViagem + QStringLiteral("\n   AND ROWNUM = 1");
+// Opened from the romaneio and trip pages: nothing ticked.
+const QString kMDFeRomaneioViagem = kColunasMDFe.arg(QStringLiteral("0 SEL,"), QString(), kFiltroRomaneioViagem);
 
 // The first outgoing invoice of the load whose NF-e is neither authorised, transmitted nor
 // cancelled, a contingency one in typing aside.
@@ -70,7 +82,7 @@ QString Texto(TDataSet* q, const char* campo) { return q->FieldByName(QString::f
 }  // namespace
 
 struct TF_eDoc::DadosMDFe {
-  TQuery Q_MDFeSelecionado;
+  TQuery Q_MDFeSelecionado, Q_VerificaFatVia_MDFe, Q_MDFeRomaneioViagem;
   TDataSource DS_MDFe;
   // The server's own situation word of the last consultation by key.
   QString palavra;
@@ -85,6 +97,15 @@ void TF_eDoc::criarPaginaMDFe() {
   Q_MDFeSelecionado->SetName(QStringLiteral("Q_MDFeSelecionado"));
   Q_MDFeSelecionado->SetDatabaseName(QStringLiteral("Data_Base"));
   Q_MDFeSelecionado->SQL().SetText(kMDFeSelecionado);
+  const std::pair<TQuery*, const char*> outras[] = {{&d.Q_VerificaFatVia_MDFe, "Q_VerificaFatVia_MDFe"},
+                                                     {&d.Q_MDFeRomaneioViagem, "Q_MDFeRomaneioViagem"}};
+  for (auto [q, nome] : outras) {
+    q->SetName(QString::fromLatin1(nome));
+    q->SetDatabaseName(QStringLiteral("Data_Base"));
+  }
+  Q_VerificaFatVia_MDFe = &d.Q_VerificaFatVia_MDFe;
+  Q_VerificaFatVia_MDFe->SQL().SetText(kVerificaFatViaMDFe);
+  d.Q_MDFeRomaneioViagem.SQL().SetText(kMDFeRomaneioViagem);
   // The ticks live in the cache only.
   Q_MDFe->SQL().SetText(kMDFe);
   Q_MDFe->SetCachedUpdates(true);
@@ -144,6 +165,7 @@ void TF_eDoc::gerenciarMDFe() {
     b->SetVisible(false);
   lblImpressao->SetCaption(QStringLiteral("DAMDFE"));
   Q_MDFe->Close();
+  Q_MDFe->SQL().SetText(kMDFe);
   Q_MDFe->Open();
   if (Q_MDFe->IsEmpty()) {
     Aviso(QStringLiteral("Nenhum documento eletrônico (Próprio) a ser gerenciado"));
@@ -155,6 +177,23 @@ void TF_eDoc::gerenciarMDFe() {
   carregarMotivosContingencia();
   carregarModosMDFe();
   ShowModal();
+}
+
+void TF_eDoc::verificarMDFeViagem(const Variant& sequencial_romaneio, const Variant& id_viagem) {
+  Q_VerificaFatVia_MDFe->Close();
+  Q_VerificaFatVia_MDFe->ParamByName(QStringLiteral("SEQUENCIAL_ROMANEIO")).SetValue(sequencial_romaneio);
+  Q_VerificaFatVia_MDFe->ParamByName(QStringLiteral("ID_CTE_VIAGEM")).SetValue(id_viagem);
+  Q_VerificaFatVia_MDFe->Open();
+  if (!Q_VerificaFatVia_MDFe->IsEmpty()) habilitaEdocViagem(sequencial_romaneio, id_viagem);
+}
+
+void TF_eDoc::habilitaEdocViagem(const Variant& sequencial_romaneio, const Variant& id_viagem) {
+  Q_MDFe->Close();
+  Q_MDFe->SQL().SetText(mdfe_->Q_MDFeRomaneioViagem.SQL().Text());
+  Q_MDFe->ParamByName(QStringLiteral("SEQUENCIAL_ROMANEIO")).SetValue(sequencial_romaneio);
+  Q_MDFe->ParamByName(QStringLiteral("ID_CTE_VIAGEM")).SetValue(id_viagem);
+  Q_MDFe->Open();
+  if (!Q_MDFe->IsEmpty()) TabSheetMDFe->SetTabVisible(true);
 }
 
 // ------------------------------------------------------------------------------- selection

@@ -16,6 +16,7 @@
 #include "module/framework/U_RetornoEdoc.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/Variant.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBGrids.h"
 #include "platform/ui/StdCtrls.h"
@@ -175,6 +176,32 @@ TEST_F(MDFeTest, OpensOnTheManifestsOfKey16) {
   Chave16({});
   ui.expectBox("Nenhum documento eletrônico (Próprio) a ser gerenciado", mrOk);
   CriarGerenciadorEdoc(0, 1)->gerenciarMDFe();
+}
+
+// From a load (through its master load) or a trip, their manifests take the grid, unticked.
+TEST_F(MDFeTest, ManifestsOfALoadOrATrip) {
+  const Variant romaneio(Scalar("select sequencial_romaneio from tavro_fis.mdfe where id_mdfe = " + std::to_string(ids[604]))
+                             .asDouble());
+  Exec("update tavro_fis.mdfe set id_cte_viagem = 777 where id_mdfe = " + std::to_string(ids[605]));
+  Exec("insert into tavro_ven.romaneio (sequencial_romaneio, codigo_empresa, sequencial_romaneio_mestre) values (988001, 1, " +
+       std::to_string(qint64(romaneio.AsFloat())) + ")");
+  Pagina([&](TF_eDoc& f) {
+    struct Caso {
+      Variant carga, viagem;
+      int numero;
+    } casos[] = {{romaneio, Null(), 604}, {Variant(988001.0), Null(), 604}, {Null(), Variant(777.0), 605}};
+    for (const Caso& c : casos) {
+      f.TabSheetMDFe->SetTabVisible(false);
+      f.verificarMDFeViagem(c.carga, c.viagem);
+      EXPECT_TRUE(f.TabSheetMDFe->TabVisible()) << c.numero;
+      ASSERT_EQ(f.Q_MDFe->RecordCount(), 1) << c.numero;
+      EXPECT_EQ(f.Q_MDFe->FieldByName("NUMERO_MDFE")->AsInteger(), c.numero);
+      EXPECT_EQ(f.Q_MDFe->FieldByName("SEL")->AsInteger(), 0);
+    }
+    f.TabSheetMDFe->SetTabVisible(false);
+    f.verificarMDFeViagem(Variant(1.0), Null());
+    EXPECT_FALSE(f.TabSheetMDFe->TabVisible());
+  });
 }
 
 // "Envia" on two: the lot is the two golden blocks, each key consulted, the answers applied
