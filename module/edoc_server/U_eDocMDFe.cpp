@@ -77,6 +77,23 @@ const QString kNotaPendenteCarga = QStringLiteral(
 
 void Aviso(const QString& texto) { MessageDlg(texto, mtWarning, mbOK); }
 
+// One update in replication mode, which is switched off again when the update fails.
+void EscreveReplicando(const QString& erro, const QString& update, edocbd::Parametros params) {
+  Escreve(erro,
+          QStringLiteral("BEGIN\n"
+                         "  TAVRO.PKG_RPL.ENABLE_REPLICATION_MODE;\n  ") +
+              update +
+              QStringLiteral(";\n"
+                             "  TAVRO.PKG_RPL.DISABLE_REPLICATION_MODE;\n"
+                             "  COMMIT;\n"
+                             "EXCEPTION\n"
+                             "  WHEN OTHERS THEN\n"
+                             "    TAVRO.PKG_RPL.DISABLE_REPLICATION_MODE;\n"
+                             "    RAISE;\n"
+                             "END;"),
+          params);
+}
+
 QString Texto(TDataSet* q, const char* campo) { return q->FieldByName(QString::fromLatin1(campo))->AsString(); }
 
 }  // namespace
@@ -655,35 +672,16 @@ void TF_eDoc::setarSituacaoMDFeCancelado(const QString& chave, double id_mdfe) {
   TRetornoManager c;
   consultarMDFe(chave, id_mdfe, c);
   const QString xml = obterXMLCancelamentoMDFe(chave);
-  Escreve(QStringLiteral("Problemas ao setar a MDFe Cancelado\r"),
-          QStringLiteral("BEGIN\n"
-                         "  TAVRO.PKG_RPL.ENABLE_REPLICATION_MODE;\n"
-                         "  UPDATE TAVRO_FIS.MDFE SET SITUACAO_MDFE = 'C', USUARIO_CANCELAMENTO = USER, XML_CANCELAMENTO = :XML,\n"
-                         "         DATA_CANCELAMENTO = TO_DATE(:DATA, 'DD/MM/YYYY HH24:MI:SS')\n"
-                         "   WHERE ID_MDFE = :ID_MDFE;\n"
-                         "  TAVRO.PKG_RPL.DISABLE_REPLICATION_MODE;\n"
-                         "  COMMIT;\n"
-                         "EXCEPTION\n"
-                         "  WHEN OTHERS THEN\n"
-                         "    TAVRO.PKG_RPL.DISABLE_REPLICATION_MODE;\n"
-                         "    RAISE;\n"
-                         "END;"),
-          {{"XML", Variant(xml)}, {"DATA", Variant(c.dataCancelamento)}, {"ID_MDFE", Variant(id_mdfe)}});
+  EscreveReplicando(QStringLiteral("Problemas ao setar a MDFe Cancelado\r"),
+                    QStringLiteral("UPDATE TAVRO_FIS.MDFE SET SITUACAO_MDFE = 'C', USUARIO_CANCELAMENTO = USER, XML_CANCELAMENTO = :XML,\n"
+                                   "         DATA_CANCELAMENTO = TO_DATE(:DATA, 'DD/MM/YYYY HH24:MI:SS')\n"
+                                   "   WHERE ID_MDFE = :ID_MDFE"),
+                    {{"XML", Variant(xml)}, {"DATA", Variant(c.dataCancelamento)}, {"ID_MDFE", Variant(id_mdfe)}});
 }
 
 void TF_eDoc::setarSituacaoMDFeDenegado(double id_mdfe) {
-  Escreve(QStringLiteral("Problemas ao setar a MDFe Denegada\r"),
-          QStringLiteral("BEGIN\n"
-                         "  TAVRO.PKG_RPL.ENABLE_REPLICATION_MODE;\n"
-                         "  UPDATE TAVRO_FIS.MDFE SET SITUACAO_MDFE = 'G' WHERE ID_MDFE = :ID_MDFE;\n"
-                         "  TAVRO.PKG_RPL.DISABLE_REPLICATION_MODE;\n"
-                         "  COMMIT;\n"
-                         "EXCEPTION\n"
-                         "  WHEN OTHERS THEN\n"
-                         "    TAVRO.PKG_RPL.DISABLE_REPLICATION_MODE;\n"
-                         "    RAISE;\n"
-                         "END;"),
-          {{"ID_MDFE", Variant(id_mdfe)}});
+  EscreveReplicando(QStringLiteral("Problemas ao setar a MDFe Denegada\r"),
+                    QStringLiteral("UPDATE TAVRO_FIS.MDFE SET SITUACAO_MDFE = 'G' WHERE ID_MDFE = :ID_MDFE"), {{"ID_MDFE", Variant(id_mdfe)}});
 }
 
 void TF_eDoc::setarSituacaoMDFeDigitacao(double id_mdfe) {

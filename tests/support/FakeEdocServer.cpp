@@ -154,7 +154,7 @@ struct FakeEdocServer::Impl {
     const auto s = situacoes.find(d.chave);
     const SituacaoLivro sit = s == situacoes.end() ? SituacaoLivro{} : s->second;
     d.palavra = sit.palavra;
-    d.motivo = sit.motivo;
+    d.motivo = d.mdfe && s == situacoes.end() ? "Autorizado o uso do MDF-e" : sit.motivo;
     d.codigo = sit.codigo;
     const std::string agora = Agora();
     const bool valida = d.palavra == "AUTORIZADA" || d.palavra == "CANCELADA" || d.palavra == "DENEGADA";
