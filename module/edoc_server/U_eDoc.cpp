@@ -552,6 +552,8 @@ TF_eDoc::TF_eDoc(TComponent* AOwner)
   TimerAtualizaStatus->SetEnabled(true);
   TimerAtualizaStatus->OnTimer = [this](TObject* s) { TimerAtualizaStatusTimer(s); };
 
+  criarPaginaMDFe();
+
   OnCreate = [this](TObject* s) { FormCreate(s); };
   OnShow = [this](TObject* s) { FormShow(s); };
   DoCreate();
@@ -585,7 +587,6 @@ void TF_eDoc::parametroControleDataFaturamento(int pParametroDataFaturamento, co
 
 void TF_eDoc::fncSetIdentificador(const QString& pIdentificador) { vIdentificador = pIdentificador; }
 void TF_eDoc::fncSetEmitenteCTe(double pEmitente) { FEmitente_CTe = pEmitente; }
-void TF_eDoc::gerenciarMDFe() { NaoInstalada(); }
 void TF_eDoc::gerenciarNFSe(int) { NaoInstalada(); }
 
 bool TF_eDoc::NotaImportada() const {

@@ -282,14 +282,49 @@ public:
   void carregarModosCTe();
   TFormaEmissao obterFormaEmissaoCTe() const;
   void setarFormaEmissaoCTe(TCTe& cte);
-  // The load's CT-e trip (its CT-e replace the trip page's) and the MDF-e of a load or trip.
+  // The load's CT-e trip (its CT-e replace the trip page's).
   void verificarViagemRomaneio(int sequencial_romaneio);
   void habilitaEdoc_Nfe_Cte();
-  void verificarMDFeViagem(int sequencial_romaneio, int id_cte_viagem);
   int v_id_viagem_romaneio = 0, v_sequencial_romaneio_viagem = 0, v_sequencial_viagem_selecionada = 0;
-  int mdfeViagem_ = 0;  // the MDF-e found for the trip or load, 0 none
-  TQuery *Q_CTeSelecionado = nullptr, *Q_VerificaFat_NFe_CTe = nullptr, *Q_buscaNotaporCte = nullptr,
-         *Q_VerificaFatVia_MDFe = nullptr;
+  TQuery *Q_CTeSelecionado = nullptr, *Q_VerificaFat_NFe_CTe = nullptr, *Q_buscaNotaporCte = nullptr;
+  // ---- MDF-e page (U_eDocMDFe.cpp): selection, status and mode, send, resolve, states
+  TDBGrid* cxGridDBTVMDFe = nullptr;
+  TQuery* Q_MDFeSelecionado = nullptr;
+  TQuery* Q_VerificaFatVia_MDFe = nullptr;
+  // The romaneio and trip pages: the manifests of the load or trip take the MDF-e page's
+  // grid (nothing ticked), which then shows.
+  void verificarMDFeViagem(const Variant& sequencial_romaneio, const Variant& id_viagem);
+  void habilitaEdocViagem(const Variant& sequencial_romaneio, const Variant& id_viagem);
+  TQuery* selecionarMDFe();
+  void Q_MDFeAfterOpen(TDataSet* DataSet);
+  void marcarTodosMDFe(int valor);
+  void inverterSelecaoMDFe();
+  void restaurarSelecaoMDFe(TQuery* selecao);
+  void carregarModosMDFe();
+  // 1 "NORMAL" or 2 "CONTINGENCIA" by the mode box's item.
+  TFormaEmissao obterFormaEmissaoMDFe() const;
+  void consultarStatusMDFe();
+  void validarStatusMDFe(const QString& retorno);
+  void alterarModoMDFe(const QString& modo);
+  double obterNumeroLoteMDFe();
+  void setarFormaEmissaoMDFe(TMDFe& mdfe, const QString& motivo);
+  void gerarTX2MDFe(TMDFe& mdfe, double numeroLote);
+  void enviarMDFeSelecionados(TQuery* selecao);
+  bool validarSelecaoMDFe(const QString& operacao);
+  TRetornoManager enviarLoteMDFe(TQuery& selecao);
+  void resolverMDFeFacade(TQuery* selecao);
+  TRetornoManager resolverMDFe(double id_mdfe, const QString& chave);
+  void aplicarSituacaoMDFe(TRetornoManager& r, bool descartar);
+  void gravarXMLMDFe(const TRetornoManager& r);
+  void descartarMDFe(const QString& chave);
+  QString obterXMLCancelamentoMDFe(const QString& chave);
+  void exibirResultadoMDFe(const TRetornoManager& r);
+  void setarSituacaoMDFeProcessamento(double id_mdfe);
+  void setarSituacaoMDFeAutorizado(const TRetornoManager& r);
+  void setarSituacaoMDFeCancelado(const QString& chave, double id_mdfe);
+  void setarSituacaoMDFeDenegado(double id_mdfe);
+  void setarSituacaoMDFeDigitacao(double id_mdfe);
+  void setarSituacaoMDFeEncerrado(const TRetornoManager& r);
 
   // ---- around the send on the romaneio page: card payments, credit service, outside services
   void consultarPagamentosCartao();
@@ -485,6 +520,10 @@ private:
   std::map<const TComboBox*, std::set<int>> desabilitados_;
   struct Dados;
   std::unique_ptr<Dados> dados_;
+  // The MDF-e page's own components, made with the page (U_eDocMDFe.cpp).
+  void criarPaginaMDFe();
+  struct DadosMDFe;
+  std::shared_ptr<DadosMDFe> mdfe_;
 };
 
 // The newest manager form, while it exists.

@@ -117,12 +117,6 @@ const QString kViagemCteNfe = QStringLiteral(
 
 const QString kVerificaFatNFeCTe = QStringLiteral(CTE_VIAGENS_ROMANEIO);
 
-// The MDF-e of a load or of a trip.
-const QString kVerificaFatViaMDFe = QStringLiteral(
-    "SELECT M.ID_MDFE, M.ID_CTE_VIAGEM, M.SEQUENCIAL_ROMANEIO FROM TAVRO_FIS.MDFE M\n"
-    " WHERE (M.SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO AND :SEQUENCIAL_ROMANEIO <> 0)\n"
-    "    OR (M.ID_CTE_VIAGEM = :ID_CTE_VIAGEM AND :ID_CTE_VIAGEM <> 0)");
-
 // The CT-e under key 1 with what the sends, the e-mails and the prints read.
 const QString kCTeSelecionado = QStringLiteral(
     "SELECT C.ID_CTE, C.SERIE, 'CTE' ESPECIE, C.NUMERO_DOCUMENTO, C.SITUACAO, " CTE_CHAVE " CHAVE_ACESSO,\n"
@@ -268,7 +262,6 @@ void TF_eDoc::criarPaginasCTe() {
   Q_CTeSelecionado->SetCachedUpdates(true);
   Q_VerificaFat_NFe_CTe = NovaConsulta(consultasCTe_, "Q_VerificaFat_NFe_CTe", kVerificaFatNFeCTe);
   Q_buscaNotaporCte = NovaConsulta(consultasCTe_, "Q_buscaNotaporCte", kBuscaNotaporCte);
-  Q_VerificaFatVia_MDFe = NovaConsulta(consultasCTe_, "Q_VerificaFatVia_MDFe", kVerificaFatViaMDFe);
   Colunas(cxGridDBTCTeAvulso, {{"SEL", "", 24},
                                {"SITUACAO_NOTA", "Situação", 125},
                                {"MODO", "Modo", 130},
@@ -348,7 +341,7 @@ void TF_eDoc::gerenciarViagem() {
     return;
   }
   AbrirServidorCTe(Q_Viagem);
-  verificarMDFeViagem(0, Q_Viagem->FieldByName(QStringLiteral("ID_CTE_VIAGEM"))->AsInteger());
+  verificarMDFeViagem(Null(), Q_Viagem->FieldByName(QStringLiteral("ID_CTE_VIAGEM"))->Value());
   Mostrar();
 }
 
@@ -372,14 +365,6 @@ void TF_eDoc::habilitaEdoc_Nfe_Cte() {
   if (!Q_Viagem->IsEmpty()) TabSheetViagem->SetTabVisible(true);
 }
 
-void TF_eDoc::verificarMDFeViagem(int sequencial_romaneio, int id_cte_viagem) {
-  Q_VerificaFatVia_MDFe->Close();
-  Q_VerificaFatVia_MDFe->ParamByName(QStringLiteral("SEQUENCIAL_ROMANEIO")).SetAsInteger(sequencial_romaneio);
-  Q_VerificaFatVia_MDFe->ParamByName(QStringLiteral("ID_CTE_VIAGEM")).SetAsInteger(id_cte_viagem);
-  Q_VerificaFatVia_MDFe->Open();
-  // The MDF-e page itself comes with the manifests' manager; here the link is only found.
-  mdfeViagem_ = Q_VerificaFatVia_MDFe->IsEmpty() ? 0 : Q_VerificaFatVia_MDFe->FieldByName(QStringLiteral("ID_MDFE"))->AsInteger();
-}
 
 // ------------------------------------------------------------------------------- selection
 

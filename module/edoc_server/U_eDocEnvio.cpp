@@ -368,16 +368,6 @@ void TF_eDoc::consultarCTePorChave(const QString& chave, double id, TRetornoMana
   interpretarRetornoNFe(linha, id, r);
 }
 
-void TF_eDoc::consultarMDFe(const QString& chave, double id, TRetornoManager& r) {
-  setarParametrosEDoc(Null());
-  interpretarRetornoNFe(cliente_->Get(edoc::kPrefixo +
-                                      QStringLiteral("mdfe/consulta?limite=1&Campos=nprotenvio,chave,cstat,motivo,situacao,"
-                                                     "envemail,email,dtCancelamento,dtAutorizacao,nmdf,serie,nprotcanc,"
-                                                     "dtencerramento,nprotenc&Filtro=chave=") +
-                                      chave),
-                        id, r);
-}
-
 void TF_eDoc::setarSituacaoNFCeNaoTransmitida(double idCupom) {
   try {
     std::unique_ptr<TQuery> q(Consulta(QStringLiteral(

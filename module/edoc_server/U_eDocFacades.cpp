@@ -41,13 +41,15 @@ bool TF_eDoc::abaCTeAtiva() const { return TabSheetCTe->TabVisible() || edocbd::
 bool TF_eDoc::abaNFSeAtiva() const { return edocbd::PaginaMostrada(TabSheetNFSe); }
 
 void TF_eDoc::enviarFacade() {
-  if (abaCTeAtiva() && !abaMDFeAtiva()) return enviarCTe(selecionarCTe());
-  if (abaMDFeAtiva() || abaNFSeAtiva()) NaoInstaladaErro();
+  if (abaMDFeAtiva()) return enviarMDFeSelecionados(selecionarMDFe());
+  if (abaCTeAtiva()) return enviarCTe(selecionarCTe());
+  if (abaNFSeAtiva()) NaoInstaladaErro();
   enviarNFeSelecionadas(selecionarNFe());
 }
 
 void TF_eDoc::resolverFacade() {
-  if (abaMDFeAtiva() || abaCTeAtiva() || abaNFSeAtiva()) NaoInstaladaErro();
+  if (abaMDFeAtiva()) return resolverMDFeFacade(selecionarMDFe());
+  if (abaCTeAtiva() || abaNFSeAtiva()) NaoInstaladaErro();
   resolverNFeFacade(selecionarNFe());
 }
 
@@ -55,8 +57,9 @@ void TF_eDoc::atualizarStatusFacade() {
   const Variant pais = ValorConfiguracao(QStringLiteral("CODIGO_PAIS_EMPRESA"));
   if (!VarIsNull(pais) && pais.AsInteger() == 5860) return;
   try {
-    if (abaCTeAtiva() && !abaMDFeAtiva()) return consultarStatusCTe();
-    if (abaMDFeAtiva() || abaNFSeAtiva()) NaoInstaladaErro();
+    if (abaMDFeAtiva()) return consultarStatusMDFe();
+    if (abaCTeAtiva()) return consultarStatusCTe();
+    if (abaNFSeAtiva()) NaoInstaladaErro();
     consultarStatusServico();
   } catch (const EAbort&) {
     throw;
@@ -66,7 +69,8 @@ void TF_eDoc::atualizarStatusFacade() {
 }
 
 void TF_eDoc::alterarModoFacade() {
-  if (abaCTeAtiva() || abaMDFeAtiva()) NaoInstaladaErro();
+  if (abaMDFeAtiva()) return alterarModoMDFe(obterFormaEmissaoMDFe().descricao);
+  if (abaCTeAtiva()) NaoInstaladaErro();
   alterarModoNFe(obterFormaEmissao().descricao);
   HabilitarControleContingenciaEPEC(true);
 }

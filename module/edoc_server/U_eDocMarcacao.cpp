@@ -115,7 +115,7 @@ void TF_eDoc::Selecionar(int valor) {
   else if (PaginaMostrada(TabSheetRomaneio)) valor < 0 ? inverterRomaneio() : marcarRomaneio(valor);
   else if (PaginaMostrada(TabSheetViagem)) valor < 0 ? inverterViagem() : marcarViagem(valor);
   else if (PaginaMostrada(TabSheetCTe)) valor < 0 ? inverterCTe() : marcarCTe(valor);
-  else if (PaginaMostrada(TabSheetMDFe)) NaoInstalada();  // the MDF-e grid has its own
+  else if (PaginaMostrada(TabSheetMDFe)) valor < 0 ? inverterSelecaoMDFe() : marcarTodosMDFe(valor);
 }
 
 void TF_eDoc::b_SelecionarTodosClick(TObject*) { Selecionar(1); }

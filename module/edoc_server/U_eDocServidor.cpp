@@ -168,7 +168,8 @@ QString TF_eDoc::extrairProcEventoCTe(const QString& retorno) {
 
 void TF_eDoc::selecionarModoServidor(const QString& modo) {
   const QString m = modo.toUpper();
-  if (m == QLatin1String("NORMAL")) comboModo->SetItemIndex(0);
+  if (PaginaMostrada(TabSheetMDFe)) comboModo->SetItemIndex(m == QLatin1String("NORMAL") || m.isEmpty() ? 0 : 1);
+  else if (m == QLatin1String("NORMAL")) comboModo->SetItemIndex(0);
   else if (m == QLatin1String("FSDA") || m == QLatin1String("FS")) comboModo->SetItemIndex(1);
   else if (m == QLatin1String("SVCAN") || m == QLatin1String("SVCRS")) comboModo->SetItemIndex(2);
   else if (m == QLatin1String("EPEC")) comboModo->SetItemIndex(3);

@@ -156,14 +156,15 @@ std::pair<TColor, TColor> TF_eDoc::comboModoDrawItem(int indice, bool selecionad
 }
 
 void TF_eDoc::comboModoChange(TObject*) {
-  if (vPermiteContigenciaFSDA) return;
+  if (vPermiteContigenciaFSDA || abaMDFeAtiva()) return;
   const int i = comboModo->ItemIndex();
   if (ItemDesabilitado(comboModo, i)) comboModo->SetItemIndex(comboModo->Tag());
   else comboModo->SetTag(i);
 }
 
 void TF_eDoc::comboModoCloseUp(TObject*) {
-  if (!vPermiteContigenciaFSDA && comboModo->ItemIndex() == 1) {
+  // The MDF-e's item 1 is its contingency, not FS-DA.
+  if (!vPermiteContigenciaFSDA && !abaMDFeAtiva() && comboModo->ItemIndex() == 1) {
     comboModo->SetItemIndex(0);
     MessageDlg(QStringLiteral("O Modo \"FS-DA\" está desabilitado nos Parâmetros Comerciais."), mtWarning, mbOK);
     Abort();

@@ -85,6 +85,7 @@ void nfeTx2Documentos(Context& c);  // NF-e of the document-server company reach
 void cteTx2(Context& c);  // CT-e of the document-server company reaching every TX2 group (after freightDocuments)
 void cteSend(Context& c);  // the CT-e pages' issuer, categories, CT-e in every state and the trips (after cteTx2)
 void freightDocuments(Context& c);  // CT-e of each ICMS group with vehicles, manifests with CIOT, parties, insurance
+void mdfeDocumentServer(Context& c);  // manifests 601 on of the MDF-e page: every TX2 group, loads, every state
 void documentServerRoad(Context& c);  // an incoming invoice whose own import NF-e waits in typing (after nfeTx2Documentos)
 void componentsRoad(Context& c);  // the components company's invoice whose own cattle NF-e waits in typing (after nfeTx2Documentos)
 void plugBoletoRegistration(Context& c);  // an authorised NF-e whose titles go to the slip-registration service

@@ -248,6 +248,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::slipIssuingNfe(c);
     demo::cteSend(c);
     demo::correctionLetters(c);
+    demo::mdfeDocumentServer(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();

@@ -155,13 +155,17 @@ struct FakeEdocServer::Impl {
     SituacaoLivro sit = s == situacoes.end() ? SituacaoLivro{} : s->second;
     if (s == situacoes.end() && d.cte) sit.motivo = "Autorizado o uso do CT-e";
     d.palavra = sit.palavra;
-    d.motivo = sit.motivo;
+    d.motivo = d.mdfe && s == situacoes.end() ? "Autorizado o uso do MDF-e" : sit.motivo;
     d.codigo = sit.codigo;
     const std::string agora = Agora();
     const bool valida = d.palavra == "AUTORIZADA" || d.palavra == "CANCELADA" || d.palavra == "DENEGADA";
     if (valida) {
       d.protocolo = std::to_string(135260000000000LL + ++protocolos);
       d.dataAutorizacao = agora;
+    }
+    if (d.mdfe) {
+      ProcessarMDFe(d, agora);
+      return;
     }
     if ((d.palavra == "AUTORIZADA" || d.palavra == "CANCELADA") && d.cte)
       d.xml = "<cteProc versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/cte\"><CTe><infCte Id=\"CTe" + d.chave +
@@ -189,6 +193,26 @@ struct FakeEdocServer::Impl {
     }
   }
 
+  // The manifest's XML and, cancelled or closed, its event's data.
+  void ProcessarMDFe(DocumentoLivro& d, const std::string& agora) {
+    if (d.palavra == "AUTORIZADA" || d.palavra == "CANCELADA" || d.palavra == "ENCERRADA")
+      d.xml = "<mdfeProc versao=\"3.00\" xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><MDFe><infMDFe Id=\"MDFe" + d.chave +
+              "\" versao=\"3.00\"><ide><nMDF>" + d.numero + "</nMDF><serie>" + d.serie + "</serie></ide></infMDFe></MDFe>"
+              "<protMDFe versao=\"3.00\"><infProt><chMDFe>" + d.chave + "</chMDFe><dhRecbto>" + agora + "</dhRecbto><nProt>" +
+              d.protocolo + "</nProt><cStat>100</cStat></infProt></protMDFe></mdfeProc>";
+    if (d.palavra == "CANCELADA") {
+      d.protocoloCancelamento = std::to_string(935260000000000LL + ++protocolos);
+      d.dataCancelamento = agora;
+      d.xmlCancelamento = "<procCancMDFe versao=\"3.00\"><eventoMDFe><infEvento><chMDFe>" + d.chave +
+                          "</chMDFe><tpEvento>110111</tpEvento></infEvento></eventoMDFe><retEventoMDFe><infEvento><nProt>" +
+                          d.protocoloCancelamento + "</nProt></infEvento></retEventoMDFe></procCancMDFe>";
+    }
+    if (d.palavra == "ENCERRADA") {
+      d.protocoloEncerramento = std::to_string(935260000000000LL + ++protocolos);
+      d.dataEncerramento = agora;
+    }
+  }
+
   std::string Campo(const DocumentoLivro& d, const std::string& campo) const {
     static const auto cdata = [](const std::string& x) { return x.empty() ? x : "<![CDATA[" + x + "]]>"; };
     std::string c = campo;
@@ -201,10 +225,14 @@ struct FakeEdocServer::Impl {
     if (c == "envemail") return "N";
     if (c == "dtcancelamento") return d.dataCancelamento;
     if (c == "dtautorizacao") return d.dataAutorizacao;
-    if (c == "nnf" || c == "nct" || c == "numero") return d.numero;
+    if (c == "nnf" || c == "nct" || c == "numero" || c == "nmdf") return d.numero;
     if (c == "emailtomador") return {};
     if (c == "xmlcteautorizado") return cdata(d.xml);
     if (c == "xmlctecancelamento") return cdata(d.xmlCancelamento);
+    if (c == "dtencerramento") return d.dataEncerramento;
+    if (c == "nprotenc") return d.protocoloEncerramento;
+    if (c == "nlote") return d.lote ? std::to_string(d.lote) : std::string();
+    if (c == "xml") return d.xml;
     if (c == "serie") return d.serie;
     if (c == "nprotcanc") return d.protocoloCancelamento;
     if (c == "xmldestinatario") return cdata(d.xml);
@@ -215,10 +243,12 @@ struct FakeEdocServer::Impl {
   // The book's answer to a request no rule took; false when the book has nothing to say.
   bool Livro(const PedidoRecebido& p, std::string& corpo) {
     const bool cte = p.caminho.rfind("/ManagerAPIWeb/cte/", 0) == 0;
-    const std::string base = cte ? "/ManagerAPIWeb/cte/" : "/ManagerAPIWeb/nfe/";
+    const bool mdfe = p.caminho.rfind("/ManagerAPIWeb/mdfe/", 0) == 0;
+    const std::string base = cte ? "/ManagerAPIWeb/cte/" : mdfe ? "/ManagerAPIWeb/mdfe/" : "/ManagerAPIWeb/nfe/";
     if (!livro || p.caminho.rfind(base, 0) != 0) return false;
     const std::string acao = p.caminho.substr(base.size());
     std::lock_guard<std::mutex> l(m);
+    if (mdfe && p.metodo == "POST" && acao == "envia") return EnviaMDFe(p, corpo);
     if (cte && p.metodo == "POST" && acao == "envia") {
       // A lot of the layouts before 4.00 (idLote) or one CT-e of 4.00, each from its incluirCTe.
       const std::string texto = Parametro(p.campos, "arquivo");
@@ -330,7 +360,8 @@ struct FakeEdocServer::Impl {
     const bool conhecido = d != documentos.end() && !d->second.descartado;
     if (p.metodo == "POST" && acao == "resolve") {
       if (!conhecido) {
-        corpo = "EXCEPTION|EspdManNFeException|NFe " + chave + " não encontrada no Manager eDoc";
+        corpo = mdfe ? "EXCEPTION|EspdManMDFeException|MDFe " + chave + " não encontrado no Manager eDoc"
+                     : "EXCEPTION|EspdManNFeException|NFe " + chave + " não encontrada no Manager eDoc";
         return true;
       }
       if (d->second.palavra == "RECEBIDA") Processar(d->second);
@@ -382,6 +413,48 @@ struct FakeEdocServer::Impl {
       return true;
     }
     return false;
+  }
+
+  // An MDF-e lot ("idLote=", each block's "id_3=MDFe" key closed by "salvarenviMDFe"): one answer
+  // line per manifest, the lot, its key and the reception's text.
+  bool EnviaMDFe(const PedidoRecebido& p, std::string& corpo) {
+    const std::string texto = Parametro(p.campos, "arquivo");
+    long long lote = 0;
+    std::string chave, numero, serie;
+    std::vector<std::string> chaves;
+    for (const std::string& linha : Linhas(texto)) {
+      if (ComecaSemCaixa(linha, "idLote=")) lote = std::atoll(linha.c_str() + 7);
+      else if (ComecaSemCaixa(linha, "id_3=MDFe")) chave = linha.substr(9);
+      else if (ComecaSemCaixa(linha, "nMDF_10=")) numero = linha.substr(8);
+      else if (ComecaSemCaixa(linha, "serie_9=")) serie = linha.substr(8);
+      else if (linha == "salvarenviMDFe" && !chave.empty()) {
+        chaves.push_back(chave);
+        corpo += std::to_string(lote) + "|" + chave + "|Lote recebido com sucesso\r\n";
+        if (destino != DestinoLote::Perder) {
+          DocumentoLivro& d = documentos[chave];
+          d = DocumentoLivro{};
+          d.chave = chave;
+          d.lote = lote;
+          d.numero = numero;
+          d.serie = serie;
+          d.mdfe = true;
+          if (destino == DestinoLote::Processar) {
+            Processar(d);
+          } else {
+            d.palavra = "RECEBIDA";
+            d.motivo = "Lote recebido com sucesso";
+            d.codigo = "103";
+          }
+        }
+        chave.clear();
+      }
+    }
+    if (destino != DestinoLote::Perder) {
+      lotes[lote] = chaves;
+      textos[lote] = texto;
+    }
+    if (corpo.empty()) corpo = "OK";
+    return true;
   }
 
   void Atender(const httplib::Request& req, httplib::Response& res) {

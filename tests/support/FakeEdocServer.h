@@ -60,6 +60,9 @@ struct DocumentoLivro {
   long long lote = 0;
   bool descartado = false;
   bool cte = false;  // posted to cte/envia: its XML is a cteProc
+  // An MDF-e (from mdfe/envia) and what its closing left.
+  bool mdfe = false;
+  std::string dataEncerramento, protocoloEncerramento;
 };
 
 // A port on 127.0.0.1 where nothing listens.
@@ -84,7 +87,7 @@ public:
   void Esquecer();  // drops every rule and every recorded request
   std::vector<PedidoRecebido> Pedidos() const;
 
-  // The document book: nfe/envia keeps each lot by its NumLote with its documents' keys; the lot
+  // The document book: nfe/envia (and mdfe/envia, one answer line per manifest) keeps each lot by its NumLote with its documents' keys; the lot
   // and by-key consultations answer in the order of their Campos; resolve, descarta, xml and
   // xmlcancdestinatario act on it; cancela cancels an authorised NF-e; email answers that it was sent. An unknown key reads "Nenhum registro encontrado".
   // cte/envia keeps a lot by its idLote (or one CT-e of layout 4.00, without a lot) with the

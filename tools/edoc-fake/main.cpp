@@ -1,6 +1,6 @@
 // A document server to try the manager by hand: answers the demo company's requests on
-// 127.0.0.1 and prints each request it gets. Its document book keeps the NF-e and CT-e lots it
-// is sent (a CT-e of layout 4.00 alone) and answers their consultations; --lotes pendente leaves them for "Resolve", --lotes perder
+// 127.0.0.1 and prints each request it gets. Its document book keeps the NF-e, CT-e and MDF-e lots
+// it is sent (a CT-e of layout 4.00 alone) and answers their consultations; --lotes pendente leaves them for "Resolve", --lotes perder
 // forgets them, --sem-livro answers only the rules.
 //   tavro-edoc-fake [--porta N] [--https] [--modo NORMAL|FSDA|SVCAN|EPEC] [--vencimento DD/MM/AAAA]
 //                   [--lotes processar|pendente|perder] [--sem-livro] [--responder METODO ALVO TEXTO]...
@@ -72,9 +72,7 @@ int main(int argc, char** argv) {
                        {"AMBIENTE=2|Homologação\r\nMODOATUAL=" + modo +
                         "\r\nSCAN=0000|Inativo\r\nNORMAL=0107|Serviço em operação\r\n[Estatística]\r\n"});
   }
-  // The NF-e and CT-e are the book's; the MDF-e knows no document.
-  for (const char* tipo : {"mdfe"})
-    servidor.Responder("GET", std::string("/ManagerAPIWeb/") + tipo + "/consulta", {"Nenhum registro encontrado"});
+  // The NF-e, CT-e and MDF-e are the book's.
   // The events of an NF-e: a correction letter and its registration, one record every other line.
   servidor.Responder("GET", "/ManagerAPIWeb/nfe/consulta?Campos=handle,datahoraevento",
                      {"101|2026-01-12 09:15:00|Carta de Correção|135260000101010|135|Evento registrado e vinculado a "
@@ -85,7 +83,7 @@ int main(int argc, char** argv) {
   servidor.DestinoDosLotes(destino);
   if (!livro) {
     // Without the book a lot is taken and never settled: "Resolve" fails and sends it back to typing.
-    for (const char* tipo : {"nfe", "cte"}) {
+    for (const char* tipo : {"nfe", "cte", "mdfe"}) {
       servidor.Responder("GET", std::string("/ManagerAPIWeb/") + tipo + "/consulta", {"Nenhum registro encontrado"});
       for (const char* acao : {"envia", "descarta"})
         servidor.Responder("POST", std::string("/ManagerAPIWeb/") + tipo + "/" + acao, {"OK"});

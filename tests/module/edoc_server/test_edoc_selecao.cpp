@@ -169,7 +169,9 @@ TEST_F(SelecaoEdocTest, FacadesTakeTheBranchOfThePageShown) {
     f.PageControl1->SetActivePage(f.TabSheetMDFe);
     ui.expectBox("Falta Desenvolver!", mrOk);
     f.btnInutiliza->Click();
-    EXPECT_THROW(f.enviarFacade(), Exception);
+    // The MDF-e page sends its own manifests: none here.
+    ui.expectBox("Atenção! Selecione um MDFe para prosseguir! ", mrOk);
+    EXPECT_NO_THROW(f.enviarFacade());
     f.TabSheetMDFe->SetTabVisible(false);
     f.TabSheetCTe->SetTabVisible(true);
     EXPECT_THROW(f.resolverFacade(), Exception);

@@ -1,0 +1,385 @@
+// Demo manifests of the document-server company (MENSAGEIRO "M") for its MDF-e page, numbers
+// 601 on: one reaching every TX2 group (two loading towns, the route, unloading towns holding
+// CT-e, a paper CT, an NF-e in FS-DA with its contingency key and a paper NF, a document whose
+// town has no row, seals, trailers 2 to 4 with one of another owner, CIOT, drivers, toll
+// vouchers, insurance with two registrations, freight paid by PIX and by bank with components
+// and instalments); one with a contracting party and neither CIOT nor voucher; one without any
+// group; one whose load has an NF-e in processing; and manifests in P, A, C and E. Their tax
+// ids and dates are fixed so that the TX2 texts can be compared byte for byte.
+#include <string>
+
+#include "suite/database/DemoAreas.h"
+
+namespace suite::database::demo {
+
+namespace {
+using sqlengine::Value;
+Value whole(int64_t v) { return Value::integer(v); }
+Value txt(const std::string& v) { return Value::text(v); }
+Value num(double v) { return Value::number(v); }
+
+int64_t proxima(Context& c, const std::string& tabela, const std::string& chave, int64_t piso) {
+  auto cur = c.db.query("select greatest(nvl(max(" + chave + "), 0) + 1, " + std::to_string(piso) + ") from " + tabela);
+  cur->next();
+  return cur->value(0).asInt();
+}
+Value sequencia(Context& c, const char* s) {
+  auto q = c.db.query(std::string("select ") + s + ".nextval from dual");
+  q->next();
+  return whole(q->value(0).asInt());
+}
+// 10/01/2026 plus an hour of the day.
+Value emissao(double horas) { return Value::date(46032.0 + horas / 24.0); }
+// A key of model 58, series 1, for the manifest's number, emission mode 1.
+std::string chaveMDFe(const std::string& uf, int numero) {
+  std::string n = std::to_string(numero);
+  std::string k = uf + "2601" + "11222333000181" + "58" + "001" + std::string(9 - n.size(), '0') + n + "1" +
+                  std::string(8 - n.size(), '0') + n;
+  return k + "7";
+}
+}  // namespace
+
+void mdfeDocumentServer(Context& c) {
+  auto cur = c.db.query(
+      "select p.codigo_empresa from tavro_nfe.parametros p, tavro_fis.empresa e "
+      "where e.codigo_empresa = p.codigo_empresa and p.mensageiro = 'M' order by p.codigo_empresa");
+  if (!cur->next()) return;
+  const int64_t empresa = cur->value(0).asInt();
+  cur.reset();
+
+  // Towns: two with the same IBGE code (one unloading group), the loading ones, the unloading ones.
+  const int64_t cidade0 = proxima(c, "tavro_fin.cidade", "id_cidade", 96501);
+  struct Cidade {
+    const char *nome, *uf;
+    int64_t ibge;
+  };
+  const Cidade cidades[] = {{"Campo Grande", "MS", 5002704}, {"Dourados", "MS", 5003702},
+                            {"São Paulo", "SP", 3550308},    {"Sao Paulo (Capital)", "SP", 3550308},
+                            {"Curitiba", "PR", 4106902}};
+  for (int i = 0; i < 5; ++i)
+    c.insert("tavro_fin.cidade", {{"id_cidade", whole(cidade0 + i)},
+                                  {"descricao", txt(cidades[i].nome)},
+                                  {"uf", txt(cidades[i].uf)},
+                                  {"codigo_ibge", whole(cidades[i].ibge)}});
+  const int64_t semCidade = cidade0 + 50;  // no CIDADE row
+
+  // The freight's paying parties and the linked CT-e and NF-e.
+  const int64_t entidade0 = proxima(c, "tavro_ven.entidade", "id_entidade", 96501);
+  c.insert("tavro_ven.entidade", {{"id_entidade", whole(entidade0)},
+                                  {"nome", txt("Frigorífico Pantanal Ltda")},
+                                  {"tipo_entidade", txt("J")},
+                                  {"cpf_cnpj", txt("33444555000181")}});
+  c.insert("tavro_ven.entidade", {{"id_entidade", whole(entidade0 + 1)},
+                                  {"nome", txt("Antônio Carreteiro")},
+                                  {"tipo_entidade", txt("F")},
+                                  {"cpf_cnpj", txt("12345678909")}});
+  const int64_t cte = proxima(c, "tavro_fis.cte", "id_cte", 96501);
+  c.insert("tavro_fis.cte", {{"id_cte", whole(cte)},
+                             {"codigo_empresa", whole(empresa)},
+                             {"numero_documento", whole(9601)},
+                             {"serie", txt("1")},
+                             {"situacao", txt("A")},
+                             {"chave_acesso", txt("50260111222333000181570010000096011000096015")}});
+  const int64_t nota0 = proxima(c, "tavro_nfe.nota_fiscal", "id_nota_fiscal", 96501);
+  c.insert("tavro_nfe.nota_fiscal", {{"id_nota_fiscal", whole(nota0)},
+                                     {"codigo_empresa", whole(empresa)},
+                                     {"tipo_documento", whole(1)},
+                                     {"especie", txt("NFE")},
+                                     {"nome_dest", txt("Atacadista Paulista Ltda")},
+                                     {"serie", txt("1")},
+                                     {"numero_documento", whole(9601)},
+                                     {"chave_acesso", txt("50260111222333000181550010000096015000096010")},
+                                     {"situacao", txt("A")},
+                                     {"forma_emissao", whole(5)},
+                                     {"chave_acesso_contingencia", txt("501000000009601500000000000000961234")}});
+  // The load of manifest 604 holds an NF-e in processing; 605's an NF-e in contingency typing.
+  c.insert("tavro_nfe.nota_fiscal", {{"id_nota_fiscal", whole(nota0 + 1)},
+                                     {"codigo_empresa", whole(empresa)},
+                                     {"tipo_documento", whole(1)},
+                                     {"especie", txt("NFE")},
+                                     {"nome_dest", txt("Atacadista Paulista Ltda")},
+                                     {"serie", txt("1")},
+                                     {"numero_documento", whole(9602)},
+                                     {"situacao", txt("P")},
+                                     {"forma_emissao", whole(1)}});
+  c.insert("tavro_nfe.nota_fiscal", {{"id_nota_fiscal", whole(nota0 + 2)},
+                                     {"codigo_empresa", whole(empresa)},
+                                     {"tipo_documento", whole(1)},
+                                     {"especie", txt("NFE")},
+                                     {"nome_dest", txt("Atacadista Paulista Ltda")},
+                                     {"serie", txt("1")},
+                                     {"numero_documento", whole(9603)},
+                                     {"situacao", txt("D")},
+                                     {"forma_emissao", whole(2)}});
+  const int64_t saida0 = proxima(c, "tavro_mat.nota_saida", "sequencial_nota_saida", 96501);
+  const int64_t romaneio = proxima(c, "tavro_fis.mdfe", "nvl(sequencial_romaneio, 0)", 96501);
+  for (int i = 0; i < 2; ++i)
+    c.insert("tavro_mat.nota_saida", {{"sequencial_nota_saida", whole(saida0 + i)},
+                                      {"codigo_empresa", whole(empresa)},
+                                      {"nota_saida", whole(9602 + i)},
+                                      {"id_nota_fiscal", whole(nota0 + 1 + i)},
+                                      {"sequencial_romaneio", whole(romaneio + i)}});
+
+  // The manifests: 601 full, 602 contracting party, 603 bare, 604 load in P, 605 load in
+  // contingency typing, 606 P, 607 A, 608 C, 609 E.
+  const int64_t mdfe0 = proxima(c, "tavro_fis.mdfe", "id_mdfe", 96501);
+  const char* situacoes = "DDDDDPACE";
+  for (int m = 0; m < 9; ++m) {
+    const bool ms = m != 1;  // 602 starts in São Paulo
+    c.insert("tavro_fis.mdfe",
+             {{"id_mdfe", whole(mdfe0 + m)},
+              {"codigo_empresa", whole(empresa)},
+              {"numero_mdfe", whole(601 + m)},
+              {"serie", txt("1")},
+              {"chave_acesso", txt(chaveMDFe(ms ? "50" : "35", 601 + m))},
+              {"chave_acesso_digito", whole(7)},
+              {"situacao_mdfe", txt(std::string(1, situacoes[m]))},
+              {"situacao_fechamento", txt("F")},
+              {"modelo_codigo_documento", txt("58")},
+              {"tipo_ambiente", whole(2)},
+              {"tipo_emitente", whole(m == 1 ? 2 : 1)},
+              {"tipo_transportador", m == 2 ? Value::null() : txt(m == 1 ? "TAC" : "ETC")},
+              {"modalidade_transporte", whole(1)},
+              {"data_emissao", emissao(10 + m / 4.0)},
+              {"forma_emissao", whole(1)},
+              {"processo_emissao", whole(0)},
+              {"processo_emissao_versao", txt("3.00")},
+              {"uf_carregamento_inicial", txt(ms ? "MS" : "SP")},
+              {"uf_descarregamento_final", txt(m == 2 ? "MS" : "SP")},
+              {"emitente_uf_codigo_ibge", whole(50)},
+              {"emitente_cnpj", txt("11222333000181")},
+              {"emitente_ie", txt("283456789")},
+              {"emitente_nome", txt("Transportadora Demonstração Ltda")},
+              {"emitente_fantasia", m == 2 ? Value::null() : txt("TransDemo")},
+              {"emitente_logradouro", txt("Avenida Afonso Pena")},
+              {"emitente_numero", txt("1500")},
+              {"emitente_complemento", m == 0 ? txt("Sala 4\r\nBloco B") : Value::null()},
+              {"emitente_bairro", txt("Centro")},
+              {"emitente_municipio_codigo", whole(5002704)},
+              {"emitente_municipio", txt("Campo Grande")},
+              {"emitente_cep", txt("79002-070")},
+              {"emitente_uf", txt("MS")},
+              {"emitente_fone", txt("6733334444")},
+              {"emitente_email", txt("mdfe@transdemo.com.br")},
+              {"total_quantidade_cte", whole(m == 0 ? 2 : 0)},
+              {"total_quantidade_ct", whole(m == 0 ? 1 : 0)},
+              {"total_quantidade_nfe", whole(m == 0 ? 1 : (m == 2 ? 0 : 1))},
+              {"total_quantidade_nf", whole(m == 0 ? 1 : 0)},
+              {"total_valor_mercadoria_transp", num(m == 0 ? 154320.75 : 20000.00 + 1000 * m)},
+              {"total_unidade_medida_carga", txt("01")},
+              {"total_peso_bruto_carga", num(m == 0 ? 24500.1234 : 1000.0 + m)},
+              {"informacao_fisco", m == 0 ? txt("Carga refrigerada") : Value::null()},
+              {"informacao_complementar", m == 0 ? txt("Entrega agendada") : Value::null()},
+              {"tipo_carga", whole(m == 2 ? 5 : 3)},
+              {"produto_predominante", txt("CARNE BOVINA RESFRIADA")},
+              {"cep_inicial", txt("79002-070")},
+              {"cep_final", txt(m == 2 ? "79800-000" : "01001-000")},
+              {"rntrc", txt("1234567")},
+              {"sequencial_romaneio", m == 3 ? whole(romaneio) : (m == 4 ? whole(romaneio + 1) : Value::null())},
+              {"numero_protocolo", m >= 6 ? txt("9502600000" + std::to_string(601 + m)) : Value::null()},
+              {"data_autorizacao", m >= 6 ? emissao(11) : Value::null()}});
+    if (m == 2) continue;
+    // The tractor of every manifest but the bare one.
+    c.insert("tavro_fis.mdfe_veiculo", {{"id_mdfe", whole(mdfe0 + m)},
+                                        {"ordem", whole(1)},
+                                        {"codigo", txt("CV-07")},
+                                        {"placa", txt("HTK1A23")},
+                                        {"tara", whole(8900)},
+                                        {"capacidade_kg", whole(0)},
+                                        {"capacidade_m3", whole(0)},
+                                        {"outro_proprietario", whole(m == 1 ? 1 : 0)},
+                                        {"proprietario_tipo_pessoa", txt("F")},
+                                        {"proprietario_cpf_cnpj", txt("12345678909")},
+                                        {"proprietario_rntrc", txt("7654321")},
+                                        {"proprietario_nome", txt("Antônio Carreteiro")},
+                                        {"proprietario_ie", txt("ISENTO")},
+                                        {"proprietario_uf", txt("SP")},
+                                        {"tipo_rodado", txt("03")},
+                                        {"tipo_carroceria", txt("00")},
+                                        {"uf", txt("MS")}});
+  }
+  const Value cheio = whole(mdfe0);
+  // Trailers 2 to 4; 3 belongs to a carrier.
+  for (int v = 2; v <= 4; ++v)
+    c.insert("tavro_fis.mdfe_veiculo", {{"id_mdfe", cheio},
+                                        {"ordem", whole(v)},
+                                        {"codigo", txt("SR-3" + std::to_string(v))},
+                                        {"placa", txt("QAB4C5" + std::to_string(v))},
+                                        {"tara", whole(7000 + v)},
+                                        {"capacidade_kg", whole(27000)},
+                                        {"capacidade_m3", whole(90)},
+                                        {"outro_proprietario", whole(v == 3 ? 1 : 0)},
+                                        {"proprietario_tipo_pessoa", txt("J")},
+                                        {"proprietario_cpf_cnpj", txt("44555666000181")},
+                                        {"proprietario_rntrc", txt("87654321")},
+                                        {"proprietario_nome", txt("Transportes Frio Sul Ltda")},
+                                        {"proprietario_ie", txt("9012345678")},
+                                        {"proprietario_uf", txt("PR")},
+                                        {"tipo_carroceria", txt("02")},
+                                        {"uf", txt(v == 3 ? "PR" : "MS")}});
+  for (int i : {0, 1, 0})  // the first town twice: one group
+    c.insert("tavro_fis.mdfe_local_carregamento",
+             {{"id_mdfe_local_carregamento", sequencia(c, "tavro_fis.sq_mdfe_local_carregamento")},
+              {"id_mdfe", cheio},
+              {"id_cidade", whole(cidade0 + i)}});
+  for (const char* uf : {"PR", "SP"})
+    c.insert("tavro_fis.mdfe_uf_percurso",
+             {{"id_mdfe_uf_percurso", sequencia(c, "tavro_fis.sq_mdfe_uf_percurso")}, {"id_mdfe", cheio}, {"uf", txt(uf)}});
+  struct Documento {
+    int tipo;
+    int64_t cidade;
+    Value cte, nota, chave, numero, valor;
+  };
+  const Documento documentos[] = {
+      {1, cidade0 + 2, whole(cte), Value::null(), txt("00000000000000000000000000000000000000000000"), Value::null(), Value::null()},
+      {1, cidade0 + 4, Value::null(), Value::null(), txt("41260144555666000103570010000012341000012349"), Value::null(), Value::null()},
+      {2, cidade0 + 3, Value::null(), Value::null(), Value::null(), whole(4321), num(3500.5)},
+      {3, cidade0 + 3, Value::null(), whole(nota0), Value::null(), Value::null(), Value::null()},
+      {4, cidade0 + 4, Value::null(), Value::null(), Value::null(), whole(778), num(1250)},
+      {3, semCidade, Value::null(), Value::null(), txt("50260111222333000181550010000099991000099990"), Value::null(), Value::null()},
+  };
+  for (const Documento& d : documentos)
+    c.insert("tavro_fis.mdfe_documento", {{"id_mdfe_documento", sequencia(c, "tavro_fis.sq_mdfe_documento")},
+                                          {"id_mdfe", cheio},
+                                          {"modelo_tipo", whole(d.tipo)},
+                                          {"id_cte", d.cte},
+                                          {"id_nota_fiscal", d.nota},
+                                          {"chave_acesso", d.chave},
+                                          {"municipio_descarregamento_id", whole(d.cidade)},
+                                          {"numero", d.numero},
+                                          {"serie", d.numero.isNull() ? Value::null() : txt("1")},
+                                          {"data_emissao", d.numero.isNull() ? Value::null() : emissao(8)},
+                                          {"valor", d.valor},
+                                          {"cnpj_emitente", d.tipo == 4 ? txt("55666777000181") : Value::null()},
+                                          {"pin_suframa", Value::null()}});
+  // The NF-e of the loads of 604 and 605, listed on them.
+  for (int m : {3, 4})
+    c.insert("tavro_fis.mdfe_documento", {{"id_mdfe_documento", sequencia(c, "tavro_fis.sq_mdfe_documento")},
+                                          {"id_mdfe", whole(mdfe0 + m)},
+                                          {"modelo_tipo", whole(3)},
+                                          {"id_nota_fiscal", whole(nota0 + m - 2)},
+                                          {"municipio_descarregamento_id", whole(cidade0 + 2)}});
+  for (const char* lacre : {"LC-0001", "LC-0002"})
+    c.insert("tavro_fis.mdfe_lacre",
+             {{"id_mdfe_lacre", sequencia(c, "tavro_fis.sq_mdfe_lacre")}, {"id_mdfe", cheio}, {"numero_lacre", txt(lacre)}});
+  c.insert("tavro_fis.mdfe_ciot", {{"id_mdfe_ciot", sequencia(c, "tavro_fis.sq_mdfe_ciot")},
+                                   {"id_mdfe", cheio},
+                                   {"registro_ciot", txt("987654321")},
+                                   {"cnpj", txt("11222333000181")}});
+  // A contracting party that stays out: the full manifest has a CIOT.
+  c.insert("tavro_fis.mdfe_contratante", {{"id_mdfe_contratante", sequencia(c, "tavro_fis.sq_mdfe_contratante")},
+                                          {"id_mdfe", cheio},
+                                          {"cnpj", txt("33444555000181")},
+                                          {"nome", txt("Frigorífico Pantanal Ltda")}});
+  c.insert("tavro_fis.mdfe_contratante", {{"id_mdfe_contratante", sequencia(c, "tavro_fis.sq_mdfe_contratante")},
+                                          {"id_mdfe", whole(mdfe0 + 1)},
+                                          {"cpf", txt("12345678909")},
+                                          {"nome", txt("Antônio Carreteiro")},
+                                          {"numero_contrato", txt("CT-2026/601")},
+                                          {"valor_contrato_global", num(12500.5)}});
+  for (int m : {0, 1})
+    for (const char* nome : {"Joao da Silva", "Pedro Souza"}) {
+      if (m == 1 && nome[0] == 'P') continue;
+      c.insert("tavro_fis.mdfe_motorista", {{"id_mdfe_motorista", sequencia(c, "tavro_fis.sq_mdfe_motorista")},
+                                            {"id_mdfe", whole(mdfe0 + m)},
+                                            {"nome", txt(nome)},
+                                            {"cpf", txt(nome[0] == 'J' ? "11144477735" : "52998224725")}});
+    }
+  struct Vale {
+    const char* compra;
+    double valor;
+    int combinacao;
+  };
+  for (const Vale& v : {Vale{"VP-1001", 182.4, 4}, Vale{"VP-1002", 96, 7}})
+    c.insert("tavro_fis.mdfe_vale_pedagio", {{"id_mdfe_vale_pedagio", sequencia(c, "tavro_fis.sq_mdfe_vale_pedagio")},
+                                             {"id_mdfe", cheio},
+                                             {"cnpj_fornecedor", txt("66777888000181")},
+                                             {"cnpj_pagador", txt("11222333000181")},
+                                             {"numero_compra", txt(v.compra)},
+                                             {"valor", num(v.valor)},
+                                             {"tipo", txt("01")},
+                                             {"combinacao_veicular", whole(v.combinacao)}});
+  const Value seguro = sequencia(c, "tavro_fis.sq_mdfe_seguro");
+  c.insert("tavro_fis.mdfe_seguro", {{"id_mdfe_seguro", seguro},
+                                     {"id_mdfe", cheio},
+                                     {"responsavel_seguro", whole(4)},
+                                     {"cnpj_responsavel", txt("11222333000181")},
+                                     {"nome_seguradora", txt("Seguradora Rodoviária S.A.")},
+                                     {"cnpj_seguradora", txt("77888999000181")},
+                                     {"numero_apolice", txt("AP-960101")}});
+  for (const char* n : {"06513102600000000000000000096011", "06513102600000000000000000096012"})
+    c.insert("tavro_fis.mdfe_seguro_averbacao",
+             {{"id_mdfe_seguro_averbacao", sequencia(c, "tavro_fis.sq_mdfe_seguro_averbacao")},
+              {"id_mdfe_seguro", seguro},
+              {"numero_averbacao", txt(n)}});
+  c.insert("tavro_fis.mdfe_seguro", {{"id_mdfe_seguro", sequencia(c, "tavro_fis.sq_mdfe_seguro")},
+                                     {"id_mdfe", whole(mdfe0 + 1)},
+                                     {"responsavel_seguro", whole(5)},
+                                     {"cnpj_responsavel", txt("33444555000181")},
+                                     {"nome_seguradora", txt("Seguradora Rodoviária S.A.")},
+                                     {"cnpj_seguradora", txt("77888999000181")},
+                                     {"numero_apolice", txt("AP-960201")}});
+  // Freight paid by PIX in instalments, and by bank in cash.
+  const Value pix = sequencia(c, "tavro_fis.sq_mdfe_pagamento_frete");
+  const Value banco = sequencia(c, "tavro_fis.sq_mdfe_pagamento_frete");
+  c.insert("tavro_fis.mdfe_pagamento_frete", {{"id_mdfe_pagamento_frete", pix},
+                                              {"id_mdfe", cheio},
+                                              {"id_responsavel_pagamento", whole(entidade0)},
+                                              {"valor_contrato", num(8500)},
+                                              {"transporte_alto_desempenho", whole(1)},
+                                              {"tipo_pagamento", whole(1)},
+                                              {"chave_pix", txt("financeiro@pantanal.com.br")},
+                                              {"codigo_banco", whole(1)},
+                                              {"codigo_agencia", txt("3456")},
+                                              {"digito_agencia", txt("7")},
+                                              {"cnpj_epef", txt("88999000000198")},
+                                              {"valor_adiantamento", num(2000)},
+                                              {"permite_antecipar_adiantamento", whole(1)},
+                                              {"antecipacao_parcela", whole(1)}});
+  c.insert("tavro_fis.mdfe_pagamento_frete", {{"id_mdfe_pagamento_frete", banco},
+                                              {"id_mdfe", cheio},
+                                              {"id_responsavel_pagamento", whole(entidade0 + 1)},
+                                              {"transporte_alto_desempenho", whole(0)},
+                                              {"tipo_pagamento", whole(0)},
+                                              {"codigo_banco", whole(104)},
+                                              {"codigo_agencia", txt("0123")},
+                                              {"digito_agencia", txt("4")}});
+  struct Componente {
+    Value pagamento;
+    int tipo;
+    double valor;
+  };
+  for (const Componente& k : {Componente{pix, 1, 278.4}, Componente{pix, 99, 8221.6}, Componente{banco, 3, 15}})
+    c.insert("tavro_fis.mdfe_componentes_pag_frete",
+             {{"id_mdfe_componentes_pag_frete", sequencia(c, "tavro_fis.sq_mdfe_componentes_pag_frete")},
+              {"id_mdfe_pagamento_frete", k.pagamento},
+              {"tipo_componente", whole(k.tipo)},
+              {"valor", num(k.valor)}});
+  // Due dates out of order: written by date.
+  for (double dia : {46080.0, 46050.0})
+    c.insert("tavro_fis.mdfe_pagamento_prazo",
+             {{"id_mdfe_pagamento_prazo", sequencia(c, "tavro_fis.sq_mdfe_pagamento_prazo")},
+              {"id_mdfe_pagamento_frete", pix},
+              {"data_vencimento", Value::date(dia)},
+              {"valor", num(dia == 46050.0 ? 3000 : 3500)}});
+
+  // The notes that change the MDF-e's fields: in force in homologation, not yet in production.
+  struct Nota {
+    const char* codigo;
+    double versao;
+  };
+  for (const Nota& n : {Nota{"2021.001", 1.01}, Nota{"2021.002", 1.02}, Nota{"2022.001", 1.00}}) {
+    c.insert("tavro_nfe.nota_tecnica_vigencia", {{"codigo_nota", txt(n.codigo)},
+                                                 {"versao", num(n.versao)},
+                                                 {"modelo", txt("58")},
+                                                 {"ambiente", txt("H")},
+                                                 {"data_vigencia", Value::date(44348.0)}});  // 01/06/2021
+    c.insert("tavro_nfe.nota_tecnica_vigencia", {{"codigo_nota", txt(n.codigo)},
+                                                 {"versao", num(n.versao)},
+                                                 {"modelo", txt("58")},
+                                                 {"ambiente", txt("P")},
+                                                 {"data_vigencia", Value::date(73051.0)}});  // 01/01/2100
+  }
+}
+
+}  // namespace suite::database::demo

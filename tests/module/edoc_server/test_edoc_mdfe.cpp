@@ -1,0 +1,520 @@
+// The MDF-e page of the document-server manager driven as a user, from the caller's entry
+// (manifests under key 16, gerenciarMDFe) to the rows, against the scripted server with its
+// document book: the send and its refusals, the mode on the rows, "Resolve", the status and
+// mode box, the XML stored.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include "module/edoc_server/U_eDoc.h"
+#include "module/entry/test_entry_support.h"
+#include "module/framework/U_RetornoEdoc.h"
+#include "platform/data/DBTables.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/Variant.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/DBGrids.h"
+#include "platform/ui/StdCtrls.h"
+#include "platform/ui/testing/BoxScript.h"
+#include "platform/ui/testing/UiTest.h"
+#include "support/FakeEdocServer.h"
+
+namespace {
+
+using tavrotest::FakeEdocServer;
+using tavrotest::SituacaoLivro;
+using ui::testing::ModalScript;
+
+const std::string kStatus =
+    "AMBIENTE=2|Homologação\r\nMODOATUAL=NORMAL\r\nSCAN=0000|Inativo\r\nNORMAL=0107|Serviço em operação\r\n[Estatística]\r\n";
+const std::string kCamposLote =
+    "nprotenvio,chave,motivo,situacao,envemail,email,dtCancelamento,dtAutorizacao,nmdf,serie,nprotcanc,dtEncerramento,"
+    "nprotenc,nlote";
+const std::string kCamposChave =
+    "nprotenvio,chave,cstat,motivo,situacao,envemail,email,dtCancelamento,dtAutorizacao,nmdf,serie,nprotcanc,"
+    "dtencerramento,nprotenc";
+
+QString Golden(const char* nome) {
+  const QString fonte = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).filePath(QString::fromUtf8(__FILE__));
+  QFile f(QFileInfo(fonte).dir().filePath(QStringLiteral("golden/") + QLatin1String(nome)));
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(f.readAll());
+}
+
+class MDFeTest : public entrytest::ModuleTest {
+ protected:
+  void SetUp() override {
+    ModuleTest::SetUp();
+    FillDemo();
+    qunsetenv("TAVRO_CSRT_MDFE");
+    Exec("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
+    Exec("BEGIN TAVRO.PKG_TAVRO.SET_EMPRESA(1); END;");
+    Exec("update tavro_nfe.parametros set edoc_porta = '" + std::to_string(servidor.Porta()) + "' where codigo_empresa = 1");
+    Exec("update tavro_nfe.parametros set edoc_motivos_contingencia = 'Falha de comunicação;Sefaz fora do ar' "
+         "where codigo_empresa = 1");
+    Sync();
+    ui::SetBoxService(&ui.script());
+    SetUpServidor();
+    for (int n = 601; n <= 609; ++n)
+      ids[n] = int(Scalar("select id_mdfe from tavro_fis.mdfe where emitente_cnpj = '11222333000181' and numero_mdfe = " +
+                          std::to_string(n))
+                       .asInt());
+    Chave16({601, 602, 603, 604, 605, 606, 607, 608, 609});
+  }
+  void SetUpServidor() {
+    servidor.Responder("GET", "/ManagerAPIWeb/mdfe/modo?GETVENCIMENTOCERTIFICADO", {"31/12/2099 10:00:00"});
+    servidor.Responder("GET", "/ManagerAPIWeb/mdfe/modo?getconfig", {"ModoOperacao=NORMAL\r\nNumeroAutomatico=0\r\n"});
+    Numeracao("0");
+    servidor.Responder("GET", "/ManagerAPIWeb/mdfe/status", {kStatus});
+    servidor.Responder("GET", "/ManagerAPIWeb/mdfe/modo?Modo=", {"OK|Modo de emissão alterado no Manager eDoc"});
+    servidor.Livro(true);
+  }
+  void TearDown() override {
+    delete F_eDoc;
+    ModuleTest::TearDown();
+  }
+  void Numeracao(const std::string& automatica) {
+    servidor.Responder("GET", "/ManagerAPIWeb/mdfe/modo?GetConfig=1",
+                       {"ModoOperacao=NORMAL\r\nNumeroAutomatico=" + automatica + "\r\n"});
+  }
+  void Chave16(std::initializer_list<int> numeros) {
+    Exec("delete from tavro.clausula_in where chave = 16");
+    for (int n : numeros) Exec("insert into tavro.clausula_in (chave, numero) values (16, " + std::to_string(ids[n]) + ")");
+  }
+  std::string Chave(int n) {
+    return Scalar("select chave_acesso from tavro_fis.mdfe where id_mdfe = " + std::to_string(ids[n])).asText();
+  }
+  std::string Coluna(int n, const std::string& coluna) {
+    const auto v = Scalar("select " + coluna + " from tavro_fis.mdfe where id_mdfe = " + std::to_string(ids[n]));
+    return v.isNull() ? "<null>" : v.asText();
+  }
+  // Opens the page through the caller's entry and runs `passo` while it shows.
+  void Pagina(std::function<void(TF_eDoc&)> passo) {
+    ModalScript::push("F_eDoc", [passo](TForm& f) {
+      passo(static_cast<TF_eDoc&>(f));
+      return mrOk;
+    });
+    CriarGerenciadorEdoc(0, 1)->gerenciarMDFe();
+  }
+  // The user clears the ticks and ticks these rows.
+  void Marcar(TF_eDoc& f, std::initializer_list<int> numeros) {
+    ui::testing::click(*f.b_DesmarcarTodos);
+    std::set<int> m(numeros);
+    for (f.Q_MDFe->First(); !f.Q_MDFe->Eof(); f.Q_MDFe->Next())
+      if (m.count(f.Q_MDFe->FieldByName("NUMERO_MDFE")->AsInteger())) {
+        f.Q_MDFe->Edit();
+        f.Q_MDFe->FieldByName("SEL")->SetAsInteger(1);
+        f.Q_MDFe->Post();
+      }
+  }
+  std::vector<tavrotest::PedidoRecebido> Pedidos(const std::string& metodo, const std::string& caminho) const {
+    std::vector<tavrotest::PedidoRecebido> r;
+    for (const auto& p : servidor.Pedidos())
+      if (p.metodo == metodo && p.caminho == caminho) r.push_back(p);
+    return r;
+  }
+  static QStringList Log(TF_eDoc& f) {
+    QStringList l;
+    for (int i = 0; i < f.RichProgresso->Lines()->Count(); ++i) l << f.RichProgresso->Lines()->Strings(i);
+    return l;
+  }
+  // The colour of the log's line that starts so; clNone when there is none.
+  static TColor Cor(TF_eDoc& f, const QString& inicio) {
+    const QStringList l = Log(f);
+    for (int i = 0; i < l.size(); ++i)
+      if (l[i].startsWith(inicio)) return f.RichProgresso->LineColor(i);
+    return clNone;
+  }
+  std::vector<std::string> Auditoria(const std::string& inicio) {
+    std::vector<std::string> r;
+    auto q = db->query("select observacao from tavro.log_tavro where observacao like '" + inicio + "%' order by data");
+    while (q->next()) r.push_back(q->value(0).asText());
+    return r;
+  }
+
+  std::map<int, int> ids;
+  FakeEdocServer servidor;
+  ui::testing::ScriptedUi ui;
+};
+
+// The caller's list under key 16 opens the MDF-e page with every closed manifest ticked, the
+// mode box of the MDF-e and the grid's columns titled; an empty list only warns.
+TEST_F(MDFeTest, OpensOnTheManifestsOfKey16) {
+  Exec("update tavro_fis.mdfe set situacao_fechamento = 'A' where id_mdfe = " + std::to_string(ids[609]));
+  Pagina([&](TF_eDoc& f) {
+    EXPECT_TRUE(f.TabSheetMDFe->TabVisible());
+    EXPECT_FALSE(f.TabSheetNFe->TabVisible());
+    EXPECT_EQ(f.PageControl1->ActivePage(), f.TabSheetMDFe);
+    EXPECT_EQ(f.Q_MDFe->RecordCount(), 8);  // 609 is not closed
+    for (f.Q_MDFe->First(); !f.Q_MDFe->Eof(); f.Q_MDFe->Next()) EXPECT_EQ(f.Q_MDFe->FieldByName("SEL")->AsInteger(), 1);
+    f.Q_MDFe->First();
+    EXPECT_EQ(f.Q_MDFe->FieldByName("NUMERO_MDFE")->AsInteger(), 601);
+    EXPECT_EQ(f.Q_MDFe->FieldByName("DESCRICAO_SITUACAO")->AsString(), "Digitação");
+    EXPECT_EQ(f.Q_MDFe->FieldByName("MODO")->AsString(), "Normal");
+    EXPECT_EQ(f.Q_MDFe->FieldByName("DESCRICAO_TIPO_EMITENTE")->AsString(), "Prestador de serviço de transporte");
+    EXPECT_EQ(f.Q_MDFe->FieldByName("TOTAL_QUANTIDADE_DOC")->AsInteger(), 5);
+    EXPECT_EQ(f.Q_MDFe->FieldByName("TOTAL_VALOR_MERCADORIA_TRANSP")->DisplayText(), "154.320,75");
+    ASSERT_EQ(f.comboModo->Items()->Count(), 2);
+    EXPECT_EQ(f.comboModo->Items()->Strings(1), "Contingência");
+    EXPECT_EQ(f.comboModo->ItemIndex(), 0);
+    for (int i = 1; i < f.cxGridDBTVMDFe->Columns()->Count(); ++i)
+      EXPECT_FALSE(f.cxGridDBTVMDFe->Columns()->Items(i)->Title()->Caption().isEmpty()) << i;
+    EXPECT_TRUE(f.b_SelecionarTodos->Visible());
+    // The selection buttons of the page.
+    ui::testing::click(*f.b_InverterSelecao);
+    f.Q_MDFe->First();
+    EXPECT_EQ(f.Q_MDFe->FieldByName("SEL")->AsInteger(), 0);
+    ui::testing::click(*f.b_SelecionarTodos);
+    EXPECT_EQ(f.selecionarMDFe()->RecordCount(), 8);
+    EXPECT_FALSE(ui::testing::picture(f, "edoc_mdfe_pagina").isNull());
+  });
+  Chave16({});
+  ui.expectBox("Nenhum documento eletrônico (Próprio) a ser gerenciado", mrOk);
+  CriarGerenciadorEdoc(0, 1)->gerenciarMDFe();
+}
+
+// From a load (through its master load) or a trip, their manifests take the grid, unticked.
+TEST_F(MDFeTest, ManifestsOfALoadOrATrip) {
+  const Variant romaneio(Scalar("select sequencial_romaneio from tavro_fis.mdfe where id_mdfe = " + std::to_string(ids[604]))
+                             .asDouble());
+  Exec("update tavro_fis.mdfe set id_cte_viagem = 777 where id_mdfe = " + std::to_string(ids[605]));
+  Exec("insert into tavro_ven.romaneio (sequencial_romaneio, codigo_empresa, sequencial_romaneio_mestre) values (988001, 1, " +
+       std::to_string(qint64(romaneio.AsFloat())) + ")");
+  Pagina([&](TF_eDoc& f) {
+    struct Caso {
+      Variant carga, viagem;
+      int numero;
+    } casos[] = {{romaneio, Null(), 604}, {Variant(988001.0), Null(), 604}, {Null(), Variant(777.0), 605}};
+    for (const Caso& c : casos) {
+      f.TabSheetMDFe->SetTabVisible(false);
+      f.verificarMDFeViagem(c.carga, c.viagem);
+      EXPECT_TRUE(f.TabSheetMDFe->TabVisible()) << c.numero;
+      ASSERT_EQ(f.Q_MDFe->RecordCount(), 1) << c.numero;
+      EXPECT_EQ(f.Q_MDFe->FieldByName("NUMERO_MDFE")->AsInteger(), c.numero);
+      EXPECT_EQ(f.Q_MDFe->FieldByName("SEL")->AsInteger(), 0);
+    }
+    f.TabSheetMDFe->SetTabVisible(false);
+    f.verificarMDFeViagem(Variant(1.0), Null());
+    EXPECT_FALSE(f.TabSheetMDFe->TabVisible());
+  });
+}
+
+// "Envia" on two: the lot is the two golden blocks, each key consulted, the answers applied
+// (authorised with protocol and XML, denied), the audit rows written and the result lines
+// coloured; then the states C, E and P, a garbage line red while the next one is applied, and a
+// send line holding 999 taken whole.
+TEST_F(MDFeTest, SendsTheTickedManifestsAndAppliesTheAnswers) {
+  SituacaoLivro denegada{"DENEGADA", "Uso Denegado", "301"};
+  servidor.Situacao(Chave(602), denegada);
+  Pagina([&](TF_eDoc& f) {
+    Marcar(f, {601, 602});
+    ui::testing::click(*f.btnEnvia);
+    const auto envios = Pedidos("POST", "/ManagerAPIWeb/mdfe/envia");
+    ASSERT_EQ(envios.size(), 1u);
+    std::string arquivo;
+    for (const auto& [k, v] : envios[0].campos)
+      if (k == "arquivo") arquivo = v;
+    const QString lote = QString::fromStdString(arquivo);
+    const QString idLote = lote.section(QStringLiteral("idLote="), 1, 1).section(QStringLiteral("\r\n"), 0, 0);
+    QString esperado = QStringLiteral("Formato=tx2\n") + Golden("mdfe_completo.tx2") + Golden("mdfe_contratante.tx2");
+    esperado.replace(QStringLiteral("idLote=41"), QStringLiteral("idLote=") + idLote);
+    EXPECT_EQ(QString(lote).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) + QLatin1Char('\n'), esperado);
+    for (int n : {601, 602}) {
+      bool consultada = false;
+      for (const auto& p : Pedidos("GET", "/ManagerAPIWeb/mdfe/consulta"))
+        consultada |= p.consulta == "Campos=" + kCamposLote + "&Filtro=chave=" + Chave(n);
+      EXPECT_TRUE(consultada) << n;
+    }
+    EXPECT_EQ(Coluna(601, "situacao_mdfe"), "A");
+    EXPECT_NE(Coluna(601, "numero_protocolo"), "<null>");
+    EXPECT_NE(Coluna(601, "data_autorizacao"), "<null>");
+    EXPECT_TRUE(QString::fromStdString(Coluna(601, "arquivo_mdfe")).startsWith("<mdfeProc"));
+    EXPECT_EQ(Coluna(601, "usuario_transmissao"), Scalar("select trim(user) from dual").asText());
+    EXPECT_EQ(Coluna(602, "situacao_mdfe"), "G");
+    EXPECT_EQ(Coluna(603, "situacao_mdfe"), "D");  // not ticked
+    EXPECT_EQ(Cor(f, "MDFe: 601 : Resultado:"), clGreen);
+    EXPECT_EQ(Cor(f, "MDFe: 602 : Resultado:"), clRed);
+    EXPECT_EQ(Auditoria("Retorno MDFE - 602 - ").size(), 1u);
+    EXPECT_EQ(Auditoria("Consulta MDFE - 602 - ").size(), 2u);
+    // The selection is ticked again on the reopened page.
+    EXPECT_EQ(f.Q_MDFe->FieldByName("SEL")->AsInteger(), 1);
+
+    // Cancelled, closed and still in processing; 605's first consultation line is garbage.
+    servidor.Situacao(Chave(603), {"CANCELADA", "Cancelamento de MDF-e homologado", "101"});
+    servidor.Situacao(Chave(605), {"ENCERRADA", "Encerramento de MDF-e homologado", "132"});
+    servidor.Situacao(Chave(601), {});
+    Exec("update tavro_fis.mdfe set situacao_mdfe = 'D' where id_mdfe = " + std::to_string(ids[601]));
+    servidor.Responder("GET", "/ManagerAPIWeb/mdfe/consulta?Campos=" + kCamposLote + "&Filtro=chave=" + Chave(601),
+                       {"lixo|" + Chave(601) + "|sem campos"});
+    Marcar(f, {601, 603, 605});
+    ui::testing::click(*f.btnEnvia);
+    EXPECT_EQ(Coluna(601, "situacao_mdfe"), "P");  // its line failed: left for "Resolve"
+    EXPECT_EQ(Coluna(603, "situacao_mdfe"), "C");
+    EXPECT_NE(Coluna(603, "data_cancelamento"), "<null>");
+    EXPECT_TRUE(QString::fromStdString(Coluna(603, "xml_cancelamento")).endsWith("</procCancMDFe>"));
+    EXPECT_EQ(Coluna(605, "situacao_mdfe"), "E");
+    EXPECT_NE(Coluna(605, "numero_protocolo_encerramento"), "<null>");
+    const QStringList log = Log(f);
+    int erro = -1, cancelada = -1;
+    for (int i = 0; i < log.size(); ++i) {
+      if (log[i].contains("Resposta incompleta do servidor")) erro = i;
+      if (log[i].startsWith("MDFe: 603 : Resultado: Cancelamento")) cancelada = i;
+    }
+    ASSERT_GE(erro, 0) << log.join("\n").toStdString();
+    EXPECT_EQ(f.RichProgresso->LineColor(erro), clRed);
+    EXPECT_GT(cancelada, erro);
+    EXPECT_EQ(f.RichProgresso->LineColor(cancelada), clGreen);
+    // The lot consultation carries no cStat: the code is empty.
+    EXPECT_EQ(Cor(f, "MDFe: 605 : Resultado:   Encerramento"), clGreen);
+
+    // A send line holding 999 is taken whole: its first field is the key consulted.
+    servidor.Responder("POST", "/ManagerAPIWeb/mdfe/envia", {"999|" + Chave(606) + "|Registrada em contingência"});
+    Exec("update tavro_fis.mdfe set situacao_mdfe = 'D' where id_mdfe = " + std::to_string(ids[606]));
+    Marcar(f, {606});
+    ui::testing::click(*f.btnEnvia);
+    bool inteira = false;
+    for (const auto& p : Pedidos("GET", "/ManagerAPIWeb/mdfe/consulta"))
+      inteira |= p.consulta == "Campos=" + kCamposLote + "&Filtro=chave=999";
+    EXPECT_TRUE(inteira);
+    EXPECT_EQ(Coluna(606, "situacao_mdfe"), "P");
+  });
+}
+
+// Each refusal shows its message and posts nothing; the mode is written only on the manifests
+// that reach the lot: "Contingência" 2, the server's date and the motive, "Normal" 1 and nulls.
+TEST_F(MDFeTest, RefusalsAndTheModeOnTheRows) {
+  Pagina([&](TF_eDoc& f) {
+    struct Caso {
+      const char* nome;
+      std::initializer_list<int> marcadas;
+      std::function<void()> antes;
+      const char* mensagem;
+      bool aborta;
+    } casos[] = {
+        {"empty selection", {}, [] {}, "Atenção! Selecione um MDFe para prosseguir! ", false},
+        {"not in typing", {606}, [] {},
+         "Atenção! Somente é permitido enviar MDFe em Digitação!\rUtilize o botão resolver caso tenha MDFe em Processamento.",
+         false},
+        {"contingency without a motive", {601}, [&] { f.comboModo->SetItemIndex(1); },
+         "Atenção! Informe o motivo da Contingência para prosseguir! ", false},
+        {"the first manifest's load has an NF-e in processing", {604, 605}, [&] { f.comboModo->SetItemIndex(0); },
+         "Atenção! Não foi possível transmitir MDFe: Documento 604\rPossui nota(s) em que a situação não está Autorizada, "
+         "Cancelada ou Contingência.",
+         true},
+        {"a manifest without gross weight",
+         {601, 603},
+         [&] { Exec("update tavro_fis.mdfe set total_peso_bruto_carga = null where id_mdfe = " + std::to_string(ids[603])); },
+         "Atenção! Informe o peso bruto da carga do(s) MDFe(s) 603 para prosseguir! ", false},
+    };
+    for (const Caso& c : casos) {
+      SCOPED_TRACE(c.nome);
+      c.antes();
+      Marcar(f, c.marcadas);
+      ui.expectBox(QString::fromUtf8(c.mensagem), mrOk);
+      if (c.aborta) EXPECT_THROW(f.btnEnvia->Click(), EAbort);
+      else ui::testing::click(*f.btnEnvia);
+      EXPECT_TRUE(Pedidos("POST", "/ManagerAPIWeb/mdfe/envia").empty());
+    }
+    EXPECT_EQ(Coluna(601, "situacao_mdfe"), "D");
+    // Automatic numbering at the server: the refusal in red, nothing written or posted.
+    Numeracao("1");
+    Marcar(f, {601});
+    ui::testing::click(*f.btnEnvia);
+    EXPECT_TRUE(Log(f).join("\n").contains("automática ativa no ManagerEdoc."));
+    EXPECT_TRUE(Pedidos("POST", "/ManagerAPIWeb/mdfe/envia").empty());
+    EXPECT_EQ(Coluna(601, "situacao_mdfe"), "D");
+    Numeracao("0");
+
+    // An NF-e of the load in contingency typing does not block; contingency with its motive.
+    Exec("update tavro_fis.mdfe set contingencia_justificativa = 'antes' where id_mdfe = " + std::to_string(ids[602]));
+    f.comboModo->SetItemIndex(1);
+    f.ComboBoxMotivoContingencia->SetItemIndex(1);
+    Marcar(f, {605});
+    ui::testing::click(*f.btnEnvia);
+    EXPECT_EQ(Pedidos("POST", "/ManagerAPIWeb/mdfe/envia").size(), 1u);
+    EXPECT_EQ(Coluna(605, "forma_emissao"), "2");
+    EXPECT_EQ(Coluna(605, "contingencia_justificativa"), "Sefaz fora do ar");
+    EXPECT_EQ(Scalar("select count(*) from tavro_fis.mdfe where contingencia_data = trunc(sysdate) and id_mdfe = " +
+                     std::to_string(ids[605]))
+                  .asInt(),
+              1);
+    EXPECT_EQ(Coluna(602, "contingencia_justificativa"), "antes");  // not in the lot
+    f.comboModo->SetItemIndex(0);
+    Exec("update tavro_fis.mdfe set situacao_mdfe = 'D' where id_mdfe = " + std::to_string(ids[605]));
+    Marcar(f, {605});
+    ui::testing::click(*f.btnEnvia);
+    EXPECT_EQ(Coluna(605, "forma_emissao"), "1");
+    EXPECT_EQ(Coluna(605, "contingencia_justificativa"), "<null>");
+    EXPECT_EQ(Coluna(605, "contingencia_data"), "<null>");
+  });
+}
+
+// "Resolve" on a manifest in processing, by what the consultation by key reads.
+TEST_F(MDFeTest, ResolveByTheConsultedSituation) {
+  const std::string chave = Chave(606);
+  auto linha = [&](const std::string& palavra, const std::string& motivo) {
+    return "135|" + chave + "|100|" + motivo + "|" + palavra + "|N||||606|1|||";
+  };
+  struct Caso {
+    const char* nome;
+    std::vector<std::string> consultas;  // one answer per consultation, the last repeated
+    std::string resolve;
+    const char* estado;
+    bool resolvePostado, descartado;
+  } casos[] = {
+      {"authorised: applied without a resolve", {linha("AUTORIZADA", "Autorizado o uso do MDF-e")}, "OK", "A", false, false},
+      {"REJEITADA posts resolve and applies its answer",
+       {linha("REJEITADA", "Rejeição: CNPJ do emitente inválido"), linha("AUTORIZADA", "Autorizado o uso do MDF-e")}, "OK", "A",
+       true, false},
+      {"a missing handle: typing, no discard", {"Nenhum registro encontrado"},
+       "EXCEPTION|EspdManCTeHandleNotFoundException|Handle não encontrado", "D", true, false},
+      {"any other failure: typing and discard", {"Nenhum registro encontrado"}, "EXCEPTION|EspdManMDFeException|Falha", "D",
+       true, true},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    servidor.Esquecer();
+    SetUpServidor();
+    Exec("update tavro_fis.mdfe set situacao_mdfe = 'P' where id_mdfe = " + std::to_string(ids[606]));
+    auto vez = std::make_shared<size_t>(0);
+    const std::vector<std::string> respostas = c.consultas;
+    tavrotest::RespostaFalsa consulta;
+    consulta.gerar = [vez, respostas](const tavrotest::PedidoRecebido&) {
+      tavrotest::RespostaFalsa r;
+      r.corpo = respostas[std::min(*vez, respostas.size() - 1)];
+      ++*vez;
+      return r;
+    };
+    servidor.Responder("GET", "/ManagerAPIWeb/mdfe/consulta?limite=1&Campos=" + kCamposChave, consulta);
+    servidor.Responder("POST", "/ManagerAPIWeb/mdfe/resolve", {c.resolve});
+    servidor.Responder("POST", "/ManagerAPIWeb/mdfe/descarta", {"OK"});
+    Pagina([&](TF_eDoc& f) {
+      Marcar(f, {606});
+      ui::testing::click(*f.btnResolve);
+      EXPECT_EQ(Coluna(606, "situacao_mdfe"), c.estado) << Log(f).join("\n").toStdString();
+      EXPECT_EQ(Pedidos("POST", "/ManagerAPIWeb/mdfe/resolve").size(), c.resolvePostado ? 1u : 0u);
+      EXPECT_EQ(Pedidos("POST", "/ManagerAPIWeb/mdfe/descarta").size(), c.descartado ? 1u : 0u);
+      if (c.resolvePostado) EXPECT_EQ(Auditoria("Resolve MDFE - 606 - ").size(), 1u);
+    });
+    Exec("delete from tavro.log_tavro");
+  }
+  // Refused in contingency, before anything is asked.
+  servidor.Esquecer();
+  SetUpServidor();
+  Pagina([&](TF_eDoc& f) {
+    f.comboModo->SetItemIndex(1);
+    Marcar(f, {606});
+    ui.expectBox("Atenção! Somente é possível utilizar o Resolve no modo Normal!", mrOk);
+    ui::testing::click(*f.btnResolve);
+  });
+  EXPECT_TRUE(Pedidos("POST", "/ManagerAPIWeb/mdfe/resolve").empty());
+}
+
+// Status answers into the labels, the box and the motive group; a change of mode as the user
+// picks it and back; a failed change shows its box and reads the status again.
+TEST_F(MDFeTest, StatusAndModeOfTheServer) {
+  Pagina([&](TF_eDoc& f) {
+    struct Caso {
+      std::string resposta;
+      const char *ambiente, *sefaz;
+      int item;
+    } casos[] = {
+        {kStatus, "2 Homologação", "Serviço em operação", 0},
+        {"AMBIENTE=1|Produção\r\nMODOATUAL=Normal\r\nNORMAL=0107|Serviço em operação;\r\n[Estatística]", "1 Produção",
+         "Serviço em operação", 0},
+        {"AMBIENTE=2|Homologação\r\nMODOATUAL=CONTINGENCIA\r\nNORMAL=0108|Serviço paralisado\r\n[Estatística]",
+         "2 Homologação", "Serviço paralisado", 1},
+    };
+    for (const Caso& c : casos) {
+      f.validarStatusMDFe(QString::fromStdString(c.resposta));
+      EXPECT_EQ(f.lblAmbiente->Caption(), QString::fromUtf8(c.ambiente)) << c.resposta;
+      EXPECT_EQ(f.lblSefaz->Caption(), QString::fromUtf8(c.sefaz)) << c.resposta;
+      EXPECT_EQ(f.comboModo->ItemIndex(), c.item) << c.resposta;
+      EXPECT_EQ(f.GroupBoxMotivoContingencia->Visible(), c.item == 1) << c.resposta;
+    }
+    // "Atualiza" asks the server and then rests.
+    f.btnAtualizaStatus->SetEnabled(true);
+    ui::testing::click(*f.btnAtualizaStatus);
+    EXPECT_EQ(Pedidos("GET", "/ManagerAPIWeb/mdfe/status").size(), 1u);
+    EXPECT_EQ(f.lblSefaz->Caption(), "Serviço em operação");
+    EXPECT_FALSE(f.btnAtualizaStatus->Enabled());
+
+    // The user picks "Contingência", confirms, and is told to give the motive; then back.
+    ui.expectBox("Deseja realmente mudar o Modo de Transmissão?", mrYes);
+    ui.expectBox("Modo de Emissão alterado com sucesso para Contingência \rInforme o Motivo da Contingência.", mrOk);
+    f.comboModo->SetItemIndex(1);
+    f.comboModo->OnSelect(f.comboModo);
+    EXPECT_TRUE(f.GroupBoxMotivoContingencia->Visible());
+    EXPECT_FALSE(ui::testing::picture(f, "edoc_mdfe_contingencia").isNull());
+    ui.expectBox("Deseja realmente mudar o Modo de Transmissão?", mrYes);
+    ui.expectBox("Modo de Emissão alterado com sucesso para Normal", mrOk);
+    f.comboModo->SetItemIndex(0);
+    f.comboModo->OnSelect(f.comboModo);
+    EXPECT_FALSE(f.GroupBoxMotivoContingencia->Visible());
+    std::vector<std::string> modos;
+    for (const auto& p : Pedidos("GET", "/ManagerAPIWeb/mdfe/modo"))
+      if (p.consulta.rfind("Modo=", 0) == 0) modos.push_back(p.consulta);
+    EXPECT_EQ(modos, (std::vector<std::string>{"Modo=CONTINGENCIA", "Modo=NORMAL"}));
+
+    // A failed change: the error box, then the status read again.
+    servidor.Responder("GET", "/ManagerAPIWeb/mdfe/modo?Modo=", {"EXCEPTION|EspdManMDFeException|Modo inválido"});
+    f.btnAtualizaStatus->SetEnabled(true);
+    ui.expectBox("Deseja realmente mudar o Modo de Transmissão?", mrYes);
+    ui.expectBox(QRegularExpression(QStringLiteral("^Problemas ao alterar Modo! Verifique a mensagem em vermelho no campo "
+                                                   "Progresso!\r.*Modo inválido")),
+                 mrOk);
+    f.comboModo->SetItemIndex(1);
+    f.comboModo->OnSelect(f.comboModo);
+    EXPECT_EQ(Pedidos("GET", "/ManagerAPIWeb/mdfe/status").size(), 2u);
+    EXPECT_EQ(f.comboModo->ItemIndex(), 0);  // the server's mode
+  });
+}
+
+// The XML of a result: the line's own, else fetched by key; an exception answer stored as two
+// blanks; a failed fetch stores nothing; a consultation reading C stores the cancellation XML.
+TEST_F(MDFeTest, StoresTheXmlOfEachResult) {
+  Pagina([&](TF_eDoc& f) {
+    const std::string chave = Chave(607);
+    TRetornoManager r;
+    r.id_documento = ids[607];
+    r.chaveAcesso = QString::fromStdString(chave);
+    const std::string xml = "/ManagerAPIWeb/mdfe/consulta?limite=1&Campos=xml&Visao=TspdMDFe&Filtro=chave=" + chave;
+    servidor.Responder("GET", xml, {"<mdfeProc>buscado</mdfeProc>"});
+    f.gravarXMLMDFe(r);
+    EXPECT_EQ(Coluna(607, "arquivo_mdfe"), "<mdfeProc>buscado</mdfeProc>");
+    r.xmlDestinatario = "<mdfeProc>da linha</mdfeProc>";
+    f.gravarXMLMDFe(r);
+    EXPECT_EQ(Coluna(607, "arquivo_mdfe"), "<mdfeProc>da linha</mdfeProc>");
+    r.xmlDestinatario.clear();
+    servidor.Responder("GET", xml, {"EXCEPTION|EspdManMDFeException|XML não encontrado"});
+    f.gravarXMLMDFe(r);
+    EXPECT_EQ(Coluna(607, "arquivo_mdfe"), "  ");
+    tavrotest::RespostaFalsa derruba;
+    derruba.derrubar = true;
+    servidor.Responder("GET", xml, derruba);
+    Exec("update tavro_fis.mdfe set arquivo_mdfe = 'antes' where id_mdfe = " + std::to_string(ids[607]));
+    f.gravarXMLMDFe(r);
+    EXPECT_EQ(Coluna(607, "arquivo_mdfe"), "antes");
+
+    // A consultation that reads C: the cancellation's date and XML, cut after its prefix.
+    servidor.Responder("GET", "/ManagerAPIWeb/mdfe/consulta?limite=1&Campos=" + kCamposChave,
+                       {"135|" + chave + "|101|Cancelamento homologado|CANCELADA|N||12/01/2026 09:30:00||607|1|935||"});
+    servidor.Responder("GET",
+                       "/ManagerAPIWeb/mdfe/consulta?limite=1&Campos=xmlcancdestinatario&Visao=TspdMDFe&Filtro=chave=" + chave,
+                       {"<![CDATA[<procCancMDFe><x/></procCancMDFe>]]>"});
+    f.setarSituacaoMDFeCancelado(QString::fromStdString(chave), ids[607]);
+    EXPECT_EQ(Coluna(607, "situacao_mdfe"), "C");
+    EXPECT_EQ(Coluna(607, "xml_cancelamento"), "<procCancMDFe><x/></procCancMDFe>");
+    EXPECT_EQ(Scalar("select to_char(data_cancelamento, 'dd/mm/yyyy hh24:mi') from tavro_fis.mdfe where id_mdfe = " +
+                     std::to_string(ids[607]))
+                  .asText(),
+              "12/01/2026 09:30");
+  });
+}
+
+}  // namespace
