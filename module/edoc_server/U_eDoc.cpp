@@ -342,6 +342,9 @@ TF_eDoc::TF_eDoc(TComponent* AOwner)
   btnExporta = botao(Panel1, "btnExporta", QStringLiteral("Exporta XML"), 166, 190, 75);
   btnReenvia = botao(Panel1, "btnReenvia", QStringLiteral("Reenvia Email"), 120, 26);
   btnExporta->OnClick = [this](TObject*) { exportarXmlFacade(); };
+  btnImprime->OnClick = [this](TObject*) { imprimeFacade(); };
+  visualizarValePallet = [this](double id_nota) { previewValePallet(id_nota); };
+  btnPreview->OnClick = [this](TObject*) { previewFacade(); };
   btnReenvia->OnClick = [this](TObject*) {
     reenviarEmailFacade();
     if (edocbd::PaginaMostrada(TabSheetRomaneio)) {

@@ -170,6 +170,7 @@ void edocCancellationReader(Context& c);  // DemoCancelamento.cpp
 void traceability(Context& c);           // DemoSafeTrace.cpp
 void tripMonitoringRoads(Context& c);    // DemoMonitoramentoViagem.cpp
 void ravexMasterData(Context& c);        // DemoRavexCadastros.cpp
+void edocPrinting(Context& c);           // DemoImpressao.cpp
 }
 
 void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
@@ -241,6 +242,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::edocVoidingEpec(c);
     // Last: its tax ids come after those the golden files of the areas above hold.
     demo::edocCancellationReader(c);
+    demo::edocPrinting(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();
