@@ -19,7 +19,9 @@
 #include "module/framework/U_TAVRO.h"
 #include "platform/data/DBTables.h"
 #include "platform/report/DataSetRowSource.h"
+#include "platform/report/Layout.h"
 #include "platform/report/LayoutJson.h"
+#include "platform/report/Render.h"
 #include "platform/report/Report.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
@@ -70,6 +72,14 @@ QString NomeArquivoJuncao(const QString& prefixo) {
 
 bool Imprimivel(const QString& situacao, int formaEmissao, const QString& outras) {
   return situacao == QLatin1String("A") || (!situacao.isEmpty() && outras.contains(situacao)) || formaEmissao != 1;
+}
+
+void ImprimirSemDialogo(TppReport& relatorio, const QString& impressora) {
+  relatorio.DeviceType = QStringLiteral("Printer");
+  relatorio.ShowPrintDialog = false;
+  QString erro;
+  if (!rpt::PrintDocument(relatorio.Produce(), impressora, 1, &erro))
+    throw Exception(QStringLiteral("Não foi possível imprimir: ") + erro);
 }
 
 void CarregarLayout(TppReport& relatorio, const QString& nome) {
@@ -401,9 +411,7 @@ void TF_eDoc::imprimeFacade() {
       if (!imp.Q_DanfeConferencia->IsEmpty()) {
         habilitaBotoes(false, false);
         Impressao::Titulo(imp.Relatorio, true);
-        imp.Relatorio.DeviceType = QStringLiteral("Printer");
-        imp.Relatorio.ShowPrintDialog = false;
-        imp.Relatorio.Print();
+        edocimp::ImprimirSemDialogo(imp.Relatorio);
       }
     }
   } catch (const std::exception&) {

@@ -4,10 +4,12 @@
 // The routines of the form are declared in U_eDoc.h; these are free of it.
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class TQuery;
 class TppReport;
+class TF_eDoc;
 
 namespace edocimp {
 
@@ -26,7 +28,25 @@ QString NomeArquivoJuncao(const QString& prefixo);
 // documents of the kinds that allow it are passed in `outras`.
 bool Imprimivel(const QString& situacao, int formaEmissao, const QString& outras = QString());
 
+// The report on the printer (empty: the application's), without the print dialog.
+void ImprimirSemDialogo(TppReport& relatorio, const QString& impressora = QString());
+
 // A stored layout of the resources (":/layouts/<nome>.json") loaded into the report.
 void CarregarLayout(TppReport& relatorio, const QString& nome);
+
+// The print panel's "Imprime" of a company that prints its invoices on pre-printed paper.
+// The selection: not empty, at most 50, all in typing (messages shown; false refuses).
+bool verificaSelecaoImpressao(TQuery& selecao);
+// State A: printed.
+void setarSituacaoNotaImpressa(double id_nota_fiscal);
+// After the first number is confirmed, each invoice through its category's stored layout
+// (sources "RBpp_NotaFiscal" and "RBpp_ItemNota") on an 18 by 18 cm page; a category without
+// layout stops there, the invoices printed before staying A.
+void imprimirNotasFormulario(TF_eDoc& f, TQuery& selecao);
+
+// The conference DACTE step of the form's CT-e preview: `DacteConferencia` over the CT-e of
+// key 5, then `ppRCT` over the manual ones of key 25; the page label reads "1/" + the headers
+// printed since the preview began.
+std::function<void()> NovaDacteConferencia(TF_eDoc& f);
 
 }  // namespace edocimp

@@ -26,7 +26,7 @@ void edocPrinting(Context& c) {
   }
   // A romaneio NF-e whose order went with pallets, shipped the day before.
   auto ped = db.query("select min(ns.sequencial_pedido) from tavro_nfe.nota_fiscal n, tavro_mat.nota_saida ns "
-                      "where n.sequencial_romaneio = 1 and n.situacao = 'A' and n.tipo_documento = 1 "
+                      "where n.sequencial_romaneio is not null and n.situacao = 'A' and n.tipo_documento = 1 "
                       "and ns.id_nota_fiscal = n.id_nota_fiscal and ns.sequencial_pedido is not null");
   if (ped->next() && !ped->value(0).isNull()) {
     const int64_t pedido = ped->value(0).asInt();

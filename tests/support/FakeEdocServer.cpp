@@ -204,7 +204,14 @@ struct FakeEdocServer::Impl {
       corpo = base + "/pdf/" + nome + ".pdf";
       return true;
     }
-    impressoes.push_back({tipo, chave, Parametro(pares, "Impressora")});
+    // The printer name as the server reads a query value ("+" a blank).
+    std::string impressora;
+    const auto inicio = p.consulta.find("Impressora=");
+    if (inicio != std::string::npos) {
+      const auto fim = p.consulta.find('&', inicio);
+      impressora = httplib::detail::decode_url(p.consulta.substr(inicio + 11, fim == std::string::npos ? fim : fim - inicio - 11), true);
+    }
+    impressoes.push_back({tipo, chave, impressora});
     corpo = "OK";
     return true;
   }
