@@ -69,6 +69,8 @@ public:
       rpt::Report& d = r.relatorio->Design();
       d.SetSource(d.source, &ctes);
       d.SetSource(QStringLiteral("Q_DocDacte"), &docs);
+      // The engine lays a report out more than once (page totals): each pass counts afresh.
+      d.beforePrint = [this](rpt::Report&) { pagina = 0; };
       const QString logo = QString::fromLatin1(r.logo);
       if (rpt::Band* b = d.FindBand(QString::fromLatin1(r.cabecalho)))
         b->beforePrint = [this, &d, logo](rpt::Band& band, bool&) {

@@ -564,14 +564,22 @@ TEST_F(ImpressaoTest, PaperFormsPrintEachInvoiceThroughItsCategoryLayoutAfterThe
 TEST_F(ImpressaoTest, PaperFormsRefuseMoreThanFiftyInvoicesOrAnyNotInTyping) {
   EDoc([&](TF_eDoc& f) {
     Exec("delete from tavro.clausula_in where chave = 1");
-    Exec("insert into tavro.clausula_in (chave, numero) select 1, id_nota_fiscal from (select id_nota_fiscal from "
-         "tavro_nfe.nota_fiscal order by id_nota_fiscal) where rownum <= 51");
+    // 51 invoices in typing, copies of the page's one.
+    for (int n = 1; n <= 51; ++n) {
+      Exec("insert into tavro_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_documento, especie, serie, "
+           "numero_documento, situacao, forma_emissao) select " + std::to_string(990000 + n) +
+           ", codigo_empresa, tipo_documento, especie, serie, " + std::to_string(990000 + n) +
+           ", 'D', 1 from tavro_nfe.nota_fiscal where id_nota_fiscal = " + std::to_string(id));
+      Exec("insert into tavro.clausula_in (chave, numero) values (1, " + std::to_string(990000 + n) + ")");
+    }
     TQuery& q = *f.reabrirSelecaoNFe();
     ASSERT_EQ(q.RecordCount(), 51);
     ui.expectBox("Atenção! Envio não permitido, selecione no máximo 50 Notas", mrOk);
     EXPECT_FALSE(edocimp::verificaSelecaoImpressao(q));
-    Exec("delete from tavro.clausula_in where chave = 1 and numero not in (select min(id_nota_fiscal) from "
-         "tavro_nfe.nota_fiscal where situacao = 'A')");
+    // One of them and an authorised NF-e.
+    Exec("delete from tavro.clausula_in where chave = 1 and numero <> 990001");
+    Exec("insert into tavro.clausula_in (chave, numero) select 1, min(id_nota_fiscal) from tavro_nfe.nota_fiscal "
+         "where situacao = 'A'");
     ui.expectBox("Atenção! Somente é permitido imprimir Notas em Digitação!", mrOk);
     EXPECT_FALSE(edocimp::verificaSelecaoImpressao(*f.reabrirSelecaoNFe()));
   });
