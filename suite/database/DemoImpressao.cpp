@@ -25,7 +25,8 @@ void edocPrinting(Context& c) {
                                       {"arquivo_xml", Value::blob(xml)}});
   }
   // A romaneio NF-e whose order went with pallets, shipped the day before.
-  auto ped = db.query("select min(ns.sequencial_pedido) from tavro_nfe.nota_fiscal n, tavro_mat.nota_saida ns "
+  auto ped = db.query("select max(ns.sequencial_pedido) keep (dense_rank last order by n.numero_documento) "
+                      "from tavro_nfe.nota_fiscal n, tavro_mat.nota_saida ns "
                       "where n.sequencial_romaneio is not null and n.situacao = 'A' and n.tipo_documento = 1 "
                       "and ns.id_nota_fiscal = n.id_nota_fiscal and ns.sequencial_pedido is not null");
   if (ped->next() && !ped->value(0).isNull()) {
