@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -86,8 +87,15 @@ struct Passo : IModalRunner {
   }
 };
 
+// "Only the first 50?" No: all of them.
+struct Nao : ui::IBoxService {
+  ui::BoxAnswer Show(const ui::Box&) override { return {mrNo, {}}; }
+};
+
 void Preview200(benchmark::State& state) {
   Instalacao& inst = instalacao();
+  Nao nao;
+  ui::SetBoxService(&nao);
   QStringList abertos;
   const ShellRunner antes = SetShellRunner([&](const QString&, const QStringList& a) {
     abertos << a.last();
@@ -105,7 +113,12 @@ void Preview200(benchmark::State& state) {
   CriarGerenciadorEdoc(0, 1)->gerenciarRomaneio();
   Application->SetModalRunner(nullptr);
   SetShellRunner(antes);
+  ui::SetBoxService(nullptr);
   state.counters["merged"] = double(abertos.size());
+  int baixados = 0;
+  for (const auto& p : inst.servidor->Pedidos())
+    if (p.caminho.rfind("/pdf/", 0) == 0) ++baixados;
+  state.counters["downloads_per_run"] = double(baixados) / double(std::max<int64_t>(1, state.iterations()));
   (void)inst;
 }
 
