@@ -22,7 +22,8 @@ void edocPrinting(Context& c) {
     c.insert("tavro_fis.mde_xmlnfe", {{"id_mde_xmlnfe", Value::integer(1)},
                                       {"chave", Value::text(chave)},
                                       {"arquivo_zip_nome", Value::text(chave + "-procNFe")},
-                                      {"arquivo_xml", Value::blob(xml)}});
+                                      {"arquivo_xml", Value::blob(xml)},
+                                      {"data_recebimento", Value::date(c.today)}});
   }
   // A romaneio NF-e whose order went with pallets, shipped the day before.
   auto ped = db.query("select max(ns.sequencial_pedido) keep (dense_rank last order by n.numero_documento) "
@@ -35,8 +36,10 @@ void edocPrinting(Context& c) {
     c.insert("tavro_ven.controle_pallet", {{"id_controle_pallet", Value::integer(1)},
                                            {"sequencial_pedido", Value::integer(pedido)},
                                            {"quantidade_pallet", Value::integer(12)}});
-    db.execute("update tavro_ven.pedido set data_embarque = trunc(sysdate) - 1 where sequencial_pedido = " +
-               std::to_string(pedido));
+    sqlengine::Binds b;
+    b.set("D", Value::date(c.today - 1));
+    b.set("P", Value::integer(pedido));
+    db.execute("update tavro_ven.pedido set data_embarque = :d where sequencial_pedido = :p", b);
   }
 }
 
