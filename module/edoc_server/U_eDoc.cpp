@@ -6,6 +6,7 @@
 #include "module/edoc_control/U_ClienteEdoc.h"
 #include "module/edoc_control/U_DataFaturamento.h"
 #include "module/edoc_control/U_eDocContingenciaEPEC.h"
+#include "module/edoc_server/U_eDocImpressao.h"
 #include "module/edoc_server/U_eDoc_p.h"
 #include "module/edoc_server/SQL_TagsNFe.h"
 #include "module/edoc_server/U_FonteNFe.h"
@@ -292,6 +293,7 @@ TF_eDoc::TF_eDoc(TComponent* AOwner)
   btnImprimeFormulario = botao(Pnl_Impressao, "btnImprimeFormulario", QStringLiteral("Imprime"), 8, 9);
   btnIntegral = botao(Pnl_Impressao, "btnIntegral", QStringLiteral("Integral"), 114, 9);
   btnFormulario = botao(Pnl_Impressao, "btnFormulario", QStringLiteral("Formulário"), 220, 9);
+  btnImprimeFormulario->OnClick = [this](TObject*) { edocimp::imprimirNotasFormulario(*this, *selecionarNFe()); };
   btnIntegral->OnClick = [this](TObject*) { cancelarImpressao(0); };
   btnFormulario->OnClick = [this](TObject*) { cancelarImpressao(1); };
   btnComprovanteImpressao = botao(Pnl_Impressao, "btnComprovanteImpressao", QStringLiteral("Comprovante"), 326, 9);
@@ -342,6 +344,10 @@ TF_eDoc::TF_eDoc(TComponent* AOwner)
   btnExporta = botao(Panel1, "btnExporta", QStringLiteral("Exporta XML"), 166, 190, 75);
   btnReenvia = botao(Panel1, "btnReenvia", QStringLiteral("Reenvia Email"), 120, 26);
   btnExporta->OnClick = [this](TObject*) { exportarXmlFacade(); };
+  btnImprime->OnClick = [this](TObject*) { imprimeFacade(); };
+  visualizarValePallet = [this](double id_nota) { previewValePallet(id_nota); };
+  previewDacteConferencia = edocimp::NovaDacteConferencia(*this);
+  btnPreview->OnClick = [this](TObject*) { previewFacade(); };
   btnReenvia->OnClick = [this](TObject*) {
     reenviarEmailFacade();
     if (edocbd::PaginaMostrada(TabSheetRomaneio)) {

@@ -30,6 +30,7 @@ class TRichEdit;
 class TMemo;
 class TTimer;
 class TStringList;
+class TppReport;
 class Variant;
 struct TRetornoManager;
 
@@ -393,6 +394,28 @@ public:
   void reenviarEmailFacade();
   void cancelarFacade();
 
+  // ---- printing and preview of the auxiliary documents (U_eDocImpressao.cpp)
+  void imprimeFacade();
+  void previewFacade();
+  void previewNFe();
+  void previewNFSe();
+  void previewCTe();
+  void previewMDFe();
+  // Export ("Exportar"), preview ("Visualizar") or print ("Imprimir") of the imported invoice's
+  // document, by `vTipo`.
+  void processarDocumentoImportado();
+  QString vTipo;
+  // The printer of the server-side prints; empty for the server's default.
+  QString impressoraServidor() const;
+  // The NF-e conference report (`Relatorio`), for its callers and checks.
+  TppReport& relatorioConferencia();
+  // The pallet voucher of the NF-e previewed, four copies; false when it has none.
+  bool previewValePallet(double id_nota_fiscal);
+  // How many times the reports loaded the company's logo (once per report object).
+  int logosCarregados();
+  // The conference DACTE of the CT-e left under keys 5 and 25, set by the CT-e report's unit.
+  std::function<void()> previewDacteConferencia;
+
   // ---- operations on the selection
   TDBGrid* gridAtiva() const;
   void verificaSelecaoExportaXml(TQuery& query);
@@ -524,6 +547,14 @@ private:
   void criarPaginaMDFe();
   struct DadosMDFe;
   std::shared_ptr<DadosMDFe> mdfe_;
+  struct Impressao;
+  Impressao& impressao();
+  std::shared_ptr<Impressao> impressao_;
+  // The PDF the server renders at `caminho`, downloaded into the temporary folder as nome.pdf.
+  QString baixarPdf(const QString& caminho, const QString& nome);
+  // The downloaded files merged as prefixo + date and time; empty when none came.
+  QString juntarBaixados(const TStringList& arquivos, const QString& prefixo);
+  void mostrarConferencia(TppReport& relatorio);
 };
 
 // The newest manager form, while it exists.

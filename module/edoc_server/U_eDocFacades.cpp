@@ -94,7 +94,12 @@ void TF_eDoc::inutilizarFacade() {
 
 void TF_eDoc::exportarXmlFacade() {
   if (NotaImportada()) {
-    exibirLog(kNaoInstalada, clRed);
+    vTipo = QStringLiteral("Exportar");
+    try {
+      processarDocumentoImportado();
+    } catch (const Exception& e) {
+      exibirLog(e.Message(), clRed);
+    }
     return;
   }
   Religa religa{this};

@@ -393,6 +393,13 @@ void TF_eDoc::btnDocumentosClick(TObject*) {
     else if (verificarHomologacaoBoletos())
       boletos->GerenciarGeracaoBoleto(opVisualizar, true, false, false);
   }
+  // The pallet voucher of the selection's last NF-e; its errors never stop the flow.
+  try {
+    TQuery& ultima = *Q_NFeSelecionada();
+    ultima.Last();
+    if (!ultima.IsEmpty()) previewValePallet(ultima.FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat());
+  } catch (const std::exception&) {
+  }
 }
 
 // ------------------------------------------------------------------------------- expedition file

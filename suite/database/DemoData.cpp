@@ -173,6 +173,7 @@ void traceability(Context& c);           // DemoSafeTrace.cpp
 void tripMonitoringRoads(Context& c);    // DemoMonitoramentoViagem.cpp
 void ravexMasterData(Context& c);        // DemoRavexCadastros.cpp
 void edocExportAndPaper(Context& c);     // DemoEdocExportacao.cpp
+void edocPrinting(Context& c);           // DemoImpressao.cpp
 }
 
 void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
@@ -249,6 +250,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::cteSend(c);
     demo::correctionLetters(c);
     demo::mdfeDocumentServer(c);
+    demo::edocPrinting(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();

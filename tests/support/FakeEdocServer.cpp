@@ -148,6 +148,73 @@ struct FakeEdocServer::Impl {
   std::map<long long, std::string> textos;
   std::map<std::string, std::string> recusas;  // key -> motive of a refused cancellation
   long long protocolos = 0;
+  std::vector<FakeEdocServer::ImpressaoLivro> impressoes;
+  std::string base;  // this fake's own address, for the PDF links
+
+  // A one-page PDF whose page names the key (objects and cross-reference written by hand).
+  static std::string PdfDe(const std::string& chave) {
+    const std::string texto = "BT /F1 12 Tf 40 400 Td (DANFE " + chave + ") Tj ET";
+    const std::vector<std::string> objetos = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+        "<< /Length " + std::to_string(texto.size()) + " >>\nstream\n" + texto + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<std::size_t> posicoes;
+    for (std::size_t i = 0; i < objetos.size(); ++i) {
+      posicoes.push_back(pdf.size());
+      pdf += std::to_string(i + 1) + " 0 obj\n" + objetos[i] + "\nendobj\n";
+    }
+    const std::size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objetos.size() + 1) + "\n0000000000 65535 f \n";
+    for (std::size_t pos : posicoes) {
+      char linha[24];
+      std::snprintf(linha, sizeof linha, "%010zu 00000 n \n", pos);
+      pdf += linha;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objetos.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+  }
+
+  // The print paths of every kind; false when the request is none of them.
+  bool Impressao(const PedidoRecebido& p, std::string& corpo) {
+    const std::string prefixo = "/ManagerAPIWeb/";
+    if (!livro || p.metodo != "GET" || p.caminho.rfind(prefixo, 0) != 0) return false;
+    const std::string resto = p.caminho.substr(prefixo.size());
+    const auto barra = resto.find('/');
+    if (barra == std::string::npos || resto.substr(barra + 1) != "imprime") return false;
+    const std::string tipo = resto.substr(0, barra);
+    const auto pares = ParesDaConsulta(p.consulta);
+    const std::string chave = Parametro(pares, "ChaveNota");
+    std::string url;
+    for (const auto& [n, v] : pares)
+      if (ComecaSemCaixa(n, "url") && n.size() == 3) url = v;
+    std::lock_guard<std::mutex> l(m);
+    if (tipo == "nfe") {
+      const auto d = documentos.find(chave);
+      if (d == documentos.end() || d->second.descartado) {
+        corpo = "EXCEPTION|EspdManNFeException|NFe " + chave + " não encontrada no Manager eDoc";
+        return true;
+      }
+    }
+    if (url == "1") {
+      const std::string nome = chave.empty() ? Parametro(pares, "NumRPS") : chave;
+      corpo = base + "/pdf/" + nome + ".pdf";
+      return true;
+    }
+    // The printer name as the server reads a query value ("+" a blank).
+    std::string impressora;
+    const auto inicio = p.consulta.find("Impressora=");
+    if (inicio != std::string::npos) {
+      const auto fim = p.consulta.find('&', inicio);
+      impressora = httplib::detail::decode_url(p.consulta.substr(inicio + 11, fim == std::string::npos ? fim : fim - inicio - 11), true);
+    }
+    impressoes.push_back({tipo, chave, impressora});
+    corpo = "OK";
+    return true;
+  }
 
   // Gives the document the state its key is set to (the caller holds the lock).
   void Processar(DocumentoLivro& d) {
@@ -497,7 +564,12 @@ struct FakeEdocServer::Impl {
         }
     }
     std::string doLivro;
-    if (!achou && Livro(p, doLivro)) {
+    if (!achou && livro && p.metodo == "GET" && p.caminho.rfind("/pdf/", 0) == 0 && p.caminho.size() > 9) {
+      res.status = 200;
+      res.set_content(PdfDe(p.caminho.substr(5, p.caminho.size() - 9)), "application/pdf");
+      return;
+    }
+    if (!achou && (Impressao(p, doLivro) || Livro(p, doLivro))) {
       res.status = 200;
       res.set_content(doLivro, "text/plain; charset=utf-8");
       return;
@@ -561,6 +633,7 @@ FakeEdocServer::FakeEdocServer(bool https, int porta) : impl_(std::make_unique<I
   impl_->porta = porta > 0 ? (impl_->server->bind_to_port("127.0.0.1", porta) ? porta : -1)
                            : impl_->server->bind_to_any_port("127.0.0.1");
   if (impl_->porta <= 0) throw std::runtime_error("não foi possível abrir a porta do servidor falso");
+  impl_->base = Base();
   impl_->thread = std::thread([this] { impl_->server->listen_after_bind(); });
   while (!impl_->server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
@@ -618,6 +691,20 @@ void FakeEdocServer::RecusarCancelamento(const std::string& chave, const std::st
 std::map<std::string, DocumentoLivro> FakeEdocServer::Documentos() const {
   std::lock_guard<std::mutex> l(impl_->m);
   return impl_->documentos;
+}
+
+void FakeEdocServer::Conhecer(const std::string& chave, const std::string& palavra) {
+  std::lock_guard<std::mutex> l(impl_->m);
+  DocumentoLivro& d = impl_->documentos[chave];
+  d = DocumentoLivro{};
+  d.chave = chave;
+  impl_->situacoes[chave].palavra = palavra;
+  impl_->Processar(d);
+}
+
+std::vector<FakeEdocServer::ImpressaoLivro> FakeEdocServer::Impressoes() const {
+  std::lock_guard<std::mutex> l(impl_->m);
+  return impl_->impressoes;
 }
 
 std::string FakeEdocServer::TextoDoLote(long long lote) const {

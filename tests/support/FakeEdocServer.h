@@ -100,6 +100,15 @@ public:
   // nfe/cancela of this key is refused with this motive (the NF-e stays authorised); empty:
   // cancelled with a protocol, a date and the event's XML.
   void RecusarCancelamento(const std::string& chave, const std::string& motivo);
+  // Puts an NF-e in the book as the server would hold it after its lot (AUTORIZADA by default).
+  void Conhecer(const std::string& chave, const std::string& palavra = "AUTORIZADA");
+  // The book's print paths (nfe, nfse, cte, mdfe "/imprime"): a PDF request (url=1) answers the
+  // address of a one-page PDF of the key served by this fake; any other is a server-side print,
+  // recorded here. An unknown NF-e key is an exception answer.
+  struct ImpressaoLivro {
+    std::string tipo, chave, impressora;
+  };
+  std::vector<ImpressaoLivro> Impressoes() const;
   // The decoded text of a lot the book took, empty when it has none of that number.
   std::string TextoDoLote(long long lote) const;
   // Blocks until the server stops (the tool's loop).

@@ -1,0 +1,701 @@
+// "Imprime" and "Preview" of the manager: authorised documents through what the document
+// server renders (its own printer, or PDF files merged here), the others through the
+// conference reports; the imported invoice's document by its key.
+#include "module/edoc_server/U_eDocImpressao.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QImage>
+#include <QFile>
+#include <QFileInfo>
+
+#include <memory>
+
+#include "module/edoc_control/U_ClienteEdoc.h"
+#include "module/edoc_server/U_eDoc.h"
+#include "module/edoc_server/U_eDocArquivo.h"
+#include "module/edoc_server/U_eDoc_p.h"
+#include "module/framework/U_Preview.h"
+#include "module/framework/U_TAVRO.h"
+#include "platform/data/DBTables.h"
+#include "platform/report/DataSetRowSource.h"
+#include "platform/report/Layout.h"
+#include "platform/report/LayoutJson.h"
+#include "platform/report/Render.h"
+#include "platform/report/Report.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Variant.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/StdCtrls.h"
+
+using edocbd::Campo;
+
+namespace edocimp {
+
+namespace {
+const QString kPrefixo = QStringLiteral("/ManagerAPIWeb/");
+}
+
+QString CaminhoImpressao(const QString& tipo, const QString& chave, const QString& impressora) {
+  // The CT-e always prints on the server's default printer.
+  if (tipo == QLatin1String("cte"))
+    return kPrefixo + QStringLiteral("cte/imprime?ChaveNota=") + chave +
+           QStringLiteral("&Url=2&Impressora=&ModoImpressao=impressora&quantidade=1");
+  return kPrefixo + tipo + QStringLiteral("/imprime?ChaveNota=") + chave + QStringLiteral("&Impressora=") + impressora +
+         QStringLiteral("&ModoImpressao=Impressora&quantidade=1&Url=0");
+}
+
+QString CaminhoImpressaoNFSe(const QString& cidade, const QString& numero, const QString& serie, const QString& chave,
+                             const QString& impressora) {
+  return kPrefixo + QStringLiteral("nfse/imprime?NomeCidade=") + cidade + QStringLiteral("&NumRPS=") + numero +
+         QStringLiteral("&SerieRPS=") + serie + QStringLiteral("&ChaveNota=") + chave + QStringLiteral("&Impressora=") +
+         impressora + QStringLiteral("&ModoImpressao=Impressora&quantidade=1&Url=0");
+}
+
+QString CaminhoPdf(const QString& tipo, const QString& chave) {
+  if (tipo == QLatin1String("nfe"))
+    return kPrefixo + QStringLiteral("nfe/imprime?ChaveNota=") + chave + QStringLiteral("&url=1&ModoImpressao=PDF");
+  return kPrefixo + tipo + QStringLiteral("/imprime?ChaveNota=") + chave + QStringLiteral("&url=1");
+}
+
+QString CaminhoPdfNFSe(const QString& cidade, const QString& numero, const QString& serie, const QString& chave) {
+  return kPrefixo + QStringLiteral("nfse/imprime?NomeCidade=") + cidade + QStringLiteral("&NumRPS=") + numero +
+         QStringLiteral("&SerieRPS=") + serie + QStringLiteral("&ChaveNota=") + chave + QStringLiteral("&url=1");
+}
+
+QString NomeArquivoJuncao(const QString& prefixo) {
+  return prefixo + QDateTime::currentDateTime().toString(QStringLiteral("ddMMyyyyhhmmss")) + QStringLiteral(".pdf");
+}
+
+bool Imprimivel(const QString& situacao, int formaEmissao, const QString& outras) {
+  return situacao == QLatin1String("A") || (!situacao.isEmpty() && outras.contains(situacao)) || formaEmissao != 1;
+}
+
+void ImprimirSemDialogo(TppReport& relatorio, const QString& impressora) {
+  relatorio.DeviceType = QStringLiteral("Printer");
+  relatorio.ShowPrintDialog = false;
+  QString erro;
+  if (!rpt::PrintDocument(relatorio.Produce(), impressora, 1, &erro))
+    throw Exception(QStringLiteral("Não foi possível imprimir: ") + erro);
+}
+
+void CarregarLayout(TppReport& relatorio, const QString& nome) {
+  QFile f(QStringLiteral(":/layouts/") + nome + QStringLiteral(".json"));
+  if (!f.open(QIODevice::ReadOnly)) throw Exception(QStringLiteral("Layout de relatório não encontrado: ") + nome);
+  rpt::LoadLayout(relatorio.Design(), f.readAll());
+}
+
+}  // namespace edocimp
+
+namespace {
+
+TQuery* NovaConsulta(const QString& sql) {
+  auto* q = new TQuery;
+  q->SetDatabaseName(QStringLiteral("Data_Base"));
+  q->SQL().SetText(sql);
+  return q;
+}
+
+// The NF-e of key 5 as the conference report prints them.
+const QString kDanfeConferencia = QStringLiteral(
+    "SELECT V.ID_NOTA, V.CNPJ_EMIT, N.ID_NOTA_FISCAL, N.NUMERO_DOCUMENTO, N.SERIE, N.CHAVE_ACESSO, N.DATA_EMISSAO,\n"
+    "       N.NATUREZA_OPERACAO, N.NOME_DEST, N.CNPJ_CPF_DEST, N.UF, N.BASE_ICMS, N.VALOR_ICMS, N.VALOR_TOTAL,\n"
+    "       N.SITUACAO, SUBSTR(TAVRO_NFE.DESCRICAO_SITUACAO(N.SITUACAO), 1, 100) SITUACAO_NOTA,\n"
+    "       E.RAZAO_SOCIAL NOME_EMITENTE\n"
+    "  FROM TAVRO_NFE.VW_NFE2 V, TAVRO_NFE.NOTA_FISCAL N, TAVRO_FIS.EMPRESA E\n"
+    " WHERE V.ID_NOTA IN (SELECT C.NUMERO FROM TAVRO.CLAUSULA_IN C WHERE C.CHAVE = 5)\n"
+    "   AND N.ID_NOTA_FISCAL = V.ID_NOTA\n"
+    "   AND E.CODIGO_EMPRESA (+) = N.CODIGO_EMPRESA\n"
+    " ORDER BY N.NUMERO_DOCUMENTO, N.ID_NOTA_FISCAL");
+
+const QString kDanfeConferenciaItem = QStringLiteral(
+    "SELECT I.NUMERO_ITEM, I.CODIGO_PRODUTO, I.DESCRICAO, I.NCM, I.CFOP, NVL(I.UNIDADE_MEDIDA, I.UNIDADE_COMERCIAL) UNIDADE_MEDIDA,\n"
+    "       NVL(I.QUANTIDADE_COMERCIAL, I.QUANTIDADE) QUANTIDADE_COMERCIAL,\n"
+    "       NVL(I.VALOR_UNITARIO_COMERCIAL, I.VALOR_UNITARIO) VALOR_UNITARIO_COMERCIAL, I.VALOR_TOTAL\n"
+    "  FROM TAVRO_NFE.ITEM_NOTA I\n"
+    " WHERE I.ID_NOTA_FISCAL = :ID_NOTA\n"
+    " ORDER BY I.NUMERO_ITEM, I.ID_ITEM_NOTA");
+
+// The NFS-e page's documents of key 1 (NF-e rows) with what the prints read.
+const QString kNFSeSelecionada = QStringLiteral(
+    "SELECT N.ID_NOTA_FISCAL, N.NUMERO_DOCUMENTO, N.SERIE, N.CHAVE_ACESSO, N.SITUACAO, N.FORMA_EMISSAO,\n"
+    "       NVL(PV.NFE_TARJA_CANCELADA, 0) NFE_TARJA_CANCELADA, NVL(PV.IMPRIME_DOCUMENTO_PDF, 0) IMPRIME_DOCUMENTO_PDF\n"
+    "  FROM TAVRO_NFE.NOTA_FISCAL N, TAVRO_VEN.PARAMETROS PV\n"
+    " WHERE N.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM TAVRO.CLAUSULA_IN C WHERE C.CHAVE = 1)\n"
+    "   AND PV.CODIGO_EMPRESA (+) = N.CODIGO_EMPRESA\n"
+    " ORDER BY N.NUMERO_DOCUMENTO, N.ID_NOTA_FISCAL");
+
+// The CT-e of key 1 with what their prints read; DOCUMENTO_MANUAL from the category.
+const QString kCTeSelecionado = QStringLiteral(
+    "SELECT C.ID_CTE, C.NUMERO_DOCUMENTO, C.SERIE, C.CHAVE_ACESSO, C.SITUACAO, NVL(C.FORMA_EMISSAO, 1) FORMA_EMISSAO,\n"
+    "       NVL(K.DOCUMENTO_EMITIDO_FORA_SISTEMA, 0) DOCUMENTO_MANUAL\n"
+    "  FROM TAVRO_FIS.CTE C, TAVRO_FIS.CATEGORIA_CTE K\n"
+    " WHERE C.ID_CTE IN (SELECT I.NUMERO FROM TAVRO.CLAUSULA_IN I WHERE I.CHAVE = 1)\n"
+    "   AND K.ID_CATEGORIA_CTE (+) = C.ID_CATEGORIA_CTE\n"
+    " ORDER BY C.NUMERO_DOCUMENTO, C.ID_CTE");
+
+// The MDF-e of key 1 with what their prints read.
+const QString kMDFeSelecionado = QStringLiteral(
+    "SELECT M.ID_MDFE, M.NUMERO_MDFE, M.SERIE, M.CHAVE_ACESSO, M.SITUACAO_MDFE, NVL(M.FORMA_EMISSAO, 1) FORMA_EMISSAO\n"
+    "  FROM TAVRO_FIS.MDFE M\n"
+    " WHERE M.ID_MDFE IN (SELECT I.NUMERO FROM TAVRO.CLAUSULA_IN I WHERE I.CHAVE = 1)\n"
+    " ORDER BY M.NUMERO_MDFE, M.ID_MDFE");
+
+// The received XML of a document, by its key.
+const QString kXMLMDeExportados = QStringLiteral(
+    "SELECT X.ARQUIVO_ZIP_NOME, X.ARQUIVO_XML\n"
+    "  FROM TAVRO_FIS.MDE_XMLNFE X\n"
+    " WHERE X.CHAVE = :CHAVE\n"
+    "   AND X.ARQUIVO_XML IS NOT NULL\n"
+    " ORDER BY X.ID_MDE_XMLNFE DESC");
+
+// The pallet voucher of an NF-e not cancelled, one row per copy.
+const QString kValePallet = QStringLiteral(
+    "SELECT V.VIA, V.ORDEM, C.CGC CNPJ_CLIENTE, C.RAZAO_SOCIAL RAZAO_SOCIAL_CLIENTE,\n"
+    "       CC.DESCRICAO || ' - ' || CC.UF CIDADE_CLIENTE, EN.TELEFONE FONE_CLIENTE, N.SEQUENCIAL_ROMANEIO,\n"
+    "       '123' CODBARRA, E.CODIGO_EMPRESA || ' - ' || E.RAZAO_SOCIAL RAZAO_SOCIAL_EMPRESA,\n"
+    "       CE.DESCRICAO || ' - ' || CE.UF CIDADE_EMPRESA, T.RAZAO_SOCIAL RAZAO_SOCIAL_TRANSPORTADORA,\n"
+    "       TO_CHAR(P.DATA_EMBARQUE, 'dd/mm/yyyy') DATA_EMBARQUE, N.NUMERO_DOCUMENTO, CP.QUANTIDADE_PALLET, USER USUARIO,\n"
+    "       'Declaro que recebi do fornecedor ' ||\n"
+    "       DECODE(INSTR(E.RAZAO_SOCIAL, ' '), 0, NULL, SUBSTR(E.RAZAO_SOCIAL, 1, INSTR(E.RAZAO_SOCIAL, ' '))) ||\n"
+    "       ' a quantidade de paletes aqui informada e que me comprometo a devolvê-los mediante a apresentação deste "
+    "Vale Pelete assinado e carimbado por nós.** E que somente assinarei este documento no caso de receber e ficar em "
+    "posse dos paletes aqui descarregados na data da descarga. Caso tenhamos Vale Palete próprio, este não perde a "
+    "validade desde que assinado e carimbado por nós.' TEXTO_CLIENTE,\n"
+    "       'É dever do transportador entregar este VALE PELETE devidamente assinado e carimbado pelo responsável do "
+    "Recebimento do Cliente ficando este ciente que, caso os mesmo não devolva, devolva faltando assinatura, carimbo do "
+    "cliente ou o vale próprio do cliente anexado a este, que a quantidade de paletes descritas aqui será cobrada a "
+    "indenização no valor de Paletes Novos. O prazo máximo para Devolução do VALE PALETE é de 35 dias após o embarque.' "
+    "TEXTO_FORNECEDOR\n"
+    "  FROM TAVRO_NFE.NOTA_FISCAL N, TAVRO_MAT.NOTA_SAIDA NS, TAVRO_VEN.PEDIDO P, TAVRO_VEN.CONTROLE_PALLET CP,\n"
+    "       TAVRO_FIN.CLIENTE C, TAVRO_FIN.CIDADE CC, TAVRO_VEN.ENTIDADE EN, TAVRO_FIS.EMPRESA E, TAVRO_FIN.CIDADE CE,\n"
+    "       TAVRO_VEN.TRANSPORTADORA T,\n"
+    "       (SELECT '1º Via: Cliente' VIA, 1 ORDEM FROM DUAL UNION ALL SELECT '2º Via: Cliente', 2 FROM DUAL\n"
+    "        UNION ALL SELECT '1º Via: Transportadora', 3 FROM DUAL UNION ALL SELECT '2º Via: Transportadora', 4 FROM DUAL) V\n"
+    " WHERE N.ID_NOTA_FISCAL = :P_ID_NOTA_FISCAL\n"
+    "   AND NS.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL\n"
+    "   AND NVL(NS.SITUACAO, ' ') <> 'C'\n"
+    "   AND N.CODIGO_EMPRESA IN (SELECT EP.CODIGO_EMPRESA FROM TAVRO.EMPRESAS_PERMITIDAS EP)\n"
+    "   AND P.SEQUENCIAL_PEDIDO = NS.SEQUENCIAL_PEDIDO\n"
+    "   AND CP.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO\n"
+    "   AND C.CODIGO_CLIENTE (+) = NS.CODIGO_CLIENTE\n"
+    "   AND CC.ID_CIDADE (+) = C.ID_CIDADE\n"
+    "   AND EN.ID_ENTIDADE (+) = C.ID_ENTIDADE\n"
+    "   AND E.CODIGO_EMPRESA (+) = N.CODIGO_EMPRESA\n"
+    "   AND CE.ID_CIDADE (+) = E.ID_CIDADE\n"
+    "   AND T.SEQUENCIAL_TRANSPORTADORA (+) = N.SEQUENCIAL_TRANSPORTADORA\n"
+    " ORDER BY N.NUMERO_DOCUMENTO, V.ORDEM");
+
+const QString kNenhumSelecionado = QStringLiteral("Nenhum Documento Selecionado para ser Impresso!");
+
+// The action buttons go back on however the print ends.
+struct Religa {
+  TF_eDoc* f;
+  ~Religa() { f->habilitaBotoes(true, false); }
+};
+
+void Reabre(TQuery& q) {
+  q.Close();
+  q.Open();
+}
+
+}  // namespace
+
+// The queries and reports of the prints, created with the form's first print.
+struct TF_eDoc::Impressao {
+  std::unique_ptr<TQuery> Q_DanfeConferencia{NovaConsulta(kDanfeConferencia)};
+  std::unique_ptr<TQuery> Q_DanfeConferenciaItem{NovaConsulta(kDanfeConferenciaItem)};
+  std::unique_ptr<TQuery> Q_NFSeSelecionada{NovaConsulta(kNFSeSelecionada)};
+  std::unique_ptr<TQuery> Q_CTeSelecionado{NovaConsulta(kCTeSelecionado)};
+  std::unique_ptr<TQuery> Q_MDFeSelecionado{NovaConsulta(kMDFeSelecionado)};
+  std::unique_ptr<TQuery> Q_XMLMDeExportados{NovaConsulta(kXMLMDeExportados)};
+  std::unique_ptr<TQuery> Q_ValePallet{NovaConsulta(kValePallet)};
+  TppReport Relatorio, RelatorioNFSe, ValePallet;
+  rpt::DataSetRowSource notas{*Q_DanfeConferencia}, itens{*Q_DanfeConferenciaItem}, vales{*Q_ValePallet};
+
+  Impressao() {
+    for (TppReport* r : {&Relatorio, &RelatorioNFSe}) {
+      edocimp::CarregarLayout(*r, r == &Relatorio ? QStringLiteral("Relatorio") : QStringLiteral("RelatorioNFSe"));
+      r->Design().SetSource(r->Design().source, &notas);
+      for (int i = 0; i < r->Design().BandCount(); ++i)
+        for (const rpt::SubReport& s : r->Design().BandAt(i).SubReports()) r->Design().SetSource(s.source, &itens);
+      // Each invoice's items, read again for the invoice the band prints.
+      if (rpt::Band* b = r->Design().FindBand(QStringLiteral("ppDetailBand1")))
+        b->beforePrint = [this](rpt::Band&, bool&) {
+          Q_DanfeConferenciaItem->Close();
+          Q_DanfeConferenciaItem->ParamByName(QStringLiteral("ID_NOTA"))
+              .SetAsInteger(Q_DanfeConferencia->FieldByName(QStringLiteral("ID_NOTA"))->AsInteger());
+          Q_DanfeConferenciaItem->Open();
+        };
+    }
+    edocimp::CarregarLayout(ValePallet, QStringLiteral("ValePallet"));
+    ValePallet.Design().SetSource(ValePallet.Design().source, &vales);
+    // The company's logo, loaded at the report's first print only.
+    ValePallet.Design().beforePrint = [this](rpt::Report& r) {
+      rpt::Element* logo = r.FindElement(QStringLiteral("ppImage9"));
+      if (!logo || !logo->enabled || logo->tag != 0) return;
+      logo->tag = 1;
+      ++logosCarregados;
+      try {
+        if (const std::unique_ptr<QImage> imagem = LogotipoEmpresa()) {
+          QBuffer png(&logo->picture);
+          png.open(QIODevice::WriteOnly);
+          imagem->save(&png, "PNG");
+        }
+      } catch (...) {
+      }
+    };
+    Q_DanfeConferencia->AfterOpen = [this](TDataSet*) {
+      for (const char* c : {"BASE_ICMS", "VALOR_ICMS", "VALOR_TOTAL"})
+        if (TField* f = Q_DanfeConferencia->FindField(QString::fromLatin1(c))) f->SetDisplayFormat(QStringLiteral("#,0.00"));
+    };
+  }
+
+  int logosCarregados = 0;
+
+  // The conference title: "Documento", "para", "Conferência", or "Documento", a blank and
+  // "Cancelado".
+  static void Titulo(TppReport& r, bool cancelado) {
+    const QString textos[3] = {QStringLiteral("Documento"), cancelado ? QStringLiteral(" ") : QStringLiteral("para"),
+                               cancelado ? QStringLiteral("Cancelado") : QStringLiteral("Conferência")};
+    const char* nomes[3] = {"ppLabel75", "ppLabel76", "ppLabel77"};
+    for (int i = 0; i < 3; ++i)
+      if (rpt::Element* e = r.Design().FindElement(QString::fromLatin1(nomes[i]))) e->text = textos[i];
+  }
+};
+
+TF_eDoc::Impressao& TF_eDoc::impressao() {
+  if (!impressao_) impressao_ = std::make_shared<Impressao>();
+  return *impressao_;
+}
+
+TppReport& TF_eDoc::relatorioConferencia() { return impressao().Relatorio; }
+
+QString TF_eDoc::impressoraServidor() const {
+  if (!chkUtilizarGerenciador->Checked() || comboImpressora->ItemIndex() <= 0) return {};
+  return comboImpressora->Items()->Strings(comboImpressora->ItemIndex());
+}
+
+QString TF_eDoc::baixarPdf(const QString& caminho, const QString& nome) {
+  const QString endereco = cliente_->Get(caminho);
+  edoc::validaException(endereco, cliente_->delimitador());
+  const QString destino = GetNomeDiretorioTemp() + QFileInfo(nome).fileName() + QStringLiteral(".pdf");
+  edoc::BaixarArquivo(endereco, destino);
+  return destino;
+}
+
+QString TF_eDoc::juntarBaixados(const TStringList& arquivos, const QString& prefixo) {
+  // A download that failed left no file: the merge takes the files that came.
+  TStringList presentes;
+  for (int i = 0; i < arquivos.Count(); ++i)
+    if (QFileInfo::exists(arquivos.Strings(i))) presentes.Add(arquivos.Strings(i));
+  if (presentes.Count() == 0) return {};
+  return JuntaPDFs(presentes, edocimp::NomeArquivoJuncao(prefixo));
+}
+
+// ------------------------------------------------------------------------------- print
+
+void TF_eDoc::imprimeFacade() {
+  if (NotaImportada()) {
+    vTipo = QStringLiteral("Imprimir");
+    try {
+      processarDocumentoImportado();
+    } catch (const Exception& e) {
+      exibirLog(e.Message(), clRed);
+    }
+    return;
+  }
+  Religa religa{this};
+  QStringList naoImpressos;
+  int impressos = 0;
+  auto resultado = [&] {
+    const QString lista = naoImpressos.join(QStringLiteral(", "));
+    const QString texto = QStringLiteral("Os Documentos ") + lista +
+                          QStringLiteral(" não serão impressos pois não se encontram Autorizados, Cancelados ou Denegados!");
+    if (impressos == 0)
+      MessageDlg(texto, mtWarning, mbOK);
+    else if (!naoImpressos.isEmpty())
+      MessageDlg(texto + QStringLiteral("\rOS outros Documentos Selecionados foram impressos!"), mtWarning, mbOK);
+    else
+      MessageDlg(QStringLiteral("Documentos impressos na impressora padrão!"), mtInformation, mbOK);
+  };
+  const QString impressora = edoc::CodificaURL(impressoraServidor());
+
+  if (abaMDFeAtiva() || abaCTeAtiva()) {
+    const bool mdfe = abaMDFeAtiva();
+    habilitaBotoes(false, false);
+    TQuery& q = mdfe ? *impressao().Q_MDFeSelecionado : *impressao().Q_CTeSelecionado;
+    Reabre(q);
+    if (q.IsEmpty()) {
+      MessageDlg(kNenhumSelecionado, mtWarning, mbOK);
+      Abort();
+    }
+    for (q.First(); !q.Eof(); q.Next()) {
+      const QString situacao = Campo(&q, mdfe ? "SITUACAO_MDFE" : "SITUACAO");
+      if (!edocimp::Imprimivel(situacao, q.FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger(),
+                               mdfe ? QStringLiteral("EC") : QStringLiteral("C"))) {
+        naoImpressos << Campo(&q, mdfe ? "NUMERO_MDFE" : "NUMERO_DOCUMENTO");
+        continue;
+      }
+      const QString chave = Campo(&q, "CHAVE_ACESSO");
+      const QString r = cliente_->Get(edocimp::CaminhoImpressao(mdfe ? QStringLiteral("mdfe") : QStringLiteral("cte"),
+                                                                chave, mdfe ? impressora : QString()));
+      edoc::validaException(r, cliente_->delimitador());
+      ++impressos;
+    }
+    resultado();
+    return;
+  }
+
+  // NF-e and NFS-e: the errors of this branch end it without a message of their own.
+  try {
+    LimpaClausulaIn(5);
+    habilitaBotoes(false, false);
+    TQuery& q = *selecionarNFe();
+    if (q.IsEmpty()) {
+      MessageDlg(kNenhumSelecionado, mtWarning, mbOK);
+      return;
+    }
+    configurarImpressaoUnidadeTributada();
+    const bool nfse = edocbd::PaginaMostrada(TabSheetNFSe);
+    const QString cidade = edoc::CodificaURL(Campo(Q_Parametros, "CIDADE"));
+    q.First();
+    const bool pdf = q.FieldByName(QStringLiteral("IMPRIME_DOCUMENTO_PDF"))->AsInteger() != 0;
+    TStringList arquivos;
+    for (; !q.Eof(); q.Next()) {
+      const QString situacao = Campo(&q, "SITUACAO");
+      const QString chave = Campo(&q, "CHAVE_ACESSO"), numero = Campo(&q, "NUMERO_DOCUMENTO"), serie = Campo(&q, "SERIE");
+      const bool imprimivel = edocimp::Imprimivel(situacao, q.FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger());
+      const Variant id(q.FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger());
+      if (pdf) {
+        if (!imprimivel) {
+          InsereClausulaIn(5, id);
+          continue;
+        }
+        try {
+          arquivos.Add(nfse ? baixarPdf(edocimp::CaminhoPdfNFSe(cidade, numero, serie, chave), numero)
+                            : baixarPdf(edocimp::CaminhoPdf(QStringLiteral("nfe"), chave), chave));
+        } catch (const EAbort&) {
+          throw;
+        } catch (const Exception& e) {
+          exibirLog(e.Message(), clRed);
+        }
+        continue;
+      }
+      if (!imprimivel) {
+        if (situacao == QLatin1String("C") && q.FieldByName(QStringLiteral("NFE_TARJA_CANCELADA"))->AsInteger() == 1) {
+          InsereClausulaIn(5, id);
+          ++impressos;
+        } else {
+          naoImpressos << numero;
+        }
+        continue;
+      }
+      cliente_->Get(nfse ? edocimp::CaminhoImpressaoNFSe(cidade, numero, serie, chave, impressora)
+                         : edocimp::CaminhoImpressao(QStringLiteral("nfe"), chave, impressora));
+      ++impressos;
+    }
+    if (pdf) {
+      const QString junto = juntarBaixados(arquivos, QStringLiteral("Danfe"));
+      if (!junto.isEmpty() && ImprimeArquivo(junto)) ++impressos;
+      // The PDF path lists nothing: the conference rows wait under key 5.
+    }
+    resultado();
+    q.Last();
+    if (Campo(&q, "SITUACAO") == QLatin1String("C") &&
+        q.FieldByName(QStringLiteral("NFE_TARJA_CANCELADA"))->AsInteger() == 1) {
+      Impressao& imp = impressao();
+      Reabre(*imp.Q_DanfeConferencia);
+      if (!imp.Q_DanfeConferencia->IsEmpty()) {
+        habilitaBotoes(false, false);
+        Impressao::Titulo(imp.Relatorio, true);
+        edocimp::ImprimirSemDialogo(imp.Relatorio);
+      }
+    }
+  } catch (const std::exception&) {
+  }
+}
+
+// ------------------------------------------------------------------------------- preview
+
+void TF_eDoc::previewFacade() {
+  try {
+    if (NotaImportada()) {
+      vTipo = QStringLiteral("Visualizar");
+      processarDocumentoImportado();
+    } else if (abaCTeAtiva()) {
+      previewCTe();
+    } else if (abaMDFeAtiva()) {
+      previewMDFe();
+    } else if (abaNFSeAtiva()) {
+      previewNFSe();
+    } else {
+      previewNFe();
+    }
+  } catch (const Exception& e) {
+    exibirLog(e.Message(), clRed);
+  }
+}
+
+void TF_eDoc::mostrarConferencia(TppReport& relatorio) {
+  habilitaBotoes(false, false);
+  Religa religa{this};
+  relatorio.DeviceType = QStringLiteral("Screen");
+  TF_Preview preview(this);
+  preview.Execute(relatorio);
+}
+
+void TF_eDoc::previewNFe() {
+  Impressao& imp = impressao();
+  TQuery* q = nullptr;
+  {
+    Religa religa{this};
+    LimpaClausulaIn(5);
+    habilitaBotoes(false, false);
+    q = selecionarNFe();
+    if (q->IsEmpty()) {
+      MessageDlg(kNenhumSelecionado, mtWarning, mbOK);
+      return;
+    }
+    try {
+      configurarImpressaoUnidadeTributada();
+      exibirLog(QStringLiteral("Buscando documentos eletrônicos..."), clBlack);
+      TStringList sDanfes;
+      for (q->First(); !q->Eof(); q->Next()) {
+        const QString numero = Campo(q, "NUMERO_DOCUMENTO"), chave = Campo(q, "CHAVE_ACESSO");
+        if (!edocimp::Imprimivel(Campo(q, "SITUACAO"), q->FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger())) {
+          InsereClausulaIn(5, Variant(q->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger()));
+          continue;
+        }
+        exibirLog(QStringLiteral("Realizando download da NF-e ") + numero + QStringLiteral(" ..."), clBlack);
+        try {
+          sDanfes.Add(baixarPdf(edocimp::CaminhoPdf(QStringLiteral("nfe"), chave), chave));
+        } catch (const EAbort&) {
+          throw;
+        } catch (const Exception& e) {
+          exibirLog(e.Message(), clRed);
+        }
+        Application->ProcessMessages();
+      }
+      if (sDanfes.Count() > 0) {
+        exibirLog(QStringLiteral("Donwload realizado com sucesso, abrindo arquivo ..."), clBlack);
+        const QString junto = juntarBaixados(sDanfes, QStringLiteral("Danfe"));
+        if (!junto.isEmpty()) AbreArquivo(junto);
+      }
+    } catch (const EAbort&) {
+    } catch (const Exception&) {
+    }
+  }
+  Reabre(*imp.Q_DanfeConferencia);
+  if (imp.Q_DanfeConferencia->IsEmpty()) return;
+  q->Last();
+  const bool cancelada = Campo(q, "SITUACAO") == QLatin1String("C");
+  if (cancelada && q->FieldByName(QStringLiteral("NFE_TARJA_CANCELADA"))->AsInteger() == 0) {
+    MessageDlg(QStringLiteral("ATENÇÃO! Somente é permitido visualizar uma nota que não esteja cancelada!"), mtWarning,
+               mbOK);
+    Abort();
+  }
+  Impressao::Titulo(imp.Relatorio, cancelada);
+  mostrarConferencia(imp.Relatorio);
+}
+
+void TF_eDoc::previewNFSe() {
+  Impressao& imp = impressao();
+  {
+    Religa religa{this};
+    LimpaClausulaIn(5);
+    habilitaBotoes(false, false);
+    selecionarNFe();
+    TQuery& q = *imp.Q_NFSeSelecionada;
+    Reabre(q);
+    if (q.IsEmpty()) {
+      MessageDlg(kNenhumSelecionado, mtWarning, mbOK);
+      return;
+    }
+    try {
+      const QString cidade = edoc::CodificaURL(Campo(Q_Parametros, "CIDADE"));
+      TStringList sDanfes;
+      for (q.First(); !q.Eof(); q.Next()) {
+        const QString numero = Campo(&q, "NUMERO_DOCUMENTO");
+        if (!edocimp::Imprimivel(Campo(&q, "SITUACAO"), q.FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger())) {
+          InsereClausulaIn(5, Variant(q.FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger()));
+          continue;
+        }
+        try {
+          sDanfes.Add(baixarPdf(edocimp::CaminhoPdfNFSe(cidade, numero, Campo(&q, "SERIE"), Campo(&q, "CHAVE_ACESSO")),
+                                numero));
+        } catch (const EAbort&) {
+          throw;
+        } catch (const Exception& e) {
+          exibirLog(e.Message(), clRed);
+        }
+        Application->ProcessMessages();
+      }
+      const QString junto = juntarBaixados(sDanfes, QStringLiteral("Danfe"));
+      if (!junto.isEmpty()) AbreArquivo(junto);
+    } catch (const EAbort&) {
+    } catch (const Exception&) {
+    }
+  }
+  Reabre(*imp.Q_DanfeConferencia);
+  if (imp.Q_DanfeConferencia->IsEmpty()) return;
+  imp.Q_NFSeSelecionada->Last();
+  if (Campo(imp.Q_DanfeConferencia.get(), "SITUACAO") == QLatin1String("C") &&
+      imp.Q_NFSeSelecionada->FieldByName(QStringLiteral("NFE_TARJA_CANCELADA"))->AsInteger() == 0) {
+    MessageDlg(QStringLiteral("ATENÇÃO! Somente é permitido visualizar uma nota que não esteja cancelada!"), mtWarning,
+               mbOK);
+    Abort();
+  }
+  mostrarConferencia(imp.RelatorioNFSe);
+}
+
+void TF_eDoc::previewCTe() {
+  LimpaClausulaIn(5);
+  LimpaClausulaIn(25);
+  TStringList arquivos;
+  {
+    Religa religa{this};
+    habilitaBotoes(false, false);
+    try {
+      TQuery& q = *impressao().Q_CTeSelecionado;
+      Reabre(q);
+      if (q.IsEmpty()) {
+        MessageDlg(kNenhumSelecionado, mtWarning, mbOK);
+        return;
+      }
+      for (q.First(); !q.Eof(); q.Next()) {
+        const QString situacao = Campo(&q, "SITUACAO");
+        if (situacao != QLatin1String("A") && situacao != QLatin1String("C") &&
+            q.FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger() != 5) {
+          InsereClausulaIn(q.FieldByName(QStringLiteral("DOCUMENTO_MANUAL"))->AsInteger() != 0 ? 25 : 5,
+                           Variant(q.FieldByName(QStringLiteral("ID_CTE"))->AsInteger()));
+          continue;
+        }
+        const QString chave = Campo(&q, "CHAVE_ACESSO");
+        try {
+          arquivos.Add(baixarPdf(edocimp::CaminhoPdf(QStringLiteral("cte"), chave), chave));
+        } catch (const EAbort&) {
+          throw;
+        } catch (const Exception& e) {
+          exibirLog(e.Message(), clRed);
+        }
+      }
+      const QString junto = juntarBaixados(arquivos, QStringLiteral("Dactes"));
+      if (!junto.isEmpty()) AbreArquivo(junto);
+    } catch (const EAbort&) {
+    } catch (const Exception&) {
+    }
+  }
+  // The conference DACTE of the CT-e left under keys 5 and 25 arrives with the CT-e page.
+  if (previewDacteConferencia) previewDacteConferencia();
+}
+
+void TF_eDoc::previewMDFe() {
+  Religa religa{this};
+  habilitaBotoes(false, false);
+  TQuery& q = *impressao().Q_MDFeSelecionado;
+  Reabre(q);
+  if (q.IsEmpty()) {
+    MessageDlg(kNenhumSelecionado, mtWarning, mbOK);
+    return;
+  }
+  QStringList naoImpressos;
+  TStringList arquivos;
+  for (q.First(); !q.Eof(); q.Next()) {
+    if (!edocimp::Imprimivel(Campo(&q, "SITUACAO_MDFE"), q.FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger(),
+                             QStringLiteral("EC"))) {
+      naoImpressos << Campo(&q, "NUMERO_MDFE");
+      continue;
+    }
+    // Server and download errors reach the caller.
+    const QString chave = Campo(&q, "CHAVE_ACESSO");
+    arquivos.Add(baixarPdf(QStringLiteral("/ManagerAPIWeb/mdfe/imprime?ChaveNota=") + chave + QStringLiteral("&Url=1"),
+                           chave));
+  }
+  const QString texto = QStringLiteral("Os Documentos ") + naoImpressos.join(QStringLiteral(", ")) +
+                        QStringLiteral(" não serão impressos pois não se encontram Autorizados, Cancelados ou Denegados!");
+  if (arquivos.Count() == 0) {
+    MessageDlg(texto, mtWarning, mbOK);
+    return;
+  }
+  if (!naoImpressos.isEmpty())
+    MessageDlg(texto + QStringLiteral("\rOS outros Documentos Selecionados foram impressos!"), mtWarning, mbOK);
+  const QString junto = juntarBaixados(arquivos, QStringLiteral("MDFe"));
+  if (!junto.isEmpty()) AbreArquivo(junto);
+}
+
+// ------------------------------------------------------------------------------- pallet voucher
+
+bool TF_eDoc::previewValePallet(double id_nota_fiscal) {
+  Impressao& imp = impressao();
+  TQuery& q = *imp.Q_ValePallet;
+  q.Close();
+  q.ParamByName(QStringLiteral("P_ID_NOTA_FISCAL")).SetAsFloat(id_nota_fiscal);
+  q.Open();
+  if (q.IsEmpty()) return false;
+  imp.ValePallet.DeviceType = QStringLiteral("Screen");
+  TF_Preview preview(this);
+  preview.Execute(imp.ValePallet);
+  return true;
+}
+
+int TF_eDoc::logosCarregados() { return impressao().logosCarregados; }
+
+// ------------------------------------------------------------------------------- imported invoice
+
+void TF_eDoc::processarDocumentoImportado() {
+  RichProgresso->Lines()->Clear();
+  const QString chave = Campo(Q_NotasDestinadas, "CHAVE_ACESSO_NFE");
+  if (vTipo == QLatin1String("Exportar")) {
+    TQuery& x = *impressao().Q_XMLMDeExportados;
+    x.Close();
+    x.ParamByName(QStringLiteral("CHAVE")).SetAsString(chave);
+    x.Open();
+    if (x.IsEmpty()) {
+      exibirLog(QStringLiteral("Documento eletrônico ainda não disponibilizado pela Sefaz..."), clRed);
+      return;
+    }
+    TSaveDialog SalvarXMLDFe;
+    SalvarXMLDFe.Filter = QStringLiteral("Xml Files (.xml)|.xml");
+    SalvarXMLDFe.FileName = Campo(&x, "ARQUIVO_ZIP_NOME") + QStringLiteral(".xml");
+    if (!SalvarXMLDFe.Execute()) return;
+    QFile f(SalvarXMLDFe.FileName);
+    TField* campo = x.FieldByName(QStringLiteral("ARQUIVO_XML"));
+    const auto* blob = dynamic_cast<TBlobField*>(campo);
+    const QByteArray dados = blob ? blob->AsBytes() : campo->AsString().toUtf8();
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(dados) != dados.size())
+      throw Exception(QStringLiteral("Não foi possível gravar o arquivo ") + SalvarXMLDFe.FileName);
+    f.close();
+    exibirLog(QStringLiteral("Documento eletrônico salvo na pasta selecionada..."), clGreen);
+    return;
+  }
+  const QString especie = Campo(Q_NotasDestinadas, "ESPECIE").toUpper();
+  const bool cte = especie == QLatin1String("CTE");
+  if (!cte && especie != QLatin1String("NFE")) return;
+  const QString tipo = cte ? QStringLiteral("cte") : QStringLiteral("nfe");
+  exibirLog(QStringLiteral("Buscando documento eletrônico..."), clBlack);
+  exibirLog((cte ? QStringLiteral("Realizando download da CT-e ") : QStringLiteral("Realizando download da NF-e ")) +
+                Campo(Q_NotasDestinadas, "NUMERO_DOCUMENTO") + QStringLiteral(" ..."),
+            clBlack);
+  const auto excecao = [this](const QString& r) {
+    if (!r.toUpper().contains(QLatin1String("EXCEPTION"))) return;
+    exibirLog(r, clRed);
+    Abort();
+  };
+  if (vTipo == QLatin1String("Visualizar")) {
+    const QString endereco = cliente_->Get(edocimp::CaminhoPdf(tipo, chave));
+    excecao(endereco);
+    const QString destino = GetNomeDiretorioTemp() + QFileInfo(chave).fileName() + QStringLiteral(".pdf");
+    edoc::BaixarArquivo(endereco, destino);
+    exibirLog(QStringLiteral("Donwload realizado com sucesso, abrindo arquivo ..."), clGreen);
+    TStringList lista;
+    lista.Add(destino);
+    AbreArquivo(JuntaPDFs(lista, edocimp::NomeArquivoJuncao(cte ? QStringLiteral("Dactes") : QStringLiteral("Danfe"))));
+  } else if (vTipo == QLatin1String("Imprimir")) {
+    excecao(cliente_->Get(edocimp::CaminhoImpressao(tipo, chave, edoc::CodificaURL(impressoraServidor()))));
+    MessageDlg(QStringLiteral("Documento impresso na impressora padrão!"), mtInformation, mbOK);
+  }
+}

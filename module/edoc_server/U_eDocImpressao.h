@@ -1,0 +1,52 @@
+#pragma once
+// The manager's printing of auxiliary documents: the requests the document server takes for
+// printing and for PDF files, and the conference reports of the documents it cannot render.
+// The routines of the form are declared in U_eDoc.h; these are free of it.
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class TQuery;
+class TppReport;
+class TF_eDoc;
+
+namespace edocimp {
+
+// The path after ServerURL of a server-side print (printer already URL-encoded by the caller
+// or empty for the server's default). tipo: "nfe", "mdfe", "cte"; the NFS-e has its own.
+QString CaminhoImpressao(const QString& tipo, const QString& chave, const QString& impressora);
+QString CaminhoImpressaoNFSe(const QString& cidade, const QString& numero, const QString& serie, const QString& chave,
+                             const QString& impressora);
+// The path of a PDF request; the answer is the address of the file.
+QString CaminhoPdf(const QString& tipo, const QString& chave);
+QString CaminhoPdfNFSe(const QString& cidade, const QString& numero, const QString& serie, const QString& chave);
+// "Danfe", "Dactes" or "MDFe" + ddmmyyyyhhmmss + ".pdf".
+QString NomeArquivoJuncao(const QString& prefixo);
+
+// Printable by the server: authorised, or issued in a contingency mode. Cancelled and closed
+// documents of the kinds that allow it are passed in `outras`.
+bool Imprimivel(const QString& situacao, int formaEmissao, const QString& outras = QString());
+
+// The report on the printer (empty: the application's), without the print dialog.
+void ImprimirSemDialogo(TppReport& relatorio, const QString& impressora = QString());
+
+// A stored layout of the resources (":/layouts/<nome>.json") loaded into the report.
+void CarregarLayout(TppReport& relatorio, const QString& nome);
+
+// The print panel's "Imprime" of a company that prints its invoices on pre-printed paper.
+// The selection: not empty, at most 50, all in typing (messages shown; false refuses).
+bool verificaSelecaoImpressao(TQuery& selecao);
+// State A: printed.
+void setarSituacaoNotaImpressa(double id_nota_fiscal);
+// After the first number is confirmed, each invoice through its category's stored layout
+// (sources "RBpp_NotaFiscal" and "RBpp_ItemNota") on an 18 by 18 cm page; a category without
+// layout stops there, the invoices printed before staying A.
+void imprimirNotasFormulario(TF_eDoc& f, TQuery& selecao);
+
+// The conference DACTE step of the form's CT-e preview: `DacteConferencia` over the CT-e of
+// key 5, then `ppRCT` over the manual ones of key 25; the page label reads "1/" + the headers
+// printed since the preview began.
+std::function<void()> NovaDacteConferencia(TF_eDoc& f);
+
+}  // namespace edocimp

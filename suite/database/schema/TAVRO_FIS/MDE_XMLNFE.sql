@@ -1,0 +1,11 @@
+-- The documents the manifest import received from the tax authority, by access key: the
+-- name of the archive they came in and the XML itself.
+CREATE TABLE TAVRO_FIS.MDE_XMLNFE (
+  ID_MDE_XMLNFE     NUMBER(10) NOT NULL,
+  CHAVE             VARCHAR2(44) NOT NULL,
+  ARQUIVO_ZIP_NOME  VARCHAR2(200),
+  ARQUIVO_XML       BLOB,
+  DATA_RECEBIMENTO  DATE DEFAULT SYSDATE,
+  CONSTRAINT PK_MDE_XMLNFE PRIMARY KEY (ID_MDE_XMLNFE)
+);
+CREATE INDEX TAVRO_FIS.IX_MDE_XMLNFE_CHAVE ON TAVRO_FIS.MDE_XMLNFE (CHAVE);

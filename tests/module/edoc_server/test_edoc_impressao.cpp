@@ -1,0 +1,680 @@
+// "Imprime" and "Preview" of the document-server manager as a user takes them: the NF-e page
+// opened from the browse's "e&Doc", the romaneio page, the imported invoice's DFe page, against
+// the fake server's document book (its PDFs and its server-side prints).
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <poppler/cpp/poppler-document.h>
+
+#include <gtest/gtest.h>
+
+#include "importacao_demo.h"
+#include "module/edoc_control/U_eDocValidaNumeroNota.h"
+#include "module/edoc_server/U_eDoc.h"
+#include "module/edoc_server/U_eDocImpressao.h"
+#include "module/entry/Exports.h"
+#include "module/entry/test_entry_support.h"
+#include "module/framework/U_Preview.h"
+#include "module/incoming_invoices/U_NotasEntrada.h"
+#include "platform/data/DBTables.h"
+#include "platform/files/Shell.h"
+#include "platform/report/Layout.h"
+#include "platform/report/Printers.h"
+#include "platform/report/Render.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/StdCtrls.h"
+#include "platform/ui/testing/BoxScript.h"
+#include "platform/ui/testing/UiTest.h"
+#include "support/FakeEdocServer.h"
+
+namespace {
+
+using tavrotest::FakeEdocServer;
+using ui::testing::ModalScript;
+
+int Paginas(const QString& pdf) {
+  std::unique_ptr<poppler::document> d(poppler::document::load_from_file(pdf.toStdString()));
+  return d ? d->pages() : -1;
+}
+
+// The texts of the three title labels of the conference report's first page.
+QString Titulo(const rpt::Document& doc) {
+  QStringList t;
+  for (const char* n : {"ppLabel75", "ppLabel76", "ppLabel77"})
+    if (const rpt::Item* i = doc.pages.empty() ? nullptr : doc.pages[0].Find(QString::fromLatin1(n))) t << i->text;
+  return t.join(u'|');
+}
+
+class ImpressaoTest : public entrytest::ModuleTest {
+protected:
+  void SetUp() override {
+    ModuleTest::SetUp();
+    FillDemo();
+    Exec("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
+    Exec("BEGIN TAVRO.PKG_TAVRO.SET_EMPRESA(1); END;");
+    Exec("update tavro_nfe.parametros set edoc_porta = '" + std::to_string(servidor.Porta()) + "' where codigo_empresa = 1");
+    Sync();
+    ui::SetBoxService(&ui.script());
+    for (const char* alvo : {"/ManagerAPIWeb/nfe/modo?getconfig", "/ManagerAPIWeb/nfe/modo?GetConfig"})
+      servidor.Responder("GET", alvo, {"ModoOperacao=NORMAL\r\nNumeroAutomatico=0\r\n"});
+    servidor.Responder("GET", "/ManagerAPIWeb/nfe/modo?GETVENCIMENTOCERTIFICADO", {"31/12/2099 10:00:00"});
+    servidor.Responder("GET", "/ManagerAPIWeb/nfe/modo?ImprimirUnidadeTributada=", {"OK"});
+    servidor.Livro(true);
+    const edoctest::ImportacaoDemo importacao =
+        edoctest::LerImportacaoDemo([this](const std::string& sql) { return Scalar(sql); });
+    entrada = importacao.entrada;
+    id = importacao.id;
+    chave = importacao.chave;
+    ASSERT_GT(id, 0);
+    ASSERT_EQ(chave.size(), 44u);
+    shell = SetShellRunner([this](const QString& programa, const QStringList& a) {
+      chamadas << (programa + u' ' + a.join(u' '));
+      if (!a.isEmpty()) arquivos << a.last();
+      return true;
+    });
+    sink = rpt::SetPrintSink([this](const rpt::Document& doc, const QString& impressora, int, QString*) {
+      impressos.push_back(doc);
+      impressoras << impressora;
+      return true;
+    });
+  }
+  void TearDown() override {
+    SetShellRunner(shell);
+    rpt::SetPrintSink(sink);
+    delete F_NotasEntrada;
+    F_NotasEntrada = nullptr;
+    delete F_eDoc;
+    ModuleTest::TearDown();
+  }
+  void Nota(const std::string& situacao, int forma) {
+    Exec("update tavro_nfe.nota_fiscal set situacao = '" + situacao + "', forma_emissao = " + std::to_string(forma) +
+         " where id_nota_fiscal = " + std::to_string(id));
+  }
+  void Parametros(int pdf, int tarja) {
+    Exec("update tavro_ven.parametros set imprime_documento_pdf = " + std::to_string(pdf) +
+         ", nfe_tarja_cancelada = " + std::to_string(tarja) + " where codigo_empresa = 1");
+  }
+  // The manager as the browse's "e&Doc" opens it on the demo invoice's NF-e; `passo` acts.
+  void EDoc(std::function<void(TF_eDoc&)> passo, int nota = 0) {
+    bool aberto = false;
+    ModalScript::push("F_eDoc", [&](TForm& f) {
+      aberto = true;
+      passo(static_cast<TF_eDoc&>(f));
+      return mrOk;
+    });
+    IImplementsEdoc* g = CriarGerenciadorEdoc(0, 1);
+    g->fncSetIdentificador("Ex_F_Nota_Entrada_Novo");
+    g->gerenciarNFe(nota ? nota : id);
+    EXPECT_TRUE(aberto);
+  }
+  // The next preview window: its pages, laid out.
+  void Preview(rpt::Document& doc) {
+    ModalScript::push("F_Preview", [&doc](TForm& f) {
+      auto& p = static_cast<TF_Preview&>(f);
+      p.ppViewer1->RenderPages();
+      if (p.ppViewer1->Document()) doc = *p.ppViewer1->Document();
+      return mrOk;
+    });
+  }
+  std::vector<tavrotest::PedidoRecebido> Pedidos(const std::string& caminho) const {
+    std::vector<tavrotest::PedidoRecebido> r;
+    for (const auto& p : servidor.Pedidos())
+      if (p.caminho == caminho) r.push_back(p);
+    return r;
+  }
+  int Posicao(const std::string& alvoInicio) const {
+    const auto p = servidor.Pedidos();
+    for (size_t i = 0; i < p.size(); ++i)
+      if (p[i].alvo().rfind(alvoInicio, 0) == 0) return int(i);
+    return -1;
+  }
+  static QStringList Log(TF_eDoc& f) {
+    QStringList l;
+    for (int i = 0; i < f.RichProgresso->Lines()->Count(); ++i) l << f.RichProgresso->Lines()->Strings(i);
+    return l;
+  }
+  static void Png(const rpt::Document& doc, const QString& nome) {
+    for (int i = 0; i < doc.PageCount(); ++i)
+      ui::testing::keep(rpt::RenderPageImage(doc, i, 96), nome + (i ? QStringLiteral("_%1").arg(i + 1) : QString()));
+  }
+
+  int entrada = 0, id = 0;
+  std::string chave;
+  FakeEdocServer servidor;
+  ui::testing::ScriptedUi ui;
+  ShellRunner shell;
+  rpt::PrintSink sink;
+  QStringList chamadas, arquivos, impressoras;
+  std::vector<rpt::Document> impressos;
+};
+
+// The road from the browse: "e&Doc" on the invoice whose NF-e is authorised; "Preview" asks for
+// the PDF after the taxable-unit setting, downloads it and opens one merged page; "Imprime" has
+// the server print it on its default printer, or, with the PDF path, sends the merged file to
+// the default queue.
+TEST_F(ImpressaoTest, BrowseEDocPreviewsAndPrintsTheAuthorisedNFeThroughTheServer) {
+  Nota("A", 1);
+  Parametros(0, 0);
+  servidor.Conhecer(chave);
+  Ex_F_NotasEntrada(nullptr, false);
+  ASSERT_NE(F_NotasEntrada, nullptr);
+  TF_NotasEntrada& b = *F_NotasEntrada;
+  ui::testing::showForm(b);
+  b.Combo_Empresa->SetKeyValue(1);
+  b.AdrockDateTimeEdit1->SetText("01/01/2026");
+  b.AdrockDateTimeEdit2->SetText("31/01/2026");
+  ui::testing::pressKey(b, Qt::Key_F9);
+  ASSERT_TRUE(b.qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", entrada));
+
+  bool aberto = false;
+  auto passo = [&](TF_eDoc& f) {
+    aberto = true;
+    ASSERT_EQ(f.Q_NFe->FieldByName("SITUACAO")->AsString(), "A");
+    ui::testing::click(*f.btnPreview);
+    const QStringList log = Log(f);
+    EXPECT_TRUE(log.contains("Buscando documentos eletrônicos...")) << log.join("\n").toStdString();
+    EXPECT_TRUE(log.contains("Realizando download da NF-e 8102 ...")) << log.join("\n").toStdString();
+    EXPECT_TRUE(log.contains("Donwload realizado com sucesso, abrindo arquivo ...")) << log.join("\n").toStdString();
+    const auto pdf = Pedidos("/ManagerAPIWeb/nfe/imprime");
+    ASSERT_EQ(pdf.size(), 1u);
+    EXPECT_EQ(pdf[0].consulta, "ChaveNota=" + chave + "&url=1&ModoImpressao=PDF");
+    EXPECT_EQ(Pedidos("/pdf/" + chave + ".pdf").size(), 1u);
+    const int unidade = Posicao("/ManagerAPIWeb/nfe/modo?ImprimirUnidadeTributada=");
+    EXPECT_GE(unidade, 0);
+    EXPECT_LT(unidade, Posicao("/ManagerAPIWeb/nfe/imprime"));
+    ASSERT_EQ(chamadas.size(), 1);
+    EXPECT_TRUE(chamadas[0].startsWith("xdg-open ")) << chamadas[0].toStdString();
+    EXPECT_TRUE(QFileInfo(arquivos[0]).fileName().contains(QRegularExpression("^Danfe\\d{14}\\.pdf$")))
+        << arquivos[0].toStdString();
+    EXPECT_EQ(Paginas(arquivos[0]), 1);
+
+    // The server prints on its default printer.
+    servidor.Esquecer();
+    for (const char* alvo : {"/ManagerAPIWeb/nfe/modo?ImprimirUnidadeTributada="})
+      servidor.Responder("GET", alvo, {"OK"});
+    ui.expectBox("Documentos impressos na impressora padrão!", mrOk);
+    ui::testing::click(*f.btnImprime);
+    const auto lado = servidor.Impressoes();
+    ASSERT_EQ(lado.size(), 1u);
+    EXPECT_EQ(lado[0].tipo, "nfe");
+    EXPECT_EQ(lado[0].chave, chave);
+    EXPECT_EQ(lado[0].impressora, "");
+    ASSERT_EQ(Pedidos("/ManagerAPIWeb/nfe/imprime").size(), 1u);
+    EXPECT_EQ(Pedidos("/ManagerAPIWeb/nfe/imprime")[0].consulta,
+              "ChaveNota=" + chave + "&Impressora=&ModoImpressao=Impressora&quantidade=1&Url=0");
+    EXPECT_LT(Posicao("/ManagerAPIWeb/nfe/modo?ImprimirUnidadeTributada="), Posicao("/ManagerAPIWeb/nfe/imprime"));
+
+    // The PDF path: one merged file to the default queue, nothing printed by the server.
+    Parametros(1, 0);
+    chamadas.clear();
+    arquivos.clear();
+    ui.expectBox("Documentos impressos na impressora padrão!", mrOk);
+    ui::testing::click(*f.btnImprime);
+    EXPECT_EQ(servidor.Impressoes().size(), 1u);
+    ASSERT_EQ(chamadas.size(), 1);
+    EXPECT_TRUE(chamadas[0].startsWith("lp ")) << chamadas[0].toStdString();
+    EXPECT_EQ(Paginas(arquivos[0]), 1);
+    EXPECT_FALSE(Log(f).join("\n").contains("Função ainda não instalada."));
+    ui::testing::picture(f, "edoc_impressao_nfe");
+  };
+  ModalScript::push("F_eDoc", [&](TForm& form) {
+    passo(static_cast<TF_eDoc&>(form));
+    return mrOk;
+  });
+  ui::testing::click(*b.BtneDoc);
+  ASSERT_TRUE(aberto);
+}
+
+// The printer the user picked in the manager goes to the server URL-encoded; the first item
+// (the server's own default) and an unticked box send none.
+TEST_F(ImpressaoTest, ChosenPrinterGoesToTheServerEncodedAndTheDefaultItemSendsNone) {
+  Nota("A", 1);
+  Parametros(0, 0);
+  servidor.Conhecer(chave);
+  EDoc([&](TF_eDoc& f) {
+    f.comboImpressora->Items()->Clear();
+    f.comboImpressora->Items()->Add("Impressora Padrão eDoc");
+    f.comboImpressora->Items()->Add("Fiscal & Sala 2");
+    struct Caso {
+      bool marcado;
+      int item;
+      std::string nome, consulta;
+    };
+    for (const Caso& c : {Caso{true, 1, "Fiscal & Sala 2", "Fiscal+%26+Sala+2"}, Caso{true, 0, "", ""},
+                          Caso{false, 1, "", ""}}) {
+      servidor.Esquecer();
+      servidor.Responder("GET", "/ManagerAPIWeb/nfe/modo?ImprimirUnidadeTributada=", {"OK"});
+      f.chkUtilizarGerenciador->SetChecked(c.marcado);
+      f.comboImpressora->SetItemIndex(c.item);
+      ui.expectBox("Documentos impressos na impressora padrão!", mrOk);
+      ui::testing::click(*f.btnImprime);
+      const auto p = Pedidos("/ManagerAPIWeb/nfe/imprime");
+      ASSERT_EQ(p.size(), 1u);
+      EXPECT_EQ(p[0].consulta, "ChaveNota=" + chave + "&Impressora=" + c.consulta +
+                                   "&ModoImpressao=Impressora&quantidade=1&Url=0");
+      EXPECT_EQ(servidor.Impressoes().back().impressora, c.nome);
+    }
+  });
+}
+
+// What the server cannot render: typing in the normal mode is listed and previewed as the
+// conference report; a contingency NF-e in process is printed by the server; a cancelled one
+// prints as "Documento Cancelado" where the company stamps it, and is refused otherwise.
+TEST_F(ImpressaoTest, DocumentsTheServerCannotRenderGoToTheConferenceReportOrAreRefused) {
+  const std::string lista = "Os Documentos 8102 não serão impressos pois não se encontram Autorizados, Cancelados ou "
+                            "Denegados!";
+  // Typing, normal mode: listed on print, the conference report on preview.
+  Nota("D", 1);
+  Parametros(0, 0);
+  EDoc([&](TF_eDoc& f) {
+    ui.expectBox(QString::fromStdString(lista), mrOk);
+    ui::testing::click(*f.btnImprime);
+    EXPECT_TRUE(servidor.Impressoes().empty());
+    rpt::Document doc;
+    Preview(doc);
+    ui::testing::click(*f.btnPreview);
+    ASSERT_GE(doc.PageCount(), 1);
+    EXPECT_EQ(Titulo(doc), "Documento|para|Conferência");
+    EXPECT_EQ(doc.pages[0].Find("DBNumero")->text, "8102");
+    EXPECT_EQ(doc.pages[0].Find("DBChave")->text.toStdString(), chave);
+    EXPECT_TRUE(Pedidos("/ManagerAPIWeb/nfe/imprime").empty());
+    EXPECT_TRUE(chamadas.isEmpty());
+    EXPECT_GE(Posicao("/ManagerAPIWeb/nfe/modo?ImprimirUnidadeTributada="), 0);
+    Png(doc, "edoc_conferencia_nfe");
+  });
+  // In process in FS-DA: the server prints it.
+  Nota("P", 5);
+  servidor.Conhecer(chave);
+  EDoc([&](TF_eDoc& f) {
+    ui.expectBox("Documentos impressos na impressora padrão!", mrOk);
+    ui::testing::click(*f.btnImprime);
+    ASSERT_EQ(servidor.Impressoes().size(), 1u);
+    EXPECT_EQ(servidor.Impressoes()[0].chave, chave);
+  });
+  // Cancelled with the stamp: counted printed, the report goes to the printer titled "Cancelado".
+  Nota("C", 1);
+  Parametros(0, 1);
+  EDoc([&](TF_eDoc& f) {
+    ui.expectBox("Documentos impressos na impressora padrão!", mrOk);
+    ui::testing::click(*f.btnImprime);
+    EXPECT_EQ(servidor.Impressoes().size(), 1u);
+    ASSERT_EQ(impressos.size(), 1u);
+    EXPECT_EQ(Titulo(impressos[0]), "Documento| |Cancelado");
+    Png(impressos[0], "edoc_conferencia_nfe_cancelada");
+  });
+  // Cancelled without it: the preview warns and the silent stop is logged in red.
+  Parametros(0, 0);
+  EDoc([&](TF_eDoc& f) {
+    ui.expectBox("ATENÇÃO! Somente é permitido visualizar uma nota que não esteja cancelada!", mrOk);
+    ui::testing::click(*f.btnPreview);
+    EXPECT_TRUE(Log(f).contains("Operation aborted")) << Log(f).join("\n").toStdString();
+    EXPECT_EQ(impressos.size(), 1u);
+  });
+}
+
+// The imported invoice's DFe page: "Preview" downloads its DANFE by its key and opens it,
+// "Imprime" has the server print it, "Exporta XML" saves the received XML under the name the
+// user chose, and without a received XML says the tax authority has not given it yet.
+TEST_F(ImpressaoTest, ImportedInvoicesPagePreviewsPrintsAndExportsItsDocument) {
+  const int nota = int(Scalar("select min(id_nota_fiscal) from tavro_mat.nota_entrada where importada = 1").asInt());
+  ASSERT_GT(nota, 0);
+  const std::string chaveImportada =
+      Scalar("select chave_acesso_nfe from tavro_mat.nota_entrada where id_nota_fiscal = " + std::to_string(nota)).asText();
+  ASSERT_EQ(chaveImportada.size(), 44u);
+  servidor.Conhecer(chaveImportada);
+  const QString destino = QDir::temp().filePath("tavro-dfe-" + QString::number(QCoreApplication::applicationPid()) + ".xml");
+  QFile::remove(destino);
+  EDoc(
+      [&](TF_eDoc& f) {
+        ASSERT_TRUE(f.TabSheetDFe->TabVisible());
+        ui::testing::click(*f.btnPreview);
+        ASSERT_EQ(Pedidos("/ManagerAPIWeb/nfe/imprime").size(), 1u);
+        EXPECT_EQ(Pedidos("/ManagerAPIWeb/nfe/imprime")[0].consulta,
+                  "ChaveNota=" + chaveImportada + "&url=1&ModoImpressao=PDF");
+        ASSERT_EQ(chamadas.size(), 1);
+        EXPECT_TRUE(chamadas[0].startsWith("xdg-open "));
+        EXPECT_EQ(Paginas(arquivos[0]), 1);
+        EXPECT_TRUE(Log(f).contains("Donwload realizado com sucesso, abrindo arquivo ..."));
+
+        ui.expectBox("Documento impresso na impressora padrão!", mrOk);
+        ui::testing::click(*f.btnImprime);
+        ASSERT_EQ(servidor.Impressoes().size(), 1u);
+        EXPECT_EQ(servidor.Impressoes()[0].chave, chaveImportada);
+
+        ui.expectBox(QRegularExpression(".*"), mrOk, destino);
+        ui::testing::click(*f.btnExporta);
+        ASSERT_TRUE(ui.boxes().back().box.kind == ui::BoxKind::SaveFile);
+        EXPECT_EQ(ui.boxes().back().box.input.toStdString(), chaveImportada + "-procNFe.xml");
+        EXPECT_EQ(ui.boxes().back().box.filter, "Xml Files (.xml)|.xml");
+        QFile salvo(destino);
+        ASSERT_TRUE(salvo.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(salvo.readAll().contains(("<chNFe>" + chaveImportada + "</chNFe>").c_str()));
+        EXPECT_TRUE(Log(f).contains("Documento eletrônico salvo na pasta selecionada..."));
+
+        Exec("delete from tavro_fis.mde_xmlnfe");
+        ui::testing::click(*f.btnExporta);
+        EXPECT_EQ(Log(f), QStringList{"Documento eletrônico ainda não disponibilizado pela Sefaz..."});
+        ui::testing::picture(f, "edoc_impressao_dfe");
+      },
+      nota);
+  QFile::remove(destino);
+}
+
+}  // namespace
+
+namespace {
+
+// The romaneio page with its authorised NF-e ticked: "Preview" downloads each one's PDF and
+// opens one merged file with a page per NF-e.
+TEST_F(ImpressaoTest, RomaneioPagePreviewMergesTheTickedAuthorisedNFeIntoOneFile) {
+  Exec("update tavro_nfe.nota_fiscal set situacao = 'A', forma_emissao = 1 where sequencial_romaneio = 1 "
+       "and id_nota_fiscal in (select id_nota_fiscal from (select id_nota_fiscal from tavro_nfe.nota_fiscal "
+       "where sequencial_romaneio = 1 and chave_acesso is not null order by id_nota_fiscal) where rownum <= 3)");
+  Exec("update tavro_nfe.nota_fiscal set situacao = 'D' where sequencial_romaneio = 1 and situacao = 'A' "
+       "and id_nota_fiscal not in (select id_nota_fiscal from (select id_nota_fiscal from tavro_nfe.nota_fiscal "
+       "where sequencial_romaneio = 1 and chave_acesso is not null order by id_nota_fiscal) where rownum <= 3)");
+  Exec("insert into tavro.clausula_in (chave, numero) values (14, 1)");
+  Sync();
+  std::vector<std::string> chaves;
+  auto cur = Scalar("select count(*) from tavro_nfe.nota_fiscal where sequencial_romaneio = 1 and situacao = 'A'");
+  ASSERT_EQ(cur.asInt(), 3);
+  for (int i = 1; i <= 3; ++i) {
+    chaves.push_back(Scalar("select chave_acesso from (select chave_acesso, rownum r from (select chave_acesso from "
+                            "tavro_nfe.nota_fiscal where sequencial_romaneio = 1 and situacao = 'A' order by "
+                            "id_nota_fiscal)) where r = " + std::to_string(i))
+                         .asText());
+    servidor.Conhecer(chaves.back());
+  }
+  bool aberto = false;
+  ModalScript::push("F_eDoc", [&](TForm& form) {
+    auto& f = static_cast<TF_eDoc&>(form);
+    aberto = true;
+    // Only the authorised rows are ticked.
+    for (f.Q_Romaneio->First(); !f.Q_Romaneio->Eof(); f.Q_Romaneio->Next()) {
+      f.Q_Romaneio->Edit();
+      f.Q_Romaneio->FieldByName("SEL")->SetAsInteger(f.Q_Romaneio->FieldByName("SITUACAO")->AsString() == "A" ? 1 : 0);
+      f.Q_Romaneio->Post();
+    }
+    ui::testing::click(*f.btnPreview);
+    return mrOk;
+  });
+  CriarGerenciadorEdoc(0, 1)->gerenciarRomaneio();
+  ASSERT_TRUE(aberto);
+  const auto pdf = Pedidos("/ManagerAPIWeb/nfe/imprime");
+  ASSERT_EQ(pdf.size(), 3u);
+  for (const std::string& c : chaves) EXPECT_EQ(Pedidos("/pdf/" + c + ".pdf").size(), 1u) << c;
+  ASSERT_EQ(arquivos.size(), 1);
+  EXPECT_EQ(Paginas(arquivos[0]), 3);
+}
+
+// The pallet voucher the manager previews after a lot: four copies of the NF-e whose order
+// went with pallets, none for an NF-e without them; the company's logo is read once for the
+// report however many times it prints.
+TEST_F(ImpressaoTest, PalletVoucherPreviewsFourCopiesOnlyForAnNFeWithPallets) {
+  const double comPallet = Scalar("select min(ns.id_nota_fiscal) from tavro_mat.nota_saida ns, tavro_ven.controle_pallet cp "
+                                  "where cp.sequencial_pedido = ns.sequencial_pedido").asInt();
+  ASSERT_GT(comPallet, 0);
+  EDoc([&](TF_eDoc& f) {
+    ASSERT_TRUE(bool(f.visualizarValePallet));
+    rpt::Document doc;
+    Preview(doc);
+    f.visualizarValePallet(comPallet);
+    ASSERT_EQ(doc.PageCount(), 1);
+    QStringList vias;
+    for (const rpt::Item* i : doc.pages[0].ItemsOf("DBVia")) vias << i->text;
+    EXPECT_EQ(vias, (QStringList{"1º Via: Cliente", "2º Via: Cliente", "1º Via: Transportadora", "2º Via: Transportadora"}));
+    EXPECT_EQ(doc.pages[0].Find("DBQtde")->text, "12");
+    EXPECT_TRUE(doc.pages[0].Find("DBTextoCliente")->text.startsWith("Declaro que recebi do fornecedor "));
+    EXPECT_TRUE(doc.pages[0].Find("DBTextoFornecedor")->text.endsWith("35 dias após o embarque."));
+    Png(doc, "edoc_vale_pallet");
+    // Again: no second logo read.
+    rpt::Document outro;
+    Preview(outro);
+    f.visualizarValePallet(comPallet);
+    EXPECT_EQ(outro.PageCount(), 1);
+    EXPECT_EQ(f.logosCarregados(), 1);
+    // An NF-e without pallets shows nothing.
+    EXPECT_FALSE(f.previewValePallet(id));
+  });
+}
+
+}  // namespace
+
+namespace {
+
+// A company that prints its invoices on paper forms: the romaneio's three invoices in typing,
+// ticked, go through the print panel's "Imprime"; the first number must be confirmed (a wrong
+// one is refused, leading zeros are the same number); each invoice prints through its
+// category's layout on an 18 by 18 cm page and becomes A; a category without layout stops there.
+TEST_F(ImpressaoTest, PaperFormsPrintEachInvoiceThroughItsCategoryLayoutAfterTheNumberIsConfirmed) {
+  Exec("update tavro_ven.parametros set utiliza_nfe = 0 where codigo_empresa = 1");
+  const std::string primeiras = "(select id_nota_fiscal from (select id_nota_fiscal from tavro_nfe.nota_fiscal "
+                                "where sequencial_romaneio = 1 order by numero_documento, id_nota_fiscal) where rownum <= 3)";
+  Exec("update tavro_nfe.nota_fiscal set situacao = 'A' where sequencial_romaneio = 1");
+  Exec("update tavro_nfe.nota_fiscal set situacao = 'D' where id_nota_fiscal in " + primeiras);
+  const std::vector<int64_t> categorias = [&] {
+    std::vector<int64_t> r;
+    for (int i = 1; i <= 3; ++i)
+      r.push_back(Scalar("select sequencial_categoria_pedido from (select sequencial_categoria_pedido, rownum r from "
+                         "(select sequencial_categoria_pedido from tavro_ven.categoria_pedido where id_layout_nota_fiscal "
+                         "is not null order by sequencial_categoria_pedido)) where r = " + std::to_string(i))
+                      .asInt());
+    return r;
+  }();
+  ASSERT_GT(categorias[2], 0);
+  std::vector<int> ids;
+  std::vector<std::string> numeros, destinatarios;
+  for (int i = 1; i <= 3; ++i) {
+    ids.push_back(int(Scalar("select id_nota_fiscal from (select id_nota_fiscal, rownum r from (select id_nota_fiscal from "
+                             "tavro_nfe.nota_fiscal where id_nota_fiscal in " + primeiras +
+                             " order by numero_documento, id_nota_fiscal)) where r = " + std::to_string(i))
+                          .asInt()));
+    Exec("update tavro_nfe.nota_fiscal set categoria = " + std::to_string(categorias[size_t(i - 1)]) +
+         " where id_nota_fiscal = " + std::to_string(ids.back()));
+    numeros.push_back(Scalar("select numero_documento from tavro_nfe.nota_fiscal where id_nota_fiscal = " +
+                             std::to_string(ids.back())).asText());
+    destinatarios.push_back(Scalar("select nome_dest from tavro_nfe.nota_fiscal where id_nota_fiscal = " +
+                                   std::to_string(ids.back())).asText());
+  }
+  Sync();
+  auto situacao = [&](int i) {
+    return Scalar("select situacao from tavro_nfe.nota_fiscal where id_nota_fiscal = " + std::to_string(ids[size_t(i)]))
+        .asText();
+  };
+  auto layout = [&](int64_t categoria) {
+    return Scalar("select l.descricao from tavro_fis.layout_nota_fiscal l, tavro_ven.categoria_pedido c where "
+                  "l.id_layout_nota_fiscal = c.id_layout_nota_fiscal and c.sequencial_categoria_pedido = " +
+                  std::to_string(categoria)).asText();
+  };
+  auto romaneio = [&](std::function<void(TF_eDoc&)> passo) {
+    Exec("delete from tavro.clausula_in where chave = 14");
+    Exec("insert into tavro.clausula_in (chave, numero) values (14, 1)");
+    Sync();
+    ModalScript::push("F_eDoc", [passo](TForm& form) {
+      passo(static_cast<TF_eDoc&>(form));
+      return mrOk;
+    });
+    CriarGerenciadorEdoc(0, 1)->gerenciarRomaneio();
+  };
+  romaneio([&](TF_eDoc& f) {
+    ASSERT_TRUE(f.Pnl_Impressao->Visible());
+    ui::testing::picture(f, "edoc_painel_impressao");
+    ModalScript::push("F_eDocValidaNumeroNota", [&](TForm& form) {
+      auto& d = static_cast<TF_eDocValidaNumeroNota&>(form);
+      ui::testing::showForm(d);
+      ui::testing::picture(d, "edoc_valida_numero_nota");
+      d.Edit1->SetText("999999");
+      ui.expectBox("O Número de Documento informado (999999) não corresponde com a Sequencia correta de Numeração das "
+                   "Notas (" + QString::fromStdString(numeros[0]) + "). Por favor, verifique!",
+                   mrOk);
+      d.SpeedButton2->Click();
+      EXPECT_NE(d.ModalResult(), mrOk);
+      d.Edit1->SetText(QString::fromStdString("000" + numeros[0]));
+      d.SpeedButton2->Click();
+      return d.ModalResult();
+    });
+    ui::testing::click(*f.btnImprimeFormulario);
+  });
+  ASSERT_EQ(impressos.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(impressos[size_t(i)].page.widthMm, 180);
+    EXPECT_EQ(impressos[size_t(i)].page.heightMm, 180);
+    ASSERT_FALSE(impressos[size_t(i)].pages.empty());
+    EXPECT_EQ(impressos[size_t(i)].pages[0].Find("Titulo")->text.toStdString(), layout(categorias[size_t(i)]));
+    EXPECT_EQ(impressos[size_t(i)].pages[0].Find("Descricao")->text.toStdString(), destinatarios[size_t(i)]);
+    EXPECT_EQ(situacao(i), "A");
+  }
+  EXPECT_EQ(impressoras.size(), 3);
+  Png(impressos[0], "edoc_formulario_nota");
+
+  // A category without layout: the invoices before it stay printed, it and the next are not.
+  Exec("update tavro_nfe.nota_fiscal set situacao = 'D' where id_nota_fiscal in " + primeiras);
+  Exec("update tavro_ven.categoria_pedido set id_layout_nota_fiscal = null where sequencial_categoria_pedido = " +
+       std::to_string(categorias[1]));
+  const std::string descricao =
+      Scalar("select descricao from tavro_ven.categoria_pedido where sequencial_categoria_pedido = " +
+             std::to_string(categorias[1])).asText();
+  impressos.clear();
+  romaneio([&](TF_eDoc& f) {
+    ModalScript::push("F_eDocValidaNumeroNota", [&](TForm& form) {
+      auto& d = static_cast<TF_eDocValidaNumeroNota&>(form);
+      d.Edit1->SetText(QString::fromStdString(numeros[0]));
+      d.SpeedButton2->Click();
+      return d.ModalResult();
+    });
+    ui.expectBox("Layout não cadastrado na Categoria " + QString::fromStdString(descricao) + "! Por favor, verifique!", mrOk);
+    ui::testing::click(*f.btnImprimeFormulario);
+  });
+  EXPECT_EQ(impressos.size(), 1u);
+  EXPECT_EQ(situacao(0), "A");
+  EXPECT_EQ(situacao(1), "D");
+  EXPECT_EQ(situacao(2), "D");
+}
+
+// More than 50 invoices, or one not in typing, are refused before anything is asked.
+TEST_F(ImpressaoTest, PaperFormsRefuseMoreThanFiftyInvoicesOrAnyNotInTyping) {
+  EDoc([&](TF_eDoc& f) {
+    Exec("delete from tavro.clausula_in where chave = 1");
+    // 51 invoices in typing, copies of the page's one.
+    for (int n = 1; n <= 51; ++n) {
+      Exec("insert into tavro_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_documento, especie, serie, "
+           "numero_documento, situacao, forma_emissao) select " + std::to_string(990000 + n) +
+           ", codigo_empresa, tipo_documento, especie, serie, " + std::to_string(990000 + n) +
+           ", 'D', 1 from tavro_nfe.nota_fiscal where id_nota_fiscal = " + std::to_string(id));
+      Exec("insert into tavro.clausula_in (chave, numero) values (1, " + std::to_string(990000 + n) + ")");
+    }
+    TQuery& q = *f.reabrirSelecaoNFe();
+    ASSERT_EQ(q.RecordCount(), 51);
+    ui.expectBox("Atenção! Envio não permitido, selecione no máximo 50 Notas", mrOk);
+    EXPECT_FALSE(edocimp::verificaSelecaoImpressao(q));
+    // One of them and an authorised NF-e.
+    Exec("delete from tavro.clausula_in where chave = 1 and numero <> 990001");
+    Exec("insert into tavro.clausula_in (chave, numero) select 1, min(id_nota_fiscal) from tavro_nfe.nota_fiscal "
+         "where situacao = 'A'");
+    ui.expectBox("Atenção! Somente é permitido imprimir Notas em Digitação!", mrOk);
+    EXPECT_FALSE(edocimp::verificaSelecaoImpressao(*f.reabrirSelecaoNFe()));
+  });
+  EXPECT_TRUE(impressos.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The CT-e page: "Preview" merges the DACTE of the authorised CT-e into one "Dactes" file and
+// then shows the manual ones in typing as `ppRCT`, its page label counting the headers
+// printed; "Imprime" never names a printer to the server and lists the CT-e it cannot print.
+TEST_F(ImpressaoTest, CTePreviewMergesTheAuthorisedDacteThenShowsTheManualOnesForConference) {
+  Exec("insert into tavro_fis.categoria_cte (id_categoria_cte, descricao, documento_emitido_fora_sistema) "
+       "values (99, 'CT-E MANUAL', 1)");
+  Exec("update tavro_fis.cte set id_categoria_cte = 99 where id_cte in (83002, 83003)");
+  Exec("update tavro_fis.cte set situacao = 'A', chave_acesso = (select v.chave_acesso_cte from tavro_fis.v_cte v "
+       "where v.id_cte = 83001) where id_cte = 83001");
+  const std::string chaveCte = Scalar("select chave_acesso from tavro_fis.cte where id_cte = 83001").asText();
+  ASSERT_EQ(chaveCte.size(), 44u);
+  EDoc([&](TF_eDoc& f) {
+    f.TabSheetCTe->SetTabVisible(true);
+    Exec("delete from tavro.clausula_in where chave = 1");
+    for (int cte : {83001, 83002, 83003}) Exec("insert into tavro.clausula_in (chave, numero) values (1, " + std::to_string(cte) + ")");
+    rpt::Document doc;
+    Preview(doc);
+    ui::testing::click(*f.btnPreview);
+    const auto pdf = Pedidos("/ManagerAPIWeb/cte/imprime");
+    ASSERT_EQ(pdf.size(), 1u);
+    EXPECT_EQ(pdf[0].consulta, "ChaveNota=" + chaveCte + "&url=1");
+    ASSERT_EQ(arquivos.size(), 1);
+    EXPECT_TRUE(QFileInfo(arquivos[0]).fileName().startsWith("Dactes"));
+    EXPECT_EQ(Paginas(arquivos[0]), 1);
+    // The two manual CT-e, one page each.
+    ASSERT_EQ(doc.PageCount(), 2);
+    EXPECT_EQ(doc.title, "Conhecimento de Transporte para Conferência");
+    EXPECT_EQ(doc.pages[0].Find("ppLabelPagina")->text, "1/1");
+    EXPECT_EQ(doc.pages[1].Find("ppLabelPagina")->text, "1/2");
+    EXPECT_EQ(doc.pages[0].Find("DBNumero")->text, "3202");
+    Png(doc, "edoc_conferencia_rct");
+
+    // Server-side: the default printer whatever the box says.
+    f.comboImpressora->Items()->Clear();
+    f.comboImpressora->Items()->Add("Impressora Padrão eDoc");
+    f.comboImpressora->Items()->Add("Expedicao");
+    f.chkUtilizarGerenciador->SetChecked(true);
+    f.comboImpressora->SetItemIndex(1);
+    ui.expectBox("Os Documentos 3202, 3203 não serão impressos pois não se encontram Autorizados, Cancelados ou "
+                 "Denegados!\rOS outros Documentos Selecionados foram impressos!",
+                 mrOk);
+    ui::testing::click(*f.btnImprime);
+    const auto lado = servidor.Impressoes();
+    ASSERT_EQ(lado.size(), 1u);
+    EXPECT_EQ(lado[0].tipo, "cte");
+    EXPECT_EQ(lado[0].impressora, "");
+    EXPECT_EQ(Pedidos("/ManagerAPIWeb/cte/imprime").back().consulta,
+              "ChaveNota=" + chaveCte + "&Url=2&Impressora=&ModoImpressao=impressora&quantidade=1");
+
+    // Key 5 (not manual, in typing): the DACTE conference report.
+    Exec("update tavro_fis.cte set id_categoria_cte = null where id_cte = 83002");
+    rpt::Document dacte, rct;
+    Preview(dacte);
+    Preview(rct);
+    ui::testing::click(*f.btnPreview);
+    ASSERT_EQ(dacte.PageCount(), 1);
+    EXPECT_EQ(dacte.title, "DACTE para Conferência");
+    EXPECT_EQ(dacte.pages[0].Find("ppLabelPagina")->text, "1/1");
+    EXPECT_EQ(rct.PageCount(), 1);
+    Png(dacte, "edoc_conferencia_dacte");
+  });
+}
+
+// The MDF-e page: the authorised MDF-e is downloaded and opened as one "MDFe" file; the one in
+// typing is named in the warning.
+TEST_F(ImpressaoTest, MDFePreviewOpensTheMergedFileAndNamesTheSkippedOne) {
+  Exec("update tavro_fis.mdfe set chave_acesso = '35260111222333000181580010000005901000059015' where id_mdfe = 84901");
+  Exec("insert into tavro_fis.mdfe (id_mdfe, codigo_empresa, numero_mdfe, serie, situacao_mdfe, modelo_codigo_documento) "
+       "select 84902, codigo_empresa, 591, '1', 'D', '58' from tavro_fis.mdfe where id_mdfe = 84901");
+  EDoc([&](TF_eDoc& f) {
+    f.TabSheetMDFe->SetTabVisible(true);
+    f.PageControl1->SetActivePage(f.TabSheetMDFe);
+    Exec("delete from tavro.clausula_in where chave = 1");
+    for (int m : {84901, 84902}) Exec("insert into tavro.clausula_in (chave, numero) values (1, " + std::to_string(m) + ")");
+    ui.expectBox("Os Documentos 591 não serão impressos pois não se encontram Autorizados, Cancelados ou Denegados!"
+                 "\rOS outros Documentos Selecionados foram impressos!",
+                 mrOk);
+    ui::testing::click(*f.btnPreview);
+    const auto pdf = Pedidos("/ManagerAPIWeb/mdfe/imprime");
+    ASSERT_EQ(pdf.size(), 1u);
+    EXPECT_EQ(pdf[0].consulta, "ChaveNota=35260111222333000181580010000005901000059015&Url=1");
+    ASSERT_EQ(arquivos.size(), 1);
+    EXPECT_TRUE(QFileInfo(arquivos[0]).fileName().startsWith("MDFe"));
+    EXPECT_EQ(Paginas(arquivos[0]), 1);
+  });
+}
+
+}  // namespace
