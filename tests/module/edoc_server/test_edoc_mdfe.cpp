@@ -517,4 +517,34 @@ TEST_F(MDFeTest, StoresTheXmlOfEachResult) {
   });
 }
 
+// The cancelled write whose update fails raises its text and leaves replication mode off; the
+// denied write switches it off again once it has stored G.
+TEST_F(MDFeTest, CancelledAndDeniedWritesLeaveReplicationModeOff) {
+  const auto modo = [this] {
+    const auto& estado = db->session().packageState;
+    const auto it = estado.find("TAVRO.PKG_RPL.REPLICATION_MODE");
+    return it == estado.end() ? 0 : int(it->second.asInt());
+  };
+  Pagina([&](TF_eDoc& f) {
+    const std::string chave = Chave(607);
+    servidor.Responder("GET", "/ManagerAPIWeb/mdfe/consulta?limite=1&Campos=" + kCamposChave,
+                       {"135|" + chave + "|101|Cancelamento homologado|CANCELADA|N||99/99/9999 99:99:99||607|1|935||"});
+    servidor.Responder("GET",
+                       "/ManagerAPIWeb/mdfe/consulta?limite=1&Campos=xmlcancdestinatario&Visao=TspdMDFe&Filtro=chave=" + chave,
+                       {"<![CDATA[<procCancMDFe><x/></procCancMDFe>]]>"});
+    const std::string antes = Coluna(607, "situacao_mdfe");
+    try {
+      f.setarSituacaoMDFeCancelado(QString::fromStdString(chave), ids[607]);
+      ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+      EXPECT_TRUE(e.Message().startsWith("Problemas ao setar a MDFe Cancelado\r")) << e.Message().toStdString();
+    }
+    EXPECT_EQ(modo(), 0);
+    EXPECT_EQ(Coluna(607, "situacao_mdfe"), antes);
+    f.setarSituacaoMDFeDenegado(ids[608]);
+    EXPECT_EQ(modo(), 0);
+    EXPECT_EQ(Coluna(608, "situacao_mdfe"), "G");
+  });
+}
+
 }  // namespace
