@@ -167,6 +167,7 @@ void tripMonitoringSoap(Context& c);     // DemoViagemSoap.cpp
 void sanitaryCertificates(Context& c);  // DemoCertificados.cpp
 void edocCancellation(Context& c);  // DemoCancelamento.cpp
 void edocCancellationReader(Context& c);  // DemoCancelamento.cpp
+void smpRiskManagement(Context& c);  // DemoSmp.cpp
 void traceability(Context& c);           // DemoSafeTrace.cpp
 void tripMonitoringRoads(Context& c);    // DemoMonitoramentoViagem.cpp
 void ravexMasterData(Context& c);        // DemoRavexCadastros.cpp
@@ -241,6 +242,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::edocVoidingEpec(c);
     // Last: its tax ids come after those the golden files of the areas above hold.
     demo::edocCancellationReader(c);
+    demo::smpRiskManagement(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/net/Rest.h"
+#include "platform/net/Soap.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Graphics.h"
 
@@ -153,6 +154,11 @@ public:
   void btnApisulEnviaClick(TObject* Sender);
   void btnApisulCancelaClick(TObject* Sender);
   void btnApisulBuscaClick(TObject* Sender);
+  // The SOAP transport of the send: its before-execute hook copies each request into mmRequest.
+  net::soap::TSoapCliente HTTPRIO;
+  void HTTPRIOBeforeExecute(const QString& MethodName, const std::string& SOAPRequest);
+  std::unique_ptr<TQuery> Q_RomaneioApisul, Q_TipoOPeracaoApisul, Q_VeiculoApisul, Q_MotoristaApisul,
+      Q_LocalEntregaApisul;
 
   // ---- shared by the platform units
   // The layout letter of the company's parameters.
@@ -174,6 +180,7 @@ public:
 private:
   void CriaComponentes();
   void CriaQuerys();
+  void CriaQuerysSmp();
   // The Ravex trip head re-opened for the road (its unit gives the queries their text).
   void AbreViagemFaturada();
   void FrameBotao(const QString& acao, QString (TF_IntegracaoMonitoramentoViagens::*operacao)(double, const QString&),
