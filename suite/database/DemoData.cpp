@@ -168,6 +168,7 @@ void sanitaryCertificates(Context& c);  // DemoCertificados.cpp
 void edocCancellation(Context& c);  // DemoCancelamento.cpp
 void edocCancellationReader(Context& c);  // DemoCancelamento.cpp
 void smpRiskManagement(Context& c);  // DemoSmp.cpp
+void tripMonitoringCancellation(Context& c);  // DemoMonitoramentoCancela.cpp
 void traceability(Context& c);           // DemoSafeTrace.cpp
 void tripMonitoringRoads(Context& c);    // DemoMonitoramentoViagem.cpp
 void ravexMasterData(Context& c);        // DemoRavexCadastros.cpp
@@ -243,6 +244,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     // Last: its tax ids come after those the golden files of the areas above hold.
     demo::edocCancellationReader(c);
     demo::smpRiskManagement(c);
+    demo::tripMonitoringCancellation(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();

@@ -1,4 +1,4 @@
-// The routing buttons and the cancel and resolve actions.
+// The routing buttons.
 // Not built yet: after the checks and the login each action ends with its red line and the
 // button frame's row.
 #include "module/integrations/monitoramento/U_IntegracaoMonitoramentoViagens.h"
@@ -24,16 +24,4 @@ QString TF_IntegracaoMonitoramentoViagens::OperacaoEnviaCarga(double AIdAPI, con
 
 QString TF_IntegracaoMonitoramentoViagens::OperacaoRoteirizadorRetorno(double AIdAPI, const QString& AIntegracao) {
   return Despacho(*this, AIdAPI, AIntegracao, QStringLiteral("OperacaoRoteirizadorRetorno"));
-}
-
-QString TF_IntegracaoMonitoramentoViagens::OperacaoCancela(double AIdAPI, const QString& AIntegracao) {
-  return Despacho(*this, AIdAPI, AIntegracao, QStringLiteral("OperacaoCancela"));
-}
-
-QString TF_IntegracaoMonitoramentoViagens::OperacaoResolve(double AIdAPI, const QString& AIntegracao) {
-  return Despacho(*this, AIdAPI, AIntegracao, QStringLiteral("OperacaoResolve"));
-}
-
-QString TF_IntegracaoMonitoramentoViagens::OperacaoRoteirizadorCancelaRotas(double AIdAPI, const QString& AIntegracao) {
-  return Despacho(*this, AIdAPI, AIntegracao, QStringLiteral("OperacaoRoteirizadorCancelaRotas"));
 }

@@ -143,7 +143,13 @@ public:
   bool ConfirmarCarregamento(double AIdAPI, const QString& ARecurso);
   bool LiberarViagem(double AIdAPI, const QString& ARecurso);
   bool ConsultarLiberacaoViagem(double AIdAPI, const QString& ARecurso);
-  // Routing, cancel and resolve (MonitoramentoRoteirizacao.cpp)
+  // Cancel, resolve and the route's cancellation (MonitoramentoCancelamento.cpp)
+  bool CancelarViagem(double AIdAPI, const QString& ARecurso);
+  bool cancelarViagemFaturada(double AIdAPI, const QString& ARecurso);
+  bool ReverterLiberacaoViagem(double AIdAPI, const QString& ARecurso);
+  bool cancelarRota(double AIdAPI, const QString& ARecurso);
+  bool cancelarPedido(double AIdAPI, const QString& ARecurso);
+  // Routing (MonitoramentoRoteirizacao.cpp); cancel and resolve (MonitoramentoCancelamento.cpp)
   QString OperacaoEnviaPedido(double AIdAPI, const QString& AIntegracao);
   QString OperacaoEnviaCarga(double AIdAPI, const QString& AIntegracao);
   QString OperacaoRoteirizadorRetorno(double AIdAPI, const QString& AIntegracao);
