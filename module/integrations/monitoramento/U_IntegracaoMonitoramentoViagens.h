@@ -43,6 +43,9 @@ public:
          vSequencialItemPedido = 0, vSequencialNota = 0, vSequencialItemNota = 0, vidRetornoRoteirizador = 0;
   QString vIdRota;
   bool vExisteTransportadora = false, vExistePontoReferencia = false;
+  // Set by whoever opens the form for routing: the vehicle whose data "Envia Carga" sends (0:
+  // the load's own).
+  double vCodigoVeiculo = 0;
   // Request time-out in milliseconds (connect and answer).
   int vTempoLimite = 10000;
 
