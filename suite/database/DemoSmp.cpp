@@ -96,14 +96,15 @@ void smpRiskManagement(Context& c) {
     auto cur = c.db.query("select uf from tavro_fin.cidade where id_cidade = " + std::to_string(cidade));
     if (cur->next()) uf = cur->value(0).asText();
   }
+  // The one abroad is made first, so that the customer of the highest code is a Brazilian one.
   const struct {
     const char *nome, *endereco, *numero, *bairro, *cep, *uf;
     bool nfe;
-  } clientes[] = {{"AÇOUGUE SÃO JOÃO LTDA", "  Avenida Afonso Pena ", "1500", "Centro", "79002-070", nullptr, true},
-                  {"FRIGORIFICO MONTEVIDEO SA", "Rambla Sur", "220", "Ciudad Vieja", "11000", "EX", false}};
-  int numero = 7401;
-  int ordem = 1;
+    int pedido, ordem;
+  } clientes[] = {{"FRIGORIFICO MONTEVIDEO SA", "Rambla Sur", "220", "Ciudad Vieja", "11000", "EX", false, 7402, 2},
+                  {"AÇOUGUE SÃO JOÃO LTDA", "  Avenida Afonso Pena ", "1500", "Centro", "79002-070", nullptr, true, 7401, 1}};
   for (const auto& cl : clientes) {
+    const int numero = cl.pedido, ordem = cl.ordem;
     const int64_t cliente = nextOf(c, "tavro_fin.cliente", "codigo_cliente");
     c.insert("tavro_fin.cliente", {{"codigo_cliente", whole(cliente)},
                                    {"razao_social", txt(cl.nome)},
@@ -158,8 +159,6 @@ void smpRiskManagement(Context& c) {
                                       {"situacao", txt("I")},
                                       {"valor_total", Value::number(cl.nfe ? 24780.55 : 9120.00)},
                                       {"sequencial_romaneio", whole(romaneio)}});
-    ++numero;
-    ++ordem;
   }
 }
 
