@@ -169,6 +169,8 @@ void edocCancellation(Context& c);  // DemoCancelamento.cpp
 void edocCancellationReader(Context& c);  // DemoCancelamento.cpp
 void slipIssuingNfe(Context& c);  // DemoEmissaoBoletosNfe.cpp
 void correctionLetters(Context& c);  // DemoCartaCorrecao.cpp
+void smpRiskManagement(Context& c);  // DemoSmp.cpp
+void tripMonitoringCancellation(Context& c);  // DemoMonitoramentoCancela.cpp
 void traceability(Context& c);           // DemoSafeTrace.cpp
 void tripMonitoringRoads(Context& c);    // DemoMonitoramentoViagem.cpp
 void ravexMasterData(Context& c);        // DemoRavexCadastros.cpp
@@ -251,6 +253,8 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::correctionLetters(c);
     demo::mdfeDocumentServer(c);
     demo::edocPrinting(c);
+    demo::smpRiskManagement(c);
+    demo::tripMonitoringCancellation(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();

@@ -55,6 +55,7 @@ void Monitoramento(tavrotest::FakeEdocServer& peer) {
     peer.Responder("POST", "/pathfind/liberacao/", aceita);
   }
   peer.Responder("GET", "/pathfind/liberacao/", Json("{\"status\":\"DONE\"}", pathfind));
+  peer.Responder("POST", "/pathfind/reversao/", Json("{\"status\":\"REVERTED\"}", pathfind));
   // Ravex: the OAuth 2.0 password grant, then the bearer token on each look-up.
   peer.Responder("POST", "/ravex/token",
                  Json(std::string("{\"access_token\":\"") + kTokenRavex + "\",\"token_type\":\"bearer\",\"expires_in\":7200}"));
@@ -77,6 +78,9 @@ void Monitoramento(tavrotest::FakeEdocServer& peer) {
                                  {"/ravex/veiculos", "8811"}})
     peer.Responder("POST", alvo, Json(std::string("{\"success\":true,\"data\":\"") + id + "\"}", ravex));
   peer.Responder("PUT", "/ravex/veiculos/", Json("{\"success\":true,\"data\":\"8810\"}", ravex));
+  // The trip's cancellation (motivoId) and the router's route and order cancellations.
+  peer.Responder("PUT", "/ravex/viagens/", Json("{\"success\":true,\"data\":\"9100\"}", ravex));
+  peer.Responder("PUT", "/ravex/roteirizador/rotas/", Json("{\"success\":true,\"data\":\"ROTA 31\"}", ravex));
 }
 
 }  // namespace integracoesfake

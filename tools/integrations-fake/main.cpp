@@ -8,6 +8,7 @@
 
 #include "Servicos.h"
 #include "support/FakeSiviraFull.h"
+#include "support/FakeSmp.h"
 
 namespace {
 
@@ -40,6 +41,8 @@ int main(int argc, char** argv) {
   integracoesfake::Monitoramento(peer);
   integracoesfake::SafeTrace(peer);
   tavrotest::FakeSiviraFull sivira(peer);
+  // The SMP service: TAVRO_SMP_URL=http://127.0.0.1:8095/smp/ApisulLog.Integracao.SMP.svc
+  tavrotest::FakeSmp smp(peer);
   std::printf("Serviços das integrações em %s\n", peer.Base().c_str());
   std::fflush(stdout);
   std::size_t vistos = 0;
@@ -49,7 +52,7 @@ int main(int argc, char** argv) {
       const auto& p = pedidos[vistos];
       std::printf("%s %s\n", p.metodo.c_str(), p.alvo().c_str());
       for (const auto& [n, v] : p.cabecalhos) std::printf("  %s: %s\n", n.c_str(), Mascarado(n, v).c_str());
-      if (!p.corpo.empty()) std::printf("  %s\n", CorpoMascarado(tavrotest::MascararSenha(p.corpo)).c_str());
+      if (!p.corpo.empty()) std::printf("  %s\n", CorpoMascarado(tavrotest::MascararTokenSmp(tavrotest::MascararSenha(p.corpo))).c_str());
     }
     std::fflush(stdout);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));

@@ -9,9 +9,7 @@ using monitoramento::MensagemDe;
 using monitoramento::Num;
 using net::TJSONValue;
 
-namespace {
-
-void Estado(double romaneio, int estado) {
+void monitoramento::Estado(double romaneio, int estado) {
   TQuery q;
   q.SetDatabaseName(QStringLiteral("Data_Base"));
   q.SQL().SetText(QStringLiteral("UPDATE TAVRO_VEN.ROMANEIO SET STATUS_MONITORAMENTO = :STATUS_MONITORAMENTO\n"
@@ -20,6 +18,10 @@ void Estado(double romaneio, int estado) {
   q.ParamByName(QStringLiteral("SEQUENCIAL_ROMANEIO")).SetAsFloat(romaneio);
   q.ExecSQL();
 }
+
+namespace {
+
+using monitoramento::Estado;
 
 // The failure of one of the three: its context (logged by the send's button under the loading
 // confirmation's name), its red line, the silent end.

@@ -161,4 +161,5 @@ void TF_IntegracaoMonitoramentoViagens::CriaQuerys() {
   Q_Peso_Alt = Query("Q_Peso_Alt", monitoramento::SqlPeso(false).toUtf8().constData());
   Q_TipoVeiculo = Query("Q_TipoVeiculo", monitoramento::kTipoVeiculo);
   Q_Veiculo = Query("Q_Veiculo", monitoramento::kVeiculo);
+  CriaQuerysSmp();
 }

@@ -57,6 +57,9 @@ extern const char* const kTipoVeiculo;
 extern const char* const kVeiculo;
 QString SqlPeso(bool comTotal);
 
+// The load's monitoring state.
+void Estado(double romaneio, int estado);
+
 // Stores a code an answer gave: `sql` is an UPDATE with :VALOR and :CHAVE.
 void GravaCodigo(const QString& sql, const QString& valor, double chave);
 

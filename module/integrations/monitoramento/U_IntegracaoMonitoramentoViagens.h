@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/net/Rest.h"
+#include "platform/net/Soap.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Graphics.h"
 
@@ -42,6 +43,9 @@ public:
          vSequencialItemPedido = 0, vSequencialNota = 0, vSequencialItemNota = 0, vidRetornoRoteirizador = 0;
   QString vIdRota;
   bool vExisteTransportadora = false, vExistePontoReferencia = false;
+  // Set by whoever opens the form for routing: the vehicle whose data "Envia Carga" sends (0:
+  // the load's own).
+  double vCodigoVeiculo = 0;
   // Request time-out in milliseconds (connect and answer).
   int vTempoLimite = 10000;
 
@@ -142,7 +146,13 @@ public:
   bool ConfirmarCarregamento(double AIdAPI, const QString& ARecurso);
   bool LiberarViagem(double AIdAPI, const QString& ARecurso);
   bool ConsultarLiberacaoViagem(double AIdAPI, const QString& ARecurso);
-  // Routing, cancel and resolve (MonitoramentoRoteirizacao.cpp)
+  // Cancel, resolve and the route's cancellation (MonitoramentoCancelamento.cpp)
+  bool CancelarViagem(double AIdAPI, const QString& ARecurso);
+  bool cancelarViagemFaturada(double AIdAPI, const QString& ARecurso);
+  bool ReverterLiberacaoViagem(double AIdAPI, const QString& ARecurso);
+  bool cancelarRota(double AIdAPI, const QString& ARecurso);
+  bool cancelarPedido(double AIdAPI, const QString& ARecurso);
+  // Routing (MonitoramentoRoteirizacao.cpp); cancel and resolve (MonitoramentoCancelamento.cpp)
   QString OperacaoEnviaPedido(double AIdAPI, const QString& AIntegracao);
   QString OperacaoEnviaCarga(double AIdAPI, const QString& AIntegracao);
   QString OperacaoRoteirizadorRetorno(double AIdAPI, const QString& AIntegracao);
@@ -153,6 +163,11 @@ public:
   void btnApisulEnviaClick(TObject* Sender);
   void btnApisulCancelaClick(TObject* Sender);
   void btnApisulBuscaClick(TObject* Sender);
+  // The SOAP transport of the send: its before-execute hook copies each request into mmRequest.
+  net::soap::TSoapCliente HTTPRIO;
+  void HTTPRIOBeforeExecute(const QString& MethodName, const std::string& SOAPRequest);
+  std::unique_ptr<TQuery> Q_RomaneioApisul, Q_TipoOPeracaoApisul, Q_VeiculoApisul, Q_MotoristaApisul,
+      Q_LocalEntregaApisul;
 
   // ---- shared by the platform units
   // The layout letter of the company's parameters.
@@ -174,6 +189,7 @@ public:
 private:
   void CriaComponentes();
   void CriaQuerys();
+  void CriaQuerysSmp();
   // The Ravex trip head re-opened for the road (its unit gives the queries their text).
   void AbreViagemFaturada();
   void FrameBotao(const QString& acao, QString (TF_IntegracaoMonitoramentoViagens::*operacao)(double, const QString&),

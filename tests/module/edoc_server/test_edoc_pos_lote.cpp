@@ -486,8 +486,8 @@ TEST_F(PosLoteTest, TripMonitoringSendsOnlyTheLoadsReadyToGo) {
   });
 }
 
-// The installed trip-monitoring form takes the load: the SMP login, then the SMP send, which is
-// not built yet; its memo comes back as the manager's error.
+// The installed trip-monitoring form takes the load: the SMP login, then the SMP send, which
+// fails without the service's address; its memo comes back as the manager's error.
 TEST_F(PosLoteTest, TripMonitoringHandsTheLoadToTheInstalledForm) {
   Exec("insert into tavro_ven.transportadora (sequencial_transportadora, razao_social, utiliza_sistema_monitoramento) values "
        "(71, 'MONITORADA', 1)");
@@ -499,11 +499,11 @@ TEST_F(PosLoteTest, TripMonitoringHandsTheLoadToTheInstalledForm) {
     f.enviarMonitoramentoViagem();
     const QStringList log = Log(f);
     ASSERT_GE(log.size(), 6) << log.join("\n").toStdString();
-    EXPECT_EQ(log.mid(0, 4), QStringList({"Iniciando Integração", " ", "Executando Autenticação",
-                                          "btnApisulEnviaClick: Função ainda não instalada."}));
-    EXPECT_EQ(f.RichProgresso->LineColor(3), clRed);
-    EXPECT_EQ(log[5], "Erro: Executando Autenticação");
-    EXPECT_EQ(f.RichProgresso->LineColor(5), clRed);
+    EXPECT_EQ(log.mid(0, 4), QStringList({"Iniciando Integração", " ", "Executando Autenticação", "Enviando Romaneio:601"}));
+    EXPECT_TRUE(log[4].startsWith("Erro: ")) << log.join("\n").toStdString();
+    EXPECT_EQ(f.RichProgresso->LineColor(4), clRed);
+    EXPECT_TRUE(log.contains("Erro: Executando Autenticação")) << log.join("\n").toStdString();
+    EXPECT_EQ(f.RichProgresso->LineColor(int(log.indexOf("Erro: Executando Autenticação"))), clRed);
     EXPECT_FALSE(log.join("\n").contains("Monitoramento da viagem: Função ainda não instalada."));
   });
 }

@@ -487,7 +487,8 @@ TEST_F(MonitoramentoTest, CancelAskedNoSendsNothingAndAFailedActionLeavesOneBlac
   EXPECT_TRUE(Linhas().isEmpty());
   EXPECT_TRUE(form.actionButton.isEmpty());
   EXPECT_TRUE(Pedidos().empty());
-  // Yes: the checks and the login run; the action that is not built yet ends the click.
+  // Yes: the checks and the login run; the API without its user ends the click at the login.
+  Exec("update tavro_mat.integracao_api set usuario = null where id_integracao_api = " + api["T"]);
   const int antes = Logs();
   form.vErro = true;  // left by an earlier look-up: it does not stop this action
   ui.expectBox("Atenção! Confirma o cancelamento?!", mrYes);
@@ -497,7 +498,8 @@ TEST_F(MonitoramentoTest, CancelAskedNoSendsNothingAndAFailedActionLeavesOneBlac
   const QStringList l = Linhas();
   ASSERT_GE(l.size(), 2) << Texto();
   EXPECT_EQ(l[0], "Executando Autenticação");
-  EXPECT_EQ(l[l.size() - 2], "OperacaoCancela: Função ainda não instalada.");
+  EXPECT_EQ(l[l.size() - 2], "Atenção, recurso login não parametrizado no Console de Integração");
+  EXPECT_TRUE(Pedidos("/trafegus/").empty());
   EXPECT_EQ(l.last(), "Operation aborted");
   EXPECT_EQ(form.memoRetorno->LineColor(l.size() - 1), clBlack);
   EXPECT_EQ(Logs(), antes + 1);
