@@ -162,6 +162,7 @@ std::string demoLogoPng(int width, int height, std::uint32_t background, std::ui
 
 namespace demo {
 void stockReclassification(Context& c);  // DemoReclassificacao.cpp
+void cardCheckout(Context& c);           // DemoCheckoutCartao.cpp
 void tripMonitoring(Context& c);  // DemoMonitoramento.cpp
 void tripMonitoringSoap(Context& c);     // DemoViagemSoap.cpp
 void sanitaryCertificates(Context& c);  // DemoCertificados.cpp
@@ -241,6 +242,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::edocVoidingEpec(c);
     // Last: its tax ids come after those the golden files of the areas above hold.
     demo::edocCancellationReader(c);
+    demo::cardCheckout(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "Servicos.h"
+#include "support/FakeCheckout.h"
 #include "support/FakeSiviraFull.h"
 
 namespace {
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
   integracoesfake::Monitoramento(peer);
   integracoesfake::SafeTrace(peer);
   tavrotest::FakeSiviraFull sivira(peer);
+  tavrotest::FakeCheckout checkout(peer);
   std::printf("Serviços das integrações em %s\n", peer.Base().c_str());
   std::fflush(stdout);
   std::size_t vistos = 0;
