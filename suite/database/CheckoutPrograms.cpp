@@ -19,12 +19,13 @@ sqlengine::Binds pedido(const Value& v) {
 
 // The charge kind's PREC_ACRESC_PRE_AUTORIZADO onto the order.
 void atualizaPercPreAutorizacao(CallContext& ctx) {
+  sqlengine::Binds b = pedido(ctx.args.at(0));
   ctx.connection.execute(
       "update tavro_ven.pedido p set prec_acresc_pre_autorizado = "
       "       (select e.prec_acresc_pre_autorizado from tavro_fin.especie_cobranca e "
       "         where e.id_especie_cobranca = p.id_especie_cobranca) "
       " where p.sequencial_pedido = :pedido",
-      pedido(ctx.args.at(0)));
+      b);
 }
 
 // The items' value (quantity times unit price, each rounded to cents) plus the order's
@@ -43,6 +44,7 @@ Value buscaValorPreAutorizacao(CallContext& ctx) {
 // A notice to the customer with the order's link, from the charge kind's integration text;
 // nothing without that text, a link or the customer's address.
 void inserirNotificacaoLinkPgto(CallContext& ctx) {
+  sqlengine::Binds b = pedido(ctx.args.at(0));
   ctx.connection.execute(
       "insert into tavro.notificacao (id_notificacao, id_processo_notificacao, data_criacao, usuario_criacao, tipo, "
       "       destinatario, assunto, mensagem, enviado, tabela, chave, codigo_empresa) "
@@ -55,7 +57,7 @@ void inserirNotificacaoLinkPgto(CallContext& ctx) {
       " where p.sequencial_pedido = :pedido and e.id_especie_cobranca = p.id_especie_cobranca "
       "   and t.id_auto_texto = e.id_auto_texto_integracao and c.codigo_cliente = p.codigo_cliente "
       "   and p.url_link is not null and nvl(c.e_mail, c.email_financeiro) is not null",
-      pedido(ctx.args.at(0)));
+      b);
 }
 
 }  // namespace
