@@ -62,8 +62,8 @@ void cardCheckout(Context& c) {
               s(processo) + ", 'Pagamento do pedido <numero pedido>', 'Pague seu pedido com cartão pelo link: <link>')");
   const int64_t especie = proxima(c, "tavro_fin.especie_cobranca", "id_especie_cobranca", 87);
   exec(c, "insert into tavro_fin.especie_cobranca (id_especie_cobranca, descricao, tipo, tipo_integracao_api, "
-          "id_integracao_api, prec_acresc_pre_autorizado, id_auto_texto_integracao) values (" + s(especie) +
-              ", 'CARTAO CREDITO CHECKOUT', 'CT', 1, " + s(api) + ", 10, " + s(texto) + ")");
+          "id_integracao_api, prec_acresc_pre_autorizado, id_auto_texto_integracao, nao_emite_boleto_faturamento) values (" +
+              s(especie) + ", 'CARTAO CREDITO CHECKOUT', 'CT', 1, " + s(api) + ", 10, " + s(texto) + ", 1)");
 
   // Units: "UN" counted in units, "KG" a weight.
   for (const char* u : {"UN", "KG", "CX"}) {
@@ -133,7 +133,8 @@ void cardCheckout(Context& c) {
           "(tavro_ven.sq_historico_transacao_cartao.nextval, " + s(pedido) +
               ", 'A', :hoje - 1, :hoje - 1, :hoje + 14, 1234.50, 1, 'https://cielo.demo/lnk-demo-4471')");
 
-  // The invoice's outgoing note (its NF-e not made yet) and two titles of 600.00 and 400.00.
+  // The invoice's outgoing note (its NF-e not made yet) and two card titles of 600.00 and 400.00
+// (the card charge kind gives no bank slips).
   const int64_t ns = proxima(c, "tavro_mat.nota_saida", "sequencial_nota_saida", 97001);
   exec(c, "insert into tavro_mat.nota_saida (sequencial_nota_saida, codigo_empresa, nota_saida, sequencial_pedido, "
           "codigo_cliente, situacao) values (" + s(ns) + ", " + k + ", 8701, " + s(pedido) + ", " + cliente + ", 'I')");
@@ -142,7 +143,9 @@ void cardCheckout(Context& c) {
   for (const char* v : valores) {
     const int64_t titulo = proxima(c, "tavro_fin.titulo_receber", "sequencial_titulo_receber", 97001);
     exec(c, "insert into tavro_fin.titulo_receber (sequencial_titulo_receber, codigo_empresa, numero_titulo, codigo_cliente, "
-            "valor) values (" + s(titulo) + ", " + k + ", '8701/" + s(parcela++) + "', " + cliente + ", " + v + ")");
+            "valor, id_especie_cobranca, data_vencimento) values (" + s(titulo) + ", " + k + ", '8701/" + s(parcela) + "', " +
+                cliente + ", " + v + ", " + s(especie) + ", trunc(:hoje) + " + s(30 * parcela) + ")");
+    ++parcela;
     exec(c, "insert into tavro_fin.relacionamento_titulo_receber (sequencial_titulo_receber, sequencial_nota_saida, "
             "sequencial_pedido) values (" + s(titulo) + ", " + s(ns) + ", " + s(pedido) + ")");
   }
