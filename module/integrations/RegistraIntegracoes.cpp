@@ -1,6 +1,7 @@
 #include "module/integrations/RegistraIntegracoes.h"
 
 #include "module/edoc_server/U_eDoc.h"
+#include "module/integrations/checkout/CieloCheckout.h"
 #include "module/integrations/monitoramento/MonitoramentoEntrada.h"
 #include "module/integrations/rastreabilidade/SafeTrace.h"
 #include "module/integrations/soap_viagem/MonitoramentoViagem.h"
@@ -28,4 +29,5 @@ void RegistraIntegracoes() {
   RegistraMonitoramentoViagens();
   soapviagem::RegistrarMonitoramentoSoap();
   safetrace::RegistrarSafeTrace();
+  RegistrarCheckoutCieloProducao();
 }

@@ -162,6 +162,7 @@ std::string demoLogoPng(int width, int height, std::uint32_t background, std::ui
 
 namespace demo {
 void stockReclassification(Context& c);  // DemoReclassificacao.cpp
+void cardCheckout(Context& c);           // DemoCheckoutCartao.cpp
 void tripMonitoring(Context& c);  // DemoMonitoramento.cpp
 void tripMonitoringSoap(Context& c);     // DemoViagemSoap.cpp
 void sanitaryCertificates(Context& c);  // DemoCertificados.cpp
@@ -255,6 +256,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::edocPrinting(c);
     demo::smpRiskManagement(c);
     demo::tripMonitoringCancellation(c);
+    demo::cardCheckout(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();

@@ -408,6 +408,7 @@ void registerPrograms(sqlengine::Registry& r) {
   registerPayablesPrograms(r);
   registerTaxPrograms(r);
   registerRomaneioPrograms(r);
+  registerCheckoutPrograms(r);
 }
 
 }  // namespace suite::database

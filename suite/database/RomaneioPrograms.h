@@ -8,5 +8,7 @@ class Registry;
 namespace suite::database {
 
 void registerRomaneioPrograms(sqlengine::Registry& registry);
+// The card checkout's programs of TAVRO_VEN.PKG_PEDIDO (CheckoutPrograms.cpp).
+void registerCheckoutPrograms(sqlengine::Registry& registry);
 
 }  // namespace suite::database

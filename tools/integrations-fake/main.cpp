@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "Servicos.h"
+#include "support/FakeCheckout.h"
 #include "support/FakeSiviraFull.h"
 #include "support/FakeSmp.h"
 
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
   tavrotest::FakeSiviraFull sivira(peer);
   // The SMP service: TAVRO_SMP_URL=http://127.0.0.1:8095/smp/ApisulLog.Integracao.SMP.svc
   tavrotest::FakeSmp smp(peer);
+  tavrotest::FakeCheckout checkout(peer);
   std::printf("Serviços das integrações em %s\n", peer.Base().c_str());
   std::fflush(stdout);
   std::size_t vistos = 0;

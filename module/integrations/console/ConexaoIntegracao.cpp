@@ -71,7 +71,7 @@ void TConexaoIntegracao::Abrir(bool copiaTudo, bool copiaEmpresa, const QStringL
         p.SetValues(QStringLiteral("DEFAULT COMPANY"), principal.Params().Values(QStringLiteral("DEFAULT COMPANY")));
     }
     database_->Open();
-    if (sqlengine::Connection* c = database_->Connection()) c->setSecretBinds({"SENHA", "PASSWORD"});
+    if (sqlengine::Connection* c = database_->Connection()) c->setSecretBinds({"SENHA", "PASSWORD", "ACCESS_TOKEN"});
   }
   // The main session shared on the embedded engine has the role the host gave it; it is
   // enabled again when a role password is configured, and always on a connection of its own.

@@ -38,6 +38,8 @@ public:
                            const QString& AChave, const QString& AEnvio, const QString& ARetorno,
                            const QString& AIdentificador);
   double Sequence(const QString& ANome);
+  // The module's own connection, for the caller's queries and writes of the same operation.
+  integracoes::TConexaoIntegracao& Conexao() { return conexao(); }
 
   net::TRESTClient RESTClient;
   net::TRESTRequest RESTRequest;

@@ -279,11 +279,11 @@ TEST_F(SelecaoEdocTest, CardPaymentsMarkTheNFeOfAFailingOrderInProcessing) {
     const std::string pedido = std::to_string(9100 + n);
     Exec("delete from tavro_ven.historico_transacao_cartao");
     if (c.historico) {
-      Exec("insert into tavro_ven.historico_transacao_cartao (id_historico_transacao, sequencial_pedido, operacao, data, "
+      Exec("insert into tavro_ven.historico_transacao_cartao (id_historico_transacao_cartao, sequencial_pedido, operacao, data, "
            "vigencia_autorizacao, status, valor) values (1, " + pedido + ", 'F', sysdate, sysdate + " + std::to_string(c.dias) +
            ", " + std::to_string(c.status) + ", " + std::to_string(c.valor) + ")");
       // An older look-up does not count.
-      Exec("insert into tavro_ven.historico_transacao_cartao (id_historico_transacao, sequencial_pedido, operacao, data, "
+      Exec("insert into tavro_ven.historico_transacao_cartao (id_historico_transacao_cartao, sequencial_pedido, operacao, data, "
            "vigencia_autorizacao, status, valor) values (2, " + pedido + ", 'F', sysdate - 5, sysdate + 9, 2, 999)");
     }
     Exec("update tavro_nfe.nota_fiscal set situacao = 'A', valor_total = " + std::to_string(c.total) +
