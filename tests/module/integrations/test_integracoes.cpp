@@ -43,9 +43,9 @@ protected:
     Exec("update tavro_mat.integracao_api set url = '" + peer.Base() + "/webhooks/' where nome = 'MorvelinWebhooks'");
     // A checkout API of the console at the same peer.
     Exec("insert into tavro_mat.integracao_api (id_integracao_api, nome, url, usuario, senha, token) values "
-         "(50, 'Checkout', '" + peer.Base() + "/api/', ' loja ', ' s3nha ', ' tok-123 ')");
+         "(950, 'Checkout', '" + peer.Base() + "/api/', ' loja ', ' s3nha ', ' tok-123 ')");
     Exec("insert into tavro_mat.integracao_recurso (id_integracao_recurso, id_integracao_api, nome_recurso, "
-         "stored_procedure) values (50, 50, 'CapturarTransacao', 'pedidos')");
+         "stored_procedure) values (950, 950, 'CapturarTransacao', 'pedidos')");
     Exec("update tavro_nfe.parametros set edoc_porta = '" + std::to_string(peer.Porta()) + "' where codigo_empresa = 1");
     Sync();
     RegistraIntegracoes();
@@ -154,10 +154,10 @@ TEST(ConsoleIntegracao, LettersGiveMethodWordAndBodyOperationByTheirFirstCharact
 
 TEST_F(IntegracoesTest, CheckoutRequestCarriesItsBodyOnEveryMethodWithBasicOrBearer) {
   TMorvelinCheckoutConn conn;
-  EXPECT_TRUE(conn.RecursoHabilitado("50", "capturartransacao"));
-  EXPECT_FALSE(conn.RecursoHabilitado("50", "Outro"));
-  EXPECT_EQ(conn.RetornaNomeServico("50", "CapturarTransacao"), "pedidos");
-  EXPECT_EQ(conn.RetornaNomeServico("50", "Outro"), "Outro");
+  EXPECT_TRUE(conn.RecursoHabilitado("950", "capturartransacao"));
+  EXPECT_FALSE(conn.RecursoHabilitado("950", "Outro"));
+  EXPECT_EQ(conn.RetornaNomeServico("950", "CapturarTransacao"), "pedidos");
+  EXPECT_EQ(conn.RetornaNomeServico("950", "Outro"), "Outro");
   const TJSONValue corpo = TMorvelinCheckoutConn::RetornaHeadJson("Pedido", "insert", "77");
   EXPECT_EQ(corpo.ToJSON(), "{\"documento\":\"Pedido\",\"operacao\":\"insert\",\"id_integracao\":77}");
   const struct {
@@ -175,7 +175,7 @@ TEST_F(IntegracoesTest, CheckoutRequestCarriesItsBodyOnEveryMethodWithBasicOrBea
     Responde(c.metodo, "/api/pedidos/9", "{\"ok\":1.50}");
     int status = 0;
     QString retorno;
-    EXPECT_EQ(conn.RequestJson("50", c.letra, "pedidos", "CapturarTransacao", "9", corpo, "9", status, retorno, c.letra,
+    EXPECT_EQ(conn.RequestJson("950", c.letra, "pedidos", "CapturarTransacao", "9", corpo, "9", status, retorno, c.letra,
                                c.aut, false, true),
               "OK");
     EXPECT_EQ(status, 200);
@@ -194,7 +194,7 @@ TEST_F(IntegracoesTest, CheckoutRequestCarriesItsBodyOnEveryMethodWithBasicOrBea
   }
   EXPECT_EQ(Ultimo("identificador"), "PATCH");
   EXPECT_EQ(Ultimo("chave"), "9");
-  EXPECT_EQ(Scalar("select ultima_mensagem from tavro_mat.integracao_recurso where id_integracao_recurso = 50").asText(),
+  EXPECT_EQ(Scalar("select ultima_mensagem from tavro_mat.integracao_recurso where id_integracao_recurso = 950").asText(),
             "Integração OK");
 }
 
@@ -202,7 +202,7 @@ TEST_F(IntegracoesTest, CheckoutFailuresGiveTheErrorObjectAndAreLogged) {
   TMorvelinCheckoutConn conn;
   const TJSONValue corpo = TJSONValue::Object();
   auto chama = [&](int& status, QString& retorno, bool vigencia = false, bool vigente = true) {
-    return conn.RequestJson("50", "I", "pedidos", "CapturarTransacao", "9", corpo, "", status, retorno, "I",
+    return conn.RequestJson("950", "I", "pedidos", "CapturarTransacao", "9", corpo, "", status, retorno, "I",
                             integracoes::BASIC, vigencia, vigente);
   };
   int status = 0;
@@ -233,20 +233,20 @@ TEST_F(IntegracoesTest, CheckoutFailuresGiveTheErrorObjectAndAreLogged) {
   EXPECT_EQ(chama(status, retorno), integracoes::RetornaJsonErro("Erro ao executar "));
   EXPECT_EQ(status, 7);
   // Nothing listens.
-  Exec("update tavro_mat.integracao_api set url = 'http://127.0.0.1:" + std::to_string(PortaFechada()) + "/' where id_integracao_api = 50");
+  Exec("update tavro_mat.integracao_api set url = 'http://127.0.0.1:" + std::to_string(PortaFechada()) + "/' where id_integracao_api = 950");
   EXPECT_EQ(chama(status, retorno), integracoes::RetornaJsonErro("Erro ao executar "));
   // No address: 500 and its message, logged.
-  Exec("update tavro_mat.integracao_api set url = null where id_integracao_api = 50");
-  EXPECT_FALSE(conn.RecursoHabilitado("50", "CapturarTransacao"));
+  Exec("update tavro_mat.integracao_api set url = null where id_integracao_api = 950");
+  EXPECT_FALSE(conn.RecursoHabilitado("950", "CapturarTransacao"));
   const int antes = Logs();
   EXPECT_EQ(chama(status, retorno), integracoes::RetornaJsonErro("URL API não informado."));
   EXPECT_EQ(status, 500);
   EXPECT_EQ(retorno, integracoes::RetornaJsonErro("URL API não informado."));
   EXPECT_EQ(Logs(), antes + 1);
   // A resource without a row: no log row, the result still comes.
-  Exec("update tavro_mat.integracao_api set url = '" + peer.Base() + "/api' where id_integracao_api = 50");
+  Exec("update tavro_mat.integracao_api set url = '" + peer.Base() + "/api' where id_integracao_api = 950");
   Responde("POST", "/api/pedidos", "{}");
-  EXPECT_EQ(conn.RequestJson("50", "I", "pedidos", "SemLinha", "9", corpo, "", status, retorno, "I", integracoes::BASIC,
+  EXPECT_EQ(conn.RequestJson("950", "I", "pedidos", "SemLinha", "9", corpo, "", status, retorno, "I", integracoes::BASIC,
                              false, true),
             "OK");
   EXPECT_EQ(Logs(), antes + 1);
