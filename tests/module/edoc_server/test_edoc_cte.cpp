@@ -372,6 +372,27 @@ TEST_F(CTeTest, LoadScrollShowsItsTripPageAndTripScrollFindsItsManifest) {
       true);
 }
 
+// The strip of the company's NF-e pending in EPEC belongs to the form: the CT-e page shows it
+// too while such NF-e are pending, and not once they are authorised.
+TEST_F(CTeTest, PendingEpecStripIsTheFormsOnTheCTePageToo) {
+  Exec("update tavro_nfe.parametros set ativa_controle_epec = 1, controle_epec_intervalo = 5 where codigo_empresa = 1");
+  const std::string pendentes = "from tavro_nfe.nota_fiscal where codigo_empresa = 1 and chave_acesso is not null and "
+                                "substr(chave_acesso, 21, 2) = '55' and situacao = 'P' and forma_emissao = '4'";
+  if (Scalar("select count(*) " + pendentes).asInt() == 0)
+    Exec("update tavro_nfe.nota_fiscal set situacao = 'P', forma_emissao = '4' where id_nota_fiscal = (select min(id_nota_fiscal) "
+         "from tavro_nfe.nota_fiscal where codigo_empresa = 1 and chave_acesso is not null and substr(chave_acesso, 21, 2) = '55')");
+  const std::string n = Scalar("select count(*) " + pendentes).asText();
+  Lista(15, {83102});
+  Abrir([&](TF_eDoc& f) {
+    EXPECT_TRUE(f.pnlAlerta->Visible() && f.pnlAlerta->Enabled());
+    EXPECT_EQ(f.lblTextoDocumentosPendentes->Caption(), "Documentos em Contingência não Autorizados: " + QString::fromStdString(n) +
+                                                            " (Transmitir)");
+  });
+  delete F_eDoc;
+  Exec("update tavro_nfe.nota_fiscal set situacao = 'A' where id_nota_fiscal in (select id_nota_fiscal " + pendentes + ")");
+  Abrir([&](TF_eDoc& f) { EXPECT_FALSE(f.pnlAlerta->Visible()); });
+}
+
 // Refusals with their messages and nothing posted; a CT-e failing its checks stays D while
 // the other goes.
 TEST_F(CTeTest, RefusalsPostNothingAndAFailingCheckLeavesItsCTeInTyping) {
