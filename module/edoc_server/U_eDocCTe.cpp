@@ -244,6 +244,43 @@ bool TF_eDoc::validarTagsCTe(const QString& numero, int id_cte) {
 
 // ------------------------------------------------------------------------------- pages
 
+namespace {
+
+// A load scrolled to brings its CT-e trip and the load's MDF-e.
+void Q_RomaneioAfterScroll(TF_eDoc& f, TDataSet* DataSet) {
+  if (DataSet->IsEmpty()) return;
+  const int romaneio = DataSet->FieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO"))->AsInteger();
+  if (romaneio == f.v_sequencial_romaneio_selecionado) return;
+  f.v_sequencial_romaneio_selecionado = romaneio;
+  f.verificarViagemRomaneio(romaneio);
+  f.verificarMDFeViagem(romaneio, 0);
+}
+
+// A trip scrolled to brings its MDF-e; on the load page the MDF-e follows the load instead.
+void Q_ViagemAfterScroll(TF_eDoc& f, TDataSet* DataSet) {
+  if (f.TabSheetRomaneio->TabVisible() || DataSet->IsEmpty()) return;
+  const int viagem = DataSet->FieldByName(QStringLiteral("ID_CTE_VIAGEM"))->AsInteger();
+  if (viagem == f.v_sequencial_viagem_selecionada) return;
+  f.v_sequencial_viagem_selecionada = viagem;
+  f.verificarMDFeViagem(0, viagem);
+}
+
+// The trip page's row of the action bar, with the server's CT-e modes and status for the trip's
+// issuer; the load and manifest pages set their rows with their own pages.
+void ajustarBotoesPagina(TF_eDoc& f) {
+  if (f.PageControl1->ActivePage() != f.TabSheetViagem) return;
+  if (f.v_sequencial_romaneio_viagem != 0) f.habilitaEdoc_Nfe_Cte();
+  if (!f.Q_Viagem->Active() || f.Q_Viagem->IsEmpty()) return;
+  for (TButton* b : {f.btnComprovante, f.btnTermoCompromisso, f.btnEncerra, f.btnCertificados}) b->SetVisible(false);
+  for (TButton* b : {f.btnDocumentos, f.btnPreview, f.btnExporta, f.btnInutiliza}) b->SetVisible(true);
+  f.lblImpressao->SetCaption(QStringLiteral("DACTE"));
+  f.setarParametrosEDoc(f.Q_Viagem->FieldByName(QStringLiteral("CNPJ"))->Value());
+  f.carregarModosCTe();
+  f.consultarStatusCTe();
+}
+
+}  // namespace
+
 void TF_eDoc::criarPaginasCTe() {
   Q_Cte->SQL().SetText(kCte);
   Q_Viagem->SQL().SetText(kViagem);
@@ -258,6 +295,9 @@ void TF_eDoc::criarPaginasCTe() {
     d->DisableControls();
     d->EnableControls();
   };
+  Q_Viagem->AfterScroll = [this](TDataSet* d) { Q_ViagemAfterScroll(*this, d); };
+  Q_Romaneio->AfterScroll = [this](TDataSet* d) { Q_RomaneioAfterScroll(*this, d); };
+  PageControl1->OnChange = [this](TObject*) { ajustarBotoesPagina(*this); };
   Q_CTeSelecionado = NovaConsulta(consultasCTe_, "Q_CTeSelecionado", kCTeSelecionado);
   Q_CTeSelecionado->SetCachedUpdates(true);
   Q_VerificaFat_NFe_CTe = NovaConsulta(consultasCTe_, "Q_VerificaFat_NFe_CTe", kVerificaFatNFeCTe);

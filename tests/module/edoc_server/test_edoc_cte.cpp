@@ -3,6 +3,9 @@
 // against the fake server's document book, and the rows, logs and requests at the end.
 
 #include <QStringList>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
 
 #include <algorithm>
 #include <functional>
@@ -18,6 +21,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBGrids.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/testing/BoxScript.h"
 #include "platform/ui/testing/UiTest.h"
@@ -81,6 +85,16 @@ protected:
     TQuery* q = viagem ? f.Q_Viagem : f.Q_Cte;
     ASSERT_TRUE(q->Locate("ID_CTE", Variant(id))) << id;
     (viagem ? f.cxGridDBTViagem : f.cxGridDBTCTeAvulso)->ToggleCheck(0);
+  }
+  // The user clicks the page's tab.
+  static void Aba(TF_eDoc& f, TTabSheet* pagina) {
+    auto* abas = static_cast<QTabWidget*>(f.PageControl1->Widget());
+    const int i = abas->indexOf(pagina->Widget());
+    ASSERT_GE(i, 0);
+    const QRect r = abas->tabBar()->tabRect(i);
+    if (r.isEmpty()) abas->setCurrentIndex(i);
+    else QTest::mouseClick(abas->tabBar(), Qt::LeftButton, {}, r.center());
+    ASSERT_EQ(f.PageControl1->ActivePage(), pagina);
   }
   static std::map<int, int> Marcas(TQuery* q) {
     std::map<int, int> r;
@@ -305,6 +319,80 @@ TEST_F(CTeTest, TripPageSendsItsCTeAndEmptyListsOnlyWarn) {
   }
 }
 
+// The load page: scrolling to a load whose orders are on a CT-e trip shows the trip page with
+// that load's CT-e; turning to it reads the CT-e modes and status with the trip's CNPJ. On the
+// trip page, scrolling to another trip finds that trip's MDF-e.
+TEST_F(CTeTest, LoadScrollShowsItsTripPageAndTripScrollFindsItsManifest) {
+  const int romaneio = int(Scalar("select nvl(sequencial_romaneio, 0) from tavro_fis.cte_viagem where id_cte_viagem = 8302").asInt());
+  ASSERT_GT(romaneio, 0);
+  const int outro = int(Scalar("select max(sequencial_romaneio) from tavro_nfe.nota_fiscal where codigo_empresa = 1 and "
+                               "tipo_documento = 1 and sequencial_romaneio <> " + std::to_string(romaneio)).asInt());
+  ASSERT_GT(outro, 0);
+  Lista(14, {romaneio, outro});
+  servidor.Responder("GET", "/ManagerAPIWeb/nfe/modo?GETVENCIMENTOCERTIFICADO", {"31/12/2099 10:00:00"});
+  servidor.Responder("GET", "/ManagerAPIWeb/nfe/modo?getconfig", {"ModoOperacao=NORMAL\r\n"});
+  const std::function<void(TF_eDoc&)> naCarga = [&](TF_eDoc& f) {
+    ASSERT_TRUE(f.Q_Romaneio->Locate("SEQUENCIAL_ROMANEIO", Variant(outro)));
+    ASSERT_TRUE(f.Q_Romaneio->Locate("SEQUENCIAL_ROMANEIO", Variant(romaneio)));
+    EXPECT_TRUE(f.TabSheetViagem->TabVisible());
+    EXPECT_EQ(f.v_sequencial_romaneio_viagem, romaneio);
+    EXPECT_EQ(Marcas(f.Q_Viagem), (std::map<int, int>{{83116, 1}}));
+    Aba(f, f.TabSheetViagem);
+    ASSERT_EQ(f.comboModo->Items()->Count(), 4);
+    EXPECT_EQ(f.comboModo->Items()->Strings(3), "SVC-SP");
+    EXPECT_EQ(f.lblSefaz->Caption(), "Serviço em operação");
+    EXPECT_EQ(f.lblImpressao->Caption(), "DACTE");
+    EXPECT_FALSE(f.btnComprovante->Visible());
+    EXPECT_FALSE(f.btnTermoCompromisso->Visible());
+    EXPECT_TRUE(f.btnPreview->Visible() && f.btnExporta->Visible() && f.btnInutiliza->Visible() && f.btnDocumentos->Visible());
+    EXPECT_EQ(Marcas(f.Q_Viagem), (std::map<int, int>{{83116, 1}}));
+    const auto status = Pedidos("GET", "/ManagerAPIWeb/cte/status");
+    ASSERT_EQ(status.size(), 1u);
+    const std::string cnpj = "cnpj=" + Scalar("select cpf_cnpj_emitente from tavro_fis.cte_viagem where id_cte_viagem = 8302").asText();
+    EXPECT_NE(status[0].cookie.find(cnpj), std::string::npos) << status[0].cookie.substr(0, 40);
+    ui::testing::picture(f, "edoc_cte_viagem_romaneio");
+  };
+  ModalScript::push("F_eDoc", [&](TForm& form) {
+    naCarga(static_cast<TF_eDoc&>(form));
+    return mrOk;
+  });
+  CriarGerenciadorEdoc(0, 1)->gerenciarRomaneio();
+  delete F_eDoc;
+  Exec("insert into tavro_fis.mdfe (id_mdfe, codigo_empresa, numero_mdfe, serie, situacao_mdfe, id_cte_viagem) "
+       "values (84999, 1, 591, '1', 'D', 8302)");
+  Lista(14, {8301, 8302});
+  Abrir(
+      [&](TF_eDoc& f) {
+        EXPECT_EQ(f.mdfeViagem_, 0);  // the first row's trip has none
+        ASSERT_TRUE(f.Q_Viagem->Locate("ID_CTE", Variant(83116)));
+        EXPECT_EQ(f.mdfeViagem_, 84999);
+        ASSERT_TRUE(f.Q_Viagem->Locate("ID_CTE", Variant(83102)));
+        EXPECT_EQ(f.mdfeViagem_, 0);
+      },
+      true);
+}
+
+// The strip of the company's NF-e pending in EPEC belongs to the form: the CT-e page shows it
+// too while such NF-e are pending, and not once they are authorised.
+TEST_F(CTeTest, PendingEpecStripIsTheFormsOnTheCTePageToo) {
+  Exec("update tavro_nfe.parametros set ativa_controle_epec = 1, controle_epec_intervalo = 5 where codigo_empresa = 1");
+  const std::string pendentes = "from tavro_nfe.nota_fiscal where codigo_empresa = 1 and chave_acesso is not null and "
+                                "substr(chave_acesso, 21, 2) = '55' and situacao = 'P' and forma_emissao = '4'";
+  if (Scalar("select count(*) " + pendentes).asInt() == 0)
+    Exec("update tavro_nfe.nota_fiscal set situacao = 'P', forma_emissao = '4' where id_nota_fiscal = (select min(id_nota_fiscal) "
+         "from tavro_nfe.nota_fiscal where codigo_empresa = 1 and chave_acesso is not null and substr(chave_acesso, 21, 2) = '55')");
+  const std::string n = Scalar("select count(*) " + pendentes).asText();
+  Lista(15, {83102});
+  Abrir([&](TF_eDoc& f) {
+    EXPECT_TRUE(f.pnlAlerta->Visible() && f.pnlAlerta->Enabled());
+    EXPECT_EQ(f.lblTextoDocumentosPendentes->Caption(), "Documentos em Contingência não Autorizados: " + QString::fromStdString(n) +
+                                                            " (Transmitir)");
+  });
+  delete F_eDoc;
+  Exec("update tavro_nfe.nota_fiscal set situacao = 'A' where id_nota_fiscal in (select id_nota_fiscal " + pendentes + ")");
+  Abrir([&](TF_eDoc& f) { EXPECT_FALSE(f.pnlAlerta->Visible()); });
+}
+
 // Refusals with their messages and nothing posted; a CT-e failing its checks stays D while
 // the other goes.
 TEST_F(CTeTest, RefusalsPostNothingAndAFailingCheckLeavesItsCTeInTyping) {
@@ -424,6 +512,28 @@ TEST_F(CTeTest, StatusAnswerSetsLabelsModeAndMotiveGroup) {
       f.comboModo->SetItemIndex(indice);
       EXPECT_EQ(f.obterFormaEmissaoCTe().codigo, codigo) << indice;
     }
+    // An expired certificate: the notice instead of the log, nothing read, no cool-down.
+    f.comboModo->SetItemIndex(2);
+    f.TimerAtualizaStatus->SetEnabled(false);
+    servidor.Responder("GET", "/ManagerAPIWeb/cte/status",
+                       {"EXCEPTION|EspdManCTeException|Certificado vencido em 01/12/2026 23:59:59. Renove o certificado."});
+    f.btnAtualizaStatus->SetEnabled(true);
+    ui::testing::click(*f.btnAtualizaStatus);
+    EXPECT_TRUE(f.pnlStatusComunicacaoManager->Visible());
+    EXPECT_FALSE(f.GroupBoxProgresso->Visible());
+    EXPECT_TRUE(f.MemoMensagemFalhaComunicacao->Lines()->Text().contains("Atenção! Certificado vencido em 01/12/2026 23:59:59"))
+        << f.MemoMensagemFalhaComunicacao->Lines()->Text().toStdString();
+    EXPECT_EQ(f.comboModo->ItemIndex(), 2);
+    EXPECT_EQ(f.lblSefaz->Caption(), "Serviço em operação");
+    EXPECT_FALSE(f.btnAtualizaStatus->Enabled());
+    EXPECT_FALSE(f.TimerAtualizaStatus->Enabled());
+    ui::testing::picture(f, "edoc_cte_certificado_vencido");
+    // The next answer without the notice hides it again.
+    servidor.Responder("GET", "/ManagerAPIWeb/cte/status", {kStatus});
+    f.btnAtualizaStatus->SetEnabled(true);
+    ui::testing::click(*f.btnAtualizaStatus);
+    EXPECT_FALSE(f.pnlStatusComunicacaoManager->Visible());
+    EXPECT_EQ(f.comboModo->ItemIndex(), 0);
     f.comboModo->SetItemIndex(0);
     // A failed status request leaves "Atualiza" disabled.
     servidor.Responder("GET", "/ManagerAPIWeb/cte/status", {"erro interno", 500});
@@ -469,6 +579,41 @@ TEST_F(CTeTest, WritersRaiseTheirTexts) {
       EXPECT_TRUE(e.Message().startsWith("Problemas ao setar a CTe Cancelado\r")) << e.Message().toStdString();
     }
     EXPECT_EQ(ModoReplicacao(), 0);
+    // Every writer on a CT-e whose updates the database refuses: each raises its own text with
+    // the database's; the denied one the database's alone, with replication mode off again.
+    Exec("CREATE OR REPLACE TRIGGER TAVRO_FIS.TG_CTE_BLOQUEADA BEFORE UPDATE ON TAVRO_FIS.CTE FOR EACH ROW "
+         "BEGIN IF :NEW.ID_CTE = 83102 THEN RAISE_APPLICATION_ERROR(-20032, 'CTe bloqueado'); END IF; END;");
+    TRetornoManager autorizado;
+    autorizado.id_documento = 83102;
+    autorizado.situacao = "A";
+    autorizado.protocolo = "1";
+    autorizado.dataAutorizacao = "10/01/2026 10:00:00";
+    autorizado.xmlDestinatario = "<cteProc/>";
+    TCTe cte;
+    cte.id_cte = 83102;
+    const struct {
+      const char* escritor;
+      std::function<void()> chamar;
+      const char* texto;
+    } escritores[] = {
+        {"autorizado", [&] { f.setarSituacaoCTeAutorizado(autorizado); }, "Problemas ao setar a CTe para Autorizada\r"},
+        {"digitação", [&] { f.setarSituacaoCTeDigitacao(83102); }, "Problemas ao setar a CTe em digitação\r"},
+        {"denegado", [&] { f.setarSituacaoCTeDenegado(83102); }, ""},
+        {"XML", [&] { f.gravarXMLCTe(autorizado); }, "Problemas ao setar o XML no CTe!\r"},
+        {"modo", [&] { f.setarFormaEmissaoCTe(cte); }, "Problemas ao setar a forma de Emissão do CTe! "},
+    };
+    for (const auto& e : escritores) {
+      SCOPED_TRACE(e.escritor);
+      try {
+        e.chamar();
+        ADD_FAILURE() << "no error";
+      } catch (const Exception& erro) {
+        const QString esperado = QString::fromUtf8(e.texto) + "ORA-20032";
+        EXPECT_TRUE(erro.Message().startsWith(esperado)) << erro.Message().toStdString();
+        EXPECT_TRUE(erro.Message().contains("CTe bloqueado")) << erro.Message().toStdString();
+      }
+      EXPECT_EQ(ModoReplicacao(), 0);
+    }
     // Denied: G, then the package's cancellation frees the CT-e's trip order.
     f.setarSituacaoCTeDenegado(83116);
     EXPECT_EQ(ModoReplicacao(), 0);
