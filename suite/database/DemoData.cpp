@@ -172,6 +172,7 @@ void traceability(Context& c);           // DemoSafeTrace.cpp
 void tripMonitoringRoads(Context& c);    // DemoMonitoramentoViagem.cpp
 void ravexMasterData(Context& c);        // DemoRavexCadastros.cpp
 void edocExportAndPaper(Context& c);     // DemoEdocExportacao.cpp
+void slipHomologation(Context& c);       // DemoHomologacaoBoletos.cpp
 }
 
 void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
@@ -245,6 +246,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::edocCancellationReader(c);
     demo::edocExportAndPaper(c);
     demo::slipIssuingNfe(c);
+    demo::slipHomologation(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();
