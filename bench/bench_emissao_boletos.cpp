@@ -195,6 +195,8 @@ void abreConsulta(TF_eDocImpressaoBoleto& form) {
 struct AmbienteGuarda : Ambiente {
   QString pdf;
   AmbienteGuarda() : Ambiente(kNotasGuarda, 1) {
+    db->execute("DELETE FROM TAVRO_FIN.HOMOLOGACAO_BOLETO WHERE ID_ESPECIE_COBRANCA = 1 AND "
+                "SEQUENCIAL_CONTA_CORRENTE IN (101, 103, 104)");
     for (int conta : {101, 103, 104})
       db->execute("INSERT INTO TAVRO_FIN.HOMOLOGACAO_BOLETO (ID_ESPECIE_COBRANCA, SEQUENCIAL_CONTA_CORRENTE, HOMOLOGADO) "
                   "VALUES (1, " + std::to_string(conta) + ", 0)");

@@ -378,21 +378,23 @@ void staff(Context& c) {
 }
 
 void bankSlips(Context& c) {
+  // Homologated under version 2, whose fingerprint is not kept; species 2 is still under
+  // homologation and has stored none yet.
   c.insert("tavro_fin.homologacao_boleto", {{"id_especie_cobranca", whole(1)},
                                             {"sequencial_conta_corrente", whole(1)},
                                             {"versao_patch", txt("2026.01.1")},
                                             {"homologado", whole(1)},
-                                            {"chave_boleto", txt("BB-CNAB240-17")}});
+                                            {"versao_chave_boleto", whole(2)}});
   c.insert("tavro_fin.homologacao_boleto", {{"id_especie_cobranca", whole(2)},
                                             {"sequencial_conta_corrente", whole(1)},
                                             {"versao_patch", txt("2025.11.3")},
                                             {"homologado", whole(0)},
-                                            {"chave_boleto", txt("BB-CNAB400-17")}});
+                                            {"chave_boleto", Value::null()}});
   c.insert("tavro_fin.homologacao_boleto", {{"id_especie_cobranca", whole(1)},
                                             {"sequencial_conta_corrente", whole(2)},
                                             {"versao_patch", txt("2026.01.1")},
                                             {"homologado", whole(1)},
-                                            {"chave_boleto", txt("SICREDI-CNAB240")}});
+                                            {"versao_chave_boleto", whole(2)}});
   if (!c.suppliers.empty())
     c.insert("tavro_fin.liberacao_vencimento_pagar", {{"codigo_empresa", whole(1)},
                                                       {"codigo_fornecedor", whole(c.suppliers.front())},

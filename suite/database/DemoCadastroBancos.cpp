@@ -82,7 +82,7 @@ void bankRegistry(Context& c) {
                                             {"sequencial_conta_corrente", whole(901)},
                                             {"versao_patch", txt("2026.01.1")},
                                             {"homologado", whole(1)},
-                                            {"chave_boleto", txt("BB-CNAB240-901")}});
+                                            {"versao_chave_boleto", whole(2)}});
 }
 
 }  // namespace suite::database::demo

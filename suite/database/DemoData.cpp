@@ -177,6 +177,7 @@ void tripMonitoringRoads(Context& c);    // DemoMonitoramentoViagem.cpp
 void ravexMasterData(Context& c);        // DemoRavexCadastros.cpp
 void edocExportAndPaper(Context& c);     // DemoEdocExportacao.cpp
 void edocPrinting(Context& c);           // DemoImpressao.cpp
+void slipHomologation(Context& c);       // DemoHomologacaoBoletos.cpp
 }
 
 void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
@@ -257,6 +258,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::smpRiskManagement(c);
     demo::tripMonitoringCancellation(c);
     demo::cardCheckout(c);
+    demo::slipHomologation(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();

@@ -18,8 +18,11 @@ const QString kEmHomologacao = QString::fromUtf8("ATENÇÃO! Conta Corrente em H
 
 class EmissaoHomologacao : public EmissaoExecucao {
  protected:
-  // A homologation row of species 1 and the account; homologado "NULL", "0" or "1".
+  // A homologation row of species 1 and the account; homologado "NULL", "0" or "1". It takes
+  // the place of the demo's row, if the account has one.
   void Homologacao(int conta, const char* homologado, int versao = 0) {
+    Exec("DELETE FROM TAVRO_FIN.HOMOLOGACAO_BOLETO WHERE ID_ESPECIE_COBRANCA = 1 AND SEQUENCIAL_CONTA_CORRENTE = " +
+         std::to_string(conta));
     Exec("INSERT INTO TAVRO_FIN.HOMOLOGACAO_BOLETO (ID_ESPECIE_COBRANCA, SEQUENCIAL_CONTA_CORRENTE, HOMOLOGADO, "
          "VERSAO_CHAVE_BOLETO) VALUES (1, " + std::to_string(conta) + ", " + homologado + ", " +
          (versao ? std::to_string(versao) : std::string("NULL")) + ")");

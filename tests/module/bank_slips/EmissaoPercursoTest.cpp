@@ -125,6 +125,34 @@ TEST_F(EmissaoPercurso, DocumentsIssuesMailsAndPrintsThenRefusesAChangedAccount)
   EXPECT_TRUE(shell.join(",").contains("Merge.pdf"));
 }
 
+// Invoice 1008's titles go through the demo's homologation rows of Itaú's account: the two
+// under homologation store their fingerprints and warn, the one whose fine was changed after
+// homologation is refused with the report, the one of version 2 is issued unchecked.
+TEST_F(EmissaoPercurso, DocumentsThroughTheDemosHomologationRowsRefusesOnlyTheChangedFine) {
+  Exec("UPDATE TAVRO_MAT.NOTA_SAIDA SET ID_NOTA_FISCAL = NULL WHERE SEQUENCIAL_NOTA_SAIDA = 1");
+  Exec("UPDATE TAVRO_MAT.NOTA_SAIDA SET ID_NOTA_FISCAL = " + std::to_string(id) +
+       " WHERE NOTA_SAIDA = 1008 AND CODIGO_EMPRESA = 1");
+  auto titulo = [&](int parcela) {
+    return Texto("SELECT SEQUENCIAL_TITULO_RECEBER FROM TAVRO_FIN.TITULO_RECEBER WHERE NUMERO_TITULO = 'DM1008/" +
+                 std::to_string(parcela) + "'");
+  };
+  Documentos();
+  const QString aviso = QString::fromUtf8("ATENÇÃO! Conta Corrente em Homologação!");
+  const QString recusa =
+      QString::fromUtf8("Chave inválida! Não é possível gerar o boleto porque a parametrização homologada foi alterada!");
+  const std::vector<QString> caixas = Caixas();
+  EXPECT_EQ(std::count(caixas.begin(), caixas.end(), aviso), 2) << log.join("\n").toStdString();
+  EXPECT_EQ(std::count(caixas.begin(), caixas.end(), recusa), 1);
+  ASSERT_EQ(modalsComPreview.previas.size(), 1u);
+  EXPECT_TRUE(emissaotest::TextosPagina(modalsComPreview.previas.front(), 0).contains("Multa"));
+  EXPECT_EQ(Texto("SELECT LISTAGG(SEQUENCIAL_TITULO_RECEBER, ',') WITHIN GROUP (ORDER BY 1) FROM TAVRO_FIN.TITULO_RECEBER_BOLETO"),
+            titulo(1) + "," + titulo(2) + "," + titulo(4));
+  EXPECT_EQ(Texto("SELECT LISTAGG(CHAVE, ',') WITHIN GROUP (ORDER BY TO_NUMBER(CHAVE)) FROM TAVRO.NOTIFICACAO"),
+            titulo(1) + "," + titulo(2) + "," + titulo(4));
+  EXPECT_EQ(Texto("SELECT COUNT(*) FROM TAVRO_FIN.HISTORICO_HOMOLOGACAO"), "2");
+  EXPECT_TRUE(shell.join(",").contains("Merge.pdf"));
+}
+
 // The component's account from the same road: its first title printed through the component,
 // nothing stored or mailed, the run over.
 TEST_F(EmissaoPercurso, DocumentsOnTheComponentAccountsInvoicePrintsThroughTheComponent) {

@@ -104,7 +104,7 @@ TEST_F(CadastroBancosTest, ContaHomologadaOuCorrespondenteTravaAhIdentidade) {
   const struct {
     int banco;
     bool travado;
-  } casos[] = {{1, true}, {748, true}, {341, false}};
+  } casos[] = {{1, true}, {748, true}, {341, true} /* account 101's rows under homologation */, {237, false}};
   for (const auto& c : casos) {
     SCOPED_TRACE(c.banco);
     Altera(c.banco, [&](TF_Banco_Detalhe& d) {

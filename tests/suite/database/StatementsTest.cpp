@@ -100,7 +100,7 @@ const std::vector<StatementCase>& cases() {
               " where hb.id_especie_cobranca       = :id_especie_cobranca",
               "   and hb.sequencial_conta_corrente = :sequencial_conta_corrente"}),
        {{"id_especie_cobranca", num(2)}, {"sequencial_conta_corrente", num(1)}},
-       {"2025.11.3", "0", "BB-CNAB400-17"}},
+       {"2025.11.3", "0", "NULL"}},
       {"BoletoNaoHomologado",
        lines({"select hb.versao_patch", "    ,  nvl(hb.homologado,0)homologado", "    ,  hb.chave_boleto",
               "  from tavro_fin.homologacao_boleto hb",
