@@ -363,11 +363,12 @@ TEST_F(CTeTest, LoadScrollShowsItsTripPageAndTripScrollFindsItsManifest) {
   Lista(14, {8301, 8302});
   Abrir(
       [&](TF_eDoc& f) {
-        EXPECT_EQ(f.mdfeViagem_, 0);  // the first row's trip has none
+        // The first row's trip has none; the trip's manifest then takes the MDF-e page.
+        EXPECT_FALSE(f.Q_MDFe->Active() && f.Q_MDFe->Locate("ID_MDFE", Variant(84999)));
         ASSERT_TRUE(f.Q_Viagem->Locate("ID_CTE", Variant(83116)));
-        EXPECT_EQ(f.mdfeViagem_, 84999);
-        ASSERT_TRUE(f.Q_Viagem->Locate("ID_CTE", Variant(83102)));
-        EXPECT_EQ(f.mdfeViagem_, 0);
+        EXPECT_TRUE(f.TabSheetMDFe->TabVisible());
+        ASSERT_TRUE(f.Q_MDFe->Active());
+        EXPECT_TRUE(f.Q_MDFe->Locate("ID_MDFE", Variant(84999)));
       },
       true);
 }
