@@ -544,6 +544,20 @@ TEST_F(MDFeTest, CancelledAndDeniedWritesLeaveReplicationModeOff) {
     f.setarSituacaoMDFeDenegado(ids[608]);
     EXPECT_EQ(modo(), 0);
     EXPECT_EQ(Coluna(608, "situacao_mdfe"), "G");
+    // A denied write the database refuses: its text, nothing stored, replication mode off again.
+    Exec("CREATE OR REPLACE TRIGGER TAVRO_FIS.TG_MDFE_BLOQUEADO BEFORE UPDATE ON TAVRO_FIS.MDFE FOR EACH ROW "
+         "BEGIN IF :NEW.ID_MDFE = " + std::to_string(ids[609]) +
+         " THEN RAISE_APPLICATION_ERROR(-20032, 'MDFe bloqueado'); END IF; END;");
+    const std::string antes609 = Coluna(609, "situacao_mdfe");
+    try {
+      f.setarSituacaoMDFeDenegado(ids[609]);
+      ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+      EXPECT_TRUE(e.Message().startsWith("Problemas ao setar a MDFe Denegada\r")) << e.Message().toStdString();
+      EXPECT_TRUE(e.Message().contains("MDFe bloqueado")) << e.Message().toStdString();
+    }
+    EXPECT_EQ(modo(), 0);
+    EXPECT_EQ(Coluna(609, "situacao_mdfe"), antes609);
   });
 }
 
