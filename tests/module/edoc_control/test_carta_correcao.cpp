@@ -249,6 +249,62 @@ TEST_F(CartaCorrecaoTest, ANewLetterFromTheBrowseIsSentStoredMailedAndCounted) {
   EXPECT_EQ(envios[0].corpo.find("demo-edoc"), std::string::npos);
 }
 
+// A protocol the database refuses to write is a red line; the letter stays stored and mailed.
+TEST_F(CartaCorrecaoTest, AFailedProtocolUpdateIsARedLineAndTheLetterIsStillStored) {
+  Exec("CREATE OR REPLACE TRIGGER TAVRO_NFE.TG_CCE_PROTOCOLO BEFORE UPDATE ON TAVRO_NFE.NOTA_FISCAL_CCE FOR EACH ROW "
+       "BEGIN IF :NEW.NUMERO_PROTOCOLO IS NOT NULL THEN RAISE_APPLICATION_ERROR(-20032, 'Protocolo bloqueado'); END IF; END;");
+  ConsultaAutorizada(semCartas.chave);
+  EnvioAutorizado();
+  ui.expectBox(QString::fromUtf8(kSucesso), mrOk);
+  Lista(semCartas.id, [&](TF_CartaCorrecaoEletronica& l) {
+    NovaCarta(l, {QStringLiteral("Correção do peso bruto da carga")}, [&](TF_CartaCorrecaoEletronicaDetalhe& d) {
+      const QStringList log = Log(d);
+      int vermelho = -1, sucesso = -1;
+      for (int i = 0; i < log.size(); ++i) {
+        if (d.logProgresso->LineColor(i) == clRed &&
+            log[i].startsWith(QString::fromUtf8("Evento registrado porém houve erro ao recuperar número do protocolo! Erro ")) &&
+            log[i].contains(QStringLiteral("Protocolo bloqueado")))
+          vermelho = i;
+        if (d.logProgresso->LineColor(i) == clGreen && log[i] == QStringLiteral("CCe enviada com sucesso!")) sucesso = i;
+      }
+      EXPECT_GE(vermelho, 0) << log.join(u'|').toStdString();
+      EXPECT_GT(sucesso, vermelho) << log.join(u'|').toStdString();
+    });
+    EXPECT_EQ(l.getcStat(), QStringLiteral("135"));
+    EXPECT_EQ(l.MainTable->FieldByName("SEQUENCIAL_EVENTO")->AsInteger(), 1);
+  });
+  EXPECT_EQ(Cartas(semCartas.id), 1);
+  const std::string onde = " from tavro_nfe.nota_fiscal_cce where id_nota_fiscal = " + std::to_string(semCartas.id);
+  EXPECT_TRUE(Scalar("select numero_protocolo" + onde).isNull());
+  EXPECT_EQ(Scalar("select texto_correcao" + onde).asText(), "Correção do peso bruto da carga");
+  EXPECT_EQ(Pedidos("POST", "/ManagerAPIWeb/nfe/email").size(), 3u);
+  EXPECT_FALSE(Scalar("select data_ultimo_email" + onde).isNull());
+}
+
+// The count the database refuses to take back into the browse's row: the warning box, the letters kept.
+TEST_F(CartaCorrecaoTest, TheBrowseWarnsWhenTheCountCannotBeWritten) {
+  F_NotasEntrada = new TF_NotasEntrada(Application);
+  TF_NotasEntrada& b = *F_NotasEntrada;
+  b.Show();
+  b.Combo_Empresa->SetKeyValue(1);
+  b.AdrockDateTimeEdit1->SetText("01/01/2000");
+  b.AdrockDateTimeEdit2->SetText("31/12/2099");
+  b.b_executa->Click();
+  ASSERT_TRUE(b.qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", comCartas.entrada));
+  Exec("CREATE OR REPLACE TRIGGER TAVRO_MAT.TG_NOTA_BLOQUEADA BEFORE UPDATE ON TAVRO_MAT.NOTA_ENTRADA FOR EACH ROW "
+       "BEGIN RAISE_APPLICATION_ERROR(-20032, 'Nota de entrada bloqueada'); END;");
+  ui.expectBox(QRegularExpression(QString::fromUtf8("^Problemas ao atualizar a quantidade de CCe´s!\r.*Nota de entrada bloqueada")),
+               mrOk);
+  ModalScript::push("F_CartaCorrecaoEletronica", [&](TForm& f) {
+    EXPECT_EQ(static_cast<TF_CartaCorrecaoEletronica&>(f).MainTable->RecordCount(), 2);
+    return mrOk;
+  });
+  ui::testing::click(*b.btnCartaCorrecao);
+  EXPECT_EQ(ModalScript::pendingCount(), 0);
+  EXPECT_EQ(Cartas(comCartas.id), 2);
+  EXPECT_TRUE(b.Showing());
+}
+
 // Every way the send can fail leaves nothing stored, red lines and the dialog open; the
 // next letter still takes the first sequence.
 TEST_F(CartaCorrecaoTest, RefusedSendsStoreNothingAndKeepTheDialogOpen) {
