@@ -14,6 +14,7 @@
 #include "module/edoc_control/U_CartaCorrecaoEletronicaComponente.h"
 #include "module/edoc_control/U_CartaCorrecaoEletronicaDetalhe.h"
 #include "module/edoc_control/U_CartaCorrecaoEletronicaImpressao.h"
+#include "module/incoming_invoices/U_NotasEntrada.h"
 #include "platform/data/DBTables.h"
 #include "platform/files/Shell.h"
 #include "platform/report/Layout.h"
@@ -21,6 +22,7 @@
 #include "platform/rtl/Classes.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/DBCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/vendor/CartaCorrecaoPdf.h"
 
@@ -76,6 +78,13 @@ protected:
   }
   // The list of the NF-e, "Novo" with the text, OK; `depois` looks at the list afterwards.
   void NovaCarta(const QString& texto, std::function<void(TF_CartaCorrecaoEletronica&)> depois = {}) {
+    ListaComNovaCarta(texto, depois);
+    std::unique_ptr<TF_CartaCorrecaoEletronica> l = CriarListaCCeComponentes(Application);
+    short qtde = 0;
+    l->gerenciarCCE(id, qtde);
+  }
+  // The components list, when it shows, takes a new letter with `texto`.
+  void ListaComNovaCarta(const QString& texto, std::function<void(TF_CartaCorrecaoEletronica&)> depois = {}) {
     ModalScript::push("F_CartaCorrecaoEletronicaComponente", [&, texto, depois](TForm& f) {
       auto& l = static_cast<TF_CartaCorrecaoEletronica&>(f);
       ModalScript::push("F_CartaCorrecaoEletronicaDetalhe", [this, texto](TForm& d) {
@@ -89,9 +98,6 @@ protected:
       if (depois) depois(l);
       return mrOk;
     });
-    std::unique_ptr<TF_CartaCorrecaoEletronica> l = CriarListaCCeComponentes(Application);
-    short qtde = 0;
-    l->gerenciarCCE(id, qtde);
   }
 };
 
@@ -178,6 +184,47 @@ TEST_F(CartaComponenteTest, ARejectedLetterIsStoredWithoutProtocolAndTheNextTake
   for (const auto& c : sefaz->Chamadas())
     if (c.servico == "NFeRecepcaoEvento4") segundo = c.corpo;
   EXPECT_NE(segundo.find("<nSeqEvento>2</nSeqEvento>"), std::string::npos);
+}
+
+// The browse's button on the components company's invoice opens the components list.
+TEST_F(CartaComponenteTest, TheBrowsesButtonSendsTheComponentsCompanysLetterToTheAuthority) {
+  ASSERT_GT(id, 0);
+  const int entrada =
+      int(Scalar("select min(sequencial_nota_entrada) from tavro_mat.nota_entrada where id_nota_fiscal = " + std::to_string(id))
+              .asInt());
+  sefaz->Roteiro("NFeConsultaProtocolo4", {"100"});
+  F_NotasEntrada = new TF_NotasEntrada(Application);
+  std::unique_ptr<TF_NotasEntrada> dono(F_NotasEntrada);
+  TF_NotasEntrada& b = *F_NotasEntrada;
+  b.Show();
+  b.Combo_Empresa->SetKeyValue(2);
+  b.AdrockDateTimeEdit1->SetText("01/01/2000");
+  b.AdrockDateTimeEdit2->SetText("31/12/2099");
+  b.b_executa->Click();
+  ASSERT_TRUE(b.qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", entrada));
+
+  ui.expectBox(QString::fromUtf8("Carta de Correção enviada com sucesso! "), mrOk);
+  bool componentes = false;
+  ListaComNovaCarta(QStringLiteral("Onde se le lote 4471 leia-se lote 4417 do produto"), [&](TF_CartaCorrecaoEletronica& l) {
+    componentes = true;  // the script is keyed by the components form's name
+    EXPECT_EQ(l.MainTable->FieldByName("SEQUENCIAL_EVENTO")->AsInteger(), 1);
+  });
+  ui::testing::click(*b.btnCartaCorrecao);
+  EXPECT_TRUE(componentes);
+  EXPECT_EQ(b.Q_Nota_Entrada->FieldByName("CCE")->AsInteger(), 1);
+
+  std::string evento;
+  for (const auto& c : sefaz->Chamadas())
+    if (c.servico == "NFeRecepcaoEvento4") {
+      EXPECT_EQ(c.resposta, "135");
+      evento = c.corpo;
+    }
+  EXPECT_NE(evento.find("<xCorrecao>Onde se le lote 4471 leia-se lote 4417 do produto</xCorrecao>"), std::string::npos)
+      << ultimoLog;
+  EXPECT_NE(evento.find("<chNFe>" + chave + "</chNFe>"), std::string::npos);
+  EXPECT_NE(Coluna("numero_protocolo", 1), "<null>");
+  EXPECT_NE(Coluna("xml", 1).find("<procEventoNFe"), std::string::npos);
+  EXPECT_EQ(smtp->Mensagens().size(), 3u);
 }
 
 }  // namespace
