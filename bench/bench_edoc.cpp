@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <memory>
 
+#include "bench/PassoModal.h"
 #include "module/edoc_control/U_ControleTipoDocumento.h"
 #include "module/edoc_server/U_eDoc.h"
 #include "module/entry/Exports.h"
@@ -54,14 +55,7 @@ Installation& installation() {
 }
 
 // Every modal form "shown" is closed at once; `passo` runs while it shows.
-struct Passo : IModalRunner {
-  std::function<void(TForm&)> passo;
-  bool NextStep(TForm& form, TModalResult& result) override {
-    if (passo) passo(form);
-    result = mrOk;
-    return true;
-  }
-};
+using benchedoc::Passo;
 
 struct Nao : ui::IBoxService {
   ui::BoxAnswer Show(const ui::Box&) override { return {mrNo, {}}; }

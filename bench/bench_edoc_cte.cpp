@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/PassoModal.h"
 #include "module/edoc_server/U_eDoc.h"
 #include "module/entry/Exports.h"
 #include "module/framework/U_TAVRO.h"
@@ -101,14 +102,7 @@ Instalacao& instalacao() {
   return inst;
 }
 
-struct Passo : IModalRunner {
-  std::function<void(TForm&)> passo;
-  bool NextStep(TForm& form, TModalResult& result) override {
-    if (passo) passo(form);
-    result = mrOk;
-    return true;
-  }
-};
+using benchedoc::Passo;
 
 struct Sim : ui::IBoxService {
   ui::BoxAnswer Show(const ui::Box&) override { return {mrOk, {}}; }

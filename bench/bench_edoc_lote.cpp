@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/PassoModal.h"
 #include "module/edoc_control/U_ClienteEdoc.h"
 #include "module/edoc_control/U_ControleTipoDocumento.h"
 #include "module/edoc_server/U_FonteNFe.h"
@@ -84,14 +85,7 @@ Instalacao& instalacao() {
   return inst;
 }
 
-struct Passo : IModalRunner {
-  std::function<void(TForm&)> passo;
-  bool NextStep(TForm& form, TModalResult& result) override {
-    if (passo) passo(form);
-    result = mrOk;
-    return true;
-  }
-};
+using benchedoc::Passo;
 
 struct Sim : ui::IBoxService {
   ui::BoxAnswer Show(const ui::Box&) override { return {mrOk, {}}; }

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "bench/PassoModal.h"
 #include "FakeSefaz.h"
 #include "module/edoc_control/U_ConfiguracaoComponentes.h"
 #include "module/edoc_control/U_ControleTipoDocumento.h"
@@ -64,14 +65,7 @@ Installation& installation() {
   return i;
 }
 
-struct Passo : IModalRunner {
-  std::function<void(TForm&)> passo;
-  bool NextStep(TForm& form, TModalResult& result) override {
-    if (passo) passo(form);
-    result = mrOk;
-    return true;
-  }
-};
+using benchedoc::Passo;
 
 struct Nao : ui::IBoxService {
   ui::BoxAnswer Show(const ui::Box&) override { return {mrNo, {}}; }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/PassoModal.h"
 #include "module/edoc_server/U_eDoc.h"
 #include "module/entry/Exports.h"
 #include "module/framework/U_TAVRO.h"
@@ -78,14 +79,7 @@ Instalacao& instalacao() {
   return inst;
 }
 
-struct Passo : IModalRunner {
-  std::function<void(TForm&)> passo;
-  bool NextStep(TForm& form, TModalResult& result) override {
-    if (passo) passo(form);
-    result = mrOk;
-    return true;
-  }
-};
+using benchedoc::Passo;
 
 // "Only the first 50?" No: all of them.
 struct Nao : ui::IBoxService {
