@@ -1,5 +1,7 @@
 #include "support/FakeSmp.h"
 
+#include "support/FakeSoapXml.h"
+
 #include <pugixml.hpp>
 
 #include <mutex>
@@ -12,34 +14,10 @@ namespace {
 constexpr const char* kServico = "http://tempuri.org/";
 constexpr const char* kBase = "http://schemas.datacontract.org/2004/07/";
 
-std::string Local(const char* nome) {
-  const std::string n(nome);
-  const auto p = n.find(':');
-  return p == std::string::npos ? n : n.substr(p + 1);
-}
-
-pugi::xml_node Filho(const pugi::xml_node& n, const std::string& nome) {
-  for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
-    if (c.type() == pugi::node_element && Local(c.name()) == nome) return c;
-  return {};
-}
-
-int Contar(const pugi::xml_node& lista) {
-  int n = 0;
-  for (pugi::xml_node c = lista.first_child(); c; c = c.next_sibling()) n += c.type() == pugi::node_element;
-  return n;
-}
-
-std::string Escapar(const std::string& t) {
-  std::string r;
-  for (char c : t) {
-    if (c == '<') r += "&lt;";
-    else if (c == '&') r += "&amp;";
-    else if (c == '>') r += "&gt;";
-    else r += c;
-  }
-  return r;
-}
+using soapxml::Contar;
+using soapxml::Escapar;
+using soapxml::Filho;
+using soapxml::Local;
 
 RespostaFalsa Falha(const std::string& texto, int status) {
   RespostaFalsa r;
