@@ -48,6 +48,7 @@ std::unique_ptr<Module> Module::Load(const QString& executableDir) {
     module->Screenshot = resolve<ScreenshotFn>(handle, "TavroScreenshot");
     module->Notify = resolve<NotifyFn>(handle, "TavroNotify");
     module->Monitoramento = resolve<MonitoramentoFn>(handle, "TavroMonitoramento");
+    module->Roteirizacao = resolve<MonitoramentoFn>(handle, "TavroRoteirizacao");
     return module;
   }
   if (errors.empty()) errors = "libtavro_module.so não encontrada em " + executableDir.toStdString();

@@ -36,6 +36,7 @@ public:
   ScreenshotFn Screenshot = nullptr;
   NotifyFn Notify = nullptr;  // the notification composer on some demo customers
   MonitoramentoFn Monitoramento = nullptr;  // the trip-monitoring form of a load
+  MonitoramentoFn Roteirizacao = nullptr;   // the same form in the routing setting
 
 private:
   Module() = default;

@@ -38,6 +38,7 @@ struct Options {
   bool loading = false;  // the romaneio loading report
   bool stubs = false;    // the driver's stub list
   QString monitoramento;  // the company of the trip-monitoring form; the load is the first argument
+  bool roteirizacao = false;  // that form in the routing setting
   bool documents = false;  // the document models' printer
   bool layouts = false;    // the invoice print layouts
 };
@@ -127,6 +128,10 @@ int main(int argc, char** argv) {
       QStringLiteral("monitoramento"),
       QStringLiteral("Abre o monitoramento de viagem da empresa para o romaneio dado como argumento."),
       QStringLiteral("EMPRESA"));
+  const QCommandLineOption routingOpt(
+      QStringLiteral("roteirizacao"),
+      QStringLiteral("Com --monitoramento, abre o formulário para a roteirização (envio de pedidos e carga, retorno e "
+                     "cancelamento de rotas)."));
   const QCommandLineOption documentsOpt(QStringLiteral("documentos"),
                                         QStringLiteral("Abre a impressão de documentos em vez das notas de entrada."));
   const QCommandLineOption layoutsOpt(QStringLiteral("layouts-nota"),
@@ -139,7 +144,7 @@ int main(int argc, char** argv) {
   const QCommandLineOption userOpt(QStringLiteral("user"), QStringLiteral("Usuário do servidor (com --data-source)."),
                                    QStringLiteral("NOME"));
   parser.addOptions({databaseOpt, dataSourceOpt, userOpt, languageOpt, screenshotOpt, nonModalOpt, notifyOpt, payablesOpt,
-                     loadingOpt, stubsOpt, monitoringOpt, documentsOpt, layoutsOpt});
+                     loadingOpt, stubsOpt, monitoringOpt, routingOpt, documentsOpt, layoutsOpt});
   parser.addPositionalArgument(QStringLiteral("ROMANEIO"), QStringLiteral("O romaneio, com --monitoramento."));
   parser.process(app);
 
@@ -155,6 +160,7 @@ int main(int argc, char** argv) {
   opt.loading = parser.isSet(loadingOpt);
   opt.stubs = parser.isSet(stubsOpt);
   opt.monitoramento = parser.value(monitoringOpt);
+  opt.roteirizacao = parser.isSet(routingOpt);
   opt.documents = parser.isSet(documentsOpt);
   opt.layouts = parser.isSet(layoutsOpt);
   bool ok = false;
@@ -219,7 +225,9 @@ int main(int argc, char** argv) {
       const double romaneio = parser.positionalArguments().value(0).toDouble();
       if (!ok || romaneio <= 0) return fail(QStringLiteral("Use --monitoramento EMPRESA ROMANEIO"), 2);
       const QByteArray shot = opt.screenshot.toUtf8();
-      const int rc = module->Monitoramento(empresa, romaneio, shot.isEmpty() ? nullptr : shot.constData());
+      const auto abre = opt.roteirizacao ? module->Roteirizacao : module->Monitoramento;
+      if (!abre) return fail(QStringLiteral("O módulo não oferece o monitoramento de viagem"));
+      const int rc = abre(empresa, romaneio, shot.isEmpty() ? nullptr : shot.constData());
       module->LibExit();
       if (rc != 0) return fail(QStringLiteral("Não foi possível abrir o monitoramento de viagem"));
       if (!shot.isEmpty()) std::printf("%s\n", shot.constData());

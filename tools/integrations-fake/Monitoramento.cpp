@@ -81,6 +81,20 @@ void Monitoramento(tavrotest::FakeEdocServer& peer) {
   // The trip's cancellation (motivoId) and the router's route and order cancellations.
   peer.Responder("PUT", "/ravex/viagens/", Json("{\"success\":true,\"data\":\"9100\"}", ravex));
   peer.Responder("PUT", "/ravex/roteirizador/rotas/", Json("{\"success\":true,\"data\":\"ROTA 31\"}", ravex));
+  // The router's return: two planned routes of the demo's routing orders (740001 to 740003), the
+  // first plate written with a hyphen where the register has a blank.
+  peer.Responder("GET", "/ravex/roteirizador/rotas?",
+                 Json("{\"success\":true,\"data\":[{\"id\":\"R-5501\",\"veiculo\":{\"Placa\":\"RTA-1B23\"},"
+                      "\"distanciaAjustadaemMetros\":12500},{\"id\":\"R-5502\",\"veiculo\":{\"Placa\":\"RTB2C34\"},"
+                      "\"distanciaAjustadaemMetros\":\"48200\"}]}",
+                      ravex));
+  peer.Responder("GET", "/ravex/roteirizador/rotas/R-5501/itens",
+                 Json("{\"success\":true,\"data\":[{\"id\":\"I-1\",\"pedido\":{\"numero\":\"740002\"},\"sequencia\":\"1\"},"
+                      "{\"id\":\"I-2\",\"pedido\":{\"numero\":\"740001\"},\"sequencia\":\"2\"}]}",
+                      ravex));
+  peer.Responder("GET", "/ravex/roteirizador/rotas/R-5502/itens",
+                 Json("{\"success\":true,\"data\":[{\"id\":\"I-3\",\"pedido\":{\"numero\":\"740003\"},\"sequencia\":\"1\"}]}",
+                      ravex));
 }
 
 }  // namespace integracoesfake

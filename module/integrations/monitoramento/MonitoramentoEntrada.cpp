@@ -7,6 +7,8 @@
 #include "module/edoc_server/U_eDocServicos.h"
 #include "module/entry/Exports.h"
 #include "module/integrations/monitoramento/U_IntegracaoMonitoramentoViagens.h"
+#include "module/framework/U_TAVRO.h"
+#include "platform/data/DBTables.h"
 #include "platform/ui/ComCtrls.h"
 
 namespace {
@@ -39,16 +41,48 @@ public:
   }
 };
 
+// What the suite's routing screen hands the form: the company's orders with no shipping list and
+// not cancelled under key 1, its default freight modality and the load's vehicle.
+void PreparaRoteirizacao(TF_IntegracaoMonitoramentoViagens& f) {
+  TQuery q;
+  q.SetDatabaseName(QStringLiteral("Data_Base"));
+  q.SQL().SetText(QStringLiteral("DELETE FROM TAVRO.CLAUSULA_IN WHERE CHAVE = 1"));
+  q.ExecSQL();
+  q.SQL().SetText(QStringLiteral("SELECT P.SEQUENCIAL_PEDIDO FROM TAVRO_VEN.PEDIDO P\n"
+                                 " WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA AND P.SEQUENCIAL_ROMANEIO IS NULL\n"
+                                 "   AND NVL(P.SITUACAO, ' ') NOT IN ('C', 'R')\n"
+                                 " ORDER BY P.SEQUENCIAL_PEDIDO"));
+  q.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsInteger(f.vCodigoEmpresa);
+  q.Open();
+  for (q.First(); !q.Eof(); q.Next()) InsereClausulaIn(1, q.Fields()[0]->AsFloat());
+  q.Close();
+  q.SQL().SetText(QStringLiteral("SELECT NVL(MAX(P.FRETE_PADRAO), '0') FRETE_PADRAO FROM TAVRO_VEN.PARAMETROS P\n"
+                                 " WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA"));
+  q.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsInteger(f.vCodigoEmpresa);
+  q.Open();
+  f.vFretePadrao = q.Fields()[0]->AsString();
+  q.Close();
+  q.SQL().SetText(QStringLiteral("SELECT NVL(MAX(R.CODIGO_VEICULO), 0) FROM TAVRO_VEN.ROMANEIO R\n"
+                                 " WHERE R.SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO"));
+  q.ParamByName(QStringLiteral("SEQUENCIAL_ROMANEIO")).SetAsFloat(f.vSequencialRomaneio);
+  q.Open();
+  f.vCodigoVeiculo = q.Fields()[0]->AsFloat();
+  f.ModoRoteirizacao();
+}
+
 }  // namespace
 
 void RegistraMonitoramentoViagens() {
   RegistrarViagemFormulario([] { return std::make_unique<ViagemFormulario>(); });
 }
 
-TAVRO_EXPORT int TavroMonitoramento(int Empresa, double Romaneio, const char* Screenshot) {
+namespace {
+
+int Mostra(int Empresa, double Romaneio, const char* Screenshot, bool roteirizacao) {
   IniciaBiblioteca();
   try {
     const Formulario f = Cria(nullptr, Empresa, Romaneio);
+    if (roteirizacao) PreparaRoteirizacao(*f);
     if (Screenshot && *Screenshot) {
       f->Show();
       Application->ProcessMessages();
@@ -60,4 +94,14 @@ TAVRO_EXPORT int TavroMonitoramento(int Empresa, double Romaneio, const char* Sc
     Application->ShowException(e);
     return 1;
   }
+}
+
+}  // namespace
+
+TAVRO_EXPORT int TavroMonitoramento(int Empresa, double Romaneio, const char* Screenshot) {
+  return Mostra(Empresa, Romaneio, Screenshot, false);
+}
+
+TAVRO_EXPORT int TavroRoteirizacao(int Empresa, double Romaneio, const char* Screenshot) {
+  return Mostra(Empresa, Romaneio, Screenshot, true);
 }

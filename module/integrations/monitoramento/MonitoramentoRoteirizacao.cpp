@@ -1,23 +1,11 @@
-// The routing buttons: the listed orders and a load's vehicle sent to the router. The router's
-// return is not built yet: after the checks and the login it ends with its red line and the
-// button frame's row.
+// The routing buttons: the listed orders and a load's vehicle sent to the router (the router's
+// return is in MonitoramentoRotas.cpp).
 #include "module/integrations/monitoramento/U_IntegracaoMonitoramentoViagens.h"
 
 #include "module/integrations/monitoramento/Monitoramento_p.h"
 #include "platform/data/DBTables.h"
 
 using monitoramento::Num;
-
-namespace {
-
-QString Despacho(TF_IntegracaoMonitoramentoViagens& f, double AIdAPI, const QString& AIntegracao, const QString& nome) {
-  if (!f.ValidaParametrizacao(AIdAPI, AIntegracao)) return {};
-  const QString login = AIntegracao == QLatin1String("A") ? QStringLiteral("SMP") : QStringLiteral("Authenticate");
-  if (!f.Autenticacao(AIdAPI, login)) return {};
-  f.NaoInstalada(nome, login);
-}
-
-}  // namespace
 
 QString TF_IntegracaoMonitoramentoViagens::OperacaoEnviaPedido(double AIdAPI, const QString& AIntegracao) {
   if (!ValidaParametrizacao(AIdAPI, AIntegracao)) return {};
@@ -132,8 +120,4 @@ QString TF_IntegracaoMonitoramentoViagens::OperacaoEnviaCarga(double AIdAPI, con
   if (!vExisteTransportadora && Q_Veiculo->FieldByName(QStringLiteral("EQUIPAMENTOID"))->IsNull())
     enviarVeiculoRavex(AIdAPI, QStringLiteral("enviarVeiculo"));
   return {};
-}
-
-QString TF_IntegracaoMonitoramentoViagens::OperacaoRoteirizadorRetorno(double AIdAPI, const QString& AIntegracao) {
-  return Despacho(*this, AIdAPI, AIntegracao, QStringLiteral("OperacaoRoteirizadorRetorno"));
 }

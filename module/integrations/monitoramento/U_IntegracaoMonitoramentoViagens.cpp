@@ -145,6 +145,17 @@ void TF_IntegracaoMonitoramentoViagens::CriaComponentes() {
   mmRequest->SetVisible(false);
 }
 
+void TF_IntegracaoMonitoramentoViagens::ModoRoteirizacao() {
+  for (TButton* b : {btn_Envia, btnCorrige, btnCancela, btnApisulEnvia, btnApisulCancela, btnApisulBusca}) b->SetVisible(false);
+  int x = 10;
+  for (TButton* b : {btnEnviaPedidos, btnEnviaCarga, btnProcessaRetorno, btnCancelaRota}) {
+    b->SetLeft(x);
+    b->SetWidth(120);
+    b->SetVisible(true);
+    x += 126;
+  }
+}
+
 QString TF_IntegracaoMonitoramentoViagens::Layout() const {
   if (!Q_Parametros->Active() || Q_Parametros->IsEmpty()) return {};
   return Q_Parametros->FieldByName(QStringLiteral("LAYOUT_INTEGRACAO"))->AsString();

@@ -46,6 +46,9 @@ public:
   // Set by whoever opens the form for routing: the vehicle whose data "Envia Carga" sends (0:
   // the load's own).
   double vCodigoVeiculo = 0;
+  // The company's default freight modality, written to the shipping lists the route import
+  // makes ("0" when empty).
+  QString vFretePadrao;
   // Request time-out in milliseconds (connect and answer).
   int vTempoLimite = 10000;
 
@@ -156,6 +159,15 @@ public:
   QString OperacaoEnviaPedido(double AIdAPI, const QString& AIntegracao);
   QString OperacaoEnviaCarga(double AIdAPI, const QString& AIntegracao);
   QString OperacaoRoteirizadorRetorno(double AIdAPI, const QString& AIntegracao);
+  // The router's return (MonitoramentoRotas.cpp)
+  bool obterRotas(double AIdAPI, const QString& ARecurso);
+  bool obterItensRota(double AIdAPI, const QString& ARecurso, const QString& APlaca, double idRetornoRoterizador);
+  int obterCodigoVeiculo(const QString& APlaca, int ACodigoEmpresa, double ASequencialRomaneio);
+  bool pedidoForaDaEmpresa(int ACodigoEmpresa, double APedido);
+  bool pedidoEmOutroRomaneio(int ACodigoEmpresa, double APedido);
+  bool pedidoCancelado(int ACodigoEmpresa, double APedido, double ASequencialRomaneio);
+  // The routing setting: the four routing buttons in place of the trip's.
+  void ModoRoteirizacao();
   QString OperacaoCancela(double AIdAPI, const QString& AIntegracao);
   QString OperacaoResolve(double AIdAPI, const QString& AIntegracao);
   QString OperacaoRoteirizadorCancelaRotas(double AIdAPI, const QString& AIntegracao);

@@ -1,0 +1,267 @@
+// The router's return on Ravex ("Processa Retorno"): each planned route a new shipping list with
+// its orders in loading order, against a scripted router on 127.0.0.1; and the form opened in the
+// routing setting through the module's entry, as the host's --roteirizacao does.
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include "module/entry/test_entry_support.h"
+#include "module/integrations/RegistraIntegracoes.h"
+#include "module/integrations/monitoramento/MonitoramentoEntrada.h"
+#include "module/integrations/monitoramento/U_IntegracaoMonitoramentoViagens.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/StdCtrls.h"
+#include "platform/ui/testing/BoxScript.h"
+#include "platform/ui/testing/UiTest.h"
+#include "support/FakeEdocServer.h"
+
+namespace {
+
+using tavrotest::FakeEdocServer;
+using tavrotest::RespostaFalsa;
+using Form = TF_IntegracaoMonitoramentoViagens;
+using ui::testing::ModalScript;
+
+class MonitoramentoRotasTest : public entrytest::ModuleTest {
+protected:
+  void SetUp() override {
+    ModuleTest::SetUp();
+    FillDemo();
+    Exec("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
+    Exec("BEGIN TAVRO.PKG_TAVRO.SET_EMPRESA(1); END;");
+    Exec("update tavro_mat.integracao_api set url = replace(url, 'http://127.0.0.1:8095', '" + peer.Base() + "')");
+    Exec("update tavro_ven.parametros set layout_integracao = 'X' where codigo_empresa = 1");
+    Sync();
+    RegistraIntegracoes();
+    ui::SetBoxService(&ui.script());
+    romaneio = Scalar("select max(sequencial_romaneio) from tavro_ven.romaneio where descricao = 'Carga monitorada Trafegus'").asText();
+    ASSERT_FALSE(romaneio.empty());
+    ponteiro = Ponteiro();
+    ASSERT_FALSE(ponteiro.empty());
+    Responde("POST", "/ravex/token", "{\"access_token\":\"rvx-9\"}");
+  }
+  void TearDown() override {
+    f.reset();
+    ModuleTest::TearDown();
+  }
+  void Responde(const std::string& metodo, const std::string& alvo, const std::string& corpo, int status = 200) {
+    RespostaFalsa r{corpo, status, "application/json"};
+    r.prefixo = true;
+    peer.Responder(metodo, alvo, r);
+  }
+  struct Rota {
+    std::string id, placa, distancia;  // distancia as JSON (a number or a text)
+    std::vector<std::pair<std::string, std::string>> itens;  // order, sequencia
+  };
+  void Roteiriza(const std::vector<Rota>& rotas) {
+    std::string dados;
+    for (const Rota& r : rotas) {
+      if (!dados.empty()) dados += ",";
+      dados += "{\"id\":\"" + r.id + "\",\"veiculo\":{\"Placa\":\"" + r.placa + "\"},\"distanciaAjustadaemMetros\":" + r.distancia + "}";
+      std::string itens;
+      for (const auto& [pedido, seq] : r.itens) {
+        if (!itens.empty()) itens += ",";
+        itens += "{\"id\":\"IT-" + pedido + "\",\"pedido\":{\"numero\":\"" + pedido + "\"},\"sequencia\":\"" + seq + "\"}";
+      }
+      Responde("GET", "/ravex/roteirizador/rotas/" + r.id + "/itens", "{\"success\":true,\"data\":[" + itens + "]}");
+    }
+    Responde("GET", "/ravex/roteirizador/rotas?", "{\"success\":true,\"data\":[" + dados + "]}");
+  }
+  std::string Pedido(int numero) {
+    return Scalar("select sequencial_pedido from tavro_ven.pedido where numero_pedido = " + std::to_string(numero) +
+                  " and codigo_empresa = 1").asText();
+  }
+  std::string Ponteiro() {
+    return Scalar("select r.ponteiro_integracao from tavro_mat.integracao_recurso r, tavro_mat.integracao_api a where "
+                  "a.id_integracao_api = r.id_integracao_api and a.nome = 'Ravex' and r.nome_recurso = 'obterRotas'").asText();
+  }
+  int Conta(const std::string& sql) { return int(Scalar(sql).asInt()); }
+  int Romaneios() { return Conta("select count(*) from tavro_ven.romaneio where id_integracao_ravex is not null"); }
+  int Logs(const std::string& recurso) {
+    return Conta("select count(*) from tavro_mat.integracao_log l, tavro_mat.integracao_recurso r where "
+                 "r.id_integracao_recurso = l.id_integracao_recurso and r.nome_recurso = '" + recurso + "'");
+  }
+  QStringList Processa() {
+    f = std::make_unique<Form>();
+    F_IntegracaoMonitoramentoViagens = f.get();
+    f->vCodigoEmpresa = 1;
+    f->vSequencialRomaneio = std::stod(romaneio);
+    f->vTempoLimite = 2000;
+    f->vFretePadrao = "1";
+    f->FormShow(nullptr);
+    f->btnProcessaRetornoClick(nullptr);
+    return f->memoRetorno->Lines()->ToQStringList();
+  }
+
+  FakeEdocServer peer;
+  ui::testing::ScriptedUi ui;
+  std::unique_ptr<Form> f;
+  std::string romaneio, ponteiro;
+};
+
+TEST_F(MonitoramentoRotasTest, ARouteBecomesAShippingListWithItsOrdersInLoadingOrder) {
+  Exec("update tavro_ven.pedido set situacao = null where numero_pedido = 74603");
+  const std::string a = Pedido(74601), b = Pedido(74602), c = Pedido(74603);
+  Roteiriza({{"R-1", "RTA-1B23", "12500", {{b, "5"}, {a, "6"}, {c, "7"}}}});
+  const QStringList l = Processa();
+  const std::string texto = l.join("\n").toStdString();
+  for (const char* linha : {"Localizando Rotas", "Rotas Localizadas", "Iniciando Roteirização", "Rota R-1",
+                            "Localizando Ítens Rotas...", "Roteirização id: R-1 concluída..."})
+    EXPECT_TRUE(l.contains(QString::fromUtf8(linha))) << linha << "\n" << texto;
+  ASSERT_EQ(Romaneios(), 1) << texto;
+  // The new list: dispatched, released, the vehicle found through the hyphenated plate, the
+  // distance in kilometres (the session writes decimals with a comma), the default freight modality.
+  const std::string novo = Scalar("select sequencial_romaneio from tavro_ven.romaneio where id_integracao_ravex = 'R-1'").asText();
+  const std::string veiculo = Scalar("select id_equipamento from tavro_fro.equipamento where placa = 'RTA 1B23'").asText();
+  EXPECT_EQ(Scalar("select expedido || '/' || liberado || '/' || tipo_transporte || '/' || frete || '/' || local_expedicao || '/' || "
+                   "codigo_modalidade_frete || '/' || km_final || '/' || km_total_viagem_roteirizacao || '/' || codigo_veiculo || '/' "
+                   "|| valor_frete || '/' || km_inicial from tavro_ven.romaneio where sequencial_romaneio = " + novo).asText(),
+            "1/1/PR/E/L/1/12,5/12,5/" + veiculo + "/0/0");
+  EXPECT_EQ(Scalar("select r.nome_arquivo || '/' || r.situacao || '/' || r.codigo_empresa from tavro_ven.retorno_roteirizador r, "
+                   "tavro_ven.romaneio o where o.id_retorno_roteirizador = r.id_retorno_roteirizador and o.sequencial_romaneio = " + novo)
+                .asText(),
+            "Retorno Integração RAVEX/F/1");
+  // Loading order N - i in answer order; the router's own sequence kept on the return's rows.
+  const struct {
+    std::string pedido;
+    const char *ordem, *sequencia;
+  } esperados[] = {{b, "3", "5"}, {a, "2", "6"}, {c, "1", "7"}};
+  for (const auto& e : esperados) {
+    EXPECT_EQ(Scalar("select sequencial_romaneio || '/' || ordem_carregamento || '/' || nvl2(data_inclusao_romaneio, 'D', '-') || "
+                     "nvl2(usuario_inclusao_romaneio, 'U', '-') from tavro_ven.pedido where sequencial_pedido = " + e.pedido).asText(),
+              novo + "/" + e.ordem + "/DU") << e.pedido;
+    EXPECT_EQ(Scalar("select ordem_carregamento || '/' || placa from tavro_ven.retorno_roteirizador_pedido where sequencial_pedido = " +
+                     e.pedido).asText(),
+              std::string(e.sequencia) + "/RTA-1B23") << e.pedido;
+  }
+  // The pointer moved; the closing row; one row per linked order.
+  EXPECT_NE(Ponteiro(), ponteiro);
+  EXPECT_EQ(Logs("obterRotas"), 1);
+  EXPECT_EQ(Logs("obterItensRota"), 3);
+  EXPECT_EQ(Conta("select count(*) from tavro_mat.integracao_log where identificador like 'Roteiriza%R-1 conclu%'"), 1);
+  // The request window: the stored pointer as UTC with milliseconds.
+  std::string janela;
+  for (const auto& p : peer.Pedidos())
+    if (p.caminho == "/ravex/roteirizador/rotas") janela = p.consulta;
+  const std::string dia = ponteiro.substr(6, 4) + "-" + ponteiro.substr(3, 2) + "-" + ponteiro.substr(0, 2);
+  EXPECT_EQ(janela.substr(0, 49), "pDataInicial=" + dia + "T00:00:00.000Z&pDataFinal=") << janela;
+  EXPECT_EQ(janela.size(), std::size_t(73)) << janela;
+}
+
+// Each way the import stops or skips, by what it leaves behind.
+TEST_F(MonitoramentoRotasTest, EdgeCasesLeaveTheRowsThePartsSay) {
+  const std::string a = Pedido(74601), b = Pedido(74602), c = Pedido(74603);
+  const std::string ligado = Scalar("select min(sequencial_pedido) from tavro_ven.pedido where sequencial_romaneio = " + romaneio).asText();
+  const std::string outraEmpresa = "99999999";  // no order of this company
+  struct Caso {
+    const char* nome;
+    std::vector<Rota> rotas;
+    std::vector<const char*> linhas;
+    int romaneios, inconsistencias;
+    bool ponteiroMove;
+    std::vector<std::string> ligados;  // orders linked to a new list afterwards
+  };
+  const std::vector<Caso> casos = {
+      {"nenhuma rota", {}, {"Nenhuma Roteirização Disponível..."}, 0, 0, false, {}},
+      {"veículo inativo",
+       {{"R-2", "RTC-3D45", "1000", {{a, "1"}}}},
+       {"Atenção! Veículo não cadastrado, verifique no console de integração", "Atenção! Falha na Atualização de Rotas"},
+       0, 1, false, {}},
+      {"pedido cancelado", {{"R-3", "RTB2C34", "\"48200\"", {{c, "1"}, {a, "2"}}}}, {}, 1, 0, true, {a}},
+      {"pedido já ligado: a rota seguinte não vem",
+       {{"R-4", "RTB2C34", "1000", {{ligado, "1"}, {a, "2"}}}, {"R-5", "RTA 1B23", "1000", {{b, "1"}}}},
+       {"Pedido já está vinculado a um romaneio"}, 1, 0, false, {a}},
+      {"pedido de outra empresa", {{"R-6", "RTB2C34", "1000", {{outraEmpresa, "1"}}}}, {"Pedido não é da empresa corrente"}, 1, 0, false, {}},
+      {"distância que não é número", {{"R-7", "RTB2C34", "\"12.500,5 m\"", {{a, "1"}}}}, {"Atenção! Falha na Atualização de Rotas"}, 0, 0, false, {}},
+  };
+  for (const Caso& k : casos) {
+    SCOPED_TRACE(k.nome);
+    // Each case from the demo as it was.
+    Exec("update tavro_ven.pedido set sequencial_romaneio = null, ordem_carregamento = null where numero_pedido in (74601, 74602, 74603)");
+    Exec("delete from tavro_ven.romaneio where id_integracao_ravex is not null");
+    Exec("delete from tavro_ven.retorno_roteirizador_inconsis");
+    Exec("update tavro_mat.integracao_recurso set ponteiro_integracao = '" + ponteiro + "' where nome_recurso = 'obterRotas'");
+    peer.Esquecer();
+    Responde("POST", "/ravex/token", "{\"access_token\":\"rvx-9\"}");
+    Roteiriza(k.rotas);
+    const QStringList l = Processa();
+    const std::string texto = l.join("\n").toStdString();
+    for (const char* linha : k.linhas) EXPECT_TRUE(l.contains(QString::fromUtf8(linha))) << linha << "\n" << texto;
+    EXPECT_EQ(Romaneios(), k.romaneios) << texto;
+    EXPECT_EQ(Conta("select count(*) from tavro_ven.retorno_roteirizador_inconsis where descricao_inconsistencia = "
+                    "'Veículo não cadastrado.' and placa = 'RTC-3D45' and sequencial_pedido = 0"),
+              k.inconsistencias) << texto;
+    EXPECT_EQ(Ponteiro() != ponteiro, k.ponteiroMove) << texto;
+    EXPECT_EQ(Conta("select count(*) from tavro_ven.pedido p, tavro_ven.romaneio r where r.sequencial_romaneio = p.sequencial_romaneio "
+                    "and r.id_integracao_ravex is not null"),
+              int(k.ligados.size())) << texto;
+    for (const std::string& p : k.ligados)
+      EXPECT_EQ(Conta("select count(*) from tavro_ven.pedido p, tavro_ven.romaneio r where r.sequencial_romaneio = p.sequencial_romaneio "
+                      "and r.id_integracao_ravex is not null and p.sequencial_pedido = " + p),
+                1) << p << "\n" << texto;
+    EXPECT_EQ(Scalar("select sequencial_romaneio from tavro_ven.pedido where sequencial_pedido = " + ligado).asText(), romaneio);
+  }
+  // The cancelled order's line names it and the new list, and its row carries that text.
+  EXPECT_EQ(Conta("select count(*) from tavro_mat.integracao_log where identificador like 'O Pedido " + c +
+                  " está cancelado e não será vinculado ao Romaneio %'"),
+            1);
+}
+
+TEST_F(MonitoramentoRotasTest, ARefusedOrBrokenAnswerStoresNothingButItsRows) {
+  const struct {
+    const char* nome;
+    const char* corpo;
+    int status;
+    int linhas;  // log rows of obterRotas
+  } casos[] = {
+      {"success false", "{\"success\":false,\"message\":\"janela inválida\"}", 200, 2},
+      {"erro do servidor", "{\"success\":true,\"data\":[]}", 503, 2},
+      {"lixo", "<html>gateway</html>", 200, 2},
+      {"sem data", "{\"success\":true}", 200, 1},
+  };
+  for (const auto& k : casos) {
+    SCOPED_TRACE(k.nome);
+    Exec("delete from tavro_mat.integracao_log");
+    peer.Esquecer();
+    Responde("POST", "/ravex/token", "{\"access_token\":\"rvx-9\"}");
+    Responde("GET", "/ravex/roteirizador/rotas?", k.corpo, k.status);
+    const QStringList l = Processa();
+    const std::string texto = l.join("\n").toStdString();
+    EXPECT_TRUE(l.contains(QString::fromUtf8("Atenção! Falha na Atualização de Rotas"))) << texto;
+    EXPECT_EQ(Romaneios(), 0);
+    EXPECT_EQ(Ponteiro(), ponteiro);
+    EXPECT_EQ(Logs("obterRotas"), k.linhas) << texto;
+    EXPECT_EQ(Conta("select count(*) from tavro_mat.integracao_log where identificador like 'Atualiza%o de Rotas Pendente%'"), 1) << texto;
+  }
+}
+
+// As the host's --roteirizacao opens it: the routing buttons, the company's orders ready for
+// routing under key 1, and "Processa Retorno" clicked.
+TEST_F(MonitoramentoRotasTest, TheRoutingSettingImportsTheRoutesOnScreen) {
+  const std::string a = Pedido(74601), b = Pedido(74602);
+  Roteiriza({{"R-5501", "RTA-1B23", "12500", {{b, "1"}, {a, "2"}}}});
+  QStringList tela;
+  bool botoes = false;
+  std::string listados;
+  ModalScript::push("F_IntegracaoMonitoramentoViagens", [&](TForm& form) {
+    auto& f = static_cast<Form&>(form);
+    botoes = f.btnEnviaPedidos->Visible() && f.btnEnviaCarga->Visible() && f.btnProcessaRetorno->Visible() &&
+             f.btnCancelaRota->Visible() && !f.btn_Envia->Visible();
+    listados = Scalar("select count(*) from tavro.clausula_in where chave = 1 and numero in (" + a + ", " + b + ")").asText();
+    ui::testing::click(*f.btnProcessaRetorno);
+    tela = f.memoRetorno->Lines()->ToQStringList();
+    ui::testing::picture(f, "monitoramento_roteirizacao_importada");
+    return mrOk;
+  });
+  EXPECT_EQ(TavroRoteirizacao(1, std::stod(romaneio), nullptr), 0);
+  EXPECT_TRUE(botoes);
+  EXPECT_EQ(listados, "2");
+  const std::string texto = tela.join("\n").toStdString();
+  EXPECT_TRUE(tela.contains(QString::fromUtf8("Roteirização id: R-5501 concluída..."))) << texto;
+  EXPECT_EQ(Scalar("select count(*) || '/' || min(r.codigo_modalidade_frete) from tavro_ven.pedido p, tavro_ven.romaneio r where "
+                   "r.sequencial_romaneio = p.sequencial_romaneio and r.id_integracao_ravex = 'R-5501'").asText(),
+            "2/1");
+}
+
+}  // namespace
