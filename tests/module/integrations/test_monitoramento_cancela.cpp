@@ -240,6 +240,49 @@ TEST_F(MonitoramentoCancelaTest, RavexCancelaClearsTheLoadsIdsOrNone) {
   EXPECT_EQ(Rows(antes), std::vector<std::string>{"Cancelamento Viagem Faturada Concluído INCLUSÃO|Integração Concluida"});
 }
 
+// On screen as the host's --monitoramento opens it, for the load after its send: Resolve and
+// Cancela (its box answered Yes) reach the peer and move the load.
+TEST_F(MonitoramentoCancelaTest, OnScreenResolveAndCancelaMoveTheLoadThroughTheHostsEntry) {
+  Exec("update tavro_ven.romaneio set id_viagem_monitoramento = 9100 where sequencial_romaneio = " + romaneio);
+  const struct {
+    const char* letra;
+    int antes;
+    bool cancela;
+    const char *metodo, *alvo, *corpo;
+    int status;
+    const char *coluna, *depois;
+  } casos[] = {
+      {"P", 1, false, "POST", "/pathfind/liberacao/ROTA-7301", "{\"status\":\"PROCESSING\"}", 202, "status_monitoramento", "2"},
+      {"T", 2, true, "PUT", "/trafegus/viagem/774512/status", "{\"ok\":true}", 201, "status_monitoramento", "3"},
+      {"X", 0, true, "PUT", "/ravex/viagens/9100/cancelamento", "{\"success\":true,\"data\":\"9100\"}", 200,
+       "id_viagem_monitoramento", "-"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.letra);
+    Responde(c.metodo, c.alvo, c.corpo, c.status);
+    Estado(c.letra, c.antes);
+    const std::size_t vistos = peer.Pedidos().size();
+    QStringList tela;
+    ModalScript::push("F_IntegracaoMonitoramentoViagens", [&](TForm& form) {
+      auto& tf = static_cast<Form&>(form);
+      if (c.cancela) {
+        ui.expectBox("Atenção! Confirma o cancelamento?!", mrYes);
+        ui::testing::click(*tf.btnCancela);
+      } else {
+        ui::testing::click(*tf.btnCorrige);
+      }
+      tela = tf.memoRetorno->Lines()->ToQStringList();
+      return mrOk;
+    });
+    EXPECT_EQ(TavroMonitoramento(1, std::stod(romaneio), nullptr), 0);
+    EXPECT_EQ(Romaneio(c.coluna), c.depois) << tela.join("\n").toStdString();
+    bool chegou = false;
+    const auto todos = peer.Pedidos();
+    for (std::size_t i = vistos; i < todos.size(); ++i) chegou |= todos[i].metodo == c.metodo && todos[i].caminho == c.alvo;
+    EXPECT_TRUE(chegou) << tela.join("\n").toStdString();
+  }
+}
+
 // The router's route cancellation: the route, then its orders; a failed order cancellation fails
 // the route's too.
 TEST_F(MonitoramentoCancelaTest, RouteCancellationNeedsBothAnswers) {
