@@ -17,6 +17,10 @@
 #include <xmlsec/xmlsec.h>
 #include <xmlsec/xmltree.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -39,6 +43,13 @@ void iniciarXmlSec() {
     xmlSecSetDefaultLineFeed(BAD_CAST "");
     // Failures reach the caller as exceptions; xmlsec's own trace would only go to stderr.
     xmlSecErrorsSetCallback([](const char*, int, const char*, const char*, const char*, int, const char*) {});
+#if defined(__GLIBC__)
+    // A lot's tree is some hundred thousand small blocks: by default the heap freed with it goes
+    // back to the system and the next lot faults every page in again, which cost more than the
+    // signing itself. Keep it (up to 256 MB) for the next document.
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_TOP_PAD, 16 << 20);
+#endif
   });
 }
 

@@ -7,6 +7,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "Exemplos.h"
@@ -113,6 +115,42 @@ TEST(EsquemaNFe, TheExampleOfEveryGroupPassesInALotOfTwo) {
   b.nNF = QStringLiteral("1235");
   const QByteArray lote = loteAssinado(fakesefaz::Tx2Exemplo(a) + QStringLiteral("\r\n") + fakesefaz::Tx2Exemplo(b));
   EXPECT_EQ(falhas(lote, "enviNFe_v4.00.xsd"), "");
+}
+
+// Each signed NF-e of a lot, taken out on its own, verifies in xmlsec1 against the CA; one
+// value changed after signing does not.
+TEST(EsquemaNFe, EachSignedDocumentOfALotVerifiesInXmlsec1) {
+  if (QStandardPaths::findExecutable(QStringLiteral("xmlsec1")).isEmpty()) GTEST_SKIP() << "xmlsec1 not installed";
+  fakesefaz::OpcoesExemplo a;
+  a.itens = 3;
+  fakesefaz::OpcoesExemplo b = a;
+  b.nNF = QStringLiteral("1235");
+  const QByteArray lote = loteAssinado(fakesefaz::Tx2Exemplo(a) + QStringLiteral("\r\n") + fakesefaz::Tx2Exemplo(b));
+  QTemporaryDir dir;
+  const auto verifica = [&](const QByteArray& xml, const QString& nome) {
+    const QString arquivo = QDir(dir.path()).filePath(nome);
+    QFile f(arquivo);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(xml);
+    f.close();
+    QProcess p;
+    p.start(QStringLiteral("xmlsec1"), {QStringLiteral("--verify"), QStringLiteral("--id-attr:Id"), QStringLiteral("infNFe"),
+                                         QStringLiteral("--trusted-pem"), pkiEsquema().ca, arquivo});
+    p.waitForFinished(60000);
+    return std::pair{p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
+  };
+  int documentos = 0;
+  for (qsizetype i = lote.indexOf("<NFe "); i >= 0; i = lote.indexOf("<NFe ", i + 1)) {
+    const QByteArray nfe = lote.mid(i, lote.indexOf("</NFe>", i) + 6 - i);
+    const auto [rc, saida] = verifica(nfe, QStringLiteral("nfe%1.xml").arg(++documentos));
+    EXPECT_EQ(rc, 0) << saida.toStdString();
+    if (documentos == 1) {
+      QByteArray alterado = nfe;
+      alterado.replace("<nNF>", "<nNF>9");
+      EXPECT_NE(verifica(alterado, QStringLiteral("alterado.xml")).first, 0);
+    }
+  }
+  EXPECT_EQ(documentos, 2);
 }
 
 // The schema demands the signature: an unsigned lot fails where the signature belongs; a value
