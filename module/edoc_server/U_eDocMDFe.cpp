@@ -108,6 +108,7 @@ struct TF_eDoc::DadosMDFe {
 };
 
 void TF_eDoc::criarPaginaMDFe() {
+  criarBotoesMDFe();
   mdfe_ = std::make_shared<DadosMDFe>();
   DadosMDFe& d = *mdfe_;
   Q_MDFeSelecionado = &d.Q_MDFeSelecionado;
@@ -177,7 +178,7 @@ void TF_eDoc::gerenciarMDFe() {
   btnExportarExcel->SetVisible(false);
   btnDesfazer->SetVisible(false);
   for (TButton* b : {btnEncerra, btnPreview, btnExporta}) b->SetVisible(true);
-  for (TButton* b : {btnComprovante, btnInutiliza, btnDocumentos, btnTermoCompromisso, btnCertificados,
+  for (TButton* b : {btnInserirCondutor, btnComprovante, btnInutiliza, btnDocumentos, btnTermoCompromisso, btnCertificados,
                      btnObservacoesRomaneio, btnObservacoesCompraGado})
     b->SetVisible(false);
   lblImpressao->SetCaption(QStringLiteral("DAMDFE"));
