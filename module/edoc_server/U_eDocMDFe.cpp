@@ -699,7 +699,8 @@ void TF_eDoc::setarSituacaoMDFeEncerrado(const TRetornoManager& r) {
                          "       DATA_ENCERRAMENTO = TO_DATE(:DATA, 'dd/MM/YYYY HH24:MI:ss'),\n"
                          "       NUMERO_PROTOCOLO_ENCERRAMENTO = :PROTOCOLO, USUARIO_ENCERRAMENTO = USER\n"
                          " WHERE ID_MDFE = :ID_MDFE; COMMIT; END;"),
-          {{"DATA", Variant(r.dataEncerramento)},
-           {"PROTOCOLO", Variant(r.protocoloEncerramento)},
+          // The consultation's last field may carry the line's break.
+          {{"DATA", Variant(r.dataEncerramento.trimmed())},
+           {"PROTOCOLO", Variant(r.protocoloEncerramento.trimmed())},
            {"ID_MDFE", Variant(r.id_documento)}});
 }

@@ -8,6 +8,7 @@
 #include "module/edoc_control/U_ClienteEdoc.h"
 #include "module/edoc_control/U_ControleTipoDocumento.h"
 #include "module/edoc_server/U_eDocCancelamento.h"
+#include "module/edoc_server/U_eDocMDFeLeitor.h"
 #include "module/edoc_server/U_eDoc_p.h"
 #include "module/framework/U_PesquisaGlobal5.h"
 #include "module/framework/U_RetornoEdoc.h"
@@ -320,28 +321,20 @@ void TF_eDoc::cancelarMDFe(double id_mdfe) {
 }
 
 QString TF_eDoc::validaRetornoCancelamentoMDFe(const QString& retorno, double id_mdfe) {
-  const QString d = cliente_->delimitador().isEmpty() ? QStringLiteral("|") : cliente_->delimitador();
-  QString resto = retorno.trimmed();
-  QString campos[2];
-  for (QString& c : campos) {
-    const qsizetype p = resto.indexOf(d);
-    c = p < 0 ? resto : resto.left(p);
-    resto = p < 0 ? QString() : resto.mid(p + d.size());
-  }
-  const QString protocolo = campos[0].trimmed(), codigo = campos[1].trimmed();
+  const edoc::mdfe::TRetornoEventoMDFe r = edoc::mdfe::lerRetornoEvento(retorno, cliente_->delimitador());
   TDadosCancelamento& dados = DadosCancelamento();
-  dados.mensagemMDFe = resto.trimmed();
-  if (codigo != QLatin1String("135")) throw Exception(dados.mensagemMDFe);
+  dados.mensagemMDFe = r.mensagem;
+  if (r.codigo != QLatin1String("135")) throw Exception(dados.mensagemMDFe);
   // Inside the caller's transaction: confirmed with the answer.
   edocbd::Escreve(QStringLiteral("Problemas ao setar a MDFe Cancelado\r"),
                   QStringLiteral("BEGIN UPDATE TAVRO_FIS.MDFE SET NUMERO_PROTOCOLO_CANCELAMENTO = :PROTOCOLO,\n"
                                  "       JUSTIFICATIVA_CANCELAMENTO = :JUSTIFICATIVA, USUARIO_CANCELAMENTO = TRIM(USER),\n"
                                  "       SITUACAO_MDFE = 'C'\n"
                                  " WHERE ID_MDFE = :ID_MDFE; END;"),
-                  {{"PROTOCOLO", Variant(protocolo)}, {"JUSTIFICATIVA", Variant(dados.justificativa)}, {"ID_MDFE", Variant(id_mdfe)}});
+                  {{"PROTOCOLO", Variant(r.protocolo)}, {"JUSTIFICATIVA", Variant(dados.justificativa)}, {"ID_MDFE", Variant(id_mdfe)}});
   exibirLog(QString(), clGreen);
   exibirLog(dados.mensagemMDFe, clGreen);
-  return codigo;
+  return r.codigo;
 }
 
 // ------------------------------------------------------------------------------- e-mail

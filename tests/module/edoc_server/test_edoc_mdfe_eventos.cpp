@@ -160,14 +160,14 @@ TEST_F(MDFeEventosTest, NewDriverFromTheStaffSearch) {
       QStringList nomes;
       int anterior = 0;
       for (p.Query->First(); !p.Query->Eof(); p.Query->Next()) {
-        nomes << p.Query->FieldByName("Nome")->AsString();
-        EXPECT_GT(p.Query->FieldByName("Código")->AsInteger(), anterior);
-        anterior = p.Query->FieldByName("Código")->AsInteger();
+        nomes << p.Query->FieldByName(QStringLiteral("Nome"))->AsString();
+        EXPECT_GT(p.Query->FieldByName(QStringLiteral("Código"))->AsInteger(), anterior);
+        anterior = p.Query->FieldByName(QStringLiteral("Código"))->AsInteger();
       }
       for (const char* n : {"Pedro Almeida", "João Conceição Brandão", "Rodrigo Antunes"})
         EXPECT_TRUE(nomes.contains(QString::fromUtf8(n))) << n;
       EXPECT_FALSE(nomes.contains("Marcos Souza"));
-      EXPECT_TRUE(p.Query->Locate("Nome", Variant(QStringLiteral("João Conceição Brandão"))));
+      EXPECT_TRUE(p.Query->Locate(QStringLiteral("Nome"), Variant(QStringLiteral("João Conceição Brandão"))));
       return mrOk;
     });
     clica();
@@ -183,7 +183,7 @@ TEST_F(MDFeEventosTest, NewDriverFromTheStaffSearch) {
     // The driver is no longer on the staff when the search hands him over.
     ModalScript::push("F_PesquisaGlobal5", [&](TForm& form) {
       auto& p = dynamic_cast<TF_PesquisaGlobal5&>(form);
-      EXPECT_TRUE(p.Query->Locate("Código", Variant(codigo)));
+      EXPECT_TRUE(p.Query->Locate(QStringLiteral("Código"), Variant(codigo)));
       Exec("delete from tavro_rh.funcionario where codigo_funcionario = " + std::to_string(codigo));
       return mrOk;
     });
