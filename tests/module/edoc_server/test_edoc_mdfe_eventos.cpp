@@ -356,4 +356,16 @@ TEST_F(MDFeEventosTest, ObservationsOfAManifestInTyping) {
   });
 }
 
+// "Inutiliza" on the page (hidden there, its click kept): the warning and nothing else.
+TEST_F(MDFeEventosTest, VoidingOnlyWarns) {
+  Pagina([&](TF_eDoc& f) {
+    EXPECT_FALSE(f.btnInutiliza->Visible());
+    const auto antes = servidor.Pedidos().size();
+    ui.expectBox("Falta Desenvolver!", mrOk);
+    f.btnInutiliza->Click();
+    EXPECT_EQ(servidor.Pedidos().size(), antes);
+    EXPECT_EQ(ui.boxes().size(), 1u);
+  });
+}
+
 }  // namespace
