@@ -1,6 +1,6 @@
 // The buttons are the same for every kind of document; the page shown picks the operation.
-// The MDF-e and NFS-e operations, and the CT-e's beyond send and status, arrive with their
-// own units: until then their branches say so.
+// The NFS-e operations, and the CT-e's beyond send and status, arrive with their own units:
+// until then their branches say so.
 #include "module/edoc_server/U_eDoc.h"
 
 #include <memory>
