@@ -16,6 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)edoc::mdfe::chaveLinhaEnvio(texto, d);
     (void)edoc::mdfe::chaveLinhaConsulta(texto, d);
     (void)edoc::mdfe::palavraSituacao(texto, d);
+    const edoc::mdfe::TRetornoEventoMDFe e = edoc::mdfe::lerRetornoEvento(texto, d);
+    if (e.mensagem.size() > texto.size()) __builtin_trap();
     TRetornoManager r;
     r.situacao = QStringLiteral("X");
     try {

@@ -65,8 +65,8 @@ struct TDadosCancelamento {
   bool cancelamento_nota = false;
   // The dialog's choice for several documents read with a reader: each row's own reception.
   bool variosDocumentosComLeitor = false;
-  // The lines logged after an NF-e or NFS-e and after a CT-e cancellation.
-  QString mensagemNFe, mensagemCTe;
+  // The lines logged after an NF-e or NFS-e, a CT-e and an MDF-e cancellation.
+  QString mensagemNFe, mensagemCTe, mensagemMDFe;
 };
 void dadosCancelamento(const QString& justificativa, const QString& motivo, int reimprime, int id_recepcao_produto,
                        int sequencial_pedido_destino, bool cancelamento_nota);
@@ -326,6 +326,30 @@ public:
   void setarSituacaoMDFeDenegado(double id_mdfe);
   void setarSituacaoMDFeDigitacao(double id_mdfe);
   void setarSituacaoMDFeEncerrado(const TRetornoManager& r);
+  // ---- MDF-e events (U_eDocMDFeEventos.cpp): closure, new driver, cancellation, e-mail, XML, observations
+  TButton *btnInserirCondutor = nullptr, *btnObservacaoMDFe = nullptr;
+  void btnEncerraClick(TObject* Sender);
+  void encerrarFacade();
+  void encerrarMDFeSelecionados(TQuery* selecao);
+  void encerrarMDFe(double id_mdfe);
+  void btnInserirCondutorClick(TObject* Sender);
+  // The staff code of the driver picked in the search; Null when the search was left.
+  Variant pesquisarCondutorMDFe();
+  void inserirCondutorMDFe(TQuery* selecao);
+  void gravarCondutorMDFe(double id_mdfe, const TQuery& condutor);
+  void verificaSelecaoCancelamentoMDFe(TQuery& query);
+  void cancelarMDFeSelecionados(TQuery* selecao);
+  void cancelarMDFe(double id_mdfe);
+  // The answer's status code; anything but "135" raises the answer's message.
+  QString validaRetornoCancelamentoMDFe(const QString& retorno, double id_mdfe);
+  void verificaSelecaoReenviarEmailMDFe(TQuery& query);
+  void gerenciaReenvioEmailsMDFe(TQuery& query);
+  void enviarEmailMDFe(const QString& chave, double id_mdfe, const QString& numero);
+  void verificaSelecaoExportaXMLMDFe(TQuery& query);
+  void exportarXMLMDFe(const QString& chave, const QString& pasta);
+  void btnObservacaoMDFeClick(TObject* Sender);
+  void verificaSelecaoObservacaoMDFe(TQuery& query);
+  void criarBotoesMDFe();
 
   // ---- around the send on the romaneio page: card payments, credit service, outside services
   void consultarPagamentosCartao();
@@ -432,6 +456,9 @@ public:
   void gerenciaObservacoes(TQuery&) {}
   // The observations editor over the first selected NF-e's text.
   void observacoes();
+  // The editor over the observations row of one document (the other ids Null), in its situation.
+  void editarObservacoes(const QString& situacao, const Variant& id_nota_fiscal, const Variant& id_cte,
+                         const Variant& id_mdfe);
   void Q_RomaneioAfterOpen(TDataSet* DataSet);
   // "Desfazer Faturamento" of the romaneio page: each ticked order's invoicing undone in its own
   // transaction, its retained ICMS-ST given back.
@@ -444,6 +471,11 @@ public:
   TRetornoManager validaRetornoCancelamento(const QString& retorno, double id_nota, const QString& chave_acesso);
   void enviarEmailNFe(const QString& chave, const QString& nome, const QString& numero, double id_entidade);
   void exportarXMLDocumento(const QString& chave, const QString& pasta, double id);
+  // The server's XML of a document by its key (tipo: "nfe", "mdfe") saved as pasta/key.xml.
+  void exportarXMLChave(const QString& tipo, const QString& chave, const QString& pasta);
+  // One e-mail of a document to one address through the server's tipo/email; the answer.
+  QString postarEmail(const QString& tipo, const QString& destinatario, const QString& chave, const QString& assunto,
+                      const QString& texto);
   // The first MDF-e listing the document (one id 0) is neither in typing nor cancelled; its
   // situation's words in `descricao`.
   bool existeMDFeAtivoDocumento(double id_cte, double id_nota_fiscal, QString* descricao = nullptr);

@@ -39,24 +39,7 @@ std::unique_ptr<TQuery> Cancelamento(double id) {
 
 QString Texto(const TDataSet& q, const char* campo) { return q.FieldByName(QString::fromLatin1(campo))->AsString(); }
 
-// One transaction for the local write and the server's answer, unless the caller holds one.
-struct Transacao {
-  TDatabase* db = TDatabase::Find(QStringLiteral("Data_Base"));
-  bool propria = false;
-  void Inicia() {
-    propria = db && !db->InTransaction();
-    if (propria) db->StartTransaction();
-  }
-  void Confirma() {
-    if (propria && db->InTransaction()) db->Commit();
-    propria = false;
-  }
-  void Desfaz() {
-    if (propria && db->InTransaction()) db->Rollback();
-    propria = false;
-  }
-  ~Transacao() { Desfaz(); }
-};
+using edocbd::Transacao;
 
 // Only the key's digits name the file, whatever the row holds.
 QString NomeArquivo(const QString& chave) {
@@ -205,21 +188,7 @@ void TF_eDoc::enviarEmailNFe(const QString& chave, const QString& nome, const QS
       return;
     }
     for (q.First(); !q.Eof(); q.Next()) {
-      TStringList campos;
-      auto linha = [&campos](const char* nome, const QString& valor) {
-        if (!valor.isEmpty()) campos.Add(QString::fromLatin1(nome) + u'=' + valor);
-      };
-      linha("EmailDestinatario", Texto(q, "EMAIL").trimmed());
-      linha("EmailCCo", QString());
-      linha("EmailCC", QString());
-      linha("ChaveNota", chave);
-      linha("Assunto", assunto);
-      linha("Texto", texto);
-      linha("AnexaPDF", QStringLiteral("1"));
-      exibirLog(QStringLiteral("Enviando email..."), clBlack);
-      const QString resposta = cliente_->PostTexto(edoc::kPrefixo + QStringLiteral("nfe/email"), edoc::CodificaURL(campos.Text()));
-      exibirLog(QStringLiteral("Recuperando retorno..."), clBlack);
-      edoc::validaException(resposta, cliente_->delimitador());
+      const QString resposta = postarEmail(QStringLiteral("nfe"), Texto(q, "EMAIL").trimmed(), chave, assunto, texto);
       exibirLog(resposta.trimmed() + QStringLiteral("! Nota: ") + numero + QStringLiteral(" ! Destinatário :") + nome, clGreen);
     }
   } catch (const EAbort&) {
@@ -230,58 +199,95 @@ void TF_eDoc::enviarEmailNFe(const QString& chave, const QString& nome, const QS
   }
 }
 
-void TF_eDoc::exportarXMLDocumento(const QString& chave, const QString& pasta, double id) {
+QString TF_eDoc::postarEmail(const QString& tipo, const QString& destinatario, const QString& chave, const QString& assunto,
+                             const QString& texto) {
+  // Empty fields (the copies) leave no line; the whole list goes as one encoded text.
+  TStringList campos;
+  auto linha = [&campos](const char* nome, const QString& valor) {
+    if (!valor.isEmpty()) campos.Add(QString::fromLatin1(nome) + u'=' + valor);
+  };
+  linha("EmailDestinatario", destinatario);
+  linha("ChaveNota", chave);
+  linha("EmailCCo", QString());
+  linha("EmailCC", QString());
+  linha("Assunto", assunto);
+  linha("Texto", texto);
+  linha("AnexaPDF", QStringLiteral("1"));
+  exibirLog(QStringLiteral("Enviando email..."), clBlack);
+  const QString resposta = cliente_->PostTexto(edoc::kPrefixo + tipo + QStringLiteral("/email"), edoc::CodificaURL(campos.Text()));
+  exibirLog(QStringLiteral("Recuperando retorno..."), clBlack);
+  edoc::validaException(resposta, cliente_->delimitador());
+  return resposta;
+}
+
+namespace {
+// An export step whose failure is shown, unlocks the buttons and is raised with its prefix.
+void Exportando(TF_eDoc& f, const std::function<void()>& passo) {
   try {
-    exibirLog(QStringLiteral("Recuperando XML"), clBlack);
-    if (abaNFSeAtiva()) {
-      auto q = Cancelamento(id);
-      const QString data = FormatDateTime(QStringLiteral("dd/mm/yyyy"), q->FieldByName(QStringLiteral("DATA_EMISSAO"))->AsDateTime());
-      const QString numero = Texto(*q, "NUMERO_DOCUMENTO");
-      TStringList campos;
-      campos.Add(QStringLiteral("DtInicial=") + data);
-      campos.Add(QStringLiteral("DtFinal=") + data);
-      campos.Add(QStringLiteral("NInicial=") + numero);
-      campos.Add(QStringLiteral("NFinal=") + numero);
-      campos.Add(QStringLiteral("Tipo=EMISSAO"));
-      campos.Add(QStringLiteral("NomeCidade=") + edocbd::Campo(Q_Parametros, "CIDADE"));
-      campos.Add(QStringLiteral("URL=1"));
-      campos.Add(QStringLiteral("CNPJ=") + edocbd::Campo(Q_Parametros, "CNPJ"));
-      const QString endereco =
-          cliente_->PostTexto(edoc::kPrefixo + QStringLiteral("nfse/exportaxml"), edoc::CodificaURL(campos.Text()));
-      edoc::validaException(endereco, cliente_->delimitador());
-      // The folder and the number are joined by a separator, so the file stays inside the folder.
-      const QString arquivo = QDir(pasta).filePath(NomeArquivo(numero) + QStringLiteral(".xml"));
-      edoc::BaixarArquivo(endereco, arquivo);
-      QFile f(arquivo);
-      if (!f.open(QIODevice::ReadOnly)) throw Exception(QStringLiteral("Não foi possível ler o arquivo ") + arquivo);
-      const QString conteudo = QString::fromUtf8(f.readAll());
-      f.close();
-      if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw Exception(QStringLiteral("Não foi possível gravar o arquivo ") + arquivo);
-      f.write(conteudo.toUtf8());
-      return;
-    }
-    const QString xml = cliente_->Get(edoc::kPrefixo + QStringLiteral("nfe/xml?ChaveNota=") + chave);
-    edoc::validaException(xml, cliente_->delimitador());
-    const QString nome = NomeArquivo(chave);
-    if (nome.isEmpty()) throw Exception(QStringLiteral("A NF-e ") + QString::number(qint64(id)) + QStringLiteral(" não tem chave de acesso."));
-    QFile f(QDir(pasta).filePath(nome + QStringLiteral(".xml")));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(xml.toUtf8()) < 0)
-      throw Exception(QStringLiteral("Não foi possível gravar o arquivo ") + f.fileName());
+    f.exibirLog(QStringLiteral("Recuperando XML"), clBlack);
+    passo();
   } catch (const EAbort&) {
     throw;
   } catch (const Exception& e) {
     const QString texto = QStringLiteral("Problemas ao exportar XML!\r") + e.Message();
     MessageDlg(texto, mtError, mbOK);
-    habilitaBotoes(true, false);
+    f.habilitaBotoes(true, false);
     throw Exception(texto);
   }
+}
+}  // namespace
+
+void TF_eDoc::exportarXMLChave(const QString& tipo, const QString& chave, const QString& pasta) {
+  Exportando(*this, [&] {
+    const QString xml = cliente_->Get(edoc::kPrefixo + tipo + QStringLiteral("/xml?ChaveNota=") + chave);
+    edoc::validaException(xml, cliente_->delimitador());
+    const QString nome = NomeArquivo(chave);
+    if (nome.isEmpty()) throw Exception(QStringLiteral("O documento não tem chave de acesso."));
+    QFile f(QDir(pasta).filePath(nome + QStringLiteral(".xml")));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(xml.toUtf8()) < 0)
+      throw Exception(QStringLiteral("Não foi possível gravar o arquivo ") + f.fileName());
+  });
+}
+
+void TF_eDoc::exportarXMLDocumento(const QString& chave, const QString& pasta, double id) {
+  if (!abaNFSeAtiva()) return exportarXMLChave(QStringLiteral("nfe"), chave, pasta);
+  Exportando(*this, [&] {
+    auto q = Cancelamento(id);
+    const QString data = FormatDateTime(QStringLiteral("dd/mm/yyyy"), q->FieldByName(QStringLiteral("DATA_EMISSAO"))->AsDateTime());
+    const QString numero = Texto(*q, "NUMERO_DOCUMENTO");
+    TStringList campos;
+    campos.Add(QStringLiteral("DtInicial=") + data);
+    campos.Add(QStringLiteral("DtFinal=") + data);
+    campos.Add(QStringLiteral("NInicial=") + numero);
+    campos.Add(QStringLiteral("NFinal=") + numero);
+    campos.Add(QStringLiteral("Tipo=EMISSAO"));
+    campos.Add(QStringLiteral("NomeCidade=") + edocbd::Campo(Q_Parametros, "CIDADE"));
+    campos.Add(QStringLiteral("URL=1"));
+    campos.Add(QStringLiteral("CNPJ=") + edocbd::Campo(Q_Parametros, "CNPJ"));
+    const QString endereco =
+        cliente_->PostTexto(edoc::kPrefixo + QStringLiteral("nfse/exportaxml"), edoc::CodificaURL(campos.Text()));
+    edoc::validaException(endereco, cliente_->delimitador());
+    // The folder and the number are joined by a separator, so the file stays inside the folder.
+    const QString arquivo = QDir(pasta).filePath(NomeArquivo(numero) + QStringLiteral(".xml"));
+    edoc::BaixarArquivo(endereco, arquivo);
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly)) throw Exception(QStringLiteral("Não foi possível ler o arquivo ") + arquivo);
+    const QString conteudo = QString::fromUtf8(f.readAll());
+    f.close();
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw Exception(QStringLiteral("Não foi possível gravar o arquivo ") + arquivo);
+    f.write(conteudo.toUtf8());
+  });
 }
 
 // ---------------------------------------------------------------- loops over the selection
 
 void TF_eDoc::gerenciaExportacao(TQuery& query, const QString& caminho) {
   for (query.First(); !query.Eof(); query.Next()) {
-    if (abaMDFeAtiva() || abaCTeAtiva()) throw Exception(QStringLiteral("Função ainda não instalada."));
+    if (abaMDFeAtiva()) {
+      exportarXMLMDFe(Texto(query, "CHAVE_ACESSO"), caminho);
+      continue;
+    }
+    if (abaCTeAtiva()) throw Exception(QStringLiteral("Função ainda não instalada."));
     exportarXMLDocumento(Texto(query, "CHAVE_ACESSO"), caminho, query.FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat());
   }
 }

@@ -1,6 +1,6 @@
 // The buttons are the same for every kind of document; the page shown picks the operation.
-// The MDF-e and NFS-e operations, and the CT-e's beyond send and status, arrive with their
-// own units: until then their branches say so.
+// The NFS-e operations, and the CT-e's beyond send and status, arrive with their own units:
+// until then their branches say so.
 #include "module/edoc_server/U_eDoc.h"
 
 #include <memory>
@@ -104,14 +104,16 @@ void TF_eDoc::exportarXmlFacade() {
   }
   Religa religa{this};
   try {
-    if (abaMDFeAtiva() || abaCTeAtiva()) NaoInstaladaErro();
-    verificaSelecaoExportaXml(*selecionarNFe());
+    const bool mdfe = abaMDFeAtiva();
+    if (mdfe) verificaSelecaoExportaXMLMDFe(*selecionarMDFe());
+    else if (abaCTeAtiva()) NaoInstaladaErro();
+    else verificaSelecaoExportaXml(*selecionarNFe());
     if (!Sim(QStringLiteral("Deseja realmente Exportar o XML?"))) return;
     habilitaBotoes(false, false);
     QString pasta;
     if (!SelectDirectory(QStringLiteral("Selecione a pasta de destino dos XML"), {}, pasta)) return;
     RichProgresso->Lines()->Clear();
-    gerenciaExportacao(*selecionarNFe(), pasta);
+    gerenciaExportacao(mdfe ? *selecionarMDFe() : *selecionarNFe(), pasta);
     exibirLog(QString(), clGreen);
     exibirLog(QStringLiteral("Xml gerado com Sucesso no caminho: ") + pasta, clGreen);
   } catch (const Exception& e) {
@@ -123,8 +125,6 @@ void TF_eDoc::exportarXmlFacade() {
 
 void TF_eDoc::reenviarEmailFacade() {
   Religa religa{this};
-  if (abaMDFeAtiva() || abaCTeAtiva() || abaNFSeAtiva()) NaoInstaladaErro();
-  verificaSelecaoReenviarEmail(*selecionarNFe());
   auto executa = [this](const std::function<void()>& passo) {
     RichProgresso->Lines()->Clear();
     habilitaBotoes(false, false);
@@ -137,6 +137,13 @@ void TF_eDoc::reenviarEmailFacade() {
       exibirLog(e.Message(), clRed);
     }
   };
+  if (abaMDFeAtiva()) {
+    verificaSelecaoReenviarEmailMDFe(*selecionarMDFe());
+    if (Sim(QStringLiteral("Deseja reenviar o email da MDFe?"))) executa([this] { gerenciaReenvioEmailsMDFe(*selecionarMDFe()); });
+    return;
+  }
+  if (abaCTeAtiva() || abaNFSeAtiva()) NaoInstaladaErro();
+  verificaSelecaoReenviarEmail(*selecionarNFe());
   if (Sim(QStringLiteral("Deseja reenviar o email da nota Fiscal eletrônica?")))
     executa([this] { gerenciaReenvioemails(*selecionarNFe()); });
   if (edocbd::Campo(Q_Parametros, "ENVIAR_EMAIL_BOLETO") == QLatin1String("1") &&
@@ -144,22 +151,50 @@ void TF_eDoc::reenviarEmailFacade() {
     executa([this] { gerarBoletosNFe(*selecionarNFe(), 1); });
 }
 
+namespace {
+// The manager's cancellation dialog while one cancellation runs, released however it ends; the
+// log, the kept justification and the confirmation are cleared and the buttons locked.
+struct DialogoCancelamento {
+  std::unique_ptr<TF_eDocCancelamento> dialogo;
+  explicit DialogoCancelamento(TF_eDoc& f) : dialogo(new TF_eDocCancelamento(&f)) {
+    F_eDocCancelamento = dialogo.get();
+    f.RichProgresso->Lines()->Clear();
+    DadosCancelamento().justificativa.clear();
+    DadosCancelamento().cancelamento_nota = false;
+    f.habilitaBotoes(false, false);
+  }
+  ~DialogoCancelamento() { F_eDocCancelamento = nullptr; }
+};
+}  // namespace
+
 void TF_eDoc::cancelarFacade() {
   Religa religa{this};
-  if (abaMDFeAtiva() || abaCTeAtiva()) NaoInstaladaErro();
+  if (abaMDFeAtiva()) {
+    verificaSelecaoCancelamentoMDFe(*selecionarMDFe());
+    if (!Sim(QStringLiteral("Deseja realmente Cancelar esta(s) MDFe(s)?"))) return;
+    try {
+      Q_ParametrosVendas->Close();
+      Q_ParametrosVendas->ParamByName(QStringLiteral("CODIGO_EMPRESA"))
+          .SetValue(Variant(edocbd::Campo(documentoAtual(), "CODIGO_EMPRESA").toInt()));
+      Q_ParametrosVendas->Open();
+      DialogoCancelamento dialogo(*this);
+      cancelarMDFeSelecionados(selecionarMDFe());
+    } catch (const EAbort&) {
+      throw;
+    } catch (const Exception& e) {
+      restaurarSelecaoMDFe(selecionarMDFe());
+      exibirLog(QString(), clRed);
+      exibirLog(e.Message(), clRed);
+    }
+    dadosCancelamento(QString(), QString(), 0, 0, 0, false);
+    return;
+  }
+  if (abaCTeAtiva()) NaoInstaladaErro();
   verificaSelecaoCancelamento(*selecionarNFe());
   if (!Sim(QStringLiteral("Deseja realmente Cancelar esta(s) NFe(s)?"))) return;
   TDadosCancelamento& d = DadosCancelamento();
   try {
-    std::unique_ptr<TF_eDocCancelamento> dialogo(new TF_eDocCancelamento(this));
-    F_eDocCancelamento = dialogo.get();
-    struct Solta {
-      ~Solta() { F_eDocCancelamento = nullptr; }
-    } solta;
-    RichProgresso->Lines()->Clear();
-    d.justificativa.clear();
-    d.cancelamento_nota = false;
-    habilitaBotoes(false, false);
+    DialogoCancelamento dialogo(*this);
     gerenciaCancelamento(*selecionarNFe());
     if (utilizaSistemaMonitoramento) cancelarViagensMonitoramento();
   } catch (const EAbort&) {

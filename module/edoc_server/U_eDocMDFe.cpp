@@ -108,6 +108,7 @@ struct TF_eDoc::DadosMDFe {
 };
 
 void TF_eDoc::criarPaginaMDFe() {
+  criarBotoesMDFe();
   mdfe_ = std::make_shared<DadosMDFe>();
   DadosMDFe& d = *mdfe_;
   Q_MDFeSelecionado = &d.Q_MDFeSelecionado;
@@ -177,7 +178,7 @@ void TF_eDoc::gerenciarMDFe() {
   btnExportarExcel->SetVisible(false);
   btnDesfazer->SetVisible(false);
   for (TButton* b : {btnEncerra, btnPreview, btnExporta}) b->SetVisible(true);
-  for (TButton* b : {btnComprovante, btnInutiliza, btnDocumentos, btnTermoCompromisso, btnCertificados,
+  for (TButton* b : {btnInserirCondutor, btnComprovante, btnInutiliza, btnDocumentos, btnTermoCompromisso, btnCertificados,
                      btnObservacoesRomaneio, btnObservacoesCompraGado})
     b->SetVisible(false);
   lblImpressao->SetCaption(QStringLiteral("DAMDFE"));
@@ -698,7 +699,8 @@ void TF_eDoc::setarSituacaoMDFeEncerrado(const TRetornoManager& r) {
                          "       DATA_ENCERRAMENTO = TO_DATE(:DATA, 'dd/MM/YYYY HH24:MI:ss'),\n"
                          "       NUMERO_PROTOCOLO_ENCERRAMENTO = :PROTOCOLO, USUARIO_ENCERRAMENTO = USER\n"
                          " WHERE ID_MDFE = :ID_MDFE; COMMIT; END;"),
-          {{"DATA", Variant(r.dataEncerramento)},
-           {"PROTOCOLO", Variant(r.protocoloEncerramento)},
+          // The consultation's last field may carry the line's break.
+          {{"DATA", Variant(r.dataEncerramento.trimmed())},
+           {"PROTOCOLO", Variant(r.protocoloEncerramento.trimmed())},
            {"ID_MDFE", Variant(r.id_documento)}});
 }

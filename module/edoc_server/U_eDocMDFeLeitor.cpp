@@ -109,4 +109,16 @@ QString xmlCancelamento(const QString& resposta) {
   return f < 0 ? t : t.left(f + fim.size());
 }
 
+TRetornoEventoMDFe lerRetornoEvento(const QString& resposta, const QString& delimitador) {
+  const QString d = delimitador.isEmpty() ? QStringLiteral("|") : delimitador;
+  QString resto = resposta.trimmed();
+  QString campos[2];
+  for (QString& c : campos) {
+    const qsizetype p = resto.indexOf(d);
+    c = (p < 0 ? resto : resto.left(p)).trimmed();
+    resto = p < 0 ? QString() : resto.mid(p + d.size());
+  }
+  return {campos[0], campos[1], resto.trimmed()};
+}
+
 }  // namespace edoc::mdfe

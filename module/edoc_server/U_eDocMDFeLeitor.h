@@ -38,6 +38,13 @@ struct TStatusMDFe {
 };
 TStatusMDFe lerStatus(const QString& resposta);
 
+// The answer of an event (protocol, status code, message): the first two fields by the
+// delimiter and the rest; a missing field is empty.
+struct TRetornoEventoMDFe {
+  QString protocolo, codigo, mensagem;
+};
+TRetornoEventoMDFe lerRetornoEvento(const QString& resposta, const QString& delimitador);
+
 // The cancellation XML: after its 9-character prefix, up to and including "</procCancMDFe>"
 // (all of it when that tag is absent).
 QString xmlCancelamento(const QString& resposta);

@@ -151,10 +151,15 @@ void TF_eDoc::observacoes() {
   verificaSelecaoObservacoes(selecao);
   const QString situacao = Texto(selecao, "SITUACAO");
   selecao.First();
+  editarObservacoes(situacao, selecao.FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->Value(), Null(), Null());
+}
+
+void TF_eDoc::editarObservacoes(const QString& situacao, const Variant& id_nota_fiscal, const Variant& id_cte,
+                                const Variant& id_mdfe) {
   Q_Observacoes->Close();
-  Q_Observacoes->ParamByName(QStringLiteral("ID_NOTA_FISCAL")).SetValue(selecao.FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->Value());
-  Q_Observacoes->ParamByName(QStringLiteral("ID_CTE")).SetValue(Null());
-  Q_Observacoes->ParamByName(QStringLiteral("ID_MDFE")).SetValue(Null());
+  Q_Observacoes->ParamByName(QStringLiteral("ID_NOTA_FISCAL")).SetValue(id_nota_fiscal);
+  Q_Observacoes->ParamByName(QStringLiteral("ID_CTE")).SetValue(id_cte);
+  Q_Observacoes->ParamByName(QStringLiteral("ID_MDFE")).SetValue(id_mdfe);
   Q_Observacoes->Open();
   auto editor = std::make_unique<TF_eDocObservacao>(this);
   editor->prc_set_situacaoDocumento(situacao);

@@ -9,6 +9,7 @@
 #include <utility>
 
 class TComponent;
+class TDatabase;
 class TDataSet;
 class TQuery;
 class TTabSheet;
@@ -76,6 +77,16 @@ double InserirNotificacao(double processo, const Variant& remetente, const QStri
 // A column of the current row as text; empty when the query is closed or empty.
 QString Campo(const TDataSet* q, const char* nome);
 bool Vazia(const TQuery* q);
+// One transaction for an operation's writes and the server's answer, unless the caller holds
+// one already; what is not confirmed is undone when it goes out of scope.
+struct Transacao {
+  TDatabase* db = nullptr;
+  bool propria = false;
+  void Inicia();
+  void Confirma();
+  void Desfaz();
+  ~Transacao() { Desfaz(); }
+};
 // The page the user sees: its tab is shown and it is the active one.
 bool PaginaMostrada(const TTabSheet* t);
 // The outgoing invoices of the NF-e of key 7 with what their slips and duplicates need.

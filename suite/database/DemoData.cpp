@@ -179,6 +179,7 @@ void edocExportAndPaper(Context& c);     // DemoEdocExportacao.cpp
 void edocPrinting(Context& c);           // DemoImpressao.cpp
 void slipHomologation(Context& c);       // DemoHomologacaoBoletos.cpp
 void routerReturn(Context& c);           // DemoRoteirizacao.cpp
+void mdfeEvents(Context& c);             // DemoMdfeEventos.cpp
 }
 
 void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
@@ -261,6 +262,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::cardCheckout(c);
     demo::slipHomologation(c);
     demo::routerReturn(c);
+    demo::mdfeEvents(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();

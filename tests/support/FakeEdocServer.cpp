@@ -440,6 +440,8 @@ struct FakeEdocServer::Impl {
       corpo = "OK";
       return true;
     }
+    if (mdfe && p.metodo == "POST" && (acao == "cancela" || acao == "encerra" || acao == "inccond"))
+      return EventoMDFe(p, acao, corpo);
     if (p.metodo == "POST" && acao == "cancela") {
       const std::string ch = Parametro(p.campos, "ChaveNota");
       const auto c = documentos.find(ch);
@@ -480,6 +482,54 @@ struct FakeEdocServer::Impl {
       return true;
     }
     return false;
+  }
+
+  // The MDF-e's events, of an authorised manifest only: the cancellation (protocol, 135 and the
+  // message, or the refusal set for its key), the closure (ENCERRADA on the next consultation)
+  // and the new driver (kept on the manifest).
+  bool EventoMDFe(const PedidoRecebido& p, const std::string& acao, std::string& corpo) {
+    const std::string ch = Parametro(p.campos, "ChaveNota");
+    const auto c = documentos.find(ch);
+    if (c == documentos.end() || c->second.descartado || !c->second.mdfe) {
+      corpo = "EXCEPTION|EspdManMDFeException|MDFe " + ch + " não encontrado no Manager eDoc";
+      return true;
+    }
+    DocumentoLivro& d = c->second;
+    if (acao == "cancela") {
+      const auto r = recusas.find(ch);
+      if (r != recusas.end() && !r->second.empty()) {
+        corpo = "|" + r->second;
+        return true;
+      }
+    }
+    if (d.palavra != "AUTORIZADA") {
+      corpo = "EXCEPTION|EspdManMDFeException|MDFe " + ch + " não está autorizado";
+      return true;
+    }
+    const std::string protocolo = std::to_string(935260000000000LL + ++protocolos);
+    if (acao == "cancela") {
+      d.palavra = "CANCELADA";
+      d.codigo = "135";
+      d.motivo = "Evento registrado e vinculado a MDF-e";
+      d.protocoloCancelamento = protocolo;
+      d.dataCancelamento = Agora();
+      d.justificativa = Parametro(p.campos, "Justificativa");
+      d.xmlCancelamento = "<procCancMDFe versao=\"3.00\"><eventoMDFe><infEvento><chMDFe>" + d.chave +
+                          "</chMDFe><tpEvento>110111</tpEvento></infEvento></eventoMDFe><retEventoMDFe><infEvento><nProt>" +
+                          protocolo + "</nProt></infEvento></retEventoMDFe></procCancMDFe>";
+      corpo = protocolo + "|135|Evento registrado e vinculado a MDF-e";
+    } else if (acao == "encerra") {
+      d.palavra = "ENCERRADA";
+      d.codigo = "135";
+      d.motivo = "Encerramento de MDF-e homologado";
+      d.protocoloEncerramento = protocolo;
+      d.dataEncerramento = Agora();
+      corpo = protocolo + "|135|Evento registrado e vinculado a MDF-e";
+    } else {
+      d.condutores.push_back(Parametro(p.campos, "NomeCondutor") + ";" + Parametro(p.campos, "CPFCondutor"));
+      corpo = protocolo + "|135|Evento registrado e vinculado a MDF-e";
+    }
+    return true;
   }
 
   // An MDF-e lot ("idLote=", each block's "id_3=MDFe" key closed by "salvarenviMDFe"): one answer
@@ -699,6 +749,19 @@ void FakeEdocServer::Conhecer(const std::string& chave, const std::string& palav
   d = DocumentoLivro{};
   d.chave = chave;
   impl_->situacoes[chave].palavra = palavra;
+  impl_->Processar(d);
+}
+
+void FakeEdocServer::ConhecerMDFe(const std::string& chave, const std::string& palavra, const std::string& numero) {
+  std::lock_guard<std::mutex> l(impl_->m);
+  DocumentoLivro& d = impl_->documentos[chave];
+  d = DocumentoLivro{};
+  d.chave = chave;
+  d.numero = numero;
+  d.serie = "1";
+  d.mdfe = true;
+  impl_->situacoes[chave].palavra = palavra;
+  impl_->situacoes[chave].motivo = "Autorizado o uso do MDF-e";
   impl_->Processar(d);
 }
 

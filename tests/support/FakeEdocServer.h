@@ -63,6 +63,9 @@ struct DocumentoLivro {
   // An MDF-e (from mdfe/envia) and what its closing left.
   bool mdfe = false;
   std::string dataEncerramento, protocoloEncerramento;
+  // The MDF-e's events: the cancellation's justification and each new driver ("name;CPF").
+  std::string justificativa;
+  std::vector<std::string> condutores;
 };
 
 // A port on 127.0.0.1 where nothing listens.
@@ -102,6 +105,11 @@ public:
   void RecusarCancelamento(const std::string& chave, const std::string& motivo);
   // Puts an NF-e in the book as the server would hold it after its lot (AUTORIZADA by default).
   void Conhecer(const std::string& chave, const std::string& palavra = "AUTORIZADA");
+  // The same for an MDF-e. Its cancela, encerra and inccond answer protocol|135|message for an
+  // authorised one (the cancellation of a key refused with RecusarCancelamento answers
+  // "|" + the motive, which carries its own code: "573|Rejeição: ..."); encerra leaves it
+  // ENCERRADA for the next consultation.
+  void ConhecerMDFe(const std::string& chave, const std::string& palavra = "AUTORIZADA", const std::string& numero = {});
   // The book's print paths (nfe, nfse, cte, mdfe "/imprime"): a PDF request (url=1) answers the
   // address of a one-page PDF of the key served by this fake; any other is a server-side print,
   // recorded here. An unknown NF-e key is an exception answer.
