@@ -241,9 +241,9 @@ TEST_F(ImpressaoTest, ChosenPrinterGoesToTheServerEncodedAndTheDefaultItemSendsN
   Parametros(0, 0);
   servidor.Conhecer(chave);
   EDoc([&](TF_eDoc& f) {
-    f.comboImpressora->Items()->Clear();
-    f.comboImpressora->Items()->Add("Impressora Padrão eDoc");
-    f.comboImpressora->Items()->Add("Fiscal & Sala 2");
+    f.ComboBoxImpressoras->Items()->Clear();
+    f.ComboBoxImpressoras->Items()->Add("Impressora Padrão eDoc");
+    f.ComboBoxImpressoras->Items()->Add("Fiscal & Sala 2");
     struct Caso {
       bool marcado;
       int item;
@@ -253,8 +253,8 @@ TEST_F(ImpressaoTest, ChosenPrinterGoesToTheServerEncodedAndTheDefaultItemSendsN
                           Caso{false, 1, "", ""}}) {
       servidor.Esquecer();
       servidor.Responder("GET", "/ManagerAPIWeb/nfe/modo?ImprimirUnidadeTributada=", {"OK"});
-      f.chkUtilizarGerenciador->SetChecked(c.marcado);
-      f.comboImpressora->SetItemIndex(c.item);
+      f.CheckUtilizaImpressaoEdoc->SetChecked(c.marcado);
+      f.ComboBoxImpressoras->SetItemIndex(c.item);
       ui.expectBox("Documentos impressos na impressora padrão!", mrOk);
       ui::testing::click(*f.btnImprime);
       const auto p = Pedidos("/ManagerAPIWeb/nfe/imprime");
@@ -623,11 +623,11 @@ TEST_F(ImpressaoTest, CTePreviewMergesTheAuthorisedDacteThenShowsTheManualOnesFo
     Png(doc, "edoc_conferencia_rct");
 
     // Server-side: the default printer whatever the box says.
-    f.comboImpressora->Items()->Clear();
-    f.comboImpressora->Items()->Add("Impressora Padrão eDoc");
-    f.comboImpressora->Items()->Add("Expedicao");
-    f.chkUtilizarGerenciador->SetChecked(true);
-    f.comboImpressora->SetItemIndex(1);
+    f.ComboBoxImpressoras->Items()->Clear();
+    f.ComboBoxImpressoras->Items()->Add("Impressora Padrão eDoc");
+    f.ComboBoxImpressoras->Items()->Add("Expedicao");
+    f.CheckUtilizaImpressaoEdoc->SetChecked(true);
+    f.ComboBoxImpressoras->SetItemIndex(1);
     ui.expectBox("Os Documentos 3202, 3203 não serão impressos pois não se encontram Autorizados, Cancelados ou "
                  "Denegados!\rOS outros Documentos Selecionados foram impressos!",
                  mrOk);
