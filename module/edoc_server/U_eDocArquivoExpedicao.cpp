@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
 #include <QTextStream>
 
 #include <memory>
@@ -175,25 +174,31 @@ private:
     f.write(texto.toUtf8());
   }
 
+  // One JSON value as its text.
+  static QString JsonTexto(const QJsonValue& v) {
+    const QByteArray a = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(a.mid(1, a.size() - 2));
+  }
+
   static void Json(TDataSet& q, double id_layout, const QString& arquivo) {
     std::vector<QString> formatos;
     for (int i = 0; i < q.FieldCount(); ++i) formatos.push_back(formatoCampoLayout(id_layout, i + 1));
-    QJsonArray linhas;
+    // The pairs keep the columns' order, which a JSON object of Qt would sort.
+    QStringList linhas;
     for (q.First(); !q.Eof(); q.Next()) {
-      QJsonObject o;
+      QStringList pares;
       for (int i = 0; i < q.FieldCount(); ++i) {
         const TField& c = *q.Fields()[i];
         campoLayoutAtual() = QString::number(i + 1) + QStringLiteral(" - ") + c.FieldName();
-        if (Numerica(c)) {
-          o.insert(c.FieldName(), c.IsNull() ? QJsonValue() : QJsonValue(c.AsFloat()));
-          continue;
-        }
-        const QString texto = colunaTextoFixo(c.FieldName()) ? formatos[size_t(i)] : c.AsString();
-        o.insert(c.FieldName(), DataFormatada(texto, formatos[size_t(i)]));
+        QJsonValue valor;
+        if (Numerica(c)) valor = c.IsNull() ? QJsonValue() : QJsonValue(c.AsFloat());
+        else
+          valor = DataFormatada(colunaTextoFixo(c.FieldName()) ? formatos[size_t(i)] : c.AsString(), formatos[size_t(i)]);
+        pares << JsonTexto(QJsonValue(c.FieldName())) + u':' + JsonTexto(valor);
       }
-      linhas.append(o);
+      linhas << u'{' + pares.join(u',') + u'}';
     }
-    Gravar(arquivo, QString::fromUtf8(QJsonDocument(linhas).toJson(QJsonDocument::Compact)) + QStringLiteral("\r\n"));
+    Gravar(arquivo, u'[' + linhas.join(u',') + QStringLiteral("]\r\n"));
   }
 
   static void Semicolon(TDataSet& q, double id_layout, const QString& arquivo) {

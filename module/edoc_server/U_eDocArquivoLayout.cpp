@@ -138,9 +138,19 @@ QString formatarDataMascara(const QString& data, const QString& mascara) {
                            {{"VALOR", Variant(data)}, {"MASCARA", Variant(m)}}));
 }
 
+namespace {
+// "." and "," change places.
+QString Trocar(QString s) {
+  for (QChar& c : s) c = c == u'.' ? u',' : c == u',' ? u'.' : c;
+  return s;
+}
+}  // namespace
+
 QString formatarNumeroMascara(const QString& mascara, const Variant& valor) {
-  QString m = mascara;
-  m.replace(u',', u'.');
+  // A mask with a decimal comma writes its points as thousands separators ("9.999,99"): the
+  // database gets them as "," and the comma as ".", and the result is changed back.
+  const bool virgula = mascara.contains(u',');
+  QString m = virgula ? Trocar(mascara) : mascara;
   m.remove(QStringLiteral("FM"));
   Variant numero = VarIsNull(valor) || VarIsEmpty(valor) ? Variant(0) : valor;
   if (VarType(numero) == varString || VarType(numero) == varUString) {
@@ -151,8 +161,7 @@ QString formatarNumeroMascara(const QString& mascara, const Variant& valor) {
   QString r = VarToStr(Primeiro(QStringLiteral("SELECT TRIM(LPAD(TO_CHAR(:VALOR,'FM'||:MASCARA),LENGTH(TO_CHAR(:MASCARA)))) "
                                                "FROM DUAL"),
                                 {{"VALOR", numero}, {"MASCARA", Variant(m)}}));
-  if (mascara.contains(u',')) r.replace(u'.', u',');
-  return r;
+  return virgula ? Trocar(r) : r;
 }
 
 void gerarArquivoLayout(TDataSet& query, const QString& tipo, double idLayout, const QString& arquivo) {

@@ -32,6 +32,14 @@ void deliveryPapers(Context& c) {
     while (cur->next()) notas.push_back({cur->value(0).asInt(), cur->value(1).asInt(), cur->value(2).asInt(), 0});
   }
   if (notas.empty()) return;
+  // The romaneio's NF-e go to the demo's customers, one each, where they name none.
+  for (size_t k = 0; k < notas.size() && k < c.clients.size(); ++k) {
+    if (notas[k].entidade) continue;
+    notas[k].entidade = first(c, "select id_entidade from tavro_fin.cliente where codigo_cliente = " +
+                                     std::to_string(c.clients[k]));
+    c.db.execute("update tavro_nfe.nota_fiscal set id_entidade_dest = " + std::to_string(notas[k].entidade) +
+                 " where id_nota_fiscal = " + std::to_string(notas[k].id));
+  }
   const std::string empresa = std::to_string(notas.front().empresa);
   c.db.execute("update tavro_ven.parametros set imprime_recibo_pgto_entrega = 1 where codigo_empresa = " + empresa);
 
@@ -123,14 +131,14 @@ void deliveryPapers(Context& c) {
         {"ZEROS", "Zeros Reservado", "00000"}, {"LOTE", "Lote", "XXXXXXXXXX"}}},
       {"P",
        {{"NUMERO_CAIXA", "Caixa", "XXXXXXXXXX"}, {"TEXTO_FIXO", "Texto Fixo Origem", "FRIGORIFICO; UNIDADE 1"},
-        {"DESCRICAO_PRODUTO", "Produto", "XXXXXXXXXXXXXXXXXXXX"}, {"PESO_BRUTO", "Peso Bruto", "9.999,99"},
+        {"DESCRICAO_PRODUTO", "Produto", "XXXXXXXXXXXXXXXXXXXX"}, {"PESO_BRUTO", "Peso Bruto", "9.990,00"},
         {"DATA_VALIDADE", "Data Validade", "dd/mm/yyyy"}}},
       {"T",
        {{"NUMERO_NOTA", "Nota", "9999999"}, {"DESCRICAO_PRODUTO", "Produto", "XXXXXXXXXXXXXXXXXXXX"},
-        {"QUANTIDADE", "Quantidade", "9990,99"}, {"ZEROS", "Zeros", "000"}}},
+        {"QUANTIDADE", "Quantidade", "9990,00"}, {"ZEROS", "Zeros", "000"}}},
       {"I",
        {{"NUMERO_CAIXA", "Caixa", "XXXXXXXXXX"}, {"TEXTO_FIXO", "Texto Fixo Marca", "BOI|DOURADO"},
-        {"PESO_LIQUIDO", "Peso", "9999,999"}, {"LOTE", "Lote", "XXXXXXXXXX"}}},
+        {"PESO_LIQUIDO", "Peso", "9990,000"}, {"LOTE", "Lote", "XXXXXXXXXX"}}},
       {"J",
        {{"NUMERO_CAIXA", "Caixa", "XXXXXXXXXX"}, {"PESO_LIQUIDO", "Peso", "9999,999"},
         {"DATA_PRODUCAO", "Data Producao", "dd/mm/yyyy"}, {"TEXTO_FIXO", "Texto Fixo Cliente", "PEDIDO EDI"}}},

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QTimer>
 
@@ -338,6 +339,7 @@ TEST_F(ComprovantesTest, RomaneioExportAndAccessKeyCopy) {
   });
   Romaneio([&](TF_eDoc& f) {
     EXPECT_EQ(f.btnExportarExcel->Caption(), "Exportar para Excel");
+    ui.expectBox("Exportação do grid concluída.", mrOk);
     ui::testing::click(*f.btnExportarExcel);
   });
   DefineEscolhaArquivo(nullptr);
@@ -359,14 +361,18 @@ TEST_F(ComprovantesTest, RomaneioExportAndAccessKeyCopy) {
       return mrOk;
     }
     // The pop-up opens at the mouse; its item is picked.
-    QTimer::singleShot(0, [] {
+    QStringList itens;
+    QTimer::singleShot(0, [&itens] {
       if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        for (QAction* a : m->actions()) itens << a->text();
         for (QAction* a : m->actions())
-          if (a->text().remove('&') == "Copiar Chave Acesso") a->trigger();
-        m->close();
+          if (a->text().remove('&') == "Copiar Chave Acesso") m->setActiveAction(a);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(m, &enter);
       }
     });
-    ui::testing::click(*f.DBText4);
+    f.DBText4->Click();
+    EXPECT_EQ(itens, QStringList{"Copiar Chave Acesso"});
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), demo.chave);
     f.exibirLog("linha", clBlack);
     return mrOk;

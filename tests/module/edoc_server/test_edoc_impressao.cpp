@@ -197,7 +197,7 @@ TEST_F(ImpressaoTest, BrowseEDocPreviewsAndPrintsTheAuthorisedNFeThroughTheServe
         << arquivos[0].toStdString();
     EXPECT_EQ(Paginas(arquivos[0]), 1);
 
-    // The server prints on its default printer.
+    // The server prints on the printer the demo user keeps in the manager's preference.
     servidor.Esquecer();
     for (const char* alvo : {"/ManagerAPIWeb/nfe/modo?ImprimirUnidadeTributada="})
       servidor.Responder("GET", alvo, {"OK"});
@@ -207,10 +207,11 @@ TEST_F(ImpressaoTest, BrowseEDocPreviewsAndPrintsTheAuthorisedNFeThroughTheServe
     ASSERT_EQ(lado.size(), 1u);
     EXPECT_EQ(lado[0].tipo, "nfe");
     EXPECT_EQ(lado[0].chave, chave);
-    EXPECT_EQ(lado[0].impressora, "");
+    EXPECT_TRUE(f.CheckUtilizaImpressaoEdoc->Checked());
+    EXPECT_EQ(lado[0].impressora, "Faturamento");
     ASSERT_EQ(Pedidos("/ManagerAPIWeb/nfe/imprime").size(), 1u);
     EXPECT_EQ(Pedidos("/ManagerAPIWeb/nfe/imprime")[0].consulta,
-              "ChaveNota=" + chave + "&Impressora=&ModoImpressao=Impressora&quantidade=1&Url=0");
+              "ChaveNota=" + chave + "&Impressora=Faturamento&ModoImpressao=Impressora&quantidade=1&Url=0");
     EXPECT_LT(Posicao("/ManagerAPIWeb/nfe/modo?ImprimirUnidadeTributada="), Posicao("/ManagerAPIWeb/nfe/imprime"));
 
     // The PDF path: one merged file to the default queue, nothing printed by the server.
