@@ -1,7 +1,8 @@
 // Demo rows of the romaneio's delivery papers and the customers' shipping files: the demo
-// romaneio's NF-e with their outgoing invoices, items (one of 27 with a KG line), receivable
-// titles and the company's receipt text; an order category without fiscal validity; customers
-// with a shipping layout of each kind and the boxes the readers shipped for their NF-e.
+// romaneio's NF-e with their outgoing invoices, receivable titles and the company's receipt
+// text (their items are the receipts' tests' own, since any NF-e with items counts as one to
+// emit); an order category without fiscal validity; customers of their own with a shipping
+// layout of each kind and the boxes the readers shipped for their NF-e.
 #include <algorithm>
 #include <iterator>
 #include <string>
@@ -33,17 +34,24 @@ void deliveryPapers(Context& c) {
   }
   if (notas.empty()) return;
   // The romaneio's NF-e go to the demo's customers, one each, where they name none.
-  for (size_t k = 0; k < notas.size() && k < c.clients.size(); ++k) {
+  // Customers of their own, so that their billing addresses reach no other area's customer.
+  for (size_t k = 0; k < notas.size(); ++k) {
     if (notas[k].entidade) continue;
-    notas[k].entidade = first(c, "select id_entidade from tavro_fin.cliente where codigo_cliente = " +
-                                     std::to_string(c.clients[k]));
+    const std::string nome = "Atacadista Expedição " + std::to_string(k + 1) + " Ltda";
+    const std::string d = c.newCnpj();
+    const std::string cnpj = d.substr(0, 2) + "." + d.substr(2, 3) + "." + d.substr(5, 3) + "/" + d.substr(8, 4) + "-" + d.substr(12);
+    notas[k].entidade = first(c, "select nvl(max(id_entidade), 0) + 1 from tavro_ven.entidade");
+    c.insert("tavro_ven.entidade", {{"id_entidade", whole(notas[k].entidade)}, {"codigo_entidade", whole(notas[k].entidade)},
+                                    {"nome", txt(nome)}, {"tipo_entidade", txt("J")}, {"cpf_cnpj", txt(cnpj)},
+                                    {"ativa", whole(1)}});
+    c.insert("tavro_fin.cliente", {{"codigo_cliente", whole(first(c, "select nvl(max(codigo_cliente), 0) + 1 from tavro_fin.cliente"))},
+                                   {"id_entidade", whole(notas[k].entidade)}, {"razao_social", txt(nome)}, {"cgc", txt(cnpj)}});
     c.db.execute("update tavro_nfe.nota_fiscal set id_entidade_dest = " + std::to_string(notas[k].entidade) +
                  " where id_nota_fiscal = " + std::to_string(notas[k].id));
   }
   const std::string empresa = std::to_string(notas.front().empresa);
   c.db.execute("update tavro_ven.parametros set imprime_recibo_pgto_entrega = 1 where codigo_empresa = " + empresa);
 
-  int64_t item = first(c, "select nvl(max(id_item_nota), 0) from tavro_nfe.item_nota");
   for (size_t k = 0; k < notas.size(); ++k) {
     Nota& n = notas[k];
     const std::string id = std::to_string(n.id);
@@ -63,22 +71,6 @@ void deliveryPapers(Context& c) {
                 {"serie", txt("1")}, {"data_emissao", Value::date(c.today)},
                 {"codigo_cliente", cliente ? whole(cliente) : Value::null()}, {"sequencial_pedido", whole(pedido)},
                 {"situacao", txt("I")}, {"id_nota_fiscal", whole(n.id)}});
-    }
-    // The first NF-e fills three receipt pages; the others keep what they have, two lines at least.
-    const int64_t tem = first(c, "select count(*) from tavro_nfe.item_nota where id_nota_fiscal = " + id);
-    const int64_t quer = k == 0 ? 27 : 2;
-    int64_t numero = first(c, "select nvl(max(numero_item), 0) from tavro_nfe.item_nota where id_nota_fiscal = " + id);
-    for (int64_t i = tem; i < quer; ++i) {
-      ++numero;
-      const bool kg = numero == 1;
-      c.insert("tavro_nfe.item_nota", {{"id_item_nota", whole(++item)}, {"id_nota_fiscal", whole(n.id)},
-                                       {"numero_item", whole(numero)},
-                                       {"codigo_produto", txt(std::to_string(5100 + numero))},
-                                       {"descricao", txt(kg ? "CARNE BOVINA RESFRIADA" : "CORTE EMBALADO " + std::to_string(numero))},
-                                       {"unidade_comercial", txt(kg ? "KG" : "CX")},
-                                       {"quantidade_comercial", Value::number(kg ? 125.5 : double(numero % 4 + 1))},
-                                       {"valor_unitario_comercial", Value::number(kg ? 21.9 : 48.0)},
-                                       {"valor_icms_st", Value::number(kg ? 3.25 : 0)}});
     }
     if (!first(c, "select count(*) from tavro_fin.relacionamento_titulo_receber where sequencial_nota_saida = " +
                       std::to_string(n.saida))) {
