@@ -432,16 +432,16 @@ TF_eDoc::TF_eDoc(TComponent* AOwner)
   rotulo(GroupBoxEdoc, QStringLiteral("Situação SCAN"), 292, 72, 156)->Font()->SetColor(clNavy);
   lblScan = rotulo(GroupBoxEdoc, {}, 292, 86, 156);
   lblScan->SetName(QStringLiteral("lblScan"));
-  chkUtilizarGerenciador = new TCheckBox(this);
-  chkUtilizarGerenciador->SetName(QStringLiteral("chkUtilizarGerenciador"));
-  chkUtilizarGerenciador->SetParent(GroupBoxEdoc);
-  chkUtilizarGerenciador->SetCaption(QStringLiteral("Utilizar Gerenciador eDoc"));
-  chkUtilizarGerenciador->SetBounds(8, 46, 190, 20);
+  CheckUtilizaImpressaoEdoc = new TCheckBox(this);
+  CheckUtilizaImpressaoEdoc->SetName(QStringLiteral("CheckUtilizaImpressaoEdoc"));
+  CheckUtilizaImpressaoEdoc->SetParent(GroupBoxEdoc);
+  CheckUtilizaImpressaoEdoc->SetCaption(QStringLiteral("Utilizar Gerenciador eDoc"));
+  CheckUtilizaImpressaoEdoc->SetBounds(8, 46, 190, 20);
   rotulo(GroupBoxEdoc, QStringLiteral("Impressora"), 8, 76, 70);
-  comboImpressora = new TComboBox(this);
-  comboImpressora->SetName(QStringLiteral("comboImpressora"));
-  comboImpressora->SetParent(GroupBoxEdoc);
-  comboImpressora->SetBounds(80, 72, 200, 22);
+  ComboBoxImpressoras = new TComboBox(this);
+  ComboBoxImpressoras->SetName(QStringLiteral("ComboBoxImpressoras"));
+  ComboBoxImpressoras->SetParent(GroupBoxEdoc);
+  ComboBoxImpressoras->SetBounds(80, 72, 200, 22);
   GroupBoxMotivoContingencia = grupo(GroupBoxEdoc, "GroupBoxMotivoContingencia", QStringLiteral("Motivo Contingência"));
   GroupBoxMotivoContingencia->SetBounds(452, 12, 180, 84);
   ComboBoxMotivoContingencia = new TComboBox(this);
@@ -573,6 +573,7 @@ TF_eDoc::TF_eDoc(TComponent* AOwner)
   TimerAtualizaStatus->OnTimer = [this](TObject* s) { TimerAtualizaStatusTimer(s); };
 
   criarPaginaMDFe();
+  criarPreferenciaImpressao();
 
   OnCreate = [this](TObject* s) { FormCreate(s); };
   OnShow = [this](TObject* s) { FormShow(s); };
@@ -829,6 +830,7 @@ void TF_eDoc::FormShow(TObject* Sender) {
   pnlAlerta->SetEnabled(false);
   const bool importada = NotaImportada();
   carregarModoManager();
+  carregarPreferenciaImpressao();
   if (importada) {
     GroupBoxEdoc->SetVisible(false);
     return;

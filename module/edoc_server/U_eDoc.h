@@ -32,6 +32,10 @@ class TTimer;
 class TStringList;
 class TppReport;
 class Variant;
+class TUpdateSQL;
+class TPopupMenu;
+class TMenuItem;
+class TControl;
 struct TRetornoManager;
 
 // A status answer of the document server read into a record (0 Normal, 1 FS-DA, 2 DPEC,
@@ -440,6 +444,40 @@ public:
   // The conference DACTE of the CT-e left under keys 5 and 25, set by the CT-e report's unit.
   std::function<void()> previewDacteConferencia;
 
+  // ---- the user's printer preference, the form's close, the access key's pop-up and the
+  // romaneio grid's export (U_eDocPreferencias.cpp)
+  void criarPreferenciaImpressao();
+  void carregarPreferenciaImpressao();
+  void CheckUtilizaImpressaoEdocClick(TObject* Sender);
+  void carregarImpressorasEdoc();
+  void ComboBoxImpressorasCloseUp(TObject* Sender);
+  void Q_UsuarioPreferenciasAfterInsert(TDataSet* DataSet);
+  void Q_UsuarioPreferenciasAfterPost(TDataSet* DataSet);
+  void salvarPreferenciaImpressao();
+  void FormCloseQuery(TObject* Sender, bool& CanClose);
+  void FormClose(TObject* Sender, TCloseAction& Action);
+  // The printer the document server prints on: the chosen one while the box is ticked and
+  // the choice is not the list's first entry; empty for the server's default.
+  QString obterImpressoraEdoc() const;
+  void DBText4Click(TObject* Sender);
+  void CopiarChaveAcesso1Click(TObject* Sender);
+  void btnExportaRomaneioExcelClick(TObject* Sender);
+  static bool romaneioPossuiTipoItemEFD(int sequencial_romaneio);
+  TQuery* Q_UsuarioPreferencias = nullptr;
+  TUpdateSQL* UPD_UsuarioPreferencias = nullptr;
+  TPopupMenu* ppChaveAcesso = nullptr;
+  TMenuItem* CopiarChaveAcesso1 = nullptr;
+  TControl *DBText4 = nullptr, *DBText18 = nullptr;
+
+  // ---- delivery receipts and the stub list (U_eDocComprovantes.cpp)
+  void btnComprovanteClick(TObject* Sender);
+  void imprimeComprovante(int linhas, bool visualizar);
+  void imprimirRelacaoCanhotos(bool visualizar);
+  static int documentoSemValidadeFiscal(double id_nota_fiscal);
+  // The receipt report (`ppComprovante`) and the stub list (`ppCanhotos`).
+  TppReport& relatorioComprovante();
+  TppReport& relatorioCanhotos();
+
   // ---- operations on the selection
   TDBGrid* gridAtiva() const;
   void verificaSelecaoExportaXml(TQuery& query);
@@ -542,8 +580,8 @@ public:
   TButton *b_SelecionarTodos, *b_DesmarcarTodos, *b_InverterSelecao, *btnExportarExcel, *btnDesfazer;
   TButton *btnImprimeFormulario, *btnIntegral, *btnFormulario, *btnComprovanteImpressao, *btnDocumentosImpressao;
   TGroupBox *GroupBoxEdoc, *GroupBoxMotivoContingencia, *GroupBoxProgresso;
-  TComboBox *comboModo, *ComboBoxMotivoContingencia, *comboImpressora;
-  TCheckBox* chkUtilizarGerenciador;
+  TComboBox *comboModo, *ComboBoxMotivoContingencia, *ComboBoxImpressoras;
+  TCheckBox* CheckUtilizaImpressaoEdoc;
   TRichEdit* RichProgresso;
   TMemo* MemoMensagemFalhaComunicacao;
   TTimer *TimerStandBy, *TimerAtualizaStatus;
@@ -581,6 +619,12 @@ private:
   std::shared_ptr<DadosMDFe> mdfe_;
   struct Impressao;
   Impressao& impressao();
+  struct Comprovantes;
+  Comprovantes& comprovantes();
+  std::shared_ptr<Comprovantes> comprovantes_;
+  int idEntidadePreferencia_ = 0;
+  std::shared_ptr<TUpdateSQL> updPreferencias_;
+  std::shared_ptr<TQuery> qPreferencias_;
   std::shared_ptr<Impressao> impressao_;
   // The PDF the server renders at `caminho`, downloaded into the temporary folder as nome.pdf.
   QString baixarPdf(const QString& caminho, const QString& nome);

@@ -233,9 +233,18 @@ struct TF_eDoc::Impressao {
     }
     edocimp::CarregarLayout(ValePallet, QStringLiteral("ValePallet"));
     ValePallet.Design().SetSource(ValePallet.Design().source, &vales);
-    // The company's logo, loaded at the report's first print only.
-    ValePallet.Design().beforePrint = [this](rpt::Report& r) {
-      rpt::Element* logo = r.FindElement(QStringLiteral("ppImage9"));
+    ValePallet.Design().beforePrint = [this](rpt::Report& r) { logotipo(r, "ppImage9"); };
+    Relatorio.Design().beforePrint = [this](rpt::Report& r) { logotipo(r, "ppImageLogo"); };
+    Q_DanfeConferencia->AfterOpen = [this](TDataSet*) {
+      for (const char* c : {"BASE_ICMS", "VALOR_ICMS", "VALOR_TOTAL"})
+        if (TField* f = Q_DanfeConferencia->FindField(QString::fromLatin1(c))) f->SetDisplayFormat(QStringLiteral("#,0.00"));
+    };
+  }
+
+  // The company's logo, loaded at the report's first print only.
+  void logotipo(rpt::Report& r, const char* nome) {
+    {
+      rpt::Element* logo = r.FindElement(QString::fromLatin1(nome));
       if (!logo || !logo->enabled || logo->tag != 0) return;
       logo->tag = 1;
       ++logosCarregados;
@@ -247,11 +256,7 @@ struct TF_eDoc::Impressao {
         }
       } catch (...) {
       }
-    };
-    Q_DanfeConferencia->AfterOpen = [this](TDataSet*) {
-      for (const char* c : {"BASE_ICMS", "VALOR_ICMS", "VALOR_TOTAL"})
-        if (TField* f = Q_DanfeConferencia->FindField(QString::fromLatin1(c))) f->SetDisplayFormat(QStringLiteral("#,0.00"));
-    };
+    }
   }
 
   int logosCarregados = 0;
@@ -275,8 +280,7 @@ TF_eDoc::Impressao& TF_eDoc::impressao() {
 TppReport& TF_eDoc::relatorioConferencia() { return impressao().Relatorio; }
 
 QString TF_eDoc::impressoraServidor() const {
-  if (!chkUtilizarGerenciador->Checked() || comboImpressora->ItemIndex() <= 0) return {};
-  return comboImpressora->Items()->Strings(comboImpressora->ItemIndex());
+  return obterImpressoraEdoc();
 }
 
 QString TF_eDoc::baixarPdf(const QString& caminho, const QString& nome) {

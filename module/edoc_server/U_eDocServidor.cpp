@@ -249,7 +249,7 @@ void TF_eDoc::gerarNFe(TNFe& nfe) {
   contexto.ambiente = lblAmbiente->Caption();
   contexto.letra = letraAmbiente(QStringLiteral("nfe/status"));
   contexto.letraPagamento = letraAmbiente(QStringLiteral("nfce/status"));
-  contexto.impressoraEdoc = edoc::tx2::obterImpressoraEdoc(obterEmpresaNotaFiscal(nfe.id_nota));
+  contexto.impressoraEdoc = obterImpressoraEdoc();
   contexto.log = [this](const QString& texto, bool erro) { exibirLog(texto, erro ? clRed : clBlack); };
   // The store logs its own failure in red and lets the send go on.
   contexto.gravar = [this](int id, const QString& texto) { gravarTX2NFe(id, texto); };

@@ -180,6 +180,7 @@ void edocPrinting(Context& c);           // DemoImpressao.cpp
 void slipHomologation(Context& c);       // DemoHomologacaoBoletos.cpp
 void routerReturn(Context& c);           // DemoRoteirizacao.cpp
 void mdfeEvents(Context& c);             // DemoMdfeEventos.cpp
+void deliveryPapers(Context& c);         // DemoComprovantes.cpp
 }
 
 void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
@@ -263,6 +264,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::slipHomologation(c);
     demo::routerReturn(c);
     demo::mdfeEvents(c);
+    demo::deliveryPapers(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();

@@ -42,7 +42,7 @@ void documentServerFollowUps(Context& c) {
 
   c.insert("tavro_ven.layout_arquivo_exp_rec", {{"id_layout_arquivo_exp_rec", whole(1)},
                                                 {"descricao", txt("Caixas por leitora")},
-                                                {"formato_arquivo", txt("E")},
+                                                {"formato", txt("E")},
                                                 {"ativo", whole(1)},
                                                 {"expedicao", whole(1)}});
   struct Field {
@@ -51,7 +51,7 @@ void documentServerFollowUps(Context& c) {
   };
   static const Field kFields[] = {{1, "NUMERO_CAIXA", "Caixa", "000000"}, {2, "PESO_LIQUIDO", "Peso", "9.999,999"}};
   for (const Field& f : kFields)
-    c.insert("tavro_ven.layout_arquivo_exp_rec_campo", {{"id_layout_arquivo_exp_rec", whole(1)},
+    c.insert("tavro_ven.layout_exp_rec_campos", {{"id_layout_arquivo_exp_rec", whole(1)},
                                                         {"ordem", whole(f.order)},
                                                         {"campo", txt(f.column)},
                                                         {"descricao", txt(f.description)},

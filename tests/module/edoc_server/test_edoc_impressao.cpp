@@ -197,7 +197,7 @@ TEST_F(ImpressaoTest, BrowseEDocPreviewsAndPrintsTheAuthorisedNFeThroughTheServe
         << arquivos[0].toStdString();
     EXPECT_EQ(Paginas(arquivos[0]), 1);
 
-    // The server prints on its default printer.
+    // The server prints on the printer the demo user keeps in the manager's preference.
     servidor.Esquecer();
     for (const char* alvo : {"/ManagerAPIWeb/nfe/modo?ImprimirUnidadeTributada="})
       servidor.Responder("GET", alvo, {"OK"});
@@ -207,10 +207,11 @@ TEST_F(ImpressaoTest, BrowseEDocPreviewsAndPrintsTheAuthorisedNFeThroughTheServe
     ASSERT_EQ(lado.size(), 1u);
     EXPECT_EQ(lado[0].tipo, "nfe");
     EXPECT_EQ(lado[0].chave, chave);
-    EXPECT_EQ(lado[0].impressora, "");
+    EXPECT_TRUE(f.CheckUtilizaImpressaoEdoc->Checked());
+    EXPECT_EQ(lado[0].impressora, "Faturamento");
     ASSERT_EQ(Pedidos("/ManagerAPIWeb/nfe/imprime").size(), 1u);
     EXPECT_EQ(Pedidos("/ManagerAPIWeb/nfe/imprime")[0].consulta,
-              "ChaveNota=" + chave + "&Impressora=&ModoImpressao=Impressora&quantidade=1&Url=0");
+              "ChaveNota=" + chave + "&Impressora=Faturamento&ModoImpressao=Impressora&quantidade=1&Url=0");
     EXPECT_LT(Posicao("/ManagerAPIWeb/nfe/modo?ImprimirUnidadeTributada="), Posicao("/ManagerAPIWeb/nfe/imprime"));
 
     // The PDF path: one merged file to the default queue, nothing printed by the server.
@@ -241,9 +242,9 @@ TEST_F(ImpressaoTest, ChosenPrinterGoesToTheServerEncodedAndTheDefaultItemSendsN
   Parametros(0, 0);
   servidor.Conhecer(chave);
   EDoc([&](TF_eDoc& f) {
-    f.comboImpressora->Items()->Clear();
-    f.comboImpressora->Items()->Add("Impressora Padrão eDoc");
-    f.comboImpressora->Items()->Add("Fiscal & Sala 2");
+    f.ComboBoxImpressoras->Items()->Clear();
+    f.ComboBoxImpressoras->Items()->Add("Impressora Padrão eDoc");
+    f.ComboBoxImpressoras->Items()->Add("Fiscal & Sala 2");
     struct Caso {
       bool marcado;
       int item;
@@ -253,8 +254,8 @@ TEST_F(ImpressaoTest, ChosenPrinterGoesToTheServerEncodedAndTheDefaultItemSendsN
                           Caso{false, 1, "", ""}}) {
       servidor.Esquecer();
       servidor.Responder("GET", "/ManagerAPIWeb/nfe/modo?ImprimirUnidadeTributada=", {"OK"});
-      f.chkUtilizarGerenciador->SetChecked(c.marcado);
-      f.comboImpressora->SetItemIndex(c.item);
+      f.CheckUtilizaImpressaoEdoc->SetChecked(c.marcado);
+      f.ComboBoxImpressoras->SetItemIndex(c.item);
       ui.expectBox("Documentos impressos na impressora padrão!", mrOk);
       ui::testing::click(*f.btnImprime);
       const auto p = Pedidos("/ManagerAPIWeb/nfe/imprime");
@@ -623,11 +624,11 @@ TEST_F(ImpressaoTest, CTePreviewMergesTheAuthorisedDacteThenShowsTheManualOnesFo
     Png(doc, "edoc_conferencia_rct");
 
     // Server-side: the default printer whatever the box says.
-    f.comboImpressora->Items()->Clear();
-    f.comboImpressora->Items()->Add("Impressora Padrão eDoc");
-    f.comboImpressora->Items()->Add("Expedicao");
-    f.chkUtilizarGerenciador->SetChecked(true);
-    f.comboImpressora->SetItemIndex(1);
+    f.ComboBoxImpressoras->Items()->Clear();
+    f.ComboBoxImpressoras->Items()->Add("Impressora Padrão eDoc");
+    f.ComboBoxImpressoras->Items()->Add("Expedicao");
+    f.CheckUtilizaImpressaoEdoc->SetChecked(true);
+    f.ComboBoxImpressoras->SetItemIndex(1);
     ui.expectBox("Os Documentos 3202, 3203 não serão impressos pois não se encontram Autorizados, Cancelados ou "
                  "Denegados!\rOS outros Documentos Selecionados foram impressos!",
                  mrOk);

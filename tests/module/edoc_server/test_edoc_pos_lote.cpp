@@ -292,11 +292,11 @@ TEST_F(PosLoteTest, RemittanceKindOfTheDefaultAccount) {
 // that wants its file gets the sender with the NF-e's data, and the closing line follows it.
 TEST_F(PosLoteTest, ExpeditionFilesGoThroughTheCustomersLayout) {
   ExpedicaoFalsa falsa;
-  Exec("insert into tavro_ven.layout_arquivo_exp_rec (id_layout_arquivo_exp_rec, descricao, formato_arquivo, ativo, expedicao) "
+  Exec("insert into tavro_ven.layout_arquivo_exp_rec (id_layout_arquivo_exp_rec, descricao, formato, ativo, expedicao) "
        "values (61, 'CAIXAS', 'E', 1, 1)");
-  Exec("insert into tavro_ven.layout_arquivo_exp_rec_campo (id_layout_arquivo_exp_rec, ordem, campo, descricao, formato) "
+  Exec("insert into tavro_ven.layout_exp_rec_campos (id_layout_arquivo_exp_rec, ordem, campo, descricao, formato) "
        "values (61, 2, 'PESO', 'Peso', '9.999,99')");
-  Exec("insert into tavro_ven.layout_arquivo_exp_rec_campo (id_layout_arquivo_exp_rec, ordem, campo, descricao, formato) "
+  Exec("insert into tavro_ven.layout_exp_rec_campos (id_layout_arquivo_exp_rec, ordem, campo, descricao, formato) "
        "values (61, 1, 'CAIXA', 'Caixa', '0000')");
   Exec("update tavro_fin.cliente set enviar_arquivo_expedicao_email = 1, id_layout_arquivo_exp_rec = 61 where codigo_cliente = 9900");
   const struct {

@@ -1,20 +1,37 @@
--- The customers' expedition and reception file layouts: the file's format letter (T, P, F, I
+-- The customers' expedition and reception file layouts: the file's kind in FORMATO (T, P, F, I
 -- text, J JSON, E semicolon-separated) and the fields in order, each a column of the
 -- expedition data with its description and mask.
 CREATE TABLE TAVRO_VEN.LAYOUT_ARQUIVO_EXP_REC (
   ID_LAYOUT_ARQUIVO_EXP_REC  NUMBER(10) NOT NULL,
   DESCRICAO                  VARCHAR2(100),
-  FORMATO_ARQUIVO            VARCHAR2(1),
+  FORMATO                    VARCHAR2(1),
   ATIVO                      NUMBER(1) DEFAULT 1,
   EXPEDICAO                  NUMBER(1) DEFAULT 1,
   CONSTRAINT PK_LAYOUT_ARQUIVO_EXP_REC PRIMARY KEY (ID_LAYOUT_ARQUIVO_EXP_REC)
 );
-CREATE TABLE TAVRO_VEN.LAYOUT_ARQUIVO_EXP_REC_CAMPO (
+CREATE TABLE TAVRO_VEN.LAYOUT_EXP_REC_CAMPOS (
   ID_LAYOUT_ARQUIVO_EXP_REC  NUMBER(10) NOT NULL,
   ORDEM                      NUMBER(5)  NOT NULL,
   CAMPO                      VARCHAR2(60),
   DESCRICAO                  VARCHAR2(100),
   FORMATO                    VARCHAR2(100),
-  PERMITE_EDICAO             NUMBER(1) DEFAULT 0,
-  CONSTRAINT PK_LAYOUT_ARQUIVO_EXP_REC_CAMPO PRIMARY KEY (ID_LAYOUT_ARQUIVO_EXP_REC, ORDEM)
+  CONSTRAINT PK_LAYOUT_EXP_REC_CAMPOS PRIMARY KEY (ID_LAYOUT_ARQUIVO_EXP_REC, ORDEM)
 );
+-- What the expedition's bar-code readers loaded for an invoice: one row per box read.
+CREATE TABLE TAVRO_VEN.EXPEDICAO_LEITORA (
+  ID_EXPEDICAO_LEITORA  NUMBER(10) NOT NULL,
+  ID_NOTA_FISCAL        NUMBER(10) NOT NULL,
+  SEQUENCIAL_PEDIDO     NUMBER(10),
+  CODIGO_PRODUTO        VARCHAR2(30),
+  DESCRICAO_PRODUTO     VARCHAR2(120),
+  NUMERO_CAIXA          VARCHAR2(30),
+  QUANTIDADE            NUMBER(15,4),
+  PESO_LIQUIDO          NUMBER(15,3),
+  PESO_BRUTO            NUMBER(15,3),
+  DATA_PRODUCAO         DATE,
+  DATA_VALIDADE         DATE,
+  DATA_LEITURA          DATE,
+  LOTE                  VARCHAR2(30),
+  CONSTRAINT PK_EXPEDICAO_LEITORA PRIMARY KEY (ID_EXPEDICAO_LEITORA)
+);
+CREATE SEQUENCE TAVRO_VEN.SQ_EXPEDICAO_LEITORA START WITH 1;
