@@ -559,6 +559,7 @@ TF_eDoc::TF_eDoc(TComponent* AOwner)
   TimerAtualizaStatus->OnTimer = [this](TObject* s) { TimerAtualizaStatusTimer(s); };
 
   criarPaginaMDFe();
+  criarPaginaNFSe();
 
   OnCreate = [this](TObject* s) { FormCreate(s); };
   OnShow = [this](TObject* s) { FormShow(s); };
@@ -593,7 +594,6 @@ void TF_eDoc::parametroControleDataFaturamento(int pParametroDataFaturamento, co
 
 void TF_eDoc::fncSetIdentificador(const QString& pIdentificador) { vIdentificador = pIdentificador; }
 void TF_eDoc::fncSetEmitenteCTe(double pEmitente) { FEmitente_CTe = pEmitente; }
-void TF_eDoc::gerenciarNFSe(int) { NaoInstalada(); }
 
 bool TF_eDoc::NotaImportada() const {
   return vIdentificador == kIdentificadorNotasEntrada && !Vazia(Q_NotasDestinadas) &&

@@ -43,13 +43,14 @@ bool TF_eDoc::abaNFSeAtiva() const { return edocbd::PaginaMostrada(TabSheetNFSe)
 void TF_eDoc::enviarFacade() {
   if (abaMDFeAtiva()) return enviarMDFeSelecionados(selecionarMDFe());
   if (abaCTeAtiva()) return enviarCTe(selecionarCTe());
-  if (abaNFSeAtiva()) NaoInstaladaErro();
+  if (abaNFSeAtiva()) return enviarNFSeSelecionadas(selecionarNFSe());
   enviarNFeSelecionadas(selecionarNFe());
 }
 
 void TF_eDoc::resolverFacade() {
   if (abaMDFeAtiva()) return resolverMDFeFacade(selecionarMDFe());
-  if (abaCTeAtiva() || abaNFSeAtiva()) NaoInstaladaErro();
+  if (abaNFSeAtiva()) return resolverNFSeSelecionadas(selecionarNFSe());
+  if (abaCTeAtiva()) NaoInstaladaErro();
   resolverNFeFacade(selecionarNFe());
 }
 
@@ -59,7 +60,7 @@ void TF_eDoc::atualizarStatusFacade() {
   try {
     if (abaMDFeAtiva()) return consultarStatusMDFe();
     if (abaCTeAtiva()) return consultarStatusCTe();
-    if (abaNFSeAtiva()) NaoInstaladaErro();
+    if (abaNFSeAtiva()) return atualizarStatusNFSe();
     consultarStatusServico();
   } catch (const EAbort&) {
     throw;
@@ -123,7 +124,8 @@ void TF_eDoc::exportarXmlFacade() {
 
 void TF_eDoc::reenviarEmailFacade() {
   Religa religa{this};
-  if (abaMDFeAtiva() || abaCTeAtiva() || abaNFSeAtiva()) NaoInstaladaErro();
+  if (abaNFSeAtiva()) return gerenciaReenvioemailsNFSe(*selecionarNFSe());
+  if (abaMDFeAtiva() || abaCTeAtiva()) NaoInstaladaErro();
   verificaSelecaoReenviarEmail(*selecionarNFe());
   auto executa = [this](const std::function<void()>& passo) {
     RichProgresso->Lines()->Clear();
