@@ -49,7 +49,8 @@ const QString kNFSe = QStringLiteral(
     "   AND D.ID_ENTIDADE (+) = N.ID_ENTIDADE_DEST\n"
     " ORDER BY N.ESPECIE, N.SERIE, S.NOTA_SAIDA, N.ID_NOTA_FISCAL");
 
-const QString kConsulta = edoc::kPrefixo + QStringLiteral("nfse/consulta?Campos=") + edoc::nfse::kCampos;
+// Built when asked: the prefix and the fields are constants of other units.
+QString Consulta() { return edoc::kPrefixo + QStringLiteral("nfse/consulta?Campos=") + edoc::nfse::kCampos; }
 
 QString Texto(const TDataSet& q, const char* campo) { return q.FieldByName(QString::fromLatin1(campo))->AsString(); }
 QString Id(double id) { return QString::number(qint64(id)); }
@@ -242,7 +243,7 @@ void TF_eDoc::enviarLoteNFSe(TQuery& selecao) {
         resolve.Add(QStringLiteral("NomeCidade=") + edoc::CodificaURL(cidade));
         resolve.Add(QStringLiteral("Handle=") + edoc::CodificaURL(handle));
         cliente_->Post(edoc::kPrefixo + QStringLiteral("nfse/resolve"), resolve);
-        consulta = cliente_->Get(kConsulta + QStringLiteral("&visao=TspdNFSe&Filtro=handle=") + edoc::CodificaURL(handle));
+        consulta = cliente_->Get(Consulta() + QStringLiteral("&visao=TspdNFSe&Filtro=handle=") + edoc::CodificaURL(handle));
       }
       edoc::validaException(consulta, cliente_->delimitador());
       TRetornoManager r;
@@ -281,7 +282,7 @@ void TF_eDoc::aplicarRetornoNFSe(TRetornoManager& r) {
 }
 
 QString TF_eDoc::consultarNFSeExistente(const QString& cnpj, const QString& rps, const QString& serie) {
-  return cliente_->Get(kConsulta + QStringLiteral("&Visao=TspdNFSe&Filtro=cnpj=") + cnpj + QStringLiteral("+and+nrps=") +
+  return cliente_->Get(Consulta() + QStringLiteral("&Visao=TspdNFSe&Filtro=cnpj=") + cnpj + QStringLiteral("+and+nrps=") +
                        edoc::CodificaURL(rps) + QStringLiteral("+and+serie=") + edoc::CodificaURL(serie));
 }
 
@@ -336,7 +337,7 @@ void TF_eDoc::resolverNFSe(TQuery& selecao) {
       const double id = selecao.FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat();
       exibirLog(QStringLiteral("NFSe ") + Texto(selecao, "NUMERO_DOCUMENTO"), clBlack);
       exibirLog(QStringLiteral("Consultando primeira tentativa..."), clBlack);
-      QString resposta = cliente_->Get(kConsulta + QStringLiteral("&visao=TspdNFSe&Filtro=idintegracao=") + Id(id));
+      QString resposta = cliente_->Get(Consulta() + QStringLiteral("&visao=TspdNFSe&Filtro=idintegracao=") + Id(id));
       edoc::validaException(resposta, cliente_->delimitador());
       bool nfseLocalizada = !semRegistro(resposta);
       if (!nfseLocalizada) {

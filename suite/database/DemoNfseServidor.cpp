@@ -57,8 +57,11 @@ void nfseDocumentServer(Context& c) {
                                 {"uf", txt("SP")}, {"codigo_ibge", whole(3506508)}});
   c.insert("tavro_fin.cidade", {{"id_cidade", whole(cidade0 + 2)}, {"codigo", whole(96703)}, {"descricao", txt("Dourados")},
                                 {"uf", txt("MS")}, {"codigo_ibge", whole(5003702)}});
+  // The company's CEP may lead to its town already (the trip-monitoring area).
   if (!cepEmpresa.empty())
-    c.insert("tavro_fin.cep", {{"cep", txt(cepEmpresa)}, {"codigo_cidade", whole(96701)}, {"logradouro", txt("Rodovia")}});
+    c.db.execute("insert into tavro_fin.cep (cep, codigo_cidade, logradouro) select '" + cepEmpresa +
+                 "', 96701, 'Rodovia' from dual where not exists (select 1 from tavro_fin.cep x where x.cep = '" +
+                 cepEmpresa + "')");
   c.insert("tavro_fin.cep", {{"cep", txt("16200-000")}, {"codigo_cidade", whole(96702)}, {"logradouro", txt("Centro")}});
   c.db.execute("update tavro_fis.empresa set inscricao_municipal = '1234567', email_financeiro = "
                "'financeiro@boidourado.com.br' where codigo_empresa = " + std::to_string(empresa));
@@ -87,6 +90,8 @@ void nfseDocumentServer(Context& c) {
                                  {"codigo_empresa_local", whole(birigui)},
                                  {"inscricao_municipal", txt("7654321")},
                                  {"email_financeiro", txt("financeiro.birigui@boidourado.com.br")}});
+  c.db.execute("update tavro_fis.empresa set logotipo = (select l.logotipo from tavro_fis.empresa l "
+               "where l.codigo_empresa = " + std::to_string(empresa) + ") where codigo_empresa = " + std::to_string(birigui));
   c.insert("tavro_nfe.parametros", {{"codigo_empresa", whole(birigui)}, {"mensageiro", txt("M")}});
   c.db.execute("update tavro_nfe.parametros set edoc_host = '127.0.0.1', edoc_porta = '8118', edoc_grupo = 'BIRIGUI', "
                "edoc_usuario = 'birigui', edoc_senha = 'demo-edoc-birigui', edoc_delimitador = '|', "

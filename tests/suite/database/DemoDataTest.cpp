@@ -165,8 +165,9 @@ TEST(DemoData, CompanyLogosAreImages) {
     EXPECT_EQ(image.size(), QSize(96, 48));
     ++companies;
   }
-  // The fourth, in Rio Grande do Sul, and the fifth, printing its invoices on paper, with the first one's logo.
-  EXPECT_EQ(companies, 5);
+  // The fourth, in Rio Grande do Sul, the fifth, printing its invoices on paper, and the sixth, in
+  // Birigui with its own NFS-e layout, with the first one's logo.
+  EXPECT_EQ(companies, 6);
 }
 
 TEST(DemoData, LargeLogoSpansSeveralStoredBlocks) {
