@@ -114,6 +114,7 @@ void TF_eDoc::gerenciarNFSe(int id_nota_fiscal) {
   TabSheetNFSe->SetTabVisible(true);
   PageControl1->SetActivePage(TabSheetNFSe);
   btnExportarExcel->SetVisible(false);
+  btnDesfazer->SetVisible(false);
   btnComprovante->SetVisible(false);
   Q_NFSe->Close();
   Q_NFSe->ParamByName(QStringLiteral("ID_NOTA_FISCAL")).SetAsInteger(id_nota_fiscal);

@@ -286,6 +286,9 @@ TEST_F(NFSeTest, BuildsTheRpsOfBothLayouts) {
   ModalScript::push("F_eDoc", [&](TForm& t) {
     TF_eDoc& f = static_cast<TF_eDoc&>(t);
     EXPECT_EQ(RPS(f, 6711), Conferir("nfse_6711_birigui.tx2", RPS(f, 6711)));
+    // Birigui's lot names no standard.
+    EXPECT_EQ(edoc::tx2::textoLoteNFSe("BIRIGUI", {{"INCLUIRRPS", "SALVARRPS"}}),
+              "formato=tx2\r\nnomecidade=BIRIGUI\r\nINCLUIRRPS\r\nSALVARRPS");
     return mrOk;
   });
   CriarGerenciadorEdoc(0, birigui)->gerenciarNFSe(77);

@@ -64,9 +64,10 @@ TEST(DemoData, ScaleMultipliesThePartners) {
     EXPECT_EQ(suitedbtest::firstRow(*db, "select count(*) from tavro_mat.fornecedor"),
               std::vector<std::string>{std::to_string(12 * scale + 1)});
     // and the two depositaries of the storage remittances, the traced head office and its branch,
-    // and the slip-registration customer, and the SMP load's two delivery customers
+    // and the slip-registration customer, and the SMP load's two delivery customers, and the
+    // service taker of the NFS-e with its billing address
     EXPECT_EQ(suitedbtest::firstRow(*db, "select count(*) from tavro_fin.cliente"),
-              std::vector<std::string>{std::to_string(12 * scale + 7)});
+              std::vector<std::string>{std::to_string(12 * scale + 8)});
     EXPECT_EQ(suitedbtest::firstRow(*db, "select count(*), count(distinct cpf_cnpj) from tavro_ven.entidade"),
               suitedbtest::firstRow(*db, "select count(*), count(*) from tavro_ven.entidade"));
   }
