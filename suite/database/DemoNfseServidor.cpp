@@ -144,6 +144,10 @@ void nfseDocumentServer(Context& c) {
                                              cnpjClinica.substr(5, 3) + "/" + cnpjClinica.substr(8, 4) + "-" +
                                              cnpjClinica.substr(12))},
                                  {"endereco", txt("Avenida Afonso Pena, 1500")},
+                                 {"bairro", txt("Centro")},
+                                 {"cep", txt("79002-000")},
+                                 {"id_cidade", whole(cidade0)},
+                                 {"uf", txt("MS")},
                                  {"endereco_cobranca", txt("Rua da Paz, 77 - Campo Grande/MS")}});
 
   // The NFS-e: number, company, state, taker, titles (value, days to due), service items.

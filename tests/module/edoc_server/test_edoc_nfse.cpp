@@ -260,14 +260,14 @@ TEST_F(NFSeTest, OpensOnTheServiceInvoicesOfTheKey) {
 // items; the text stored on the row.
 TEST_F(NFSeTest, BuildsTheRpsOfBothLayouts) {
   Pagina({6701}, [&](TF_eDoc& f) {
-    EXPECT_EQ(RPS(f, 6701), Conferir("nfse_6701.tx2", RPS(f, 6701)));
-    EXPECT_FALSE(Conferir("nfse_6702.tx2", RPS(f, 6702)).isEmpty());
+    EXPECT_EQ(RPS(f, 6701), Conferir("nfse_6701.rps", RPS(f, 6701)));
+    EXPECT_FALSE(Conferir("nfse_6702.rps", RPS(f, 6702)).isEmpty());
     EXPECT_EQ(QString::fromStdString(Scalar("select arquivo_tx2 from tavro_nfe.nota_fiscal where id_nota_fiscal = " + Id(6701))
                                          .asText())
                   .replace("\r\n", "\n")
                   .trimmed(),
-              Golden("nfse_6701.tx2").trimmed());
-    EXPECT_EQ(RPS(f, 6703), Conferir("nfse_6703_sem_titulos.tx2", RPS(f, 6703)));
+              Golden("nfse_6701.rps").trimmed());
+    EXPECT_EQ(RPS(f, 6703), Conferir("nfse_6703_sem_titulos.rps", RPS(f, 6703)));
     // The query hands the blank on; the row writer trims the line.
     edoc::tx2::TFonteNFSeBanco fonte;
     EXPECT_FALSE(fonte.dadosImpressao(ids[6703]).has_value());
@@ -276,7 +276,7 @@ TEST_F(NFSeTest, BuildsTheRpsOfBothLayouts) {
     EXPECT_EQ(linhas[0][linhas[0].size() - 2].valor.value_or("<null>"),
               " |Observacao=Serviço prestado conforme contrato 6703.");
     Exec("update tavro.usuario_preferencias set utiliza_impressao_edoc = 0");
-    QString semImpressora = Golden("nfse_6701.tx2");
+    QString semImpressora = Golden("nfse_6701.rps");
     semImpressora.remove(QStringLiteral("IMPRESSORA=Faturamento\n"));
     EXPECT_EQ(RPS(f, 6701), semImpressora);
     EXPECT_FALSE(RPS(f, 6701).contains("IMPRESSORA="));
@@ -285,7 +285,7 @@ TEST_F(NFSeTest, BuildsTheRpsOfBothLayouts) {
   Chave(77, {6711});
   ModalScript::push("F_eDoc", [&](TForm& t) {
     TF_eDoc& f = static_cast<TF_eDoc&>(t);
-    EXPECT_EQ(RPS(f, 6711), Conferir("nfse_6711_birigui.tx2", RPS(f, 6711)));
+    EXPECT_EQ(RPS(f, 6711), Conferir("nfse_6711_birigui.rps", RPS(f, 6711)));
     // Birigui's lot names no standard.
     EXPECT_EQ(edoc::tx2::textoLoteNFSe("BIRIGUI", {{"INCLUIRRPS", "SALVARRPS"}}),
               "formato=tx2\r\nnomecidade=BIRIGUI\r\nINCLUIRRPS\r\nSALVARRPS");
@@ -375,7 +375,7 @@ TEST_F(NFSeTest, SendsTheTickedRpsAndAppliesTheAnswers) {
     QString lote = QString::fromStdString(Campo(envios[0], "arquivo"));
     QString esperado = QStringLiteral("formato=tx2\npadrao=TecnoNFSe\nnomecidade=") +
                        QString::fromStdString(Scalar("select cidade from tavro_fis.empresa where codigo_empresa = 1").asText()) +
-                       "\n" + Golden("nfse_6701.tx2") + Golden("nfse_6702.tx2");
+                       "\n" + Golden("nfse_6701.rps") + Golden("nfse_6702.rps");
     lote.replace("\r\n", "\n");
     EXPECT_EQ(lote + "\n", esperado);
     if (lote + "\n" != esperado) {
