@@ -574,6 +574,7 @@ TF_eDoc::TF_eDoc(TComponent* AOwner)
 
   criarPaginaMDFe();
   criarPreferenciaImpressao();
+  criarPaginaNFSe();
 
   OnCreate = [this](TObject* s) { FormCreate(s); };
   OnShow = [this](TObject* s) { FormShow(s); };
@@ -608,7 +609,6 @@ void TF_eDoc::parametroControleDataFaturamento(int pParametroDataFaturamento, co
 
 void TF_eDoc::fncSetIdentificador(const QString& pIdentificador) { vIdentificador = pIdentificador; }
 void TF_eDoc::fncSetEmitenteCTe(double pEmitente) { FEmitente_CTe = pEmitente; }
-void TF_eDoc::gerenciarNFSe(int) { NaoInstalada(); }
 
 bool TF_eDoc::NotaImportada() const {
   return vIdentificador == kIdentificadorNotasEntrada && !Vazia(Q_NotasDestinadas) &&

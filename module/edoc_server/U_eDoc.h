@@ -355,6 +355,30 @@ public:
   void verificaSelecaoObservacaoMDFe(TQuery& query);
   void criarBotoesMDFe();
 
+  // ---- NFS-e page (U_eDocNFSe.cpp): selection, RPS, send, answers, resolve, discard, status, e-mail
+  TDBGrid* cxGridNFSeDBTb = nullptr;
+  void Q_NFSeAfterOpen(TDataSet* DataSet);
+  TQuery* selecionarNFSe();
+  // After the form closes, the mode box holds "Normal" alone.
+  void carregarModosNFSe();
+  // The RPS of rNFe.id_nota into rNFe.NFe, stored on its row.
+  void gerarNFSe(TNFe& rNFe);
+  void adicionarImpressoraEdoc(TStringList& tx2, int codigo_empresa);
+  void enviarNFSeSelecionadas(TQuery* selecao);
+  void enviarLoteNFSe(TQuery& selecao);
+  void interpretarRetornoNFSe(const QString& linha, TRetornoManager& r);
+  void aplicarRetornoNFSe(TRetornoManager& r);
+  QString consultarNFSeExistente(const QString& cnpj, const QString& rps, const QString& serie);
+  void descartarNFSe(double id_nota_fiscal);
+  void obterHandleNFSe(double id_nota_fiscal, QString& handle);
+  void resolverNFSeSelecionadas(TQuery* selecao);
+  void resolverNFSe(TQuery& selecao);
+  void atualizarStatusNFSe();
+  void gerenciaReenvioemailsNFSe(TQuery& query);
+  void verificaSelecaoReenviarEmailNFSe(TQuery& query);
+  void enviarEmailNFSe(const QString& chave, double id_nota_fiscal, double id_entidade, const QString& numero,
+                       const QString& nome);
+
   // ---- around the send on the romaneio page: card payments, credit service, outside services
   void consultarPagamentosCartao();
   void capturarPagamentosCartao();
@@ -617,6 +641,10 @@ private:
   void criarPaginaMDFe();
   struct DadosMDFe;
   std::shared_ptr<DadosMDFe> mdfe_;
+  // The NFS-e page's own components, made with the page (U_eDocNFSe.cpp).
+  void criarPaginaNFSe();
+  struct DadosNFSe;
+  std::shared_ptr<DadosNFSe> nfse_;
   struct Impressao;
   Impressao& impressao();
   struct Comprovantes;

@@ -43,13 +43,14 @@ bool TF_eDoc::abaNFSeAtiva() const { return edocbd::PaginaMostrada(TabSheetNFSe)
 void TF_eDoc::enviarFacade() {
   if (abaMDFeAtiva()) return enviarMDFeSelecionados(selecionarMDFe());
   if (abaCTeAtiva()) return enviarCTe(selecionarCTe());
-  if (abaNFSeAtiva()) NaoInstaladaErro();
+  if (abaNFSeAtiva()) return enviarNFSeSelecionadas(selecionarNFSe());
   enviarNFeSelecionadas(selecionarNFe());
 }
 
 void TF_eDoc::resolverFacade() {
   if (abaMDFeAtiva()) return resolverMDFeFacade(selecionarMDFe());
-  if (abaCTeAtiva() || abaNFSeAtiva()) NaoInstaladaErro();
+  if (abaNFSeAtiva()) return resolverNFSeSelecionadas(selecionarNFSe());
+  if (abaCTeAtiva()) NaoInstaladaErro();
   resolverNFeFacade(selecionarNFe());
 }
 
@@ -59,7 +60,7 @@ void TF_eDoc::atualizarStatusFacade() {
   try {
     if (abaMDFeAtiva()) return consultarStatusMDFe();
     if (abaCTeAtiva()) return consultarStatusCTe();
-    if (abaNFSeAtiva()) NaoInstaladaErro();
+    if (abaNFSeAtiva()) return atualizarStatusNFSe();
     consultarStatusServico();
   } catch (const EAbort&) {
     throw;
@@ -125,6 +126,7 @@ void TF_eDoc::exportarXmlFacade() {
 
 void TF_eDoc::reenviarEmailFacade() {
   Religa religa{this};
+  if (abaNFSeAtiva()) return gerenciaReenvioemailsNFSe(*selecionarNFSe());
   auto executa = [this](const std::function<void()>& passo) {
     RichProgresso->Lines()->Clear();
     habilitaBotoes(false, false);
@@ -142,7 +144,7 @@ void TF_eDoc::reenviarEmailFacade() {
     if (Sim(QStringLiteral("Deseja reenviar o email da MDFe?"))) executa([this] { gerenciaReenvioEmailsMDFe(*selecionarMDFe()); });
     return;
   }
-  if (abaCTeAtiva() || abaNFSeAtiva()) NaoInstaladaErro();
+  if (abaCTeAtiva()) NaoInstaladaErro();
   verificaSelecaoReenviarEmail(*selecionarNFe());
   if (Sim(QStringLiteral("Deseja reenviar o email da nota Fiscal eletrônica?")))
     executa([this] { gerenciaReenvioemails(*selecionarNFe()); });

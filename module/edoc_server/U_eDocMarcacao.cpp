@@ -116,6 +116,7 @@ void TF_eDoc::Selecionar(int valor) {
   else if (PaginaMostrada(TabSheetViagem)) valor < 0 ? inverterViagem() : marcarViagem(valor);
   else if (PaginaMostrada(TabSheetCTe)) valor < 0 ? inverterCTe() : marcarCTe(valor);
   else if (PaginaMostrada(TabSheetMDFe)) valor < 0 ? inverterSelecaoMDFe() : marcarTodosMDFe(valor);
+  else if (PaginaMostrada(TabSheetNFSe)) MarcarGrid(Q_NFSe, QStringLiteral("ID_NOTA_FISCAL"), valor, false, 0);
 }
 
 void TF_eDoc::b_SelecionarTodosClick(TObject*) { Selecionar(1); }

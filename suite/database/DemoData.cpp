@@ -181,6 +181,7 @@ void slipHomologation(Context& c);       // DemoHomologacaoBoletos.cpp
 void routerReturn(Context& c);           // DemoRoteirizacao.cpp
 void mdfeEvents(Context& c);             // DemoMdfeEventos.cpp
 void deliveryPapers(Context& c);         // DemoComprovantes.cpp
+void nfseDocumentServer(Context& c);     // DemoNfseServidor.cpp
 }
 
 void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
@@ -265,6 +266,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::routerReturn(c);
     demo::mdfeEvents(c);
     demo::deliveryPapers(c);
+    demo::nfseDocumentServer(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();

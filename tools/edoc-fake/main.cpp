@@ -1,7 +1,7 @@
 // A document server to try the manager by hand: answers the demo company's requests on
 // 127.0.0.1 and prints each request it gets. Its document book keeps the NF-e, CT-e and MDF-e lots
 // it is sent (a CT-e of layout 4.00 alone) and answers their consultations; --lotes pendente leaves them for "Resolve", --lotes perder
-// forgets them, --sem-livro answers only the rules.
+// forgets them, --sem-livro answers only the rules. The NFS-e paths have a book of their own.
 //   tavro-edoc-fake [--porta N] [--https] [--modo NORMAL|FSDA|SVCAN|EPEC] [--vencimento DD/MM/AAAA]
 //                   [--lotes processar|pendente|perder] [--sem-livro] [--responder METODO ALVO TEXTO]...
 #include <chrono>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/FakeEdocServer.h"
+#include "support/FakeNFSe.h"
 
 namespace {
 
@@ -80,6 +81,8 @@ int main(int argc, char** argv) {
                       "102|2026-01-13 14:40:00|Ciência da Operação|135260000101020|135|Evento registrado|"
                       "<![CDATA[<procEventoNFe versao=\"1.00\"/>]]>\r\n"});
   servidor.Livro(livro);
+  // The NFS-e book: --responder POST /ManagerAPIWeb/nfse/envia "EspdManNFSeJaExiste ... rps(12) ... série(1)" answers that.
+  tavrotest::LivroNFSe nfse(servidor);
   servidor.DestinoDosLotes(destino);
   if (!livro) {
     // Without the book a lot is taken and never settled: "Resolve" fails and sends it back to typing.

@@ -65,9 +65,9 @@ TEST(DemoData, ScaleMultipliesThePartners) {
               std::vector<std::string>{std::to_string(12 * scale + 1)});
     // and the two depositaries of the storage remittances, the traced head office and its branch,
     // and the slip-registration customer, and the SMP load's two delivery customers, and the
-    // six customers of the demo romaneio's shipping files
+    // six customers of the demo romaneio's shipping files, the service taker of the NFS-e
     EXPECT_EQ(suitedbtest::firstRow(*db, "select count(*) from tavro_fin.cliente"),
-              std::vector<std::string>{std::to_string(12 * scale + 13)});
+              std::vector<std::string>{std::to_string(12 * scale + 14)});
     EXPECT_EQ(suitedbtest::firstRow(*db, "select count(*), count(distinct cpf_cnpj) from tavro_ven.entidade"),
               suitedbtest::firstRow(*db, "select count(*), count(*) from tavro_ven.entidade"));
   }
@@ -166,8 +166,9 @@ TEST(DemoData, CompanyLogosAreImages) {
     EXPECT_EQ(image.size(), QSize(96, 48));
     ++companies;
   }
-  // The fourth, in Rio Grande do Sul, and the fifth, printing its invoices on paper, with the first one's logo.
-  EXPECT_EQ(companies, 5);
+  // The fourth, in Rio Grande do Sul, the fifth, printing its invoices on paper, and the sixth, in
+  // Birigui with its own NFS-e layout, with the first one's logo.
+  EXPECT_EQ(companies, 6);
 }
 
 TEST(DemoData, LargeLogoSpansSeveralStoredBlocks) {
