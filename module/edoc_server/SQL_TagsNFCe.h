@@ -131,7 +131,7 @@ inline const std::vector<TColunaSQL>& colunasCabecalho() {
        "     WHEN P.IDENTIFICACAO_AMBIENTE_NFCE = 2 AND " + kNFCe +
            " THEN 'NFC-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL'\n"
            "     WHEN P.IDENTIFICACAO_AMBIENTE_NFCE = 2 THEN 'NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL'\n"
-           "     ELSE NVL(PR.NOME, D.NOME) END",
+           "     ELSE D.NOME END",
        ""},
       {"XLGR_E06", quando("NOT " + kEndereco, "D.LOGRADOURO"), ""},
       {"NRO_E07", quando("NOT " + kEndereco, "NVL(D.NUMERO, 'SN')"), ""},

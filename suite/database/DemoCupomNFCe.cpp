@@ -175,7 +175,7 @@ void couponDocumentServer(Context& c) {
   const std::vector<Cupom> cupons = {
       // Cash with change, a VISA and a HIPERCARD card by the terminal, and a manual debit card.
       {101, 1, "D", '1', "00000000000", 0, 0, 0, "cliente@example.com", mercearia,
-       {{1, 'M', 50.00, 7.63, nullptr, nullptr},
+       {{1, 'M', 42.18, 7.82, nullptr, nullptr},
         {2, 'T', 30.00, 0, "VISA CREDITO", "AUT123"},
         {2, 'T', 10.00, 0, "HIPERCARD", "AUT456"},
         {3, 'M', 8.94, 0, "ELO DEBITO", "AUT789"}}},

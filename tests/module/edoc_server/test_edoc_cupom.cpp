@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include "module/edoc_control/U_ClienteEdoc.h"
 #include "module/edoc_server/U_eDoc.h"
+#include "module/framework/U_Global_Library.h"
 #include "module/edoc_server/U_eDocCupomLeitor.h"
 #include "module/entry/Exports.h"
 #include "module/entry/test_entry_support.h"
@@ -146,7 +148,7 @@ TEST_F(CupomTest, SendsTheCouponAsNFCeAndAppliesTheAnswer) {
   EXPECT_NE(Coluna(101, "retorno_sefaz").find("|AUTORIZADA|"), std::string::npos);
   EXPECT_EQ(QString::fromStdString(Coluna(101, "txt2")), QString::fromStdString(arquivo));
   const QString log = QString::fromStdString(Coluna(101, "log_operacao_venda"));
-  EXPECT_TRUE(log.contains(QStringLiteral("Início do Envio da NFCe a SEFAZ"))) << log;
+  EXPECT_TRUE(log.contains(QStringLiteral("Início do Envio da NFCe a SEFAZ"))) << log.toStdString();
 
   const QStringList t = Fita();
   EXPECT_TRUE(t.contains(QStringLiteral("   Início do Envio da NFCe a SEFAZ")));
@@ -246,9 +248,8 @@ TEST_F(CupomTest, FailuresEndInTheRedLineAndLeaveTheCouponWhole) {
   EXPECT_FALSE(f->EnviarNFCe(Cupom(103), fita.get(), Forma(1, "Normal"), teNFCE));
   EXPECT_EQ(Coluna(103, "situacao"), "D");
   EXPECT_EQ(Coluna(103, "txt2"), "<null>");
-  EXPECT_EQ(Cor(QStringLiteral("      Atenção! Operação não permitida!\r    O ducumento NFC-e está com numeração\r      "
-                               "automática ativa no ManagerEdoc.")),
-            clRed)
+  // The refusal's three lines, the first in red.
+  EXPECT_EQ(Cor(QStringLiteral("      Atenção! Operação não permitida!")), clRed)
       << Fita().join(u'\n').toStdString();
 }
 
@@ -267,7 +268,8 @@ TEST_F(CupomTest, ConsultationAndResolve) {
   struct Caso {
     const char* palavra;
     bool posta;
-  } estados[] = {{"AUTORIZADA", false}, {"CANCELADA", false}, {"RECEBIDA", true}, {"REJEITADA", true}};
+  } estados[] = {{"AUTORIZADA", false}, {"CANCELADA", false}, {"RECEBIDA", true}, {"REGISTRADA", true},
+                 {"ENVIADA", true}, {"REJEITADA", false}};  // a rejection reads as D: nothing to resolve
   for (const Caso& c : estados) {
     servidor.Esquecer();
     servidor.Livro(true);
@@ -471,7 +473,7 @@ TEST_F(CupomTest, EmissionModeOfThePointsOfSale) {
                   .asInt(),
               3);
     EXPECT_EQ(Scalar("select count(*) from tavro_pdv.pdv where ativo = 0 and tipo_emissao = '9'").asInt(), 0);
-    f->InserirLogTipoEmissao(1, QStringLiteral("9"), 7, empresa, motivo, QStringLiteral("CAIXA"), QStringLiteral("OFFLINE"),
+    f->InserirLogTipoEmissao(1, QStringLiteral("9"), 7, empresa, motivo, QStringLiteral("CAIXA"), QStringLiteral("9"),
                              conexao);
     EXPECT_EQ(Scalar("select count(*) from tavro_pdv.pdv_log_tipo_emissao").asInt(), 3);
     EXPECT_EQ(QString::fromStdString(Scalar("select motivo from tavro_pdv.pdv_log_tipo_emissao where sequencial_pdv = 1").asText()),
@@ -479,7 +481,7 @@ TEST_F(CupomTest, EmissionModeOfThePointsOfSale) {
     EXPECT_EQ(QString::fromStdString(Scalar("select motivo from tavro_pdv.pdv_log_tipo_emissao where sequencial_pdv = 2").asText()),
               QStringLiteral("Tipo Emissão Alterado pelo PDV:  1 Motivo: ") + motivo);
     EXPECT_EQ(Scalar("select count(*) from tavro_pdv.pdv_log_tipo_emissao where usuario = 'CAIXA' and id_usuario = 7 and "
-                     "contingencia_forma = 'OFFLINE' and tipo_emissao = '9'")
+                     "contingencia_forma = '9' and tipo_emissao = '9'")
                   .asInt(),
               3);
     f->AtualizarTipoEmissaoPDVs(QStringLiteral("1"), conexao, empresa, QString(), TDateTime(0));

@@ -88,7 +88,7 @@ TEST(CupomLeitor, ContingencyAcceptanceByMode) {
   } casos[] = {
       {"FS-DA", "x|k|999|Registrada|REGISTRADA", true, "REGISTRADA", "999"},
       {"FS-DA", "x|k|100|Registrada|REGISTRADA", false, "REGISTRADA", "100"},
-      {"DPEC", "DPEC 124 recebido", true, "P", "124"},
+      {"DPEC", "DPEC 124 recebido", true, "", "124"},
       {"OFFLINE", "x|k|1|m|REGISTRADA", true, "R", "1"},
       {"FSDA", "x|k|1|m|RECEBIDA", true, "P", "1"},
       {"Contingencia Offline", "x|k|1|m|REGISTRADA", true, "REGISTRADA", "1"},

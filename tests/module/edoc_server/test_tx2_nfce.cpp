@@ -147,17 +147,17 @@ TEST_F(TX2Cupom, TellingRules) {
        {QStringLiteral("tBand_YA06=01"), QStringLiteral("tBand_YA06=07"), QStringLiteral("tBand_YA06=06")}},
       {"xPag only for code 99", {}, 103, teNFCE, "xPag_YA02a", {QStringLiteral("xPag_YA02a=VALE CASA DO CAMPO")}},
       {"no xPag for cash", {}, 101, teNFCE, "xPag_YA02a", {}},
-      {"cash: amount plus change, and the change", {}, 101, teNFCE, "vTroco_YA09", {QStringLiteral("vTroco_YA09=7.63")}},
+      {"cash: amount plus change, and the change", {}, 101, teNFCE, "vTroco_YA09", {QStringLiteral("vTroco_YA09=7.82")}},
       {"the intermediary indicator with the note in force", {}, 102, teNFCE, "indIntermed_b25c",
        {QStringLiteral("indIntermed_b25c=1")}},
       {"YB with the flag", {}, 102, teNFCE, "INCLUIRPARTE=YB", {QStringLiteral("INCLUIRPARTE=YB")}},
       {"intermediary line removed before the note",
        {"update tavro_nfe.nota_tecnica_vigencia set data_vigencia = to_date('01/01/2099', 'DD/MM/YYYY') where "
-        "codigo_nota = '2020.006' and versao = 1.1 and modelo = '65'"},
+        "codigo_nota = '2020.006'"},
        102, teNFCE, "indIntermed_b25c", {}},
       {"no YB before the note",
        {"update tavro_nfe.nota_tecnica_vigencia set data_vigencia = to_date('01/01/2099', 'DD/MM/YYYY') where "
-        "codigo_nota = '2020.006' and versao = 1.1 and modelo = '65'"},
+        "codigo_nota = '2020.006'"},
        102, teNFCE, "INCLUIRPARTE=YB", {}},
       {"no YB without the flag", {}, 101, teNFCE, "INCLUIRPARTE=YB", {}},
       {"NF-e kind: the NF-e's series and number", {}, 102, TeNFE, "SERIE_B07", {QStringLiteral("SERIE_B07=7")}},
@@ -184,7 +184,7 @@ TEST_F(TX2Cupom, TellingRules) {
 // A payment code 16 to 19 before the note's date: a red line and a silent stop.
 TEST_F(TX2Cupom, PaymentCodeBeforeTheNoteStopsSilently) {
   Exec("update tavro_nfe.nota_tecnica_vigencia set data_vigencia = to_date('01/01/2099', 'DD/MM/YYYY') "
-       "where codigo_nota = '2020.006' and modelo = '65'");
+       "where codigo_nota = '2020.006'");
   EXPECT_THROW(Gerar(108), EAbort);
   ASSERT_EQ(logs.size(), 1u);
   EXPECT_TRUE(logs[0].second);
@@ -193,7 +193,7 @@ TEST_F(TX2Cupom, PaymentCodeBeforeTheNoteStopsSilently) {
   // With the note in force the same coupon is written.
   logs.clear();
   Exec("update tavro_nfe.nota_tecnica_vigencia set data_vigencia = to_date('05/04/2021', 'DD/MM/YYYY') "
-       "where codigo_nota = '2020.006' and modelo = '65'");
+       "where codigo_nota = '2020.006'");
   EXPECT_EQ(Linhas(Gerar(108), QStringLiteral("tPag_YA02")), QStringList{QStringLiteral("tPag_YA02=17")});
   EXPECT_TRUE(logs.empty());
 }
