@@ -18,12 +18,6 @@ Value whole(int64_t v) { return Value::integer(v); }
 Value num(double v) { return Value::number(v); }
 Value txt(const std::string& v) { return Value::text(v); }
 
-int64_t nextval(Context& c, const char* seq) {
-  auto cur = c.db.query(std::string("select ") + seq + ".nextval from dual");
-  cur->next();
-  return cur->value(0).asInt();
-}
-
 // A model-65 key: state 50, year and month, the CNPJ, series, number, emission digit, code and
 // the modulo-11 check digit.
 std::string chaveCupom(const std::string& cnpj, int serie, int64_t numero, char emissao, int64_t codigo) {
@@ -194,7 +188,8 @@ void couponDocumentServer(Context& c) {
   };
   int64_t item = 1, recebimento = 1, tef = 1;
   for (const Cupom& k : cupons) {
-    const int64_t id = nextval(c, "tavro_pdv.sq_cupom");
+    // Ids of their own range: the sequence's first values belong to the coupons the tests write.
+    const int64_t id = 1000 + k.numero;
     const int serie = k.pdv;
     const std::string chave = chaveCupom(cnpj, serie, k.numero, k.emissao, 10000000 + k.numero);
     double total = 0;
