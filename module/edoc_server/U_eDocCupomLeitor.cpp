@@ -12,12 +12,9 @@ namespace {
 QStringList campos(const QString& linha, const QString& delimitador, int n, QString& resto) {
   QStringList r;
   resto.clear();
-  if (delimitador.isEmpty()) {
-    r << linha;
-    return r;
-  }
   qsizetype inicio = 0;
-  while (r.size() < n) {
+  // Without a delimiter the whole line is the first field.
+  while (r.size() < n && !delimitador.isEmpty()) {
     const qsizetype p = linha.indexOf(delimitador, inicio);
     if (p < 0) {
       r << linha.mid(inicio);
@@ -27,7 +24,8 @@ QStringList campos(const QString& linha, const QString& delimitador, int n, QStr
     r << linha.mid(inicio, p - inicio);
     inicio = p + delimitador.size();
   }
-  if (r.size() == n) resto = linha.mid(inicio);
+  if (delimitador.isEmpty()) r << linha;
+  else if (r.size() == n) resto = linha.mid(inicio);
   while (r.size() < n) r << QString();
   return r;
 }

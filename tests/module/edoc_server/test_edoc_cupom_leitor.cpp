@@ -76,6 +76,10 @@ TEST(CupomLeitor, ConsultationLineByPosition) {
   EXPECT_TRUE(c.situacao.isEmpty());
   lerLinhaNFCe(QStringLiteral("1|k|1|m|A|N|||||||   "), QStringLiteral("|"), 1, c);
   EXPECT_TRUE(c.xmlDestinatario.isEmpty());
+  // No delimiter configured: the whole line is the first field, the rest empty.
+  lerLinhaNFCe(QStringLiteral("1|k|AUTORIZADA"), QString(), 1, c);
+  EXPECT_EQ(c.protocolo, QStringLiteral("1|k|AUTORIZADA"));
+  EXPECT_TRUE(c.chaveAcesso.isEmpty() && c.situacao.isEmpty());
 }
 
 TEST(CupomLeitor, ContingencyAcceptanceByMode) {
