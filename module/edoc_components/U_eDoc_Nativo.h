@@ -51,8 +51,6 @@ struct TFormaEmissao {
   QString MotivoContingencia;
 };
 
-enum TTipoConexao { tcBDE, tcDBE };
-enum TOrigemEnvio_Log { oePDV, oeGerenciadoreDOC, oeThreadEnvio };
 
 class TF_eDoc_Nativo : public TF_Single_Form5, public IImplementsEdoc {
 public:

@@ -43,6 +43,9 @@ struct TMDFe {
 };
 
 enum TTipoEnvioNFCe { teNFCE, TeNFE, TeCFE };
+// Which connection a point-of-sale write uses, and who sent a coupon (both managers).
+enum TTipoConexao { tcBDE, tcDBE };
+enum TOrigemEnvio_Log { oePDV, oeGerenciadoreDOC, oeThreadEnvio };
 
 struct TNFCe {
   double id_NFCe = 0;

@@ -613,7 +613,71 @@ public:
 
   TQuery *Q_NotasPlugBoleto, *Q_NotaSaidaPlugBoleto, *Q_SolicitaPlugBoleto, *Q_Obs_Bancos;
 
+  // ---- point-of-sale coupons (U_eDocCupom.cpp, U_eDocCupomOperacoes.cpp): the NFC-e and the
+  // coupon as NF-e, for the point-of-sale programs; every coupon query on their connection.
+  void setarParametrosEDocNFCe(int empresa, TTipoConexao tipoConexao, double Sequencial_PDV,
+                               TOrigemEnvio_Log Origem_Envio_log);
+  bool EnviarNFCe(double idCupom, TRichEdit* mmFita, const TFormaEmissao& FormaEmissaoSelecionada, TTipoEnvioNFCe TipoEnvio);
+  QString ResolverNFCe(double id_cupom, const QString& chave_Acesso, TRichEdit* mmFita, TTipoEnvioNFCe TipoEnvio);
+  TRetornoManager ConsultarNFCe(double id_Cupom, const QString& chave_Acesso, TRichEdit* mmFita, TTipoEnvioNFCe TipoEnvio);
+  void CancelarNFCe(double id_Cupom, const QString& chave_Acesso, const QString& Justificativa, TRichEdit* mmFita,
+                    const QString& UserName, TTipoEnvioNFCe TipoEnvio);
+  void DescartarNFCe(double id_cupom, const QString& chave_Acesso, TRichEdit* mmFita, TTipoEnvioNFCe TipoEnvio);
+  TRetornoManager InutilizarNFCe(const QString& Serie, const QString& NotaIni, const QString& NotaFin, const QString& motivo,
+                                 bool MostrarExcecao, TTipoEnvioNFCe TipoEnvio);
+  void EnviarEmailNFCe(double idCupom, const QString& Emails, const QString& Chave_Acesso, TRichEdit* mmFita,
+                       TTipoEnvioNFCe TipoEnvio);
+  void ImprimirNFCe(const QString& chave_acesso, TRichEdit* mmFita);
+  void PreviewNFCe(const QString& chave_acesso, TRichEdit* mmFita);
+  QString ImprimirNFe_NFCeManagerEdoc(const QString& ID_CUPOM, const QString& chave_acesso, TTipoEnvioNFCe TipoEnvio,
+                                      const QString& TipoImpressao);
+  void RecuperarXMLNFCe(const QString& chave_acesso, TRichEdit* mmFita, double id_Cupom, TTipoEnvioNFCe TipoEnvio);
+  void CarregarMotivosContingenciaNFCe(TComboBox* Combo);
+  TStatusNFCe ConsultarStatusNFCe(TRichEdit* mmFita);
+  TStatusNFCe ConsultarStatusNFe(TRichEdit* mmFita);
+  TStatusNFCe ValidarStatusNFCe(const QString& retorno) const;
+  double GerarNFCeNumeroLote(TTipoEnvioNFCe TipoEnvio);
+  void RegistrarLogNFCe(const QString& Ocorrencia, TRichEdit* mmFita, double idCupom);
+  void enviarCupomComoNFCe(TRichEdit* mmFita, const TFormaEmissao& FormaEmissao, TRetornoManager& r, TTipoEnvioNFCe TipoEnvio,
+                           double idCupom);
+  void enviarCupomComoNFe(TRichEdit* mmFita, const TFormaEmissao& FormaEmissao, TRetornoManager& r, TTipoEnvioNFCe TipoEnvio,
+                          double idCupom);
+  void consultarNFCePorChave(const QString& chave, double idCupom, TTipoEnvioNFCe TipoEnvio, TRetornoManager& r);
+  void interpretarRetornoNFCe(const QString& linha, double idCupom, TRetornoManager& r);
+  void aplicarRetornoNFCe(TRetornoManager& r, TRichEdit* mmFita, TTipoEnvioNFCe TipoEnvio);
+  void setarSituacaoNFCeAutorizada(const TRetornoManager& r);
+  void setarSituacaoNFCeDenegada(double idCupom);
+  void setarSituacaoNFCeDigitacao(double idCupom);
+  void setarSituacaoNFCeProcessamento(double idCupom);
+  void setarProtocoloCancelamentoNFCe(double idCupom, const QString& protocolo);
+  bool validarSituacaoNFCe(double idCupom, const QString& operacao, const TFormaEmissao& forma);
+  bool existeFechamentoCaixa(double idCupom);
+  void gerarNFCe(TNFCe& nfce, TRichEdit* mmFita);
+  void gravarTX2NFCe(const TNFCe& nfce);
+  void GravarXMLRetornoSefaz(const QString& XMLEnvio_RetornadoSEFAZ, const QString& RetornoSEFAZ, double id_cupom);
+  void setarSituacaoCupomCancelado(const QString& data, const QString& motivo, const QString& usuario, double idCupom);
+  TDateTime fDataServidor();
+  TDateTime ServerDate();
+  void atualizarDataEmissaoCupom(double idCupom);
+  TRetornoManager tratarRetornoContingenciaNFCe(const QString& chave, const QString& resposta, const QString& modo,
+                                                TTipoEnvioNFCe TipoEnvio, double idCupom);
+  QString obterDescricaoSituacaoNFCe(const QString& situacao);
+  void AtualizarTipoEmissaoPDVs(const QString& TipoEmissao, TTipoConexao TipoConexao, double Codigo_Empresa,
+                                const QString& Motivo_Contingencia, TDateTime Data_Contingencia);
+  void InserirLogTipoEmissao(double SequencialPDV, const QString& TipoEmissao, double IdUsuario, double CodigoEmpresa,
+                             const QString& Motivo, const QString& Usuario, const QString& ContingenciaForma,
+                             TTipoConexao TipoConexao);
+  // The e-mail of an NF-e (nfe) or NFC-e by key; the answer unchecked.
+  QString enviarEmailDocumento(const QString& destinatarios, const QString& chave, bool nfe);
+  // The point of sale's parameter row (Q_Parametros_NFCe_DBE).
+  TQuery* Q_Parametros_NFCe_DBE();
+  TTipoConexao FtipoConexao = tcDBE;
+  TOrigemEnvio_Log fOrigemEnvioNota = oePDV;
+
 private:
+  struct DadosCupom;
+  std::shared_ptr<DadosCupom> cupom_;
+  DadosCupom& cupom();
   void CriarQueriesPlugBoleto();
   bool NotaImportada() const;
   int UtilizaNFe() const;

@@ -182,6 +182,7 @@ void routerReturn(Context& c);           // DemoRoteirizacao.cpp
 void mdfeEvents(Context& c);             // DemoMdfeEventos.cpp
 void deliveryPapers(Context& c);         // DemoComprovantes.cpp
 void nfseDocumentServer(Context& c);     // DemoNfseServidor.cpp
+void couponDocumentServer(Context& c);   // DemoCupomNFCe.cpp
 }
 
 void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
@@ -267,6 +268,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::mdfeEvents(c);
     demo::deliveryPapers(c);
     demo::nfseDocumentServer(c);
+    demo::couponDocumentServer(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();

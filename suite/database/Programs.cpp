@@ -409,6 +409,7 @@ void registerPrograms(sqlengine::Registry& r) {
   registerTaxPrograms(r);
   registerRomaneioPrograms(r);
   registerCheckoutPrograms(r);
+  registerPdvPrograms(r);
 }
 
 }  // namespace suite::database

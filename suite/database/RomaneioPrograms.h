@@ -10,5 +10,7 @@ namespace suite::database {
 void registerRomaneioPrograms(sqlengine::Registry& registry);
 // The card checkout's programs of TAVRO_VEN.PKG_PEDIDO (CheckoutPrograms.cpp).
 void registerCheckoutPrograms(sqlengine::Registry& registry);
+// The point of sale's NFC-e formatting programs of TAVRO_PDV (PdvPrograms.cpp).
+void registerPdvPrograms(sqlengine::Registry& registry);
 
 }  // namespace suite::database

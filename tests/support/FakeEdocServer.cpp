@@ -311,7 +311,18 @@ struct FakeEdocServer::Impl {
   bool Livro(const PedidoRecebido& p, std::string& corpo) {
     const bool cte = p.caminho.rfind("/ManagerAPIWeb/cte/", 0) == 0;
     const bool mdfe = p.caminho.rfind("/ManagerAPIWeb/mdfe/", 0) == 0;
-    const std::string base = cte ? "/ManagerAPIWeb/cte/" : mdfe ? "/ManagerAPIWeb/mdfe/" : "/ManagerAPIWeb/nfe/";
+    // Coupons: the NFC-e paths keep them in the same book as the NF-e.
+    const bool nfce = p.caminho.rfind("/ManagerAPIWeb/nfce/", 0) == 0;
+    const std::string base = cte    ? "/ManagerAPIWeb/cte/"
+                             : mdfe ? "/ManagerAPIWeb/mdfe/"
+                             : nfce ? "/ManagerAPIWeb/nfce/"
+                                    : "/ManagerAPIWeb/nfe/";
+    if (livro && p.metodo == "POST" && p.caminho == "/ManagerAPIWeb/printmanager") {
+      std::lock_guard<std::mutex> l(m);
+      impressoes.push_back({"printmanager", Parametro(p.campos, "chave"), {}});
+      corpo = "OK";
+      return true;
+    }
     if (!livro || p.caminho.rfind(base, 0) != 0) return false;
     const std::string acao = p.caminho.substr(base.size());
     std::lock_guard<std::mutex> l(m);
@@ -383,6 +394,7 @@ struct FakeEdocServer::Impl {
       };
       for (const std::string& linha : Linhas(texto)) {
         if (ComecaSemCaixa(linha, "NumLote=")) lote = std::atoll(linha.c_str() + 8);
+        else if (ComecaSemCaixa(linha, "ID_A03=NFCE")) chaves.push_back(linha.substr(11));
         else if (ComecaSemCaixa(linha, "ID_A03=NFe")) chaves.push_back(linha.substr(10));
         else if (ComecaSemCaixa(linha, "nNF_B08=")) numero = linha.substr(8);
         else if (ComecaSemCaixa(linha, "serie_B07=")) serie = linha.substr(10);
@@ -403,7 +415,14 @@ struct FakeEdocServer::Impl {
         const auto lote = lotes.find(std::atoll(filtro.c_str() + 5));
         if (lote != lotes.end()) chaves = lote->second;
       } else if (ComecaSemCaixa(filtro, "chave=")) {
-        chaves.push_back(filtro.substr(6));
+        // "chave=<key>+and+situacao=AUTORIZADA": the key up to the condition that follows.
+        const std::string resto = filtro.substr(6);
+        const auto fim = resto.find_first_of("+ ");
+        chaves.push_back(resto.substr(0, fim));
+        if (fim != std::string::npos && resto.find("situacao=AUTORIZADA") != std::string::npos) {
+          const auto d = documentos.find(chaves.back());
+          if (d == documentos.end() || d->second.palavra != "AUTORIZADA") chaves.clear();
+        }
       }
       std::vector<std::string> campos;
       const std::string lista = Parametro(pares, "Campos");
@@ -474,6 +493,10 @@ struct FakeEdocServer::Impl {
     }
     if (p.metodo == "POST" && acao == "email") {
       corpo = "Email enviado com sucesso";
+      return true;
+    }
+    if (p.metodo == "POST" && acao == "inutiliza") {
+      corpo = std::to_string(135260000000000LL + ++protocolos) + "|102|Inutilizacao de numero homologado";
       return true;
     }
     if (p.metodo == "GET" && acao == "xml") {

@@ -93,6 +93,10 @@ public:
   // The document book: nfe/envia (and mdfe/envia, one answer line per manifest) keeps each lot by its NumLote with its documents' keys; the lot
   // and by-key consultations answer in the order of their Campos; resolve, descarta, xml and
   // xmlcancdestinatario act on it; cancela cancels an authorised NF-e; email answers that it was sent. An unknown key reads "Nenhum registro encontrado".
+  // nfce/envia keeps coupons by their "ID_A03=NFCE" key on the same book, with its consultations
+  // ("Ordem=handle desc" and the XML of an authorised one), resolve, descarta, cancela and email;
+  // nfe/inutiliza and nfce/inutiliza answer the voiding's protocol, "|102|" and its motive;
+  // printmanager records a print of the key named by its field "chave".
   // cte/envia keeps a lot by its idLote (or one CT-e of layout 4.00, without a lot) with the
   // keys of its incluirCTe blocks; the CT-e's consultations, descarta, resolve and xml act
   // on the same book.

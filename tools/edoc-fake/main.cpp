@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     }
   }
   tavrotest::FakeEdocServer servidor(https, porta);
-  for (const char* tipo : {"nfe", "cte", "mdfe", "nfse"}) {
+  for (const char* tipo : {"nfe", "cte", "mdfe", "nfse", "nfce"}) {
     const std::string base = std::string("/ManagerAPIWeb/") + tipo + "/modo";
     servidor.Responder("GET", base + "?GETVENCIMENTOCERTIFICADO", {vencimento});
     servidor.Responder("GET", base + "?getconfig", {"ModoOperacao=" + modo + "\r\nNumeroAutomatico=0\r\n"});
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
                        {"AMBIENTE=2|Homologação\r\nMODOATUAL=" + modo +
                         "\r\nSCAN=0000|Inativo\r\nNORMAL=0107|Serviço em operação\r\n[Estatística]\r\n"});
   }
-  // The NF-e, CT-e and MDF-e are the book's.
+  // The NF-e, NFC-e, CT-e and MDF-e are the book's.
   // The events of an NF-e: a correction letter and its registration, one record every other line.
   servidor.Responder("GET", "/ManagerAPIWeb/nfe/consulta?Campos=handle,datahoraevento",
                      {"101|2026-01-12 09:15:00|Carta de Correção|135260000101010|135|Evento registrado e vinculado a "
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
   servidor.DestinoDosLotes(destino);
   if (!livro) {
     // Without the book a lot is taken and never settled: "Resolve" fails and sends it back to typing.
-    for (const char* tipo : {"nfe", "cte", "mdfe"}) {
+    for (const char* tipo : {"nfe", "nfce", "cte", "mdfe"}) {
       servidor.Responder("GET", std::string("/ManagerAPIWeb/") + tipo + "/consulta", {"Nenhum registro encontrado"});
       for (const char* acao : {"envia", "descarta"})
         servidor.Responder("POST", std::string("/ManagerAPIWeb/") + tipo + "/" + acao, {"OK"});

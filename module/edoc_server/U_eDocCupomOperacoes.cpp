@@ -1,0 +1,448 @@
+// The coupon operations after the send: consultation, resolve, discard, cancellation, voiding,
+// e-mail, the server's prints and the XML, the service status, and the emission mode of the
+// company's points of sale.
+#include <QFile>
+#include <QUrl>
+
+#include "module/edoc_control/U_ClienteEdoc.h"
+#include "module/edoc_control/U_ReplaceCaracteres.h"
+#include "module/edoc_server/U_eDoc.h"
+#include "module/edoc_server/U_eDocArquivo.h"
+#include "module/edoc_server/U_eDocCupomLeitor.h"
+#include "module/edoc_server/U_eDocCupom_p.h"
+#include "module/edoc_server/U_eDocEnvio.h"
+#include "module/edoc_server/U_eDoc_p.h"
+#include "module/framework/U_RetornoEdoc.h"
+#include "platform/data/DBTables.h"
+#include "platform/files/Shell.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Variant.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/StdCtrls.h"
+
+using namespace edoccupom;
+
+namespace {
+
+const QString kCancelamento = QStringLiteral(
+    "SELECT CANCELAMENTO_DATA, SITUACAO, CANCELAMENTO_MOTIVO, NUMERO_CUPOM, DATA_EMISSAO, CHAVE_ACESSO, ID_CUPOM\n"
+    "  FROM TAVRO_PDV.CUPOM WHERE ID_CUPOM = :P_ID_CUPOM");
+
+// Only a PDF the document server itself serves is fetched: a foreign address in its answer
+// is not followed.
+bool mesmoServidor(const QString& endereco, const QString& servidor) {
+  const QUrl a(endereco.trimmed()), s(servidor);
+  return a.isValid() && !a.host().isEmpty() && a.host().compare(s.host(), Qt::CaseInsensitive) == 0 &&
+         a.port(a.scheme() == QLatin1String("https") ? 443 : 80) == s.port(80);
+}
+
+// An access key: 44 digits.
+bool chaveValida(const QString& chave) {
+  if (chave.size() != 44) return false;
+  for (const QChar c : chave)
+    if (!c.isDigit()) return false;
+  return true;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------------------ consultation
+
+TRetornoManager TF_eDoc::ConsultarNFCe(double id_Cupom, const QString& chave_Acesso, TRichEdit* mmFita, TTipoEnvioNFCe TipoEnvio) {
+  Linha(*this, mmFita, 0, kSeparador);
+  Linha(*this, mmFita, 0, QStringLiteral("Consultando NFCe..."));
+  Linha(*this, mmFita, 0, QStringLiteral("   Aguardando retorno da SEFAZ..."));
+  TRetornoManager r;
+  consultarNFCePorChave(chave_Acesso, id_Cupom, TipoEnvio, r);
+  Linha(*this, mmFita, 0, QStringLiteral("   ") + r.descricaoRetorno);
+  Linha(*this, mmFita, 0, QStringLiteral("Término da Consulta."));
+  Linha(*this, mmFita, 0, kSeparador);
+  return r;
+}
+
+// ------------------------------------------------------------------------------ resolve and discard
+
+QString TF_eDoc::ResolverNFCe(double id_cupom, const QString& chave_Acesso, TRichEdit* mmFita, TTipoEnvioNFCe TipoEnvio) {
+  const QString palavra = Palavra(TipoEnvio);
+  QString resultado;
+  try {
+    Linha(*this, mmFita, 0, kSeparador);
+    Linha(*this, mmFita, 0, QStringLiteral("Consultando a ") + palavra + QStringLiteral("..."));
+    TRetornoManager r;
+    consultarNFCePorChave(chave_Acesso, id_cupom, TipoEnvio, r);
+    static const QStringList kResolviveis = {QStringLiteral("P"), QStringLiteral("REGISTRADA"), QStringLiteral("ENVIADA"),
+                                              QStringLiteral("RECEBIDA"), QStringLiteral("REJEITADA")};
+    if (!kResolviveis.contains(r.situacao)) {
+      Linha(*this, mmFita, 0,
+            QStringLiteral("Somente os Cupons com a situação em: Processamento, Registrado, Enviado ou Recebido podem ser "
+                           "resolvidos!"));
+    } else {
+      Linha(*this, mmFita, 0, QStringLiteral("Resolvendo..."));
+      TStringList campos;
+      campos.Add(QStringLiteral("chaveNota=") + edoc::CodificaURL(chave_Acesso));
+      Application->ProcessMessages();
+      const QString resposta = cliente_->Post(edoc::kPrefixo + Caminho(TipoEnvio) + QStringLiteral("resolve"), campos);
+      Application->ProcessMessages();
+      resultado = edoc::ReplaceCaracteres(resposta);
+      edoc::validaException(resposta, cliente_->delimitador());
+      TRetornoManager depois;
+      consultarNFCePorChave(chave_Acesso, id_cupom, TipoEnvio, depois);
+      aplicarRetornoNFCe(depois, mmFita, TipoEnvio);
+      Linha(*this, mmFita, 0, depois.descricaoRetorno);
+    }
+  } catch (const EAbort&) {
+    throw;
+  } catch (const Exception& e) {
+    Linha(*this, mmFita, 0, QStringLiteral("   ") + e.Message());
+    const QString m = e.Message();
+    // The server does not know the handle, or cannot act now: nothing to discard there.
+    if (!m.contains(QLatin1String("EspdManNFCeHandleNotFoundException")) &&
+        !m.contains(QStringLiteral("O ManagerEdoc está em modo de contingência")) &&
+        !m.contains(QLatin1String("EspdManNFCeStandByException"))) {
+      try {
+        DescartarNFCe(id_cupom, chave_Acesso, mmFita, TipoEnvio);
+      } catch (const EAbort&) {
+        throw;
+      } catch (const Exception& d) {
+        Linha(*this, mmFita, 0, QStringLiteral("   ") + d.Message());
+      }
+    }
+    setarSituacaoNFCeDigitacao(id_cupom);
+  }
+  Linha(*this, mmFita, 0, kSeparador);
+  return resultado;
+}
+
+void TF_eDoc::DescartarNFCe(double id_cupom, const QString& chave_Acesso, TRichEdit* mmFita, TTipoEnvioNFCe TipoEnvio) {
+  Linha(*this, mmFita, id_cupom, kSeparador);
+  Linha(*this, mmFita, id_cupom, QStringLiteral("   Descartando ") + Palavra(TipoEnvio) + QStringLiteral("..."));
+  QString resposta;
+  try {
+    TStringList campos;
+    campos.Add(QStringLiteral("chaveNota=") + edoc::CodificaURL(chave_Acesso));
+    resposta = cliente_->Post(edoc::kPrefixo + Caminho(TipoEnvio) + QStringLiteral("descarta"), campos);
+  } catch (const EAbort&) {
+    throw;
+  } catch (const Exception& e) {
+    throw Exception(QStringLiteral("Problemas ao descartar no Manager e-Doc! ") + e.Message());
+  }
+  Linha(*this, mmFita, id_cupom, QStringLiteral("   ") + resposta);
+  edoc::validaException(resposta, cliente_->delimitador());
+  Linha(*this, mmFita, id_cupom, kSeparador);
+}
+
+// ------------------------------------------------------------------------------ cancellation
+
+void TF_eDoc::CancelarNFCe(double id_Cupom, const QString& chave_Acesso, const QString& Justificativa, TRichEdit* mmFita,
+                           const QString& UserName, TTipoEnvioNFCe TipoEnvio) {
+  Q_UNUSED(chave_Acesso);
+  const QString palavra = Palavra(TipoEnvio);
+  TDatabase* pdv = TDatabase::Find(kConexaoPontoVenda);
+  bool abriu = false;
+  try {
+    Linha(*this, mmFita, id_Cupom, kSeparador);
+    Linha(*this, mmFita, id_Cupom, QStringLiteral("Cancelando ") + palavra + QStringLiteral("..."));
+    TQuery q;
+    q.SetName(QStringLiteral("Q_Cancelamento_NFCe"));
+    q.SetDatabaseName(kConexaoPontoVenda);
+    q.SQL().SetText(kCancelamento);
+    q.ParamByName(QStringLiteral("P_ID_CUPOM")).SetValue(Variant(id_Cupom));
+    q.Open();
+    if (edocbd::Campo(&q, "SITUACAO") != QLatin1String("A")) {
+      MessageDlg(QStringLiteral("Atenção! Somente é permitido cancelar uma nota fiscal de consumidor eletrônica na situação "
+                                "\"Autorizada\"!"),
+                 mtWarning, mbOK);
+    } else {
+      if (!pdv) throw Exception(QStringLiteral("Conexão do ponto de venda não disponível."));
+      if (!pdv->InTransaction()) {
+        pdv->StartTransaction();
+        abriu = true;
+      }
+      if (existeFechamentoCaixa(id_Cupom)) throw Exception(QStringLiteral("Fechamento de caixa já realizado."));
+      setarSituacaoCupomCancelado(FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), fDataServidor()), Justificativa,
+                                  UserName, id_Cupom);
+      const QString chave = edocbd::Campo(&q, "CHAVE_ACESSO");
+      TStringList campos;
+      // The justification travels encoded: a "&" would cut the form.
+      campos.Add(QStringLiteral("ChaveNota=") + chave + QStringLiteral("&Justificativa=") + edoc::CodificaURL(Justificativa));
+      campos.Add(QStringLiteral("CNPJ=") + Parametro(*this, "CNPJ"));
+      campos.Add(QStringLiteral("Grupo=") + Parametro(*this, "EDOC_GRUPO"));
+      const QString resposta = cliente_->Post(edoc::kPrefixo + Caminho(TipoEnvio) + QStringLiteral("cancela"), campos);
+      edoc::validaException(resposta, cliente_->delimitador());
+      TRetornoManager r = edoc::cupom::lerRetornoCancelamentoNFCe(resposta, cliente_->delimitador());
+      const QString descricao = r.descricaoRetorno;
+      if (TipoEnvio == teNFCE || TipoEnvio == TeNFE) consultarNFCePorChave(chave, id_Cupom, TipoEnvio, r);
+      if (r.situacao != QLatin1String("C")) {
+        Linha(*this, mmFita, id_Cupom, QStringLiteral("   ") + descricao, clRed);
+        if (abriu) pdv->Rollback();
+      } else {
+        setarProtocoloCancelamentoNFCe(id_Cupom, r.protocoloCancelamento);
+        Linha(*this, mmFita, id_Cupom, QStringLiteral("   Evento Registrado e Vinculado a ") + palavra + QStringLiteral("!"),
+              clGreen);
+        if (abriu) pdv->Commit();
+      }
+      abriu = false;
+    }
+  } catch (const EAbort&) {
+    if (abriu && pdv->InTransaction()) pdv->Rollback();
+    throw;
+  } catch (const Exception& e) {
+    MessageDlg(QStringLiteral("Ocorreu um erro durante o cancelamento do Cupom! ") + e.Message(), mtError, mbOK);
+    if (abriu && pdv->InTransaction()) pdv->Rollback();
+    Linha(*this, mmFita, id_Cupom, QStringLiteral("   ") + e.Message(), clRed);
+    Abort();
+  }
+  Linha(*this, mmFita, id_Cupom, kSeparador);
+}
+
+// ------------------------------------------------------------------------------ voiding
+
+TRetornoManager TF_eDoc::InutilizarNFCe(const QString& Serie, const QString& NotaIni, const QString& NotaFin,
+                                        const QString& motivo, bool MostrarExcecao, TTipoEnvioNFCe TipoEnvio) {
+  TStringList campos;
+  campos.Add(QStringLiteral("Ano=") + FormatDateTime(QStringLiteral("yy"), ServerDate()));
+  campos.Add(QStringLiteral("Serie=") + Serie);
+  campos.Add(QStringLiteral("NFIni=") + NotaIni);
+  campos.Add(QStringLiteral("NFFin=") + NotaFin);
+  campos.Add(QStringLiteral("CNPJ=") + Parametro(*this, "CNPJ"));
+  // Encoded: a "&" in the motive would cut the form.
+  campos.Add(QStringLiteral("Justificativa=") + edoc::CodificaURL(motivo));
+  const QString resposta = cliente_->Post(edoc::kPrefixo + Caminho(TipoEnvio) + QStringLiteral("inutiliza"), campos);
+  TRetornoManager r;
+  edoc::cupom::lerRetornoInutilizacaoNFCe(resposta, cliente_->delimitador(), r);
+  r.retorno_completo = resposta;
+  if (MostrarExcecao) edoc::cupom::validarRetornoInutilizacaoNFCe(resposta, cliente_->delimitador());
+  return r;
+}
+
+// ------------------------------------------------------------------------------ e-mail
+
+QString TF_eDoc::enviarEmailDocumento(const QString& destinatarios, const QString& chave, bool nfe) {
+  TStringList campos;
+  campos.Add(QStringLiteral("EmailDestinatario=") + destinatarios);
+  campos.Add(QStringLiteral("ChaveNota=") + chave);
+  return cliente_->PostTexto(edoc::kPrefixo + (nfe ? QStringLiteral("nfe/email") : QStringLiteral("nfce/email")),
+                             edoc::CodificaURL(campos.Text()));
+}
+
+void TF_eDoc::EnviarEmailNFCe(double idCupom, const QString& Emails, const QString& Chave_Acesso, TRichEdit* mmFita,
+                              TTipoEnvioNFCe TipoEnvio) {
+  Q_UNUSED(idCupom);
+  if (Emails.isEmpty()) return;
+  QString resposta;
+  auto fim = [&] {
+    Linha(*this, mmFita, 0, QStringLiteral("   ") + resposta);
+    Linha(*this, mmFita, 0, QStringLiteral("   E-mail enviado para: ") + Emails);
+    Linha(*this, mmFita, 0, kSeparador);
+  };
+  try {
+    Linha(*this, mmFita, 0, kSeparador);
+    Linha(*this, mmFita, 0, QStringLiteral("Enviando e-mail..."));
+    resposta = enviarEmailDocumento(Emails, Chave_Acesso, TipoEnvio != teNFCE);
+    edoc::validaException(resposta, cliente_->delimitador());
+  } catch (...) {
+    fim();
+    throw;
+  }
+  fim();
+}
+
+// ------------------------------------------------------------------------------ prints
+
+QString TF_eDoc::ImprimirNFe_NFCeManagerEdoc(const QString& ID_CUPOM, const QString& chave_acesso, TTipoEnvioNFCe TipoEnvio,
+                                             const QString& TipoImpressao) {
+  Q_UNUSED(ID_CUPOM);
+  if (chave_acesso.trimmed().isEmpty()) return {};
+  try {
+    const QString forma = Parametro(*this, "FORMA_IMPRESSAO");
+    const bool segunda = TipoImpressao == QLatin1String("R");
+    // The PDF the answer names, fetched from this server only, saved under the coupon's key.
+    auto baixar = [&](const QString& caminho) -> QString {
+      const QString endereco = cliente_->Get(caminho);
+      edoc::validaException(endereco, cliente_->delimitador());
+      if (!chaveValida(chave_acesso) || !mesmoServidor(endereco, cliente_->ServerURL())) return {};
+      const QString destino = GetNomeDiretorioTemp() + chave_acesso + QStringLiteral(".pdf");
+      edoc::BaixarArquivo(endereco.trimmed(), destino);
+      return destino;
+    };
+    if (TipoEnvio != teNFCE) {
+      const QString pdf = baixar(edoc::kPrefixo + QStringLiteral("nfe/imprime?chavenota=") + chave_acesso +
+                                 QStringLiteral("&url=1&ModoImpressao=PDF"));
+      if (!pdf.isEmpty()) ShellOpen(pdf);
+      return {};
+    }
+    if (forma == QLatin1String("E") && segunda) {
+      const QString impressora = Parametro(*this, "NFCE_IMPRESSORA");
+      return cliente_->Get(edoc::kPrefixo + QStringLiteral("nfce/imprime?ChaveNota=") + chave_acesso + QStringLiteral("&Url=0") +
+                           QStringLiteral("&ModoImpressao=impressora") +
+                           (impressora.isEmpty() ? QString() : QStringLiteral("&Impressora=") + edoc::CodificaURL(impressora)) +
+                           QStringLiteral("&quantidade=1&TextoLivre=SEGUNDA%20VIA"));
+    }
+    if (forma == QLatin1String("P") && segunda) {
+      TStringList campos;
+      campos.Add(QStringLiteral("chave=") + chave_acesso);
+      campos.Add(QStringLiteral("Visao=TspdNFCe"));
+      campos.Add(QStringLiteral("sincronizadopm=0"));
+      campos.Add(QStringLiteral("cnpj=") + Parametro(*this, "CNPJ"));
+      campos.Add(QStringLiteral("grupo=") + Parametro(*this, "EDOC_GRUPO"));
+      return cliente_->Post(edoc::kPrefixo + QStringLiteral("printmanager"), campos);
+    }
+    if (forma == QLatin1String("L")) {
+      const QString pdf = baixar(edoc::kPrefixo + QStringLiteral("nfce/imprime?chavenota=") + chave_acesso +
+                                 (segunda ? QStringLiteral("&url=1&TextoLivre=SEGUNDA%20VIA") : QStringLiteral("&url=1")));
+      if (!pdf.isEmpty()) ShellPrint(pdf);
+    }
+    return {};
+  } catch (const EAbort&) {
+    throw;
+  } catch (const Exception& e) {
+    throw Exception(e.Message());
+  }
+}
+
+void TF_eDoc::ImprimirNFCe(const QString& chave_acesso, TRichEdit*) {
+  ImprimirNFe_NFCeManagerEdoc(QString(), chave_acesso, teNFCE, QStringLiteral("R"));
+}
+
+void TF_eDoc::PreviewNFCe(const QString& chave_acesso, TRichEdit* mmFita) {
+  Linha(*this, mmFita, 0, kSeparador);
+  Linha(*this, mmFita, 0, QStringLiteral("  Gerando PDF..."));
+  ImprimirNFe_NFCeManagerEdoc(QString(), chave_acesso, TeNFE, QStringLiteral("I"));
+  const QString pdf = GetNomeDiretorioTemp() + chave_acesso + QStringLiteral(".pdf");
+  if (chaveValida(chave_acesso) && QFile::exists(pdf)) ShellOpen(pdf);
+  Linha(*this, mmFita, 0, kSeparador);
+}
+
+// ------------------------------------------------------------------------------ XML
+
+void TF_eDoc::RecuperarXMLNFCe(const QString& chave_acesso, TRichEdit* mmFita, double id_Cupom, TTipoEnvioNFCe TipoEnvio) {
+  if (chave_acesso.trimmed().isEmpty()) return;
+  Linha(*this, mmFita, 0, kSeparador);
+  Linha(*this, mmFita, 0, QStringLiteral("Recuperando o xml..."));
+  const QString visao = TipoEnvio == teNFCE ? QStringLiteral("TspdNFCe") : QStringLiteral("TspdNFe");
+  const QString resposta = cliente_->Get(edoc::kPrefixo + Caminho(TipoEnvio) + QStringLiteral("consulta?&Campos=xmldestinatario&Visao=") +
+                                         visao + QStringLiteral("&Filtro=chave=") + chave_acesso +
+                                         QStringLiteral("+and+situacao=AUTORIZADA&Limite=100&Inicio=0&Ordem=handle%20desc"));
+  edoc::validaException(resposta, cliente_->delimitador());
+  const QString xml = edoc::cupom::removerCDataXML(edoc::envio::semRegistro(resposta) ? QString() : resposta).trimmed();
+  if (!xml.isEmpty() && chaveValida(chave_acesso)) {
+    const QString caminho = GetNomeDiretorioTemp() + chave_acesso + QStringLiteral(".xml");
+    QFile f(caminho);
+    if (!f.open(QIODevice::WriteOnly) || f.write(xml.toUtf8()) < 0)
+      throw Exception(QStringLiteral("Não foi possível gravar o arquivo ") + caminho);
+    f.close();
+    Linha(*this, mmFita, 0, QStringLiteral("   Arquivo xml gerado em: ") + caminho);
+    if (MessageDlg(QStringLiteral("Deseja visualizar o arquivo XML referente ao cupom nº ") + QString::number(qint64(id_Cupom)) +
+                       QStringLiteral("?"),
+                   mtConfirmation, mbYesNo) == mrYes)
+      ShellOpen(caminho);
+  } else {
+    Linha(*this, mmFita, 0, QStringLiteral("  Não foi possível recuperar o xml."));
+  }
+  Linha(*this, mmFita, 0, kSeparador);
+}
+
+// ------------------------------------------------------------------------------ status and motives
+
+void TF_eDoc::CarregarMotivosContingenciaNFCe(TComboBox* Combo) {
+  TQuery* p = Q_Parametros_NFCe_DBE();
+  if (!p->Active()) p->Open();
+  for (const QString& m : edocbd::Campo(p, "EDOC_MOTIVOS_CONTINGENCIA").split(u';'))
+    if (!m.trimmed().isEmpty()) Combo->Items()->Add(m.trimmed());
+  Combo->SetItemIndex(-1);
+}
+
+TStatusNFCe TF_eDoc::ValidarStatusNFCe(const QString& retorno) const {
+  const edoc::TStatusServidor s = edoc::LerStatus(retorno, edoc::kSaltoStatusFormulario);
+  TStatusNFCe r;
+  r.Ambiente = s.Ambiente;
+  r.SitScan = s.SitScan;
+  r.SitSefaz = s.SitSefaz;
+  static const std::pair<const char*, int> kModos[] = {{"Normal", 0}, {"FSDA", 1}, {"FS", 1}, {"DPEC", 2}, {"SCAN", 3}};
+  for (const auto& [palavra, modo] : kModos)
+    if (s.Modo == QLatin1String(palavra)) r.Modo = modo;
+  return r;
+}
+
+TStatusNFCe TF_eDoc::ConsultarStatusNFCe(TRichEdit* mmFita) {
+  try {
+    Linha(*this, mmFita, 0, QStringLiteral("Consultando Status do Serviço..."));
+    const QString retorno = cliente_->Get(edoc::kPrefixo + QStringLiteral("nfce/status"));
+    const TStatusNFCe r = ValidarStatusNFCe(retorno);
+    Linha(*this, mmFita, 0, QStringLiteral("   ") + retorno);
+    return r;
+  } catch (const EAbort&) {
+    throw;
+  } catch (const Exception& e) {
+    throw Exception(e.Message());
+  }
+}
+
+TStatusNFCe TF_eDoc::ConsultarStatusNFe(TRichEdit* mmFita) {
+  try {
+    const QString retorno = cliente_->Get(edoc::kPrefixo + QStringLiteral("nfe/status"));
+    TStatusNFCe r;
+    if (!verificarCertificadoVencido(retorno)) {
+      edoc::validaException(retorno, cliente_->delimitador());
+      r = ValidarStatusNFeParametros(retorno);
+    }
+    Linha(*this, mmFita, 0, QStringLiteral("   ") + retorno);
+    return r;
+  } catch (const EAbort&) {
+    throw;
+  } catch (const Exception& e) {
+    throw Exception(e.Message());
+  }
+}
+
+// ------------------------------------------------------------------------------ emission mode of the points of sale
+
+void TF_eDoc::AtualizarTipoEmissaoPDVs(const QString& TipoEmissao, TTipoConexao TipoConexao, double Codigo_Empresa,
+                                       const QString& Motivo_Contingencia, TDateTime Data_Contingencia) {
+  // Every value bound: a quote in the motive is only a letter.
+  Executa(QStringLiteral("BEGIN\n"
+                         "  UPDATE TAVRO_PDV.PDV SET TIPO_EMISSAO = :TIPO_EMISSAO,\n"
+                         "         CONTINGENCIA_DATA = CASE WHEN :COM_DATA = 1 THEN TAVRO_PDV.FORMAT_DATE_PDV(:DATA) END,\n"
+                         "         CONTINGENCIA_MOTIVO = :MOTIVO\n"
+                         "   WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA AND ATIVO = 1;\n"
+                         "  COMMIT;\n"
+                         "END;"),
+          {{"TIPO_EMISSAO", Variant(TipoEmissao)},
+           {"COM_DATA", Variant(double(Data_Contingencia) > 0 ? 1 : 0)},
+           {"DATA", Variant(double(Data_Contingencia) > 0
+                                ? FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), Data_Contingencia)
+                                : QString())},
+           {"MOTIVO", Variant(Motivo_Contingencia)},
+           {"CODIGO_EMPRESA", Variant(Codigo_Empresa)}},
+          TipoConexao == tcDBE ? kConexaoPontoVenda : QStringLiteral("Data_Base"));
+}
+
+void TF_eDoc::InserirLogTipoEmissao(double SequencialPDV, const QString& TipoEmissao, double IdUsuario, double CodigoEmpresa,
+                                    const QString& Motivo, const QString& Usuario, const QString& ContingenciaForma,
+                                    TTipoConexao TipoConexao) {
+  const QString outros = (QStringLiteral("Tipo Emissão Alterado pelo PDV:  ") + QString::number(qint64(SequencialPDV)) +
+                          QStringLiteral(" Motivo: ") + Motivo)
+                             .left(256);
+  Executa(QStringLiteral("BEGIN\n"
+                         "  INSERT INTO TAVRO_PDV.PDV_LOG_TIPO_EMISSAO (ID_PDV_LOG_TIPO_EMISSAO, SEQUENCIAL_PDV, DATA, MOTIVO,\n"
+                         "         TIPO_EMISSAO, USUARIO, ID_USUARIO, CONTINGENCIA_FORMA)\n"
+                         "  SELECT TAVRO_PDV.SQ_PDV_LOG_TIPO_EMISSAO.NEXTVAL, P.SEQUENCIAL_PDV, NVL(P.CONTINGENCIA_DATA, SYSDATE),\n"
+                         "         CASE WHEN P.SEQUENCIAL_PDV = :SEQUENCIAL_PDV THEN :MOTIVO ELSE :MOTIVO_OUTROS END,\n"
+                         "         :TIPO_EMISSAO, :USUARIO, :ID_USUARIO, :CONTINGENCIA_FORMA\n"
+                         "    FROM TAVRO_PDV.PDV P\n"
+                         "   WHERE P.ATIVO = 1 AND P.MODO_INTEGRACAO = 'ONLINE' AND P.CODIGO_EMPRESA = :CODIGO_EMPRESA;\n"
+                         "  COMMIT;\n"
+                         "END;"),
+          {{"SEQUENCIAL_PDV", Variant(SequencialPDV)},
+           {"MOTIVO", Variant(Motivo.left(256))},
+           {"MOTIVO_OUTROS", Variant(outros)},
+           {"TIPO_EMISSAO", Variant(TipoEmissao)},
+           {"USUARIO", Variant(Usuario)},
+           {"ID_USUARIO", Variant(IdUsuario)},
+           {"CONTINGENCIA_FORMA", Variant(ContingenciaForma)},
+           {"CODIGO_EMPRESA", Variant(CodigoEmpresa)}},
+          TipoConexao == tcDBE ? kConexaoPontoVenda : QStringLiteral("Data_Base"));
+}
