@@ -1,6 +1,5 @@
 // The buttons are the same for every kind of document; the page shown picks the operation.
-// The MDF-e and NFS-e operations, and the CT-e's beyond send and status, arrive with their
-// own units: until then their branches say so.
+// The MDF-e and NFS-e operations arrive with their own units: until then their branches say so.
 #include "module/edoc_server/U_eDoc.h"
 
 #include <memory>
@@ -49,7 +48,8 @@ void TF_eDoc::enviarFacade() {
 
 void TF_eDoc::resolverFacade() {
   if (abaMDFeAtiva()) return resolverMDFeFacade(selecionarMDFe());
-  if (abaCTeAtiva() || abaNFSeAtiva()) NaoInstaladaErro();
+  if (abaCTeAtiva()) return resolverSelecaoCTe(selecionarCTe());
+  if (abaNFSeAtiva()) NaoInstaladaErro();
   resolverNFeFacade(selecionarNFe());
 }
 
@@ -69,8 +69,8 @@ void TF_eDoc::atualizarStatusFacade() {
 }
 
 void TF_eDoc::alterarModoFacade() {
+  if (abaCTeAtiva()) return alterarModoCTe(obterFormaEmissaoCTe().descricao);
   if (abaMDFeAtiva()) return alterarModoMDFe(obterFormaEmissaoMDFe().descricao);
-  if (abaCTeAtiva()) NaoInstaladaErro();
   alterarModoNFe(obterFormaEmissao().descricao);
   HabilitarControleContingenciaEPEC(true);
 }
@@ -104,14 +104,16 @@ void TF_eDoc::exportarXmlFacade() {
   }
   Religa religa{this};
   try {
-    if (abaMDFeAtiva() || abaCTeAtiva()) NaoInstaladaErro();
-    verificaSelecaoExportaXml(*selecionarNFe());
+    if (abaMDFeAtiva()) NaoInstaladaErro();
+    const bool cte = abaCTeAtiva();
+    if (cte) verificaSelecaoExportaXMLCTe(*selecionarCTe());
+    else verificaSelecaoExportaXml(*selecionarNFe());
     if (!Sim(QStringLiteral("Deseja realmente Exportar o XML?"))) return;
     habilitaBotoes(false, false);
     QString pasta;
     if (!SelectDirectory(QStringLiteral("Selecione a pasta de destino dos XML"), {}, pasta)) return;
     RichProgresso->Lines()->Clear();
-    gerenciaExportacao(*selecionarNFe(), pasta);
+    gerenciaExportacao(cte ? *selecionarCTe() : *selecionarNFe(), pasta);
     exibirLog(QString(), clGreen);
     exibirLog(QStringLiteral("Xml gerado com Sucesso no caminho: ") + pasta, clGreen);
   } catch (const Exception& e) {
@@ -123,8 +125,6 @@ void TF_eDoc::exportarXmlFacade() {
 
 void TF_eDoc::reenviarEmailFacade() {
   Religa religa{this};
-  if (abaMDFeAtiva() || abaCTeAtiva() || abaNFSeAtiva()) NaoInstaladaErro();
-  verificaSelecaoReenviarEmail(*selecionarNFe());
   auto executa = [this](const std::function<void()>& passo) {
     RichProgresso->Lines()->Clear();
     habilitaBotoes(false, false);
@@ -137,6 +137,14 @@ void TF_eDoc::reenviarEmailFacade() {
       exibirLog(e.Message(), clRed);
     }
   };
+  if (abaMDFeAtiva()) NaoInstaladaErro();
+  if (abaCTeAtiva()) {
+    verificaSelecaoReenviarEmailCTe(*selecionarCTe());
+    if (Sim(QStringLiteral("Deseja reenviar o email da CTe?"))) executa([this] { gerenciaReenvioEmailsCte(*selecionarCTe()); });
+    return;
+  }
+  if (abaNFSeAtiva()) NaoInstaladaErro();
+  verificaSelecaoReenviarEmail(*selecionarNFe());
   if (Sim(QStringLiteral("Deseja reenviar o email da nota Fiscal eletrônica?")))
     executa([this] { gerenciaReenvioemails(*selecionarNFe()); });
   if (edocbd::Campo(Q_Parametros, "ENVIAR_EMAIL_BOLETO") == QLatin1String("1") &&
@@ -146,7 +154,8 @@ void TF_eDoc::reenviarEmailFacade() {
 
 void TF_eDoc::cancelarFacade() {
   Religa religa{this};
-  if (abaMDFeAtiva() || abaCTeAtiva()) NaoInstaladaErro();
+  if (abaMDFeAtiva()) NaoInstaladaErro();
+  if (abaCTeAtiva()) return cancelarCTeFacade();
   verificaSelecaoCancelamento(*selecionarNFe());
   if (!Sim(QStringLiteral("Deseja realmente Cancelar esta(s) NFe(s)?"))) return;
   TDadosCancelamento& d = DadosCancelamento();

@@ -18,6 +18,7 @@ class TPanel;
 class TLabel;
 class TButton;
 class TGroupBox;
+class TF_eDoc;
 
 namespace edocsql {
 
@@ -80,5 +81,31 @@ bool Vazia(const TQuery* q);
 bool PaginaMostrada(const TTabSheet* t);
 // The outgoing invoices of the NF-e of key 7 with what their slips and duplicates need.
 extern const QString kDocumentosFinanceiros;
+// One transaction on "Data_Base" for a cancellation's local write and the server's answer,
+// unless the caller holds one; rolled back unless confirmed.
+class TTransacaoCancelamento {
+public:
+  TTransacaoCancelamento();
+  ~TTransacaoCancelamento() { Desfaz(); }
+  void Inicia();
+  void Confirma();
+  void Desfaz();
+
+private:
+  class TDatabase* db_;
+  bool propria_ = false;
+};
+// One document's e-mail through the server: one post per billing ("FA") address of the entity,
+// each holding only its own fields; the first error ends this document's addresses in red.
+struct TEmailDocumento {
+  QString caminho;     // "nfe/email", "cte/email"
+  QString assunto, texto;
+  QString semEndereco;  // the red line when the entity has no address
+  QString sufixo;       // after the server's answer: "! Nota: " + number + ...
+  bool distintos = false;
+};
+void EnviarEmailDocumento(TF_eDoc& f, const QString& chave, double id_entidade, const TEmailDocumento& email);
+// The document's XML saved as <pasta>/<the key's digits>.xml, an existing file replaced.
+void GravarXMLDocumento(const QString& pasta, const QString& chave, const QString& xml, const QString& documento);
 }  // namespace edocbd
 

@@ -101,7 +101,10 @@ public:
   // cancelled with a protocol, a date and the event's XML.
   void RecusarCancelamento(const std::string& chave, const std::string& motivo);
   // Puts an NF-e in the book as the server would hold it after its lot (AUTORIZADA by default).
-  void Conhecer(const std::string& chave, const std::string& palavra = "AUTORIZADA");
+  // With `cte`, a CT-e (its XML a cteProc of that number); cte/cancela answers it
+  // "protocol|135|motive", or "|220|motive" when its cancellation is refused.
+  void Conhecer(const std::string& chave, const std::string& palavra = "AUTORIZADA", bool cte = false,
+                const std::string& numero = "");
   // The book's print paths (nfe, nfse, cte, mdfe "/imprime"): a PDF request (url=1) answers the
   // address of a one-page PDF of the key served by this fake; any other is a server-side print,
   // recorded here. An unknown NF-e key is an exception answer.

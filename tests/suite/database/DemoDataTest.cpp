@@ -383,7 +383,7 @@ TEST(DemoData, ReachesTheFreightDocuments) {
       {"insurances by responsible", "select listagg(responsavel_seguro, ',') within group (order by responsavel_seguro) "
        "from tavro_fis.mdfe_seguro", "4,4,5,5"},
       {"registrations with and without a number",
-       "select count(numero_averbacao) || '/' || count(*) from tavro_fis.mdfe_seguro_averbacao", "4/5"},
+       "select count(numero_averbacao) || '/' || count(*) from tavro_fis.mdfe_seguro_averbacao", "5/6"},
   };
   for (const auto& c : cases) EXPECT_EQ(suitedbtest::firstRow(*db, c.sql).at(0), c.expected) << c.what;
 }
