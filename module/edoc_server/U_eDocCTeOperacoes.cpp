@@ -1,5 +1,6 @@
 // What the CT-e and trip pages do with CT-e already at the server: "Resolve", the mode change,
 // "Cancela" with the manager's cancellation dialog, the XML export and the e-mail re-send.
+#include <exception>
 #include <memory>
 
 #include "module/edoc_control/U_ClienteEdoc.h"
@@ -280,7 +281,7 @@ void TF_eDoc::cancelarCTeFacade() {
   if (MessageDlg(QStringLiteral("Deseja realmente Cancelar esta(s) CTe(s)?"), mtConfirmation, mbYesNo) != mrYes) return;
   try {
     Q_ParametrosVendas->Close();
-    const TQuery* doc = documentoAtual();
+    TQuery* doc = documentoAtual();
     Q_ParametrosVendas->ParamByName(QStringLiteral("CODIGO_EMPRESA"))
         .SetValue(doc && doc->Active() && !doc->IsEmpty() ? doc->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value() : Null());
     Q_ParametrosVendas->Open();

@@ -19,6 +19,7 @@ class TLabel;
 class TButton;
 class TGroupBox;
 class TF_eDoc;
+class TDatabase;
 
 namespace edocsql {
 
@@ -92,7 +93,7 @@ public:
   void Desfaz();
 
 private:
-  class TDatabase* db_;
+  TDatabase* db_;
   bool propria_ = false;
 };
 // One document's e-mail through the server: one post per billing ("FA") address of the entity,

@@ -19,15 +19,6 @@ const char kEnvelope[] =
     "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
     "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><SOAP-ENV:Body>";
 
-RespostaFalsa Falha(const std::string& texto) {
-  RespostaFalsa r;
-  r.status = 500;
-  r.tipo = "text/xml; charset=ISO-8859-1";
-  r.corpo = std::string(kEnvelope) + "<SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode><faultstring>" + Escapar(texto) +
-            "</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>";
-  return r;
-}
-
 // The text of the first element named `nome` in an XML text, found by plain search.
 std::string Elemento(const std::string& xml, const std::string& nome) {
   const std::string abre = "<" + nome + ">";
@@ -57,6 +48,15 @@ std::string Latin1(const std::string& utf8) {
       ++i;
     } else r += '?';
   }
+  return r;
+}
+
+RespostaFalsa Falha(const std::string& texto) {
+  RespostaFalsa r;
+  r.status = 500;
+  r.tipo = "text/xml; charset=ISO-8859-1";
+  r.corpo = std::string(kEnvelope) + "<SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode><faultstring>" + Latin1(Escapar(texto)) +
+            "</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>";
   return r;
 }
 
@@ -125,7 +125,13 @@ struct FakeAverbacao::Impl {
       return resposta;
     }
     const std::string cancelamento = c.xml.find("procEventoCTe") != std::string::npos ? "1" : "0";
-    const std::string documento = "<NUMDOC>" + Elemento(c.xml, "nCT") + "</NUMDOC><SERIEDOC>" + Elemento(c.xml, "serie") +
+    // An event's XML names the CT-e by its key alone: number and series from the key.
+    std::string numero = Elemento(c.xml, "nCT"), serie = Elemento(c.xml, "serie");
+    if (numero.empty() && c.chave.size() == 44) {
+      numero = std::to_string(std::stoll(c.chave.substr(25, 9)));
+      serie = std::to_string(std::stoi(c.chave.substr(22, 3)));
+    }
+    const std::string documento = "<NUMDOC>" + numero + "</NUMDOC><SERIEDOC>" + serie +
                                   "</SERIEDOC><FILIALDOC>1</FILIALDOC><CNPJEMISSOR>" + Elemento(c.xml, "CNPJ") +
                                   "</CNPJEMISSOR>";
     const std::string protocolo = "<PROTOCOLO><DATA>17/12/2026</DATA><HORA>10:30:00</HORA><PROTOCOLONUMERO>" +

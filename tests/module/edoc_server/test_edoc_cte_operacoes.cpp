@@ -3,12 +3,14 @@
 // box, "Exporta XML" and "Reenvia Email"; the rows, requests and log lines at the end.
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
 
 #include "module/edoc_server/cte_fixture.h"
 
 #include "module/edoc_server/U_eDocCancelamento.h"
+#include "platform/ui/Buttons.h"
 #include "module/edoc_control/U_AverbacaoSeguro.h"
 #include "support/FakeAverbacao.h"
 
@@ -23,6 +25,9 @@ protected:
   void SetUp() override {
     CTeTest::SetUp();
     Exec("update tavro_mat.integracao_api set url = '" + servidor.Base() + "' where nome = 'AVERBACAO SEGURO ATM'");
+    // The demo's days are its own; the insurer's window counts from the server's date.
+    Exec("update tavro_fis.cte set data_emissao = trunc(sysdate) - 5 where id_cte = 86403");
+    Exec("update tavro_fis.cte set data_emissao = trunc(sysdate) - 60 where id_cte = 86404");
   }
   std::string Seguro(int id, const std::string& coluna) {
     const auto v = Scalar("select " + coluna + " from tavro_fis.cte_seguro where id_cte = " + std::to_string(id) +
@@ -150,6 +155,8 @@ TEST_F(CTeOperacoesTest, PendingRunWithoutTicksTransportFailureAndUnreachableSer
   EXPECT_EQ(ChavesAverbadas(), (std::vector<std::string>{ChaveDe(86403), ChaveDe(86401), ChaveDe(86402)}));
 
   // The server down as the manager opens: the notice, and the button refuses.
+  servidor.Esquecer();
+  servidor.Responder("GET", "/ManagerAPIWeb/cte/modo?GETVENCIMENTOCERTIFICADO", {"31/12/2099 10:00:00"});
   servidor.Responder("GET", "/ManagerAPIWeb/cte/modo?getconfig", {"erro interno", 500});
   const auto antes = seguradora.Chamadas().size();
   Abrir([&](TF_eDoc& f) {
@@ -292,7 +299,6 @@ TEST_F(CTeOperacoesTest, RefusedCancellationRollsBackAndRefusalsPostNothing) {
 // box off Normal refuses.
 TEST_F(CTeOperacoesTest, ResolveByTheSituationRead) {
   Lista(15, {83111});
-  const std::string chave = Chave(83111);
   const struct {
     const char* nome;
     const char* palavra;  // the book's word; empty: the server never got it
@@ -305,7 +311,7 @@ TEST_F(CTeOperacoesTest, ResolveByTheSituationRead) {
       {"authorised", "AUTORIZADA", "Autorizado o uso do CT-e", "", false, false, "A", ""},
       {"rejected", "REJEITADA", "Rejeição: CFOP inválido", "", true, true, "D", ""},
       {"lost handle", "ENVIADA", "Lote recebido", "EXCEPTION|EspdManCTeHandleNotFoundException|Handle não encontrado", true,
-       false, "D", "Handle não encontrado"},
+       false, "D", "EspdManCTeHandleNotFoundException Handle não encontrado"},
       {"stopped service", "ENVIADA", "Lote recebido", "108|Serviço Paralisado Momentaneamente (curto prazo)", true, true, "D",
        "SEFAZ: Serviço paralizado Momentaneamente"},
       {"never got", "", "", "", true, false, "P", ""},
@@ -314,7 +320,9 @@ TEST_F(CTeOperacoesTest, ResolveByTheSituationRead) {
     SCOPED_TRACE(c.nome);
     servidor.Esquecer();
     Regras();
+    // Sent in SVC-RS: the mode is part of the key.
     Exec("update tavro_fis.cte set situacao = 'P', forma_emissao = 7 where id_cte = 83111");
+    const std::string chave = Chave(83111);
     if (*c.palavra) {
       servidor.Situacao(chave, Sit(c.palavra, c.motivo, std::string(c.palavra) == "AUTORIZADA" ? "100" : "539"));
       servidor.Conhecer(chave, c.palavra, true, "3311");
@@ -325,10 +333,13 @@ TEST_F(CTeOperacoesTest, ResolveByTheSituationRead) {
       servidor.Responder("POST", "/ManagerAPIWeb/cte/descarta", {"OK"});
     }
     if (*c.resolve) servidor.Responder("POST", "/ManagerAPIWeb/cte/resolve", {c.resolve});
+    std::string log;
     Abrir([&](TF_eDoc& f) {
       ui::testing::click(*f.btnResolve);
       if (*c.linha) EXPECT_EQ(Cor(f, c.linha), clRed);
+      log = Log(f).join("\n").toStdString();
     });
+    SCOPED_TRACE(log);
     servidor.Livro(true);
     EXPECT_EQ(Pedidos("POST", "/ManagerAPIWeb/cte/resolve").size(), c.postaResolve ? 1u : 0u);
     EXPECT_EQ(Pedidos("POST", "/ManagerAPIWeb/cte/descarta").empty(), !c.descarta);
@@ -494,6 +505,7 @@ TEST_F(CTeOperacoesTest, CancellationAnswerReaderAndStoredJustification) {
       Exec("update tavro_fis.cte set situacao = 'A', numero_protocolo_cancelamento = null where id_cte = 86401");
       dadosCancelamento("Justificativa do diálogo", QString(), 0, 0, 0, true);
       f.RichProgresso->Lines()->Clear();
+      f.exibirLog(QStringLiteral("antes"), clBlack);
       const QString texto = QString::fromUtf8(c.resposta);
       const QString motivo = texto.section('|', 2);
       if (c.aceita) {
@@ -501,8 +513,8 @@ TEST_F(CTeOperacoesTest, CancellationAnswerReaderAndStoredJustification) {
         EXPECT_EQ(Coluna(86401, "numero_protocolo_cancelamento"), texto.section('|', 0, 0).toStdString());
         EXPECT_EQ(Coluna(86401, "situacao"), "C");
         EXPECT_EQ(Coluna(86401, "justificativa_cancelamento"), "Justificativa do diálogo");
-        EXPECT_EQ(Log(f), (QStringList{"", motivo}));
-        EXPECT_EQ(f.RichProgresso->LineColor(1), clGreen);
+        EXPECT_EQ(Log(f), (QStringList{"antes", "", motivo}));
+        EXPECT_EQ(f.RichProgresso->LineColor(2), clGreen);
       } else {
         try {
           f.validaRetornoCancelamentoCTe(texto, 86401);
