@@ -70,7 +70,9 @@ TEST_F(CTeTest, Key15PageSendsTheLotAndTheRowsEndAuthorisedAndDenied) {
     EXPECT_EQ(Cor(f, "CTe 3302 adicionado ao lote."), clBlack);
     EXPECT_EQ(Cor(f, "CTe: 3302 : Resultado: 100  Autorizado o uso do CT-e"), clGreen);
     EXPECT_EQ(Cor(f, "CTe: 3306 : Resultado: 301  Uso Denegado: irregularidade fiscal do emitente"), clRed);
-    EXPECT_EQ(f.RichProgresso->LineColor(int(log.size()) - 1), clRed);  // the insurance is not installed yet
+    // The insurance run follows; the sent CT-e's insurer does not register through the service.
+    EXPECT_FALSE(log.join("\n").contains("Averbação")) << log.join("\n").toStdString();
+    EXPECT_NE(f.RichProgresso->LineColor(int(log.size()) - 1), clRed);
     // The page is read again with the sent ones ticked.
     EXPECT_EQ(Marcas(f.Q_Cte)[83102], 1);
     ASSERT_TRUE(f.Q_Cte->Locate("ID_CTE", Variant(83102)));
