@@ -37,6 +37,7 @@ class TPopupMenu;
 class TMenuItem;
 class TControl;
 struct TRetornoManager;
+struct TXMLAverbacao;
 
 // A status answer of the document server read into a record (0 Normal, 1 FS-DA, 2 DPEC,
 // 3 SCAN, 4 SVC-AN or EPEC, 5 SVC-RS).
@@ -292,6 +293,28 @@ public:
   void habilitaEdoc_Nfe_Cte();
   int v_id_viagem_romaneio = 0, v_sequencial_romaneio_viagem = 0, v_sequencial_viagem_selecionada = 0;
   TQuery *Q_CTeSelecionado = nullptr, *Q_VerificaFat_NFe_CTe = nullptr, *Q_buscaNotaporCte = nullptr;
+  // ---- CT-e resolve, mode change, cancellation, XML export and e-mail (U_eDocCTeOperacoes.cpp)
+  void resolverSelecaoCTe(TQuery* selecao);
+  void resolverCTe(double id, const QString& chave, TRetornoManager& r);
+  void alterarModoCTe(const QString& modo);
+  // The cStat of the answer; 101 and 135 record the protocol (no commit of its own).
+  QString validaRetornoCancelamentoCTe(const QString& retorno, double id_cte);
+  void exportarXMLCTe(const QString& chave, const QString& pasta);
+  void cancelarCTe(double id_cte);
+  static bool cteTituloRecebido(double id_cte);
+  void verificaSelecaoExportaXMLCTe(TQuery& query);
+  void verificaSelecaoReenviarEmailCTe(TQuery& query);
+  void gerenciaReenvioEmailsCte(TQuery& query);
+  void enviarEmailCTe(const QString& chave, const QString& nome, const QString& numero, double id_entidade);
+  // The CT-e branch of "Cancela": the dialog, the loop, then the insurance run.
+  void cancelarCTeFacade();
+  // ---- cargo insurance of the CT-e (U_eDocAverbacao.cpp)
+  void btnAverbarSeguroClick(TObject* Sender);
+  void averbarCTes(TQuery& query);
+  void gravarAverbacao(const TXMLAverbacao& retorno, bool cancelamento, double id_cte);
+  TQuery* selecionarCTeAverbacaoPendente();
+  TButton *btnAverbarSeguro = nullptr, *btnAverbarSeguroManual = nullptr;
+  TQuery* Q_CtePendenteAverbacaoSeguro = nullptr;
   // ---- MDF-e page (U_eDocMDFe.cpp): selection, status and mode, send, resolve, states
   TDBGrid* cxGridDBTVMDFe = nullptr;
   TQuery* Q_MDFeSelecionado = nullptr;
@@ -691,6 +714,7 @@ private:
   void LayoutServidor(int altura);
   void AbrirServidorNFe();
   void criarPaginasCTe();
+  void criarAverbacaoCTe();
   void PrepararPaginaCTe(bool viagem);
   void AbrirServidorCTe(TQuery* pagina);
   std::vector<std::unique_ptr<TQuery>> consultasCTe_;

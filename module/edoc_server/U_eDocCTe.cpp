@@ -302,6 +302,7 @@ void TF_eDoc::criarPaginasCTe() {
   Q_CTeSelecionado->SetCachedUpdates(true);
   Q_VerificaFat_NFe_CTe = NovaConsulta(consultasCTe_, "Q_VerificaFat_NFe_CTe", kVerificaFatNFeCTe);
   Q_buscaNotaporCte = NovaConsulta(consultasCTe_, "Q_buscaNotaporCte", kBuscaNotaporCte);
+  criarAverbacaoCTe();
   Colunas(cxGridDBTCTeAvulso, {{"SEL", "", 24},
                                {"SITUACAO_NOTA", "Situação", 125},
                                {"MODO", "Modo", 130},

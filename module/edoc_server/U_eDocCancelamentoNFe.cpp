@@ -170,33 +170,13 @@ void TF_eDoc::cancelarNFe(const QString& chave, double id) {
 }
 
 void TF_eDoc::enviarEmailNFe(const QString& chave, const QString& nome, const QString& numero, double id_entidade) {
-  try {
-    const QString assunto = QStringLiteral("NOTA FISCAL ELETRÔNICA : ") + numero;
-    const QString texto = QStringLiteral("Segue em anexo o XML e o PDF da Nota Fiscal Eletrônica");
-    exibirLog(QStringLiteral("Configurando envio de email..."), clBlack);
-    exibirLog(QStringLiteral("Carregando parâmetros..."), clBlack);
-    TQuery q;
-    q.SetDatabaseName(QStringLiteral("Data_Base"));
-    q.SQL().SetText(QStringLiteral("SELECT E.EMAIL FROM TAVRO_VEN.ENTIDADE_EMAIL E\n"
-                                   " WHERE E.ID_ENTIDADE = :ID_ENTIDADE AND E.TIPO_MAIL = 'FA'\n"
-                                   " ORDER BY E.EMAIL"));
-    q.ParamByName(QStringLiteral("ID_ENTIDADE")).SetValue(Variant(id_entidade));
-    q.Open();
-    if (q.IsEmpty()) {
-      exibirLog(QStringLiteral("Não  existe email cadastrado para destinatário: ") + nome + QStringLiteral(", nota :") + numero,
-                clRed);
-      return;
-    }
-    for (q.First(); !q.Eof(); q.Next()) {
-      const QString resposta = postarEmail(QStringLiteral("nfe"), Texto(q, "EMAIL").trimmed(), chave, assunto, texto);
-      exibirLog(resposta.trimmed() + QStringLiteral("! Nota: ") + numero + QStringLiteral(" ! Destinatário :") + nome, clGreen);
-    }
-  } catch (const EAbort&) {
-    throw;
-  } catch (const Exception& e) {
-    habilitaBotoes(true, false);
-    exibirLog(e.Message(), clRed);
-  }
+  edocbd::TEmailDocumento email;
+  email.caminho = QStringLiteral("nfe/email");
+  email.assunto = QStringLiteral("NOTA FISCAL ELETRÔNICA : ") + numero;
+  email.texto = QStringLiteral("Segue em anexo o XML e o PDF da Nota Fiscal Eletrônica");
+  email.semEndereco = QStringLiteral("Não  existe email cadastrado para destinatário: ") + nome + QStringLiteral(", nota :") + numero;
+  email.sufixo = QStringLiteral("! Nota: ") + numero + QStringLiteral(" ! Destinatário :") + nome;
+  edocbd::EnviarEmailDocumento(*this, chave, id_entidade, email);
 }
 
 QString TF_eDoc::postarEmail(const QString& tipo, const QString& destinatario, const QString& chave, const QString& assunto,
@@ -287,7 +267,10 @@ void TF_eDoc::gerenciaExportacao(TQuery& query, const QString& caminho) {
       exportarXMLMDFe(Texto(query, "CHAVE_ACESSO"), caminho);
       continue;
     }
-    if (abaCTeAtiva()) throw Exception(QStringLiteral("Função ainda não instalada."));
+    if (abaCTeAtiva()) {
+      exportarXMLCTe(Texto(query, "CHAVE_ACESSO"), caminho);
+      continue;
+    }
     exportarXMLDocumento(Texto(query, "CHAVE_ACESSO"), caminho, query.FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat());
   }
 }
@@ -386,3 +369,59 @@ void TF_eDoc::cancelarImpressao(int pImprime) {
     exibirLog(e.Message(), clRed);
   }
 }
+
+// ---------------------------------------------------------------- shared with the CT-e
+
+namespace edocbd {
+
+void EnviarEmailDocumento(TF_eDoc& f, const QString& chave, double id_entidade, const TEmailDocumento& email) {
+  try {
+    f.exibirLog(QStringLiteral("Configurando envio de email..."), clBlack);
+    f.exibirLog(QStringLiteral("Carregando parâmetros..."), clBlack);
+    TQuery q;
+    q.SetDatabaseName(QStringLiteral("Data_Base"));
+    q.SQL().SetText(QStringLiteral("SELECT ") + (email.distintos ? QStringLiteral("DISTINCT ") : QString()) +
+                    QStringLiteral("E.EMAIL FROM TAVRO_VEN.ENTIDADE_EMAIL E\n"
+                                   " WHERE E.ID_ENTIDADE = :ID_ENTIDADE AND E.TIPO_MAIL = 'FA'\n"
+                                   " ORDER BY E.EMAIL"));
+    q.ParamByName(QStringLiteral("ID_ENTIDADE")).SetValue(Variant(id_entidade));
+    q.Open();
+    if (q.IsEmpty()) {
+      f.exibirLog(email.semEndereco, clRed);
+      return;
+    }
+    for (q.First(); !q.Eof(); q.Next()) {
+      TStringList campos;
+      auto linha = [&campos](const char* nome, const QString& valor) {
+        if (!valor.isEmpty()) campos.Add(QString::fromLatin1(nome) + u'=' + valor);
+      };
+      linha("EmailDestinatario", Texto(q, "EMAIL").trimmed());
+      linha("ChaveNota", chave);
+      linha("EmailCCo", QString());
+      linha("EmailCC", QString());
+      linha("Assunto", email.assunto);
+      linha("Texto", email.texto);
+      linha("AnexaPDF", QStringLiteral("1"));
+      f.exibirLog(QStringLiteral("Enviando email..."), clBlack);
+      const QString resposta = f.Cliente().PostTexto(edoc::kPrefixo + email.caminho, edoc::CodificaURL(campos.Text()));
+      f.exibirLog(QStringLiteral("Recuperando retorno..."), clBlack);
+      edoc::validaException(resposta, f.Cliente().delimitador());
+      f.exibirLog(resposta.trimmed() + email.sufixo, clGreen);
+    }
+  } catch (const EAbort&) {
+    throw;
+  } catch (const Exception& e) {
+    f.habilitaBotoes(true, false);
+    f.exibirLog(e.Message(), clRed);
+  }
+}
+
+void GravarXMLDocumento(const QString& pasta, const QString& chave, const QString& xml, const QString& documento) {
+  const QString nome = NomeArquivo(chave);
+  if (nome.isEmpty()) throw Exception(documento + QStringLiteral(" não tem chave de acesso."));
+  QFile f(QDir(pasta).filePath(nome + QStringLiteral(".xml")));
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(xml.toUtf8()) < 0)
+    throw Exception(QStringLiteral("Não foi possível gravar o arquivo ") + f.fileName());
+}
+
+}  // namespace edocbd

@@ -174,11 +174,6 @@ void TF_eDoc::enviarLoteCTe(TQuery& selecao, TRetornoManager& r) {
   }
 }
 
-void TF_eDoc::processarAverbacaoSeguro(TQuery& selecao, bool) {
-  exibirLog(QStringLiteral("Averbação do seguro de carga não instalada: os CTe não foram averbados."), clRed);
-  reselecionarCTe(&selecao);
-}
-
 // ------------------------------------------------------------------------------- apply
 
 void TF_eDoc::aplicarSituacaoCTe(TRetornoManager& r, bool resolvendo) {

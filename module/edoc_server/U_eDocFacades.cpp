@@ -1,6 +1,5 @@
 // The buttons are the same for every kind of document; the page shown picks the operation.
-// The NFS-e operations, and the CT-e's beyond send and status, arrive with their own units:
-// until then their branches say so.
+// The operations whose units have not arrived yet say so in their branches.
 #include "module/edoc_server/U_eDoc.h"
 
 #include <memory>
@@ -50,7 +49,7 @@ void TF_eDoc::enviarFacade() {
 void TF_eDoc::resolverFacade() {
   if (abaMDFeAtiva()) return resolverMDFeFacade(selecionarMDFe());
   if (abaNFSeAtiva()) return resolverNFSeSelecionadas(selecionarNFSe());
-  if (abaCTeAtiva()) NaoInstaladaErro();
+  if (abaCTeAtiva()) return resolverSelecaoCTe(selecionarCTe());
   resolverNFeFacade(selecionarNFe());
 }
 
@@ -70,8 +69,8 @@ void TF_eDoc::atualizarStatusFacade() {
 }
 
 void TF_eDoc::alterarModoFacade() {
+  if (abaCTeAtiva()) return alterarModoCTe(obterFormaEmissaoCTe().descricao);
   if (abaMDFeAtiva()) return alterarModoMDFe(obterFormaEmissaoMDFe().descricao);
-  if (abaCTeAtiva()) NaoInstaladaErro();
   alterarModoNFe(obterFormaEmissao().descricao);
   HabilitarControleContingenciaEPEC(true);
 }
@@ -106,15 +105,16 @@ void TF_eDoc::exportarXmlFacade() {
   Religa religa{this};
   try {
     const bool mdfe = abaMDFeAtiva();
+    const bool cte = abaCTeAtiva();
     if (mdfe) verificaSelecaoExportaXMLMDFe(*selecionarMDFe());
-    else if (abaCTeAtiva()) NaoInstaladaErro();
+    else if (cte) verificaSelecaoExportaXMLCTe(*selecionarCTe());
     else verificaSelecaoExportaXml(*selecionarNFe());
     if (!Sim(QStringLiteral("Deseja realmente Exportar o XML?"))) return;
     habilitaBotoes(false, false);
     QString pasta;
     if (!SelectDirectory(QStringLiteral("Selecione a pasta de destino dos XML"), {}, pasta)) return;
     RichProgresso->Lines()->Clear();
-    gerenciaExportacao(mdfe ? *selecionarMDFe() : *selecionarNFe(), pasta);
+    gerenciaExportacao(mdfe ? *selecionarMDFe() : cte ? *selecionarCTe() : *selecionarNFe(), pasta);
     exibirLog(QString(), clGreen);
     exibirLog(QStringLiteral("Xml gerado com Sucesso no caminho: ") + pasta, clGreen);
   } catch (const Exception& e) {
@@ -144,7 +144,11 @@ void TF_eDoc::reenviarEmailFacade() {
     if (Sim(QStringLiteral("Deseja reenviar o email da MDFe?"))) executa([this] { gerenciaReenvioEmailsMDFe(*selecionarMDFe()); });
     return;
   }
-  if (abaCTeAtiva()) NaoInstaladaErro();
+  if (abaCTeAtiva()) {
+    verificaSelecaoReenviarEmailCTe(*selecionarCTe());
+    if (Sim(QStringLiteral("Deseja reenviar o email da CTe?"))) executa([this] { gerenciaReenvioEmailsCte(*selecionarCTe()); });
+    return;
+  }
   verificaSelecaoReenviarEmail(*selecionarNFe());
   if (Sim(QStringLiteral("Deseja reenviar o email da nota Fiscal eletrônica?")))
     executa([this] { gerenciaReenvioemails(*selecionarNFe()); });
@@ -191,7 +195,7 @@ void TF_eDoc::cancelarFacade() {
     dadosCancelamento(QString(), QString(), 0, 0, 0, false);
     return;
   }
-  if (abaCTeAtiva()) NaoInstaladaErro();
+  if (abaCTeAtiva()) return cancelarCTeFacade();
   verificaSelecaoCancelamento(*selecionarNFe());
   if (!Sim(QStringLiteral("Deseja realmente Cancelar esta(s) NFe(s)?"))) return;
   TDadosCancelamento& d = DadosCancelamento();

@@ -21,7 +21,6 @@
 
 namespace {
 
-const QString kNaoInstalada = QStringLiteral("Função ainda não instalada.");
 const QString kSelecioneNota = QStringLiteral("Atenção! Selecione uma nota para prosseguir! ");
 
 QString Texto(const TDataSet& q, const char* campo) {
@@ -195,9 +194,6 @@ void TF_eDoc::verificaSelecaoFaturamento(TQuery& query) {
                        : QStringLiteral("Somente é permitido Desfazer o faturamento de notas fiscais em digitaçao!"));
   }
 }
-
-// The CT-e cancellation comes with the CT-e's own reader and writer.
-void TF_eDoc::gerenciaCancelamentoCTe(TQuery&) { throw Exception(QStringLiteral("Cancelamento da CTe: ") + kNaoInstalada); }
 
 void TF_eDoc::Q_RomaneioAfterOpen(TDataSet* DataSet) {
   if (TField* v = DataSet->FindField(QStringLiteral("VALOR_TOTAL"))) v->SetDisplayFormat(QStringLiteral("#,0.00"));

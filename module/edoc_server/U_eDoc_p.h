@@ -19,6 +19,8 @@ class TPanel;
 class TLabel;
 class TButton;
 class TGroupBox;
+class TF_eDoc;
+class TDatabase;
 
 namespace edocsql {
 
@@ -91,5 +93,19 @@ struct Transacao {
 bool PaginaMostrada(const TTabSheet* t);
 // The outgoing invoices of the NF-e of key 7 with what their slips and duplicates need.
 extern const QString kDocumentosFinanceiros;
+// The cancellations' transaction is the manager's.
+using TTransacaoCancelamento = Transacao;
+// One document's e-mail through the server: one post per billing ("FA") address of the entity,
+// each holding only its own fields; the first error ends this document's addresses in red.
+struct TEmailDocumento {
+  QString caminho;     // "nfe/email", "cte/email"
+  QString assunto, texto;
+  QString semEndereco;  // the red line when the entity has no address
+  QString sufixo;       // after the server's answer: "! Nota: " + number + ...
+  bool distintos = false;
+};
+void EnviarEmailDocumento(TF_eDoc& f, const QString& chave, double id_entidade, const TEmailDocumento& email);
+// The document's XML saved as <pasta>/<the key's digits>.xml, an existing file replaced.
+void GravarXMLDocumento(const QString& pasta, const QString& chave, const QString& xml, const QString& documento);
 }  // namespace edocbd
 

@@ -225,5 +225,19 @@ private:
   std::string url_, wsdl_, servico_, porta_;
 };
 
+// RPC style with the SOAP encoding: the operation's element in the interface's namespace, each
+// argument a typed string, the envelope in the interface's encoding (ISO-8859-1 writes what
+// Latin-1 lacks as character references); the answer's element holds the result in its first
+// child. A fault raises ESoapFault with its fault string alone (never the request).
+struct ArgumentoRpc {
+  std::string nome;
+  QString valor;
+};
+std::string EnvelopeRpc(const Interface& i, const std::string& operacao, const std::vector<ArgumentoRpc>& args);
+QString LerRespostaRpc(std::string_view envelope, const std::string& operacao);
+// Posts through the client's HTTP (its time-outs and TLS checks) with the interface's action.
+QString ChamarRpc(TSoapCliente& cliente, const Interface& i, const std::string& operacao,
+                  const std::vector<ArgumentoRpc>& args);
+
 }  // namespace soap
 }  // namespace net

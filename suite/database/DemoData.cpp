@@ -183,6 +183,7 @@ void mdfeEvents(Context& c);             // DemoMdfeEventos.cpp
 void deliveryPapers(Context& c);         // DemoComprovantes.cpp
 void nfseDocumentServer(Context& c);     // DemoNfseServidor.cpp
 void couponDocumentServer(Context& c);   // DemoCupomNFCe.cpp
+void cteInsurance(Context& c);           // DemoAverbacao.cpp
 }
 
 void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
@@ -269,6 +270,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::deliveryPapers(c);
     demo::nfseDocumentServer(c);
     demo::couponDocumentServer(c);
+    demo::cteInsurance(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();

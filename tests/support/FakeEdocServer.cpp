@@ -447,7 +447,8 @@ struct FakeEdocServer::Impl {
     if (p.metodo == "POST" && acao == "resolve") {
       if (!conhecido) {
         corpo = mdfe ? "EXCEPTION|EspdManMDFeException|MDFe " + chave + " não encontrado no Manager eDoc"
-                     : "EXCEPTION|EspdManNFeException|NFe " + chave + " não encontrada no Manager eDoc";
+                : cte ? "EXCEPTION|EspdManCTeException|CTe " + chave + " não encontrado no Manager eDoc"
+                      : "EXCEPTION|EspdManNFeException|NFe " + chave + " não encontrada no Manager eDoc";
         return true;
       }
       if (d->second.palavra == "RECEBIDA") Processar(d->second);
@@ -461,6 +462,7 @@ struct FakeEdocServer::Impl {
     }
     if (mdfe && p.metodo == "POST" && (acao == "cancela" || acao == "encerra" || acao == "inccond"))
       return EventoMDFe(p, acao, corpo);
+    if (cte && p.metodo == "POST" && acao == "cancela") return CancelaCTe(p, corpo);
     if (p.metodo == "POST" && acao == "cancela") {
       const std::string ch = Parametro(p.campos, "ChaveNota");
       const auto c = documentos.find(ch);
@@ -552,6 +554,38 @@ struct FakeEdocServer::Impl {
       d.condutores.push_back(Parametro(p.campos, "NomeCondutor") + ";" + Parametro(p.campos, "CPFCondutor"));
       corpo = protocolo + "|135|Evento registrado e vinculado a MDF-e";
     }
+    return true;
+  }
+
+  // A CT-e cancellation: "protocol|135|motive" for an authorised CT-e, "|cStat|motive" refused.
+  bool CancelaCTe(const PedidoRecebido& p, std::string& corpo) {
+    const std::string ch = Parametro(p.campos, "ChaveNota");
+    const auto c = documentos.find(ch);
+    if (c == documentos.end() || c->second.descartado) {
+      corpo = "EXCEPTION|EspdManCTeException|CTe " + ch + " não encontrado no Manager eDoc";
+      return true;
+    }
+    const auto r = recusas.find(ch);
+    if (r != recusas.end() && !r->second.empty()) {
+      corpo = "|220|" + r->second;
+      return true;
+    }
+    if (c->second.palavra != "AUTORIZADA") {
+      corpo = "|218|Rejeição: CT-e já está cancelado na base de dados da SEFAZ";
+      return true;
+    }
+    DocumentoLivro& doc = c->second;
+    doc.palavra = "CANCELADA";
+    doc.motivo = "Evento registrado e vinculado a CT-e";
+    doc.codigo = "135";
+    doc.protocoloCancelamento = std::to_string(135260000000000LL + ++protocolos);
+    doc.dataCancelamento = Agora();
+    doc.xmlCancelamento = "<procEventoCTe versao=\"4.00\"><eventoCTe><infEvento><chCTe>" + doc.chave +
+                          "</chCTe><tpEvento>110111</tpEvento><detEvento><evCancCTe><xJust>" +
+                          Parametro(p.campos, "Justificativa") + "</xJust></evCancCTe></detEvento></infEvento></eventoCTe>"
+                          "<retEventoCTe><infEvento><nProt>" + doc.protocoloCancelamento +
+                          "</nProt></infEvento></retEventoCTe></procEventoCTe>";
+    corpo = doc.protocoloCancelamento + "|135|Evento registrado e vinculado a CT-e";
     return true;
   }
 
@@ -766,11 +800,13 @@ std::map<std::string, DocumentoLivro> FakeEdocServer::Documentos() const {
   return impl_->documentos;
 }
 
-void FakeEdocServer::Conhecer(const std::string& chave, const std::string& palavra) {
+void FakeEdocServer::Conhecer(const std::string& chave, const std::string& palavra, bool cte, const std::string& numero) {
   std::lock_guard<std::mutex> l(impl_->m);
   DocumentoLivro& d = impl_->documentos[chave];
   d = DocumentoLivro{};
   d.chave = chave;
+  d.cte = cte;
+  d.numero = numero;
   impl_->situacoes[chave].palavra = palavra;
   impl_->Processar(d);
 }

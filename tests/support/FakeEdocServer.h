@@ -108,7 +108,10 @@ public:
   // cancelled with a protocol, a date and the event's XML.
   void RecusarCancelamento(const std::string& chave, const std::string& motivo);
   // Puts an NF-e in the book as the server would hold it after its lot (AUTORIZADA by default).
-  void Conhecer(const std::string& chave, const std::string& palavra = "AUTORIZADA");
+  // With `cte`, a CT-e (its XML a cteProc of that number); cte/cancela answers it
+  // "protocol|135|motive", or "|220|motive" when its cancellation is refused.
+  void Conhecer(const std::string& chave, const std::string& palavra = "AUTORIZADA", bool cte = false,
+                const std::string& numero = "");
   // The same for an MDF-e. Its cancela, encerra and inccond answer protocol|135|message for an
   // authorised one (the cancellation of a key refused with RecusarCancelamento answers
   // "|" + the motive, which carries its own code: "573|Rejeição: ..."); encerra leaves it

@@ -4,6 +4,9 @@
 // forgets them, --sem-livro answers only the rules. The NFS-e paths have a book of their own.
 //   tavro-edoc-fake [--porta N] [--https] [--modo NORMAL|FSDA|SVCAN|EPEC] [--vencimento DD/MM/AAAA]
 //                   [--lotes processar|pendente|perder] [--sem-livro] [--responder METODO ALVO TEXTO]...
+//                   [--averbacao PORTA [--senha-averbacao SENHA]]
+// --averbacao also serves the cargo-insurance registration service (SOAP, /index.soap) on that port;
+// the demo's integration row points at 8120 and its insurer's password is "averba-demo".
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -12,9 +15,11 @@
 #include <iostream>
 #include <string>
 #include <array>
+#include <memory>
 #include <thread>
 #include <vector>
 
+#include "support/FakeAverbacao.h"
 #include "support/FakeEdocServer.h"
 #include "support/FakeNFSe.h"
 
@@ -37,6 +42,8 @@ int main(int argc, char** argv) {
   std::string modo = "NORMAL", vencimento = DaquiA(120);
   std::vector<std::array<std::string, 3>> extras;
   bool livro = true;
+  int portaAverbacao = 0;
+  std::string senhaAverbacao = "averba-demo";
   auto destino = tavrotest::DestinoLote::Processar;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -45,6 +52,8 @@ int main(int argc, char** argv) {
     else if (a == "--modo" && i + 1 < argc) modo = argv[++i];
     else if (a == "--vencimento" && i + 1 < argc) vencimento = std::string(argv[++i]) + " 23:59:59";
     else if (a == "--sem-livro") livro = false;
+    else if (a == "--averbacao" && i + 1 < argc) portaAverbacao = std::stoi(argv[++i]);
+    else if (a == "--senha-averbacao" && i + 1 < argc) senhaAverbacao = argv[++i];
     else if (a == "--lotes" && i + 1 < argc) {
       const std::string d = argv[++i];
       if (d == "pendente") destino = tavrotest::DestinoLote::Pendente;
@@ -93,6 +102,13 @@ int main(int argc, char** argv) {
     }
   }
   for (const auto& e : extras) servidor.Responder(e[0], e[1], {e[2]});
+  std::unique_ptr<tavrotest::FakeEdocServer> peerAverbacao;
+  std::unique_ptr<tavrotest::FakeAverbacao> averbacao;
+  if (portaAverbacao) {
+    peerAverbacao = std::make_unique<tavrotest::FakeEdocServer>(false, portaAverbacao);
+    averbacao = std::make_unique<tavrotest::FakeAverbacao>(*peerAverbacao, senhaAverbacao);
+    std::cout << "Serviço de averbação falso em " << averbacao->Endereco() << "\n";
+  }
   std::signal(SIGINT, [](int) { parar = 1; });
   std::signal(SIGTERM, [](int) { parar = 1; });
   std::cout << "Servidor de documentos falso em " << servidor.Base() << " (Ctrl+C encerra)\n";

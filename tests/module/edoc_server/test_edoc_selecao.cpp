@@ -173,9 +173,11 @@ TEST_F(SelecaoEdocTest, FacadesTakeTheBranchOfThePageShown) {
     ui.expectBox("Atenção! Selecione um MDFe para prosseguir! ", mrOk);
     EXPECT_NO_THROW(f.enviarFacade());
     f.TabSheetMDFe->SetTabVisible(false);
+    // The CT-e page takes the CT-e's own resolve: its (empty) selection is refused first.
     f.TabSheetCTe->SetTabVisible(true);
-    EXPECT_THROW(f.resolverFacade(), Exception);
-    EXPECT_THROW(f.alterarModoFacade(), Exception);
+    ui.expectBox("Atenção! Selecione um CTe para prosseguir! ", mrOk);
+    EXPECT_NO_THROW(f.resolverFacade());
+    EXPECT_TRUE(Pedidos("POST", "/ManagerAPIWeb/cte/resolve").empty());
     f.TabSheetCTe->SetTabVisible(false);
     f.PageControl1->SetActivePage(f.TabSheetOrdemCompra);
   });

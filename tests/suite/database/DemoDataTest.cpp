@@ -375,7 +375,7 @@ TEST(DemoData, ReachesTheFreightDocuments) {
        "and t.id_cte < 83101",
        "P0,T14"},
       {"closed manifests of the M company", "select count(*) from tavro_fis.mdfe m, tavro_nfe.parametros p "
-       "where p.codigo_empresa = m.codigo_empresa and p.mensageiro = 'M' and m.situacao_fechamento = 'F'", "16"},
+       "where p.codigo_empresa = m.codigo_empresa and p.mensageiro = 'M' and m.situacao_fechamento = 'F'", "19"},
       {"manifests whose contracting party is written (no CIOT, no toll voucher)",
        "select count(*) from tavro_fis.mdfe_contratante k where not exists (select 1 from tavro_fis.mdfe_ciot i "
        "where i.id_mdfe = k.id_mdfe and i.registro_ciot is not null and i.cnpj is not null) and not exists "
@@ -383,9 +383,9 @@ TEST(DemoData, ReachesTheFreightDocuments) {
       {"contracting parties with CPF and with CNPJ",
        "select count(cpf) || '/' || count(cnpj) from tavro_fis.mdfe_contratante", "2/2"},
       {"insurances by responsible", "select listagg(responsavel_seguro, ',') within group (order by responsavel_seguro) "
-       "from tavro_fis.mdfe_seguro", "4,4,5,5"},
+       "from tavro_fis.mdfe_seguro", "4,4,4,4,4,4,5,5"},
       {"registrations with and without a number",
-       "select count(numero_averbacao) || '/' || count(*) from tavro_fis.mdfe_seguro_averbacao", "4/5"},
+       "select count(numero_averbacao) || '/' || count(*) from tavro_fis.mdfe_seguro_averbacao", "5/6"},
   };
   for (const auto& c : cases) EXPECT_EQ(suitedbtest::firstRow(*db, c.sql).at(0), c.expected) << c.what;
 }
