@@ -1,3 +1,26 @@
+# Debug information of the optimised build. Line tables (-g1) are what backtraces, the
+# sanitizers' reports and stepping through a crash need; the full information (-g) of every
+# local and type made the compiler's and the linker's work far larger. TAVRO_DEBUG_INFO=full
+# puts -g back.
+set(TAVRO_DEBUG_INFO lines CACHE STRING "Debug information of RelWithDebInfo: lines (-g1) or full (-g)")
+set_property(CACHE TAVRO_DEBUG_INFO PROPERTY STRINGS lines full)
+if(TAVRO_DEBUG_INFO STREQUAL "lines")
+  foreach(lang C CXX)
+    string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_${lang}_FLAGS_RELWITHDEBINFO "${CMAKE_${lang}_FLAGS_RELWITHDEBINFO}")
+  endforeach()
+endif()
+
+# Linking: lld when present (scripts/setup installs it). Most executables are test programs
+# that link the big shared libraries; GNU ld spent seconds on each.
+option(TAVRO_LLD "Link with lld when the compiler accepts -fuse-ld=lld" ON)
+if(TAVRO_LLD)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld TAVRO_HAS_LLD)
+  if(TAVRO_HAS_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
 # Precompiled headers: the standard library, Qt and GoogleTest headers, compiled once per
 # target of many files (TAVRO_PCH=ON; CMake's CMAKE_DISABLE_PRECOMPILE_HEADERS also turns them
 # off). Only outside headers go in: a change to our own headers rebuilds what includes them,
@@ -102,7 +125,39 @@ function(tavro_test name)
     tavro_qt_level(level ${A_DEPS})
     tavro_pch(${name} ${level} TEST)
   endif()
+  set_property(TARGET ${name} PROPERTY TAVRO_LABELS "${A_LABELS}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "TAVRO_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
                LABELS "${A_LABELS}")
+endfunction()
+
+# tavro_slow_tests(<program> <test> ...): tests of a program that must stay slow (a real outside
+# program, a very long answer) carry the `slow` label besides the program's own, so
+# `ctest -LE slow` leaves them out. The program's tests are known only when ctest lists them,
+# so the labels go in a file ctest reads after that list, whatever the call's place in the folder.
+function(tavro_slow_tests program)
+  # A deferred call reads its variables when it runs: the arguments go in as text.
+  set(args "")
+  foreach(a ${program} ${ARGN})
+    string(APPEND args " [[${a}]]")
+  endforeach()
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _tavro_slow_tests_now ${args})")
+endfunction()
+
+function(_tavro_slow_tests_now program)
+  if(NOT TARGET ${program})
+    return()
+  endif()
+  get_target_property(labels ${program} TAVRO_LABELS)
+  if(NOT labels)
+    set(labels "")
+  endif()
+  list(APPEND labels slow)
+  set(text "")
+  foreach(t ${ARGN})
+    string(APPEND text "set_tests_properties([=[${t}]=] PROPERTIES LABELS \"${labels}\")\n")
+  endforeach()
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${program}_slow.cmake)
+  file(WRITE ${file} "${text}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
 endfunction()
