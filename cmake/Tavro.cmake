@@ -22,15 +22,15 @@ if(TAVRO_LLD)
 endif()
 
 # Precompiled headers: the standard library, Qt and GoogleTest headers, compiled once per
-# target of many files (TAVRO_PCH=ON; CMake's CMAKE_DISABLE_PRECOMPILE_HEADERS also turns them
+# target of many files (TAVRO_PCH=OFF or CMake's CMAKE_DISABLE_PRECOMPILE_HEADERS turns them
 # off). Only outside headers go in: a change to our own headers rebuilds what includes them,
-# never every file of a target. Off by default: with optimisation and debug information the
-# header of the module or its tests is 170-200 MB, costs 17-24 processor-seconds to make, and
-# files built on it took as long as without (module files 32.2 s without, 32.5 s with; test
-# files 61.1 s and 65.8 s; GCC 12, RelWithDebInfo, a loaded machine).
+# never every file of a target. With full debug information (-g) the header was 170-200 MB and
+# files built on it took as long as without; with line tables (-g1) it is 136-159 MB, made in
+# about 21 processor-seconds, and a module file took 8.4 s instead of 17.2 s, a test file 14.3 s
+# instead of 21.3 s (GCC 12, RelWithDebInfo, a loaded machine).
 # GCC falls back to the header's text where a file's own options differ from its target's;
 # clang refuses the header then, so clang builds (the fuzz targets) always go without.
-option(TAVRO_PCH "Precompile the standard, Qt and GoogleTest headers of each large target (GCC)" OFF)
+option(TAVRO_PCH "Precompile the standard, Qt and GoogleTest headers of each large target (GCC)" ON)
 if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   set(TAVRO_PCH OFF)
 endif()
