@@ -26,8 +26,9 @@ endif()
 # off). Only outside headers go in: a change to our own headers rebuilds what includes them,
 # never every file of a target. With full debug information (-g) the header was 170-200 MB and
 # files built on it took as long as without; with line tables (-g1) it is 136-159 MB, made in
-# about 21 processor-seconds, and a module file took 8.4 s instead of 17.2 s, a test file 14.3 s
-# instead of 21.3 s (GCC 12, RelWithDebInfo, a loaded machine).
+# about 21 processor-seconds per target, and files built on it took 8-51 % less (five module
+# and test files: 17.2 s -> 8.4 s, 14.9 -> 12.7, 16.3 -> 15.0, 21.3 -> 14.3, 22.5 -> 19.8;
+# GCC 12, RelWithDebInfo, a loaded machine).
 # GCC falls back to the header's text where a file's own options differ from its target's;
 # clang refuses the header then, so clang builds (the fuzz targets) always go without.
 option(TAVRO_PCH "Precompile the standard, Qt and GoogleTest headers of each large target (GCC)" ON)
