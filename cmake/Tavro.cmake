@@ -1,13 +1,37 @@
+# Debug information of the optimised build. Line tables (-g1) are what backtraces, the
+# sanitizers' reports and stepping through a crash need; the full information (-g) of every
+# local and type made the compiler's and the linker's work far larger. TAVRO_DEBUG_INFO=full
+# puts -g back.
+set(TAVRO_DEBUG_INFO lines CACHE STRING "Debug information of RelWithDebInfo: lines (-g1) or full (-g)")
+set_property(CACHE TAVRO_DEBUG_INFO PROPERTY STRINGS lines full)
+if(TAVRO_DEBUG_INFO STREQUAL "lines")
+  foreach(lang C CXX)
+    string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_${lang}_FLAGS_RELWITHDEBINFO "${CMAKE_${lang}_FLAGS_RELWITHDEBINFO}")
+  endforeach()
+endif()
+
+# Linking: lld when present (scripts/setup installs it). Most executables are test programs
+# that link the big shared libraries; GNU ld spent seconds on each.
+option(TAVRO_LLD "Link with lld when the compiler accepts -fuse-ld=lld" ON)
+if(TAVRO_LLD)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld TAVRO_HAS_LLD)
+  if(TAVRO_HAS_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
 # Precompiled headers: the standard library, Qt and GoogleTest headers, compiled once per
-# target of many files (TAVRO_PCH=ON; CMake's CMAKE_DISABLE_PRECOMPILE_HEADERS also turns them
+# target of many files (TAVRO_PCH=OFF or CMake's CMAKE_DISABLE_PRECOMPILE_HEADERS turns them
 # off). Only outside headers go in: a change to our own headers rebuilds what includes them,
-# never every file of a target. Off by default: with optimisation and debug information the
-# header of the module or its tests is 170-200 MB, costs 17-24 processor-seconds to make, and
-# files built on it took as long as without (module files 32.2 s without, 32.5 s with; test
-# files 61.1 s and 65.8 s; GCC 12, RelWithDebInfo, a loaded machine).
+# never every file of a target. With full debug information (-g) the header was 170-200 MB and
+# files built on it took as long as without; with line tables (-g1) it is 136-159 MB, made in
+# about 21 processor-seconds per target, and files built on it took 8-51 % less (five module
+# and test files: 17.2 s -> 8.4 s, 14.9 -> 12.7, 16.3 -> 15.0, 21.3 -> 14.3, 22.5 -> 19.8;
+# GCC 12, RelWithDebInfo, a loaded machine).
 # GCC falls back to the header's text where a file's own options differ from its target's;
 # clang refuses the header then, so clang builds (the fuzz targets) always go without.
-option(TAVRO_PCH "Precompile the standard, Qt and GoogleTest headers of each large target (GCC)" OFF)
+option(TAVRO_PCH "Precompile the standard, Qt and GoogleTest headers of each large target (GCC)" ON)
 if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   set(TAVRO_PCH OFF)
 endif()
@@ -102,7 +126,39 @@ function(tavro_test name)
     tavro_qt_level(level ${A_DEPS})
     tavro_pch(${name} ${level} TEST)
   endif()
+  set_property(TARGET ${name} PROPERTY TAVRO_LABELS "${A_LABELS}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "TAVRO_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
                LABELS "${A_LABELS}")
+endfunction()
+
+# tavro_slow_tests(<program> <test> ...): tests of a program that must stay slow (a real outside
+# program, a very long answer) carry the `slow` label besides the program's own, so
+# `ctest -LE slow` leaves them out. The program's tests are known only when ctest lists them,
+# so the labels go in a file ctest reads after that list, whatever the call's place in the folder.
+function(tavro_slow_tests program)
+  # A deferred call reads its variables when it runs: the arguments go in as text.
+  set(args "")
+  foreach(a ${program} ${ARGN})
+    string(APPEND args " [[${a}]]")
+  endforeach()
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _tavro_slow_tests_now ${args})")
+endfunction()
+
+function(_tavro_slow_tests_now program)
+  if(NOT TARGET ${program})
+    return()
+  endif()
+  get_target_property(labels ${program} TAVRO_LABELS)
+  if(NOT labels)
+    set(labels "")
+  endif()
+  list(APPEND labels slow)
+  set(text "")
+  foreach(t ${ARGN})
+    string(APPEND text "set_tests_properties([=[${t}]=] PROPERTIES LABELS \"${labels}\")\n")
+  endforeach()
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${program}_slow.cmake)
+  file(WRITE ${file} "${text}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
 endfunction()
