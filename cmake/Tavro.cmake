@@ -22,16 +22,17 @@ if(TAVRO_LLD)
 endif()
 
 # Precompiled headers: the standard library, Qt and GoogleTest headers, compiled once per
-# target of many files (TAVRO_PCH=OFF or CMake's CMAKE_DISABLE_PRECOMPILE_HEADERS turns them
-# off). Only outside headers go in: a change to our own headers rebuilds what includes them,
+# target of many files (TAVRO_PCH=ON; CMake's CMAKE_DISABLE_PRECOMPILE_HEADERS turns them
+# off again). Only outside headers go in: a change to our own headers rebuilds what includes them,
 # never every file of a target. With full debug information (-g) the header was 170-200 MB and
 # files built on it took as long as without; with line tables (-g1) it is 136-159 MB, made in
 # about 21 processor-seconds per target, and files built on it took 8-51 % less (five module
 # and test files: 17.2 s -> 8.4 s, 14.9 -> 12.7, 16.3 -> 15.0, 21.3 -> 14.3, 22.5 -> 19.8;
-# GCC 12, RelWithDebInfo, a loaded machine).
+# GCC 12, RelWithDebInfo, a loaded machine). Still off by default until every test file is known
+# to build on it.
 # GCC falls back to the header's text where a file's own options differ from its target's;
 # clang refuses the header then, so clang builds (the fuzz targets) always go without.
-option(TAVRO_PCH "Precompile the standard, Qt and GoogleTest headers of each large target (GCC)" ON)
+option(TAVRO_PCH "Precompile the standard, Qt and GoogleTest headers of each large target (GCC)" OFF)
 if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   set(TAVRO_PCH OFF)
 endif()
