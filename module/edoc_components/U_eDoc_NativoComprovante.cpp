@@ -315,10 +315,8 @@ void btnComprovanteClick(TF_eDoc_Nativo& f) {
     for (sel->First(); !sel->Eof(); sel->Next()) {
       const QString s = Text(sel, "SITUACAO");
       const Variant semValidade = Valor(
-          QStringLiteral("SELECT NVL(K.GERA_DOC_SEM_VALIDADE_FISCAL, 0) FROM TAVRO_MAT.NOTA_SAIDA NS, TAVRO_VEN.PEDIDO P,\n"
-                         "       TAVRO_VEN.CATEGORIA_PEDIDO K\n"
-                         " WHERE NS.ID_NOTA_FISCAL = :ID AND P.SEQUENCIAL_PEDIDO = NS.SEQUENCIAL_PEDIDO\n"
-                         "   AND K.SEQUENCIAL_CATEGORIA_PEDIDO = P.SEQUENCIAL_CATEGORIA_PEDIDO"),
+          QStringLiteral("SELECT NVL(K.GERA_DOC_SEM_VALIDADE_FISCAL, 0) FROM TAVRO_NFE.NOTA_FISCAL N, TAVRO_VEN.CATEGORIA_PEDIDO K\n"
+                         " WHERE N.ID_NOTA_FISCAL = :ID AND K.SEQUENCIAL_CATEGORIA_PEDIDO = N.CATEGORIA"),
           {{"ID", sel->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->Value()}});
       if (s != u"A" && s != u"C" && sel->FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger() == 1 &&
           VarToStr(semValidade) != u"1")

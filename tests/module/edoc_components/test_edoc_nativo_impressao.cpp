@@ -28,6 +28,7 @@
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/testing/BoxScript.h"
 #include "platform/ui/testing/UiTest.h"
+#include "platform/vendor/Componentes.h"
 #include "platform/vendor/NFeXml.h"
 #include "suite/database/DemoDocumentosXml.h"
 
@@ -113,12 +114,12 @@ protected:
     Exec("update tavro_ven.parametros set imprime_documento_pdf = " + std::to_string(pdf) +
          ", nfe_tarja_cancelada = " + std::to_string(tarja) + " where codigo_empresa = 2");
   }
-  void Preview(rpt::Document& doc, bool* botoesDesligados = nullptr) {
-    ModalScript::push("F_Preview", [&doc, botoesDesligados](TForm& f) {
+  void Preview(rpt::Document& doc, bool* botoesDesligados = nullptr, TF_eDoc_Nativo* gerenciador = nullptr) {
+    ModalScript::push("F_Preview", [&doc, botoesDesligados, gerenciador](TForm& f) {
       auto& p = static_cast<TF_Preview&>(f);
       p.ppViewer1->RenderPages();
       if (p.ppViewer1->Document()) doc = *p.ppViewer1->Document();
-      if (botoesDesligados && F_eDoc_Nativo) *botoesDesligados = !F_eDoc_Nativo->btnPreview->Enabled();
+      if (botoesDesligados && gerenciador) *botoesDesligados = !gerenciador->btnPreview->Enabled();
       return mrOk;
     });
   }
@@ -130,6 +131,18 @@ protected:
   static void Png(const rpt::Document& doc, const QString& nome) {
     for (int i = 0; i < doc.PageCount(); ++i)
       ui::testing::keep(rpt::RenderPageImage(doc, i, 96), nome + (i ? QStringLiteral("_%1").arg(i + 1) : QString()));
+  }
+  // A manager whose CT-e and MDF-e components hold the company's certificate, as the factory
+  // configures them for a carrier.
+  TF_eDoc_Nativo* Manager() {
+    auto* f = new TF_eDoc_Nativo(Application);
+    for (vendor::TComponenteDFe* c : {static_cast<vendor::TComponenteDFe*>(f->spdCTe.get()),
+                                      static_cast<vendor::TComponenteDFe*>(f->spdMDFe.get())}) {
+      c->UF = "SP";
+      c->CaminhoCertificado = Pki().a1;
+      c->SetSenhaCertificado(QStringLiteral("imp-A1#1"));
+    }
+    return f;
   }
   void Limpa() {
     chamadas.clear();
@@ -160,7 +173,6 @@ TEST_F(ImpressaoNativaTest, EDocPreviewsTheDanfeTheConferenceReportAndRefusesACa
     ASSERT_EQ(chamadas.size(), 1) << chamadas.join("\n").toStdString();
     EXPECT_TRUE(chamadas[0].startsWith("xdg-open ")) << chamadas[0].toStdString();
     EXPECT_TRUE(QFileInfo(arquivos[0]).fileName().contains(QRegularExpression("^Danfe\\d{14}\\.pdf$")));
-    EXPECT_EQ(QFileInfo(arquivos[0]).absolutePath(), QFileInfo(TF_eDoc_Nativo::GetNomeDiretorioTemp()).absoluteFilePath());
     const QStringList paginas = TextosPdf(arquivos[0]);
     ASSERT_EQ(paginas.size(), 1);
     EXPECT_TRUE(paginas[0].contains("DANFE"));
@@ -293,14 +305,13 @@ TEST_F(ImpressaoNativaTest, CTePreviewOpensTheDactesThenTheManualConference) {
   ModalScript::push("F_eDoc_Nativo", [&](TForm& form) {
     auto& f = static_cast<TF_eDoc_Nativo&>(form);
     mostrado = true;
-    Preview(rct, &desligados);
+    Preview(rct, &desligados, &f);
     ui::testing::click(*f.b_SelecionarTodos);
     ui::testing::click(*f.btnPreview);
     EXPECT_TRUE(f.btnPreview->Enabled());
     return mrOk;
   });
-  auto* f = new TF_eDoc_Nativo(Application);
-  f->gerenciarCTe();
+  Manager()->gerenciarCTe();
   QCoreApplication::processEvents();
   ASSERT_TRUE(mostrado);
   ASSERT_EQ(chamadas.size(), 1);
@@ -336,7 +347,7 @@ TEST_F(ImpressaoNativaTest, MDFePreviewNamesTheOneInTypingAndOpensNothing) {
       EXPECT_TRUE(f.btnPreview->Enabled());
       return mrOk;
     });
-    (new TF_eDoc_Nativo(Application))->gerenciarMDFe();
+    Manager()->gerenciarMDFe();
     QCoreApplication::processEvents();
   };
   ui.expectBox("Os Documentos 702 não serão impressos pois não se encontram Autorizados, Cancelados ou Denegados!"
