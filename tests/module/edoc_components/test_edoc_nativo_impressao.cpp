@@ -365,3 +365,59 @@ TEST_F(ImpressaoNativaTest, MDFePreviewNamesTheOneInTypingAndOpensNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The imported incoming NF-e of the DFe tab: print and preview open its DANFE from the XML
+// the manifest import kept; "Exporta XML" saves it as its zip name + ".xml"; without a kept
+// XML print and preview warn and the export writes the red line.
+TEST_F(ImpressaoNativaTest, ImportedNFePrintsPreviewsAndExportsItsKeptXml) {
+  QString chave;
+  const QString xml = NfeProc(321, chave);
+  sqlengine::Binds b;
+  b.set("C", sqlengine::Value::text(chave.toStdString()));
+  Exec("insert into tavro_mat.nota_entrada (sequencial_nota_entrada, codigo_empresa, nota_entrada, id_nota_fiscal, "
+       "importada, especie, chave_acesso_nfe, valor_total, situacao, data_emissao) "
+       "values (990001, 2, 321, 9100, 1, 'nfe', :C, 99, 'F', sysdate)",
+       b);
+  b.set("X", sqlengine::Value::text(xml.toStdString()));
+  Exec("insert into tavro_fis.mde_xmlnfe (id_mde_xmlnfe, chave, arquivo_zip_nome, arquivo_xml) "
+       "values (990001, :C, 'NFe" + chave.toStdString() + "', :X)",
+       b);
+  QTemporaryDir destino;
+  const QString salvo = QDir(destino.path()).filePath("NFe" + chave + ".xml");
+  Gerencia(9100, [&](TF_eDoc_Nativo& f) {
+    ASSERT_TRUE(f.TabSheetDFe->TabVisible());
+    for (TButton* botao : {f.btnPreview, f.btnImprime}) {
+      Limpa();
+      ui::testing::click(*botao);
+      ASSERT_EQ(chamadas.size(), 1) << botao->Name().toStdString() << " " << Log(f).join("\n").toStdString();
+      EXPECT_TRUE(chamadas[0].startsWith("xdg-open ")) << chamadas[0].toStdString();
+      EXPECT_TRUE(QFileInfo(arquivos[0]).fileName().contains(QRegularExpression("^Danfe\\d{14}\\.pdf$")));
+      EXPECT_EQ(TextosPdf(arquivos[0]).size(), 1);
+      EXPECT_TRUE(Log(f).contains("Realizando download da NF-e 321 ...")) << Log(f).join("\n").toStdString();
+    }
+    ui.expectBox(QRegularExpression(".*"), mrOk, salvo);
+    ui::testing::click(*f.btnExporta);
+    EXPECT_TRUE(Log(f).contains("Documento eletrônico salvo na pasta selecionada...")) << Log(f).join("\n").toStdString();
+  });
+  QFile arquivo(salvo);
+  ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(arquivo.readAll()).toStdString(), xml.toStdString());
+
+  // Without a kept XML.
+  Exec("delete from tavro_fis.mde_xmlnfe where id_mde_xmlnfe = 990001");
+  Limpa();
+  Gerencia(9100, [&](TF_eDoc_Nativo& f) {
+    for (TButton* botao : {f.btnPreview, f.btnImprime}) {
+      ui.expectBox("Nenhum Documento Selecionado para ser Impresso!", mrOk);
+      ui::testing::click(*botao);
+    }
+    ui::testing::click(*f.btnExporta);
+    EXPECT_TRUE(Log(f).contains("Documento eletrônico ainda não disponibilizado pela Sefaz...")) << Log(f).join("\n").toStdString();
+  });
+  EXPECT_EQ(ui.script().pendingCount(), 0);
+  EXPECT_TRUE(chamadas.isEmpty());
+}
+
+}  // namespace
