@@ -1,7 +1,8 @@
 // Demo rows of the in-process manager's prints: of the components company an authorised CT-e
 // and MDF-e with their XML written by hand after the published layouts, a CT-e of a manual
 // category in typing and an MDF-e in typing, so that the CT-e and MDF-e entries print and
-// preview both through the components and through the conference reports.
+// preview both through the components and through the conference reports; an order category
+// without a stored paper layout.
 #include <string>
 
 #include "suite/database/DemoAreas.h"
@@ -25,6 +26,9 @@ void edocNativePrinting(Context& c) {
     if (ch >= '0' && ch <= '9') cnpj += ch;
   const std::string chaveNFe = demoxml::Chave(cnpj, 55, 8103);
   const std::string chaveCTe = demoxml::Chave(cnpj, 57, 601);
+  // An order category without a stored paper layout, beside those that have one.
+  c.insert("tavro_ven.categoria_pedido", {{"sequencial_categoria_pedido", whole(87201)},
+                                          {"descricao", txt("Venda sem formulário")}});
   c.insert("tavro_fis.categoria_cte", {{"id_categoria_cte", whole(87201)},
                                        {"descricao", txt("Conhecimento manual")},
                                        {"documento_emitido_fora_sistema", whole(1)}});

@@ -16,6 +16,7 @@
 #include "FakeSefaz.h"
 #include "module/edoc_components/NativoFixture.h"
 #include "module/edoc_components/U_eDoc_Nativo.h"
+#include "module/edoc_control/U_eDocValidaNumeroNota.h"
 #include "module/framework/U_Preview.h"
 #include "platform/data/DBTables.h"
 #include "platform/files/Shell.h"
@@ -23,7 +24,9 @@
 #include "platform/report/Printers.h"
 #include "platform/report/Render.h"
 #include "platform/rtl/Classes.h"
+#include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/testing/BoxScript.h"
@@ -418,6 +421,68 @@ TEST_F(ImpressaoNativaTest, ImportedNFePrintsPreviewsAndExportsItsKeptXml) {
   });
   EXPECT_EQ(ui.script().pendingCount(), 0);
   EXPECT_TRUE(chamadas.isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// A company that prints its invoices on paper (UTILIZA_NFE 0): the shipping list's three
+// invoices in typing through the print panel's "Imprime": the first number confirmed, the
+// first invoice through its category's stored layout on the user's printer and then A; the
+// second's category has no layout: its error, and it and the third stay in typing.
+TEST_F(ImpressaoNativaTest, PrintPanelPrintsThroughTheCategoryLayoutAndStopsAtOneWithout) {
+  Exec("update tavro_ven.parametros set utiliza_nfe = 0 where codigo_empresa = 2");
+  TQuery notas;
+  notas.SetDatabaseName("Data_Base");
+  notas.SQL().SetText("select id_nota_fiscal, numero_documento from tavro_nfe.nota_fiscal where sequencial_romaneio = 2 "
+                      "and codigo_empresa = 2 order by numero_documento, id_nota_fiscal");
+  notas.Open();
+  std::vector<int> ids;
+  QString primeiro;
+  for (; !notas.Eof(); notas.Next()) {
+    ids.push_back(notas.Fields()[0]->AsInteger());
+    if (primeiro.isEmpty()) primeiro = notas.Fields()[1]->AsString();
+  }
+  ASSERT_EQ(ids.size(), 3u);
+  const int64_t comLayout = Scalar("select min(sequencial_categoria_pedido) from tavro_ven.categoria_pedido "
+                                   "where id_layout_nota_fiscal is not null").asInt();
+  const int64_t semLayout = Scalar("select min(sequencial_categoria_pedido) from tavro_ven.categoria_pedido "
+                                   "where id_layout_nota_fiscal is null").asInt();
+  ASSERT_GT(comLayout, 0);
+  ASSERT_GT(semLayout, 0);
+  const std::string categorias[] = {std::to_string(comLayout), std::to_string(semLayout), std::to_string(comLayout)};
+  for (size_t i = 0; i < 3; ++i)
+    Exec("update tavro_nfe.nota_fiscal set situacao = 'D', categoria = " + categorias[i] +
+         " where id_nota_fiscal = " + std::to_string(ids[i]));
+  const std::string descricao =
+      Scalar("select descricao from tavro_ven.categoria_pedido where sequencial_categoria_pedido = " + categorias[1]).asText();
+  Exec("delete from tavro.clausula_in where chave = 14");
+  Exec("insert into tavro.clausula_in (chave, numero) values (14, 2)");
+  ModalScript::push("F_eDoc_Nativo", [&](TForm& form) {
+    auto& f = static_cast<TF_eDoc_Nativo&>(form);
+    EXPECT_TRUE(f.Pnl_Impressao->Visible());
+    ui::testing::picture(f, "nativo_painel_impressao");
+    ModalScript::push("F_eDocValidaNumeroNota", [&](TForm& dialogo) {
+      auto& d = static_cast<TF_eDocValidaNumeroNota&>(dialogo);
+      d.Edit1->SetText(primeiro);
+      d.SpeedButton2->Click();
+      return d.ModalResult();
+    });
+    ui.expectBox("Layout não cadastrado na Categoria " + QString::fromStdString(descricao) + "! Por favor, verifique!", mrOk);
+    ui::testing::click(*f.btnImprimeNota);
+    return mrOk;
+  });
+  CriarGerenciadorEdoc(0, 2)->gerenciarRomaneio();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ui.script().pendingCount(), 0);
+  ASSERT_EQ(impressos.size(), 1u);
+  EXPECT_EQ(impressos[0].page.widthMm, 180);
+  EXPECT_EQ(impressos[0].page.heightMm, 180);
+  const char* esperadas[] = {"A", "D", "D"};
+  for (size_t i = 0; i < 3; ++i)
+    EXPECT_EQ(Scalar("select situacao from tavro_nfe.nota_fiscal where id_nota_fiscal = " + std::to_string(ids[i])).asText(),
+              esperadas[i]);
 }
 
 }  // namespace
