@@ -486,3 +486,59 @@ TEST_F(ImpressaoNativaTest, PrintPanelPrintsThroughTheCategoryLayoutAndStopsAtOn
 }
 
 }  // namespace
+
+namespace {
+
+// "Certificados" on the shipping list: one in typing is refused with its number; two
+// authorised open the certificate and guide dialog once each.
+TEST_F(ImpressaoNativaTest, CertificatesOpenTheDialogOncePerAuthorisedDocument) {
+  TQuery notas;
+  notas.SetDatabaseName("Data_Base");
+  notas.SQL().SetText("select id_nota_fiscal from tavro_nfe.nota_fiscal where sequencial_romaneio = 2 "
+                      "and codigo_empresa = 2 order by numero_documento, id_nota_fiscal");
+  notas.Open();
+  std::vector<int> ids;
+  for (; !notas.Eof(); notas.Next()) ids.push_back(notas.Fields()[0]->AsInteger());
+  ASSERT_EQ(ids.size(), 3u);
+  Exec("update tavro_nfe.nota_fiscal set sequencial_romaneio = null where id_nota_fiscal = " + std::to_string(ids[2]));
+  Documento(ids[0], "A", 7101, true, 2);
+  Documento(ids[1], "D", 7102, false, 2);
+  auto abre = [&](std::function<void(TF_eDoc_Nativo&)> passo) {
+    Exec("delete from tavro.clausula_in where chave = 14");
+    Exec("insert into tavro.clausula_in (chave, numero) values (14, 2)");
+    ModalScript::push("F_eDoc_Nativo", [passo](TForm& form) {
+      auto& f = static_cast<TF_eDoc_Nativo&>(form);
+      ui::testing::click(*f.b_SelecionarTodos);
+      passo(f);
+      return mrOk;
+    });
+    CriarGerenciadorEdoc(0, 2)->gerenciarRomaneio();
+    QCoreApplication::processEvents();
+  };
+  ui.expectBox("Não é permitido a impressão dos Documentos da(s) nota(s) 7102 pois somente é permitido a impressão de "
+               "Documentos de notas fiscais Autorizadas ou Emitidas em Contingência! ",
+               mrOk);
+  abre([&](TF_eDoc_Nativo& f) {
+    try {
+      f.BtnCertificados->Click();
+    } catch (const EAbort&) {
+    }
+  });
+  EXPECT_EQ(ui.script().pendingCount(), 0);
+
+  Documento(ids[1], "A", 7102, true, 2);
+  int dialogos = 0;
+  abre([&](TF_eDoc_Nativo& f) {
+    for (int i = 0; i < 2; ++i)
+      ModalScript::push([&dialogos](TForm& d) {
+        ++dialogos;
+        EXPECT_EQ(d.Caption(), "Parâmetros de Impressão do Certificado / Guia");
+        return mrCancel;
+      });
+    f.BtnCertificados->Click();
+    EXPECT_EQ(ModalScript::pendingCount(), 0);
+  });
+  EXPECT_EQ(dialogos, 2);
+}
+
+}  // namespace
