@@ -542,3 +542,32 @@ TEST_F(ImpressaoNativaTest, CertificatesOpenTheDialogOncePerAuthorisedDocument) 
 }
 
 }  // namespace
+
+namespace {
+
+// The imported incoming CT-e: the preview opens its DACTE as "Dactes" + time from the kept XML.
+TEST_F(ImpressaoNativaTest, ImportedCTePreviewsItsDacte) {
+  const std::string cnpj = "12345678000195", chave = demoxml::Chave(cnpj, 57, 601);
+  sqlengine::Binds b;
+  b.set("C", sqlengine::Value::text(chave));
+  Exec("insert into tavro_mat.nota_entrada (sequencial_nota_entrada, codigo_empresa, nota_entrada, id_nota_fiscal, "
+       "importada, especie, chave_acesso_nfe, valor_total, situacao, data_emissao) "
+       "values (990002, 2, 601, 9101, 1, 'cte', :C, 1850, 'F', sysdate)",
+       b);
+  b.set("X", sqlengine::Value::text(demoxml::CTe(cnpj, 601, demoxml::Chave(cnpj, 55, 4711))));
+  Exec("insert into tavro_fis.mde_xmlnfe (id_mde_xmlnfe, chave, arquivo_zip_nome, arquivo_xml) values (990002, :C, 'CTe', :X)",
+       b);
+  Gerencia(9101, [&](TF_eDoc_Nativo& f) {
+    ui::testing::click(*f.btnPreview);
+    const QStringList log = Log(f);
+    EXPECT_TRUE(log.contains("Buscando documento eletrônico...")) << log.join("\n").toStdString();
+    EXPECT_TRUE(log.contains("Realizando download da CT-e 601 ...")) << log.join("\n").toStdString();
+    ASSERT_EQ(chamadas.size(), 1);
+    EXPECT_TRUE(QFileInfo(arquivos[0]).fileName().contains(QRegularExpression("^Dactes\\d{14}\\.pdf$")));
+    const QStringList paginas = TextosPdf(arquivos[0]);
+    ASSERT_EQ(paginas.size(), 1);
+    EXPECT_TRUE(paginas[0].contains("DACTE"));
+  });
+}
+
+}  // namespace
