@@ -1,4 +1,5 @@
 #include "module/edoc_components/U_eDoc_Nativo.h"
+#include "module/edoc_components/U_eDoc_NativoComprovante.h"
 #include "module/printing/U_Rel_Nota_Avulsa_Certificado.h"
 
 #include <QApplication>
@@ -267,11 +268,13 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
 
   rotulo(Pnl_Impressao, QStringLiteral("Operações"), 10, 4, 80)->Font()->SetStyle(fsBold);
   btnImprimeNota = botao(Pnl_Impressao, "btnImprimeNota", QStringLiteral("Imprime"), 8, 22);
+  btnImprimeNota->OnClick = [this](TObject* s) { btnImprimeNotaClick(s); };
   rotulo(Pnl_Impressao, QStringLiteral("Cancelamento"), 100, 4, 120)->Font()->SetStyle(fsBold);
   BtnCancelaIntegral = botao(Pnl_Impressao, "BtnCancelaIntegral", QStringLiteral("Integral"), 98, 22);
   BtnCancelaFormulario = botao(Pnl_Impressao, "BtnCancelaFormulario", QStringLiteral("Formulário"), 177, 22, 80);
   rotulo(Pnl_Impressao, QStringLiteral("Extras"), 280, 4, 80)->Font()->SetStyle(fsBold);
   btnComprovantePy = botao(Pnl_Impressao, "btnComprovantePy", QStringLiteral("Comprovante"), 278, 22, 90);
+  btnComprovantePy->OnClick = [this](TObject*) { nativo::btnComprovanteClick(*this); };
   btnDocumentosPy = botao(Pnl_Impressao, "btnDocumentosPy", QStringLiteral("Documentos"), 372, 22, 90);
 
   b_SelecionarTodos = botao(Panel4, "b_SelecionarTodos", QStringLiteral("Selecionar Todos"), 4, 3, 120);
@@ -302,13 +305,16 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   btnPreview = botao(Panel1, "btnPreview", QStringLiteral("Preview"), 87, 128);
   btnExporta = botao(Panel1, "btnExporta", QStringLiteral("Exporta XML"), 166, 128, 80);
   btnExporta->OnClick = [this](TObject* s) { btnExportaClick(s); };
+  btnImprime->OnClick = [this](TObject* s) { btnImprimeClick(s); };
+  btnPreview->OnClick = [this](TObject* s) { btnPreviewClick(s); };
   btnReenvia->OnClick = [this](TObject* s) { btnReenviaClick(s); };
   lblExtras = rotulo(Panel1, QStringLiteral("Extras"), 252, 4, 100);
   lblExtras->Font()->SetStyle(fsBold);
   btnDocumentos = botao(Panel1, "btnDocumentos", QStringLiteral("Documentos"), 250, 22, 120);
   BtnCertificados = botao(Panel1, "BtnCertificados", QStringLiteral("Certificados"), 250, 50, 120);
-  BtnCertificados->OnClick = [this](TObject*) { ImprimeCertificadosSelecao(*selecionarNFe()); };
+  BtnCertificados->OnClick = [this](TObject* s) { BtnCertificadosClick(s); };
   btnComprovante = botao(Panel1, "btnComprovante", QStringLiteral("Comprovantes"), 250, 78, 120);
+  btnComprovante->OnClick = [this](TObject*) { nativo::btnComprovanteClick(*this); };
   BtnMonitoramento = botao(Panel1, "BtnMonitoramento", QStringLiteral("Monitoramento"), 250, 106, 120);
   btnTermoCompromisso = botao(Panel1, "btnTermoCompromisso", QStringLiteral("Termo Compromisso"), 250, 134, 124);
   btnGerarBoleto = botao(Panel1, "btnGerarBoleto", QStringLiteral("Gerar Boleto"), 250, 162, 120);

@@ -31,6 +31,7 @@ class TTimer;
 class TPopupMenu;
 class TMenuItem;
 class TColumn;
+class TppReport;
 struct TCellLook;
 struct TRetornoManager;
 namespace edoc {
@@ -256,6 +257,30 @@ public:
   void btnExportaClick(TObject* Sender);
   void btnReenviaClick(TObject* Sender);
 
+  // ---- printing and preview (U_eDoc_NativoImpressao.cpp)
+  TQuery* selecionarMDFe();
+  // From the current row: every document authorised or issued in contingency, else a warning.
+  void verificaSelecaoAutorizada(TQuery* Q_Selecao);
+  void imprimeFacade();
+  void previewFacade();
+  void previewNFe();
+  void previewNFSe();
+  void previewCTe();
+  void previewMDFe();
+  // The imported incoming document of the DFe tab by vTipo: "Imprimir", "Visualizar", "Exportar".
+  void executarOperacaoDFe();
+  QString vTipo;
+  static void setarXmlCTe(double id_cte, const QString& xml);
+  static void setarXmlMDFe(double id_mdfe, const QString& xml);
+  void btnImprimeClick(TObject* Sender);
+  void btnPreviewClick(TObject* Sender);
+  // Checks the selection is authorised, then each document's certificate and guide dialog.
+  void BtnCertificadosClick(TObject* Sender);
+  // The print panel's "Imprime": the invoices on pre-printed paper through their category's layout.
+  void btnImprimeNotaClick(TObject* Sender);
+  struct TImpressaoNativo;
+  TImpressaoNativo& impressao();
+
   // ---- cancellation writes
   // What the cancellation dialog captured for the next cancellation.
   struct TInfoCancelamento {
@@ -394,6 +419,13 @@ private:
   void MarcarGrade(TDBGrid* grade, TQuery* q, const QString& chave, int Marca, bool reabrir, int limite);
   void Selecionar(int Marca);
   std::unique_ptr<edoc::TClienteEdoc> cliente_;
+  // Printing: the template defaulted once, an NF-e's XML (stored or received), one PDF.
+  QString modeloDanfe();
+  QString xmlNFe(TQuery& q);
+  QString baixarPdfNFSe(TQuery& q);
+  QString exportarDanfe(TQuery& q);
+  void mostrarConferencia(TppReport& relatorio);
+  std::shared_ptr<TImpressaoNativo> impressao_;
   struct Dados;
   std::unique_ptr<Dados> dados_;
 };

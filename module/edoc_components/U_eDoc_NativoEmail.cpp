@@ -165,8 +165,18 @@ void TF_eDoc_Nativo::gerenciaExportacao(TQuery* sel, const QString& caminho) {
 }
 
 void TF_eDoc_Nativo::exportarXmlFacade() {
-  // The imported documents', CT-e and MDF-e exports come with their kinds.
-  if (NotaImportada() || abaMDFeAtiva() || abaCTeAtiva()) throw Exception(kNaoInstalada);
+  if (NotaImportada()) {
+    vTipo = QStringLiteral("Exportar");
+    try {
+      executarOperacaoDFe();
+    } catch (const EAbort&) {
+    } catch (const std::exception& e) {
+      exibirLog(Mensagem(e), clRed);
+    }
+    return;
+  }
+  // The CT-e and MDF-e exports come with their kinds.
+  if (abaMDFeAtiva() || abaCTeAtiva()) throw Exception(kNaoInstalada);
   verificaSelecaoExportaXml(selecionarNFe());
   if (MessageDlg(QStringLiteral("Deseja realmente Exportar o XML?"), mtConfirmation, mbYesNo) != mrYes) return;
   habilitaBotoes(false, false);

@@ -205,72 +205,86 @@ void Reabre(TQuery& q) {
 }  // namespace
 
 // The queries and reports of the prints, created with the form's first print.
-struct TF_eDoc::Impressao {
-  std::unique_ptr<TQuery> Q_DanfeConferencia{NovaConsulta(kDanfeConferencia)};
-  std::unique_ptr<TQuery> Q_DanfeConferenciaItem{NovaConsulta(kDanfeConferenciaItem)};
+struct TF_eDoc::Impressao : edocimp::ConferenciaNFe {
   std::unique_ptr<TQuery> Q_NFSeSelecionada{NovaConsulta(kNFSeSelecionada)};
   std::unique_ptr<TQuery> Q_CTeSelecionado{NovaConsulta(kCTeSelecionado)};
   std::unique_ptr<TQuery> Q_MDFeSelecionado{NovaConsulta(kMDFeSelecionado)};
   std::unique_ptr<TQuery> Q_XMLMDeExportados{NovaConsulta(kXMLMDeExportados)};
   std::unique_ptr<TQuery> Q_ValePallet{NovaConsulta(kValePallet)};
-  TppReport Relatorio, RelatorioNFSe, ValePallet;
-  rpt::DataSetRowSource notas{*Q_DanfeConferencia}, itens{*Q_DanfeConferenciaItem}, vales{*Q_ValePallet};
+  TppReport ValePallet;
+  rpt::DataSetRowSource vales{*Q_ValePallet};
 
   Impressao() {
-    for (TppReport* r : {&Relatorio, &RelatorioNFSe}) {
-      edocimp::CarregarLayout(*r, r == &Relatorio ? QStringLiteral("Relatorio") : QStringLiteral("RelatorioNFSe"));
-      r->Design().SetSource(r->Design().source, &notas);
-      for (int i = 0; i < r->Design().BandCount(); ++i)
-        for (const rpt::SubReport& s : r->Design().BandAt(i).SubReports()) r->Design().SetSource(s.source, &itens);
-      // Each invoice's items, read again for the invoice the band prints.
-      if (rpt::Band* b = r->Design().FindBand(QStringLiteral("ppDetailBand1")))
-        b->beforePrint = [this](rpt::Band&, bool&) {
-          Q_DanfeConferenciaItem->Close();
-          Q_DanfeConferenciaItem->ParamByName(QStringLiteral("ID_NOTA"))
-              .SetAsInteger(Q_DanfeConferencia->FieldByName(QStringLiteral("ID_NOTA"))->AsInteger());
-          Q_DanfeConferenciaItem->Open();
-        };
-    }
     edocimp::CarregarLayout(ValePallet, QStringLiteral("ValePallet"));
     ValePallet.Design().SetSource(ValePallet.Design().source, &vales);
     ValePallet.Design().beforePrint = [this](rpt::Report& r) { logotipo(r, "ppImage9"); };
     Relatorio.Design().beforePrint = [this](rpt::Report& r) { logotipo(r, "ppImageLogo"); };
-    Q_DanfeConferencia->AfterOpen = [this](TDataSet*) {
-      for (const char* c : {"BASE_ICMS", "VALOR_ICMS", "VALOR_TOTAL"})
-        if (TField* f = Q_DanfeConferencia->FindField(QString::fromLatin1(c))) f->SetDisplayFormat(QStringLiteral("#,0.00"));
-    };
   }
 
   // The company's logo, loaded at the report's first print only.
   void logotipo(rpt::Report& r, const char* nome) {
-    {
-      rpt::Element* logo = r.FindElement(QString::fromLatin1(nome));
-      if (!logo || !logo->enabled || logo->tag != 0) return;
-      logo->tag = 1;
-      ++logosCarregados;
-      try {
-        if (const std::unique_ptr<QImage> imagem = LogotipoEmpresa()) {
-          QBuffer png(&logo->picture);
-          png.open(QIODevice::WriteOnly);
-          imagem->save(&png, "PNG");
-        }
-      } catch (...) {
+    rpt::Element* logo = r.FindElement(QString::fromLatin1(nome));
+    if (!logo || !logo->enabled || logo->tag != 0) return;
+    logo->tag = 1;
+    ++logosCarregados;
+    try {
+      if (const std::unique_ptr<QImage> imagem = LogotipoEmpresa()) {
+        QBuffer png(&logo->picture);
+        png.open(QIODevice::WriteOnly);
+        imagem->save(&png, "PNG");
       }
+    } catch (...) {
     }
   }
 
   int logosCarregados = 0;
-
-  // The conference title: "Documento", "para", "Conferência", or "Documento", a blank and
-  // "Cancelado".
-  static void Titulo(TppReport& r, bool cancelado) {
-    const QString textos[3] = {QStringLiteral("Documento"), cancelado ? QStringLiteral(" ") : QStringLiteral("para"),
-                               cancelado ? QStringLiteral("Cancelado") : QStringLiteral("Conferência")};
-    const char* nomes[3] = {"ppLabel75", "ppLabel76", "ppLabel77"};
-    for (int i = 0; i < 3; ++i)
-      if (rpt::Element* e = r.Design().FindElement(QString::fromLatin1(nomes[i]))) e->text = textos[i];
-  }
 };
+
+namespace edocimp {
+
+struct ConferenciaNFe::Fontes {
+  rpt::DataSetRowSource notas, itens;
+};
+
+ConferenciaNFe::ConferenciaNFe()
+    : Q_DanfeConferencia(NovaConsulta(kDanfeConferencia)),
+      Q_DanfeConferenciaItem(NovaConsulta(kDanfeConferenciaItem)),
+      relatorio_(std::make_unique<TppReport>()),
+      relatorioNFSe_(std::make_unique<TppReport>()),
+      Relatorio(*relatorio_),
+      RelatorioNFSe(*relatorioNFSe_),
+      fontes_(new Fontes{rpt::DataSetRowSource(*Q_DanfeConferencia), rpt::DataSetRowSource(*Q_DanfeConferenciaItem)}) {
+  for (TppReport* r : {&Relatorio, &RelatorioNFSe}) {
+    CarregarLayout(*r, r == &Relatorio ? QStringLiteral("Relatorio") : QStringLiteral("RelatorioNFSe"));
+    r->Design().SetSource(r->Design().source, &fontes_->notas);
+    for (int i = 0; i < r->Design().BandCount(); ++i)
+      for (const rpt::SubReport& s : r->Design().BandAt(i).SubReports()) r->Design().SetSource(s.source, &fontes_->itens);
+    // Each invoice's items, read again for the invoice the band prints.
+    if (rpt::Band* b = r->Design().FindBand(QStringLiteral("ppDetailBand1")))
+      b->beforePrint = [this](rpt::Band&, bool&) {
+        Q_DanfeConferenciaItem->Close();
+        Q_DanfeConferenciaItem->ParamByName(QStringLiteral("ID_NOTA"))
+            .SetAsInteger(Q_DanfeConferencia->FieldByName(QStringLiteral("ID_NOTA"))->AsInteger());
+        Q_DanfeConferenciaItem->Open();
+      };
+  }
+  Q_DanfeConferencia->AfterOpen = [this](TDataSet*) {
+    for (const char* c : {"BASE_ICMS", "VALOR_ICMS", "VALOR_TOTAL"})
+      if (TField* f = Q_DanfeConferencia->FindField(QString::fromLatin1(c))) f->SetDisplayFormat(QStringLiteral("#,0.00"));
+  };
+}
+
+ConferenciaNFe::~ConferenciaNFe() = default;
+
+void ConferenciaNFe::Titulo(TppReport& r, bool cancelado) {
+  const QString textos[3] = {QStringLiteral("Documento"), cancelado ? QStringLiteral(" ") : QStringLiteral("para"),
+                             cancelado ? QStringLiteral("Cancelado") : QStringLiteral("Conferência")};
+  const char* nomes[3] = {"ppLabel75", "ppLabel76", "ppLabel77"};
+  for (int i = 0; i < 3; ++i)
+    if (rpt::Element* e = r.Design().FindElement(QString::fromLatin1(nomes[i]))) e->text = textos[i];
+}
+
+}  // namespace edocimp
 
 TF_eDoc::Impressao& TF_eDoc::impressao() {
   if (!impressao_) impressao_ = std::make_shared<Impressao>();

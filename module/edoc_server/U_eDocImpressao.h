@@ -10,6 +10,7 @@
 class TQuery;
 class TppReport;
 class TF_eDoc;
+class TComponent;
 
 namespace edocimp {
 
@@ -43,10 +44,36 @@ void setarSituacaoNotaImpressa(double id_nota_fiscal);
 // (sources "RBpp_NotaFiscal" and "RBpp_ItemNota") on an 18 by 18 cm page; a category without
 // layout stops there, the invoices printed before staying A.
 void imprimirNotasFormulario(TF_eDoc& f, TQuery& selecao);
+// The same for any manager: `reselecionar` marks the selection again at the end; the user's
+// preferred printer, when set, prints the forms.
+void imprimirNotasFormulario(TComponent* dono, TQuery& selecao, const std::function<void()>& reselecionar,
+                             const QString& impressora = QString());
 
 // The conference DACTE step of the form's CT-e preview: `DacteConferencia` over the CT-e of
 // key 5, then `ppRCT` over the manual ones of key 25; the page label reads "1/" + the headers
 // printed since the preview began.
 std::function<void()> NovaDacteConferencia(TF_eDoc& f);
+// The same for any manager: `habilitar` turns its buttons off while a preview is open.
+std::function<void()> NovaDacteConferencia(TComponent* dono, std::function<void(bool)> habilitar);
+
+// The NF-e conference reports both managers show for the documents of key 5 that have no
+// authorised XML: `Relatorio` and `RelatorioNFSe` over `Q_DanfeConferencia`, each invoice's
+// items read again for its band. Made at a manager's first print and kept with it.
+struct ConferenciaNFe {
+  ConferenciaNFe();
+  ~ConferenciaNFe();
+  ConferenciaNFe(const ConferenciaNFe&) = delete;
+  ConferenciaNFe& operator=(const ConferenciaNFe&) = delete;
+  std::unique_ptr<TQuery> Q_DanfeConferencia, Q_DanfeConferenciaItem;
+  std::unique_ptr<TppReport> relatorio_, relatorioNFSe_;
+  TppReport& Relatorio;
+  TppReport& RelatorioNFSe;
+  // The title: "Documento", "para", "Conferência", or "Documento", a blank and "Cancelado".
+  static void Titulo(TppReport& r, bool cancelado);
+
+private:
+  struct Fontes;
+  std::unique_ptr<Fontes> fontes_;
+};
 
 }  // namespace edocimp

@@ -116,20 +116,20 @@ public:
   }
 
   // Steps 6 and 7 of the CT-e preview: each report when its key has rows.
-  void Mostrar(TF_eDoc& f) {
+  void Mostrar(TComponent* dono, const std::function<void(bool)>& habilitar) {
     for (int manual = 0; manual <= 1; ++manual) {
       Q_DacteConferencia->Close();
       Q_DacteConferencia->ParamByName(QStringLiteral("MANUAL")).SetAsInteger(manual);
       Q_DacteConferencia->Open();
       if (Q_DacteConferencia->IsEmpty()) continue;
       TppReport& r = manual ? ppRCT : DacteConferenciaRel;
-      f.habilitaBotoes(false, false);
+      habilitar(false);
       struct Religa {
-        TF_eDoc& f;
-        ~Religa() { f.habilitaBotoes(true, false); }
-      } religa{f};
+        const std::function<void(bool)>& habilitar;
+        ~Religa() { habilitar(true); }
+      } religa{habilitar};
       r.DeviceType = QStringLiteral("Screen");
-      TF_Preview preview(&f);
+      TF_Preview preview(dono);
       preview.Execute(r);
     }
     pagina = 0;
@@ -142,13 +142,17 @@ public:
   int pagina = 0, logos = 0;
 };
 
-std::function<void()> NovaDacteConferencia(TF_eDoc& f) {
+std::function<void()> NovaDacteConferencia(TComponent* dono, std::function<void(bool)> habilitar) {
   // Made at the first preview and kept with the form.
   auto estado = std::make_shared<std::unique_ptr<DacteConferencia>>();
-  return [&f, estado] {
+  return [dono, habilitar = std::move(habilitar), estado] {
     if (!*estado) *estado = std::make_unique<DacteConferencia>();
-    (*estado)->Mostrar(f);
+    (*estado)->Mostrar(dono, habilitar);
   };
+}
+
+std::function<void()> NovaDacteConferencia(TF_eDoc& f) {
+  return NovaDacteConferencia(&f, [&f](bool h) { f.habilitaBotoes(h, false); });
 }
 
 }  // namespace edocimp

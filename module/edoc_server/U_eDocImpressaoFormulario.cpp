@@ -67,20 +67,25 @@ void setarSituacaoNotaImpressa(double id_nota_fiscal) {
 }
 
 void imprimirNotasFormulario(TF_eDoc& f, TQuery& selecao) {
+  imprimirNotasFormulario(&f, selecao, [&f] { f.reselecionarDocumentos(f.Q_NFeSelecionada()); });
+}
+
+void imprimirNotasFormulario(TComponent* dono, TQuery& selecao, const std::function<void()>& reselecionar,
+                             const QString& impressora) {
   // Every error ends in the rows selected again, without a message of its own.
   struct Reseleciona {
-    TF_eDoc& f;
+    const std::function<void()>& reselecionar;
     ~Reseleciona() {
       try {
-        f.reselecionarDocumentos(f.Q_NFeSelecionada());
+        reselecionar();
       } catch (...) {
       }
     }
-  } reseleciona{f};
+  } reseleciona{reselecionar};
   try {
     if (!verificaSelecaoImpressao(selecao)) return;
     selecao.First();
-    TF_eDocValidaNumeroNota confirmacao(&f);
+    TF_eDocValidaNumeroNota confirmacao(dono);
     confirmacao.v_numero_nota = selecao.FieldByName(QStringLiteral("NUMERO_DOCUMENTO"))->AsFloat();
     if (confirmacao.ShowModal() != mrOk) return;
     const std::unique_ptr<TQuery> Q_NotaFiscal(NovaConsulta(edocsql::kNotaFiscal));
@@ -117,7 +122,7 @@ void imprimirNotasFormulario(TF_eDoc& f, TQuery& selecao) {
       rpt::PageSetup& pagina = CurrentReport.Design().page;
       pagina.widthMm = pagina.heightMm = kFormularioMm;
       pagina.orientation = rpt::Orientation::Portrait;
-      ImprimirSemDialogo(CurrentReport);
+      ImprimirSemDialogo(CurrentReport, impressora.trimmed());
       setarSituacaoNotaImpressa(id);
     }
   } catch (const std::exception&) {

@@ -17,6 +17,8 @@
 #include "platform/vendor/Certificado.h"
 #include "platform/vendor/CartaCorrecaoPdf.h"
 #include "platform/vendor/Danfe.h"
+#include "platform/vendor/DocumentosAuxiliares.h"
+#include "platform/report/Layout.h"
 #include "platform/vendor/Esquema.h"
 #include "platform/vendor/NFeXml.h"
 
@@ -665,6 +667,30 @@ QString TComponenteNFCe::StatusDoServico() {
                              .arg(QString::fromLatin1(nfe::kNamespace), amb, CodigoUF())
                              .toUtf8();
   return Chamar(UF.trimmed().toUpper(), QStringLiteral("NFeStatusServico4"), QStringLiteral("nfeStatusServicoNF"), xml);
+}
+
+void TComponenteNFCe::ImprimirDanfce(const QString&, const QString& xml, const QString&, const QString& impressora) {
+  ImprimirDocumento(MontarDanfce(xml.toUtf8(), DanfceSettings.LogotipoEmitente), impressora, QStringLiteral("DANFCE"));
+}
+
+void TComponenteNFCe::ExportarDanfce(const QString&, const QString& xml, const QString&, int, const QString& caminhoPdf) {
+  GravarDocumentoPdf(MontarDanfce(xml.toUtf8(), DanfceSettings.LogotipoEmitente), caminhoPdf, QStringLiteral("DANFCE"));
+}
+
+void TComponenteCTe::ImprimirDACTE(const QString& xml, const QString&, const QString& impressora) {
+  ImprimirDocumento(MontarDacte(xml.toUtf8(), DacteSettings.LogotipoEmitente), impressora, QStringLiteral("DACTE"));
+}
+
+void TComponenteCTe::ExportarDACTEParaPDF(const QString& xml, const QString&, const QString& caminhoPdf, int) {
+  GravarDocumentoPdf(MontarDacte(xml.toUtf8(), DacteSettings.LogotipoEmitente), caminhoPdf, QStringLiteral("DACTE"));
+}
+
+void TComponenteMDFe::ImprimirMDFe(const QString& xml, const QString&, const QString& impressora) {
+  ImprimirDocumento(MontarDamdfe(xml.toUtf8(), DAMDFESettings.LogotipoEmitente), impressora, QStringLiteral("DAMDFE"));
+}
+
+void TComponenteMDFe::ExportarMDFe(const QString& xml, const QString&, const QString& caminhoPdf, int) {
+  GravarDocumentoPdf(MontarDamdfe(xml.toUtf8(), DAMDFESettings.LogotipoEmitente), caminhoPdf, QStringLiteral("DAMDFE"));
 }
 
 }  // namespace vendor

@@ -159,8 +159,9 @@ public:
   QString CancelarNF(const QString&, const QString&, const QString&, const QString&, const QString&, const QString&) {
     NaoInstalada();
   }
-  void ImprimirDanfce(const QString&, const QString&, const QString&, const QString&) { NaoInstalada(); }
-  void ExportarDanfce(const QString&, const QString&, const QString&, int, const QString&) { NaoInstalada(); }
+  // DANFCE of the nfeProc (its QR code from infNFeSupl) on a printer (empty: the default) / as a PDF.
+  void ImprimirDanfce(const QString& lote, const QString& xml, const QString& modelo, const QString& impressora);
+  void ExportarDanfce(const QString& lote, const QString& xml, const QString& modelo, int tipo, const QString& caminhoPdf);
 };
 
 class TComponenteCTe : public TComponenteDFe {
@@ -169,6 +170,9 @@ public:
   TModoOperacaoCTe ModoOperacao = TModoOperacaoCTe::moNormal;
   QString GerarXMLporTX2(const QString&) { NaoInstalada(); }
   QString StatusDoServico() { NaoInstalada(); }
+  // DACTE of the cteProc on a printer (empty: the default) / as a PDF.
+  void ImprimirDACTE(const QString& xml, const QString& modelo, const QString& impressora);
+  void ExportarDACTEParaPDF(const QString& xml, const QString& modelo, const QString& caminhoPdf, int tipo = 1);
   // E-mails the XML and the DACTE (and the other files) with EmailSettings.
   bool EnviarConhecimentoTomadorAnexos(const QString& caminhoXml, const QString& caminhoPdf, const QStringList& outros = {});
 };
@@ -179,6 +183,9 @@ public:
   TModoOperacaoMDFe ModoOperacao = TModoOperacaoMDFe::moNormal;
   QString ConverterTx2ParaXml(const QString&) { NaoInstalada(); }
   QString StatusDoServicoMDFe() { NaoInstalada(); }
+  // DAMDFE of the mdfeProc on a printer (empty: the default) / as a PDF.
+  void ImprimirMDFe(const QString& xml, const QString& modelo, const QString& impressora);
+  void ExportarMDFe(const QString& xml, const QString& modelo, const QString& caminhoPdf, int tipo = 1);
 };
 
 // The IBGE code of a state ("SP" -> "35"); empty when unknown.

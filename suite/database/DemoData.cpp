@@ -184,6 +184,7 @@ void deliveryPapers(Context& c);         // DemoComprovantes.cpp
 void nfseDocumentServer(Context& c);     // DemoNfseServidor.cpp
 void couponDocumentServer(Context& c);   // DemoCupomNFCe.cpp
 void cteInsurance(Context& c);           // DemoAverbacao.cpp
+void edocNativePrinting(Context& c);     // DemoImpressaoNativo.cpp
 }
 
 void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
@@ -271,6 +272,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::nfseDocumentServer(c);
     demo::couponDocumentServer(c);
     demo::cteInsurance(c);
+    demo::edocNativePrinting(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();

@@ -145,13 +145,9 @@ TEST_F(NativoTest, AnImportedInvoiceShowsOnlyItsDFeTab) {
     QGuiApplication::clipboard()->setText("antes");
     f.CopiarChaveAcesso1->Click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString());
-    // Its XML comes from the manifest import, not from the NF-e selection.
-    try {
-      f.btnExporta->Click();
-      ADD_FAILURE() << "exported";
-    } catch (const Exception& e) {
-      EXPECT_EQ(e.Message(), "Função ainda não instalada.");
-    }
+    // Its XML comes from the manifest import, not from the NF-e selection: none kept here.
+    f.btnExporta->Click();
+    EXPECT_EQ(f.RichProgresso->Lines()->ToQStringList().last(), "Documento eletrônico ainda não disponibilizado pela Sefaz...");
   });
   EXPECT_EQ(r.id_nota, 0);
   EXPECT_TRUE(r.situacao.isEmpty());

@@ -348,7 +348,8 @@ TEST(ComponentesDFe, OtherKindsTakeTheSettingsAndSayWhatIsNotInstalled) {
   EXPECT_EQ(mensagem([&] { cte.GerarXMLporTX2(QString()); }).toStdString(), "Função ainda não instalada.");
   EXPECT_EQ(mensagem([&] { mdfe.StatusDoServicoMDFe(); }).toStdString(), "Função ainda não instalada.");
   vendor::TComponenteNFCe nfce;
-  EXPECT_EQ(mensagem([&] { nfce.ImprimirDanfce({}, {}, {}, {}); }).toStdString(), "Função ainda não instalada.");
+  EXPECT_EQ(mensagem([&] { nfce.ImprimirDanfce({}, {}, {}, {}); }).toStdString(),
+            "XML do NFC-e mal formado: documento auxiliar não gerado.");
   EXPECT_EQ(mensagem([&] { nfce.LoadConfig(QStringLiteral("/nao/existe.ini")); }).toStdString(),
             "Arquivo de configuração /nao/existe.ini não pode ser lido.");
 }

@@ -1,0 +1,28 @@
+#pragma once
+// "Comprovantes" of the in-process manager: the delivery receipts of the selected NF-e, the
+// stub list, the driver's stub control and the loading list, as the receipts dialog ticks them.
+#include <QString>
+
+class TComponent;
+class TF_eDoc_Nativo;
+
+namespace rpt {
+struct Document;
+}
+
+namespace nativo {
+
+// The button: refuses documents out of A and C (issued with validity), then the dialog.
+void btnComprovanteClick(TF_eDoc_Nativo& f);
+
+// The receipts of the NF-e under key 1, `linhas` item lines a page (the receipt uses 13): one
+// page per document and page of its items, "page/pages" of the document, the continuation
+// label until its last page, the totals and the receipt sentence on it.
+rpt::Document MontarComprovante(int linhas);
+void imprimeComprovante(TComponent* dono, int linhas, bool Visualiza);
+
+// The stub list of the NF-e of the selection (key 13): A4, margins 6.35 mm, one stub a document.
+rpt::Document MontarRelacaoCanhotos();
+void imprimirRelacaoCanhotos(TComponent* dono, bool Visualizar);
+
+}  // namespace nativo

@@ -1,0 +1,573 @@
+// "Imprime" and "Preview" of the in-process manager as a user takes them: e&Doc on the
+// components company's NF-e, the shipping list of three NF-e, the CT-e and MDF-e entries and
+// the imported invoice's DFe tab, against the print sink and the shell runner.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <poppler/cpp/poppler-document.h>
+#include <poppler/cpp/poppler-page.h>
+
+#include <gtest/gtest.h>
+
+#include "Exemplos.h"
+#include "FakeSefaz.h"
+#include "module/edoc_components/NativoFixture.h"
+#include "module/edoc_components/U_eDoc_Nativo.h"
+#include "module/edoc_control/U_eDocValidaNumeroNota.h"
+#include "module/framework/U_Preview.h"
+#include "platform/data/DBTables.h"
+#include "platform/files/Shell.h"
+#include "platform/report/Layout.h"
+#include "platform/report/Printers.h"
+#include "platform/report/Render.h"
+#include "platform/rtl/Classes.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/StdCtrls.h"
+#include "platform/ui/testing/BoxScript.h"
+#include "platform/ui/testing/UiTest.h"
+#include "platform/vendor/Componentes.h"
+#include "platform/vendor/NFeXml.h"
+#include "suite/database/DemoDocumentosXml.h"
+
+namespace {
+
+using ui::testing::ModalScript;
+
+const fakesefaz::Pki& Pki() {
+  static QTemporaryDir dir;
+  static const fakesefaz::Pki p = fakesefaz::GerarPki(dir.path(), QStringLiteral("12345678000195"), QStringLiteral("imp-A1#1"));
+  return p;
+}
+
+// An authorised nfeProc of number `numero`; its key in `chave`.
+QString NfeProc(int numero, QString& chave) {
+  fakesefaz::OpcoesExemplo o;
+  o.nNF = QString::number(numero);
+  o.cNF = QString::number(numero).rightJustified(8, u'0');
+  chave = fakesefaz::ChaveExemplo(o);
+  const QByteArray nfe = vendor::nfe::ConverterTx2(fakesefaz::Tx2Exemplo(o))[0].xml;
+  return QString::fromUtf8("<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">" + nfe +
+                           "<protNFe versao=\"4.00\"><infProt><chNFe>" + chave.toUtf8() +
+                           "</chNFe><dhRecbto>2025-12-15T10:05:00-03:00</dhRecbto><nProt>135250000000123</nProt>"
+                           "<cStat>100</cStat></infProt></protNFe></nfeProc>");
+}
+
+QStringList TextosPdf(const QString& pdf) {
+  QStringList r;
+  std::unique_ptr<poppler::document> d(poppler::document::load_from_file(pdf.toStdString()));
+  if (!d) return r;
+  for (int i = 0; i < d->pages(); ++i) {
+    std::unique_ptr<poppler::page> p(d->create_page(i));
+    const auto b = p->text().to_utf8();
+    r << QString::fromUtf8(b.data(), int(b.size()));
+  }
+  return r;
+}
+
+QString Titulo(const rpt::Document& doc) {
+  QStringList t;
+  for (const char* n : {"ppLabel75", "ppLabel76", "ppLabel77"})
+    if (const rpt::Item* i = doc.pages.empty() ? nullptr : doc.pages[0].Find(QString::fromLatin1(n))) t << i->text;
+  return t.join(u'|');
+}
+
+class ImpressaoNativaTest : public nativotest::NativoBase {
+protected:
+  const fakesefaz::Pki& Certificados() const override { return Pki(); }
+  void SetUp() override {
+    NativoBase::SetUp();
+    shell = SetShellRunner([this](const QString& programa, const QStringList& a) {
+      chamadas << (programa + u' ' + a.join(u' '));
+      if (!a.isEmpty()) arquivos << a.last();
+      return true;
+    });
+    sink = rpt::SetPrintSink([this](const rpt::Document& doc, const QString& impressora, int, QString*) {
+      impressos.push_back(doc);
+      impressoras << impressora;
+      return true;
+    });
+  }
+  void TearDown() override {
+    SetShellRunner(shell);
+    rpt::SetPrintSink(sink);
+    NativoBase::TearDown();
+  }
+  // An NF-e of company 2 in `situacao`, its XML authorised when `autorizada`.
+  void Documento(int id, const char* situacao, int numero, bool autorizada, int romaneio = 0) {
+    if (Scalar("select count(*) from tavro_nfe.nota_fiscal where id_nota_fiscal = " + std::to_string(id)).asInt() == 0)
+      Nota(id, situacao, numero);
+    QString chave;
+    const QString xml = NfeProc(numero, chave);
+    sqlengine::Binds b;
+    b.set("X", autorizada ? sqlengine::Value::text(xml.toStdString()) : sqlengine::Value::null());
+    b.set("C", sqlengine::Value::text(chave.toStdString()));
+    Exec("update tavro_nfe.nota_fiscal set arquivo_nfe = :X, chave_acesso = :C, forma_emissao = 1, situacao = '" +
+             std::string(situacao) + "', numero_documento = " + std::to_string(numero) +
+             (romaneio ? ", sequencial_romaneio = " + std::to_string(romaneio) : std::string()) +
+             " where id_nota_fiscal = " + std::to_string(id),
+         b);
+  }
+  void Parametros(int pdf, int tarja) {
+    Exec("update tavro_ven.parametros set imprime_documento_pdf = " + std::to_string(pdf) +
+         ", nfe_tarja_cancelada = " + std::to_string(tarja) + " where codigo_empresa = 2");
+  }
+  void Preview(rpt::Document& doc, bool* botoesDesligados = nullptr, TF_eDoc_Nativo* gerenciador = nullptr) {
+    ModalScript::push("F_Preview", [&doc, botoesDesligados, gerenciador](TForm& f) {
+      auto& p = static_cast<TF_Preview&>(f);
+      p.ppViewer1->RenderPages();
+      if (p.ppViewer1->Document()) doc = *p.ppViewer1->Document();
+      if (botoesDesligados && gerenciador) *botoesDesligados = !gerenciador->btnPreview->Enabled();
+      return mrOk;
+    });
+  }
+  static QStringList Log(TF_eDoc_Nativo& f) {
+    QStringList l;
+    for (int i = 0; i < f.RichProgresso->Lines()->Count(); ++i) l << f.RichProgresso->Lines()->Strings(i);
+    return l;
+  }
+  static void Png(const rpt::Document& doc, const QString& nome) {
+    for (int i = 0; i < doc.PageCount(); ++i)
+      ui::testing::keep(rpt::RenderPageImage(doc, i, 96), nome + (i ? QStringLiteral("_%1").arg(i + 1) : QString()));
+  }
+  // A manager whose CT-e and MDF-e components hold the company's certificate, as the factory
+  // configures them for a carrier.
+  TF_eDoc_Nativo* Manager() {
+    auto* f = new TF_eDoc_Nativo(Application);
+    for (vendor::TComponenteDFe* c : {static_cast<vendor::TComponenteDFe*>(f->spdCTe.get()),
+                                      static_cast<vendor::TComponenteDFe*>(f->spdMDFe.get())}) {
+      c->UF = "SP";
+      c->CaminhoCertificado = Pki().a1;
+      c->SetSenhaCertificado(QStringLiteral("imp-A1#1"));
+    }
+    return f;
+  }
+  void Limpa() {
+    chamadas.clear();
+    arquivos.clear();
+    impressos.clear();
+    impressoras.clear();
+  }
+
+  ShellRunner shell;
+  rpt::PrintSink sink;
+  QStringList chamadas, arquivos, impressoras;
+  std::vector<rpt::Document> impressos;
+};
+
+// The road from e&Doc: the authorised NF-e previews as one merged DANFE opened by the shell;
+// in typing the conference report opens titled for conference; cancelled where the company
+// does not allow the stripe, the warning; the print goes to the chosen printer.
+TEST_F(ImpressaoNativaTest, EDocPreviewsTheDanfeTheConferenceReportAndRefusesACancelledOne) {
+  Documento(9001, "A", 4711, true);
+  Parametros(0, 0);
+  QString chave;
+  NfeProc(4711, chave);
+  Gerencia(9001, [&](TF_eDoc_Nativo& f) {
+    ui::testing::click(*f.btnPreview);
+    const QStringList log = Log(f);
+    EXPECT_TRUE(log.contains("Realizando download da NF-e 4711 ...")) << log.join("\n").toStdString();
+    EXPECT_TRUE(log.contains("Donwload realizado com sucesso, abrindo arquivo ...")) << log.join("\n").toStdString();
+    ASSERT_EQ(chamadas.size(), 1) << chamadas.join("\n").toStdString();
+    EXPECT_TRUE(chamadas[0].startsWith("xdg-open ")) << chamadas[0].toStdString();
+    EXPECT_TRUE(QFileInfo(arquivos[0]).fileName().contains(QRegularExpression("^Danfe\\d{14}\\.pdf$")));
+    const QStringList paginas = TextosPdf(arquivos[0]);
+    ASSERT_EQ(paginas.size(), 1);
+    EXPECT_TRUE(paginas[0].contains("DANFE"));
+    EXPECT_TRUE(paginas[0].contains("135250000000123"));
+    EXPECT_TRUE(QFileInfo::exists(TF_eDoc_Nativo::GetNomeDiretorioTemp() + chave + ".pdf"));
+    EXPECT_TRUE(f.btnPreview->Enabled());
+
+    // Direct print on the printer chosen in the manager.
+    f.FNomeImpressora = "Laser Fiscal";
+    ui.expectBox("Documentos impressos na impressora padrão!", mrOk);
+    ui::testing::click(*f.btnImprime);
+    ASSERT_EQ(impressos.size(), 1u);
+    EXPECT_EQ(impressos[0].title, "DANFE");
+    EXPECT_EQ(impressoras[0], "Laser Fiscal");
+  });
+  EXPECT_EQ(ui.script().pendingCount(), 0);
+
+  // In typing: no PDF, the conference report.
+  Limpa();
+  Documento(9001, "D", 4711, false);
+  rpt::Document conferencia;
+  Gerencia(9001, [&](TF_eDoc_Nativo& f) {
+    Preview(conferencia);
+    ui::testing::click(*f.btnPreview);
+    EXPECT_TRUE(f.btnPreview->Enabled()) << "the buttons come back after the preview closes";
+  });
+  EXPECT_TRUE(chamadas.isEmpty());
+  ASSERT_GT(conferencia.PageCount(), 0);
+  EXPECT_EQ(Titulo(conferencia).toStdString(), "Documento|para|Conferência");
+  Png(conferencia, "nativo_conferencia_nfe");
+  EXPECT_EQ(Scalar("select count(*) from tavro.clausula_in where chave = 5 and numero = 9001").asInt(), 1);
+
+  // Cancelled where the stripe is not allowed.
+  Documento(9001, "C", 4711, false);
+  ui.expectBox("ATENÇÃO! Somente é permitido visualizar uma nota que não esteja cancelada!", mrOk);
+  Gerencia(9001, [&](TF_eDoc_Nativo& f) { ui::testing::click(*f.btnPreview); });
+  EXPECT_EQ(ui.script().pendingCount(), 0);
+  EXPECT_TRUE(chamadas.isEmpty());
+}
+
+// The shipping-list entry: three NF-e printed directly, in PDF mode, and a cancelled one with
+// the stripe printed as the conference report titled "Documento Cancelado".
+TEST_F(ImpressaoNativaTest, ShippingListPrintsDirectlyMergedAndTheCancelledStripe) {
+  const int romaneio = 2;
+  TQuery notas;
+  notas.SetDatabaseName("Data_Base");
+  notas.SQL().SetText("select id_nota_fiscal from tavro_nfe.nota_fiscal where sequencial_romaneio = 2 "
+                      "and codigo_empresa = 2 order by id_nota_fiscal");
+  notas.Open();
+  std::vector<int> ids;
+  for (; !notas.Eof(); notas.Next()) ids.push_back(notas.Fields()[0]->AsInteger());
+  ASSERT_EQ(ids.size(), 3u);
+  auto abre = [&](std::function<void(TF_eDoc_Nativo&)> passo) {
+    Exec("delete from tavro.clausula_in where chave = 14");
+    Exec("insert into tavro.clausula_in (chave, numero) values (14, " + std::to_string(romaneio) + ")");
+    ModalScript::push("F_eDoc_Nativo", [passo](TForm& form) {
+      auto& f = static_cast<TF_eDoc_Nativo&>(form);
+      ui::testing::click(*f.b_SelecionarTodos);
+      passo(f);
+      return mrOk;
+    });
+    CriarGerenciadorEdoc(0, 2)->gerenciarRomaneio();
+    QCoreApplication::processEvents();
+  };
+  auto situa = [&](int id, const char* situacao, int numero, bool xml) {
+    Documento(id, situacao, numero, xml, romaneio);
+  };
+
+  // Direct: authorised, typing in mode 1, cancelled with stripe 0.
+  Parametros(0, 0);
+  situa(ids[0], "A", 7001, true);
+  situa(ids[1], "D", 7002, false);
+  situa(ids[2], "C", 7003, false);
+  ui.expectBox("Os Documentos 7002, 7003 não serão impressos pois não se encontram Autorizados, Cancelados ou Denegados!"
+               "\rOS outros Documentos Selecionados foram impressos!",
+               mrOk);
+  abre([&](TF_eDoc_Nativo& f) { ui::testing::click(*f.btnImprime); });
+  EXPECT_EQ(ui.script().pendingCount(), 0);
+  ASSERT_EQ(impressos.size(), 1u);
+  EXPECT_EQ(impressos[0].title, "DANFE");
+  EXPECT_TRUE(chamadas.isEmpty());
+
+  // PDF mode with two authorised: one merged file to the shell's print, no component print.
+  Limpa();
+  Parametros(1, 0);
+  situa(ids[1], "A", 7002, true);
+  Exec("update tavro_nfe.nota_fiscal set sequencial_romaneio = null where id_nota_fiscal = " + std::to_string(ids[2]));
+  ui.expectBox("Documentos impressos na impressora padrão!", mrOk);
+  abre([&](TF_eDoc_Nativo& f) { ui::testing::click(*f.btnImprime); });
+  EXPECT_TRUE(impressos.empty());
+  ASSERT_EQ(chamadas.size(), 1) << chamadas.join("\n").toStdString();
+  EXPECT_TRUE(chamadas[0].startsWith("lp ")) << chamadas[0].toStdString();
+  EXPECT_TRUE(QFileInfo(arquivos[0]).fileName().contains(QRegularExpression("^Danfe\\d{14}\\.pdf$")));
+  EXPECT_EQ(TextosPdf(arquivos[0]).size(), 2);
+
+  // The cancelled one alone with the stripe: the conference report on the printer.
+  Limpa();
+  Parametros(0, 1);
+  situa(ids[2], "C", 7003, false);
+  for (int i : {0, 1})
+    Exec("update tavro_nfe.nota_fiscal set sequencial_romaneio = null where id_nota_fiscal = " + std::to_string(ids[i]));
+  ui.expectBox("Documentos impressos na impressora padrão!", mrOk);
+  abre([&](TF_eDoc_Nativo& f) { ui::testing::click(*f.btnImprime); });
+  EXPECT_EQ(ui.script().pendingCount(), 0);
+  ASSERT_EQ(impressos.size(), 1u);
+  EXPECT_EQ(Titulo(impressos[0]).toStdString(), "Documento| |Cancelado");
+  Png(impressos[0], "nativo_conferencia_cancelada");
+}
+
+// CT-e entry: an authorised CT-e opens as "Dactes" + time; the manual one in typing then
+// shows ppRCT, with the buttons off while it is open and back after.
+TEST_F(ImpressaoNativaTest, CTePreviewOpensTheDactesThenTheManualConference) {
+  const std::string cnpj = "12345678000195";
+  const std::string chave = demoxml::Chave(cnpj, 57, 601);
+  Exec("insert into tavro_fis.categoria_cte (id_categoria_cte, descricao, documento_emitido_fora_sistema) "
+       "values (9911, 'Manual', 1)");
+  Exec("delete from tavro.clausula_in where chave = 15");
+  sqlengine::Binds b;
+  b.set("X", sqlengine::Value::text(demoxml::CTe(cnpj, 601, demoxml::Chave(cnpj, 55, 4711))));
+  b.set("C", sqlengine::Value::text(chave));
+  Exec("insert into tavro_fis.cte (id_cte, codigo_empresa, numero_documento, serie, situacao, chave_acesso, arquivo_cte) "
+       "values (99601, 2, 601, '1', 'A', :C, :X)",
+       b);
+  Exec("insert into tavro_fis.cte (id_cte, codigo_empresa, numero_documento, serie, situacao, id_categoria_cte) "
+       "values (99602, 2, 602, '1', 'D', 9911)");
+  for (int id : {99601, 99602}) Exec("insert into tavro.clausula_in (chave, numero) values (15, " + std::to_string(id) + ")");
+  rpt::Document rct;
+  bool desligados = false;
+  bool mostrado = false;
+  ModalScript::push("F_eDoc_Nativo", [&](TForm& form) {
+    auto& f = static_cast<TF_eDoc_Nativo&>(form);
+    mostrado = true;
+    Preview(rct, &desligados, &f);
+    ui::testing::click(*f.b_SelecionarTodos);
+    ui::testing::click(*f.btnPreview);
+    EXPECT_TRUE(f.btnPreview->Enabled());
+    return mrOk;
+  });
+  Manager()->gerenciarCTe();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(mostrado);
+  ASSERT_EQ(chamadas.size(), 1);
+  EXPECT_TRUE(QFileInfo(arquivos[0]).fileName().contains(QRegularExpression("^Dactes\\d{14}\\.pdf$")));
+  const QStringList paginas = TextosPdf(arquivos[0]);
+  ASSERT_EQ(paginas.size(), 1);
+  EXPECT_TRUE(paginas[0].contains("DACTE"));
+  ASSERT_GT(rct.PageCount(), 0) << "ppRCT was shown";
+  EXPECT_TRUE(desligados);
+  EXPECT_EQ(Scalar("select count(*) from tavro.clausula_in where chave = 25 and numero = 99602").asInt(), 1);
+  Png(rct, "nativo_rct");
+}
+
+// MDF-e entry: one of two in typing is named in the warning and nothing opens; both
+// authorised open one merged "MDFe" file.
+TEST_F(ImpressaoNativaTest, MDFePreviewNamesTheOneInTypingAndOpensNothing) {
+  const std::string cnpj = "12345678000195";
+  Exec("delete from tavro.clausula_in where chave = 16");
+  for (int n : {701, 702}) {
+    sqlengine::Binds b;
+    b.set("X", sqlengine::Value::text(demoxml::MDFe(cnpj, n, demoxml::Chave(cnpj, 57, 601))));
+    b.set("C", sqlengine::Value::text(demoxml::Chave(cnpj, 58, n)));
+    Exec("insert into tavro_fis.mdfe (id_mdfe, codigo_empresa, numero_mdfe, serie, situacao_fechamento, situacao_mdfe, "
+         "chave_acesso, arquivo_mdfe) values (" + std::to_string(99000 + n) + ", 2, " + std::to_string(n) +
+             ", '1', 'F', '" + (n == 701 ? "A" : "D") + "', :C, :X)",
+         b);
+    Exec("insert into tavro.clausula_in (chave, numero) values (16, " + std::to_string(99000 + n) + ")");
+  }
+  auto abre = [&] {
+    ModalScript::push("F_eDoc_Nativo", [&](TForm& form) {
+      auto& f = static_cast<TF_eDoc_Nativo&>(form);
+      ui::testing::click(*f.btnPreview);
+      EXPECT_TRUE(f.btnPreview->Enabled());
+      return mrOk;
+    });
+    Manager()->gerenciarMDFe();
+    QCoreApplication::processEvents();
+  };
+  ui.expectBox("Os Documentos 702 não serão impressos pois não se encontram Autorizados, Cancelados ou Denegados!"
+               "\rOS outros Documentos Selecionados foram impressos!",
+               mrOk);
+  abre();
+  EXPECT_EQ(ui.script().pendingCount(), 0);
+  EXPECT_TRUE(chamadas.isEmpty());
+
+  Exec("update tavro_fis.mdfe set situacao_mdfe = 'E' where id_mdfe = 99702");
+  abre();
+  ASSERT_EQ(chamadas.size(), 1);
+  EXPECT_TRUE(QFileInfo(arquivos[0]).fileName().contains(QRegularExpression("^MDFe\\d{14}\\.pdf$")));
+  EXPECT_EQ(TextosPdf(arquivos[0]).size(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The imported incoming NF-e of the DFe tab: print and preview open its DANFE from the XML
+// the manifest import kept; "Exporta XML" saves it as its zip name + ".xml"; without a kept
+// XML print and preview warn and the export writes the red line.
+TEST_F(ImpressaoNativaTest, ImportedNFePrintsPreviewsAndExportsItsKeptXml) {
+  QString chave;
+  const QString xml = NfeProc(321, chave);
+  sqlengine::Binds b;
+  b.set("C", sqlengine::Value::text(chave.toStdString()));
+  Exec("insert into tavro_mat.nota_entrada (sequencial_nota_entrada, codigo_empresa, nota_entrada, id_nota_fiscal, "
+       "importada, especie, chave_acesso_nfe, valor_total, situacao, data_emissao) "
+       "values (990001, 2, 321, 9100, 1, 'nfe', :C, 99, 'F', sysdate)",
+       b);
+  b.set("X", sqlengine::Value::text(xml.toStdString()));
+  Exec("insert into tavro_fis.mde_xmlnfe (id_mde_xmlnfe, chave, arquivo_zip_nome, arquivo_xml) "
+       "values (990001, :C, 'NFe" + chave.toStdString() + "', :X)",
+       b);
+  QTemporaryDir destino;
+  const QString salvo = QDir(destino.path()).filePath("NFe" + chave + ".xml");
+  Gerencia(9100, [&](TF_eDoc_Nativo& f) {
+    ASSERT_TRUE(f.TabSheetDFe->TabVisible());
+    for (TButton* botao : {f.btnPreview, f.btnImprime}) {
+      Limpa();
+      ui::testing::click(*botao);
+      ASSERT_EQ(chamadas.size(), 1) << botao->Name().toStdString() << " " << Log(f).join("\n").toStdString();
+      EXPECT_TRUE(chamadas[0].startsWith("xdg-open ")) << chamadas[0].toStdString();
+      EXPECT_TRUE(QFileInfo(arquivos[0]).fileName().contains(QRegularExpression("^Danfe\\d{14}\\.pdf$")));
+      EXPECT_EQ(TextosPdf(arquivos[0]).size(), 1);
+      EXPECT_TRUE(Log(f).contains("Realizando download da NF-e 321 ...")) << Log(f).join("\n").toStdString();
+    }
+    ui.expectBox(QRegularExpression(".*"), mrOk, salvo);
+    ui::testing::click(*f.btnExporta);
+    EXPECT_TRUE(Log(f).contains("Documento eletrônico salvo na pasta selecionada...")) << Log(f).join("\n").toStdString();
+  });
+  QFile arquivo(salvo);
+  ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(arquivo.readAll()).toStdString(), xml.toStdString());
+
+  // Without a kept XML.
+  Exec("delete from tavro_fis.mde_xmlnfe where id_mde_xmlnfe = 990001");
+  Limpa();
+  Gerencia(9100, [&](TF_eDoc_Nativo& f) {
+    for (TButton* botao : {f.btnPreview, f.btnImprime}) {
+      ui.expectBox("Nenhum Documento Selecionado para ser Impresso!", mrOk);
+      ui::testing::click(*botao);
+    }
+    ui::testing::click(*f.btnExporta);
+    EXPECT_TRUE(Log(f).contains("Documento eletrônico ainda não disponibilizado pela Sefaz...")) << Log(f).join("\n").toStdString();
+  });
+  EXPECT_EQ(ui.script().pendingCount(), 0);
+  EXPECT_TRUE(chamadas.isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// A company that prints its invoices on paper (UTILIZA_NFE 0): the shipping list's three
+// invoices in typing through the print panel's "Imprime": the first number confirmed, the
+// first invoice through its category's stored layout on the user's printer and then A; the
+// second's category has no layout: its error, and it and the third stay in typing.
+TEST_F(ImpressaoNativaTest, PrintPanelPrintsThroughTheCategoryLayoutAndStopsAtOneWithout) {
+  Exec("update tavro_ven.parametros set utiliza_nfe = 0 where codigo_empresa = 2");
+  TQuery notas;
+  notas.SetDatabaseName("Data_Base");
+  notas.SQL().SetText("select id_nota_fiscal, numero_documento from tavro_nfe.nota_fiscal where sequencial_romaneio = 2 "
+                      "and codigo_empresa = 2 order by numero_documento, id_nota_fiscal");
+  notas.Open();
+  std::vector<int> ids;
+  QString primeiro;
+  for (; !notas.Eof(); notas.Next()) {
+    ids.push_back(notas.Fields()[0]->AsInteger());
+    if (primeiro.isEmpty()) primeiro = notas.Fields()[1]->AsString();
+  }
+  ASSERT_EQ(ids.size(), 3u);
+  const int64_t comLayout = Scalar("select min(sequencial_categoria_pedido) from tavro_ven.categoria_pedido "
+                                   "where id_layout_nota_fiscal is not null").asInt();
+  const int64_t semLayout = Scalar("select min(sequencial_categoria_pedido) from tavro_ven.categoria_pedido "
+                                   "where id_layout_nota_fiscal is null").asInt();
+  ASSERT_GT(comLayout, 0);
+  ASSERT_GT(semLayout, 0);
+  const std::string categorias[] = {std::to_string(comLayout), std::to_string(semLayout), std::to_string(comLayout)};
+  for (size_t i = 0; i < 3; ++i)
+    Exec("update tavro_nfe.nota_fiscal set situacao = 'D', categoria = " + categorias[i] +
+         " where id_nota_fiscal = " + std::to_string(ids[i]));
+  const std::string descricao =
+      Scalar("select descricao from tavro_ven.categoria_pedido where sequencial_categoria_pedido = " + categorias[1]).asText();
+  Exec("delete from tavro.clausula_in where chave = 14");
+  Exec("insert into tavro.clausula_in (chave, numero) values (14, 2)");
+  ModalScript::push("F_eDoc_Nativo", [&](TForm& form) {
+    auto& f = static_cast<TF_eDoc_Nativo&>(form);
+    EXPECT_TRUE(f.Pnl_Impressao->Visible());
+    ui::testing::picture(f, "nativo_painel_impressao");
+    ModalScript::push("F_eDocValidaNumeroNota", [&](TForm& dialogo) {
+      auto& d = static_cast<TF_eDocValidaNumeroNota&>(dialogo);
+      d.Edit1->SetText(primeiro);
+      d.SpeedButton2->Click();
+      return d.ModalResult();
+    });
+    ui.expectBox("Layout não cadastrado na Categoria " + QString::fromStdString(descricao) + "! Por favor, verifique!", mrOk);
+    ui::testing::click(*f.btnImprimeNota);
+    return mrOk;
+  });
+  CriarGerenciadorEdoc(0, 2)->gerenciarRomaneio();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ui.script().pendingCount(), 0);
+  ASSERT_EQ(impressos.size(), 1u);
+  EXPECT_EQ(impressos[0].page.widthMm, 180);
+  EXPECT_EQ(impressos[0].page.heightMm, 180);
+  const char* esperadas[] = {"A", "D", "D"};
+  for (size_t i = 0; i < 3; ++i)
+    EXPECT_EQ(Scalar("select situacao from tavro_nfe.nota_fiscal where id_nota_fiscal = " + std::to_string(ids[i])).asText(),
+              esperadas[i]);
+}
+
+}  // namespace
+
+namespace {
+
+// "Certificados" on the shipping list: one in typing is refused with its number; two
+// authorised open the certificate and guide dialog once each.
+TEST_F(ImpressaoNativaTest, CertificatesOpenTheDialogOncePerAuthorisedDocument) {
+  TQuery notas;
+  notas.SetDatabaseName("Data_Base");
+  notas.SQL().SetText("select id_nota_fiscal from tavro_nfe.nota_fiscal where sequencial_romaneio = 2 "
+                      "and codigo_empresa = 2 order by numero_documento, id_nota_fiscal");
+  notas.Open();
+  std::vector<int> ids;
+  for (; !notas.Eof(); notas.Next()) ids.push_back(notas.Fields()[0]->AsInteger());
+  ASSERT_EQ(ids.size(), 3u);
+  Exec("update tavro_nfe.nota_fiscal set sequencial_romaneio = null where id_nota_fiscal = " + std::to_string(ids[2]));
+  Documento(ids[0], "A", 7101, true, 2);
+  Documento(ids[1], "D", 7102, false, 2);
+  auto abre = [&](std::function<void(TF_eDoc_Nativo&)> passo) {
+    Exec("delete from tavro.clausula_in where chave = 14");
+    Exec("insert into tavro.clausula_in (chave, numero) values (14, 2)");
+    ModalScript::push("F_eDoc_Nativo", [passo](TForm& form) {
+      auto& f = static_cast<TF_eDoc_Nativo&>(form);
+      ui::testing::click(*f.b_SelecionarTodos);
+      passo(f);
+      return mrOk;
+    });
+    CriarGerenciadorEdoc(0, 2)->gerenciarRomaneio();
+    QCoreApplication::processEvents();
+  };
+  ui.expectBox("Não é permitido a impressão dos Documentos da(s) nota(s) 7102 pois somente é permitido a impressão de "
+               "Documentos de notas fiscais Autorizadas ou Emitidas em Contingência! ",
+               mrOk);
+  abre([&](TF_eDoc_Nativo& f) {
+    try {
+      f.BtnCertificados->Click();
+    } catch (const EAbort&) {
+    }
+  });
+  EXPECT_EQ(ui.script().pendingCount(), 0);
+
+  Documento(ids[1], "A", 7102, true, 2);
+  int dialogos = 0;
+  abre([&](TF_eDoc_Nativo& f) {
+    for (int i = 0; i < 2; ++i)
+      ModalScript::push([&dialogos](TForm& d) {
+        ++dialogos;
+        EXPECT_EQ(d.Caption(), "Parâmetros de Impressão do Certificado / Guia");
+        return mrCancel;
+      });
+    f.BtnCertificados->Click();
+    EXPECT_EQ(ModalScript::pendingCount(), 0);
+  });
+  EXPECT_EQ(dialogos, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The imported incoming CT-e: the preview opens its DACTE as "Dactes" + time from the kept XML.
+TEST_F(ImpressaoNativaTest, ImportedCTePreviewsItsDacte) {
+  const std::string cnpj = "12345678000195", chave = demoxml::Chave(cnpj, 57, 601);
+  sqlengine::Binds b;
+  b.set("C", sqlengine::Value::text(chave));
+  Exec("insert into tavro_mat.nota_entrada (sequencial_nota_entrada, codigo_empresa, nota_entrada, id_nota_fiscal, "
+       "importada, especie, chave_acesso_nfe, valor_total, situacao, data_emissao) "
+       "values (990002, 2, 601, 9101, 1, 'cte', :C, 1850, 'F', sysdate)",
+       b);
+  b.set("X", sqlengine::Value::text(demoxml::CTe(cnpj, 601, demoxml::Chave(cnpj, 55, 4711))));
+  Exec("insert into tavro_fis.mde_xmlnfe (id_mde_xmlnfe, chave, arquivo_zip_nome, arquivo_xml) values (990002, :C, 'CTe', :X)",
+       b);
+  Gerencia(9101, [&](TF_eDoc_Nativo& f) {
+    ui::testing::click(*f.btnPreview);
+    const QStringList log = Log(f);
+    EXPECT_TRUE(log.contains("Buscando documento eletrônico...")) << log.join("\n").toStdString();
+    EXPECT_TRUE(log.contains("Realizando download da CT-e 601 ...")) << log.join("\n").toStdString();
+    ASSERT_EQ(chamadas.size(), 1);
+    EXPECT_TRUE(QFileInfo(arquivos[0]).fileName().contains(QRegularExpression("^Dactes\\d{14}\\.pdf$")));
+    const QStringList paginas = TextosPdf(arquivos[0]);
+    ASSERT_EQ(paginas.size(), 1);
+    EXPECT_TRUE(paginas[0].contains("DACTE"));
+  });
+}
+
+}  // namespace
