@@ -239,9 +239,7 @@ void TF_eDoc::verificarDataFaturamentoRomaneio() {
 // ------------------------------------------------------------------------------- undo invoicing
 
 int TF_eDoc::excluirControleIcmsStRetido(const QString& sequencialNotaSaida) {
-  edocbd::Executa(QStringLiteral("BEGIN DELETE FROM TAVRO_VEN.CONTROLE_ICMSST_RETIDO WHERE SEQUENCIAL_NOTA_SAIDA = "
-                                 ":SEQUENCIAL_NOTA_SAIDA; END;"),
-                  {{"SEQUENCIAL_NOTA_SAIDA", Variant(sequencialNotaSaida.toDouble())}});
+  edocfat::ExcluirControleICMSSTRetido(sequencialNotaSaida.toDouble());
   return 0;
 }
 

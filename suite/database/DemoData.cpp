@@ -178,6 +178,7 @@ void ravexMasterData(Context& c);        // DemoRavexCadastros.cpp
 void edocExportAndPaper(Context& c);     // DemoEdocExportacao.cpp
 void edocPrinting(Context& c);           // DemoImpressao.cpp
 void slipHomologation(Context& c);       // DemoHomologacaoBoletos.cpp
+void nativeCancellation(Context& c);     // DemoCancelamentoNativo.cpp
 }
 
 void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
@@ -259,6 +260,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::tripMonitoringCancellation(c);
     demo::cardCheckout(c);
     demo::slipHomologation(c);
+    demo::nativeCancellation(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();

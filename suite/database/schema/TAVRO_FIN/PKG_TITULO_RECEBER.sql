@@ -1,6 +1,7 @@
 -- Draws the next nosso número of a title from its bank's counter ("B") or its account's
 -- ("C"): the correspondent's when the title has one, else the title's account or the bank's
 -- default account. The counter is advanced and the number stored on the title.
+-- VALOR_RECEBIDO_TODOS: everything received on a title.
 -- VALOR_ABERTO: the title's value less what was received up to a date.
 -- VALOR_ATUALIZADO: the open value at a date with the title's fine and daily interest once it
 -- is overdue, less its discount while the discount date has not passed.
@@ -8,6 +9,7 @@ CREATE OR REPLACE PACKAGE TAVRO_FIN.PKG_TITULO_RECEBER IS
   PROCEDURE GERANOSSONUMERO (P_SEQUENCIAL_TITULO_RECEBER IN NUMBER);
   FUNCTION VALOR_ABERTO (P_SEQUENCIAL_TITULO_RECEBER IN NUMBER, P_DATA IN DATE) RETURN NUMBER;
   FUNCTION VALOR_ATUALIZADO (P_SEQUENCIAL_TITULO_RECEBER IN NUMBER, P_DATA IN DATE) RETURN NUMBER;
+  FUNCTION VALOR_RECEBIDO_TODOS (P_SEQUENCIAL_TITULO_RECEBER IN NUMBER) RETURN NUMBER;
 END PKG_TITULO_RECEBER;
 /
 CREATE OR REPLACE PACKAGE BODY TAVRO_FIN.PKG_TITULO_RECEBER IS
@@ -81,5 +83,13 @@ CREATE OR REPLACE PACKAGE BODY TAVRO_FIN.PKG_TITULO_RECEBER IS
     END IF;
     RETURN V_ABERTO;
   END VALOR_ATUALIZADO;
+  -- Everything received on the title, whatever the date.
+  FUNCTION VALOR_RECEBIDO_TODOS (P_SEQUENCIAL_TITULO_RECEBER IN NUMBER) RETURN NUMBER IS
+    V_RECEBIDO NUMBER;
+  BEGIN
+    SELECT NVL(SUM(VALOR), 0) INTO V_RECEBIDO FROM TAVRO_FIN.TITULO_RECEBER_RECEBIMENTO
+     WHERE SEQUENCIAL_TITULO_RECEBER = P_SEQUENCIAL_TITULO_RECEBER;
+    RETURN V_RECEBIDO;
+  END VALOR_RECEBIDO_TODOS;
 END PKG_TITULO_RECEBER;
 /
