@@ -310,6 +310,8 @@ public:
   static bool documentoVinculadoMDFe(double id_nota_fiscal, double id_cte, QString* descricao);
   // The credit service's billing of an NF-e cancelled after its authorisation.
   void cancelarFaturamentoSupplierPay(double id_nota_fiscal);
+  // The monitoring service's trips of the cancelled NF-e's shipping lists.
+  void cancelarIntegracaoViagem();
   bool vCancelamentoConfirmado = false;  // the dialog's OK, kept past its release
   TF_eDocNFeCancelamento* FDialogoCancelamento = nullptr;  // while a cancellation runs
   QString vUltimoRetornoCancelamento;

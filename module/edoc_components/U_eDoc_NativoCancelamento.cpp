@@ -12,6 +12,7 @@
 #include "module/edoc_control/U_FaturamentoEdoc.h"
 #include "module/edoc_control/U_RetornoSefaz.h"
 #include "module/edoc_control/U_eDocNFeCancelamento.h"
+#include "module/edoc_server/U_eDocViagemCancelamento.h"
 #include "module/framework/U_RetornoEdoc.h"
 #include "module/framework/U_TAVRO.h"
 #include "platform/data/DBTables.h"
@@ -128,6 +129,7 @@ void TF_eDoc_Nativo::cancelarFacade() {
     dadosCancelamento(QString(), QString(), false, 0, 0, 0);
     gerenciaCancelamento(selecionarNFe());
     const bool confirmado = vCancelamentoConfirmado;
+    if (utilizaSistemaMonitoramento) cancelarIntegracaoViagem();
     dialogo.reset();
     vCancelamentoConfirmado = confirmado;
     if (confirmado && TabSheetNFe->TabVisible()) GroupCancelamento->SetVisible(true);
@@ -239,7 +241,7 @@ void TF_eDoc_Nativo::cancelarNFe(double id) {
                mtWarning, mbOK);
     return;
   }
-  const bool nfce = FIs_NFCe || modeloDocumentoNFe(id) == u"65";
+  const bool nfce = FIs_NFCe;
   if (!nfce) setarSituacaoNFeProcessamento(id);
   if (!vCancelamentoConfirmado) return;
   Transacao t;
@@ -256,6 +258,7 @@ void TF_eDoc_Nativo::cancelarNFe(double id) {
     const QString justificativa = InfoCancelamento.justificativa.trimmed();
     QString resposta;
     if (nfce) {
+      if (!spdNFCe) throw Exception(QStringLiteral("O componente de NFC-e não foi configurado."));
       setarSituacaoCupomCancelada(
           VarToStr(Valor(QStringLiteral("SELECT TO_CHAR(SYSDATE, 'DD/MM/YYYY HH24:MI:SS') FROM DUAL"), {})), justificativa,
           VarToStr(Valor(QStringLiteral("SELECT USER FROM DUAL"), {})), q->FieldByName(QStringLiteral("ID_CUPOM"))->AsFloat());
@@ -328,6 +331,12 @@ void TF_eDoc_Nativo::cancelarFaturamentoSupplierPay(double id_nota_fiscal) {
   } catch (const std::exception& e) {
     throw Exception(MensagemServidor(Mensagem(e)));
   }
+}
+
+void TF_eDoc_Nativo::cancelarIntegracaoViagem() {
+  const TQuery* doc = queryDocumentoAtual();
+  CancelarViagensMonitoramentoSelecao(doc ? doc->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsInteger() : 0,
+                                      [this](const QString& t, TColor c) { exibirLog(t, c); });
 }
 
 // ------------------------------------------------------------------------------- printed invoices

@@ -11,9 +11,9 @@
 
 namespace {
 
-TCriaReclassificacaoWebhook& CriaWebhook() {
-  static TCriaReclassificacaoWebhook cria;
-  return cria;
+TPostReclassificacao& Post() {
+  static TPostReclassificacao post;
+  return post;
 }
 
 using Parametros = std::vector<std::pair<const char*, Variant>>;
@@ -42,7 +42,7 @@ QString Mensagem(const std::exception& e) {
 
 }  // namespace
 
-void RegistrarReclassificacaoWebhook(TCriaReclassificacaoWebhook cria) { CriaWebhook() = std::move(cria); }
+void RegistrarPostReclassificacao(TPostReclassificacao post) { Post() = std::move(post); }
 
 namespace edocfat {
 
@@ -59,9 +59,8 @@ void EnviarReclassificacaoEstoque(const QString& AId_Reclassificacao, const QStr
     if (itens->Fields()[0]->AsInteger() == 0 ||
         !IntegracaoConfigurada(QStringLiteral("MorvelinWebhooks"), QStringLiteral("Reclassificacao")))
       return;
-    if (!CriaWebhook()) throw Exception(QStringLiteral("Função ainda não instalada."));
-    const std::unique_ptr<IReclassificacaoWebhook> webhook = CriaWebhook()();
-    const QString r = webhook->Post_Reclassificacao(AId_Reclassificacao, AOperacao, QStringLiteral("FAT"), QStringLiteral("N"));
+    if (!Post()) throw Exception(QStringLiteral("Função ainda não instalada."));
+    const QString r = Post()(AId_Reclassificacao, AOperacao);
     if (r != QLatin1String("OK")) throw Exception(r);
   } catch (const EAbort&) {
     throw;

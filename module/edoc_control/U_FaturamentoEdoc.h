@@ -7,17 +7,11 @@
 #include <functional>
 #include <memory>
 
-// The stock-reclassification webhook of the integrations, installed by their unit; without it a
-// post that is due fails with "Função ainda não instalada.".
-class IReclassificacaoWebhook {
-public:
-  virtual ~IReclassificacaoWebhook() = default;
-  // "OK" when posted (or nothing to post), else the error text.
-  virtual QString Post_Reclassificacao(const QString& AId_Reclassificacao, const QString& AOperacao,
-                                       const QString& ATipoReclassificacao, const QString& AJsonRetorno) = 0;
-};
-using TCriaReclassificacaoWebhook = std::function<std::unique_ptr<IReclassificacaoWebhook>()>;
-void RegistrarReclassificacaoWebhook(TCriaReclassificacaoWebhook cria);
+// The post of one reclassification to the integrations' webhook ("OK" or the error text),
+// installed with the webhook's own registration; none installed: a post that is due fails with
+// "Função ainda não instalada.".
+using TPostReclassificacao = std::function<QString(const QString& AId_Reclassificacao, const QString& AOperacao)>;
+void RegistrarPostReclassificacao(TPostReclassificacao post);
 
 namespace edocfat {
 

@@ -1,4 +1,5 @@
 #include "module/edoc_server/U_eDoc.h"
+#include "module/edoc_control/U_FaturamentoEdoc.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -943,6 +944,18 @@ bool TF_eDoc::ItemDesabilitado(TComboBox* combo, int indice) const {
 }
 
 bool TF_eDoc::apuracaoSigSifFechada(int id_ordem_compra_gado) { return edocfat::ApuracaoAbateFechada(id_ordem_compra_gado); }
+
+// The webhook's registration also serves the components manager, through the shared notice.
+void RegistrarReclassificacaoWebhook(TCriaReclassificacaoWebhook cria) {
+  if (!cria) {
+    RegistrarPostReclassificacao(nullptr);
+    return;
+  }
+  RegistrarPostReclassificacao([cria = std::move(cria)](const QString& id, const QString& operacao) {
+    const std::unique_ptr<IReclassificacaoWebhook> webhook = cria();
+    return webhook->Post_Reclassificacao(id, operacao, QStringLiteral("FAT"), QStringLiteral("N"));
+  });
+}
 
 void TF_eDoc::enviarReclassificacaoWebhook(const QString& AId_Reclassificacao, const QString& AOperacao) {
   edocfat::EnviarReclassificacaoEstoque(AId_Reclassificacao, AOperacao);

@@ -45,8 +45,17 @@ namespace edoc {
 class TClienteEdoc;
 }
 
-// The stock-reclassification webhook (IReclassificacaoWebhook) lives with both managers' billing routines.
-#include "module/edoc_control/U_FaturamentoEdoc.h"
+// The stock-reclassification webhook of the integrations, installed by their unit; without it a
+// post that is due fails with "Função ainda não instalada.".
+class IReclassificacaoWebhook {
+public:
+  virtual ~IReclassificacaoWebhook() = default;
+  // "OK" when posted (or nothing to post), else the error text.
+  virtual QString Post_Reclassificacao(const QString& AId_Reclassificacao, const QString& AOperacao,
+                                       const QString& ATipoReclassificacao, const QString& AJsonRetorno) = 0;
+};
+using TCriaReclassificacaoWebhook = std::function<std::unique_ptr<IReclassificacaoWebhook>()>;
+void RegistrarReclassificacaoWebhook(TCriaReclassificacaoWebhook cria);
 
 // What the cancellation dialog hands to the manager before each document is cancelled; kept
 // until the module unloads.

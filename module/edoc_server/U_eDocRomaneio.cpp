@@ -2,6 +2,7 @@
 // the send, captured after it and after a resolve), the credit service's steps run by the
 // database, and the outside services of the romaneios.
 #include "module/edoc_server/U_eDoc.h"
+#include "module/edoc_control/U_FaturamentoEdoc.h"
 #include "module/edoc_server/U_eDocServicos.h"
 
 #include "module/edoc_server/U_eDoc_p.h"

@@ -1,6 +1,7 @@
 // The checks that refuse an operation on an unsuitable selection, the loops over the
 // selection, the romaneio grid's formats and the billing-date control of the romaneios.
 #include "module/edoc_server/U_eDoc.h"
+#include "module/edoc_control/U_FaturamentoEdoc.h"
 
 #include <memory>
 #include <set>

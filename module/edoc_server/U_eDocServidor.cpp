@@ -1,6 +1,7 @@
 // The manager's checks at the document server (mode, certificate, numbering, paralysis) and
 // the services shared across document kinds (mode box, communication notice, TX2 of an NF-e).
 #include "module/edoc_server/U_eDoc.h"
+#include "module/edoc_control/U_FaturamentoEdoc.h"
 
 #include <QDir>
 #include <QRegularExpression>

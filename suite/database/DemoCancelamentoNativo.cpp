@@ -2,8 +2,11 @@
 // company ready to be cancelled (one sent in SCAN, one whose order has return occurrences, one
 // on an authorised MDF-e), each under its own recipient so tests find them by name; and, on
 // shipping list 2, the exit invoice of its NF-e in typing with its billed order and retained
-// ICMS-ST control, so that its billing can be undone.
+// ICMS-ST control, so that its billing can be undone; an NFC-e row with its coupon; two cattle
+// purchase orders, one with a closed SIGSIF apportionment and one with an ICMS guide.
+#include <cstdio>
 #include <string>
+#include <utility>
 
 #include "suite/database/DemoAreas.h"
 
@@ -64,7 +67,7 @@ void nativeCancellation(Context& c) {
                                        {"serie", Value::text("1")},
                                        {"numero_documento", Value::integer(numero)},
                                        {"chave_acesso", Value::text(chaveAcesso(cnpj, numero, n.forma))},
-                                       {"numero_protocolo", Value::text("135250000" + std::to_string(numero))},
+                                       {"numero_protocolo", Value::text("13525000000" + std::to_string(numero))},
                                        {"data_emissao", Value::date(c.today - 1)},
                                        {"data_saida_entrada", Value::date(c.today - 1)},
                                        {"nome_dest", Value::text(n.destinatario)},
@@ -107,6 +110,168 @@ void nativeCancellation(Context& c) {
       c.insert("tavro_fis.mdfe_documento", {{"id_mdfe_documento", Value::integer(proxima(c, "tavro_fis.mdfe_documento", "id_mdfe_documento"))},
                                             {"id_mdfe", Value::integer(mdfe)},
                                             {"id_nota_fiscal", Value::integer(id)}});
+    }
+  }
+
+  // Shipping list 2: the exit invoice of its NF-e in typing, billed by an order, with retained
+  // ICMS-ST control rows that share an entry item with another exit invoice.
+  auto nota = c.db.query("select id_nota_fiscal, numero_documento from tavro_nfe.nota_fiscal "
+                         "where sequencial_romaneio = 2 and situacao = 'D' order by id_nota_fiscal");
+  if (nota->next()) {
+    const int64_t id = nota->value(0).asInt();
+    const int numeroD = int(nota->value(1).asInt());
+    const int64_t pedido = proxima(c, "tavro_ven.pedido", "sequencial_pedido");
+    c.insert("tavro_ven.pedido", {{"sequencial_pedido", Value::integer(pedido)},
+                                  {"codigo_empresa", Value::integer(company)},
+                                  {"numero_pedido", Value::integer(numeroD)},
+                                  {"data_pedido", Value::date(c.today - 1)},
+                                  {"data_faturamento", Value::date(c.today)}});
+    const int64_t saida = proxima(c, "tavro_mat.nota_saida", "sequencial_nota_saida");
+    c.insert("tavro_mat.nota_saida", {{"sequencial_nota_saida", Value::integer(saida)},
+                                      {"codigo_empresa", Value::integer(company)},
+                                      {"nota_saida", Value::integer(numeroD)},
+                                      {"serie", Value::text("1")},
+                                      {"data_emissao", Value::date(c.today)},
+                                      {"sequencial_pedido", Value::integer(pedido)},
+                                      {"sequencial_pedido_faturado", Value::integer(pedido)},
+                                      {"id_nota_fiscal", Value::integer(id)}});
+    const int64_t entrada = proxima(c, "tavro_mat.item_entrada", "sequencial_nota_entrada") + 7100;
+    c.insert("tavro_mat.item_entrada", {{"sequencial_item_entrada", Value::integer(proxima(c, "tavro_mat.item_entrada", "sequencial_item_entrada"))},
+                                        {"sequencial_nota_entrada", Value::integer(entrada)},
+                                        {"sequencial_material", Value::integer(7101)},
+                                        {"quantidade", Value::number(100)}});
+    int64_t controle = proxima(c, "tavro_ven.controle_icmsst_retido", "id_controle_icmsst_retido");
+    // The other exit invoice's row first: the release gives it what is left of the item.
+    for (const auto& [notaSaida, usadas] : {std::pair{saida + 900000, 30.0}, std::pair{saida, 25.0}})
+      c.insert("tavro_ven.controle_icmsst_retido", {{"id_controle_icmsst_retido", Value::integer(controle++)},
+                                                    {"sequencial_nota_saida", Value::integer(notaSaida)},
+                                                    {"sequencial_nota_entrada", Value::integer(entrada)},
+                                                    {"sequencial_material", Value::integer(7101)},
+                                                    {"unidades_utilizadas", Value::number(usadas)},
+                                                    {"unidades_disponiveis", Value::number(0)}});
+  }
+
+  // A model-65 document of the company with its coupon and a payment of code 05.
+  {
+    ++numero;
+    const int64_t id = proxima(c, "tavro_nfe.nota_fiscal", "id_nota_fiscal");
+    const int64_t cupom = proxima(c, "tavro_pdv.cupom", "id_cupom");
+    std::string chave = chaveAcesso(cnpj, numero, 1);
+    chave.replace(20, 2, "65");
+    c.db.execute("insert into tavro_fis.modelo_documento_efd (id_modelo_documento_efd, codigo, descricao) "
+                 "select nvl(max(id_modelo_documento_efd), 0) + 1, '65', 'NOTA FISCAL DE CONSUMIDOR ELETRÔNICA' "
+                 "from tavro_fis.modelo_documento_efd where not exists (select 1 from tavro_fis.modelo_documento_efd "
+                 "where codigo = '65')");
+    auto modelo = c.db.query("select max(id_modelo_documento_efd) from tavro_fis.modelo_documento_efd where codigo = '65'");
+    modelo->next();
+    const int64_t modelo65 = modelo->value(0).asInt();
+    c.insert("tavro_pdv.cupom", {{"id_cupom", Value::integer(cupom)},
+                                 {"codigo_empresa", Value::integer(company)},
+                                 {"sequencial_pdv", Value::integer(1)},
+                                 {"numero_cupom", Value::integer(numero)},
+                                 {"serie", Value::integer(1)},
+                                 {"chave_acesso", Value::text(chave)},
+                                 {"situacao", Value::text("A")},
+                                 {"valor_total", Value::number(59.9)},
+                                 {"data_emissao", Value::date(c.today)}});
+    c.insert("tavro_pdv.forma_pagamento", {{"id_forma_pagamento", Value::integer(proxima(c, "tavro_pdv.forma_pagamento", "id_forma_pagamento"))},
+                                           {"descricao", Value::text("Vale Alimentação")},
+                                           {"codigo_forma_pgto_sefaz", Value::text("05")},
+                                           {"ativo", Value::integer(1)}});
+    c.insert("tavro_pdv.cupom_recebimento", {{"id_cupom_recebimento", Value::integer(proxima(c, "tavro_pdv.cupom_recebimento", "id_cupom_recebimento"))},
+                                             {"id_cupom", Value::integer(cupom)},
+                                             {"valor", Value::number(59.9)},
+                                             {"recebimento_enviado", Value::integer(1)}});
+    c.insert("tavro_nfe.nota_fiscal", {{"id_nota_fiscal", Value::integer(id)},
+                                       {"codigo_empresa", Value::integer(company)},
+                                       {"tipo_documento", Value::integer(1)},
+                                       {"especie", Value::text("NFCe")},
+                                       {"id_modelo_documento_efd", Value::integer(modelo65)},
+                                       {"serie", Value::text("1")},
+                                       {"numero_documento", Value::integer(numero)},
+                                       {"chave_acesso", Value::text(chave)},
+                                       {"numero_protocolo", Value::text("13525000000" + std::to_string(numero))},
+                                       {"data_emissao", Value::date(c.today)},
+                                       {"nome_dest", Value::text("Cancela Consumidor Final")},
+                                       {"valor_total", Value::number(59.9)},
+                                       {"situacao", Value::text("A")},
+                                       {"forma_emissao", Value::integer(1)},
+                                       {"emitente", Value::integer(0)},
+                                       {"origem", Value::text("PD")},
+                                       {"versao_xml_nfe", Value::text("4.00")},
+                                       {"usuario_criacao", Value::text("MSOUZA")},
+                                       {"data_criacao", Value::date(c.today)}});
+    c.insert("tavro_mat.nota_saida", {{"sequencial_nota_saida", Value::integer(proxima(c, "tavro_mat.nota_saida", "sequencial_nota_saida"))},
+                                      {"codigo_empresa", Value::integer(company)},
+                                      {"nota_saida", Value::integer(numero)},
+                                      {"serie", Value::text("1")},
+                                      {"data_emissao", Value::date(c.today)},
+                                      {"id_cupom", Value::integer(cupom)},
+                                      {"id_nota_fiscal", Value::integer(id)}});
+  }
+
+  // Two cattle purchase orders of the company, each settling one authorised entry NF-e: the
+  // first's slaughter lot is in a closed SIGSIF apportionment, the second has an ICMS guide.
+  c.db.execute("insert into tavro_pec.parametro_ordem_compra_gado (codigo_empresa, informar_guia_recolhimento) "
+               "select " + std::to_string(company) + ", 1 from dual where not exists (select 1 from "
+               "tavro_pec.parametro_ordem_compra_gado where codigo_empresa = " + std::to_string(company) + ")");
+  for (int o = 0; o < 2; ++o) {
+    ++numero;
+    const int64_t ordem = proxima(c, "tavro_pec.ordem_compra_gado", "id_ordem_compra_gado");
+    const int64_t acerto = proxima(c, "tavro_pec.acerto", "id_acerto");
+    const int64_t id = proxima(c, "tavro_nfe.nota_fiscal", "id_nota_fiscal");
+    const int64_t entrada = proxima(c, "tavro_mat.nota_entrada", "sequencial_nota_entrada");
+    c.insert("tavro_pec.ordem_compra_gado", {{"id_ordem_compra_gado", Value::integer(ordem)},
+                                             {"codigo_empresa", Value::integer(company)},
+                                             {"data_ordem", Value::date(c.today - 10)}});
+    c.insert("tavro_pec.acerto", {{"id_acerto", Value::integer(acerto)},
+                                  {"id_ordem_compra_gado", Value::integer(ordem)},
+                                  {"codigo_empresa", Value::integer(company)},
+                                  {"data_acerto", Value::date(c.today - 5)},
+                                  {"encerrado", Value::integer(1)}});
+    c.insert("tavro_nfe.nota_fiscal", {{"id_nota_fiscal", Value::integer(id)},
+                                       {"codigo_empresa", Value::integer(company)},
+                                       {"tipo_documento", Value::integer(0)},
+                                       {"especie", Value::text("NFe")},
+                                       {"serie", Value::text("1")},
+                                       {"numero_documento", Value::integer(numero)},
+                                       {"chave_acesso", Value::text(chaveAcesso(cnpj, numero, 1))},
+                                       {"numero_protocolo", Value::text("13525000000" + std::to_string(numero))},
+                                       {"data_emissao", Value::date(c.today - 5)},
+                                       {"nome_dest", Value::text(o == 0 ? "Cancela Ordem Sigsif" : "Cancela Ordem Guia")},
+                                       {"valor_total", Value::number(48000.0 + numero)},
+                                       {"situacao", Value::text("A")},
+                                       {"forma_emissao", Value::integer(1)},
+                                       {"emitente", Value::integer(0)},
+                                       {"origem", Value::text("FE")},
+                                       {"id_ordem_compra_gado", Value::integer(ordem)},
+                                       {"sequencial_nota", Value::integer(entrada)},
+                                       {"versao_xml_nfe", Value::text("4.00")},
+                                       {"usuario_criacao", Value::text("MSOUZA")},
+                                       {"data_criacao", Value::date(c.today - 5)}});
+    c.insert("tavro_mat.nota_entrada", {{"sequencial_nota_entrada", Value::integer(entrada)},
+                                        {"codigo_empresa", Value::integer(company)},
+                                        {"nota_entrada", Value::integer(numero)},
+                                        {"serie", Value::text("1")},
+                                        {"id_nota_fiscal", Value::integer(id)}});
+    c.insert("tavro_pec.acerto_nota_fiscal", {{"id_acerto", Value::integer(acerto)},
+                                              {"sequencial_nota_entrada", Value::integer(entrada)},
+                                              {"tipo_nota", Value::text("F")}});
+    if (o == 0) {
+      const int64_t lote = proxima(c, "tavro_pec.lote_abate", "id_lote_abate");
+      const int64_t apuracao = proxima(c, "tavro_pcp.sigsif_apuracao_abate", "id_sigsif_apuracao_abate");
+      c.insert("tavro_pec.lote_abate", {{"id_lote_abate", Value::integer(lote)}, {"data_abate", Value::date(c.today - 6)},
+                                        {"numero_lote", Value::integer(numero)}});
+      c.insert("tavro_pec.acerto_lote", {{"id_acerto", Value::integer(acerto)}, {"id_lote_abate", Value::integer(lote)}});
+      c.insert("tavro_pcp.sigsif_apuracao_abate", {{"id_sigsif_apuracao_abate", Value::integer(apuracao)},
+                                                   {"data_abate", Value::date(c.today - 6)},
+                                                   {"fechamento_data", Value::date(c.today - 1)},
+                                                   {"situacao", Value::text("F")}});
+      c.insert("tavro_pcp.sigsif_apuracao_abate_lote",
+               {{"id_sigsif_apuracao_abate", Value::integer(apuracao)}, {"id_lote_abate", Value::integer(lote)}});
+    } else {
+      c.insert("tavro_pec.ordem_compra_guia_rec_icms",
+               {{"id_ordem_compra_gado", Value::integer(ordem)}, {"numero_guia", Value::text("GNRE-2026-7102")}});
     }
   }
 }

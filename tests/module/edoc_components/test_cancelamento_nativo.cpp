@@ -67,7 +67,7 @@ TEST_F(CancelamentoNativoTest, FromTheBrowseTheEventIsRegisteredAndTheDocumentCa
     ui.expectBox("Deseja realmente Cancelar esta(s) NFe(s)?", mrYes);
     Dialogo(true);
     ui::testing::click(*f.btnCancela);
-    EXPECT_TRUE(f.GroupCancelamento->Visible());
+    EXPECT_TRUE(f.GroupCancelamento->Visible()) << f.RichProgresso->Lines()->Text().toStdString();
     EXPECT_EQ(f.Q_NFe->FieldByName("ID_NOTA_FISCAL")->AsInteger(), id);
     EXPECT_NE(f.RichProgresso->Lines()->Text().indexOf("Cancelamento"), -1) << f.RichProgresso->Lines()->Text().toStdString();
     Png(f, "nativo_cancelamento_concluido");
@@ -229,8 +229,11 @@ TEST_F(CancelamentoNativoTest, TheVoidingButtonOpensTheDialogAndStoresOn102) {
                    "and xml like '%<cStat>102</cStat>%'")
                 .asInt(),
             1);
-  for (const auto& ch : sefaz->Chamadas())
-    if (ch.servico == "NFeInutilizacao4") EXPECT_EQ(ch.esquema, "") << ch.esquema;
+  for (const auto& ch : sefaz->Chamadas()) {
+    if (ch.servico == "NFeInutilizacao4") {
+      EXPECT_EQ(ch.esquema, "") << ch.esquema;
+    }
+  }
 }
 
 // A company that prints its invoices: "Integral" cancels one in A and refuses one in D.
@@ -256,6 +259,52 @@ TEST_F(CancelamentoNativoTest, ThePrintPanelCancelsAPrintedInvoice) {
     f.cancelarNotaImpressa(digitacao);
   });
   EXPECT_EQ(Situacao(digitacao), "D");
+}
+
+// A consultation that fails after a registered event: the event's own reply gives the data.
+TEST_F(CancelamentoNativoTest, AFailedConsultationTakesTheDataFromTheEventReply) {
+  const int id = IdDe("Cancela Componentes Ltda");
+  sefaz->Roteiro("NFeConsultaProtocolo4", {"MALFORMADA"});
+  Gerencia(id, [&](TF_eDoc_Nativo& f) {
+    f.dadosCancelamento(QString::fromUtf8(kJustificativa), "D", true, 0, 0, 0);
+    f.cancelarNFe(id);
+  });
+  EXPECT_EQ(Situacao(id), "C");
+  std::string protocolo;
+  for (const auto& ch : sefaz->Chamadas())
+    if (ch.servico == "NFeRecepcaoEvento4") protocolo = ch.resposta;
+  EXPECT_EQ(protocolo, "135");
+  EXPECT_EQ(Scalar("select count(*) from tavro_nfe.nota_fiscal where id_nota_fiscal = " + std::to_string(id) +
+                   " and numero_protocolo_cancelamento is not null and data_cancelamento is not null")
+                .asInt(),
+            1);
+}
+
+// The NFC-e's coupon is cancelled with the whole cancellation; a refused event leaves it as it was.
+TEST_F(CancelamentoNativoTest, TheCouponIsCancelledOnlyWithTheWholeCancellation) {
+  QFile::copy(QDir(pasta.path()).filePath("nfeConfig.ini"), QDir(pasta.path()).filePath("nfceConfig.ini"));
+  const int id = IdDe("Cancela Consumidor Final");
+  const std::string cupom =
+      Scalar("select id_cupom from tavro_mat.nota_saida where id_nota_fiscal = " + std::to_string(id)).asText();
+  ASSERT_FALSE(cupom.empty());
+  auto estado = [&] {
+    return Scalar("select c.situacao || r.recebimento_enviado from tavro_pdv.cupom c, tavro_pdv.cupom_recebimento r "
+                  "where r.id_cupom = c.id_cupom and c.id_cupom = " + cupom)
+        .asText();
+  };
+  sefaz->Roteiro("NFeRecepcaoEvento4", {"573", "135"});
+  for (const char* esperado : {"A1", "C0"}) {
+    SCOPED_TRACE(esperado);
+    Gerencia(id, [&](TF_eDoc_Nativo& f) {
+      EXPECT_TRUE(f.FIs_NFCe);
+      ui.expectBox("Deseja realmente Cancelar esta(s) NFe(s)?", mrYes);
+      Dialogo(true);
+      ui::testing::click(*f.btnCancela);
+    });
+    EXPECT_EQ(estado(), esperado);
+  }
+  EXPECT_EQ(Situacao(id), "C");
+  EXPECT_EQ(Scalar("select cancelamento_motivo from tavro_pdv.cupom where id_cupom = " + cupom).asText(), kJustificativa);
 }
 
 }  // namespace
