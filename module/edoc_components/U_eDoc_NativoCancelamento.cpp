@@ -277,14 +277,15 @@ void TF_eDoc_Nativo::cancelarNFe(double id) {
     } catch (const std::exception&) {
       if (!resposta.contains(QStringLiteral("135"))) throw;
       // The registered event itself says what the consultation could not.
-      const QString inf = ExtrairTextoEntre(resposta, QStringLiteral("<infEvento>"), QStringLiteral("</infEvento>"));
+      // The reader's convention: the opening tag without its ">", which it skips.
+      const QString inf = ExtrairTextoEntre(resposta, QStringLiteral("<infEvento"), QStringLiteral("</infEvento"));
       r.id_documento = id;
-      r.protocoloCancelamento = ExtrairTextoEntre(inf, QStringLiteral("<nProt>"), QStringLiteral("</nProt>"));
-      r.codigoRetorno = ExtrairTextoEntre(inf, QStringLiteral("<cStat>"), QStringLiteral("</cStat>"));
+      r.protocoloCancelamento = ExtrairTextoEntre(inf, QStringLiteral("<nProt"), QStringLiteral("</nProt"));
+      r.codigoRetorno = ExtrairTextoEntre(inf, QStringLiteral("<cStat"), QStringLiteral("</cStat"));
       r.situacao = SituacaoPorCodigoRetorno(CodigoRetornoInteiro(r.codigoRetorno));
-      r.descricaoRetorno = ExtrairTextoEntre(inf, QStringLiteral("<xMotivo>"), QStringLiteral("</xMotivo>"));
+      r.descricaoRetorno = ExtrairTextoEntre(inf, QStringLiteral("<xMotivo"), QStringLiteral("</xMotivo"));
       r.dataCancelamento =
-          FormatarDataHoraRetorno(ExtrairTextoEntre(inf, QStringLiteral("<dhRegEvento>"), QStringLiteral("</dhRegEvento>")));
+          FormatarDataHoraRetorno(ExtrairTextoEntre(inf, QStringLiteral("<dhRegEvento"), QStringLiteral("</dhRegEvento")));
     }
     QString xml;
     QFile arquivo(QDir(nfce ? spdNFCe->DiretorioXmlDestinatario() : spdNFe->DiretorioXmlDestinatario())

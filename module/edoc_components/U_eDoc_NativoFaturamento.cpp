@@ -96,9 +96,9 @@ void TF_eDoc_Nativo::observacoes() {
   TQuery q;
   q.SetDatabaseName(QStringLiteral("Data_Base"));
   q.SQL().SetText(kObservacoes);
-  const TQuery* doc = queryDocumentoAtual();
-  q.ParamByName(QStringLiteral("ID_NOTA_FISCAL"))
-      .SetValue(doc ? doc->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->Value() : selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->Value());
+  q.SetCachedUpdates(true);  // the editor's memo edits the row; the editor writes the text itself
+  // The first selected document's text is the one shown (the check left the selection there).
+  q.ParamByName(QStringLiteral("ID_NOTA_FISCAL")).SetValue(selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->Value());
   q.Open();
   TDataSource fonte;
   fonte.SetDataSet(&q);

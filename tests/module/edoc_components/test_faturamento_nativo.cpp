@@ -63,23 +63,39 @@ protected:
 };
 
 TEST_F(FaturamentoNativoTest, ObservationsAreRefusedForAMixAndSavedIntoEveryTypedInvoice) {
+  int abertos = 0;
+  auto editor = [&abertos](const char* texto) {
+    ModalScript::push("F_eDocObservacao", [&abertos, texto](TForm& form) {
+      auto& o = static_cast<TF_eDocObservacao&>(form);
+      ++abertos;
+      if (!o.DBMemo1->ReadOnly()) {
+        o.DBMemo1->Lines()->Clear();
+        ui::testing::typeInto(*o.DBMemo1, texto);
+      }
+      ui::testing::click(*o.B_Grava);
+      return mrOk;
+    });
+  };
   Romaneio([&](TF_eDoc_Nativo& f) {
     Marcar(f, "DA");
     ui.expectBox("Somente é permitido alterar observações de notas fiscais em digitaçao!", mrOk);
     EXPECT_THROW(f.btnObservacoesRomaneio->Click(), EAbort);
-
     Marcar(f, "D");
-    ModalScript::push("F_eDocObservacao", [](TForm& form) {
-      auto& o = static_cast<TF_eDocObservacao&>(form);
-      ui::testing::typeInto(*o.DBMemo1, "Entregar pela doca 3");
-      ui::testing::click(*o.B_Grava);
-      return mrOk;
-    });
-    ui.expectBox(QRegularExpression("NFe"), mrYes);
+    editor("Entregar pela doca 3");
     f.btnObservacoesRomaneio->Click();
+    EXPECT_EQ(abertos, 1);
   });
   EXPECT_EQ(Scalar("select observacoes_corpo from tavro_mat.nota_saida where id_nota_fiscal = " + Digitacao()).asText(),
             "Entregar pela doca 3");
+  // A selection holding a cancelled document passes the check.
+  Exec("update tavro_nfe.nota_fiscal set situacao = 'C' where sequencial_romaneio = 2 and situacao = 'A'");
+  Romaneio([&](TF_eDoc_Nativo& f) {
+    Marcar(f, "DC");
+    editor("Segunda observacao");
+    ui.expectBox(QRegularExpression("^Atenção! Existe mais de uma NFe selecionada"), mrNo);
+    f.btnObservacoesRomaneio->Click();
+    EXPECT_EQ(abertos, 2);
+  });
 }
 
 TEST_F(FaturamentoNativoTest, UndoAsksForTheUnselectedRedeliveryAndReleasesTheRowsOwnControl) {
