@@ -15,8 +15,9 @@ namespace suite::database::demo {
 namespace {
 using sqlengine::Value;
 
+// Above the small ids the tests of other areas insert by hand.
 int64_t proxima(Context& c, const std::string& tabela, const std::string& coluna) {
-  auto cur = c.db.query("select nvl(max(" + coluna + "), 0) + 1 from " + tabela);
+  auto cur = c.db.query("select greatest(nvl(max(" + coluna + "), 0) + 1, 710001) from " + tabela);
   cur->next();
   return cur->value(0).asInt();
 }
