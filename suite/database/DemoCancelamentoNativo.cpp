@@ -211,8 +211,9 @@ void nativeCancellation(Context& c) {
                                       {"id_nota_fiscal", Value::integer(id)}});
   }
 
-  // Two cattle purchase orders of the company, each settling one authorised entry NF-e: the
-  // first's slaughter lot is in a closed SIGSIF apportionment, the second has an ICMS guide.
+  // Two cattle purchase orders of the company, each with the authorised return NF-e of its
+  // closed settlement: the first's slaughter lot is in a closed SIGSIF apportionment, the
+  // second has an ICMS guide.
   c.db.execute("insert into tavro_pec.parametro_ordem_compra_gado (codigo_empresa, informar_guia_recolhimento) "
                "select " + std::to_string(company) + ", 1 from dual where not exists (select 1 from "
                "tavro_pec.parametro_ordem_compra_gado where codigo_empresa = " + std::to_string(company) + ")");
@@ -221,7 +222,7 @@ void nativeCancellation(Context& c) {
     const int64_t ordem = proxima(c, "tavro_pec.ordem_compra_gado", "id_ordem_compra_gado");
     const int64_t acerto = proxima(c, "tavro_pec.acerto", "id_acerto");
     const int64_t id = proxima(c, "tavro_nfe.nota_fiscal", "id_nota_fiscal");
-    const int64_t entrada = proxima(c, "tavro_mat.nota_entrada", "sequencial_nota_entrada");
+    const int64_t saida = proxima(c, "tavro_mat.nota_saida", "sequencial_nota_saida");
     c.insert("tavro_pec.ordem_compra_gado", {{"id_ordem_compra_gado", Value::integer(ordem)},
                                              {"codigo_empresa", Value::integer(company)},
                                              {"data_ordem", Value::date(c.today - 10)}});
@@ -229,10 +230,11 @@ void nativeCancellation(Context& c) {
                                   {"id_ordem_compra_gado", Value::integer(ordem)},
                                   {"codigo_empresa", Value::integer(company)},
                                   {"data_acerto", Value::date(c.today - 5)},
-                                  {"encerrado", Value::integer(1)}});
+                                  {"encerrado", Value::integer(1)},
+                                  {"seq_nota_saida_devolucao", Value::integer(saida)}});
     c.insert("tavro_nfe.nota_fiscal", {{"id_nota_fiscal", Value::integer(id)},
                                        {"codigo_empresa", Value::integer(company)},
-                                       {"tipo_documento", Value::integer(0)},
+                                       {"tipo_documento", Value::integer(1)},
                                        {"especie", Value::text("NFe")},
                                        {"serie", Value::text("1")},
                                        {"numero_documento", Value::integer(numero)},
@@ -244,20 +246,17 @@ void nativeCancellation(Context& c) {
                                        {"situacao", Value::text("A")},
                                        {"forma_emissao", Value::integer(1)},
                                        {"emitente", Value::integer(0)},
-                                       {"origem", Value::text("FE")},
+                                       {"origem", Value::text("FS")},
                                        {"id_ordem_compra_gado", Value::integer(ordem)},
-                                       {"sequencial_nota", Value::integer(entrada)},
                                        {"versao_xml_nfe", Value::text("4.00")},
                                        {"usuario_criacao", Value::text("MSOUZA")},
                                        {"data_criacao", Value::date(c.today - 5)}});
-    c.insert("tavro_mat.nota_entrada", {{"sequencial_nota_entrada", Value::integer(entrada)},
-                                        {"codigo_empresa", Value::integer(company)},
-                                        {"nota_entrada", Value::integer(numero)},
-                                        {"serie", Value::text("1")},
-                                        {"id_nota_fiscal", Value::integer(id)}});
-    c.insert("tavro_pec.acerto_nota_fiscal", {{"id_acerto", Value::integer(acerto)},
-                                              {"sequencial_nota_entrada", Value::integer(entrada)},
-                                              {"tipo_nota", Value::text("F")}});
+    c.insert("tavro_mat.nota_saida", {{"sequencial_nota_saida", Value::integer(saida)},
+                                      {"codigo_empresa", Value::integer(company)},
+                                      {"nota_saida", Value::integer(numero)},
+                                      {"serie", Value::text("1")},
+                                      {"data_emissao", Value::date(c.today - 5)},
+                                      {"id_nota_fiscal", Value::integer(id)}});
     if (o == 0) {
       const int64_t lote = proxima(c, "tavro_pec.lote_abate", "id_lote_abate");
       const int64_t apuracao = proxima(c, "tavro_pcp.sigsif_apuracao_abate", "id_sigsif_apuracao_abate");

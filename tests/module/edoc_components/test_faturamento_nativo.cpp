@@ -200,7 +200,7 @@ TEST_F(FaturamentoNativoTest, ThePurchaseOrderFlagsRefuseTheCancellation) {
       gerente = &f;
       EXPECT_TRUE(f.TabSheetOrdemCompra->TabVisible());
       EXPECT_EQ(f.Q_OrdemCompra->RecordCount(), 1);
-      EXPECT_EQ(f.Q_OrdemCompra->FieldByName("TIPO")->AsString(), "E");
+      EXPECT_EQ(f.Q_OrdemCompra->FieldByName("TIPO")->AsString(), "S");
       f.Q_OrdemCompra->Edit();
       f.Q_OrdemCompra->FieldByName("SEL")->SetValue(Variant(1));
       f.Q_OrdemCompra->Post();
