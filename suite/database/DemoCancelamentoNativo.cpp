@@ -1,8 +1,8 @@
 // Demo rows of the components manager's cancellation: authorised NF-e of the components
 // company ready to be cancelled (one sent in SCAN, one whose order has return occurrences, one
 // on an authorised MDF-e), each under its own recipient so tests find them by name; and, on
-// shipping list 2, the exit invoice of its NF-e in typing with its billed order and retained
-// ICMS-ST control, so that its billing can be undone; an NFC-e row with its coupon; two cattle
+// shipping list 2, the exit invoice of its NF-e in typing with its billed order, so that its
+// billing can be undone; an NFC-e row with its coupon; two cattle
 // purchase orders, one with a closed SIGSIF apportionment and one with an ICMS guide.
 #include <cstdio>
 #include <string>
@@ -114,8 +114,7 @@ void nativeCancellation(Context& c) {
     }
   }
 
-  // Shipping list 2: the exit invoice of its NF-e in typing, billed by an order, with retained
-  // ICMS-ST control rows that share an entry item with another exit invoice.
+  // Shipping list 2: the exit invoice of its NF-e in typing, billed by an order.
   auto nota = c.db.query("select id_nota_fiscal, numero_documento from tavro_nfe.nota_fiscal "
                          "where sequencial_romaneio = 2 and situacao = 'D' order by id_nota_fiscal");
   if (nota->next()) {
@@ -136,20 +135,6 @@ void nativeCancellation(Context& c) {
                                       {"sequencial_pedido", Value::integer(pedido)},
                                       {"sequencial_pedido_faturado", Value::integer(pedido)},
                                       {"id_nota_fiscal", Value::integer(id)}});
-    const int64_t entrada = proxima(c, "tavro_mat.item_entrada", "sequencial_nota_entrada") + 7100;
-    c.insert("tavro_mat.item_entrada", {{"sequencial_item_entrada", Value::integer(proxima(c, "tavro_mat.item_entrada", "sequencial_item_entrada"))},
-                                        {"sequencial_nota_entrada", Value::integer(entrada)},
-                                        {"sequencial_material", Value::integer(7101)},
-                                        {"quantidade", Value::number(100)}});
-    int64_t controle = proxima(c, "tavro_ven.controle_icmsst_retido", "id_controle_icmsst_retido");
-    // The other exit invoice's row first: the release gives it what is left of the item.
-    for (const auto& [notaSaida, usadas] : {std::pair{saida + 900000, 30.0}, std::pair{saida, 25.0}})
-      c.insert("tavro_ven.controle_icmsst_retido", {{"id_controle_icmsst_retido", Value::integer(controle++)},
-                                                    {"sequencial_nota_saida", Value::integer(notaSaida)},
-                                                    {"sequencial_nota_entrada", Value::integer(entrada)},
-                                                    {"sequencial_material", Value::integer(7101)},
-                                                    {"unidades_utilizadas", Value::number(usadas)},
-                                                    {"unidades_disponiveis", Value::number(0)}});
   }
 
   // A model-65 document of the company with its coupon and a payment of code 05.

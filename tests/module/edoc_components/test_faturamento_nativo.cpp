@@ -101,6 +101,13 @@ TEST_F(FaturamentoNativoTest, ObservationsAreRefusedForAMixAndSavedIntoEveryType
 TEST_F(FaturamentoNativoTest, UndoAsksForTheUnselectedRedeliveryAndReleasesTheRowsOwnControl) {
   const std::string saida = NotaSaidaDigitacao();
   ASSERT_FALSE(saida.empty());
+  // The exit invoice used 25 units of an entry item of 100; another exit invoice used 30.
+  Exec("insert into tavro_mat.item_entrada (sequencial_item_entrada, sequencial_nota_entrada, sequencial_material, quantidade) "
+       "values (717101, 717101, 7101, 100)");
+  Exec("insert into tavro_ven.controle_icmsst_retido (id_controle_icmsst_retido, sequencial_nota_saida, sequencial_nota_entrada, "
+       "sequencial_material, unidades_utilizadas, unidades_disponiveis) values (717101, " + saida + " + 900000, 717101, 7101, 30, 0)");
+  Exec("insert into tavro_ven.controle_icmsst_retido (id_controle_icmsst_retido, sequencial_nota_saida, sequencial_nota_entrada, "
+       "sequencial_material, unidades_utilizadas, unidades_disponiveis) values (717102, " + saida + ", 717101, 7101, 25, 0)");
   // No to the re-delivery question: nothing changes.
   Romaneio([&](TF_eDoc_Nativo& f) {
     Marcar(f, "D");
