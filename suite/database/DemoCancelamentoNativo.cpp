@@ -15,9 +15,10 @@ namespace suite::database::demo {
 namespace {
 using sqlengine::Value;
 
-// Above the small ids the tests of other areas insert by hand.
+// A band of its own, above the small ids other areas' tests insert and below their high ranges.
 int64_t proxima(Context& c, const std::string& tabela, const std::string& coluna) {
-  auto cur = c.db.query("select greatest(nvl(max(" + coluna + "), 0) + 1, 710001) from " + tabela);
+  auto cur = c.db.query("select nvl(max(" + coluna + "), 710000) + 1 from " + tabela + " where " + coluna +
+                        " between 710001 and 719999");
   cur->next();
   return cur->value(0).asInt();
 }
