@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QGuiApplication>
 
+#include "module/edoc_control/U_FaturamentoEdoc.h"
 #include "module/edoc_control/U_ClienteEdoc.h"
 #include "module/edoc_control/U_ConfiguracaoComponentes.h"
 #include "module/edoc_components/U_eDoc_NativoComum_p.h"
@@ -272,6 +273,8 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   rotulo(Pnl_Impressao, QStringLiteral("Cancelamento"), 100, 4, 120)->Font()->SetStyle(fsBold);
   BtnCancelaIntegral = botao(Pnl_Impressao, "BtnCancelaIntegral", QStringLiteral("Integral"), 98, 22);
   BtnCancelaFormulario = botao(Pnl_Impressao, "BtnCancelaFormulario", QStringLiteral("Formulário"), 177, 22, 80);
+  BtnCancelaIntegral->OnClick = [this](TObject* s) { BtnCancelaIntegralClick(s); };
+  BtnCancelaFormulario->OnClick = [this](TObject* s) { BtnCancelaFormularioClick(s); };
   rotulo(Pnl_Impressao, QStringLiteral("Extras"), 280, 4, 80)->Font()->SetStyle(fsBold);
   btnComprovantePy = botao(Pnl_Impressao, "btnComprovantePy", QStringLiteral("Comprovante"), 278, 22, 90);
   btnComprovantePy->OnClick = [this](TObject*) { nativo::btnComprovanteClick(*this); };
@@ -295,6 +298,8 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   btnEnvia->OnClick = [this](TObject* s) { btnEnviaClick(s); };
   btnCancela = botao(Panel1, "btnCancela", QStringLiteral("Cancela"), 166, 22);
   btnInutiliza = botao(Panel1, "btnInutiliza", QStringLiteral("Inutiliza"), 8, 50);
+  btnCancela->OnClick = [this](TObject* s) { btnCancelaClick(s); };
+  btnInutiliza->OnClick = [this](TObject* s) { btnInutilizaClick(s); };
   btnReenvia = botao(Panel1, "btnReenvia", QStringLiteral("Reenvia Email"), 87, 50, 154);
   btnEncerra = botao(Panel1, "btnEncerra", QStringLiteral("Encerra"), 8, 78);
   btnEncerra->SetVisible(false);
@@ -482,6 +487,8 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   auto* barraRomaneio = painel(TabSheetRomaneio, "pnlBotoesRomaneio", alBottom, 31);
   btnObservacoesRomaneio = botao(barraRomaneio, "btnObservacoesRomaneio", QStringLiteral("Observações"), 4, 3, 100);
   btnDesfazer = botao(barraRomaneio, "btnDesfazer", QStringLiteral("Desfazer Faturamento"), 108, 3, 150);
+  btnObservacoesRomaneio->OnClick = [this](TObject* s) { btnObservacoesRomaneioClick(s); };
+  btnDesfazer->OnClick = [this](TObject* s) { btnDesfazerClick(s); };
   DBTVRomaneio = grade(TabSheetRomaneio, "DBTVRomaneio", DS_Romaneio,
                        {{"SEL", "Sel.", 34},
                         {"SEQUENCIAL_ROMANEIO", "Romaneio", 70},
@@ -498,6 +505,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   DBTVRomaneio->AddImage(QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(12, 12).toImage());
   auto* barraOrdem = painel(TabSheetOrdemCompra, "pnlBotoesOrdemCompra", alBottom, 31);
   btnObservacoesCompraGado = botao(barraOrdem, "btnObservacoesCompraGado", QStringLiteral("Observações"), 4, 3, 100);
+  btnObservacoesCompraGado->OnClick = [this](TObject* s) { btnObservacoesCompraGadoClick(s); };
   DBTVOrdemCompra = grade(TabSheetOrdemCompra, "DBTVOrdemCompra", DS_OrdemCompra,
                           {{"SEL", "Sel.", 34},
                            {"TIPO", "Tipo", 60},
@@ -740,15 +748,9 @@ TNFe TF_eDoc_Nativo::gerenciarNFe(int id_nota_fiscal) {
                                                  " WHERE AN.ID_ACERTO = A.ID_ACERTO\n"
                                                  "   AND AN.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA"),
                                   {{"SEQUENCIAL_NOTA", Q_NFe->FieldByName(QStringLiteral("SEQUENCIAL_NOTA"))->Value()}});
-      if (!VarIsNull(ordem)) {
-        const Variant guias = Valor(QStringLiteral("SELECT COUNT(G.NUMERO_GUIA) FROM TAVRO_PEC.ORDEM_COMPRA_GUIA_REC_ICMS G\n"
-                                                   " WHERE G.ID_ORDEM_COMPRA_GADO = :ORDEM\n"
-                                                   "   AND EXISTS (SELECT 1 FROM TAVRO_PEC.PARAMETRO_ORDEM_COMPRA_GADO P\n"
-                                                   "                WHERE P.CODIGO_EMPRESA = :EMPRESA\n"
-                                                   "                  AND NVL(P.INFORMAR_GUIA_RECOLHIMENTO, 0) = 1)"),
-                                    {{"ORDEM", ordem}, {"EMPRESA", Q_NFe->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value()}});
-        V_ExistGuiaRecolhimento = !VarIsNull(guias) && guias.AsInteger() > 0;
-      }
+      if (!VarIsNull(ordem))
+        V_ExistGuiaRecolhimento = edocfat::ExisteGuiaRecolhimentoICMS(
+            ordem.AsFloat(), Q_NFe->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsFloat());
     }
   }
   if (FIs_NFCe) {
@@ -822,6 +824,9 @@ void TF_eDoc_Nativo::gerenciarOrdemCompra(int id_ordem_compra) {
   comboModo->SetItemIndex(0);
   consultarStatusServicoNFe();
   exibirAmbiente();
+  V_ValidaSigSifApuracaoFechamentoAbate = edocfat::ApuracaoAbateFechada(id_ordem_compra);
+  V_ExistGuiaRecolhimento = edocfat::ExisteGuiaRecolhimentoICMS(
+      id_ordem_compra, Q_OrdemCompra->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsFloat());
   MostrarModal();
 }
 

@@ -34,6 +34,7 @@ class TColumn;
 class TppReport;
 struct TCellLook;
 struct TRetornoManager;
+class TF_eDocNFeCancelamento;
 namespace edoc {
 class TClienteEdoc;
 }
@@ -294,6 +295,49 @@ public:
   void cancelarNFeBanco(double id, const QString& dataCancelamento);
   void setarSituacaoNFeCancelada(double id, const QString& protocolo, const QString& dataCancelamento,
                                  const QString& xml);
+
+  // ---- cancellation, voiding, observations, undoing a billing (U_eDoc_NativoCancelamento.cpp,
+  // U_eDoc_NativoFaturamento.cpp)
+  void btnCancelaClick(TObject* Sender);
+  void cancelarFacade();
+  void verificaSelecaoCancelamento(TQuery* Q_Selecao);
+  void gerenciaCancelamento(TQuery* Q_Selecao);
+  void cancelarNFe(double id);
+  void cancelarNotaImpressa(double id);
+  void InformacoesDoCancelamento(TObject* dialogo);
+  void dadosCancelamento(const QString& justificativa, const QString& motivo, bool confirmado, double pedidoDestino,
+                         double recepcaoFisica, int reimprime);
+  TRetornoManager validaRetornoCancelamento(const TRetornoManager& retorno);
+  void cancelarImpressao(int pImprime);
+  void habilitaControlesImpressao(bool Habilitar, bool HabilitarCasoException);
+  void BtnCancelaIntegralClick(TObject* Sender);
+  void BtnCancelaFormularioClick(TObject* Sender);
+  void btnInutilizaClick(TObject* Sender);
+  void inutilizarFacade();
+  TRetornoManager InutilizarNFe(const QString& aAno, const QString& aCNPJCPF, const QString& aModelo, const QString& aSerie,
+                                const QString& aNFIni, const QString& aNFFin, const QString& aJustificativa);
+  void btnObservacoesCompraGadoClick(TObject* Sender);
+  void btnObservacoesRomaneioClick(TObject* Sender);
+  void observacoes();
+  void verificaSelecaoObservacoes(TQuery* Q_Selecao);
+  void btnDesfazerClick(TObject* Sender);
+  void verificaSelecaoFaturamento(TQuery* Q_Selecao);
+  static void liberarControleICMSSTRetido(double sequencialNotaSaida);
+  static void excluirControleICMSSTRetido(double sequencialNotaSaida);
+  static bool VerificaBO(double id_nota_fiscal);
+  static int geraDocumentoSemValidadeFiscal(double id_nota_fiscal);
+  static bool titulosReceberBaixados();
+  static bool existeTituloSemBoleto();
+  static bool existeTituloCTeRecebido(double id_cte);
+  // The situation description of the MDF-e that holds the document and is neither D nor C.
+  static bool documentoVinculadoMDFe(double id_nota_fiscal, double id_cte, QString* descricao);
+  // The credit service's billing of an NF-e cancelled after its authorisation.
+  void cancelarFaturamentoSupplierPay(double id_nota_fiscal);
+  // The monitoring service's trips of the cancelled NF-e's shipping lists.
+  void cancelarIntegracaoViagem();
+  bool vCancelamentoConfirmado = false;  // the dialog's OK, kept past its release
+  TF_eDocNFeCancelamento* FDialogoCancelamento = nullptr;  // while a cancellation runs
+  QString vUltimoRetornoCancelamento;
 
   // ---- what the NF-e builder reads of the form and the database
   // The first letter of the environment caption, upper-cased; "P" when it is empty.

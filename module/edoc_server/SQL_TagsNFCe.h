@@ -357,13 +357,13 @@ inline const QString& kParteNFCe() {
   const std::string texto = "CASE WHEN " + terminal + " THEN " + op("ADQUIRENTE") + " ELSE R.NOME_ADMINISTRADORA END";
   const std::string cnpjAdq = "CASE WHEN " + terminal + " THEN " + op("CNPJ_ADQUIRENTE") + " ELSE R.CNPJ_ADMINISTRADORA END";
   const std::string aut = "CASE WHEN " + terminal + " THEN " + op("AUTORIZACAO") + " ELSE R.AUTORIZACAO END";
-  const std::string troco = "(F.CODIGO_SEFAZ = '01' AND SUBSTR(NVL(:PVERSAO_XML, ' '), 1, 1) <> '3')";
+  const std::string troco = "(F.CODIGO_FORMA_PGTO_SEFAZ = '01' AND SUBSTR(NVL(:PVERSAO_XML, ' '), 1, 1) <> '3')";
   const std::vector<TColunaSQL> c = {
-      {"tPag_YA02", "F.CODIGO_SEFAZ", ""},
-      {"xPag_YA02a", quando("F.CODIGO_SEFAZ = '99' AND " + vigente("2020.006", "1.20"), "F.DESCRICAO"), ""},
+      {"tPag_YA02", "F.CODIGO_FORMA_PGTO_SEFAZ", ""},
+      {"xPag_YA02a", quando("F.CODIGO_FORMA_PGTO_SEFAZ = '99' AND " + vigente("2020.006", "1.20"), "F.DESCRICAO"), ""},
       {"vPag_YA03", v2("R.VALOR + CASE WHEN " + troco + " THEN NVL(R.VALOR_TROCO, 0) ELSE 0 END"), ""},
       {"tpIntegra_YA04a",
-       "CASE WHEN " + terminal + " THEN '1' WHEN F.CODIGO_SEFAZ IN ('03', '04') THEN '2' END", ""},
+       "CASE WHEN " + terminal + " THEN '1' WHEN F.CODIGO_FORMA_PGTO_SEFAZ IN ('03', '04') THEN '2' END", ""},
       {"CNPJ_YA05",
        quando(cartao + " AND " + vigente("2020.006", "1.10"),
               "CASE WHEN :ENVIOU_B25C = '1' THEN :CNPJ_INTERMED ELSE " + cnpjAdq + " END"),

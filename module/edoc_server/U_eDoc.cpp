@@ -1,4 +1,5 @@
 #include "module/edoc_server/U_eDoc.h"
+#include "module/edoc_control/U_FaturamentoEdoc.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -958,54 +959,22 @@ bool TF_eDoc::ItemDesabilitado(TComboBox* combo, int indice) const {
   return it != desabilitados_.end() && it->second.count(indice) > 0;
 }
 
-bool TF_eDoc::apuracaoSigSifFechada(int id_ordem_compra_gado) {
-  const Variant n = Valor(QStringLiteral(
-                              "SELECT COUNT(*)\n"
-                              "  FROM TAVRO_PEC.ACERTO A, TAVRO_PEC.ACERTO_LOTE AL, TAVRO_PEC.LOTE_ABATE LA,\n"
-                              "       TAVRO_PCP.SIGSIF_APURACAO_ABATE S, TAVRO_PCP.SIGSIF_APURACAO_ABATE_LOTE SL\n"
-                              " WHERE A.ID_ORDEM_COMPRA_GADO = :ID_ORDEM_COMPRA_GADO\n"
-                              "   AND AL.ID_ACERTO = A.ID_ACERTO\n"
-                              "   AND LA.ID_LOTE_ABATE = AL.ID_LOTE_ABATE\n"
-                              "   AND S.DATA_ABATE = LA.DATA_ABATE\n"
-                              "   AND SL.ID_SIGSIF_APURACAO_ABATE = S.ID_SIGSIF_APURACAO_ABATE\n"
-                              "   AND SL.ID_LOTE_ABATE = LA.ID_LOTE_ABATE\n"
-                              "   AND S.FECHAMENTO_DATA IS NOT NULL\n"
-                              "   AND NVL(S.SITUACAO, ' ') <> 'A'"),
-                          {{"ID_ORDEM_COMPRA_GADO", Variant(id_ordem_compra_gado)}});
-  return n.AsInteger() > 0;
-}
+bool TF_eDoc::apuracaoSigSifFechada(int id_ordem_compra_gado) { return edocfat::ApuracaoAbateFechada(id_ordem_compra_gado); }
 
-namespace {
-TCriaReclassificacaoWebhook& CriaWebhook() {
-  static TCriaReclassificacaoWebhook cria;
-  return cria;
+// The webhook's registration also serves the components manager, through the shared notice.
+void RegistrarReclassificacaoWebhook(TCriaReclassificacaoWebhook cria) {
+  if (!cria) {
+    RegistrarPostReclassificacao(nullptr);
+    return;
+  }
+  RegistrarPostReclassificacao([cria = std::move(cria)](const QString& id, const QString& operacao) {
+    const std::unique_ptr<IReclassificacaoWebhook> webhook = cria();
+    return webhook->Post_Reclassificacao(id, operacao, QStringLiteral("FAT"), QStringLiteral("N"));
+  });
 }
-}  // namespace
-
-void RegistrarReclassificacaoWebhook(TCriaReclassificacaoWebhook cria) { CriaWebhook() = std::move(cria); }
 
 void TF_eDoc::enviarReclassificacaoWebhook(const QString& AId_Reclassificacao, const QString& AOperacao) {
-  try {
-    const double romaneio = TextoParaValor(AId_Reclassificacao, 0);
-    const Variant itens = Valor(QStringLiteral("SELECT COUNT(*) FROM TAVRO_VEN.PEDIDO P, TAVRO_VEN.ITEM_PEDIDO I, "
-                                               "TAVRO_VEN.CONTA_ESTOQUE C\n"
-                                               " WHERE P.SEQUENCIAL_ROMANEIO = :ROMANEIO\n"
-                                               "   AND I.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO\n"
-                                               "   AND C.ID_CONTA_ESTOQUE = I.ID_CONTA_ESTOQUE\n"
-                                               "   AND C.ENTRADA = 1 AND C.CONTROLA_LOTE = 1"),
-                                {{"ROMANEIO", Variant(romaneio)}});
-    if (itens.AsInteger() == 0 ||
-        !IntegracaoConfigurada(QStringLiteral("MorvelinWebhooks"), QStringLiteral("Reclassificacao")))
-      return;
-    if (!CriaWebhook()) throw Exception(kNaoInstalada);
-    const std::unique_ptr<IReclassificacaoWebhook> webhook = CriaWebhook()();
-    const QString r = webhook->Post_Reclassificacao(AId_Reclassificacao, AOperacao, QStringLiteral("FAT"), QStringLiteral("N"));
-    if (r != QLatin1String("OK")) throw Exception(r);
-  } catch (const EAbort&) {
-    throw;
-  } catch (const Exception& e) {
-    throw Exception(QStringLiteral("Erro ao comunicar com o WebHooks \r") + e.Message());
-  }
+  edocfat::EnviarReclassificacaoEstoque(AId_Reclassificacao, AOperacao);
 }
 
 // ------------------------------------------------------------------------------- factory

@@ -1,6 +1,7 @@
 // The manager's lookups and the small reads and writes its pages share: e-mail recipients,
 // document kind and intermediary, the ICMS-ST restore, the TX2 tags of a row, the billing date.
 #include "module/edoc_server/U_eDoc.h"
+#include "module/edoc_control/U_FaturamentoEdoc.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -167,40 +168,8 @@ void TF_eDoc::setarSituacaoCTeProcessamento(int id_cte) {
 }
 
 void TF_eDoc::restaurarIcmsStRetido(const QString& sequencialNotaSaida) {
-  TQuery q;
-  q.SetDatabaseName(QStringLiteral("Data_Base"));
-  q.SQL().SetText(QStringLiteral(
-      "SELECT C.ID_CONTROLE_ICMSST_RETIDO, C.SEQUENCIAL_NOTA_ENTRADA, C.SEQUENCIAL_MATERIAL, I.QUANTIDADE\n"
-      "  FROM TAVRO_VEN.CONTROLE_ICMSST_RETIDO C, TAVRO_MAT.ITEM_ENTRADA I\n"
-      " WHERE C.SEQUENCIAL_NOTA_SAIDA = :SEQUENCIAL_NOTA_SAIDA\n"
-      "   AND I.SEQUENCIAL_NOTA_ENTRADA = C.SEQUENCIAL_NOTA_ENTRADA\n"
-      "   AND I.SEQUENCIAL_MATERIAL = C.SEQUENCIAL_MATERIAL\n"
-      " ORDER BY C.ID_CONTROLE_ICMSST_RETIDO"));
-  q.ParamByName(QStringLiteral("SEQUENCIAL_NOTA_SAIDA")).SetAsString(sequencialNotaSaida);
-  q.Open();
-  if (q.IsEmpty() || q.FieldByName(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA"))->AsFloat() <= 0) return;
-  for (q.First(); !q.Eof(); q.Next()) {
-    // What the other outgoing invoices left of the incoming item.
-    TQuery resto;
-    resto.SetDatabaseName(QStringLiteral("Data_Base"));
-    resto.SQL().SetText(QStringLiteral(
-        "SELECT :QUANTIDADE - NVL(SUM(C.UNIDADES_UTILIZADAS), 0) QUANTIDADE, MIN(C.ID_CONTROLE_ICMSST_RETIDO) ID\n"
-        "  FROM TAVRO_VEN.CONTROLE_ICMSST_RETIDO C\n"
-        " WHERE C.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA\n"
-        "   AND C.SEQUENCIAL_MATERIAL = :SEQUENCIAL_MATERIAL\n"
-        "   AND C.SEQUENCIAL_NOTA_SAIDA <> :SEQUENCIAL_NOTA_SAIDA"));
-    resto.ParamByName(QStringLiteral("QUANTIDADE")).SetAsFloat(q.FieldByName(QStringLiteral("QUANTIDADE"))->AsFloat());
-    resto.ParamByName(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA")).SetValue(q.FieldByName(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA"))->Value());
-    resto.ParamByName(QStringLiteral("SEQUENCIAL_MATERIAL")).SetValue(q.FieldByName(QStringLiteral("SEQUENCIAL_MATERIAL"))->Value());
-    resto.ParamByName(QStringLiteral("SEQUENCIAL_NOTA_SAIDA")).SetAsString(sequencialNotaSaida);
-    resto.Open();
-    const double quantidade = resto.FieldByName(QStringLiteral("QUANTIDADE"))->AsFloat();
-    if (quantidade <= 0 || resto.FieldByName(QStringLiteral("ID"))->IsNull()) continue;
-    // Inside the row's transaction: the caller commits or rolls back the whole row.
-    Executa(QStringLiteral("UPDATE TAVRO_VEN.CONTROLE_ICMSST_RETIDO SET UNIDADES_DISPONIVEIS = :QUANTIDADE\n"
-                           " WHERE ID_CONTROLE_ICMSST_RETIDO = :ID"),
-            {{"QUANTIDADE", Variant(quantidade)}, {"ID", resto.FieldByName(QStringLiteral("ID"))->Value()}});
-  }
+  // Inside the row's transaction: the caller commits or rolls back the whole row.
+  edocfat::LiberarControleICMSSTRetido(sequencialNotaSaida.toDouble());
 }
 
 void TF_eDoc::adicionarTags(TStringList& tx2, const TDataSet& q) {

@@ -274,7 +274,7 @@ void TF_eDoc::setarSituacaoCupomCancelado(const QString& data, const QString& mo
               "   WHERE ID_CUPOM = :ID_CUPOM;\n"
               "  UPDATE TAVRO_PDV.CUPOM_RECEBIMENTO SET RECEBIMENTO_ENVIADO = 0\n"
               "   WHERE ID_CUPOM = :ID_CUPOM\n"
-              "     AND EXISTS (SELECT 1 FROM TAVRO_PDV.FORMA_PAGAMENTO F WHERE F.ATIVO = 1 AND F.CODIGO_SEFAZ = '05');\n"
+              "     AND EXISTS (SELECT 1 FROM TAVRO_PDV.FORMA_PAGAMENTO F WHERE F.ATIVO = 1 AND F.CODIGO_FORMA_PGTO_SEFAZ = '05');\n"
               "END;"),
           {{"DATA", Variant(data)}, {"MOTIVO", Variant(motivo)}, {"USUARIO", Variant(usuario)}, {"ID_CUPOM", Variant(idCupom)}});
 }

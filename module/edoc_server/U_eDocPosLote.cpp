@@ -2,6 +2,7 @@
 // NF-e, the customers' expedition files by e-mail and the trip monitoring of the loads, with
 // the romaneio sends to the trip-monitoring and traceability services.
 #include "module/edoc_server/U_eDoc.h"
+#include "module/edoc_server/U_eDocViagemCancelamento.h"
 #include "module/edoc_server/U_eDocServicos.h"
 
 #include "module/bank_slips/emissao/U_EdocImpressaoBoleto.h"
@@ -541,6 +542,10 @@ void TF_eDoc::enviarViagensMonitoramento() {
 }
 
 void TF_eDoc::cancelarViagensMonitoramento() {
+  CancelarViagensMonitoramentoSelecao(EmpresaAtual(*this), [this](const QString& t, TColor c) { exibirLog(t, c); });
+}
+
+void CancelarViagensMonitoramentoSelecao(int codigo_empresa, const std::function<void(const QString&, TColor)>& log) {
   const std::unique_ptr<TQuery> lotes = Consulta(kRomaneiosMonitoramento.arg(kFiltroSelecao));
   lotes->Open();
   std::unique_ptr<IViagemSoap> servico;
@@ -553,25 +558,31 @@ void TF_eDoc::cancelarViagensMonitoramento() {
       continue;
     const QString romaneio = Texto(*lotes, "SEQUENCIAL_ROMANEIO");
     try {
-      exibirLog(QString(), clBlack);
-      exibirLog(QStringLiteral("Iniciando o cancelamento da Integração da Viagem..."), clBlack);
-      if (!servico && !(servico = Monitoramento<IViagemSoap>(*this, QStringLiteral("Monitoramento de viagens: ")))) return;
+      log(QString(), clBlack);
+      log(QStringLiteral("Iniciando o cancelamento da Integração da Viagem..."), clBlack);
+      if (!servico) {
+        if (!Fabrica<IViagemSoap>()) {
+          log(QStringLiteral("Monitoramento de viagens: ") + kNaoInstalada, clRed);
+          return;
+        }
+        servico = Fabrica<IViagemSoap>()();
+      }
       int resultado = -1;
       const QString mensagem = servico->CancelarViagemMonitoramento(
-          EmpresaAtual(*this), romaneio.toDouble(), lotes->FieldByName(QStringLiteral("PROTOCOLO_ENVIO_MONI"))->AsFloat(),
-          false, resultado);
+          codigo_empresa, romaneio.toDouble(), lotes->FieldByName(QStringLiteral("PROTOCOLO_ENVIO_MONI"))->AsFloat(), false,
+          resultado);
       if (resultado <= 0) {
-        exibirLog(QStringLiteral("Erro: ") + mensagem, clRed);
+        log(QStringLiteral("Erro: ") + mensagem, clRed);
       } else {
-        exibirLog(QStringLiteral("Integração Viagem Cancelada! ") + mensagem, clGreen);
-        exibirLog(mensagem, clGreen);
+        log(QStringLiteral("Integração Viagem Cancelada! ") + mensagem, clGreen);
+        log(mensagem, clGreen);
       }
     } catch (const EAbort&) {
       throw;
     } catch (const Exception& e) {
-      exibirLog(QStringLiteral("Falha ao enviar o XML da Viagem Monitoramento do Romaneio: ") + romaneio +
-                    QStringLiteral(". Erro: ") + e.Message(),
-                clRed);
+      log(QStringLiteral("Falha ao enviar o XML da Viagem Monitoramento do Romaneio: ") + romaneio + QStringLiteral(". Erro: ") +
+              e.Message(),
+          clRed);
     }
   }
 }

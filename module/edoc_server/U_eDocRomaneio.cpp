@@ -2,6 +2,7 @@
 // the send, captured after it and after a resolve), the credit service's steps run by the
 // database, and the outside services of the romaneios.
 #include "module/edoc_server/U_eDoc.h"
+#include "module/edoc_control/U_FaturamentoEdoc.h"
 #include "module/edoc_server/U_eDocServicos.h"
 
 #include "module/edoc_server/U_eDoc_p.h"
@@ -72,17 +73,6 @@ const QString kSupplierPayClientes = QStringLiteral(
     "        OR (N.SITUACAO IN ('P', 'A') AND N.FORMA_EMISSAO = 5 AND NVL(T.SUPPLIER_ENVIO_NFE_FSDA, 0) = 1))\n"
     " ORDER BY N.ID_NOTA_FISCAL");
 
-const QString kSupplierNotaCancelamento = QStringLiteral(
-    "SELECT N.ID_NOTA_FISCAL\n"
-    "  FROM TAVRO_NFE.NOTA_FISCAL N, TAVRO_MAT.NOTA_SAIDA NS, TAVRO_VEN.PEDIDO P, TAVRO_FIN.CLIENTE CL\n"
-    " WHERE N.ID_NOTA_FISCAL = :ID_NOTA_FISCAL\n"
-    "   AND NS.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL\n"
-    "   AND P.SEQUENCIAL_PEDIDO = NS.SEQUENCIAL_PEDIDO\n"
-    "   AND CL.CODIGO_CLIENTE = P.CODIGO_CLIENTE\n"
-    "   AND CL.FORMA_ANALISE_CREDITO = 2\n"
-    "   AND P.SUPPLIER_CODIGO_TRANSACAO IS NOT NULL\n"
-    "   AND N.DATA_CANCELAMENTO IS NOT NULL\n"
-    "   AND P.SUPPLIER_DATA_CANCELAMENTO IS NULL");
 
 QString BlocoSupplierPay(const char* rotina) {
   return QStringLiteral("BEGIN TAVRO_VEN.PKG_SUPPLIER_PAY.") + QString::fromLatin1(rotina) +
@@ -223,16 +213,9 @@ void TF_eDoc::solicitarBoletosSupplierPay() {
 }
 
 void TF_eDoc::cancelarSupplierPay(double id_nota_fiscal) {
-  const std::unique_ptr<TQuery> nota = Consulta(kSupplierNotaCancelamento);
-  nota->ParamByName(QStringLiteral("ID_NOTA_FISCAL")).SetValue(Variant(qint64(id_nota_fiscal)));
-  nota->Open();
-  if (nota->IsEmpty()) return;
-  exibirLog(QStringLiteral("Supplier Pay - Solicitando Cancelamento ..."), clBlack);
   try {
-    edocbd::Executa(QStringLiteral("BEGIN TAVRO_VEN.PKG_SUPPLIER_PAY.CANCELARFATURAMENTO(P_ID_NOTA_FISCAL => "
-                                   ":P_ID_NOTA_FISCAL); COMMIT; END;"),
-                    {{"P_ID_NOTA_FISCAL", Variant(qint64(id_nota_fiscal))}});
-    exibirLog(QStringLiteral("Supplier Pay - Cancelamento Ok"), clGreen);
+    edocfat::CancelarFaturamentoSupplierPay(id_nota_fiscal,
+                                            [this](const QString& t, bool ok) { exibirLog(t, ok ? clGreen : clBlack); });
   } catch (const EAbort&) {
     throw;
   } catch (const Exception& e) {

@@ -1,6 +1,7 @@
 // The checks that refuse an operation on an unsuitable selection, the loops over the
 // selection, the romaneio grid's formats and the billing-date control of the romaneios.
 #include "module/edoc_server/U_eDoc.h"
+#include "module/edoc_control/U_FaturamentoEdoc.h"
 
 #include <memory>
 #include <set>
@@ -240,9 +241,7 @@ void TF_eDoc::verificarDataFaturamentoRomaneio() {
 // ------------------------------------------------------------------------------- undo invoicing
 
 int TF_eDoc::excluirControleIcmsStRetido(const QString& sequencialNotaSaida) {
-  edocbd::Executa(QStringLiteral("BEGIN DELETE FROM TAVRO_VEN.CONTROLE_ICMSST_RETIDO WHERE SEQUENCIAL_NOTA_SAIDA = "
-                                 ":SEQUENCIAL_NOTA_SAIDA; END;"),
-                  {{"SEQUENCIAL_NOTA_SAIDA", Variant(sequencialNotaSaida.toDouble())}});
+  edocfat::ExcluirControleICMSSTRetido(sequencialNotaSaida.toDouble());
   return 0;
 }
 

@@ -1,6 +1,7 @@
 // The manager's checks at the document server (mode, certificate, numbering, paralysis) and
 // the services shared across document kinds (mode box, communication notice, TX2 of an NF-e).
 #include "module/edoc_server/U_eDoc.h"
+#include "module/edoc_control/U_FaturamentoEdoc.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -218,14 +219,7 @@ bool TF_eDoc::verificarCertificadoVencido(const QString& retorno) {
 }
 
 bool TF_eDoc::existeGuiaRecolhimentoICMS(double id_ordem_compra_gado, double codigo_empresa) {
-  const Variant exige = Valor(QStringLiteral("SELECT NVL(INFORMAR_GUIA_RECOLHIMENTO, 0) FROM TAVRO_PEC.PARAMETRO_ORDEM_COMPRA_GADO\n"
-                                             " WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA"),
-                              {{"CODIGO_EMPRESA", Variant(codigo_empresa)}});
-  if (VarIsNull(exige) || exige.AsInteger() != 1) return false;
-  return Valor(QStringLiteral("SELECT COUNT(NUMERO_GUIA) FROM TAVRO_PEC.ORDEM_COMPRA_GUIA_REC_ICMS\n"
-                              " WHERE ID_ORDEM_COMPRA_GADO = :ID_ORDEM_COMPRA_GADO"),
-               {{"ID_ORDEM_COMPRA_GADO", Variant(id_ordem_compra_gado)}})
-             .AsInteger() > 0;
+  return edocfat::ExisteGuiaRecolhimentoICMS(id_ordem_compra_gado, codigo_empresa);
 }
 
 void TF_eDoc::gravarTX2NFe(int id_nota_fiscal, const TStringList& tx2) { gravarTX2NFe(id_nota_fiscal, tx2.Text()); }

@@ -372,9 +372,32 @@ QString TComponenteNFe::StatusDoServico() {
   return Chamar(Autorizador(), QStringLiteral("NFeStatusServico4"), QStringLiteral("nfeStatusServicoNF"), xml);
 }
 
-QString TComponenteNFe::CancelarNFeEvento(const QString& chave, const QString& protocolo, const QString& sequencia,
-                                          const QString& fuso, const QString& dataHora, const QString& justificativa) {
-  const QString k = chave.trimmed();
+namespace {
+
+// procEventoNFe of a registered event (its code among `registrados`) written aside and renamed
+// as `nome` in `pasta`; nothing for any other answer.
+void guardarProcEvento(const QByteArray& assinado, const QString& retorno, const QString& pasta, const QString& nome,
+                       std::initializer_list<const char*> registrados) {
+  const QByteArray r = retorno.toUtf8();
+  pugi::xml_document d;
+  if (!d.load_buffer(r.constData(), size_t(r.size()))) return;
+  const pugi::xml_node ret = d.document_element().child("retEvento");
+  const QByteArray cStat = ret.child("infEvento").child("cStat").text().get();
+  if (std::none_of(registrados.begin(), registrados.end(), [&](const char* c) { return cStat == c; })) return;
+  const qsizetype de = assinado.indexOf("<evento "), ate = assinado.lastIndexOf("</evento>");
+  QByteArray retXml = xmlDe(ret);
+  if (!retXml.contains("xmlns=")) retXml.replace("<retEvento", QByteArray("<retEvento xmlns=\"") + nfe::kNamespace + "\"");
+  QByteArray ev = assinado.mid(de, ate + 9 - de);
+  if (!ev.contains("xmlns=\"" + QByteArray(nfe::kNamespace) + "\""))
+    ev.replace("<evento ", QByteArray("<evento xmlns=\"") + nfe::kNamespace + "\" ");
+  const QByteArray proc = QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><procEventoNFe xmlns=\"") +
+                          nfe::kNamespace + "\" versao=\"1.00\">" + ev + retXml + "</procEventoNFe>";
+  gravarArquivo(QDir(pasta).filePath(nome), proc);
+}
+
+// The cancellation event (110111) of one document, unsigned.
+QString eventoCancelamento(const QString& k, const QString& protocolo, const QString& sequencia, const QString& fuso,
+                           const QString& dataHora, const QString& justificativa, TAmbienteDFe ambiente, const QString& cnpj) {
   if (k.size() != 44 || soDigitos(k) != k) throw Exception(QStringLiteral("Chave de acesso inválida: %1").arg(k));
   const QString just = justificativa.simplified();
   if (just.size() < 15 || just.size() > 255)
@@ -382,20 +405,31 @@ QString TComponenteNFe::CancelarNFeEvento(const QString& chave, const QString& p
   QString dh = dataHora.trimmed();
   if (!fuso.isEmpty() && !dh.endsWith(fuso)) dh += fuso;
   const int seq = sequencia.toInt() > 0 ? sequencia.toInt() : 1;
-  const QString amb = ambiente_ == TAmbienteDFe::akProducao ? QStringLiteral("1") : QStringLiteral("2");
+  const QString amb = ambiente == TAmbienteDFe::akProducao ? QStringLiteral("1") : QStringLiteral("2");
   const QString id = QStringLiteral("ID110111") + k + QStringLiteral("%1").arg(seq, 2, 10, QLatin1Char('0'));
-  const QString evento =
-      QStringLiteral("<envEvento xmlns=\"%1\" versao=\"1.00\"><idLote>1</idLote><evento versao=\"1.00\"><infEvento Id=\"%2\">"
-                     "<cOrgao>%3</cOrgao><tpAmb>%4</tpAmb><CNPJ>%5</CNPJ><chNFe>%6</chNFe><dhEvento>%7</dhEvento>"
-                     "<tpEvento>110111</tpEvento><nSeqEvento>%8</nSeqEvento><verEvento>1.00</verEvento>"
-                     "<detEvento versao=\"1.00\"><descEvento>Cancelamento</descEvento><nProt>%9</nProt><xJust>%10</xJust>"
-                     "</detEvento></infEvento></evento></envEvento>")
-          .arg(QString::fromLatin1(nfe::kNamespace), id, k.left(2), amb, soDigitos(CNPJ), k, escapar(dh))
-          .arg(seq)
-          .arg(escapar(protocolo.trimmed()), escapar(just));
+  return QStringLiteral("<envEvento xmlns=\"%1\" versao=\"1.00\"><idLote>1</idLote><evento versao=\"1.00\"><infEvento Id=\"%2\">"
+                        "<cOrgao>%3</cOrgao><tpAmb>%4</tpAmb><CNPJ>%5</CNPJ><chNFe>%6</chNFe><dhEvento>%7</dhEvento>"
+                        "<tpEvento>110111</tpEvento><nSeqEvento>%8</nSeqEvento><verEvento>1.00</verEvento>"
+                        "<detEvento versao=\"1.00\"><descEvento>Cancelamento</descEvento><nProt>%9</nProt><xJust>%10</xJust>"
+                        "</detEvento></infEvento></evento></envEvento>")
+      .arg(QString::fromLatin1(nfe::kNamespace), id, k.left(2), amb, soDigitos(cnpj), k, escapar(dh))
+      .arg(seq)
+      .arg(escapar(protocolo.trimmed()), escapar(just));
+}
+
+}  // namespace
+
+QString TComponenteNFe::CancelarNFeEvento(const QString& chave, const QString& protocolo, const QString& sequencia,
+                                          const QString& fuso, const QString& dataHora, const QString& justificativa) {
+  const QString k = chave.trimmed();
+  const QString evento = eventoCancelamento(k, protocolo, sequencia, fuso, dataHora, justificativa, ambiente_, CNPJ);
   const CertificadoA1& cert = Certificado();
   const QByteArray assinado = AssinarXml(evento.toUtf8(), QStringLiteral("infEvento"), cert);
-  return Chamar(Autorizador(), QStringLiteral("NFeRecepcaoEvento4"), QStringLiteral("nfeRecepcaoEvento"), assinado);
+  const QString retorno =
+      Chamar(Autorizador(), QStringLiteral("NFeRecepcaoEvento4"), QStringLiteral("nfeRecepcaoEvento"), assinado);
+  // The registered cancellation for the recipient (155: registered out of time).
+  guardarProcEvento(assinado, retorno, DiretorioXmlDestinatario(), k + QStringLiteral("-caneve.xml"), {"135", "155"});
+  return retorno;
 }
 
 QString TComponenteNFe::InutilizarNF(const QString& ano, const QString& cnpj, const QString& modelo, const QString& serie,
@@ -608,23 +642,7 @@ QString TComponenteNFe::EnviarCCe(const QString& chave, const QString& correcao,
   const QByteArray assinado = AssinarXml(evento.toUtf8(), QStringLiteral("infEvento"), Certificado());
   retorno = Chamar(Autorizador(), QStringLiteral("NFeRecepcaoEvento4"), QStringLiteral("nfeRecepcaoEvento"), assinado);
   // The registered event beside the authority's answer, for the recipient.
-  const QByteArray r = retorno.toUtf8();
-  pugi::xml_document d;
-  if (d.load_buffer(r.constData(), size_t(r.size()))) {
-    const pugi::xml_node ret = d.document_element().child("retEvento");
-    const QString cStat = QString::fromUtf8(ret.child("infEvento").child("cStat").text().get());
-    if (cStat == u"135" || cStat == u"136") {
-      const qsizetype de = assinado.indexOf("<evento "), ate = assinado.lastIndexOf("</evento>");
-      QByteArray retXml = xmlDe(ret);
-      if (!retXml.contains("xmlns=")) retXml.replace("<retEvento", QByteArray("<retEvento xmlns=\"") + nfe::kNamespace + "\"");
-      QByteArray ev = assinado.mid(de, ate + 9 - de);
-      if (!ev.contains("xmlns=\"" + QByteArray(nfe::kNamespace) + "\""))
-        ev.replace("<evento ", QByteArray("<evento xmlns=\"") + nfe::kNamespace + "\" ");
-      const QByteArray proc = QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><procEventoNFe xmlns=\"") +
-                              nfe::kNamespace + "\" versao=\"1.00\">" + ev + retXml + "</procEventoNFe>";
-      gravarArquivo(QDir(DiretorioXmlDestinatario()).filePath(k + QStringLiteral("-cce.xml")), proc);
-    }
-  }
+  guardarProcEvento(assinado, retorno, DiretorioXmlDestinatario(), k + QStringLiteral("-cce.xml"), {"135", "136"});
   return retorno;
 }
 
@@ -650,7 +668,7 @@ void TComponenteNFe::ImprimirCCe(const QString& xml, int destino) {
   ImprimirCCeXml(x, QString(), DanfeSettings.LogotipoEmitente);
 }
 
-// ---- NFC-e: status and consultation only ----
+// ---- NFC-e: status, consultation and cancellation ----
 
 QString TComponenteNFCe::ConsultarNF(const QString& chave) {
   const QString amb = ambiente_ == TAmbienteDFe::akProducao ? QStringLiteral("1") : QStringLiteral("2");
@@ -659,6 +677,17 @@ QString TComponenteNFCe::ConsultarNF(const QString& chave) {
           .arg(QString::fromLatin1(nfe::kNamespace), amb, escapar(chave.trimmed()))
           .toUtf8();
   return Chamar(UF.trimmed().toUpper(), QStringLiteral("NFeConsultaProtocolo4"), QStringLiteral("nfeConsultaNF"), xml);
+}
+
+QString TComponenteNFCe::CancelarNF(const QString& chave, const QString& protocolo, const QString& sequencia,
+                                   const QString& fuso, const QString& dataHora, const QString& justificativa) {
+  const QString k = chave.trimmed();
+  const QString evento = eventoCancelamento(k, protocolo, sequencia, fuso, dataHora, justificativa, ambiente_, CNPJ);
+  const QByteArray assinado = AssinarXml(evento.toUtf8(), QStringLiteral("infEvento"), Certificado());
+  const QString retorno =
+      Chamar(UF.trimmed().toUpper(), QStringLiteral("NFeRecepcaoEvento4"), QStringLiteral("nfeRecepcaoEvento"), assinado);
+  guardarProcEvento(assinado, retorno, DiretorioXmlDestinatario(), k + QStringLiteral("-caneve.xml"), {"135", "155"});
+  return retorno;
 }
 
 QString TComponenteNFCe::StatusDoServico() {

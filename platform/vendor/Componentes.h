@@ -156,9 +156,10 @@ public:
   TConfiguracaoImpressao DanfceSettings;
   QString ConsultarNF(const QString& chave);
   QString StatusDoServico();
-  QString CancelarNF(const QString&, const QString&, const QString&, const QString&, const QString&, const QString&) {
-    NaoInstalada();
-  }
+  // The cancellation event of an NFC-e at the state's NFC-e service; the registered one is kept
+  // as procEventoNFe in DiretorioXmlDestinatario as key + "-caneve.xml".
+  QString CancelarNF(const QString& chave, const QString& protocolo, const QString& sequencia, const QString& fuso,
+                     const QString& dataHora, const QString& justificativa);
   // DANFCE of the nfeProc (its QR code from infNFeSupl) on a printer (empty: the default) / as a PDF.
   void ImprimirDanfce(const QString& lote, const QString& xml, const QString& modelo, const QString& impressora);
   void ExportarDanfce(const QString& lote, const QString& xml, const QString& modelo, int tipo, const QString& caminhoPdf);

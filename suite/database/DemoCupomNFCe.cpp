@@ -112,7 +112,7 @@ void couponDocumentServer(Context& c) {
   for (const Forma& f : formas)
     c.insert("tavro_pdv.forma_pagamento", {{"id_forma_pagamento", whole(f.id)},
                                            {"descricao", txt(f.descricao)},
-                                           {"codigo_sefaz", txt(f.codigo)},
+                                           {"codigo_forma_pgto_sefaz", txt(f.codigo)},
                                            {"tipo", whole(f.tipo)},
                                            {"ativo", whole(1)}});
 

@@ -185,6 +185,7 @@ void nfseDocumentServer(Context& c);     // DemoNfseServidor.cpp
 void couponDocumentServer(Context& c);   // DemoCupomNFCe.cpp
 void cteInsurance(Context& c);           // DemoAverbacao.cpp
 void edocNativePrinting(Context& c);     // DemoImpressaoNativo.cpp
+void nativeCancellation(Context& c);     // DemoCancelamentoNativo.cpp
 }
 
 void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
@@ -273,6 +274,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::couponDocumentServer(c);
     demo::cteInsurance(c);
     demo::edocNativePrinting(c);
+    demo::nativeCancellation(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();

@@ -83,7 +83,7 @@ Value formaPagamento(CallContext& ctx) {
   sqlengine::Binds b;
   b.set("CUPOM", Value::number(ctx.args.at(0).isNull() ? 0 : ctx.args.at(0).asDouble()));
   auto cur = ctx.connection.query(
-      "select count(*), sum(case when f.codigo_sefaz = '05' then 1 else 0 end) "
+      "select count(*), sum(case when f.codigo_forma_pgto_sefaz = '05' then 1 else 0 end) "
       "  from tavro_pdv.cupom_recebimento r, tavro_pdv.forma_pagamento f "
       " where r.id_cupom = :cupom and f.id_forma_pagamento = r.id_forma_pagamento",
       b);

@@ -108,6 +108,7 @@ struct Autoridade::Interno {
   std::map<std::string, std::deque<std::string>> roteiro;
   std::vector<Chamada> chamadas;
   std::set<std::string> autorizadas;
+  std::set<std::string> canceladas;  // keys whose cancellation event was registered
   std::map<std::string, std::vector<std::string>> recibos;  // nRec -> keys
   long long protocolo = 135000000000000;
   std::string dataEvento;
@@ -224,7 +225,7 @@ struct Autoridade::Interno {
 
   std::string consulta(const pugi::xml_node& cons, std::string& codigo) {
     const std::string chave = cons.child_value("chNFe");
-    codigo = proximo("NFeConsultaProtocolo4", autorizadas.count(chave) ? "100" : "217");
+    codigo = proximo("NFeConsultaProtocolo4", canceladas.count(chave) ? "101" : autorizadas.count(chave) ? "100" : "217");
     std::string corpo = std::string("<retConsSitNFe xmlns=\"") + kNfe +
                         "\" versao=\"4.00\"><tpAmb>2</tpAmb><verAplic>FAKE-4.00</verAplic><cStat>" + codigo +
                         "</cStat><xMotivo>" + motivo(codigo) + "</xMotivo><cUF>35</cUF><dhRecbto>" + agora() +
@@ -264,6 +265,7 @@ struct Autoridade::Interno {
       const pugi::xml_node inf = ev.child("infEvento");
       codigo = proximo("NFeRecepcaoEvento4", "135");
       const std::string tp = inf.child_value("tpEvento");
+      if (tp == "110111" && (codigo == "135" || codigo == "155")) canceladas.insert(inf.child_value("chNFe"));
       rets += "<retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb><verAplic>FAKE-4.00</verAplic><cOrgao>" +
               std::string(inf.child_value("cOrgao")) + "</cOrgao><cStat>" + codigo + "</cStat><xMotivo>" + motivo(codigo) +
               "</xMotivo><chNFe>" + inf.child_value("chNFe") + "</chNFe><tpEvento>" + tp + "</tpEvento><xEvento>" +

@@ -1,0 +1,39 @@
+#pragma once
+// What both e-document managers do around a billing: the stock-reclassification notice to the
+// webhook, the retained ICMS-ST control of an exit invoice when its billing is undone and the
+// credit service's cancellation of an invoice's billing.
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// The post of one reclassification to the integrations' webhook ("OK" or the error text),
+// installed with the webhook's own registration; none installed: a post that is due fails with
+// "Função ainda não instalada.".
+using TPostReclassificacao = std::function<QString(const QString& AId_Reclassificacao, const QString& AOperacao)>;
+void RegistrarPostReclassificacao(TPostReclassificacao post);
+
+namespace edocfat {
+
+// The shipping list's reclassification ("D" undo, "F" billing) when it has lot-controlled
+// entry stock and the webhook is configured; a failure raises "Erro ao comunicar com o
+// WebHooks " + line break + its text.
+void EnviarReclassificacaoEstoque(const QString& AId_Reclassificacao, const QString& AOperacao);
+
+// Gives back to the other exit invoices' first control row what they left of each entry item.
+// No commit of its own: it belongs to the caller's transaction.
+void LiberarControleICMSSTRetido(double sequencialNotaSaida);
+void ExcluirControleICMSSTRetido(double sequencialNotaSaida);
+bool PossuiControleICMSSTRetido(double sequencialNotaSaida);
+
+// The credit service's billing of a cancelled NF-e, when its order was granted by it: false
+// when there is nothing to cancel. `log` gets the step lines; a failure raises the server's text.
+bool CancelarFaturamentoSupplierPay(double id_nota_fiscal, const std::function<void(const QString&, bool ok)>& log);
+
+// A settlement of the cattle purchase order has a slaughter lot whose SIGSIF apportionment of
+// its slaughter date is closed and not "A".
+bool ApuracaoAbateFechada(double id_ordem_compra_gado);
+// The company asks for ICMS collection guides and the order has at least one.
+bool ExisteGuiaRecolhimentoICMS(double id_ordem_compra_gado, double codigo_empresa);
+
+}  // namespace edocfat
