@@ -33,12 +33,7 @@ CREATE TABLE TAVRO_VEN.NOTA_VENDA_ADQUIRENTE (
   CHAVE_ACESSO              VARCHAR2(44),
   CONSTRAINT PK_NOTA_VENDA_ADQUIRENTE PRIMARY KEY (ID_NOTA_VENDA_ADQUIRENTE)
 );
--- The receivable titles of a CT-e.
-CREATE TABLE TAVRO_FIS.CTE_TITULO_RECEBER (
-  ID_CTE                     NUMBER(10) NOT NULL,
-  SEQUENCIAL_TITULO_RECEBER  NUMBER(10) NOT NULL,
-  CONSTRAINT PK_CTE_TITULO_RECEBER PRIMARY KEY (ID_CTE, SEQUENCIAL_TITULO_RECEBER)
-);
+-- (The receivable titles of a CT-e are in TAVRO_FIS/SEGURO_AVERBACAO.sql.)
 -- The settlements' closing and return invoices, the kind of each settlement invoice, the
 -- complement an incoming invoice makes and the settlements' cancelled invoices.
 BEGIN
