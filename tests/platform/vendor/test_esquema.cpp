@@ -87,9 +87,11 @@ TEST(EsquemaNFe, GoldensFromTheDemoPassThePublishedSchemaSigned) {
     QDirIterator it(QStringLiteral(TAVRO_SOURCE_ROOT) + QLatin1String(pasta), {QStringLiteral("*.tx2")}, QDir::Files);
     while (it.hasNext()) {
       const QString arquivo = it.next();
-      // The CT-e and MDF-e texts have schemas of their own; a 3.10 layout is not the 4.00 schema's.
+      // The CT-e and MDF-e texts have schemas of their own; the coupons' texts are the document
+      // server's (its own Id prefixes); a 3.10 layout is not the 4.00 schema's.
       const QString nome = QFileInfo(arquivo).fileName();
       if (nome.startsWith(QLatin1String("cte_")) || nome.startsWith(QLatin1String("mdfe_")) ||
+          nome.startsWith(QLatin1String("nfce_")) ||
           nome.endsWith(QLatin1String("_310.tx2")))
         continue;
       SCOPED_TRACE(arquivo.toStdString());
