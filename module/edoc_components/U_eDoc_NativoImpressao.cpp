@@ -27,6 +27,8 @@
 
 using namespace nativo::comum;
 
+using edocimp::NovaConsulta;
+
 namespace {
 
 const QString kNenhumSelecionado = QStringLiteral("Nenhum Documento Selecionado para ser Impresso!");
@@ -60,13 +62,6 @@ const QString kXMLMDeExportados = QStringLiteral(
     "  FROM TAVRO_FIS.MDE_XMLNFE X\n"
     " WHERE X.CHAVE = :CHAVE\n"
     " ORDER BY X.ID_MDE_XMLNFE DESC");
-
-TQuery* NovaConsulta(const QString& sql) {
-  auto* q = new TQuery;
-  q->SetDatabaseName(QStringLiteral("Data_Base"));
-  q->SQL().SetText(sql);
-  return q;
-}
 
 void Reabre(TQuery& q) {
   q.Close();

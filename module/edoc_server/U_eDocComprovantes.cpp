@@ -19,6 +19,8 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StdCtrls.h"
 
+using edocimp::NovaConsulta;
+
 namespace {
 
 // One row per receipt page: the NF-e of key 1 that have an outgoing invoice, each cut into
@@ -97,13 +99,6 @@ const QString kSemValidadeFiscal = QStringLiteral(
 
 const QString kImprimeRecibo = QStringLiteral(
     "SELECT NVL(MAX(P.IMPRIME_RECIBO_PGTO_ENTREGA), 0) FROM TAVRO_VEN.PARAMETROS P WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA");
-
-TQuery* NovaConsulta(const QString& sql) {
-  auto* q = new TQuery;
-  q->SetDatabaseName(QStringLiteral("Data_Base"));
-  q->SQL().SetText(sql);
-  return q;
-}
 
 constexpr double kAlturaItem = 16;
 // The filler below the items, so that every receipt keeps one size.

@@ -88,16 +88,18 @@ void CarregarLayout(TppReport& relatorio, const QString& nome) {
   rpt::LoadLayout(relatorio.Design(), f.readAll());
 }
 
-}  // namespace edocimp
-
-namespace {
-
 TQuery* NovaConsulta(const QString& sql) {
   auto* q = new TQuery;
   q->SetDatabaseName(QStringLiteral("Data_Base"));
   q->SQL().SetText(sql);
   return q;
 }
+
+}  // namespace edocimp
+
+using edocimp::NovaConsulta;
+
+namespace {
 
 // The NF-e of key 5 as the conference report prints them.
 const QString kDanfeConferencia = QStringLiteral(

@@ -14,6 +14,9 @@ class TComponent;
 
 namespace edocimp {
 
+// A query on "Data_Base" with its text, owned by the caller.
+TQuery* NovaConsulta(const QString& sql);
+
 // The path after ServerURL of a server-side print (printer already URL-encoded by the caller
 // or empty for the server's default). tipo: "nfe", "mdfe", "cte"; the NFS-e has its own.
 QString CaminhoImpressao(const QString& tipo, const QString& chave, const QString& impressora);

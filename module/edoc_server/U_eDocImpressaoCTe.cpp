@@ -19,13 +19,6 @@ namespace edocimp {
 
 namespace {
 
-TQuery* NovaConsulta(const QString& sql) {
-  auto* q = new TQuery;
-  q->SetDatabaseName(QStringLiteral("Data_Base"));
-  q->SQL().SetText(sql);
-  return q;
-}
-
 // manual 0: the CT-e of key 5; 1: the manual CT-e of key 25.
 const QString kDacteConferencia = QStringLiteral(
     "SELECT C.ID_CTE, C.NUMERO_DOCUMENTO, C.SERIE, C.CHAVE_ACESSO, C.DATA_EMISSAO, C.SITUACAO,\n"

@@ -20,13 +20,6 @@ namespace edocimp {
 
 namespace {
 
-TQuery* NovaConsulta(const QString& sql) {
-  auto* q = new TQuery;
-  q->SetDatabaseName(QStringLiteral("Data_Base"));
-  q->SQL().SetText(sql);
-  return q;
-}
-
 // The paper form the invoices are printed on: the job's page, 18 by 18 cm.
 constexpr double kFormularioMm = 180;
 
