@@ -1449,7 +1449,6 @@ TEST_F(NativoTest, ResolveOfThreeNFeOfOneReceiptAnsweredYesAndNo) {
     const int base = resposta == mrYes ? 4821 : 4831;
     for (int i = 0; i < 3; ++i) {
       fakesefaz::OpcoesExemplo o;
-      o.itens = 1;
       o.nNF = QString::number(base + i);
       tx2 += (tx2.isEmpty() ? QString() : QStringLiteral("\r\n")) + fakesefaz::Tx2Exemplo(o);
       chaves.push_back(fakesefaz::ChaveExemplo(o));
