@@ -232,6 +232,28 @@ TEST(ComponenteNFe, OperationsAgainstTheAuthority) {
     EXPECT_EQ(ch.acao.rfind("http://www.portalfiscal.inf.br/nfe/wsdl/" + ch.servico + "/", 0), 0u) << ch.acao;
 }
 
+// EPEC for a lot of 21: one event per document, 20 to an envelope as the schema allows, both
+// envelopes valid and sent one after the other.
+TEST(ComponenteNFe, EpecOfALotOf21GoesInTwoEnvelopes) {
+  Cenario c;
+  const QString xml = c.nfe.ConverterLoteParaXml(fakesefaz::LoteExemplo(QStringLiteral("venda.tx2"), 21, 6000));
+  const QString eventos = c.nfe.MontarEPEC(QStringLiteral("7"), xml, QStringLiteral("2026-03-10T12:00:00"), QStringLiteral("-03:00"));
+  EXPECT_EQ(eventos.count(QStringLiteral("<envEvento ")), 2);
+  EXPECT_EQ(eventos.count(QStringLiteral("<evento ")), 21);
+  const size_t antes = c.sefaz.Chamadas().size();
+  const QString r = c.chama([&] { return c.nfe.EnviarEPEC(QStringLiteral("7"), c.nfe.AssinarEPEC(eventos)); });
+  EXPECT_TRUE(c.mensagens.empty()) << r.toStdString();
+  std::vector<int> porEnvelope;
+  const auto ch = c.sefaz.Chamadas();
+  for (size_t i = antes; i < ch.size(); ++i) {
+    if (ch[i].servico != "NFeRecepcaoEvento4") continue;
+    EXPECT_EQ(ch[i].esquema, "");
+    porEnvelope.push_back(QString::fromStdString(ch[i].corpo).count(QStringLiteral("<evento ")));
+  }
+  EXPECT_EQ(porEnvelope, (std::vector<int>{20, 1}));
+  EXPECT_EQ(r.count(QStringLiteral("<retEvento")), 21) << r.toStdString();
+}
+
 TEST(ComponenteNFe, NothingIsSentWhenTheDocumentOrTheCertificateIsRefused) {
   const struct {
     QString certificado, senha;
