@@ -615,10 +615,20 @@ namespace {
 
 // The slip-registration query is filtered by the tab shown when it opens.
 TEST_F(NativoTest, SlipRegistrationQueryFollowsTheTabShown) {
-  Exec("insert into tavro_fin.titulo_receber (sequencial_titulo_receber, codigo_empresa, numero_titulo, valor, "
-       "data_vencimento) values (770001, 2, '4711/1', 100, sysdate + 10)");
-  Exec("insert into tavro_fin.titulo_receber (sequencial_titulo_receber, codigo_empresa, numero_titulo, valor, "
-       "data_vencimento) values (770002, 2, '9999/1', 100, sysdate + 10)");
+  // Two open slip titles with their exit invoice, bank and customer, as the registration reads them.
+  const std::string banco = Scalar("select min(codigo_banco) from tavro_fin.banco").asText();
+  const std::string cliente = Scalar("select min(codigo_cliente) from tavro_fin.cliente").asText();
+  Exec("insert into tavro_fin.especie_cobranca (id_especie_cobranca, descricao, tipo) values (770009, 'Boleto', 'CO')");
+  Exec("insert into tavro_mat.nota_saida (sequencial_nota_saida, codigo_empresa, nota_saida, id_nota_fiscal) "
+       "values (770008, 2, 4711, 9001)");
+  Exec("insert into tavro_mat.nota_saida (sequencial_nota_saida, codigo_empresa, nota_saida) values (770007, 2, 9999)");
+  for (const char* t : {"770001, 2, '4711/1'", "770002, 2, '9999/1'"}) {
+    Exec(std::string("insert into tavro_fin.titulo_receber (sequencial_titulo_receber, codigo_empresa, numero_titulo, valor, "
+                     "data_vencimento, id_especie_cobranca, codigo_banco, codigo_cliente) values (") +
+         t + ", 100, sysdate + 10, 770009, " + banco + ", " + cliente + ")");
+    Exec(std::string("insert into tavro_fin.relacionamento_titulo_receber (sequencial_titulo_receber, sequencial_nota_saida) "
+                     "values (") + std::string(t).substr(0, 6) + (std::string(t).find("4711") != std::string::npos ? ", 770008)" : ", 770007)"));
+  }
   auto* f = new TF_eDoc_Nativo(Application);
   f->TabSheetRomaneio->SetTabVisible(false);  // as the NF-e entry leaves it
   f->Q_NFe->ParamByName("ID_NOTA_FISCAL").SetAsInteger(9001);
