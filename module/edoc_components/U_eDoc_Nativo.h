@@ -275,6 +275,11 @@ public:
   void enviarIntegracaoMonitoramento();
   void btnDocumentosClick(TObject* Sender);
   void btnGerarBoletoClick(TObject* Sender);
+  // The trip tab's CT-e: their billing undone in the database, their observations edited.
+  void btnDesfazerFaturamentoCTeClick(TObject* Sender);
+  void btnObservacoesViagemClick(TObject* Sender);
+  void desfazerFaturamentoCTe(int IdViagem, int IdCTe);
+  void verificaSelecaoObservacoesCTe(TQuery* Selecao);
   void BtnMonitoramentoClick(TObject* Sender);
   void btnExportaRomaneioExcelClick(TObject* Sender);
   void btnTermoCompromissoClick(TObject* Sender);

@@ -18,6 +18,7 @@
 #include "platform/data/DBTables.h"
 #include "platform/files/Zip.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Variant.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBGrids.h"
@@ -190,6 +191,36 @@ TEST_F(PassosNativoTest, DocumentsWithALayoutNotAcceptedWarnAndStopAndAnAccepted
   EXPECT_EQ(ui.script().pendingCount(), 0);
 }
 
+// The default account of the list's slip titles has a remittance kind that is neither the
+// module's own ("SM") nor the registration service's: "Documentos" does nothing at all.
+TEST_F(PassosNativoTest, DocumentsDoNothingForAnotherRemittanceKind) {
+  Exec("update tavro_nfe.nota_fiscal set situacao = 'A' where sequencial_romaneio = " + std::to_string(kRomaneio));
+  NotaSaida(760103, 760203, "CA");
+  const std::string banco =
+      Scalar("select min(codigo_banco) from tavro_fin.banco where seq_conta_corrente_default is not null").asText();
+  ASSERT_FALSE(banco.empty());
+  const std::string conta =
+      Scalar("select seq_conta_corrente_default from tavro_fin.banco where codigo_banco = " + banco).asText();
+  const std::string cliente = Scalar("select min(codigo_cliente) from tavro_fin.cliente").asText();
+  Exec("update tavro_fin.conta_corrente set tipo_remessa = 'XX', id_conta_plugboleto = null where sequencial_conta_corrente = " +
+       conta);
+  NotaSaida(760103, 760204, "CO");
+  Exec("insert into tavro_fin.titulo_receber (sequencial_titulo_receber, codigo_empresa, numero_titulo, valor, data_vencimento, "
+       "id_especie_cobranca, codigo_banco, codigo_cliente) values (760301, 2, '7603/1', 100, sysdate + 10, 760002, " + banco +
+       ", " + cliente + ")");
+  Exec("insert into tavro_fin.relacionamento_titulo_receber (sequencial_titulo_receber, sequencial_nota_saida) "
+       "values (760301, 760204)");
+  Exec("update tavro.config_tavro set imprime_duplicata = 'LAYOUT_PASSOS', layouts_duplicata_edoc = null");
+  Romaneio([&](TF_eDoc_Nativo& f) {
+    EXPECT_EQ(f.tipoRemessaContaPadrao(), "XX");
+    f.b_SelecionarTodos->Click();
+    f.btnDocumentos->Click();  // no warning of the layout, no slip question, no preview
+    EXPECT_EQ(Chave(7), 0);
+    EXPECT_TRUE(ui.boxes().empty());
+    EXPECT_TRUE(f.btnDocumentos->Enabled());
+  });
+}
+
 TEST_F(PassosNativoTest, SlipButtonWithoutPendingSlipsWarnsAndStops) {
   Exec("update tavro_nfe.nota_fiscal set situacao = 'A' where sequencial_romaneio = " + std::to_string(kRomaneio));
   Romaneio([&](TF_eDoc_Nativo& f) {
@@ -232,6 +263,49 @@ TEST_F(PassosNativoTest, TheListsExportWritesItsVisibleTitlesAndRows) {
   const QString textos = QString::fromUtf8(ReadZipEntry(arquivo, QStringLiteral("xl/sharedStrings.xml")));
   for (const char* t : {"Documento", "Boletos Pendentes", "Razão Social", "Transportadora", "Cliente Demonstração"})
     EXPECT_TRUE(textos.contains(QString::fromUtf8(t))) << t;
+  EXPECT_EQ(ui.script().pendingCount(), 0);
+}
+
+// ---------------------------------------------------------------- the trip tab's CT-e
+
+TEST_F(PassosNativoTest, TripCTeInTypingHaveTheirBillingUndoneAndOthersAreRefused) {
+  if (Scalar("select count(*) from tavro_rh.funcionario where username = trim(user)").asInt() == 0)
+    Exec("insert into tavro_rh.funcionario (codigo_funcionario, nome, username) values (760901, 'Usuário Passos', trim(user))");
+  Exec("update tavro_rh.funcionario set cte_permitir_faturar = 1 where username = trim(user)");
+  Exec("delete from tavro.clausula_in where chave = 14");
+  Exec("insert into tavro.clausula_in (chave, numero) values (14, 760501)");
+  for (const char* c : {"760601, 2, 601, '1', 'D', 760501", "760602, 2, 602, '1', 'A', 760501"})
+    Exec(std::string("insert into tavro_fis.cte (id_cte, codigo_empresa, numero_documento, serie, situacao, id_cte_viagem) "
+                     "values (") + c + ")");
+  Exec("insert into tavro_fis.cte_viagem_pedido (id_cte_viagem_pedido, id_cte_viagem, id_cte) values (760701, 760501, 760601)");
+  ModalScript::push("F_eDoc_Nativo", [&](TForm& form) {
+    auto& f = static_cast<TF_eDoc_Nativo&>(form);
+    EXPECT_TRUE(f.TabSheetViagem->TabVisible());
+    EXPECT_EQ(f.Q_Viagem->RecordCount(), 2);
+    ui.expectBox(QStringLiteral("Deseja desfazer o faturamento do(s) CTe(s) selecionado(s)?"), mrYes);
+    ui.expectBox(QStringLiteral("Processamento Concluído!"), mrOk);
+    f.btnDesfazerFaturamentoCTe->Click();  // the CT-e in typing comes selected
+    EXPECT_EQ(Scalar("select count(*) from tavro_fis.cte where id_cte = 760601").asInt(), 0);
+    EXPECT_TRUE(Scalar("select id_cte from tavro_fis.cte_viagem_pedido where id_cte_viagem_pedido = 760701").isNull());
+    EXPECT_EQ(f.Q_Viagem->RecordCount(), 1);
+    EXPECT_TRUE(f.btnDesfazerFaturamentoCTe->Enabled());
+    // The authorised one, marked by hand: refused before any question.
+    f.Q_Viagem->First();
+    f.Q_Viagem->Edit();
+    f.Q_Viagem->FieldByName("SEL")->SetValue(Variant(1));
+    f.Q_Viagem->Post();
+    ui.expectBox(QStringLiteral("Somente é permitido Desfazer o faturamento de CTe´s em digitaçao!"), mrOk);
+    EXPECT_THROW(f.btnDesfazerFaturamentoCTe->Click(), EAbort);
+    ui.expectBox(QStringLiteral("Somente é permitido alterar observações de conhecimento de transporte em digitaçao!"), mrOk);
+    EXPECT_THROW(f.btnObservacoesViagem->Click(), EAbort);
+    EXPECT_EQ(Scalar("select count(*) from tavro_fis.cte where id_cte = 760602").asInt(), 1);
+    return mrOk;
+  });
+  auto* f = new TF_eDoc_Nativo(Application);
+  F_eDoc_Nativo = f;
+  f->spdCTe->CaminhoCertificado = PkiPassos().a1;
+  f->spdCTe->SetSenhaCertificado(PkiPassos().senha);
+  f->gerenciarViagem();
   EXPECT_EQ(ui.script().pendingCount(), 0);
 }
 
