@@ -23,6 +23,7 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBGrids.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/vendor/Componentes.h"
 
 namespace {
 
