@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "FakeSmtp.h"
 #include "NativoFixture.h"
 #include "module/edoc_components/U_eDoc_NativoDocumentos.h"
 #include "module/framework/U_HabilitaControles.h"
@@ -308,6 +309,64 @@ TEST_F(PassosNativoTest, TripCTeInTypingHaveTheirBillingUndoneAndOthersAreRefuse
   f->spdCTe->SetSenhaCertificado(PkiPassos().senha);
   f->gerenciarViagem();
   EXPECT_EQ(ui.script().pendingCount(), 0);
+}
+
+// ---------------------------------------------------------------- the send's road
+
+const fakesefaz::Pki& PkiSmtpPassos() {
+  static QTemporaryDir dir;
+  static const fakesefaz::Pki p = fakesefaz::GerarPki(dir.path(), QStringLiteral("69260154000119"), QStringLiteral("smtp"));
+  return p;
+}
+
+// "Envia" of the shipping list's entry against the fake authority and mail server: the list's
+// NF-e is authorised, then the steps after the lot run over it without a red line.
+class PassosEnvioTest : public PassosNativoTest {
+protected:
+  std::unique_ptr<fakesmtp::Servidor> smtp;
+  void SetUp() override {
+    PkiSmtpPassos();
+    PassosNativoTest::SetUp();
+    smtp = std::make_unique<fakesmtp::Servidor>(PkiSmtpPassos().servidorCert.toStdString(),
+                                                PkiSmtpPassos().servidorChave.toStdString());
+    cadeiaEmail = PkiSmtpPassos().ca;
+    Configuracao(2);
+    smtp->Credenciais("nfe@componentes.demo.com.br", "demo-smtp");
+    Exec("update tavro_nfe.parametros set porta_smtp = " + std::to_string(smtp->Porta()) + " where codigo_empresa = 2");
+    Exec("update tavro_fin.parametros set enviar_email_boleto = 0");
+    // Only the demo's sale NF-e 8204 in the list.
+    Exec("update tavro_nfe.nota_fiscal set sequencial_romaneio = null where sequencial_romaneio = " + std::to_string(kRomaneio));
+    Exec("update tavro_nfe.nota_fiscal set sequencial_romaneio = " + std::to_string(kRomaneio) +
+         " where codigo_empresa = 2 and numero_documento = 8204");
+  }
+  void TearDown() override {
+    PassosNativoTest::TearDown();
+    smtp.reset();
+  }
+};
+
+TEST_F(PassosEnvioTest, SendingTheListAuthorisesItsNFeAndRunsTheStepsAfterTheLot) {
+  const int id = int(
+      Scalar("select id_nota_fiscal from tavro_nfe.nota_fiscal where codigo_empresa = 2 and numero_documento = 8204").asInt());
+  Romaneio([&](TF_eDoc_Nativo& f) {
+    f.Aguardar = [](int) {};
+    ASSERT_EQ(f.Q_Romaneio->RecordCount(), 1);
+    EXPECT_FALSE(f.Passos.RemessaContaOrdemSemChave());
+    const size_t antes = sefaz->Chamadas().size();
+    f.btnEnvia->Click();
+    std::vector<std::string> servicos;
+    for (size_t i = antes; i < sefaz->Chamadas().size(); ++i)
+      if (sefaz->Chamadas()[i].servico != "NFeStatusServico4") servicos.push_back(sefaz->Chamadas()[i].servico);
+    const QStringList log = Log(f);
+    EXPECT_EQ(servicos, std::vector<std::string>{"NFeAutorizacao4"}) << log.join('|').toStdString();
+    EXPECT_EQ(Situacao(id), "A") << log.join('|').toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("NFe: 000008204 : Autorizado o uso da NF-e"))) << log.join('|').toStdString();
+    for (int i = 0; i < log.size(); ++i)
+      EXPECT_NE(f.RichProgresso->LineColor(i), clRed) << log[i].toStdString();
+    EXPECT_EQ(smtp->Mensagens().size(), 1u) << "the authorised NF-e went to its recipient";
+    EXPECT_TRUE(f.btnEnvia->Enabled());
+    Png(f, "nativo_romaneio_envio");
+  });
 }
 
 }  // namespace
