@@ -9,6 +9,22 @@
 #include <utility>
 #include <vector>
 
+namespace edocpassos {
+
+std::unique_ptr<TQuery> Consulta(const QString& sql) {
+  auto q = std::make_unique<TQuery>();
+  q->SetDatabaseName(QStringLiteral("Data_Base"));
+  q->SQL().SetText(sql);
+  return q;
+}
+
+QString Texto(const TDataSet& q, const char* campo) {
+  const TField* f = q.FindField(QString::fromLatin1(campo));
+  return f ? f->AsString() : QString();
+}
+
+}  // namespace edocpassos
+
 namespace {
 
 const QString kNaoInstalada = QStringLiteral("Função ainda não instalada.");
@@ -34,17 +50,8 @@ std::unique_ptr<T> NovaOuPadrao() {
   throw Exception(kNaoInstalada);
 }
 
-std::unique_ptr<TQuery> Consulta(const QString& sql) {
-  auto q = std::make_unique<TQuery>();
-  q->SetDatabaseName(QStringLiteral("Data_Base"));
-  q->SQL().SetText(sql);
-  return q;
-}
-
-QString Texto(const TDataSet& q, const char* campo) {
-  const TField* f = q.FindField(QString::fromLatin1(campo));
-  return f ? f->AsString() : QString();
-}
+using edocpassos::Consulta;
+using edocpassos::Texto;
 
 QString Mensagem(const std::exception& e) {
   if (const auto* x = dynamic_cast<const Exception*>(&e)) return x->Message();
@@ -343,15 +350,25 @@ const QString& SqlObsBancos() {
 
 // ------------------------------------------------------------------------------- card sales
 
-void ConsultarPagamentosCartao(const TLog& log, const TEmProcessamento& emProcessamento) {
-  const std::unique_ptr<TQuery> vendas = Consulta(kVendasCartao);
+namespace {
+
+// The card sales of the selection and the checkout client; none when there is no sale, or
+// (with a red line) when no client is installed.
+std::unique_ptr<ICheckoutCartao> VendasCartao(const TLog& log, std::unique_ptr<TQuery>& vendas) {
+  vendas = Consulta(kVendasCartao);
   vendas->Open();
-  if (vendas->IsEmpty()) return;
-  const std::unique_ptr<ICheckoutCartao> checkout = NovoCheckoutCartao();
-  if (!checkout) {
-    log(QStringLiteral("Integração Vendas Cartão: ") + kNaoInstalada, clRed);
-    return;
-  }
+  if (vendas->IsEmpty()) return nullptr;
+  std::unique_ptr<ICheckoutCartao> checkout = NovoCheckoutCartao();
+  if (!checkout) log(QStringLiteral("Integração Vendas Cartão: ") + kNaoInstalada, clRed);
+  return checkout;
+}
+
+}  // namespace
+
+void ConsultarPagamentosCartao(const TLog& log, const TEmProcessamento& emProcessamento) {
+  std::unique_ptr<TQuery> vendas;
+  const std::unique_ptr<ICheckoutCartao> checkout = VendasCartao(log, vendas);
+  if (!checkout) return;
   const std::unique_ptr<TQuery> historico = Consulta(kHistoricoTransacaoCartao);
   for (vendas->First(); !vendas->Eof(); vendas->Next()) {
     const double id = vendas->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat();
@@ -393,14 +410,9 @@ void ConsultarPagamentosCartao(const TLog& log, const TEmProcessamento& emProces
 }
 
 void CapturarTransacoesCartao(const TLog& log, const TEmProcessamento& emProcessamento) {
-  const std::unique_ptr<TQuery> vendas = Consulta(kVendasCartao);
-  vendas->Open();
-  if (vendas->IsEmpty()) return;
-  const std::unique_ptr<ICheckoutCartao> checkout = NovoCheckoutCartao();
-  if (!checkout) {
-    log(QStringLiteral("Integração Vendas Cartão: ") + kNaoInstalada, clRed);
-    return;
-  }
+  std::unique_ptr<TQuery> vendas;
+  const std::unique_ptr<ICheckoutCartao> checkout = VendasCartao(log, vendas);
+  if (!checkout) return;
   for (vendas->First(); !vendas->Eof(); vendas->Next()) {
     try {
       log(QStringLiteral("Integração Vendas Cartão - Atualizando valor da transação ...") + Texto(*vendas, "DOCUMENTO"), clBlack);

@@ -8,15 +8,23 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 #include "platform/ui/Graphics.h"
 
 class TComponent;
+class TDataSet;
+class TQuery;
 
 namespace edocpassos {
 
 using TLog = std::function<void(const QString& texto, TColor cor)>;
 using TEmProcessamento = std::function<void(double id_nota_fiscal)>;
+
+// A query on the suite's connection with `sql`; the text of `campo` of the current row, empty
+// when the query has no such column.
+std::unique_ptr<TQuery> Consulta(const QString& sql);
+QString Texto(const TDataSet& q, const char* campo);
 
 // The financial side of the NF-e of key 7, newest outgoing invoice first: the shipping list's
 // DISTRIBUIR, MARCHANT (its orders whose representative is the customer itself with a

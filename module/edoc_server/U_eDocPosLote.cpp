@@ -28,17 +28,8 @@ std::function<std::unique_ptr<T>()>& Fabrica() {
   return cria;
 }
 
-std::unique_ptr<TQuery> Consulta(const QString& sql) {
-  auto q = std::make_unique<TQuery>();
-  q->SetDatabaseName(QStringLiteral("Data_Base"));
-  q->SQL().SetText(sql);
-  return q;
-}
-
-QString Texto(const TDataSet& q, const char* campo) {
-  const TField* f = q.FindField(QString::fromLatin1(campo));
-  return f ? f->AsString() : QString();
-}
+using edocpassos::Consulta;
+using edocpassos::Texto;
 
 }  // namespace
 
