@@ -212,35 +212,68 @@ struct TF_eDoc::Impressao : edocimp::ConferenciaNFe {
   std::unique_ptr<TQuery> Q_CTeSelecionado{NovaConsulta(kCTeSelecionado)};
   std::unique_ptr<TQuery> Q_MDFeSelecionado{NovaConsulta(kMDFeSelecionado)};
   std::unique_ptr<TQuery> Q_XMLMDeExportados{NovaConsulta(kXMLMDeExportados)};
-  std::unique_ptr<TQuery> Q_ValePallet{NovaConsulta(kValePallet)};
-  TppReport ValePallet;
-  rpt::DataSetRowSource vales{*Q_ValePallet};
+  edocimp::ValePallet vale;
 
   Impressao() {
-    edocimp::CarregarLayout(ValePallet, QStringLiteral("ValePallet"));
-    ValePallet.Design().SetSource(ValePallet.Design().source, &vales);
-    ValePallet.Design().beforePrint = [this](rpt::Report& r) { logotipo(r, "ppImage9"); };
-    Relatorio.Design().beforePrint = [this](rpt::Report& r) { logotipo(r, "ppImageLogo"); };
-  }
-
-  // The company's logo, loaded at the report's first print only.
-  void logotipo(rpt::Report& r, const char* nome) {
-    rpt::Element* logo = r.FindElement(QString::fromLatin1(nome));
-    if (!logo || !logo->enabled || logo->tag != 0) return;
-    logo->tag = 1;
-    ++logosCarregados;
-    try {
-      if (const std::unique_ptr<QImage> imagem = LogotipoEmpresa()) {
-        QBuffer png(&logo->picture);
-        png.open(QIODevice::WriteOnly);
-        imagem->save(&png, "PNG");
-      }
-    } catch (...) {
-    }
+    Relatorio.Design().beforePrint = [this](rpt::Report& r) {
+      if (edocimp::CarregarLogotipo(r, "ppImageLogo")) ++logosCarregados;
+    };
   }
 
   int logosCarregados = 0;
 };
+
+namespace edocimp {
+
+bool CarregarLogotipo(rpt::Report& r, const char* nome) {
+  rpt::Element* logo = r.FindElement(QString::fromLatin1(nome));
+  if (!logo || !logo->enabled || logo->tag != 0) return false;
+  logo->tag = 1;
+  try {
+    if (const std::unique_ptr<QImage> imagem = LogotipoEmpresa()) {
+      QBuffer png(&logo->picture);
+      png.open(QIODevice::WriteOnly);
+      imagem->save(&png, "PNG");
+    }
+  } catch (...) {
+    // A logo that cannot be read leaves the image empty.
+  }
+  return true;
+}
+
+struct ValePallet::Fonte {
+  explicit Fonte(TQuery& q) : vales(q) {}
+  rpt::DataSetRowSource vales;
+};
+
+ValePallet::ValePallet()
+    : Q_ValePallet(NovaConsulta(kValePallet)), relatorio(std::make_unique<TppReport>()),
+      fonte_(std::make_unique<Fonte>(*Q_ValePallet)) {
+  CarregarLayout(*relatorio, QStringLiteral("ValePallet"));
+  relatorio->Design().SetSource(relatorio->Design().source, &fonte_->vales);
+  relatorio->Design().beforePrint = [this](rpt::Report& r) {
+    if (CarregarLogotipo(r, "ppImage9")) ++logosCarregados;
+  };
+}
+
+ValePallet::~ValePallet() = default;
+
+bool ValePallet::Abrir(double id_nota_fiscal) {
+  Q_ValePallet->Close();
+  Q_ValePallet->ParamByName(QStringLiteral("P_ID_NOTA_FISCAL")).SetAsFloat(id_nota_fiscal);
+  Q_ValePallet->Open();
+  return !Q_ValePallet->IsEmpty();
+}
+
+bool ValePallet::Visualizar(TComponent* dono, double id_nota_fiscal) {
+  if (!Abrir(id_nota_fiscal)) return false;
+  relatorio->DeviceType = QStringLiteral("Screen");
+  TF_Preview preview(dono);
+  preview.Execute(*relatorio);
+  return true;
+}
+
+}  // namespace edocimp
 
 namespace edocimp {
 
@@ -649,20 +682,9 @@ void TF_eDoc::previewMDFe() {
 
 // ------------------------------------------------------------------------------- pallet voucher
 
-bool TF_eDoc::previewValePallet(double id_nota_fiscal) {
-  Impressao& imp = impressao();
-  TQuery& q = *imp.Q_ValePallet;
-  q.Close();
-  q.ParamByName(QStringLiteral("P_ID_NOTA_FISCAL")).SetAsFloat(id_nota_fiscal);
-  q.Open();
-  if (q.IsEmpty()) return false;
-  imp.ValePallet.DeviceType = QStringLiteral("Screen");
-  TF_Preview preview(this);
-  preview.Execute(imp.ValePallet);
-  return true;
-}
+bool TF_eDoc::previewValePallet(double id_nota_fiscal) { return impressao().vale.Visualizar(this, id_nota_fiscal); }
 
-int TF_eDoc::logosCarregados() { return impressao().logosCarregados; }
+int TF_eDoc::logosCarregados() { return impressao().logosCarregados + impressao().vale.logosCarregados; }
 
 // ------------------------------------------------------------------------------- imported invoice
 

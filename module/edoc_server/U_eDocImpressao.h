@@ -11,6 +11,9 @@ class TQuery;
 class TppReport;
 class TF_eDoc;
 class TComponent;
+namespace rpt {
+class Report;
+}
 
 namespace edocimp {
 
@@ -58,6 +61,30 @@ void imprimirNotasFormulario(TComponent* dono, TQuery& selecao, const std::funct
 std::function<void()> NovaDacteConferencia(TF_eDoc& f);
 // The same for any manager: `habilitar` turns its buttons off while a preview is open.
 std::function<void()> NovaDacteConferencia(TComponent* dono, std::function<void(bool)> habilitar);
+
+// The company's logo into the report's image `nome` at its first print only (its tag marks it);
+// true when it was loaded now. A logo that cannot be read leaves the image empty.
+bool CarregarLogotipo(rpt::Report& r, const char* nome);
+
+// The pallet voucher of an NF-e not cancelled (`ValePallet`, four copies: two for the customer,
+// two for the carrier), its logo loaded at its first print; both managers keep one.
+struct ValePallet {
+  ValePallet();
+  ~ValePallet();
+  ValePallet(const ValePallet&) = delete;
+  ValePallet& operator=(const ValePallet&) = delete;
+  // The vouchers of the NF-e into Q_ValePallet; false without any.
+  bool Abrir(double id_nota_fiscal);
+  // Previewed on the screen when the NF-e has vouchers.
+  bool Visualizar(TComponent* dono, double id_nota_fiscal);
+  std::unique_ptr<TQuery> Q_ValePallet;
+  std::unique_ptr<TppReport> relatorio;
+  int logosCarregados = 0;
+
+private:
+  struct Fonte;
+  std::unique_ptr<Fonte> fonte_;
+};
 
 // The NF-e conference reports both managers show for the documents of key 5 that have no
 // authorised XML: `Relatorio` and `RelatorioNFSe` over `Q_DanfeConferencia`, each invoice's

@@ -9,7 +9,7 @@
 
 #include "module/bank_slips/plugboleto/FMXUtils.h"
 #include "module/bank_slips/plugboleto/UDeDadosParaJSON.h"
-#include "module/edoc_server/U_eDocServicos.h"
+#include "module/edoc_control/U_ServicosEdoc.h"
 #include "platform/data/DB.h"
 #include "platform/data/DBTables.h"
 #include "platform/net/HttpClient.h"
@@ -687,5 +687,10 @@ void ConsultaBoletosPlugBoleto(TComponent* form, TDataSet& titulos, const QStrin
 }
 
 void RegistrarPlugBoleto() {
-  RegistrarRegistroBoletos([] { return std::make_unique<RegistroPlugBoleto>(); });
+  RegistrarRegistroBoletosPadrao([] { return std::make_unique<RegistroPlugBoleto>(); });
 }
+
+namespace {
+// Both managers find the client without the host's start-up having run.
+const bool kPlugBoletoRegistrado = (RegistrarPlugBoleto(), true);
+}  // namespace
