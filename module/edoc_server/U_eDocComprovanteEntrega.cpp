@@ -446,17 +446,17 @@ struct ComprovanteEntrega::Dados {
       RotuloRelatorio(h, "ppLblRastreabilidade", QStringLiteral("RASTREABILIDADE - LOTES DE ABATE"), 130, 10, 588, 12, true);
       h.AddShape(QStringLiteral("ppShpRastreabilidade"), rpt::ShapeKind::HorizontalLine, 0, 72, 718, 1);
     }
-    static const Coluna kLotes[] = {{"Cliente", "CLIENTE", 0, 128, false},
-                                    {"Pedido", "PEDIDO", 130, 44, true},
-                                    {"NF", "NOTA_SAIDA", 176, 44, true},
-                                    {"Espécie", "ESPECIE", 222, 56, false},
-                                    {"Seq.", "SEQUENCIA_ABATE", 280, 34, true},
-                                    {"Abate", "DATA_ABATE", 316, 52, false},
-                                    {"Qtde", "QUANTIDADE", 370, 40, true},
-                                    {"Produto", "PRODUTO", 412, 132, false},
-                                    {"Peso", "PESO", 546, 52, true},
-                                    {"Vl. Unit.", "VALOR_UNITARIO", 600, 54, true},
-                                    {"Vl. Total", "VALOR_TOTAL", 656, 62, true}};
+    static const Coluna kLotes[] = {{"Cliente", "CLIENTE", 0, 138, false},
+                                    {"Pedido", "PEDIDO", 140, 42, true},
+                                    {"NF", "NOTA_SAIDA", 184, 42, true},
+                                    {"Espécie", "ESPECIE", 232, 56, false},
+                                    {"Seq.", "SEQUENCIA_ABATE", 290, 32, true},
+                                    {"Abate", "DATA_ABATE", 328, 56, false},
+                                    {"Qtde", "QUANTIDADE", 386, 38, true},
+                                    {"Produto", "PRODUTO", 430, 124, false},
+                                    {"Peso", "PESO", 556, 50, true},
+                                    {"Vl. Unit.", "VALOR_UNITARIO", 608, 52, true},
+                                    {"Vl. Total", "VALOR_TOTAL", 662, 56, true}};
     Colunas(rs, kLotes, std::size(kLotes), 7, "ppLblLote_", "ppDBLote_");
     for (rpt::Element& e : rs.title->Elements())
       if (e.name.startsWith(QLatin1String("ppLblLote_"))) e.top = 54;

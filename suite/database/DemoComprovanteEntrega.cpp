@@ -4,7 +4,8 @@
 // loading order, and two receivable titles; a manual NF-e with its order and one without
 // (agent and condition from the invoice, the charge kind from its title) to a customer with
 // phone and mobile only; an NF-e of a composite product, shown as its components, whose order
-// shipped boxes of a slaughter lot. The company prints the lots and the payment receipt.
+// shipped boxes of a slaughter lot; an NF-e in typing with duplicates for the conference
+// DANFE. The company prints the lots and the payment receipt.
 #include <string>
 
 #include "suite/database/DemoAreas.h"
@@ -50,8 +51,10 @@ void deliveryReceipts(Context& c) {
                    "(67) 3000-0000", nullptr},
                   {720002, "MERCEARIA SÃO BENTO LTDA", "SÃO BENTO", "AV. MARCELINO PIRES", "2045", "JARDIM AMÉRICA",
                    "79830-000", "(67) 3422-1100", "(67) 99911-2200"}};
+  std::string cnpjs[2];
   for (const auto& k : clientes) {
     const std::string cnpj = c.newCnpj();
+    cnpjs[&k - clientes] = cnpj;
     c.insert("tavro_ven.entidade", {{"id_entidade", whole(k.id)},
                                     {"codigo_entidade", whole(k.id)},
                                     {"nome", txt(k.nome)},
@@ -123,6 +126,7 @@ void deliveryReceipts(Context& c) {
                                        {"chave_acesso", txt(chave)},
                                        {"data_emissao", Value::date(c.today)},
                                        {"nome_dest", txt(n.cliente == 720001 ? clientes[0].nome : clientes[1].nome)},
+                                       {"cnpj_cpf_dest", txt(n.cliente == 720001 ? cnpjs[0] : cnpjs[1])},
                                        {"id_entidade_dest", whole(n.cliente)},
                                        {"valor_total", num(0)},
                                        {"situacao", txt("A")},
@@ -203,6 +207,50 @@ void deliveryReceipts(Context& c) {
                {{"sequencial_titulo_receber", whole(titulo)}, {"sequencial_nota_saida", whole(saida)}});
     }
   }
+  // An NF-e in typing for the conference DANFE: quantities in the company's three decimal
+  // places, a returned item of kind "V" without quantity, duplicates of which one is of 0.
+  c.db.execute("update tavro_ven.parametros set casa_decimal_quantidade_nfe = 3 where codigo_empresa = " +
+               std::to_string(company));
+  c.insert("tavro_nfe.nota_fiscal", {{"id_nota_fiscal", whole(720005)},
+                                     {"codigo_empresa", whole(company)},
+                                     {"tipo_documento", whole(1)},
+                                     {"especie", txt("NFe")},
+                                     {"serie", txt("1")},
+                                     {"numero_documento", whole(7205)},
+                                     {"data_emissao", Value::date(c.today)},
+                                     {"nome_dest", txt(clientes[0].nome)},
+                                     {"cnpj_cpf_dest", txt(cnpjs[0])},
+                                     {"id_entidade_dest", whole(720001)},
+                                     {"valor_total", num(1250.5)},
+                                     {"situacao", txt("D")},
+                                     {"forma_emissao", whole(1)},
+                                     {"emitente", whole(0)},
+                                     {"origem", txt("RO")},
+                                     {"sequencial_romaneio", whole(7201)},
+                                     {"versao_xml_nfe", txt("4.00")},
+                                     {"usuario_criacao", txt("MSOUZA")},
+                                     {"data_criacao", Value::date(c.today)}});
+  c.insert("tavro_nfe.item_nota", {{"id_item_nota", whole(72000501)}, {"id_nota_fiscal", whole(720005)},
+                                   {"numero_item", whole(1)}, {"codigo_produto", txt("7301")},
+                                   {"descricao", txt("CORTE BOVINO 1")}, {"unidade_comercial", txt("KG")},
+                                   {"quantidade_comercial", num(100.125)}, {"valor_unitario_comercial", num(12.49)},
+                                   {"valor_total", num(1250.56)}});
+  c.insert("tavro_nfe.item_nota", {{"id_item_nota", whole(72000502)}, {"id_nota_fiscal", whole(720005)},
+                                   {"numero_item", whole(2)}, {"codigo_produto", txt("7302")},
+                                   {"descricao", txt("CAIXA RETORNÁVEL")}, {"unidade_comercial", txt("UN")},
+                                   {"quantidade_comercial", num(3)}, {"valor_unitario_comercial", num(0)},
+                                   {"valor_total", num(0)}, {"tipo_devolucao", txt("V")}});
+  const struct {
+    int numero, dias;
+    double valor;
+  } duplicatas[] = {{1, 30, 600.0}, {2, 60, 0.0}, {3, 90, 650.5}};
+  for (const auto& d : duplicatas)
+    c.insert("tavro_nfe.nota_fiscal_duplicata", {{"id_nota_fiscal_duplicata", whole(720050 + d.numero)},
+                                                 {"id_nota_fiscal", whole(720005)},
+                                                 {"numero", whole(d.numero)},
+                                                 {"data_vencimento", Value::date(c.today + d.dias)},
+                                                 {"valor", num(d.valor)}});
+
   // The boxes of the composite product's order came from the slaughter lot.
   c.insert("tavro_ven.item_pedido_lote", {{"id_item_pedido_lote", whole(720401)},
                                           {"sequencial_item_pedido", whole(72000401)},

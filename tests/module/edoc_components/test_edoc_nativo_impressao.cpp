@@ -216,6 +216,31 @@ TEST_F(ImpressaoNativaTest, EDocPreviewsTheDanfeTheConferenceReportAndRefusesACa
   EXPECT_TRUE(chamadas.isEmpty());
 }
 
+// The demo's NF-e 7205 in typing previewed from e&Doc: the conference report prints its items'
+// quantities with the company's three decimal places (none for the returned item of kind "V")
+// and the duplicates above 0, converted from the view's decimal-point texts.
+TEST_F(ImpressaoNativaTest, TheConferenceReportShowsTheCompanysDecimalsAndTheDuplicates) {
+  rpt::Document conferencia;
+  Gerencia(720005, [&](TF_eDoc_Nativo& f) {
+    Preview(conferencia);
+    ui::testing::click(*f.btnPreview);
+  });
+  EXPECT_TRUE(chamadas.isEmpty());
+  ASSERT_EQ(conferencia.PageCount(), 1);
+  const rpt::Page& p = conferencia.pages[0];
+  QStringList quantidades, duplicatas, vencimentos;
+  for (const rpt::Item& i : p.items) {
+    if (i.name == QLatin1String("DBItem_QUANTIDADE_COMERCIAL")) quantidades << i.text;
+    if (i.name == QLatin1String("DBFat_VDUP")) duplicatas << i.text;
+    if (i.name == QLatin1String("DBFat_DATA_VENCIMENTO")) vencimentos << i.text;
+  }
+  EXPECT_EQ(quantidades, (QStringList{"100,125", "0,000"}));
+  EXPECT_EQ(duplicatas, (QStringList{"600,00", "650,50"}));
+  EXPECT_EQ(vencimentos.size(), 2);
+  EXPECT_EQ(Titulo(conferencia).toStdString(), "Documento|para|Conferência");
+  Png(conferencia, "nativo_conferencia_duplicatas");
+}
+
 // The shipping-list entry: three NF-e printed directly, in PDF mode, and a cancelled one with
 // the stripe printed as the conference report titled "Documento Cancelado".
 TEST_F(ImpressaoNativaTest, ShippingListPrintsDirectlyMergedAndTheCancelledStripe) {

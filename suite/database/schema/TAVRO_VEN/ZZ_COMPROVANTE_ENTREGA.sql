@@ -51,3 +51,9 @@ BEGIN
 EXCEPTION WHEN OTHERS THEN NULL;
 END;
 /
+-- An item returned as a container ("V") prints on the conference DANFE without quantity.
+BEGIN
+  EXECUTE IMMEDIATE 'ALTER TABLE TAVRO_NFE.ITEM_NOTA ADD (TIPO_DEVOLUCAO CHAR(1))';
+EXCEPTION WHEN OTHERS THEN NULL;
+END;
+/
