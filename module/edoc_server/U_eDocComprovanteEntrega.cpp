@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <map>
 
 #include "module/edoc_server/U_eDocImpressao.h"
 #include "module/edoc_server/U_eDoc_p.h"
@@ -306,6 +307,7 @@ struct ComprovanteEntrega::Dados {
   int impressoes = 0;  // detail bands printed in this run
   double preenchimento = kAlturaPreenchimento;
   int imprimeRecibo = 0;
+  std::map<int, int> recibos;  // IMPRIME_RECIBO_PGTO_ENTREGA by company, for the run
   bool comRastreabilidade = false;
 
   Dados() {
@@ -469,7 +471,10 @@ struct ComprovanteEntrega::Dados {
     };
 
     d.beforePrint = [this](rpt::Band& b, bool&) { pagina(b); };
-    r.beforePrint = [this](rpt::Report&) { impressoes = 0; };
+    r.beforePrint = [this](rpt::Report&) {
+      impressoes = 0;
+      recibos.clear();
+    };
   }
 
   void pagina(rpt::Band& b) {
@@ -478,8 +483,11 @@ struct ComprovanteEntrega::Dados {
     quebra = q.FieldByName(QStringLiteral("QUEBRA"))->AsInteger();
     quebraFinal = q.FieldByName(QStringLiteral("QUEBRA_FINAL"))->AsInteger();
     ultimaPagina = quebra == quebraFinal;
-    imprimeRecibo = edocbd::Valor(kImprimeRecibo, {{"CODIGO_EMPRESA", q.FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value()}})
-                        .AsInteger();
+    const int empresa = q.FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsInteger();
+    auto recibo = recibos.find(empresa);
+    if (recibo == recibos.end())
+      recibo = recibos.emplace(empresa, edocbd::Valor(kImprimeRecibo, {{"CODIGO_EMPRESA", Variant(empresa)}}).AsInteger()).first;
+    imprimeRecibo = recibo->second;
     Q_Comprovante->Close();
     Q_Comprovante->ParamByName(QStringLiteral("ID_NOTA_FISCAL")).SetAsFloat(idNota);
     Q_Comprovante->ParamByName(QStringLiteral("INICIO")).SetAsInteger(q.FieldByName(QStringLiteral("INICIO_SELECAO"))->AsInteger());
@@ -487,9 +495,12 @@ struct ComprovanteEntrega::Dados {
     Q_Comprovante->ParamByName(QStringLiteral("FIM"))
         .SetAsInteger(ultimaPagina ? 1 << 30 : q.FieldByName(QStringLiteral("FIM_SELECAO"))->AsInteger());
     Q_Comprovante->Open();
+    // The titles and the totals print on the NF-e's last page only.
     Q_ComprovanteTitulos->Close();
-    Q_ComprovanteTitulos->ParamByName(QStringLiteral("ID_NOTA_FISCAL")).SetAsFloat(idNota);
-    Q_ComprovanteTitulos->Open();
+    if (ultimaPagina) {
+      Q_ComprovanteTitulos->ParamByName(QStringLiteral("ID_NOTA_FISCAL")).SetAsFloat(idNota);
+      Q_ComprovanteTitulos->Open();
+    }
     b.Find(QStringLiteral("ppLblPagina"))->text =
         QStringLiteral("Pag. ") + QString::number(quebra) + u'/' + QString::number(quebraFinal);
     b.Find(QStringLiteral("ppLblVia"))->text = impressoes > 0 ? QStringLiteral("2a. Via") : QStringLiteral("1a. Via");
@@ -499,6 +510,17 @@ struct ComprovanteEntrega::Dados {
   }
 
   void rodape(rpt::Band& b) {
+    for (const char* e : {"ppLblItens", "ppLblTotalItens", "ppLblTotalQuantidade", "ppLblTotalPeso", "ppLblTotalValor",
+                          "ppShpTotais"})
+      b.Find(QString::fromLatin1(e))->enabled = ultimaPagina;
+    // With slaughter lots to show the payment receipt is not printed.
+    const bool recibo = ultimaPagina && imprimeRecibo == 1 && !comRastreabilidade;
+    for (const char* e : {"ppShpRecibo", "ppLblRecibo", "ppLblDadosRecibo", "ppShpAssinatura", "ppLblAssinatura"})
+      b.Find(QString::fromLatin1(e))->enabled = recibo;
+    b.FindSubReport(QStringLiteral("ppSubTitulos"))->enabled = ultimaPagina;
+    b.FindSubReport(QStringLiteral("ppSubTitulos"))->top = recibo ? 126 : 26;
+    b.height = ultimaPagina ? (recibo ? 126 : 26) : 1;
+    if (!ultimaPagina) return;
     Q_ComprovanteTotal->Close();
     Q_ComprovanteTotal->ParamByName(QStringLiteral("ID_NOTA_FISCAL")).SetAsFloat(idNota);
     Q_ComprovanteTotal->Open();
@@ -515,16 +537,6 @@ struct ComprovanteEntrega::Dados {
         QStringLiteral("Recebemos de ") + t.FieldByName(QStringLiteral("NOME_CLIENTE"))->AsString() + QStringLiteral(" (") +
         t.FieldByName(QStringLiteral("CNPJ"))->AsString() + QStringLiteral(") a importância de ") + QStringLiteral("R$ ") +
         FormatFloat(QStringLiteral("#,##0.00"), valor);
-    for (const char* e : {"ppLblItens", "ppLblTotalItens", "ppLblTotalQuantidade", "ppLblTotalPeso", "ppLblTotalValor",
-                          "ppShpTotais"})
-      b.Find(QString::fromLatin1(e))->enabled = ultimaPagina;
-    // With slaughter lots to show the payment receipt is not printed.
-    const bool recibo = ultimaPagina && imprimeRecibo == 1 && !comRastreabilidade;
-    for (const char* e : {"ppShpRecibo", "ppLblRecibo", "ppLblDadosRecibo", "ppShpAssinatura", "ppLblAssinatura"})
-      b.Find(QString::fromLatin1(e))->enabled = recibo;
-    b.FindSubReport(QStringLiteral("ppSubTitulos"))->enabled = ultimaPagina;
-    b.FindSubReport(QStringLiteral("ppSubTitulos"))->top = recibo ? 126 : 26;
-    b.height = ultimaPagina ? (recibo ? 126 : 26) : 1;
   }
 };
 
