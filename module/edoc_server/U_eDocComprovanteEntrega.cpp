@@ -222,11 +222,6 @@ constexpr double kAlturaItem = 16;
 // The filler below the items, so that every receipt keeps one size.
 constexpr double kAlturaPreenchimento = 1.8954 * 96;
 
-void Formato(TQuery& q, std::initializer_list<const char*> campos, const char* mascara) {
-  for (const char* c : campos)
-    if (TField* f = q.FindField(QString::fromLatin1(c))) f->SetDisplayFormat(QString::fromLatin1(mascara));
-}
-
 struct Coluna {
   const char *rotulo, *campo;
   double x, w;
@@ -249,6 +244,11 @@ void Colunas(rpt::SubReport& s, const Coluna* colunas, size_t n, double tamanho,
 }
 
 }  // namespace
+
+void FormatoCampos(TQuery& q, std::initializer_list<const char*> campos, const char* mascara) {
+  for (const char* c : campos)
+    if (TField* f = q.FindField(QString::fromLatin1(c))) f->SetDisplayFormat(QString::fromLatin1(mascara));
+}
 
 rpt::FontSpec FonteRelatorio(double tamanho, bool negrito) {
   rpt::FontSpec f;
@@ -312,11 +312,11 @@ struct ComprovanteEntrega::Dados {
 
   Dados() {
     Q_Comprovante->AfterOpen = [this](TDataSet*) {
-      Formato(*Q_Comprovante, {"VOLUMES", "PESO", "VALOR_UNITARIO", "VALOR_TOTAL"}, "#,0.00");
+      FormatoCampos(*Q_Comprovante, {"VOLUMES", "PESO", "VALOR_UNITARIO", "VALOR_TOTAL"}, "#,0.00");
     };
-    Q_ComprovanteTitulos->AfterOpen = [this](TDataSet*) { Formato(*Q_ComprovanteTitulos, {"VALOR"}, "#,0.00"); };
+    Q_ComprovanteTitulos->AfterOpen = [this](TDataSet*) { FormatoCampos(*Q_ComprovanteTitulos, {"VALOR"}, "#,0.00"); };
     Q_ComprovanteRastreabilidade->AfterOpen = [this](TDataSet*) {
-      Formato(*Q_ComprovanteRastreabilidade, {"QUANTIDADE", "PESO", "VALOR_UNITARIO", "VALOR_TOTAL"}, "#,0.00");
+      FormatoCampos(*Q_ComprovanteRastreabilidade, {"QUANTIDADE", "PESO", "VALOR_UNITARIO", "VALOR_TOTAL"}, "#,0.00");
     };
     desenhar();
   }

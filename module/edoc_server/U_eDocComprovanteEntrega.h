@@ -5,6 +5,7 @@
 // slaughter lots of the orders on a page of their own where the company prints them.
 #include <QString>
 
+#include <initializer_list>
 #include <memory>
 
 class TComponent;
@@ -56,6 +57,9 @@ int documentoSemValidadeFiscal(double id_nota_fiscal);
 // The company's logo into the image, once (its tag marks it loaded); a disabled image is
 // skipped and a failure leaves it empty.
 void CarregarLogotipo(rpt::Element* imagem);
+
+// The display format `mascara` on the named fields of an open query.
+void FormatoCampos(TQuery& q, std::initializer_list<const char*> campos, const char* mascara);
 
 // The receipts' band helpers: Arial texts of the given size.
 rpt::FontSpec FonteRelatorio(double tamanho, bool negrito = false);

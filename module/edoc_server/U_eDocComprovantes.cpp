@@ -50,11 +50,6 @@ rpt::Element& Campo(rpt::Band& b, const char* nome, const char* campo, double x,
   return edocimp::CampoRelatorio(b, nome, campo, x, y, w, tamanho, negrito);
 }
 
-void Formato(TQuery& q, std::initializer_list<const char*> campos, const char* mascara) {
-  for (const char* c : campos)
-    if (TField* f = q.FindField(QString::fromLatin1(c))) f->SetDisplayFormat(QString::fromLatin1(mascara));
-}
-
 }  // namespace
 
 // The receipt (one for both managers) and the stub list, made with the first receipt.
@@ -65,7 +60,7 @@ struct TF_eDoc::Comprovantes {
   rpt::DataSetRowSource canhotos{*Q_Canhotos};
 
   Comprovantes() {
-    Q_Canhotos->AfterOpen = [this](TDataSet*) { Formato(*Q_Canhotos, {"VALOR_TOTAL"}, "#,0.00"); };
+    Q_Canhotos->AfterOpen = [this](TDataSet*) { edocimp::FormatoCampos(*Q_Canhotos, {"VALOR_TOTAL"}, "#,0.00"); };
     desenharCanhotos();
   }
 

@@ -103,6 +103,29 @@ void deliveryReceipts(Context& c) {
                                     {"especie", txt("BOVINO")},
                                     {"sequencia_abate", whole(15)}});
 
+  // An NF-e of the company on the load, to customer `k`.
+  auto nota = [&](int64_t id, int numero, int k, const char* situacao, const std::string& chave, double valor) {
+    c.insert("tavro_nfe.nota_fiscal", {{"id_nota_fiscal", whole(id)},
+                                       {"codigo_empresa", whole(company)},
+                                       {"tipo_documento", whole(1)},
+                                       {"especie", txt("NFe")},
+                                       {"serie", txt("1")},
+                                       {"numero_documento", whole(numero)},
+                                       {"chave_acesso", chave.empty() ? Value::null() : txt(chave)},
+                                       {"data_emissao", Value::date(c.today)},
+                                       {"nome_dest", txt(clientes[k].nome)},
+                                       {"cnpj_cpf_dest", txt(cnpjs[k])},
+                                       {"id_entidade_dest", whole(clientes[k].id)},
+                                       {"valor_total", num(valor)},
+                                       {"situacao", txt(situacao)},
+                                       {"forma_emissao", whole(1)},
+                                       {"emitente", whole(0)},
+                                       {"origem", txt("RO")},
+                                       {"sequencial_romaneio", whole(7201)},
+                                       {"versao_xml_nfe", txt("4.00")},
+                                       {"usuario_criacao", txt("MSOUZA")},
+                                       {"data_criacao", Value::date(c.today)}});
+  };
   const struct {
     int64_t id;
     int numero;
@@ -117,26 +140,7 @@ void deliveryReceipts(Context& c) {
   for (const auto& n : notas) {
     const std::string chave = accessKey(c, company, c.today, 1, n.numero, 72000000 + n.numero);
     const bool composto = n.id == 720004;
-    c.insert("tavro_nfe.nota_fiscal", {{"id_nota_fiscal", whole(n.id)},
-                                       {"codigo_empresa", whole(company)},
-                                       {"tipo_documento", whole(1)},
-                                       {"especie", txt("NFe")},
-                                       {"serie", txt("1")},
-                                       {"numero_documento", whole(n.numero)},
-                                       {"chave_acesso", txt(chave)},
-                                       {"data_emissao", Value::date(c.today)},
-                                       {"nome_dest", txt(n.cliente == 720001 ? clientes[0].nome : clientes[1].nome)},
-                                       {"cnpj_cpf_dest", txt(n.cliente == 720001 ? cnpjs[0] : cnpjs[1])},
-                                       {"id_entidade_dest", whole(n.cliente)},
-                                       {"valor_total", num(0)},
-                                       {"situacao", txt("A")},
-                                       {"forma_emissao", whole(1)},
-                                       {"emitente", whole(0)},
-                                       {"origem", txt("RO")},
-                                       {"sequencial_romaneio", whole(7201)},
-                                       {"versao_xml_nfe", txt("4.00")},
-                                       {"usuario_criacao", txt("MSOUZA")},
-                                       {"data_criacao", Value::date(c.today)}});
+    nota(n.id, n.numero, n.cliente == 720001 ? 0 : 1, "A", chave, 0);
     const int64_t pedido = n.pedido ? n.id : 0;
     if (pedido)
       c.insert("tavro_ven.pedido", {{"sequencial_pedido", whole(pedido)},
@@ -211,25 +215,7 @@ void deliveryReceipts(Context& c) {
   // places, a returned item of kind "V" without quantity, duplicates of which one is of 0.
   c.db.execute("update tavro_ven.parametros set casa_decimal_quantidade_nfe = 3 where codigo_empresa = " +
                std::to_string(company));
-  c.insert("tavro_nfe.nota_fiscal", {{"id_nota_fiscal", whole(720005)},
-                                     {"codigo_empresa", whole(company)},
-                                     {"tipo_documento", whole(1)},
-                                     {"especie", txt("NFe")},
-                                     {"serie", txt("1")},
-                                     {"numero_documento", whole(7205)},
-                                     {"data_emissao", Value::date(c.today)},
-                                     {"nome_dest", txt(clientes[0].nome)},
-                                     {"cnpj_cpf_dest", txt(cnpjs[0])},
-                                     {"id_entidade_dest", whole(720001)},
-                                     {"valor_total", num(1250.5)},
-                                     {"situacao", txt("D")},
-                                     {"forma_emissao", whole(1)},
-                                     {"emitente", whole(0)},
-                                     {"origem", txt("RO")},
-                                     {"sequencial_romaneio", whole(7201)},
-                                     {"versao_xml_nfe", txt("4.00")},
-                                     {"usuario_criacao", txt("MSOUZA")},
-                                     {"data_criacao", Value::date(c.today)}});
+  nota(720005, 7205, 0, "D", std::string(), 1250.5);
   c.insert("tavro_nfe.item_nota", {{"id_item_nota", whole(72000501)}, {"id_nota_fiscal", whole(720005)},
                                    {"numero_item", whole(1)}, {"codigo_produto", txt("7301")},
                                    {"descricao", txt("CORTE BOVINO 1")}, {"unidade_comercial", txt("KG")},
