@@ -5,10 +5,11 @@
 // (agent and condition from the invoice, the charge kind from its title) to a customer with
 // phone and mobile only; an NF-e of a composite product, shown as its components, whose order
 // shipped boxes of a slaughter lot; an NF-e in typing with duplicates for the conference
-// DANFE. The company prints the lots and the payment receipt.
+// DANFE; an authorised NFC-e whose XML only its coupon keeps. The company prints the lots and the payment receipt.
 #include <string>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoDocumentosXml.h"
 
 namespace suite::database::demo {
 
@@ -236,6 +237,36 @@ void deliveryReceipts(Context& c) {
                                                  {"numero", whole(d.numero)},
                                                  {"data_vencimento", Value::date(c.today + d.dias)},
                                                  {"valor", num(d.valor)}});
+
+  // An authorised NFC-e whose XML is kept on its point-of-sale coupon only.
+  {
+    auto cur = c.db.query("select cgc from tavro_fis.empresa where codigo_empresa = " + std::to_string(company));
+    std::string emitente;
+    if (cur->next())
+      for (char ch : cur->value(0).asText())
+        if (ch >= '0' && ch <= '9') emitente += ch;
+    const std::string chave = demoxml::Chave(emitente, 65, 7206);
+    c.insert("tavro_pdv.cupom", {{"id_cupom", whole(720006)},
+                                 {"codigo_empresa", whole(company)},
+                                 {"sequencial_pdv", whole(1)},
+                                 {"numero_cupom", whole(7206)},
+                                 {"serie", whole(1)},
+                                 {"chave_acesso", txt(chave)},
+                                 {"situacao", txt("A")},
+                                 {"valor_total", num(59.9)},
+                                 {"data_emissao", Value::date(c.today)},
+                                 {"xml_sefaz", txt(demoxml::NFCe(emitente, 7206))}});
+    nota(720006, 7206, 0, "A", chave, 59.9);
+    c.db.execute("update tavro_nfe.nota_fiscal set especie = 'NFCe', origem = 'PD', sequencial_romaneio = null "
+                 "where id_nota_fiscal = 720006");
+    c.insert("tavro_mat.nota_saida", {{"sequencial_nota_saida", whole(720006)},
+                                      {"codigo_empresa", whole(company)},
+                                      {"nota_saida", whole(7206)},
+                                      {"serie", txt("1")},
+                                      {"data_emissao", Value::date(c.today)},
+                                      {"id_cupom", whole(720006)},
+                                      {"id_nota_fiscal", whole(720006)}});
+  }
 
   // The boxes of the composite product's order came from the slaughter lot.
   c.insert("tavro_ven.item_pedido_lote", {{"id_item_pedido_lote", whole(720401)},

@@ -241,6 +241,24 @@ TEST_F(ImpressaoNativaTest, TheConferenceReportShowsTheCompanysDecimalsAndTheDup
   Png(conferencia, "nativo_conferencia_duplicatas");
 }
 
+// The demo's NFC-e 7206 keeps its XML on its point-of-sale coupon only: the manager's selection
+// reads the coupon's, so its prints and exports have a document.
+TEST_F(ImpressaoNativaTest, AnNFCeWithoutItsOwnXmlTakesItsCouponsForTheSelection) {
+  const std::string cupom = Scalar("select xml_sefaz from tavro_pdv.cupom where id_cupom = 720006").asText();
+  ASSERT_NE(cupom.find("<infNFeSupl>"), std::string::npos);
+  ASSERT_TRUE(Scalar("select arquivo_nfe from tavro_nfe.nota_fiscal where id_nota_fiscal = 720006").isNull());
+  Gerencia(720006, [&](TF_eDoc_Nativo& f) {
+    TQuery* sel = f.selecionarNFe();
+    ASSERT_EQ(sel->RecordCount(), 1);
+    EXPECT_EQ(sel->FieldByName("ARQUIVO_NFE")->AsString().toStdString(), cupom);
+  });
+  // An XML of its own comes first.
+  Exec("update tavro_nfe.nota_fiscal set arquivo_nfe = '<nfeProc/>' where id_nota_fiscal = 720006");
+  Gerencia(720006, [&](TF_eDoc_Nativo& f) {
+    EXPECT_EQ(f.selecionarNFe()->FieldByName("ARQUIVO_NFE")->AsString().toStdString(), "<nfeProc/>");
+  });
+}
+
 // The shipping-list entry: three NF-e printed directly, in PDF mode, and a cancelled one with
 // the stripe printed as the conference report titled "Documento Cancelado".
 TEST_F(ImpressaoNativaTest, ShippingListPrintsDirectlyMergedAndTheCancelledStripe) {
