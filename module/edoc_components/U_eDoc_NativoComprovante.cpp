@@ -74,9 +74,8 @@ Element& Texto(Band& b, const QString& nome, const QString& valor, double x, dou
 
 }  // namespace
 
-void imprimeComprovante(TComponent* dono, int linhas, bool Visualiza) {
-  edocimp::ComprovanteEntrega recibo;
-  recibo.imprimeComprovante(dono, linhas, Visualiza);
+void imprimeComprovante(TF_eDoc_Nativo& f, int linhas, bool Visualiza) {
+  f.comprovanteEntrega().imprimeComprovante(&f, linhas, Visualiza);
 }
 
 Document MontarRelacaoCanhotos() {
@@ -170,7 +169,7 @@ void btnComprovanteClick(TF_eDoc_Nativo& f) {
     TF_eDoc_Impressao_Comprovantes dialogo(&f);
     if (dialogo.ShowModal() != mrOk) return;
     const bool visualiza = dialogo.vVisualiza;
-    if (dialogo.cbxComprovanteEntrega->Checked()) imprimeComprovante(&f, 13, visualiza);
+    if (dialogo.cbxComprovanteEntrega->Checked()) imprimeComprovante(f, 13, visualiza);
     if (dialogo.cbxRelacaoCanhotos->Checked()) {
       LimpaClausulaIn(13);
       for (sel->First(); !sel->Eof(); sel->Next()) InsereClausulaIn(13, sel->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->Value());

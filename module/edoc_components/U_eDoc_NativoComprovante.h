@@ -16,7 +16,7 @@ namespace nativo {
 void btnComprovanteClick(TF_eDoc_Nativo& f);
 
 // The receipts of the NF-e under key 1, `linhas` item lines a page (the receipt uses 13).
-void imprimeComprovante(TComponent* dono, int linhas, bool Visualiza);
+void imprimeComprovante(TF_eDoc_Nativo& f, int linhas, bool Visualiza);
 
 // The stub list of the NF-e of the selection (key 13): A4, margins 6.35 mm, one stub a document.
 rpt::Document MontarRelacaoCanhotos();
