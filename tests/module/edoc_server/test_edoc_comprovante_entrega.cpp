@@ -102,6 +102,25 @@ TEST_F(ComprovanteEntregaTest, ACompositeProductShowsItsComponentsAndTheLotsCome
   EXPECT_EQ(Textos(lotes, "ppDBLote_VALOR_TOTAL"), QStringList{"500,00"});
   EXPECT_EQ(Textos(lotes, "ppDBLote_CLIENTE"), QStringList{"DISTRIBUIDORA RECEITA BOA LTDA"});
   EXPECT_EQ(Textos(lotes, "ppLblRastreabilidade").size(), 1u);
+  const rpt::Item* logo = lotes.Find("ppImgLogoRastreabilidade");
+  ASSERT_NE(logo, nullptr);
+  EXPECT_FALSE(logo->picture.isEmpty()) << "the company's logo on the lots' page";
+  // Loaded once for the report: a logo changed afterwards does not reach it; a report made
+  // after that finds no image and prints the page without it.
+  sqlengine::Binds b;
+  b.set("L", sqlengine::Value::blob("not an image"));
+  Exec("update tavro_fis.empresa set logotipo = :L where codigo_empresa = 2", b);
+  const rpt::Document outra = Recibos({720004});
+  ASSERT_EQ(outra.PageCount(), 2);
+  EXPECT_EQ(outra.pages[1].Find("ppImgLogoRastreabilidade")->picture, logo->picture);
+  edocimp::ComprovanteEntrega novo;
+  LimpaClausulaIn(1);
+  InsereClausulaIn(1, 720004);
+  const rpt::Document semLogo = novo.montar(13);
+  ASSERT_EQ(semLogo.PageCount(), 2);
+  const rpt::Item* vazio = semLogo.pages[1].Find("ppImgLogoRastreabilidade");
+  EXPECT_TRUE(!vazio || vazio->picture.isEmpty());
+  EXPECT_EQ(Textos(semLogo.pages[1], "ppDBLote_ESPECIE"), QStringList{"BOVINO"});
   ui::testing::keep(rpt::RenderPageImage(doc, 0, 96), "comprovante_composicao");
   ui::testing::keep(rpt::RenderPageImage(doc, 1, 96), "comprovante_rastreabilidade");
 
