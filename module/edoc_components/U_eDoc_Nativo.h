@@ -14,6 +14,9 @@
 #include <utility>
 
 class TQuery;
+namespace edocimp {
+class ComprovanteEntrega;
+}
 class TDataSet;
 class TDataSource;
 class TDBGrid;
@@ -328,6 +331,8 @@ public:
   void btnImprimeNotaClick(TObject* Sender);
   struct TImpressaoNativo;
   TImpressaoNativo& impressao();
+  // The delivery receipt, made at the first and kept with the form (its logo loads once).
+  edocimp::ComprovanteEntrega& comprovanteEntrega();
 
   // ---- cancellation writes
   // What the cancellation dialog captured for the next cancellation.

@@ -233,10 +233,15 @@ inline const QString kCTeSelecionado = QStringLiteral(
     " WHERE C.ID_CTE IN (SELECT I.NUMERO FROM TAVRO.CLAUSULA_IN I WHERE I.CHAVE = 1)\n"
     " ORDER BY C.NUMERO_DOCUMENTO, C.ID_CTE");
 
-// The NF-e listed under key 1 with what the operations read.
+// The NF-e listed under key 1 with what the operations read; a point-of-sale coupon's NF-e
+// without its own XML takes the coupon's.
 #define NATIVO_NFE_SELECIONADA_COLUNAS                                                                  \
     "SELECT N.ID_NOTA_FISCAL, N.SERIE, N.TIPO_DOCUMENTO, N.NUMERO_DOCUMENTO, N.SITUACAO, N.CHAVE_ACESSO,\n" \
-    "       N.FORMA_EMISSAO, N.CODIGO_EMPRESA, N.ARQUIVO_NFE, N.ARQUIVO_TX2, N.NOME_DEST, N.ID_ENTIDADE_DEST,\n" \
+    "       N.FORMA_EMISSAO, N.CODIGO_EMPRESA,\n" \
+    "       NVL(N.ARQUIVO_NFE, (SELECT CU.XML_SEFAZ FROM TAVRO_MAT.NOTA_SAIDA NS, TAVRO_PDV.CUPOM CU\n" \
+    "                            WHERE NS.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL AND CU.ID_CUPOM = NS.ID_CUPOM\n" \
+    "                              AND ROWNUM = 1)) ARQUIVO_NFE,\n" \
+    "       N.ARQUIVO_TX2, N.NOME_DEST, N.ID_ENTIDADE_DEST,\n" \
     "       N.SEQUENCIAL_ROMANEIO, N.DATA_EMISSAO, N.DATA_SAIDA_ENTRADA, N.REENTREGA, N.NUMERO_RECIBO, N.SEQUENCIAL_NOTA,\n" \
     "       " NATIVO_BOLETOS_PENDENTES " QUANTIDADE_BOLETOS_PENDENTES,\n" \
     "       (SELECT MAX(T.LINHA_DIGITAVEL_BOLETO) FROM TAVRO_MAT.NOTA_SAIDA NS, TAVRO_FIN.RELACIONAMENTO_TITULO_RECEBER R,\n" \

@@ -9,11 +9,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <memory>
 
 #include "module/edoc_control/U_ClienteEdoc.h"
 #include "module/edoc_server/U_eDoc.h"
 #include "module/edoc_server/U_eDocArquivo.h"
+#include "module/edoc_server/U_eDocComprovanteEntrega.h"
 #include "module/edoc_server/U_eDoc_p.h"
 #include "module/framework/U_Preview.h"
 #include "module/framework/U_TAVRO.h"
@@ -113,13 +115,27 @@ const QString kDanfeConferencia = QStringLiteral(
     "   AND E.CODIGO_EMPRESA (+) = N.CODIGO_EMPRESA\n"
     " ORDER BY N.NUMERO_DOCUMENTO, N.ID_NOTA_FISCAL");
 
+// The items of one NF-e: a returned item of kind "V" carries no quantity; the quantity shows
+// the company's decimal places (4 when not set).
 const QString kDanfeConferenciaItem = QStringLiteral(
-    "SELECT I.NUMERO_ITEM, I.CODIGO_PRODUTO, I.DESCRICAO, I.NCM, I.CFOP, NVL(I.UNIDADE_MEDIDA, I.UNIDADE_COMERCIAL) UNIDADE_MEDIDA,\n"
-    "       NVL(I.QUANTIDADE_COMERCIAL, I.QUANTIDADE) QUANTIDADE_COMERCIAL,\n"
-    "       NVL(I.VALOR_UNITARIO_COMERCIAL, I.VALOR_UNITARIO) VALOR_UNITARIO_COMERCIAL, I.VALOR_TOTAL\n"
-    "  FROM TAVRO_NFE.ITEM_NOTA I\n"
+    "SELECT I.NUMERO_ITEM, I.CODIGO_PRODUTO, I.DESCRICAO, I.NCM, I.CFOP, NVL(I.UNIDADE_COMERCIAL, I.UNIDADE_MEDIDA) UNIDADE_MEDIDA,\n"
+    "       DECODE(I.TIPO_DEVOLUCAO, 'V', 0, NVL(I.QUANTIDADE_COMERCIAL, I.QUANTIDADE)) QUANTIDADE_COMERCIAL,\n"
+    "       NVL(I.VALOR_UNITARIO_COMERCIAL, I.VALOR_UNITARIO) VALOR_UNITARIO_COMERCIAL, I.VALOR_TOTAL,\n"
+    "       NVL((SELECT PV.CASA_DECIMAL_QUANTIDADE_NFE FROM TAVRO_VEN.PARAMETROS PV, TAVRO_NFE.NOTA_FISCAL N\n"
+    "             WHERE N.ID_NOTA_FISCAL = I.ID_NOTA_FISCAL AND PV.CODIGO_EMPRESA = N.CODIGO_EMPRESA), 4)\n"
+    "         CASA_DECIMAL_QUANTIDADE_NFE\n"
+    "  FROM TAVRO_NFE.VW_ITEM_NFE2 I\n"
     " WHERE I.ID_NOTA_FISCAL = :ID_NOTA\n"
     " ORDER BY I.NUMERO_ITEM, I.ID_ITEM_NOTA");
+
+// The NF-e's duplicates above 0, their value and due date converted from the view's texts
+// (decimal point, "YYYY-MM-DD") under the session's own separators.
+const QString kDanfeConferenciaFatura = QStringLiteral(
+    "SELECT F.NDUP, TO_DATE(F.DVENC, 'YYYY-MM-DD') DATA_VENCIMENTO, TO_NUMBER(REPLACE(F.VDUP, '.', ',')) VDUP\n"
+    "  FROM TAVRO_NFE.VW_FATURA2 F\n"
+    " WHERE F.ID_NOTA_FISCAL = :ID_NOTA\n"
+    "   AND TO_NUMBER(REPLACE(F.VDUP, '.', ',')) > 0\n"
+    " ORDER BY F.DVENC, F.NDUP");
 
 // The NFS-e page's documents of key 1 (NF-e rows) with what the prints read.
 const QString kNFSeSelecionada = QStringLiteral(
@@ -228,16 +244,7 @@ namespace edocimp {
 bool CarregarLogotipo(rpt::Report& r, const char* nome) {
   rpt::Element* logo = r.FindElement(QString::fromLatin1(nome));
   if (!logo || !logo->enabled || logo->tag != 0) return false;
-  logo->tag = 1;
-  try {
-    if (const std::unique_ptr<QImage> imagem = LogotipoEmpresa()) {
-      QBuffer png(&logo->picture);
-      png.open(QIODevice::WriteOnly);
-      imagem->save(&png, "PNG");
-    }
-  } catch (...) {
-    // A logo that cannot be read leaves the image empty.
-  }
+  CarregarLogotipo(logo);
   return true;
 }
 
@@ -278,34 +285,50 @@ bool ValePallet::Visualizar(TComponent* dono, double id_nota_fiscal) {
 namespace edocimp {
 
 struct ConferenciaNFe::Fontes {
-  rpt::DataSetRowSource notas, itens;
+  rpt::DataSetRowSource notas, itens, faturas;
 };
 
 ConferenciaNFe::ConferenciaNFe()
     : Q_DanfeConferencia(NovaConsulta(kDanfeConferencia)),
       Q_DanfeConferenciaItem(NovaConsulta(kDanfeConferenciaItem)),
+      Q_DanfeConferenciaFatura(NovaConsulta(kDanfeConferenciaFatura)),
       relatorio_(std::make_unique<TppReport>()),
       relatorioNFSe_(std::make_unique<TppReport>()),
       Relatorio(*relatorio_),
       RelatorioNFSe(*relatorioNFSe_),
-      fontes_(new Fontes{rpt::DataSetRowSource(*Q_DanfeConferencia), rpt::DataSetRowSource(*Q_DanfeConferenciaItem)}) {
+      fontes_(new Fontes{rpt::DataSetRowSource(*Q_DanfeConferencia), rpt::DataSetRowSource(*Q_DanfeConferenciaItem),
+                         rpt::DataSetRowSource(*Q_DanfeConferenciaFatura)}) {
   for (TppReport* r : {&Relatorio, &RelatorioNFSe}) {
     CarregarLayout(*r, r == &Relatorio ? QStringLiteral("Relatorio") : QStringLiteral("RelatorioNFSe"));
     r->Design().SetSource(r->Design().source, &fontes_->notas);
     for (int i = 0; i < r->Design().BandCount(); ++i)
-      for (const rpt::SubReport& s : r->Design().BandAt(i).SubReports()) r->Design().SetSource(s.source, &fontes_->itens);
-    // Each invoice's items, read again for the invoice the band prints.
+      for (const rpt::SubReport& s : r->Design().BandAt(i).SubReports())
+        r->Design().SetSource(s.source, s.source.compare(QLatin1String("Q_DanfeConferenciaFatura"), Qt::CaseInsensitive) == 0
+                                            ? &fontes_->faturas
+                                            : &fontes_->itens);
+    // Each invoice's items and duplicates, read again for the invoice the band prints.
     if (rpt::Band* b = r->Design().FindBand(QStringLiteral("ppDetailBand1")))
       b->beforePrint = [this](rpt::Band&, bool&) {
-        Q_DanfeConferenciaItem->Close();
-        Q_DanfeConferenciaItem->ParamByName(QStringLiteral("ID_NOTA"))
-            .SetAsInteger(Q_DanfeConferencia->FieldByName(QStringLiteral("ID_NOTA"))->AsInteger());
-        Q_DanfeConferenciaItem->Open();
+        const int id = Q_DanfeConferencia->FieldByName(QStringLiteral("ID_NOTA"))->AsInteger();
+        for (TQuery* q : {Q_DanfeConferenciaItem.get(), Q_DanfeConferenciaFatura.get()}) {
+          q->Close();
+          q->ParamByName(QStringLiteral("ID_NOTA")).SetAsInteger(id);
+          q->Open();
+        }
       };
   }
   Q_DanfeConferencia->AfterOpen = [this](TDataSet*) {
     for (const char* c : {"BASE_ICMS", "VALOR_ICMS", "VALOR_TOTAL"})
       if (TField* f = Q_DanfeConferencia->FindField(QString::fromLatin1(c))) f->SetDisplayFormat(QStringLiteral("#,0.00"));
+  };
+  Q_DanfeConferenciaItem->AfterOpen = [this](TDataSet*) {
+    TField* casas = Q_DanfeConferenciaItem->FindField(QStringLiteral("CASA_DECIMAL_QUANTIDADE_NFE"));
+    const int n = casas && !Q_DanfeConferenciaItem->IsEmpty() ? std::clamp(casas->AsInteger(), 0, 10) : 4;
+    if (TField* q = Q_DanfeConferenciaItem->FindField(QStringLiteral("QUANTIDADE_COMERCIAL")))
+      q->SetDisplayFormat(n ? QStringLiteral("#,0.") + QString(n, u'0') : QStringLiteral("#,0"));
+  };
+  Q_DanfeConferenciaFatura->AfterOpen = [this](TDataSet*) {
+    if (TField* f = Q_DanfeConferenciaFatura->FindField(QStringLiteral("VDUP"))) f->SetDisplayFormat(QStringLiteral("#,0.00"));
   };
 }
 

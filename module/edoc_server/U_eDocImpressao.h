@@ -88,13 +88,13 @@ private:
 
 // The NF-e conference reports both managers show for the documents of key 5 that have no
 // authorised XML: `Relatorio` and `RelatorioNFSe` over `Q_DanfeConferencia`, each invoice's
-// items read again for its band. Made at a manager's first print and kept with it.
+// items and duplicates read again for its band. Made at a manager's first print and kept with it.
 struct ConferenciaNFe {
   ConferenciaNFe();
   ~ConferenciaNFe();
   ConferenciaNFe(const ConferenciaNFe&) = delete;
   ConferenciaNFe& operator=(const ConferenciaNFe&) = delete;
-  std::unique_ptr<TQuery> Q_DanfeConferencia, Q_DanfeConferenciaItem;
+  std::unique_ptr<TQuery> Q_DanfeConferencia, Q_DanfeConferenciaItem, Q_DanfeConferenciaFatura;
   std::unique_ptr<TppReport> relatorio_, relatorioNFSe_;
   TppReport& Relatorio;
   TppReport& RelatorioNFSe;

@@ -65,9 +65,10 @@ TEST(DemoData, ScaleMultipliesThePartners) {
               std::vector<std::string>{std::to_string(12 * scale + 1)});
     // and the two depositaries of the storage remittances, the traced head office and its branch,
     // and the slip-registration customer, and the SMP load's two delivery customers, and the
-    // six customers of the demo romaneio's shipping files, the service taker of the NFS-e
+    // six customers of the demo romaneio's shipping files, the service taker of the NFS-e, and
+    // the two customers of the delivery receipt's load
     EXPECT_EQ(suitedbtest::firstRow(*db, "select count(*) from tavro_fin.cliente"),
-              std::vector<std::string>{std::to_string(12 * scale + 14)});
+              std::vector<std::string>{std::to_string(12 * scale + 16)});
     EXPECT_EQ(suitedbtest::firstRow(*db, "select count(*), count(distinct cpf_cnpj) from tavro_ven.entidade"),
               suitedbtest::firstRow(*db, "select count(*), count(*) from tavro_ven.entidade"));
   }
