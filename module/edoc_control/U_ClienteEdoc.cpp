@@ -49,20 +49,6 @@ void TClienteEdoc::Limpar() {
   cookie_.clear();
 }
 
-namespace {
-QString MontarCookie(const QString& cnpj, const QString& grupo, const QString& usuario, const QString& senha) {
-  return QStringLiteral("ManagerAPIWeb=cnpj=") + cnpj + QStringLiteral("&grupo=") + grupo + QStringLiteral("&usuario=") +
-         usuario + QStringLiteral("&senha=") + senha + u';';
-}
-}  // namespace
-
-void TClienteEdoc::Definir(const QString& serverURL, const QString& cnpj, const QString& grupo, const QString& usuario,
-                           const QString& senha, const QString& delimitador) {
-  serverURL_ = serverURL;
-  cookie_ = MontarCookie(cnpj, grupo, usuario, senha);
-  delimitador_ = delimitador;
-}
-
 void TClienteEdoc::Configurar(TDataSet& parametros, const Variant& cnpj, const QString& prefixo) {
   Limpar();
   static const std::pair<const char*, const char*> kObrigatorios[] = {
@@ -82,7 +68,8 @@ void TClienteEdoc::Configurar(TDataSet& parametros, const Variant& cnpj, const Q
   const QString host = valor("HOST").trimmed().toLower();
   const bool temEsquema = host.startsWith(QLatin1String("http://")) || host.startsWith(QLatin1String("https://"));
   serverURL_ = (temEsquema ? host : QStringLiteral("http://") + host) + u':' + valor("PORTA");
-  cookie_ = MontarCookie(documento, valor("GRUPO"), valor("USUARIO"), valor("SENHA"));
+  cookie_ = QStringLiteral("ManagerAPIWeb=cnpj=") + documento + QStringLiteral("&grupo=") + valor("GRUPO") +
+            QStringLiteral("&usuario=") + valor("USUARIO") + QStringLiteral("&senha=") + valor("SENHA") + u';';
   delimitador_ = valor(nullptr);
 }
 

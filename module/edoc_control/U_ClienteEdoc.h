@@ -35,10 +35,6 @@ public:
   // of an earlier company.
   void Configurar(TDataSet& parametros, const Variant& cnpj, const QString& prefixo = QStringLiteral("EDOC_"));
   void Limpar();
-  // Another service of the same protocol (a point of sale's fiscal-manager service): its base
-  // address, the cookie of its four settings and its delimiter, taken as they are.
-  void Definir(const QString& serverURL, const QString& cnpj, const QString& grupo, const QString& usuario,
-               const QString& senha, const QString& delimitador);
   bool Configurado() const { return !serverURL_.isEmpty(); }
 
   const QString& ServerURL() const { return serverURL_; }

@@ -168,6 +168,8 @@ QString SqlPdvCupom() {
       "SELECT PV.SEQUENCIAL_PDV, PV.NFCE_IMPRESSORA, PV.SAT_SERIE, PV.SAT_PORTA, PV.SAT_IP, PV.SAT_VERSAO, PV.SAT_SIGN_AC,\n"
       "       PV.FORMA_IMPRESSAO, C.NUMERO_CUPOM, C.CHAVE_ACESSO, C.SITUACAO, C.CRIACAO_USER, C.TIPO_EMISSAO_NFCE,\n"
       "       P.SAT_DELIMITADOR, P.CNPJ_SOFTWARE_HOUSE, P.SAT_CNPJ, P.SAT_GRUPO, P.SAT_USUARIO, P.SAT_SENHA,\n"
+      // The client's settings under the names it reads.
+      "       PV.SAT_IP SAT_HOST, P.SAT_DELIMITADOR EDOC_DELIMITADOR, P.SAT_CNPJ CNPJ,\n"
       "       PE.SAT_ID_MODELO_DOCUMENTO,\n"
       "       CASE WHEN C.CPF = '00000000000' THEN 0 ELSE 1 END INFORMADO_CLIENTE,\n"
       "       " + endereco("LOGRADOURO") + " CLI_END, " + endereco("BAIRRO") + " CLI_BAIRRO,\n"
@@ -184,7 +186,8 @@ QString SqlPdvCupom() {
 
 const QString kParametroPdv = QStringLiteral(
     "SELECT PV.SAT_PORTA, PV.SAT_IP, PV.SEQUENCIAL_PDV, PV.NFCE_IMPRESSORA, PV.SAT_SERIE, PV.FORMA_IMPRESSAO,\n"
-    "       P.SAT_DELIMITADOR, P.SAT_CNPJ, P.SAT_GRUPO, P.SAT_USUARIO, P.SAT_SENHA\n"
+    "       P.SAT_DELIMITADOR, P.SAT_CNPJ, P.SAT_GRUPO, P.SAT_USUARIO, P.SAT_SENHA,\n"
+    "       PV.SAT_IP SAT_HOST, P.SAT_DELIMITADOR EDOC_DELIMITADOR, P.SAT_CNPJ CNPJ\n"
     "  FROM TAVRO_PDV.PDV PV, TAVRO_PDV.PARAMETROS P\n"
     " WHERE PV.SEQUENCIAL_PDV = :SEQUENCIAL_PDV AND P.CODIGO_EMPRESA (+) = PV.CODIGO_EMPRESA");
 
@@ -468,10 +471,8 @@ TSAT::~TSAT() {
   F_SAT = nullptr;
 }
 
-void TSAT::ConfigurarCliente(TDataSet& q) {
-  F_SAT->IdHTTP1->Definir(Base(), Campo(q, "SAT_CNPJ"), Campo(q, "SAT_GRUPO"), Campo(q, "SAT_USUARIO"),
-                          q.FieldByName(QStringLiteral("SAT_SENHA"))->AsString(), FDelimitador);
-}
+// Base "http://" + SAT_IP + ":" + SAT_PORTA, the cookie of the four access settings, the delimiter.
+void TSAT::ConfigurarCliente(TDataSet& q) { F_SAT->IdHTTP1->Configurar(q, Null(), QStringLiteral("SAT_")); }
 
 QString TSAT::Base() const { return QStringLiteral("http://") + FIpSat + u':' + FPortaSat; }
 

@@ -705,8 +705,6 @@ struct FakeEdocServer::Impl {
   }
 };
 
-std::string PdfDaChave(const std::string& chave) { return FakeEdocServer::Impl::PdfDe(chave); }
-
 FakeEdocServer::FakeEdocServer(bool https, int porta) : impl_(std::make_unique<Impl>()) {
   impl_->https = https;
   if (https) {

@@ -70,8 +70,6 @@ struct DocumentoLivro {
 
 // A port on 127.0.0.1 where nothing listens.
 int PortaFechada();
-// A one-page PDF whose page names the key.
-std::string PdfDaChave(const std::string& chave);
 
 class FakeEdocServer {
 public:
@@ -132,7 +130,6 @@ public:
   void Aguardar();
 
 private:
-  friend std::string PdfDaChave(const std::string& chave);
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

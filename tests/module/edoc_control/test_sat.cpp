@@ -11,6 +11,7 @@
 #include "module/edoc_control/U_SAT.h"
 #include "module/entry/Exports.h"
 #include "module/entry/test_entry_support.h"
+#include "module/framework/U_Global_Library.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/Classes.h"
 #include "support/FakeEdocServer.h"

@@ -2,6 +2,7 @@
 // point-of-sale program does it (its settings, then the coupon id and the operator's tape), over
 // the demo's SAT terminals against the scripted fiscal-manager service and document server.
 #include <QFile>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
