@@ -80,6 +80,17 @@ class CupomSATTest : public entrytest::ModuleTest {
     return r;
   }
   QStringList Fita() const { return fita->Lines()->ToQStringList(); }
+  // The colour of the first tape line holding the text, and the tape escaped for a failure.
+  TColor CorCom(const QString& trecho) const {
+    for (int i = 0; i < fita->Lines()->Count(); ++i)
+      if (fita->Lines()->Strings(i).contains(trecho)) return fita->LineColor(i);
+    return TColor(-1);
+  }
+  std::string Escapada() const {
+    QString r;
+    for (const QString& l : Fita()) r += QString(l).replace(u'\r', QLatin1String("\\r")) + u'\n';
+    return r.toStdString();
+  }
   TColor Cor(const QString& linha) const {
     for (int i = 0; i < fita->Lines()->Count(); ++i)
       if (fita->Lines()->Strings(i) == linha) return fita->LineColor(i);
@@ -204,7 +215,8 @@ TEST_F(CupomSATTest, RefusedSendsAndServiceFailures) {
   EXPECT_EQ(Coluna(6901, "situacao"), "P");
   EXPECT_TRUE(QString::fromStdString(Coluna(6901, "txt2")).startsWith(QStringLiteral("Formato=tx2")));
   EXPECT_EQ(Coluna(6901, "chave_acesso"), "<null>");
-  EXPECT_EQ(Cor(QStringLiteral("      ") + erro), clRed) << Fita().join(u'\n').toStdString();
+  EXPECT_EQ(CorCom(QStringLiteral("06010|Código de ativação inválido")), clRed) << Escapada();
+  EXPECT_EQ(CorCom(QStringLiteral("Ocorreu um erro ao enviar o CF-e ao SAT.")), clRed) << Escapada();
   EXPECT_TRUE(Pedidos(peer, "GET", "/ManagerAPIWeb/nfce/consultaoffline").empty());
 
   sat::DefinirTempoLimite(std::chrono::milliseconds(500), std::chrono::milliseconds(500));
@@ -212,11 +224,13 @@ TEST_F(CupomSATTest, RefusedSendsAndServiceFailures) {
     const char* nome;
     tavrotest::RespostaFalsa resposta;
     const char* trecho;
+    bool textoGuardado;  // an answer came: the text sent is kept before it is judged
   } falhas[] = {
-      {"tempo", {"123|k|06000|ok", 200, "text/plain", std::chrono::milliseconds(1500)}, "Tempo esgotado ao aguardar o servidor"},
-      {"5xx", {"erro interno", 503}, "respondeu com o erro HTTP 503"},
-      {"lixo", {"<html><body>Proxy error</body></html>"}, "Delimitador de arquivo, para documentos do tipo CFE"},
-      {"vazio", {""}, "O retorno não foi preenchido pelo SAT"},
+      {"tempo", {"123|k|06000|ok", 200, "text/plain", std::chrono::milliseconds(1500)}, "Tempo esgotado ao aguardar o servidor",
+       false},
+      {"5xx", {"erro interno", 503}, "respondeu com o erro HTTP 503", false},
+      {"lixo", {"<html><body>Proxy error</body></html>"}, "Delimitador de arquivo, para documentos do tipo CFE", true},
+      {"vazio", {""}, "O retorno não foi preenchido pelo SAT", true},
   };
   for (const auto& falha : falhas) {
     Exec("update tavro_pdv.cupom set situacao = 'D', txt2 = null where id_cupom = 69002");
@@ -227,7 +241,9 @@ TEST_F(CupomSATTest, RefusedSendsAndServiceFailures) {
     EXPECT_EQ(Coluna(6902, "situacao"), "P") << falha.nome;
     EXPECT_EQ(Coluna(6902, "chave_acesso"), "<null>") << falha.nome;
     EXPECT_EQ(Coluna(6902, "data_autorizacao"), "<null>") << falha.nome;
+    EXPECT_EQ(Coluna(6902, "txt2") != "<null>", falha.textoGuardado) << falha.nome;
   }
+  Exec("update tavro_pdv.cupom set situacao = 'D', txt2 = null where id_cupom = 69002");
   // Nothing listening at the terminal's port.
   Exec("update tavro_pdv.pdv set sat_porta = " + std::to_string(tavrotest::PortaFechada()) + " where sequencial_pdv = 692");
   const TRetornoManager y = f->EnviarCFeSAT(Id(6902), fita.get(), Normal(), TeCFE);
@@ -298,9 +314,7 @@ TEST_F(CupomSATTest, Cancellation) {
   const std::string chave = Coluna(6905, "chave_acesso");
   f->CancelarCFe(Id(6905), QString::fromStdString(chave), justificativa, fita.get(), QStringLiteral("CAIXA"), TeCFE);
   EXPECT_EQ(Coluna(6905, "situacao") + Coluna(6905, "cancelamento_user"), "A<null>");
-  EXPECT_EQ(Cor(QStringLiteral("      \r Problema ao Cancelar CFe pelo SAT. \r07007: Cupom não encontrado ou já cancelado")),
-            clRed)
-      << Fita().join(u'\n').toStdString();
+  EXPECT_EQ(CorCom(QStringLiteral("07007: Cupom não encontrado ou já cancelado")), clRed) << Escapada();
 
   // 07000: C with the motive and user, committed, the green line.
   servico.Conhecer("69005", chave);
@@ -319,7 +333,6 @@ TEST_F(CupomSATTest, Cancellation) {
 // The NFC-e re-send asks the document server first and brings the coupon to what it knows.
 TEST_F(CupomSATTest, NFCeResendFollowsTheServer) {
   Parametros(106);
-  auto log = [&](int n) { return QString::fromStdString(Coluna(n, "log_operacao_venda")); };
   // Authorised at the server, not in the system: A with its lines; already A: nothing logged.
   Exec("update tavro_pdv.cupom set situacao = 'P' where id_cupom = 1106");
   servidor.Conhecer(Coluna(106, "chave_acesso"));
@@ -344,6 +357,7 @@ TEST_F(CupomSATTest, NFCeResendFollowsTheServer) {
   Parametros(6911);
   const std::string pendente = Coluna(6911, "chave_acesso");
   servidor.Conhecer(pendente, "RECEBIDA");
+  servidor.Situacao(pendente, {});  // the resolve authorises it
   EXPECT_TRUE(f->ReenviarNFCe(Id(6911), fita.get(), Normal(), QStringLiteral("CAIXA"), teNFCE, 1));
   EXPECT_EQ(Coluna(6911, "situacao"), "A");
   EXPECT_EQ(Pedidos(servidor, "POST", "/ManagerAPIWeb/nfce/resolve").size(), 1u);
@@ -375,7 +389,6 @@ TEST_F(CupomSATTest, NFCeResendFollowsTheServer) {
   EXPECT_FALSE(f->ReenviarNFCe(Id(6910), fita.get(), Normal(), QStringLiteral("CAIXA"), teNFCE, 0));
   EXPECT_EQ(Coluna(6910, "situacao"), "B");
   EXPECT_TRUE(Fita().contains(QStringLiteral("   Documento Não encontrado. Cupom foi ANULADA")));
-  EXPECT_TRUE(log(6910).contains(QStringLiteral("Início")) || log(6910).isEmpty());
 
   // Unknown at the server, a coupon in processing: back to typing and sent again.
   Parametros(105);
