@@ -195,12 +195,17 @@ void TF_eDoc::CancelarNFCe(double id_Cupom, const QString& chave_Acesso, const Q
     if (abriu && pdv->InTransaction()) pdv->Rollback();
     throw;
   } catch (const Exception& e) {
-    MessageDlg(QStringLiteral("Ocorreu um erro durante o cancelamento do Cupom! ") + e.Message(), mtError, mbOK);
-    if (abriu && pdv->InTransaction()) pdv->Rollback();
-    Linha(*this, mmFita, id_Cupom, QStringLiteral("   ") + e.Message(), clRed);
+    FalhaCancelamento(*this, mmFita, id_Cupom, e.Message(), pdv, abriu);
     Abort();
   }
   Linha(*this, mmFita, id_Cupom, kSeparador);
+}
+
+void edoccupom::FalhaCancelamento(TF_eDoc& f, TRichEdit* fita, double id, const QString& mensagem, TDatabase* pdv,
+                                  bool abriu) {
+  MessageDlg(QStringLiteral("Ocorreu um erro durante o cancelamento do Cupom! ") + mensagem, mtError, mbOK);
+  if (abriu && pdv && pdv->InTransaction()) pdv->Rollback();
+  Linha(f, fita, id, QStringLiteral("   ") + mensagem, clRed);
 }
 
 // ------------------------------------------------------------------------------ voiding

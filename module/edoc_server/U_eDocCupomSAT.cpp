@@ -132,9 +132,7 @@ void TF_eDoc::CancelarCFe(double id_Cupom, const QString& chave_Acesso, const QS
     if (abriu && pdv->InTransaction()) pdv->Rollback();
     throw;
   } catch (const Exception& e) {
-    MessageDlg(QStringLiteral("Ocorreu um erro durante o cancelamento do Cupom! ") + e.Message(), mtError, mbOK);
-    if (abriu && pdv->InTransaction()) pdv->Rollback();
-    linha(QStringLiteral("   ") + e.Message(), clRed);
+    FalhaCancelamento(*this, mmFita, id_Cupom, e.Message(), pdv, abriu);
     linha(kSeparador);
     Abort();
   }

@@ -12,6 +12,9 @@
 
 namespace suite::database::demo {
 
+// A key of 43 digits closed by its modulo-11 check digit (DemoCupomNFCe.cpp).
+std::string comDigitoModulo11(const std::string& k);
+
 namespace {
 
 using sqlengine::Value;
@@ -19,17 +22,6 @@ Value whole(int64_t v) { return Value::integer(v); }
 Value num(double v) { return Value::number(v); }
 Value txt(const std::string& v) { return Value::text(v); }
 Value opt(const char* v) { return v ? Value::text(v) : Value::null(); }
-
-// A key of 44 digits closed by its modulo-11 check digit.
-std::string comDigito(const std::string& k) {
-  int sum = 0, weight = 2;
-  for (auto it = k.rbegin(); it != k.rend(); ++it) {
-    sum += (*it - '0') * weight;
-    weight = weight == 9 ? 2 : weight + 1;
-  }
-  const int r = sum % 11;
-  return k + char('0' + (r <= 1 ? 0 : 11 - r));
-}
 
 struct ItemSAT {
   const char* produto;
@@ -174,7 +166,7 @@ void couponSat(Context& c) {
                                  {"sequencial_pdv", whole(k.pdv)},
                                  {"numero_cupom", whole(k.numero)},
                                  {"serie", whole(k.pdv % 1000)},
-                                 {"chave_acesso", autorizado ? txt(comDigito(corpo)) : Value::null()},
+                                 {"chave_acesso", autorizado ? txt(comDigitoModulo11(corpo)) : Value::null()},
                                  {"numero_documento", autorizado ? whole(k.numero) : Value::null()},
                                  {"serie_nfe", autorizado ? txt(serieSat) : Value::null()},
                                  {"situacao", txt(k.situacao)},
@@ -267,7 +259,7 @@ void couponSat(Context& c) {
                                  {"sequencial_pdv", whole(r.pdv)},
                                  {"numero_cupom", whole(r.numero)},
                                  {"serie", whole(r.pdv)},
-                                 {"chave_acesso", txt(comDigito(corpo))},
+                                 {"chave_acesso", txt(comDigitoModulo11(corpo))},
                                  {"situacao", txt(r.situacao)},
                                  {"situacao_cupom_ignorado", opt(r.ignorado)},
                                  {"resolver_contingencia_offline", whole(r.resolver)},

@@ -1,5 +1,7 @@
 #include "support/FakeSat.h"
 
+#include "support/PdfTeste.h"
+
 #include <httplib.h>
 
 #include <cstdio>
@@ -53,31 +55,6 @@ std::string DaConsulta(const std::string& consulta, const std::string& nome) {
   const auto fim = consulta.find('&', p);
   return httplib::detail::decode_url(consulta.substr(p + nome.size(), fim == std::string::npos ? fim : fim - p - nome.size()),
                                      true);
-}
-
-// A one-page PDF naming the key (objects and cross-reference written by hand).
-std::string Pdf(const std::string& chave) {
-  const std::string texto = "BT /F1 12 Tf 40 400 Td (CF-e " + chave + ") Tj ET";
-  const std::vector<std::string> objetos = {
-      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 227 400] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
-      "<< /Length " + std::to_string(texto.size()) + " >>\nstream\n" + texto + "\nendstream",
-      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
-  std::string pdf = "%PDF-1.4\n";
-  std::vector<std::size_t> posicoes;
-  for (std::size_t i = 0; i < objetos.size(); ++i) {
-    posicoes.push_back(pdf.size());
-    pdf += std::to_string(i + 1) + " 0 obj\n" + objetos[i] + "\nendobj\n";
-  }
-  const std::size_t xref = pdf.size();
-  pdf += "xref\n0 " + std::to_string(objetos.size() + 1) + "\n0000000000 65535 f \n";
-  for (std::size_t pos : posicoes) {
-    char linha[24];
-    std::snprintf(linha, sizeof linha, "%010zu 00000 n \n", pos);
-    pdf += linha;
-  }
-  return pdf + "trailer\n<< /Size " + std::to_string(objetos.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
 }
 
 std::string SoDigitos(const std::string& s) {
@@ -157,7 +134,7 @@ ServicoSAT::ServicoSAT(FakeEdocServer& servidor, std::string delimitador) : esta
   pdf.gerar = [](const PedidoRecebido& p) {
     RespostaFalsa r;
     const std::string nome = p.caminho.substr(5);
-    r.corpo = Pdf(nome.substr(0, nome.find('.')));
+    r.corpo = PdfDeUmaPagina("CF-e " + nome.substr(0, nome.find('.')));
     r.tipo = "application/pdf";
     return r;
   };
