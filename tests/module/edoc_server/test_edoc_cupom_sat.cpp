@@ -162,6 +162,8 @@ TEST_F(CupomSATTest, SendsTheCouponThroughTheSatAndPrintsOnTheServicesPrinter) {
   EXPECT_EQ(Cor(QStringLiteral("   Término do Envio da CFe ao SAT")), clBlack);
   EXPECT_EQ(t.last(), QStringLiteral("   ----------------------------------------"));
   EXPECT_TRUE(QString::fromStdString(Coluna(6901, "log_operacao_venda")).contains(QStringLiteral("Autorizado o uso da CFe")));
+  fita->Widget()->resize(620, 420);
+  EXPECT_FALSE(ui::testing::keep(fita->Widget()->grab().toImage(), "cfe_sat_fita").isNull());
 
   // Asked again: already authorised at the SAT, nothing sent, nothing changed.
   const std::string antes = Coluna(6901, "data_autorizacao") + Coluna(6901, "situacao");
