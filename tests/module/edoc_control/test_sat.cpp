@@ -149,6 +149,8 @@ class SatTest : public entrytest::ModuleTest {
 // to the first, the message is always that of the first one broken.
 TEST_F(SatTest, SetUpChecksInTheirOrder) {
   EXPECT_EQ(Criar(6901), QStringLiteral("<nenhum>"));
+  // Read through the main connection as well.
+  EXPECT_EQ(Erro([&] { TSAT s(Id(6901), tcBDE); }), QStringLiteral("<nenhum>"));
   const struct {
     const char* quebra;
     const char* mensagem;
