@@ -187,6 +187,7 @@ void cteInsurance(Context& c);           // DemoAverbacao.cpp
 void edocNativePrinting(Context& c);     // DemoImpressaoNativo.cpp
 void nativeCancellation(Context& c);     // DemoCancelamentoNativo.cpp
 void deliveryReceipts(Context& c);       // DemoComprovanteEntrega.cpp
+void couponSat(Context& c);              // DemoCupomSAT.cpp
 }
 
 void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
@@ -277,6 +278,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::edocNativePrinting(c);
     demo::nativeCancellation(c);
     demo::deliveryReceipts(c);
+    demo::couponSat(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();

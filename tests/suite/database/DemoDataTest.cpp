@@ -328,7 +328,7 @@ TEST(DemoData, ReachesThePointOfSale) {
   } cases[] = {
       {"terminals of the M company, active online",
        "select count(*) from tavro_pdv.pdv p, tavro_nfe.parametros n where n.codigo_empresa = p.codigo_empresa "
-       "and n.mensageiro = 'M' and p.ativo = 1 and p.modo_integracao = 'ONLINE'", "3"},
+       "and n.mensageiro = 'M' and p.ativo = 1 and p.modo_integracao = 'ONLINE'", "5"},
       {"retired terminal", "select count(*) from tavro_pdv.pdv where ativo = 0", "1"},
       {"terminals of other companies", "select count(*) from tavro_pdv.pdv p, tavro_nfe.parametros n "
        "where n.codigo_empresa = p.codigo_empresa and n.mensageiro <> 'M'", "0"},
@@ -338,7 +338,14 @@ TEST(DemoData, ReachesThePointOfSale) {
        "tavro_pdv.categoria_pedido g where g.sequencial_categoria_pedido = c.sequencial_categoria_pedido", "14"},
       {"coupon on an active terminal of its company", "select count(*) from tavro_pdv.cupom c, tavro_pdv.pdv p "
        "where p.sequencial_pdv = c.sequencial_pdv and p.codigo_empresa = c.codigo_empresa and p.ativo = 1 "
-       "and c.situacao = 'D'", "6"},
+       "and c.situacao = 'D'", "10"},
+      {"SAT terminals on their fiscal-manager service",
+       "select count(*) from tavro_pdv.pdv where sat_ip = '127.0.0.1' and sat_porta = 8169 and sat_sign_ac is not null", "2"},
+      {"CF-e coupons, authorised ones with a 44-digit key",
+       "select count(*) || '/' || sum(case when length(chave_acesso) = 44 then 1 else 0 end) from tavro_pdv.cupom "
+       "where id_modelo_documento_efd = 59", "6/2"},
+      {"coupon the point of sale set aside", "select count(*) from tavro_pdv.cupom where situacao = 'I' "
+       "and situacao_cupom_ignorado = 'N'", "1"},
   };
   for (const auto& c : cases) EXPECT_EQ(suitedbtest::firstRow(*db, c.sql).at(0), c.expected) << c.what;
 }
