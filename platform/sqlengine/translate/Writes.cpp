@@ -159,7 +159,8 @@ void insertWrites(Context& cx, Toks& t) {
     columns = cx.targetTable->columnOrder;
   }
   if (j >= t.size()) return;
-  std::string triggers = beforeInsertTriggers(cx.c, cx.targetTable->sqliteName);
+  // A linked database's triggers are not this database's.
+  std::string triggers = cx.targetTable->database.empty() ? beforeInsertTriggers(cx.c, cx.targetTable->sqliteName) : "";
   if (!triggers.empty()) return triggeredInsert(cx, t, j, columns, triggers);
   std::vector<ColumnSpec> specs;
   bool any = false;
