@@ -281,15 +281,6 @@ class Connection {
 
   Session& session();
   Registry& programs();  // empty over another server
-
-  // Database links. Without a mapping a link (`T@MASTER`, `pkg.p@MASTER`) is this database.
-  // Mapped, the database file at `path` (":memory:" for a new empty one) is attached under the
-  // link's name: tables, sequences and programs named with the link resolve there, a program
-  // called through it reads and writes that database's tables with that session's package
-  // state, and one transaction covers both databases. Over another server the server's own
-  // links serve and this does nothing.
-  void attachLink(const std::string& name, const std::string& path);
-  std::vector<std::string> links() const;
   // The parameters the server declares for a procedure (another server only; empty here).
   std::vector<Param> declaredParameters(const std::string& program);
 

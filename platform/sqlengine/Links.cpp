@@ -1,4 +1,6 @@
 // Database links mapped to attached databases, and running statements at one of them.
+#include "platform/sqlengine/Links.h"
+
 #include "platform/sqlengine/Connection_p.h"
 
 namespace sqlengine {
@@ -42,9 +44,9 @@ LinkScope::LinkScope(ConnectionImplBase& c, const std::string& link) : c_(c), pr
 
 LinkScope::~LinkScope() { switchTo(c_, previous_); }
 
-void Connection::attachLink(const std::string& name, const std::string& path) {
-  if (remote_) return;
-  Impl& m = *impl_;
+void attachLink(Connection& connection, const std::string& name, const std::string& path) {
+  if (connection.backend()) return;
+  Connection::Impl& m = connection.impl();
   const std::string link = upperAscii(name);
   if (link.empty() || link == "MAIN" || link == "TEMP" || link.find('"') != std::string::npos || link.find('@') != std::string::npos)
     throw Error(2019, "connection description for remote database not found");
@@ -64,10 +66,10 @@ void Connection::attachLink(const std::string& name, const std::string& path) {
   m.schemaChanged();
 }
 
-std::vector<std::string> Connection::links() const {
+std::vector<std::string> links(Connection& connection) {
   std::vector<std::string> names;
-  if (!remote_)
-    for (const auto& [name, catalog] : impl_->links) names.push_back(name);
+  if (!connection.backend())
+    for (const auto& [name, catalog] : connection.impl().links) names.push_back(name);
   return names;
 }
 

@@ -186,7 +186,11 @@ void couponDocumentServer(Context& c);   // DemoCupomNFCe.cpp
 void cteInsurance(Context& c);           // DemoAverbacao.cpp
 void edocNativePrinting(Context& c);     // DemoImpressaoNativo.cpp
 void nativeCancellation(Context& c);     // DemoCancelamentoNativo.cpp
+void shippedBoxTransfer(Context& c);     // DemoTransferenciaExpedicao.cpp
+void fillTransferMaster(sqlengine::Connection& connection, const std::string& link);
 }
+
+void fillMasterDemo(sqlengine::Connection& connection, const std::string& link) { demo::fillTransferMaster(connection, link); }
 
 void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
   demo::Context c(connection, options);
@@ -275,6 +279,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::cteInsurance(c);
     demo::edocNativePrinting(c);
     demo::nativeCancellation(c);
+    demo::shippedBoxTransfer(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();

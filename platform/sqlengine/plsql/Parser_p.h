@@ -767,10 +767,10 @@ class Parser {
     // pkg.proc@LINK: run at the linked database when the link is mapped to one.
     if (atOp("@")) {
       ++pos_;
-      s->link = upperAscii(expectName());
+      s->link = expectName();
       while (atOp(".")) {
         ++pos_;
-        s->link += "." + upperAscii(expectName());
+        s->link += "." + expectName();
       }
     }
     if (atOp("(")) {
