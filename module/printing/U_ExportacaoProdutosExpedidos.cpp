@@ -59,7 +59,7 @@ struct ClausulaGuardada {
     auto q = Consulta(QStringLiteral("SELECT NUMERO, DATA, CARACTER FROM TAVRO.CLAUSULA_IN WHERE CHAVE = :CHAVE"),
                       {{"CHAVE", Variant(c)}});
     for (; !q->Eof(); q->Next())
-      linhas.push_back({q->Fields(0)->Value(), q->Fields(1)->Value(), q->Fields(2)->Value()});
+      linhas.push_back({q->Fields()[0]->Value(), q->Fields()[1]->Value(), q->Fields()[2]->Value()});
   }
   void Devolve() const {
     LimpaClausulaIn(chave);
@@ -347,7 +347,7 @@ void TF_ExportacaoProdutosExpedidos::FormClose(TObject*, TCloseAction&) {
     vFinalizadaTransferencia = !produtos.IsEmpty();
     const double antes = edtItemOrigem->Value();
     for (; !produtos.Eof() && vFinalizadaTransferencia; produtos.Next()) {
-      edtItemOrigem->SetValue(StrToFloatDef(produtos.Fields(0)->AsString(), 0));
+      edtItemOrigem->SetValue(StrToFloatDef(produtos.Fields()[0]->AsString(), 0));
       try {
         edtItemOrigemExit();
       } catch (const EAbort&) {
@@ -403,7 +403,7 @@ bool TF_ExportacaoProdutosExpedidos::LocalizaPedido(bool origem) {
     if (edit->CanFocus()) edit->SetFocus();
     Abort();
   }
-  cliente->SetCaption(q->Fields(0)->AsString());
+  cliente->SetCaption(q->Fields()[0]->AsString());
   antigo = pedido;
   return true;
 }
@@ -555,7 +555,7 @@ void TF_ExportacaoProdutosExpedidos::TransfereCaixas(bool paraDestino, bool todo
                                              " WHERE C.SEQUENCIAL_CATEGORIA_PEDIDO = P.SEQUENCIAL_CATEGORIA_PEDIDO\n"
                                              "   AND P.SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO"),
                               {{"SEQUENCIAL_PEDIDO", Inteiro(pedidoFonte)}});
-    const bool consistencia = categoria->Fields(0)->AsInteger() == 1;
+    const bool consistencia = categoria->Fields()[0]->AsInteger() == 1;
     std::vector<QString> movidas;
     QString anterior;
     TBookmarkList* selecionadas = grade->SelectedRows();
@@ -577,7 +577,7 @@ void TF_ExportacaoProdutosExpedidos::TransfereCaixas(bool paraDestino, bool todo
           recusa = QStringLiteral("Os seguintes produtos não estão cadastrados no pedido destino e não puderam ser transferidos.");
         if (produto != anterior) recusa += QStringLiteral("\r") + produto;
       } else {
-        const Variant itemEncontrado = alvo.Fields(0)->Value();
+        const Variant itemEncontrado = alvo.Fields()[0]->Value();
         Executa(move, {{"id_item_pedido_lote", id}, {"seq_item_pedido_destino", itemEncontrado}});
         InsereClausulaIn(1, fonte->FieldByName(QStringLiteral("SEQUENCIAL_ITEM_PEDIDO"))->Value());
         InsereClausulaIn(2, itemEncontrado);
@@ -598,11 +598,11 @@ void TF_ExportacaoProdutosExpedidos::TransfereCaixas(bool paraDestino, bool todo
                                               "  FROM TAVRO_VEN.CONTROLE_ETIQUETA WHERE NUMERO_CAIXA = :NUMERO_CAIXA\n"
                                               " ORDER BY ID_CONTROLE_ETIQUETA DESC"),
                                {{"NUMERO_CAIXA", Variant(caixa)}});
-        const double o = ultima->IsEmpty() ? -1 : ultima->Fields(1)->AsFloat();
-        const double d = ultima->IsEmpty() ? -1 : ultima->Fields(2)->AsFloat();
+        const double o = ultima->IsEmpty() ? -1 : ultima->Fields()[1]->AsFloat();
+        const double d = ultima->IsEmpty() ? -1 : ultima->Fields()[2]->AsFloat();
         if ((o == pedidoFonte && d == pedidoAlvo) || (o == pedidoAlvo && d == pedidoFonte))
           Executa(QStringLiteral("DELETE FROM TAVRO_VEN.CONTROLE_ETIQUETA WHERE ID_CONTROLE_ETIQUETA = :ID"),
-                  {{"ID", ultima->Fields(0)->Value()}});
+                  {{"ID", ultima->Fields()[0]->Value()}});
         else
           Executa(QStringLiteral("INSERT INTO TAVRO_VEN.CONTROLE_ETIQUETA (ID_CONTROLE_ETIQUETA, NUMERO_CAIXA,\n"
                                  "       SEQUENCIAL_PEDIDO_ORIGEM, SEQUENCIAL_PEDIDO_DESTINO, DATA_TRANSFERENCIA, USUARIO_TRANSFERENCIA)\n"

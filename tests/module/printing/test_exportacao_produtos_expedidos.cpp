@@ -14,7 +14,7 @@
 #include "module/edoc_server/U_eDocCancelamento.h"
 #include "module/entry/test_entry_support.h"
 #include "module/framework/NumEdit.h"
-#include "module/framework/U_PesquisaGlobal.h"
+#include "module/framework/U_PesquisaGlobal2.h"
 #include "module/framework/U_TAVRO.h"
 #include "module/printing/U_ExportacaoProdutosExpedidos.h"
 #include "platform/data/DBTables.h"
@@ -25,7 +25,7 @@
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/testing/BoxScript.h"
-#include "platform/ui/testing/ModalScript.h"
+#include "platform/ui/testing/Scripts.h"
 #include "platform/ui/testing/UiTest.h"
 #include "support/DemoCache.h"
 #include "support/FakeEdocServer.h"
@@ -335,7 +335,7 @@ TEST_F(TransferenciaTest, RefusalsStopWithTheirBox) {
     EXPECT_EQ(f.Q_Destino->RecordCount(), 2);
   });
   ASSERT_EQ(ui.boxes().size(), 1u);
-  EXPECT_EQ(ui.boxes()[0].text,
+  EXPECT_EQ(ui.boxes()[0].box.text,
             QStringLiteral("Os seguintes produtos não estão cadastrados no pedido destino e não puderam ser transferidos.\r"
                            "00800002 - ALCATRA BOVINA RESFRIADA CX"));
   EXPECT_EQ(N("select count(*) from tavro_ven.controle_etiqueta"), 0);

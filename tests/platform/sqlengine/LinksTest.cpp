@@ -124,8 +124,10 @@ TEST_F(LinksTest, AMappedLinkReachesTheAttachedDatabase) {
     EXPECT_EQ(db->session().packageState.count("MARCA"), 0u);
     // The same text at each place is translated for each.
     for (int k = 0; k < 2; ++k) {
-      EXPECT_EQ(Scalar("SELECT TAVRO_VEN.CAIXAS(1) FROM DUAL"), 1);
-      EXPECT_EQ(Scalar("SELECT TAVRO_VEN.CAIXAS@MASTER(1) FROM DUAL"), 0);
+      EXPECT_EQ(Scalar("SELECT TAVRO_VEN.CAIXAS(9) FROM DUAL"), 1);
+      EXPECT_EQ(Scalar("SELECT TAVRO_VEN.CAIXAS@MASTER(9) FROM DUAL"), 0);
+      EXPECT_EQ(Scalar("SELECT TAVRO_VEN.CAIXAS@MASTER(100) FROM DUAL"), 2);
+      EXPECT_EQ(Scalar("SELECT TAVRO_VEN.CAIXAS(100) FROM DUAL"), 0);
     }
     TearDown();
   }
