@@ -73,7 +73,7 @@ QString SqlItemDestino(bool remoto) {
   const QString filtro = QStringLiteral(
       " WHERE I.SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO\n"
       "   AND (:SEQUENCIAL_ITEM_PEDIDO = 0 OR I.SEQUENCIAL_ITEM_PEDIDO = :SEQUENCIAL_ITEM_PEDIDO)\n");
-  return QStringLiteral("SELECT I.SEQUENCIAL_ITEM_PEDIDO FROM TAVRO_VEN.ITEM_PEDIDO%1 I\n") + filtro +
+  return (QStringLiteral("SELECT I.SEQUENCIAL_ITEM_PEDIDO FROM TAVRO_VEN.ITEM_PEDIDO%1 I\n") + filtro +
          QStringLiteral("   AND I.SEQUENCIAL_PRODUTO = :SEQUENCIAL_PRODUTO_EXPEDIDO\n"
                         "UNION\n"
                         "SELECT I.SEQUENCIAL_ITEM_PEDIDO FROM TAVRO_VEN.ITEM_PEDIDO%1 I, TAVRO_VEN.COMPOSICAO%1 C\n") +
@@ -86,7 +86,8 @@ QString SqlItemDestino(bool remoto) {
          filtro +
          QStringLiteral("   AND C.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO\n"
                         "   AND C2.SEQUENCIAL_PRODUTO = C.SEQUENCIAL_PRODUTO_FILHO\n"
-                        "   AND C2.SEQUENCIAL_PRODUTO_FILHO = :SEQUENCIAL_PRODUTO_EXPEDIDO");
+                        "   AND C2.SEQUENCIAL_PRODUTO_FILHO = :SEQUENCIAL_PRODUTO_EXPEDIDO"))
+      .arg(L(remoto));
 }
 
 namespace {

@@ -56,7 +56,7 @@ void cadastros(Context& c, const std::string& at) {
   for (auto [pai, filho] : {std::pair{kKit, kA}, std::pair{kKit, kSub}, std::pair{kMista, kKit}})
     c.insert("tavro_ven.composicao" + at, {{"sequencial_produto", whole(pai)}, {"sequencial_produto_filho", whole(filho)}});
   c.insert("tavro_ven.grupo_produto" + at,
-           {{"id_grupo_produto", whole(800001)}, {"sequencial_produto", whole(kSimilar)}, {"produto_substituido", whole(kB)}});
+           {{"id_grupo_produto", whole(800001)}, {"sequencial_produto", whole(kSimilar)}, {"produto_substituido", whole(kSub)}});
   c.insert("tavro_ven.categoria_pedido" + at, {{"sequencial_categoria_pedido", whole(800001)},
                                                {"descricao", txt("VENDA COM RECEPCAO DE CAIXAS")},
                                                {"gera_consistencia_entrada", whole(1)}});

@@ -3,6 +3,7 @@
 // manager, the manual mode of a composite origin, the four pairs of places, the refusals.
 #include <QTableView>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -98,7 +99,7 @@ TEST_F(TransferenciaTest, NewBillingMovesEveryBoxAndLeavingUndoesIt) {
   servidor.Responder("GET", "/ManagerAPIWeb/nfe/modo?GETVENCIMENTOCERTIFICADO", {"31/12/2099 10:00:00"});
   const int64_t origem = Pedido(5901), destino = Pedido(5911);
   const std::string caixas = Caixas(origem);
-  ASSERT_EQ(caixas.size(), std::string("CX00000,CX00000").size()) << caixas;
+  ASSERT_EQ(std::count(caixas.begin(), caixas.end(), ','), 1) << caixas;
   ASSERT_EQ(N("select count(*) from tavro_ven.consistencia_item_recepcao where sequencial_pedido = " + std::to_string(origem)), 2);
   const std::string romaneio =
       T("select max(sequencial_romaneio) from tavro_nfe.nota_fiscal where nome_dest = 'Distribuidora Leitor Ltda'");
@@ -309,12 +310,13 @@ TEST_F(TransferenciaTest, AFailureAtTheMasterLeavesBothDatabases) {
   Modos modos;
   modos.instala(*db);
   modos.falha = true;
-  bool recarregadas = false;
-  EXPECT_THROW(Transfere(origem, destino,
-                         [&](TF_ExportacaoProdutosExpedidos& f) {
-                           recarregadas = f.Q_Origem->Active() && f.Q_Origem->RecordCount() == 4 && f.Q_Destino->Active();
-                         }),
-               sqlengine::Error);
+  // The move fails as the form shows: the error goes to the caller, both lists are reloaded.
+  TF_ExportacaoProdutosExpedidos f(nullptr);
+  EXPECT_THROW(f.SetarPedidoOrigemDestino(double(origem), double(destino)), EDBEngineError);
+  EXPECT_TRUE(f.Q_Origem->Active());
+  EXPECT_EQ(f.Q_Origem->RecordCount(), 4);
+  EXPECT_TRUE(f.Q_Destino->Active());
+  if (f.Visible()) f.Close();
   db->setFaultHook({});
   EXPECT_EQ(modos.vistos, std::vector<std::string>{"11"});
   EXPECT_EQ(Caixas(origem), local);
@@ -322,22 +324,21 @@ TEST_F(TransferenciaTest, AFailureAtTheMasterLeavesBothDatabases) {
   EXPECT_EQ(N("select count(*) from tavro_ven.consistencia_item_recepcao"), consistencia);
   EXPECT_EQ(N("select count(*) from tavro_ven.controle_etiqueta"), 0);
   EXPECT_EQ(N("select tavro.pkg_rpl.is_replication_mode || tavro.pkg_rpl.is_replication_mode@master from dual"), 0);
-  (void)recarregadas;
 }
 
 // The refusals: lookups, equal orders, the steps of a move, and the product a destination lacks
 // (named once for its two boxes; no label row for that click).
 TEST_F(TransferenciaTest, RefusalsStopWithTheirBox) {
   const int64_t origem = Pedido(8001), destino = Pedido(8002);
+  ui.expectBox(QStringLiteral("Os seguintes produtos não estão cadastrados no pedido destino e não puderam ser transferidos.\r"
+                              "00800002 - ALCATRA BOVINA RESFRIADA CX"),
+               mrOk);
   Transfere(origem, destino, [&](TF_ExportacaoProdutosExpedidos& f) {
     // Automatic: the plain boxes moved, the two of the missing product stayed and were named once.
     EXPECT_EQ(f.Q_Origem->RecordCount(), 2);
     EXPECT_EQ(f.Q_Destino->RecordCount(), 2);
   });
   ASSERT_EQ(ui.boxes().size(), 1u);
-  EXPECT_EQ(ui.boxes()[0].box.text,
-            QStringLiteral("Os seguintes produtos não estão cadastrados no pedido destino e não puderam ser transferidos.\r"
-                           "00800002 - ALCATRA BOVINA RESFRIADA CX"));
   EXPECT_EQ(N("select count(*) from tavro_ven.controle_etiqueta"), 0);
   // The box that did not move keeps its consistency rows; the moved ones lost theirs.
   EXPECT_EQ(N("select count(*) from tavro_ven.consistencia_item_recepcao where sequencial_pedido = " + std::to_string(origem)), 2);
