@@ -188,7 +188,11 @@ void edocNativePrinting(Context& c);     // DemoImpressaoNativo.cpp
 void nativeCancellation(Context& c);     // DemoCancelamentoNativo.cpp
 void deliveryReceipts(Context& c);       // DemoComprovanteEntrega.cpp
 void couponSat(Context& c);              // DemoCupomSAT.cpp
+void shippedBoxTransfer(Context& c);     // DemoTransferenciaExpedicao.cpp
+void fillTransferMaster(sqlengine::Connection& connection, const std::string& link);
 }
+
+void fillMasterDemo(sqlengine::Connection& connection, const std::string& link) { demo::fillTransferMaster(connection, link); }
 
 void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
   demo::Context c(connection, options);
@@ -279,6 +283,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::nativeCancellation(c);
     demo::deliveryReceipts(c);
     demo::couponSat(c);
+    demo::shippedBoxTransfer(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();
