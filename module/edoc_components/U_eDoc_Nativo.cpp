@@ -190,6 +190,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   formato(Q_Viagem, {"VALOR_TOTAL_CARGA", "VALOR_PRESTACAO_SERVICO_TOTAL"});
   // The current shipping list drives the trip and MDF-e tabs: moving to another list reloads them.
   Q_Romaneio->AfterOpen = [this, formatos = Q_Romaneio->AfterOpen](TDataSet* ds) {
+    if (TField* p = Q_Romaneio->FindField(QStringLiteral("PESO_BRUTO"))) p->SetDisplayFormat(QStringLiteral("#,0.000"));
     formatos(ds);
     v_sequencial_romaneio_selecionado =
         Q_Romaneio->IsEmpty() ? 0 : Q_Romaneio->FieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO"))->AsInteger();
@@ -491,15 +492,30 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   btnDesfazer->OnClick = [this](TObject* s) { btnDesfazerClick(s); };
   DBTVRomaneio = grade(TabSheetRomaneio, "DBTVRomaneio", DS_Romaneio,
                        {{"SEL", "Sel.", 34},
-                        {"SEQUENCIAL_ROMANEIO", "Romaneio", 70},
-                        {"NUMERO_DOCUMENTO", "Documento", 80},
+                        {"MODELO", "Mod", 40},
+                        {"ESPECIE", "Esp", 45},
                         {"SERIE", "Série", 45},
-                        {"NOME_DEST", "Destinatário", 200},
-                        {"VALOR_TOTAL", "Valor", 90},
+                        {"NUMERO_DOCUMENTO", "Documento", 80},
+                        {"SEQUENCIAL_ROMANEIO", "Romaneio", 70},
                         {"SITUACAO_NOTA", "Situação", 150},
+                        {"MODO", "Modo", 90},
+                        {"NUMERO_PEDIDO", "Pedido", 70},
                         {"REENTREGA", "Reentrega", 70},
-                        {"BOLETOS_PENDENTES", "Boletos Pendentes", 125},
-                        {"CHAVE_ACESSO", "Chave de Acesso", 320}});
+                        {"QUANTIDADE_BOLETOS_PENDENTES", "Boletos Pendentes", 125},
+                        {"CODIGO_ENTIDADE_DEST", "Destinatário", 90},
+                        {"NOME_DEST", "Razão Social", 200},
+                        {"DATA_EMISSAO", "Emissão", 80},
+                        {"DATA_SAIDA_ENTRADA", "Movimento", 80},
+                        {"VALOR_TOTAL", "Valor Total", 90},
+                        {"ESPECIE_COBRANCA", "Esp. Cob", 110},
+                        {"BANCO", "Banco", 50},
+                        {"CATEGORIA", "Categoria", 140},
+                        {"CRIACAO", "Usuário Criação", 150},
+                        {"ID_NOTA_FISCAL", "ID", 70},
+                        {"CHAVE_ACESSO", "Chave de Acesso", 320},
+                        {"PESO_BRUTO", "Peso Bruto", 90},
+                        {"NOME_TRANSPORTADORA", "Transportadora", 200}});
+  DBTVRomaneio->Columns()->Items(20)->SetVisible(false);
   DBTVRomaneio->OnGetCellColor = [this](TObject*, TColumn* c, bool, TCellLook& l) { DBTVRomaneioCustomDrawCell(c, l); };
   // The slips' warning drawn beside a count of pending slips.
   DBTVRomaneio->AddImage(QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(12, 12).toImage());
@@ -1318,8 +1334,8 @@ void TF_eDoc_Nativo::CopiarChaveAcesso1Click(TObject*) {
 }
 
 bool TF_eDoc_Nativo::DBTVRomaneioCustomDrawCell(TColumn* Column, TCellLook& Look) {
-  if (!Column || Column->FieldName() != QLatin1String("BOLETOS_PENDENTES")) return false;
-  if (Campo(Q_Romaneio, "BOLETOS_PENDENTES").toInt() <= 0) return false;
+  if (!Column || Column->FieldName() != QLatin1String("QUANTIDADE_BOLETOS_PENDENTES")) return false;
+  if (Campo(Q_Romaneio, "QUANTIDADE_BOLETOS_PENDENTES").toInt() <= 0) return false;
   Look.FontColor = clRed;
   Look.Image = 0;
   return true;

@@ -324,6 +324,8 @@ public:
   void verificaSelecaoFaturamento(TQuery* Q_Selecao);
   static void liberarControleICMSSTRetido(double sequencialNotaSaida);
   static void excluirControleICMSSTRetido(double sequencialNotaSaida);
+  static bool romaneioPossuiItemContaCorrente(double SequencialRomaneio);
+  static void enviarReclassificacaoEstoque(const QString& AId_Reclassificacao, const QString& AOperacao);
   static bool VerificaBO(double id_nota_fiscal);
   static int geraDocumentoSemValidadeFiscal(double id_nota_fiscal);
   static bool titulosReceberBaixados();

@@ -15,8 +15,11 @@ void RegistrarPostReclassificacao(TPostReclassificacao post);
 
 namespace edocfat {
 
-// The shipping list's reclassification ("D" undo, "F" billing) when it has lot-controlled
-// entry stock and the webhook is configured; a failure raises "Erro ao comunicar com o
+// Some order of the shipping list sells lots taken from a stock current account whose product's
+// material has an EFD item type.
+bool RomaneioPossuiItemContaCorrente(double sequencialRomaneio);
+// The shipping list's reclassification ("D" undo, "F" billing) when it has such items and the
+// webhook is configured; a failure raises "Erro ao comunicar com o
 // WebHooks " + line break + its text.
 void EnviarReclassificacaoEstoque(const QString& AId_Reclassificacao, const QString& AOperacao);
 

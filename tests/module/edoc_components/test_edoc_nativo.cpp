@@ -292,6 +292,10 @@ protected:
       const int id = 9200 + i;
       Nota(id, i % 3 == 0 ? "A" : "D", 5000 + i);
       Exec("update tavro_nfe.nota_fiscal set sequencial_romaneio = 77 where id_nota_fiscal = " + std::to_string(id));
+      // The list holds its exit invoices.
+      Exec("insert into tavro_mat.nota_saida (sequencial_nota_saida, codigo_empresa, nota_saida, sequencial_romaneio, "
+           "id_nota_fiscal) values (" + std::to_string(990000 + id) + ", 2, " + std::to_string(5000 + i) + ", 77, " +
+           std::to_string(id) + ")");
     }
     // Two documents of one number: each is its own row.
     Exec("update tavro_nfe.nota_fiscal set numero_documento = 5001 where id_nota_fiscal = 9202");
@@ -583,7 +587,7 @@ TEST_F(NativoTest, DemoShippingListOpensWithItsSelectionAndPendingSlips) {
     int marcadas = 0, pendentes = 0;
     for (f.Q_Romaneio->First(); !f.Q_Romaneio->Eof(); f.Q_Romaneio->Next()) {
       marcadas += f.Q_Romaneio->FieldByName("SEL")->AsInteger();
-      pendentes += f.Q_Romaneio->FieldByName("BOLETOS_PENDENTES")->AsInteger();
+      pendentes += f.Q_Romaneio->FieldByName("QUANTIDADE_BOLETOS_PENDENTES")->AsInteger();
     }
     EXPECT_EQ(f.Q_Romaneio->RecordCount(), 3);
     EXPECT_EQ(marcadas, 2) << "typing and processing come selected";
@@ -777,6 +781,8 @@ TEST_F(NativoTest, ShippingListRowsDriveTheTripAndManifestTabs) {
   for (int r : {2, 3}) Exec("insert into tavro.clausula_in (chave, numero) values (14, " + std::to_string(r) + ")");
   Exec("insert into tavro_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_documento, serie, numero_documento, "
        "situacao, forma_emissao, sequencial_romaneio, sequencial_nota) values (9301, 2, 1, '1', 9301, 'D', 1, 3, 990301)");
+  Exec("insert into tavro_mat.nota_saida (sequencial_nota_saida, codigo_empresa, nota_saida, sequencial_romaneio, "
+       "id_nota_fiscal) values (990301, 2, 9301, 3, 9301)");
   // The second list's CT-e is tied by the order's own CT-e, not by its order.
   Exec("insert into tavro_fis.cte_viagem_pedido (id_cte_viagem_pedido, id_cte_viagem, sequencial_nota_saida, id_cte) "
        "values (7102, 7002, 990301, 99051)");
