@@ -990,32 +990,43 @@ TQuery* TF_eDoc_Nativo::selecionarNFe() {
       const Variant titulo = Q_NFSe->FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"))->Value();
       if (!VarIsNull(titulo)) InsereClausulaIn(10, titulo);
     }
-  } else {
-    TDBGrid* g = TabSheetOrdemCompra->TabVisible() ? DBTVOrdemCompra : TabSheetRomaneio->TabVisible() ? DBTVRomaneio : nullptr;
-    TQuery* q = g == DBTVOrdemCompra ? Q_OrdemCompra : Q_Romaneio;
-    if (g && q->Active()) {
-      const int atual = q->RecNo();
-      std::vector<int> mostradas;
-      for (int i = 1; i <= q->RecordCount(); ++i)
-        if (g->RowShown(i)) mostradas.push_back(i);
-      q->DisableControls();
-      struct Reabilita {
-        TQuery* q;
-        ~Reabilita() { q->EnableControls(); }
-      } reabilita{q};
-      for (int i : mostradas) {
-        q->SetRecNo(i);
-        if (q->FieldByName(QStringLiteral("SEL"))->AsString() != QLatin1String("1")) continue;
-        InsereClausulaIn(1, q->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->Value());
-        if (g == DBTVRomaneio && q->FieldByName(QStringLiteral("REENTREGA"))->AsString() == QLatin1String("Sim"))
-          ++V_QtdeReentradaSelecionado;
-      }
-      if (atual > 0) q->SetRecNo(atual);
-    }
+  } else if (TabSheetOrdemCompra->TabVisible()) {
+    registrarSelecaoOrdemCompra();
+  } else if (TabSheetRomaneio->TabVisible()) {
+    registrarSelecaoRomaneio();
   }
   Reabrir(Q_NFeSelecionada);
   return Q_NFeSelecionada;
 }
+
+void TF_eDoc_Nativo::registrarSelecaoGrade(TDBGrid* g, TQuery* q) {
+  if (!q->Active()) return;
+  const int atual = q->RecNo();
+  // Only the rows the grid shows (a filtered grid hides some).
+  std::vector<int> mostradas;
+  for (int i = 1; i <= q->RecordCount(); ++i)
+    if (g->RowShown(i)) mostradas.push_back(i);
+  q->DisableControls();
+  struct Reabilita {
+    TQuery* q;
+    ~Reabilita() { q->EnableControls(); }
+  } reabilita{q};
+  for (int i : mostradas) {
+    q->SetRecNo(i);
+    if (q->FieldByName(QStringLiteral("SEL"))->AsString() != QLatin1String("1")) continue;
+    InsereClausulaIn(1, q->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->Value());
+    if (g == DBTVRomaneio && q->FieldByName(QStringLiteral("REENTREGA"))->AsString() == QLatin1String("Sim"))
+      ++V_QtdeReentradaSelecionado;
+  }
+  if (atual > 0) q->SetRecNo(atual);
+}
+
+void TF_eDoc_Nativo::registrarSelecaoRomaneio() {
+  V_QtdeReentradaSelecionado = 0;
+  registrarSelecaoGrade(DBTVRomaneio, Q_Romaneio);
+}
+
+void TF_eDoc_Nativo::registrarSelecaoOrdemCompra() { registrarSelecaoGrade(DBTVOrdemCompra, Q_OrdemCompra); }
 
 TQuery* TF_eDoc_Nativo::selecionarCTe() {
   LimpaClausulaIn(1);

@@ -8,20 +8,22 @@
 #include <string>
 #include <utility>
 
-#include "suite/database/DemoAreas.h"
+#include "suite/database/DemoFaixaComponentes.h"
 
 namespace suite::database::demo {
 
-namespace {
-using sqlengine::Value;
 
-// A band of its own, above the small ids other areas' tests insert and below their high ranges.
-int64_t proxima(Context& c, const std::string& tabela, const std::string& coluna) {
+int64_t proximaFaixaComponentes(Context& c, const std::string& tabela, const std::string& coluna) {
   auto cur = c.db.query("select nvl(max(" + coluna + "), 710000) + 1 from " + tabela + " where " + coluna +
                         " between 710001 and 719999");
   cur->next();
   return cur->value(0).asInt();
 }
+
+namespace {
+using sqlengine::Value;
+
+int64_t proxima(Context& c, const std::string& tabela, const std::string& coluna) { return proximaFaixaComponentes(c, tabela, coluna); }
 
 // The 44 digits with their check digit (modulus 11, weights 2 to 9 from the right).
 std::string chaveAcesso(const std::string& cnpj, int numero, int forma) {

@@ -9,19 +9,14 @@
 #include <utility>
 #include <vector>
 
-#include "suite/database/DemoAreas.h"
+#include "suite/database/DemoFaixaComponentes.h"
 
 namespace suite::database::demo {
 
 namespace {
 using sqlengine::Value;
 
-int64_t proxima(Context& c, const std::string& tabela, const std::string& coluna) {
-  auto cur = c.db.query("select nvl(max(" + coluna + "), 710000) + 1 from " + tabela + " where " + coluna +
-                        " between 710001 and 719999");
-  cur->next();
-  return cur->value(0).asInt();
-}
+int64_t proxima(Context& c, const std::string& tabela, const std::string& coluna) { return proximaFaixaComponentes(c, tabela, coluna); }
 
 int64_t valor(Context& c, const std::string& sql) {
   auto cur = c.db.query(sql);
@@ -41,10 +36,12 @@ void nativeShippingList(Context& c) {
   c.insert("tavro_fin.especie_cobranca", {{"id_especie_cobranca", Value::integer(cartao)},
                                           {"descricao", Value::text("CARTAO COMPONENTES")},
                                           {"tipo", Value::text("CA")}});
-  c.db.execute("insert into tavro_fis.modelo_documento_efd (id_modelo_documento_efd, codigo, descricao) "
-               "select nvl(max(id_modelo_documento_efd), 0) + 1, '55', 'NOTA FISCAL ELETRÔNICA' "
-               "from tavro_fis.modelo_documento_efd where not exists (select 1 from tavro_fis.modelo_documento_efd "
-               "where codigo = '55')");
+  if (valor(c, "select count(*) from tavro_fis.modelo_documento_efd where codigo = '55'") == 0)
+    c.insert("tavro_fis.modelo_documento_efd",
+             {{"id_modelo_documento_efd", Value::integer(valor(c, "select nvl(max(id_modelo_documento_efd), 0) + 1 from "
+                                                                  "tavro_fis.modelo_documento_efd"))},
+              {"codigo", Value::text("55")},
+              {"descricao", Value::text("NOTA FISCAL ELETRÔNICA")}});
   c.insert("tavro_ven.categoria_pedido",
            {{"sequencial_categoria_pedido", Value::integer(categoria)},
             {"descricao", Value::text("VENDA POR ROMANEIO")},
@@ -197,10 +194,13 @@ void nativeShippingList(Context& c) {
                                                                                  : "Carga componentes remessa fechada")},
                                     {"distribuir", Value::integer(romaneio == 7101 ? 1 : 0)}});
   const auto aberto = documento(7101, 8711, "D", "Romaneio Aberto Ltda", false);
-  // Its order sells lots taken from a stock current account of a product with an EFD item type.
-  const int64_t produto = valor(c, "select min(p.sequencial_produto) from tavro_ven.produto p, tavro_mat.material m "
-                                   "where m.codigo_material = p.codigo_material and m.tipo_item_efd is not null");
-  if (produto > 0) {
+  // Its order sells lots of one product taken from a stock current account of another, both of
+  // an EFD item type: a reclassification to post.
+  const std::string efd = "from tavro_ven.produto p, tavro_mat.material m "
+                          "where m.codigo_material = p.codigo_material and m.tipo_item_efd is not null";
+  const int64_t produto = valor(c, "select min(p.sequencial_produto) " + efd);
+  const int64_t lote = valor(c, "select max(p.sequencial_produto) " + efd);
+  if (produto > 0 && lote != produto) {
     c.insert("tavro_ven.conta_corrente_estoque", {{"seq_conta_corrente", Value::integer(710001)},
                                                   {"sequencial_produto", Value::integer(produto)},
                                                   {"codigo_almoxarifado", Value::integer(3)},
@@ -211,7 +211,7 @@ void nativeShippingList(Context& c) {
                                        {"seq_conta_corrente_entrada", Value::integer(710001)}});
     c.insert("tavro_ven.item_pedido_lote", {{"id_item_pedido_lote", Value::integer(710001)},
                                             {"sequencial_item_pedido", Value::integer(710001)},
-                                            {"sequencial_produto", Value::integer(produto)},
+                                            {"sequencial_produto", Value::integer(lote)},
                                             {"codigo_almoxarifado", Value::integer(3)},
                                             {"peso", Value::number(120.0)}});
   }

@@ -9,8 +9,6 @@
 #include "module/edoc_control/U_eDocNFeCancelamento.h"
 #include "module/edoc_control/U_Inutilizacao_eDoc.h"
 #include "module/edoc_control/U_eDocObservacao.h"
-#include "module/entry/Exports.h"
-#include "module/incoming_invoices/U_NotasEntrada.h"
 #include "platform/data/DBTables.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
@@ -53,11 +51,6 @@ protected:
       ui::testing::click(*d.B_Sair);
       return mrOk;
     });
-  }
-  int Eventos() const {
-    int n = 0;
-    for (const auto& ch : sefaz->Chamadas()) n += ch.servico == "NFeRecepcaoEvento4";
-    return n;
   }
 };
 
@@ -110,14 +103,7 @@ TEST_F(CancelamentoNativoTest, FromTheIncomingInvoiceBrowseTheOwnEntrysNFeIsCanc
   const QString quinze = QStringLiteral("Erro de digitaç");
   ASSERT_EQ(quinze.size(), 15);
 
-  Ex_F_NotasEntrada(nullptr, false);
-  ASSERT_NE(F_NotasEntrada, nullptr);
-  TF_NotasEntrada& b = *F_NotasEntrada;
-  ui::testing::showForm(b);
-  b.Combo_Empresa->SetKeyValue(2);
-  b.AdrockDateTimeEdit1->SetText("01/01/2000");
-  b.AdrockDateTimeEdit2->SetText("31/12/2099");
-  ui::testing::pressKey(b, Qt::Key_F9);
+  TF_NotasEntrada& b = Navegacao();
   ASSERT_TRUE(b.qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", entrada)) << "the browse lists the own entry";
 
   bool aberto = false;

@@ -245,6 +245,10 @@ TEST_F(FaturamentoNativoTest, ThePurchaseOrderFlagsRefuseTheCancellation) {
       EXPECT_TRUE(f.TabSheetOrdemCompra->TabVisible());
       EXPECT_EQ(f.Q_OrdemCompra->RecordCount(), 1);
       EXPECT_EQ(f.Q_OrdemCompra->FieldByName("TIPO")->AsString(), "S");
+      EXPECT_EQ(f.Q_OrdemCompra->FieldByName("MODELO")->AsString(), "55");
+      EXPECT_EQ(f.Q_OrdemCompra->FieldByName("MODO")->AsString().toStdString(),
+                Scalar("select tavro_nfe.descricao_forma_emissao(1) from dual").asText());
+      EXPECT_EQ(f.Q_OrdemCompra->FieldByName("CRIACAO")->AsString().left(7), "MSOUZA ");
       f.Q_OrdemCompra->Edit();
       f.Q_OrdemCompra->FieldByName("SEL")->SetValue(Variant(1));
       f.Q_OrdemCompra->Post();

@@ -79,11 +79,6 @@ protected:
       return mrOk;
     });
   }
-  int Eventos() const {
-    int n = 0;
-    for (const auto& ch : sefaz->Chamadas()) n += ch.servico == "NFeRecepcaoEvento4";
-    return n;
-  }
   static std::string Log(TF_eDoc_Nativo& f) { return f.RichProgresso->Lines()->ToQStringList().join('|').toStdString(); }
 };
 
@@ -152,15 +147,17 @@ TEST_F(RomaneioNativoTest, TheGridShowsEachExitInvoiceWithItsOrderTitlesAndRedel
   });
   // The re-delivery's control finished on list 2: now listed, two re-deliveries on the list.
   Exec("update tavro_ven.controle_pedido_entregas set situacao = 'F' where situacao = 'P' and seq_romaneio_reentrega = 2");
-  // An account-and-order remittance is shown with its remittance order.
+  // An account-and-order remittance is shown with its remittance order (of its category).
   Exec("update tavro_mat.nota_saida set sq_pedido_remessa_conta_ordem = (select sequencial_pedido from tavro_mat.nota_saida "
-       "where nota_saida = 8191) where nota_saida = 8711");
+       "where nota_saida = 8712) where nota_saida = 8711");
   Romaneio({2, 7101}, [&](TF_eDoc_Nativo& f) {
     EXPECT_EQ(f.Q_Romaneio->RecordCount(), 5);
-    EXPECT_EQ(f.Q_Romaneio->FieldByName("QTDE_REENTREGA")->AsInteger(), 3) << "the remittance's order is a re-delivery too";
+    EXPECT_TRUE(f.Q_Romaneio->Locate("NOME_DEST", "Reentrega Pendente Ltda"));
+    EXPECT_EQ(f.Q_Romaneio->FieldByName("QTDE_REENTREGA")->AsInteger(), 2);
+    EXPECT_EQ(f.Q_Romaneio->FieldByName("EXIGIR_CHAVE_ADIQUIRENTE_ROMAN")->AsInteger(), 1) << "the remittance's category";
     const auto c = linha(f, "Romaneio Aberto Ltda");
-    EXPECT_EQ(c("NUMERO_PEDIDO"), "8191");
-    EXPECT_EQ(c("REENTREGA"), "Sim");
+    EXPECT_EQ(c("NUMERO_PEDIDO"), "8712");
+    EXPECT_EQ(c("CATEGORIA"), "REMESSA POR CONTA E ORDEM");
   });
 }
 
@@ -210,7 +207,7 @@ TEST_F(RomaneioNativoTest, ADeniedBesideAnAuthorisedIsRefusedWithItsNumber) {
     ui.expectBox("Não é permitido o cancelamento da(s) nota(s) 8713 pois somente é permitido o cancelamento de notas "
                  "fiscais Autorizadas! ",
                  mrOk);
-    EXPECT_THROW(ui::testing::click(*f.btnCancela), EAbort);
+    EXPECT_THROW(f.btnCancela->Click(), EAbort);
   });
   EXPECT_EQ(Situacao(IdDe("Cancela Componentes Ltda")), "A");
   EXPECT_EQ(Situacao(IdDe("Romaneio Denegada Ltda")), "G");
