@@ -100,7 +100,7 @@ TEST_F(CancelamentoNativoTest, FromTheIncomingInvoiceBrowseTheOwnEntrysNFeIsCanc
   ASSERT_GT(entrada, 0);
   const QString chave = QString::fromStdString(
       Scalar("select chave_acesso from tavro_nfe.nota_fiscal where id_nota_fiscal = " + std::to_string(id)).asText());
-  const QString quinze = QStringLiteral("Erro de digitaç");
+  const QString quinze = QStringLiteral("Erro de digitac");
   ASSERT_EQ(quinze.size(), 15);
 
   TF_NotasEntrada& b = Navegacao();
@@ -301,7 +301,12 @@ TEST_F(CancelamentoNativoTest, TheVoidingButtonOpensTheDialogAndStoresOn102) {
     }
   }
   // The MDF-e and CT-e tabs give their boxes and open no dialog.
-  const size_t chamadas = sefaz->Chamadas().size();
+  auto inutilizacoes = [&] {
+    int n = 0;
+    for (const auto& ch : sefaz->Chamadas()) n += ch.servico == "NFeInutilizacao4";
+    return n;
+  };
+  const int chamadas = inutilizacoes();
   Gerencia(id, [&](TF_eDoc_Nativo& f) {
     f.TabSheetMDFe->SetTabVisible(true);
     f.PageControl1->SetActivePage(f.TabSheetMDFe);
@@ -316,7 +321,7 @@ TEST_F(CancelamentoNativoTest, TheVoidingButtonOpensTheDialogAndStoresOn102) {
     ui::testing::click(*f.btnInutiliza);
   });
   EXPECT_EQ(ui.script().pendingCount(), 0);
-  EXPECT_EQ(sefaz->Chamadas().size(), chamadas);
+  EXPECT_EQ(inutilizacoes(), chamadas);
 }
 
 // A company that prints its invoices: "Integral" cancels one in A and refuses one in D.

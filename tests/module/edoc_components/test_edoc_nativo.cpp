@@ -340,7 +340,7 @@ TEST_F(SelecaoTest, FiftyOneShippingListRowsAnsweredYesAndNo) {
 TEST_F(SelecaoTest, AFilteredGridMarksOnlyItsRowsAndInvertingTwiceGivesItBack) {
   const auto abertura = Marcadas();
   f->DBTVRomaneio->SetShowFilterRow(true);
-  f->DBTVRomaneio->SetColumnFilter(2, "502");  // documents 5020..5029
+  f->DBTVRomaneio->SetColumnFilter(4, "502");  // documents 5020..5029
   f->b_SelecionarTodos->Click();
   std::vector<int> esperadas;
   f->Q_Romaneio->DisableControls();
@@ -363,7 +363,7 @@ TEST_F(SelecaoTest, AFilteredGridMarksOnlyItsRowsAndInvertingTwiceGivesItBack) {
   EXPECT_EQ(Marcadas(), antes);
 
   // The selection handed to the operations is what the grid shows marked.
-  f->DBTVRomaneio->SetColumnFilter(2, "502");
+  f->DBTVRomaneio->SetColumnFilter(4, "502");
   TQuery* sel = f->selecionarNFe();
   int n = 0;
   for (sel->First(); !sel->Eof(); sel->Next()) ++n;
@@ -371,13 +371,17 @@ TEST_F(SelecaoTest, AFilteredGridMarksOnlyItsRowsAndInvertingTwiceGivesItBack) {
 }
 
 TEST_F(SelecaoTest, PendingSlipsCellIsRedWithItsImageOnlyAboveZero) {
-  Exec("update tavro_nfe.nota_fiscal set sequencial_nota = 88001 where id_nota_fiscal = 9201");
-  for (int p = 1; p <= 3; ++p)
-    Exec("insert into tavro_nfe.nota_fiscal_boleto (id_nota_fiscal_boleto, sequencial_nota, parcela) values (" +
-         std::to_string(7000 + p) + ", 88001, " + std::to_string(p) + ")");
+  // Three slip titles of 9201's exit invoice without a stored slip.
+  for (int p = 1; p <= 3; ++p) {
+    Exec("insert into tavro_fin.titulo_receber (sequencial_titulo_receber, codigo_empresa, numero_titulo, valor, "
+         "id_especie_cobranca) values (" + std::to_string(7000 + p) + ", 2, '9201/" + std::to_string(p) + "', 100, "
+         "(select min(id_especie_cobranca) from tavro_fin.especie_cobranca where tipo = 'CO'))");
+    Exec("insert into tavro_fin.relacionamento_titulo_receber (sequencial_titulo_receber, sequencial_nota_saida) values (" +
+         std::to_string(7000 + p) + ", 999201)");
+  }
   f->Q_Romaneio->Close();
   f->Q_Romaneio->Open();
-  TColumn* col = f->DBTVRomaneio->Columns()->ByFieldName("BOLETOS_PENDENTES");
+  TColumn* col = f->DBTVRomaneio->Columns()->ByFieldName("QUANTIDADE_BOLETOS_PENDENTES");
   ASSERT_NE(col, nullptr);
   for (const auto& [id, texto, imagem] : {std::tuple{9201, "3", true}, std::tuple{9200, "0", false}}) {
     ASSERT_TRUE(f->Q_Romaneio->Locate("ID_NOTA_FISCAL", id));
