@@ -153,7 +153,9 @@ bool TF_eDoc_Nativo::romaneioPossuiItemContaCorrente(double SequencialRomaneio) 
 }
 
 void TF_eDoc_Nativo::enviarReclassificacaoEstoque(const QString& AId_Reclassificacao, const QString& AOperacao) {
-  edocfat::EnviarReclassificacaoEstoque(AId_Reclassificacao, AOperacao);
+  // This manager's own rule: lots sold from a stock current account.
+  if (romaneioPossuiItemContaCorrente(AId_Reclassificacao.toDouble()))
+    edocfat::PostarReclassificacao(AId_Reclassificacao, AOperacao);
 }
 
 void TF_eDoc_Nativo::btnDesfazerClick(TObject*) {

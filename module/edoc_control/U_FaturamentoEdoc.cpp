@@ -65,9 +65,26 @@ bool RomaneioPossuiItemContaCorrente(double sequencialRomaneio) {
 
 void EnviarReclassificacaoEstoque(const QString& AId_Reclassificacao, const QString& AOperacao) {
   try {
-    if (!RomaneioPossuiItemContaCorrente(TextoParaValor(AId_Reclassificacao, 0)) ||
-        !IntegracaoConfigurada(QStringLiteral("MorvelinWebhooks"), QStringLiteral("Reclassificacao")))
-      return;
+    const double romaneio = TextoParaValor(AId_Reclassificacao, 0);
+    const auto itens = Abrir(QStringLiteral("SELECT COUNT(*) FROM TAVRO_VEN.PEDIDO P, TAVRO_VEN.ITEM_PEDIDO I, "
+                                            "TAVRO_VEN.CONTA_ESTOQUE C\n"
+                                            " WHERE P.SEQUENCIAL_ROMANEIO = :ROMANEIO\n"
+                                            "   AND I.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO\n"
+                                            "   AND C.ID_CONTA_ESTOQUE = I.ID_CONTA_ESTOQUE\n"
+                                            "   AND C.ENTRADA = 1 AND C.CONTROLA_LOTE = 1"),
+                             {{"ROMANEIO", Variant(romaneio)}});
+    if (itens->Fields()[0]->AsInteger() == 0) return;
+  } catch (const EAbort&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw Exception(QStringLiteral("Erro ao comunicar com o WebHooks \r") + Mensagem(e));
+  }
+  PostarReclassificacao(AId_Reclassificacao, AOperacao);
+}
+
+void PostarReclassificacao(const QString& AId_Reclassificacao, const QString& AOperacao) {
+  try {
+    if (!IntegracaoConfigurada(QStringLiteral("MorvelinWebhooks"), QStringLiteral("Reclassificacao"))) return;
     if (!Post()) throw Exception(QStringLiteral("Função ainda não instalada."));
     const QString r = Post()(AId_Reclassificacao, AOperacao);
     if (r != QLatin1String("OK")) throw Exception(r);

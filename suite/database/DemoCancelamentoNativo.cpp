@@ -300,6 +300,7 @@ void nativeCancellation(Context& c) {
     c.db.execute("update tavro_mat.nota_entrada set id_nota_fiscal = " + std::to_string(id) + ", chave_acesso_nfe = '" + chave +
                  "', especie = 'NFe', situacao = 'F', observacoes = 'Entrada própria: NF-e autorizada a cancelar' "
                  "where sequencial_nota_entrada = " + std::to_string(entrada));
+    tituloUnicoDaCompra(c, entrada, std::to_string(numero) + "/1");
   }
 }
 

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "suite/database/DemoData.h"
 #include "suite/database/DemoFaixaComponentes.h"
 
 namespace suite::database::demo {
@@ -50,7 +51,9 @@ void nativeShippingList(Context& c) {
   const int64_t entidade = 710001, transportadora = 710001;
   c.insert("tavro_ven.entidade", {{"id_entidade", Value::integer(entidade)},
                                   {"codigo_entidade", Value::integer(7101)},
-                                  {"nome", Value::text("Atacadista Romaneio Componentes Ltda")}});
+                                  {"nome", Value::text("Atacadista Romaneio Componentes Ltda")},
+                                  {"tipo_entidade", Value::text("J")},
+                                  {"cpf_cnpj", Value::text(formatCnpj(c.newCnpj()))}});
   c.insert("tavro_ven.transportadora", {{"sequencial_transportadora", Value::integer(transportadora)},
                                         {"razao_social", Value::text("Transportes Componentes Ltda")}});
 
