@@ -224,7 +224,7 @@ void nativeShippingList(Context& c) {
                                           {"exigir_chave_adiquirente_roman", Value::integer(1)}});
   c.db.execute("update tavro_ven.pedido set sequencial_categoria_pedido = 710904 where sequencial_pedido = " +
                std::to_string(fechado.first));
-  c.db.execute("update tavro_ven.romaneio set data_fechamento_remessa = sysdate where sequencial_romaneio = 7102");
+  c.db.execute("update tavro_ven.romaneio set data_fechamento_remessa = data_romaneio where sequencial_romaneio = 7102");
   c.insert("tavro_ven.nota_venda_adquirente",
            {{"id_nota_venda_adquirente", Value::integer(710001)}, {"sequencial_romaneio", Value::integer(7102)}});
 
