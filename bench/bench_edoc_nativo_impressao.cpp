@@ -29,13 +29,13 @@ namespace {
 
 constexpr int kNotas = 50, kItens = 27;
 
-// 50 authorised nfeProc of 27 items.
+// 50 authorised nfeProc of the document server builder's golden of one item per ICMS tag (12).
 const std::vector<QString>& Xmls() {
   static const std::vector<QString> xmls = [] {
     std::vector<QString> r;
     for (int n = 0; n < kNotas; ++n) {
       fakesefaz::OpcoesExemplo o;
-      o.itens = kItens;
+      o.golden = QStringLiteral("icms_normal.tx2");
       o.nNF = QString::number(5000 + n);
       o.cNF = QString::number(5000 + n).rightJustified(8, u'0');
       const QString chave = fakesefaz::ChaveExemplo(o);

@@ -425,6 +425,8 @@ public:
   // ---- slip registration with the slip-registration service (remittance kinds PM, PA, PG)
   void incluirBoletosPlugBoleto();
   void imprimirBoletosRegistrados();
+  // The pause before the registered slips are asked for (milliseconds); tests replace it.
+  std::function<void(int)> Aguardar;
   // In its own transaction; a failure is rolled back and ignored.
   void gerarNossoNumero(double sequencial_titulo_receber);
   void reabrirNotasPlugBoleto();

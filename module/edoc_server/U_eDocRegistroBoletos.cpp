@@ -4,7 +4,6 @@
 #include "module/edoc_server/U_eDoc.h"
 #include "module/edoc_server/U_eDocServicos.h"
 
-#include <QThread>
 
 #include "module/edoc_server/U_eDoc_p.h"
 #include "module/framework/U_TAVRO.h"
@@ -246,7 +245,7 @@ void TF_eDoc::incluirBoletosPlugBoleto() {
       exibirLog(e.Message(), clRed);
       return;
     }
-    QThread::msleep(150);
+    Aguardar(150);
   }
   imprimirBoletosRegistrados();
 }

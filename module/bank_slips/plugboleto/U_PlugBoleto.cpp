@@ -2,6 +2,7 @@
 
 #include <QThread>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -364,6 +365,11 @@ public:
 
 namespace plugboleto {
 
+std::function<void(int)>& Aguardar() {
+  static std::function<void(int)> f = [](int ms) { QThread::msleep(static_cast<unsigned long>(std::max(ms, 0))); };
+  return f;
+}
+
 QStringList LinhasMensagem(QString texto) {
   QStringList linhas;
   if (texto.trimmed().isEmpty()) return linhas;
@@ -634,7 +640,7 @@ void ConsultaBoletosPlugBoleto(TComponent* form, TDataSet& titulos, const QStrin
           continue;
         }
         if (impressao.processando) registro.mensagem = QStringLiteral("Impressão em processamento");
-        QThread::msleep(100);
+        plugboleto::Aguardar()(100);
         const net::HttpResponse pdf = cliente.get(servicos.ProtocoloPDF() + impressao.protocolo);
         if (pdf.status != 200 || pdf.body.compare(0, 4, "%PDF") != 0)
           throw Exception(pdf.status != 200 ? MensagemStatus(pdf, QStringLiteral("ao pedido do PDF do boleto"))

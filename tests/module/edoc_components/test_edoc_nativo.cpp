@@ -19,6 +19,7 @@
 #include "FakeSefaz.h"
 #include "module/edoc_components/NativoFixture.h"
 #include "module/edoc_control/U_ConfiguracaoComponentes.h"
+#include "module/edoc_control/U_ControleTipoDocumento.h"
 #include "module/edoc_control/U_RetornoSefaz.h"
 #include "module/framework/U_RetornoEdoc.h"
 #include "module/edoc_components/U_eDoc_Nativo.h"
@@ -172,6 +173,34 @@ TEST_F(NativoTest, CompanyWithoutNFeGetsThePrintPanelAndAnUnknownIdWarns) {
   EXPECT_EQ(r.id_nota, 0);
   EXPECT_TRUE(r.situacao.isEmpty());
   EXPECT_EQ(F_eDoc_Nativo, nullptr);
+}
+
+// The factory: once the components hold the key the password read with the company is gone;
+// a carrier without its settings leaves neither a manager nor the password behind.
+TEST_F(NativoTest, TheFactoryWipesThePasswordAndACarrierErrorLeavesNoManager) {
+  TComponent dono;
+  CarregarParametrosEdoc(2);
+  ASSERT_FALSE(ParametrosEdoc().SenhaCertificado.isEmpty());
+  IImplementsEdoc* g = CriarTF_eDoc_Nativo(&dono, 0);
+  ASSERT_NE(g, nullptr);
+  EXPECT_TRUE(ParametrosEdoc().SenhaCertificado.isEmpty());
+  ASSERT_EQ(dono.ComponentCount(), 1);
+  ASSERT_NE(F_eDoc_Nativo, nullptr);
+  F_eDoc_Nativo->Free();
+  EXPECT_EQ(F_eDoc_Nativo, nullptr);
+
+  CarregarParametrosEdoc(2);
+  try {
+    CriarTF_eDoc_Nativo(&dono, 424242);
+    ADD_FAILURE() << "a carrier without settings";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message().toStdString(),
+              "Atenção! Caminho do Certificado não Informado no Cadastro de Entidades - Transportadora - Aba Documentos "
+              "Eletrônicos - Configurações");
+  }
+  EXPECT_EQ(F_eDoc_Nativo, nullptr);
+  EXPECT_EQ(dono.ComponentCount(), 0) << "the half-made manager is freed";
+  EXPECT_TRUE(ParametrosEdoc().SenhaCertificado.isEmpty());
 }
 
 TEST_F(NativoTest, ACancelledNFeShowsItsCancellationGroupAndCopiesItsKey) {
@@ -1459,7 +1488,6 @@ TEST_F(NativoTest, ResolveOfThreeNFeOfOneReceiptAnsweredYesAndNo) {
     const int base = resposta == mrYes ? 4821 : 4831;
     for (int i = 0; i < 3; ++i) {
       fakesefaz::OpcoesExemplo o;
-      o.itens = 1;
       o.nNF = QString::number(base + i);
       tx2 += (tx2.isEmpty() ? QString() : QStringLiteral("\r\n")) + fakesefaz::Tx2Exemplo(o);
       chaves.push_back(fakesefaz::ChaveExemplo(o));
