@@ -235,6 +235,9 @@ void nativeShippingList(Context& c) {
                                   {"descricao", Value::text("Carga componentes autorizada")}});
   c.db.execute("update tavro_mat.nota_saida set sequencial_romaneio = 7103 where id_nota_fiscal in (select id_nota_fiscal "
                "from tavro_nfe.nota_fiscal where nome_dest in ('Cancela Componentes Ltda', 'Cancela Segunda Ltda'))");
+  // Their orders sell by the list, so the grid shows their model.
+  c.db.execute("update tavro_ven.pedido set sequencial_categoria_pedido = " + std::to_string(categoria) +
+               " where sequencial_pedido in (select sequencial_pedido from tavro_mat.nota_saida where sequencial_romaneio = 7103)");
   documento(7103, 8713, "G", "Romaneio Denegada Ltda", false);
 }
 
