@@ -373,9 +373,16 @@ public:
   void observacoes();
   void verificaSelecaoObservacoes(TQuery* Q_Selecao);
   void btnDesfazerClick(TObject* Sender);
+  // The ticked rows of the shipping-list (counting its re-deliveries) or purchase-order grid
+  // into key 1.
+  void registrarSelecaoRomaneio();
+  void registrarSelecaoOrdemCompra();
   void verificaSelecaoFaturamento(TQuery* Q_Selecao);
   static void liberarControleICMSSTRetido(double sequencialNotaSaida);
   static void excluirControleICMSSTRetido(double sequencialNotaSaida);
+  void registrarSelecaoGrade(TDBGrid* g, TQuery* q);
+  static bool romaneioPossuiItemContaCorrente(double SequencialRomaneio);
+  static void enviarReclassificacaoEstoque(const QString& AId_Reclassificacao, const QString& AOperacao);
   static bool VerificaBO(double id_nota_fiscal);
   static int geraDocumentoSemValidadeFiscal(double id_nota_fiscal);
   static bool titulosReceberBaixados();

@@ -190,6 +190,7 @@ void deliveryReceipts(Context& c);       // DemoComprovanteEntrega.cpp
 void couponSat(Context& c);              // DemoCupomSAT.cpp
 void shippedBoxTransfer(Context& c);     // DemoTransferenciaExpedicao.cpp
 void fillTransferMaster(sqlengine::Connection& connection, const std::string& link);
+void nativeShippingList(Context& c);     // DemoRomaneioNativo.cpp
 }
 
 void fillMasterDemo(sqlengine::Connection& connection, const std::string& link) { demo::fillTransferMaster(connection, link); }
@@ -284,6 +285,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::deliveryReceipts(c);
     demo::couponSat(c);
     demo::shippedBoxTransfer(c);
+    demo::nativeShippingList(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();

@@ -18,7 +18,11 @@
 #include "FakeSefaz.h"
 #include "module/edoc_control/U_ConfiguracaoComponentes.h"
 #include "module/edoc_components/U_eDoc_Nativo.h"
+#include "module/entry/Exports.h"
 #include "module/entry/test_entry_support.h"
+#include "module/incoming_invoices/U_NotasEntrada.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/StdCtrls.h"
 #include "platform/report/Printers.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/testing/BoxScript.h"
@@ -103,6 +107,23 @@ protected:
     const TNFe r = g->gerenciarNFe(id);
     QCoreApplication::processEvents();  // the closed form frees itself
     return r;
+  }
+  // Events (cancellations) the fake authority received.
+  int Eventos() const {
+    int n = 0;
+    for (const auto& ch : sefaz->Chamadas()) n += ch.servico == "NFeRecepcaoEvento4";
+    return n;
+  }
+  // The incoming-invoice browse as the host opens it, searched over the components company.
+  static TF_NotasEntrada& Navegacao() {
+    Ex_F_NotasEntrada(nullptr, false);
+    TF_NotasEntrada& b = *F_NotasEntrada;
+    ui::testing::showForm(b);
+    b.Combo_Empresa->SetKeyValue(2);
+    b.AdrockDateTimeEdit1->SetText("01/01/2000");
+    b.AdrockDateTimeEdit2->SetText("31/12/2099");
+    ui::testing::pressKey(b, Qt::Key_F9);
+    return b;
   }
   static void Png(TForm& f, const char* nome) {
     EXPECT_FALSE(ui::testing::picture(f, nome).isNull());
