@@ -4,6 +4,19 @@
 
 namespace nativosql {
 
+// The invoice's receivable titles charged by slip ("CO") that have no stored slip yet; 0 for a
+// document cancelled or denied.
+#define NATIVO_BOLETOS_PENDENTES \
+    "CASE WHEN N.SITUACAO IN ('C', 'G') THEN 0\n" \
+    "            ELSE (SELECT COUNT(*) FROM TAVRO_MAT.NOTA_SAIDA NS, TAVRO_FIN.RELACIONAMENTO_TITULO_RECEBER R,\n" \
+    "                         TAVRO_FIN.TITULO_RECEBER T, TAVRO_FIN.ESPECIE_COBRANCA E\n" \
+    "                   WHERE NS.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL\n" \
+    "                     AND R.SEQUENCIAL_NOTA_SAIDA = NS.SEQUENCIAL_NOTA_SAIDA\n" \
+    "                     AND T.SEQUENCIAL_TITULO_RECEBER = R.SEQUENCIAL_TITULO_RECEBER\n" \
+    "                     AND E.ID_ESPECIE_COBRANCA = T.ID_ESPECIE_COBRANCA AND E.TIPO = 'CO'\n" \
+    "                     AND NOT EXISTS (SELECT 1 FROM TAVRO_FIN.TITULO_RECEBER_BOLETO B\n" \
+    "                                      WHERE B.SEQUENCIAL_TITULO_RECEBER = T.SEQUENCIAL_TITULO_RECEBER)) END"
+
 // The exit invoices with an NF-e of the shipping lists under key 14, by number, with their order
 // (the account-and-order remittance's when it has one), titles and carrier; D and P come selected.
 inline const QString kRomaneio = QStringLiteral(
@@ -270,6 +283,7 @@ inline const QString kNFeSelecionada = QStringLiteral(
     " WHERE N.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM TAVRO.CLAUSULA_IN C WHERE C.CHAVE = 1)\n"
     " ORDER BY N.DATA_CRIACAO, N.SERIE, N.TIPO_DOCUMENTO, N.NUMERO_DOCUMENTO");
 #undef NATIVO_NFE_SELECIONADA_COLUNAS
+#undef NATIVO_BOLETOS_PENDENTES
 
 inline const QString kUsuarioPreferencias = QStringLiteral(
     "SELECT ID_USUARIO_PREFERENCIAS, UTILIZA_IMPRESSAO_EDOC, IMPRESSORA, ID_ENTIDADE\n"
