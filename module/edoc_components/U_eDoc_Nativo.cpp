@@ -20,6 +20,7 @@
 #include "module/edoc_control/U_ConfiguracaoComponentes.h"
 #include "module/edoc_components/U_eDoc_NativoComum_p.h"
 #include "module/edoc_components/U_eDoc_Nativo_p.h"
+#include "module/edoc_server/SQL_CTeSelecionado.h"
 #include "module/framework/U_RetornoEdoc.h"
 #include "module/edoc_server/U_eDocComum.h"
 #include "module/framework/U_TAVRO.h"
@@ -149,7 +150,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   Q_Viagem->AfterScroll = [this](TDataSet* ds) { Q_ViagemAfterScroll(ds); };
   Q_VerificaFat_NFe_CTe->SQL().SetText(nativosql::kVerificaFatNFeCTe);
   Q_NFeSelecionada->SQL().SetText(nativosql::kNFeSelecionada);
-  Q_CTeSelecionado->SQL().SetText(nativosql::kCTeSelecionado);
+  Q_CTeSelecionado->SQL().SetText(edoc::sqlcte::kCTeSelecionado);
   Q_UsuarioPreferencias->SQL().SetText(nativosql::kUsuarioPreferencias);
   Q_ParametrosPlugBoleto->SQL().SetText(QStringLiteral(
       "SELECT T.SEQUENCIAL_TITULO_RECEBER, T.NOTA_SAIDA, T.VALOR, T.DATA_VENCIMENTO\n"
@@ -296,6 +297,8 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   btnResolve = botao(Panel1, "btnResolve", QStringLiteral("Resolve"), 87, 22);
   btnResolve->OnClick = [this](TObject* s) { btnResolveClick(s); };
   btnEnvia->OnClick = [this](TObject* s) { btnEnviaClick(s); };
+  btnAverbarSeguro->OnClick = [this](TObject* s) { btnAverbarSeguroClick(s); };
+  btnAverbarSeguroManual->OnClick = [this](TObject* s) { btnAverbarSeguroClick(s); };
   btnCancela = botao(Panel1, "btnCancela", QStringLiteral("Cancela"), 166, 22);
   btnInutiliza = botao(Panel1, "btnInutiliza", QStringLiteral("Inutiliza"), 8, 50);
   btnCancela->OnClick = [this](TObject* s) { btnCancelaClick(s); };

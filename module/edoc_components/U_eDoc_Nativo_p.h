@@ -209,15 +209,6 @@ inline const QString kMDFeRomaneioViagem = QStringLiteral(
     " ORDER BY M.NUMERO_MDFE, M.ID_MDFE");
 
 // The CT-e listed under key 1 with what the operations read.
-inline const QString kCTeSelecionado = QStringLiteral(
-    "SELECT C.ID_CTE, C.NUMERO_DOCUMENTO, C.SERIE, C.CHAVE_ACESSO, C.SITUACAO, C.CODIGO_EMPRESA, C.ID_CATEGORIA_CTE,\n"
-    "       NVL(C.FORMA_EMISSAO, 1) FORMA_EMISSAO, C.ARQUIVO_CTE,\n"
-    "       NVL((SELECT K.DOCUMENTO_EMITIDO_FORA_SISTEMA FROM TAVRO_FIS.CATEGORIA_CTE K\n"
-    "             WHERE K.ID_CATEGORIA_CTE = C.ID_CATEGORIA_CTE), 0) DOCUMENTO_MANUAL\n"
-    "  FROM TAVRO_FIS.CTE C\n"
-    " WHERE C.ID_CTE IN (SELECT I.NUMERO FROM TAVRO.CLAUSULA_IN I WHERE I.CHAVE = 1)\n"
-    " ORDER BY C.NUMERO_DOCUMENTO, C.ID_CTE");
-
 // The NF-e listed under key 1 with what the operations read.
 #define NATIVO_NFE_SELECIONADA_COLUNAS                                                                  \
     "SELECT N.ID_NOTA_FISCAL, N.SERIE, N.TIPO_DOCUMENTO, N.NUMERO_DOCUMENTO, N.SITUACAO, N.CHAVE_ACESSO,\n" \
@@ -258,5 +249,14 @@ inline const QString kUfsModoCTeSvcRs =
 // Every state with a contingency server.
 inline const QString kUfsComContingencia =
     QStringLiteral("AP, PE, RR, SP, PR, MG,AC, AL, AM, BA, CE, DF, ES, GO, MA, PA, PB, PI, RJ, RN, RO, SC, SE, TO, MT, MS, RS");
+
+// Every "FA" address of the entity, once each, with the company's mail settings.
+inline const QString kEmailFaturamento = QStringLiteral(
+    "SELECT E.EMAIL, P.SERVIDOR_SMTP, P.PORTA_SMTP, P.EMAIL_REMETENTE, P.USUARIO_AUT_SMTP, P.SENHA_EMAIL\n"
+    "  FROM (SELECT DISTINCT EMAIL FROM TAVRO_VEN.ENTIDADE_EMAIL\n"
+    "         WHERE ID_ENTIDADE = :ID_ENTIDADE AND TIPO_MAIL = 'FA') E,\n"
+    "       TAVRO_NFE.PARAMETROS P\n"
+    " WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA\n"
+    " ORDER BY E.EMAIL");
 
 }  // namespace nativosql
