@@ -297,8 +297,6 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   btnResolve = botao(Panel1, "btnResolve", QStringLiteral("Resolve"), 87, 22);
   btnResolve->OnClick = [this](TObject* s) { btnResolveClick(s); };
   btnEnvia->OnClick = [this](TObject* s) { btnEnviaClick(s); };
-  btnAverbarSeguro->OnClick = [this](TObject* s) { btnAverbarSeguroClick(s); };
-  btnAverbarSeguroManual->OnClick = [this](TObject* s) { btnAverbarSeguroClick(s); };
   btnCancela = botao(Panel1, "btnCancela", QStringLiteral("Cancela"), 166, 22);
   btnInutiliza = botao(Panel1, "btnInutiliza", QStringLiteral("Inutiliza"), 8, 50);
   btnCancela->OnClick = [this](TObject* s) { btnCancelaClick(s); };
@@ -486,6 +484,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   cxGridDBTCTeAvulso = grade(TabSheetCTe, "cxGridDBTCTeAvulso", DS_Cte, kConhecimentos);
   btnAverbarSeguroManual = botao(TabSheetCTe, "btnAverbarSeguroManual", QStringLiteral("Averbar Seguro"), 4, 4, 110);
   btnAverbarSeguroManual->SetAlign(alBottom);
+  btnAverbarSeguroManual->OnClick = [this](TObject* s) { btnAverbarSeguroClick(s); };
   cxGridNFSeDBTb = grade(TabSheetNFSe, "cxGridNFSeDBTb", DS_NFSe, kNotas);
   auto* barraRomaneio = painel(TabSheetRomaneio, "pnlBotoesRomaneio", alBottom, 31);
   btnObservacoesRomaneio = botao(barraRomaneio, "btnObservacoesRomaneio", QStringLiteral("Observações"), 4, 3, 100);
@@ -523,6 +522,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
       botao(barraViagem, "btnDesfazerFaturamentoCTe", QStringLiteral("Desfazer Faturamento"), 4, 3, 150);
   btnObservacoesViagem = botao(barraViagem, "btnObservacoesViagem", QStringLiteral("Observações"), 158, 3, 100);
   btnAverbarSeguro = botao(barraViagem, "btnAverbarSeguro", QStringLiteral("Averbar Seguro"), 262, 3, 110);
+  btnAverbarSeguro->OnClick = [this](TObject* s) { btnAverbarSeguroClick(s); };
   cxGridDBTViagem = grade(TabSheetViagem, "cxGridDBTViagem", DS_Viagem, kConhecimentos);
   auto* barraMDFe = painel(TabSheetMDFe, "pnlBotoesMDFe", alBottom, 31);
   btnObservacaoMDFe = botao(barraMDFe, "btnObservacaoMDFe", QStringLiteral("Observações"), 4, 3, 100);

@@ -1,7 +1,6 @@
 // Demo CT-e of the components company (MENSAGEIRO other than "M"), ids from 731001: the CT-e of
 // every TX2 group of the document server's area (a 4.00 one, now with six vehicles, a 3.00,
-// an oldest-layout one, a complement, a substitute...), one whose vehicle carries a
-// seven-digit capacity, one of a category issued outside the system (authorised), one of a
+// an oldest-layout one, a complement, a substitute...), one of a category issued outside the system (authorised), one of a
 // manual category, and a cancelled one whose insurance cancellation is pending.
 #include <string>
 
@@ -40,11 +39,15 @@ void cteNativo(Context& c) {
                  "from tavro_fis.cte where id_cte = " + id(3));
     if (!extra.empty()) c.db.execute("update tavro_fis.cte set " + extra + " where id_cte = " + id(n));
   };
-  // An oldest-layout CT-e whose vehicle's capacity has seven digits.
-  copia(8, 7308, "");
-  c.db.execute("insert into tavro_fis.cte_veiculo (id_cte_veiculo, id_cte, codigo_equipamento, renavam, placa, tara, "
-               "capacidade_kg, tipo_propriedade_veiculo, tipo_rodado, uf) values (tavro_fis.sq_cte_veiculo.nextval, " +
-               id(8) + ", 'EQ-CAP7000', '1234567', 'CAP7A00', 9000, 1234567, 'P', '03', 'SP')");
+  // What the 4.00 layout requires and the document server's CT-e leave out: the technical
+  // contact's e-mail and phone, a unit of the layout's list (00 to 05) and the previous
+  // documents' issuer named (the sender's, the other issuer having no registration).
+  c.db.execute("update tavro_nfe.parametros set email_resp_tecnico = nvl(email_resp_tecnico, 'fiscal@tavro.demo.com.br'), "
+               "fone_resp_tecnico = nvl(fone_resp_tecnico, '6733211000') where codigo_empresa = "
+               "(select codigo_empresa from tavro_fis.cte where id_cte = " + id(1) + ")");
+  c.db.execute("update tavro_fis.cte_carga set codigo_unidade = '03' where codigo_unidade = '07' and id_cte between " +
+               id(1) + " and " + id(99));
+  c.db.execute("update tavro_fis.cte set emissor_doc_anterior_papel = 0 where id_cte = " + id(1));
   // Categories: issued outside the system, and a manual document.
   c.insert("tavro_fis.categoria_cte", {{"id_categoria_cte", Value::integer(b + 1)},
                                        {"descricao", Value::text("Emitido fora do sistema")},
