@@ -77,14 +77,90 @@ TEST_F(CTeNativoTest, TheCTeTabReadsTheStatusOfTheCTeServers) {
 }
 
 TEST_F(CTeNativoTest, EnviaAuthorisesTheCTeWithItsXml) {
+  const QString chave = Texto("select chave_acesso_cte from tavro_fis.v_cte where id_cte = 731001");
+  ASSERT_EQ(chave.size(), 44);
   GerenciaCTe({731001}, [&](TF_eDoc_Nativo& f) {
     f.btnEnvia->Click();
-    for (const QString& l : Log(f)) std::printf("LOG %s\n", qPrintable(l));
+    const QStringList log = Log(f);
+    EXPECT_TRUE(log.contains("CTe 7301 enviado a SEFAZ.")) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.contains("CTe: 000007301 : Resultado: 100  Autorizado o uso do CT-e")) << log.join('\n').toStdString();
+    Png(f, "nativo_cte_autorizado");
   });
-  std::printf("SIT %s PROT %s CHAVE %s\n", qPrintable(Texto("select situacao from tavro_fis.cte where id_cte = 731001")),
-              qPrintable(Texto("select numero_protocolo from tavro_fis.cte where id_cte = 731001")),
-              qPrintable(Texto("select chave_acesso from tavro_fis.cte where id_cte = 731001")));
   EXPECT_EQ(Texto("select situacao from tavro_fis.cte where id_cte = 731001"), "A");
+  EXPECT_EQ(Texto("select numero_protocolo from tavro_fis.cte where id_cte = 731001").size(), 15);
+  EXPECT_FALSE(Texto("select to_char(data_autorizacao, 'dd/mm/yyyy') from tavro_fis.cte where id_cte = 731001").isEmpty());
+  const QString xml = Texto("select arquivo_cte from tavro_fis.cte where id_cte = 731001");
+  EXPECT_TRUE(xml.contains("<cteProc")) << "the authorised CT-e's XML is kept";
+  EXPECT_TRUE(xml.contains(chave));
+  EXPECT_TRUE(QFile::exists(QDir(QDir(pasta.path()).filePath("xml")).filePath(chave + "-cte.xml")));
+  const QString tx2 = Texto("select arquivo_tx2 from tavro_fis.cte where id_cte = 731001");
+  EXPECT_TRUE(tx2.startsWith("incluirCTe")) << tx2.left(40).toStdString();
+  EXPECT_FALSE(tx2.contains("Formato=tx2"));
+  if (qEnvironmentVariableIsSet("TAVRO_GRAVAR_EXEMPLO_CTE")) {
+    QFile e(qEnvironmentVariable("TAVRO_GRAVAR_EXEMPLO_CTE"));
+    e.open(QIODevice::WriteOnly);
+    e.write(tx2.toUtf8());
+  }
+  // The authority received one signed CT-e that passed its layout check.
+  int recepcoes = 0;
+  for (const auto& c : sefaz->Chamadas())
+    if (c.servico == "CTeRecepcaoSincV4") {
+      ++recepcoes;
+      EXPECT_EQ(c.resposta, "100");
+      EXPECT_TRUE(c.esquema.empty()) << c.esquema;
+    }
+  EXPECT_EQ(recepcoes, 1);
+}
+
+TEST_F(CTeNativoTest, EnviaRefusesWhatIsNotInTypingAndWhatTheLayoutRefuses) {
+  Exec("update tavro_fis.cte set situacao = 'P' where id_cte = 731004");
+  GerenciaCTe({731001, 731004}, [&](TF_eDoc_Nativo& f) {
+    ui.expectBox("Atenção! Somente é permitido enviar CTe fechado e em Digitação!\rUtilize o botão resolver caso tenha CTe "
+                 "em Processamento.",
+                 mrOk);
+    f.btnEnvia->Click();
+  });
+  EXPECT_EQ(Chamadas("CTeRecepcaoSincV4"), 0);
+  EXPECT_EQ(Texto("select situacao from tavro_fis.cte where id_cte = 731001"), "D");
+  // A CT-e of an older layout: the component names the version and nothing leaves.
+  Exec("delete from tavro.clausula_in where chave = 15");
+  GerenciaCTe({731002}, [&](TF_eDoc_Nativo& f) {
+    f.btnEnvia->Click();
+    EXPECT_TRUE(Log(f).join('\n').contains("CT-e na versão 3.00 do leiaute: a SEFAZ aceita somente a versão 4.00. Nada foi "
+                                           "enviado."))
+        << Log(f).join('\n').toStdString();
+  });
+  EXPECT_EQ(Chamadas("CTeRecepcaoSincV4"), 0);
+}
+
+TEST_F(CTeNativoTest, ResolveReadsTheAuthorisationOfACTeLeftInProcessing) {
+  GerenciaCTe({731001}, [&](TF_eDoc_Nativo& f) { f.btnEnvia->Click(); });
+  ASSERT_EQ(Texto("select situacao from tavro_fis.cte where id_cte = 731001"), "A");
+  const QString protocolo = Texto("select numero_protocolo from tavro_fis.cte where id_cte = 731001");
+  // The reply was lost: still in processing here, without its protocol or XML.
+  Exec("update tavro_fis.cte set situacao = 'P', numero_protocolo = null, data_autorizacao = null, arquivo_cte = null "
+       "where id_cte = 731001");
+  GerenciaCTe({}, [&](TF_eDoc_Nativo& f) {
+    f.btnResolve->Click();
+    const QStringList log = Log(f);
+    EXPECT_TRUE(log.contains("Consultando CTe ...")) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.contains("CTe: 000007301 : Resultado: 100  Autorizado o uso do CT-e")) << log.join('\n').toStdString();
+  });
+  EXPECT_GE(Chamadas("CTeConsultaV4"), 1);
+  EXPECT_EQ(Texto("select situacao from tavro_fis.cte where id_cte = 731001"), "A");
+  EXPECT_EQ(Texto("select numero_protocolo from tavro_fis.cte where id_cte = 731001"), protocolo);
+  EXPECT_TRUE(Texto("select arquivo_cte from tavro_fis.cte where id_cte = 731001").contains("<cteProc"));
+  // An authorised CT-e does not come selected; one in typing is refused.
+  GerenciaCTe({}, [&](TF_eDoc_Nativo& f) {
+    ui.expectBox("Atenção! Selecione um CTe para prosseguir! ", mrOk);
+    f.btnResolve->Click();
+  });
+  GerenciaCTe({731004}, [&](TF_eDoc_Nativo& f) {
+    ui.expectBox("Atenção! Somente é permitido resolver CTe em Processamento!\rUtilize o botão enviar caso tenha CTe em "
+                 "Digitação.",
+                 mrOk);
+    f.btnResolve->Click();
+  });
 }
 
 }  // namespace
