@@ -380,6 +380,9 @@ public:
   void gravaArquivoXmlCTe(const QString& nome, const QString& pasta, const QString& xml);
   void verificaSelecaoCancelamentoCTe(TQuery* sel);
   static void cancelarCTeBanco(double id_cte, const QString& dataCancelamento);
+  void cancelarFacadeCTe();
+  void gerenciaCancelamentoCTe(TQuery* sel);
+  void cancelarCTe(double id_cte);
   void prcInutilizarCTe();
 
   // ---- what the NF-e builder reads of the form and the database

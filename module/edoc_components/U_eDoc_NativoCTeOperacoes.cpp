@@ -3,10 +3,14 @@
 #include <QDir>
 #include <QFile>
 
+#include <memory>
+#include <vector>
+
 #include "module/edoc_components/U_eDoc_Nativo.h"
 #include "module/edoc_components/U_eDoc_Nativo_p.h"
 #include "module/edoc_components/U_eDoc_NativoComum_p.h"
 #include "module/edoc_control/U_RetornoSefaz.h"
+#include "module/edoc_control/U_eDocNFeCancelamento.h"
 #include "module/edoc_server/U_eDocAverbacao.h"
 #include "module/framework/U_RetornoEdoc.h"
 #include "module/framework/U_TAVRO.h"
@@ -218,8 +222,158 @@ void TF_eDoc_Nativo::verificaSelecaoCancelamentoCTe(TQuery* sel) {
 
 void TF_eDoc_Nativo::cancelarCTeBanco(double id_cte, const QString& dataCancelamento) {
   Executar({},
-           QStringLiteral("BEGIN TAVRO_FIS.PKG_CTE.CANCELAR_CTE(:ID_CTE, TO_DATE(:DATA, 'dd/MM/YYYY HH24:MI:ss'), 'C'); END;"),
+           QStringLiteral("BEGIN TAVRO.PKG_TAVRO.SET_USUARIO(USER); "
+                          "TAVRO_FIS.PKG_CTE.CANCELAR_CTE(:ID_CTE, :DATA, 'C'); END;"),
            {{"ID_CTE", Variant(id_cte)}, {"DATA", Variant(dataCancelamento)}});
+}
+
+// ------------------------------------------------------------------------------- cancellation
+
+namespace {
+// `Q_CancelamentoCTe`: one CT-e with what its cancellation reads.
+std::unique_ptr<TQuery> CancelamentoCTe(double id_cte) {
+  auto q = std::make_unique<TQuery>();
+  q->SetDatabaseName(QStringLiteral("Data_Base"));
+  q->SQL().SetText(QStringLiteral(
+      "SELECT C.ID_CTE, C.NUMERO_DOCUMENTO, C.SITUACAO, C.NUMERO_PROTOCOLO, C.JUSTIFICATIVA_CANCELAMENTO,\n"
+      "       " CTE_CHAVE " CHAVE_ACESSO,\n"
+      "       TO_CHAR(NVL(C.DATA_CANCELAMENTO, SYSDATE), 'dd/mm/yyyy hh24:mi:ss') DATA_CANCELAMENTO_CTE,\n"
+      "       NVL(U.FUSO_HORARIO, '-03:00') FUSO_HORARIO\n"
+      "  FROM TAVRO_FIS.CTE C, TAVRO_FIS.EMPRESA E, TAVRO_MAT.ESTADO U\n"
+      " WHERE C.ID_CTE = :ID_CTE\n"
+      "   AND E.CODIGO_EMPRESA (+) = C.CODIGO_EMPRESA\n"
+      "   AND U.UF (+) = E.UF"));
+  q->ParamByName(QStringLiteral("ID_CTE")).SetValue(Variant(id_cte));
+  q->Open();
+  return q;
+}
+}  // namespace
+
+// cancelarFacade on the CT-e tab (or the trip tab showing).
+void TF_eDoc_Nativo::cancelarFacadeCTe() {
+  verificaSelecaoCancelamentoCTe(selecionarCTe());
+  if (MessageDlg(QStringLiteral("Deseja realmente Cancelar esta(s) CTe(s)?"), mtConfirmation, mbYesNo) != mrYes) return;
+  try {
+    try {
+      const TQuery* doc = queryDocumentoAtual();
+      Q_ParametrosVendas->Close();
+      Q_ParametrosVendas->ParamByName(QStringLiteral("CODIGO_EMPRESA"))
+          .SetValue(doc ? doc->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value() : Null());
+      Q_ParametrosVendas->Open();
+      std::unique_ptr<TF_eDocNFeCancelamento> dialogo(new TF_eDocNFeCancelamento(
+          this, Q_NFeSelecionada, Q_ParametrosVendas, TabSheetRomaneio->TabVisible(),
+          [this](TObject* d) { InformacoesDoCancelamento(d); }));
+      FDialogoCancelamento = dialogo.get();
+      struct Solta {
+        TF_eDoc_Nativo* f;
+        ~Solta() { f->FDialogoCancelamento = nullptr; }
+      } solta{this};
+      RichProgresso->Lines()->Clear();
+      dadosCancelamento(QString(), QString(), false, 0, 0, 0);
+      gerenciaCancelamentoCTe(selecionarCTe());
+    } catch (...) {
+      averbarSeguroCTe(selecionarCTe());
+      throw;
+    }
+    averbarSeguroCTe(selecionarCTe());
+  } catch (const EAbort&) {
+    throw;
+  } catch (const std::exception& e) {
+    remarcaSelecaoCTe(selecionarCTe());
+    exibirLog(QString(), clRed);
+    exibirLog(Mensagem(e), clRed);
+  }
+}
+
+void TF_eDoc_Nativo::gerenciaCancelamentoCTe(TQuery* sel) {
+  if (!FDialogoCancelamento) throw Exception(QStringLiteral("O diálogo de cancelamento não foi criado."));
+  FDialogoCancelamento->MemoJustificativaCancelamento->SetText(QString());
+  FDialogoCancelamento->ShowModal();
+  if (!vCancelamentoConfirmado) return;
+  std::vector<double> ids;
+  for (sel->First(); !sel->Eof(); sel->Next()) ids.push_back(sel->FieldByName(QStringLiteral("ID_CTE"))->AsFloat());
+  for (double id : ids) cancelarCTe(id);
+  remarcaSelecaoCTe(sel);
+}
+
+void TF_eDoc_Nativo::cancelarCTe(double id_cte) {
+  auto q = CancelamentoCTe(id_cte);
+  if (q->IsEmpty() || Texto(q.get(), "SITUACAO") != u"A") {
+    MessageDlg(QStringLiteral("Atenção! Somente é permitido cancelar uma CTe na situação \"Autorizada\"!"), mtWarning, mbOK);
+    return;
+  }
+  QString mdfe;
+  if (documentoVinculadoMDFe(0, id_cte, &mdfe)) {
+    MessageDlg(QStringLiteral("Atenção! O CTe não poderá ser cancelado pois está ligado a um MDFe que está com a situação \"") +
+                   mdfe + QStringLiteral("\"!"),
+               mtWarning, mbOK);
+    return;
+  }
+  if (existeTituloCTeRecebido(id_cte)) {
+    MessageDlg(QStringLiteral("Atenção! O CTe não poderá ser cancelado pois existe titulo receber baixado. Por favor cancele a "
+                              "baixa do Titulo se quiser continuar o Cancelamento!"),
+               mtWarning, mbOK);
+    return;
+  }
+  setarSituacaoCTeProcessamento(id_cte);
+  if (!vCancelamentoConfirmado) return;
+  TDatabase* db = TDatabase::Find(QStringLiteral("Data_Base"));
+  const bool propria = db && !db->InTransaction();
+  auto desfaz = [&] {
+    if (propria && db->InTransaction()) db->Rollback();
+  };
+  TRetornoManager r;
+  try {
+    exibirLog(QStringLiteral("Configurando Cancelamento..."), clBlack);
+    if (propria) db->StartTransaction();
+    const QString data = Texto(q.get(), "DATA_CANCELAMENTO_CTE");
+    cancelarCTeBanco(id_cte, data);
+    if (documentoEmitidoForaSistemaCTe(id_cte) != 0) {
+      if (propria && db->InTransaction()) db->Commit();
+      return;
+    }
+    exibirLog(QStringLiteral("Carregando dados Cancelamento..."), clBlack);
+    exibirLog(QStringLiteral("Recebendo Retorno..."), clBlack);
+    const QString chave = Texto(q.get(), "CHAVE_ACESSO");
+    const QString dataHora =
+        VarToStr(Valor(QStringLiteral("SELECT TO_CHAR(SYSDATE, 'YYYY-MM-DD') || 'T' || TO_CHAR(SYSDATE, 'HH24:MI:SS') FROM DUAL"),
+                       {})) +
+        Texto(q.get(), "FUSO_HORARIO");
+    QString justificativa = InfoCancelamento.justificativa.trimmed();
+    if (justificativa.isEmpty()) justificativa = Texto(q.get(), "JUSTIFICATIVA_CANCELAMENTO");
+    const QString resposta =
+        spdCTe->CancelarCTEvento(chave, Texto(q.get(), "NUMERO_PROTOCOLO"), QStringLiteral("1"), dataHora, justificativa);
+    LerRetornoEventoCTe(resposta, r);
+    // The event reader's fields: cStat as the situation, xMotivo as its description.
+    const QString codigo = r.situacao, descricao = r.descricaoSituacao.isEmpty() ? r.descricaoRetorno : r.descricaoSituacao;
+    const QString dataEvento = r.dataAutorizacao.trimmed().isEmpty() ? data : r.dataAutorizacao;
+    r.descricaoRetorno = descricao;
+    if (codigo != u"219") validaRetornoCancelamentoCTe(r.protocolo, codigo, descricao, justificativa, id_cte, dataEvento);
+    if (codigo != u"101" && codigo != u"135") {
+      desfaz();
+      exibirLog(QString(), clRed);
+      exibirLog(descricao, clRed);
+      return;
+    }
+    if (propria && db->InTransaction()) db->Commit();
+    auto xml = std::make_shared<TStringList>();
+    QFile arquivo(QDir(spdCTe->DiretorioXmlTomadorServico()).filePath(chave + QStringLiteral("-caneve.xml")));
+    if (arquivo.open(QIODevice::ReadOnly)) xml->SetText(QString::fromUtf8(arquivo.readAll()));
+    else xml->SetText(resposta);
+    setarSituacaoCTeCancelado(id_cte, chave, QStringLiteral("N"), xml,
+                              r.dataAutorizacao.trimmed().isEmpty() ? data : r.dataAutorizacao);
+  } catch (const EAbort&) {
+    desfaz();
+    throw;
+  } catch (const std::exception& e) {
+    const QString texto = Mensagem(e);
+    MessageDlg(QStringLiteral("Ocorreu um erro durante o cancelamento da CTe.\rVerifique a mensagem destacada em vermelho no "
+                              "campo \"Progresso\" !"),
+               mtError, mbOK);
+    desfaz();
+    exibirLog(r.descricaoRetorno.isEmpty() ? texto : r.descricaoRetorno, clRed);
+    throw Exception(texto);
+  }
 }
 
 void TF_eDoc_Nativo::prcInutilizarCTe() {

@@ -1,6 +1,7 @@
 #pragma once
 // Statements and lists of the in-process manager.
 #include <QString>
+#include "module/edoc_server/SQL_CTeSelecionado.h"
 
 namespace nativosql {
 
@@ -140,7 +141,8 @@ inline const QString kOrdemCompra = QStringLiteral(
 // A CT-e comes selected in typing or processing unless its category is a manual document.
 #define NATIVO_CTE_COLUNAS                                                                                  \
   "SELECT CASE WHEN C.SITUACAO IN ('P', 'D') AND NVL(K.DOCUMENTO_EMITIDO_FORA_SISTEMA, 0) = 0 THEN 1 ELSE 0 END SEL,\n" \
-  "       C.ID_CTE, C.ID_CTE_VIAGEM, C.NUMERO_DOCUMENTO, C.SERIE, C.CHAVE_ACESSO, C.SITUACAO, C.CODIGO_EMPRESA\n"        \
+  "       C.ID_CTE, C.ID_CTE_VIAGEM, C.NUMERO_DOCUMENTO, C.SERIE,\n"                                     \
+  "       " CTE_CHAVE " CHAVE_ACESSO, C.SITUACAO, C.CODIGO_EMPRESA\n"                                                 \
   "  FROM TAVRO_FIS.CTE C, TAVRO_FIS.CATEGORIA_CTE K\n"                                                               \
   " WHERE K.ID_CATEGORIA_CTE (+) = C.ID_CATEGORIA_CTE\n"
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "module/edoc_components/NativoFixture.h"
+#include "module/edoc_control/U_eDocNFeCancelamento.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Buttons.h"
@@ -161,6 +162,35 @@ TEST_F(CTeNativoTest, ResolveReadsTheAuthorisationOfACTeLeftInProcessing) {
                  mrOk);
     f.btnResolve->Click();
   });
+}
+
+TEST_F(CTeNativoTest, CancelaRegistersTheEventAndCancelsTheCTe) {
+  GerenciaCTe({731001}, [&](TF_eDoc_Nativo& f) { f.btnEnvia->Click(); });
+  ASSERT_EQ(Texto("select situacao from tavro_fis.cte where id_cte = 731001"), "A");
+  const QString chave = Texto("select chave_acesso_cte from tavro_fis.v_cte where id_cte = 731001");
+  GerenciaCTe({}, [&](TF_eDoc_Nativo& f) {
+    f.b_SelecionarTodos->Click();
+    ui.expectBox("Deseja realmente Cancelar esta(s) CTe(s)?", mrYes);
+    ModalScript::push("F_eDocNFeCancelamento", [](TForm& form) {
+      auto& d = static_cast<TF_eDocNFeCancelamento&>(form);
+      ui::testing::typeInto(*d.MemoJustificativaCancelamento, QStringLiteral("Erro na digitacao do conhecimento"));
+      ui::testing::click(*d.B_Sair);
+      return mrOk;
+    });
+    ui::testing::click(*f.btnCancela);
+    const QString log = Log(f).join('\n');
+    EXPECT_TRUE(log.contains("Recebendo Retorno...")) << log.toStdString();
+    Png(f, "nativo_cte_cancelado");
+  });
+  int eventos = 0;
+  for (const auto& c : sefaz->Chamadas()) eventos += c.servico == "CTeRecepcaoEventoV4";
+  EXPECT_EQ(eventos, 1);
+  EXPECT_EQ(Texto("select situacao from tavro_fis.cte where id_cte = 731001"), "C");
+  EXPECT_EQ(Texto("select numero_protocolo_cancelamento from tavro_fis.cte where id_cte = 731001").size(), 15);
+  EXPECT_EQ(Texto("select justificativa_cancelamento from tavro_fis.cte where id_cte = 731001"),
+            "Erro na digitacao do conhecimento");
+  EXPECT_TRUE(Texto("select xml_cancelamento from tavro_fis.cte where id_cte = 731001").contains("<procEventoCTe"));
+  EXPECT_TRUE(QFile::exists(QDir(QDir(pasta.path()).filePath("xml")).filePath(chave + "-caneve.xml")));
 }
 
 }  // namespace
