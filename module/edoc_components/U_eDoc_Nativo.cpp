@@ -150,7 +150,11 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   Q_Viagem->AfterScroll = [this](TDataSet* ds) { Q_ViagemAfterScroll(ds); };
   Q_VerificaFat_NFe_CTe->SQL().SetText(nativosql::kVerificaFatNFeCTe);
   Q_NFeSelecionada->SQL().SetText(nativosql::kNFeSelecionada);
-  Q_CTeSelecionado->SQL().SetText(edoc::sqlcte::kCTeSelecionado);
+  // The document server's selection; this manager's printing reads DOCUMENTO_MANUAL as the
+  // category's "issued outside the system" flag, as its selection had it.
+  Q_CTeSelecionado->SQL().SetText(QString(edoc::sqlcte::kCTeSelecionado)
+                                      .replace(QStringLiteral("NVL(K.DOCUMENTO_MANUAL, 0) DOCUMENTO_MANUAL"),
+                                               QStringLiteral("NVL(K.DOCUMENTO_EMITIDO_FORA_SISTEMA, 0) DOCUMENTO_MANUAL")));
   Q_UsuarioPreferencias->SQL().SetText(nativosql::kUsuarioPreferencias);
   Q_ParametrosPlugBoleto->SQL().SetText(QStringLiteral(
       "SELECT T.SEQUENCIAL_TITULO_RECEBER, T.NOTA_SAIDA, T.VALOR, T.DATA_VENCIMENTO\n"

@@ -39,12 +39,9 @@ void cteNativo(Context& c) {
                  "from tavro_fis.cte where id_cte = " + id(3));
     if (!extra.empty()) c.db.execute("update tavro_fis.cte set " + extra + " where id_cte = " + id(n));
   };
-  // What the 4.00 layout requires and the document server's CT-e leave out: the technical
-  // contact's e-mail and phone, a unit of the layout's list (00 to 05) and the previous
-  // documents' issuer named (the sender's, the other issuer having no registration).
-  c.db.execute("update tavro_nfe.parametros set email_resp_tecnico = nvl(email_resp_tecnico, 'fiscal@tavro.demo.com.br'), "
-               "fone_resp_tecnico = nvl(fone_resp_tecnico, '6733211000') where codigo_empresa = "
-               "(select codigo_empresa from tavro_fis.cte where id_cte = " + id(1) + ")");
+  // What the 4.00 layout requires and the document server's CT-e leave out: a unit of the
+  // layout's list (00 to 05) and the previous documents' issuer named (the sender's, the other
+  // issuer having no registration).
   c.db.execute("update tavro_fis.cte_carga set codigo_unidade = '03' where codigo_unidade = '07' and id_cte between " +
                id(1) + " and " + id(99));
   c.db.execute("update tavro_fis.cte set emissor_doc_anterior_papel = 0 where id_cte = " + id(1));

@@ -84,9 +84,12 @@ void ctesTx2(Context& c, const std::string& mensageiro, int64_t b, int64_t n0) {
                                           {"tipo_mail", txt("FA")},
                                           {"email", txt("faturamento" + std::to_string(n) + "@cliente.com.br")}});
   }
-  c.db.execute("update tavro_nfe.parametros set nome_resp_tecnico = 'Equipe Fiscal Tavro', "
-               "cnpj_resp_tecnico = nvl(cnpj_resp_tecnico, '" + cnpj + "') where codigo_empresa = " +
-               std::to_string(empresa));
+  // The technical contact only for the document server's company: the components company's
+  // NF-e texts stay as they were.
+  if (mensageiro == "= 'M'")
+    c.db.execute("update tavro_nfe.parametros set nome_resp_tecnico = 'Equipe Fiscal Tavro', "
+                 "cnpj_resp_tecnico = nvl(cnpj_resp_tecnico, '" + cnpj + "') where codigo_empresa = " +
+                 std::to_string(empresa));
 
   const std::string cfop = texto(c, "select min(codigo_natureza_operacao) from tavro_mat.natureza_operacao "
                                     "where tavro.so_numero(codigo_natureza_operacao) = '5353'");
