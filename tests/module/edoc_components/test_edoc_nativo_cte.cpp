@@ -1,6 +1,7 @@
 // The components company's CT-e as a user reaches them, from e&Doc's factory: the CT-e tab
 // with the service status of the CT-e servers, "Envia" to authorised with its cteProc against
 // the fake authority, the refusals, and "Resolve" of one left in processing.
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -191,6 +192,67 @@ TEST_F(CTeNativoTest, CancelaRegistersTheEventAndCancelsTheCTe) {
             "Erro na digitacao do conhecimento");
   EXPECT_TRUE(Texto("select xml_cancelamento from tavro_fis.cte where id_cte = 731001").contains("<procEventoCTe"));
   EXPECT_TRUE(QFile::exists(QDir(QDir(pasta.path()).filePath("xml")).filePath(chave + "-caneve.xml")));
+}
+
+// The texts "Envia" writes for the 4.00 CT-e (authorised) and the 3.00 one (refused by the
+// component, its text kept). TAVRO_GOLDEN_DUMP=1 writes the files instead of comparing.
+TEST_F(CTeNativoTest, GoldenTextsOfThe40AndThe30CTe) {
+  GerenciaCTe({731001, 731002}, [&](TF_eDoc_Nativo& f) { f.btnEnvia->Click(); });
+  const struct {
+    int id;
+    const char* arquivo;
+  } casos[] = {{731001, "cte_nativo_4.00.tx2"}, {731002, "cte_nativo_3.00.tx2"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.arquivo);
+    const QString texto = Texto("select arquivo_tx2 from tavro_fis.cte where id_cte = " + std::to_string(c.id));
+    ASSERT_FALSE(texto.isEmpty());
+    QFile f(QStringLiteral(TAVRO_SOURCE_ROOT "/tests/module/edoc_components/golden/") + QLatin1String(c.arquivo));
+    if (qEnvironmentVariableIsSet("TAVRO_GOLDEN_DUMP")) {
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(texto.toUtf8());
+      continue;
+    }
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(texto.toStdString(), QString::fromUtf8(f.readAll()).toStdString());
+  }
+  const QString v4 = Texto("select arquivo_tx2 from tavro_fis.cte where id_cte = 731001");
+  const QString v3 = Texto("select arquivo_tx2 from tavro_fis.cte where id_cte = 731002");
+  // Homologation: 4.00 names every party with the authority's sentence.
+  EXPECT_TRUE(v4.contains("xNome_97=CTE EMITIDO EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL"));
+  EXPECT_FALSE(v4.contains("emaildestinatario="));
+  EXPECT_TRUE(v3.contains("versao_2=3.00"));
+  // 3.00 carries plates and drivers as observations.
+  EXPECT_TRUE(v3.contains("incluirObsCont\r\nxCampo_89=PLACA\r\nxTexto_90=HTK2B11\r\nsalvarObsCont"));
+  EXPECT_TRUE(v3.contains("xCampo_89=MOTORISTA\r\nxTexto_90=João Batista Moreira"));
+}
+
+TEST(CTeNativo, UfValidaSearchesTheStatesAtTheirOwnPositions) {
+  const struct {
+    const char* uf;
+    bool valida;
+  } casos[] = {{"SP", true}, {"ms", true}, {"RO", true}, {"FN", true}, {"", true}, {"PM", false},
+               {"GR", false}, {"XX", false}, {"EX", false},
+               // The search's own rule: one letter found first at an odd place passes.
+               {"S", true}, {"P", false}};
+  for (const auto& c : casos) EXPECT_EQ(TF_eDoc_Nativo::ufValida(QString::fromLatin1(c.uf)), c.valida) << c.uf;
+}
+
+TEST_F(CTeNativoTest, ResolveIsRefusedOutsideTheNormalMode) {
+  Exec("update tavro_fis.cte set situacao = 'P' where id_cte = 731001");
+  GerenciaCTe({731001}, [&](TF_eDoc_Nativo& f) {
+    ui.expectBox("Deseja realmente mudar o Modo de Transmissão?", mrYes);
+    ui.expectBox(QRegularExpression("^Modo de Emissão alterado com sucesso para Contingência SVC-SP"), mrOk);
+    f.ComboBoxMotivoContingencia->SetItemIndex(0);
+    auto* combo = qobject_cast<QComboBox*>(f.comboModo->Widget());
+    const int i = f.comboModo->Items()->IndexOf("SVC-SP");
+    ASSERT_GE(i, 0);
+    combo->setCurrentIndex(i);
+    emit combo->activated(i);
+    ui.expectBox("Atenção! Somente é possível utilizar o Resolve no modo Normal!", mrOk);
+    f.btnResolve->Click();
+  });
+  EXPECT_EQ(Chamadas("CTeConsultaV4"), 0);
+  EXPECT_EQ(Texto("select situacao from tavro_fis.cte where id_cte = 731001"), "P");
 }
 
 }  // namespace
