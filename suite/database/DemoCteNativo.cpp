@@ -21,8 +21,9 @@ void cteNativo(Context& c) {
                id(1) + ", 'EQ-HTK9Z99', '7654321', 'HTK9Z99', 8800, 0, 'P', '03', uf from tavro_fis.cte_veiculo "
                "where id_cte = " + id(1) + " and placa = 'HTK1A23'");
   // Insurance of the issuer on the 4.00 one of the insurer that retries for five days.
-  c.db.execute("update tavro_fis.seguradora set bo_enviar_averbacao_pendente = 1, numero_dia_envio = 5 "
-               "where id_seguradora = " + id(1));
+  c.db.execute("update tavro_fis.seguradora set bo_enviar_averbacao_pendente = 1, numero_dia_envio = 5, "
+               "utiliza_web_service = 1, codigo_atm = 'ATM0731', usuario_web_service = 'tavro.transportes', "
+               "senha_web_service = 'averba-demo' where id_seguradora = " + id(1));
   auto copia = [&](int64_t n, int64_t numero, const std::string& extra) {
     c.db.execute("insert into tavro_fis.cte (id_cte, codigo_empresa, numero_documento, serie, situacao, tomador_papel, "
                  "id_remetente, id_destinatario, tipo_cte, tipo_servico, versao_modal, data_emissao, codigo_natureza_operacao, "

@@ -20,6 +20,8 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/vendor/Componentes.h"
+#include "support/FakeAverbacao.h"
+#include "support/FakeEdocServer.h"
 
 namespace {
 
@@ -38,6 +40,8 @@ protected:
   void SetUp() override {
     NativoBase::SetUp();
     Exec("delete from tavro.clausula_in where chave = 15");
+    // No insurer answers unless a test starts one.
+    Exec("update tavro_mat.integracao_api set url = 'http://127.0.0.1:1' where nome = 'AVERBACAO SEGURO ATM'");
   }
   // e&Doc from the CT-e browse's entry: the typed CT-e in clause 15, the factory for company 2
   // and gerenciarCTe.
@@ -224,6 +228,32 @@ TEST_F(CTeNativoTest, GoldenTextsOfThe40AndThe30CTe) {
   // 3.00 carries plates and drivers as observations.
   EXPECT_TRUE(v3.contains("incluirObsCont\r\nxCampo_89=PLACA\r\nxTexto_90=HTK2B11\r\nsalvarObsCont"));
   EXPECT_TRUE(v3.contains("xCampo_89=MOTORISTA\r\nxTexto_90=João Batista Moreira"));
+}
+
+// After "Envia" the authorised CT-e is registered with its insurer.
+TEST_F(CTeNativoTest, EnviaRegistersTheInsuranceOfTheAuthorisedCTe) {
+  tavrotest::FakeEdocServer peer;
+  tavrotest::FakeAverbacao seguradora{peer, "averba-demo"};
+  Exec("update tavro_mat.integracao_api set url = '" + peer.Base() + "' where nome = 'AVERBACAO SEGURO ATM'");
+  Sync();
+  const QString chave = Texto("select chave_acesso_cte from tavro_fis.v_cte where id_cte = 731001");
+  QStringList log;
+  GerenciaCTe({731001}, [&](TF_eDoc_Nativo& f) {
+    f.btnEnvia->Click();
+    log = Log(f);
+  });
+  const auto chamadas = seguradora.Chamadas();
+  ASSERT_EQ(chamadas.size(), 1u);
+  EXPECT_EQ(chamadas[0].operacao, "averbaCTe20");
+  EXPECT_TRUE(chamadas[0].senhaConfere);
+  EXPECT_NE(chamadas[0].xml.find("<cteProc"), std::string::npos) << "the authorised CT-e's XML is registered";
+  EXPECT_NE(chamadas[0].xml.find("Id=\"CTe" + chave.toStdString()), std::string::npos);
+  // The insurer's fake takes the first key of the XML (here a previous document's) for its protocol.
+  const QString protocolo = QString::fromStdString(tavrotest::FakeAverbacao::Protocolo(chamadas[0].chave));
+  EXPECT_TRUE(log.contains("Averbação Seguro. CTe 7301 Averbado com Sucesso! Protocolo Averbação: " + protocolo))
+      << log.join('\n').toStdString();
+  EXPECT_EQ(Texto("select situacao_averbacao || '/' || numero_averbacao from tavro_fis.cte_seguro where id_cte = 731001"),
+            "A/" + protocolo);
 }
 
 TEST(CTeNativo, UfValidaSearchesTheStatesAtTheirOwnPositions) {
