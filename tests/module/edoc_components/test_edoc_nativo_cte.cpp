@@ -256,6 +256,18 @@ TEST_F(CTeNativoTest, EnviaRegistersTheInsuranceOfTheAuthorisedCTe) {
             "A/" + protocolo);
 }
 
+// A CT-e the authority does not know (217): back to typing.
+TEST_F(CTeNativoTest, ResolveOfACTeTheAuthorityDoesNotKnowPutsItBackInTyping) {
+  Exec("update tavro_fis.cte set situacao = 'P' where id_cte = 731004");
+  GerenciaCTe({731004}, [&](TF_eDoc_Nativo& f) {
+    f.btnResolve->Click();
+    EXPECT_TRUE(Log(f).contains("CTe: 000007304 : Resultado: 217  Rejeicao: CT-e nao consta na base de dados da SEFAZ"))
+        << Log(f).join('\n').toStdString();
+  });
+  EXPECT_EQ(Chamadas("CTeConsultaV4"), 1);
+  EXPECT_EQ(Texto("select situacao from tavro_fis.cte where id_cte = 731004"), "D");
+}
+
 TEST(CTeNativo, UfValidaSearchesTheStatesAtTheirOwnPositions) {
   const struct {
     const char* uf;
