@@ -268,6 +268,25 @@ TEST_F(CTeNativoTest, ResolveOfACTeTheAuthorityDoesNotKnowPutsItBackInTyping) {
   EXPECT_EQ(Texto("select situacao from tavro_fis.cte where id_cte = 731004"), "D");
 }
 
+// A CT-e of a category issued outside the system is cancelled in the database only.
+TEST_F(CTeNativoTest, CancelaOfACTeIssuedOutsideTheSystemSendsNothing) {
+  GerenciaCTe({731009}, [&](TF_eDoc_Nativo& f) {
+    f.b_SelecionarTodos->Click();
+    ui.expectBox("Deseja realmente Cancelar esta(s) CTe(s)?", mrYes);
+    ModalScript::push("F_eDocNFeCancelamento", [](TForm& form) {
+      auto& d = static_cast<TF_eDocNFeCancelamento&>(form);
+      ui::testing::typeInto(*d.MemoJustificativaCancelamento, QStringLiteral("Conhecimento emitido em duplicidade"));
+      ui::testing::click(*d.B_Sair);
+      return mrOk;
+    });
+    ui::testing::click(*f.btnCancela);
+    EXPECT_TRUE(Log(f).contains("Configurando Cancelamento...")) << Log(f).join('\n').toStdString();
+    EXPECT_FALSE(Log(f).contains("Recebendo Retorno..."));
+  });
+  EXPECT_EQ(Chamadas("CTeRecepcaoEventoV4"), 0);
+  EXPECT_EQ(Texto("select situacao from tavro_fis.cte where id_cte = 731009"), "C");
+}
+
 TEST(CTeNativo, UfValidaSearchesTheStatesAtTheirOwnPositions) {
   const struct {
     const char* uf;
