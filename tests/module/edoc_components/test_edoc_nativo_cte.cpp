@@ -287,6 +287,17 @@ TEST_F(CTeNativoTest, CancelaOfACTeIssuedOutsideTheSystemSendsNothing) {
   EXPECT_EQ(Texto("select situacao from tavro_fis.cte where id_cte = 731009"), "C");
 }
 
+TEST_F(CTeNativoTest, CancelaRefusesACTeThatIsNotAuthorised) {
+  GerenciaCTe({731004}, [&](TF_eDoc_Nativo& f) {
+    ui.expectBox("Não é permitido o cancelamento da(s) CTe(s) 7304 pois somente é permitido o cancelamento de CTe "
+                 "Autorizadas! ",
+                 mrOk);
+    ui::testing::click(*f.btnCancela);
+  });
+  EXPECT_EQ(Chamadas("CTeRecepcaoEventoV4"), 0);
+  EXPECT_EQ(Texto("select situacao from tavro_fis.cte where id_cte = 731004"), "D");
+}
+
 TEST(CTeNativo, UfValidaSearchesTheStatesAtTheirOwnPositions) {
   const struct {
     const char* uf;
