@@ -298,6 +298,26 @@ TEST_F(CTeNativoTest, CancelaRefusesACTeThatIsNotAuthorised) {
   EXPECT_EQ(Texto("select situacao from tavro_fis.cte where id_cte = 731004"), "D");
 }
 
+TEST_F(CTeNativoTest, CancelaRefusesACTeOnAnAuthorisedManifest) {
+  Exec("insert into tavro_fis.mdfe (id_mdfe, codigo_empresa, numero_mdfe, serie, situacao_mdfe) values (731901, 2, 7391, '1', 'A')");
+  Exec("insert into tavro_fis.mdfe_documento (id_mdfe_documento, id_mdfe, id_cte) values (731901, 731901, 731009)");
+  GerenciaCTe({731009}, [&](TF_eDoc_Nativo& f) {
+    f.b_SelecionarTodos->Click();
+    ui.expectBox("Deseja realmente Cancelar esta(s) CTe(s)?", mrYes);
+    ModalScript::push("F_eDocNFeCancelamento", [](TForm& form) {
+      auto& d = static_cast<TF_eDocNFeCancelamento&>(form);
+      ui::testing::typeInto(*d.MemoJustificativaCancelamento, QStringLiteral("Conhecimento emitido em duplicidade"));
+      ui::testing::click(*d.B_Sair);
+      return mrOk;
+    });
+    ui.expectBox(QRegularExpression("^Atenção! O CTe não poderá ser cancelado pois está ligado a um MDFe que está com a "
+                                    "situação \".+\"!$"),
+                 mrOk);
+    ui::testing::click(*f.btnCancela);
+  });
+  EXPECT_EQ(Texto("select situacao from tavro_fis.cte where id_cte = 731009"), "A");
+}
+
 TEST(CTeNativo, UfValidaSearchesTheStatesAtTheirOwnPositions) {
   const struct {
     const char* uf;
