@@ -318,6 +318,24 @@ TEST_F(CTeNativoTest, CancelaRefusesACTeOnAnAuthorisedManifest) {
   EXPECT_EQ(Texto("select situacao from tavro_fis.cte where id_cte = 731009"), "A");
 }
 
+TEST_F(CTeNativoTest, EnviaInFsdaWithoutAReasonIsRefused) {
+  GerenciaCTe({731001}, [&](TF_eDoc_Nativo& f) {
+    ui.expectBox("Deseja realmente mudar o Modo de Transmissão?", mrYes);
+    ui.expectBox(QRegularExpression("^Modo de Emissão alterado com sucesso para Contingência FS-DA"), mrOk);
+    auto* combo = qobject_cast<QComboBox*>(f.comboModo->Widget());
+    const int i = f.comboModo->Items()->IndexOf("FS-DA");
+    ASSERT_GE(i, 0);
+    combo->setCurrentIndex(i);
+    emit combo->activated(i);
+    EXPECT_TRUE(f.GroupBoxMotivoContingencia->Visible());
+    f.ComboBoxMotivoContingencia->SetItemIndex(-1);
+    ui.expectBox("Atenção! Informe o motivo da Contingência para prosseguir! ", mrOk);
+    f.btnEnvia->Click();
+  });
+  EXPECT_EQ(Chamadas("CTeRecepcaoSincV4"), 0);
+  EXPECT_EQ(Texto("select situacao from tavro_fis.cte where id_cte = 731001"), "D");
+}
+
 TEST(CTeNativo, UfValidaSearchesTheStatesAtTheirOwnPositions) {
   const struct {
     const char* uf;
