@@ -336,6 +336,20 @@ TEST_F(CTeNativoTest, EnviaInFsdaWithoutAReasonIsRefused) {
   EXPECT_EQ(Texto("select situacao from tavro_fis.cte where id_cte = 731001"), "D");
 }
 
+TEST_F(CTeNativoTest, EnviaRefusesACTeNotClosed) {
+  Exec("update tavro_fis.cte set fechado = 0 where id_cte = 731001");
+  GerenciaCTe({731001}, [&](TF_eDoc_Nativo& f) {
+    ui.expectBox("Atenção! Somente é permitido enviar CTe fechado e em Digitação!\rUtilize o botão resolver caso tenha CTe "
+                 "em Processamento.",
+                 mrOk);
+    f.b_SelecionarTodos->Click();
+    f.btnEnvia->Click();
+  });
+  EXPECT_EQ(Chamadas("CTeRecepcaoSincV4"), 0);
+  EXPECT_EQ(Texto("select situacao from tavro_fis.cte where id_cte = 731001"), "D");
+  EXPECT_TRUE(Texto("select arquivo_tx2 from tavro_fis.cte where id_cte = 731001").isEmpty()) << "nothing written";
+}
+
 TEST(CTeNativo, UfValidaSearchesTheStatesAtTheirOwnPositions) {
   const struct {
     const char* uf;
