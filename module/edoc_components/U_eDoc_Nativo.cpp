@@ -21,6 +21,7 @@
 #include "module/edoc_control/U_ConfiguracaoComponentes.h"
 #include "module/edoc_components/U_eDoc_NativoComum_p.h"
 #include "module/edoc_components/U_eDoc_Nativo_p.h"
+#include "module/edoc_server/SQL_CTeSelecionado.h"
 #include "module/framework/U_RetornoEdoc.h"
 #include "module/edoc_server/U_eDocComum.h"
 #include "module/framework/U_TAVRO.h"
@@ -153,7 +154,11 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   Q_Viagem->AfterScroll = [this](TDataSet* ds) { Q_ViagemAfterScroll(ds); };
   Q_VerificaFat_NFe_CTe->SQL().SetText(nativosql::kVerificaFatNFeCTe);
   Q_NFeSelecionada->SQL().SetText(nativosql::kNFeSelecionada);
-  Q_CTeSelecionado->SQL().SetText(nativosql::kCTeSelecionado);
+  // The document server's selection; this manager's printing reads DOCUMENTO_MANUAL as the
+  // category's "issued outside the system" flag, as its selection had it.
+  Q_CTeSelecionado->SQL().SetText(QString(edoc::sqlcte::kCTeSelecionado)
+                                      .replace(QStringLiteral("NVL(K.DOCUMENTO_MANUAL, 0) DOCUMENTO_MANUAL"),
+                                               QStringLiteral("NVL(K.DOCUMENTO_EMITIDO_FORA_SISTEMA, 0) DOCUMENTO_MANUAL")));
   Q_UsuarioPreferencias->SQL().SetText(nativosql::kUsuarioPreferencias);
   Q_ParametrosPlugBoleto->SQL().SetText(edocpassos::SqlParametrosPlugBoleto());
   Q_ParametrosPlugBoleto->BeforeOpen = [this](TDataSet* ds) { Visi(ds); };
@@ -478,6 +483,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   cxGridDBTCTeAvulso = grade(TabSheetCTe, "cxGridDBTCTeAvulso", DS_Cte, kConhecimentos);
   btnAverbarSeguroManual = botao(TabSheetCTe, "btnAverbarSeguroManual", QStringLiteral("Averbar Seguro"), 4, 4, 110);
   btnAverbarSeguroManual->SetAlign(alBottom);
+  btnAverbarSeguroManual->OnClick = [this](TObject* s) { btnAverbarSeguroClick(s); };
   cxGridNFSeDBTb = grade(TabSheetNFSe, "cxGridNFSeDBTb", DS_NFSe, kNotas);
   auto* barraRomaneio = painel(TabSheetRomaneio, "pnlBotoesRomaneio", alBottom, 31);
   btnObservacoesRomaneio = botao(barraRomaneio, "btnObservacoesRomaneio", QStringLiteral("Observações"), 4, 3, 100);
@@ -533,6 +539,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
       botao(barraViagem, "btnDesfazerFaturamentoCTe", QStringLiteral("Desfazer Faturamento"), 4, 3, 150);
   btnObservacoesViagem = botao(barraViagem, "btnObservacoesViagem", QStringLiteral("Observações"), 158, 3, 100);
   btnAverbarSeguro = botao(barraViagem, "btnAverbarSeguro", QStringLiteral("Averbar Seguro"), 262, 3, 110);
+  btnAverbarSeguro->OnClick = [this](TObject* s) { btnAverbarSeguroClick(s); };
   cxGridDBTViagem = grade(TabSheetViagem, "cxGridDBTViagem", DS_Viagem, kConhecimentos);
   auto* barraMDFe = painel(TabSheetMDFe, "pnlBotoesMDFe", alBottom, 31);
   btnObservacaoMDFe = botao(barraMDFe, "btnObservacaoMDFe", QStringLiteral("Observações"), 4, 3, 100);

@@ -77,8 +77,12 @@ void TF_eDoc_Nativo::cancelarFacade() {
     TF_eDoc_Nativo* f;
     ~Reabilita() { f->habilitaBotoes(true, false); }
   } reabilita{this};
-  // The MDF-e and CT-e cancellations come with their kinds.
-  if (abaMDFeAtiva() || abaCTeAtiva()) throw Exception(kNaoInstalada);
+  // The MDF-e cancellation comes with its kind; the CT-e one is U_eDoc_NativoCTeOperacoes.cpp's.
+  if (abaMDFeAtiva()) throw Exception(kNaoInstalada);
+  if (abaCTeAtiva()) {
+    cancelarFacadeCTe();
+    return;
+  }
   verificaSelecaoCancelamento(selecionarNFe());
   if (MessageDlg(QStringLiteral("Deseja realmente Cancelar esta(s) NFe(s)?"), mtConfirmation, mbYesNo) != mrYes) return;
   try {

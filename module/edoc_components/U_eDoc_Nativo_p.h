@@ -1,6 +1,7 @@
 #pragma once
 // Statements and lists of the in-process manager.
 #include <QString>
+#include "module/edoc_server/SQL_CTeSelecionado.h"
 
 namespace nativosql {
 
@@ -174,7 +175,8 @@ inline const QString kOrdemCompra = QStringLiteral(
 // A CT-e comes selected in typing or processing unless its category is a manual document.
 #define NATIVO_CTE_COLUNAS                                                                                  \
   "SELECT CASE WHEN C.SITUACAO IN ('P', 'D') AND NVL(K.DOCUMENTO_EMITIDO_FORA_SISTEMA, 0) = 0 THEN 1 ELSE 0 END SEL,\n" \
-  "       C.ID_CTE, C.ID_CTE_VIAGEM, C.NUMERO_DOCUMENTO, C.SERIE, C.CHAVE_ACESSO, C.SITUACAO, C.CODIGO_EMPRESA\n"        \
+  "       C.ID_CTE, C.ID_CTE_VIAGEM, C.NUMERO_DOCUMENTO, C.SERIE,\n"                                     \
+  "       " CTE_CHAVE " CHAVE_ACESSO, C.SITUACAO, C.CODIGO_EMPRESA\n"                                                 \
   "  FROM TAVRO_FIS.CTE C, TAVRO_FIS.CATEGORIA_CTE K\n"                                                               \
   " WHERE K.ID_CATEGORIA_CTE (+) = C.ID_CATEGORIA_CTE\n"
 
@@ -243,15 +245,6 @@ inline const QString kMDFeRomaneioViagem = QStringLiteral(
     " ORDER BY M.NUMERO_MDFE, M.ID_MDFE");
 
 // The CT-e listed under key 1 with what the operations read.
-inline const QString kCTeSelecionado = QStringLiteral(
-    "SELECT C.ID_CTE, C.NUMERO_DOCUMENTO, C.SERIE, C.CHAVE_ACESSO, C.SITUACAO, C.CODIGO_EMPRESA, C.ID_CATEGORIA_CTE,\n"
-    "       NVL(C.FORMA_EMISSAO, 1) FORMA_EMISSAO, C.ARQUIVO_CTE,\n"
-    "       NVL((SELECT K.DOCUMENTO_EMITIDO_FORA_SISTEMA FROM TAVRO_FIS.CATEGORIA_CTE K\n"
-    "             WHERE K.ID_CATEGORIA_CTE = C.ID_CATEGORIA_CTE), 0) DOCUMENTO_MANUAL\n"
-    "  FROM TAVRO_FIS.CTE C\n"
-    " WHERE C.ID_CTE IN (SELECT I.NUMERO FROM TAVRO.CLAUSULA_IN I WHERE I.CHAVE = 1)\n"
-    " ORDER BY C.NUMERO_DOCUMENTO, C.ID_CTE");
-
 // The NF-e listed under key 1 with what the operations read; a point-of-sale coupon's NF-e
 // without its own XML takes the coupon's.
 #define NATIVO_NFE_SELECIONADA_COLUNAS                                                                  \
@@ -302,5 +295,14 @@ inline const QString kUfsModoCTeSvcRs =
 // Every state with a contingency server.
 inline const QString kUfsComContingencia =
     QStringLiteral("AP, PE, RR, SP, PR, MG,AC, AL, AM, BA, CE, DF, ES, GO, MA, PA, PB, PI, RJ, RN, RO, SC, SE, TO, MT, MS, RS");
+
+// Every "FA" address of the entity, once each, with the company's mail settings.
+inline const QString kEmailFaturamento = QStringLiteral(
+    "SELECT E.EMAIL, P.SERVIDOR_SMTP, P.PORTA_SMTP, P.EMAIL_REMETENTE, P.USUARIO_AUT_SMTP, P.SENHA_EMAIL\n"
+    "  FROM (SELECT DISTINCT EMAIL FROM TAVRO_VEN.ENTIDADE_EMAIL\n"
+    "         WHERE ID_ENTIDADE = :ID_ENTIDADE AND TIPO_MAIL = 'FA') E,\n"
+    "       TAVRO_NFE.PARAMETROS P\n"
+    " WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA\n"
+    " ORDER BY E.EMAIL");
 
 }  // namespace nativosql

@@ -191,6 +191,7 @@ void couponSat(Context& c);              // DemoCupomSAT.cpp
 void shippedBoxTransfer(Context& c);     // DemoTransferenciaExpedicao.cpp
 void fillTransferMaster(sqlengine::Connection& connection, const std::string& link);
 void nativeShippingList(Context& c);     // DemoRomaneioNativo.cpp
+void cteNativo(Context& c);              // DemoCteNativo.cpp
 }
 
 void fillMasterDemo(sqlengine::Connection& connection, const std::string& link) { demo::fillTransferMaster(connection, link); }
@@ -286,6 +287,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::couponSat(c);
     demo::shippedBoxTransfer(c);
     demo::nativeShippingList(c);
+    demo::cteNativo(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();

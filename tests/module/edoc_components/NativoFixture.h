@@ -1,6 +1,6 @@
 #pragma once
 // The in-process manager's tests: the demo database with the components company (2) in SP,
-// its certificate, the fake authority, nfeConfig.ini, scripted boxes, a temporary folder and
+// its certificate, the fake authority, nfeConfig.ini and cteConfig.ini, scripted boxes, a temporary folder and
 // the entry that opens the manager as e&Doc does.
 #include <QCoreApplication>
 #include <QDir>
@@ -86,14 +86,17 @@ protected:
          ", '3525011234567800019555001000004711100047110', 'Cliente Demonstração', sysdate, 1234.5, '" + situacao +
          "', 1, 'ANA', 'A')");
   }
-  // nfeConfig.ini for the fake authority in environment `ambiente`, with extra lines.
+  // nfeConfig.ini and cteConfig.ini for the fake authority in environment `ambiente`, with extra lines.
   void Configuracao(int ambiente, const QString& extra = {}) {
     QString s = sefaz->Configuracao(QDir(pasta.path()).filePath("envio"), QDir(pasta.path()).filePath("xml"), cadeiaEmail);
     if (ambiente == 1) s.replace("Ambiente=2", "Ambiente=1").replace("*.2.", "*.1.");
-    QFile ini(QDir(pasta.path()).filePath("nfeConfig.ini"));
-    ini.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    ini.write((s + extra).toUtf8());
-    ini.close();
+    // The CT-e component reads its own file, pointed at the same server.
+    for (const char* nome : {"nfeConfig.ini", "cteConfig.ini"}) {
+      QFile ini(QDir(pasta.path()).filePath(nome));
+      ini.open(QIODevice::WriteOnly | QIODevice::Truncate);
+      ini.write((s + extra).toUtf8());
+      ini.close();
+    }
     DefinirPastaConfiguracaoComponentes(pasta.path());
   }
   // e&Doc from the invoice browse's entry: the factory for company 2 and gerenciarNFe.
