@@ -71,12 +71,15 @@ void deliveryReceipts(Context& c) {
                                     {"celular", k.celular ? txt(k.celular) : Value::null()},
                                     {"ativa", whole(1)}});
     c.insert("tavro_fin.cliente",
-             {{"codigo_cliente", whole(k.id)}, {"id_entidade", whole(k.id)}, {"razao_social", txt(k.nome)}, {"cgc", txt(cnpj)}});
+             {{"codigo_cliente", whole(k.id)}, {"id_entidade", whole(k.id)}, {"razao_social", txt(k.nome)}, {"cgc", txt(cnpj)},
+              {"bairro", txt(k.bairro)}, {"id_cidade", whole(c.cities.front())}, {"situacao", txt("A")}});
   }
   // The state of their town and their IE indicator (not taxpayers), as any NF-e recipient has them.
   c.db.execute("update tavro_ven.entidade e set uf = (select d.uf from tavro_fin.cidade d where d.id_cidade = e.id_cidade), "
                "indicador_ie = 9 "
                "where e.id_entidade in (720001, 720002)");
+  c.db.execute("update tavro_fin.cliente k set uf = (select d.uf from tavro_fin.cidade d where d.id_cidade = k.id_cidade) "
+               "where k.codigo_cliente in (720001, 720002)");
   c.insert("tavro_ven.entidade_telefone",
            {{"id_entidade_telefone", whole(720001)}, {"id_entidade", whole(720001)}, {"tipo_telefone", txt("PR")},
             {"telefone", txt("(67) 3321-0001")}});

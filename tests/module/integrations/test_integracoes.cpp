@@ -390,7 +390,7 @@ TEST_F(IntegracoesTest, ReclassificationOfTheOtherKindsReadsTheirBranch) {
   // OP: a plan of operation C whose order makes 8611 from plan items of 8612 with entry lots.
   Exec("insert into tavro_pcp.tabela_pcp (id_tabela_pcp, codigo_empresa, operacao, data_criacao) values (71, 1, 'C', to_date('10/12/2026 07:00', 'dd/mm/yyyy hh24:mi'))");
   Exec("insert into tavro_pcp.ordem_producao (id_ordem_producao, id_tabela_pcp, sequencial_produto) values (71, 71, 8611)");
-  Exec("insert into tavro_pcp.item_tabela_pcp values (71, 71, 8612)");
+  Exec("insert into tavro_pcp.item_tabela_pcp (id_item_tabela_pcp, id_tabela_pcp, sequencial_produto) values (71, 71, 8612)");
   Exec("insert into tavro_pcp.lote_entrada_pcp values (71, 71, 3, 10)");
   Exec("insert into tavro_pcp.lote_entrada_pcp values (72, 71, 3, 15.5)");
   // EP: plan 72 whose order of 8612 weighed 8611, a composition of child 8612, movements R/S.
