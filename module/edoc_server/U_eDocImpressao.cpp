@@ -88,6 +88,36 @@ void CarregarLayout(TppReport& relatorio, const QString& nome) {
   rpt::LoadLayout(relatorio.Design(), f.readAll());
 }
 
+void CarregarLogotipo(rpt::Element& imagem) {
+  try {
+    if (const std::unique_ptr<QImage> logo = LogotipoEmpresa()) {
+      imagem.picture.clear();
+      QBuffer png(&imagem.picture);
+      png.open(QIODevice::WriteOnly);
+      logo->save(&png, "PNG");
+    }
+  } catch (...) {
+  }
+}
+
+bool LogotipoUmaVez(rpt::Report& r, const QString& nome) {
+  rpt::Element* logo = r.FindElement(nome);
+  if (!logo || !logo->enabled || logo->tag != 0) return false;
+  logo->tag = 1;
+  CarregarLogotipo(*logo);
+  return true;
+}
+
+void ImprimirOuVisualizar(TForm* dono, TppReport& relatorio, bool visualizar) {
+  if (!visualizar) {
+    ImprimirSemDialogo(relatorio);
+    return;
+  }
+  relatorio.DeviceType = QStringLiteral("Screen");
+  TF_Preview preview(dono);
+  preview.Execute(relatorio);
+}
+
 TQuery* NovaConsulta(const QString& sql) {
   auto* q = new TQuery;
   q->SetDatabaseName(QStringLiteral("Data_Base"));
@@ -120,6 +150,14 @@ const QString kDanfeConferenciaItem = QStringLiteral(
     "  FROM TAVRO_NFE.ITEM_NOTA I\n"
     " WHERE I.ID_NOTA_FISCAL = :ID_NOTA\n"
     " ORDER BY I.NUMERO_ITEM, I.ID_ITEM_NOTA");
+
+// An invoice's instalments of a value above 0.
+const QString kDanfeConferenciaFatura = QStringLiteral(
+    "SELECT F.NDUP, F.VDUP, F.VALOR, F.DATA_VENCIMENTO\n"
+    "  FROM TAVRO_NFE.VW_FATURA2 F\n"
+    " WHERE F.ID_NOTA_FISCAL = :ID_NOTA\n"
+    "   AND F.VALOR > 0\n"
+    " ORDER BY F.DATA_VENCIMENTO, F.NDUP");
 
 // The NFS-e page's documents of key 1 (NF-e rows) with what the prints read.
 const QString kNFSeSelecionada = QStringLiteral(
@@ -225,18 +263,7 @@ struct TF_eDoc::Impressao : edocimp::ConferenciaNFe {
 
   // The company's logo, loaded at the report's first print only.
   void logotipo(rpt::Report& r, const char* nome) {
-    rpt::Element* logo = r.FindElement(QString::fromLatin1(nome));
-    if (!logo || !logo->enabled || logo->tag != 0) return;
-    logo->tag = 1;
-    ++logosCarregados;
-    try {
-      if (const std::unique_ptr<QImage> imagem = LogotipoEmpresa()) {
-        QBuffer png(&logo->picture);
-        png.open(QIODevice::WriteOnly);
-        imagem->save(&png, "PNG");
-      }
-    } catch (...) {
-    }
+    if (edocimp::LogotipoUmaVez(r, QString::fromLatin1(nome))) ++logosCarregados;
   }
 
   int logosCarregados = 0;
@@ -245,29 +272,35 @@ struct TF_eDoc::Impressao : edocimp::ConferenciaNFe {
 namespace edocimp {
 
 struct ConferenciaNFe::Fontes {
-  rpt::DataSetRowSource notas, itens;
+  rpt::DataSetRowSource notas, itens, faturas;
 };
 
 ConferenciaNFe::ConferenciaNFe()
     : Q_DanfeConferencia(NovaConsulta(kDanfeConferencia)),
       Q_DanfeConferenciaItem(NovaConsulta(kDanfeConferenciaItem)),
+      Q_DanfeConferenciaFatura(NovaConsulta(kDanfeConferenciaFatura)),
       relatorio_(std::make_unique<TppReport>()),
       relatorioNFSe_(std::make_unique<TppReport>()),
       Relatorio(*relatorio_),
       RelatorioNFSe(*relatorioNFSe_),
-      fontes_(new Fontes{rpt::DataSetRowSource(*Q_DanfeConferencia), rpt::DataSetRowSource(*Q_DanfeConferenciaItem)}) {
+      fontes_(new Fontes{rpt::DataSetRowSource(*Q_DanfeConferencia), rpt::DataSetRowSource(*Q_DanfeConferenciaItem),
+                         rpt::DataSetRowSource(*Q_DanfeConferenciaFatura)}) {
   for (TppReport* r : {&Relatorio, &RelatorioNFSe}) {
     CarregarLayout(*r, r == &Relatorio ? QStringLiteral("Relatorio") : QStringLiteral("RelatorioNFSe"));
     r->Design().SetSource(r->Design().source, &fontes_->notas);
     for (int i = 0; i < r->Design().BandCount(); ++i)
-      for (const rpt::SubReport& s : r->Design().BandAt(i).SubReports()) r->Design().SetSource(s.source, &fontes_->itens);
-    // Each invoice's items, read again for the invoice the band prints.
+      for (const rpt::SubReport& s : r->Design().BandAt(i).SubReports())
+        r->Design().SetSource(s.source, s.source == QLatin1String("Q_DanfeConferenciaFatura") ? &fontes_->faturas
+                                                                                              : &fontes_->itens);
+    // Each invoice's instalments and items, read again for the invoice the band prints.
     if (rpt::Band* b = r->Design().FindBand(QStringLiteral("ppDetailBand1")))
       b->beforePrint = [this](rpt::Band&, bool&) {
-        Q_DanfeConferenciaItem->Close();
-        Q_DanfeConferenciaItem->ParamByName(QStringLiteral("ID_NOTA"))
-            .SetAsInteger(Q_DanfeConferencia->FieldByName(QStringLiteral("ID_NOTA"))->AsInteger());
-        Q_DanfeConferenciaItem->Open();
+        const int nota = Q_DanfeConferencia->FieldByName(QStringLiteral("ID_NOTA"))->AsInteger();
+        for (TQuery* q : {Q_DanfeConferenciaFatura.get(), Q_DanfeConferenciaItem.get()}) {
+          q->Close();
+          q->ParamByName(QStringLiteral("ID_NOTA")).SetAsInteger(nota);
+          q->Open();
+        }
       };
   }
   Q_DanfeConferencia->AfterOpen = [this](TDataSet*) {

@@ -11,6 +11,11 @@ class TQuery;
 class TppReport;
 class TF_eDoc;
 class TComponent;
+class TForm;
+namespace rpt {
+struct Element;
+class Report;
+}
 
 namespace edocimp {
 
@@ -34,6 +39,15 @@ bool Imprimivel(const QString& situacao, int formaEmissao, const QString& outras
 
 // The report on the printer (empty: the application's), without the print dialog.
 void ImprimirSemDialogo(TppReport& relatorio, const QString& impressora = QString());
+
+// The report on the screen in the report preview, or on the printer without the dialog.
+void ImprimirOuVisualizar(TForm* dono, TppReport& relatorio, bool visualizar);
+
+// The company's logo into a report's image; a failure leaves it as it was.
+void CarregarLogotipo(rpt::Element& imagem);
+// The logo of the report's visible image `nome` whose tag is still 0 (the tag becomes 1): once
+// per report object. True when it was loaded now.
+bool LogotipoUmaVez(rpt::Report& r, const QString& nome);
 
 // A stored layout of the resources (":/layouts/<nome>.json") loaded into the report.
 void CarregarLayout(TppReport& relatorio, const QString& nome);
@@ -67,7 +81,7 @@ struct ConferenciaNFe {
   ~ConferenciaNFe();
   ConferenciaNFe(const ConferenciaNFe&) = delete;
   ConferenciaNFe& operator=(const ConferenciaNFe&) = delete;
-  std::unique_ptr<TQuery> Q_DanfeConferencia, Q_DanfeConferenciaItem;
+  std::unique_ptr<TQuery> Q_DanfeConferencia, Q_DanfeConferenciaItem, Q_DanfeConferenciaFatura;
   std::unique_ptr<TppReport> relatorio_, relatorioNFSe_;
   TppReport& Relatorio;
   TppReport& RelatorioNFSe;

@@ -186,6 +186,7 @@ void couponDocumentServer(Context& c);   // DemoCupomNFCe.cpp
 void cteInsurance(Context& c);           // DemoAverbacao.cpp
 void edocNativePrinting(Context& c);     // DemoImpressaoNativo.cpp
 void nativeCancellation(Context& c);     // DemoCancelamentoNativo.cpp
+void freightLetters(Context& c);         // DemoCartaFrete.cpp
 }
 
 void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
@@ -275,6 +276,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::cteInsurance(c);
     demo::edocNativePrinting(c);
     demo::nativeCancellation(c);
+    demo::freightLetters(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();
