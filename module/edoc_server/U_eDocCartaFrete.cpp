@@ -316,6 +316,9 @@ void TF_eDoc::ppCartaFreteBeforePrint() {
   CartaFrete& c = cartaFrete();
   const QString ciot = c.atual ? Campo(c.atual, "REGISTRO_CIOT").trimmed() : QString();
   const QString atencao = QStringLiteral("A T E N Ç Ã O");
+  // Each letter starts from the layout as designed; the header rule may take parts off.
+  for (const char* n : kEmitente) c.mostrar(n, true);
+  c.mostrar("pplblcontrato", true);
   if (!ciot.isEmpty()) {
     const QString linhas = atencao + QStringLiteral("\r\nNÃO NEGOGIAVEL EM POSTOS DE COMBUSTÍVEIS\r\nREGISTRO NO CIOT: ") + ciot;
     for (const char* m : {"ppMemo3", "ppMemo1", "ppMemo2"}) c.texto(m, linhas);

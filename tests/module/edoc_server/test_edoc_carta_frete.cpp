@@ -22,9 +22,9 @@ using ctetest::ModalScript;
 
 constexpr int kComCiot = 620001, kSemCiot = 620002;
 
-QString Texto(const rpt::Page& p, const char* nome) {
+std::string Texto(const rpt::Page& p, const char* nome) {
   const rpt::Item* i = p.Find(QString::fromLatin1(nome));
-  return i ? i->text : QStringLiteral("<ausente>");
+  return i ? i->text.toStdString() : std::string("<ausente>");
 }
 bool Mostra(const rpt::Page& p, const char* nome) { return p.Find(QString::fromLatin1(nome)) != nullptr; }
 
@@ -45,7 +45,11 @@ protected:
   // The trip page with the CT-e ticked; "Documentos" opens the CT-e documents dialog, whose
   // "Carta Frete" box prints (`imprimir`) or previews the letters.
   void Documentos(TF_eDoc& f, std::initializer_list<int> ctes, bool imprimir = false) {
-    for (int id : ctes) Marcar(f, id, true);
+    // A CT-e still in typing comes ticked already.
+    for (int id : ctes) {
+      ASSERT_TRUE(f.Q_Viagem->Locate("ID_CTE", Variant(id))) << id;
+      if (f.Q_Viagem->FieldByName("SEL")->AsString() != QLatin1String("1")) Marcar(f, id, true);
+    }
     f.imprimirDocumentosCTe = [this, &f, imprimir] {
       chave16 = Scalar("select listagg(numero, ',') within group (order by numero) from tavro.clausula_in where chave = 16")
                     .asText();

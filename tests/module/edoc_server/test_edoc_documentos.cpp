@@ -21,7 +21,13 @@
 
 namespace {
 
+using tavrotest::FakeEdocServer;
 using ui::testing::ModalScript;
+
+// The demo NF-e's slips were paid: the slips step says so and goes on.
+const char* const kBaixados =
+    "Os Títulos a Receber estão baixados! Para reimprimir os boletos precisa ser feito direto no programa de Títulos a "
+    "Receber.";
 
 QStringList Textos(const rpt::Document& doc, const char* nome) {
   QStringList r;
@@ -108,9 +114,11 @@ protected:
 TEST_F(DocumentosTest, RomaneioDocumentsPreviewTheVoucherTheOverdueStubsAndThePallet) {
   const std::string numero =
       Scalar("select numero_documento from tavro_nfe.nota_fiscal where id_nota_fiscal = " + std::to_string(comPallet)).asText();
-  // One of the romaneio's invoices has its stub back.
-  const int devolvido = int(Scalar("select min(n.id_nota_fiscal) from tavro_nfe.nota_fiscal n where n.sequencial_romaneio = " +
-                                   std::to_string(romaneio) + " and n.situacao = 'A' and n.id_nota_fiscal <> " +
+  // Another authorised invoice of the same customer has its stub back.
+  const int devolvido = int(Scalar("select min(n.id_nota_fiscal) from tavro_nfe.nota_fiscal n, tavro_mat.nota_saida ns "
+                                   "where ns.id_nota_fiscal = n.id_nota_fiscal and n.situacao = 'A' and n.tipo_documento = 1 "
+                                   "and ns.codigo_cliente = (select codigo_cliente from tavro_mat.nota_saida where "
+                                   "id_nota_fiscal = " + std::to_string(comPallet) + ") and n.id_nota_fiscal <> " +
                                    std::to_string(comPallet)).asInt());
   ASSERT_GT(devolvido, 0);
   const std::string numeroDevolvido =
@@ -123,6 +131,7 @@ TEST_F(DocumentosTest, RomaneioDocumentsPreviewTheVoucherTheOverdueStubsAndThePa
     std::map<QString, rpt::Document> docs;
     for (int i = 0; i < 3; ++i) Preview(docs);
     Marcar(f, comPallet);
+    ui.expectBox(kBaixados, mrOk);
     ui::testing::click(*f.btnDocumentos);
     ASSERT_EQ(docs.size(), 3u);
     const rpt::Document& voucher = docs["Voucher"];
@@ -157,6 +166,7 @@ TEST_F(DocumentosTest, RomaneioDocumentsPreviewTheVoucherTheOverdueStubsAndThePa
     Preview(docs);
     Preview(docs);
     Marcar(f, comPallet);
+    ui.expectBox(kBaixados, mrOk);
     ui::testing::click(*f.btnDocumentos);
     EXPECT_EQ(docs.size(), 2u);
     EXPECT_EQ(docs.count("Canhotos Pendentes"), 0u);

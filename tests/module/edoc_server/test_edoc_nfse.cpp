@@ -618,6 +618,7 @@ namespace {
 TEST_F(NFSeTest, ConferenceReportShowsTheInstalmentsAndTheMailLoopSendsEach) {
   const std::string id = Id(6704);
   Situar(6704, "D");
+  Exec("update tavro_nfe.nota_fiscal set forma_emissao = 1 where id_nota_fiscal = " + id);
   int n = int(Scalar("select nvl(max(id_nota_fiscal_duplicata), 0) from tavro_nfe.nota_fiscal_duplicata").asInt());
   Exec("delete from tavro_nfe.nota_fiscal_duplicata where id_nota_fiscal = " + id);
   const struct {
@@ -632,6 +633,8 @@ TEST_F(NFSeTest, ConferenceReportShowsTheInstalmentsAndTheMailLoopSendsEach) {
   livro.Conhecer(Id(6705), "6705", "1", "AUTORIZADA");
   Pagina({6704, 6705}, [&](TF_eDoc& f) {
     Marcar(f, {6704});
+    // The NFS-e page previews the current row.
+    ASSERT_TRUE(f.Q_NFSe->Locate("NUMERO_DOCUMENTO", Variant(6704)));
     rpt::Document doc;
     ModalScript::push("F_Preview", [&doc](TForm& form) {
       auto& p = static_cast<TF_Preview&>(form);
@@ -640,7 +643,7 @@ TEST_F(NFSeTest, ConferenceReportShowsTheInstalmentsAndTheMailLoopSendsEach) {
       return mrOk;
     });
     ui::testing::click(*f.btnPreview);
-    ASSERT_GE(doc.PageCount(), 1);
+    ASSERT_GE(doc.PageCount(), 1) << f.RichProgresso->Lines()->Text().toStdString();
     QStringList valores;
     for (const rpt::Item* i : doc.pages[0].ItemsOf("DBFatura_VDUP")) valores << i->text;
     EXPECT_EQ(valores, (QStringList{"1.500,25", "1.499,75"}));

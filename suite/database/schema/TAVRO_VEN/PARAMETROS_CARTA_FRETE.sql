@@ -1,6 +1,7 @@
 -- A carrier whose freight letter goes without the issuer's header; the list of invoices whose
--- delivery stub is still missing after some days, printed after an invoicing; the option a
--- customer took on a return occurrence ("C": a voucher for the next purchase) and its value.
+-- delivery stub is still missing after some days, printed after an invoicing. (The option a
+-- customer took on a return occurrence and its voucher value are columns of
+-- TAVRO_VEN.BOLETIM_OCORRENCIA_DEV in PEDIDO.sql.)
 BEGIN
   EXECUTE IMMEDIATE 'ALTER TABLE TAVRO_VEN.PARAMETROS ADD (RETIRAR_CABECALHO_CARTA_FRETE NUMBER(1) DEFAULT 0)';
 EXCEPTION WHEN OTHERS THEN NULL;
@@ -18,16 +19,6 @@ END;
 /
 BEGIN
   EXECUTE IMMEDIATE 'ALTER TABLE TAVRO_VEN.PARAMETROS ADD (IMPRIME_CANHOTO_PENDENTE_FAT NUMBER(1) DEFAULT 0)';
-EXCEPTION WHEN OTHERS THEN NULL;
-END;
-/
-BEGIN
-  EXECUTE IMMEDIATE 'ALTER TABLE TAVRO_VEN.BOLETIM_OCORRENCIA_DEV ADD (OPCAO CHAR(1))';
-EXCEPTION WHEN OTHERS THEN NULL;
-END;
-/
-BEGIN
-  EXECUTE IMMEDIATE 'ALTER TABLE TAVRO_VEN.BOLETIM_OCORRENCIA_DEV ADD (VALOR_VOUCHER NUMBER(15,2))';
 EXCEPTION WHEN OTHERS THEN NULL;
 END;
 /
