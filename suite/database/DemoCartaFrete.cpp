@@ -167,8 +167,9 @@ void freightLetters(Context& c) {
                                                     {"opcao", txt("D")},
                                                     {"valor_voucher", num(90.00)}});
     }
-    // Every stub of the demo's romaneio invoices is still out: five days are enough.
-    c.db.execute("update tavro_ven.parametros set canhoto_pendente_dias = 5, imprime_canhoto_pendente_fat = 1 "
+    // Every stub of the demo's romaneio invoices is still out: five days are enough. The company
+    // does not print the list at invoicing until a user ticks it (IMPRIME_CANHOTO_PENDENTE_FAT).
+    c.db.execute("update tavro_ven.parametros set canhoto_pendente_dias = 5 "
                  "where codigo_empresa = " + std::to_string(empresa));
   }
 }

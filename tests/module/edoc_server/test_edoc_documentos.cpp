@@ -74,6 +74,8 @@ protected:
   void Romaneio(std::function<void(TF_eDoc&)> passo) {
     Exec("delete from tavro.clausula_in where chave = 14");
     Exec("insert into tavro.clausula_in (chave, numero) values (14, " + std::to_string(romaneio) + ")");
+    // The company prints the list of overdue stubs at invoicing.
+    Exec("update tavro_ven.parametros set imprime_canhoto_pendente_fat = 1");
     bool aberto = false;
     ModalScript::push("F_eDoc", [&](TForm& form) {
       aberto = true;
