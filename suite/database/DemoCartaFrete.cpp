@@ -2,8 +2,8 @@
 // a trip subcontracted to an outside carrier, each with its freight letter (one trip order
 // with a CIOT registration, one without), the carrier as a supplier for the letters' incoming
 // invoices; a return occurrence settled by a voucher still unused (and one settled otherwise)
-// for the customer of the romaneio NF-e with pallets; the list of overdue stubs turned on for
-// that company; the EFD item types.
+// for the customer of the romaneio NF-e with pallets; the days after which that company's
+// stubs count as overdue; the EFD item types.
 #include <string>
 
 #include "suite/database/DemoAreas.h"
