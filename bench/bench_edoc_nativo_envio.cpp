@@ -17,7 +17,6 @@
 namespace {
 
 constexpr int kNotas = 50;
-constexpr int kItens = 100;
 
 struct Instalacao {
   QTemporaryDir pasta;
@@ -29,7 +28,7 @@ struct Instalacao {
 Instalacao& instalacao() {
   static Instalacao i;
   static const bool pronto = [] {
-    i.pki = fakesefaz::GerarPki(i.pasta.path(), QStringLiteral("12345678000195"), QStringLiteral("bench-envio"));
+    i.pki = fakesefaz::GerarPki(i.pasta.path(), QStringLiteral("12345678000190"), QStringLiteral("bench-envio"));
     i.sefaz = std::make_unique<fakesefaz::Autoridade>(i.pki);
     const QString ini = i.pasta.filePath(QStringLiteral("nfeConfig.ini"));
     QFile f(ini);
@@ -49,17 +48,11 @@ Instalacao& instalacao() {
   return i;
 }
 
-// A lot of new numbers each time: the authority refuses a key it has seen.
+// A lot of new numbers each time: the authority refuses a key it has seen. The document server
+// builder's golden of 100 items.
 QString Lote(int& numero) {
-  QString lote;
-  for (int k = 0; k < kNotas; ++k) {
-    fakesefaz::OpcoesExemplo o;
-    o.itens = kItens;
-    o.nNF = QString::number(++numero);
-    o.cNF = QStringLiteral("%1").arg(numero % 100000000, 8, 10, QLatin1Char('0'));
-    lote += fakesefaz::Tx2Exemplo(o) + QStringLiteral("\r\n");
-  }
-  return lote;
+  numero += kNotas;
+  return fakesefaz::LoteExemplo(QStringLiteral("venda_100_itens.tx2"), kNotas, numero - kNotas + 1);
 }
 
 void EnviarLote50NFe100Itens(benchmark::State& state) {

@@ -27,7 +27,7 @@ namespace {
 
 const fakesefaz::Pki& pki() {
   static QTemporaryDir dir;
-  static const fakesefaz::Pki p = fakesefaz::GerarPki(dir.path(), QStringLiteral("12345678000195"), QStringLiteral("bench"));
+  static const fakesefaz::Pki p = fakesefaz::GerarPki(dir.path(), QStringLiteral("12345678000190"), QStringLiteral("bench"));
   return p;
 }
 
@@ -39,21 +39,13 @@ const vendor::CertificadoA1& certificado() {
   return *c;
 }
 
-QString textoLote(int documentos, int itens) {
-  QString tx2;
-  for (int i = 0; i < documentos; ++i) {
-    fakesefaz::OpcoesExemplo o;
-    o.itens = itens;
-    o.nNF = QString::number(1000 + i);
-    tx2 += fakesefaz::Tx2Exemplo(o) + QStringLiteral("\r\n");
-  }
-  return tx2;
-}
+// The document server builder's golden of 100 items, 50 times under numbers of their own.
+QString textoLote() { return fakesefaz::LoteExemplo(QStringLiteral("venda_100_itens.tx2"), 50, 1000); }
 
 QByteArray loteSemAssinatura() {
   static const QByteArray l = [] {
     std::vector<QByteArray> nfes;
-    for (const auto& n : vendor::nfe::ConverterTx2(textoLote(50, 100))) nfes.push_back(n.xml);
+    for (const auto& n : vendor::nfe::ConverterTx2(textoLote())) nfes.push_back(n.xml);
     return vendor::nfe::MontarLote(nfes, QStringLiteral("1"), false);
   }();
   return l;
@@ -107,7 +99,7 @@ int visivel(void* alvo, xmlNodePtr no, xmlNodePtr pai) {
 
 void BM_AncoraAssinaturaDireta(benchmark::State& state) {
   std::vector<QByteArray> documentos;
-  for (const auto& n : vendor::nfe::ConverterTx2(textoLote(50, 100))) documentos.push_back(n.xml);
+  for (const auto& n : vendor::nfe::ConverterTx2(textoLote())) documentos.push_back(n.xml);
   EVP_PKEY* chave = certificado().Chave();
   for (auto _ : state) {
     for (const QByteArray& x : documentos) {
@@ -142,14 +134,14 @@ void BM_AncoraAssinaturaDireta(benchmark::State& state) {
 }
 BENCHMARK(BM_AncoraAssinaturaDireta)->Unit(benchmark::kMillisecond);
 
-// The whole road of the lot inside the component: the texts, conversion, signature, schema.
+// The whole road of the lot inside the component: conversion, signature, schema.
 void BM_MontarConverterAssinarValidar(benchmark::State& state) {
   vendor::TComponenteNFe nfe;
   nfe.CaminhoCertificado = pki().a1;
   nfe.SetSenhaCertificado(pki().senha);
   nfe.VencimentoCertificado();
   for (auto _ : state) {
-    const QString assinado = nfe.AssinarNota(nfe.ConverterLoteParaXml(textoLote(50, 100)));
+    const QString assinado = nfe.AssinarNota(nfe.ConverterLoteParaXml(textoLote()));
     benchmark::DoNotOptimize(vendor::esquema::Verificar(assinado.toUtf8(), QStringLiteral("enviNFe_v4.00.xsd")));
   }
 }

@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 
 #include "module/edoc_control/U_FaturamentoEdoc.h"
+#include "module/edoc_control/U_PassosRomaneio.h"
 #include "module/edoc_control/U_ClienteEdoc.h"
 #include "module/edoc_control/U_ConfiguracaoComponentes.h"
 #include "module/edoc_components/U_eDoc_NativoComum_p.h"
@@ -79,7 +80,7 @@ int LerInteiro(TIniFile& ini, const char* chave, const char* padrao, bool& escre
 struct TF_eDoc_Nativo::Dados {
   TQuery Q_NFe, Q_NotasDestinadas, Q_Cte, Q_NFSe, Q_Romaneio, Q_OrdemCompra, Q_Viagem, Q_MDFe, Q_Parametros,
       Q_ParametrosVendas, Q_NFeSelecionada, Q_CTeSelecionado, Q_UsuarioPreferencias, Q_ParametrosPlugBoleto, Q_NotasPlugBoleto,
-      Q_NotaSaidaPlugBoleto, Q_VerificaFat_NFe_CTe;
+      Q_NotaSaidaPlugBoleto, Q_VerificaFat_NFe_CTe, Q_SolicitaPlugBoleto, Q_Obs_Bancos, Q_Documentos_Financeiros;
   TDataSource DS_NFe, DS_NotasDestinadas, DS_Cte, DS_NFSe, DS_Romaneio, DS_OrdemCompra, DS_Viagem, DS_MDFe;
   TUpdateSQL UPD_UsuarioPreferencias;
 };
@@ -126,7 +127,10 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
       {&Q_ParametrosPlugBoleto, {&d.Q_ParametrosPlugBoleto, "Q_ParametrosPlugBoleto"}},
       {&Q_NotasPlugBoleto, {&d.Q_NotasPlugBoleto, "Q_NotasPlugBoleto"}},
       {&Q_NotaSaidaPlugBoleto, {&d.Q_NotaSaidaPlugBoleto, "Q_NotaSaidaPlugBoleto"}},
-      {&Q_VerificaFat_NFe_CTe, {&d.Q_VerificaFat_NFe_CTe, "Q_VerificaFat_NFe_CTe"}}};
+      {&Q_VerificaFat_NFe_CTe, {&d.Q_VerificaFat_NFe_CTe, "Q_VerificaFat_NFe_CTe"}},
+      {&Q_SolicitaPlugBoleto, {&d.Q_SolicitaPlugBoleto, "Q_SolicitaPlugBoleto"}},
+      {&Q_Obs_Bancos, {&d.Q_Obs_Bancos, "Q_Obs_Bancos"}},
+      {&Q_Documentos_Financeiros, {&d.Q_Documentos_Financeiros, "Q_Documentos_Financeiros"}}};
   for (const auto& [campo, par] : queries) {
     *campo = par.first;
     par.first->SetName(QString::fromLatin1(par.second));
@@ -151,23 +155,13 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   Q_NFeSelecionada->SQL().SetText(nativosql::kNFeSelecionada);
   Q_CTeSelecionado->SQL().SetText(nativosql::kCTeSelecionado);
   Q_UsuarioPreferencias->SQL().SetText(nativosql::kUsuarioPreferencias);
-  Q_ParametrosPlugBoleto->SQL().SetText(QStringLiteral(
-      "SELECT T.SEQUENCIAL_TITULO_RECEBER, T.NOTA_SAIDA, T.VALOR, T.DATA_VENCIMENTO\n"
-      "  FROM (SELECT R.SEQUENCIAL_TITULO_RECEBER, R.NUMERO_TITULO NOTA_SAIDA, R.VALOR, R.DATA_VENCIMENTO\n"
-      "          FROM TAVRO_FIN.TITULO_RECEBER R) T\n"
-      " WHERE T.DATA_VENCIMENTO >= :DATA_BASE - :OPCAO_VALOR\n"
-      "   /*CRITERIO-00(I)*/ AND T.SEQUENCIAL_TITULO_RECEBER IN (SELECT C.NUMERO FROM TAVRO.CLAUSULA_IN C WHERE C.CHAVE = 10) "
-      "/*CRITERIO-00(F)*/\n"
-      "   /*CRITERIO-01(I)*/ AND T.SEQUENCIAL_TITULO_RECEBER IN (SELECT C.NUMERO FROM TAVRO.CLAUSULA_IN C WHERE C.CHAVE = 9) "
-      "/*CRITERIO-01(F)*/"));
+  Q_ParametrosPlugBoleto->SQL().SetText(edocpassos::SqlParametrosPlugBoleto());
   Q_ParametrosPlugBoleto->BeforeOpen = [this](TDataSet* ds) { Visi(ds); };
-  Q_NotasPlugBoleto->SQL().SetText(QStringLiteral(
-      "SELECT N.SEQUENCIAL_NOTA SEQUENCIAL_NOTA_SAIDA FROM TAVRO_NFE.NOTA_FISCAL N\n"
-      " WHERE N.SEQUENCIAL_ROMANEIO IN (SELECT C.NUMERO FROM TAVRO.CLAUSULA_IN C WHERE C.CHAVE = 14)"));
-  Q_NotaSaidaPlugBoleto->SQL().SetText(QStringLiteral(
-      "SELECT T.SEQUENCIAL_TITULO_RECEBER FROM TAVRO_FIN.TITULO_RECEBER T, TAVRO_NFE.NOTA_FISCAL N\n"
-      " WHERE N.ID_NOTA_FISCAL = :ID_NOTA_FISCAL AND T.CODIGO_EMPRESA = N.CODIGO_EMPRESA\n"
-      "   AND T.NUMERO_TITULO LIKE TO_CHAR(N.NUMERO_DOCUMENTO) || '%'"));
+  Q_NotasPlugBoleto->SQL().SetText(edocpassos::SqlNotasPlugBoleto());
+  Q_NotaSaidaPlugBoleto->SQL().SetText(edocpassos::SqlNotaSaidaPlugBoleto());
+  Q_SolicitaPlugBoleto->SQL().SetText(edocpassos::SqlSolicitaPlugBoleto());
+  Q_Obs_Bancos->SQL().SetText(edocpassos::SqlObsBancos());
+  Q_Documentos_Financeiros->SQL().SetText(edocpassos::SqlDocumentosFinanceiros());
 
   // The selection column is ticked in the cache only.
   for (TQuery* q :
@@ -491,15 +485,33 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   btnDesfazer->OnClick = [this](TObject* s) { btnDesfazerClick(s); };
   DBTVRomaneio = grade(TabSheetRomaneio, "DBTVRomaneio", DS_Romaneio,
                        {{"SEL", "Sel.", 34},
+                        {"MODELO", "Mod", 34},
+                        {"ESPECIE", "Esp", 40},
+                        {"SERIE", "Série", 40},
+                        {"NUMERO_DOCUMENTO", "Documento", 75},
                         {"SEQUENCIAL_ROMANEIO", "Romaneio", 70},
-                        {"NUMERO_DOCUMENTO", "Documento", 80},
-                        {"SERIE", "Série", 45},
-                        {"NOME_DEST", "Destinatário", 200},
-                        {"VALOR_TOTAL", "Valor", 90},
-                        {"SITUACAO_NOTA", "Situação", 150},
+                        {"SITUACAO_NOTA", "Situação", 130},
+                        {"MODO", "Modo", 90},
+                        {"NUMERO_PEDIDO", "Pedido", 70},
                         {"REENTREGA", "Reentrega", 70},
-                        {"BOLETOS_PENDENTES", "Boletos Pendentes", 125},
-                        {"CHAVE_ACESSO", "Chave de Acesso", 320}});
+                        {"QUANTIDADE_BOLETOS_PENDENTES", "Boletos Pendentes", 120},
+                        {"CODIGO_ENTIDADE_DEST", "Destinatário", 85},
+                        {"NOME_DEST", "Razão Social", 220},
+                        {"DATA_EMISSAO", "Emissão", 80},
+                        {"DATA_SAIDA_ENTRADA", "Movimento", 80},
+                        {"VALOR_TOTAL", "Valor Total", 95},
+                        {"ESPECIE_COBRANCA", "Esp. Cob", 90},
+                        {"BANCO", "Banco", 50},
+                        {"CATEGORIA", "Categoria", 120},
+                        {"CRIACAO", "Usuário Criação", 140},
+                        {"ID_NOTA_FISCAL", "ID", 60},
+                        {"CHAVE_ACESSO", "Chave de Acesso", 320},
+                        {"PESO_BRUTO", "Peso Bruto", 85},
+                        {"NOME_TRANSPORTADORA", "Transportadora", 200}});
+  // The hidden "ID" keeps its place between the user's columns and the key.
+  for (int i = 0; i < DBTVRomaneio->Columns()->Count(); ++i)
+    if (DBTVRomaneio->Columns()->Items(i)->FieldName() == QLatin1String("ID_NOTA_FISCAL"))
+      DBTVRomaneio->Columns()->Items(i)->SetVisible(false);
   DBTVRomaneio->OnGetCellColor = [this](TObject*, TColumn* c, bool, TCellLook& l) { DBTVRomaneioCustomDrawCell(c, l); };
   // The slips' warning drawn beside a count of pending slips.
   DBTVRomaneio->AddImage(QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(12, 12).toImage());
@@ -541,6 +553,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   TimerStandBy->SetEnabled(false);
   TimerStandBy->OnTimer = [this](TObject* s) { TimerStandByTimer(s); };
 
+  configurarPassos();
   OnCreate = [this](TObject* s) { FormCreate(s); };
   OnShow = [this](TObject* s) { FormShow(s); };
   OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
@@ -781,24 +794,38 @@ void TF_eDoc_Nativo::PrepararAba(TTabSheet* aba) {
 }
 
 void TF_eDoc_Nativo::gerenciarRomaneio() {
+  // The caller's shipping lists are gone once the entry returns, also after a failure.
+  struct Limpa {
+    ~Limpa() { LimpaClausulaIn(14); }
+  } limpa;
   PrepararAba(TabSheetRomaneio);
   btnExportaRomaneioExcel->SetVisible(true);
   btnComprovante->SetVisible(true);
   Reabrir(Q_Romaneio);
-  if (Q_Romaneio->IsEmpty()) {
-    MessageDlg(QStringLiteral("Nenhum documento eletrônico (Próprio) a ser gerenciado"), mtWarning, mbOK);
-    return;
-  }
+  if (Q_Romaneio->IsEmpty()) return;
+  abreParametros();
   Q_ParametrosVendas->Close();
   Q_ParametrosVendas->ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetValue(Q_Romaneio->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
   Q_ParametrosVendas->Open();
   utilizaSistemaMonitoramento = Campo(Q_ParametrosVendas, "UTILIZA_MONITORAMENTO_VIAGEM") == QLatin1String("1");
-  if (UtilizaNFe() != 1) LayoutSemNFe();
-  else LayoutComNFe(600);
-  carregaModosNFe();
-  comboModo->SetItemIndex(0);
-  consultarStatusServicoNFe();
-  exibirAmbiente();
+  utilizaIntegracaoSafeTrace = Campo(Q_ParametrosVendas, "INTEGRA_SAFE_TRACE") == QLatin1String("1");
+  TQuery utilizaNFe;
+  utilizaNFe.SetDatabaseName(QStringLiteral("Data_Base"));
+  utilizaNFe.SQL().Add(QStringLiteral("SELECT P.UTILIZA_NFE"));
+  utilizaNFe.SQL().Add(QStringLiteral("FROM TAVRO_VEN.PARAMETROS P"));
+  utilizaNFe.SQL().Add(QStringLiteral("WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA"));
+  utilizaNFe.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetValue(Q_Romaneio->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
+  utilizaNFe.Open();
+  if (utilizaNFe.IsEmpty() || utilizaNFe.Fields()[0]->AsInteger() != 1) {
+    LayoutSemNFe();
+  } else {
+    LayoutComNFe(600);
+    carregaModosNFe();
+    comboModo->SetItemIndex(0);
+    consultarStatusServicoNFe();
+    GroupBoxMotivoContingencia->SetVisible(spdNFe->ModoOperacao != vendor::TModoOperacaoNFe::moNormal);
+    exibirAmbiente();
+  }
   carregarViagemRomaneio(v_sequencial_romaneio_selecionado);
   habilitaEdocViagem(v_sequencial_romaneio_selecionado, 0);
   MostrarModal();
@@ -1318,8 +1345,8 @@ void TF_eDoc_Nativo::CopiarChaveAcesso1Click(TObject*) {
 }
 
 bool TF_eDoc_Nativo::DBTVRomaneioCustomDrawCell(TColumn* Column, TCellLook& Look) {
-  if (!Column || Column->FieldName() != QLatin1String("BOLETOS_PENDENTES")) return false;
-  if (Campo(Q_Romaneio, "BOLETOS_PENDENTES").toInt() <= 0) return false;
+  if (!Column || Column->FieldName() != QLatin1String("QUANTIDADE_BOLETOS_PENDENTES")) return false;
+  if (Campo(Q_Romaneio, "QUANTIDADE_BOLETOS_PENDENTES").toInt() <= 0) return false;
   Look.FontColor = clRed;
   Look.Image = 0;
   return true;

@@ -14,6 +14,9 @@
 #include <utility>
 
 class TQuery;
+namespace edocimp {
+class ComprovanteEntrega;
+}
 class TDataSet;
 class TDataSource;
 class TDBGrid;
@@ -243,6 +246,53 @@ public:
     std::function<void(TQuery*)> EmailBoletos;
   } Passos;
 
+  // ---- documents, slips and the steps around a send (U_eDoc_NativoPassos.cpp,
+  // U_eDoc_NativoDocumentos.cpp)
+  // The form's own steps into Passos and AposResolverNFe.
+  void configurarPassos();
+  // "PG" when the default account is bound to the registration service, else its TIPO_REMESSA,
+  // "SM" when empty.
+  QString tipoRemessaContaPadrao();
+  // The slips of the authorised documents of Lista by the module's own path; never raises.
+  void gerarBoletosNotas(TQuery* Lista, int Operacao);
+  bool verificarHomologacaoBoletos();
+  // The pending-slips question: false only for "Cancela" (2); `resposta` gets 6, 7 or 2.
+  bool confirmarBoletosPendentes(int* resposta);
+  void registrarBoletosPlugBoleto();
+  void imprimirBoletosRegistrados();
+  void gerarNossoNumeroTitulo(int sequencial_titulo_receber);
+  void reabrirNotasPlugBoleto();
+  void reabrirParametrosPlugBoleto();
+  void fecharConsultasPlugBoleto();
+  void validarPreAutorizacoesSupplierPay();
+  void enviarFaturamentoSupplierPay();
+  void solicitarBoletosSupplierPay();
+  void consultarPagamentosCartao();
+  void capturarTransacoesCartao();
+  // The shipping list is an account-and-order remittance still without the buyer's sale key.
+  bool romaneioSemChaveAdquirente(int SequencialRomaneio);
+  static int parametroCredPresumido(int codigo_empresa);
+  void gerarBoletosEnvio(TQuery* Lista);
+  void enviarXMLViagemMonitoramento();
+  void enviarXMLSafeTrace();
+  void enviarIntegracaoMonitoramento();
+  void btnDocumentosClick(TObject* Sender);
+  void btnGerarBoletoClick(TObject* Sender);
+  // The trip tab's CT-e: their billing undone in the database, their observations edited.
+  void btnDesfazerFaturamentoCTeClick(TObject* Sender);
+  void btnObservacoesViagemClick(TObject* Sender);
+  void desfazerFaturamentoCTe(int IdViagem, int IdCTe);
+  void verificaSelecaoObservacoesCTe(TQuery* Selecao);
+  void BtnMonitoramentoClick(TObject* Sender);
+  void btnExportaRomaneioExcelClick(TObject* Sender);
+  void btnTermoCompromissoClick(TObject* Sender);
+  void previewValePallet(double id_nota_fiscal);
+  // The CT-e and MDF-e companions of "Documentos" (the freight-letter dialog); empty: not installed.
+  std::function<void()> DocumentosCTe;
+  QString sql_impressao_duplicata;
+  struct TDocumentos;
+  TDocumentos& documentos();
+
   // ---- e-mail and XML export (U_eDoc_NativoEmail.cpp)
   void enviarEmailDestinatario(const QString& chave, bool exibir, const QString& xml, double codigo_empresa,
                                const QString& nome_dest, const QString& numero, double id_entidade_dest);
@@ -281,6 +331,8 @@ public:
   void btnImprimeNotaClick(TObject* Sender);
   struct TImpressaoNativo;
   TImpressaoNativo& impressao();
+  // The delivery receipt, made at the first and kept with the form (its logo loads once).
+  edocimp::ComprovanteEntrega& comprovanteEntrega();
 
   // ---- cancellation writes
   // What the cancellation dialog captured for the next cancellation.
@@ -411,7 +463,7 @@ public:
 
   TQuery *Q_NFe, *Q_NotasDestinadas, *Q_Cte, *Q_NFSe, *Q_Romaneio, *Q_OrdemCompra, *Q_Viagem, *Q_MDFe, *Q_Parametros,
       *Q_ParametrosVendas, *Q_NFeSelecionada, *Q_CTeSelecionado, *Q_UsuarioPreferencias, *Q_ParametrosPlugBoleto, *Q_NotasPlugBoleto,
-      *Q_NotaSaidaPlugBoleto, *Q_VerificaFat_NFe_CTe;
+      *Q_NotaSaidaPlugBoleto, *Q_VerificaFat_NFe_CTe, *Q_SolicitaPlugBoleto, *Q_Obs_Bancos, *Q_Documentos_Financeiros;
   TDataSource *DS_NFe, *DS_NotasDestinadas, *DS_Cte, *DS_NFSe, *DS_Romaneio, *DS_OrdemCompra, *DS_Viagem, *DS_MDFe;
   TPageControl* PageControl1;
   TTabSheet *TabSheetNFe, *TabSheetCTe, *TabSheetNFSe, *TabSheetRomaneio, *TabSheetOrdemCompra, *TabSheetViagem,
@@ -470,6 +522,7 @@ private:
   QString exportarDanfe(TQuery& q);
   void mostrarConferencia(TppReport& relatorio);
   std::shared_ptr<TImpressaoNativo> impressao_;
+  std::shared_ptr<TDocumentos> documentos_;
   struct Dados;
   std::unique_ptr<Dados> dados_;
 };

@@ -1,6 +1,6 @@
-// "Comprovantes": the delivery receipt `ppComprovante` of each selected NF-e in pages of 13
-// item lines, the stub list `ppCanhotos`, and the driver's stub control and the loading list
-// of the printing subsystem, as the receipts dialog ticks them.
+// "Comprovantes": the delivery receipt `ppComprovante` of each selected NF-e (the one both
+// managers print), the stub list `ppCanhotos`, and the driver's stub control and the loading
+// list of the printing subsystem, as the receipts dialog ticks them.
 #include "module/edoc_components/U_eDoc_NativoComprovante.h"
 
 #include <memory>
@@ -9,6 +9,7 @@
 #include "module/edoc_components/U_eDoc_Nativo.h"
 #include "module/edoc_components/U_eDoc_NativoComum_p.h"
 #include "module/edoc_control/U_eDoc_Impressao_Comprovantes.h"
+#include "module/edoc_server/U_eDocComprovanteEntrega.h"
 #include "module/framework/U_Preview.h"
 #include "module/framework/U_TAVRO.h"
 #include "module/printing/U_RRelacaoCanhotoMotorista.h"
@@ -30,51 +31,6 @@ namespace nativo {
 namespace {
 
 using namespace rpt;
-
-// Each NF-e of key 1 with its item count, in document order.
-const QString kComprovanteQuebra = QStringLiteral(
-    "SELECT N.ID_NOTA_FISCAL, COUNT(I.ID_ITEM_NOTA) ITENS\n"
-    "  FROM TAVRO_NFE.NOTA_FISCAL N, TAVRO_NFE.ITEM_NOTA I\n"
-    " WHERE N.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM TAVRO.CLAUSULA_IN C WHERE C.CHAVE = 1)\n"
-    "   AND I.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL\n"
-    " GROUP BY N.ID_NOTA_FISCAL, N.NUMERO_DOCUMENTO\n"
-    " ORDER BY N.NUMERO_DOCUMENTO, N.ID_NOTA_FISCAL");
-
-// The item lines `inicio` to `fim` of one NF-e; products sold by weight ("KG") weigh their
-// quantity, the others count it as volumes.
-const QString kComprovante = QStringLiteral(
-    "SELECT * FROM (\n"
-    "  SELECT ROW_NUMBER() OVER (ORDER BY I.NUMERO_ITEM, I.ID_ITEM_NOTA) LINHA, I.CODIGO_PRODUTO, I.DESCRICAO,\n"
-    "         NVL(I.UNIDADE_COMERCIAL, I.UNIDADE_MEDIDA) UNIDADE,\n"
-    "         CASE WHEN NVL(I.UNIDADE_COMERCIAL, I.UNIDADE_MEDIDA) = 'KG' THEN 0\n"
-    "              ELSE NVL(I.QUANTIDADE_COMERCIAL, I.QUANTIDADE) END VOLUMES,\n"
-    "         CASE WHEN NVL(I.UNIDADE_COMERCIAL, I.UNIDADE_MEDIDA) = 'KG' THEN NVL(I.QUANTIDADE_COMERCIAL, I.QUANTIDADE)\n"
-    "              ELSE 0 END PESO,\n"
-    "         NVL(I.VALOR_UNITARIO_COMERCIAL, I.VALOR_UNITARIO) VALOR_UNITARIO,\n"
-    "         ROUND(NVL(I.QUANTIDADE_COMERCIAL, I.QUANTIDADE) * NVL(I.VALOR_UNITARIO_COMERCIAL, I.VALOR_UNITARIO)\n"
-    "               + NVL(I.VALOR_ICMS_ST, 0), 2) VALOR_TOTAL\n"
-    "    FROM TAVRO_NFE.ITEM_NOTA I\n"
-    "   WHERE I.ID_NOTA_FISCAL = :ID_NOTA_FISCAL)\n"
-    " WHERE LINHA BETWEEN :INICIO AND :FIM\n"
-    " ORDER BY LINHA");
-
-// The document's header and its totals over every page, with the receipt sentence.
-const QString kComprovanteTotal = QStringLiteral(
-    "SELECT N.NUMERO_DOCUMENTO, N.SERIE, N.DATA_EMISSAO, N.NOME_DEST, N.CNPJ_CPF_DEST, N.SEQUENCIAL_ROMANEIO,\n"
-    "       E.RAZAO_SOCIAL NOME_EMITENTE, T.QTDE_ITENS, T.VOLUMES, T.PESO, T.VALOR_TOTAL,\n"
-    "       'Recebemos de ' || N.NOME_DEST || ' (' || N.CNPJ_CPF_DEST || ') a importância de ' || 'R$ ' ||\n"
-    "       REPLACE(REPLACE(REPLACE(TO_CHAR(T.VALOR_TOTAL, '999,999.99'), ',', '#'), '.', ','), '#', '.') DADOS_RECIBO\n"
-    "  FROM TAVRO_NFE.NOTA_FISCAL N, TAVRO_FIS.EMPRESA E,\n"
-    "       (SELECT COUNT(*) QTDE_ITENS,\n"
-    "               SUM(CASE WHEN NVL(I.UNIDADE_COMERCIAL, I.UNIDADE_MEDIDA) = 'KG' THEN 0\n"
-    "                        ELSE NVL(I.QUANTIDADE_COMERCIAL, I.QUANTIDADE) END) VOLUMES,\n"
-    "               SUM(CASE WHEN NVL(I.UNIDADE_COMERCIAL, I.UNIDADE_MEDIDA) = 'KG'\n"
-    "                        THEN NVL(I.QUANTIDADE_COMERCIAL, I.QUANTIDADE) ELSE 0 END) PESO,\n"
-    "               ROUND(SUM(NVL(I.QUANTIDADE_COMERCIAL, I.QUANTIDADE) * NVL(I.VALOR_UNITARIO_COMERCIAL, I.VALOR_UNITARIO)\n"
-    "                         + NVL(I.VALOR_ICMS_ST, 0)), 2) VALOR_TOTAL\n"
-    "          FROM TAVRO_NFE.ITEM_NOTA I WHERE I.ID_NOTA_FISCAL = :ID_NOTA_FISCAL) T\n"
-    " WHERE N.ID_NOTA_FISCAL = :ID_NOTA_FISCAL\n"
-    "   AND E.CODIGO_EMPRESA (+) = N.CODIGO_EMPRESA");
 
 // The NF-e of key 13 on the stub list.
 const QString kCanhotos = QStringLiteral(
@@ -116,132 +72,10 @@ Element& Texto(Band& b, const QString& nome, const QString& valor, double x, dou
   return e;
 }
 
-void Anexar(Document& destino, Document&& pagina) {
-  if (destino.pages.empty()) {
-    destino.page = pagina.page;
-    destino.title = pagina.title;
-  }
-  for (Page& p : pagina.pages) destino.pages.push_back(std::move(p));
-}
-
-// One page of one receipt.
-Document PaginaComprovante(TQuery& total, TQuery& itens, int quebra, int quebraFinal, bool segundaVia) {
-  Report r;
-  r.name = QStringLiteral("ppComprovante");
-  r.title = QStringLiteral("Comprovante de Entrega");
-  r.page = PageSetup::A4();
-  const double w = r.page.BandWidth();
-  Band& titulo = r.AddBand(BandKind::Title, QStringLiteral("ppTitleBand"), 118);
-  titulo.AddShape(QStringLiteral("Moldura"), ShapeKind::Rectangle, 0, 0, w, 112).penWidth = 0.7;
-  Texto(titulo, QStringLiteral("lblEmitente"), Text(&total, "NOME_EMITENTE"), 6, 4, w * 0.6, 18, 10, true);
-  Texto(titulo, QStringLiteral("lblTitulo"), QStringLiteral("COMPROVANTE DE ENTREGA"), 6, 24, w * 0.6, 16, 11, true);
-  Texto(titulo, QStringLiteral("lblVia"), segundaVia ? QStringLiteral("2a. Via") : QStringLiteral("1a. Via"), w * 0.62, 4,
-        w * 0.18, 14, 8, true, Align::Right);
-  Texto(titulo, QStringLiteral("lblPagina"), QStringLiteral("%1/%2").arg(quebra).arg(quebraFinal), w * 0.82, 4, w * 0.18 - 6, 14,
-        9, true, Align::Right);
-  Texto(titulo, QStringLiteral("lblCliente"),
-        QStringLiteral("Cliente: ") + Text(&total, "NOME_DEST") + QStringLiteral("  CNPJ/CPF: ") + Text(&total, "CNPJ_CPF_DEST"),
-        6, 46, w - 12, 14);
-  Texto(titulo, QStringLiteral("lblDocumento"),
-        QStringLiteral("NF-e: ") + Text(&total, "NUMERO_DOCUMENTO") + QStringLiteral("  Série: ") + Text(&total, "SERIE") +
-            QStringLiteral("  Emissão: ") + Data(total, "DATA_EMISSAO") + QStringLiteral("  Romaneio: ") +
-            Text(&total, "SEQUENCIAL_ROMANEIO"),
-        6, 62, w - 12, 14);
-  const struct {
-    const char* campo;
-    const char* rotulo;
-    double largura;
-    Align a;
-  } cols[] = {{"LINHA", "Nº", 0.05, Align::Right},          {"CODIGO_PRODUTO", "CÓDIGO", 0.1, Align::Left},
-              {"DESCRICAO", "DESCRIÇÃO", 0.37, Align::Left},  {"UNIDADE", "UN", 0.05, Align::Left},
-              {"VOLUMES", "VOLUMES", 0.1, Align::Right},      {"PESO", "PESO", 0.1, Align::Right},
-              {"VALOR_UNITARIO", "V. UNIT.", 0.11, Align::Right}, {"VALOR_TOTAL", "V. TOTAL", 0.12, Align::Right}};
-  std::vector<TableRowSource::Column> colunas;
-  Band& det = r.AddBand(BandKind::Detail, QStringLiteral("ppDetailBand10"), 16);
-  double x = 0;
-  for (const auto& c : cols) {
-    const double lw = c.largura * w;
-    Element& h = titulo.AddLabel(QStringLiteral("Col_") + QString::fromLatin1(c.campo), QString::fromUtf8(c.rotulo), x + 2, 96,
-                                 lw - 4, 12);
-    h.font.size = 6.5;
-    h.font.bold = true;
-    h.align = c.a;
-    Element& f = det.AddField(QString::fromLatin1(c.campo), QString::fromLatin1(c.campo), x + 2, 2, lw - 4, 12);
-    f.font.size = 7;
-    f.align = c.a;
-    colunas.emplace_back(QString::fromLatin1(c.campo));
-    x += lw;
-  }
-  det.AddShape(QStringLiteral("LinhaItem"), ShapeKind::HorizontalLine, 0, 15, w, 1).penWidth = 0.3;
-  TableRowSource linhas(colunas);
-  for (itens.First(); !itens.Eof(); itens.Next())
-    linhas.AddRow({Variant(Text(&itens, "LINHA")), Variant(Text(&itens, "CODIGO_PRODUTO")), Variant(Text(&itens, "DESCRICAO")),
-                   Variant(Text(&itens, "UNIDADE")), Variant(Dinheiro(itens, "VOLUMES", "#,##0.###")),
-                   Variant(Dinheiro(itens, "PESO", "#,##0.###")), Variant(Dinheiro(itens, "VALOR_UNITARIO")),
-                   Variant(Dinheiro(itens, "VALOR_TOTAL"))});
-  Band& rodape = r.AddBand(BandKind::Summary, QStringLiteral("ppGroupFooterBand"), 150);
-  if (quebra != quebraFinal) {
-    Texto(rodape, QStringLiteral("lblContinua"), QStringLiteral("..............."), 0, 6, w, 14, 10, true, Align::Center);
-  } else {
-    rodape.AddShape(QStringLiteral("MolduraTotais"), ShapeKind::Rectangle, 0, 4, w, 36).penWidth = 0.7;
-    const struct {
-      const char* nome;
-      const char* rotulo;
-      QString valor;
-    } totais[] = {{"lblTotalItens", "ITENS", Text(&total, "QTDE_ITENS")},
-                  {"lblTotalVolumes", "VOLUMES", Dinheiro(total, "VOLUMES", "#,##0.###")},
-                  {"lblTotalPeso", "PESO", Dinheiro(total, "PESO", "#,##0.###")},
-                  {"lblTotalValor", "VALOR TOTAL", Dinheiro(total, "VALOR_TOTAL")}};
-    for (int i = 0; i < 4; ++i) {
-      Texto(rodape, QString::fromLatin1(totais[i].nome) + QStringLiteral("Rotulo"), QString::fromUtf8(totais[i].rotulo),
-            i * w / 4 + 4, 6, w / 4 - 8, 10, 6, true);
-      Texto(rodape, QString::fromLatin1(totais[i].nome), totais[i].valor, i * w / 4 + 4, 18, w / 4 - 8, 18, 9, true, Align::Right);
-    }
-    Texto(rodape, QStringLiteral("dados_recibo"), Text(&total, "DADOS_RECIBO"), 0, 50, w, 28, 9);
-    rodape.AddShape(QStringLiteral("LinhaAssinatura"), ShapeKind::HorizontalLine, w * 0.5, 118, w * 0.5, 1).penWidth = 0.7;
-    Texto(rodape, QStringLiteral("lblAssinatura"), QStringLiteral("Assinatura / Data"), w * 0.5, 122, w * 0.5, 12, 7, false,
-          Align::Center);
-  }
-  return LayoutReport(r, &linhas);
-}
-
 }  // namespace
 
-Document MontarComprovante(int linhas) {
-  auto quebras = Consulta(kComprovanteQuebra);
-  auto itens = Consulta(kComprovante);
-  auto total = Consulta(kComprovanteTotal);
-  quebras->Open();
-  Document doc;
-  LimpaClausulaIn(13);
-  for (; !quebras->Eof(); quebras->Next()) {
-    const double id = quebras->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat();
-    const int n = quebras->FieldByName(QStringLiteral("ITENS"))->AsInteger();
-    const int quebraFinal = (n + linhas - 1) / linhas;
-    total->Close();
-    total->ParamByName(QStringLiteral("ID_NOTA_FISCAL")).SetAsFloat(id);
-    total->Open();
-    for (int quebra = 1; quebra <= quebraFinal; ++quebra) {
-      itens->Close();
-      itens->ParamByName(QStringLiteral("ID_NOTA_FISCAL")).SetAsFloat(id);
-      itens->ParamByName(QStringLiteral("INICIO")).SetAsInteger(quebra * linhas - (linhas - 1));
-      itens->ParamByName(QStringLiteral("FIM")).SetAsInteger(quebra * linhas);
-      itens->Open();
-      Anexar(doc, PaginaComprovante(*total, *itens, quebra, quebraFinal, false));
-    }
-  }
-  return doc;
-}
-
-void imprimeComprovante(TComponent* dono, int linhas, bool Visualiza) {
-  if (Visualiza) {
-    TF_Preview preview(dono);
-    preview.Execute([linhas] { return MontarComprovante(linhas); });
-    return;
-  }
-  QString erro;
-  if (!PrintDocument(MontarComprovante(linhas), QString(), 1, &erro))
-    throw Exception(QStringLiteral("Não foi possível imprimir: ") + erro);
+void imprimeComprovante(TF_eDoc_Nativo& f, int linhas, bool Visualiza) {
+  f.comprovanteEntrega().imprimeComprovante(&f, linhas, Visualiza);
 }
 
 Document MontarRelacaoCanhotos() {
@@ -314,12 +148,8 @@ void btnComprovanteClick(TF_eDoc_Nativo& f) {
     QStringList numeros;
     for (sel->First(); !sel->Eof(); sel->Next()) {
       const QString s = Text(sel, "SITUACAO");
-      const Variant semValidade = Valor(
-          QStringLiteral("SELECT NVL(K.GERA_DOC_SEM_VALIDADE_FISCAL, 0) FROM TAVRO_NFE.NOTA_FISCAL N, TAVRO_VEN.CATEGORIA_PEDIDO K\n"
-                         " WHERE N.ID_NOTA_FISCAL = :ID AND K.SEQUENCIAL_CATEGORIA_PEDIDO = N.CATEGORIA"),
-          {{"ID", sel->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->Value()}});
       if (s != u"A" && s != u"C" && sel->FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger() == 1 &&
-          VarToStr(semValidade) != u"1")
+          edocimp::documentoSemValidadeFiscal(sel->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat()) == 0)
         numeros << Text(sel, "NUMERO_DOCUMENTO");
       const Variant romaneio = sel->FieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO"))->Value();
       if (!VarIsNull(romaneio)) InsereClausulaIn(12, romaneio);
@@ -339,7 +169,7 @@ void btnComprovanteClick(TF_eDoc_Nativo& f) {
     TF_eDoc_Impressao_Comprovantes dialogo(&f);
     if (dialogo.ShowModal() != mrOk) return;
     const bool visualiza = dialogo.vVisualiza;
-    if (dialogo.cbxComprovanteEntrega->Checked()) imprimeComprovante(&f, 13, visualiza);
+    if (dialogo.cbxComprovanteEntrega->Checked()) imprimeComprovante(f, 13, visualiza);
     if (dialogo.cbxRelacaoCanhotos->Checked()) {
       LimpaClausulaIn(13);
       for (sel->First(); !sel->Eof(); sel->Next()) InsereClausulaIn(13, sel->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->Value());

@@ -15,11 +15,8 @@ namespace nativo {
 // The button: refuses documents out of A and C (issued with validity), then the dialog.
 void btnComprovanteClick(TF_eDoc_Nativo& f);
 
-// The receipts of the NF-e under key 1, `linhas` item lines a page (the receipt uses 13): one
-// page per document and page of its items, "page/pages" of the document, the continuation
-// label until its last page, the totals and the receipt sentence on it.
-rpt::Document MontarComprovante(int linhas);
-void imprimeComprovante(TComponent* dono, int linhas, bool Visualiza);
+// The receipts of the NF-e under key 1, `linhas` item lines a page (the receipt uses 13).
+void imprimeComprovante(TF_eDoc_Nativo& f, int linhas, bool Visualiza);
 
 // The stub list of the NF-e of the selection (key 13): A4, margins 6.35 mm, one stub a document.
 rpt::Document MontarRelacaoCanhotos();

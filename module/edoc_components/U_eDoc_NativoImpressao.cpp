@@ -12,6 +12,7 @@
 #include "module/edoc_components/U_eDoc_NativoComum_p.h"
 #include "module/edoc_control/U_ClienteEdoc.h"
 #include "module/edoc_server/U_eDocArquivo.h"
+#include "module/edoc_server/U_eDocComprovanteEntrega.h"
 #include "module/edoc_server/U_eDocImpressao.h"
 #include "module/framework/U_Preview.h"
 #include "module/framework/U_TAVRO.h"
@@ -96,6 +97,7 @@ QString LerArquivoUtf8(const QString& caminho) {
 // The queries and reports of the prints, made at the form's first print.
 struct TF_eDoc_Nativo::TImpressaoNativo {
   edocimp::ConferenciaNFe conferencia;
+  edocimp::ComprovanteEntrega recibo;
   std::unique_ptr<TQuery> Q_MDFeSelecionado{NovaConsulta(kMDFeSelecionado)};
   std::unique_ptr<TQuery> Q_NFSeSelecionada{NovaConsulta(kNFSeSelecionada)};
   std::unique_ptr<TQuery> Q_XMLMDeExportados{NovaConsulta(kXMLMDeExportados)};
@@ -109,6 +111,8 @@ TF_eDoc_Nativo::TImpressaoNativo& TF_eDoc_Nativo::impressao() {
   }
   return *impressao_;
 }
+
+edocimp::ComprovanteEntrega& TF_eDoc_Nativo::comprovanteEntrega() { return impressao().recibo; }
 
 TQuery* TF_eDoc_Nativo::selecionarMDFe() {
   LimpaClausulaIn(1);

@@ -1,6 +1,7 @@
 #include "module/edoc_control/U_eDocNFeCancelamento.h"
 
 #include <tuple>
+#include <utility>
 
 #include "platform/data/DBTables.h"
 #include "platform/rtl/SysUtils.h"
@@ -75,7 +76,9 @@ std::unique_ptr<TQuery> Abre(const QString& sql, std::initializer_list<std::pair
 
 }  // namespace
 
-void RegistrarTransferenciaExpedicao(TCriaTransferenciaExpedicao cria) { CriaTransferencia() = std::move(cria); }
+TCriaTransferenciaExpedicao RegistrarTransferenciaExpedicao(TCriaTransferenciaExpedicao cria) {
+  return std::exchange(CriaTransferencia(), std::move(cria));
+}
 
 TF_eDocNFeCancelamento::TF_eDocNFeCancelamento(TComponent* AOwner, TQuery* Q_NFeSelecionada, TQuery* Q_ParametrosVendas,
                                                bool pTabRomaneioVisible, TNotifyEvent pProcedure)

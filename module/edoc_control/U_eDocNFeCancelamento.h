@@ -32,7 +32,8 @@ public:
   virtual bool vFinalizadaTransferencia() const = 0;
 };
 using TCriaTransferenciaExpedicao = std::function<std::unique_ptr<ITransferenciaExpedicao>(TComponent* owner)>;
-void RegistrarTransferenciaExpedicao(TCriaTransferenciaExpedicao cria);
+// Returns the creator it replaces, so that a test can put it back.
+TCriaTransferenciaExpedicao RegistrarTransferenciaExpedicao(TCriaTransferenciaExpedicao cria);
 
 class TF_eDocNFeCancelamento : public TF_Single_Form5 {
 public:

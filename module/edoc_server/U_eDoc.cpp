@@ -1,4 +1,7 @@
 #include "module/edoc_server/U_eDoc.h"
+
+#include <QThread>
+#include <algorithm>
 #include "module/edoc_control/U_FaturamentoEdoc.h"
 
 #include <QDir>
@@ -189,6 +192,7 @@ TF_eDoc::TF_eDoc(TComponent* AOwner)
     : TF_Single_Form5(AOwner), cliente_(std::make_unique<edoc::TClienteEdoc>()), dados_(std::make_unique<Dados>()) {
   SetName(QStringLiteral("F_eDoc"));
   SetCaption(QStringLiteral("Gerenciador e-Doc"));
+  Aguardar = [](int ms) { QThread::msleep(static_cast<unsigned long>(std::max(ms, 0))); };
   SetBounds(0, 0, 900, 605);
   SetPosition(poScreenCenter);
   Dados& d = *dados_;

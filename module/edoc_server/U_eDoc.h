@@ -425,6 +425,8 @@ public:
   // ---- slip registration with the slip-registration service (remittance kinds PM, PA, PG)
   void incluirBoletosPlugBoleto();
   void imprimirBoletosRegistrados();
+  // The pause before the registered slips are asked for (milliseconds); tests replace it.
+  std::function<void(int)> Aguardar;
   // In its own transaction; a failure is rolled back and ignored.
   void gerarNossoNumero(double sequencial_titulo_receber);
   void reabrirNotasPlugBoleto();
@@ -723,6 +725,18 @@ public:
   void InserirLogTipoEmissao(double SequencialPDV, const QString& TipoEmissao, double IdUsuario, double CodigoEmpresa,
                              const QString& Motivo, const QString& Usuario, const QString& ContingenciaForma,
                              TTipoConexao TipoConexao);
+  // The coupon re-send after asking the server, and the rejections that reopen the offline
+  // contingency (U_eDocCupomOperacoes.cpp).
+  bool ReenviarNFCe(double idCupom, TRichEdit* mmFita, const TFormaEmissao& FormaEmissaoSelecionada, const QString& UserName,
+                    TTipoEnvioNFCe TipoEnvio, int docPendente);
+  void TratarRejeicaoManagerNFCe(const QString& retorno, double idCupom);
+  // CF-e SAT coupons through the point of sale's fiscal-manager service (U_eDocCupomSAT.cpp).
+  TRetornoManager EnviarCFeSAT(double id_Cupom, TRichEdit* mmFita, const TFormaEmissao& FormaEmissaoSelecionada,
+                               TTipoEnvioNFCe TipoEnvio);
+  bool ReenviarCFe(double idCupom, TRichEdit* mmFita, const TFormaEmissao& FormaEmissaoSelecionada, const QString& UserName,
+                   TTipoEnvioNFCe TipoEnvio);
+  void CancelarCFe(double id_Cupom, const QString& chave_Acesso, const QString& Justificativa, TRichEdit* mmFita,
+                   const QString& UserName, TTipoEnvioNFCe TipoEnvio);
   // The e-mail of an NF-e (nfe) or NFC-e by key; the answer unchecked.
   QString enviarEmailDocumento(const QString& destinatarios, const QString& chave, bool nfe);
   // The point of sale's parameter row (Q_Parametros_NFCe_DBE).

@@ -173,7 +173,7 @@ TF_eDoc::CartaFrete& TF_eDoc::cartaFrete() {
         ppCartaFreteBeforePrint();
         CartaFrete& cf = cartaFrete();
         for (const char* n : {"ppLogoEmpresa", "ppLogoEmpresa1", "ppLogoEmpresa2"})
-          edocimp::LogotipoUmaVez(cf.ppCartaFrete.Design(), QString::fromLatin1(n));
+          edocimp::CarregarLogotipo(cf.ppCartaFrete.Design(), n);
       };
   }
   return *cartaFrete_;

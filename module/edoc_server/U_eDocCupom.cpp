@@ -84,7 +84,7 @@ const QString kParametrosNFCe = QStringLiteral(
     " ORDER BY D.SEQUENCIAL_PDV");
 
 const QString kNFCe = QStringLiteral(
-    "SELECT SITUACAO, CHAVE_ACESSO, NUMERO_CUPOM, CRIACAO_USER, TIPO_EMISSAO_NFCE, ID_TRANSMITIDO\n"
+    "SELECT SITUACAO, CHAVE_ACESSO, NUMERO_CUPOM, CRIACAO_USER, TIPO_EMISSAO_NFCE, ID_TRANSMITIDO, SITUACAO_CUPOM_IGNORADO\n"
     "  FROM TAVRO_PDV.CUPOM WHERE ID_CUPOM = :P_ID_CUPOM");
 
 const QString kCamposConsulta = QStringLiteral(
@@ -108,6 +108,15 @@ TF_eDoc::DadosCupom& TF_eDoc::cupom() {
 }
 
 TQuery* TF_eDoc::Q_Parametros_NFCe_DBE() { return &cupom().Q_Parametros_NFCe_DBE; }
+
+void edoccupom::AbrirNFCe(TQuery& q, double id) {
+  q.Close();
+  q.SetName(QStringLiteral("Q_NFCe"));
+  q.SetDatabaseName(kConexaoPontoVenda);
+  q.SQL().SetText(kNFCe);
+  q.ParamByName(QStringLiteral("P_ID_CUPOM")).SetValue(Variant(id));
+  q.Open();
+}
 
 QString edoccupom::Parametro(TF_eDoc& f, const char* coluna) { return edocbd::Campo(f.Q_Parametros_NFCe_DBE(), coluna); }
 
@@ -409,11 +418,7 @@ void TF_eDoc::gravarTX2NFCe(const TNFCe& nfce) {
 bool TF_eDoc::EnviarNFCe(double idCupom, TRichEdit* mmFita, const TFormaEmissao& FormaEmissaoSelecionada,
                          TTipoEnvioNFCe TipoEnvio) {
   TQuery q;
-  q.SetName(QStringLiteral("Q_NFCe"));
-  q.SetDatabaseName(kConexaoPontoVenda);
-  q.SQL().SetText(kNFCe);
-  q.ParamByName(QStringLiteral("P_ID_CUPOM")).SetValue(Variant(idCupom));
-  q.Open();
+  AbrirNFCe(q, idCupom);
   if (Campo(&q, "TIPO_EMISSAO_NFCE") != QString::number(FormaEmissaoSelecionada.codigo))
     Executa(QStringLiteral("UPDATE TAVRO_PDV.CUPOM SET TIPO_EMISSAO_NFCE = :TIPO\n"
                            " WHERE ID_CUPOM = :ID_CUPOM AND NVL(ID_TRANSMITIDO, 0) = 0"),

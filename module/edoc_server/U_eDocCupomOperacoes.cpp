@@ -49,6 +49,15 @@ bool chaveValida(const QString& chave) {
 
 }  // namespace
 
+void edoccupom::AbrirCancelamentoNFCe(TQuery& q, double id) {
+  q.Close();
+  q.SetName(QStringLiteral("Q_Cancelamento_NFCe"));
+  q.SetDatabaseName(kConexaoPontoVenda);
+  q.SQL().SetText(kCancelamento);
+  q.ParamByName(QStringLiteral("P_ID_CUPOM")).SetValue(Variant(id));
+  q.Open();
+}
+
 // ------------------------------------------------------------------------------ consultation
 
 TRetornoManager TF_eDoc::ConsultarNFCe(double id_Cupom, const QString& chave_Acesso, TRichEdit* mmFita, TTipoEnvioNFCe TipoEnvio) {
@@ -146,11 +155,7 @@ void TF_eDoc::CancelarNFCe(double id_Cupom, const QString& chave_Acesso, const Q
     Linha(*this, mmFita, id_Cupom, kSeparador);
     Linha(*this, mmFita, id_Cupom, QStringLiteral("Cancelando ") + palavra + QStringLiteral("..."));
     TQuery q;
-    q.SetName(QStringLiteral("Q_Cancelamento_NFCe"));
-    q.SetDatabaseName(kConexaoPontoVenda);
-    q.SQL().SetText(kCancelamento);
-    q.ParamByName(QStringLiteral("P_ID_CUPOM")).SetValue(Variant(id_Cupom));
-    q.Open();
+    AbrirCancelamentoNFCe(q, id_Cupom);
     if (edocbd::Campo(&q, "SITUACAO") != QLatin1String("A")) {
       MessageDlg(QStringLiteral("Atenção! Somente é permitido cancelar uma nota fiscal de consumidor eletrônica na situação "
                                 "\"Autorizada\"!"),
@@ -190,12 +195,17 @@ void TF_eDoc::CancelarNFCe(double id_Cupom, const QString& chave_Acesso, const Q
     if (abriu && pdv->InTransaction()) pdv->Rollback();
     throw;
   } catch (const Exception& e) {
-    MessageDlg(QStringLiteral("Ocorreu um erro durante o cancelamento do Cupom! ") + e.Message(), mtError, mbOK);
-    if (abriu && pdv->InTransaction()) pdv->Rollback();
-    Linha(*this, mmFita, id_Cupom, QStringLiteral("   ") + e.Message(), clRed);
+    FalhaCancelamento(*this, mmFita, id_Cupom, e.Message(), pdv, abriu);
     Abort();
   }
   Linha(*this, mmFita, id_Cupom, kSeparador);
+}
+
+void edoccupom::FalhaCancelamento(TF_eDoc& f, TRichEdit* fita, double id, const QString& mensagem, TDatabase* pdv,
+                                  bool abriu) {
+  MessageDlg(QStringLiteral("Ocorreu um erro durante o cancelamento do Cupom! ") + mensagem, mtError, mbOK);
+  if (abriu && pdv && pdv->InTransaction()) pdv->Rollback();
+  Linha(f, fita, id, QStringLiteral("   ") + mensagem, clRed);
 }
 
 // ------------------------------------------------------------------------------ voiding
@@ -445,4 +455,73 @@ void TF_eDoc::InserirLogTipoEmissao(double SequencialPDV, const QString& TipoEmi
            {"CONTINGENCIA_FORMA", Variant(ContingenciaForma)},
            {"CODIGO_EMPRESA", Variant(CodigoEmpresa)}},
           TipoConexao == tcDBE ? kConexaoPontoVenda : QStringLiteral("Data_Base"));
+}
+
+// ------------------------------------------------------------------------------ re-send
+
+bool TF_eDoc::ReenviarNFCe(double idCupom, TRichEdit* mmFita, const TFormaEmissao& FormaEmissaoSelecionada,
+                           const QString& UserName, TTipoEnvioNFCe TipoEnvio, int docPendente) {
+  TQuery q;
+  AbrirNFCe(q, idCupom);
+  const QString chave = edocbd::Campo(&q, "CHAVE_ACESSO");
+  const QString situacao = edocbd::Campo(&q, "SITUACAO");
+  const QString ignorado = edocbd::Campo(&q, "SITUACAO_CUPOM_IGNORADO");
+  q.Close();
+  if (chave.isEmpty()) return false;
+  auto linha = [&](const QString& t) { Linha(*this, mmFita, idCupom, t); };
+  TRetornoManager r;
+  consultarNFCePorChave(chave, idCupom, TipoEnvio, r);
+  const QString& palavra = r.situacao;
+  if (palavra == QLatin1String("A")) {
+    if (situacao != QLatin1String("A")) {
+      linha(QStringLiteral("O Cupom está AUTORIZADO na SEFAZ e no sistema não. Será feita a atualização da situação no sistema."));
+      setarSituacaoNFCeAutorizada(r);
+      linha(QStringLiteral("Atualização realizada!"));
+      linha(r.descricaoRetorno);
+    }
+    return true;
+  }
+  if (palavra == QLatin1String("C")) {
+    if (situacao != QLatin1String("C")) {
+      linha(QStringLiteral("O Cupom está CANCELADO na SEFAZ e no sistema não. Será feita a atualização da situação no sistema."));
+      setarSituacaoCupomCancelado(r.dataCancelamento, QStringLiteral("Cancelamento da NFCe"), UserName, idCupom);
+      linha(QStringLiteral("Atualização realizada!"));
+      linha(r.descricaoRetorno);
+    }
+    return false;
+  }
+  static const QStringList kPendentes = {QStringLiteral("RECEBIDA"), QStringLiteral("ENVIADA"), QStringLiteral("REGISTRADA"),
+                                         QStringLiteral("P")};
+  if (kPendentes.contains(palavra)) {
+    const QString resolve = ResolverNFCe(idCupom, chave, mmFita, TipoEnvio);
+    if (docPendente == 1) TratarRejeicaoManagerNFCe(resolve, idCupom);
+    TRetornoManager depois;
+    consultarNFCePorChave(chave, idCupom, TipoEnvio, depois);
+    aplicarRetornoNFCe(depois, mmFita, TipoEnvio);
+    linha(depois.descricaoRetorno);
+    return depois.situacao == QLatin1String("A");
+  }
+  if (!palavra.isEmpty()) {
+    TRetornoManager depois;
+    consultarNFCePorChave(chave, idCupom, TipoEnvio, depois);
+    linha(depois.descricaoRetorno);
+    return !depois.descricaoRetorno.toUpper().contains(QLatin1String("EXCEPTION"));
+  }
+  // The server does not know the document.
+  if (situacao == QLatin1String("P")) setarSituacaoNFCeDigitacao(idCupom);
+  if (ignorado != QLatin1String("N") || situacao != QLatin1String("I"))
+    return EnviarNFCe(idCupom, mmFita, FormaEmissaoSelecionada, TipoEnvio);
+  setarSituacaoNFCeNaoTransmitida(idCupom);
+  linha(QStringLiteral("Documento Não encontrado. Cupom foi ANULADA"));
+  return false;
+}
+
+void TF_eDoc::TratarRejeicaoManagerNFCe(const QString& retorno, double idCupom) {
+  const QString t = retorno.toUpper();
+  if (!t.contains(QLatin1String("DATA-HORA DE EMISSAO ATRASADA")) &&
+      !t.contains(QStringLiteral("EspdManNFCeStandByException").toUpper()))
+    return;
+  Executa(QStringLiteral("update tavro_pdv.cupom set resolver_contingencia_offline = 0\n"
+                         " where resolver_contingencia_offline = 1 and id_Cupom = :id_Cupom"),
+          {{"id_Cupom", Variant(idCupom)}});
 }

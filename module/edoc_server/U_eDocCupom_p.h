@@ -12,6 +12,8 @@
 
 class Variant;
 class TRichEdit;
+class TQuery;
+class TDatabase;
 
 namespace edoccupom {
 using Parametros = std::initializer_list<std::pair<const char*, Variant>>;
@@ -28,6 +30,11 @@ QString Caminho(TTipoEnvioNFCe tipo);
 QString Parametro(TF_eDoc& f, const char* coluna);
 // One coloured line through the coupon log (id 0: the tape only); the tape back to black.
 void Linha(TF_eDoc& f, TRichEdit* fita, double id, const QString& texto, TColor cor = clBlack);
+// Q_NFCe and Q_Cancelamento_NFCe opened for the coupon on the point-of-sale connection.
+void AbrirNFCe(TQuery& q, double id);
+void AbrirCancelamentoNFCe(TQuery& q, double id);
+// A failed cancellation: the error box, the transaction opened for it rolled back, the red line.
+void FalhaCancelamento(TF_eDoc& f, TRichEdit* fita, double id, const QString& mensagem, TDatabase* pdv, bool abriu);
 // The send of one coupon as an NFC-e (teNFCE) or an NF-e; never raises.
 void EnviarLote(TF_eDoc& f, TRichEdit* fita, const TF_eDoc::TFormaEmissao& forma, TRetornoManager& r, TTipoEnvioNFCe tipo,
                 double id);

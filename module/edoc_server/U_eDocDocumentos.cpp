@@ -18,12 +18,10 @@ using edocimp::NovaConsulta;
 
 namespace {
 
-// The customer of the NF-e: its return occurrences settled by a voucher ("C") whose return
-// invoice has not used it yet.
+// The customer of the NF-e: its return occurrences settled by a voucher ("C") not used yet.
 const QString kVoucher = QStringLiteral(
-    "SELECT B.ID_BOLETIM_OCORRENCIA, B.DATA_OCORRENCIA, NE.NOTA_ENTRADA NOTA_DEVOLUCAO, NE.SERIE SERIE_DEVOLUCAO,\n"
-    "       NVL(B.VALOR_VOUCHER, NE.VALOR_TOTAL) VALOR_VOUCHER, C.CODIGO_CLIENTE, C.RAZAO_SOCIAL NOME_CLIENTE,\n"
-    "       C.CGC CNPJ_CLIENTE, N.NUMERO_DOCUMENTO, E.CODIGO_EMPRESA || ' - ' || E.RAZAO_SOCIAL NOME_EMPRESA, USER USUARIO\n"
+    "SELECT B.ID_BOLETIM_OCORRENCIA, B.DATA_OCORRENCIA, NVL(B.VALOR_VOUCHER, NE.VALOR_TOTAL) VALOR_VOUCHER,\n"
+    "       N.NUMERO_DOCUMENTO, N.SERIE, C.RAZAO_SOCIAL NOME_DEST, E.RAZAO_SOCIAL RAZAO_SOCIAL_EMPRESA, USER USUARIO\n"
     "  FROM TAVRO_NFE.NOTA_FISCAL N, TAVRO_MAT.NOTA_SAIDA NS, TAVRO_FIN.CLIENTE C, TAVRO_VEN.PEDIDO P,\n"
     "       TAVRO_VEN.BOLETIM_OCORRENCIA_DEV B, TAVRO_MAT.NOTA_ENTRADA NE, TAVRO_FIS.EMPRESA E\n"
     " WHERE N.ID_NOTA_FISCAL = :ID_NOTA_FISCAL\n"
@@ -31,16 +29,16 @@ const QString kVoucher = QStringLiteral(
     "   AND C.CODIGO_CLIENTE = NS.CODIGO_CLIENTE\n"
     "   AND P.CODIGO_CLIENTE = NS.CODIGO_CLIENTE\n"
     "   AND B.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO\n"
-    "   AND B.OPCAO = 'C'\n"
+    "   AND B.OPCAO_DEVOLUCAO = 'C'\n"
+    "   AND NVL(B.VOUCHER_UTILIZADO, 0) = 0\n"
     "   AND NE.SEQUENCIAL_NOTA_ENTRADA = B.SEQUENCIAL_NOTA_ENTRADA\n"
-    "   AND NVL(NE.VOUCHER_UTILIZADO, 0) = 0\n"
     "   AND E.CODIGO_EMPRESA (+) = N.CODIGO_EMPRESA\n"
     " ORDER BY B.DATA_OCORRENCIA, B.ID_BOLETIM_OCORRENCIA");
 
 // The authorised invoices of the customers of the romaneios of key 14 whose stub has not come
 // back after the company's days, for the companies that print the list at invoicing.
 const QString kCanhotosPendentes = QStringLiteral(
-    "SELECT C.CODIGO_CLIENTE, C.RAZAO_SOCIAL NOME_CLIENTE, N.NUMERO_DOCUMENTO, N.SERIE, N.DATA_EMISSAO, N.VALOR_TOTAL,\n"
+    "SELECT C.CODIGO_CLIENTE, C.RAZAO_SOCIAL, N.NUMERO_DOCUMENTO NOTA_SAIDA, N.SERIE, N.DATA_EMISSAO, N.VALOR_TOTAL,\n"
     "       N.SEQUENCIAL_ROMANEIO, TRUNC(SYSDATE) - TRUNC(N.DATA_EMISSAO) DIAS, USER USUARIO\n"
     "  FROM TAVRO_NFE.NOTA_FISCAL N, TAVRO_MAT.NOTA_SAIDA NS, TAVRO_FIN.CLIENTE C, TAVRO_VEN.PARAMETROS PV\n"
     " WHERE NS.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL\n"
@@ -50,7 +48,7 @@ const QString kCanhotosPendentes = QStringLiteral(
     "                                AND NS2.ID_NOTA_FISCAL = N2.ID_NOTA_FISCAL)\n"
     "   AND C.CODIGO_CLIENTE = NS.CODIGO_CLIENTE\n"
     "   AND PV.CODIGO_EMPRESA = N.CODIGO_EMPRESA\n"
-    "   AND NVL(PV.IMPRIME_CANHOTO_PENDENTE_FAT, 0) = 1\n"
+    "   AND NVL(PV.IMPRIME_CANHOTOS_PENDENTES, 0) = 1\n"
     "   AND N.TIPO_DOCUMENTO = 1\n"
     "   AND N.SITUACAO = 'A'\n"
     "   AND N.CODIGO_EMPRESA IN (SELECT EP.CODIGO_EMPRESA FROM TAVRO.EMPRESAS_PERMITIDAS EP)\n"
@@ -72,9 +70,9 @@ struct TF_eDoc::Documentos {
     edocimp::CarregarLayout(ppRelatorio, QStringLiteral("ppRelatorio"));
     ppVoucher.Design().SetSource(ppVoucher.Design().source, &vouchers);
     ppRelatorio.Design().SetSource(ppRelatorio.Design().source, &pendentes);
-    ppVoucher.Design().beforePrint = [](rpt::Report& r) { edocimp::LogotipoUmaVez(r, QStringLiteral("ppImage7")); };
+    ppVoucher.Design().beforePrint = [](rpt::Report& r) { edocimp::CarregarLogotipo(r, "ppImageVoucher"); };
     ppRelatorio.Design().beforePrint = [this](rpt::Report& r) {
-      edocimp::LogotipoUmaVez(r, QStringLiteral("ppImage3"));
+      edocimp::CarregarLogotipo(r, "ppImageRelatorio");
       // The page header is laid out before any row: the user comes from the query.
       if (rpt::Element* u = r.FindElement(QStringLiteral("ppLblUsuarioValor"))) u->text = Campo(Q_Relatorio.get(), "USUARIO");
     };

@@ -9,11 +9,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <memory>
 
 #include "module/edoc_control/U_ClienteEdoc.h"
 #include "module/edoc_server/U_eDoc.h"
 #include "module/edoc_server/U_eDocArquivo.h"
+#include "module/edoc_server/U_eDocComprovanteEntrega.h"
 #include "module/edoc_server/U_eDoc_p.h"
 #include "module/framework/U_Preview.h"
 #include "module/framework/U_TAVRO.h"
@@ -88,26 +90,6 @@ void CarregarLayout(TppReport& relatorio, const QString& nome) {
   rpt::LoadLayout(relatorio.Design(), f.readAll());
 }
 
-void CarregarLogotipo(rpt::Element& imagem) {
-  try {
-    if (const std::unique_ptr<QImage> logo = LogotipoEmpresa()) {
-      imagem.picture.clear();
-      QBuffer png(&imagem.picture);
-      png.open(QIODevice::WriteOnly);
-      logo->save(&png, "PNG");
-    }
-  } catch (...) {
-  }
-}
-
-bool LogotipoUmaVez(rpt::Report& r, const QString& nome) {
-  rpt::Element* logo = r.FindElement(nome);
-  if (!logo || !logo->enabled || logo->tag != 0) return false;
-  logo->tag = 1;
-  CarregarLogotipo(*logo);
-  return true;
-}
-
 void ImprimirOuVisualizar(TForm* dono, TppReport& relatorio, bool visualizar) {
   if (!visualizar) {
     ImprimirSemDialogo(relatorio);
@@ -143,21 +125,27 @@ const QString kDanfeConferencia = QStringLiteral(
     "   AND E.CODIGO_EMPRESA (+) = N.CODIGO_EMPRESA\n"
     " ORDER BY N.NUMERO_DOCUMENTO, N.ID_NOTA_FISCAL");
 
+// The items of one NF-e: a returned item of kind "V" carries no quantity; the quantity shows
+// the company's decimal places (4 when not set).
 const QString kDanfeConferenciaItem = QStringLiteral(
-    "SELECT I.NUMERO_ITEM, I.CODIGO_PRODUTO, I.DESCRICAO, I.NCM, I.CFOP, NVL(I.UNIDADE_MEDIDA, I.UNIDADE_COMERCIAL) UNIDADE_MEDIDA,\n"
-    "       NVL(I.QUANTIDADE_COMERCIAL, I.QUANTIDADE) QUANTIDADE_COMERCIAL,\n"
-    "       NVL(I.VALOR_UNITARIO_COMERCIAL, I.VALOR_UNITARIO) VALOR_UNITARIO_COMERCIAL, I.VALOR_TOTAL\n"
-    "  FROM TAVRO_NFE.ITEM_NOTA I\n"
+    "SELECT I.NUMERO_ITEM, I.CODIGO_PRODUTO, I.DESCRICAO, I.NCM, I.CFOP, NVL(I.UNIDADE_COMERCIAL, I.UNIDADE_MEDIDA) UNIDADE_MEDIDA,\n"
+    "       DECODE(I.TIPO_DEVOLUCAO, 'V', 0, NVL(I.QUANTIDADE_COMERCIAL, I.QUANTIDADE)) QUANTIDADE_COMERCIAL,\n"
+    "       NVL(I.VALOR_UNITARIO_COMERCIAL, I.VALOR_UNITARIO) VALOR_UNITARIO_COMERCIAL, I.VALOR_TOTAL,\n"
+    "       NVL((SELECT PV.CASA_DECIMAL_QUANTIDADE_NFE FROM TAVRO_VEN.PARAMETROS PV, TAVRO_NFE.NOTA_FISCAL N\n"
+    "             WHERE N.ID_NOTA_FISCAL = I.ID_NOTA_FISCAL AND PV.CODIGO_EMPRESA = N.CODIGO_EMPRESA), 4)\n"
+    "         CASA_DECIMAL_QUANTIDADE_NFE\n"
+    "  FROM TAVRO_NFE.VW_ITEM_NFE2 I\n"
     " WHERE I.ID_NOTA_FISCAL = :ID_NOTA\n"
     " ORDER BY I.NUMERO_ITEM, I.ID_ITEM_NOTA");
 
-// An invoice's instalments of a value above 0.
+// The NF-e's duplicates above 0, their value and due date converted from the view's texts
+// (decimal point, "YYYY-MM-DD") under the session's own separators.
 const QString kDanfeConferenciaFatura = QStringLiteral(
-    "SELECT F.NDUP, F.VDUP, F.VALOR, F.DATA_VENCIMENTO\n"
+    "SELECT F.NDUP, TO_DATE(F.DVENC, 'YYYY-MM-DD') DATA_VENCIMENTO, TO_NUMBER(REPLACE(F.VDUP, '.', ',')) VDUP\n"
     "  FROM TAVRO_NFE.VW_FATURA2 F\n"
     " WHERE F.ID_NOTA_FISCAL = :ID_NOTA\n"
-    "   AND F.VALOR > 0\n"
-    " ORDER BY F.DATA_VENCIMENTO, F.NDUP");
+    "   AND TO_NUMBER(REPLACE(F.VDUP, '.', ',')) > 0\n"
+    " ORDER BY F.DVENC, F.NDUP");
 
 // The NFS-e page's documents of key 1 (NF-e rows) with what the prints read.
 const QString kNFSeSelecionada = QStringLiteral(
@@ -250,24 +238,59 @@ struct TF_eDoc::Impressao : edocimp::ConferenciaNFe {
   std::unique_ptr<TQuery> Q_CTeSelecionado{NovaConsulta(kCTeSelecionado)};
   std::unique_ptr<TQuery> Q_MDFeSelecionado{NovaConsulta(kMDFeSelecionado)};
   std::unique_ptr<TQuery> Q_XMLMDeExportados{NovaConsulta(kXMLMDeExportados)};
-  std::unique_ptr<TQuery> Q_ValePallet{NovaConsulta(kValePallet)};
-  TppReport ValePallet;
-  rpt::DataSetRowSource vales{*Q_ValePallet};
+  edocimp::ValePallet vale;
 
   Impressao() {
-    edocimp::CarregarLayout(ValePallet, QStringLiteral("ValePallet"));
-    ValePallet.Design().SetSource(ValePallet.Design().source, &vales);
-    ValePallet.Design().beforePrint = [this](rpt::Report& r) { logotipo(r, "ppImage9"); };
-    Relatorio.Design().beforePrint = [this](rpt::Report& r) { logotipo(r, "ppImageLogo"); };
-  }
-
-  // The company's logo, loaded at the report's first print only.
-  void logotipo(rpt::Report& r, const char* nome) {
-    if (edocimp::LogotipoUmaVez(r, QString::fromLatin1(nome))) ++logosCarregados;
+    Relatorio.Design().beforePrint = [this](rpt::Report& r) {
+      if (edocimp::CarregarLogotipo(r, "ppImageLogo")) ++logosCarregados;
+    };
   }
 
   int logosCarregados = 0;
 };
+
+namespace edocimp {
+
+bool CarregarLogotipo(rpt::Report& r, const char* nome) {
+  rpt::Element* logo = r.FindElement(QString::fromLatin1(nome));
+  if (!logo || !logo->enabled || logo->tag != 0) return false;
+  CarregarLogotipo(logo);
+  return true;
+}
+
+struct ValePallet::Fonte {
+  explicit Fonte(TQuery& q) : vales(q) {}
+  rpt::DataSetRowSource vales;
+};
+
+ValePallet::ValePallet()
+    : Q_ValePallet(NovaConsulta(kValePallet)), relatorio(std::make_unique<TppReport>()),
+      fonte_(std::make_unique<Fonte>(*Q_ValePallet)) {
+  CarregarLayout(*relatorio, QStringLiteral("ValePallet"));
+  relatorio->Design().SetSource(relatorio->Design().source, &fonte_->vales);
+  relatorio->Design().beforePrint = [this](rpt::Report& r) {
+    if (CarregarLogotipo(r, "ppImage9")) ++logosCarregados;
+  };
+}
+
+ValePallet::~ValePallet() = default;
+
+bool ValePallet::Abrir(double id_nota_fiscal) {
+  Q_ValePallet->Close();
+  Q_ValePallet->ParamByName(QStringLiteral("P_ID_NOTA_FISCAL")).SetAsFloat(id_nota_fiscal);
+  Q_ValePallet->Open();
+  return !Q_ValePallet->IsEmpty();
+}
+
+bool ValePallet::Visualizar(TComponent* dono, double id_nota_fiscal) {
+  if (!Abrir(id_nota_fiscal)) return false;
+  relatorio->DeviceType = QStringLiteral("Screen");
+  TF_Preview preview(dono);
+  preview.Execute(*relatorio);
+  return true;
+}
+
+}  // namespace edocimp
 
 namespace edocimp {
 
@@ -290,15 +313,16 @@ ConferenciaNFe::ConferenciaNFe()
     r->Design().SetSource(r->Design().source, &fontes_->notas);
     for (int i = 0; i < r->Design().BandCount(); ++i)
       for (const rpt::SubReport& s : r->Design().BandAt(i).SubReports())
-        r->Design().SetSource(s.source, s.source == QLatin1String("Q_DanfeConferenciaFatura") ? &fontes_->faturas
-                                                                                              : &fontes_->itens);
-    // Each invoice's instalments and items, read again for the invoice the band prints.
+        r->Design().SetSource(s.source, s.source.compare(QLatin1String("Q_DanfeConferenciaFatura"), Qt::CaseInsensitive) == 0
+                                            ? &fontes_->faturas
+                                            : &fontes_->itens);
+    // Each invoice's items and duplicates, read again for the invoice the band prints.
     if (rpt::Band* b = r->Design().FindBand(QStringLiteral("ppDetailBand1")))
       b->beforePrint = [this](rpt::Band&, bool&) {
-        const int nota = Q_DanfeConferencia->FieldByName(QStringLiteral("ID_NOTA"))->AsInteger();
-        for (TQuery* q : {Q_DanfeConferenciaFatura.get(), Q_DanfeConferenciaItem.get()}) {
+        const int id = Q_DanfeConferencia->FieldByName(QStringLiteral("ID_NOTA"))->AsInteger();
+        for (TQuery* q : {Q_DanfeConferenciaItem.get(), Q_DanfeConferenciaFatura.get()}) {
           q->Close();
-          q->ParamByName(QStringLiteral("ID_NOTA")).SetAsInteger(nota);
+          q->ParamByName(QStringLiteral("ID_NOTA")).SetAsInteger(id);
           q->Open();
         }
       };
@@ -306,6 +330,15 @@ ConferenciaNFe::ConferenciaNFe()
   Q_DanfeConferencia->AfterOpen = [this](TDataSet*) {
     for (const char* c : {"BASE_ICMS", "VALOR_ICMS", "VALOR_TOTAL"})
       if (TField* f = Q_DanfeConferencia->FindField(QString::fromLatin1(c))) f->SetDisplayFormat(QStringLiteral("#,0.00"));
+  };
+  Q_DanfeConferenciaItem->AfterOpen = [this](TDataSet*) {
+    TField* casas = Q_DanfeConferenciaItem->FindField(QStringLiteral("CASA_DECIMAL_QUANTIDADE_NFE"));
+    const int n = casas && !Q_DanfeConferenciaItem->IsEmpty() ? std::clamp(casas->AsInteger(), 0, 10) : 4;
+    if (TField* q = Q_DanfeConferenciaItem->FindField(QStringLiteral("QUANTIDADE_COMERCIAL")))
+      q->SetDisplayFormat(n ? QStringLiteral("#,0.") + QString(n, u'0') : QStringLiteral("#,0"));
+  };
+  Q_DanfeConferenciaFatura->AfterOpen = [this](TDataSet*) {
+    if (TField* f = Q_DanfeConferenciaFatura->FindField(QStringLiteral("VDUP"))) f->SetDisplayFormat(QStringLiteral("#,0.00"));
   };
 }
 
@@ -682,20 +715,9 @@ void TF_eDoc::previewMDFe() {
 
 // ------------------------------------------------------------------------------- pallet voucher
 
-bool TF_eDoc::previewValePallet(double id_nota_fiscal) {
-  Impressao& imp = impressao();
-  TQuery& q = *imp.Q_ValePallet;
-  q.Close();
-  q.ParamByName(QStringLiteral("P_ID_NOTA_FISCAL")).SetAsFloat(id_nota_fiscal);
-  q.Open();
-  if (q.IsEmpty()) return false;
-  imp.ValePallet.DeviceType = QStringLiteral("Screen");
-  TF_Preview preview(this);
-  preview.Execute(imp.ValePallet);
-  return true;
-}
+bool TF_eDoc::previewValePallet(double id_nota_fiscal) { return impressao().vale.Visualizar(this, id_nota_fiscal); }
 
-int TF_eDoc::logosCarregados() { return impressao().logosCarregados; }
+int TF_eDoc::logosCarregados() { return impressao().logosCarregados + impressao().vale.logosCarregados; }
 
 // ------------------------------------------------------------------------------- imported invoice
 

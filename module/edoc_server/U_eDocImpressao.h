@@ -43,11 +43,6 @@ void ImprimirSemDialogo(TppReport& relatorio, const QString& impressora = QStrin
 // The report on the screen in the report preview, or on the printer without the dialog.
 void ImprimirOuVisualizar(TForm* dono, TppReport& relatorio, bool visualizar);
 
-// The company's logo into a report's image; a failure leaves it as it was.
-void CarregarLogotipo(rpt::Element& imagem);
-// The logo of the report's visible image `nome` whose tag is still 0 (the tag becomes 1): once
-// per report object. True when it was loaded now.
-bool LogotipoUmaVez(rpt::Report& r, const QString& nome);
 
 // A stored layout of the resources (":/layouts/<nome>.json") loaded into the report.
 void CarregarLayout(TppReport& relatorio, const QString& nome);
@@ -73,9 +68,33 @@ std::function<void()> NovaDacteConferencia(TF_eDoc& f);
 // The same for any manager: `habilitar` turns its buttons off while a preview is open.
 std::function<void()> NovaDacteConferencia(TComponent* dono, std::function<void(bool)> habilitar);
 
+// The company's logo into the report's image `nome` at its first print only (its tag marks it);
+// true when it was loaded now. A logo that cannot be read leaves the image empty.
+bool CarregarLogotipo(rpt::Report& r, const char* nome);
+
+// The pallet voucher of an NF-e not cancelled (`ValePallet`, four copies: two for the customer,
+// two for the carrier), its logo loaded at its first print; both managers keep one.
+struct ValePallet {
+  ValePallet();
+  ~ValePallet();
+  ValePallet(const ValePallet&) = delete;
+  ValePallet& operator=(const ValePallet&) = delete;
+  // The vouchers of the NF-e into Q_ValePallet; false without any.
+  bool Abrir(double id_nota_fiscal);
+  // Previewed on the screen when the NF-e has vouchers.
+  bool Visualizar(TComponent* dono, double id_nota_fiscal);
+  std::unique_ptr<TQuery> Q_ValePallet;
+  std::unique_ptr<TppReport> relatorio;
+  int logosCarregados = 0;
+
+private:
+  struct Fonte;
+  std::unique_ptr<Fonte> fonte_;
+};
+
 // The NF-e conference reports both managers show for the documents of key 5 that have no
 // authorised XML: `Relatorio` and `RelatorioNFSe` over `Q_DanfeConferencia`, each invoice's
-// items read again for its band. Made at a manager's first print and kept with it.
+// items and duplicates read again for its band. Made at a manager's first print and kept with it.
 struct ConferenciaNFe {
   ConferenciaNFe();
   ~ConferenciaNFe();

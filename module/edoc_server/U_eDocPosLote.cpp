@@ -4,6 +4,7 @@
 #include "module/edoc_server/U_eDoc.h"
 #include "module/edoc_server/U_eDocViagemCancelamento.h"
 #include "module/edoc_server/U_eDocServicos.h"
+#include "module/edoc_control/U_PassosRomaneio.h"
 
 #include "module/bank_slips/emissao/U_EdocImpressaoBoleto.h"
 #include "module/edoc_server/U_eDoc_p.h"
@@ -27,97 +28,13 @@ std::function<std::unique_ptr<T>()>& Fabrica() {
   return cria;
 }
 
-std::unique_ptr<TQuery> Consulta(const QString& sql) {
-  auto q = std::make_unique<TQuery>();
-  q->SetDatabaseName(QStringLiteral("Data_Base"));
-  q->SQL().SetText(sql);
-  return q;
-}
-
-QString Texto(const TDataSet& q, const char* campo) {
-  const TField* f = q.FindField(QString::fromLatin1(campo));
-  return f ? f->AsString() : QString();
-}
-
-// The slip form of the bank-slip unit, created for one run.
-class GeracaoPeloFormulario : public IGeracaoBoletos {
-public:
-  GeracaoPeloFormulario() : form_(std::make_unique<TF_eDocImpressaoBoleto>()) { F_eDocImpressaoBoleto = form_.get(); }
-  ~GeracaoPeloFormulario() override {
-    FechaQueries({form_->Q_Impressao_Boleto_Laser.get(), form_->Q_Impressao_Boleto_Avulsa_Laser.get(),
-                  form_->Q_Parametros.get(), form_->Q_ParametrosFinanceiro.get(), form_->Q_DadosCedente.get(),
-                  form_->Q_Observacao_Banco.get(), form_->Q_AgenciaBoleto.get(), form_->Q_ParametrosCobranca.get(),
-                  form_->Q_Duplicata.get()});
-  }
-  void Configurar(double Empresa, int EnviaBoletoApenasSeNaoExistir, int NotaDevolucao) override {
-    form_->Empresa = Empresa;
-    form_->SetEnviaBoletoApenasSeNaoExistir(EnviaBoletoApenasSeNaoExistir);
-    form_->NotaDevolucao = NotaDevolucao;
-  }
-  bool GerenciarGeracaoBoleto(int Operacao, bool Enviar, bool SomenteLinhaDigitavel, bool SomenteGerado) override {
-    return form_->GerenciarGeracaoBoleto(static_cast<TOperacaoBoleto>(Operacao), Enviar, SomenteLinhaDigitavel,
-                                         SomenteGerado);
-  }
-
-  bool ImprimeBoletoGerado(double SequencialTitulo, bool Visualizar) override {
-    return form_->ImprimeBoletoGerado(SequencialTitulo, Visualizar);
-  }
-  bool VisualizarDuplicatas() override {
-    form_->Q_Duplicata->Close();
-    form_->Q_Duplicata->Open();
-    if (form_->Q_Duplicata->IsEmpty()) return false;
-    TF_Preview preview;
-    preview.Execute(*form_->ppRpDuplicata);
-    return true;
-  }
-
-private:
-  std::unique_ptr<TF_eDocImpressaoBoleto> form_;
-};
+using edocpassos::Consulta;
+using edocpassos::Texto;
 
 }  // namespace
 
-// The financial side of the NF-e of key 7, newest outgoing invoice first: the romaneio's
-// DISTRIBUIR, MARCHANT (its orders whose representative is the customer itself with a
-// commission of composition 'R') and DUPLICATA 'S' when the charge kind of the order, else of
-// the invoice, is a card one ('CA').
-const QString edocbd::kDocumentosFinanceiros = QStringLiteral(
-    "SELECT N.CODIGO_EMPRESA, N.SEQUENCIAL_ROMANEIO, R.DISTRIBUIR,\n"
-    "       (SELECT COUNT(*) FROM TAVRO_VEN.PEDIDO PM, TAVRO_FIN.CLIENTE CM, TAVRO_FIN.REPRESENTANTE RM,\n"
-    "               TAVRO_FIN.TIPO_COMISSAO TC\n"
-    "         WHERE PM.SEQUENCIAL_ROMANEIO = N.SEQUENCIAL_ROMANEIO AND CM.CODIGO_CLIENTE = PM.CODIGO_CLIENTE\n"
-    "           AND RM.CODIGO_REPRESENTANTE = PM.CODIGO_REPRESENTANTE AND RM.ID_ENTIDADE = CM.ID_ENTIDADE\n"
-    "           AND TC.ID_TIPO_COMISSAO = RM.ID_TIPO_COMISSAO AND TC.COMPOSICAO = 'R') MARCHANT,\n"
-    "       NS.SEQUENCIAL_NOTA_SAIDA, N.ORIGEM, N.ID_NOTA_FISCAL,\n"
-    "       CASE WHEN NVL2(P.ID_ESPECIE_COBRANCA, EP.TIPO, EN.TIPO) = 'CA' THEN 'S' ELSE 'N' END DUPLICATA\n"
-    "  FROM TAVRO_NFE.NOTA_FISCAL N, TAVRO_MAT.NOTA_SAIDA NS, TAVRO_VEN.PEDIDO P, TAVRO_FIN.ESPECIE_COBRANCA EP,\n"
-    "       TAVRO_FIN.ESPECIE_COBRANCA EN, TAVRO_VEN.ROMANEIO R\n"
-    " WHERE N.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM TAVRO.CLAUSULA_IN C WHERE C.CHAVE = 7)\n"
-    "   AND NS.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL\n"
-    "   AND R.SEQUENCIAL_ROMANEIO (+) = N.SEQUENCIAL_ROMANEIO\n"
-    "   AND P.SEQUENCIAL_PEDIDO (+) = NS.SEQUENCIAL_PEDIDO\n"
-    "   AND EP.ID_ESPECIE_COBRANCA (+) = P.ID_ESPECIE_COBRANCA\n"
-    "   AND EN.ID_ESPECIE_COBRANCA (+) = NS.ID_ESPECIE_COBRANCA\n"
-    " ORDER BY NS.SEQUENCIAL_NOTA_SAIDA DESC");
-
 namespace {
 
-using edocbd::kDocumentosFinanceiros;
-
-// The receivable titles of the outgoing invoices of the NF-e of key 7 by charge kind, account
-// (the corresponding one, else the title's, else the bank's default) and supplier code.
-const QString kTitulosHomologacao = QStringLiteral(
-    "SELECT T.*, (SELECT CC.NUMERO_CONTA || '-' || CC.DIGITO_CONTA FROM TAVRO_FIN.CONTA_CORRENTE CC\n"
-    "              WHERE CC.SEQUENCIAL_CONTA_CORRENTE = T.SEQUENCIAL_CONTA_CORRENTE) CONTA\n"
-    "  FROM (SELECT DISTINCT TR.ID_ESPECIE_COBRANCA, TR.SUPPLIER_CODIGO_AUTORIZACAO,\n"
-    "               NVL(TR.SEQ_CONTA_CORRESPONDENTE, NVL(TR.SEQUENCIAL_CONTA_CORRENTE,\n"
-    "                   (SELECT B.SEQ_CONTA_CORRENTE_DEFAULT FROM TAVRO_FIN.BANCO B WHERE B.CODIGO_BANCO = TR.CODIGO_BANCO)))\n"
-    "                 SEQUENCIAL_CONTA_CORRENTE\n"
-    "          FROM TAVRO_FIN.TITULO_RECEBER TR, TAVRO_FIN.RELACIONAMENTO_TITULO_RECEBER R, TAVRO_MAT.NOTA_SAIDA NS\n"
-    "         WHERE NS.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM TAVRO.CLAUSULA_IN C WHERE C.CHAVE = 7)\n"
-    "           AND R.SEQUENCIAL_NOTA_SAIDA = NS.SEQUENCIAL_NOTA_SAIDA\n"
-    "           AND TR.SEQUENCIAL_TITULO_RECEBER = R.SEQUENCIAL_TITULO_RECEBER) T\n"
-    " ORDER BY T.ID_ESPECIE_COBRANCA, T.SEQUENCIAL_CONTA_CORRENTE");
 
 // The remittance kind of the default account of the first open slip title (charging "CO") of
 // the selected NF-e: "PG" when the account is bound to the slip-registration service.
@@ -136,51 +53,6 @@ const QString kTipoRemessa = QStringLiteral(
     "         ORDER BY NS.NOTA_SAIDA, T.SEQUENCIAL_TITULO_RECEBER) D, TAVRO_FIN.CONTA_CORRENTE CC\n"
     " WHERE CC.SEQUENCIAL_CONTA_CORRENTE = D.SEQ_CONTA_CORRENTE_DEFAULT\n"
     "   AND ROWNUM = 1");
-
-// The loads of the romaneios `%1` names, each once: the carrier's monitoring flag, the load
-// (the master of a transfer load), its invoices pending ("G" or none) and approved ("I").
-const QString kRomaneiosMonitoramento = QStringLiteral(
-    "SELECT X.*, (SELECT COUNT(*) FROM TAVRO_VEN.ROMANEIO T WHERE T.SEQUENCIAL_ROMANEIO_MESTRE = X.SEQUENCIAL_ROMANEIO)\n"
-    "         POSSUI_ROMANEIO_TRANSBORDO,\n"
-    "       (SELECT COUNT(*) FROM TAVRO_NFE.NOTA_FISCAL N, TAVRO_MAT.NOTA_SAIDA NS\n"
-    "         WHERE N.SEQUENCIAL_ROMANEIO = X.SEQUENCIAL_ROMANEIO AND NS.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL\n"
-    "           AND NVL(NS.SITUACAO, 'G') = 'G') POSSUI_NOTA_PENDENTES,\n"
-    "       (SELECT COUNT(*) FROM TAVRO_NFE.NOTA_FISCAL N, TAVRO_MAT.NOTA_SAIDA NS\n"
-    "         WHERE N.SEQUENCIAL_ROMANEIO = X.SEQUENCIAL_ROMANEIO AND NS.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL\n"
-    "           AND NS.SITUACAO = 'I') POSSUI_NOTA_APROVADAS\n"
-    "  FROM (SELECT DISTINCT R.CODIGO_EMPRESA, NVL(TR.UTILIZA_SISTEMA_MONITORAMENTO, 0) UTILIZA_SISTEMA_MONITORAMENTO,\n"
-    "               DECODE(NVL(R.TRANSBORDO, 0), 1, NVL(R.SEQUENCIAL_ROMANEIO_MESTRE, R.SEQUENCIAL_ROMANEIO),\n"
-    "                      R.SEQUENCIAL_ROMANEIO) SEQUENCIAL_ROMANEIO,\n"
-    "               NVL(M.STATUS_MONITORAMENTO, 'P') STATUS_MONITORAMENTO, M.PROTOCOLO_ENVIO_MONI\n"
-    "          FROM TAVRO_VEN.ROMANEIO R, TAVRO_VEN.ROMANEIO M, TAVRO_VEN.TRANSPORTADORA TR\n"
-    "         WHERE %1\n"
-    "           AND M.SEQUENCIAL_ROMANEIO = DECODE(NVL(R.TRANSBORDO, 0), 1, NVL(R.SEQUENCIAL_ROMANEIO_MESTRE,\n"
-    "                                              R.SEQUENCIAL_ROMANEIO), R.SEQUENCIAL_ROMANEIO)\n"
-    "           AND TR.SEQUENCIAL_TRANSPORTADORA (+) = M.SEQUENCIAL_TRANSPORTADORA) X\n"
-    " ORDER BY X.SEQUENCIAL_ROMANEIO");
-
-// Loads of key 14 of companies that monitor their trips with a layout "T" or "A".
-const QString kFiltroLotes = QStringLiteral(
-    "R.SEQUENCIAL_ROMANEIO IN (SELECT C.NUMERO FROM TAVRO.CLAUSULA_IN C WHERE C.CHAVE = 14)\n"
-    "           AND EXISTS (SELECT 1 FROM TAVRO_VEN.PARAMETROS P WHERE P.CODIGO_EMPRESA = R.CODIGO_EMPRESA\n"
-    "                          AND NVL(P.UTILIZA_MONITORAMENTO_VIAGEM, 0) = 1 AND P.LAYOUT_INTEGRACAO IN ('T', 'A'))");
-
-// Romaneios of the selected NF-e (key 1).
-const QString kFiltroSelecao = QStringLiteral(
-    "R.SEQUENCIAL_ROMANEIO IN (SELECT N.SEQUENCIAL_ROMANEIO FROM TAVRO_NFE.NOTA_FISCAL N\n"
-    "                                     WHERE N.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM TAVRO.CLAUSULA_IN C WHERE C.CHAVE = 1))");
-
-// The romaneios of the selected outgoing invoices approved ("I") whose customer has traceability on.
-const QString kRomaneiosSafeTrace = QStringLiteral(
-    "SELECT DISTINCT N.CODIGO_EMPRESA, N.SEQUENCIAL_ROMANEIO\n"
-    "  FROM TAVRO_NFE.NOTA_FISCAL N, TAVRO_MAT.NOTA_SAIDA NS, TAVRO_FIN.CLIENTE CL\n"
-    " WHERE N.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM TAVRO.CLAUSULA_IN C WHERE C.CHAVE = 1)\n"
-    "   AND N.SEQUENCIAL_ROMANEIO IS NOT NULL\n"
-    "   AND NS.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL\n"
-    "   AND NS.SITUACAO = 'I'\n"
-    "   AND CL.CODIGO_CLIENTE = NS.CODIGO_CLIENTE\n"
-    "   AND NVL(CL.ATIVO_SAFE_TRACE, 0) = 1\n"
-    " ORDER BY N.SEQUENCIAL_ROMANEIO");
 
 // The customer's expedition-file settings with its layout's state.
 const QString kPreferenciasExpedicao = QStringLiteral(
@@ -201,18 +73,12 @@ const QString kLayoutArquivoCampos = QStringLiteral(
 }  // namespace
 
 namespace {
-bool RegistroDeBoletos(const QString& tipo) {
-  return tipo == QLatin1String("PM") || tipo == QLatin1String("PA") || tipo == QLatin1String("PG");
-}
+using edocpassos::RegistroDeBoletos;
 }  // namespace
 
-void RegistrarGeracaoBoletos(TCriaGeracaoBoletos cria) { Fabrica<IGeracaoBoletos>() = std::move(cria); }
 void RegistrarArquivoLayoutExpedicao(TCriaArquivoLayoutExpedicao cria) {
   Fabrica<IArquivoLayoutExpedicao>() = std::move(cria);
 }
-void RegistrarViagemFormulario(TCriaViagemFormulario cria) { Fabrica<IViagemFormulario>() = std::move(cria); }
-void RegistrarViagemSoap(TCriaViagemSoap cria) { Fabrica<IViagemSoap>() = std::move(cria); }
-void RegistrarRastreabilidade(TCriaRastreabilidade cria) { Fabrica<IRastreabilidade>() = std::move(cria); }
 
 // ------------------------------------------------------------------------------- bank slips
 
@@ -261,9 +127,6 @@ void ListarNotasBoletos(TQuery& query, bool somenteAutorizadas) {
   }
 }
 
-std::unique_ptr<IGeracaoBoletos> NovaGeracaoBoletos() {
-  return Fabrica<IGeracaoBoletos>() ? Fabrica<IGeracaoBoletos>()() : std::make_unique<GeracaoPeloFormulario>();
-}
 
 }  // namespace
 
@@ -276,7 +139,7 @@ void TF_eDoc::gerarBoletosNFe(TQuery& query, int operacao) {
   } limpa;
   try {
     ListarNotasBoletos(query, true);
-    const std::unique_ptr<TQuery> financeiros = Consulta(kDocumentosFinanceiros);
+    const std::unique_ptr<TQuery> financeiros = Consulta(edocpassos::SqlDocumentosFinanceiros());
     financeiros->Open();
     LimpaClausulaIn(9);
     bool existeNota = false;
@@ -314,19 +177,7 @@ void TF_eDoc::abrirBoletoRegistrado(double sequencial_titulo_receber) {
   NovaGeracaoBoletos()->ImprimeBoletoGerado(sequencial_titulo_receber, true);
 }
 
-bool TF_eDoc::verificarHomologacaoBoletos() {
-  const std::unique_ptr<TQuery> titulos = Consulta(kTitulosHomologacao);
-  titulos->Open();
-  if (titulos->IsEmpty()) return false;
-  for (titulos->First(); !titulos->Eof(); titulos->Next()) {
-    if (!Texto(*titulos, "SUPPLIER_CODIGO_AUTORIZACAO").isEmpty()) continue;
-    if (!BoletoHomologado(Texto(*titulos, "CONTA"), true,
-                          titulos->FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE"))->AsFloat(),
-                          titulos->FieldByName(QStringLiteral("ID_ESPECIE_COBRANCA"))->AsFloat()))
-      return false;
-  }
-  return true;
-}
+bool TF_eDoc::verificarHomologacaoBoletos() { return edocpassos::VerificarHomologacaoBoletos(false); }
 
 bool TF_eDoc::semTitulosEmAberto() {
   return edocbd::Valor(QStringLiteral("SELECT COUNT(*) FROM TAVRO_FIN.TITULO_RECEBER T, TAVRO_FIN.RELACIONAMENTO_TITULO_RECEBER R\n"
@@ -388,7 +239,7 @@ void TF_eDoc::btnDocumentosClick(TObject*) {
     return;
   }
   ListarNotasBoletos(selecao, false);
-  const std::unique_ptr<TQuery> financeiros = Consulta(kDocumentosFinanceiros);
+  const std::unique_ptr<TQuery> financeiros = Consulta(edocpassos::SqlDocumentosFinanceiros());
   financeiros->Open();
   LimpaClausulaIn(8);
   LimpaClausulaIn(9);
@@ -496,86 +347,20 @@ void TF_eDoc::enviarArquivoExpedicaoEmail(TQuery& query) {
 
 namespace {
 
-// The service installed for the step; while it is missing the step says so in red.
-template <class T>
-std::unique_ptr<T> Monitoramento(TF_eDoc& f, const QString& passo) {
-  if (Fabrica<T>()) return Fabrica<T>()();
-  f.exibirLog(passo + kNaoInstalada, clRed);
-  return nullptr;
-}
-
 int EmpresaAtual(const TF_eDoc& f) {
   const TQuery* doc = f.documentoAtual();
   return doc && doc->Active() && !doc->IsEmpty() ? doc->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsInteger() : 0;
 }
 
-// A load waiting to be sent: its carrier monitors, none of its invoices is pending and it was
-// not sent yet.
-bool AEnviar(const TDataSet& q, bool zeroPendente) {
-  const QString status = Texto(q, "STATUS_MONITORAMENTO");
-  return Texto(q, "UTILIZA_SISTEMA_MONITORAMENTO") == QLatin1String("1") &&
-         q.FieldByName(QStringLiteral("POSSUI_NOTA_PENDENTES"))->AsInteger() <= 0 &&
-         (status == QLatin1String("P") || (zeroPendente && status == QLatin1String("0")));
-}
-
 }  // namespace
 
 void TF_eDoc::enviarMonitoramentoViagem() {
-  const std::unique_ptr<TQuery> lotes = Consulta(kRomaneiosMonitoramento.arg(kFiltroLotes));
-  lotes->Open();
-  if (lotes->IsEmpty()) return;
-  exibirLog(QStringLiteral("Iniciando Integração"), clBlack);
-  std::unique_ptr<IViagemFormulario> servico;
-  for (lotes->First(); !lotes->Eof(); lotes->Next()) {
-    if (!AEnviar(*lotes, true)) continue;
-    const QString romaneio = Texto(*lotes, "SEQUENCIAL_ROMANEIO");
-    try {
-      exibirLog(QStringLiteral(" "), clBlack);
-      if (!servico && !(servico = Monitoramento<IViagemFormulario>(*this, QStringLiteral("Monitoramento da viagem: ")))) return;
-      QString retorno;
-      if (servico->EnviarViagemFormulario(this, EmpresaAtual(*this), romaneio.toDouble(), retorno)) {
-        exibirLog(QStringLiteral("Envio da Integração Concluída!"), clGreen);
-        exibirLog(retorno, clGreen);
-      } else {
-        exibirLog(QStringLiteral("Erro: ") + retorno, clRed);
-      }
-    } catch (const EAbort&) {
-      throw;
-    } catch (const Exception& e) {
-      exibirLog(QStringLiteral("Falha ao enviar o integração da Viagem Monitoramento do Romaneio: ") + romaneio +
-                    QStringLiteral(". Erro: ") + e.Message(),
-                clRed);
-    }
-  }
+  edocpassos::EnviarIntegracaoMonitoramento(this, EmpresaAtual(*this), false,
+                                            [this](const QString& t, TColor c) { exibirLog(t, c); });
 }
 
 void TF_eDoc::enviarViagensMonitoramento() {
-  const std::unique_ptr<TQuery> lotes = Consulta(kRomaneiosMonitoramento.arg(kFiltroSelecao));
-  lotes->Open();
-  std::unique_ptr<IViagemSoap> servico;
-  for (lotes->First(); !lotes->Eof(); lotes->Next()) {
-    if (!AEnviar(*lotes, false)) continue;
-    const QString romaneio = Texto(*lotes, "SEQUENCIAL_ROMANEIO");
-    try {
-      exibirLog(QStringLiteral(" "), clBlack);
-      exibirLog(QStringLiteral("Iniciando o envio do XML da Viagem... Romaneio: ") + romaneio, clBlack);
-      if (!servico && !(servico = Monitoramento<IViagemSoap>(*this, QStringLiteral("Monitoramento de viagens: ")))) return;
-      int protocolo = -1;
-      const QString mensagem = servico->EnviarViagemMonitoramento(EmpresaAtual(*this), romaneio.toDouble(), false, protocolo);
-      if (protocolo <= 0) {
-        exibirLog(QStringLiteral("Erro: ") + mensagem, clRed);
-      } else {
-        exibirLog(QStringLiteral("Envio do XML Concluído!"), clGreen);
-        exibirLog(mensagem, clGreen);
-      }
-    } catch (const EAbort&) {
-      throw;
-    } catch (const Exception& e) {
-      exibirLog(QStringLiteral("Falha ao enviar o XML da Viagem Monitoramento do Romaneio: ") + romaneio +
-                    QStringLiteral(". Erro: ") + e.Message(),
-                clRed);
-    }
-  }
+  edocpassos::EnviarViagensMonitoramento(EmpresaAtual(*this), false, [this](const QString& t, TColor c) { exibirLog(t, c); });
 }
 
 void TF_eDoc::cancelarViagensMonitoramento() {
@@ -583,66 +368,11 @@ void TF_eDoc::cancelarViagensMonitoramento() {
 }
 
 void CancelarViagensMonitoramentoSelecao(int codigo_empresa, const std::function<void(const QString&, TColor)>& log) {
-  const std::unique_ptr<TQuery> lotes = Consulta(kRomaneiosMonitoramento.arg(kFiltroSelecao));
-  lotes->Open();
-  std::unique_ptr<IViagemSoap> servico;
-  for (lotes->First(); !lotes->Eof(); lotes->Next()) {
-    const QString status = Texto(*lotes, "STATUS_MONITORAMENTO");
-    if (Texto(*lotes, "UTILIZA_SISTEMA_MONITORAMENTO") != QLatin1String("1") ||
-        lotes->FieldByName(QStringLiteral("POSSUI_NOTA_PENDENTES"))->AsInteger() > 0 ||
-        (status != QLatin1String("A") && status != QLatin1String("M")) ||
-        lotes->FieldByName(QStringLiteral("POSSUI_NOTA_APROVADAS"))->AsInteger() > 0)
-      continue;
-    const QString romaneio = Texto(*lotes, "SEQUENCIAL_ROMANEIO");
-    try {
-      log(QString(), clBlack);
-      log(QStringLiteral("Iniciando o cancelamento da Integração da Viagem..."), clBlack);
-      if (!servico) {
-        if (!Fabrica<IViagemSoap>()) {
-          log(QStringLiteral("Monitoramento de viagens: ") + kNaoInstalada, clRed);
-          return;
-        }
-        servico = Fabrica<IViagemSoap>()();
-      }
-      int resultado = -1;
-      const QString mensagem = servico->CancelarViagemMonitoramento(
-          codigo_empresa, romaneio.toDouble(), lotes->FieldByName(QStringLiteral("PROTOCOLO_ENVIO_MONI"))->AsFloat(), false,
-          resultado);
-      if (resultado <= 0) {
-        log(QStringLiteral("Erro: ") + mensagem, clRed);
-      } else {
-        log(QStringLiteral("Integração Viagem Cancelada! ") + mensagem, clGreen);
-        log(mensagem, clGreen);
-      }
-    } catch (const EAbort&) {
-      throw;
-    } catch (const Exception& e) {
-      log(QStringLiteral("Falha ao enviar o XML da Viagem Monitoramento do Romaneio: ") + romaneio + QStringLiteral(". Erro: ") +
-              e.Message(),
-          clRed);
-    }
-  }
+  edocpassos::CancelarViagensMonitoramento(codigo_empresa, log);
 }
 
 void TF_eDoc::enviarRomaneiosSafeTrace() {
-  const std::unique_ptr<TQuery> romaneios = Consulta(kRomaneiosSafeTrace);
-  romaneios->Open();
-  std::unique_ptr<IRastreabilidade> servico;
-  for (romaneios->First(); !romaneios->Eof(); romaneios->Next()) {
-    const QString romaneio = Texto(*romaneios, "SEQUENCIAL_ROMANEIO");
-    try {
-      exibirLog(QStringLiteral(" "), clBlack);
-      exibirLog(QStringLiteral("Iniciando o envio do XML da Safe Trace... Romaneio: ") + romaneio, clBlack);
-      if (!servico && !(servico = Monitoramento<IRastreabilidade>(*this, QStringLiteral("Safe Trace: ")))) return;
-      servico->EnviarRomaneioSafeTrace(romaneios->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsInteger(),
-                                       romaneio.toDouble(), true);
-      exibirLog(QStringLiteral("Envio do XML Concluído!"), clGreen);
-    } catch (const EAbort&) {
-      throw;
-    } catch (const Exception&) {
-      // Traceability never stops the send.
-    }
-  }
+  edocpassos::EnviarRomaneiosSafeTrace(0, [this](const QString& t, TColor c) { exibirLog(t, c); });
 }
 
 // ------------------------------------------------------------------------------- carrier e-mail

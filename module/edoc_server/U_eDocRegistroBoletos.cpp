@@ -3,8 +3,8 @@
 // first registered slip opened.
 #include "module/edoc_server/U_eDoc.h"
 #include "module/edoc_server/U_eDocServicos.h"
+#include "module/edoc_control/U_PassosRomaneio.h"
 
-#include <QThread>
 
 #include "module/edoc_server/U_eDoc_p.h"
 #include "module/framework/U_TAVRO.h"
@@ -19,102 +19,11 @@
 
 namespace {
 
-TCriaRegistroBoletos& Fabrica() {
-  static TCriaRegistroBoletos cria;
-  return cria;
-}
-
 // The registered client; nothing registered (a test that put its own back) is the module's.
 std::unique_ptr<IRegistroBoletos> NovoRegistro() {
-  if (!Fabrica()) RegistrarPlugBoleto();
-  return Fabrica()();
+  RegistrarPlugBoleto();  // the default, once more: harmless
+  return NovoRegistroBoletos();
 }
-
-// Every open slip title (charging "CO") with its slip data: the payer's address and finance
-// e-mail, the default account, the charging parameters' certificate and environment; the two
-// optional blocks keep the titles of key 10 or the titles of the outgoing invoices of key 9.
-const QString kParametrosPlugBoleto = QStringLiteral(
-    "SELECT T.* FROM (\n"
-    "SELECT TR.SEQUENCIAL_TITULO_RECEBER, TR.CODIGO_EMPRESA, E.CGC CNPJ, NS.SEQUENCIAL_NOTA_SAIDA, NS.NOTA_SAIDA,\n"
-    "       TR.NUMERO_TITULO, TR.CODIGO_CLIENTE, CL.RAZAO_SOCIAL NOME_CLIENTE, CL.CGC CNPJ_CLIENTE,\n"
-    "       CL.EMAIL_FINANCEIRO, CL.ENDERECO, CL.NUMERO ENDERECO_NUMERO_PLUGBOLETO, CL.BAIRRO, CL.CEP,\n"
-    "       CI.DESCRICAO CIDADE, CL.UF, CL.COMPLEMENTO COMPLEMENTO_CEDENTE, TR.CODIGO_BANCO, B.LOCAL_PAGAMENTO,\n"
-    "       B.SEQ_CONTA_CORRENTE_DEFAULT, CC.NUMERO_CONTA CONTA_CORRENTE_DEFAULT,\n"
-    "       CC.DIGITO_CONTA DIGITO_CONTA_CORRENTE_DEFAULT, CC.ACEITE_COBRANCA, CC.TIPO_IMPRESSAO_PLUGBOLETO,\n"
-    "       NVL(TR.SEQUENCIAL_CONTA_CORRENTE, B.SEQ_CONTA_CORRENTE_DEFAULT)\n"
-    "         SEQUENCIAL_CONTA_CORRENTE, TR.NUMERO_TITULO_BANCO, TR.DATA_EMISSAO, TR.DATA_VENCIMENTO,\n"
-    "       DECODE(:OPCAO_VALOR, 1, TAVRO_FIN.PKG_TITULO_RECEBER.VALOR_ABERTO(TR.SEQUENCIAL_TITULO_RECEBER, :DATA_BASE),\n"
-    "              2, TAVRO_FIN.PKG_TITULO_RECEBER.VALOR_ATUALIZADO(TR.SEQUENCIAL_TITULO_RECEBER, :DATA_BASE),\n"
-    "              TR.VALOR) VALOR,\n"
-    "       TR.DESCONTO VALOR_DESCONTO, TR.DESCONTO, TR.DATA_DESCONTO, TR.MULTA,\n"
-    "       ROUND(NVL(TR.VALOR, 0) * NVL(TR.MULTA, 0) / 100, 2) VALOR_MULTA, 0 DESCONTO_ABATIMENTO,\n"
-    "       NVL(CA.DIAS_PROTESTO, 0) DIAS_PROTESTO, DECODE(NVL(CA.DIAS_PROTESTO, 0), 0, '3', '1') CODIGO_PROTESTO,\n"
-    "       TR.ID_ESPECIE_COBRANCA, EC.CODIGO_CARTEIRA, TR.ID_INTEGRACAO_PLUGBOLETO,\n"
-    "       NVL(PC.CONTA_HOMOLOGADA, 0) \"conta_homologada\",\n"
-    "       PC.CERTIFICADO_BOLETO_VENCIMENTO \"certificado_boleto_vencimento\",\n"
-    "       NVL(PC.CERTIFICADO_BOLETO_DIAS_AVISO, 0) \"certificado_boleto_dias_aviso\"\n"
-    "  FROM TAVRO_FIN.TITULO_RECEBER TR, TAVRO_FIN.RELACIONAMENTO_TITULO_RECEBER R, TAVRO_MAT.NOTA_SAIDA NS,\n"
-    "       TAVRO_FIN.ESPECIE_COBRANCA EC, TAVRO_FIN.BANCO B, TAVRO_FIN.CLIENTE CL, TAVRO_FIS.EMPRESA E,\n"
-    "       TAVRO_FIN.CONTA_CORRENTE CC, TAVRO_FIN.CIDADE CI, TAVRO_FIN.CARTEIRA CA, TAVRO_FIN.PARAMETROS_COBRANCA PC\n"
-    " WHERE TR.DATA_BAIXA IS NULL\n"
-    "   AND R.SEQUENCIAL_TITULO_RECEBER = TR.SEQUENCIAL_TITULO_RECEBER\n"
-    "   AND NS.SEQUENCIAL_NOTA_SAIDA = R.SEQUENCIAL_NOTA_SAIDA\n"
-    "   AND EC.ID_ESPECIE_COBRANCA = TR.ID_ESPECIE_COBRANCA\n"
-    "   AND EC.TIPO = 'CO'\n"
-    "   AND B.CODIGO_BANCO = TR.CODIGO_BANCO\n"
-    "   AND CL.CODIGO_CLIENTE = TR.CODIGO_CLIENTE\n"
-    "   AND E.CODIGO_EMPRESA = TR.CODIGO_EMPRESA\n"
-    "   AND CC.SEQUENCIAL_CONTA_CORRENTE (+) = B.SEQ_CONTA_CORRENTE_DEFAULT\n"
-    "   AND CI.ID_CIDADE (+) = CL.ID_CIDADE\n"
-    "   AND CA.CODIGO_CARTEIRA (+) = EC.CODIGO_CARTEIRA\n"
-    "   AND PC.CODIGO_EMPRESA (+) = TR.CODIGO_EMPRESA\n"
-    "   AND PC.SEQUENCIAL_CONTA (+) = B.SEQ_CONTA_CORRENTE_DEFAULT\n"
-    "   AND PC.ID_ESPECIE_COBRANCA (+) = TR.ID_ESPECIE_COBRANCA) T\n"
-    " WHERE 1 = 1\n"
-    "/*CRITERIO-00(I)*/ AND T.SEQUENCIAL_TITULO_RECEBER IN (SELECT C.NUMERO FROM TAVRO.CLAUSULA_IN C WHERE C.CHAVE = 10) "
-    "/*CRITERIO-00(F)*/\n"
-    "/*CRITERIO-01(I)*/ AND T.SEQUENCIAL_NOTA_SAIDA IN (SELECT C.NUMERO FROM TAVRO.CLAUSULA_IN C WHERE C.CHAVE = 9) "
-    "/*CRITERIO-01(F)*/");
-
-// The outgoing invoices of the romaneios of key 13, a romaneio and its transhipment ones as one.
-const QString kNotasPlugBoleto = QStringLiteral(
-    "SELECT DISTINCT N.ID_NOTA_FISCAL, NS.SEQUENCIAL_NOTA_SAIDA\n"
-    "  FROM TAVRO_NFE.NOTA_FISCAL N, TAVRO_MAT.NOTA_SAIDA NS, TAVRO_VEN.ROMANEIO R\n"
-    " WHERE NS.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL\n"
-    "   AND R.SEQUENCIAL_ROMANEIO = N.SEQUENCIAL_ROMANEIO\n"
-    "   AND (R.SEQUENCIAL_ROMANEIO IN (SELECT C.NUMERO FROM TAVRO.CLAUSULA_IN C WHERE C.CHAVE = 13)\n"
-    "        OR R.SEQUENCIAL_ROMANEIO_MESTRE IN (SELECT C.NUMERO FROM TAVRO.CLAUSULA_IN C WHERE C.CHAVE = 13))\n"
-    " ORDER BY NS.SEQUENCIAL_NOTA_SAIDA");
-
-const QString kNotaSaidaPlugBoleto = QStringLiteral(
-    "SELECT R.SEQUENCIAL_TITULO_RECEBER\n"
-    "  FROM TAVRO_MAT.NOTA_SAIDA NS, TAVRO_FIN.RELACIONAMENTO_TITULO_RECEBER R\n"
-    " WHERE NS.ID_NOTA_FISCAL = :ID_NOTA_FISCAL\n"
-    "   AND R.SEQUENCIAL_NOTA_SAIDA = NS.SEQUENCIAL_NOTA_SAIDA\n"
-    " ORDER BY R.SEQUENCIAL_TITULO_RECEBER");
-
-// With the environment and print kind of the title's default account, so the slips are asked
-// where the titles were registered.
-const QString kSolicitaPlugBoleto = QStringLiteral(
-    "SELECT T.SEQUENCIAL_TITULO_RECEBER, T.VALOR, T.ID_INTEGRACAO_PLUGBOLETO, E.CGC CNPJ,\n"
-    "       CC.TIPO_IMPRESSAO_PLUGBOLETO, NVL(PC.CONTA_HOMOLOGADA, 0) \"conta_homologada\"\n"
-    "  FROM TAVRO_FIN.TITULO_RECEBER T, TAVRO_FIS.EMPRESA E, TAVRO_FIN.BANCO B, TAVRO_FIN.CONTA_CORRENTE CC,\n"
-    "       TAVRO_FIN.PARAMETROS_COBRANCA PC\n"
-    " WHERE T.SEQUENCIAL_TITULO_RECEBER IN (SELECT C.NUMERO FROM TAVRO.CLAUSULA_IN C WHERE C.CHAVE = 12)\n"
-    "   AND E.CODIGO_EMPRESA = T.CODIGO_EMPRESA\n"
-    "   AND B.CODIGO_BANCO (+) = T.CODIGO_BANCO\n"
-    "   AND CC.SEQUENCIAL_CONTA_CORRENTE (+) = B.SEQ_CONTA_CORRENTE_DEFAULT\n"
-    "   AND PC.CODIGO_EMPRESA (+) = T.CODIGO_EMPRESA\n"
-    "   AND PC.SEQUENCIAL_CONTA (+) = B.SEQ_CONTA_CORRENTE_DEFAULT\n"
-    "   AND PC.ID_ESPECIE_COBRANCA (+) = T.ID_ESPECIE_COBRANCA\n"
-    " ORDER BY T.SEQUENCIAL_TITULO_RECEBER");
-
-// The account's own slip observation when it uses one, else its bank's.
-const QString kObsBancos = QStringLiteral(
-    "SELECT NVL(DECODE(CC.UTILIZA_OBSERVACAO_BOLETO, 1, CC.OBSERVACAO_BOLETO), B.OBSERVACAO_BOLETO) OBSERVACAO_BOLETO\n"
-    "  FROM TAVRO_FIN.BANCO B, TAVRO_FIN.CONTA_CORRENTE CC\n"
-    " WHERE B.CODIGO_BANCO = :BANCO\n"
-    "   AND CC.SEQUENCIAL_CONTA_CORRENTE (+) = :SEQUENCIAL_CONTA_CORRENTE");
 
 void Reabrir(TQuery* q) {
   q->Close();
@@ -123,14 +32,13 @@ void Reabrir(TQuery* q) {
 
 }  // namespace
 
-void RegistrarRegistroBoletos(TCriaRegistroBoletos cria) { Fabrica() = std::move(cria); }
 
 void TF_eDoc::CriarQueriesPlugBoleto() {
-  Q_ParametrosPlugBoleto->SQL().SetText(kParametrosPlugBoleto);
-  Q_NotasPlugBoleto->SQL().SetText(kNotasPlugBoleto);
-  Q_NotaSaidaPlugBoleto->SQL().SetText(kNotaSaidaPlugBoleto);
-  Q_SolicitaPlugBoleto->SQL().SetText(kSolicitaPlugBoleto);
-  Q_Obs_Bancos->SQL().SetText(kObsBancos);
+  Q_ParametrosPlugBoleto->SQL().SetText(edocpassos::SqlParametrosPlugBoleto());
+  Q_NotasPlugBoleto->SQL().SetText(edocpassos::SqlNotasPlugBoleto());
+  Q_NotaSaidaPlugBoleto->SQL().SetText(edocpassos::SqlNotaSaidaPlugBoleto());
+  Q_SolicitaPlugBoleto->SQL().SetText(edocpassos::SqlSolicitaPlugBoleto());
+  Q_Obs_Bancos->SQL().SetText(edocpassos::SqlObsBancos());
   for (TQuery* q : {Q_NotasPlugBoleto, Q_NotaSaidaPlugBoleto, Q_SolicitaPlugBoleto, Q_Obs_Bancos})
     q->SetDatabaseName(QStringLiteral("Data_Base"));
   Q_NotasPlugBoleto->BeforeOpen = [this](TDataSet*) {
@@ -196,18 +104,7 @@ void TF_eDoc::fecharQueriesPlugBoleto() {
 }
 
 void TF_eDoc::gerarNossoNumero(double sequencial_titulo_receber) {
-  TDatabase* db = TDatabase::Find(QStringLiteral("Data_Base"));
-  try {
-    if (!db->InTransaction()) db->StartTransaction();
-    edocbd::Executa(QStringLiteral("BEGIN TAVRO_FIN.PKG_TITULO_RECEBER.GERANOSSONUMERO(:P_SEQUENCIAL_TITULO_RECEBER); END;"),
-                    {{"P_SEQUENCIAL_TITULO_RECEBER", Variant(sequencial_titulo_receber)}});
-    db->Commit();
-  } catch (const EAbort&) {
-    throw;
-  } catch (const Exception&) {
-    // The title goes to the service without its number.
-    if (db->InTransaction()) db->Rollback();
-  }
+  edocpassos::GerarNossoNumeroTitulo(sequencial_titulo_receber);
 }
 
 void TF_eDoc::incluirBoletosPlugBoleto() {
@@ -246,7 +143,7 @@ void TF_eDoc::incluirBoletosPlugBoleto() {
       exibirLog(e.Message(), clRed);
       return;
     }
-    QThread::msleep(150);
+    Aguardar(150);
   }
   imprimirBoletosRegistrados();
 }

@@ -1,43 +1,15 @@
 #pragma once
-// The card-payment checkout that the NF-e send of the document-server manager calls on the
-// romaneio page. Its unit installs it here; until then the manager logs in red that the step
-// is not installed.
+// What the document-server manager reaches outside itself: the services both managers share
+// (module/edoc_control) and the customers' layout-file sender, which works on this manager.
 #include <QString>
 
 #include <functional>
 #include <memory>
 
-class ICheckoutCartao {
-public:
-  virtual ~ICheckoutCartao() = default;
-  // Both answer "OK" or the error text; neither raises.
-  virtual QString ConsultarPagamentoCheckoutOrderNumber(const QString& AIdPedido, QString& AJsonRetorno) = 0;
-  virtual QString CapturarTransacao(const QString& AIdPedido, QString& AJsonRetorno) = 0;
-};
-using TCriaCheckoutCartao = std::function<std::unique_ptr<ICheckoutCartao>()>;
-void RegistrarCheckoutCartao(TCriaCheckoutCartao cria);
+#include "module/edoc_control/U_ServicosEdoc.h"
 
-class TComponent;
 class TDataSet;
 class TF_eDoc;
-
-// The bank-slip form as the slips after authorisation use it (`TF_eDocImpressaoBoleto`):
-// created for one run, configured, asked to generate, then released.
-class IGeracaoBoletos {
-public:
-  virtual ~IGeracaoBoletos() = default;
-  virtual void Configurar(double Empresa, int EnviaBoletoApenasSeNaoExistir, int NotaDevolucao) = 0;
-  // Operacao: 0 send, 1 re-send, 2 view (the form's TOperacaoBoleto).
-  virtual bool GerenciarGeracaoBoleto(int Operacao, bool Enviar, bool SomenteLinhaDigitavel, bool SomenteGerado) = 0;
-  // The duplicates of the invoices of key 8 in the form's own layout, previewed; false when
-  // there is none.
-  virtual bool VisualizarDuplicatas() = 0;
-  // The stored slip of a title, viewed or printed.
-  virtual bool ImprimeBoletoGerado(double SequencialTitulo, bool Visualizar) = 0;
-};
-using TCriaGeracaoBoletos = std::function<std::unique_ptr<IGeracaoBoletos>()>;
-// Without a registration the slip form of the bank-slip unit is used.
-void RegistrarGeracaoBoletos(TCriaGeracaoBoletos cria);
 
 // The layout-file sender of the expedition: builds one NF-e's file in the customer's layout and
 // queues it to the customer's addresses; sets the manager's FcontrolaExibicaoMSGExpedicao.
@@ -50,58 +22,3 @@ public:
 };
 using TCriaArquivoLayoutExpedicao = std::function<std::unique_ptr<IArquivoLayoutExpedicao>()>;
 void RegistrarArquivoLayoutExpedicao(TCriaArquivoLayoutExpedicao cria);
-
-// The trip-monitoring and traceability services of the integrations, each installed by the
-// unit of its own service. None raises: a failure comes back in the message.
-
-// The trip-monitoring form on one load (FormShow, then its send): true when the trip was
-// invoiced; `retorno` gets the text of its memo.
-class IViagemFormulario {
-public:
-  virtual ~IViagemFormulario() = default;
-  virtual bool EnviarViagemFormulario(TComponent* dono, int codigo_empresa, double romaneio, QString& retorno) = 0;
-};
-using TCriaViagemFormulario = std::function<std::unique_ptr<IViagemFormulario>()>;
-void RegistrarViagemFormulario(TCriaViagemFormulario cria);
-
-// The trip of a romaneio at the SOAP trip-monitoring service.
-class IViagemSoap {
-public:
-  virtual ~IViagemSoap() = default;
-  // The message, the protocol (-1 when none came back).
-  virtual QString EnviarViagemMonitoramento(int codigo_empresa, double romaneio, bool manterXml, int& protocolo) = 0;
-  // Cancels a sent trip: the message, the result (-1 when the service did not answer).
-  virtual QString CancelarViagemMonitoramento(int codigo_empresa, double romaneio, double protocolo, bool manterXml,
-                                              int& resultado) = 0;
-};
-using TCriaViagemSoap = std::function<std::unique_ptr<IViagemSoap>()>;
-void RegistrarViagemSoap(TCriaViagemSoap cria);
-
-// The traceability XML of the romaneio's orders; gives back the XML sent.
-class IRastreabilidade {
-public:
-  virtual ~IRastreabilidade() = default;
-  virtual QString EnviarRomaneioSafeTrace(int codigo_empresa, double romaneio, bool manterXml) = 0;
-};
-using TCriaRastreabilidade = std::function<std::unique_ptr<IRastreabilidade>()>;
-void RegistrarRastreabilidade(TCriaRastreabilidade cria);
-
-class TQuery;
-class TRichEdit;
-
-// The client of the slip-registration service, for both managers. Both write their own
-// outcome; neither raises for a title the service refuses.
-class IRegistroBoletos {
-public:
-  virtual ~IRegistroBoletos() = default;
-  // Registers each title of `titulos` (with its slip data), storing its integration id and
-  // remittance kind; each title's outcome in green or red in `log` (none: boxes, and the
-  // refused titles raise).
-  virtual void IncluiBoletosPlugBoleto(TComponent* form, TQuery& titulos, TQuery& observacoes, TRichEdit* log) = 0;
-  // Asks the state and slip PDF of each title and stores the PDF with the origin, the
-  // program's rule and the justification.
-  virtual void ConsultaBoletosPlugBoleto(TComponent* form, TDataSet& titulos, const QString& origem,
-                                         const QString& programa, const QString& justificativa, TRichEdit* log) = 0;
-};
-using TCriaRegistroBoletos = std::function<std::unique_ptr<IRegistroBoletos>()>;
-void RegistrarRegistroBoletos(TCriaRegistroBoletos cria);

@@ -91,8 +91,6 @@ struct Transacao {
 };
 // The page the user sees: its tab is shown and it is the active one.
 bool PaginaMostrada(const TTabSheet* t);
-// The outgoing invoices of the NF-e of key 7 with what their slips and duplicates need.
-extern const QString kDocumentosFinanceiros;
 // The cancellations' transaction is the manager's.
 using TTransacaoCancelamento = Transacao;
 // One document's e-mail through the server: one post per billing ("FA") address of the entity,

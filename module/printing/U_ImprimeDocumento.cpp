@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QPrinter>
+#include <QThread>
 #include <algorithm>
 
 #include "module/framework/U_PesquisaGlobal5.h"
@@ -145,6 +146,7 @@ TF_ImprimeDocumento::TF_ImprimeDocumento(TComponent* AOwner)
     : TF_Print_Form5(AOwner), p_(std::make_unique<Proprios>()) {
   SetName(QStringLiteral("F_ImprimeDocumento"));
   SetCaption(QStringLiteral("Impressão de Documentos"));
+  Aguardar = [](int ms) { QThread::msleep(static_cast<unsigned long>(std::max(ms, 0))); };
   SetBounds(0, 0, 560, 145);
   Q_Reports = &p_->Q_Reports;
   qryParametros = &p_->qryParametros;

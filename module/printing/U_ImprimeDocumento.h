@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 #include "module/framework/C_Print_Form5.h"
@@ -72,6 +73,8 @@ public:
   void ImprimeOpenOffice(TObject* Sender, int Id);
   int TrabalhosImpressora();
   void FechaEditor();
+  // The waits between looks at the print queue (milliseconds); tests replace it.
+  std::function<void(int)> Aguardar;
 
   // A run-time dataset of the loaded model by its name ("RBqry_" + NOME); nullptr when absent.
   TQuery* Consulta(const QString& nome) const;

@@ -3,11 +3,9 @@
 // the word processor), and the office program's headless run that turns the copies into PDF
 // for the viewer or the print queue.
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
-#include <QThread>
 
 #include "module/framework/U_TAVRO.h"
 #include "module/printing/U_ImprimeDocumento.h"
@@ -237,13 +235,13 @@ void TF_ImprimeDocumento::ImprimeOpenOffice(TObject* Sender, int Id) {
         return true;
       });
       // The queue is watched until it empties; a queue that never does (a paused printer)
-      // holds the run only for the configured time.
-      QElapsedTimer relogio;
-      relogio.start();
+      // holds the run only for the configured time, counted in the waits themselves.
+      qint64 esperado = 0;
       do {
-        QThread::msleep(500);
+        Aguardar(500);
+        esperado += 500;
         Application->ProcessMessages();
-      } while (TrabalhosImpressora() >= 1 && relogio.elapsed() < qint64(espera) * 1000);
+      } while (TrabalhosImpressora() >= 1 && esperado < qint64(espera) * 1000);
     } catch (const EAbort&) {
       throw;
     } catch (const std::exception&) {

@@ -8,13 +8,16 @@ namespace sqlengine {
 void Catalog::load(sqlite3* db) {
   tables_.clear();
   sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type IN ('table','view') "
-                             "UNION ALL SELECT name FROM sqlite_temp_master WHERE type = 'table'",
-                         -1, &st, nullptr) == SQLITE_OK) {
+  const std::string sql = database_.empty()
+                              ? "SELECT name FROM sqlite_master WHERE type IN ('table','view') "
+                                "UNION ALL SELECT name FROM sqlite_temp_master WHERE type = 'table'"
+                              : "SELECT name FROM \"" + database_ + "\".sqlite_master WHERE type IN ('table','view')";
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
     while (sqlite3_step(st) == SQLITE_ROW) {
       std::string name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
       TableInfo ti;
       ti.sqliteName = name;
+      ti.database = database_;
       tables_[upperAscii(name)] = std::move(ti);
     }
   }
@@ -78,7 +81,7 @@ TableInfo* Catalog::resolve(sqlite3* db, const std::string& schema, const std::s
 void Catalog::loadColumns(sqlite3* db, TableInfo& t) {
   if (t.columnsLoaded) return;
   t.columnsLoaded = true;
-  std::string q = "PRAGMA table_xinfo(\"" + t.sqliteName + "\")";
+  std::string q = (t.database.empty() ? "PRAGMA " : "PRAGMA \"" + t.database + "\".") + "table_xinfo(\"" + t.sqliteName + "\")";
   sqlite3_stmt* st = nullptr;
   if (sqlite3_prepare_v2(db, q.c_str(), -1, &st, nullptr) != SQLITE_OK) {
     sqlite3_finalize(st);

@@ -207,10 +207,28 @@ struct Connection::Impl : ConnectionImplBase, Front {
   int queriesStepping = 0;  // queries whose rows are being computed: their programs may not write
   Prepared* preparing = nullptr;  // the statement whose tables the authorizer lists
   int cascades = -1;  // whether a foreign key changes other tables (-1: not looked yet)
+  // What statements keep per link, put aside while statements run at another (LinkScope): the
+  // caches of the texts (a text names other tables there) and the linked session's package state.
+  struct LinkCaches {
+    std::unordered_map<std::string, Shape> shapes;
+    std::unordered_map<std::string, std::shared_ptr<Translation>> translations;
+    std::unordered_map<std::string, std::shared_ptr<Prepared>> statements;
+    std::shared_ptr<Prepared> last;
+    std::map<std::string, Value> packageState;
+    void swapWith(Impl& m) {
+      std::swap(shapes, m.shapes);
+      std::swap(translations, m.translations);
+      std::swap(statements, m.statements);
+      std::swap(last, m.last);
+      std::swap(packageState, m.session.packageState);
+    }
+  };
+  std::map<std::string, LinkCaches> asideByLink;
 
   ~Impl() {
     readAhead();
     while (openCursors) openCursors->detach();
+    asideByLink.clear();
     statements.clear();
     if (db) sqlite3_close_v2(db);
   }
@@ -288,9 +306,16 @@ struct Connection::Impl : ConnectionImplBase, Front {
     shapes.clear();
     last.reset();
     catalog.invalidate();
+    for (auto& [name, linked] : links) linked.invalidate();
     loadSynonyms();
     translations.clear();
     statements.clear();
+    for (auto& [name, aside] : asideByLink) {
+      aside.shapes.clear();
+      aside.translations.clear();
+      aside.statements.clear();
+      aside.last.reset();
+    }
   }
 
   // The synonyms of the database, for the names of tables and programs.

@@ -13,4 +13,8 @@ class Connection;
 // Error when the file cannot be read.
 std::shared_ptr<Connection> openCopy(const std::string& path);
 
+// The database attached for `link` (Connection::attachLink) becomes a copy of the database file
+// at `path`, read the same way. Throws Error when the file cannot be read or the link is not mapped.
+void copyIntoLink(Connection& connection, const std::string& link, const std::string& path);
+
 }  // namespace sqlengine

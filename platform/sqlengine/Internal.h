@@ -60,6 +60,7 @@ double decimal15(double x);
 // A table or view as the catalogue knows it.
 struct TableInfo {
   std::string sqliteName;  // "SCHEMA.NAME"
+  std::string database;    // the attached database of a link that holds it; empty for this one
   std::map<std::string, std::string> columnTypes;  // upper-case column -> declared type
   std::vector<std::string> columnOrder;            // upper-case columns as declared
   std::set<std::string> notNull;                   // columns that never hold NULL
@@ -148,6 +149,8 @@ struct Translation {
 
 class Catalog {
  public:
+  // The attached database (a link's name) whose tables this catalogue lists; empty: this one.
+  explicit Catalog(std::string database = {}) : database_(std::move(database)) {}
   void invalidate() { loaded_ = false; }
   // Resolves an Oracle name (optional schema) to a table; null when unknown.
   TableInfo* resolve(sqlite3* db, const std::string& schema, const std::string& name,
@@ -160,6 +163,7 @@ class Catalog {
   TableInfo* direct(const std::string& schema, const std::string& n);
   void load(sqlite3* db);
   bool loaded_ = false;
+  std::string database_;
   std::map<std::string, TableInfo> tables_;  // by upper-case sqlite name
 };
 
@@ -186,6 +190,11 @@ struct ConnectionImplBase {
   Session session;
   Registry registry;
   Catalog catalog;
+  // Database links mapped to a database of their own, attached under the link's name, with
+  // their catalogues; and the link statements run at now ("" this database): a program called
+  // through a link runs there, its tables and sequences those of the linked database.
+  std::map<std::string, Catalog> links;
+  std::string link;
   std::function<double()> clock;
   std::map<std::string, int64_t> currval;
   // NEXTVAL once per row: the occurrences of a statement already served for the current row.
@@ -231,6 +240,25 @@ std::string statementTriggers(ConnectionImplBase& c, const std::string& sqliteTa
 void runStatementTriggers(ConnectionImplBase& c, const std::string& sqliteTable, char event, bool before);
 
 ConnectionImplBase& baseOf(Connection& c);
+
+// The link a name written with `@NAME` (or none) reaches: a mapped link, else where statements
+// run now (an unmapped link is this database, as it always was).
+std::string effectiveLink(const ConnectionImplBase& c, const std::string& written);
+Catalog& catalogOf(ConnectionImplBase& c, const std::string& link);
+// Statements run at `link` while it lives: caches, the linked session's package state and the
+// names without a link are that database's.
+class LinkScope {
+ public:
+  LinkScope(ConnectionImplBase& c, const std::string& link);
+  ~LinkScope();
+  LinkScope(const LinkScope&) = delete;
+  LinkScope& operator=(const LinkScope&) = delete;
+ private:
+  ConnectionImplBase& c_;
+  std::string previous_;
+};
+// "NAME@LINK" apart: the name, and the link (empty when none).
+std::pair<std::string, std::string> splitLink(const std::string& name);
 
 // A program by name as the registry finds it, or through a synonym of its package (or of
 // itself) that CREATE SYNONYM left in the catalogue.

@@ -74,6 +74,7 @@ public:
     fundirDrawback();
     ajustarPagamentos();
     ajustarDevolucao();
+    ajustarIcmsSt(*raiz_);
     NFeConvertida out;
     out.ajustes = std::move(ajustes_);
     QByteArray xml = "<NFe xmlns=\"";
@@ -165,6 +166,21 @@ private:
       Inst* d = item->ultimo(devol);
       if (d && !d->ultimo(ipi)) d->novo(ipi)->valores[vIPIDevol] = QStringLiteral("0.00");
     }
+  }
+
+  // The builders write the ST value of the families 90 and 900 as "0.00" even without ST; the
+  // schema takes the ST fields together or not at all, so a zero with no ST mode is left out.
+  static void ajustarIcmsSt(Inst& i) {
+    auto st = i.escolha.find(QStringLiteral("N23"));
+    if (st != i.escolha.end() && !i.escolha.count(QStringLiteral("N18")) && !i.escolha.count(QStringLiteral("N21"))) {
+      bool numero = false;
+      if (st->second.toDouble(&numero) == 0.0 && numero) {
+        i.linhaEscolha.erase(st->first);
+        i.escolha.erase(st);
+      }
+    }
+    for (auto& [no, lista] : i.filhos)
+      for (auto& f : lista) ajustarIcmsSt(*f);
   }
 
   const No* porNome(const char* nome) {

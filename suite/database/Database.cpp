@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/sqlengine/Engine.h"
+#include "platform/sqlengine/Links.h"
 #include "suite/database/Programs.h"
 #include "suite/database/Schema.h"
 
@@ -61,6 +62,19 @@ std::shared_ptr<sqlengine::Connection> openDatabase(const std::string& path, boo
     throw cannotOpen(path, e.text());
   }
   return c;
+}
+
+bool attachLinkedDatabase(sqlengine::Connection& connection, const std::string& link, const std::string& path) {
+  std::error_code ec;
+  const bool fresh = !std::filesystem::exists(path, ec) || std::filesystem::file_size(path, ec) == 0;
+  // Made apart, with the schema, and only then attached: the link's database is a suite's.
+  openDatabase(path, fresh);
+  try {
+    sqlengine::attachLink(connection, link, path);
+  } catch (const sqlengine::Error& e) {
+    throw cannotOpen(path, e.text());
+  }
+  return fresh;
 }
 
 }  // namespace suite::database

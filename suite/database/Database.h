@@ -15,4 +15,8 @@ namespace suite::database {
 // file cannot be opened or is not a database of the suite; the file is left untouched.
 std::shared_ptr<sqlengine::Connection> openDatabase(const std::string& path, bool create);
 
+// Maps the database link `link` to the suite's database file at `path` (Connection::attachLink):
+// a missing or empty file gets the schema first. True when the file was made now (no row yet).
+bool attachLinkedDatabase(sqlengine::Connection& connection, const std::string& link, const std::string& path);
+
 }  // namespace suite::database

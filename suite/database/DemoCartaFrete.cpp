@@ -157,14 +157,14 @@ void freightLetters(Context& c) {
                                                     {"sequencial_nota_entrada", whole(devolucao)},
                                                     {"sequencial_pedido", whole(pedido)},
                                                     {"data_ocorrencia", Value::date(c.today - 20)},
-                                                    {"opcao", txt("C")},
+                                                    {"opcao_devolucao", txt("C")},
                                                     {"valor_voucher", num(350.00)}});
       // Settled by a refund: no voucher.
       c.insert("tavro_ven.boletim_ocorrencia_dev", {{"id_boletim_ocorrencia", whole(62002)},
                                                     {"sequencial_nota_entrada", whole(devolucao)},
                                                     {"sequencial_pedido", whole(pedido)},
                                                     {"data_ocorrencia", Value::date(c.today - 12)},
-                                                    {"opcao", txt("D")},
+                                                    {"opcao_devolucao", txt("D")},
                                                     {"valor_voucher", num(90.00)}});
     }
     // Every stub of the demo's romaneio invoices is still out: five days are enough. The company

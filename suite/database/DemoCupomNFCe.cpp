@@ -11,6 +11,16 @@
 
 namespace suite::database::demo {
 
+std::string comDigitoModulo11(const std::string& k) {
+  int sum = 0, weight = 2;
+  for (auto it = k.rbegin(); it != k.rend(); ++it) {
+    sum += (*it - '0') * weight;
+    weight = weight == 9 ? 2 : weight + 1;
+  }
+  const int r = sum % 11;
+  return k + char('0' + (r <= 1 ? 0 : 11 - r));
+}
+
 namespace {
 
 using sqlengine::Value;
@@ -24,14 +34,7 @@ std::string chaveCupom(const std::string& cnpj, int serie, int64_t numero, char 
   char head[64];
   std::snprintf(head, sizeof head, "502601%s65%03d%09lld%c%08lld", cnpj.c_str(), serie, (long long)numero, emissao,
                 (long long)codigo);
-  std::string k = head;
-  int sum = 0, weight = 2;
-  for (auto it = k.rbegin(); it != k.rend(); ++it) {
-    sum += (*it - '0') * weight;
-    weight = weight == 9 ? 2 : weight + 1;
-  }
-  const int r = sum % 11;
-  return k + char('0' + (r <= 1 ? 0 : 11 - r));
+  return comDigitoModulo11(head);
 }
 
 struct Item {

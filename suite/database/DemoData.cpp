@@ -187,7 +187,13 @@ void cteInsurance(Context& c);           // DemoAverbacao.cpp
 void edocNativePrinting(Context& c);     // DemoImpressaoNativo.cpp
 void nativeCancellation(Context& c);     // DemoCancelamentoNativo.cpp
 void freightLetters(Context& c);         // DemoCartaFrete.cpp
+void deliveryReceipts(Context& c);       // DemoComprovanteEntrega.cpp
+void couponSat(Context& c);              // DemoCupomSAT.cpp
+void shippedBoxTransfer(Context& c);     // DemoTransferenciaExpedicao.cpp
+void fillTransferMaster(sqlengine::Connection& connection, const std::string& link);
 }
+
+void fillMasterDemo(sqlengine::Connection& connection, const std::string& link) { demo::fillTransferMaster(connection, link); }
 
 void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
   demo::Context c(connection, options);
@@ -277,6 +283,9 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::edocNativePrinting(c);
     demo::nativeCancellation(c);
     demo::freightLetters(c);
+    demo::deliveryReceipts(c);
+    demo::couponSat(c);
+    demo::shippedBoxTransfer(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();

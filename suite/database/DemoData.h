@@ -23,6 +23,11 @@ struct DemoOptions {
 // Fills an empty database that has the schema. Runs in one transaction.
 void fillDemo(sqlengine::Connection& connection, const DemoOptions& options = {});
 
+// The demo rows of the master database reached through the database link `link` (mapped with
+// attachLinkedDatabase): the orders only it holds, for the shipped-box transfer. Runs in one
+// transaction; the link's database has the schema and no row.
+void fillMasterDemo(sqlengine::Connection& connection, const std::string& link = "MASTER");
+
 // Tax ids of the demo rows. Digits only in and out; the check digits are computed.
 std::string cnpjWithCheckDigits(std::string_view first12Digits);
 std::string cpfWithCheckDigits(std::string_view first9Digits);

@@ -380,11 +380,16 @@ void registerPrograms(sqlengine::Registry& r) {
                   in("P_DATA_VENCIMENTO")},
                  dueDateReleased));
 
-  // Replication mode only marks the session; this installation has no replica.
+  // Replication mode marks the session (of the database the call reaches: through a database
+  // link, the linked one's); IS_REPLICATION_MODE reads it, 1 while it is on.
   r.add(procedure("TAVRO.PKG_RPL.ENABLE_REPLICATION_MODE", {},
                   [](CallContext& ctx) { ctx.session.packageState["TAVRO.PKG_RPL.REPLICATION_MODE"] = Value::integer(1); }));
   r.add(procedure("TAVRO.PKG_RPL.DISABLE_REPLICATION_MODE", {},
                   [](CallContext& ctx) { ctx.session.packageState["TAVRO.PKG_RPL.REPLICATION_MODE"] = Value::integer(0); }));
+  r.add(function("TAVRO.PKG_RPL.IS_REPLICATION_MODE", {}, [](CallContext& ctx) {
+    const auto it = ctx.session.packageState.find("TAVRO.PKG_RPL.REPLICATION_MODE");
+    return Value::integer(it != ctx.session.packageState.end() && it->second.asInt() == 1 ? 1 : 0);
+  }));
 
   r.add(function("TAVRO_NFE.DESCRICAO_SITUACAO", {in("P_SITUACAO"), optionalIn("P_TIPO")}, stateText));
   r.add(function("TAVRO_NFE.DESCRICAO_FORMA_EMISSAO", {in("P_FORMA_EMISSAO")}, emissionText));

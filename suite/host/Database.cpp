@@ -134,6 +134,12 @@ std::shared_ptr<sqlengine::Connection> OpenDatabase(const QString& path) {
       demo.today = static_cast<double>(QDate(1899, 12, 30).daysTo(QDate::currentDate()));
       suite::database::fillDemo(*connection, demo);
     }
+    // The master database that the link "MASTER" reaches: TAVRO_MASTER_DATABASE, or master.db
+    // beside the demo, made with the schema and its own orders on the first run.
+    QString master = qEnvironmentVariable("TAVRO_MASTER_DATABASE");
+    if (master.isEmpty()) master = info.absoluteDir().filePath(QStringLiteral("master.db"));
+    if (suite::database::attachLinkedDatabase(*connection, "MASTER", master.toStdString()))
+      suite::database::fillMasterDemo(*connection, "MASTER");
     return connection;
   } catch (const sqlengine::Error& e) {
     if (!fresh) throw std::runtime_error(e.text());

@@ -434,7 +434,7 @@ const char* const kSenhaA1 = "a1-Demo#2025";
 
 const fakesefaz::Pki& pkiModulo() {
   static QTemporaryDir dir;
-  static const fakesefaz::Pki p = fakesefaz::GerarPki(dir.path(), QStringLiteral("12345678000195"), QString::fromLatin1(kSenhaA1));
+  static const fakesefaz::Pki p = fakesefaz::GerarPki(dir.path(), QStringLiteral("12345678000190"), QString::fromLatin1(kSenhaA1));
   return p;
 }
 
@@ -452,7 +452,7 @@ protected:
     fakesefaz::OpcoesExemplo o;
     chave = fakesefaz::ChaveExemplo(o);
     Exec("insert into tavro_mat.estado (uf, descricao_uf) values ('SP', 'São Paulo')");
-    Exec("insert into tavro_fis.empresa (codigo_empresa, razao_social, cgc, uf) values (2, 'Demo', '12.345.678/0001-95', 'SP')");
+    Exec("insert into tavro_fis.empresa (codigo_empresa, razao_social, cgc, uf) values (2, 'Demo', '12.345.678/0001-90', 'SP')");
     sqlengine::Binds b;
     b.set("C", sqlengine::Value::text(pkiModulo().a1.toStdString()));
     b.set("S", sqlengine::Value::text(kSenhaA1));
@@ -587,5 +587,5 @@ TEST_F(ComponentesTest, ExportedDanfeComesFromTheNFesXml) {
   const std::string texto(utf8.begin(), utf8.end());
   EXPECT_NE(texto.find("CHAVE DE ACESSO"), std::string::npos) << texto;
   EXPECT_NE(texto.find("135250000000777"), std::string::npos) << texto;
-  EXPECT_NE(texto.find("EMPRESA DEMONSTRACAO LTDA"), std::string::npos) << texto;
+  EXPECT_NE(texto.find("TAVRO DEMO LTDA"), std::string::npos) << texto;
 }

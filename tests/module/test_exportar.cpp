@@ -359,7 +359,6 @@ TEST_F(ExportarTest, CadaDanfeLevaOLogotipoDaPropriaEmpresa) {
     int nfe;
   } empresas[] = {{1, 0x7A1E1E, 0}, {2, 0x1E3A7A, 0}};
   fakesefaz::OpcoesExemplo o;
-  o.itens = 1;
   const QByteArray proc = "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">" +
                           vendor::nfe::ConverterTx2(fakesefaz::Tx2Exemplo(o))[0].xml + "</nfeProc>";
   for (Empresa& e : empresas) {

@@ -13,6 +13,7 @@
 #include "DemoKey.h"
 #include "platform/sqlengine/Copy.h"
 #include "platform/sqlengine/Engine.h"
+#include "platform/sqlengine/Links.h"
 #include "suite/database/Database.h"
 #include "suite/database/DemoData.h"
 #include "suite/database/Programs.h"
@@ -145,6 +146,12 @@ bool cacheWanted() {
 }  // namespace
 
 const std::string& DemoCacheFile() { return cache().demo; }
+
+void AttachMaster(sqlengine::Connection& db) {
+  sqlengine::attachLink(db, "MASTER", ":memory:");
+  sqlengine::copyIntoLink(db, "MASTER", cache().schema);
+  suite::database::fillMasterDemo(db, "MASTER");
+}
 
 std::shared_ptr<sqlengine::Connection> NewDatabase() {
   if (!cacheWanted()) return suite::database::openDatabase(":memory:", true);

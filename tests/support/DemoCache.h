@@ -33,6 +33,10 @@ std::shared_ptr<sqlengine::Connection> DemoDatabase();
 // as the suite opens its files.
 std::shared_ptr<sqlengine::Connection> DemoDatabaseFile(const std::string& path);
 
+// Maps the database link "MASTER" of `db` to an in-memory database of its own with the schema
+// and the master's demo rows (suite::database::fillMasterDemo).
+void AttachMaster(sqlengine::Connection& db);
+
 // The cached file, made when missing. Read it only: every test copies from it.
 const std::string& DemoCacheFile();
 

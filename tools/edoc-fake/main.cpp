@@ -4,9 +4,12 @@
 // forgets them, --sem-livro answers only the rules. The NFS-e paths have a book of their own.
 //   tavro-edoc-fake [--porta N] [--https] [--modo NORMAL|FSDA|SVCAN|EPEC] [--vencimento DD/MM/AAAA]
 //                   [--lotes processar|pendente|perder] [--sem-livro] [--responder METODO ALVO TEXTO]...
-//                   [--averbacao PORTA [--senha-averbacao SENHA]]
+//                   [--averbacao PORTA [--senha-averbacao SENHA]] [--sat PORTA]
 // --averbacao also serves the cargo-insurance registration service (SOAP, /index.soap) on that port;
 // the demo's integration row points at 8120 and its insurer's password is "averba-demo".
+// --sat also serves the SAT points of sale's fiscal-manager service on that port (the demo's SAT
+// terminals point at 8169): 06000 on envia, the ten consultation fields, 07000 on cancela, a PDF
+// on imprime.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -22,6 +25,7 @@
 #include "support/FakeAverbacao.h"
 #include "support/FakeEdocServer.h"
 #include "support/FakeNFSe.h"
+#include "support/FakeSat.h"
 
 namespace {
 
@@ -42,7 +46,7 @@ int main(int argc, char** argv) {
   std::string modo = "NORMAL", vencimento = DaquiA(120);
   std::vector<std::array<std::string, 3>> extras;
   bool livro = true;
-  int portaAverbacao = 0;
+  int portaAverbacao = 0, portaSat = 0;
   std::string senhaAverbacao = "averba-demo";
   auto destino = tavrotest::DestinoLote::Processar;
   for (int i = 1; i < argc; ++i) {
@@ -54,6 +58,7 @@ int main(int argc, char** argv) {
     else if (a == "--sem-livro") livro = false;
     else if (a == "--averbacao" && i + 1 < argc) portaAverbacao = std::stoi(argv[++i]);
     else if (a == "--senha-averbacao" && i + 1 < argc) senhaAverbacao = argv[++i];
+    else if (a == "--sat" && i + 1 < argc) portaSat = std::stoi(argv[++i]);
     else if (a == "--lotes" && i + 1 < argc) {
       const std::string d = argv[++i];
       if (d == "pendente") destino = tavrotest::DestinoLote::Pendente;
@@ -67,7 +72,7 @@ int main(int argc, char** argv) {
       i += 3;
     } else {
       std::cerr << "uso: tavro-edoc-fake [--porta N] [--https] [--modo M] [--vencimento DD/MM/AAAA]"
-                   " [--lotes processar|pendente|perder] [--sem-livro] [--responder METODO ALVO TEXTO]...\n";
+                   " [--lotes processar|pendente|perder] [--sem-livro] [--responder METODO ALVO TEXTO]... [--sat PORTA]\n";
       return 2;
     }
   }
@@ -109,15 +114,26 @@ int main(int argc, char** argv) {
     averbacao = std::make_unique<tavrotest::FakeAverbacao>(*peerAverbacao, senhaAverbacao);
     std::cout << "Serviço de averbação falso em " << averbacao->Endereco() << "\n";
   }
+  std::unique_ptr<tavrotest::FakeEdocServer> peerSat;
+  std::unique_ptr<tavrotest::ServicoSAT> sat;
+  if (portaSat) {
+    peerSat = std::make_unique<tavrotest::FakeEdocServer>(false, portaSat);
+    sat = std::make_unique<tavrotest::ServicoSAT>(*peerSat);
+    std::cout << "Gerenciador fiscal do SAT falso em " << peerSat->Base() << "\n";
+  }
   std::signal(SIGINT, [](int) { parar = 1; });
   std::signal(SIGTERM, [](int) { parar = 1; });
   std::cout << "Servidor de documentos falso em " << servidor.Base() << " (Ctrl+C encerra)\n";
   if (https) std::cout << "Certificado: " << servidor.CertificadoPem() << "\n";
-  std::size_t vistos = 0;
+  std::size_t vistos = 0, vistosSat = 0;
   while (!parar) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const auto pedidos = servidor.Pedidos();
     for (; vistos < pedidos.size(); ++vistos) std::cout << pedidos[vistos].metodo << ' ' << pedidos[vistos].alvo() << std::endl;
+    if (peerSat) {
+      const auto sats = peerSat->Pedidos();
+      for (; vistosSat < sats.size(); ++vistosSat) std::cout << "SAT " << sats[vistosSat].metodo << ' ' << sats[vistosSat].alvo() << std::endl;
+    }
   }
   return 0;
 }

@@ -1,25 +1,31 @@
 #pragma once
-// TX2 texts of NF-e as the builders write them (ids upper-cased), for tests, benchmarks and
-// the fake authority's users: every group of the layout the builders fill, items cycling
-// through the ICMS tags.
+// The fake authority's example NF-e: the builders' own golden TX2 texts (tests/module/edoc_server/
+// golden and tests/module/edoc_components/golden), read from the source tree, optionally under
+// another number so that a lot of several documents, or a second send, has keys of its own.
 #include <QString>
 #include <QStringList>
 
 namespace fakesefaz {
 
 struct OpcoesExemplo {
-  int itens = 3;
-  QString nNF = QStringLiteral("1234");
-  QString cNF = QStringLiteral("12345678");
-  QString cnpj = QStringLiteral("12345678000195");
-  QString dhEmi = QStringLiteral("2025-12-15T10:00:00-03:00");
-  bool simples = false;        // CSOSN tags (CRT 1) instead of CST tags
-  bool todosOsGrupos = true;   // references, billing, transport, import, export, fuel, ...
-  QStringList tagsIcms;        // the items' tags in turn; empty: every tag of the regime
+  QString golden = QStringLiteral("venda.tx2");  // a file name of either golden folder
+  QString nNF;  // empty: the golden's own number
+  QString cNF;  // empty: the new number, left-padded to eight digits (the builders' rule)
 };
 
-QString ChaveExemplo(const OpcoesExemplo& o);
+// The NF-e 4.00 goldens of both builders (the coupons', CT-e's, MDF-e's and the 3.10 layout's
+// texts left out), by file name.
+QStringList GoldensNFe();
+// The golden's text with CR LF line ends, as the component is handed it; raises when missing.
+QString Golden(const QString& nome);
+// The document under another number and code: nNF, cNF, the key of ID_A03 and its digit cDV.
+QString Renumerar(const QString& tx2, const QString& nNF, const QString& cNF = QString());
+// The key of the (first) document of the text.
+QString ChaveTx2(const QString& tx2);
+
 QString Tx2Exemplo(const OpcoesExemplo& o);
-QStringList TagsIcmsExemplo(bool simples);
+// One lot's text: `documentos` copies of the golden numbered from `primeiro` on.
+QString LoteExemplo(const QString& golden, int documentos, int primeiro);
+QString ChaveExemplo(const OpcoesExemplo& o);
 
 }  // namespace fakesefaz

@@ -10,6 +10,7 @@
 #include "Exemplos.h"
 #include "FakeSefaz.h"
 #include "FakeSmtp.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace {
 volatile std::sig_atomic_t parar = 0;
@@ -20,18 +21,29 @@ int main(int argc, char** argv) {
   const QStringList a = app.arguments();
   QTextStream out(stdout);
   if (a.size() >= 2 && a[1] == u"--tx2") {
-    // An example NF-e as TX2 text, with every group the builders write.
-    fakesefaz::OpcoesExemplo o;
-    o.itens = a.size() > 2 ? a[2].toInt() : 3;
-    out << fakesefaz::Tx2Exemplo(o) << "\r\n";
+    // An example NF-e as TX2: one of the builders' golden texts, under another number if asked.
+    if (a.size() == 2) {
+      out << fakesefaz::GoldensNFe().join(u'\n') << '\n';
+      return 0;
+    }
+    try {
+      fakesefaz::OpcoesExemplo o;
+      o.golden = a[2];
+      if (a.size() > 3) o.nNF = a[3];
+      out << fakesefaz::Tx2Exemplo(o) << "\r\n";
+    } catch (const Exception& e) {
+      QTextStream(stderr) << e.Message() << '\n';
+      return 1;
+    }
     return 0;
   }
   if (a.size() < 2 || a.contains(QStringLiteral("--help"))) {
-    out << "uso: fake-sefaz PASTA [CNPJ] [SENHA]  |  fake-sefaz --tx2 [ITENS]\n"
+    out << "uso: fake-sefaz PASTA [CNPJ] [SENHA]  |  fake-sefaz --tx2 [ARQUIVO [NUMERO]]\n"
            "  Gera em PASTA a AC de teste, o certificado do servidor e o A1 da empresa (empresa-a1.pfx),\n"
            "  atende os serviços da NF-e 4.00 em https://127.0.0.1, o SMTP em 127.0.0.1:2525 e mostra a\n"
            "  configuração do componente.\n"
-           "  --tx2 escreve uma NF-e de exemplo em TX2 com todos os grupos.\n";
+           "  --tx2 lista os textos TX2 de referência dos montadores; com ARQUIVO escreve um deles\n"
+           "  (com NUMERO, sob outro número, código e chave).\n";
     return a.size() < 2 ? 2 : 0;
   }
   const QString pasta = QDir(a[1]).absolutePath();

@@ -2,13 +2,14 @@
 
 #include <QThread>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <nlohmann/json.hpp>
 
 #include "module/bank_slips/plugboleto/FMXUtils.h"
 #include "module/bank_slips/plugboleto/UDeDadosParaJSON.h"
-#include "module/edoc_server/U_eDocServicos.h"
+#include "module/edoc_control/U_ServicosEdoc.h"
 #include "platform/data/DB.h"
 #include "platform/data/DBTables.h"
 #include "platform/net/HttpClient.h"
@@ -364,6 +365,11 @@ public:
 
 namespace plugboleto {
 
+std::function<void(int)>& Aguardar() {
+  static std::function<void(int)> f = [](int ms) { QThread::msleep(static_cast<unsigned long>(std::max(ms, 0))); };
+  return f;
+}
+
 QStringList LinhasMensagem(QString texto) {
   QStringList linhas;
   if (texto.trimmed().isEmpty()) return linhas;
@@ -634,7 +640,7 @@ void ConsultaBoletosPlugBoleto(TComponent* form, TDataSet& titulos, const QStrin
           continue;
         }
         if (impressao.processando) registro.mensagem = QStringLiteral("Impressão em processamento");
-        QThread::msleep(100);
+        plugboleto::Aguardar()(100);
         const net::HttpResponse pdf = cliente.get(servicos.ProtocoloPDF() + impressao.protocolo);
         if (pdf.status != 200 || pdf.body.compare(0, 4, "%PDF") != 0)
           throw Exception(pdf.status != 200 ? MensagemStatus(pdf, QStringLiteral("ao pedido do PDF do boleto"))
@@ -681,5 +687,10 @@ void ConsultaBoletosPlugBoleto(TComponent* form, TDataSet& titulos, const QStrin
 }
 
 void RegistrarPlugBoleto() {
-  RegistrarRegistroBoletos([] { return std::make_unique<RegistroPlugBoleto>(); });
+  RegistrarRegistroBoletosPadrao([] { return std::make_unique<RegistroPlugBoleto>(); });
 }
+
+namespace {
+// Both managers find the client without the host's start-up having run.
+const bool kPlugBoletoRegistrado = (RegistrarPlugBoleto(), true);
+}  // namespace

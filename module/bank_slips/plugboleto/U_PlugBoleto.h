@@ -3,6 +3,7 @@
 // through the column map, the inclusion of titles, the status and PDF of each slip, the
 // discard of a failed registration and the history row of every call.
 #include <QByteArray>
+#include <functional>
 #include <QString>
 #include <QStringList>
 #include <string>
@@ -99,6 +100,8 @@ TRespostaImpressao LeRespostaImpressao(const std::string& texto);
 
 // The history row; its failure is ignored.
 void InserirLog(const tLogBoleto& log);
+// The pause between a print request and the fetch of its PDF (milliseconds); tests replace it.
+std::function<void(int)>& Aguardar();
 // The title's id and the remittance kind of its default account.
 void GravaIdIntegracao(double titulo, const QString& id, double contaDefault);
 

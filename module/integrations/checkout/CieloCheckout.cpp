@@ -6,7 +6,7 @@
 #include <cmath>
 #include <functional>
 
-#include "module/edoc_server/U_eDocServicos.h"
+#include "module/edoc_control/U_ServicosEdoc.h"
 #include "module/integrations/console/ConexaoIntegracao.h"
 #include "module/integrations/console/ConsoleIntegracao.h"
 #include "module/integrations/console/MorvelinCheckoutConn.h"

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "module/edoc_server/U_eDocServicos.h"
+#include "module/edoc_control/U_ServicosEdoc.h"
 #include "module/entry/Exports.h"
 #include "module/integrations/monitoramento/U_IntegracaoMonitoramentoViagens.h"
 #include "module/framework/U_TAVRO.h"

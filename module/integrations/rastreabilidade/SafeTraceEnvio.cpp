@@ -5,7 +5,7 @@
 #include <QLibrary>
 #include <QRegularExpression>
 
-#include "module/edoc_server/U_eDocServicos.h"
+#include "module/edoc_control/U_ServicosEdoc.h"
 #include "module/framework/U_DataModule_Library.h"
 #include "module/framework/U_TAVRO.h"
 #include "module/integrations/console/ConexaoIntegracao.h"

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "module/edoc_server/U_eDocServicos.h"
+#include "module/edoc_control/U_ServicosEdoc.h"
 #include "module/framework/U_TAVRO.h"
 #include "module/integrations/soap_viagem/ObjetoXML.h"
 #include "module/integrations/soap_viagem/RotasVisiLog.h"

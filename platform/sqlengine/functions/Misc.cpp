@@ -39,24 +39,30 @@ void nvl2(sqlite3_context* ctx, int, sqlite3_value** argv) {
 void user(sqlite3_context* ctx, int, sqlite3_value**) { resultText(ctx, conn(ctx).session.user); }
 void uid(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_int64(ctx, conn(ctx).session.uid); }
 
+// ORA_CALL('PKG.F', args...), or ORA_CALL('PKG.F@LINK', ...) for a program run at a linked database.
 void callProgram(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   ConnectionImplBase& c = conn(ctx);
-  std::string name = textOf(ctx, argv[0]);
+  const auto [name, link] = splitLink(textOf(ctx, argv[0]));
   const Program* p = c.registry.find(name);
   if (!p) throw Error(904, "\"" + name + "\": invalid identifier");
   std::vector<Value> args;
   args.reserve(static_cast<size_t>(argc - 1));
   for (int i = 1; i < argc; ++i) args.push_back(valueFrom(argv[i]));
+  if (link.empty()) return resultValue(ctx, sqlengine::callProgram(*c.self, *p, args));
+  LinkScope there(c, link);
   resultValue(ctx, sqlengine::callProgram(*c.self, *p, args));
 }
 
 namespace {
+// `name` is "SCHEMA.SEQ", or "SCHEMA.SEQ@LINK" for a sequence of a linked database.
 int64_t advance(sqlite3_context* ctx, const std::string& name) {
   ConnectionImplBase& c = conn(ctx);
   sqlite3* db = sqlite3_context_db_handle(ctx);
   sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, "UPDATE \"ORA$SEQUENCES\" SET LAST = LAST + INCR WHERE NAME = ?1 RETURNING LAST", -1, &st, nullptr);
-  sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+  const auto [sequence, link] = splitLink(name);
+  const std::string table = link.empty() ? "\"ORA$SEQUENCES\"" : "\"" + link + "\".\"ORA$SEQUENCES\"";
+  sqlite3_prepare_v2(db, ("UPDATE " + table + " SET LAST = LAST + INCR WHERE NAME = ?1 RETURNING LAST").c_str(), -1, &st, nullptr);
+  sqlite3_bind_text(st, 1, sequence.c_str(), -1, SQLITE_TRANSIENT);
   int rc = sqlite3_step(st);
   if (rc != SQLITE_ROW) {
     sqlite3_finalize(st);

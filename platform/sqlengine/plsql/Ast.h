@@ -139,6 +139,7 @@ struct Stmt {
   ExprPtr expr;
   // Call
   std::string callee;
+  std::string link;  // a call through a database link: its name, upper case
   std::vector<Arg> args;
   // Dml, SelectInto, ForQuery
   Fragment sql;

@@ -671,7 +671,8 @@ class Run {
     return result;
   }
 
-  Value invoke(const Program& p, const std::vector<Arg>& given, Position pos = {}) {
+  // The arguments are this block's; the program runs at `link` when one is given.
+  Value invoke(const Program& p, const std::vector<Arg>& given, Position pos = {}, const std::string& link = {}) {
     auto byParam = matchArguments(p.params, given, [&](Position at) { return wrongArguments(p, at); });
     std::vector<Value> args(p.params.size());
     std::vector<std::optional<Target>> outs(p.params.size());
@@ -690,7 +691,13 @@ class Run {
         args[k] = eval(*a->value);
       }
     }
-    Value result = callProgram(c_, p, args);
+    Value result;
+    if (link.empty()) {
+      result = callProgram(c_, p, args);
+    } else {
+      LinkScope there(baseOf(c_), link);
+      result = callProgram(c_, p, args);
+    }
     for (size_t k = 0; k < outs.size(); ++k)
       if (outs[k]) assign(*outs[k], args[k]);
     return result;
@@ -721,7 +728,8 @@ class Run {
     if (!p) throw Error(6550, at(s.at) + "PLS-00201: identifier '" + s.callee + "' must be declared");
     if (p->kind == Program::Kind::TableFunction)
       throw Error(6550, at(s.at) + "PLS-00221: '" + s.callee + "' is not a procedure or is undefined");
-    invoke(*p, s.args, s.at);
+    const std::string link = s.link.empty() ? std::string() : effectiveLink(baseOf(c_), s.link);
+    invoke(*p, s.args, s.at, link != baseOf(c_).link ? link : std::string());
   }
 
   std::string textOf(const Value& v) {

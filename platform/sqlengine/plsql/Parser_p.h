@@ -764,13 +764,13 @@ class Parser {
       ++pos_;
       s->callee += "." + expectName();
     }
-    // pkg.proc@LINK: the suite's links all reach this database.
+    // pkg.proc@LINK: run at the linked database when the link is mapped to one.
     if (atOp("@")) {
       ++pos_;
-      expectName();
+      s->link = expectName();
       while (atOp(".")) {
         ++pos_;
-        expectName();
+        s->link += "." + expectName();
       }
     }
     if (atOp("(")) {

@@ -1,5 +1,6 @@
-// Names: schema-qualified tables, database links (@MASTER is this database), stored programs
-// called by dotted name, sequences (seq.NEXTVAL), table functions and SYSDATE / USER / UID.
+// Names: schema-qualified tables, database links (a mapped link is its attached database, any
+// other this one), stored programs called by dotted name, sequences (seq.NEXTVAL), table
+// functions and SYSDATE / USER / UID.
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -25,12 +26,17 @@ size_t readChain(const Toks& t, size_t i, std::vector<std::string>& parts) {
   return j;
 }
 
-// Skips a database link: @NAME(.NAME)*; the links of the suite all reach this database.
-size_t skipLink(Toks& t, size_t j) {
+// Takes a database link off: @NAME(.NAME)*, its name (upper case, domain parts kept) in `link`.
+size_t skipLink(Toks& t, size_t j, std::string* link = nullptr) {
   if (j + 1 < t.size() && isOp(t[j], "@") && isName(t[j + 1])) {
+    std::string name = upperAscii(t[j + 1].value);
     size_t k = j + 2;
-    while (k + 1 < t.size() && isOp(t[k], ".") && isName(t[k + 1])) k += 2;
+    while (k + 1 < t.size() && isOp(t[k], ".") && isName(t[k + 1])) {
+      name += "." + upperAscii(t[k + 1].value);
+      k += 2;
+    }
     t.erase(t.begin() + static_cast<long>(j), t.begin() + static_cast<long>(k));
+    if (link) *link = std::move(name);
   }
   return j;
 }
@@ -44,7 +50,7 @@ std::string join(const std::vector<std::string>& parts, size_t n) {
   return s;
 }
 
-std::string resolveSequence(Context& cx, const std::vector<std::string>& parts, size_t n) {
+std::string resolveSequenceIn(Context& cx, const std::vector<std::string>& parts, size_t n, const std::string& table) {
   std::string user = cx.c.session.user;
   std::vector<std::string> candidates;
   if (n >= 2) candidates.push_back(join(parts, n));
@@ -53,7 +59,7 @@ std::string resolveSequence(Context& cx, const std::vector<std::string>& parts, 
     candidates.push_back("TAVRO." + parts[0]);
   }
   sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(cx.c.db, "SELECT NAME FROM \"ORA$SEQUENCES\" WHERE NAME = ?1", -1, &st, nullptr) != SQLITE_OK)
+  if (sqlite3_prepare_v2(cx.c.db, ("SELECT NAME FROM " + table + " WHERE NAME = ?1").c_str(), -1, &st, nullptr) != SQLITE_OK)
     return candidates[0];
   for (const std::string& cand : candidates) {
     sqlite3_reset(st);
@@ -66,7 +72,7 @@ std::string resolveSequence(Context& cx, const std::vector<std::string>& parts, 
   sqlite3_finalize(st);
   if (n == 1) {
     // A sequence of another schema, visible as a public synonym would make it.
-    sqlite3_prepare_v2(cx.c.db, "SELECT NAME FROM \"ORA$SEQUENCES\" WHERE NAME LIKE '%.' || ?1", -1, &st, nullptr);
+    sqlite3_prepare_v2(cx.c.db, ("SELECT NAME FROM " + table + " WHERE NAME LIKE '%.' || ?1").c_str(), -1, &st, nullptr);
     sqlite3_bind_text(st, 1, parts[0].c_str(), -1, SQLITE_TRANSIENT);
     std::string found;
     int count = 0;
@@ -80,10 +86,16 @@ std::string resolveSequence(Context& cx, const std::vector<std::string>& parts, 
   return candidates[0];
 }
 
-TableInfo* resolveTable(Context& cx, const std::vector<std::string>& parts, std::string& sqliteName) {
+// The sequence's name as ORA_NEXTVAL takes it: "SCHEMA.NAME", and "@LINK" for a linked database's.
+std::string resolveSequence(Context& cx, const std::vector<std::string>& parts, size_t n, const std::string& link) {
+  if (link.empty()) return resolveSequenceIn(cx, parts, n, "\"ORA$SEQUENCES\"");
+  return resolveSequenceIn(cx, parts, n, "\"" + link + "\".\"ORA$SEQUENCES\"") + "@" + link;
+}
+
+TableInfo* resolveTable(Context& cx, const std::vector<std::string>& parts, const std::string& link, std::string& sqliteName) {
   std::string schema = parts.size() >= 2 ? parts[parts.size() - 2] : "";
   std::string name = parts.back();
-  TableInfo* ti = cx.c.catalog.resolve(cx.c.db, schema, name, cx.c.session.user);
+  TableInfo* ti = catalogOf(cx.c, link).resolve(cx.c.db, schema, name, cx.c.session.user);
   sqliteName = ti ? ti->sqliteName : (schema.empty() ? cx.c.session.user : schema) + "." + name;
   return ti;
 }
@@ -113,14 +125,21 @@ void tableReference(Context& cx, Toks& t, size_t i, Pos pos, const std::set<std:
   std::vector<std::string> parts;
   size_t j = readChain(t, i, parts);
   if (parts.size() == 1 && subqueries.count(upperAscii(parts[0]))) return;  // a WITH name
-  j = skipLink(t, j);
+  std::string written;
+  j = skipLink(t, j, &written);
+  const std::string link = effectiveLink(cx.c, written);
   std::string sqliteName;
-  TableInfo* ti = resolveTable(cx, parts, sqliteName);
+  TableInfo* ti = resolveTable(cx, parts, link, sqliteName);
   cx.tables.push_back(ti);
   if (pos != Pos::From) cx.targetTable = ti;
   t.erase(t.begin() + static_cast<long>(i), t.begin() + static_cast<long>(j));
   t.insert(t.begin() + static_cast<long>(i), quoted(sqliteName));
   size_t a = i + 1;
+  if (!link.empty()) {
+    // The linked database's table: "LINK"."SCHEMA.NAME".
+    t.insert(t.begin() + static_cast<long>(i), {quoted(link), op(".")});
+    a += 2;
+  }
   std::string alias;
   if (a < t.size() && isWord(t[a], "AS") && a + 1 < t.size() && isName(t[a + 1])) {
     alias = t[a + 1].kind == TokenKind::Identifier ? t[a + 1].value : t[a + 1].value;
@@ -138,10 +157,11 @@ void tableReference(Context& cx, Toks& t, size_t i, Pos pos, const std::set<std:
 void expressionName(Context& cx, Toks& t, size_t i) {
   thread_local std::vector<std::string> parts;  // kept from name to name: most have two parts
   size_t j = readChain(t, i, parts);
-  j = skipLink(t, j);
+  std::string written;
+  j = skipLink(t, j, &written);
   const std::string& last = parts.back();
   if (parts.size() >= 2 && t[j - 1].kind == TokenKind::Identifier && (last == "NEXTVAL" || last == "CURRVAL")) {
-    std::string seq = resolveSequence(cx, parts, parts.size() - 1);
+    std::string seq = resolveSequence(cx, parts, parts.size() - 1, effectiveLink(cx.c, written));
     Toks repl{ident(last == "NEXTVAL" ? "ORA_NEXTVAL" : "ORA_CURRVAL"), op("("), str(seq), op(")")};
     t.erase(t.begin() + static_cast<long>(i), t.begin() + static_cast<long>(j));
     t.insert(t.begin() + static_cast<long>(i), repl.begin(), repl.end());
@@ -154,7 +174,9 @@ void expressionName(Context& cx, Toks& t, size_t i) {
       // A procedure gives no value: Oracle finds no function of that name.
       if (p->kind == Program::Kind::Procedure)
         throw Error(6553, "PLS-222: no function with name '" + last + "' exists in this scope");
-      Toks repl{ident("ORA_CALL"), op("("), str(p->name)};
+      // Called through a mapped link other than where the statement runs: it runs there.
+      const std::string link = effectiveLink(cx.c, written);
+      Toks repl{ident("ORA_CALL"), op("("), str(link != cx.c.link ? p->name + "@" + link : p->name)};
       size_t end = j;
       if (call) {
         size_t close = closeOf(t, j);

@@ -712,7 +712,7 @@ std::shared_ptr<Translation> translate(ConnectionImplBase& c, const std::string&
     }
     out->sqlite = rewriteStatement(cx, t, false);
     numericTwin(c, sql, cx, false);
-    if (cx.targetTable) {
+    if (cx.targetTable && cx.targetTable->database.empty()) {
       out->triggerTable = statementTriggers(c, cx.targetTable->sqliteName);
       out->triggerEvent = w[0];
       if (out->numeric) out->numeric->triggerTable = out->triggerTable, out->numeric->triggerEvent = w[0];

@@ -445,7 +445,7 @@ bool isDateExpr(Context& cx, const Toks& t, size_t b, size_t e) {
     if (f == "DECODE") return argDate(2);
     if (f == "ORA_CALL" || f == "ORA_PUT") readArgs();
     if (f == "ORA_CALL" && !args.empty() && t[args[0].first].kind == TokenKind::String) {
-      const Program* p = cx.c.registry.find(t[args[0].first].value);
+      const Program* p = cx.c.registry.find(splitLink(t[args[0].first].value).first);
       return p && p->returns == Type::Date;
     }
     if (f == "ORA_PUT") return args.size() == 2 && args[1].second == args[1].first + 1 && t[args[1].first].value == "D";

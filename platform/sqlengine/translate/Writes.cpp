@@ -148,6 +148,8 @@ void triggeredInsert(Context& cx, Toks& t, size_t j, const std::vector<std::stri
 void insertWrites(Context& cx, Toks& t) {
   if (t.size() < 4 || !isWord(t[1], "INTO") || t[2].kind != TokenKind::QuotedIdentifier || !cx.targetTable) return;
   size_t j = 3;
+  // A linked database's table: "LINK" . "SCHEMA.NAME".
+  if (t.size() > 5 && isOp(t[3], ".") && t[4].kind == TokenKind::QuotedIdentifier) j = 5;
   std::vector<std::string> columns;
   if (isOp(t[j], "(") && j + 1 < t.size() && !isWord(t[j + 1], "SELECT") && !isWord(t[j + 1], "WITH")) {
     size_t close = closeOf(t, j);
@@ -159,7 +161,8 @@ void insertWrites(Context& cx, Toks& t) {
     columns = cx.targetTable->columnOrder;
   }
   if (j >= t.size()) return;
-  std::string triggers = beforeInsertTriggers(cx.c, cx.targetTable->sqliteName);
+  // A linked database's triggers are not this database's.
+  std::string triggers = cx.targetTable->database.empty() ? beforeInsertTriggers(cx.c, cx.targetTable->sqliteName) : "";
   if (!triggers.empty()) return triggeredInsert(cx, t, j, columns, triggers);
   std::vector<ColumnSpec> specs;
   bool any = false;

@@ -132,7 +132,7 @@ class EmissaoExecucao : public entrytest::ModuleTest {
       }
       if (auto* p = dynamic_cast<TF_Preview*>(&form); p && p->ppViewer1) {
         p->ppViewer1->RenderPages();
-        if (p->ppViewer1->Document() && p->ppViewer1->Document()->title != QLatin1String("Voucher"))
+        if (p->ppViewer1->Document() && p->ppViewer1->Document()->title != QStringLiteral("Vale Devolução"))
           previas.push_back(*p->ppViewer1->Document());
       }
       return registro->NextStep(form, result);

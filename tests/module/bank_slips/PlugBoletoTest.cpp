@@ -112,8 +112,12 @@ protected:
     qputenv("TAVRO_PLUGBOLETO_TIMEOUT_MS", "1500");
     servico.Recusar("79003", 400);
     servico.Recusar("79001", 403);
+    // The pause before each PDF on the test's clock.
+    aguardar = plugboleto::Aguardar();
+    plugboleto::Aguardar() = [this](int ms) { esperas.push_back(ms); };
   }
   void TearDown() override {
+    plugboleto::Aguardar() = aguardar;
     for (const char* v : {"TAVRO_PLUGBOLETO_HOST_REGISTRO_HOMOLOGACAO", "TAVRO_PLUGBOLETO_HOST_IMPRESSAO_HOMOLOGACAO",
                           "TAVRO_PLUGBOLETO_TOKEN_SH", "TAVRO_PLUGBOLETO_TIMEOUT_MS", "TAVRO_PLUGBOLETO_CNPJ_CEDENTE"})
       qunsetenv(v);
@@ -150,6 +154,8 @@ protected:
   tavrotest::FakeEdocServer plug;
   FakePlugBoleto servico{plug};
   ui::testing::ScriptedUi ui;
+  std::function<void(int)> aguardar;
+  std::vector<int> esperas;
 };
 
 TEST_F(PlugBoletoClienteTest, CertificateColumnsExpiryAndWarning) {
@@ -241,8 +247,10 @@ TEST_F(PlugBoletoClienteTest, SlipStoreByProgramAndOrigin) {
   for (const auto& c : casos) {
     SCOPED_TRACE(std::string(c.programa) + " " + c.origem);
     auto q = Titulos("79002");
+    esperas.clear();
     ConsultaBoletosPlugBoleto(nullptr, *q, c.origem, c.programa, c.justificativa, nullptr);
     EXPECT_EQ(Boletos(79002), c.boletos);
+    EXPECT_EQ(esperas, std::vector<int>({100})) << "one pause before the PDF, on the test's clock";
   }
   // An empty "_dados": "Sucesso" and no print request.
   Exec("delete from tavro_fin.historico_plugboleto");

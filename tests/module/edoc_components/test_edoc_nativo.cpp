@@ -19,6 +19,7 @@
 #include "FakeSefaz.h"
 #include "module/edoc_components/NativoFixture.h"
 #include "module/edoc_control/U_ConfiguracaoComponentes.h"
+#include "module/edoc_control/U_ControleTipoDocumento.h"
 #include "module/edoc_control/U_RetornoSefaz.h"
 #include "module/framework/U_RetornoEdoc.h"
 #include "module/edoc_components/U_eDoc_Nativo.h"
@@ -172,6 +173,34 @@ TEST_F(NativoTest, CompanyWithoutNFeGetsThePrintPanelAndAnUnknownIdWarns) {
   EXPECT_EQ(r.id_nota, 0);
   EXPECT_TRUE(r.situacao.isEmpty());
   EXPECT_EQ(F_eDoc_Nativo, nullptr);
+}
+
+// The factory: once the components hold the key the password read with the company is gone;
+// a carrier without its settings leaves neither a manager nor the password behind.
+TEST_F(NativoTest, TheFactoryWipesThePasswordAndACarrierErrorLeavesNoManager) {
+  TComponent dono;
+  CarregarParametrosEdoc(2);
+  ASSERT_FALSE(ParametrosEdoc().SenhaCertificado.isEmpty());
+  IImplementsEdoc* g = CriarTF_eDoc_Nativo(&dono, 0);
+  ASSERT_NE(g, nullptr);
+  EXPECT_TRUE(ParametrosEdoc().SenhaCertificado.isEmpty());
+  ASSERT_EQ(dono.ComponentCount(), 1);
+  ASSERT_NE(F_eDoc_Nativo, nullptr);
+  F_eDoc_Nativo->Free();
+  EXPECT_EQ(F_eDoc_Nativo, nullptr);
+
+  CarregarParametrosEdoc(2);
+  try {
+    CriarTF_eDoc_Nativo(&dono, 424242);
+    ADD_FAILURE() << "a carrier without settings";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message().toStdString(),
+              "Atenção! Caminho do Certificado não Informado no Cadastro de Entidades - Transportadora - Aba Documentos "
+              "Eletrônicos - Configurações");
+  }
+  EXPECT_EQ(F_eDoc_Nativo, nullptr);
+  EXPECT_EQ(dono.ComponentCount(), 0) << "the half-made manager is freed";
+  EXPECT_TRUE(ParametrosEdoc().SenhaCertificado.isEmpty());
 }
 
 TEST_F(NativoTest, ACancelledNFeShowsItsCancellationGroupAndCopiesItsKey) {
@@ -336,7 +365,8 @@ TEST_F(SelecaoTest, FiftyOneShippingListRowsAnsweredYesAndNo) {
 TEST_F(SelecaoTest, AFilteredGridMarksOnlyItsRowsAndInvertingTwiceGivesItBack) {
   const auto abertura = Marcadas();
   f->DBTVRomaneio->SetShowFilterRow(true);
-  f->DBTVRomaneio->SetColumnFilter(2, "502");  // documents 5020..5029
+  const int documento = f->DBTVRomaneio->Columns()->ByFieldName("NUMERO_DOCUMENTO")->Index();
+  f->DBTVRomaneio->SetColumnFilter(documento, "502");  // documents 5020..5029
   f->b_SelecionarTodos->Click();
   std::vector<int> esperadas;
   f->Q_Romaneio->DisableControls();
@@ -359,7 +389,7 @@ TEST_F(SelecaoTest, AFilteredGridMarksOnlyItsRowsAndInvertingTwiceGivesItBack) {
   EXPECT_EQ(Marcadas(), antes);
 
   // The selection handed to the operations is what the grid shows marked.
-  f->DBTVRomaneio->SetColumnFilter(2, "502");
+  f->DBTVRomaneio->SetColumnFilter(documento, "502");
   TQuery* sel = f->selecionarNFe();
   int n = 0;
   for (sel->First(); !sel->Eof(); sel->Next()) ++n;
@@ -367,13 +397,21 @@ TEST_F(SelecaoTest, AFilteredGridMarksOnlyItsRowsAndInvertingTwiceGivesItBack) {
 }
 
 TEST_F(SelecaoTest, PendingSlipsCellIsRedWithItsImageOnlyAboveZero) {
-  Exec("update tavro_nfe.nota_fiscal set sequencial_nota = 88001 where id_nota_fiscal = 9201");
-  for (int p = 1; p <= 3; ++p)
-    Exec("insert into tavro_nfe.nota_fiscal_boleto (id_nota_fiscal_boleto, sequencial_nota, parcela) values (" +
-         std::to_string(7000 + p) + ", 88001, " + std::to_string(p) + ")");
+  // Four slip titles of the invoice's exit invoice, one of them with its slip stored.
+  Exec("insert into tavro_fin.especie_cobranca (id_especie_cobranca, descricao, tipo) values (88002, 'Boleto', 'CO')");
+  Exec("insert into tavro_mat.nota_saida (sequencial_nota_saida, codigo_empresa, nota_saida, id_nota_fiscal) "
+       "values (88001, 2, 5001, 9201)");
+  for (int p = 1; p <= 4; ++p) {
+    const std::string t = std::to_string(88010 + p);
+    Exec("insert into tavro_fin.titulo_receber (sequencial_titulo_receber, codigo_empresa, numero_titulo, valor, "
+         "data_vencimento, id_especie_cobranca) values (" + t + ", 2, '5001/" + std::to_string(p) + "', 100, sysdate + 10, 88002)");
+    Exec("insert into tavro_fin.relacionamento_titulo_receber (sequencial_titulo_receber, sequencial_nota_saida) values (" + t +
+         ", 88001)");
+  }
+  Exec("insert into tavro_fin.titulo_receber_boleto (id_titulo_receber_boleto, sequencial_titulo_receber) values (88020, 88014)");
   f->Q_Romaneio->Close();
   f->Q_Romaneio->Open();
-  TColumn* col = f->DBTVRomaneio->Columns()->ByFieldName("BOLETOS_PENDENTES");
+  TColumn* col = f->DBTVRomaneio->Columns()->ByFieldName("QUANTIDADE_BOLETOS_PENDENTES");
   ASSERT_NE(col, nullptr);
   for (const auto& [id, texto, imagem] : {std::tuple{9201, "3", true}, std::tuple{9200, "0", false}}) {
     ASSERT_TRUE(f->Q_Romaneio->Locate("ID_NOTA_FISCAL", id));
@@ -606,10 +644,20 @@ namespace {
 
 // The slip-registration query is filtered by the tab shown when it opens.
 TEST_F(NativoTest, SlipRegistrationQueryFollowsTheTabShown) {
-  Exec("insert into tavro_fin.titulo_receber (sequencial_titulo_receber, codigo_empresa, numero_titulo, valor, "
-       "data_vencimento) values (770001, 2, '4711/1', 100, sysdate + 10)");
-  Exec("insert into tavro_fin.titulo_receber (sequencial_titulo_receber, codigo_empresa, numero_titulo, valor, "
-       "data_vencimento) values (770002, 2, '9999/1', 100, sysdate + 10)");
+  // Two open slip titles with their exit invoice, bank and customer, as the registration reads them.
+  const std::string banco = Scalar("select min(codigo_banco) from tavro_fin.banco").asText();
+  const std::string cliente = Scalar("select min(codigo_cliente) from tavro_fin.cliente").asText();
+  Exec("insert into tavro_fin.especie_cobranca (id_especie_cobranca, descricao, tipo) values (770009, 'Boleto', 'CO')");
+  Exec("insert into tavro_mat.nota_saida (sequencial_nota_saida, codigo_empresa, nota_saida, id_nota_fiscal) "
+       "values (770008, 2, 4711, 9001)");
+  Exec("insert into tavro_mat.nota_saida (sequencial_nota_saida, codigo_empresa, nota_saida) values (770007, 2, 9999)");
+  for (const char* t : {"770001, 2, '4711/1'", "770002, 2, '9999/1'"}) {
+    Exec(std::string("insert into tavro_fin.titulo_receber (sequencial_titulo_receber, codigo_empresa, numero_titulo, valor, "
+                     "data_vencimento, id_especie_cobranca, codigo_banco, codigo_cliente) values (") +
+         t + ", 100, sysdate + 10, 770009, " + banco + ", " + cliente + ")");
+    Exec(std::string("insert into tavro_fin.relacionamento_titulo_receber (sequencial_titulo_receber, sequencial_nota_saida) "
+                     "values (") + std::string(t).substr(0, 6) + (std::string(t).find("4711") != std::string::npos ? ", 770008)" : ", 770007)"));
+  }
   auto* f = new TF_eDoc_Nativo(Application);
   f->TabSheetRomaneio->SetTabVisible(false);  // as the NF-e entry leaves it
   f->Q_NFe->ParamByName("ID_NOTA_FISCAL").SetAsInteger(9001);
@@ -1449,7 +1497,6 @@ TEST_F(NativoTest, ResolveOfThreeNFeOfOneReceiptAnsweredYesAndNo) {
     const int base = resposta == mrYes ? 4821 : 4831;
     for (int i = 0; i < 3; ++i) {
       fakesefaz::OpcoesExemplo o;
-      o.itens = 1;
       o.nNF = QString::number(base + i);
       tx2 += (tx2.isEmpty() ? QString() : QStringLiteral("\r\n")) + fakesefaz::Tx2Exemplo(o);
       chaves.push_back(fakesefaz::ChaveExemplo(o));

@@ -1,6 +1,6 @@
 // "Comprovantes" of the in-process manager as a user takes it: the receipts dialog with all
-// four boxes over an NF-e of 27 items (three receipt pages), the stub list, the driver's stub
-// control and the loading list previewed; a document out of A and C refused.
+// four boxes over the demo's NF-e of 27 items (three receipt pages), the stub list, the
+// driver's stub control and the loading list previewed; a document out of A and C refused.
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
@@ -33,26 +33,25 @@ const fakesefaz::Pki& Pki() {
 class ComprovanteTest : public nativotest::NativoBase {
 protected:
   const fakesefaz::Pki& Certificados() const override { return Pki(); }
-  void Itens(int id, int quantos) {
-    for (int i = 1; i <= quantos; ++i)
-      Exec("insert into tavro_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, codigo_produto, descricao, "
-           "unidade_comercial, quantidade_comercial, valor_unitario_comercial, valor_total) values (" +
-           std::to_string(id * 100 + i) + ", " + std::to_string(id) + ", " + std::to_string(i) + ", '" +
-           std::to_string(1000 + i) + "', 'Corte bovino " + std::to_string(i) + "', '" + (i % 2 ? "KG" : "CX") +
-           "', 10, 12.5, 125)");
-  }
   static QString Texto(const rpt::Page& p, const char* nome) {
     const rpt::Item* i = p.Find(QString::fromLatin1(nome));
     return i ? i->text : QStringLiteral("<ausente>");
   }
+  static QStringList Textos(const rpt::Page& p, const char* nome) {
+    QStringList r;
+    for (const rpt::Item& i : p.items)
+      if (i.name == QLatin1String(nome)) r << i.text;
+    return r;
+  }
 };
 
+// The demo's NF-e of 27 items on load 7201 of the components company.
+constexpr int kNota27 = 720001;
+
 TEST_F(ComprovanteTest, AllFourBoxesGiveThreeReceiptPagesAndTheThreeListsAndTypingIsRefused) {
-  Exec("update tavro_nfe.nota_fiscal set cnpj_cpf_dest = '11222333000181', sequencial_romaneio = 2 where id_nota_fiscal = 9001");
-  Itens(9001, 27);
   std::vector<rpt::Document> previas;
   bool dialogo = false;
-  Gerencia(9001, [&](TF_eDoc_Nativo& f) {
+  Gerencia(kNota27, [&](TF_eDoc_Nativo& f) {
     ASSERT_TRUE(f.btnComprovante->Visible());
     ModalScript::push("F_eDoc_Impressao_Comprovantes", [&](TForm& form) {
       auto& d = static_cast<TF_eDoc_Impressao_Comprovantes&>(form);
@@ -86,19 +85,26 @@ TEST_F(ComprovanteTest, AllFourBoxesGiveThreeReceiptPagesAndTheThreeListsAndTypi
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     const rpt::Page& p = recibo.pages[size_t(i)];
-    EXPECT_EQ(p.ItemsOf("ppDetailBand10").size() / 9, linhas[i]);  // eight fields and the rule a line
-    EXPECT_EQ(Texto(p, "lblPagina").toStdString(), QStringLiteral("%1/3").arg(i + 1).toStdString());
-    EXPECT_EQ(Texto(p, "lblVia").toStdString(), "1a. Via");
-    EXPECT_EQ(p.Find("lblContinua") != nullptr, i < 2);
-    EXPECT_EQ(p.Find("lblTotalValor") != nullptr, i == 2);
+    EXPECT_EQ(p.ItemsOf("ppDetailBand10").size() / 6, linhas[i]);  // six fields a line
+    EXPECT_EQ(Texto(p, "ppLblPagina").toStdString(), QStringLiteral("Pag. %1/3").arg(i + 1).toStdString());
+    // The copy label counts the receipt pages printed before in the run.
+    EXPECT_EQ(Texto(p, "ppLblVia").toStdString(), i == 0 ? "1a. Via" : "2a. Via");
+    EXPECT_EQ(p.Find("ppLblPontilhado") != nullptr, i < 2) << "the continuation label until the last page";
+    EXPECT_EQ(p.Find("ppLblTotalValor") != nullptr, i == 2);
   }
   const rpt::Page& ultima = recibo.pages[2];
-  EXPECT_EQ(Texto(ultima, "lblTotalItens").toStdString(), "27");
-  EXPECT_EQ(Texto(ultima, "lblTotalValor").toStdString(), "3.375,00");
-  EXPECT_EQ(Texto(ultima, "lblTotalPeso").toStdString(), "140");
-  EXPECT_EQ(Texto(ultima, "lblTotalVolumes").toStdString(), "130");
-  EXPECT_EQ(Texto(ultima, "dados_recibo").toStdString(),
-            "Recebemos de Cliente Demonstração (11222333000181) a importância de R$    3.375,00");
+  EXPECT_EQ(Texto(ultima, "ppLblTotalItens").toStdString(), "27");
+  EXPECT_EQ(Texto(ultima, "ppLblTotalValor").toStdString(), "3.375,00");
+  EXPECT_EQ(Texto(ultima, "ppLblTotalPeso").toStdString(), "198,50");
+  EXPECT_EQ(Texto(ultima, "ppLblTotalQuantidade").toStdString(), "158,00");
+  const std::string cnpj = Scalar("select tavro.formata_cnpj(cpf_cnpj) from tavro_ven.entidade where id_entidade = 720001").asText();
+  EXPECT_EQ(Texto(ultima, "ppLblDadosRecibo").toStdString(),
+            "Recebemos de DISTRIBUIDORA RECEITA BOA LTDA (" + cnpj + ") a importância de R$ 3.375,00");
+  EXPECT_EQ(Textos(ultima, "ppDBTit_NUMERO_TITULO"), (QStringList{"7201/1", "7201/2"}));
+  // The customer's and the load's particulars on each page.
+  EXPECT_EQ(Texto(recibo.pages[0], "ppDBFone").toStdString(), "Fone:(67) 3321-0001 / (67) 3321-0002");
+  EXPECT_EQ(Texto(recibo.pages[0], "ppDBMotorista").toStdString(), "7201 - JOÃO BATISTA MOTORISTA");
+  EXPECT_EQ(Texto(recibo.pages[0], "ppDBPlaca").toStdString(), "QAB7D21");
   for (int i = 0; i < recibo.PageCount(); ++i)
     ui::testing::keep(rpt::RenderPageImage(recibo, i, 96), QStringLiteral("nativo_comprovante_%1").arg(i + 1));
   // The stub list of the selection, then the driver's stub control.
@@ -106,14 +112,14 @@ TEST_F(ComprovanteTest, AllFourBoxesGiveThreeReceiptPagesAndTheThreeListsAndTypi
   ASSERT_EQ(canhotos.PageCount(), 1);
   EXPECT_EQ(canhotos.pages[0].ItemsOf("codBarra").size(), 1u);
   ui::testing::keep(rpt::RenderPageImage(canhotos, 0, 96), "nativo_canhotos");
-  EXPECT_EQ(Scalar("select count(*) from tavro.clausula_in where chave = 12 and numero = 2").asInt(), 1);
+  EXPECT_EQ(Scalar("select count(*) from tavro.clausula_in where chave = 12 and numero = 7201").asInt(), 1);
 
   // A document in typing issued with validity: the Part's two lines, nothing printed.
-  Exec("update tavro_nfe.nota_fiscal set situacao = 'D' where id_nota_fiscal = 9001");
-  ui.expectBox("Os Documentos 4711 não serão impressos pois não se encontram Autorizados, Cancelados ou Denegados!"
+  Exec("update tavro_nfe.nota_fiscal set situacao = 'D' where id_nota_fiscal = 720001");
+  ui.expectBox("Os Documentos 7201 não serão impressos pois não se encontram Autorizados, Cancelados ou Denegados!"
                "\rOS outros Documentos Selecionados foram impressos!",
                mrOk);
-  Gerencia(9001, [&](TF_eDoc_Nativo& f) { ui::testing::click(*f.btnComprovante); });
+  Gerencia(kNota27, [&](TF_eDoc_Nativo& f) { ui::testing::click(*f.btnComprovante); });
   EXPECT_EQ(ui.script().pendingCount(), 0);
 }
 

@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -79,69 +81,84 @@ protected:
 // ---------------------------------------------------------------- the road from the browse
 
 // The cattle entry of the demo, an own-issued incoming invoice: the browse filtered on the
-// components company, its row, e&Doc, "Envia"; closed, the browse stands on the same row.
-TEST_F(EsquemaNativoTest, CattleEntryIsAuthorisedWithItsNfeProcOnTheRowAndInTheFolder) {
-  const int id = Demo("COMPRA DE BOVINOS PARA ABATE", 0);
-  ASSERT_GT(id, 0);
-  const int entrada =
-      int(Scalar("select min(sequencial_nota_entrada) from tavro_mat.nota_entrada where id_nota_fiscal = " + std::to_string(id))
-              .asInt());
-  ASSERT_GT(entrada, 0) << "the cattle entry is an own-issued incoming invoice";
-  const QString chave = QString::fromStdString(Coluna(id, "chave_acesso"));
+// components company, its row, e&Doc, "Envia" (then `noGerenciador`); closed, the browse stands
+// on the same row with the NF-e authorised, its protocol, date and nfeProc on the document.
+class EstradaGadoTest : public EsquemaNativoTest {
+protected:
+  int id = 0;
+  QString chave;
 
-  Ex_F_NotasEntrada(nullptr, false);
-  ASSERT_NE(F_NotasEntrada, nullptr);
-  TF_NotasEntrada& b = *F_NotasEntrada;
-  ui::testing::showForm(b);
-  b.Combo_Empresa->SetKeyValue(2);
-  b.AdrockDateTimeEdit1->SetText("01/01/2000");
-  b.AdrockDateTimeEdit2->SetText("31/12/2099");
-  ui::testing::pressKey(b, Qt::Key_F9);
-  ASSERT_TRUE(b.qryGrid->Active());
-  ASSERT_TRUE(b.qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", entrada)) << "the browse lists the cattle entry";
-  EXPECT_EQ(b.qryGrid->FieldByName("ID_NOTA_FISCAL")->AsInteger(), id);
+  void EnviaPeloBrowse(const std::function<void(TF_eDoc_Nativo&)>& noGerenciador) {
+    id = Demo("COMPRA DE BOVINOS PARA ABATE", 0);
+    ASSERT_GT(id, 0);
+    const int entrada =
+        int(Scalar("select min(sequencial_nota_entrada) from tavro_mat.nota_entrada where id_nota_fiscal = " + std::to_string(id))
+                .asInt());
+    ASSERT_GT(entrada, 0) << "the cattle entry is an own-issued incoming invoice";
+    chave = QString::fromStdString(Coluna(id, "chave_acesso"));
 
-  bool aberto = false;
-  ModalScript::push("F_eDoc_Nativo", [&](TForm& form) {
-    auto& f = static_cast<TF_eDoc_Nativo&>(form);
-    aberto = true;
-    f.Aguardar = [](int) {};
-    EXPECT_EQ(f.lblSefaz->Caption(), "Serviço em operação");
-    const size_t antes = sefaz->Chamadas().size();
-    ui::testing::click(*f.btnEnvia);
-    const auto c = sefaz->Chamadas();
-    size_t lote = antes;
-    while (lote < c.size() && c[lote].servico != "NFeAutorizacao4") ++lote;
-    EXPECT_LT(lote, c.size()) << Log(f);
-    if (lote >= c.size()) return mrOk;
-    EXPECT_EQ(c[lote].esquema, "") << "the authority's own schema check";
-    EXPECT_EQ(c[lote].resposta, "100") << "the signature verified and the document was authorised";
-    EXPECT_EQ(Coluna(id, "situacao"), "A") << Log(f);
-    Png(f, "edoc_nativo_esquema_autorizada");
-    return mrOk;
-  });
-  ui::testing::click(*b.BtneDoc);
-  ASSERT_TRUE(aberto);
-  QCoreApplication::processEvents();  // the closed manager frees itself
+    Ex_F_NotasEntrada(nullptr, false);
+    ASSERT_NE(F_NotasEntrada, nullptr);
+    TF_NotasEntrada& b = *F_NotasEntrada;
+    ui::testing::showForm(b);
+    b.Combo_Empresa->SetKeyValue(2);
+    b.AdrockDateTimeEdit1->SetText("01/01/2000");
+    b.AdrockDateTimeEdit2->SetText("31/12/2099");
+    ui::testing::pressKey(b, Qt::Key_F9);
+    ASSERT_TRUE(b.qryGrid->Active());
+    ASSERT_TRUE(b.qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", entrada)) << "the browse lists the cattle entry";
+    EXPECT_EQ(b.qryGrid->FieldByName("ID_NOTA_FISCAL")->AsInteger(), id);
 
-  EXPECT_EQ(Coluna(id, "situacao"), "A");
-  EXPECT_NE(Coluna(id, "numero_protocolo"), "<null>");
-  EXPECT_NE(Coluna(id, "data_autorizacao"), "<null>");
-  const std::string proc = Coluna(id, "arquivo_nfe");
-  EXPECT_NE(proc.find("<nfeProc"), std::string::npos);
-  EXPECT_NE(proc.find("<protNFe"), std::string::npos);
-  QFile arquivo(QDir(pasta.path()).filePath("xml/" + chave + "-nfe.xml"));
-  ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly)) << "in the configured folder";
-  EXPECT_EQ(arquivo.readAll().toStdString(), proc);
-  // Back in the browse: the row the user stood on, its NF-e authorised.
-  EXPECT_EQ(b.Q_Nota_Entrada->FieldByName("SEQUENCIAL_NOTA_ENTRADA")->AsInteger(), entrada);
-  EXPECT_EQ(b.Q_Nota_Entrada->FieldByName("SITUACAO_NFE")->AsString(), "A");
-  delete F_NotasEntrada;
-  F_NotasEntrada = nullptr;
+    bool aberto = false;
+    ModalScript::push("F_eDoc_Nativo", [&](TForm& form) {
+      auto& f = static_cast<TF_eDoc_Nativo&>(form);
+      aberto = true;
+      f.Aguardar = [](int) {};
+      EXPECT_EQ(f.lblSefaz->Caption(), "Serviço em operação");
+      const size_t antes = sefaz->Chamadas().size();
+      ui::testing::click(*f.btnEnvia);
+      const auto c = sefaz->Chamadas();
+      size_t lote = antes;
+      while (lote < c.size() && c[lote].servico != "NFeAutorizacao4") ++lote;
+      EXPECT_LT(lote, c.size()) << Log(f);
+      if (lote >= c.size()) return mrOk;
+      EXPECT_EQ(c[lote].esquema, "") << "the authority's own schema check";
+      EXPECT_EQ(c[lote].resposta, "100") << "the signature verified and the document was authorised";
+      EXPECT_EQ(Coluna(id, "situacao"), "A") << Log(f);
+      noGerenciador(f);
+      return mrOk;
+    });
+    ui::testing::click(*b.BtneDoc);
+    ASSERT_TRUE(aberto);
+    QCoreApplication::processEvents();  // the closed manager frees itself
+
+    EXPECT_EQ(Coluna(id, "situacao"), "A");
+    EXPECT_NE(Coluna(id, "numero_protocolo"), "<null>");
+    EXPECT_NE(Coluna(id, "data_autorizacao"), "<null>");
+    const std::string proc = Coluna(id, "arquivo_nfe");
+    EXPECT_NE(proc.find("<nfeProc"), std::string::npos);
+    EXPECT_NE(proc.find("<protNFe"), std::string::npos);
+    // Back in the browse: the row the user stood on, its NF-e authorised.
+    EXPECT_EQ(b.Q_Nota_Entrada->FieldByName("SEQUENCIAL_NOTA_ENTRADA")->AsInteger(), entrada);
+    EXPECT_EQ(b.Q_Nota_Entrada->FieldByName("SITUACAO_NFE")->AsString(), "A");
+    delete F_NotasEntrada;
+    F_NotasEntrada = nullptr;
+  }
+  // The file of the key in `pastaXml`, the same bytes as the stored nfeProc.
+  void ArquivoIgualAoGuardado(const QString& pastaXml, const QString& nome) {
+    QFile arquivo(QDir(pastaXml).filePath(nome));
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly)) << arquivo.fileName().toStdString();
+    EXPECT_EQ(arquivo.readAll().toStdString(), Coluna(id, "arquivo_nfe"));
+  }
+};
+
+TEST_F(EstradaGadoTest, CattleEntryIsAuthorisedWithItsNfeProcOnTheRowAndInTheFolder) {
+  EnviaPeloBrowse([&](TF_eDoc_Nativo& f) { Png(f, "edoc_nativo_esquema_autorizada"); });
+  ArquivoIgualAoGuardado(QDir(pasta.path()).filePath("xml"), chave + "-nfe.xml");
 }
 
 // Without the folder in nfeConfig.ini the installation's own one is written, stored and exported.
-TEST_F(EsquemaNativoTest, WithoutTheConfiguredFolderTheDefaultOneIsWrittenStoredAndExported) {
+TEST_F(EstradaGadoTest, WithoutTheConfiguredFolderTheDefaultOneIsWrittenStoredAndExported) {
   QTemporaryDir dados, destino;
   const QByteArray anterior = qgetenv("XDG_DATA_HOME");
   qputenv("XDG_DATA_HOME", dados.path().toLocal8Bit());
@@ -151,25 +168,16 @@ TEST_F(EsquemaNativoTest, WithoutTheConfiguredFolderTheDefaultOneIsWrittenStored
   ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
   f.write(ini.toUtf8());
   f.close();
-  const int id = Demo("VENDA A ORGAO PUBLICO");
-  ASSERT_GT(id, 0);
-  const QString chave = QString::fromStdString(Coluna(id, "chave_acesso"));
-  Gerencia(id, [&](TF_eDoc_Nativo& m) {
-    m.Aguardar = [](int) {};
-    const QString pastaXml = m.spdNFe->DiretorioXmlDestinatario();
+  QString pastaXml;
+  EnviaPeloBrowse([&](TF_eDoc_Nativo& m) {
+    pastaXml = m.spdNFe->DiretorioXmlDestinatario();
     EXPECT_TRUE(pastaXml.startsWith(dados.path())) << pastaXml.toStdString();
-    m.btnEnvia->Click();
-    ASSERT_EQ(Coluna(id, "situacao"), "A") << Log(m);
-    QFile x(QDir(pastaXml).filePath(chave + "-nfe.xml"));
-    ASSERT_TRUE(x.open(QIODevice::ReadOnly));
-    EXPECT_EQ(x.readAll().toStdString(), Coluna(id, "arquivo_nfe"));
     ui.expectBox("Deseja realmente Exportar o XML?", mrYes);
     ui.expectBox("Selecione a pasta dos arquivos XML", mrOk, destino.path());
-    m.btnExporta->Click();
-    QFile e(QDir(destino.path()).filePath(chave + ".xml"));
-    ASSERT_TRUE(e.open(QIODevice::ReadOnly)) << Log(m);
-    EXPECT_EQ(e.readAll().toStdString(), Coluna(id, "arquivo_nfe"));
+    ui::testing::click(*m.btnExporta);
   });
+  ArquivoIgualAoGuardado(pastaXml, chave + "-nfe.xml");
+  ArquivoIgualAoGuardado(destino.path(), chave + ".xml");
   if (anterior.isEmpty()) qunsetenv("XDG_DATA_HOME");
   else qputenv("XDG_DATA_HOME", anterior);
 }

@@ -216,6 +216,49 @@ TEST_F(ImpressaoNativaTest, EDocPreviewsTheDanfeTheConferenceReportAndRefusesACa
   EXPECT_TRUE(chamadas.isEmpty());
 }
 
+// The demo's NF-e 7205 in typing previewed from e&Doc: the conference report prints its items'
+// quantities with the company's three decimal places (none for the returned item of kind "V")
+// and the duplicates above 0, converted from the view's decimal-point texts.
+TEST_F(ImpressaoNativaTest, TheConferenceReportShowsTheCompanysDecimalsAndTheDuplicates) {
+  rpt::Document conferencia;
+  Gerencia(720005, [&](TF_eDoc_Nativo& f) {
+    Preview(conferencia);
+    ui::testing::click(*f.btnPreview);
+  });
+  EXPECT_TRUE(chamadas.isEmpty());
+  ASSERT_EQ(conferencia.PageCount(), 1);
+  const rpt::Page& p = conferencia.pages[0];
+  QStringList quantidades, duplicatas, vencimentos;
+  for (const rpt::Item& i : p.items) {
+    if (i.name == QLatin1String("DBItem_QUANTIDADE_COMERCIAL")) quantidades << i.text;
+    if (i.name == QLatin1String("DBFat_VDUP")) duplicatas << i.text;
+    if (i.name == QLatin1String("DBFat_DATA_VENCIMENTO")) vencimentos << i.text;
+  }
+  EXPECT_EQ(quantidades, (QStringList{"100,125", "0,000"}));
+  EXPECT_EQ(duplicatas, (QStringList{"600,00", "650,50"}));
+  EXPECT_EQ(vencimentos.size(), 2);
+  EXPECT_EQ(Titulo(conferencia).toStdString(), "Documento|para|Conferência");
+  Png(conferencia, "nativo_conferencia_duplicatas");
+}
+
+// The demo's NFC-e 7206 keeps its XML on its point-of-sale coupon only: the manager's selection
+// reads the coupon's, so its prints and exports have a document.
+TEST_F(ImpressaoNativaTest, AnNFCeWithoutItsOwnXmlTakesItsCouponsForTheSelection) {
+  const std::string cupom = Scalar("select xml_sefaz from tavro_pdv.cupom where id_cupom = 720006").asText();
+  ASSERT_NE(cupom.find("<infNFeSupl>"), std::string::npos);
+  ASSERT_TRUE(Scalar("select arquivo_nfe from tavro_nfe.nota_fiscal where id_nota_fiscal = 720006").isNull());
+  Gerencia(720006, [&](TF_eDoc_Nativo& f) {
+    TQuery* sel = f.selecionarNFe();
+    ASSERT_EQ(sel->RecordCount(), 1);
+    EXPECT_EQ(sel->FieldByName("ARQUIVO_NFE")->AsString().toStdString(), cupom);
+  });
+  // An XML of its own comes first.
+  Exec("update tavro_nfe.nota_fiscal set arquivo_nfe = '<nfeProc/>' where id_nota_fiscal = 720006");
+  Gerencia(720006, [&](TF_eDoc_Nativo& f) {
+    EXPECT_EQ(f.selecionarNFe()->FieldByName("ARQUIVO_NFE")->AsString().toStdString(), "<nfeProc/>");
+  });
+}
+
 // The shipping-list entry: three NF-e printed directly, in PDF mode, and a cancelled one with
 // the stripe printed as the conference report titled "Documento Cancelado".
 TEST_F(ImpressaoNativaTest, ShippingListPrintsDirectlyMergedAndTheCancelledStripe) {
@@ -288,20 +331,9 @@ TEST_F(ImpressaoNativaTest, ShippingListPrintsDirectlyMergedAndTheCancelledStrip
 // CT-e entry: an authorised CT-e opens as "Dactes" + time; the manual one in typing then
 // shows ppRCT, with the buttons off while it is open and back after.
 TEST_F(ImpressaoNativaTest, CTePreviewOpensTheDactesThenTheManualConference) {
-  const std::string cnpj = "12345678000195";
-  const std::string chave = demoxml::Chave(cnpj, 57, 601);
-  Exec("insert into tavro_fis.categoria_cte (id_categoria_cte, descricao, documento_emitido_fora_sistema) "
-       "values (9911, 'Manual', 1)");
+  // The demo's authorised CT-e 601 and the manual category's 602 in typing.
   Exec("delete from tavro.clausula_in where chave = 15");
-  sqlengine::Binds b;
-  b.set("X", sqlengine::Value::text(demoxml::CTe(cnpj, 601, demoxml::Chave(cnpj, 55, 4711))));
-  b.set("C", sqlengine::Value::text(chave));
-  Exec("insert into tavro_fis.cte (id_cte, codigo_empresa, numero_documento, serie, situacao, chave_acesso, arquivo_cte) "
-       "values (99601, 2, 601, '1', 'A', :C, :X)",
-       b);
-  Exec("insert into tavro_fis.cte (id_cte, codigo_empresa, numero_documento, serie, situacao, id_categoria_cte) "
-       "values (99602, 2, 602, '1', 'D', 9911)");
-  for (int id : {99601, 99602}) Exec("insert into tavro.clausula_in (chave, numero) values (15, " + std::to_string(id) + ")");
+  for (int id : {87201, 87202}) Exec("insert into tavro.clausula_in (chave, numero) values (15, " + std::to_string(id) + ")");
   rpt::Document rct;
   bool desligados = false;
   bool mostrado = false;
@@ -324,25 +356,16 @@ TEST_F(ImpressaoNativaTest, CTePreviewOpensTheDactesThenTheManualConference) {
   EXPECT_TRUE(paginas[0].contains("DACTE"));
   ASSERT_GT(rct.PageCount(), 0) << "ppRCT was shown";
   EXPECT_TRUE(desligados);
-  EXPECT_EQ(Scalar("select count(*) from tavro.clausula_in where chave = 25 and numero = 99602").asInt(), 1);
+  EXPECT_EQ(Scalar("select count(*) from tavro.clausula_in where chave = 25 and numero = 87202").asInt(), 1);
   Png(rct, "nativo_rct");
 }
 
 // MDF-e entry: one of two in typing is named in the warning and nothing opens; both
 // authorised open one merged "MDFe" file.
 TEST_F(ImpressaoNativaTest, MDFePreviewNamesTheOneInTypingAndOpensNothing) {
-  const std::string cnpj = "12345678000195";
+  // The demo's authorised MDF-e 701 and 702 in typing.
   Exec("delete from tavro.clausula_in where chave = 16");
-  for (int n : {701, 702}) {
-    sqlengine::Binds b;
-    b.set("X", sqlengine::Value::text(demoxml::MDFe(cnpj, n, demoxml::Chave(cnpj, 57, 601))));
-    b.set("C", sqlengine::Value::text(demoxml::Chave(cnpj, 58, n)));
-    Exec("insert into tavro_fis.mdfe (id_mdfe, codigo_empresa, numero_mdfe, serie, situacao_fechamento, situacao_mdfe, "
-         "chave_acesso, arquivo_mdfe) values (" + std::to_string(99000 + n) + ", 2, " + std::to_string(n) +
-             ", '1', 'F', '" + (n == 701 ? "A" : "D") + "', :C, :X)",
-         b);
-    Exec("insert into tavro.clausula_in (chave, numero) values (16, " + std::to_string(99000 + n) + ")");
-  }
+  for (int id : {87211, 87212}) Exec("insert into tavro.clausula_in (chave, numero) values (16, " + std::to_string(id) + ")");
   auto abre = [&] {
     ModalScript::push("F_eDoc_Nativo", [&](TForm& form) {
       auto& f = static_cast<TF_eDoc_Nativo&>(form);
@@ -360,7 +383,13 @@ TEST_F(ImpressaoNativaTest, MDFePreviewNamesTheOneInTypingAndOpensNothing) {
   EXPECT_EQ(ui.script().pendingCount(), 0);
   EXPECT_TRUE(chamadas.isEmpty());
 
-  Exec("update tavro_fis.mdfe set situacao_mdfe = 'E' where id_mdfe = 99702");
+  // 702 authorised in its turn, with its own XML.
+  const std::string cnpj =
+      Scalar("select tavro.so_numero(cgc) from tavro_fis.empresa where codigo_empresa = 2").asText();
+  sqlengine::Binds b;
+  b.set("X", sqlengine::Value::text(demoxml::MDFe(cnpj, 702, demoxml::Chave(cnpj, 57, 601))));
+  b.set("C", sqlengine::Value::text(demoxml::Chave(cnpj, 58, 702)));
+  Exec("update tavro_fis.mdfe set situacao_mdfe = 'E', chave_acesso = :C, arquivo_mdfe = :X where id_mdfe = 87212", b);
   abre();
   ASSERT_EQ(chamadas.size(), 1);
   EXPECT_TRUE(QFileInfo(arquivos[0]).fileName().contains(QRegularExpression("^MDFe\\d{14}\\.pdf$")));

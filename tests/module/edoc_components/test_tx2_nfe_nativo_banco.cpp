@@ -120,12 +120,21 @@ class TX2NativoBanco : public entrytest::ModuleTest {
   std::vector<std::pair<QString, bool>> logs;
 };
 
+// Also the NF-e the components once refused or sent invalid, the fake authority's examples of
+// those groups: the fuel sale (a 4-digit password, the four monophasic tags, two seals, RECOPI),
+// the import on behalf of a natural person and the government sale.
 TEST_F(TX2NativoBanco, GoldenTextsOfTheComponentsCompany) {
-  const struct { int numero; const char* arquivo; } casos[] = {
-      {8201, "entrada_gado.tx2"}, {8203, "devolucao_reforma.tx2"}, {8204, "venda_intermediador.tx2"},
-      {8205, "exportacao_container.tx2"}, {8206, "venda_reforma.tx2"}};
+  const struct { int numero; const char* natureza; int tipo; const char* arquivo; } casos[] = {
+      {8201, nullptr, 0, "entrada_gado.tx2"}, {8203, nullptr, 0, "devolucao_reforma.tx2"},
+      {8204, nullptr, 0, "venda_intermediador.tx2"}, {8205, nullptr, 0, "exportacao_container.tx2"},
+      {8206, nullptr, 0, "venda_reforma.tx2"}, {0, "VENDA DE COMBUSTIVEIS", 1, "venda_combustiveis.tx2"},
+      {0, "COMPRA PARA COMERCIALIZACAO", 0, "importacao_pessoa_fisica.tx2"},
+      {0, "VENDA A ORGAO PUBLICO", 1, "venda_governo.tx2"}};
   for (const auto& c : casos) {
-    const int id = Id(c.numero);
+    const int id = c.natureza ? int(Scalar("select min(id_nota_fiscal) from tavro_nfe.nota_fiscal where codigo_empresa = 2 and "
+                                           "situacao = 'D' and tipo_documento = " + std::to_string(c.tipo) +
+                                           " and natureza_operacao = '" + c.natureza + "'").asInt())
+                              : Id(c.numero);
     ASSERT_GT(id, 0) << c.numero;
     const QString texto = Gerar(id);
     EXPECT_EQ(texto, Golden(c.arquivo, texto)) << c.arquivo;

@@ -63,12 +63,12 @@ protected:
     parametros.SetDatabaseName("Data_Base");
     parametros.SQL().SetText("SELECT UTILIZA_NFE FROM TAVRO_VEN.PARAMETROS WHERE CODIGO_EMPRESA = 1");
     parametros.Open();
-    RegistrarTransferenciaExpedicao([this](TComponent*) {
+    producao = RegistrarTransferenciaExpedicao([this](TComponent*) {
       return std::make_unique<TransferenciaFalsa>(db, falhaDesfazer, desfeitas);
     });
   }
   void TearDown() override {
-    RegistrarTransferenciaExpedicao({});
+    RegistrarTransferenciaExpedicao(std::move(producao));
     ModuleTest::TearDown();
   }
   int Pedido(int numero) {
@@ -112,6 +112,7 @@ protected:
   TQuery parametros;
   bool falhaDesfazer = false;
   std::vector<std::pair<double, double>> desfeitas;
+  TCriaTransferenciaExpedicao producao;  // the form's own, put back afterwards
 };
 
 const QString kAberta = QStringLiteral(

@@ -2,7 +2,8 @@
 // The small company's NF-e rows that both builders' tests read from the database: a sale (two
 // ICMS families, two instalments, carrier and trailer, card), an import with its declaration
 // and two additions, a return of an authorised NF-e, an export with a drawback; the technical
-// notes in force a year before the clock.
+// notes in force a year before the clock. Two more sales carry one item of each ICMS tag the
+// builder writes, of the normal regime and of the simple one (the company switched to CRT 1).
 #include <string>
 
 namespace tx2fixture {
@@ -123,6 +124,98 @@ inline const char* const kLinhas[] = {
     "update tavro_nfe.nota_fiscal set senha_chave_acesso = numero_documento where id_nota_fiscal between 1 and 4",
 };
 
+// 5 and 6: sales of one item per ICMS tag; the simple regime's (6) is built with the company in
+// regime 1. Each item: 1 x 100,00 with PIS and COFINS at their rates; the first with a presumed
+// credit.
+inline const char* const kLinhasIcms[] = {
+    "insert into tavro_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_documento, serie, numero_documento,"
+    " chave_acesso, data_emissao, id_entidade_dest, situacao, forma_emissao, natureza_operacao, finalidade_emissao,"
+    " senha_chave_acesso, forma_pgto_sefaz, base_icms, valor_icms, valor_produtos, valor_total, origem, modalidade_frete)"
+    " values (5, 1, 1, '1', 1238, '35260312345678000190550010000012381000012383',"
+    " to_date('10/03/2026 09:20:00', 'dd/mm/yyyy hh24:mi:ss'), 10, 'D', 1, 'VENDA DE MERCADORIA', 1, 1238, '90', 656.67,"
+    " 94.20, 1200, 1200, 'M', 9)",
+    "insert into tavro_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_documento, serie, numero_documento,"
+    " chave_acesso, data_emissao, id_entidade_dest, situacao, forma_emissao, natureza_operacao, finalidade_emissao,"
+    " senha_chave_acesso, forma_pgto_sefaz, valor_produtos, valor_total, origem, modalidade_frete)"
+    " values (6, 1, 1, '1', 1239, '35260312345678000190550010000012391000012399',"
+    " to_date('10/03/2026 09:25:00', 'dd/mm/yyyy hh24:mi:ss'), 10, 'D', 1, 'VENDA DE MERCADORIA', 1, 1239, '90', 800, 800,"
+    " 'M', 9)",
+};
+
+struct ItemIcms {
+  int id, nota, numero;
+  const char* tag;
+  const char* colunas;  // the tag's own columns, each preceded by ", "
+  const char* valores;
+};
+
+inline const ItemIcms kItensIcms[] = {
+    {51, 5, 1, "000",
+     ", modalidade_bc, base_icms, aliquota_icms, valor_icms, codigo_cred_presumido, perc_cred_presumido,"
+     " valor_cred_presumido",
+     ", 3, 100, 18, 18, 'SP800001', 2, 2"},
+    {52, 5, 2, "010",
+     ", modalidade_bc, base_icms, aliquota_icms, valor_icms, modalidade_bc_st, margem_valor_agregado, base_icms_st,"
+     " aliquota_icms_st, valor_icms_st",
+     ", 3, 100, 18, 18, 4, 40, 140, 18, 7.2"},
+    {53, 5, 3, "020", ", modalidade_bc, percentual_reducao_bc, base_icms, aliquota_icms, valor_icms", ", 3, 33.33, 66.67, 18, 12"},
+    {54, 5, 4, "030", ", modalidade_bc_st, margem_valor_agregado, base_icms_st, aliquota_icms_st, valor_icms_st",
+     ", 4, 40, 140, 18, 7.2"},
+    {55, 5, 5, "040", "", ""},
+    {56, 5, 6, "041", "", ""},
+    {57, 5, 7, "050", "", ""},
+    {58, 5, 8, "051",
+     ", modalidade_bc, base_icms, aliquota_icms, valor_icms, percentual_diferimento, valor_icms_operacao,"
+     " valor_icms_diferido",
+     ", 3, 100, 18, 0, 100, 18, 18"},
+    {59, 5, 9, "060", ", base_icms_st_retido, valor_icms_st_retido, aliquota_consumidor_final, valor_icms_substituto",
+     ", 100, 18, 18, 0"},
+    {60, 5, 10, "070",
+     ", modalidade_bc, percentual_reducao_bc, base_icms, aliquota_icms, valor_icms, modalidade_bc_st,"
+     " margem_valor_agregado, base_icms_st, aliquota_icms_st, valor_icms_st",
+     ", 3, 10, 90, 18, 16.2, 4, 40, 126, 18, 6.48"},
+    {61, 5, 11, "090", ", modalidade_bc, base_icms, aliquota_icms, valor_icms", ", 3, 100, 12, 12"},
+    {62, 5, 12, "002", ", monofasico, qtd_bc_mono, aliq_ad_rem, valor_icms_mono", ", 1, 10, 1.2, 12"},
+    {63, 6, 1, "101", ", aliquota_credito_sn, valor_credito_sn", ", 2.56, 2.56"},
+    {64, 6, 2, "102", "", ""},
+    {65, 6, 3, "103", "", ""},
+    {66, 6, 4, "203", ", modalidade_bc_st, margem_valor_agregado, base_icms_st, aliquota_icms_st, valor_icms_st",
+     ", 4, 40, 140, 18, 7.2"},
+    {67, 6, 5, "300", "", ""},
+    {68, 6, 6, "400", "", ""},
+    {69, 6, 7, "500", "", ""},
+    {70, 6, 8, "900", ", modalidade_bc, base_icms, aliquota_icms, valor_icms", ", 3, 100, 12, 12"},
+};
+
+inline std::string InsertItemIcms(const ItemIcms& i) {
+  const std::string n = std::to_string(i.numero);
+  return std::string("insert into tavro_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, codigo_produto, descricao,"
+                     " ncm, cfop, unidade_medida, quantidade, valor_unitario, valor_total, tag_icms, cst_pis, base_pis,"
+                     " aliquota_pis, valor_pis, cst_cofins, base_cofins, aliquota_cofins, valor_cofins") +
+         i.colunas + ") values (" + std::to_string(i.id) + ", " + std::to_string(i.nota) + ", " + n + ", 'ICMS-" + i.tag +
+         "', 'MERCADORIA TRIBUTADA " + i.tag + "', '10063021', 5102, 'UN', 1, 100, 100, '" + i.tag +
+         "', '01', 100, 1.65, 1.65, '01', 100, 7.6, 7.6" + i.valores + ")";
+}
+
+// 7: a sale of 100 items cycling through the normal regime's items of 5, for the texts of many
+// items (the DANFE's pages, the lots of the benchmarks). Loaded only where asked.
+template <typename Exec>
+void CarregarCemItens(Exec exec) {
+  exec("insert into tavro_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_documento, serie, numero_documento,"
+       " chave_acesso, data_emissao, id_entidade_dest, situacao, forma_emissao, natureza_operacao, finalidade_emissao,"
+       " senha_chave_acesso, forma_pgto_sefaz, valor_produtos, valor_total, origem, modalidade_frete)"
+       " values (7, 1, 1, '1', 1240, '35260312345678000190550010000012401000012403',"
+       " to_date('10/03/2026 09:40:00', 'dd/mm/yyyy hh24:mi:ss'), 10, 'D', 1, 'VENDA DE MERCADORIA', 1, 1240, '90',"
+       " 10000, 10000, 'M', 9)");
+  for (int n = 1; n <= 100; ++n) {
+    ItemIcms i = kItensIcms[(n - 1) % 12];
+    i.id = 7000 + n;
+    i.nota = 7;
+    i.numero = n;
+    exec(InsertItemIcms(i));
+  }
+}
+
 // The notes in force a year ago, in production and homologation.
 inline const char* const kNotas[][2] = {{"2019.001", "1.62"}, {"2020.005", "1"}, {"2020.005", "1.2"}, {"2020.006", "1"},
                                  {"2020.006", "1.1"},  {"2020.006", "1.2"}, {"2023.004", "1.11"}};
@@ -131,6 +224,8 @@ inline const char* const kNotas[][2] = {{"2019.001", "1.62"}, {"2020.005", "1"},
 template <typename Exec>
 void Carregar(Exec exec) {
   for (const char* l : kLinhas) exec(std::string(l));
+  for (const char* l : kLinhasIcms) exec(std::string(l));
+  for (const ItemIcms& i : kItensIcms) exec(InsertItemIcms(i));
   for (const auto& n : kNotas)
     for (const char* amb : {"P", "H"})
       exec(std::string("insert into tavro_nfe.nota_tecnica_vigencia (codigo_nota, versao, ambiente, data_vigencia) values ('") +

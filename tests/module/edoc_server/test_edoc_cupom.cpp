@@ -471,11 +471,11 @@ TEST_F(CupomTest, EmissionModeOfThePointsOfSale) {
                      " and ativo = 1 and tipo_emissao = '9' and contingencia_motivo = 'Queda d''água na rede' and "
                      "to_char(contingencia_data, 'DD/MM/YYYY HH24:MI') = '15/01/2026 10:30'")
                   .asInt(),
-              3);
+              5);
     EXPECT_EQ(Scalar("select count(*) from tavro_pdv.pdv where ativo = 0 and tipo_emissao = '9'").asInt(), 0);
     f->InserirLogTipoEmissao(1, QStringLiteral("9"), 7, empresa, motivo, QStringLiteral("CAIXA"), QStringLiteral("9"),
                              conexao);
-    EXPECT_EQ(Scalar("select count(*) from tavro_pdv.pdv_log_tipo_emissao").asInt(), 3);
+    EXPECT_EQ(Scalar("select count(*) from tavro_pdv.pdv_log_tipo_emissao").asInt(), 5);
     EXPECT_EQ(QString::fromStdString(Scalar("select motivo from tavro_pdv.pdv_log_tipo_emissao where sequencial_pdv = 1").asText()),
               motivo);
     EXPECT_EQ(QString::fromStdString(Scalar("select motivo from tavro_pdv.pdv_log_tipo_emissao where sequencial_pdv = 2").asText()),
@@ -483,11 +483,11 @@ TEST_F(CupomTest, EmissionModeOfThePointsOfSale) {
     EXPECT_EQ(Scalar("select count(*) from tavro_pdv.pdv_log_tipo_emissao where usuario = 'CAIXA' and id_usuario = 7 and "
                      "contingencia_forma = '9' and tipo_emissao = '9'")
                   .asInt(),
-              3);
+              5);
     f->AtualizarTipoEmissaoPDVs(QStringLiteral("1"), conexao, empresa, QString(), TDateTime(0));
     EXPECT_EQ(Scalar("select count(*) from tavro_pdv.pdv where tipo_emissao = '1' and contingencia_data is null and ativo = 1")
                   .asInt(),
-              3);
+              5);
   }
 }
 

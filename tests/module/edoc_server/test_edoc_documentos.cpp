@@ -75,7 +75,7 @@ protected:
     Exec("delete from tavro.clausula_in where chave = 14");
     Exec("insert into tavro.clausula_in (chave, numero) values (14, " + std::to_string(romaneio) + ")");
     // The company prints the list of overdue stubs at invoicing.
-    Exec("update tavro_ven.parametros set imprime_canhoto_pendente_fat = 1");
+    Exec("update tavro_ven.parametros set imprime_canhotos_pendentes = 1");
     bool aberto = false;
     ModalScript::push("F_eDoc", [&](TForm& form) {
       aberto = true;
@@ -136,9 +136,9 @@ TEST_F(DocumentosTest, RomaneioDocumentsPreviewTheVoucherTheOverdueStubsAndThePa
     ui.expectBox(kBaixados, mrOk);
     ui::testing::click(*f.btnDocumentos);
     ASSERT_EQ(docs.size(), 3u);
-    const rpt::Document& voucher = docs["Voucher"];
+    const rpt::Document& voucher = docs["Vale Devolução"];
     EXPECT_EQ(Textos(voucher, "DBValor"), QStringList{"350,00"});
-    EXPECT_EQ(Textos(voucher, "DBTotal"), QStringList{"350,00"});
+    EXPECT_EQ(Textos(voucher, "DBBoletim"), QStringList{"62001"});
     EXPECT_EQ(Textos(voucher, "DBNota"), QStringList{QString::fromStdString(numero)});
     const rpt::Document& canhotos = docs["Canhotos Pendentes"];
     const QStringList notas = Textos(canhotos, "DBNota");
@@ -163,7 +163,7 @@ TEST_F(DocumentosTest, RomaneioDocumentsPreviewTheVoucherTheOverdueStubsAndThePa
       EXPECT_EQ(docs.begin()->first, "Canhotos Pendentes");
     }
     // A company that does not print the list: nothing after the slips.
-    Exec("update tavro_ven.parametros set imprime_canhoto_pendente_fat = 0");
+    Exec("update tavro_ven.parametros set imprime_canhotos_pendentes = 0");
     docs.clear();
     Preview(docs);
     Preview(docs);

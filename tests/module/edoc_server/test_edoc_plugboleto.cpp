@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "envio_fixture.h"
+#include "module/bank_slips/plugboleto/U_PlugBoleto.h"
 #include "module/edoc_server/U_eDocServicos.h"
 #include "module/entry/Exports.h"
 #include "module/incoming_invoices/U_NotasEntrada.h"
@@ -36,6 +37,9 @@ protected:
     qputenv("TAVRO_PLUGBOLETO_TOKEN_SH", kToken);
     qputenv("TAVRO_PLUGBOLETO_TIMEOUT_MS", "1500");
     RegistrarRegistroBoletos(nullptr);
+    // The pauses of the run on the test's clock.
+    aguardarCliente = plugboleto::Aguardar();
+    plugboleto::Aguardar() = [this](int ms) { esperas.push_back(ms); };
     shell = SetShellRunner([this](const QString&, const QStringList& a) {
       abertos << a.join(u' ');
       return true;
@@ -51,6 +55,7 @@ protected:
   }
   void TearDown() override {
     SetShellRunner(shell);
+    plugboleto::Aguardar() = aguardarCliente;
     for (const char* v : {"TAVRO_PLUGBOLETO_HOST_REGISTRO", "TAVRO_PLUGBOLETO_HOST_REGISTRO_HOMOLOGACAO",
                           "TAVRO_PLUGBOLETO_HOST_IMPRESSAO", "TAVRO_PLUGBOLETO_HOST_IMPRESSAO_HOMOLOGACAO",
                           "TAVRO_PLUGBOLETO_CNPJ_SH", "TAVRO_PLUGBOLETO_TOKEN_SH", "TAVRO_PLUGBOLETO_TIMEOUT_MS"})
@@ -69,6 +74,7 @@ protected:
   void Documentos(std::function<void(TF_eDoc&)> depois = {}) {
     ModalScript::push("F_eDoc", [&](TForm& form) {
       auto& f = static_cast<TF_eDoc&>(form);
+      f.Aguardar = [this](int ms) { esperas.push_back(ms); };
       f.RichProgresso->Lines()->Clear();
       f.btnDocumentos->Click();
       log = Log(f);
@@ -113,6 +119,8 @@ protected:
   tavrotest::FakeEdocServer plug;
   FakePlugBoleto servico{plug};
   ShellRunner shell;
+  std::function<void(int)> aguardarCliente;
+  std::vector<int> esperas;
   QStringList abertos, log;
   QList<TColor> cores;
   int nfe = 0;
@@ -121,6 +129,11 @@ protected:
 
 TEST_F(PlugBoletoTest, DocumentosRegistersTheNFesTitlesStoresTheirSlipsAndOpensTheFirst) {
   Documentos();
+  // The manager pauses once before asking for the slips, the client before each PDF: both on
+  // the test's clock.
+  ASSERT_GE(esperas.size(), 2u);
+  EXPECT_EQ(esperas.front(), 150);
+  for (size_t i = 1; i < esperas.size(); ++i) EXPECT_EQ(esperas[i], 100);
   // The refused title in red, the registered one in green.
   ASSERT_EQ(log, QStringList({"Incluindo Boletos no PlugBoleto. Por Favor, Aguarde...",
                               "Boleto com o título nosso número 79003 não foi incluído. ",
@@ -218,6 +231,7 @@ TEST_F(PlugBoletoTest, EDocInTheBrowseThenDocumentosRegistersTheTitlesOfItsNFe) 
   bool aberto = false;
   ModalScript::push("F_eDoc", [&](TForm& form) {
     auto& f = static_cast<TF_eDoc&>(form);
+    f.Aguardar = [this](int ms) { esperas.push_back(ms); };
     aberto = true;
     EXPECT_EQ(f.Q_NFe->FieldByName("ID_NOTA_FISCAL")->AsInteger(), nfe);
     f.RichProgresso->Lines()->Clear();
@@ -336,7 +350,8 @@ TEST_F(PlugBoletoTest, SendOnTheRomaneioRegistersTheTitlesOfItsAuthorisedNFeAndD
        Linha(1, "AUTORIZADA", "Autorizado o uso da NF-e", "<![CDATA[<nfeProc/>]]>"));
   auto romaneio = [&](std::function<void(TF_eDoc&)> passo) {
     Exec("insert into tavro.clausula_in (chave, numero) values (14, 7901)");
-    ModalScript::push("F_eDoc", [passo](TForm& form) {
+    ModalScript::push("F_eDoc", [this, passo](TForm& form) {
+      static_cast<TF_eDoc&>(form).Aguardar = [this](int ms) { esperas.push_back(ms); };
       passo(static_cast<TF_eDoc&>(form));
       return mrOk;
     });

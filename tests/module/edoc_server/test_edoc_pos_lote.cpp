@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "module/edoc_control/U_PassosRomaneio.h"
 #include "module/edoc_server/U_eDoc.h"
 #include "module/edoc_server/U_eDocServicos.h"
 #include "module/edoc_server/U_eDoc_p.h"
@@ -161,7 +162,7 @@ TEST_F(PosLoteTest, FinancialRowsCarryTheRomaneiosDistributionAndItsMarchantOrde
 
   TQuery q;
   q.SetDatabaseName("Data_Base");
-  q.SQL().SetText(edocbd::kDocumentosFinanceiros);
+  q.SQL().SetText(edocpassos::SqlDocumentosFinanceiros());
   q.Open();
   QStringList linhas;
   for (; !q.Eof(); q.Next())

@@ -71,13 +71,17 @@ void Dump(const char* nome, const QString& texto) {
 
 // A sale (two ICMS families, two instalments, carrier and trailer, card), an import with
 // its declaration and two additions, a return of an authorised NF-e, an export with a
-// drawback; the sale also in the 3.x layout. The row keeps the text it was sent with.
+// drawback; the sale also in the 3.x layout; one item of each ICMS tag of the normal and of the
+// simple regime; 100 items cycling through those tags. The row keeps the text it was sent with.
 TEST_F(TX2Banco, GoldenTexts) {
-  struct Caso { int id; const char* arquivo; const char* versao; } casos[] = {
-      {1, "venda.tx2", "4.00"}, {2, "importacao.tx2", "4.00"}, {3, "devolucao.tx2", "4.00"},
-      {4, "exportacao.tx2", "4.00"}, {1, "venda_310.tx2", "3.10"}};
+  struct Caso { int id; const char* arquivo; const char* versao; int regime; } casos[] = {
+      {1, "venda.tx2", "4.00", 3}, {2, "importacao.tx2", "4.00", 3}, {3, "devolucao.tx2", "4.00", 3},
+      {4, "exportacao.tx2", "4.00", 3}, {1, "venda_310.tx2", "3.10", 3}, {5, "icms_normal.tx2", "4.00", 3},
+      {6, "icms_simples.tx2", "4.00", 1}, {7, "venda_100_itens.tx2", "4.00", 3}};
+  tx2fixture::CarregarCemItens([this](const std::string& sql) { Exec(sql); });
   for (const Caso& c : casos) {
     Exec(std::string("update tavro_ven.parametros set versao_xml_nfe = '") + c.versao + "'");
+    Exec("update tavro_fis.empresa set regime_tributario = " + std::to_string(c.regime));
     const QString texto = Gerar(c.id);
     Dump(c.arquivo, texto + QLatin1Char('\n'));
     EXPECT_EQ(texto + QLatin1Char('\n'), Golden(c.arquivo)) << c.arquivo;

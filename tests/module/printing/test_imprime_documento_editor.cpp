@@ -167,16 +167,21 @@ TEST_F(EditorTest, SemProgramaConversaoFalhaEDialogoCancelado) {
   EXPECT_FALSE(QDir(Pasta() + "perfil_office").exists());
 }
 
+// The queue is looked at every half second on the form's own clock: until it empties, or for
+// the configured seconds at most (a paused printer); no wall-clock wait in the test.
 TEST_F(EditorTest, EsperaDaFilaTerminaVaziaOuNoLimite) {
   TF_ImprimeDocumento& f = Abre();
+  std::vector<int> esperas;
+  f.Aguardar = [&](int ms) { esperas.push_back(ms); };
   Digita(f, QStringLiteral("9802"));
   static_cast<TEdit*>(f.ControleParametro(QStringLiteral("CODIGO_CLIENTE")))
       ->SetText(QString::number(Scalar("select min(codigo_cliente) from tavro_fin.cliente").asInt()));
   struct Caso {
     std::vector<int> trabalhos;
-    int fixo, espera, consultasMin, consultasMax;
-  } casos[] = {{{2, 1, 0}, 0, 120, 3, 3},  // empties after three looks
-               {{}, 1, 1, 2, 3}};          // never empties: ends at the configured second
+    int fixo, espera, consultas;
+  } casos[] = {{{2, 1, 0}, 0, 120, 3},  // empties after three looks
+               {{}, 1, 1, 2},           // never empties: ends at the configured second
+               {{}, 1, 5, 10}};
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.espera);
     Exec("update tavro.config_tavro set espera_impressao_documento = " + std::to_string(c.espera));
@@ -184,13 +189,14 @@ TEST_F(EditorTest, EsperaDaFilaTerminaVaziaOuNoLimite) {
     trabalhoFixo = c.fixo;
     filasConsultadas.clear();
     impressos.clear();
+    esperas.clear();
     copias = 3;
     ui.expectBox("Processo Concluído!", mrOk);
     f.B_Imprime->Click();
     ASSERT_EQ(impressos.size(), 1u);
     EXPECT_EQ(impressos[0].argumentos.mid(0, impressos[0].argumentos.size() - 1), ArgumentosLp(3));
-    EXPECT_GE(filasConsultadas.size(), c.consultasMin);
-    EXPECT_LE(filasConsultadas.size(), c.consultasMax);
+    EXPECT_EQ(filasConsultadas.size(), c.consultas);
+    EXPECT_EQ(esperas, std::vector<int>(size_t(c.consultas), 500));
     for (const QString& q : filasConsultadas) EXPECT_EQ(q, filaEfetiva);
   }
 }

@@ -23,7 +23,7 @@ const QString kSenha = QStringLiteral("Segredo#A1-2025");
 // One set of certificates for the whole run: making RSA keys is the slow part.
 const fakesefaz::Pki& pki() {
   static QTemporaryDir dir;
-  static const fakesefaz::Pki p = fakesefaz::GerarPki(dir.path(), QStringLiteral("12345678000195"), kSenha);
+  static const fakesefaz::Pki p = fakesefaz::GerarPki(dir.path(), QStringLiteral("12345678000190"), kSenha);
   return p;
 }
 
@@ -80,9 +80,9 @@ struct Cenario {
   bool existe(const QString& pasta, const QString& nome) const { return QFile::exists(QDir(pasta).filePath(nome)); }
 };
 
-fakesefaz::OpcoesExemplo umItem(const char* nNF = "1234") {
+// The document server builder's sale, under the number given (1234 is its own).
+fakesefaz::OpcoesExemplo notaVenda(const char* nNF = "1234") {
   fakesefaz::OpcoesExemplo o;
-  o.itens = 1;
   o.nNF = QString::fromLatin1(nNF);
   return o;
 }
@@ -93,7 +93,7 @@ TEST(CertificadoA1, OpensWithItsPasswordAndWipesIt) {
   vendor::Senha senha(kSenha);
   auto c = vendor::CertificadoA1::Carregar(pki().a1, senha);
   EXPECT_TRUE(senha.Vazia());
-  EXPECT_EQ(c->CNPJ().toStdString(), "12345678000195");
+  EXPECT_EQ(c->CNPJ().toStdString(), "12345678000190");
   EXPECT_GT(c->Vencimento(), Now() + 300);
   EXPECT_NO_THROW(c->ExigirValido(Now()));
 }
@@ -131,7 +131,7 @@ TEST(CertificadoA1, RefusalsInPortuguese) {
 TEST(Assinatura, EnvelopedRsaSha1WithTheCertificateAndNoLineBreaks) {
   vendor::Senha s(kSenha);
   auto c = vendor::CertificadoA1::Carregar(pki().a1, s);
-  fakesefaz::OpcoesExemplo a = umItem(), b = umItem("1235");
+  fakesefaz::OpcoesExemplo a = notaVenda(), b = notaVenda("1235");
   std::vector<QByteArray> nfes;
   for (const auto& n : vendor::nfe::ConverterTx2(fakesefaz::Tx2Exemplo(a) + QStringLiteral("\r\n") + fakesefaz::Tx2Exemplo(b)))
     nfes.push_back(n.xml);
@@ -140,7 +140,7 @@ TEST(Assinatura, EnvelopedRsaSha1WithTheCertificateAndNoLineBreaks) {
   EXPECT_EQ(assinado.count("<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">"), 2);
   EXPECT_TRUE(assinado.contains("</infNFe><Signature"));
   EXPECT_TRUE(assinado.contains("<Reference URI=\"#NFe" + fakesefaz::ChaveExemplo(a).toUtf8() + "\">"));
-  EXPECT_EQ(vendor::VerificarAssinatura(assinado, QStringLiteral("infNFe")).toStdString(), "12345678000195");
+  EXPECT_EQ(vendor::VerificarAssinatura(assinado, QStringLiteral("infNFe")).toStdString(), "12345678000190");
   vendor::nfe::ValidarNFe(assinado);
   // A value changed after signing, or a signature moved to another document, is caught.
   QByteArray mexido = assinado;
@@ -154,13 +154,13 @@ TEST(Assinatura, EnvelopedRsaSha1WithTheCertificateAndNoLineBreaks) {
 // What each operation returns, writes and says against the fake authority.
 TEST(ComponenteNFe, OperationsAgainstTheAuthority) {
   Cenario c;
-  const QString chave = fakesefaz::ChaveExemplo(umItem());
+  const QString chave = fakesefaz::ChaveExemplo(notaVenda());
   const QString arquivo = chave + QStringLiteral("-nfe.xml");
 
   EXPECT_EQ(cStat(c.chama([&] { return c.nfe.StatusDoServico(); })).toStdString(), "107");
 
   // Asynchronous: 103 with a receipt, the document waits; the receipt brings 104 and 100.
-  const QString r1 = c.chama([&] { return c.nfe.EnviarNF(QStringLiteral("1"), c.loteAssinado(umItem())); });
+  const QString r1 = c.chama([&] { return c.nfe.EnviarNF(QStringLiteral("1"), c.loteAssinado(notaVenda())); });
   EXPECT_EQ(cStat(r1).toStdString(), "103");
   const QString recibo = cStat(r1, "infRec/nRec");
   EXPECT_FALSE(recibo.isEmpty());
@@ -178,20 +178,20 @@ TEST(ComponenteNFe, OperationsAgainstTheAuthority) {
   const QByteArray nfeProc = proc.readAll();
   EXPECT_TRUE(nfeProc.contains("<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><NFe"));
   EXPECT_TRUE(nfeProc.contains("</NFe><protNFe"));
-  EXPECT_EQ(vendor::VerificarAssinatura(nfeProc, QStringLiteral("infNFe")).toStdString(), "12345678000195");
+  EXPECT_EQ(vendor::VerificarAssinatura(nfeProc, QStringLiteral("infNFe")).toStdString(), "12345678000190");
 
   // The same key again is a duplicate.
-  const QString dup = c.chama([&] { return c.nfe.EnviarNFSincrono(QStringLiteral("1"), c.loteAssinado(umItem())); });
+  const QString dup = c.chama([&] { return c.nfe.EnviarNFSincrono(QStringLiteral("1"), c.loteAssinado(notaVenda())); });
   EXPECT_EQ(cStat(dup, "protNFe/infProt/cStat").toStdString(), "204");
 
   // Synchronous: 100 at once; a denial 110 writes no nfeProc.
-  const QString s1 = c.chama([&] { return c.nfe.EnviarNFSincrono(QStringLiteral("1"), c.loteAssinado(umItem("2000"))); });
+  const QString s1 = c.chama([&] { return c.nfe.EnviarNFSincrono(QStringLiteral("1"), c.loteAssinado(notaVenda("2000"))); });
   EXPECT_EQ(cStat(s1, "protNFe/infProt/cStat").toStdString(), "100");
-  EXPECT_TRUE(c.existe(c.destino, fakesefaz::ChaveExemplo(umItem("2000")) + QStringLiteral("-nfe.xml")));
+  EXPECT_TRUE(c.existe(c.destino, fakesefaz::ChaveExemplo(notaVenda("2000")) + QStringLiteral("-nfe.xml")));
   c.sefaz.Roteiro("NFeAutorizacao4", {"110"});
-  const QString s2 = c.chama([&] { return c.nfe.EnviarNFSincrono(QStringLiteral("1"), c.loteAssinado(umItem("2001"))); });
+  const QString s2 = c.chama([&] { return c.nfe.EnviarNFSincrono(QStringLiteral("1"), c.loteAssinado(notaVenda("2001"))); });
   EXPECT_EQ(cStat(s2, "protNFe/infProt/cStat").toStdString(), "110");
-  EXPECT_FALSE(c.existe(c.destino, fakesefaz::ChaveExemplo(umItem("2001")) + QStringLiteral("-nfe.xml")));
+  EXPECT_FALSE(c.existe(c.destino, fakesefaz::ChaveExemplo(notaVenda("2001")) + QStringLiteral("-nfe.xml")));
 
   // Consultation 100 and 101, cancellation 135, voiding 102.
   EXPECT_EQ(cStat(c.chama([&] { return c.nfe.ConsultarNF(chave); })).toStdString(), "100");
@@ -212,7 +212,7 @@ TEST(ComponenteNFe, OperationsAgainstTheAuthority) {
 
   // EPEC goes to the national environment as a signed event of the lot's document.
   const QString epec = c.chama([&] {
-    const QString evento = c.nfe.MontarEPEC(QStringLiteral("1"), c.nfe.ConverterLoteParaXml(fakesefaz::Tx2Exemplo(umItem("4000"))),
+    const QString evento = c.nfe.MontarEPEC(QStringLiteral("1"), c.nfe.ConverterLoteParaXml(fakesefaz::Tx2Exemplo(notaVenda("4000"))),
                                             QStringLiteral("2025-12-15T12:00:00"), QStringLiteral("-03:00"));
     EXPECT_TRUE(evento.contains(u"<tpEvento>110140</tpEvento>"));
     EXPECT_TRUE(evento.contains(u"<cOrgao>91</cOrgao>"));
@@ -232,6 +232,28 @@ TEST(ComponenteNFe, OperationsAgainstTheAuthority) {
     EXPECT_EQ(ch.acao.rfind("http://www.portalfiscal.inf.br/nfe/wsdl/" + ch.servico + "/", 0), 0u) << ch.acao;
 }
 
+// EPEC for a lot of 21: one event per document, 20 to an envelope as the schema allows, both
+// envelopes valid and sent one after the other.
+TEST(ComponenteNFe, EpecOfALotOf21GoesInTwoEnvelopes) {
+  Cenario c;
+  const QString xml = c.nfe.ConverterLoteParaXml(fakesefaz::LoteExemplo(QStringLiteral("venda.tx2"), 21, 6000));
+  const QString eventos = c.nfe.MontarEPEC(QStringLiteral("7"), xml, QStringLiteral("2026-03-10T12:00:00"), QStringLiteral("-03:00"));
+  EXPECT_EQ(eventos.count(QStringLiteral("<envEvento ")), 2);
+  EXPECT_EQ(eventos.count(QStringLiteral("<evento ")), 21);
+  const size_t antes = c.sefaz.Chamadas().size();
+  const QString r = c.chama([&] { return c.nfe.EnviarEPEC(QStringLiteral("7"), c.nfe.AssinarEPEC(eventos)); });
+  EXPECT_TRUE(c.mensagens.empty()) << r.toStdString();
+  std::vector<int> porEnvelope;
+  const auto ch = c.sefaz.Chamadas();
+  for (size_t i = antes; i < ch.size(); ++i) {
+    if (ch[i].servico != "NFeRecepcaoEvento4") continue;
+    EXPECT_EQ(ch[i].esquema, "");
+    porEnvelope.push_back(QString::fromStdString(ch[i].corpo).count(QStringLiteral("<evento ")));
+  }
+  EXPECT_EQ(porEnvelope, (std::vector<int>{20, 1}));
+  EXPECT_EQ(r.count(QStringLiteral("<retEvento")), 21) << r.toStdString();
+}
+
 TEST(ComponenteNFe, NothingIsSentWhenTheDocumentOrTheCertificateIsRefused) {
   const struct {
     QString certificado, senha;
@@ -241,12 +263,12 @@ TEST(ComponenteNFe, NothingIsSentWhenTheDocumentOrTheCertificateIsRefused) {
       {pki().a1Vencido, kSenha, [](auto& o) { return fakesefaz::Tx2Exemplo(o); }, QStringLiteral("Certificado digital vencido em ")},
       {pki().a1, QStringLiteral("errada"), [](auto& o) { return fakesefaz::Tx2Exemplo(o); },
        QStringLiteral("Senha do certificado digital inválida")},
-      {pki().a1, kSenha, [](auto& o) { return fakesefaz::Tx2Exemplo(o).replace(QStringLiteral("NCM_I05=02013000"), QStringLiteral("NCM_I05=1")); },
+      {pki().a1, kSenha, [](auto& o) { return fakesefaz::Tx2Exemplo(o).replace(QStringLiteral("NCM_I05=10063021"), QStringLiteral("NCM_I05=1")); },
        QStringLiteral("NF-e ")},
   };
   for (const auto& caso : casos) {
     Cenario c(caso.certificado, caso.senha);
-    fakesefaz::OpcoesExemplo o = umItem();
+    fakesefaz::OpcoesExemplo o = notaVenda();
     const QString r = c.chama([&] { return c.nfe.EnviarNF(QStringLiteral("1"), c.nfe.AssinarNota(c.nfe.ConverterLoteParaXml(caso.tx2(o)))); });
     EXPECT_TRUE(r.startsWith(QStringLiteral("ERRO: ") + caso.inicio)) << r.toStdString();
     EXPECT_TRUE(c.sefaz.Chamadas().empty());
@@ -257,7 +279,7 @@ TEST(ComponenteNFe, NothingIsSentWhenTheDocumentOrTheCertificateIsRefused) {
 // The authority's own checks, reached by posting what the component would never send.
 TEST(ComponenteNFe, TheAuthorityChecksEnvelopeSchemaSignatureAndCertificate) {
   Cenario c;
-  const QString lote = c.loteAssinado(umItem());
+  const QString lote = c.loteAssinado(notaVenda());
   vendor::Senha s(kSenha), s2(kSenha);
   auto proprio = vendor::CertificadoA1::Carregar(pki().a1, s);
   auto alheio = vendor::CertificadoA1::Carregar(pki().a1OutroCnpj, s2);
@@ -293,7 +315,7 @@ TEST(ComponenteNFe, TheAuthorityChecksEnvelopeSchemaSignatureAndCertificate) {
 
 TEST(ComponenteNFe, ThePasswordReachesNoFileAndNoMessage) {
   Cenario c;
-  c.chama([&] { return c.nfe.EnviarNFSincrono(QStringLiteral("1"), c.loteAssinado(umItem("3000"))); });
+  c.chama([&] { return c.nfe.EnviarNFSincrono(QStringLiteral("1"), c.loteAssinado(notaVenda("3000"))); });
   c.chama([&] { return c.nfe.ConsultarNF(QStringLiteral("123")); });
   Cenario ruim(pki().a1, QStringLiteral("senha-errada-123"));
   ruim.chama([&] { return ruim.nfe.StatusDoServico(); });

@@ -15,12 +15,12 @@
 
 namespace {
 
-QByteArray nfeProc(int itens) {
-  fakesefaz::OpcoesExemplo o;
-  o.itens = itens;
-  const QByteArray nfe = vendor::nfe::ConverterTx2(fakesefaz::Tx2Exemplo(o))[0].xml;
+// The authorised nfeProc of one of the builders' goldens.
+QByteArray nfeProc(const char* golden) {
+  const QString tx2 = fakesefaz::Golden(QString::fromLatin1(golden));
+  const QByteArray nfe = vendor::nfe::ConverterTx2(tx2)[0].xml;
   return "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">" + nfe +
-         "<protNFe versao=\"4.00\"><infProt><chNFe>" + fakesefaz::ChaveExemplo(o).toUtf8() +
+         "<protNFe versao=\"4.00\"><infProt><chNFe>" + fakesefaz::ChaveTx2(tx2).toUtf8() +
          "</chNFe><dhRecbto>2025-12-15T10:05:00-03:00</dhRecbto><nProt>135250000000123</nProt><cStat>100</cStat>"
          "<xMotivo>Autorizado o uso da NF-e</xMotivo></infProt></protNFe></nfeProc>";
 }
@@ -28,15 +28,15 @@ QByteArray nfeProc(int itens) {
 }  // namespace
 
 TEST(Danfe, TheKeysBarCodeReadsBackAsTheKey) {
-  const rpt::Document doc = vendor::MontarDanfe(nfeProc(3));
+  const rpt::Document doc = vendor::MontarDanfe(nfeProc("venda.tx2"));
   ASSERT_EQ(doc.PageCount(), 1);
   const rpt::Page& p = doc.pages[0];
-  const QString chave = fakesefaz::ChaveExemplo(fakesefaz::OpcoesExemplo{});
+  const QString chave = fakesefaz::ChaveTx2(fakesefaz::Golden(QStringLiteral("venda.tx2")));
   ASSERT_TRUE(p.Find(QStringLiteral("CodigoBarras")));
   EXPECT_EQ(p.Find(QStringLiteral("CodigoBarras"))->text.toStdString(), chave.toStdString());
   EXPECT_EQ(p.Find(QStringLiteral("Protocolo"))->text.toStdString(), "135250000000123 - 15/12/2025 10:05:00");
   EXPECT_EQ(p.Find(QStringLiteral("vNF"))->text.toStdString(), "300,00");
-  EXPECT_EQ(p.ItemsOf(QStringLiteral("Itens")).size(), 3u * 12u);
+  EXPECT_EQ(p.ItemsOf(QStringLiteral("Itens")).size(), 2u * 12u);
 
   QTemporaryDir dir;
   const QString png = qEnvironmentVariableIsEmpty("DANFE_PNG") ? QDir(dir.path()).filePath(QStringLiteral("danfe.png"))
@@ -49,17 +49,17 @@ TEST(Danfe, TheKeysBarCodeReadsBackAsTheKey) {
 }
 
 TEST(Danfe, ManyItemsGoOnSeveralPagesEachWithTheKey) {
-  const rpt::Document doc = vendor::MontarDanfe(nfeProc(120));
+  const rpt::Document doc = vendor::MontarDanfe(nfeProc("venda_100_itens.tx2"));
   ASSERT_GT(doc.PageCount(), 1);
   size_t itens = 0;
   for (const auto& p : doc.pages) {
     ASSERT_TRUE(p.Find(QStringLiteral("ChaveAcesso")));
     itens += p.ItemsOf(QStringLiteral("Itens")).size();
   }
-  EXPECT_EQ(itens, 120u * 12u);
+  EXPECT_EQ(itens, 100u * 12u);
   QTemporaryDir dir;
   const QString pdf = QDir(dir.path()).filePath(QStringLiteral("danfe.pdf"));
-  vendor::GravarDanfePdf(nfeProc(120), pdf);
+  vendor::GravarDanfePdf(nfeProc("venda_100_itens.tx2"), pdf);
   EXPECT_GT(QFileInfo(pdf).size(), 1000);
 }
 
@@ -69,14 +69,14 @@ TEST(Danfe, TheIssuersLogoPrintsBesideItsName) {
   QImage img(120, 120, QImage::Format_RGB32);
   img.fill(Qt::darkBlue);
   ASSERT_TRUE(img.save(logo));
-  const rpt::Document doc = vendor::MontarDanfe(nfeProc(1), logo);
+  const rpt::Document doc = vendor::MontarDanfe(nfeProc("devolucao.tx2"), logo);
   const rpt::Item* item = doc.pages[0].Find(QStringLiteral("Logotipo"));
   ASSERT_TRUE(item);
   EXPECT_FALSE(item->picture.isEmpty());
   EXPECT_LT(item->rect.Right(), doc.pages[0].Find(QStringLiteral("xNomeEmit"))->rect.x);
   if (!qEnvironmentVariableIsEmpty("DANFE_PNG"))
-    rpt::RenderPageImage(vendor::MontarDanfe(nfeProc(120), logo), 1, 100).save(qEnvironmentVariable("DANFE_PNG") + ".p2.png");
-  EXPECT_TRUE(vendor::MontarDanfe(nfeProc(1), QDir(dir.path()).filePath(QStringLiteral("nao-existe.png"))).pages[0].Find(QStringLiteral("Logotipo")) == nullptr);
+    rpt::RenderPageImage(vendor::MontarDanfe(nfeProc("venda_100_itens.tx2"), logo), 1, 100).save(qEnvironmentVariable("DANFE_PNG") + ".p2.png");
+  EXPECT_TRUE(vendor::MontarDanfe(nfeProc("devolucao.tx2"), QDir(dir.path()).filePath(QStringLiteral("nao-existe.png"))).pages[0].Find(QStringLiteral("Logotipo")) == nullptr);
 }
 
 TEST(Danfe, AnXmlWithoutNFeIsRefused) {

@@ -1,12 +1,10 @@
 // The authority's published schemas against what the converter and the signature make: the
-// goldens of both builders and the example of every group, signed, pass enviNFe as one lot;
+// goldens of both builders, signed, pass enviNFe, alone and two documents in one lot;
 // faults are refused naming the document, the element and the validator's message.
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -24,7 +22,7 @@ namespace {
 const fakesefaz::Pki& pkiEsquema() {
   static QTemporaryDir dir;
   static const fakesefaz::Pki p =
-      fakesefaz::GerarPki(dir.path(), QStringLiteral("12345678000195"), QStringLiteral("esquema-teste"));
+      fakesefaz::GerarPki(dir.path(), QStringLiteral("12345678000190"), QStringLiteral("esquema-teste"));
   return p;
 }
 
@@ -49,12 +47,6 @@ std::string falhas(const QByteArray& xml, const char* xsd) {
   for (const auto& f : vendor::esquema::Verificar(xml, QString::fromLatin1(xsd)))
     out += (f.caminho + QStringLiteral(": ") + f.mensagem).toStdString() + "\n";
   return out;
-}
-
-QString ler(const QString& caminho) {
-  QFile f(caminho);
-  EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << caminho.toStdString();
-  return QString::fromUtf8(f.readAll());
 }
 
 }  // namespace
@@ -83,39 +75,26 @@ TEST(EsquemaNFe, EveryPublishedFileIsEmbeddedAndEveryRootSchemaParses) {
 // Every golden text of the two builders, one lot each, signed: valid against enviNFe.
 TEST(EsquemaNFe, GoldensFromTheDemoPassThePublishedSchemaSigned) {
   int vistos = 0;
-  for (const char* pasta : {"/tests/module/edoc_components/golden", "/tests/module/edoc_server/golden"}) {
-    QDirIterator it(QStringLiteral(TAVRO_SOURCE_ROOT) + QLatin1String(pasta), {QStringLiteral("*.tx2")}, QDir::Files);
-    while (it.hasNext()) {
-      const QString arquivo = it.next();
-      // The CT-e and MDF-e texts have schemas of their own; the coupons' texts are the document
-      // server's (its own Id prefixes); a 3.10 layout is not the 4.00 schema's.
-      const QString nome = QFileInfo(arquivo).fileName();
-      if (nome.startsWith(QLatin1String("cte_")) || nome.startsWith(QLatin1String("mdfe_")) ||
-          nome.startsWith(QLatin1String("nfce_")) ||
-          nome.endsWith(QLatin1String("_310.tx2")))
-        continue;
-      SCOPED_TRACE(arquivo.toStdString());
-      QString tx2 = ler(arquivo);
-      QByteArray lote;
-      try {
-        lote = loteAssinado(tx2);
-      } catch (const Exception& e) {
-        ADD_FAILURE() << e.Message().toStdString();
-        continue;
-      }
-      EXPECT_EQ(falhas(lote, "enviNFe_v4.00.xsd"), "");
-      ++vistos;
+  for (const QString& nome : fakesefaz::GoldensNFe()) {
+    SCOPED_TRACE(nome.toStdString());
+    QByteArray lote;
+    try {
+      lote = loteAssinado(fakesefaz::Golden(nome));
+    } catch (const Exception& e) {
+      ADD_FAILURE() << e.Message().toStdString();
+      continue;
     }
+    EXPECT_EQ(falhas(lote, "enviNFe_v4.00.xsd"), "");
+    ++vistos;
   }
   EXPECT_GE(vistos, 13);
 }
 
-TEST(EsquemaNFe, TheExampleOfEveryGroupPassesInALotOfTwo) {
-  fakesefaz::OpcoesExemplo a;
-  a.itens = 3;
-  fakesefaz::OpcoesExemplo b = a;
-  b.nNF = QStringLiteral("1235");
-  const QByteArray lote = loteAssinado(fakesefaz::Tx2Exemplo(a) + QStringLiteral("\r\n") + fakesefaz::Tx2Exemplo(b));
+// A golden and the same document under another number make one valid lot of two.
+TEST(EsquemaNFe, TwoDocumentsOfAGoldenPassInOneLot) {
+  const QString a = fakesefaz::Golden(QStringLiteral("icms_normal.tx2"));
+  const QByteArray lote = loteAssinado(a + QStringLiteral("\r\n") + fakesefaz::Renumerar(a, QStringLiteral("1300")));
+  EXPECT_EQ(lote.count("<NFe "), 2);
   EXPECT_EQ(falhas(lote, "enviNFe_v4.00.xsd"), "");
 }
 
@@ -123,11 +102,8 @@ TEST(EsquemaNFe, TheExampleOfEveryGroupPassesInALotOfTwo) {
 // value changed after signing does not.
 TEST(EsquemaNFe, EachSignedDocumentOfALotVerifiesInXmlsec1) {
   if (QStandardPaths::findExecutable(QStringLiteral("xmlsec1")).isEmpty()) GTEST_SKIP() << "xmlsec1 not installed";
-  fakesefaz::OpcoesExemplo a;
-  a.itens = 3;
-  fakesefaz::OpcoesExemplo b = a;
-  b.nNF = QStringLiteral("1235");
-  const QByteArray lote = loteAssinado(fakesefaz::Tx2Exemplo(a) + QStringLiteral("\r\n") + fakesefaz::Tx2Exemplo(b));
+  const QString a = fakesefaz::Golden(QStringLiteral("venda.tx2"));
+  const QByteArray lote = loteAssinado(a + QStringLiteral("\r\n") + fakesefaz::Renumerar(a, QStringLiteral("1235")));
   QTemporaryDir dir;
   const auto verifica = [&](const QByteArray& xml, const QString& nome) {
     const QString arquivo = QDir(dir.path()).filePath(nome);
@@ -158,11 +134,10 @@ TEST(EsquemaNFe, EachSignedDocumentOfALotVerifiesInXmlsec1) {
 // The schema demands the signature: an unsigned lot fails where the signature belongs; a value
 // the layout table lets through fails on the schema, naming the key and the element.
 TEST(EsquemaNFe, FaultsNameTheDocumentTheElementAndTheValidatorsMessage) {
-  fakesefaz::OpcoesExemplo o;
-  o.itens = 2;
-  const QString chave = fakesefaz::ChaveExemplo(o);
+  const QString tx2 = fakesefaz::Golden(QStringLiteral("venda.tx2"));
+  const QString chave = fakesefaz::ChaveTx2(tx2);
   std::vector<QByteArray> nfes;
-  for (const auto& n : vendor::nfe::ConverterTx2(fakesefaz::Tx2Exemplo(o))) nfes.push_back(n.xml);
+  for (const auto& n : vendor::nfe::ConverterTx2(tx2)) nfes.push_back(n.xml);
   const QByteArray semAssinatura = vendor::nfe::MontarLote(nfes, QStringLiteral("1"), false);
   const auto f = vendor::esquema::Verificar(semAssinatura, QStringLiteral("enviNFe_v4.00.xsd"));
   ASSERT_FALSE(f.empty());
@@ -170,7 +145,7 @@ TEST(EsquemaNFe, FaultsNameTheDocumentTheElementAndTheValidatorsMessage) {
   EXPECT_EQ(f.front().caminho.toStdString(), "/enviNFe/NFe") << "where the signature belongs";
   EXPECT_TRUE(f.front().mensagem.contains(QStringLiteral("Signature"))) << f.front().mensagem.toStdString();
 
-  QByteArray assinado = loteAssinado(fakesefaz::Tx2Exemplo(o));
+  QByteArray assinado = loteAssinado(tx2);
   const QByteArray xProd = "<xProd>";
   const int at = assinado.indexOf(xProd, assinado.indexOf("<det nItem=\"2\""));
   assinado.insert(at + xProd.size(), " ");

@@ -66,9 +66,10 @@ TEST(DemoData, ScaleMultipliesThePartners) {
               std::vector<std::string>{std::to_string(12 * scale + 2)});
     // and the two depositaries of the storage remittances, the traced head office and its branch,
     // and the slip-registration customer, and the SMP load's two delivery customers, and the
-    // six customers of the demo romaneio's shipping files, the service taker of the NFS-e
+    // six customers of the demo romaneio's shipping files, the service taker of the NFS-e, and
+    // the two customers of the delivery receipt's load
     EXPECT_EQ(suitedbtest::firstRow(*db, "select count(*) from tavro_fin.cliente"),
-              std::vector<std::string>{std::to_string(12 * scale + 14)});
+              std::vector<std::string>{std::to_string(12 * scale + 16)});
     EXPECT_EQ(suitedbtest::firstRow(*db, "select count(*), count(distinct cpf_cnpj) from tavro_ven.entidade"),
               suitedbtest::firstRow(*db, "select count(*), count(*) from tavro_ven.entidade"));
   }
@@ -328,7 +329,7 @@ TEST(DemoData, ReachesThePointOfSale) {
   } cases[] = {
       {"terminals of the M company, active online",
        "select count(*) from tavro_pdv.pdv p, tavro_nfe.parametros n where n.codigo_empresa = p.codigo_empresa "
-       "and n.mensageiro = 'M' and p.ativo = 1 and p.modo_integracao = 'ONLINE'", "3"},
+       "and n.mensageiro = 'M' and p.ativo = 1 and p.modo_integracao = 'ONLINE'", "5"},
       {"retired terminal", "select count(*) from tavro_pdv.pdv where ativo = 0", "1"},
       {"terminals of other companies", "select count(*) from tavro_pdv.pdv p, tavro_nfe.parametros n "
        "where n.codigo_empresa = p.codigo_empresa and n.mensageiro <> 'M'", "0"},
@@ -338,7 +339,14 @@ TEST(DemoData, ReachesThePointOfSale) {
        "tavro_pdv.categoria_pedido g where g.sequencial_categoria_pedido = c.sequencial_categoria_pedido", "14"},
       {"coupon on an active terminal of its company", "select count(*) from tavro_pdv.cupom c, tavro_pdv.pdv p "
        "where p.sequencial_pdv = c.sequencial_pdv and p.codigo_empresa = c.codigo_empresa and p.ativo = 1 "
-       "and c.situacao = 'D'", "6"},
+       "and c.situacao = 'D'", "10"},
+      {"SAT terminals on their fiscal-manager service",
+       "select count(*) from tavro_pdv.pdv where sat_ip = '127.0.0.1' and sat_porta = 8169 and sat_sign_ac is not null", "2"},
+      {"CF-e coupons, authorised ones with a 44-digit key",
+       "select count(*) || '/' || sum(case when length(chave_acesso) = 44 then 1 else 0 end) from tavro_pdv.cupom "
+       "where id_modelo_documento_efd = 59", "6/2"},
+      {"coupon the point of sale set aside", "select count(*) from tavro_pdv.cupom where situacao = 'I' "
+       "and situacao_cupom_ignorado = 'N'", "1"},
   };
   for (const auto& c : cases) EXPECT_EQ(suitedbtest::firstRow(*db, c.sql).at(0), c.expected) << c.what;
 }

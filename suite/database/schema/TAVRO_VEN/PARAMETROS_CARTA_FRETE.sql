@@ -1,7 +1,6 @@
 -- A carrier whose freight letter goes without the issuer's header; the list of invoices whose
--- delivery stub is still missing after some days, printed after an invoicing. (The option a
--- customer took on a return occurrence and its voucher value are columns of
--- TAVRO_VEN.BOLETIM_OCORRENCIA_DEV in PEDIDO.sql.)
+-- delivery stub counts as missing after some days (the list itself: IMPRIME_CANHOTOS_PENDENTES,
+-- and the return voucher's columns, in ZZ_DOCUMENTOS_NATIVO.sql).
 BEGIN
   EXECUTE IMMEDIATE 'ALTER TABLE TAVRO_VEN.PARAMETROS ADD (RETIRAR_CABECALHO_CARTA_FRETE NUMBER(1) DEFAULT 0)';
 EXCEPTION WHEN OTHERS THEN NULL;
@@ -14,11 +13,6 @@ END;
 /
 BEGIN
   EXECUTE IMMEDIATE 'ALTER TABLE TAVRO_VEN.PARAMETROS ADD (CANHOTO_PENDENTE_DIAS NUMBER(5))';
-EXCEPTION WHEN OTHERS THEN NULL;
-END;
-/
-BEGIN
-  EXECUTE IMMEDIATE 'ALTER TABLE TAVRO_VEN.PARAMETROS ADD (IMPRIME_CANHOTO_PENDENTE_FAT NUMBER(1) DEFAULT 0)';
 EXCEPTION WHEN OTHERS THEN NULL;
 END;
 /
