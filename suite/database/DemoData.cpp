@@ -282,10 +282,11 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::cteInsurance(c);
     demo::edocNativePrinting(c);
     demo::nativeCancellation(c);
-    demo::freightLetters(c);
     demo::deliveryReceipts(c);
     demo::couponSat(c);
     demo::shippedBoxTransfer(c);
+    // Last: its supplier, CT-e and occurrences move no id or count the areas above read.
+    demo::freightLetters(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();
