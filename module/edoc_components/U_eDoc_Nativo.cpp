@@ -21,6 +21,7 @@
 #include "module/edoc_control/U_ConfiguracaoComponentes.h"
 #include "module/edoc_components/U_eDoc_NativoComum_p.h"
 #include "module/edoc_components/U_eDoc_Nativo_p.h"
+#include "module/edoc_server/SQL_CTeSelecionado.h"
 #include "module/framework/U_RetornoEdoc.h"
 #include "module/edoc_server/U_eDocComum.h"
 #include "module/framework/U_TAVRO.h"
@@ -153,7 +154,11 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   Q_Viagem->AfterScroll = [this](TDataSet* ds) { Q_ViagemAfterScroll(ds); };
   Q_VerificaFat_NFe_CTe->SQL().SetText(nativosql::kVerificaFatNFeCTe);
   Q_NFeSelecionada->SQL().SetText(nativosql::kNFeSelecionada);
-  Q_CTeSelecionado->SQL().SetText(nativosql::kCTeSelecionado);
+  // The document server's selection; this manager's printing reads DOCUMENTO_MANUAL as the
+  // category's "issued outside the system" flag, as its selection had it.
+  Q_CTeSelecionado->SQL().SetText(QString(edoc::sqlcte::kCTeSelecionado)
+                                      .replace(QStringLiteral("NVL(K.DOCUMENTO_MANUAL, 0) DOCUMENTO_MANUAL"),
+                                               QStringLiteral("NVL(K.DOCUMENTO_EMITIDO_FORA_SISTEMA, 0) DOCUMENTO_MANUAL")));
   Q_UsuarioPreferencias->SQL().SetText(nativosql::kUsuarioPreferencias);
   Q_ParametrosPlugBoleto->SQL().SetText(edocpassos::SqlParametrosPlugBoleto());
   Q_ParametrosPlugBoleto->BeforeOpen = [this](TDataSet* ds) { Visi(ds); };
@@ -184,6 +189,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   formato(Q_Viagem, {"VALOR_TOTAL_CARGA", "VALOR_PRESTACAO_SERVICO_TOTAL"});
   // The current shipping list drives the trip and MDF-e tabs: moving to another list reloads them.
   Q_Romaneio->AfterOpen = [this, formatos = Q_Romaneio->AfterOpen](TDataSet* ds) {
+    if (TField* p = Q_Romaneio->FindField(QStringLiteral("PESO_BRUTO"))) p->SetDisplayFormat(QStringLiteral("#,0.000"));
     formatos(ds);
     v_sequencial_romaneio_selecionado =
         Q_Romaneio->IsEmpty() ? 0 : Q_Romaneio->FieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO"))->AsInteger();
@@ -477,6 +483,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   cxGridDBTCTeAvulso = grade(TabSheetCTe, "cxGridDBTCTeAvulso", DS_Cte, kConhecimentos);
   btnAverbarSeguroManual = botao(TabSheetCTe, "btnAverbarSeguroManual", QStringLiteral("Averbar Seguro"), 4, 4, 110);
   btnAverbarSeguroManual->SetAlign(alBottom);
+  btnAverbarSeguroManual->OnClick = [this](TObject* s) { btnAverbarSeguroClick(s); };
   cxGridNFSeDBTb = grade(TabSheetNFSe, "cxGridNFSeDBTb", DS_NFSe, kNotas);
   auto* barraRomaneio = painel(TabSheetRomaneio, "pnlBotoesRomaneio", alBottom, 31);
   btnObservacoesRomaneio = botao(barraRomaneio, "btnObservacoesRomaneio", QStringLiteral("Observações"), 4, 3, 100);
@@ -485,28 +492,28 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   btnDesfazer->OnClick = [this](TObject* s) { btnDesfazerClick(s); };
   DBTVRomaneio = grade(TabSheetRomaneio, "DBTVRomaneio", DS_Romaneio,
                        {{"SEL", "Sel.", 34},
-                        {"MODELO", "Mod", 34},
-                        {"ESPECIE", "Esp", 40},
-                        {"SERIE", "Série", 40},
-                        {"NUMERO_DOCUMENTO", "Documento", 75},
+                        {"MODELO", "Mod", 40},
+                        {"ESPECIE", "Esp", 45},
+                        {"SERIE", "Série", 45},
+                        {"NUMERO_DOCUMENTO", "Documento", 80},
                         {"SEQUENCIAL_ROMANEIO", "Romaneio", 70},
-                        {"SITUACAO_NOTA", "Situação", 130},
+                        {"SITUACAO_NOTA", "Situação", 150},
                         {"MODO", "Modo", 90},
                         {"NUMERO_PEDIDO", "Pedido", 70},
                         {"REENTREGA", "Reentrega", 70},
-                        {"QUANTIDADE_BOLETOS_PENDENTES", "Boletos Pendentes", 120},
-                        {"CODIGO_ENTIDADE_DEST", "Destinatário", 85},
-                        {"NOME_DEST", "Razão Social", 220},
+                        {"QUANTIDADE_BOLETOS_PENDENTES", "Boletos Pendentes", 125},
+                        {"CODIGO_ENTIDADE_DEST", "Destinatário", 90},
+                        {"NOME_DEST", "Razão Social", 200},
                         {"DATA_EMISSAO", "Emissão", 80},
                         {"DATA_SAIDA_ENTRADA", "Movimento", 80},
-                        {"VALOR_TOTAL", "Valor Total", 95},
-                        {"ESPECIE_COBRANCA", "Esp. Cob", 90},
+                        {"VALOR_TOTAL", "Valor Total", 90},
+                        {"ESPECIE_COBRANCA", "Esp. Cob", 110},
                         {"BANCO", "Banco", 50},
-                        {"CATEGORIA", "Categoria", 120},
-                        {"CRIACAO", "Usuário Criação", 140},
-                        {"ID_NOTA_FISCAL", "ID", 60},
+                        {"CATEGORIA", "Categoria", 140},
+                        {"CRIACAO", "Usuário Criação", 150},
+                        {"ID_NOTA_FISCAL", "ID", 70},
                         {"CHAVE_ACESSO", "Chave de Acesso", 320},
-                        {"PESO_BRUTO", "Peso Bruto", 85},
+                        {"PESO_BRUTO", "Peso Bruto", 90},
                         {"NOME_TRANSPORTADORA", "Transportadora", 200}});
   // The hidden "ID" keeps its place between the user's columns and the key.
   for (int i = 0; i < DBTVRomaneio->Columns()->Count(); ++i)
@@ -532,6 +539,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
       botao(barraViagem, "btnDesfazerFaturamentoCTe", QStringLiteral("Desfazer Faturamento"), 4, 3, 150);
   btnObservacoesViagem = botao(barraViagem, "btnObservacoesViagem", QStringLiteral("Observações"), 158, 3, 100);
   btnAverbarSeguro = botao(barraViagem, "btnAverbarSeguro", QStringLiteral("Averbar Seguro"), 262, 3, 110);
+  btnAverbarSeguro->OnClick = [this](TObject* s) { btnAverbarSeguroClick(s); };
   cxGridDBTViagem = grade(TabSheetViagem, "cxGridDBTViagem", DS_Viagem, kConhecimentos);
   auto* barraMDFe = painel(TabSheetMDFe, "pnlBotoesMDFe", alBottom, 31);
   btnObservacaoMDFe = botao(barraMDFe, "btnObservacaoMDFe", QStringLiteral("Observações"), 4, 3, 100);
@@ -1001,32 +1009,43 @@ TQuery* TF_eDoc_Nativo::selecionarNFe() {
       const Variant titulo = Q_NFSe->FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER"))->Value();
       if (!VarIsNull(titulo)) InsereClausulaIn(10, titulo);
     }
-  } else {
-    TDBGrid* g = TabSheetOrdemCompra->TabVisible() ? DBTVOrdemCompra : TabSheetRomaneio->TabVisible() ? DBTVRomaneio : nullptr;
-    TQuery* q = g == DBTVOrdemCompra ? Q_OrdemCompra : Q_Romaneio;
-    if (g && q->Active()) {
-      const int atual = q->RecNo();
-      std::vector<int> mostradas;
-      for (int i = 1; i <= q->RecordCount(); ++i)
-        if (g->RowShown(i)) mostradas.push_back(i);
-      q->DisableControls();
-      struct Reabilita {
-        TQuery* q;
-        ~Reabilita() { q->EnableControls(); }
-      } reabilita{q};
-      for (int i : mostradas) {
-        q->SetRecNo(i);
-        if (q->FieldByName(QStringLiteral("SEL"))->AsString() != QLatin1String("1")) continue;
-        InsereClausulaIn(1, q->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->Value());
-        if (g == DBTVRomaneio && q->FieldByName(QStringLiteral("REENTREGA"))->AsString() == QLatin1String("Sim"))
-          ++V_QtdeReentradaSelecionado;
-      }
-      if (atual > 0) q->SetRecNo(atual);
-    }
+  } else if (TabSheetOrdemCompra->TabVisible()) {
+    registrarSelecaoOrdemCompra();
+  } else if (TabSheetRomaneio->TabVisible()) {
+    registrarSelecaoRomaneio();
   }
   Reabrir(Q_NFeSelecionada);
   return Q_NFeSelecionada;
 }
+
+void TF_eDoc_Nativo::registrarSelecaoGrade(TDBGrid* g, TQuery* q) {
+  if (!q->Active()) return;
+  const int atual = q->RecNo();
+  // Only the rows the grid shows (a filtered grid hides some).
+  std::vector<int> mostradas;
+  for (int i = 1; i <= q->RecordCount(); ++i)
+    if (g->RowShown(i)) mostradas.push_back(i);
+  q->DisableControls();
+  struct Reabilita {
+    TQuery* q;
+    ~Reabilita() { q->EnableControls(); }
+  } reabilita{q};
+  for (int i : mostradas) {
+    q->SetRecNo(i);
+    if (q->FieldByName(QStringLiteral("SEL"))->AsString() != QLatin1String("1")) continue;
+    InsereClausulaIn(1, q->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->Value());
+    if (g == DBTVRomaneio && q->FieldByName(QStringLiteral("REENTREGA"))->AsString() == QLatin1String("Sim"))
+      ++V_QtdeReentradaSelecionado;
+  }
+  if (atual > 0) q->SetRecNo(atual);
+}
+
+void TF_eDoc_Nativo::registrarSelecaoRomaneio() {
+  V_QtdeReentradaSelecionado = 0;
+  registrarSelecaoGrade(DBTVRomaneio, Q_Romaneio);
+}
+
+void TF_eDoc_Nativo::registrarSelecaoOrdemCompra() { registrarSelecaoGrade(DBTVOrdemCompra, Q_OrdemCompra); }
 
 TQuery* TF_eDoc_Nativo::selecionarCTe() {
   LimpaClausulaIn(1);

@@ -48,6 +48,7 @@ class TComponenteCTe;
 class TComponenteMDFe;
 class TComponenteNFCe;
 }  // namespace vendor
+class TStringList;
 
 // An emission mode as the mode box gives it.
 struct TFormaEmissao {
@@ -373,9 +374,16 @@ public:
   void observacoes();
   void verificaSelecaoObservacoes(TQuery* Q_Selecao);
   void btnDesfazerClick(TObject* Sender);
+  // The ticked rows of the shipping-list (counting its re-deliveries) or purchase-order grid
+  // into key 1.
+  void registrarSelecaoRomaneio();
+  void registrarSelecaoOrdemCompra();
   void verificaSelecaoFaturamento(TQuery* Q_Selecao);
   static void liberarControleICMSSTRetido(double sequencialNotaSaida);
   static void excluirControleICMSSTRetido(double sequencialNotaSaida);
+  void registrarSelecaoGrade(TDBGrid* g, TQuery* q);
+  static bool romaneioPossuiItemContaCorrente(double SequencialRomaneio);
+  static void enviarReclassificacaoEstoque(const QString& AId_Reclassificacao, const QString& AOperacao);
   static bool VerificaBO(double id_nota_fiscal);
   static int geraDocumentoSemValidadeFiscal(double id_nota_fiscal);
   static bool titulosReceberBaixados();
@@ -390,6 +398,51 @@ public:
   bool vCancelamentoConfirmado = false;  // the dialog's OK, kept past its release
   TF_eDocNFeCancelamento* FDialogoCancelamento = nullptr;  // while a cancellation runs
   QString vUltimoRetornoCancelamento;
+
+  // ---- CT-e (U_eDoc_NativoCTe.cpp, U_eDoc_NativoCTeOperacoes.cpp)
+  // True for an empty text or one of the 28 codes (by the position of its first occurrence).
+  static bool ufValida(const QString& uf);
+  // The CT-e's TX2 into cte.CTe, its key rewritten, the text stored in ARQUIVO_TX2.
+  void gerarTX2CTe(TCTe& cte);
+  // Vehicle and ICMS fields; every error a red line; false when there was one.
+  bool validarTagsCTe(const QString& chave, double id_cte);
+  static void setarTX2CTe(const TCTe& cte);
+  static void setarSituacaoCTeProcessamento(double id_cte);
+  static void setarSituacaoCTeDigitacao(double id_cte);
+  static void setarSituacaoCTeDenegado(double id_cte);
+  static void setarSituacaoCTeAutorizado(const TRetornoManager& r);
+  static void setarSituacaoCTeCancelado(double id_cte, const QString& chave_acesso, const QString& tipo,
+                                        const std::shared_ptr<TStringList>& pXmlCancelamento, const QString& pDataCancelamento);
+  QString validaRetornoCancelamentoCTe(const QString& p_numero_protocolo, const QString& p_codigo_retorno_sefaz,
+                                       const QString& p_mensagem_cancelamento, const QString& p_justificativa_cancelamento,
+                                       double id_cte, const QString& pDataCancelamento);
+  void setarFormaEmissaoCTe(TCTe& cte);
+  void aplicarSituacaoCTe(const TRetornoManager& r, bool digitacao);
+  static double documentoEmitidoForaSistemaCTe(double id_cte);
+  bool validaOperacaoCTe(const QString& operacao);
+  void enviarCTe(TQuery* sel);
+  void transmitirCTe(TQuery* sel, TRetornoManager& retorno);
+  void resolverCTeFacade(TQuery* sel);
+  void resolverCTe(double id_cte, const QString& chave, TRetornoManager& retorno);
+  void consultarCTe(const QString& chave, TRetornoManager& retorno, double id_cte);
+  void exibirRetornoCTe(const TRetornoManager& r);
+  void remarcaSelecaoCTe(TQuery* sel);
+  void btnAverbarSeguroClick(TObject* Sender);
+  void averbarSeguroCTe(TQuery* sel);
+  void processarAverbacaoCTe(TQuery* q);
+  TQuery* selecionarCTeAverbacaoPendente();
+  void verificaSelecaoExportaXMLCTe(TQuery* sel);
+  void verificaSelecaoReenviarEmailCTe(TQuery* sel, bool pEnviandoAposAutorizacao);
+  void gerenciaReenvioEmailsCte(TQuery* sel, bool pEnviandoAposAutorizacao);
+  void enviarEmailCTe(const QString& chave, bool exibir, const QString& xml, double codigo_empresa, const QString& nome,
+                      const QString& numero, double id_entidade);
+  void gravaArquivoXmlCTe(const QString& nome, const QString& pasta, const QString& xml);
+  void verificaSelecaoCancelamentoCTe(TQuery* sel);
+  static void cancelarCTeBanco(double id_cte, const QString& dataCancelamento);
+  void cancelarFacadeCTe();
+  void gerenciaCancelamentoCTe(TQuery* sel);
+  void cancelarCTe(double id_cte);
+  void prcInutilizarCTe();
 
   // ---- what the NF-e builder reads of the form and the database
   // The first letter of the environment caption, upper-cased; "P" when it is empty.

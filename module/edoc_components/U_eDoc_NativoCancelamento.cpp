@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "module/edoc_components/U_eDoc_NativoComum_p.h"
+#include "module/edoc_control/U_CancelamentoNota.h"
 #include "module/edoc_control/U_FaturamentoEdoc.h"
 #include "module/edoc_control/U_RetornoSefaz.h"
 #include "module/edoc_control/U_eDocNFeCancelamento.h"
@@ -29,43 +30,7 @@ namespace {
 
 const QString kNaoInstalada = QStringLiteral("Função ainda não instalada.");
 
-// `Q_cancelamento`: one document with what its cancellation reads.
-std::unique_ptr<TQuery> Cancelamento(double id) {
-  auto q = std::make_unique<TQuery>();
-  q->SetDatabaseName(QStringLiteral("Data_Base"));
-  q->SQL().SetText(QStringLiteral(
-      "SELECT N.CHAVE_ACESSO, N.ID_NOTA_FISCAL, N.NUMERO_DOCUMENTO, N.SERIE, N.SITUACAO, N.JUSTIFICATIVA_CANCELAMENTO,\n"
-      "       N.DATA_EMISSAO, TO_CHAR(NVL(N.DATA_CANCELAMENTO, SYSDATE), 'dd/mm/yyyy hh24:mi:ss') DATA_CANCELAMENTO_NFE,\n"
-      "       N.NUMERO_PROTOCOLO, NVL(U.FUSO_HORARIO, '-03:00') FUSO_HORARIO, N.ESPECIE,\n"
-      "       (SELECT MAX(NS.ID_CUPOM) FROM TAVRO_MAT.NOTA_SAIDA NS WHERE NS.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL) ID_CUPOM\n"
-      "  FROM TAVRO_NFE.NOTA_FISCAL N, TAVRO_FIS.EMPRESA E, TAVRO_MAT.ESTADO U\n"
-      " WHERE N.ID_NOTA_FISCAL = :ID_NOTA_FISCAL\n"
-      "   AND E.CODIGO_EMPRESA (+) = N.CODIGO_EMPRESA\n"
-      "   AND U.UF (+) = E.UF"));
-  q->ParamByName(QStringLiteral("ID_NOTA_FISCAL")).SetValue(Variant(id));
-  q->Open();
-  return q;
-}
-
-// One transaction for the database cancellation and the authority's answer, unless the caller
-// holds one.
-struct Transacao {
-  TDatabase* db = TDatabase::Find(QStringLiteral("Data_Base"));
-  bool propria = false;
-  void Inicia() {
-    propria = db && !db->InTransaction();
-    if (propria) db->StartTransaction();
-  }
-  void Confirma() {
-    if (propria && db->InTransaction()) db->Commit();
-    propria = false;
-  }
-  void Desfaz() {
-    if (propria && db->InTransaction()) db->Rollback();
-    propria = false;
-  }
-  ~Transacao() { Desfaz(); }
-};
+using edoccanc::Transacao;
 
 void Avisa(const QString& texto) {
   MessageDlg(texto, mtWarning, mbOK);
@@ -112,8 +77,12 @@ void TF_eDoc_Nativo::cancelarFacade() {
     TF_eDoc_Nativo* f;
     ~Reabilita() { f->habilitaBotoes(true, false); }
   } reabilita{this};
-  // The MDF-e and CT-e cancellations come with their kinds.
-  if (abaMDFeAtiva() || abaCTeAtiva()) throw Exception(kNaoInstalada);
+  // The MDF-e cancellation comes with its kind; the CT-e one is U_eDoc_NativoCTeOperacoes.cpp's.
+  if (abaMDFeAtiva()) throw Exception(kNaoInstalada);
+  if (abaCTeAtiva()) {
+    cancelarFacadeCTe();
+    return;
+  }
   verificaSelecaoCancelamento(selecionarNFe());
   if (MessageDlg(QStringLiteral("Deseja realmente Cancelar esta(s) NFe(s)?"), mtConfirmation, mbYesNo) != mrYes) return;
   try {
@@ -228,19 +197,8 @@ TRetornoManager TF_eDoc_Nativo::validaRetornoCancelamento(const TRetornoManager&
 // ------------------------------------------------------------------------------- one NF-e or NFC-e
 
 void TF_eDoc_Nativo::cancelarNFe(double id) {
-  auto q = Cancelamento(id);
-  if (q->IsEmpty() || Texto(q.get(), "SITUACAO") != u"A") {
-    MessageDlg(QStringLiteral("Atenção! Somente é permitido cancelar uma nota fiscal eletrônica na situação \"Autorizada\"!"),
-               mtWarning, mbOK);
-    return;
-  }
-  QString mdfe;
-  if (documentoVinculadoMDFe(id, 0, &mdfe)) {
-    MessageDlg(QStringLiteral("Atenção! A Nota Fiscal não poderá ser cancelada pois está ligada a um MDFe que está com a situação \"") +
-                   mdfe + QStringLiteral("\"!"),
-               mtWarning, mbOK);
-    return;
-  }
+  auto q = edoccanc::ConsultaCancelamento(id);
+  if (!edoccanc::VerificaCancelamentoNFe(*q, id)) return;
   const bool nfce = FIs_NFCe;
   if (!nfce) setarSituacaoNFeProcessamento(id);
   if (!vCancelamentoConfirmado) return;
@@ -311,13 +269,7 @@ void TF_eDoc_Nativo::cancelarNFe(double id) {
     throw;
   } catch (const std::exception& e) {
     const QString texto = Mensagem(e);
-    if (UtilizaNFe() != 0)
-      MessageDlg(QStringLiteral("Ocorreu um erro durante o cancelamento da NFe.\rVerifique a mensagem destacada em vermelho no "
-                                "campo \"Progresso\" !"),
-                 mtError, mbOK);
-    else
-      MessageDlg(QStringLiteral("Ocorreu um erro durante o cancelamento da NFe.\rSegue abaixo o erro retornado.\r") + texto,
-                 mtError, mbOK);
+    edoccanc::AvisaErroCancelamentoNFe(UtilizaNFe() != 0, texto);
     t.Desfaz();
     throw Exception(texto);
   }
@@ -343,30 +295,8 @@ void TF_eDoc_Nativo::cancelarIntegracaoViagem() {
 // ------------------------------------------------------------------------------- printed invoices
 
 void TF_eDoc_Nativo::cancelarNotaImpressa(double id) {
-  auto q = Cancelamento(id);
-  if (q->IsEmpty() || Texto(q.get(), "SITUACAO") != u"A") {
-    MessageDlg(QStringLiteral("Atenção! Somente é permitido cancelar uma nota fiscal eletrônica na situação \"Impressa\"!"),
-               mtWarning, mbOK);
-    return;
-  }
-  if (!vCancelamentoConfirmado) return;
-  Transacao t;
-  try {
-    t.Inicia();
-    cancelarNFeBanco(id, Texto(q.get(), "DATA_CANCELAMENTO_NFE"));
-    t.Confirma();
-  } catch (const EAbort&) {
-    t.Desfaz();
-    throw;
-  } catch (const std::exception& e) {
-    const Variant pais = ValorConfiguracao(QStringLiteral("CODIGO_PAIS_EMPRESA"));
-    if (VarIsNull(pais) || pais.AsInteger() != 5860)
-      MessageDlg(QStringLiteral("Ocorreu um erro durante o cancelamento da Nota.\rVerifique a mensagem destacada em vermelho no "
-                                "campo \"\"Progresso\"\" !"),
-                 mtError, mbOK);
-    t.Desfaz();
-    throw Exception(Mensagem(e));
-  }
+  edoccanc::CancelarNotaImpressa(id, vCancelamentoConfirmado,
+                                 [this](double nota, const QString& data) { cancelarNFeBanco(nota, data); });
 }
 
 void TF_eDoc_Nativo::habilitaControlesImpressao(bool Habilitar, bool HabilitarCasoException) {
@@ -464,21 +394,5 @@ bool TF_eDoc_Nativo::existeTituloCTeRecebido(double id_cte) {
 }
 
 bool TF_eDoc_Nativo::documentoVinculadoMDFe(double id_nota_fiscal, double id_cte, QString* descricao) {
-  TQuery q;
-  q.SetDatabaseName(QStringLiteral("Data_Base"));
-  q.SQL().SetText(QStringLiteral(
-      "SELECT M.SITUACAO_MDFE, TAVRO_NFE.DESCRICAO_SITUACAO(M.SITUACAO_MDFE, 'MDF') DESCRICAO_SITUACAO\n"
-      "  FROM TAVRO_FIS.MDFE M, TAVRO_FIS.MDFE_DOCUMENTO D\n"
-      " WHERE D.ID_MDFE = M.ID_MDFE\n"
-      "   AND ((:ID_NOTA_FISCAL > 0 AND D.ID_NOTA_FISCAL = :ID_NOTA_FISCAL) OR (:ID_CTE > 0 AND D.ID_CTE = :ID_CTE))\n"
-      " ORDER BY M.ID_MDFE"));
-  q.ParamByName(QStringLiteral("ID_NOTA_FISCAL")).SetValue(Variant(id_nota_fiscal));
-  q.ParamByName(QStringLiteral("ID_CTE")).SetValue(Variant(id_cte));
-  q.Open();
-  // The first manifest decides.
-  if (q.IsEmpty()) return false;
-  const QString s = Texto(&q, "SITUACAO_MDFE").trimmed();
-  if (s == u"D" || s == u"C") return false;
-  if (descricao) *descricao = Texto(&q, "DESCRICAO_SITUACAO");
-  return true;
+  return edoccanc::DocumentoVinculadoMDFe(id_nota_fiscal, id_cte, descricao);
 }

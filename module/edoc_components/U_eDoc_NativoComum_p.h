@@ -52,4 +52,12 @@ inline Variant Valor(const QString& sql, const Parametros& params) {
   return q.IsEmpty() ? Null() : q.Fields()[0]->Value();
 }
 
+// A file name from an access key: its digits only, so no key can reach another folder.
+inline QString NomeDaChave(const QString& chave) {
+  QString r;
+  for (QChar c : chave)
+    if (c.isDigit()) r += c;
+  return r;
+}
+
 }  // namespace nativo::comum

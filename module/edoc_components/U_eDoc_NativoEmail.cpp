@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "module/edoc_components/U_eDoc_Nativo.h"
+#include "module/edoc_components/U_eDoc_Nativo_p.h"
 #include "module/edoc_components/U_eDoc_NativoComum_p.h"
 #include "module/framework/U_TAVRO.h"
 #include "platform/rtl/Classes.h"
@@ -19,14 +20,7 @@ namespace {
 
 const QString kNaoInstalada = QStringLiteral("Função ainda não instalada.");
 
-// Every "FA" address of the entity, once each, with the company's mail settings.
-const QString kEmail = QStringLiteral(
-    "SELECT E.EMAIL, P.SERVIDOR_SMTP, P.PORTA_SMTP, P.EMAIL_REMETENTE, P.USUARIO_AUT_SMTP, P.SENHA_EMAIL\n"
-    "  FROM (SELECT DISTINCT EMAIL FROM TAVRO_VEN.ENTIDADE_EMAIL\n"
-    "         WHERE ID_ENTIDADE = :ID_ENTIDADE AND TIPO_MAIL = 'FA') E,\n"
-    "       TAVRO_NFE.PARAMETROS P\n"
-    " WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA\n"
-    " ORDER BY E.EMAIL");
+const QString& kEmail = nativosql::kEmailFaturamento;
 
 // The documents from the current row on whose letter is not A or C, listed between the two
 // texts of a warning that aborts; an empty selection warns and aborts.
@@ -43,14 +37,6 @@ void RecusarForaDeAouC(TQuery* sel, const QString& antes, const QString& depois)
   if (numeros.isEmpty()) return;
   MessageDlg(antes + numeros.join(u',') + depois, mtWarning, mbOK);
   Abort();
-}
-
-// A file name from an access key: its digits only, so no key can reach another folder.
-QString NomeDaChave(const QString& chave) {
-  QString r;
-  for (QChar c : chave)
-    if (c.isDigit()) r += c;
-  return r;
 }
 
 }  // namespace
@@ -160,8 +146,10 @@ void TF_eDoc_Nativo::recuperarXML(const QString& chave, const QString& caminho, 
 
 void TF_eDoc_Nativo::gerenciaExportacao(TQuery* sel, const QString& caminho) {
   if (Vazia(sel)) return;
-  for (sel->First(); !sel->Eof(); sel->Next())
-    recuperarXML(Texto(sel, "CHAVE_ACESSO"), caminho, sel->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat());
+  for (sel->First(); !sel->Eof(); sel->Next()) {
+    if (sel == Q_CTeSelecionado) gravaArquivoXmlCTe(Texto(sel, "CHAVE_ACESSO"), caminho, Texto(sel, "ARQUIVO_CTE"));
+    else recuperarXML(Texto(sel, "CHAVE_ACESSO"), caminho, sel->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat());
+  }
 }
 
 void TF_eDoc_Nativo::exportarXmlFacade() {
@@ -175,9 +163,11 @@ void TF_eDoc_Nativo::exportarXmlFacade() {
     }
     return;
   }
-  // The CT-e and MDF-e exports come with their kinds.
-  if (abaMDFeAtiva() || abaCTeAtiva()) throw Exception(kNaoInstalada);
-  verificaSelecaoExportaXml(selecionarNFe());
+  // The MDF-e export comes with its kind.
+  if (abaMDFeAtiva()) throw Exception(kNaoInstalada);
+  const bool cte = abaCTeAtiva();
+  if (cte) verificaSelecaoExportaXMLCTe(selecionarCTe());
+  else verificaSelecaoExportaXml(selecionarNFe());
   if (MessageDlg(QStringLiteral("Deseja realmente Exportar o XML?"), mtConfirmation, mbYesNo) != mrYes) return;
   habilitaBotoes(false, false);
   struct Reabilita {
@@ -188,7 +178,7 @@ void TF_eDoc_Nativo::exportarXmlFacade() {
     QString pasta;
     if (!SelectDirectory(QStringLiteral("Selecione a pasta dos arquivos XML"), QString(), pasta)) return;
     RichProgresso->Lines()->Clear();
-    gerenciaExportacao(selecionarNFe(), pasta);
+    gerenciaExportacao(cte ? selecionarCTe() : selecionarNFe(), pasta);
     exibirLog(QString(), clBlack);
     exibirLog(QStringLiteral("Xml gerado com Sucesso no caminho: ") + pasta, clGreen);
   } catch (const EAbort&) {
@@ -203,8 +193,14 @@ void TF_eDoc_Nativo::reenviarEmailFacade() {
     TF_eDoc_Nativo* f;
     ~Reabilita() { f->habilitaBotoes(true, true); }
   } reabilita{this};
-  // The CT-e, MDF-e and NFS-e e-mails come with their kinds.
-  if (abaMDFeAtiva() || abaCTeAtiva() || TabSheetNFSe->TabVisible()) throw Exception(kNaoInstalada);
+  // The MDF-e and NFS-e e-mails come with their kinds.
+  if (abaMDFeAtiva() || TabSheetNFSe->TabVisible()) throw Exception(kNaoInstalada);
+  if (abaCTeAtiva()) {
+    verificaSelecaoReenviarEmailCTe(selecionarCTe(), false);
+    if (MessageDlg(QStringLiteral("Deseja reenviar o email da CTe?"), mtConfirmation, mbYesNo) == mrYes)
+      gerenciaReenvioEmailsCte(selecionarCTe(), false);
+    return;
+  }
   verificaSelecaoReenviarEmail(selecionarNFe(), false);
   if (MessageDlg(QStringLiteral("Deseja reenviar o email da nota Fiscal eletrônica?"), mtConfirmation, mbYesNo) == mrYes)
     gerenciaReenvioemails(selecionarNFe(), false);

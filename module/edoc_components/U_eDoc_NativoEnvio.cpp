@@ -168,8 +168,13 @@ void TF_eDoc_Nativo::btnEnviaClick(TObject*) {
   habilitaBotoes(false, false);
   {
     Reabilita reabilita{this, false};
-    // The CT-e, MDF-e and NFS-e sends come with their kinds.
-    if (abaMDFeAtiva() || abaCTeAtiva() || TabSheetNFSe->TabVisible()) throw Exception(kNaoInstalada);
+    // The MDF-e and NFS-e sends come with their kinds.
+    if (abaMDFeAtiva()) throw Exception(kNaoInstalada);
+    if (abaCTeAtiva()) {
+      enviarCTe(selecionarCTe());
+      return;
+    }
+    if (TabSheetNFSe->TabVisible()) throw Exception(kNaoInstalada);
     enviarNFeSelecionadas(selecionarNFe());
   }
   if (TabSheetRomaneio->TabVisible()) {

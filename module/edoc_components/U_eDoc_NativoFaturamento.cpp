@@ -148,6 +148,16 @@ void TF_eDoc_Nativo::excluirControleICMSSTRetido(double sequencialNotaSaida) {
   edocfat::ExcluirControleICMSSTRetido(sequencialNotaSaida);
 }
 
+bool TF_eDoc_Nativo::romaneioPossuiItemContaCorrente(double SequencialRomaneio) {
+  return edocfat::RomaneioPossuiItemContaCorrente(SequencialRomaneio);
+}
+
+void TF_eDoc_Nativo::enviarReclassificacaoEstoque(const QString& AId_Reclassificacao, const QString& AOperacao) {
+  // This manager's own rule: lots sold from a stock current account.
+  if (romaneioPossuiItemContaCorrente(AId_Reclassificacao.toDouble()))
+    edocfat::PostarReclassificacao(AId_Reclassificacao, AOperacao);
+}
+
 void TF_eDoc_Nativo::btnDesfazerClick(TObject*) {
   // The shipping list's figures from the row the user is on, before the selection walks the grid.
   const int reentregas = Texto(Q_Romaneio, "QTDE_REENTREGA").toInt();
@@ -202,7 +212,7 @@ void TF_eDoc_Nativo::btnDesfazerClick(TObject*) {
     }
     try {
       if (!db->InTransaction()) db->StartTransaction();
-      edocfat::EnviarReclassificacaoEstoque(l.romaneio, QStringLiteral("D"));
+      enviarReclassificacaoEstoque(l.romaneio, QStringLiteral("D"));
       Executar(QString(),
                QStringLiteral("BEGIN ") +
                    QStringLiteral(" TAVRO_VEN.PKG_NOTA_SAIDA.DESFAZER_FATURAMENTO(:seq_romaneio, :sequencial_pedido); ") +

@@ -418,7 +418,12 @@ void TF_eDoc_Nativo::btnResolveClick(TObject*) {
     TF_eDoc_Nativo* f;
     ~Reabilita() { f->habilitaBotoes(true, true); }
   } reabilita{this};
-  // The CT-e, MDF-e and NFS-e resolves come with their kinds.
-  if (abaMDFeAtiva() || abaCTeAtiva() || TabSheetNFSe->TabVisible()) throw Exception(kNaoInstalada);
+  // The MDF-e and NFS-e resolves come with their kinds.
+  if (abaMDFeAtiva()) throw Exception(kNaoInstalada);
+  if (abaCTeAtiva()) {
+    resolverCTeFacade(selecionarCTe());
+    return;
+  }
+  if (TabSheetNFSe->TabVisible()) throw Exception(kNaoInstalada);
   resolverNFeFacade(selecionarNFe());
 }

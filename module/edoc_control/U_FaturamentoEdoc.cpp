@@ -46,6 +46,23 @@ void RegistrarPostReclassificacao(TPostReclassificacao post) { Post() = std::mov
 
 namespace edocfat {
 
+bool RomaneioPossuiItemContaCorrente(double sequencialRomaneio) {
+  return Abrir(QStringLiteral("SELECT COUNT(*)\n"
+                              "  FROM TAVRO_VEN.PEDIDO P, TAVRO_VEN.ITEM_PEDIDO I, TAVRO_VEN.CONTA_CORRENTE_ESTOQUE CC,\n"
+                              "       TAVRO_VEN.PRODUTO PR, TAVRO_MAT.MATERIAL M\n"
+                              " WHERE P.SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO\n"
+                              "   AND I.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO\n"
+                              "   AND CC.SEQ_CONTA_CORRENTE = I.SEQ_CONTA_CORRENTE_ENTRADA\n"
+                              "   AND PR.SEQUENCIAL_PRODUTO = CC.SEQUENCIAL_PRODUTO\n"
+                              "   AND M.CODIGO_MATERIAL = PR.CODIGO_MATERIAL AND M.TIPO_ITEM_EFD IS NOT NULL\n"
+                              "   AND EXISTS (SELECT 1 FROM TAVRO_VEN.ITEM_PEDIDO_LOTE L, TAVRO_VEN.PRODUTO LP\n"
+                              "                WHERE L.SEQUENCIAL_ITEM_PEDIDO = I.SEQUENCIAL_ITEM_PEDIDO\n"
+                              "                  AND LP.SEQUENCIAL_PRODUTO = L.SEQUENCIAL_PRODUTO)"),
+               {{"SEQUENCIAL_ROMANEIO", Variant(sequencialRomaneio)}})
+             ->Fields()[0]
+             ->AsInteger() > 0;
+}
+
 void EnviarReclassificacaoEstoque(const QString& AId_Reclassificacao, const QString& AOperacao) {
   try {
     const double romaneio = TextoParaValor(AId_Reclassificacao, 0);
@@ -56,9 +73,18 @@ void EnviarReclassificacaoEstoque(const QString& AId_Reclassificacao, const QStr
                                             "   AND C.ID_CONTA_ESTOQUE = I.ID_CONTA_ESTOQUE\n"
                                             "   AND C.ENTRADA = 1 AND C.CONTROLA_LOTE = 1"),
                              {{"ROMANEIO", Variant(romaneio)}});
-    if (itens->Fields()[0]->AsInteger() == 0 ||
-        !IntegracaoConfigurada(QStringLiteral("MorvelinWebhooks"), QStringLiteral("Reclassificacao")))
-      return;
+    if (itens->Fields()[0]->AsInteger() == 0) return;
+  } catch (const EAbort&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw Exception(QStringLiteral("Erro ao comunicar com o WebHooks \r") + Mensagem(e));
+  }
+  PostarReclassificacao(AId_Reclassificacao, AOperacao);
+}
+
+void PostarReclassificacao(const QString& AId_Reclassificacao, const QString& AOperacao) {
+  try {
+    if (!IntegracaoConfigurada(QStringLiteral("MorvelinWebhooks"), QStringLiteral("Reclassificacao"))) return;
     if (!Post()) throw Exception(QStringLiteral("Função ainda não instalada."));
     const QString r = Post()(AId_Reclassificacao, AOperacao);
     if (r != QLatin1String("OK")) throw Exception(r);

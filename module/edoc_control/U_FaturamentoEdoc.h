@@ -15,10 +15,15 @@ void RegistrarPostReclassificacao(TPostReclassificacao post);
 
 namespace edocfat {
 
+// Some order of the shipping list sells lots taken from a stock current account whose product's
+// material has an EFD item type.
+bool RomaneioPossuiItemContaCorrente(double sequencialRomaneio);
 // The shipping list's reclassification ("D" undo, "F" billing) when it has lot-controlled
 // entry stock and the webhook is configured; a failure raises "Erro ao comunicar com o
 // WebHooks " + line break + its text.
 void EnviarReclassificacaoEstoque(const QString& AId_Reclassificacao, const QString& AOperacao);
+// The same post without the stock check, for callers that decided it themselves.
+void PostarReclassificacao(const QString& AId_Reclassificacao, const QString& AOperacao);
 
 // Gives back to the other exit invoices' first control row what they left of each entry item.
 // No commit of its own: it belongs to the caller's transaction.

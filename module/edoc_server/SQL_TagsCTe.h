@@ -551,8 +551,8 @@ inline QString sqlTagsCTeValePedagio() {
       " ORDER BY P.ID_CTE_VALE_PEDAGIO");
 }
 
-// At most four vehicles: the first four rows of the union, only then ordered by kind.
-inline QString sqlTagsCTeVeiculos() {
+// The vehicles of both layouts' rows, each ending with its key "id_cte_veiculo".
+inline QString sqlUniaoVeiculosCTe() {
   const std::string t = "VE.TIPO_PROPRIEDADE_VEICULO = 'T'";
   const std::string doc = "TAVRO.SO_NUMERO(VE.PROPRIETARIO_CPF_CNPJ)";
   const std::string corpo =
@@ -580,8 +580,13 @@ inline QString sqlTagsCTeVeiculos() {
   const std::string novo =
       "SELECT NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,\n"
       "               NULL, NULL, 'PLACA', VE.PLACA, VE.ID_CTE_VEICULO" + corpo + "NOT (" + layoutAntigo("C") + ")";
-  return QString::fromStdString("SELECT *\n  FROM (SELECT *\n          FROM (" + antigo + "\n        UNION ALL\n        " + novo +
-                                ")\n         WHERE ROWNUM <= 4)\n ORDER BY \"tpVeic_339\" DESC, \"id_cte_veiculo\"");
+  return QString::fromStdString(antigo + "\n        UNION ALL\n        " + novo);
+}
+
+// At most four vehicles: the first four rows of the union, only then ordered by kind.
+inline QString sqlTagsCTeVeiculos() {
+  return QStringLiteral("SELECT *\n  FROM (SELECT *\n          FROM (") + sqlUniaoVeiculosCTe() +
+         QStringLiteral(")\n         WHERE ROWNUM <= 4)\n ORDER BY \"tpVeic_339\" DESC, \"id_cte_veiculo\"");
 }
 
 inline QString sqlTagsCTeMotoristas() {

@@ -78,7 +78,7 @@ void gerarTX2CTe(TCTeTX2& cte, TFonteCTe& fonte) {
   blocos(l, QStringLiteral("valePed"), fonte.valePedagio(id));
   gerarObservados(l, QStringLiteral("veic"), fonte.veiculos(id));
   gerarObservados(l, QStringLiteral("moto"), fonte.motoristas(id));
-  l.append(QStringLiteral("emaildestinatario=") + fonte.emails(id));
+  if (fonte.linhaEmail()) l.append(QStringLiteral("emaildestinatario=") + fonte.emails(id));
   try {
     fonte.gravarTX2(id, l.join(QStringLiteral("\r\n")));
   } catch (const std::exception& e) {

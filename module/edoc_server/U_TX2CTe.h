@@ -33,6 +33,8 @@ class TFonteCTe {
   // Stores the text on the CT-e's row; raises on failure.
   virtual void gravarTX2(int idCte, const QString& texto) = 0;
   virtual void log(const QString& texto, bool erro) = 0;
+  // The document server's text carries the taker's e-mails as "emaildestinatario=".
+  virtual bool linhaEmail() const { return true; }
 };
 
 struct TCTeTX2 {

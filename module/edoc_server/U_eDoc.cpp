@@ -86,20 +86,6 @@ void Escreve(const QString& erro, const QString& sql, Parametros params) {
 
 bool Vazia(const TQuery* q) { return !q || !q->Active() || q->IsEmpty(); }
 
-void Transacao::Inicia() {
-  db = TDatabase::Find(QStringLiteral("Data_Base"));
-  propria = db && !db->InTransaction();
-  if (propria) db->StartTransaction();
-}
-void Transacao::Confirma() {
-  if (propria && db->InTransaction()) db->Commit();
-  propria = false;
-}
-void Transacao::Desfaz() {
-  if (propria && db->InTransaction()) db->Rollback();
-  propria = false;
-}
-
 // The page the user sees: its tab is shown and it is the active one.
 bool PaginaMostrada(const TTabSheet* t) { return t->TabVisible() && t->PageControl()->ActivePage() == t; }
 

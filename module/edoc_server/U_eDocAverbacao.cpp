@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "module/edoc_control/U_AverbacaoSeguro.h"
+#include "module/edoc_server/U_eDocAverbacao.h"
 #include "module/edoc_server/U_eDoc.h"
 #include "module/edoc_server/U_eDoc_p.h"
 #include "module/framework/U_TAVRO.h"
@@ -150,41 +151,18 @@ TQuery* TF_eDoc::selecionarCTeAverbacaoPendente() {
 }
 
 void TF_eDoc::averbarCTes(TQuery& query) {
-  for (query.First(); !query.Eof(); query.Next()) {
-    const bool cancelamento = Texto(query, "SITUACAO") == QLatin1String("C");
-    const QString palavra = cancelamento ? QStringLiteral("Cancelamento Averbação") : QStringLiteral("Averbado");
-    const double id = query.FieldByName(QStringLiteral("ID_CTE"))->AsFloat();
-    const TXMLAverbacao r = AverbarCTe(cancelamento ? 1 : 0, id);
-    switch (r.tipoRetorno) {
-      case TTipoRetorno::trAverbado:
-        exibirLog(QString(), clGreen);
-        gravarAverbacao(r, cancelamento, id);
-        exibirLog(QStringLiteral("Averbação Seguro. CTe ") + r.NumDoc + u' ' + palavra +
-                      QStringLiteral(" com Sucesso! Protocolo Averbação: ") + r.ProtocoloAverbacao,
-                  clGreen);
-        break;
-      case TTipoRetorno::trErroAverbacao:
-        exibirLog(QString(), clRed);
-        gravarAverbacao(r, cancelamento, id);
-        exibirLog(QStringLiteral("Averbação Seguro. CTe ") + Texto(query, "NUMERO_DOCUMENTO") + QStringLiteral(". Erro: ") +
-                      r.CodigoErro + QStringLiteral(" | ") + r.DescCompletaErro,
-                  clRed);
-        break;
-      case TTipoRetorno::trTeste:
-        exibirLog(QString(), clGreen);
-        gravarAverbacao(r, cancelamento, id);
-        exibirLog(QStringLiteral("Averbação Seguro. CTe ") + r.NumDoc + QStringLiteral(" Averbado com Sucesso! Protocolo Averbação: ") +
-                      r.ProtocoloAverbacao,
-                  clGreen);
-        break;
-      case TTipoRetorno::trNaoUtilizaWebService:
-      case TTipoRetorno::trNaoPossuiSeguradora:
-        break;
-    }
-  }
+  edocseg::ProcessarAverbacaoCTe(query, [this](const QString& t, TColor c) { exibirLog(t, c); });
 }
 
 void TF_eDoc::gravarAverbacao(const TXMLAverbacao& r, bool cancelamento, double id_cte) {
+  edocseg::GravarRetornoAverbacao(r, cancelamento, id_cte);
+}
+
+namespace edocseg {
+
+const QString& ConsultaCtePendenteAverbacaoSeguro() { return kCtePendenteAverbacaoSeguro; }
+
+void GravarRetornoAverbacao(const TXMLAverbacao& r, bool cancelamento, double id_cte) {
   const bool aceito = r.tipoRetorno == TTipoRetorno::trAverbado || r.tipoRetorno == TTipoRetorno::trTeste;
   const QString doCTe = QString::fromLatin1(kDoCTe);
   if (!aceito) {
@@ -232,3 +210,40 @@ void TF_eDoc::gravarAverbacao(const TXMLAverbacao& r, bool cancelamento, double 
   if (!q.IsEmpty())
     Executa(kExcluiAverbacao, {{"ID_MDFE_SEGURO_AVERBACAO", q.FieldByName(QStringLiteral("ID_MDFE_SEGURO_AVERBACAO"))->Value()}});
 }
+
+void ProcessarAverbacaoCTe(TDataSet& query, const std::function<void(const QString&, TColor)>& exibirLog) {
+  for (query.First(); !query.Eof(); query.Next()) {
+    const bool cancelamento = Texto(query, "SITUACAO") == QLatin1String("C");
+    const QString palavra = cancelamento ? QStringLiteral("Cancelamento Averbação") : QStringLiteral("Averbado");
+    const double id = query.FieldByName(QStringLiteral("ID_CTE"))->AsFloat();
+    const TXMLAverbacao r = AverbarCTe(cancelamento ? 1 : 0, id);
+    switch (r.tipoRetorno) {
+      case TTipoRetorno::trAverbado:
+        exibirLog(QString(), clGreen);
+        GravarRetornoAverbacao(r, cancelamento, id);
+        exibirLog(QStringLiteral("Averbação Seguro. CTe ") + r.NumDoc + u' ' + palavra +
+                      QStringLiteral(" com Sucesso! Protocolo Averbação: ") + r.ProtocoloAverbacao,
+                  clGreen);
+        break;
+      case TTipoRetorno::trErroAverbacao:
+        exibirLog(QString(), clRed);
+        GravarRetornoAverbacao(r, cancelamento, id);
+        exibirLog(QStringLiteral("Averbação Seguro. CTe ") + Texto(query, "NUMERO_DOCUMENTO") + QStringLiteral(". Erro: ") +
+                      r.CodigoErro + QStringLiteral(" | ") + r.DescCompletaErro,
+                  clRed);
+        break;
+      case TTipoRetorno::trTeste:
+        exibirLog(QString(), clGreen);
+        GravarRetornoAverbacao(r, cancelamento, id);
+        exibirLog(QStringLiteral("Averbação Seguro. CTe ") + r.NumDoc + QStringLiteral(" Averbado com Sucesso! Protocolo Averbação: ") +
+                      r.ProtocoloAverbacao,
+                  clGreen);
+        break;
+      case TTipoRetorno::trNaoUtilizaWebService:
+      case TTipoRetorno::trNaoPossuiSeguradora:
+        break;
+    }
+  }
+}
+
+}  // namespace edocseg

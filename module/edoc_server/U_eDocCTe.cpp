@@ -5,6 +5,7 @@
 
 #include "module/edoc_control/U_ClienteEdoc.h"
 #include "module/edoc_server/U_FonteCTe.h"
+#include "module/edoc_server/SQL_CTeSelecionado.h"
 #include "module/edoc_server/U_eDoc_p.h"
 #include "module/framework/U_TAVRO.h"
 #include "platform/data/DBTables.h"
@@ -22,10 +23,6 @@ namespace {
 using edocbd::Campo;
 using edocbd::PaginaMostrada;
 using edocbd::Vazia;
-
-// The key as the TX2 writes it: the stored one, else the one the view computes.
-#define CTE_CHAVE                                                                                      \
-  "NVL(C.CHAVE_ACESSO, (SELECT V.CHAVE_ACESSO_CTE FROM TAVRO_FIS.V_CTE V WHERE V.ID_CTE = C.ID_CTE))"
 
 // The first insurance row of responsible 4 (the lowest id) of each CT-e.
 #define CTE_SEGURO_PRIMEIRO                                                                            \
@@ -102,10 +99,6 @@ const QString kViagem = QStringLiteral(
 
 // The same CT-e of the trips whose orders carry the outgoing invoices of one load.
 // The NF-e of a trip order: by its outgoing invoice's sequential or through that invoice.
-#define NFE_DO_PEDIDO                                                                                   \
-  "(N.SEQUENCIAL_NOTA = P.SEQUENCIAL_NOTA_SAIDA OR N.ID_NOTA_FISCAL IN (SELECT NS.ID_NOTA_FISCAL\n"      \
-  "          FROM TAVRO_MAT.NOTA_SAIDA NS WHERE NS.SEQUENCIAL_NOTA_SAIDA = P.SEQUENCIAL_NOTA_SAIDA))"
-
 #define CTE_VIAGENS_ROMANEIO                                                                     \
   "SELECT DISTINCT P.ID_CTE_VIAGEM FROM TAVRO_FIS.CTE_VIAGEM_PEDIDO P, TAVRO_NFE.NOTA_FISCAL N\n" \
   " WHERE " NFE_DO_PEDIDO " AND N.TIPO_DOCUMENTO = 1\n"                                          \
@@ -117,44 +110,8 @@ const QString kViagemCteNfe = QStringLiteral(
 
 const QString kVerificaFatNFeCTe = QStringLiteral(CTE_VIAGENS_ROMANEIO);
 
-// The CT-e under key 1 with what the sends, the e-mails and the prints read.
-const QString kCTeSelecionado = QStringLiteral(
-    "SELECT C.ID_CTE, C.SERIE, 'CTE' ESPECIE, C.NUMERO_DOCUMENTO, C.SITUACAO, " CTE_CHAVE " CHAVE_ACESSO,\n"
-    "       SUBSTR(TAVRO_FIS.PKG_CTE.DESCRICAO_SITUACAO(C.SITUACAO), 1, 100) SITUACAO_NOTA,\n"
-    "       SUBSTR(TAVRO_FIS.PKG_CTE.DESCRICAO_FORMA_EMISSAO(C.FORMA_EMISSAO), 1, 100) MODO,\n"
-    "       C.ID_DESTINATARIO, D.NOME NOME_DESTINATARIO, C.ID_TOMADOR, T.NOME NOME_TOMADOR,\n"
-    "       C.ID_RECEBEDOR, R.NOME NOME_RECEBEDOR, C.ID_EXPEDIDOR, X.NOME NOME_EXPEDIDOR,\n"
-    "       C.ID_REMETENTE, M.NOME NOME_REMETENTE, C.FORMA_EMISSAO, C.TOMADOR_PAPEL,\n"
-    "       E.NOME NOME_EMITENTE, CE.DESCRICAO CIDADE_EMITENTE, E.UF UF_EMITENTE,\n"
-    "       DECODE(C.TOMADOR_PAPEL, 0, C.ID_REMETENTE, 1, C.ID_EXPEDIDOR, 2, C.ID_RECEBEDOR, 3, C.ID_DESTINATARIO,\n"
-    "              4, C.ID_TOMADOR) ID_ENTIDADE_EMAIL,\n"
-    "       C.ID_NOTA_FISCAL, C.ID_EMITENTE, C.SEQUENCIAL_CARTA_FRETE,\n"
-    "       DECODE((SELECT COUNT(*) FROM TAVRO_FIS.CTE_CARTA_FRETE F, TAVRO_FIS.CTE_CARTA_FRETE_EMISSAO FE\n"
-    "                WHERE F.ID_CTE = C.ID_CTE AND FE.ID_CTE_CARTA_FRETE = F.SEQUENCIAL_CARTA_FRETE), 0,\n"
-    "              NVL(C.CARTA_FRETE_IMPRESSA, 0), 1) IMPRESSA,\n"
-    "       NVL(K.DOCUMENTO_MANUAL, 0) DOCUMENTO_MANUAL, NVL(K.DOCUMENTO_EMITIDO_FORA_SISTEMA, 0) DOCUMENTO_EMITIDO_FORA_SISTEMA,\n"
-    "       NVL(C.CTE_IMPORTADO_TERCEIRO, 0) CTE_IMPORTADO_TERCEIRO, C.CODIGO_EMPRESA\n"
-    "  FROM TAVRO_FIS.CTE C, TAVRO_VEN.ENTIDADE E, TAVRO_FIN.CIDADE CE, TAVRO_VEN.ENTIDADE D, TAVRO_VEN.ENTIDADE T,\n"
-    "       TAVRO_VEN.ENTIDADE R, TAVRO_VEN.ENTIDADE X, TAVRO_VEN.ENTIDADE M, TAVRO_FIS.CATEGORIA_CTE K\n"
-    " WHERE C.ID_CTE IN (SELECT I.NUMERO FROM TAVRO.CLAUSULA_IN I WHERE I.CHAVE = 1)\n"
-    "   AND E.ID_ENTIDADE (+) = C.ID_EMITENTE\n"
-    "   AND CE.ID_CIDADE (+) = E.ID_CIDADE\n"
-    "   AND D.ID_ENTIDADE (+) = C.ID_DESTINATARIO\n"
-    "   AND T.ID_ENTIDADE (+) = C.ID_TOMADOR\n"
-    "   AND R.ID_ENTIDADE (+) = C.ID_RECEBEDOR\n"
-    "   AND X.ID_ENTIDADE (+) = C.ID_EXPEDIDOR\n"
-    "   AND M.ID_ENTIDADE (+) = C.ID_REMETENTE\n"
-    "   AND K.ID_CATEGORIA_CTE (+) = C.ID_CATEGORIA_CTE\n"
-    " ORDER BY C.NUMERO_DOCUMENTO, C.ID_CTE");
-
-// The outgoing NF-e of the CT-e's trip order.
-const QString kBuscaNotaporCte = QStringLiteral(
-    "SELECT N.SITUACAO, N.ID_NOTA_FISCAL, N.NUMERO_DOCUMENTO\n"
-    "  FROM TAVRO_FIS.CTE C, TAVRO_FIS.CTE_VIAGEM_PEDIDO P, TAVRO_NFE.NOTA_FISCAL N\n"
-    " WHERE C.ID_CTE = :ID_CTE\n"
-    "   AND (P.ID_CTE_VIAGEM_PEDIDO = C.ID_CTE_VIAGEM_PEDIDO OR P.ID_CTE = C.ID_CTE)\n"
-    "   AND " NFE_DO_PEDIDO " AND N.TIPO_DOCUMENTO = 1\n"
-    " ORDER BY P.ID_CTE_VIAGEM_PEDIDO");
+using edoc::sqlcte::kBuscaNotaporCte;
+using edoc::sqlcte::kCTeSelecionado;
 
 // Selected CT-e that may not take the operation: not in the state it needs, or not closed.
 const QString kForaDaSituacao = QStringLiteral(

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include "module/edoc_control/U_CancelamentoNota.h"
 #include "module/edoc_control/U_ClienteEdoc.h"
 #include "module/edoc_server/U_eDoc.h"
 #include "module/edoc_server/U_eDocArquivo.h"
@@ -23,19 +24,7 @@
 
 namespace {
 
-// `Q_cancelamento`: the NF-e by its id, the cancellation date or the server's.
-std::unique_ptr<TQuery> Cancelamento(double id) {
-  auto q = std::make_unique<TQuery>();
-  q->SetDatabaseName(QStringLiteral("Data_Base"));
-  q->SQL().SetText(QStringLiteral(
-      "SELECT N.CHAVE_ACESSO, N.ID_NOTA_FISCAL, N.NUMERO_DOCUMENTO, N.SERIE, N.SITUACAO, N.JUSTIFICATIVA_CANCELAMENTO,\n"
-      "       N.DATA_EMISSAO, TO_CHAR(NVL(N.DATA_CANCELAMENTO, SYSDATE), 'dd/mm/yyyy hh24:mi:ss') DATA_CANCELAMENTO_NFE\n"
-      "  FROM TAVRO_NFE.NOTA_FISCAL N\n"
-      " WHERE N.ID_NOTA_FISCAL = :ID_NOTA_FISCAL"));
-  q->ParamByName(QStringLiteral("ID_NOTA_FISCAL")).SetValue(Variant(id));
-  q->Open();
-  return q;
-}
+std::unique_ptr<TQuery> Cancelamento(double id) { return edoccanc::ConsultaCancelamento(id); }
 
 QString Texto(const TDataSet& q, const char* campo) { return q.FieldByName(QString::fromLatin1(campo))->AsString(); }
 
@@ -52,21 +41,7 @@ QString NomeArquivo(const QString& chave) {
 }  // namespace
 
 bool TF_eDoc::existeMDFeAtivoDocumento(double id_cte, double id_nota_fiscal, QString* descricao) {
-  TQuery q;
-  q.SetDatabaseName(QStringLiteral("Data_Base"));
-  q.SQL().SetText(QStringLiteral(
-      "SELECT M.ID_MDFE, M.SITUACAO_MDFE, TAVRO_NFE.DESCRICAO_SITUACAO(M.SITUACAO_MDFE, 'MDF') DESCRICAO_SITUACAO\n"
-      "  FROM TAVRO_FIS.MDFE M, TAVRO_FIS.MDFE_DOCUMENTO D\n"
-      " WHERE D.ID_MDFE = M.ID_MDFE\n"
-      "   AND ((:ID_NOTA_FISCAL > 0 AND D.ID_NOTA_FISCAL = :ID_NOTA_FISCAL) OR (:ID_CTE > 0 AND D.ID_CTE = :ID_CTE))\n"
-      " ORDER BY M.ID_MDFE"));
-  q.ParamByName(QStringLiteral("ID_NOTA_FISCAL")).SetValue(Variant(id_nota_fiscal));
-  q.ParamByName(QStringLiteral("ID_CTE")).SetValue(Variant(id_cte));
-  q.Open();
-  if (q.IsEmpty()) return false;
-  const QString s = Texto(q, "SITUACAO_MDFE").trimmed();
-  if (descricao) *descricao = Texto(q, "DESCRICAO_SITUACAO");
-  return s != QLatin1String("D") && s != QLatin1String("C");
+  return edoccanc::DocumentoVinculadoMDFe(id_nota_fiscal, id_cte, descricao);
 }
 
 TRetornoManager TF_eDoc::validaRetornoCancelamento(const QString& retorno, double id_nota, const QString& chave_acesso) {
@@ -89,19 +64,7 @@ void TF_eDoc::cancelarNFe(const QString& chave, double id) {
   Transacao t;
   try {
     auto q = Cancelamento(id);
-    if (q->IsEmpty() || Texto(*q, "SITUACAO") != QLatin1String("A")) {
-      MessageDlg(QStringLiteral("Atenção! Somente é permitido cancelar uma nota fiscal eletrônica na situação \"Autorizada\"!"),
-                 mtWarning, mbOK);
-      return;
-    }
-    QString mdfe;
-    if (existeMDFeAtivoDocumento(0, id, &mdfe)) {
-      MessageDlg(QStringLiteral("Atenção! A Nota Fiscal não poderá ser cancelada pois está ligada a um MDFe que está com a "
-                                "situação \"") +
-                     mdfe + QStringLiteral("\"!"),
-                 mtWarning, mbOK);
-      return;
-    }
+    if (!edoccanc::VerificaCancelamentoNFe(*q, id)) return;
     setarSituacaoNFeProcessamento(id);
     d.mensagemNFe.clear();
     if (!d.cancelamento_nota) return;
@@ -157,13 +120,7 @@ void TF_eDoc::cancelarNFe(const QString& chave, double id) {
           QStringLiteral("SELECT CODIGO_EMPRESA FROM TAVRO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID"), {{"ID", Variant(id)}})));
       Q_ParametrosVendas->Open();
     }
-    if (UtilizaNFe() != 0)
-      MessageDlg(QStringLiteral("Ocorreu um erro durante o cancelamento da NFe.\rVerifique a mensagem destacada em vermelho no "
-                                "campo \"Progresso\" !"),
-                 mtError, mbOK);
-    else
-      MessageDlg(QStringLiteral("Ocorreu um erro durante o cancelamento da NFe.\rSegue abaixo o erro retornado.\r") + e.Message(),
-                 mtError, mbOK);
+    edoccanc::AvisaErroCancelamentoNFe(UtilizaNFe() != 0, e.Message());
     t.Desfaz();
     throw Exception(e.Message());
   }
@@ -313,30 +270,8 @@ void TF_eDoc::habilitaControlesImpressao(bool habilitar, bool habilitarCasoExcep
 }
 
 void TF_eDoc::cancelarNotaFormulario(double id) {
-  auto q = Cancelamento(id);
-  if (q->IsEmpty() || Texto(*q, "SITUACAO") != QLatin1String("A")) {
-    MessageDlg(QStringLiteral("Atenção! Somente é permitido cancelar uma nota fiscal eletrônica na situação \"Impressa\"!"),
-               mtWarning, mbOK);
-    return;
-  }
-  if (!DadosCancelamento().cancelamento_nota) return;
-  Transacao t;
-  try {
-    t.Inicia();
-    cancelarNFeBanco(id, Texto(*q, "DATA_CANCELAMENTO_NFE"));
-    t.Confirma();
-  } catch (const EAbort&) {
-    t.Desfaz();
-    throw;
-  } catch (const Exception& e) {
-    const Variant pais = ValorConfiguracao(QStringLiteral("CODIGO_PAIS_EMPRESA"));
-    if (VarIsNull(pais) || pais.AsInteger() != 5860)
-      MessageDlg(QStringLiteral("Ocorreu um erro durante o cancelamento da Nota.\rVerifique a mensagem destacada em vermelho no "
-                                "campo \"\"Progresso\"\" !"),
-                 mtError, mbOK);
-    t.Desfaz();
-    throw Exception(e.Message());
-  }
+  edoccanc::CancelarNotaImpressa(id, DadosCancelamento().cancelamento_nota,
+                                 [this](double nota, const QString& data) { cancelarNFeBanco(nota, data); });
 }
 
 void TF_eDoc::cancelarImpressao(int pImprime) {

@@ -2,6 +2,7 @@
 // Statements of the document-server manager, and the control builders both NF-e managers use.
 #include <QString>
 
+#include "module/edoc_control/U_CancelamentoNota.h"
 #include "module/edoc_server/U_eDocComum.h"
 #include "platform/ui/Graphics.h"
 
@@ -79,16 +80,8 @@ double InserirNotificacao(double processo, const Variant& remetente, const QStri
 // A column of the current row as text; empty when the query is closed or empty.
 QString Campo(const TDataSet* q, const char* nome);
 bool Vazia(const TQuery* q);
-// One transaction for an operation's writes and the server's answer, unless the caller holds
-// one already; what is not confirmed is undone when it goes out of scope.
-struct Transacao {
-  TDatabase* db = nullptr;
-  bool propria = false;
-  void Inicia();
-  void Confirma();
-  void Desfaz();
-  ~Transacao() { Desfaz(); }
-};
+// One transaction for an operation's writes and the server's answer (the one both managers use).
+using Transacao = edoccanc::Transacao;
 // The page the user sees: its tab is shown and it is the active one.
 bool PaginaMostrada(const TTabSheet* t);
 // The cancellations' transaction is the manager's.

@@ -275,8 +275,14 @@ QString VerificarAssinatura(const QByteArray& xml, const QString& elemento) {
   QString cnpj;
   for (xmlNode* el : alvos) {
     const QString ident = id(el);
+    // The supplementary group of the QR code (infCTeSupl, infNFeSupl) sits between the signed
+    // element and its signature.
     xmlNode* sig = el->next;
-    while (sig && sig->type != XML_ELEMENT_NODE) sig = sig->next;
+    auto suplementar = [](xmlNode* n) {
+      const QByteArray nome(reinterpret_cast<const char*>(n->name));
+      return nome.startsWith("inf") && nome.endsWith("Supl");
+    };
+    while (sig && (sig->type != XML_ELEMENT_NODE || suplementar(sig))) sig = sig->next;
     if (!sig || !xmlStrEqual(sig->name, BAD_CAST "Signature"))
       throw Exception(QStringLiteral("Elemento %1 %2 sem assinatura.").arg(elemento, ident));
     xmlNode* si = filhoDs(sig, "SignedInfo");

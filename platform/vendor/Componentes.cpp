@@ -100,6 +100,13 @@ QString soDigitos(const QString& s) {
 
 }  // namespace
 
+namespace detail {
+void GravarArquivo(const QString& caminho, const QByteArray& dados) { gravarArquivo(caminho, dados); }
+QByteArray XmlDe(const pugi::xml_node& n) { return xmlDe(n); }
+QString Escapar(const QString& v) { return escapar(v); }
+QString SoDigitos(const QString& s) { return soDigitos(s); }
+}  // namespace detail
+
 QString CodigoUFDe(const QString& uf) {
   auto it = codigosUF().find(uf.trimmed().toUpper());
   return it == codigosUF().end() ? QString() : it->second;
@@ -152,6 +159,7 @@ void TComponenteDFe::LoadConfig(const QString& arquivo) {
   dirDestinatario_ = ini.ReadString(s, QStringLiteral("DiretorioXmlDestinatario"), dirDestinatario_);
   dirTemplates_ = ini.ReadString(s, QStringLiteral("DiretorioTemplates"), dirTemplates_);
   dirEnvio_ = ini.ReadString(s, QStringLiteral("DiretorioEnvio"), dirEnvio_);
+  dirTomador_ = ini.ReadString(s, QStringLiteral("DiretorioXmlTomadorServico"), dirTomador_);
   cadeia_ = ini.ReadString(s, QStringLiteral("CadeiaCertificados"), cadeia_);
   cadeiaEmail_ = ini.ReadString(s, QStringLiteral("CadeiaCertificadosEmail"), cadeiaEmail_);
   tempoConexao_ = ini.ReadInteger(s, QStringLiteral("TempoConexao"), tempoConexao_);
@@ -215,10 +223,8 @@ QString TComponenteDFe::Chamar(const QString& autorizador, const QString& servic
                                const QByteArray& dados, bool validado) {
   QByteArray corpo = dados;
   if (corpo.startsWith("<?xml")) corpo = corpo.mid(corpo.indexOf("?>") + 2);
-  net::HttpClient http;
-  std::string url;
-  try {
-    if (!validado) {
+  if (!validado) {
+    try {
       pugi::xml_document d;
       if (!d.load_buffer(corpo.constData(), size_t(corpo.size())))
         throw Exception(QStringLiteral("Mensagem ao serviço %1 com XML mal formado. Nada foi enviado.").arg(servico));
@@ -227,7 +233,21 @@ QString TComponenteDFe::Chamar(const QString& autorizador, const QString& servic
         throw Exception(QStringLiteral("Mensagem %1 sem esquema publicado da NF-e 4.00. Nada foi enviado.")
                             .arg(QString::fromUtf8(d.document_element().name())));
       esquema::Validar(corpo, xsd, documentoDe(d.document_element()));
+    } catch (const ENadaEnviado&) {
+      throw;
+    } catch (const Exception& e) {
+      throw ENadaEnviado(e.Message());
     }
+  }
+  return Postar(autorizador, servico, QStringLiteral("http://www.portalfiscal.inf.br/nfe/wsdl/"), metodo,
+                QStringLiteral("nfeDadosMsg"), corpo);
+}
+
+QString TComponenteDFe::Postar(const QString& autorizador, const QString& servico, const QString& wsdlBase,
+                               const QString& metodo, const QString& elementoDados, const QByteArray& conteudo) {
+  net::HttpClient http;
+  std::string url;
+  try {
     const CertificadoA1& cert = Certificado();
     cert.ExigirValido(Now());
     url = Endereco(autorizador, servico).toStdString();
@@ -237,17 +257,20 @@ QString TComponenteDFe::Chamar(const QString& autorizador, const QString& servic
   } catch (const Exception& e) {
     throw ENadaEnviado(e.Message());
   }
-  const std::string wsdl = "http://www.portalfiscal.inf.br/nfe/wsdl/" + servico.toStdString();
+  const std::string wsdl = (wsdlBase + servico).toStdString();
   http.setConnectTimeout(std::chrono::milliseconds(tempoConexao_));
   http.setTimeout(std::chrono::milliseconds(tempoResposta_));
   if (!cadeia_.isEmpty()) http.setCaFile(cadeia_.toStdString());
-  const std::string msg = "<nfeDadosMsg xmlns=\"" + wsdl + "\">" + corpo.toStdString() + "</nfeDadosMsg>";
+  const std::string el = elementoDados.toStdString();
+  const std::string msg = "<" + el + " xmlns=\"" + wsdl + "\">" + conteudo.toStdString() + "</" + el + ">";
   const std::string resultado = net::postSoap12(http, url, wsdl + "/" + metodo.toStdString(), msg);
   pugi::xml_document d;
   if (!d.load_buffer(resultado.data(), resultado.size()))
     throw Exception(QStringLiteral("Resposta do serviço %1 não é XML válido.").arg(servico));
   pugi::xml_node r = d.document_element();
-  if (QByteArray(r.name()) == "nfeResultMsg") r = r.first_child();
+  // The operation's result wrapper (nfeResultMsg, cte...Result) holds the reply.
+  const QByteArray nome = r.name();
+  if (nome.endsWith("ResultMsg") || nome.endsWith("Result")) r = r.first_child();
   while (r && r.type() != pugi::node_element) r = r.next_sibling();
   if (!r) throw Exception(QStringLiteral("Resposta do serviço %1 sem conteúdo.").arg(servico));
   return QString::fromUtf8(xmlDe(r));

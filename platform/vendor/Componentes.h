@@ -78,6 +78,10 @@ protected:
   // before it leaves is an ENadaEnviado.
   QString Chamar(const QString& autorizador, const QString& servico, const QString& metodo, const QByteArray& dados,
                  bool validado = false);
+  // Posts `conteudo` inside <elementoDados xmlns=wsdlBase+servico> to the service and returns
+  // the reply element's XML; the certificate and the address are checked first (ENadaEnviado).
+  QString Postar(const QString& autorizador, const QString& servico, const QString& wsdlBase, const QString& metodo,
+                 const QString& elementoDados, const QByteArray& conteudo);
   [[noreturn]] static void NaoInstalada();
   // One message of EmailSettings with the files, verified with the configured chain.
   void EnviarEmailAnexos(const QStringList& anexos);
@@ -85,7 +89,7 @@ protected:
   virtual void ModoLido(const QString&) {}
   QString CodigoUF() const;  // the state's IBGE code
 
-  QString dirDestinatario_, dirTemplates_, dirEnvio_, arquivo_, cadeia_, cadeiaEmail_;
+  QString dirDestinatario_, dirTemplates_, dirEnvio_, arquivo_, cadeia_, cadeiaEmail_, dirTomador_;
   TAmbienteDFe ambiente_ = TAmbienteDFe::akHomologacao;
   int tempoConexao_ = 10000, tempoResposta_ = 60000;
   QString modoConfigurado_;
@@ -168,14 +172,40 @@ public:
 class TComponenteCTe : public TComponenteDFe {
 public:
   TConfiguracaoImpressao DacteSettings;
+  // The emission type of what is converted (tpEmis) and the authoriser reached: SVC-RS and
+  // SVC-SP their own services, every other mode the state's.
   TModoOperacaoCTe ModoOperacao = TModoOperacaoCTe::moNormal;
-  QString GerarXMLporTX2(const QString&) { NaoInstalada(); }
-  QString StatusDoServico() { NaoInstalada(); }
+  // cteProc of each authorised CT-e: <key>-cte.xml (configured, else the NF-e's folder).
+  QString DiretorioXmlTomadorServico() const;
+  // The CT-e 4.00 of the TX2 text with its QR code, checked against the layout.
+  QString GerarXMLporTX2(const QString& tx2);
+  // Signs infCte; infCTeSupl stays before the signature.
+  QString AssinarCT(const QString& xml);
+  // Sends the signed CT-e (gzip + Base64) to CTeRecepcaoSincV4; the reply (retCTe) comes
+  // back and an authorised one (100, 150) leaves cteProc in DiretorioXmlTomadorServico.
+  QString EnviarCTSincrono(const QString& xmlAssinado);
+  QString ConsultarCT(const QString& chave);
+  // The cancellation event (110111); `dataHora` carries its time-zone offset. A registered one
+  // is kept as procEventoCTe in DiretorioXmlTomadorServico as key + "-caneve.xml".
+  QString CancelarCTEvento(const QString& chave, const QString& protocolo, const QString& sequencia,
+                           const QString& dataHora, const QString& justificativa);
+  // The authority turned CT-e voiding off (technical note 2023.001): always refused.
+  QString InutilizarCT(const QString& ano, const QString& cnpj, const QString& serie, const QString& numeroInicial,
+                       const QString& numeroFinal, const QString& justificativa);
+  QString StatusDoServico();
   // DACTE of the cteProc on a printer (empty: the default) / as a PDF.
   void ImprimirDACTE(const QString& xml, const QString& modelo, const QString& impressora);
   void ExportarDACTEParaPDF(const QString& xml, const QString& modelo, const QString& caminhoPdf, int tipo = 1);
   // E-mails the XML and the DACTE (and the other files) with EmailSettings.
   bool EnviarConhecimentoTomadorAnexos(const QString& caminhoXml, const QString& caminhoPdf, const QStringList& outros = {});
+
+protected:
+  void ModoLido(const QString& modo) override;
+
+private:
+  QString Autorizador() const;
+  QString Ambiente12() const;
+  QString ChamarCTe(const QString& servico, const QString& metodo, const QByteArray& conteudo);
 };
 
 class TComponenteMDFe : public TComponenteDFe {

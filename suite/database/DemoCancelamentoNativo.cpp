@@ -8,20 +8,22 @@
 #include <string>
 #include <utility>
 
-#include "suite/database/DemoAreas.h"
+#include "suite/database/DemoFaixaComponentes.h"
 
 namespace suite::database::demo {
 
-namespace {
-using sqlengine::Value;
 
-// A band of its own, above the small ids other areas' tests insert and below their high ranges.
-int64_t proxima(Context& c, const std::string& tabela, const std::string& coluna) {
+int64_t proximaFaixaComponentes(Context& c, const std::string& tabela, const std::string& coluna) {
   auto cur = c.db.query("select nvl(max(" + coluna + "), 710000) + 1 from " + tabela + " where " + coluna +
                         " between 710001 and 719999");
   cur->next();
   return cur->value(0).asInt();
 }
+
+namespace {
+using sqlengine::Value;
+
+int64_t proxima(Context& c, const std::string& tabela, const std::string& coluna) { return proximaFaixaComponentes(c, tabela, coluna); }
 
 // The 44 digits with their check digit (modulus 11, weights 2 to 9 from the right).
 std::string chaveAcesso(const std::string& cnpj, int numero, int forma) {
@@ -261,6 +263,44 @@ void nativeCancellation(Context& c) {
       c.insert("tavro_pec.ordem_compra_guia_rec_icms",
                {{"id_ordem_compra_gado", Value::integer(ordem)}, {"numero_guia", Value::text("GNRE-2026-7102")}});
     }
+  }
+
+  // An own-issued incoming invoice of the company, closed, whose NF-e is authorised: "e&Doc" on
+  // its row of the browse reaches "Cancela".
+  auto origem = c.db.query("select min(sequencial_nota_entrada) from tavro_mat.nota_entrada where codigo_empresa = " +
+                           std::to_string(company) +
+                           " and situacao in ('D', 'F') and id_nota_fiscal is null and codigo_fornecedor is not null");
+  if (origem->next() && !origem->value(0).isNull()) {
+    const int64_t modelo = origem->value(0).asInt();
+    origem.reset();
+    ++numero;
+    const int64_t id = proxima(c, "tavro_nfe.nota_fiscal", "id_nota_fiscal");
+    const std::string chave = chaveAcesso(cnpj, numero, 1);
+    const int64_t entrada = copiaCompra(c, modelo, "M", numero);
+    c.insert("tavro_nfe.nota_fiscal", {{"id_nota_fiscal", Value::integer(id)},
+                                       {"codigo_empresa", Value::integer(company)},
+                                       {"tipo_documento", Value::integer(0)},
+                                       {"especie", Value::text("NFe")},
+                                       {"serie", Value::text("1")},
+                                       {"numero_documento", Value::integer(numero)},
+                                       {"chave_acesso", Value::text(chave)},
+                                       {"numero_protocolo", Value::text("13525000000" + std::to_string(numero))},
+                                       {"data_emissao", Value::date(c.today - 1)},
+                                       {"data_saida_entrada", Value::date(c.today - 1)},
+                                       {"nome_dest", Value::text("Cancela Entrada Propria Ltda")},
+                                       {"valor_total", Value::number(5200.0)},
+                                       {"situacao", Value::text("A")},
+                                       {"forma_emissao", Value::integer(1)},
+                                       {"emitente", Value::integer(0)},
+                                       {"origem", Value::text("NE")},
+                                       {"sequencial_nota", Value::integer(entrada)},
+                                       {"versao_xml_nfe", Value::text("4.00")},
+                                       {"usuario_criacao", Value::text("MSOUZA")},
+                                       {"data_criacao", Value::date(c.today - 1)}});
+    c.db.execute("update tavro_mat.nota_entrada set id_nota_fiscal = " + std::to_string(id) + ", chave_acesso_nfe = '" + chave +
+                 "', especie = 'NFe', situacao = 'F', observacoes = 'Entrada própria: NF-e autorizada a cancelar' "
+                 "where sequencial_nota_entrada = " + std::to_string(entrada));
+    tituloUnicoDaCompra(c, entrada, std::to_string(numero) + "/1");
   }
 }
 

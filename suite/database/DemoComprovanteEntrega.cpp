@@ -73,6 +73,10 @@ void deliveryReceipts(Context& c) {
     c.insert("tavro_fin.cliente",
              {{"codigo_cliente", whole(k.id)}, {"id_entidade", whole(k.id)}, {"razao_social", txt(k.nome)}, {"cgc", txt(cnpj)}});
   }
+  // The state of their town and their IE indicator (not taxpayers), as any NF-e recipient has them.
+  c.db.execute("update tavro_ven.entidade e set uf = (select d.uf from tavro_fin.cidade d where d.id_cidade = e.id_cidade), "
+               "indicador_ie = 9 "
+               "where e.id_entidade in (720001, 720002)");
   c.insert("tavro_ven.entidade_telefone",
            {{"id_entidade_telefone", whole(720001)}, {"id_entidade", whole(720001)}, {"tipo_telefone", txt("PR")},
             {"telefone", txt("(67) 3321-0001")}});
@@ -124,6 +128,11 @@ void deliveryReceipts(Context& c) {
                                        {"origem", txt("RO")},
                                        {"sequencial_romaneio", whole(7201)},
                                        {"versao_xml_nfe", txt("4.00")},
+                                       {"natureza_operacao", txt("VENDA DE MERCADORIA")},
+                                       {"finalidade_emissao", whole(1)},
+                                       {"modalidade_frete", whole(9)},
+                                       {"senha_chave_acesso", whole(72000000 + numero)},
+                                       {"data_saida_entrada", Value::date(c.today)},
                                        {"usuario_criacao", txt("MSOUZA")},
                                        {"data_criacao", Value::date(c.today)}});
   };
@@ -216,7 +225,7 @@ void deliveryReceipts(Context& c) {
   // places, a returned item of kind "V" without quantity, duplicates of which one is of 0.
   c.db.execute("update tavro_ven.parametros set casa_decimal_quantidade_nfe = 3 where codigo_empresa = " +
                std::to_string(company));
-  nota(720005, 7205, 0, "D", std::string(), 1250.5);
+  nota(720005, 7205, 0, "D", accessKey(c, company, c.today, 1, 7205, 72007205), 1250.5);
   c.insert("tavro_nfe.item_nota", {{"id_item_nota", whole(72000501)}, {"id_nota_fiscal", whole(720005)},
                                    {"numero_item", whole(1)}, {"codigo_produto", txt("7301")},
                                    {"descricao", txt("CORTE BOVINO 1")}, {"unidade_comercial", txt("KG")},
@@ -267,6 +276,13 @@ void deliveryReceipts(Context& c) {
                                       {"id_cupom", whole(720006)},
                                       {"id_nota_fiscal", whole(720006)}});
   }
+
+  // What the NF-e text reads of the items, so these documents also convert like any other.
+  c.db.execute("update tavro_nfe.item_nota set ncm = nvl(ncm, '02013000'), cfop = nvl(cfop, 5101), "
+               "tag_icms = nvl(tag_icms, '041'), cst_pis = nvl(cst_pis, '08'), cst_cofins = nvl(cst_cofins, '08'), "
+               "unidade_medida = nvl(unidade_medida, unidade_comercial), quantidade = nvl(quantidade, quantidade_comercial), "
+               "valor_unitario = nvl(valor_unitario, valor_unitario_comercial) "
+               "where id_nota_fiscal between 720001 and 720006");
 
   // The boxes of the composite product's order came from the slaughter lot.
   c.insert("tavro_ven.item_pedido_lote", {{"id_item_pedido_lote", whole(720401)},

@@ -28,10 +28,12 @@ std::string texto(Context& c, const std::string& sql) {
 }
 }  // namespace
 
-void cteTx2(Context& c) {
+// The CT-e of the first company of `mensageiro` ("= 'M'" or "<> 'M'"), ids from b + 1, numbers
+// from n + 1.
+void ctesTx2(Context& c, const std::string& mensageiro, int64_t b, int64_t n0) {
   auto cur = c.db.query(
       "select p.codigo_empresa, e.cgc, e.uf, e.id_cidade from tavro_nfe.parametros p, tavro_fis.empresa e "
-      "where e.codigo_empresa = p.codigo_empresa and p.mensageiro = 'M' order by p.codigo_empresa");
+      "where e.codigo_empresa = p.codigo_empresa and p.mensageiro " + mensageiro + " order by p.codigo_empresa");
   if (!cur->next()) return;
   const int64_t empresa = cur->value(0).asInt();
   const std::string cnpjEmpresa = cur->value(1).asText();
@@ -82,9 +84,12 @@ void cteTx2(Context& c) {
                                           {"tipo_mail", txt("FA")},
                                           {"email", txt("faturamento" + std::to_string(n) + "@cliente.com.br")}});
   }
-  c.db.execute("update tavro_nfe.parametros set nome_resp_tecnico = 'Equipe Fiscal Tavro', "
-               "cnpj_resp_tecnico = nvl(cnpj_resp_tecnico, '" + cnpjEmpresa + "') where codigo_empresa = " +
-               std::to_string(empresa));
+  // The technical contact only for the document server's company: the components company's
+  // NF-e texts stay as they were.
+  if (mensageiro == "= 'M'")
+    c.db.execute("update tavro_nfe.parametros set nome_resp_tecnico = 'Equipe Fiscal Tavro', "
+                 "cnpj_resp_tecnico = nvl(cnpj_resp_tecnico, '" + cnpj + "') where codigo_empresa = " +
+                 std::to_string(empresa));
 
   const std::string cfop = texto(c, "select min(codigo_natureza_operacao) from tavro_mat.natureza_operacao "
                                     "where tavro.so_numero(codigo_natureza_operacao) = '5353'");
@@ -104,7 +109,7 @@ void cteTx2(Context& c) {
   mat.reset();
   for (std::size_t i = 0; i < materiais.size(); ++i)
     c.insert("tavro_fis.cte_componente_transporte",
-             {{"id_cte_componente_transporte", whole(int64_t(83101 + i))}, {"sequencial_material", whole(materiais[i])}});
+             {{"id_cte_componente_transporte", whole(int64_t(b + 1 + i))}, {"sequencial_material", whole(materiais[i])}});
 
   struct Cte {
     int64_t id, numero;
@@ -112,13 +117,13 @@ void cteTx2(Context& c) {
     const char *versao, *cst, *situacao;
   };
   const Cte ctes[] = {
-      {83101, 3301, 0, 0, 0, "4.00", "00", "D"},  // normal
-      {83102, 3302, 0, 0, 1, "3.00", "20", "D"},  // normal of layout 3.00
-      {83103, 3303, 0, 0, 4, "2.00", "60", "D"},  // oldest layout
-      {83104, 3304, 1, 0, 2, "4.00", "00", "D"},  // complement of two CT-e
-      {83105, 3305, 3, 0, 2, "4.00", "00", "D"},  // substitute of 83101, another taker
-      {83106, 3306, 2, 0, 3, "3.00", "40", "D"},  // annulment
-      {83107, 3307, 0, 4, 3, "4.00", "00", "D"},  // linked to a multimodal one
+      {b + 1, n0 + 1, 0, 0, 0, "4.00", "00", "D"},  // normal
+      {b + 2, n0 + 2, 0, 0, 1, "3.00", "20", "D"},  // normal of layout 3.00
+      {b + 3, n0 + 3, 0, 0, 4, "2.00", "60", "D"},  // oldest layout
+      {b + 4, n0 + 4, 1, 0, 2, "4.00", "00", "D"},  // complement of two CT-e
+      {b + 5, n0 + 5, 3, 0, 2, "4.00", "00", "D"},  // substitute of (b + 1), another taker
+      {b + 6, n0 + 6, 2, 0, 3, "3.00", "40", "D"},  // annulment
+      {b + 7, n0 + 7, 0, 4, 3, "4.00", "00", "D"},  // linked to a multimodal one
   };
   const double emissao = c.today + 10.0 / 24;
   for (const Cte& t : ctes) {
@@ -169,18 +174,18 @@ void cteTx2(Context& c) {
   c.db.execute("update tavro_fis.cte set retirada_diferente = 1, retirada_cnpj = '" + c.newCnpj() +
                "', retirada_nome = 'Entreposto Pantanal', retirada_endereco = 'Rodovia BR-163', retirada_numero = 'KM 12', "
                "retirada_bairro = 'Zona Rural', retirada_id_cidade = id_cidade_inicio, mrodo_lotacao = 1, "
-               "registro_ciot = '123456789012', mrodo_data_previsao_entrega = data_emissao + 2 where id_cte = 83103");
+               "registro_ciot = '123456789012', mrodo_data_previsao_entrega = data_emissao + 2 where id_cte = " + std::to_string(b + 3));
   // The complement's complemented key (layout 4.00), the substitute's references, the annulment's.
-  const std::string chave1 = texto(c, "select chave_acesso_cte from tavro_fis.v_cte where id_cte = 83101");
-  const std::string chave2 = texto(c, "select chave_acesso_cte from tavro_fis.v_cte where id_cte = 83102");
-  c.db.execute("update tavro_fis.cte set chave_acesso_complemento = '" + chave1 + "' where id_cte = 83104");
-  c.db.execute("update tavro_fis.cte set id_cte_substituido = 83101, ctesub_ch_acesso_cte_original = '" + chave1 +
+  const std::string chave1 = texto(c, "select chave_acesso_cte from tavro_fis.v_cte where id_cte = " + std::to_string(b + 1));
+  const std::string chave2 = texto(c, "select chave_acesso_cte from tavro_fis.v_cte where id_cte = " + std::to_string(b + 2));
+  c.db.execute("update tavro_fis.cte set chave_acesso_complemento = '" + chave1 + "' where id_cte = " + std::to_string(b + 4));
+  c.db.execute("update tavro_fis.cte set id_cte_substituido = " + std::to_string(b + 1) + ", ctesub_ch_acesso_cte_original = '" + chave1 +
                "', ctesub_tomador_icms = 1, ctesub_chv_nfe_emitido_tomador = 1, ctesub_chave_nfe = '" +
                texto(c, "select min(chave_acesso) from tavro_nfe.nota_fiscal where chave_acesso is not null") +
-               "' where id_cte = 83105");
+               "' where id_cte = " + std::to_string(b + 5));
   c.db.execute("update tavro_fis.cte set cteanu_ch_acesso_anulada = '" + chave2 +
-               "', cteanu_data_declara_nao_icms = data_emissao - 1 where id_cte = 83106");
-  c.db.execute("update tavro_fis.cte set icms_simples_nacional = 0 where id_cte between 83101 and 83107");
+               "', cteanu_data_declara_nao_icms = data_emissao - 1 where id_cte = " + std::to_string(b + 6));
+  c.db.execute("update tavro_fis.cte set icms_simples_nacional = 0 where id_cte between " + std::to_string(b + 1) + " and " + std::to_string(b + 7));
 
   // Documents of the normal CT-e: an NF-e, a paper invoice, other documents (99 and 10).
   auto documento = [&](int64_t cte, int modelo, int64_t numero, bool retirada) {
@@ -208,20 +213,20 @@ void cteTx2(Context& c) {
                                          {"retirada_bairro", retirada ? txt("Zona Rural") : nada()},
                                          {"retirada_id_cidade", retirada ? cidadeEmpresa : nada()}});
   };
-  for (int64_t cte : {83101, 83102, 83105, 83107}) documento(cte, 55, 77001, false);
-  documento(83101, 1, 5501, false);
-  documento(83101, 99, 9901, false);
-  documento(83101, 10, 1001, false);
-  documento(83103, 1, 5502, true);
-  documento(83106, 55, 77002, false);  // an annulment carries no documents
+  for (int64_t cte : {(b + 1), (b + 2), (b + 5), (b + 7)}) documento(cte, 55, 77001, false);
+  documento((b + 1), 1, 5501, false);
+  documento((b + 1), 99, 9901, false);
+  documento((b + 1), 10, 1001, false);
+  documento((b + 3), 1, 5502, true);
+  documento((b + 6), 55, 77002, false);  // an annulment carries no documents
 
   // Components and cargo of every CT-e but the complement.
-  for (int64_t cte : {83101, 83102, 83103, 83104, 83105, 83107}) {
+  for (int64_t cte : {(b + 1), (b + 2), (b + 3), (b + 4), (b + 5), (b + 7)}) {
     for (std::size_t i = 0; i < materiais.size(); ++i)
       c.insert("tavro_fis.cte_servico_componente",
                {{"id_cte_servico_componente", proximo(c, "tavro_fis.sq_cte_servico_componente")},
                 {"id_cte", whole(cte)},
-                {"id_cte_componente_transporte", whole(int64_t(83101 + i))},
+                {"id_cte_componente_transporte", whole(int64_t(b + 1 + i))},
                 {"valor", num(i == 0 ? 4000.00 : 500.00)}});
     c.insert("tavro_fis.cte_carga", {{"id_cte_carga", proximo(c, "tavro_fis.sq_cte_carga")},
                                      {"id_cte", whole(cte)},
@@ -230,24 +235,24 @@ void cteTx2(Context& c) {
                                      {"quantidade", num(24500.5)}});
   }
   c.insert("tavro_fis.cte_carga", {{"id_cte_carga", proximo(c, "tavro_fis.sq_cte_carga")},
-                                   {"id_cte", whole(83101)},
+                                   {"id_cte", whole((b + 1))},
                                    {"codigo_unidade", txt("07")},
                                    {"tipo_medida", txt("CAIXAS")},
                                    {"quantidade", num(850)}});
 
   // Insurance and toll vouchers of the oldest layout.
-  c.insert("tavro_fis.seguradora", {{"id_seguradora", whole(83101)}, {"nome", txt("Seguradora Rodoviária S.A.")}});
-  for (int64_t cte : {83101, 83103})
+  c.insert("tavro_fis.seguradora", {{"id_seguradora", whole((b + 1))}, {"nome", txt("Seguradora Rodoviária S.A.")}});
+  for (int64_t cte : {(b + 1), (b + 3)})
     c.insert("tavro_fis.cte_seguro", {{"id_cte_seguro", proximo(c, "tavro_fis.sq_cte_seguro")},
                                       {"id_cte", whole(cte)},
                                       {"responsavel_seguro", whole(4)},
-                                      {"id_seguradora", whole(83101)},
+                                      {"id_seguradora", whole((b + 1))},
                                       {"numero_apolice", txt("AP-778812")},
                                       {"numero_averbacao", txt("0651310260000001")},
                                       {"valor_carga", num(98000.00)}});
   for (int v = 0; v < 2; ++v)
     c.insert("tavro_fis.cte_vale_pedagio", {{"id_cte_vale_pedagio", proximo(c, "tavro_fis.sq_cte_vale_pedagio")},
-                                            {"id_cte", whole(v == 0 ? 83103 : 83101)},
+                                            {"id_cte", whole(v == 0 ? (b + 3) : (b + 1))},
                                             {"cnpj_fornecedor", txt("04.088.208/0001-65")},
                                             {"numero_compra", txt("VP-" + std::to_string(4401 + v))},
                                             {"cnpj_pagador", txt(cnpjEmpresa)}});
@@ -259,17 +264,17 @@ void cteTx2(Context& c) {
     int capacidade;
   };
   const Veiculo veiculos[] = {
-      {83101, "HTK1A23", "03", "P", nullptr, nullptr, 0},
-      {83101, "QAB4C56", "00", "T", "F", "ISENTO", 27000},
-      {83101, "QAB4C57", "00", "P", nullptr, nullptr, 27000},
-      {83101, "HTK1A24", "02", "P", nullptr, nullptr, 0},
-      {83101, "QAB4C58", "00", "P", nullptr, nullptr, 25000},
-      {83102, "HTK2B11", "03", "P", nullptr, nullptr, 0},
-      {83102, "QAC1D22", "00", "P", nullptr, nullptr, 30000},
-      {83103, "HTK3C33", "03", "P", nullptr, nullptr, 0},
-      {83103, "QAD2E44", "00", "T", "J", "28.123.456-7", 30000},
-      {83105, "HTK1A23", "03", "P", nullptr, nullptr, 0},
-      {83107, "HTK1A23", "03", "P", nullptr, nullptr, 0},
+      {(b + 1), "HTK1A23", "03", "P", nullptr, nullptr, 0},
+      {(b + 1), "QAB4C56", "00", "T", "F", "ISENTO", 27000},
+      {(b + 1), "QAB4C57", "00", "P", nullptr, nullptr, 27000},
+      {(b + 1), "HTK1A24", "02", "P", nullptr, nullptr, 0},
+      {(b + 1), "QAB4C58", "00", "P", nullptr, nullptr, 25000},
+      {(b + 2), "HTK2B11", "03", "P", nullptr, nullptr, 0},
+      {(b + 2), "QAC1D22", "00", "P", nullptr, nullptr, 30000},
+      {(b + 3), "HTK3C33", "03", "P", nullptr, nullptr, 0},
+      {(b + 3), "QAD2E44", "00", "T", "J", "28.123.456-7", 30000},
+      {(b + 5), "HTK1A23", "03", "P", nullptr, nullptr, 0},
+      {(b + 7), "HTK1A23", "03", "P", nullptr, nullptr, 0},
   };
   for (const Veiculo& v : veiculos) {
     const bool terceiro = std::string(v.propriedade) == "T";
@@ -299,10 +304,10 @@ void cteTx2(Context& c) {
                                          {"nome", txt(nome)},
                                          {"cpf", txt(cpf)}});
   };
-  motorista(83101, "João Batista Moreira", "012.345.678-90");
-  motorista(83101, "Pedro Alves Cunha", "98765432100");
-  motorista(83102, "João Batista Moreira", "012.345.678-90");
-  motorista(83103, "Pedro Alves Cunha", "98765432100");
+  motorista((b + 1), "João Batista Moreira", "012.345.678-90");
+  motorista((b + 1), "Pedro Alves Cunha", "98765432100");
+  motorista((b + 2), "João Batista Moreira", "012.345.678-90");
+  motorista((b + 3), "Pedro Alves Cunha", "98765432100");
 
   // Previous documents of two issuers (the second's key names another CNPJ), and the
   // multimodal CT-e's keys.
@@ -314,23 +319,25 @@ void cteTx2(Context& c) {
               {"chave_acesso", txt("502601" + cnpj + "57001" + std::string(9 - std::to_string(n).size(), '0') +
                                    std::to_string(n) + "1" + "00000000" + "0")}});
   };
-  anterior(83101, cnpj, 3101);
-  anterior(83101, outroEmissor, 3102);
-  anterior(83101, cnpj, 3103);
-  anterior(83107, outroEmissor, 3104);
+  anterior((b + 1), cnpj, 3101);
+  anterior((b + 1), outroEmissor, 3102);
+  anterior((b + 1), cnpj, 3103);
+  anterior((b + 7), outroEmissor, 3104);
 
   // The complemented CT-e, two, with the components each complements.
   for (int k = 0; k < 2; ++k) {
     const Value complemento = proximo(c, "tavro_fis.sq_cte_complemento");
     c.insert("tavro_fis.cte_complemento",
-             {{"id_cte_complemento", complemento}, {"id_cte", whole(83104)}, {"chave_acesso", txt(k == 0 ? chave1 : chave2)}});
+             {{"id_cte_complemento", complemento}, {"id_cte", whole((b + 4))}, {"chave_acesso", txt(k == 0 ? chave1 : chave2)}});
     for (std::size_t i = 0; i < materiais.size(); ++i)
       c.insert("tavro_fis.cte_complemento_componente",
                {{"id_cte_complemento_componente", proximo(c, "tavro_fis.sq_cte_complemento_componente")},
                 {"id_cte_complemento", complemento},
-                {"id_cte_componente_transporte", whole(int64_t(83101 + i))},
+                {"id_cte_componente_transporte", whole(int64_t(b + 1 + i))},
                 {"valor", num(k == 0 ? 150.00 : 75.50)}});
   }
 }
+
+void cteTx2(Context& c) { ctesTx2(c, "= 'M'", 83100, 3300); }
 
 }  // namespace suite::database::demo

@@ -191,6 +191,8 @@ void deliveryReceipts(Context& c);       // DemoComprovanteEntrega.cpp
 void couponSat(Context& c);              // DemoCupomSAT.cpp
 void shippedBoxTransfer(Context& c);     // DemoTransferenciaExpedicao.cpp
 void fillTransferMaster(sqlengine::Connection& connection, const std::string& link);
+void nativeShippingList(Context& c);     // DemoRomaneioNativo.cpp
+void cteNativo(Context& c);              // DemoCteNativo.cpp
 }
 
 void fillMasterDemo(sqlengine::Connection& connection, const std::string& link) { demo::fillTransferMaster(connection, link); }
@@ -285,6 +287,8 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::deliveryReceipts(c);
     demo::couponSat(c);
     demo::shippedBoxTransfer(c);
+    demo::nativeShippingList(c);
+    demo::cteNativo(c);
     // Last: its supplier, CT-e and occurrences move no id or count the areas above read.
     demo::freightLetters(c);
     if (own) connection.commit();

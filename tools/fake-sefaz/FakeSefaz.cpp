@@ -15,6 +15,7 @@
 #include "platform/vendor/Assinatura.h"
 #include "platform/vendor/Certificado.h"
 #include "EsquemaFake.h"
+#include "FakeSefazCTe.h"
 
 namespace fakesefaz {
 
@@ -113,6 +114,7 @@ struct Autoridade::Interno {
   long long protocolo = 135000000000000;
   std::string dataEvento;
   long long recibo = 351000000000000;
+  ServicoCTe cte;
 
   std::string proximo(const std::string& servico, const std::string& padrao) {
     auto& q = roteiro[servico];
@@ -321,7 +323,11 @@ Autoridade::Autoridade(const Pki& pki) : d_(std::make_unique<Interno>()) {
   Interno* d = d_.get();
   d->servidor->Post(R"(/ws/(\w+))", [this, d](const httplib::Request& req, httplib::Response& res) {
     const std::string servico = req.matches[1];
-    const auto met = metodos().find(servico);
+    // The CT-e services share the checks; their namespace, data element and answers are theirs.
+    const bool ehCTe = MetodosCTe().count(servico) > 0;
+    const auto& tabela = ehCTe ? MetodosCTe() : metodos();
+    const std::string base = ehCTe ? kWsdlCTe : kWsdl;
+    const auto met = tabela.find(servico);
     Chamada ch{servico, {}, {}, {}};
     if (req.has_param("autorizador")) ch.autorizador = req.get_param_value("autorizador");
     const std::string tipo = req.get_header_value("Content-Type");
@@ -332,12 +338,12 @@ Autoridade::Autoridade(const Pki& pki) : d_(std::make_unique<Interno>()) {
       std::lock_guard<std::mutex> g(d->m);
       d->chamadas.push_back(ch);
     };
-    if (met == metodos().end()) {
+    if (met == tabela.end()) {
       res.status = 404;
       registra("404");
       return;
     }
-    if (tipo.rfind("application/soap+xml", 0) != 0 || ch.acao != kWsdl + servico + "/" + met->second) {
+    if (tipo.rfind("application/soap+xml", 0) != 0 || ch.acao != base + servico + "/" + met->second) {
       res.status = 500;
       res.set_content(falha("Content-Type ou action SOAP 1.2 incorretos"), "application/soap+xml; charset=utf-8");
       registra("ACAO");
@@ -352,12 +358,14 @@ Autoridade::Autoridade(const Pki& pki) : d_(std::make_unique<Interno>()) {
       const std::string xmlns = dois == std::string::npos ? "xmlns" : "xmlns:" + nome.substr(0, dois);
       if (local(raiz) == "Envelope" &&
           std::string(raiz.attribute(xmlns.c_str()).value()) == "http://www.w3.org/2003/05/soap-envelope") {
-        dados = filhoLocal(filhoLocal(raiz, "Body"), "nfeDadosMsg");
-        if (std::string(dados.attribute("xmlns").value()) != kWsdl + servico) dados = {};
+        dados = filhoLocal(filhoLocal(raiz, "Body"), ehCTe ? "cteDadosMsg" : "nfeDadosMsg");
+        if (std::string(dados.attribute("xmlns").value()) != base + servico) dados = {};
       }
     }
     pugi::xml_node msg = dados.first_child();
     while (msg && msg.type() != pugi::node_element) msg = msg.next_sibling();
+    // The CT-e reception carries its document as text (gzip + Base64).
+    if (ehCTe && servico == "CTeRecepcaoSincV4" && !dados.text().empty()) msg = dados;
     if (!msg) {
       res.status = 500;
       res.set_content(falha("Envelope SOAP 1.2 invalido"), "application/soap+xml; charset=utf-8");
@@ -383,6 +391,17 @@ Autoridade::Autoridade(const Pki& pki) : d_(std::make_unique<Interno>()) {
     if (script == "MALFORMADA") {
       res.set_content("<soap:Envelope><quebrado", "application/soap+xml; charset=utf-8");
       registra(script);
+      return;
+    }
+    if (ehCTe) {
+      {
+        std::lock_guard<std::mutex> g(d->m);
+        auto proximo = [d](const std::string& sv, const std::string& padrao) { return d->proximo(sv, padrao); };
+        corpo = d->cte.Responder(servico, dados, cnpjTls, proximo, codigo, ch.corpo, ch.esquema);
+      }
+      if (!script.empty()) codigo = script;
+      res.set_content(EnvelopeCTe(servico, corpo), "application/soap+xml; charset=utf-8");
+      registra(codigo);
       return;
     }
     const std::string nome = local(msg);
@@ -451,6 +470,13 @@ QString Autoridade::Configuracao(const QString& dirEnvio, const QString& dirDest
                   .arg(demoraMs_ / 2);
   if (!cadeiaEmail.isEmpty()) s += QStringLiteral("CadeiaCertificadosEmail=%1\n").arg(cadeiaEmail);
   s += QStringLiteral("\n[Servidores]\n");
+  for (const auto& [servico, metodo] : MetodosCTe()) {
+    s += QStringLiteral("*.2.%1=%2\n").arg(QString::fromStdString(servico), QString::fromStdString(Url(servico)));
+    for (const char* svc : {"SVCRS", "SVCSP"})
+      s += QStringLiteral("%1.2.%2=%3?autorizador=%1\n")
+               .arg(QLatin1String(svc), QString::fromStdString(servico), QString::fromStdString(Url(servico)));
+  }
+  s += QStringLiteral("*.2.CTeQRCode=https://127.0.0.1:%1/cte/qrcode\n").arg(d_->porta);
   for (const auto& [servico, metodo] : metodos()) {
     s += QStringLiteral("*.2.%1=%2\n").arg(QString::fromStdString(servico), QString::fromStdString(Url(servico)));
     // The contingency services answer here too, telling which one was reached.

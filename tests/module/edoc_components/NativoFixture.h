@@ -1,6 +1,6 @@
 #pragma once
 // The in-process manager's tests: the demo database with the components company (2) in SP,
-// its certificate, the fake authority, nfeConfig.ini, scripted boxes, a temporary folder and
+// its certificate, the fake authority, nfeConfig.ini and cteConfig.ini, scripted boxes, a temporary folder and
 // the entry that opens the manager as e&Doc does.
 #include <QCoreApplication>
 #include <QDir>
@@ -18,7 +18,11 @@
 #include "FakeSefaz.h"
 #include "module/edoc_control/U_ConfiguracaoComponentes.h"
 #include "module/edoc_components/U_eDoc_Nativo.h"
+#include "module/entry/Exports.h"
 #include "module/entry/test_entry_support.h"
+#include "module/incoming_invoices/U_NotasEntrada.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/StdCtrls.h"
 #include "platform/report/Printers.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/testing/BoxScript.h"
@@ -82,14 +86,17 @@ protected:
          ", '3525011234567800019555001000004711100047110', 'Cliente Demonstração', sysdate, 1234.5, '" + situacao +
          "', 1, 'ANA', 'A')");
   }
-  // nfeConfig.ini for the fake authority in environment `ambiente`, with extra lines.
+  // nfeConfig.ini and cteConfig.ini for the fake authority in environment `ambiente`, with extra lines.
   void Configuracao(int ambiente, const QString& extra = {}) {
     QString s = sefaz->Configuracao(QDir(pasta.path()).filePath("envio"), QDir(pasta.path()).filePath("xml"), cadeiaEmail);
     if (ambiente == 1) s.replace("Ambiente=2", "Ambiente=1").replace("*.2.", "*.1.");
-    QFile ini(QDir(pasta.path()).filePath("nfeConfig.ini"));
-    ini.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    ini.write((s + extra).toUtf8());
-    ini.close();
+    // The CT-e component reads its own file, pointed at the same server.
+    for (const char* nome : {"nfeConfig.ini", "cteConfig.ini"}) {
+      QFile ini(QDir(pasta.path()).filePath(nome));
+      ini.open(QIODevice::WriteOnly | QIODevice::Truncate);
+      ini.write((s + extra).toUtf8());
+      ini.close();
+    }
     DefinirPastaConfiguracaoComponentes(pasta.path());
   }
   // e&Doc from the invoice browse's entry: the factory for company 2 and gerenciarNFe.
@@ -103,6 +110,23 @@ protected:
     const TNFe r = g->gerenciarNFe(id);
     QCoreApplication::processEvents();  // the closed form frees itself
     return r;
+  }
+  // Events (cancellations) the fake authority received.
+  int Eventos() const {
+    int n = 0;
+    for (const auto& ch : sefaz->Chamadas()) n += ch.servico == "NFeRecepcaoEvento4";
+    return n;
+  }
+  // The incoming-invoice browse as the host opens it, searched over the components company.
+  static TF_NotasEntrada& Navegacao() {
+    Ex_F_NotasEntrada(nullptr, false);
+    TF_NotasEntrada& b = *F_NotasEntrada;
+    ui::testing::showForm(b);
+    b.Combo_Empresa->SetKeyValue(2);
+    b.AdrockDateTimeEdit1->SetText("01/01/2000");
+    b.AdrockDateTimeEdit2->SetText("31/12/2099");
+    ui::testing::pressKey(b, Qt::Key_F9);
+    return b;
   }
   static void Png(TForm& f, const char* nome) {
     EXPECT_FALSE(ui::testing::picture(f, nome).isNull());

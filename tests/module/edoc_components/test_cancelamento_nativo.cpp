@@ -52,11 +52,6 @@ protected:
       return mrOk;
     });
   }
-  int Eventos() const {
-    int n = 0;
-    for (const auto& ch : sefaz->Chamadas()) n += ch.servico == "NFeRecepcaoEvento4";
-    return n;
-  }
 };
 
 TEST_F(CancelamentoNativoTest, FromTheBrowseTheEventIsRegisteredAndTheDocumentCancelled) {
@@ -91,6 +86,77 @@ TEST_F(CancelamentoNativoTest, FromTheBrowseTheEventIsRegisteredAndTheDocumentCa
       EXPECT_NE(ch.corpo.find("<Signature"), std::string::npos);
     }
   EXPECT_TRUE(evento);
+}
+
+// The whole road from the browse: the own-issued entry's row, e&Doc, "Cancela", "Sim", a
+// justification of 15 characters; the event valid against the published schema gets 135; the
+// row is C with the component's procEventoNFe, protocol and date; back on the browse's same row.
+TEST_F(CancelamentoNativoTest, FromTheIncomingInvoiceBrowseTheOwnEntrysNFeIsCancelled) {
+  const int id = IdDe("Cancela Entrada Propria Ltda");
+  ASSERT_GT(id, 0);
+  const int entrada =
+      int(Scalar("select min(sequencial_nota_entrada) from tavro_mat.nota_entrada where id_nota_fiscal = " + std::to_string(id))
+              .asInt());
+  ASSERT_GT(entrada, 0);
+  const QString chave = QString::fromStdString(
+      Scalar("select chave_acesso from tavro_nfe.nota_fiscal where id_nota_fiscal = " + std::to_string(id)).asText());
+  const QString quinze = QStringLiteral("Erro de digitac");
+  ASSERT_EQ(quinze.size(), 15);
+
+  TF_NotasEntrada& b = Navegacao();
+  ASSERT_TRUE(b.qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", entrada)) << "the browse lists the own entry";
+
+  bool aberto = false;
+  QStringList verdes;
+  ModalScript::push("F_eDoc_Nativo", [&](TForm& form) {
+    auto& f = static_cast<TF_eDoc_Nativo&>(form);
+    aberto = true;
+    EXPECT_FALSE(f.GroupCancelamento->Visible());
+    ui.expectBox("Deseja realmente Cancelar esta(s) NFe(s)?", mrYes);
+    ModalScript::push("F_eDocNFeCancelamento", [&](TForm& d) {
+      auto& c = static_cast<TF_eDocNFeCancelamento&>(d);
+      ui::testing::typeInto(*c.MemoJustificativaCancelamento, quinze);
+      ui::testing::click(*c.B_Sair);
+      return mrOk;
+    });
+    ui::testing::click(*f.btnCancela);
+    EXPECT_TRUE(f.GroupCancelamento->Visible());
+    for (int i = 0; i < f.RichProgresso->Lines()->Count(); ++i)
+      if (f.RichProgresso->LineColor(i) == clGreen && !f.RichProgresso->Lines()->Strings(i).isEmpty())
+        verdes << f.RichProgresso->Lines()->Strings(i);
+    EXPECT_EQ(f.Q_NFe->FieldByName("SITUACAO")->AsString(), "C");
+    Png(f, "nativo_cancelamento_navegacao");
+    return mrOk;
+  });
+  ui::testing::click(*b.BtneDoc);
+  ASSERT_TRUE(aberto);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(verdes.isEmpty()) << "the authority's description in green";
+
+  bool evento = false;
+  for (const auto& ch : sefaz->Chamadas())
+    if (ch.servico == "NFeRecepcaoEvento4") {
+      evento = true;
+      EXPECT_EQ(ch.esquema, "") << "valid against the published event schema: " << ch.esquema;
+      EXPECT_EQ(ch.resposta, "135");
+      EXPECT_NE(ch.corpo.find("<xJust>" + quinze.toStdString() + "</xJust>"), std::string::npos);
+    }
+  EXPECT_TRUE(evento);
+  EXPECT_EQ(Situacao(id), "C");
+  QFile caneve(QDir(pasta.path()).filePath("xml/" + chave + "-caneve.xml"));
+  ASSERT_TRUE(caneve.open(QIODevice::ReadOnly)) << "the component keeps the event";
+  const std::string n = std::to_string(id);
+  EXPECT_EQ(Scalar("select xml_cancelamento from tavro_nfe.nota_fiscal where id_nota_fiscal = " + n).asText(),
+            caneve.readAll().toStdString());
+  EXPECT_EQ(Scalar("select count(*) from tavro_nfe.nota_fiscal where id_nota_fiscal = " + n +
+                   " and numero_protocolo_cancelamento is not null and data_cancelamento is not null")
+                .asInt(),
+            1);
+  // Back in the browse: the same row, its NF-e cancelled.
+  EXPECT_EQ(b.Q_Nota_Entrada->FieldByName("SEQUENCIAL_NOTA_ENTRADA")->AsInteger(), entrada);
+  EXPECT_EQ(b.Q_Nota_Entrada->FieldByName("SITUACAO_NFE")->AsString(), "C");
+  delete F_NotasEntrada;
+  F_NotasEntrada = nullptr;
 }
 
 TEST_F(CancelamentoNativoTest, ADialogClosedWithoutConfirmingChangesNothing) {
@@ -234,6 +300,28 @@ TEST_F(CancelamentoNativoTest, TheVoidingButtonOpensTheDialogAndStoresOn102) {
       EXPECT_EQ(ch.esquema, "") << ch.esquema;
     }
   }
+  // The MDF-e and CT-e tabs give their boxes and open no dialog.
+  auto inutilizacoes = [&] {
+    int n = 0;
+    for (const auto& ch : sefaz->Chamadas()) n += ch.servico == "NFeInutilizacao4";
+    return n;
+  };
+  const int chamadas = inutilizacoes();
+  Gerencia(id, [&](TF_eDoc_Nativo& f) {
+    f.TabSheetMDFe->SetTabVisible(true);
+    f.PageControl1->SetActivePage(f.TabSheetMDFe);
+    ui.expectBox("Falta Desenvolver!", mrOk);
+    ui::testing::click(*f.btnInutiliza);
+    f.TabSheetCTe->SetTabVisible(true);
+    f.PageControl1->SetActivePage(f.TabSheetCTe);
+    ui.expectBox(QRegularExpression("^A partir de 24/04/2023 para ambientes de homologação e 26/06/2023 para ambientes de "
+                                    "produção o serviço de Inutilização de CT-e será desativado pela SEFAZ conforme Norma "
+                                    "Técnica 2023\\.001$"),
+                 mrOk);
+    ui::testing::click(*f.btnInutiliza);
+  });
+  EXPECT_EQ(ui.script().pendingCount(), 0);
+  EXPECT_EQ(inutilizacoes(), chamadas);
 }
 
 // A company that prints its invoices: "Integral" cancels one in A and refuses one in D.

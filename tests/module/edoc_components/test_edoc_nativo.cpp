@@ -321,6 +321,10 @@ protected:
       const int id = 9200 + i;
       Nota(id, i % 3 == 0 ? "A" : "D", 5000 + i);
       Exec("update tavro_nfe.nota_fiscal set sequencial_romaneio = 77 where id_nota_fiscal = " + std::to_string(id));
+      // The list holds its exit invoices.
+      Exec("insert into tavro_mat.nota_saida (sequencial_nota_saida, codigo_empresa, nota_saida, sequencial_romaneio, "
+           "id_nota_fiscal) values (" + std::to_string(990000 + id) + ", 2, " + std::to_string(5000 + i) + ", 77, " +
+           std::to_string(id) + ")");
     }
     // Two documents of one number: each is its own row.
     Exec("update tavro_nfe.nota_fiscal set numero_documento = 5001 where id_nota_fiscal = 9202");
@@ -397,18 +401,14 @@ TEST_F(SelecaoTest, AFilteredGridMarksOnlyItsRowsAndInvertingTwiceGivesItBack) {
 }
 
 TEST_F(SelecaoTest, PendingSlipsCellIsRedWithItsImageOnlyAboveZero) {
-  // Four slip titles of the invoice's exit invoice, one of them with its slip stored.
-  Exec("insert into tavro_fin.especie_cobranca (id_especie_cobranca, descricao, tipo) values (88002, 'Boleto', 'CO')");
-  Exec("insert into tavro_mat.nota_saida (sequencial_nota_saida, codigo_empresa, nota_saida, id_nota_fiscal) "
-       "values (88001, 2, 5001, 9201)");
-  for (int p = 1; p <= 4; ++p) {
-    const std::string t = std::to_string(88010 + p);
+  // Three slip titles of 9201's exit invoice without a stored slip.
+  for (int p = 1; p <= 3; ++p) {
     Exec("insert into tavro_fin.titulo_receber (sequencial_titulo_receber, codigo_empresa, numero_titulo, valor, "
-         "data_vencimento, id_especie_cobranca) values (" + t + ", 2, '5001/" + std::to_string(p) + "', 100, sysdate + 10, 88002)");
-    Exec("insert into tavro_fin.relacionamento_titulo_receber (sequencial_titulo_receber, sequencial_nota_saida) values (" + t +
-         ", 88001)");
+         "id_especie_cobranca) values (" + std::to_string(7000 + p) + ", 2, '9201/" + std::to_string(p) + "', 100, "
+         "(select min(id_especie_cobranca) from tavro_fin.especie_cobranca where tipo = 'CO'))");
+    Exec("insert into tavro_fin.relacionamento_titulo_receber (sequencial_titulo_receber, sequencial_nota_saida) values (" +
+         std::to_string(7000 + p) + ", 999201)");
   }
-  Exec("insert into tavro_fin.titulo_receber_boleto (id_titulo_receber_boleto, sequencial_titulo_receber) values (88020, 88014)");
   f->Q_Romaneio->Close();
   f->Q_Romaneio->Open();
   TColumn* col = f->DBTVRomaneio->Columns()->ByFieldName("QUANTIDADE_BOLETOS_PENDENTES");
@@ -621,7 +621,7 @@ TEST_F(NativoTest, DemoShippingListOpensWithItsSelectionAndPendingSlips) {
     int marcadas = 0, pendentes = 0;
     for (f.Q_Romaneio->First(); !f.Q_Romaneio->Eof(); f.Q_Romaneio->Next()) {
       marcadas += f.Q_Romaneio->FieldByName("SEL")->AsInteger();
-      pendentes += f.Q_Romaneio->FieldByName("BOLETOS_PENDENTES")->AsInteger();
+      pendentes += f.Q_Romaneio->FieldByName("QUANTIDADE_BOLETOS_PENDENTES")->AsInteger();
     }
     EXPECT_EQ(f.Q_Romaneio->RecordCount(), 3);
     EXPECT_EQ(marcadas, 2) << "typing and processing come selected";
@@ -825,6 +825,8 @@ TEST_F(NativoTest, ShippingListRowsDriveTheTripAndManifestTabs) {
   for (int r : {2, 3}) Exec("insert into tavro.clausula_in (chave, numero) values (14, " + std::to_string(r) + ")");
   Exec("insert into tavro_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_documento, serie, numero_documento, "
        "situacao, forma_emissao, sequencial_romaneio, sequencial_nota) values (9301, 2, 1, '1', 9301, 'D', 1, 3, 990301)");
+  Exec("insert into tavro_mat.nota_saida (sequencial_nota_saida, codigo_empresa, nota_saida, sequencial_romaneio, "
+       "id_nota_fiscal) values (990301, 2, 9301, 3, 9301)");
   // The second list's CT-e is tied by the order's own CT-e, not by its order.
   Exec("insert into tavro_fis.cte_viagem_pedido (id_cte_viagem_pedido, id_cte_viagem, sequencial_nota_saida, id_cte) "
        "values (7102, 7002, 990301, 99051)");

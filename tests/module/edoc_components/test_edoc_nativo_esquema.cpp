@@ -97,14 +97,7 @@ protected:
     ASSERT_GT(entrada, 0) << "the cattle entry is an own-issued incoming invoice";
     chave = QString::fromStdString(Coluna(id, "chave_acesso"));
 
-    Ex_F_NotasEntrada(nullptr, false);
-    ASSERT_NE(F_NotasEntrada, nullptr);
-    TF_NotasEntrada& b = *F_NotasEntrada;
-    ui::testing::showForm(b);
-    b.Combo_Empresa->SetKeyValue(2);
-    b.AdrockDateTimeEdit1->SetText("01/01/2000");
-    b.AdrockDateTimeEdit2->SetText("31/12/2099");
-    ui::testing::pressKey(b, Qt::Key_F9);
+    TF_NotasEntrada& b = Navegacao();
     ASSERT_TRUE(b.qryGrid->Active());
     ASSERT_TRUE(b.qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", entrada)) << "the browse lists the cattle entry";
     EXPECT_EQ(b.qryGrid->FieldByName("ID_NOTA_FISCAL")->AsInteger(), id);

@@ -111,7 +111,14 @@ protected:
              std::string(situacao) + "', numero_documento = " + std::to_string(numero) +
              (romaneio ? ", sequencial_romaneio = " + std::to_string(romaneio) : std::string()) +
              " where id_nota_fiscal = " + std::to_string(id),
-         b);
+         b);    if (romaneio)
+      Exec("update tavro_mat.nota_saida set sequencial_romaneio = " + std::to_string(romaneio) + " where id_nota_fiscal = " +
+           std::to_string(id));
+  }
+  // The document leaves its shipping list: its NF-e and its exit invoice.
+  void ForaDoRomaneio(int id) {
+    Exec("update tavro_nfe.nota_fiscal set sequencial_romaneio = null where id_nota_fiscal = " + std::to_string(id));
+    Exec("update tavro_mat.nota_saida set sequencial_romaneio = null where id_nota_fiscal = " + std::to_string(id));
   }
   void Parametros(int pdf, int tarja) {
     Exec("update tavro_ven.parametros set imprime_documento_pdf = " + std::to_string(pdf) +
@@ -305,7 +312,7 @@ TEST_F(ImpressaoNativaTest, ShippingListPrintsDirectlyMergedAndTheCancelledStrip
   Limpa();
   Parametros(1, 0);
   situa(ids[1], "A", 7002, true);
-  Exec("update tavro_nfe.nota_fiscal set sequencial_romaneio = null where id_nota_fiscal = " + std::to_string(ids[2]));
+  ForaDoRomaneio(ids[2]);
   ui.expectBox("Documentos impressos na impressora padrão!", mrOk);
   abre([&](TF_eDoc_Nativo& f) { ui::testing::click(*f.btnImprime); });
   EXPECT_TRUE(impressos.empty());
@@ -319,7 +326,7 @@ TEST_F(ImpressaoNativaTest, ShippingListPrintsDirectlyMergedAndTheCancelledStrip
   Parametros(0, 1);
   situa(ids[2], "C", 7003, false);
   for (int i : {0, 1})
-    Exec("update tavro_nfe.nota_fiscal set sequencial_romaneio = null where id_nota_fiscal = " + std::to_string(ids[i]));
+    ForaDoRomaneio(ids[i]);
   ui.expectBox("Documentos impressos na impressora padrão!", mrOk);
   abre([&](TF_eDoc_Nativo& f) { ui::testing::click(*f.btnImprime); });
   EXPECT_EQ(ui.script().pendingCount(), 0);
@@ -529,7 +536,7 @@ TEST_F(ImpressaoNativaTest, CertificatesOpenTheDialogOncePerAuthorisedDocument) 
   std::vector<int> ids;
   for (; !notas.Eof(); notas.Next()) ids.push_back(notas.Fields()[0]->AsInteger());
   ASSERT_EQ(ids.size(), 3u);
-  Exec("update tavro_nfe.nota_fiscal set sequencial_romaneio = null where id_nota_fiscal = " + std::to_string(ids[2]));
+  ForaDoRomaneio(ids[2]);
   Documento(ids[0], "A", 7101, true, 2);
   Documento(ids[1], "D", 7102, false, 2);
   auto abre = [&](std::function<void(TF_eDoc_Nativo&)> passo) {

@@ -76,8 +76,25 @@ protected:
       passo(static_cast<TF_eDoc_Nativo&>(form));
       return mrOk;
     });
+    NaLista();
     CriarGerenciadorEdoc(0, 2)->gerenciarRomaneio();
     QCoreApplication::processEvents();
+  }
+  // The grid lists a list's exit invoices: each NF-e the test put on the list gets its exit
+  // invoice there (a new one when it has none), and the others' leave it.
+  void NaLista() {
+    const std::string r = std::to_string(kRomaneio);
+    Exec("update tavro_mat.nota_saida set sequencial_romaneio = null where sequencial_romaneio = " + r +
+         " and id_nota_fiscal not in (select id_nota_fiscal from tavro_nfe.nota_fiscal where sequencial_romaneio = " + r + ")");
+    Exec("update tavro_mat.nota_saida set sequencial_romaneio = " + r + " where id_nota_fiscal in "
+         "(select id_nota_fiscal from tavro_nfe.nota_fiscal where sequencial_romaneio = " + r + ")");
+    // Charged in cash ("CA"): they bring no slips of their own.
+    Exec("insert into tavro_fin.especie_cobranca (id_especie_cobranca, descricao, tipo) select 760001, 'CA', 'CA' from dual "
+         "where not exists (select 1 from tavro_fin.especie_cobranca where id_especie_cobranca = 760001)");
+    Exec("insert into tavro_mat.nota_saida (sequencial_nota_saida, codigo_empresa, nota_saida, id_nota_fiscal, "
+         "id_especie_cobranca, sequencial_romaneio) select 769000 + mod(n.id_nota_fiscal, 1000), n.codigo_empresa, "
+         "n.numero_documento, n.id_nota_fiscal, 760001, " + r + " from tavro_nfe.nota_fiscal n where n.sequencial_romaneio = " + r +
+         " and not exists (select 1 from tavro_mat.nota_saida s where s.id_nota_fiscal = n.id_nota_fiscal)");
   }
   static QStringList Log(TF_eDoc_Nativo& f) { return f.RichProgresso->Lines()->ToQStringList(); }
   // An exit invoice of `id` charged by `especie` ("CA" or "CO").

@@ -367,7 +367,9 @@ TEST(ComponentesDFe, OtherKindsTakeTheSettingsAndSayWhatIsNotInstalled) {
   vendor::TComponenteCTe cte;
   vendor::TComponenteMDFe mdfe;
   cte.CNPJ = QStringLiteral("1");
-  EXPECT_EQ(mensagem([&] { cte.GerarXMLporTX2(QString()); }).toStdString(), "Função ainda não instalada.");
+  // The CT-e component is installed: without its servers it names the missing address.
+  EXPECT_TRUE(mensagem([&] { cte.GerarXMLporTX2(QString()); }).contains("CTeQRCode"));
+  EXPECT_TRUE(mensagem([&] { cte.InutilizarCT({}, {}, {}, {}, {}, {}); }).contains("Nota Técnica 2023.001"));
   EXPECT_EQ(mensagem([&] { mdfe.StatusDoServicoMDFe(); }).toStdString(), "Função ainda não instalada.");
   vendor::TComponenteNFCe nfce;
   EXPECT_EQ(mensagem([&] { nfce.ImprimirDanfce({}, {}, {}, {}); }).toStdString(),

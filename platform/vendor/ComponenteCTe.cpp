@@ -1,0 +1,237 @@
+// The CT-e component: conversion, signature, the synchronous send, consultation, status and
+// the cancellation event on the CT-e 4.00 web services.
+#include <pugixml.hpp>
+#include <zlib.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "platform/rtl/SysUtils.h"
+#include "platform/vendor/Assinatura.h"
+#include "platform/vendor/CTeXml.h"
+#include "platform/vendor/Certificado.h"
+#include "platform/vendor/Componentes.h"
+#include "platform/vendor/Componentes_p.h"
+
+namespace vendor {
+
+using detail::Escapar;
+using detail::GravarArquivo;
+using detail::SoDigitos;
+using detail::XmlDe;
+
+namespace {
+
+const QString kWsdlCTe = QStringLiteral("http://www.portalfiscal.inf.br/cte/wsdl/");
+
+// The manual asks for the CT-e compressed with gzip in the synchronous send.
+QByteArray gzip(const QByteArray& dados) {
+  z_stream z{};
+  if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw Exception(QStringLiteral("Não foi possível compactar o CT-e."));
+  QByteArray out(int(deflateBound(&z, uLong(dados.size()))) + 32, Qt::Uninitialized);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(dados.constData()));
+  z.avail_in = uInt(dados.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = uInt(out.size());
+  const int r = deflate(&z, Z_FINISH);
+  const qsizetype n = qsizetype(z.total_out);
+  deflateEnd(&z);
+  if (r != Z_STREAM_END) throw Exception(QStringLiteral("Não foi possível compactar o CT-e."));
+  out.truncate(n);
+  return out;
+}
+
+QByteArray semCabecalho(QByteArray x) {
+  if (x.startsWith("<?xml")) x = x.mid(x.indexOf("?>") + 2);
+  return x.trimmed();
+}
+
+QString chaveValida(const QString& chave) {
+  const QString k = chave.trimmed();
+  if (k.size() != 44 || SoDigitos(k) != k) throw ENadaEnviado(QStringLiteral("Chave de acesso inválida: %1").arg(k));
+  return k;
+}
+
+// cteProc of each authorised protocol of the reply whose signed CT-e waits in `envio`.
+void guardarProtocolos(const QString& resposta, const QString& envio, const QString& destino) {
+  const QByteArray r = resposta.toUtf8();
+  pugi::xml_document d;
+  if (!d.load_buffer(r.constData(), size_t(r.size()))) return;  // the caller's reader reports it
+  for (pugi::xml_node prot : d.document_element().children("protCTe")) {
+    const pugi::xml_node inf = prot.child("infProt");
+    const QByteArray cStat = inf.child_value("cStat");
+    if (cStat != "100" && cStat != "150") continue;
+    const QString chave = QString::fromUtf8(inf.child_value("chCTe"));
+    if (chave.size() != 44 || SoDigitos(chave) != chave) continue;
+    const QString pendente = QDir(envio).filePath(chave + QStringLiteral("-cte.xml"));
+    QFile f(pendente);
+    if (!f.open(QIODevice::ReadOnly)) continue;  // not sent from here
+    const QByteArray cte = semCabecalho(f.readAll());
+    f.close();
+    QByteArray protXml = XmlDe(prot);
+    if (!protXml.contains("xmlns=")) protXml.replace("<protCTe", QByteArray("<protCTe xmlns=\"") + cte::kNamespace + "\"");
+    GravarArquivo(QDir(destino).filePath(chave + QStringLiteral("-cte.xml")),
+                  QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><cteProc xmlns=\"") + cte::kNamespace +
+                      "\" versao=\"4.00\">" + cte + protXml + "</cteProc>");
+    if (QDir(destino) != QDir(envio)) QFile::remove(pendente);
+  }
+}
+
+}  // namespace
+
+QString TComponenteCTe::DiretorioXmlTomadorServico() const {
+  return dirTomador_.trimmed().isEmpty() ? DiretorioXmlDestinatario() : dirTomador_;
+}
+
+void TComponenteCTe::ModoLido(const QString& modo) {
+  const QString m = modo.trimmed().toUpper().remove(u'-');
+  ModoOperacao = m == u"FSDA"    ? TModoOperacaoCTe::moFSDA
+                 : m == u"SVCRS" ? TModoOperacaoCTe::moSVCRS
+                 : m == u"SVCSP" ? TModoOperacaoCTe::moSVCSP
+                 : m == u"EPEC"  ? TModoOperacaoCTe::moEPEC
+                 : m == u"NFF"   ? TModoOperacaoCTe::moNFF
+                                 : TModoOperacaoCTe::moNormal;
+}
+
+QString TComponenteCTe::Autorizador() const {
+  switch (ModoOperacao) {
+    case TModoOperacaoCTe::moSVCRS: return QStringLiteral("SVCRS");
+    case TModoOperacaoCTe::moSVCSP: return QStringLiteral("SVCSP");
+    default: return UF.trimmed().toUpper();
+  }
+}
+
+QString TComponenteCTe::Ambiente12() const {
+  return ambiente_ == TAmbienteDFe::akProducao ? QStringLiteral("1") : QStringLiteral("2");
+}
+
+QString TComponenteCTe::ChamarCTe(const QString& servico, const QString& metodo, const QByteArray& conteudo) {
+  return Postar(Autorizador(), servico, kWsdlCTe, metodo, QStringLiteral("cteDadosMsg"), conteudo);
+}
+
+QString TComponenteCTe::GerarXMLporTX2(const QString& tx2) {
+  static const char* const kTpEmis[] = {"1", "5", "7", "8", "4", "3"};  // by TModoOperacaoCTe
+  const QString url = Endereco(UF.trimmed().toUpper(), QStringLiteral("CTeQRCode"));
+  return QString::fromUtf8(
+      cte::ConverterTx2(tx2, QString::fromLatin1(kTpEmis[int(ModoOperacao)]), url).xml);
+}
+
+QString TComponenteCTe::AssinarCT(const QString& xml) {
+  try {
+    const CertificadoA1& cert = Certificado();
+    cert.ExigirValido(Now());
+    QByteArray x = semCabecalho(xml.toUtf8());
+    // The QR group is outside the signed part and follows infCte, before the signature.
+    QByteArray supl;
+    const qsizetype de = x.indexOf("<infCTeSupl"), ate = x.indexOf("</infCTeSupl>");
+    if (de >= 0 && ate > de) {
+      supl = x.mid(de, ate + 13 - de);
+      x.remove(de, ate + 13 - de);
+    }
+    QByteArray assinado = semCabecalho(AssinarXml(x, QStringLiteral("infCte"), cert));
+    const qsizetype sig = assinado.indexOf("<Signature");
+    if (!supl.isEmpty()) assinado.insert(sig >= 0 ? sig : assinado.lastIndexOf("</CTe>"), supl);
+    return QString::fromUtf8(assinado);
+  } catch (const ENadaEnviado&) {
+    throw;
+  } catch (const Exception& e) {
+    throw ENadaEnviado(e.Message());
+  }
+}
+
+QString TComponenteCTe::EnviarCTSincrono(const QString& xmlAssinado) {
+  QByteArray x;
+  QString chave;
+  try {
+    x = semCabecalho(xmlAssinado.toUtf8());
+    pugi::xml_document d;
+    if (!d.load_buffer(x.constData(), size_t(x.size())))
+      throw Exception(QStringLiteral("CT-e com XML mal formado: nada foi enviado."));
+    const pugi::xml_node raiz = d.document_element();
+    if (QByteArray(raiz.name()) != "CTe") throw Exception(QStringLiteral("Texto sem CT-e: nada foi enviado."));
+    chave = QString::fromUtf8(raiz.child("infCte").attribute("Id").value()).mid(3);
+    if (!raiz.child("Signature")) throw Exception(QStringLiteral("CT-e %1: documento não assinado; nada foi enviado.").arg(chave));
+    // The layout names the field; the signature must verify before anything leaves.
+    cte::ValidarCTe(x);
+    VerificarAssinatura(x, QStringLiteral("infCte"));
+  } catch (const ENadaEnviado&) {
+    throw;
+  } catch (const Exception& e) {
+    throw ENadaEnviado(e.Message());
+  }
+  const QString envio = DiretorioEnvio();
+  GravarArquivo(QDir(envio).filePath(chave + QStringLiteral("-cte.xml")), x);
+  const QString resposta =
+      ChamarCTe(QStringLiteral("CTeRecepcaoSincV4"), QStringLiteral("cteRecepcao"), gzip(x).toBase64());
+  guardarProtocolos(resposta, envio, DiretorioXmlTomadorServico());
+  return resposta;
+}
+
+QString TComponenteCTe::ConsultarCT(const QString& chave) {
+  const QString k = chaveValida(chave);
+  const QByteArray xml = QStringLiteral("<consSitCTe xmlns=\"%1\" versao=\"4.00\"><tpAmb>%2</tpAmb><xServ>CONSULTAR</xServ>"
+                                        "<chCTe>%3</chCTe></consSitCTe>")
+                             .arg(QString::fromLatin1(cte::kNamespace), Ambiente12(), k)
+                             .toUtf8();
+  const QString resposta = ChamarCTe(QStringLiteral("CTeConsultaV4"), QStringLiteral("cteConsultaCT"), xml);
+  // A CT-e sent from here and authorised meanwhile gets its cteProc now.
+  guardarProtocolos(resposta, DiretorioEnvio(), DiretorioXmlTomadorServico());
+  return resposta;
+}
+
+QString TComponenteCTe::StatusDoServico() {
+  const QByteArray xml = QStringLiteral("<consStatServCTe xmlns=\"%1\" versao=\"4.00\"><tpAmb>%2</tpAmb><cUF>%3</cUF>"
+                                        "<xServ>STATUS</xServ></consStatServCTe>")
+                             .arg(QString::fromLatin1(cte::kNamespace), Ambiente12(), CodigoUF())
+                             .toUtf8();
+  return ChamarCTe(QStringLiteral("CTeStatusServicoV4"), QStringLiteral("cteStatusServicoCT"), xml);
+}
+
+QString TComponenteCTe::CancelarCTEvento(const QString& chave, const QString& protocolo, const QString& sequencia,
+                                         const QString& dataHora, const QString& justificativa) {
+  const QString k = chaveValida(chave);
+  const QString just = justificativa.simplified();
+  if (just.size() < 15 || just.size() > 255)
+    throw ENadaEnviado(QStringLiteral("A justificativa do cancelamento deve ter de 15 a 255 caracteres."));
+  const QString prot = SoDigitos(protocolo);
+  if (prot.size() != 15) throw ENadaEnviado(QStringLiteral("Protocolo de autorização do CT-e %1 inválido: \"%2\".").arg(k, protocolo));
+  const int seq = sequencia.toInt() > 0 ? sequencia.toInt() : 1;
+  const QString id = QStringLiteral("ID110111") + k + QStringLiteral("%1").arg(seq, 3, 10, QLatin1Char('0'));
+  const QString evento =
+      QStringLiteral("<eventoCTe xmlns=\"%1\" versao=\"4.00\"><infEvento Id=\"%2\"><cOrgao>%3</cOrgao><tpAmb>%4</tpAmb>"
+                     "<CNPJ>%5</CNPJ><chCTe>%6</chCTe><dhEvento>%7</dhEvento><tpEvento>110111</tpEvento>"
+                     "<nSeqEvento>%8</nSeqEvento><detEvento versaoEvento=\"4.00\"><evCancCTe><descEvento>Cancelamento</descEvento>"
+                     "<nProt>%9</nProt><xJust>%10</xJust></evCancCTe></detEvento></infEvento></eventoCTe>")
+          .arg(QString::fromLatin1(cte::kNamespace), id, k.left(2), Ambiente12(), SoDigitos(CNPJ), k, Escapar(dataHora.trimmed()))
+          .arg(seq)
+          .arg(prot, Escapar(just));
+  QByteArray assinado;
+  try {
+    assinado = semCabecalho(AssinarXml(evento.toUtf8(), QStringLiteral("infEvento"), Certificado()));
+  } catch (const Exception& e) {
+    throw ENadaEnviado(e.Message());
+  }
+  const QString retorno = ChamarCTe(QStringLiteral("CTeRecepcaoEventoV4"), QStringLiteral("cteRecepcaoEvento"), assinado);
+  // The registered event beside the authority's answer, for the service taker.
+  const QByteArray r = retorno.toUtf8();
+  pugi::xml_document d;
+  if (d.load_buffer(r.constData(), size_t(r.size()))) {
+    const QByteArray cStat = d.document_element().child("infEvento").child_value("cStat");
+    if (cStat == "135" || cStat == "134" || cStat == "136") {
+      QByteArray ret = semCabecalho(r);
+      GravarArquivo(QDir(DiretorioXmlTomadorServico()).filePath(k + QStringLiteral("-caneve.xml")),
+                    QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><procEventoCTe xmlns=\"") + cte::kNamespace +
+                        "\" versao=\"4.00\">" + assinado + ret + "</procEventoCTe>");
+    }
+  }
+  return retorno;
+}
+
+QString TComponenteCTe::InutilizarCT(const QString&, const QString&, const QString&, const QString&, const QString&,
+                                     const QString&) {
+  throw Exception(QStringLiteral("A inutilização de numeração do CT-e foi desativada pela SEFAZ (Nota Técnica 2023.001): "
+                                 "nada foi enviado."));
+}
+
+}  // namespace vendor

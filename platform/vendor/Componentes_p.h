@@ -1,0 +1,14 @@
+#pragma once
+// Small helpers of the components shared by their units.
+#include <pugixml.hpp>
+
+#include <QByteArray>
+#include <QString>
+
+namespace vendor::detail {
+// Written aside and renamed: a reader never sees half a file.
+void GravarArquivo(const QString& caminho, const QByteArray& dados);
+QByteArray XmlDe(const pugi::xml_node& n);
+QString Escapar(const QString& v);
+QString SoDigitos(const QString& s);
+}  // namespace vendor::detail

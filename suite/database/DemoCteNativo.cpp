@@ -1,0 +1,67 @@
+// Demo CT-e of the components company (MENSAGEIRO other than "M"), ids from 731001: the CT-e of
+// every TX2 group of the document server's area (a 4.00 one, now with six vehicles, a 3.00,
+// an oldest-layout one, a complement, a substitute...), one of a category issued outside the system (authorised), one of a
+// manual category, and a cancelled one whose insurance cancellation is pending.
+#include <string>
+
+#include "suite/database/DemoAreas.h"
+
+namespace suite::database::demo {
+
+void ctesTx2(Context& c, const std::string& mensageiro, int64_t b, int64_t n0);
+
+void cteNativo(Context& c) {
+  using sqlengine::Value;
+  constexpr int64_t b = 731000;
+  ctesTx2(c, "<> 'M'", b, 7300);
+  auto id = [](int64_t n) { return std::to_string(b + n); };
+  // A sixth vehicle: a traction one, so four groups are written with the traction ones first.
+  c.db.execute("insert into tavro_fis.cte_veiculo (id_cte_veiculo, id_cte, codigo_equipamento, renavam, placa, tara, "
+               "capacidade_kg, tipo_propriedade_veiculo, tipo_rodado, uf) select tavro_fis.sq_cte_veiculo.nextval, " +
+               id(1) + ", 'EQ-HTK9Z99', '7654321', 'HTK9Z99', 8800, 0, 'P', '03', uf from tavro_fis.cte_veiculo "
+               "where id_cte = " + id(1) + " and placa = 'HTK1A23'");
+  // Insurance of the issuer on the 4.00 one of the insurer that retries for five days.
+  c.db.execute("update tavro_fis.seguradora set bo_enviar_averbacao_pendente = 1, numero_dia_envio = 5, "
+               "utiliza_web_service = 1, codigo_atm = 'ATM0731', usuario_web_service = 'tavro.transportes', "
+               "senha_web_service = 'averba-demo' where id_seguradora = " + id(1));
+  auto copia = [&](int64_t n, int64_t numero, const std::string& extra) {
+    c.db.execute("insert into tavro_fis.cte (id_cte, codigo_empresa, numero_documento, serie, situacao, tomador_papel, "
+                 "id_remetente, id_destinatario, tipo_cte, tipo_servico, versao_modal, data_emissao, codigo_natureza_operacao, "
+                 "forma_pagamento, tipo_impressao, forma_emissao, tipo_ambiente, processo_emissao, versao_processo, "
+                 "id_cidade_inicio, id_cidade_fim, uf_inicio, uf_fim, retira, valor_prestacao_servico_total, "
+                 "valor_prestacao_serv_receber, valor_carga, produto_predominante, mrodo_rntrc, icms_simples_nacional, "
+                 "codigo_situacao_tributaria, base_calculo_icms, aliquota_icms, valor_icms, fechado) "
+                 "select " + id(n) + ", codigo_empresa, " + std::to_string(numero) + ", serie, situacao, tomador_papel, "
+                 "id_remetente, id_destinatario, tipo_cte, tipo_servico, versao_modal, data_emissao, codigo_natureza_operacao, "
+                 "forma_pagamento, tipo_impressao, forma_emissao, tipo_ambiente, processo_emissao, versao_processo, "
+                 "id_cidade_inicio, id_cidade_fim, uf_inicio, uf_fim, retira, valor_prestacao_servico_total, "
+                 "valor_prestacao_serv_receber, valor_carga, produto_predominante, mrodo_rntrc, icms_simples_nacional, "
+                 "codigo_situacao_tributaria, base_calculo_icms, aliquota_icms, valor_icms, fechado "
+                 "from tavro_fis.cte where id_cte = " + id(3));
+    if (!extra.empty()) c.db.execute("update tavro_fis.cte set " + extra + " where id_cte = " + id(n));
+  };
+  // What the 4.00 layout requires and the document server's CT-e leave out: a unit of the
+  // layout's list (00 to 05) and the previous documents' issuer named (the sender's, the other
+  // issuer having no registration).
+  c.db.execute("update tavro_fis.cte_carga set codigo_unidade = '03' where codigo_unidade = '07' and id_cte between " +
+               id(1) + " and " + id(99));
+  c.db.execute("update tavro_fis.cte set emissor_doc_anterior_papel = 0 where id_cte = " + id(1));
+  // Categories: issued outside the system, and a manual document.
+  c.insert("tavro_fis.categoria_cte", {{"id_categoria_cte", Value::integer(b + 1)},
+                                       {"descricao", Value::text("Emitido fora do sistema")},
+                                       {"documento_emitido_fora_sistema", Value::integer(1)}});
+  c.insert("tavro_fis.categoria_cte", {{"id_categoria_cte", Value::integer(b + 2)},
+                                       {"descricao", Value::text("Conhecimento manual")},
+                                       {"documento_emitido_fora_sistema", Value::integer(0)}});
+  c.db.execute("update tavro_fis.categoria_cte set documento_manual = 1 where id_categoria_cte = " + id(2));
+  copia(9, 7309, "situacao = 'A', id_categoria_cte = " + id(1) + ", numero_protocolo = '135260000000731'");
+  copia(10, 7310, "id_categoria_cte = " + id(2));
+  // Cancelled, its registration's cancellation pending (it was registered once).
+  copia(11, 7311, "situacao = 'C'");
+  c.db.execute("insert into tavro_fis.cte_seguro (id_cte_seguro, id_cte, responsavel_seguro, id_seguradora, numero_apolice, "
+               "numero_averbacao, valor_carga, situacao_averbacao, xml_retorno_averbacao) values "
+               "(tavro_fis.sq_cte_seguro.nextval, " + id(11) + ", 4, " + id(1) + ", 'AP-778812', '0651310260007311', 98000, "
+               "'P', '<Response><Averbado><Protocolo>0651310260007311</Protocolo></Averbado></Response>')");
+}
+
+}  // namespace suite::database::demo

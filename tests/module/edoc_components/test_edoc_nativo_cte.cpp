@@ -1,0 +1,382 @@
+// The components company's CT-e as a user reaches them, from e&Doc's factory: the CT-e tab
+// with the service status of the CT-e servers, "Envia" to authorised with its cteProc against
+// the fake authority, the refusals, and "Resolve" of one left in processing.
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "module/edoc_components/NativoFixture.h"
+#include "module/edoc_control/U_eDocNFeCancelamento.h"
+#include "platform/data/DBTables.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/StdCtrls.h"
+#include "platform/vendor/Componentes.h"
+#include "support/FakeAverbacao.h"
+#include "support/FakeEdocServer.h"
+
+namespace {
+
+using ui::testing::ModalScript;
+
+// The demo company's own CNPJ: the authority compares the document's CNPJ with the certificate's.
+const fakesefaz::Pki& PkiCTe() {
+  static QTemporaryDir dir;
+  static const fakesefaz::Pki p = fakesefaz::GerarPki(dir.path(), QStringLiteral("69260154000119"), QStringLiteral("cte-A1#3"));
+  return p;
+}
+
+class CTeNativoTest : public nativotest::NativoBase {
+protected:
+  const fakesefaz::Pki& Certificados() const override { return PkiCTe(); }
+  void SetUp() override {
+    NativoBase::SetUp();
+    Exec("delete from tavro.clausula_in where chave = 15");
+    // No insurer answers unless a test starts one.
+    Exec("update tavro_mat.integracao_api set url = 'http://127.0.0.1:1' where nome = 'AVERBACAO SEGURO ATM'");
+  }
+  // e&Doc from the CT-e browse's entry: the typed CT-e in clause 15, the factory for company 2
+  // and gerenciarCTe.
+  void GerenciaCTe(const std::vector<int>& ids, std::function<void(TF_eDoc_Nativo&)> passo) {
+    for (int id : ids) Exec("insert into tavro.clausula_in (chave, numero) values (15, " + std::to_string(id) + ")");
+    bool mostrado = false;
+    ModalScript::push("F_eDoc_Nativo", [&](TForm& f) {
+      mostrado = true;
+      passo(static_cast<TF_eDoc_Nativo&>(f));
+      return mrOk;
+    });
+    IImplementsEdoc* g = CriarGerenciadorEdoc(0, 2);
+    g->fncSetIdentificador("Ex_F_CTe");
+    g->gerenciarCTe();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(mostrado);
+  }
+  QString Texto(const std::string& sql) {
+    const sqlengine::Value v = Scalar(sql);
+    return v.isNull() ? QString() : QString::fromStdString(v.asText());
+  }
+  int Chamadas(const std::string& servico) const {
+    int n = 0;
+    for (const auto& c : sefaz->Chamadas()) n += c.servico == servico;
+    return n;
+  }
+  QStringList Log(TF_eDoc_Nativo& f) { return f.RichProgresso->Lines()->ToQStringList(); }
+};
+
+TEST_F(CTeNativoTest, TheCTeTabReadsTheStatusOfTheCTeServers) {
+  sefaz->Roteiro("CTeStatusServicoV4", {"107"});
+  GerenciaCTe({731001}, [&](TF_eDoc_Nativo& f) {
+    EXPECT_TRUE(f.TabSheetCTe->TabVisible());
+    EXPECT_EQ(f.lblSefaz->Caption(), "Serviço em operação");
+    EXPECT_EQ(f.lblAmbiente->Caption(), "Homologação");
+    EXPECT_EQ(f.selecionarCTe()->RecordCount(), 1);
+  });
+  EXPECT_GE(Chamadas("CTeStatusServicoV4"), 1);
+}
+
+TEST_F(CTeNativoTest, EnviaAuthorisesTheCTeWithItsXml) {
+  const QString chave = Texto("select chave_acesso_cte from tavro_fis.v_cte where id_cte = 731001");
+  ASSERT_EQ(chave.size(), 44);
+  GerenciaCTe({731001}, [&](TF_eDoc_Nativo& f) {
+    f.btnEnvia->Click();
+    const QStringList log = Log(f);
+    EXPECT_TRUE(log.contains("CTe 7301 enviado a SEFAZ.")) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.contains("CTe: 000007301 : Resultado: 100  Autorizado o uso do CT-e")) << log.join('\n').toStdString();
+    Png(f, "nativo_cte_autorizado");
+  });
+  EXPECT_EQ(Texto("select situacao from tavro_fis.cte where id_cte = 731001"), "A");
+  EXPECT_EQ(Texto("select numero_protocolo from tavro_fis.cte where id_cte = 731001").size(), 15);
+  EXPECT_FALSE(Texto("select to_char(data_autorizacao, 'dd/mm/yyyy') from tavro_fis.cte where id_cte = 731001").isEmpty());
+  const QString xml = Texto("select arquivo_cte from tavro_fis.cte where id_cte = 731001");
+  EXPECT_TRUE(xml.contains("<cteProc")) << "the authorised CT-e's XML is kept";
+  EXPECT_TRUE(xml.contains(chave));
+  EXPECT_TRUE(QFile::exists(QDir(QDir(pasta.path()).filePath("xml")).filePath(chave + "-cte.xml")));
+  const QString tx2 = Texto("select arquivo_tx2 from tavro_fis.cte where id_cte = 731001");
+  EXPECT_TRUE(tx2.startsWith("incluirCTe")) << tx2.left(40).toStdString();
+  EXPECT_FALSE(tx2.contains("Formato=tx2"));
+  if (qEnvironmentVariableIsSet("TAVRO_GRAVAR_EXEMPLO_CTE")) {
+    QFile e(qEnvironmentVariable("TAVRO_GRAVAR_EXEMPLO_CTE"));
+    e.open(QIODevice::WriteOnly);
+    e.write(tx2.toUtf8());
+  }
+  // The authority received one signed CT-e that passed its layout check.
+  int recepcoes = 0;
+  for (const auto& c : sefaz->Chamadas())
+    if (c.servico == "CTeRecepcaoSincV4") {
+      ++recepcoes;
+      EXPECT_EQ(c.resposta, "100");
+      EXPECT_TRUE(c.esquema.empty()) << c.esquema;
+    }
+  EXPECT_EQ(recepcoes, 1);
+}
+
+TEST_F(CTeNativoTest, EnviaRefusesWhatIsNotInTypingAndWhatTheLayoutRefuses) {
+  Exec("update tavro_fis.cte set situacao = 'P' where id_cte = 731004");
+  GerenciaCTe({731001, 731004}, [&](TF_eDoc_Nativo& f) {
+    ui.expectBox("Atenção! Somente é permitido enviar CTe fechado e em Digitação!\rUtilize o botão resolver caso tenha CTe "
+                 "em Processamento.",
+                 mrOk);
+    f.btnEnvia->Click();
+  });
+  EXPECT_EQ(Chamadas("CTeRecepcaoSincV4"), 0);
+  EXPECT_EQ(Texto("select situacao from tavro_fis.cte where id_cte = 731001"), "D");
+  // A CT-e of an older layout: the component names the version and nothing leaves.
+  Exec("delete from tavro.clausula_in where chave = 15");
+  GerenciaCTe({731002}, [&](TF_eDoc_Nativo& f) {
+    f.btnEnvia->Click();
+    EXPECT_TRUE(Log(f).join('\n').contains("CT-e na versão 3.00 do leiaute: a SEFAZ aceita somente a versão 4.00. Nada foi "
+                                           "enviado."))
+        << Log(f).join('\n').toStdString();
+  });
+  EXPECT_EQ(Chamadas("CTeRecepcaoSincV4"), 0);
+}
+
+TEST_F(CTeNativoTest, ResolveReadsTheAuthorisationOfACTeLeftInProcessing) {
+  GerenciaCTe({731001}, [&](TF_eDoc_Nativo& f) { f.btnEnvia->Click(); });
+  ASSERT_EQ(Texto("select situacao from tavro_fis.cte where id_cte = 731001"), "A");
+  const QString protocolo = Texto("select numero_protocolo from tavro_fis.cte where id_cte = 731001");
+  // The reply was lost: still in processing here, without its protocol or XML.
+  Exec("update tavro_fis.cte set situacao = 'P', numero_protocolo = null, data_autorizacao = null, arquivo_cte = null "
+       "where id_cte = 731001");
+  GerenciaCTe({}, [&](TF_eDoc_Nativo& f) {
+    f.btnResolve->Click();
+    const QStringList log = Log(f);
+    EXPECT_TRUE(log.contains("Consultando CTe ...")) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.contains("CTe: 000007301 : Resultado: 100  Autorizado o uso do CT-e")) << log.join('\n').toStdString();
+  });
+  EXPECT_GE(Chamadas("CTeConsultaV4"), 1);
+  EXPECT_EQ(Texto("select situacao from tavro_fis.cte where id_cte = 731001"), "A");
+  EXPECT_EQ(Texto("select numero_protocolo from tavro_fis.cte where id_cte = 731001"), protocolo);
+  EXPECT_TRUE(Texto("select arquivo_cte from tavro_fis.cte where id_cte = 731001").contains("<cteProc"));
+  // An authorised CT-e does not come selected; one in typing is refused.
+  GerenciaCTe({}, [&](TF_eDoc_Nativo& f) {
+    ui.expectBox("Atenção! Selecione um CTe para prosseguir! ", mrOk);
+    f.btnResolve->Click();
+  });
+  GerenciaCTe({731004}, [&](TF_eDoc_Nativo& f) {
+    ui.expectBox("Atenção! Somente é permitido resolver CTe em Processamento!\rUtilize o botão enviar caso tenha CTe em "
+                 "Digitação.",
+                 mrOk);
+    f.btnResolve->Click();
+  });
+}
+
+TEST_F(CTeNativoTest, CancelaRegistersTheEventAndCancelsTheCTe) {
+  GerenciaCTe({731001}, [&](TF_eDoc_Nativo& f) { f.btnEnvia->Click(); });
+  ASSERT_EQ(Texto("select situacao from tavro_fis.cte where id_cte = 731001"), "A");
+  const QString chave = Texto("select chave_acesso_cte from tavro_fis.v_cte where id_cte = 731001");
+  GerenciaCTe({}, [&](TF_eDoc_Nativo& f) {
+    f.b_SelecionarTodos->Click();
+    ui.expectBox("Deseja realmente Cancelar esta(s) CTe(s)?", mrYes);
+    ModalScript::push("F_eDocNFeCancelamento", [](TForm& form) {
+      auto& d = static_cast<TF_eDocNFeCancelamento&>(form);
+      ui::testing::typeInto(*d.MemoJustificativaCancelamento, QStringLiteral("Erro na digitacao do conhecimento"));
+      ui::testing::click(*d.B_Sair);
+      return mrOk;
+    });
+    ui::testing::click(*f.btnCancela);
+    const QString log = Log(f).join('\n');
+    EXPECT_TRUE(log.contains("Recebendo Retorno...")) << log.toStdString();
+    Png(f, "nativo_cte_cancelado");
+  });
+  int eventos = 0;
+  for (const auto& c : sefaz->Chamadas()) eventos += c.servico == "CTeRecepcaoEventoV4";
+  EXPECT_EQ(eventos, 1);
+  EXPECT_EQ(Texto("select situacao from tavro_fis.cte where id_cte = 731001"), "C");
+  EXPECT_EQ(Texto("select numero_protocolo_cancelamento from tavro_fis.cte where id_cte = 731001").size(), 15);
+  EXPECT_EQ(Texto("select justificativa_cancelamento from tavro_fis.cte where id_cte = 731001"),
+            "Erro na digitacao do conhecimento");
+  EXPECT_TRUE(Texto("select xml_cancelamento from tavro_fis.cte where id_cte = 731001").contains("<procEventoCTe"));
+  EXPECT_TRUE(QFile::exists(QDir(QDir(pasta.path()).filePath("xml")).filePath(chave + "-caneve.xml")));
+}
+
+// The texts "Envia" writes for the 4.00 CT-e (authorised) and the 3.00 one (refused by the
+// component, its text kept). TAVRO_GOLDEN_DUMP=1 writes the files instead of comparing.
+TEST_F(CTeNativoTest, GoldenTextsOfThe40AndThe30CTe) {
+  GerenciaCTe({731001, 731002}, [&](TF_eDoc_Nativo& f) { f.btnEnvia->Click(); });
+  const struct {
+    int id;
+    const char* arquivo;
+  } casos[] = {{731001, "cte_nativo_4.00.tx2"}, {731002, "cte_nativo_3.00.tx2"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.arquivo);
+    const QString texto = Texto("select arquivo_tx2 from tavro_fis.cte where id_cte = " + std::to_string(c.id));
+    ASSERT_FALSE(texto.isEmpty());
+    QFile f(QStringLiteral(TAVRO_SOURCE_ROOT "/tests/module/edoc_components/golden/") + QLatin1String(c.arquivo));
+    if (qEnvironmentVariableIsSet("TAVRO_GOLDEN_DUMP")) {
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(texto.toUtf8());
+      continue;
+    }
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(texto.toStdString(), QString::fromUtf8(f.readAll()).toStdString());
+  }
+  const QString v4 = Texto("select arquivo_tx2 from tavro_fis.cte where id_cte = 731001");
+  const QString v3 = Texto("select arquivo_tx2 from tavro_fis.cte where id_cte = 731002");
+  // Homologation: 4.00 names every party with the authority's sentence.
+  EXPECT_TRUE(v4.contains("xNome_97=CTE EMITIDO EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL"));
+  EXPECT_FALSE(v4.contains("emaildestinatario="));
+  EXPECT_TRUE(v3.contains("versao_2=3.00"));
+  // 3.00 carries plates and drivers as observations.
+  EXPECT_TRUE(v3.contains("incluirObsCont\r\nxCampo_89=PLACA\r\nxTexto_90=HTK2B11\r\nsalvarObsCont"));
+  EXPECT_TRUE(v3.contains("xCampo_89=MOTORISTA\r\nxTexto_90=João Batista Moreira"));
+}
+
+// After "Envia" the authorised CT-e is registered with its insurer.
+TEST_F(CTeNativoTest, EnviaRegistersTheInsuranceOfTheAuthorisedCTe) {
+  tavrotest::FakeEdocServer peer;
+  tavrotest::FakeAverbacao seguradora{peer, "averba-demo"};
+  Exec("update tavro_mat.integracao_api set url = '" + peer.Base() + "' where nome = 'AVERBACAO SEGURO ATM'");
+  Sync();
+  const QString chave = Texto("select chave_acesso_cte from tavro_fis.v_cte where id_cte = 731001");
+  QStringList log;
+  GerenciaCTe({731001}, [&](TF_eDoc_Nativo& f) {
+    f.btnEnvia->Click();
+    log = Log(f);
+  });
+  const auto chamadas = seguradora.Chamadas();
+  ASSERT_EQ(chamadas.size(), 1u);
+  EXPECT_EQ(chamadas[0].operacao, "averbaCTe20");
+  EXPECT_TRUE(chamadas[0].senhaConfere);
+  EXPECT_NE(chamadas[0].xml.find("<cteProc"), std::string::npos) << "the authorised CT-e's XML is registered";
+  EXPECT_NE(chamadas[0].xml.find("Id=\"CTe" + chave.toStdString()), std::string::npos);
+  // The insurer's fake takes the first key of the XML (here a previous document's) for its protocol.
+  const QString protocolo = QString::fromStdString(tavrotest::FakeAverbacao::Protocolo(chamadas[0].chave));
+  EXPECT_TRUE(log.contains("Averbação Seguro. CTe 7301 Averbado com Sucesso! Protocolo Averbação: " + protocolo))
+      << log.join('\n').toStdString();
+  EXPECT_EQ(Texto("select situacao_averbacao || '/' || numero_averbacao from tavro_fis.cte_seguro where id_cte = 731001"),
+            "A/" + protocolo);
+}
+
+// A CT-e the authority does not know (217): back to typing.
+TEST_F(CTeNativoTest, ResolveOfACTeTheAuthorityDoesNotKnowPutsItBackInTyping) {
+  Exec("update tavro_fis.cte set situacao = 'P' where id_cte = 731004");
+  GerenciaCTe({731004}, [&](TF_eDoc_Nativo& f) {
+    f.btnResolve->Click();
+    EXPECT_TRUE(Log(f).contains("CTe: 000007304 : Resultado: 217  Rejeicao: CT-e nao consta na base de dados da SEFAZ"))
+        << Log(f).join('\n').toStdString();
+  });
+  EXPECT_EQ(Chamadas("CTeConsultaV4"), 1);
+  EXPECT_EQ(Texto("select situacao from tavro_fis.cte where id_cte = 731004"), "D");
+}
+
+// A CT-e of a category issued outside the system is cancelled in the database only.
+TEST_F(CTeNativoTest, CancelaOfACTeIssuedOutsideTheSystemSendsNothing) {
+  GerenciaCTe({731009}, [&](TF_eDoc_Nativo& f) {
+    f.b_SelecionarTodos->Click();
+    ui.expectBox("Deseja realmente Cancelar esta(s) CTe(s)?", mrYes);
+    ModalScript::push("F_eDocNFeCancelamento", [](TForm& form) {
+      auto& d = static_cast<TF_eDocNFeCancelamento&>(form);
+      ui::testing::typeInto(*d.MemoJustificativaCancelamento, QStringLiteral("Conhecimento emitido em duplicidade"));
+      ui::testing::click(*d.B_Sair);
+      return mrOk;
+    });
+    ui::testing::click(*f.btnCancela);
+    EXPECT_TRUE(Log(f).contains("Configurando Cancelamento...")) << Log(f).join('\n').toStdString();
+    EXPECT_FALSE(Log(f).contains("Recebendo Retorno..."));
+  });
+  EXPECT_EQ(Chamadas("CTeRecepcaoEventoV4"), 0);
+  EXPECT_EQ(Texto("select situacao from tavro_fis.cte where id_cte = 731009"), "C");
+}
+
+TEST_F(CTeNativoTest, CancelaRefusesACTeThatIsNotAuthorised) {
+  GerenciaCTe({731004}, [&](TF_eDoc_Nativo& f) {
+    ui.expectBox("Não é permitido o cancelamento da(s) CTe(s) 7304 pois somente é permitido o cancelamento de CTe "
+                 "Autorizadas! ",
+                 mrOk);
+    ui::testing::click(*f.btnCancela);
+  });
+  EXPECT_EQ(Chamadas("CTeRecepcaoEventoV4"), 0);
+  EXPECT_EQ(Texto("select situacao from tavro_fis.cte where id_cte = 731004"), "D");
+}
+
+TEST_F(CTeNativoTest, CancelaRefusesACTeOnAnAuthorisedManifest) {
+  Exec("insert into tavro_fis.mdfe (id_mdfe, codigo_empresa, numero_mdfe, serie, situacao_mdfe) values (731901, 2, 7391, '1', 'A')");
+  Exec("insert into tavro_fis.mdfe_documento (id_mdfe_documento, id_mdfe, id_cte) values (731901, 731901, 731009)");
+  GerenciaCTe({731009}, [&](TF_eDoc_Nativo& f) {
+    f.b_SelecionarTodos->Click();
+    ui.expectBox("Deseja realmente Cancelar esta(s) CTe(s)?", mrYes);
+    ModalScript::push("F_eDocNFeCancelamento", [](TForm& form) {
+      auto& d = static_cast<TF_eDocNFeCancelamento&>(form);
+      ui::testing::typeInto(*d.MemoJustificativaCancelamento, QStringLiteral("Conhecimento emitido em duplicidade"));
+      ui::testing::click(*d.B_Sair);
+      return mrOk;
+    });
+    ui.expectBox(QRegularExpression("^Atenção! O CTe não poderá ser cancelado pois está ligado a um MDFe que está com a "
+                                    "situação \".+\"!$"),
+                 mrOk);
+    ui::testing::click(*f.btnCancela);
+  });
+  EXPECT_EQ(Texto("select situacao from tavro_fis.cte where id_cte = 731009"), "A");
+}
+
+TEST_F(CTeNativoTest, EnviaInFsdaWithoutAReasonIsRefused) {
+  GerenciaCTe({731001}, [&](TF_eDoc_Nativo& f) {
+    ui.expectBox("Deseja realmente mudar o Modo de Transmissão?", mrYes);
+    ui.expectBox(QRegularExpression("^Modo de Emissão alterado com sucesso para Contingência FS-DA"), mrOk);
+    auto* combo = qobject_cast<QComboBox*>(f.comboModo->Widget());
+    const int i = f.comboModo->Items()->IndexOf("FS-DA");
+    ASSERT_GE(i, 0);
+    combo->setCurrentIndex(i);
+    emit combo->activated(i);
+    EXPECT_TRUE(f.GroupBoxMotivoContingencia->Visible());
+    f.ComboBoxMotivoContingencia->SetItemIndex(-1);
+    ui.expectBox("Atenção! Informe o motivo da Contingência para prosseguir! ", mrOk);
+    f.btnEnvia->Click();
+  });
+  EXPECT_EQ(Chamadas("CTeRecepcaoSincV4"), 0);
+  EXPECT_EQ(Texto("select situacao from tavro_fis.cte where id_cte = 731001"), "D");
+}
+
+TEST_F(CTeNativoTest, EnviaRefusesACTeNotClosed) {
+  Exec("update tavro_fis.cte set fechado = 0 where id_cte = 731001");
+  GerenciaCTe({731001}, [&](TF_eDoc_Nativo& f) {
+    ui.expectBox("Atenção! Somente é permitido enviar CTe fechado e em Digitação!\rUtilize o botão resolver caso tenha CTe "
+                 "em Processamento.",
+                 mrOk);
+    f.b_SelecionarTodos->Click();
+    f.btnEnvia->Click();
+  });
+  EXPECT_EQ(Chamadas("CTeRecepcaoSincV4"), 0);
+  EXPECT_EQ(Texto("select situacao from tavro_fis.cte where id_cte = 731001"), "D");
+  EXPECT_TRUE(Texto("select arquivo_tx2 from tavro_fis.cte where id_cte = 731001").isEmpty()) << "nothing written";
+}
+
+TEST(CTeNativo, UfValidaSearchesTheStatesAtTheirOwnPositions) {
+  const struct {
+    const char* uf;
+    bool valida;
+  } casos[] = {{"SP", true}, {"ms", true}, {"RO", true}, {"FN", true}, {"", true}, {"PM", false},
+               {"GR", false}, {"XX", false}, {"EX", false},
+               // The search's own rule: one letter found first at an odd place passes.
+               {"S", true}, {"P", false}};
+  for (const auto& c : casos) EXPECT_EQ(TF_eDoc_Nativo::ufValida(QString::fromLatin1(c.uf)), c.valida) << c.uf;
+}
+
+TEST_F(CTeNativoTest, ResolveIsRefusedOutsideTheNormalMode) {
+  Exec("update tavro_fis.cte set situacao = 'P' where id_cte = 731001");
+  GerenciaCTe({731001}, [&](TF_eDoc_Nativo& f) {
+    ui.expectBox("Deseja realmente mudar o Modo de Transmissão?", mrYes);
+    ui.expectBox(QRegularExpression("^Modo de Emissão alterado com sucesso para Contingência SVC-SP"), mrOk);
+    f.ComboBoxMotivoContingencia->SetItemIndex(0);
+    auto* combo = qobject_cast<QComboBox*>(f.comboModo->Widget());
+    const int i = f.comboModo->Items()->IndexOf("SVC-SP");
+    ASSERT_GE(i, 0);
+    combo->setCurrentIndex(i);
+    emit combo->activated(i);
+    ui.expectBox("Atenção! Somente é possível utilizar o Resolve no modo Normal!", mrOk);
+    f.btnResolve->Click();
+  });
+  EXPECT_EQ(Chamadas("CTeConsultaV4"), 0);
+  EXPECT_EQ(Texto("select situacao from tavro_fis.cte where id_cte = 731001"), "P");
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+// The CT-e component: its layout table against the transcription of the manual's annex, the
+// conversion of a 4.00 TX2 and its refusals, and the component against the fake authority
+// (status, synchronous send with its cteProc, duplicate, consultation, cancellation event,
+// voiding turned off).
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
+
+#include "FakeSefaz.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vendor/CTeXml.h"
+#include "platform/vendor/Componentes.h"
+
+namespace {
+
+const QString kSenha = QStringLiteral("Segredo#CTe-2025");
+
+const fakesefaz::Pki& pki() {
+  static QTemporaryDir dir;
+  static const fakesefaz::Pki p = fakesefaz::GerarPki(dir.path(), QStringLiteral("69260154000119"), kSenha);
+  return p;
+}
+
+QString lerArquivo(const QString& caminho) {
+  QFile f(caminho);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(f.readAll());
+}
+QString fonte(const char* relativo) { return QDir(QStringLiteral(TAVRO_SOURCE_ROOT)).filePath(QString::fromLatin1(relativo)); }
+
+// The TX2 the components manager wrote for the demo's 4.00 CT-e (number 7301 of company 2).
+QString exemplo() { return lerArquivo(fonte("tests/platform/vendor/cte/exemplo_cte_4.00.tx2")); }
+
+QString mensagem(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const Exception& e) {
+    return e.Message();
+  }
+  return {};
+}
+
+QString valor(const QString& xml, const char* caminho) {
+  pugi::xml_document d;
+  const QByteArray b = xml.toUtf8();
+  d.load_buffer(b.constData(), size_t(b.size()));
+  return QString::fromUtf8(d.document_element().first_element_by_path(caminho).text().get());
+}
+
+struct Cenario {
+  QTemporaryDir dir;
+  fakesefaz::Autoridade sefaz{pki()};
+  vendor::TComponenteCTe cte;
+  QString envio, destino;
+  Cenario() {
+    envio = QDir(dir.path()).filePath(QStringLiteral("envio"));
+    destino = QDir(dir.path()).filePath(QStringLiteral("xml"));
+    const QString ini = QDir(dir.path()).filePath(QStringLiteral("cteConfig.ini"));
+    QFile f(ini);
+    f.open(QIODevice::WriteOnly);
+    f.write(sefaz.Configuracao(envio, destino).toUtf8());
+    f.close();
+    cte.LoadConfig(ini);
+    cte.CNPJ = pki().cnpj;
+    cte.UF = QStringLiteral("SP");
+    cte.CaminhoCertificado = pki().a1;
+    cte.SetSenhaCertificado(kSenha);
+  }
+};
+
+}  // namespace
+
+TEST(CTeLeiaute, TheComponentsTableIsTheTranscriptionOfTheAnnex) {
+  const QString texto = lerArquivo(fonte("tests/platform/vendor/cte/leiaute_cte_v4.00.txt"));
+  ASSERT_FALSE(texto.isEmpty());
+  const vendor::cte::Leiaute anexo = vendor::cte::LerLeiaute(texto);
+  const vendor::cte::Leiaute& tabela = vendor::cte::LeiauteCTe();
+  ASSERT_EQ(anexo.size(), tabela.size());
+  for (size_t i = 0; i < anexo.size(); ++i) {
+    SCOPED_TRACE(anexo[i].caminho.toStdString());
+    EXPECT_EQ(tabela[i].caminho, anexo[i].caminho);
+    EXPECT_EQ(tabela[i].minimo, anexo[i].minimo);
+    EXPECT_EQ(tabela[i].maximo, anexo[i].maximo);
+    EXPECT_EQ(tabela[i].padrao, anexo[i].padrao);
+  }
+}
+
+TEST(CTeXml, The40TextBecomesACTeOfTheLayoutWithItsQrCode) {
+  const QString tx2 = exemplo();
+  ASSERT_FALSE(tx2.isEmpty());
+  const auto c = vendor::cte::ConverterTx2(tx2, QString(), QStringLiteral("https://homologacao.example/cte/qrCode"));
+  EXPECT_EQ(c.chave.size(), 44);
+  EXPECT_TRUE(vendor::cte::VerificarLeiaute(c.xml, vendor::cte::LeiauteCTe()).isEmpty())
+      << vendor::cte::VerificarLeiaute(c.xml, vendor::cte::LeiauteCTe()).join('\n').toStdString();
+  EXPECT_NO_THROW(vendor::cte::ValidarCTe(c.xml));
+  const QString xml = QString::fromUtf8(c.xml);
+  EXPECT_EQ(valor(xml, "infCte/ide/nCT"), "7301");
+  EXPECT_EQ(valor(xml, "infCte/ide/tpEmis"), "1");
+  EXPECT_TRUE(valor(xml, "infCTeSupl/qrCodCTe").contains(QStringLiteral("chCTe=") + c.chave));
+  // Another emission type re-keys the CT-e: its digit and the check digit.
+  const auto svc = vendor::cte::ConverterTx2(tx2, QStringLiteral("7"), QStringLiteral("https://q"));
+  EXPECT_EQ(svc.chave.mid(34, 1), "7");
+  EXPECT_EQ(svc.chave.left(34), c.chave.left(34));
+  EXPECT_EQ(svc.chave.right(1).toInt(), vendor::cte::DigitoChave(svc.chave.left(43)));
+  EXPECT_EQ(valor(QString::fromUtf8(svc.xml), "infCte/ide/tpEmis"), "7");
+}
+
+TEST(CTeXml, RefusesAnotherVersionAndAFieldWithoutPlace) {
+  const QString tx2 = exemplo();
+  QString v3 = tx2;
+  v3.replace(QStringLiteral("versao_2=4.00"), QStringLiteral("versao_2=3.00"));
+  ASSERT_NE(v3, tx2);
+  EXPECT_EQ(mensagem([&] { vendor::cte::ConverterTx2(v3, {}, QStringLiteral("https://q")); }),
+            "CT-e na versão 3.00 do leiaute: a SEFAZ aceita somente a versão 4.00. Nada foi enviado.");
+  QString campo = tx2;
+  campo.replace(QStringLiteral("\r\nsalvarCTe"), QStringLiteral("\r\ncampoInexistente_99=1\r\nsalvarCTe"));
+  ASSERT_NE(campo, tx2);
+  EXPECT_TRUE(mensagem([&] { vendor::cte::ConverterTx2(campo, {}, QStringLiteral("https://q")); }).contains("campoInexistente_99"));
+  // A value out of its pattern is named with its element.
+  const auto c = vendor::cte::ConverterTx2(tx2, {}, QStringLiteral("https://q"));
+  QByteArray errado = c.xml;
+  errado.replace("<mod>57</mod>", "<mod>55</mod>");
+  EXPECT_TRUE(mensagem([&] { vendor::cte::ValidarCTe(errado); }).contains("mod")) << mensagem([&] { vendor::cte::ValidarCTe(errado); }).toStdString();
+}
+
+TEST(ComponenteCTe, StatusSendDuplicateConsultationAndCancellationAgainstTheAuthority) {
+  Cenario s;
+  EXPECT_EQ(valor(s.cte.StatusDoServico(), "cStat"), "107");
+  const QString assinado = s.cte.AssinarCT(s.cte.GerarXMLporTX2(exemplo()));
+  EXPECT_TRUE(assinado.contains("<Signature"));
+  EXPECT_LT(assinado.indexOf("<infCTeSupl>"), assinado.indexOf("<Signature")) << "the QR code comes before the signature";
+  const QString chave = valor(assinado, "infCTeSupl/qrCodCTe").section(QStringLiteral("chCTe="), 1).left(44);
+  const QString r = s.cte.EnviarCTSincrono(assinado);
+  EXPECT_EQ(valor(r, "protCTe/infProt/cStat"), "100") << r.toStdString();
+  const QString protocolo = valor(r, "protCTe/infProt/nProt");
+  EXPECT_EQ(protocolo.size(), 15);
+  const QString proc = lerArquivo(QDir(s.destino).filePath(chave + QStringLiteral("-cte.xml")));
+  EXPECT_TRUE(proc.startsWith(QStringLiteral("<?xml")) || proc.startsWith(QStringLiteral("<cteProc")));
+  EXPECT_TRUE(proc.contains("<cteProc")) << "authorised: cteProc kept for the taker";
+  EXPECT_EQ(valor(proc, "protCTe/infProt/nProt"), protocolo);
+  const auto chamadas = s.sefaz.Chamadas();
+  ASSERT_FALSE(chamadas.empty());
+  EXPECT_EQ(chamadas.back().servico, "CTeRecepcaoSincV4");
+  EXPECT_TRUE(chamadas.back().esquema.empty()) << chamadas.back().esquema;
+  // The same CT-e again: a duplicate.
+  EXPECT_EQ(valor(s.cte.EnviarCTSincrono(assinado), "cStat"), "204");
+  EXPECT_EQ(valor(s.cte.ConsultarCT(chave), "cStat"), "100");
+  const QString ev = s.cte.CancelarCTEvento(chave, protocolo, QStringLiteral("1"), QStringLiteral("2025-01-15T10:00:00-03:00"),
+                                            QStringLiteral("Cancelamento de teste do conhecimento"));
+  EXPECT_EQ(valor(ev, "infEvento/cStat"), "135") << ev.toStdString();
+  EXPECT_TRUE(QFile::exists(QDir(s.destino).filePath(chave + QStringLiteral("-caneve.xml"))));
+  EXPECT_EQ(valor(s.cte.ConsultarCT(chave), "cStat"), "101");
+  EXPECT_TRUE(mensagem([&] { s.cte.InutilizarCT("25", pki().cnpj, "1", "10", "12", "Numeracao nao utilizada"); })
+                  .contains("Nota Técnica 2023.001"));
+  // An unsigned CT-e does not leave.
+  EXPECT_TRUE(mensagem([&] { s.cte.EnviarCTSincrono(s.cte.GerarXMLporTX2(exemplo())); }).contains("não assinado"));
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The CT-e 4.00 services of the fake authority: the synchronous reception (gzip + Base64),
+// consultation, events and status, with the NF-e services' checks. The layout is checked
+// against the transcription of the manual's annex kept under tests/, read from disk.
+#include <pugixml.hpp>
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+
+namespace fakesefaz {
+
+inline constexpr const char* kWsdlCTe = "http://www.portalfiscal.inf.br/cte/wsdl/";
+
+// Service -> operation ("CTeRecepcaoSincV4" -> "cteRecepcao").
+const std::map<std::string, std::string>& MetodosCTe();
+
+// The SOAP 1.2 answer of a CT-e operation.
+std::string EnvelopeCTe(const std::string& servico, const std::string& corpo);
+
+class ServicoCTe {
+public:
+  using Proximo = std::function<std::string(const std::string& servico, const std::string& padrao)>;
+  // Answers the message inside cteDadosMsg: `recebido` gets the message (the CT-e itself,
+  // decompressed, for the reception), `falhaLeiaute` the first layout fault, `codigo` the cStat.
+  std::string Responder(const std::string& servico, const pugi::xml_node& dados, const std::string& cnpjTls,
+                        const Proximo& proximo, std::string& codigo, std::string& recebido, std::string& falhaLeiaute);
+
+private:
+  std::set<std::string> autorizadas_, canceladas_;
+  std::map<std::string, std::string> protocolos_;  // key -> authorisation protocol
+  long long protocolo_ = 143000000000000;
+};
+
+}  // namespace fakesefaz
