@@ -110,7 +110,7 @@ const QString kVoucher = QStringLiteral(
 // back, when the company's sales parameters ask for them.
 const QString kRelatorio = QStringLiteral(
     "SELECT NS.CODIGO_CLIENTE, CL.RAZAO_SOCIAL, NS.NOTA_SAIDA, NS.SERIE, N.DATA_EMISSAO, N.VALOR_TOTAL,\n"
-    "       N.SEQUENCIAL_ROMANEIO, TRUNC(SYSDATE) - TRUNC(N.DATA_EMISSAO) DIAS\n"
+    "       N.SEQUENCIAL_ROMANEIO, TRUNC(SYSDATE) - TRUNC(N.DATA_EMISSAO) DIAS, USER USUARIO\n"
     "  FROM TAVRO_MAT.NOTA_SAIDA NS, TAVRO_NFE.NOTA_FISCAL N, TAVRO_FIN.CLIENTE CL, TAVRO_VEN.PARAMETROS PV\n"
     " WHERE NS.CODIGO_CLIENTE IN (SELECT X.CODIGO_CLIENTE FROM TAVRO_MAT.NOTA_SAIDA X, TAVRO_NFE.NOTA_FISCAL XN\n"
     "                              WHERE XN.ID_NOTA_FISCAL = X.ID_NOTA_FISCAL\n"
@@ -154,6 +154,9 @@ struct TF_eDoc_Nativo::TDocumentos {
     ppRelatorio.Design().SetSource(ppRelatorio.Design().source, &pendentes);
     ppRelatorio.Design().beforePrint = [this](rpt::Report& r) {
       if (edocimp::CarregarLogotipo(r, "ppImageRelatorio")) ++logosCarregados;
+      // The page header is laid out before any row: the user comes from the query.
+      if (rpt::Element* u = r.FindElement(QStringLiteral("ppLblUsuarioValor")); u && !Q_Relatorio->IsEmpty())
+        u->text = Q_Relatorio->FieldByName(QStringLiteral("USUARIO"))->AsString();
     };
   }
 };

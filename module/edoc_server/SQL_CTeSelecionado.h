@@ -13,7 +13,8 @@
 
 namespace edoc::sqlcte {
 
-// The CT-e under key 1 with what the sends, the e-mails and the prints read.
+// The CT-e under key 1 with what the sends, the e-mails and the prints read; IMPRESSA is 1 once
+// the freight letter has a row in its issue register.
 inline const QString kCTeSelecionado = QStringLiteral(
     "SELECT C.ID_CTE, C.SERIE, 'CTE' ESPECIE, C.NUMERO_DOCUMENTO, C.SITUACAO, " CTE_CHAVE " CHAVE_ACESSO,\n"
     "       SUBSTR(TAVRO_FIS.PKG_CTE.DESCRICAO_SITUACAO(C.SITUACAO), 1, 100) SITUACAO_NOTA,\n"
@@ -24,7 +25,10 @@ inline const QString kCTeSelecionado = QStringLiteral(
     "       E.NOME NOME_EMITENTE, CE.DESCRICAO CIDADE_EMITENTE, E.UF UF_EMITENTE,\n"
     "       DECODE(C.TOMADOR_PAPEL, 0, C.ID_REMETENTE, 1, C.ID_EXPEDIDOR, 2, C.ID_RECEBEDOR, 3, C.ID_DESTINATARIO,\n"
     "              4, C.ID_TOMADOR) ID_ENTIDADE_EMAIL,\n"
-    "       C.ID_NOTA_FISCAL, C.ID_EMITENTE, C.SEQUENCIAL_CARTA_FRETE, NVL(C.CARTA_FRETE_IMPRESSA, 0) IMPRESSA,\n"
+    "       C.ID_NOTA_FISCAL, C.ID_EMITENTE, C.SEQUENCIAL_CARTA_FRETE,\n"
+    "       DECODE((SELECT COUNT(*) FROM TAVRO_FIS.CTE_CARTA_FRETE F, TAVRO_FIS.CTE_CARTA_FRETE_EMISSAO FE\n"
+    "                WHERE F.ID_CTE = C.ID_CTE AND FE.ID_CTE_CARTA_FRETE = F.SEQUENCIAL_CARTA_FRETE), 0,\n"
+    "              NVL(C.CARTA_FRETE_IMPRESSA, 0), 1) IMPRESSA,\n"
     "       NVL(K.DOCUMENTO_MANUAL, 0) DOCUMENTO_MANUAL, NVL(K.DOCUMENTO_EMITIDO_FORA_SISTEMA, 0) DOCUMENTO_EMITIDO_FORA_SISTEMA,\n"
     "       NVL(C.CTE_IMPORTADO_TERCEIRO, 0) CTE_IMPORTADO_TERCEIRO, C.CODIGO_EMPRESA, C.ARQUIVO_CTE,\n"
     "       DECODE(C.TOMADOR_PAPEL, 0, M.NOME, 1, X.NOME, 2, R.NOME, 3, D.NOME, 4, T.NOME) NOME_EMAIL\n"

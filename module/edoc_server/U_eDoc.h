@@ -511,6 +511,8 @@ public:
   void DBText4Click(TObject* Sender);
   void CopiarChaveAcesso1Click(TObject* Sender);
   void btnExportaRomaneioExcelClick(TObject* Sender);
+  // Some order of the romaneio sold lots from an entry stock row whose product's material has an
+  // EFD item type.
   static bool romaneioPossuiTipoItemEFD(int sequencial_romaneio);
   TQuery* Q_UsuarioPreferencias = nullptr;
   TUpdateSQL* UPD_UsuarioPreferencias = nullptr;
@@ -526,6 +528,37 @@ public:
   // The receipt report (`ppComprovante`) and the stub list (`ppCanhotos`).
   TppReport& relatorioComprovante();
   TppReport& relatorioCanhotos();
+
+  // ---- the freight letter of subcontracted CT-e and its incoming invoice (U_eDocCartaFrete.cpp)
+  // The letters of the selected CT-e, printed (true) or previewed; first prints are registered.
+  void imprimeCartaFrete(bool p_imprimir);
+  void controlarReimpressaoCartaFrete(bool imprimir);
+  void imprimirOuVisualizarCartaFrete(bool imprimir);
+  void registrarImpressaoCartaFrete(double sequencial_carta_frete);
+  void verificarCabecalhoCartaFrete();
+  void exibirEmitenteCartaFrete();
+  void ppCartaFreteBeforePrint();
+  void qryImpressaocartaFreteAfterInsert(TDataSet* DataSet);
+  void qryImpressaocartaFreteAfterPost(TDataSet* DataSet);
+  // The incoming invoices of the letters of the last print run (first prints, and reprints of
+  // letters still without one).
+  void geraNotaEntradaCartaFrete();
+  TppReport& relatorioCartaFrete();
+  TQuery* Q_CartaFrete();
+  TQuery* Q_CartaFreteImpressa();
+  // The CT-e documents dialog of "Documentos" on the CT-e, trip and MDF-e pages (the CT-e ids
+  // under key 16); set by the dialog's unit.
+  std::function<void()> imprimirDocumentosCTe;
+
+  // ---- "Documentos": the voucher, the missing stubs, the NFS-e e-mails (U_eDocDocumentos.cpp)
+  // The unused vouchers of the NF-e's customer's return occurrences; false when none.
+  bool previewVoucher(double id_nota_fiscal);
+  // The invoices of the romaneios' customers whose stub is overdue; false when none or off.
+  bool previewCanhotosPendentes();
+  TppReport& relatorioVoucher();
+  TppReport& relatorioCanhotosPendentes();
+  // One e-mail per NFS-e of `query` through the server's NFS-e mail.
+  void gerenciaEnvioemailsNFSe(TQuery& query);
 
   // ---- operations on the selection
   TDBGrid* gridAtiva() const;
@@ -751,6 +784,12 @@ private:
   Impressao& impressao();
   struct Comprovantes;
   Comprovantes& comprovantes();
+  struct CartaFrete;
+  CartaFrete& cartaFrete();
+  std::shared_ptr<CartaFrete> cartaFrete_;
+  struct Documentos;
+  Documentos& documentos();
+  std::shared_ptr<Documentos> documentos_;
   std::shared_ptr<Comprovantes> comprovantes_;
   int idEntidadePreferencia_ = 0;
   std::shared_ptr<TUpdateSQL> updPreferencias_;

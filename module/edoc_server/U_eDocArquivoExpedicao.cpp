@@ -68,6 +68,14 @@ QString ValorSemicolon(const TField& f, const QString& formato) {
   return aplicarFormato(r, formato, !colunaTextoFixo(nome)).trimmed();
 }
 
+void Gravar(const QString& arquivo, const QString& texto) {
+  QFile f(arquivo);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    throw Exception(QStringLiteral("Não foi possível criar o arquivo ") + arquivo + QStringLiteral(": ") + f.errorString());
+  f.write(texto.toUtf8());
+}
+
+
 class TArquivoLayoutExpedicao : public IArquivoLayoutExpedicao {
 public:
   void enviarArquivoLayoutExpedicao(TF_eDoc& f, TDataSet& campos, const QString& numero_documento, double codigo_empresa,
@@ -103,7 +111,7 @@ public:
                               NomeArquivoValido(numero_documento) + extensao;
       if (QFile::exists(arquivo)) QFile::remove(arquivo);
       if (formato == QLatin1String("J")) Json(*dados, id_layout, arquivo);
-      else if (formato == QLatin1String("E")) Semicolon(*dados, id_layout, arquivo);
+      else if (formato == QLatin1String("E")) gerarArquivoSemicolon(*dados, id_layout, arquivo);
       else gerarArquivoLayout(*dados, formato, id_layout, arquivo);
       campoLayoutAtual().clear();
       for (emails.First(); !emails.Eof(); emails.Next())
@@ -167,13 +175,6 @@ private:
     return q;
   }
 
-  static void Gravar(const QString& arquivo, const QString& texto) {
-    QFile f(arquivo);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-      throw Exception(QStringLiteral("Não foi possível criar o arquivo ") + arquivo + QStringLiteral(": ") + f.errorString());
-    f.write(texto.toUtf8());
-  }
-
   // One JSON value as its text.
   static QString JsonTexto(const QJsonValue& v) {
     const QByteArray a = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
@@ -201,26 +202,35 @@ private:
     Gravar(arquivo, u'[' + linhas.join(u',') + QStringLiteral("]\r\n"));
   }
 
-  static void Semicolon(TDataSet& q, double id_layout, const QString& arquivo) {
-    std::vector<QString> formatos;
-    QStringList nomes;
-    for (int i = 0; i < q.FieldCount(); ++i) {
-      formatos.push_back(formatoCampoLayout(id_layout, i + 1));
-      nomes << q.Fields()[i]->FieldName();
-    }
-    QString texto = nomes.join(u';') + QStringLiteral("\r\n");
-    for (q.First(); !q.Eof(); q.Next()) {
-      QStringList valores;
-      for (int i = 0; i < q.FieldCount(); ++i) {
-        const TField& c = *q.Fields()[i];
-        campoLayoutAtual() = QString::number(i + 1) + QStringLiteral(" - ") + c.FieldName();
-        valores << ValorSemicolon(c, formatos[size_t(i)]);
-      }
-      texto += valores.join(u';') + QStringLiteral("\r\n");
-    }
-    Gravar(arquivo, texto);
-  }
 };
+
+}  // namespace
+
+namespace edoclayout {
+
+void gerarArquivoSemicolon(TDataSet& q, double id_layout, const QString& arquivo) {
+  std::vector<QString> formatos;
+  QStringList nomes;
+  for (int i = 0; i < q.FieldCount(); ++i) {
+    formatos.push_back(formatoCampoLayout(id_layout, i + 1));
+    nomes << q.Fields()[i]->FieldName();
+  }
+  QString texto = nomes.join(u';') + QStringLiteral("\r\n");
+  for (q.First(); !q.Eof(); q.Next()) {
+    QStringList valores;
+    for (int i = 0; i < q.FieldCount(); ++i) {
+      const TField& c = *q.Fields()[i];
+      campoLayoutAtual() = QString::number(i + 1) + QStringLiteral(" - ") + c.FieldName();
+      valores << ValorSemicolon(c, formatos[size_t(i)]);
+    }
+    texto += valores.join(u';') + QStringLiteral("\r\n");
+  }
+  Gravar(arquivo, texto);
+}
+
+}  // namespace edoclayout
+
+namespace {
 
 const bool kRegistrado = (RegistrarArquivoLayoutExpedicao([] { return std::make_unique<TArquivoLayoutExpedicao>(); }), true);
 

@@ -16,6 +16,9 @@ QString& campoLayoutAtual();
 // Writes every row of `query` from the current one, each column by its layout field's format
 // text; the file is created anew.
 void gerarArquivoLayout(TDataSet& query, const QString& tipo, double idLayout, const QString& arquivo);
+// The semicolon kind ("E"): a line of the column names, then each row from the first, each
+// value by its field's format (numbers and dates by the layout's masks).
+void gerarArquivoSemicolon(TDataSet& query, double idLayout, const QString& arquivo);
 // The format text of the layout's field at a position (from 1, in the layout's order).
 QString formatoCampoLayout(double idLayout, int posicao);
 // The layout's kind (FORMATO).

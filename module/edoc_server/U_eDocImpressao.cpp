@@ -90,6 +90,16 @@ void CarregarLayout(TppReport& relatorio, const QString& nome) {
   rpt::LoadLayout(relatorio.Design(), f.readAll());
 }
 
+void ImprimirOuVisualizar(TForm* dono, TppReport& relatorio, bool visualizar) {
+  if (!visualizar) {
+    ImprimirSemDialogo(relatorio);
+    return;
+  }
+  relatorio.DeviceType = QStringLiteral("Screen");
+  TF_Preview preview(dono);
+  preview.Execute(relatorio);
+}
+
 TQuery* NovaConsulta(const QString& sql) {
   auto* q = new TQuery;
   q->SetDatabaseName(QStringLiteral("Data_Base"));

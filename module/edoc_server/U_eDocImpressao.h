@@ -11,7 +11,9 @@ class TQuery;
 class TppReport;
 class TF_eDoc;
 class TComponent;
+class TForm;
 namespace rpt {
+struct Element;
 class Report;
 }
 
@@ -37,6 +39,10 @@ bool Imprimivel(const QString& situacao, int formaEmissao, const QString& outras
 
 // The report on the printer (empty: the application's), without the print dialog.
 void ImprimirSemDialogo(TppReport& relatorio, const QString& impressora = QString());
+
+// The report on the screen in the report preview, or on the printer without the dialog.
+void ImprimirOuVisualizar(TForm* dono, TppReport& relatorio, bool visualizar);
+
 
 // A stored layout of the resources (":/layouts/<nome>.json") loaded into the report.
 void CarregarLayout(TppReport& relatorio, const QString& nome);

@@ -420,16 +420,8 @@ void TF_eDoc::verificaSelecaoReenviarEmailNFSe(TQuery& query) {
 void TF_eDoc::gerenciaReenvioemailsNFSe(TQuery& query) {
   verificaSelecaoReenviarEmailNFSe(query);
   if (MessageDlg(QStringLiteral("Deseja reenviar o email da NFS-e?"), mtConfirmation, mbYesNo) != mrYes) return;
-  struct Religa {
-    TF_eDoc* f;
-    ~Religa() { f->habilitaBotoes(true, false); }
-  } religa{this};
   RichProgresso->Lines()->Clear();
-  habilitaBotoes(false, false);
-  for (query.First(); !query.Eof(); query.Next())
-    enviarEmailNFSe(Texto(query, "CHAVE_ACESSO"), query.FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat(),
-                    query.FieldByName(QStringLiteral("ID_ENTIDADE_DEST"))->AsFloat(), Texto(query, "NUMERO_DOCUMENTO"),
-                    Texto(query, "NOME_DEST"));
+  gerenciaEnvioemailsNFSe(query);
 }
 
 void TF_eDoc::enviarEmailNFSe(const QString&, double id_nota_fiscal, double id_entidade, const QString& numero,

@@ -188,6 +188,23 @@ bool TF_eDoc::semTitulosEmAberto() {
              .AsInteger() == 0;
 }
 
+bool TF_eDoc::romaneioPossuiTipoItemEFD(int sequencial_romaneio) {
+  return edocbd::Valor(QStringLiteral("SELECT COUNT(*)\n"
+                                      "  FROM TAVRO_VEN.PEDIDO P, TAVRO_VEN.ITEM_PEDIDO I, TAVRO_VEN.ITEM_PEDIDO_LOTE L,\n"
+                                      "       TAVRO_VEN.CONTA_CORRENTE_ESTOQUE CC, TAVRO_VEN.PRODUTO PR, TAVRO_MAT.MATERIAL M,\n"
+                                      "       TAVRO_FIS.TIPO_ITEM_EFD T\n"
+                                      " WHERE P.SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO\n"
+                                      "   AND I.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO\n"
+                                      "   AND I.SEQ_CONTA_CORRENTE_ENTRADA IS NOT NULL\n"
+                                      "   AND L.SEQUENCIAL_ITEM_PEDIDO = I.SEQUENCIAL_ITEM_PEDIDO\n"
+                                      "   AND CC.SEQ_CONTA_CORRENTE = I.SEQ_CONTA_CORRENTE_ENTRADA\n"
+                                      "   AND PR.SEQUENCIAL_PRODUTO = CC.SEQUENCIAL_PRODUTO\n"
+                                      "   AND M.CODIGO_MATERIAL = PR.CODIGO_MATERIAL\n"
+                                      "   AND T.CODIGO = M.TIPO_ITEM_EFD"),
+                       {{"SEQUENCIAL_ROMANEIO", Variant(sequencial_romaneio)}})
+             .AsInteger() > 0;
+}
+
 void TF_eDoc::btnDocumentosClick(TObject*) {
   TQuery& selecao = *selecionarNFe();
   const QString tipo = obterTipoRemessa();
@@ -206,8 +223,21 @@ void TF_eDoc::btnDocumentosClick(TObject*) {
       f->habilitaBotoes(true, false);
     }
   } fim{this};
-  // The companion documents of CT-e, trips and MDF-e come with those pages.
-  if (abaCTeAtiva() || abaMDFeAtiva()) throw Exception(kNaoInstalada);
+  if (abaCTeAtiva() || abaMDFeAtiva()) {
+    LimpaClausulaIn(16);
+    try {
+      TQuery& ctes = *selecionarCTe();
+      for (ctes.First(); !ctes.Eof(); ctes.Next())
+        InsereClausulaIn(16, Variant(ctes.FieldByName(QStringLiteral("ID_CTE"))->AsInteger()));
+    } catch (const EAbort&) {
+    } catch (const std::exception&) {
+    }
+    // The CT-e documents dialog comes with its own unit.
+    if (!imprimirDocumentosCTe) throw Exception(kNaoInstalada);
+    imprimirDocumentosCTe();
+    geraNotaEntradaCartaFrete();
+    return;
+  }
   ListarNotasBoletos(selecao, false);
   const std::unique_ptr<TQuery> financeiros = Consulta(edocpassos::SqlDocumentosFinanceiros());
   financeiros->Open();
@@ -246,9 +276,16 @@ void TF_eDoc::btnDocumentosClick(TObject*) {
     else if (verificarHomologacaoBoletos())
       boletos->GerenciarGeracaoBoleto(opVisualizar, true, false, false);
   }
-  // The pallet voucher of the selection's last NF-e; its errors never stop the flow.
+  // The check above leaves the selection on its last NF-e: its customer's unused vouchers.
+  TQuery& ultima = *Q_NFeSelecionada();
+  ultima.Last();
+  if (!ultima.IsEmpty()) previewVoucher(ultima.FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat());
+  // The overdue stubs and the pallet voucher never stop the flow.
   try {
-    TQuery& ultima = *Q_NFeSelecionada();
+    previewCanhotosPendentes();
+  } catch (const std::exception&) {
+  }
+  try {
     ultima.Last();
     if (!ultima.IsEmpty()) previewValePallet(ultima.FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat());
   } catch (const std::exception&) {

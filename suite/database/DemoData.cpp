@@ -186,6 +186,7 @@ void couponDocumentServer(Context& c);   // DemoCupomNFCe.cpp
 void cteInsurance(Context& c);           // DemoAverbacao.cpp
 void edocNativePrinting(Context& c);     // DemoImpressaoNativo.cpp
 void nativeCancellation(Context& c);     // DemoCancelamentoNativo.cpp
+void freightLetters(Context& c);         // DemoCartaFrete.cpp
 void deliveryReceipts(Context& c);       // DemoComprovanteEntrega.cpp
 void couponSat(Context& c);              // DemoCupomSAT.cpp
 void shippedBoxTransfer(Context& c);     // DemoTransferenciaExpedicao.cpp
@@ -288,6 +289,8 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::shippedBoxTransfer(c);
     demo::nativeShippingList(c);
     demo::cteNativo(c);
+    // Last: its supplier, CT-e and occurrences move no id or count the areas above read.
+    demo::freightLetters(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();

@@ -115,7 +115,9 @@ class EmissaoExecucao : public entrytest::ModuleTest {
     return r;
   }
 
-  // Forms run modally are recorded; a preview also keeps its pages.
+  // Forms run modally are recorded; a preview also keeps its pages, except the return voucher
+  // the manager's "Documentos" shows after the slips for a customer with an unused one (the
+  // demo's customer 1 has one): not a slip report.
   struct ModaisComPreview : IModalRunner {
     explicit ModaisComPreview(entrytest::ModalRecorder* r) : registro(r) {}
     entrytest::ModalRecorder* registro;
@@ -130,7 +132,8 @@ class EmissaoExecucao : public entrytest::ModuleTest {
       }
       if (auto* p = dynamic_cast<TF_Preview*>(&form); p && p->ppViewer1) {
         p->ppViewer1->RenderPages();
-        if (p->ppViewer1->Document()) previas.push_back(*p->ppViewer1->Document());
+        if (p->ppViewer1->Document() && p->ppViewer1->Document()->title != QStringLiteral("Vale Devolução"))
+          previas.push_back(*p->ppViewer1->Document());
       }
       return registro->NextStep(form, result);
     }

@@ -16,6 +16,8 @@
 #include "NativoFixture.h"
 #include "module/edoc_components/U_eDoc_NativoDocumentos.h"
 #include "module/framework/U_HabilitaControles.h"
+#include "module/framework/U_Preview.h"
+#include "platform/report/Layout.h"
 #include "platform/data/DBTables.h"
 #include "platform/files/Zip.h"
 #include "platform/rtl/SysUtils.h"
@@ -208,6 +210,41 @@ TEST_F(PassosNativoTest, DocumentsWithALayoutNotAcceptedWarnAndStopAndAnAccepted
     EXPECT_FALSE(f.sql_impressao_duplicata.isEmpty());
   });
   EXPECT_EQ(ui.script().pendingCount(), 0);
+}
+
+// A company that lists the pending stubs at "Documentos": the list's header names the user.
+TEST_F(PassosNativoTest, DocumentsListThePendingStubsUnderTheUsersName) {
+  Exec("update tavro_nfe.nota_fiscal set situacao = 'A' where sequencial_romaneio = " + std::to_string(kRomaneio));
+  NotaSaida(760103, 760203, "CA");
+  Exec("update tavro.config_tavro set imprime_duplicata = 'LAYOUT_PASSOS', layouts_duplicata_edoc = 'LAYOUT_PASSOS'");
+  Exec("update tavro_ven.parametros set imprime_canhotos_pendentes = 1");
+  // Another authorised invoice of the list's customer, outside the list, without its stub.
+  const std::string cliente = Scalar("select min(codigo_cliente) from tavro_fin.cliente").asText();
+  Exec("update tavro_mat.nota_saida set codigo_cliente = " + cliente + " where sequencial_nota_saida = 760203");
+  ASSERT_FALSE(cliente.empty());
+  Exec("update tavro_mat.nota_saida set codigo_cliente = " + cliente + " where id_nota_fiscal = (select min(n.id_nota_fiscal) "
+       "from tavro_nfe.nota_fiscal n where n.situacao = 'A' and nvl(n.sequencial_romaneio, -1) <> " +
+       std::to_string(kRomaneio) + ")");
+  RegistrarLayoutDuplicata(QStringLiteral("LAYOUT_PASSOS"), [](TF_eDoc_Nativo&) {});
+  std::vector<rpt::Document> previas;
+  Romaneio([&](TF_eDoc_Nativo& f) {
+    f.b_SelecionarTodos->Click();
+    ModalScript::push("F_Preview", [&previas](TForm& form) {
+      auto& p = static_cast<TF_Preview&>(form);
+      p.ppViewer1->RenderPages();
+      if (p.ppViewer1->Document()) previas.push_back(*p.ppViewer1->Document());
+      return mrOk;
+    });
+    f.btnDocumentos->Click();
+  });
+  RegistrarLayoutDuplicata(QStringLiteral("LAYOUT_PASSOS"), nullptr);
+  const rpt::Document* lista = nullptr;
+  for (const rpt::Document& d : previas)
+    if (d.title == QLatin1String("Canhotos Pendentes")) lista = &d;
+  ASSERT_NE(lista, nullptr);
+  const rpt::Item* usuario = lista->pages.at(0).Find(QStringLiteral("ppLblUsuarioValor"));
+  ASSERT_NE(usuario, nullptr);
+  EXPECT_EQ(usuario->text.toStdString(), Scalar("select user from dual").asText());
 }
 
 // The default account of the list's slip titles has a remittance kind that is neither the

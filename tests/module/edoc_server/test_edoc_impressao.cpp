@@ -370,6 +370,38 @@ TEST_F(ImpressaoTest, ImportedInvoicesPagePreviewsPrintsAndExportsItsDocument) {
   QFile::remove(destino);
 }
 
+// The imported document of the DFe page is a CT-e: "Preview" asks for its DACTE by the key and
+// opens the merged "Dactes" file, "Imprime" has the server print it on its default printer.
+TEST_F(ImpressaoTest, ImportedCTeOfTheDfePagePreviewsAndPrintsItsDacte) {
+  const int nota = int(Scalar("select min(id_nota_fiscal) from tavro_mat.nota_entrada where importada = 1").asInt());
+  ASSERT_GT(nota, 0);
+  Exec("update tavro_mat.nota_entrada set especie = 'CTe' where id_nota_fiscal = " + std::to_string(nota));
+  const std::string chaveCte =
+      Scalar("select chave_acesso_nfe from tavro_mat.nota_entrada where id_nota_fiscal = " + std::to_string(nota)).asText();
+  EDoc(
+      [&](TF_eDoc& f) {
+        ui::testing::click(*f.btnPreview);
+        ASSERT_EQ(Pedidos("/ManagerAPIWeb/cte/imprime").size(), 1u);
+        EXPECT_EQ(Pedidos("/ManagerAPIWeb/cte/imprime")[0].consulta, "ChaveNota=" + chaveCte + "&url=1");
+        ASSERT_EQ(arquivos.size(), 1);
+        EXPECT_TRUE(QFileInfo(arquivos[0]).fileName().startsWith("Dactes"));
+        EXPECT_EQ(Paginas(arquivos[0]), 1);
+        EXPECT_TRUE(Log(f).contains("Realizando download da CT-e " +
+                                    QString::fromStdString(Scalar("select nota_entrada from tavro_mat.nota_entrada where "
+                                                                  "id_nota_fiscal = " + std::to_string(nota)).asText()) +
+                                    " ..."));
+
+        ui.expectBox("Documento impresso na impressora padrão!", mrOk);
+        ui::testing::click(*f.btnImprime);
+        ASSERT_EQ(servidor.Impressoes().size(), 1u);
+        EXPECT_EQ(servidor.Impressoes()[0].tipo, "cte");
+        EXPECT_EQ(servidor.Impressoes()[0].chave, chaveCte);
+        EXPECT_EQ(Pedidos("/ManagerAPIWeb/cte/imprime").back().consulta,
+                  "ChaveNota=" + chaveCte + "&Url=2&Impressora=&ModoImpressao=impressora&quantidade=1");
+      },
+      nota);
+}
+
 }  // namespace
 
 namespace {

@@ -22,8 +22,11 @@
 #include "module/edoc_server/U_eDocNFSeLeitor.h"
 #include "module/edoc_server/U_eDocServicos.h"
 #include "module/entry/test_entry_support.h"
+#include "module/framework/U_Preview.h"
 #include "module/framework/U_RetornoEdoc.h"
 #include "platform/data/DBTables.h"
+#include "platform/report/Layout.h"
+#include "platform/report/Render.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Variant.h"
@@ -603,6 +606,54 @@ TEST_F(NFSeTest, ResendsTheEmailOfIssuedNfse) {
     EXPECT_EQ(Cor(f, "EspdManException"), clRed);
     EXPECT_TRUE(f.btnEnvia->Enabled());
     EXPECT_TRUE(f.btnReenvia->Enabled());
+  });
+}
+
+}  // namespace
+
+namespace {
+
+// "Preview" of an NFS-e the server cannot render yet: the conference report with the
+// document's instalments above 0 and its services; the e-mail loop mails each NFS-e given.
+TEST_F(NFSeTest, ConferenceReportShowsTheInstalmentsAndTheMailLoopSendsEach) {
+  const std::string id = Id(6704);
+  Situar(6704, "D");
+  Exec("update tavro_nfe.nota_fiscal set forma_emissao = 1 where id_nota_fiscal = " + id);
+  int n = int(Scalar("select nvl(max(id_nota_fiscal_duplicata), 0) from tavro_nfe.nota_fiscal_duplicata").asInt());
+  Exec("delete from tavro_nfe.nota_fiscal_duplicata where id_nota_fiscal = " + id);
+  const struct {
+    int numero;
+    const char* valor;
+    int dias;
+  } parcelas[] = {{1, "1500.25", 30}, {2, "1499.75", 60}, {3, "0", 90}};
+  for (const auto& p : parcelas)
+    Exec("insert into tavro_nfe.nota_fiscal_duplicata (id_nota_fiscal_duplicata, id_nota_fiscal, numero, valor, "
+         "data_vencimento) values (" + std::to_string(++n) + ", " + id + ", " + std::to_string(p.numero) + ", " + p.valor +
+         ", trunc(sysdate) + " + std::to_string(p.dias) + ")");
+  livro.Conhecer(Id(6705), "6705", "1", "AUTORIZADA");
+  Pagina({6704, 6705}, [&](TF_eDoc& f) {
+    Marcar(f, {6704});
+    // The NFS-e page previews the current row.
+    ASSERT_TRUE(f.Q_NFSe->Locate("NUMERO_DOCUMENTO", Variant(6704)));
+    rpt::Document doc;
+    ModalScript::push("F_Preview", [&doc](TForm& form) {
+      auto& p = static_cast<TF_Preview&>(form);
+      p.ppViewer1->RenderPages();
+      if (p.ppViewer1->Document()) doc = *p.ppViewer1->Document();
+      return mrOk;
+    });
+    ui::testing::click(*f.btnPreview);
+    ASSERT_GE(doc.PageCount(), 1) << f.RichProgresso->Lines()->Text().toStdString();
+    QStringList valores;
+    for (const rpt::Item* i : doc.pages[0].ItemsOf("DBFatura_VDUP")) valores << i->text;
+    EXPECT_EQ(valores, (QStringList{"1.500,25", "1.499,75"}));
+    EXPECT_TRUE(doc.pages[0].Find("LblFaturas"));
+    ui::testing::keep(rpt::RenderPageImage(doc, 0, 96), "edoc_conferencia_nfse_faturas");
+
+    Marcar(f, {6705});
+    f.gerenciaEnvioemailsNFSe(*f.selecionarNFSe());
+    EXPECT_EQ(Pedidos("POST", "/ManagerAPIWeb/nfse/email").size(), 2u);
+    EXPECT_TRUE(f.btnEnvia->Enabled());
   });
 }
 

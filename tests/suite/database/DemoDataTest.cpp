@@ -60,9 +60,10 @@ TEST(DemoData, ScaleMultipliesThePartners) {
   for (int scale : {1, 3}) {
     auto db = suite::database::openDatabase(":memory:", true);
     suite::database::fillDemo(*db, {scale, 7301});
-    // and the Simples supplier of São Paulo of the interstate purchase
+    // and the Simples supplier of São Paulo of the interstate purchase, and the carrier of the
+    // freight letters
     EXPECT_EQ(suitedbtest::firstRow(*db, "select count(*) from tavro_mat.fornecedor"),
-              std::vector<std::string>{std::to_string(12 * scale + 1)});
+              std::vector<std::string>{std::to_string(12 * scale + 2)});
     // and the two depositaries of the storage remittances, the traced head office and its branch,
     // and the slip-registration customer, and the SMP load's two delivery customers, and the
     // six customers of the demo romaneio's shipping files, the service taker of the NFS-e, and

@@ -1,0 +1,377 @@
+// The freight letter that goes with a subcontracted CT-e: its first print registered, the
+// reprint by the users allowed second copies (or a copy marked "Sem Valor"), the texts that
+// depend on the trip's CIOT registration, the carrier's header rule, and the incoming invoice
+// that books the subcontracted freight.
+#include <memory>
+
+#include "module/edoc_server/U_eDoc.h"
+#include "module/edoc_server/U_eDocImpressao.h"
+#include "module/edoc_server/U_eDoc_p.h"
+#include "module/framework/U_Preview.h"
+#include "module/framework/U_TAVRO.h"
+#include "platform/data/DBTables.h"
+#include "platform/report/DataSetRowSource.h"
+#include "platform/report/Report.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Variant.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/StdCtrls.h"
+
+using edocbd::Campo;
+using edocimp::NovaConsulta;
+
+namespace {
+
+// The letters of the CT-e under key 1 and under `chave` (6 first prints, 5 reprints); none for
+// a subcontractor that is the company's own fleet (a carrier with a company's CNPJ).
+QString SqlCartaFrete(int chave) {
+  return QStringLiteral(
+             "SELECT CF.SEQUENCIAL_CARTA_FRETE, C.ID_CTE, C.SERIE, C.NUMERO_DOCUMENTO, C.CHAVE_ACESSO, C.DATA_EMISSAO,\n"
+             "       LPAD(TO_CHAR(TO_NUMBER(C.SERIE || C.NUMERO_DOCUMENTO)), 13, '0') NUMERO_CARTA_FRETE,\n"
+             "       C.ID_CTE_VIAGEM, VP.REGISTRO_CIOT,\n"
+             "       NVL(CF.TOTAL_SUBCONTRATACAO, 0) TOTAL_SUBCONTRATACAO, NVL(CF.CARTA_FRETE_SEGURO_VALOR, 0) VALOR_SEGURO,\n"
+             "       NVL(CF.CARTA_FRETE_PEDAGIO_VALOR, 0) VALOR_PEDAGIO, NVL(CF.VALOR_INSS, 0) VALOR_INSS,\n"
+             "       NVL(CF.VALOR_SEST_SENAT, 0) VALOR_SISTSENAT, NVL(CF.VALOR_IRRF, 0) VALOR_IRRF,\n"
+             "       NVL(CF.OUTROS_DESCONTOS, 0) OUTROS_DESCONTOS, CF.VALOR_SUBCONTRATACAO VALOR_COMBINADO,\n"
+             "       CF.QUANTIDADE_ENTREGUE, CF.PERCENTUAL_TOLERANCIA, CF.TIPO_TOLERANCIA,\n"
+             "       (SELECT MIN(F.NOME) FROM TAVRO_RH.FUNCIONARIO F WHERE UPPER(F.USERNAME) = TRIM(USER)) FUNCINARIO,\n"
+             "       E.ID_ENTIDADE EMITENTE_ID_ENTIDADE, E.NOME EMITENTE_RAZAO_SOCIAL, E.NOME_FANTASIA EMITENTE_FANTASIA,\n"
+             "       E.CPF_CNPJ EMITENTE_CNPJ, E.INSCRICAO_ESTADUAL EMITENTE_INSCRICAO_ESTADUAL,\n"
+             "       E.ENDERECO || DECODE(E.NUMERO, NULL, NULL, ' - ' || E.NUMERO) EMITENTE_LOGRADOURO_COMPLETO,\n"
+             "       E.CEP || ' - ' || CE.DESCRICAO || ' - ' || E.NUMERO EMITENTE_CEP_COMPLETO,\n"
+             "       TM.NOME TOMADOR_NOME, TM.CPF_CNPJ TOMADOR_CNPJ, TM.INSCRICAO_ESTADUAL TOMADOR_IE,\n"
+             "       TM.ENDERECO || DECODE(TM.NUMERO, NULL, NULL, ' - ' || TM.NUMERO) TOMADOR_LOGRADOURO_COMPLETO,\n"
+             "       CT.DESCRICAO || ' - ' || TM.UF TOMADOR_CIDADE,\n"
+             "       MO.NOME MOTORISTA_NOME, MO.CPF MOTORISTA_CPF,\n"
+             "       S.ID_ENTIDADE SUBCONTRATADO_ID, S.NOME SUBCONTRATADO_NOME, S.ENDERECO SUBCONTRATADO_ENDERECO,\n"
+             "       CS.DESCRICAO || ' - ' || S.UF SUBCONTRATADO_CIDADE, S.TELEFONE SUBCONTRATADO_FONE,\n"
+             "       S.CPF_CNPJ SUBCONTRATADO_CPF_CNPJ, S.INSCRICAO_ESTADUAL SUBCONTRATADO_RG_IE,\n"
+             "       NVL(CF.SUBCONTRATADO_ADIANTAMENTO, 0) SUBCONTRATADO_ADIANTAMENTO,\n"
+             "       X.NOME || ' - ' || X.ENDERECO EXPEDIDOR, R.NOME || ' - ' || R.ENDERECO RECEBEDOR,\n"
+             "       C.PRODUTO_PREDOMINANTE, C.VALOR_CARGA VALOR_TOTAL_CARGA,\n"
+             "       (SELECT MIN(K.QUANTIDADE || ' ' || K.CODIGO_UNIDADE) FROM TAVRO_FIS.CTE_CARGA K WHERE K.ID_CTE = C.ID_CTE)\n"
+             "         QUANTIDADE,\n"
+             "       (SELECT LISTAGG(NVL(TO_CHAR(D.NUMERO_DOCUMENTO), SUBSTR(D.NFE_CHAVE_ACESSO, 26, 9)), ',')\n"
+             "                 WITHIN GROUP (ORDER BY D.ID_CTE_DOCUMENTO)\n"
+             "          FROM TAVRO_FIS.CTE_DOCUMENTO D WHERE D.ID_CTE = C.ID_CTE) NOTA_FISCAL,\n"
+             "       C.VALOR_PRESTACAO_SERVICO_TOTAL,\n"
+             "       (SELECT MIN(V.PLACA || ' - ' || V.UF) FROM TAVRO_FIS.CTE_VEICULO V WHERE V.ID_CTE = C.ID_CTE) PLACA_VEICULO,\n"
+             "       NVL(CF.TOTAL_SUBCONTRATACAO, 0) - NVL(CF.VALOR_INSS, 0) - NVL(CF.VALOR_SEST_SENAT, 0)\n"
+             "         - NVL(CF.SUBCONTRATADO_ADIANTAMENTO, 0) - NVL(CF.CARTA_FRETE_PEDAGIO_VALOR, 0) - NVL(CF.VALOR_IRRF, 0)\n"
+             "         - NVL(CF.CARTA_FRETE_SEGURO_VALOR, 0) SALDO_RECEBER\n"
+             "  FROM TAVRO_FIS.CTE_CARTA_FRETE CF, TAVRO_FIS.CTE_VIAGEM_PEDIDO VP, TAVRO_VEN.ENTIDADE E, TAVRO_FIN.CIDADE CE,\n"
+             "       TAVRO_VEN.ENTIDADE TM, TAVRO_FIN.CIDADE CT, TAVRO_FIS.CTE_MOTORISTA MO, TAVRO_VEN.ENTIDADE S,\n"
+             "       TAVRO_FIN.CIDADE CS, TAVRO_VEN.ENTIDADE X, TAVRO_VEN.ENTIDADE R,\n"
+             "       (SELECT C.*, DECODE(C.TOMADOR_PAPEL, 0, C.ID_REMETENTE, 1, C.ID_EXPEDIDOR, 2, C.ID_RECEBEDOR,\n"
+             "                           3, C.ID_DESTINATARIO, C.ID_TOMADOR) ID_PAGADOR\n"
+             "          FROM TAVRO_FIS.CTE C\n"
+             "         WHERE C.ID_CTE IN (SELECT I.NUMERO FROM TAVRO.CLAUSULA_IN I WHERE I.CHAVE = 1)\n"
+             "           AND C.ID_CTE IN (SELECT I.NUMERO FROM TAVRO.CLAUSULA_IN I WHERE I.CHAVE = %1)) C\n"
+             " WHERE CF.ID_CTE = C.ID_CTE\n"
+             "   AND VP.ID_CTE_VIAGEM_PEDIDO (+) = C.ID_CTE_VIAGEM_PEDIDO\n"
+             "   AND E.ID_ENTIDADE (+) = C.ID_EMITENTE\n"
+             "   AND CE.ID_CIDADE (+) = E.ID_CIDADE\n"
+             "   AND TM.ID_ENTIDADE (+) = C.ID_PAGADOR\n"
+             "   AND CT.ID_CIDADE (+) = TM.ID_CIDADE\n"
+             "   AND MO.ID_CTE (+) = C.ID_CTE\n"
+             "   AND S.ID_ENTIDADE (+) = CF.ID_SUBCONTRATADO\n"
+             "   AND CS.ID_CIDADE (+) = S.ID_CIDADE\n"
+             "   AND X.ID_ENTIDADE (+) = C.ID_EXPEDIDOR\n"
+             "   AND R.ID_ENTIDADE (+) = C.ID_RECEBEDOR\n"
+             "   AND NOT EXISTS (SELECT 1 FROM TAVRO_VEN.TRANSPORTADORA T, TAVRO_VEN.ENTIDADE TE, TAVRO_FIS.EMPRESA EM\n"
+             "                    WHERE T.ID_ENTIDADE = CF.ID_SUBCONTRATADO AND TE.ID_ENTIDADE = T.ID_ENTIDADE\n"
+             "                      AND EM.CGC = TE.CPF_CNPJ)\n"
+             " ORDER BY C.NUMERO_DOCUMENTO, CF.SEQUENCIAL_CARTA_FRETE")
+      .arg(chave);
+}
+
+const QString kImpressaoCartaFrete = QStringLiteral(
+    "SELECT E.ID_CTE_CARTA_FRETE_EMISSAO, E.ID_CTE_CARTA_FRETE, E.USUARIO, E.DATA\n"
+    "  FROM TAVRO_FIS.CTE_CARTA_FRETE_EMISSAO E\n"
+    " WHERE E.ID_CTE_CARTA_FRETE = :SEQUENCIAL_CARTA_FRETE");
+
+const QString kValores[] = {
+    QStringLiteral("TOTAL_SUBCONTRATACAO"), QStringLiteral("VALOR_SEGURO"),     QStringLiteral("VALOR_PEDAGIO"),
+    QStringLiteral("VALOR_INSS"),           QStringLiteral("VALOR_SISTSENAT"),  QStringLiteral("VALOR_IRRF"),
+    QStringLiteral("OUTROS_DESCONTOS"),     QStringLiteral("VALOR_COMBINADO"),  QStringLiteral("SUBCONTRATADO_ADIANTAMENTO"),
+    QStringLiteral("VALOR_TOTAL_CARGA"),    QStringLiteral("SALDO_RECEBER"),    QStringLiteral("VALOR_PRESTACAO_SERVICO_TOTAL")};
+
+// The emitter block of each copy: shown or hidden together by the carrier's header rule.
+const char* const kEmitente[] = {"ppLogoEmpresa",       "ppLogoEmpresa1",       "ppLogoEmpresa2",
+                                 "DBEmitenteRazao1",    "DBEmitenteRazao2",     "DBEmitenteRazao3",
+                                 "LblEmitenteCnpj1",    "LblEmitenteCnpj2",     "LblEmitenteCnpj3",
+                                 "DBEmitenteCnpj1",     "DBEmitenteCnpj2",      "DBEmitenteCnpj3",
+                                 "LblEmitenteIE1",      "LblEmitenteIE2",       "LblEmitenteIE3",
+                                 "DBEmitenteIE1",       "DBEmitenteIE2",        "DBEmitenteIE3",
+                                 "LblEmitenteEndereco1", "LblEmitenteEndereco2", "LblEmitenteEndereco3",
+                                 "DBEmitenteEndereco1", "DBEmitenteEndereco2",  "DBEmitenteEndereco3",
+                                 "LblEmitenteCep1",     "LblEmitenteCep2",      "LblEmitenteCep3",
+                                 "DBEmitenteCep1",      "DBEmitenteCep2",       "DBEmitenteCep3",
+                                 "LblAdiantamento",     "LblMotoristaVia",      "LblRodoviario"};
+
+const char* const kSemValor[] = {"pplblSemValor1", "pplblSemValor2", "pplblSemValor3"};
+
+}  // namespace
+
+// The letter's queries, its print register and its report, made with the first letter.
+struct TF_eDoc::CartaFrete {
+  std::unique_ptr<TQuery> Q_CartaFrete{NovaConsulta(SqlCartaFrete(6))};
+  std::unique_ptr<TQuery> Q_CartaFreteImpressa{NovaConsulta(SqlCartaFrete(5))};
+  std::unique_ptr<TQuery> qryImpressaocartaFrete{NovaConsulta(kImpressaoCartaFrete)};
+  TUpdateSQL updImpressaoCartaFrete;
+  TppReport ppCartaFrete;
+  rpt::DataSetRowSource DS_CartaFrete{*Q_CartaFrete}, dsCartaFreteImpressa{*Q_CartaFreteImpressa};
+  // The rows the report walks now (first prints or reprints).
+  TQuery* atual = nullptr;
+
+  CartaFrete() {
+    qryImpressaocartaFrete->SetName(QStringLiteral("qryImpressaocartaFrete"));
+    qryImpressaocartaFrete->SetCachedUpdates(true);
+    updImpressaoCartaFrete.SetName(QStringLiteral("updImpressaoCartaFrete"));
+    updImpressaoCartaFrete.InsertSQL().SetText(QStringLiteral(
+        "INSERT INTO TAVRO_FIS.CTE_CARTA_FRETE_EMISSAO (ID_CTE_CARTA_FRETE_EMISSAO, ID_CTE_CARTA_FRETE, USUARIO, DATA)\n"
+        "VALUES (:ID_CTE_CARTA_FRETE_EMISSAO, :ID_CTE_CARTA_FRETE, :USUARIO, :DATA)"));
+    updImpressaoCartaFrete.ModifySQL().SetText(QStringLiteral(
+        "UPDATE TAVRO_FIS.CTE_CARTA_FRETE_EMISSAO SET USUARIO = :USUARIO, DATA = :DATA\n"
+        " WHERE ID_CTE_CARTA_FRETE_EMISSAO = :OLD_ID_CTE_CARTA_FRETE_EMISSAO"));
+    updImpressaoCartaFrete.DeleteSQL().SetText(QStringLiteral(
+        "DELETE FROM TAVRO_FIS.CTE_CARTA_FRETE_EMISSAO WHERE ID_CTE_CARTA_FRETE_EMISSAO = :OLD_ID_CTE_CARTA_FRETE_EMISSAO"));
+    qryImpressaocartaFrete->SetUpdateObject(&updImpressaoCartaFrete);
+    for (TQuery* q : {Q_CartaFrete.get(), Q_CartaFreteImpressa.get()})
+      q->AfterOpen = [q](TDataSet*) {
+        for (const QString& c : kValores)
+          if (TField* f = q->FindField(c)) f->SetDisplayFormat(QStringLiteral("#,0.00"));
+      };
+    edocimp::CarregarLayout(ppCartaFrete, QStringLiteral("ppCartaFrete"));
+  }
+
+  rpt::Element* elemento(const char* nome) { return ppCartaFrete.Design().FindElement(QString::fromLatin1(nome)); }
+  void mostrar(const char* nome, bool visivel) {
+    if (rpt::Element* e = elemento(nome)) e->enabled = visivel;
+  }
+  void texto(const char* nome, const QString& t) {
+    if (rpt::Element* e = elemento(nome)) e->text = t;
+  }
+  void marcasSemValor(bool visiveis) {
+    for (const char* n : kSemValor) mostrar(n, visiveis);
+  }
+};
+
+TF_eDoc::CartaFrete& TF_eDoc::cartaFrete() {
+  if (!cartaFrete_) {
+    cartaFrete_ = std::make_shared<CartaFrete>();
+    CartaFrete& c = *cartaFrete_;
+    c.qryImpressaocartaFrete->AfterInsert = [this](TDataSet* d) { qryImpressaocartaFreteAfterInsert(d); };
+    c.qryImpressaocartaFrete->AfterPost = [this](TDataSet* d) { qryImpressaocartaFreteAfterPost(d); };
+    rpt::Report& r = c.ppCartaFrete.Design();
+    // Each letter's texts follow its own CIOT; the logos are the company's, loaded at the
+    // report's first print.
+    if (rpt::Band* b = r.FindBand(QStringLiteral("ppDetailBand7")))
+      b->beforePrint = [this](rpt::Band&, bool&) {
+        ppCartaFreteBeforePrint();
+        CartaFrete& cf = cartaFrete();
+        for (const char* n : {"ppLogoEmpresa", "ppLogoEmpresa1", "ppLogoEmpresa2"})
+          edocimp::CarregarLogotipo(cf.ppCartaFrete.Design(), n);
+      };
+  }
+  return *cartaFrete_;
+}
+
+TppReport& TF_eDoc::relatorioCartaFrete() { return cartaFrete().ppCartaFrete; }
+TQuery* TF_eDoc::Q_CartaFrete() { return cartaFrete().Q_CartaFrete.get(); }
+TQuery* TF_eDoc::Q_CartaFreteImpressa() { return cartaFrete().Q_CartaFreteImpressa.get(); }
+
+void TF_eDoc::imprimeCartaFrete(bool p_imprimir) {
+  CartaFrete& c = cartaFrete();
+  LimpaClausulaIn(5);
+  LimpaClausulaIn(6);
+  struct Religa {
+    TF_eDoc* f;
+    ~Religa() { f->habilitaBotoes(true, false); }
+  } religa{this};
+  habilitaBotoes(false, false);
+  TQuery& selecao = *selecionarCTe();
+  if (selecao.IsEmpty()) {
+    MessageDlg(QStringLiteral("Nenhum Documento Selecionado para ser Impresso!"), mtWarning, mbOK);
+    Abort();
+  }
+  for (selecao.First(); !selecao.Eof(); selecao.Next()) {
+    // A CT-e in contingency prints whatever its state.
+    if (Campo(&selecao, "SITUACAO") != QLatin1String("A") &&
+        selecao.FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger() == 1) {
+      MessageDlg(QStringLiteral("O CT-e ") + Campo(&selecao, "NUMERO_DOCUMENTO") +
+                     QStringLiteral(" Não esta com situação Autorizada! Por favor Verifique."),
+                 mtWarning, mbOK);
+      continue;
+    }
+    InsereClausulaIn(selecao.FieldByName(QStringLiteral("IMPRESSA"))->AsInteger() == 1 ? 5 : 6,
+                     Variant(selecao.FieldByName(QStringLiteral("ID_CTE"))->AsInteger()));
+  }
+  c.Q_CartaFreteImpressa->Close();
+  c.Q_CartaFreteImpressa->Open();
+  c.Q_CartaFrete->Close();
+  c.Q_CartaFrete->Open();
+  if (!c.Q_CartaFrete->IsEmpty()) {
+    for (c.Q_CartaFrete->First(); !c.Q_CartaFrete->Eof(); c.Q_CartaFrete->Next())
+      registrarImpressaoCartaFrete(c.Q_CartaFrete->FieldByName(QStringLiteral("SEQUENCIAL_CARTA_FRETE"))->AsFloat());
+    c.marcasSemValor(false);
+    c.atual = c.Q_CartaFrete.get();
+    c.ppCartaFrete.Design().SetSource(c.ppCartaFrete.Design().source, &c.DS_CartaFrete);
+    c.Q_CartaFrete->First();
+    edocimp::ImprimirOuVisualizar(this, c.ppCartaFrete, !p_imprimir);
+  }
+  if (!c.Q_CartaFreteImpressa->IsEmpty()) controlarReimpressaoCartaFrete(p_imprimir);
+}
+
+void TF_eDoc::controlarReimpressaoCartaFrete(bool imprimir) {
+  CartaFrete& c = cartaFrete();
+  TQuery& q = *c.Q_CartaFreteImpressa;
+  const bool segundaVia =
+      edocbd::Valor(QStringLiteral("SELECT COUNT(*) FROM TAVRO_FIS.PARAMETROS_USUARIO_2VIA WHERE USUARIO = TRIM(USER)"), {})
+          .AsInteger() > 0;
+  if (!segundaVia) {
+    // Such users always reprint in draft, unregistered.
+    c.marcasSemValor(true);
+    imprimirOuVisualizarCartaFrete(imprimir);
+    return;
+  }
+  QStringList numeros;
+  for (q.First(); !q.Eof(); q.Next())
+    numeros << FormatFloat(QStringLiteral("#0"), q.FieldByName(QStringLiteral("NUMERO_CARTA_FRETE"))->AsFloat());
+  TForm pergunta(this);
+  pergunta.SetName(QStringLiteral("F_ReimpressaoCartaFrete"));
+  pergunta.SetCaption(QStringLiteral("Reimpressão de Carta frete"));
+  pergunta.SetBounds(0, 0, 420, 150);
+  auto* texto = new TLabel(&pergunta);
+  texto->SetName(QStringLiteral("lblMensagem"));
+  texto->SetParent(&pergunta);
+  texto->SetWordWrap(true);
+  texto->SetBounds(8, 12, 400, 60);
+  texto->SetCaption(QStringLiteral("Carta Frete  Nº [") + numeros.join(QStringLiteral(", ")) +
+                    QStringLiteral("] já impressa.\rDeseja reimprimir?"));
+  auto* rascunho = new TCheckBox(&pergunta);
+  rascunho->SetName(QStringLiteral("chkModoRascunho"));
+  rascunho->SetParent(&pergunta);
+  rascunho->SetCaption(QStringLiteral("Modo Rascunho."));
+  rascunho->SetBounds(8, 100, 300, 20);
+  rascunho->SetChecked(true);
+  auto* sim = new TButton(&pergunta);
+  sim->SetName(QStringLiteral("btnSim"));
+  sim->SetParent(&pergunta);
+  sim->SetCaption(QStringLiteral("&Sim"));
+  sim->SetBounds(250, 70, 75, 25);
+  sim->SetModalResult(mrYes);
+  auto* nao = new TButton(&pergunta);
+  nao->SetName(QStringLiteral("btnNao"));
+  nao->SetParent(&pergunta);
+  nao->SetCaption(QStringLiteral("&Não"));
+  nao->SetBounds(332, 70, 75, 25);
+  nao->SetModalResult(mrNo);
+  if (pergunta.ShowModal() != mrYes) return;
+  if (rascunho->Checked()) {
+    c.marcasSemValor(true);
+  } else {
+    c.marcasSemValor(false);
+    for (q.First(); !q.Eof(); q.Next())
+      registrarImpressaoCartaFrete(q.FieldByName(QStringLiteral("SEQUENCIAL_CARTA_FRETE"))->AsFloat());
+  }
+  imprimirOuVisualizarCartaFrete(imprimir);
+}
+
+void TF_eDoc::imprimirOuVisualizarCartaFrete(bool imprimir) {
+  CartaFrete& c = cartaFrete();
+  c.atual = c.Q_CartaFreteImpressa.get();
+  c.ppCartaFrete.Design().SetSource(c.ppCartaFrete.Design().source, &c.dsCartaFreteImpressa);
+  c.Q_CartaFreteImpressa->First();
+  edocimp::ImprimirOuVisualizar(this, c.ppCartaFrete, !imprimir);
+}
+
+void TF_eDoc::registrarImpressaoCartaFrete(double sequencial_carta_frete) {
+  TQuery& q = *cartaFrete().qryImpressaocartaFrete;
+  if (!q.Active()) {
+    q.ParamByName(QStringLiteral("SEQUENCIAL_CARTA_FRETE")).SetAsFloat(sequencial_carta_frete);
+    q.Open();
+  }
+  q.Append();
+  q.FieldByName(QStringLiteral("ID_CTE_CARTA_FRETE_EMISSAO"))
+      ->SetAsFloat(ProximaSequencia(QStringLiteral("TAVRO_FIS.SQ_CTE_CARTA_FRETE_EMISSAO")));
+  q.FieldByName(QStringLiteral("ID_CTE_CARTA_FRETE"))->SetAsFloat(sequencial_carta_frete);
+  q.Post();
+}
+
+void TF_eDoc::qryImpressaocartaFreteAfterInsert(TDataSet* DataSet) {
+  DataSet->FieldByName(QStringLiteral("USUARIO"))->SetAsString(UsuarioBanco());
+  DataSet->FieldByName(QStringLiteral("DATA"))->SetAsDateTime(DataServidor());
+}
+
+void TF_eDoc::qryImpressaocartaFreteAfterPost(TDataSet* DataSet) {
+  auto* q = static_cast<TQuery*>(DataSet);
+  q->ApplyUpdates();
+  q->CommitUpdates();
+}
+
+void TF_eDoc::ppCartaFreteBeforePrint() {
+  CartaFrete& c = cartaFrete();
+  const QString ciot = c.atual ? Campo(c.atual, "REGISTRO_CIOT").trimmed() : QString();
+  const QString atencao = QStringLiteral("A T E N Ç Ã O");
+  // Each letter starts from the layout as designed; the header rule may take parts off.
+  for (const char* n : kEmitente) c.mostrar(n, true);
+  c.mostrar("pplblcontrato", true);
+  if (!ciot.isEmpty()) {
+    const QString linhas = atencao + QStringLiteral("\r\nNÃO NEGOGIAVEL EM POSTOS DE COMBUSTÍVEIS\r\nREGISTRO NO CIOT: ") + ciot;
+    for (const char* m : {"ppMemo3", "ppMemo1", "ppMemo2"}) c.texto(m, linhas);
+    c.texto("pplblcontrato", QStringLiteral("CONTRATO DE TRANSPORTES"));
+    c.texto("ppLabel278", QStringLiteral("RODOVIÁRIO DE BENS"));
+  } else {
+    c.texto("ppMemo3", atencao + QStringLiteral("\r\nVALIDO PARA TROCA EM POSTOS DE COMBUSTÍVEIS\r\nEM ATÉ 10 DIAS DA EMISSÃO"));
+    c.texto("ppMemo1",
+            atencao + QStringLiteral("\r\nNO PAGAMENTO DE ADIANTAMENTO CHECAR NOTA FISCAL,\r\nPLACA E DADOS DO MOTORISTA"));
+    c.texto("ppMemo2", atencao + QStringLiteral("\r\nNÃO VALE PARA RECEBIMENTO DE FRETE"));
+    c.texto("pplblcontrato", QStringLiteral("CARTA FRETE"));
+    c.texto("ppLabel278", QString());
+  }
+  verificarCabecalhoCartaFrete();
+}
+
+void TF_eDoc::verificarCabecalhoCartaFrete() {
+  TQuery* atual = cartaFrete().atual;
+  if (!atual) return;
+  const bool retirar =
+      edocbd::Valor(QStringLiteral("SELECT COUNT(*) FROM TAVRO_VEN.PARAMETROS P\n"
+                                   " WHERE P.SEQUENCIAL_TRANSPORTADORA = :TRANSPORTADORA\n"
+                                   "   AND P.RETIRAR_CABECALHO_CARTA_FRETE = 1"),
+                    {{"TRANSPORTADORA", atual->FieldByName(QStringLiteral("EMITENTE_ID_ENTIDADE"))->Value()}})
+          .AsInteger() > 0;
+  if (retirar) exibirEmitenteCartaFrete();
+}
+
+void TF_eDoc::exibirEmitenteCartaFrete() {
+  CartaFrete& c = cartaFrete();
+  const bool ciot = c.atual && !Campo(c.atual, "REGISTRO_CIOT").trimmed().isEmpty();
+  for (const char* n : kEmitente) c.mostrar(n, ciot);
+  c.mostrar("pplblcontrato", false);
+}
+
+void TF_eDoc::geraNotaEntradaCartaFrete() {
+  CartaFrete& c = cartaFrete();
+  const QString bloco = QStringLiteral("BEGIN\n  TAVRO_FIS.PKG_CTE.gerar_nota_entrada_carta_frete(:id_cte);\nEND;");
+  auto gerar = [&](const Variant& id_cte) {
+    TQuery q;
+    q.SetDatabaseName(QStringLiteral("Data_Base"));
+    q.SQL().SetText(bloco);
+    q.ParamByName(QStringLiteral("id_cte")).SetValue(id_cte);
+    q.ExecSQL();
+  };
+  TQuery& primeiras = *c.Q_CartaFrete;
+  if (primeiras.Active())
+    for (primeiras.First(); !primeiras.Eof(); primeiras.Next()) gerar(primeiras.FieldByName(QStringLiteral("ID_CTE"))->Value());
+  TQuery& reimpressas = *c.Q_CartaFreteImpressa;
+  if (reimpressas.Active())
+    for (reimpressas.First(); !reimpressas.Eof(); reimpressas.Next())
+      if (VarIsNull(BuscaValorCampo(QStringLiteral("tavro_mat.nota_entrada"), QStringLiteral("sequencial_nota_entrada"),
+                                    QStringLiteral("sequencial_carta_frete"), QString(),
+                                    reimpressas.FieldByName(QStringLiteral("SEQUENCIAL_CARTA_FRETE"))->Value())))
+        gerar(reimpressas.FieldByName(QStringLiteral("ID_CTE"))->Value());
+}
