@@ -1,6 +1,7 @@
 #include "module/edoc_components/U_eDoc_Nativo.h"
 #include "module/edoc_components/U_eDoc_NativoComprovante.h"
 #include "module/printing/U_Rel_Nota_Avulsa_Certificado.h"
+#include "module/printing/U_eDocImpressaoDocumentos.h"
 
 #include <QApplication>
 #include <QImage>
@@ -99,6 +100,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   SetClientHeight(607);
   SetPosition(poScreenCenter);
   Aguardar = [](int ms) { QThread::msleep(static_cast<unsigned long>(std::max(ms, 0))); };
+  InstalaDocumentosCTe(*this);
   ReenviarNFe = [this](const QString& id, const QString& chave) { reenviarNFe(id, chave); };
   // The EPEC document of a resolve goes alone: the walk over the selection is not disturbed.
   TransmitirLoteNFe = [this](double id) {

@@ -187,6 +187,7 @@ void cteInsurance(Context& c);           // DemoAverbacao.cpp
 void edocNativePrinting(Context& c);     // DemoImpressaoNativo.cpp
 void nativeCancellation(Context& c);     // DemoCancelamentoNativo.cpp
 void freightLetters(Context& c);         // DemoCartaFrete.cpp
+void carrierDocuments(Context& c);       // DemoDocumentosTransportadora.cpp
 void deliveryReceipts(Context& c);       // DemoComprovanteEntrega.cpp
 void couponSat(Context& c);              // DemoCupomSAT.cpp
 void shippedBoxTransfer(Context& c);     // DemoTransferenciaExpedicao.cpp
@@ -291,6 +292,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::cteNativo(c);
     // Last: its supplier, CT-e and occurrences move no id or count the areas above read.
     demo::freightLetters(c);
+    demo::carrierDocuments(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();
