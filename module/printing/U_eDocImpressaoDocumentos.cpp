@@ -123,7 +123,7 @@ TF_eDocImpressaoDocumentos::TF_eDocImpressaoDocumentos(TComponent* AOwner, TGere
     : TF_Print_Form5(AOwner), p_(std::make_unique<Proprios>()) {
   SetName(QStringLiteral("F_eDocImpressaoDocumentos"));
   SetCaption(QStringLiteral("Impressão de Documentos"));
-  SetBounds(0, 0, 380, 190);
+  SetBounds(0, 0, 380, 200);
   p_->gerenciador = std::move(Gerenciador);
   Aguardar = [](int ms) { QThread::msleep(static_cast<unsigned long>(std::max(ms, 0))); };
   ppQ_Reports = &p_->ppQ_Reports;

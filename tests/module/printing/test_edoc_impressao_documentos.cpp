@@ -123,10 +123,12 @@ TEST_F(DocumentosCTeTest, PreviewFromTheTripPageMakesEachCTesDocumentsAndBooksTh
     for (int k = 0; k < 2; ++k) {
       const int cte = kComCiot + k;
       EXPECT_TRUE(QFile::exists(pasta + QStringLiteral("CONTRATO_TRANSPORTE-%1.odt").arg(cte))) << cte;
-      EXPECT_EQ(d.DocOpenOffice[k], pasta + QStringLiteral("CONTRATO_TRANSPORTE-%10.odt").arg(cte));
+      EXPECT_EQ(d.DocOpenOffice[k], pasta + QStringLiteral("CONTRATO_TRANSPORTE-%1").arg(cte) + QStringLiteral("0.odt"));
       const QString texto = TextoDaCopia(d.DocOpenOffice[k]);
       EXPECT_TRUE(texto.contains(QStringLiteral("CT-e nº %1 série 1").arg(6201 + k))) << texto.toStdString();
-      EXPECT_TRUE(texto.contains(QStringLiteral("Transportes Rodovia Azul Ltda, CPF/CNPJ 12.345.678/0001-95")));
+      // The carrier's name, split across spans in the template, filled whole.
+      EXPECT_TRUE(texto.contains(QStringLiteral("Contratado: Transportes Rodovia Azul Ltda")));
+      EXPECT_TRUE(texto.contains(QStringLiteral("CPF/CNPJ 12.345.678/0001-95")));
       EXPECT_TRUE(texto.contains(k == 0 ? QStringLiteral("R$ 4.500,00 (CIOT 123456789012)")
                                         : QStringLiteral("R$ 3.200,00 (CIOT não registrado)")))
           << texto.toStdString();
@@ -136,7 +138,7 @@ TEST_F(DocumentosCTeTest, PreviewFromTheTripPageMakesEachCTesDocumentsAndBooksTh
     ASSERT_EQ(abertos.size(), 1u);
     EXPECT_EQ(d.UltimoPdf, abertos[0].argumentos.value(0));
     const QString pdf = TextoDoPdf(d.UltimoPdf);
-    for (const char* v : {"CT-e nº 6201", "CT-e nº 6202"}) EXPECT_TRUE(pdf.contains(QLatin1String(v))) << v;
+    for (const char* v : {"CT-e nº 6201", "CT-e nº 6202"}) EXPECT_TRUE(pdf.contains(QString::fromUtf8(v))) << v;
   });
   EXPECT_EQ(chaves, (std::vector<std::string>{"620001", "620002"}));
   ASSERT_EQ(previas.size(), 3u);
@@ -149,6 +151,7 @@ TEST_F(DocumentosCTeTest, PreviewFromTheTripPageMakesEachCTesDocumentsAndBooksTh
     EXPECT_NE(t.find(std::to_string(96201 + k)), std::string::npos) << t;
     EXPECT_EQ(t.find(std::to_string(96202 - k)), std::string::npos) << t;
   }
+  ui::testing::keep(rpt::RenderPageImage(previas[0], 0, 96), "edoc_declaracao_transportador");
   EXPECT_EQ(previas[2].PageCount(), 2) << "the two freight letters";
   EXPECT_EQ(impressos.size(), 0u);
   EXPECT_EQ(dialogos, 0);
@@ -177,7 +180,7 @@ TEST_F(DocumentosCTeTest, PrintSendsEachDocumentOnceToTheApplicationsPrinterWith
     EXPECT_EQ(impressos[size_t(k)].programa, "lp");
     const QStringList a = impressos[size_t(k)].argumentos;
     EXPECT_EQ(a.mid(0, 5), (QStringList{"-d", "Expedicao", "-n", "1", "--"}));
-    EXPECT_TRUE(a.back().endsWith(QStringLiteral("CONTRATO_TRANSPORTE-%10.pdf").arg(kComCiot + k))) << a.back().toStdString();
+    EXPECT_TRUE(a.back().endsWith(QStringLiteral("CONTRATO_TRANSPORTE-%1").arg(kComCiot + k) + QStringLiteral("0.pdf"))) << a.back().toStdString();
   }
   EXPECT_EQ(esperas, 3) << "the first queue look finds a job";
   EXPECT_EQ(dialogos, 0);
