@@ -43,7 +43,7 @@ const char* kDeclaracao = R"({
        "font": {"name": "Arial", "size": 14, "bold": true}}]},
     {"name": "Declaracao", "kind": "detail", "height": 110, "elements": [
       {"name": "Empresa", "kind": "field", "left": 0, "top": 0, "width": 660, "height": 17, "field": "EMPRESA", "font": {"name": "Arial", "size": 9, "bold": true}},
-      {"name": "Texto", "kind": "field", "left": 0, "top": 22, "width": 660, "height": 50, "field": "TEXTO", "font": {"name": "Arial", "size": 9}},
+      {"name": "Texto", "kind": "field", "left": 0, "top": 22, "width": 660, "height": 50, "field": "TEXTO", "wordWrap": true, "font": {"name": "Arial", "size": 9}},
       {"name": "Tomador", "kind": "field", "left": 0, "top": 76, "width": 660, "height": 17, "field": "TOMADOR", "font": {"name": "Arial", "size": 9}},
       {"name": "TituloNotas", "kind": "label", "left": 0, "top": 94, "width": 300, "height": 15, "text": "Documentos transportados", "font": {"name": "Arial", "size": 8, "bold": true}}],
      "subReports": [{"name": "Documentos", "source": "DOCUMENTOS", "top": 110,

@@ -15,6 +15,7 @@
 #include "module/printing/U_eDocImpressaoDocumentos.h"
 #include "module/printing/imprime_documento_fixture.h"
 #include "platform/files/Folders.h"
+#include "platform/files/Office.h"
 #include "platform/report/Layout.h"
 #include "platform/report/Printers.h"
 #include "platform/report/Render.h"
@@ -156,6 +157,28 @@ TEST_F(DocumentosCTeTest, PreviewFromTheTripPageMakesEachCTesDocumentsAndBooksTh
   EXPECT_EQ(impressos.size(), 0u);
   EXPECT_EQ(dialogos, 0);
   EXPECT_EQ(NotasDasCartas(), 2);
+}
+
+// With the office program of this machine its own conversion runs: the merged file the viewer
+// gets holds each CT-e's contract with its values (otherwise the fake's conversion stands in).
+TEST_F(DocumentosCTeTest, PreviewWithTheOfficeProgramShowsEachContractsValues) {
+  if (!FindOfficeProgram(QString()).isEmpty()) {
+    SetOfficeRunner(nullptr);
+    Exec("update tavro.config_tavro set programa_office = null");
+  } else {
+    std::fprintf(stderr, "note: no office program here; the conversion is the test's fake\n");
+  }
+  ui.expectBox("Processo Concluído!", mrOk);
+  Documentos({kComCiot, kSemCiot}, [&](TF_eDocImpressaoDocumentos& d) {
+    d.chkDeclaracao->SetChecked(false);
+    d.chkCartaFrete->SetChecked(false);
+    ui::testing::click(*d.B_Visualiza);
+    ASSERT_EQ(abertos.size(), 1u);
+    const QString pdf = TextoDoPdf(abertos[0].argumentos.value(0));
+    for (const char* v : {"CT-e nº 6201", "R$ 4.500,00 (CIOT 123456789012)", "CT-e nº 6202", "R$ 3.200,00 (CIOT não registrado)",
+                          "Transportes Rodovia Azul Ltda"})
+      EXPECT_TRUE(pdf.contains(QString::fromUtf8(v))) << v << "\n" << pdf.toStdString();
+  });
 }
 
 // Printing: each contract sent to the application's printer with one copy and the queue's
