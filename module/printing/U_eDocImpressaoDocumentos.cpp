@@ -117,6 +117,14 @@ struct TF_eDocImpressaoDocumentos::Proprios {
   std::map<QString, std::unique_ptr<TDataSource>> fontes;
   std::map<QString, std::unique_ptr<rpt::RowSource>> pipelines;
   std::unique_ptr<TppReport> relatorio;
+  // What one button press reads once: each model's statements, each master's details.
+  std::map<int, std::vector<imprimedoc::Comando>> comandos;
+  std::map<QString, QStringList> detalhes;
+  const std::vector<imprimedoc::Comando>& Comandos(int modelo) {
+    auto it = comandos.find(modelo);
+    if (it == comandos.end()) it = comandos.emplace(modelo, imprimedoc::Comandos(modelo)).first;
+    return it->second;
+  }
 };
 
 TF_eDocImpressaoDocumentos::TF_eDocImpressaoDocumentos(TComponent* AOwner, TGerenciador Gerenciador)
@@ -200,7 +208,7 @@ TQuery* TF_eDocImpressaoDocumentos::Consulta(const QString& nome) const {
 
 void TF_eDocImpressaoDocumentos::CriaConsultas(const QString& Motor, int Id) {
   // Main statements come first, so a detail finds its master made.
-  for (const imprimedoc::Comando& c : imprimedoc::Comandos(Id)) {
+  for (const imprimedoc::Comando& c : p_->Comandos(Id)) {
     auto q = std::make_unique<TQuery>();
     q->SetName(QStringLiteral("RBspd_") + c.nome);
     q->SetDatabaseName(QStringLiteral("data_base"));
@@ -231,19 +239,25 @@ void TF_eDocImpressaoDocumentos::CriaConsultas(const QString& Motor, int Id) {
 // are opened when closed and read again for the new row; their errors are ignored.
 void TF_eDocImpressaoDocumentos::refrescaDetalhes(TQuery& mestre, const QString& nome) {
   try {
-    TQuery q;
-    q.SetDatabaseName(QStringLiteral("Data_Base"));
-    q.SQL().SetText(QStringLiteral(
-        "SELECT DISTINCT Q.NOME\n"
-        "  FROM TAVRO.MODELO_DOCUMENTO_QUERY Q, TAVRO.MODELO_DOCUMENTO_QUERY M\n"
-        " WHERE M.ID_MODELO_DOCUMENTO_QUERY = Q.ID_QUERY_MASTER\n"
-        "   AND NVL(Q.PESQUISA,0) = 0\n"
-        "   AND UPPER(M.NOME) = UPPER(:NOME)"));
-    q.ParamByName(QStringLiteral("NOME")).SetAsString(nome);
-    q.Open();
-    for (; !q.Eof(); q.Next()) {
+    auto it = p_->detalhes.find(nome.toUpper());
+    if (it == p_->detalhes.end()) {
+      TQuery q;
+      q.SetDatabaseName(QStringLiteral("Data_Base"));
+      q.SQL().SetText(QStringLiteral(
+          "SELECT DISTINCT Q.NOME\n"
+          "  FROM TAVRO.MODELO_DOCUMENTO_QUERY Q, TAVRO.MODELO_DOCUMENTO_QUERY M\n"
+          " WHERE M.ID_MODELO_DOCUMENTO_QUERY = Q.ID_QUERY_MASTER\n"
+          "   AND NVL(Q.PESQUISA,0) = 0\n"
+          "   AND UPPER(M.NOME) = UPPER(:NOME)"));
+      q.ParamByName(QStringLiteral("NOME")).SetAsString(nome);
+      q.Open();
+      QStringList nomes;
+      for (; !q.Eof(); q.Next()) nomes << q.Fields().Fields(0)->AsString();
+      it = p_->detalhes.emplace(nome.toUpper(), nomes).first;
+    }
+    for (const QString& n : it->second) {
       try {
-        TQuery* detalhe = Consulta(QStringLiteral("RBspd_") + q.Fields().Fields(0)->AsString());
+        TQuery* detalhe = Consulta(QStringLiteral("RBspd_") + n);
         if (!detalhe) continue;
         imprimedoc::VinculaMestre(*detalhe, mestre);
         detalhe->Open();
@@ -260,7 +274,7 @@ void TF_eDocImpressaoDocumentos::refrescaDetalhes(TQuery& mestre, const QString&
 
 void TF_eDocImpressaoDocumentos::LiberaConsultas(int Id) {
   p_->relatorio.reset();  // its design reads the row sources released below
-  for (const imprimedoc::Comando& c : imprimedoc::Comandos(Id)) {
+  for (const imprimedoc::Comando& c : p_->Comandos(Id)) {
     p_->pipelines.erase(Chave(QStringLiteral("RBpp_"), c.nome));
     p_->fontes.erase(Chave(QStringLiteral("RBds_"), c.nome));
     p_->consultas.erase(Chave(QStringLiteral("RBspd_"), c.nome));
@@ -272,6 +286,8 @@ void TF_eDocImpressaoDocumentos::LiberaConsultas(int Id) {
 void TF_eDocImpressaoDocumentos::B_VisualizaClick(TObject* Sender) {
   TF_Print_Form5::B_VisualizaClick(Sender);
   const bool imprimir = Sender == B_Imprime;
+  p_->comandos.clear();
+  p_->detalhes.clear();
   if (!chkContrato->Checked() && !chkDeclaracao->Checked() && !chkCartaFrete->Checked() && !chkAbastecimento->Checked()) {
     MessageDlg(QStringLiteral("É Necessário Informar um Tipo de Documento!"), mtWarning, mbOK);
     return;
@@ -375,7 +391,7 @@ void TF_eDocImpressaoDocumentos::editor(bool imprimir, int idCte) {
                                                    ArquivoDoCTe(Texto(*ppQ_Reports, "NOME_ARQUIVO"), idCte), DiretorioTemp);
     int k = -1;
     bool principal = false;
-    for (const imprimedoc::Comando& c : imprimedoc::Comandos(modelo)) {
+    for (const imprimedoc::Comando& c : p_->Comandos(modelo)) {
       if (!c.master.isEmpty()) continue;
       TQuery* q = Consulta(QStringLiteral("RBspd_") + c.nome);
       if (!q) continue;
@@ -426,7 +442,7 @@ void TF_eDocImpressaoDocumentos::relatorio(bool imprimir, int id) {
     rpt::RowSource* linhas = nullptr;
     if (r.source.isEmpty()) {
       // A design that names no source walks the first main statement.
-      for (const imprimedoc::Comando& c : imprimedoc::Comandos(id))
+      for (const imprimedoc::Comando& c : p_->Comandos(id))
         if (c.master.isEmpty()) {
           linhas = r.Source(c.nome);
           break;
