@@ -550,6 +550,15 @@ public:
   // under key 16); set by the dialog's unit.
   std::function<void()> imprimirDocumentosCTe;
 
+  // ---- the fuel orders of the trips of the selected CT-e (U_eDocAbastecimento.cpp)
+  // Printed on the application's printer without a dialog (true) or previewed with the action
+  // buttons off; the CT-e go under key 5. Nothing found: a warning, nothing printed.
+  void previewAbastecimentoViagem(bool p_imprimir);
+  void ppRViagemAbastecimentoBeforePrint();
+  void ppDetailBand12BeforePrint();
+  TppReport& relatorioAbastecimento();
+  TQuery* Q_CTE_Viagem_Abastecimento();
+
   // ---- "Documentos": the voucher, the missing stubs, the NFS-e e-mails (U_eDocDocumentos.cpp)
   // The unused vouchers of the NF-e's customer's return occurrences; false when none.
   bool previewVoucher(double id_nota_fiscal);
@@ -790,6 +799,9 @@ private:
   struct Documentos;
   Documentos& documentos();
   std::shared_ptr<Documentos> documentos_;
+  struct Abastecimento;
+  Abastecimento& abastecimento();
+  std::shared_ptr<Abastecimento> abastecimento_;
   std::shared_ptr<Comprovantes> comprovantes_;
   int idEntidadePreferencia_ = 0;
   std::shared_ptr<TUpdateSQL> updPreferencias_;

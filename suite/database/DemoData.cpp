@@ -194,6 +194,7 @@ void shippedBoxTransfer(Context& c);     // DemoTransferenciaExpedicao.cpp
 void fillTransferMaster(sqlengine::Connection& connection, const std::string& link);
 void nativeShippingList(Context& c);     // DemoRomaneioNativo.cpp
 void cteNativo(Context& c);              // DemoCteNativo.cpp
+void cteTrips(Context& c);               // DemoViagensCte.cpp
 }
 
 void fillMasterDemo(sqlengine::Connection& connection, const std::string& link) { demo::fillTransferMaster(connection, link); }
@@ -292,6 +293,9 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::cteNativo(c);
     // Last: its supplier, CT-e and occurrences move no id or count the areas above read.
     demo::freightLetters(c);
+    // After the letters: its fuel orders and driver go on their trip 6201 too.
+    demo::cteTrips(c);
+    // After the trips: their carriers' tax numbers and the trip's contract and declaration.
     demo::carrierDocuments(c);
     if (own) connection.commit();
   } catch (...) {
