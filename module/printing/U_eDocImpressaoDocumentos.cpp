@@ -471,6 +471,7 @@ void InstalaDocumentosCTe(TF_eDoc& f) {
   f.imprimirDocumentosCTe = [&f] {
     TF_eDocImpressaoDocumentos::TGerenciador g;
     g.imprimeCartaFrete = [&f](bool imprimir) { f.imprimeCartaFrete(imprimir); };
+    g.previewAbastecimentoViagem = [&f](bool imprimir) { f.previewAbastecimentoViagem(imprimir); };
     MostraDocumentosCTe(&f, std::move(g));
   };
 }

@@ -110,11 +110,12 @@ TEST_F(DocumentosCTeTest, PreviewFromTheTripPageMakesEachCTesDocumentsAndBooksTh
     EXPECT_EQ(Caixas(d), (std::vector<std::pair<std::string, bool>>{{"Contrato Prestação Serviço", true},
                                                                      {"Declaração", true},
                                                                      {"Carta Frete", true},
-                                                                     {"Abastecimento Viagem", false}}));
+                                                                     {"Abastecimento Viagem", true}}));
     EXPECT_EQ(d.Software, "OPENOFFICE");
     ui::testing::picture(d, "edoc_impressao_documentos");
-    // The declarations, the letters.
+    // The declarations, the letters, the trip's fuel orders.
     for (int i = 0; i < 2; ++i) Preview(previas, [&] { chaves.push_back(Chave17()); });
+    Preview(previas);
     Preview(previas);
     ui::testing::click(*d.B_Visualiza);
     EXPECT_EQ(d.cont, 4);
@@ -142,7 +143,7 @@ TEST_F(DocumentosCTeTest, PreviewFromTheTripPageMakesEachCTesDocumentsAndBooksTh
     for (const char* v : {"CT-e nº 6201", "CT-e nº 6202"}) EXPECT_TRUE(pdf.contains(QString::fromUtf8(v))) << v;
   });
   EXPECT_EQ(chaves, (std::vector<std::string>{"620001", "620002"}));
-  ASSERT_EQ(previas.size(), 3u);
+  ASSERT_EQ(previas.size(), 4u);
   for (int k = 0; k < 2; ++k) {
     ASSERT_EQ(previas[size_t(k)].PageCount(), 1);
     const std::string t = TextoPagina(previas[size_t(k)].pages[0]);
@@ -154,6 +155,7 @@ TEST_F(DocumentosCTeTest, PreviewFromTheTripPageMakesEachCTesDocumentsAndBooksTh
   }
   ui::testing::keep(rpt::RenderPageImage(previas[0], 0, 96), "edoc_declaracao_transportador");
   EXPECT_EQ(previas[2].PageCount(), 2) << "the two freight letters";
+  EXPECT_NE(TextoPagina(previas[3].pages.at(0)).find("COMPLETAR O TANQUE"), std::string::npos) << "the trip's fuel orders";
   EXPECT_EQ(impressos.size(), 0u);
   EXPECT_EQ(dialogos, 0);
   EXPECT_EQ(NotasDasCartas(), 2);
@@ -170,8 +172,7 @@ TEST_F(DocumentosCTeTest, PreviewWithTheOfficeProgramShowsEachContractsValues) {
   }
   ui.expectBox("Processo Concluído!", mrOk);
   Documentos({kComCiot, kSemCiot}, [&](TF_eDocImpressaoDocumentos& d) {
-    d.chkDeclaracao->SetChecked(false);
-    d.chkCartaFrete->SetChecked(false);
+    for (TCheckBox* c : {d.chkDeclaracao, d.chkCartaFrete, d.chkAbastecimento}) c->SetChecked(false);
     ui::testing::click(*d.B_Visualiza);
     ASSERT_EQ(abertos.size(), 1u);
     const QString pdf = TextoDoPdf(abertos[0].argumentos.value(0));
@@ -207,11 +208,12 @@ TEST_F(DocumentosCTeTest, PrintSendsEachDocumentOnceToTheApplicationsPrinterWith
   }
   EXPECT_EQ(esperas, 3) << "the first queue look finds a job";
   EXPECT_EQ(dialogos, 0);
-  // Two declarations and the letters' document, one copy each, on the application's printer.
-  ASSERT_EQ(documentosImpressos.size(), 3u);
-  EXPECT_EQ(copiasImpressas, (std::vector<int>{1, 1, 1}));
+  // Two declarations, the letters' document and the fuel orders, one copy each, on the
+  // application's printer.
+  ASSERT_EQ(documentosImpressos.size(), 4u);
+  EXPECT_EQ(copiasImpressas, (std::vector<int>{1, 1, 1, 1}));
   EXPECT_EQ(impressoraUsada, "Expedicao");
-  EXPECT_EQ(Scalar("select count(*) from tavro_fis.cte_carta_frete_emissao").asInt(), 2);
+  EXPECT_EQ(Scalar("select count(*) from tavro_fis.cte_carta_frete_emissao where id_cte_carta_frete in (6201, 6202)").asInt(), 2);
   EXPECT_EQ(NotasDasCartas(), 2);
 }
 
@@ -224,12 +226,13 @@ TEST_F(DocumentosCTeTest, ChecksBeforeAnythingIsMade) {
     const char* caixa;                // the box shown, or null for a run that ends normally
     bool faz;                         // documents made
   } casos[] = {
-      {"no box ticked", "", {"chkContrato", "chkDeclaracao", "chkCartaFrete"}, "É Necessário Informar um Tipo de Documento!",
+      {"no box ticked", "", {"chkContrato", "chkDeclaracao", "chkCartaFrete", "chkAbastecimento"}, "É Necessário Informar um Tipo de Documento!",
        false},
       {"CT-e of normal emission not authorised", "update tavro_fis.cte set situacao = 'P' where id_cte = 620002", {},
        "O CT-e 6202 Não esta com situação Autorizada! Por favor Verifique.", false},
       {"CT-e in contingency not authorised",
-       "update tavro_fis.cte set situacao = 'P', forma_emissao = 5 where id_cte = 620002", {"chkCartaFrete"}, nullptr, true},
+       "update tavro_fis.cte set situacao = 'P', forma_emissao = 5 where id_cte = 620002", {"chkCartaFrete", "chkAbastecimento"},
+       nullptr, true},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.caso);
@@ -275,12 +278,13 @@ TEST_P(LinhasDocumentosTest, RowsOfEachBranchFollowTheirConditions) {
   EXPECT_EQ(d.chkContrato->Enabled() && d.chkContrato->Checked(), contrato);
   EXPECT_EQ(d.chkDeclaracao->Enabled() && d.chkDeclaracao->Checked(), declaracao);
   EXPECT_EQ(d.chkCartaFrete->Enabled() && d.chkCartaFrete->Checked(), tipos.contains("CA"));
-  EXPECT_FALSE(d.chkAbastecimento->Enabled());
+  EXPECT_EQ(d.chkAbastecimento->Enabled() && d.chkAbastecimento->Checked(), tipos.contains("AB"));
   if (!contrato && !declaracao && tipos.contains("CA")) {
-    // Only the letter: the office program is asked for its version when the form shows, and
-    // makes nothing.
+    // Only the letter and the refuelling: the office program is asked for its version when the
+    // form shows, and makes nothing.
     ui::testing::picture(d, "edoc_impressao_documentos_so_carta");
     d.chkCartaFrete->SetChecked(false);
+    d.chkAbastecimento->SetChecked(false);
     ui.expectBox("É Necessário Informar um Tipo de Documento!", mrOk);
     d.B_Visualiza->Click();
     EXPECT_EQ(Conversoes(), 0);
@@ -291,19 +295,19 @@ TEST_P(LinhasDocumentosTest, RowsOfEachBranchFollowTheirConditions) {
 INSTANTIATE_TEST_SUITE_P(
     Ramos, LinhasDocumentosTest,
     ::testing::Values(
-        CasoLinhas{"demo", "", "CA,CO,DE"},
+        CasoLinhas{"demo", "", "AB,CA,CO,DE"},
         CasoLinhas{"trip_not_subcontracted", "update tavro_fis.cte_viagem set subcontratacao = 0 where id_cte_viagem = 6201",
-                   "CA,DE"},
-        CasoLinhas{"complement_cte", "update tavro_fis.cte set tipo_cte = 1 where id_cte = 620001", ""},
+                   "AB,CA,DE"},
+        CasoLinhas{"complement_cte", "update tavro_fis.cte set tipo_cte = 1 where id_cte = 620001", "AB"},
         CasoLinhas{"replaced_by_another", "update tavro_fis.cte set id_cte_substituido = 620001 where id_cte = 620002",
-                   "CA,CO"},
-        CasoLinhas{"user_not_in_group", "delete from tavro.grupo_documento_usuario where usuario = 'TAVRO'", "CA"},
+                   "AB,CA,CO"},
+        CasoLinhas{"user_not_in_group", "delete from tavro.grupo_documento_usuario where usuario = 'TAVRO'", "AB,CA"},
         CasoLinhas{"own_fleet",
                    "update tavro_ven.transportadora set cpf_cnpj = (select e.cgc from tavro_fis.empresa e, tavro_fis.cte c "
                    "where c.id_cte = 620001 and e.codigo_empresa = c.codigo_empresa) "
                    "where id_entidade = (select subcontratado_id_entidade from tavro_fis.cte where id_cte = 620001)",
-                   "DE"},
-        CasoLinhas{"another_taker", "update tavro_fis.cte set tomador_papel = 3 where id_cte = 620001", "CA,CO"}),
+                   "AB,DE"},
+        CasoLinhas{"another_taker", "update tavro_fis.cte set tomador_papel = 3 where id_cte = 620001", "AB,CA,CO"}),
     [](const ::testing::TestParamInfo<CasoLinhas>& i) { return std::string(i.param.caso); });
 
 }  // namespace
