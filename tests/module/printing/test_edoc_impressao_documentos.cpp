@@ -161,6 +161,30 @@ TEST_F(DocumentosCTeTest, PreviewFromTheTripPageMakesEachCTesDocumentsAndBooksTh
   EXPECT_EQ(NotasDasCartas(), 2);
 }
 
+// "Documentos" on the CT-e page (gerenciarCTe) opens the same dialog over the ticked CT-e;
+// closing it without a run converts nothing.
+TEST_F(DocumentosCTeTest, CTePageOpensTheSameDialogOverItsSelection) {
+  Lista(15, {kComCiot});
+  bool mostrado = false;
+  Abrir([&](TF_eDoc& f) {
+    ASSERT_TRUE(f.Q_Cte->Locate("ID_CTE", Variant(kComCiot)));
+    if (f.Q_Cte->FieldByName("SEL")->AsString() != QLatin1String("1")) Marcar(f, kComCiot);
+    ModalScript::push("F_eDocImpressaoDocumentos", [&](TForm& form) {
+      mostrado = true;
+      auto& d = static_cast<TF_eDocImpressaoDocumentos&>(form);
+      EXPECT_EQ(d.Owner(), &f);
+      EXPECT_EQ(Scalar("select listagg(numero, ',') within group (order by numero) from tavro.clausula_in where chave = 16")
+                    .asText(),
+                "620001");
+      EXPECT_TRUE(d.chkContrato->Checked() && d.chkDeclaracao->Checked() && d.chkCartaFrete->Checked());
+      return mrCancel;
+    });
+    ui::testing::click(*f.btnDocumentos);
+  });
+  EXPECT_TRUE(mostrado);
+  EXPECT_EQ(Conversoes(), 0);
+}
+
 // With the office program of this machine its own conversion runs: the merged file the viewer
 // gets holds each CT-e's contract with its values (otherwise the fake's conversion stands in).
 TEST_F(DocumentosCTeTest, PreviewWithTheOfficeProgramShowsEachContractsValues) {
