@@ -292,6 +292,17 @@ public:
   void verificarViagemRomaneio(int sequencial_romaneio);
   void habilitaEdoc_Nfe_Cte();
   int v_id_viagem_romaneio = 0, v_sequencial_romaneio_viagem = 0, v_sequencial_viagem_selecionada = 0;
+  // ---- the trip page's own buttons, the CT-e grids' ticks and the bar of each page (U_eDocViagem.cpp)
+  void PageControl1Change(TObject* Sender);
+  // The action bar, modes and status of the page turned to (trip, load, manifests).
+  void ajustarBotoesPagina();
+  void btnDesfazerFaturamentoCTeClick(TObject* Sender);
+  void desfazerFaturamentoCTe(int p_id_viagem, int p_id_cte);
+  void btnObservacoesViagemClick(TObject* Sender);
+  void verificaSelecaoObservacaoCTe(TQuery& query);
+  void cxGridDBTViagemSelPropertiesEditValueChanged(TObject* Sender);
+  void cxGridDBTCTeAvulsoSelPropertiesEditValueChanged(TObject* Sender);
+  TButton *btnDesfazerFaturamentoCTe = nullptr, *btnObservacoesViagem = nullptr;
   TQuery *Q_CTeSelecionado = nullptr, *Q_VerificaFat_NFe_CTe = nullptr, *Q_buscaNotaporCte = nullptr;
   // ---- CT-e resolve, mode change, cancellation, XML export and e-mail (U_eDocCTeOperacoes.cpp)
   void resolverSelecaoCTe(TQuery* selecao);
@@ -772,6 +783,11 @@ private:
   void criarPaginasCTe();
   void criarAverbacaoCTe();
   void PrepararPaginaCTe(bool viagem);
+  void criarBotoesViagem();
+  // The print label's caption and place; without "Preview" the print button takes its place.
+  void posicionarImpressao(const QString& rotulo, bool noLugarDoPreview);
+  // Key 1 from the grid ticked, and the buttons by the kind of the last CT-e of the selection.
+  void aplicarMarcacaoCTe(bool viagem);
   void AbrirServidorCTe(TQuery* pagina);
   std::vector<std::unique_ptr<TQuery>> consultasCTe_;
   // 1 or 0 marks every row of the page shown, -1 inverts.

@@ -167,10 +167,6 @@ void cteTrips(Context& c) {
 
   // The load whose two NF-e travel in trip 8401, one on each CT-e's trip order, and its MDF-e.
   const int64_t romaneio = 84010;
-  c.insert("tavro_ven.romaneio", {{"sequencial_romaneio", whole(romaneio)},
-                                  {"codigo_empresa", whole(empresa)},
-                                  {"data_romaneio", Value::date(c.today - 1)},
-                                  {"descricao", txt("Carga da viagem 8401")}});
   const std::string cliente = texto(c, "select nome from tavro_ven.entidade where id_entidade = " + std::to_string(destinatario));
   for (int i = 0; i < 2; ++i) {
     const int64_t nota = 840501 + i, saida = 840501 + i, pedido = 840111 + i;
