@@ -20,9 +20,11 @@ namespace {
 const QString kCanhotos = QStringLiteral(
     "SELECT N.ID_NOTA_FISCAL, TAVRO.FORMATA_CNPJ(TAVRO.SO_NUMERO(NVL(C.CGC, N.CNPJ_CPF_DEST))) CNPJ_CLIENTE,\n"
     "       NVL(C.RAZAO_SOCIAL, N.NOME_DEST) NOME_CLIENTE, NS.NOTA_SAIDA, NS.SERIE, NS.DATA_EMISSAO, N.VALOR_TOTAL,\n"
-    "       R.PLACA_VEICULO, NS.SEQUENCIAL_ROMANEIO, SUBSTR(TAVRO_NFE.DESCRICAO_SITUACAO(N.SITUACAO), 1, 100) SITUACAO,\n"
-    "       N.CHAVE_ACESSO CODBARRA, E.RAZAO_SOCIAL NOME_EMPRESA,\n"
-    "       RP.CODIGO_REPRESENTANTE || ' - ' || RP.NOME_FANTASIA REPRESENTANTE, P.SEQUENCIAL_PEDIDO,\n"
+    "       R.PLACA_VEICULO, NVL(NS.SEQUENCIAL_ROMANEIO, N.SEQUENCIAL_ROMANEIO) SEQUENCIAL_ROMANEIO,\n"
+    "       SUBSTR(TAVRO_NFE.DESCRICAO_SITUACAO(N.SITUACAO), 1, 100) SITUACAO, N.CHAVE_ACESSO CODBARRA,\n"
+    "       E.RAZAO_SOCIAL NOME_EMPRESA,\n"
+    "       CASE WHEN RP.CODIGO_REPRESENTANTE IS NOT NULL THEN RP.CODIGO_REPRESENTANTE || ' - ' || RP.NOME_FANTASIA END\n"
+    "         REPRESENTANTE, P.SEQUENCIAL_PEDIDO,\n"
     "       EC.DESCRICAO ESPECIE_COBRANCA, 'SÉRIE : ' || NS.SERIE SERIE_TEXTO, 'No. ' || NS.NOTA_SAIDA NUMERO_TEXTO,\n"
     "       USER USUARIO\n"
     "  FROM TAVRO_NFE.NOTA_FISCAL N, TAVRO_MAT.NOTA_SAIDA NS, TAVRO_VEN.PEDIDO P, TAVRO_FIN.CLIENTE C,\n"
@@ -33,7 +35,7 @@ const QString kCanhotos = QStringLiteral(
     "   AND NS.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL\n"
     "   AND P.SEQUENCIAL_PEDIDO = NS.SEQUENCIAL_PEDIDO\n"
     "   AND C.CODIGO_CLIENTE (+) = P.CODIGO_CLIENTE\n"
-    "   AND R.SEQUENCIAL_ROMANEIO (+) = NS.SEQUENCIAL_ROMANEIO\n"
+    "   AND R.SEQUENCIAL_ROMANEIO (+) = N.SEQUENCIAL_ROMANEIO\n"
     "   AND E.CODIGO_EMPRESA (+) = N.CODIGO_EMPRESA\n"
     "   AND RP.CODIGO_REPRESENTANTE (+) = P.CODIGO_REPRESENTANTE\n"
     "   AND EC.ID_ESPECIE_COBRANCA (+) = P.ID_ESPECIE_COBRANCA\n"
@@ -102,7 +104,8 @@ struct RelacaoCanhotos::Dados {
     pg.align = rpt::Align::Right;
     pg.font = FonteRelatorio(8);
     Rotulo(h, "ppLblUsuario", QStringLiteral("Usuário:"), 0, 24, 60);
-    Campo(h, "ppDBUsuario", "USUARIO", 62, 24, 200);
+    // The header prints before any row: the user is set when the list opens.
+    Rotulo(h, "ppDBUsuario", QString(), 62, 24, 200);
     h.AddShape(QStringLiteral("ppShpCabecalho"), rpt::ShapeKind::HorizontalLine, 0, 44, w, 1);
     rpt::Band& d = r.AddBand(rpt::BandKind::Detail, QStringLiteral("ppDetailBand1"), 120);
     d.AddShape(QStringLiteral("ppShpCanhoto"), rpt::ShapeKind::Rectangle, 0, 2, w, 114);
@@ -147,7 +150,10 @@ bool RelacaoCanhotos::abrir(TQuery& selecao) {
     InsereClausulaIn(13, selecao.FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->Value());
   d_->Q_Canhotos->Close();
   d_->Q_Canhotos->Open();
-  return !d_->Q_Canhotos->IsEmpty();
+  if (d_->Q_Canhotos->IsEmpty()) return false;
+  if (rpt::Element* usuario = d_->ppCanhotos.Design().FindElement(QStringLiteral("ppDBUsuario")))
+    usuario->text = d_->Q_Canhotos->FieldByName(QStringLiteral("USUARIO"))->AsString();
+  return true;
 }
 
 void RelacaoCanhotos::imprimirRelacaoCanhotos(TComponent* dono, TQuery& selecao, bool visualizar) {
