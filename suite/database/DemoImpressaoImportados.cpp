@@ -51,11 +51,30 @@ void importedDocuments(Context& c) {
                      d.especie + "', chave_acesso_nfe = :c, situacao = 'F' where sequencial_nota_entrada = " +
                      std::to_string(entrada),
                  b);
+    // The issuer's document as the import registers it, and the purchase paid by its title.
+    c.insert("tavro_nfe.nota_fiscal", {{"id_nota_fiscal", whole(d.id)},
+                                       {"codigo_empresa", whole(company)},
+                                       {"tipo_documento", whole(1)},
+                                       {"especie", txt(d.especie == std::string("cte") ? "CTe" : "NFe")},
+                                       {"serie", txt("1")},
+                                       {"numero_documento", whole(d.numero)},
+                                       {"chave_acesso", txt(d.chave)},
+                                       {"data_emissao", Value::date(c.today - 5)},
+                                       {"nome_dest", txt("Frigorífico Componentes Demonstração Ltda")},
+                                       {"cnpj_cpf_dest", txt(cnpj)},
+                                       {"valor_total", Value::number(d.especie == std::string("cte") ? 1850.0 : 1200.0)},
+                                       {"situacao", txt("A")},
+                                       {"forma_emissao", whole(1)},
+                                       {"emitente", whole(1)},
+                                       {"usuario_criacao", txt("MSOUZA")},
+                                       {"data_criacao", Value::date(c.today - 4)}});
+    tituloUnicoDaCompra(c, entrada, std::to_string(d.numero) + "/1");
     if (d.xml.empty()) continue;
     c.insert("tavro_fis.mde_xmlnfe", {{"id_mde_xmlnfe", whole(d.id)},
                                       {"chave", txt(d.chave)},
                                       {"arquivo_zip_nome", txt(std::string(d.especie == std::string("cte") ? "CTe" : "NFe") + d.chave)},
-                                      {"arquivo_xml", txt(d.xml)}});
+                                      {"arquivo_xml", txt(d.xml)},
+                                      {"data_recebimento", Value::date(c.today - 4)}});
   }
   const struct {
     int64_t id;
