@@ -16,6 +16,7 @@
 class TQuery;
 namespace edocimp {
 class ComprovanteEntrega;
+class RelacaoCanhotos;
 }
 class TDataSet;
 class TDataSource;
@@ -334,6 +335,8 @@ public:
   TImpressaoNativo& impressao();
   // The delivery receipt, made at the first and kept with the form (its logo loads once).
   edocimp::ComprovanteEntrega& comprovanteEntrega();
+  // The stub list, the one both managers print.
+  edocimp::RelacaoCanhotos& relacaoCanhotos();
 
   // ---- cancellation writes
   // What the cancellation dialog captured for the next cancellation.

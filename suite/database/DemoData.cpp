@@ -195,6 +195,7 @@ void fillTransferMaster(sqlengine::Connection& connection, const std::string& li
 void nativeShippingList(Context& c);     // DemoRomaneioNativo.cpp
 void cteNativo(Context& c);              // DemoCteNativo.cpp
 void cteTrips(Context& c);               // DemoViagensCte.cpp
+void importedDocuments(Context& c);      // DemoImpressaoImportados.cpp
 }
 
 void fillMasterDemo(sqlengine::Connection& connection, const std::string& link) { demo::fillTransferMaster(connection, link); }
@@ -297,6 +298,8 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::cteTrips(c);
     // After the trips: their carriers' tax numbers and the trip's contract and declaration.
     demo::carrierDocuments(c);
+    // After it: the copies of purchases it makes draw their ids last.
+    demo::importedDocuments(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();

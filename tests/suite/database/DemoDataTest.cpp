@@ -113,8 +113,9 @@ TEST(DemoData, InvoicesInEveryStateWithTheirItems) {
             // the interstate purchase of the company in Rio Grande do Sul and the cattle entry whose
             // own NF-e waits to be sent through the components (closed likewise)
             // F: also the three invoices of the correction letters (6101 to 6103) and the
-            // components company's own entry whose authorised NF-e is cancelled from the browse
-            (std::vector<std::string>{"A|1", "C|1", "D|1", "F|23", "R|1", "V|1"}));
+            // components company's own entry whose authorised NF-e is cancelled from the browse;
+            // and its three imported documents (an NF-e and a CT-e with their XML, an NF-e without)
+            (std::vector<std::string>{"A|1", "C|1", "D|1", "F|26", "R|1", "V|1"}));
   // Header totals agree with the items (to the cent), and every key points at a row.
   EXPECT_EQ(suitedbtest::firstRow(*db,
                                   "select count(*) from tavro_mat.nota_entrada n "
@@ -147,9 +148,9 @@ TEST(DemoData, ClosedPurchasesArePaidByTheirTitles) {
                                   " where n.situacao = 'F' and n.origem = 'M' and exists (select 1 from "
                                   "       tavro_mat.item_entrada i where i.sequencial_nota_entrada = n.sequencial_nota_entrada)"),
             // the sixth is the closed import of the document-server road, the seventh the cattle entry
-            // of the components' road, the eighth the own entry cancelled from the browse, each
-            // with its one title
-            (std::vector<std::string>{"8", "8"}));
+            // of the components' road, the eighth the own entry cancelled from the browse, the
+            // last three the components company's imported documents, each with its one title
+            (std::vector<std::string>{"11", "11"}));
   EXPECT_EQ(suitedbtest::firstRow(*db,
                                   "select count(*) from tavro_mat.vencimentos_nota v, tavro_fin.titulo_pagar t "
                                   " where t.sequencial_titulo_pagar = v.sequencial_titulo_pagar "
