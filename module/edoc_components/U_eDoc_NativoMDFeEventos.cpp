@@ -82,6 +82,13 @@ const QString kMDFeEmail = QStringLiteral(
 const QString kObservacoesMDFe = QStringLiteral(
     "SELECT 'mdf' TIPO, M.INFORMACAO_COMPLEMENTAR OBSERVACOES FROM TAVRO_FIS.MDFE M WHERE M.ID_MDFE = :ID_MDFE");
 
+// The ids of the selection's manifests, read before any of them is changed.
+std::vector<double> Selecionados(TQuery* sel) {
+  std::vector<double> ids;
+  for (sel->First(); !sel->Eof(); sel->Next()) ids.push_back(sel->FieldByName(QStringLiteral("ID_MDFE"))->AsFloat());
+  return ids;
+}
+
 std::unique_ptr<TQuery> Abre(const char* nome, const QString& sql, const Parametros& params) {
   auto q = std::make_unique<TQuery>();
   q->SetName(QString::fromLatin1(nome));
@@ -192,8 +199,7 @@ void TF_eDoc_Nativo::cancelarMDFe(TQuery* sel) {
   FDialogoCancelamento->MemoJustificativaCancelamento->SetText(QString());
   FDialogoCancelamento->ShowModal();
   if (!vCancelamentoConfirmado) return;
-  std::vector<double> ids;
-  for (sel->First(); !sel->Eof(); sel->Next()) ids.push_back(sel->FieldByName(QStringLiteral("ID_MDFE"))->AsFloat());
+  const std::vector<double> ids = Selecionados(sel);
   for (double id : ids) cancelarEventoMDFe(id);
   remarcaSelecaoMDFe(sel);
 }
@@ -278,8 +284,7 @@ void TF_eDoc_Nativo::encerrarFacade() {
 }
 
 void TF_eDoc_Nativo::encerrarMDFes(TQuery* sel) {
-  std::vector<double> ids;
-  for (sel->First(); !sel->Eof(); sel->Next()) ids.push_back(sel->FieldByName(QStringLiteral("ID_MDFE"))->AsFloat());
+  const std::vector<double> ids = Selecionados(sel);
   for (double id : ids) encerrarMDFe(id);
   remarcaSelecaoMDFe(sel);
 }
@@ -340,8 +345,7 @@ void TF_eDoc_Nativo::inserirCondutorMDFe() {
     exibirLog(QStringLiteral("Condutor ") + VarToStr(codigo) + QStringLiteral("não localizado..."), clRed);
     return;
   }
-  std::vector<double> ids;
-  for (sel->First(); !sel->Eof(); sel->Next()) ids.push_back(sel->FieldByName(QStringLiteral("ID_MDFE"))->AsFloat());
+  const std::vector<double> ids = Selecionados(sel);
   for (double id : ids) {
     auto q = Evento("Q_EncerramentoMDFe", kEncerramentoMDFe, id);
     if (q->IsEmpty() || Texto(q.get(), "SITUACAO_MDFE") != u"A") {
