@@ -87,13 +87,15 @@ int ordemDe(const Mapa& m, const QString& caminho) {
 
 // A new child in schema order: after every sibling that comes before it or with it.
 pugi::xml_node inserir(const Mapa& m, pugi::xml_node pai, const QString& caminhoPai, const QString& nome) {
+  // The children stand in the layout's order: the new one goes after the last that comes
+  // before it or with it, looked for from the end (repeated groups are appended there).
   const int minha = ordemDe(m, caminhoPai + u'/' + nome);
-  for (pugi::xml_node f = pai.first_child(); f; f = f.next_sibling()) {
+  for (pugi::xml_node f = pai.last_child(); f; f = f.previous_sibling()) {
     if (f.type() != pugi::node_element) continue;
-    if (ordemDe(m, caminhoPai + u'/' + QString::fromUtf8(f.name())) > minha)
-      return pai.insert_child_before(nome.toUtf8().constData(), f);
+    if (ordemDe(m, caminhoPai + u'/' + QString::fromUtf8(f.name())) <= minha)
+      return pai.insert_child_after(nome.toUtf8().constData(), f);
   }
-  return pai.append_child(nome.toUtf8().constData());
+  return pai.prepend_child(nome.toUtf8().constData());
 }
 
 // The element at `caminho`, made from `base` (at `caminhoBase`) where missing.
