@@ -305,6 +305,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   btnReenvia = botao(Panel1, "btnReenvia", QStringLiteral("Reenvia Email"), 87, 50, 154);
   btnEncerra = botao(Panel1, "btnEncerra", QStringLiteral("Encerra"), 8, 78);
   btnEncerra->SetVisible(false);
+  btnEncerra->OnClick = [this](TObject* s) { btnEncerraClick(s); };
   LblDanfeDacte = rotulo(Panel1, QStringLiteral("DANFE"), 10, 110, 100);
   LblDanfeDacte->SetName(QStringLiteral("LblDanfeDacte"));
   LblDanfeDacte->Font()->SetStyle(fsBold);
@@ -546,6 +547,8 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   auto* barraMDFe = painel(TabSheetMDFe, "pnlBotoesMDFe", alBottom, 31);
   btnObservacaoMDFe = botao(barraMDFe, "btnObservacaoMDFe", QStringLiteral("Observações"), 4, 3, 100);
   btnInserirCondutor = botao(barraMDFe, "btnInserirCondutor", QStringLiteral("Inserir Condutor"), 108, 3, 120);
+  btnObservacaoMDFe->OnClick = [this](TObject* s) { btnObservacaoMDFeClick(s); };
+  btnInserirCondutor->OnClick = [this](TObject* s) { btnInserirCondutorClick(s); };
   cxGridDBTVMDFe = grade(TabSheetMDFe, "cxGridDBTVMDFe", DS_MDFe,
                          {{"SEL", "Sel.", 34},
                           {"NUMERO_MDFE", "Número", 80},

@@ -447,6 +447,54 @@ public:
   void cancelarCTe(double id_cte);
   void prcInutilizarCTe();
 
+  // ---- MDF-e (U_eDoc_NativoMDFe.cpp, U_eDoc_NativoMDFeEventos.cpp)
+  TDateTime dataVigenciaNotaTecnicaMDFe(const QString& nota, double versao, int id_mdfe);
+  bool notaTecnicaVigenteMDFe(const QString& nota, double versao, int id_mdfe);
+  bool notaTecnica2021001VigenteMDFe(int id_mdfe);
+  // The manifest's TX2 into mdfe.MDFe with the lot number, its key rewritten, the text stored.
+  void gerarTX2MDFe(TMDFe& mdfe, double numeroLote);
+  static void setarTX2MDFe(const TMDFe& mdfe);
+  static double proximoLoteMDFe();
+  void setarFormaEmissaoMDFe(TMDFe& mdfe);
+  static void setarSituacaoMDFeProcessamento(double id);
+  static void setarSituacaoMDFeAutorizado(const TRetornoManager& r);
+  static void setarSituacaoMDFeDenegado(double id);
+  static void setarSituacaoMDFeCancelado(double id, const std::shared_ptr<TStringList>& xml, const QString& dataCancelamento);
+  static void setarSituacaoMDFeDigitacao(double id);
+  static void setarSituacaoMDFeEncerrado(const TRetornoManager& r);
+  void aplicarSituacaoMDFe(const TRetornoManager& r, bool digitacao);
+  void exibirRetornoMDFe(const TRetornoManager& r);
+  bool validaOperacaoMDFe(const QString& operacao);
+  void enviarMDFe(TQuery* sel);
+  void transmitirMDFe(TQuery* sel, TRetornoManager& retorno);
+  void consultarMDFe(const QString& chave, TRetornoManager& retorno, double id);
+  void resolverMDFeFacade(TQuery* sel);
+  void resolverMDFe(double id, const QString& chave, TRetornoManager& retorno);
+  void remarcaSelecaoMDFe(TQuery* sel);
+  void verificaSelecaoCancelamentoMDFe(TQuery* sel);
+  void cancelarFacadeMDFe();
+  void cancelarMDFe(TQuery* sel);
+  void cancelarEventoMDFe(double id);
+  QString validaRetornoCancelamentoMDFe(const QString& p_numero_protocolo, const QString& p_codigo_retorno_sefaz,
+                                        const QString& p_mensagem_cancelamento, const QString& p_justificativa_cancelamento,
+                                        double id_mdfe, const QString& pDataCancelamento);
+  void btnEncerraClick(TObject* Sender);
+  void encerrarFacade();
+  void encerrarMDFes(TQuery* sel);
+  void encerrarMDFe(double id);
+  void btnInserirCondutorClick(TObject* Sender);
+  void inserirCondutorMDFe();
+  Variant pesquisarCondutorMDFe();
+  void gravarCondutorMDFe(TQuery* condutor, double id);
+  void verificaSelecaoObservacaoMDFe(TQuery* sel);
+  void btnObservacaoMDFeClick(TObject* Sender);
+  void verificaSelecaoExportaXMLMDFe(TQuery* sel);
+  void gravaArquivoXmlMDFe(const QString& nome, const QString& pasta, const QString& xml);
+  void verificaSelecaoReenviarEmailMDFe(TQuery* sel, bool pEnviandoAposAutorizacao);
+  void gerenciaReenvioEmailsMDFe(TQuery* sel, bool pEnviandoAposAutorizacao);
+  void enviarEmailMDFe(const QString& chave, double id, double codigo_empresa, const QString& numero, const QString& xml,
+                       bool exibir);
+
   // ---- what the NF-e builder reads of the form and the database
   // The first letter of the environment caption, upper-cased; "P" when it is empty.
   QString letraAmbiente() const;

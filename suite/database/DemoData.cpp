@@ -196,6 +196,7 @@ void nativeShippingList(Context& c);     // DemoRomaneioNativo.cpp
 void cteNativo(Context& c);              // DemoCteNativo.cpp
 void cteTrips(Context& c);               // DemoViagensCte.cpp
 void importedDocuments(Context& c);      // DemoImpressaoImportados.cpp
+void mdfeNativo(Context& c);             // DemoMdfeNativo.cpp
 }
 
 void fillMasterDemo(sqlengine::Connection& connection, const std::string& link) { demo::fillTransferMaster(connection, link); }
@@ -300,6 +301,8 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::carrierDocuments(c);
     // After it: the copies of purchases it makes draw their ids last.
     demo::importedDocuments(c);
+    // After the CT-e and the shipping lists whose documents its manifests carry.
+    demo::mdfeNativo(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();

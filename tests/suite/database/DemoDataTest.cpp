@@ -391,13 +391,19 @@ TEST(DemoData, ReachesTheFreightDocuments) {
       {"manifests whose contracting party is written (no CIOT, no toll voucher)",
        "select count(*) from tavro_fis.mdfe_contratante k where not exists (select 1 from tavro_fis.mdfe_ciot i "
        "where i.id_mdfe = k.id_mdfe and i.registro_ciot is not null and i.cnpj is not null) and not exists "
-       "(select 1 from tavro_fis.mdfe_vale_pedagio v where v.id_mdfe = k.id_mdfe)", "2"},
+       "(select 1 from tavro_fis.mdfe_vale_pedagio v where v.id_mdfe = k.id_mdfe) and k.id_mdfe < 741001", "2"},
       {"contracting parties with CPF and with CNPJ",
-       "select count(cpf) || '/' || count(cnpj) from tavro_fis.mdfe_contratante", "2/2"},
+       "select count(cpf) || '/' || count(cnpj) from tavro_fis.mdfe_contratante where id_mdfe < 741001", "2/2"},
       {"insurances by responsible", "select listagg(responsavel_seguro, ',') within group (order by responsavel_seguro) "
-       "from tavro_fis.mdfe_seguro", "4,4,4,4,4,4,5,5"},
+       "from tavro_fis.mdfe_seguro where id_mdfe < 741001", "4,4,4,4,4,4,5,5"},
       {"registrations with and without a number",
-       "select count(numero_averbacao) || '/' || count(*) from tavro_fis.mdfe_seguro_averbacao", "5/6"},
+       "select count(numero_averbacao) || '/' || count(*) from tavro_fis.mdfe_seguro_averbacao a where exists (select 1 "
+       "from tavro_fis.mdfe_seguro s where s.id_mdfe_seguro = a.id_mdfe_seguro and s.id_mdfe < 741001)", "5/6"},
+      // The components company's own manifests (741001 on): shipping list 2's first, one authorised.
+      {"the components company's manifests", "select count(*) || '/' || count(numero_protocolo) from tavro_fis.mdfe "
+       "where id_mdfe between 741001 and 741999", "6/1"},
+      {"shipping list 2's manifest", "select numero_mdfe from tavro_fis.mdfe where sequencial_romaneio = 2 "
+       "and id_mdfe between 741001 and 741999", "7401"},
   };
   for (const auto& c : cases) EXPECT_EQ(suitedbtest::firstRow(*db, c.sql).at(0), c.expected) << c.what;
 }
