@@ -424,6 +424,9 @@ void TF_eDoc_Nativo::btnResolveClick(TObject*) {
     resolverCTeFacade(selecionarCTe());
     return;
   }
-  if (TabSheetNFSe->TabVisible()) throw Exception(kNaoInstalada);
+  if (NFSeVisivel()) {
+    resolverNFSeSelecionadas(selecionarNFSe());
+    return;
+  }
   resolverNFeFacade(selecionarNFe());
 }
