@@ -187,8 +187,9 @@ bool TF_eDoc_Nativo::NFSeLocalizada(const QString& resposta) { return edoc::nfse
 void TF_eDoc_Nativo::atualizarStatusNFSe() {
   if (!btnAtualizaStatus->Enabled()) return;
   try {
-    btnAtualizaStatus->SetEnabled(false);
+    // The certificate check gives the buttons back; the status one is locked after it.
     verificaCertificadoVencido(QString());
+    btnAtualizaStatus->SetEnabled(false);
     // The service has no status request: production and the normal mode.
     lblAmbiente->SetCaption(QStringLiteral("Produção"));
     comboModo->SetItemIndex(0);

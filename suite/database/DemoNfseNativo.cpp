@@ -151,7 +151,10 @@ void nfseComponents(Context& c) {
                                             {"codigo_cliente", whole(cliente)},
                                             {"valor", num(v)},
                                             {"data_emissao", dia(n.numero % 10)},
-                                            {"data_vencimento", dia(n.numero % 10 + dias)}});
+                                            {"data_vencimento", dia(n.numero % 10 + dias)},
+                                            // The homologated species and account of the slips' area.
+                                            {"id_especie_cobranca", whole(1)},
+                                            {"sequencial_conta_corrente", whole(1)}});
       c.insert("tavro_fin.relacionamento_titulo_receber",
                {{"sequencial_titulo_receber", whole(titulo)}, {"sequencial_nota_saida", whole(saida)}});
       ++titulo;

@@ -209,6 +209,7 @@ class NFSeNativoTest : public nativotest::NativoBase {
 // its exit invoice follow and the log tells each step. "Reenvia Email" then posts the encoded
 // parameter text once per billing address and logs the answer in green.
 TEST_F(NFSeNativoTest, SendsFromTheTabAndMailsAgain) {
+  std::string registro;
   Chaves({"CHAVE6801XY"});
   Gerenciar(6801, [&](TF_eDoc_Nativo& f) {
     EXPECT_TRUE(f.TabSheetNFSe->TabVisible());
@@ -222,6 +223,7 @@ TEST_F(NFSeNativoTest, SendsFromTheTabAndMailsAgain) {
       EXPECT_TRUE(log.contains(QString::fromUtf8(l))) << l << "\n" << log.join('\n').toStdString();
     EXPECT_EQ(Cor(f, "NFS-e: "), clGreen) << log.join('\n').toStdString();
     Png(f, "nfse_nativo_enviada");
+    registro = Log(f).join('\n').toStdString();
 
     ui.expectBox("Deseja reenviar o email da NFS-e?", mrYes);
     ui::testing::click(*f.btnReenvia);
@@ -261,7 +263,7 @@ TEST_F(NFSeNativoTest, SendsFromTheTabAndMailsAgain) {
   EXPECT_NE(Scalar("select arquivo_tx2 from tavro_nfe.nota_fiscal where id_nota_fiscal = " + Id(6801)).asText().find("INCLUIRRPS"),
             std::string::npos);
   // The slips of its exit invoice.
-  EXPECT_EQ(boletos, std::vector<std::string>{Saida(6801)});
+  EXPECT_EQ(boletos, std::vector<std::string>{Saida(6801)}) << registro;
   // One e-mail per "FA" address, each the whole parameter text encoded at once.
   const auto emails = Pedidos("POST", "/ManagerAPIWeb/nfse/email");
   ASSERT_EQ(emails.size(), 2u);
@@ -374,19 +376,21 @@ TEST_F(NFSeNativoTest, ResolvesByIntegrationIdThenByRps) {
   Situar(6801, "P");
   Situar(6802, "P");
   Sync();
-  livro.Conhecer("outro", "6801", "1");
+  livro.Conhecer(Id(6801), "6801", "1");
   servidor.Responder("GET",
                      "/ManagerAPIWeb/nfse/consulta?Campos=nprotocolo,idintegracao,motivo,situacao,envemail,email,"
                      "dtCancelamento,dtAutorizacao,nrps,serie,nprotcanc&visao=TspdNFSe&Filtro=idintegracao=",
                      {"Nenhum registro encontrado"});
+  std::string registro;
   Gerenciar(6801, [&](TF_eDoc_Nativo& f) {
     ui::testing::click(*f.btnResolve);
     const QStringList log = Log(f);
     for (const char* l : {"Resolvendo...", "NFSe 6801", "Consultando primeira tentativa...", "  NFSe não localizada...",
                           "Consultando segunda tentativa......", "Resolvendo NFSe..."})
       EXPECT_TRUE(log.contains(QString::fromUtf8(l))) << l << "\n" << log.join('\n').toStdString();
+    registro = log.join('\n').toStdString();
   });
-  EXPECT_EQ(Situacao(6801), "A");
+  EXPECT_EQ(Situacao(6801), "A") << registro;
   Gerenciar(6802, [&](TF_eDoc_Nativo& f) {
     ui::testing::click(*f.btnResolve);
     EXPECT_TRUE(Log(f).contains("  NFSe não localizada, envie-a novamente...")) << Log(f).join('\n').toStdString();
@@ -425,7 +429,7 @@ TEST_F(NFSeNativoTest, StatusMailRefusalAndXmlExport) {
     EXPECT_EQ(f.lblSefaz->Caption(), "-");
     EXPECT_EQ(f.lblScan->Caption(), "-");
     EXPECT_FALSE(f.comboModo->Enabled());
-    EXPECT_FALSE(f.btnAtualizaStatus->Enabled());
+    EXPECT_FALSE(f.btnAtualizaStatus->Enabled()) << Log(f).join('\n').toStdString();
     EXPECT_EQ(servidor.Pedidos().size(), antes);
 
     ui.expectBox("Deseja realmente Exportar o XML?", mrYes);
