@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <httplib.h>
@@ -50,6 +51,12 @@ const fakesefaz::Pki& Pki() {
 QString Caminho(const char* nome) {
   const QString fonte = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).filePath(QString::fromUtf8(__FILE__));
   return QFileInfo(fonte).dir().filePath(QStringLiteral("golden/") + QLatin1String(nome));
+}
+
+// The integration id is the row's id, which other demo areas move: the goldens keep a mark.
+QString SemId(QString t) {
+  return t.replace(QRegularExpression(QStringLiteral("(idIntegracao=)\\d+"), QRegularExpression::CaseInsensitiveOption),
+                   QStringLiteral("\\1#"));
 }
 
 // TAVRO_GOLDEN_DUMP=1 writes the files instead of comparing.
@@ -235,7 +242,7 @@ TEST_F(NFSeNativoTest, SendsFromTheTabAndMailsAgain) {
   ASSERT_EQ(envios.size(), 1u);
   EXPECT_EQ(envios[0].corpo.rfind("arquivo=formato%3Dtx2%0D%0Apadrao%3DTecnoNFSe%0D%0Anomecidade%3D", 0), 0u) << envios[0].corpo;
   const QString lote = QString::fromStdString(Campo(envios[0], "arquivo")).replace("\r\n", "\n");
-  EXPECT_EQ(lote, Golden("nfse_nativo_6801.lot", lote));
+  EXPECT_EQ(SemId(lote), Golden("nfse_nativo_6801.lot", SemId(lote)));
   EXPECT_NE(envios[0].cookie.find("ManagerAPIWeb=cnpj="), std::string::npos);
   // The dialog shows the document the handle names; the consultation comes before the resolve.
   EXPECT_EQ(numerosDialogo, QStringList{"6801"});
@@ -289,8 +296,8 @@ TEST_F(NFSeNativoTest, WritesTheCityPatternAndTheStandardOne) {
       6811,
       [&](TF_eDoc_Nativo& f) {
         const QString duas = RPS(f, 6811), uma = RPS(f, 6812);
-        EXPECT_EQ(duas, Golden("nfse_nativo_6811_birigui.rps", duas));
-        EXPECT_EQ(uma, Golden("nfse_nativo_6812_birigui.rps", uma));
+        EXPECT_EQ(SemId(duas), Golden("nfse_nativo_6811_birigui.rps", SemId(duas)));
+        EXPECT_EQ(SemId(uma), Golden("nfse_nativo_6812_birigui.rps", SemId(uma)));
         EXPECT_EQ(duas.count("INCLUIRFATURA"), 2);
         EXPECT_EQ(uma.count("INCLUIRFATURA"), 0);
         EXPECT_GT(duas.indexOf("EmailDestinatario="), duas.lastIndexOf("SALVARSERVICO"));
@@ -306,7 +313,7 @@ TEST_F(NFSeNativoTest, WritesTheCityPatternAndTheStandardOne) {
 
   Gerenciar(6802, [&](TF_eDoc_Nativo& f) {
     const QString rps = RPS(f, 6802);
-    EXPECT_EQ(rps, Golden("nfse_nativo_6802_sem_titulos.rps", rps));
+    EXPECT_EQ(SemId(rps), Golden("nfse_nativo_6802_sem_titulos.rps", SemId(rps)));
     EXPECT_TRUE(rps.contains("\ndadosimpressao=|Observacao=Manutenção conforme ordem 6802.\n")) << rps.toStdString();
     EXPECT_TRUE(rps.contains("\nEmailDestinatario=contas@clinicapantanal.com.br;fiscal@clinicapantanal.com.br\n"));
   });
