@@ -19,6 +19,7 @@
 #include "platform/ui/testing/BoxScript.h"
 #include "platform/ui/testing/UiTest.h"
 #include "support/FakeEdocServer.h"
+#include "support/FakeSat.h"
 
 namespace {
 
@@ -169,6 +170,31 @@ TEST_F(CupomNativoTest, StatusReaderAndEmptyHooks) {
   EXPECT_EQ(impressora, QStringLiteral("Laser"));
   f->EnviarCFeSAT(Cupom(101), fita.get(), Normal(), TeCFE);
   EXPECT_EQ(servidor.Pedidos().size(), antes);
+}
+
+// This manager's own CF-e re-send: a coupon in processing the SAT service does not know goes
+// back to typing and nothing is sent (its CF-e send is empty), false; one the service holds
+// cancelled (07000) is true and the row follows, as the document server's manager does.
+TEST_F(CupomNativoTest, CFeResendSendsNothingWhenTheSatDoesNotKnowIt) {
+  FakeEdocServer peer;
+  tavrotest::ServicoSAT servico{peer};
+  empresa = int(Scalar("select min(codigo_empresa) from tavro_nfe.parametros where mensageiro = 'M'").asInt());
+  Exec("update tavro_pdv.pdv set sat_porta = " + std::to_string(peer.Porta()) + " where sat_ip is not null");
+  Sync();
+  const auto coluna = [&](int id, const char* c) {
+    const sqlengine::Value v = Scalar(std::string("select ") + c + " from tavro_pdv.cupom where id_cupom = " + std::to_string(id));
+    return v.isNull() ? std::string("<null>") : v.asText();
+  };
+  f->setarParametrosEDocNFCe(empresa, tcDBE, std::stod(coluna(69001, "sequencial_pdv")), oePDV);
+  Exec("update tavro_pdv.cupom set situacao = 'P' where id_cupom = 69001");
+  EXPECT_FALSE(f->ReenviarCFe(69001, fita.get(), Normal(), QStringLiteral("CAIXA"), TeCFE));
+  EXPECT_EQ(coluna(69001, "situacao"), "D");
+  for (const auto& p : peer.Pedidos()) EXPECT_NE(p.metodo, "POST") << p.caminho;
+  EXPECT_TRUE(servico.Cupons().empty());
+
+  servico.Conhecer("69005", coluna(69005, "chave_acesso"), "07000");
+  EXPECT_TRUE(f->ReenviarCFe(69005, fita.get(), Normal(), QStringLiteral("CAIXA"), TeCFE));
+  EXPECT_EQ(coluna(69005, "situacao"), "C");
 }
 
 }  // namespace
