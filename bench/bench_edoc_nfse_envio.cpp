@@ -51,13 +51,12 @@ Ambiente& ambiente() {
 
 // The client on the fake as the components company's parameters would set it.
 void Configurar(edoc::TClienteEdoc& cliente, int porta) {
+  ambiente().db->execute("update tavro_nfe.parametros set edoc_porta = '" + std::to_string(porta) + "' where codigo_empresa = 2");
   TQuery q;
   q.SetDatabaseName(QStringLiteral("Data_Base"));
   q.SQL().SetText(edoc::SqlParametros());
   q.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetValue(Variant(2));
   q.Open();
-  q.Edit();
-  q.FieldByName(QStringLiteral("EDOC_PORTA"))->SetAsString(QString::number(porta));
   cliente.Configurar(q, Null());
 }
 
