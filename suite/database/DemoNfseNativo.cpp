@@ -100,7 +100,8 @@ void nfseComponents(Context& c) {
       {6812, true, 'D', {{380.0, 30}}, {{1, "Inspeção de caldeira", 380.0}}},
   };
   const int64_t nota0 = proxima(c, "tavro_nfe.nota_fiscal", "id_nota_fiscal", 96801);
-  const int64_t saida0 = proxima(c, "tavro_mat.nota_saida", "sequencial_nota_saida", 96801);
+  // Exit invoices in a range of their own, below the ranges other areas read by their floor.
+  const int64_t saida0 = 968010;
   int64_t titulo = proxima(c, "tavro_fin.titulo_receber", "sequencial_titulo_receber", 96801);
   int64_t item = proxima(c, "tavro_mat.item_saida_servico", "sequencial_item_saida_servico", 1);
   int64_t k = 0;
