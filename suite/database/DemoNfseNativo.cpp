@@ -78,6 +78,8 @@ void nfseComponents(Context& c) {
   c.insert("tavro_ven.parametros", {{"codigo_empresa", whole(birigui)}, {"versao_xml_nfe", txt("4.00")},
                                     {"limite_quebra_peso", num(0.5)}, {"utiliza_nfe", whole(1)}});
   c.insert("tavro_fin.parametros", {{"codigo_empresa", whole(birigui)}, {"enviar_email_boleto", whole(0)}});
+  c.insert("tavro_mat.parametro_materiais",
+           {{"codigo_empresa", whole(birigui)}, {"codigo_tipo_ligacao", txt("03")}, {"codigo_grupo_tensao", txt("07")}});
 
   struct Servico {
     double quantidade;
