@@ -995,6 +995,7 @@ void TF_eDoc_Nativo::gerenciarNFSe(int id_nota_fiscal) {
     Pnl_Impressao->SetVisible(false);
     SetClientHeight(600);
   }
+  prepararModosNFSe();
   MostrarModal();
   // Back from the form: the row waits in edit and the mode list in the normal mode.
   if (!Vazia(Q_NFSe)) Q_NFSe->Edit();

@@ -123,8 +123,10 @@ void TF_eDoc_Nativo::gerenciaReenvioemails(TQuery* sel, bool pEnviandoAposAutori
 void TF_eDoc_Nativo::recuperarXML(const QString& chave, const QString& caminho, double id) {
   exibirLog(QStringLiteral("Recuperando XML"), clBlack);
   try {
-    // The NFS-e's XML comes from the document server with the NFS-e.
-    if (TabSheetNFSe->TabVisible()) throw Exception(kNaoInstalada);
+    if (TabSheetNFSe->TabVisible()) {
+      recuperarXMLNFSe(caminho, id);
+      return;
+    }
     const QString xml = VarToStr(Valor(QStringLiteral("SELECT ARQUIVO_NFE FROM TAVRO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID"),
                                        {{"ID", Variant(id)}}));
     validaException(xml);
@@ -208,8 +210,10 @@ void TF_eDoc_Nativo::reenviarEmailFacade() {
     }
     return;
   }
-  // The NFS-e e-mail comes with its kind.
-  if (TabSheetNFSe->TabVisible()) throw Exception(kNaoInstalada);
+  if (NFSeVisivel()) {
+    gerenciaReenvioemailsNFSe(selecionarNFSe());
+    return;
+  }
   if (abaCTeAtiva()) {
     verificaSelecaoReenviarEmailCTe(selecionarCTe(), false);
     if (MessageDlg(QStringLiteral("Deseja reenviar o email da CTe?"), mtConfirmation, mbYesNo) == mrYes)

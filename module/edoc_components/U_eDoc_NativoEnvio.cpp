@@ -177,7 +177,10 @@ void TF_eDoc_Nativo::btnEnviaClick(TObject*) {
       enviarCTe(selecionarCTe());
       return;
     }
-    if (TabSheetNFSe->TabVisible()) throw Exception(kNaoInstalada);
+    if (NFSeVisivel()) {
+      enviarNFSe(selecionarNFSe());
+      return;
+    }
     enviarNFeSelecionadas(selecionarNFe());
   }
   if (TabSheetRomaneio->TabVisible()) {

@@ -427,6 +427,9 @@ void TF_eDoc_Nativo::btnResolveClick(TObject*) {
     resolverCTeFacade(selecionarCTe());
     return;
   }
-  if (TabSheetNFSe->TabVisible()) throw Exception(kNaoInstalada);
+  if (NFSeVisivel()) {
+    resolverNFSeSelecionadas(selecionarNFSe());
+    return;
+  }
   resolverNFeFacade(selecionarNFe());
 }

@@ -197,6 +197,7 @@ void cteNativo(Context& c);              // DemoCteNativo.cpp
 void cteTrips(Context& c);               // DemoViagensCte.cpp
 void importedDocuments(Context& c);      // DemoImpressaoImportados.cpp
 void mdfeNativo(Context& c);             // DemoMdfeNativo.cpp
+void nfseComponents(Context& c);         // DemoNfseNativo.cpp
 }
 
 void fillMasterDemo(sqlengine::Connection& connection, const std::string& link) { demo::fillTransferMaster(connection, link); }
@@ -303,6 +304,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::importedDocuments(c);
     // After the CT-e and the shipping lists whose documents its manifests carry.
     demo::mdfeNativo(c);
+    demo::nfseComponents(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();

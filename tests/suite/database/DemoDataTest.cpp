@@ -171,9 +171,10 @@ TEST(DemoData, CompanyLogosAreImages) {
     EXPECT_EQ(image.size(), QSize(96, 48));
     ++companies;
   }
-  // The fourth, in Rio Grande do Sul, the fifth, printing its invoices on paper, and the sixth, in
-  // Birigui with its own NFS-e layout, with the first one's logo.
-  EXPECT_EQ(companies, 6);
+  // The fourth, in Rio Grande do Sul, the fifth, printing its invoices on paper, the sixth, in
+  // Birigui with its own NFS-e layout, and the seventh, the components manager's in Birigui, with
+  // the first one's logo.
+  EXPECT_EQ(companies, 7);
 }
 
 TEST(DemoData, LargeLogoSpansSeveralStoredBlocks) {
