@@ -124,7 +124,7 @@ TF_ExportacaoProdutosExpedidos::~TF_ExportacaoProdutosExpedidos() {
 
 void TF_ExportacaoProdutosExpedidos::montar() {
   SetCaption(QStringLiteral("Exportação de Produtos Expedidos"));
-  SetBounds(0, 0, 1000, 560);
+  SetBounds(0, 0, 1230, 560);
   SetPosition(poScreenCenter);
   Q_Origem = new TQuery();
   Q_Destino = new TQuery();
@@ -144,7 +144,7 @@ void TF_ExportacaoProdutosExpedidos::montar() {
   pnlBotoes = new TPanel(this);
   pnlBotoes->SetName(QStringLiteral("pnlBotoes"));
   pnlBotoes->SetParent(this);
-  pnlBotoes->SetBounds(470, 40, 60, 500);
+  pnlBotoes->SetBounds(588, 40, 52, 500);
   pnlBotoes->SetBevelOuter(bvNone);
   pnlBotoes->SetCaption(QString());
   auto botao = [this](const char* nome, const char* texto, int topo, std::function<void()> clique) {
@@ -152,7 +152,7 @@ void TF_ExportacaoProdutosExpedidos::montar() {
     b->SetName(QString::fromLatin1(nome));
     b->SetParent(pnlBotoes);
     b->SetCaption(QString::fromLatin1(texto));
-    b->SetBounds(8, topo, 44, 30);
+    b->SetBounds(4, topo, 44, 30);
     b->OnClick = [clique](TObject*) { clique(); };
     return b;
   };
@@ -175,7 +175,7 @@ void TF_ExportacaoProdutosExpedidos::montarLado(bool origem) {
   auto* p = new TPanel(this);
   p->SetName(origem ? QStringLiteral("pnlPedidoOrigem") : QStringLiteral("pnlPedidoDestino"));
   p->SetParent(this);
-  p->SetBounds(origem ? 4 : 534, 40, 462, 500);
+  p->SetBounds(origem ? 4 : 644, 40, 580, 500);
   p->SetBevelOuter(bvNone);
   p->SetCaption(QString());
   (origem ? pnlPedidoOrigem : pnlPedidoDestino) = p;
@@ -210,8 +210,8 @@ void TF_ExportacaoProdutosExpedidos::montarLado(bool origem) {
   TNumEdit* item = edita(origem ? "edtItemOrigem" : "edtItemDestino", 32);
   TSpeedButton* buscaPedido = busca(origem ? "btnPesquisaPedidoOrigem" : "btnPesquisaPedidoDestino", 4, true);
   TSpeedButton* buscaItem = busca(origem ? "btnPesquisaItemOrigem" : "btnPesquisaItemDestino", 32, false);
-  TLabel* cliente = rotulo(QStringLiteral("-"), 244, 8, 214);
-  TLabel* produto = rotulo(QString(), 244, 36, 214);
+  TLabel* cliente = rotulo(QStringLiteral("-"), 244, 8, 332);
+  TLabel* produto = rotulo(QString(), 244, 36, 332);
   pedido->OnExit = [this, origem](TObject*) { origem ? edtPedidoOrigemExit() : edtPedidoDestinoExit(); };
   item->OnExit = [this, origem](TObject*) { origem ? edtItemOrigemExit() : edtItemDestinoExit(); };
   // F3 opens the edit's search.
@@ -225,7 +225,7 @@ void TF_ExportacaoProdutosExpedidos::montarLado(bool origem) {
   auto* g = new TDBGrid(this);
   g->SetName(origem ? QStringLiteral("grdOrigem") : QStringLiteral("grdDestino"));
   g->SetParent(p);
-  g->SetBounds(4, 62, 454, 434);
+  g->SetBounds(4, 62, 572, 434);
   g->SetDataSource(origem ? DS_Origem : DS_Destino);
   g->SetReadOnly(true);
   g->SetOptions((g->Options() & ~dgEditing) | dgMultiSelect | dgRowSelect);
@@ -233,9 +233,9 @@ void TF_ExportacaoProdutosExpedidos::montarLado(bool origem) {
     const char* campo;
     const char* titulo;
     int largura;
-  } kColunas[] = {{"NUMERO_CAIXA", "Número Caixa", 90}, {"PRODUTO", "Produto", 150}, {"DATA_PRODUCAO", "Data Produção", 80},
+  } kColunas[] = {{"NUMERO_CAIXA", "Número Caixa", 90}, {"PRODUTO", "Produto", 144}, {"DATA_PRODUCAO", "Data Produção", 92},
                   {"PESO", "Peso", 60},                  {"QUANTIDADE", "Qtde", 40},  {"CODIGO_SIF", "SIF", 40},
-                  {"ID_ITEM_PEDIDO_LOTE", "Seq Item Lote", 80}};
+                  {"ID_ITEM_PEDIDO_LOTE", "Seq Item Lote", 86}};
   for (const auto& c : kColunas) {
     TColumn* col = g->Columns()->Add();
     col->SetFieldName(QString::fromLatin1(c.campo));

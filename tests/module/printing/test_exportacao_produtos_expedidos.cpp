@@ -1,6 +1,11 @@
 // The shipped-box transfer over the demo (and the master's demo orders through the link
 // "MASTER", an in-memory database of its own): the cancellation road of the document-server
 // manager, the manual mode of a composite origin, the four pairs of places, the refusals.
+#include <QDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 
 #include <algorithm>
@@ -439,6 +444,26 @@ TEST_F(TransferenciaTest, AFailureAtTheMasterLeavesBothDatabases) {
 // (named once for its two boxes; no label row for that click).
 TEST_F(TransferenciaTest, RefusalsStopWithTheirBox) {
   const int64_t origem = Pedido(8001), destino = Pedido(8002);
+  // The information box pictured as a message box of its text, icon and button, then answered.
+  struct Fotografa : ui::IBoxService {
+    ui::IBoxService& depois;
+    explicit Fotografa(ui::IBoxService& d) : depois(d) {}
+    ui::BoxAnswer Show(const ui::Box& b) override {
+      // Icon, text and button laid out as a message box is.
+      QDialog caixa;
+      caixa.setWindowTitle(b.caption);
+      auto* grade = new QGridLayout(&caixa);
+      auto* icone = new QLabel;
+      icone->setPixmap(caixa.style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
+      grade->addWidget(icone, 0, 0, Qt::AlignTop);
+      grade->addWidget(new QLabel(QString(b.text).replace(QLatin1Char('\r'), QLatin1Char('\n'))), 0, 1);
+      grade->addWidget(new QPushButton(QStringLiteral("OK")), 1, 1, Qt::AlignRight);
+      caixa.adjustSize();
+      ui::testing::keep(caixa.grab().toImage(), "exportacao_expedidos_caixa_recusa");
+      return depois.Show(b);
+    }
+  } fotografa(ui.script());
+  ui::SetBoxService(&fotografa);
   ui.expectBox(QStringLiteral("Os seguintes produtos não estão cadastrados no pedido destino e não puderam ser transferidos.\r"
                               "00800002 - ALCATRA BOVINA RESFRIADA CX"),
                mrOk);
@@ -447,6 +472,7 @@ TEST_F(TransferenciaTest, RefusalsStopWithTheirBox) {
     EXPECT_EQ(f.Q_Origem->RecordCount(), 2);
     EXPECT_EQ(f.Q_Destino->RecordCount(), 2);
   });
+  ui::SetBoxService(&ui.script());
   ASSERT_EQ(ui.boxes().size(), 1u);
   EXPECT_EQ(N("select count(*) from tavro_ven.controle_etiqueta"), 0);
   // The box that did not move keeps its consistency rows; the moved ones lost theirs.
