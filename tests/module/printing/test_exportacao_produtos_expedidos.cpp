@@ -502,6 +502,16 @@ TEST_F(TransferenciaTest, RefusalsStopWithTheirBox) {
          f.edtItemOrigem->SetValue(800003); f.edtItemOrigemExit();
          f.edtItemDestino->SetValue(800006); f.edtItemDestinoExit(); f.TransfereCaixas(true, false); },
        QStringLiteral("Selecione a(s) etiqueta(s) mantendo a tecla CTRL pressionada e clicando na linha desejada !")},
+      {"origin order cleared", [](auto& f) {
+         f.edtItemOrigem->SetValue(800003); f.edtItemOrigemExit();
+         f.edtItemDestino->SetValue(800006); f.edtItemDestinoExit();
+         f.edtPedidoOrigem->SetValue(0); f.edtPedidoOrigemExit(); f.TransfereCaixas(true, true); },
+       QStringLiteral("É necessário selecionar o pedido onde se encontram as etiquetas !")},
+      {"destination order cleared", [](auto& f) {
+         f.edtItemOrigem->SetValue(800003); f.edtItemOrigemExit();
+         f.edtItemDestino->SetValue(800006); f.edtItemDestinoExit();
+         f.edtPedidoDestino->SetValue(0); f.edtPedidoDestinoExit(); f.TransfereCaixas(true, true); },
+       QStringLiteral("É necessário selecionar o pedido para onde serão movidas as etiquetas !")},
       {"empty source", [](auto& f) {
          f.edtItemDestino->SetValue(800006); f.edtItemDestinoExit(); f.TransfereCaixas(false, true); },
        QStringLiteral("Nenhum Registro encontrado para transferir !")},
