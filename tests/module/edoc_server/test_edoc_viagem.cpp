@@ -329,6 +329,10 @@ TEST_F(ViagemTest, FreightLettersFromTheTripPage) {
         EXPECT_EQ(impressos[0].PageCount(), 1);  // the contingency CT-e's letter; the own fleet's has none
         EXPECT_EQ(impressos[0].pages[0].Find("DBNumeroCarta1")->text, "0000000018423");
         EXPECT_EQ(impressos[1].pages[0].Find("DBNumeroCarta1")->text, "0000000018421");
+        // The letter's columns beyond the TX2's: the vehicles in their order, the driver's papers.
+        for (const char* coluna : {"VEICULO1_PLACA", "VEICULO4_CIDADE_UF", "MOTORISTA_CNH", "TOMADOR_FANTASIA",
+                                   "EMITENTE_CEP", "SUBCONTRATADO_UF"})
+          EXPECT_NE(f.Q_CartaFrete()->FindField(coluna), nullptr) << coluna;
         SoMarcar(f, {});
         ui.expectBox("Nenhum Documento Selecionado para ser Impresso!", mrOk);
         EXPECT_THROW(f.imprimeCartaFrete(true), EAbort);
