@@ -193,6 +193,7 @@ void shippedBoxTransfer(Context& c);     // DemoTransferenciaExpedicao.cpp
 void fillTransferMaster(sqlengine::Connection& connection, const std::string& link);
 void nativeShippingList(Context& c);     // DemoRomaneioNativo.cpp
 void cteNativo(Context& c);              // DemoCteNativo.cpp
+void nativeShippingListSteps(Context& c);  // DemoRomaneioPassos.cpp
 }
 
 void fillMasterDemo(sqlengine::Connection& connection, const std::string& link) { demo::fillTransferMaster(connection, link); }
@@ -291,6 +292,8 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::cteNativo(c);
     // Last: its supplier, CT-e and occurrences move no id or count the areas above read.
     demo::freightLetters(c);
+    // After the freight letters: a list of its own, no tax id drawn.
+    demo::nativeShippingListSteps(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();
