@@ -116,8 +116,17 @@ function(tavro_test name)
   endif()
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
-  # Test discovery runs the binary without the test environment: the source root is compiled in too.
-  target_compile_definitions(${name} PRIVATE TAVRO_SOURCE_ROOT="${PROJECT_SOURCE_DIR}")
+  # Test discovery runs the binary without the test environment: the source root is compiled in
+  # too, but only into the files that name it, so that the other objects stay alike in every
+  # checkout and a second tree finds them in the compiler cache.
+  foreach(src ${srcs})
+    if(src MATCHES "\\.cpp$")
+      file(STRINGS ${src} names_root REGEX "TAVRO_SOURCE_ROOT" LIMIT_COUNT 1)
+      if(names_root)
+        set_property(SOURCE ${src} APPEND PROPERTY COMPILE_DEFINITIONS TAVRO_SOURCE_ROOT="${PROJECT_SOURCE_DIR}")
+      endif()
+    endif()
+  endforeach()
   if(A_QT)
     target_link_libraries(${name} PRIVATE ${A_DEPS} tavro_test_qtmain GTest::gtest Qt6::Widgets Qt6::Test)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
