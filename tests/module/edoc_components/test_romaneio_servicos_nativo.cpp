@@ -248,10 +248,13 @@ TEST_F(ServicosRomaneioTest, ASlaughterhouseWithAMarchantOrderPrintsTheMarchants
   });
   for (const char* ramo : {"FRIG", "COMERCIO"}) {
     Exec(std::string("update tavro_fis.empresa set ramo_atividade = '") + ramo + "' where codigo_empresa = 2");
+    std::map<QString, rpt::Document> docs;
     Romaneio([&](TF_eDoc_Nativo& f) {
       Marcar(f, {8765});
+      Previa(docs);  // its pallet voucher
       f.btnDocumentos->Click();
     });
+    EXPECT_EQ(docs.count(QStringLiteral("Vale Palete")), 1u) << ramo;
   }
   RegistrarLayoutDuplicata(QStringLiteral("DUPLICATA_FRIGORIFICO"), nullptr);
   ASSERT_EQ(impressas.size(), 2u);
@@ -274,16 +277,19 @@ TEST_F(ServicosRomaneioTest, ThePendingSlipsQuestionAndWrittenOffTitlesDecideThe
   } casos[] = {{"btnSim", 1, false}, {"btnNao", 1, true}, {"btnCancela", 0, false}};
   for (const Caso& c : casos) {
     geracao = {};
-    ModalScript::push("F_eDoc_MensagemBoleto", [&c](TForm& form) {
-      auto& d = static_cast<TF_eDoc_MensagemBoleto&>(form);
-      TButton* b = c.botao == std::string("btnSim") ? d.btnSim : c.botao == std::string("btnNao") ? d.btnNao : d.btnCancela;
-      ui::testing::click(*b);
-      return form.ModalResult();
-    });
+    bool perguntou = false;
     Romaneio([&](TF_eDoc_Nativo& f) {
       Marcar(f, {8766});
+      ModalScript::push("F_eDoc_MensagemBoleto", [&c, &perguntou](TForm& form) {
+        perguntou = true;
+        auto& d = static_cast<TF_eDoc_MensagemBoleto&>(form);
+        TButton* b = c.botao == std::string("btnSim") ? d.btnSim : c.botao == std::string("btnNao") ? d.btnNao : d.btnCancela;
+        ui::testing::click(*b);
+        return form.ModalResult();
+      });
       f.btnDocumentos->Click();
     });
+    EXPECT_TRUE(perguntou) << c.botao;
     EXPECT_EQ(geracao.vezes, c.vezes) << c.botao;
     if (c.vezes) {
       EXPECT_EQ(geracao.operacao, 2) << c.botao;  // viewed
@@ -390,6 +396,9 @@ TEST_F(ServicosRomaneioTest, TheCardCheckPutsAFailingInvoiceBackAndGoesOnWithThe
       {"vigencia_autorizacao = trunc(sysdate) + 10, status = 2, valor = 500",
        "O Valor da Nota Fiscal (980,00) ultrapassa o valor Pré Autorizado no Cartão de Crédito (500,00)"},
   };
+  // The second order's pre-authorisation holds on the test's day.
+  Exec(linha + "vigencia_autorizacao = trunc(sysdate) + 10 where operacao = 'F' and sequencial_pedido = (select "
+       "sequencial_pedido from tavro_mat.nota_saida where nota_saida = 8764 and codigo_empresa = 2)");
   for (const Caso& c : casos) {
     Exec(linha + c.ajuste + deste);
     Exec("update tavro_nfe.nota_fiscal set situacao = 'A' where codigo_empresa = 2 and numero_documento in (8763, 8764)");
@@ -422,7 +431,7 @@ TEST_F(ServicosRomaneioTest, MonitoringAsksThenSendsAndRedLinesNameTheListThatFa
   tavrotest::FakeEdocServer peer;
   tavrotest::FakeSiviraFull sivira(peer);
   Exec("update tavro_ven.parametros set utiliza_monitoramento_viagem = 1, layout_integracao = 'R', web_service_url = '" +
-       sivira.Endereco() + "' where codigo_empresa = 2");
+       sivira.Endereco() + "', web_service_usuario = 'componentes', web_service_senha = 'demo-sivira' where codigo_empresa = 2");
   RegistraIntegracoes();
   auto romaneio = [&](const char* coluna) {
     const auto v = Scalar(std::string("select ") + coluna + " from tavro_ven.romaneio where sequencial_romaneio = 7601");
@@ -445,6 +454,22 @@ TEST_F(ServicosRomaneioTest, MonitoringAsksThenSendsAndRedLinesNameTheListThatFa
     EXPECT_EQ(f.RichProgresso->LineColor(erro), clRed);
   });
   EXPECT_EQ(romaneio("nvl(status_monitoramento, 'P')"), "P");
+  // Accepted: green, the protocol and the status stored on the list.
+  sivira.Roteiro({tavrotest::RoteiroSivira::Modo::Aceitar, 4711, "", {}});
+  Romaneio([&](TF_eDoc_Nativo& f) {
+    Marcar(f, {8765});
+    ui.expectBox(QStringLiteral("Confirma o envio do XML Viagem para Monitoramento?"), mrYes);
+    f.BtnMonitoramento->Click();
+    const int ok = Linha(f, QStringLiteral("Envio do XML Concluído!"));
+    ASSERT_GE(ok, 0) << Junto(f);
+    EXPECT_EQ(Log(f).value(ok + 1), QStringLiteral("4711 - Viagem importada com sucesso"));
+    EXPECT_EQ(f.RichProgresso->LineColor(ok), clGreen);
+    EXPECT_EQ(f.RichProgresso->LineColor(ok + 1), clGreen);
+  });
+  EXPECT_EQ(romaneio("status_monitoramento"), "A");
+  EXPECT_EQ(romaneio("protocolo_envio_moni"), "4711");
+  EXPECT_EQ(sivira.Chamadas().size(), 2u);
+  Exec("update tavro_ven.romaneio set status_monitoramento = 'P', protocolo_envio_moni = null where sequencial_romaneio = 7601");
   // The platform fails: each list's red line, the next one still sent.
   Exec("update tavro_mat.nota_saida set sequencial_romaneio = 7603 where nota_saida = 8766 and codigo_empresa = 2");
   Exec("update tavro_nfe.nota_fiscal set sequencial_romaneio = 7603 where numero_documento = 8766 and codigo_empresa = 2");
@@ -458,16 +483,41 @@ TEST_F(ServicosRomaneioTest, MonitoringAsksThenSendsAndRedLinesNameTheListThatFa
         Marcar(f, {8765, 8766});
         ui.expectBox(QStringLiteral("Confirma o envio do XML Viagem para Monitoramento?"), mrYes);
         f.BtnMonitoramento->Click();
+        const QStringList log = Log(f);
         for (const char* lista : {"7601", "7603"}) {
-          const int l = Linha(f, QStringLiteral("Falha ao enviar o XML da Viagem Monitoramento do Romaneio: ") +
-                                     QLatin1String(lista) + QStringLiteral(". Erro: "));
+          const int l = Linha(f, QStringLiteral("Iniciando o envio do XML da Viagem... Romaneio: ") + QLatin1String(lista));
           ASSERT_GE(l, 0) << lista << ": " << Junto(f);
-          EXPECT_EQ(f.RichProgresso->LineColor(l), clRed);
+          EXPECT_EQ(log.value(l + 1), QStringLiteral("Erro: Falha no envio do XML. Erro: Servidor indisponível")) << Junto(f);
+          EXPECT_EQ(f.RichProgresso->LineColor(l + 1), clRed);
         }
         ui::testing::picture(f, "nativo_monitoramento_falhas");
       },
       {7601, 7603});
   EXPECT_EQ(sivira.Chamadas().size() - antes, 2u) << "both lists reached the platform";
+
+  // The platform's client never raises; a service that does (its own fault) is red naming the
+  // list, and the next list is still handled.
+  struct Levanta : IViagemSoap {
+    QString EnviarViagemMonitoramento(int, double romaneio, bool, int&) override {
+      throw Exception(QStringLiteral("conexão perdida em ") + QString::number(romaneio));
+    }
+    QString CancelarViagemMonitoramento(int, double, double, bool, int&) override { return {}; }
+  };
+  RegistrarViagemSoap([] { return std::make_unique<Levanta>(); });
+  Romaneio(
+      [&](TF_eDoc_Nativo& f) {
+        Marcar(f, {8765, 8766});
+        ui.expectBox(QStringLiteral("Confirma o envio do XML Viagem para Monitoramento?"), mrYes);
+        f.BtnMonitoramento->Click();
+        for (const char* lista : {"7601", "7603"}) {
+          const int l = Linha(f, QStringLiteral("Falha ao enviar o XML da Viagem Monitoramento do Romaneio: ") +
+                                     QLatin1String(lista) + QStringLiteral(". Erro: conexão perdida em ") + QLatin1String(lista));
+          ASSERT_GE(l, 0) << lista << ": " << Junto(f);
+          EXPECT_EQ(f.RichProgresso->LineColor(l), clRed);
+        }
+      },
+      {7601, 7603});
+  RegistraIntegracoes();  // the platform's client back
 }
 
 // The platforms' integration form (layout "T") after a send, over the lists of key 14: a list
@@ -517,7 +567,6 @@ TEST_F(ServicosRomaneioTest, TheCommitmentTermJoinsTheListsOfTheSelection) {
       [&](TF_eDoc_Nativo& f) {
         EXPECT_TRUE(f.btnTermoCompromisso->Visible());
         Marcar(f, {8101, 8765});
-        ModalScript::push("F_ImprimeDocumento", [](TForm&) { return mrOk; });
         f.btnTermoCompromisso->Click();
         parametro = QString::fromStdString(Lista(41));
       },
