@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "FakeSmtp.h"
 #include "NativoFixture.h"
 #include "module/edoc_components/U_eDoc_NativoDocumentos.h"
 #include "module/edoc_control/U_ServicosEdoc.h"
@@ -371,6 +372,35 @@ TEST_F(ServicosRomaneioTest, AfterTheLotTheCreditServiceBillsAndTheCardsAreCaptu
   EXPECT_EQ(capturas, 2);
 }
 
+// "Resolve"'s follow-ups as the form set them, in their order: the credit service's billing
+// and slips, the slips of the authorised invoices by the module's own path, the card capture,
+// and the credit service's cancellation of a cancelled one.
+TEST_F(ServicosRomaneioTest, ResolveRunsItsFollowUpsInOrder) {
+  GeracaoGravada();
+  tavrotest::FakeEdocServer peer;
+  tavrotest::FakeCheckout checkout(peer);
+  Exec("update tavro_mat.integracao_api set url = '" + peer.Base() + "/cielo/' where nome = 'CieloCheckout'");
+  RegistraIntegracoes();
+  Romaneio([&](TF_eDoc_Nativo& f) {
+    Marcar(f, {8762, 8764, 8766});
+    ASSERT_TRUE(bool(f.AposResolverNFe));
+    f.AposResolverNFe(f.selecionarNFe());
+    const int faturamento = Linha(f, QStringLiteral("Supplier Pay - Faturamento OK"));
+    const int boletosSupplier = Linha(f, QStringLiteral("Supplier Pay - Boletos Ok"));
+    const int boletos = Linha(f, QStringLiteral("Geração dos Boletos Concluída..."));
+    const int captura = Linha(f, QStringLiteral("Integração Vendas Cartão - Transação OK"));
+    EXPECT_GE(faturamento, 0) << Junto(f);
+    EXPECT_GT(boletosSupplier, faturamento) << Junto(f);
+    EXPECT_GT(boletos, boletosSupplier) << Junto(f);
+    EXPECT_GT(captura, boletos) << Junto(f);
+    for (int i = 0; i < Log(f).size(); ++i) EXPECT_NE(f.RichProgresso->LineColor(i), clRed) << Log(f)[i].toStdString();
+  });
+  // The authorised invoices not paid in cash go to the slip form, which finds the slips' titles.
+  EXPECT_NE(geracao.notas.find(SaidaDe(8766)), std::string::npos) << geracao.notas;
+  EXPECT_EQ(geracao.vezes, 1);
+  EXPECT_EQ(geracao.operacao, 0);
+}
+
 // Before the lot: the card check at the checkout's fake (still pending there, so the history
 // decides). The first order's pre-authorisation fails each way in turn, its invoice goes back
 // to P in red, and the second order is still asked and passes.
@@ -420,6 +450,93 @@ TEST_F(ServicosRomaneioTest, TheCardCheckPutsAFailingInvoiceBackAndGoesOnWithThe
   int consultas = 0;
   for (const auto& p : peer.Pedidos()) consultas += p.metodo == "GET" && p.caminho.find("/public/v2/orders/") != std::string::npos;
   EXPECT_EQ(consultas, 6) << "both orders asked each time";
+}
+
+// ---------------------------------------------------------------- "Envia" on the list
+
+const fakesefaz::Pki& PkiSmtpServicos() {
+  static QTemporaryDir dir;
+  static const fakesefaz::Pki p = fakesefaz::GerarPki(dir.path(), QStringLiteral("69260154000119"), QStringLiteral("smtp"));
+  return p;
+}
+
+// The list's typing NF-e (the demo's buildable sale 8204, billed to the credit-analysed
+// customer's order with pallets) sent with the company on the SOAP monitoring platform:
+// the fake authority, the mail server, the checkout and the platform all on 127.0.0.1.
+class EnvioServicosTest : public ServicosRomaneioTest {
+protected:
+  std::unique_ptr<fakesmtp::Servidor> smtp;
+  tavrotest::FakeEdocServer peer;
+  std::unique_ptr<tavrotest::FakeCheckout> checkout;
+  std::unique_ptr<tavrotest::FakeSiviraFull> sivira;
+  void SetUp() override {
+    PkiSmtpServicos();
+    ServicosRomaneioTest::SetUp();
+    smtp = std::make_unique<fakesmtp::Servidor>(PkiSmtpServicos().servidorCert.toStdString(),
+                                                PkiSmtpServicos().servidorChave.toStdString());
+    cadeiaEmail = PkiSmtpServicos().ca;
+    Configuracao(2);
+    smtp->Credenciais("nfe@componentes.demo.com.br", "demo-smtp");
+    Exec("update tavro_nfe.parametros set porta_smtp = " + std::to_string(smtp->Porta()) + " where codigo_empresa = 2");
+    Exec("update tavro_fin.parametros set enviar_email_boleto = 0");
+    checkout = std::make_unique<tavrotest::FakeCheckout>(peer);
+    sivira = std::make_unique<tavrotest::FakeSiviraFull>(peer);
+    Exec("update tavro_mat.integracao_api set url = '" + peer.Base() + "/cielo/' where nome = 'CieloCheckout'");
+    Exec("update tavro_ven.parametros set utiliza_monitoramento_viagem = 1, layout_integracao = 'R', web_service_url = '" +
+         sivira->Endereco() + "', web_service_usuario = 'componentes', web_service_senha = 'demo-sivira' "
+         "where codigo_empresa = 2");
+    RegistraIntegracoes();
+    // NF-e 8204 takes 8762's place on the list: its exit invoice, order and pallets.
+    id = Numero("id_nota_fiscal", 8204);
+    Exec("update tavro_nfe.nota_fiscal set sequencial_romaneio = null where codigo_empresa = 2 and numero_documento = 8762");
+    Exec("update tavro_nfe.nota_fiscal set sequencial_romaneio = 7601, situacao = 'D' where id_nota_fiscal = " + id);
+    Exec("delete from tavro_mat.nota_saida where id_nota_fiscal = " + id);
+    Exec("update tavro_mat.nota_saida set id_nota_fiscal = " + id + " where nota_saida = 8762 and codigo_empresa = 2");
+    Exec("update tavro_ven.pedido set supplier_valor_autorizado = 999999 where supplier_codigo_transacao = 'SPAY-7601-1'");
+    Exec("insert into tavro_ven.controle_pallet (id_controle_pallet, sequencial_pedido, quantidade_pallet) select 761002, "
+         "sequencial_pedido, 6 from tavro_mat.nota_saida where nota_saida = 8762 and codigo_empresa = 2");
+  }
+  void TearDown() override {
+    ServicosRomaneioTest::TearDown();
+    smtp.reset();
+  }
+  std::string id;
+};
+
+TEST_F(EnvioServicosTest, SendingTheListRunsEveryStepInOrderAndStoresTheTrip) {
+  GeracaoGravada();
+  std::map<QString, rpt::Document> docs;
+  Romaneio([&](TF_eDoc_Nativo& f) {
+    ASSERT_TRUE(f.Q_Romaneio->Locate("NUMERO_DOCUMENTO", 8204));
+    EXPECT_EQ(f.Q_Romaneio->FieldByName("SEL")->AsInteger(), 1) << "the typing one comes ticked";
+    Previa(docs);
+    f.btnEnvia->Click();
+    const QStringList log = Log(f);
+    const std::vector<std::pair<const char*, TColor>> passos = {
+        {"Supplier Pay - Validando Pré-Autorizações...NFe 8204", clBlack},
+        {"Autorizado o uso da NF-e", clGreen},
+        {"Supplier Pay - Faturamento OK", clGreen},
+        {"Supplier Pay - Boletos Ok", clGreen},
+        {"Geração dos Boletos Concluída...", clGreen},
+        {"Iniciando o envio do XML da Viagem... Romaneio: 7601", clBlack},
+        {"Envio do XML Concluído!", clGreen}};
+    int anterior = -1;
+    for (const auto& [texto, cor] : passos) {
+      const int l = Linha(f, QString::fromUtf8(texto));
+      ASSERT_GT(l, anterior) << texto << ": " << Junto(f);
+      EXPECT_EQ(f.RichProgresso->LineColor(l), cor) << texto;
+      anterior = l;
+    }
+    for (int i = 0; i < log.size(); ++i) EXPECT_NE(f.RichProgresso->LineColor(i), clRed) << log[i].toStdString();
+    ui::testing::picture(f, "nativo_romaneio_envio_servicos");
+  });
+  EXPECT_EQ(Situacao(8204), "A");
+  EXPECT_EQ(docs.count(QStringLiteral("Vale Palete")), 1u) << "the pallet voucher previewed";
+  EXPECT_FALSE(Scalar("select p.supplier_data_faturamento from tavro_ven.pedido p where p.supplier_codigo_transacao = "
+                      "'SPAY-7601-1'").isNull());
+  EXPECT_EQ(Scalar("select status_monitoramento from tavro_ven.romaneio where sequencial_romaneio = 7601").asText(), "A");
+  EXPECT_EQ(Scalar("select protocolo_envio_moni from tavro_ven.romaneio where sequencial_romaneio = 7601").asText(), "4711");
+  EXPECT_EQ(smtp->Mensagens().size(), 1u);
 }
 
 // ---------------------------------------------------------------- trip monitoring
