@@ -495,6 +495,10 @@ protected:
     Exec("update tavro_ven.pedido set supplier_valor_autorizado = 999999 where supplier_codigo_transacao = 'SPAY-7601-1'");
     Exec("insert into tavro_ven.controle_pallet (id_controle_pallet, sequencial_pedido, quantidade_pallet) select 761002, "
          "sequencial_pedido, 6 from tavro_mat.nota_saida where nota_saida = 8762 and codigo_empresa = 2");
+    // Its order is paid by card through the checkout too: captured after the lot.
+    Exec("update tavro_ven.pedido set id_especie_cobranca = (select min(id_especie_cobranca) from tavro_fin.especie_cobranca "
+         "where descricao = 'CARTAO CREDITO CHECKOUT'), order_number_link = 'ord-comp-8762', cartao_situacao = 'A' "
+         "where supplier_codigo_transacao = 'SPAY-7601-1'");
   }
   void TearDown() override {
     ServicosRomaneioTest::TearDown();
@@ -517,6 +521,8 @@ TEST_F(EnvioServicosTest, SendingTheListRunsEveryStepInOrderAndStoresTheTrip) {
         {"Autorizado o uso da NF-e", clGreen},
         {"Supplier Pay - Faturamento OK", clGreen},
         {"Supplier Pay - Boletos Ok", clGreen},
+        {"Integração Vendas Cartão - Atualizando valor da transação ...NFe 8204", clBlack},
+        {"Integração Vendas Cartão - Transação OK", clGreen},
         {"Geração dos Boletos Concluída...", clGreen},
         {"Iniciando o envio do XML da Viagem... Romaneio: 7601", clBlack},
         {"Envio do XML Concluído!", clGreen}};
@@ -537,6 +543,9 @@ TEST_F(EnvioServicosTest, SendingTheListRunsEveryStepInOrderAndStoresTheTrip) {
   EXPECT_EQ(Scalar("select status_monitoramento from tavro_ven.romaneio where sequencial_romaneio = 7601").asText(), "A");
   EXPECT_EQ(Scalar("select protocolo_envio_moni from tavro_ven.romaneio where sequencial_romaneio = 7601").asText(), "4711");
   EXPECT_EQ(smtp->Mensagens().size(), 1u);
+  int capturas = 0;
+  for (const auto& p : peer.Pedidos()) capturas += p.metodo == "PUT" && p.caminho.find("ord-comp-8762/capture") != std::string::npos;
+  EXPECT_EQ(capturas, 1);
 }
 
 // ---------------------------------------------------------------- trip monitoring
