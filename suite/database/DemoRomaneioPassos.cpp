@@ -4,7 +4,8 @@
 // and one without (its billing is refused), two paid by card through the checkout (one
 // pre-authorisation expired yesterday, one valid), and one of a traced customer charged in cash
 // with its duplicates, pallets and an older invoice whose stub never came back, and one
-// charged by slips on a homologated account, one slip stored and one still to issue. The
+// charged by slips on a homologated account, one slip stored and one still to issue; list 7604 with an NF-e whose slips go to the
+// registration service (bank 979's "PG" account). The
 // components company's own incoming invoice whose NF-e is authorised gets a return voucher
 // still to use. Every NF-e is authorised and its exit invoice approved, so the steps after a
 // send, "Documentos" and "Monitoramento" reach them; the company's sales parameters are left
@@ -241,6 +242,37 @@ void nativeShippingListSteps(Context& c) {
         c.insert("tavro_fin.titulo_receber_boleto", {{"id_titulo_receber_boleto", Value::integer(t)},
                                                      {"sequencial_titulo_receber", Value::integer(t)},
                                                      {"data_criacao", Value::date(c.today)}});
+    }
+  }
+
+  // List 7604: an NF-e whose slips go to the registration service (bank 979's default account
+  // is bound to it, "PG"), its customer with the address the service asks for.
+  const int64_t registrado = valor(c, "select min(id_especie_cobranca) from tavro_fin.especie_cobranca where "
+                                      "descricao = 'BOLETO REGISTRADO'");
+  if (registrado && valor(c, "select count(*) from tavro_fin.banco where codigo_banco = 979")) {
+    c.insert("tavro_ven.romaneio", {{"sequencial_romaneio", Value::integer(7604)},
+                                    {"codigo_empresa", Value::integer(company)},
+                                    {"data_romaneio", Value::date(c.today)},
+                                    {"descricao", Value::text("Carga componentes boletos registrados")}});
+    c.db.execute("update tavro_fin.cliente set cgc = '" + formatCnpj(cnpjWithCheckDigits("761003000001")) +
+                 "', endereco = 'Rua das Palmeiras', numero = '210', bairro = 'Centro', cep = '79600-000', uf = 'MS', "
+                 "email_financeiro = 'financeiro@cartaovencido.com.br', id_cidade = (select min(id_cidade) from "
+                 "tavro_fin.cidade where descricao = 'Três Lagoas') where codigo_cliente = 761003");
+    const auto pg = nota(761003, 8767, registrado, 7604, 0, 1500.0);
+    for (int parcela = 1; parcela <= 2; ++parcela) {
+      const int64_t t = proximaFaixaComponentes(c, "tavro_fin.titulo_receber", "sequencial_titulo_receber");
+      c.insert("tavro_fin.titulo_receber", {{"sequencial_titulo_receber", Value::integer(t)},
+                                            {"codigo_empresa", Value::integer(company)},
+                                            {"numero_titulo", Value::text("8767/" + std::to_string(parcela))},
+                                            {"codigo_cliente", Value::integer(761003)},
+                                            {"valor", Value::number(750.0)},
+                                            {"data_emissao", Value::date(c.today)},
+                                            {"data_vencimento", Value::date(c.today + 30 * parcela)},
+                                            {"id_especie_cobranca", Value::integer(registrado)},
+                                            {"codigo_banco", Value::integer(979)}});
+      c.insert("tavro_fin.relacionamento_titulo_receber", {{"sequencial_titulo_receber", Value::integer(t)},
+                                                           {"sequencial_nota_saida", Value::integer(pg.second)},
+                                                           {"sequencial_pedido", Value::integer(pg.first)}});
     }
   }
 

@@ -39,6 +39,8 @@
 #include "platform/ui/StdCtrls.h"
 #include "support/FakeCheckout.h"
 #include "support/FakeEdocServer.h"
+#include "support/FakePlugBoleto.h"
+#include "module/bank_slips/plugboleto/U_PlugBoleto.h"
 #include "support/FakeSiviraFull.h"
 
 namespace {
@@ -330,6 +332,53 @@ TEST_F(ServicosRomaneioTest, GenerateSlipIssuesThePendingOnesByTheModulesOwnPath
   EXPECT_EQ(geracao.vezes, 1);
   EXPECT_EQ(geracao.operacao, 0) << "sent, the row had no digitable line";
   EXPECT_EQ(geracao.notas, SaidaDe(8766));
+}
+
+// List 7604 on the registration service's account ("PG"): "Documentos" posts the titles to the
+// service's fake, stores their ids, asks their slips and prints them merged.
+TEST_F(ServicosRomaneioTest, DocumentsOnARegistrationAccountRegisterFetchAndPrintTheSlips) {
+  tavrotest::FakeEdocServer plug;
+  tavrotest::FakePlugBoleto servico(plug);
+  const std::string fechada = "http://127.0.0.1:" + std::to_string(tavrotest::PortaFechada());
+  for (const char* v : {"TAVRO_PLUGBOLETO_HOST_REGISTRO", "TAVRO_PLUGBOLETO_HOST_IMPRESSAO"}) qputenv(v, fechada.c_str());
+  for (const char* v : {"TAVRO_PLUGBOLETO_HOST_REGISTRO_HOMOLOGACAO", "TAVRO_PLUGBOLETO_HOST_IMPRESSAO_HOMOLOGACAO"})
+    qputenv(v, plug.Base().c_str());
+  qputenv("TAVRO_PLUGBOLETO_CNPJ_SH", "11222333000181");
+  qputenv("TAVRO_PLUGBOLETO_TOKEN_SH", "segredo-do-token-76");
+  qputenv("TAVRO_PLUGBOLETO_TIMEOUT_MS", "1500");
+  const auto aguardar = plugboleto::Aguardar();
+  plugboleto::Aguardar() = [](int) {};
+  QStringList abertos;
+  const ShellRunner shell = SetShellRunner([&abertos](const QString&, const QStringList& a) {
+    abertos << a.join(u' ');
+    return true;
+  });
+  std::vector<int> esperas;
+  Romaneio(
+      [&](TF_eDoc_Nativo& f) {
+        f.Aguardar = [&esperas](int ms) { esperas.push_back(ms); };
+        EXPECT_EQ(f.tipoRemessaContaPadrao(), "PG");
+        Marcar(f, {8767});
+        f.btnDocumentos->Click();
+        EXPECT_FALSE(Junto(f).find("segredo-do-token-76") != std::string::npos);
+        ui::testing::picture(f, "nativo_plugboleto");
+      },
+      {7604});
+  SetShellRunner(shell);
+  plugboleto::Aguardar() = aguardar;
+  for (const char* v : {"TAVRO_PLUGBOLETO_HOST_REGISTRO", "TAVRO_PLUGBOLETO_HOST_REGISTRO_HOMOLOGACAO",
+                        "TAVRO_PLUGBOLETO_HOST_IMPRESSAO", "TAVRO_PLUGBOLETO_HOST_IMPRESSAO_HOMOLOGACAO",
+                        "TAVRO_PLUGBOLETO_CNPJ_SH", "TAVRO_PLUGBOLETO_TOKEN_SH", "TAVRO_PLUGBOLETO_TIMEOUT_MS"})
+    qunsetenv(v);
+  int inclusoes = 0;
+  for (const auto& p : plug.Pedidos()) inclusoes += p.metodo == "POST" && p.caminho == "/api/v1/boletos/lote";
+  EXPECT_GE(inclusoes, 1);
+  EXPECT_EQ(Scalar("select count(*) from tavro_fin.titulo_receber where numero_titulo like '8767/%' and "
+                   "id_integracao_plugboleto is not null").asInt(), 2);
+  EXPECT_EQ(Scalar("select count(*) from tavro_fin.titulo_receber_boleto b, tavro_fin.titulo_receber t where "
+                   "b.sequencial_titulo_receber = t.sequencial_titulo_receber and t.numero_titulo like '8767/%'").asInt(), 2);
+  ASSERT_EQ(abertos.size(), 1) << "one merged print";
+  EXPECT_EQ(esperas, (std::vector<int>{150, 3500}));
 }
 
 // ---------------------------------------------------------------- the steps around the lot
