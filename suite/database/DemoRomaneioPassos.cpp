@@ -168,14 +168,15 @@ void nativeShippingListSteps(Context& c) {
                "where sequencial_pedido = " + std::to_string(credito.first));
 
   // Card sales: the checkout found both pre-authorisations; the first expired yesterday.
-  const int64_t historico = valor(c, "select nvl(max(id_historico_transacao_cartao), 0) from tavro_ven.historico_transacao_cartao");
-  int64_t proximoHistorico = std::max<int64_t>(historico + 1, 761001);
   for (const auto& [cliente, numero, vigencia] :
        {std::tuple{int64_t(761003), 8763, -1.0}, std::tuple{int64_t(761004), 8764, 10.0}}) {
     const auto venda = nota(cliente, numero, cartaoCheckout, 7601, 0, 980.0);
     c.db.execute("update tavro_ven.pedido set order_number_link = 'ord-comp-" + std::to_string(numero) +
                  "', cartao_situacao = 'A' where sequencial_pedido = " + std::to_string(venda.first));
-    c.insert("tavro_ven.historico_transacao_cartao", {{"id_historico_transacao_cartao", Value::integer(proximoHistorico++)},
+    c.insert("tavro_ven.historico_transacao_cartao", {{"id_historico_transacao_cartao",
+                                                       // The sequence's: the checkout client's rows come after.
+                                                       Value::integer(valor(c, "select tavro_ven.sq_historico_transacao_cartao"
+                                                                               ".nextval from dual"))},
                                                       {"sequencial_pedido", Value::integer(venda.first)},
                                                       {"operacao", Value::text("F")},
                                                       {"data", Value::date(c.today - 2)},

@@ -710,6 +710,37 @@ TEST_F(ServicosRomaneioTest, ThePlatformsIntegrationSkipsPendingAndSentListsSile
       {7601, 2});
 }
 
+// A transshipped list goes to the platforms' form under its master's number; the form's memo is
+// logged green when the trip was invoiced (the form itself is the integrations' own, recorded here).
+TEST_F(ServicosRomaneioTest, ATransshippedListGoesToThePlatformsFormUnderItsMaster) {
+  Exec("update tavro_ven.parametros set utiliza_monitoramento_viagem = 1, layout_integracao = 'T' where codigo_empresa = 2");
+  Exec("update tavro_mat.nota_saida set sequencial_romaneio = 7602 where nota_saida = 8766 and codigo_empresa = 2");
+  Exec("update tavro_nfe.nota_fiscal set sequencial_romaneio = 7602 where numero_documento = 8766 and codigo_empresa = 2");
+  struct Formulario : IViagemFormulario {
+    std::vector<double>* listas;
+    explicit Formulario(std::vector<double>* l) : listas(l) {}
+    bool EnviarViagemFormulario(TComponent*, int, double romaneio, QString& retorno) override {
+      listas->push_back(romaneio);
+      retorno = QStringLiteral("Viagem da carga %1 integrada").arg(romaneio);
+      return true;
+    }
+  };
+  std::vector<double> listas;
+  RegistrarViagemFormulario([&listas] { return std::make_unique<Formulario>(&listas); });
+  Romaneio(
+      [&](TF_eDoc_Nativo& f) {
+        f.RichProgresso->Lines()->Clear();
+        f.Passos.IntegracaoMonitoramento(f.selecionarNFe());
+        const int ok = Linha(f, QStringLiteral("Envio da Integração Concluída!"));
+        ASSERT_GE(ok, 0) << Junto(f);
+        EXPECT_EQ(f.RichProgresso->LineColor(ok), clGreen);
+        EXPECT_GE(Linha(f, QStringLiteral("Viagem da carga 7601 integrada")), 0) << Junto(f);
+      },
+      {7602});
+  RegistraIntegracoes();
+  EXPECT_EQ(listas, std::vector<double>{7601});
+}
+
 // ---------------------------------------------------------------- the commitment term
 
 // Invoices of two shipping lists: the word-processor model gets both numbers, joined by CR LF,
@@ -737,13 +768,11 @@ TEST_F(ServicosRomaneioTest, TheCommitmentTermJoinsTheListsOfTheSelection) {
   });
   SetWaitingRunner([](const QString&, const QStringList&, const std::function<bool()>&) { return true; });
   TPrintDialog::SetRunner([](QPrinter&) { return false; });
-  QString parametro;
   Romaneio(
       [&](TF_eDoc_Nativo& f) {
         EXPECT_TRUE(f.btnTermoCompromisso->Visible());
         Marcar(f, {8101, 8765});
         f.btnTermoCompromisso->Click();
-        parametro = QString::fromStdString(Lista(41));
       },
       {2, 7601});
   SetOfficeRunner(nullptr);
@@ -755,8 +784,11 @@ TEST_F(ServicosRomaneioTest, TheCommitmentTermJoinsTheListsOfTheSelection) {
   QStringList textos;
   for (const QString& c : convertidos) textos << QString::fromUtf8(ReadZipEntry(c, QStringLiteral("content.xml")));
   ASSERT_EQ(textos.size(), 2) << abertos.join(',').toStdString();
-  EXPECT_TRUE(textos.join(u' ').contains(QStringLiteral("2"))) << textos.join(u' ').toStdString();
   EXPECT_TRUE(textos.join(u' ').contains(QStringLiteral("7601"))) << textos.join(u' ').toStdString();
+  // The string parameter split into the model's list, one line each.
+  EXPECT_EQ(Scalar("select listagg(caracter, ',') within group (order by to_number(caracter)) from tavro.clausula_in where chave = 41")
+                .asText(),
+            "2,7601");
 }
 
 }  // namespace
