@@ -83,11 +83,11 @@ void nativeShippingListSteps(Context& c) {
     int analise;  // 2: the credit service
     bool rastreado;
   };
-  const Cliente clientes[] = {{761001, "Mercado Crédito Analisado Ltda", 2, false},
-                              {761002, "Empório Sem Transação Ltda", 2, false},
-                              {761003, "Restaurante Cartão Vencido Ltda", 0, false},
-                              {761004, "Churrascaria Cartão Autorizado Ltda", 0, false},
-                              {761005, "Açougue Rastreado Componentes Ltda", 0, true}};
+  const Cliente clientes[] = {{7611, "Mercado Crédito Analisado Ltda", 2, false},
+                              {7612, "Empório Sem Transação Ltda", 2, false},
+                              {7613, "Restaurante Cartão Vencido Ltda", 0, false},
+                              {7614, "Churrascaria Cartão Autorizado Ltda", 0, false},
+                              {7615, "Açougue Rastreado Componentes Ltda", 0, true}};
   for (const Cliente& k : clientes) {
     const int64_t entidade = proximaFaixaComponentes(c, "tavro_ven.entidade", "id_entidade");
     c.insert("tavro_ven.entidade", {{"id_entidade", Value::integer(entidade)},
@@ -162,14 +162,14 @@ void nativeShippingListSteps(Context& c) {
 
   // The credit service: an order without a transaction (its billing is refused), then one
   // whose transaction covers the NF-e.
-  nota(761002, 8761, 0, 7601, 0, 1870.0);
-  const auto credito = nota(761001, 8762, 0, 7601, 0, 2150.0);
+  nota(7612, 8761, 0, 7601, 0, 1870.0);
+  const auto credito = nota(7611, 8762, 0, 7601, 0, 2150.0);
   c.db.execute("update tavro_ven.pedido set supplier_codigo_transacao = 'SPAY-7601-1', supplier_valor_autorizado = 5000 "
                "where sequencial_pedido = " + std::to_string(credito.first));
 
   // Card sales: the checkout found both pre-authorisations; the first expired yesterday.
   for (const auto& [cliente, numero, vigencia] :
-       {std::tuple{int64_t(761003), 8763, -1.0}, std::tuple{int64_t(761004), 8764, 10.0}}) {
+       {std::tuple{int64_t(7613), 8763, -1.0}, std::tuple{int64_t(7614), 8764, 10.0}}) {
     const auto venda = nota(cliente, numero, cartaoCheckout, 7601, 0, 980.0);
     c.db.execute("update tavro_ven.pedido set order_number_link = 'ord-comp-" + std::to_string(numero) +
                  "', cartao_situacao = 'A' where sequencial_pedido = " + std::to_string(venda.first));
@@ -188,13 +188,13 @@ void nativeShippingListSteps(Context& c) {
 
   // The traced customer, charged in cash: two duplicates, eight pallets, and an invoice of
   // twelve days ago outside the list whose stub is still out.
-  const auto rastreado = nota(761005, 8765, dinheiro, 7601, 0, 3260.0);
+  const auto rastreado = nota(7615, 8765, dinheiro, 7601, 0, 3260.0);
   for (int parcela = 1; parcela <= 2; ++parcela) {
     const int64_t t = proximaFaixaComponentes(c, "tavro_fin.titulo_receber", "sequencial_titulo_receber");
     c.insert("tavro_fin.titulo_receber", {{"sequencial_titulo_receber", Value::integer(t)},
                                           {"codigo_empresa", Value::integer(company)},
                                           {"numero_titulo", Value::text("8765/" + std::to_string(parcela))},
-                                          {"codigo_cliente", Value::integer(761005)},
+                                          {"codigo_cliente", Value::integer(7615)},
                                           {"valor", Value::number(1630.0)},
                                           {"data_emissao", Value::date(c.today)},
                                           {"data_vencimento", Value::date(c.today + 28 * parcela)},
@@ -206,15 +206,17 @@ void nativeShippingListSteps(Context& c) {
   c.insert("tavro_ven.controle_pallet", {{"id_controle_pallet", Value::integer(761001)},
                                          {"sequencial_pedido", Value::integer(rastreado.first)},
                                          {"quantidade_pallet", Value::integer(8)}});
-  nota(761005, 8760, dinheiro, 0, 12, 1415.0);
+  nota(7615, 8760, dinheiro, 0, 12, 1415.0);
 
   // Slips of the module's own path ("SM"): an account homologated for the slip kind, and an
   // NF-e of the list with one slip stored and one still to issue.
   const int64_t boleto = valor(c, "select min(id_especie_cobranca) from tavro_fin.especie_cobranca where tipo = 'CO' "
                                   "and descricao = 'BOLETO COMPONENTES'");
   if (boleto) {
+    // A bank of its own: the other areas' banks keep their rules on the banks' screen.
+    c.insert("tavro_fin.banco", {{"codigo_banco", Value::integer(761)}, {"nome", Value::text("BANCO DOS COMPONENTES")}});
     c.insert("tavro_fin.agencia", {{"sequencial_agencia", Value::integer(761001)},
-                                   {"codigo_banco", Value::integer(237)},
+                                   {"codigo_banco", Value::integer(761)},
                                    {"codigo_agencia", Value::text("0761")}});
     c.insert("tavro_fin.conta_corrente", {{"sequencial_conta_corrente", Value::integer(761001)},
                                           {"sequencial_agencia", Value::integer(761001)},
@@ -224,13 +226,13 @@ void nativeShippingListSteps(Context& c) {
     c.insert("tavro_fin.homologacao_boleto", {{"id_especie_cobranca", Value::integer(boleto)},
                                               {"sequencial_conta_corrente", Value::integer(761001)},
                                               {"homologado", Value::integer(1)}});
-    const auto comBoleto = nota(761004, 8766, boleto, 7601, 0, 2000.0);
+    const auto comBoleto = nota(7614, 8766, boleto, 7601, 0, 2000.0);
     for (int parcela = 1; parcela <= 2; ++parcela) {
       const int64_t t = proximaFaixaComponentes(c, "tavro_fin.titulo_receber", "sequencial_titulo_receber");
       c.insert("tavro_fin.titulo_receber", {{"sequencial_titulo_receber", Value::integer(t)},
                                             {"codigo_empresa", Value::integer(company)},
                                             {"numero_titulo", Value::text("8766/" + std::to_string(parcela))},
-                                            {"codigo_cliente", Value::integer(761004)},
+                                            {"codigo_cliente", Value::integer(7614)},
                                             {"valor", Value::number(1000.0)},
                                             {"data_emissao", Value::date(c.today)},
                                             {"data_vencimento", Value::date(c.today + 30 * parcela)},
@@ -258,14 +260,14 @@ void nativeShippingListSteps(Context& c) {
     c.db.execute("update tavro_fin.cliente set cgc = '" + formatCnpj(cnpjWithCheckDigits("761003000001")) +
                  "', endereco = 'Rua das Palmeiras', numero = '210', bairro = 'Centro', cep = '79600-000', uf = 'MS', "
                  "email_financeiro = 'financeiro@cartaovencido.com.br', id_cidade = (select min(id_cidade) from "
-                 "tavro_fin.cidade where descricao = 'Três Lagoas') where codigo_cliente = 761003");
-    const auto pg = nota(761003, 8767, registrado, 7604, 0, 1500.0);
+                 "tavro_fin.cidade where descricao = 'Três Lagoas') where codigo_cliente = 7613");
+    const auto pg = nota(7613, 8767, registrado, 7604, 0, 1500.0);
     for (int parcela = 1; parcela <= 2; ++parcela) {
       const int64_t t = proximaFaixaComponentes(c, "tavro_fin.titulo_receber", "sequencial_titulo_receber");
       c.insert("tavro_fin.titulo_receber", {{"sequencial_titulo_receber", Value::integer(t)},
                                             {"codigo_empresa", Value::integer(company)},
                                             {"numero_titulo", Value::text("8767/" + std::to_string(parcela))},
-                                            {"codigo_cliente", Value::integer(761003)},
+                                            {"codigo_cliente", Value::integer(7613)},
                                             {"valor", Value::number(750.0)},
                                             {"data_emissao", Value::date(c.today)},
                                             {"data_vencimento", Value::date(c.today + 30 * parcela)},

@@ -237,8 +237,8 @@ TEST_F(ServicosRomaneioTest, ASlaughterhouseWithAMarchantOrderPrintsTheMarchants
   // The traced customer buys through its own representative, on a commission of composition R.
   Exec("insert into tavro_fin.tipo_comissao (id_tipo_comissao, descricao, composicao) values (7611, 'Marchant', 'R')");
   Exec("insert into tavro_fin.representante (codigo_representante, razao_social, id_entidade, id_tipo_comissao) "
-       "select 761005, razao_social, id_entidade, 7611 from tavro_fin.cliente where codigo_cliente = 761005");
-  Exec("update tavro_ven.pedido set codigo_representante = 761005 where codigo_cliente = 761005");
+       "select 7615, razao_social, id_entidade, 7611 from tavro_fin.cliente where codigo_cliente = 7615");
+  Exec("update tavro_ven.pedido set codigo_representante = 7615 where codigo_cliente = 7615");
   std::vector<std::pair<int, QStringList>> impressas;  // rows and columns the routine read
   RegistrarLayoutDuplicata(QStringLiteral("DUPLICATA_FRIGORIFICO"), [&](TF_eDoc_Nativo& m) {
     TQuery q;
