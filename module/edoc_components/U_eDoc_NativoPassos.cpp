@@ -221,6 +221,8 @@ void TF_eDoc_Nativo::gerarBoletosNotas(TQuery* Lista, int Operacao) {
     }
   } limpa;
   try {
+    // Read before the keys are filled: the account's query refills key 9 with the page's invoices.
+    const bool proprio = tipoRemessaContaPadrao() == u"SM";
     LimpaClausulaIn(7);
     for (Lista->First(); !Lista->Eof(); Lista->Next())
       if (Texto(Lista, "SITUACAO").startsWith(u'A')) InsereClausulaIn(7, Lista->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->Value());
@@ -232,7 +234,7 @@ void TF_eDoc_Nativo::gerarBoletosNotas(TQuery* Lista, int Operacao) {
       InsereClausulaIn(9, Q_Documentos_Financeiros->FieldByName(QStringLiteral("SEQUENCIAL_NOTA_SAIDA"))->Value());
       inseriu = true;
     }
-    if (!inseriu || tipoRemessaContaPadrao() != u"SM") return;
+    if (!inseriu || !proprio) return;
     Q_Documentos_Financeiros->First();
     const std::unique_ptr<IGeracaoBoletos> boletos = NovaGeracaoBoletos();
     boletos->Configurar(Empresa(Q_Documentos_Financeiros), 1, 0);

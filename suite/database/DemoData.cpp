@@ -198,6 +198,7 @@ void cteTrips(Context& c);               // DemoViagensCte.cpp
 void importedDocuments(Context& c);      // DemoImpressaoImportados.cpp
 void mdfeNativo(Context& c);             // DemoMdfeNativo.cpp
 void nfseComponents(Context& c);         // DemoNfseNativo.cpp
+void nativeShippingListSteps(Context& c);  // DemoRomaneioPassos.cpp
 }
 
 void fillMasterDemo(sqlengine::Connection& connection, const std::string& link) { demo::fillTransferMaster(connection, link); }
@@ -305,6 +306,8 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     // After the CT-e and the shipping lists whose documents its manifests carry.
     demo::mdfeNativo(c);
     demo::nfseComponents(c);
+    // After the freight letters: a list of its own, no tax id drawn.
+    demo::nativeShippingListSteps(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();
