@@ -107,7 +107,7 @@ void cteNativo(Context& c) {
   // The trip CT-e of shipping list 2, closed, with the 4.00 one's content; and a CT-e of the
   // oldest layout whose trailer's capacity takes seven characters.
   c.db.execute("delete from tavro_fis.cte where id_cte = 82001");
-  copiarCTe(c, b + 1, 82001, "numero_documento = 3101, id_cte_viagem = 7001, id_cte_viagem_pedido = 7101, fechado = 1");
+  copiarCTe(c, b + 1, b + 12, "numero_documento = 3101, id_cte_viagem = 7001, id_cte_viagem_pedido = 7101, fechado = 1");
   copiarCTe(c, b + 3, b + 13, "numero_documento = 7313");
   c.db.execute("update tavro_fis.cte_veiculo set capacidade_kg = 1250000 where id_cte = " + id(13) + " and placa = 'QAD2E44'");
   // Three more of the 4.00 one in typing, numbers 10, 11 and 12 of the series 2, 3 and 1: by

@@ -160,22 +160,22 @@ TEST_F(CTeEnvioTest, ThreeCTeGoInTheGridsOrderOneCallEachWithXmlMailAndInsurance
 // From the shipping-list entry: shipping list 2's trip tab shows its CT-e, and "Envia" there
 // sends it as from the CT-e screen; a carried NF-e not authorised refuses it first.
 TEST_F(CTeEnvioTest, TheTripTabOfShippingListTwoSendsItsCTe) {
-  const QString chave = Chave(82001);
+  const QString chave = Chave(731012);
   const std::string nfe = "(select min(n.id_nota_fiscal) from tavro_nfe.nota_fiscal n, tavro_fis.cte_viagem_pedido p "
                           "where p.id_cte_viagem_pedido = 7101 and n.sequencial_nota = p.sequencial_nota_saida)";
   Exec("update tavro_nfe.nota_fiscal set situacao = 'P' where id_nota_fiscal = " + nfe);
   Romaneio(2, [&](TF_eDoc_Nativo& f) {
     ASSERT_TRUE(f.TabSheetViagem->TabVisible());
     f.PageControl1->SetActivePage(f.TabSheetViagem);
-    ASSERT_TRUE(f.Q_Viagem->Locate("ID_CTE", 82001, {}));
+    ASSERT_TRUE(f.Q_Viagem->Locate("ID_CTE", 731012, {}));
     EXPECT_EQ(f.Q_Viagem->FieldByName("NUMERO_DOCUMENTO")->AsInteger(), 3101);
     EXPECT_EQ(f.Q_Viagem->FieldByName("SEL")->AsInteger(), 1);
     ui.expectBox("Atenção! O(s) CTe(s) possuem NFe(s) que ainda não foram Autorizadas!\rVerifique: \rCTe 3101 - NFe 8103", mrOk);
     f.btnEnvia->Click();
   });
   EXPECT_EQ(Chamadas("CTeRecepcaoSincV4"), 0);
-  EXPECT_EQ(Cte(82001, "situacao"), "D");
-  EXPECT_TRUE(Cte(82001, "arquivo_tx2").isEmpty());
+  EXPECT_EQ(Cte(731012, "situacao"), "D");
+  EXPECT_TRUE(Cte(731012, "arquivo_tx2").isEmpty());
 
   Exec("update tavro_nfe.nota_fiscal set situacao = 'A' where id_nota_fiscal = " + nfe);
   Romaneio(2, [&](TF_eDoc_Nativo& f) {
@@ -184,13 +184,13 @@ TEST_F(CTeEnvioTest, TheTripTabOfShippingListTwoSendsItsCTe) {
     const QStringList log = Log(f);
     EXPECT_TRUE(log.contains("CTe 3101 enviado a SEFAZ.")) << log.join('\n').toStdString();
     EXPECT_EQ(Cor(f, "CTe: 000003101 : Resultado: 100  Autorizado o uso do CT-e"), clGreen) << log.join('\n').toStdString();
-    ASSERT_TRUE(f.Q_Viagem->Locate("ID_CTE", 82001, {}));
+    ASSERT_TRUE(f.Q_Viagem->Locate("ID_CTE", 731012, {}));
     EXPECT_EQ(f.Q_Viagem->FieldByName("SITUACAO")->AsString(), "A");
     Png(f, "nativo_cte_viagem_enviado");
   });
   EXPECT_EQ(ChavesRecebidas(sefaz->Chamadas()), std::vector<QString>{chave});
-  EXPECT_EQ(Cte(82001, "situacao"), "A");
-  EXPECT_TRUE(Cte(82001, "arquivo_cte").contains("<cteProc"));
+  EXPECT_EQ(Cte(731012, "situacao"), "A");
+  EXPECT_TRUE(Cte(731012, "arquivo_cte").contains("<cteProc"));
 }
 
 // The CT-e of the oldest layout carries a seven-character capacity: reported in red, nothing
