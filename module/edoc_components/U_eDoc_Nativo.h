@@ -428,6 +428,7 @@ public:
   void exibirRetornoCTe(const TRetornoManager& r);
   void remarcaSelecaoCTe(TQuery* sel);
   void ordenarGradeCTe(TDBGrid* grade, TColumn* coluna);
+  QString retornaModoCTe();
   void btnAverbarSeguroClick(TObject* Sender);
   void averbarSeguroCTe(TQuery* sel);
   void processarAverbacaoCTe(TQuery* q);

@@ -7,6 +7,7 @@
 #include "module/edoc_components/SQL_TX2CTeNativo.h"
 #include "module/edoc_components/U_eDoc_Nativo.h"
 #include "module/edoc_components/U_eDoc_NativoComum_p.h"
+#include "module/edoc_control/U_ClienteEdoc.h"
 #include "module/edoc_control/U_RetornoSefaz.h"
 #include "module/edoc_server/SQL_CTeSelecionado.h"
 #include "module/edoc_server/U_FonteCTe.h"
@@ -518,4 +519,18 @@ void TF_eDoc_Nativo::ordenarGradeCTe(TDBGrid* grade, TColumn* coluna) {
       q->Post();
     }
   q->First();
+}
+
+// The document server's CT-e mode, offered to callers (the form itself does not ask): FS-DA
+// there selects the box's second entry, shows the reason box and the server's environment.
+QString TF_eDoc_Nativo::retornaModoCTe() {
+  if (ServerURL.isEmpty()) configurarClienteEdoc();
+  const QString r = cliente_->Get(edoc::kPrefixo + QStringLiteral("cte/modo?getconfig"));
+  edoc::validaException(r, cliente_->delimitador());
+  const edoc::TModoCTeServidor m = edoc::LerModoCTeServidor(r);
+  if (!m.contingencia) return QStringLiteral("NORMAL");
+  lblAmbiente->SetCaption(m.ambiente == u'2' ? QStringLiteral("Homologação") : QStringLiteral("Produção"));
+  comboModo->SetItemIndex(1);
+  GroupBoxMotivoContingencia->SetVisible(true);
+  return QStringLiteral("CONTINGENCIA");
 }

@@ -291,4 +291,25 @@ TEST_F(CTeEnvioTest, StatusFailureInTheContingencyStepKeepsTheModeAnd5860AsksNot
   });
 }
 
+// The document server's CT-e mode, as the form offers it: FS-DA there selects the second
+// entry with the reason box and names the server's environment; anything else is NORMAL; an
+// exception answer raises its text.
+TEST_F(CTeEnvioTest, RetornaModoCTeAsksTheDocumentServer) {
+  tavrotest::FakeEdocServer servidor;
+  Exec("update tavro_nfe.parametros set edoc_host = '127.0.0.1', edoc_porta = '" + std::to_string(servidor.Porta()) +
+       "', edoc_grupo = 'G2', edoc_usuario = 'ana', edoc_senha = 's3gr3d0', edoc_delimitador = '|' where codigo_empresa = 2");
+  GerenciaCTe({731001}, [&](TF_eDoc_Nativo& f) {
+    servidor.Responder("GET", "/ManagerAPIWeb/cte/modo?getconfig", {"ModoOperacao=Normal|Ambiente=2|"});
+    EXPECT_EQ(f.retornaModoCTe(), "NORMAL");
+    EXPECT_EQ(f.comboModo->ItemIndex(), 0);
+    servidor.Responder("GET", "/ManagerAPIWeb/cte/modo?getconfig", {"ModoOperacao=fsda|Ambiente=1|"});
+    EXPECT_EQ(f.retornaModoCTe(), "CONTINGENCIA");
+    EXPECT_EQ(f.comboModo->ItemIndex(), 1);
+    EXPECT_TRUE(f.GroupBoxMotivoContingencia->Visible());
+    EXPECT_EQ(f.lblAmbiente->Caption(), "Produção");
+    servidor.Responder("GET", "/ManagerAPIWeb/cte/modo?getconfig", {"EXCEPTION|Grupo sem CT-e"});
+    EXPECT_THROW(f.retornaModoCTe(), Exception);
+  });
+}
+
 }  // namespace
