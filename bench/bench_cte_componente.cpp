@@ -5,6 +5,7 @@
 // and the 50 signed CT-e sent one synchronous call each to the fake authority on 127.0.0.1.
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -162,3 +163,10 @@ void Enviar50CTeAoFake(benchmark::State& state) {
 BENCHMARK(Enviar50CTeAoFake)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  return 0;
+}
