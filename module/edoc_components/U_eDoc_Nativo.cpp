@@ -487,7 +487,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
                               {"TIPO", "Tipo", 150},
                               {"SITUACAO_NOTA", "Situação", 110},
                               {"MODO", "Modo", 90},
-                              {"PROTOCOLO_AUTORIZACAO", "Protocolo", 230},
+                              {"PROTOCOLO_AUTORIZACAO", "Protocolo", 270},
                               {"NUMERO_AVERBACAO", "Averbação", 130},
                               {"SITUACAO_AVERBACAO", "Seguro", 55},
                               {"CHAVE_ACESSO_CTE", "Chave de Acesso", 320}});
