@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Support.h"
+#include "support/DemoCache.h"
 #include "suite/database/Schema.h"
 
 namespace {
@@ -163,10 +164,8 @@ const TableCase kTables[] = {
 
 class SchemaTest : public ::testing::TestWithParam<TableCase> {
  protected:
-  static void SetUpTestSuite() {
-    db_ = sqlengine::Connection::open(":memory:");
-    suite::database::createSchema(*db_);
-  }
+  // Each case is a process of its own under ctest: the schema comes from the build's cached copy.
+  static void SetUpTestSuite() { db_ = tavrotest::NewDatabase(); }
   static void TearDownTestSuite() { db_.reset(); }
   static std::shared_ptr<sqlengine::Connection> db_;
 };
