@@ -223,6 +223,15 @@ TEST_F(CTeNativoTest, ResolveOfACTeTheAuthorityDoesNotKnowPutsItBackInTyping) {
   });
   EXPECT_EQ(Chamadas("CTeConsultaV4"), 1);
   EXPECT_EQ(Texto("select situacao from tavro_fis.cte where id_cte = 731004"), "D");
+  // The same rejection without its text: the resolve's own.
+  Exec("update tavro_fis.cte set situacao = 'P' where id_cte = 731004");
+  sefaz->Roteiro("CTeConsultaV4", {"217/"});
+  GerenciaCTe({}, [&](TF_eDoc_Nativo& f) {
+    f.btnResolve->Click();
+    const QString linha = "CTe: 000007304 : Resultado: 217  CTe Resolvido, faça as correções e transmita novamente";
+    EXPECT_EQ(Cor(f, linha), clRed) << Log(f).join('\n').toStdString();
+  });
+  EXPECT_EQ(Texto("select situacao from tavro_fis.cte where id_cte = 731004"), "D");
 }
 
 // A CT-e of a category issued outside the system is cancelled in the database only.
