@@ -1,6 +1,7 @@
 #include "module/edoc_components/U_eDoc_Nativo.h"
 #include "module/edoc_components/U_eDoc_NativoComprovante.h"
 #include "module/printing/U_Rel_Nota_Avulsa_Certificado.h"
+#include "module/printing/U_eDocImpressaoDocumentos.h"
 
 #include <QApplication>
 #include <QImage>
@@ -99,6 +100,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   SetClientHeight(607);
   SetPosition(poScreenCenter);
   Aguardar = [](int ms) { QThread::msleep(static_cast<unsigned long>(std::max(ms, 0))); };
+  InstalaDocumentosCTe(*this);
   ReenviarNFe = [this](const QString& id, const QString& chave) { reenviarNFe(id, chave); };
   // The EPEC document of a resolve goes alone: the walk over the selection is not disturbed.
   TransmitirLoteNFe = [this](double id) {
@@ -303,6 +305,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   btnReenvia = botao(Panel1, "btnReenvia", QStringLiteral("Reenvia Email"), 87, 50, 154);
   btnEncerra = botao(Panel1, "btnEncerra", QStringLiteral("Encerra"), 8, 78);
   btnEncerra->SetVisible(false);
+  btnEncerra->OnClick = [this](TObject* s) { btnEncerraClick(s); };
   LblDanfeDacte = rotulo(Panel1, QStringLiteral("DANFE"), 10, 110, 100);
   LblDanfeDacte->SetName(QStringLiteral("LblDanfeDacte"));
   LblDanfeDacte->Font()->SetStyle(fsBold);
@@ -558,6 +561,8 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   auto* barraMDFe = painel(TabSheetMDFe, "pnlBotoesMDFe", alBottom, 31);
   btnObservacaoMDFe = botao(barraMDFe, "btnObservacaoMDFe", QStringLiteral("Observações"), 4, 3, 100);
   btnInserirCondutor = botao(barraMDFe, "btnInserirCondutor", QStringLiteral("Inserir Condutor"), 108, 3, 120);
+  btnObservacaoMDFe->OnClick = [this](TObject* s) { btnObservacaoMDFeClick(s); };
+  btnInserirCondutor->OnClick = [this](TObject* s) { btnInserirCondutorClick(s); };
   cxGridDBTVMDFe = grade(TabSheetMDFe, "cxGridDBTVMDFe", DS_MDFe,
                          {{"SEL", "Sel.", 34},
                           {"NUMERO_MDFE", "Número", 80},
@@ -1004,6 +1009,7 @@ void TF_eDoc_Nativo::gerenciarNFSe(int id_nota_fiscal) {
     Pnl_Impressao->SetVisible(false);
     SetClientHeight(600);
   }
+  prepararModosNFSe();
   MostrarModal();
   // Back from the form: the row waits in edit and the mode list in the normal mode.
   if (!Vazia(Q_NFSe)) Q_NFSe->Edit();

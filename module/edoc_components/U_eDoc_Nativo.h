@@ -16,6 +16,7 @@
 class TQuery;
 namespace edocimp {
 class ComprovanteEntrega;
+class RelacaoCanhotos;
 }
 class TDataSet;
 class TDataSource;
@@ -41,6 +42,11 @@ class TF_eDocNFeCancelamento;
 namespace edoc {
 class TClienteEdoc;
 }
+namespace edoc::nfse {
+class TServicoNFSe;
+}
+class TF_eDoc;
+struct TStatusNFCe;
 namespace vendor {
 class TComponenteDFe;
 class TComponenteNFe;
@@ -334,6 +340,8 @@ public:
   TImpressaoNativo& impressao();
   // The delivery receipt, made at the first and kept with the form (its logo loads once).
   edocimp::ComprovanteEntrega& comprovanteEntrega();
+  // The stub list, the one both managers print.
+  edocimp::RelacaoCanhotos& relacaoCanhotos();
 
   // ---- cancellation writes
   // What the cancellation dialog captured for the next cancellation.
@@ -446,6 +454,132 @@ public:
   void cancelarCTe(double id_cte);
   void prcInutilizarCTe();
 
+  // ---- MDF-e (U_eDoc_NativoMDFe.cpp, U_eDoc_NativoMDFeEventos.cpp)
+  TDateTime dataVigenciaNotaTecnicaMDFe(const QString& nota, double versao, int id_mdfe);
+  bool notaTecnicaVigenteMDFe(const QString& nota, double versao, int id_mdfe);
+  bool notaTecnica2021001VigenteMDFe(int id_mdfe);
+  // The manifest's TX2 into mdfe.MDFe with the lot number, its key rewritten, the text stored.
+  void gerarTX2MDFe(TMDFe& mdfe, double numeroLote);
+  static void setarTX2MDFe(const TMDFe& mdfe);
+  static double proximoLoteMDFe();
+  void setarFormaEmissaoMDFe(TMDFe& mdfe);
+  static void setarSituacaoMDFeProcessamento(double id);
+  static void setarSituacaoMDFeAutorizado(const TRetornoManager& r);
+  static void setarSituacaoMDFeDenegado(double id);
+  static void setarSituacaoMDFeCancelado(double id, const std::shared_ptr<TStringList>& xml, const QString& dataCancelamento);
+  static void setarSituacaoMDFeDigitacao(double id);
+  static void setarSituacaoMDFeEncerrado(const TRetornoManager& r);
+  void aplicarSituacaoMDFe(const TRetornoManager& r, bool digitacao);
+  void exibirRetornoMDFe(const TRetornoManager& r);
+  bool validaOperacaoMDFe(const QString& operacao);
+  void enviarMDFe(TQuery* sel);
+  void transmitirMDFe(TQuery* sel, TRetornoManager& retorno);
+  void consultarMDFe(const QString& chave, TRetornoManager& retorno, double id);
+  void resolverMDFeFacade(TQuery* sel);
+  void resolverMDFe(double id, const QString& chave, TRetornoManager& retorno);
+  void remarcaSelecaoMDFe(TQuery* sel);
+  void verificaSelecaoCancelamentoMDFe(TQuery* sel);
+  void cancelarFacadeMDFe();
+  void cancelarMDFe(TQuery* sel);
+  void cancelarEventoMDFe(double id);
+  QString validaRetornoCancelamentoMDFe(const QString& p_numero_protocolo, const QString& p_codigo_retorno_sefaz,
+                                        const QString& p_mensagem_cancelamento, const QString& p_justificativa_cancelamento,
+                                        double id_mdfe, const QString& pDataCancelamento);
+  void btnEncerraClick(TObject* Sender);
+  void encerrarFacade();
+  void encerrarMDFes(TQuery* sel);
+  void encerrarMDFe(double id);
+  void btnInserirCondutorClick(TObject* Sender);
+  void inserirCondutorMDFe();
+  Variant pesquisarCondutorMDFe();
+  void gravarCondutorMDFe(TQuery* condutor, double id);
+  void verificaSelecaoObservacaoMDFe(TQuery* sel);
+  void btnObservacaoMDFeClick(TObject* Sender);
+  void verificaSelecaoExportaXMLMDFe(TQuery* sel);
+  void gravaArquivoXmlMDFe(const QString& nome, const QString& pasta, const QString& xml);
+  void verificaSelecaoReenviarEmailMDFe(TQuery* sel, bool pEnviandoAposAutorizacao);
+  void gerenciaReenvioEmailsMDFe(TQuery* sel, bool pEnviandoAposAutorizacao);
+  void enviarEmailMDFe(const QString& chave, double id, double codigo_empresa, const QString& numero, const QString& xml,
+                       bool exibir);
+  // ---- NFS-e through the document server (U_eDoc_NativoNFSe.cpp)
+  void gerarNFSe(TNFe& nfse);
+  void enviarLoteNFSe(TQuery* sel);
+  void enviarNFSe(TQuery* sel);
+  void resolverNFSe(TQuery* sel);
+  void resolverNFSeSelecionadas(TQuery* sel);
+  QString consultarNFSePorHandle(const QString& handle);
+  QString consultarNFSePorIntegracao(double id);
+  QString consultarNFSePorRps(const QString& rps, const QString& serie);
+  QString consultarNFSeExistente(const QString& linha);
+  QString handleNFSe(double id);
+  void descartarNFSe(double id);
+  TRetornoManager lerRetornoNFSe(const QString& resposta);
+  void aplicarRetornoNFSe(TRetornoManager& r);
+  static bool NFSeLocalizada(const QString& resposta);
+  // The ticked rows of the NFS-e grid under key 1, Q_NFeSelecionada reopened over them.
+  TQuery* selecionarNFSe();
+  bool NFSeVisivel() const;
+  void prepararModosNFSe();
+  void atualizarStatusNFSe();
+  void enviarEmailNFSe(double id, const QString& nome, const QString& numero, double id_entidade);
+  void gerenciaReenvioemailsNFSe(TQuery* sel);
+  void verificaSelecaoReenviarEmailNFSe(TQuery* sel);
+  void gerenciaEnvioemailsNFSe(TQuery* sel);
+  // The NFS-e's XML from the server into <folder>/<number>.xml, as it came.
+  void recuperarXMLNFSe(const QString& caminho, double id);
+
+  // ---- point-of-sale coupons (U_eDoc_NativoCupom.cpp): the operations offered to a
+  // point-of-sale caller, on the document server's coupon routines (the point-of-sale
+  // connection of Global_Library), in the order and with the arguments they are declared.
+  void setarParametrosEDocNFCe(int empresa, TTipoConexao tipoConexao, double Sequencial_PDV, TOrigemEnvio_Log Origem_Envio_log);
+  bool EnviarNFCe(double idCupom, TRichEdit* mmFita, const TFormaEmissao& FormaEmissaoSelecionada, TTipoEnvioNFCe TipoEnvio);
+  bool ReenviarNFCe(double idCupom, TRichEdit* mmFita, const TFormaEmissao& FormaEmissaoSelecionada, const QString& UserName,
+                    TTipoEnvioNFCe TipoEnvio, int docPendente);
+  TRetornoManager ConsultarNFCe(double id_Cupom, const QString& chave_Acesso, TRichEdit* mmFita, TTipoEnvioNFCe TipoEnvio);
+  QString ResolverNFCe(double id_cupom, const QString& chave_Acesso, TRichEdit* mmFita, TTipoEnvioNFCe TipoEnvio);
+  void DescartarNFCe(double id_cupom, const QString& chave_Acesso, TRichEdit* mmFita, TTipoEnvioNFCe TipoEnvio);
+  void CancelarNFCe(double id_Cupom, const QString& chave_Acesso, const QString& Justificativa, TRichEdit* mmFita,
+                    const QString& UserName, TTipoEnvioNFCe TipoEnvio);
+  TRetornoManager InutilizarNFCe(const QString& Serie, const QString& NotaIni, const QString& NotaFin, const QString& motivo,
+                                 bool MostrarExcecao, TTipoEnvioNFCe TipoEnvio);
+  void EnviarEmailNFCe(double idCupom, const QString& Emails, const QString& Chave_Acesso, TRichEdit* mmFita,
+                       TTipoEnvioNFCe TipoEnvio);
+  void ImprimirNFCe(const QString& chave_acesso, TRichEdit* mmFita);
+  void PreviewNFCe(const QString& chave_acesso, TRichEdit* mmFita);
+  QString ImprimirNFe_NFCeManagerEdoc(const QString& ID_CUPOM, const QString& chave_acesso, TTipoEnvioNFCe TipoEnvio,
+                                      const QString& TipoImpressao);
+  void RecuperarXMLNFCe(const QString& chave_acesso, TRichEdit* mmFita, double id_Cupom, TTipoEnvioNFCe TipoEnvio);
+  TStatusNFCe ConsultarStatusNFCe(TRichEdit* mmFita);
+  TStatusNFCe ConsultarStatusNFe(TRichEdit* mmFita);
+  TStatusNFCe ValidarStatusNFCe(const QString& retorno);
+  bool verificarManagerAtivoNFCe();
+  void CarregarMotivosContingenciaNFCe(TComboBox* Combo);
+  double GerarNFCeNumeroLote(TTipoEnvioNFCe TipoEnvio);
+  void RegistrarLogNFCe(const QString& Ocorrencia, TRichEdit* mmFita, double idCupom);
+  void GravarXMLRetornoSefaz(const QString& XMLEnvio_RetornadoSEFAZ, const QString& RetornoSEFAZ, double id_cupom);
+  void TratarRejeicaoManagerNFCe(const QString& retorno, double idCupom);
+  // Empty: a CF-e is sent by the SAT client, not by this form.
+  void EnviarCFeSAT(double id_Cupom, TRichEdit* mmFita, const TFormaEmissao& FormaEmissaoSelecionada, TTipoEnvioNFCe TipoEnvio);
+  bool ReenviarCFe(double idCupom, TRichEdit* mmFita, const TFormaEmissao& FormaEmissaoSelecionada, const QString& UserName,
+                   TTipoEnvioNFCe TipoEnvio);
+  void CancelarCFe(double id_Cupom, const QString& chave_Acesso, const QString& Justificativa, TRichEdit* mmFita,
+                   const QString& UserName, TTipoEnvioNFCe TipoEnvio);
+  // The emission modes and status a point-of-sale caller reads and sets.
+  QString ConsultaFormaEmissaoNFCE();
+  QString ConsultaFormaEmissaoNFE();
+  void SetarModoManagerNFCe(const QString& modo);
+  void AlterarModoNFeParametros(const QString& modo);
+  void AtualizarTipoEmissaoPDVs(const QString& TipoEmissao, TTipoConexao TipoConexao, double Codigo_Empresa,
+                                const QString& Motivo_Contingencia, TDateTime Data_Contingencia);
+  void InserirLogTipoEmissao(double SequencialPDV, const QString& TipoEmissao, double IdUsuario, double CodigoEmpresa,
+                             const QString& Motivo, const QString& Usuario, const QString& ContingenciaForma,
+                             TTipoConexao TipoConexao);
+  // The server's automatic numbering of the kind ("NFE", "NFCE"...): "1" when on; "NFSE" asks nothing.
+  QString numeroAutomaticoServidor(const QString& tipo);
+  // Empty: the print entry keeps the printer it has.
+  void nomeImpressoraManager(QString& Impressora) const;
+  static double categoriaPedidoCupom(double id_cupom);
+
   // ---- what the NF-e builder reads of the form and the database
   // The first letter of the environment caption, upper-cased; "P" when it is empty.
   QString letraAmbiente() const;
@@ -544,6 +678,11 @@ public:
   TTimer *TimerAtualizaStatus, *TimerStandBy;
 
 private:
+  // The document server's NFS-e routines on this form's client, log and writers.
+  edoc::nfse::TServicoNFSe servicoNFSe(TQuery* remarcar);
+  // The document server's coupon routines, made at the first coupon operation and owned by the form.
+  TF_eDoc& cupomServidor();
+  TF_eDoc* cupomServidor_ = nullptr;
   void atualizarStatusComponente(const std::function<void()>& consulta, vendor::TComponenteDFe& componente);
   void abreParametrosSeFechados();
   // Resolves the whole lot of the current row's receipt; false when the rows go one by one.

@@ -77,8 +77,11 @@ void TF_eDoc_Nativo::cancelarFacade() {
     TF_eDoc_Nativo* f;
     ~Reabilita() { f->habilitaBotoes(true, false); }
   } reabilita{this};
-  // The MDF-e cancellation comes with its kind; the CT-e one is U_eDoc_NativoCTeOperacoes.cpp's.
-  if (abaMDFeAtiva()) throw Exception(kNaoInstalada);
+  // The MDF-e and CT-e cancellations are their kinds' units'.
+  if (abaMDFeAtiva()) {
+    cancelarFacadeMDFe();
+    return;
+  }
   if (abaCTeAtiva()) {
     cancelarFacadeCTe();
     return;

@@ -3,12 +3,7 @@
 // stub list, the driver's stub control and the loading list, as the receipts dialog ticks them.
 #include <QString>
 
-class TComponent;
 class TF_eDoc_Nativo;
-
-namespace rpt {
-struct Document;
-}
 
 namespace nativo {
 
@@ -18,8 +13,7 @@ void btnComprovanteClick(TF_eDoc_Nativo& f);
 // The receipts of the NF-e under key 1, `linhas` item lines a page (the receipt uses 13).
 void imprimeComprovante(TF_eDoc_Nativo& f, int linhas, bool Visualiza);
 
-// The stub list of the NF-e of the selection (key 13): A4, margins 6.35 mm, one stub a document.
-rpt::Document MontarRelacaoCanhotos();
-void imprimirRelacaoCanhotos(TComponent* dono, bool Visualizar);
+// The stub list of the NF-e of the selection (key 13), the one both managers print.
+void imprimirRelacaoCanhotos(TF_eDoc_Nativo& f, bool Visualizar);
 
 }  // namespace nativo

@@ -205,7 +205,15 @@ void TF_eDoc_Nativo::btnDocumentosClick(TObject*) {
   } religa{botoes};
 
   if (abaCTeAtiva() || abaMDFeAtiva()) {
-    // The companion documents of CT-e and MDF-e come with the freight letter.
+    // The companion documents of the selected CT-e (their errors do not stop the dialog).
+    LimpaClausulaIn(16);
+    try {
+      TQuery* ctes = selecionarCTe();
+      for (ctes->First(); !ctes->Eof(); ctes->Next())
+        InsereClausulaIn(16, Variant(ctes->FieldByName(QStringLiteral("ID_CTE"))->AsInteger()));
+    } catch (const EAbort&) {
+    } catch (const std::exception&) {
+    }
     if (!DocumentosCTe) throw Exception(QStringLiteral("Função ainda não instalada."));
     DocumentosCTe();
     return;

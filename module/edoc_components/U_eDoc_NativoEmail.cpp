@@ -123,8 +123,10 @@ void TF_eDoc_Nativo::gerenciaReenvioemails(TQuery* sel, bool pEnviandoAposAutori
 void TF_eDoc_Nativo::recuperarXML(const QString& chave, const QString& caminho, double id) {
   exibirLog(QStringLiteral("Recuperando XML"), clBlack);
   try {
-    // The NFS-e's XML comes from the document server with the NFS-e.
-    if (TabSheetNFSe->TabVisible()) throw Exception(kNaoInstalada);
+    if (TabSheetNFSe->TabVisible()) {
+      recuperarXMLNFSe(caminho, id);
+      return;
+    }
     const QString xml = VarToStr(Valor(QStringLiteral("SELECT ARQUIVO_NFE FROM TAVRO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID"),
                                        {{"ID", Variant(id)}}));
     validaException(xml);
@@ -163,10 +165,9 @@ void TF_eDoc_Nativo::exportarXmlFacade() {
     }
     return;
   }
-  // The MDF-e export comes with its kind.
-  if (abaMDFeAtiva()) throw Exception(kNaoInstalada);
-  const bool cte = abaCTeAtiva();
-  if (cte) verificaSelecaoExportaXMLCTe(selecionarCTe());
+  const bool mdfe = abaMDFeAtiva(), cte = abaCTeAtiva();
+  if (mdfe) verificaSelecaoExportaXMLMDFe(selecionarMDFe());
+  else if (cte) verificaSelecaoExportaXMLCTe(selecionarCTe());
   else verificaSelecaoExportaXml(selecionarNFe());
   if (MessageDlg(QStringLiteral("Deseja realmente Exportar o XML?"), mtConfirmation, mbYesNo) != mrYes) return;
   habilitaBotoes(false, false);
@@ -178,7 +179,13 @@ void TF_eDoc_Nativo::exportarXmlFacade() {
     QString pasta;
     if (!SelectDirectory(QStringLiteral("Selecione a pasta dos arquivos XML"), QString(), pasta)) return;
     RichProgresso->Lines()->Clear();
-    gerenciaExportacao(cte ? selecionarCTe() : selecionarNFe(), pasta);
+    if (mdfe) {
+      TQuery* sel = selecionarMDFe();
+      for (sel->First(); !sel->Eof(); sel->Next())
+        gravaArquivoXmlMDFe(Texto(sel, "CHAVE_ACESSO"), pasta, Texto(sel, "ARQUIVO_MDFE"));
+    } else {
+      gerenciaExportacao(cte ? selecionarCTe() : selecionarNFe(), pasta);
+    }
     exibirLog(QString(), clBlack);
     exibirLog(QStringLiteral("Xml gerado com Sucesso no caminho: ") + pasta, clGreen);
   } catch (const EAbort&) {
@@ -193,8 +200,20 @@ void TF_eDoc_Nativo::reenviarEmailFacade() {
     TF_eDoc_Nativo* f;
     ~Reabilita() { f->habilitaBotoes(true, true); }
   } reabilita{this};
-  // The MDF-e and NFS-e e-mails come with their kinds.
-  if (abaMDFeAtiva() || TabSheetNFSe->TabVisible()) throw Exception(kNaoInstalada);
+  if (abaMDFeAtiva()) {
+    verificaSelecaoReenviarEmailMDFe(selecionarMDFe(), false);
+    if (MessageDlg(QStringLiteral("Deseja reenviar o email da MDFe?"), mtConfirmation, mbYesNo) == mrYes)
+    {
+      RichProgresso->Lines()->Clear();
+      habilitaBotoes(false, false);
+      gerenciaReenvioEmailsMDFe(selecionarMDFe(), false);
+    }
+    return;
+  }
+  if (NFSeVisivel()) {
+    gerenciaReenvioemailsNFSe(selecionarNFSe());
+    return;
+  }
   if (abaCTeAtiva()) {
     verificaSelecaoReenviarEmailCTe(selecionarCTe(), false);
     if (MessageDlg(QStringLiteral("Deseja reenviar o email da CTe?"), mtConfirmation, mbYesNo) == mrYes)

@@ -168,13 +168,19 @@ void TF_eDoc_Nativo::btnEnviaClick(TObject*) {
   habilitaBotoes(false, false);
   {
     Reabilita reabilita{this, false};
-    // The MDF-e and NFS-e sends come with their kinds.
-    if (abaMDFeAtiva()) throw Exception(kNaoInstalada);
+    if (abaMDFeAtiva()) {
+      enviarMDFe(selecionarMDFe());
+      return;
+    }
+    // The NFS-e send comes with its kind.
     if (abaCTeAtiva()) {
       enviarCTe(selecionarCTe());
       return;
     }
-    if (TabSheetNFSe->TabVisible()) throw Exception(kNaoInstalada);
+    if (NFSeVisivel()) {
+      enviarNFSe(selecionarNFSe());
+      return;
+    }
     enviarNFeSelecionadas(selecionarNFe());
   }
   if (TabSheetRomaneio->TabVisible()) {

@@ -13,6 +13,7 @@
 #include "module/edoc_control/U_ClienteEdoc.h"
 #include "module/edoc_server/U_eDocArquivo.h"
 #include "module/edoc_server/U_eDocComprovanteEntrega.h"
+#include "module/edoc_server/U_eDocRelacaoCanhotos.h"
 #include "module/edoc_server/U_eDocImpressao.h"
 #include "module/framework/U_Preview.h"
 #include "module/framework/U_TAVRO.h"
@@ -98,6 +99,7 @@ QString LerArquivoUtf8(const QString& caminho) {
 struct TF_eDoc_Nativo::TImpressaoNativo {
   edocimp::ConferenciaNFe conferencia;
   edocimp::ComprovanteEntrega recibo;
+  edocimp::RelacaoCanhotos canhotos;
   std::unique_ptr<TQuery> Q_MDFeSelecionado{NovaConsulta(kMDFeSelecionado)};
   std::unique_ptr<TQuery> Q_NFSeSelecionada{NovaConsulta(kNFSeSelecionada)};
   std::unique_ptr<TQuery> Q_XMLMDeExportados{NovaConsulta(kXMLMDeExportados)};
@@ -113,6 +115,7 @@ TF_eDoc_Nativo::TImpressaoNativo& TF_eDoc_Nativo::impressao() {
 }
 
 edocimp::ComprovanteEntrega& TF_eDoc_Nativo::comprovanteEntrega() { return impressao().recibo; }
+edocimp::RelacaoCanhotos& TF_eDoc_Nativo::relacaoCanhotos() { return impressao().canhotos; }
 
 TQuery* TF_eDoc_Nativo::selecionarMDFe() {
   LimpaClausulaIn(1);

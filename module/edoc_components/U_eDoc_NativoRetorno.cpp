@@ -418,12 +418,18 @@ void TF_eDoc_Nativo::btnResolveClick(TObject*) {
     TF_eDoc_Nativo* f;
     ~Reabilita() { f->habilitaBotoes(true, true); }
   } reabilita{this};
-  // The MDF-e and NFS-e resolves come with their kinds.
-  if (abaMDFeAtiva()) throw Exception(kNaoInstalada);
+  if (abaMDFeAtiva()) {
+    resolverMDFeFacade(selecionarMDFe());
+    return;
+  }
+  // The NFS-e resolve comes with its kind.
   if (abaCTeAtiva()) {
     resolverCTeFacade(selecionarCTe());
     return;
   }
-  if (TabSheetNFSe->TabVisible()) throw Exception(kNaoInstalada);
+  if (NFSeVisivel()) {
+    resolverNFSeSelecionadas(selecionarNFSe());
+    return;
+  }
   resolverNFeFacade(selecionarNFe());
 }

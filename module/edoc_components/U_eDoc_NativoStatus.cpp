@@ -275,8 +275,7 @@ void TF_eDoc_Nativo::atualizarStatusFacade() {
   try {
     if (abaMDFeAtiva()) atualizarStatusMDFe();
     else if (abaCTeAtiva()) atualizarStatusCTe();
-    // The NFS-e refresh comes with the NFS-e.
-    else if (TabSheetNFSe->TabVisible()) throw Exception(QStringLiteral("Função ainda não instalada."));
+    else if (TabSheetNFSe->TabVisible()) atualizarStatusNFSe();
     else consultarStatusNFe();
   } catch (const EAbort&) {
     btnAtualizaStatus->SetEnabled(true);

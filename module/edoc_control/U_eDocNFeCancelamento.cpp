@@ -48,22 +48,26 @@ int Numero(const QString& texto) {
   return ok ? n : 0;
 }
 
-// The order query of the destination checks: approved orders with a shipping list.
-const char* kSqlPedido =
-    "SELECT COUNT(*) TOTAL, MAX(NVL(R.EXPEDIDO, 0)) EXPEDIDO,\n"
-    "       NVL(MAX((SELECT COUNT(*) FROM TAVRO_VEN.ITEM_PEDIDO_LOTE L, TAVRO_VEN.ITEM_PEDIDO I, TAVRO_VEN.PEDIDO O\n"
-    "                 WHERE L.SEQUENCIAL_ITEM_PEDIDO = I.SEQUENCIAL_ITEM_PEDIDO\n"
-    "                   AND I.SEQUENCIAL_PEDIDO = O.SEQUENCIAL_PEDIDO\n"
-    "                   AND O.SEQUENCIAL_ROMANEIO = P.SEQUENCIAL_ROMANEIO\n"
-    "                   AND O.SEQUENCIAL_PEDIDO <> P.SEQUENCIAL_PEDIDO)), 0) EXPEDIDO_PEDIDO,\n"
-    "       NVL(MAX((SELECT COUNT(*) FROM TAVRO_VEN.ITEM_PEDIDO_LOTE L, TAVRO_VEN.ITEM_PEDIDO I\n"
-    "                 WHERE L.SEQUENCIAL_ITEM_PEDIDO = I.SEQUENCIAL_ITEM_PEDIDO\n"
-    "                   AND I.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO)), 0) EXPEDIDO_PEDIDO_ATUAL\n"
-    "  FROM TAVRO_VEN.PEDIDO P, TAVRO_VEN.ROMANEIO R\n"
-    " WHERE R.SEQUENCIAL_ROMANEIO = P.SEQUENCIAL_ROMANEIO\n"
-    "   AND P.SITUACAO = 'A'\n"
-    "   AND P.SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO\n"
-    "   AND P.CODIGO_EMPRESA = :CODIGO_EMPRESA";
+// The order query of the destination checks: approved orders with a shipping list, at `link`
+// (empty: this database, "@MASTER": the master's).
+QString SqlPedido(const QString& link) {
+  return QStringLiteral(
+             "SELECT COUNT(*) TOTAL, MAX(NVL(R.EXPEDIDO, 0)) EXPEDIDO,\n"
+             "       NVL(MAX((SELECT COUNT(*) FROM TAVRO_VEN.ITEM_PEDIDO_LOTE%1 L, TAVRO_VEN.ITEM_PEDIDO%1 I, TAVRO_VEN.PEDIDO%1 O\n"
+             "                 WHERE L.SEQUENCIAL_ITEM_PEDIDO = I.SEQUENCIAL_ITEM_PEDIDO\n"
+             "                   AND I.SEQUENCIAL_PEDIDO = O.SEQUENCIAL_PEDIDO\n"
+             "                   AND O.SEQUENCIAL_ROMANEIO = P.SEQUENCIAL_ROMANEIO\n"
+             "                   AND O.SEQUENCIAL_PEDIDO <> P.SEQUENCIAL_PEDIDO)), 0) EXPEDIDO_PEDIDO,\n"
+             "       NVL(MAX((SELECT COUNT(*) FROM TAVRO_VEN.ITEM_PEDIDO_LOTE%1 L, TAVRO_VEN.ITEM_PEDIDO%1 I\n"
+             "                 WHERE L.SEQUENCIAL_ITEM_PEDIDO = I.SEQUENCIAL_ITEM_PEDIDO\n"
+             "                   AND I.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO)), 0) EXPEDIDO_PEDIDO_ATUAL\n"
+             "  FROM TAVRO_VEN.PEDIDO%1 P, TAVRO_VEN.ROMANEIO%1 R\n"
+             " WHERE R.SEQUENCIAL_ROMANEIO = P.SEQUENCIAL_ROMANEIO\n"
+             "   AND P.SITUACAO = 'A'\n"
+             "   AND P.SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO\n"
+             "   AND P.CODIGO_EMPRESA = :CODIGO_EMPRESA")
+      .arg(link);
+}
 
 std::unique_ptr<TQuery> Abre(const QString& sql, std::initializer_list<std::pair<const char*, Variant>> params) {
   auto q = std::make_unique<TQuery>();
@@ -72,6 +76,19 @@ std::unique_ptr<TQuery> Abre(const QString& sql, std::initializer_list<std::pair
   for (const auto& [nome, valor] : params) q->ParamByName(QString::fromLatin1(nome)).SetValue(valor);
   q->Open();
   return q;
+}
+
+// The destination order as the transfer form finds it: here, else through "@MASTER" (where
+// the transfer reaches an order this database lacks). `link` says where it was read.
+std::unique_ptr<TQuery> AbrePedido(int pedido, const Variant& empresa, QString* link) {
+  QString onde;
+  auto p = Abre(SqlPedido(onde), {{"SEQUENCIAL_PEDIDO", Variant(pedido)}, {"CODIGO_EMPRESA", empresa}});
+  if (p->FieldByName(QStringLiteral("TOTAL"))->AsInteger() == 0) {
+    onde = QStringLiteral("@MASTER");
+    p = Abre(SqlPedido(onde), {{"SEQUENCIAL_PEDIDO", Variant(pedido)}, {"CODIGO_EMPRESA", empresa}});
+  }
+  if (link) *link = onde;
+  return p;
 }
 
 }  // namespace
@@ -468,8 +485,8 @@ void TF_eDocNFeCancelamento::ValidaPedidoDestino() {
       vQ_NFeSelecionada->Post();
     }
   };
-  auto p = Abre(QString::fromLatin1(kSqlPedido),
-                {{"SEQUENCIAL_PEDIDO", Variant(destino)}, {"CODIGO_EMPRESA", Variant(linha("CODIGO_EMPRESA"))}});
+  QString link;
+  auto p = AbrePedido(destino, Variant(linha("CODIGO_EMPRESA")), &link);
   auto valor = [&](const char* c) { return p->FieldByName(QString::fromLatin1(c))->AsInteger(); };
   if (valor("TOTAL") == 0)
     Adverte(QStringLiteral("Não é possível cancelar a Nota porque o Pedido informado não é valido, não possui Romaneio ou não "
@@ -487,21 +504,23 @@ void TF_eDocNFeCancelamento::ValidaPedidoDestino() {
     limpa();
     Abort();
   }
-  auto similares = Abre(QStringLiteral("SELECT COUNT(*) QTDE FROM TAVRO_VEN.ITEM_PEDIDO I\n"
+  auto similares = Abre(QStringLiteral("SELECT COUNT(*) QTDE FROM TAVRO_VEN.ITEM_PEDIDO%1 I\n"
                                        " WHERE I.SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO\n"
-                                       "   AND EXISTS (SELECT 1 FROM TAVRO_VEN.GRUPO_PRODUTO G\n"
+                                       "   AND EXISTS (SELECT 1 FROM TAVRO_VEN.GRUPO_PRODUTO%1 G\n"
                                        "                WHERE G.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO\n"
-                                       "                   OR G.PRODUTO_SUBSTITUIDO = I.SEQUENCIAL_PRODUTO)"),
+                                       "                   OR G.PRODUTO_SUBSTITUIDO = I.SEQUENCIAL_PRODUTO)")
+                            .arg(link),
                         {{"SEQUENCIAL_PEDIDO", Variant(destino)}});
   if (similares->FieldByName(QStringLiteral("QTDE"))->AsInteger() > 0)
     Adverte(QStringLiteral("O Pedido de Destino informado possui itens de Composição ou Similares e será obrigado a fazer a "
                            "transferência de produtos Expedidos manualmente! "));
   auto composicao = Abre(QStringLiteral("SELECT NVL(P.ROMANEIO_COMPOSICAO, 0) ROMANEIO_COMPOSICAO,\n"
-                                        "       NVL(TAVRO_MAT.COMPOSICAO_VIRTUAL(P.CODIGO_MATERIAL), 0) COMPOSICAO_VIRTUAL\n"
-                                        "  FROM TAVRO_VEN.ITEM_PEDIDO I, TAVRO_VEN.PRODUTO P\n"
+                                        "       NVL(TAVRO_MAT.COMPOSICAO_VIRTUAL%1(P.CODIGO_MATERIAL), 0) COMPOSICAO_VIRTUAL\n"
+                                        "  FROM TAVRO_VEN.ITEM_PEDIDO%1 I, TAVRO_VEN.PRODUTO%1 P\n"
                                         " WHERE P.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO\n"
                                         "   AND I.SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO\n"
-                                        " ORDER BY I.SEQUENCIAL_ITEM_PEDIDO"),
+                                        " ORDER BY I.SEQUENCIAL_ITEM_PEDIDO")
+                             .arg(link),
                          {{"SEQUENCIAL_PEDIDO", Variant(destino)}});
   if (!composicao->IsEmpty() && (composicao->FieldByName(QStringLiteral("ROMANEIO_COMPOSICAO"))->AsInteger() == 1 ||
                                  composicao->FieldByName(QStringLiteral("COMPOSICAO_VIRTUAL"))->AsInteger() == 1))
@@ -515,8 +534,7 @@ bool TF_eDocNFeCancelamento::ValidaPedido(double vOldDestino, double vDestino, d
     return false;
   }
   if (vDestino != vOldDestino) {
-    auto p = Abre(QString::fromLatin1(kSqlPedido),
-                  {{"SEQUENCIAL_PEDIDO", Variant(vDestino)}, {"CODIGO_EMPRESA", Variant(linha("CODIGO_EMPRESA"))}});
+    auto p = AbrePedido(int(vDestino), Variant(linha("CODIGO_EMPRESA")), nullptr);
     if (p->FieldByName(QStringLiteral("EXPEDIDO_PEDIDO_ATUAL"))->AsInteger() > 0) {
       MessageDlg(QStringLiteral("Não é possível cancelar a Nota porque o Pedido informado já esta expedido! Por favor, verifique!"),
                  mtWarning, mbOK);

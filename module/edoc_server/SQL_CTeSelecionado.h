@@ -14,9 +14,9 @@
 namespace edoc::sqlcte {
 
 // The CT-e under key 1 with what the sends, the e-mails and the prints read; IMPRESSA is 1 once
-// the freight letter has a row in its issue register.
+// the freight letter has a row in its issue register; ESPECIE "CT" for a document issued by hand.
 inline const QString kCTeSelecionado = QStringLiteral(
-    "SELECT C.ID_CTE, C.SERIE, 'CTE' ESPECIE, C.NUMERO_DOCUMENTO, C.SITUACAO, " CTE_CHAVE " CHAVE_ACESSO,\n"
+    "SELECT C.ID_CTE, C.SERIE, DECODE(NVL(K.DOCUMENTO_MANUAL, 0), 1, 'CT', 'CTe') ESPECIE, C.NUMERO_DOCUMENTO, C.SITUACAO, " CTE_CHAVE " CHAVE_ACESSO,\n"
     "       SUBSTR(TAVRO_FIS.PKG_CTE.DESCRICAO_SITUACAO(C.SITUACAO), 1, 100) SITUACAO_NOTA,\n"
     "       SUBSTR(TAVRO_FIS.PKG_CTE.DESCRICAO_FORMA_EMISSAO(C.FORMA_EMISSAO), 1, 100) MODO,\n"
     "       C.ID_DESTINATARIO, D.NOME NOME_DESTINATARIO, C.ID_TOMADOR, T.NOME NOME_TOMADOR,\n"

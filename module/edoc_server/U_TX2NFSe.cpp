@@ -49,6 +49,19 @@ QStringList gerarRPS(int idNota, const TOpcoesRPS& o, TFonteNFSe& fonte) {
   return rps;
 }
 
+QStringList linhasEmailNFSe(QString destinatarios, QString transportadoras, const QString& numero) {
+  destinatarios.replace(u',', u';');
+  transportadoras.replace(u',', u';');
+  const bool d = !destinatarios.trimmed().isEmpty(), t = !transportadoras.trimmed().isEmpty();
+  if (!d && !t) return {};
+  QStringList l;
+  if (d && t) l << QStringLiteral("EmailDestinatario=") + destinatarios << QStringLiteral("EmailCCo=") + transportadoras;
+  else l << QStringLiteral("EmailDestinatario=") + (d ? destinatarios : transportadoras);
+  l << QStringLiteral("Assunto=NOTA FISCAL DE SERVICO ELETRONICA : ") + numero
+    << QStringLiteral("Texto=Segue em anexo o XML e o PDF da Nota Fiscal de Serviço Eletrônica ");
+  return l;
+}
+
 QString textoLoteNFSe(const QString& cidade, const std::vector<QStringList>& rps) {
   QStringList cabecalho{QStringLiteral("formato=tx2")};
   if (cidade != kCidadeBirigui) cabecalho << QStringLiteral("padrao=TecnoNFSe");

@@ -31,6 +31,11 @@ struct TOpcoesRPS {
 // The RPS block of one NFS-e.
 QStringList gerarRPS(int idNota, const TOpcoesRPS& opcoes, TFonteNFSe& fonte);
 
+// The e-mail lines of an RPS: the recipient's and the carrier's addresses, joined by ";"
+// (a list in the recipient's place when there is only one), the subject and the text; none
+// without any address.
+QStringList linhasEmailNFSe(QString destinatarios, QString transportadoras, const QString& numero);
+
 // "formato=tx2", "padrao=TecnoNFSe" outside Birigui, "nomecidade=" + the city, then each RPS.
 QString textoLoteNFSe(const QString& cidade, const std::vector<QStringList>& rps);
 

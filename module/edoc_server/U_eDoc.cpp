@@ -18,6 +18,7 @@
 #include "module/framework/U_TAVRO.h"
 #include "module/framework/U_Utilitarios.h"
 #include "module/printing/U_Rel_Nota_Avulsa_Certificado.h"
+#include "module/printing/U_eDocImpressaoDocumentos.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
@@ -352,6 +353,7 @@ TF_eDoc::TF_eDoc(TComponent* AOwner)
   btnImprime->OnClick = [this](TObject*) { imprimeFacade(); };
   visualizarValePallet = [this](double id_nota) { previewValePallet(id_nota); };
   previewDacteConferencia = edocimp::NovaDacteConferencia(*this);
+  InstalaDocumentosCTe(*this);
   btnPreview->OnClick = [this](TObject*) { previewFacade(); };
   btnReenvia->OnClick = [this](TObject*) {
     reenviarEmailFacade();

@@ -292,6 +292,17 @@ public:
   void verificarViagemRomaneio(int sequencial_romaneio);
   void habilitaEdoc_Nfe_Cte();
   int v_id_viagem_romaneio = 0, v_sequencial_romaneio_viagem = 0, v_sequencial_viagem_selecionada = 0;
+  // ---- the trip page's own buttons, the CT-e grids' ticks and the bar of each page (U_eDocViagem.cpp)
+  void PageControl1Change(TObject* Sender);
+  // The action bar, modes and status of the page turned to (trip, load, manifests).
+  void ajustarBotoesPagina();
+  void btnDesfazerFaturamentoCTeClick(TObject* Sender);
+  void desfazerFaturamentoCTe(int p_id_viagem, int p_id_cte);
+  void btnObservacoesViagemClick(TObject* Sender);
+  void verificaSelecaoObservacaoCTe(TQuery& query);
+  void cxGridDBTViagemSelPropertiesEditValueChanged(TObject* Sender);
+  void cxGridDBTCTeAvulsoSelPropertiesEditValueChanged(TObject* Sender);
+  TButton *btnDesfazerFaturamentoCTe = nullptr, *btnObservacoesViagem = nullptr;
   TQuery *Q_CTeSelecionado = nullptr, *Q_VerificaFat_NFe_CTe = nullptr, *Q_buscaNotaporCte = nullptr;
   // ---- CT-e resolve, mode change, cancellation, XML export and e-mail (U_eDocCTeOperacoes.cpp)
   void resolverSelecaoCTe(TQuery* selecao);
@@ -550,6 +561,15 @@ public:
   // under key 16); set by the dialog's unit.
   std::function<void()> imprimirDocumentosCTe;
 
+  // ---- the fuel orders of the trips of the selected CT-e (U_eDocAbastecimento.cpp)
+  // Printed on the application's printer without a dialog (true) or previewed with the action
+  // buttons off; the CT-e go under key 5. Nothing found: a warning, nothing printed.
+  void previewAbastecimentoViagem(bool p_imprimir);
+  void ppRViagemAbastecimentoBeforePrint();
+  void ppDetailBand12BeforePrint();
+  TppReport& relatorioAbastecimento();
+  TQuery* Q_CTE_Viagem_Abastecimento();
+
   // ---- "Documentos": the voucher, the missing stubs, the NFS-e e-mails (U_eDocDocumentos.cpp)
   // The unused vouchers of the NF-e's customer's return occurrences; false when none.
   bool previewVoucher(double id_nota_fiscal);
@@ -763,6 +783,11 @@ private:
   void criarPaginasCTe();
   void criarAverbacaoCTe();
   void PrepararPaginaCTe(bool viagem);
+  void criarBotoesViagem();
+  // The print label's caption and place; without "Preview" the print button takes its place.
+  void posicionarImpressao(const QString& rotulo, bool noLugarDoPreview);
+  // Key 1 from the grid ticked, and the buttons by the kind of the last CT-e of the selection.
+  void aplicarMarcacaoCTe(bool viagem);
   void AbrirServidorCTe(TQuery* pagina);
   std::vector<std::unique_ptr<TQuery>> consultasCTe_;
   // 1 or 0 marks every row of the page shown, -1 inverts.
@@ -790,6 +815,9 @@ private:
   struct Documentos;
   Documentos& documentos();
   std::shared_ptr<Documentos> documentos_;
+  struct Abastecimento;
+  Abastecimento& abastecimento();
+  std::shared_ptr<Abastecimento> abastecimento_;
   std::shared_ptr<Comprovantes> comprovantes_;
   int idEntidadePreferencia_ = 0;
   std::shared_ptr<TUpdateSQL> updPreferencias_;

@@ -225,20 +225,6 @@ void Q_ViagemAfterScroll(TF_eDoc& f, TDataSet* DataSet) {
   f.verificarMDFeViagem(0, viagem);
 }
 
-// The trip page's row of the action bar, with the server's CT-e modes and status for the trip's
-// issuer; the load and manifest pages set their rows with their own pages.
-void ajustarBotoesPagina(TF_eDoc& f) {
-  if (f.PageControl1->ActivePage() != f.TabSheetViagem) return;
-  if (f.v_sequencial_romaneio_viagem != 0) f.habilitaEdoc_Nfe_Cte();
-  if (!f.Q_Viagem->Active() || f.Q_Viagem->IsEmpty()) return;
-  for (TButton* b : {f.btnComprovante, f.btnTermoCompromisso, f.btnEncerra, f.btnCertificados}) b->SetVisible(false);
-  for (TButton* b : {f.btnDocumentos, f.btnPreview, f.btnExporta, f.btnInutiliza}) b->SetVisible(true);
-  f.lblImpressao->SetCaption(QStringLiteral("DACTE"));
-  f.setarParametrosEDoc(f.Q_Viagem->FieldByName(QStringLiteral("CNPJ"))->Value());
-  f.carregarModosCTe();
-  f.consultarStatusCTe();
-}
-
 }  // namespace
 
 void TF_eDoc::criarPaginasCTe() {
@@ -257,12 +243,13 @@ void TF_eDoc::criarPaginasCTe() {
   };
   Q_Viagem->AfterScroll = [this](TDataSet* d) { Q_ViagemAfterScroll(*this, d); };
   Q_Romaneio->AfterScroll = [this](TDataSet* d) { Q_RomaneioAfterScroll(*this, d); };
-  PageControl1->OnChange = [this](TObject*) { ajustarBotoesPagina(*this); };
+  PageControl1->OnChange = [this](TObject* s) { PageControl1Change(s); };
   Q_CTeSelecionado = NovaConsulta(consultasCTe_, "Q_CTeSelecionado", kCTeSelecionado);
   Q_CTeSelecionado->SetCachedUpdates(true);
   Q_VerificaFat_NFe_CTe = NovaConsulta(consultasCTe_, "Q_VerificaFat_NFe_CTe", kVerificaFatNFeCTe);
   Q_buscaNotaporCte = NovaConsulta(consultasCTe_, "Q_buscaNotaporCte", kBuscaNotaporCte);
   criarAverbacaoCTe();
+  criarBotoesViagem();
   Colunas(cxGridDBTCTeAvulso, {{"SEL", "", 24},
                                {"SITUACAO_NOTA", "Situação", 125},
                                {"MODO", "Modo", 130},

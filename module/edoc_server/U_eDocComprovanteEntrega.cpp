@@ -468,6 +468,13 @@ struct ComprovanteEntrega::Dados {
     Colunas(rs, kLotes, std::size(kLotes), 7, "ppLblLote_", "ppDBLote_");
     for (rpt::Element& e : rs.title->Elements())
       if (e.name.startsWith(QLatin1String("ppLblLote_"))) e.top = 54;
+    // A long customer or product name takes a second line rather than being cut.
+    rs.detail->height = std::max(rs.detail->height, 26.0);
+    for (rpt::Element& e : rs.detail->Elements())
+      if (e.name == QLatin1String("ppDBLote_CLIENTE") || e.name == QLatin1String("ppDBLote_PRODUTO")) {
+        e.wordWrap = true;
+        e.height = 26;
+      }
     sum.beforePrint = [this](rpt::Band& b, bool& imprimir) {
       Q_ComprovanteRastreabilidade->Close();
       Q_ComprovanteRastreabilidade->Open();

@@ -1,6 +1,7 @@
 // The manager's lookups and the small reads and writes its pages share: e-mail recipients,
 // document kind and intermediary, the ICMS-ST restore, the TX2 tags of a row, the billing date.
 #include "module/edoc_server/U_eDoc.h"
+#include "module/edoc_server/U_TX2NFSe.h"
 #include "module/edoc_control/U_FaturamentoEdoc.h"
 
 #include <QDir>
@@ -78,11 +79,7 @@ void TF_eDoc::incluirEmailNFSe(TNFe& nfse) {
   if (!nfse.NFe) nfse.NFe = std::make_shared<TStringList>();
   QString dest, numero, transp;
   obterEmailsDestinatarios(nfse.id_nota, dest, numero, transp);
-  dest.replace(u',', u';');
-  transp.replace(u',', u';');
-  if (!AdicionarDestinatarios(*nfse.NFe, dest, transp)) return;
-  nfse.NFe->Add(QStringLiteral("Assunto=NOTA FISCAL DE SERVICO ELETRONICA : ") + numero);
-  nfse.NFe->Add(QStringLiteral("Texto=Segue em anexo o XML e o PDF da Nota Fiscal de Serviço Eletrônica "));
+  for (const QString& l : edoc::tx2::linhasEmailNFSe(dest, transp, numero)) nfse.NFe->Add(l);
 }
 
 void TF_eDoc::incluirEmailCTe(TCTe& cte) {

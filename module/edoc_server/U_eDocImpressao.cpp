@@ -113,16 +113,47 @@ using edocimp::NovaConsulta;
 
 namespace {
 
-// The NF-e of key 5 as the conference report prints them.
+// The NF-e of key 5 as the conference report prints them: the DANFE's header from the
+// invoice, its parties and carrier, the totals converted from the view's decimal-point texts,
+// ICMS and ICMS-ST less their FCP parts.
 const QString kDanfeConferencia = QStringLiteral(
     "SELECT V.ID_NOTA, V.CNPJ_EMIT, N.ID_NOTA_FISCAL, N.NUMERO_DOCUMENTO, N.SERIE, N.CHAVE_ACESSO, N.DATA_EMISSAO,\n"
-    "       N.NATUREZA_OPERACAO, N.NOME_DEST, N.CNPJ_CPF_DEST, N.UF, N.BASE_ICMS, N.VALOR_ICMS, N.VALOR_TOTAL,\n"
+    "       TO_CHAR(N.DATA_EMISSAO, 'DD/MM/YYYY') DATA_EMISSAO_TEXTO,\n"
+    "       TO_CHAR(N.DATA_SAIDA_ENTRADA, 'DD/MM/YYYY') DATA_SAIDA_TEXTO,\n"
+    "       N.NATUREZA_OPERACAO, DECODE(N.TIPO_DOCUMENTO, 0, '0 - ENTRADA', '1 - SAÍDA') TIPO_OPERACAO,\n"
+    "       DECODE(N.FORMA_PAGAMENTO, 0, 'PAGAMENTO A VISTA', 1, 'PAGAMENTO A PRAZO', 2, 'OUTROS') PAGAMENTO,\n"
     "       N.SITUACAO, SUBSTR(TAVRO_NFE.DESCRICAO_SITUACAO(N.SITUACAO), 1, 100) SITUACAO_NOTA,\n"
-    "       E.RAZAO_SOCIAL NOME_EMITENTE\n"
-    "  FROM TAVRO_NFE.VW_NFE2 V, TAVRO_NFE.NOTA_FISCAL N, TAVRO_FIS.EMPRESA E\n"
+    "       E.RAZAO_SOCIAL NOME_EMITENTE, E.ENDERECO || DECODE(E.NUMERO, NULL, NULL, ', ' || E.NUMERO) ENDERECO_EMITENTE,\n"
+    "       E.BAIRRO || ' - ' || CE.DESCRICAO || ' - ' || E.UF || DECODE(E.CEP, NULL, NULL, ' - CEP ' || E.CEP) CIDADE_EMITENTE,\n"
+    "       E.TELEFONE FONE_EMITENTE, E.INSCRICAO_ESTADUAL IE_EMITENTE,\n"
+    "       N.NOME_DEST, N.CNPJ_CPF_DEST, N.UF, D.ENDERECO || DECODE(D.NUMERO, NULL, NULL, ', ' || D.NUMERO) ENDERECO_DEST,\n"
+    "       D.BAIRRO BAIRRO_DEST, D.CEP CEP_DEST, CD.DESCRICAO CIDADE_DEST, D.TELEFONE FONE_DEST,\n"
+    "       D.INSCRICAO_ESTADUAL IE_DEST,\n"
+    "       TO_NUMBER(REPLACE(V.VBC, '.', ',')) BASE_ICMS,\n"
+    "       TO_NUMBER(REPLACE(V.VICMS, '.', ',')) - TO_NUMBER(REPLACE(V.VFCP, '.', ',')) VALOR_ICMS,\n"
+    "       TO_NUMBER(REPLACE(V.VBCST, '.', ',')) BASE_ICMS_ST,\n"
+    "       TO_NUMBER(REPLACE(V.VST, '.', ',')) - TO_NUMBER(REPLACE(V.VFCPST, '.', ',')) VALOR_ICMS_ST,\n"
+    "       TO_NUMBER(REPLACE(V.VPROD, '.', ',')) VALOR_PRODUTOS, TO_NUMBER(REPLACE(V.VFRETE, '.', ',')) VALOR_FRETE,\n"
+    "       TO_NUMBER(REPLACE(V.VSEG, '.', ',')) VALOR_SEGURO, TO_NUMBER(REPLACE(V.VDESC, '.', ',')) VALOR_DESCONTO,\n"
+    "       TO_NUMBER(REPLACE(V.VOUTRO, '.', ',')) VALOR_OUTROS, TO_NUMBER(REPLACE(V.VIPI, '.', ',')) VALOR_IPI,\n"
+    "       TO_NUMBER(REPLACE(V.VNF, '.', ',')) VALOR_TOTAL,\n"
+    "       DECODE(N.MODALIDADE_FRETE, 0, '0-Emitente', 1, '1-Dest/Rem', 2, '2-Terceiros', 9, '9-Sem Frete') MODALIDADE_FRETE,\n"
+    "       TE.NOME NOME_TRANSPORTADORA, TE.CPF_CNPJ CNPJ_TRANSPORTADORA, TE.ENDERECO ENDERECO_TRANSPORTADORA,\n"
+    "       CT.DESCRICAO CIDADE_TRANSPORTADORA, TE.UF UF_TRANSPORTADORA, TE.INSCRICAO_ESTADUAL IE_TRANSPORTADORA,\n"
+    "       N.PLACA_VEICULO, N.UF_PLACA, N.QUANTIDADE_VOLUMES, N.ESPECIE_VOLUMES, N.MARCA_VOLUMES, N.PESO_LIQUIDO,\n"
+    "       N.PESO_BRUTO, N.INFORMACOES_COMPLEMENTARES, N.INFORMACOES_FISCO\n"
+    "  FROM TAVRO_NFE.VW_NFE2 V, TAVRO_NFE.NOTA_FISCAL N, TAVRO_FIS.EMPRESA E, TAVRO_FIN.CIDADE CE,\n"
+    "       TAVRO_VEN.ENTIDADE D, TAVRO_FIN.CIDADE CD, TAVRO_VEN.TRANSPORTADORA T, TAVRO_VEN.ENTIDADE TE,\n"
+    "       TAVRO_FIN.CIDADE CT\n"
     " WHERE V.ID_NOTA IN (SELECT C.NUMERO FROM TAVRO.CLAUSULA_IN C WHERE C.CHAVE = 5)\n"
     "   AND N.ID_NOTA_FISCAL = V.ID_NOTA\n"
     "   AND E.CODIGO_EMPRESA (+) = N.CODIGO_EMPRESA\n"
+    "   AND CE.ID_CIDADE (+) = E.ID_CIDADE\n"
+    "   AND D.ID_ENTIDADE (+) = N.ID_ENTIDADE_DEST\n"
+    "   AND CD.ID_CIDADE (+) = D.ID_CIDADE\n"
+    "   AND T.SEQUENCIAL_TRANSPORTADORA (+) = N.SEQUENCIAL_TRANSPORTADORA\n"
+    "   AND TE.ID_ENTIDADE (+) = T.ID_ENTIDADE\n"
+    "   AND CT.ID_CIDADE (+) = TE.ID_CIDADE\n"
     " ORDER BY N.NUMERO_DOCUMENTO, N.ID_NOTA_FISCAL");
 
 // The items of one NF-e: a returned item of kind "V" carries no quantity; the quantity shows
@@ -328,7 +359,8 @@ ConferenciaNFe::ConferenciaNFe()
       };
   }
   Q_DanfeConferencia->AfterOpen = [this](TDataSet*) {
-    for (const char* c : {"BASE_ICMS", "VALOR_ICMS", "VALOR_TOTAL"})
+    for (const char* c : {"BASE_ICMS", "VALOR_ICMS", "BASE_ICMS_ST", "VALOR_ICMS_ST", "VALOR_PRODUTOS", "VALOR_FRETE",
+                          "VALOR_SEGURO", "VALOR_DESCONTO", "VALOR_OUTROS", "VALOR_IPI", "VALOR_TOTAL"})
       if (TField* f = Q_DanfeConferencia->FindField(QString::fromLatin1(c))) f->SetDisplayFormat(QStringLiteral("#,0.00"));
   };
   Q_DanfeConferenciaItem->AfterOpen = [this](TDataSet*) {

@@ -11,6 +11,7 @@
 #include "module/edoc_server/U_FonteNFe.h"
 #include "module/edoc_server/U_TX2NFSe.h"
 #include "module/edoc_server/U_eDocNFSeLeitor.h"
+#include "module/edoc_server/U_eDocNFSeServidor.h"
 #include "module/edoc_server/U_eDoc_p.h"
 #include "module/framework/U_RetornoEdoc.h"
 #include "module/framework/U_TAVRO.h"
@@ -49,11 +50,7 @@ const QString kNFSe = QStringLiteral(
     "   AND D.ID_ENTIDADE (+) = N.ID_ENTIDADE_DEST\n"
     " ORDER BY N.ESPECIE, N.SERIE, S.NOTA_SAIDA, N.ID_NOTA_FISCAL");
 
-// Built when asked: the prefix and the fields are constants of other units.
-QString Consulta() { return edoc::kPrefixo + QStringLiteral("nfse/consulta?Campos=") + edoc::nfse::kCampos; }
-
 QString Texto(const TDataSet& q, const char* campo) { return q.FieldByName(QString::fromLatin1(campo))->AsString(); }
-QString Id(double id) { return QString::number(qint64(id)); }
 
 }  // namespace
 
@@ -185,6 +182,41 @@ void TF_eDoc::gerarNFSe(TNFe& rNFe) {
 
 // ------------------------------------------------------------------------------- send
 
+namespace {
+
+// The shared NFS-e routines on this form's client, parameters, log and writers.
+edoc::nfse::TServicoNFSe Servico(TF_eDoc& f, TDataSet* remarcar) {
+  edoc::nfse::TFormularioNFSe p;
+  p.log = [&f](const QString& t, TColor c) { f.exibirLog(t, c); };
+  p.autorizada = [&f](const TRetornoManager& r) { f.setarSituacaoNFeAutorizada(r); };
+  p.cancelada = [&f](const TRetornoManager& r) {
+    f.setarSituacaoNFeCancelada(r.id_documento, r.chaveAcesso, r.protocoloCancelamento, r.dataCancelamento);
+  };
+  p.denegada = [&f](double id) { f.setarSituacaoNFeDenegada(id); };
+  p.processamento = [&f](double id) { f.setarSituacaoNFeProcessamento(id); };
+  p.digitacao = [&f](double id) { f.setarSituacaoNFeDigitacao(id); };
+  p.exibirRetorno = [&f](const TRetornoManager& r) { f.exibirRetornoDocumento(r, QStringLiteral("NFS-e")); };
+  p.chave = [&f](const QString& numero) {
+    auto dialogo = std::make_unique<TF_eDocSetaChaveNFSe>(&f);
+    dialogo->edNFSe->SetText(numero);
+    dialogo->ShowModal();
+  };
+  p.remarcar = [&f, remarcar] {
+    if (remarcar) f.reselecionarDocumentos(remarcar);
+  };
+  return edoc::nfse::TServicoNFSe(f.Cliente(), Campo(f.Q_Parametros, "CIDADE"), Campo(f.Q_Parametros, "CNPJ"), std::move(p));
+}
+
+std::vector<edoc::nfse::TDocumentoNFSe> LoteNFSe(TQuery& selecao) {
+  std::vector<edoc::nfse::TDocumentoNFSe> r;
+  for (selecao.First(); !selecao.Eof(); selecao.Next())
+    r.push_back({selecao.FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat(), Texto(selecao, "NUMERO_DOCUMENTO"),
+                 Texto(selecao, "SERIE")});
+  return r;
+}
+
+}  // namespace
+
 void TF_eDoc::enviarNFSeSelecionadas(TQuery* selecao) {
   if (!selecao || !verificaSelecaoEnvio(QStringLiteral("E"))) return;
   try {
@@ -202,10 +234,8 @@ void TF_eDoc::enviarNFSeSelecionadas(TQuery* selecao) {
 }
 
 void TF_eDoc::enviarLoteNFSe(TQuery& selecao) {
-  const QString cidade = Campo(Q_Parametros, "CIDADE"), cnpj = Campo(Q_Parametros, "CNPJ");
   exibirLog(QStringLiteral("Montando lote de envio NFSe..."), clBlack);
   std::vector<QStringList> blocos;
-  QStringList numeros;
   for (selecao.First(); !selecao.Eof(); selecao.Next()) {
     const int id = selecao.FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger();
     setarSituacaoNFeProcessamento(id);
@@ -216,48 +246,11 @@ void TF_eDoc::enviarLoteNFSe(TQuery& selecao) {
     QStringList linhas;
     for (int i = 0; i < nfse.NFe->Count(); ++i) linhas << nfse.NFe->Strings(i);
     blocos.push_back(linhas);
-    numeros << Texto(selecao, "NUMERO_DOCUMENTO");
     exibirLog(QStringLiteral("NFSe ") + Texto(selecao, "NUMERO_DOCUMENTO") + QStringLiteral(" adicionada ao lote."), clBlack);
   }
   exibirLog(QStringLiteral("Enviando Lote...aguardando retorno..."), clBlack);
-  TStringList campos;
-  campos.Add(QStringLiteral("arquivo=") + edoc::CodificaURL(edoc::tx2::textoLoteNFSe(cidade, blocos)));
-  const QString resposta = cliente_->Post(edoc::kPrefixo + QStringLiteral("nfse/envia"), campos);
-  const QStringList linhas = edoc::LinhasResposta(resposta);
-  for (int i = 0; i < linhas.size(); ++i) {
-    const QString& linha = linhas[i];
-    try {
-      QString consulta, rps, serie;
-      if (edoc::nfse::rpsExistente(linha, rps, serie)) {
-        consulta = consultarNFSeExistente(cnpj, rps, serie);
-      } else {
-        const QString handle = edoc::nfse::handleDaLinha(linha, cliente_->delimitador());
-        if (handle.isEmpty()) break;
-        edoc::validaException(linha, cliente_->delimitador());
-        {
-          // The server answers one line per RPS in the lot's order: this line's RPS.
-          auto dialogo = std::make_unique<TF_eDocSetaChaveNFSe>(this);
-          dialogo->edNFSe->SetText(numeros.value(i, numeros.isEmpty() ? QString() : numeros.last()));
-          dialogo->ShowModal();
-        }
-        TStringList resolve;
-        resolve.Add(QStringLiteral("NomeCidade=") + edoc::CodificaURL(cidade));
-        resolve.Add(QStringLiteral("Handle=") + edoc::CodificaURL(handle));
-        cliente_->Post(edoc::kPrefixo + QStringLiteral("nfse/resolve"), resolve);
-        consulta = cliente_->Get(Consulta() + QStringLiteral("&visao=TspdNFSe&Filtro=handle=") + edoc::CodificaURL(handle));
-      }
-      edoc::validaException(consulta, cliente_->delimitador());
-      TRetornoManager r;
-      interpretarRetornoNFSe(edoc::LinhasResposta(consulta).value(0), r);
-      aplicarRetornoNFSe(r);
-      exibirRetornoDocumento(r, QStringLiteral("NFS-e"));
-    } catch (const EAbort&) {
-      throw;
-    } catch (const Exception& e) {
-      exibirLog(e.Message(), clRed);
-      reselecionarDocumentos(&selecao);
-    }
-  }
+  // The server answers one line per RPS in the lot's order: the key dialog shows that line's RPS.
+  Servico(*this, &selecao).enviarLote(blocos, LoteNFSe(selecao), edoc::nfse::TNumeroChave::OrdemDoLote);
 }
 
 // ------------------------------------------------------------------------------- answers
@@ -266,53 +259,15 @@ void TF_eDoc::interpretarRetornoNFSe(const QString& linha, TRetornoManager& r) {
   edoc::nfse::lerLinhaNFSe(linha, cliente_->delimitador(), r);
 }
 
-void TF_eDoc::aplicarRetornoNFSe(TRetornoManager& r) {
-  const QString& s = r.situacao;
-  if (s == QLatin1String("A")) {
-    setarSituacaoNFeAutorizada(r);
-  } else if (s == QLatin1String("G")) {
-    setarSituacaoNFeDenegada(r.id_documento);
-  } else if (s == QLatin1String("C")) {
-    setarSituacaoNFeCancelada(r.id_documento, r.chaveAcesso, r.protocoloCancelamento, r.dataCancelamento);
-  } else if (s == QLatin1String("P")) {
-    setarSituacaoNFeProcessamento(r.id_documento);
-  } else if (s == QLatin1String("D")) {
-    descartarNFSe(r.id_documento);
-    setarSituacaoNFeDigitacao(r.id_documento);
-  }
+void TF_eDoc::aplicarRetornoNFSe(TRetornoManager& r) { Servico(*this, nullptr).aplicarRetorno(r); }
+
+QString TF_eDoc::consultarNFSeExistente(const QString&, const QString& rps, const QString& serie) {
+  return Servico(*this, nullptr).consultarPorRps(rps, serie);
 }
 
-QString TF_eDoc::consultarNFSeExistente(const QString& cnpj, const QString& rps, const QString& serie) {
-  return cliente_->Get(Consulta() + QStringLiteral("&Visao=TspdNFSe&Filtro=cnpj=") + cnpj + QStringLiteral("+and+nrps=") +
-                       edoc::CodificaURL(rps) + QStringLiteral("+and+serie=") + edoc::CodificaURL(serie));
-}
+void TF_eDoc::obterHandleNFSe(double id_nota_fiscal, QString& handle) { handle = Servico(*this, nullptr).handle(id_nota_fiscal); }
 
-void TF_eDoc::obterHandleNFSe(double id_nota_fiscal, QString& handle) {
-  const QString cnpj = Campo(Q_Parametros, "CNPJ");
-  const QString resposta = cliente_->Get(edoc::kPrefixo +
-                                         QStringLiteral("nfse/consulta?limite=1&Campos=handle&Visao=TspdNFSe&Filtro=cnpj=") +
-                                         cnpj + QStringLiteral("+and+idintegracao=") + Id(id_nota_fiscal));
-  if (UpperCase(resposta).contains(QStringLiteral("NENHUM")))
-    throw Exception(QStringLiteral("NFSe não encontrada no Manager e-Doc! CNPJ ") + cnpj +
-                    QStringLiteral("Código Integração: ") + Id(id_nota_fiscal));
-  // The whole answer is the handle; only its line break is the transport's.
-  handle = resposta.trimmed();
-}
-
-void TF_eDoc::descartarNFSe(double id_nota_fiscal) {
-  try {
-    QString handle;
-    obterHandleNFSe(id_nota_fiscal, handle);
-    TStringList campos;
-    campos.Add(QStringLiteral("NomeCidade=") + edoc::CodificaURL(Campo(Q_Parametros, "CIDADE")));
-    campos.Add(QStringLiteral("handle=") + edoc::CodificaURL(handle));
-    edoc::validaException(cliente_->Post(edoc::kPrefixo + QStringLiteral("nfse/descarta"), campos), cliente_->delimitador());
-  } catch (const EAbort&) {
-    throw;
-  } catch (const Exception& e) {
-    throw Exception(QStringLiteral("Problemas ao descartar NFse do Manager e-Doc!") + e.Message());
-  }
-}
+void TF_eDoc::descartarNFSe(double id_nota_fiscal) { Servico(*this, nullptr).descartar(id_nota_fiscal); }
 
 // ------------------------------------------------------------------------------- resolve
 
@@ -331,42 +286,7 @@ void TF_eDoc::resolverNFSeSelecionadas(TQuery* selecao) {
 }
 
 void TF_eDoc::resolverNFSe(TQuery& selecao) {
-  const QString cnpj = Campo(Q_Parametros, "CNPJ");
-  auto semRegistro = [](const QString& r) { return UpperCase(r).contains(QStringLiteral("NENHUM")); };
-  for (selecao.First(); !selecao.Eof(); selecao.Next()) {
-    try {
-      const double id = selecao.FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat();
-      exibirLog(QStringLiteral("NFSe ") + Texto(selecao, "NUMERO_DOCUMENTO"), clBlack);
-      exibirLog(QStringLiteral("Consultando primeira tentativa..."), clBlack);
-      QString resposta = cliente_->Get(Consulta() + QStringLiteral("&visao=TspdNFSe&Filtro=idintegracao=") + Id(id));
-      edoc::validaException(resposta, cliente_->delimitador());
-      bool nfseLocalizada = !semRegistro(resposta);
-      if (!nfseLocalizada) {
-        exibirLog(QStringLiteral("  NFSe não localizada..."), clBlack);
-        exibirLog(QStringLiteral("Consultando segunda tentativa......"), clBlack);
-        resposta = consultarNFSeExistente(cnpj, Texto(selecao, "NUMERO_DOCUMENTO"), Texto(selecao, "SERIE"));
-        edoc::validaException(resposta, cliente_->delimitador());
-        nfseLocalizada = !semRegistro(resposta);
-      }
-      if (nfseLocalizada) {
-        exibirLog(QStringLiteral("Resolvendo NFSe..."), clBlack);
-        TRetornoManager r;
-        interpretarRetornoNFSe(edoc::LinhasResposta(resposta).value(0), r);
-        // An RPS found by its number may carry no integration id: it is the row's NFS-e.
-        if (r.id_documento == 0) r.id_documento = id;
-        aplicarRetornoNFSe(r);
-        exibirRetornoDocumento(r, QStringLiteral("NFS-e"));
-      } else {
-        setarSituacaoNFeDigitacao(id);
-        exibirLog(QStringLiteral("  NFSe não localizada, envie-a novamente..."), clBlack);
-      }
-    } catch (const EAbort&) {
-      throw;
-    } catch (const Exception& e) {
-      exibirLog(e.Message(), clRed);
-      reselecionarDocumentos(&selecao);
-    }
-  }
+  Servico(*this, &selecao).resolver(LoteNFSe(selecao));
   exibirLog(QString(), clBlack);
   reselecionarDocumentos(&selecao);
 }
@@ -427,43 +347,7 @@ void TF_eDoc::gerenciaReenvioemailsNFSe(TQuery& query) {
 void TF_eDoc::enviarEmailNFSe(const QString&, double id_nota_fiscal, double id_entidade, const QString& numero,
                               const QString& nome) {
   try {
-    const QString assunto = QStringLiteral("Envio de Nota de Serviço Eletronica - ") + numero;
-    const QString texto =
-        QStringLiteral("Segue em anexo o XML e o PDF da Nota de Servico Eletronica, numero documento: ") + numero;
-    exibirLog(QStringLiteral("Configurando envio de email..."), clBlack);
-    exibirLog(QStringLiteral("Carregando parâmetros..."), clBlack);
-    TQuery Q_email;
-    Q_email.SetName(QStringLiteral("Q_email"));
-    Q_email.SetDatabaseName(QStringLiteral("Data_Base"));
-    Q_email.SQL().SetText(edoc::sqlnfse::kEmailNFSe);
-    Q_email.ParamByName(QStringLiteral("ID_ENTIDADE")).SetValue(Variant(id_entidade));
-    Q_email.Open();
-    if (Q_email.IsEmpty()) {
-      exibirLog(QStringLiteral("Não existe email cadastrado para destinatário: ") + nome + QStringLiteral(", nota :") + numero,
-                clRed);
-      return;
-    }
-    for (Q_email.First(); !Q_email.Eof(); Q_email.Next()) {
-      QString handle;
-      obterHandleNFSe(id_nota_fiscal, handle);
-      TStringList campos;
-      campos.SetValues(QStringLiteral("EmailTomador"), Texto(Q_email, "EMAIL"));
-      campos.SetValues(QStringLiteral("Handle"), handle);
-      campos.SetValues(QStringLiteral("CNPJ"), Campo(Q_Parametros, "CNPJ"));
-      campos.SetValues(QStringLiteral("NomeCidade"), Campo(Q_Parametros, "CIDADE"));
-      campos.SetValues(QStringLiteral("EmailCCo"), QString());
-      campos.SetValues(QStringLiteral("EmailCC"), QString());
-      campos.SetValues(QStringLiteral("Assunto"), assunto);
-      campos.SetValues(QStringLiteral("Texto"), texto);
-      QStringList linhas;
-      for (int i = 0; i < campos.Count(); ++i) linhas << campos.Strings(i);
-      exibirLog(QStringLiteral("Enviando email..."), clBlack);
-      const QString resposta = cliente_->PostTexto(edoc::kPrefixo + QStringLiteral("nfse/email"),
-                                                   edoc::CodificaURL(linhas.join(QStringLiteral("\r\n"))));
-      exibirLog(QStringLiteral("Recuperando retorno..."), clBlack);
-      edoc::validaException(resposta, cliente_->delimitador());
-      exibirLog(resposta + QStringLiteral("! Nota: ") + numero + QStringLiteral(" ! Destinatário :") + nome, clGreen);
-    }
+    Servico(*this, nullptr).enviarEmail(id_nota_fiscal, id_entidade, numero, nome);
   } catch (const EAbort&) {
     throw;
   } catch (const Exception& e) {

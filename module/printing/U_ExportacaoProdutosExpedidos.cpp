@@ -1,6 +1,8 @@
 #include "module/printing/U_ExportacaoProdutosExpedidos.h"
 
+#include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "module/edoc_control/U_eDocNFeCancelamento.h"
@@ -47,6 +49,12 @@ void Executa(const QString& sql, std::initializer_list<std::pair<const char*, Va
   q.SQL().SetText(sql);
   for (const auto& [nome, valor] : params) q.ParamByName(QString::fromLatin1(nome)).SetValue(valor);
   q.ExecSQL();
+}
+
+void Prepara(TQuery& q, const QString& sql) {
+  q.SetDatabaseName(QStringLiteral("Data_Base"));
+  q.SQL().SetText(sql);
+  q.Prepare();
 }
 
 Variant Inteiro(double v) { return Variant(static_cast<int64_t>(v)); }
@@ -116,7 +124,7 @@ TF_ExportacaoProdutosExpedidos::~TF_ExportacaoProdutosExpedidos() {
 
 void TF_ExportacaoProdutosExpedidos::montar() {
   SetCaption(QStringLiteral("Exportação de Produtos Expedidos"));
-  SetBounds(0, 0, 1000, 560);
+  SetBounds(0, 0, 1230, 560);
   SetPosition(poScreenCenter);
   Q_Origem = new TQuery();
   Q_Destino = new TQuery();
@@ -136,7 +144,7 @@ void TF_ExportacaoProdutosExpedidos::montar() {
   pnlBotoes = new TPanel(this);
   pnlBotoes->SetName(QStringLiteral("pnlBotoes"));
   pnlBotoes->SetParent(this);
-  pnlBotoes->SetBounds(470, 40, 60, 500);
+  pnlBotoes->SetBounds(588, 40, 52, 500);
   pnlBotoes->SetBevelOuter(bvNone);
   pnlBotoes->SetCaption(QString());
   auto botao = [this](const char* nome, const char* texto, int topo, std::function<void()> clique) {
@@ -144,7 +152,7 @@ void TF_ExportacaoProdutosExpedidos::montar() {
     b->SetName(QString::fromLatin1(nome));
     b->SetParent(pnlBotoes);
     b->SetCaption(QString::fromLatin1(texto));
-    b->SetBounds(8, topo, 44, 30);
+    b->SetBounds(4, topo, 44, 30);
     b->OnClick = [clique](TObject*) { clique(); };
     return b;
   };
@@ -167,7 +175,7 @@ void TF_ExportacaoProdutosExpedidos::montarLado(bool origem) {
   auto* p = new TPanel(this);
   p->SetName(origem ? QStringLiteral("pnlPedidoOrigem") : QStringLiteral("pnlPedidoDestino"));
   p->SetParent(this);
-  p->SetBounds(origem ? 4 : 534, 40, 462, 500);
+  p->SetBounds(origem ? 4 : 644, 40, 580, 500);
   p->SetBevelOuter(bvNone);
   p->SetCaption(QString());
   (origem ? pnlPedidoOrigem : pnlPedidoDestino) = p;
@@ -202,8 +210,8 @@ void TF_ExportacaoProdutosExpedidos::montarLado(bool origem) {
   TNumEdit* item = edita(origem ? "edtItemOrigem" : "edtItemDestino", 32);
   TSpeedButton* buscaPedido = busca(origem ? "btnPesquisaPedidoOrigem" : "btnPesquisaPedidoDestino", 4, true);
   TSpeedButton* buscaItem = busca(origem ? "btnPesquisaItemOrigem" : "btnPesquisaItemDestino", 32, false);
-  TLabel* cliente = rotulo(QStringLiteral("-"), 244, 8, 214);
-  TLabel* produto = rotulo(QString(), 244, 36, 214);
+  TLabel* cliente = rotulo(QStringLiteral("-"), 244, 8, 332);
+  TLabel* produto = rotulo(QString(), 244, 36, 332);
   pedido->OnExit = [this, origem](TObject*) { origem ? edtPedidoOrigemExit() : edtPedidoDestinoExit(); };
   item->OnExit = [this, origem](TObject*) { origem ? edtItemOrigemExit() : edtItemDestinoExit(); };
   // F3 opens the edit's search.
@@ -217,7 +225,7 @@ void TF_ExportacaoProdutosExpedidos::montarLado(bool origem) {
   auto* g = new TDBGrid(this);
   g->SetName(origem ? QStringLiteral("grdOrigem") : QStringLiteral("grdDestino"));
   g->SetParent(p);
-  g->SetBounds(4, 62, 454, 434);
+  g->SetBounds(4, 62, 572, 434);
   g->SetDataSource(origem ? DS_Origem : DS_Destino);
   g->SetReadOnly(true);
   g->SetOptions((g->Options() & ~dgEditing) | dgMultiSelect | dgRowSelect);
@@ -225,9 +233,9 @@ void TF_ExportacaoProdutosExpedidos::montarLado(bool origem) {
     const char* campo;
     const char* titulo;
     int largura;
-  } kColunas[] = {{"NUMERO_CAIXA", "Número Caixa", 90}, {"PRODUTO", "Produto", 150}, {"DATA_PRODUCAO", "Data Produção", 80},
+  } kColunas[] = {{"NUMERO_CAIXA", "Número Caixa", 90}, {"PRODUTO", "Produto", 144}, {"DATA_PRODUCAO", "Data Produção", 92},
                   {"PESO", "Peso", 60},                  {"QUANTIDADE", "Qtde", 40},  {"CODIGO_SIF", "SIF", 40},
-                  {"ID_ITEM_PEDIDO_LOTE", "Seq Item Lote", 80}};
+                  {"ID_ITEM_PEDIDO_LOTE", "Seq Item Lote", 86}};
   for (const auto& c : kColunas) {
     TColumn* col = g->Columns()->Add();
     col->SetFieldName(QString::fromLatin1(c.campo));
@@ -546,71 +554,106 @@ void TF_ExportacaoProdutosExpedidos::TransfereCaixas(bool paraDestino, bool todo
   } religa{fonte};
   QString recusa;
   try {
-    const QString move = SqlMove(fonteRemota, alvoRemoto);
-    TQuery alvo;
-    alvo.SetDatabaseName(QStringLiteral("Data_Base"));
-    alvo.SQL().SetText(SqlItemDestino(alvoRemoto));
+    // Each statement of the click is made once and run for every box with its binds.
+    TQuery mover, alvo, chaves, consistencia, ultima, apaga, registra;
+    Prepara(mover, SqlMove(fonteRemota, alvoRemoto));
+    Prepara(alvo, SqlItemDestino(alvoRemoto));
+    Prepara(chaves, QStringLiteral("INSERT INTO TAVRO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (:CHAVE, :NUMERO)"));
+    Prepara(consistencia, QStringLiteral("DELETE FROM TAVRO_VEN.CONSISTENCIA_ITEM_RECEPCAO\n"
+                                         " WHERE NUMERO_CAIXA = :NUMERO_CAIXA AND SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO"));
     auto categoria = Consulta(QStringLiteral("SELECT NVL(MAX(C.GERA_CONSISTENCIA_ENTRADA), 0) GERA\n"
                                              "  FROM TAVRO_VEN.PEDIDO P, TAVRO_VEN.CATEGORIA_PEDIDO C\n"
                                              " WHERE C.SEQUENCIAL_CATEGORIA_PEDIDO = P.SEQUENCIAL_CATEGORIA_PEDIDO\n"
                                              "   AND P.SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO"),
                               {{"SEQUENCIAL_PEDIDO", Inteiro(pedidoFonte)}});
-    const bool consistencia = categoria->Fields()[0]->AsInteger() == 1;
+    const bool gera = categoria->Fields()[0]->AsInteger() == 1;
+    TField* fId = fonte->FieldByName(QStringLiteral("ID_ITEM_PEDIDO_LOTE"));
+    TField* fCaixa = fonte->FieldByName(QStringLiteral("NUMERO_CAIXA"));
+    TField* fProduto = fonte->FieldByName(QStringLiteral("PRODUTO"));
+    TField* fExpedido = fonte->FieldByName(QStringLiteral("PRODUTO_EXPEDIDO"));
+    TField* fItem = fonte->FieldByName(QStringLiteral("SEQUENCIAL_ITEM_PEDIDO"));
+    // The target item of a product does not change while the boxes move (the moves touch box
+    // lines only): looked up once per product of the click.
+    std::map<QString, Variant> itemDoProduto;
+    // Keys 1 and 2 are read as distinct numbers: each item is listed once.
+    std::set<int64_t> listados[2];
+    auto lista = [&](int chave, const Variant& item) {
+      if (!listados[chave - 1].insert(static_cast<int64_t>(item.AsFloat())).second) return;
+      chaves.ParamByName(QStringLiteral("CHAVE")).SetValue(Variant(chave));
+      chaves.ParamByName(QStringLiteral("NUMERO")).SetValue(item);
+      chaves.ExecSQL();
+    };
     std::vector<QString> movidas;
     QString anterior;
     TBookmarkList* selecionadas = grade->SelectedRows();
     std::vector<TBookmarkValue> marcas;
     for (int k = 0; k < selecionadas->Count(); ++k) marcas.push_back(selecionadas->Items(k));
     for (TBookmarkValue marca : marcas) {
+      // The row of the bookmark is the box line of its "Seq Item Lote" (the key is unique).
       fonte->GotoBookmark(marca);
-      const Variant id = fonte->FieldByName(QStringLiteral("ID_ITEM_PEDIDO_LOTE"))->Value();
-      fonte->Locate(QStringLiteral("ID_ITEM_PEDIDO_LOTE"), id);
-      const QString caixa = fonte->FieldByName(QStringLiteral("NUMERO_CAIXA"))->AsString();
-      const QString produto = fonte->FieldByName(QStringLiteral("PRODUTO"))->AsString();
-      alvo.Close();
-      alvo.ParamByName(QStringLiteral("SEQUENCIAL_PRODUTO_EXPEDIDO")).SetValue(fonte->FieldByName(QStringLiteral("PRODUTO_EXPEDIDO"))->Value());
-      alvo.ParamByName(QStringLiteral("SEQUENCIAL_PEDIDO")).SetValue(Inteiro(pedidoAlvo));
-      alvo.ParamByName(QStringLiteral("SEQUENCIAL_ITEM_PEDIDO")).SetValue(Inteiro(itemAlvo));
-      alvo.Open();
-      if (alvo.IsEmpty()) {
+      const Variant id = fId->Value();
+      const QString caixa = fCaixa->AsString();
+      const QString produto = fProduto->AsString();
+      const Variant expedido = fExpedido->Value();
+      auto achado = itemDoProduto.find(VarToStr(expedido));
+      if (achado == itemDoProduto.end()) {
+        alvo.Close();
+        alvo.ParamByName(QStringLiteral("SEQUENCIAL_PRODUTO_EXPEDIDO")).SetValue(expedido);
+        alvo.ParamByName(QStringLiteral("SEQUENCIAL_PEDIDO")).SetValue(Inteiro(pedidoAlvo));
+        alvo.ParamByName(QStringLiteral("SEQUENCIAL_ITEM_PEDIDO")).SetValue(Inteiro(itemAlvo));
+        alvo.Open();
+        achado = itemDoProduto.emplace(VarToStr(expedido), alvo.IsEmpty() ? Null() : alvo.Fields()[0]->Value()).first;
+        alvo.Close();
+      }
+      const Variant itemEncontrado = achado->second;
+      if (VarIsNull(itemEncontrado)) {
         if (recusa.isEmpty())
           recusa = QStringLiteral("Os seguintes produtos não estão cadastrados no pedido destino e não puderam ser transferidos.");
         if (produto != anterior) recusa += QStringLiteral("\r") + produto;
       } else {
-        const Variant itemEncontrado = alvo.Fields()[0]->Value();
-        Executa(move, {{"id_item_pedido_lote", id}, {"seq_item_pedido_destino", itemEncontrado}});
-        InsereClausulaIn(1, fonte->FieldByName(QStringLiteral("SEQUENCIAL_ITEM_PEDIDO"))->Value());
-        InsereClausulaIn(2, itemEncontrado);
+        mover.ParamByName(QStringLiteral("id_item_pedido_lote")).SetValue(id);
+        mover.ParamByName(QStringLiteral("seq_item_pedido_destino")).SetValue(itemEncontrado);
+        mover.ExecSQL();
+        lista(1, fItem->Value());
+        lista(2, itemEncontrado);
         movidas.push_back(caixa);
-        if (consistencia)
-          Executa(QStringLiteral("DELETE FROM TAVRO_VEN.CONSISTENCIA_ITEM_RECEPCAO\n"
-                                 " WHERE NUMERO_CAIXA = :NUMERO_CAIXA AND SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO"),
-                  {{"NUMERO_CAIXA", Variant(caixa)}, {"SEQUENCIAL_PEDIDO", Inteiro(pedidoFonte)}});
+        if (gera) {
+          consistencia.ParamByName(QStringLiteral("NUMERO_CAIXA")).SetValue(Variant(caixa));
+          consistencia.ParamByName(QStringLiteral("SEQUENCIAL_PEDIDO")).SetValue(Inteiro(pedidoFonte));
+          consistencia.ExecSQL();
+        }
       }
       anterior = produto;
     }
-    alvo.Close();
     if (!movidas.empty()) Executa(SqlExpedidos(alvoRemoto, fonteRemota), {});
     if (recusa.isEmpty()) {
       // Each box that moved: moving it back takes its last row away, any other move writes one.
+      Prepara(ultima, QStringLiteral("SELECT ID_CONTROLE_ETIQUETA, SEQUENCIAL_PEDIDO_ORIGEM, SEQUENCIAL_PEDIDO_DESTINO\n"
+                                     "  FROM TAVRO_VEN.CONTROLE_ETIQUETA WHERE NUMERO_CAIXA = :NUMERO_CAIXA\n"
+                                     " ORDER BY ID_CONTROLE_ETIQUETA DESC"));
+      Prepara(apaga, QStringLiteral("DELETE FROM TAVRO_VEN.CONTROLE_ETIQUETA WHERE ID_CONTROLE_ETIQUETA = :ID"));
+      Prepara(registra,
+              QStringLiteral("INSERT INTO TAVRO_VEN.CONTROLE_ETIQUETA (ID_CONTROLE_ETIQUETA, NUMERO_CAIXA,\n"
+                             "       SEQUENCIAL_PEDIDO_ORIGEM, SEQUENCIAL_PEDIDO_DESTINO, DATA_TRANSFERENCIA, USUARIO_TRANSFERENCIA)\n"
+                             "VALUES (TAVRO_VEN.SQ_CONTROLE_ETIQUETA.NEXTVAL, :NUMERO_CAIXA, :ORIGEM, :DESTINO, :DATA, USER)"));
+      const Variant agora(Now());
       for (const QString& caixa : movidas) {
-        auto ultima = Consulta(QStringLiteral("SELECT ID_CONTROLE_ETIQUETA, SEQUENCIAL_PEDIDO_ORIGEM, SEQUENCIAL_PEDIDO_DESTINO\n"
-                                              "  FROM TAVRO_VEN.CONTROLE_ETIQUETA WHERE NUMERO_CAIXA = :NUMERO_CAIXA\n"
-                                              " ORDER BY ID_CONTROLE_ETIQUETA DESC"),
-                               {{"NUMERO_CAIXA", Variant(caixa)}});
-        const double o = ultima->IsEmpty() ? -1 : ultima->Fields()[1]->AsFloat();
-        const double d = ultima->IsEmpty() ? -1 : ultima->Fields()[2]->AsFloat();
-        if ((o == pedidoFonte && d == pedidoAlvo) || (o == pedidoAlvo && d == pedidoFonte))
-          Executa(QStringLiteral("DELETE FROM TAVRO_VEN.CONTROLE_ETIQUETA WHERE ID_CONTROLE_ETIQUETA = :ID"),
-                  {{"ID", ultima->Fields()[0]->Value()}});
-        else
-          Executa(QStringLiteral("INSERT INTO TAVRO_VEN.CONTROLE_ETIQUETA (ID_CONTROLE_ETIQUETA, NUMERO_CAIXA,\n"
-                                 "       SEQUENCIAL_PEDIDO_ORIGEM, SEQUENCIAL_PEDIDO_DESTINO, DATA_TRANSFERENCIA, USUARIO_TRANSFERENCIA)\n"
-                                 "VALUES (TAVRO_VEN.SQ_CONTROLE_ETIQUETA.NEXTVAL, :NUMERO_CAIXA, :ORIGEM, :DESTINO, :DATA, USER)"),
-                  {{"NUMERO_CAIXA", Variant(caixa)},
-                   {"ORIGEM", Inteiro(pedidoFonte)},
-                   {"DESTINO", Inteiro(pedidoAlvo)},
-                   {"DATA", Variant(Now())}});
+        ultima.ParamByName(QStringLiteral("NUMERO_CAIXA")).SetValue(Variant(caixa));
+        ultima.Open();
+        const double o = ultima.IsEmpty() ? -1 : ultima.Fields()[1]->AsFloat();
+        const double d = ultima.IsEmpty() ? -1 : ultima.Fields()[2]->AsFloat();
+        const Variant chave = ultima.IsEmpty() ? Null() : ultima.Fields()[0]->Value();
+        ultima.Close();
+        if ((o == pedidoFonte && d == pedidoAlvo) || (o == pedidoAlvo && d == pedidoFonte)) {
+          apaga.ParamByName(QStringLiteral("ID")).SetValue(chave);
+          apaga.ExecSQL();
+        } else {
+          registra.ParamByName(QStringLiteral("NUMERO_CAIXA")).SetValue(Variant(caixa));
+          registra.ParamByName(QStringLiteral("ORIGEM")).SetValue(Inteiro(pedidoFonte));
+          registra.ParamByName(QStringLiteral("DESTINO")).SetValue(Inteiro(pedidoAlvo));
+          registra.ParamByName(QStringLiteral("DATA")).SetValue(agora);
+          registra.ExecSQL();
+        }
       }
     }
   } catch (...) {

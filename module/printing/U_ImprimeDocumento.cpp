@@ -44,6 +44,51 @@ std::vector<Comando> Comandos(int modelo) {
   return out;
 }
 
+void VinculaMestre(TQuery& detalhe, TQuery& mestre) {
+  detalhe.Close();
+  for (TParam& p : detalhe.Params())
+    if (TField* f = mestre.FindField(p.Name())) p.AssignField(f);
+}
+
+namespace {
+
+// The rows of a run-time dataset for the report: opened when first read; a detail statement
+// takes its bind values from its master's current row each time its rows are read.
+class FonteConsulta : public rpt::RowSource {
+public:
+  FonteConsulta(TQuery& q, TQuery* master) : q_(q), master_(master), rows_(q) {}
+  int FieldCount() const override { return aberto().FieldCount(); }
+  QString FieldName(int i) const override { return aberto().Fields().Fields(i)->FieldName(); }
+  rpt::FieldKind FieldType(int i) const override { return rpt::FieldKindOf(aberto().Fields().Fields(i)->DataType()); }
+  QString DisplayLabel(int i) const override { return rows_.DisplayLabel(i); }
+  QString DisplayFormat(int i) const override { return rows_.DisplayFormat(i); }
+  void First() override {
+    if (master_) VinculaMestre(q_, *master_);
+    if (!q_.Active()) q_.Open();
+    rows_.First();
+  }
+  bool Eof() const override { return !q_.Active() || rows_.Eof(); }
+  void Next() override { rows_.Next(); }
+  Variant Value(int i) const override { return rows_.Value(i); }
+  QString Text(int i) const override { return rows_.Text(i); }
+  QByteArray Bytes(int i) const override { return rows_.Bytes(i); }
+
+private:
+  TQuery& aberto() const {
+    if (!q_.Active()) const_cast<FonteConsulta*>(this)->First();
+    return q_;
+  }
+  TQuery& q_;
+  TQuery* master_;
+  rpt::DataSetRowSource rows_;
+};
+
+}  // namespace
+
+std::unique_ptr<rpt::RowSource> NovaFonteConsulta(TQuery& q, TQuery* master) {
+  return std::make_unique<FonteConsulta>(q, master);
+}
+
 }  // namespace imprimedoc
 
 namespace {
@@ -104,41 +149,6 @@ void AtribuiTexto(TParam& p, const QString& texto) {
       p.SetAsString(texto);
   }
 }
-
-// The rows of a run-time dataset for the report: opened when first read; a detail statement
-// takes its bind values from its master's current row each time its rows are read.
-class FonteConsulta : public rpt::RowSource {
-public:
-  FonteConsulta(TQuery& q, TQuery* master) : q_(q), master_(master), rows_(q) {}
-  int FieldCount() const override { return aberto().FieldCount(); }
-  QString FieldName(int i) const override { return aberto().Fields().Fields(i)->FieldName(); }
-  rpt::FieldKind FieldType(int i) const override { return rpt::FieldKindOf(aberto().Fields().Fields(i)->DataType()); }
-  QString DisplayLabel(int i) const override { return rows_.DisplayLabel(i); }
-  QString DisplayFormat(int i) const override { return rows_.DisplayFormat(i); }
-  void First() override {
-    if (master_) {
-      q_.Close();
-      for (TParam& p : q_.Params())
-        if (TField* f = master_->FindField(p.Name())) p.AssignField(f);
-    }
-    if (!q_.Active()) q_.Open();
-    rows_.First();
-  }
-  bool Eof() const override { return !q_.Active() || rows_.Eof(); }
-  void Next() override { rows_.Next(); }
-  Variant Value(int i) const override { return rows_.Value(i); }
-  QString Text(int i) const override { return rows_.Text(i); }
-  QByteArray Bytes(int i) const override { return rows_.Bytes(i); }
-
-private:
-  TQuery& aberto() const {
-    if (!q_.Active()) const_cast<FonteConsulta*>(this)->First();
-    return q_;
-  }
-  TQuery& q_;
-  TQuery* master_;
-  rpt::DataSetRowSource rows_;
-};
 
 }  // namespace
 
@@ -540,7 +550,7 @@ void TF_ImprimeDocumento::CriaConsultas(const QString& Motor, int Id) {
     p_->fontes[Chave(QStringLiteral("RBds_"), c.nome)] = std::move(ds);
     if (Motor == QLatin1String("R"))
       p_->pipelines[Chave(QStringLiteral("RBpp_"), c.nome)] =
-          std::make_unique<FonteConsulta>(*bruto, c.master.isEmpty() ? nullptr : Consulta(QStringLiteral("RBqry_") + c.master));
+          imprimedoc::NovaFonteConsulta(*bruto, c.master.isEmpty() ? nullptr : Consulta(QStringLiteral("RBqry_") + c.master));
   }
 }
 

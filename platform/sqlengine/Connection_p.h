@@ -230,6 +230,7 @@ struct Connection::Impl : ConnectionImplBase, Front {
     while (openCursors) openCursors->detach();
     asideByLink.clear();
     statements.clear();
+    ownStatements.clear();
     if (db) sqlite3_close_v2(db);
   }
 
@@ -303,6 +304,8 @@ struct Connection::Impl : ConnectionImplBase, Front {
 
   void schemaChanged() {
     cascades = -1;
+    programColumns.clear();
+    ownStatements.clear();
     shapes.clear();
     last.reset();
     catalog.invalidate();

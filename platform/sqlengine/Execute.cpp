@@ -272,5 +272,20 @@ sqlite3* Connection::handle() { return remote_ ? nullptr : impl_->db; }
 
 ConnectionImplBase& baseOf(Connection& c) { return c.impl(); }
 
+sqlite3_stmt* ConnectionImplBase::OwnStatements::get(sqlite3* db, const std::string& text) {
+  auto [it, added] = byText.try_emplace(text, nullptr);
+  if (added && sqlite3_prepare_v3(db, text.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &it->second, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(it->second);
+    byText.erase(it);
+    return nullptr;
+  }
+  return it->second;
+}
+
+void ConnectionImplBase::OwnStatements::clear() {
+  for (auto& [text, st] : byText) sqlite3_finalize(st);
+  byText.clear();
+}
+
 
 }  // namespace sqlengine

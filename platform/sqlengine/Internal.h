@@ -206,6 +206,17 @@ struct ConnectionImplBase {
   int tempCounter = 0;
   int plsqlExpressions = 0;  // PL/SQL expressions being evaluated through a query
   std::map<std::string, std::shared_ptr<plsql::Package>> packages;  // stored PL/SQL packages
+  // Column names of the tables that programs' statements name, by link and table (the schema's).
+  std::map<std::string, std::shared_ptr<const std::set<std::string>>> programColumns;
+  // Statements of the engine's own functions run once per row (a sequence's step), prepared
+  // once by their text; finalized with the schema's caches and the connection.
+  struct OwnStatements {
+    std::map<std::string, sqlite3_stmt*> byText;
+    sqlite3_stmt* get(sqlite3* db, const std::string& text);
+    void clear();
+    ~OwnStatements() { clear(); }
+  };
+  OwnStatements ownStatements;
   std::vector<RowTrigger> triggers;
   std::vector<Value> triggerRow;  // :NEW of the row the last trigger ran for
   // Autonomous transactions (Autonomous.cpp): the rows their COMMITs made, kept through the

@@ -356,7 +356,7 @@ Leiaute LerLeiaute(const QString& texto) {
     if (l.isEmpty() || l.startsWith(u'#')) continue;
     // The pattern may hold "|": the first three fields and the last one are fixed.
     const QStringList p = l.split(u'|');
-    if (p.size() < 4) throw Exception(QStringLiteral("Linha de leiaute do CT-e inválida: %1").arg(l));
+    if (p.size() < 4) throw Exception(QStringLiteral("Linha de leiaute inválida: %1").arg(l));
     Linha x;
     x.caminho = p[0].trimmed();
     x.minimo = p[1].toInt();
@@ -388,8 +388,11 @@ struct Verificador {
   std::map<QString, QRegularExpression> padroes;  // path -> anchored pattern
   const Leiaute& l;
   QStringList falhas;
+  QString rotulo;  // the document and its layout version, in the faults
 
   explicit Verificador(const Leiaute& leiaute) : l(leiaute) {
+    const QString raiz = l.empty() ? QString() : l.front().caminho;
+    rotulo = raiz == u"MDFe" ? QStringLiteral("MDF-e 3.00") : QStringLiteral("CT-e 4.00");
     for (int i = 0; i < int(l.size()); ++i) {
       indice.emplace(l[i].caminho, i);
       const qsizetype barra = l[i].caminho.lastIndexOf(u'/');
@@ -407,7 +410,7 @@ struct Verificador {
 
   void elemento(const pugi::xml_node& n, const QString& caminho) {
     if (!indice.count(caminho)) {
-      falhas << QStringLiteral("%1: elemento fora do leiaute do CT-e 4.00").arg(caminho);
+      falhas << QStringLiteral("%1: elemento fora do leiaute do %2").arg(caminho, rotulo);
       return;
     }
     if (local(n) == u"Signature") return;  // the signature's own rules are xmldsig's
@@ -417,7 +420,7 @@ struct Verificador {
       if (nome == u"xmlns" || nome.startsWith(QLatin1String("xmlns:"))) continue;
       const QString c = caminho + QStringLiteral("/@") + nome;
       if (!indice.count(c)) {
-        falhas << QStringLiteral("%1: atributo fora do leiaute do CT-e 4.00").arg(c);
+        falhas << QStringLiteral("%1: atributo fora do leiaute do %2").arg(c, rotulo);
         continue;
       }
       ++vistos[c];
@@ -448,11 +451,12 @@ struct Verificador {
   }
 };
 
-pugi::xml_node acharCTe(const pugi::xml_node& n) {
-  if (local(n) == u"CTe") return n;
+// The document element the layout describes (its first line), the root or inside a message.
+pugi::xml_node acharDocumento(const pugi::xml_node& n, const QString& nome) {
+  if (local(n) == nome) return n;
   for (pugi::xml_node f = n.first_child(); f; f = f.next_sibling())
     if (f.type() == pugi::node_element)
-      if (pugi::xml_node c = acharCTe(f)) return c;
+      if (pugi::xml_node c = acharDocumento(f, nome)) return c;
   return {};
 }
 
@@ -461,10 +465,11 @@ pugi::xml_node acharCTe(const pugi::xml_node& n) {
 QStringList VerificarLeiaute(const QByteArray& xml, const Leiaute& leiaute) {
   pugi::xml_document d;
   if (!d.load_buffer(xml.constData(), size_t(xml.size()))) return {QStringLiteral("/: o texto não é XML")};
-  const pugi::xml_node cte = acharCTe(d.document_element());
-  if (!cte) return {QStringLiteral("/: sem o elemento CTe")};
+  const QString raiz = leiaute.empty() ? QStringLiteral("CTe") : leiaute.front().caminho;
+  const pugi::xml_node doc = acharDocumento(d.document_element(), raiz);
+  if (!doc) return {QStringLiteral("/: sem o elemento ") + raiz};
   Verificador v(leiaute);
-  v.elemento(cte, QStringLiteral("CTe"));
+  v.elemento(doc, raiz);
   return v.falhas;
 }
 

@@ -3,11 +3,14 @@
 #include <pugixml.hpp>
 
 #include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/vendor/NFeXml.h"
 #include "platform/vendor/Tx2.h"
+#include "platform/vendor/Tx2Leiaute_p.h"
 
 namespace vendor::cte {
 
@@ -26,8 +29,7 @@ struct Mapa {
   std::map<QString, std::vector<std::pair<QString, QString>>> constantes;  // group path -> (path, value)
   std::set<QString> blocos;              // paths of repeated groups
 
-  Mapa() {
-    const Leiaute& l = LeiauteCTe();
+  explicit Mapa(const Leiaute& l) {
     for (int i = 0; i < int(l.size()); ++i) {
       const Linha& x = l[i];
       ordem.emplace(x.caminho, i);
@@ -68,29 +70,36 @@ struct Mapa {
   }
 };
 
-const Mapa& mapa() {
-  static const Mapa m;
-  return m;
+// One map per layout table, made at its first use.
+const Mapa& mapa(const Leiaute& l = LeiauteCTe()) {
+  static std::map<const Leiaute*, std::unique_ptr<Mapa>> mapas;
+  static std::mutex trava;
+  std::lock_guard<std::mutex> g(trava);
+  auto& m = mapas[&l];
+  if (!m) m = std::make_unique<Mapa>(l);
+  return *m;
 }
 
-int ordemDe(const QString& caminho) {
-  auto it = mapa().ordem.find(caminho);
-  return it == mapa().ordem.end() ? 1 << 30 : it->second;
+int ordemDe(const Mapa& m, const QString& caminho) {
+  auto it = m.ordem.find(caminho);
+  return it == m.ordem.end() ? 1 << 30 : it->second;
 }
 
 // A new child in schema order: after every sibling that comes before it or with it.
-pugi::xml_node inserir(pugi::xml_node pai, const QString& caminhoPai, const QString& nome) {
-  const int minha = ordemDe(caminhoPai + u'/' + nome);
-  for (pugi::xml_node f = pai.first_child(); f; f = f.next_sibling()) {
+pugi::xml_node inserir(const Mapa& m, pugi::xml_node pai, const QString& caminhoPai, const QString& nome) {
+  // The children stand in the layout's order: the new one goes after the last that comes
+  // before it or with it, looked for from the end (repeated groups are appended there).
+  const int minha = ordemDe(m, caminhoPai + u'/' + nome);
+  for (pugi::xml_node f = pai.last_child(); f; f = f.previous_sibling()) {
     if (f.type() != pugi::node_element) continue;
-    if (ordemDe(caminhoPai + u'/' + QString::fromUtf8(f.name())) > minha)
-      return pai.insert_child_before(nome.toUtf8().constData(), f);
+    if (ordemDe(m, caminhoPai + u'/' + QString::fromUtf8(f.name())) <= minha)
+      return pai.insert_child_after(nome.toUtf8().constData(), f);
   }
-  return pai.append_child(nome.toUtf8().constData());
+  return pai.prepend_child(nome.toUtf8().constData());
 }
 
 // The element at `caminho`, made from `base` (at `caminhoBase`) where missing.
-pugi::xml_node garantir(pugi::xml_node base, const QString& caminhoBase, const QString& caminho) {
+pugi::xml_node garantir(const Mapa& m, pugi::xml_node base, const QString& caminhoBase, const QString& caminho) {
   pugi::xml_node n = base;
   QString atual = caminhoBase;
   for (const QString& parte : caminho.mid(caminhoBase.size() + 1).split(u'/', Qt::SkipEmptyParts)) {
@@ -100,7 +109,7 @@ pugi::xml_node garantir(pugi::xml_node base, const QString& caminhoBase, const Q
         f = c;
         break;
       }
-    if (!f) f = inserir(n, atual, parte);
+    if (!f) f = inserir(m, n, atual, parte);
     n = f;
     atual += u'/' + parte;
   }
@@ -111,41 +120,45 @@ struct Conversor {
   pugi::xml_document d;
   pugi::xml_node infCte;
   QString versao;
+  const Mapa* m = &mapa();
+  QString documento = QStringLiteral("CT-e"), versaoLeiaute = QStringLiteral("4.00");
+  std::set<QString> ignorados;  // upper-case ids the text carries for the component itself
 
-  [[noreturn]] static void fora(const tx2::Campo& c, const QString& grupo) {
-    throw Exception(QStringLiteral("Campo %1 (linha %2) do TX2 do CT-e sem lugar no grupo %3 do leiaute 4.00.")
+  [[noreturn]] void fora(const tx2::Campo& c, const QString& grupo) const {
+    throw Exception(QStringLiteral("Campo %1 (linha %2) do TX2 do %4 sem lugar no grupo %3 do leiaute %5.")
                         .arg(c.id)
                         .arg(c.linha)
-                        .arg(grupo.mid(grupo.lastIndexOf(u'/') + 1)));
+                        .arg(grupo.mid(grupo.lastIndexOf(u'/') + 1), documento, versaoLeiaute));
   }
 
   void campo(pugi::xml_node base, const QString& grupo, const tx2::Campo& c) {
-    const QString caminho = mapa().caminhoDe(c.id, grupo);
+    if (ignorados.count(c.id.toUpper())) return;
+    const QString caminho = m->caminhoDe(c.id, grupo);
     if (caminho.isEmpty()) fora(c, grupo);
     const qsizetype barra = caminho.lastIndexOf(u'/');
     const QString ultimo = caminho.mid(barra + 1);
     if (ultimo.startsWith(u'@')) {
-      pugi::xml_node dono = garantir(base, grupo, caminho.left(barra));
+      pugi::xml_node dono = garantir(*m, base, grupo, caminho.left(barra));
       dono.remove_attribute(ultimo.mid(1).toUtf8().constData());
       dono.append_attribute(ultimo.mid(1).toUtf8().constData()).set_value(c.valor.toUtf8().constData());
       return;
     }
-    pugi::xml_node pai = garantir(base, grupo, caminho.left(barra));
-    pugi::xml_node e = inserir(pai, caminho.left(barra), ultimo);
+    pugi::xml_node pai = garantir(*m, base, grupo, caminho.left(barra));
+    pugi::xml_node e = inserir(*m, pai, caminho.left(barra), ultimo);
     e.text().set(c.valor.toUtf8().constData());
   }
 
   void bloco(pugi::xml_node base, const QString& caminhoBase, const tx2::Bloco& b) {
-    auto it = mapa().porBloco.find(b.nome.toUpper());
-    if (it == mapa().porBloco.end() || !it->second.startsWith(caminhoBase + u'/'))
-      throw Exception(QStringLiteral("Bloco %1 (linha %2) do TX2 do CT-e sem lugar no leiaute %3.")
+    auto it = m->porBloco.find(b.nome.toUpper());
+    if (it == m->porBloco.end() || !it->second.startsWith(caminhoBase + u'/'))
+      throw Exception(QStringLiteral("Bloco %1 (linha %2) do TX2 do %4 sem lugar no leiaute %3.")
                           .arg(b.nome)
                           .arg(b.linha)
-                          .arg(versao.isEmpty() ? QStringLiteral("4.00") : versao));
+                          .arg(versao.isEmpty() ? versaoLeiaute : versao, documento));
     const QString& caminho = it->second;
     const qsizetype barra = caminho.lastIndexOf(u'/');
-    pugi::xml_node pai = garantir(base, caminhoBase, caminho.left(barra));
-    pugi::xml_node e = inserir(pai, caminho.left(barra), caminho.mid(barra + 1));
+    pugi::xml_node pai = garantir(*m, base, caminhoBase, caminho.left(barra));
+    pugi::xml_node e = inserir(*m, pai, caminho.left(barra), caminho.mid(barra + 1));
     for (const auto& o : b.ordem) {
       if (o.campo >= 0) campo(e, caminho, b.campos[size_t(o.campo)]);
       else bloco(e, caminho, b.blocos[size_t(o.bloco)]);
@@ -154,11 +167,11 @@ struct Conversor {
 
   // Values the layout fixes, written in every occurrence of their group.
   void constantes(pugi::xml_node n, const QString& caminho) {
-    auto it = mapa().constantes.find(caminho);
-    if (it != mapa().constantes.end())
+    auto it = m->constantes.find(caminho);
+    if (it != m->constantes.end())
       for (const auto& [c, v] : it->second) {
         const QString nome = c.mid(c.lastIndexOf(u'/') + 1);
-        if (!n.child(nome.toUtf8().constData())) inserir(n, caminho, nome).text().set(v.toUtf8().constData());
+        if (!n.child(nome.toUtf8().constData())) inserir(*m, n, caminho, nome).text().set(v.toUtf8().constData());
       }
     for (pugi::xml_node f = n.first_child(); f; f = f.next_sibling())
       if (f.type() == pugi::node_element) constantes(f, caminho + u'/' + QString::fromUtf8(f.name()));
@@ -172,6 +185,20 @@ QString texto(const pugi::xml_node& inf, const char* caminho) {
 }  // namespace
 
 int DigitoChave(const QString& chave43) { return nfe::DigitoChave(chave43); }
+
+void EscreverTx2(pugi::xml_node base, const QString& caminhoBase, const Leiaute& leiaute, const tx2::Bloco& cabecalho,
+                 const std::vector<const tx2::Bloco*>& blocos, const QStringList& ignorados, const QString& documento,
+                 const QString& versao) {
+  Conversor c;
+  c.m = &mapa(leiaute);
+  c.documento = documento;
+  c.versaoLeiaute = versao;
+  for (const QString& i : ignorados) c.ignorados.insert(i.toUpper());
+  for (const auto& o : cabecalho.ordem)
+    if (o.campo >= 0) c.campo(base, caminhoBase, cabecalho.campos[size_t(o.campo)]);
+  for (const tx2::Bloco* b : blocos) c.bloco(base, caminhoBase, *b);
+  c.constantes(base, caminhoBase);
+}
 
 CTeConvertido ConverterTx2(const QString& tx2Texto, const QString& tpEmis, const QString& urlQrCode) {
   const tx2::Texto t = tx2::Ler(tx2Texto);

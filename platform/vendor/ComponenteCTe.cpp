@@ -19,16 +19,15 @@ using detail::Escapar;
 using detail::GravarArquivo;
 using detail::SoDigitos;
 using detail::XmlDe;
+using detail::gzip;
+using detail::semCabecalho;
 
-namespace {
-
-const QString kWsdlCTe = QStringLiteral("http://www.portalfiscal.inf.br/cte/wsdl/");
-
-// The manual asks for the CT-e compressed with gzip in the synchronous send.
+namespace detail {
+// The manuals ask for the document compressed with gzip in the synchronous sends.
 QByteArray gzip(const QByteArray& dados) {
   z_stream z{};
   if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-    throw Exception(QStringLiteral("Não foi possível compactar o CT-e."));
+    throw Exception(QStringLiteral("Não foi possível compactar o documento."));
   QByteArray out(int(deflateBound(&z, uLong(dados.size()))) + 32, Qt::Uninitialized);
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(dados.constData()));
   z.avail_in = uInt(dados.size());
@@ -37,7 +36,7 @@ QByteArray gzip(const QByteArray& dados) {
   const int r = deflate(&z, Z_FINISH);
   const qsizetype n = qsizetype(z.total_out);
   deflateEnd(&z);
-  if (r != Z_STREAM_END) throw Exception(QStringLiteral("Não foi possível compactar o CT-e."));
+  if (r != Z_STREAM_END) throw Exception(QStringLiteral("Não foi possível compactar o documento."));
   out.truncate(n);
   return out;
 }
@@ -46,6 +45,12 @@ QByteArray semCabecalho(QByteArray x) {
   if (x.startsWith("<?xml")) x = x.mid(x.indexOf("?>") + 2);
   return x.trimmed();
 }
+
+}  // namespace detail
+
+namespace {
+
+const QString kWsdlCTe = QStringLiteral("http://www.portalfiscal.inf.br/cte/wsdl/");
 
 QString chaveValida(const QString& chave) {
   const QString k = chave.trimmed();

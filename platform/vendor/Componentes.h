@@ -211,12 +211,38 @@ private:
 class TComponenteMDFe : public TComponenteDFe {
 public:
   TConfiguracaoImpressao DAMDFESettings;
+  // The emission type of what is converted: moContingencia gives tpEmis 2.
   TModoOperacaoMDFe ModoOperacao = TModoOperacaoMDFe::moNormal;
-  QString ConverterTx2ParaXml(const QString&) { NaoInstalada(); }
-  QString StatusDoServicoMDFe() { NaoInstalada(); }
+  // The MDF-e 3.00 of the TX2 text with its QR code, checked against the layout.
+  QString ConverterTx2ParaXml(const QString& tx2);
+  // Signs infMDFe; infMDFeSupl stays before the signature.
+  QString AssinarMDFe(const QString& xml);
+  // Sends the signed MDF-e (gzip + Base64) to MDFeRecepcaoSinc; the reply (retMDFe) comes back
+  // and an authorised one leaves mdfeProc in DiretorioXmlDestinatario as key + "-mdfe.xml".
+  QString EnviarMDFeSincrono(const QString& xmlAssinado);
+  QString ConsultarMDFe(const QString& chave);
+  // The cancellation (110111) and closure (110112) events; `dataHora` without an offset takes
+  // `fuso`. The answer (retEventoMDFe) comes back.
+  QString CancelarMDFe(const QString& chave, const QString& protocolo, const QString& justificativa, const QString& dataHora,
+                       const QString& sequencia, const QString& fuso);
+  QString EncerrarMDFe(const QString& chave, const QString& protocolo, const QString& dataHora, const QString& sequencia,
+                       const QString& dataEncerramento, const QString& codigoUF, const QString& codigoMunicipio,
+                       const QString& fuso, const QString& encerradoPorTerceiro);
+  QString StatusDoServicoMDFe();
+  // E-mails the XML and the DAMDFE with EmailSettings to `destinatario` (the settings' when empty).
+  bool EnviaEmailXMLMDFe(const QString& caminhoXml, const QString& caminhoPdf, const QString& destinatario);
   // DAMDFE of the mdfeProc on a printer (empty: the default) / as a PDF.
   void ImprimirMDFe(const QString& xml, const QString& modelo, const QString& impressora);
   void ExportarMDFe(const QString& xml, const QString& modelo, const QString& caminhoPdf, int tipo = 1);
+
+protected:
+  void ModoLido(const QString& modo) override;
+
+private:
+  QString Ambiente12() const;
+  QString ChamarMDFe(const QString& servico, const QString& metodo, const QByteArray& conteudo);
+  QString Evento(const QString& chave, const QString& tpEvento, const QString& sequencia, const QString& dataHora,
+                 const QString& fuso, const QString& detalhe);
 };
 
 // The IBGE code of a state ("SP" -> "35"); empty when unknown.

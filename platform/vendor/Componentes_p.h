@@ -11,4 +11,8 @@ void GravarArquivo(const QString& caminho, const QByteArray& dados);
 QByteArray XmlDe(const pugi::xml_node& n);
 QString Escapar(const QString& v);
 QString SoDigitos(const QString& s);
+// gzip of the synchronous sends (ComponenteCTe.cpp).
+QByteArray gzip(const QByteArray& dados);
+// The XML without its declaration, trimmed.
+QByteArray semCabecalho(QByteArray x);
 }  // namespace vendor::detail

@@ -121,6 +121,8 @@ void itemFuelsAndRemittances(Context& c);  // DIEF, CFOP observations, fuels, IC
 void romaneioCarregamento(Context& c);
 // Document models: the commitment term, a contract, a report model; romaneios 9711 and 9712.
 void documentModels(Context& c);
+// A word-processor (.odt) file of the given office:text body and page header paragraphs.
+std::string odtDocument(const std::string& textXml, const std::string& headerXml);
 // A copy of a purchase with its goods items under another origin letter and number; its key.
 int64_t copiaCompra(Context& c, int64_t nota, const char* origem, int numero);
 // One payable title (number `numero`) for the whole of a closed purchase, with its due date.

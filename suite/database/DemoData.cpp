@@ -187,12 +187,17 @@ void cteInsurance(Context& c);           // DemoAverbacao.cpp
 void edocNativePrinting(Context& c);     // DemoImpressaoNativo.cpp
 void nativeCancellation(Context& c);     // DemoCancelamentoNativo.cpp
 void freightLetters(Context& c);         // DemoCartaFrete.cpp
+void carrierDocuments(Context& c);       // DemoDocumentosTransportadora.cpp
 void deliveryReceipts(Context& c);       // DemoComprovanteEntrega.cpp
 void couponSat(Context& c);              // DemoCupomSAT.cpp
 void shippedBoxTransfer(Context& c);     // DemoTransferenciaExpedicao.cpp
 void fillTransferMaster(sqlengine::Connection& connection, const std::string& link);
 void nativeShippingList(Context& c);     // DemoRomaneioNativo.cpp
 void cteNativo(Context& c);              // DemoCteNativo.cpp
+void cteTrips(Context& c);               // DemoViagensCte.cpp
+void importedDocuments(Context& c);      // DemoImpressaoImportados.cpp
+void mdfeNativo(Context& c);             // DemoMdfeNativo.cpp
+void nfseComponents(Context& c);         // DemoNfseNativo.cpp
 }
 
 void fillMasterDemo(sqlengine::Connection& connection, const std::string& link) { demo::fillTransferMaster(connection, link); }
@@ -291,6 +296,15 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::cteNativo(c);
     // Last: its supplier, CT-e and occurrences move no id or count the areas above read.
     demo::freightLetters(c);
+    // After the letters: its fuel orders and driver go on their trip 6201 too.
+    demo::cteTrips(c);
+    // After the trips: their carriers' tax numbers and the trip's contract and declaration.
+    demo::carrierDocuments(c);
+    // After it: the copies of purchases it makes draw their ids last.
+    demo::importedDocuments(c);
+    // After the CT-e and the shipping lists whose documents its manifests carry.
+    demo::mdfeNativo(c);
+    demo::nfseComponents(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();

@@ -71,19 +71,17 @@ const char* kOdtNs =
     R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0")"
     R"( office:version="1.2")";
 
-std::string termoOdt() {
+}  // namespace
+
+std::string odtDocument(const std::string& textXml, const std::string& headerXml) {
   const std::string content =
       std::string(R"(<?xml version="1.0" encoding="UTF-8"?><office:document-content)") + kOdtNs +
-      R"(><office:body><office:text>)"
-      R"(<text:h text:outline-level="1">TERMO DE COMPROMISSO DE TRANSPORTE</text:h>)"
-      R"(<text:p>Romaneio nº &lt;&lt;ROMANEIO&gt;&gt; de &lt;&lt;DATA&gt;&gt;, veículo de placa <text:span>&lt;&lt;PLA</text:span><text:span>CA&gt;&gt;</text:span>.</text:p>)"
-      R"(<text:p>Eu, &lt;&lt;MOTORISTA&gt;&gt;, comprometo-me a entregar os &lt;&lt;PEDIDOS&gt;&gt; pedido(s) aos clientes &lt;&lt;CLIENTES&gt;&gt; nas condições de conservação exigidas.</text:p>)"
-      R"(<text:p>______________________________ Assinatura do motorista</text:p>)"
-      R"(</office:text></office:body></office:document-content>)";
+      R"(><office:body><office:text>)" + textXml + R"(</office:text></office:body></office:document-content>)";
   const std::string styles =
       std::string(R"(<?xml version="1.0" encoding="UTF-8"?><office:document-styles)") + kOdtNs +
       R"(><office:automatic-styles><style:page-layout style:name="pm1"><style:page-layout-properties fo:page-width="21cm" fo:page-height="29.7cm" fo:margin-top="2cm" fo:margin-bottom="2cm" fo:margin-left="2cm" fo:margin-right="2cm"/><style:header-style/></style:page-layout></office:automatic-styles>)"
-      R"(<office:master-styles><style:master-page style:name="Standard" style:page-layout-name="pm1"><style:header><text:p>&lt;&lt;EMPRESA&gt;&gt;</text:p></style:header></style:master-page></office:master-styles></office:document-styles>)";
+      R"(<office:master-styles><style:master-page style:name="Standard" style:page-layout-name="pm1"><style:header>)" +
+      headerXml + R"(</style:header></style:master-page></office:master-styles></office:document-styles>)";
   const std::string manifest =
       R"(<?xml version="1.0" encoding="UTF-8"?><manifest:manifest xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0" manifest:version="1.2">)"
       R"(<manifest:file-entry manifest:full-path="/" manifest:media-type="application/vnd.oasis.opendocument.text"/>)"
@@ -93,6 +91,17 @@ std::string termoOdt() {
                     {"META-INF/manifest.xml", manifest},
                     {"content.xml", content},
                     {"styles.xml", styles}});
+}
+
+namespace {
+
+std::string termoOdt() {
+  return odtDocument(
+      R"(<text:h text:outline-level="1">TERMO DE COMPROMISSO DE TRANSPORTE</text:h>)"
+      R"(<text:p>Romaneio nº &lt;&lt;ROMANEIO&gt;&gt; de &lt;&lt;DATA&gt;&gt;, veículo de placa <text:span>&lt;&lt;PLA</text:span><text:span>CA&gt;&gt;</text:span>.</text:p>)"
+      R"(<text:p>Eu, &lt;&lt;MOTORISTA&gt;&gt;, comprometo-me a entregar os &lt;&lt;PEDIDOS&gt;&gt; pedido(s) aos clientes &lt;&lt;CLIENTES&gt;&gt; nas condições de conservação exigidas.</text:p>)"
+      R"(<text:p>______________________________ Assinatura do motorista</text:p>)",
+      R"(<text:p>&lt;&lt;EMPRESA&gt;&gt;</text:p>)");
 }
 
 std::string contratoDocx() {

@@ -136,4 +136,27 @@ inline std::string MDFe(const std::string& cnpj, int numero, const std::string& 
       {chave, std::to_string(numero), Emitente(cnpj), chaveCTe, detalhe::Escapa(QrMDFe(chave))});
 }
 
+// An authorised NF-e a supplier issued to the company `cnpjDest`, as the manifest import keeps it.
+inline std::string NFeRecebida(const std::string& cnpjEmit, const std::string& cnpjDest, int numero) {
+  const std::string chave = Chave(cnpjEmit, 55, numero);
+  return detalhe::Monta(
+      "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><NFe><infNFe Id=\"NFe%1\" versao=\"4.00\">"
+      "<ide><cUF>35</cUF><natOp>VENDA DE MERCADORIA</natOp><mod>55</mod><serie>1</serie><nNF>%2</nNF>"
+      "<dhEmi>2025-12-12T08:00:00-03:00</dhEmi><tpNF>1</tpNF><idDest>1</idDest><tpAmb>2</tpAmb><finNFe>1</finNFe></ide>"
+      "<emit><CNPJ>%3</CNPJ><IE>222333444555</IE><xNome>Embalagens Paulista Fornecedora Ltda</xNome>"
+      "<enderEmit><xLgr>Rua do Comércio</xLgr><nro>45</nro><xBairro>Centro</xBairro><cMun>3509502</cMun>"
+      "<xMun>Campinas</xMun><CEP>13010000</CEP><UF>SP</UF></enderEmit><CRT>3</CRT></emit>"
+      "<dest><CNPJ>%4</CNPJ><xNome>Frigorífico Componentes Demonstração Ltda</xNome>"
+      "<enderDest><xLgr>Rua das Indústrias</xLgr><nro>100</nro><xBairro>Distrito Industrial</xBairro>"
+      "<cMun>3550308</cMun><xMun>São Paulo</xMun><CEP>01001000</CEP><UF>SP</UF></enderDest><indIEDest>1</indIEDest>"
+      "<IE>111222333444</IE></dest>"
+      "<det nItem=\"1\"><prod><cProd>EMB-10</cProd><xProd>Caixa de papelão ondulado 10 kg</xProd><NCM>48191000</NCM>"
+      "<CFOP>5101</CFOP><uCom>UN</uCom><qCom>500.0000</qCom><vUnCom>2.40</vUnCom><vProd>1200.00</vProd></prod></det>"
+      "<total><ICMSTot><vBC>1200.00</vBC><vICMS>216.00</vICMS><vProd>1200.00</vProd><vNF>1200.00</vNF></ICMSTot></total>"
+      "<transp><modFrete>0</modFrete></transp></infNFe></NFe>"
+      "<protNFe versao=\"4.00\"><infProt><chNFe>%1</chNFe><dhRecbto>2025-12-12T08:00:06-03:00</dhRecbto>"
+      "<nProt>135250000000555</nProt><cStat>100</cStat></infProt></protNFe></nfeProc>",
+      {chave, std::to_string(numero), cnpjEmit, cnpjDest});
+}
+
 }  // namespace demoxml

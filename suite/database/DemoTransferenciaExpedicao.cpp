@@ -4,9 +4,11 @@
 // to the approved order 5911 moves them all at once. Beside it, orders of their own (numbers
 // 8001 on): a plain origin whose destination lacks one product that two consecutive boxes carry,
 // a composite origin and a similar one with their destinations, and a local destination for the
-// master's origin. The master database (the link "MASTER") gets its own orders: a destination
-// only it holds and an origin only it holds (fillTransferMaster).
+// master's origin. The master database (the link "MASTER") gets its own orders on a shipping
+// list of its own: a destination only it holds, an origin only it holds, and a destination for
+// the reader-shipped order 5901 with its products (fillTransferMaster).
 #include <string>
+#include <vector>
 
 #include "suite/database/DemoAreas.h"
 
@@ -172,6 +174,20 @@ void shippedBoxTransfer(Context& c) {
            {800106, 8006, "A", {{kSimilar, {}}}},
            {800107, 8007, "A", {{kA, {}}}}},                        // local destination of the master's origin
           item, lote);
+  // The composite origin was shipped by reader and invoiced (no NF-e yet): the cancellation
+  // dialog takes it to a new billing, where its boxes are moved by hand.
+  c.db.execute("update tavro_ven.item_pedido set modo_embarque = 'L' where sequencial_pedido = 800103");
+  {
+    auto seq = c.db.query("select greatest(nvl(max(sequencial_nota_saida), 0) + 1, 59001) from tavro_mat.nota_saida");
+    seq->next();
+    const int64_t saida = seq->value(0).asInt();
+    seq.reset();
+    c.insert("tavro_mat.nota_saida", {{"sequencial_nota_saida", whole(saida)}, {"codigo_empresa", whole(empresa)},
+                                      {"nota_saida", whole(8103)}, {"serie", txt("1")},
+                                      {"data_emissao", Value::date(c.today - 1)}, {"codigo_cliente", whole(c.clients.front())},
+                                      {"sequencial_pedido", whole(800103)}, {"valor_total", Value::number(540.0)},
+                                      {"situacao", txt("A")}});
+  }
   // Consistency rows of the plain origin's boxes too.
   for (int64_t id = 800301; id < 800305; ++id)
     c.insert("tavro_ven.consistencia_item_recepcao",
@@ -189,11 +205,37 @@ void fillTransferMaster(sqlengine::Connection& connection, const std::string& li
     cadastros(c, at);
     c.insert("tavro_fin.cliente" + at, {{"codigo_cliente", whole(800001)}, {"razao_social", txt("ATACADAO MATRIZ DE CARNES LTDA")},
                                         {"uf", txt("SP")}});
+    // The master's shipping list, still to ship: its orders pass the cancellation dialog's check.
+    c.insert("tavro_ven.romaneio" + at, {{"sequencial_romaneio", whole(800201)}, {"codigo_empresa", whole(1)},
+                                         {"data_romaneio", Value::date(c.today)}, {"descricao", txt("Carga da matriz")},
+                                         {"expedido", whole(0)}});
     int64_t item = 800501, lote = 800601;
-    pedidos(c, at, 800001, 1, 0,
+    pedidos(c, at, 800001, 1, 800201,
             {{800201, 8021, "A", {{kA, {}}, {kB, {}}}},  // destination only the master holds
              {800202, 8022, "A", {{kA, {kA, kA}}, {kB, {}}}}},  // origin only the master holds
             item, lote);
+    // A new billing of the reader-shipped order 5901 at the master: its products, replicated,
+    // on an order only the master holds.
+    c.db.execute("INSERT INTO tavro_ven.produto" + at + " (sequencial_produto, codigo_produto, descricao, codigo_unidade_medida) "
+                 "SELECT DISTINCT r.sequencial_produto, r.codigo_produto, r.descricao, r.codigo_unidade_medida FROM "
+                 "tavro_ven.produto r, tavro_ven.item_pedido i, tavro_ven.pedido p WHERE r.sequencial_produto = "
+                 "i.sequencial_produto AND i.sequencial_pedido = p.sequencial_pedido AND p.numero_pedido = 5901 AND NOT "
+                 "EXISTS (SELECT 1 FROM tavro_ven.produto" + at + " m WHERE m.sequencial_produto = r.sequencial_produto)");
+    c.insert("tavro_ven.pedido" + at, {{"sequencial_pedido", whole(800203)}, {"codigo_empresa", whole(1)},
+                                       {"numero_pedido", whole(8023)}, {"codigo_cliente", whole(800001)},
+                                       {"data_pedido", Value::date(c.today - 1)}, {"data_emissao", Value::date(c.today - 1)},
+                                       {"situacao", txt("A")}, {"sequencial_categoria_pedido", whole(800001)},
+                                       {"sequencial_romaneio", whole(800201)}});
+    std::vector<Value> produtos;
+    {
+      auto cur = c.db.query("SELECT DISTINCT i.sequencial_produto FROM tavro_ven.item_pedido i, tavro_ven.pedido p WHERE "
+                            "i.sequencial_pedido = p.sequencial_pedido AND p.numero_pedido = 5901 ORDER BY 1");
+      while (cur->next()) produtos.push_back(cur->value(0));
+    }
+    int64_t novo = 800591;
+    for (const Value& produto : produtos)
+      c.insert("tavro_ven.item_pedido" + at, {{"sequencial_item_pedido", whole(novo++)}, {"sequencial_pedido", whole(800203)},
+                                              {"sequencial_produto", produto}, {"quantidade", whole(4)}, {"expedido", whole(0)}});
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();

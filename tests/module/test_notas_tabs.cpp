@@ -1217,9 +1217,10 @@ TEST_F(AbasTest, TheBrowseAtItsOwnSizeShowsTheTotalsWholeWithTheFooterAboveTheSc
     ++s;
   }
   ASSERT_GE(valorTotal, 0);
-  // Room kept for a vertical scroll bar when the list grows.
+  // Room kept for a vertical scroll bar when the list grows (a bar already shown has taken it).
   const int fim = view->horizontalHeader()->sectionViewportPosition(valorTotal) + view->horizontalHeader()->sectionSize(valorTotal);
-  EXPECT_LE(fim, view->viewport()->width() - view->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+  const int folga = view->verticalScrollBar()->isVisible() ? 0 : view->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  EXPECT_LE(fim, view->viewport()->width() - folga);
   for (const std::string& c : TextosCortados(grade))
     EXPECT_TRUE(c.rfind("NOME_CLIENTE_FORNECEDOR", 0) == 0 || c.rfind("DESC_FORMA_EMISSAO", 0) == 0) << c;
   // The footer band sits between the rows and the horizontal scroll bar.

@@ -16,6 +16,7 @@
 #include "platform/vendor/Certificado.h"
 #include "EsquemaFake.h"
 #include "FakeSefazCTe.h"
+#include "FakeSefazMDFe.h"
 
 namespace fakesefaz {
 
@@ -115,6 +116,7 @@ struct Autoridade::Interno {
   std::string dataEvento;
   long long recibo = 351000000000000;
   ServicoCTe cte;
+  ServicoMDFe mdfe;
 
   std::string proximo(const std::string& servico, const std::string& padrao) {
     auto& q = roteiro[servico];
@@ -324,9 +326,10 @@ Autoridade::Autoridade(const Pki& pki) : d_(std::make_unique<Interno>()) {
   d->servidor->Post(R"(/ws/(\w+))", [this, d](const httplib::Request& req, httplib::Response& res) {
     const std::string servico = req.matches[1];
     // The CT-e services share the checks; their namespace, data element and answers are theirs.
-    const bool ehCTe = MetodosCTe().count(servico) > 0;
-    const auto& tabela = ehCTe ? MetodosCTe() : metodos();
-    const std::string base = ehCTe ? kWsdlCTe : kWsdl;
+    const bool ehMDFe = MetodosMDFe().count(servico) > 0;
+    const bool ehCTe = ehMDFe || MetodosCTe().count(servico) > 0;
+    const auto& tabela = ehMDFe ? MetodosMDFe() : ehCTe ? MetodosCTe() : metodos();
+    const std::string base = ehMDFe ? kWsdlMDFe : ehCTe ? kWsdlCTe : kWsdl;
     const auto met = tabela.find(servico);
     Chamada ch{servico, {}, {}, {}};
     if (req.has_param("autorizador")) ch.autorizador = req.get_param_value("autorizador");
@@ -358,14 +361,14 @@ Autoridade::Autoridade(const Pki& pki) : d_(std::make_unique<Interno>()) {
       const std::string xmlns = dois == std::string::npos ? "xmlns" : "xmlns:" + nome.substr(0, dois);
       if (local(raiz) == "Envelope" &&
           std::string(raiz.attribute(xmlns.c_str()).value()) == "http://www.w3.org/2003/05/soap-envelope") {
-        dados = filhoLocal(filhoLocal(raiz, "Body"), ehCTe ? "cteDadosMsg" : "nfeDadosMsg");
+        dados = filhoLocal(filhoLocal(raiz, "Body"), ehMDFe ? "mdfeDadosMsg" : ehCTe ? "cteDadosMsg" : "nfeDadosMsg");
         if (std::string(dados.attribute("xmlns").value()) != base + servico) dados = {};
       }
     }
     pugi::xml_node msg = dados.first_child();
     while (msg && msg.type() != pugi::node_element) msg = msg.next_sibling();
     // The CT-e reception carries its document as text (gzip + Base64).
-    if (ehCTe && servico == "CTeRecepcaoSincV4" && !dados.text().empty()) msg = dados;
+    if ((servico == "CTeRecepcaoSincV4" || servico == "MDFeRecepcaoSinc") && !dados.text().empty()) msg = dados;
     if (!msg) {
       res.status = 500;
       res.set_content(falha("Envelope SOAP 1.2 invalido"), "application/soap+xml; charset=utf-8");
@@ -397,10 +400,11 @@ Autoridade::Autoridade(const Pki& pki) : d_(std::make_unique<Interno>()) {
       {
         std::lock_guard<std::mutex> g(d->m);
         auto proximo = [d](const std::string& sv, const std::string& padrao) { return d->proximo(sv, padrao); };
-        corpo = d->cte.Responder(servico, dados, cnpjTls, proximo, codigo, ch.corpo, ch.esquema);
+        corpo = ehMDFe ? d->mdfe.Responder(servico, dados, cnpjTls, proximo, codigo, ch.corpo, ch.esquema)
+                       : d->cte.Responder(servico, dados, cnpjTls, proximo, codigo, ch.corpo, ch.esquema);
       }
       if (!script.empty()) codigo = script;
-      res.set_content(EnvelopeCTe(servico, corpo), "application/soap+xml; charset=utf-8");
+      res.set_content(ehMDFe ? EnvelopeMDFe(servico, corpo) : EnvelopeCTe(servico, corpo), "application/soap+xml; charset=utf-8");
       registra(codigo);
       return;
     }
@@ -477,6 +481,9 @@ QString Autoridade::Configuracao(const QString& dirEnvio, const QString& dirDest
                .arg(QLatin1String(svc), QString::fromStdString(servico), QString::fromStdString(Url(servico)));
   }
   s += QStringLiteral("*.2.CTeQRCode=https://127.0.0.1:%1/cte/qrcode\n").arg(d_->porta);
+  for (const auto& [servico, metodo] : MetodosMDFe())
+    s += QStringLiteral("*.2.%1=%2\n").arg(QString::fromStdString(servico), QString::fromStdString(Url(servico)));
+  s += QStringLiteral("*.2.MDFeQRCode=https://127.0.0.1:%1/mdfe/qrcode\n").arg(d_->porta);
   for (const auto& [servico, metodo] : metodos()) {
     s += QStringLiteral("*.2.%1=%2\n").arg(QString::fromStdString(servico), QString::fromStdString(Url(servico)));
     // The contingency services answer here too, telling which one was reached.

@@ -58,19 +58,21 @@ namespace {
 int64_t advance(sqlite3_context* ctx, const std::string& name) {
   ConnectionImplBase& c = conn(ctx);
   sqlite3* db = sqlite3_context_db_handle(ctx);
-  sqlite3_stmt* st = nullptr;
   const auto [sequence, link] = splitLink(name);
   const std::string table = link.empty() ? "\"ORA$SEQUENCES\"" : "\"" + link + "\".\"ORA$SEQUENCES\"";
-  sqlite3_prepare_v2(db, ("UPDATE " + table + " SET LAST = LAST + INCR WHERE NAME = ?1 RETURNING LAST").c_str(), -1, &st, nullptr);
+  sqlite3_stmt* st = c.ownStatements.get(db, "UPDATE " + table + " SET LAST = LAST + INCR WHERE NAME = ?1 RETURNING LAST");
+  if (!st) throw Error(2289, "sequence does not exist");
+  struct Reset {
+    sqlite3_stmt* st;
+    ~Reset() {
+      sqlite3_reset(st);
+      sqlite3_clear_bindings(st);
+    }
+  } reset{st};
   sqlite3_bind_text(st, 1, sequence.c_str(), -1, SQLITE_TRANSIENT);
-  int rc = sqlite3_step(st);
-  if (rc != SQLITE_ROW) {
-    sqlite3_finalize(st);
-    throw Error(2289, "sequence does not exist");
-  }
+  if (sqlite3_step(st) != SQLITE_ROW) throw Error(2289, "sequence does not exist");
   int64_t v = sqlite3_column_int64(st, 0);
   while (sqlite3_step(st) == SQLITE_ROW) {}
-  sqlite3_finalize(st);
   c.currval[name] = v;
   return v;
 }

@@ -401,24 +401,32 @@ class Run {
     return scratch;
   }
 
-  // Column names (upper case) of a table; none when it cannot be read.
+  // Column names (upper case) of a table; none when it cannot be read. Read once per link and
+  // table for the connection (a program called per row would prepare them on every call).
   const std::set<std::string>& columnsOf(const std::string& table) {
     auto [it, added] = columns_.try_emplace(table);
-    if (!added) return it->second;
-    try {
-      std::string sql = translateForSqlite(c_, "SELECT * FROM " + table + " WHERE 1 = 0");
-      sqlite3_stmt* st = nullptr;
-      if (sqlite3_prepare_v2(c_.handle(), sql.c_str(), -1, &st, nullptr) == SQLITE_OK && st) {
-        for (int i = 0, n = sqlite3_column_count(st); i < n; ++i) {
-          std::string name = sqlite3_column_name(st, i);
-          for (char& ch : name) ch = upperAscii(ch);
-          it->second.insert(std::move(name));
+    if (!added) return *it->second;
+    ConnectionImplBase& base = baseOf(c_);
+    std::shared_ptr<const std::set<std::string>>& known = base.programColumns[base.link + '\n' + table];
+    if (!known) {
+      auto names = std::make_shared<std::set<std::string>>();
+      try {
+        std::string sql = translateForSqlite(c_, "SELECT * FROM " + table + " WHERE 1 = 0");
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(c_.handle(), sql.c_str(), -1, &st, nullptr) == SQLITE_OK && st) {
+          for (int i = 0, n = sqlite3_column_count(st); i < n; ++i) {
+            std::string name = sqlite3_column_name(st, i);
+            for (char& ch : name) ch = upperAscii(ch);
+            names->insert(std::move(name));
+          }
         }
+        sqlite3_finalize(st);
+      } catch (const Error&) {
       }
-      sqlite3_finalize(st);
-    } catch (const Error&) {
+      known = std::move(names);
     }
-    return it->second;
+    it->second = known;
+    return *it->second;
   }
 
   // One value of an expression of the block.
@@ -1121,7 +1129,7 @@ class Run {
   std::vector<std::pair<int64_t, int>> bulkErrors_;  // SQL%BULK_EXCEPTIONS: iteration, Oracle code
   std::map<std::string, std::optional<std::string>> packageKeys_;
   std::vector<Caught> caught_;
-  std::map<std::string, std::set<std::string>> columns_;  // by table, for this run
+  std::map<std::string, std::shared_ptr<const std::set<std::string>>> columns_;  // by table, for this run
   std::string pendingLabel_;
   std::string pendingGoto_;  // the label a GOTO looks for on its way out
   int64_t rowCount_ = 0;

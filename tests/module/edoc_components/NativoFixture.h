@@ -90,8 +90,8 @@ protected:
   void Configuracao(int ambiente, const QString& extra = {}) {
     QString s = sefaz->Configuracao(QDir(pasta.path()).filePath("envio"), QDir(pasta.path()).filePath("xml"), cadeiaEmail);
     if (ambiente == 1) s.replace("Ambiente=2", "Ambiente=1").replace("*.2.", "*.1.");
-    // The CT-e component reads its own file, pointed at the same server.
-    for (const char* nome : {"nfeConfig.ini", "cteConfig.ini"}) {
+    // The CT-e and MDF-e components read their own files, pointed at the same server.
+    for (const char* nome : {"nfeConfig.ini", "cteConfig.ini", "mdfeConfig.ini"}) {
       QFile ini(QDir(pasta.path()).filePath(nome));
       ini.open(QIODevice::WriteOnly | QIODevice::Truncate);
       ini.write((s + extra).toUtf8());

@@ -834,6 +834,8 @@ TEST_F(NativoTest, ShippingListRowsDriveTheTripAndManifestTabs) {
   Exec("insert into tavro_ven.romaneio (sequencial_romaneio, codigo_empresa) values (3, 2)");
   Exec("insert into tavro_fis.mdfe (id_mdfe, codigo_empresa, numero_mdfe, serie, situacao_fechamento, sequencial_romaneio) "
        "values (99061, 2, 61, '1', 'F', 3)");
+  // The first list without a manifest: the demo's own manifest of list 2 leaves it here.
+  Exec("update tavro_fis.mdfe set sequencial_romaneio = null where sequencial_romaneio = 2");
   auto cte = [](TF_eDoc_Nativo& f) {
     QStringList n;
     for (f.Q_Viagem->First(); !f.Q_Viagem->Eof(); f.Q_Viagem->Next()) n << f.Q_Viagem->FieldByName("NUMERO_DOCUMENTO")->AsString();

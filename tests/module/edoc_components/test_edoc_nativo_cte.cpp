@@ -14,6 +14,7 @@
 
 #include "module/edoc_components/CTeFixture.h"
 #include "module/edoc_control/U_eDocNFeCancelamento.h"
+#include "module/printing/U_eDocImpressaoDocumentos.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Buttons.h"
@@ -37,6 +38,26 @@ TEST_F(CTeNativoTest, TheCTeTabReadsTheStatusOfTheCTeServers) {
     EXPECT_EQ(f.selecionarCTe()->RecordCount(), 1);
   });
   EXPECT_GE(Chamadas("CTeStatusServicoV4"), 1);
+}
+
+// "Documentos" on the CT-e tab: the selected CT-e under key 16, the companion documents'
+// dialog owned by this manager, shown modally and released.
+TEST_F(CTeNativoTest, DocumentosOpensTheCompanionDocumentsOfTheSelectedCTe) {
+  GerenciaCTe({731001}, [&](TF_eDoc_Nativo& f) {
+    bool mostrado = false;
+    ModalScript::push("F_eDocImpressaoDocumentos", [&](TForm& form) {
+      mostrado = true;
+      EXPECT_EQ(form.Owner(), &f);
+      EXPECT_EQ(form.Caption(), "Impressão de Documentos");
+      EXPECT_EQ(Texto("select listagg(numero, ',') within group (order by numero) from tavro.clausula_in where chave = 16"),
+                "731001");
+      return mrCancel;
+    });
+    f.btnDocumentos->Click();
+    EXPECT_TRUE(mostrado);
+    EXPECT_EQ(F_eDocImpressaoDocumentos, nullptr) << "released";
+    EXPECT_TRUE(f.btnDocumentos->Enabled());
+  });
 }
 
 TEST_F(CTeNativoTest, EnviaAuthorisesTheCTeWithItsXml) {

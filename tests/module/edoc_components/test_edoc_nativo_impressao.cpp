@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "Exemplos.h"
+#include "support/FakeEdocServer.h"
 #include "FakeSefaz.h"
 #include "module/edoc_components/NativoFixture.h"
 #include "module/edoc_components/U_eDoc_Nativo.h"
@@ -246,6 +247,53 @@ TEST_F(ImpressaoNativaTest, TheConferenceReportShowsTheCompanysDecimalsAndTheDup
   EXPECT_EQ(vencimentos.size(), 2);
   EXPECT_EQ(Titulo(conferencia).toStdString(), "Documento|para|Conferência");
   Png(conferencia, "nativo_conferencia_duplicatas");
+}
+
+// The conference DANFE's header: the payment and freight texts by their codes, the totals from
+// the view's decimal-point texts with ICMS and ICMS-ST less their FCP parts, the dates as
+// DD/MM/YYYY, the carrier and the volumes.
+TEST_F(ImpressaoNativaTest, TheConferenceHeaderShowsTheDanfesFieldsFromTheInvoice) {
+  const struct {
+    int pagamento, frete;
+    const char *textoPagamento, *textoFrete;
+  } casos[] = {{0, 0, "PAGAMENTO A VISTA", "0-Emitente"}, {1, 1, "PAGAMENTO A PRAZO", "1-Dest/Rem"},
+               {2, 2, "OUTROS", "2-Terceiros"}, {1, 9, "PAGAMENTO A PRAZO", "9-Sem Frete"}};
+  Exec("update tavro_nfe.nota_fiscal set valor_icms = 100, valor_fcp = 2, base_icms_st = 300, valor_icms_st = 50, "
+       "valor_fcp_st = 5, valor_frete = 12.5, valor_seguro = 3, valor_desconto = 1.25, valor_outros = 0.5, "
+       "valor_total = 1234567.89, quantidade_volumes = 12, especie_volumes = 'CAIXAS', peso_bruto = 250.5, "
+       "informacoes_complementares = 'Pedido do cliente 4471', data_emissao = to_date('05/12/2025', 'dd/mm/yyyy'), "
+       "data_saida_entrada = to_date('06/12/2025', 'dd/mm/yyyy') where id_nota_fiscal = 720005");
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.textoFrete);
+    Exec("update tavro_nfe.nota_fiscal set forma_pagamento = " + std::to_string(c.pagamento) +
+         ", modalidade_frete = " + std::to_string(c.frete) + " where id_nota_fiscal = 720005");
+    rpt::Document conferencia;
+    Gerencia(720005, [&](TF_eDoc_Nativo& f) {
+      Preview(conferencia);
+      ui::testing::click(*f.btnPreview);
+    });
+    ASSERT_EQ(conferencia.PageCount(), 1);
+    const rpt::Page& p = conferencia.pages[0];
+    auto texto = [&p](const char* nome) {
+      const rpt::Item* i = p.Find(QString::fromLatin1(nome));
+      return i ? i->text.toStdString() : std::string("<ausente>");
+    };
+    EXPECT_EQ(texto("DBPagamento"), c.textoPagamento);
+    EXPECT_EQ(texto("DBModalidadeFrete"), c.textoFrete);
+    EXPECT_EQ(texto("DBValorIcms"), "98,00");
+    EXPECT_EQ(texto("DBBaseIcmsSt"), "300,00");
+    EXPECT_EQ(texto("DBValorIcmsSt"), "45,00");
+    EXPECT_EQ(texto("DBFrete"), "12,50");
+    EXPECT_EQ(texto("DBDesconto"), "1,25");
+    EXPECT_EQ(texto("DBOutras"), "0,50");
+    EXPECT_EQ(texto("DBTotal"), "1.234.567,89");
+    EXPECT_EQ(texto("DBEmissao"), "05/12/2025");
+    EXPECT_EQ(texto("DBSaida"), "06/12/2025");
+    EXPECT_EQ(texto("DBQuantidadeVolumes"), "12");
+    EXPECT_EQ(texto("DBEspecieVolumes"), "CAIXAS");
+    EXPECT_EQ(texto("DBInformacoesComplementares"), "Pedido do cliente 4471");
+    EXPECT_NE(texto("DBEnderecoEmitente"), "");
+  }
 }
 
 // The demo's NFC-e 7206 keeps its XML on its point-of-sale coupon only: the manager's selection
@@ -604,6 +652,223 @@ TEST_F(ImpressaoNativaTest, ImportedCTePreviewsItsDacte) {
     ASSERT_EQ(paginas.size(), 1);
     EXPECT_TRUE(paginas[0].contains("DACTE"));
   });
+}
+
+}  // namespace
+
+namespace {
+
+// From the incoming-invoice browse as the user goes: the own entry's row, e&Doc, "Preview".
+// Authorised: the merged DANFE opened by the shell; in typing: the conference report; cancelled
+// where the company does not allow the stripe: the warning and nothing opened.
+TEST_F(ImpressaoNativaTest, FromTheBrowseEDocPreviewsTheDanfeTheConferenceOrRefusesTheCancelled) {
+  const int id = int(Scalar("select min(id_nota_fiscal) from tavro_nfe.nota_fiscal where nome_dest = "
+                            "'Cancela Entrada Propria Ltda'").asInt());
+  ASSERT_GT(id, 0);
+  const int entrada = int(Scalar("select min(sequencial_nota_entrada) from tavro_mat.nota_entrada where id_nota_fiscal = " +
+                                 std::to_string(id)).asInt());
+  const int numero = int(Scalar("select numero_documento from tavro_nfe.nota_fiscal where id_nota_fiscal = " +
+                                std::to_string(id)).asInt());
+  Parametros(0, 0);
+  auto previa = [&](std::function<void(TF_eDoc_Nativo&)> passo) {
+    TF_NotasEntrada& b = Navegacao();
+    ASSERT_TRUE(b.qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", entrada)) << "the browse lists the own entry";
+    bool aberto = false;
+    ModalScript::push("F_eDoc_Nativo", [&](TForm& form) {
+      aberto = true;
+      passo(static_cast<TF_eDoc_Nativo&>(form));
+      return mrOk;
+    });
+    ui::testing::click(*b.BtneDoc);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(aberto);
+    delete F_NotasEntrada;
+    F_NotasEntrada = nullptr;
+  };
+
+  Documento(id, "A", numero, true);
+  previa([&](TF_eDoc_Nativo& f) { ui::testing::click(*f.btnPreview); });
+  ASSERT_EQ(chamadas.size(), 1) << chamadas.join("\n").toStdString();
+  EXPECT_TRUE(chamadas[0].startsWith("xdg-open ")) << chamadas[0].toStdString();
+  EXPECT_TRUE(QFileInfo(arquivos[0]).fileName().contains(QRegularExpression("^Danfe\\d{14}\\.pdf$")));
+  const QStringList paginas = TextosPdf(arquivos[0]);
+  ASSERT_EQ(paginas.size(), 1);
+  EXPECT_TRUE(paginas[0].contains("DANFE"));
+
+  Limpa();
+  Documento(id, "D", numero, false);
+  rpt::Document conferencia;
+  previa([&](TF_eDoc_Nativo& f) {
+    Preview(conferencia);
+    ui::testing::click(*f.btnPreview);
+  });
+  EXPECT_TRUE(chamadas.isEmpty());
+  ASSERT_GT(conferencia.PageCount(), 0);
+  EXPECT_EQ(Titulo(conferencia).toStdString(), "Documento|para|Conferência");
+  Png(conferencia, "nativo_conferencia_navegacao");
+
+  Documento(id, "C", numero, false);
+  ui.expectBox("ATENÇÃO! Somente é permitido visualizar uma nota que não esteja cancelada!", mrOk);
+  previa([&](TF_eDoc_Nativo& f) { ui::testing::click(*f.btnPreview); });
+  EXPECT_EQ(ui.script().pendingCount(), 0);
+  EXPECT_TRUE(chamadas.isEmpty());
+}
+
+// The demo's imported NF-e and CT-e from the browse: print and preview open their PDF from the
+// XML the manifest import kept, "Exporta XML" saves it as its zip name + ".xml" in the folder
+// chosen; the imported NF-e without a kept XML: print and preview warn, the export's red line.
+TEST_F(ImpressaoNativaTest, FromTheBrowseImportedDocumentsPrintPreviewAndExportTheirXml) {
+  const struct {
+    int id;
+    const char *prefixo, *log;
+  } casos[] = {{872401, "Danfe", "Realizando download da NF-e 3301 ..."},
+               {872402, "Dactes", "Realizando download da CT-e 9601 ..."}};
+  auto gerencia = [&](int id, std::function<void(TF_eDoc_Nativo&)> passo) {
+    const int entrada = int(Scalar("select min(sequencial_nota_entrada) from tavro_mat.nota_entrada where id_nota_fiscal = " +
+                                   std::to_string(id)).asInt());
+    TF_NotasEntrada& b = Navegacao();
+    ASSERT_TRUE(b.qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", entrada)) << entrada;
+    bool aberto = false;
+    ModalScript::push("F_eDoc_Nativo", [&](TForm& form) {
+      aberto = true;
+      auto& f = static_cast<TF_eDoc_Nativo&>(form);
+      EXPECT_TRUE(f.TabSheetDFe->TabVisible());
+      passo(f);
+      return mrOk;
+    });
+    ui::testing::click(*b.BtneDoc);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(aberto);
+    delete F_NotasEntrada;
+    F_NotasEntrada = nullptr;
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.prefixo);
+    const std::string chave =
+        Scalar("select chave_acesso_nfe from tavro_mat.nota_entrada where id_nota_fiscal = " + std::to_string(c.id))
+            .asText();
+    const std::string zip = Scalar("select arquivo_zip_nome from tavro_fis.mde_xmlnfe where chave = '" + chave + "'").asText();
+    const std::string xml = Scalar("select arquivo_xml from tavro_fis.mde_xmlnfe where chave = '" + chave + "'").asText();
+    QTemporaryDir destino;
+    const QString salvo = QDir(destino.path()).filePath(QString::fromStdString(zip) + ".xml");
+    gerencia(c.id, [&](TF_eDoc_Nativo& f) {
+      for (TButton* botao : {f.btnPreview, f.btnImprime}) {
+        Limpa();
+        ui::testing::click(*botao);
+        ASSERT_EQ(chamadas.size(), 1) << botao->Name().toStdString() << " " << Log(f).join("\n").toStdString();
+        EXPECT_TRUE(chamadas[0].startsWith("xdg-open ")) << chamadas[0].toStdString();
+        EXPECT_TRUE(QFileInfo(arquivos[0]).fileName().contains(QRegularExpression(QStringLiteral("^%1\\d{14}\\.pdf$").arg(c.prefixo))));
+        EXPECT_EQ(TextosPdf(arquivos[0]).size(), 1);
+        EXPECT_TRUE(Log(f).contains(QString::fromUtf8(c.log))) << Log(f).join("\n").toStdString();
+      }
+      ui.expectBox(QRegularExpression(".*"), mrOk, salvo);
+      ui::testing::click(*f.btnExporta);
+      EXPECT_TRUE(Log(f).contains("Documento eletrônico salvo na pasta selecionada...")) << Log(f).join("\n").toStdString();
+    });
+    QFile arquivo(salvo);
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly)) << salvo.toStdString();
+    EXPECT_EQ(arquivo.readAll().toStdString(), xml);
+  }
+
+  Limpa();
+  gerencia(872403, [&](TF_eDoc_Nativo& f) {
+    for (TButton* botao : {f.btnPreview, f.btnImprime}) {
+      ui.expectBox("Nenhum Documento Selecionado para ser Impresso!", mrOk);
+      ui::testing::click(*botao);
+    }
+    ui::testing::click(*f.btnExporta);
+    const QStringList log = Log(f);
+    const qsizetype i = log.indexOf("Documento eletrônico ainda não disponibilizado pela Sefaz...");
+    ASSERT_GE(i, 0) << log.join("\n").toStdString();
+    EXPECT_EQ(f.RichProgresso->LineColor(int(i)), clRed);
+  });
+  EXPECT_EQ(ui.script().pendingCount(), 0);
+  EXPECT_TRUE(chamadas.isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// The NFS-e entry: the authorised NFS-e's pages come from the document server (its PDF
+// address, then the file) merged and opened, or printed by the server itself, or in PDF mode
+// merged and sent to the shell's print; the one in typing shows its conference report.
+TEST_F(ImpressaoNativaTest, NFSeEntryPrintsAndPreviewsThroughTheDocumentServerOrItsConference) {
+  tavrotest::FakeEdocServer servidor;
+  servidor.Livro(true);
+  Exec("update tavro_nfe.parametros set edoc_host = '127.0.0.1', edoc_porta = '" + std::to_string(servidor.Porta()) +
+       "', edoc_grupo = nvl(edoc_grupo, 'DEMO'), edoc_usuario = nvl(edoc_usuario, 'admin'), edoc_senha = nvl(edoc_senha, "
+       "'admin'), edoc_delimitador = nvl(edoc_delimitador, '|') where codigo_empresa = 2");
+  const std::string chave = Scalar("select chave_acesso from tavro_nfe.nota_fiscal where id_nota_fiscal = 872411").asText();
+  ASSERT_FALSE(chave.empty());
+  servidor.Conhecer(chave);
+  auto nfse = [&](int id, std::function<void(TF_eDoc_Nativo&)> passo) {
+    bool aberto = false;
+    ModalScript::push("F_eDoc_Nativo", [&](TForm& form) {
+      aberto = true;
+      auto& f = static_cast<TF_eDoc_Nativo&>(form);
+      EXPECT_TRUE(f.TabSheetNFSe->TabVisible());
+      // The authorised one comes unticked: the user ticks it.
+      f.Q_NFSe->Edit();
+      f.Q_NFSe->FieldByName("SEL")->SetAsInteger(1);
+      f.Q_NFSe->Post();
+      passo(f);
+      return mrOk;
+    });
+    CriarGerenciadorEdoc(0, 2)->gerenciarNFSe(id);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(aberto);
+  };
+  auto pdfs = [&] {
+    int n = 0;
+    for (const auto& p : servidor.Pedidos())
+      n += p.caminho == "/ManagerAPIWeb/nfse/imprime" && p.consulta.find("url=1") != std::string::npos;
+    return n;
+  };
+
+  Parametros(0, 0);
+  nfse(872411, [&](TF_eDoc_Nativo& f) { ui::testing::click(*f.btnPreview); });
+  EXPECT_EQ(pdfs(), 1);
+  ASSERT_EQ(chamadas.size(), 1) << chamadas.join("\n").toStdString();
+  EXPECT_TRUE(chamadas[0].startsWith("xdg-open ")) << chamadas[0].toStdString();
+  EXPECT_TRUE(QFileInfo(arquivos[0]).fileName().contains(QRegularExpression("^Danfe\\d{14}\\.pdf$")));
+  EXPECT_EQ(TextosPdf(arquivos[0]).size(), 1);
+
+  // Direct: the server prints it on its default printer.
+  Limpa();
+  ui.expectBox("Documentos impressos na impressora padrão!", mrOk);
+  nfse(872411, [&](TF_eDoc_Nativo& f) { ui::testing::click(*f.btnImprime); });
+  bool noServidor = false;
+  for (const auto& i : servidor.Impressoes()) noServidor |= i.tipo == "nfse" && i.chave == chave && i.impressora.empty();
+  EXPECT_TRUE(noServidor);
+  EXPECT_TRUE(chamadas.isEmpty());
+  EXPECT_TRUE(impressos.empty());
+
+  // PDF mode: fetched, merged and sent to the default printer through the shell.
+  Limpa();
+  Parametros(1, 0);
+  ui.expectBox("Documentos impressos na impressora padrão!", mrOk);
+  nfse(872411, [&](TF_eDoc_Nativo& f) { ui::testing::click(*f.btnImprime); });
+  EXPECT_EQ(pdfs(), 2);
+  ASSERT_EQ(chamadas.size(), 1) << chamadas.join("\n").toStdString();
+  EXPECT_TRUE(chamadas[0].startsWith("lp ")) << chamadas[0].toStdString();
+
+  // In typing: nothing asked of the server, the conference report.
+  Limpa();
+  Parametros(0, 0);
+  rpt::Document conferencia;
+  nfse(872412, [&](TF_eDoc_Nativo& f) {
+    Preview(conferencia);
+    ui::testing::click(*f.btnPreview);
+  });
+  EXPECT_EQ(pdfs(), 2);
+  EXPECT_TRUE(chamadas.isEmpty());
+  ASSERT_GT(conferencia.PageCount(), 0);
+  bool numero = false;
+  for (const rpt::Item& i : conferencia.pages[0].items) numero |= i.text == QLatin1String("4102");
+  EXPECT_TRUE(numero) << "the NFS-e's number on its conference report";
+  Png(conferencia, "nativo_conferencia_nfse");
+  EXPECT_EQ(ui.script().pendingCount(), 0);
 }
 
 }  // namespace

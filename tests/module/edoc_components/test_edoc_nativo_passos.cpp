@@ -341,7 +341,10 @@ TEST_F(PassosNativoTest, TripCTeInTypingHaveTheirBillingUndoneAndOthersAreRefuse
     ui.expectBox(QStringLiteral("Deseja desfazer o faturamento do(s) CTe(s) selecionado(s)?"), mrYes);
     ui.expectBox(QStringLiteral("Processamento Concluído!"), mrOk);
     f.btnDesfazerFaturamentoCTe->Click();  // the CT-e in typing comes selected
-    EXPECT_EQ(Scalar("select count(*) from tavro_fis.cte where id_cte = 760601").asInt(), 0);
+    // Back in typing, open and off its trip.
+    EXPECT_EQ(Scalar("select situacao || '/' || fechado || '/' || nvl(id_cte_viagem, 0) from tavro_fis.cte where id_cte = 760601")
+                  .asText(),
+              "D/0/0");
     EXPECT_TRUE(Scalar("select id_cte from tavro_fis.cte_viagem_pedido where id_cte_viagem_pedido = 760701").isNull());
     EXPECT_EQ(f.Q_Viagem->RecordCount(), 1);
     EXPECT_TRUE(f.btnDesfazerFaturamentoCTe->Enabled());

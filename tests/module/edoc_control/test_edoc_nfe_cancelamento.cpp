@@ -16,6 +16,7 @@
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/testing/BoxScript.h"
 #include "platform/ui/testing/UiTest.h"
+#include "support/SelecaoCancelamento.h"
 
 namespace {
 
@@ -86,21 +87,7 @@ protected:
                    .asInt());
   }
   // The selected documents as the manager hands them over: the invoices of the given orders.
-  std::unique_ptr<TQuery> Selecao(const QString& pedidos) {
-    auto q = std::make_unique<TQuery>();
-    q->SetDatabaseName("Data_Base");
-    q->SQL().SetText(
-        "SELECT NS.SEQUENCIAL_NOTA_SAIDA ID_NOTA_FISCAL, NS.NOTA_SAIDA NUMERO_DOCUMENTO, NS.CODIGO_EMPRESA, "
-        "NS.SEQUENCIAL_NOTA_SAIDA SEQUENCIAL_NOTA, NS.SEQUENCIAL_PEDIDO, "
-        "(SELECT COUNT(*) FROM TAVRO_VEN.ITEM_PEDIDO I WHERE I.SEQUENCIAL_PEDIDO = NS.SEQUENCIAL_PEDIDO "
-        "AND I.MODO_EMBARQUE = 'L') QTD_ITENS_LEITOR, CAST(NULL AS NUMBER) ID_RECEPCAO_PRODUTO, "
-        "CAST(NULL AS NUMBER) SEQUENCIAL_PEDIDO_DESTINO, 0 FINALIZADA_TRANFERENCIA_PEDIDO, 0 BOTAO_TRANFERENCIA_PEDIDO "
-        "FROM TAVRO_MAT.NOTA_SAIDA NS, TAVRO_VEN.PEDIDO P WHERE P.SEQUENCIAL_PEDIDO = NS.SEQUENCIAL_PEDIDO "
-        "AND P.NUMERO_PEDIDO IN (" + pedidos + ") ORDER BY P.NUMERO_PEDIDO");
-    q->SetCachedUpdates(true);
-    q->Open();
-    return q;
-  }
+  std::unique_ptr<TQuery> Selecao(const QString& pedidos) { return tavrotest::SelecaoCancelamento(pedidos); }
   // Types into the field and leaves it with Tab, as the user does.
   static void Digita(TEdit& campo, const QString& texto) {
     campo.SetText(QString());

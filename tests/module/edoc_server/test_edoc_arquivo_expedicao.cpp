@@ -161,6 +161,39 @@ TEST_F(ArquivoExpedicaoTest, EachCustomerGetsItsFileInItsLayoutQueuedPerAddress)
   }
 }
 
+// The road as the user takes it: the romaneio page, the customers' NF-e in typing ticked,
+// "Envia": the server authorises the lot, then each customer's file in its layout is queued
+// once per billing address with the file attached, as the direct run above writes it.
+TEST_F(ArquivoExpedicaoTest, EnviaOnTheRomaneioAuthorisesTheNFeAndQueuesEachCustomersFile) {
+  // The semicolon layout's customer takes the spreadsheet kind here, so that every kind goes
+  // down the road between this test and the one above.
+  Exec("update tavro_ven.layout_arquivo_exp_rec set formato = 'E' where formato = 'P' and id_layout_arquivo_exp_rec in "
+       "(select id_layout_arquivo_exp_rec from tavro_fin.cliente where enviar_arquivo_expedicao_email = 1)");
+  const auto notas = NotasComLeitora();
+  ASSERT_GE(notas.size(), 3u);
+  servidor.Livro(true);
+  std::vector<int> ids;
+  for (const auto& n : notas) {
+    ids.push_back(n.first);
+    Exec("update tavro_nfe.nota_fiscal set situacao = 'D', forma_emissao = 1 where id_nota_fiscal = " + std::to_string(n.first));
+  }
+  QStringList log;
+  Romaneio(ids, [&](TF_eDoc& f) {
+    ui::testing::click(*f.btnEnvia);
+    log = Log(f);
+  });
+  EXPECT_TRUE(log.contains("Envio de email com o Layout da Expedição finalizado.")) << log.join("\n").toStdString();
+  for (const auto& [id, formato] : notas) {
+    SCOPED_TRACE(formato);
+    EXPECT_EQ(Scalar("select situacao from tavro_nfe.nota_fiscal where id_nota_fiscal = " + std::to_string(id)).asText(), "A");
+    EXPECT_GE(Scalar("select count(*) from tavro.notificacao where id_processo_notificacao = 7 and enviado = 0 and chave = '" +
+                     std::to_string(id) + "'").asInt(),
+              1);
+    const QString extensao = formato == "J" ? ".json" : formato == "E" ? ".csv" : ".txt";
+    Comparar(QStringLiteral("expedicao_") + QString::fromStdString(formato) + extensao, Anexo(id));
+  }
+}
+
 // The writer's rules, one layout per case over the first customer's reader rows: what a line
 // holds, or the red line and nothing queued.
 TEST_F(ArquivoExpedicaoTest, LayoutRulesAndRefusedFields) {

@@ -65,7 +65,12 @@ protected:
       return mrOk;
     });
   }
-  int Registros() { return int(Scalar("select count(*) from tavro_fis.cte_carta_frete_emissao").asInt()); }
+  // The print register of this trip's letters (other demo trips have letters printed before).
+  int Registros() {
+    return int(Scalar("select count(*) from tavro_fis.cte_carta_frete_emissao e, tavro_fis.cte_carta_frete f, tavro_fis.cte c "
+                      "where f.sequencial_carta_frete = e.id_cte_carta_frete and c.id_cte = f.id_cte and c.id_cte_viagem = 6201")
+                   .asInt());
+  }
   static void Png(const rpt::Document& doc, int pagina, const QString& nome) {
     ui::testing::keep(rpt::RenderPageImage(doc, pagina, 96), nome);
   }

@@ -22,6 +22,7 @@
 #include "module/framework/U_HabilitaControles.h"
 #include "module/framework/U_Preview.h"
 #include "platform/data/DBTables.h"
+#include "platform/files/Zip.h"
 #include "platform/report/Layout.h"
 #include "platform/report/Printers.h"
 #include "platform/report/Render.h"
@@ -351,16 +352,23 @@ TEST_F(ComprovantesTest, RomaneioExportAndAccessKeyCopy) {
     a = arquivo;
     return true;
   });
+  QStringList numeros;
   Romaneio([&](TF_eDoc& f) {
     EXPECT_EQ(f.btnExportarExcel->Caption(), "Exportar para Excel");
+    for (f.Q_Romaneio->First(); !f.Q_Romaneio->Eof(); f.Q_Romaneio->Next())
+      numeros << f.Q_Romaneio->FieldByName("NUMERO_DOCUMENTO")->AsString();
     ui.expectBox("Exportação do grid concluída.", mrOk);
     ui::testing::click(*f.btnExportarExcel);
   });
   DefineEscolhaArquivo(nullptr);
   ASSERT_TRUE(QFile::exists(arquivo));
-  QFile x(arquivo);
-  ASSERT_TRUE(x.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(x.readAll().startsWith("PK"));
+  // Every row of the grid is in the sheet, under the grid's titles.
+  ASSERT_GE(numeros.size(), 3);
+  const QString folha = QString::fromUtf8(ReadZipEntry(arquivo, QStringLiteral("xl/worksheets/sheet1.xml")));
+  const QString textos = QString::fromUtf8(ReadZipEntry(arquivo, QStringLiteral("xl/sharedStrings.xml")));
+  EXPECT_EQ(folha.count(QStringLiteral("<row ")), numeros.size() + 1) << folha.left(400).toStdString();
+  for (const QString& n : numeros)
+    EXPECT_TRUE(folha.contains(">" + n + "<") || textos.contains(">" + n + "<")) << n.toStdString();
 
   const edoctest::ImportacaoDemo demo = edoctest::LerImportacaoDemo([this](const std::string& sql) { return Scalar(sql); });
   Exec("update tavro_nfe.nota_fiscal set situacao = 'A' where id_nota_fiscal = " + std::to_string(demo.id));

@@ -110,8 +110,10 @@ TEST(NumeroDoTituloDaNota, NotaComplementoDaEmpresaENumeroComplementar) {
 // Supplier, client of kind 3 and another client: the title's supplier, number and fields.
 TEST_F(VencimentoTest, AdicionaPreencheDaNotaOuRecusaOClienteQueNaoEFornecedor) {
   const int fornecedor = int(Scalar("select codigo_fornecedor from tavro_mat.nota_entrada" + Onde()).asInt());
+  // A supplier's code that is a client's too (the client of kind 3 reads its state as a client).
   const int outro = int(Scalar("select max(codigo_fornecedor) from tavro_mat.fornecedor where codigo_fornecedor <> " +
-                               std::to_string(fornecedor)).asInt());
+                               std::to_string(fornecedor) + " and codigo_fornecedor in (select codigo_cliente from tavro_fin.cliente)")
+                            .asInt());
   Exec("insert into tavro_ven.entidade (id_entidade, codigo_entidade, nome) values (99001, " + std::to_string(outro) +
        ", 'Cliente e fornecedor')");
   Exec("insert into tavro_ven.relacionamento_entidade (id_entidade, id_tipo_entidade) values (99001, 3)");

@@ -29,16 +29,14 @@ struct Chamada {
   QStringList argumentos;
 };
 
-class ImprimeDocumentoTest : public expedicaotest::ExpedicaoTest {
-protected:
-  void SetUp() override {
-    ExpedicaoTest::SetUp();
+// The office program, the viewer, the print queue and its job count, the print dialog and the
+// report printer replaced by recording fakes, in a temporary folder of the test's own.
+struct FakesOffice {
+  void InstalaFakes() {
     // A temporary folder of the test's own: copies and profiles of tests run side by side
     // do not meet.
     tmpAnterior = qgetenv("TMPDIR");
     qputenv("TMPDIR", tmp.path().toLocal8Bit());
-    // Any executable stands for the office program: the runner below answers for it.
-    Exec("update tavro.config_tavro set programa_office = '/bin/sh'");
     SetOfficeRunner([this](const QString& programa, const QStringList& args, int) {
       office.push_back({programa, args});
       if (args.contains(QStringLiteral("--version"))) return officeResponde;
@@ -76,14 +74,15 @@ protected:
       impressora.setCopyCount(copias);
       return imprimeDialogo;
     });
-    rpt::SetPrintSink([this](const rpt::Document& doc, const QString& impressora, int, QString*) {
+    rpt::SetPrintSink([this](const rpt::Document& doc, const QString& impressora, int n, QString*) {
       paginasImpressas += doc.PageCount();
       impressoraUsada = impressora;
+      documentosImpressos.push_back(doc);
+      copiasImpressas.push_back(n);
       return true;
     });
   }
-  void TearDown() override {
-    delete F_ImprimeDocumento;
+  void RemoveFakes() {
     SetOfficeRunner(nullptr);
     SetShellRunner(nullptr);
     SetWaitingRunner(nullptr);
@@ -92,7 +91,6 @@ protected:
     rpt::SetPrintSink(nullptr);
     if (tmpAnterior.isEmpty()) qunsetenv("TMPDIR");
     else qputenv("TMPDIR", tmpAnterior);
-    ExpedicaoTest::TearDown();
   }
 
   // The text parts of a filled copy, tags removed.
@@ -114,6 +112,45 @@ protected:
     p.start(QStringLiteral("pdftotext"), {caminho, QStringLiteral("-")});
     p.waitForFinished(30000);
     return QString::fromUtf8(p.readAllStandardOutput()).simplified();
+  }
+
+  QTemporaryDir tmp;
+  QByteArray tmpAnterior;
+  std::vector<Chamada> office, abertos, impressos;
+  bool officeResponde = true;
+  bool falhaConversao = false;
+  std::vector<int> trabalhos;
+  int trabalhoFixo = 0;
+  QStringList filasConsultadas;
+  QString fila = QStringLiteral("Expedicao");
+  QString filaEfetiva;
+  // What lp gets before the file: the chosen queue (when the machine has it) and the copies.
+  QStringList ArgumentosLp(int n) const {
+    QStringList a;
+    if (!filaEfetiva.isEmpty()) a << QStringLiteral("-d") << filaEfetiva;
+    return a << QStringLiteral("-n") << QString::number(n) << QStringLiteral("--");
+  }
+  int copias = 1;
+  bool imprimeDialogo = true;
+  int dialogos = 0;
+  int paginasImpressas = 0;
+  QString impressoraUsada;
+  std::vector<rpt::Document> documentosImpressos;
+  std::vector<int> copiasImpressas;
+};
+
+class ImprimeDocumentoTest : public expedicaotest::ExpedicaoTest, public FakesOffice {
+protected:
+  void SetUp() override {
+    ExpedicaoTest::SetUp();
+    InstalaFakes();
+    // Any executable stands for the office program: the runner below answers for it.
+    Exec("update tavro.config_tavro set programa_office = '/bin/sh'");
+  }
+  void TearDown() override {
+    delete F_ImprimeDocumento;
+    RemoveFakes();
+    ExpedicaoTest::TearDown();
   }
 
   TF_ImprimeDocumento& Abre() {
@@ -143,27 +180,6 @@ protected:
     });
   }
 
-  QTemporaryDir tmp;
-  QByteArray tmpAnterior;
-  std::vector<Chamada> office, abertos, impressos;
-  bool officeResponde = true;
-  bool falhaConversao = false;
-  std::vector<int> trabalhos;
-  int trabalhoFixo = 0;
-  QStringList filasConsultadas;
-  QString fila = QStringLiteral("Expedicao");
-  QString filaEfetiva;
-  // What lp gets before the file: the chosen queue (when the machine has it) and the copies.
-  QStringList ArgumentosLp(int n) const {
-    QStringList a;
-    if (!filaEfetiva.isEmpty()) a << QStringLiteral("-d") << filaEfetiva;
-    return a << QStringLiteral("-n") << QString::number(n) << QStringLiteral("--");
-  }
-  int copias = 1;
-  bool imprimeDialogo = true;
-  int dialogos = 0;
-  int paginasImpressas = 0;
-  QString impressoraUsada;
   QString pesquisaSql;
   QStringList pesquisaBinds;
 };

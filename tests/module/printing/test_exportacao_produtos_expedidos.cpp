@@ -1,6 +1,11 @@
 // The shipped-box transfer over the demo (and the master's demo orders through the link
 // "MASTER", an in-memory database of its own): the cancellation road of the document-server
 // manager, the manual mode of a composite origin, the four pairs of places, the refusals.
+#include <QDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 
 #include <algorithm>
@@ -30,6 +35,7 @@
 #include "platform/ui/testing/UiTest.h"
 #include "support/DemoCache.h"
 #include "support/FakeEdocServer.h"
+#include "support/SelecaoCancelamento.h"
 
 namespace {
 
@@ -93,80 +99,97 @@ protected:
 // The road: the romaneio page of the manager, the reader-shipped NF-e ticked, "Cancela", "Novo
 // Faturamento" with the approved destination, "Transferir Expedição": every box moves with no
 // question; the items shipped, the consistency rows gone, the label rows written. "&Sair" undoes.
+// The destination is here or only at the master: the dialog's check and the move follow it.
 TEST_F(TransferenciaTest, NewBillingMovesEveryBoxAndLeavingUndoesIt) {
   for (const char* alvo : {"/ManagerAPIWeb/nfe/modo?getconfig", "/ManagerAPIWeb/nfe/modo?GetConfig"})
     servidor.Responder("GET", alvo, {"ModoOperacao=NORMAL\r\nNumeroAutomatico=0\r\n"});
   servidor.Responder("GET", "/ManagerAPIWeb/nfe/modo?GETVENCIMENTOCERTIFICADO", {"31/12/2099 10:00:00"});
-  const int64_t origem = Pedido(5901), destino = Pedido(5911);
+  const int64_t origem = Pedido(5901);
   const std::string caixas = Caixas(origem);
   ASSERT_EQ(std::count(caixas.begin(), caixas.end(), ','), 1) << caixas;
-  ASSERT_EQ(N("select count(*) from tavro_ven.consistencia_item_recepcao where sequencial_pedido = " + std::to_string(origem)), 2);
   const std::string romaneio =
       T("select max(sequencial_romaneio) from tavro_nfe.nota_fiscal where nome_dest = 'Distribuidora Leitor Ltda'");
-  LimpaClausulaIn(14);
-  InsereClausulaIn(14, std::stoi(romaneio));
-  bool transferiu = false, saiu = false;
-  ModalScript::push("F_eDoc", [&](TForm& form) {
-    auto& f = static_cast<TF_eDoc&>(form);
-    for (f.Q_Romaneio->First(); !f.Q_Romaneio->Eof(); f.Q_Romaneio->Next()) {
-      f.Q_Romaneio->Edit();
-      f.Q_Romaneio->FieldByName("SEL")->SetAsInteger(f.Q_Romaneio->FieldByName("NUMERO_DOCUMENTO")->AsInteger() == 6001);
-      f.Q_Romaneio->Post();
-    }
-    ui.expectBox("Deseja realmente Cancelar esta(s) NFe(s)?", mrYes);
-    ModalScript::push("F_eDocCancelamento", [&](TForm& d) {
-      auto& c = static_cast<TF_eDocCancelamento&>(d);
-      ui::testing::click(*c.rdbNovoFaturamento);
-      c.edtPedidoDestino->SetText(QString());
-      ui::testing::typeInto(*c.edtPedidoDestino, QString::number(destino));
-      ui::testing::pressKey(*c.edtPedidoDestino, Qt::Key_Tab);
-      ModalScript::push("F_ExportacaoProdutosExpedidos", [&](TForm& t) {
-        auto& x = static_cast<TF_ExportacaoProdutosExpedidos&>(t);
-        EXPECT_EQ(F_ExportacaoProdutosExpedidos, &x);
-        // Automatic: everything moved when it showed; only the exit is left.
-        EXPECT_TRUE(x.Q_Origem->Active() && x.Q_Origem->IsEmpty());
-        EXPECT_EQ(x.Q_Destino->RecordCount(), 2);
-        EXPECT_FALSE(x.edtItemOrigem->Enabled());
-        EXPECT_FALSE(x.pnlBotoes->Enabled());
-        EXPECT_EQ(x.grdDestino->Columns()->Items(0)->Title()->Caption(), QStringLiteral("Número Caixa"));
-        EXPECT_EQ(x.Q_Destino->FieldByName("PESO")->DisplayText(), QStringLiteral("20,5"));
-        EXPECT_EQ(x.Q_Destino->FieldByName("CODIGO_SIF")->AsString(), QStringLiteral("4507"));
-        ui::testing::picture(x, "exportacao_expedidos_automatica");
-        EXPECT_EQ(Caixas(destino), caixas);
-        EXPECT_EQ(Caixas(origem), "");
-        transferiu = true;
-        ui::testing::click(*x.B_Sair);
+  ASSERT_EQ(N("select count(*) from tavro_ven.consistencia_item_recepcao where sequencial_pedido = " + std::to_string(origem)), 2);
+  const struct {
+    const char* nome;
+    int numero;
+    bool master;
+  } casos[] = {{"a local destination", 5911, false}, {"a destination only the master holds", 8023, true}};
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    const int64_t destino = Pedido(caso.numero);
+    const std::string at = caso.master ? "@master" : "";
+    LimpaClausulaIn(14);
+    InsereClausulaIn(14, std::stoi(romaneio));
+    bool transferiu = false, saiu = false;
+    ModalScript::push("F_eDoc", [&](TForm& form) {
+      auto& f = static_cast<TF_eDoc&>(form);
+      for (f.Q_Romaneio->First(); !f.Q_Romaneio->Eof(); f.Q_Romaneio->Next()) {
+        f.Q_Romaneio->Edit();
+        f.Q_Romaneio->FieldByName("SEL")->SetAsInteger(f.Q_Romaneio->FieldByName("NUMERO_DOCUMENTO")->AsInteger() == 6001);
+        f.Q_Romaneio->Post();
+      }
+      ui.expectBox("Deseja realmente Cancelar esta(s) NFe(s)?", mrYes);
+      ModalScript::push("F_eDocCancelamento", [&](TForm& d) {
+        auto& c = static_cast<TF_eDocCancelamento&>(d);
+        ui::testing::click(*c.rdbNovoFaturamento);
+        const size_t avisos = ui.boxes().size();
+        c.edtPedidoDestino->SetText(QString());
+        ui::testing::typeInto(*c.edtPedidoDestino, QString::number(destino));
+        ui::testing::pressKey(*c.edtPedidoDestino, Qt::Key_Tab);
+        EXPECT_EQ(ui.boxes().size(), avisos) << "the dialog refused the destination";
+        ModalScript::push("F_ExportacaoProdutosExpedidos", [&](TForm& t) {
+          auto& x = static_cast<TF_ExportacaoProdutosExpedidos&>(t);
+          EXPECT_EQ(F_ExportacaoProdutosExpedidos, &x);
+          EXPECT_EQ(x.link_PedidoDestino, caso.master ? "REMOTO" : "LOCAL");
+          // Automatic: everything moved when it showed; only the exit is left.
+          EXPECT_TRUE(x.Q_Origem->Active() && x.Q_Origem->IsEmpty());
+          EXPECT_EQ(x.Q_Destino->RecordCount(), 2);
+          EXPECT_FALSE(x.edtItemOrigem->Enabled());
+          EXPECT_FALSE(x.pnlBotoes->Enabled());
+          EXPECT_EQ(x.grdDestino->Columns()->Items(0)->Title()->Caption(), QStringLiteral("Número Caixa"));
+          EXPECT_EQ(x.Q_Destino->FieldByName("PESO")->DisplayText(), QStringLiteral("20,5"));
+          // The SIF is read here also for the master's lines.
+          EXPECT_EQ(x.Q_Destino->FieldByName("CODIGO_SIF")->AsString(), QStringLiteral("4507"));
+          if (!caso.master) ui::testing::picture(x, "exportacao_expedidos_automatica");
+          EXPECT_EQ(Caixas(destino, caso.master), caixas);
+          EXPECT_EQ(Caixas(origem), "");
+          transferiu = true;
+          ui::testing::click(*x.B_Sair);
+          return mrNone;
+        });
+        ui.expectBox("Transferência Concluída", mrOk);
+        ui::testing::click(*c.btnTranferenciaExpedicao);
+        EXPECT_TRUE(c.ckbRealizaTransferencia->Checked());
+        // The destination's item: shipped, its quantity and weight those of its boxes.
+        EXPECT_EQ(T("select expedido || '/' || quantidade_expedida || '/' || peso_expedido from tavro_ven.item_pedido" + at +
+                    " where sequencial_pedido = " + std::to_string(destino)),
+                  "1/2/41");
+        EXPECT_EQ(N("select count(*) from tavro_ven.consistencia_item_recepcao where sequencial_pedido = " + std::to_string(origem)),
+                  0);
+        EXPECT_EQ(N("select count(*) from tavro_ven.controle_etiqueta where sequencial_pedido_origem = " + std::to_string(origem) +
+                    " and sequencial_pedido_destino = " + std::to_string(destino) + " and usuario_transferencia = user"),
+                  2);
+        // "&Sair": the transfer is undone, the boxes back and their label rows gone, none written.
+        ui::testing::click(*c.SpeedButton3);
+        saiu = true;
         return mrNone;
       });
-      ui.expectBox("Transferência Concluída", mrOk);
-      ui::testing::click(*c.btnTranferenciaExpedicao);
-      EXPECT_TRUE(c.ckbRealizaTransferencia->Checked());
-      // The destination's item: shipped, its quantity and weight those of its boxes.
-      EXPECT_EQ(T("select expedido || '/' || quantidade_expedida || '/' || peso_expedido from tavro_ven.item_pedido where "
-                  "sequencial_pedido = " + std::to_string(destino)),
-                "1/2/41");
-      EXPECT_EQ(N("select count(*) from tavro_ven.consistencia_item_recepcao where sequencial_pedido = " + std::to_string(origem)), 0);
-      EXPECT_EQ(N("select count(*) from tavro_ven.controle_etiqueta where sequencial_pedido_origem = " + std::to_string(origem) +
-                  " and sequencial_pedido_destino = " + std::to_string(destino) + " and usuario_transferencia = user"),
-                2);
-      // "&Sair": the transfer is undone, the boxes back and their label rows gone, none written.
-      ui::testing::click(*c.SpeedButton3);
-      saiu = true;
-      return mrNone;
+      ui::testing::click(*f.btnCancela);
+      return mrOk;
     });
-    ui::testing::click(*f.btnCancela);
-    return mrOk;
-  });
-  CriarGerenciadorEdoc(0, 1)->gerenciarRomaneio();
-  EXPECT_TRUE(transferiu);
-  EXPECT_TRUE(saiu);
-  EXPECT_EQ(Caixas(origem), caixas);
-  EXPECT_EQ(Caixas(destino), "");
-  EXPECT_EQ(N("select count(*) from tavro_ven.controle_etiqueta"), 0);
-  EXPECT_EQ(T("select nvl(quantidade_expedida, 0) from tavro_ven.item_pedido where sequencial_pedido = " + std::to_string(destino)),
-            "0");
-  EXPECT_EQ(T("select situacao from tavro_nfe.nota_fiscal where numero_documento = 6001 and nome_dest = 'Distribuidora Leitor Ltda'"),
-            "A");
+    CriarGerenciadorEdoc(0, 1)->gerenciarRomaneio();
+    EXPECT_TRUE(transferiu);
+    EXPECT_TRUE(saiu);
+    EXPECT_EQ(Caixas(origem), caixas);
+    EXPECT_EQ(Caixas(destino, caso.master), "");
+    EXPECT_EQ(N("select count(*) from tavro_ven.controle_etiqueta"), 0);
+    EXPECT_EQ(T("select nvl(max(quantidade_expedida), 0) from tavro_ven.item_pedido" + at + " where sequencial_pedido = " +
+                std::to_string(destino)),
+              "0");
+    EXPECT_EQ(T("select situacao from tavro_nfe.nota_fiscal where numero_documento = 6001 and nome_dest = 'Distribuidora Leitor Ltda'"),
+              "A");
+  }
 }
 
 // A composite origin is moved by hand: the product chosen with F3, two boxes picked with CTRL,
@@ -233,6 +256,97 @@ TEST_F(TransferenciaTest, CompositeOriginIsMovedBoxByBox) {
   EXPECT_TRUE(f.DesfazerTransferenciaPedidoOrigemDestino(0, double(destino)));
   f.SetarPedidoOrigemDestino(double(origem), 0);
   EXPECT_FALSE(f.Visible());
+}
+
+// The composite origin's invoice in the cancellation dialog, "Novo Faturamento": the transfer
+// form opens by hand; one box moved and the form closed leaves boxes behind, so the dialog warns
+// and keeps its check box clear, OK is refused, and "&Sair" cannot undo while the destination
+// holds the box. Moving it back by hand lets "&Sair" close the dialog.
+TEST_F(TransferenciaTest, ABoxLeftBehindByHandKeepsTheCancellationOpen) {
+  const int64_t origem = Pedido(8003), destino = Pedido(8002);
+  const std::string antes = Caixas(origem);
+  auto selecao = tavrotest::SelecaoCancelamento("8003");
+  ASSERT_EQ(selecao->RecordCount(), 1);
+  TQuery parametros;
+  parametros.SetDatabaseName("Data_Base");
+  parametros.SQL().SetText("SELECT UTILIZA_NFE FROM TAVRO_VEN.PARAMETROS WHERE CODIGO_EMPRESA = 1");
+  parametros.Open();
+  TF_eDocNFeCancelamento d(nullptr, selecao.get(), &parametros, true, {});
+  ui::testing::showForm(d);
+  ui::testing::click(*d.rdbNovoFaturamento);
+  const size_t avisos = ui.boxes().size();
+  d.edtPedidoDestino->SetText(QString());
+  ui::testing::typeInto(*d.edtPedidoDestino, QString::number(destino));
+  ui::testing::pressKey(*d.edtPedidoDestino, Qt::Key_Tab);
+  ASSERT_EQ(ui.boxes().size(), avisos) << "the dialog refused the destination";
+  // Origin product the kit, destination product the plain cut; `passo` acts on the chosen lists.
+  auto porMao = [&](const std::function<void(TF_ExportacaoProdutosExpedidos&)>& passo) {
+    bool aberto = false;
+    ModalScript::push("F_ExportacaoProdutosExpedidos", [&](TForm& t) {
+      auto& x = static_cast<TF_ExportacaoProdutosExpedidos&>(t);
+      aberto = true;
+      EXPECT_TRUE(x.vSimilarComposicao);
+      for (auto [edit, codigo] : {std::pair{x.edtItemOrigem, 800003}, std::pair{x.edtItemDestino, 800001}}) {
+        ModalScript::push("F_PesquisaGlobal2", [codigo = codigo](TForm& form) {
+          EXPECT_TRUE(dynamic_cast<TPesquisaSql&>(form).Query->Locate(QStringLiteral("Produto"), QString::number(codigo)));
+          return mrOk;
+        });
+        ui::testing::pressKey(*edit, Qt::Key_F3);
+      }
+      passo(x);
+      // The dialog's warning follows the form's close.
+      ui.expectBox(QStringLiteral("Não é possível prosseguir com o Cancelamento porque restaram itens da expedição pra serem "
+                                  "transferidos para o Pedido de Destino! Por favor, clique novamente em \"Transferência "
+                                  "Expedição\""),
+                   mrOk);
+      ui::testing::click(*x.B_Sair);
+      EXPECT_FALSE(x.vFinalizadaTransferencia);
+      return mrNone;
+    });
+    ui::testing::click(*d.btnTranferenciaExpedicao);
+    EXPECT_TRUE(aberto);
+    EXPECT_FALSE(d.ckbRealizaTransferencia->Checked());
+  };
+  porMao([&](TF_ExportacaoProdutosExpedidos& x) {
+    ASSERT_EQ(x.Q_Origem->RecordCount(), 3);
+    CtrlClick(*x.grdOrigem, 0);
+    ui.expectBox(kPergunta, mrYes);
+    ui::testing::click(*x.btnOrigemDestino);
+    EXPECT_EQ(x.Q_Origem->RecordCount(), 2);
+    EXPECT_EQ(x.Q_Destino->RecordCount(), 1);
+  });
+  EXPECT_EQ(N("select count(*) from tavro_ven.item_pedido_lote l, tavro_ven.item_pedido i where i.sequencial_item_pedido = "
+              "l.sequencial_item_pedido and i.sequencial_pedido = " + std::to_string(destino)),
+            1);
+  // OK: the transfer is not finished.
+  d.MemoJustificativaCancelamento->SetText(QStringLiteral("Cliente pediu outra entrega"));
+  ui.expectBox(QStringLiteral("ATENÇÃO!\rNão é possível prosseguir com o Cancelamento porque restaram itens da expedição pra "
+                              "serem transferidos para o Pedido de Destino! Por favor, clique novamente em \"Transferência "
+                              "Expedição."),
+               mrOk);
+  ui::testing::click(*d.B_Sair);
+  EXPECT_TRUE(d.Visible());
+  EXPECT_FALSE(d.vCancelar);
+  // "&Sair": the composite origin's boxes come back only by hand, so the undo refuses.
+  ui.expectBox(QStringLiteral("Não é possível prosseguir com o Cancelamento porque restaram itens da expedição pra serem "
+                              "transferidos para o Pedido de Destino! Por favor, clique novamente em \"Transferência "
+                              "Expedição\" de todos os Pedidos de Destino"),
+               mrOk);
+  ui::testing::click(*d.SpeedButton3);
+  EXPECT_TRUE(d.Visible());
+  // The box back by hand; then the undo has nothing left and the dialog closes.
+  porMao([&](TF_ExportacaoProdutosExpedidos& x) {
+    ASSERT_EQ(x.Q_Destino->RecordCount(), 1);
+    CtrlClick(*x.grdDestino, 0);
+    ui.expectBox(kPergunta, mrYes);
+    ui::testing::click(*x.btnDestinoOrigem);
+    EXPECT_EQ(x.Q_Origem->RecordCount(), 3);
+  });
+  EXPECT_EQ(Caixas(origem), antes);
+  ui::testing::click(*d.SpeedButton3);
+  EXPECT_FALSE(d.Visible());
+  // There and back: the second move took the first one's label row away.
+  EXPECT_EQ(N("select count(*) from tavro_ven.controle_etiqueta"), 0);
 }
 
 // The replication modes (this side, the master) that a statement of a move block moving a box
@@ -330,6 +444,26 @@ TEST_F(TransferenciaTest, AFailureAtTheMasterLeavesBothDatabases) {
 // (named once for its two boxes; no label row for that click).
 TEST_F(TransferenciaTest, RefusalsStopWithTheirBox) {
   const int64_t origem = Pedido(8001), destino = Pedido(8002);
+  // The information box pictured as a message box of its text, icon and button, then answered.
+  struct Fotografa : ui::IBoxService {
+    ui::IBoxService& depois;
+    explicit Fotografa(ui::IBoxService& d) : depois(d) {}
+    ui::BoxAnswer Show(const ui::Box& b) override {
+      // Icon, text and button laid out as a message box is.
+      QDialog caixa;
+      caixa.setWindowTitle(b.caption);
+      auto* grade = new QGridLayout(&caixa);
+      auto* icone = new QLabel;
+      icone->setPixmap(caixa.style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
+      grade->addWidget(icone, 0, 0, Qt::AlignTop);
+      grade->addWidget(new QLabel(QString(b.text).replace(QLatin1Char('\r'), QLatin1Char('\n'))), 0, 1);
+      grade->addWidget(new QPushButton(QStringLiteral("OK")), 1, 1, Qt::AlignRight);
+      caixa.adjustSize();
+      ui::testing::keep(caixa.grab().toImage(), "exportacao_expedidos_caixa_recusa");
+      return depois.Show(b);
+    }
+  } fotografa(ui.script());
+  ui::SetBoxService(&fotografa);
   ui.expectBox(QStringLiteral("Os seguintes produtos não estão cadastrados no pedido destino e não puderam ser transferidos.\r"
                               "00800002 - ALCATRA BOVINA RESFRIADA CX"),
                mrOk);
@@ -338,6 +472,7 @@ TEST_F(TransferenciaTest, RefusalsStopWithTheirBox) {
     EXPECT_EQ(f.Q_Origem->RecordCount(), 2);
     EXPECT_EQ(f.Q_Destino->RecordCount(), 2);
   });
+  ui::SetBoxService(&ui.script());
   ASSERT_EQ(ui.boxes().size(), 1u);
   EXPECT_EQ(N("select count(*) from tavro_ven.controle_etiqueta"), 0);
   // The box that did not move keeps its consistency rows; the moved ones lost theirs.
@@ -367,6 +502,16 @@ TEST_F(TransferenciaTest, RefusalsStopWithTheirBox) {
          f.edtItemOrigem->SetValue(800003); f.edtItemOrigemExit();
          f.edtItemDestino->SetValue(800006); f.edtItemDestinoExit(); f.TransfereCaixas(true, false); },
        QStringLiteral("Selecione a(s) etiqueta(s) mantendo a tecla CTRL pressionada e clicando na linha desejada !")},
+      {"origin order cleared", [](auto& f) {
+         f.edtItemOrigem->SetValue(800003); f.edtItemOrigemExit();
+         f.edtItemDestino->SetValue(800006); f.edtItemDestinoExit();
+         f.edtPedidoOrigem->SetValue(0); f.edtPedidoOrigemExit(); f.TransfereCaixas(true, true); },
+       QStringLiteral("É necessário selecionar o pedido onde se encontram as etiquetas !")},
+      {"destination order cleared", [](auto& f) {
+         f.edtItemOrigem->SetValue(800003); f.edtItemOrigemExit();
+         f.edtItemDestino->SetValue(800006); f.edtItemDestinoExit();
+         f.edtPedidoDestino->SetValue(0); f.edtPedidoDestinoExit(); f.TransfereCaixas(true, true); },
+       QStringLiteral("É necessário selecionar o pedido para onde serão movidas as etiquetas !")},
       {"empty source", [](auto& f) {
          f.edtItemDestino->SetValue(800006); f.edtItemDestinoExit(); f.TransfereCaixas(false, true); },
        QStringLiteral("Nenhum Registro encontrado para transferir !")},

@@ -133,6 +133,25 @@ TEST_F(LinksTest, AMappedLinkReachesTheAttachedDatabase) {
   }
 }
 
+// A program's variable named like a column is that column where its table has one: the column
+// lists are the place's own (here the table gets the column, the master's has none) and a
+// change of the schema is seen on the next call.
+TEST_F(LinksTest, AProgramsColumnsAreThoseOfItsPlaceAndSchema) {
+  sqlengine::attachLink(*db, "MASTER", file);
+  db->execute("CREATE OR REPLACE PROCEDURE TAVRO_VEN.PESA (P_ID IN NUMBER) IS\n  EXTRA NUMBER := 9;\n"
+              "BEGIN\n  UPDATE TAVRO_VEN.CAIXA SET PESO = EXTRA WHERE ID = P_ID;\nEND;");
+  auto pesa = [&](const std::string& at, int id) {
+    db->execute("BEGIN TAVRO_VEN.PESA" + at + "(" + std::to_string(id) + "); END;");
+    return Scalar("SELECT PESO FROM TAVRO_VEN.CAIXA" + at + " WHERE ID = " + std::to_string(id));
+  };
+  EXPECT_EQ(pesa("", 1), 9);
+  db->execute("ALTER TABLE TAVRO_VEN.CAIXA ADD (EXTRA NUMBER)");
+  db->execute("UPDATE TAVRO_VEN.CAIXA SET EXTRA = 4");
+  EXPECT_EQ(pesa("", 1), 4);
+  EXPECT_EQ(pesa("@MASTER", 100), 9);
+  EXPECT_EQ(pesa("", 2), 4);
+}
+
 // One transaction covers both: a rollback, a failed block and a failed statement leave both.
 TEST_F(LinksTest, AFailureLeavesBothDatabasesAsTheyWere) {
   sqlengine::attachLink(*db, "MASTER", file);

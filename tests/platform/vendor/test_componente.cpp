@@ -370,7 +370,10 @@ TEST(ComponentesDFe, OtherKindsTakeTheSettingsAndSayWhatIsNotInstalled) {
   // The CT-e component is installed: without its servers it names the missing address.
   EXPECT_TRUE(mensagem([&] { cte.GerarXMLporTX2(QString()); }).contains("CTeQRCode"));
   EXPECT_TRUE(mensagem([&] { cte.InutilizarCT({}, {}, {}, {}, {}, {}); }).contains("Nota Técnica 2023.001"));
-  EXPECT_EQ(mensagem([&] { mdfe.StatusDoServicoMDFe(); }).toStdString(), "Função ainda não instalada.");
+  // So is the MDF-e one: it names the missing address, and the certificate before any call.
+  EXPECT_TRUE(mensagem([&] { mdfe.ConverterTx2ParaXml(QString()); }).contains("MDFeQRCode"))
+      << mensagem([&] { mdfe.ConverterTx2ParaXml(QString()); }).toStdString();
+  EXPECT_EQ(mensagem([&] { mdfe.StatusDoServicoMDFe(); }).toStdString(), "Caminho do certificado digital não informado.");
   vendor::TComponenteNFCe nfce;
   EXPECT_EQ(mensagem([&] { nfce.ImprimirDanfce({}, {}, {}, {}); }).toStdString(),
             "XML do NFC-e mal formado: documento auxiliar não gerado.");

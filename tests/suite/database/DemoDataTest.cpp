@@ -113,8 +113,9 @@ TEST(DemoData, InvoicesInEveryStateWithTheirItems) {
             // the interstate purchase of the company in Rio Grande do Sul and the cattle entry whose
             // own NF-e waits to be sent through the components (closed likewise)
             // F: also the three invoices of the correction letters (6101 to 6103) and the
-            // components company's own entry whose authorised NF-e is cancelled from the browse
-            (std::vector<std::string>{"A|1", "C|1", "D|1", "F|23", "R|1", "V|1"}));
+            // components company's own entry whose authorised NF-e is cancelled from the browse;
+            // and its three imported documents (an NF-e and a CT-e with their XML, an NF-e without)
+            (std::vector<std::string>{"A|1", "C|1", "D|1", "F|26", "R|1", "V|1"}));
   // Header totals agree with the items (to the cent), and every key points at a row.
   EXPECT_EQ(suitedbtest::firstRow(*db,
                                   "select count(*) from tavro_mat.nota_entrada n "
@@ -147,9 +148,9 @@ TEST(DemoData, ClosedPurchasesArePaidByTheirTitles) {
                                   " where n.situacao = 'F' and n.origem = 'M' and exists (select 1 from "
                                   "       tavro_mat.item_entrada i where i.sequencial_nota_entrada = n.sequencial_nota_entrada)"),
             // the sixth is the closed import of the document-server road, the seventh the cattle entry
-            // of the components' road, the eighth the own entry cancelled from the browse, each
-            // with its one title
-            (std::vector<std::string>{"8", "8"}));
+            // of the components' road, the eighth the own entry cancelled from the browse, the
+            // last three the components company's imported documents, each with its one title
+            (std::vector<std::string>{"11", "11"}));
   EXPECT_EQ(suitedbtest::firstRow(*db,
                                   "select count(*) from tavro_mat.vencimentos_nota v, tavro_fin.titulo_pagar t "
                                   " where t.sequencial_titulo_pagar = v.sequencial_titulo_pagar "
@@ -170,9 +171,10 @@ TEST(DemoData, CompanyLogosAreImages) {
     EXPECT_EQ(image.size(), QSize(96, 48));
     ++companies;
   }
-  // The fourth, in Rio Grande do Sul, the fifth, printing its invoices on paper, and the sixth, in
-  // Birigui with its own NFS-e layout, with the first one's logo.
-  EXPECT_EQ(companies, 6);
+  // The fourth, in Rio Grande do Sul, the fifth, printing its invoices on paper, the sixth, in
+  // Birigui with its own NFS-e layout, and the seventh, the components manager's in Birigui, with
+  // the first one's logo.
+  EXPECT_EQ(companies, 7);
 }
 
 TEST(DemoData, LargeLogoSpansSeveralStoredBlocks) {
@@ -390,13 +392,19 @@ TEST(DemoData, ReachesTheFreightDocuments) {
       {"manifests whose contracting party is written (no CIOT, no toll voucher)",
        "select count(*) from tavro_fis.mdfe_contratante k where not exists (select 1 from tavro_fis.mdfe_ciot i "
        "where i.id_mdfe = k.id_mdfe and i.registro_ciot is not null and i.cnpj is not null) and not exists "
-       "(select 1 from tavro_fis.mdfe_vale_pedagio v where v.id_mdfe = k.id_mdfe)", "2"},
+       "(select 1 from tavro_fis.mdfe_vale_pedagio v where v.id_mdfe = k.id_mdfe) and k.id_mdfe < 741001", "2"},
       {"contracting parties with CPF and with CNPJ",
-       "select count(cpf) || '/' || count(cnpj) from tavro_fis.mdfe_contratante", "2/2"},
+       "select count(cpf) || '/' || count(cnpj) from tavro_fis.mdfe_contratante where id_mdfe < 741001", "2/2"},
       {"insurances by responsible", "select listagg(responsavel_seguro, ',') within group (order by responsavel_seguro) "
-       "from tavro_fis.mdfe_seguro", "4,4,4,4,4,4,5,5"},
+       "from tavro_fis.mdfe_seguro where id_mdfe < 741001", "4,4,4,4,4,4,5,5"},
       {"registrations with and without a number",
-       "select count(numero_averbacao) || '/' || count(*) from tavro_fis.mdfe_seguro_averbacao", "5/6"},
+       "select count(numero_averbacao) || '/' || count(*) from tavro_fis.mdfe_seguro_averbacao a where exists (select 1 "
+       "from tavro_fis.mdfe_seguro s where s.id_mdfe_seguro = a.id_mdfe_seguro and s.id_mdfe < 741001)", "5/6"},
+      // The components company's own manifests (741001 on): shipping list 2's first, one authorised.
+      {"the components company's manifests", "select count(*) || '/' || count(numero_protocolo) from tavro_fis.mdfe "
+       "where id_mdfe between 741001 and 741999", "6/1"},
+      {"shipping list 2's manifest", "select numero_mdfe from tavro_fis.mdfe where sequencial_romaneio = 2 "
+       "and id_mdfe between 741001 and 741999", "7401"},
   };
   for (const auto& c : cases) EXPECT_EQ(suitedbtest::firstRow(*db, c.sql).at(0), c.expected) << c.what;
 }

@@ -138,7 +138,7 @@ const std::vector<StatementCase>& cases() {
        "and st.codigo_situacao_tributaria = :codigo_situacao_tributaria",
        {{"codigo_situacao_tributaria", txt("061")}},
        {"1"}},
-      {"EmpresasPermitidas", "select count(*) from tavro.empresas_permitidas", {}, {"6"}},
+      {"EmpresasPermitidas", "select count(*) from tavro.empresas_permitidas", {}, {"7"}},
       // The invoice header's lookups and checks.
       {"ModeloDocumento", "SELECT Descricao, id_modelo_documento_efd FROM TAVRO_fis.modelo_documento_efd WHERE codigo = :codigo",
        {{"codigo", txt("06")}},

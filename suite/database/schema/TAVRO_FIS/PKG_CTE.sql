@@ -1,6 +1,7 @@
 -- The CT-e in the database: its cancellation (only an authorised, in-process or denied CT-e,
 -- stamped with the date given as text, who cancelled it and the new state; the trip orders
--- that pointed at it are free for another CT-e) and the incoming invoice of its freight letter.
+-- that pointed at it are free for another CT-e), the incoming invoice of its freight letter and the
+-- undoing of its invoicing.
 CREATE OR REPLACE PACKAGE TAVRO_FIS.PKG_CTE IS
   PROCEDURE CANCELAR_CTE (P_ID_CTE IN NUMBER, P_DATA_CANCELAMENTO IN VARCHAR2, P_SITUACAO IN VARCHAR2);
   FUNCTION DESCRICAO_SITUACAO (P_SITUACAO IN VARCHAR2) RETURN VARCHAR2;
@@ -86,20 +87,36 @@ CREATE OR REPLACE PACKAGE BODY TAVRO_FIS.PKG_CTE IS
     WHEN NO_DATA_FOUND THEN
       NULL;
   END GERAR_NOTA_ENTRADA_CARTA_FRETE;
-  -- A billed CT-e still in typing is removed and its trip orders are free to be billed again.
+  -- Undoes a CT-e's invoicing: the receivable titles it made are removed with their links, and
+  -- the CT-e, which must still be in typing and have nothing received, is opened for typing
+  -- again (not closed) and released from its trip and trip orders. An unknown CT-e raises.
   PROCEDURE DESFATURAR_CTE (P_ID_VIAGEM IN NUMBER, P_ID_CTE IN NUMBER) IS
     V_SITUACAO VARCHAR2(1);
+    V_RECEBIDO NUMBER;
   BEGIN
     SELECT SITUACAO INTO V_SITUACAO FROM TAVRO_FIS.CTE WHERE ID_CTE = P_ID_CTE;
     IF NVL(V_SITUACAO, 'D') <> 'D' THEN
       RAISE_APPLICATION_ERROR(-20107, 'Somente CT-e em digitação pode ter o faturamento desfeito.');
     END IF;
+    SELECT NVL(SUM(TAVRO_FIN.PKG_TITULO_RECEBER.VALOR_RECEBIDO_TODOS(T.SEQUENCIAL_TITULO_RECEBER)), 0) INTO V_RECEBIDO
+      FROM TAVRO_FIS.CTE_TITULO_RECEBER T
+     WHERE T.ID_CTE = P_ID_CTE;
+    IF V_RECEBIDO > 0 THEN
+      RAISE_APPLICATION_ERROR(-20108, 'O CT-e ' || P_ID_CTE || ' possui título a receber com valor recebido.');
+    END IF;
+    DELETE FROM TAVRO_FIN.TITULO_RECEBER
+     WHERE SEQUENCIAL_TITULO_RECEBER IN (SELECT T.SEQUENCIAL_TITULO_RECEBER FROM TAVRO_FIS.CTE_TITULO_RECEBER T
+                                          WHERE T.ID_CTE = P_ID_CTE);
+    DELETE FROM TAVRO_FIS.CTE_TITULO_RECEBER WHERE ID_CTE = P_ID_CTE;
     UPDATE TAVRO_FIS.CTE_VIAGEM_PEDIDO SET ID_CTE = NULL WHERE ID_CTE = P_ID_CTE;
-    DELETE FROM TAVRO_FIS.CTE WHERE ID_CTE = P_ID_CTE;
+    UPDATE TAVRO_FIS.CTE
+       SET FECHADO = 0, SITUACAO = 'D', ID_CTE_VIAGEM = NULL, ID_CTE_VIAGEM_PEDIDO = NULL
+     WHERE ID_CTE = P_ID_CTE;
   EXCEPTION
     WHEN NO_DATA_FOUND THEN
       RAISE_APPLICATION_ERROR(-20101, 'CT-e ' || P_ID_CTE || ' não encontrado.');
   END DESFATURAR_CTE;
+  -- The same for a CT-e invoiced with a romaneio's invoices (the romaneio is not needed: 0).
   PROCEDURE DESFATURAR_CTE_ROMANEIO (P_ROMANEIO IN NUMBER, P_ID_CTE IN NUMBER) IS
   BEGIN
     DESFATURAR_CTE(0, P_ID_CTE);

@@ -1,0 +1,200 @@
+// The coupon operations of the in-process manager driven as a point-of-sale program drives
+// them, over the demo's coupons and terminals and against the scripted document server: the
+// settings, the NFC-e send with its lot, row and tape, the automatic-numbering refusal, the
+// status reader and the numbering question of the NFS-e.
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include "module/edoc_components/U_eDoc_Nativo.h"
+#include "module/edoc_server/U_eDoc.h"
+#include "module/entry/test_entry_support.h"
+#include "module/framework/U_Global_Library.h"
+#include "module/framework/U_RetornoEdoc.h"
+#include "platform/data/DBTables.h"
+#include "platform/files/Shell.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/testing/BoxScript.h"
+#include "platform/ui/testing/UiTest.h"
+#include "support/FakeEdocServer.h"
+#include "support/FakeSat.h"
+
+namespace {
+
+using tavrotest::FakeEdocServer;
+
+class CupomNativoTest : public entrytest::ModuleTest {
+ protected:
+  void SetUp() override {
+    ModuleTest::SetUp();
+    FillDemo();
+    Exec("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
+    empresa = int(Scalar("select min(codigo_empresa) from tavro_pdv.parametros").asInt());
+    Exec("update tavro_pdv.parametros set edoc_porta = '" + std::to_string(servidor.Porta()) + "'");
+    Sync();
+    DBSyncPontoVenda(db.get());
+    ui::SetBoxService(&ui.script());
+    servidor.Livro(true);
+    Numeracao("0");
+    shell = SetShellRunner([](const QString&, const QStringList&) { return true; });
+    f = std::make_unique<TF_eDoc_Nativo>(nullptr);
+    fita = std::make_unique<TRichEdit>(nullptr);
+  }
+  void TearDown() override {
+    fita.reset();
+    f.reset();
+    SetShellRunner(shell);
+    DBSyncPontoVenda(nullptr);
+    ModuleTest::TearDown();
+  }
+  void Numeracao(const std::string& automatica) {
+    for (const char* alvo : {"/ManagerAPIWeb/nfce/modo?GetConfig", "/ManagerAPIWeb/nfe/modo?GetConfig"})
+      servidor.Responder("GET", alvo, {"ModoOperacao=NORMAL\r\nNumeroAutomatico=" + automatica + "\r\n"});
+  }
+  double Cupom(int numero) {
+    return Scalar("select id_cupom from tavro_pdv.cupom where numero_cupom = " + std::to_string(numero)).asDouble();
+  }
+  std::string Coluna(int numero, const char* coluna) {
+    const sqlengine::Value v =
+        Scalar(std::string("select ") + coluna + " from tavro_pdv.cupom where numero_cupom = " + std::to_string(numero));
+    return v.isNull() ? std::string("<null>") : v.asText();
+  }
+  void Parametros(int numero) { f->setarParametrosEDocNFCe(empresa, tcDBE, std::stod(Coluna(numero, "sequencial_pdv")), oePDV); }
+  static TFormaEmissao Normal() {
+    TFormaEmissao m;
+    m.codigo = 1;
+    m.descricao = QStringLiteral("Normal");
+    return m;
+  }
+  std::vector<tavrotest::PedidoRecebido> Pedidos(const std::string& metodo, const std::string& caminho) const {
+    std::vector<tavrotest::PedidoRecebido> r;
+    for (const auto& p : servidor.Pedidos())
+      if (p.metodo == metodo && p.caminho == caminho) r.push_back(p);
+    return r;
+  }
+
+  int empresa = 0;
+  FakeEdocServer servidor;
+  ui::testing::ScriptedUi ui;
+  std::unique_ptr<TF_eDoc_Nativo> f;
+  std::unique_ptr<TRichEdit> fita;
+  ShellRunner shell;
+};
+
+// Each server setting of the terminal missing in turn stops the set-up with its own message,
+// in the declared order; complete, the form has the server's address and delimiter.
+TEST_F(CupomNativoTest, SettingsMissingInTurnGiveTheirMessages) {
+  struct Caso {
+    const char* coluna;
+    const char* mensagem;
+  } casos[] = {{"edoc_host", "Atenção! Host não configurado!"},     {"edoc_porta", "Atenção! Porta não configurada!"},
+               {"edoc_grupo", "Atenção! Grupo não configurado!"},   {"edoc_usuario", "Atenção! Usuario não configurado!"},
+               {"edoc_senha", "Atenção! Senha não configurada!"},   {"edoc_delimitador", "Atenção! Delimitador não configurado!"}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.coluna);
+    std::vector<std::pair<std::string, std::string>> antes;
+    auto q = db->query(std::string("select codigo_empresa, ") + c.coluna + " from tavro_pdv.parametros");
+    while (q->next()) antes.push_back({q->value(0).asText(), q->value(1).isNull() ? std::string() : q->value(1).asText()});
+    q.reset();
+    Exec(std::string("update tavro_pdv.parametros set ") + c.coluna + " = null");
+    try {
+      Parametros(101);
+      ADD_FAILURE() << "sem erro";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), QString::fromUtf8(c.mensagem));
+    }
+    for (const auto& [e, v] : antes)
+      Exec(std::string("update tavro_pdv.parametros set ") + c.coluna + " = '" + v + "' where codigo_empresa = " + e);
+  }
+  Parametros(101);
+  EXPECT_EQ(f->ServerURL, QStringLiteral("http://127.0.0.1:") + QString::number(servidor.Porta()));
+  EXPECT_EQ(f->delimitador, QStringLiteral("|"));
+}
+
+// The point-of-sale program sends a coupon in typing as NFC-e: the lot with its sequence number,
+// the text stored in TXT2, the consultation by key, A with protocol, date and key, the XML
+// without its CDATA wrapper, the log on the tape and on the coupon. With automatic numbering at
+// the server the send is refused before anything is written or posted.
+TEST_F(CupomNativoTest, SendsACouponAsNFCe) {
+  Parametros(101);
+  const double id = Cupom(101);
+  Numeracao("1");
+  EXPECT_FALSE(f->EnviarNFCe(id, fita.get(), Normal(), teNFCE));
+  EXPECT_TRUE(Pedidos("POST", "/ManagerAPIWeb/nfce/envia").empty());
+  EXPECT_EQ(Coluna(101, "situacao"), "D");
+  EXPECT_EQ(Coluna(101, "txt2"), "<null>");
+  EXPECT_TRUE(fita->Lines()->Text().contains("numeração")) << fita->Lines()->Text().toStdString();
+
+  Numeracao("0");
+  fita->Lines()->Clear();
+  ASSERT_TRUE(f->EnviarNFCe(id, fita.get(), Normal(), teNFCE));
+  const auto envios = Pedidos("POST", "/ManagerAPIWeb/nfce/envia");
+  ASSERT_EQ(envios.size(), 1u);
+  std::string arquivo;
+  for (const auto& [n, v] : envios[0].campos)
+    if (n == "arquivo") arquivo = v;
+  EXPECT_EQ(arquivo.rfind("Formato=tx2\r\nNumLote=", 0), 0u) << arquivo;
+  EXPECT_EQ(Coluna(101, "txt2"), arquivo);
+  ASSERT_FALSE(Pedidos("GET", "/ManagerAPIWeb/nfce/consulta").empty());
+  EXPECT_EQ(Coluna(101, "situacao"), "A");
+  const std::string chave = Coluna(101, "chave_acesso");
+  EXPECT_EQ(Coluna(101, "numero_protocolo"), servidor.Documentos().at(chave).protocolo);
+  EXPECT_NE(Coluna(101, "data_autorizacao"), "<null>");
+  const std::string xml = Coluna(101, "xml_sefaz");
+  EXPECT_EQ(xml.rfind("<nfeProc", 0), 0u) << xml;
+  EXPECT_EQ(xml.find("CDATA"), std::string::npos);
+  EXPECT_TRUE(fita->Lines()->ToQStringList().contains(QStringLiteral("   Início do Envio da NFCe a SEFAZ")));
+  EXPECT_TRUE(QString::fromStdString(Coluna(101, "log_operacao_venda")).contains("Início do Envio da NFCe a SEFAZ"));
+  // The password travels in the cookie only, never in the coupon's log.
+  EXPECT_EQ(Coluna(101, "log_operacao_venda").find("senha"), std::string::npos);
+  EXPECT_FALSE(f->exceptionStandBy);
+}
+
+// The status text read with "|" and ";" blanked and the four characters after SCAN= and NORMAL=
+// skipped; the NFS-e's numbering is never asked of the server; the empty hooks.
+TEST_F(CupomNativoTest, StatusReaderAndEmptyHooks) {
+  Parametros(101);
+  const TStatusNFCe s = f->ValidarStatusNFCe(
+      QStringLiteral("AMBIENTE=1;Produção MODOATUAL=FSDA SCAN=0000|Ativo NORMAL=0108|Paralisado; [Estatística]"));
+  EXPECT_EQ(s.Ambiente, QStringLiteral("1 Produção"));
+  EXPECT_EQ(s.Modo, 1);
+  EXPECT_EQ(s.SitScan, QStringLiteral("Ativo"));
+  EXPECT_EQ(s.SitSefaz, QStringLiteral("Paralisado"));
+  const std::size_t antes = servidor.Pedidos().size();
+  EXPECT_TRUE(f->numeroAutomaticoServidor(QStringLiteral("NFSE")).isEmpty());
+  EXPECT_EQ(servidor.Pedidos().size(), antes);
+  QString impressora = QStringLiteral("Laser");
+  f->nomeImpressoraManager(impressora);
+  EXPECT_EQ(impressora, QStringLiteral("Laser"));
+  f->EnviarCFeSAT(Cupom(101), fita.get(), Normal(), TeCFE);
+  EXPECT_EQ(servidor.Pedidos().size(), antes);
+}
+
+// This manager's own CF-e re-send: a coupon in processing the SAT service does not know goes
+// back to typing and nothing is sent (its CF-e send is empty), false; one the service holds
+// cancelled (07000) is true and the row follows, as the document server's manager does.
+TEST_F(CupomNativoTest, CFeResendSendsNothingWhenTheSatDoesNotKnowIt) {
+  FakeEdocServer peer;
+  tavrotest::ServicoSAT servico{peer};
+  empresa = int(Scalar("select min(codigo_empresa) from tavro_nfe.parametros where mensageiro = 'M'").asInt());
+  Exec("update tavro_pdv.pdv set sat_porta = " + std::to_string(peer.Porta()) + " where sat_ip is not null");
+  Sync();
+  const auto coluna = [&](int id, const char* c) {
+    const sqlengine::Value v = Scalar(std::string("select ") + c + " from tavro_pdv.cupom where id_cupom = " + std::to_string(id));
+    return v.isNull() ? std::string("<null>") : v.asText();
+  };
+  f->setarParametrosEDocNFCe(empresa, tcDBE, std::stod(coluna(69001, "sequencial_pdv")), oePDV);
+  Exec("update tavro_pdv.cupom set situacao = 'P' where id_cupom = 69001");
+  EXPECT_FALSE(f->ReenviarCFe(69001, fita.get(), Normal(), QStringLiteral("CAIXA"), TeCFE));
+  EXPECT_EQ(coluna(69001, "situacao"), "D");
+  for (const auto& p : peer.Pedidos()) EXPECT_NE(p.metodo, "POST") << p.caminho;
+  EXPECT_TRUE(servico.Cupons().empty());
+
+  servico.Conhecer("69005", coluna(69005, "chave_acesso"), "07000");
+  EXPECT_TRUE(f->ReenviarCFe(69005, fita.get(), Normal(), QStringLiteral("CAIXA"), TeCFE));
+  EXPECT_EQ(coluna(69005, "situacao"), "C");
+}
+
+}  // namespace

@@ -1,0 +1,222 @@
+#include "FakeSefazMDFe.h"
+
+#include <zlib.h>
+
+#include <QByteArray>
+#include <QDateTime>
+
+#include "platform/rtl/SysUtils.h"
+#include "platform/vendor/Assinatura.h"
+#include "platform/vendor/MDFeXml.h"
+
+namespace fakesefaz {
+
+namespace {
+
+const char* const kMdfe = "http://www.portalfiscal.inf.br/mdfe";
+
+std::string motivo(const std::string& c) {
+  static const std::map<std::string, std::string> m = {
+      {"100", "Autorizado o uso do MDF-e"},
+      {"101", "Cancelamento de MDF-e homologado"},
+      {"107", "Servico em Operacao"},
+      {"108", "Servico Paralisado Momentaneamente (curto prazo)"},
+      {"110", "Uso Denegado"},
+      {"132", "Encerramento de MDF-e homologado"},
+      {"135", "Evento registrado e vinculado a MDF-e"},
+      {"204", "Rejeicao: Duplicidade de MDF-e"},
+      {"213", "Rejeicao: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital"},
+      {"215", "Rejeicao: Falha no schema XML"},
+      {"217", "Rejeicao: MDF-e nao consta na base de dados da SEFAZ"},
+      {"218", "Rejeicao: MDF-e ja esta cancelado na base de dados da SEFAZ"},
+      {"244", "Rejeicao: Falha na descompactacao da area de dados"},
+      {"297", "Rejeicao: Assinatura difere do calculado"},
+      {"609", "Rejeicao: MDF-e ja esta encerrado na base de dados da SEFAZ"}};
+  auto it = m.find(c);
+  return it == m.end() ? "Rejeicao" : it->second;
+}
+
+std::string agora() {
+  return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toStdString() + "-03:00";
+}
+
+struct Escritor : pugi::xml_writer {
+  std::string out;
+  void write(const void* d, size_t s) override { out.append(static_cast<const char*>(d), s); }
+};
+
+std::string xmlDe(const pugi::xml_node& n) {
+  Escritor w;
+  n.print(w, "", pugi::format_raw);
+  return w.out;
+}
+
+std::string gunzip(const QByteArray& dados, bool& ok) {
+  ok = false;
+  z_stream z{};
+  if (inflateInit2(&z, 15 + 16) != Z_OK) return {};
+  std::string out;
+  char buf[16384];
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(dados.constData()));
+  z.avail_in = uInt(dados.size());
+  int r = Z_OK;
+  while (r == Z_OK) {
+    z.next_out = reinterpret_cast<Bytef*>(buf);
+    z.avail_out = sizeof buf;
+    r = inflate(&z, Z_NO_FLUSH);
+    out.append(buf, sizeof buf - z.avail_out);
+  }
+  inflateEnd(&z);
+  ok = r == Z_STREAM_END;
+  return out;
+}
+
+std::string cnpjBase(const std::string& s) { return s.substr(0, 8); }
+
+}  // namespace
+
+const std::map<std::string, std::string>& MetodosMDFe() {
+  static const std::map<std::string, std::string> m = {{"MDFeRecepcaoSinc", "mdfeRecepcao"},
+                                                       {"MDFeConsulta", "mdfeConsultaMDF"},
+                                                       {"MDFeRecepcaoEvento", "mdfeRecepcaoEvento"},
+                                                       {"MDFeStatusServico", "mdfeStatusServicoMDF"}};
+  return m;
+}
+
+std::string EnvelopeMDFe(const std::string& servico, const std::string& corpo) {
+  const auto it = MetodosMDFe().find(servico);
+  const std::string res = (it == MetodosMDFe().end() ? std::string("mdfe") : it->second) + "Result";
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\">"
+         "<soap:Body><" + res + " xmlns=\"" + kWsdlMDFe + servico + "\">" + corpo + "</" + res +
+         "></soap:Body></soap:Envelope>";
+}
+
+std::string ServicoMDFe::Responder(const std::string& servico, const pugi::xml_node& dados, const std::string& cnpjTls,
+                                   const Proximo& proximo, std::string& codigo, std::string& recebido,
+                                   std::string& falhaLeiaute) {
+  const std::string ver = "<tpAmb>2</tpAmb><verAplic>FAKE-MDFE-3.00</verAplic>";
+  if (servico == "MDFeRecepcaoSinc") {
+    bool ok = false;
+    const std::string doc = gunzip(QByteArray::fromBase64(QByteArray(dados.text().get())), ok);
+    recebido = doc;
+    std::string prot;
+    auto ret = [&](const std::string& c) {
+      codigo = c;
+      return std::string("<retMDFe xmlns=\"") + kMdfe + "\" versao=\"3.00\">" + ver + "<cUF>43</cUF><cStat>" + c +
+             "</cStat><xMotivo>" + motivo(c) + "</xMotivo>" + prot + "</retMDFe>";
+    };
+    if (!ok) return ret("244");
+    const QByteArray x = QByteArray::fromStdString(doc);
+    const QStringList falhas = vendor::cte::VerificarLeiaute(x, vendor::mdfe::LeiauteMDFe());
+    if (!falhas.isEmpty()) {
+      falhaLeiaute = falhas.front().toStdString();
+      return ret("215");
+    }
+    QString cnpjAss;
+    try {
+      cnpjAss = vendor::VerificarAssinatura(x, QStringLiteral("infMDFe"));
+    } catch (const Exception&) {
+      return ret("297");
+    }
+    pugi::xml_document d;
+    d.load_string(doc.c_str());
+    const pugi::xml_node inf = d.document_element().child("infMDFe");
+    const std::string chave = std::string(inf.attribute("Id").value()).substr(4);
+    if (cnpjBase(inf.child("emit").child_value("CNPJ")) != cnpjBase(cnpjTls) ||
+        cnpjBase(cnpjAss.toStdString()) != cnpjBase(cnpjTls))
+      return ret("213");
+    const std::string c = autorizadas_.count(chave) ? "204" : proximo(servico, "100");
+    if (c == "100" || c == "110" || c == "204") {
+      std::string n;
+      if (c != "204") n = "<nProt>" + std::to_string(++protocolo_) + "</nProt><digVal>AAAA</digVal>";
+      if (c == "100") {
+        autorizadas_.insert(chave);
+        protocolos_[chave] = std::to_string(protocolo_);
+      }
+      prot = "<protMDFe versao=\"3.00\"><infProt><tpAmb>2</tpAmb><verAplic>FAKE-MDFE-3.00</verAplic><chMDFe>" + chave +
+             "</chMDFe><dhRecbto>" + agora() + "</dhRecbto>" + n + "<cStat>" + c + "</cStat><xMotivo>" + motivo(c) +
+             "</xMotivo></infProt></protMDFe>";
+    }
+    return ret(c);
+  }
+  pugi::xml_node msg = dados.first_child();
+  while (msg && msg.type() != pugi::node_element) msg = msg.next_sibling();
+  recebido = msg ? xmlDe(msg) : std::string();
+  const std::string nome = msg ? msg.name() : "";
+  if (servico == "MDFeStatusServico" && nome == "consStatServMDFe") {
+    codigo = proximo(servico, "107");
+    return std::string("<retConsStatServMDFe xmlns=\"") + kMdfe + "\" versao=\"3.00\">" + ver + "<cStat>" + codigo +
+           "</cStat><xMotivo>" + motivo(codigo) + "</xMotivo><cUF>43</cUF><dhRecbto>" + agora() +
+           "</dhRecbto><tMed>1</tMed></retConsStatServMDFe>";
+  }
+  if (servico == "MDFeConsulta" && nome == "consSitMDFe") {
+    const std::string chave = msg.child_value("chMDFe");
+    const std::string padrao = canceladas_.count(chave)     ? "101"
+                               : encerramentos_.count(chave) ? "132"
+                               : autorizadas_.count(chave)   ? "100"
+                                                             : "217";
+    codigo = proximo(servico, padrao);
+    std::string corpo = std::string("<retConsSitMDFe xmlns=\"") + kMdfe + "\" versao=\"3.00\">" + ver + "<cStat>" + codigo +
+                        "</cStat><xMotivo>" + motivo(codigo) + "</xMotivo><cUF>43</cUF>";
+    if (codigo == "100" || codigo == "101" || codigo == "132") {
+      if (!protocolos_.count(chave)) protocolos_[chave] = std::to_string(++protocolo_);
+      corpo += "<protMDFe versao=\"3.00\"><infProt><tpAmb>2</tpAmb><verAplic>FAKE-MDFE-3.00</verAplic><chMDFe>" + chave +
+               "</chMDFe><dhRecbto>" + agora() + "</dhRecbto><nProt>" + protocolos_[chave] +
+               "</nProt><digVal>AAAA</digVal><cStat>100</cStat><xMotivo>" + motivo("100") + "</xMotivo></infProt></protMDFe>";
+    }
+    if (codigo == "132") {
+      if (!encerramentos_.count(chave)) encerramentos_[chave] = std::to_string(++protocolo_);
+      corpo += "<procEventoMDFe versao=\"3.00\"><retEventoMDFe versao=\"3.00\"><infEvento>" + ver +
+               "<cOrgao>43</cOrgao><cStat>135</cStat><xMotivo>" + motivo("135") + "</xMotivo><chMDFe>" + chave +
+               "</chMDFe><tpEvento>110112</tpEvento><xEvento>Encerramento</xEvento><nSeqEvento>1</nSeqEvento><dhRegEvento>" +
+               agora() + "</dhRegEvento><nProt>" + encerramentos_[chave] + "</nProt></infEvento></retEventoMDFe></procEventoMDFe>";
+    }
+    return corpo + "</retConsSitMDFe>";
+  }
+  if (servico == "MDFeRecepcaoEvento" && nome == "eventoMDFe") {
+    const pugi::xml_node inf = msg.child("infEvento");
+    QString cnpjAss;
+    codigo.clear();
+    try {
+      cnpjAss = vendor::VerificarAssinatura(QByteArray::fromStdString(recebido), QStringLiteral("infEvento"));
+    } catch (const Exception&) {
+      codigo = "297";
+    }
+    const std::string chave = inf.child_value("chMDFe"), tp = inf.child_value("tpEvento");
+    const pugi::xml_node det = inf.child("detEvento");
+    const std::string just = det.child("evCancMDFe").child_value("xJust");
+    const pugi::xml_node enc = det.child("evEncMDFe");
+    if (codigo.empty() && (cnpjBase(inf.child_value("CNPJ")) != cnpjBase(cnpjTls) || cnpjBase(cnpjAss.toStdString()) != cnpjBase(cnpjTls)))
+      codigo = "213";
+    const bool cancela = tp == "110111", encerra = tp == "110112";
+    const std::string dh = inf.child_value("dhEvento");
+    if (codigo.empty() &&
+        (chave.size() != 44 || (!cancela && !encerra) || std::string(inf.attribute("Id").value()) != "ID" + tp + chave + "01" ||
+         dh.size() != 25 || (cancela && just.size() < 15) ||
+         (encerra && (std::string(enc.child_value("cUF")).size() != 2 || std::string(enc.child_value("cMun")).size() != 7 ||
+                      std::string(enc.child_value("dtEnc")).size() != 10))))
+      codigo = "215";
+    // A cancelled manifest closes no more, a closed one cancels no more.
+    if (codigo.empty() && (canceladas_.count(chave) || encerramentos_.count(chave)))
+      codigo = canceladas_.count(chave) ? "218" : "609";
+    if (codigo.empty()) codigo = proximo(servico, "135");
+    std::string nProt;
+    if (codigo == "135") {
+      nProt = std::to_string(++protocolo_);
+      if (cancela) canceladas_.insert(chave);
+      else encerramentos_[chave] = nProt;
+    }
+    return std::string("<retEventoMDFe xmlns=\"") + kMdfe + "\" versao=\"3.00\"><infEvento>" + ver + "<cOrgao>" +
+           inf.child_value("cOrgao") + "</cOrgao><cStat>" + codigo + "</cStat><xMotivo>" + motivo(codigo) +
+           "</xMotivo><chMDFe>" + chave + "</chMDFe><tpEvento>" + tp + "</tpEvento><xEvento>" +
+           (encerra ? "Encerramento" : "Cancelamento") + "</xEvento><nSeqEvento>" + inf.child_value("nSeqEvento") +
+           "</nSeqEvento><dhRegEvento>" + agora() + "</dhRegEvento>" +
+           (nProt.empty() ? std::string() : "<nProt>" + nProt + "</nProt>") + "</infEvento></retEventoMDFe>";
+  }
+  codigo = "215";
+  falhaLeiaute = "mensagem " + nome + " fora do serviço " + servico;
+  return std::string("<retMDFe xmlns=\"") + kMdfe + "\" versao=\"3.00\">" + ver + "<cStat>215</cStat><xMotivo>" +
+         motivo("215") + "</xMotivo></retMDFe>";
+}
+
+}  // namespace fakesefaz
