@@ -483,7 +483,17 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
                                                         {"SERIE", "Série", 45},
                                                         {"SITUACAO", "Situação", 70},
                                                         {"CHAVE_ACESSO", "Chave de Acesso", 320}};
-  cxGridDBTCTeAvulso = grade(TabSheetCTe, "cxGridDBTCTeAvulso", DS_Cte, kConhecimentos);
+  cxGridDBTCTeAvulso = grade(TabSheetCTe, "cxGridDBTCTeAvulso", DS_Cte,
+                             {{"SEL", "Sel.", 34},
+                              {"NUMERO_DOCUMENTO", "Documento", 80},
+                              {"SERIE", "Série", 45},
+                              {"TIPO", "Tipo", 150},
+                              {"SITUACAO_NOTA", "Situação", 110},
+                              {"MODO", "Modo", 90},
+                              {"PROTOCOLO_AUTORIZACAO", "Protocolo", 270},
+                              {"NUMERO_AVERBACAO", "Averbação", 130},
+                              {"SITUACAO_AVERBACAO", "Seguro", 55},
+                              {"CHAVE_ACESSO_CTE", "Chave de Acesso", 320}});
   btnAverbarSeguroManual = botao(TabSheetCTe, "btnAverbarSeguroManual", QStringLiteral("Averbar Seguro"), 4, 4, 110);
   btnAverbarSeguroManual->SetAlign(alBottom);
   btnAverbarSeguroManual->OnClick = [this](TObject* s) { btnAverbarSeguroClick(s); };
@@ -544,6 +554,10 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   btnAverbarSeguro = botao(barraViagem, "btnAverbarSeguro", QStringLiteral("Averbar Seguro"), 262, 3, 110);
   btnAverbarSeguro->OnClick = [this](TObject* s) { btnAverbarSeguroClick(s); };
   cxGridDBTViagem = grade(TabSheetViagem, "cxGridDBTViagem", DS_Viagem, kConhecimentos);
+  for (TDBGrid* g : {cxGridDBTCTeAvulso, cxGridDBTViagem}) {
+    for (int i = 0; i < g->Columns()->Count(); ++i) g->Columns()->Items(i)->SetSorting(true);
+    g->OnTitleClick = [this, g](TColumn* c) { ordenarGradeCTe(g, c); };
+  }
   auto* barraMDFe = painel(TabSheetMDFe, "pnlBotoesMDFe", alBottom, 31);
   btnObservacaoMDFe = botao(barraMDFe, "btnObservacaoMDFe", QStringLiteral("Observações"), 4, 3, 100);
   btnInserirCondutor = botao(barraMDFe, "btnInserirCondutor", QStringLiteral("Inserir Condutor"), 108, 3, 120);

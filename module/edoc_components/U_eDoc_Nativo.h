@@ -435,6 +435,8 @@ public:
   void consultarCTe(const QString& chave, TRetornoManager& retorno, double id_cte);
   void exibirRetornoCTe(const TRetornoManager& r);
   void remarcaSelecaoCTe(TQuery* sel);
+  void ordenarGradeCTe(TDBGrid* grade, TColumn* coluna);
+  QString retornaModoCTe();
   void btnAverbarSeguroClick(TObject* Sender);
   void averbarSeguroCTe(TQuery* sel);
   void processarAverbacaoCTe(TQuery* q);

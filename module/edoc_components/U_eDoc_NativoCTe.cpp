@@ -7,6 +7,7 @@
 #include "module/edoc_components/SQL_TX2CTeNativo.h"
 #include "module/edoc_components/U_eDoc_Nativo.h"
 #include "module/edoc_components/U_eDoc_NativoComum_p.h"
+#include "module/edoc_control/U_ClienteEdoc.h"
 #include "module/edoc_control/U_RetornoSefaz.h"
 #include "module/edoc_server/SQL_CTeSelecionado.h"
 #include "module/edoc_server/U_FonteCTe.h"
@@ -485,4 +486,51 @@ void TF_eDoc_Nativo::remarcaSelecaoCTe(TQuery* sel) {
   } catch (const std::exception& e) {
     exibirLog(Mensagem(e), clBlack);
   }
+}
+
+// A title click orders the grid's CT-e by that column (a second click reverses it), as the
+// user's grid did; the ticks stay where the user left them, and the send follows that order.
+void TF_eDoc_Nativo::ordenarGradeCTe(TDBGrid* grade, TColumn* coluna) {
+  TQuery* q = grade == cxGridDBTCTeAvulso ? Q_Cte : Q_Viagem;
+  if (!coluna || !q->Active() || coluna->FieldName() == QLatin1String("SEL")) return;
+  std::vector<std::pair<Variant, int>> marcas;
+  for (q->First(); !q->Eof(); q->Next())
+    marcas.emplace_back(q->FieldByName(QStringLiteral("ID_CTE"))->Value(), q->FieldByName(QStringLiteral("SEL"))->AsInteger());
+  static const QString kAbre = QStringLiteral("SELECT * FROM (\n"), kFecha = QStringLiteral("\n) G\n ORDER BY ");
+  const QString sql = q->SQL().Text();
+  QString interno = sql, ordem;
+  if (sql.startsWith(kAbre)) {
+    const qsizetype fim = sql.lastIndexOf(kFecha);
+    interno = sql.mid(kAbre.size(), fim - kAbre.size());
+    ordem = sql.mid(fim + kFecha.size());
+  }
+  const QString campo = coluna->FieldName().toUpper();
+  const QString nova = ordem.startsWith(campo + QStringLiteral(" ASC")) ? campo + QStringLiteral(" DESC") : campo + QStringLiteral(" ASC");
+  TParams parametros;
+  for (const TParam& p : q->Params()) parametros.AddParam(p);
+  q->Close();
+  q->SQL().SetText(kAbre + interno.trimmed() + kFecha + nova + QStringLiteral(", NUMERO_DOCUMENTO, ID_CTE"));
+  q->Params().AssignValues(parametros);
+  q->Open();
+  for (const auto& [id, sel] : marcas)
+    if (q->Locate(QStringLiteral("ID_CTE"), id, {}) && q->FieldByName(QStringLiteral("SEL"))->AsInteger() != sel) {
+      q->Edit();
+      q->FieldByName(QStringLiteral("SEL"))->SetAsInteger(sel);
+      q->Post();
+    }
+  q->First();
+}
+
+// The document server's CT-e mode, offered to callers (the form itself does not ask): FS-DA
+// there selects the box's second entry, shows the reason box and the server's environment.
+QString TF_eDoc_Nativo::retornaModoCTe() {
+  if (ServerURL.isEmpty()) configurarClienteEdoc();
+  const QString r = cliente_->Get(edoc::kPrefixo + QStringLiteral("cte/modo?getconfig"));
+  edoc::validaException(r, cliente_->delimitador());
+  const edoc::TModoCTeServidor m = edoc::LerModoCTeServidor(r);
+  if (!m.contingencia) return QStringLiteral("NORMAL");
+  lblAmbiente->SetCaption(m.ambiente == u'2' ? QStringLiteral("Homologação") : QStringLiteral("Produção"));
+  comboModo->SetItemIndex(1);
+  GroupBoxMotivoContingencia->SetVisible(true);
+  return QStringLiteral("CONTINGENCIA");
 }

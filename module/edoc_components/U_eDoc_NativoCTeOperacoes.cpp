@@ -56,7 +56,7 @@ void TF_eDoc_Nativo::averbarSeguroCTe(TQuery* sel) {
 
 void TF_eDoc_Nativo::processarAverbacaoCTe(TQuery* q) {
   if (Vazia(q)) return;
-  edocseg::ProcessarAverbacaoCTe(*q, [this](const QString& t, TColor c) { exibirLog(t, c); });
+  edocseg::ProcessarAverbacaoCTe(*q, [this](const QString& t, TColor c) { exibirLog(t, c); }, true);
 }
 
 TQuery* TF_eDoc_Nativo::selecionarCTeAverbacaoPendente() {

@@ -180,11 +180,33 @@ inline const QString kOrdemCompra = QStringLiteral(
   "  FROM TAVRO_FIS.CTE C, TAVRO_FIS.CATEGORIA_CTE K\n"                                                               \
   " WHERE K.ID_CATEGORIA_CTE (+) = C.ID_CATEGORIA_CTE\n"
 
-// The CT-e handed in under key 15.
+// The closed CT-e handed in under key 15 with the texts of the CT-e tab's grid: P and D come
+// ticked unless the category's documents are manual; the insurance of the first row the
+// carrier answers for.
+#define NATIVO_CTE_SEGURO(coluna)                                                                  \
+  "(SELECT " coluna " FROM TAVRO_FIS.CTE_SEGURO S WHERE S.ID_CTE_SEGURO =\n"                      \
+  "         (SELECT MIN(X.ID_CTE_SEGURO) FROM TAVRO_FIS.CTE_SEGURO X\n"                           \
+  "           WHERE X.ID_CTE = N.ID_CTE AND X.RESPONSAVEL_SEGURO = 4))"
 inline const QString kCte = QStringLiteral(
-    NATIVO_CTE_COLUNAS
-    "   AND C.ID_CTE IN (SELECT I.NUMERO FROM TAVRO.CLAUSULA_IN I WHERE I.CHAVE = 15)\n"
-    " ORDER BY C.NUMERO_DOCUMENTO, C.ID_CTE");
+    "SELECT CASE WHEN N.SITUACAO IN ('P', 'D') AND NVL(K.DOCUMENTO_MANUAL, 0) = 0 THEN 1 ELSE 0 END SEL, N.*,\n"
+    "       (SELECT E.CPF_CNPJ FROM TAVRO_VEN.ENTIDADE E WHERE E.ID_ENTIDADE = N.ID_EMITENTE) CNPJ,\n"
+    "       N.ID_CTE ID_NOTA_FISCAL, SUBSTR(TAVRO_FIS.PKG_CTE.DESCRICAO_SITUACAO(N.SITUACAO), 1, 100) SITUACAO_NOTA,\n"
+    "       DECODE(N.TIPO_CTE, 0, 'Normal', 1, 'Complemento de Valores', 2, 'Anulação de Valores', 3, 'Substitutivo') TIPO,\n"
+    "       TAVRO_FIS.PKG_CTE.DESCRICAO_FORMA_EMISSAO(N.FORMA_EMISSAO) MODO,\n"
+    "       N.NUMERO_PROTOCOLO || ' - ' || TO_CHAR(N.DATA_AUTORIZACAO, 'DD/MM/YYYY HH24:MI:SS') PROTOCOLO_AUTORIZACAO,\n"
+    "       N.NUMERO_PROTOCOLO_CANCELAMENTO || ' - ' || TO_CHAR(N.DATA_CANCELAMENTO, 'DD/MM/YYYY HH24:MI:SS')\n"
+    "         PROTOCOLO_CANCELAMENTO,\n"
+    "       NVL(K.DOCUMENTO_MANUAL, 0) DOCUMENTO_MANUAL,\n"
+    "       " NATIVO_CTE_SEGURO("S.NUMERO_AVERBACAO") " NUMERO_AVERBACAO,\n"
+    "       " NATIVO_CTE_SEGURO("DECODE(S.SITUACAO_AVERBACAO, 'A', 'Aut', 'P', 'Proc', 'C', 'Canc')") " SITUACAO_AVERBACAO,\n"
+    "       '' LINHA_DIGITAVEL, NVL(N.CTE_IMPORTADO_TERCEIRO, 0) CTE_IMPORTADO_TERCEIRO,\n"
+    "       NVL(N.CHAVE_ACESSO, (SELECT V.CHAVE_ACESSO_CTE FROM TAVRO_FIS.V_CTE V WHERE V.ID_CTE = N.ID_CTE)) CHAVE_ACESSO_CTE\n"
+    "  FROM TAVRO_FIS.CTE N, TAVRO_FIS.CATEGORIA_CTE K\n"
+    " WHERE K.ID_CATEGORIA_CTE (+) = N.ID_CATEGORIA_CTE\n"
+    "   AND N.FECHADO = 1\n"
+    "   AND N.ID_CTE IN (SELECT I.NUMERO FROM TAVRO.CLAUSULA_IN I WHERE I.CHAVE = 15)\n"
+    " ORDER BY N.NUMERO_DOCUMENTO, N.ID_CTE");
+#undef NATIVO_CTE_SEGURO
 
 // The CT-e of the trips handed in under key 14.
 inline const QString kViagem = QStringLiteral(

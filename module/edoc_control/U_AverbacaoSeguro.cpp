@@ -91,13 +91,16 @@ TXMLAverbacao LerRetornoAverbacao(const QString& retorno) {
   r.ValorEsperado = Texto(det, "VALORESPERADO");
   r.Limite = Texto(det, "LIMITE");
   r.DescCompletaErro = Texto(det, "DESCCOMPLETA");
-  // "Already registered": the document stands registered with that protocol.
+  // "Already registered": the document stands registered with that protocol. Without one it
+  // stays an error, which the manager logs and does not store.
   if (r.CodigoErro == QLatin1String("001")) {
     const pugi::xml_node p = det.child("PROTOCOLO");
-    r.DataAverbacao = Texto(p, "DATA");
-    r.HoraAverbacao = Texto(p, "HORA");
-    r.ProtocoloAverbacao = Texto(p, "PROTOCOLONUMERO");
-    r.tipoRetorno = TTipoRetorno::trAverbado;
+    if (!Texto(p, "PROTOCOLONUMERO").trimmed().isEmpty()) {
+      r.DataAverbacao = Texto(p, "DATA");
+      r.HoraAverbacao = Texto(p, "HORA");
+      r.ProtocoloAverbacao = Texto(p, "PROTOCOLONUMERO");
+      r.tipoRetorno = TTipoRetorno::trAverbado;
+    }
   }
   return r;
 }

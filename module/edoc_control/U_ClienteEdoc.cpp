@@ -162,6 +162,15 @@ QString CodificaURL(const QString& texto) {
   return r;
 }
 
+TModoCTeServidor LerModoCTeServidor(const QString& resposta) {
+  TModoCTeServidor m;
+  const QString alto = resposta.toUpper();
+  m.contingencia = alto.contains(QLatin1String("MODOOPERACAO=FSDA"));
+  const qsizetype p = alto.indexOf(QLatin1String("AMBIENTE="));
+  if (p >= 0 && p + 9 < alto.size() && alto[p + 9] != u'|') m.ambiente = alto[p + 9];
+  return m;
+}
+
 void validaException(const QString& retorno, const QString& delimitador) {
   if (!validaExceptionSemRetornarExcecao(retorno)) return;
   QString resto = retorno;

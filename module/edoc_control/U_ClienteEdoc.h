@@ -73,6 +73,13 @@ QString CodificaURL(const QString& texto);
 // Raises the server's exception (its name, a blank, the rest of the message) when the
 // answer, upper-cased, contains "EXCEPTION"; returns otherwise.
 void validaException(const QString& retorno, const QString& delimitador);
+// The server's answer to "cte/modo?getconfig": FS-DA or not, and the digit after "AMBIENTE="
+// (blank when there is none).
+struct TModoCTeServidor {
+  bool contingencia = false;
+  QChar ambiente = u' ';
+};
+TModoCTeServidor LerModoCTeServidor(const QString& resposta);
 bool validaExceptionSemRetornarExcecao(const QString& retorno);
 
 // The lines of a multi-document answer (CR LF, CR or LF), without a trailing empty one.

@@ -211,7 +211,7 @@ void GravarRetornoAverbacao(const TXMLAverbacao& r, bool cancelamento, double id
     Executa(kExcluiAverbacao, {{"ID_MDFE_SEGURO_AVERBACAO", q.FieldByName(QStringLiteral("ID_MDFE_SEGURO_AVERBACAO"))->Value()}});
 }
 
-void ProcessarAverbacaoCTe(TDataSet& query, const std::function<void(const QString&, TColor)>& exibirLog) {
+void ProcessarAverbacaoCTe(TDataSet& query, const std::function<void(const QString&, TColor)>& exibirLog, bool erro001SemGravar) {
   for (query.First(); !query.Eof(); query.Next()) {
     const bool cancelamento = Texto(query, "SITUACAO") == QLatin1String("C");
     const QString palavra = cancelamento ? QStringLiteral("Cancelamento Averbação") : QStringLiteral("Averbado");
@@ -227,6 +227,13 @@ void ProcessarAverbacaoCTe(TDataSet& query, const std::function<void(const QStri
         break;
       case TTipoRetorno::trErroAverbacao:
         exibirLog(QString(), clRed);
+        // The components manager only logs a "001" its reader left as an error.
+        if (erro001SemGravar && r.CodigoErro == QLatin1String("001")) {
+          exibirLog(QStringLiteral("Averbação Seguro. CTe ") + r.NumDoc + QStringLiteral(". Erro: ") + r.CodigoErro +
+                        QStringLiteral(" | ") + r.DescCompletaErro,
+                    clRed);
+          break;
+        }
         GravarRetornoAverbacao(r, cancelamento, id);
         exibirLog(QStringLiteral("Averbação Seguro. CTe ") + Texto(query, "NUMERO_DOCUMENTO") + QStringLiteral(". Erro: ") +
                       r.CodigoErro + QStringLiteral(" | ") + r.DescCompletaErro,

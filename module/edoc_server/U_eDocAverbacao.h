@@ -16,7 +16,7 @@ namespace edocseg {
 // The cancelled CT-e whose registration's cancellation is still due (ID_CTE).
 const QString& ConsultaCtePendenteAverbacaoSeguro();
 // Each row (ID_CTE, SITUACAO, NUMERO_DOCUMENTO) from the first: AverbarCTe, the log lines, the store.
-void ProcessarAverbacaoCTe(TDataSet& query, const std::function<void(const QString&, TColor)>& exibirLog);
+void ProcessarAverbacaoCTe(TDataSet& query, const std::function<void(const QString&, TColor)>& exibirLog, bool erro001SemGravar = false);
 void GravarRetornoAverbacao(const TXMLAverbacao& r, bool cancelamento, double id_cte);
 
 }  // namespace edocseg

@@ -41,12 +41,9 @@ using edocbd::Vazia;
 QString TF_eDoc::retornaModoCTe() {
   const QString r = cliente_->Get(edoc::kPrefixo + QStringLiteral("cte/modo?getconfig"));
   edoc::validaException(r, cliente_->delimitador());
-  const QString alto = r.toUpper();
-  if (!alto.contains(QLatin1String("MODOOPERACAO=FSDA"))) return QStringLiteral("NORMAL");
-  const qsizetype p = alto.indexOf(QLatin1String("AMBIENTE="));
-  QChar ambiente = p >= 0 && p + 9 < alto.size() ? alto[p + 9] : QChar(u' ');
-  if (ambiente == u'|') ambiente = u' ';
-  lblAmbiente->SetCaption(ambiente == u'2' ? QStringLiteral("Homologação") : QStringLiteral("Produção"));
+  const edoc::TModoCTeServidor m = edoc::LerModoCTeServidor(r);
+  if (!m.contingencia) return QStringLiteral("NORMAL");
+  lblAmbiente->SetCaption(m.ambiente == u'2' ? QStringLiteral("Homologação") : QStringLiteral("Produção"));
   comboModo->SetItemIndex(1);
   GroupBoxMotivoContingencia->SetVisible(comboModo->ItemIndex() == 1);
   return QStringLiteral("CONTINGENCIA");

@@ -1,14 +1,56 @@
 // Demo CT-e of the components company (MENSAGEIRO other than "M"), ids from 731001: the CT-e of
 // every TX2 group of the document server's area (a 4.00 one, now with six vehicles, a 3.00,
 // an oldest-layout one, a complement, a substitute...), one of a category issued outside the system (authorised), one of a
-// manual category, and a cancelled one whose insurance cancellation is pending.
+// manual category, a cancelled one whose insurance cancellation is pending, one of the oldest
+// layout with a seven-character capacity, three more 4.00 ones (10, 11 and 12 of three series)
+// and the closed trip CT-e of shipping list 2.
 #include <string>
+#include <tuple>
 
 #include "suite/database/DemoAreas.h"
 
 namespace suite::database::demo {
 
 void ctesTx2(Context& c, const std::string& mensageiro, int64_t b, int64_t n0);
+
+namespace {
+
+// Inserts a copy of the rows of `tabela` whose ID_CTE is `de` as rows of `para`, the key
+// `chave` taken from `sequencia` (empty: the table is the CT-e itself).
+void copiarLinhas(Context& c, const std::string& tabela, const std::string& chave, const std::string& sequencia,
+                  int64_t de, int64_t para) {
+  std::string nomes, valores;
+  {
+    auto cur = c.db.query("select * from " + tabela + " where 1 = 0");
+    for (const auto& col : cur->columns()) {
+      std::string v = col.name;
+      if (col.name == "ID_CTE") v = std::to_string(para);
+      else if (col.name == chave) v = sequencia + ".nextval";
+      nomes += (nomes.empty() ? "" : ", ") + col.name;
+      valores += (valores.empty() ? "" : ", ") + v;
+    }
+  }
+  c.db.execute("insert into " + tabela + " (" + nomes + ") select " + valores + " from " + tabela +
+               " where id_cte = " + std::to_string(de));
+}
+
+// A CT-e with its documents, components, cargo, insurance, previous documents, vehicles and
+// drivers; `extra` then sets what differs.
+void copiarCTe(Context& c, int64_t de, int64_t para, const std::string& extra) {
+  copiarLinhas(c, "tavro_fis.cte", "ID_CTE", "", de, para);
+  const char* const grupos[][3] = {{"tavro_fis.cte_documento", "ID_CTE_DOCUMENTO", "tavro_fis.sq_cte_documento"},
+                                   {"tavro_fis.cte_servico_componente", "ID_CTE_SERVICO_COMPONENTE", "tavro_fis.sq_cte_servico_componente"},
+                                   {"tavro_fis.cte_carga", "ID_CTE_CARGA", "tavro_fis.sq_cte_carga"},
+                                   {"tavro_fis.cte_seguro", "ID_CTE_SEGURO", "tavro_fis.sq_cte_seguro"},
+                                   {"tavro_fis.cte_docanterior", "ID_CTE_DOCANTERIOR", "tavro_fis.sq_cte_docanterior"},
+                                   {"tavro_fis.cte_vale_pedagio", "ID_CTE_VALE_PEDAGIO", "tavro_fis.sq_cte_vale_pedagio"},
+                                   {"tavro_fis.cte_veiculo", "ID_CTE_VEICULO", "tavro_fis.sq_cte_veiculo"},
+                                   {"tavro_fis.cte_motorista", "ID_CTE_MOTORISTA", "tavro_fis.sq_cte_motorista"}};
+  for (const auto& g : grupos) copiarLinhas(c, g[0], g[1], g[2], de, para);
+  c.db.execute("update tavro_fis.cte set chave_acesso = null, " + extra + " where id_cte = " + std::to_string(para));
+}
+
+}  // namespace
 
 void cteNativo(Context& c) {
   using sqlengine::Value;
@@ -62,6 +104,16 @@ void cteNativo(Context& c) {
                "numero_averbacao, valor_carga, situacao_averbacao, xml_retorno_averbacao) values "
                "(tavro_fis.sq_cte_seguro.nextval, " + id(11) + ", 4, " + id(1) + ", 'AP-778812', '0651310260007311', 98000, "
                "'P', '<Response><Averbado><Protocolo>0651310260007311</Protocolo></Averbado></Response>')");
+  // The trip CT-e of shipping list 2, closed, with the 4.00 one's content; and a CT-e of the
+  // oldest layout whose trailer's capacity takes seven characters.
+  c.db.execute("delete from tavro_fis.cte where id_cte = 82001");
+  copiarCTe(c, b + 1, b + 12, "numero_documento = 3101, id_cte_viagem = 7001, id_cte_viagem_pedido = 7101, fechado = 1");
+  copiarCTe(c, b + 3, b + 13, "numero_documento = 7313");
+  c.db.execute("update tavro_fis.cte_veiculo set capacidade_kg = 1250000 where id_cte = " + id(13) + " and placa = 'QAD2E44'");
+  // Three more of the 4.00 one in typing, numbers 10, 11 and 12 of the series 2, 3 and 1: by
+  // number the grid shows 10, 11, 12; by series 12, 10, 11.
+  for (const auto& [n, numero, serie] : {std::tuple{14, 10, "2"}, std::tuple{15, 11, "3"}, std::tuple{16, 12, "1"}})
+    copiarCTe(c, b + 1, b + n, "numero_documento = " + std::to_string(numero) + ", serie = '" + serie + "'");
 }
 
 }  // namespace suite::database::demo

@@ -38,6 +38,7 @@ void edocNativePrinting(Context& c) {
                              {"serie", txt("1")},
                              {"situacao", txt("A")},
                              {"forma_emissao", whole(1)},
+                             {"fechado", whole(1)},
                              {"chave_acesso", txt(chaveCTe)},
                              {"data_emissao", Value::date(c.today)},
                              {"arquivo_cte", txt(demoxml::CTe(cnpj, 601, chaveNFe))}});
@@ -47,6 +48,7 @@ void edocNativePrinting(Context& c) {
                              {"serie", txt("1")},
                              {"situacao", txt("D")},
                              {"forma_emissao", whole(1)},
+                             {"fechado", whole(1)},
                              {"id_categoria_cte", whole(87201)},
                              {"data_emissao", Value::date(c.today)}});
   const struct {

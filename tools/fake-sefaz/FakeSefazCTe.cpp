@@ -164,8 +164,11 @@ std::string ServicoCTe::Responder(const std::string& servico, const pugi::xml_no
   if (servico == "CTeConsultaV4" && nome == "consSitCTe") {
     const std::string chave = msg.child_value("chCTe");
     codigo = proximo(servico, canceladas_.count(chave) ? "101" : autorizadas_.count(chave) ? "100" : "217");
+    // A scripted code ending in "/" answers without its text.
+    const bool semMotivo = !codigo.empty() && codigo.back() == '/';
+    if (semMotivo) codigo.pop_back();
     std::string corpo = std::string("<retConsSitCTe xmlns=\"") + kCte + "\" versao=\"4.00\">" + ver + "<cStat>" + codigo +
-                        "</cStat><xMotivo>" + motivo(codigo) + "</xMotivo><cUF>35</cUF>";
+                        "</cStat><xMotivo>" + (semMotivo ? std::string() : motivo(codigo)) + "</xMotivo><cUF>35</cUF>";
     if (codigo == "100" || codigo == "101") {
       if (!protocolos_.count(chave)) protocolos_[chave] = std::to_string(++protocolo_);
       corpo += "<protCTe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>FAKE-CTE-4.00</verAplic><chCTe>" + chave +

@@ -1,7 +1,8 @@
 #pragma once
 // The CT-e 4.00 services of the fake authority: the synchronous reception (gzip + Base64),
 // consultation, events and status, with the NF-e services' checks. The layout is checked
-// against the transcription of the manual's annex kept under tests/, read from disk.
+// against the transcription of the manual's annex kept under tests/, read from disk. A scripted
+// consultation code ending in "/" ("217/") answers with an empty xMotivo.
 #include <pugixml.hpp>
 
 #include <functional>

@@ -679,8 +679,7 @@ namespace {
 
 // Two CT-e of one number are two rows: select-all finds each by its id.
 TEST_F(NativoTest, TwoCTeOfOneNumberAreBothMarked) {
-  Exec("insert into tavro_fis.categoria_cte (id_categoria_cte, descricao, documento_emitido_fora_sistema) "
-       "values (9901, 'Manual', 1)");
+  Exec("insert into tavro_fis.categoria_cte (id_categoria_cte, descricao, documento_manual) values (9901, 'Manual', 1)");
   const struct {
     int id;
     const char* situacao;
@@ -688,8 +687,8 @@ TEST_F(NativoTest, TwoCTeOfOneNumberAreBothMarked) {
   } ctes[] = {{99001, "A", "null"}, {99002, "A", "null"}, {99003, "D", "9901"}, {99004, "D", "null"}};
   Exec("delete from tavro.clausula_in where chave = 15");
   for (const auto& c : ctes) {
-    Exec("insert into tavro_fis.cte (id_cte, codigo_empresa, numero_documento, serie, situacao, id_categoria_cte) values (" +
-         std::to_string(c.id) + ", 2, 321, '1', '" + c.situacao + "', " + c.categoria + ")");
+    Exec("insert into tavro_fis.cte (id_cte, codigo_empresa, numero_documento, serie, situacao, id_categoria_cte, fechado) "
+         "values (" + std::to_string(c.id) + ", 2, 321, '1', '" + c.situacao + "', " + c.categoria + ", 1)");
     Exec("insert into tavro.clausula_in (chave, numero) values (15, " + std::to_string(c.id) + ")");
   }
   auto* f = new TF_eDoc_Nativo(Application);
@@ -728,8 +727,8 @@ TEST_F(NativoTest, CTeEntryShowsItsTabModesStatusAndSelection) {
   vazio->Free();
 
   for (int id : {99011, 99012}) {
-    Exec("insert into tavro_fis.cte (id_cte, codigo_empresa, numero_documento, serie, situacao) values (" +
-         std::to_string(id) + ", 2, " + std::to_string(id - 99000) + ", '1', '" + (id == 99011 ? "D" : "A") + "')");
+    Exec("insert into tavro_fis.cte (id_cte, codigo_empresa, numero_documento, serie, situacao, fechado) values (" +
+         std::to_string(id) + ", 2, " + std::to_string(id - 99000) + ", '1', '" + (id == 99011 ? "D" : "A") + "', 1)");
     Exec("insert into tavro.clausula_in (chave, numero) values (15, " + std::to_string(id) + ")");
   }
   bool mostrado = false;
@@ -1128,6 +1127,7 @@ TEST_F(NativoTest, ModeSwitchOnTheNFeTabAsksAndAnnouncesAndNoPutsTheBoxBack) {
 TEST_F(NativoTest, ModeSwitchOnTheCTeTabSetsTheCTeComponent) {
   Exec("delete from tavro.clausula_in where chave = 15");
   Exec("insert into tavro_fis.cte (id_cte, codigo_empresa, numero_documento, serie, situacao) values (99021, 2, 21, '1', 'D')");
+  Exec("update tavro_fis.cte set fechado = 1 where id_cte = 99021");
   Exec("insert into tavro.clausula_in (chave, numero) values (15, 99021)");
   using M = vendor::TModoOperacaoCTe;
   const struct {
@@ -1183,6 +1183,7 @@ TEST_F(NativoTest, ModeSwitchOnTheCTeTabSetsTheCTeComponent) {
 
 TEST_F(NativoTest, FsdaEntryOfTheCTeListIsMarkedGreyAndRefusedWithoutThePermission) {
   Exec("insert into tavro_fis.cte (id_cte, codigo_empresa, numero_documento, serie, situacao) values (99031, 2, 31, '1', 'D')");
+  Exec("update tavro_fis.cte set fechado = 1 where id_cte = 99031");
   const struct {
     const char* fsda;
     bool permitido;

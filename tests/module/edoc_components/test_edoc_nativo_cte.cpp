@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "module/edoc_components/NativoFixture.h"
+#include "module/edoc_components/CTeFixture.h"
 #include "module/edoc_control/U_eDocNFeCancelamento.h"
 #include "module/printing/U_eDocImpressaoDocumentos.h"
 #include "platform/data/DBTables.h"
@@ -26,51 +26,8 @@
 
 namespace {
 
+using ctetest::CTeNativoTest;
 using ui::testing::ModalScript;
-
-// The demo company's own CNPJ: the authority compares the document's CNPJ with the certificate's.
-const fakesefaz::Pki& PkiCTe() {
-  static QTemporaryDir dir;
-  static const fakesefaz::Pki p = fakesefaz::GerarPki(dir.path(), QStringLiteral("69260154000119"), QStringLiteral("cte-A1#3"));
-  return p;
-}
-
-class CTeNativoTest : public nativotest::NativoBase {
-protected:
-  const fakesefaz::Pki& Certificados() const override { return PkiCTe(); }
-  void SetUp() override {
-    NativoBase::SetUp();
-    Exec("delete from tavro.clausula_in where chave = 15");
-    // No insurer answers unless a test starts one.
-    Exec("update tavro_mat.integracao_api set url = 'http://127.0.0.1:1' where nome = 'AVERBACAO SEGURO ATM'");
-  }
-  // e&Doc from the CT-e browse's entry: the typed CT-e in clause 15, the factory for company 2
-  // and gerenciarCTe.
-  void GerenciaCTe(const std::vector<int>& ids, std::function<void(TF_eDoc_Nativo&)> passo) {
-    for (int id : ids) Exec("insert into tavro.clausula_in (chave, numero) values (15, " + std::to_string(id) + ")");
-    bool mostrado = false;
-    ModalScript::push("F_eDoc_Nativo", [&](TForm& f) {
-      mostrado = true;
-      passo(static_cast<TF_eDoc_Nativo&>(f));
-      return mrOk;
-    });
-    IImplementsEdoc* g = CriarGerenciadorEdoc(0, 2);
-    g->fncSetIdentificador("Ex_F_CTe");
-    g->gerenciarCTe();
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(mostrado);
-  }
-  QString Texto(const std::string& sql) {
-    const sqlengine::Value v = Scalar(sql);
-    return v.isNull() ? QString() : QString::fromStdString(v.asText());
-  }
-  int Chamadas(const std::string& servico) const {
-    int n = 0;
-    for (const auto& c : sefaz->Chamadas()) n += c.servico == servico;
-    return n;
-  }
-  QStringList Log(TF_eDoc_Nativo& f) { return f.RichProgresso->Lines()->ToQStringList(); }
-};
 
 TEST_F(CTeNativoTest, TheCTeTabReadsTheStatusOfTheCTeServers) {
   sefaz->Roteiro("CTeStatusServicoV4", {"107"});
@@ -287,6 +244,15 @@ TEST_F(CTeNativoTest, ResolveOfACTeTheAuthorityDoesNotKnowPutsItBackInTyping) {
   });
   EXPECT_EQ(Chamadas("CTeConsultaV4"), 1);
   EXPECT_EQ(Texto("select situacao from tavro_fis.cte where id_cte = 731004"), "D");
+  // The same rejection without its text: the resolve's own.
+  Exec("update tavro_fis.cte set situacao = 'P' where id_cte = 731004");
+  sefaz->Roteiro("CTeConsultaV4", {"217/"});
+  GerenciaCTe({}, [&](TF_eDoc_Nativo& f) {
+    f.btnResolve->Click();
+    const QString linha = "CTe: 000007304 : Resultado: 217  CTe Resolvido, faça as correções e transmita novamente";
+    EXPECT_EQ(Cor(f, linha), clRed) << Log(f).join('\n').toStdString();
+  });
+  EXPECT_EQ(Texto("select situacao from tavro_fis.cte where id_cte = 731004"), "D");
 }
 
 // A CT-e of a category issued outside the system is cancelled in the database only.
@@ -358,12 +324,12 @@ TEST_F(CTeNativoTest, EnviaInFsdaWithoutAReasonIsRefused) {
 }
 
 TEST_F(CTeNativoTest, EnviaRefusesACTeNotClosed) {
-  Exec("update tavro_fis.cte set fechado = 0 where id_cte = 731001");
   GerenciaCTe({731001}, [&](TF_eDoc_Nativo& f) {
+    // Reopened for editing elsewhere after the tab was loaded.
+    Exec("update tavro_fis.cte set fechado = 0 where id_cte = 731001");
     ui.expectBox("Atenção! Somente é permitido enviar CTe fechado e em Digitação!\rUtilize o botão resolver caso tenha CTe "
                  "em Processamento.",
                  mrOk);
-    f.b_SelecionarTodos->Click();
     f.btnEnvia->Click();
   });
   EXPECT_EQ(Chamadas("CTeRecepcaoSincV4"), 0);
@@ -398,6 +364,95 @@ TEST_F(CTeNativoTest, ResolveIsRefusedOutsideTheNormalMode) {
   });
   EXPECT_EQ(Chamadas("CTeConsultaV4"), 0);
   EXPECT_EQ(Texto("select situacao from tavro_fis.cte where id_cte = 731001"), "P");
+}
+
+// The check before a send, message by message: the vehicles (written with their capacity and
+// states in the oldest layout only) and the ICMS group of each CST. Each case is undone after.
+TEST_F(CTeNativoTest, ValidarTagsCTeNamesEachFieldItRefuses) {
+  const struct Caso {
+    const char* nome;
+    int id;
+    std::string muda, desfaz;
+    std::vector<QString> erros;  // after "ERRO TAG CTe " and the key
+  } casos[] = {
+      {"a 4.00 CT-e that conforms", 731001, "", "", {}},
+      {"CST 00 without base, rate and value", 731001,
+       "update tavro_fis.cte set base_calculo_icms = null, aliquota_icms = null, valor_icms = null where id_cte = 731001",
+       "update tavro_fis.cte set base_calculo_icms = 4500, aliquota_icms = 12, valor_icms = 540 where id_cte = 731001",
+       {".O campo Base de Cálculo ICMS deverá ser preenchido.", ".O campo Alíquota ICMS deverá ser preenchido.",
+        ".O campo Valor Imposto ICMS deverá ser preenchido."}},
+      {"CST 20 with a reduction of 0.00", 731002, "update tavro_fis.cte set percentual_reducao_base_icms = 0 where id_cte = 731002",
+       "update tavro_fis.cte set percentual_reducao_base_icms = 20 where id_cte = 731002",
+       {".O campo Alíquota Redução ICMS deverá ser preenchido."}},
+      {"CST 20 without the reduction", 731002, "update tavro_fis.cte set percentual_reducao_base_icms = null where id_cte = 731002",
+       "update tavro_fis.cte set percentual_reducao_base_icms = 20 where id_cte = 731002",
+       {".O campo Alíquota Redução ICMS deverá ser preenchido."}},
+      {"CST 60 without the withheld values", 731003,
+       "update tavro_fis.cte set base_calculo_icms = null, aliquota_icms = null, valor_icms = null where id_cte = 731003",
+       "update tavro_fis.cte set base_calculo_icms = 4500, aliquota_icms = 12, valor_icms = 540 where id_cte = 731003",
+       {".O campo Base de Cálculo ICMS deverá ser preenchido.", ".O campo Valor Imposto ICMS deverá ser preenchido.",
+        ".O campo Alíquota ICMS deverá ser preenchido."}},
+      {"a capacity of seven characters", 731013, "", "", {".O campo Capacidade (KG) do Veículo QAD2E44 ultrapassou 6 caracteres."}},
+      {"a plate's state that is none", 731003, "update tavro_fis.cte_veiculo set uf = 'EX' where id_cte = 731003 and placa = 'HTK3C33'",
+       "update tavro_fis.cte_veiculo set uf = (select uf from tavro_fis.empresa where codigo_empresa = 2) where id_cte = 731003",
+       {".O campo UF Placa do Veículo HTK3C33 está incorreto."}},
+      {"an owner's state across two codes", 731003,
+       "update tavro_fis.cte_veiculo set proprietario_uf = 'GR' where id_cte = 731003 and placa = 'QAD2E44'",
+       "update tavro_fis.cte_veiculo set proprietario_uf = 'PR' where id_cte = 731003 and placa = 'QAD2E44'",
+       {".O campo UF do Proprietário do Veículo QAD2E44 está incorreto."}},
+  };
+  auto* f = new TF_eDoc_Nativo(Application);
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    if (!c.muda.empty()) Exec(c.muda);
+    // As in a send: the run's earlier lines, then the check's.
+    f->RichProgresso->Lines()->Clear();
+    f->exibirLog(QStringLiteral("CTe anterior enviado a SEFAZ."), clBlack);
+    const QString chave = Chave(c.id);
+    const bool ok = f->validarTagsCTe(chave, c.id);
+    QStringList esperado{QStringLiteral("CTe anterior enviado a SEFAZ.")};
+    if (!c.erros.empty()) esperado << QString();
+    for (const QString& e : c.erros) esperado << "ERRO TAG CTe " + chave + e;
+    EXPECT_EQ(ok, c.erros.empty());
+    EXPECT_EQ(Log(*f), esperado);
+    for (int i = 1; i < int(esperado.size()); ++i) EXPECT_EQ(f->RichProgresso->LineColor(i), clRed);
+    if (!c.desfaz.empty()) Exec(c.desfaz);
+  }
+  // Without a vehicle: a black line, and the check passes.
+  Exec("update tavro_fis.cte_veiculo set id_cte = -731003 where id_cte = 731003");
+  f->RichProgresso->Lines()->Clear();
+  EXPECT_TRUE(f->validarTagsCTe(Chave(731003), 731003));
+  EXPECT_EQ(Log(*f), QStringList{"ERRO CTE: " + Chave(731003) + ". É necessário informar um veículo."});
+  EXPECT_EQ(f->RichProgresso->LineColor(0), clBlack);
+  f->Free();
+}
+
+// The complement's blocks: no documents, components or cargo of its own, one block per
+// complemented CT-e with its components, and the 4.00 complement key; a null column and the
+// key column write no line.
+TEST_F(CTeNativoTest, TheComplementsTextAndANullColumn) {
+  Exec("update tavro_fis.cte set observacoes_gerais = null where id_cte = 731001");
+  GerenciaCTe({731001, 731004}, [&](TF_eDoc_Nativo& f) { f.btnEnvia->Click(); });
+  const QString comp = Cte(731004, "arquivo_tx2");
+  ASSERT_FALSE(comp.isEmpty());
+  for (const char* ausente : {"incluirInfNFe", "incluirInfNF\r\n", "incluirInfOutros", "incluirComp\r\n", "incluirinfQ", "id_cte="})
+    EXPECT_FALSE(comp.contains(QLatin1String(ausente))) << ausente;
+  EXPECT_EQ(comp.count("incluirinfCTeComp"), 3) << "two complemented CT-e and the 4.00 key";
+  EXPECT_EQ(comp.count("incluircompComp"), comp.count("salvarcompComp"));
+  EXPECT_GE(comp.count("incluircompComp"), 2);
+  const qsizetype bloco = comp.indexOf("incluirinfCTeComp"), componente = comp.indexOf("incluircompComp");
+  EXPECT_TRUE(bloco >= 0 && bloco < componente) << "each complemented CT-e, then its components";
+  EXPECT_TRUE(comp.contains("chCTE_1414=" + Cte(731004, "chave_acesso_complemento"))) << comp.toStdString();
+  const QString normal = Cte(731001, "arquivo_tx2");
+  EXPECT_FALSE(normal.contains("xObs_87=")) << "the null observations write no line";
+  EXPECT_FALSE(normal.contains("id_cte="));
+  // Six vehicles written as four, the traction ones first.
+  QStringList placas;
+  for (const QString& l : normal.split("\r\n"))
+    if (l.startsWith("xTexto_90=") && placas.size() < 4) placas << l.mid(10);
+  EXPECT_EQ(normal.count("xCampo_89=PLACA"), 4);
+  EXPECT_EQ(placas, (QStringList{"HTK1A23", "HTK1A24", "HTK9Z99", "QAB4C56"}));
+  EXPECT_EQ(Texto("select count(*) from tavro_fis.cte_veiculo where id_cte = 731001"), "6");
 }
 
 }  // namespace

@@ -38,6 +38,10 @@ TEST(LerRetornoAverbacao, ReplyFixturesGiveTheirKindAndFields) {
        "<Resposta><ERRO>" + doc + "<ERRODETALHE><CODIGO>001</CODIGO><DESCCOMPLETA>Já averbado</DESCCOMPLETA>" + protocolo +
            "</ERRODETALHE></ERRO></Resposta>",
        TTipoRetorno::trAverbado, "6401", "ATM123", "17/12/2026", "001", "Já averbado"},
+      {"001 without a protocol stays an error",
+       "<Resposta><ERRO>" + doc + "<ERRODETALHE><CODIGO>001</CODIGO><DESCCOMPLETA>Já averbado</DESCCOMPLETA></ERRODETALHE>"
+                                  "</ERRO></Resposta>",
+       TTipoRetorno::trErroAverbacao, "6401", "", "", "001", "Já averbado"},
       {"the text names AVERBADO beside an ERRO",
        "<Resposta><ERRO><ERRODETALHE><CODIGO>900</CODIGO></ERRODETALHE></ERRO><AVERBADO>" + doc + protocolo +
            "</AVERBADO></Resposta>",

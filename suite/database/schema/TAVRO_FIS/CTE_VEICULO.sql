@@ -39,7 +39,7 @@ CREATE TABLE TAVRO_FIS.CTE_VEICULO (
   RENAVAM                    VARCHAR2(11),
   PLACA                      VARCHAR2(7),
   TARA                       NUMBER(6),
-  CAPACIDADE_KG              NUMBER(6),
+  CAPACIDADE_KG              NUMBER(10),
   CAPACIDADE_M3              NUMBER(3),
   TIPO_PROPRIEDADE_VEICULO   CHAR(1) DEFAULT 'P',
   TIPO_RODADO                VARCHAR2(2),
