@@ -90,14 +90,17 @@ void nativeShippingListSteps(Context& c) {
                               {7615, "Açougue Rastreado Componentes Ltda", 0, true}};
   for (const Cliente& k : clientes) {
     const int64_t entidade = proximaFaixaComponentes(c, "tavro_ven.entidade", "id_entidade");
+    const std::string cgc = formatCnpj(c.newCnpj());
     c.insert("tavro_ven.entidade", {{"id_entidade", Value::integer(entidade)},
                                     {"codigo_entidade", Value::integer(k.codigo)},
                                     {"nome", Value::text(k.nome)},
                                     {"tipo_entidade", Value::text("J")},
+                                    {"cpf_cnpj", Value::text(cgc)},
                                     {"uf", Value::text("SP")}});
     c.insert("tavro_fin.cliente", {{"codigo_cliente", Value::integer(k.codigo)},
                                    {"id_entidade", Value::integer(entidade)},
                                    {"razao_social", Value::text(k.nome)},
+                                   {"cgc", Value::text(cgc)},
                                    {"forma_analise_credito", k.analise ? Value::integer(k.analise) : Value::null()},
                                    {"id_tipo_analise_credito", k.analise ? Value::integer(761001) : Value::null()},
                                    {"ativo_safe_trace", Value::integer(k.rastreado ? 1 : 0)}});

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoData.h"
 
 namespace suite::database::demo {
 
@@ -29,7 +30,7 @@ std::string texto(Context& c, const std::string& sql) {
 int64_t fornecedor(Context& c, const char* nome, const char* cidade, const char* uf) {
   const int64_t idCidade = inteiro(c, std::string("select min(id_cidade) from tavro_fin.cidade where descricao = '") + cidade + "'");
   const int64_t entidade = inteiro(c, "select nvl(max(id_entidade), 0) + 1 from tavro_ven.entidade");
-  const std::string cnpj = c.newCnpj();
+  const std::string cnpj = formatCnpj(c.newCnpj());
   c.insert("tavro_ven.entidade", {{"id_entidade", whole(entidade)},
                                   {"codigo_entidade", whole(entidade)},
                                   {"nome", txt(nome)},

@@ -61,15 +61,16 @@ TEST(DemoData, ScaleMultipliesThePartners) {
     auto db = suite::database::openDatabase(":memory:", true);
     suite::database::fillDemo(*db, {scale, 7301});
     // and the Simples supplier of São Paulo of the interstate purchase, and the carrier of the
-    // freight letters
+    // freight letters, and the two fuel stations of the trips' fuel orders
     EXPECT_EQ(suitedbtest::firstRow(*db, "select count(*) from tavro_mat.fornecedor"),
-              std::vector<std::string>{std::to_string(12 * scale + 2)});
+              std::vector<std::string>{std::to_string(12 * scale + 4)});
     // and the two depositaries of the storage remittances, the traced head office and its branch,
     // and the slip-registration customer, and the SMP load's two delivery customers, and the
     // six customers of the demo romaneio's shipping files, the service taker of the NFS-e, and
-    // the two customers of the delivery receipt's load
+    // the two customers of the delivery receipt's load, and the five of the components
+    // manager's shipping-list steps
     EXPECT_EQ(suitedbtest::firstRow(*db, "select count(*) from tavro_fin.cliente"),
-              std::vector<std::string>{std::to_string(12 * scale + 16)});
+              std::vector<std::string>{std::to_string(12 * scale + 21)});
     EXPECT_EQ(suitedbtest::firstRow(*db, "select count(*), count(distinct cpf_cnpj) from tavro_ven.entidade"),
               suitedbtest::firstRow(*db, "select count(*), count(*) from tavro_ven.entidade"));
   }
@@ -388,7 +389,7 @@ TEST(DemoData, ReachesTheFreightDocuments) {
        "and t.id_cte < 83101",
        "P0,T14"},
       {"closed manifests of the M company", "select count(*) from tavro_fis.mdfe m, tavro_nfe.parametros p "
-       "where p.codigo_empresa = m.codigo_empresa and p.mensageiro = 'M' and m.situacao_fechamento = 'F'", "19"},
+       "where p.codigo_empresa = m.codigo_empresa and p.mensageiro = 'M' and m.situacao_fechamento = 'F'", "20"},
       {"manifests whose contracting party is written (no CIOT, no toll voucher)",
        "select count(*) from tavro_fis.mdfe_contratante k where not exists (select 1 from tavro_fis.mdfe_ciot i "
        "where i.id_mdfe = k.id_mdfe and i.registro_ciot is not null and i.cnpj is not null) and not exists "
