@@ -1,4 +1,5 @@
 #include "FakeSefaz.h"
+#include "Comum.h"
 
 #include <httplib.h>
 #include <openssl/pem.h>
@@ -59,10 +60,6 @@ std::string motivo(const std::string& c) {
   return it == m.end() ? "Rejeicao" : it->second;
 }
 
-std::string agora() {
-  return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toStdString() + "-03:00";
-}
-
 std::string local(const pugi::xml_node& n) {
   const std::string s = n.name();
   const auto p = s.find(':');
@@ -73,17 +70,6 @@ pugi::xml_node filhoLocal(const pugi::xml_node& n, const char* nome) {
   for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
     if (c.type() == pugi::node_element && local(c) == nome) return c;
   return {};
-}
-
-struct Escritor : pugi::xml_writer {
-  std::string out;
-  void write(const void* d, size_t s) override { out.append(static_cast<const char*>(d), s); }
-};
-
-std::string xmlDe(const pugi::xml_node& n) {
-  Escritor w;
-  n.print(w, "", pugi::format_raw);
-  return w.out;
 }
 
 std::string envelope(const std::string& servico, const std::string& corpo) {

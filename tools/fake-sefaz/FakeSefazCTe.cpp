@@ -1,4 +1,5 @@
 #include "FakeSefazCTe.h"
+#include "Comum.h"
 
 #include <zlib.h>
 
@@ -39,41 +40,6 @@ std::string motivo(const std::string& c) {
   return it == m.end() ? "Rejeicao" : it->second;
 }
 
-std::string agora() {
-  return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toStdString() + "-03:00";
-}
-
-struct Escritor : pugi::xml_writer {
-  std::string out;
-  void write(const void* d, size_t s) override { out.append(static_cast<const char*>(d), s); }
-};
-
-std::string xmlDe(const pugi::xml_node& n) {
-  Escritor w;
-  n.print(w, "", pugi::format_raw);
-  return w.out;
-}
-
-std::string gunzip(const QByteArray& dados, bool& ok) {
-  ok = false;
-  z_stream z{};
-  if (inflateInit2(&z, 15 + 16) != Z_OK) return {};
-  std::string out;
-  char buf[16384];
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(dados.constData()));
-  z.avail_in = uInt(dados.size());
-  int r = Z_OK;
-  while (r == Z_OK) {
-    z.next_out = reinterpret_cast<Bytef*>(buf);
-    z.avail_out = sizeof buf;
-    r = inflate(&z, Z_NO_FLUSH);
-    out.append(buf, sizeof buf - z.avail_out);
-  }
-  inflateEnd(&z);
-  ok = r == Z_STREAM_END;
-  return out;
-}
-
 // The transcription of the manual's annex, read once from the source tree.
 const vendor::cte::Leiaute& transcricao() {
   static const vendor::cte::Leiaute l = [] {
@@ -83,8 +49,6 @@ const vendor::cte::Leiaute& transcricao() {
   }();
   return l;
 }
-
-std::string cnpjBase(const std::string& s) { return s.substr(0, 8); }
 
 }  // namespace
 
