@@ -450,6 +450,8 @@ public:
   void verificaSelecaoCancelamentoCTe(TQuery* sel);
   static void cancelarCTeBanco(double id_cte, const QString& dataCancelamento);
   void cancelarFacadeCTe();
+  // The cancellation dialog of the current document's company, open while `cancelar` runs.
+  void comDialogoCancelamento(const std::function<void()>& cancelar);
   void gerenciaCancelamentoCTe(TQuery* sel);
   void cancelarCTe(double id_cte);
   void prcInutilizarCTe();

@@ -71,6 +71,25 @@ void TF_eDoc_Nativo::btnCancelaClick(TObject*) {
   cancelarFacade();
 }
 
+void TF_eDoc_Nativo::comDialogoCancelamento(const std::function<void()>& cancelar) {
+  const TQuery* doc = queryDocumentoAtual();
+  Q_ParametrosVendas->Close();
+  Q_ParametrosVendas->ParamByName(QStringLiteral("CODIGO_EMPRESA"))
+      .SetValue(doc ? doc->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value() : Null());
+  Q_ParametrosVendas->Open();
+  std::unique_ptr<TF_eDocNFeCancelamento> dialogo(new TF_eDocNFeCancelamento(
+      this, Q_NFeSelecionada, Q_ParametrosVendas, TabSheetRomaneio->TabVisible(),
+      [this](TObject* d) { InformacoesDoCancelamento(d); }));
+  FDialogoCancelamento = dialogo.get();
+  struct Solta {
+    TF_eDoc_Nativo* f;
+    ~Solta() { f->FDialogoCancelamento = nullptr; }
+  } solta{this};
+  RichProgresso->Lines()->Clear();
+  dadosCancelamento(QString(), QString(), false, 0, 0, 0);
+  cancelar();
+}
+
 void TF_eDoc_Nativo::cancelarFacade() {
   habilitaBotoes(false, false);
   struct Reabilita {

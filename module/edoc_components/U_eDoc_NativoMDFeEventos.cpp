@@ -170,22 +170,7 @@ void TF_eDoc_Nativo::cancelarFacadeMDFe() {
   verificaSelecaoCancelamentoMDFe(selecionarMDFe());
   if (MessageDlg(QStringLiteral("Deseja realmente Cancelar esta(s) MDFe(s)?"), mtConfirmation, mbYesNo) != mrYes) return;
   try {
-    const TQuery* doc = queryDocumentoAtual();
-    Q_ParametrosVendas->Close();
-    Q_ParametrosVendas->ParamByName(QStringLiteral("CODIGO_EMPRESA"))
-        .SetValue(doc ? doc->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value() : Null());
-    Q_ParametrosVendas->Open();
-    std::unique_ptr<TF_eDocNFeCancelamento> dialogo(new TF_eDocNFeCancelamento(
-        this, Q_NFeSelecionada, Q_ParametrosVendas, TabSheetRomaneio->TabVisible(),
-        [this](TObject* d) { InformacoesDoCancelamento(d); }));
-    FDialogoCancelamento = dialogo.get();
-    struct Solta {
-      TF_eDoc_Nativo* f;
-      ~Solta() { f->FDialogoCancelamento = nullptr; }
-    } solta{this};
-    RichProgresso->Lines()->Clear();
-    dadosCancelamento(QString(), QString(), false, 0, 0, 0);
-    cancelarMDFe(selecionarMDFe());
+    comDialogoCancelamento([this] { cancelarMDFe(selecionarMDFe()); });
   } catch (const EAbort&) {
     throw;
   } catch (const std::exception& e) {
