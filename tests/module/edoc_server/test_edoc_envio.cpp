@@ -11,9 +11,11 @@
 #include "module/edoc_server/U_eDoc.h"
 #include "module/edoc_server/U_eDocEnvio.h"
 #include "module/entry/test_entry_support.h"
+#include "module/framework/U_Preview.h"
 #include "module/framework/U_RetornoEdoc.h"
 #include "module/framework/U_TAVRO.h"
 #include "platform/data/DBTables.h"
+#include "platform/report/Layout.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Variant.h"
@@ -167,6 +169,52 @@ TEST_F(EnvioTest, LotOfFourAppliesEachLetterAndIgnoresAForeignKey) {
   const auto consultas = Pedidos("GET", "/ManagerAPIWeb/nfe/consulta");
   ASSERT_EQ(consultas.size(), 1u);
   EXPECT_NE(consultas[0].consulta.find("Filtro=lote=" + lote[0].mid(8).toStdString()), std::string::npos);
+}
+
+// After an authorised lot the manager's own hook previews the first NF-e's pallet voucher (four
+// copies of the order's pallets); when that NF-e's order went without pallets nothing shows.
+TEST_F(EnvioTest, AfterTheLotTheFirstNFesPalletVoucherPreviews) {
+  for (const bool comPallet : {true, false}) {
+    SCOPED_TRACE(comPallet ? "with pallets" : "without pallets");
+    Exec("update tavro_nfe.nota_fiscal set situacao = 'D' where id_ordem_compra_gado = " + std::to_string(kOrdem));
+    if (comPallet) {
+      // The demo's exit invoice whose order went with twelve pallets becomes the lot's first NF-e's.
+      Exec("update tavro_mat.nota_saida set id_nota_fiscal = " + std::to_string(ids[0]) +
+           " where sequencial_pedido = (select sequencial_pedido from tavro_ven.controle_pallet where id_controle_pallet = 1)");
+      ASSERT_EQ(Scalar("select count(*) from tavro_mat.nota_saida where id_nota_fiscal = " + std::to_string(ids[0])).asInt(), 1);
+    } else {
+      Exec("delete from tavro_ven.controle_pallet");
+    }
+    std::string linhas;
+    for (int n = 0; n < 4; ++n)
+      linhas += (n ? "\r\n" : "") + Linha(n, "AUTORIZADA", "Autorizado o uso da NF-e", "<![CDATA[<nfeProc><a/></nfeProc>]]>");
+    Lote(linhas);
+    QStringList vias;
+    QString quantidade;
+    int paginas = -1;
+    Ordem([&](TF_eDoc& f) {
+      if (comPallet)
+        ModalScript::push("F_Preview", [&](TForm& form) {
+          auto& p = static_cast<TF_Preview&>(form);
+          p.ppViewer1->RenderPages();
+          const rpt::Document* doc = p.ppViewer1->Document();
+          paginas = doc ? int(doc->pages.size()) : 0;
+          if (paginas > 0) {
+            for (const rpt::Item* i : doc->pages[0].ItemsOf("DBVia")) vias << i->text;
+            if (const rpt::Item* q = doc->pages[0].Find("DBQtde")) quantidade = q->text;
+          }
+          return mrOk;
+        });
+      const int antes = int(ModalScript::shown().count("F_Preview"));
+      f.btnEnvia->Click();
+      EXPECT_EQ(int(ModalScript::shown().count("F_Preview")) - antes, comPallet ? 1 : 0);
+    });
+    for (int n = 0; n < 4; ++n) EXPECT_EQ(Situacao(n), "A") << n;
+    if (!comPallet) continue;
+    EXPECT_EQ(paginas, 1);
+    EXPECT_EQ(vias, (QStringList{"1º Via: Cliente", "2º Via: Cliente", "1º Via: Transportadora", "2º Via: Transportadora"}));
+    EXPECT_EQ(quantidade, "12");
+  }
 }
 
 TEST_F(EnvioTest, EpecComingBackPIsDiscardedAndSentOnceMoreAlone) {
