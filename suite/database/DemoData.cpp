@@ -199,6 +199,7 @@ void importedDocuments(Context& c);      // DemoImpressaoImportados.cpp
 void mdfeNativo(Context& c);             // DemoMdfeNativo.cpp
 void nfseComponents(Context& c);         // DemoNfseNativo.cpp
 void nativeShippingListSteps(Context& c);  // DemoRomaneioPassos.cpp
+void couponComponents(Context& c);       // DemoCupomComponentes.cpp
 }
 
 void fillMasterDemo(sqlengine::Connection& connection, const std::string& link) { demo::fillTransferMaster(connection, link); }
@@ -308,6 +309,8 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::nfseComponents(c);
     // After the freight letters: a list of its own, no tax id drawn.
     demo::nativeShippingListSteps(c);
+    // Last: the components company's coupons, ids and terminals of their own, no tax id drawn.
+    demo::couponComponents(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();

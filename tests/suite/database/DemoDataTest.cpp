@@ -336,20 +336,30 @@ TEST(DemoData, ReachesThePointOfSale) {
        "select count(*) from tavro_pdv.pdv p, tavro_nfe.parametros n where n.codigo_empresa = p.codigo_empresa "
        "and n.mensageiro = 'M' and p.ativo = 1 and p.modo_integracao = 'ONLINE'", "5"},
       {"retired terminal", "select count(*) from tavro_pdv.pdv where ativo = 0", "1"},
+      // The components company's three: online 751, closed 752, SAT 753.
       {"terminals of other companies", "select count(*) from tavro_pdv.pdv p, tavro_nfe.parametros n "
-       "where n.codigo_empresa = p.codigo_empresa and n.mensageiro <> 'M'", "0"},
+       "where n.codigo_empresa = p.codigo_empresa and n.mensageiro <> 'M'", "3"},
+      {"components company's coupons by state and model",
+       "select listagg(c.situacao || c.id_modelo_documento_efd, ',') within group (order by c.numero_cupom) "
+       "from tavro_pdv.cupom c, tavro_pdv.pdv p, tavro_nfe.parametros n where n.codigo_empresa = c.codigo_empresa "
+       "and p.sequencial_pdv = c.sequencial_pdv and p.codigo_empresa = c.codigo_empresa and n.mensageiro <> 'M'",
+       "D65,A65,P65,A65,A59"},
+      {"components company's closed till after its authorised coupon",
+       "select count(*) from tavro_pdv.fechamento f, tavro_pdv.cupom c where c.sequencial_pdv = f.sequencial_pdv "
+       "and c.situacao = 'A' and f.data_fechamento > c.data_emissao and c.numero_cupom between 7501 and 7505", "1"},
       {"coupon model", "select m.codigo from tavro_pdv.cupom c, tavro_pdv.modelo_documento_efd m "
        "where m.id_modelo_documento_efd = c.id_modelo_documento_efd", "65"},
       {"coupon's intermediary", "select length(g.cnpj_intermediador) from tavro_pdv.cupom c, "
        "tavro_pdv.categoria_pedido g where g.sequencial_categoria_pedido = c.sequencial_categoria_pedido", "14"},
       {"coupon on an active terminal of its company", "select count(*) from tavro_pdv.cupom c, tavro_pdv.pdv p "
        "where p.sequencial_pdv = c.sequencial_pdv and p.codigo_empresa = c.codigo_empresa and p.ativo = 1 "
-       "and c.situacao = 'D'", "10"},
+       "and c.situacao = 'D'", "11"},  // with the components company's 7501
       {"SAT terminals on their fiscal-manager service",
-       "select count(*) from tavro_pdv.pdv where sat_ip = '127.0.0.1' and sat_porta = 8169 and sat_sign_ac is not null", "2"},
+       // with the components company's 753
+       "select count(*) from tavro_pdv.pdv where sat_ip = '127.0.0.1' and sat_porta = 8169 and sat_sign_ac is not null", "3"},
       {"CF-e coupons, authorised ones with a 44-digit key",
        "select count(*) || '/' || sum(case when length(chave_acesso) = 44 then 1 else 0 end) from tavro_pdv.cupom "
-       "where id_modelo_documento_efd = 59", "6/2"},
+       "where id_modelo_documento_efd = 59", "7/3"},  // with the components company's 7505
       {"coupon the point of sale set aside", "select count(*) from tavro_pdv.cupom where situacao = 'I' "
        "and situacao_cupom_ignorado = 'N'", "1"},
   };
