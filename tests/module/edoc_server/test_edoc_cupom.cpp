@@ -485,7 +485,9 @@ TEST_F(CupomTest, EmissionModeOfThePointsOfSale) {
                   .asInt(),
               5);
     f->AtualizarTipoEmissaoPDVs(QStringLiteral("1"), conexao, empresa, QString(), TDateTime(0));
-    EXPECT_EQ(Scalar("select count(*) from tavro_pdv.pdv where tipo_emissao = '1' and contingencia_data is null and ativo = 1")
+    // This company's five (other companies' terminals are not touched).
+    EXPECT_EQ(Scalar("select count(*) from tavro_pdv.pdv where tipo_emissao = '1' and contingencia_data is null and ativo = 1 "
+                     "and codigo_empresa = " + std::to_string(empresa))
                   .asInt(),
               5);
   }
