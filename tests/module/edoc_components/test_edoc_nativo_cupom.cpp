@@ -75,6 +75,29 @@ class CupomNativoTest : public entrytest::ModuleTest {
     return r;
   }
 
+  // The components company's own terminals and coupons (7501 on), as its point of sale sets them.
+  void Componentes(int numero) {
+    empresa = int(Scalar("select min(codigo_empresa) from tavro_nfe.parametros where mensageiro <> 'M'").asInt());
+    Parametros(numero);
+  }
+  std::string Chave(int numero) { return Coluna(numero, "chave_acesso"); }
+  // A fresh book and the scripts the send reads, the coupon back in typing.
+  void Recomecar(int numero) {
+    servidor.Esquecer();
+    servidor.Livro(true);
+    Numeracao("0");
+    Exec("update tavro_pdv.cupom set situacao = 'D', numero_protocolo = null, data_autorizacao = null where numero_cupom = " +
+         std::to_string(numero));
+    fita->Lines()->Clear();
+  }
+  static TFormaEmissao Forma(short codigo, const char* descricao, const char* motivo = "") {
+    TFormaEmissao m;
+    m.codigo = codigo;
+    m.descricao = QString::fromUtf8(descricao);
+    m.MotivoContingencia = QString::fromUtf8(motivo);
+    return m;
+  }
+
   int empresa = 0;
   FakeEdocServer servidor;
   ui::testing::ScriptedUi ui;
@@ -195,6 +218,113 @@ TEST_F(CupomNativoTest, CFeResendSendsNothingWhenTheSatDoesNotKnowIt) {
   servico.Conhecer("69005", coluna(69005, "chave_acesso"), "07000");
   EXPECT_TRUE(f->ReenviarCFe(69005, fita.get(), Normal(), QStringLiteral("CAIXA"), TeCFE));
   EXPECT_EQ(coluna(69005, "situacao"), "C");
+}
+
+// The answer of the consultation after a send, word × motive × code: the letter the
+// consultation reads and the coupon's state after the send. The motives that keep it in
+// processing whatever the word, "NULL" keeping A, C and G, the denied coupon ending in G, the
+// authorisation out of time (150) read as authorised with its own text, a plain rejection back
+// in typing. The letter C applies nothing: the coupon stays in processing as the send left it.
+TEST_F(CupomNativoTest, AnswerOfTheSendToTheCouponsState) {
+  Componentes(7501);
+  struct Caso {
+    const char* palavra;
+    const char* motivo;
+    const char* codigo;
+    const char* letra;
+    const char* situacao;
+    const char* descricao;  // the consultation's text, when the code gives one
+  } casos[] = {
+      {"REJEITADA", "Rejeicao: Duplicidade de NF-e", "204", "P", "P", nullptr},
+      {"REJEITADA", "Motivo NULL", "999", "P", "P", nullptr},
+      {"AUTORIZADA", "NULL", "100", "A", "A", "Autorizado o uso da NFCe"},
+      {"CANCELADA", "NULL", "101", "C", "P", nullptr},
+      {"DENEGADA", "NULL", "301", "G", "G", nullptr},
+      {"DENEGADA", "Uso Denegado: irregularidade fiscal do emitente", "301", "G", "G", nullptr},
+      {"AUTORIZADA", "Autorizado o uso da NF-e, concedido fora de prazo", "150", "A", "A",
+       "Autorizado o uso da NFCe, Autorização Fora Do Prazo"},
+      // Rejected: discarded at the server, whose consultation then knows nothing of it.
+      {"REJEITADA", "Rejeicao: CNPJ do emitente invalido", "207", "", "D", nullptr},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string(c.palavra) + " / " + c.motivo);
+    Recomecar(7501);
+    servidor.Situacao(Chave(7501), {c.palavra, c.motivo, c.codigo});
+    f->EnviarNFCe(Cupom(7501), fita.get(), Normal(), teNFCE);
+    EXPECT_EQ(Coluna(7501, "situacao"), c.situacao) << fita->Lines()->Text().toStdString();
+    const TRetornoManager r = f->ConsultarNFCe(Cupom(7501), QString::fromStdString(Chave(7501)), fita.get(), teNFCE);
+    EXPECT_EQ(r.situacao, QString::fromLatin1(c.letra));
+    if (c.descricao) EXPECT_EQ(r.descricaoRetorno, QString::fromUtf8(c.descricao));
+  }
+}
+
+// The lot of a key whose emission digit is 9 sent in normal mode carries "ignorarmodo=true";
+// one of digit 1 does not.
+TEST_F(CupomNativoTest, KeyOfAnOfflineEmissionIgnoresTheServersMode) {
+  Componentes(7501);
+  const std::string chave = Chave(7501);
+  for (char digito : {'9', '1'}) {
+    SCOPED_TRACE(digito);
+    Recomecar(7501);
+    std::string k = chave;
+    k[34] = digito;
+    Exec("update tavro_pdv.cupom set chave_acesso = '" + k + "' where numero_cupom = 7501");
+    ASSERT_TRUE(f->EnviarNFCe(Cupom(7501), fita.get(), Normal(), teNFCE)) << fita->Lines()->Text().toStdString();
+    const auto envios = Pedidos("POST", "/ManagerAPIWeb/nfce/envia");
+    ASSERT_EQ(envios.size(), 1u);
+    std::string arquivo;
+    for (const auto& [n, v] : envios[0].campos)
+      if (n == "arquivo") arquivo = v;
+    EXPECT_EQ(arquivo.find("\r\nignorarmodo=true\r\n") != std::string::npos, digito == '9') << arquivo;
+  }
+}
+
+// Cancellation through this manager: the closed till refuses before anything is sent and leaves
+// the coupon whole; the server's refusal is rolled back; a confirmed one is C with its protocol.
+TEST_F(CupomNativoTest, CancelsRefusingAClosedTillAndRollingBackARefusal) {
+  const QString justificativa = QStringLiteral("Cliente desistiu da compra no caixa");
+  Componentes(7504);
+  servidor.Conhecer(Chave(7504));
+  ui.expectBox(QStringLiteral("Ocorreu um erro durante o cancelamento do Cupom! Fechamento de caixa já realizado."), mrOk);
+  EXPECT_THROW(f->CancelarNFCe(Cupom(7504), QString::fromStdString(Chave(7504)), justificativa, fita.get(),
+                               QStringLiteral("CAIXA"), teNFCE),
+               EAbort);
+  EXPECT_EQ(Coluna(7504, "situacao"), "A");
+  EXPECT_EQ(Coluna(7504, "cancelamento_motivo"), "<null>");
+  EXPECT_TRUE(Pedidos("POST", "/ManagerAPIWeb/nfce/cancela").empty());
+
+  Componentes(7502);
+  servidor.Conhecer(Chave(7502));
+  servidor.RecusarCancelamento(Chave(7502), "Rejeicao: prazo de cancelamento superior ao previsto");
+  f->CancelarNFCe(Cupom(7502), QString::fromStdString(Chave(7502)), justificativa, fita.get(), QStringLiteral("CAIXA"), teNFCE);
+  EXPECT_EQ(Pedidos("POST", "/ManagerAPIWeb/nfce/cancela").size(), 1u);
+  EXPECT_EQ(Coluna(7502, "situacao"), "A");
+  EXPECT_EQ(Coluna(7502, "cancelamento_user"), "<null>");
+  EXPECT_FALSE(TDatabase::Find(kConexaoPontoVenda)->InTransaction());
+
+  servidor.RecusarCancelamento(Chave(7502), "");
+  f->CancelarNFCe(Cupom(7502), QString::fromStdString(Chave(7502)), justificativa, fita.get(), QStringLiteral("CAIXA"), teNFCE);
+  EXPECT_EQ(Coluna(7502, "situacao"), "C");
+  EXPECT_EQ(Coluna(7502, "cancelamento_protocolo"), servidor.Documentos().at(Chave(7502)).protocoloCancelamento);
+  EXPECT_EQ(Coluna(7502, "cancelamento_user"), "CAIXA");
+}
+
+// The point of sale's mode to the server's word: 9 asks "10", 2 asks an empty mode, 1 and 5 their own.
+TEST_F(CupomNativoTest, EmissionModeToTheServersWord) {
+  Componentes(7501);
+  struct Caso {
+    const char* modo;
+    const char* consulta;
+  } casos[] = {{"9", "modo=10"}, {"2", "modo="}, {"1", "modo=1"}, {"5", "modo=FSDA"}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.modo);
+    servidor.Esquecer();
+    servidor.Responder("GET", std::string("/ManagerAPIWeb/nfce/modo?") + c.consulta, {"OK"});
+    f->SetarModoManagerNFCe(QString::fromLatin1(c.modo));
+    const auto pedidos = Pedidos("GET", "/ManagerAPIWeb/nfce/modo");
+    ASSERT_EQ(pedidos.size(), 1u);
+    EXPECT_EQ(pedidos[0].consulta, c.consulta);
+  }
 }
 
 }  // namespace
