@@ -560,6 +560,9 @@ public:
   void RegistrarLogNFCe(const QString& Ocorrencia, TRichEdit* mmFita, double idCupom);
   void GravarXMLRetornoSefaz(const QString& XMLEnvio_RetornadoSEFAZ, const QString& RetornoSEFAZ, double id_cupom);
   void TratarRejeicaoManagerNFCe(const QString& retorno, double idCupom);
+  // The server's answer read as a contingency acceptance of the mode word; `nfe` 1 for a coupon
+  // sent as NF-e.
+  TRetornoManager interpretarRetornoContingenciaNFCe(const QString& resposta, const QString& modo, int nfe, double idCupom);
   // Empty: a CF-e is sent by the SAT client, not by this form.
   void EnviarCFeSAT(double id_Cupom, TRichEdit* mmFita, const TFormaEmissao& FormaEmissaoSelecionada, TTipoEnvioNFCe TipoEnvio);
   bool ReenviarCFe(double idCupom, TRichEdit* mmFita, const TFormaEmissao& FormaEmissaoSelecionada, const QString& UserName,

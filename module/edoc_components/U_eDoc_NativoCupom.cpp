@@ -145,6 +145,11 @@ void TF_eDoc_Nativo::TratarRejeicaoManagerNFCe(const QString& retorno, double id
   cupomServidor().TratarRejeicaoManagerNFCe(retorno, idCupom);
 }
 
+TRetornoManager TF_eDoc_Nativo::interpretarRetornoContingenciaNFCe(const QString& resposta, const QString& modo, int nfe,
+                                                                   double idCupom) {
+  return cupomServidor().tratarRetornoContingenciaNFCe(QString(), resposta, modo, nfe == 1 ? TeNFE : teNFCE, idCupom);
+}
+
 void TF_eDoc_Nativo::EnviarCFeSAT(double, TRichEdit*, const TFormaEmissao&, TTipoEnvioNFCe) {}
 
 bool TF_eDoc_Nativo::ReenviarCFe(double idCupom, TRichEdit* mmFita, const TFormaEmissao& FormaEmissaoSelecionada,

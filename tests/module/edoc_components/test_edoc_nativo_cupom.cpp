@@ -327,4 +327,45 @@ TEST_F(CupomNativoTest, EmissionModeToTheServersWord) {
   }
 }
 
+// The server's answer read as a contingency acceptance by mode word: FS-DA only registered with
+// 999, DPEC received with 124, OFFLINE registered back to "R", FSDA and "Contingencia Offline"
+// always in processing unless registered; the reason names the kind (NF-e with the flag 1).
+TEST_F(CupomNativoTest, ContingencyAnswerByModeWord) {
+  Componentes(7503);
+  const double id = Cupom(7503);
+  const std::string k = Chave(7503);
+  const auto linha = [&](const char* codigo, const char* motivo, const char* palavra) {
+    return QString::fromStdString("|" + k + "|" + codigo + "|" + motivo + "|" + palavra + "|N||||7503|3||");
+  };
+  struct Caso {
+    const char* modo;
+    const char* codigo;
+    const char* motivo;
+    const char* palavra;
+    int nfe;
+    const char* codigoLido, *situacao, *descricao;
+  } casos[] = {
+      {"FS-DA", "999", "Registrada", "REGISTRADA", 0, "999", "REGISTRADA", "NFCe emitida em Contingência FS-DA"},
+      {"FS-DA", "105", "Lote em processamento", "REGISTRADA", 0, "105", "P", "Lote em processamento"},
+      {"DPEC", "124", "DPEC recebido", "RECEBIDA", 0, "124", "RECEBIDA", "NFCe emitida em Contingência DPEC"},
+      {"OFFLINE", "105", "Registrada", "REGISTRADA", 0, "105", "R", "NFCe emitida em Contingência OFFLINE"},
+      {"FSDA", "100", "Autorizado", "AUTORIZADA", 1, "100", "P", "NFe emitida em Contingência FSDA"},
+      {"Contingencia Offline", "105", "Registrada", "REGISTRADA", 0, "105", "REGISTRADA",
+       "NFCe emitida em Contingência Contingencia Offline"},
+      {"NORMAL", "100", "Autorizado", "AUTORIZADA", 0, "100", "A", "Autorizado"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.modo);
+    const TRetornoManager r =
+        f->interpretarRetornoContingenciaNFCe(linha(c.codigo, c.motivo, c.palavra), QString::fromUtf8(c.modo), c.nfe, id);
+    EXPECT_EQ(r.id_documento, id);
+    EXPECT_EQ(r.chaveAcesso, QString::fromStdString(k));
+    EXPECT_EQ(r.codigoRetorno, QString::fromLatin1(c.codigoLido));
+    EXPECT_EQ(r.situacao, QString::fromLatin1(c.situacao));
+    EXPECT_EQ(r.descricaoRetorno, QString::fromUtf8(c.descricao));
+    const bool aceite = QString::fromUtf8(c.descricao).contains(QStringLiteral("Contingência"));
+    EXPECT_EQ(r.descricaoFormaEmissao, aceite ? QString::fromUtf8(c.modo) : QString());
+  }
+}
+
 }  // namespace
