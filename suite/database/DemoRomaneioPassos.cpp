@@ -21,6 +21,8 @@
 
 namespace suite::database::demo {
 
+std::string comDigitoModulo11(const std::string& k);
+
 namespace {
 using sqlengine::Value;
 
@@ -131,7 +133,7 @@ void nativeShippingListSteps(Context& c) {
                                        {"especie", Value::text("NFe")},
                                        {"serie", Value::text("1")},
                                        {"numero_documento", Value::integer(numero)},
-                                       {"chave_acesso", Value::text(chave)},
+                                       {"chave_acesso", Value::text(comDigitoModulo11(chave))},
                                        {"numero_protocolo", Value::text("13526000000" + std::to_string(numero))},
                                        {"data_emissao", Value::date(c.today - dias)},
                                        {"data_saida_entrada", Value::date(c.today - dias)},

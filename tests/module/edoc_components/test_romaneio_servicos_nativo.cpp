@@ -450,6 +450,45 @@ TEST_F(ServicosRomaneioTest, ResolveRunsItsFollowUpsInOrder) {
   EXPECT_EQ(geracao.operacao, 0);
 }
 
+// The same follow-ups from the tab's "Resolve" button, as a user clicks it: the invoices in
+// processing are asked at the authority's fake first, then billing, credit slips, the module's
+// slips and the card capture follow in that order, no line red.
+TEST_F(ServicosRomaneioTest, TheResolveButtonRunsTheFollowUpsInOrder) {
+  GeracaoGravada();
+  tavrotest::FakeEdocServer peer;
+  tavrotest::FakeCheckout checkout(peer);
+  Exec("update tavro_mat.integracao_api set url = '" + peer.Base() + "/cielo/' where nome = 'CieloCheckout'");
+  RegistraIntegracoes();
+  // Left in processing by an earlier send whose receipt the authority no longer knows: each
+  // is asked by its key and found authorised.
+  Exec("update tavro_nfe.nota_fiscal set situacao = 'P', numero_recibo = '351000000000761' where codigo_empresa = 2 and "
+       "numero_documento in (8762, 8764, 8766)");
+  sefaz->Roteiro("NFeConsultaProtocolo4", {"100", "100", "100"});
+  Romaneio([&](TF_eDoc_Nativo& f) {
+    Marcar(f, {8762, 8764, 8766});
+    ASSERT_TRUE(f.btnResolve->Enabled());
+    ui::testing::click(*f.btnResolve);
+    const int consulta = Linha(f, QStringLiteral("Consultando NFe ..."));
+    const int faturamento = Linha(f, QStringLiteral("Supplier Pay - Faturamento OK"));
+    EXPECT_GE(consulta, 0) << Junto(f);
+    EXPECT_GT(faturamento, consulta) << Junto(f);
+    EXPECT_EQ(Log(f).count(QStringLiteral("Consultando NFe ...")), 3) << Junto(f);
+    const int boletosSupplier = Linha(f, QStringLiteral("Supplier Pay - Boletos Ok"));
+    const int boletos = Linha(f, QStringLiteral("Geração dos Boletos Concluída..."));
+    const int captura = Linha(f, QStringLiteral("Integração Vendas Cartão - Transação OK"));
+    EXPECT_GE(faturamento, 0) << Junto(f);
+    EXPECT_GT(boletosSupplier, faturamento) << Junto(f);
+    EXPECT_GT(boletos, boletosSupplier) << Junto(f);
+    EXPECT_GT(captura, boletos) << Junto(f);
+    for (int i = 0; i < Log(f).size(); ++i) EXPECT_NE(f.RichProgresso->LineColor(i), clRed) << Log(f)[i].toStdString();
+    EXPECT_TRUE(f.btnResolve->Enabled()) << "the buttons come back after the run";
+  });
+  EXPECT_TRUE(ui.boxes().empty()) << "no box left unanswered";
+  EXPECT_NE(geracao.notas.find(SaidaDe(8766)), std::string::npos) << geracao.notas;
+  EXPECT_EQ(geracao.vezes, 1);
+  for (int n : {8762, 8764, 8766}) EXPECT_EQ(Situacao(n), "A") << n;
+}
+
 // Before the lot: the card check at the checkout's fake (still pending there, so the history
 // decides). The first order's pre-authorisation fails each way in turn, its invoice goes back
 // to P in red, and the second order is still asked and passes.
