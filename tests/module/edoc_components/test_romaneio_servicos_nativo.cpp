@@ -40,6 +40,7 @@
 #include "support/FakeCheckout.h"
 #include "support/FakeEdocServer.h"
 #include "support/FakePlugBoleto.h"
+#include "support/FakeSafeTrace.h"
 #include "module/bank_slips/plugboleto/U_PlugBoleto.h"
 #include "support/FakeSiviraFull.h"
 
@@ -634,6 +635,51 @@ TEST_F(EnvioServicosTest, SendingTheListRunsEveryStepInOrderAndStoresTheTrip) {
   int capturas = 0;
   for (const auto& p : peer.Pedidos()) capturas += p.metodo == "PUT" && p.caminho.find("ord-comp-8762/capture") != std::string::npos;
   EXPECT_EQ(capturas, 1);
+}
+
+// The same send with the company on traceability: after the trip, the list's document reaches
+// the traceability service's fake and the list is stored as sent (row "E").
+TEST_F(EnvioServicosTest, SendingATracedCustomersListStoresItAtTheTraceabilityService) {
+  GeracaoGravada();
+  tavrotest::FakeSafeTrace rastreio;
+  // The demo holds the company's traceability login and failure recipient; the service's
+  // address is the fake's, and the sent invoice's customer is traced.
+  Exec("update tavro_ven.parametros set integra_safe_trace = 1, url_safe_trace = '" + rastreio.Endereco() +
+       "' where codigo_empresa = 2");
+  Exec("update tavro_fin.cliente set ativo_safe_trace = 1 where codigo_cliente = (select codigo_cliente from "
+       "tavro_mat.nota_saida where nota_saida = 8762 and codigo_empresa = 2)");
+  const std::string pedido = Scalar("select p.sequencial_pedido from tavro_ven.pedido p, tavro_mat.nota_saida ns where "
+                                    "ns.sequencial_pedido = p.sequencial_pedido and ns.nota_saida = 8762 and "
+                                    "ns.codigo_empresa = 2").asText();
+  Romaneio([&](TF_eDoc_Nativo& f) {
+    ASSERT_TRUE(f.Q_Romaneio->Locate("NUMERO_DOCUMENTO", 8204));
+    std::map<QString, rpt::Document> docs;
+    Previa(docs);
+    f.btnEnvia->Click();
+    const int viagem = Linha(f, QStringLiteral("4711 - Viagem importada com sucesso"));
+    const int inicio = Linha(f, QStringLiteral("Iniciando o envio do XML da Safe Trace... Romaneio: 7601"));
+    ASSERT_GE(viagem, 0) << Junto(f);
+    ASSERT_GT(inicio, viagem) << "the traceability comes after the trip: " << Junto(f);
+    EXPECT_EQ(Log(f).value(inicio + 1), QStringLiteral("Envio do XML Concluído!")) << Junto(f);
+    EXPECT_EQ(f.RichProgresso->LineColor(inicio + 1), clGreen);
+    for (const QString& l : Log(f)) EXPECT_FALSE(l.contains(QStringLiteral("demo-safetrace"))) << "no password in the log";
+  });
+  // One document per traced order of the list: the sent one's and the demo's traced customer's.
+  const auto chamadas = rastreio.Chamadas();
+  ASSERT_EQ(chamadas.size(), 2u);
+  const std::string rastreado = Scalar("select p.sequencial_pedido from tavro_ven.pedido p, tavro_mat.nota_saida ns where "
+                                       "ns.sequencial_pedido = p.sequencial_pedido and ns.nota_saida = 8765 and "
+                                       "ns.codigo_empresa = 2").asText();
+  int achados = 0;
+  for (const auto& c : chamadas) {
+    EXPECT_EQ(c.usuario, "componentes");
+    EXPECT_TRUE(c.senha);
+    for (const std::string& n : {pedido, rastreado})
+      achados += c.documento.contains(QByteArray("<numeroPedido>") + QByteArray::fromStdString(n) + "</numeroPedido>");
+  }
+  EXPECT_EQ(achados, 2) << chamadas[0].documento.toStdString();
+  EXPECT_EQ(Scalar("select situacao from tavro_ven.safetrace where sequencial_romaneio = 7601").asText(), "E");
+  EXPECT_EQ(Situacao(8204), "A");
 }
 
 // ---------------------------------------------------------------- trip monitoring
