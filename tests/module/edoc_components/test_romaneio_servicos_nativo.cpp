@@ -826,6 +826,61 @@ TEST_F(ServicosRomaneioTest, ATransshippedListGoesToThePlatformsFormUnderItsMast
   EXPECT_EQ(listas, std::vector<double>{7601});
 }
 
+// The transshipped list through the production integration form (layout "T") against the
+// platforms' fake: the trip is inserted under the master list's number and made effective,
+// the master list stored as monitored; the form's memo lands in the manager's log.
+TEST_F(ServicosRomaneioTest, ATransshippedListReachesThePlatformUnderItsMastersNumber) {
+  tavrotest::FakeEdocServer peer;
+  Exec("update tavro_mat.integracao_api set url = replace(url, 'http://127.0.0.1:8095', '" + peer.Base() + "')");
+  // The platforms' login of the demo, and on the master list the demo's monitored crew.
+  Exec("update tavro_ven.parametros set (utiliza_monitoramento_viagem, layout_integracao, codigo_pgr_padrao, "
+       "id_api_carga_trafegus) = (select 1, 'T', codigo_pgr_padrao, id_api_carga_trafegus from tavro_ven.parametros "
+       "where codigo_empresa = 1), cnpj_embarcador_trafegus = (select cgc from tavro_fis.empresa where codigo_empresa = 2) "
+       "where codigo_empresa = 2");
+  Exec("update tavro_ven.romaneio set (placa_veiculo, codigo_veiculo, codigo_motorista, codigo_entregador) = (select "
+       "placa_veiculo, codigo_veiculo, codigo_motorista, codigo_entregador from tavro_ven.romaneio where descricao = "
+       "'Carga monitorada Trafegus') where sequencial_romaneio = 7601");
+  Exec("update tavro_mat.nota_saida set sequencial_romaneio = 7602 where nota_saida = 8766 and codigo_empresa = 2");
+  Exec("update tavro_nfe.nota_fiscal set sequencial_romaneio = 7602 where numero_documento = 8766 and codigo_empresa = 2");
+  const std::string basic = "Basic " + QByteArray("demo:demo-trafegus").toBase64().toStdString();
+  auto responde = [&](const std::string& metodo, const std::string& alvo, const std::string& corpo, int status = 200) {
+    tavrotest::RespostaFalsa r{corpo, status, "application/json"};
+    r.prefixo = true;
+    r.exige = {{"Authorization", basic}, {"X-App-Trafegus", "100"}};
+    peer.Responder(metodo, alvo, r);
+  };
+  responde("GET", "/trafegus/veiculo/", R"({"codigo":"88041"})");
+  responde("GET", "/trafegus/motorista/", R"({"codigo":"52998"})");
+  responde("GET", "/trafegus/transportador/", R"({"codigo":"3300"})");
+  responde("POST", "/trafegus/viagem", R"({"cod_viagem":"774512"})");
+  responde("PUT", "/trafegus/viagem/", R"({"status_viagem":{"id_status":1}})", 201);
+  RegistraIntegracoes();
+  Romaneio(
+      [&](TF_eDoc_Nativo& f) {
+        f.RichProgresso->Lines()->Clear();
+        f.Passos.IntegracaoMonitoramento(f.selecionarNFe());
+        const int ok = Linha(f, QStringLiteral("Envio da Integração Concluída!"));
+        ASSERT_GE(ok, 0) << Junto(f);
+        EXPECT_EQ(f.RichProgresso->LineColor(ok), clGreen);
+        EXPECT_EQ(Log(f).value(0), QStringLiteral("Iniciando Integração"));
+        for (const char* l : {"Viagem enviado com sucesso!", "Viagem Efetivada com sucesso!"})
+          EXPECT_GE(Linha(f, QString::fromUtf8(l)), 0) << l << ": " << Junto(f);
+        for (const QString& l : Log(f)) EXPECT_FALSE(l.contains(QStringLiteral("demo-trafegus"))) << "no password in the log";
+      },
+      {7602});
+  std::string viagem;
+  std::vector<std::string> chamadas;
+  for (const auto& p : peer.Pedidos()) {
+    chamadas.push_back(p.metodo + " " + p.caminho);
+    if (p.metodo == "POST" && p.caminho == "/trafegus/viagem") viagem = p.corpo;
+  }
+  EXPECT_NE(viagem.find(R"("viag_codigo_externo": "7601")"), std::string::npos) << viagem;
+  EXPECT_EQ(viagem.find("7602"), std::string::npos) << "the transshipped list's own number never goes out";
+  EXPECT_EQ(chamadas.back(), "PUT /trafegus/viagem/774512/status");
+  EXPECT_EQ(Scalar("select status_monitoramento || '/' || id_viagem_trafegus from tavro_ven.romaneio where "
+                   "sequencial_romaneio = 7601").asText(), "2/774512");
+}
+
 // ---------------------------------------------------------------- the commitment term
 
 // Invoices of two shipping lists: the word-processor model gets both numbers, joined by CR LF,
