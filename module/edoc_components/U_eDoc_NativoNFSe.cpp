@@ -219,25 +219,11 @@ void TF_eDoc_Nativo::enviarEmailNFSe(double id, const QString& nome, const QStri
 }
 
 void TF_eDoc_Nativo::verificaSelecaoReenviarEmailNFSe(TQuery* sel) {
-  QStringList numeros;
-  int linhas = 0;
-  if (!Vazia(sel))
-    for (sel->First(); !sel->Eof(); sel->Next()) {
-      ++linhas;
-      const QString s = Texto(sel, "SITUACAO").left(1);
-      if (s != u"A" && s != u"C") numeros << Texto(sel, "NUMERO_DOCUMENTO");
-    }
-  if (!numeros.isEmpty()) {
-    MessageDlg(QStringLiteral("Para a(s) NFSe(s) ") + numeros.join(u',') +
-                   QStringLiteral(" selecionada(s) não é permitido envio de email! Somente é permitido enviar e-mail de "
-                                  "NFSes Autorizadas ou Canceladas! "),
-               mtWarning, mbOK);
-    Abort();
-  }
-  if (linhas == 0) {
+  if (Vazia(sel)) {
     MessageDlg(QStringLiteral("Atenção! Selecione uma NFS-e para prosseguir! "), mtWarning, mbOK);
     Abort();
   }
+  edoc::nfse::VerificarSelecaoEmailNFSe(*sel);
 }
 
 void TF_eDoc_Nativo::gerenciaEnvioemailsNFSe(TQuery* sel) {

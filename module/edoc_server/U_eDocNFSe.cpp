@@ -315,27 +315,7 @@ void TF_eDoc::atualizarStatusNFSe() {
 
 // ------------------------------------------------------------------------------- e-mail
 
-void TF_eDoc::verificaSelecaoReenviarEmailNFSe(TQuery& query) {
-  int linhas = 0;
-  QStringList numeros;
-  for (query.First(); !query.Eof(); query.Next()) {
-    ++linhas;
-    const QString s = Texto(query, "SITUACAO");
-    if (s != QLatin1String("A") && s != QLatin1String("C")) numeros << Texto(query, "NUMERO_DOCUMENTO");
-  }
-  query.First();
-  if (!numeros.isEmpty()) {
-    MessageDlg(QStringLiteral("Para a(s) NFSe(s) ") + numeros.join(u',') +
-                   QStringLiteral(" selecionada(s) não é permitido envio de email! Somente é permitido enviar e-mail de "
-                                  "NFSes Autorizadas ou Canceladas! "),
-               mtWarning, mbOK);
-    Abort();
-  }
-  if (linhas == 0) {
-    MessageDlg(QStringLiteral("Atenção! Selecione uma NFS-e para prosseguir! "), mtWarning, mbOK);
-    Abort();
-  }
-}
+void TF_eDoc::verificaSelecaoReenviarEmailNFSe(TQuery& query) { edoc::nfse::VerificarSelecaoEmailNFSe(query); }
 
 void TF_eDoc::gerenciaReenvioemailsNFSe(TQuery& query) {
   verificaSelecaoReenviarEmailNFSe(query);

@@ -11,6 +11,7 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Variant.h"
+#include "platform/ui/Dialogs.h"
 
 namespace edoc::nfse {
 
@@ -21,6 +22,29 @@ QString Consulta() { return kPrefixo + QStringLiteral("nfse/consulta?Campos=") +
 QString Id(double id) { return QString::number(qint64(id)); }
 
 }  // namespace
+
+void VerificarSelecaoEmailNFSe(TDataSet& selecao) {
+  int linhas = 0;
+  QStringList numeros;
+  for (selecao.First(); !selecao.Eof(); selecao.Next()) {
+    ++linhas;
+    const QString s = selecao.FieldByName(QStringLiteral("SITUACAO"))->AsString().left(1);
+    if (s != QLatin1String("A") && s != QLatin1String("C"))
+      numeros << selecao.FieldByName(QStringLiteral("NUMERO_DOCUMENTO"))->AsString();
+  }
+  selecao.First();
+  if (!numeros.isEmpty()) {
+    MessageDlg(QStringLiteral("Para a(s) NFSe(s) ") + numeros.join(u',') +
+                   QStringLiteral(" selecionada(s) não é permitido envio de email! Somente é permitido enviar e-mail de "
+                                  "NFSes Autorizadas ou Canceladas! "),
+               mtWarning, mbOK);
+    Abort();
+  }
+  if (linhas == 0) {
+    MessageDlg(QStringLiteral("Atenção! Selecione uma NFS-e para prosseguir! "), mtWarning, mbOK);
+    Abort();
+  }
+}
 
 bool NFSeLocalizada(const QString& resposta) { return !UpperCase(resposta).contains(QStringLiteral("NENHUM")); }
 

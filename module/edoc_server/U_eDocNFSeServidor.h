@@ -45,6 +45,10 @@ enum class TNumeroChave {
 // True unless the answer holds "NENHUM" in any case.
 bool NFSeLocalizada(const QString& resposta);
 
+// The e-mail of a selection goes only for authorised or cancelled NFS-e: the others are named
+// in the warning and the run stops; an empty selection stops too. Leaves the query on its first row.
+void VerificarSelecaoEmailNFSe(TDataSet& selecao);
+
 class TServicoNFSe {
  public:
   // `cidade` and `cnpj` of the company's parameters (CIDADE, CNPJ).

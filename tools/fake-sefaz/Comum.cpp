@@ -43,4 +43,13 @@ std::string gunzip(const QByteArray& dados, bool& ok) {
   return out;
 }
 
+std::string EnvelopeServico(const std::map<std::string, std::string>& metodos, const std::string& padrao,
+                            const std::string& wsdl, const std::string& servico, const std::string& corpo) {
+  const auto it = metodos.find(servico);
+  const std::string res = (it == metodos.end() ? padrao : it->second) + "Result";
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\">"
+         "<soap:Body><" + res + " xmlns=\"" + wsdl + servico + "\">" + corpo + "</" + res +
+         "></soap:Body></soap:Envelope>";
+}
+
 }  // namespace fakesefaz

@@ -61,11 +61,7 @@ const std::map<std::string, std::string>& MetodosCTe() {
 }
 
 std::string EnvelopeCTe(const std::string& servico, const std::string& corpo) {
-  const auto it = MetodosCTe().find(servico);
-  const std::string res = (it == MetodosCTe().end() ? std::string("cte") : it->second) + "Result";
-  return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\">"
-         "<soap:Body><" + res + " xmlns=\"" + kWsdlCTe + servico + "\">" + corpo + "</" + res +
-         "></soap:Body></soap:Envelope>";
+  return EnvelopeServico(MetodosCTe(), "cte", kWsdlCTe, servico, corpo);
 }
 
 std::string ServicoCTe::Responder(const std::string& servico, const pugi::xml_node& dados, const std::string& cnpjTls,

@@ -48,11 +48,7 @@ const std::map<std::string, std::string>& MetodosMDFe() {
 }
 
 std::string EnvelopeMDFe(const std::string& servico, const std::string& corpo) {
-  const auto it = MetodosMDFe().find(servico);
-  const std::string res = (it == MetodosMDFe().end() ? std::string("mdfe") : it->second) + "Result";
-  return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\">"
-         "<soap:Body><" + res + " xmlns=\"" + kWsdlMDFe + servico + "\">" + corpo + "</" + res +
-         "></soap:Body></soap:Envelope>";
+  return EnvelopeServico(MetodosMDFe(), "mdfe", kWsdlMDFe, servico, corpo);
 }
 
 std::string ServicoMDFe::Responder(const std::string& servico, const pugi::xml_node& dados, const std::string& cnpjTls,
