@@ -21,6 +21,8 @@
 
 namespace suite::database::demo {
 
+std::string comDigitoModulo11(const std::string& k);
+
 namespace {
 using sqlengine::Value;
 
@@ -131,7 +133,7 @@ void nativeShippingListSteps(Context& c) {
                                        {"especie", Value::text("NFe")},
                                        {"serie", Value::text("1")},
                                        {"numero_documento", Value::integer(numero)},
-                                       {"chave_acesso", Value::text(chave)},
+                                       {"chave_acesso", Value::text(comDigitoModulo11(chave))},
                                        {"numero_protocolo", Value::text("13526000000" + std::to_string(numero))},
                                        {"data_emissao", Value::date(c.today - dias)},
                                        {"data_saida_entrada", Value::date(c.today - dias)},
@@ -298,6 +300,13 @@ void nativeShippingListSteps(Context& c) {
                 {"opcao_devolucao", Value::text(opcao)},
                 {"valor_voucher", Value::number(voucher)}});
   }
+  // Traceability's login and failure recipient, the switch left off (a test turns it on): the
+  // list's traced invoices then reach the service after the trip.
+  c.db.execute("update tavro_ven.parametros set url_safe_trace = 'http://127.0.0.1:8095/safetrace/envio', "
+               "usuario_safe_trace = 'componentes', senha_safe_trace = 'demo-safetrace', "
+               "destinatario_safe_trace = 'rastreabilidade@componentes.demo.com.br', id_auto_texto_safe_trace = "
+               "(select min(id_auto_texto) from tavro.auto_texto where assunto = 'Safe Trace: romaneio pendente') "
+               "where codigo_empresa = " + empresa);
 }
 
 }  // namespace suite::database::demo

@@ -40,6 +40,7 @@
 #include "support/FakeCheckout.h"
 #include "support/FakeEdocServer.h"
 #include "support/FakePlugBoleto.h"
+#include "support/FakeSafeTrace.h"
 #include "module/bank_slips/plugboleto/U_PlugBoleto.h"
 #include "support/FakeSiviraFull.h"
 
@@ -450,6 +451,45 @@ TEST_F(ServicosRomaneioTest, ResolveRunsItsFollowUpsInOrder) {
   EXPECT_EQ(geracao.operacao, 0);
 }
 
+// The same follow-ups from the tab's "Resolve" button, as a user clicks it: the invoices in
+// processing are asked at the authority's fake first, then billing, credit slips, the module's
+// slips and the card capture follow in that order, no line red.
+TEST_F(ServicosRomaneioTest, TheResolveButtonRunsTheFollowUpsInOrder) {
+  GeracaoGravada();
+  tavrotest::FakeEdocServer peer;
+  tavrotest::FakeCheckout checkout(peer);
+  Exec("update tavro_mat.integracao_api set url = '" + peer.Base() + "/cielo/' where nome = 'CieloCheckout'");
+  RegistraIntegracoes();
+  // Left in processing by an earlier send whose receipt the authority no longer knows: each
+  // is asked by its key and found authorised.
+  Exec("update tavro_nfe.nota_fiscal set situacao = 'P', numero_recibo = '351000000000761' where codigo_empresa = 2 and "
+       "numero_documento in (8762, 8764, 8766)");
+  sefaz->Roteiro("NFeConsultaProtocolo4", {"100", "100", "100"});
+  Romaneio([&](TF_eDoc_Nativo& f) {
+    Marcar(f, {8762, 8764, 8766});
+    ASSERT_TRUE(f.btnResolve->Enabled());
+    ui::testing::click(*f.btnResolve);
+    const int consulta = Linha(f, QStringLiteral("Consultando NFe ..."));
+    const int faturamento = Linha(f, QStringLiteral("Supplier Pay - Faturamento OK"));
+    EXPECT_GE(consulta, 0) << Junto(f);
+    EXPECT_GT(faturamento, consulta) << Junto(f);
+    EXPECT_EQ(Log(f).count(QStringLiteral("Consultando NFe ...")), 3) << Junto(f);
+    const int boletosSupplier = Linha(f, QStringLiteral("Supplier Pay - Boletos Ok"));
+    const int boletos = Linha(f, QStringLiteral("Geração dos Boletos Concluída..."));
+    const int captura = Linha(f, QStringLiteral("Integração Vendas Cartão - Transação OK"));
+    EXPECT_GE(faturamento, 0) << Junto(f);
+    EXPECT_GT(boletosSupplier, faturamento) << Junto(f);
+    EXPECT_GT(boletos, boletosSupplier) << Junto(f);
+    EXPECT_GT(captura, boletos) << Junto(f);
+    for (int i = 0; i < Log(f).size(); ++i) EXPECT_NE(f.RichProgresso->LineColor(i), clRed) << Log(f)[i].toStdString();
+    EXPECT_TRUE(f.btnResolve->Enabled()) << "the buttons come back after the run";
+  });
+  EXPECT_TRUE(ui.boxes().empty()) << "no box left unanswered";
+  EXPECT_NE(geracao.notas.find(SaidaDe(8766)), std::string::npos) << geracao.notas;
+  EXPECT_EQ(geracao.vezes, 1);
+  for (int n : {8762, 8764, 8766}) EXPECT_EQ(Situacao(n), "A") << n;
+}
+
 // Before the lot: the card check at the checkout's fake (still pending there, so the history
 // decides). The first order's pre-authorisation fails each way in turn, its invoice goes back
 // to P in red, and the second order is still asked and passes.
@@ -597,6 +637,51 @@ TEST_F(EnvioServicosTest, SendingTheListRunsEveryStepInOrderAndStoresTheTrip) {
   EXPECT_EQ(capturas, 1);
 }
 
+// The same send with the company on traceability: after the trip, the list's document reaches
+// the traceability service's fake and the list is stored as sent (row "E").
+TEST_F(EnvioServicosTest, SendingATracedCustomersListStoresItAtTheTraceabilityService) {
+  GeracaoGravada();
+  tavrotest::FakeSafeTrace rastreio;
+  // The demo holds the company's traceability login and failure recipient; the service's
+  // address is the fake's, and the sent invoice's customer is traced.
+  Exec("update tavro_ven.parametros set integra_safe_trace = 1, url_safe_trace = '" + rastreio.Endereco() +
+       "' where codigo_empresa = 2");
+  Exec("update tavro_fin.cliente set ativo_safe_trace = 1 where codigo_cliente = (select codigo_cliente from "
+       "tavro_mat.nota_saida where nota_saida = 8762 and codigo_empresa = 2)");
+  const std::string pedido = Scalar("select p.sequencial_pedido from tavro_ven.pedido p, tavro_mat.nota_saida ns where "
+                                    "ns.sequencial_pedido = p.sequencial_pedido and ns.nota_saida = 8762 and "
+                                    "ns.codigo_empresa = 2").asText();
+  Romaneio([&](TF_eDoc_Nativo& f) {
+    ASSERT_TRUE(f.Q_Romaneio->Locate("NUMERO_DOCUMENTO", 8204));
+    std::map<QString, rpt::Document> docs;
+    Previa(docs);
+    f.btnEnvia->Click();
+    const int viagem = Linha(f, QStringLiteral("4711 - Viagem importada com sucesso"));
+    const int inicio = Linha(f, QStringLiteral("Iniciando o envio do XML da Safe Trace... Romaneio: 7601"));
+    ASSERT_GE(viagem, 0) << Junto(f);
+    ASSERT_GT(inicio, viagem) << "the traceability comes after the trip: " << Junto(f);
+    EXPECT_EQ(Log(f).value(inicio + 1), QStringLiteral("Envio do XML Concluído!")) << Junto(f);
+    EXPECT_EQ(f.RichProgresso->LineColor(inicio + 1), clGreen);
+    for (const QString& l : Log(f)) EXPECT_FALSE(l.contains(QStringLiteral("demo-safetrace"))) << "no password in the log";
+  });
+  // One document per traced order of the list: the sent one's and the demo's traced customer's.
+  const auto chamadas = rastreio.Chamadas();
+  ASSERT_EQ(chamadas.size(), 2u);
+  const std::string rastreado = Scalar("select p.sequencial_pedido from tavro_ven.pedido p, tavro_mat.nota_saida ns where "
+                                       "ns.sequencial_pedido = p.sequencial_pedido and ns.nota_saida = 8765 and "
+                                       "ns.codigo_empresa = 2").asText();
+  int achados = 0;
+  for (const auto& c : chamadas) {
+    EXPECT_EQ(c.usuario, "componentes");
+    EXPECT_TRUE(c.senha);
+    for (const std::string& n : {pedido, rastreado})
+      achados += c.documento.contains(QByteArray("<numeroPedido>") + QByteArray::fromStdString(n) + "</numeroPedido>");
+  }
+  EXPECT_EQ(achados, 2) << chamadas[0].documento.toStdString();
+  EXPECT_EQ(Scalar("select situacao from tavro_ven.safetrace where sequencial_romaneio = 7601").asText(), "E");
+  EXPECT_EQ(Situacao(8204), "A");
+}
+
 // ---------------------------------------------------------------- trip monitoring
 
 // "Monitoramento" on the list's invoice, with the company on the SOAP platform (layout "R"):
@@ -739,6 +824,61 @@ TEST_F(ServicosRomaneioTest, ATransshippedListGoesToThePlatformsFormUnderItsMast
       {7602});
   RegistraIntegracoes();
   EXPECT_EQ(listas, std::vector<double>{7601});
+}
+
+// The transshipped list through the production integration form (layout "T") against the
+// platforms' fake: the trip is inserted under the master list's number and made effective,
+// the master list stored as monitored; the form's memo lands in the manager's log.
+TEST_F(ServicosRomaneioTest, ATransshippedListReachesThePlatformUnderItsMastersNumber) {
+  tavrotest::FakeEdocServer peer;
+  Exec("update tavro_mat.integracao_api set url = replace(url, 'http://127.0.0.1:8095', '" + peer.Base() + "')");
+  // The platforms' login of the demo, and on the master list the demo's monitored crew.
+  Exec("update tavro_ven.parametros set (utiliza_monitoramento_viagem, layout_integracao, codigo_pgr_padrao, "
+       "id_api_carga_trafegus) = (select 1, 'T', codigo_pgr_padrao, id_api_carga_trafegus from tavro_ven.parametros "
+       "where codigo_empresa = 1), cnpj_embarcador_trafegus = (select cgc from tavro_fis.empresa where codigo_empresa = 2) "
+       "where codigo_empresa = 2");
+  Exec("update tavro_ven.romaneio set (placa_veiculo, codigo_veiculo, codigo_motorista, codigo_entregador) = (select "
+       "placa_veiculo, codigo_veiculo, codigo_motorista, codigo_entregador from tavro_ven.romaneio where descricao = "
+       "'Carga monitorada Trafegus') where sequencial_romaneio = 7601");
+  Exec("update tavro_mat.nota_saida set sequencial_romaneio = 7602 where nota_saida = 8766 and codigo_empresa = 2");
+  Exec("update tavro_nfe.nota_fiscal set sequencial_romaneio = 7602 where numero_documento = 8766 and codigo_empresa = 2");
+  const std::string basic = "Basic " + QByteArray("demo:demo-trafegus").toBase64().toStdString();
+  auto responde = [&](const std::string& metodo, const std::string& alvo, const std::string& corpo, int status = 200) {
+    tavrotest::RespostaFalsa r{corpo, status, "application/json"};
+    r.prefixo = true;
+    r.exige = {{"Authorization", basic}, {"X-App-Trafegus", "100"}};
+    peer.Responder(metodo, alvo, r);
+  };
+  responde("GET", "/trafegus/veiculo/", R"({"codigo":"88041"})");
+  responde("GET", "/trafegus/motorista/", R"({"codigo":"52998"})");
+  responde("GET", "/trafegus/transportador/", R"({"codigo":"3300"})");
+  responde("POST", "/trafegus/viagem", R"({"cod_viagem":"774512"})");
+  responde("PUT", "/trafegus/viagem/", R"({"status_viagem":{"id_status":1}})", 201);
+  RegistraIntegracoes();
+  Romaneio(
+      [&](TF_eDoc_Nativo& f) {
+        f.RichProgresso->Lines()->Clear();
+        f.Passos.IntegracaoMonitoramento(f.selecionarNFe());
+        const int ok = Linha(f, QStringLiteral("Envio da Integração Concluída!"));
+        ASSERT_GE(ok, 0) << Junto(f);
+        EXPECT_EQ(f.RichProgresso->LineColor(ok), clGreen);
+        EXPECT_EQ(Log(f).value(0), QStringLiteral("Iniciando Integração"));
+        for (const char* l : {"Viagem enviado com sucesso!", "Viagem Efetivada com sucesso!"})
+          EXPECT_GE(Linha(f, QString::fromUtf8(l)), 0) << l << ": " << Junto(f);
+        for (const QString& l : Log(f)) EXPECT_FALSE(l.contains(QStringLiteral("demo-trafegus"))) << "no password in the log";
+      },
+      {7602});
+  std::string viagem;
+  std::vector<std::string> chamadas;
+  for (const auto& p : peer.Pedidos()) {
+    chamadas.push_back(p.metodo + " " + p.caminho);
+    if (p.metodo == "POST" && p.caminho == "/trafegus/viagem") viagem = p.corpo;
+  }
+  EXPECT_NE(viagem.find(R"("viag_codigo_externo": "7601")"), std::string::npos) << viagem;
+  EXPECT_EQ(viagem.find("7602"), std::string::npos) << "the transshipped list's own number never goes out";
+  EXPECT_EQ(chamadas.back(), "PUT /trafegus/viagem/774512/status");
+  EXPECT_EQ(Scalar("select status_monitoramento || '/' || id_viagem_trafegus from tavro_ven.romaneio where "
+                   "sequencial_romaneio = 7601").asText(), "2/774512");
 }
 
 // ---------------------------------------------------------------- the commitment term

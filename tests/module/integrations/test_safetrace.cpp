@@ -10,10 +10,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
-#include <mutex>
-#include <thread>
 
 #include "module/edoc_control/U_ControleTipoDocumento.h"
 #include "module/edoc_server/U_eDoc.h"
@@ -29,6 +26,7 @@
 #include "platform/ui/testing/BoxScript.h"
 #include "platform/ui/testing/UiTest.h"
 #include "support/FakeEdocServer.h"
+#include "support/FakeSafeTrace.h"
 
 namespace {
 
@@ -46,62 +44,6 @@ QString Ler(const QString& caminho) {
   if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("<sem arquivo ") + caminho + QStringLiteral(">");
   return QString::fromUtf8(f.readAll());
 }
-
-// The traceability service as the library reaches it: records the address, the document, the
-// user and only whether a password came; answers its script.
-class ServicoSafeTrace {
-public:
-  struct Chamada {
-    std::string caminho, usuario, tipo;
-    QByteArray documento;
-    bool senha = false;
-  };
-  ServicoSafeTrace() {
-    servidor_.Post("/safetrace/envio", [this](const httplib::Request& req, httplib::Response& res) {
-      Chamada c;
-      c.caminho = req.path;
-      c.tipo = req.get_header_value("Content-Type");
-      c.documento = QByteArray::fromStdString(req.body);
-      const std::string auth = req.get_header_value("Authorization");
-      if (auth.rfind("Basic ", 0) == 0) {
-        const QByteArray par = QByteArray::fromBase64(QByteArray::fromStdString(auth.substr(6)));
-        const auto dois = par.indexOf(':');
-        c.usuario = par.left(dois).toStdString();
-        c.senha = dois >= 0 && par.size() > dois + 1;
-      }
-      std::lock_guard<std::mutex> g(m_);
-      chamadas_.push_back(std::move(c));
-      res.status = status_;
-      res.set_content(resposta_, "text/plain; charset=ISO-8859-1");
-    });
-    porta_ = servidor_.bind_to_any_port("127.0.0.1");
-    fio_ = std::thread([this] { servidor_.listen_after_bind(); });
-    while (!servidor_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ~ServicoSafeTrace() {
-    servidor_.stop();
-    fio_.join();
-  }
-  void Responder(const std::string& corpoLatin1, int status = 200) {
-    std::lock_guard<std::mutex> g(m_);
-    resposta_ = corpoLatin1;
-    status_ = status;
-  }
-  std::vector<Chamada> Chamadas() {
-    std::lock_guard<std::mutex> g(m_);
-    return chamadas_;
-  }
-  std::string Endereco() const { return "http://127.0.0.1:" + std::to_string(porta_) + "/safetrace/envio"; }
-
-private:
-  httplib::Server servidor_;
-  std::thread fio_;
-  int porta_ = 0;
-  std::mutex m_;
-  std::vector<Chamada> chamadas_;
-  std::string resposta_ = "Documento recebido";
-  int status_ = 200;
-};
 
 class SafeTraceTest : public entrytest::ModuleTest {
 protected:
@@ -152,7 +94,7 @@ protected:
     return Scalar("select " + coluna + " from tavro.notificacao where tabela = 'TAVRO_VEN.SAFETRACE'").asText();
   }
 
-  ServicoSafeTrace servico;
+  tavrotest::FakeSafeTrace servico;
   ui::testing::ScriptedUi ui;
   std::string romaneio, matriz, filial;
 };
