@@ -227,6 +227,10 @@ void TF_Rel_Expedicao::executaPesquisa(TObject* Sender, int codigo_empresa, cons
     fs.DateSeparator = u'/';
     inicio = StrToDate(dt_ini, fs);
     fim = StrToDate(dt_fim, fs);
+    // The stock calculation and the period label of the run read the screen: they follow the
+    // period asked for, not the day the screen was prepared.
+    AdrockDateTimeEdit1->SetText(DateToStr(inicio));
+    AdrockDateTimeEdit2->SetText(DateToStr(fim));
   }
   DBGrid1->SetTabStop(!(StrToDate(AdrockDateTimeEdit1->Text()) > StrToDate(AdrockDateTimeEdit2->Text())));
   Q_Romaneio->Close();

@@ -6,6 +6,8 @@
 // phone and mobile only; an NF-e of a composite product, shown as its components, whose order
 // shipped boxes of a slaughter lot; an NF-e in typing with duplicates for the conference
 // DANFE; an authorised NFC-e whose XML only its coupon keeps. The company prints the lots and the payment receipt.
+// The load was made the invoices' day and its orders ask for products of their own, so its
+// loading list lists them.
 #include <string>
 
 #include "suite/database/DemoAreas.h"
@@ -31,13 +33,16 @@ void deliveryReceipts(Context& c) {
   c.insert("tavro_ven.romaneio", {{"sequencial_romaneio", whole(7201)},
                                   {"codigo_empresa", whole(company)},
                                   {"data_romaneio", Value::date(c.today)},
+                                  {"data", Value::date(c.today + 0.3)},  // loaded this morning
                                   {"descricao", txt("Carga para Dourados")},
+                                  {"observacoes", txt("Carregar resfriados por último.")},
                                   {"codigo_motorista", whole(7201)},
                                   {"id_regiao_venda", whole(7201)},
                                   {"placa_veiculo", txt("QAB7D21")}});
   c.insert("tavro_fin.representante", {{"codigo_representante", whole(7201)},
                                        {"razao_social", txt("REPRESENTAÇÕES PANTANAL LTDA")},
-                                       {"nome_fantasia", txt("REP PANTANAL")}});
+                                       {"nome_fantasia", txt("REP PANTANAL")},
+                                       {"id_cidade", whole(c.cities.front())}});
   c.insert("tavro_ven.condicao_pagamento", {{"id_condicao_pagamento", whole(7201)}, {"descricao", txt("30/60 DIAS")}});
   c.insert("tavro_ven.condicao_pagamento", {{"id_condicao_pagamento", whole(7202)}, {"descricao", txt("À VISTA")}});
   c.insert("tavro_fin.especie_cobranca", {{"id_especie_cobranca", whole(7201)}, {"descricao", txt("BOLETO BANCÁRIO")}});
@@ -71,7 +76,8 @@ void deliveryReceipts(Context& c) {
                                     {"celular", k.celular ? txt(k.celular) : Value::null()},
                                     {"ativa", whole(1)}});
     c.insert("tavro_fin.cliente",
-             {{"codigo_cliente", whole(k.id)}, {"id_entidade", whole(k.id)}, {"razao_social", txt(k.nome)}, {"cgc", txt(cnpj)},
+             {{"codigo_cliente", whole(k.id)}, {"id_entidade", whole(k.id)}, {"razao_social", txt(k.nome)},
+              {"nome_fantazia", txt(k.fantasia)}, {"cgc", txt(cnpj)},
               {"bairro", txt(k.bairro)}, {"id_cidade", whole(c.cities.front())}, {"situacao", txt("A")}});
   }
   // The state of their town and their IE indicator (not taxpayers), as any NF-e recipient has them.
@@ -105,6 +111,18 @@ void deliveryReceipts(Context& c) {
                                             {"seq_produto_filho", whole(720011)}, {"quantidade_total", num(0.6)}});
   c.insert("tavro_ven.composicao_produto", {{"id_composicao_produto", whole(720012)}, {"seq_produto_pai", whole(720010)},
                                             {"seq_produto_filho", whole(720012)}, {"quantidade_total", num(0.4)}});
+  // The cuts the orders ask for, sold by weight (odd) or by the box (even), as the NF-e items
+  // name them.
+  for (int i = 1; i <= 27; ++i) {
+    const bool kg = i % 2 == 1;
+    c.insert("tavro_ven.produto", {{"sequencial_produto", whole(720100 + i)},
+                                   {"codigo_produto", txt(std::to_string(7300 + i))},
+                                   {"descricao", txt("CORTE BOVINO " + std::to_string(i))},
+                                   {"codigo_unidade_medida", txt(kg ? "KG" : "CX")},
+                                   {"tipo_volume", txt("CX")},
+                                   {"tipo_pesagem", txt(kg ? "P" : "U")},
+                                   {"peso_liquido", num(kg ? 2.5 : 0.45)}});
+  }
   c.insert("tavro_pcp.lote_abate", {{"numero_lote", txt("L7201")},
                                     {"data_abate", Value::date(c.today - 4)},
                                     {"origem", txt("FAZENDA BOA VISTA")},
@@ -189,8 +207,9 @@ void deliveryReceipts(Context& c) {
       if (pedido)
         c.insert("tavro_ven.item_pedido", {{"sequencial_item_pedido", whole(item)},
                                            {"sequencial_pedido", whole(pedido)},
-                                           {"sequencial_produto", composto ? whole(720010) : Value::null()},
+                                           {"sequencial_produto", whole(composto ? 720010 : 720100 + i)},
                                            {"quantidade", num(quantidade)},
+                                           {"peso", num(kg ? quantidade : 4.5)},
                                            {"quantidade_expedida", kg ? num(2) : Value::null()},
                                            {"peso_expedido", kg ? Value::null() : num(4.5)},
                                            {"valor_unitario", num(unitario)}});
