@@ -120,6 +120,11 @@ class Engine {
 
     const bool hasRows = rows_ && (rows_->First(), !rows_->Eof());
     if (!hasRows && !r_.printIfEmpty) return std::move(doc_);
+    // The first page's header and title show the first row, as later headers show theirs.
+    if (hasRows) {
+      read(cur_);
+      active_ = &cur_;
+    }
     newPage();
 
     const auto& groups = r_.Groups();

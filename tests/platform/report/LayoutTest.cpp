@@ -102,6 +102,7 @@ TEST(Layout, PagesRepeatFramesAndNumberThemWithCount) {
   Report r;
   AddPageFrame(r, "Notas de Entrada");
   r.FirstBand(BandKind::PageFooter)->AddSys("Total", SysKind::PageOfCount, "Página ", 450, 2, 120);
+  r.FirstBand(BandKind::PageHeader)->AddField("Primeira", "CODIGO", 600, 20, 60);
   r.AddBand(BandKind::Title, "Titulo", 30).AddLabel("Sub", "Período: 01/2026", 0, 0, 300);
   Band& detail = r.AddBand(BandKind::Detail, "Detail", 17);
   detail.AddField("Codigo", "CODIGO", 0, 0, 60);
@@ -133,6 +134,9 @@ TEST(Layout, PagesRepeatFramesAndNumberThemWithCount) {
   EXPECT_EQ(doc.pages[0].ItemsOf("Codigo").size(), 56u);
   EXPECT_EQ(doc.pages[1].ItemsOf("Codigo").size(), 58u);
   EXPECT_EQ(texts(doc.pages[2], "Fim"), std::vector<QString>{"Fim do relatório"});
+  // A field of the page header shows the row the page begins with, the first page's too.
+  for (int p = 0; p < 3; ++p)
+    EXPECT_EQ(texts(doc.pages[size_t(p)], "Primeira"), std::vector<QString>{QString::number(p == 0 ? 1 : p == 1 ? 57 : 115)});
   EXPECT_EQ(doc.pages[0].Find("Valor")->text, "1.000,50");
   EXPECT_EQ(doc.pages[0].Find("Valor")->align, Align::Right);
 }
