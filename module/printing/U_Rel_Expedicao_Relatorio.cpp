@@ -232,8 +232,8 @@ void TF_Rel_Expedicao::desenhaRelatorio() {
   hPed.AddField(QStringLiteral("ppDBTextPedido"), QStringLiteral("PEDIDO"), 612, 2, 130);
   Negrito(hPed.AddLabel(QStringLiteral("ppLabelCidade"), QStringLiteral("Cidade:"), 246, 19, 50));
   hPed.AddField(QStringLiteral("ppDBTextCidade"), QStringLiteral("CIDADE"), 298, 19, 250);
-  Negrito(hPed.AddLabel(QStringLiteral("ppLabelNota"), QStringLiteral("Nota Fiscal:"), 560, 19, 70));
-  hPed.AddField(QStringLiteral("ppDBTextNota"), QStringLiteral("MAIOR_NOTA"), 632, 19, 110);
+  Negrito(hPed.AddLabel(QStringLiteral("ppLabelNota"), QStringLiteral("Nota Fiscal:"), 560, 19, 76));
+  hPed.AddField(QStringLiteral("ppDBTextNota"), QStringLiteral("MAIOR_NOTA"), 638, 19, 104);
   Negrito(hPed.AddLabel(QStringLiteral("ppLabelObs"), QStringLiteral("Obs:"), 0, 19, 30));
   hPed.AddField(QStringLiteral("ppDBTextObs"), QStringLiteral("OBS_PEDIDO"), 32, 19, 210);
   hPed.beforePrint = [this](Band& b, bool&) { RelatorioEventos::GroupHeaderBand8(*this, b); };

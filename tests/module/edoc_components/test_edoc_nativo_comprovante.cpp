@@ -205,7 +205,8 @@ TEST_F(ComprovanteTest, FromTheShippingListTheFourBoxesPreviewTheLoadingListToo)
   EXPECT_FALSE(Textos(carga, "ppSubReportCaixasQtdeTotal").isEmpty());
   EXPECT_TRUE(Textos(carga, "ppDBMemo1").contains("Carregar resfriados por último."));
   EXPECT_EQ(Scalar("select count(*) from tavro.clausula_in where chave = 0").asInt(), 1);
-  ui::testing::keep(rpt::RenderPageImage(carga, 0, 96), "nativo_romaneio_carregamento");
+  for (int i = 0; i < carga.PageCount(); ++i)
+    ui::testing::keep(rpt::RenderPageImage(carga, i, 96), QStringLiteral("nativo_romaneio_carregamento_%1").arg(i + 1));
 }
 
 }  // namespace
