@@ -257,11 +257,11 @@ TF_Preview::TF_Preview(TComponent* AOwner) : TForm(AOwner) {
   Label1->SetName(QStringLiteral("Label1"));
   Label1->SetParent(Panel1);
   Label1->SetCaption(QStringLiteral("Paginação"));
-  Label1->SetBounds(330, 10, 55, 15);
+  Label1->SetBounds(326, 10, 66, 15);
   NumEdit1 = new TEdit(this);
   NumEdit1->SetName(QStringLiteral("NumEdit1"));
   NumEdit1->SetParent(Panel1);
-  NumEdit1->SetBounds(388, 6, 50, 22);
+  NumEdit1->SetBounds(396, 6, 50, 22);
   NumEdit1->SetHint(QStringLiteral("Ir para a página ..."));
   NumEdit1->SetShowHint(true);
   NumEdit1->SetAlignment(taCenter);
@@ -271,12 +271,12 @@ TF_Preview::TF_Preview(TComponent* AOwner) : TForm(AOwner) {
   Label2->SetName(QStringLiteral("Label2"));
   Label2->SetParent(Panel1);
   Label2->SetCaption(QStringLiteral("Zoom"));
-  Label2->SetBounds(450, 10, 35, 15);
+  Label2->SetBounds(456, 10, 35, 15);
   AdrockComboBox1 = new TComboBox(this);
   AdrockComboBox1->SetName(QStringLiteral("AdrockComboBox1"));
   AdrockComboBox1->SetParent(Panel1);
   AdrockComboBox1->SetStyle(csDropDownList);
-  AdrockComboBox1->SetBounds(488, 6, 140, 22);
+  AdrockComboBox1->SetBounds(494, 6, 140, 22);
   for (const char* z : {"Largura da Página", "Página Inteira", "Tamanho Normal", "10%", "25%", "50%", "75%",
                         "100%", "150%"})
     AdrockComboBox1->Items()->Add(QString::fromUtf8(z));
