@@ -115,7 +115,7 @@ QString SqlCartaFrete(int chave) {
              "   AND R.ID_ENTIDADE (+) = C.ID_RECEBEDOR\n"
              "   AND NOT EXISTS (SELECT 1 FROM TAVRO_VEN.TRANSPORTADORA T, TAVRO_VEN.ENTIDADE TE, TAVRO_FIS.EMPRESA EM\n"
              "                    WHERE T.ID_ENTIDADE = CF.ID_SUBCONTRATADO AND TE.ID_ENTIDADE = T.ID_ENTIDADE\n"
-             "                      AND EM.CGC = TE.CPF_CNPJ)\n"
+             "                      AND TAVRO.SO_NUMERO(EM.CGC) = TAVRO.SO_NUMERO(TE.CPF_CNPJ))\n"
              " ORDER BY C.NUMERO_DOCUMENTO, CF.SEQUENCIAL_CARTA_FRETE")
       .arg(chave);
 }

@@ -1,6 +1,5 @@
 // Demo rows of the components company's subcontracted trip 7701 (ids from 770001): CT-e 123 of
-// series 1 whose freight letter was never printed, one printed before (its carrier's invoice
-// booked), one with the trip order's CIOT, one whose subcontractor is the company's own fleet,
+// series 1 whose freight letter was never printed, one printed before, one with the trip order's CIOT, one whose subcontractor is the company's own fleet,
 // one still in typing; three open refuelling orders of the trip; a user allowed second copies.
 #include <string>
 
@@ -41,19 +40,11 @@ void freightLettersComponents(Context& c) {
   const int64_t carreteiro = inteiro(c, "select min(id_entidade) from tavro_mat.fornecedor "
                                         "where razao_social = 'Transportes Rodovia Azul Ltda'");
   if (!carreteiro) return;
-  // The company's own fleet: a carrier whose entity has the company's CNPJ.
-  const std::string cgc = texto(c, "select cgc from tavro_fis.empresa where codigo_empresa = " + std::to_string(empresa));
-  const int64_t frota = inteiro(c, "select nvl(max(id_entidade), 0) + 1 from tavro_ven.entidade");
-  c.insert("tavro_ven.entidade", {{"id_entidade", whole(frota)},
-                                  {"codigo_entidade", whole(frota)},
-                                  {"nome", txt("Frota Própria Transportes")},
-                                  {"tipo_entidade", txt("J")},
-                                  {"cpf_cnpj", txt(cgc)},
-                                  {"uf", txt("MS")},
-                                  {"ativa", whole(1)}});
+  // The company's own fleet: its own entity registered as a carrier.
+  const int64_t frota = emitente;
   c.insert("tavro_ven.transportadora", {{"sequencial_transportadora", whole(770001)},
                                         {"id_entidade", whole(frota)},
-                                        {"razao_social", txt("Frota Própria Transportes")}});
+                                        {"razao_social", txt("Frota Própria Boi Dourado")}});
 
   c.insert("tavro_fis.cte_viagem", {{"id_cte_viagem", whole(7701)}, {"codigo_empresa", whole(empresa)},
                                     {"cpf_cnpj_emitente", txt(cnpj)}, {"data_viagem", Value::date(c.today - 1)}});
@@ -141,13 +132,12 @@ void freightLettersComponents(Context& c) {
                                        {"id_cte", whole(770003)},
                                        {"nome", txt("Osmar Duarte Silva")},
                                        {"cpf", txt("390.533.447-05")}});
-  // The letter printed before, by the stores' supervisor, and the carrier's invoice booked then.
+  // The letter printed before, by the stores' supervisor.
   c.insert("tavro_fis.cte_carta_frete_emissao", {{"id_cte_carta_frete_emissao", whole(inteiro(c,
                                                       "select tavro_fis.sq_cte_carta_frete_emissao.nextval from dual"))},
                                                   {"id_cte_carta_frete", whole(770002)},
                                                   {"usuario", txt("MSOUZA")},
                                                   {"data", Value::date(c.today - 1)}});
-  c.db.execute("begin tavro_fis.pkg_cte.gerar_nota_entrada_carta_frete(770002); end;");
   // Who may issue second copies.
   c.db.execute("insert into tavro_fis.parametros_usuario_2via (usuario) select 'MSOUZA' from dual "
                "where not exists (select 1 from tavro_fis.parametros_usuario_2via where usuario = 'MSOUZA')");

@@ -256,6 +256,8 @@ INSTANTIATE_TEST_SUITE_P(Casos, ReimpressaoNativoTest,
 // second invoice is asked for.
 TEST_F(CartaFreteNativoTest, ReprintAnsweredNoPrintsNothingAndAnExistingInvoiceIsNotRepeated) {
   Exec("insert into tavro_fis.parametros_usuario_2via (usuario) values (trim(user))");
+  // Its carrier's invoice booked at that first print.
+  Exec("begin tavro_fis.pkg_cte.gerar_nota_entrada_carta_frete(770002); end;");
   ASSERT_EQ(Notas(kImpressa), 1);
   Viagem([&](TF_eDoc_Nativo& f) {
     Documentos(f, {kImpressa}, true, true, false, [&] { Pergunta(false, true, "17702"); });
@@ -375,6 +377,22 @@ TEST_F(CartaFreteNativoTest, UndoFailureKeepsTheCTeBeforeItUndoneAndEnablesTheBu
     EXPECT_EQ(Cte(kFrota, "fechado"), "0");
     EXPECT_TRUE(f.btnDesfazerFaturamentoCTe->Enabled());
     EXPECT_TRUE(f.btnDocumentos->Enabled());
+  });
+  EXPECT_EQ(ui.script().pendingCount(), 0);
+}
+
+// The trip tab of a shipping list (its trip's CT-e reached through the list's invoices): the
+// shipping-list block undoes the CT-e.
+TEST_F(CartaFreteNativoTest, UndoFromAShippingListsTripTabUndoesItsCTe) {
+  Romaneio(2, [&](TF_eDoc_Nativo& f) {
+    ASSERT_TRUE(f.TabSheetViagem->TabVisible());
+    f.PageControl1->SetActivePage(f.TabSheetViagem);
+    Marcar(f, {731012});
+    ui.expectBox(QStringLiteral("Deseja desfazer o faturamento do(s) CTe(s) selecionado(s)?"), mrYes);
+    ui.expectBox(QStringLiteral("Processamento Concluído!"), mrOk);
+    f.btnDesfazerFaturamentoCTe->Click();
+    EXPECT_EQ(Cte(731012, "situacao") + "/" + Cte(731012, "fechado"), "D/0");
+    EXPECT_TRUE(f.btnDesfazerFaturamentoCTe->Enabled());
   });
   EXPECT_EQ(ui.script().pendingCount(), 0);
 }
