@@ -42,7 +42,7 @@ public:
   // marked "Sem Valor" otherwise.
   void reimprimeCartaFrete(bool p_imprimir);
   void imprimeSegundaViaCartaFrete(bool p_imprimir);
-  // One issue row of the letter, applied at once.
+  // One print-register row of the letter, applied at once.
   void registraEmissaoCartaFrete(double sequencial_carta_frete);
   // The current letter's texts by its CIOT, then the header rule.
   void ppCartaFreteBeforePrint();

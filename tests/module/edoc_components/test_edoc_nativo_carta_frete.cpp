@@ -1,6 +1,6 @@
 // The components company's trip 7701 as the suite's trip screen opens it (key 14, the factory,
 // gerenciarViagem): "Documentos" and the companion dialog's freight letter and refuelling
-// orders, the letters' issue rows and the carrier's incoming invoices, the reprint rules, the
+// orders, the letters' print register and the carrier's incoming invoices, the reprint rules, the
 // CIOT texts and the header rule; the trip tab's undo and observations.
 #include <QCoreApplication>
 
@@ -171,9 +171,9 @@ TEST_F(CartaFreteNativoTest, TripDocumentsPrintTheNewLetterRecordItAndBookTheCar
   EXPECT_EQ(Scalar("select valor_servico from tavro_mat.nota_entrada where sequencial_carta_frete = 770001").asDouble(), 2800.0);
 }
 
-// A preview records the issue too; the CIOT letter is a transport contract with the CIOT on
-// each copy, one page per driver and still one issue row.
-TEST_F(CartaFreteNativoTest, PreviewOfTheCiotLetterRecordsOneIssueAndShowsTheContractTexts) {
+// A preview registers the print too; the CIOT letter is a transport contract with the CIOT on
+// each copy, one page per driver and still one register row.
+TEST_F(CartaFreteNativoTest, PreviewOfTheCiotLetterRegistersOnePrintAndShowsTheContractTexts) {
   std::vector<rpt::Document> docs;
   Viagem([&](TF_eDoc_Nativo& f) {
     Documentos(f, {kCiot}, false, true, false, [&] { Preview(docs); });
