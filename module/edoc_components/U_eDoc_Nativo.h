@@ -14,6 +14,10 @@
 #include <utility>
 
 class TQuery;
+namespace cartafrete {
+class TCartaFrete;
+class TAbastecimentoViagem;
+}  // namespace cartafrete
 namespace edocimp {
 class ComprovanteEntrega;
 class RelacaoCanhotos;
@@ -296,6 +300,23 @@ public:
   void previewValePallet(double id_nota_fiscal);
   // The CT-e and MDF-e companions of "Documentos" (the freight-letter dialog); empty: not installed.
   std::function<void()> DocumentosCTe;
+
+  // ---- the freight letter and the trip's refuelling orders (U_eDoc_NativoCartaFrete.cpp)
+  // Called by the CT-e documents dialog through the global instance: printed (true) or previewed.
+  void imprimeCartaFrete(bool p_imprimir);
+  void previewAbastecimentoViagem(bool p_imprimir);
+  // After the documents dialog: the incoming invoices of the letters of its last run.
+  void geraNotaEntradaCartaFrete();
+  void registraEmissaoCartaFrete(double sequencial_carta_frete);
+  void reimprimeCartaFrete(bool p_imprimir);
+  void imprimeSegundaViaCartaFrete(bool p_imprimir);
+  void verificaCabecalhoCartaFrete();
+  void exibeCabecalhoCartaFrete();
+  void ppCartaFreteBeforePrint();
+  cartafrete::TCartaFrete& cartaFrete();
+  cartafrete::TAbastecimentoViagem& abastecimento();
+  // `FORMATO` of a customer's shipping-file layout into `Formato`; empty when it does not exist.
+  static void formatoLayoutArquivo(QString& Formato, double IdLayout);
   QString sql_impressao_duplicata;
   struct TDocumentos;
   TDocumentos& documentos();
@@ -722,6 +743,8 @@ private:
   void mostrarConferencia(TppReport& relatorio);
   std::shared_ptr<TImpressaoNativo> impressao_;
   std::shared_ptr<TDocumentos> documentos_;
+  std::shared_ptr<cartafrete::TCartaFrete> cartaFrete_;
+  std::shared_ptr<cartafrete::TAbastecimentoViagem> abastecimento_;
   struct Dados;
   std::unique_ptr<Dados> dados_;
 };

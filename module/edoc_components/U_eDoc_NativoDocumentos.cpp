@@ -216,6 +216,7 @@ void TF_eDoc_Nativo::btnDocumentosClick(TObject*) {
     }
     if (!DocumentosCTe) throw Exception(QStringLiteral("Função ainda não instalada."));
     DocumentosCTe();
+    geraNotaEntradaCartaFrete();
     return;
   }
   TQuery* sel = selecionarNFe();

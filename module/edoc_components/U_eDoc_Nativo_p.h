@@ -208,11 +208,44 @@ inline const QString kCte = QStringLiteral(
     " ORDER BY N.NUMERO_DOCUMENTO, N.ID_CTE");
 #undef NATIVO_CTE_SEGURO
 
-// The CT-e of the trips handed in under key 14.
+// The closed CT-e of the trips handed in under key 14 whose issuer has the trip issuer's tax
+// number: those of a trip order, then those a trip order names that are not of an order.
+#define NATIVO_VIAGEM_SEGURO(coluna)                                                              \
+  "(SELECT " coluna " FROM TAVRO_FIS.CTE_SEGURO S WHERE S.ID_CTE_SEGURO =\n"                     \
+  "         (SELECT MIN(X.ID_CTE_SEGURO) FROM TAVRO_FIS.CTE_SEGURO X\n"                          \
+  "           WHERE X.ID_CTE = C.ID_CTE AND X.RESPONSAVEL_SEGURO = 4))"
+#define NATIVO_VIAGEM_RAMO(ligacao)                                                                                       \
+  "SELECT CASE WHEN C.SITUACAO IN ('P', 'D') AND NVL(K.DOCUMENTO_MANUAL, 0) = 0 THEN 1 ELSE 0 END SEL,\n"              \
+  "       C.MODELO MODELO_DOCUMENTO_FISCAL, 'CTE' ESPECIE, C.SERIE, C.NUMERO_DOCUMENTO,\n"                               \
+  "       SUBSTR(TAVRO_FIS.PKG_CTE.DESCRICAO_SITUACAO(C.SITUACAO), 1, 100) SITUACAO, C.ID_CATEGORIA_CTE,\n"              \
+  "       C.ID_DESTINATARIO DESTINATARIO_ID_ENTIDADE, D.NOME DESTINATARIO_RAZAO_SOCIAL, C.DATA_EMISSAO,\n"               \
+  "       C.VALOR_CARGA VALOR_TOTAL_CARGA, NVL(C.VALOR_PRESTACAO_SERVICO_TOTAL, 0) VALOR_PRESTACAO_SERVICO_TOTAL,\n"     \
+  "       C.USUARIO_CRIACAO, C.FORMA_EMISSAO, E.CPF_CNPJ CNPJ, C.CODIGO_EMPRESA,\n"                                    \
+  "       TAVRO_FIS.PKG_CTE.DESCRICAO_FORMA_EMISSAO(C.FORMA_EMISSAO) MODO, C.ID_CTE, T.ID_CTE_VIAGEM,\n"                \
+  "       NVL(K.DOCUMENTO_MANUAL, 0) DOCUMENTO_MANUAL,\n"                                                               \
+  "       " NATIVO_VIAGEM_SEGURO("S.NUMERO_AVERBACAO") " NUMERO_AVERBACAO,\n"                                          \
+  "       " NATIVO_VIAGEM_SEGURO("DECODE(S.SITUACAO_AVERBACAO, 'A', 'Aut', 'P', 'Proc', 'C', 'Canc')") " SITUACAO_AVERBACAO,\n" \
+  "       " CTE_CHAVE " CHAVE_ACESSO\n"                                                                                  \
+  "  FROM TAVRO_FIS.CTE C, TAVRO_FIS.CTE_VIAGEM T, TAVRO_VEN.ENTIDADE E, TAVRO_VEN.ENTIDADE D,\n"                      \
+  "       TAVRO_FIS.CATEGORIA_CTE K\n"                                                                                  \
+  " WHERE C.FECHADO = 1\n"                                                                                             \
+  "   AND T.ID_CTE_VIAGEM IN (SELECT I.NUMERO FROM TAVRO.CLAUSULA_IN I WHERE I.CHAVE = 14)\n"                         \
+  ligacao                                                                                                                \
+  "   AND E.ID_ENTIDADE = C.ID_EMITENTE\n"                                                                               \
+  "   AND TAVRO.SO_NUMERO(E.CPF_CNPJ) = TAVRO.SO_NUMERO(T.CPF_CNPJ_EMITENTE)\n"                                          \
+  "   AND D.ID_ENTIDADE (+) = C.ID_DESTINATARIO\n"                                                                       \
+  "   AND K.ID_CATEGORIA_CTE (+) = C.ID_CATEGORIA_CTE\n"
 inline const QString kViagem = QStringLiteral(
-    NATIVO_CTE_COLUNAS
-    "   AND C.ID_CTE_VIAGEM IN (SELECT I.NUMERO FROM TAVRO.CLAUSULA_IN I WHERE I.CHAVE = 14)\n"
-    " ORDER BY C.ID_CTE_VIAGEM, C.NUMERO_DOCUMENTO, C.ID_CTE");
+    NATIVO_VIAGEM_RAMO("   AND EXISTS (SELECT 1 FROM TAVRO_FIS.CTE_VIAGEM_PEDIDO P\n"
+                       "                WHERE P.ID_CTE_VIAGEM_PEDIDO = C.ID_CTE_VIAGEM_PEDIDO AND P.ID_CTE_VIAGEM = T.ID_CTE_VIAGEM)\n")
+    "UNION ALL\n"
+    NATIVO_VIAGEM_RAMO("   AND EXISTS (SELECT 1 FROM TAVRO_FIS.CTE_VIAGEM_PEDIDO P\n"
+                       "                WHERE P.ID_CTE = C.ID_CTE AND P.ID_CTE_VIAGEM = T.ID_CTE_VIAGEM)\n"
+                       "   AND NOT EXISTS (SELECT 1 FROM TAVRO_FIS.CTE_VIAGEM_PEDIDO P2\n"
+                       "                    WHERE P2.ID_CTE_VIAGEM_PEDIDO = C.ID_CTE_VIAGEM_PEDIDO)\n")
+    " ORDER BY 3, 4, 5");
+#undef NATIVO_VIAGEM_RAMO
+#undef NATIVO_VIAGEM_SEGURO
 // The trip orders whose exit invoice leaves with a shipping list (its NF-e names the list).
 #define NATIVO_PEDIDOS_ROMANEIO                                                     \
   "SELECT P.ID_CTE_VIAGEM_PEDIDO, P.ID_CTE_VIAGEM, P.ID_CTE\n"                       \

@@ -31,6 +31,11 @@ class TMemo;
 class TTimer;
 class TStringList;
 class TppReport;
+namespace cartafrete {
+class TCartaFrete;
+class TAbastecimentoViagem;
+struct TGerenciador;
+}  // namespace cartafrete
 class Variant;
 class TUpdateSQL;
 class TPopupMenu;
@@ -543,14 +548,6 @@ public:
   // ---- the freight letter of subcontracted CT-e and its incoming invoice (U_eDocCartaFrete.cpp)
   // The letters of the selected CT-e, printed (true) or previewed; first prints are registered.
   void imprimeCartaFrete(bool p_imprimir);
-  void controlarReimpressaoCartaFrete(bool imprimir);
-  void imprimirOuVisualizarCartaFrete(bool imprimir);
-  void registrarImpressaoCartaFrete(double sequencial_carta_frete);
-  void verificarCabecalhoCartaFrete();
-  void exibirEmitenteCartaFrete();
-  void ppCartaFreteBeforePrint();
-  void qryImpressaocartaFreteAfterInsert(TDataSet* DataSet);
-  void qryImpressaocartaFreteAfterPost(TDataSet* DataSet);
   // The incoming invoices of the letters of the last print run (first prints, and reprints of
   // letters still without one).
   void geraNotaEntradaCartaFrete();
@@ -561,12 +558,10 @@ public:
   // under key 16); set by the dialog's unit.
   std::function<void()> imprimirDocumentosCTe;
 
-  // ---- the fuel orders of the trips of the selected CT-e (U_eDocAbastecimento.cpp)
+  // ---- the fuel orders of the trips of the selected CT-e (U_eDocCartaFrete.cpp)
   // Printed on the application's printer without a dialog (true) or previewed with the action
   // buttons off; the CT-e go under key 5. Nothing found: a warning, nothing printed.
   void previewAbastecimentoViagem(bool p_imprimir);
-  void ppRViagemAbastecimentoBeforePrint();
-  void ppDetailBand12BeforePrint();
   TppReport& relatorioAbastecimento();
   TQuery* Q_CTE_Viagem_Abastecimento();
 
@@ -809,15 +804,14 @@ private:
   Impressao& impressao();
   struct Comprovantes;
   Comprovantes& comprovantes();
-  struct CartaFrete;
-  CartaFrete& cartaFrete();
-  std::shared_ptr<CartaFrete> cartaFrete_;
+  cartafrete::TGerenciador gerenciadorCartaFrete();
+  cartafrete::TCartaFrete& cartaFrete();
+  std::shared_ptr<cartafrete::TCartaFrete> cartaFrete_;
   struct Documentos;
   Documentos& documentos();
   std::shared_ptr<Documentos> documentos_;
-  struct Abastecimento;
-  Abastecimento& abastecimento();
-  std::shared_ptr<Abastecimento> abastecimento_;
+  cartafrete::TAbastecimentoViagem& abastecimento();
+  std::shared_ptr<cartafrete::TAbastecimentoViagem> abastecimento_;
   std::shared_ptr<Comprovantes> comprovantes_;
   int idEntidadePreferencia_ = 0;
   std::shared_ptr<TUpdateSQL> updPreferencias_;

@@ -477,6 +477,10 @@ void InstalaDocumentosCTe(TF_eDoc& f) {
 }
 
 void InstalaDocumentosCTe(TF_eDoc_Nativo& f) {
-  // That manager has no freight letter or refuelling report of its own yet.
-  f.DocumentosCTe = [&f] { MostraDocumentosCTe(&f, {}); };
+  f.DocumentosCTe = [&f] {
+    TF_eDocImpressaoDocumentos::TGerenciador g;
+    g.imprimeCartaFrete = [&f](bool imprimir) { f.imprimeCartaFrete(imprimir); };
+    g.previewAbastecimentoViagem = [&f](bool imprimir) { f.previewAbastecimentoViagem(imprimir); };
+    MostraDocumentosCTe(&f, std::move(g));
+  };
 }

@@ -194,6 +194,7 @@ void shippedBoxTransfer(Context& c);     // DemoTransferenciaExpedicao.cpp
 void fillTransferMaster(sqlengine::Connection& connection, const std::string& link);
 void nativeShippingList(Context& c);     // DemoRomaneioNativo.cpp
 void cteNativo(Context& c);              // DemoCteNativo.cpp
+void freightLettersComponents(Context& c);  // DemoCartaFreteNativo.cpp
 void cteTrips(Context& c);               // DemoViagensCte.cpp
 void importedDocuments(Context& c);      // DemoImpressaoImportados.cpp
 void mdfeNativo(Context& c);             // DemoMdfeNativo.cpp
@@ -311,6 +312,8 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::nativeShippingListSteps(c);
     // Last: the components company's coupons, ids and terminals of their own, no tax id drawn.
     demo::couponComponents(c);
+    // After the document server's letters and trips: their carrier, fuels and stations.
+    demo::freightLettersComponents(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();

@@ -773,9 +773,18 @@ TEST_F(NativoTest, TripEntryShowsItsCTeAndItsManifests) {
   vazio->Free();
 
   Exec("insert into tavro.clausula_in (chave, numero) values (14, 501)");
-  for (int id : {99031, 99032})
-    Exec("insert into tavro_fis.cte (id_cte, codigo_empresa, numero_documento, serie, situacao, id_cte_viagem) values (" +
-         std::to_string(id) + ", 2, " + std::to_string(id - 99000) + ", '1', '" + (id == 99031 ? "A" : "P") + "', 501)");
+  // The trip of the company's own issuer, its two closed CT-e named by its orders.
+  Exec("insert into tavro_fis.cte_viagem (id_cte_viagem, codigo_empresa, cpf_cnpj_emitente) select 501, 2, e.cpf_cnpj "
+       "from tavro_ven.entidade e where e.id_entidade = (select min(e.id_entidade) from tavro_ven.entidade e, tavro_fis.empresa m where m.codigo_empresa = 2 "
+       "and tavro.so_numero(e.cpf_cnpj) = tavro.so_numero(m.cgc))");
+  for (int id : {99031, 99032}) {
+    Exec("insert into tavro_fis.cte (id_cte, codigo_empresa, numero_documento, serie, situacao, id_cte_viagem, fechado, "
+         "id_emitente) select " + std::to_string(id) + ", 2, " + std::to_string(id - 99000) + ", '1', '" +
+         (id == 99031 ? "A" : "P") + "', 501, 1, id_entidade from tavro_ven.entidade where id_entidade = (select min(e.id_entidade) from tavro_ven.entidade e, tavro_fis.empresa m where m.codigo_empresa = 2 "
+       "and tavro.so_numero(e.cpf_cnpj) = tavro.so_numero(m.cgc))");
+    Exec("insert into tavro_fis.cte_viagem_pedido (id_cte_viagem_pedido, id_cte_viagem, id_cte) values (" +
+         std::to_string(id + 100) + ", 501, " + std::to_string(id) + ")");
+  }
   Exec("insert into tavro_fis.mdfe (id_mdfe, codigo_empresa, numero_mdfe, serie, situacao_fechamento, id_cte_viagem) "
        "values (99041, 2, 41, '1', 'F', 501)");
   bool mostrado = false;
@@ -878,9 +887,18 @@ TEST_F(NativoTest, ShippingListRowsDriveTheTripAndManifestTabs) {
 TEST_F(NativoTest, TripRowsLoadTheirTripsManifests) {
   Exec("delete from tavro.clausula_in where chave = 14");
   for (int v : {501, 502}) Exec("insert into tavro.clausula_in (chave, numero) values (14, " + std::to_string(v) + ")");
-  for (int v : {501, 502})
-    Exec("insert into tavro_fis.cte (id_cte, codigo_empresa, numero_documento, serie, situacao, id_cte_viagem) values (" +
-         std::to_string(99000 + v) + ", 2, " + std::to_string(v) + ", '1', 'D', " + std::to_string(v) + ")");
+  // Two trips of the company's own issuer, each with its closed CT-e named by its order.
+  const std::string emitente = "(select min(e.id_entidade) from tavro_ven.entidade e, tavro_fis.empresa m "
+                               "where m.codigo_empresa = 2 and tavro.so_numero(e.cpf_cnpj) = tavro.so_numero(m.cgc))";
+  for (int v : {501, 502}) {
+    const std::string t = std::to_string(v), id = std::to_string(99000 + v);
+    Exec("insert into tavro_fis.cte_viagem (id_cte_viagem, codigo_empresa, cpf_cnpj_emitente) select " + t +
+         ", 2, cpf_cnpj from tavro_ven.entidade where id_entidade = " + emitente);
+    Exec("insert into tavro_fis.cte (id_cte, codigo_empresa, numero_documento, serie, situacao, id_cte_viagem, fechado, "
+         "id_emitente) select " + id + ", 2, " + t + ", '1', 'D', " + t + ", 1, " + emitente + " from dual");
+    Exec("insert into tavro_fis.cte_viagem_pedido (id_cte_viagem_pedido, id_cte_viagem, id_cte) values (" + id + ", " + t +
+         ", " + id + ")");
+  }
   Exec("insert into tavro_fis.mdfe (id_mdfe, codigo_empresa, numero_mdfe, serie, situacao_fechamento, id_cte_viagem) "
        "values (99042, 2, 42, '1', 'F', 502)");
   ModalScript::push("F_eDoc_Nativo", [&](TForm& form) {

@@ -330,10 +330,16 @@ TEST_F(PassosNativoTest, TripCTeInTypingHaveTheirBillingUndoneAndOthersAreRefuse
   Exec("update tavro_rh.funcionario set cte_permitir_faturar = 1 where username = trim(user)");
   Exec("delete from tavro.clausula_in where chave = 14");
   Exec("insert into tavro.clausula_in (chave, numero) values (14, 760501)");
+  Exec("insert into tavro_fis.cte_viagem (id_cte_viagem, codigo_empresa, cpf_cnpj_emitente) select 760501, 2, e.cpf_cnpj "
+       "from tavro_ven.entidade e where e.id_entidade = (select min(e.id_entidade) from tavro_ven.entidade e, tavro_fis.empresa m where m.codigo_empresa = 2 "
+       "and tavro.so_numero(e.cpf_cnpj) = tavro.so_numero(m.cgc))");
   for (const char* c : {"760601, 2, 601, '1', 'D', 760501", "760602, 2, 602, '1', 'A', 760501"})
-    Exec(std::string("insert into tavro_fis.cte (id_cte, codigo_empresa, numero_documento, serie, situacao, id_cte_viagem) "
-                     "values (") + c + ")");
+    Exec(std::string("insert into tavro_fis.cte (id_cte, codigo_empresa, numero_documento, serie, situacao, id_cte_viagem, "
+                     "fechado, id_emitente) select ") + c + ", 1, id_entidade from tavro_ven.entidade where id_entidade = "
+                     "(select min(e.id_entidade) from tavro_ven.entidade e, tavro_fis.empresa m where m.codigo_empresa = 2 "
+       "and tavro.so_numero(e.cpf_cnpj) = tavro.so_numero(m.cgc))");
   Exec("insert into tavro_fis.cte_viagem_pedido (id_cte_viagem_pedido, id_cte_viagem, id_cte) values (760701, 760501, 760601)");
+  Exec("insert into tavro_fis.cte_viagem_pedido (id_cte_viagem_pedido, id_cte_viagem, id_cte) values (760702, 760501, 760602)");
   ModalScript::push("F_eDoc_Nativo", [&](TForm& form) {
     auto& f = static_cast<TF_eDoc_Nativo&>(form);
     EXPECT_TRUE(f.TabSheetViagem->TabVisible());
