@@ -200,6 +200,7 @@ void mdfeNativo(Context& c);             // DemoMdfeNativo.cpp
 void nfseComponents(Context& c);         // DemoNfseNativo.cpp
 void nativeShippingListSteps(Context& c);  // DemoRomaneioPassos.cpp
 void couponComponents(Context& c);       // DemoCupomComponentes.cpp
+void nativeShippingFiles(Context& c);    // DemoExpedicaoNativo.cpp
 }
 
 void fillMasterDemo(sqlengine::Connection& connection, const std::string& link) { demo::fillTransferMaster(connection, link); }
@@ -311,6 +312,8 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::nativeShippingListSteps(c);
     // Last: the components company's coupons, ids and terminals of their own, no tax id drawn.
     demo::couponComponents(c);
+    // After everything: the carriers' lists and the shipping-file customers, tax ids drawn last.
+    demo::nativeShippingFiles(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();
