@@ -185,7 +185,7 @@ TEST_F(ExpedicaoNativoTest, EnviaOfTheListOfTwelveQueuesTwoEmailsPerCarrierAddre
   const auto emails = Transportadora();
   ASSERT_EQ(emails.size(), 4u);
   const std::string empresa = Scalar("select razao_social from tavro_fis.empresa where codigo_empresa = 2").asText();
-  // The first address gets both groups, then the second address: the group's e-mails in turn.
+  // Each group to the first address, then to the second.
   const std::vector<std::string> destinos{"carga1@transp710101-demo.com.br", "carga2@transp710101-demo.com.br",
                                           "carga1@transp710101-demo.com.br", "carga2@transp710101-demo.com.br"};
   for (size_t i = 0; i < emails.size(); ++i) {
@@ -219,7 +219,8 @@ TEST_F(ExpedicaoNativoTest, EnviaOfTheListOfTwelveQueuesTwoEmailsPerCarrierAddre
   EXPECT_LT(m.find("     Nota: 8801\r\n"), m.find("     Nota: 8810\r\n"));
   EXPECT_EQ(m.find("     Nota: 8811"), std::string::npos);
   EXPECT_NE(m.find("     Chave de Acesso: " + Chave(8801) + "\r\n     Peso Bruto: "), std::string::npos);
-  EXPECT_NE(emails[1][3].find("     Nota: 8812\r\n"), std::string::npos);
+  EXPECT_NE(emails[2][3].find("     Nota: 8811\r\n"), std::string::npos);
+  EXPECT_NE(emails[2][3].find("     Nota: 8812\r\n"), std::string::npos);
   // The attachment is the stored XML itself.
   EXPECT_EQ(Scalar("select max(a.anexo) from tavro.notificacao_anexo a where a.id_notificacao = " + emails[0][0] +
                    " and a.nome_arquivo = '" + Chave(8801) + ".xml'").asText(),
@@ -327,12 +328,12 @@ TEST_F(ExpedicaoNativoTest, LayoutEdgeCases) {
   } casos[] = {
       {"a separator in a fixed text of P becomes a blank",
        "P",
-       {{"NUMERO_CAIXA", "Caixa", "XXXXXX"}, {"TEXTO_FIXO", "Texto Fixo Origem", "UNIDADE;2"}},
+       {{"NUMERO_CAIXA", "Caixa", "XXXXXXX"}, {"TEXTO_FIXO", "Texto Fixo Origem", "UNIDADE;2"}},
        {"CP88011;UNIDADE 2", "CP88012;UNIDADE 2"},
        ""},
       {"and a vertical bar in one of I",
        "I",
-       {{"NUMERO_CAIXA", "Caixa", "XXXXXX"}, {"TEXTO_FIXO", "Texto Fixo Marca", "BOI|DOURADO"}},
+       {{"NUMERO_CAIXA", "Caixa", "XXXXXXX"}, {"TEXTO_FIXO", "Texto Fixo Marca", "BOI|DOURADO"}},
        {"CP88011|BOI DOURADO", "CP88012|BOI DOURADO"},
        ""},
       {"a NULL number is a blank under a 9 mask and the zero under a 0 mask",
@@ -372,7 +373,7 @@ TEST_F(ExpedicaoNativoTest, LayoutEdgeCases) {
        ""},
       {"JSON: numbers as numbers, a NULL one 0, names and texts escaped, dates rewritten",
        "J",
-       {{"NUMERO_CAIXA", "Caixa \"CX\"", "XXXXXX"}, {"PESO_LIQUIDO", "Peso", "9990,000"},
+       {{"NUMERO_CAIXA", "Caixa \"CX\"", "XXXXXXX"}, {"PESO_LIQUIDO", "Peso", "9990,000"},
         {"DATA_PRODUCAO", "Data Producao", "yyyymmdd"}, {"TEXTO_FIXO", "Texto Fixo Nota", "A \"B\" \\ C"}},
        {"[{\"Caixa \\\"CX\\\"\":\"CP88011\",\"Peso\":21.5,\"Data Producao\":\"" + hoje +
         "\",\"Texto Fixo Nota\":\"A \\\"B\\\" \\\\ C\"},{\"Caixa \\\"CX\\\"\":\"CP88012\",\"Peso\":0,\"Data Producao\":\"" +
@@ -385,21 +386,21 @@ TEST_F(ExpedicaoNativoTest, LayoutEdgeCases) {
        ""},
       {"a field outside the catalogue is refused naming its position and name",
        "P",
-       {{"NUMERO_CAIXA", "Caixa", "XXXXXX"}, {"ID_NOTA_FISCAL", "Nota Interna", "XXXX"}},
+       {{"NUMERO_CAIXA", "Caixa", "XXXXXXX"}, {"ID_NOTA_FISCAL", "Nota Interna", "XXXX"}},
        {},
        "Este cliente está configurado para enviar arquivo da Expedição por e-mail e o Layout configurado possui o campo 2 - "
        "Nota Interna com problema de formato. Por favor, verifique o Cadastro de Layout de Arquivo Expedição/Recepção! O campo "
        "ID_NOTA_FISCAL não existe nos dados da Expedição."},
       {"and one that would change the statement",
        "P",
-       {{"NUMERO_CAIXA FROM DUAL) TMP --", "Caixa", "XXXXXX"}},
+       {{"NUMERO_CAIXA FROM DUAL) TMP --", "Caixa", "XXXXXXX"}},
        {},
        "o Layout configurado possui o campo 1 - Caixa com problema de formato."},
-      {"a mask the number does not fit names its field",
+      {"a time the database cannot read names its field",
        "P",
-       {{"NUMERO_CAIXA", "Caixa", "XXXXXX"}, {"HORA_LEITURA", "Hora Leitura", "qq"}},
+       {{"NUMERO_CAIXA", "Caixa", "XXXXXXX"}, {"LOTE", "Hora do Lote", "hh24:mi"}},
        {},
-       "o Layout configurado possui o campo 2 - Hora Leitura com problema de formato."},
+       "o Layout configurado possui o campo 2 - Hora do Lote com problema de formato."},
   };
   Romaneio({7104}, [&](TF_eDoc_Nativo& f) {
     Marcar(f, {8801});
