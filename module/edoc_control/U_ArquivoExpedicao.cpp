@@ -99,6 +99,9 @@ QString ConsultaDadosExpedicao(TDataSet& campos, TRegras regras) {
       throw Exception(QStringLiteral("O campo ") + campo + QStringLiteral(" não existe nos dados da Expedição."));
     if (descricao.isEmpty())
       throw Exception(QStringLiteral("O campo ") + campo + QStringLiteral(" não tem descrição."));
+    for (QChar ch : descricao)
+      if (ch.unicode() < 0x20)
+        throw Exception(QStringLiteral("A descrição do campo ") + campo + QStringLiteral(" tem caracteres de controle."));
     if (componentes) descricao.replace(u'"', QStringLiteral("\"\""));
     else if (descricao.contains(u'"'))
       throw Exception(QStringLiteral("A descrição do campo ") + campo + QStringLiteral(" não pode conter aspas."));
