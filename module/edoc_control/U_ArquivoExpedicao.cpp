@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include "module/edoc_control/U_EmailTransportadora.h"
+#include "module/edoc_control/U_PassosRomaneio.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Variant.h"
@@ -46,21 +48,11 @@ const QString kLayoutArquivoCampos = QStringLiteral(
     " WHERE V.ID_LAYOUT_ARQUIVO_EXP_REC = :ID_LAYOUT\n"
     " ORDER BY V.ORDEM");
 
-std::unique_ptr<TQuery> Consulta(const QString& sql) {
-  auto q = std::make_unique<TQuery>();
-  q->SetDatabaseName(QStringLiteral("Data_Base"));
-  q->SQL().SetText(sql);
-  return q;
-}
+using edocpassos::Consulta;
 
 QString Texto(const TDataSet& q, const char* campo) {
   const TField* f = q.FindField(QString::fromLatin1(campo));
   return f && !f->IsNull() ? f->AsString() : QString();
-}
-
-QString Mensagem(const std::exception& e) {
-  if (const auto* x = dynamic_cast<const Exception*>(&e)) return x->Message();
-  return QString::fromUtf8(e.what());
 }
 
 QString Digitos(const QString& texto) {
@@ -168,7 +160,7 @@ void GerarArquivoExpedicao(const TEnvioArquivo& envio, TDataSet& campos, const Q
     envio.log(QStringLiteral("Este cliente está configurado para enviar arquivo da Expedição por e-mail e o Layout "
                              "configurado possui o campo ") + campoLayoutAtual() +
                   QStringLiteral(" com problema de formato.") +
-                  QStringLiteral(" Por favor, verifique o Cadastro de Layout de Arquivo Expedição/Recepção! ") + Mensagem(e),
+                  QStringLiteral(" Por favor, verifique o Cadastro de Layout de Arquivo Expedição/Recepção! ") + edocnotif::MensagemErro(e),
               clRed);
     marcar(0);
   }

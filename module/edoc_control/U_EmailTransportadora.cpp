@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 
+#include "module/edoc_control/U_PassosRomaneio.h"
 #include "module/framework/U_TAVRO.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/Classes.h"
@@ -18,12 +19,7 @@
 
 namespace {
 
-std::unique_ptr<TQuery> Consulta(const QString& sql) {
-  auto q = std::make_unique<TQuery>();
-  q->SetDatabaseName(QStringLiteral("Data_Base"));
-  q->SQL().SetText(sql);
-  return q;
-}
+using edocpassos::Consulta;
 
 QString Texto(const TDataSet& q, const char* campo) {
   const TField* f = q.FindField(QString::fromLatin1(campo));
@@ -33,11 +29,6 @@ QString Texto(const TDataSet& q, const char* campo) {
 QString Numero(const TDataSet& q, const char* campo) {
   const TField* f = q.FindField(QString::fromLatin1(campo));
   return f ? edocnotif::NumeroSimples(f->Value()) : QString();
-}
-
-QString Mensagem(const std::exception& e) {
-  if (const auto* x = dynamic_cast<const Exception*>(&e)) return x->Message();
-  return QString::fromUtf8(e.what());
 }
 
 // Every invoice of the shipping lists holding an NF-e of key 15, for carriers that take the
@@ -147,6 +138,11 @@ void InserirAnexoNotificacao(double id_notificacao, const QString& arquivo) {
 }  // namespace edocbd
 
 namespace edocnotif {
+
+QString MensagemErro(const std::exception& e) {
+  if (const auto* x = dynamic_cast<const Exception*>(&e)) return x->Message();
+  return QString::fromUtf8(e.what());
+}
 
 QString NumeroSimples(const Variant& valor) {
   if (VarIsNull(valor) || VarIsEmpty(valor)) return QString();
@@ -291,7 +287,7 @@ bool NotificarArquivoExpedicao(const TLog& log, const QString& arquivo, const QS
   } catch (const EAbort&) {
     throw;
   } catch (const std::exception& e) {
-    log(QStringLiteral("ocorreu um erro e não foi possível gerar na Notificação o Layout da Expedição Verifique: ") + Mensagem(e),
+    log(QStringLiteral("ocorreu um erro e não foi possível gerar na Notificação o Layout da Expedição Verifique: ") + MensagemErro(e),
         clRed);
   }
   return true;

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <functional>
 
 #include "platform/ui/Graphics.h"
@@ -36,6 +37,9 @@ using TAnexosNota = std::function<QStringList(TQuery& selecao)>;
 // of at most ten invoices. With `anexos`, the selected invoices of a group go with their files,
 // the e-mail and its files queued together or not at all.
 void EnviarEmailTransportadora(TQuery& selecao, const TLog& log, const TAnexosNota& anexos = {});
+
+// An error's text as the log writes it.
+QString MensagemErro(const std::exception& e);
 
 // A value as the log lines write numbers: whole numbers without decimals or separators.
 QString NumeroSimples(const Variant& valor);
