@@ -227,6 +227,43 @@ TEST_F(ExpedicaoNativoTest, EnviaOfTheListOfTwelveQueuesTwoEmailsPerCarrierAddre
             Scalar("select arquivo_nfe from tavro_nfe.nota_fiscal where id_nota_fiscal = " + std::to_string(Id(8801))).asText());
 }
 
+// "Envia" of a typed invoice on the list: the authority authorises it, and the carrier e-mail
+// that follows carries the XML it stored and its DANFE.
+TEST_F(ExpedicaoNativoTest, EnviaAuthorisesATypedInvoiceOfTheListAndTheCarrierGetsItsFiles) {
+  const int venda = Id(8204);
+  Exec("update tavro_nfe.nota_fiscal set sequencial_romaneio = 7104 where id_nota_fiscal = " + std::to_string(venda));
+  if (Scalar("select count(*) from tavro_mat.nota_saida where id_nota_fiscal = " + std::to_string(venda)).asInt() == 0)
+    Exec("insert into tavro_mat.nota_saida (sequencial_nota_saida, codigo_empresa, nota_saida, serie, data_emissao, "
+         "sequencial_romaneio, id_nota_fiscal) values (719990, 2, 8204, '1', sysdate, 7104, " + std::to_string(venda) + ")");
+  else
+    Exec("update tavro_mat.nota_saida set sequencial_romaneio = 7104 where id_nota_fiscal = " + std::to_string(venda));
+  // Charged by card: no slip to issue after the send.
+  Exec("update tavro_mat.nota_saida set id_especie_cobranca = 710902 where id_nota_fiscal = " + std::to_string(venda));
+  Exec("update tavro_ven.pedido set id_especie_cobranca = 710902 where sequencial_pedido in (select sequencial_pedido from "
+       "tavro_mat.nota_saida where id_nota_fiscal = " + std::to_string(venda) + ")");
+  ASSERT_EQ(Scalar("select situacao from tavro_nfe.nota_fiscal where id_nota_fiscal = " + std::to_string(venda)).asText(), "D");
+  Romaneio({7104}, [&](TF_eDoc_Nativo& f) {
+    Marcar(f, {8204});
+    ui::testing::click(*f.btnEnvia);
+    EXPECT_TRUE(Log(f).contains("E-mail do Romaneio (7104) enviado para Transportadora (710101).")) << Log(f).join("\n").toStdString();
+  });
+  EXPECT_EQ(Scalar("select situacao from tavro_nfe.nota_fiscal where id_nota_fiscal = " + std::to_string(venda)).asText(), "A");
+  const auto emails = Transportadora();
+  ASSERT_EQ(emails.size(), 4u) << "thirteen invoices: ten and three, to each address";
+  const std::string chave = Chave(8204);
+  for (size_t i = 0; i < emails.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Anexos(emails[i][0]), i < 2 ? (std::vector<std::string>{chave + ".pdf", chave + ".xml"}) : std::vector<std::string>{});
+    EXPECT_EQ(emails[i][5], std::to_string(venda)) << "the selection's last invoice";
+  }
+  EXPECT_EQ(Scalar("select max(a.anexo) from tavro.notificacao_anexo a where a.id_notificacao = " + emails[0][0] +
+                   " and a.nome_arquivo = '" + chave + ".xml'").asText(),
+            Scalar("select arquivo_nfe from tavro_nfe.nota_fiscal where id_nota_fiscal = " + std::to_string(venda)).asText());
+  EXPECT_EQ(Scalar("select substr(max(a.anexo), 1, 5) from tavro.notificacao_anexo a where a.id_notificacao = " + emails[0][0] +
+                   " and a.nome_arquivo = '" + chave + ".pdf'").asText(),
+            "%PDF-");
+}
+
 // "Reenvia Email" on the tab, the NF-e e-mail declined: the carrier e-mail is queued as after a
 // send; two lists of the same carrier go the higher number first.
 TEST_F(ExpedicaoNativoTest, ReenviaEmailQueuesTheCarrierEmailAndTwoListsGoTheHigherFirst) {
@@ -249,6 +286,33 @@ TEST_F(ExpedicaoNativoTest, ReenviaEmailQueuesTheCarrierEmailAndTwoListsGoTheHig
   EXPECT_EQ(Anexos(emails[0][0]), (std::vector<std::string>{Chave(8813) + ".pdf", Chave(8813) + ".xml"}));
   EXPECT_EQ(Anexos(emails[2][0]), (std::vector<std::string>{Chave(8801) + ".pdf", Chave(8801) + ".xml"}));
   EXPECT_TRUE(Anexos(emails[4][0]).empty());
+}
+
+// An invoice whose DANFE cannot be made takes its group's e-mails with it, address by address,
+// and the other group goes; a key that is no key names its files by its digits alone, inside the
+// temporary folder.
+TEST_F(ExpedicaoNativoTest, AFailedAttachmentQueuesNothingOfItsEmailAndFilesAreNamedByTheKeysDigits) {
+  Exec("update tavro_nfe.nota_fiscal set arquivo_nfe = 'sem xml' where codigo_empresa = 2 and numero_documento = 8801");
+  const std::string chave = Chave(8813).substr(0, 38);
+  Exec("update tavro_nfe.nota_fiscal set chave_acesso = '../../" + chave + "' where codigo_empresa = 2 and numero_documento = 8813");
+  Romaneio({7104, 7105}, [&](TF_eDoc_Nativo& f) {
+    Marcar(f, {8801, 8813});
+    ui.expectBox(QStringLiteral("Deseja reenviar o email da nota Fiscal eletrônica?"), mrNo);
+    ui::testing::click(*f.btnReenvia);
+    EXPECT_EQ(Log(f).count("Erro ao enviar email. Verifique os dados do Remetente e/ou Destinatário"), 2)
+        << Log(f).join("\n").toStdString();
+  });
+  std::vector<std::string> assuntos;
+  for (const auto& e : Transportadora()) assuntos.push_back(e[2].substr(0, 10) + " " + std::to_string(Ocorrencias(e[3], "Nota: ")));
+  EXPECT_EQ(assuntos, (std::vector<std::string>{"Carga 7105 2", "Carga 7105 2", "Carga 7104 2", "Carga 7104 2"}));
+  const auto emails = Transportadora();
+  ASSERT_FALSE(emails.empty());
+  EXPECT_EQ(Anexos(emails[0][0]), (std::vector<std::string>{chave + ".pdf", chave + ".xml"}));
+  EXPECT_TRUE(QFile::exists(TF_eDoc_Nativo::GetNomeDiretorioTemp() + QString::fromStdString(chave) + ".xml"));
+  EXPECT_FALSE(QFile::exists(QDir(TF_eDoc_Nativo::GetNomeDiretorioTemp() + "../..").filePath(QString::fromStdString(chave) + ".xml")));
+  EXPECT_EQ(Scalar("select count(*) from tavro.notificacao_anexo a where not exists (select 1 from tavro.notificacao n "
+                   "where n.id_notificacao = a.id_notificacao)").asInt(),
+            0);
 }
 
 // A carrier without its text and one without an address give their lines and queue nothing; a
