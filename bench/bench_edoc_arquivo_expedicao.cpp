@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "module/edoc_server/U_eDocArquivoLayout.h"
+#include "module/edoc_control/U_ArquivoLayoutExpedicao.h"
 #include "module/entry/Exports.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/SysUtils.h"

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "module/edoc_server/U_eDocArquivoLayout.h"
+#include "module/edoc_control/U_ArquivoLayoutExpedicao.h"
 #include "platform/rtl/SysUtils.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

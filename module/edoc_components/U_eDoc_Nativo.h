@@ -336,6 +336,19 @@ public:
   void btnExportaClick(TObject* Sender);
   void btnReenviaClick(TObject* Sender);
 
+  // ---- carrier e-mail and the customers' shipping files (U_eDoc_NativoExpedicao.cpp)
+  // The selection's shipping lists told to their carriers, each selected authorised invoice
+  // with its XML and DANFE.
+  void EnviarEmailTransportadora(TQuery* Q_Selecao);
+  // The shipping-file e-mail of one address; sets vExisteAutoTexto.
+  void enviarEmailArquivoExpedicao(const QString& Arquivo, const QString& Destinatario, double CodigoEmpresa,
+                                   const QString& NaoUsado, const QString& Chave);
+  void enviarArquivosExpedicao(TQuery* Q_Selecao);
+  void gerarArquivoExpedicao(TDataSet& campos, const QString& numero_documento, double codigo_empresa,
+                             const QString& nome_dest, double id_layout, double id_nota_fiscal, double id_entidade_dest);
+  bool vExisteAutoTexto = false;
+  int vArquivoExpedicaoGerado = 0;  // 1 after the last NF-e's file was produced
+
   // ---- printing and preview (U_eDoc_NativoImpressao.cpp)
   TQuery* selecionarMDFe();
   // From the current row: every document authorised or issued in contingency, else a warning.

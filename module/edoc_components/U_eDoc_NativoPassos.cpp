@@ -70,6 +70,9 @@ void TF_eDoc_Nativo::configurarPassos() {
   Passos.IntegracaoMonitoramento = [this](TQuery*) {
     if (edocpassos::IntegracaoMonitoramentoConfigurada(Empresa(queryDocumentoAtual()), false)) enviarIntegracaoMonitoramento();
   };
+  // After a send or a re-send on the shipping-list tab.
+  Passos.EnviarEmailTransportadora = [this](TQuery* sel) { EnviarEmailTransportadora(sel); };
+  Passos.ArquivosEmbarque = [this](TQuery* sel) { enviarArquivosExpedicao(sel); };
   // The e-mail facade's slip e-mail: the fresh selection's slips sent again.
   Passos.EmailBoletos = [this](TQuery*) { gerarBoletosNotas(selecionarNFe(), kOpReenviar); };
   AposResolverNFe = [this](TQuery* notas) {

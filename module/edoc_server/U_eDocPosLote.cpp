@@ -4,6 +4,8 @@
 #include "module/edoc_server/U_eDoc.h"
 #include "module/edoc_server/U_eDocViagemCancelamento.h"
 #include "module/edoc_server/U_eDocServicos.h"
+#include "module/edoc_control/U_ArquivoExpedicao.h"
+#include "module/edoc_control/U_EmailTransportadora.h"
 #include "module/edoc_control/U_PassosRomaneio.h"
 
 #include "module/bank_slips/emissao/U_EdocImpressaoBoleto.h"
@@ -53,22 +55,6 @@ const QString kTipoRemessa = QStringLiteral(
     "         ORDER BY NS.NOTA_SAIDA, T.SEQUENCIAL_TITULO_RECEBER) D, TAVRO_FIN.CONTA_CORRENTE CC\n"
     " WHERE CC.SEQUENCIAL_CONTA_CORRENTE = D.SEQ_CONTA_CORRENTE_DEFAULT\n"
     "   AND ROWNUM = 1");
-
-// The customer's expedition-file settings with its layout's state.
-const QString kPreferenciasExpedicao = QStringLiteral(
-    "SELECT NVL(CL.ENVIAR_ARQUIVO_EXPEDICAO_EMAIL, 0) ENVIAR_ARQUIVO_EXPEDICAO_EMAIL, CL.ID_LAYOUT_ARQUIVO_EXP_REC,\n"
-    "       L.ATIVO, L.EXPEDICAO\n"
-    "  FROM TAVRO_VEN.ENTIDADE E, TAVRO_FIN.CLIENTE CL, TAVRO_VEN.LAYOUT_ARQUIVO_EXP_REC L\n"
-    " WHERE E.ID_ENTIDADE = :ID_ENTIDADE_DEST\n"
-    "   AND CL.ID_ENTIDADE = E.ID_ENTIDADE\n"
-    "   AND L.ID_LAYOUT_ARQUIVO_EXP_REC (+) = CL.ID_LAYOUT_ARQUIVO_EXP_REC");
-
-const QString kLayoutArquivoCampos = QStringLiteral(
-    "SELECT C.CAMPO, NVL(C.DESCRICAO, D.DESCRICAO) DESCRICAO, C.FORMATO\n"
-    "  FROM TAVRO_VEN.LAYOUT_EXP_REC_CAMPOS C, TAVRO_VEN.V_EXP_EXPEDICAO_CAMPOS_DISP D\n"
-    " WHERE C.ID_LAYOUT_ARQUIVO_EXP_REC = :ID_LAYOUT\n"
-    "   AND D.CAMPO (+) = C.CAMPO\n"
-    " ORDER BY C.ORDEM");
 
 }  // namespace
 
@@ -295,52 +281,22 @@ void TF_eDoc::btnDocumentosClick(TObject*) {
 // ------------------------------------------------------------------------------- expedition file
 
 void TF_eDoc::enviarArquivoExpedicaoEmail(TQuery& query) {
-  bool configurado = false;
   std::unique_ptr<IArquivoLayoutExpedicao> remetente;
-  const std::unique_ptr<TQuery> preferencias = Consulta(kPreferenciasExpedicao);
-  const std::unique_ptr<TQuery> campos = Consulta(kLayoutArquivoCampos);
-  for (query.First(); !query.Eof(); query.Next()) {
-    FcontrolaExibicaoMSGExpedicao = 0;
-    preferencias->Close();
-    preferencias->ParamByName(QStringLiteral("ID_ENTIDADE_DEST")).SetValue(query.FieldByName(QStringLiteral("ID_ENTIDADE_DEST"))->Value());
-    preferencias->Open();
-    if (preferencias->IsEmpty()) continue;
-    const QString layout = Texto(*preferencias, "ID_LAYOUT_ARQUIVO_EXP_REC");
-    if (!layout.isEmpty() && !Texto(*preferencias, "ATIVO").isEmpty()) {
-      const QString inicio = QStringLiteral("Arquivo Expedição não enviado porque o Layout ") + layout +
-                             QStringLiteral(" parametrizado nas Preferências do Cliente ") + Texto(query, "ID_ENTIDADE_DEST");
-      if (Texto(*preferencias, "ATIVO") == QLatin1String("0")) {
-        exibirLog(inicio + QStringLiteral(" não está Ativo."), clRed);
-        continue;
-      }
-      if (Texto(*preferencias, "EXPEDICAO") == QLatin1String("0")) {
-        exibirLog(inicio + QStringLiteral(" não é do tipo Expedição."), clRed);
-        continue;
-      }
-    }
-    if (Texto(*preferencias, "ENVIAR_ARQUIVO_EXPEDICAO_EMAIL") != QLatin1String("1")) continue;
-    if (!configurado) {
-      exibirLog(QStringLiteral("Configurando Layout Da Expedição para envio de email..."), clBlack);
-      exibirLog(QStringLiteral("Carregando parâmetros..."), clBlack);
-      configurado = true;
-    }
-    campos->Close();
-    campos->ParamByName(QStringLiteral("ID_LAYOUT")).SetValue(preferencias->FieldByName(QStringLiteral("ID_LAYOUT_ARQUIVO_EXP_REC"))->Value());
-    campos->Open();
-    if (campos->IsEmpty()) continue;
-    if (!remetente && Fabrica<IArquivoLayoutExpedicao>()) remetente = Fabrica<IArquivoLayoutExpedicao>()();
-    if (!remetente) {
-      exibirLog(QStringLiteral("Arquivo da expedição por e-mail: ") + kNaoInstalada, clRed);
-      continue;
-    }
-    remetente->enviarArquivoLayoutExpedicao(*this, *campos, Texto(query, "NUMERO_DOCUMENTO"),
-                                            query.FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsFloat(),
-                                            Texto(query, "NOME_DEST"), layout.toDouble(),
-                                            query.FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat(),
-                                            query.FieldByName(QStringLiteral("ID_ENTIDADE_DEST"))->AsFloat());
-  }
-  if (FcontrolaExibicaoMSGExpedicao == 1 && vExisteAutoTexto)
-    exibirLog(QStringLiteral("Envio de email com o Layout da Expedição finalizado."), clBlack);
+  edocexpedicao::EnviarArquivosExpedicao(
+      query, [this](const QString& t, TColor c) { exibirLog(t, c); }, FcontrolaExibicaoMSGExpedicao,
+      [&](TDataSet& campos, TQuery& nota, double layout) {
+        if (!remetente && Fabrica<IArquivoLayoutExpedicao>()) remetente = Fabrica<IArquivoLayoutExpedicao>()();
+        if (!remetente) {
+          exibirLog(QStringLiteral("Arquivo da expedição por e-mail: ") + kNaoInstalada, clRed);
+          return;
+        }
+        remetente->enviarArquivoLayoutExpedicao(*this, campos, Texto(nota, "NUMERO_DOCUMENTO"),
+                                                nota.FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsFloat(),
+                                                Texto(nota, "NOME_DEST"), layout,
+                                                nota.FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat(),
+                                                nota.FieldByName(QStringLiteral("ID_ENTIDADE_DEST"))->AsFloat());
+      },
+      [this] { return vExisteAutoTexto; });
 }
 
 // ------------------------------------------------------------------------------- trip monitoring
@@ -377,119 +333,6 @@ void TF_eDoc::enviarRomaneiosSafeTrace() {
 
 // ------------------------------------------------------------------------------- carrier e-mail
 
-namespace {
-
-// Every invoice of the romaneios holding an NF-e of key 15, for carriers that want the e-mail;
-// the highest romaneio first.
-const QString kTransportadora = QStringLiteral(
-    "SELECT N.SEQUENCIAL_ROMANEIO, T.SEQUENCIAL_TRANSPORTADORA, T.ID_AUTO_TEXTO, NS.SEQUENCIAL_PEDIDO, NS.NOTA_SAIDA,\n"
-    "       N.DATA_EMISSAO, N.CHAVE_ACESSO, N.PESO_BRUTO, N.VALOR_TOTAL, R.PLACA_VEICULO, T.RAZAO_SOCIAL\n"
-    "  FROM TAVRO_NFE.NOTA_FISCAL N, TAVRO_MAT.NOTA_SAIDA NS, TAVRO_VEN.ROMANEIO R, TAVRO_VEN.TRANSPORTADORA T\n"
-    " WHERE N.SEQUENCIAL_ROMANEIO IN (SELECT S.SEQUENCIAL_ROMANEIO FROM TAVRO_NFE.NOTA_FISCAL S\n"
-    "                                  WHERE S.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM TAVRO.CLAUSULA_IN C WHERE C.CHAVE = 15))\n"
-    "   AND NS.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL\n"
-    "   AND R.SEQUENCIAL_ROMANEIO = N.SEQUENCIAL_ROMANEIO\n"
-    "   AND T.SEQUENCIAL_TRANSPORTADORA = R.SEQUENCIAL_TRANSPORTADORA\n"
-    "   AND NVL(T.ENVIAR_EMAIL_TRANSPORTADORA, 0) = 1\n"
-    " ORDER BY N.SEQUENCIAL_ROMANEIO DESC, NS.NOTA_SAIDA");
-
-const QString kAutoTexto = QStringLiteral(
-    "SELECT A.ASSUNTO, A.MENSAGEM, A.ID_PROCESSO_NOTIFICACAO FROM TAVRO.AUTO_TEXTO A WHERE A.ID_AUTO_TEXTO = :ID_AUTO_TEXTO");
-
-const QString kDadosEmailTransp = QStringLiteral(
-    "SELECT DISTINCT EE.EMAIL DESTINO, E.MAIL_FATURAMENTO_SAIDA REMETENTE, E.RAZAO_SOCIAL\n"
-    "  FROM TAVRO_VEN.TRANSPORTADORA T, TAVRO_VEN.ENTIDADE_EMAIL EE, TAVRO_FIS.EMPRESA E\n"
-    " WHERE T.SEQUENCIAL_TRANSPORTADORA = :SEQUENCIAL_TRANSPORTADORA\n"
-    "   AND EE.ID_ENTIDADE = T.ID_ENTIDADE\n"
-    "   AND E.CODIGO_EMPRESA = :CODIGO_EMPRESA\n"
-    " ORDER BY EE.EMAIL");
-
-QString Substitui(QString texto, const QString& marcador, const QString& valor) {
-  return texto.replace(QRegularExpression(QRegularExpression::escape(marcador), QRegularExpression::CaseInsensitiveOption),
-                       valor);
-}
-
-}  // namespace
-
 void TF_eDoc::EnviarEmailTransportadora(TQuery& query) {
-  LimpaClausulaIn(15);
-  for (query.First(); !query.Eof(); query.Next())
-    if (Texto(query, "SITUACAO") == QLatin1String("A"))
-      InsereClausulaIn(15, Variant(query.FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger()));
-  const std::unique_ptr<TQuery> notas = Consulta(kTransportadora);
-  notas->Open();
-  if (notas->IsEmpty()) return;
-  exibirLog(QStringLiteral("Enviando e-mail para Transportadora ..."), clBlack);
-  // The selection stands on its last NF-e: its company and id go on every notification.
-  const QString chave = Texto(query, "ID_NOTA_FISCAL");
-  const double empresa = query.IsEmpty() ? 0 : query.FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsFloat();
-  const std::unique_ptr<TQuery> texto = Consulta(kAutoTexto);
-  const std::unique_ptr<TQuery> enderecos = Consulta(kDadosEmailTransp);
-  QString atual, transportadora, lista, assunto, mensagem;
-  int conta = 0;
-  notas->First();
-  while (!notas->Eof()) {
-    if (atual.isEmpty()) {
-      texto->Close();
-      texto->ParamByName(QStringLiteral("ID_AUTO_TEXTO")).SetValue(notas->FieldByName(QStringLiteral("ID_AUTO_TEXTO"))->Value());
-      texto->Open();
-      enderecos->Close();
-      enderecos->ParamByName(QStringLiteral("SEQUENCIAL_TRANSPORTADORA"))
-          .SetValue(notas->FieldByName(QStringLiteral("SEQUENCIAL_TRANSPORTADORA"))->Value());
-      enderecos->ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetValue(Variant(empresa));
-      enderecos->Open();
-      assunto = Texto(*texto, "ASSUNTO");
-      mensagem = Texto(*texto, "MENSAGEM");
-      for (QString* t : {&assunto, &mensagem}) {
-        *t = Substitui(*t, QStringLiteral("<placa_veiculo>"), Texto(*notas, "PLACA_VEICULO"));
-        *t = Substitui(*t, QStringLiteral("<sequencial_romaneio>"), Texto(*notas, "SEQUENCIAL_ROMANEIO"));
-        *t = Substitui(*t, QStringLiteral("<razao_social_empresa>"), Texto(*enderecos, "RAZAO_SOCIAL"));
-        *t = Substitui(*t, QStringLiteral("<razao_social_transportadora>"), Texto(*notas, "RAZAO_SOCIAL"));
-      }
-    }
-    const QString crlf = QStringLiteral("\r\n");
-    lista += QStringLiteral("     Pedido: ") + Texto(*notas, "SEQUENCIAL_PEDIDO") + crlf + QStringLiteral("     Nota: ") +
-             Texto(*notas, "NOTA_SAIDA") + crlf + QStringLiteral("     Data: ") +
-             FormatDateTime(QStringLiteral("dd/mm/yyyy"), notas->FieldByName(QStringLiteral("DATA_EMISSAO"))->AsDateTime()) +
-             crlf + QStringLiteral("     Chave de Acesso: ") + Texto(*notas, "CHAVE_ACESSO") + crlf +
-             QStringLiteral("     Peso Bruto: ") + Texto(*notas, "PESO_BRUTO") + QStringLiteral(" Kg ") + crlf +
-             QStringLiteral("     Valor Total: R$ ") + Texto(*notas, "VALOR_TOTAL") + crlf + crlf;
-    atual = Texto(*notas, "SEQUENCIAL_ROMANEIO");
-    transportadora = Texto(*notas, "SEQUENCIAL_TRANSPORTADORA");
-    ++conta;
-    notas->Next();
-    const bool mesmo = !notas->Eof() && Texto(*notas, "SEQUENCIAL_ROMANEIO") == atual;
-    if (mesmo && conta < 10) continue;
-    if (mesmo) lista += QStringLiteral("CONTINUE...");
-    conta = 0;
-    const QString corpo = Substitui(mensagem, QStringLiteral("<lista_dados_notas>"), lista);
-    if (texto->IsEmpty()) {
-      exibirLog(QStringLiteral("Texto de E-mail da Transportadora (") + transportadora + QStringLiteral(") não configurado!"),
-                clBlack);
-    } else if (enderecos->IsEmpty()) {
-      exibirLog(QStringLiteral("Nenhum e-mail da Transportadora (") + transportadora + QStringLiteral(") configurado!"), clBlack);
-    } else {
-      bool algum = false;
-      for (enderecos->First(); !enderecos->Eof(); enderecos->Next()) {
-        try {
-          edocbd::InserirNotificacao(texto->FieldByName(QStringLiteral("ID_PROCESSO_NOTIFICACAO"))->AsFloat(),
-                                     enderecos->FieldByName(QStringLiteral("REMETENTE"))->Value(), Texto(*enderecos, "DESTINO"),
-                                     assunto, corpo, chave, empresa);
-          algum = true;
-        } catch (const EAbort&) {
-          throw;
-        } catch (const Exception&) {
-          exibirLog(QStringLiteral("Erro ao enviar email. Verifique os dados do Remetente e/ou Destinatário"), clBlack);
-        }
-      }
-      if (algum)
-        exibirLog(QStringLiteral("E-mail do Romaneio (") + atual + QStringLiteral(") enviado para Transportadora (") +
-                      transportadora + QStringLiteral(")."),
-                  clBlack);
-    }
-    atual.clear();
-    transportadora.clear();
-    lista.clear();
-  }
-  exibirLog(QStringLiteral("Envio de email para Transportadora finalizado."), clBlack);
+  edocnotif::EnviarEmailTransportadora(query, [this](const QString& t, TColor c) { exibirLog(t, c); });
 }

@@ -73,10 +73,6 @@ Variant Valor(const QString& sql, Parametros params);
 void Executa(const QString& sql, Parametros params);
 // Executa whose failure names the step (`erro`) before the database's own text.
 void Escreve(const QString& erro, const QString& sql, Parametros params);
-// Queues one e-mail (kind "E", waiting to be sent) about an NF-e in TAVRO.NOTIFICACAO, committed by
-// its own block; gives the notification's id.
-double InserirNotificacao(double processo, const Variant& remetente, const QString& destinatario, const QString& assunto,
-                          const QString& mensagem, const QString& chave, double codigo_empresa);
 // A column of the current row as text; empty when the query is closed or empty.
 QString Campo(const TDataSet* q, const char* nome);
 bool Vazia(const TQuery* q);

@@ -94,10 +94,18 @@ void tokenize(const std::string& sql, std::vector<Token>& out) {
       continue;
     }
     if (c == '"') {
+      // A doubled quote inside the name is one quote of the name.
+      std::string v;
       size_t e = sql.find('"', i + 1);
-      if (e == std::string::npos) throw Error(1740, "missing double quote in identifier");
+      for (size_t from = i + 1;; e = sql.find('"', e + 2)) {
+        if (e == std::string::npos) throw Error(1740, "missing double quote in identifier");
+        v.append(sql, from, e - from);
+        if (e + 1 >= n || sql[e + 1] != '"') break;
+        v += '"';
+        from = e + 2;
+      }
       i = e + 1;
-      push(TokenKind::QuotedIdentifier, start, i, sql.substr(start + 1, e - start - 1));
+      push(TokenKind::QuotedIdentifier, start, i, std::move(v));
       continue;
     }
     if (isDigit(c) || (c == '.' && i + 1 < n && isDigit((unsigned char)sql[i + 1]))) {

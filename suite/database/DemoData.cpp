@@ -201,6 +201,7 @@ void mdfeNativo(Context& c);             // DemoMdfeNativo.cpp
 void nfseComponents(Context& c);         // DemoNfseNativo.cpp
 void nativeShippingListSteps(Context& c);  // DemoRomaneioPassos.cpp
 void couponComponents(Context& c);       // DemoCupomComponentes.cpp
+void nativeShippingFiles(Context& c);    // DemoExpedicaoNativo.cpp
 }
 
 void fillMasterDemo(sqlengine::Connection& connection, const std::string& link) { demo::fillTransferMaster(connection, link); }
@@ -314,6 +315,8 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::couponComponents(c);
     // After the document server's letters and trips: their carrier, fuels and stations.
     demo::freightLettersComponents(c);
+    // After everything: the carriers' lists and the shipping-file customers, tax ids drawn last.
+    demo::nativeShippingFiles(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();

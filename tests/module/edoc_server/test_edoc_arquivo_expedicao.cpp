@@ -80,13 +80,15 @@ protected:
     CriarGerenciadorEdoc(0, 1)->gerenciarRomaneio();
     EXPECT_TRUE(aberto);
   }
-  // The NF-e the readers shipped, in id order, with their customer's layout kind.
+  // The company's NF-e the readers shipped, in id order, with their customer's layout kind.
   std::vector<std::pair<int, std::string>> NotasComLeitora() {
     std::vector<std::pair<int, std::string>> r;
-    const int n = int(Scalar("select count(distinct id_nota_fiscal) from tavro_ven.expedicao_leitora").asInt());
+    const std::string daEmpresa = " where id_nota_fiscal in (select id_nota_fiscal from tavro_nfe.nota_fiscal where "
+                                  "codigo_empresa = 1)";
+    const int n = int(Scalar("select count(distinct id_nota_fiscal) from tavro_ven.expedicao_leitora" + daEmpresa).asInt());
     for (int i = 1; i <= n; ++i) {
       const int id = int(Scalar("select id from (select id, rownum r from (select distinct id_nota_fiscal id from "
-                                "tavro_ven.expedicao_leitora order by 1)) where r = " + std::to_string(i)).asInt());
+                                "tavro_ven.expedicao_leitora" + daEmpresa + " order by 1)) where r = " + std::to_string(i)).asInt());
       r.emplace_back(id, Scalar("select l.formato from tavro_nfe.nota_fiscal n, tavro_fin.cliente c, "
                                 "tavro_ven.layout_arquivo_exp_rec l where n.id_nota_fiscal = " + std::to_string(id) +
                                 " and c.id_entidade = n.id_entidade_dest and l.id_layout_arquivo_exp_rec = "

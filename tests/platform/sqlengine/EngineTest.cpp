@@ -477,6 +477,26 @@ TEST_F(EngineTest, ColumnsNamedAfterLiteralsFollowEachStatement) {
   }
 }
 
+// A doubled quote inside a quoted name is one quote of the name: the alias stays one column,
+// whatever the name holds.
+TEST_F(EngineTest, ADoubledQuoteInAQuotedNameIsOneQuoteOfTheName) {
+  for (const std::string nome : {"Caixa \"CX\"", "Caixa\" FROM DUAL --", "\"", "a\"\"b"}) {
+    std::string citado = "\"";
+    for (char c : nome) citado += c == '"' ? std::string("\"\"") : std::string(1, c);
+    citado += "\"";
+    auto c = db->query("SELECT TMP.X AS " + citado + " , 2 AS \"Outra\" FROM (SELECT 'v' X FROM DUAL) TMP");
+    ASSERT_EQ(c->columns().size(), 2u) << nome;
+    EXPECT_EQ(c->columns()[0].name, nome);
+    EXPECT_EQ(c->columns()[1].name, "Outra");
+    ASSERT_TRUE(c->next());
+    EXPECT_EQ(c->value(0), Value::text("v"));
+  }
+  const auto t = tokenize("select \"a\"\"b\" from dual");
+  ASSERT_GE(t.size(), 2u);
+  EXPECT_EQ(t[1].kind, TokenKind::QuotedIdentifier);
+  EXPECT_EQ(t[1].value, "a\"b");
+}
+
 // Statements of one shape run one compiled statement: each binds its own literals, in their
 // places among the binds, a repeated bind taking one value and a repeated literal its own.
 TEST_F(EngineTest, StatementsOfOneShapeBindTheirLiteralsAmongTheirBinds) {
@@ -513,6 +533,8 @@ TEST(TokenizerTest, KindsAndErrors) {
   EXPECT_EQ(t[5].value, "it's");
   EXPECT_EQ(t[12].text, "(+)");
   EXPECT_THROW(tokenize("select 'open"), Error);
+  EXPECT_THROW(tokenize("select 1 as \"open"), Error);
+  EXPECT_THROW(tokenize("select 1 as \"open\"\""), Error);
   EXPECT_TRUE(isBlock("  -- x\n declare v number; begin null; end;"));
   EXPECT_FALSE(isBlock("select 1 from dual"));
 }

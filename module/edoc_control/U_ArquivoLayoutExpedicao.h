@@ -1,7 +1,8 @@
 #pragma once
-// The writer of the customers' shipping files in the text kinds of their layout: "F" fixed
-// width, "P" separated by ";", "T" by ",", "I" by "|"; and the value formatters the JSON and
-// semicolon kinds share with it (the database formats dates and numbers by the layout's masks).
+// The writer of the customers' shipping files in the kinds of their layout: "F" fixed width,
+// "P" separated by ";", "T" by ",", "I" by "|", "E" semicolon values with a header and "J"
+// JSON; and the value formatters (the database formats dates and numbers by the layout's
+// masks). Both managers write through it; where their rules part, `TRegras` says whose.
 #include <QString>
 
 class TDataSet;
@@ -13,12 +14,21 @@ namespace edoclayout {
 // writing fails.
 QString& campoLayoutAtual();
 
+// Whose rules a file follows. The components manager's "," kind gives its first field the
+// date rewriting and every null number under a "9" mask one blank; its JSON numbers are 0
+// when null.
+enum class TRegras { Servidor, Componentes };
+
 // Writes every row of `query` from the current one, each column by its layout field's format
 // text; the file is created anew.
-void gerarArquivoLayout(TDataSet& query, const QString& tipo, double idLayout, const QString& arquivo);
+void gerarArquivoLayout(TDataSet& query, const QString& tipo, double idLayout, const QString& arquivo,
+                        TRegras regras = TRegras::Servidor);
 // The semicolon kind ("E"): a line of the column names, then each row from the first, each
 // value by its field's format (numbers and dates by the layout's masks).
 void gerarArquivoSemicolon(TDataSet& query, double idLayout, const QString& arquivo);
+// The JSON kind ("J"): one array on one line, an object per row from the first whose keys are
+// the column names in their order.
+void gerarArquivoJson(TDataSet& query, double idLayout, const QString& arquivo, TRegras regras = TRegras::Servidor);
 // The format text of the layout's field at a position (from 1, in the layout's order).
 QString formatoCampoLayout(double idLayout, int posicao);
 // The layout's kind (FORMATO).

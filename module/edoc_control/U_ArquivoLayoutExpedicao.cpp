@@ -1,12 +1,16 @@
-// The shipping file's text kinds. Each value is formatted by its layout field's format text,
-// mostly by the database, so a layout formats the same whichever program writes it.
-#include "module/edoc_server/U_eDocArquivoLayout.h"
+// The shipping file's kinds. Each value is formatted by its layout field's format text, mostly
+// by the database, so a layout formats the same whichever manager writes it.
+#include "module/edoc_control/U_ArquivoLayoutExpedicao.h"
 
 #include <QFile>
 #include <QTextStream>
 
+#include <cmath>
 #include <map>
 #include <memory>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/data/DBTables.h"
 #include "platform/rtl/MaskUtils.h"
@@ -164,7 +168,8 @@ QString formatarNumeroMascara(const QString& mascara, const Variant& valor) {
   return virgula ? Trocar(r) : r;
 }
 
-void gerarArquivoLayout(TDataSet& query, const QString& tipo, double idLayout, const QString& arquivo) {
+void gerarArquivoLayout(TDataSet& query, const QString& tipo, double idLayout, const QString& arquivo, TRegras regras) {
+  const bool componentes = regras == TRegras::Componentes;
   QFile f(arquivo);
   if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
     throw Exception(QStringLiteral("Não foi possível criar o arquivo ") + arquivo + QStringLiteral(": ") + f.errorString());
@@ -185,19 +190,20 @@ void gerarArquivoLayout(TDataSet& query, const QString& tipo, double idLayout, c
       }
       QString texto;
       if (tipo == QLatin1String("T")) {
+        // The components manager keeps a NULL number's blank under a "9" mask.
         if (Numerica(campo)) {
-          texto = Numero(campo, formato, i == 0);
+          texto = Numero(campo, formato, i == 0 || componentes);
+          if (!componentes) texto = texto.trimmed();
         } else {
           QString r;
           if (colunaTextoFixo(nome) || colunaZeros(nome)) r = formato;
           else if (colunaHora(nome)) r = formatarDataMascara(campo.AsString(), formato);
           else r = campo.AsString().replace(u',', u'.');
-          texto = i == 0 ? r : aplicarFormato(r, formato, false);
+          texto = (i == 0 && !componentes ? r : aplicarFormato(r, formato, false)).trimmed();
         }
-        texto = texto.trimmed();
         if (i > 0) texto = u',' + texto.replace(u',', u'.');
       } else if (i == 0) {
-        texto = Fixo(campo, formato).trimmed();
+        texto = componentes && Numerica(campo) ? Numero(campo, formato, true) : Fixo(campo, formato).trimmed();
       } else {
         if (Numerica(campo)) {
           texto = Numero(campo, formato, true);
@@ -217,6 +223,75 @@ void gerarArquivoLayout(TDataSet& query, const QString& tipo, double idLayout, c
   }
   out.flush();
   if (out.status() != QTextStream::Ok) throw Exception(QStringLiteral("Falha ao gravar o arquivo ") + arquivo);
+}
+
+namespace {
+
+void Gravar(const QString& arquivo, const QByteArray& bytes) {
+  QFile f(arquivo);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+    throw Exception(QStringLiteral("Não foi possível gravar o arquivo ") + arquivo + QStringLiteral(": ") + f.errorString());
+}
+
+std::vector<QString> FormatosDasColunas(TDataSet& q, double idLayout) {
+  Formatos formatos(idLayout);
+  std::vector<QString> r;
+  for (int i = 0; i < q.FieldCount(); ++i) r.push_back(formatos(i + 1));
+  return r;
+}
+
+// Rule A of a column that is not the fixed-width kind's: trimmed, but a NULL number's blank.
+QString ValorSemicolon(const TField& f, const QString& formato) {
+  return Numerica(f) ? Numero(f, formato, true) : Fixo(f, formato).trimmed();
+}
+
+}  // namespace
+
+void gerarArquivoSemicolon(TDataSet& q, double idLayout, const QString& arquivo) {
+  const std::vector<QString> formatos = FormatosDasColunas(q, idLayout);
+  QStringList nomes;
+  for (int i = 0; i < q.FieldCount(); ++i) nomes << q.Fields()[i]->FieldName();
+  QString texto = nomes.join(u';') + QStringLiteral("\r\n");
+  for (q.First(); !q.Eof(); q.Next()) {
+    QStringList valores;
+    for (int i = 0; i < q.FieldCount(); ++i) {
+      const TField& c = *q.Fields()[i];
+      campoLayoutAtual() = QString::number(i + 1) + QStringLiteral(" - ") + c.FieldName();
+      valores << ValorSemicolon(c, formatos[size_t(i)]);
+    }
+    texto += valores.join(u';') + QStringLiteral("\r\n");
+  }
+  Gravar(arquivo, texto.toUtf8());
+}
+
+void gerarArquivoJson(TDataSet& q, double idLayout, const QString& arquivo, TRegras regras) {
+  const std::vector<QString> formatos = FormatosDasColunas(q, idLayout);
+  nlohmann::ordered_json registros = nlohmann::ordered_json::array();
+  for (q.First(); !q.Eof(); q.Next()) {
+    // The keys keep the layout's order.
+    nlohmann::ordered_json registro = nlohmann::ordered_json::object();
+    for (int i = 0; i < q.FieldCount(); ++i) {
+      const TField& c = *q.Fields()[i];
+      const QString nome = c.FieldName();
+      campoLayoutAtual() = QString::number(i + 1) + QStringLiteral(" - ") + nome;
+      const std::string chave = nome.toStdString();
+      const QString& formato = formatos[size_t(i)];
+      if (Numerica(c)) {
+        if (c.IsNull()) {
+          registro[chave] = regras == TRegras::Componentes ? nlohmann::ordered_json(0) : nlohmann::ordered_json(nullptr);
+          continue;
+        }
+        const double v = c.AsFloat();
+        if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 9.0e15) registro[chave] = qint64(v);
+        else registro[chave] = v;
+      } else {
+        registro[chave] = aplicarFormato(colunaTextoFixo(nome) ? formato : c.AsString(), formato, false).toStdString();
+      }
+    }
+    registros.push_back(std::move(registro));
+  }
+  const std::string texto = registros.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  Gravar(arquivo, QByteArray::fromStdString(texto) + "\r\n");
 }
 
 }  // namespace edoclayout
