@@ -4,14 +4,16 @@
 #include <QFile>
 #include <QUrl>
 
+#include <QElapsedTimer>
+
 #include "module/edoc_control/U_ClienteEdoc.h"
+#include "module/edoc_control/U_CupomEdoc.h"
+#include "module/edoc_control/U_CupomEdoc_p.h"
 #include "module/edoc_control/U_ReplaceCaracteres.h"
-#include "module/edoc_server/U_eDoc.h"
+#include "module/edoc_control/U_eDocCupomLeitor.h"
 #include "module/edoc_server/U_eDocArquivo.h"
-#include "module/edoc_server/U_eDocCupomLeitor.h"
-#include "module/edoc_server/U_eDocCupom_p.h"
 #include "module/edoc_server/U_eDocEnvio.h"
-#include "module/edoc_server/U_eDoc_p.h"
+#include "module/framework/U_Global_Library.h"
 #include "module/framework/U_RetornoEdoc.h"
 #include "platform/data/DBTables.h"
 #include "platform/files/Shell.h"
@@ -23,7 +25,9 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 
-using namespace edoccupom;
+namespace edoc {
+
+using namespace cupomdb;
 
 namespace {
 
@@ -49,7 +53,7 @@ bool chaveValida(const QString& chave) {
 
 }  // namespace
 
-void edoccupom::AbrirCancelamentoNFCe(TQuery& q, double id) {
+void cupomdb::AbrirCancelamentoNFCe(TQuery& q, double id) {
   q.Close();
   q.SetName(QStringLiteral("Q_Cancelamento_NFCe"));
   q.SetDatabaseName(kConexaoPontoVenda);
@@ -60,53 +64,58 @@ void edoccupom::AbrirCancelamentoNFCe(TQuery& q, double id) {
 
 // ------------------------------------------------------------------------------ consultation
 
-TRetornoManager TF_eDoc::ConsultarNFCe(double id_Cupom, const QString& chave_Acesso, TRichEdit* mmFita, TTipoEnvioNFCe TipoEnvio) {
-  Linha(*this, mmFita, 0, kSeparador);
-  Linha(*this, mmFita, 0, QStringLiteral("Consultando NFCe..."));
-  Linha(*this, mmFita, 0, QStringLiteral("   Aguardando retorno da SEFAZ..."));
+TRetornoManager TCupomEdoc::ConsultarNFCe(double id_Cupom, const QString& chave_Acesso, TRichEdit* mmFita, TTipoEnvioNFCe TipoEnvio) {
+  Linha(mmFita, 0, kSeparador);
+  Linha(mmFita, 0, QStringLiteral("Consultando NFCe..."));
+  Linha(mmFita, 0, QStringLiteral("   Aguardando retorno da SEFAZ..."));
   TRetornoManager r;
   consultarNFCePorChave(chave_Acesso, id_Cupom, TipoEnvio, r);
-  Linha(*this, mmFita, 0, QStringLiteral("   ") + r.descricaoRetorno);
-  Linha(*this, mmFita, 0, QStringLiteral("Término da Consulta."));
-  Linha(*this, mmFita, 0, kSeparador);
+  Linha(mmFita, 0, QStringLiteral("   ") + r.descricaoRetorno);
+  Linha(mmFita, 0, QStringLiteral("Término da Consulta."));
+  Linha(mmFita, 0, kSeparador);
   return r;
 }
 
 // ------------------------------------------------------------------------------ resolve and discard
 
-QString TF_eDoc::ResolverNFCe(double id_cupom, const QString& chave_Acesso, TRichEdit* mmFita, TTipoEnvioNFCe TipoEnvio) {
+QString TCupomEdoc::ResolverNFCe(double id_cupom, const QString& chave_Acesso, TRichEdit* mmFita, TTipoEnvioNFCe TipoEnvio) {
   const QString palavra = Palavra(TipoEnvio);
   QString resultado;
+  exceptionStandBy = false;
   try {
-    Linha(*this, mmFita, 0, kSeparador);
-    Linha(*this, mmFita, 0, QStringLiteral("Consultando a ") + palavra + QStringLiteral("..."));
+    Linha(mmFita, 0, kSeparador);
+    Linha(mmFita, 0, QStringLiteral("Consultando a ") + palavra + QStringLiteral("..."));
     TRetornoManager r;
     consultarNFCePorChave(chave_Acesso, id_cupom, TipoEnvio, r);
     static const QStringList kResolviveis = {QStringLiteral("P"), QStringLiteral("REGISTRADA"), QStringLiteral("ENVIADA"),
                                               QStringLiteral("RECEBIDA"), QStringLiteral("REJEITADA")};
     if (!kResolviveis.contains(r.situacao)) {
-      Linha(*this, mmFita, 0,
+      Linha(mmFita, 0,
             QStringLiteral("Somente os Cupons com a situação em: Processamento, Registrado, Enviado ou Recebido podem ser "
                            "resolvidos!"));
     } else {
-      Linha(*this, mmFita, 0, QStringLiteral("Resolvendo..."));
+      Linha(mmFita, 0, QStringLiteral("Resolvendo..."));
       TStringList campos;
-      campos.Add(QStringLiteral("chaveNota=") + edoc::CodificaURL(chave_Acesso));
+      campos.Add(QStringLiteral("chaveNota=") + CodificaURL(chave_Acesso));
       Application->ProcessMessages();
-      const QString resposta = cliente_->Post(edoc::kPrefixo + Caminho(TipoEnvio) + QStringLiteral("resolve"), campos);
+      QElapsedTimer tempo;
+      tempo.start();
+      const QString resposta = cliente_->Post(kPrefixo + Caminho(TipoEnvio) + QStringLiteral("resolve"), campos);
       Application->ProcessMessages();
-      resultado = edoc::ReplaceCaracteres(resposta);
-      edoc::validaException(resposta, cliente_->delimitador());
+      aposPostResolve(mmFita, tempo.elapsed());
+      resultado = ReplaceCaracteres(resposta);
+      validaException(resposta, cliente_->delimitador());
       TRetornoManager depois;
       consultarNFCePorChave(chave_Acesso, id_cupom, TipoEnvio, depois);
       aplicarRetornoNFCe(depois, mmFita, TipoEnvio);
-      Linha(*this, mmFita, 0, depois.descricaoRetorno);
+      Linha(mmFita, 0, depois.descricaoRetorno);
     }
   } catch (const EAbort&) {
     throw;
   } catch (const Exception& e) {
-    Linha(*this, mmFita, 0, QStringLiteral("   ") + e.Message());
+    Linha(mmFita, 0, QStringLiteral("   ") + e.Message());
     const QString m = e.Message();
+    exceptionStandBy = m.contains(QLatin1String("EspdManNFCeStandByException"), Qt::CaseInsensitive);
     // The server does not know the handle, or cannot act now: nothing to discard there.
     if (!m.contains(QLatin1String("EspdManNFCeHandleNotFoundException")) &&
         !m.contains(QStringLiteral("O ManagerEdoc está em modo de contingência")) &&
@@ -116,47 +125,49 @@ QString TF_eDoc::ResolverNFCe(double id_cupom, const QString& chave_Acesso, TRic
       } catch (const EAbort&) {
         throw;
       } catch (const Exception& d) {
-        Linha(*this, mmFita, 0, QStringLiteral("   ") + d.Message());
+        Linha(mmFita, 0, QStringLiteral("   ") + d.Message());
       }
     }
     setarSituacaoNFCeDigitacao(id_cupom);
   }
-  Linha(*this, mmFita, 0, kSeparador);
+  Linha(mmFita, 0, kSeparador);
   return resultado;
 }
 
-void TF_eDoc::DescartarNFCe(double id_cupom, const QString& chave_Acesso, TRichEdit* mmFita, TTipoEnvioNFCe TipoEnvio) {
-  Linha(*this, mmFita, id_cupom, kSeparador);
-  Linha(*this, mmFita, id_cupom, QStringLiteral("   Descartando ") + Palavra(TipoEnvio) + QStringLiteral("..."));
+void TCupomEdoc::aposPostResolve(TRichEdit*, qint64) {}
+
+void TCupomEdoc::DescartarNFCe(double id_cupom, const QString& chave_Acesso, TRichEdit* mmFita, TTipoEnvioNFCe TipoEnvio) {
+  Linha(mmFita, id_cupom, kSeparador);
+  Linha(mmFita, id_cupom, QStringLiteral("   Descartando ") + Palavra(TipoEnvio) + QStringLiteral("..."));
   QString resposta;
   try {
     TStringList campos;
-    campos.Add(QStringLiteral("chaveNota=") + edoc::CodificaURL(chave_Acesso));
-    resposta = cliente_->Post(edoc::kPrefixo + Caminho(TipoEnvio) + QStringLiteral("descarta"), campos);
+    campos.Add(QStringLiteral("chaveNota=") + CodificaURL(chave_Acesso));
+    resposta = cliente_->Post(kPrefixo + Caminho(TipoEnvio) + QStringLiteral("descarta"), campos);
   } catch (const EAbort&) {
     throw;
   } catch (const Exception& e) {
     throw Exception(QStringLiteral("Problemas ao descartar no Manager e-Doc! ") + e.Message());
   }
-  Linha(*this, mmFita, id_cupom, QStringLiteral("   ") + resposta);
-  edoc::validaException(resposta, cliente_->delimitador());
-  Linha(*this, mmFita, id_cupom, kSeparador);
+  Linha(mmFita, id_cupom, QStringLiteral("   ") + resposta);
+  validaException(resposta, cliente_->delimitador());
+  Linha(mmFita, id_cupom, kSeparador);
 }
 
 // ------------------------------------------------------------------------------ cancellation
 
-void TF_eDoc::CancelarNFCe(double id_Cupom, const QString& chave_Acesso, const QString& Justificativa, TRichEdit* mmFita,
+void TCupomEdoc::CancelarNFCe(double id_Cupom, const QString& chave_Acesso, const QString& Justificativa, TRichEdit* mmFita,
                            const QString& UserName, TTipoEnvioNFCe TipoEnvio) {
   Q_UNUSED(chave_Acesso);
   const QString palavra = Palavra(TipoEnvio);
   TDatabase* pdv = TDatabase::Find(kConexaoPontoVenda);
   bool abriu = false;
   try {
-    Linha(*this, mmFita, id_Cupom, kSeparador);
-    Linha(*this, mmFita, id_Cupom, QStringLiteral("Cancelando ") + palavra + QStringLiteral("..."));
+    Linha(mmFita, id_Cupom, kSeparador);
+    Linha(mmFita, id_Cupom, QStringLiteral("Cancelando ") + palavra + QStringLiteral("..."));
     TQuery q;
     AbrirCancelamentoNFCe(q, id_Cupom);
-    if (edocbd::Campo(&q, "SITUACAO") != QLatin1String("A")) {
+    if (Campo(&q, "SITUACAO") != QLatin1String("A")) {
       MessageDlg(QStringLiteral("Atenção! Somente é permitido cancelar uma nota fiscal de consumidor eletrônica na situação "
                                 "\"Autorizada\"!"),
                  mtWarning, mbOK);
@@ -169,23 +180,23 @@ void TF_eDoc::CancelarNFCe(double id_Cupom, const QString& chave_Acesso, const Q
       if (existeFechamentoCaixa(id_Cupom)) throw Exception(QStringLiteral("Fechamento de caixa já realizado."));
       setarSituacaoCupomCancelado(FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), fDataServidor()), Justificativa,
                                   UserName, id_Cupom);
-      const QString chave = edocbd::Campo(&q, "CHAVE_ACESSO");
+      const QString chave = Campo(&q, "CHAVE_ACESSO");
       TStringList campos;
       // The justification travels encoded: a "&" would cut the form.
-      campos.Add(QStringLiteral("ChaveNota=") + chave + QStringLiteral("&Justificativa=") + edoc::CodificaURL(Justificativa));
-      campos.Add(QStringLiteral("CNPJ=") + Parametro(*this, "CNPJ"));
-      campos.Add(QStringLiteral("Grupo=") + Parametro(*this, "EDOC_GRUPO"));
-      const QString resposta = cliente_->Post(edoc::kPrefixo + Caminho(TipoEnvio) + QStringLiteral("cancela"), campos);
-      edoc::validaException(resposta, cliente_->delimitador());
-      TRetornoManager r = edoc::cupom::lerRetornoCancelamentoNFCe(resposta, cliente_->delimitador());
+      campos.Add(QStringLiteral("ChaveNota=") + chave + QStringLiteral("&Justificativa=") + CodificaURL(Justificativa));
+      campos.Add(QStringLiteral("CNPJ=") + Campo(Q_Parametros_NFCe_DBE(), "CNPJ"));
+      campos.Add(QStringLiteral("Grupo=") + Campo(Q_Parametros_NFCe_DBE(), "EDOC_GRUPO"));
+      const QString resposta = cliente_->Post(kPrefixo + Caminho(TipoEnvio) + QStringLiteral("cancela"), campos);
+      validaException(resposta, cliente_->delimitador());
+      TRetornoManager r = cupom::lerRetornoCancelamentoNFCe(resposta, cliente_->delimitador());
       const QString descricao = r.descricaoRetorno;
       if (TipoEnvio == teNFCE || TipoEnvio == TeNFE) consultarNFCePorChave(chave, id_Cupom, TipoEnvio, r);
       if (r.situacao != QLatin1String("C")) {
-        Linha(*this, mmFita, id_Cupom, QStringLiteral("   ") + descricao, clRed);
+        Linha(mmFita, id_Cupom, QStringLiteral("   ") + descricao, clRed);
         if (abriu) pdv->Rollback();
       } else {
         setarProtocoloCancelamentoNFCe(id_Cupom, r.protocoloCancelamento);
-        Linha(*this, mmFita, id_Cupom, QStringLiteral("   Evento Registrado e Vinculado a ") + palavra + QStringLiteral("!"),
+        Linha(mmFita, id_Cupom, QStringLiteral("   Evento Registrado e Vinculado a ") + palavra + QStringLiteral("!"),
               clGreen);
         if (abriu) pdv->Commit();
       }
@@ -198,61 +209,61 @@ void TF_eDoc::CancelarNFCe(double id_Cupom, const QString& chave_Acesso, const Q
     FalhaCancelamento(*this, mmFita, id_Cupom, e.Message(), pdv, abriu);
     Abort();
   }
-  Linha(*this, mmFita, id_Cupom, kSeparador);
+  Linha(mmFita, id_Cupom, kSeparador);
 }
 
-void edoccupom::FalhaCancelamento(TF_eDoc& f, TRichEdit* fita, double id, const QString& mensagem, TDatabase* pdv,
+void cupomdb::FalhaCancelamento(TCupomEdoc& f, TRichEdit* fita, double id, const QString& mensagem, TDatabase* pdv,
                                   bool abriu) {
   MessageDlg(QStringLiteral("Ocorreu um erro durante o cancelamento do Cupom! ") + mensagem, mtError, mbOK);
   if (abriu && pdv && pdv->InTransaction()) pdv->Rollback();
-  Linha(f, fita, id, QStringLiteral("   ") + mensagem, clRed);
+  f.Linha(fita, id, QStringLiteral("   ") + mensagem, clRed);
 }
 
 // ------------------------------------------------------------------------------ voiding
 
-TRetornoManager TF_eDoc::InutilizarNFCe(const QString& Serie, const QString& NotaIni, const QString& NotaFin,
+TRetornoManager TCupomEdoc::InutilizarNFCe(const QString& Serie, const QString& NotaIni, const QString& NotaFin,
                                         const QString& motivo, bool MostrarExcecao, TTipoEnvioNFCe TipoEnvio) {
   TStringList campos;
   campos.Add(QStringLiteral("Ano=") + FormatDateTime(QStringLiteral("yy"), ServerDate()));
   campos.Add(QStringLiteral("Serie=") + Serie);
   campos.Add(QStringLiteral("NFIni=") + NotaIni);
   campos.Add(QStringLiteral("NFFin=") + NotaFin);
-  campos.Add(QStringLiteral("CNPJ=") + Parametro(*this, "CNPJ"));
+  campos.Add(QStringLiteral("CNPJ=") + Campo(Q_Parametros_NFCe_DBE(), "CNPJ"));
   // Encoded: a "&" in the motive would cut the form.
-  campos.Add(QStringLiteral("Justificativa=") + edoc::CodificaURL(motivo));
-  const QString resposta = cliente_->Post(edoc::kPrefixo + Caminho(TipoEnvio) + QStringLiteral("inutiliza"), campos);
+  campos.Add(QStringLiteral("Justificativa=") + CodificaURL(motivo));
+  const QString resposta = cliente_->Post(kPrefixo + Caminho(TipoEnvio) + QStringLiteral("inutiliza"), campos);
   TRetornoManager r;
-  edoc::cupom::lerRetornoInutilizacaoNFCe(resposta, cliente_->delimitador(), r);
+  cupom::lerRetornoInutilizacaoNFCe(resposta, cliente_->delimitador(), r);
   r.retorno_completo = resposta;
-  if (MostrarExcecao) edoc::cupom::validarRetornoInutilizacaoNFCe(resposta, cliente_->delimitador());
+  if (MostrarExcecao) cupom::validarRetornoInutilizacaoNFCe(resposta, cliente_->delimitador());
   return r;
 }
 
 // ------------------------------------------------------------------------------ e-mail
 
-QString TF_eDoc::enviarEmailDocumento(const QString& destinatarios, const QString& chave, bool nfe) {
+QString TCupomEdoc::enviarEmailDocumento(const QString& destinatarios, const QString& chave, bool nfe) {
   TStringList campos;
   campos.Add(QStringLiteral("EmailDestinatario=") + destinatarios);
   campos.Add(QStringLiteral("ChaveNota=") + chave);
-  return cliente_->PostTexto(edoc::kPrefixo + (nfe ? QStringLiteral("nfe/email") : QStringLiteral("nfce/email")),
-                             edoc::CodificaURL(campos.Text()));
+  return cliente_->PostTexto(kPrefixo + (nfe ? QStringLiteral("nfe/email") : QStringLiteral("nfce/email")),
+                             CodificaURL(campos.Text()));
 }
 
-void TF_eDoc::EnviarEmailNFCe(double idCupom, const QString& Emails, const QString& Chave_Acesso, TRichEdit* mmFita,
+void TCupomEdoc::EnviarEmailNFCe(double idCupom, const QString& Emails, const QString& Chave_Acesso, TRichEdit* mmFita,
                               TTipoEnvioNFCe TipoEnvio) {
   Q_UNUSED(idCupom);
   if (Emails.isEmpty()) return;
   QString resposta;
   auto fim = [&] {
-    Linha(*this, mmFita, 0, QStringLiteral("   ") + resposta);
-    Linha(*this, mmFita, 0, QStringLiteral("   E-mail enviado para: ") + Emails);
-    Linha(*this, mmFita, 0, kSeparador);
+    Linha(mmFita, 0, QStringLiteral("   ") + resposta);
+    Linha(mmFita, 0, QStringLiteral("   E-mail enviado para: ") + Emails);
+    Linha(mmFita, 0, kSeparador);
   };
   try {
-    Linha(*this, mmFita, 0, kSeparador);
-    Linha(*this, mmFita, 0, QStringLiteral("Enviando e-mail..."));
+    Linha(mmFita, 0, kSeparador);
+    Linha(mmFita, 0, QStringLiteral("Enviando e-mail..."));
     resposta = enviarEmailDocumento(Emails, Chave_Acesso, TipoEnvio != teNFCE);
-    edoc::validaException(resposta, cliente_->delimitador());
+    validaException(resposta, cliente_->delimitador());
   } catch (...) {
     fim();
     throw;
@@ -262,33 +273,33 @@ void TF_eDoc::EnviarEmailNFCe(double idCupom, const QString& Emails, const QStri
 
 // ------------------------------------------------------------------------------ prints
 
-QString TF_eDoc::ImprimirNFe_NFCeManagerEdoc(const QString& ID_CUPOM, const QString& chave_acesso, TTipoEnvioNFCe TipoEnvio,
+QString TCupomEdoc::ImprimirNFe_NFCeManagerEdoc(const QString& ID_CUPOM, const QString& chave_acesso, TTipoEnvioNFCe TipoEnvio,
                                              const QString& TipoImpressao) {
   Q_UNUSED(ID_CUPOM);
   if (chave_acesso.trimmed().isEmpty()) return {};
   try {
-    const QString forma = Parametro(*this, "FORMA_IMPRESSAO");
+    const QString forma = Campo(Q_Parametros_NFCe_DBE(), "FORMA_IMPRESSAO");
     const bool segunda = TipoImpressao == QLatin1String("R");
     // The PDF the answer names, fetched from this server only, saved under the coupon's key.
     auto baixar = [&](const QString& caminho) -> QString {
       const QString endereco = cliente_->Get(caminho);
-      edoc::validaException(endereco, cliente_->delimitador());
+      validaException(endereco, cliente_->delimitador());
       if (!chaveValida(chave_acesso) || !mesmoServidor(endereco, cliente_->ServerURL())) return {};
-      const QString destino = GetNomeDiretorioTemp() + chave_acesso + QStringLiteral(".pdf");
-      edoc::BaixarArquivo(endereco.trimmed(), destino);
+      const QString destino = ObterDiretorioTemporario() + chave_acesso + QStringLiteral(".pdf");
+      BaixarArquivo(endereco.trimmed(), destino);
       return destino;
     };
     if (TipoEnvio != teNFCE) {
-      const QString pdf = baixar(edoc::kPrefixo + QStringLiteral("nfe/imprime?chavenota=") + chave_acesso +
+      const QString pdf = baixar(kPrefixo + QStringLiteral("nfe/imprime?chavenota=") + chave_acesso +
                                  QStringLiteral("&url=1&ModoImpressao=PDF"));
       if (!pdf.isEmpty()) ShellOpen(pdf);
       return {};
     }
     if (forma == QLatin1String("E") && segunda) {
-      const QString impressora = Parametro(*this, "NFCE_IMPRESSORA");
-      return cliente_->Get(edoc::kPrefixo + QStringLiteral("nfce/imprime?ChaveNota=") + chave_acesso + QStringLiteral("&Url=0") +
+      const QString impressora = Campo(Q_Parametros_NFCe_DBE(), "NFCE_IMPRESSORA");
+      return cliente_->Get(kPrefixo + QStringLiteral("nfce/imprime?ChaveNota=") + chave_acesso + QStringLiteral("&Url=0") +
                            QStringLiteral("&ModoImpressao=impressora") +
-                           (impressora.isEmpty() ? QString() : QStringLiteral("&Impressora=") + edoc::CodificaURL(impressora)) +
+                           (impressora.isEmpty() ? QString() : QStringLiteral("&Impressora=") + CodificaURL(impressora)) +
                            QStringLiteral("&quantidade=1&TextoLivre=SEGUNDA%20VIA"));
     }
     if (forma == QLatin1String("P") && segunda) {
@@ -296,12 +307,12 @@ QString TF_eDoc::ImprimirNFe_NFCeManagerEdoc(const QString& ID_CUPOM, const QStr
       campos.Add(QStringLiteral("chave=") + chave_acesso);
       campos.Add(QStringLiteral("Visao=TspdNFCe"));
       campos.Add(QStringLiteral("sincronizadopm=0"));
-      campos.Add(QStringLiteral("cnpj=") + Parametro(*this, "CNPJ"));
-      campos.Add(QStringLiteral("grupo=") + Parametro(*this, "EDOC_GRUPO"));
-      return cliente_->Post(edoc::kPrefixo + QStringLiteral("printmanager"), campos);
+      campos.Add(QStringLiteral("cnpj=") + Campo(Q_Parametros_NFCe_DBE(), "CNPJ"));
+      campos.Add(QStringLiteral("grupo=") + Campo(Q_Parametros_NFCe_DBE(), "EDOC_GRUPO"));
+      return cliente_->Post(kPrefixo + QStringLiteral("printmanager"), campos);
     }
     if (forma == QLatin1String("L")) {
-      const QString pdf = baixar(edoc::kPrefixo + QStringLiteral("nfce/imprime?chavenota=") + chave_acesso +
+      const QString pdf = baixar(kPrefixo + QStringLiteral("nfce/imprime?chavenota=") + chave_acesso +
                                  (segunda ? QStringLiteral("&url=1&TextoLivre=SEGUNDA%20VIA") : QStringLiteral("&url=1")));
       if (!pdf.isEmpty()) ShellPrint(pdf);
     }
@@ -313,60 +324,60 @@ QString TF_eDoc::ImprimirNFe_NFCeManagerEdoc(const QString& ID_CUPOM, const QStr
   }
 }
 
-void TF_eDoc::ImprimirNFCe(const QString& chave_acesso, TRichEdit*) {
+void TCupomEdoc::ImprimirNFCe(const QString& chave_acesso, TRichEdit*) {
   ImprimirNFe_NFCeManagerEdoc(QString(), chave_acesso, teNFCE, QStringLiteral("R"));
 }
 
-void TF_eDoc::PreviewNFCe(const QString& chave_acesso, TRichEdit* mmFita) {
-  Linha(*this, mmFita, 0, kSeparador);
-  Linha(*this, mmFita, 0, QStringLiteral("  Gerando PDF..."));
+void TCupomEdoc::PreviewNFCe(const QString& chave_acesso, TRichEdit* mmFita) {
+  Linha(mmFita, 0, kSeparador);
+  Linha(mmFita, 0, QStringLiteral("  Gerando PDF..."));
   ImprimirNFe_NFCeManagerEdoc(QString(), chave_acesso, TeNFE, QStringLiteral("I"));
-  const QString pdf = GetNomeDiretorioTemp() + chave_acesso + QStringLiteral(".pdf");
+  const QString pdf = ObterDiretorioTemporario() + chave_acesso + QStringLiteral(".pdf");
   if (chaveValida(chave_acesso) && QFile::exists(pdf)) ShellOpen(pdf);
-  Linha(*this, mmFita, 0, kSeparador);
+  Linha(mmFita, 0, kSeparador);
 }
 
 // ------------------------------------------------------------------------------ XML
 
-void TF_eDoc::RecuperarXMLNFCe(const QString& chave_acesso, TRichEdit* mmFita, double id_Cupom, TTipoEnvioNFCe TipoEnvio) {
+void TCupomEdoc::RecuperarXMLNFCe(const QString& chave_acesso, TRichEdit* mmFita, double id_Cupom, TTipoEnvioNFCe TipoEnvio) {
   if (chave_acesso.trimmed().isEmpty()) return;
-  Linha(*this, mmFita, 0, kSeparador);
-  Linha(*this, mmFita, 0, QStringLiteral("Recuperando o xml..."));
+  Linha(mmFita, 0, kSeparador);
+  Linha(mmFita, 0, QStringLiteral("Recuperando o xml..."));
   const QString visao = TipoEnvio == teNFCE ? QStringLiteral("TspdNFCe") : QStringLiteral("TspdNFe");
-  const QString resposta = cliente_->Get(edoc::kPrefixo + Caminho(TipoEnvio) + QStringLiteral("consulta?&Campos=xmldestinatario&Visao=") +
+  const QString resposta = cliente_->Get(kPrefixo + Caminho(TipoEnvio) + QStringLiteral("consulta?&Campos=xmldestinatario&Visao=") +
                                          visao + QStringLiteral("&Filtro=chave=") + chave_acesso +
                                          QStringLiteral("+and+situacao=AUTORIZADA&Limite=100&Inicio=0&Ordem=handle%20desc"));
-  edoc::validaException(resposta, cliente_->delimitador());
-  const QString xml = edoc::cupom::removerCDataXML(edoc::envio::semRegistro(resposta) ? QString() : resposta).trimmed();
+  validaException(resposta, cliente_->delimitador());
+  const QString xml = cupom::removerCDataXML(envio::semRegistro(resposta) ? QString() : resposta).trimmed();
   if (!xml.isEmpty() && chaveValida(chave_acesso)) {
-    const QString caminho = GetNomeDiretorioTemp() + chave_acesso + QStringLiteral(".xml");
+    const QString caminho = ObterDiretorioTemporario() + chave_acesso + QStringLiteral(".xml");
     QFile f(caminho);
     if (!f.open(QIODevice::WriteOnly) || f.write(xml.toUtf8()) < 0)
       throw Exception(QStringLiteral("Não foi possível gravar o arquivo ") + caminho);
     f.close();
-    Linha(*this, mmFita, 0, QStringLiteral("   Arquivo xml gerado em: ") + caminho);
+    Linha(mmFita, 0, QStringLiteral("   Arquivo xml gerado em: ") + caminho);
     if (MessageDlg(QStringLiteral("Deseja visualizar o arquivo XML referente ao cupom nº ") + QString::number(qint64(id_Cupom)) +
                        QStringLiteral("?"),
                    mtConfirmation, mbYesNo) == mrYes)
       ShellOpen(caminho);
   } else {
-    Linha(*this, mmFita, 0, QStringLiteral("  Não foi possível recuperar o xml."));
+    Linha(mmFita, 0, QStringLiteral("  Não foi possível recuperar o xml."));
   }
-  Linha(*this, mmFita, 0, kSeparador);
+  Linha(mmFita, 0, kSeparador);
 }
 
 // ------------------------------------------------------------------------------ status and motives
 
-void TF_eDoc::CarregarMotivosContingenciaNFCe(TComboBox* Combo) {
+void TCupomEdoc::CarregarMotivosContingenciaNFCe(TComboBox* Combo) {
   TQuery* p = Q_Parametros_NFCe_DBE();
   if (!p->Active()) p->Open();
-  for (const QString& m : edocbd::Campo(p, "EDOC_MOTIVOS_CONTINGENCIA").split(u';'))
+  for (const QString& m : Campo(p, "EDOC_MOTIVOS_CONTINGENCIA").split(u';'))
     if (!m.trimmed().isEmpty()) Combo->Items()->Add(m.trimmed());
   Combo->SetItemIndex(-1);
 }
 
-TStatusNFCe TF_eDoc::ValidarStatusNFCe(const QString& retorno) const {
-  const edoc::TStatusServidor s = edoc::LerStatus(retorno, edoc::kSaltoStatusFormulario);
+TStatusNFCe TCupomEdoc::ValidarStatusNFCe(const QString& retorno) {
+  const TStatusServidor s = LerStatus(retorno, kSaltoStatusFormulario);
   TStatusNFCe r;
   r.Ambiente = s.Ambiente;
   r.SitScan = s.SitScan;
@@ -377,12 +388,12 @@ TStatusNFCe TF_eDoc::ValidarStatusNFCe(const QString& retorno) const {
   return r;
 }
 
-TStatusNFCe TF_eDoc::ConsultarStatusNFCe(TRichEdit* mmFita) {
+TStatusNFCe TCupomEdoc::ConsultarStatusNFCe(TRichEdit* mmFita) {
   try {
-    Linha(*this, mmFita, 0, QStringLiteral("Consultando Status do Serviço..."));
-    const QString retorno = cliente_->Get(edoc::kPrefixo + QStringLiteral("nfce/status"));
+    Linha(mmFita, 0, QStringLiteral("Consultando Status do Serviço..."));
+    const QString retorno = cliente_->Get(kPrefixo + QStringLiteral("nfce/status"));
     const TStatusNFCe r = ValidarStatusNFCe(retorno);
-    Linha(*this, mmFita, 0, QStringLiteral("   ") + retorno);
+    Linha(mmFita, 0, QStringLiteral("   ") + retorno);
     return r;
   } catch (const EAbort&) {
     throw;
@@ -391,26 +402,100 @@ TStatusNFCe TF_eDoc::ConsultarStatusNFCe(TRichEdit* mmFita) {
   }
 }
 
-TStatusNFCe TF_eDoc::ConsultarStatusNFe(TRichEdit* mmFita) {
+TStatusNFCe TCupomEdoc::ConsultarStatusNFe(TRichEdit* mmFita) {
   try {
-    const QString retorno = cliente_->Get(edoc::kPrefixo + QStringLiteral("nfe/status"));
+    const QString retorno = cliente_->Get(kPrefixo + QStringLiteral("nfe/status"));
     TStatusNFCe r;
-    if (!verificarCertificadoVencido(retorno)) {
-      edoc::validaException(retorno, cliente_->delimitador());
+    if (!(manager_.certificadoVencido && manager_.certificadoVencido(retorno))) {
+      validaException(retorno, cliente_->delimitador());
       r = ValidarStatusNFeParametros(retorno);
     }
-    Linha(*this, mmFita, 0, QStringLiteral("   ") + retorno);
+    Linha(mmFita, 0, QStringLiteral("   ") + retorno);
     return r;
   } catch (const EAbort&) {
     throw;
   } catch (const Exception& e) {
     throw Exception(e.Message());
   }
+}
+
+TStatusNFCe TCupomEdoc::ValidarStatusNFeParametros(const QString& retorno) {
+  const TStatusServidor s = LerStatus(retorno, kSaltoStatusRegistro);
+  TStatusNFCe r;
+  r.Ambiente = s.Ambiente;
+  r.SitScan = s.SitScan;
+  r.SitSefaz = s.SitSefaz;
+  static const std::pair<const char*, int> kModos[] = {{"Normal", 0}, {"FSDA", 1}, {"FS", 1},    {"DPEC", 2},
+                                                       {"SCAN", 3},   {"SVCAN", 4}, {"EPEC", 4}, {"SVCRS", 5}};
+  for (const auto& [palavra, modo] : kModos)
+    if (s.Modo == QLatin1String(palavra)) r.Modo = modo;
+  return r;
+}
+
+// ------------------------------------------------------------------------------ the server's modes
+
+QString TCupomEdoc::ConsultaFormaEmissaoNFE() { return cliente_->Get(kPrefixo + QStringLiteral("nfe/modo?GetConfig=1")); }
+
+QString TCupomEdoc::ConsultaFormaEmissaoNFCE() { return cliente_->Get(kPrefixo + QStringLiteral("nfce/modo?GetConfig=1")); }
+
+void TCupomEdoc::AlterarModoNFeParametros(const QString& modo) {
+  if (modo.isEmpty()) return;
+  try {
+    const QString palavra = modo == QLatin1String("FS-DA") ? QStringLiteral("FSDA") : modo;
+    cliente_->Get(kPrefixo + QStringLiteral("nfe/modo?Modo=") + CodificaURL(palavra));
+    if (UpperCase(modo) != QLatin1String("NORMAL"))
+      MessageDlg(QStringLiteral("Modo de Emissão alterado com sucesso para Contingência ") + modo + u'\r', mtInformation, mbOK);
+    else
+      MessageDlg(QStringLiteral("Modo de Emissão alterado com sucesso para ") + modo, mtInformation, mbOK);
+  } catch (const EAbort&) {
+    throw;
+  } catch (const Exception& e) {
+    MessageDlg(QStringLiteral("Problemas ao alterar Modo!\r") + e.Message(), mtError, mbOK);
+  }
+}
+
+void TCupomEdoc::SetarModoManagerNFCe(const QString& modo) {
+  try {
+    QString palavra;
+    if (modo == QLatin1String("1")) palavra = QStringLiteral("1");
+    else if (modo == QLatin1String("5")) palavra = QStringLiteral("FSDA");
+    else if (modo == QLatin1String("9")) palavra = QStringLiteral("10");
+    cliente_->Get(kPrefixo + QStringLiteral("nfce/modo?modo=") + CodificaURL(palavra));
+  } catch (const EAbort&) {
+    throw;
+  } catch (const Exception& e) {
+    MessageDlg(QStringLiteral("Problemas ao alterar Modo!\r") + e.Message(), mtError, mbOK);
+  }
+}
+
+bool TCupomEdoc::verificarManagerAtivoNFCe() {
+  return !UpperCase(cliente_->Get(kPrefixo + QStringLiteral("nfce/modo"))).contains(QLatin1String("EXCEPTION"));
+}
+
+QString obterNumeroAutomatico(TClienteEdoc& cliente, const QString& tipo) {
+  static const std::pair<const char*, const char*> kCaminhos[] = {
+      {"NFE", "nfe"}, {"NFCE", "nfce"}, {"CTE", "cte"}, {"MDFE", "mdfe"}};
+  for (const auto& [k, caminho] : kCaminhos)
+    if (tipo == QLatin1String(k))
+      return ValorConfiguracaoServidor(cliente.Get(kPrefixo + QString::fromLatin1(caminho) + QStringLiteral("/modo?GetConfig=1")),
+                                       QStringLiteral("NumeroAutomatico"));
+  return {};
+}
+
+void verificarNumeracaoAutomatica(TClienteEdoc& cliente, const QString& tipo) {
+  static const std::pair<const char*, const char*> kNomes[] = {
+      {"NFE", "NF-e"}, {"NFCE", "NFC-e"}, {"CTE", "CT-e"}, {"MDFE", "MDF-e"}};
+  if (obterNumeroAutomatico(cliente, tipo) != QLatin1String("1")) return;
+  QString nome;
+  for (const auto& [k, n] : kNomes)
+    if (tipo == QLatin1String(k)) nome = QString::fromLatin1(n);
+  throw Exception(QStringLiteral("Atenção! Operação não permitida!\r    O ducumento ") + nome +
+                  QStringLiteral(" está com numeração\r      automática ativa no ManagerEdoc."));
 }
 
 // ------------------------------------------------------------------------------ emission mode of the points of sale
 
-void TF_eDoc::AtualizarTipoEmissaoPDVs(const QString& TipoEmissao, TTipoConexao TipoConexao, double Codigo_Empresa,
+void TCupomEdoc::AtualizarTipoEmissaoPDVs(const QString& TipoEmissao, TTipoConexao TipoConexao, double Codigo_Empresa,
                                        const QString& Motivo_Contingencia, TDateTime Data_Contingencia) {
   // Every value bound: a quote in the motive is only a letter.
   Executa(QStringLiteral("BEGIN\n"
@@ -430,7 +515,7 @@ void TF_eDoc::AtualizarTipoEmissaoPDVs(const QString& TipoEmissao, TTipoConexao 
           TipoConexao == tcDBE ? kConexaoPontoVenda : QStringLiteral("Data_Base"));
 }
 
-void TF_eDoc::InserirLogTipoEmissao(double SequencialPDV, const QString& TipoEmissao, double IdUsuario, double CodigoEmpresa,
+void TCupomEdoc::InserirLogTipoEmissao(double SequencialPDV, const QString& TipoEmissao, double IdUsuario, double CodigoEmpresa,
                                     const QString& Motivo, const QString& Usuario, const QString& ContingenciaForma,
                                     TTipoConexao TipoConexao) {
   const QString outros = (QStringLiteral("Tipo Emissão Alterado pelo PDV:  ") + QString::number(qint64(SequencialPDV)) +
@@ -459,16 +544,16 @@ void TF_eDoc::InserirLogTipoEmissao(double SequencialPDV, const QString& TipoEmi
 
 // ------------------------------------------------------------------------------ re-send
 
-bool TF_eDoc::ReenviarNFCe(double idCupom, TRichEdit* mmFita, const TFormaEmissao& FormaEmissaoSelecionada,
+bool TCupomEdoc::ReenviarNFCe(double idCupom, TRichEdit* mmFita, const TFormaEmissao& FormaEmissaoSelecionada,
                            const QString& UserName, TTipoEnvioNFCe TipoEnvio, int docPendente) {
   TQuery q;
   AbrirNFCe(q, idCupom);
-  const QString chave = edocbd::Campo(&q, "CHAVE_ACESSO");
-  const QString situacao = edocbd::Campo(&q, "SITUACAO");
-  const QString ignorado = edocbd::Campo(&q, "SITUACAO_CUPOM_IGNORADO");
+  const QString chave = Campo(&q, "CHAVE_ACESSO");
+  const QString situacao = Campo(&q, "SITUACAO");
+  const QString ignorado = Campo(&q, "SITUACAO_CUPOM_IGNORADO");
   q.Close();
   if (chave.isEmpty()) return false;
-  auto linha = [&](const QString& t) { Linha(*this, mmFita, idCupom, t); };
+  auto linha = [&](const QString& t) { Linha(mmFita, idCupom, t); };
   TRetornoManager r;
   consultarNFCePorChave(chave, idCupom, TipoEnvio, r);
   const QString& palavra = r.situacao;
@@ -516,7 +601,7 @@ bool TF_eDoc::ReenviarNFCe(double idCupom, TRichEdit* mmFita, const TFormaEmissa
   return false;
 }
 
-void TF_eDoc::TratarRejeicaoManagerNFCe(const QString& retorno, double idCupom) {
+void TCupomEdoc::TratarRejeicaoManagerNFCe(const QString& retorno, double idCupom) {
   const QString t = retorno.toUpper();
   if (!t.contains(QLatin1String("DATA-HORA DE EMISSAO ATRASADA")) &&
       !t.contains(QStringLiteral("EspdManNFCeStandByException").toUpper()))
@@ -525,3 +610,11 @@ void TF_eDoc::TratarRejeicaoManagerNFCe(const QString& retorno, double idCupom) 
                          " where resolver_contingencia_offline = 1 and id_Cupom = :id_Cupom"),
           {{"id_Cupom", Variant(idCupom)}});
 }
+
+void TCupomEdoc::setarSituacaoNFCeNaoTransmitida(double idCupom) {
+  Escreve(QStringLiteral("Problemas ao setar a situação da NFCe para Não Transmitido\r"),
+          QStringLiteral("BEGIN UPDATE TAVRO_PDV.CUPOM SET SITUACAO = 'B' WHERE ID_CUPOM = :ID_CUPOM; COMMIT; END;"),
+          {{"ID_CUPOM", Variant(qint64(idCupom))}});
+}
+
+}  // namespace edoc
