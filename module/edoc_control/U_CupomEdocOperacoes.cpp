@@ -254,9 +254,10 @@ void TCupomEdoc::EnviarEmailNFCe(double idCupom, const QString& Emails, const QS
   Q_UNUSED(idCupom);
   if (Emails.isEmpty()) return;
   QString resposta;
-  auto fim = [&] {
+  // A refused e-mail is not said to be sent.
+  auto fim = [&](bool enviado) {
     Linha(mmFita, 0, QStringLiteral("   ") + resposta);
-    Linha(mmFita, 0, QStringLiteral("   E-mail enviado para: ") + Emails);
+    if (enviado) Linha(mmFita, 0, QStringLiteral("   E-mail enviado para: ") + Emails);
     Linha(mmFita, 0, kSeparador);
   };
   try {
@@ -265,10 +266,10 @@ void TCupomEdoc::EnviarEmailNFCe(double idCupom, const QString& Emails, const QS
     resposta = enviarEmailDocumento(Emails, Chave_Acesso, TipoEnvio != teNFCE);
     validaException(resposta, cliente_->delimitador());
   } catch (...) {
-    fim();
+    fim(false);
     throw;
   }
-  fim();
+  fim(true);
 }
 
 // ------------------------------------------------------------------------------ prints

@@ -496,4 +496,25 @@ TEST_F(CupomNativoTest, ResolveLogsTheTimeAndMarksTheStandBy) {
   EXPECT_TRUE(Pedidos("POST", "/ManagerAPIWeb/nfce/descarta").empty());
 }
 
+// The e-mail of an authorised coupon through this manager: the key and addresses posted, the
+// addresses logged as sent; a refusal of the server is raised and never logged as sent.
+TEST_F(CupomNativoTest, MailsACouponAndNeverCallsARefusalSent) {
+  Componentes(7502);
+  const std::string chave = Chave(7502);
+  servidor.Conhecer(chave);
+  f->EnviarEmailNFCe(Cupom(7502), QStringLiteral("cliente@example.com"), QString::fromStdString(chave), fita.get(), teNFCE);
+  const auto email = Pedidos("POST", "/ManagerAPIWeb/nfce/email");
+  ASSERT_EQ(email.size(), 1u);
+  EXPECT_EQ(QUrl::fromPercentEncoding(QByteArray::fromStdString(email[0].corpo).replace('+', ' ')).toStdString(),
+            "EmailDestinatario=cliente@example.com\r\nChaveNota=" + chave + "\r\n");
+  EXPECT_TRUE(fita->Lines()->ToQStringList().contains(QStringLiteral("      E-mail enviado para: cliente@example.com")));
+
+  fita->Lines()->Clear();
+  servidor.Responder("POST", "/ManagerAPIWeb/nfce/email", {"EXCEPTION|EspdManNFCeException|Destinatário inválido"});
+  EXPECT_THROW(f->EnviarEmailNFCe(Cupom(7502), QStringLiteral("x@"), QString::fromStdString(chave), fita.get(), teNFCE),
+               Exception);
+  EXPECT_TRUE(fita->Lines()->ToQStringList().filter(QStringLiteral("E-mail enviado para")).isEmpty())
+      << fita->Lines()->Text().toStdString();
+}
+
 }  // namespace
