@@ -43,15 +43,8 @@ class TCupomNativo : public edoc::TCupomEdoc {
 
 edoc::TCupomEdoc& TF_eDoc_Nativo::cupomEdoc() {
   if (!cupomEdoc_) {
-    edoc::TManagerCupom m;
-    m.cliente = cliente_.get();
-    m.ambiente = [this] { return lblAmbiente->Caption(); };
-    m.log = [this](const QString& texto, bool vermelho) { exibirLog(texto, vermelho ? clRed : clBlack); };
-    m.limparLog = [this] {
-      if (RichProgresso) RichProgresso->Lines()->Clear();
-    };
-    m.certificadoVencido = [this](const QString& retorno) { return verificaCertificadoVencido(retorno); };
-    cupomEdoc_ = std::make_unique<TCupomNativo>(std::move(m));
+    cupomEdoc_ = std::make_unique<TCupomNativo>(edoc::ManagerCupomDoFormulario(
+        *this, *cliente_, [this](const QString& retorno) { return verificaCertificadoVencido(retorno); }));
     cupomEdoc_->FtipoConexao = tcBDE;
     cupomEdoc_->fOrigemEnvioNota = oeGerenciadoreDOC;
   }

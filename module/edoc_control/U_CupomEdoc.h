@@ -53,6 +53,21 @@ struct TManagerCupom {
   std::function<bool(const QString&)> certificadoVencido;
 };
 
+// A manager form's loan: its status label `lblAmbiente`, progress log `RichProgresso` with
+// `exibirLog`, and the certificate check given.
+template <class TForm>
+TManagerCupom ManagerCupomDoFormulario(TForm& f, TClienteEdoc& cliente, std::function<bool(const QString&)> certificado) {
+  TManagerCupom m;
+  m.cliente = &cliente;
+  m.ambiente = [&f] { return f.lblAmbiente->Caption(); };
+  m.log = [&f](const QString& texto, bool vermelho) { f.exibirLog(texto, vermelho ? clRed : clBlack); };
+  m.limparLog = [&f] {
+    if (f.RichProgresso) f.RichProgresso->Lines()->Clear();
+  };
+  m.certificadoVencido = std::move(certificado);
+  return m;
+}
+
 class TCupomEdoc {
 public:
   using TFormaEmissao = TFormaEmissaoEdoc;

@@ -10,15 +10,8 @@
 
 edoc::TCupomEdoc& TF_eDoc::CupomEdoc() {
   if (!cupomEdoc_) {
-    edoc::TManagerCupom m;
-    m.cliente = cliente_.get();
-    m.ambiente = [this] { return lblAmbiente->Caption(); };
-    m.log = [this](const QString& texto, bool vermelho) { exibirLog(texto, vermelho ? clRed : clBlack); };
-    m.limparLog = [this] {
-      if (RichProgresso) RichProgresso->Lines()->Clear();
-    };
-    m.certificadoVencido = [this](const QString& retorno) { return verificarCertificadoVencido(retorno); };
-    cupomEdoc_ = std::make_unique<edoc::TCupomEdoc>(std::move(m));
+    cupomEdoc_ = std::make_unique<edoc::TCupomEdoc>(edoc::ManagerCupomDoFormulario(
+        *this, *cliente_, [this](const QString& retorno) { return verificarCertificadoVencido(retorno); }));
   }
   return *cupomEdoc_;
 }
