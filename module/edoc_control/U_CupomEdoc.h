@@ -171,6 +171,11 @@ public:
   bool exceptionStandBy = false;
 
 protected:
+  // The cancellation both kinds share: only an authorised coupon, in one transaction of the
+  // point-of-sale connection, never after the till's closing; `cancelar` cancels outside (the
+  // coupon's cancellation row given) and gives the answer, C when cancelled.
+  void cancelarCupom(double id, const QString& Justificativa, TRichEdit* fita, const QString& UserName, const QString& palavra,
+                     const QString& aviso, const std::function<TRetornoManager(TQuery&)>& cancelar);
   // After the resolve's post, with its elapsed milliseconds.
   virtual void aposPostResolve(TRichEdit* mmFita, qint64 milissegundos);
 

@@ -157,66 +157,72 @@ void TCupomEdoc::DescartarNFCe(double id_cupom, const QString& chave_Acesso, TRi
 // ------------------------------------------------------------------------------ cancellation
 
 void TCupomEdoc::CancelarNFCe(double id_Cupom, const QString& chave_Acesso, const QString& Justificativa, TRichEdit* mmFita,
-                           const QString& UserName, TTipoEnvioNFCe TipoEnvio) {
+                              const QString& UserName, TTipoEnvioNFCe TipoEnvio) {
   Q_UNUSED(chave_Acesso);
-  const QString palavra = Palavra(TipoEnvio);
+  cancelarCupom(id_Cupom, Justificativa, mmFita, UserName, Palavra(TipoEnvio),
+                QStringLiteral("Atenção! Somente é permitido cancelar uma nota fiscal de consumidor eletrônica na situação "
+                               "\"Autorizada\"!"),
+                [&](TQuery& q) {
+                  const QString chave = Campo(&q, "CHAVE_ACESSO");
+                  TStringList campos;
+                  // The justification travels encoded: a "&" would cut the form.
+                  campos.Add(QStringLiteral("ChaveNota=") + chave + QStringLiteral("&Justificativa=") + CodificaURL(Justificativa));
+                  campos.Add(QStringLiteral("CNPJ=") + Campo(Q_Parametros_NFCe_DBE(), "CNPJ"));
+                  campos.Add(QStringLiteral("Grupo=") + Campo(Q_Parametros_NFCe_DBE(), "EDOC_GRUPO"));
+                  const QString resposta = cliente_->Post(kPrefixo + Caminho(TipoEnvio) + QStringLiteral("cancela"), campos);
+                  validaException(resposta, cliente_->delimitador());
+                  TRetornoManager r = cupom::lerRetornoCancelamentoNFCe(resposta, cliente_->delimitador());
+                  const QString descricao = r.descricaoRetorno;
+                  if (TipoEnvio == teNFCE || TipoEnvio == TeNFE) consultarNFCePorChave(chave, id_Cupom, TipoEnvio, r);
+                  if (r.situacao == QLatin1String("C")) setarProtocoloCancelamentoNFCe(id_Cupom, r.protocoloCancelamento);
+                  r.descricaoRetorno = descricao;  // the cancellation's own reason when refused
+                  return r;
+                });
+}
+
+void TCupomEdoc::cancelarCupom(double id, const QString& Justificativa, TRichEdit* fita, const QString& UserName,
+                               const QString& palavra, const QString& aviso,
+                               const std::function<TRetornoManager(TQuery&)>& cancelar) {
+  Linha(fita, id, kSeparador);
+  Linha(fita, id, QStringLiteral("Cancelando ") + palavra + QStringLiteral("..."));
+  TQuery q;
+  AbrirCancelamentoNFCe(q, id);
+  if (Campo(&q, "SITUACAO") != QLatin1String("A")) {
+    MessageDlg(aviso, mtWarning, mbOK);
+    Linha(fita, id, kSeparador);
+    return;
+  }
   TDatabase* pdv = TDatabase::Find(kConexaoPontoVenda);
   bool abriu = false;
   try {
-    Linha(mmFita, id_Cupom, kSeparador);
-    Linha(mmFita, id_Cupom, QStringLiteral("Cancelando ") + palavra + QStringLiteral("..."));
-    TQuery q;
-    AbrirCancelamentoNFCe(q, id_Cupom);
-    if (Campo(&q, "SITUACAO") != QLatin1String("A")) {
-      MessageDlg(QStringLiteral("Atenção! Somente é permitido cancelar uma nota fiscal de consumidor eletrônica na situação "
-                                "\"Autorizada\"!"),
-                 mtWarning, mbOK);
-    } else {
-      if (!pdv) throw Exception(QStringLiteral("Conexão do ponto de venda não disponível."));
-      if (!pdv->InTransaction()) {
-        pdv->StartTransaction();
-        abriu = true;
-      }
-      if (existeFechamentoCaixa(id_Cupom)) throw Exception(QStringLiteral("Fechamento de caixa já realizado."));
-      setarSituacaoCupomCancelado(FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), fDataServidor()), Justificativa,
-                                  UserName, id_Cupom);
-      const QString chave = Campo(&q, "CHAVE_ACESSO");
-      TStringList campos;
-      // The justification travels encoded: a "&" would cut the form.
-      campos.Add(QStringLiteral("ChaveNota=") + chave + QStringLiteral("&Justificativa=") + CodificaURL(Justificativa));
-      campos.Add(QStringLiteral("CNPJ=") + Campo(Q_Parametros_NFCe_DBE(), "CNPJ"));
-      campos.Add(QStringLiteral("Grupo=") + Campo(Q_Parametros_NFCe_DBE(), "EDOC_GRUPO"));
-      const QString resposta = cliente_->Post(kPrefixo + Caminho(TipoEnvio) + QStringLiteral("cancela"), campos);
-      validaException(resposta, cliente_->delimitador());
-      TRetornoManager r = cupom::lerRetornoCancelamentoNFCe(resposta, cliente_->delimitador());
-      const QString descricao = r.descricaoRetorno;
-      if (TipoEnvio == teNFCE || TipoEnvio == TeNFE) consultarNFCePorChave(chave, id_Cupom, TipoEnvio, r);
-      if (r.situacao != QLatin1String("C")) {
-        Linha(mmFita, id_Cupom, QStringLiteral("   ") + descricao, clRed);
-        if (abriu) pdv->Rollback();
-      } else {
-        setarProtocoloCancelamentoNFCe(id_Cupom, r.protocoloCancelamento);
-        Linha(mmFita, id_Cupom, QStringLiteral("   Evento Registrado e Vinculado a ") + palavra + QStringLiteral("!"),
-              clGreen);
-        if (abriu) pdv->Commit();
-      }
-      abriu = false;
+    if (!pdv) throw Exception(QStringLiteral("Conexão do ponto de venda não disponível."));
+    if (!pdv->InTransaction()) {
+      pdv->StartTransaction();
+      abriu = true;
     }
+    if (existeFechamentoCaixa(id)) throw Exception(QStringLiteral("Fechamento de caixa já realizado."));
+    setarSituacaoCupomCancelado(FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), fDataServidor()), Justificativa, UserName,
+                                id);
+    const TRetornoManager r = cancelar(q);
+    if (r.situacao != QLatin1String("C")) {
+      Linha(fita, id, QStringLiteral("   ") + r.descricaoRetorno, clRed);
+      if (abriu) pdv->Rollback();
+    } else {
+      Linha(fita, id, QStringLiteral("   Evento Registrado e Vinculado a ") + palavra + QStringLiteral("!"), clGreen);
+      if (abriu) pdv->Commit();
+    }
+    abriu = false;
   } catch (const EAbort&) {
     if (abriu && pdv->InTransaction()) pdv->Rollback();
     throw;
   } catch (const Exception& e) {
-    FalhaCancelamento(*this, mmFita, id_Cupom, e.Message(), pdv, abriu);
+    MessageDlg(QStringLiteral("Ocorreu um erro durante o cancelamento do Cupom! ") + e.Message(), mtError, mbOK);
+    if (abriu && pdv && pdv->InTransaction()) pdv->Rollback();
+    Linha(fita, id, QStringLiteral("   ") + e.Message(), clRed);
+    Linha(fita, id, kSeparador);
     Abort();
   }
-  Linha(mmFita, id_Cupom, kSeparador);
-}
-
-void cupomdb::FalhaCancelamento(TCupomEdoc& f, TRichEdit* fita, double id, const QString& mensagem, TDatabase* pdv,
-                                  bool abriu) {
-  MessageDlg(QStringLiteral("Ocorreu um erro durante o cancelamento do Cupom! ") + mensagem, mtError, mbOK);
-  if (abriu && pdv && pdv->InTransaction()) pdv->Rollback();
-  f.Linha(fita, id, QStringLiteral("   ") + mensagem, clRed);
+  Linha(fita, id, kSeparador);
 }
 
 // ------------------------------------------------------------------------------ voiding

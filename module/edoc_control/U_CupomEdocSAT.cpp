@@ -96,48 +96,12 @@ bool TCupomEdoc::ReenviarCFe(double idCupom, TRichEdit* mmFita, const TFormaEmis
 }
 
 void TCupomEdoc::CancelarCFe(double id_Cupom, const QString& chave_Acesso, const QString& Justificativa, TRichEdit* mmFita,
-                          const QString& UserName, TTipoEnvioNFCe TipoEnvio) {
+                             const QString& UserName, TTipoEnvioNFCe TipoEnvio) {
   Q_UNUSED(TipoEnvio);
   TSAT sat(id_Cupom, FtipoConexao);
-  auto linha = [&](const QString& t, TColor cor = clBlack) { Linha(mmFita, id_Cupom, t, cor); };
-  linha(kSeparador);
-  linha(QStringLiteral("Cancelando CFe..."));
-  TQuery q;
-  AbrirCancelamentoNFCe(q, id_Cupom);
-  if (Campo(&q, "SITUACAO") != QLatin1String("A")) {
-    MessageDlg(QStringLiteral("Atenção! Somente é permitido cancelar um CFe-SAT na situação \"Autorizada\"!"), mtWarning, mbOK);
-    linha(kSeparador);
-    return;
-  }
-  TDatabase* pdv = TDatabase::Find(kConexaoPontoVenda);
-  bool abriu = false;
-  try {
-    if (!pdv) throw Exception(QStringLiteral("Conexão do ponto de venda não disponível."));
-    if (!pdv->InTransaction()) {
-      pdv->StartTransaction();
-      abriu = true;
-    }
-    if (existeFechamentoCaixa(id_Cupom)) throw Exception(QStringLiteral("Fechamento de caixa já realizado."));
-    setarSituacaoCupomCancelado(FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), fDataServidor()), Justificativa, UserName,
-                                id_Cupom);
-    const TRetornoManager r = sat.CancelarCFESAT(chave_Acesso, QStringLiteral("Cancelamento da CFe."));
-    if (r.situacao != QLatin1String("C")) {
-      linha(QStringLiteral("   ") + r.descricaoRetorno, clRed);
-      if (abriu) pdv->Rollback();
-    } else {
-      linha(QStringLiteral("   Evento Registrado e Vinculado a CFe!"), clGreen);
-      if (abriu) pdv->Commit();
-    }
-    abriu = false;
-  } catch (const EAbort&) {
-    if (abriu && pdv->InTransaction()) pdv->Rollback();
-    throw;
-  } catch (const Exception& e) {
-    FalhaCancelamento(*this, mmFita, id_Cupom, e.Message(), pdv, abriu);
-    linha(kSeparador);
-    Abort();
-  }
-  linha(kSeparador);
+  cancelarCupom(id_Cupom, Justificativa, mmFita, UserName, QStringLiteral("CFe"),
+                QStringLiteral("Atenção! Somente é permitido cancelar um CFe-SAT na situação \"Autorizada\"!"),
+                [&](TQuery&) { return sat.CancelarCFESAT(chave_Acesso, QStringLiteral("Cancelamento da CFe.")); });
 }
 
 }  // namespace edoc

@@ -30,6 +30,4 @@ QString Caminho(TTipoEnvioNFCe tipo);
 // Q_NFCe and Q_Cancelamento_NFCe opened for the coupon on the point-of-sale connection.
 void AbrirNFCe(TQuery& q, double id);
 void AbrirCancelamentoNFCe(TQuery& q, double id);
-// A failed cancellation: the error box, the transaction opened for it rolled back, the red line.
-void FalhaCancelamento(TCupomEdoc& f, TRichEdit* fita, double id, const QString& mensagem, TDatabase* pdv, bool abriu);
 }  // namespace edoc::cupomdb
