@@ -43,6 +43,9 @@ QString obterNumeroAutomatico(TClienteEdoc& cliente, const QString& tipo);
 // Raises the refusal when the server numbers documents of that kind by itself.
 void verificarNumeracaoAutomatica(TClienteEdoc& cliente, const QString& tipo);
 
+// An access key: 44 digits (the only name a coupon's file is saved or fetched under).
+bool chaveValida(const QString& chave);
+
 // What the manager holding the coupon routines lends them.
 struct TManagerCupom {
   TClienteEdoc* cliente = nullptr;

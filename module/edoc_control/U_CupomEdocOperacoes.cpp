@@ -43,15 +43,29 @@ bool mesmoServidor(const QString& endereco, const QString& servidor) {
          a.port(a.scheme() == QLatin1String("https") ? 443 : 80) == s.port(80);
 }
 
-// An access key: 44 digits.
+// A status answer read into the record: the NFC-e's (four characters skipped, its four modes)
+// or the NF-e's (thirteen skipped, the SVC modes too).
+TStatusNFCe lerStatusCupom(const QString& retorno, bool nfe) {
+  const TStatusServidor s = LerStatus(retorno, nfe ? kSaltoStatusRegistro : kSaltoStatusFormulario);
+  TStatusNFCe r;
+  r.Ambiente = s.Ambiente;
+  r.SitScan = s.SitScan;
+  r.SitSefaz = s.SitSefaz;
+  static const std::pair<const char*, int> kModos[] = {{"Normal", 0}, {"FSDA", 1},  {"FS", 1},   {"DPEC", 2},
+                                                       {"SCAN", 3},   {"SVCAN", 4}, {"EPEC", 4}, {"SVCRS", 5}};
+  for (const auto& [palavra, modo] : kModos)
+    if (s.Modo == QLatin1String(palavra) && (nfe || modo <= 3)) r.Modo = modo;
+  return r;
+}
+
+}  // namespace
+
 bool chaveValida(const QString& chave) {
   if (chave.size() != 44) return false;
   for (const QChar c : chave)
     if (!c.isDigit()) return false;
   return true;
 }
-
-}  // namespace
 
 void cupomdb::AbrirCancelamentoNFCe(TQuery& q, double id) {
   q.Close();
@@ -383,17 +397,7 @@ void TCupomEdoc::CarregarMotivosContingenciaNFCe(TComboBox* Combo) {
   Combo->SetItemIndex(-1);
 }
 
-TStatusNFCe TCupomEdoc::ValidarStatusNFCe(const QString& retorno) {
-  const TStatusServidor s = LerStatus(retorno, kSaltoStatusFormulario);
-  TStatusNFCe r;
-  r.Ambiente = s.Ambiente;
-  r.SitScan = s.SitScan;
-  r.SitSefaz = s.SitSefaz;
-  static const std::pair<const char*, int> kModos[] = {{"Normal", 0}, {"FSDA", 1}, {"FS", 1}, {"DPEC", 2}, {"SCAN", 3}};
-  for (const auto& [palavra, modo] : kModos)
-    if (s.Modo == QLatin1String(palavra)) r.Modo = modo;
-  return r;
-}
+TStatusNFCe TCupomEdoc::ValidarStatusNFCe(const QString& retorno) { return lerStatusCupom(retorno, false); }
 
 TStatusNFCe TCupomEdoc::ConsultarStatusNFCe(TRichEdit* mmFita) {
   try {
@@ -426,18 +430,7 @@ TStatusNFCe TCupomEdoc::ConsultarStatusNFe(TRichEdit* mmFita) {
   }
 }
 
-TStatusNFCe TCupomEdoc::ValidarStatusNFeParametros(const QString& retorno) {
-  const TStatusServidor s = LerStatus(retorno, kSaltoStatusRegistro);
-  TStatusNFCe r;
-  r.Ambiente = s.Ambiente;
-  r.SitScan = s.SitScan;
-  r.SitSefaz = s.SitSefaz;
-  static const std::pair<const char*, int> kModos[] = {{"Normal", 0}, {"FSDA", 1}, {"FS", 1},    {"DPEC", 2},
-                                                       {"SCAN", 3},   {"SVCAN", 4}, {"EPEC", 4}, {"SVCRS", 5}};
-  for (const auto& [palavra, modo] : kModos)
-    if (s.Modo == QLatin1String(palavra)) r.Modo = modo;
-  return r;
-}
+TStatusNFCe TCupomEdoc::ValidarStatusNFeParametros(const QString& retorno) { return lerStatusCupom(retorno, true); }
 
 // ------------------------------------------------------------------------------ the server's modes
 
