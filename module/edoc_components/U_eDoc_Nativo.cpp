@@ -19,6 +19,7 @@
 #include "module/edoc_control/U_FaturamentoEdoc.h"
 #include "module/edoc_control/U_PassosRomaneio.h"
 #include "module/edoc_control/U_ClienteEdoc.h"
+#include "module/edoc_control/U_CupomEdoc.h"
 #include "module/edoc_control/U_ConfiguracaoComponentes.h"
 #include "module/edoc_components/U_eDoc_NativoComum_p.h"
 #include "module/edoc_components/U_eDoc_Nativo_p.h"

@@ -45,6 +45,7 @@ struct TRetornoManager;
 class TF_eDocNFeCancelamento;
 namespace edoc {
 class TClienteEdoc;
+class TCupomEdoc;
 }
 namespace edoc::nfse {
 class TServicoNFSe;
@@ -679,8 +680,7 @@ public:
   int v_sequencial_romaneio_viagem = 0, v_sequencial_viagem_selecionada = 0, v_sequencial_romaneio_selecionado = 0,
       v_id_viagem_romaneio = 0;
   QString Caminho_Logo, Caminho_RTM;
-  TTipoConexao FtipoConexao = tcBDE;
-  TOrigemEnvio_Log fOrigemEnvioNota = oeGerenciadoreDOC;
+  // Whether the last coupon send or resolve failed with the server's stand-by exception.
   bool exceptionStandBy = false;
 
   // ---- components
@@ -719,9 +719,9 @@ public:
 private:
   // The document server's NFS-e routines on this form's client, log and writers.
   edoc::nfse::TServicoNFSe servicoNFSe(TQuery* remarcar);
-  // The document server's coupon routines, made at the first coupon operation and owned by the form.
-  TF_eDoc& cupomServidor();
-  TF_eDoc* cupomServidor_ = nullptr;
+  // The coupon routines both managers use, on this form's client, label and log, made at the
+  // first coupon operation; where this form's coupon rules differ they are its own.
+  edoc::TCupomEdoc& cupomEdoc();
   void atualizarStatusComponente(const std::function<void()>& consulta, vendor::TComponenteDFe& componente);
   void abreParametrosSeFechados();
   // Resolves the whole lot of the current row's receipt; false when the rows go one by one.
@@ -748,6 +748,7 @@ private:
   void MarcarGrade(TDBGrid* grade, TQuery* q, const QString& chave, int Marca, bool reabrir, int limite);
   void Selecionar(int Marca);
   std::unique_ptr<edoc::TClienteEdoc> cliente_;
+  std::unique_ptr<edoc::TCupomEdoc> cupomEdoc_;  // after the client it borrows
   // Printing: the template defaulted once, an NF-e's XML (stored or received), one PDF.
   QString modeloDanfe();
   QString xmlNFe(TQuery& q);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "module/edoc_control/U_ClienteEdoc.h"
+#include "module/edoc_control/U_CupomEdoc.h"
 #include "module/edoc_control/U_ReplaceCaracteres.h"
 #include "module/edoc_server/U_eDocArquivo.h"
 #include "module/framework/U_Global_Library.h"
@@ -316,13 +317,6 @@ QString Campo(TDataSet& q, const char* nome) {
   return f ? f->AsString().trimmed() : QString();
 }
 
-// An access key: 44 digits.
-bool chaveValida(const QString& chave) {
-  if (chave.size() != 44) return false;
-  for (const QChar c : chave)
-    if (!c.isDigit()) return false;
-  return true;
-}
 
 }  // namespace
 
@@ -649,7 +643,7 @@ QString TSAT::ImprimirCFE(const QString& chaveAcesso) {
     const QUrl a(endereco.trimmed()), s(Base());
     const bool daqui = a.isValid() && a.scheme() == QLatin1String("http") &&
                        a.host().compare(s.host(), Qt::CaseInsensitive) == 0 && a.port(80) == s.port(80);
-    if (daqui && chaveValida(chaveAcesso)) {
+    if (daqui && edoc::chaveValida(chaveAcesso)) {
       const QString pdf = ObterDiretorioTemporario() + chaveAcesso + QStringLiteral(".pdf");
       edoc::BaixarArquivo(endereco.trimmed(), pdf);
       ShellPrint(pdf);

@@ -3,6 +3,7 @@
 // documents of one business object (an NF-e, a cattle purchase order, the romaneios a
 // caller lists), every tax-authority operation through the document server's client.
 #include "module/edoc_control/U_ControleTipoDocumento.h"
+#include "module/edoc_control/U_CupomEdoc.h"
 #include "module/framework/C_SingleForm.h"
 #include "platform/ui/Graphics.h"
 
@@ -43,13 +44,6 @@ class TMenuItem;
 class TControl;
 struct TRetornoManager;
 struct TXMLAverbacao;
-
-// A status answer of the document server read into a record (0 Normal, 1 FS-DA, 2 DPEC,
-// 3 SCAN, 4 SVC-AN or EPEC, 5 SVC-RS).
-struct TStatusNFCe {
-  QString Ambiente, SitScan, SitSefaz;
-  int Modo = 0;
-};
 
 namespace edoc {
 class TClienteEdoc;
@@ -129,11 +123,7 @@ public:
 
   // ---- service status, emission mode and contingency
   // An emission mode as the mode box gives it: 1 Normal, 4 EPEC, 5 FS-DA, 6 SVC-AN, 7 SVC-RS.
-  struct TFormaEmissao {
-    short codigo = 1;
-    QString descricao;
-    QString MotivoContingencia;
-  };
+  using TFormaEmissao = edoc::TFormaEmissaoEdoc;
   QString validarStatus(const QString& retorno);
   void alterarModoNFe(const QString& modo);
   void validarModo(const QString& retorno);
@@ -756,13 +746,10 @@ public:
   QString enviarEmailDocumento(const QString& destinatarios, const QString& chave, bool nfe);
   // The point of sale's parameter row (Q_Parametros_NFCe_DBE).
   TQuery* Q_Parametros_NFCe_DBE();
-  TTipoConexao FtipoConexao = tcDBE;
-  TOrigemEnvio_Log fOrigemEnvioNota = oePDV;
+  // The coupon routines, lent this form's client, status label and progress log.
+  edoc::TCupomEdoc& CupomEdoc();
 
 private:
-  struct DadosCupom;
-  std::shared_ptr<DadosCupom> cupom_;
-  DadosCupom& cupom();
   void CriarQueriesPlugBoleto();
   bool NotaImportada() const;
   int UtilizaNFe() const;
@@ -788,6 +775,7 @@ private:
   // 1 or 0 marks every row of the page shown, -1 inverts.
   void Selecionar(int valor);
   std::unique_ptr<edoc::TClienteEdoc> cliente_;
+  std::unique_ptr<edoc::TCupomEdoc> cupomEdoc_;  // after the client it borrows
   std::unique_ptr<TQuery> selecao_;
   std::map<const TComboBox*, std::set<int>> desabilitados_;
   struct Dados;

@@ -1,549 +1,190 @@
-// The coupon interface of the document-server manager: settings, the coupon log, the NFC-e
-// and coupon-as-NF-e sends, the answers and the coupon's state writers. Every coupon read and
-// write runs on the point-of-sale connection.
-#include <QFileInfo>
-
+// The coupon interface of the document-server manager: the operations a point-of-sale program
+// calls on this form, carried out by the coupon routines of module/edoc_control
+// (`edoc::TCupomEdoc`) with this form's client, status label and progress log.
 #include "module/edoc_control/U_ClienteEdoc.h"
-#include "module/edoc_server/U_FonteNFCe.h"
+#include "module/edoc_control/U_CupomEdoc.h"
 #include "module/edoc_server/U_eDoc.h"
-#include "module/edoc_server/U_eDocCupomLeitor.h"
-#include "module/edoc_server/U_eDocCupom_p.h"
-#include "module/edoc_server/U_eDoc_p.h"
-#include "module/edoc_server/U_eDocEnvio.h"
-#include "module/framework/U_Global_Library.h"
 #include "module/framework/U_RetornoEdoc.h"
-#include "platform/data/DBTables.h"
-#include "platform/rtl/Classes.h"
-#include "platform/rtl/SysUtils.h"
-#include "platform/rtl/Variant.h"
 #include "platform/ui/ComCtrls.h"
-#include "platform/ui/Dialogs.h"
-#include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 
-namespace edoccupom {
-
-const QString kSeparador = QStringLiteral("----------------------------------------");
-
-Variant Valor(const QString& sql, Parametros params, const QString& banco) {
-  TQuery q;
-  q.SetDatabaseName(banco);
-  q.SQL().SetText(sql);
-  for (const auto& [nome, valor] : params)
-    if (TParam* p = q.Params().FindParam(QString::fromLatin1(nome))) p->SetValue(valor);
-  q.Open();
-  return q.IsEmpty() ? Null() : q.Fields()[0]->Value();
-}
-
-void Executa(const QString& sql, Parametros params, const QString& banco) {
-  TQuery q;
-  q.SetDatabaseName(banco);
-  q.SQL().SetText(sql);
-  for (const auto& [nome, valor] : params)
-    if (TParam* p = q.Params().FindParam(QString::fromLatin1(nome))) p->SetValue(valor);
-  q.ExecSQL();
-}
-
-void Escreve(const QString& erro, const QString& sql, Parametros params) {
-  try {
-    Executa(sql, params);
-  } catch (const EAbort&) {
-    throw;
-  } catch (const Exception& e) {
-    throw Exception(erro + e.Message());
+edoc::TCupomEdoc& TF_eDoc::CupomEdoc() {
+  if (!cupomEdoc_) {
+    cupomEdoc_ = std::make_unique<edoc::TCupomEdoc>(edoc::ManagerCupomDoFormulario(
+        *this, *cliente_, [this](const QString& retorno) { return verificarCertificadoVencido(retorno); }));
   }
+  return *cupomEdoc_;
 }
 
-QString Palavra(TTipoEnvioNFCe tipo) { return tipo == teNFCE ? QStringLiteral("NFCe") : QStringLiteral("NFe"); }
-QString Caminho(TTipoEnvioNFCe tipo) { return tipo == teNFCE ? QStringLiteral("nfce/") : QStringLiteral("nfe/"); }
-
-}  // namespace edoccupom
-
-using namespace edoccupom;
-using edocbd::Campo;
-
-namespace {
-
-// The point of sale's settings: the server, the layouts, printing and contingency; %1 the
-// connection's condition on the point of sale (0 matches every one).
-const QString kParametrosNFCe = QStringLiteral(
-    "SELECT P.EDOC_USUARIO, P.EDOC_HOST, P.EDOC_PORTA, P.EDOC_GRUPO, P.EDOC_SENHA, P.EDOC_SERIE_SCAN,\n"
-    "       P.EDOC_MOTIVOS_CONTINGENCIA, P.EDOC_DELIMITADOR, P.VERSAO_XML_NFCE, P.VERSAO_XML, P.IMPRESSORAS_EDOC,\n"
-    "       TAVRO_PDV.SO_NUMERO(E.CGC) CNPJ, D.SEQUENCIAL_PDV, D.NFCE_IMPRESSORA, D.FORMA_IMPRESSAO, D.SERIE_NOTA,\n"
-    "       D.CONTINGENCIA_FORMA,\n"
-    "       DECODE(NVL(D.TIPO_EMISSAO_CONTINGENCIA, 0), 0, 9, D.TIPO_EMISSAO_CONTINGENCIA) TIPO_EMISSAO_CONTINGENCIA,\n"
-    "       NVL(D.CONTINGENCIA_MOTIVO, 'Contingência OFFLINE configurada automaticamente pelo sistema')\n"
-    "         CONTINGENCIA_MOTIVO,\n"
-    "       V.SERIE_NFE\n"
-    "  FROM TAVRO_PDV.PARAMETROS P, TAVRO_FIS.EMPRESA E, TAVRO_PDV.PDV D, TAVRO_PDV.PARAMETROS_VENDA V\n"
-    " WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA\n"
-    "   AND E.CODIGO_EMPRESA = P.CODIGO_EMPRESA\n"
-    "   AND D.CODIGO_EMPRESA = P.CODIGO_EMPRESA\n"
-    "   AND (D.SEQUENCIAL_PDV = :SEQUENCIAL_PDV OR :SEQUENCIAL_PDV = 0)\n"
-    "   AND V.CODIGO_EMPRESA (+) = P.CODIGO_EMPRESA\n"
-    " ORDER BY D.SEQUENCIAL_PDV");
-
-const QString kNFCe = QStringLiteral(
-    "SELECT SITUACAO, CHAVE_ACESSO, NUMERO_CUPOM, CRIACAO_USER, TIPO_EMISSAO_NFCE, ID_TRANSMITIDO, SITUACAO_CUPOM_IGNORADO\n"
-    "  FROM TAVRO_PDV.CUPOM WHERE ID_CUPOM = :P_ID_CUPOM");
-
-const QString kCamposConsulta = QStringLiteral(
-    "Campos=nprotenvio,chave,cstat,xmotivo,situacao,envemail,email,dtCancelamento,dtAutorizacao,nnf,serie,nprotcanc,"
-    "xmldestinatario");
-
-}  // namespace
-
-struct TF_eDoc::DadosCupom {
-  TQuery Q_Parametros_NFCe_DBE;
-};
-
-TF_eDoc::DadosCupom& TF_eDoc::cupom() {
-  if (!cupom_) {
-    cupom_ = std::make_shared<DadosCupom>();
-    cupom_->Q_Parametros_NFCe_DBE.SetName(QStringLiteral("Q_Parametros_NFCe_DBE"));
-    cupom_->Q_Parametros_NFCe_DBE.SetDatabaseName(kConexaoPontoVenda);
-    cupom_->Q_Parametros_NFCe_DBE.SQL().SetText(kParametrosNFCe);
-  }
-  return *cupom_;
-}
-
-TQuery* TF_eDoc::Q_Parametros_NFCe_DBE() { return &cupom().Q_Parametros_NFCe_DBE; }
-
-void edoccupom::AbrirNFCe(TQuery& q, double id) {
-  q.Close();
-  q.SetName(QStringLiteral("Q_NFCe"));
-  q.SetDatabaseName(kConexaoPontoVenda);
-  q.SQL().SetText(kNFCe);
-  q.ParamByName(QStringLiteral("P_ID_CUPOM")).SetValue(Variant(id));
-  q.Open();
-}
-
-QString edoccupom::Parametro(TF_eDoc& f, const char* coluna) { return edocbd::Campo(f.Q_Parametros_NFCe_DBE(), coluna); }
-
-// ------------------------------------------------------------------------------ settings
+TQuery* TF_eDoc::Q_Parametros_NFCe_DBE() { return CupomEdoc().Q_Parametros_NFCe_DBE(); }
 
 void TF_eDoc::setarParametrosEDocNFCe(int empresa, TTipoConexao tipoConexao, double Sequencial_PDV,
                                       TOrigemEnvio_Log Origem_Envio_log) {
-  FtipoConexao = tipoConexao;
-  TQuery& pdv = cupom().Q_Parametros_NFCe_DBE;
-  pdv.Close();
-  // With the main connection the point of sale's row comes from the same database.
-  pdv.SetDatabaseName(tipoConexao == tcBDE ? QStringLiteral("Data_Base") : kConexaoPontoVenda);
-  pdv.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetValue(Variant(empresa));
-  pdv.ParamByName(QStringLiteral("SEQUENCIAL_PDV")).SetValue(Variant(Sequencial_PDV));
-  pdv.Open();
-  TQuery* fonte = &pdv;
-  if (tipoConexao == tcBDE) {
-    Q_Parametros->Close();
-    Q_Parametros->ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetValue(Variant(empresa));
-    Q_Parametros->Open();
-    fonte = Q_Parametros;
-  }
-  if (fonte->IsEmpty()) return;
-  cliente_->Configurar(*fonte, Null());
-  fOrigemEnvioNota = Origem_Envio_log;
+  CupomEdoc().setarParametrosEDocNFCe(empresa, tipoConexao, Sequencial_PDV, Origem_Envio_log);
 }
-
-// ------------------------------------------------------------------------------ coupon log
-
-void TF_eDoc::RegistrarLogNFCe(const QString& Ocorrencia, TRichEdit* mmFita, double idCupom) {
-  const bool gravar = Ocorrencia == QLatin1String("Gravar");
-  if ((fOrigemEnvioNota == oePDV || fOrigemEnvioNota == oeThreadEnvio || gravar) && idCupom > 0) {
-    try {
-      QString texto = mmFita ? mmFita->Lines()->Text() : QString();
-      if (fOrigemEnvioNota == oeGerenciadoreDOC && gravar) {
-        // The manager's tape continues the point of sale's log.
-        const QString anterior = VarToStr(
-            Valor(QStringLiteral("SELECT LOG_OPERACAO_VENDA FROM TAVRO_PDV.CUPOM WHERE ID_CUPOM = :ID_CUPOM"),
-                  {{"ID_CUPOM", Variant(idCupom)}}));
-        if (!anterior.isEmpty()) texto = anterior + (anterior.endsWith(QLatin1Char('\n')) ? QString() : QStringLiteral("\r\n")) + texto;
-      }
-      if (mmFita)
-        Executa(QStringLiteral("UPDATE TAVRO_PDV.CUPOM SET LOG_OPERACAO_VENDA = :TEXTO WHERE ID_CUPOM = :ID_CUPOM"),
-                {{"TEXTO", Variant(texto)}, {"ID_CUPOM", Variant(idCupom)}});
-      else
-        Executa(QStringLiteral("UPDATE TAVRO_PDV.CUPOM SET LOG_OPERACAO_ENVIO = :TEXTO WHERE ID_CUPOM = :ID_CUPOM"),
-                {{"TEXTO", Variant(Ocorrencia)}, {"ID_CUPOM", Variant(idCupom)}});
-    } catch (const EAbort&) {
-      throw;
-    } catch (const Exception& e) {
-      throw Exception(QStringLiteral("Ocorreu o seguinte erro ao tentar gerar o log no banco de dados: ") + e.Message());
-    }
-  }
-  if (mmFita && !gravar) {
-    mmFita->Lines()->Add(QStringLiteral("   ") + Ocorrencia);
-    Application->ProcessMessages();
-  }
-}
-
-void edoccupom::Linha(TF_eDoc& f, TRichEdit* fita, double id, const QString& texto, TColor cor) {
-  if (fita) {
-    fita->SelAttributes()->SetColor(cor);
-    fita->SelAttributes()->SetStyle(cor != clBlack ? fsBold : 0);
-  }
-  f.RegistrarLogNFCe(texto, fita, id);
-  if (fita) {
-    fita->SelAttributes()->SetColor(clBlack);
-    fita->SelAttributes()->SetStyle(0);
-  }
-}
-
-// ------------------------------------------------------------------------------ lookups
-
-double TF_eDoc::GerarNFCeNumeroLote(TTipoEnvioNFCe TipoEnvio) {
-  return Valor(TipoEnvio == teNFCE ? QStringLiteral("SELECT TAVRO_PDV.SQ_NUMERO_LOTE_NFCE.NEXTVAL FROM DUAL")
-                                   : QStringLiteral("SELECT TAVRO_PDV.SQ_NUMERO_LOTE_NFE.NEXTVAL FROM DUAL"),
-               {})
-      .AsFloat();
-}
-
-QString TF_eDoc::obterDescricaoSituacaoNFCe(const QString& situacao) {
-  try {
-    return VarToStr(Valor(QStringLiteral("SELECT SUBSTR(TAVRO_PDV.DESCRICAO_SITUACAO(:SITUACAO),1,100) DESCRICAO_SITUACAO FROM DUAL"),
-                          {{"SITUACAO", Variant(situacao)}}));
-  } catch (const EAbort&) {
-    throw;
-  } catch (const Exception& e) {
-    MessageDlg(QStringLiteral("Ocorreu o seguinte erro ao buscar a situação da NFCe:") + e.Message(), mtWarning, mbOK);
-    return {};
-  }
-}
-
-TDateTime TF_eDoc::fDataServidor() {
-  try {
-    return ServerDate();
-  } catch (const EAbort&) {
-    throw;
-  } catch (const Exception&) {
-    throw Exception(QStringLiteral("Erro ao buscar a Data Servidor"));
-  }
-}
-
-TDateTime TF_eDoc::ServerDate() { return Valor(QStringLiteral("SELECT SYSDATE \"Data\" FROM DUAL"), {}).AsDateTime(); }
-
-bool TF_eDoc::existeFechamentoCaixa(double idCupom) {
-  return !VarIsNull(Valor(QStringLiteral("SELECT F.ID_FECHAMENTO FROM TAVRO_PDV.FECHAMENTO F, TAVRO_PDV.CUPOM C\n"
-                                         " WHERE C.ID_CUPOM = :ID_CUPOM AND F.SEQUENCIAL_PDV = C.SEQUENCIAL_PDV\n"
-                                         "   AND F.DATA_FECHAMENTO >= C.CRIACAO_DATA AND ROWNUM = 1"),
-                          {{"ID_CUPOM", Variant(idCupom)}}));
-}
-
-// ------------------------------------------------------------------------------ state writers
-
-void TF_eDoc::setarSituacaoNFCeAutorizada(const TRetornoManager& r) {
-  Escreve(QStringLiteral("Ocorreu o seguinte erro ao atualizar a NFCe com autorizada: "),
-          QStringLiteral("BEGIN UPDATE TAVRO_PDV.CUPOM SET SITUACAO = 'A', NUMERO_PROTOCOLO = :PROTOCOLO,\n"
-                         "       DATA_AUTORIZACAO = NVL(TAVRO_PDV.FORMAT_DATE_PDV(:DATA), SYSDATE), CHAVE_ACESSO = :CHAVE\n"
-                         " WHERE ID_CUPOM = :ID_CUPOM; COMMIT; END;"),
-          {{"PROTOCOLO", Variant(r.protocolo)},
-           {"DATA", Variant(r.dataAutorizacao)},
-           {"CHAVE", Variant(r.chaveAcesso)},
-           {"ID_CUPOM", Variant(r.id_documento)}});
-}
-
-void TF_eDoc::setarSituacaoNFCeDenegada(double idCupom) {
-  Escreve(QStringLiteral("Problemas ao setar a situação da NFCe para Denegada!\r"),
-          QStringLiteral("BEGIN UPDATE TAVRO_PDV.CUPOM SET SITUACAO = 'G' WHERE ID_CUPOM = :ID_CUPOM; COMMIT; END;"),
-          {{"ID_CUPOM", Variant(idCupom)}});
-}
-
-void TF_eDoc::setarSituacaoNFCeDigitacao(double idCupom) {
-  Escreve(QStringLiteral("Problemas ao setar a situação da NFCe para Digitação\r"),
-          QStringLiteral("BEGIN UPDATE TAVRO_PDV.CUPOM SET SITUACAO = 'D' WHERE ID_CUPOM = :ID_CUPOM; COMMIT; END;"),
-          {{"ID_CUPOM", Variant(idCupom)}});
-}
-
-void TF_eDoc::setarSituacaoNFCeProcessamento(double idCupom) {
-  Escreve(QStringLiteral("Problemas ao setar a situação da NFCe para Em Processamento!\r"),
-          QStringLiteral("BEGIN UPDATE TAVRO_PDV.CUPOM SET SITUACAO = 'P' WHERE ID_CUPOM = :ID_CUPOM; COMMIT; END;"),
-          {{"ID_CUPOM", Variant(idCupom)}});
-}
-
-void TF_eDoc::setarProtocoloCancelamentoNFCe(double idCupom, const QString& protocolo) {
-  // Inside the cancellation's transaction: committed with it.
-  Escreve(QStringLiteral("Ocorreu o seguinte erro ao atualizar no banco de dados o XML de cancelamento: "),
-          QStringLiteral("UPDATE TAVRO_PDV.CUPOM SET CANCELAMENTO_PROTOCOLO = :PROTOCOLO WHERE ID_CUPOM = :ID_CUPOM"),
-          {{"PROTOCOLO", Variant(protocolo)}, {"ID_CUPOM", Variant(idCupom)}});
-}
-
-void TF_eDoc::GravarXMLRetornoSefaz(const QString& XMLEnvio_RetornadoSEFAZ, const QString& RetornoSEFAZ, double id_cupom) {
-  // Stored as they are: the large columns keep every letter.
-  Escreve(QStringLiteral("Ocorreu o seguinte erro ao gravar o XML de retorno: "),
-          QStringLiteral("UPDATE TAVRO_PDV.CUPOM SET XML_SEFAZ = :XML, RETORNO_SEFAZ = :RETORNO WHERE ID_CUPOM = :ID_CUPOM"),
-          {{"XML", Variant(edoc::cupom::removerCDataXML(XMLEnvio_RetornadoSEFAZ))},
-           {"RETORNO", Variant(RetornoSEFAZ)},
-           {"ID_CUPOM", Variant(id_cupom)}});
-}
-
-void TF_eDoc::setarSituacaoCupomCancelado(const QString& data, const QString& motivo, const QString& usuario, double idCupom) {
-  Executa(QStringLiteral(
-              "BEGIN\n"
-              "  UPDATE TAVRO_PDV.CUPOM SET SITUACAO = 'C', CANCELAMENTO_DATA = TO_DATE(:DATA, 'DD/MM/YYYY HH24:MI:ss'),\n"
-              "         CANCELAMENTO_MOTIVO = :MOTIVO, CANCELAMENTO_USER = :USUARIO, SITUACAO_WS_OFFLINE = 'P'\n"
-              "   WHERE ID_CUPOM = :ID_CUPOM;\n"
-              "  UPDATE TAVRO_PDV.CUPOM_RECEBIMENTO SET RECEBIMENTO_ENVIADO = 0\n"
-              "   WHERE ID_CUPOM = :ID_CUPOM\n"
-              "     AND EXISTS (SELECT 1 FROM TAVRO_PDV.FORMA_PAGAMENTO F WHERE F.ATIVO = 1 AND F.CODIGO_FORMA_PGTO_SEFAZ = '05');\n"
-              "END;"),
-          {{"DATA", Variant(data)}, {"MOTIVO", Variant(motivo)}, {"USUARIO", Variant(usuario)}, {"ID_CUPOM", Variant(idCupom)}});
-}
-
-void TF_eDoc::atualizarDataEmissaoCupom(double idCupom) {
-  Executa(QStringLiteral("BEGIN UPDATE TAVRO_PDV.CUPOM SET DATA_EMISSAO = SYSDATE\n"
-                         " WHERE ID_CUPOM = :ID_CUPOM AND DATA_AUTORIZACAO IS NULL\n"
-                         "   AND TO_CHAR(DATA_EMISSAO, 'MM/YYYY') = TO_CHAR(SYSDATE, 'MM/YYYY'); COMMIT; END;"),
-          {{"ID_CUPOM", Variant(idCupom)}});
-}
-
-bool TF_eDoc::validarSituacaoNFCe(double idCupom, const QString& operacao, const TFormaEmissao& forma) {
-  const QString situacao =
-      VarToStr(Valor(QStringLiteral("SELECT SITUACAO FROM TAVRO_PDV.CUPOM WHERE ID_CUPOM = :ID_CUPOM"), {{"ID_CUPOM", Variant(idCupom)}}));
-  bool ok = true;
-  if (operacao == QLatin1String("E") && situacao != QLatin1String("D")) {
-    MessageDlg(QStringLiteral("Atenção! Somente é permitido enviar NFCe em Digitação!\rUtilize o botão resolver caso tenha NFCe em "
-                              "Processamento."),
-               mtWarning, mbOK);
-    ok = false;
-  } else if (operacao == QLatin1String("R") && situacao != QLatin1String("P")) {
-    MessageDlg(QStringLiteral("Atenção! Somente é permitido resolver NFCe em Processamento!\rUtilize o botão enviar caso tenha NFCe "
-                              "em Digitação."),
-               mtWarning, mbOK);
-    ok = false;
-  }
-  if (operacao == QLatin1String("E") && forma.codigo != 1 && forma.MotivoContingencia.trimmed().isEmpty()) {
-    MessageDlg(QStringLiteral("Atenção! Informe o motivo da Contingência para prosseguir! "), mtWarning, mbOK);
-    ok = false;
-  }
-  return ok;
-}
-
-// ------------------------------------------------------------------------------ answers
-
-void TF_eDoc::interpretarRetornoNFCe(const QString& linha, double idCupom, TRetornoManager& r) {
-  edoc::cupom::lerLinhaNFCe(linha, cliente_->delimitador(), idCupom, r);
-  if (!r.situacao.isEmpty()) r.descricaoSituacao = obterDescricaoSituacaoNFCe(r.situacao);
-}
-
-void TF_eDoc::consultarNFCePorChave(const QString& chave, double idCupom, TTipoEnvioNFCe TipoEnvio, TRetornoManager& r) {
-  const QString visao = TipoEnvio == teNFCE ? QStringLiteral("TspdNFCe") : QStringLiteral("TspdNFe");
-  const QString resposta = cliente_->Get(edoc::kPrefixo + Caminho(TipoEnvio) + QStringLiteral("consulta?limite=1&") +
-                                         kCamposConsulta + QStringLiteral("&Visao=") + visao + QStringLiteral("&Filtro=chave=") +
-                                         chave);
-  // "Nenhum registro encontrado": the server does not know the coupon, an empty situation.
-  if (edoc::envio::semRegistro(resposta)) {
-    r = TRetornoManager{};
-    r.id_documento = idCupom;
-    r.chaveAcesso = chave;
-    r.descricaoRetorno = resposta.trimmed();
-    return;
-  }
-  interpretarRetornoNFCe(edoc::LinhasResposta(resposta).value(0), idCupom, r);
-  if (r.descricaoRetorno == QLatin1String("100") || r.codigoRetorno == QLatin1String("100") ||
-      r.codigoRetorno == QLatin1String("150")) {
-    if (TipoEnvio != teNFCE) r.descricaoRetorno = QStringLiteral("Autorizado o uso da NFe");
-    else if (r.codigoRetorno == QLatin1String("150"))
-      r.descricaoRetorno = QStringLiteral("Autorizado o uso da NFCe, Autorização Fora Do Prazo");
-    else r.descricaoRetorno = QStringLiteral("Autorizado o uso da NFCe");
-  }
-}
-
-TRetornoManager TF_eDoc::tratarRetornoContingenciaNFCe(const QString& chave, const QString& resposta, const QString& modo,
-                                                       TTipoEnvioNFCe TipoEnvio, double idCupom) {
-  TRetornoManager r;
-  try {
-    const bool aceite = edoc::cupom::aceiteContingenciaNFCe(resposta, modo);
-    TRetornoManager lido;
-    interpretarRetornoNFCe(edoc::LinhasResposta(resposta).value(0), idCupom, lido);
-    r = lido;
-    r.id_documento = idCupom;
-    if (r.chaveAcesso.isEmpty()) r.chaveAcesso = chave;
-    if (aceite) edoc::cupom::aplicarAceiteContingenciaNFCe(r, modo, TipoEnvio != teNFCE);
-  } catch (const EAbort&) {
-    throw;
-  } catch (const Exception& e) {
-    throw Exception(QStringLiteral("Atenção! O Manager eDoc encontrou problemas com esta NFCe! Verifique! \r") + e.Message());
-  }
-  return r;
-}
-
-void TF_eDoc::aplicarRetornoNFCe(TRetornoManager& r, TRichEdit* mmFita, TTipoEnvioNFCe TipoEnvio) {
-  const QString& s = r.situacao;
-  if (s == QLatin1String("A")) {
-    setarSituacaoNFCeAutorizada(r);
-  } else if (s == QLatin1String("G")) {
-    setarSituacaoNFCeAutorizada(r);
-    setarSituacaoNFCeDenegada(r.id_documento);
-  } else if (s == QLatin1String("P")) {
-    setarSituacaoNFCeProcessamento(r.id_documento);
-  } else if (s == QLatin1String("D")) {
-    DescartarNFCe(r.id_documento, r.chaveAcesso, mmFita, TipoEnvio);
-    setarSituacaoNFCeDigitacao(r.id_documento);
-  } else if (s.isEmpty() || s == QLatin1String("R") || s == QLatin1String("ENVIADA") || s == QLatin1String("RECEBIDA") ||
-             s == QLatin1String("REGISTRADA")) {
-    setarSituacaoNFCeDigitacao(r.id_documento);
-  }
-}
-
-// ------------------------------------------------------------------------------ TX2
-
-void TF_eDoc::gerarNFCe(TNFCe& nfce, TRichEdit*) {
-  TQuery* p = Q_Parametros_NFCe_DBE();
-  edoc::tx2::TContextoNFCe contexto;
-  contexto.parametros = {Campo(p, "VERSAO_XML_NFCE"), Campo(p, "VERSAO_XML"), Campo(p, "FORMA_IMPRESSAO"),
-                         Campo(p, "NFCE_IMPRESSORA")};
-  contexto.ambiente = [this]() -> QString {
-    if (!lblAmbiente->Caption().trimmed().isEmpty()) return lblAmbiente->Caption();
-    try {
-      return ValidarStatusNFCe(cliente_->Get(edoc::kPrefixo + QStringLiteral("nfce/status"))).Ambiente;
-    } catch (const EAbort&) {
-      throw;
-    } catch (const Exception&) {
-      return {};  // unreachable: the payments take production
-    }
-  };
-  contexto.log = [this](const QString& texto, bool vermelho) { exibirLog(texto, vermelho ? clRed : clBlack); };
-  edoc::tx2::TFonteNFCeBanco fonte(std::move(contexto));
-  const QStringList linhas = edoc::tx2::gerarNFCe(nfce.id_NFCe, nfce.TipoEnvio, fonte);
-  if (!nfce.NFCe) nfce.NFCe = std::make_shared<TStringList>();
-  for (const QString& l : linhas) nfce.NFCe->Add(l);
-}
-
-void TF_eDoc::gravarTX2NFCe(const TNFCe& nfce) {
-  Executa(QStringLiteral("UPDATE TAVRO_PDV.CUPOM SET TXT2 = :TEXTO WHERE ID_CUPOM = :ID_CUPOM"),
-          {{"TEXTO", Variant(nfce.NFCe ? nfce.NFCe->Text() : QString())}, {"ID_CUPOM", Variant(nfce.id_NFCe)}});
-}
-
-// ------------------------------------------------------------------------------ send
 
 bool TF_eDoc::EnviarNFCe(double idCupom, TRichEdit* mmFita, const TFormaEmissao& FormaEmissaoSelecionada,
                          TTipoEnvioNFCe TipoEnvio) {
-  TQuery q;
-  AbrirNFCe(q, idCupom);
-  if (Campo(&q, "TIPO_EMISSAO_NFCE") != QString::number(FormaEmissaoSelecionada.codigo))
-    Executa(QStringLiteral("UPDATE TAVRO_PDV.CUPOM SET TIPO_EMISSAO_NFCE = :TIPO\n"
-                           " WHERE ID_CUPOM = :ID_CUPOM AND NVL(ID_TRANSMITIDO, 0) = 0"),
-            {{"TIPO", Variant(QString::number(FormaEmissaoSelecionada.codigo))}, {"ID_CUPOM", Variant(idCupom)}});
-  atualizarDataEmissaoCupom(idCupom);
-  if (!validarSituacaoNFCe(idCupom, QStringLiteral("E"), FormaEmissaoSelecionada)) return false;
-  TRetornoManager r;
-  if (TipoEnvio == TeNFE) enviarCupomComoNFe(mmFita, FormaEmissaoSelecionada, r, TipoEnvio, idCupom);
-  else if (TipoEnvio == teNFCE) enviarCupomComoNFCe(mmFita, FormaEmissaoSelecionada, r, TipoEnvio, idCupom);
-  if (r.descricaoRetorno.contains(QLatin1String("Exception"))) return false;
-  const QString situacao =
-      VarToStr(Valor(QStringLiteral("SELECT SITUACAO FROM TAVRO_PDV.CUPOM WHERE ID_CUPOM = :ID_CUPOM"), {{"ID_CUPOM", Variant(idCupom)}}));
-  if (situacao == QLatin1String("A") || situacao == QLatin1String("G")) return true;
-  return FormaEmissaoSelecionada.codigo != 1;
+  return CupomEdoc().EnviarNFCe(idCupom, mmFita, FormaEmissaoSelecionada, TipoEnvio);
 }
 
-void edoccupom::EnviarLote(TF_eDoc& f, TRichEdit* fita, const TF_eDoc::TFormaEmissao& forma, TRetornoManager& r,
-                           TTipoEnvioNFCe tipo, double id) {
-  const bool nfce = tipo == teNFCE;
-  const QString palavra = Palavra(tipo);
-  auto linha = [&](const QString& t, TColor cor = clBlack) { Linha(f, fita, id, t, cor); };
-  // Until the server answers the post, a failure leaves the coupon in typing: it never left.
-  bool emProcessamento = false, postado = false;
-  auto desfazer = [&] {
-    if (!emProcessamento || postado) return;
-    try {
-      f.setarSituacaoNFCeDigitacao(id);
-    } catch (const Exception&) {
-    }
-  };
-  try {
-    if (!nfce && f.RichProgresso) f.RichProgresso->Lines()->Clear();
-    f.verificarNumeracaoAutomatica(nfce ? QStringLiteral("NFCE") : QStringLiteral("NFE"));
-    TNFCe doc;
-    doc.id_NFCe = id;
-    doc.TipoEnvio = tipo;
-    doc.NFCe = std::make_shared<TStringList>();
-    doc.NFCe->Add(QStringLiteral("Formato=tx2"));
-    doc.NFCe->Add(QStringLiteral("NumLote=") + QString::number(qint64(f.GerarNFCeNumeroLote(tipo))));
-    linha(QString());
-    linha(kSeparador);
-    linha(QStringLiteral("Início do Envio da ") + palavra + QStringLiteral(" a SEFAZ"));
-    linha(QStringLiteral(" "));
-    TQuery q;
-    q.SetDatabaseName(kConexaoPontoVenda);
-    q.SQL().SetText(kNFCe);
-    q.ParamByName(QStringLiteral("P_ID_CUPOM")).SetValue(Variant(id));
-    q.Open();
-    const QString chave = Campo(&q, "CHAVE_ACESSO");
-    q.Close();
-    f.setarSituacaoNFCeProcessamento(id);
-    emProcessamento = true;
-    f.gerarNFCe(doc, fita);
-    if (nfce && !chave.isEmpty()) {
-      const QString digito = chave.mid(34, 1);
-      if ((digito.isEmpty() ? QStringLiteral("0") : digito) == QLatin1String("9") && forma.codigo != 9)
-        doc.NFCe->Add(QStringLiteral("ignorarmodo=true"));
-    }
-    try {
-      f.gravarTX2NFCe(doc);
-    } catch (const EAbort&) {
-      throw;
-    } catch (const Exception& e) {
-      // The text is only a record: the send goes on.
-      linha(QStringLiteral("   ") + e.Message(), clRed);
-    }
-    linha(QStringLiteral("   Enviando arquivo..."));
-    linha(QStringLiteral("   Aguardando retorno da SEFAZ..."));
-    TStringList campos;
-    campos.Add(QStringLiteral("arquivo=") + edoc::CodificaURL(doc.NFCe->Text()));
-    const QString envio = f.Cliente().Post(edoc::kPrefixo + Caminho(tipo) + QStringLiteral("envia"), campos);
-    postado = true;
-    const QString visao = nfce ? QStringLiteral("TspdNFCe") : QStringLiteral("TspdNFe");
-    const QString consulta = f.Cliente().Get(edoc::kPrefixo + Caminho(tipo) + QStringLiteral("consulta?&") + kCamposConsulta +
-                                             QStringLiteral("&Visao=") + visao + QStringLiteral("&Filtro=chave=") + chave +
-                                             QStringLiteral("&Ordem=handle%20desc"));
-    const QStringList c = edoc::CamposLinha(edoc::LinhasResposta(consulta).value(0), f.Cliente().delimitador());
-    doc.chave_acesso = c.value(1);
-    linha(QStringLiteral("   Processando retorno da SEFAZ..."));
-    r = f.tratarRetornoContingenciaNFCe(chave, consulta, forma.descricao, tipo, id);
-    f.GravarXMLRetornoSefaz(r.xmlDestinatario, consulta, id);
-    f.aplicarRetornoNFCe(r, fita, tipo);
-    if (r.situacao != QLatin1String("A")) edoc::validaException(nfce ? envio : r.descricaoRetorno + envio, f.Cliente().delimitador());
-    if (r.eMailEnviado.trimmed() == QLatin1String("Sim"))
-      linha(QStringLiteral("   E-mail enviado para: ") + r.destinatariosEmail);
-    const bool contingencia = forma.codigo != 1 && (r.situacao == QLatin1String("R") || r.situacao == QLatin1String("ENVIADA") ||
-                                                     r.situacao == QLatin1String("REGISTRADA"));
-    if (r.situacao == QLatin1String("A")) {
-      linha(QStringLiteral("   Autorizado o uso da ") + palavra, clGreen);
-      f.ImprimirNFe_NFCeManagerEdoc(nfce ? QString::number(qint64(id)) : QString(), r.chaveAcesso, tipo, QStringLiteral("I"));
-    } else if (contingencia) {
-      linha(QStringLiteral("   ") + r.descricaoRetorno, clGreen);
-      f.ImprimirNFe_NFCeManagerEdoc(nfce ? QString::number(qint64(id)) : QString(), r.chaveAcesso, tipo, QStringLiteral("I"));
-    } else {
-      linha(QStringLiteral("   ") + r.descricaoRetorno, clRed);
-    }
-  } catch (const EAbort&) {
-    // A silent stop (a payment code before its date) already said why.
-    desfazer();
-  } catch (const Exception& e) {
-    desfazer();
-    try {
-      linha(QStringLiteral("   ") + e.Message(), clRed);
-    } catch (const Exception&) {
-    }
-    r.descricaoRetorno = e.Message();
-  }
-  if (fita) {
-    fita->SelAttributes()->SetColor(clBlack);
-    fita->SelAttributes()->SetStyle(0);
-  }
-  try {
-    linha(QStringLiteral(" "));
-    linha(QStringLiteral("Término do Envio da ") + palavra + QStringLiteral(" a SEFAZ"));
-    linha(kSeparador);
-  } catch (const Exception&) {
-  }
+QString TF_eDoc::ResolverNFCe(double id_cupom, const QString& chave_Acesso, TRichEdit* mmFita, TTipoEnvioNFCe TipoEnvio) {
+  return CupomEdoc().ResolverNFCe(id_cupom, chave_Acesso, mmFita, TipoEnvio);
+}
+
+TRetornoManager TF_eDoc::ConsultarNFCe(double id_Cupom, const QString& chave_Acesso, TRichEdit* mmFita, TTipoEnvioNFCe TipoEnvio) {
+  return CupomEdoc().ConsultarNFCe(id_Cupom, chave_Acesso, mmFita, TipoEnvio);
+}
+
+void TF_eDoc::CancelarNFCe(double id_Cupom, const QString& chave_Acesso, const QString& Justificativa, TRichEdit* mmFita,
+                           const QString& UserName, TTipoEnvioNFCe TipoEnvio) {
+  CupomEdoc().CancelarNFCe(id_Cupom, chave_Acesso, Justificativa, mmFita, UserName, TipoEnvio);
+}
+
+void TF_eDoc::DescartarNFCe(double id_cupom, const QString& chave_Acesso, TRichEdit* mmFita, TTipoEnvioNFCe TipoEnvio) {
+  CupomEdoc().DescartarNFCe(id_cupom, chave_Acesso, mmFita, TipoEnvio);
+}
+
+TRetornoManager TF_eDoc::InutilizarNFCe(const QString& Serie, const QString& NotaIni, const QString& NotaFin,
+                                        const QString& motivo, bool MostrarExcecao, TTipoEnvioNFCe TipoEnvio) {
+  return CupomEdoc().InutilizarNFCe(Serie, NotaIni, NotaFin, motivo, MostrarExcecao, TipoEnvio);
+}
+
+void TF_eDoc::EnviarEmailNFCe(double idCupom, const QString& Emails, const QString& Chave_Acesso, TRichEdit* mmFita,
+                              TTipoEnvioNFCe TipoEnvio) {
+  CupomEdoc().EnviarEmailNFCe(idCupom, Emails, Chave_Acesso, mmFita, TipoEnvio);
+}
+
+void TF_eDoc::ImprimirNFCe(const QString& chave_acesso, TRichEdit* mmFita) { CupomEdoc().ImprimirNFCe(chave_acesso, mmFita); }
+void TF_eDoc::PreviewNFCe(const QString& chave_acesso, TRichEdit* mmFita) { CupomEdoc().PreviewNFCe(chave_acesso, mmFita); }
+
+QString TF_eDoc::ImprimirNFe_NFCeManagerEdoc(const QString& ID_CUPOM, const QString& chave_acesso, TTipoEnvioNFCe TipoEnvio,
+                                             const QString& TipoImpressao) {
+  return CupomEdoc().ImprimirNFe_NFCeManagerEdoc(ID_CUPOM, chave_acesso, TipoEnvio, TipoImpressao);
+}
+
+void TF_eDoc::RecuperarXMLNFCe(const QString& chave_acesso, TRichEdit* mmFita, double id_Cupom, TTipoEnvioNFCe TipoEnvio) {
+  CupomEdoc().RecuperarXMLNFCe(chave_acesso, mmFita, id_Cupom, TipoEnvio);
+}
+
+void TF_eDoc::CarregarMotivosContingenciaNFCe(TComboBox* Combo) { CupomEdoc().CarregarMotivosContingenciaNFCe(Combo); }
+TStatusNFCe TF_eDoc::ConsultarStatusNFCe(TRichEdit* mmFita) { return CupomEdoc().ConsultarStatusNFCe(mmFita); }
+TStatusNFCe TF_eDoc::ConsultarStatusNFe(TRichEdit* mmFita) { return CupomEdoc().ConsultarStatusNFe(mmFita); }
+TStatusNFCe TF_eDoc::ValidarStatusNFCe(const QString& retorno) const { return edoc::TCupomEdoc::ValidarStatusNFCe(retorno); }
+double TF_eDoc::GerarNFCeNumeroLote(TTipoEnvioNFCe TipoEnvio) { return CupomEdoc().GerarNFCeNumeroLote(TipoEnvio); }
+
+void TF_eDoc::RegistrarLogNFCe(const QString& Ocorrencia, TRichEdit* mmFita, double idCupom) {
+  CupomEdoc().RegistrarLogNFCe(Ocorrencia, mmFita, idCupom);
 }
 
 void TF_eDoc::enviarCupomComoNFCe(TRichEdit* mmFita, const TFormaEmissao& FormaEmissao, TRetornoManager& r,
                                   TTipoEnvioNFCe TipoEnvio, double idCupom) {
-  EnviarLote(*this, mmFita, FormaEmissao, r, TipoEnvio, idCupom);
+  CupomEdoc().enviarCupom(mmFita, FormaEmissao, r, TipoEnvio, idCupom);
 }
 
 void TF_eDoc::enviarCupomComoNFe(TRichEdit* mmFita, const TFormaEmissao& FormaEmissao, TRetornoManager& r,
                                  TTipoEnvioNFCe TipoEnvio, double idCupom) {
-  EnviarLote(*this, mmFita, FormaEmissao, r, TipoEnvio == teNFCE ? TeNFE : TipoEnvio, idCupom);
+  CupomEdoc().enviarCupom(mmFita, FormaEmissao, r, TipoEnvio == teNFCE ? TeNFE : TipoEnvio, idCupom);
 }
+
+void TF_eDoc::consultarNFCePorChave(const QString& chave, double idCupom, TTipoEnvioNFCe TipoEnvio, TRetornoManager& r) {
+  CupomEdoc().consultarNFCePorChave(chave, idCupom, TipoEnvio, r);
+}
+
+void TF_eDoc::interpretarRetornoNFCe(const QString& linha, double idCupom, TRetornoManager& r) {
+  CupomEdoc().interpretarRetornoNFCe(linha, idCupom, r);
+}
+
+void TF_eDoc::aplicarRetornoNFCe(TRetornoManager& r, TRichEdit* mmFita, TTipoEnvioNFCe TipoEnvio) {
+  CupomEdoc().aplicarRetornoNFCe(r, mmFita, TipoEnvio);
+}
+
+void TF_eDoc::setarSituacaoNFCeAutorizada(const TRetornoManager& r) { CupomEdoc().setarSituacaoNFCeAutorizada(r); }
+void TF_eDoc::setarSituacaoNFCeDenegada(double idCupom) { CupomEdoc().setarSituacaoNFCeDenegada(idCupom); }
+void TF_eDoc::setarSituacaoNFCeDigitacao(double idCupom) { CupomEdoc().setarSituacaoNFCeDigitacao(idCupom); }
+void TF_eDoc::setarSituacaoNFCeProcessamento(double idCupom) { CupomEdoc().setarSituacaoNFCeProcessamento(idCupom); }
+
+void TF_eDoc::setarProtocoloCancelamentoNFCe(double idCupom, const QString& protocolo) {
+  CupomEdoc().setarProtocoloCancelamentoNFCe(idCupom, protocolo);
+}
+
+bool TF_eDoc::validarSituacaoNFCe(double idCupom, const QString& operacao, const TFormaEmissao& forma) {
+  return CupomEdoc().validarSituacaoNFCe(idCupom, operacao, forma);
+}
+
+bool TF_eDoc::existeFechamentoCaixa(double idCupom) { return CupomEdoc().existeFechamentoCaixa(idCupom); }
+void TF_eDoc::gerarNFCe(TNFCe& nfce, TRichEdit* mmFita) { CupomEdoc().gerarNFCe(nfce, mmFita); }
+void TF_eDoc::gravarTX2NFCe(const TNFCe& nfce) { CupomEdoc().gravarTX2NFCe(nfce); }
+
+void TF_eDoc::GravarXMLRetornoSefaz(const QString& XMLEnvio_RetornadoSEFAZ, const QString& RetornoSEFAZ, double id_cupom) {
+  CupomEdoc().GravarXMLRetornoSefaz(XMLEnvio_RetornadoSEFAZ, RetornoSEFAZ, id_cupom);
+}
+
+void TF_eDoc::setarSituacaoCupomCancelado(const QString& data, const QString& motivo, const QString& usuario, double idCupom) {
+  CupomEdoc().setarSituacaoCupomCancelado(data, motivo, usuario, idCupom);
+}
+
+TDateTime TF_eDoc::fDataServidor() { return CupomEdoc().fDataServidor(); }
+TDateTime TF_eDoc::ServerDate() { return CupomEdoc().ServerDate(); }
+void TF_eDoc::atualizarDataEmissaoCupom(double idCupom) { CupomEdoc().atualizarDataEmissaoCupom(idCupom); }
+
+TRetornoManager TF_eDoc::tratarRetornoContingenciaNFCe(const QString& chave, const QString& resposta, const QString& modo,
+                                                       TTipoEnvioNFCe TipoEnvio, double idCupom) {
+  return CupomEdoc().tratarRetornoContingenciaNFCe(chave, resposta, modo, TipoEnvio, idCupom);
+}
+
+QString TF_eDoc::obterDescricaoSituacaoNFCe(const QString& situacao) { return CupomEdoc().obterDescricaoSituacaoNFCe(situacao); }
+
+void TF_eDoc::AtualizarTipoEmissaoPDVs(const QString& TipoEmissao, TTipoConexao TipoConexao, double Codigo_Empresa,
+                                       const QString& Motivo_Contingencia, TDateTime Data_Contingencia) {
+  CupomEdoc().AtualizarTipoEmissaoPDVs(TipoEmissao, TipoConexao, Codigo_Empresa, Motivo_Contingencia, Data_Contingencia);
+}
+
+void TF_eDoc::InserirLogTipoEmissao(double SequencialPDV, const QString& TipoEmissao, double IdUsuario, double CodigoEmpresa,
+                                    const QString& Motivo, const QString& Usuario, const QString& ContingenciaForma,
+                                    TTipoConexao TipoConexao) {
+  CupomEdoc().InserirLogTipoEmissao(SequencialPDV, TipoEmissao, IdUsuario, CodigoEmpresa, Motivo, Usuario, ContingenciaForma,
+                                    TipoConexao);
+}
+
+bool TF_eDoc::ReenviarNFCe(double idCupom, TRichEdit* mmFita, const TFormaEmissao& FormaEmissaoSelecionada,
+                           const QString& UserName, TTipoEnvioNFCe TipoEnvio, int docPendente) {
+  return CupomEdoc().ReenviarNFCe(idCupom, mmFita, FormaEmissaoSelecionada, UserName, TipoEnvio, docPendente);
+}
+
+void TF_eDoc::TratarRejeicaoManagerNFCe(const QString& retorno, double idCupom) {
+  CupomEdoc().TratarRejeicaoManagerNFCe(retorno, idCupom);
+}
+
+TRetornoManager TF_eDoc::EnviarCFeSAT(double id_Cupom, TRichEdit* mmFita, const TFormaEmissao& FormaEmissaoSelecionada,
+                                      TTipoEnvioNFCe TipoEnvio) {
+  return CupomEdoc().EnviarCFeSAT(id_Cupom, mmFita, FormaEmissaoSelecionada, TipoEnvio);
+}
+
+bool TF_eDoc::ReenviarCFe(double idCupom, TRichEdit* mmFita, const TFormaEmissao& FormaEmissaoSelecionada,
+                          const QString& UserName, TTipoEnvioNFCe TipoEnvio) {
+  return CupomEdoc().ReenviarCFe(idCupom, mmFita, FormaEmissaoSelecionada, UserName, TipoEnvio);
+}
+
+void TF_eDoc::CancelarCFe(double id_Cupom, const QString& chave_Acesso, const QString& Justificativa, TRichEdit* mmFita,
+                          const QString& UserName, TTipoEnvioNFCe TipoEnvio) {
+  CupomEdoc().CancelarCFe(id_Cupom, chave_Acesso, Justificativa, mmFita, UserName, TipoEnvio);
+}
+
+QString TF_eDoc::enviarEmailDocumento(const QString& destinatarios, const QString& chave, bool nfe) {
+  return CupomEdoc().enviarEmailDocumento(destinatarios, chave, nfe);
+}
+
+void TF_eDoc::setarSituacaoNFCeNaoTransmitida(double idCupom) { edoc::TCupomEdoc::setarSituacaoNFCeNaoTransmitida(idCupom); }
+
+// The server's modes and the NF-e status for a point-of-sale caller.
+QString TF_eDoc::ConsultaFormaEmissaoNFE() { return CupomEdoc().ConsultaFormaEmissaoNFE(); }
+QString TF_eDoc::ConsultaFormaEmissaoNFCE() { return CupomEdoc().ConsultaFormaEmissaoNFCE(); }
+TStatusNFCe TF_eDoc::ValidarStatusNFeParametros(const QString& retorno) const {
+  return edoc::TCupomEdoc::ValidarStatusNFeParametros(retorno);
+}
+void TF_eDoc::AlterarModoNFeParametros(const QString& modo) { CupomEdoc().AlterarModoNFeParametros(modo); }
+void TF_eDoc::SetarModoManagerNFCe(const QString& modo) { CupomEdoc().SetarModoManagerNFCe(modo); }
+bool TF_eDoc::verificarManagerAtivoNFCe() { return CupomEdoc().verificarManagerAtivoNFCe(); }
+QString TF_eDoc::obterNumeroAutomatico(const QString& tipo) { return edoc::obterNumeroAutomatico(*cliente_, tipo); }
+void TF_eDoc::verificarNumeracaoAutomatica(const QString& tipo) { edoc::verificarNumeracaoAutomatica(*cliente_, tipo); }

@@ -368,20 +368,6 @@ void TF_eDoc::consultarCTePorChave(const QString& chave, double id, TRetornoMana
   interpretarRetornoNFe(linha, id, r);
 }
 
-void TF_eDoc::setarSituacaoNFCeNaoTransmitida(double idCupom) {
-  try {
-    std::unique_ptr<TQuery> q(Consulta(QStringLiteral(
-        "BEGIN UPDATE TAVRO_PDV.CUPOM SET SITUACAO = 'B' WHERE ID_CUPOM = :ID_CUPOM; COMMIT; END;")));
-    q->SetDatabaseName(kConexaoPontoVenda);
-    q->ParamByName(QStringLiteral("ID_CUPOM")).SetValue(Variant(qint64(idCupom)));
-    q->ExecSQL();
-  } catch (const EAbort&) {
-    throw;
-  } catch (const Exception& e) {
-    throw Exception(QStringLiteral("Problemas ao setar a situação da NFCe para Não Transmitido\r") + e.Message());
-  }
-}
-
 void TF_eDoc::consultarNFe(const QString& chave, double id, TRetornoManager& r) {
   const QString resposta = cliente_->Get(edoc::kPrefixo + QStringLiteral("nfe/consulta?limite=1&Campos=") +
                                          edoc::envio::kCamposChave + QStringLiteral("&Filtro=chave=") + chave);

@@ -96,28 +96,6 @@ void TF_eDoc::VerificaVencimentoCertificado(const QString& tipo) {
   }
 }
 
-QString TF_eDoc::obterNumeroAutomatico(const QString& tipo) {
-  static const std::pair<const char*, const char*> kCaminhos[] = {
-      {"NFE", "nfe"}, {"NFCE", "nfce"}, {"CTE", "cte"}, {"MDFE", "mdfe"}};
-  for (const auto& [k, caminho] : kCaminhos)
-    if (tipo == QLatin1String(k))
-      return edoc::ValorConfiguracaoServidor(
-          cliente_->Get(edoc::kPrefixo + QString::fromLatin1(caminho) + QStringLiteral("/modo?GetConfig=1")),
-          QStringLiteral("NumeroAutomatico"));
-  return {};
-}
-
-void TF_eDoc::verificarNumeracaoAutomatica(const QString& tipo) {
-  static const std::pair<const char*, const char*> kNomes[] = {
-      {"NFE", "NF-e"}, {"NFCE", "NFC-e"}, {"CTE", "CT-e"}, {"MDFE", "MDF-e"}};
-  if (obterNumeroAutomatico(tipo) != QLatin1String("1")) return;
-  QString nome;
-  for (const auto& [k, n] : kNomes)
-    if (tipo == QLatin1String(k)) nome = QString::fromLatin1(n);
-  throw Exception(QStringLiteral("Atenção! Operação não permitida!\r    O ducumento ") + nome +
-                  QStringLiteral(" está com numeração\r      automática ativa no ManagerEdoc."));
-}
-
 void TF_eDoc::configurarImpressaoUnidadeTributada() {
   const Variant n = Valor(QStringLiteral("SELECT COUNT(*) FROM TAVRO_NFE.ITEM_NOTA I\n"
                                          " WHERE I.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM TAVRO.CLAUSULA_IN C "

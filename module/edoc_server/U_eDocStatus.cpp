@@ -259,60 +259,9 @@ void TF_eDoc::TimerStandByTimer(TObject*) { TrataIndicadoresContingencia(obterFo
 
 // ------------------------------------------------------------------------------- point-of-sale routines
 
-QString TF_eDoc::ConsultaFormaEmissaoNFE() { return cliente_->Get(edoc::kPrefixo + QStringLiteral("nfe/modo?GetConfig=1")); }
-
-QString TF_eDoc::ConsultaFormaEmissaoNFCE() { return cliente_->Get(edoc::kPrefixo + QStringLiteral("nfce/modo?GetConfig=1")); }
-
 QString TF_eDoc::ConsultarStatusNFeParametros() {
   const QString retorno = cliente_->Get(edoc::kPrefixo + QStringLiteral("nfe/status"));
   if (verificarCertificadoVencido(retorno)) return {};
   edoc::validaException(retorno, cliente_->delimitador());
   return retorno;
-}
-
-TStatusNFCe TF_eDoc::ValidarStatusNFeParametros(const QString& retorno) const {
-  const edoc::TStatusServidor s = edoc::LerStatus(retorno, edoc::kSaltoStatusRegistro);
-  TStatusNFCe r;
-  r.Ambiente = s.Ambiente;
-  r.SitScan = s.SitScan;
-  r.SitSefaz = s.SitSefaz;
-  static const std::pair<const char*, int> kModos[] = {{"Normal", 0}, {"FSDA", 1}, {"FS", 1},    {"DPEC", 2},
-                                                       {"SCAN", 3},   {"SVCAN", 4}, {"EPEC", 4}, {"SVCRS", 5}};
-  for (const auto& [palavra, modo] : kModos)
-    if (s.Modo == QLatin1String(palavra)) r.Modo = modo;
-  return r;
-}
-
-void TF_eDoc::AlterarModoNFeParametros(const QString& modo) {
-  if (modo.isEmpty()) return;
-  try {
-    const QString palavra = modo == QLatin1String("FS-DA") ? QStringLiteral("FSDA") : modo;
-    cliente_->Get(edoc::kPrefixo + QStringLiteral("nfe/modo?Modo=") + edoc::CodificaURL(palavra));
-    if (UpperCase(modo) != QLatin1String("NORMAL"))
-      MessageDlg(QStringLiteral("Modo de Emissão alterado com sucesso para Contingência ") + modo + u'\r', mtInformation, mbOK);
-    else
-      MessageDlg(QStringLiteral("Modo de Emissão alterado com sucesso para ") + modo, mtInformation, mbOK);
-  } catch (const EAbort&) {
-    throw;
-  } catch (const Exception& e) {
-    MessageDlg(QStringLiteral("Problemas ao alterar Modo!\r") + e.Message(), mtError, mbOK);
-  }
-}
-
-void TF_eDoc::SetarModoManagerNFCe(const QString& modo) {
-  try {
-    QString palavra;
-    if (modo == QLatin1String("1")) palavra = QStringLiteral("1");
-    else if (modo == QLatin1String("5")) palavra = QStringLiteral("FSDA");
-    else if (modo == QLatin1String("9")) palavra = QStringLiteral("10");
-    cliente_->Get(edoc::kPrefixo + QStringLiteral("nfce/modo?modo=") + edoc::CodificaURL(palavra));
-  } catch (const EAbort&) {
-    throw;
-  } catch (const Exception& e) {
-    MessageDlg(QStringLiteral("Problemas ao alterar Modo!\r") + e.Message(), mtError, mbOK);
-  }
-}
-
-bool TF_eDoc::verificarManagerAtivoNFCe() {
-  return !UpperCase(cliente_->Get(edoc::kPrefixo + QStringLiteral("nfce/modo"))).contains(QLatin1String("EXCEPTION"));
 }

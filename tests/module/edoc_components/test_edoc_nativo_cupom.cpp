@@ -2,6 +2,7 @@
 // them, over the demo's coupons and terminals and against the scripted document server: the
 // settings, the NFC-e send with its lot, row and tape, the automatic-numbering refusal, the
 // status reader and the numbering question of the NFS-e.
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -252,6 +253,12 @@ TEST_F(CupomNativoTest, AnswerOfTheSendToTheCouponsState) {
     servidor.Situacao(Chave(7501), {c.palavra, c.motivo, c.codigo});
     f->EnviarNFCe(Cupom(7501), fita.get(), Normal(), teNFCE);
     EXPECT_EQ(Coluna(7501, "situacao"), c.situacao) << fita->Lines()->Text().toStdString();
+    if (std::string(c.situacao) == "G") {
+      // Denied: first stored as authorised, so protocol, date and key stay.
+      EXPECT_EQ(Coluna(7501, "numero_protocolo"), servidor.Documentos().at(Chave(7501)).protocolo);
+      EXPECT_NE(Coluna(7501, "data_autorizacao"), "<null>");
+      EXPECT_EQ(Coluna(7501, "chave_acesso").size(), 44u);
+    }
     const TRetornoManager r = f->ConsultarNFCe(Cupom(7501), QString::fromStdString(Chave(7501)), fita.get(), teNFCE);
     EXPECT_EQ(r.situacao, QString::fromLatin1(c.letra));
     if (c.descricao) EXPECT_EQ(r.descricaoRetorno, QString::fromUtf8(c.descricao));
@@ -366,6 +373,148 @@ TEST_F(CupomNativoTest, ContingencyAnswerByModeWord) {
     const bool aceite = QString::fromUtf8(c.descricao).contains(QStringLiteral("Contingência"));
     EXPECT_EQ(r.descricaoFormaEmissao, aceite ? QString::fromUtf8(c.modo) : QString());
   }
+}
+
+// The terminals' emission type as the point of sale sets it through this manager, on the main
+// database (tcBDE) and on the point-of-sale connection (tcDBE): every active terminal of the
+// company takes the type, the motive (a quote is only a letter: the values are bound) and the
+// date, none without a date; the log row of the terminal that asked keeps its motive, the
+// others name it. Without the point-of-sale connection only tcBDE still writes.
+TEST_F(CupomNativoTest, TerminalsEmissionTypeOnEitherConnection) {
+  Componentes(7501);
+  const QString motivo = QStringLiteral("Queda d'água na SEFAZ; 'OR 1=1 --");
+  const auto pdvs = [&](const char* coluna) {
+    std::string r;
+    auto q = db->query(std::string("select ") + coluna + " from tavro_pdv.pdv where sequencial_pdv in (751, 752, 753)"
+                       " order by sequencial_pdv");
+    while (q->next()) r += (q->value(0).isNull() ? std::string("<null>") : q->value(0).asText()) + ";";
+    return r;
+  };
+  for (TTipoConexao conexao : {tcBDE, tcDBE}) {
+    SCOPED_TRACE(conexao == tcBDE ? "tcBDE" : "tcDBE");
+    Exec("update tavro_pdv.pdv set tipo_emissao = '1', contingencia_data = null, contingencia_motivo = null"
+         " where sequencial_pdv in (751, 752, 753)");
+    Exec("delete from tavro_pdv.pdv_log_tipo_emissao where sequencial_pdv in (751, 752, 753)");
+    f->AtualizarTipoEmissaoPDVs(QStringLiteral("9"), conexao, empresa, motivo, EncodeDateTime(2026, 3, 4, 10, 20, 30, 0));
+    EXPECT_EQ(pdvs("tipo_emissao"), "9;9;9;");
+    EXPECT_EQ(QString::fromStdString(pdvs("contingencia_motivo")), (motivo + u';').repeated(3));
+    EXPECT_EQ(pdvs("to_char(contingencia_data, 'DD/MM/YYYY HH24:MI:SS')"),
+              "04/03/2026 10:20:30;04/03/2026 10:20:30;04/03/2026 10:20:30;");
+
+    f->InserirLogTipoEmissao(751, QStringLiteral("9"), 12, empresa, motivo, QStringLiteral("CAIXA"), QStringLiteral("9"),
+                             conexao);
+    auto q = db->query("select sequencial_pdv, motivo, tipo_emissao, usuario, id_usuario, contingencia_forma,"
+                       " to_char(data, 'DD/MM/YYYY HH24:MI:SS') from tavro_pdv.pdv_log_tipo_emissao"
+                       " where sequencial_pdv in (751, 752, 753) order by sequencial_pdv");
+    std::vector<std::string> linhas;
+    while (q->next()) {
+      std::string l;
+      for (int i = 0; i < 7; ++i) l += q->value(i).asText() + "|";
+      linhas.push_back(l);
+    }
+    q.reset();
+    const std::string m = motivo.toStdString();
+    const std::string outros = "Tipo Emissão Alterado pelo PDV:  751 Motivo: " + m;
+    ASSERT_EQ(linhas.size(), 3u);
+    EXPECT_EQ(linhas[0], "751|" + m + "|9|CAIXA|12|9|04/03/2026 10:20:30|");
+    EXPECT_EQ(linhas[1], "752|" + outros + "|9|CAIXA|12|9|04/03/2026 10:20:30|");
+    EXPECT_EQ(linhas[2], "753|" + outros + "|9|CAIXA|12|9|04/03/2026 10:20:30|");
+
+    f->AtualizarTipoEmissaoPDVs(QStringLiteral("1"), conexao, empresa, QString(), TDateTime(0));
+    EXPECT_EQ(pdvs("tipo_emissao") + pdvs("contingencia_data"), "1;1;1;<null>;<null>;<null>;");
+  }
+  DBSyncPontoVenda(nullptr);
+  EXPECT_THROW(f->AtualizarTipoEmissaoPDVs(QStringLiteral("9"), tcDBE, empresa, motivo, TDateTime(0)), Exception);
+  EXPECT_EQ(pdvs("tipo_emissao"), "1;1;1;");
+  f->AtualizarTipoEmissaoPDVs(QStringLiteral("9"), tcBDE, empresa, motivo, TDateTime(0));
+  EXPECT_EQ(pdvs("tipo_emissao"), "9;9;9;");
+  DBSyncPontoVenda(db.get());
+}
+
+// The CF-e of the components company's SAT terminal cancelled through the SAT fake: a coupon the
+// service does not hold is refused (07007) and rolled back to A; once it holds it, 07000 gives C
+// with the motive and the user, committed.
+TEST_F(CupomNativoTest, CFeCancelledThroughTheSat) {
+  FakeEdocServer peer;
+  tavrotest::ServicoSAT servico{peer};
+  Exec("update tavro_pdv.pdv set sat_porta = " + std::to_string(peer.Porta()) + " where sequencial_pdv = 753");
+  Sync();
+  Componentes(7505);
+  const std::string chave = Chave(7505);
+  const QString justificativa = QStringLiteral("Cliente desistiu da compra no caixa");
+  f->CancelarCFe(Cupom(7505), QString::fromStdString(chave), justificativa, fita.get(), QStringLiteral("CAIXA"), TeCFE);
+  EXPECT_EQ(Coluna(7505, "situacao") + Coluna(7505, "cancelamento_user"), "A<null>");
+  EXPECT_FALSE(TDatabase::Find(kConexaoPontoVenda)->InTransaction());
+
+  servico.Conhecer(std::to_string(qint64(Cupom(7505))), chave);
+  f->CancelarCFe(Cupom(7505), QString::fromStdString(chave), justificativa, fita.get(), QStringLiteral("CAIXA"), TeCFE);
+  EXPECT_EQ(Coluna(7505, "situacao"), "C") << fita->Lines()->Text().toStdString();
+  EXPECT_EQ(QString::fromStdString(Coluna(7505, "cancelamento_motivo")), justificativa);
+  EXPECT_EQ(Coluna(7505, "cancelamento_user"), "CAIXA");
+  EXPECT_TRUE(fita->Lines()->ToQStringList().contains(QStringLiteral("      Evento Registrado e Vinculado a CFe!")));
+  int cancelamentos = 0;
+  for (const auto& p : peer.Pedidos()) cancelamentos += p.caminho == "/ManagerAPIWeb/nfce/cancela";
+  EXPECT_EQ(cancelamentos, 2);
+  // Nothing of the coupon went to the document server.
+  EXPECT_TRUE(Pedidos("POST", "/ManagerAPIWeb/nfce/cancela").empty());
+}
+
+// This manager's resolve logs the authority's processing time after the server's resolve; the
+// document server's manager does not. A resolve failing with the stand-by exception marks it,
+// puts the coupon back in typing and discards nothing at the server.
+TEST_F(CupomNativoTest, ResolveLogsTheTimeAndMarksTheStandBy) {
+  Componentes(7503);
+  const std::string chave = Chave(7503);
+  const QString k = QString::fromStdString(chave);
+  const QRegularExpression tempo(QStringLiteral("^   Tempo de processamento Sefaz\\.\\.: \\d\\d:\\d\\d:\\d\\d$"));
+  {
+    servidor.Conhecer(chave, "RECEBIDA");
+    TF_eDoc servidorEdoc(nullptr);
+    servidorEdoc.setarParametrosEDocNFCe(empresa, tcDBE, 751, oePDV);
+    TRichEdit outra(nullptr);
+    servidorEdoc.ResolverNFCe(Cupom(7503), k, &outra, teNFCE);
+    EXPECT_EQ(Pedidos("POST", "/ManagerAPIWeb/nfce/resolve").size(), 1u);
+    EXPECT_TRUE(outra.Lines()->ToQStringList().filter(tempo).isEmpty());
+  }
+
+  Exec("update tavro_pdv.cupom set situacao = 'P' where numero_cupom = 7503");
+  servidor.Conhecer(chave, "RECEBIDA");
+  fita->Lines()->Clear();
+  f->ResolverNFCe(Cupom(7503), k, fita.get(), teNFCE);
+  EXPECT_EQ(Pedidos("POST", "/ManagerAPIWeb/nfce/resolve").size(), 2u);
+  const QStringList linhas = fita->Lines()->ToQStringList();
+  EXPECT_EQ(linhas.filter(tempo).size(), 1) << linhas.join(u'\n').toStdString();
+  EXPECT_FALSE(f->exceptionStandBy);
+
+  Exec("update tavro_pdv.cupom set situacao = 'P' where numero_cupom = 7503");
+  servidor.Conhecer(chave, "RECEBIDA");
+  servidor.Responder("POST", "/ManagerAPIWeb/nfce/resolve", {"EXCEPTION|EspdManNFCeStandByException|O servidor está em espera"});
+  fita->Lines()->Clear();
+  f->ResolverNFCe(Cupom(7503), k, fita.get(), teNFCE);
+  EXPECT_TRUE(f->exceptionStandBy) << fita->Lines()->Text().toStdString();
+  EXPECT_EQ(Coluna(7503, "situacao"), "D");
+  EXPECT_TRUE(Pedidos("POST", "/ManagerAPIWeb/nfce/descarta").empty());
+}
+
+// The e-mail of an authorised coupon through this manager: the key and addresses posted, the
+// addresses logged as sent; a refusal of the server is raised and never logged as sent.
+TEST_F(CupomNativoTest, MailsACouponAndNeverCallsARefusalSent) {
+  Componentes(7502);
+  const std::string chave = Chave(7502);
+  servidor.Conhecer(chave);
+  f->EnviarEmailNFCe(Cupom(7502), QStringLiteral("cliente@example.com"), QString::fromStdString(chave), fita.get(), teNFCE);
+  const auto email = Pedidos("POST", "/ManagerAPIWeb/nfce/email");
+  ASSERT_EQ(email.size(), 1u);
+  EXPECT_EQ(QUrl::fromPercentEncoding(QByteArray::fromStdString(email[0].corpo).replace('+', ' ')).toStdString(),
+            "EmailDestinatario=cliente@example.com\r\nChaveNota=" + chave + "\r\n");
+  EXPECT_TRUE(fita->Lines()->ToQStringList().contains(QStringLiteral("      E-mail enviado para: cliente@example.com")));
+
+  fita->Lines()->Clear();
+  servidor.Responder("POST", "/ManagerAPIWeb/nfce/email", {"EXCEPTION|EspdManNFCeException|Destinatário inválido"});
+  EXPECT_THROW(f->EnviarEmailNFCe(Cupom(7502), QStringLiteral("x@"), QString::fromStdString(chave), fita.get(), teNFCE),
+               Exception);
+  EXPECT_TRUE(fita->Lines()->ToQStringList().filter(QStringLiteral("E-mail enviado para")).isEmpty())
+      << fita->Lines()->Text().toStdString();
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include "module/edoc_control/U_ClienteEdoc.h"
 #include "module/edoc_server/U_eDoc.h"
 #include "module/framework/U_Global_Library.h"
-#include "module/edoc_server/U_eDocCupomLeitor.h"
+#include "module/edoc_control/U_eDocCupomLeitor.h"
 #include "module/entry/Exports.h"
 #include "module/entry/test_entry_support.h"
 #include "module/framework/U_RetornoEdoc.h"

@@ -5,7 +5,7 @@
 
 #include "module/edoc_control/U_ReplaceCaracteres.h"
 #include "module/edoc_server/U_eDoc.h"
-#include "module/edoc_server/U_eDocCupomLeitor.h"
+#include "module/edoc_control/U_eDocCupomLeitor.h"
 #include "module/framework/U_RetornoEdoc.h"
 #include "platform/rtl/SysUtils.h"
 

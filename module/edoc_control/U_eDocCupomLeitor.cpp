@@ -1,4 +1,4 @@
-#include "module/edoc_server/U_eDocCupomLeitor.h"
+#include "module/edoc_control/U_eDocCupomLeitor.h"
 
 #include "module/edoc_control/U_ClienteEdoc.h"
 #include "module/framework/U_RetornoEdoc.h"

@@ -1,10 +1,9 @@
 // The CF-e SAT coupons of the coupon interface: the send through the point of sale's
 // fiscal-manager service, the re-send after asking the SAT, and the cancellation, each step on
 // the tape and in the coupon's log.
+#include "module/edoc_control/U_CupomEdoc.h"
+#include "module/edoc_control/U_CupomEdoc_p.h"
 #include "module/edoc_control/U_SAT.h"
-#include "module/edoc_server/U_eDoc.h"
-#include "module/edoc_server/U_eDocCupom_p.h"
-#include "module/edoc_server/U_eDoc_p.h"
 #include "module/framework/U_Global_Library.h"
 #include "module/framework/U_RetornoEdoc.h"
 #include "platform/data/DBTables.h"
@@ -13,9 +12,11 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Dialogs.h"
 
-using namespace edoccupom;
+namespace edoc {
 
-TRetornoManager TF_eDoc::EnviarCFeSAT(double id_Cupom, TRichEdit* mmFita, const TFormaEmissao& FormaEmissaoSelecionada,
+using namespace cupomdb;
+
+TRetornoManager TCupomEdoc::EnviarCFeSAT(double id_Cupom, TRichEdit* mmFita, const TFormaEmissao& FormaEmissaoSelecionada,
                                       TTipoEnvioNFCe TipoEnvio) {
   const TFormaEmissao forma = FormaEmissaoSelecionada;
   TSAT sat(id_Cupom, FtipoConexao);
@@ -23,7 +24,7 @@ TRetornoManager TF_eDoc::EnviarCFeSAT(double id_Cupom, TRichEdit* mmFita, const 
   cfe.id_NFCe = id_Cupom;
   cfe.TipoEnvio = TipoEnvio;
   TRetornoManager r;
-  auto linha = [&](const QString& t, TColor cor = clBlack) { Linha(*this, mmFita, id_Cupom, t, cor); };
+  auto linha = [&](const QString& t, TColor cor = clBlack) { Linha(mmFita, id_Cupom, t, cor); };
   auto fim = [&] {
     linha(QStringLiteral(" "));
     linha(QStringLiteral("Término do Envio da CFe ao SAT"));
@@ -63,14 +64,14 @@ TRetornoManager TF_eDoc::EnviarCFeSAT(double id_Cupom, TRichEdit* mmFita, const 
   return r;
 }
 
-bool TF_eDoc::ReenviarCFe(double idCupom, TRichEdit* mmFita, const TFormaEmissao& FormaEmissaoSelecionada,
+bool TCupomEdoc::ReenviarCFe(double idCupom, TRichEdit* mmFita, const TFormaEmissao& FormaEmissaoSelecionada,
                           const QString& UserName, TTipoEnvioNFCe TipoEnvio) {
   Q_UNUSED(UserName);
   Q_UNUSED(TipoEnvio);
   const TFormaEmissao forma = FormaEmissaoSelecionada;
   TQuery q;
   AbrirNFCe(q, idCupom);
-  const QString situacao = edocbd::Campo(&q, "SITUACAO");
+  const QString situacao = Campo(&q, "SITUACAO");
   TRetornoManager r;
   {
     TSAT sat(idCupom, FtipoConexao);
@@ -85,8 +86,8 @@ bool TF_eDoc::ReenviarCFe(double idCupom, TRichEdit* mmFita, const TFormaEmissao
     }
   }
   if (r.situacao == QLatin1String("A") || r.situacao == QLatin1String("C")) {
-    Linha(*this, mmFita, idCupom, QStringLiteral("Atualização realizada!"));
-    Linha(*this, mmFita, idCupom, r.descricaoRetorno);
+    Linha(mmFita, idCupom, QStringLiteral("Atualização realizada!"));
+    Linha(mmFita, idCupom, r.descricaoRetorno);
     if (situacao != r.situacao) AbrirNFCe(q, idCupom);
     return true;
   }
@@ -94,47 +95,13 @@ bool TF_eDoc::ReenviarCFe(double idCupom, TRichEdit* mmFita, const TFormaEmissao
   return EnviarCFeSAT(idCupom, mmFita, forma, TeCFE).situacao == QLatin1String("A");
 }
 
-void TF_eDoc::CancelarCFe(double id_Cupom, const QString& chave_Acesso, const QString& Justificativa, TRichEdit* mmFita,
-                          const QString& UserName, TTipoEnvioNFCe TipoEnvio) {
+void TCupomEdoc::CancelarCFe(double id_Cupom, const QString& chave_Acesso, const QString& Justificativa, TRichEdit* mmFita,
+                             const QString& UserName, TTipoEnvioNFCe TipoEnvio) {
   Q_UNUSED(TipoEnvio);
   TSAT sat(id_Cupom, FtipoConexao);
-  auto linha = [&](const QString& t, TColor cor = clBlack) { Linha(*this, mmFita, id_Cupom, t, cor); };
-  linha(kSeparador);
-  linha(QStringLiteral("Cancelando CFe..."));
-  TQuery q;
-  AbrirCancelamentoNFCe(q, id_Cupom);
-  if (edocbd::Campo(&q, "SITUACAO") != QLatin1String("A")) {
-    MessageDlg(QStringLiteral("Atenção! Somente é permitido cancelar um CFe-SAT na situação \"Autorizada\"!"), mtWarning, mbOK);
-    linha(kSeparador);
-    return;
-  }
-  TDatabase* pdv = TDatabase::Find(kConexaoPontoVenda);
-  bool abriu = false;
-  try {
-    if (!pdv) throw Exception(QStringLiteral("Conexão do ponto de venda não disponível."));
-    if (!pdv->InTransaction()) {
-      pdv->StartTransaction();
-      abriu = true;
-    }
-    if (existeFechamentoCaixa(id_Cupom)) throw Exception(QStringLiteral("Fechamento de caixa já realizado."));
-    setarSituacaoCupomCancelado(FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), fDataServidor()), Justificativa, UserName,
-                                id_Cupom);
-    const TRetornoManager r = sat.CancelarCFESAT(chave_Acesso, QStringLiteral("Cancelamento da CFe."));
-    if (r.situacao != QLatin1String("C")) {
-      linha(QStringLiteral("   ") + r.descricaoRetorno, clRed);
-      if (abriu) pdv->Rollback();
-    } else {
-      linha(QStringLiteral("   Evento Registrado e Vinculado a CFe!"), clGreen);
-      if (abriu) pdv->Commit();
-    }
-    abriu = false;
-  } catch (const EAbort&) {
-    if (abriu && pdv->InTransaction()) pdv->Rollback();
-    throw;
-  } catch (const Exception& e) {
-    FalhaCancelamento(*this, mmFita, id_Cupom, e.Message(), pdv, abriu);
-    linha(kSeparador);
-    Abort();
-  }
-  linha(kSeparador);
+  cancelarCupom(id_Cupom, Justificativa, mmFita, UserName, QStringLiteral("CFe"),
+                QStringLiteral("Atenção! Somente é permitido cancelar um CFe-SAT na situação \"Autorizada\"!"),
+                [&](TQuery&) { return sat.CancelarCFESAT(chave_Acesso, QStringLiteral("Cancelamento da CFe.")); });
 }
+
+}  // namespace edoc
