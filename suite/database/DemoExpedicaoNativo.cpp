@@ -44,7 +44,8 @@ void nativeShippingFiles(Context& c) {
   auto entidade = [&](const std::string& nome) {
     const int64_t id = first(c, "select nvl(max(id_entidade), 0) + 1 from tavro_ven.entidade");
     c.insert("tavro_ven.entidade", {{"id_entidade", whole(id)}, {"codigo_entidade", whole(id)}, {"nome", txt(nome)},
-                                    {"tipo_entidade", txt("J")}, {"cpf_cnpj", txt(formatCnpj(c.newCnpj()))}, {"ativa", whole(1)}});
+                                    {"tipo_entidade", txt("J")}, {"cpf_cnpj", txt(formatCnpj(c.newCnpj()))}, {"ativa", whole(1)},
+                                    {"id_cidade", whole(1)}});
     return id;
   };
   auto endereco = [&](int64_t ent, const std::string& mail) {
@@ -148,7 +149,8 @@ void nativeShippingFiles(Context& c) {
     c.insert("tavro_fin.cliente", {{"codigo_cliente", whole(codigo)}, {"id_entidade", whole(ent)}, {"razao_social", txt(nome)},
                                    {"cgc", txt(texto(c, "select cpf_cnpj from tavro_ven.entidade where id_entidade = " +
                                                             std::to_string(ent)))},
-                                   {"enviar_arquivo_expedicao_email", whole(1)},
+                                   {"bairro", txt("Centro")}, {"id_cidade", whole(1)}, {"uf", txt("MS")},
+                                   {"situacao", txt("A")}, {"enviar_arquivo_expedicao_email", whole(1)},
                                    {"id_layout_arquivo_exp_rec", whole(layout)}});
     endereco(ent, std::string("edi-") + l.formato + "@cliente-componentes-demo.com.br");
     clientes.push_back(ent);
