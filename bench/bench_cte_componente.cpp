@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/AutoridadeFake.h"
 #include "FakeSefaz.h"
 #include "module/edoc_control/U_RetornoSefaz.h"
 #include "module/framework/U_RetornoEdoc.h"
@@ -27,9 +28,7 @@ namespace {
 constexpr int kCTe = 50;
 
 struct Instalacao {
-  QTemporaryDir pasta;
-  fakesefaz::Pki pki;
-  std::unique_ptr<fakesefaz::Autoridade> sefaz;
+  benchedoc::AutoridadeFake autoridade;
   vendor::TComponenteCTe cte;
   QString modelo;  // the 4.00 text as the manager stores it
 };
@@ -40,20 +39,9 @@ Instalacao& instalacao() {
     QFile g(QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../tests/module/edoc_components/golden/cte_nativo_4.00.tx2")));
     g.open(QIODevice::ReadOnly);
     i.modelo = QString::fromUtf8(g.readAll());
-    i.pki = fakesefaz::GerarPki(i.pasta.path(), QStringLiteral("69260154000119"), QStringLiteral("bench-cte"));
-    i.sefaz = std::make_unique<fakesefaz::Autoridade>(i.pki);
-    const QString ini = i.pasta.filePath(QStringLiteral("cteConfig.ini"));
-    QFile f(ini);
-    f.open(QIODevice::WriteOnly);
-    f.write(i.sefaz->Configuracao(i.pasta.filePath(QStringLiteral("envio")), i.pasta.filePath(QStringLiteral("xml"))).toUtf8());
-    f.close();
-    QDir().mkpath(i.pasta.filePath(QStringLiteral("envio")));
-    QDir().mkpath(i.pasta.filePath(QStringLiteral("xml")));
-    i.cte.LoadConfig(ini);
-    i.cte.CNPJ = i.pki.cnpj;
-    i.cte.UF = QStringLiteral("SP");
-    i.cte.CaminhoCertificado = i.pki.a1;
-    i.cte.SetSenhaCertificado(i.pki.senha);
+    const QString ini =
+        i.autoridade.Abrir(QStringLiteral("69260154000119"), QStringLiteral("bench-cte"), QStringLiteral("cteConfig.ini"));
+    i.autoridade.Configurar(i.cte, ini);
     return true;
   }();
   (void)pronto;
@@ -130,9 +118,10 @@ void Ancora_Xmlsec1Sign50CTe(benchmark::State& state) {
     assinados = 0;
     for (const QString& a : arquivos) {
       QProcess p;
-      p.start(QStringLiteral("xmlsec1"), {QStringLiteral("--sign"), QStringLiteral("--pkcs12"), i.pki.a1, QStringLiteral("--pwd"),
-                                          i.pki.senha, QStringLiteral("--id-attr:Id"), QStringLiteral("infCte"),
-                                          QStringLiteral("--output"), a + QStringLiteral(".sig"), a});
+      p.start(QStringLiteral("xmlsec1"),
+              {QStringLiteral("--sign"), QStringLiteral("--pkcs12"), i.autoridade.pki.a1, QStringLiteral("--pwd"),
+               i.autoridade.pki.senha, QStringLiteral("--id-attr:Id"), QStringLiteral("infCte"), QStringLiteral("--output"),
+               a + QStringLiteral(".sig"), a});
       p.waitForFinished(-1);
       assinados += p.exitCode() == 0;
     }

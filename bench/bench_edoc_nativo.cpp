@@ -4,56 +4,31 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <memory>
 
+#include "bench/AutoridadeFake.h"
 #include "bench/PassoModal.h"
-#include "FakeSefaz.h"
-#include "module/edoc_control/U_ConfiguracaoComponentes.h"
 #include "module/edoc_control/U_ControleTipoDocumento.h"
 #include "module/edoc_components/U_eDoc_Nativo.h"
 #include "module/entry/Exports.h"
 #include "module/framework/U_TAVRO.h"
 #include "platform/data/DBTables.h"
-#include "platform/sqlengine/Engine.h"
-#include "platform/ui/Dialogs.h"
-#include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
-#include "suite/database/Database.h"
-#include "suite/database/DemoData.h"
 
 namespace {
 
 constexpr int kRomaneio = 1000;
 
 struct Installation {
-  QTemporaryDir pasta;
+  benchedoc::AutoridadeFake autoridade;
   std::shared_ptr<sqlengine::Connection> db;
-  fakesefaz::Pki pki;
-  std::unique_ptr<fakesefaz::Autoridade> sefaz;
 };
 
 Installation& installation() {
   static Installation i;
   static const bool pronto = [] {
-    i.pki = fakesefaz::GerarPki(i.pasta.path(), QStringLiteral("12345678000195"), QStringLiteral("bench-A1"));
-    i.sefaz = std::make_unique<fakesefaz::Autoridade>(i.pki);
-    QFile ini(QDir(i.pasta.path()).filePath("nfeConfig.ini"));
-    ini.open(QIODevice::WriteOnly);
-    ini.write(i.sefaz->Configuracao(i.pasta.filePath("envio"), i.pasta.filePath("xml")).toUtf8());
-    ini.close();
-    DefinirPastaConfiguracaoComponentes(i.pasta.path());
-    i.db = suite::database::openDatabase(":memory:", true);
-    suite::database::fillDemo(*i.db);
-    i.db->execute("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
-    sqlengine::Binds b;
-    b.set("C", sqlengine::Value::text(i.pki.a1.toStdString()));
-    b.set("S", sqlengine::Value::text("bench-A1"));
-    i.db->execute("update tavro_nfe.parametros set caminho_certificado = :C, senha_certificado = :S where codigo_empresa = 2", b);
-    i.db->execute("update tavro_fis.empresa set uf = 'SP' where codigo_empresa = 2");
-    i.db->execute("update tavro_ven.parametros set utiliza_nfe = 1 where codigo_empresa = 2");
+    i.autoridade.Abrir(QStringLiteral("12345678000195"), QStringLiteral("bench-A1"), QStringLiteral("nfeConfig.ini"));
+    i.db = i.autoridade.DemoDaEmpresa2();
     for (int k = 0; k < kRomaneio; ++k)
       i.db->execute("insert into tavro_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_documento, numero_documento, "
                     "situacao, sequencial_romaneio, valor_total) values (" + std::to_string(200000 + k) + ", 2, 1, " +
@@ -65,11 +40,8 @@ Installation& installation() {
   return i;
 }
 
+using benchedoc::Nao;
 using benchedoc::Passo;
-
-struct Nao : ui::IBoxService {
-  ui::BoxAnswer Show(const ui::Box&) override { return {mrNo, {}}; }
-};
 
 void GerenciarNFeNativoAteMostrar(benchmark::State& state) {
   installation();

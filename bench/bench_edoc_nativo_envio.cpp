@@ -4,10 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 
+#include "bench/AutoridadeFake.h"
 #include "Exemplos.h"
 #include "FakeSefaz.h"
 #include "module/edoc_control/U_RetornoSefaz.h"
@@ -19,29 +17,16 @@ namespace {
 constexpr int kNotas = 50;
 
 struct Instalacao {
-  QTemporaryDir pasta;
-  fakesefaz::Pki pki;
-  std::unique_ptr<fakesefaz::Autoridade> sefaz;
+  benchedoc::AutoridadeFake autoridade;
   vendor::TComponenteNFe nfe;
 };
 
 Instalacao& instalacao() {
   static Instalacao i;
   static const bool pronto = [] {
-    i.pki = fakesefaz::GerarPki(i.pasta.path(), QStringLiteral("12345678000190"), QStringLiteral("bench-envio"));
-    i.sefaz = std::make_unique<fakesefaz::Autoridade>(i.pki);
-    const QString ini = i.pasta.filePath(QStringLiteral("nfeConfig.ini"));
-    QFile f(ini);
-    f.open(QIODevice::WriteOnly);
-    f.write(i.sefaz->Configuracao(i.pasta.filePath(QStringLiteral("envio")), i.pasta.filePath(QStringLiteral("xml"))).toUtf8());
-    f.close();
-    QDir().mkpath(i.pasta.filePath(QStringLiteral("envio")));
-    QDir().mkpath(i.pasta.filePath(QStringLiteral("xml")));
-    i.nfe.LoadConfig(ini);
-    i.nfe.CNPJ = i.pki.cnpj;
-    i.nfe.UF = QStringLiteral("SP");
-    i.nfe.CaminhoCertificado = i.pki.a1;
-    i.nfe.SetSenhaCertificado(i.pki.senha);
+    const QString ini =
+        i.autoridade.Abrir(QStringLiteral("12345678000190"), QStringLiteral("bench-envio"), QStringLiteral("nfeConfig.ini"));
+    i.autoridade.Configurar(i.nfe, ini);
     return true;
   }();
   (void)pronto;

@@ -5,26 +5,17 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <memory>
 
+#include "bench/AutoridadeFake.h"
 #include "bench/PassoModal.h"
-#include "FakeSefaz.h"
 #include "module/edoc_components/U_eDoc_Nativo.h"
 #include "module/edoc_components/U_eDoc_Nativo_p.h"
-#include "module/edoc_control/U_ConfiguracaoComponentes.h"
 #include "module/edoc_control/U_ControleTipoDocumento.h"
 #include "module/entry/Exports.h"
 #include "module/framework/U_TAVRO.h"
 #include "platform/data/DBTables.h"
-#include "platform/sqlengine/Engine.h"
-#include "platform/ui/Dialogs.h"
-#include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
-#include "suite/database/Database.h"
-#include "suite/database/DemoData.h"
 
 namespace {
 
@@ -32,31 +23,15 @@ constexpr int kNotas = 500;
 constexpr int kLista = 7690;
 
 struct Installation {
-  QTemporaryDir pasta;
+  benchedoc::AutoridadeFake autoridade;
   std::shared_ptr<sqlengine::Connection> db;
-  fakesefaz::Pki pki;
-  std::unique_ptr<fakesefaz::Autoridade> sefaz;
 };
 
 Installation& installation() {
   static Installation i;
   static const bool pronto = [] {
-    i.pki = fakesefaz::GerarPki(i.pasta.path(), QStringLiteral("69260154000119"), QStringLiteral("bench-A1"));
-    i.sefaz = std::make_unique<fakesefaz::Autoridade>(i.pki);
-    QFile ini(QDir(i.pasta.path()).filePath("nfeConfig.ini"));
-    ini.open(QIODevice::WriteOnly);
-    ini.write(i.sefaz->Configuracao(i.pasta.filePath("envio"), i.pasta.filePath("xml")).toUtf8());
-    ini.close();
-    DefinirPastaConfiguracaoComponentes(i.pasta.path());
-    i.db = suite::database::openDatabase(":memory:", true);
-    suite::database::fillDemo(*i.db);
-    i.db->execute("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
-    sqlengine::Binds b;
-    b.set("C", sqlengine::Value::text(i.pki.a1.toStdString()));
-    b.set("S", sqlengine::Value::text("bench-A1"));
-    i.db->execute("update tavro_nfe.parametros set caminho_certificado = :C, senha_certificado = :S where codigo_empresa = 2", b);
-    i.db->execute("update tavro_fis.empresa set uf = 'SP' where codigo_empresa = 2");
-    i.db->execute("update tavro_ven.parametros set utiliza_nfe = 1 where codigo_empresa = 2");
+    i.autoridade.Abrir(QStringLiteral("69260154000119"), QStringLiteral("bench-A1"), QStringLiteral("nfeConfig.ini"));
+    i.db = i.autoridade.DemoDaEmpresa2();
     i.db->execute("insert into tavro_ven.romaneio (sequencial_romaneio, codigo_empresa, data_romaneio, descricao) values (" +
                   std::to_string(kLista) + ", 2, sysdate, 'Carga de 500 notas')");
     // Each NF-e with its exit invoice and order on the list, as the grid lists them; half of
@@ -88,11 +63,8 @@ Installation& installation() {
   return i;
 }
 
+using benchedoc::Nao;
 using benchedoc::Passo;
-
-struct Nao : ui::IBoxService {
-  ui::BoxAnswer Show(const ui::Box&) override { return {mrNo, {}}; }
-};
 
 // From gerenciarRomaneio until the form shows (the grid, the company's parameters, the
 // certificate, the service status at the fake authority), then the whole list selected.

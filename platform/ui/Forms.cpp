@@ -204,6 +204,7 @@ TModalResult TForm::ShowModal() {
   w->setWindowModality(Qt::ApplicationModal);
   Show();
   if (IModalRunner* runner = Application->ModalRunner()) {
+    runner->RunStarts(*this);
     while (modalResult_ == mrNone) {
       TModalResult r = mrNone;
       if (!runner->NextStep(*this, r)) {

@@ -127,6 +127,9 @@ using TModalStep = std::function<TModalResult(TForm& form)>;
 class IModalRunner {
 public:
   virtual ~IModalRunner() = default;
+  // Called once as a modal run of `form` begins, before its first step. A run is told by
+  // this call, not by the form's address: a freed form's memory may hold the next one.
+  virtual void RunStarts(TForm& form) { (void)form; }
   // Called repeatedly until the form closes, with the form shown; fills `result` (or sets
   // the form's ModalResult). False means no step was ready: the run ends with mrCancel.
   virtual bool NextStep(TForm& form, TModalResult& result) = 0;

@@ -94,7 +94,6 @@ void ModalScript::reset() {
   auto& s = instance();
   s.steps_.clear();
   s.shown_.clear();
-  s.current_ = nullptr;
   if (Application->ModalRunner() == &s) Application->SetModalRunner(nullptr);
 }
 
@@ -103,10 +102,13 @@ void ModalScript::setFailureHandler(std::function<void(const QString&)> handler)
   Application->SetModalRunner(&instance());
 }
 
+static QString formLabel(const TForm& form) { return form.Name().isEmpty() ? form.ClassName() : form.Name(); }
+
+// Every run counts, also of the same form again or of a new form where a freed one was.
+void ModalScript::RunStarts(TForm& form) { shown_ << formLabel(form); }
+
 bool ModalScript::NextStep(TForm& form, TModalResult& result) {
-  const QString name = form.Name().isEmpty() ? form.ClassName() : form.Name();
-  if (current_ != &form) shown_ << name;
-  current_ = &form;
+  const QString name = formLabel(form);
   auto fail = [&](const QString& msg) {
     if (onFailure_) onFailure_(msg);
     else std::fprintf(stderr, "%s\n", qPrintable(msg));

@@ -66,12 +66,13 @@ public:
   // A step that only runs on the form with this name (or class name); another form fails.
   static void push(const QString& formName, TModalStep step);
   static int pendingCount();
-  // Forms shown modally so far, by name (class name when unnamed).
+  // Forms shown modally so far, one entry a run, by name (class name when unnamed).
   static QStringList shown();
   // Drops the queue and the record and uninstalls the script.
   static void reset();
   static void setFailureHandler(std::function<void(const QString&)> handler);
 
+  void RunStarts(TForm& form) override;
   bool NextStep(TForm& form, TModalResult& result) override;
 
 private:
@@ -82,7 +83,6 @@ private:
   static ModalScript& instance();
   std::deque<Step> steps_;
   QStringList shown_;
-  TForm* current_ = nullptr;
   std::function<void(const QString&)> onFailure_;
 };
 

@@ -14,6 +14,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <new>
 
 using namespace ui::testing;
 
@@ -312,6 +313,26 @@ TEST(Modal, ScriptedStepClosesTheFormWithItsResult) {
   EXPECT_FALSE(f.Modal());
   EXPECT_EQ(f.E_Codigo->Text(), QStringLiteral("10"));
   EXPECT_EQ(ModalScript::shown(), QStringList{QStringLiteral("F_Amostra")});
+}
+
+// Two runs in sequence are two entries: the same form shown again, and a new form built where
+// the freed one was (as the heap often hands out), whose address alone looks like the old one.
+TEST(Modal, EachRunIsRecordedAlsoOfTheSameFormOrAtAFreedFormsAddress) {
+  ScriptedUi ui;
+  for (int i = 0; i < 4; ++i) ModalScript::push(QStringLiteral("F_Amostra"), [](TForm&) { return mrOk; });
+  alignas(TF_Amostra) unsigned char lugar[sizeof(TF_Amostra)];
+  auto* primeiro = new (lugar) TF_Amostra;
+  EXPECT_EQ(primeiro->ShowModal(), mrOk);
+  EXPECT_EQ(primeiro->ShowModal(), mrOk);
+  std::destroy_at(primeiro);
+  auto* segundo = new (lugar) TF_Amostra;
+  ASSERT_EQ(static_cast<void*>(segundo), static_cast<void*>(primeiro));
+  EXPECT_EQ(segundo->ShowModal(), mrOk);
+  std::destroy_at(segundo);
+  TF_Amostra terceiro;
+  EXPECT_EQ(terceiro.ShowModal(), mrOk);
+  EXPECT_EQ(ModalScript::shown(), QStringList(4, QStringLiteral("F_Amostra")));
+  EXPECT_EQ(ModalScript::pendingCount(), 0);
 }
 
 TEST(Modal, RefusedCloseTakesTheNextStepAndButtonsSetTheResult) {
