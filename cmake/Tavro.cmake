@@ -41,6 +41,24 @@ set(TAVRO_PCH_STD <algorithm> <functional> <map> <memory> <optional> <set> <stri
 set(TAVRO_PCH_QT <QByteArray> <QDateTime> <QObject> <QString> <QStringList> <QVariant>)
 set(TAVRO_PCH_WIDGETS <QApplication> <QWidget>)
 
+# Unity builds: the files of a large target compiled in batches, so the standard, Qt and
+# GoogleTest headers and their template instances are compiled once per batch instead of once
+# per file (about three times less work for the test programs). A file whose own names clash
+# with another's (helpers of the same name in anonymous namespaces) goes in the target's
+# UNITY_SKIP list and is compiled alone.
+option(TAVRO_UNITY "Unity builds of the module and of the test programs" ON)
+set(TAVRO_UNITY_BATCH 8 CACHE STRING "Files per unity source")
+
+function(tavro_unity target)
+  if(NOT TAVRO_UNITY)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TAVRO_UNITY_BATCH})
+  foreach(f ${ARGN})
+    set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/${f} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
+endfunction()
+
 # tavro_pch(<target> <level> [TEST]): level is STD, QT (Qt Core) or WIDGETS; TEST adds
 # GoogleTest.
 function(tavro_pch target level)
@@ -85,7 +103,7 @@ endfunction()
 # .cpp of the calling folder (recursively). Headers are included from the source root,
 # e.g. #include "platform/rtl/Variant.h".
 function(tavro_library target)
-  cmake_parse_arguments(A "QT" "" "DEPS;PRIVATE_DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(A "QT;UNITY" "" "DEPS;PRIVATE_DEPS;EXCLUDE;UNITY_SKIP" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   foreach(ex ${A_EXCLUDE})
@@ -97,6 +115,9 @@ function(tavro_library target)
   add_library(${target} SHARED ${srcs})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+  if(A_UNITY)
+    tavro_unity(${target} ${A_UNITY_SKIP})
+  endif()
   if(A_QT)
     set_target_properties(${target} PROPERTIES AUTOMOC ON)
     tavro_pch(${target} WIDGETS)
@@ -109,7 +130,7 @@ endfunction()
 # tavro_test(<name> [DEPS ...] [QT]): one GoogleTest executable from every .cpp of the
 # calling folder. QT tests get a main() that creates a QApplication on the offscreen platform.
 function(tavro_test name)
-  cmake_parse_arguments(A "QT" "" "DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "QT" "" "DEPS;LABELS;UNITY_SKIP" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(NOT srcs)
     return()
@@ -136,6 +157,7 @@ function(tavro_test name)
     tavro_qt_level(level ${A_DEPS})
     tavro_pch(${name} ${level} TEST)
   endif()
+  tavro_unity(${name} ${A_UNITY_SKIP})
   set_property(TARGET ${name} PROPERTY TAVRO_LABELS "${A_LABELS}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "TAVRO_SOURCE_DIR=${PROJECT_SOURCE_DIR}"

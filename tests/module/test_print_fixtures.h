@@ -10,7 +10,7 @@
 #include "platform/rtl/Variant.h"
 #include "platform/ui/DBGrids.h"
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+#include "support/QStringPrint.h"
 
 namespace printtest {
 

@@ -21,9 +21,7 @@
 #include "platform/report/Printers.h"
 #include "platform/rtl/SysUtils.h"
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
+#include "support/QStringPrint.h"
 
 namespace emissaotest {
 

@@ -7,7 +7,7 @@
 
 #include "module/bank_slips/gbCobranca.h"
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+#include "support/QStringPrint.h"
 
 namespace gbteste {
 
