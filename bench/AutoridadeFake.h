@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <string>
 
 #include "FakeSefaz.h"
 #include "module/edoc_control/U_ConfiguracaoComponentes.h"
@@ -71,5 +72,34 @@ struct AutoridadeFake {
 struct Nao : ui::IBoxService {
   ui::BoxAnswer Show(const ui::Box&) override { return {mrNo, {}}; }
 };
+
+// A shipping list of the components company with `notas` NF-e in typing, each with its exit
+// invoice and order on the list, as the manager's grid lists them; every second one charged by
+// slip with one title.
+inline void ListaDeNotas(sqlengine::Connection& db, int lista, int notas, int primeiroId, int primeiroNumero) {
+  const std::string l = std::to_string(lista);
+  db.execute("insert into tavro_ven.romaneio (sequencial_romaneio, codigo_empresa, data_romaneio, descricao) values (" + l +
+             ", 2, sysdate, 'Carga de " + std::to_string(notas) + " notas')");
+  const std::string especie = "(select min(id_especie_cobranca) from tavro_fin.especie_cobranca where tipo = 'CO')";
+  for (int k = 0; k < notas; ++k) {
+    const std::string id = std::to_string(primeiroId + k), numero = std::to_string(primeiroNumero + k);
+    db.execute("insert into tavro_ven.pedido (sequencial_pedido, codigo_empresa, numero_pedido, sequencial_romaneio, "
+               "codigo_cliente, id_especie_cobranca) values (" + id + ", 2, " + numero + ", " + l +
+               ", (select min(codigo_cliente) from tavro_fin.cliente), " + especie + ")");
+    db.execute("insert into tavro_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_documento, especie, serie, "
+               "numero_documento, situacao, forma_emissao, sequencial_romaneio, sequencial_pedido, nome_dest, valor_total, "
+               "data_emissao, data_saida_entrada) values (" + id + ", 2, 1, 'NFe', '1', " + numero + ", 'D', 1, " + l +
+               ", " + id + ", 'Cliente ' || " + numero + ", 100 + " + std::to_string(k) + ", sysdate, sysdate)");
+    db.execute("insert into tavro_mat.nota_saida (sequencial_nota_saida, codigo_empresa, nota_saida, serie, id_nota_fiscal, "
+               "sequencial_pedido, sequencial_romaneio, codigo_cliente) values (" + id + ", 2, " + numero + ", '1', " + id +
+               ", " + id + ", " + l + ", (select min(codigo_cliente) from tavro_fin.cliente))");
+    if (k % 2 == 0) {
+      db.execute("insert into tavro_fin.titulo_receber (sequencial_titulo_receber, codigo_empresa, numero_titulo, valor, "
+                 "id_especie_cobranca) values (" + id + ", 2, '" + numero + "/1', 100, " + especie + ")");
+      db.execute("insert into tavro_fin.relacionamento_titulo_receber (sequencial_titulo_receber, sequencial_nota_saida, "
+                 "sequencial_pedido) values (" + id + ", " + id + ", " + id + ")");
+    }
+  }
+}
 
 }  // namespace benchedoc

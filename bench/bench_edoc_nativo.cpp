@@ -18,6 +18,7 @@
 namespace {
 
 constexpr int kRomaneio = 1000;
+constexpr int kLista = 7691;
 
 struct Installation {
   benchedoc::AutoridadeFake autoridade;
@@ -29,10 +30,10 @@ Installation& installation() {
   static const bool pronto = [] {
     i.autoridade.Abrir(QStringLiteral("12345678000195"), QStringLiteral("bench-A1"), QStringLiteral("nfeConfig.ini"));
     i.db = i.autoridade.DemoDaEmpresa2();
-    for (int k = 0; k < kRomaneio; ++k)
-      i.db->execute("insert into tavro_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_documento, numero_documento, "
-                    "situacao, sequencial_romaneio, valor_total) values (" + std::to_string(200000 + k) + ", 2, 1, " +
-                    std::to_string(30000 + k) + ", 'D', 3, 100)");
+    // The NF-e the manager opens, and a list of 1 000 the grid shows whole.
+    i.db->execute("insert into tavro_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_documento, numero_documento, "
+                  "situacao, valor_total) values (200000, 2, 1, 30000, 'D', 100)");
+    benchedoc::ListaDeNotas(*i.db, kLista, kRomaneio, 880000, 50000);
     DBSync(nullptr, i.db.get(), nullptr);
     return true;
   }();
@@ -71,7 +72,7 @@ void SelecionarTodosRomaneioNativo1000(benchmark::State& state) {
   };
   Application->SetModalRunner(&passo);
   LimpaClausulaIn(14);
-  InsereClausulaIn(14, 3);
+  InsereClausulaIn(14, kLista);
   CriarGerenciadorEdoc(0, 2)->gerenciarRomaneio();
   QCoreApplication::processEvents();
   Application->SetModalRunner(nullptr);

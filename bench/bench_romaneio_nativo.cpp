@@ -32,30 +32,7 @@ Installation& installation() {
   static const bool pronto = [] {
     i.autoridade.Abrir(QStringLiteral("69260154000119"), QStringLiteral("bench-A1"), QStringLiteral("nfeConfig.ini"));
     i.db = i.autoridade.DemoDaEmpresa2();
-    i.db->execute("insert into tavro_ven.romaneio (sequencial_romaneio, codigo_empresa, data_romaneio, descricao) values (" +
-                  std::to_string(kLista) + ", 2, sysdate, 'Carga de 500 notas')");
-    // Each NF-e with its exit invoice and order on the list, as the grid lists them; half of
-    // them charged by slip with one title each.
-    const std::string especie = "(select min(id_especie_cobranca) from tavro_fin.especie_cobranca where tipo = 'CO')";
-    for (int k = 0; k < kNotas; ++k) {
-      const std::string id = std::to_string(790000 + k), numero = std::to_string(40000 + k), lista = std::to_string(kLista);
-      i.db->execute("insert into tavro_ven.pedido (sequencial_pedido, codigo_empresa, numero_pedido, sequencial_romaneio, "
-                    "codigo_cliente, id_especie_cobranca) values (" + id + ", 2, " + numero + ", " + lista +
-                    ", (select min(codigo_cliente) from tavro_fin.cliente), " + especie + ")");
-      i.db->execute("insert into tavro_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_documento, especie, serie, "
-                    "numero_documento, situacao, forma_emissao, sequencial_romaneio, sequencial_pedido, nome_dest, valor_total, "
-                    "data_emissao, data_saida_entrada) values (" + id + ", 2, 1, 'NFe', '1', " + numero + ", 'D', 1, " + lista +
-                    ", " + id + ", 'Cliente ' || " + numero + ", 100 + " + std::to_string(k) + ", sysdate, sysdate)");
-      i.db->execute("insert into tavro_mat.nota_saida (sequencial_nota_saida, codigo_empresa, nota_saida, serie, id_nota_fiscal, "
-                    "sequencial_pedido, sequencial_romaneio, codigo_cliente) values (" + id + ", 2, " + numero + ", '1', " + id +
-                    ", " + id + ", " + lista + ", (select min(codigo_cliente) from tavro_fin.cliente))");
-      if (k % 2 == 0) {
-        i.db->execute("insert into tavro_fin.titulo_receber (sequencial_titulo_receber, codigo_empresa, numero_titulo, valor, "
-                      "id_especie_cobranca) values (" + id + ", 2, '" + numero + "/1', 100, " + especie + ")");
-        i.db->execute("insert into tavro_fin.relacionamento_titulo_receber (sequencial_titulo_receber, sequencial_nota_saida, "
-                      "sequencial_pedido) values (" + id + ", " + id + ", " + id + ")");
-      }
-    }
+    benchedoc::ListaDeNotas(*i.db, kLista, kNotas, 790000, 40000);
     DBSync(nullptr, i.db.get(), nullptr);
     return true;
   }();
