@@ -46,7 +46,7 @@ set(TAVRO_PCH_WIDGETS <QApplication> <QWidget>)
 # per file (about three times less work for the test programs). A file whose own names clash
 # with another's (helpers of the same name in anonymous namespaces) goes in the target's
 # UNITY_SKIP list and is compiled alone.
-option(TAVRO_UNITY "Unity builds of the module and of the test programs" ON)
+option(TAVRO_UNITY "Unity builds of the platform libraries, the module and the test programs" ON)
 set(TAVRO_UNITY_BATCH 8 CACHE STRING "Files per unity source")
 
 function(tavro_unity target)
