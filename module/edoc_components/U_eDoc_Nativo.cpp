@@ -48,7 +48,6 @@ namespace {
 
 const QString kIdentificadorNotasEntrada = QStringLiteral("Ex_F_Nota_Entrada_Novo");
 
-using edoctela::NaoInstalada;
 
 QString Campo(const TDataSet* q, const char* nome) {
   if (!q || !q->Active() || q->IsEmpty()) return {};

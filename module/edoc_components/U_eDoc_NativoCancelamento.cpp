@@ -28,7 +28,6 @@ using namespace nativo::comum;
 
 namespace {
 
-const QString kNaoInstalada = QStringLiteral("Função ainda não instalada.");
 
 using edoccanc::Transacao;
 

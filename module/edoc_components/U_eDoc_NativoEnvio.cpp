@@ -31,7 +31,6 @@ using namespace nativo::comum;
 
 namespace {
 
-const QString kNaoInstalada = QStringLiteral("Função ainda não instalada.");
 const QString kLote = QStringLiteral("1");
 
 // Codes of a registered EPEC event: the documents wait in P for their transmission.
