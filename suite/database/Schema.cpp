@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
+#include <vector>
 
 #include "platform/sqlengine/Engine.h"
 #include "suite/database/Programs.h"
+#include "suite/database/SchemaFolding.h"
 #include "suite/database/SchemaFiles.h"
 
 namespace suite::database {
@@ -43,6 +46,7 @@ std::vector<const SchemaFile*> inLoadingOrder() {
   return files;
 }
 
+
 }  // namespace
 
 std::vector<std::string> schemaScripts() {
@@ -56,13 +60,20 @@ void createSchema(sqlengine::Connection& connection) {
   const bool own = !connection.inTransaction();
   if (own) connection.startTransaction();
   try {
-    for (const SchemaFile* f : inLoadingOrder()) {
-      for (const std::string& statement : sqlengine::splitScript(f->text)) {
-        try {
-          connection.execute(statement);
-        } catch (const sqlengine::Error& e) {
-          throw sqlengine::Error(e.code(), e.text() + " (" + f->path + ")");
-        }
+    std::vector<std::string> statements;
+    std::vector<const SchemaFile*> files;
+    for (const SchemaFile* f : inLoadingOrder())
+      for (std::string& statement : sqlengine::splitScript(f->text)) {
+        statements.push_back(std::move(statement));
+        files.push_back(f);
+      }
+    const std::vector<bool> folded = foldColumnAdditions(statements);
+    for (std::size_t k = 0; k < statements.size(); ++k) {
+      if (folded[k]) continue;
+      try {
+        connection.execute(statements[k]);
+      } catch (const sqlengine::Error& e) {
+        throw sqlengine::Error(e.code(), e.text() + " (" + files[k]->path + ")");
       }
     }
     if (own) connection.commit();
