@@ -59,6 +59,17 @@ function(tavro_unity target)
   endforeach()
 endfunction()
 
+# The test programs' own sources are compiled for the compiler's speed: they are a small part of
+# what a test runs (the libraries they test keep the build type's optimisation), and -Og compiles
+# them in about 60 % of -O2's time (GCC 12, a large unity source of test_module: 49.8 s -> 29.2 s).
+set(TAVRO_TEST_OPTIMISATION -Og CACHE STRING "Optimisation of the test programs' own sources in optimised builds (empty: the build type's)")
+
+function(tavro_test_optimisation target)
+  if(TAVRO_TEST_OPTIMISATION)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:${TAVRO_TEST_OPTIMISATION}>)
+  endif()
+endfunction()
+
 # tavro_pch(<target> <level> [TEST]): level is STD, QT (Qt Core) or WIDGETS; TEST adds
 # GoogleTest.
 function(tavro_pch target level)
@@ -158,6 +169,7 @@ function(tavro_test name)
     tavro_pch(${name} ${level} TEST)
   endif()
   tavro_unity(${name} ${A_UNITY_SKIP})
+  tavro_test_optimisation(${name})
   set_property(TARGET ${name} PROPERTY TAVRO_LABELS "${A_LABELS}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "TAVRO_SOURCE_DIR=${PROJECT_SOURCE_DIR}"

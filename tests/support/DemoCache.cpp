@@ -123,18 +123,10 @@ const Cache& cache() {
   return c;
 }
 
-// The cached demo, open for reading for the whole run: every copy into a database reads it.
-sqlite3* source() {
-  static sqlite3* const db = [] {
-    sqlite3* s = nullptr;
-    if (sqlite3_open_v2(cache().demo.c_str(), &s, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-      const std::string why = s ? sqlite3_errmsg(s) : "out of memory";
-      sqlite3_close(s);
-      throw std::runtime_error("cannot open " + cache().demo + ": " + why);
-    }
-    return s;
-  }();
-  return db;
+// The cached demo's bytes, read once per program: every copy into a database starts from them.
+const std::string& demoImage() {
+  static const std::string image = sqlengine::readImage(cache().demo);
+  return image;
 }
 
 // TAVRO_DEMO_CACHE=0 fills every demo row by row, as a run without the cache would.
@@ -169,15 +161,11 @@ DemoFill FillDemo(sqlengine::Connection& db) {
     suite::database::fillDemo(db);
     return DemoFill::RowByRow;
   }
-  sqlite3_backup* b = sqlite3_backup_init(to, "main", source(), "main");
-  if (!b) {
+  if (!sqlengine::loadImage(to, "main", demoImage())) {
     // A statement still reading holds the database: the rows go in one by one instead.
     suite::database::fillDemo(db);
     return DemoFill::RowByRow;
   }
-  const int rc = sqlite3_backup_step(b, -1);
-  sqlite3_backup_finish(b);
-  if (rc != SQLITE_DONE) throw std::runtime_error(std::string("copying the demo failed: ") + sqlite3_errstr(rc));
   return DemoFill::Copied;
 }
 

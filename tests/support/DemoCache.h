@@ -2,7 +2,7 @@
 // The suite's schema and its demo installation, made once per build tree and copied into
 // each test's database. The first test that needs them fills two database files under the
 // build tree, named by a hash of the schema, demo and engine sources (a change to any of
-// them makes them anew); every test then starts from its own copy (SQLite's backup API into
+// them makes them anew); every test then starts from its own copy (the file's image loaded into
 // its in-memory database, or a copy of the file), so no test sees another's writes.
 #include <memory>
 #include <string>
