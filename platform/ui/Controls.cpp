@@ -343,7 +343,14 @@ TControl::TControl(TComponent* AOwner, QWidget* widget, TColor defaultColor)
 }
 
 TControl::~TControl() {
-  if (parent_) SetParent(nullptr);
+  if (TWinControl* old = parent_) {
+    // Out of the parent's lists only: the widget is deleted below. Making each child widget a
+    // window of its own first walked the whole window's focus chain for every one of them.
+    auto& v = old->controls_;
+    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    parent_ = nullptr;
+    if (!old->destroying_) old->Realign();
+  }
   if (QWidget* w = widget_->widget) {
     unregisterWidget(w);
     delete w;
@@ -528,6 +535,7 @@ TWinControl::TWinControl(TComponent* AOwner, QWidget* widget, TColor defaultColo
     : TControl(AOwner, widget, defaultColor) {}
 
 TWinControl::~TWinControl() {
+  destroying_ = true;  // no realigning for each child that goes
   // Child controls go with their parent, as on the platform.
   while (!controls_.empty()) {
     TControl* child = controls_.back();

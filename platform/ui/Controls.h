@@ -240,6 +240,7 @@ private:
   friend class TControl;
   friend class TForm;
   bool realigning_ = false;
+  bool destroying_ = false;
   std::vector<TControl*> controls_;
   std::vector<TWinControl*> tabList_;
   bool tabStop_ = true;
