@@ -5,10 +5,9 @@
 namespace suite::database {
 
 namespace {
-
 constexpr const char* kPending = "TAVRO_FIS.PKG_INCONSISTENCIA_CONTABIL.PENDENTE";
 
-sqlengine::Program procedure(const char* name, std::function<void(sqlengine::CallContext&)> body) {
+sqlengine::Program noArgProcedure(const char* name, std::function<void(sqlengine::CallContext&)> body) {
   sqlengine::Program p;
   p.name = name;
   p.kind = sqlengine::Program::Kind::Procedure;
@@ -36,14 +35,13 @@ sqlengine::Program hasChildren() {
   };
   return p;
 }
-
 }  // namespace
 
 void registerAccountingPrograms(sqlengine::Registry& registry) {
-  registry.add(procedure("TAVRO_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA", [](sqlengine::CallContext& ctx) {
+  registry.add(noArgProcedure("TAVRO_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA", [](sqlengine::CallContext& ctx) {
     ctx.session.packageState[kPending] = sqlengine::Value::integer(1);
   }));
-  registry.add(procedure("TAVRO_FIS.PKG_INCONSISTENCIA_CONTABIL.ZERA_INCONSISTENCIA",
+  registry.add(noArgProcedure("TAVRO_FIS.PKG_INCONSISTENCIA_CONTABIL.ZERA_INCONSISTENCIA",
                          [](sqlengine::CallContext& ctx) { ctx.session.packageState.erase(kPending); }));
   registry.add(hasChildren());
 }

@@ -1,21 +1,12 @@
 // Demo rows of an advance's balance: A-3001 paid D-1003 in part and is being reimbursed by a
 // receivable already partly received.
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
-
 using sqlengine::Value;
-
-Value num(double d) { return Value::number(d); }
-Value whole(int64_t i) { return Value::integer(i); }
-
-int64_t scalar(Context& c, const std::string& sql) {
-  auto cur = c.db.query(sql);
-  return cur->next() && !cur->value(0).isNull() ? cur->value(0).asInt() : 0;
-}
-
 }  // namespace
 
 void payablesAdvances(Context& c) {

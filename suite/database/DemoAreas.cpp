@@ -1,4 +1,5 @@
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,11 +13,6 @@ namespace suite::database::demo {
 using sqlengine::Value;
 
 namespace {
-
-Value txt(const std::string& s) { return Value::text(s); }
-Value num(double d) { return Value::number(d); }
-Value whole(int64_t i) { return Value::integer(i); }
-
 struct Uf {
   const char* uf;
   const char* name;
@@ -78,12 +74,6 @@ std::string personName(Random& r) {
   return std::string(r.pick(kFirstNames)) + " " + r.pick(kSurnames) + " " + r.pick(kSurnames);
 }
 
-int64_t nextval(Context& c, const std::string& sequence) {
-  auto cur = c.db.query("select " + sequence + ".nextval from dual");
-  cur->next();
-  return cur->value(0).asInt();
-}
-
 // An entity with its tax id; returns its ID_ENTIDADE.
 int entity(Context& c, const std::string& name, char kind, const std::string& taxId, int city) {
   const int id = c.nextEntity++;
@@ -104,7 +94,6 @@ int entity(Context& c, const std::string& name, char kind, const std::string& ta
 }
 
 int someCity(Context& c) { return c.cities[static_cast<std::size_t>(c.random.between(0, int(c.cities.size()) - 1))]; }
-
 }  // namespace
 
 std::uint64_t Random::next() {

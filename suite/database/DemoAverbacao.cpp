@@ -8,26 +8,12 @@
 #include <string>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
 using sqlengine::Value;
-Value whole(int64_t v) { return Value::integer(v); }
-Value txt(const std::string& v) { return Value::text(v); }
-Value num(double v) { return Value::number(v); }
-int64_t inteiro(Context& c, const std::string& sql) {
-  auto q = c.db.query(sql);
-  return q->next() && !q->value(0).isNull() ? q->value(0).asInt() : 0;
-}
-Value proximo(Context& c, const std::string& seq) { return whole(inteiro(c, "select " + seq + ".nextval from dual")); }
-
-std::string digitos(const std::string& s) {
-  std::string r;
-  for (char ch : s)
-    if (ch >= '0' && ch <= '9') r += ch;
-  return r;
-}
 
 // A CT-e key of the company (model 57, series 1): 44 digits with a modulo-11 check digit.
 std::string chaveCTe(const std::string& cnpj, int64_t numero) {
@@ -72,12 +58,12 @@ void cteInsurance(Context& c) {
   const std::string uf = cur->value(2).isNull() ? "MS" : cur->value(2).asText();
   cur.reset();
   const std::string cnpj = digitos(cgc);
-  const int64_t emitente = inteiro(c, "select min(id_entidade) from tavro_ven.entidade where cpf_cnpj = '" + cgc + "'");
-  const int64_t categoria = inteiro(c, "select min(id_categoria_cte) from tavro_fis.categoria_cte where descricao = "
+  const int64_t emitente = scalar(c, "select min(id_entidade) from tavro_ven.entidade where cpf_cnpj = '" + cgc + "'");
+  const int64_t categoria = scalar(c, "select min(id_categoria_cte) from tavro_fis.categoria_cte where descricao = "
                                        "'FRETE RODOVIARIO' and documento_manual = 0");
   if (emitente == 0 || categoria == 0) return;
-  const int64_t remetente = inteiro(c, "select id_remetente from tavro_fis.cte where id_cte = 83102");
-  const int64_t destinatario = inteiro(c, "select id_destinatario from tavro_fis.cte where id_cte = 83102");
+  const int64_t remetente = scalar(c, "select id_remetente from tavro_fis.cte where id_cte = 83102");
+  const int64_t destinatario = scalar(c, "select id_destinatario from tavro_fis.cte where id_cte = 83102");
 
   // The registration service's address: the scripted insurer of tools/edoc-fake --averbacao 8120.
   c.insert("tavro_mat.integracao_api", {{"id_integracao_api", proximo(c, "tavro_mat.sq_integracao_api")},
@@ -95,14 +81,14 @@ void cteInsurance(Context& c) {
                                     {"nome", txt("Seguradora Balcão Ltda")},
                                     {"utiliza_web_service", whole(0)},
                                     {"bo_enviar_averbacao_pendente", whole(0)}});
-  const int64_t foraSistema = inteiro(c, "select nvl(max(id_categoria_cte), 0) + 1 from tavro_fis.categoria_cte");
+  const int64_t foraSistema = scalar(c, "select nvl(max(id_categoria_cte), 0) + 1 from tavro_fis.categoria_cte");
   c.insert("tavro_fis.categoria_cte", {{"id_categoria_cte", whole(foraSistema)},
                                        {"descricao", txt("EMITIDO FORA DO SISTEMA")},
                                        {"documento_emitido_fora_sistema", whole(1)},
                                        {"documento_manual", whole(0)}});
 
   // The receiver billed at two addresses (a taker of role 2).
-  const int64_t recebedor = inteiro(c, "select nvl(max(id_entidade), 0) + 1 from tavro_ven.entidade");
+  const int64_t recebedor = scalar(c, "select nvl(max(id_entidade), 0) + 1 from tavro_ven.entidade");
   c.insert("tavro_ven.entidade", {{"id_entidade", whole(recebedor)},
                                   {"codigo_entidade", whole(recebedor)},
                                   {"nome", txt("Atacado Recebedor Ltda")},
@@ -237,7 +223,7 @@ void cteInsurance(Context& c) {
   }
 
   // The received title of 86405.
-  const int64_t titulo = inteiro(c, "select nvl(max(sequencial_titulo_receber), 0) + 1 from tavro_fin.titulo_receber");
+  const int64_t titulo = scalar(c, "select nvl(max(sequencial_titulo_receber), 0) + 1 from tavro_fin.titulo_receber");
   c.insert("tavro_fin.titulo_receber", {{"sequencial_titulo_receber", whole(titulo)},
                                         {"codigo_empresa", whole(empresa)},
                                         {"numero_titulo", txt("CTE6405-1")},
@@ -245,7 +231,7 @@ void cteInsurance(Context& c) {
                                         {"data_emissao", Value::date(c.today - 2)},
                                         {"data_vencimento", Value::date(c.today + 28)}});
   c.insert("tavro_fin.titulo_receber_recebimento",
-           {{"id_recebimento", whole(inteiro(c, "select nvl(max(id_recebimento), 0) + 1 from tavro_fin.titulo_receber_recebimento"))},
+           {{"id_recebimento", whole(scalar(c, "select nvl(max(id_recebimento), 0) + 1 from tavro_fin.titulo_receber_recebimento"))},
             {"sequencial_titulo_receber", whole(titulo)},
             {"data_recebimento", Value::date(c.today - 1)},
             {"valor", num(500.00)}});

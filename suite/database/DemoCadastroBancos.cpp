@@ -5,16 +5,12 @@
 #include <tuple>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
-
 using sqlengine::Value;
-
-Value whole(int64_t v) { return Value::integer(v); }
-Value txt(const char* s) { return Value::text(s); }
-
 }  // namespace
 
 void bankRegistry(Context& c) {

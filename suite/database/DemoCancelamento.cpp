@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
@@ -29,14 +30,8 @@ void edocCancellation(Context& c) {
 }
 
 namespace {
-
-// The next key, from 59001 on: clear of the small ones tests add by hand.
-int64_t proxima(Context& c, const char* tabela, const char* chave) {
-  auto cur = c.db.query(std::string("select greatest(nvl(max(") + chave + "), 0) + 1, 59001) from " + tabela);
-  cur->next();
-  return cur->value(0).asInt();
-}
-
+// Keys from 59001 on: clear of the small ones tests add by hand.
+constexpr int64_t kChaveCancelamento = 59001;
 }  // namespace
 
 // Orders are found by their numbers (5901 on), receptions by their documents (5901, 5902), the
@@ -50,8 +45,8 @@ void edocCancellationReader(Context& c) {
 
   // Products: plain, one that stands in for another, one made of others, one loaded as a
   // composition, and the one replaced.
-  const int64_t produto = proxima(c, "tavro_ven.produto", "sequencial_produto");
-  const int64_t material = proxima(c, "tavro_ven.produto", "nvl(codigo_material, 0)");
+  const int64_t produto = proxima(c, "tavro_ven.produto", "sequencial_produto", kChaveCancelamento);
+  const int64_t material = proxima(c, "tavro_ven.produto", "nvl(codigo_material, 0)", kChaveCancelamento);
   const int64_t simples = produto, similar = produto + 1, composto = produto + 2, romaneado = produto + 3,
                 substituido = produto + 4;
   c.insert("tavro_ven.produto", {{"sequencial_produto", whole(simples)}, {"codigo_unidade_medida", txt("CX")}});
@@ -61,14 +56,14 @@ void edocCancellationReader(Context& c) {
   c.insert("tavro_ven.produto", {{"sequencial_produto", whole(romaneado)}, {"romaneio_composicao", whole(1)},
                                  {"codigo_unidade_medida", txt("CX")}});
   c.insert("tavro_ven.produto", {{"sequencial_produto", whole(substituido)}, {"codigo_unidade_medida", txt("CX")}});
-  c.insert("tavro_ven.grupo_produto", {{"id_grupo_produto", whole(proxima(c, "tavro_ven.grupo_produto", "id_grupo_produto"))},
+  c.insert("tavro_ven.grupo_produto", {{"id_grupo_produto", whole(proxima(c, "tavro_ven.grupo_produto", "id_grupo_produto", kChaveCancelamento))},
                                        {"sequencial_produto", whole(similar)}, {"produto_substituido", whole(substituido)}});
   c.insert("tavro_ven.composicao_produto",
-           {{"id_composicao_produto", whole(proxima(c, "tavro_ven.composicao_produto", "id_composicao_produto"))},
+           {{"id_composicao_produto", whole(proxima(c, "tavro_ven.composicao_produto", "id_composicao_produto", kChaveCancelamento))},
             {"seq_produto_pai", whole(composto)}, {"seq_produto_filho", whole(simples)}, {"quantidade_total", whole(2)}});
 
   // The customer of the reader orders, billed at two addresses.
-  const int64_t destinatario = proxima(c, "tavro_ven.entidade", "id_entidade");
+  const int64_t destinatario = proxima(c, "tavro_ven.entidade", "id_entidade", kChaveCancelamento);
   c.insert("tavro_ven.entidade", {{"id_entidade", whole(destinatario)}, {"nome", txt("Distribuidora Leitor Ltda")},
                                   {"tipo_entidade", txt("J")}, {"cpf_cnpj", Value::text(c.newCnpj())}, {"uf", txt("SP")}});
   for (const char* email : {"compras@leitor.com.br", "fiscal@leitor.com.br"}) {
@@ -81,7 +76,7 @@ void edocCancellationReader(Context& c) {
   }
 
   // Romaneios: the invoiced one, one still to ship, two shipped.
-  const int64_t romaneio = proxima(c, "tavro_ven.romaneio", "sequencial_romaneio");
+  const int64_t romaneio = proxima(c, "tavro_ven.romaneio", "sequencial_romaneio", kChaveCancelamento);
   const struct {
     const char* descricao;
     int expedido;
@@ -111,10 +106,10 @@ void edocCancellationReader(Context& c) {
       {5918, 1, "A", composto, false, false}, // composite material
       {5919, 1, "A", romaneado, false, false} // loaded as a composition
   };
-  int64_t pedido = proxima(c, "tavro_ven.pedido", "sequencial_pedido");
-  int64_t item = proxima(c, "tavro_ven.item_pedido", "sequencial_item_pedido");
-  int64_t lote = proxima(c, "tavro_ven.item_pedido_lote", "id_item_pedido_lote");
-  int64_t saida = proxima(c, "tavro_mat.nota_saida", "sequencial_nota_saida");
+  int64_t pedido = proxima(c, "tavro_ven.pedido", "sequencial_pedido", kChaveCancelamento);
+  int64_t item = proxima(c, "tavro_ven.item_pedido", "sequencial_item_pedido", kChaveCancelamento);
+  int64_t lote = proxima(c, "tavro_ven.item_pedido_lote", "id_item_pedido_lote", kChaveCancelamento);
+  int64_t saida = proxima(c, "tavro_mat.nota_saida", "sequencial_nota_saida", kChaveCancelamento);
   for (const auto& p : kPedidos) {
     c.insert("tavro_ven.pedido", {{"sequencial_pedido", whole(pedido)}, {"codigo_empresa", whole(empresa)},
                                   {"numero_pedido", whole(p.numero)}, {"codigo_cliente", whole(c.clients.front())},
@@ -153,22 +148,22 @@ void edocCancellationReader(Context& c) {
                    " where sequencial_nota_saida = " + std::to_string(saida));
       // The reception of the returned boxes: the first invoice's closed, the second's open.
       const bool encerrada = p.numero == 5901;
-      const int64_t recepcao = proxima(c, "tavro_ven.recepcao_produto", "id_recepcao_produto");
+      const int64_t recepcao = proxima(c, "tavro_ven.recepcao_produto", "id_recepcao_produto", kChaveCancelamento);
       c.insert("tavro_ven.recepcao_produto",
                {{"id_recepcao_produto", whole(recepcao)}, {"numero_documento", whole(p.numero)}, {"serie", txt("1")},
                 {"codigo_empresa", whole(empresa)}, {"tipo_recepcao", txt("N")},
                 {"data_encerramento", encerrada ? Value::date(c.today) : Value::null()}});
       c.insert("tavro_ven.item_recepcao_produto",
-               {{"id_item_recepcao_produto", whole(proxima(c, "tavro_ven.item_recepcao_produto", "id_item_recepcao_produto"))},
+               {{"id_item_recepcao_produto", whole(proxima(c, "tavro_ven.item_recepcao_produto", "id_item_recepcao_produto", kChaveCancelamento))},
                 {"id_recepcao_produto", whole(recepcao)}, {"sequencial_produto", whole(p.produto)},
                 {"quantidade", whole(4)}});
       // The second one's customer reported a return: its NF-e cannot be cancelled.
       if (p.numero == 5902) {
-        const int64_t bo = proxima(c, "tavro_ven.boletim_ocorrencia_dev", "id_boletim_ocorrencia");
+        const int64_t bo = proxima(c, "tavro_ven.boletim_ocorrencia_dev", "id_boletim_ocorrencia", kChaveCancelamento);
         c.insert("tavro_ven.boletim_ocorrencia_dev", {{"id_boletim_ocorrencia", whole(bo)}, {"sequencial_pedido", whole(pedido)},
                                                       {"data_ocorrencia", Value::date(c.today)}});
         c.insert("tavro_ven.boletim_ocorrencia_dev_item",
-                 {{"id_boletim_ocorrencia_item", whole(proxima(c, "tavro_ven.boletim_ocorrencia_dev_item", "id_boletim_ocorrencia_item"))},
+                 {{"id_boletim_ocorrencia_item", whole(proxima(c, "tavro_ven.boletim_ocorrencia_dev_item", "id_boletim_ocorrencia_item", kChaveCancelamento))},
                   {"id_boletim_ocorrencia", whole(bo)}, {"sequencial_pedido", whole(pedido)}, {"quantidade", whole(1)}});
       }
       ++saida;

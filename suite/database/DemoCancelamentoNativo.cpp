@@ -9,9 +9,9 @@
 #include <utility>
 
 #include "suite/database/DemoFaixaComponentes.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
-
 
 int64_t proximaFaixaComponentes(Context& c, const std::string& tabela, const std::string& coluna) {
   auto cur = c.db.query("select nvl(max(" + coluna + "), 710000) + 1 from " + tabela + " where " + coluna +
@@ -22,8 +22,6 @@ int64_t proximaFaixaComponentes(Context& c, const std::string& tabela, const std
 
 namespace {
 using sqlengine::Value;
-
-int64_t proxima(Context& c, const std::string& tabela, const std::string& coluna) { return proximaFaixaComponentes(c, tabela, coluna); }
 
 // The 44 digits with their check digit (modulus 11, weights 2 to 9 from the right).
 std::string chaveAcesso(const std::string& cnpj, int numero, int forma) {
@@ -56,9 +54,9 @@ void nativeCancellation(Context& c) {
   int numero = 8300;
   for (const auto& n : notas) {
     ++numero;
-    const int64_t id = proxima(c, "tavro_nfe.nota_fiscal", "id_nota_fiscal");
-    const int64_t pedido = proxima(c, "tavro_ven.pedido", "sequencial_pedido");
-    const int64_t saida = proxima(c, "tavro_mat.nota_saida", "sequencial_nota_saida");
+    const int64_t id = proximaFaixaComponentes(c, "tavro_nfe.nota_fiscal", "id_nota_fiscal");
+    const int64_t pedido = proximaFaixaComponentes(c, "tavro_ven.pedido", "sequencial_pedido");
+    const int64_t saida = proximaFaixaComponentes(c, "tavro_mat.nota_saida", "sequencial_nota_saida");
     c.insert("tavro_ven.pedido", {{"sequencial_pedido", Value::integer(pedido)},
                                   {"codigo_empresa", Value::integer(company)},
                                   {"numero_pedido", Value::integer(numero)},
@@ -92,18 +90,18 @@ void nativeCancellation(Context& c) {
                                       {"sequencial_pedido", Value::integer(pedido)},
                                       {"id_nota_fiscal", Value::integer(id)}});
     if (n.devolucao) {
-      const int64_t bo = proxima(c, "tavro_ven.boletim_ocorrencia_dev", "id_boletim_ocorrencia");
+      const int64_t bo = proximaFaixaComponentes(c, "tavro_ven.boletim_ocorrencia_dev", "id_boletim_ocorrencia");
       c.insert("tavro_ven.boletim_ocorrencia_dev", {{"id_boletim_ocorrencia", Value::integer(bo)},
                                                     {"sequencial_pedido", Value::integer(pedido)},
                                                     {"data_ocorrencia", Value::date(c.today)}});
       c.insert("tavro_ven.boletim_ocorrencia_dev_item",
-               {{"id_boletim_ocorrencia_item", Value::integer(proxima(c, "tavro_ven.boletim_ocorrencia_dev_item", "id_boletim_ocorrencia_item"))},
+               {{"id_boletim_ocorrencia_item", Value::integer(proximaFaixaComponentes(c, "tavro_ven.boletim_ocorrencia_dev_item", "id_boletim_ocorrencia_item"))},
                 {"id_boletim_ocorrencia", Value::integer(bo)},
                 {"sequencial_pedido", Value::integer(pedido)},
                 {"quantidade", Value::integer(1)}});
     }
     if (n.mdfe) {
-      const int64_t mdfe = proxima(c, "tavro_fis.mdfe", "id_mdfe");
+      const int64_t mdfe = proximaFaixaComponentes(c, "tavro_fis.mdfe", "id_mdfe");
       c.insert("tavro_fis.mdfe", {{"id_mdfe", Value::integer(mdfe)},
                                   {"codigo_empresa", Value::integer(company)},
                                   {"numero_mdfe", Value::integer(numero)},
@@ -111,7 +109,7 @@ void nativeCancellation(Context& c) {
                                   {"situacao_mdfe", Value::text("A")},
                                   {"situacao_fechamento", Value::text("F")},
                                   {"emitente_cnpj", Value::text(cnpj)}});
-      c.insert("tavro_fis.mdfe_documento", {{"id_mdfe_documento", Value::integer(proxima(c, "tavro_fis.mdfe_documento", "id_mdfe_documento"))},
+      c.insert("tavro_fis.mdfe_documento", {{"id_mdfe_documento", Value::integer(proximaFaixaComponentes(c, "tavro_fis.mdfe_documento", "id_mdfe_documento"))},
                                             {"id_mdfe", Value::integer(mdfe)},
                                             {"id_nota_fiscal", Value::integer(id)}});
     }
@@ -123,13 +121,13 @@ void nativeCancellation(Context& c) {
   if (nota->next()) {
     const int64_t id = nota->value(0).asInt();
     const int numeroD = int(nota->value(1).asInt());
-    const int64_t pedido = proxima(c, "tavro_ven.pedido", "sequencial_pedido");
+    const int64_t pedido = proximaFaixaComponentes(c, "tavro_ven.pedido", "sequencial_pedido");
     c.insert("tavro_ven.pedido", {{"sequencial_pedido", Value::integer(pedido)},
                                   {"codigo_empresa", Value::integer(company)},
                                   {"numero_pedido", Value::integer(numeroD)},
                                   {"data_pedido", Value::date(c.today - 1)},
                                   {"data_faturamento", Value::date(c.today)}});
-    const int64_t saida = proxima(c, "tavro_mat.nota_saida", "sequencial_nota_saida");
+    const int64_t saida = proximaFaixaComponentes(c, "tavro_mat.nota_saida", "sequencial_nota_saida");
     c.insert("tavro_mat.nota_saida", {{"sequencial_nota_saida", Value::integer(saida)},
                                       {"codigo_empresa", Value::integer(company)},
                                       {"nota_saida", Value::integer(numeroD)},
@@ -143,8 +141,8 @@ void nativeCancellation(Context& c) {
   // A model-65 document of the company with its coupon and a payment of code 05.
   {
     ++numero;
-    const int64_t id = proxima(c, "tavro_nfe.nota_fiscal", "id_nota_fiscal");
-    const int64_t cupom = proxima(c, "tavro_pdv.cupom", "id_cupom");
+    const int64_t id = proximaFaixaComponentes(c, "tavro_nfe.nota_fiscal", "id_nota_fiscal");
+    const int64_t cupom = proximaFaixaComponentes(c, "tavro_pdv.cupom", "id_cupom");
     std::string chave = chaveAcesso(cnpj, numero, 1);
     chave.replace(20, 2, "65");
     c.db.execute("insert into tavro_fis.modelo_documento_efd (id_modelo_documento_efd, codigo, descricao) "
@@ -163,12 +161,12 @@ void nativeCancellation(Context& c) {
                                  {"situacao", Value::text("A")},
                                  {"valor_total", Value::number(59.9)},
                                  {"data_emissao", Value::date(c.today)}});
-    const int64_t forma = proxima(c, "tavro_pdv.forma_pagamento", "id_forma_pagamento");
+    const int64_t forma = proximaFaixaComponentes(c, "tavro_pdv.forma_pagamento", "id_forma_pagamento");
     c.insert("tavro_pdv.forma_pagamento", {{"id_forma_pagamento", Value::integer(forma)},
                                            {"descricao", Value::text("Vale Alimentação")},
                                            {"codigo_forma_pgto_sefaz", Value::text("05")},
                                            {"ativo", Value::integer(1)}});
-    c.insert("tavro_pdv.cupom_recebimento", {{"id_cupom_recebimento", Value::integer(proxima(c, "tavro_pdv.cupom_recebimento", "id_cupom_recebimento"))},
+    c.insert("tavro_pdv.cupom_recebimento", {{"id_cupom_recebimento", Value::integer(proximaFaixaComponentes(c, "tavro_pdv.cupom_recebimento", "id_cupom_recebimento"))},
                                              {"id_cupom", Value::integer(cupom)},
                                              {"id_forma_pagamento", Value::integer(forma)},
                                              {"valor", Value::number(59.9)},
@@ -192,7 +190,7 @@ void nativeCancellation(Context& c) {
                                        {"versao_xml_nfe", Value::text("4.00")},
                                        {"usuario_criacao", Value::text("MSOUZA")},
                                        {"data_criacao", Value::date(c.today)}});
-    c.insert("tavro_mat.nota_saida", {{"sequencial_nota_saida", Value::integer(proxima(c, "tavro_mat.nota_saida", "sequencial_nota_saida"))},
+    c.insert("tavro_mat.nota_saida", {{"sequencial_nota_saida", Value::integer(proximaFaixaComponentes(c, "tavro_mat.nota_saida", "sequencial_nota_saida"))},
                                       {"codigo_empresa", Value::integer(company)},
                                       {"nota_saida", Value::integer(numero)},
                                       {"serie", Value::text("1")},
@@ -209,10 +207,10 @@ void nativeCancellation(Context& c) {
                "tavro_pec.parametro_ordem_compra_gado where codigo_empresa = " + std::to_string(company) + ")");
   for (int o = 0; o < 2; ++o) {
     ++numero;
-    const int64_t ordem = proxima(c, "tavro_pec.ordem_compra_gado", "id_ordem_compra_gado");
-    const int64_t acerto = proxima(c, "tavro_pec.acerto", "id_acerto");
-    const int64_t id = proxima(c, "tavro_nfe.nota_fiscal", "id_nota_fiscal");
-    const int64_t saida = proxima(c, "tavro_mat.nota_saida", "sequencial_nota_saida");
+    const int64_t ordem = proximaFaixaComponentes(c, "tavro_pec.ordem_compra_gado", "id_ordem_compra_gado");
+    const int64_t acerto = proximaFaixaComponentes(c, "tavro_pec.acerto", "id_acerto");
+    const int64_t id = proximaFaixaComponentes(c, "tavro_nfe.nota_fiscal", "id_nota_fiscal");
+    const int64_t saida = proximaFaixaComponentes(c, "tavro_mat.nota_saida", "sequencial_nota_saida");
     c.insert("tavro_pec.ordem_compra_gado", {{"id_ordem_compra_gado", Value::integer(ordem)},
                                              {"codigo_empresa", Value::integer(company)},
                                              {"data_ordem", Value::date(c.today - 10)}});
@@ -248,8 +246,8 @@ void nativeCancellation(Context& c) {
                                       {"data_emissao", Value::date(c.today - 5)},
                                       {"id_nota_fiscal", Value::integer(id)}});
     if (o == 0) {
-      const int64_t lote = proxima(c, "tavro_pec.lote_abate", "id_lote_abate");
-      const int64_t apuracao = proxima(c, "tavro_pcp.sigsif_apuracao_abate", "id_sigsif_apuracao_abate");
+      const int64_t lote = proximaFaixaComponentes(c, "tavro_pec.lote_abate", "id_lote_abate");
+      const int64_t apuracao = proximaFaixaComponentes(c, "tavro_pcp.sigsif_apuracao_abate", "id_sigsif_apuracao_abate");
       c.insert("tavro_pec.lote_abate", {{"id_lote_abate", Value::integer(lote)}, {"data_abate", Value::date(c.today - 6)},
                                         {"numero_lote", Value::integer(numero)}});
       c.insert("tavro_pec.acerto_lote", {{"id_acerto", Value::integer(acerto)}, {"id_lote_abate", Value::integer(lote)}});
@@ -274,7 +272,7 @@ void nativeCancellation(Context& c) {
     const int64_t modelo = origem->value(0).asInt();
     origem.reset();
     ++numero;
-    const int64_t id = proxima(c, "tavro_nfe.nota_fiscal", "id_nota_fiscal");
+    const int64_t id = proximaFaixaComponentes(c, "tavro_nfe.nota_fiscal", "id_nota_fiscal");
     const std::string chave = chaveAcesso(cnpj, numero, 1);
     const int64_t entrada = copiaCompra(c, modelo, "M", numero);
     c.insert("tavro_nfe.nota_fiscal", {{"id_nota_fiscal", Value::integer(id)},

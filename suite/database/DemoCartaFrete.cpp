@@ -7,18 +7,12 @@
 #include <string>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
 using sqlengine::Value;
-Value whole(int64_t v) { return Value::integer(v); }
-Value txt(const std::string& v) { return Value::text(v); }
-Value num(double v) { return Value::number(v); }
-int64_t inteiro(Context& c, const std::string& sql) {
-  auto q = c.db.query(sql);
-  return q->next() && !q->value(0).isNull() ? q->value(0).asInt() : 0;
-}
 }  // namespace
 
 void freightLetters(Context& c) {
@@ -28,7 +22,7 @@ void freightLetters(Context& c) {
   for (const auto& t : kTipos) c.insert("tavro_fis.tipo_item_efd", {{"codigo", txt(t[0])}, {"descricao", txt(t[1])}});
 
   // The CT-e of the document-server company, as its CT-e pages send them.
-  const int64_t modelo = inteiro(c, "select id_cte from tavro_fis.cte where id_cte = 83112");
+  const int64_t modelo = scalar(c, "select id_cte from tavro_fis.cte where id_cte = 83112");
   if (modelo) {
     auto q = c.db.query("select codigo_empresa, id_emitente, id_remetente, id_destinatario, id_categoria_cte, uf_inicio, uf_fim "
                         "from tavro_fis.cte where id_cte = 83112");
@@ -37,10 +31,10 @@ void freightLetters(Context& c) {
                   destinatario = q->value(3).asInt(), categoria = q->value(4).asInt();
     const std::string ufIni = q->value(5).asText(), ufFim = q->value(6).asText();
     q.reset();
-    const int64_t cidade = inteiro(c, "select min(id_cidade) from tavro_fin.cidade");
+    const int64_t cidade = scalar(c, "select min(id_cidade) from tavro_fin.cidade");
 
     // The outside carrier the trip is subcontracted to, a supplier of the company.
-    const int64_t carreteiro = inteiro(c, "select nvl(max(id_entidade), 0) + 1 from tavro_ven.entidade");
+    const int64_t carreteiro = scalar(c, "select nvl(max(id_entidade), 0) + 1 from tavro_ven.entidade");
     c.insert("tavro_ven.entidade", {{"id_entidade", whole(carreteiro)},
                                     {"codigo_entidade", whole(carreteiro)},
                                     {"nome", txt("Transportes Rodovia Azul Ltda")},
@@ -54,7 +48,7 @@ void freightLetters(Context& c) {
                                     {"uf", txt("MS")},
                                     {"telefone", txt("(67) 3321-4455")},
                                     {"ativa", whole(1)}});
-    const int64_t fornecedor = inteiro(c, "select nvl(max(codigo_fornecedor), 0) + 1 from tavro_mat.fornecedor");
+    const int64_t fornecedor = scalar(c, "select nvl(max(codigo_fornecedor), 0) + 1 from tavro_mat.fornecedor");
     c.insert("tavro_mat.fornecedor", {{"codigo_fornecedor", whole(fornecedor)},
                                       {"id_entidade", whole(carreteiro)},
                                       {"razao_social", txt("Transportes Rodovia Azul Ltda")},
@@ -150,7 +144,7 @@ void freightLetters(Context& c) {
   if (nfe->next() && !nfe->value(1).isNull()) {
     const int64_t empresa = nfe->value(0).asInt(), pedido = nfe->value(1).asInt();
     nfe.reset();
-    const int64_t devolucao = inteiro(c, "select min(ne.sequencial_nota_entrada) from tavro_mat.nota_entrada ne "
+    const int64_t devolucao = scalar(c, "select min(ne.sequencial_nota_entrada) from tavro_mat.nota_entrada ne "
                                          "where ne.codigo_cliente is not null");
     if (devolucao) {
       c.insert("tavro_ven.boletim_ocorrencia_dev", {{"id_boletim_ocorrencia", whole(62001)},

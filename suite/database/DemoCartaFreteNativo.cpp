@@ -4,40 +4,30 @@
 #include <string>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
 using sqlengine::Value;
-Value whole(int64_t v) { return Value::integer(v); }
-Value txt(const std::string& v) { return Value::text(v); }
-Value num(double v) { return Value::number(v); }
-int64_t inteiro(Context& c, const std::string& sql) {
-  auto q = c.db.query(sql);
-  return q->next() && !q->value(0).isNull() ? q->value(0).asInt() : 0;
-}
-std::string texto(Context& c, const std::string& sql) {
-  auto q = c.db.query(sql);
-  return q->next() && !q->value(0).isNull() ? q->value(0).asText() : std::string();
-}
 }  // namespace
 
 void freightLettersComponents(Context& c) {
   const std::string modelo = "from tavro_fis.cte where id_cte = 731001";
-  if (inteiro(c, "select count(*) " + modelo) == 0) return;
-  const int64_t empresa = inteiro(c, "select codigo_empresa " + modelo);
+  if (scalar(c, "select count(*) " + modelo) == 0) return;
+  const int64_t empresa = scalar(c, "select codigo_empresa " + modelo);
   if (!empresa) return;
   // The CT-e of the components company name no issuer: its own entity (the company's CNPJ) issues.
-  const int64_t emitente = inteiro(c, "select min(e.id_entidade) from tavro_ven.entidade e, tavro_fis.empresa m "
+  const int64_t emitente = scalar(c, "select min(e.id_entidade) from tavro_ven.entidade e, tavro_fis.empresa m "
                                       "where m.codigo_empresa = " + std::to_string(empresa) +
                                       " and tavro.so_numero(e.cpf_cnpj) = tavro.so_numero(m.cgc)");
-  const int64_t remetente = inteiro(c, "select id_remetente " + modelo);
-  const int64_t destinatario = inteiro(c, "select id_destinatario " + modelo);
-  const int64_t categoria = inteiro(c, "select id_categoria_cte " + modelo);
+  const int64_t remetente = scalar(c, "select id_remetente " + modelo);
+  const int64_t destinatario = scalar(c, "select id_destinatario " + modelo);
+  const int64_t categoria = scalar(c, "select id_categoria_cte " + modelo);
   const std::string ufIni = texto(c, "select uf_inicio " + modelo), ufFim = texto(c, "select uf_fim " + modelo);
   const std::string cnpj = texto(c, "select cpf_cnpj from tavro_ven.entidade where id_entidade = " + std::to_string(emitente));
   // The outside carrier of the document server's letters, already a supplier.
-  const int64_t carreteiro = inteiro(c, "select min(id_entidade) from tavro_mat.fornecedor "
+  const int64_t carreteiro = scalar(c, "select min(id_entidade) from tavro_mat.fornecedor "
                                         "where razao_social = 'Transportes Rodovia Azul Ltda'");
   if (!carreteiro) return;
   // The company's own fleet: its own entity registered as a carrier.
@@ -133,7 +123,7 @@ void freightLettersComponents(Context& c) {
                                        {"nome", txt("Osmar Duarte Silva")},
                                        {"cpf", txt("390.533.447-05")}});
   // The letter printed before, by the stores' supervisor.
-  c.insert("tavro_fis.cte_carta_frete_emissao", {{"id_cte_carta_frete_emissao", whole(inteiro(c,
+  c.insert("tavro_fis.cte_carta_frete_emissao", {{"id_cte_carta_frete_emissao", whole(scalar(c,
                                                       "select tavro_fis.sq_cte_carta_frete_emissao.nextval from dual"))},
                                                   {"id_cte_carta_frete", whole(770002)},
                                                   {"usuario", txt("MSOUZA")},
@@ -147,9 +137,9 @@ void freightLettersComponents(Context& c) {
                                               {"id_cte_viagem", whole(7701)},
                                               {"nome", txt("Gilmar Ferreira Lopes")},
                                               {"cpf", txt("11144477735")}});
-  const int64_t posto = inteiro(c, "select min(codigo_fornecedor) from tavro_mat.fornecedor where razao_social like 'Auto Posto%'");
-  const int64_t gerente = inteiro(c, "select min(codigo_funcionario) from tavro_rh.funcionario where codigo_funcionario = 84001");
-  const int64_t combustivel = inteiro(c, "select min(codigo_combustivel) from tavro_fro.combustivel");
+  const int64_t posto = scalar(c, "select min(codigo_fornecedor) from tavro_mat.fornecedor where razao_social like 'Auto Posto%'");
+  const int64_t gerente = scalar(c, "select min(codigo_funcionario) from tavro_rh.funcionario where codigo_funcionario = 84001");
+  const int64_t combustivel = scalar(c, "select min(codigo_combustivel) from tavro_fro.combustivel");
   struct Ordem {
     int64_t codigo;
     bool tanque;
@@ -157,7 +147,7 @@ void freightLettersComponents(Context& c) {
   };
   for (const Ordem& o : {Ordem{7701, true, 0}, Ordem{7702, false, 280}, Ordem{7703, false, 150.5}})
     c.insert("tavro_fis.cte_viagem_abastecimento",
-             {{"id_cte_viagem_abastecimento", whole(inteiro(c, "select tavro_fis.sq_cte_viagem_abastecimento.nextval from dual"))},
+             {{"id_cte_viagem_abastecimento", whole(scalar(c, "select tavro_fis.sq_cte_viagem_abastecimento.nextval from dual"))},
               {"id_cte_viagem", whole(7701)},
               {"codigo_ordem_abastecimento", whole(o.codigo)},
               {"data_ordem", Value::date(c.today - 1)},

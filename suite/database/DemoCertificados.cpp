@@ -5,15 +5,14 @@
 #include <string>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
 using sqlengine::Value;
-Value txt(const std::string& s) { return Value::text(s); }
-Value whole(int64_t i) { return Value::integer(i); }
 
-struct Produto {
+struct ProdutoCertificado {
   int id;  // the lines' reference
   const char* codigo;
   const char* descricao;
@@ -21,23 +20,23 @@ struct Produto {
   const char* especie;
   int comestivel;  // -1: not set
 };
-const Produto kProdutos[] = {
+const ProdutoCertificado kProdutosCertificado[] = {
     {98301, "8301", "Carne Bovina Desossada Resfriada", "CARNE BOVINA DESOSSADA RESFRIADA", "CAIXAS", 1},
     {98302, "8302", "Costela Bovina Congelada", nullptr, "CAIXAS", 1},
     {98303, "8303", "Sebo Bovino Industrial", "SEBO BOVINO INDUSTRIAL", "TAMBORES", 0},
     {98304, "8304", "Farinha de Osso", nullptr, "SACOS", -1},
 };
 
-struct Linha {
+struct LinhaCertificado {
   int produto;
   const char* unidade;
   double quantidade, peso;
 };
-struct Nota {
+struct NotaCertificado {
   int numero;
   int cliente;  // index into the demo's clients
   const char* marca;
-  std::initializer_list<Linha> linhas;
+  std::initializer_list<LinhaCertificado> linhas;
 };
 
 // A tiny stored design: the layout's name and the invoice's number and recipient.
@@ -71,7 +70,7 @@ void sanitaryCertificates(Context& c) {
   auto maior = c.db.query("select nvl(max(sequencial_produto), 0) from tavro_ven.produto");
   maior->next();
   int64_t seq = maior->value(0).asInt();
-  for (const Produto& p : kProdutos)
+  for (const ProdutoCertificado& p : kProdutosCertificado)
     c.insert("tavro_ven.produto", {{"sequencial_produto", whole(++seq)}, {"codigo_produto", txt(p.codigo)},
                                    {"descricao", txt(p.descricao)}, {"codigo_unidade_medida", txt("KG")},
                                    {"descricao_certificado", p.certificado ? txt(p.certificado) : Value::null()},
@@ -80,14 +79,14 @@ void sanitaryCertificates(Context& c) {
 
   // Guide: edible goods to one customer; certificate: a mixed load; then inedible goods only,
   // and an invoice whose lines were never typed.
-  const Nota notas[] = {
+  const NotaCertificado notas[] = {
       {83001, 0, "BOI DOURADO", {{98301, "CX", 40, 812.5}, {98302, "CX", 25, 498.25}, {98301, "CX", 10, 201.0}}},
       {83002, 1, "BOI DOURADO", {{98301, "CX", 12, 240.0}, {98303, "TB", 4, 760.0}}},
       {83003, 2, nullptr, {{98303, "TB", 6, 1140.0}, {98304, "SC", 30, 750.0}}},
       {83004, 0, nullptr, {}},
   };
   int64_t saida = 9830000, item = 9830000;
-  for (const Nota& n : notas) {
+  for (const NotaCertificado& n : notas) {
     auto cur = c.db.query("select tavro_nfe.sq_nota_fiscal.nextval from dual");
     cur->next();
     const int64_t id = cur->value(0).asInt();
@@ -111,9 +110,9 @@ void sanitaryCertificates(Context& c) {
               {"nota_saida", whole(n.numero)}, {"serie", txt("1")}, {"data_emissao", Value::date(c.today)},
               {"codigo_cliente", whole(cliente)}, {"situacao", txt("I")}, {"id_nota_fiscal", whole(id)},
               {"origem", txt("A")}, {"marca", n.marca ? txt(n.marca) : Value::null()}});
-    for (const Linha& l : n.linhas) {
-      const Produto* p = nullptr;
-      for (const Produto& q : kProdutos)
+    for (const LinhaCertificado& l : n.linhas) {
+      const ProdutoCertificado* p = nullptr;
+      for (const ProdutoCertificado& q : kProdutosCertificado)
         if (q.id == l.produto) p = &q;
       c.insert("tavro_mat.item_nota_servico",
                {{"sequencial_item_nota_servico", whole(++item)}, {"sequencial_nota_saida", whole(saida)},

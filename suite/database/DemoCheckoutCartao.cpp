@@ -7,30 +7,15 @@
 #include <string>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
-
-int64_t proxima(Context& c, const std::string& tabela, const std::string& coluna, int64_t minimo) {
-  auto cur = c.db.query("select nvl(max(" + coluna + "), 0) + 1 from " + tabela);
-  cur->next();
-  return std::max<int64_t>(cur->value(0).asInt(), minimo);
-}
-
 int64_t conta(Context& c, const std::string& sql) {
   auto cur = c.db.query(sql);
   return cur->next() && !cur->value(0).isNull() ? cur->value(0).asInt() : 0;
 }
-
-void exec(Context& c, const std::string& sql) {
-  sqlengine::Binds b;
-  if (sql.find(":hoje") != std::string::npos) b.set("HOJE", sqlengine::Value::date(c.today));
-  c.db.execute(sql, b);
-}
-
-std::string s(int64_t v) { return std::to_string(v); }
-
 }  // namespace
 
 void cardCheckout(Context& c) {
@@ -54,13 +39,13 @@ void cardCheckout(Context& c) {
   for (const auto& r : recursos) consoleResource(c, "CieloCheckout", r[0], r[1]);
 
   // The customer's notice with the link.
-  const int64_t processo = proxima(c, "tavro.processo_notificacao", "id_processo_notificacao", 87);
+  const int64_t processo = proximaDesde(c, "tavro.processo_notificacao", "id_processo_notificacao", 87);
   exec(c, "insert into tavro.processo_notificacao (id_processo_notificacao, descricao) values (" + s(processo) +
               ", 'Link de pagamento por cartão')");
-  const int64_t texto = proxima(c, "tavro.auto_texto", "id_auto_texto", 87);
+  const int64_t texto = proximaDesde(c, "tavro.auto_texto", "id_auto_texto", 87);
   exec(c, "insert into tavro.auto_texto (id_auto_texto, id_processo_notificacao, assunto, mensagem) values (" + s(texto) + ", " +
               s(processo) + ", 'Pagamento do pedido <numero pedido>', 'Pague seu pedido com cartão pelo link: <link>')");
-  const int64_t especie = proxima(c, "tavro_fin.especie_cobranca", "id_especie_cobranca", 87);
+  const int64_t especie = proximaDesde(c, "tavro_fin.especie_cobranca", "id_especie_cobranca", 87);
   exec(c, "insert into tavro_fin.especie_cobranca (id_especie_cobranca, descricao, tipo, tipo_integracao_api, "
           "id_integracao_api, prec_acresc_pre_autorizado, id_auto_texto_integracao, nao_emite_boleto_faturamento) values (" +
               s(especie) + ", 'CARTAO CREDITO CHECKOUT', 'CT', 1, " + s(api) + ", 10, " + s(texto) + ", 1)");
@@ -75,7 +60,7 @@ void cardCheckout(Context& c) {
   exec(c, "update tavro_mat.unidade_medida set tipo_unidade_medida = 'P' where codigo_unidade_medida = 'KG'");
 
   // Three installments, the third only for orders issued from the 16th on.
-  const int64_t condicao = proxima(c, "tavro_ven.condicao_pagamento", "id_condicao_pagamento", 87);
+  const int64_t condicao = proximaDesde(c, "tavro_ven.condicao_pagamento", "id_condicao_pagamento", 87);
   exec(c, "insert into tavro_ven.condicao_pagamento (id_condicao_pagamento, descricao, tipo_pagamento) values (" +
               s(condicao) + ", 'CARTAO 30/60 POR DIA DE EMISSAO', 'D')");
   const int faixas[][3] = {{1, 1, 31}, {2, 1, 31}, {3, 16, 31}};
@@ -84,10 +69,10 @@ void cardCheckout(Context& c) {
             "dia_emissao_final) values (" + s(condicao) + ", " + s(f[0]) + ", " + s(30 * f[0]) + ", " + s(f[1]) + ", " +
                 s(f[2]) + ")");
 
-  const int64_t romaneio = proxima(c, "tavro_ven.romaneio", "sequencial_romaneio", 97001);
+  const int64_t romaneio = proximaDesde(c, "tavro_ven.romaneio", "sequencial_romaneio", 97001);
   exec(c, "insert into tavro_ven.romaneio (sequencial_romaneio, codigo_empresa, data_romaneio, descricao) values (" +
               s(romaneio) + ", " + k + ", trunc(:hoje), 'Carga venda cartão checkout')");
-  const int64_t pedido = proxima(c, "tavro_ven.pedido", "sequencial_pedido", 97001);
+  const int64_t pedido = proximaDesde(c, "tavro_ven.pedido", "sequencial_pedido", 97001);
   exec(c, "insert into tavro_ven.pedido (sequencial_pedido, codigo_empresa, numero_pedido, codigo_cliente, data_pedido, "
           "data_emissao, data_entrega, sequencial_romaneio, id_especie_cobranca, id_condicao_pagamento, id_link, url_link, "
           "order_number_link, situacao, cartao_situacao) values (" + s(pedido) + ", " + k + ", 8701, " + cliente +
@@ -104,7 +89,7 @@ void cardCheckout(Context& c) {
                   {"HAMBURGUER BOVINO", "CX", "CX", 2}};
   int64_t seq[3];
   for (int n = 0; n < 3; ++n) {
-    seq[n] = proxima(c, "tavro_ven.produto", "sequencial_produto", 97001);
+    seq[n] = proximaDesde(c, "tavro_ven.produto", "sequencial_produto", 97001);
     exec(c, "insert into tavro_ven.produto (sequencial_produto, codigo_unidade_medida, codigo_unidade_peso, peso_liquido, "
             "codigo_produto, descricao) values (" + s(seq[n]) + ", '" + produtos[n].unidade + "', " +
                 (produtos[n].peso ? std::string("'") + produtos[n].peso + "'" : std::string("null")) + ", " +
@@ -122,7 +107,7 @@ void cardCheckout(Context& c) {
   for (const auto& i : itens)
     exec(c, "insert into tavro_ven.item_pedido (sequencial_item_pedido, sequencial_pedido, sequencial_produto, quantidade, "
             "quantidade_peso, quantidade_expedida, peso_medio_estoque, valor_unitario, embalagem, expedido) values (" +
-                s(proxima(c, "tavro_ven.item_pedido", "sequencial_item_pedido", 97001)) + ", " + s(pedido) + ", " +
+                s(proximaDesde(c, "tavro_ven.item_pedido", "sequencial_item_pedido", 97001)) + ", " + s(pedido) + ", " +
                 s(seq[i.produto]) + ", " + i.quantidade + ", " + i.peso + ", " + i.expedida + ", " + i.medio + ", " +
                 i.unitario + ", " + (std::string(i.embalagem) == "null" ? "null" : std::string("'") + i.embalagem + "'") +
                 ", " + s(i.expedido) + ")");
@@ -135,13 +120,13 @@ void cardCheckout(Context& c) {
 
   // The invoice's outgoing note (its NF-e not made yet) and two card titles of 600.00 and 400.00
 // (the card charge kind gives no bank slips).
-  const int64_t ns = proxima(c, "tavro_mat.nota_saida", "sequencial_nota_saida", 97001);
+  const int64_t ns = proximaDesde(c, "tavro_mat.nota_saida", "sequencial_nota_saida", 97001);
   exec(c, "insert into tavro_mat.nota_saida (sequencial_nota_saida, codigo_empresa, nota_saida, sequencial_pedido, "
           "codigo_cliente, situacao) values (" + s(ns) + ", " + k + ", 8701, " + s(pedido) + ", " + cliente + ", 'I')");
   const char* valores[] = {"600", "400"};
   int parcela = 1;
   for (const char* v : valores) {
-    const int64_t titulo = proxima(c, "tavro_fin.titulo_receber", "sequencial_titulo_receber", 97001);
+    const int64_t titulo = proximaDesde(c, "tavro_fin.titulo_receber", "sequencial_titulo_receber", 97001);
     exec(c, "insert into tavro_fin.titulo_receber (sequencial_titulo_receber, codigo_empresa, numero_titulo, codigo_cliente, "
             "valor, id_especie_cobranca, data_vencimento) values (" + s(titulo) + ", " + k + ", '8701/" + s(parcela) + "', " +
                 cliente + ", " + v + ", " + s(especie) + ", trunc(:hoje) + " + s(30 * parcela) + ")");

@@ -11,15 +11,13 @@
 #include <string>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 #include "suite/database/DemoDocumentosXml.h"
 
 namespace suite::database::demo {
 
 namespace {
 using sqlengine::Value;
-Value whole(int64_t v) { return Value::integer(v); }
-Value txt(const std::string& v) { return Value::text(v); }
-Value num(double v) { return Value::number(v); }
 }  // namespace
 
 void deliveryReceipts(Context& c) {

@@ -9,24 +9,19 @@
 #include <vector>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
 using sqlengine::Value;
-Value txt(const std::string& s) { return Value::text(s); }
-Value whole(int64_t i) { return Value::integer(i); }
-int64_t first(Context& c, const std::string& sql) {
-  auto cur = c.db.query(sql);
-  return cur->next() && !cur->value(0).isNull() ? cur->value(0).asInt() : 0;
-}
-struct Nota {
+struct NotaComprovante {
   int64_t id, empresa, entidade, saida;
 };
 }  // namespace
 
 void deliveryPapers(Context& c) {
-  std::vector<Nota> notas;
+  std::vector<NotaComprovante> notas;
   {
     auto cur = c.db.query("select n.id_nota_fiscal, n.codigo_empresa, nvl(n.id_entidade_dest, 0) from tavro_nfe.nota_fiscal n "
                           "where n.sequencial_romaneio = 1 and n.chave_acesso is not null order by n.id_nota_fiscal");
@@ -40,11 +35,11 @@ void deliveryPapers(Context& c) {
     const std::string nome = "Atacadista Expedição " + std::to_string(k + 1) + " Ltda";
     const std::string d = c.newCnpj();
     const std::string cnpj = d.substr(0, 2) + "." + d.substr(2, 3) + "." + d.substr(5, 3) + "/" + d.substr(8, 4) + "-" + d.substr(12);
-    notas[k].entidade = first(c, "select nvl(max(id_entidade), 0) + 1 from tavro_ven.entidade");
+    notas[k].entidade = scalar(c, "select nvl(max(id_entidade), 0) + 1 from tavro_ven.entidade");
     c.insert("tavro_ven.entidade", {{"id_entidade", whole(notas[k].entidade)}, {"codigo_entidade", whole(notas[k].entidade)},
                                     {"nome", txt(nome)}, {"tipo_entidade", txt("J")}, {"cpf_cnpj", txt(cnpj)},
                                     {"ativa", whole(1)}});
-    c.insert("tavro_fin.cliente", {{"codigo_cliente", whole(first(c, "select nvl(max(codigo_cliente), 0) + 1 from tavro_fin.cliente"))},
+    c.insert("tavro_fin.cliente", {{"codigo_cliente", whole(scalar(c, "select nvl(max(codigo_cliente), 0) + 1 from tavro_fin.cliente"))},
                                    {"id_entidade", whole(notas[k].entidade)}, {"razao_social", txt(nome)}, {"cgc", txt(cnpj)}});
     c.db.execute("update tavro_nfe.nota_fiscal set id_entidade_dest = " + std::to_string(notas[k].entidade) +
                  " where id_nota_fiscal = " + std::to_string(notas[k].id));
@@ -53,29 +48,29 @@ void deliveryPapers(Context& c) {
   c.db.execute("update tavro_ven.parametros set imprime_recibo_pgto_entrega = 1 where codigo_empresa = " + empresa);
 
   for (size_t k = 0; k < notas.size(); ++k) {
-    Nota& n = notas[k];
+    NotaComprovante& n = notas[k];
     const std::string id = std::to_string(n.id);
-    n.saida = first(c, "select min(sequencial_nota_saida) from tavro_mat.nota_saida where id_nota_fiscal = " + id);
+    n.saida = scalar(c, "select min(sequencial_nota_saida) from tavro_mat.nota_saida where id_nota_fiscal = " + id);
     if (!n.saida) {
-      const int64_t pedido = first(c, "select nvl(max(sequencial_pedido), 0) + 1 from tavro_ven.pedido");
-      const int64_t cliente = first(c, "select min(codigo_cliente) from tavro_fin.cliente where id_entidade = " +
+      const int64_t pedido = scalar(c, "select nvl(max(sequencial_pedido), 0) + 1 from tavro_ven.pedido");
+      const int64_t cliente = scalar(c, "select min(codigo_cliente) from tavro_fin.cliente where id_entidade = " +
                                            std::to_string(n.entidade));
       c.insert("tavro_ven.pedido", {{"sequencial_pedido", whole(pedido)}, {"codigo_empresa", whole(n.empresa)},
                                     {"numero_pedido", whole(7700 + int64_t(k))},
                                     {"codigo_cliente", cliente ? whole(cliente) : Value::null()},
                                     {"data_pedido", Value::date(c.today - 2)}});
-      n.saida = first(c, "select nvl(max(sequencial_nota_saida), 0) + 1 from tavro_mat.nota_saida");
+      n.saida = scalar(c, "select nvl(max(sequencial_nota_saida), 0) + 1 from tavro_mat.nota_saida");
       c.insert("tavro_mat.nota_saida",
                {{"sequencial_nota_saida", whole(n.saida)}, {"codigo_empresa", whole(n.empresa)},
-                {"nota_saida", whole(first(c, "select numero_documento from tavro_nfe.nota_fiscal where id_nota_fiscal = " + id))},
+                {"nota_saida", whole(scalar(c, "select numero_documento from tavro_nfe.nota_fiscal where id_nota_fiscal = " + id))},
                 {"serie", txt("1")}, {"data_emissao", Value::date(c.today)},
                 {"codigo_cliente", cliente ? whole(cliente) : Value::null()}, {"sequencial_pedido", whole(pedido)},
                 {"situacao", txt("I")}, {"id_nota_fiscal", whole(n.id)}});
     }
-    if (!first(c, "select count(*) from tavro_fin.relacionamento_titulo_receber where sequencial_nota_saida = " +
+    if (!scalar(c, "select count(*) from tavro_fin.relacionamento_titulo_receber where sequencial_nota_saida = " +
                       std::to_string(n.saida))) {
       for (int p = 1; p <= 2; ++p) {
-        const int64_t titulo = first(c, "select nvl(max(sequencial_titulo_receber), 0) + 1 from tavro_fin.titulo_receber");
+        const int64_t titulo = scalar(c, "select nvl(max(sequencial_titulo_receber), 0) + 1 from tavro_fin.titulo_receber");
         c.insert("tavro_fin.titulo_receber", {{"sequencial_titulo_receber", whole(titulo)}, {"codigo_empresa", whole(n.empresa)},
                                               {"numero_titulo", txt(id + "/" + std::to_string(p))},
                                               {"valor", Value::number(150.0 * p)},
@@ -94,12 +89,12 @@ void deliveryPapers(Context& c) {
                std::to_string(notas.back().saida));
 
   // The company's e-mail text of the shipping files (notification process 7).
-  if (!first(c, "select count(*) from tavro.processo_notificacao where id_processo_notificacao = 7"))
+  if (!scalar(c, "select count(*) from tavro.processo_notificacao where id_processo_notificacao = 7"))
     c.insert("tavro.processo_notificacao", {{"id_processo_notificacao", whole(7)},
                                             {"descricao", txt("Arquivo da Expedição")},
                                             {"remetente_default", txt("expedicao@boidourado.com.br")}});
-  if (!first(c, "select nvl(max(id_auto_texto_exped_fat_email), 0) from tavro_ven.parametros where codigo_empresa = " + empresa)) {
-    const int64_t texto = first(c, "select tavro.sq_auto_texto.nextval from dual");
+  if (!scalar(c, "select nvl(max(id_auto_texto_exped_fat_email), 0) from tavro_ven.parametros where codigo_empresa = " + empresa)) {
+    const int64_t texto = scalar(c, "select tavro.sq_auto_texto.nextval from dual");
     c.insert("tavro.auto_texto", {{"id_auto_texto", whole(texto)},
                                   {"id_processo_notificacao", whole(7)},
                                   {"assunto", txt("Expedição do pedido <NUMERO_PEDIDO>")},
@@ -135,11 +130,11 @@ void deliveryPapers(Context& c) {
        {{"NUMERO_CAIXA", "Caixa", "XXXXXXXXXX"}, {"PESO_LIQUIDO", "Peso", "9999,999"},
         {"DATA_PRODUCAO", "Data Producao", "dd/mm/yyyy"}, {"TEXTO_FIXO", "Texto Fixo Cliente", "PEDIDO EDI"}}},
   };
-  int64_t layout = first(c, "select nvl(max(id_layout_arquivo_exp_rec), 0) from tavro_ven.layout_arquivo_exp_rec");
+  int64_t layout = scalar(c, "select nvl(max(id_layout_arquivo_exp_rec), 0) from tavro_ven.layout_arquivo_exp_rec");
   int64_t leitora = 0;
   std::vector<int64_t> clientes;
   for (size_t k = 0; k < notas.size() && clientes.size() < std::size(layouts); ++k) {
-    const int64_t cliente = first(c, "select min(codigo_cliente) from tavro_fin.cliente where id_entidade = " +
+    const int64_t cliente = scalar(c, "select min(codigo_cliente) from tavro_fin.cliente where id_entidade = " +
                                          std::to_string(notas[k].entidade));
     if (!cliente || std::find(clientes.begin(), clientes.end(), cliente) != clientes.end()) continue;
     clientes.push_back(cliente);
@@ -159,9 +154,9 @@ void deliveryPapers(Context& c) {
                                                    {"formato", txt(f.formato)}});
     c.db.execute("update tavro_fin.cliente set enviar_arquivo_expedicao_email = 1, id_layout_arquivo_exp_rec = " +
                  std::to_string(layout) + " where codigo_cliente = " + std::to_string(cliente));
-    if (!first(c, "select count(*) from tavro_ven.entidade_email where tipo_mail = 'FA' and id_entidade = " +
+    if (!scalar(c, "select count(*) from tavro_ven.entidade_email where tipo_mail = 'FA' and id_entidade = " +
                       std::to_string(notas[k].entidade)))
-      c.insert("tavro_ven.entidade_email", {{"id_entidade_email", whole(first(c, "select tavro_ven.sq_entidade_email.nextval from dual"))},
+      c.insert("tavro_ven.entidade_email", {{"id_entidade_email", whole(scalar(c, "select tavro_ven.sq_entidade_email.nextval from dual"))},
                                             {"id_entidade", whole(notas[k].entidade)},
                                             {"tipo_mail", txt("FA")},
                                             {"email", txt("edi" + std::to_string(cliente) + "@cliente-demo.com.br")}});

@@ -7,18 +7,12 @@
 #include <string>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
 using sqlengine::Value;
-Value whole(int64_t v) { return Value::integer(v); }
-Value txt(const std::string& v) { return Value::text(v); }
-Value num(double v) { return Value::number(v); }
-int64_t inteiro(Context& c, const std::string& sql) {
-  auto q = c.db.query(sql);
-  return q->next() && !q->value(0).isNull() ? q->value(0).asInt() : 0;
-}
 }  // namespace
 
 void cteSend(Context& c) {
@@ -32,13 +26,13 @@ void cteSend(Context& c) {
   const Value cidade = cur->value(3).isNull() ? Value::null() : whole(cur->value(3).asInt());
   const std::string uf = cur->value(4).isNull() ? "MS" : cur->value(4).asText();
   cur.reset();
-  if (inteiro(c, "select count(*) from tavro_fis.cte where id_cte = 83101") == 0) return;
+  if (scalar(c, "select count(*) from tavro_fis.cte where id_cte = 83101") == 0) return;
   const std::string emp = std::to_string(empresa);
 
   // The issuer entity: the one with the company's CNPJ, made when the company has none.
-  int64_t emitente = inteiro(c, "select min(id_entidade) from tavro_ven.entidade where cpf_cnpj = '" + cgc + "'");
+  int64_t emitente = scalar(c, "select min(id_entidade) from tavro_ven.entidade where cpf_cnpj = '" + cgc + "'");
   if (emitente == 0) {
-    emitente = inteiro(c, "select nvl(max(id_entidade), 0) + 1 from tavro_ven.entidade");
+    emitente = scalar(c, "select nvl(max(id_entidade), 0) + 1 from tavro_ven.entidade");
     c.insert("tavro_ven.entidade", {{"id_entidade", whole(emitente)},
                                     {"codigo_entidade", whole(emitente)},
                                     {"nome", txt(razao)},
@@ -51,7 +45,7 @@ void cteSend(Context& c) {
   c.db.execute("update tavro_fis.cte set id_emitente = " + std::to_string(emitente) + " where codigo_empresa = " + emp);
 
   // Ids of their own, clear of the low ones the tests make categories with.
-  const int64_t categoria = std::max<int64_t>(8301, inteiro(c, "select nvl(max(id_categoria_cte), 0) + 1 from tavro_fis.categoria_cte"));
+  const int64_t categoria = std::max<int64_t>(8301, scalar(c, "select nvl(max(id_categoria_cte), 0) + 1 from tavro_fis.categoria_cte"));
   c.insert("tavro_fis.categoria_cte", {{"id_categoria_cte", whole(categoria)},
                                        {"descricao", txt("FRETE RODOVIARIO")},
                                        {"documento_emitido_fora_sistema", whole(0)},
@@ -73,8 +67,8 @@ void cteSend(Context& c) {
   };
   const Estado kEstados[] = {{83111, 3311, "P", false}, {83112, 3312, "A", false}, {83113, 3313, "C", false},
                              {83114, 3314, "G", false}, {83115, 3315, "D", true},  {83116, 3316, "D", false}};
-  const int64_t remetente = inteiro(c, "select id_remetente from tavro_fis.cte where id_cte = 83102");
-  const int64_t destinatario = inteiro(c, "select id_destinatario from tavro_fis.cte where id_cte = 83102");
+  const int64_t remetente = scalar(c, "select id_remetente from tavro_fis.cte where id_cte = 83102");
+  const int64_t destinatario = scalar(c, "select id_destinatario from tavro_fis.cte where id_cte = 83102");
   for (const Estado& e : kEstados) {
     const bool enviado = std::string(e.situacao) != "D" && std::string(e.situacao) != "P";
     c.insert("tavro_fis.cte", {{"id_cte", whole(e.id)},

@@ -8,21 +8,12 @@
 #include <vector>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
 using sqlengine::Value;
-Value whole(int64_t v) { return Value::integer(v); }
-Value txt(const std::string& v) { return Value::text(v); }
-Value num(double v) { return Value::number(v); }
-Value nada() { return Value::null(); }
-// Keys of the child rows come from their sequences, so the routines that add more do not collide.
-Value proximo(Context& c, const char* sequencia) {
-  auto q = c.db.query(std::string("select ") + sequencia + ".nextval from dual");
-  q->next();
-  return whole(q->value(0).asInt());
-}
 }  // namespace
 
 void freightDocuments(Context& c) {

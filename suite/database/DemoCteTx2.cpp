@@ -8,24 +8,12 @@
 #include <vector>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
 using sqlengine::Value;
-Value whole(int64_t v) { return Value::integer(v); }
-Value txt(const std::string& v) { return Value::text(v); }
-Value num(double v) { return Value::number(v); }
-Value nada() { return Value::null(); }
-Value proximo(Context& c, const char* sequencia) {
-  auto q = c.db.query(std::string("select ") + sequencia + ".nextval from dual");
-  q->next();
-  return whole(q->value(0).asInt());
-}
-std::string texto(Context& c, const std::string& sql) {
-  auto q = c.db.query(sql);
-  return q->next() && !q->value(0).isNull() ? q->value(0).asText() : std::string();
-}
 }  // namespace
 
 // The CT-e of the first company of `mensageiro` ("= 'M'" or "<> 'M'"), ids from b + 1, numbers

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
@@ -14,9 +15,6 @@ std::string comDigitoModulo11(const std::string& k);
 
 namespace {
 using sqlengine::Value;
-Value whole(int64_t v) { return Value::integer(v); }
-Value txt(const std::string& v) { return Value::text(v); }
-Value num(double v) { return Value::number(v); }
 }  // namespace
 
 void couponComponents(Context& c) {

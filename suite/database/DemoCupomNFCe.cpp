@@ -8,6 +8,7 @@
 #include <string>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
@@ -22,11 +23,7 @@ std::string comDigitoModulo11(const std::string& k) {
 }
 
 namespace {
-
 using sqlengine::Value;
-Value whole(int64_t v) { return Value::integer(v); }
-Value num(double v) { return Value::number(v); }
-Value txt(const std::string& v) { return Value::text(v); }
 
 // A model-65 key: state 50, year and month, the CNPJ, series, number, emission digit, code and
 // the modulo-11 check digit.
@@ -53,7 +50,6 @@ struct Pagamento {
   const char* adquirente;  // the terminal's acquirer, or the manual card's administrator
   const char* autorizacao;
 };
-
 }  // namespace
 
 void couponDocumentServer(Context& c) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
@@ -16,11 +17,7 @@ namespace suite::database::demo {
 std::string comDigitoModulo11(const std::string& k);
 
 namespace {
-
 using sqlengine::Value;
-Value whole(int64_t v) { return Value::integer(v); }
-Value num(double v) { return Value::number(v); }
-Value txt(const std::string& v) { return Value::text(v); }
 Value opt(const char* v) { return v ? Value::text(v) : Value::null(); }
 
 struct ItemSAT {
@@ -37,7 +34,6 @@ struct PagamentoSAT {
   char origem;  // T terminal, M manual
   double valor, troco;
 };
-
 }  // namespace
 
 void couponSat(Context& c) {

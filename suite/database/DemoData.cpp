@@ -14,7 +14,6 @@ void edocVoidingEpec(Context& c);
 namespace suite::database {
 
 namespace {
-
 std::string onlyDigits(std::string_view s) {
   std::string d;
   for (char ch : s)
@@ -33,7 +32,7 @@ char mod11(std::string_view digits, const int* weights) {
 bool allSame(const std::string& d) { return d.find_first_not_of(d[0]) == std::string::npos; }
 
 // PNG pieces: CRC-32 of chunks and Adler-32 of the zlib stream.
-std::uint32_t crc32(const std::string& data, std::size_t from) {
+std::uint32_t crc32Desde(const std::string& data, std::size_t from) {
   static const auto table = [] {
     std::array<std::uint32_t, 256> t{};
     for (std::uint32_t n = 0; n < 256; ++n) {
@@ -57,7 +56,7 @@ void chunk(std::string& png, const char* type, const std::string& data) {
   const std::size_t start = png.size();
   png += type;
   png += data;
-  put32(png, crc32(png, start));
+  put32(png, crc32Desde(png, start));
 }
 
 // A zlib stream of stored (uncompressed) blocks: no compression library needed.
@@ -83,7 +82,6 @@ std::string zlibStored(const std::string& raw) {
   put32(z, (b << 16) | a);
   return z;
 }
-
 }  // namespace
 
 std::string cnpjWithCheckDigits(std::string_view first12) {

@@ -7,19 +7,12 @@
 #include <string>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
-
 using sqlengine::Value;
-
-Value whole(int64_t v) { return Value::integer(v); }
-
-Value Um(Context& c, const std::string& sql, const sqlengine::Binds& b = {}) {
-  auto cur = c.db.query(sql, b);
-  return cur->next() ? cur->value(0) : Value::null();
-}
 
 // The purchase of supplies the copy starts from, and the company it belongs to in the copy.
 constexpr int kCompraInsumos = 2;
@@ -176,7 +169,6 @@ void gadoComTexto(Context& c) {
                "and codigo_tipo_imposto = 1)",
                b);
 }
-
 }  // namespace
 
 void interstateSimples(Context& c) {

@@ -12,14 +12,12 @@
 #include <vector>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
-
 using sqlengine::Value;
-Value whole(int64_t v) { return Value::integer(v); }
-Value txt(const std::string& s) { return Value::text(s); }
 
 uint32_t crc32(const std::string& s) {
   static const std::array<uint32_t, 256> table = [] {
@@ -70,7 +68,6 @@ const char* kOdtNs =
     R"( xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0")"
     R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0")"
     R"( office:version="1.2")";
-
 }  // namespace
 
 std::string odtDocument(const std::string& textXml, const std::string& headerXml) {
@@ -94,7 +91,6 @@ std::string odtDocument(const std::string& textXml, const std::string& headerXml
 }
 
 namespace {
-
 std::string termoOdt() {
   return odtDocument(
       R"(<text:h text:outline-level="1">TERMO DE COMPROMISSO DE TRANSPORTE</text:h>)"
@@ -178,7 +174,6 @@ struct Parametro {
   const char* padrao;
   int tamanho, ordem, pesquisa, interno, consulta;
 };
-
 }  // namespace
 
 void documentModels(Context& c) {

@@ -7,18 +7,12 @@
 #include <string>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
-
 using sqlengine::Value;
-Value whole(int64_t v) { return Value::integer(v); }
-Value txt(const std::string& v) { return Value::text(v); }
-int64_t inteiro(Context& c, const std::string& sql) {
-  auto q = c.db.query(sql);
-  return q->next() && !q->value(0).isNull() ? q->value(0).asInt() : 0;
-}
 
 std::string contratoOdt() {
   return odtDocument(
@@ -55,21 +49,20 @@ const char* kDeclaracao = R"({
       {"name": "Assinatura", "kind": "label", "left": 0, "top": 2, "width": 400, "height": 17, "text": "______________________________ Transportador"}]}
   ]
 })";
-
 }  // namespace
 
 void carrierDocuments(Context& c) {
   // A carrier's tax number is its entity's.
   c.db.execute("update tavro_ven.transportadora t set cpf_cnpj = (select e.cpf_cnpj from tavro_ven.entidade e "
                "where e.id_entidade = t.id_entidade) where t.cpf_cnpj is null and t.id_entidade is not null");
-  const int64_t carreteiro = inteiro(c, "select id_subcontratado from tavro_fis.cte_carta_frete where id_cte = 620001");
-  const int64_t empresa = inteiro(c, "select codigo_empresa from tavro_fis.cte where id_cte = 620001");
+  const int64_t carreteiro = scalar(c, "select id_subcontratado from tavro_fis.cte_carta_frete where id_cte = 620001");
+  const int64_t empresa = scalar(c, "select codigo_empresa from tavro_fis.cte where id_cte = 620001");
   if (!carreteiro || !empresa) return;
 
   // The letters' outside carrier, a carrier of its own tax number; the trip subcontracted to it.
-  if (!inteiro(c, "select count(*) from tavro_ven.transportadora where id_entidade = " + std::to_string(carreteiro)))
+  if (!scalar(c, "select count(*) from tavro_ven.transportadora where id_entidade = " + std::to_string(carreteiro)))
     c.insert("tavro_ven.transportadora",
-             {{"sequencial_transportadora", whole(inteiro(c, "select nvl(max(sequencial_transportadora), 0) + 1 from tavro_ven.transportadora"))},
+             {{"sequencial_transportadora", whole(scalar(c, "select nvl(max(sequencial_transportadora), 0) + 1 from tavro_ven.transportadora"))},
               {"id_entidade", whole(carreteiro)},
               {"razao_social", txt("Transportes Rodovia Azul Ltda")},
               {"cpf_cnpj", txt("12.345.678/0001-95")}});
@@ -78,7 +71,7 @@ void carrierDocuments(Context& c) {
   c.db.execute("update tavro_fis.cte_viagem set subcontratacao = 1 where id_cte_viagem = 6201");
 
   // The models, in the folder of the demo user's group.
-  const int64_t pasta = inteiro(c, "select min(p.id_grupo_documento_pasta) from tavro.grupo_documento_pasta p, "
+  const int64_t pasta = scalar(c, "select min(p.id_grupo_documento_pasta) from tavro.grupo_documento_pasta p, "
                                    "tavro.grupo_documento_usuario u where u.id_grupo_documento = p.id_grupo_documento "
                                    "and u.usuario = 'TAVRO'");
   if (!pasta) return;
@@ -131,7 +124,7 @@ void carrierDocuments(Context& c) {
   c.db.execute("update tavro_ven.parametros set id_modelo_documento_contrato = 9811 where codigo_empresa = " +
                std::to_string(empresa));
   // The declaration for the taker of the trip's CT-e (its sender).
-  const int64_t tomador = inteiro(c, "select decode(tomador_papel, 0, id_remetente, 1, id_expedidor, 2, id_recebedor, "
+  const int64_t tomador = scalar(c, "select decode(tomador_papel, 0, id_remetente, 1, id_expedidor, 2, id_recebedor, "
                                      "3, id_destinatario, 4, id_tomador) from tavro_fis.cte where id_cte = 620001");
   if (tomador)
     c.insert("tavro_ven.documentos_transportadora", {{"id_documentos_transportadora", whole(1)},

@@ -4,18 +4,12 @@
 #include <string>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
 using sqlengine::Value;
-Value txt(const std::string& s) { return Value::text(s); }
-Value whole(int64_t i) { return Value::integer(i); }
-int64_t nextval(Context& c, const std::string& sequence) {
-  auto cur = c.db.query("select " + sequence + ".nextval from dual");
-  cur->next();
-  return cur->value(0).asInt();
-}
 }  // namespace
 
 void documentServer(Context& c) {

@@ -6,15 +6,12 @@
 #include <string>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
-
 using sqlengine::Value;
-
-Value whole(int64_t v) { return Value::integer(v); }
-Value txt(const char* v) { return Value::text(v); }
 
 int64_t um(Context& c, const std::string& sql) {
   auto cur = c.db.query(sql);
@@ -44,7 +41,6 @@ int64_t nfeDeSaida(Context& c, int empresa, int64_t numero, const char* especie,
             {"versao_xml_nfe", txt("4.00")}, {"usuario_criacao", txt("MSOUZA")}, {"data_criacao", Value::date(c.today - 3)}});
   return id;
 }
-
 }  // namespace
 
 void edocExportAndPaper(Context& c) {

@@ -8,16 +8,12 @@
 #include <utility>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
 using sqlengine::Value;
-int64_t proximo(Context& c, const std::string& sequence) {
-  auto cur = c.db.query("select " + sequence + ".nextval from dual");
-  cur->next();
-  return cur->value(0).asInt();
-}
 }  // namespace
 
 void edocNativo(Context& c) {
@@ -46,7 +42,7 @@ void edocNativo(Context& c) {
   int numero = 8100;
   int64_t autorizada = 0;
   for (const auto& n : notas) {
-    const int64_t id = proximo(c, "tavro_nfe.sq_nota_fiscal");
+    const int64_t id = nextval(c, "tavro_nfe.sq_nota_fiscal");
     ++numero;
     const int64_t sequencial = 880000 + numero;
     c.insert("tavro_nfe.nota_fiscal", {{"id_nota_fiscal", Value::integer(id)},

@@ -4,25 +4,20 @@
 #include <string>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
 using sqlengine::Value;
-Value txt(const std::string& s) { return Value::text(s); }
-Value whole(int64_t i) { return Value::integer(i); }
-int64_t first(Context& c, const std::string& sql) {
-  auto cur = c.db.query(sql);
-  return cur->next() && !cur->value(0).isNull() ? cur->value(0).asInt() : 0;
-}
 }  // namespace
 
 void documentServerFollowUps(Context& c) {
-  const int64_t carrier = first(c, "select min(sequencial_transportadora) from tavro_ven.transportadora");
+  const int64_t carrier = scalar(c, "select min(sequencial_transportadora) from tavro_ven.transportadora");
   if (c.companies.empty() || !carrier) return;
   c.insert("tavro.processo_notificacao",
            {{"id_processo_notificacao", whole(8)}, {"descricao", txt("Romaneios às transportadoras")}});
-  const int64_t text = first(c, "select tavro.sq_auto_texto.nextval from dual");
+  const int64_t text = scalar(c, "select tavro.sq_auto_texto.nextval from dual");
   c.insert("tavro.auto_texto",
            {{"id_auto_texto", whole(text)},
             {"id_processo_notificacao", whole(8)},
@@ -32,8 +27,8 @@ void documentServerFollowUps(Context& c) {
   const std::string k = std::to_string(carrier);
   c.db.execute("update tavro_ven.transportadora set enviar_email_transportadora = 1, utiliza_sistema_monitoramento = 1, "
                "id_auto_texto = " + std::to_string(text) + " where sequencial_transportadora = " + k);
-  if (const int64_t entity = first(c, "select id_entidade from tavro_ven.transportadora where sequencial_transportadora = " + k))
-    c.insert("tavro_ven.entidade_email", {{"id_entidade_email", whole(first(c, "select tavro_ven.sq_entidade_email.nextval from dual"))},
+  if (const int64_t entity = scalar(c, "select id_entidade from tavro_ven.transportadora where sequencial_transportadora = " + k))
+    c.insert("tavro_ven.entidade_email", {{"id_entidade_email", whole(scalar(c, "select tavro_ven.sq_entidade_email.nextval from dual"))},
                                           {"id_entidade", whole(entity)},
                                           {"tipo_mail", txt("FA")},
                                           {"email", txt("expedicao@transportadora-demo.com.br")}});

@@ -4,6 +4,7 @@
 // unapproved invoice, a title without bank, instructions, observations with placeholders, a
 // PIX account, a stored slip and a credit-bureau item.
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 #include <cstdio>
 #include <vector>
@@ -11,10 +12,7 @@
 namespace suite::database::demo {
 
 namespace {
-
 using sqlengine::Value;
-Value txt(const std::string& s) { return Value::text(s); }
-Value whole(int64_t i) { return Value::integer(i); }
 
 // A one-page PDF that says what it is; the merge of a run reads it like any slip.
 std::string pdfDeUmaLinha(const std::string& texto) {
@@ -42,7 +40,6 @@ std::string pdfDeUmaLinha(const std::string& texto) {
   pdf += "trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
   return pdf;
 }
-
 }  // namespace
 
 void slipIssuing(Context& c) {

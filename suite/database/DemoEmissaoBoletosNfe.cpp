@@ -3,21 +3,12 @@
 // a manager reaches their slips from the NF-e page. Last in the fill order: the NF-e numbers
 // drawn here move no other area's.
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
-
 using sqlengine::Value;
-Value txt(const std::string& s) { return Value::text(s); }
-Value whole(int64_t i) { return Value::integer(i); }
-
-int64_t nextval(Context& c, const char* sequence) {
-  auto cur = c.db.query(std::string("select ") + sequence + ".nextval from dual");
-  cur->next();
-  return cur->value(0).asInt();
-}
-
 }  // namespace
 
 void slipIssuingNfe(Context& c) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "suite/database/DemoData.h"
+#include "suite/database/DemoValues_p.h"
 #include "suite/database/DemoDocumentosXml.h"
 #include "suite/database/DemoFaixaComponentes.h"
 
@@ -14,22 +15,6 @@ namespace suite::database::demo {
 
 namespace {
 using sqlengine::Value;
-Value txt(const std::string& s) { return Value::text(s); }
-Value whole(int64_t i) { return Value::integer(i); }
-int64_t first(Context& c, const std::string& sql) {
-  auto cur = c.db.query(sql);
-  return cur->next() && !cur->value(0).isNull() ? cur->value(0).asInt() : 0;
-}
-std::string texto(Context& c, const std::string& sql) {
-  auto cur = c.db.query(sql);
-  return cur->next() && !cur->value(0).isNull() ? cur->value(0).asText() : std::string();
-}
-std::string digitos(const std::string& s) {
-  std::string r;
-  for (char ch : s)
-    if (ch >= '0' && ch <= '9') r += ch;
-  return r;
-}
 }  // namespace
 
 void nativeShippingFiles(Context& c) {
@@ -42,22 +27,22 @@ void nativeShippingFiles(Context& c) {
                "'faturamento@componentes-demo.com.br') where codigo_empresa = " + empresa);
 
   auto entidade = [&](const std::string& nome) {
-    const int64_t id = first(c, "select nvl(max(id_entidade), 0) + 1 from tavro_ven.entidade");
+    const int64_t id = scalar(c, "select nvl(max(id_entidade), 0) + 1 from tavro_ven.entidade");
     c.insert("tavro_ven.entidade", {{"id_entidade", whole(id)}, {"codigo_entidade", whole(id)}, {"nome", txt(nome)},
                                     {"tipo_entidade", txt("J")}, {"cpf_cnpj", txt(formatCnpj(c.newCnpj()))}, {"ativa", whole(1)},
                                     {"id_cidade", whole(1)}});
     return id;
   };
   auto endereco = [&](int64_t ent, const std::string& mail) {
-    c.insert("tavro_ven.entidade_email", {{"id_entidade_email", whole(first(c, "select tavro_ven.sq_entidade_email.nextval from dual"))},
+    c.insert("tavro_ven.entidade_email", {{"id_entidade_email", whole(scalar(c, "select tavro_ven.sq_entidade_email.nextval from dual"))},
                                           {"id_entidade", whole(ent)}, {"tipo_mail", txt("FA")}, {"email", txt(mail)}});
   };
 
   // The carriers' e-mail text, the plate's placeholder written in capitals.
-  if (!first(c, "select count(*) from tavro.processo_notificacao where id_processo_notificacao = 9"))
+  if (!scalar(c, "select count(*) from tavro.processo_notificacao where id_processo_notificacao = 9"))
     c.insert("tavro.processo_notificacao",
              {{"id_processo_notificacao", whole(9)}, {"descricao", txt("Cargas às transportadoras (componentes)")}});
-  const int64_t textoTransp = first(c, "select tavro.sq_auto_texto.nextval from dual");
+  const int64_t textoTransp = scalar(c, "select tavro.sq_auto_texto.nextval from dual");
   c.insert("tavro.auto_texto",
            {{"id_auto_texto", whole(textoTransp)},
             {"id_processo_notificacao", whole(9)},
@@ -85,12 +70,12 @@ void nativeShippingFiles(Context& c) {
   }
 
   // The company's shipping-file e-mail (process 7).
-  if (!first(c, "select count(*) from tavro.processo_notificacao where id_processo_notificacao = 7"))
+  if (!scalar(c, "select count(*) from tavro.processo_notificacao where id_processo_notificacao = 7"))
     c.insert("tavro.processo_notificacao", {{"id_processo_notificacao", whole(7)},
                                             {"descricao", txt("Arquivo da expedição")},
                                             {"remetente_default", txt("expedicao@boidourado.com.br")}});
-  if (!first(c, "select nvl(max(id_auto_texto_exped_fat_email), 0) from tavro_ven.parametros where codigo_empresa = " + empresa)) {
-    const int64_t t = first(c, "select tavro.sq_auto_texto.nextval from dual");
+  if (!scalar(c, "select nvl(max(id_auto_texto_exped_fat_email), 0) from tavro_ven.parametros where codigo_empresa = " + empresa)) {
+    const int64_t t = scalar(c, "select tavro.sq_auto_texto.nextval from dual");
     c.insert("tavro.auto_texto", {{"id_auto_texto", whole(t)},
                                   {"id_processo_notificacao", whole(7)},
                                   {"assunto", txt("Arquivo da expedição do pedido <NUMERO_PEDIDO>")},
@@ -130,11 +115,11 @@ void nativeShippingFiles(Context& c) {
         {"PESO_LIQUIDO", "Peso", "9990,000"}, {"LOTE", "Lote", "XXXXXXXXXX"}}},
   };
   std::vector<int64_t> clientes;
-  int64_t layout = first(c, "select nvl(max(id_layout_arquivo_exp_rec), 0) from tavro_ven.layout_arquivo_exp_rec");
+  int64_t layout = scalar(c, "select nvl(max(id_layout_arquivo_exp_rec), 0) from tavro_ven.layout_arquivo_exp_rec");
   for (const auto& l : layouts) {
     const std::string nome = std::string("Cliente Arquivo ") + l.formato + " Componentes Ltda";
     const int64_t ent = entidade(nome);
-    const int64_t codigo = first(c, "select nvl(max(codigo_cliente), 0) + 1 from tavro_fin.cliente");
+    const int64_t codigo = scalar(c, "select nvl(max(codigo_cliente), 0) + 1 from tavro_fin.cliente");
     ++layout;
     c.insert("tavro_ven.layout_arquivo_exp_rec", {{"id_layout_arquivo_exp_rec", whole(layout)},
                                                   {"descricao", txt(std::string("Componentes ") + l.formato)},
@@ -166,7 +151,7 @@ void nativeShippingFiles(Context& c) {
   const Lista listas[] = {{7104, 710101, 12, "RST5F67"}, {7105, 710101, 2, "UVW8G90"}, {7106, 710102, 1, "XYZ1H23"},
                           {7107, 710103, 1, "ABC4J56"}};
   int numero = 8800;
-  int64_t leitora = first(c, "select nvl(max(id_expedicao_leitora), 0) from tavro_ven.expedicao_leitora");
+  int64_t leitora = scalar(c, "select nvl(max(id_expedicao_leitora), 0) from tavro_ven.expedicao_leitora");
   for (const Lista& l : listas) {
     c.insert("tavro_ven.romaneio", {{"sequencial_romaneio", whole(l.romaneio)},
                                     {"codigo_empresa", whole(company)},

@@ -8,16 +8,14 @@
 // demo installation's key; EmissaoHomologacaoDemoTest checks that the guard still reads them back
 // unchanged and says how to store them anew when the settings move.
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
-
 using sqlengine::Value;
-Value txt(const std::string& s) { return Value::text(s); }
-Value whole(int64_t i) { return Value::integer(i); }
 
-int64_t proximo(Context& c, const std::string& tabela, const std::string& coluna) {
+int64_t proximaLivre(Context& c, const std::string& tabela, const std::string& coluna) {
   auto cur = c.db.query("select nvl(max(" + coluna + "), 0) + 1 from " + tabela);
   cur->next();
   return cur->value(0).asInt();
@@ -70,7 +68,6 @@ const Homologacao kHomologacoes[] = {
     {8, 101, "1", 2, ""},
 };
 // clang-format on
-
 }  // namespace
 
 void slipHomologation(Context& c) {
@@ -106,8 +103,8 @@ void slipHomologation(Context& c) {
   c.db.execute("UPDATE TAVRO_FIN.ESPECIE_COBRANCA SET MULTA = 3 WHERE ID_ESPECIE_COBRANCA = 7");
 
   // Invoice 1008: one title of Itaú's account 101 per copied species.
-  const int64_t pedido = proximo(c, "tavro_ven.pedido", "sequencial_pedido");
-  const int64_t nota = proximo(c, "tavro_mat.nota_saida", "sequencial_nota_saida");
+  const int64_t pedido = proximaLivre(c, "tavro_ven.pedido", "sequencial_pedido");
+  const int64_t nota = proximaLivre(c, "tavro_mat.nota_saida", "sequencial_nota_saida");
   const int cliente = c.clients.at(0);
   c.insert("tavro_ven.pedido", {{"sequencial_pedido", whole(pedido)}, {"codigo_empresa", whole(empresa)},
                                 {"numero_pedido", whole(5508)}, {"codigo_cliente", whole(cliente)},
@@ -118,7 +115,7 @@ void slipHomologation(Context& c) {
                                     {"sequencial_pedido", whole(pedido)}, {"valor_total", Value::number(400.00)},
                                     {"situacao", txt("I")}, {"situacao_aprovacao", txt("A")}});
   for (const auto& e : copias) {
-    const int64_t titulo = proximo(c, "tavro_fin.titulo_receber", "sequencial_titulo_receber");
+    const int64_t titulo = proximaLivre(c, "tavro_fin.titulo_receber", "sequencial_titulo_receber");
     c.insert("tavro_fin.titulo_receber", {{"sequencial_titulo_receber", whole(titulo)},
                                           {"codigo_empresa", whole(empresa)},
                                           {"numero_titulo", txt("DM1008/" + std::to_string(e.id - 4))},

@@ -5,13 +5,12 @@
 #include <string>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
 using sqlengine::Value;
-Value txt(const std::string& s) { return Value::text(s); }
-Value whole(int64_t i) { return Value::integer(i); }
 // The key with its emission-mode digit (the 35th) on EPEC and the check digit again.
 std::string epecKey(std::string chave) {
   if (chave.size() != 44) return chave;
@@ -24,10 +23,6 @@ std::string epecKey(std::string chave) {
   const int resto = soma % 11;
   chave[43] = char('0' + (resto < 2 ? 0 : 11 - resto));
   return chave;
-}
-int64_t scalar(Context& c, const std::string& sql) {
-  auto cur = c.db.query(sql);
-  return cur->next() && !cur->value(0).isNull() ? cur->value(0).asInt() : 0;
 }
 }  // namespace
 

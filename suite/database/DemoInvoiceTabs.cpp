@@ -4,22 +4,12 @@
 // summary that disagrees with its items. They change rows the earlier areas made and draw
 // nothing from the generator, so the rest of the demo stays as it was.
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
-
 using sqlengine::Value;
-
-Value txt(const std::string& s) { return Value::text(s); }
-Value num(double d) { return Value::number(d); }
-Value whole(int64_t i) { return Value::integer(i); }
-
-int64_t nextKey(Context& c, const char* sequence) {
-  auto cur = c.db.query(std::string("select ") + sequence + ".nextval from dual");
-  cur->next();
-  return cur->value(0).asInt();
-}
 
 // "3101" reads "3.1.01" in the chart.
 std::string classification(int conta) {
@@ -162,7 +152,7 @@ void invoices(Context& c) {
   b.set("NOTA", frete);
   c.db.execute("update tavro_mat.nota_entrada set eh_frete = 1 where sequencial_nota_entrada = :nota", b);
   for (int goods : {0, 6})
-    c.insert("tavro_mat.frete_nota_entrada", {{"sequencial_frete_nota_entrada", whole(nextKey(c, "tavro_mat.sq_frete_nota_entrada"))},
+    c.insert("tavro_mat.frete_nota_entrada", {{"sequencial_frete_nota_entrada", whole(nextval(c, "tavro_mat.sq_frete_nota_entrada"))},
                                               {"sequencial_nota_frete", frete},
                                               {"sequencial_nota_entrada", key(goods)}});
   struct Other {
@@ -179,7 +169,7 @@ void invoices(Context& c) {
                        std::to_string(o.position + 1)))
       continue;
     c.insert("tavro_mat.tributacao_entrada",
-             {{"sequencial_tributacao_entrada", whole(nextKey(c, "tavro_mat.sq_tributacao_entrada"))},
+             {{"sequencial_tributacao_entrada", whole(nextval(c, "tavro_mat.sq_tributacao_entrada"))},
               {"sequencial_nota_entrada", key(o.position)},
               {"codigo_tipo_imposto", whole(o.tax)},
               {"codigo_tipo_tributacao", whole(1)},
@@ -215,7 +205,6 @@ void invoices(Context& c) {
                                                   {"aliquota_icms_nfe", num(12)},
                                                   {"valor_icms_nfe", num(l.total * 0.12)}});
 }
-
 }  // namespace
 
 void invoiceTabs(Context& c) {

@@ -8,26 +8,17 @@
 #include <vector>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
-
 using sqlengine::Value;
-
-Value whole(int64_t v) { return Value::integer(v); }
-Value txt(const std::string& s) { return Value::text(s); }
-Value num(double v) { return Value::number(v); }
 
 int64_t Proxima(Context& c, const std::string& tabela, const std::string& coluna) {
   auto cur = c.db.query("select nvl(max(" + coluna + "), 0) + 1 from " + tabela);
   cur->next();
   return cur->value(0).asInt();
-}
-
-Value Um(Context& c, const std::string& sql, const sqlengine::Binds& b = {}) {
-  auto cur = c.db.query(sql, b);
-  return cur->next() ? cur->value(0) : Value::null();
 }
 
 // A copy booked as closed (the browse lists closed invoices), its totals from its items.
@@ -43,7 +34,6 @@ void Fecha(Context& c, int64_t nota) {
 
 // The open purchase the item editor's demo cases start from.
 constexpr int kCompraAberta = 6;
-
 }  // namespace
 
 void itemFuelsAndRemittances(Context& c) {

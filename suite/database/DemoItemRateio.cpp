@@ -6,22 +6,17 @@
 #include <string>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
-
 using sqlengine::Value;
 
-Value whole(int64_t v) { return Value::integer(v); }
-Value txt(const std::string& s) { return Value::text(s); }
-Value num(double v) { return Value::number(v); }
-
-int64_t inteiro(Context& c, const std::string& sql, const sqlengine::Binds& b = {}) {
+int64_t inteiroTruncado(Context& c, const std::string& sql, const sqlengine::Binds& b = {}) {
   auto cur = c.db.query(sql, b);
   return cur->next() && !cur->value(0).isNull() ? int64_t(cur->value(0).asDouble()) : 0;
 }
-
 }  // namespace
 
 void itemBatchesSplit(Context& c) {
@@ -74,7 +69,7 @@ void itemBatchesSplit(Context& c) {
   }
 
   // A category that requires every item's split and asks for the asset.
-  const int64_t categoria = inteiro(c, "select max(sequencial_categoria_entrada) + 1 from tavro_mat.categoria_nota_entrada");
+  const int64_t categoria = inteiroTruncado(c, "select max(sequencial_categoria_entrada) + 1 from tavro_mat.categoria_nota_entrada");
   c.insert("tavro_mat.categoria_nota_entrada", {{"sequencial_categoria_entrada", whole(categoria)},
                                                 {"descricao", txt("Compra com rateio por item")},
                                                 {"objeto_custo_item_nota_entrada", whole(1)},
@@ -89,7 +84,7 @@ void itemBatchesSplit(Context& c) {
                "valor_ipi_nfe = 0, base_calculo_ipi = 0, credita_ipi = 0 where sequencial_nota_entrada = :n", bn);
   c.db.execute("update tavro_mat.nota_entrada set valor_ipi = 0, valor_total = total_produtos + frete - descontos "
                "where sequencial_nota_entrada = :n", bn);
-  const int64_t item = inteiro(c, "select min(sequencial_item_entrada) from tavro_mat.item_entrada "
+  const int64_t item = inteiroTruncado(c, "select min(sequencial_item_entrada) from tavro_mat.item_entrada "
                                   "where sequencial_nota_entrada = :n and codigo_material <> 6", bn);
   sqlengine::Binds bi;
   bi.set("I", whole(item));

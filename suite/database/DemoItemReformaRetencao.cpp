@@ -5,19 +5,14 @@
 #include <string>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
-
 using sqlengine::Value;
 
-Value whole(int64_t v) { return Value::integer(v); }
-Value txt(const std::string& s) { return Value::text(s); }
-Value num(double v) { return Value::number(v); }
-
-void exec(Context& c, const std::string& sql) { c.db.execute(sql); }
-
+void executa(Context& c, const std::string& sql) { c.db.execute(sql); }
 }  // namespace
 
 void itemReformReliefWithholding(Context& c) {
@@ -46,28 +41,28 @@ void itemReformReliefWithholding(Context& c) {
                 {"sequencial_categoria_entrada", k}, {"codigo_ajuste", txt(std::string(uf) + "10000001")}});
 
   // The clients of customer invoices: one with a valid SUFRAMA, one expired, one public body.
-  exec(c, "update tavro_fin.cliente set suframa = '200400029', data_validade_suframa = date '2027-12-31' "
+  executa(c, "update tavro_fin.cliente set suframa = '200400029', data_validade_suframa = date '2027-12-31' "
           "where codigo_cliente = (select min(codigo_cliente) from tavro_mat.nota_entrada where codigo_cliente is not null)");
-  exec(c, "update tavro_fin.cliente set suframa = '200400030', data_validade_suframa = date '2024-06-30' "
+  executa(c, "update tavro_fin.cliente set suframa = '200400030', data_validade_suframa = date '2024-06-30' "
           "where codigo_cliente = (select max(codigo_cliente) from tavro_mat.nota_entrada where codigo_cliente is not null)");
-  exec(c, "update tavro_fin.cliente set orgao_publico = 1 where suframa is null and codigo_cliente = "
+  executa(c, "update tavro_fin.cliente set orgao_publico = 1 where suframa is null and codigo_cliente = "
           "(select min(codigo_cliente) from tavro_fin.cliente where suframa is null)");
   // Their items, and the exempt and reduced items of purchases, carry a relief rate.
-  exec(c, "update tavro_mat.item_entrada set aliquota_desoneracao = 7 where sequencial_nota_entrada in "
+  executa(c, "update tavro_mat.item_entrada set aliquota_desoneracao = 7 where sequencial_nota_entrada in "
           "(select sequencial_nota_entrada from tavro_mat.nota_entrada where codigo_cliente is not null)");
-  exec(c, "update tavro_mat.item_entrada set aliquota_desoneracao = 12, possui_resolucao_icms_sefaz = 1 "
+  executa(c, "update tavro_mat.item_entrada set aliquota_desoneracao = 12, possui_resolucao_icms_sefaz = 1 "
           "where codigo_situacao_tributaria in ('020', '040') and nvl(aliquota_desoneracao, 0) = 0");
 
   // DIFAL: interstate items get the destination's rates; the double base comes from the
   // parameter table or the fiscal class, the single one from the rest.
-  exec(c, "update tavro_mat.item_entrada set difal_aliquota_icms_destino = 17, difal_aliquota_interestadual = 12, "
+  executa(c, "update tavro_mat.item_entrada set difal_aliquota_icms_destino = 17, difal_aliquota_interestadual = 12, "
           "difal_percentual_partilha = 100, difal_percentual_pobreza = 2, aliquota_icms_interno = 17, "
           "aliquota_estado_origem = 12 where substr(codigo_natureza_operacao, 1, 1) in ('2', '3')");
-  exec(c, "update tavro_mat.fornecedor set forma_calculo_difal = 'D' where codigo_fornecedor = "
+  executa(c, "update tavro_mat.fornecedor set forma_calculo_difal = 'D' where codigo_fornecedor = "
           "(select max(codigo_fornecedor) from tavro_mat.fornecedor)");
 
   // Withholding: INSS of services by the register's rates; one kind only for the service category.
-  exec(c, "update tavro_fis.tipo_imposto set reinf_retencao_previdenciaria = 1, reinf_aliquota_principal = 11, "
+  executa(c, "update tavro_fis.tipo_imposto set reinf_retencao_previdenciaria = 1, reinf_aliquota_principal = 11, "
           "reinf_aliquota_cprb = 3.5, reinf_aliquota_15_anos = 4, reinf_aliquota_20_anos = 3, "
           "reinf_aliquota_25_anos = 2 where codigo_tipo_imposto = 6");
   c.insert("tavro_fis.tipo_imposto", {{"codigo_tipo_imposto", whole(13)},
@@ -81,7 +76,7 @@ void itemReformReliefWithholding(Context& c) {
                                       {"permitir_todas_categorias", whole(0)}});
   c.insert("tavro_fis.tipo_imposto_categoria_entrada",
            {{"codigo_tipo_imposto", whole(13)}, {"sequencial_categoria_entrada", whole(2)}});
-  exec(c, "update tavro_mat.fornecedor set previdencia_sobre_receita_bru = 1 where codigo_fornecedor = "
+  executa(c, "update tavro_mat.fornecedor set previdencia_sobre_receita_bru = 1 where codigo_fornecedor = "
           "(select min(codigo_fornecedor) from tavro_mat.fornecedor)");
 
   // Processes of the head office (company 1) and of its branch (company 2).

@@ -8,17 +8,12 @@
 #include <vector>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
-
 using sqlengine::Value;
-
-Value whole(int64_t v) { return Value::integer(v); }
-Value txt(const std::string& s) { return Value::text(s); }
-Value num(double v) { return Value::number(v); }
-
 }  // namespace
 
 // Every column of a table's row, for a copy that replaces some of them.

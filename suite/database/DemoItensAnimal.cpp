@@ -5,23 +5,18 @@
 #include <string>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
-
 using sqlengine::Value;
 
-Value whole(int64_t v) { return Value::integer(v); }
-Value txt(const std::string& s) { return Value::text(s); }
-Value num(double v) { return Value::number(v); }
-
-int64_t proximo(Context& c, const std::string& sql) {
+int64_t seguinte(Context& c, const std::string& sql) {
   auto q = c.db.query(sql);
   q->next();
   return q->value(0).asInt() + 1;
 }
-
 }  // namespace
 
 void itemLivestock(Context& c) {
@@ -34,15 +29,15 @@ void itemLivestock(Context& c) {
                                                 {"unidade_tributavel", txt("CB")},
                                                 {"id_cclasstrib_ibs_cbs", txt("000001")},
                                                 {"cst_ibs_cbs", txt("000")}});
-  const int64_t material = proximo(c, "select nvl(max(codigo_material), 0) + 100 from tavro_mat.material");
-  c.insert("tavro_mat.material", {{"sequencial_material", whole(proximo(c, "select nvl(max(sequencial_material), 0) + 100 "
+  const int64_t material = seguinte(c, "select nvl(max(codigo_material), 0) + 100 from tavro_mat.material");
+  c.insert("tavro_mat.material", {{"sequencial_material", whole(seguinte(c, "select nvl(max(sequencial_material), 0) + 100 "
                                                                           "from tavro_mat.material"))},
                                   {"codigo_material", whole(material)},
                                   {"nome_material", txt("Bovino vivo")},
                                   {"codigo_unidade_medida", txt("CB")},
                                   {"ncm", txt("01022990")},
                                   {"id_classificacao_fiscal", whole(classe)}});
-  const int64_t produto = proximo(c, "select nvl(max(sequencial_produto), 0) + 100 from tavro_ven.produto");
+  const int64_t produto = seguinte(c, "select nvl(max(sequencial_produto), 0) + 100 from tavro_ven.produto");
   c.insert("tavro_ven.produto", {{"sequencial_produto", whole(produto)},
                                  {"codigo_material", whole(material)},
                                  {"codigo_unidade_medida", txt("CB")},
@@ -78,8 +73,8 @@ void itemLivestock(Context& c) {
     lista.push_back({linhas->value(0).asInt(), linhas->value(1).asInt(), linhas->value(2).asDouble(),
                      linhas->value(3).asDouble(), linhas->value(4).asInt(), linhas->value(5).asText(),
                      linhas->value(6).asText()});
-  int64_t item = proximo(c, "select nvl(max(id_item_nota), 0) + 2000 from tavro_nfe.item_nota");
-  int64_t chave = proximo(c, "select nvl(max(sequencial_item_especie), 0) + 100 from tavro_pec.item_especie_nota");
+  int64_t item = seguinte(c, "select nvl(max(id_item_nota), 0) + 2000 from tavro_nfe.item_nota");
+  int64_t chave = seguinte(c, "select nvl(max(sequencial_item_especie), 0) + 100 from tavro_pec.item_especie_nota");
   for (const Linha& l : lista) {
     const std::string cfop = l.ufEmpresa == l.ufParceiro ? "1.101" : l.ufParceiro == "EX" ? "3.101" : "2.101";
     // Two thirds of the heads are steers; the cows take what is left of the total at a lower price.

@@ -11,31 +11,27 @@
 #include <vector>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
-
 using sqlengine::Value;
-
-Value whole(int64_t v) { return Value::integer(v); }
-Value txt(const std::string& s) { return Value::text(s); }
-Value num(double v) { return Value::number(v); }
 
 int64_t maxPlus(Context& c, const std::string& sql, int64_t step) {
   auto q = c.db.query(sql);
   return (q->next() && !q->value(0).isNull() ? q->value(0).asInt() : 0) + step;
 }
 
-struct Produto {
+struct ProdutoDevolucao {
   const char *codigo, *nome, *unidade;
 };
-const Produto kProdutos[] = {{"DV-101", "Contrafilé bovino resfriado", "KG"},
+const ProdutoDevolucao kProdutosDevolucao[] = {{"DV-101", "Contrafilé bovino resfriado", "KG"},
                              {"DV-102", "Costela bovina congelada", "KG"},
                              {"DV-103", "Hambúrguer bovino caixa 36 un", "CX"},
                              {"DV-104", "Charque dianteiro", "KG"}};
 
-struct Linha {
+struct LinhaDevolucao {
   int produto;  // index into kProdutos
   double quantidade, peso, unitario, pauta;
   const char *cfop, *icms, *ipi, *pis;
@@ -68,7 +64,6 @@ int64_t copiaDevolucao(Context& c, const Value& nota, int empresa, const Value& 
                                            {"codigo_cliente", cliente}});
   return chave;
 }
-
 }  // namespace
 
 void itemCustomerReturn(Context& c) {
@@ -123,7 +118,7 @@ void itemCustomerReturn(Context& c) {
   const Value codigoMaterial = material->value(0);
   int64_t produto = maxPlus(c, "select max(sequencial_produto) from tavro_ven.produto", 100);
   const int64_t primeiroProduto = produto;
-  for (const Produto& p : kProdutos)
+  for (const ProdutoDevolucao& p : kProdutosDevolucao)
     c.insert("tavro_ven.produto", {{"sequencial_produto", whole(produto++)}, {"codigo_material", codigoMaterial},
                                    {"codigo_unidade_medida", txt(p.unidade)}, {"codigo_produto", txt(p.codigo)},
                                    {"descricao", txt(p.nome)}, {"descricao_faturamento", txt(p.nome)},
@@ -134,13 +129,13 @@ void itemCustomerReturn(Context& c) {
   int64_t devolucaoNota = maxPlus(c, "select max(id_devolucao_cliente_nota) from tavro_ven.devolucao_cliente_nota", 100);
   int64_t linha = maxPlus(c, "select max(id_devolucao_cliente_item) from tavro_ven.devolucao_cliente_item", 100);
 
-  const Linha kFrigorifico[] = {
+  const LinhaDevolucao kFrigorifico[] = {
       // Above the list price; below it adding the IPI; a public body; ICMS-ST with a margin.
       {0, 10, 250, 32.9, 28.0, "1.202", "000", "00", "50", 12, 0, 0, 0, 0, 0, 0, 15.5, 40},
       {1, 8, 192.4, 17.5, 21.0, "1.202", "020", "00", "50", 12, 5, 20, 0, 1, 0, 0, 0, 0},
       {2, 30, 0, 96.0, 0, "1.202", "000", "03", "53", 12, 0, 0, 1, 0, 0, 0, 0, 0},
       {3, 6, 120, 41.0, 0, "1.202", "010", "00", "50", 12, 5, 0, 0, 0, 35, 17, 0, 25}};
-  const Linha kOutra[] = {{0, 4, 96.5, 33.0, 28.0, "2.202", "000", "00", "50", 7, 0, 0, 0, 0, 0, 0, 0, 0},
+  const LinhaDevolucao kOutra[] = {{0, 4, 96.5, 33.0, 28.0, "2.202", "000", "00", "50", 7, 0, 0, 0, 0, 0, 0, 0, 0},
                           {2, 12, 0, 98.0, 0, "2.202", "000", "03", "70", 7, 0, 0, 0, 0, 0, 0, 0, 0}};
   for (const Devolucao& d : lista) {
     const bool frigorifico = d.empresa.asInt() == 1;
@@ -153,15 +148,15 @@ void itemCustomerReturn(Context& c) {
                                                   {"id_devolucao_cliente", d.id},
                                                   {"nota_saida", whole(70000 + saida % 1000)},
                                                   {"sequencial_nota_saida", whole(saida)}});
-    const Linha* inicio = frigorifico ? std::begin(kFrigorifico) : std::begin(kOutra);
-    const Linha* fim = frigorifico ? std::end(kFrigorifico) : std::end(kOutra);
-    for (const Linha* l = inicio; l != fim; ++l) {
+    const LinhaDevolucao* inicio = frigorifico ? std::begin(kFrigorifico) : std::begin(kOutra);
+    const LinhaDevolucao* fim = frigorifico ? std::end(kFrigorifico) : std::end(kOutra);
+    for (const LinhaDevolucao* l = inicio; l != fim; ++l) {
       const int64_t seq = primeiroProduto + l->produto;
       c.insert("tavro_ven.item_saida_produto", {{"sequencial_item_saida", whole(itemSaida++)},
                                                 {"sequencial_nota_saida", whole(saida)},
                                                 {"sequencial_produto", whole(seq)},
                                                 {"quantidade", num(l->quantidade)}});
-      const bool kg = std::string(kProdutos[l->produto].unidade) == "KG" && l->peso > 0;
+      const bool kg = std::string(kProdutosDevolucao[l->produto].unidade) == "KG" && l->peso > 0;
       const double total = l->unitario * (kg ? l->peso : l->quantidade);
       const double base = l->orgaoPublico ? 0 : total * (1 - l->reducao / 100);
       const bool credita = std::string(l->pis) != "70";

@@ -6,26 +6,15 @@
 #include <string>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
 using sqlengine::Value;
-Value whole(int64_t v) { return Value::integer(v); }
-Value txt(const std::string& v) { return Value::text(v); }
 
-int64_t proxima(Context& c, const std::string& tabela, const std::string& chave, int64_t piso) {
-  auto cur = c.db.query("select greatest(nvl(max(" + chave + "), 0) + 1, " + std::to_string(piso) + ") from " + tabela);
-  cur->next();
-  return cur->value(0).asInt();
-}
-Value sequencia(Context& c, const char* s) {
-  auto q = c.db.query(std::string("select ") + s + ".nextval from dual");
-  q->next();
-  return whole(q->value(0).asInt());
-}
 // 12/01/2026 plus an hour of the day.
-Value dia(double horas) { return Value::date(46034.0 + horas / 24.0); }
+Value emHoras(double horas) { return Value::date(46034.0 + horas / 24.0); }
 // A key of model 58, series 1, emission mode 1, of the issuer of the MDF-e page.
 std::string chaveMDFe(int numero) {
   const std::string n = std::to_string(numero);
@@ -56,7 +45,7 @@ void mdfeEvents(Context& c) {
   };
   for (const Email& e : {Email{0, "FA", "fiscal@serraazul.com.br"}, Email{0, "CO", "vendas@serraazul.com.br"},
                          Email{1, "FA", "notas@horizonte.com.br"}})
-    c.insert("tavro_ven.entidade_email", {{"id_entidade_email", sequencia(c, "tavro_ven.sq_entidade_email")},
+    c.insert("tavro_ven.entidade_email", {{"id_entidade_email", proximo(c, "tavro_ven.sq_entidade_email")},
                                           {"id_entidade", whole(entidade0 + e.entidade)},
                                           {"tipo_mail", txt(e.tipo)},
                                           {"email", txt(e.endereco)}});
@@ -104,7 +93,7 @@ void mdfeEvents(Context& c) {
               {"tipo_emitente", whole(1)},
               {"tipo_transportador", txt("ETC")},
               {"modalidade_transporte", whole(1)},
-              {"data_emissao", dia(8 + m)},
+              {"data_emissao", emHoras(8 + m)},
               {"forma_emissao", whole(1)},
               {"uf_carregamento_inicial", txt("MS")},
               {"uf_descarregamento_final", txt("SP")},
@@ -120,20 +109,20 @@ void mdfeEvents(Context& c) {
               {"total_peso_bruto_carga", Value::number(1500.0 + m)},
               {"informacao_complementar", s == 'D' ? txt("Carga paletizada; descarregar pela doca 3") : Value::null()},
               {"numero_protocolo", autorizado ? txt("95026000000" + std::to_string(621 + m)) : Value::null()},
-              {"data_autorizacao", autorizado ? dia(9 + m) : Value::null()},
-              {"data_encerramento", s == 'E' ? dia(20) : Value::null()},
+              {"data_autorizacao", autorizado ? emHoras(9 + m) : Value::null()},
+              {"data_encerramento", s == 'E' ? emHoras(20) : Value::null()},
               {"numero_protocolo_encerramento", s == 'E' ? txt("950260000009623") : Value::null()},
               {"usuario_encerramento", s == 'E' ? txt("MSOUZA") : Value::null()},
-              {"data_cancelamento", s == 'C' ? dia(21) : Value::null()},
+              {"data_cancelamento", s == 'C' ? emHoras(21) : Value::null()},
               {"numero_protocolo_cancelamento", s == 'C' ? txt("950260000009624") : Value::null()},
               {"justificativa_cancelamento", s == 'C' ? txt("Carga devolvida antes da viagem") : Value::null()},
               {"usuario_cancelamento", s == 'C' ? txt("MSOUZA") : Value::null()}});
   }
   for (int m = 0; m < 2; ++m) {
-    c.insert("tavro_fis.mdfe_documento", {{"id_mdfe_documento", sequencia(c, "tavro_fis.sq_mdfe_documento")},
+    c.insert("tavro_fis.mdfe_documento", {{"id_mdfe_documento", proximo(c, "tavro_fis.sq_mdfe_documento")},
                                           {"id_mdfe", whole(mdfe0 + m)},
                                           {"id_cte", whole(cte0 + m)}});
-    c.insert("tavro_fis.mdfe_documento", {{"id_mdfe_documento", sequencia(c, "tavro_fis.sq_mdfe_documento")},
+    c.insert("tavro_fis.mdfe_documento", {{"id_mdfe_documento", proximo(c, "tavro_fis.sq_mdfe_documento")},
                                           {"id_mdfe", whole(mdfe0 + m)},
                                           {"id_nota_fiscal", whole(nota0 + m)}});
   }

@@ -7,36 +7,14 @@
 #include <string>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
 using sqlengine::Value;
-Value whole(int64_t v) { return Value::integer(v); }
-Value txt(const std::string& v) { return Value::text(v); }
-Value num(double v) { return Value::number(v); }
-Value nada() { return Value::null(); }
-Value proximo(Context& c, const char* sequencia) {
-  auto q = c.db.query(std::string("select ") + sequencia + ".nextval from dual");
-  q->next();
-  return whole(q->value(0).asInt());
-}
-int64_t inteiro(Context& c, const std::string& sql) {
-  auto q = c.db.query(sql);
-  return q->next() && !q->value(0).isNull() ? q->value(0).asInt() : 0;
-}
-std::string digitos(const std::string& s) {
-  std::string r;
-  for (char ch : s)
-    if (ch >= '0' && ch <= '9') r += ch;
-  return r;
-}
-std::string zeros(int64_t v, size_t n) {
-  std::string s = std::to_string(v);
-  return s.size() >= n ? s : std::string(n - s.size(), '0') + s;
-}
 // Modulus 11 over the 43 digits, weights 2 to 9 from the right.
-char digito(const std::string& k) {
+char digitoChave(const std::string& k) {
   int soma = 0, peso = 2;
   for (auto it = k.rbegin(); it != k.rend(); ++it) {
     soma += (*it - '0') * peso;
@@ -57,7 +35,7 @@ void mdfeNativo(Context& c) {
   const std::string uf = cur->value(2).asText();
   const std::string razao = cur->value(3).isNull() ? "Boi Dourado Transportes" : cur->value(3).asText();
   cur.reset();
-  const int64_t cuf = inteiro(c, "select codigo_orgao_sefaz from tavro_mat.estado where uf = '" + uf + "'");
+  const int64_t cuf = scalar(c, "select codigo_orgao_sefaz from tavro_mat.estado where uf = '" + uf + "'");
   constexpr int64_t b = 741000;
 
   // Towns: loading, and the two unloading ones.
@@ -75,16 +53,16 @@ void mdfeNativo(Context& c) {
 
   // Shipping list 2's NF-e (the first one) and the company's CT-e of the trip.
   const std::string e = std::to_string(empresa);
-  const int64_t notaLista = inteiro(c, "select min(id_nota_fiscal) from tavro_nfe.nota_fiscal where sequencial_romaneio = 2 "
+  const int64_t notaLista = scalar(c, "select min(id_nota_fiscal) from tavro_nfe.nota_fiscal where sequencial_romaneio = 2 "
                                        "and codigo_empresa = " + e);
-  const int64_t cteViagem = inteiro(c, "select min(id_cte) from tavro_fis.cte where codigo_empresa = " + e +
+  const int64_t cteViagem = scalar(c, "select min(id_cte) from tavro_fis.cte where codigo_empresa = " + e +
                                            " and id_cte between 731001 and 731999");
-  const int64_t viagem = inteiro(c, "select max(id_cte_viagem) from tavro_fis.cte where codigo_empresa = " + e);
+  const int64_t viagem = scalar(c, "select max(id_cte_viagem) from tavro_fis.cte where codigo_empresa = " + e);
   // The recipient of the list's NF-e reads its mail as "FA".
-  const int64_t destinatario = notaLista ? inteiro(c, "select id_entidade_dest from tavro_nfe.nota_fiscal where id_nota_fiscal = " +
+  const int64_t destinatario = notaLista ? scalar(c, "select id_entidade_dest from tavro_nfe.nota_fiscal where id_nota_fiscal = " +
                                                           std::to_string(notaLista))
                                          : 0;
-  if (destinatario && !inteiro(c, "select count(*) from tavro_ven.entidade_email where tipo_mail = 'FA' and id_entidade = " +
+  if (destinatario && !scalar(c, "select count(*) from tavro_ven.entidade_email where tipo_mail = 'FA' and id_entidade = " +
                                       std::to_string(destinatario)))
     c.insert("tavro_ven.entidade_email", {{"id_entidade_email", proximo(c, "tavro_ven.sq_entidade_email")},
                                           {"id_entidade", whole(destinatario)},
@@ -96,7 +74,7 @@ void mdfeNativo(Context& c) {
   for (int m = 1; m <= 6; ++m) {
     const int64_t id = b + m, numero = 7400 + m;
     std::string chave = zeros(cuf, 2) + "2612" + cnpj + "58" + "001" + zeros(numero, 9) + "1" + zeros(id, 8);
-    const char dv = digito(chave);
+    const char dv = digitoChave(chave);
     chave += dv;
     c.insert("tavro_fis.mdfe",
              {{"id_mdfe", whole(id)},
@@ -168,7 +146,7 @@ void mdfeNativo(Context& c) {
                                           {"cpf", txt("52998224725")}});
     // Every manifest carries an NF-e: list 2's on the first, a key of its own on the others.
     std::string chaveNota = zeros(cuf, 2) + "2612" + cnpj + "55" + "001" + zeros(90000 + m, 9) + "1" + zeros(90000 + m, 8);
-    chaveNota += digito(chaveNota);
+    chaveNota += digitoChave(chaveNota);
     c.insert("tavro_fis.mdfe_documento", {{"id_mdfe_documento", proximo(c, "tavro_fis.sq_mdfe_documento")},
                                           {"id_mdfe", whole(id)},
                                           {"modelo_tipo", whole(3)},
@@ -179,7 +157,7 @@ void mdfeNativo(Context& c) {
   const Value lista = whole(b + 1);
   // List 2's: its CT-e unloaded in the second town.
   std::string chaveCte = zeros(cuf, 2) + "2612" + cnpj + "57" + "001" + zeros(7301, 9) + "1" + zeros(7301, 8);
-  chaveCte += digito(chaveCte);
+  chaveCte += digitoChave(chaveCte);
   c.insert("tavro_fis.mdfe_documento", {{"id_mdfe_documento", proximo(c, "tavro_fis.sq_mdfe_documento")},
                                         {"id_mdfe", lista},
                                         {"modelo_tipo", whole(1)},
@@ -227,7 +205,7 @@ void mdfeNativo(Context& c) {
               {"id_mdfe_seguro", seguro},
               {"numero_averbacao", txt(n)}});
   // Freight paid by PIX in two instalments (bank data stored too, left out under note 2021.001).
-  const int64_t pagador = inteiro(c, "select min(id_entidade) from tavro_ven.entidade where tipo_entidade = 'J'");
+  const int64_t pagador = scalar(c, "select min(id_entidade) from tavro_ven.entidade where tipo_entidade = 'J'");
   const Value pix = proximo(c, "tavro_fis.sq_mdfe_pagamento_frete");
   c.insert("tavro_fis.mdfe_pagamento_frete", {{"id_mdfe_pagamento_frete", pix},
                                               {"id_mdfe", lista},

@@ -9,29 +9,17 @@
 #include <string>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
 using sqlengine::Value;
-Value whole(int64_t v) { return Value::integer(v); }
-Value txt(const std::string& v) { return Value::text(v); }
-Value num(double v) { return Value::number(v); }
 
-int64_t proxima(Context& c, const std::string& tabela, const std::string& chave, int64_t piso) {
-  auto cur = c.db.query("select greatest(nvl(max(" + chave + "), 0) + 1, " + std::to_string(piso) + ") from " + tabela);
-  cur->next();
-  return cur->value(0).asInt();
-}
-Value sequencia(Context& c, const char* s) {
-  auto q = c.db.query(std::string("select ") + s + ".nextval from dual");
-  q->next();
-  return whole(q->value(0).asInt());
-}
 // 10/01/2026 plus an hour of the day.
 Value emissao(double horas) { return Value::date(46032.0 + horas / 24.0); }
 // A key of model 58, series 1, for the manifest's number, emission mode 1.
-std::string chaveMDFe(const std::string& uf, int numero) {
+std::string chaveMDFeUf(const std::string& uf, int numero) {
   std::string n = std::to_string(numero);
   std::string k = uf + "2601" + "11222333000181" + "58" + "001" + std::string(9 - n.size(), '0') + n + "1" +
                   std::string(8 - n.size(), '0') + n;
@@ -131,7 +119,7 @@ void mdfeDocumentServer(Context& c) {
               {"codigo_empresa", whole(empresa)},
               {"numero_mdfe", whole(601 + m)},
               {"serie", txt("1")},
-              {"chave_acesso", txt(chaveMDFe(ms ? "50" : "35", 601 + m))},
+              {"chave_acesso", txt(chaveMDFeUf(ms ? "50" : "35", 601 + m))},
               {"chave_acesso_digito", whole(7)},
               {"situacao_mdfe", txt(std::string(1, situacoes[m]))},
               {"situacao_fechamento", txt("F")},
@@ -219,12 +207,12 @@ void mdfeDocumentServer(Context& c) {
                                         {"uf", txt(v == 3 ? "PR" : "MS")}});
   for (int i : {0, 1, 0})  // the first town twice: one group
     c.insert("tavro_fis.mdfe_local_carregamento",
-             {{"id_mdfe_local_carregamento", sequencia(c, "tavro_fis.sq_mdfe_local_carregamento")},
+             {{"id_mdfe_local_carregamento", proximo(c, "tavro_fis.sq_mdfe_local_carregamento")},
               {"id_mdfe", cheio},
               {"id_cidade", whole(cidade0 + i)}});
   for (const char* uf : {"PR", "SP"})
     c.insert("tavro_fis.mdfe_uf_percurso",
-             {{"id_mdfe_uf_percurso", sequencia(c, "tavro_fis.sq_mdfe_uf_percurso")}, {"id_mdfe", cheio}, {"uf", txt(uf)}});
+             {{"id_mdfe_uf_percurso", proximo(c, "tavro_fis.sq_mdfe_uf_percurso")}, {"id_mdfe", cheio}, {"uf", txt(uf)}});
   struct Documento {
     int tipo;
     int64_t cidade;
@@ -239,7 +227,7 @@ void mdfeDocumentServer(Context& c) {
       {3, semCidade, Value::null(), Value::null(), txt("50260111222333000181550010000099991000099990"), Value::null(), Value::null()},
   };
   for (const Documento& d : documentos)
-    c.insert("tavro_fis.mdfe_documento", {{"id_mdfe_documento", sequencia(c, "tavro_fis.sq_mdfe_documento")},
+    c.insert("tavro_fis.mdfe_documento", {{"id_mdfe_documento", proximo(c, "tavro_fis.sq_mdfe_documento")},
                                           {"id_mdfe", cheio},
                                           {"modelo_tipo", whole(d.tipo)},
                                           {"id_cte", d.cte},
@@ -254,24 +242,24 @@ void mdfeDocumentServer(Context& c) {
                                           {"pin_suframa", Value::null()}});
   // The NF-e of the loads of 604 and 605, listed on them.
   for (int m : {3, 4})
-    c.insert("tavro_fis.mdfe_documento", {{"id_mdfe_documento", sequencia(c, "tavro_fis.sq_mdfe_documento")},
+    c.insert("tavro_fis.mdfe_documento", {{"id_mdfe_documento", proximo(c, "tavro_fis.sq_mdfe_documento")},
                                           {"id_mdfe", whole(mdfe0 + m)},
                                           {"modelo_tipo", whole(3)},
                                           {"id_nota_fiscal", whole(nota0 + m - 2)},
                                           {"municipio_descarregamento_id", whole(cidade0 + 2)}});
   for (const char* lacre : {"LC-0001", "LC-0002"})
     c.insert("tavro_fis.mdfe_lacre",
-             {{"id_mdfe_lacre", sequencia(c, "tavro_fis.sq_mdfe_lacre")}, {"id_mdfe", cheio}, {"numero_lacre", txt(lacre)}});
-  c.insert("tavro_fis.mdfe_ciot", {{"id_mdfe_ciot", sequencia(c, "tavro_fis.sq_mdfe_ciot")},
+             {{"id_mdfe_lacre", proximo(c, "tavro_fis.sq_mdfe_lacre")}, {"id_mdfe", cheio}, {"numero_lacre", txt(lacre)}});
+  c.insert("tavro_fis.mdfe_ciot", {{"id_mdfe_ciot", proximo(c, "tavro_fis.sq_mdfe_ciot")},
                                    {"id_mdfe", cheio},
                                    {"registro_ciot", txt("987654321")},
                                    {"cnpj", txt("11222333000181")}});
   // A contracting party that stays out: the full manifest has a CIOT.
-  c.insert("tavro_fis.mdfe_contratante", {{"id_mdfe_contratante", sequencia(c, "tavro_fis.sq_mdfe_contratante")},
+  c.insert("tavro_fis.mdfe_contratante", {{"id_mdfe_contratante", proximo(c, "tavro_fis.sq_mdfe_contratante")},
                                           {"id_mdfe", cheio},
                                           {"cnpj", txt("33444555000181")},
                                           {"nome", txt("Frigorífico Pantanal Ltda")}});
-  c.insert("tavro_fis.mdfe_contratante", {{"id_mdfe_contratante", sequencia(c, "tavro_fis.sq_mdfe_contratante")},
+  c.insert("tavro_fis.mdfe_contratante", {{"id_mdfe_contratante", proximo(c, "tavro_fis.sq_mdfe_contratante")},
                                           {"id_mdfe", whole(mdfe0 + 1)},
                                           {"cpf", txt("12345678909")},
                                           {"nome", txt("Antônio Carreteiro")},
@@ -280,7 +268,7 @@ void mdfeDocumentServer(Context& c) {
   for (int m : {0, 1})
     for (const char* nome : {"Joao da Silva", "Pedro Souza"}) {
       if (m == 1 && nome[0] == 'P') continue;
-      c.insert("tavro_fis.mdfe_motorista", {{"id_mdfe_motorista", sequencia(c, "tavro_fis.sq_mdfe_motorista")},
+      c.insert("tavro_fis.mdfe_motorista", {{"id_mdfe_motorista", proximo(c, "tavro_fis.sq_mdfe_motorista")},
                                             {"id_mdfe", whole(mdfe0 + m)},
                                             {"nome", txt(nome)},
                                             {"cpf", txt(nome[0] == 'J' ? "11144477735" : "52998224725")}});
@@ -291,7 +279,7 @@ void mdfeDocumentServer(Context& c) {
     int combinacao;
   };
   for (const Vale& v : {Vale{"VP-1001", 182.4, 4}, Vale{"VP-1002", 96, 7}})
-    c.insert("tavro_fis.mdfe_vale_pedagio", {{"id_mdfe_vale_pedagio", sequencia(c, "tavro_fis.sq_mdfe_vale_pedagio")},
+    c.insert("tavro_fis.mdfe_vale_pedagio", {{"id_mdfe_vale_pedagio", proximo(c, "tavro_fis.sq_mdfe_vale_pedagio")},
                                              {"id_mdfe", cheio},
                                              {"cnpj_fornecedor", txt("66777888000181")},
                                              {"cnpj_pagador", txt("11222333000181")},
@@ -299,7 +287,7 @@ void mdfeDocumentServer(Context& c) {
                                              {"valor", num(v.valor)},
                                              {"tipo", txt("01")},
                                              {"combinacao_veicular", whole(v.combinacao)}});
-  const Value seguro = sequencia(c, "tavro_fis.sq_mdfe_seguro");
+  const Value seguro = proximo(c, "tavro_fis.sq_mdfe_seguro");
   c.insert("tavro_fis.mdfe_seguro", {{"id_mdfe_seguro", seguro},
                                      {"id_mdfe", cheio},
                                      {"responsavel_seguro", whole(4)},
@@ -309,10 +297,10 @@ void mdfeDocumentServer(Context& c) {
                                      {"numero_apolice", txt("AP-960101")}});
   for (const char* n : {"06513102600000000000000000096011", "06513102600000000000000000096012"})
     c.insert("tavro_fis.mdfe_seguro_averbacao",
-             {{"id_mdfe_seguro_averbacao", sequencia(c, "tavro_fis.sq_mdfe_seguro_averbacao")},
+             {{"id_mdfe_seguro_averbacao", proximo(c, "tavro_fis.sq_mdfe_seguro_averbacao")},
               {"id_mdfe_seguro", seguro},
               {"numero_averbacao", txt(n)}});
-  c.insert("tavro_fis.mdfe_seguro", {{"id_mdfe_seguro", sequencia(c, "tavro_fis.sq_mdfe_seguro")},
+  c.insert("tavro_fis.mdfe_seguro", {{"id_mdfe_seguro", proximo(c, "tavro_fis.sq_mdfe_seguro")},
                                      {"id_mdfe", whole(mdfe0 + 1)},
                                      {"responsavel_seguro", whole(5)},
                                      {"cnpj_responsavel", txt("33444555000181")},
@@ -320,8 +308,8 @@ void mdfeDocumentServer(Context& c) {
                                      {"cnpj_seguradora", txt("77888999000181")},
                                      {"numero_apolice", txt("AP-960201")}});
   // Freight paid by PIX in instalments, and by bank in cash.
-  const Value pix = sequencia(c, "tavro_fis.sq_mdfe_pagamento_frete");
-  const Value banco = sequencia(c, "tavro_fis.sq_mdfe_pagamento_frete");
+  const Value pix = proximo(c, "tavro_fis.sq_mdfe_pagamento_frete");
+  const Value banco = proximo(c, "tavro_fis.sq_mdfe_pagamento_frete");
   c.insert("tavro_fis.mdfe_pagamento_frete", {{"id_mdfe_pagamento_frete", pix},
                                               {"id_mdfe", cheio},
                                               {"id_responsavel_pagamento", whole(entidade0)},
@@ -351,14 +339,14 @@ void mdfeDocumentServer(Context& c) {
   };
   for (const Componente& k : {Componente{pix, 1, 278.4}, Componente{pix, 99, 8221.6}, Componente{banco, 3, 15}})
     c.insert("tavro_fis.mdfe_componentes_pag_frete",
-             {{"id_mdfe_componentes_pag_frete", sequencia(c, "tavro_fis.sq_mdfe_componentes_pag_frete")},
+             {{"id_mdfe_componentes_pag_frete", proximo(c, "tavro_fis.sq_mdfe_componentes_pag_frete")},
               {"id_mdfe_pagamento_frete", k.pagamento},
               {"tipo_componente", whole(k.tipo)},
               {"valor", num(k.valor)}});
   // Due dates out of order: written by date.
   for (double dia : {46080.0, 46050.0})
     c.insert("tavro_fis.mdfe_pagamento_prazo",
-             {{"id_mdfe_pagamento_prazo", sequencia(c, "tavro_fis.sq_mdfe_pagamento_prazo")},
+             {{"id_mdfe_pagamento_prazo", proximo(c, "tavro_fis.sq_mdfe_pagamento_prazo")},
               {"id_mdfe_pagamento_frete", pix},
               {"data_vencimento", Value::date(dia)},
               {"valor", num(dia == 46050.0 ? 3000 : 3500)}});

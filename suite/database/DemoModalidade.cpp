@@ -4,18 +4,12 @@
 // a title of a closed invoice with its row, and one whose supplier is paid into its entity's
 // active account.
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
-
 using sqlengine::Value;
-
-int64_t scalar(Context& c, const std::string& sql) {
-  auto cur = c.db.query(sql);
-  return cur->next() && !cur->value(0).isNull() ? cur->value(0).asInt() : 0;
-}
-
 }  // namespace
 
 void payablesModality(Context& c) {

@@ -4,18 +4,12 @@
 // with a favoured party paid by a Sicoob credit to the favoured account, and an HSBC
 // administrative credit.
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
-
 using sqlengine::Value;
-
-int64_t next(Context& c, const std::string& sql) {
-  auto cur = c.db.query(sql);
-  return cur->next() && !cur->value(0).isNull() ? cur->value(0).asInt() : 0;
-}
-
 }  // namespace
 
 void payablesModalityBanks(Context& c) {
@@ -31,7 +25,7 @@ void payablesModalityBanks(Context& c) {
 
   const int e1 = c.companies.at(0);
   const auto titulo = [&](int fornecedor, const char* numero, double valor) {
-    const int64_t chave = next(c, "select tavro_fin.sq_titulo_pagar.nextval from dual");
+    const int64_t chave = scalar(c, "select tavro_fin.sq_titulo_pagar.nextval from dual");
     c.insert("tavro_fin.titulo_pagar", {{"sequencial_titulo_pagar", Value::integer(chave)},
                                         {"codigo_empresa", Value::integer(e1)},
                                         {"codigo_empresa_local", Value::integer(e1)},

@@ -6,22 +6,12 @@
 #include <string>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
 using sqlengine::Value;
-Value txt(const std::string& s) { return Value::text(s); }
-Value whole(int64_t i) { return Value::integer(i); }
-int64_t next(Context& c, const std::string& sequence) {
-  auto cur = c.db.query("select " + sequence + ".nextval from dual");
-  cur->next();
-  return cur->value(0).asInt();
-}
-int64_t first(Context& c, const std::string& sql) {
-  auto cur = c.db.query(sql);
-  return cur->next() && !cur->value(0).isNull() ? cur->value(0).asInt() : 0;
-}
 }  // namespace
 
 void tripMonitoring(Context& c) {
@@ -52,7 +42,7 @@ void tripMonitoring(Context& c) {
   int64_t ids[4] = {};
   for (int i = 0; i < 4; ++i) {
     const Api& a = apis[i];
-    ids[i] = next(c, "tavro_mat.sq_integracao_api");
+    ids[i] = nextval(c, "tavro_mat.sq_integracao_api");
     c.insert("tavro_mat.integracao_api", {{"id_integracao_api", whole(ids[i])},
                                           {"nome", txt(a.nome)},
                                           {"url", txt(a.url)},
@@ -60,7 +50,7 @@ void tripMonitoring(Context& c) {
                                           {"senha", txt(a.senha)},
                                           {"dominio", a.dominio ? txt(a.dominio) : Value::null()}});
     for (const auto& [nome, caminho] : a.recursos)
-      c.insert("tavro_mat.integracao_recurso", {{"id_integracao_recurso", whole(next(c, "tavro_mat.sq_integracao_recurso"))},
+      c.insert("tavro_mat.integracao_recurso", {{"id_integracao_recurso", whole(nextval(c, "tavro_mat.sq_integracao_recurso"))},
                                                 {"id_integracao_api", whole(ids[i])},
                                                 {"nome_recurso", txt(nome)},
                                                 {"stored_procedure", txt(caminho)},
@@ -75,23 +65,23 @@ void tripMonitoring(Context& c) {
 
   // The crew: a driver and an assistant, each with the entity that carries the document.
   auto pessoa = [&](const char* nome, const std::string& cpf) {
-    const int64_t entidade = first(c, "select nvl(max(id_entidade), 0) + 1 from tavro_ven.entidade");
+    const int64_t entidade = scalar(c, "select nvl(max(id_entidade), 0) + 1 from tavro_ven.entidade");
     c.insert("tavro_ven.entidade", {{"id_entidade", whole(entidade)}, {"nome", txt(nome)}, {"tipo_entidade", txt("F")},
                                     {"cpf_cnpj", txt(cpf)}});
-    const int64_t codigo = first(c, "select nvl(max(codigo_funcionario), 0) + 1 from tavro_rh.funcionario");
+    const int64_t codigo = scalar(c, "select nvl(max(codigo_funcionario), 0) + 1 from tavro_rh.funcionario");
     c.insert("tavro_rh.funcionario", {{"codigo_funcionario", whole(codigo)}, {"id_entidade", whole(entidade)}, {"nome", txt(nome)}});
     return codigo;
   };
   const int64_t motorista = pessoa("JOAO CARLOS MOTORISTA", "52998224725");
   const int64_t ajudante = pessoa("PEDRO HENRIQUE AJUDANTE", "11144477735");
-  const int64_t veiculo = first(c, "select nvl(max(id_equipamento), 0) + 1 from tavro_fro.equipamento");
+  const int64_t veiculo = scalar(c, "select nvl(max(id_equipamento), 0) + 1 from tavro_fro.equipamento");
   c.insert("tavro_fro.equipamento", {{"id_equipamento", whole(veiculo)}, {"placa", txt("MTR 2A41")}, {"uf_placa", txt("MS")},
                                      {"descricao", txt("SCANIA R450 BAU FRIGORIFICO")}, {"tipo_rodado", txt("00")}});
-  int64_t carrier = first(c, "select min(sequencial_transportadora) from tavro_ven.transportadora where "
+  int64_t carrier = scalar(c, "select min(sequencial_transportadora) from tavro_ven.transportadora where "
                              "nvl(utiliza_sistema_monitoramento, 0) = 1");
   if (!carrier) return;
 
-  const int64_t romaneio = first(c, "select nvl(max(sequencial_romaneio), 0) + 1 from tavro_ven.romaneio");
+  const int64_t romaneio = scalar(c, "select nvl(max(sequencial_romaneio), 0) + 1 from tavro_ven.romaneio");
   c.insert("tavro_ven.romaneio", {{"sequencial_romaneio", whole(romaneio)},
                                   {"codigo_empresa", whole(company)},
                                   {"data_romaneio", Value::date(c.today)},
@@ -103,7 +93,7 @@ void tripMonitoring(Context& c) {
                                   {"codigo_entregador", whole(ajudante)}});
   int numero = 7301;
   for (const char* rota : {"ROTA-7301", "ROTA-7302"}) {
-    const int64_t pedido = first(c, "select nvl(max(sequencial_pedido), 0) + 1 from tavro_ven.pedido");
+    const int64_t pedido = scalar(c, "select nvl(max(sequencial_pedido), 0) + 1 from tavro_ven.pedido");
     c.insert("tavro_ven.pedido", {{"sequencial_pedido", whole(pedido)},
                                   {"codigo_empresa", whole(company)},
                                   {"numero_pedido", whole(numero)},
@@ -113,7 +103,7 @@ void tripMonitoring(Context& c) {
                                   {"sequencial_romaneio", whole(romaneio)},
                                   {"rota_monitoramento_id", txt(rota)},
                                   {"rota_monitoramento_poi", txt("POI-" + std::to_string(numero))}});
-    const int64_t nfe = next(c, "tavro_nfe.sq_nota_fiscal");
+    const int64_t nfe = nextval(c, "tavro_nfe.sq_nota_fiscal");
     c.insert("tavro_nfe.nota_fiscal", {{"id_nota_fiscal", whole(nfe)},
                                        {"codigo_empresa", whole(company)},
                                        {"tipo_documento", whole(1)},
@@ -135,7 +125,7 @@ void tripMonitoring(Context& c) {
                                        {"usuario_criacao", txt("MSOUZA")},
                                        {"data_criacao", Value::date(c.today)}});
     c.insert("tavro_mat.nota_saida",
-             {{"sequencial_nota_saida", whole(first(c, "select nvl(max(sequencial_nota_saida), 0) + 1 from tavro_mat.nota_saida"))},
+             {{"sequencial_nota_saida", whole(scalar(c, "select nvl(max(sequencial_nota_saida), 0) + 1 from tavro_mat.nota_saida"))},
               {"codigo_empresa", whole(company)},
               {"nota_saida", whole(numero)},
               {"sequencial_pedido", whole(pedido)},

@@ -10,23 +10,18 @@
 #include <string>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
 using sqlengine::Value;
-Value txt(const std::string& s) { return Value::text(s); }
-Value whole(int64_t i) { return Value::integer(i); }
-int64_t first(Context& c, const std::string& sql) {
-  auto cur = c.db.query(sql);
-  return cur->next() && !cur->value(0).isNull() ? cur->value(0).asInt() : 0;
-}
 }  // namespace
 
 void consoleResource(Context& c, const char* api, const char* nome, const char* caminho) {
-  const int64_t id = first(c, std::string("select id_integracao_api from tavro_mat.integracao_api where nome = '") + api + "'");
+  const int64_t id = scalar(c, std::string("select id_integracao_api from tavro_mat.integracao_api where nome = '") + api + "'");
   if (!id) return;
-  const int64_t existe = first(c, "select count(*) from tavro_mat.integracao_recurso where id_integracao_api = " + std::to_string(id) +
+  const int64_t existe = scalar(c, "select count(*) from tavro_mat.integracao_recurso where id_integracao_api = " + std::to_string(id) +
                                       " and nome_recurso = '" + nome + "'");
   if (existe) {
     c.db.execute(std::string("update tavro_mat.integracao_recurso set stored_procedure = '") + caminho +
@@ -34,7 +29,7 @@ void consoleResource(Context& c, const char* api, const char* nome, const char* 
     return;
   }
   c.insert("tavro_mat.integracao_recurso",
-           {{"id_integracao_recurso", whole(first(c, "select tavro_mat.sq_integracao_recurso.nextval from dual"))},
+           {{"id_integracao_recurso", whole(scalar(c, "select tavro_mat.sq_integracao_recurso.nextval from dual"))},
             {"id_integracao_api", whole(id)},
             {"nome_recurso", txt(nome)},
             {"stored_procedure", txt(caminho)},
@@ -45,7 +40,7 @@ void tripMonitoringRoads(Context& c) {
   if (c.companies.empty() || c.clients.size() < 2) return;
   const int company = c.companies.front();
   const std::string k = std::to_string(company);
-  const int64_t romaneio = first(c, "select max(sequencial_romaneio) from tavro_ven.romaneio where codigo_empresa = " + k +
+  const int64_t romaneio = scalar(c, "select max(sequencial_romaneio) from tavro_ven.romaneio where codigo_empresa = " + k +
                                         " and descricao = 'Carga monitorada Trafegus'");
   if (!romaneio) return;
   const std::string r = std::to_string(romaneio);
@@ -74,7 +69,7 @@ void tripMonitoringRoads(Context& c) {
 
   // The second order goes to a delivery place of another customer and is loaded first.
   const int64_t cidade = c.cities.empty() ? 0 : c.cities.front();
-  const int64_t local = first(c, "select nvl(max(id_local_entrega), 0) + 1 from tavro_fin.local_entrega");
+  const int64_t local = scalar(c, "select nvl(max(id_local_entrega), 0) + 1 from tavro_fin.local_entrega");
   c.insert("tavro_fin.local_entrega", {{"id_local_entrega", whole(local)},
                                        {"nome", txt("CD Atacadista Norte")},
                                        {"endereco", txt("Avenida das Nações Unidas")},
@@ -95,7 +90,7 @@ void tripMonitoringRoads(Context& c) {
                                     {"sequencial_romaneio", whole(romaneio)}});
   int numero = 501;
   for (const auto& [pedido, valor] : {std::pair{7302, 980.50}}) {
-    const int64_t saida = first(c, "select max(ns.sequencial_nota_saida) from tavro_mat.nota_saida ns, tavro_ven.pedido p "
+    const int64_t saida = scalar(c, "select max(ns.sequencial_nota_saida) from tavro_mat.nota_saida ns, tavro_ven.pedido p "
                                    "where p.sequencial_pedido = ns.sequencial_pedido and p.numero_pedido = " +
                                        std::to_string(pedido) + " and ns.sequencial_romaneio = " + r);
     const int64_t cte = 89000 + numero;
@@ -116,7 +111,7 @@ void tripMonitoringRoads(Context& c) {
   }
 
   // Ravex: the vehicle's owner known to the platform, the customer of the first order too.
-  c.insert("tavro_fro.proprietario", {{"codigo_proprietario", whole(first(c, "select nvl(max(codigo_proprietario), 0) + 1 from tavro_fro.proprietario"))},
+  c.insert("tavro_fro.proprietario", {{"codigo_proprietario", whole(scalar(c, "select nvl(max(codigo_proprietario), 0) + 1 from tavro_fro.proprietario"))},
                                       {"descricao", txt("Transportes Pantanal Ltda")},
                                       {"cnpj_cpf", txt("12.345.678/0001-95")},
                                       {"id_integracao_ravex", txt("5521")}});
@@ -124,8 +119,8 @@ void tripMonitoringRoads(Context& c) {
                "id_integracao_ravex = '8810' where placa = 'MTR 2A41'");
   c.db.execute("update tavro_ven.romaneio set data_saida = data_romaneio, km_final = 412 where sequencial_romaneio = " + r);
   c.db.execute("update tavro_fin.cliente set id_integracao_ravex = '7001' where codigo_cliente = " + std::to_string(c.clients[0]));
-  const int64_t produtoKg = first(c, "select min(sequencial_produto) from tavro_ven.produto");
-  const int64_t produtoUn = first(c, "select max(sequencial_produto) from tavro_ven.produto");
+  const int64_t produtoKg = scalar(c, "select min(sequencial_produto) from tavro_ven.produto");
+  const int64_t produtoUn = scalar(c, "select max(sequencial_produto) from tavro_ven.produto");
   c.db.execute("update tavro_ven.produto set peso_bruto = 12.5, id_integracao_ravex = '3301' where sequencial_produto = " +
                std::to_string(produtoKg));
   c.db.execute("update tavro_ven.produto set peso_bruto = 2.25, id_integracao_ravex = '3302' where sequencial_produto = " +

@@ -7,30 +7,15 @@
 #include <string>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
-
 using sqlengine::Value;
 
-int64_t proximo(Context& c, const std::string& tabela, const std::string& coluna) {
-  auto cur = c.db.query("select nvl(max(" + coluna + "), 0) + 1 from " + tabela);
-  cur->next();
-  // Far above what the tests insert by hand.
-  return std::max<int64_t>(cur->value(0).asInt(), 90001);
-}
-
-int64_t sequencia(Context& c, const std::string& nome) {
-  auto cur = c.db.query("select " + nome + ".nextval from dual");
-  cur->next();
-  return cur->value(0).asInt();
-}
-
-std::string zeros(int64_t v, std::size_t n) {
-  std::string t = std::to_string(v);
-  return std::string(n > t.size() ? n - t.size() : 0, '0') + t;
-}
+// Keys far above what the tests insert by hand.
+constexpr int64_t kChaveNfeTx2 = 90001;
 
 // A valid CNPJ from its first 12 digits, formatted.
 std::string cnpjValido(const std::string& base) {
@@ -96,42 +81,42 @@ void notasTx2(Context& c) {
   const std::string estrangeiro = entidade("GLOBAL GRAIN TRADING INC", "US-55-0192", "", nullptr, ", indicador_ie", ", 9");
   const std::string comissaria = entidade("COMISSARIA SANTOS LTDA", cnpjValido("330001670001"), "", "Santos");
   db.execute("insert into tavro_ven.entidade_email (id_entidade_email, id_entidade, tipo_mail, email) values (" +
-             std::to_string(proximo(c, "tavro_ven.entidade_email", "id_entidade_email")) + ", " + cliente +
+             std::to_string(proximaDesde(c, "tavro_ven.entidade_email", "id_entidade_email", kChaveNfeTx2)) + ", " + cliente +
              ", 'FA', 'nfe@superdourados.com.br')");
-  const std::string seqTransp = std::to_string(proximo(c, "tavro_ven.transportadora", "sequencial_transportadora"));
+  const std::string seqTransp = std::to_string(proximaDesde(c, "tavro_ven.transportadora", "sequencial_transportadora", kChaveNfeTx2));
   db.execute("insert into tavro_ven.transportadora (sequencial_transportadora, id_entidade, razao_social) values (" +
              seqTransp + ", " + transp + ", 'TRANSPORTADORA PANTANAL LTDA')");
-  const std::string romaneio = std::to_string(proximo(c, "tavro_ven.romaneio", "sequencial_romaneio"));
+  const std::string romaneio = std::to_string(proximaDesde(c, "tavro_ven.romaneio", "sequencial_romaneio", kChaveNfeTx2));
   db.execute("insert into tavro_ven.romaneio (sequencial_romaneio, codigo_empresa, data_romaneio, descricao, placa_reboque) "
              "values (" + romaneio + ", " + k + ", trunc(" + agora + "), 'Carga para Dourados', 'HTX-4521')");
   db.execute("insert into tavro_fro.equipamento (id_equipamento, placa, uf_placa, descricao) values (" +
-             std::to_string(proximo(c, "tavro_fro.equipamento", "id_equipamento")) + ", 'HTX4521', 'MS', 'Reboque graneleiro')");
-  const std::string venda = std::to_string(proximo(c, "tavro_ven.categoria_pedido", "sequencial_categoria_pedido"));
+             std::to_string(proximaDesde(c, "tavro_fro.equipamento", "id_equipamento", kChaveNfeTx2)) + ", 'HTX4521', 'MS', 'Reboque graneleiro')");
+  const std::string venda = std::to_string(proximaDesde(c, "tavro_ven.categoria_pedido", "sequencial_categoria_pedido", kChaveNfeTx2));
   db.execute("insert into tavro_ven.categoria_pedido (sequencial_categoria_pedido, descricao, identificacao_perfil) values (" +
              venda + ", 'VENDA LOJA VIRTUAL', 'LOJA-CG-01')");
   const std::string exportacao = std::to_string(std::stoll(venda) + 1);
   db.execute("insert into tavro_ven.categoria_pedido (sequencial_categoria_pedido, descricao, sub_operacao, "
              "venda_exportacao_lote) values (" + exportacao + ", 'EXPORTACAO EM LOTE', 'EXP', 1)");
-  const std::string pedido = std::to_string(proximo(c, "tavro_ven.pedido", "sequencial_pedido"));
+  const std::string pedido = std::to_string(proximaDesde(c, "tavro_ven.pedido", "sequencial_pedido", kChaveNfeTx2));
   db.execute("insert into tavro_ven.pedido (sequencial_pedido, codigo_empresa, numero_pedido, data_pedido, "
              "tipo_especie_cobranca, obs_cont) values (" + pedido + ", " + k + ", 9001, trunc(" + agora + "), 'CT', '01')");
   db.execute("insert into tavro_ven.transacao_cartao (id_transacao_cartao, sequencial_pedido, data_transacao, bandeira, "
              "codigo_autorizacao, id_entidade_credenciadora) values (" +
-             std::to_string(proximo(c, "tavro_ven.transacao_cartao", "id_transacao_cartao")) + ", " + pedido +
+             std::to_string(proximaDesde(c, "tavro_ven.transacao_cartao", "id_transacao_cartao", kChaveNfeTx2)) + ", " + pedido +
              ", trunc(" + agora + "), 'MASTERCARD', '0A1B2C', " + credenciadora + ")");
-  const std::string produto = std::to_string(proximo(c, "tavro_ven.produto", "sequencial_produto"));
+  const std::string produto = std::to_string(proximaDesde(c, "tavro_ven.produto", "sequencial_produto", kChaveNfeTx2));
   db.execute("insert into tavro_ven.produto (sequencial_produto, codigo_unidade_medida, codigo_produto_anp) values (" +
              produto + ", 'M3', '810101001')");
   db.execute("insert into tavro_ven.produto_origem_combustivel (id_produto_origem_combustivel, sequencial_produto, "
              "indicador_importacao, uf_origem, percentual) values (" +
-             std::to_string(proximo(c, "tavro_ven.produto_origem_combustivel", "id_produto_origem_combustivel")) + ", " +
+             std::to_string(proximaDesde(c, "tavro_ven.produto_origem_combustivel", "id_produto_origem_combustivel", kChaveNfeTx2)) + ", " +
              produto + ", 0, 'MS', 100)");
 
   int numero = 8100;
-  int64_t item = proximo(c, "tavro_nfe.item_nota", "id_item_nota");
+  int64_t item = proximaDesde(c, "tavro_nfe.item_nota", "id_item_nota", kChaveNfeTx2);
   auto nota = [&](int tipo, const std::string& natureza, int finalidade, const std::string& dest, const std::string& colunas,
                   const std::string& valores) {
-    const int64_t id = sequencia(c, "tavro_nfe.sq_nota_fiscal");
+    const int64_t id = nextval(c, "tavro_nfe.sq_nota_fiscal");
     ++numero;
     db.execute("insert into tavro_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_documento, especie, serie, "
                "numero_documento, chave_acesso, senha_chave_acesso, data_emissao, data_saida_entrada, id_entidade_dest, "
@@ -173,7 +158,7 @@ void notasTx2(Context& c) {
   for (int d = 1; d <= 2; ++d)
     db.execute("insert into tavro_nfe.nota_fiscal_duplicata (id_nota_fiscal_duplicata, id_nota_fiscal, numero, "
                "data_vencimento, valor) values (" +
-               std::to_string(proximo(c, "tavro_nfe.nota_fiscal_duplicata", "id_nota_fiscal_duplicata")) + ", " + nfVenda +
+               std::to_string(proximaDesde(c, "tavro_nfe.nota_fiscal_duplicata", "id_nota_fiscal_duplicata", kChaveNfeTx2)) + ", " + nfVenda +
                ", " + std::to_string(d) + ", trunc(" + agora + ") + " + std::to_string(30 * d) + ", 1450)");
   db.execute("insert into tavro_nfe.nota_fiscal_autoriza_xml (id_nota_fiscal_autoriza_xml, id_nota_fiscal, id_entidade) "
              "values (tavro_nfe.sq_nota_fiscal_autoriza_xml.nextval, " + nfVenda + ", " + contador + ")");
@@ -195,7 +180,7 @@ void notasTx2(Context& c) {
   for (int a = 1; a <= 2; ++a)
     db.execute("insert into tavro_nfe.item_nota_adicao (id_item_nota_adicao, id_item_nota, numero_adicao, "
                "codigo_fabricante, valor_desconto) values (" +
-               std::to_string(proximo(c, "tavro_nfe.item_nota_adicao", "id_item_nota_adicao")) + ", " + itemImp + ", " +
+               std::to_string(proximaDesde(c, "tavro_nfe.item_nota_adicao", "id_item_nota_adicao", kChaveNfeTx2)) + ", " + itemImp + ", " +
                std::to_string(a) + ", 'SKF-SE', " + (a == 2 ? "15" : "0") + ")");
 
   // The return of an authorised sale of the romaneio.
@@ -204,7 +189,7 @@ void notasTx2(Context& c) {
                                        ", 200, 5, 205, 'M', 9");
   db.execute("insert into tavro_nfe.nota_fiscal_devolucao (id_nota_fiscal_devolucao, id_nota_fiscal, "
              "id_nota_fiscal_devolvida) select " +
-             std::to_string(proximo(c, "tavro_nfe.nota_fiscal_devolucao", "id_nota_fiscal_devolucao")) + ", " + nfDevolucao +
+             std::to_string(proximaDesde(c, "tavro_nfe.nota_fiscal_devolucao", "id_nota_fiscal_devolucao", kChaveNfeTx2)) + ", " + nfDevolucao +
              ", min(id_nota_fiscal) from tavro_nfe.nota_fiscal where situacao = 'A' and chave_acesso is not null "
              "and codigo_empresa = " + k);
   itemNota(nfDevolucao, 1,
@@ -226,10 +211,9 @@ void notasTx2(Context& c) {
       "'20269999999', '810101001', 'ETANOL ETILICO ANIDRO COMBUSTIVEL', 0");
   db.execute("insert into tavro_mat.item_nota_exportacao (id_item_nota_exportacao, id_item_nota, tipo, "
              "registro_exportacao, chave_acesso, quantidade) values (" +
-             std::to_string(proximo(c, "tavro_mat.item_nota_exportacao", "id_item_nota_exportacao")) + ", " + itemExp +
+             std::to_string(proximaDesde(c, "tavro_mat.item_nota_exportacao", "id_item_nota_exportacao", kChaveNfeTx2)) + ", " + itemExp +
              ", 'R', '2612345678901', '" + accessKey(c, empresa, c.today, 1, 7990, 10009990) + "', 5)");
 }
-
 
 // NF-e of the components company (the in-process builder): a cattle entry with its animal
 // transit guides and one instalment due on the day, a return under the tax reform whose
@@ -271,10 +255,10 @@ void notasTx2Componentes(Context& c) {
              "'ZONA RURAL', '79100-000', id_cidade, uf, 1 from tavro_fin.cidade where descricao = 'Campo Grande'");
 
   int numero = 8200;
-  int64_t item = proximo(c, "tavro_nfe.item_nota", "id_item_nota");
+  int64_t item = proximaDesde(c, "tavro_nfe.item_nota", "id_item_nota", kChaveNfeTx2);
   auto nota = [&](int tipo, const std::string& natureza, int finalidade, const std::string& dest, const std::string& situacao,
                   const std::string& colunas, const std::string& valores) {
-    const int64_t id = sequencia(c, "tavro_nfe.sq_nota_fiscal");
+    const int64_t id = nextval(c, "tavro_nfe.sq_nota_fiscal");
     ++numero;
     db.execute("insert into tavro_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_documento, especie, serie, "
                "numero_documento, chave_acesso, senha_chave_acesso, data_emissao, data_saida_entrada, id_entidade_dest, "
@@ -301,7 +285,7 @@ void notasTx2Componentes(Context& c) {
   auto duplicata = [&](const std::string& nf, int n, int dias, double valor) {
     db.execute("insert into tavro_nfe.nota_fiscal_duplicata (id_nota_fiscal_duplicata, id_nota_fiscal, numero, "
                "data_vencimento, valor) values (" +
-               std::to_string(proximo(c, "tavro_nfe.nota_fiscal_duplicata", "id_nota_fiscal_duplicata")) + ", " + nf + ", " +
+               std::to_string(proximaDesde(c, "tavro_nfe.nota_fiscal_duplicata", "id_nota_fiscal_duplicata", kChaveNfeTx2)) + ", " + nf + ", " +
                std::to_string(n) + ", trunc(" + agora + ") + " + std::to_string(dias) + ", " + std::to_string(valor) + ")");
   };
 
@@ -312,7 +296,7 @@ void notasTx2Componentes(Context& c) {
   // Early-slaughter cattle of the state's incentive: the settlement's map is an observation.
   itemNota(nfGado, "BOI-GORDO", "BOVINO MACHO PARA ABATE", 1101, 12, 3000, "041", ", incentivo_precoce", ", 1");
   duplicata(nfGado, 1, 0, 36000);
-  const int64_t acerto = proximo(c, "tavro_pec.acerto", "id_acerto");
+  const int64_t acerto = proximaDesde(c, "tavro_pec.acerto", "id_acerto", kChaveNfeTx2);
   db.execute("insert into tavro_pec.acerto (id_acerto, id_ordem_compra_gado, codigo_empresa, data_acerto, "
              "numero_mapa_incentivo) values (" +
              std::to_string(acerto) + ", " + std::to_string(acerto) + ", " + k + ", trunc(" + agora + "), 'MS-2026-0042')");
@@ -335,27 +319,27 @@ void notasTx2Componentes(Context& c) {
   const std::string nfRetorno = nota(1, "DEVOLUCAO DE COMPRA", 4, cliente, "D", ", valor_produtos, valor_total", ", 300, 300");
   db.execute("insert into tavro_nfe.nota_fiscal_devolucao (id_nota_fiscal_devolucao, id_nota_fiscal, "
              "id_nota_fiscal_devolvida) values (" +
-             std::to_string(proximo(c, "tavro_nfe.nota_fiscal_devolucao", "id_nota_fiscal_devolucao")) + ", " + nfRetorno +
+             std::to_string(proximaDesde(c, "tavro_nfe.nota_fiscal_devolucao", "id_nota_fiscal_devolucao", kChaveNfeTx2)) + ", " + nfRetorno +
              ", " + nfVendida + ")");
   itemNota(nfRetorno, "MOT-12", "MOTOR ELETRICO 1CV", 5202, 1, 300, "041", ", id_item_nota_referenciado", ", " + itemVendido);
   db.execute("insert into tavro_nfe.nota_fiscal_referenciada (id_nota_fiscal_referenciada, id_nota_fiscal, tipo, "
              "chave_acesso) values (" +
-             std::to_string(proximo(c, "tavro_nfe.nota_fiscal_referenciada", "id_nota_fiscal_referenciada")) + ", " +
+             std::to_string(proximaDesde(c, "tavro_nfe.nota_fiscal_referenciada", "id_nota_fiscal_referenciada", kChaveNfeTx2)) + ", " +
              nfRetorno + ", 'SD', '" + accessKey(c, empresa, c.today, 1, 8190, 20008190) + "')");
 
   // The marketplace sale: the category's intermediary, a VISA card, two instalments.
   std::string cnpjMkt;
   for (char ch : cnpjValido("090123450001"))
     if (ch >= '0' && ch <= '9') cnpjMkt += ch;
-  const std::string categoria = std::to_string(proximo(c, "tavro_ven.categoria_pedido", "sequencial_categoria_pedido"));
+  const std::string categoria = std::to_string(proximaDesde(c, "tavro_ven.categoria_pedido", "sequencial_categoria_pedido", kChaveNfeTx2));
   db.execute("insert into tavro_ven.categoria_pedido (sequencial_categoria_pedido, descricao, cnpj_intermediador, "
              "identificacao_perfil) values (" + categoria + ", 'VENDA MARKETPLACE', '" + cnpjMkt + "', 'MKT-COMPONENTES')");
-  const std::string pedido = std::to_string(proximo(c, "tavro_ven.pedido", "sequencial_pedido"));
+  const std::string pedido = std::to_string(proximaDesde(c, "tavro_ven.pedido", "sequencial_pedido", kChaveNfeTx2));
   db.execute("insert into tavro_ven.pedido (sequencial_pedido, codigo_empresa, numero_pedido, data_pedido, "
              "tipo_especie_cobranca) values (" + pedido + ", " + k + ", 9201, trunc(" + agora + "), 'CT')");
   db.execute("insert into tavro_ven.transacao_cartao (id_transacao_cartao, sequencial_pedido, data_transacao, bandeira, "
              "codigo_autorizacao, id_entidade_credenciadora) values (" +
-             std::to_string(proximo(c, "tavro_ven.transacao_cartao", "id_transacao_cartao")) + ", " + pedido +
+             std::to_string(proximaDesde(c, "tavro_ven.transacao_cartao", "id_transacao_cartao", kChaveNfeTx2)) + ", " + pedido +
              ", trunc(" + agora + "), 'visa', '9Z8Y7X', " + credenciadora + ")");
   const std::string nfMkt = nota(1, "VENDA DE MERCADORIA", 1, cliente, "D",
                                  ", sequencial_pedido, categoria, utiliza_intermediador, forma_pgto_sefaz, valor_produtos, "
@@ -375,10 +359,10 @@ void notasTx2Componentes(Context& c) {
   cat->next();
   const std::string categoriaExp = std::to_string(cat->value(0).asInt());
   cat.reset();
-  const std::string pedidoExp = std::to_string(proximo(c, "tavro_ven.pedido", "sequencial_pedido"));
+  const std::string pedidoExp = std::to_string(proximaDesde(c, "tavro_ven.pedido", "sequencial_pedido", kChaveNfeTx2));
   db.execute("insert into tavro_ven.pedido (sequencial_pedido, codigo_empresa, numero_pedido, data_pedido) values (" +
              pedidoExp + ", " + k + ", 9202, trunc(" + agora + "))");
-  const std::string itemPedido = std::to_string(proximo(c, "tavro_ven.item_pedido", "sequencial_item_pedido"));
+  const std::string itemPedido = std::to_string(proximaDesde(c, "tavro_ven.item_pedido", "sequencial_item_pedido", kChaveNfeTx2));
   db.execute("insert into tavro_ven.item_pedido (sequencial_item_pedido, sequencial_pedido) values (" + itemPedido + ", " +
              pedidoExp + ")");
   // The registration alone, without the exported key and quantity that the 4.00 layout asks
@@ -388,7 +372,7 @@ void notasTx2Componentes(Context& c) {
   for (const auto& ct : containers)
     db.execute("insert into tavro_ven.container_produto (id_container_produto, numero_container, sequencial_item_pedido, "
                "quantidade, drawback, numero_re) values (" +
-               std::to_string(proximo(c, "tavro_ven.container_produto", "id_container_produto")) + ", '" + ct.container +
+               std::to_string(proximaDesde(c, "tavro_ven.container_produto", "id_container_produto", kChaveNfeTx2)) + ", '" + ct.container +
                "', " + itemPedido + ", " + std::to_string(ct.quantidade) + ", '" + ct.drawback + "', " +
                (ct.re ? "'" + std::string(ct.re) + "'" : std::string("null")) + ")");
   const std::string nfExp = nota(1, "EXPORTACAO DE MERCADORIA", 1, estrangeiro, "D",
@@ -399,22 +383,22 @@ void notasTx2Componentes(Context& c) {
            ", " + itemPedido + ", '20261234567'");
   // The containers travel on an export invoice of an ordinary sales order, insured for their
   // value; the export parameters put that value and the RCDC mark among the observations.
-  const std::string ordem = std::to_string(proximo(c, "tavro_ven.ordem_venda", "id_ordem_venda"));
+  const std::string ordem = std::to_string(proximaDesde(c, "tavro_ven.ordem_venda", "id_ordem_venda", kChaveNfeTx2));
   db.execute("insert into tavro_ven.ordem_venda (id_ordem_venda, descricao, tipo_ordem_venda) values (" + ordem +
              ", 'MOTORS TRADING 2026/01', 'EX')");
-  const std::string invoice = std::to_string(proximo(c, "tavro_ven.invoice", "id_invoice"));
+  const std::string invoice = std::to_string(proximaDesde(c, "tavro_ven.invoice", "id_invoice", kChaveNfeTx2));
   db.execute("insert into tavro_ven.invoice (id_invoice, id_ordem_venda) values (" + invoice + ", " + ordem + ")");
   for (const auto& ct : containers)
     db.execute("insert into tavro_ven.pedido_container (id_pedido_container, sequencial_pedido, numero_container, "
                "id_invoice, valor_cobertura) values (" +
-               std::to_string(proximo(c, "tavro_ven.pedido_container", "id_pedido_container")) + ", " + pedidoExp + ", '" +
+               std::to_string(proximaDesde(c, "tavro_ven.pedido_container", "id_pedido_container", kChaveNfeTx2)) + ", " + pedidoExp + ", '" +
                ct.container + "', " + invoice + ", " + std::to_string(ct.quantidade * 300) + ")");
   db.execute("insert into tavro_ven.parametros_exportacao (codigo_empresa, inclui_valor_container_xml, incluir_rcdc) "
              "values (" + k + ", 1, 1)");
 
   // A sale under the tax reform, delivered at the customer's distribution centre: IBS of the
   // state and of the town and CBS on its item, the totals of both.
-  const std::string local = std::to_string(proximo(c, "tavro_fin.local_entrega", "id_local_entrega"));
+  const std::string local = std::to_string(proximaDesde(c, "tavro_fin.local_entrega", "id_local_entrega", kChaveNfeTx2));
   db.execute("insert into tavro_fin.local_entrega (id_local_entrega, id_entidade, cpf_cnpj, nome, endereco, numero, bairro, "
              "id_cidade, cep, telefone, email) select " + local + ", " + cliente + ", '" + cnpjValido("334455660002") +
              "', 'SUPERMERCADO DOURADOS CD', 'AV MARCELINO PIRES', '5100', 'JARDIM CLIMAX', id_cidade, '79800-001', "
@@ -468,7 +452,7 @@ void notasTx2Componentes(Context& c) {
       "local_desembaraco, uf_desembaraco, via_transporte, valor_afrmm, tipo_intermedio, id_entidade_exportador",
       ", 3, 0, 0, 0, 1200, 120, '2612345001', trunc(" + agora + ") - 5, 'PORTO DE PARANAGUA', 'PR', 1, 30, 2, " + adquirente);
   db.execute("insert into tavro_nfe.item_nota_adicao (id_item_nota_adicao, id_item_nota, numero_adicao, codigo_fabricante) "
-             "values (" + std::to_string(proximo(c, "tavro_nfe.item_nota_adicao", "id_item_nota_adicao")) + ", " +
+             "values (" + std::to_string(proximaDesde(c, "tavro_nfe.item_nota_adicao", "id_item_nota_adicao", kChaveNfeTx2)) + ", " +
              itemImportado + ", 1, 'BOSCH-DE')");
 
   // A sale to a government customer under the reform: entity type, reduction and operation.

@@ -8,32 +8,20 @@
 #include <vector>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
 using sqlengine::Value;
-Value whole(int64_t v) { return Value::integer(v); }
-Value txt(const std::string& v) { return Value::text(v); }
-Value num(double v) { return Value::number(v); }
-
-int64_t valor(Context& c, const std::string& sql) {
-  auto cur = c.db.query(sql);
-  return cur->next() && !cur->value(0).isNull() ? cur->value(0).asInt() : 0;
-}
-int64_t proxima(Context& c, const std::string& tabela, const std::string& chave, int64_t piso) {
-  return valor(c, "select greatest(nvl(max(" + chave + "), 0) + 1, " + std::to_string(piso) + ") from " + tabela);
-}
-// 10/01/2026 plus days.
-Value dia(double d) { return Value::date(46032.0 + d); }
 }  // namespace
 
 void nfseComponents(Context& c) {
-  const int64_t empresa = valor(c, "select min(codigo_empresa) from tavro_nfe.parametros where mensageiro <> 'M'");
-  const int64_t tomador = valor(c, "select id_entidade from tavro_ven.entidade where codigo_entidade = 96701");
-  const int64_t cliente = valor(c, "select codigo_cliente from tavro_fin.cliente where id_entidade = " + std::to_string(tomador));
-  const int64_t campoGrande = valor(c, "select id_cidade from tavro_fin.cidade where codigo = 96701");
-  const int64_t biriguiCidade = valor(c, "select id_cidade from tavro_fin.cidade where codigo = 96702");
+  const int64_t empresa = scalar(c, "select min(codigo_empresa) from tavro_nfe.parametros where mensageiro <> 'M'");
+  const int64_t tomador = scalar(c, "select id_entidade from tavro_ven.entidade where codigo_entidade = 96701");
+  const int64_t cliente = scalar(c, "select codigo_cliente from tavro_fin.cliente where id_entidade = " + std::to_string(tomador));
+  const int64_t campoGrande = scalar(c, "select id_cidade from tavro_fin.cidade where codigo = 96701");
+  const int64_t biriguiCidade = scalar(c, "select id_cidade from tavro_fin.cidade where codigo = 96702");
   if (empresa == 0 || tomador == 0 || cliente == 0 || biriguiCidade == 0) return;
   const std::string e = std::to_string(empresa);
 

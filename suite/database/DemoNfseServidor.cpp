@@ -7,20 +7,12 @@
 #include <string>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
 using sqlengine::Value;
-Value whole(int64_t v) { return Value::integer(v); }
-Value txt(const std::string& v) { return Value::text(v); }
-Value num(double v) { return Value::number(v); }
-
-int64_t proxima(Context& c, const std::string& tabela, const std::string& chave, int64_t piso) {
-  auto cur = c.db.query("select greatest(nvl(max(" + chave + "), 0) + 1, " + std::to_string(piso) + ") from " + tabela);
-  cur->next();
-  return cur->value(0).asInt();
-}
 
 // The CNPJ of twelve digits with its two check digits.
 std::string cnpj(const std::string& base) {
@@ -35,9 +27,6 @@ std::string cnpj(const std::string& base) {
   }
   return n;
 }
-
-// 10/01/2026 plus days.
-Value dia(double d) { return Value::date(46032.0 + d); }
 }  // namespace
 
 void nfseDocumentServer(Context& c) {

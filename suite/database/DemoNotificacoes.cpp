@@ -3,21 +3,12 @@
 #include <string>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
-
 using sqlengine::Value;
-
-Value whole(int64_t v) { return Value::integer(v); }
-Value txt(const std::string& s) { return Value::text(s); }
-
-int64_t nextval(Context& c, const char* sequence) {
-  auto cur = c.db.query(std::string("select ") + sequence + ".nextval from dual");
-  cur->next();
-  return cur->value(0).asInt();
-}
 
 int64_t clientEntity(Context& c, int code) {
   sqlengine::Binds b;
@@ -32,7 +23,6 @@ void address(Context& c, int64_t entity, const char* kind, const std::string& ma
                                         {"tipo_mail", kind ? txt(kind) : Value::null()},
                                         {"email", txt(mail)}});
 }
-
 }  // namespace
 
 void notifications(Context& c) {

@@ -2,19 +2,14 @@
 // 123-1/3, 4711, NF-A and 555-1 (whose 555-3 already exists), and two titles of a species that
 // requires the split, RAT-1 matching it to the cent and RTX-1 missing a cent.
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
-
 using sqlengine::Value;
 
-int64_t scalar(Context& c, const std::string& sql) {
-  auto cur = c.db.query(sql);
-  return cur->next() && !cur->value(0).isNull() ? cur->value(0).asInt() : 0;
-}
-
-int64_t title(Context& c, int company, int64_t supplier, const char* number, int species, double value, int64_t invoice) {
+int64_t installmentTitle(Context& c, int company, int64_t supplier, const char* number, int species, double value, int64_t invoice) {
   const int64_t key = scalar(c, "select tavro_fin.sq_titulo_pagar.nextval from dual");
   c.insert("tavro_fin.titulo_pagar", {{"sequencial_titulo_pagar", Value::integer(key)},
                                       {"codigo_empresa", Value::integer(company)},
@@ -47,7 +42,6 @@ void cost(Context& c, int64_t title, const char* commitment, double value, const
             {"valor", Value::number(value)},
             {"origem", Value::text("M")}});
 }
-
 }  // namespace
 
 void payablesInstallments(Context& c) {
@@ -69,16 +63,16 @@ void payablesInstallments(Context& c) {
       invoice ? scalar(c, "select codigo_fornecedor from tavro_mat.nota_entrada where sequencial_nota_entrada = " +
                               std::to_string(invoice))
               : s1;
-  const int64_t t123 = title(c, e1, supplier, "123-1", 3, 100.00, invoice);
+  const int64_t t123 = installmentTitle(c, e1, supplier, "123-1", 3, 100.00, invoice);
   cost(c, t123, "1", 60.00);
   cost(c, t123, "2", 40.00, "20");
-  title(c, e1, s1, "123-1/3", 2, 250.00, 0);
-  title(c, e1, s1, "4711", 2, 80.00, 0);
-  title(c, e1, s1, "NF-A", 2, 45.50, 0);
-  title(c, e1, s1, "555-1", 2, 10.00, 0);
-  title(c, e1, s1, "555-3", 2, 10.00, 0);
-  cost(c, title(c, e1, s1, "RAT-1", 5, 100.00, 0), "1", 100.00);
-  cost(c, title(c, e1, s1, "RTX-1", 5, 100.00, 0), "1", 99.99);
+  installmentTitle(c, e1, s1, "123-1/3", 2, 250.00, 0);
+  installmentTitle(c, e1, s1, "4711", 2, 80.00, 0);
+  installmentTitle(c, e1, s1, "NF-A", 2, 45.50, 0);
+  installmentTitle(c, e1, s1, "555-1", 2, 10.00, 0);
+  installmentTitle(c, e1, s1, "555-3", 2, 10.00, 0);
+  cost(c, installmentTitle(c, e1, s1, "RAT-1", 5, 100.00, 0), "1", 100.00);
+  cost(c, installmentTitle(c, e1, s1, "RTX-1", 5, 100.00, 0), "1", 99.99);
 }
 
 }  // namespace suite::database::demo

@@ -3,24 +3,14 @@
 // return, in two companies and a foreign currency, with visas, approvals, sales orders,
 // occurrences and contracts. Nothing is drawn from the generator.
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
-
 using sqlengine::Value;
 
-Value txt(const std::string& s) { return Value::text(s); }
-Value num(double d) { return Value::number(d); }
-Value whole(int64_t i) { return Value::integer(i); }
-
-int64_t nextKey(Context& c, const char* sequence) {
-  auto cur = c.db.query(std::string("select ") + sequence + ".nextval from dual");
-  cur->next();
-  return cur->value(0).asInt();
-}
-
-struct Title {
+struct PayableTitle {
   int company;
   int species;  // SEQUENCIAL_ESPECIE_TITULO
   const char* number;
@@ -33,7 +23,6 @@ struct Title {
   const char* creator;
   int order;      // ID_ORDEM_VENDA or 0
 };
-
 }  // namespace
 
 void payables(Context& c) {
@@ -104,7 +93,7 @@ void payables(Context& c) {
                                           {"tipo_modificacao", txt("N")}, {"atualiza_titulo", whole(0)}});
 
   const int e1 = c.companies.at(0), e2 = c.companies.at(1 % c.companies.size());
-  const Title kTitles[] = {
+  const PayableTitle kTitles[] = {
       {e1, 2, "D-1001", "D", "N", 30, 99, 1500.00, 1, "TAVRO", 0},
       {e1, 2, "D-1002", "D", "N", 0, 99, 320.50, 1, "TAVRO", 0},
       {e1, 3, "D-1003", "D", "N", -1, 99, 89.90, 1, "TAVRO", 0},
@@ -128,8 +117,8 @@ void payables(Context& c) {
       {e1, 2, "FAV-01", "D", "N", 50, 99, 410.00, 1, "TAVRO", 0},
   };
   int item = 0, payment = 900000;
-  for (const Title& t : kTitles) {
-    const int64_t key = nextKey(c, "tavro_fin.sq_titulo_pagar");
+  for (const PayableTitle& t : kTitles) {
+    const int64_t key = nextval(c, "tavro_fin.sq_titulo_pagar");
     const bool settled = t.settled != 99;
     const bool silva = std::string(t.number).rfind("SILVA", 0) == 0;
     c.insert("tavro_fin.titulo_pagar",

@@ -6,23 +6,14 @@
 // title, a compensated title with a sales order, a conversion and a blocked and an inactive
 // supplier.
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
-
 using sqlengine::Value;
 
-Value txt(const std::string& s) { return Value::text(s); }
-Value num(double d) { return Value::number(d); }
-Value whole(int64_t i) { return Value::integer(i); }
-
-int64_t scalar(Context& c, const std::string& sql) {
-  auto cur = c.db.query(sql);
-  return cur->next() && !cur->value(0).isNull() ? cur->value(0).asInt() : 0;
-}
-
-int64_t title(Context& c, int company, int supplier, const char* number, const char* origin, const char* approval,
+int64_t detailTitle(Context& c, int company, int supplier, const char* number, const char* origin, const char* approval,
               int due, double value, int index, int species = 2) {
   const int64_t key = scalar(c, "select tavro_fin.sq_titulo_pagar.nextval from dual");
   c.insert("tavro_fin.titulo_pagar", {{"sequencial_titulo_pagar", whole(key)},
@@ -45,7 +36,6 @@ int64_t title(Context& c, int company, int supplier, const char* number, const c
                                       {"usuario_criacao", txt("TAVRO")}});
   return key;
 }
-
 }  // namespace
 
 void payablesDetail(Context& c) {
@@ -71,7 +61,7 @@ void payablesDetail(Context& c) {
 
   // A title settled every way; bank movements on the first demo account.
   const int64_t account = scalar(c, "select min(sequencial_conta_corrente) from tavro_fin.conta_corrente");
-  const int64_t h = title(c, e1, s1, "H-8101", "D", "A", -15, 5000.00, 1);
+  const int64_t h = detailTitle(c, e1, s1, "H-8101", "D", "A", -15, 5000.00, 1);
   c.insert("tavro_fin.titulo_pagar_aprovacao", {{"sequencial_titulo_pagar", whole(h)}, {"tipo", txt("V")},
                                                 {"usuario", txt("HCOSTA")}, {"data", Value::date(c.today - 10 + 0.6)},
                                                 {"id_titulo_pagar_aprovacao", whole(1)}});
@@ -149,14 +139,14 @@ void payablesDetail(Context& c) {
 
   // A cheque already requested, a tax entry's title, an approved forecast, a title due in
   // two days (under company 1's minimum) and one compensated against a receivable.
-  const int64_t cheque = title(c, e1, s1, "CH-8201", "D", "N", 20, 650.00, 1);
+  const int64_t cheque = detailTitle(c, e1, s1, "CH-8201", "D", "N", 20, 650.00, 1);
   c.db.execute("update tavro_fin.titulo_pagar set pedido_cheque = 1 where sequencial_titulo_pagar = " + std::to_string(cheque));
-  const int64_t tax = title(c, e1, s1, "TE-8301", "D", "N", 25, 1234.56, 1);
+  const int64_t tax = detailTitle(c, e1, s1, "TE-8301", "D", "N", 25, 1234.56, 1);
   const int64_t taxEntry = scalar(c, "select nvl(min(sequencial_tributacao_entrada), 1) from tavro_mat.tributacao_entrada");
   c.db.execute("update tavro_fin.titulo_pagar set sequencial_tributacao_entrada = " + std::to_string(taxEntry) +
                " where sequencial_titulo_pagar = " + std::to_string(tax));
-  title(c, e1, s1, "P-4002", "P", "A", 40, 900.00, 1);
-  const int64_t soon = title(c, e1, s1, "D-8501", "D", "N", 2, 150.00, 1);
+  detailTitle(c, e1, s1, "P-4002", "P", "A", 40, 900.00, 1);
+  const int64_t soon = detailTitle(c, e1, s1, "D-8501", "D", "N", 2, 150.00, 1);
   c.db.execute("update tavro_fin.titulo_pagar set data_emissao = trunc(sysdate) where sequencial_titulo_pagar = " +
                std::to_string(soon));
   c.insert("tavro_fin.tipo_baixa", {{"codigo_tipo_baixa", whole(1)}, {"descricao", txt("Pagamento")}, {"tipo", txt("PG")}});

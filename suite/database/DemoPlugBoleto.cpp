@@ -6,19 +6,13 @@
 #include <string>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 #include "suite/database/DemoData.h"
 
 namespace suite::database::demo {
 
 namespace {
 using sqlengine::Value;
-Value txt(const std::string& s) { return Value::text(s); }
-Value whole(int64_t i) { return Value::integer(i); }
-int64_t nextval(Context& c, const std::string& sequence) {
-  auto cur = c.db.query("select " + sequence + ".nextval from dual");
-  cur->next();
-  return cur->value(0).asInt();
-}
 }  // namespace
 
 void plugBoletoRegistration(Context& c) {

@@ -4,13 +4,9 @@
 #include <string>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
-
-namespace {
-sqlengine::Value whole(int64_t v) { return sqlengine::Value::integer(v); }
-sqlengine::Value txt(const char* v) { return sqlengine::Value::text(v); }
-}  // namespace
 
 void pointOfSale(Context& c) {
   auto cur = c.db.query("select min(codigo_empresa) from tavro_nfe.parametros where mensageiro = 'M'");

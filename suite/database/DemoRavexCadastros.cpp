@@ -6,23 +6,18 @@
 #include <string>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
 using sqlengine::Value;
-Value txt(const std::string& s) { return Value::text(s); }
-Value whole(int64_t i) { return Value::integer(i); }
-int64_t first(Context& c, const std::string& sql) {
-  auto cur = c.db.query(sql);
-  return cur->next() && !cur->value(0).isNull() ? cur->value(0).asInt() : 0;
-}
 }  // namespace
 
 void ravexMasterData(Context& c) {
   if (c.companies.empty() || c.clients.size() < 2) return;
   const std::string k = std::to_string(c.companies.front());
-  const int64_t romaneio = first(c, "select max(sequencial_romaneio) from tavro_ven.romaneio where codigo_empresa = " + k +
+  const int64_t romaneio = scalar(c, "select max(sequencial_romaneio) from tavro_ven.romaneio where codigo_empresa = " + k +
                                         " and descricao = 'Carga monitorada Trafegus'");
   if (!romaneio) return;
   const std::string r = std::to_string(romaneio);
@@ -58,8 +53,8 @@ void ravexMasterData(Context& c) {
                "chr(13) || chr(10) || 'Agendar com o recebimento' where sequencial_romaneio = " + r);
 
   // The products: one in kilograms, one in units; the weights the platform takes as text.
-  const int64_t produtoKg = first(c, "select min(sequencial_produto) from tavro_ven.produto where id_integracao_ravex = '3301'");
-  const int64_t produtoUn = first(c, "select min(sequencial_produto) from tavro_ven.produto where id_integracao_ravex = '3302'");
+  const int64_t produtoKg = scalar(c, "select min(sequencial_produto) from tavro_ven.produto where id_integracao_ravex = '3301'");
+  const int64_t produtoUn = scalar(c, "select min(sequencial_produto) from tavro_ven.produto where id_integracao_ravex = '3302'");
   if (!produtoKg || !produtoUn) return;
   c.db.execute("update tavro_ven.produto set codigo_produto = nvl(codigo_produto, 'CB-RESF'), unidade_medida_indea = 'KG', "
                "tipo_unidade = 'K', peso_liquido = 12.25, "
@@ -69,8 +64,8 @@ void ravexMasterData(Context& c) {
                "preco_venda = 6.75 where sequencial_produto = " + std::to_string(produtoUn));
 
   // The first order's items: the kilograms shipped and weighed, the units not yet.
-  const int64_t pedido = first(c, "select sequencial_pedido from tavro_ven.pedido where numero_pedido = 7301 and sequencial_romaneio = " + r);
-  int64_t item = first(c, "select nvl(max(sequencial_item_pedido), 0) + 1 from tavro_ven.item_pedido");
+  const int64_t pedido = scalar(c, "select sequencial_pedido from tavro_ven.pedido where numero_pedido = 7301 and sequencial_romaneio = " + r);
+  int64_t item = scalar(c, "select nvl(max(sequencial_item_pedido), 0) + 1 from tavro_ven.item_pedido");
   c.insert("tavro_ven.item_pedido", {{"sequencial_item_pedido", whole(item)}, {"sequencial_pedido", whole(pedido)},
                                      {"sequencial_produto", whole(produtoKg)}, {"quantidade", Value::number(480)},
                                      {"valor_unitario", Value::number(18.8)}, {"expedido", whole(1)},

@@ -2,22 +2,12 @@
 // the second settling it, with a reversed cheque between them; R-9102 of the second company
 // is still open after a bank payment, a cash payment, an invoice settlement and a rebate.
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
-
 using sqlengine::Value;
-
-Value txt(const std::string& s) { return Value::text(s); }
-Value num(double d) { return Value::number(d); }
-Value whole(int64_t i) { return Value::integer(i); }
-
-int64_t scalar(Context& c, const std::string& sql) {
-  auto cur = c.db.query(sql);
-  return cur->next() && !cur->value(0).isNull() ? cur->value(0).asInt() : 0;
-}
-
 }  // namespace
 
 void payablesReceipts(Context& c) {

@@ -5,24 +5,16 @@
 #include <string>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
-
 int64_t chave(Context& c, const std::string& tabela, const std::string& coluna) {
   auto cur = c.db.query("select nvl(max(" + coluna + "), 0) + 1 from " + tabela);
   cur->next();
   return std::max<int64_t>(cur->value(0).asInt(), 96001);
 }
-
-// Dates are the demo's "today", so the same options give the same rows.
-void exec(Context& c, const std::string& sql) {
-  sqlengine::Binds b;
-  if (sql.find(":hoje") != std::string::npos) b.set("HOJE", sqlengine::Value::date(c.today));
-  c.db.execute(sql, b);
-}
-
 }  // namespace
 
 void stockReclassification(Context& c) {

@@ -5,17 +5,12 @@
 #include <vector>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
-
 using sqlengine::Value;
-
-Value whole(int64_t v) { return Value::integer(v); }
-Value txt(const std::string& s) { return Value::text(s); }
-Value num(double v) { return Value::number(v); }
-
 }  // namespace
 
 // The IBS/CBS of every item of an invoice issued since the reform's start (of one invoice when
@@ -73,7 +68,6 @@ void itemsIbsCbs(Context& c, int64_t nota) {
 }
 
 namespace {
-
 // Situation codes and CFOPs the item editors check, beyond the basic ones: the four monophasic
 // ICMS codes and reduction with ST; exit codes of IPI and PIS/COFINS, taxed and zero-rated; CFOPs
 // written as the editors key them, inside and outside the state, abroad and exits, with credits.
@@ -135,7 +129,6 @@ void situationCodes(Context& c) {
     c.insert("tavro_fis.base_credito_cfop", {{"codigo_natureza_operacao", txt(cfop)}, {"codigo_base_credito", whole(1)}});
   }
 }
-
 }  // namespace
 
 void itemTaxes(Context& c) {

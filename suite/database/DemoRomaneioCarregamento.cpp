@@ -9,18 +9,15 @@
 #include <string>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
-
 using sqlengine::Value;
-Value whole(int64_t v) { return Value::integer(v); }
-Value num(double v) { return Value::number(v); }
-Value txt(const std::string& s) { return Value::text(s); }
 Value day(double d) { return Value::date(d); }
 
-struct Produto {
+struct ProdutoRomaneio {
   int seq;
   const char* codigo;
   const char* descricao;
@@ -31,7 +28,7 @@ struct Produto {
   int linha;
 };
 
-const Produto kProdutos[] = {
+const ProdutoRomaneio kProdutosRomaneio[] = {
     {97001, "1001", "Picanha Bovina Resfriada", "KG", "CX", "P", 1.2, 9701},
     {97002, "1002", "Contra Filé Bovino Resfriado", "KG", "CX", "P", 1.5, 9701},
     {97003, "1003", "Alcatra Completa Resfriada", "CX", "CX", "U", 18.0, 9701},
@@ -43,7 +40,6 @@ const Produto kProdutos[] = {
     {97009, "1009", "Músculo Dianteiro a Granel", "KG", "CX", "P", 0.0, 9701},
     {97010, "1010", "Quarto Traseiro Bovino", "PC", "PC", "U", 60.0, 9701},
 };
-
 }  // namespace
 
 void romaneioCarregamento(Context& c) {
@@ -63,7 +59,7 @@ void romaneioCarregamento(Context& c) {
                                {"local_embarque", Value::null()}, {"habilita_peps", whole(2)}});
   c.insert("tavro_ven.tipo_embalagem", {{"id_tipo_embalagem", whole(1)}, {"descricao", txt("Caixa Papelão")}});
   c.insert("tavro_ven.tipo_embalagem", {{"id_tipo_embalagem", whole(2)}, {"descricao", txt("Saco Plástico")}});
-  for (const Produto& p : kProdutos)
+  for (const ProdutoRomaneio& p : kProdutosRomaneio)
     c.insert("tavro_ven.produto", {{"sequencial_produto", whole(p.seq)}, {"codigo_produto", txt(p.codigo)},
                                    {"descricao", txt(p.descricao)}, {"codigo_unidade_medida", txt(p.unidade)},
                                    {"tipo_volume", txt(p.volume)}, {"tipo_pesagem", txt(p.pesagem)},
@@ -174,7 +170,7 @@ void romaneioCarregamento(Context& c) {
   // 9703: one order longer than a dot-matrix page; a weighed product without net weight
   // after the first row; a cancelled item.
   p = pedido(9703, empresa, cl2, 1, 9702, "A", "Cliente recebe até 17h.", 0);
-  for (int i = 0; i < 66; ++i) item(p, kProdutos[size_t(i % 3)].seq, 2 + i % 5, (2 + i % 5) * 15.0, 1 + i % 2, false);
+  for (int i = 0; i < 66; ++i) item(p, kProdutosRomaneio[size_t(i % 3)].seq, 2 + i % 5, (2 + i % 5) * 15.0, 1 + i % 2, false);
   p = pedido(9703, empresa, cl0, 2, 9702, "A", "", 0);
   item(p, 97003, 3, 54.0, 1, false);
   item(p, 97009, 0, 35.0, 1, false);

@@ -10,19 +10,13 @@
 #include <vector>
 
 #include "suite/database/DemoData.h"
+#include "suite/database/DemoValues_p.h"
 #include "suite/database/DemoFaixaComponentes.h"
 
 namespace suite::database::demo {
 
 namespace {
 using sqlengine::Value;
-
-int64_t proxima(Context& c, const std::string& tabela, const std::string& coluna) { return proximaFaixaComponentes(c, tabela, coluna); }
-
-int64_t valor(Context& c, const std::string& sql) {
-  auto cur = c.db.query(sql);
-  return cur->next() && !cur->value(0).isNull() ? cur->value(0).asInt() : 0;
-}
 }  // namespace
 
 void nativeShippingList(Context& c) {
@@ -37,9 +31,9 @@ void nativeShippingList(Context& c) {
   c.insert("tavro_fin.especie_cobranca", {{"id_especie_cobranca", Value::integer(cartao)},
                                           {"descricao", Value::text("CARTAO COMPONENTES")},
                                           {"tipo", Value::text("CA")}});
-  if (valor(c, "select count(*) from tavro_fis.modelo_documento_efd where codigo = '55'") == 0)
+  if (scalar(c, "select count(*) from tavro_fis.modelo_documento_efd where codigo = '55'") == 0)
     c.insert("tavro_fis.modelo_documento_efd",
-             {{"id_modelo_documento_efd", Value::integer(valor(c, "select nvl(max(id_modelo_documento_efd), 0) + 1 from "
+             {{"id_modelo_documento_efd", Value::integer(scalar(c, "select nvl(max(id_modelo_documento_efd), 0) + 1 from "
                                                                   "tavro_fis.modelo_documento_efd"))},
               {"codigo", Value::text("55")},
               {"descricao", Value::text("NOTA FISCAL ELETRÔNICA")}});
@@ -47,7 +41,7 @@ void nativeShippingList(Context& c) {
            {{"sequencial_categoria_pedido", Value::integer(categoria)},
             {"descricao", Value::text("VENDA POR ROMANEIO")},
             {"id_modelo_documento_efd",
-             Value::integer(valor(c, "select min(id_modelo_documento_efd) from tavro_fis.modelo_documento_efd where codigo = '55'"))}});
+             Value::integer(scalar(c, "select min(id_modelo_documento_efd) from tavro_fis.modelo_documento_efd where codigo = '55'"))}});
   const int64_t entidade = 710001, transportadora = 710001;
   c.insert("tavro_ven.entidade", {{"id_entidade", Value::integer(entidade)},
                                   {"codigo_entidade", Value::integer(7101)},
@@ -59,7 +53,7 @@ void nativeShippingList(Context& c) {
 
   // An order of `romaneio` for an invoice; `reentrega` marks a re-delivery.
   auto pedido = [&](int romaneio, int numero, bool reentrega, int64_t especie) {
-    const int64_t p = proxima(c, "tavro_ven.pedido", "sequencial_pedido");
+    const int64_t p = proximaFaixaComponentes(c, "tavro_ven.pedido", "sequencial_pedido");
     c.insert("tavro_ven.pedido", {{"sequencial_pedido", Value::integer(p)},
                                   {"codigo_empresa", Value::integer(company)},
                                   {"numero_pedido", Value::integer(numero)},
@@ -73,7 +67,7 @@ void nativeShippingList(Context& c) {
   };
   // A receivable title of an exit invoice, with its slip stored or not.
   auto titulo = [&](int64_t saida, int64_t p, int parcela, int64_t especie, bool comBoleto) {
-    const int64_t t = proxima(c, "tavro_fin.titulo_receber", "sequencial_titulo_receber");
+    const int64_t t = proximaFaixaComponentes(c, "tavro_fin.titulo_receber", "sequencial_titulo_receber");
     c.insert("tavro_fin.titulo_receber", {{"sequencial_titulo_receber", Value::integer(t)},
                                           {"codigo_empresa", Value::integer(company)},
                                           {"numero_titulo", Value::text(std::to_string(saida) + "/" + std::to_string(parcela))},
@@ -105,7 +99,7 @@ void nativeShippingList(Context& c) {
                      notas->value(2).asText(), notas->value(3).asInt() == 1});
   for (const Nota& n : lista) {
     const std::string id = std::to_string(n.id);
-    int64_t saida = valor(c, "select max(sequencial_nota_saida) from tavro_mat.nota_saida where id_nota_fiscal = " + id);
+    int64_t saida = scalar(c, "select max(sequencial_nota_saida) from tavro_mat.nota_saida where id_nota_fiscal = " + id);
     if (saida > 0) {
       // The typed one was billed by the cancellation area's order: it joins the list.
       c.db.execute("update tavro_mat.nota_saida set sequencial_romaneio = 2 where sequencial_nota_saida = " +
@@ -117,7 +111,7 @@ void nativeShippingList(Context& c) {
       continue;
     }
     const int64_t p = pedido(2, int(n.numero), n.reentrega, n.situacao == "A" ? cartao : boleto);
-    saida = n.sequencial > 0 ? n.sequencial : proxima(c, "tavro_mat.nota_saida", "sequencial_nota_saida");
+    saida = n.sequencial > 0 ? n.sequencial : proximaFaixaComponentes(c, "tavro_mat.nota_saida", "sequencial_nota_saida");
     c.insert("tavro_mat.nota_saida", {{"sequencial_nota_saida", Value::integer(saida)},
                                       {"codigo_empresa", Value::integer(company)},
                                       {"nota_saida", Value::integer(n.numero)},
@@ -145,9 +139,9 @@ void nativeShippingList(Context& c) {
   // `naLista`: the NF-e names the list too (a re-delivery still on its way does not).
   auto documento = [&](int romaneio, int numero, const char* situacao, const char* destinatario, bool reentrega,
                        bool naLista = true) {
-    const int64_t id = proxima(c, "tavro_nfe.nota_fiscal", "id_nota_fiscal");
+    const int64_t id = proximaFaixaComponentes(c, "tavro_nfe.nota_fiscal", "id_nota_fiscal");
     const int64_t p = pedido(romaneio, numero, reentrega, boleto);
-    const int64_t saida = proxima(c, "tavro_mat.nota_saida", "sequencial_nota_saida");
+    const int64_t saida = proximaFaixaComponentes(c, "tavro_mat.nota_saida", "sequencial_nota_saida");
     c.insert("tavro_nfe.nota_fiscal", {{"id_nota_fiscal", Value::integer(id)},
                                        {"codigo_empresa", Value::integer(company)},
                                        {"tipo_documento", Value::integer(1)},
@@ -201,8 +195,8 @@ void nativeShippingList(Context& c) {
   // an EFD item type: a reclassification to post.
   const std::string efd = "from tavro_ven.produto p, tavro_mat.material m "
                           "where m.codigo_material = p.codigo_material and m.tipo_item_efd is not null";
-  const int64_t produto = valor(c, "select min(p.sequencial_produto) " + efd);
-  const int64_t lote = valor(c, "select max(p.sequencial_produto) " + efd);
+  const int64_t produto = scalar(c, "select min(p.sequencial_produto) " + efd);
+  const int64_t lote = scalar(c, "select max(p.sequencial_produto) " + efd);
   if (produto > 0 && lote != produto) {
     c.insert("tavro_ven.conta_corrente_estoque", {{"seq_conta_corrente", Value::integer(710001)},
                                                   {"sequencial_produto", Value::integer(produto)},

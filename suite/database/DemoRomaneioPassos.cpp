@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "suite/database/DemoData.h"
+#include "suite/database/DemoValues_p.h"
 #include "suite/database/DemoFaixaComponentes.h"
 
 namespace suite::database::demo {
@@ -25,23 +26,6 @@ std::string comDigitoModulo11(const std::string& k);
 
 namespace {
 using sqlengine::Value;
-
-int64_t valor(Context& c, const std::string& sql) {
-  auto cur = c.db.query(sql);
-  return cur->next() && !cur->value(0).isNull() ? cur->value(0).asInt() : 0;
-}
-
-std::string texto(Context& c, const std::string& sql) {
-  auto cur = c.db.query(sql);
-  return cur->next() && !cur->value(0).isNull() ? cur->value(0).asText() : std::string();
-}
-
-std::string digitos(const std::string& s) {
-  std::string r;
-  for (char ch : s)
-    if (ch >= '0' && ch <= '9') r += ch;
-  return r;
-}
 }  // namespace
 
 void nativeShippingListSteps(Context& c) {
@@ -49,8 +33,8 @@ void nativeShippingListSteps(Context& c) {
   const int company = c.companies[1];
   const std::string empresa = std::to_string(company);
   const int64_t cartaoCheckout =
-      valor(c, "select min(id_especie_cobranca) from tavro_fin.especie_cobranca where descricao = 'CARTAO CREDITO CHECKOUT'");
-  const int64_t dinheiro = valor(c, "select min(id_especie_cobranca) from tavro_fin.especie_cobranca where tipo = 'CA'");
+      scalar(c, "select min(id_especie_cobranca) from tavro_fin.especie_cobranca where descricao = 'CARTAO CREDITO CHECKOUT'");
+  const int64_t dinheiro = scalar(c, "select min(id_especie_cobranca) from tavro_fin.especie_cobranca where tipo = 'CA'");
   std::string cnpj = digitos(texto(c, "select cgc from tavro_fis.empresa where codigo_empresa = " + empresa));
   if (cnpj.size() != 14) cnpj = "69260154000119";
 
@@ -115,7 +99,7 @@ void nativeShippingListSteps(Context& c) {
     const int64_t saida = proximaFaixaComponentes(c, "tavro_mat.nota_saida", "sequencial_nota_saida");
     const Value lista = romaneio ? Value::integer(romaneio) : Value::null();
     const std::string nome = texto(c, "select razao_social from tavro_fin.cliente where codigo_cliente = " + std::to_string(cliente));
-    const int64_t entidade = valor(c, "select id_entidade from tavro_fin.cliente where codigo_cliente = " + std::to_string(cliente));
+    const int64_t entidade = scalar(c, "select id_entidade from tavro_fin.cliente where codigo_cliente = " + std::to_string(cliente));
     c.insert("tavro_ven.pedido", {{"sequencial_pedido", Value::integer(p)},
                                   {"codigo_empresa", Value::integer(company)},
                                   {"numero_pedido", Value::integer(numero)},
@@ -180,7 +164,7 @@ void nativeShippingListSteps(Context& c) {
                  "', cartao_situacao = 'A' where sequencial_pedido = " + std::to_string(venda.first));
     c.insert("tavro_ven.historico_transacao_cartao", {{"id_historico_transacao_cartao",
                                                        // The sequence's: the checkout client's rows come after.
-                                                       Value::integer(valor(c, "select tavro_ven.sq_historico_transacao_cartao"
+                                                       Value::integer(scalar(c, "select tavro_ven.sq_historico_transacao_cartao"
                                                                                ".nextval from dual"))},
                                                       {"sequencial_pedido", Value::integer(venda.first)},
                                                       {"operacao", Value::text("F")},
@@ -215,7 +199,7 @@ void nativeShippingListSteps(Context& c) {
 
   // Slips of the module's own path ("SM"): an account homologated for the slip kind, and an
   // NF-e of the list with one slip stored and one still to issue.
-  const int64_t boleto = valor(c, "select min(id_especie_cobranca) from tavro_fin.especie_cobranca where tipo = 'CO' "
+  const int64_t boleto = scalar(c, "select min(id_especie_cobranca) from tavro_fin.especie_cobranca where tipo = 'CO' "
                                   "and descricao = 'BOLETO COMPONENTES'");
   if (boleto) {
     // A bank of its own: the other areas' banks keep their rules on the banks' screen.
@@ -255,9 +239,9 @@ void nativeShippingListSteps(Context& c) {
 
   // List 7604: an NF-e whose slips go to the registration service (bank 979's default account
   // is bound to it, "PG"), its customer with the address the service asks for.
-  const int64_t registrado = valor(c, "select min(id_especie_cobranca) from tavro_fin.especie_cobranca where "
+  const int64_t registrado = scalar(c, "select min(id_especie_cobranca) from tavro_fin.especie_cobranca where "
                                       "descricao = 'BOLETO REGISTRADO'");
-  if (registrado && valor(c, "select count(*) from tavro_fin.banco where codigo_banco = 979")) {
+  if (registrado && scalar(c, "select count(*) from tavro_fin.banco where codigo_banco = 979")) {
     c.insert("tavro_ven.romaneio", {{"sequencial_romaneio", Value::integer(7604)},
                                     {"codigo_empresa", Value::integer(company)},
                                     {"data_romaneio", Value::date(c.today)},
@@ -286,7 +270,7 @@ void nativeShippingListSteps(Context& c) {
 
   // The company's own incoming invoice with its authorised NF-e: a return settled by a voucher
   // still to use, and one settled otherwise.
-  const int64_t entrada = valor(c, "select min(ne.sequencial_nota_entrada) from tavro_mat.nota_entrada ne, tavro_nfe.nota_fiscal n "
+  const int64_t entrada = scalar(c, "select min(ne.sequencial_nota_entrada) from tavro_mat.nota_entrada ne, tavro_nfe.nota_fiscal n "
                                    "where n.id_nota_fiscal = ne.id_nota_fiscal and n.situacao = 'A' and n.codigo_empresa = " +
                                    empresa);
   if (entrada) {

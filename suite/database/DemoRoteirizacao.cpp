@@ -7,17 +7,14 @@
 #include <string>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
 using sqlengine::Value;
-int64_t first(Context& c, const std::string& sql) {
-  auto cur = c.db.query(sql);
-  return cur->next() && !cur->value(0).isNull() ? cur->value(0).asInt() : 0;
-}
 // "dd/mm/yyyy" of a TDateTime's day (days since 30/12/1899), so the demo does not hang on the clock.
-std::string dia(double t) {
+std::string dataBr(double t) {
   long z = long(t) - 25569 + 719468;  // days since 0000-03-01
   const long era = (z >= 0 ? z : z - 146096) / 146097;
   const long doe = z - era * 146097;
@@ -39,7 +36,7 @@ void routerReturn(Context& c) {
   consoleResource(c, "Ravex", "obterRotas", "roteirizador/rotas?");
   consoleResource(c, "Ravex", "obterItensRota", "roteirizador/rotas/:id_rota/itens");
   // Routes planned since the day before the demo's today.
-  c.db.execute("update tavro_mat.integracao_recurso set ponteiro_integracao = '" + dia(c.today - 1) + " 00:00:00' "
+  c.db.execute("update tavro_mat.integracao_recurso set ponteiro_integracao = '" + dataBr(c.today - 1) + " 00:00:00' "
                "where nome_recurso = 'obterRotas' and id_integracao_api = (select id_integracao_api from "
                "tavro_mat.integracao_api where nome = 'Ravex')");
   c.db.execute("update tavro_ven.parametros set frete_padrao = '1' where codigo_empresa = " + std::to_string(company));
@@ -48,7 +45,7 @@ void routerReturn(Context& c) {
     const char* ativo;
   };
   for (const Veiculo& v : {Veiculo{"RTA 1B23", "A"}, Veiculo{"RTB2C34", "A"}, Veiculo{"RTC 3D45", "I"}}) {
-    const int64_t id = first(c, "select nvl(max(id_equipamento), 0) + 1 from tavro_fro.equipamento");
+    const int64_t id = scalar(c, "select nvl(max(id_equipamento), 0) + 1 from tavro_fro.equipamento");
     c.insert("tavro_fro.equipamento", {{"id_equipamento", Value::integer(id)},
                                        {"placa", Value::text(v.placa)},
                                        {"uf_placa", Value::text("MS")},

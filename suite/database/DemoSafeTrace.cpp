@@ -10,34 +10,26 @@
 #include <vector>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
-
-struct Chaves {
+struct ChavesRastreio {
   std::map<std::string, int64_t> usadas;
   int64_t operator()(const std::string& tabela) { return 98501 + usadas[tabela]++; }
 };
 
-void exec(Context& c, const std::string& sql) {
-  sqlengine::Binds b;
-  if (sql.find(":hoje") != std::string::npos) b.set("HOJE", sqlengine::Value::date(c.today));
-  c.db.execute(sql, b);
-}
-
-std::string s(int64_t v) { return std::to_string(v); }
 std::string q(const std::string& v) { return "'" + v + "'"; }
 
 std::string cnpjFormatado(const std::string& d) {
   return d.substr(0, 2) + "." + d.substr(2, 3) + "." + d.substr(5, 3) + "/" + d.substr(8, 4) + "-" + d.substr(12, 2);
 }
-
 }  // namespace
 
 void traceability(Context& c) {
   if (c.rancherEntities.empty()) return;
-  Chaves chave;
+  ChavesRastreio chave;
   const int64_t processo = chave("tavro.processo_notificacao");
   exec(c, "insert into tavro.processo_notificacao (id_processo_notificacao, descricao, remetente_default) values (" +
               s(processo) + ", 'Integração Safe Trace', 'nao-responda@frigorificodemo.com.br')");

@@ -7,19 +7,14 @@
 #include <string>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
 using sqlengine::Value;
-Value txt(const std::string& s) { return Value::text(s); }
-Value whole(int64_t i) { return Value::integer(i); }
-int64_t first(Context& c, const std::string& sql) {
-  auto cur = c.db.query(sql);
-  return cur->next() && !cur->value(0).isNull() ? cur->value(0).asInt() : 0;
-}
 int64_t nextOf(Context& c, const char* table, const char* column) {
-  return first(c, std::string("select nvl(max(") + column + "), 0) + 1 from " + table);
+  return scalar(c, std::string("select nvl(max(") + column + "), 0) + 1 from " + table);
 }
 }  // namespace
 
@@ -27,7 +22,7 @@ void smpRiskManagement(Context& c) {
   if (c.companies.empty()) return;
   const int company = c.companies.front();
   const std::string k = std::to_string(company);
-  const int64_t api = first(c, "select min(id_integracao_api) from tavro_mat.integracao_api where nome = 'ApisulLog SMP'");
+  const int64_t api = scalar(c, "select min(id_integracao_api) from tavro_mat.integracao_api where nome = 'ApisulLog SMP'");
   if (!api) return;
   c.db.execute("update tavro_mat.integracao_api set token = '48213' where id_integracao_api = " + std::to_string(api));
   c.db.execute("update tavro_ven.parametros set cnpj_embarcador_apisullog = (select e.cgc from tavro_fis.empresa e "
@@ -127,7 +122,7 @@ void smpRiskManagement(Context& c) {
                                   {"ordem_carregamento", whole(ordem)}});
     Value nfe = Value::null();
     if (cl.nfe) {
-      const int64_t id = first(c, "select tavro_nfe.sq_nota_fiscal.nextval from dual");
+      const int64_t id = scalar(c, "select tavro_nfe.sq_nota_fiscal.nextval from dual");
       nfe = whole(id);
       c.insert("tavro_nfe.nota_fiscal", {{"id_nota_fiscal", whole(id)},
                                          {"codigo_empresa", whole(company)},

@@ -4,25 +4,16 @@
 // favoured accounts' person kinds, contracts of every kind with and without supplier, the
 // conversion's header, enrolments of the academic module.
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
-
 using sqlengine::Value;
 
-Value txt(const std::string& s) { return Value::text(s); }
-Value whole(int64_t i) { return Value::integer(i); }
-
-int64_t scalar(Context& c, const std::string& sql) {
-  auto cur = c.db.query(sql);
-  return cur->next() && !cur->value(0).isNull() ? cur->value(0).asInt() : 0;
-}
-
-int64_t titulo(Context& c, const std::string& numero) {
+int64_t tituloDoNumero(Context& c, const std::string& numero) {
   return scalar(c, "select min(sequencial_titulo_pagar) from tavro_fin.titulo_pagar where numero_titulo = '" + numero + "'");
 }
-
 }  // namespace
 
 void payablesSurroundings(Context& c) {
@@ -54,7 +45,7 @@ void payablesSurroundings(Context& c) {
                    "id_ocorrencia_pagar = " + std::to_string(id) + " and usuario = '" + u + "')");
   c.db.execute("update tavro_rh.funcionario set permite_excluir_ocorrencia = 1");
 
-  const int64_t d1002 = titulo(c, "D-1002");
+  const int64_t d1002 = tituloDoNumero(c, "D-1002");
   if (d1002) {
     sqlengine::Binds b;
     b.set("DIA", Value::date(c.today - 2));

@@ -5,21 +5,12 @@
 // and titles of that invoice of origin "A", "T" and an approved "M" one. Existing invoices
 // keep their rows, so the counts of the other areas stay as they were.
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
-
 using sqlengine::Value;
-
-Value txt(const std::string& s) { return Value::text(s); }
-Value whole(int64_t i) { return Value::integer(i); }
-
-int64_t scalar(Context& c, const std::string& sql) {
-  auto cur = c.db.query(sql);
-  return cur->next() && !cur->value(0).isNull() ? cur->value(0).asInt() : 0;
-}
-
 }  // namespace
 
 void payablesInvoiceTitles(Context& c) {

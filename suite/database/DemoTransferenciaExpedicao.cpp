@@ -11,23 +11,20 @@
 #include <vector>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
-
 using sqlengine::Value;
 
-Value whole(int64_t v) { return Value::integer(v); }
-Value txt(const std::string& v) { return Value::text(v); }
-
 // Products by id: code, description, loaded as a composition.
-struct Produto {
+struct ProdutoTransferencia {
   int64_t id;
   const char* descricao;
   int composicao;
 };
-const Produto kProdutos[] = {
+const ProdutoTransferencia kProdutosTransferencia[] = {
     {800001, "CONTRAFILE BOVINO RESFRIADO CX", 0}, {800002, "ALCATRA BOVINA RESFRIADA CX", 0},
     {800003, "KIT CHURRASCO", 1},                   {800004, "FRALDINHA BOVINA CX", 0},
     {800005, "MAMINHA BOVINA CX", 0},               {800006, "CAIXA MISTA CHURRASCO", 1},
@@ -49,7 +46,7 @@ struct Pedido {
 // The products, their compositions (two levels: the mixed box holds the kit, which holds two
 // cuts) and the similar product, in the database `at` (empty: this one, "@MASTER": the master).
 void cadastros(Context& c, const std::string& at) {
-  for (const Produto& p : kProdutos)
+  for (const ProdutoTransferencia& p : kProdutosTransferencia)
     c.insert("tavro_ven.produto" + at, {{"sequencial_produto", whole(p.id)},
                                         {"codigo_produto", txt(std::to_string(p.id))},
                                         {"descricao", txt(p.descricao)},
@@ -106,7 +103,6 @@ void pedidos(Context& c, const std::string& at, int64_t cliente, int empresa, in
     }
   }
 }
-
 }  // namespace
 
 void shippedBoxTransfer(Context& c) {

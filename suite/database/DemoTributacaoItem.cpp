@@ -5,21 +5,16 @@
 #include <string>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
-
 using sqlengine::Value;
-
-Value whole(int64_t v) { return Value::integer(v); }
-Value txt(const std::string& s) { return Value::text(s); }
-Value num(double v) { return Value::number(v); }
 
 // The open purchase of the demo (state 'A'); its supplier is not the one of purchase 2, the one
 // the item editor's other demo cases use.
 constexpr int kNota = 6;
-
 }  // namespace
 
 void itemTaxation(Context& c) {

@@ -9,12 +9,11 @@
 namespace suite::database::demo {
 
 namespace {
-
 using sqlengine::Value;
 
 // FEBRABAN's collection digits: modulo 10 (weights 2,1, products' digits summed) or modulo 11
 // (weights 2..9, remainders 0 and 1 give 0), both from the right.
-int digito(const std::string& d, bool modulo10) {
+int digitoModulo(const std::string& d, bool modulo10) {
   int soma = 0, peso = 2;
   for (auto it = d.rbegin(); it != d.rend(); ++it) {
     const int p = (*it - '0') * peso;
@@ -46,15 +45,15 @@ std::string codigoArrecadacao(char segmento, char identificador, const std::stri
   std::string resto = empresa + vencimento;
   resto += std::string(44 - 4 - 11 - resto.size() - 1, '0') + "1";
   const std::string d43 = std::string("8") + segmento + identificador + centavos + resto;
-  return d43.substr(0, 3) + std::to_string(digito(d43, identificador == '6' || identificador == '7')) + d43.substr(3);
+  return d43.substr(0, 3) + std::to_string(digitoModulo(d43, identificador == '6' || identificador == '7')) + d43.substr(3);
 }
 
 std::string bloco(const std::string& codigo, int i) {
   const std::string b = codigo.substr(size_t(i) * 11, 11);
-  return b + std::to_string(digito(b, codigo[2] == '6' || codigo[2] == '7'));
+  return b + std::to_string(digitoModulo(b, codigo[2] == '6' || codigo[2] == '7'));
 }
 
-int64_t titulo(Context& c, const char* numero, double valor) {
+int64_t novoTitulo(Context& c, const char* numero, double valor) {
   auto cur = c.db.query("select tavro_fin.sq_titulo_pagar.nextval from dual");
   cur->next();
   const int64_t key = cur->value(0).asInt();
@@ -78,7 +77,6 @@ int64_t titulo(Context& c, const char* numero, double valor) {
                                       {"usuario_criacao", Value::text("TAVRO")}});
   return key;
 }
-
 }  // namespace
 
 void payablesTributes(Context& c) {
@@ -95,7 +93,7 @@ void payablesTributes(Context& c) {
                                                    {"descricao", Value::text(p.descricao)}});
 
   // DARF at Banco do Brasil (CNPJ is "1" on its page), GPS at Itaú with its payment code (CNPJ "2").
-  const int64_t darf = titulo(c, "TRIB-DARF", 1520.37);
+  const int64_t darf = novoTitulo(c, "TRIB-DARF", 1520.37);
   c.insert("tavro_fin.titulo_pagar_modalidade",
            {{"id_titulo_pagar_modalidade", Value::integer(3601)}, {"sequencial_titulo_pagar", Value::integer(darf)},
             {"codigo_banco_modalidade", Value::integer(1)}, {"modalidade_pagamento", Value::text("16")},
@@ -105,7 +103,7 @@ void payablesTributes(Context& c) {
             {"nome_contribuinte", Value::text("Frigorífico Demonstração Ltda")},
             {"codigo_receita_tributo", Value::text("5952")}, {"exercicio", Value::text("122025")},
             {"valor_outras_entidades", Value::number(0)}});
-  const int64_t gps = titulo(c, "TRIB-GPS", 3890.15);
+  const int64_t gps = novoTitulo(c, "TRIB-GPS", 3890.15);
   c.insert("tavro_fin.titulo_pagar_modalidade",
            {{"id_titulo_pagar_modalidade", Value::integer(3602)}, {"sequencial_titulo_pagar", Value::integer(gps)},
             {"codigo_banco_modalidade", Value::integer(341)}, {"modalidade_pagamento", Value::text("17")},
@@ -131,7 +129,7 @@ void payablesTributes(Context& c) {
                  {"TRIB-AGUA", 3605, 237, '2', '7', "00000009312", c.today - 40, false}};
   for (const auto& k : kContas) {
     const double valor = std::stod(k.centavos) / 100;
-    const int64_t chave = titulo(c, k.numero, valor);
+    const int64_t chave = novoTitulo(c, k.numero, valor);
     const std::string codigo = codigoArrecadacao(k.segmento, k.identificador, k.centavos, yyyymmdd(c, k.vencimento));
     std::string linha;
     for (int i = 0; i < 4; ++i) linha += bloco(codigo, i);

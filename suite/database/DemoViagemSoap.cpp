@@ -8,30 +8,21 @@
 #include <string>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
 
 namespace {
-
 // Keys of their own range, whatever other areas made, so that the rows read the same always.
-struct Chaves {
+struct ChavesViagem {
   std::map<std::string, int64_t> usadas;
   int64_t operator()(const std::string& tabela) { return 98301 + usadas[tabela]++; }
 };
-
-void exec(Context& c, const std::string& sql) {
-  sqlengine::Binds b;
-  if (sql.find(":hoje") != std::string::npos) b.set("HOJE", sqlengine::Value::date(c.today));
-  c.db.execute(sql, b);
-}
-
-std::string s(int64_t v) { return std::to_string(v); }
-
 }  // namespace
 
 void tripMonitoringSoap(Context& c) {
   if (c.clients.size() < 2) return;
-  Chaves chave;
+  ChavesViagem chave;
   exec(c, "update tavro_ven.parametros set web_service_url = 'http://127.0.0.1:8095/sivirafull/Service.asmx', "
           "web_service_usuario = 'demo', web_service_senha = 'demo-sivira', codigo_cancelamento = '12', "
           "temperatura_minima = -2, temperatura_maxima = 4, tipo_monitoramento = 'REFRIGERADO' where codigo_empresa = 1");

@@ -8,28 +8,18 @@
 #include <string>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoValues_p.h"
 #include "suite/database/DemoData.h"
 
 namespace suite::database::demo {
 
 namespace {
 using sqlengine::Value;
-Value whole(int64_t v) { return Value::integer(v); }
-Value txt(const std::string& v) { return Value::text(v); }
-Value num(double v) { return Value::number(v); }
-int64_t inteiro(Context& c, const std::string& sql) {
-  auto q = c.db.query(sql);
-  return q->next() && !q->value(0).isNull() ? q->value(0).asInt() : 0;
-}
-std::string texto(Context& c, const std::string& sql) {
-  auto q = c.db.query(sql);
-  return q->next() && !q->value(0).isNull() ? q->value(0).asText() : std::string();
-}
 
 // A supplier of its own entity in the town named.
 int64_t fornecedor(Context& c, const char* nome, const char* cidade, const char* uf) {
-  const int64_t idCidade = inteiro(c, std::string("select min(id_cidade) from tavro_fin.cidade where descricao = '") + cidade + "'");
-  const int64_t entidade = inteiro(c, "select nvl(max(id_entidade), 0) + 1 from tavro_ven.entidade");
+  const int64_t idCidade = scalar(c, std::string("select min(id_cidade) from tavro_fin.cidade where descricao = '") + cidade + "'");
+  const int64_t entidade = scalar(c, "select nvl(max(id_entidade), 0) + 1 from tavro_ven.entidade");
   const std::string cnpj = formatCnpj(c.newCnpj());
   c.insert("tavro_ven.entidade", {{"id_entidade", whole(entidade)},
                                   {"codigo_entidade", whole(entidade)},
@@ -39,7 +29,7 @@ int64_t fornecedor(Context& c, const char* nome, const char* cidade, const char*
                                   {"id_cidade", idCidade ? whole(idCidade) : Value::null()},
                                   {"uf", txt(uf)},
                                   {"ativa", whole(1)}});
-  const int64_t codigo = inteiro(c, "select nvl(max(codigo_fornecedor), 0) + 1 from tavro_mat.fornecedor");
+  const int64_t codigo = scalar(c, "select nvl(max(codigo_fornecedor), 0) + 1 from tavro_mat.fornecedor");
   c.insert("tavro_mat.fornecedor", {{"codigo_fornecedor", whole(codigo)},
                                     {"id_entidade", whole(entidade)},
                                     {"razao_social", txt(nome)},
@@ -60,7 +50,7 @@ struct Ordem {
 
 void ordem(Context& c, const Ordem& o, int64_t gerente, const std::string& placa, int64_t notaPosto) {
   c.insert("tavro_fis.cte_viagem_abastecimento",
-           {{"id_cte_viagem_abastecimento", whole(inteiro(c, "select tavro_fis.sq_cte_viagem_abastecimento.nextval from dual"))},
+           {{"id_cte_viagem_abastecimento", whole(scalar(c, "select tavro_fis.sq_cte_viagem_abastecimento.nextval from dual"))},
             {"id_cte_viagem", whole(o.viagem)},
             {"codigo_ordem_abastecimento", whole(o.codigo)},
             {"data_ordem", Value::date(c.today - 1)},
@@ -73,7 +63,6 @@ void ordem(Context& c, const Ordem& o, int64_t gerente, const std::string& placa
             {"cancelado", whole(o.cancelada ? 1 : 0)},
             {"sequencial_nota_entrada", o.faturada && notaPosto ? whole(notaPosto) : Value::null()}});
 }
-
 }  // namespace
 
 void cteTrips(Context& c) {
@@ -84,13 +73,13 @@ void cteTrips(Context& c) {
   const int64_t empresa = cur->value(0).asInt();
   const std::string cgc = cur->value(1).asText();
   cur.reset();
-  if (inteiro(c, "select count(*) from tavro_fis.cte where id_cte = 83112") == 0) return;
+  if (scalar(c, "select count(*) from tavro_fis.cte where id_cte = 83112") == 0) return;
   const std::string modelo = "from tavro_fis.cte where id_cte = 83112";
-  const int64_t emitente = inteiro(c, "select id_emitente " + modelo);
-  const int64_t remetente = inteiro(c, "select id_remetente " + modelo);
-  const int64_t destinatario = inteiro(c, "select id_destinatario " + modelo);
-  const int64_t categoria = inteiro(c, "select id_categoria_cte " + modelo);
-  const int64_t manual = inteiro(c, "select id_categoria_cte from tavro_fis.cte where id_cte = 83115");
+  const int64_t emitente = scalar(c, "select id_emitente " + modelo);
+  const int64_t remetente = scalar(c, "select id_remetente " + modelo);
+  const int64_t destinatario = scalar(c, "select id_destinatario " + modelo);
+  const int64_t categoria = scalar(c, "select id_categoria_cte " + modelo);
+  const int64_t manual = scalar(c, "select id_categoria_cte from tavro_fis.cte where id_cte = 83115");
   const std::string ufIni = texto(c, "select uf_inicio " + modelo), ufFim = texto(c, "select uf_fim " + modelo);
 
   // Fuels and the stations of the route.
@@ -103,7 +92,7 @@ void cteTrips(Context& c) {
   const int64_t gerente = 84001;
   c.insert("tavro_rh.funcionario", {{"codigo_funcionario", whole(gerente)}, {"nome", txt("Rogério Almeida Fontes")}});
   // The station's invoice an order is already on.
-  const int64_t notaPosto = inteiro(c, "select min(sequencial_nota_entrada) from tavro_mat.nota_entrada where codigo_fornecedor is not null");
+  const int64_t notaPosto = scalar(c, "select min(sequencial_nota_entrada) from tavro_mat.nota_entrada where codigo_fornecedor is not null");
 
   // The trip of two CT-e just invoiced, with its two drivers.
   struct Cte {
@@ -196,7 +185,7 @@ void cteTrips(Context& c) {
     c.db.execute("update tavro_fis.cte set id_cte_viagem_pedido = " + std::to_string(pedido) + ", id_nota_fiscal = " +
                  std::to_string(nota) + " where id_cte = " + std::to_string(840101 + i));
     // The receivable title the invoicing made for the CT-e, nothing received yet.
-    const int64_t titulo = inteiro(c, "select nvl(max(sequencial_titulo_receber), 0) + 1 from tavro_fin.titulo_receber");
+    const int64_t titulo = scalar(c, "select nvl(max(sequencial_titulo_receber), 0) + 1 from tavro_fin.titulo_receber");
     c.insert("tavro_fin.titulo_receber", {{"sequencial_titulo_receber", whole(titulo)},
                                           {"codigo_empresa", whole(empresa)},
                                           {"numero_titulo", txt("CTE" + std::to_string(8411 + i) + "-1")},
@@ -204,7 +193,7 @@ void cteTrips(Context& c) {
                                           {"data_emissao", Value::date(c.today - 1)},
                                           {"data_vencimento", Value::date(c.today + 29)}});
     c.insert("tavro_fis.cte_titulo_receber",
-             {{"id_cte_titulo_receber", whole(inteiro(c, "select tavro_fis.sq_cte_titulo_receber.nextval from dual"))},
+             {{"id_cte_titulo_receber", whole(scalar(c, "select tavro_fis.sq_cte_titulo_receber.nextval from dual"))},
               {"id_cte", whole(840101 + i)},
               {"sequencial_titulo_receber", whole(titulo)}});
   }
@@ -230,9 +219,9 @@ void cteTrips(Context& c) {
                                     {"cpf_cnpj_emitente", txt(cgc)},
                                     {"subcontratacao", whole(1)},
                                     {"data_viagem", Value::date(c.today - 1)}});
-  const int64_t carreteiro = inteiro(c, "select min(id_entidade) from tavro_ven.entidade where nome = 'Transportes Rodovia Azul Ltda'");
+  const int64_t carreteiro = scalar(c, "select min(id_entidade) from tavro_ven.entidade where nome = 'Transportes Rodovia Azul Ltda'");
   // The company's own fleet: a carrier with the company's tax id.
-  int64_t frota = inteiro(c, "select min(t.id_entidade) from tavro_ven.transportadora t, tavro_ven.entidade e "
+  int64_t frota = scalar(c, "select min(t.id_entidade) from tavro_ven.transportadora t, tavro_ven.entidade e "
                              "where e.id_entidade = t.id_entidade and e.cpf_cnpj = '" + cgc + "'");
   if (!frota) {
     frota = emitente;

@@ -11,11 +11,10 @@
 namespace suite::database {
 
 namespace {
-
 using sqlengine::CallContext;
 using sqlengine::Value;
 
-sqlengine::Program procedure(const char* name, std::vector<const char*> params,
+sqlengine::Program invoiceProcedure(const char* name, std::vector<const char*> params,
                              std::function<void(CallContext&)> body) {
   sqlengine::Program p;
   p.name = name;
@@ -29,7 +28,7 @@ sqlengine::Program procedure(const char* name, std::vector<const char*> params,
 }
 
 // Money in cents, so the shares add up to the whole exactly.
-int64_t cents(double v) { return std::llround(v * 100); }
+int64_t wholeCents(double v) { return std::llround(v * 100); }
 
 sqlengine::Binds invoiceKey(const Value& v) {
   sqlengine::Binds b;
@@ -63,8 +62,8 @@ void spreadOverItems(CallContext& ctx) {
       key);
   if (!header->next())
     throw sqlengine::Error(20001, "Nota de entrada " + ctx.args.at(0).asText() + " não encontrada.");
-  const int64_t discount = cents(header->value(0).asDouble()), expenses = cents(header->value(1).asDouble()),
-                freight = cents(header->value(2).asDouble());
+  const int64_t discount = wholeCents(header->value(0).asDouble()), expenses = wholeCents(header->value(1).asDouble()),
+                freight = wholeCents(header->value(2).asDouble());
   std::vector<Value> items;
   std::vector<double> goods;
   auto cur = db.query(
@@ -108,7 +107,7 @@ void distributeByTable(CallContext& ctx) {
       b);
   if (!rest->next())
     throw sqlengine::Error(20001, "Nota de entrada " + ctx.args.at(1).asText() + " não encontrada.");
-  const int64_t left = cents(rest->value(0).asDouble());
+  const int64_t left = wholeCents(rest->value(0).asDouble());
   struct Line {
     Value empenho, objeto, conta;
     double percent;
@@ -310,22 +309,21 @@ void updateReturnInvoice(CallContext& ctx) {
       "where sequencial_nota_entrada = :nota",
       b);
 }
-
 }  // namespace
 
 void registerInvoicePrograms(sqlengine::Registry& r) {
-  r.add(procedure("TAVRO_MAT.PKG_TRIBUTACAO_ENTRADA.GERA_RATEIO_ITENS", {"P_SEQUENCIAL_NOTA_ENTRADA"}, spreadOverItems));
-  r.add(procedure("TAVRO_GER.PKG_TABELA_RATEIO_ITEM.INCLUIR_NOTA_ENTRADA_CUSTO",
+  r.add(invoiceProcedure("TAVRO_MAT.PKG_TRIBUTACAO_ENTRADA.GERA_RATEIO_ITENS", {"P_SEQUENCIAL_NOTA_ENTRADA"}, spreadOverItems));
+  r.add(invoiceProcedure("TAVRO_GER.PKG_TABELA_RATEIO_ITEM.INCLUIR_NOTA_ENTRADA_CUSTO",
                   {"P_ID_TABELA_RATEIO", "P_SEQUENCIAL_NOTA_ENTRADA"}, distributeByTable));
   // One summary of every item table serves the three, inside the caller's transaction: it
   // commits or rolls back.
-  r.add(procedure("TAVRO_MAT.PKG_TRIBUTACAO_ENTRADA.GERA_TRIBUTACAO_ITEM", {"P_SEQUENCIAL_NOTA_ENTRADA"},
+  r.add(invoiceProcedure("TAVRO_MAT.PKG_TRIBUTACAO_ENTRADA.GERA_TRIBUTACAO_ITEM", {"P_SEQUENCIAL_NOTA_ENTRADA"},
                   summaryOfEveryTable));
-  r.add(procedure("TAVRO_MAT.PKG_TRIBUTACAO_ENTRADA.GERA_TRIB_GADO_AVULSA",
+  r.add(invoiceProcedure("TAVRO_MAT.PKG_TRIBUTACAO_ENTRADA.GERA_TRIB_GADO_AVULSA",
                   {"P_SEQUENCIAL_NOTA_ENTRADA", "P_CODIGO_EMPRESA"}, summaryOfEveryTable));
-  r.add(procedure("TAVRO_MAT.PKG_TRIBUTACAO_ENTRADA.GERA_TRIBUTACAO_RESUMIDA", {"P_SEQUENCIAL_NOTA_ENTRADA"},
+  r.add(invoiceProcedure("TAVRO_MAT.PKG_TRIBUTACAO_ENTRADA.GERA_TRIBUTACAO_RESUMIDA", {"P_SEQUENCIAL_NOTA_ENTRADA"},
                   summaryOfEveryTable));
-  r.add(procedure("TAVRO_VEN.PKG_DEVOLUCAO_CLIENTE.ATUALIZAR_NOTA", {"P_ID_DEVOLUCAO_CLIENTE", "P_SEQUENCIAL_NOTA_ENTRADA"},
+  r.add(invoiceProcedure("TAVRO_VEN.PKG_DEVOLUCAO_CLIENTE.ATUALIZAR_NOTA", {"P_ID_DEVOLUCAO_CLIENTE", "P_SEQUENCIAL_NOTA_ENTRADA"},
                   updateReturnInvoice));
 }
 

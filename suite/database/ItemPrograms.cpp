@@ -11,12 +11,11 @@
 namespace suite::database {
 
 namespace {
-
 using sqlengine::CallContext;
 using sqlengine::Param;
 using sqlengine::Value;
 
-sqlengine::Program function(const char* name, std::vector<const char*> params, sqlengine::Type returns,
+sqlengine::Program typedFunction(const char* name, std::vector<const char*> params, sqlengine::Type returns,
                             std::function<Value(CallContext&)> body) {
   sqlengine::Program p;
   p.name = name;
@@ -96,7 +95,6 @@ void generateItems(CallContext& ctx) {
         i);
   }
 }
-
 }  // namespace
 
 void registerItemPrograms(sqlengine::Registry& r) {
@@ -109,13 +107,13 @@ void registerItemPrograms(sqlengine::Registry& r) {
     return Value::null();
   };
   r.add(std::move(gera));
-  r.add(function("TAVRO_MAT.F_FATOR_CONVERSAO_COMPRA", {"P_CODIGO_MATERIAL", "P_UNIDADE"}, sqlengine::Type::Number,
+  r.add(typedFunction("TAVRO_MAT.F_FATOR_CONVERSAO_COMPRA", {"P_CODIGO_MATERIAL", "P_UNIDADE"}, sqlengine::Type::Number,
                  [](CallContext& ctx) {
                    return Value::number(factor(ctx.connection, ctx.args.at(0), ctx.args.at(1)).value_or(1));
                  }));
   // The quantity in the stock unit of the material: a purchase unit converts by its factor, the
   // stock unit or an equivalent one is kept as it is; another unit has no answer.
-  r.add(function("TAVRO_MAT.PKG_CONTA_CORRENTE_ESTOQUE.QUANTIDADE_CONVERTIDA",
+  r.add(typedFunction("TAVRO_MAT.PKG_CONTA_CORRENTE_ESTOQUE.QUANTIDADE_CONVERTIDA",
                  {"P_CODIGO_MATERIAL", "P_QUANTIDADE", "P_UNIDADE"}, sqlengine::Type::Number, [](CallContext& ctx) {
                    const Value& quantidade = ctx.args.at(1);
                    if (quantidade.isNull()) return Value::null();
@@ -131,7 +129,7 @@ void registerItemPrograms(sqlengine::Registry& r) {
                    return cur->next() ? Value::number(quantidade.asDouble()) : Value::null();
                  }));
   // The unit of the invoice's electronic item when the material converts it, else its stock unit.
-  r.add(function("TAVRO_MAT.F_UNIDADE_COMPRA", {"SEQUENCIAL_NOTA_ENTRADA#", "CODIGO_MATERIAL#"}, sqlengine::Type::Text,
+  r.add(typedFunction("TAVRO_MAT.F_UNIDADE_COMPRA", {"SEQUENCIAL_NOTA_ENTRADA#", "CODIGO_MATERIAL#"}, sqlengine::Type::Text,
                  [](CallContext& ctx) {
                    sqlengine::Binds b;
                    b.set("NOTA", ctx.args.at(0));
@@ -148,7 +146,7 @@ void registerItemPrograms(sqlengine::Registry& r) {
                    return stock->next() ? stock->value(0) : Value::null();
                  }));
   // "B" for a blocked record, "L" otherwise; the kind "M" asks for materials.
-  r.add(function("TAVRO.VERIFICA_BLOQUEIO", {"P_CODIGO", "P_TIPO"}, sqlengine::Type::Text, [](CallContext& ctx) {
+  r.add(typedFunction("TAVRO.VERIFICA_BLOQUEIO", {"P_CODIGO", "P_TIPO"}, sqlengine::Type::Text, [](CallContext& ctx) {
     if (ctx.args.at(1).isNull() || ctx.args.at(1).asText() != "M") return Value::text("L");
     sqlengine::Binds b;
     b.set("CODIGO", ctx.args.at(0));

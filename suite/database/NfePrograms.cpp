@@ -8,11 +8,10 @@
 namespace suite::database {
 
 namespace {
-
 using sqlengine::CallContext;
 using sqlengine::Value;
 
-sqlengine::Program function(const char* name, std::vector<const char*> params,
+sqlengine::Program nfeFunction(const char* name, std::vector<const char*> params,
                             std::function<Value(CallContext&)> body) {
   sqlengine::Program p;
   p.name = name;
@@ -128,15 +127,14 @@ void gerarItemNfe(CallContext& ctx) {
   throw sqlengine::Error(20123, "Item " + ctx.args.at(0).asText() + " da origem " + origem + " não encontrado.");
 }
 
-sqlengine::Program procedure(const char* name, std::vector<const char*> params, void (*body)(CallContext&)) {
-  sqlengine::Program p = function(name, std::move(params), [body](CallContext& ctx) {
+sqlengine::Program nfeProcedure(const char* name, std::vector<const char*> params, void (*body)(CallContext&)) {
+  sqlengine::Program p = nfeFunction(name, std::move(params), [body](CallContext& ctx) {
     body(ctx);
     return Value::null();
   });
   p.kind = sqlengine::Program::Kind::Procedure;
   return p;
 }
-
 }  // namespace
 
 bool gtinValido(const std::string& gtin) {
@@ -156,7 +154,7 @@ bool gtinValido(const std::string& gtin) {
 void registerNfePrograms(sqlengine::Registry& r) {
   // The modulo-11 check digit of the first 43 digits of an access key (weights 2 to 9 from
   // the right; a remainder of 0 or 1 gives 0).
-  r.add(function("TAVRO_FIS.DIGITO_CHAVE_ACESSO", {"P_CHAVE"}, [](CallContext& ctx) {
+  r.add(nfeFunction("TAVRO_FIS.DIGITO_CHAVE_ACESSO", {"P_CHAVE"}, [](CallContext& ctx) {
     const Value& v = ctx.args.at(0);
     if (v.isNull()) return Value::null();
     const std::string k = v.asText();
@@ -169,16 +167,16 @@ void registerNfePrograms(sqlengine::Registry& r) {
     const int resto = soma % 11;
     return Value::text(std::to_string(resto < 2 ? 0 : 11 - resto));
   }));
-  auto vigencia = function("TAVRO_PDV.DATAVIGENCIANOTATECNICA",
+  auto vigencia = nfeFunction("TAVRO_PDV.DATAVIGENCIANOTATECNICA",
                            {"CODTECNICO", "EMPRESA", "MODELO_DOCUMENTO", "VERSAO", "AMBIENTE"}, dataVigencia);
   vigencia.returns = sqlengine::Type::Date;
   r.add(std::move(vigencia));
-  r.add(function("TAVRO.VALIDA_GTIN", {"P_GTIN"}, [](CallContext& ctx) {
+  r.add(nfeFunction("TAVRO.VALIDA_GTIN", {"P_GTIN"}, [](CallContext& ctx) {
     return Value::text(!ctx.args.at(0).isNull() && gtinValido(ctx.args.at(0).asText()) ? "S" : "N");
   }));
   // The third argument belongs to the packages' callers and is taken as given.
-  r.add(procedure("TAVRO_NFE.PKG_NOTA_FISCAL.GERAR_NFE", {"P_SEQUENCIAL_NOTA", "P_ORIGEM", "P_OPCAO"}, gerarNfe));
-  r.add(procedure("TAVRO_NFE.PKG_ITEM_NOTA.GERAR_ITEM_NFE", {"P_CHAVE", "P_ORIGEM", "P_OPCAO"}, gerarItemNfe));
+  r.add(nfeProcedure("TAVRO_NFE.PKG_NOTA_FISCAL.GERAR_NFE", {"P_SEQUENCIAL_NOTA", "P_ORIGEM", "P_OPCAO"}, gerarNfe));
+  r.add(nfeProcedure("TAVRO_NFE.PKG_ITEM_NOTA.GERAR_ITEM_NFE", {"P_CHAVE", "P_ORIGEM", "P_OPCAO"}, gerarItemNfe));
 }
 
 }  // namespace suite::database

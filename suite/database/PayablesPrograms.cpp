@@ -9,7 +9,6 @@
 namespace suite::database {
 
 namespace {
-
 using sqlengine::CallContext;
 using sqlengine::Param;
 using sqlengine::Program;
@@ -45,7 +44,7 @@ double rate(CallContext& ctx, const Value& index, double day) {
   return cur->next() ? cur->value(0).asDouble() : 0;
 }
 
-struct Title {
+struct TitleTerms {
   bool found = false;
   double value = 0, fine = 0, finePct = 0, lateDaily = 0, latePct = 0, discount = 0, abatement = 0, expenses = 0;
   double due = 0, discountUntil = -1;
@@ -53,8 +52,8 @@ struct Title {
   std::string discountKind;
 };
 
-Title readTitle(CallContext& ctx, const Value& key) {
-  Title t;
+TitleTerms readTitle(CallContext& ctx, const Value& key) {
+  TitleTerms t;
   if (key.isNull()) return t;
   sqlengine::Binds b;
   b.set("CHAVE", Value::number(key.asDouble()));
@@ -82,7 +81,7 @@ Title readTitle(CallContext& ctx, const Value& key) {
 
 // Value plus expenses, plus fine and daily late charge once the due date has passed, less
 // the abatement and, up to its limit date, the discount.
-double updatedValue(const Title& t, double day) {
+double updatedValue(const TitleTerms& t, double day) {
   double v = t.value + t.expenses - t.abatement;
   if (t.due > 0 && day > t.due) {
     const double days = day - t.due;
@@ -119,7 +118,6 @@ double paidValueIn(CallContext& ctx, const Value& key, double day, const Value& 
       b);
   return cur->next() ? round2(cur->value(0).asDouble()) : 0;
 }
-
 }  // namespace
 
 void registerPayablesPrograms(sqlengine::Registry& r) {
@@ -128,7 +126,7 @@ void registerPayablesPrograms(sqlengine::Registry& r) {
   }));
   r.add(function("TAVRO_FIN.PKG_TITULO_PAGAR.VALOR_ATUALIZADO", {in("P_CHAVE"), optionalIn("P_DATA")},
                  [](CallContext& ctx) {
-                   const Title t = readTitle(ctx, ctx.args.at(0));
+                   const TitleTerms t = readTitle(ctx, ctx.args.at(0));
                    return t.found ? Value::number(updatedValue(t, dayOf(ctx, 1))) : Value::null();
                  }));
   // The payments in the currency the optional third argument names; without it, every payment.
@@ -142,7 +140,7 @@ void registerPayablesPrograms(sqlengine::Registry& r) {
   // One function for both callers: the day defaults to today.
   r.add(function("TAVRO_FIN.PKG_TITULO_PAGAR.VALOR_ABERTO", {in("P_CHAVE"), optionalIn("P_DATA")},
                  [](CallContext& ctx) {
-                   const Title t = readTitle(ctx, ctx.args.at(0));
+                   const TitleTerms t = readTitle(ctx, ctx.args.at(0));
                    if (!t.found) return Value::null();
                    if (t.settled) return Value::number(0);
                    const double day = dayOf(ctx, 1);

@@ -18,7 +18,6 @@
 namespace suite::database {
 
 namespace {
-
 using sqlengine::CallContext;
 using sqlengine::Param;
 using sqlengine::Program;
@@ -38,7 +37,7 @@ std::string trim(const std::string& s) {
   return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
 }
 
-std::string upper(std::string s) {
+std::string asciiUpper(std::string s) {
   for (char& c : s)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return s;
@@ -58,7 +57,7 @@ Value stateOr(CallContext& ctx, const char* key, Value fallback) {
 }
 
 std::string currentUser(CallContext& ctx) {
-  return upper(trim(stateOr(ctx, kUserState, Value::text(ctx.session.user)).asText()));
+  return asciiUpper(trim(stateOr(ctx, kUserState, Value::text(ctx.session.user)).asText()));
 }
 
 // get_NO_INSERT / get_NO_UPDATE / get_NO_DELETE: 1 when the user's row for the screen
@@ -69,7 +68,7 @@ Program rightFlag(const char* name, const char* column) {
     if (form.isNull() || trim(form.asText()).empty()) return Value::integer(0);
     sqlengine::Binds b;
     b.set("USUARIO", Value::text(currentUser(ctx)));
-    b.set("FORM", Value::text(upper(trim(form.asText()))));
+    b.set("FORM", Value::text(asciiUpper(trim(form.asText()))));
     auto cur = ctx.connection.query(std::string("select nvl(max(") + column +
                                         "),0) from tavro.permissao_form where upper(usuario) = :usuario "
                                         "and upper(form) = :form",
@@ -105,7 +104,7 @@ Value dueDateReleased(CallContext& ctx) {
   b.set("EMPRESA", Value::number(a[0].asDouble()));
   b.set("FORNECEDOR", Value::number(a[1].asDouble()));
   b.set("TITULO", Value::text(trim(a[2].asText())));
-  b.set("USUARIO", Value::text(upper(trim(a[3].asText()))));
+  b.set("USUARIO", Value::text(asciiUpper(trim(a[3].asText()))));
   b.set("VENCIMENTO", a[4].type == sqlengine::Type::Text ? a[4] : Value::date(std::floor(a[4].asDouble())));
   auto cur = ctx.connection.query(
       "select count(*) from tavro_fin.liberacao_vencimento_pagar "
@@ -153,8 +152,8 @@ std::size_t findOraCode(const std::string& text, std::size_t from, int& code) {
 
 // Texts of the document states: 'NF' the NF-e's own letters, 'NE' an incoming invoice's.
 Value stateText(CallContext& ctx) {
-  const std::string state = upper(trim(ctx.args.at(0).asText()));
-  const std::string kind = upper(trim(ctx.args.at(1).asText()));
+  const std::string state = asciiUpper(trim(ctx.args.at(0).asText()));
+  const std::string kind = asciiUpper(trim(ctx.args.at(1).asText()));
   if (state.empty()) return Value::null();
   static const std::map<std::string, const char*> nfe = {
       {"D", "Em Digitação"}, {"P", "Em Processamento"}, {"A", "Autorizada"}, {"C", "Cancelada"},
@@ -188,7 +187,7 @@ void stateCaption(CallContext& ctx) {
   static const std::map<std::string, Caption> captions = {
       {"F", {"* Fechadas", "clGreen"}}, {"C", {"* Canceladas", "clRed"}}, {"R", {"* Denegadas", "clPurple"}},
       {"A", {"* Abertas", "clBlue"}},   {"D", {"* Divergências", "clMaroon"}}, {"V", {"* Advertências", "clOlive"}}};
-  auto it = captions.find(upper(trim(ctx.args.at(0).asText())));
+  auto it = captions.find(asciiUpper(trim(ctx.args.at(0).asText())));
   if (it == captions.end()) {
     ctx.args.at(1) = Value::text("clBlack");
     return;
@@ -199,7 +198,7 @@ void stateCaption(CallContext& ctx) {
 
 constexpr const char* kSupplyState = "TAVRO_MAT.PKG_NOTA_ENTRADA.NOTA_SUPRIMENTO";
 
-sqlengine::Binds invoiceKey(CallContext& ctx) {
+sqlengine::Binds firstArgInvoiceKey(CallContext& ctx) {
   sqlengine::Binds b;
   b.set("NOTA", Value::number(ctx.args.at(0).asDouble()));
   return b;
@@ -230,7 +229,7 @@ bool supplyInvoice(CallContext& ctx, sqlengine::Binds& key) {
 // its products total, IPI and substituted ICMS from them; every invoice gets its total value
 // as the header sums it (products + services + freight + expenses + IPI + ST - discounts).
 void refreshInvoice(CallContext& ctx) {
-  sqlengine::Binds key = invoiceKey(ctx);
+  sqlengine::Binds key = firstArgInvoiceKey(ctx);
   requireInvoice(ctx, key);
   auto& db = ctx.connection;
   if (supplyInvoice(ctx, key)) {
@@ -265,7 +264,7 @@ std::string money(double v) {
 
 // The tax summary of an invoice must add up to its items: ICMS and IPI, base and value.
 void validateInvoiceTaxes(CallContext& ctx) {
-  sqlengine::Binds key = invoiceKey(ctx);
+  sqlengine::Binds key = firstArgInvoiceKey(ctx);
   requireInvoice(ctx, key);
   struct Tax {
     int type;
@@ -309,7 +308,6 @@ Value slipTypedLine(CallContext& ctx) {
       b);
   return cur->next() ? cur->value(0) : Value::null();
 }
-
 }  // namespace
 
 std::optional<std::string> userMessage(const std::string& oracleText) {

@@ -9,16 +9,11 @@
 namespace suite::database {
 
 namespace {
-
 using sqlengine::Value;
-
-double num(const Value& v) { return v.isNull() ? 0 : v.asDouble(); }
-
-// Halves away from zero, in cents.
-double cents(double v) { return std::round(v * 100 + (v >= 0 ? 1e-9 : -1e-9)) / 100; }
+using builders::numberOrZero;
+using builders::roundCents;
 
 sqlengine::Param inOut(const char* name) { return sqlengine::Param{name, true, true, std::nullopt}; }
-
 }  // namespace
 
 void registerRetencaoPrograms(sqlengine::Registry& r) {
@@ -30,9 +25,9 @@ void registerRetencaoPrograms(sqlengine::Registry& r) {
        in("P_PREV_BASE_25_ANOS"), in("P_PREV_ALIQUOTA_25_ANOS"), inOut("P_VALOR_ADICIONAL")},
       [](sqlengine::CallContext& ctx) {
         auto& a = ctx.args;
-        a[2] = Value::number(cents(num(a[0]) * num(a[1]) / 100));
-        a[9] = Value::number(cents(num(a[3]) * num(a[4]) / 100 + num(a[5]) * num(a[6]) / 100 +
-                                   num(a[7]) * num(a[8]) / 100));
+        a[2] = Value::number(roundCents(numberOrZero(a[0]) * numberOrZero(a[1]) / 100));
+        a[9] = Value::number(roundCents(numberOrZero(a[3]) * numberOrZero(a[4]) / 100 + numberOrZero(a[5]) * numberOrZero(a[6]) / 100 +
+                                   numberOrZero(a[7]) * numberOrZero(a[8]) / 100));
       }));
 }
 

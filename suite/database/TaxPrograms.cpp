@@ -8,16 +8,16 @@
 #include <vector>
 
 #include "platform/sqlengine/Engine.h"
+#include "suite/database/ProgramBuilders_p.h"
 
 namespace suite::database {
 
 namespace {
-
 using sqlengine::CallContext;
 using sqlengine::Param;
 using sqlengine::Value;
 
-sqlengine::Program function(const char* name, std::vector<const char*> params,
+sqlengine::Program numberFunction(const char* name, std::vector<const char*> params,
                             std::function<Value(CallContext&)> body) {
   sqlengine::Program p;
   p.name = name;
@@ -28,10 +28,10 @@ sqlengine::Program function(const char* name, std::vector<const char*> params,
   return p;
 }
 
-double num(const Value& v) { return v.isNull() ? 0 : v.asDouble(); }
+using builders::numberOrZero;
 
 // A base or value of money as the item keeps it: in cents, halves away from zero.
-double toCents(double v) { return std::round(v * 100 + (v >= 0 ? 1e-9 : -1e-9)) / 100; }
+using builders::roundCents;
 
 // The double-base form divides by what the internal rate leaves of the price.
 void checkInternalRate(double internal) {
@@ -42,35 +42,34 @@ void checkInternalRate(double internal) {
 // p_forma, p_valor_mercadoria, p_diferencial, p_aliquota_origem, p_aliquota_interna, p_libera_base, p_base
 Value difalBase(CallContext& ctx) {
   const auto& a = ctx.args;
-  if (num(a.at(5)) == 1) return Value::number(num(a.at(6)));  // the base the user typed is kept
-  const double goods = num(a.at(1));
+  if (numberOrZero(a.at(5)) == 1) return Value::number(numberOrZero(a.at(6)));  // the base the user typed is kept
+  const double goods = numberOrZero(a.at(1));
   if (a.at(0).isNull() || a.at(0).asText() != "D") return Value::number(goods);
-  const double internal = num(a.at(4));
+  const double internal = numberOrZero(a.at(4));
   checkInternalRate(internal);
-  return Value::number(toCents((goods - goods * num(a.at(3)) / 100) / (1 - internal / 100)));
+  return Value::number(roundCents((goods - goods * numberOrZero(a.at(3)) / 100) / (1 - internal / 100)));
 }
 
 // p_forma, p_valor_mercadoria, p_base, p_diferencial, p_aliquota_interna, p_aliquota_origem
 Value difalValue(CallContext& ctx) {
   const auto& a = ctx.args;
-  const double base = num(a.at(2));
-  if (a.at(0).isNull() || a.at(0).asText() != "D") return Value::number(toCents(base * num(a.at(3)) / 100));
-  const double internal = num(a.at(4));
+  const double base = numberOrZero(a.at(2));
+  if (a.at(0).isNull() || a.at(0).asText() != "D") return Value::number(roundCents(base * numberOrZero(a.at(3)) / 100));
+  const double internal = numberOrZero(a.at(4));
   checkInternalRate(internal);
-  return Value::number(toCents(base * internal / 100 - num(a.at(1)) * num(a.at(5)) / 100));
+  return Value::number(roundCents(base * internal / 100 - numberOrZero(a.at(1)) * numberOrZero(a.at(5)) / 100));
 }
 
 // 1 when the product's ANP code is one of the monophasic fuels.
 Value monophasicProduct(CallContext& ctx) {
   sqlengine::Binds b;
-  b.set("PRODUTO", Value::number(num(ctx.args.at(0))));
+  b.set("PRODUTO", Value::number(numberOrZero(ctx.args.at(0))));
   auto cur = ctx.connection.query(
       "select count(*) from tavro_ven.produto p inner join tavro_fis.combustiveis_trib_monofasic c "
       "on (c.codigo_produto_anp = p.codigo_produto_anp) where p.sequencial_produto = :produto",
       b);
   return Value::integer(cur->next() && cur->value(0).asDouble() > 0 ? 1 : 0);
 }
-
 
 // ---------------------------------------------------------------- consumption-tax reform
 
@@ -136,7 +135,7 @@ sqlengine::Rows reformTaxes(CallContext& ctx) {
   auto& db = ctx.connection;
   std::map<std::string, Value> in;
   for (std::size_t i = 0; i < std::size(kReformParams); ++i) in[kReformParams[i]] = ctx.args.at(i);
-  auto n = [&](const char* name) { return num(in[name]); };
+  auto n = [&](const char* name) { return numberOrZero(in[name]); };
 
   sqlengine::Rows out;
   for (const char* c : kReformColumns) {
@@ -162,7 +161,7 @@ sqlengine::Rows reformTaxes(CallContext& ctx) {
     }
   }
   Classification c = classId.empty() ? Classification{} : classificationOf(db, classId);
-  if (num(in["P_REALIZA_VALIDACOES"]) == 1 && !classId.empty() &&
+  if (numberOrZero(in["P_REALIZA_VALIDACOES"]) == 1 && !classId.empty() &&
       (!c.found || (!classCst.empty() && classCst != c.cst)))
     throw sqlengine::Error(20210, "A classificação tributária " + classId + " não pertence ao CST de IBS/CBS " +
                                       (classCst.empty() ? std::string("informado") : classCst) + ".");
@@ -189,14 +188,14 @@ sqlengine::Rows reformTaxes(CallContext& ctx) {
         " order by case when id_cidade is not null then 0 when uf is not null then 1 else 2 end, inicio_vigencia desc",
         b);
     if (cur->next()) {
-      rateUf = num(cur->value(0));
-      rateMun = num(cur->value(1));
-      rateCbs = num(cur->value(2));
+      rateUf = numberOrZero(cur->value(0));
+      rateMun = numberOrZero(cur->value(1));
+      rateCbs = numberOrZero(cur->value(2));
     }
   }
 
   double base = n("P_BASE_CALCULO_IBS_CBS");
-  if (num(in["P_CALCULA_BASE_IBS_CBS"]) == 1) {
+  if (numberOrZero(in["P_CALCULA_BASE_IBS_CBS"]) == 1) {
     double plus = 0, minus = 0;
     for (const char* p : {"P_VALOR_TOTAL_PRODUTO", "P_VALOR_SERVICO", "P_VALOR_FRETE", "P_VALOR_SEGURO",
                           "P_VALOR_OUTRAS_DESPESAS", "P_VALOR_IS", "P_VALOR_IMPOSTO_IMP"})
@@ -204,7 +203,7 @@ sqlengine::Rows reformTaxes(CallContext& ctx) {
     for (const char* p : {"P_VALOR_DESCONTO", "P_VALOR_PIS", "P_VALOR_COFINS", "P_VALOR_ICMS", "P_VALOR_ICMS_UF_DEST",
                           "P_VALOR_FCP", "P_VALOR_FCP_UF_DEST", "P_VALOR_ICMS_MONO", "P_VALOR_ISSQN"})
       minus += n(p);
-    base = toCents(plus - minus);
+    base = roundCents(plus - minus);
   }
 
   struct Tax {
@@ -213,9 +212,9 @@ sqlengine::Rows reformTaxes(CallContext& ctx) {
   auto compute = [&](double rate, double reduction, double deferralPercent, bool asked, double given) {
     Tax t{rate4(rate), rate4(reduction), rate4(rate * (1 - reduction / 100)), rate4(deferralPercent), 0, given};
     if (asked) {
-      const double gross = toCents(base * t.effective / 100);
-      t.deferral = toCents(gross * deferralPercent / 100);
-      t.value = toCents(gross - t.deferral);
+      const double gross = roundCents(base * t.effective / 100);
+      t.deferral = roundCents(gross * deferralPercent / 100);
+      t.value = roundCents(gross - t.deferral);
     }
     return t;
   };
@@ -230,7 +229,7 @@ sqlengine::Rows reformTaxes(CallContext& ctx) {
                       v(uf.rate), v(uf.deferralPercent), v(uf.deferral), zero, v(uf.reduction), v(uf.effective),
                       v(uf.value),
                       v(mun.rate), v(mun.deferralPercent), v(mun.deferral), zero, v(mun.reduction), v(mun.effective),
-                      v(mun.value), v(toCents(uf.value + mun.value)),
+                      v(mun.value), v(roundCents(uf.value + mun.value)),
                       v(cbs.rate), v(cbs.deferralPercent), v(cbs.deferral), zero, v(cbs.reduction), v(cbs.effective),
                       v(cbs.value), zero, zero, zero, zero, zero, zero});
   return out;
@@ -255,21 +254,20 @@ void validateReformRules(CallContext& ctx) {
   auto ent = db.query("select 1 from tavro_ven.entidade where to_char(id_entidade) = :id", e);
   if (!ent->next()) throw sqlengine::Error(20215, "Entidade " + text(a.at(5)) + " não cadastrada.");
 }
-
 }  // namespace
 
 void registerTaxPrograms(sqlengine::Registry& r) {
   registerItemPrograms(r);
   registerRetencaoPrograms(r);
-  r.add(function("TAVRO_MAT.PKG_ITEM_ENTRADA.CALCULA_BASE_DIF_ALIQUOTA",
+  r.add(numberFunction("TAVRO_MAT.PKG_ITEM_ENTRADA.CALCULA_BASE_DIF_ALIQUOTA",
                  {"P_FORMA_CALCULO_DIFAL", "P_VALOR_MERCADORIA", "P_DIFERENCIAL_ALIQUOTA", "P_ALIQUOTA_ESTADO_ORIGEM",
                   "P_ALIQUOTA_ICMS_INTERNO", "P_LIBERA_BASE_DIF_ALIQUOTA", "P_BASE_DIFERENCIAL_ALIQUOTA"},
                  difalBase));
-  r.add(function("TAVRO_MAT.PKG_ITEM_ENTRADA.CALCULA_VALOR_DIF_ALIQUOTA",
+  r.add(numberFunction("TAVRO_MAT.PKG_ITEM_ENTRADA.CALCULA_VALOR_DIF_ALIQUOTA",
                  {"P_FORMA_CALCULO_DIFAL", "P_VALOR_MERCADORIA", "P_BASE_DIFERENCIAL_ALIQUOTA", "P_DIFERENCIAL_ALIQUOTA",
                   "P_ALIQUOTA_ICMS_INTERNO", "P_ALIQUOTA_ESTADO_ORIGEM"},
                  difalValue));
-  r.add(function("TAVRO_VEN.PKG_PRODUTO_ORIGEM_COMBUSTIVEL.PRODUTO_TRIBUTACAO_MONOFASICA",
+  r.add(numberFunction("TAVRO_VEN.PKG_PRODUTO_ORIGEM_COMBUSTIVEL.PRODUTO_TRIBUTACAO_MONOFASICA",
                  {"P_SEQUENCIAL_PRODUTO", "P_TIPO"}, monophasicProduct));
 
   sqlengine::Program reform;
