@@ -29,15 +29,11 @@
 using namespace ui::testing;
 
 #include <type_traits>
+#include "support/FormPtr.h"
 
 namespace {
 
-template <class T>
-struct Liberar {
-  void operator()(T* f) const { f->Free(); }
-};
-template <class T>
-using FormPtr = std::unique_ptr<T, Liberar<T>>;
+using tavrotest::FormPtr;
 
 const QString kFornecedores = QStringLiteral("SELECT CODIGO_FORNECEDOR, RAZAO_SOCIAL, UF FROM TAVRO_MAT.FORNECEDOR");
 

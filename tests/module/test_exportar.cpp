@@ -41,7 +41,7 @@ namespace {
 
 using ui::testing::ModalScript;
 
-std::string PdfText(const QByteArray& bytes) {
+std::string PdfBytesText(const QByteArray& bytes) {
   std::unique_ptr<poppler::document> doc(poppler::document::load_from_raw_data(bytes.constData(), int(bytes.size())));
   if (!doc) return {};
   std::string text;
@@ -167,7 +167,7 @@ TEST_F(ExportarTest, ExportaOsArquivosNaPastaEscolhida) {
       if (c.tipo == 0) {
         EXPECT_EQ(bytes, XmlDe(nfes[0]));
       } else {
-        const std::string texto = PdfText(bytes);
+        const std::string texto = PdfBytesText(bytes);
         EXPECT_NE(texto.find("DANFE"), std::string::npos) << texto;
         EXPECT_NE(texto.find(nfes[0].chave.left(4).toStdString()), std::string::npos) << texto;
         EXPECT_NE(texto.find("DESTINATARIO " + std::to_string(nfes[0].id)), std::string::npos) << texto;
@@ -188,7 +188,7 @@ TEST_F(ExportarTest, ExportaOsArquivosNaPastaEscolhida) {
       if (c.tipo == 0) {
         EXPECT_EQ(bytes, XmlDe(nfes[i]));
       } else {
-        const std::string texto = PdfText(bytes);
+        const std::string texto = PdfBytesText(bytes);
         EXPECT_NE(texto.find("DESTINATARIO " + std::to_string(nfes[i].id)), std::string::npos) << texto;
         EXPECT_NE(texto.find(std::to_string(nfes[i].numero)), std::string::npos) << texto;
       }
@@ -322,7 +322,7 @@ TEST_F(ExportarTest, DanfeUsaOModeloDaPastaDeTemplatesDaEmpresa) {
     Seleciona(1);
     ui.expectBox("Danfe(s) exportado(s) com sucesso!", mrOk);
     ExportarDocumentosNFe(1, 1, 1, 1, pasta.path(), QString());
-    const std::string texto = PdfText(Conteudo(pasta.filePath(nfes[0].chave + ".pdf")));
+    const std::string texto = PdfBytesText(Conteudo(pasta.filePath(nfes[0].chave + ".pdf")));
     EXPECT_NE(texto.find("DANFE"), std::string::npos);
     EXPECT_EQ(texto.find("MODELO PROPRIO DA EMPRESA") != std::string::npos, c.proprio) << texto;
   }

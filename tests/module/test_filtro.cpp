@@ -14,17 +14,13 @@
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/testing/BoxScript.h"
 #include "platform/ui/testing/UiTest.h"
+#include "support/FormPtr.h"
 
 using namespace ui::testing;
 
 namespace {
 
-template <class T>
-struct Liberar {
-  void operator()(T* f) const { f->Free(); }
-};
-template <class T>
-using FormPtr = std::unique_ptr<T, Liberar<T>>;
+using tavrotest::FormPtr;
 
 const QString kInterno = QStringLiteral(
     "SELECT CODIGO, NOME, VALOR, CADASTRO FROM TAVRO_MAT.PRODUTO_FILTRO WHERE ATIVO = :ATIVO");

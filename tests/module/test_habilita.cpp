@@ -23,10 +23,10 @@ using namespace ui::testing;
 
 namespace {
 
-struct Liberar {
+struct LiberarForm {
   void operator()(TForm* f) const { f->Free(); }
 };
-using FormPtr = std::unique_ptr<TForm, Liberar>;
+using FormUnico = std::unique_ptr<TForm, LiberarForm>;
 
 template <class T>
 T* Poe(TForm* form, TWinControl* parent) {
@@ -87,7 +87,7 @@ protected:
   std::unique_ptr<TDatabase> banco;
   TQuery q;
   TDataSource ds;
-  FormPtr form;
+  FormUnico form;
 };
 
 TEST_F(HabilitaTest, HabilitaEdicaoByExactClass) {

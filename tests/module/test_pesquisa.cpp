@@ -17,19 +17,15 @@
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/testing/BoxScript.h"
 #include "platform/ui/testing/UiTest.h"
+#include "support/FormPtr.h"
 
 using namespace ui::testing;
 
 namespace {
 
-const char* const kFornecedores = "SELECT CODIGO, NOME, CIDADE, CADASTRO FROM TAVRO_MAT.FORNECEDOR";
+const char* const kFornecedoresPesquisa = "SELECT CODIGO, NOME, CIDADE, CADASTRO FROM TAVRO_MAT.FORNECEDOR";
 
-template <class T>
-struct Liberar {
-  void operator()(T* f) const { f->Free(); }
-};
-template <class T>
-using FormPtr = std::unique_ptr<T, Liberar<T>>;
+using tavrotest::FormPtr;
 
 QStringList Linhas(const TStringList& sql) {
   QStringList l;
@@ -140,7 +136,7 @@ TEST_F(PesquisaTest, SearchesRewriteTheStatementBetweenTheMarkers) {
       typeInto(*f->Word_Search, QString::fromUtf8(c.texto));
       pressKey(*f->Word_Search, Qt::Key_Return);
       EXPECT_EQ(Linhas(f->Query->SQL()),
-                (QStringList{"SELECT * FROM (", kFornecedores, ")", "/* Clausula WHERE */", QString::fromUtf8(c.linha),
+                (QStringList{"SELECT * FROM (", kFornecedoresPesquisa, ")", "/* Clausula WHERE */", QString::fromUtf8(c.linha),
                              "/* Clausula ORDER BY */"}))
           << c.texto;
       EXPECT_EQ(f->Query->RecordCount(), c.linhas) << c.texto;
@@ -148,7 +144,7 @@ TEST_F(PesquisaTest, SearchesRewriteTheStatementBetweenTheMarkers) {
     }
     return mrCancel;
   });
-  EXPECT_TRUE(VarIsNull(f->Open(kFornecedores, 1, 2, 1, pgWordSearch)));
+  EXPECT_TRUE(VarIsNull(f->Open(kFornecedoresPesquisa, 1, 2, 1, pgWordSearch)));
   EXPECT_FALSE(f->Query->Active());
 }
 
@@ -164,12 +160,12 @@ TEST_F(PesquisaTest, Global2PreselectsReturnsTheResultColumnAndSortsByTitle) {
               (QStringList{"Contendo", "Iniciado", "Finalizado", "=", "<", "<=", ">", ">=", "<>"}));
     f->DBGrid1->OnTitleClick(f->DBGrid1->Columns()->ByFieldName(QStringLiteral("NOME")));
     f->DBGrid1->OnTitleClick(f->DBGrid1->Columns()->ByFieldName(QStringLiteral("CIDADE")));
-    EXPECT_EQ(Linhas(f->Query->SQL()), (QStringList{"SELECT * FROM (", kFornecedores, ")", "/* Clausula WHERE */",
+    EXPECT_EQ(Linhas(f->Query->SQL()), (QStringList{"SELECT * FROM (", kFornecedoresPesquisa, ")", "/* Clausula WHERE */",
                                                     "/* Clausula ORDER BY */", "ORDER BY \"CIDADE\""}));
     f->Query->Last();  // the supplier without a city: NULLs sort last
     return mrOk;
   });
-  EXPECT_EQ(f->Open(kFornecedores, 1, 2, 3, pgWordSearch).AsInteger(), 10);
+  EXPECT_EQ(f->Open(kFornecedoresPesquisa, 1, 2, 3, pgWordSearch).AsInteger(), 10);
 }
 
 TEST_F(PesquisaTest, Global2SingleStyleHasNoSearchAndF3DoesNothing) {
@@ -184,7 +180,7 @@ TEST_F(PesquisaTest, Global2SingleStyleHasNoSearchAndF3DoesNothing) {
     pressKey(form, Qt::Key_Return);  // OK from the grid
     return mrNone;
   });
-  EXPECT_EQ(f->Open(kFornecedores, 2, 2, 3, pgSingle).AsString(), QStringLiteral("Padaria Sol"));
+  EXPECT_EQ(f->Open(kFornecedoresPesquisa, 2, 2, 3, pgSingle).AsString(), QStringLiteral("Padaria Sol"));
 }
 
 TEST_F(PesquisaTest, AnInvalidStatementRaisesWithoutShowingTheDialog) {
@@ -273,7 +269,7 @@ public:
     };
     E_Fornecedor->OnExit = [this](TObject*) { ++saidas; };
     B_Fornecedor->OnClick = [this](TObject*) {
-      const Variant v = F_PesquisaGlobal5->Open(QString::fromUtf8(kFornecedores), 1, 2, 3, pgWordSearch,
+      const Variant v = F_PesquisaGlobal5->Open(QString::fromUtf8(kFornecedoresPesquisa), 1, 2, 3, pgWordSearch,
                                                 QStringLiteral("NOME"));
       if (VarIsNull(v)) return;
       Q_Nota->Edit();
@@ -476,7 +472,7 @@ TEST_F(PesquisaTest, ReportDialogGivesNothingOnCancelOrError) {
   f->parametrosPesquisa.DefaultField = 5;
   EXPECT_FALSE(f->Open());
   EXPECT_EQ(f->parametrosPesquisa.DefaultField.AsInteger(), 2);
-  f->parametrosPesquisa.Sql = QString::fromUtf8(kFornecedores);
+  f->parametrosPesquisa.Sql = QString::fromUtf8(kFornecedoresPesquisa);
   ModalScript::push([&](TForm& form) {
     EXPECT_FALSE(f->pnlAtivo->Visible());
     EXPECT_FALSE(f->pnlMultiplasSelecao->Visible());

@@ -25,6 +25,11 @@
 
 namespace emissaotest {
 
+// The refusal of an altered approved setup, and the warning of an account still in approval.
+inline const QString kRecusa =
+    QString::fromUtf8("Chave inválida! Não é possível gerar o boleto porque a parametrização homologada foi alterada!");
+inline const QString kEmHomologacao = QString::fromUtf8("ATENÇÃO! Conta Corrente em Homologação!");
+
 inline QString TextoPdf(const QString& caminho) {
   std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(caminho.toStdString()));
   if (!doc) return {};

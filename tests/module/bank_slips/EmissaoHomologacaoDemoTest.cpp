@@ -11,9 +11,8 @@ namespace {
 
 using emissaotest::EmissaoExecucao;
 
-const QString kRecusa =
-    QString::fromUtf8("Chave inválida! Não é possível gerar o boleto porque a parametrização homologada foi alterada!");
-const QString kEmHomologacao = QString::fromUtf8("ATENÇÃO! Conta Corrente em Homologação!");
+using emissaotest::kEmHomologacao;
+using emissaotest::kRecusa;
 // A run whose only title is refused ends with nothing to print.
 const std::vector<QString> kSoRecusa{kRecusa, QString::fromUtf8("Nenhum Boleto a Ser Impresso!")};
 

@@ -12,9 +12,8 @@ namespace {
 
 using emissaotest::EmissaoExecucao;
 
-const QString kRecusa =
-    QString::fromUtf8("Chave inválida! Não é possível gerar o boleto porque a parametrização homologada foi alterada!");
-const QString kEmHomologacao = QString::fromUtf8("ATENÇÃO! Conta Corrente em Homologação!");
+using emissaotest::kEmHomologacao;
+using emissaotest::kRecusa;
 
 class EmissaoHomologacao : public EmissaoExecucao {
  protected:

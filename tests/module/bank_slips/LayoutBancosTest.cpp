@@ -11,7 +11,6 @@ namespace {
 
 using namespace gblayout_teste;
 
-std::unique_ptr<TBoleto> Preenchido(TgbTitulo& t) { return gbLayout::CriaEPreenche(t); }
 
 TEST(LayoutBancos, ChaveAsbaceAntesEDepoisDaLeitura) {
   RelogioFixo relogio;

@@ -27,7 +27,6 @@ struct Caso {
 
 const QString kLogo = QString::fromUtf8("Local de Pagamento (Pagável preferencialmente em qualquer Agência )");
 
-std::unique_ptr<TBoleto> Preenchido(TgbTitulo& t) { return gbLayout::CriaEPreenche(t); }
 
 TEST(LayoutCampos, RegrasPorBancoEPorTitulo) {
   RelogioFixo relogio;

@@ -21,4 +21,7 @@ class RelogioFixo {
 // instruction lines.
 std::unique_ptr<TgbTitulo> Amostra(const QString& banco);
 
+// The form of the title's bank, filled.
+inline std::unique_ptr<TBoleto> Preenchido(TgbTitulo& t) { return gbLayout::CriaEPreenche(t); }
+
 }  // namespace gblayout_teste

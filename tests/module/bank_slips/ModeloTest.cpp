@@ -17,7 +17,7 @@ using gbteste::Titulo;
 
 // The message of the exception f raises, or a failure.
 template <class F>
-QString Mensagem(F&& f) {
+QString MensagemOuFalha(F&& f) {
   try {
     f();
   } catch (const Exception& e) {
@@ -169,7 +169,7 @@ TEST(ModeloBoleto, DespachoSemClasseOuOperacao) {
   };
   for (const auto& c : cases) {
     auto t = Titulo(c.banco);
-    const QString m = Mensagem([&] {
+    const QString m = MensagemOuFalha([&] {
       if (c.operacao == 0) t->Cedente.ContaBancaria.Banco.Nome();
       if (c.operacao == 1) t->CalcularDigitoNossoNumero();
       if (c.operacao == 2) t->CodigoBarra();
@@ -280,15 +280,15 @@ TEST(ModeloBoleto, NomesEArquivosDosBancos) {
         EXPECT_FALSE(chama("LerRetorno"));
         break;
       case Proprios:  // written and read by the bank; an empty batch or file is refused
-        EXPECT_EQ(Mensagem([&] { chama("GerarRemessa"); }), QString::fromUtf8("Não há títulos para gerar remessa"));
-        EXPECT_EQ(Mensagem([&] { chama("LerRetorno"); }),
+        EXPECT_EQ(MensagemOuFalha([&] { chama("GerarRemessa"); }), QString::fromUtf8("Não há títulos para gerar remessa"));
+        EXPECT_EQ(MensagemOuFalha([&] { chama("LerRetorno"); }),
                   QString::fromUtf8("O retorno está vazio. Não há dados para processar"));
         break;
       case Recusa:
       case RecusaOutroRetorno:
-        EXPECT_EQ(Mensagem([&] { chama("GerarRemessa"); }),
+        EXPECT_EQ(MensagemOuFalha([&] { chama("GerarRemessa"); }),
                   QString::fromUtf8("Geração de arquivo remessa não está disponível para o banco ") + id);
-        EXPECT_EQ(Mensagem([&] { chama("LerRetorno"); }),
+        EXPECT_EQ(MensagemOuFalha([&] { chama("LerRetorno"); }),
                   QString::fromUtf8(b.arquivos == Recusa ? "Processamento de arquivo retorno não está disponível para o banco "
                                                          : "Processamento de arquivo remessa não está disponível para o banco ") +
                       id);

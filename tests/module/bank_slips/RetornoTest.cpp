@@ -17,7 +17,7 @@ using gbcob::Mensagem;
 const bool kBancos = (RegistraClassesBancos(), true);
 
 // What a slip read from a return holds; "" and 0 where the layout reads nothing.
-struct Lido {
+struct LidoRetorno {
   TTipoOcorrencia ocorrencia;
   QString motivo, seuNumero, nossoNumero, carteira;
   TEspecieDocumento especie;
@@ -30,10 +30,10 @@ struct Lido {
   QString docSacado, nomeSacado;
 };
 
-void Confere(const TgbCobranca& c, std::initializer_list<Lido> esperados) {
+void ConfereRetorno(const TgbCobranca& c, std::initializer_list<LidoRetorno> esperados) {
   ASSERT_EQ(c.Titulos.Count(), int(esperados.size()));
   int i = 0;
-  for (const Lido& e : esperados) {
+  for (const LidoRetorno& e : esperados) {
     SCOPED_TRACE("título " + std::to_string(i + 1));
     const TgbTitulo& t = *c.Titulos[i++];
     EXPECT_EQ(t.TipoOcorrencia, e.ocorrencia);
@@ -99,7 +99,7 @@ TEST(RetornoCNAB400, Banco341CampoACampo) {
     EXPECT_EQ(r.cob.NumeroArquivo, 42);
     const QString nome = "FRIGORIFICO EXEMPLO LTDA";
     // Line 3 begins with "4" and is skipped; the last line looks like a detail and is not one.
-    Confere(r.cob, {
+    ConfereRetorno(r.cob, {
         {toRetornoLiquidado, "", P("NF1234-1", 25), "12345678", "109", edDuplicataMercantil, 0,
          EncodeDate(2069, 3, 11), 123.45, 2.50, 0.10, 2.00, 5.00, 1.50, 0, 12.34, tiPessoaJuridica,
          "12345678000195", nome, "12345", "7", "341", "0057", "", "12345", "7", tiOutro, "", P("JOSE DA SILVA", 30)},
@@ -122,7 +122,7 @@ TEST(RetornoCNAB400, Banco104CampoACampo) {
   const QString nome = "FRIGORIFICO EXEMPLO LTDA";
   // The code is read in 80-82 and kept as the rejection reason; the beneficiary code, the kind
   // of document and the payer's kind are not read.
-  Confere(r.cob, {
+  ConfereRetorno(r.cob, {
       {toRetornoLiquidado, "021", P("NF1234-1", 25), "0000000123", "01", edRecibo, 0, EncodeDate(2025, 3, 12),
        123.45, 1.80, 0, 0, 1.00, 0.50, 0, 0, tiPessoaJuridica, "12345678000195", nome, "", "", "104", "1234", "",
        "00000005678", "9", tiPessoaFisica, "", P("JOSE DA SILVA", 30)},
@@ -141,7 +141,7 @@ TEST(RetornoCNAB240, Banco104TComU) {
     EXPECT_EQ(r.cob.DataArquivo, EncodeDate(2025, 3, 15));
     EXPECT_EQ(r.cob.NumeroArquivo, 17);
     const QString nome = "FRIGORIFICO EXEMPLO LTDA";
-    Confere(r.cob, {
+    ConfereRetorno(r.cob, {
         {toRetornoLiquidado, "AB12      ", "00000001234", "0000123456", "", edRecibo, EncodeDate(2025, 3, 10),
          EncodeDate(2025, 3, 11), 123.45, 2.50, 0.10, 2.00, 5.00, 1.50, 1.00, 3.00, tiPessoaJuridica,
          "12345678000195", nome, "0000000000123456", "", "104", "01234", "5", "000000005678", "9", tiPessoaFisica,
@@ -247,7 +247,7 @@ QByteArray Mudado(const char* fixture, const std::function<void(QStringList&)>& 
   return l.isEmpty() ? QByteArray() : (l.join("\r\n") + "\r\n").toLatin1();
 }
 
-void Troca(QStringList& l, int linha, int posicao, const QString& texto) {
+void TrocaNaLinha(QStringList& l, int linha, int posicao, const QString& texto) {
   l[linha - 1].replace(posicao - 1, texto.size(), texto);
 }
 
@@ -265,36 +265,36 @@ TEST(RetornoColecao, ArquivosRecusados) {
        "Arquivo %1, linha 4: o registro tem 399 caracteres; o layout CNAB400 tem registros de 400."},
       {"linha em branco", Mudado("caixa104_240.ret", [](QStringList& l) { l.insert(3, QString()); }),
        "Arquivo %1, linha 4: o registro tem 0 caracteres; o layout CNAB240 tem registros de 240."},
-      {"cabeçalho", Mudado("itau341.ret", [](QStringList& l) { Troca(l, 1, 19, "X"); }),
+      {"cabeçalho", Mudado("itau341.ret", [](QStringList& l) { TrocaNaLinha(l, 1, 19, "X"); }),
        "%1 não é um arquivo de retorno de cobrança com layout CNAB400"},
-      {"remessa CNAB400", Mudado("itau341.ret", [](QStringList& l) { Troca(l, 1, 1, "01REMESSA"); }),
+      {"remessa CNAB400", Mudado("itau341.ret", [](QStringList& l) { TrocaNaLinha(l, 1, 1, "01REMESSA"); }),
        "%1 não é um arquivo de retorno de cobrança com layout CNAB400"},
-      {"remessa CNAB240", Mudado("caixa104_240.ret", [](QStringList& l) { Troca(l, 1, 143, "1"); }),
+      {"remessa CNAB240", Mudado("caixa104_240.ret", [](QStringList& l) { TrocaNaLinha(l, 1, 143, "1"); }),
        "%1 não é um arquivo de retorno de cobrança com layout CNAB240"},
-      {"outro banco", Mudado("itau341.ret", [](QStringList& l) { Troca(l, 1, 77, "001"); }),
+      {"outro banco", Mudado("itau341.ret", [](QStringList& l) { TrocaNaLinha(l, 1, 77, "001"); }),
        "Processamento de arquivo retorno não está disponível para o banco 001 - Banco do Brasil SA"},
-      {"banco sem arquivos", Mudado("itau341.ret", [](QStringList& l) { Troca(l, 1, 77, "237"); }), ""},
-      {"banco sem classe", Mudado("itau341.ret", [](QStringList& l) { Troca(l, 1, 77, "999"); }),
+      {"banco sem arquivos", Mudado("itau341.ret", [](QStringList& l) { TrocaNaLinha(l, 1, 77, "237"); }), ""},
+      {"banco sem classe", Mudado("itau341.ret", [](QStringList& l) { TrocaNaLinha(l, 1, 77, "999"); }),
        "Processamento de arquivos remessa / retorno para o banco 999 não está disponível"},
-      {"letra num valor", Mudado("itau341.ret", [](QStringList& l) { Troca(l, 4, 164, "X"); }),
+      {"letra num valor", Mudado("itau341.ret", [](QStringList& l) { TrocaNaLinha(l, 4, 164, "X"); }),
        "Arquivo %1, linha 4, posições 153 a 165 (Valor do título): \"00000000678X0\" não é um número."},
-      {"valor em branco", Mudado("caixa104.ret", [](QStringList& l) { Troca(l, 3, 153, "             "); }),
+      {"valor em branco", Mudado("caixa104.ret", [](QStringList& l) { TrocaNaLinha(l, 3, 153, "             "); }),
        "Arquivo %1, linha 3, posições 153 a 165 (Valor do título): \"             \" não é um número."},
-      {"código em branco", Mudado("itau341.ret", [](QStringList& l) { Troca(l, 2, 109, "  "); }),
+      {"código em branco", Mudado("itau341.ret", [](QStringList& l) { TrocaNaLinha(l, 2, 109, "  "); }),
        "Arquivo %1, linha 2, posições 109 a 110 (Código de ocorrência): \"  \" não é um número."},
-      {"data impossível", Mudado("itau341.ret", [](QStringList& l) { Troca(l, 5, 296, "310269"); }),
+      {"data impossível", Mudado("itau341.ret", [](QStringList& l) { TrocaNaLinha(l, 5, 296, "310269"); }),
        "Arquivo %1, linha 5, posições 296 a 301 (Data do crédito): \"310269\" não é uma data válida."},
-      {"data impossível 240", Mudado("caixa104_240.ret", [](QStringList& l) { Troca(l, 4, 146, "30022025"); }),
+      {"data impossível 240", Mudado("caixa104_240.ret", [](QStringList& l) { TrocaNaLinha(l, 4, 146, "30022025"); }),
        "Arquivo %1, linha 4, posições 146 a 153 (Data do crédito): \"30022025\" não é uma data válida."},
       {"T sem U", Mudado("caixa104_240.ret", [](QStringList& l) { l.removeAt(5); }),
        "Arquivo %1, linha 5: o segmento T não é seguido do seu segmento U."},
       {"U sem T", Mudado("caixa104_240.ret", [](QStringList& l) { l.removeAt(2); }),
        "Arquivo %1, linha 3: segmento U sem o segmento T que o precede."},
-      {"outro segmento", Mudado("caixa104_240.ret", [](QStringList& l) { Troca(l, 5, 14, "Y"); }),
+      {"outro segmento", Mudado("caixa104_240.ret", [](QStringList& l) { TrocaNaLinha(l, 5, 14, "Y"); }),
        "Arquivo %1, linha 5, posição 14 (Segmento): \"Y\" não é um segmento de retorno (T ou U)."},
-      {"lote", Mudado("caixa104_240.ret", [](QStringList& l) { Troca(l, 2, 9, "R"); }),
+      {"lote", Mudado("caixa104_240.ret", [](QStringList& l) { TrocaNaLinha(l, 2, 9, "R"); }),
        "Este não é um lote de retorno de cobrança"},
-      {"header 240", Mudado("caixa104_240.ret", [](QStringList& l) { Troca(l, 1, 8, "1"); }),
+      {"header 240", Mudado("caixa104_240.ret", [](QStringList& l) { TrocaNaLinha(l, 1, 8, "1"); }),
        "Este não é um registro HEADER válido para arquivo de retorno de cobrança com layout CNAB240"},
   };
   for (const auto& c : casos) {
@@ -329,13 +329,13 @@ TEST(RetornoBancos, CabecalhosDeOutroBanco) {
     TStringList retorno;
     const char* mensagem;
   } casos[] = {
-      {"341", linhas("itau341.ret", [](QStringList& l) { Troca(l, 1, 77, "653"); }),
+      {"341", linhas("itau341.ret", [](QStringList& l) { TrocaNaLinha(l, 1, 77, "653"); }),
        "Este não é um retorno de cobrança do banco 341 - Banco Itaú S.A."},
       {"653", linhas("itau341.ret", nada), "Este não é um retorno de cobrança do banco 653 - Banco Indusval S. A. - Voiter"},
-      {"653", linhas("itau341.ret", [](QStringList& l) { Troca(l, 1, 1, "01"); }),
+      {"653", linhas("itau341.ret", [](QStringList& l) { TrocaNaLinha(l, 1, 1, "01"); }),
        "r.ret não é um arquivo de retorno de cobrança"},
       {"104", linhas("itau341.ret", nada), "Este não é um retorno de cobrança do banco 104 - Caixa Econ. Federal"},
-      {"104", linhas("caixa104_240.ret", [](QStringList& l) { Troca(l, 1, 1, "341"); }),
+      {"104", linhas("caixa104_240.ret", [](QStringList& l) { TrocaNaLinha(l, 1, 1, "341"); }),
        "Este não é um retorno de cobrança do banco 104 - Caixa Econ. Federal"},
       {"104", linhas("itau341.ret", [](QStringList& l) { l[0] = l[0].left(300); }), "Tamanho de registro inválido: 300"},
       {"341", TStringList(), "O retorno está vazio. Não há dados para processar"},

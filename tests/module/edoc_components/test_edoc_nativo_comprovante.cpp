@@ -27,7 +27,7 @@ namespace {
 
 using ui::testing::ModalScript;
 
-const fakesefaz::Pki& Pki() {
+const fakesefaz::Pki& PkiComprovante() {
   static QTemporaryDir dir;
   static const fakesefaz::Pki p = fakesefaz::GerarPki(dir.path(), QStringLiteral("12345678000195"), QStringLiteral("cmp-A1#1"));
   return p;
@@ -35,7 +35,7 @@ const fakesefaz::Pki& Pki() {
 
 class ComprovanteTest : public nativotest::NativoBase {
 protected:
-  const fakesefaz::Pki& Certificados() const override { return Pki(); }
+  const fakesefaz::Pki& Certificados() const override { return PkiComprovante(); }
   static QString Texto(const rpt::Page& p, const char* nome) {
     const rpt::Item* i = p.Find(QString::fromLatin1(nome));
     return i ? i->text : QStringLiteral("<ausente>");

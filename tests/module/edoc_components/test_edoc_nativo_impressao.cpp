@@ -40,7 +40,7 @@ namespace {
 
 using ui::testing::ModalScript;
 
-const fakesefaz::Pki& Pki() {
+const fakesefaz::Pki& PkiImpressao() {
   static QTemporaryDir dir;
   static const fakesefaz::Pki p = fakesefaz::GerarPki(dir.path(), QStringLiteral("12345678000195"), QStringLiteral("imp-A1#1"));
   return p;
@@ -71,7 +71,7 @@ QStringList TextosPdf(const QString& pdf) {
   return r;
 }
 
-QString Titulo(const rpt::Document& doc) {
+QString TituloImpressao(const rpt::Document& doc) {
   QStringList t;
   for (const char* n : {"ppLabel75", "ppLabel76", "ppLabel77"})
     if (const rpt::Item* i = doc.pages.empty() ? nullptr : doc.pages[0].Find(QString::fromLatin1(n))) t << i->text;
@@ -80,7 +80,7 @@ QString Titulo(const rpt::Document& doc) {
 
 class ImpressaoNativaTest : public nativotest::NativoBase {
 protected:
-  const fakesefaz::Pki& Certificados() const override { return Pki(); }
+  const fakesefaz::Pki& Certificados() const override { return PkiImpressao(); }
   void SetUp() override {
     NativoBase::SetUp();
     shell = SetShellRunner([this](const QString& programa, const QStringList& a) {
@@ -150,7 +150,7 @@ protected:
     for (vendor::TComponenteDFe* c : {static_cast<vendor::TComponenteDFe*>(f->spdCTe.get()),
                                       static_cast<vendor::TComponenteDFe*>(f->spdMDFe.get())}) {
       c->UF = "SP";
-      c->CaminhoCertificado = Pki().a1;
+      c->CaminhoCertificado = PkiImpressao().a1;
       c->SetSenhaCertificado(QStringLiteral("imp-A1#1"));
     }
     return f;
@@ -212,7 +212,7 @@ TEST_F(ImpressaoNativaTest, EDocPreviewsTheDanfeTheConferenceReportAndRefusesACa
   });
   EXPECT_TRUE(chamadas.isEmpty());
   ASSERT_GT(conferencia.PageCount(), 0);
-  EXPECT_EQ(Titulo(conferencia).toStdString(), "Documento|para|Conferência");
+  EXPECT_EQ(TituloImpressao(conferencia).toStdString(), "Documento|para|Conferência");
   Png(conferencia, "nativo_conferencia_nfe");
   EXPECT_EQ(Scalar("select count(*) from tavro.clausula_in where chave = 5 and numero = 9001").asInt(), 1);
 
@@ -245,7 +245,7 @@ TEST_F(ImpressaoNativaTest, TheConferenceReportShowsTheCompanysDecimalsAndTheDup
   EXPECT_EQ(quantidades, (QStringList{"100,125", "0,000"}));
   EXPECT_EQ(duplicatas, (QStringList{"600,00", "650,50"}));
   EXPECT_EQ(vencimentos.size(), 2);
-  EXPECT_EQ(Titulo(conferencia).toStdString(), "Documento|para|Conferência");
+  EXPECT_EQ(TituloImpressao(conferencia).toStdString(), "Documento|para|Conferência");
   Png(conferencia, "nativo_conferencia_duplicatas");
 }
 
@@ -379,7 +379,7 @@ TEST_F(ImpressaoNativaTest, ShippingListPrintsDirectlyMergedAndTheCancelledStrip
   abre([&](TF_eDoc_Nativo& f) { ui::testing::click(*f.btnImprime); });
   EXPECT_EQ(ui.script().pendingCount(), 0);
   ASSERT_EQ(impressos.size(), 1u);
-  EXPECT_EQ(Titulo(impressos[0]).toStdString(), "Documento| |Cancelado");
+  EXPECT_EQ(TituloImpressao(impressos[0]).toStdString(), "Documento| |Cancelado");
   Png(impressos[0], "nativo_conferencia_cancelada");
 }
 
@@ -704,7 +704,7 @@ TEST_F(ImpressaoNativaTest, FromTheBrowseEDocPreviewsTheDanfeTheConferenceOrRefu
   });
   EXPECT_TRUE(chamadas.isEmpty());
   ASSERT_GT(conferencia.PageCount(), 0);
-  EXPECT_EQ(Titulo(conferencia).toStdString(), "Documento|para|Conferência");
+  EXPECT_EQ(TituloImpressao(conferencia).toStdString(), "Documento|para|Conferência");
   Png(conferencia, "nativo_conferencia_navegacao");
 
   Documento(id, "C", numero, false);

@@ -39,14 +39,14 @@ using ui::testing::ModalScript;
 constexpr int kLista = 741001, kViagem = 741002, kVales = 741003, kContratante = 741004, kAutorizado = 741005,
               kMil = 741006;
 
-QString Caminho(const char* nome) {
+QString CaminhoMdfe(const char* nome) {
   const QString fonte = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).filePath(QString::fromUtf8(__FILE__));
   return QFileInfo(fonte).dir().filePath(QStringLiteral("golden/") + QLatin1String(nome));
 }
 
 // TAVRO_GOLDEN_DUMP=1 writes the files instead of comparing.
-QString Golden(const char* nome, const QString& texto) {
-  QFile f(Caminho(nome));
+QString GoldenMdfe(const char* nome, const QString& texto) {
+  QFile f(CaminhoMdfe(nome));
   if (qEnvironmentVariableIsSet("TAVRO_GOLDEN_DUMP")) {
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(texto.toUtf8());
@@ -71,7 +71,7 @@ const fakesefaz::Pki& PkiSmtpMDFe() {
   return p;
 }
 
-const char* const kSenhaSmtp = "mdfe-smtp";
+const char* const kSenhaSmtpMdfe = "mdfe-smtp";
 
 class MDFeNativoTest : public nativotest::NativoBase {
 protected:
@@ -87,9 +87,9 @@ protected:
     smtp = std::make_unique<fakesmtp::Servidor>(PkiSmtpMDFe().servidorCert.toStdString(), PkiSmtpMDFe().servidorChave.toStdString());
     cadeiaEmail = PkiSmtpMDFe().ca;
     Configuracao(2);
-    smtp->Credenciais("nfe@componentes.demo.com.br", kSenhaSmtp);
+    smtp->Credenciais("nfe@componentes.demo.com.br", kSenhaSmtpMdfe);
     Exec("update tavro_nfe.parametros set porta_smtp = " + std::to_string(smtp->Porta()) +
-         ", servidor_smtp = '127.0.0.1', usuario_aut_smtp = 'nfe@componentes.demo.com.br', senha_email = '" + kSenhaSmtp +
+         ", servidor_smtp = '127.0.0.1', usuario_aut_smtp = 'nfe@componentes.demo.com.br', senha_email = '" + kSenhaSmtpMdfe +
          "', email_remetente = 'nfe@componentes.demo.com.br' where codigo_empresa = 2");
     Exec("delete from tavro.clausula_in where chave in (14, 16)");
   }
@@ -189,7 +189,7 @@ TEST_F(MDFeNativoTest, TheManifestsTextsAgainstTheirGoldenFiles) {
   std::map<int, QString> textos;
   for (const auto& c : casos) {
     textos[c.id] = TX2(c.id);
-    EXPECT_EQ(textos[c.id], Golden(c.arquivo, textos[c.id])) << c.arquivo;
+    EXPECT_EQ(textos[c.id], GoldenMdfe(c.arquivo, textos[c.id])) << c.arquivo;
     EXPECT_EQ(Coluna(c.id, "arquivo_tx2"), textos[c.id]) << "the text is stored";
     EXPECT_TRUE(textos[c.id].startsWith("incluirenviMDFe\r\nidLote=77\r\nversao=3.00\r\nversao_2=3.00\r\n"));
   }
@@ -324,7 +324,7 @@ TEST_F(MDFeNativoTest, ShippingListTwoSendsItsManifest) {
     EXPECT_TRUE(m.tls);
   }
   EXPECT_TRUE(destinatario) << faturamento;
-  EXPECT_EQ(smtp->TextoAberto().find(kSenhaSmtp), std::string::npos);
+  EXPECT_EQ(smtp->TextoAberto().find(kSenhaSmtpMdfe), std::string::npos);
 }
 
 // From the manifests' entry: two manifests of one run share the lot number of the sequence and

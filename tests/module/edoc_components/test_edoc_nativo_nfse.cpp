@@ -42,13 +42,13 @@ using tavrotest::FakeEdocServer;
 using tavrotest::LivroNFSe;
 using ui::testing::ModalScript;
 
-const fakesefaz::Pki& Pki() {
+const fakesefaz::Pki& PkiNfse() {
   static QTemporaryDir dir;
   static const fakesefaz::Pki p = fakesefaz::GerarPki(dir.path(), QStringLiteral("12345678000195"), QStringLiteral("nfse-A1#1"));
   return p;
 }
 
-QString Caminho(const char* nome) {
+QString CaminhoNfse(const char* nome) {
   const QString fonte = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).filePath(QString::fromUtf8(__FILE__));
   return QFileInfo(fonte).dir().filePath(QStringLiteral("golden/") + QLatin1String(nome));
 }
@@ -60,8 +60,8 @@ QString SemId(QString t) {
 }
 
 // TAVRO_GOLDEN_DUMP=1 writes the files instead of comparing.
-QString Golden(const char* nome, const QString& texto) {
-  QFile f(Caminho(nome));
+QString GoldenNfse(const char* nome, const QString& texto) {
+  QFile f(CaminhoNfse(nome));
   if (qEnvironmentVariableIsSet("TAVRO_GOLDEN_DUMP")) {
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(texto.toUtf8());
@@ -75,7 +75,7 @@ std::string Decodificar(const std::string& s) { return httplib::detail::decode_u
 
 class NFSeNativoTest : public nativotest::NativoBase {
  protected:
-  const fakesefaz::Pki& Certificados() const override { return Pki(); }
+  const fakesefaz::Pki& Certificados() const override { return PkiNfse(); }
   void SetUp() override {
     NativoBase::SetUp();
     birigui = int(Scalar("select codigo_empresa from tavro_fis.empresa where cidade = 'BIRIGUI' and codigo_empresa in "
@@ -242,7 +242,7 @@ TEST_F(NFSeNativoTest, SendsFromTheTabAndMailsAgain) {
   ASSERT_EQ(envios.size(), 1u);
   EXPECT_EQ(envios[0].corpo.rfind("arquivo=formato%3Dtx2%0D%0Apadrao%3DTecnoNFSe%0D%0Anomecidade%3D", 0), 0u) << envios[0].corpo;
   const QString lote = QString::fromStdString(Campo(envios[0], "arquivo")).replace("\r\n", "\n");
-  EXPECT_EQ(SemId(lote), Golden("nfse_nativo_6801.lot", SemId(lote)));
+  EXPECT_EQ(SemId(lote), GoldenNfse("nfse_nativo_6801.lot", SemId(lote)));
   EXPECT_NE(envios[0].cookie.find("ManagerAPIWeb=cnpj="), std::string::npos);
   // The dialog shows the document the handle names; the consultation comes before the resolve.
   EXPECT_EQ(numerosDialogo, QStringList{"6801"});
@@ -296,8 +296,8 @@ TEST_F(NFSeNativoTest, WritesTheCityPatternAndTheStandardOne) {
       6811,
       [&](TF_eDoc_Nativo& f) {
         const QString duas = RPS(f, 6811), uma = RPS(f, 6812);
-        EXPECT_EQ(SemId(duas), Golden("nfse_nativo_6811_birigui.rps", SemId(duas)));
-        EXPECT_EQ(SemId(uma), Golden("nfse_nativo_6812_birigui.rps", SemId(uma)));
+        EXPECT_EQ(SemId(duas), GoldenNfse("nfse_nativo_6811_birigui.rps", SemId(duas)));
+        EXPECT_EQ(SemId(uma), GoldenNfse("nfse_nativo_6812_birigui.rps", SemId(uma)));
         EXPECT_EQ(duas.count("INCLUIRFATURA"), 2);
         EXPECT_EQ(uma.count("INCLUIRFATURA"), 0);
         EXPECT_GT(duas.indexOf("EmailDestinatario="), duas.lastIndexOf("SALVARSERVICO"));
@@ -313,7 +313,7 @@ TEST_F(NFSeNativoTest, WritesTheCityPatternAndTheStandardOne) {
 
   Gerenciar(6802, [&](TF_eDoc_Nativo& f) {
     const QString rps = RPS(f, 6802);
-    EXPECT_EQ(SemId(rps), Golden("nfse_nativo_6802_sem_titulos.rps", SemId(rps)));
+    EXPECT_EQ(SemId(rps), GoldenNfse("nfse_nativo_6802_sem_titulos.rps", SemId(rps)));
     EXPECT_TRUE(rps.contains("\ndadosimpressao=|Observacao=Manutenção conforme ordem 6802.\n")) << rps.toStdString();
     EXPECT_TRUE(rps.contains("\nEmailDestinatario=contas@clinicapantanal.com.br;fiscal@clinicapantanal.com.br\n"));
   });

@@ -32,16 +32,16 @@
 namespace {
 
 // The demo's today, 15/01/2026 at 10:00.
-constexpr double kHoje = 46037.0 + 10.0 / 24;
+constexpr double kHojeBanco = 46037.0 + 10.0 / 24;
 
-QString Caminho(const char* nome) {
+QString CaminhoNfeBanco(const char* nome) {
   const QString fonte = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).filePath(QString::fromUtf8(__FILE__));
   return QFileInfo(fonte).dir().filePath(QStringLiteral("golden/") + QLatin1String(nome));
 }
 
 // TAVRO_GOLDEN_DUMP=1 writes the files instead of comparing.
-QString Golden(const char* nome, const QString& texto) {
-  QFile f(Caminho(nome));
+QString GoldenNfeBanco(const char* nome, const QString& texto) {
+  QFile f(CaminhoNfeBanco(nome));
   if (qEnvironmentVariableIsSet("TAVRO_GOLDEN_DUMP")) {
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(texto.toUtf8());
@@ -92,7 +92,7 @@ class TX2NativoBanco : public entrytest::ModuleTest {
  protected:
   void SetUp() override {
     ModuleTest::SetUp();
-    db->setClock([] { return kHoje; });
+    db->setClock([] { return kHojeBanco; });
     FillDemo();
     Sync();
   }
@@ -137,7 +137,7 @@ TEST_F(TX2NativoBanco, GoldenTextsOfTheComponentsCompany) {
                               : Id(c.numero);
     ASSERT_GT(id, 0) << c.numero;
     const QString texto = Gerar(id);
-    EXPECT_EQ(texto, Golden(c.arquivo, texto)) << c.arquivo;
+    EXPECT_EQ(texto, GoldenNfeBanco(c.arquivo, texto)) << c.arquivo;
     EXPECT_EQ(Scalar("select count(*) from tavro.clausula_in where chave = 33").asInt(), 0) << c.arquivo;
   }
 }
@@ -389,7 +389,7 @@ TEST_F(TX2NativoServidor, GoldenTextsOfTheServersFixtures) {
     nfe.id_nota = c.id;
     nativo::gerarTX2NFe(nfe, fonte);
     const QString texto = nfe.NFe->Text().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    EXPECT_EQ(texto, Golden(c.arquivo, texto)) << c.arquivo;
+    EXPECT_EQ(texto, GoldenNfeBanco(c.arquivo, texto)) << c.arquivo;
   }
 }
 

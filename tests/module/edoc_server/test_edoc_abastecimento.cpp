@@ -22,7 +22,7 @@ namespace {
 
 using ctetest::ModalScript;
 
-std::string Texto(const rpt::Page& p, const rpt::Item* i) { return i ? i->text.toStdString() : std::string("<ausente>"); }
+std::string TextoAbastecimento(const rpt::Page& p, const rpt::Item* i) { return i ? i->text.toStdString() : std::string("<ausente>"); }
 
 // One order as the page shows it: number, quantity, station, fuel, driver, divider below it.
 struct OrdemImpressa {
@@ -42,7 +42,7 @@ std::vector<OrdemImpressa> Ordens(const rpt::Document& doc) {
     const auto numeros = p.ItemsOf("DBNumero");
     const auto campo = [&](const char* nome, size_t i) {
       const auto v = p.ItemsOf(QString::fromLatin1(nome));
-      return i < v.size() ? Texto(p, v[i]) : std::string("<ausente>");
+      return i < v.size() ? TextoAbastecimento(p, v[i]) : std::string("<ausente>");
     };
     const auto linhas = p.ItemsOf("ppLinhaDivisoria");
     for (size_t i = 0; i < numeros.size(); ++i) {
@@ -120,10 +120,10 @@ TEST_F(AbastecimentoTest, PreviewShowsTheTripsOpenOrdersWithTheDividerOnOddOnes)
                                    {"1005", "40,5 LITROS", posto2, "ARLA 32", "Osvaldo Pereira Lima", cpf, gerente, true}}));
         // The issuer is the trip's company, its logo loaded once for the whole report.
         const rpt::Page& p = doc.pages[0];
-        EXPECT_EQ(Texto(p, p.Find("DBEmitenteNome")),
+        EXPECT_EQ(TextoAbastecimento(p, p.Find("DBEmitenteNome")),
                   Scalar("select e.razao_social from tavro_fis.empresa e, tavro_fis.cte_viagem v where v.id_cte_viagem = 8401 "
                          "and e.codigo_empresa = v.codigo_empresa").asText());
-        EXPECT_EQ(Texto(p, p.Find("DBEmitenteCnpj")).size(), 18u);
+        EXPECT_EQ(TextoAbastecimento(p, p.Find("DBEmitenteCnpj")).size(), 18u);
         EXPECT_EQ(f.relatorioAbastecimento().Design().FindElement("ppImage1")->tag, 1);
         ui::testing::keep(rpt::RenderPageImage(doc, 0, 96), "edoc_ordem_abastecimento");
       },

@@ -40,7 +40,7 @@ namespace {
 using tavrotest::FakeEdocServer;
 using ui::testing::ModalScript;
 
-const QString kJust15 = QStringLiteral("Erro de digitaç");  // 15 characters, one outside ASCII
+const QString kJust15Cancelamento = QStringLiteral("Erro de digitaç");  // 15 characters, one outside ASCII
 
 class CancelamentoTest : public entrytest::ModuleTest {
 protected:
@@ -165,11 +165,11 @@ TEST_F(CancelamentoTest, CancelFromTheBrowseRecordsTheServersCancellationOnTheRo
       EXPECT_FALSE(c.pnlMotivoCancelamento->Visible());
       EXPECT_FALSE(c.pnlDocumentosItensLeitor->Visible());
       ui::testing::picture(c, "edoc_cancelamento_justificativa");
-      c.MemoJustificativaCancelamento->SetText(kJust15.left(14));
+      c.MemoJustificativaCancelamento->SetText(kJust15Cancelamento.left(14));
       ui::testing::click(*c.B_Sair);
       EXPECT_TRUE(c.Visible()) << "14 characters closed the dialog";
       EXPECT_TRUE(Pedidos("POST", "/ManagerAPIWeb/nfe/cancela").empty());
-      c.MemoJustificativaCancelamento->SetText(kJust15);
+      c.MemoJustificativaCancelamento->SetText(kJust15Cancelamento);
       ui::testing::click(*c.B_Sair);
       return mrNone;
     });
@@ -193,11 +193,11 @@ TEST_F(CancelamentoTest, CancelFromTheBrowseRecordsTheServersCancellationOnTheRo
   ASSERT_EQ(postados.size(), 1u);
   const auto& p = postados[0];
   EXPECT_EQ(p.corpo.rfind("ChaveNota=" + chave + "&Justificativa=" +
-                              QUrl::toPercentEncoding(kJust15, "@!$'()*-._").replace("%20", "+").toStdString() + "&",
+                              QUrl::toPercentEncoding(kJust15Cancelamento, "@!$'()*-._").replace("%20", "+").toStdString() + "&",
                           0),
             0u)
       << p.corpo;
-  EXPECT_EQ(Campo(p, "Justificativa"), kJust15.toStdString());
+  EXPECT_EQ(Campo(p, "Justificativa"), kJust15Cancelamento.toStdString());
   EXPECT_FALSE(cnpj.empty());
   EXPECT_EQ(Campo(p, "CNPJ"), cnpj);
   EXPECT_EQ(Campo(p, "Grupo"), grupo);
@@ -207,8 +207,8 @@ TEST_F(CancelamentoTest, CancelFromTheBrowseRecordsTheServersCancellationOnTheRo
   EXPECT_EQ(Coluna("numero_protocolo_cancelamento"), doc.protocoloCancelamento);
   EXPECT_EQ(Coluna("to_char(data_cancelamento, 'dd/mm/yyyy hh24:mi:ss')"), doc.dataCancelamento);
   EXPECT_EQ(Coluna("xml_cancelamento"), doc.xmlCancelamento);
-  EXPECT_NE(doc.xmlCancelamento.find(kJust15.toStdString()), std::string::npos);
-  EXPECT_EQ(QString::fromStdString(Coluna("justificativa_cancelamento")), kJust15);
+  EXPECT_NE(doc.xmlCancelamento.find(kJust15Cancelamento.toStdString()), std::string::npos);
+  EXPECT_EQ(QString::fromStdString(Coluna("justificativa_cancelamento")), kJust15Cancelamento);
 
   // Back in the browse the invoice's NF-e reads cancelled.
   EXPECT_EQ(b.Q_Nota_Entrada->FieldByName("SITUACAO_NFE")->AsString(), "C");
@@ -524,7 +524,7 @@ TEST_F(CancelamentoTest, TheDialogsReportOnOkAndAgainOnDestruction) {
     d->imprime = 1;
     ModalScript::push("F_eDocNFeCancelamento", [](TForm& form) {
       auto& c = static_cast<TF_eDocNFeCancelamento&>(form);
-      c.MemoJustificativaCancelamento->SetText(kJust15);
+      c.MemoJustificativaCancelamento->SetText(kJust15Cancelamento);
       ui::testing::click(*c.B_Sair);
       return mrNone;
     });
@@ -533,7 +533,7 @@ TEST_F(CancelamentoTest, TheDialogsReportOnOkAndAgainOnDestruction) {
     if (!relatos.empty()) {
       EXPECT_TRUE(relatos[0].cancelar);
       EXPECT_EQ(relatos[0].reimprime, parametros.FieldByName("UTILIZA_NFE")->AsInteger() == 1 ? 0 : 1);
-      EXPECT_EQ(relatos[0].justificativa, kJust15);
+      EXPECT_EQ(relatos[0].justificativa, kJust15Cancelamento);
       EXPECT_EQ(relatos[0].motivo, "D");
     }
     EXPECT_FALSE(d->vVariosDocumentosComLeitor);
@@ -598,7 +598,7 @@ TEST_F(CancelamentoTest, BillingModeShowsTheMotiveAndTheDocumentsGrid) {
       ui::testing::picture(d, "edoc_cancelamento_documentos");
       // The first row without a destination is named.
       ui::testing::click(*d.rdbNovoFaturamento);
-      d.MemoJustificativaCancelamento->SetText(kJust15);
+      d.MemoJustificativaCancelamento->SetText(kJust15Cancelamento);
       ui.expectBox("ATENÇÃO!\rPara o motivo \"Novo Faturamento\" é obrigatório informar um Pedido de Destino para Documento Nº "
                    "6001,\r e o mesmo se encontra sem preenchimento! Por favor, verifique!",
                    mrOk);
@@ -645,7 +645,7 @@ TEST_F(CancelamentoTest, WhatReachesTheCancellationPerRowFollowsTheDocumentsGrid
         sel->Post();
       }
       for (sel->First(); !sel->Eof(); sel->Next()) {
-        dadosCancelamento(kJust15, "D", 0, fechada + aberta, 0, true);
+        dadosCancelamento(kJust15Cancelamento, "D", 0, fechada + aberta, 0, true);
         DadosCancelamento().variosDocumentosComLeitor = varios;
         f.cancelarNFeBanco(sel->FieldByName("ID_NOTA_FISCAL")->AsFloat(), "17/12/2026 10:00:00");
       }

@@ -13,13 +13,13 @@
 
 namespace {
 
-QStringList Textos(const rpt::Page& p, const char* nome) {
+QStringList TextosEntrega(const rpt::Page& p, const char* nome) {
   QStringList r;
   for (const rpt::Item& i : p.items)
     if (i.name == QLatin1String(nome)) r << i.text;
   return r;
 }
-QString Texto(const rpt::Page& p, const char* nome) { return Textos(p, nome).value(0, QStringLiteral("<ausente>")); }
+QString TextoEntrega(const rpt::Page& p, const char* nome) { return TextosEntrega(p, nome).value(0, QStringLiteral("<ausente>")); }
 
 class ComprovanteEntregaTest : public entrytest::ModuleTest {
 protected:
@@ -59,17 +59,17 @@ TEST_F(ComprovanteEntregaTest, EachKindOfInvoiceSaysItsAgentConditionChargeAndDr
     const rpt::Document doc = Recibos({c.nota});
     ASSERT_GE(doc.PageCount(), 1);
     const rpt::Page& p = doc.pages[0];
-    EXPECT_EQ(Texto(p, "ppDBAgente").toStdString(), c.agente);
-    EXPECT_EQ(Texto(p, "ppDBCondicao").toStdString(), c.condicao);
-    EXPECT_EQ(Texto(p, "ppDBEspecieCobranca").toStdString(), c.cobranca);
-    EXPECT_EQ(Textos(p, "ppDBMotorista").value(0).toStdString(), c.motorista);
-    EXPECT_EQ(Texto(p, "ppDBFone").toStdString(), c.fone);
-    EXPECT_EQ(Texto(p, "ppDBRegiao").toStdString(), "CENTRO-OESTE");
-    EXPECT_EQ(Texto(p, "ppDBPlaca").toStdString(), "QAB7D21");
-    EXPECT_EQ(Texto(p, "ppDBCategoria").toStdString(), "VENDA ATACADO");
-    EXPECT_EQ(Textos(p, "ppDB_PRODUTO").size(), size_t(c.linhas));
+    EXPECT_EQ(TextoEntrega(p, "ppDBAgente").toStdString(), c.agente);
+    EXPECT_EQ(TextoEntrega(p, "ppDBCondicao").toStdString(), c.condicao);
+    EXPECT_EQ(TextoEntrega(p, "ppDBEspecieCobranca").toStdString(), c.cobranca);
+    EXPECT_EQ(TextosEntrega(p, "ppDBMotorista").value(0).toStdString(), c.motorista);
+    EXPECT_EQ(TextoEntrega(p, "ppDBFone").toStdString(), c.fone);
+    EXPECT_EQ(TextoEntrega(p, "ppDBRegiao").toStdString(), "CENTRO-OESTE");
+    EXPECT_EQ(TextoEntrega(p, "ppDBPlaca").toStdString(), "QAB7D21");
+    EXPECT_EQ(TextoEntrega(p, "ppDBCategoria").toStdString(), "VENDA ATACADO");
+    EXPECT_EQ(TextosEntrega(p, "ppDB_PRODUTO").size(), size_t(c.linhas));
     // No slaughter lots: the payment receipt on the last page.
-    EXPECT_EQ(Textos(doc.pages.back(), "ppLblRecibo"), QStringList{"RECIBO"});
+    EXPECT_EQ(TextosEntrega(doc.pages.back(), "ppLblRecibo"), QStringList{"RECIBO"});
   }
 }
 
@@ -79,29 +79,29 @@ TEST_F(ComprovanteEntregaTest, KgAndOtherItemsWeighAndCountAsTheyLeft) {
   const rpt::Page& p = doc.pages[0];
   // Line 1 in KG: the invoiced quantity weighs, the shipped boxes count; line 2 in boxes: the
   // quantity counts, the shipped weight weighs.
-  EXPECT_EQ(Textos(p, "ppDB_UNIDADE").mid(0, 2), (QStringList{"KG", "CX"}));
-  EXPECT_EQ(Textos(p, "ppDB_VOLUMES").mid(0, 2), (QStringList{"2,00", "10,00"}));
-  EXPECT_EQ(Textos(p, "ppDB_PESO").mid(0, 2), (QStringList{"10,00", "4,50"}));
-  EXPECT_EQ(Textos(p, "ppDB_VALOR_TOTAL").mid(0, 2), (QStringList{"125,00", "125,00"}));
+  EXPECT_EQ(TextosEntrega(p, "ppDB_UNIDADE").mid(0, 2), (QStringList{"KG", "CX"}));
+  EXPECT_EQ(TextosEntrega(p, "ppDB_VOLUMES").mid(0, 2), (QStringList{"2,00", "10,00"}));
+  EXPECT_EQ(TextosEntrega(p, "ppDB_PESO").mid(0, 2), (QStringList{"10,00", "4,50"}));
+  EXPECT_EQ(TextosEntrega(p, "ppDB_VALOR_TOTAL").mid(0, 2), (QStringList{"125,00", "125,00"}));
 }
 
 TEST_F(ComprovanteEntregaTest, ACompositeProductShowsItsComponentsAndTheLotsComeOnAPageOfTheirOwn) {
   const rpt::Document doc = Recibos({720004});
   ASSERT_EQ(doc.PageCount(), 2) << "the receipt, then the slaughter lots";
   const rpt::Page& p = doc.pages[0];
-  EXPECT_EQ(Textos(p, "ppDB_PRODUTO"), (QStringList{"7211 - PICANHA BOVINA RESFRIADA", "7212 - FRALDINHA BOVINA RESFRIADA"}));
-  EXPECT_EQ(Textos(p, "ppDB_PESO"), (QStringList{"6,00", "4,00"}));
-  EXPECT_EQ(Textos(p, "ppDB_VALOR_TOTAL"), (QStringList{"300,00", "200,00"}));
-  EXPECT_EQ(Textos(p, "ppDB_VALOR_UNITARIO"), (QStringList{"50,00", "50,00"}));
-  EXPECT_EQ(Texto(p, "ppLblTotalValor").toStdString(), "500,00") << "the components keep the product's total";
-  EXPECT_TRUE(Textos(p, "ppLblRecibo").isEmpty()) << "with slaughter lots the payment receipt is not printed";
-  EXPECT_TRUE(Textos(p, "ppDBLote_ESPECIE").isEmpty());
+  EXPECT_EQ(TextosEntrega(p, "ppDB_PRODUTO"), (QStringList{"7211 - PICANHA BOVINA RESFRIADA", "7212 - FRALDINHA BOVINA RESFRIADA"}));
+  EXPECT_EQ(TextosEntrega(p, "ppDB_PESO"), (QStringList{"6,00", "4,00"}));
+  EXPECT_EQ(TextosEntrega(p, "ppDB_VALOR_TOTAL"), (QStringList{"300,00", "200,00"}));
+  EXPECT_EQ(TextosEntrega(p, "ppDB_VALOR_UNITARIO"), (QStringList{"50,00", "50,00"}));
+  EXPECT_EQ(TextoEntrega(p, "ppLblTotalValor").toStdString(), "500,00") << "the components keep the product's total";
+  EXPECT_TRUE(TextosEntrega(p, "ppLblRecibo").isEmpty()) << "with slaughter lots the payment receipt is not printed";
+  EXPECT_TRUE(TextosEntrega(p, "ppDBLote_ESPECIE").isEmpty());
   const rpt::Page& lotes = doc.pages[1];
-  EXPECT_EQ(Textos(lotes, "ppDBLote_ESPECIE"), QStringList{"BOVINO"});
-  EXPECT_EQ(Textos(lotes, "ppDBLote_SEQUENCIA_ABATE"), QStringList{"15"});
-  EXPECT_EQ(Textos(lotes, "ppDBLote_VALOR_TOTAL"), QStringList{"500,00"});
-  EXPECT_EQ(Textos(lotes, "ppDBLote_CLIENTE"), QStringList{"DISTRIBUIDORA RECEITA BOA LTDA"});
-  EXPECT_EQ(Textos(lotes, "ppLblRastreabilidade").size(), 1u);
+  EXPECT_EQ(TextosEntrega(lotes, "ppDBLote_ESPECIE"), QStringList{"BOVINO"});
+  EXPECT_EQ(TextosEntrega(lotes, "ppDBLote_SEQUENCIA_ABATE"), QStringList{"15"});
+  EXPECT_EQ(TextosEntrega(lotes, "ppDBLote_VALOR_TOTAL"), QStringList{"500,00"});
+  EXPECT_EQ(TextosEntrega(lotes, "ppDBLote_CLIENTE"), QStringList{"DISTRIBUIDORA RECEITA BOA LTDA"});
+  EXPECT_EQ(TextosEntrega(lotes, "ppLblRastreabilidade").size(), 1u);
   const rpt::Item* logo = lotes.Find("ppImgLogoRastreabilidade");
   ASSERT_NE(logo, nullptr);
   EXPECT_FALSE(logo->picture.isEmpty()) << "the company's logo on the lots' page";
@@ -120,7 +120,7 @@ TEST_F(ComprovanteEntregaTest, ACompositeProductShowsItsComponentsAndTheLotsCome
   ASSERT_EQ(semLogo.PageCount(), 2);
   const rpt::Item* vazio = semLogo.pages[1].Find("ppImgLogoRastreabilidade");
   EXPECT_TRUE(!vazio || vazio->picture.isEmpty());
-  EXPECT_EQ(Textos(semLogo.pages[1], "ppDBLote_ESPECIE"), QStringList{"BOVINO"});
+  EXPECT_EQ(TextosEntrega(semLogo.pages[1], "ppDBLote_ESPECIE"), QStringList{"BOVINO"});
   ui::testing::keep(rpt::RenderPageImage(doc, 0, 96), "comprovante_composicao");
   ui::testing::keep(rpt::RenderPageImage(doc, 1, 96), "comprovante_rastreabilidade");
 
@@ -130,17 +130,17 @@ TEST_F(ComprovanteEntregaTest, ACompositeProductShowsItsComponentsAndTheLotsCome
        "where codigo_empresa = 2");
   const rpt::Document sem = Recibos({720004});
   ASSERT_EQ(sem.PageCount(), 1);
-  EXPECT_EQ(Textos(sem.pages[0], "ppDB_PRODUTO"), QStringList{"7210 - KIT CHURRASCO BOVINO"});
-  EXPECT_EQ(Textos(sem.pages[0], "ppLblRecibo"), QStringList{"RECIBO"});
+  EXPECT_EQ(TextosEntrega(sem.pages[0], "ppDB_PRODUTO"), QStringList{"7210 - KIT CHURRASCO BOVINO"});
+  EXPECT_EQ(TextosEntrega(sem.pages[0], "ppLblRecibo"), QStringList{"RECIBO"});
 }
 
 TEST_F(ComprovanteEntregaTest, SeveralNFeKeepTheirOrderAndTheCopyLabelCountsThePages) {
   const rpt::Document doc = Recibos({720002, 720001});
   ASSERT_EQ(doc.PageCount(), 4);
-  EXPECT_EQ(Textos(doc.pages[0], "ppLblPagina"), QStringList{"Pag. 1/3"});
-  EXPECT_EQ(Textos(doc.pages[3], "ppLblPagina"), QStringList{"Pag. 1/1"});
-  EXPECT_EQ(Textos(doc.pages[0], "ppLblVia"), QStringList{"1a. Via"});
-  for (int i = 1; i < 4; ++i) EXPECT_EQ(Textos(doc.pages[size_t(i)], "ppLblVia"), QStringList{"2a. Via"}) << i;
+  EXPECT_EQ(TextosEntrega(doc.pages[0], "ppLblPagina"), QStringList{"Pag. 1/3"});
+  EXPECT_EQ(TextosEntrega(doc.pages[3], "ppLblPagina"), QStringList{"Pag. 1/1"});
+  EXPECT_EQ(TextosEntrega(doc.pages[0], "ppLblVia"), QStringList{"1a. Via"});
+  for (int i = 1; i < 4; ++i) EXPECT_EQ(TextosEntrega(doc.pages[size_t(i)], "ppLblVia"), QStringList{"2a. Via"}) << i;
   EXPECT_EQ(Scalar("select count(*) from tavro.clausula_in where chave = 13 and numero in (720001, 720002)").asInt(), 2)
       << "the receipts' orders under key 13";
 }

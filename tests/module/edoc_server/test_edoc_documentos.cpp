@@ -29,7 +29,7 @@ const char* const kBaixados =
     "Os Títulos a Receber estão baixados! Para reimprimir os boletos precisa ser feito direto no programa de Títulos a "
     "Receber.";
 
-QStringList Textos(const rpt::Document& doc, const char* nome) {
+QStringList TextosDocumento(const rpt::Document& doc, const char* nome) {
   QStringList r;
   for (const rpt::Page& p : doc.pages)
     for (const rpt::Item* i : p.ItemsOf(QString::fromLatin1(nome))) r << i->text;
@@ -137,15 +137,15 @@ TEST_F(DocumentosTest, RomaneioDocumentsPreviewTheVoucherTheOverdueStubsAndThePa
     ui::testing::click(*f.btnDocumentos);
     ASSERT_EQ(docs.size(), 3u);
     const rpt::Document& voucher = docs["Vale Devolução"];
-    EXPECT_EQ(Textos(voucher, "DBValor"), QStringList{"350,00"});
-    EXPECT_EQ(Textos(voucher, "DBBoletim"), QStringList{"62001"});
-    EXPECT_EQ(Textos(voucher, "DBNota"), QStringList{QString::fromStdString(numero)});
+    EXPECT_EQ(TextosDocumento(voucher, "DBValor"), QStringList{"350,00"});
+    EXPECT_EQ(TextosDocumento(voucher, "DBBoletim"), QStringList{"62001"});
+    EXPECT_EQ(TextosDocumento(voucher, "DBNota"), QStringList{QString::fromStdString(numero)});
     const rpt::Document& canhotos = docs["Canhotos Pendentes"];
-    const QStringList notas = Textos(canhotos, "DBNota");
+    const QStringList notas = TextosDocumento(canhotos, "DBNota");
     EXPECT_TRUE(notas.contains(QString::fromStdString(numero))) << notas.join(',').toStdString();
     EXPECT_FALSE(notas.contains(QString::fromStdString(numeroDevolvido)));
-    EXPECT_FALSE(Textos(canhotos, "ppLblUsuarioValor").value(0).isEmpty());
-    EXPECT_EQ(Textos(docs["Vale Palete"], "DBVia").size(), 4);
+    EXPECT_FALSE(TextosDocumento(canhotos, "ppLblUsuarioValor").value(0).isEmpty());
+    EXPECT_EQ(TextosDocumento(docs["Vale Palete"], "DBVia").size(), 4);
     Png(voucher, "edoc_voucher");
     Png(canhotos, "edoc_canhotos_pendentes");
 

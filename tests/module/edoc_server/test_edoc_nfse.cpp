@@ -50,7 +50,7 @@ using ui::testing::ModalScript;
 const std::string kCampos =
     "nprotocolo,idintegracao,motivo,situacao,envemail,email,dtCancelamento,dtAutorizacao,nrps,serie,nprotcanc";
 
-QString Golden(const char* nome) {
+QString GoldenNfse(const char* nome) {
   const QString fonte = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).filePath(QString::fromUtf8(__FILE__));
   QFile f(QFileInfo(fonte).dir().filePath(QStringLiteral("golden/") + QLatin1String(nome)));
   if (!f.open(QIODevice::ReadOnly)) return {};
@@ -64,10 +64,10 @@ QString Conferir(const char* nome, const QString& atual) {
     QFile f(QFileInfo(fonte).dir().filePath(QStringLiteral("golden/") + QLatin1String(nome)));
     if (f.open(QIODevice::WriteOnly)) f.write(atual.toUtf8());
   }
-  return Golden(nome);
+  return GoldenNfse(nome);
 }
 
-QString Linhas(const TStringList& l) {
+QString LinhasNfse(const TStringList& l) {
   QString t;
   for (int i = 0; i < l.Count(); ++i) t += l.Strings(i) + QLatin1Char('\n');
   return t;
@@ -193,7 +193,7 @@ class NFSeTest : public entrytest::ModuleTest {
     TNFe nfse;
     nfse.id_nota = ids[n];
     f.gerarNFSe(nfse);
-    return Linhas(*nfse.NFe);
+    return LinhasNfse(*nfse.NFe);
   }
   // Answers the key dialogs of a send in order: a key typed (OK) or none (closed).
   void Chaves(std::vector<std::pair<QString, QString>>* vistas, std::initializer_list<const char*> chaves) {
@@ -269,7 +269,7 @@ TEST_F(NFSeTest, BuildsTheRpsOfBothLayouts) {
                                          .asText())
                   .replace("\r\n", "\n")
                   .trimmed(),
-              Golden("nfse_6701.rps").trimmed());
+              GoldenNfse("nfse_6701.rps").trimmed());
     EXPECT_EQ(RPS(f, 6703), Conferir("nfse_6703_sem_titulos.rps", RPS(f, 6703)));
     // The query hands the blank on; the row writer trims the line.
     edoc::tx2::TFonteNFSeBanco fonte;
@@ -279,7 +279,7 @@ TEST_F(NFSeTest, BuildsTheRpsOfBothLayouts) {
     EXPECT_EQ(linhas[0][linhas[0].size() - 2].valor.value_or("<null>"),
               " |Observacao=Serviço prestado conforme contrato 6703.");
     Exec("update tavro.usuario_preferencias set utiliza_impressao_edoc = 0");
-    QString semImpressora = Golden("nfse_6701.rps");
+    QString semImpressora = GoldenNfse("nfse_6701.rps");
     semImpressora.remove(QStringLiteral("IMPRESSORA=Faturamento\n"));
     EXPECT_EQ(RPS(f, 6701), semImpressora);
     EXPECT_FALSE(RPS(f, 6701).contains("IMPRESSORA="));
@@ -378,7 +378,7 @@ TEST_F(NFSeTest, SendsTheTickedRpsAndAppliesTheAnswers) {
     QString lote = QString::fromStdString(Campo(envios[0], "arquivo"));
     QString esperado = QStringLiteral("formato=tx2\npadrao=TecnoNFSe\nnomecidade=") +
                        QString::fromStdString(Scalar("select cidade from tavro_fis.empresa where codigo_empresa = 1").asText()) +
-                       "\n" + Golden("nfse_6701.rps") + Golden("nfse_6702.rps");
+                       "\n" + GoldenNfse("nfse_6701.rps") + GoldenNfse("nfse_6702.rps");
     lote.replace("\r\n", "\n");
     EXPECT_EQ(lote + "\n", esperado);
     if (lote + "\n" != esperado) {

@@ -60,14 +60,14 @@ class TX2MDFe : public entrytest::ModuleTest {
   QString chave;
 };
 
-QString Caminho(const char* nome) {
+QString CaminhoMdfe(const char* nome) {
   const QString fonte = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).filePath(QString::fromUtf8(__FILE__));
   return QFileInfo(fonte).dir().filePath(QStringLiteral("golden/") + QLatin1String(nome));
 }
 
 // TAVRO_GOLDEN_DUMP=1 writes the file instead of comparing.
-void Comparar(const char* nome, const QString& texto) {
-  QFile f(Caminho(nome));
+void CompararMdfe(const char* nome, const QString& texto) {
+  QFile f(CaminhoMdfe(nome));
   if (qEnvironmentVariableIsSet("TAVRO_GOLDEN_DUMP")) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(texto.toUtf8());
@@ -87,7 +87,7 @@ TEST_F(TX2MDFe, GoldenTexts) {
   } casos[] = {{601, "mdfe_completo.tx2"}, {602, "mdfe_contratante.tx2"}, {603, "mdfe_sem_grupos.tx2"}};
   for (const Caso& c : casos) {
     const QString texto = Gerar(c.numero);
-    Comparar(c.arquivo, texto + QLatin1Char('\n'));
+    CompararMdfe(c.arquivo, texto + QLatin1Char('\n'));
     EXPECT_EQ(QString::fromStdString(
                   Scalar("select arquivo_tx2 from tavro_fis.mdfe where id_mdfe = " + std::to_string(Id(c.numero))).asText()),
               QString(texto).replace(QLatin1Char('\n'), QStringLiteral("\r\n")))
@@ -104,7 +104,7 @@ TEST_F(TX2MDFe, LotWithTheCsrtHashOfEachKey) {
   qputenv("TAVRO_CSRT_MDFE", segredo.toUtf8());
   Csrt(1);
   const QString a = Gerar(601, kTodas, 77), b = Gerar(602, kTodas, 77);
-  Comparar("mdfe_lote_csrt.tx2", textoLoteMDFe({a.split(QLatin1Char('\n')), b.split(QLatin1Char('\n'))})
+  CompararMdfe("mdfe_lote_csrt.tx2", textoLoteMDFe({a.split(QLatin1Char('\n')), b.split(QLatin1Char('\n'))})
                                          .replace(QStringLiteral("\r\n"), QStringLiteral("\n")) +
                                      QLatin1Char('\n'));
   for (auto [texto, numero] : {std::pair{a, 601}, std::pair{b, 602}}) {

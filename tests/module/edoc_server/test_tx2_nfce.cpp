@@ -17,20 +17,20 @@ namespace {
 
 using namespace edoc::tx2;
 
-QString Caminho(const char* nome) {
+QString CaminhoNfce(const char* nome) {
   return QString::fromUtf8(TAVRO_SOURCE_ROOT) + QStringLiteral("/tests/module/edoc_server/golden/") + QLatin1String(nome);
 }
 
-QString Golden(const char* nome) {
-  QFile f(Caminho(nome));
+QString GoldenNfce(const char* nome) {
+  QFile f(CaminhoNfce(nome));
   if (qEnvironmentVariableIsSet("TAVRO_GOLDEN_DUMP")) return {};
   EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << nome;
   return QString::fromUtf8(f.readAll());
 }
 
-void Dump(const char* nome, const QString& texto) {
+void DumpNfce(const char* nome, const QString& texto) {
   if (!qEnvironmentVariableIsSet("TAVRO_GOLDEN_DUMP")) return;
-  QFile f(Caminho(nome));
+  QFile f(CaminhoNfce(nome));
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(texto.toUtf8());
 }
@@ -98,8 +98,8 @@ TEST_F(TX2Cupom, GoldenTexts) {
   for (const Caso& c : casos) {
     if (c.mudanca) Exec(c.mudanca);
     const QString texto = Gerar(c.numero, c.tipo);
-    Dump(c.arquivo, texto + QLatin1Char('\n'));
-    EXPECT_EQ(texto + QLatin1Char('\n'), Golden(c.arquivo)) << c.arquivo;
+    DumpNfce(c.arquivo, texto + QLatin1Char('\n'));
+    EXPECT_EQ(texto + QLatin1Char('\n'), GoldenNfce(c.arquivo)) << c.arquivo;
   }
   EXPECT_TRUE(logs.empty());
 }

@@ -19,7 +19,7 @@ TColuna n(const char* nome) { return {QString::fromUtf8(nome), nulo()}; }
 QString texto(const QStringList& l) { return l.join(QLatin1Char('\n')); }
 
 // Today 2026-03-10; note dates as TDateTime.
-constexpr TDateTime kHoje = 46091.0;
+constexpr TDateTime kHojeNfe = 46091.0;
 
 struct Fonte : TFonteNFe {
   std::map<int, TLinhas> cab, fat, dups, exp, obs, aut, its, dis, adis, creds, expItem, expInd, combs, rastros,
@@ -29,7 +29,7 @@ struct Fonte : TFonteNFe {
   bool pessoaFisica = false;
   QString semEstorno;
   TDateTime vigencia = 44300.0;  // 2021-04-14
-  TDateTime dia = kHoje;
+  TDateTime dia = kHojeNfe;
   bool saida = true;
   QString caption = QStringLiteral("Produção");
   std::pair<QString, QString> mail;
@@ -262,7 +262,7 @@ TEST(TX2NFe, SeriesOfNaturalPersonIssuer) {
 
 TEST(TX2Payment, NewPaymentCodeBeforeTheNoteSetsBackToDigitacao) {
   Fonte f = venda();
-  f.vigencia = kHoje + 1;  // in force tomorrow
+  f.vigencia = kHojeNfe + 1;  // in force tomorrow
   f.cartao[1].front()[0] = c("TPAG_YA02", "17");
   TNFeTX2 nfe{1, {}, {}};
   EXPECT_THROW(gerarNFe(nfe, f), EAbort);
@@ -287,16 +287,16 @@ TEST(TX2Payment, Rules) {
     bool ya, yb, intermedFica;
     const char* enviou;
   } casos[] = {
-      {"cartão, nota em vigor, intermediador", true, "1", kHoje, true, "03", true, true, true, "1"},
-      {"cartão, nota amanhã: sem YB", true, "1", kHoje + 1, true, "03", true, false, true, "1"},
-      {"cartão, entrada: sem YB", true, "1", kHoje, false, "03", true, false, true, "1"},
-      {"cartão, sem intermediador", true, "0", kHoje, true, "03", true, false, true, "0"},
-      {"outro, nota em vigor", false, "1", kHoje, true, "01", true, true, true, "1"},
-      {"outro, nota amanhã: perde indicador", false, "1", kHoje + 1, true, "01", true, false, false, "0"},
+      {"cartão, nota em vigor, intermediador", true, "1", kHojeNfe, true, "03", true, true, true, "1"},
+      {"cartão, nota amanhã: sem YB", true, "1", kHojeNfe + 1, true, "03", true, false, true, "1"},
+      {"cartão, entrada: sem YB", true, "1", kHojeNfe, false, "03", true, false, true, "1"},
+      {"cartão, sem intermediador", true, "0", kHojeNfe, true, "03", true, false, true, "0"},
+      {"outro, nota em vigor", false, "1", kHojeNfe, true, "01", true, true, true, "1"},
+      {"outro, nota amanhã: perde indicador", false, "1", kHojeNfe + 1, true, "01", true, false, false, "0"},
       {"outro, nota antes de 2021: perde indicador", false, "1", 44000.0, true, "01", true, false, false, "0"},
-      {"código 16 no dia da nota passa", false, "0", kHoje, true, "16", true, false, true, "0"},
-      {"código 19 na véspera recusado", false, "0", kHoje + 1, true, "19", false, false, false, "0"},
-      {"código 20 antes da nota passa", false, "0", kHoje + 1, true, "20", true, false, false, "0"},
+      {"código 16 no dia da nota passa", false, "0", kHojeNfe, true, "16", true, false, true, "0"},
+      {"código 19 na véspera recusado", false, "0", kHojeNfe + 1, true, "19", false, false, false, "0"},
+      {"código 20 antes da nota passa", false, "0", kHojeNfe + 1, true, "20", true, false, false, "0"},
   };
   for (const Caso& caso : casos) {
     Fonte f;
@@ -326,8 +326,8 @@ TEST(TX2Groups, CardBrands) {
 
 TEST(TX2Groups, TechnicalNoteInForce) {
   struct Caso { TDateTime vigencia; bool vigente; } casos[] = {
-      {kHoje + 1, false}, {kHoje, true}, {kHoje - 1, true}, {44197.0, false}, {44198.0, true}};
-  for (const Caso& caso : casos) EXPECT_EQ(notaVigente(caso.vigencia, kHoje), caso.vigente) << caso.vigencia;
+      {kHojeNfe + 1, false}, {kHojeNfe, true}, {kHojeNfe - 1, true}, {44197.0, false}, {44198.0, true}};
+  for (const Caso& caso : casos) EXPECT_EQ(notaVigente(caso.vigencia, kHojeNfe), caso.vigente) << caso.vigencia;
 }
 
 TEST(TX2Groups, CsrtHash) {

@@ -50,21 +50,21 @@ class TX2Banco : public entrytest::ModuleTest {
 };
 
 // The golden files beside this source; __FILE__ may be relative to the build folder.
-QString Caminho(const char* nome) {
+QString CaminhoNfeBanco(const char* nome) {
   const QString fonte = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).filePath(QString::fromUtf8(__FILE__));
   return QFileInfo(fonte).dir().filePath(QStringLiteral("golden/") + QLatin1String(nome));
 }
 
-QString Golden(const char* nome) {
-  QFile f(Caminho(nome));
+QString GoldenNfeBanco(const char* nome) {
+  QFile f(CaminhoNfeBanco(nome));
   if (qEnvironmentVariableIsSet("TAVRO_GOLDEN_DUMP")) return {};
   EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << nome;
   return QString::fromUtf8(f.readAll());
 }
 
-void Dump(const char* nome, const QString& texto) {
+void DumpNfeBanco(const char* nome, const QString& texto) {
   if (!qEnvironmentVariableIsSet("TAVRO_GOLDEN_DUMP")) return;
-  QFile f(Caminho(nome));
+  QFile f(CaminhoNfeBanco(nome));
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(texto.toUtf8());
 }
@@ -83,8 +83,8 @@ TEST_F(TX2Banco, GoldenTexts) {
     Exec(std::string("update tavro_ven.parametros set versao_xml_nfe = '") + c.versao + "'");
     Exec("update tavro_fis.empresa set regime_tributario = " + std::to_string(c.regime));
     const QString texto = Gerar(c.id);
-    Dump(c.arquivo, texto + QLatin1Char('\n'));
-    EXPECT_EQ(texto + QLatin1Char('\n'), Golden(c.arquivo)) << c.arquivo;
+    DumpNfeBanco(c.arquivo, texto + QLatin1Char('\n'));
+    EXPECT_EQ(texto + QLatin1Char('\n'), GoldenNfeBanco(c.arquivo)) << c.arquivo;
     EXPECT_EQ(QString::fromStdString(
                   Scalar("select arquivo_tx2 from tavro_nfe.nota_fiscal where id_nota_fiscal = " + std::to_string(c.id)).asText()),
               QString(texto).replace(QLatin1Char('\n'), QStringLiteral("\r\n")))
@@ -93,7 +93,7 @@ TEST_F(TX2Banco, GoldenTexts) {
 }
 
 // One row per telling rule: rows changed -> the field's line, or none (nullptr).
-struct Regra {
+struct RegraNfe {
   const char* nome;
   std::vector<const char*> mudancas;
   int id;
@@ -102,11 +102,11 @@ struct Regra {
 };
 
 // The rule's name in test listings, not the bytes of its pointers.
-void PrintTo(const Regra& r, std::ostream* os) { *os << r.nome; }
+void PrintTo(const RegraNfe& r, std::ostream* os) { *os << r.nome; }
 
 
 
-const Regra kRegras[] = {
+const RegraNfe kRegrasNfe[] = {
     {"intermediador: nota em vigor hoje", {"update tavro_nfe.nota_tecnica_vigencia set data_vigencia = trunc(sysdate) where codigo_nota = '2020.006'"}, 1, "indIntermed_b25c", "0"},
     {"intermediador: nota em vigor amanhã", {"update tavro_nfe.nota_tecnica_vigencia set data_vigencia = trunc(sysdate) + 1 where codigo_nota = '2020.006'"}, 1, "indIntermed_b25c", nullptr},
     {"intermediador da venda", {"update tavro_nfe.nota_fiscal set utiliza_intermediador = 1 where id_nota_fiscal = 1"}, 1, "indIntermed_b25c", "1"},
@@ -253,10 +253,10 @@ const Regra kRegras[] = {
      "xPag_YA02a", "PERMUTA"},
 };
 
-class TX2Regras : public TX2Banco, public ::testing::WithParamInterface<Regra> {};
+class TX2Regras : public TX2Banco, public ::testing::WithParamInterface<RegraNfe> {};
 
 TEST_P(TX2Regras, LinhaDoCampo) {
-  const Regra& r = GetParam();
+  const RegraNfe& r = GetParam();
   for (const char* m : r.mudancas) Exec(m);
   const QString linha = Linha(Gerar(r.id), QLatin1String(r.campo));
   if (r.valor)
@@ -265,7 +265,7 @@ TEST_P(TX2Regras, LinhaDoCampo) {
     EXPECT_TRUE(linha.isEmpty()) << r.nome << ": " << qPrintable(linha);
 }
 
-INSTANTIATE_TEST_SUITE_P(NFe, TX2Regras, ::testing::ValuesIn(kRegras));
+INSTANTIATE_TEST_SUITE_P(NFe, TX2Regras, ::testing::ValuesIn(kRegrasNfe));
 
 // The CSRT goes out with the technical responsible's code of the installation, hashed with
 // each NF-e's own key; without the code neither field is sent.

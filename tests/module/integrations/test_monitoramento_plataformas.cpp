@@ -26,6 +26,7 @@
 #include "platform/ui/testing/BoxScript.h"
 #include "platform/ui/testing/UiTest.h"
 #include "support/FakeEdocServer.h"
+#include "tests/module/integrations/ItensDasNotas_p.h"
 
 namespace {
 
@@ -33,14 +34,14 @@ using tavrotest::FakeEdocServer;
 using tavrotest::RespostaFalsa;
 using Form = TF_IntegracaoMonitoramentoViagens;
 
-QString Caminho(const char* nome) {
+QString CaminhoPlataformas(const char* nome) {
   const QString fonte = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).filePath(QString::fromUtf8(__FILE__));
   return QFileInfo(fonte).dir().filePath(QStringLiteral("golden/") + QLatin1String(nome));
 }
 
 // With TAVRO_GOLDEN_DUMP set the file is written instead.
-void Golden(const char* nome, const QString& texto) {
-  QFile f(Caminho(nome));
+void GoldenPlataformas(const char* nome, const QString& texto) {
+  QFile f(CaminhoPlataformas(nome));
   if (qEnvironmentVariableIsSet("TAVRO_GOLDEN_DUMP")) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << nome;
     f.write(texto.toUtf8());
@@ -70,20 +71,7 @@ struct FusoERelogio {
   bool tinha = false;
 };
 
-// The items the load's NF-e carry once they are made: one in kilograms of the demo's
-// Ravex product 3301, one in units of 3302 (the demo's NF-e of the load are still being typed).
-std::vector<std::string> ItensDasNotas(const std::string& romaneio) {
-  return {"insert into tavro_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, sequencial_produto, codigo_produto, "
-         "descricao, unidade_medida, quantidade, quantidade_volumes, valor_unitario) "
-         "select 8900000 + n.numero_documento * 10 + 1, n.id_nota_fiscal, 1, p.sequencial_produto, p.sequencial_produto, "
-         "'CORTE BOVINO RESFRIADO', 'KG', 480, 24, 18.9 from tavro_nfe.nota_fiscal n, tavro_ven.produto p "
-         "where n.sequencial_romaneio = " + romaneio + " and p.sequencial_produto = (select min(sequencial_produto) from tavro_ven.produto where id_integracao_ravex = '3301')",
-"insert into tavro_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, sequencial_produto, codigo_produto, "
-         "descricao, unidade_medida, quantidade, quantidade_volumes, valor_unitario) "
-         "select 8900000 + n.numero_documento * 10 + 2, n.id_nota_fiscal, 2, p.sequencial_produto, p.sequencial_produto, "
-         "'CAIXA MIUDOS CONGELADOS', 'UN', 120, 24, 6.75 from tavro_nfe.nota_fiscal n, tavro_ven.produto p "
-         "where n.sequencial_romaneio = " + romaneio + " and p.sequencial_produto = (select min(sequencial_produto) from tavro_ven.produto where id_integracao_ravex = '3302')"};
-}
+using monitoramentotest::ItensDasNotas;
 
 const std::string kBasic = "Basic " + QByteArray("demo:demo-trafegus").toBase64().toStdString();
 
@@ -336,10 +324,10 @@ TEST_F(MonitoramentoPlataformasTest, TheTripDocumentMatchesItsGoldenFiles) {
   Form& form = Abre();
   // The first delivery without CT-e (no "conhecimentos"), the last one with its CT-e, also as
   // the destination.
-  Golden("trafegus_viagem.json", form.DocumentoViagemTrafegus());
+  GoldenPlataformas("trafegus_viagem.json", form.DocumentoViagemTrafegus());
   // Without any CT-e.
   Exec("delete from tavro_fis.cte_viagem_pedido");
-  Golden("trafegus_viagem_sem_cte.json", form.DocumentoViagemTrafegus());
+  GoldenPlataformas("trafegus_viagem_sem_cte.json", form.DocumentoViagemTrafegus());
   // A load without invoices still posts an empty trip list.
   Exec("delete from tavro_mat.nota_saida where sequencial_romaneio = " + romaneio);
   const QString vazio = form.DocumentoViagemTrafegus();

@@ -27,14 +27,14 @@ using tavrotest::FakeSmp;
 using tavrotest::RespostaFalsa;
 using tavrotest::RoteiroSmp;
 
-QString Caminho(const char* nome) {
+QString CaminhoSmp(const char* nome) {
   const QString fonte = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).filePath(QString::fromUtf8(__FILE__));
   return QFileInfo(fonte).dir().filePath(QStringLiteral("golden/") + QLatin1String(nome));
 }
 
 // With TAVRO_GOLDEN_DUMP set the file is written instead.
-void Golden(const char* nome, const std::string& texto) {
-  QFile f(Caminho(nome));
+void GoldenSmp(const char* nome, const std::string& texto) {
+  QFile f(CaminhoSmp(nome));
   if (qEnvironmentVariableIsSet("TAVRO_GOLDEN_DUMP")) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << nome;
     f.write(QByteArray::fromStdString(texto));
@@ -114,7 +114,7 @@ TEST(SmpContrato, InsereSMPGoesAsTheWcfServiceReadsIt) {
   EXPECT_EQ(c.veiculos, 2);
   EXPECT_EQ(c.pontos, 2);
   const std::string envelope = servico.Envelopes()[0];
-  Golden("smp_insere_envelope.xml", envelope);
+  GoldenSmp("smp_insere_envelope.xml", envelope);
   const std::string corpo = Corpo(envelope);
   // token first in the service's namespace, then the request element in its own.
   EXPECT_EQ(corpo.rfind("<InsereSMP xmlns=\"http://tempuri.org/\"><token>48213</token><smp xmlns=\"" + kModelo + "\">", 0), 0u)

@@ -33,9 +33,6 @@
 namespace {
 
 using net::soap::TRemotable;
-using soapviagem::Criar;
-using soapviagem::TLista;
-using soapviagem::TObjeto;
 using soapviagem::TServico;
 using tavrotest::FakeEdocServer;
 using tavrotest::FakeSiviraFull;
@@ -43,14 +40,14 @@ using tavrotest::RoteiroSivira;
 using ui::testing::ModalScript;
 
 // The golden files beside this source; __FILE__ may be relative to the build folder.
-QString Caminho(const char* nome) {
+QString CaminhoViagem(const char* nome) {
   const QString fonte = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).filePath(QString::fromUtf8(__FILE__));
   return QFileInfo(fonte).dir().filePath(QStringLiteral("golden/") + QLatin1String(nome));
 }
 
 // With TAVRO_GOLDEN_DUMP set the file is written instead.
-void Golden(const char* nome, const QString& texto) {
-  QFile f(Caminho(nome));
+void GoldenViagem(const char* nome, const QString& texto) {
+  QFile f(CaminhoViagem(nome));
   if (qEnvironmentVariableIsSet("TAVRO_GOLDEN_DUMP")) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << nome;
     f.write(texto.toUtf8());
@@ -173,24 +170,24 @@ TEST(SiviraFullContrato, ThePeerReceivesWhatThePresenceRulesWrite) {
   FakeEdocServer peer;
   FakeSiviraFull sivira(peer);
   auto servico = soapviagem::GetSiviraFullWebServiceSoap(false, QString::fromStdString(sivira.Endereco()));
-  TObjeto v = Criar("Viagem");
+  soapviagem::TObjeto v = soapviagem::Criar("Viagem");
   v->SetTexto("CNPJUnidade", "");
   v->SetTexto("Observacoes", "Manter < 4 °C & seco");
-  TObjeto e = Criar("Entrega");
-  TObjeto nf = Criar("NotaFiscal");
-  TObjeto it = Criar("Item");
+  soapviagem::TObjeto e = soapviagem::Criar("Entrega");
+  soapviagem::TObjeto nf = soapviagem::Criar("NotaFiscal");
+  soapviagem::TObjeto it = soapviagem::Criar("Item");
   it->SetInteiro("Sequencia", 256);
-  TLista itens;
+  soapviagem::TLista itens;
   itens.push_back(std::move(it));
   nf->SetLista("Itens", std::move(itens));
-  TLista nfs;
+  soapviagem::TLista nfs;
   nfs.push_back(std::move(nf));
   e->SetLista("NotasFiscais", std::move(nfs));
-  TLista entregas;
+  soapviagem::TLista entregas;
   entregas.push_back(std::move(e));
-  entregas.push_back(Criar("Entrega"));
+  entregas.push_back(soapviagem::Criar("Entrega"));
   v->SetLista("Entregas", std::move(entregas));
-  const TObjeto r = servico->ImportarViagem("login", "s3nha", v.get());
+  const soapviagem::TObjeto r = servico->ImportarViagem("login", "s3nha", v.get());
   ASSERT_TRUE(r);
   EXPECT_EQ(r->Inteiro("Id"), 4711);
   ASSERT_EQ(sivira.Envelopes().size(), 1u);
@@ -211,7 +208,7 @@ TEST(SiviraFullContrato, ThePeerReceivesWhatThePresenceRulesWrite) {
   EXPECT_TRUE(tem("<QtdCaixas>0</QtdCaixas><PossuiOrdemEspecial>false</PossuiOrdemEspecial>"
                   "<InicioCarregamento xsi:nil=\"true\"/>")) << env;
   // An empty list assigned: an empty element.
-  TObjeto vazia = Criar("Viagem");
+  soapviagem::TObjeto vazia = soapviagem::Criar("Viagem");
   vazia->SetLista("Entregas", {});
   servico->ImportarViagem("login", "s3nha", vazia.get());
   EXPECT_NE(sivira.Envelopes().back().find("<Entregas/>"), std::string::npos) << sivira.Envelopes().back();
@@ -227,7 +224,7 @@ TEST(SiviraFullContrato, AFaultAndATimeOutRaiseTheirTexts) {
   net::soap::TSoapCliente cliente;
   cliente.Http().setTimeout(std::chrono::milliseconds(600));
   auto servico = soapviagem::GetSiviraFullWebServiceSoap(false, QString::fromStdString(sivira.Endereco()), &cliente);
-  const TObjeto v = Criar("Viagem");
+  const soapviagem::TObjeto v = soapviagem::Criar("Viagem");
   const struct {
     RoteiroSivira roteiro;
     const char* erro;
@@ -273,7 +270,7 @@ TEST(ObjetoXML, TheTraceabilityWalkUsesItsOwnListsAndDropsTheWrapper) {
   EXPECT_EQ(soapviagem::GerarXMLSafeTrace(vazio), "<?xml version=\"1.0\"?>\n<pedidos/>");
   auto p = std::make_unique<TRemotable>(pedido);
   p->SetTexto("numeroPedido", "A&B");
-  TLista caixas;
+  soapviagem::TLista caixas;
   caixas.push_back(std::make_unique<TRemotable>(caixa));
   caixas.back()->SetInteiro("codigoArquivo", 2);
   caixas.back()->SetInteiro("codigoProduto", 7891234567895);
@@ -282,7 +279,7 @@ TEST(ObjetoXML, TheTraceabilityWalkUsesItsOwnListsAndDropsTheWrapper) {
   l->SetTexto("inter", "2026-01-10 UTC");
   caixas.back()->SetObjeto("loteDesossa", std::move(l));
   p->SetLista("caixas", std::move(caixas));
-  TLista outras;
+  soapviagem::TLista outras;
   outras.push_back(std::make_unique<TRemotable>(caixa));
   p->SetLista("outras", std::move(outras));
   EXPECT_EQ(soapviagem::GerarXMLSafeTrace(*p),
@@ -291,7 +288,7 @@ TEST(ObjetoXML, TheTraceabilityWalkUsesItsOwnListsAndDropsTheWrapper) {
             "<caixa><codigoArquivo>0</codigoArquivo><codigoProduto>0</codigoProduto><loteDesossa><inter>2026-01-10 UTC"
             "</inter></loteDesossa></caixa></caixas><outras/></pedido>");
   TRemotable r(romaneio);
-  TLista pedidos;
+  soapviagem::TLista pedidos;
   pedidos.push_back(std::make_unique<TRemotable>(pedido));
   r.SetLista("pedidos", std::move(pedidos));
   EXPECT_EQ(soapviagem::GerarXMLSafeTrace(r),
@@ -352,8 +349,8 @@ protected:
     EXPECT_EQ(FormatSettings.DecimalSeparator, u',');
     return e;
   }
-  TObjeto Viagem() {
-    TObjeto v = Criar("Viagem");
+  soapviagem::TObjeto Viagem() {
+    soapviagem::TObjeto v = soapviagem::Criar("Viagem");
     soapviagem::MontarViagemMonitoramento(*v, std::stod(mestre));
     return v;
   }
@@ -369,8 +366,8 @@ TEST_F(SoapViagemTest, TheEnvelopesOfBothCallsAsThePeerReceivesThem) {
   Cancelar(QString::fromStdString(mestre));
   const auto envelopes = sivira.Envelopes();
   ASSERT_EQ(envelopes.size(), 2u);
-  Golden("envelope_importar_viagem.xml", QString::fromStdString(envelopes[0]));
-  Golden("envelope_cancelar_viagem.xml", QString::fromStdString(envelopes[1]));
+  GoldenViagem("envelope_importar_viagem.xml", QString::fromStdString(envelopes[0]));
+  GoldenViagem("envelope_cancelar_viagem.xml", QString::fromStdString(envelopes[1]));
   const auto ch = sivira.Chamadas();
   ASSERT_EQ(ch.size(), 2u);
   EXPECT_EQ(ch[0].login, "demo");
@@ -387,25 +384,25 @@ TEST_F(SoapViagemTest, TheCopiesOfRequestAndAnswersWithoutThePassword) {
   FusoMS fuso;
   const Envio e = Enviar();
   EXPECT_EQ(e.mensagem, "4711 - Viagem importada com sucesso");
-  Golden("copia_importar_viagem.xml", SemPorta(e.envio));
-  Golden("copia_importar_viagem_resposta.xml", SemPorta(e.retorno));
+  GoldenViagem("copia_importar_viagem.xml", SemPorta(e.envio));
+  GoldenViagem("copia_importar_viagem_resposta.xml", SemPorta(e.retorno));
   EXPECT_FALSE(e.envio.contains("demo-sivira"));
   EXPECT_TRUE(e.envio.contains("<Senha />"));
   const Envio c = Cancelar(QString::fromStdString(mestre));
-  Golden("copia_cancelar_viagem_resposta.xml", SemPorta(c.retorno));
+  GoldenViagem("copia_cancelar_viagem_resposta.xml", SemPorta(c.retorno));
   // A header that cannot be joined (the company's postal code unknown) sends the empty trip:
   // its texts empty, its numbers 0, its dates and decimals without value empty.
   Exec("delete from tavro_fin.cep");
   const Envio vazia = Enviar(false);
   EXPECT_EQ(vazia.protocolo, 4711);
-  Golden("copia_viagem_vazia.xml", SemPorta(vazia.envio));
+  GoldenViagem("copia_viagem_vazia.xml", SemPorta(vazia.envio));
   EXPECT_EQ(sivira.Chamadas().back().entregas, 0);
   EXPECT_EQ(sivira.Chamadas().back().identificador, "");
 }
 
 TEST_F(SoapViagemTest, ATripWithoutDeliveriesHasAnEmptyListAndTheZeroDate) {
   Exec("update tavro_mat.nota_saida set situacao = 'G' where sequencial_romaneio = " + transbordo);
-  TObjeto v = Viagem();
+  soapviagem::TObjeto v = Viagem();
   EXPECT_TRUE(v->Atribuido("Entregas"));
   EXPECT_TRUE(v->Lista("Entregas").empty());
   EXPECT_EQ(double(v->Data("EstimativaInicio")->utc), 0);
@@ -448,7 +445,7 @@ TEST_F(SoapViagemTest, TheSettingsAreCheckedInOrderAndNothingIsSentOrStored) {
 }
 
 TEST_F(SoapViagemTest, TheTripIsBuiltFromTheTranshipmentLoadsDeliveriesInvoicesAndLots) {
-  TObjeto v = Viagem();
+  soapviagem::TObjeto v = Viagem();
   EXPECT_EQ(v->Texto("Identificador").toStdString(), mestre);
   EXPECT_EQ(v->Texto("Placa"), "QAZ1B23");
   EXPECT_EQ(v->Texto("Motorista"), "Pedro Almeida");
@@ -487,7 +484,7 @@ TEST_F(SoapViagemTest, TheTripIsBuiltFromTheTranshipmentLoadsDeliveriesInvoicesA
        transbordo + ")");
   // B's remaining order makes B's delivery (loading order 2); the place's takes A's and B's
   // orders there and no order of B without a place: each invoice in one delivery only.
-  const TObjeto w = Viagem();
+  const soapviagem::TObjeto w = Viagem();
   ASSERT_EQ(w->Lista("Entregas").size(), 2u);
   EXPECT_EQ(w->Lista("Entregas")[0]->Lista("NotasFiscais").size(), 1u);
   EXPECT_EQ(w->Lista("Entregas")[0]->Decimal("Valor"), QString("10.0"));
@@ -509,7 +506,7 @@ TEST_F(SoapViagemTest, ThreeHundredLinesAreNumberedUpTo255AndThenFromZero) {
     Exec("insert into tavro_ven.item_saida_produto (sequencial_item_saida, sequencial_nota_saida, sequencial_produto, "
          "quantidade, valor_unitario, peso) values (" + std::to_string(990000 + n) + ", " + nota + ", " + produto +
          ", 1, 1, 1)");
-  const TObjeto v = Viagem();
+  const soapviagem::TObjeto v = Viagem();
   const auto& itens = v->Lista("Entregas")[0]->Lista("NotasFiscais")[0]->Lista("Itens");
   ASSERT_EQ(itens.size(), 300u);
   EXPECT_EQ(itens[0]->Inteiro("Sequencia"), 1);

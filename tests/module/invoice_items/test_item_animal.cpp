@@ -30,7 +30,7 @@
 
 namespace {
 
-using TF = TF_NotasEntradaDetalheItemEspecie;
+using TFEspecie = TF_NotasEntradaDetalheItemEspecie;
 using ui::testing::ModalScript;
 
 const char* const kReprocessa =
@@ -127,20 +127,20 @@ protected:
   }
 
   // "Modifica" on the line with `passo` run in the shown editor.
-  void Modifica(const std::function<void(TF&)>& passo) {
+  void Modifica(const std::function<void(TFEspecie&)>& passo) {
     TF_NotasEntradaDetalhe& d = Cabecalho();
     ModalScript::push("F_NotasEntradaDetalheItemEspecie", [passo](TForm& form) {
-      passo(static_cast<TF&>(form));
+      passo(static_cast<TFEspecie&>(form));
       return mrOk;
     });
     d.SpeedButton3->Click();
   }
 
-  static double N(TF& f, const char* nome) {
+  static double N(TFEspecie& f, const char* nome) {
     const TField* c = f.MainTable->FieldByName(QString::fromLatin1(nome));
     return c->IsNull() ? 0 : c->AsFloat();
   }
-  static void Poe(TF& f, const char* nome, const QString& v) { f.MainTable->FieldByName(QString::fromLatin1(nome))->SetAsString(v); }
+  static void Poe(TFEspecie& f, const char* nome, const QString& v) { f.MainTable->FieldByName(QString::fromLatin1(nome))->SetAsString(v); }
 
   static void Imagem(TForm& f, const char* nome) { EXPECT_FALSE(ui::testing::picture(f, nome).isNull()); }
 
@@ -171,7 +171,7 @@ TEST_F(ItemAnimalTest, AbaListaLinhasEModifica) {
   bool aberto = false;
   ModalScript::push("F_NotasEntradaDetalheItemEspecie", [&aberto](TForm& f) {
     aberto = true;
-    static_cast<TF&>(f).MainTable->Cancel();
+    static_cast<TFEspecie&>(f).MainTable->Cancel();
     return mrCancel;
   });
   modifica->Click();
@@ -192,7 +192,7 @@ TEST_F(ItemAnimalTest, AbaListaLinhasEModifica) {
 TEST_F(ItemAnimalTest, MostraRecalculaEPainelTravado) {
   Exec("insert into tavro_rh.funcionario (codigo_funcionario, nome, username, alterar_valor_nota) "
        "select 1, 'Conferente', user, 1 from dual");
-  Modifica([&](TF& f) {
+  Modifica([&](TFEspecie& f) {
     EXPECT_EQ(f.Caption(), QStringLiteral("Detalhes dos Itens da Nota de Entrada"));
     EXPECT_FALSE(f.B_Novo->Visible());
     EXPECT_DOUBLE_EQ(N(f, "BASE_CALCULO_PIS"), 100);
@@ -222,7 +222,7 @@ TEST_F(ItemAnimalTest, MostraRecalculaEPainelTravado) {
 // Yes recomputing them; an untaxed code asks nothing, zeroes rate, reduction and value and keeps
 // the base. IPI: a code that is not an entry code is refused; the IPI rate's exit recomputes.
 TEST_F(ItemAnimalTest, SituacoesRecalculamOuPerguntam) {
-  Modifica([&](TF& f) {
+  Modifica([&](TFEspecie& f) {
     f.MainTable->FieldByName("REDUCAO_BASE_ICMS")->SetAsFloat(50);
     Poe(f, "CODIGO_SITUACAO_TRIBUTARIA", "020");
     ui.expectBox(kReprocessa, mrNo);
@@ -257,7 +257,7 @@ TEST_F(ItemAnimalTest, SituacoesRecalculamOuPerguntam) {
 // A PIS/COFINS code other than the one shown takes the company's default rates; the code shown
 // chosen again leaves the rates as they are.
 TEST_F(ItemAnimalTest, PisCofinsTomaAliquotasPadrao) {
-  Modifica([&](TF& f) {
+  Modifica([&](TFEspecie& f) {
     Poe(f, "SITUACAO_TRIBUTARIA_PIS", "51");
     f.DBEdit51Exit(f.DBEdit51);
     EXPECT_DOUBLE_EQ(N(f, "ALIQUOTA_PERCENTUAL_PIS"), 2.1);
@@ -291,7 +291,7 @@ TEST_F(ItemAnimalTest, CfopPeloLugarDoParceiro) {
        }) {
     SCOPED_TRACE(std::string(c.parceiro) + " " + c.cfop);
     Exec(std::string("update tavro_mat.nota_entrada set uf = '") + c.parceiro + "'");
-    Modifica([&](TF& f) {
+    Modifica([&](TFEspecie& f) {
       Poe(f, "CODIGO_NATUREZA_OPERACAO", QString::fromLatin1(c.cfop));
       if (c.mensagem) {
         ui.expectBox(QString::fromUtf8(c.mensagem), mrOk);
@@ -311,7 +311,7 @@ TEST_F(ItemAnimalTest, CfopPeloLugarDoParceiro) {
 // invoice's summary are written and the header's totals of kind 2 follow; a regeneration that
 // fails leaves neither line nor summary changed.
 TEST_F(ItemAnimalTest, GravaLinhaEResumoNaMesmaTransacao) {
-  Modifica([&](TF& f) {
+  Modifica([&](TFEspecie& f) {
     f.MainTable->FieldByName("CODIGO_NATUREZA_OPERACAO")->Clear();
     ui.expectBox("Atenção! Não é possível gravar sem informar o \"CFOP\", verifique. !", mrOk);
     EXPECT_THROW(f.B_Grava->Click(), EAbort);
@@ -321,7 +321,7 @@ TEST_F(ItemAnimalTest, GravaLinhaEResumoNaMesmaTransacao) {
   Fecha();
   EXPECT_DOUBLE_EQ(Numero("select base_calculo_pis from tavro_pec.item_especie_nota"), 50);
 
-  Modifica([&](TF& f) { f.B_Grava->Click(); });
+  Modifica([&](TFEspecie& f) { f.B_Grava->Click(); });
   EXPECT_DOUBLE_EQ(Numero("select base_calculo_ipi from tavro_pec.item_especie_nota"), 110);
   EXPECT_DOUBLE_EQ(Numero("select imposto_creditado from tavro_mat.tributacao_entrada where origem = 'A' "
                           "and codigo_natureza_operacao = '1.101'"),
@@ -336,7 +336,7 @@ TEST_F(ItemAnimalTest, GravaLinhaEResumoNaMesmaTransacao) {
       throw sqlengine::Error(20060, "Falha ao gerar a tributação.");
     }
   });
-  Modifica([&](TF& f) {
+  Modifica([&](TFEspecie& f) {
     f.MainTable->FieldByName("ALIQUOTA_ICMS")->SetAsFloat(7);
     f.MainTable->FieldByName("VALOR_ICMS_NFE")->SetAsFloat(7);
     EXPECT_ANY_THROW(f.B_Grava->Click());
@@ -363,7 +363,7 @@ TEST_F(ItemAnimalTest, DiferimentoForaDeZeroACemRecusado) {
         Caso{-1, "Atenção! Porcentagem de ICMS Diferido não pode ser Menor que 0(zero)%. Por favor verifique!"},
         Caso{100, nullptr}}) {
     SCOPED_TRACE(c.diferido);
-    Modifica([&](TF& f) {
+    Modifica([&](TFEspecie& f) {
       f.MainTable->FieldByName("ICMS_DIFERIDO")->SetAsFloat(c.diferido);
       if (!c.mensagem) {
         f.B_Grava->Click();
@@ -386,7 +386,7 @@ TEST_F(ItemAnimalTest, DiferimentoForaDeZeroACemRecusado) {
 TEST_F(ItemAnimalTest, AbaIbsCbsDesdeOInicioDaReforma) {
   Exec("insert into tavro.config_tavro (inicio_reforma_tributaria) values (to_char(sysdate - 10, 'dd/mm/yyyy'))");
   Exec("update tavro_pec.item_especie_nota set valor_ibs = 5, valor_cbs = 3");
-  Modifica([&](TF& f) {
+  Modifica([&](TFEspecie& f) {
     EXPECT_TRUE(f.tbsReformaTributaria->TabVisible());
     f.MainTable->FieldByName("VALOR_ICMS_NFE")->SetAsFloat(11);
     EXPECT_DOUBLE_EQ(N(f, "VALOR_IBS"), 0);
@@ -402,7 +402,7 @@ TEST_F(ItemAnimalTest, AbaIbsCbsDesdeOInicioDaReforma) {
 // chosen CFOP runs the CFOP's exit.
 TEST_F(ItemAnimalTest, F3NoNcmPesquisaCfopDoLugar) {
   Exec("update tavro_mat.nota_entrada set uf = 'SP'");
-  Modifica([&](TF& f) {
+  Modifica([&](TFEspecie& f) {
     ModalScript::push("F_PesquisaGlobal5", [](TForm& form) {
       TQuery& lista = *dynamic_cast<TF_PesquisaGlobal5&>(form).Query;
       EXPECT_FALSE(lista.Locate("Código", QStringLiteral("1.101")));

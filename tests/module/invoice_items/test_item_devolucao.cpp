@@ -30,7 +30,7 @@
 
 namespace {
 
-using TF = TF_NotasEntradaDetalheItemDevolucao;
+using TFDevolucao = TF_NotasEntradaDetalheItemDevolucao;
 using ui::testing::ModalScript;
 
 class ItemDevolucaoTest : public entrytest::ModuleTest {
@@ -172,31 +172,31 @@ protected:
   }
 
   // "Modifica" on line `linha` with `passo` run in the shown editor.
-  void Modifica(TF_NotasEntradaDetalhe& d, int linha, const std::function<void(TF&)>& passo) {
+  void Modifica(TF_NotasEntradaDetalhe& d, int linha, const std::function<void(TFDevolucao&)>& passo) {
     ASSERT_TRUE(d.Q_Item_Devolucao->Locate("ID_DEVOLUCAO_CLIENTE_ITEM", linha));
     ModalScript::push("F_NotasEntradaDetalheItemDevolucao", [passo](TForm& form) {
-      passo(static_cast<TF&>(form));
+      passo(static_cast<TFDevolucao&>(form));
       return mrOk;
     });
     d.b_modifica_item_devolucao->Click();
   }
 
-  static double N(TF& f, const char* nome) {
+  static double N(TFDevolucao& f, const char* nome) {
     const TField* c = f.MainTable->FieldByName(QString::fromLatin1(nome));
     return c->IsNull() ? 0 : c->AsFloat();
   }
-  static void Poe(TF& f, const char* nome, const Variant& v) {
+  static void Poe(TFDevolucao& f, const char* nome, const Variant& v) {
     if (f.MainTable->State() != dsEdit) f.MainTable->Edit();
     f.MainTable->FieldByName(QString::fromLatin1(nome))->SetValue(v);
   }
   // Leaving the CFOP edit after entering it with the row's CFOP and typing `cfop`.
-  static void TrocaCfop(TF& f, const char* cfop) {
+  static void TrocaCfop(TFDevolucao& f, const char* cfop) {
     f.DBEditCFOPEnter(f.DBEditCFOP);
     Poe(f, "CODIGO_NATUREZA_OPERACAO", QString::fromLatin1(cfop));
     f.DBEditCFOPExit(f.DBEditCFOP);
   }
   // A changed quantity: the whole recalculation.
-  static void Recalcula(TF& f) {
+  static void Recalcula(TFDevolucao& f) {
     f.DBEdit3Enter(f.DBEdit3);
     f.qtde_Old = QStringLiteral("9");
     f.DBEdit3Exit(f.DBEdit3);
@@ -257,7 +257,7 @@ TEST_F(ItemDevolucaoTest, ValorTotalPorRamoEArredondamentoPar) {
     SCOPED_TRACE(std::string(c.ramo) + " " + std::to_string(c.quantidade) + " x " + std::to_string(c.unitario));
     Exec("update tavro_fis.empresa set ramo_atividade = '" + std::string(c.ramo) + "'");
     if (c.linha == 2) ui.expectBox("Código Situação Tributária de ICMS não cadastrado. Por Favor verifique!", mrOk);
-    Modifica(d, c.linha, [&](TF& f) {
+    Modifica(d, c.linha, [&](TFDevolucao& f) {
       Poe(f, "QUANTIDADE", c.quantidade);
       Poe(f, "PESO", c.peso);
       Poe(f, "VALOR_UNITARIO", c.unitario);
@@ -287,7 +287,7 @@ TEST_F(ItemDevolucaoTest, CfopLugarCreditoECodigosDoUsuario) {
     SCOPED_TRACE(c.nome);
     Exec("update tavro_mat.nota_entrada set eh_frete = " + std::to_string(c.frete));
     TF_NotasEntradaDetalhe& d = Cabecalho();
-    Modifica(d, 1, [&](TF& f) {
+    Modifica(d, 1, [&](TFDevolucao& f) {
       if (c.mensagem) {
         ui.expectBox(QString::fromUtf8(c.mensagem), mrOk);
         EXPECT_THROW(TrocaCfop(f, c.cfop), EAbort);
@@ -306,7 +306,7 @@ TEST_F(ItemDevolucaoTest, CfopLugarCreditoECodigosDoUsuario) {
   }
 
   TF_NotasEntradaDetalhe& d = Cabecalho();
-  Modifica(d, 1, [&](TF& f) {
+  Modifica(d, 1, [&](TFDevolucao& f) {
     Poe(f, "CODIGO_BASE_CREDITO", 2);
     Poe(f, "CODIGO_TIPO_CREDITO", 103);
     TrocaCfop(f, "1.202");  // the same CFOP keeps the user's codes
@@ -331,7 +331,7 @@ TEST_F(ItemDevolucaoTest, SituacoesTributarias) {
   TF_NotasEntradaDetalhe& d = Cabecalho();
   // The show's exit of the line's missing code refuses it; the editor still opens.
   ui.expectBox("Código Situação Tributária de ICMS não cadastrado. Por Favor verifique!", mrOk);
-  Modifica(d, 2, [&](TF& f) {
+  Modifica(d, 2, [&](TFDevolucao& f) {
     EXPECT_TRUE(f.sit_trib_Old.isEmpty());
     f.DBEdtSTributariaICMSEnter(f.DBEdtSTributariaICMS);
     Poe(f, "SITUACAO_TRIBUTARIA_ICMS", QStringLiteral("000"));
@@ -339,7 +339,7 @@ TEST_F(ItemDevolucaoTest, SituacoesTributarias) {
     EXPECT_DOUBLE_EQ(N(f, "BASE_CALCULO_ICMS"), 0.5);
     f.MainTable->Cancel();
   });
-  Modifica(d, 1, [&](TF& f) {
+  Modifica(d, 1, [&](TFDevolucao& f) {
     EXPECT_EQ(f.sit_trib_Old, QStringLiteral("000"));
     Poe(f, "SITUACAO_TRIBUTARIA_ICMS", QStringLiteral("040"));
     f.DBEdtSTributariaICMSExit(f.DBEdtSTributariaICMS);
@@ -403,7 +403,7 @@ TEST_F(ItemDevolucaoTest, RecalculoComoAVenda) {
     Exec("update tavro_ven.devolucao_cliente_item set base_calculo_ipi = 77, valor_ipi_nfe = 7.7 " + fim);
     if (!c.preparo.empty()) Exec(c.preparo);
     TF_NotasEntradaDetalhe& d = Cabecalho();
-    Modifica(d, 1, [&](TF& f) {
+    Modifica(d, 1, [&](TFDevolucao& f) {
       // The show's situation routine sets the IPI base from the total; the stored one stands in again.
       Poe(f, "BASE_CALCULO_IPI", 77);
       Poe(f, "VALOR_IPI_NFE", 7.7);
@@ -441,7 +441,7 @@ TEST_F(ItemDevolucaoTest, GravaComPortaoECalculaValores) {
         Caso{"quantidade", "QUANTIDADE", 12, nullptr}}) {
     SCOPED_TRACE(c.nome);
     TF_NotasEntradaDetalhe& d = Cabecalho();
-    Modifica(d, 1, [&](TF& f) {
+    Modifica(d, 1, [&](TFDevolucao& f) {
       Poe(f, "QUANTIDADE", 12);
       Poe(f, "PESO", 300);
       f.Valor_Total();
@@ -481,7 +481,7 @@ TEST_F(ItemDevolucaoTest, EditorDesenhado) {
   Exec("insert into tavro_rh.funcionario (codigo_funcionario, nome, username, alterar_valor_nota) "
        "select 1, 'Conferente', user, 1 from dual");
   TF_NotasEntradaDetalhe& d = Cabecalho();
-  Modifica(d, 1, [&](TF& f) {
+  Modifica(d, 1, [&](TFDevolucao& f) {
     EXPECT_EQ(f.Caption(), QStringLiteral("Detalhes Item Entrada - Devolução"));
     EXPECT_FALSE(f.B_Novo->Visible());
     EXPECT_FALSE(f.b_produto->Enabled());  // the top panel is locked whatever the right
@@ -505,7 +505,7 @@ TEST_F(ItemDevolucaoTest, AbaIbsCbsDesdeOInicioDaReforma) {
   Exec("insert into tavro_ven.entidade (id_entidade, nome) values (70, 'Mercado Central')");
   Exec("update tavro_fin.cliente set id_entidade = 70");
   TF_NotasEntradaDetalhe& d = Cabecalho();
-  Modifica(d, 1, [&](TF& f) {
+  Modifica(d, 1, [&](TFDevolucao& f) {
     EXPECT_TRUE(f.tbsReformaTributaria->TabVisible());
     EXPECT_TRUE(f.v_liberado_executar_calculo_reforma);
     ui::testing::showForm(f);

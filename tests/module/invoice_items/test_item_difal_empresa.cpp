@@ -32,7 +32,7 @@ using ui::testing::ModalScript;
 
 constexpr int kNumero = 94001;  // the purchase's number in the demo
 
-const char* const kDrift =
+const char* const kDriftEmpresa =
     "Identificamos que a parametrização de IBS e CBS atual está diferente do que foi calculado na ocasião da emissão "
     "da Nota. As alíquotas e valores de IBS e CBS serão atualizados!";
 
@@ -261,7 +261,7 @@ TEST_F(ItemInterestadualTest, AliquotasIbsCbsDaClasseReduzida) {
   Exec("update tavro_fis.aliquota_ibs_cbs set aliquota_cbs = 0.8");
   Edita([&](TF_NotasEntradaDetalhe& d) {
     Modifica(d, trigo_, [&](TF& f) {
-      ui.expectBox(QString::fromUtf8(kDrift), mrOk);
+      ui.expectBox(QString::fromUtf8(kDriftEmpresa), mrOk);
       Digita(*f.DBEdit14, QStringLiteral("1150"), *f.DBEdit12);
       EXPECT_DOUBLE_EQ(N(f, "ALIQUOTA_CBS"), 0.8);
       EXPECT_DOUBLE_EQ(N(f, "ALIQUOTA_EFETIVA_CBS"), 0.32);

@@ -33,7 +33,7 @@ namespace {
 using ui::testing::ModalScript;
 using Editor = TF_NotasEntradaDetalheItem;
 
-constexpr int kCompraInsumos = 2;
+constexpr int kCompraInsumosLotes = 2;
 constexpr int kMaterial = 9;
 
 class ItemLoteTest : public entrytest::ModuleTest {
@@ -111,7 +111,7 @@ class LoteTest : public ItemLoteTest {
 protected:
   void SetUp() override {
     ItemLoteTest::SetUp();
-    item = S(Numero(ItemDo(kCompraInsumos, kMaterial)));
+    item = S(Numero(ItemDo(kCompraInsumosLotes, kMaterial)));
     quantidade = Numero("select quantidade_und from tavro_mat.item_entrada where sequencial_item_entrada = " + item);
     Exec("update tavro_mat.material set utiliza_lote_validade = 'S', codigo_familia = 1 where codigo_material = 9");
     Exec("delete tavro_ven.produto where codigo_material = 9");
@@ -142,7 +142,7 @@ protected:
 TEST_F(LoteTest, GeracaoColunasGravacaoEFechamento) {
   ASSERT_GT(quantidade, 0);
   const double amanha = Numero("select trunc(sysdate) + 1 from dual");
-  NoEditor(kCompraInsumos, ItemDo(kCompraInsumos, kMaterial), [&](Editor& f) {
+  NoEditor(kCompraInsumosLotes, ItemDo(kCompraInsumosLotes, kMaterial), [&](Editor& f) {
     ASSERT_TRUE(f.TabSheet3->TabVisible());
     EXPECT_TRUE(f.Q_LoteValidade->IsEmpty());
     f.PageControl1->SetActivePage(f.TabSheet3);
@@ -218,7 +218,7 @@ TEST_F(LoteTest, ChecagensAntesDeGravarUmLote) {
       {"vence hoje", 1, 0, "L1", "Data de Validade tem que ser maior que a Data Atual !", 5},
       {"vence amanha", quantidade, 1, "L1", nullptr, 0},
   };
-  NoEditor(kCompraInsumos, ItemDo(kCompraInsumos, kMaterial), [&](Editor& f) {
+  NoEditor(kCompraInsumosLotes, ItemDo(kCompraInsumosLotes, kMaterial), [&](Editor& f) {
     f.PageControl1->SetActivePage(f.TabSheet3);
     f.PageControl1Change(f.PageControl1);
     ASSERT_EQ(f.Q_LoteValidade->RecordCount(), 1);  // the item had its batch: nothing generated
@@ -253,7 +253,7 @@ TEST_F(LoteTest, UltimaColunaSemProdutoExcluiALinha) {
        "values (980003, " + item + ", 911, " + std::to_string(quantidade) + ")");
   Exec("insert into tavro_mat.lote_validade (id_lote_validade, sequencial_item_entrada, sequencial_produto, quantidade) "
        "values (980004, " + item + ", null, 0)");
-  NoEditor(kCompraInsumos, ItemDo(kCompraInsumos, kMaterial), [&](Editor& f) {
+  NoEditor(kCompraInsumosLotes, ItemDo(kCompraInsumosLotes, kMaterial), [&](Editor& f) {
     f.PageControl1->SetActivePage(f.TabSheet3);
     f.PageControl1Change(f.PageControl1);
     ASSERT_EQ(f.Q_LoteValidade->RecordCount(), 2);
@@ -556,7 +556,7 @@ TEST_F(RateioTest, GravacaoDaParcela) {
 
 // One row per refusal of the gate, with the page and control it shows; the others pass.
 TEST_F(ItemLoteTest, PortaoDoItemPorCaso) {
-  const std::string item = S(Numero(ItemDo(kCompraInsumos, kMaterial)));
+  const std::string item = S(Numero(ItemDo(kCompraInsumosLotes, kMaterial)));
   const std::string fornecedor =
       S(Numero("select codigo_fornecedor from tavro_mat.nota_entrada where sequencial_nota_entrada = 2"));
   const std::string categoria =
@@ -629,7 +629,7 @@ TEST_F(ItemLoteTest, PortaoDoItemPorCaso) {
     SCOPED_TRACE(c.nome);
     Exec(std::string("update tavro_mat.item_entrada set ") + c.linha + " where sequencial_item_entrada = " + item);
     if (*c.preparo) Exec(c.preparo);
-    NoEditor(kCompraInsumos, ItemDo(kCompraInsumos, kMaterial), [&](Editor& f) {
+    NoEditor(kCompraInsumosLotes, ItemDo(kCompraInsumosLotes, kMaterial), [&](Editor& f) {
       if (c.mensagem) ui.expectBox(c.mensagem, mrOk);
       ui::testing::click(*f.B_Grava);
       if (!c.mensagem) return;
@@ -649,14 +649,14 @@ TEST_F(ItemLoteTest, PortaoDoItemPorCaso) {
 // ST, the remittance note cleared without the category's control, the stock quantity from the
 // conversion, and the header's running difference grown by the change of the total.
 TEST_F(ItemLoteTest, PortaoGravaEAjusta) {
-  const std::string item = S(Numero(ItemDo(kCompraInsumos, kMaterial)));
+  const std::string item = S(Numero(ItemDo(kCompraInsumosLotes, kMaterial)));
   const std::string onde = " from tavro_mat.item_entrada where sequencial_item_entrada = " + item;
   Exec("update tavro_mat.item_entrada set base_calculo_icms_st = 50, aliquota_icms_st = 18, aliquota_reducao_icms_st = 10, "
        "aplicacao_direta = 1, sequencial_nota_saida = 77, quantidade = 0, valor_icms_st = 10, formato_icms_st_retido = 1, "
        "valor_icms_st_retido = 10 where sequencial_item_entrada = " + item);
   const double totalAntes = Numero("select valor_total" + onde);
   double diferenca = 0;
-  NoEditor(kCompraInsumos, ItemDo(kCompraInsumos, kMaterial), [&](Editor& f) {
+  NoEditor(kCompraInsumosLotes, ItemDo(kCompraInsumosLotes, kMaterial), [&](Editor& f) {
     diferenca = F_NotasEntradaDetalhe->dif_mercadoria;
     // The pages that hold the controls the checks name.
     for (auto [pagina, nome] : {std::pair{f.tsICMSST, "item_entrada_st_retido"}, std::pair{f.tsPISCOFINS, "item_entrada_pis_cofins_taxas"},
@@ -682,8 +682,8 @@ TEST_F(ItemLoteTest, PortaoGravaEAjusta) {
 // The batch total is compared only when a batch item is changed, not when it is new.
 TEST_F(ItemLoteTest, PortaoComparaLotesSoNaAlteracao) {
   Exec("update tavro_mat.material set utiliza_lote_validade = 'S' where codigo_material = 9");
-  const std::string item = S(Numero(ItemDo(kCompraInsumos, kMaterial)));
-  NoEditor(kCompraInsumos, ItemDo(kCompraInsumos, kMaterial), [&](Editor& f) {
+  const std::string item = S(Numero(ItemDo(kCompraInsumosLotes, kMaterial)));
+  NoEditor(kCompraInsumosLotes, ItemDo(kCompraInsumosLotes, kMaterial), [&](Editor& f) {
     ui.expectBox("Quantidade da Nota divergente da Quantidade do Lote!", mrOk);
     ui::testing::click(*f.B_Grava);
     EXPECT_EQ(f.MainTable->State(), dsEdit);

@@ -39,7 +39,7 @@ using TF = TF_NotasEntradaDetalheItem;
 using ui::testing::ModalScript;
 using Campos = std::vector<std::pair<const char*, Variant>>;
 
-const char* const kDrift =
+const char* const kDriftReforma =
     "Identificamos que a parametrização de IBS e CBS atual está diferente do que foi calculado na ocasião da emissão "
     "da Nota. As alíquotas e valores de IBS e CBS serão atualizados!";
 
@@ -241,7 +241,7 @@ TEST_F(ItemImpostosTest, ParametrizacaoDiferenteAvisaUmaVez) {
   TF& f = Abre();
   TAbaReformaTributaria& a = *f.AbaReforma;
   for (const char* col : kValoresIBSCBS) Item({{col, 55}});
-  ui.expectBox(kDrift, mrOk);
+  ui.expectBox(kDriftReforma, mrOk);
   ui::testing::click(*a.chkLiberadoDifIBSUF);
   EXPECT_DOUBLE_EQ(N("ALIQUOTA_CBS"), 0.9);
   EXPECT_DOUBLE_EQ(N("VALOR_DIFERIMENTO_IBS_UF"), 55);  // its box is ticked

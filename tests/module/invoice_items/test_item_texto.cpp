@@ -28,7 +28,7 @@
 
 namespace {
 
-using TF = TF_NotasEntradaDetalheItemNota;
+using TFNota = TF_NotasEntradaDetalheItemNota;
 using ui::testing::ModalScript;
 
 class ItemTextoTest : public entrytest::ModuleTest {
@@ -115,15 +115,15 @@ protected:
   }
 
   // "Modifica" on the current line with `passo` run in the shown editor.
-  void Modifica(TF_NotasEntradaDetalhe& d, const std::function<void(TF&)>& passo) {
+  void Modifica(TF_NotasEntradaDetalhe& d, const std::function<void(TFNota&)>& passo) {
     ModalScript::push("F_NotasEntradaDetalheItemNota", [passo](TForm& form) {
-      passo(static_cast<TF&>(form));
+      passo(static_cast<TFNota&>(form));
       return mrOk;
     });
     d.SpeedButton2->Click();
   }
 
-  static double N(TF& f, const char* nome) {
+  static double N(TFNota& f, const char* nome) {
     const TField* c = f.MainTable->FieldByName(QString::fromLatin1(nome));
     return c->IsNull() ? 0 : c->AsFloat();
   }
@@ -179,7 +179,7 @@ TEST_F(ItemTextoTest, TotalPorPesoOuQuantidadeEDireitoDeAlterar) {
   Direito(1);
   TF_NotasEntradaDetalhe& d = Cabecalho();
   ASSERT_TRUE(d.Q_ItemNotaServico->Locate("ID_ITEM_DESCRICAO_NOTA", 1));
-  Modifica(d, [&](TF& f) {
+  Modifica(d, [&](TFNota& f) {
     EXPECT_EQ(f.Caption(), QStringLiteral("Detalhe dos Itens  da Nota de Entrada"));
     EXPECT_FALSE(f.DBEdit1->Enabled());
     EXPECT_FALSE(f.DBEdit3->ReadOnly());
@@ -213,7 +213,7 @@ TEST_F(ItemTextoTest, TotalPorPesoOuQuantidadeEDireitoDeAlterar) {
   F_NotasEntrada = nullptr;
   Exec("update tavro_rh.funcionario set alterar_valor_nota = 0");
   TF_NotasEntradaDetalhe& e = Cabecalho();
-  Modifica(e, [&](TF& f) {
+  Modifica(e, [&](TFNota& f) {
     for (TDBEdit* v : {f.DBEdit3, f.DBEdit4, f.DBEdit5}) {
       EXPECT_TRUE(v->ReadOnly()) << v->Name().toStdString();
       EXPECT_EQ(v->Color(), clMenu);
@@ -227,7 +227,7 @@ TEST_F(ItemTextoTest, TotalPorPesoOuQuantidadeEDireitoDeAlterar) {
 TEST_F(ItemTextoTest, SituacoesTributarias) {
   TF_NotasEntradaDetalhe& d = Cabecalho();
   ASSERT_TRUE(d.Q_ItemNotaServico->Locate("ID_ITEM_DESCRICAO_NOTA", 1));
-  Modifica(d, [&](TF& f) {
+  Modifica(d, [&](TFNota& f) {
     TQuery& q = *f.MainTable;
     EXPECT_TRUE(f.DBEdit6->Enabled());
     q.FieldByName("CODIGO_SITUACAO_TRIBUTARIA")->SetAsString("040");
@@ -292,7 +292,7 @@ TEST_F(ItemTextoTest, AliquotaPisLevaPisECofinsAoNovoTotal) {
   Direito(1);
   TF_NotasEntradaDetalhe& d = Cabecalho();
   ASSERT_TRUE(d.Q_ItemNotaServico->Locate("ID_ITEM_DESCRICAO_NOTA", 1));
-  Modifica(d, [&](TF& f) {
+  Modifica(d, [&](TFNota& f) {
     Digita(*f.DBEdit4, QStringLiteral("30"), *f.DBEdit5);  // 30 kg at 20.00
     EXPECT_DOUBLE_EQ(N(f, "Valor Total"), 600);
     f.pcTrbutacao->SetActivePage(f.tbsPisCofins);
@@ -326,7 +326,7 @@ TEST_F(ItemTextoTest, GravaRegeneraTributacaoOuRecusa) {
     SCOPED_TRACE(c.nome);
     TF_NotasEntradaDetalhe& d = Cabecalho();
     ASSERT_TRUE(d.Q_ItemNotaServico->Locate("ID_ITEM_DESCRICAO_NOTA", 1));
-    Modifica(d, [&](TF& f) {
+    Modifica(d, [&](TFNota& f) {
       TQuery& q = *f.MainTable;
       q.FieldByName("ICMS_DIFERIDO")->SetAsFloat(c.diferido);
       q.FieldByName("NCM")->SetAsString(QString::fromLatin1(c.ncm));
@@ -376,7 +376,7 @@ TEST_F(ItemTextoTest, FalhaNaRegeneracaoNaoGravaALinha) {
       throw sqlengine::Error(20060, "Falha ao gerar a tributação.");
     }
   });
-  Modifica(d, [&](TF& f) {
+  Modifica(d, [&](TFNota& f) {
     f.MainTable->FieldByName("ICMS_DIFERIDO")->SetAsFloat(40);
     EXPECT_ANY_THROW(f.B_Grava->Click());
     EXPECT_EQ(f.MainTable->State(), dsEdit);
@@ -393,7 +393,7 @@ TEST_F(ItemTextoTest, AbaIbsCbsDesdeOInicioDaReforma) {
   Exec("insert into tavro.config_tavro (inicio_reforma_tributaria) values (to_char(sysdate - 10, 'dd/mm/yyyy'))");
   TF_NotasEntradaDetalhe& d = Cabecalho();
   ASSERT_TRUE(d.Q_ItemNotaServico->Locate("ID_ITEM_DESCRICAO_NOTA", 1));
-  Modifica(d, [&](TF& f) {
+  Modifica(d, [&](TFNota& f) {
     EXPECT_TRUE(f.tbsReformaTributaria->TabVisible());
     ui::testing::showForm(f);
     f.pcTrbutacao->SetActivePage(f.tbsReformaTributaria);

@@ -275,7 +275,7 @@ TEST_F(TributacaoItemTest, VerificaSituacaoPorCaso) {
 
 namespace {
 
-struct Membro {
+struct MembroTributacao {
   const char* nome;
   const char* edit;
   Campos inicio;                     // the row when the edit is entered
@@ -292,7 +292,7 @@ struct Membro {
 TEST_F(TributacaoItemTest, FamiliaDeEdicoes) {
   const char* seis[] = {"chkLiberadaBaseICMS", "chkLiberadoICMS", "chkLiberadoIPI",
                         "chkLiberadoCOFINS",   "chkLiberadoPIS",  "chkLiberadoISS"};
-  const Membro membros[] = {
+  const MembroTributacao membros[] = {
       // Unchanged: no question, only the values without a ticked box are computed again.
       {"desconto_igual", "DBEdit12", {{"VALOR_ICMS_NFE", 77}, {"VALOR_IPI_NFE", 33}}, {"chkLiberadoIPI"}, "0", {},
        {{"BASE_CALCULO_ICMS", 1000}, {"VALOR_ICMS_NFE", 120}, {"VALOR_IPI_NFE", 33}}},
@@ -321,7 +321,7 @@ TEST_F(TributacaoItemTest, FamiliaDeEdicoes) {
   };
   TF& f = Abre();
   const auto caixa = [&f](const char* nome) { return static_cast<TDBCheckBox*>(f.FindComponent(QString::fromLatin1(nome))); };
-  for (const Membro& m : membros) {
+  for (const MembroTributacao& m : membros) {
     SCOPED_TRACE(m.nome);
     Item({{"CODIGO_SITUACAO_TRIBUTARIA", QStringLiteral("000")}, {"VALOR_MERCADORIA", 1000}, {"ICMS", 12},
           {"BASE_CALCULO_ICMS", 1000}, {"BASE_CALCULO_IPI", 1000}, {"BASE_CALCULO_PIS", 1000},

@@ -26,7 +26,7 @@
 namespace {
 
 using ui::testing::ModalScript;
-using Passo = std::function<void(TF_Titulo_Pagar_Detalhe&, TQuery&)>;
+using PassoComQuery = std::function<void(TF_Titulo_Pagar_Detalhe&, TQuery&)>;
 
 void Sai(TWinControl* c) {
   try {
@@ -42,7 +42,7 @@ protected:
                       "tavro_mat.fornecedor order by codigo_fornecedor)) where r = " + std::to_string(i + 1))
                    .asInt());
   }
-  void Abre(const std::string& numero, const Passo& passo) {
+  void Abre(const std::string& numero, const PassoComQuery& passo) {
     delete F_Titulo_Pagar;
     F_Titulo_Pagar = new TF_Titulo_Pagar(Application);
     for (TCheckBox* c : {F_Titulo_Pagar->CheckBox1, F_Titulo_Pagar->CheckBox2, F_Titulo_Pagar->CheckBox3}) c->SetChecked(true);

@@ -30,11 +30,11 @@
 namespace {
 
 using ui::testing::ModalScript;
-using Passo = std::function<void(TF_Titulo_Pagar_Detalhe&, TQuery&)>;
+using PassoComQuery = std::function<void(TF_Titulo_Pagar_Detalhe&, TQuery&)>;
 
 class HistoricoPagamentoTest : public titulotest::TituloDemoTest {
 protected:
-  void Abre(const std::string& numero, const Passo& passo) {
+  void Abre(const std::string& numero, const PassoComQuery& passo) {
     delete F_Titulo_Pagar;
     F_Titulo_Pagar = new TF_Titulo_Pagar(Application);
     for (TCheckBox* c : {F_Titulo_Pagar->CheckBox1, F_Titulo_Pagar->CheckBox2, F_Titulo_Pagar->CheckBox3}) c->SetChecked(true);

@@ -29,7 +29,7 @@ const QString kCaixaDigitoLinha = QStringLiteral("Atenção! Linha Digitável In
 const QString kCaixaTamanhoBarra = QStringLiteral("Atenção! Quantidade de dígitos do Código de Barra Incorreta!");
 const QString kCaixaTamanhoLinha = QStringLiteral("Atenção! Quantidade de dígitos da Linha Digitável Incorreta!");
 
-QString Troca(const char* codigo, int posicao, char digito) {
+QString TrocaDigito(const char* codigo, int posicao, char digito) {
   QString s = QString::fromLatin1(codigo);
   s[posicao - 1] = QLatin1Char(digito);
   return s;
@@ -44,17 +44,17 @@ TEST(BoletoCodigos, VetoresFebraban) {
       {kBarra001, false, {}},
       {kBarra341, false, {}},
       {kBarra237, false, {}},
-      {Troca(kBarra001, 5, '7'), false, kCaixaDigitoBarra},        // wrong general digit
-      {Troca(kBarra341, 30, '0'), false, kCaixaDigitoBarra},       // a digit the general digit covers
+      {TrocaDigito(kBarra001, 5, '7'), false, kCaixaDigitoBarra},        // wrong general digit
+      {TrocaDigito(kBarra341, 30, '0'), false, kCaixaDigitoBarra},       // a digit the general digit covers
       {QString::fromLatin1(kBarra001) + "1", false, kCaixaTamanhoBarra},
       {QStringLiteral("0019"), false, kCaixaTamanhoBarra},          // does not reach its digit
-      {Troca(kBarra001, 20, 'A'), false, kCaixaDigitoBarra},       // a letter: refused, no crash
+      {TrocaDigito(kBarra001, 20, 'A'), false, kCaixaDigitoBarra},       // a letter: refused, no crash
       {kLinha001, true, {}},
       {kLinha341, true, {}},
       {kLinha237, true, {}},
-      {Troca(kLinha001, 10, '0'), true, kCaixaDigitoLinha},        // field 1
-      {Troca(kLinha341, 21, '0'), true, kCaixaDigitoLinha},        // field 2
-      {Troca(kLinha237, 32, '0'), true, kCaixaDigitoLinha},        // field 3
+      {TrocaDigito(kLinha001, 10, '0'), true, kCaixaDigitoLinha},        // field 1
+      {TrocaDigito(kLinha341, 21, '0'), true, kCaixaDigitoLinha},        // field 2
+      {TrocaDigito(kLinha237, 32, '0'), true, kCaixaDigitoLinha},        // field 3
       {QString::fromLatin1(kLinha001) + "0", true, kCaixaTamanhoLinha},
       {kBarra001, true, kCaixaDigitoLinha},                         // 44 digits read as a typed line
       {QString::fromLatin1(kLinha001).left(20), true, kCaixaTamanhoLinha},
@@ -178,7 +178,7 @@ TEST_F(BoletoTest, CorteDoCodigoPeloLeiauteEGradeDosCampos) {
     EXPECT_EQ(C(m, "FATOR_VENCIMENTO"), "1000");
 
     // Leaving in bar-code mode: "31" tests the digit and does not split; another form tests nothing.
-    e->SetText(Troca(kBarra341, 5, '3'));
+    e->SetText(TrocaDigito(kBarra341, 5, '3'));
     ui.expectBox(kCaixaDigitoBarra, mrOk);
     EXPECT_THROW(Sai(f, "edtCodBarBB"), EAbort);
     m.FieldByName("MODALIDADE_PAGAMENTO")->SetAsString("01");

@@ -58,7 +58,7 @@ protected:
   QString arquivo;
 };
 
-QByteArray Le(const QString& caminho) {
+QByteArray LeMatricial(const QString& caminho) {
   QFile f(caminho);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
@@ -66,7 +66,7 @@ QByteArray Le(const QString& caminho) {
 TEST_F(MatricialTest, DoisRomaneiosIgualAoArquivoDeReferencia) {
   const QStringList preview = Imprime({9701, 9703});
   ASSERT_EQ(preview.size(), 2);
-  const QByteArray bytes = Le(arquivo);
+  const QByteArray bytes = LeMatricial(arquivo);
   ASSERT_FALSE(bytes.isEmpty());
   const QString golden = QStringLiteral(TAVRO_SOURCE_ROOT "/tests/module/printing/golden/romaneio_matricial.prn");
   if (qEnvironmentVariableIsSet("TAVRO_UPDATE_GOLDEN")) {
@@ -74,7 +74,7 @@ TEST_F(MatricialTest, DoisRomaneiosIgualAoArquivoDeReferencia) {
     ASSERT_TRUE(g.open(QIODevice::WriteOnly));
     g.write(bytes);
   }
-  EXPECT_EQ(bytes, Le(golden)) << "the device's file differs from " << golden.toStdString();
+  EXPECT_EQ(bytes, LeMatricial(golden)) << "the device's file differs from " << golden.toStdString();
 
   // One form feed per page; the page number runs on across the romaneios.
   const int paginas = int(bytes.count('\f'));
@@ -100,7 +100,7 @@ TEST_F(MatricialTest, DoisRomaneiosIgualAoArquivoDeReferencia) {
 
 TEST_F(MatricialTest, CadaPaginaTemUmRodapeNaLinha63) {
   Imprime({9701});
-  const QList<QByteArray> folhas = Le(arquivo).split('\f');
+  const QList<QByteArray> folhas = LeMatricial(arquivo).split('\f');
   ASSERT_GE(folhas.size(), 3);  // two pages and what follows the last feed
   for (int i = 0; i + 1 < folhas.size(); ++i) {
     const QList<QByteArray> linhas = folhas[i].split('\n');

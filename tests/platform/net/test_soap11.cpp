@@ -15,13 +15,13 @@ namespace {
 using namespace net::soap;
 
 // A peer on 127.0.0.1 for one test.
-struct Peer {
-  Peer() {
+struct PeerSoap11 {
+  PeerSoap11() {
     porta = servidor.bind_to_any_port("127.0.0.1");
     fio = std::thread([this] { servidor.listen_after_bind(); });
     while (!servidor.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  ~Peer() {
+  ~PeerSoap11() {
     servidor.stop();
     fio.join();
   }
@@ -211,7 +211,7 @@ TEST(Soap11, TheCallPostsTheActionAndRaisesTheFaultTheTransportOrTheStatus) {
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.caso);
-    Peer peer;
+    PeerSoap11 peer;
     std::string acao, tipo, corpo;
     peer.servidor.Post("/ws", [&](const httplib::Request& req, httplib::Response& res) {
       acao = req.get_header_value("SOAPAction");
@@ -247,7 +247,7 @@ TEST(Soap11, TheCallPostsTheActionAndRaisesTheFaultTheTransportOrTheStatus) {
   // Nobody listens: the transport's text.
   TSoapCliente cliente;
   {
-    Peer fechado;
+    PeerSoap11 fechado;
     cliente.SetURL(fechado.Url());
   }
   Tipos t;
