@@ -21,7 +21,7 @@ TQuery& preparar(TQuery& q, const QString& sql, Parametros params) {
   return q;
 }
 
-Variant valor(const QString& sql, Parametros params) {
+Variant valorFonteTX2NFeNativo(const QString& sql, Parametros params) {
   TQuery q;
   preparar(q, sql, params).Open();
   return q.IsEmpty() ? Null() : q.Fields()[0]->Value();
@@ -58,7 +58,7 @@ TLinhas TFonteTX2NFeBanco::obsCont(int idNota) {
 TLinhas TFonteTX2NFeBanco::autorizadosXML(int idNota) { return banco_.autorizaXML(idNota); }
 
 TLinhas TFonteTX2NFeBanco::itens(int idNota, int reforma) {
-  const Variant envia = valor(sql::kEnviaCreditoPresumido, {{"ID_NOTA", Variant(idNota)}});
+  const Variant envia = valorFonteTX2NFeNativo(sql::kEnviaCreditoPresumido, {{"ID_NOTA", Variant(idNota)}});
   enviaCredito_ = !VarIsNull(envia) && envia.AsInteger() == 1;
   return banco_.itens(idNota, "Q_TagsNFeItemNativo", sql::sqlItens(), reforma);
 }
@@ -99,7 +99,7 @@ bool TFonteTX2NFeBanco::notaSaida(int idNota) { return banco_.notaSaida(idNota);
 
 TLinhas TFonteTX2NFeBanco::pagamento(const char* nome, const QString& sql, int idNota, const QString& enviou) {
   const Variant empresa =
-      valor(QStringLiteral("SELECT CODIGO_EMPRESA FROM TAVRO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID"), {{"ID", Variant(idNota)}});
+      valorFonteTX2NFeNativo(QStringLiteral("SELECT CODIGO_EMPRESA FROM TAVRO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID"), {{"ID", Variant(idNota)}});
   return banco_.linhas(nome, sql,
                        {{"ID_NOTA_FISCAL", Variant(idNota)},
                         {"ENVIOU_B25C", Variant(enviou)},
@@ -118,7 +118,7 @@ TLinhas TFonteTX2NFeBanco::pagamentoGeral(int idNota, const QString& enviou) {
 }
 
 QString TFonteTX2NFeBanco::cnpjIntermediador(int idNota) {
-  return VarToStr(valor(sql::kCnpjIntermediador, {{"ID_NOTA", Variant(idNota)}}));
+  return VarToStr(valorFonteTX2NFeNativo(sql::kCnpjIntermediador, {{"ID_NOTA", Variant(idNota)}}));
 }
 QString TFonteTX2NFeBanco::perfilIntermediador(int idNota) { return edoc::tx2::obterPerfilCategoriaNFe(idNota); }
 void TFonteTX2NFeBanco::setarDigitacao(int idNota) { banco_.setarDigitacao(idNota); }

@@ -10,9 +10,9 @@ namespace edoc::tx2 {
 
 namespace {
 
-using Parametros = std::initializer_list<std::pair<const char*, Variant>>;
+using ParametrosFonteNFCe = std::initializer_list<std::pair<const char*, Variant>>;
 
-void atribuir(TQuery& q, Parametros params) {
+void atribuir(TQuery& q, ParametrosFonteNFCe params) {
   for (const auto& [p, valor] : params)
     if (TParam* t = q.Params().FindParam(QString::fromLatin1(p))) t->SetValue(valor);
 }
@@ -32,7 +32,7 @@ TLinhas lerLinhas(TQuery& q) {
   return r;
 }
 
-Variant valorPdv(const QString& sql, Parametros params) {
+Variant valorPdv(const QString& sql, ParametrosFonteNFCe params) {
   TQuery q;
   q.SetDatabaseName(kConexaoPontoVenda);
   q.SQL().SetText(sql);
