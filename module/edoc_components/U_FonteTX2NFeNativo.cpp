@@ -6,6 +6,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Variant.h"
+#include "module/edoc_control/U_ValorConsulta.h"
 
 namespace nativo {
 
@@ -13,18 +14,8 @@ namespace {
 
 using Parametros = std::initializer_list<std::pair<const char*, Variant>>;
 
-TQuery& preparar(TQuery& q, const QString& sql, Parametros params) {
-  q.SetDatabaseName(QStringLiteral("Data_Base"));
-  q.SQL().SetText(sql);
-  for (const auto& [p, v] : params)
-    if (TParam* t = q.Params().FindParam(QString::fromLatin1(p))) t->SetValue(v);
-  return q;
-}
-
 Variant valorFonteTX2NFeNativo(const QString& sql, Parametros params) {
-  TQuery q;
-  preparar(q, sql, params).Open();
-  return q.IsEmpty() ? Null() : q.Fields()[0]->Value();
+  return edoc::consulta::PrimeiroValor(QStringLiteral("Data_Base"), sql, params, edoc::consulta::Ausente::Ignora);
 }
 
 QString letraAmbiente(const QString& caption) { return caption.isEmpty() ? QStringLiteral("P") : caption.left(1); }

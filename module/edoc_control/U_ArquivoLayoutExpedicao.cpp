@@ -16,6 +16,7 @@
 #include "platform/rtl/MaskUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Variant.h"
+#include "module/edoc_control/U_ValorConsulta.h"
 
 namespace edoclayout {
 
@@ -32,12 +33,7 @@ const QString kLocalizaFormatoCampo = QStringLiteral(
     " WHERE T.NUMERO = :VALOR");
 
 Variant PrimeiroArquivoLayoutExpedicao(const QString& sql, std::initializer_list<std::pair<const char*, Variant>> params) {
-  TQuery q;
-  q.SetDatabaseName(QStringLiteral("Data_Base"));
-  q.SQL().SetText(sql);
-  for (const auto& [nome, valor] : params) q.ParamByName(QString::fromLatin1(nome)).SetValue(valor);
-  q.Open();
-  return q.IsEmpty() ? Null() : q.Fields()[0]->Value();
+  return edoc::consulta::PrimeiroValor(QStringLiteral("Data_Base"), sql, params, edoc::consulta::Ausente::Recusa);
 }
 
 bool Numerica(const TField& f) {

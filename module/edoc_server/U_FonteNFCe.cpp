@@ -5,6 +5,7 @@
 #include "platform/data/DBTables.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Variant.h"
+#include "module/edoc_control/U_ValorConsulta.h"
 
 namespace edoc::tx2 {
 
@@ -33,12 +34,7 @@ TLinhas lerLinhas(TQuery& q) {
 }
 
 Variant valorPdv(const QString& sql, ParametrosFonteNFCe params) {
-  TQuery q;
-  q.SetDatabaseName(kConexaoPontoVenda);
-  q.SQL().SetText(sql);
-  atribuir(q, params);
-  q.Open();
-  return q.IsEmpty() ? Null() : q.Fields()[0]->Value();
+  return edoc::consulta::PrimeiroValor(kConexaoPontoVenda, sql, params, edoc::consulta::Ausente::Ignora);
 }
 
 }  // namespace

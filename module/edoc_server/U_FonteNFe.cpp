@@ -17,8 +17,8 @@ void abrir(TQuery& q, const QString& nome, const QString& sql, ParametrosFonteNF
   q.SetName(nome);
   q.SetDatabaseName(QStringLiteral("Data_Base"));
   q.SQL().SetText(sql);
-  for (const auto& [p, valorFonteNFe] : params)
-    if (TParam* t = q.Params().FindParam(QString::fromLatin1(p))) t->SetValue(valorFonteNFe);
+  for (const auto& [p, valor] : params)
+    if (TParam* t = q.Params().FindParam(QString::fromLatin1(p))) t->SetValue(valor);
   q.Open();
 }
 
@@ -88,8 +88,8 @@ TLinhas TFonteNFeBanco::linhas(const char* nome, const QString& sql, ParametrosF
     q->SetDatabaseName(QStringLiteral("Data_Base"));
     q->SQL().SetText(sql);
   }
-  for (const auto& [p, valorFonteNFe] : params)
-    if (TParam* t = q->Params().FindParam(QString::fromLatin1(p))) t->SetValue(valorFonteNFe);
+  for (const auto& [p, valor] : params)
+    if (TParam* t = q->Params().FindParam(QString::fromLatin1(p))) t->SetValue(valor);
   q->Open();
   return lerLinhasFonteNFe(*q);
 }

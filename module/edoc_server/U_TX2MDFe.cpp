@@ -94,9 +94,9 @@ void gerarTX2MDFe(TMDFeTX2& mdfe, double numeroLote, TFonteMDFe& fonte) {
   }
 }
 
-QString textoLoteMDFe(const std::vector<QStringList>& blocosTX2MDFe) {
+QString textoLoteMDFe(const std::vector<QStringList>& blocos) {
   std::vector<QStringList> lote{QStringList{QStringLiteral("Formato=tx2")}};
-  lote.insert(lote.end(), blocosTX2MDFe.begin(), blocosTX2MDFe.end());
+  lote.insert(lote.end(), blocos.begin(), blocos.end());
   return textoLote(lote);
 }
 

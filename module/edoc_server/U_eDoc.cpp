@@ -30,6 +30,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
+#include "module/edoc_control/U_ValorConsulta.h"
 
 TF_eDoc* F_eDoc = nullptr;
 
@@ -58,12 +59,7 @@ QString Campo(const TDataSet* q, const char* nome) {
 
 // The first column of the first row of a statement, Null when it gives no row.
 Variant Valor(const QString& sql, std::initializer_list<std::pair<const char*, Variant>> params) {
-  TQuery q;
-  q.SetDatabaseName(QStringLiteral("Data_Base"));
-  q.SQL().SetText(sql);
-  for (const auto& [nome, valor] : params) q.ParamByName(QString::fromLatin1(nome)).SetValue(valor);
-  q.Open();
-  return q.IsEmpty() ? Null() : q.Fields()[0]->Value();
+  return edoc::consulta::PrimeiroValor(QStringLiteral("Data_Base"), sql, params, edoc::consulta::Ausente::Recusa);
 }
 
 // Runs a statement or block on the module's database.

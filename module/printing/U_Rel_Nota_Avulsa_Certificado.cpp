@@ -345,8 +345,8 @@ void TF_Rel_Nota_Avulsa_Certificado_Inspecao::VerificaDiversos() {
   ChecouDiversos = true;
 }
 
-QString TF_Rel_Nota_Avulsa_Certificado_Inspecao::RemoveChar(const QString& TextoRelNotaAvulsaCertificado) {
-  QString t = TextoRelNotaAvulsaCertificado.trimmed();
+QString TF_Rel_Nota_Avulsa_Certificado_Inspecao::RemoveChar(const QString& Texto) {
+  QString t = Texto.trimmed();
   for (QChar& c : t)
     if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) c = QLatin1Char(' ');
   return t;

@@ -30,7 +30,7 @@ void ExecutaCancelamento(TF_IntegracaoMonitoramentoViagens& f, net::TRESTRequest
   f.restRequest.Execute();
 }
 
-QString Resposta(const TF_IntegracaoMonitoramentoViagens& f, const std::exception& e) {
+QString RespostaCancelamento(const TF_IntegracaoMonitoramentoViagens& f, const std::exception& e) {
   return f.restResponse.Content.isEmpty() ? MensagemDe(e) : f.restResponse.Content;
 }
 
@@ -131,7 +131,7 @@ bool TF_IntegracaoMonitoramentoViagens::CancelarViagem(double AIdAPI, const QStr
                         restResponse.StatusCode, AIdAPI);
     return true;
   } catch (const std::exception& e) {
-    exibirLog(QStringLiteral("Atenção! Falha no cancelamento da viagem - ") + Resposta(*this, e) + kVerique, clRed);
+    exibirLog(QStringLiteral("Atenção! Falha no cancelamento da viagem - ") + RespostaCancelamento(*this, e) + kVerique, clRed);
     return false;
   }
 }
@@ -189,7 +189,7 @@ bool TF_IntegracaoMonitoramentoViagens::cancelarViagemFaturada(double AIdAPI, co
                         vStatusCode, AIdAPI);
     return true;
   } catch (const std::exception& e) {
-    QString resposta = Resposta(*this, e);
+    QString resposta = RespostaCancelamento(*this, e);
     if (propria) {
       if (db->InTransaction()) db->Rollback();
       resposta = MensagemDe(e);  // the platform cancelled; storing failed
@@ -228,7 +228,7 @@ bool TF_IntegracaoMonitoramentoViagens::ReverterLiberacaoViagem(double AIdAPI, c
                         endereco, chave, restResponse.StatusCode, AIdAPI);
     return true;
   } catch (const std::exception& e) {
-    exibirLog(QString::fromUtf8("Atenção! Falha no Cancelamento da Liberação da Viagem - ") + Resposta(*this, e), clRed);
+    exibirLog(QString::fromUtf8("Atenção! Falha no Cancelamento da Liberação da Viagem - ") + RespostaCancelamento(*this, e), clRed);
     return false;
   }
 }
@@ -269,7 +269,7 @@ bool TF_IntegracaoMonitoramentoViagens::cancelarRota(double AIdAPI, const QStrin
       GravarLogIntegracao(ARecurso, 0, DadoTexto(resposta), resposta, QStringLiteral("{}"), ChaveRota(*this), status, AIdAPI);
     return true;
   } catch (const std::exception& e) {
-    FalhaRota(*this, Resposta(*this, e), QString::fromUtf8("Atenção! Falha no Cancelamento da Roteirização - "));
+    FalhaRota(*this, RespostaCancelamento(*this, e), QString::fromUtf8("Atenção! Falha no Cancelamento da Roteirização - "));
   }
 }
 
@@ -285,6 +285,6 @@ bool TF_IntegracaoMonitoramentoViagens::cancelarPedido(double AIdAPI, const QStr
                         vStatusCode, AIdAPI);
     return true;
   } catch (const std::exception& e) {
-    FalhaRota(*this, Resposta(*this, e), QString::fromUtf8("Atenção! Falha na Atualização do Veículo - "));
+    FalhaRota(*this, RespostaCancelamento(*this, e), QString::fromUtf8("Atenção! Falha na Atualização do Veículo - "));
   }
 }
