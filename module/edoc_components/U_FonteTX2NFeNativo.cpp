@@ -12,9 +12,9 @@ namespace nativo {
 
 namespace {
 
-using Parametros = std::initializer_list<std::pair<const char*, Variant>>;
+using ParametrosTX2NFe = std::initializer_list<std::pair<const char*, Variant>>;
 
-Variant valorFonteTX2NFeNativo(const QString& sql, Parametros params) {
+Variant valorFonteTX2NFeNativo(const QString& sql, ParametrosTX2NFe params) {
   return edoc::consulta::PrimeiroValor(QStringLiteral("Data_Base"), sql, params, edoc::consulta::Ausente::Ignora);
 }
 

@@ -67,7 +67,7 @@ TQuery* NovaQueryNotify(TComponent*, const QString& sql) {
 }
 
 template <class T>
-T* Cria(TForm* dono, TWinControl* pai, const char* nome, int left, int top, int width, int height) {
+T* CriaNotify(TForm* dono, TWinControl* pai, const char* nome, int left, int top, int width, int height) {
   T* c = pesquisa::Cria<T>(dono, nome, pai);
   c->SetBounds(left, top, width, height);
   return c;
@@ -75,13 +75,13 @@ T* Cria(TForm* dono, TWinControl* pai, const char* nome, int left, int top, int 
 
 TSpeedButton* BotaoNotify(TForm* dono, TWinControl* pai, const char* nome, const QString& caption, int left, int top,
                     int width) {
-  auto* b = Cria<TSpeedButton>(dono, pai, nome, left, top, width, 25);
+  auto* b = CriaNotify<TSpeedButton>(dono, pai, nome, left, top, width, 25);
   b->SetCaption(caption);
   return b;
 }
 
 TLabel* RotuloNotify(TForm* dono, TWinControl* pai, const QString& texto, int left, int top) {
-  auto* l = Cria<TLabel>(dono, pai, "", left, top, 80, 16);
+  auto* l = CriaNotify<TLabel>(dono, pai, "", left, top, 80, 16);
   l->SetName(QString());
   l->SetCaption(texto);
   return l;
@@ -253,25 +253,25 @@ TF_Notify::TF_Notify(TComponent* AOwner) : TF_Single_Form5(AOwner) {
   dsAnexos->SetDataSet(cdsAnexos);
 
   lblRemetente = RotuloNotify(this, this, QStringLiteral("Remetente"), 8, 50);
-  cmbRemetente = Cria<TDBLookupComboBox>(this, this, "cmbRemetente", 90, 46, 360, 22);
+  cmbRemetente = CriaNotify<TDBLookupComboBox>(this, this, "cmbRemetente", 90, 46, 360, 22);
   cmbRemetente->SetListSource(dsRemetente);
   cmbRemetente->SetKeyField(QStringLiteral("REMETENTE_DEFAULT"));
   cmbRemetente->SetListField(QStringLiteral("REMETENTE_DEFAULT"));
 
   lblAssunto = RotuloNotify(this, this, QStringLiteral("Assunto"), 8, 80);
-  edtAssunto = Cria<TEdit>(this, this, "edtAssunto", 90, 76, 590, 22);
-  btnLocalizarAssunto = Cria<TSpeedButton>(this, this, "btnLocalizarAssunto", 684, 76, 23, 22);
+  edtAssunto = CriaNotify<TEdit>(this, this, "edtAssunto", 90, 76, 590, 22);
+  btnLocalizarAssunto = CriaNotify<TSpeedButton>(this, this, "btnLocalizarAssunto", 684, 76, 23, 22);
   btnLocalizarAssunto->SetHint(QStringLiteral("Selecionar o Assunto"));
   btnLocalizarAssunto->SetShowHint(true);
   btnLocalizarAssunto->SetSearchGlyph();
 
   lblMensagem = RotuloNotify(this, this, QStringLiteral("Mensagem"), 8, 106);
-  meMensagens = Cria<TMemo>(this, this, "meMensagens", 8, 124, 700, 378);
+  meMensagens = CriaNotify<TMemo>(this, this, "meMensagens", 8, 124, 700, 378);
 
-  pnlAnexo = Cria<TPanel>(this, this, "pnlAnexo", 8, 378, 700, 124);
+  pnlAnexo = CriaNotify<TPanel>(this, this, "pnlAnexo", 8, 378, 700, 124);
   pnlAnexo->SetCaption(QString());
   lblAnexo = RotuloNotify(this, pnlAnexo, QStringLiteral("Anexo"), 6, 4);
-  lvAnexos = Cria<TDBGrid>(this, pnlAnexo, "lvAnexos", 6, 22, 540, 96);
+  lvAnexos = CriaNotify<TDBGrid>(this, pnlAnexo, "lvAnexos", 6, 22, 540, 96);
   lvAnexos->SetReadOnly(true);
   lvAnexos->SetDataSource(dsAnexos);
   ColunaNotify(lvAnexos, "ARQUIVO", QStringLiteral("Arquivo"), 400, true);
@@ -282,9 +282,9 @@ TF_Notify::TF_Notify(TComponent* AOwner) : TF_Single_Form5(AOwner) {
   opdCaminhoDocumento->Title = QStringLiteral("Anexar Arquivo");
   opdCaminhoDocumento->Filter = QStringLiteral("Todos os arquivos (*.*)|*.*");
 
-  gbDestinatarios = Cria<TGroupBox>(this, this, "gbDestinatarios", 8, 510, 700, 214);
+  gbDestinatarios = CriaNotify<TGroupBox>(this, this, "gbDestinatarios", 8, 510, 700, 214);
   gbDestinatarios->SetCaption(QStringLiteral("Destinatários"));
-  grdDestinatario = Cria<TDBGrid>(this, gbDestinatarios, "grdDestinatario", 8, 20, 540, 186);
+  grdDestinatario = CriaNotify<TDBGrid>(this, gbDestinatarios, "grdDestinatario", 8, 20, 540, 186);
   grdDestinatario->SetDataSource(dsDestinatario);
   ColunaNotify(grdDestinatario, "SELECIONADO", QString(), 28, false);
   grdDestinatario->Columns()->Items(0)->SetCheckBox(true, QStringLiteral("1"), QStringLiteral("0"));
