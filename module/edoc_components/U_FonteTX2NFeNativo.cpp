@@ -6,25 +6,16 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Variant.h"
+#include "module/edoc_control/U_ValorConsulta.h"
 
 namespace nativo {
 
 namespace {
 
-using Parametros = std::initializer_list<std::pair<const char*, Variant>>;
+using ParametrosTX2NFe = std::initializer_list<std::pair<const char*, Variant>>;
 
-TQuery& preparar(TQuery& q, const QString& sql, Parametros params) {
-  q.SetDatabaseName(QStringLiteral("Data_Base"));
-  q.SQL().SetText(sql);
-  for (const auto& [p, v] : params)
-    if (TParam* t = q.Params().FindParam(QString::fromLatin1(p))) t->SetValue(v);
-  return q;
-}
-
-Variant valor(const QString& sql, Parametros params) {
-  TQuery q;
-  preparar(q, sql, params).Open();
-  return q.IsEmpty() ? Null() : q.Fields()[0]->Value();
+Variant valorFonteTX2NFeNativo(const QString& sql, ParametrosTX2NFe params) {
+  return edoc::consulta::PrimeiroValor(QStringLiteral("Data_Base"), sql, params, edoc::consulta::Ausente::Ignora);
 }
 
 QString letraAmbiente(const QString& caption) { return caption.isEmpty() ? QStringLiteral("P") : caption.left(1); }
@@ -58,7 +49,7 @@ TLinhas TFonteTX2NFeBanco::obsCont(int idNota) {
 TLinhas TFonteTX2NFeBanco::autorizadosXML(int idNota) { return banco_.autorizaXML(idNota); }
 
 TLinhas TFonteTX2NFeBanco::itens(int idNota, int reforma) {
-  const Variant envia = valor(sql::kEnviaCreditoPresumido, {{"ID_NOTA", Variant(idNota)}});
+  const Variant envia = valorFonteTX2NFeNativo(sql::kEnviaCreditoPresumido, {{"ID_NOTA", Variant(idNota)}});
   enviaCredito_ = !VarIsNull(envia) && envia.AsInteger() == 1;
   return banco_.itens(idNota, "Q_TagsNFeItemNativo", sql::sqlItens(), reforma);
 }
@@ -99,7 +90,7 @@ bool TFonteTX2NFeBanco::notaSaida(int idNota) { return banco_.notaSaida(idNota);
 
 TLinhas TFonteTX2NFeBanco::pagamento(const char* nome, const QString& sql, int idNota, const QString& enviou) {
   const Variant empresa =
-      valor(QStringLiteral("SELECT CODIGO_EMPRESA FROM TAVRO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID"), {{"ID", Variant(idNota)}});
+      valorFonteTX2NFeNativo(QStringLiteral("SELECT CODIGO_EMPRESA FROM TAVRO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID"), {{"ID", Variant(idNota)}});
   return banco_.linhas(nome, sql,
                        {{"ID_NOTA_FISCAL", Variant(idNota)},
                         {"ENVIOU_B25C", Variant(enviou)},
@@ -118,7 +109,7 @@ TLinhas TFonteTX2NFeBanco::pagamentoGeral(int idNota, const QString& enviou) {
 }
 
 QString TFonteTX2NFeBanco::cnpjIntermediador(int idNota) {
-  return VarToStr(valor(sql::kCnpjIntermediador, {{"ID_NOTA", Variant(idNota)}}));
+  return VarToStr(valorFonteTX2NFeNativo(sql::kCnpjIntermediador, {{"ID_NOTA", Variant(idNota)}}));
 }
 QString TFonteTX2NFeBanco::perfilIntermediador(int idNota) { return edoc::tx2::obterPerfilCategoriaNFe(idNota); }
 void TFonteTX2NFeBanco::setarDigitacao(int idNota) { banco_.setarDigitacao(idNota); }

@@ -49,7 +49,7 @@ namespace {
 const QString kIdentificadorNotasEntrada = QStringLiteral("Ex_F_Nota_Entrada_Novo");
 
 
-QString Campo(const TDataSet* q, const char* nome) {
+QString CampoNativo(const TDataSet* q, const char* nome) {
   if (!q || !q->Active() || q->IsEmpty()) return {};
   const TField* f = q->FindField(QString::fromLatin1(nome));
   return f ? f->AsString() : QString();
@@ -657,7 +657,7 @@ bool TF_eDoc_Nativo::NotaImportada() const {
          Q_NotasDestinadas->FieldByName(QStringLiteral("IMPORTADA"))->AsInteger() == 1;
 }
 
-int TF_eDoc_Nativo::UtilizaNFe() const { return Campo(Q_ParametrosVendas, "UTILIZA_NFE").toInt(); }
+int TF_eDoc_Nativo::UtilizaNFe() const { return CampoNativo(Q_ParametrosVendas, "UTILIZA_NFE").toInt(); }
 
 void TF_eDoc_Nativo::abreParametros() {
   const TQuery* doc = queryDocumentoAtual();
@@ -679,7 +679,7 @@ void TF_eDoc_Nativo::PrepararDocumento(const QString& tipoCertificado) {
   abreParametros();
   VerificaVencimentoCertificado(tipoCertificado);
   pnlVerificaCertificado->SetVisible(true);
-  carregaMotivosContingencia(Campo(Q_Parametros, "EDOC_MOTIVOS_CONTINGENCIA"));
+  carregaMotivosContingencia(CampoNativo(Q_Parametros, "EDOC_MOTIVOS_CONTINGENCIA"));
 }
 
 void TF_eDoc_Nativo::LayoutComNFe(int altura) {
@@ -734,7 +734,7 @@ TNFe TF_eDoc_Nativo::gerenciarNFe(int id_nota_fiscal) {
     Release();
     return r;
   }
-  FIs_NFCe = Campo(Q_NFe, "IS_NFCE") == QLatin1String("1");
+  FIs_NFCe = CampoNativo(Q_NFe, "IS_NFCE") == QLatin1String("1");
   if (FIs_NFCe) spdNFCe.reset(CriarComponenteNFCe(Q_NFe->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsInteger()));
   const TQuery* doc = queryDocumentoAtual();
   Q_ParametrosVendas->Close();
@@ -742,8 +742,8 @@ TNFe TF_eDoc_Nativo::gerenciarNFe(int id_nota_fiscal) {
       .SetValue(doc ? doc->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value() : Null());
   Q_ParametrosVendas->Open();
   abreParametros();
-  utilizaSistemaMonitoramento = Campo(Q_ParametrosVendas, "UTILIZA_MONITORAMENTO_VIAGEM") == QLatin1String("1");
-  utilizaIntegracaoSafeTrace = Campo(Q_ParametrosVendas, "INTEGRA_SAFE_TRACE") == QLatin1String("1");
+  utilizaSistemaMonitoramento = CampoNativo(Q_ParametrosVendas, "UTILIZA_MONITORAMENTO_VIAGEM") == QLatin1String("1");
+  utilizaIntegracaoSafeTrace = CampoNativo(Q_ParametrosVendas, "INTEGRA_SAFE_TRACE") == QLatin1String("1");
 
   if (NotaImportada()) {
     TabSheetNFe->SetTabVisible(false);
@@ -758,7 +758,7 @@ TNFe TF_eDoc_Nativo::gerenciarNFe(int id_nota_fiscal) {
                                                         BtnMonitoramento})
       c->SetVisible(false);
     for (TControl* c : {btnPreview, btnImprime, btnExporta}) c->SetVisible(true);
-    const QString especie = Campo(Q_NotasDestinadas, "ESPECIE").toUpper();
+    const QString especie = CampoNativo(Q_NotasDestinadas, "ESPECIE").toUpper();
     if (especie == QLatin1String("NFE")) {
       LblDanfeDacte->SetCaption(QStringLiteral("DANFE"));
       TabSheetDFe->SetCaption(QStringLiteral(" NFe "));
@@ -778,11 +778,11 @@ TNFe TF_eDoc_Nativo::gerenciarNFe(int id_nota_fiscal) {
       SetClientHeight(531);
     }
   } else {
-    GroupCancelamento->SetVisible(Campo(Q_NFe, "SITUACAO") == QLatin1String("C"));
+    GroupCancelamento->SetVisible(CampoNativo(Q_NFe, "SITUACAO") == QLatin1String("C"));
     if (UtilizaNFe() != 1) LayoutSemNFe();
     else LayoutComNFe(605);
     V_ExistGuiaRecolhimento = false;
-    if (Campo(Q_NFe, "ORIGEM") == QLatin1String("FE")) {
+    if (CampoNativo(Q_NFe, "ORIGEM") == QLatin1String("FE")) {
       const Variant ordem = Valor(QStringLiteral("SELECT A.ID_ORDEM_COMPRA_GADO FROM TAVRO_PEC.ACERTO A, "
                                                  "TAVRO_PEC.ACERTO_NOTA_FISCAL AN\n"
                                                  " WHERE AN.ID_ACERTO = A.ID_ACERTO\n"
@@ -834,8 +834,8 @@ void TF_eDoc_Nativo::gerenciarRomaneio() {
   Q_ParametrosVendas->Close();
   Q_ParametrosVendas->ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetValue(Q_Romaneio->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
   Q_ParametrosVendas->Open();
-  utilizaSistemaMonitoramento = Campo(Q_ParametrosVendas, "UTILIZA_MONITORAMENTO_VIAGEM") == QLatin1String("1");
-  utilizaIntegracaoSafeTrace = Campo(Q_ParametrosVendas, "INTEGRA_SAFE_TRACE") == QLatin1String("1");
+  utilizaSistemaMonitoramento = CampoNativo(Q_ParametrosVendas, "UTILIZA_MONITORAMENTO_VIAGEM") == QLatin1String("1");
+  utilizaIntegracaoSafeTrace = CampoNativo(Q_ParametrosVendas, "INTEGRA_SAFE_TRACE") == QLatin1String("1");
   TQuery utilizaNFe;
   utilizaNFe.SetDatabaseName(QStringLiteral("Data_Base"));
   utilizaNFe.SQL().Add(QStringLiteral("SELECT P.UTILIZA_NFE"));
@@ -1110,8 +1110,8 @@ void TF_eDoc_Nativo::FormShow(TObject* Sender) {
     GroupBoxEdoc->SetVisible(false);
     return;
   }
-  BtnCertificados->SetVisible(TabSheetNFe->TabVisible() && Campo(Q_NFe, "ORIGEM") == QLatin1String("A") &&
-                              Campo(Q_NFe, "SITUACAO") == QLatin1String("A"));
+  BtnCertificados->SetVisible(TabSheetNFe->TabVisible() && CampoNativo(Q_NFe, "ORIGEM") == QLatin1String("A") &&
+                              CampoNativo(Q_NFe, "SITUACAO") == QLatin1String("A"));
   btnDocumentos->SetVisible(TabSheetNFe->TabVisible() || TabSheetRomaneio->TabVisible() || TabSheetViagem->TabVisible() ||
                             TabSheetCTe->TabVisible() || TabSheetNFSe->TabVisible());
   btnTermoCompromisso->SetVisible(TabSheetRomaneio->TabVisible());
@@ -1160,7 +1160,7 @@ void TF_eDoc_Nativo::configuraAbaAtiva() {
     BotoesMDFe();
     if (!Q_MDFe->IsEmpty()) {
       abreParametros();
-      carregaMotivosContingencia(Campo(Q_Parametros, "EDOC_MOTIVOS_CONTINGENCIA"));
+      carregaMotivosContingencia(CampoNativo(Q_Parametros, "EDOC_MOTIVOS_CONTINGENCIA"));
       carregaModosMDFe();
       comboModo->SetItemIndex(0);
       GroupBoxMotivoContingencia->SetVisible(spdMDFe->ModoOperacao != vendor::TModoOperacaoMDFe::moNormal);
@@ -1263,7 +1263,7 @@ void TF_eDoc_Nativo::configurarClienteEdoc() {
   // A setting of blanks is no setting: the server would be asked with an address or a cookie
   // that cannot work.
   for (const auto& [coluna, mensagem] : kObrigatorios)
-    if (Campo(Q_Parametros, coluna).trimmed().isEmpty()) throw Exception(QString::fromUtf8(mensagem));
+    if (CampoNativo(Q_Parametros, coluna).trimmed().isEmpty()) throw Exception(QString::fromUtf8(mensagem));
   cliente_->Configurar(*Q_Parametros, Null());
   ServerURL = cliente_->ServerURL();
   delimitador = cliente_->delimitador();
@@ -1380,12 +1380,12 @@ void TF_eDoc_Nativo::DBText4Click(TObject*) {
 
 void TF_eDoc_Nativo::CopiarChaveAcesso1Click(TObject*) {
   // The NF-e's key also when the menu was opened from the DFe tab.
-  if (QClipboard* c = QGuiApplication::clipboard()) c->setText(Campo(Q_NFe, "CHAVE_ACESSO"));
+  if (QClipboard* c = QGuiApplication::clipboard()) c->setText(CampoNativo(Q_NFe, "CHAVE_ACESSO"));
 }
 
 bool TF_eDoc_Nativo::DBTVRomaneioCustomDrawCell(TColumn* Column, TCellLook& Look) {
   if (!Column || Column->FieldName() != QLatin1String("QUANTIDADE_BOLETOS_PENDENTES")) return false;
-  if (Campo(Q_Romaneio, "QUANTIDADE_BOLETOS_PENDENTES").toInt() <= 0) return false;
+  if (CampoNativo(Q_Romaneio, "QUANTIDADE_BOLETOS_PENDENTES").toInt() <= 0) return false;
   Look.FontColor = clRed;
   Look.Image = 0;
   return true;
@@ -1513,7 +1513,7 @@ IImplementsEdoc* CriarTF_eDoc_Nativo(TComponent* Owner, int pTransportadora) {
 }
 
 namespace {
-const bool kRegistrado = (RegistrarGerenciadorPadrao(TRotaEdoc::Componentes,
+const bool kRegistradoNativo = (RegistrarGerenciadorPadrao(TRotaEdoc::Componentes,
                                                      [](TComponent* Owner, int t) { return CriarTF_eDoc_Nativo(Owner, t); }),
                           true);
 }  // namespace

@@ -67,7 +67,7 @@ public:
   void gravarTX2(int, const QString&) override {}  // setarTX2CTe stores it
 };
 
-QString Campo(TDataSet* q, const char* nome) { return Texto(q, nome); }
+QString CampoNativoCTe(TDataSet* q, const char* nome) { return Texto(q, nome); }
 
 }  // namespace
 
@@ -270,9 +270,9 @@ bool TF_eDoc_Nativo::validaOperacaoCTe(const QString& operacao) {
       q.ParamByName(QStringLiteral("ID_CTE")).SetValue(Q_CTeSelecionado->FieldByName(QStringLiteral("ID_CTE"))->Value());
       q.Open();
       for (q.First(); !q.Eof(); q.Next())
-        if (Campo(&q, "SITUACAO") != QLatin1String("A"))
-          notadas << QStringLiteral("CTe ") + Campo(Q_CTeSelecionado, "NUMERO_DOCUMENTO") + QStringLiteral(" - NFe ") +
-                         Campo(&q, "NUMERO_DOCUMENTO");
+        if (CampoNativoCTe(&q, "SITUACAO") != QLatin1String("A"))
+          notadas << QStringLiteral("CTe ") + CampoNativoCTe(Q_CTeSelecionado, "NUMERO_DOCUMENTO") + QStringLiteral(" - NFe ") +
+                         CampoNativoCTe(&q, "NUMERO_DOCUMENTO");
     }
     Q_CTeSelecionado->First();
     if (envio && !notadas.isEmpty())
@@ -313,16 +313,16 @@ void TF_eDoc_Nativo::transmitirCTe(TQuery* sel, TRetornoManager& retorno) {
     const int rec = grade->ViewRowRecNo(i);
     if (rec <= 0 || !grade->RowShown(rec)) continue;
     q->SetRecNo(rec);
-    numeros.push_back(Campo(q, "NUMERO_DOCUMENTO"));
+    numeros.push_back(CampoNativoCTe(q, "NUMERO_DOCUMENTO"));
   }
   const TFormaEmissao forma = obterFormaEmissaoCTe();
   for (const QString& numero : numeros) {
     sel->First();
-    while (!sel->Eof() && Campo(sel, "NUMERO_DOCUMENTO") != numero) sel->Next();
+    while (!sel->Eof() && CampoNativoCTe(sel, "NUMERO_DOCUMENTO") != numero) sel->Next();
     if (sel->Eof()) continue;
     TCTe cte;
     cte.id_cte = sel->FieldByName(QStringLiteral("ID_CTE"))->AsInteger();
-    cte.chave_acesso = Campo(sel, "CHAVE_ACESSO");
+    cte.chave_acesso = CampoNativoCTe(sel, "CHAVE_ACESSO");
     QStringList texto{QStringLiteral("Formato=tx2")};
     if (!validarTagsCTe(cte.chave_acesso, cte.id_cte)) continue;
     QString resposta;
@@ -388,7 +388,7 @@ void TF_eDoc_Nativo::resolverCTeFacade(TQuery* sel) {
     if (!validaOperacaoCTe(QStringLiteral("R"))) return;
     for (sel->First(); !sel->Eof(); sel->Next()) {
       TRetornoManager r;
-      resolverCTe(sel->FieldByName(QStringLiteral("ID_CTE"))->AsFloat(), Campo(sel, "CHAVE_ACESSO"), r);
+      resolverCTe(sel->FieldByName(QStringLiteral("ID_CTE"))->AsFloat(), CampoNativoCTe(sel, "CHAVE_ACESSO"), r);
       exibirLog(QString(), clBlack);
     }
     averbarSeguroCTe(sel);

@@ -9,6 +9,7 @@
 #include "platform/data/DBTables.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Variant.h"
+#include "module/edoc_control/U_ValorConsulta.h"
 
 namespace nativo::comum {
 
@@ -44,12 +45,7 @@ inline void Executar(const QString& prefixo, const QString& bloco, const Paramet
 
 // The first column of the first row; Null without a row.
 inline Variant Valor(const QString& sql, const Parametros& params) {
-  TQuery q;
-  q.SetDatabaseName(QStringLiteral("Data_Base"));
-  q.SQL().SetText(sql);
-  for (const auto& [nome, valor] : params) q.ParamByName(QString::fromLatin1(nome)).SetValue(valor);
-  q.Open();
-  return q.IsEmpty() ? Null() : q.Fields()[0]->Value();
+  return edoc::consulta::PrimeiroValor(QStringLiteral("Data_Base"), sql, params, edoc::consulta::Ausente::Recusa);
 }
 
 // A file name from an access key: its digits only, so no key can reach another folder.

@@ -18,6 +18,7 @@
 #include "platform/vendor/Componentes.h"
 
 #include <QComboBox>
+#include "module/edoc_control/U_ValorConsulta.h"
 
 namespace {
 
@@ -54,12 +55,9 @@ QString MaiusculasAscii(QString s) {
 const QString kTextoPendentes = QStringLiteral("Documentos em Contingência não Autorizados: %s (Transmitir)");
 
 Variant Primeiro(const QString& banco, const QString& sql, const char* param = nullptr, const Variant& valor = Variant()) {
-  TQuery q;
-  q.SetDatabaseName(banco);
-  q.SQL().SetText(sql);
-  if (param) q.ParamByName(QString::fromLatin1(param)).SetValue(valor);
-  q.Open();
-  return q.IsEmpty() ? Null() : q.Fields()[0]->Value();
+  using edoc::consulta::Ausente;
+  if (!param) return edoc::consulta::PrimeiroValor(banco, sql, {}, Ausente::Recusa);
+  return edoc::consulta::PrimeiroValor(banco, sql, {{param, valor}}, Ausente::Recusa);
 }
 
 int Inteiro(const TQuery* q, const char* campo) {

@@ -35,7 +35,7 @@ std::map<QString, TLayoutDuplicata>& Layouts() {
   return layouts;
 }
 
-void Reabrir(TQuery* q) {
+void ReabrirNativoDocumentos(TQuery* q) {
   q->Close();
   q->Open();
 }
@@ -222,7 +222,7 @@ void TF_eDoc_Nativo::btnDocumentosClick(TObject*) {
   TQuery* sel = selecionarNFe();
   LimpaClausulaIn(7);
   for (sel->First(); !sel->Eof(); sel->Next()) InsereClausulaIn(7, sel->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->Value());
-  Reabrir(Q_Documentos_Financeiros);
+  ReabrirNativoDocumentos(Q_Documentos_Financeiros);
   TDocumentos& d = documentos();
 
   Q_Documentos_Financeiros->First();
@@ -317,7 +317,7 @@ void TF_eDoc_Nativo::btnDocumentosClick(TObject*) {
   }
   // Neither the stubs nor the pallet voucher stop the button.
   try {
-    Reabrir(d.Q_Relatorio.get());
+    ReabrirNativoDocumentos(d.Q_Relatorio.get());
     if (!d.Q_Relatorio->IsEmpty()) {
       d.ppRelatorio.DeviceType = QStringLiteral("Screen");
       TF_Preview preview(this);

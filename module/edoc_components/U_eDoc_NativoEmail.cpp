@@ -18,7 +18,7 @@ using namespace nativo::comum;
 
 namespace {
 
-const QString kNaoInstalada = QStringLiteral("Função ainda não instalada.");
+const QString kNaoInstaladaNativoEmail = QStringLiteral("Função ainda não instalada.");
 
 const QString& kEmail = nativosql::kEmailFaturamento;
 
@@ -231,7 +231,7 @@ void TF_eDoc_Nativo::reenviarEmailFacade() {
           mrYes) {
     RichProgresso->Lines()->Clear();
     habilitaBotoes(false, false);
-    if (!Passos.EmailBoletos) throw Exception(kNaoInstalada);
+    if (!Passos.EmailBoletos) throw Exception(kNaoInstaladaNativoEmail);
     Passos.EmailBoletos(selecionarNFe());
   }
 }

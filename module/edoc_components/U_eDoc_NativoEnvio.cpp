@@ -31,7 +31,7 @@ using namespace nativo::comum;
 
 namespace {
 
-const QString kLote = QStringLiteral("1");
+const QString kLoteNativoEnvio = QStringLiteral("1");
 
 // Codes of a registered EPEC event: the documents wait in P for their transmission.
 bool EpecRegistrado(const QString& codigo) { return codigo == u"124" || codigo == u"135" || codigo == u"136"; }
@@ -42,7 +42,7 @@ struct Reabilita {
   ~Reabilita() { f->habilitaBotoes(true, extras); }
 };
 
-struct Documento {
+struct DocumentoNativoEnvio {
   double id;
   QString chave, numero;
 };
@@ -246,7 +246,7 @@ TRetornoManager TF_eDoc_Nativo::transmitirLoteNFe(TQuery* sel) {
 
   exibirLog(QStringLiteral("Montando lote de envio NFe..."), clBlack);
   const TFormaEmissao modo = obterFormaEmissao();
-  std::vector<Documento> docs;
+  std::vector<DocumentoNativoEnvio> docs;
   std::vector<double> emProcessamento;
   double empresa = 0;
   QString modelo;
@@ -289,10 +289,10 @@ TRetornoManager TF_eDoc_Nativo::transmitirLoteNFe(TQuery* sel) {
 
     if (modo.descricao == u"EPEC") {
       const QString evento =
-          spdNFe->MontarEPEC(kLote, xml, FormatarDataHoraEvento(DataServidor(), QString()), ObterFusoHorario(spdNFe->UF));
+          spdNFe->MontarEPEC(kLoteNativoEnvio, xml, FormatarDataHoraEvento(DataServidor(), QString()), ObterFusoHorario(spdNFe->UF));
       const QString assinado = spdNFe->AssinarEPEC(evento);
       enviando = true;
-      resposta = spdNFe->EnviarEPEC(kLote, assinado);
+      resposta = spdNFe->EnviarEPEC(kLoteNativoEnvio, assinado);
     } else {
       const QString assinado = spdNFe->AssinarNota(xml);
       QString letra = lblAmbiente->Caption().left(1);
@@ -305,7 +305,7 @@ TRetornoManager TF_eDoc_Nativo::transmitirLoteNFe(TQuery* sel) {
           edoc::tx2::obterVigenciaNotaTecnica(QStringLiteral("2025.001"), modelo, letra, 1.01, int(empresa));
       sincrono = Date() >= vigencia && vigencia >= EncodeDate(2025, 1, 1) && docs.size() <= 1;
       enviando = true;
-      resposta = sincrono ? spdNFe->EnviarNFSincrono(kLote, assinado, false) : spdNFe->EnviarNF(kLote, assinado, false);
+      resposta = sincrono ? spdNFe->EnviarNFSincrono(kLoteNativoEnvio, assinado, false) : spdNFe->EnviarNF(kLoteNativoEnvio, assinado, false);
     }
   } catch (const vendor::ENadaEnviado&) {
     devolver();
@@ -331,7 +331,7 @@ TRetornoManager TF_eDoc_Nativo::transmitirLoteNFe(TQuery* sel) {
           ExtrairTextoEntre(ev, QStringLiteral("<cStat"), QStringLiteral("</cStat")).trimmed(),
           ExtrairTextoEntre(ev, QStringLiteral("<xMotivo"), QStringLiteral("</xMotivo"))};
     }
-    for (const Documento& d : docs) {
+    for (const DocumentoNativoEnvio& d : docs) {
       const auto it = eventos.find(d.chave);
       const QString codigo = it == eventos.end() ? codigoLote : it->second.first;
       const QString motivo = it == eventos.end() ? motivoLote : it->second.second;
@@ -387,7 +387,7 @@ TRetornoManager TF_eDoc_Nativo::transmitirLoteNFe(TQuery* sel) {
     QFile f(QDir(spdNFe->DiretorioXmlDestinatario()).filePath(chave + QStringLiteral("-nfe.xml")));
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
   };
-  for (const Documento& d : docs) {
+  for (const DocumentoNativoEnvio& d : docs) {
     if (!lido.recibo.isEmpty()) gravarNumeroRecibo(d.id, lido.recibo);
     const QString x = arquivoXml(d.chave);
     if (!x.isEmpty()) gravarArquivoNFe(d.id, x);
@@ -397,7 +397,7 @@ TRetornoManager TF_eDoc_Nativo::transmitirLoteNFe(TQuery* sel) {
   if (sincrono && (cStat == u"104" || cStat == u"100" || cStat == u"150")) {
     Reabilita reabilita{this, false};
     exibirLog(QStringLiteral("Processando Retorno Sincrono NFe ..."), clBlack);
-    const Documento& d = docs.front();
+    const DocumentoNativoEnvio& d = docs.front();
     resultado = resolverNFe(d.id, d.chave, lerRetornoSincrono(resposta, d.id));
     if (VarToStr(Valor(QStringLiteral("SELECT ARQUIVO_NFE FROM TAVRO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID"),
                        {{"ID", Variant(d.id)}}))
@@ -410,7 +410,7 @@ TRetornoManager TF_eDoc_Nativo::transmitirLoteNFe(TQuery* sel) {
     else exibirLog(recibo.xMotivo, clBlack);
   } else {
     for (const TRetornoManager& prot : recibo.protNFe) {
-      const auto d = std::find_if(docs.begin(), docs.end(), [&](const Documento& x) { return x.chave == prot.chaveAcesso; });
+      const auto d = std::find_if(docs.begin(), docs.end(), [&](const DocumentoNativoEnvio& x) { return x.chave == prot.chaveAcesso; });
       if (d == docs.end()) continue;
       resultado = interpretarRetornoContingencia(d->id, prot, false, modo.descricao);
       aplicarSituacaoNFe(resultado, true);
@@ -436,7 +436,7 @@ TRetornoManager TF_eDoc_Nativo::reenviarNFe(const QString& idTexto, const QStrin
   texto += QStringLiteral("ignorarmodo=true\r\n");
   exibirLog(QStringLiteral("Enviando NFe...aguardando retorno da SEFAZ"), clBlack);
   const QString xml = spdNFe->ConverterLoteParaXml(texto, QStringLiteral("lkTXTDataSet"), QStringLiteral("pl_010b"), false);
-  const QString resposta = spdNFe->EnviarNF(kLote, spdNFe->AssinarNota(xml), false);
+  const QString resposta = spdNFe->EnviarNF(kLoteNativoEnvio, spdNFe->AssinarNota(xml), false);
   validaException(resposta);
   TRetornoManager lido;
   LerRetornoProtocolo(resposta, lido);
@@ -470,7 +470,7 @@ TRetornoManager TF_eDoc_Nativo::reenviarNFe(const QString& idTexto, const QStrin
 void TF_eDoc_Nativo::enviar_nfeEpec_completo(TQuery* q_notas) {
   QString texto;
   for (; !q_notas->Eof(); q_notas->Next()) texto += Texto(q_notas, "ARQUIVO_NFE");
-  const QString resposta = spdNFe->EnviarNF(kLote, texto, false);
+  const QString resposta = spdNFe->EnviarNF(kLoteNativoEnvio, texto, false);
   TRetornoManager lido;
   LerRetornoProtocolo(resposta, lido);
   validaException(resposta);

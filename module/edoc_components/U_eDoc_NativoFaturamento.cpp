@@ -23,7 +23,7 @@ using namespace nativo::comum;
 
 namespace {
 
-void Avisa(const QString& texto) {
+void AvisaNativoFaturamento(const QString& texto) {
   MessageDlg(texto, mtWarning, mbOK);
   Abort();
 }
@@ -77,7 +77,7 @@ void TF_eDoc_Nativo::btnObservacoesRomaneioClick(TObject*) { observacoes(); }
 
 void TF_eDoc_Nativo::verificaSelecaoObservacoes(TQuery* Q_Selecao) {
   Q_Selecao->First();
-  if (Q_Selecao->IsEmpty()) Avisa(QStringLiteral("Selecione uma nota para prosseguir!"));
+  if (Q_Selecao->IsEmpty()) AvisaNativoFaturamento(QStringLiteral("Selecione uma nota para prosseguir!"));
   bool todasDigitacao = true, algumaCancelada = false;
   for (; !Q_Selecao->Eof(); Q_Selecao->Next()) {
     const QString s = Texto(Q_Selecao, "SITUACAO");
@@ -86,7 +86,7 @@ void TF_eDoc_Nativo::verificaSelecaoObservacoes(TQuery* Q_Selecao) {
   }
   Q_Selecao->First();
   if (!todasDigitacao && !algumaCancelada)
-    Avisa(QStringLiteral("Somente é permitido alterar observações de notas fiscais em digitaçao!"));
+    AvisaNativoFaturamento(QStringLiteral("Somente é permitido alterar observações de notas fiscais em digitaçao!"));
 }
 
 void TF_eDoc_Nativo::observacoes() {
@@ -117,7 +117,7 @@ void TF_eDoc_Nativo::verificaSelecaoFaturamento(TQuery* Q_Selecao) {
   const bool mdfe = abaMDFeAtiva(), cte = abaCTeAtiva();
   Q_Selecao->First();
   if (Q_Selecao->IsEmpty())
-    Avisa(mdfe ? QStringLiteral("Selecione um MDFe para processeguir!")
+    AvisaNativoFaturamento(mdfe ? QStringLiteral("Selecione um MDFe para processeguir!")
                : cte ? QStringLiteral("Selecione um CTe para prosseguir!") : QStringLiteral("Selecione uma nota para prosseguir!"));
   for (; !Q_Selecao->Eof(); Q_Selecao->Next()) {
     bool faturado = false;
@@ -134,7 +134,7 @@ void TF_eDoc_Nativo::verificaSelecaoFaturamento(TQuery* Q_Selecao) {
     const bool reentrega = Texto(Q_Selecao, "REENTREGA") == u"1" || Texto(Q_Selecao, "REENTREGA") == u"Sim";
     const bool importado = Texto(Q_Selecao, "CTE_IMPORTADO_TERCEIRO") == u"1";
     if (Texto(Q_Selecao, "SITUACAO") != u"D" && !faturado && !importado && !reentrega)
-      Avisa(mdfe ? QStringLiteral("Somente é permitido Desfazer o faturamento de MDFe´s em digitaçao!")
+      AvisaNativoFaturamento(mdfe ? QStringLiteral("Somente é permitido Desfazer o faturamento de MDFe´s em digitaçao!")
                  : cte ? QStringLiteral("Somente é permitido Desfazer o faturamento de CTe´s em digitaçao!")
                        : QStringLiteral("Somente é permitido Desfazer o faturamento de notas fiscais em digitaçao!"));
   }

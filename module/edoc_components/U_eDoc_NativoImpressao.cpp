@@ -42,7 +42,7 @@ QString NaoImpressos(const QStringList& numeros) {
 }
 
 // The MDF-e of key 1 with what print and preview read.
-const QString kMDFeSelecionado = QStringLiteral(
+const QString kMDFeSelecionadoNativoImpressao = QStringLiteral(
     "SELECT M.ID_MDFE, M.NUMERO_MDFE, M.SERIE, M.CHAVE_ACESSO, M.SITUACAO_MDFE, NVL(M.FORMA_EMISSAO, 1) FORMA_EMISSAO,\n"
     "       M.ARQUIVO_MDFE, M.CODIGO_EMPRESA\n"
     "  FROM TAVRO_FIS.MDFE M\n"
@@ -65,7 +65,7 @@ const QString kXMLMDeExportados = QStringLiteral(
     " WHERE X.CHAVE = :CHAVE\n"
     " ORDER BY X.ID_MDE_XMLNFE DESC");
 
-void Reabre(TQuery& q) {
+void ReabreNativoImpressao(TQuery& q) {
   q.Close();
   q.Open();
 }
@@ -100,7 +100,7 @@ struct TF_eDoc_Nativo::TImpressaoNativo {
   edocimp::ConferenciaNFe conferencia;
   edocimp::ComprovanteEntrega recibo;
   edocimp::RelacaoCanhotos canhotos;
-  std::unique_ptr<TQuery> Q_MDFeSelecionado{NovaConsulta(kMDFeSelecionado)};
+  std::unique_ptr<TQuery> Q_MDFeSelecionado{NovaConsulta(kMDFeSelecionadoNativoImpressao)};
   std::unique_ptr<TQuery> Q_NFSeSelecionada{NovaConsulta(kNFSeSelecionada)};
   std::unique_ptr<TQuery> Q_XMLMDeExportados{NovaConsulta(kXMLMDeExportados)};
   std::function<void()> dacteConferencia;
@@ -138,7 +138,7 @@ TQuery* TF_eDoc_Nativo::selecionarMDFe() {
     if (atual > 0) q->SetRecNo(atual);
   }
   TQuery& sel = *impressao().Q_MDFeSelecionado;
-  Reabre(sel);
+  ReabreNativoImpressao(sel);
   return &sel;
 }
 
@@ -331,7 +331,7 @@ void TF_eDoc_Nativo::imprimeFacade() {
     q.Last();
     if (Texto(&q, "SITUACAO") == u"C" && q.FieldByName(QStringLiteral("NFE_TARJA_CANCELADA"))->AsInteger() == 1) {
       edocimp::ConferenciaNFe& c = impressao().conferencia;
-      Reabre(*c.Q_DanfeConferencia);
+      ReabreNativoImpressao(*c.Q_DanfeConferencia);
       if (!c.Q_DanfeConferencia->IsEmpty()) {
         edocimp::ConferenciaNFe::Titulo(c.Relatorio, true);
         edocimp::ImprimirSemDialogo(c.Relatorio);
@@ -405,7 +405,7 @@ void TF_eDoc_Nativo::previewNFe() {
       exibirLog(Mensagem(e), clBlack);
     }
   }
-  Reabre(*c.Q_DanfeConferencia);
+  ReabreNativoImpressao(*c.Q_DanfeConferencia);
   if (c.Q_DanfeConferencia->IsEmpty()) return;
   q->Last();
   const bool cancelada = Texto(q, "SITUACAO") == u"C";
@@ -428,7 +428,7 @@ void TF_eDoc_Nativo::previewNFSe() {
     } religa{this};
     selecionarNFe();
     TQuery& q = *imp.Q_NFSeSelecionada;
-    Reabre(q);
+    ReabreNativoImpressao(q);
     if (q.IsEmpty()) {
       MessageDlg(kNenhumSelecionado, mtWarning, mbOK);
       return;
@@ -450,7 +450,7 @@ void TF_eDoc_Nativo::previewNFSe() {
     }
   }
   edocimp::ConferenciaNFe& c = imp.conferencia;
-  Reabre(*c.Q_DanfeConferencia);
+  ReabreNativoImpressao(*c.Q_DanfeConferencia);
   if (c.Q_DanfeConferencia->IsEmpty()) return;
   imp.Q_NFSeSelecionada->Last();
   if (Texto(c.Q_DanfeConferencia.get(), "SITUACAO") == u"C" &&

@@ -24,7 +24,7 @@ TRetornoManager Inutilizar(vendor::TComponenteNFe& componente, const QString& aA
   return r;
 }
 
-const bool kRegistrado = (RegistrarInutilizacaoComponentes([](int pCodigoEmpresa, const QString& aAno, const QString& aCNPJCPF,
+const bool kRegistradoNativoInutilizacao = (RegistrarInutilizacaoComponentes([](int pCodigoEmpresa, const QString& aAno, const QString& aCNPJCPF,
                                                               const QString& aModelo, const QString& aSerie,
                                                               const QString& aNFIni, const QString& aNFFin,
                                                               const QString& aJustificativa) {

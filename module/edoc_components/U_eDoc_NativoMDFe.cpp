@@ -27,7 +27,7 @@ using namespace nativo::comum;
 
 namespace {
 
-const QString kMascara = QStringLiteral("'dd/MM/YYYY HH24:MI:ss'");
+const QString kMascaraNativoMDFe = QStringLiteral("'dd/MM/YYYY HH24:MI:ss'");
 
 // The gross weight goes out 0.0001 above the stored one; the rest of the header is the
 // document server's.
@@ -89,7 +89,7 @@ public:
 };
 
 // Replication switched on around the denied and cancelled writes.
-QString EmReplicacao(const QString& sql) {
+QString EmReplicacaoNativoMDFe(const QString& sql) {
   return QStringLiteral("BEGIN\n  TAVRO.PKG_RPL.ENABLE_REPLICATION_MODE;\n") + sql +
          QStringLiteral("  COMMIT;\n  TAVRO.PKG_RPL.DISABLE_REPLICATION_MODE;\n"
                         "EXCEPTION\n  WHEN OTHERS THEN\n    TAVRO.PKG_RPL.DISABLE_REPLICATION_MODE;\n    RAISE;\nEND;");
@@ -192,13 +192,13 @@ void TF_eDoc_Nativo::setarSituacaoMDFeProcessamento(double id) {
 void TF_eDoc_Nativo::setarSituacaoMDFeAutorizado(const TRetornoManager& r) {
   if (r.situacao != u"A") return;
   Executar(QStringLiteral("Problemas ao setar a MDFe para Autorizada"),
-           QStringLiteral("BEGIN UPDATE TAVRO_FIS.MDFE SET SITUACAO_MDFE = 'A', DATA_AUTORIZACAO = TO_DATE(:DATA, ") + kMascara +
+           QStringLiteral("BEGIN UPDATE TAVRO_FIS.MDFE SET SITUACAO_MDFE = 'A', DATA_AUTORIZACAO = TO_DATE(:DATA, ") + kMascaraNativoMDFe +
                QStringLiteral("), NUMERO_PROTOCOLO = :PROTOCOLO WHERE ID_MDFE = :ID_MDFE; COMMIT; END;"),
            {{"DATA", Variant(r.dataAutorizacao)}, {"PROTOCOLO", Variant(r.protocolo)}, {"ID_MDFE", Variant(r.id_documento)}});
 }
 
 void TF_eDoc_Nativo::setarSituacaoMDFeDenegado(double id) {
-  Executar({}, EmReplicacao(QStringLiteral("  UPDATE TAVRO_FIS.MDFE SET SITUACAO_MDFE = 'G' WHERE ID_MDFE = :ID_MDFE;\n")),
+  Executar({}, EmReplicacaoNativoMDFe(QStringLiteral("  UPDATE TAVRO_FIS.MDFE SET SITUACAO_MDFE = 'G' WHERE ID_MDFE = :ID_MDFE;\n")),
            {{"ID_MDFE", Variant(id)}});
 }
 
@@ -208,7 +208,7 @@ void TF_eDoc_Nativo::setarSituacaoMDFeCancelado(double id, const std::shared_ptr
   Parametros p{{"DATA", Variant(dataCancelamento)}, {"ID_MDFE", Variant(id)}};
   if (comXml) p.push_back({"XML", Variant(xml->Text())});
   Executar(QStringLiteral("Problemas ao setar a MDFe Cancelado"),
-           EmReplicacao(QStringLiteral("  UPDATE TAVRO_FIS.MDFE SET SITUACAO_MDFE = 'C', USUARIO_CANCELAMENTO = TRIM(USER),") +
+           EmReplicacaoNativoMDFe(QStringLiteral("  UPDATE TAVRO_FIS.MDFE SET SITUACAO_MDFE = 'C', USUARIO_CANCELAMENTO = TRIM(USER),") +
                         (comXml ? QStringLiteral(" XML_CANCELAMENTO = :XML,") : QString()) +
                         QStringLiteral(" DATA_CANCELAMENTO = TO_DATE(:DATA, 'DD/MM/YYYY HH24:MI:SS') WHERE ID_MDFE = :ID_MDFE;\n")),
            p);
@@ -224,7 +224,7 @@ void TF_eDoc_Nativo::setarSituacaoMDFeDigitacao(double id) {
 void TF_eDoc_Nativo::setarSituacaoMDFeEncerrado(const TRetornoManager& r) {
   if (r.situacao != u"E") return;
   Executar(QStringLiteral("Problemas ao setar a MDFe para Encerrada"),
-           QStringLiteral("BEGIN UPDATE TAVRO_FIS.MDFE SET SITUACAO_MDFE = 'E', DATA_ENCERRAMENTO = TO_DATE(:DATA, ") + kMascara +
+           QStringLiteral("BEGIN UPDATE TAVRO_FIS.MDFE SET SITUACAO_MDFE = 'E', DATA_ENCERRAMENTO = TO_DATE(:DATA, ") + kMascaraNativoMDFe +
                QStringLiteral("), NUMERO_PROTOCOLO_ENCERRAMENTO = :PROTOCOLO, USUARIO_ENCERRAMENTO = TRIM(USER) "
                               "WHERE ID_MDFE = :ID_MDFE; COMMIT; END;"),
            {{"DATA", Variant(r.dataEncerramento)},

@@ -89,7 +89,7 @@ std::vector<double> Selecionados(TQuery* sel) {
   return ids;
 }
 
-std::unique_ptr<TQuery> Abre(const char* nome, const QString& sql, const Parametros& params) {
+std::unique_ptr<TQuery> AbreNativoMDFeEventos(const char* nome, const QString& sql, const Parametros& params) {
   auto q = std::make_unique<TQuery>();
   q->SetName(QString::fromLatin1(nome));
   q->SetDatabaseName(QStringLiteral("Data_Base"));
@@ -103,7 +103,7 @@ std::unique_ptr<TQuery> Abre(const char* nome, const QString& sql, const Paramet
 std::unique_ptr<TQuery> Evento(const char* nome, const QString& sql, double id) {
   const Variant uf =
       Valor(QStringLiteral("SELECT EMITENTE_UF FROM TAVRO_FIS.MDFE WHERE ID_MDFE = :ID_MDFE"), {{"ID_MDFE", Variant(id)}});
-  return Abre(nome, sql, {{"ID_MDFE", Variant(id)}, {"FUSO", Variant(ObterFusoHorario(VarToStr(uf)))}});
+  return AbreNativoMDFeEventos(nome, sql, {{"ID_MDFE", Variant(id)}, {"FUSO", Variant(ObterFusoHorario(VarToStr(uf)))}});
 }
 
 // The manager's database transaction when none is open, undone on every path but Confirma.
@@ -145,7 +145,7 @@ void Recusar(TQuery* sel, const QString& letras, const QString& antes, const QSt
   sel->First();
 }
 
-void Gravar(const QString& caminho, const QString& texto) {
+void GravarNativoMDFeEventos(const QString& caminho, const QString& texto) {
   QFile f(caminho + QStringLiteral(".tmp"));
   if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
     throw Exception(QStringLiteral("Não foi possível gravar o arquivo %1.").arg(caminho));
@@ -324,7 +324,7 @@ void TF_eDoc_Nativo::inserirCondutorMDFe() {
   TQuery* sel = selecionarMDFe();
   const Variant codigo = pesquisarCondutorMDFe();
   if (VarIsNull(codigo) || VarIsEmpty(codigo)) return;
-  auto condutor = Abre("Q_DadosCondutorMDFe", kDadosCondutorMDFe, {{"CODIGO", codigo}});
+  auto condutor = AbreNativoMDFeEventos("Q_DadosCondutorMDFe", kDadosCondutorMDFe, {{"CODIGO", codigo}});
   exibirLog(QStringLiteral("Configurando a Inserção do Condutor..."), clBlack);
   if (condutor->IsEmpty()) {
     exibirLog(QStringLiteral("Condutor ") + VarToStr(codigo) + QStringLiteral("não localizado..."), clRed);
@@ -425,7 +425,7 @@ void TF_eDoc_Nativo::gravaArquivoXmlMDFe(const QString& nome, const QString& pas
     validaException(xml);
     const QString arquivo = NomeDaChave(nome);
     if (arquivo.isEmpty()) throw Exception(QStringLiteral("O MDF-e não tem chave de acesso."));
-    Gravar(QDir(pasta).filePath(arquivo + QStringLiteral(".xml")), xml);
+    GravarNativoMDFeEventos(QDir(pasta).filePath(arquivo + QStringLiteral(".xml")), xml);
   } catch (const EAbort&) {
     throw;
   } catch (const std::exception& e) {
@@ -459,13 +459,13 @@ void TF_eDoc_Nativo::enviarEmailMDFe(const QString& chave, double id, double, co
   try {
     const QString base = GetNomeDiretorioTemp() + NomeDaChave(chave);
     const QString arquivoXml = base + QStringLiteral(".xml"), pdf = base + QStringLiteral(".pdf");
-    Gravar(arquivoXml, xml);
+    GravarNativoMDFeEventos(arquivoXml, xml);
     spdMDFe->ExportarMDFe(xml, QString(), pdf, 1);
     if (exibir) {
       exibirLog(QStringLiteral("Configurando envio de email..."), clBlack);
       exibirLog(QStringLiteral("Carregando parâmetros..."), clBlack);
     }
-    auto q = Abre("Q_MDFeEmail", kMDFeEmail, {{"ID_MDFE", Variant(id)}});
+    auto q = AbreNativoMDFeEventos("Q_MDFeEmail", kMDFeEmail, {{"ID_MDFE", Variant(id)}});
     for (q->First(); !q->Eof(); q->Next()) {
       if (exibir) exibirLog(QStringLiteral("Enviando email..."), clBlack);
       const QString endereco = Texto(q.get(), "EMAIL");

@@ -35,12 +35,12 @@ namespace {
 // The slip form's operations (TOperacaoBoleto).
 constexpr int kOpEnviar = 0, kOpReenviar = 1;
 
-void Reabrir(TQuery* q) {
+void ReabrirNativoPassos(TQuery* q) {
   q->Close();
   q->Open();
 }
 
-int Empresa(const TQuery* q) {
+int EmpresaNativoPassos(const TQuery* q) {
   return Vazia(q) ? 0 : q->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsInteger();
 }
 
@@ -68,7 +68,7 @@ void TF_eDoc_Nativo::configurarPassos() {
   Passos.EnviarXMLSafeTrace = [this] { enviarXMLSafeTrace(); };
   // Only for a company that hands its lists to the platforms' integration form (layout "T").
   Passos.IntegracaoMonitoramento = [this](TQuery*) {
-    if (edocpassos::IntegracaoMonitoramentoConfigurada(Empresa(queryDocumentoAtual()), false)) enviarIntegracaoMonitoramento();
+    if (edocpassos::IntegracaoMonitoramentoConfigurada(EmpresaNativoPassos(queryDocumentoAtual()), false)) enviarIntegracaoMonitoramento();
   };
   // After a send or a re-send on the shipping-list tab.
   Passos.EnviarEmailTransportadora = [this](TQuery* sel) { EnviarEmailTransportadora(sel); };
@@ -176,8 +176,8 @@ int TF_eDoc_Nativo::parametroCredPresumido(int codigo_empresa) {
 // ------------------------------------------------------------------------------- slips
 
 void TF_eDoc_Nativo::reabrirNotasPlugBoleto() {
-  if (TabSheetRomaneio->TabVisible()) Reabrir(Q_NotasPlugBoleto);
-  else if (TabSheetNFe->TabVisible()) Reabrir(Q_NotaSaidaPlugBoleto);
+  if (TabSheetRomaneio->TabVisible()) ReabrirNativoPassos(Q_NotasPlugBoleto);
+  else if (TabSheetNFe->TabVisible()) ReabrirNativoPassos(Q_NotaSaidaPlugBoleto);
 }
 
 void TF_eDoc_Nativo::reabrirParametrosPlugBoleto() {
@@ -224,7 +224,7 @@ void TF_eDoc_Nativo::gerarBoletosNotas(TQuery* Lista, int Operacao) {
     LimpaClausulaIn(7);
     for (Lista->First(); !Lista->Eof(); Lista->Next())
       if (Texto(Lista, "SITUACAO").startsWith(u'A')) InsereClausulaIn(7, Lista->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->Value());
-    Reabrir(Q_Documentos_Financeiros);
+    ReabrirNativoPassos(Q_Documentos_Financeiros);
     LimpaClausulaIn(9);
     bool inseriu = false;
     for (Q_Documentos_Financeiros->First(); !Q_Documentos_Financeiros->Eof(); Q_Documentos_Financeiros->Next()) {
@@ -235,7 +235,7 @@ void TF_eDoc_Nativo::gerarBoletosNotas(TQuery* Lista, int Operacao) {
     if (!inseriu || !proprio) return;
     Q_Documentos_Financeiros->First();
     const std::unique_ptr<IGeracaoBoletos> boletos = NovaGeracaoBoletos();
-    boletos->Configurar(Empresa(Q_Documentos_Financeiros), 1, 0);
+    boletos->Configurar(EmpresaNativoPassos(Q_Documentos_Financeiros), 1, 0);
     exibirLog(QString(), clBlack);
     if (verificarHomologacaoBoletos()) {
       exibirLog(QStringLiteral("Iniciando geração e envio dos Boletos..."), clBlack);
@@ -252,7 +252,7 @@ void TF_eDoc_Nativo::gerarBoletosNotas(TQuery* Lista, int Operacao) {
 }
 
 void TF_eDoc_Nativo::gerarBoletosEnvio(TQuery* Lista) {
-  Reabrir(Lista);
+  ReabrirNativoPassos(Lista);
   const QString tipo = tipoRemessaContaPadrao();
   if (tipo == u"SM") {
     Lista->First();
@@ -302,10 +302,10 @@ void TF_eDoc_Nativo::registrarBoletosPlugBoleto() {
 }
 
 void TF_eDoc_Nativo::imprimirBoletosRegistrados() {
-  Reabrir(Q_NFeSelecionada);
+  ReabrirNativoPassos(Q_NFeSelecionada);
   const std::unique_ptr<IGeracaoBoletos> boletos = NovaGeracaoBoletos();
-  boletos->Configurar(Empresa(Q_NFeSelecionada), 0, 0);
-  Reabrir(Q_SolicitaPlugBoleto);
+  boletos->Configurar(EmpresaNativoPassos(Q_NFeSelecionada), 0, 0);
+  ReabrirNativoPassos(Q_SolicitaPlugBoleto);
   if (Q_SolicitaPlugBoleto->IsEmpty()) return;
   NovoRegistroBoletos()->ConsultaBoletosPlugBoleto(this, *Q_SolicitaPlugBoleto, QStringLiteral("GESTAO_VENDAS"),
                                                    QStringLiteral("E-DOC"), QString(), RichProgresso);
@@ -321,17 +321,17 @@ void TF_eDoc_Nativo::imprimirBoletosRegistrados() {
 // ------------------------------------------------------------------------------- trip monitoring and traceability
 
 void TF_eDoc_Nativo::enviarXMLViagemMonitoramento() {
-  edocpassos::EnviarViagensMonitoramento(Empresa(queryDocumentoAtual()), true,
+  edocpassos::EnviarViagensMonitoramento(EmpresaNativoPassos(queryDocumentoAtual()), true,
                                          [this](const QString& t, TColor c) { exibirLog(t, c); });
 }
 
 void TF_eDoc_Nativo::enviarXMLSafeTrace() {
-  edocpassos::EnviarRomaneiosSafeTrace(Empresa(queryDocumentoAtual()),
+  edocpassos::EnviarRomaneiosSafeTrace(EmpresaNativoPassos(queryDocumentoAtual()),
                                        [this](const QString& t, TColor c) { exibirLog(t, c); });
 }
 
 void TF_eDoc_Nativo::enviarIntegracaoMonitoramento() {
-  edocpassos::EnviarIntegracaoMonitoramento(this, Empresa(queryDocumentoAtual()), true,
+  edocpassos::EnviarIntegracaoMonitoramento(this, EmpresaNativoPassos(queryDocumentoAtual()), true,
                                             [this](const QString& t, TColor c) { exibirLog(t, c); });
 }
 
@@ -351,7 +351,7 @@ void TF_eDoc_Nativo::btnExportaRomaneioExcelClick(TObject*) {
 
 void TF_eDoc_Nativo::btnTermoCompromissoClick(TObject*) {
   if (!Q_ParametrosVendas->Active()) {
-    Q_ParametrosVendas->ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsInteger(Empresa(queryDocumentoAtual()));
+    Q_ParametrosVendas->ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsInteger(EmpresaNativoPassos(queryDocumentoAtual()));
     Q_ParametrosVendas->Open();
   }
   const QString modelo = Texto(Q_ParametrosVendas, "ID_DOCUMENTO_TERMO_COMPROMISSO");

@@ -16,7 +16,7 @@
 using namespace nativo::comum;
 
 namespace {
-void Reabrir(TQuery* q) {
+void ReabrirNativoViagem(TQuery* q) {
   q->Close();
   q->Open();
 }
@@ -43,7 +43,7 @@ void TF_eDoc_Nativo::btnDesfazerFaturamentoCTeClick(TObject*) {
     throw;
   }
   MessageDlg(QStringLiteral("Processamento Concluído!"), mtInformation, mbOK);
-  Reabrir(Q_Viagem);
+  ReabrirNativoViagem(Q_Viagem);
   habilitaBotoes(true, true);
 }
 

@@ -50,7 +50,7 @@ const QString kLayoutArquivoCampos = QStringLiteral(
 
 using edocpassos::Consulta;
 
-QString Texto(const TDataSet& q, const char* campo) {
+QString TextoArquivoExpedicao(const TDataSet& q, const char* campo) {
   const TField* f = q.FindField(QString::fromLatin1(campo));
   return f && !f->IsNull() ? f->AsString() : QString();
 }
@@ -80,13 +80,13 @@ QString ConsultaDadosExpedicao(TDataSet& campos, TRegras regras) {
   int posicao = 0;
   for (campos.First(); !campos.Eof(); campos.Next()) {
     ++posicao;
-    const QString campo = Texto(campos, "CAMPO").trimmed();
-    QString descricao = Texto(campos, "DESCRICAO");
+    const QString campo = TextoArquivoExpedicao(campos, "CAMPO").trimmed();
+    QString descricao = TextoArquivoExpedicao(campos, "DESCRICAO");
     campoLayoutAtual() = QString::number(posicao) + QStringLiteral(" - ") + descricao;
     catalogo->Close();
     catalogo->ParamByName(QStringLiteral("CAMPO")).SetAsString(campo);
     catalogo->Open();
-    const QString coluna = catalogo->IsEmpty() ? QString() : Texto(*catalogo, "CAMPO");
+    const QString coluna = catalogo->IsEmpty() ? QString() : TextoArquivoExpedicao(*catalogo, "CAMPO");
     if (campo.isEmpty() || !kIdentificador.match(coluna).hasMatch())
       throw Exception(QStringLiteral("O campo ") + campo + QStringLiteral(" não existe nos dados da Expedição."));
     if (descricao.isEmpty())
@@ -147,7 +147,7 @@ void GerarArquivoExpedicao(const TEnvioArquivo& envio, TDataSet& campos, const Q
     campoLayoutAtual().clear();
     const QString chave = QString::number(qint64(id_nota_fiscal));
     for (emails->First(); !emails->Eof(); emails->Next())
-      envio.notificar(arquivo, Texto(*emails, "EMAIL"), codigo_empresa, numero_documento, chave);
+      envio.notificar(arquivo, TextoArquivoExpedicao(*emails, "EMAIL"), codigo_empresa, numero_documento, chave);
     if (emails->IsEmpty()) {
       envio.log(QStringLiteral("Este cliente não possui email parametrizado no cadastro de entidade, para o recebimento "
                                "do documento ") + numero_documento + QStringLiteral("!"),
@@ -179,20 +179,20 @@ void EnviarArquivosExpedicao(TQuery& selecao, const TLog& log, int& produzido,
         .SetValue(selecao.FieldByName(QStringLiteral("ID_ENTIDADE_DEST"))->Value());
     preferencias->Open();
     if (preferencias->IsEmpty()) continue;
-    const QString layout = Texto(*preferencias, "ID_LAYOUT_ARQUIVO_EXP_REC");
-    if (!layout.isEmpty() && !Texto(*preferencias, "ATIVO").isEmpty()) {
+    const QString layout = TextoArquivoExpedicao(*preferencias, "ID_LAYOUT_ARQUIVO_EXP_REC");
+    if (!layout.isEmpty() && !TextoArquivoExpedicao(*preferencias, "ATIVO").isEmpty()) {
       const QString inicio = QStringLiteral("Arquivo Expedição não enviado porque o Layout ") + layout +
-                             QStringLiteral(" parametrizado nas Preferências do Cliente ") + Texto(selecao, "ID_ENTIDADE_DEST");
-      if (Texto(*preferencias, "ATIVO") == QLatin1String("0")) {
+                             QStringLiteral(" parametrizado nas Preferências do Cliente ") + TextoArquivoExpedicao(selecao, "ID_ENTIDADE_DEST");
+      if (TextoArquivoExpedicao(*preferencias, "ATIVO") == QLatin1String("0")) {
         log(inicio + QStringLiteral(" não está Ativo."), clRed);
         continue;
       }
-      if (Texto(*preferencias, "EXPEDICAO") == QLatin1String("0")) {
+      if (TextoArquivoExpedicao(*preferencias, "EXPEDICAO") == QLatin1String("0")) {
         log(inicio + QStringLiteral(" não é do tipo Expedição."), clRed);
         continue;
       }
     }
-    if (Texto(*preferencias, "ENVIAR_ARQUIVO_EXPEDICAO_EMAIL") != QLatin1String("1")) continue;
+    if (TextoArquivoExpedicao(*preferencias, "ENVIAR_ARQUIVO_EXPEDICAO_EMAIL") != QLatin1String("1")) continue;
     if (!configurado) {
       log(QStringLiteral("Configurando Layout Da Expedição para envio de email..."), clBlack);
       log(QStringLiteral("Carregando parâmetros..."), clBlack);

@@ -16,6 +16,7 @@
 #include "platform/rtl/MaskUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Variant.h"
+#include "module/edoc_control/U_ValorConsulta.h"
 
 namespace edoclayout {
 
@@ -31,13 +32,8 @@ const QString kLocalizaFormatoCampo = QStringLiteral(
     "           AND D.CAMPO (+) = C.CAMPO) T\n"
     " WHERE T.NUMERO = :VALOR");
 
-Variant Primeiro(const QString& sql, std::initializer_list<std::pair<const char*, Variant>> params) {
-  TQuery q;
-  q.SetDatabaseName(QStringLiteral("Data_Base"));
-  q.SQL().SetText(sql);
-  for (const auto& [nome, valor] : params) q.ParamByName(QString::fromLatin1(nome)).SetValue(valor);
-  q.Open();
-  return q.IsEmpty() ? Null() : q.Fields()[0]->Value();
+Variant PrimeiroArquivoLayoutExpedicao(const QString& sql, std::initializer_list<std::pair<const char*, Variant>> params) {
+  return edoc::consulta::PrimeiroValor(QStringLiteral("Data_Base"), sql, params, edoc::consulta::Ausente::Recusa);
 }
 
 bool Numerica(const TField& f) {
@@ -76,14 +72,14 @@ private:
 };
 
 // Step 1 of every kind: a number column; a null under a "9" format is one blank.
-QString Numero(const TField& f, const QString& formato, bool brancoNulo) {
+QString NumeroArquivoLayoutExpedicao(const TField& f, const QString& formato, bool brancoNulo) {
   if (brancoNulo && f.IsNull() && formato.startsWith(u'9')) return QStringLiteral(" ");
   return formatarNumeroMascara(formato, f.Value());
 }
 
 // The fixed-width kind's text of a column (number or other), before any trimming.
 QString Fixo(const TField& f, const QString& formato) {
-  if (Numerica(f)) return Numero(f, formato, true);
+  if (Numerica(f)) return NumeroArquivoLayoutExpedicao(f, formato, true);
   const QString nome = f.FieldName();
   QString r;
   if (colunaTextoFixo(nome)) r = formato;
@@ -124,21 +120,21 @@ QString formatoCampoLayout(double idLayout, int posicao) {
 }
 
 QString obterFormatoLayout(double idLayout) {
-  return VarToStr(Primeiro(QStringLiteral("SELECT L.FORMATO FROM TAVRO_VEN.LAYOUT_ARQUIVO_EXP_REC L\n"
+  return VarToStr(PrimeiroArquivoLayoutExpedicao(QStringLiteral("SELECT L.FORMATO FROM TAVRO_VEN.LAYOUT_ARQUIVO_EXP_REC L\n"
                                           " WHERE L.ID_LAYOUT_ARQUIVO_EXP_REC = :ID_LAYOUT"),
                            {{"ID_LAYOUT", Variant(idLayout)}}));
 }
 
 QString completarTextoLayout(const QString& formato, const Variant& valor) {
   const QString texto = VarIsNull(valor) || VarToStr(valor).isEmpty() ? QStringLiteral(" ") : VarToStr(valor);
-  return VarToStr(Primeiro(QStringLiteral("SELECT RPAD(:VALOR, LENGTH(:FORMATO)) FROM DUAL"),
+  return VarToStr(PrimeiroArquivoLayoutExpedicao(QStringLiteral("SELECT RPAD(:VALOR, LENGTH(:FORMATO)) FROM DUAL"),
                            {{"VALOR", Variant(texto)}, {"FORMATO", Variant(formato)}}));
 }
 
 QString formatarDataMascara(const QString& data, const QString& mascara) {
   QString m = mascara;
   m.replace(u',', u'.');
-  return VarToStr(Primeiro(QStringLiteral("SELECT TO_CHAR(TO_DATE(:VALOR,'DD/MM/YYYY HH24:MI:SS'),:MASCARA) FROM DUAL"),
+  return VarToStr(PrimeiroArquivoLayoutExpedicao(QStringLiteral("SELECT TO_CHAR(TO_DATE(:VALOR,'DD/MM/YYYY HH24:MI:SS'),:MASCARA) FROM DUAL"),
                            {{"VALOR", Variant(data)}, {"MASCARA", Variant(m)}}));
 }
 
@@ -162,7 +158,7 @@ QString formatarNumeroMascara(const QString& mascara, const Variant& valor) {
     double d = 0;
     numero = texto.isEmpty() ? Variant(0) : TryStrToFloat(texto, d) ? Variant(d) : Variant(texto);
   }
-  QString r = VarToStr(Primeiro(QStringLiteral("SELECT TRIM(LPAD(TO_CHAR(:VALOR,'FM'||:MASCARA),LENGTH(TO_CHAR(:MASCARA)))) "
+  QString r = VarToStr(PrimeiroArquivoLayoutExpedicao(QStringLiteral("SELECT TRIM(LPAD(TO_CHAR(:VALOR,'FM'||:MASCARA),LENGTH(TO_CHAR(:MASCARA)))) "
                                                "FROM DUAL"),
                                 {{"VALOR", numero}, {"MASCARA", Variant(m)}}));
   return virgula ? Trocar(r) : r;
@@ -192,7 +188,7 @@ void gerarArquivoLayout(TDataSet& query, const QString& tipo, double idLayout, c
       if (tipo == QLatin1String("T")) {
         // The components manager keeps a NULL number's blank under a "9" mask.
         if (Numerica(campo)) {
-          texto = Numero(campo, formato, i == 0 || componentes);
+          texto = NumeroArquivoLayoutExpedicao(campo, formato, i == 0 || componentes);
           if (!componentes) texto = texto.trimmed();
         } else {
           QString r;
@@ -203,10 +199,10 @@ void gerarArquivoLayout(TDataSet& query, const QString& tipo, double idLayout, c
         }
         if (i > 0) texto = u',' + texto.replace(u',', u'.');
       } else if (i == 0) {
-        texto = componentes && Numerica(campo) ? Numero(campo, formato, true) : Fixo(campo, formato).trimmed();
+        texto = componentes && Numerica(campo) ? NumeroArquivoLayoutExpedicao(campo, formato, true) : Fixo(campo, formato).trimmed();
       } else {
         if (Numerica(campo)) {
-          texto = Numero(campo, formato, true);
+          texto = NumeroArquivoLayoutExpedicao(campo, formato, true);
         } else {
           QString r;
           if (colunaTextoFixo(nome)) r = QString(formato).replace(separador, u' ');
@@ -227,7 +223,7 @@ void gerarArquivoLayout(TDataSet& query, const QString& tipo, double idLayout, c
 
 namespace {
 
-void Gravar(const QString& arquivo, const QByteArray& bytes) {
+void GravarArquivoLayoutExpedicao(const QString& arquivo, const QByteArray& bytes) {
   QFile f(arquivo);
   if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
     throw Exception(QStringLiteral("Não foi possível gravar o arquivo ") + arquivo + QStringLiteral(": ") + f.errorString());
@@ -242,7 +238,7 @@ std::vector<QString> FormatosDasColunas(TDataSet& q, double idLayout) {
 
 // Rule A of a column that is not the fixed-width kind's: trimmed, but a NULL number's blank.
 QString ValorSemicolon(const TField& f, const QString& formato) {
-  return Numerica(f) ? Numero(f, formato, true) : Fixo(f, formato).trimmed();
+  return Numerica(f) ? NumeroArquivoLayoutExpedicao(f, formato, true) : Fixo(f, formato).trimmed();
 }
 
 }  // namespace
@@ -261,7 +257,7 @@ void gerarArquivoSemicolon(TDataSet& q, double idLayout, const QString& arquivo)
     }
     texto += valores.join(u';') + QStringLiteral("\r\n");
   }
-  Gravar(arquivo, texto.toUtf8());
+  GravarArquivoLayoutExpedicao(arquivo, texto.toUtf8());
 }
 
 void gerarArquivoJson(TDataSet& q, double idLayout, const QString& arquivo, TRegras regras) {
@@ -291,7 +287,7 @@ void gerarArquivoJson(TDataSet& q, double idLayout, const QString& arquivo, TReg
     registros.push_back(std::move(registro));
   }
   const std::string texto = registros.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-  Gravar(arquivo, QByteArray::fromStdString(texto) + "\r\n");
+  GravarArquivoLayoutExpedicao(arquivo, QByteArray::fromStdString(texto) + "\r\n");
 }
 
 }  // namespace edoclayout

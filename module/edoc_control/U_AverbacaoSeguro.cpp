@@ -17,7 +17,7 @@ QString Maiusculas(const QString& t) {
   return r;
 }
 
-QString Texto(const pugi::xml_node& pai, const char* nome) {
+QString TextoAverbacaoSeguro(const pugi::xml_node& pai, const char* nome) {
   return pai ? QString::fromUtf8(pai.child(nome).text().get()) : QString();
 }
 
@@ -74,31 +74,31 @@ TXMLAverbacao LerRetornoAverbacao(const QString& retorno) {
   if (!raiz.child("AVERBADO") && !raiz.child("TESTE") && !raiz.child("ERRO"))
     throw Exception(QStringLiteral("O retorno da averbação não traz AVERBADO, TESTE nem ERRO."));
   const pugi::xml_node no = raiz.child(tipo);
-  r.NumDoc = Texto(no, "NUMDOC");
-  r.SerieDoc = Texto(no, "SERIEDOC");
-  r.FilialDoc = Texto(no, "FILIALDOC");
-  r.CNPJEmissor = Texto(no, "CNPJEMISSOR");
+  r.NumDoc = TextoAverbacaoSeguro(no, "NUMDOC");
+  r.SerieDoc = TextoAverbacaoSeguro(no, "SERIEDOC");
+  r.FilialDoc = TextoAverbacaoSeguro(no, "FILIALDOC");
+  r.CNPJEmissor = TextoAverbacaoSeguro(no, "CNPJEMISSOR");
   if (r.tipoRetorno != TTipoRetorno::trErroAverbacao) {
     const pugi::xml_node p = no.child("PROTOCOLO");
-    r.DataAverbacao = Texto(p, "DATA");
-    r.HoraAverbacao = Texto(p, "HORA");
-    r.ProtocoloAverbacao = Texto(p, "PROTOCOLONUMERO");
+    r.DataAverbacao = TextoAverbacaoSeguro(p, "DATA");
+    r.HoraAverbacao = TextoAverbacaoSeguro(p, "HORA");
+    r.ProtocoloAverbacao = TextoAverbacaoSeguro(p, "PROTOCOLONUMERO");
     return r;
   }
   const pugi::xml_node det = no.child("ERRODETALHE");
-  r.CodigoErro = Texto(det, "CODIGO");
-  r.ValorEnviado = Texto(det, "VALORENVIADO");
-  r.ValorEsperado = Texto(det, "VALORESPERADO");
-  r.Limite = Texto(det, "LIMITE");
-  r.DescCompletaErro = Texto(det, "DESCCOMPLETA");
+  r.CodigoErro = TextoAverbacaoSeguro(det, "CODIGO");
+  r.ValorEnviado = TextoAverbacaoSeguro(det, "VALORENVIADO");
+  r.ValorEsperado = TextoAverbacaoSeguro(det, "VALORESPERADO");
+  r.Limite = TextoAverbacaoSeguro(det, "LIMITE");
+  r.DescCompletaErro = TextoAverbacaoSeguro(det, "DESCCOMPLETA");
   // "Already registered": the document stands registered with that protocol. Without one it
   // stays an error, which the manager logs and does not store.
   if (r.CodigoErro == QLatin1String("001")) {
     const pugi::xml_node p = det.child("PROTOCOLO");
-    if (!Texto(p, "PROTOCOLONUMERO").trimmed().isEmpty()) {
-      r.DataAverbacao = Texto(p, "DATA");
-      r.HoraAverbacao = Texto(p, "HORA");
-      r.ProtocoloAverbacao = Texto(p, "PROTOCOLONUMERO");
+    if (!TextoAverbacaoSeguro(p, "PROTOCOLONUMERO").trimmed().isEmpty()) {
+      r.DataAverbacao = TextoAverbacaoSeguro(p, "DATA");
+      r.HoraAverbacao = TextoAverbacaoSeguro(p, "HORA");
+      r.ProtocoloAverbacao = TextoAverbacaoSeguro(p, "PROTOCOLONUMERO");
       r.tipoRetorno = TTipoRetorno::trAverbado;
     }
   }

@@ -19,7 +19,7 @@ const net::soap::Interface& Contrato() {
 }
 
 // Registered once, as the unit starts.
-const bool kRegistrado = [] {
+const bool kRegistradoAverbacaoSeguroATM = [] {
   net::soap::Registro::Global().RegistrarInterface(Contrato());
   return true;
 }();
@@ -72,7 +72,7 @@ QString EnderecoAverbacao() {
 }
 
 std::unique_ptr<ATMWebSvrPortType> GetATMWebSvrPortType(bool UseWSDL, const QString& Addr, THTTPRIO* HTTPRIO) {
-  (void)kRegistrado;
+  (void)kRegistradoAverbacaoSeguroATM;
   QString endereco = Addr.trimmed();
   if (endereco.isEmpty()) endereco = EnderecoAverbacao();
   if (endereco.isEmpty())

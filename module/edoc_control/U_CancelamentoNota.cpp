@@ -9,7 +9,7 @@
 namespace edoccanc {
 
 namespace {
-QString Texto(const TQuery& q, const char* campo) { return q.FieldByName(QString::fromLatin1(campo))->AsString(); }
+QString TextoCancelamentoNota(const TQuery& q, const char* campo) { return q.FieldByName(QString::fromLatin1(campo))->AsString(); }
 }  // namespace
 
 void Transacao::Inicia() {
@@ -58,13 +58,13 @@ bool DocumentoVinculadoMDFe(double id_nota_fiscal, double id_cte, QString* descr
   q.ParamByName(QStringLiteral("ID_CTE")).SetValue(Variant(id_cte));
   q.Open();
   if (q.IsEmpty()) return false;
-  const QString s = Texto(q, "SITUACAO_MDFE").trimmed();
-  if (descricao) *descricao = Texto(q, "DESCRICAO_SITUACAO");
+  const QString s = TextoCancelamentoNota(q, "SITUACAO_MDFE").trimmed();
+  if (descricao) *descricao = TextoCancelamentoNota(q, "DESCRICAO_SITUACAO");
   return s != QLatin1String("D") && s != QLatin1String("C");
 }
 
 bool VerificaCancelamentoNFe(TQuery& documento, double id_nota_fiscal) {
-  if (documento.IsEmpty() || Texto(documento, "SITUACAO") != QLatin1String("A")) {
+  if (documento.IsEmpty() || TextoCancelamentoNota(documento, "SITUACAO") != QLatin1String("A")) {
     MessageDlg(QStringLiteral("Atenção! Somente é permitido cancelar uma nota fiscal eletrônica na situação \"Autorizada\"!"),
                mtWarning, mbOK);
     return false;
@@ -93,7 +93,7 @@ void AvisaErroCancelamentoNFe(bool utilizaNFe, const QString& erro) {
 void CancelarNotaImpressa(double id_nota_fiscal, bool confirmado,
                           const std::function<void(double id, const QString& dataCancelamento)>& cancelarBanco) {
   const auto q = ConsultaCancelamento(id_nota_fiscal);
-  if (q->IsEmpty() || Texto(*q, "SITUACAO") != QLatin1String("A")) {
+  if (q->IsEmpty() || TextoCancelamentoNota(*q, "SITUACAO") != QLatin1String("A")) {
     MessageDlg(QStringLiteral("Atenção! Somente é permitido cancelar uma nota fiscal eletrônica na situação \"Impressa\"!"),
                mtWarning, mbOK);
     return;
@@ -102,7 +102,7 @@ void CancelarNotaImpressa(double id_nota_fiscal, bool confirmado,
   Transacao t;
   try {
     t.Inicia();
-    cancelarBanco(id_nota_fiscal, Texto(*q, "DATA_CANCELAMENTO_NFE"));
+    cancelarBanco(id_nota_fiscal, TextoCancelamentoNota(*q, "DATA_CANCELAMENTO_NFE"));
     t.Confirma();
   } catch (const EAbort&) {
     t.Desfaz();

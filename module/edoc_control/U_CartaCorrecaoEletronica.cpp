@@ -139,9 +139,9 @@ TResposta LerResposta(const QString& retorno, const QString& tipo, const QString
 namespace {
 
 // One box titled as the list's messages are.
-void Caixa(const QString& texto, unsigned icone) { Application->MessageBox(texto, QStringLiteral("Atenção"), MB_OK | icone); }
+void CaixaCartaCorrecaoEletronica(const QString& texto, unsigned icone) { Application->MessageBox(texto, QStringLiteral("Atenção"), MB_OK | icone); }
 
-QString Texto(const std::exception& e) {
+QString TextoCartaCorrecaoEletronica(const std::exception& e) {
   if (const auto* ex = dynamic_cast<const Exception*>(&e)) return ex->Message();
   return QString::fromUtf8(e.what());
 }
@@ -347,7 +347,7 @@ short TF_CartaCorrecaoEletronica::QuantidadeCartas() {
 void TF_CartaCorrecaoEletronica::gerenciarCCE(int id_nota_fiscal, short& qtdeCCe) {
   AbreNFe(id_nota_fiscal);
   if (Q_NFe->IsEmpty() || Q_NFe->FieldByName(QStringLiteral("SITUACAO"))->AsString() != QLatin1String("A")) {
-    Caixa(QStringLiteral("Somente é possível gerar carta de correção eletrônica para NFe Autorizada!"), MB_ICONWARNING);
+    CaixaCartaCorrecaoEletronica(QStringLiteral("Somente é possível gerar carta de correção eletrônica para NFe Autorizada!"), MB_ICONWARNING);
     Abort();
   }
   setaLabelsNotaEntradaSaida(short(Q_NFe->FieldByName(QStringLiteral("TIPO_DOCUMENTO"))->AsInteger()));
@@ -484,7 +484,7 @@ double TF_CartaCorrecaoEletronica::GravaCarta(const QString& xml, bool autorizad
         protocolo.ExecSQL();
       } catch (const std::exception& e) {
         if (dynamic_cast<const EAbort*>(&e)) throw;
-        exibirLog(QStringLiteral("Evento registrado porém houve erro ao recuperar número do protocolo! Erro ") + Texto(e),
+        exibirLog(QStringLiteral("Evento registrado porém houve erro ao recuperar número do protocolo! Erro ") + TextoCartaCorrecaoEletronica(e),
                   clRed);
       }
     }
@@ -505,7 +505,7 @@ void TF_CartaCorrecaoEletronica::ReabreNaCarta(double idCarta) {
 void TF_CartaCorrecaoEletronica::FalhaEnvio(const QString& erro) {
   Detalhe->habilitarControles(true);
   exibirLog(erro, clRed);
-  Caixa(QStringLiteral("Ocorreu um erro durante a transmissão da CCe.\rVerifique a mensagem destacada em vermelho no "
+  CaixaCartaCorrecaoEletronica(QStringLiteral("Ocorreu um erro durante a transmissão da CCe.\rVerifique a mensagem destacada em vermelho no "
                        "campo \"Progresso da Operação\" !"),
         MB_ICONERROR);
 }
@@ -556,7 +556,7 @@ void TF_CartaCorrecaoEletronica::enviarCCE(TObject*) {
       throw;
     } catch (const std::exception& e) {
       v.statusWord.clear();
-      Caixa(QStringLiteral("Problemas ao enviar CCe!\n") + Texto(e), MB_ICONERROR);
+      CaixaCartaCorrecaoEletronica(QStringLiteral("Problemas ao enviar CCe!\n") + TextoCartaCorrecaoEletronica(e), MB_ICONERROR);
     }
 
     if (v.statusWord != QLatin1String("AUTORIZADA"))
@@ -573,7 +573,7 @@ void TF_CartaCorrecaoEletronica::enviarCCE(TObject*) {
     Detalhe->habilitarControles(true);
     throw;
   } catch (const std::exception& e) {
-    FalhaEnvio(Texto(e));
+    FalhaEnvio(TextoCartaCorrecaoEletronica(e));
   }
 }
 
@@ -630,7 +630,7 @@ void TF_CartaCorrecaoEletronica::EnviarXMLCCeDestinatario(bool reenviandoEmail) 
       EnviaEmail(ultimo);
     }
     if (reenviandoEmail)
-      Caixa(QStringLiteral("XML da Carta de Correção Eletrônica enviado com sucesso para o Destinatário da NFe!\rEnviada "
+      CaixaCartaCorrecaoEletronica(QStringLiteral("XML da Carta de Correção Eletrônica enviado com sucesso para o Destinatário da NFe!\rEnviada "
                            "para: ") +
                 ultimo,
             MB_ICONINFORMATION);
@@ -651,7 +651,7 @@ void TF_CartaCorrecaoEletronica::B_Pesquisa_PrincipalClick(TObject*) {
   } catch (const EAbort&) {
     throw;
   } catch (const std::exception& e) {
-    Caixa(QStringLiteral("Problemas ao reenviar e-mail!\n") + Texto(e), MB_ICONERROR);
+    CaixaCartaCorrecaoEletronica(QStringLiteral("Problemas ao reenviar e-mail!\n") + TextoCartaCorrecaoEletronica(e), MB_ICONERROR);
   }
 }
 

@@ -20,7 +20,7 @@
 
 namespace {
 
-QString Texto(const std::exception& e) {
+QString TextoCartaCorrecaoEletronicaComponente(const std::exception& e) {
   if (const auto* ex = dynamic_cast<const Exception*>(&e)) return ex->Message();
   return QString::fromUtf8(e.what());
 }
@@ -102,7 +102,7 @@ TRetornoManager TF_CartaCorrecaoEletronicaComponente::formatarRetornoConsulta(do
     r.situacao = SituacaoPorCodigoRetorno(CodigoRetornoInteiro(r.codigoRetorno));
     return r;
   } catch (const std::exception& e) {
-    throw Exception(QStringLiteral("Atenção! O Manager eDoc encontrou problemas com este documento! Verifique! \n") + Texto(e));
+    throw Exception(QStringLiteral("Atenção! O Manager eDoc encontrou problemas com este documento! Verifique! \n") + TextoCartaCorrecaoEletronicaComponente(e));
   }
 }
 
@@ -171,7 +171,7 @@ void TF_CartaCorrecaoEletronicaComponente::enviarCCE(TObject*) {
       throw;
     } catch (const std::exception& e) {
       v.statusWord.clear();
-      Application->MessageBox(QStringLiteral("Problemas ao enviar CCe!\n") + Texto(e), QStringLiteral("Atenção"),
+      Application->MessageBox(QStringLiteral("Problemas ao enviar CCe!\n") + TextoCartaCorrecaoEletronicaComponente(e), QStringLiteral("Atenção"),
                               MB_OK | MB_ICONERROR);
     }
 
@@ -190,7 +190,7 @@ void TF_CartaCorrecaoEletronicaComponente::enviarCCE(TObject*) {
     Detalhe->habilitarControles(true);
     throw;
   } catch (const std::exception& e) {
-    FalhaEnvio(Texto(e));
+    FalhaEnvio(TextoCartaCorrecaoEletronicaComponente(e));
   }
 }
 

@@ -60,14 +60,14 @@ TF_CartaCorrecaoEletronicaImpressao::~TF_CartaCorrecaoEletronicaImpressao() {
 namespace {
 
 // The list the dialog prints a letter of: the one of the company's route.
-TF_CartaCorrecaoEletronica& Lista(int empresa) {
+TF_CartaCorrecaoEletronica& ListaCartaCorrecaoEletronicaImpressao(int empresa) {
   TF_CartaCorrecaoEletronica* l =
       ObterMensageiro(empresa) != QLatin1String("M") ? F_CartaCorrecaoEletronicaComponente : F_CartaCorrecaoEletronica;
   if (!l) throw Exception(QStringLiteral("Nenhuma carta de correção aberta para impressão."));
   return *l;
 }
 
-void GravaTexto(const QString& arquivo, const QString& texto) {
+void GravaTextoCartaCorrecaoEletronicaImpressao(const QString& arquivo, const QString& texto) {
   QSaveFile f(arquivo);
   const QByteArray dados = texto.toUtf8();
   if (!f.open(QIODevice::WriteOnly) || f.write(dados) != dados.size() || !f.commit())
@@ -83,7 +83,7 @@ void TF_CartaCorrecaoEletronicaImpressao::FormShow(TObject* Sender) {
     GroupBox1->SetEnabled(false);
     return;
   }
-  TQuery* pref = Lista(vEmpresa).Q_UsuarioPreferencias;
+  TQuery* pref = ListaCartaCorrecaoEletronicaImpressao(vEmpresa).Q_UsuarioPreferencias;
   const bool servidor = pref->Active() && !pref->IsEmpty() &&
                         pref->FieldByName(QStringLiteral("UTILIZA_IMPRESSAO_EDOC"))->AsInteger() != 0;
   CheckUtilizaImpressaoEdoc->SetChecked(servidor);
@@ -97,7 +97,7 @@ void TF_CartaCorrecaoEletronicaImpressao::CheckUtilizaImpressaoEdocClick(TObject
     return;
   }
   ComboBoxImpressoras->SetVisible(true);
-  TF_CartaCorrecaoEletronica& l = Lista(vEmpresa);
+  TF_CartaCorrecaoEletronica& l = ListaCartaCorrecaoEletronicaImpressao(vEmpresa);
   const QString lista = l.Q_Parametros->Active() && !l.Q_Parametros->IsEmpty()
                             ? l.Q_Parametros->FieldByName(QStringLiteral("IMPRESSORAS_EDOC"))->AsString()
                             : QString();
@@ -129,7 +129,7 @@ QString TF_CartaCorrecaoEletronicaImpressao::impressoraSelecionada() {
 }
 
 void TF_CartaCorrecaoEletronicaImpressao::B_PrintClick(TObject*) {
-  TF_CartaCorrecaoEletronica& l = Lista(vEmpresa);
+  TF_CartaCorrecaoEletronica& l = ListaCartaCorrecaoEletronicaImpressao(vEmpresa);
   const QString chave = l.Q_NFe->FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString();
   const QString caminho = edoc::kPrefixo + QStringLiteral("nfe/imprime?DOCUMENTO=CCE&ChaveNota=") + chave;
   if (CheckUtilizaImpressaoEdoc->Checked()) {
@@ -143,7 +143,7 @@ void TF_CartaCorrecaoEletronicaImpressao::B_PrintClick(TObject*) {
       pdf = cartacorrecao::PdfDoServidor(l, caminho + QStringLiteral("&url=1&ModoImpressao=PDF"));
     } else {
       const QString xml = l.Q_NFe->FieldByName(QStringLiteral("XML_CCE"))->AsString();
-      GravaTexto(ObterDiretorioTemporario() + chave + QStringLiteral(".xml"), xml);
+      GravaTextoCartaCorrecaoEletronicaImpressao(ObterDiretorioTemporario() + chave + QStringLiteral(".xml"), xml);
       pdf = ObterDiretorioTemporario() + chave + QStringLiteral(".pdf");
       // The company's component, only where it renders the letter; freed when printing ends.
       const std::unique_ptr<vendor::TComponenteNFe> componente(CriarComponenteNFe(vEmpresa));

@@ -18,6 +18,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
+#include "module/edoc_control/U_ValorConsulta.h"
 
 namespace edoc {
 
@@ -30,13 +31,7 @@ const QString kCamposConsulta = QStringLiteral(
     "xmldestinatario");
 
 Variant Valor(const QString& sql, Parametros params, const QString& banco) {
-  TQuery q;
-  q.SetDatabaseName(banco);
-  q.SQL().SetText(sql);
-  for (const auto& [nome, valor] : params)
-    if (TParam* p = q.Params().FindParam(QString::fromLatin1(nome))) p->SetValue(valor);
-  q.Open();
-  return q.IsEmpty() ? Null() : q.Fields()[0]->Value();
+  return edoc::consulta::PrimeiroValor(banco, sql, params, edoc::consulta::Ausente::Ignora);
 }
 
 void Executa(const QString& sql, Parametros params, const QString& banco) {

@@ -21,12 +21,12 @@ namespace {
 
 using edocpassos::Consulta;
 
-QString Texto(const TDataSet& q, const char* campo) {
+QString TextoEmailTransportadora(const TDataSet& q, const char* campo) {
   const TField* f = q.FindField(QString::fromLatin1(campo));
   return f && !f->IsNull() ? f->AsString() : QString();
 }
 
-QString Numero(const TDataSet& q, const char* campo) {
+QString NumeroEmailTransportadora(const TDataSet& q, const char* campo) {
   const TField* f = q.FindField(QString::fromLatin1(campo));
   return f ? edocnotif::NumeroSimples(f->Value()) : QString();
 }
@@ -66,15 +66,15 @@ const QString kAutoTextoExpedicao = QStringLiteral(
     "   AND PN.ID_PROCESSO_NOTIFICACAO = 7");
 
 // A transaction of its own on the main connection, rolled back unless confirmed.
-class Transacao {
+class TransacaoEmailTransportadora {
 public:
-  Transacao() : db_(TDatabase::Find(QStringLiteral("Data_Base"))) {
+  TransacaoEmailTransportadora() : db_(TDatabase::Find(QStringLiteral("Data_Base"))) {
     if (db_ && !db_->InTransaction()) {
       db_->StartTransaction();
       propria_ = true;
     }
   }
-  ~Transacao() {
+  ~TransacaoEmailTransportadora() {
     if (propria_ && db_->InTransaction()) db_->Rollback();
   }
   void Confirma() {
@@ -160,7 +160,7 @@ QString SubstituiMarcador(QString texto, const QString& marcador, const QString&
 void EnviarEmailTransportadora(TQuery& selecao, const TLog& log, const TAnexosNota& anexos) {
   LimpaClausulaIn(15);
   for (selecao.First(); !selecao.Eof(); selecao.Next())
-    if (Texto(selecao, "SITUACAO") == QLatin1String("A"))
+    if (TextoEmailTransportadora(selecao, "SITUACAO") == QLatin1String("A"))
       InsereClausulaIn(15, Variant(selecao.FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger()));
   const std::unique_ptr<TQuery> notas = Consulta(kTransportadora);
   notas->Open();
@@ -187,27 +187,27 @@ void EnviarEmailTransportadora(TQuery& selecao, const TLog& log, const TAnexosNo
           .SetValue(notas->FieldByName(QStringLiteral("SEQUENCIAL_TRANSPORTADORA"))->Value());
       enderecos->ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetValue(Variant(empresa));
       enderecos->Open();
-      assunto = Texto(*texto, "ASSUNTO");
-      mensagem = Texto(*texto, "MENSAGEM");
+      assunto = TextoEmailTransportadora(*texto, "ASSUNTO");
+      mensagem = TextoEmailTransportadora(*texto, "MENSAGEM");
       for (QString* t : {&assunto, &mensagem}) {
-        *t = SubstituiMarcador(*t, QStringLiteral("<placa_veiculo>"), Texto(*notas, "PLACA_VEICULO"));
-        *t = SubstituiMarcador(*t, QStringLiteral("<sequencial_romaneio>"), Numero(*notas, "SEQUENCIAL_ROMANEIO"));
-        *t = SubstituiMarcador(*t, QStringLiteral("<razao_social_empresa>"), Texto(*enderecos, "RAZAO_SOCIAL"));
-        *t = SubstituiMarcador(*t, QStringLiteral("<razao_social_transportadora>"), Texto(*notas, "RAZAO_SOCIAL"));
+        *t = SubstituiMarcador(*t, QStringLiteral("<placa_veiculo>"), TextoEmailTransportadora(*notas, "PLACA_VEICULO"));
+        *t = SubstituiMarcador(*t, QStringLiteral("<sequencial_romaneio>"), NumeroEmailTransportadora(*notas, "SEQUENCIAL_ROMANEIO"));
+        *t = SubstituiMarcador(*t, QStringLiteral("<razao_social_empresa>"), TextoEmailTransportadora(*enderecos, "RAZAO_SOCIAL"));
+        *t = SubstituiMarcador(*t, QStringLiteral("<razao_social_transportadora>"), TextoEmailTransportadora(*notas, "RAZAO_SOCIAL"));
       }
     }
-    lista += QStringLiteral("     Pedido: ") + Texto(*notas, "SEQUENCIAL_PEDIDO") + crlf + QStringLiteral("     Nota: ") +
-             Texto(*notas, "NOTA_SAIDA") + crlf + QStringLiteral("     Data: ") +
+    lista += QStringLiteral("     Pedido: ") + TextoEmailTransportadora(*notas, "SEQUENCIAL_PEDIDO") + crlf + QStringLiteral("     Nota: ") +
+             TextoEmailTransportadora(*notas, "NOTA_SAIDA") + crlf + QStringLiteral("     Data: ") +
              FormatDateTime(QStringLiteral("dd/mm/yyyy"), notas->FieldByName(QStringLiteral("DATA_EMISSAO"))->AsDateTime()) +
-             crlf + QStringLiteral("     Chave de Acesso: ") + Texto(*notas, "CHAVE_ACESSO") + crlf +
-             QStringLiteral("     Peso Bruto: ") + Texto(*notas, "PESO_BRUTO") + QStringLiteral(" Kg ") + crlf +
-             QStringLiteral("     Valor Total: R$ ") + Texto(*notas, "VALOR_TOTAL") + crlf + crlf;
-    chaves << Texto(*notas, "CHAVE_ACESSO");
-    atual = Numero(*notas, "SEQUENCIAL_ROMANEIO");
-    transportadora = Numero(*notas, "SEQUENCIAL_TRANSPORTADORA");
+             crlf + QStringLiteral("     Chave de Acesso: ") + TextoEmailTransportadora(*notas, "CHAVE_ACESSO") + crlf +
+             QStringLiteral("     Peso Bruto: ") + TextoEmailTransportadora(*notas, "PESO_BRUTO") + QStringLiteral(" Kg ") + crlf +
+             QStringLiteral("     Valor Total: R$ ") + TextoEmailTransportadora(*notas, "VALOR_TOTAL") + crlf + crlf;
+    chaves << TextoEmailTransportadora(*notas, "CHAVE_ACESSO");
+    atual = NumeroEmailTransportadora(*notas, "SEQUENCIAL_ROMANEIO");
+    transportadora = NumeroEmailTransportadora(*notas, "SEQUENCIAL_TRANSPORTADORA");
     ++conta;
     notas->Next();
-    const bool mesmo = !notas->Eof() && Numero(*notas, "SEQUENCIAL_ROMANEIO") == atual;
+    const bool mesmo = !notas->Eof() && NumeroEmailTransportadora(*notas, "SEQUENCIAL_ROMANEIO") == atual;
     if (mesmo && conta < 10) continue;
     if (mesmo) lista += QStringLiteral("CONTINUE...");
     conta = 0;
@@ -222,10 +222,10 @@ void EnviarEmailTransportadora(TQuery& selecao, const TLog& log, const TAnexosNo
       bool algum = false;
       for (enderecos->First(); !enderecos->Eof(); enderecos->Next()) {
         try {
-          Transacao transacao;
+          TransacaoEmailTransportadora transacao;
           const double id =
               edocbd::InserirNotificacao(texto->FieldByName(QStringLiteral("ID_PROCESSO_NOTIFICACAO"))->AsFloat(),
-                                         enderecos->FieldByName(QStringLiteral("REMETENTE"))->Value(), Texto(*enderecos, "DESTINO"),
+                                         enderecos->FieldByName(QStringLiteral("REMETENTE"))->Value(), TextoEmailTransportadora(*enderecos, "DESTINO"),
                                          assunto, corpo, chave, empresa, false, !anexos);
           if (anexos) {
             for (const QString& k : chaves) {
@@ -234,7 +234,7 @@ void EnviarEmailTransportadora(TQuery& selecao, const TLog& log, const TAnexosNo
               if (it == arquivos.end()) {
                 QStringList feitos;
                 for (selecao.First(); !selecao.Eof(); selecao.Next())
-                  if (Texto(selecao, "CHAVE_ACESSO") == k) {
+                  if (TextoEmailTransportadora(selecao, "CHAVE_ACESSO") == k) {
                     feitos = anexos(selecao);
                     break;
                   }
@@ -276,10 +276,10 @@ bool NotificarArquivoExpedicao(const TLog& log, const QString& arquivo, const QS
     return false;
   }
   const QString marcador = QStringLiteral("<NUMERO_PEDIDO>");
-  const QString mensagem = SubstituiMarcador(Texto(*texto, "MENSAGEM"), marcador, numero_pedido);
-  const QString assunto = SubstituiMarcador(Texto(*texto, "ASSUNTO"), marcador, numero_pedido);
+  const QString mensagem = SubstituiMarcador(TextoEmailTransportadora(*texto, "MENSAGEM"), marcador, numero_pedido);
+  const QString assunto = SubstituiMarcador(TextoEmailTransportadora(*texto, "ASSUNTO"), marcador, numero_pedido);
   try {
-    Transacao transacao;
+    TransacaoEmailTransportadora transacao;
     const double id = edocbd::InserirNotificacao(7, texto->FieldByName(QStringLiteral("REMETENTE_DEFAULT"))->Value(),
                                                  destinatario, assunto, mensagem, chave, codigo_empresa, true, !atomica);
     edocbd::InserirAnexoNotificacao(id, arquivo);

@@ -16,9 +16,9 @@ TPostReclassificacao& Post() {
   return post;
 }
 
-using Parametros = std::vector<std::pair<const char*, Variant>>;
+using ParametrosFaturamentoEdoc = std::vector<std::pair<const char*, Variant>>;
 
-std::unique_ptr<TQuery> Abrir(const QString& sql, const Parametros& params) {
+std::unique_ptr<TQuery> Abrir(const QString& sql, const ParametrosFaturamentoEdoc& params) {
   auto q = std::make_unique<TQuery>();
   q->SetDatabaseName(QStringLiteral("Data_Base"));
   q->SQL().SetText(sql);
@@ -27,7 +27,7 @@ std::unique_ptr<TQuery> Abrir(const QString& sql, const Parametros& params) {
   return q;
 }
 
-void Executar(const QString& sql, const Parametros& params) {
+void Executar(const QString& sql, const ParametrosFaturamentoEdoc& params) {
   TQuery q;
   q.SetDatabaseName(QStringLiteral("Data_Base"));
   q.SQL().SetText(sql);

@@ -23,14 +23,13 @@
 TF_Inutilizacao_CTe* F_Inutilizacao_CTe = nullptr;
 
 using abas::Cria;
-using namespace inutilizacao_p;
 
 namespace {
 
 // A carrier that issues CT-e.
 const QString kEmissor = QStringLiteral("ETD.ID_ENTIDADE = TR.ID_ENTIDADE AND TR.GERAR_CONHECIMENTO_TRANSPORTE = 1");
 
-Variant Valor(const QString& sql, std::initializer_list<std::pair<const char*, Variant>> params) {
+Variant ValorInutilizacaoCTe(const QString& sql, std::initializer_list<std::pair<const char*, Variant>> params) {
   TQuery q;
   q.SetDatabaseName(QStringLiteral("Data_Base"));
   q.SQL().SetText(sql);
@@ -116,10 +115,10 @@ TF_Inutilizacao_CTe::TF_Inutilizacao_CTe(TComponent* AOwner) : TF_DetailGrid5(AO
   lblNomeEmitente = abas::Rotulo(this, painel, QString(), 490, 25, 260);
   edtEmitente->OnExit = [this](TObject* s) { edtEmitenteExit(s); };
   sbEmitente->OnClick = [this](TObject* s) { sbEmitenteClick(s); };
-  edtSerie = Edita(this, painel, "edtSerie", QStringLiteral("Série"), 8, 48, 60);
-  edtFaixaInicial = Edita(this, painel, "edtFaixaInicial", QStringLiteral("Faixa Inicial"), 80, 48, 100);
-  edtFaixaFinal = Edita(this, painel, "edtFaixaFinal", QStringLiteral("Faixa Final"), 192, 48, 100);
-  edtMotivo = Edita(this, painel, "edtMotivo", QStringLiteral("Motivo"), 8, 90, 740);
+  edtSerie = inutilizacao_p::Edita(this, painel, "edtSerie", QStringLiteral("Série"), 8, 48, 60);
+  edtFaixaInicial = inutilizacao_p::Edita(this, painel, "edtFaixaInicial", QStringLiteral("Faixa Inicial"), 80, 48, 100);
+  edtFaixaFinal = inutilizacao_p::Edita(this, painel, "edtFaixaFinal", QStringLiteral("Faixa Final"), 192, 48, 100);
+  edtMotivo = inutilizacao_p::Edita(this, painel, "edtMotivo", QStringLiteral("Motivo"), 8, 90, 740);
   abas::Liga(DS_inutilizacaoCTe,
              {{edtSerie, "SERIE"}, {edtFaixaInicial, "NUMERO_INICIAL"}, {edtFaixaFinal, "NUMERO_FINAL"}, {edtMotivo, "MOTIVO"}});
 
@@ -127,7 +126,7 @@ TF_Inutilizacao_CTe::TF_Inutilizacao_CTe(TComponent* AOwner) : TF_DetailGrid5(AO
   GridInutilizacoes->SetAlign(alClient);
   GridInutilizacoes->SetDataSource(DS_Inutilizacoes);
   GridInutilizacoes->SetReadOnly(true);
-  Colunas(GridInutilizacoes, {{"SERIE", "Série", 45},
+  inutilizacao_p::Colunas(GridInutilizacoes, {{"SERIE", "Série", 45},
                               {"NUMERO_INICIAL", "Faixa Inicial", 85},
                               {"NUMERO_FINAL", "Faixa Final", 85},
                               {"MOTIVO", "Motivo", 260},
@@ -182,7 +181,7 @@ void TF_Inutilizacao_CTe::FormShow(TObject* Sender) {
 
 void TF_Inutilizacao_CTe::setarEmitenteDefault() {
   // The company's own carrier: the one with the company's CNPJ.
-  const Variant emitente = Valor(QStringLiteral("SELECT MIN(ETD.ID_ENTIDADE) FROM TAVRO_VEN.ENTIDADE ETD, TAVRO_VEN.TRANSPORTADORA TR,\n"
+  const Variant emitente = ValorInutilizacaoCTe(QStringLiteral("SELECT MIN(ETD.ID_ENTIDADE) FROM TAVRO_VEN.ENTIDADE ETD, TAVRO_VEN.TRANSPORTADORA TR,\n"
                                                "       TAVRO_FIS.EMPRESA E\n"
                                                " WHERE ") + kEmissor +
                                      QStringLiteral("\n   AND E.CODIGO_EMPRESA = :CODIGO_EMPRESA\n"
@@ -196,7 +195,7 @@ void TF_Inutilizacao_CTe::setarEmitenteDefault() {
   Q_inutilizacaoCTe->FieldByName(QStringLiteral("ID_ENTIDADE_EMIT"))->SetValue(emitente);
   emitenteDefault_ = emitente.AsFloat();
   if (edtEmitente->Text().trimmed().isEmpty())
-    edtEmitente->SetText(VarToStr(Valor(QStringLiteral("SELECT CODIGO_ENTIDADE FROM TAVRO_VEN.ENTIDADE WHERE ID_ENTIDADE = :ID"),
+    edtEmitente->SetText(VarToStr(ValorInutilizacaoCTe(QStringLiteral("SELECT CODIGO_ENTIDADE FROM TAVRO_VEN.ENTIDADE WHERE ID_ENTIDADE = :ID"),
                                         {{"ID", emitente}})));
   edtEmitenteExit(edtEmitente);
 }
@@ -212,7 +211,7 @@ void TF_Inutilizacao_CTe::edtEmitenteExit(TObject*) {
   const Variant nome = BuscaValorCampo(QStringLiteral("TAVRO_VEN.ENTIDADE ETD, TAVRO_VEN.TRANSPORTADORA TR"), QStringLiteral("ETD.NOME"),
                                        QStringLiteral("ETD.CODIGO_ENTIDADE"), kEmissor, Variant(codigo));
   lblNomeEmitente->SetCaption(VarIsNull(nome) ? QString() : VarToStr(nome));
-  const Variant id = Valor(QStringLiteral("SELECT MIN(ETD.ID_ENTIDADE) FROM TAVRO_VEN.ENTIDADE ETD, TAVRO_VEN.TRANSPORTADORA TR\n"
+  const Variant id = ValorInutilizacaoCTe(QStringLiteral("SELECT MIN(ETD.ID_ENTIDADE) FROM TAVRO_VEN.ENTIDADE ETD, TAVRO_VEN.TRANSPORTADORA TR\n"
                                           " WHERE ") + kEmissor + QStringLiteral("\n   AND ETD.CODIGO_ENTIDADE = :CODIGO"),
                            {{"CODIGO", Variant(codigo)}});
   emEdicao();
@@ -231,7 +230,7 @@ void TF_Inutilizacao_CTe::sbEmitenteClick(TObject*) {
   if (!VarIsNull(escolha)) {
     emEdicao();
     Q_inutilizacaoCTe->FieldByName(QStringLiteral("ID_ENTIDADE_EMIT"))->SetValue(escolha);
-    edtEmitente->SetText(VarToStr(Valor(QStringLiteral("SELECT CODIGO_ENTIDADE FROM TAVRO_VEN.ENTIDADE WHERE ID_ENTIDADE = :ID"),
+    edtEmitente->SetText(VarToStr(ValorInutilizacaoCTe(QStringLiteral("SELECT CODIGO_ENTIDADE FROM TAVRO_VEN.ENTIDADE WHERE ID_ENTIDADE = :ID"),
                                         {{"ID", escolha}})));
   }
   edtEmitenteExit(edtEmitente);
@@ -247,16 +246,16 @@ void TF_Inutilizacao_CTe::inutiliza() {
   TQuery& q = *Q_inutilizacaoCTe;
   if (q.State() == dsBrowse && q.IsEmpty()) q.Insert();
   inutilizacao::ValidarCampos(q);
-  if (q.FieldByName(QStringLiteral("ID_ENTIDADE_EMIT"))->IsNull()) Recusa(QStringLiteral("O Emitente deve ser preenchido!"));
+  if (q.FieldByName(QStringLiteral("ID_ENTIDADE_EMIT"))->IsNull()) inutilizacao_p::Recusa(QStringLiteral("O Emitente deve ser preenchido!"));
   inutilizacao::ValidarFaixaMotivo(q);
   emEdicao();
   q.FieldByName(QStringLiteral("CODIGO_EMPRESA"))->SetAsInteger(empresa());
   try {
-    enviarInutilizacao(Campo(q, "NUMERO_INICIAL"), Campo(q, "NUMERO_FINAL"), empresa(), Campo(q, "SERIE"), Campo(q, "MOTIVO"));
+    enviarInutilizacao(inutilizacao_p::Campo(q, "NUMERO_INICIAL"), inutilizacao_p::Campo(q, "NUMERO_FINAL"), empresa(), inutilizacao_p::Campo(q, "SERIE"), inutilizacao_p::Campo(q, "MOTIVO"));
   } catch (const EAbort&) {
     throw;
   } catch (const std::exception& e) {
-    throw Exception(QStringLiteral("Problemas ao Inutilizar numeração!\r") + Mensagem(e));
+    throw Exception(QStringLiteral("Problemas ao Inutilizar numeração!\r") + inutilizacao_p::Mensagem(e));
   }
 }
 
@@ -275,15 +274,15 @@ void TF_Inutilizacao_CTe::enviarInutilizacao(const QString& ini, const QString& 
     p.ParamByName(QStringLiteral("ID_ENTIDADE")).SetValue(Q_inutilizacaoCTe->FieldByName(QStringLiteral("ID_ENTIDADE_EMIT"))->Value());
     p.Open();
     if (p.IsEmpty())
-      Recusa(QStringLiteral("Parâmetros não cadastrados para empresa ") + QString::number(codigoEmpresa) +
+      inutilizacao_p::Recusa(QStringLiteral("Parâmetros não cadastrados para empresa ") + QString::number(codigoEmpresa) +
              QStringLiteral("! Por Favor verifique!"));
-    if (Campo(p, "MENSAGEIRO") != QLatin1String("M"))
-      Recusa(QStringLiteral("A partir de 24/04/2023 para ambientes de homologação e 26/06/2023 para ambientes de produção o "
+    if (inutilizacao_p::Campo(p, "MENSAGEIRO") != QLatin1String("M"))
+      inutilizacao_p::Recusa(QStringLiteral("A partir de 24/04/2023 para ambientes de homologação e 26/06/2023 para ambientes de produção o "
                             "serviço de Inutilização de CT-e será desativado pela SEFAZ conforme Norma Técnica 2023.001"));
-    const QString cnpj = Campo(p, "CNPJ");
+    const QString cnpj = inutilizacao_p::Campo(p, "CNPJ");
     edoc::TClienteEdoc cliente;
     cliente.Configurar(p, Variant(cnpj));
-    const std::pair<const char*, QString> pares[] = {{"Ano", Campo(p, "ANO")}, {"cnpj", cnpj}, {"Serie", serie},
+    const std::pair<const char*, QString> pares[] = {{"Ano", inutilizacao_p::Campo(p, "ANO")}, {"cnpj", cnpj}, {"Serie", serie},
                                                      {"CTIni", ini},           {"CTFin", fin}, {"Justificativa", motivo}};
     TStringList campos;
     QString arquivo;
@@ -307,6 +306,6 @@ void TF_Inutilizacao_CTe::enviarInutilizacao(const QString& ini, const QString& 
     atualizarLista();
   } catch (const std::exception& e) {
     // A refusal of the request's own checks comes after its message box.
-    MessageDlg(kFalha + Mensagem(e), mtError, mbOK);
+    MessageDlg(inutilizacao_p::kFalha + inutilizacao_p::Mensagem(e), mtError, mbOK);
   }
 }

@@ -22,7 +22,6 @@
 #include "platform/ui/StdCtrls.h"
 
 using abas::Cria;
-using namespace inutilizacao_p;
 
 namespace {
 
@@ -54,7 +53,7 @@ const QString kListaNFSe = QStringLiteral(
     " ORDER BY I.DATA_CRIACAO DESC, I.ID_INUTILIZACAO_NFE DESC");
 
 // The year and the server settings of the company, with its CNPJ digits.
-const QString kParametros = QStringLiteral(
+const QString kParametrosInutilizacaoeDoc = QStringLiteral(
     "SELECT TO_NUMBER(TO_CHAR(SYSDATE, 'YY')) ANO, P.EDOC_USUARIO, P.EDOC_HOST, P.EDOC_PORTA, P.EDOC_GRUPO,\n"
     "       P.EDOC_SENHA, P.EDOC_DELIMITADOR, TAVRO.SO_NUMERO(E.CGC) CNPJ\n"
     "  FROM TAVRO_NFE.PARAMETROS P, TAVRO_FIS.EMPRESA E\n"
@@ -68,7 +67,7 @@ void RegistrarInutilizacaoComponentes(TInutilizacaoComponentes Inutiliza) { Comp
 namespace inutilizacao {
 
 bool Recusada(const QString& retorno) {
-  const QString maiusculo = MaiusculasAscii(retorno);
+  const QString maiusculo = inutilizacao_p::MaiusculasAscii(retorno);
   return retorno.contains(QLatin1String("EXCEPTION")) || maiusculo.contains(QLatin1String("REJEICAO")) ||
          !maiusculo.contains(QLatin1String("|102|"));
 }
@@ -99,17 +98,17 @@ TRespostaInutilizacao LerResposta(const QString& retorno, bool cte) {
 }
 
 void ValidarCampos(TQuery& q) {
-  if (Campo(q, "NUMERO_INICIAL").isEmpty()) Recusa(QStringLiteral("O Campo faixa inicial deve ser preenchido!"));
-  if (Campo(q, "NUMERO_FINAL").isEmpty()) Recusa(QStringLiteral("O Campo faixa final deve ser preenchido!"));
-  if (Campo(q, "SERIE").isEmpty()) Recusa(QStringLiteral("O Campo Série deve ser preenchido!"));
+  if (inutilizacao_p::Campo(q, "NUMERO_INICIAL").isEmpty()) inutilizacao_p::Recusa(QStringLiteral("O Campo faixa inicial deve ser preenchido!"));
+  if (inutilizacao_p::Campo(q, "NUMERO_FINAL").isEmpty()) inutilizacao_p::Recusa(QStringLiteral("O Campo faixa final deve ser preenchido!"));
+  if (inutilizacao_p::Campo(q, "SERIE").isEmpty()) inutilizacao_p::Recusa(QStringLiteral("O Campo Série deve ser preenchido!"));
 }
 
 // The checks after the series (and, in the CT-e dialog, the issuer).
 void ValidarFaixaMotivo(TQuery& q) {
   if (q.FieldByName(QStringLiteral("NUMERO_FINAL"))->AsFloat() < q.FieldByName(QStringLiteral("NUMERO_INICIAL"))->AsFloat())
-    Recusa(QStringLiteral("O campo faixa inicial não pode ser maior que o campo faixa final!"), mtWarning);
-  if (Campo(q, "MOTIVO").size() < 15)
-    Recusa(QStringLiteral("O Campo motivo deve ser preenchido e ter mais de 15 caracteres!"));
+    inutilizacao_p::Recusa(QStringLiteral("O campo faixa inicial não pode ser maior que o campo faixa final!"), mtWarning);
+  if (inutilizacao_p::Campo(q, "MOTIVO").size() < 15)
+    inutilizacao_p::Recusa(QStringLiteral("O Campo motivo deve ser preenchido e ter mais de 15 caracteres!"));
 }
 
 }  // namespace inutilizacao
@@ -161,9 +160,9 @@ TF_Inutilizacao_eDoc::TF_Inutilizacao_eDoc(TComponent* AOwner) : TF_DetailGrid5(
 
   auto* painel = Cria<TPanel>(this, this, "PanelDados", 0, 37, 760, 96);
   painel->SetAlign(alTop);
-  edtSerie = Edita(this, painel, "edtSerie", QStringLiteral("Série"), 8, 6, 60);
-  edtFaixaInicial = Edita(this, painel, "edtFaixaInicial", QStringLiteral("Faixa Inicial"), 80, 6, 100);
-  edtFaixaFinal = Edita(this, painel, "edtFaixaFinal", QStringLiteral("Faixa Final"), 192, 6, 100);
+  edtSerie = inutilizacao_p::Edita(this, painel, "edtSerie", QStringLiteral("Série"), 8, 6, 60);
+  edtFaixaInicial = inutilizacao_p::Edita(this, painel, "edtFaixaInicial", QStringLiteral("Faixa Inicial"), 80, 6, 100);
+  edtFaixaFinal = inutilizacao_p::Edita(this, painel, "edtFaixaFinal", QStringLiteral("Faixa Final"), 192, 6, 100);
   abas::Rotulo(this, painel, QStringLiteral("Operação"), 304, 6, 120);
   cmbOperacao = Cria<TComboBox>(this, painel, "cmbOperacao", 304, 24, 130, 22);
   cmbOperacao->Items()->Add(QStringLiteral("0 - Entrada"));
@@ -172,7 +171,7 @@ TF_Inutilizacao_eDoc::TF_Inutilizacao_eDoc(TComponent* AOwner) : TF_DetailGrid5(
   // Changed only with the mouse.
   cmbOperacao->OnKeyDown = [](TObject*, Word& Key, TShiftState) { Key = 0; };
   cmbOperacao->OnKeyPress = [](TObject*, char16_t& Key) { Key = 0; };
-  edtMotivo = Edita(this, painel, "edtMotivo", QStringLiteral("Motivo"), 8, 48, 740);
+  edtMotivo = inutilizacao_p::Edita(this, painel, "edtMotivo", QStringLiteral("Motivo"), 8, 48, 740);
   abas::Liga(DS_inutilizacaoEdoc,
              {{edtSerie, "SERIE"}, {edtFaixaInicial, "NUMERO_INICIAL"}, {edtFaixaFinal, "NUMERO_FINAL"}, {edtMotivo, "MOTIVO"}});
 
@@ -180,7 +179,7 @@ TF_Inutilizacao_eDoc::TF_Inutilizacao_eDoc(TComponent* AOwner) : TF_DetailGrid5(
   GridInutilizacoes->SetAlign(alClient);
   GridInutilizacoes->SetDataSource(DS_Inutilizacoes);
   GridInutilizacoes->SetReadOnly(true);
-  Colunas(GridInutilizacoes, {{"SERIE", "Série", 45},
+  inutilizacao_p::Colunas(GridInutilizacoes, {{"SERIE", "Série", 45},
                               {"NUMERO_INICIAL", "Faixa Inicial", 85},
                               {"NUMERO_FINAL", "Faixa Final", 85},
                               {"MOTIVO", "Motivo", 200},
@@ -229,11 +228,11 @@ void TF_Inutilizacao_eDoc::inutiliza() {
   const int empresa = EmpresaAtual().AsInteger();
   q.FieldByName(QStringLiteral("CODIGO_EMPRESA"))->SetAsInteger(empresa);
   try {
-    enviarInutilizacao(Campo(q, "NUMERO_INICIAL"), Campo(q, "NUMERO_FINAL"), empresa, Campo(q, "SERIE"), Campo(q, "MOTIVO"));
+    enviarInutilizacao(inutilizacao_p::Campo(q, "NUMERO_INICIAL"), inutilizacao_p::Campo(q, "NUMERO_FINAL"), empresa, inutilizacao_p::Campo(q, "SERIE"), inutilizacao_p::Campo(q, "MOTIVO"));
   } catch (const EAbort&) {
     throw;
   } catch (const std::exception& e) {
-    throw Exception(QStringLiteral("Problemas ao Inutilizar numeração!\r") + Mensagem(e));
+    throw Exception(QStringLiteral("Problemas ao Inutilizar numeração!\r") + inutilizacao_p::Mensagem(e));
   }
 }
 
@@ -253,7 +252,7 @@ void TF_Inutilizacao_eDoc::gravarXmlInutilizacao(double id, const QString& xml) 
     u.ParamByName(QStringLiteral("ID_INUTILIZACAO_NFE")).SetAsFloat(id);
     u.ExecSQL();
   } catch (const std::exception& e) {
-    throw Exception(QStringLiteral("Problemas ao setar o XML da inutilizacao!\r") + Mensagem(e));
+    throw Exception(QStringLiteral("Problemas ao setar o XML da inutilizacao!\r") + inutilizacao_p::Mensagem(e));
   }
 }
 
@@ -262,10 +261,10 @@ void TF_Inutilizacao_eDoc::enviarInutilizacao(const QString& ini, const QString&
   try {
     TQuery p;
     p.SetDatabaseName(QStringLiteral("Data_Base"));
-    p.SQL().SetText(kParametros);
+    p.SQL().SetText(kParametrosInutilizacaoeDoc);
     p.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsInteger(empresa);
     p.Open();
-    const QString ano = Campo(p, "ANO"), cnpj = Campo(p, "CNPJ");
+    const QString ano = inutilizacao_p::Campo(p, "ANO"), cnpj = inutilizacao_p::Campo(p, "CNPJ");
     // NFS-e goes to the server whatever the company's route, as its list says.
     const QString rota = tipo_ == 1 ? QStringLiteral("M") : ObterMensageiro(empresa);
     if (rota != QLatin1String("M")) {
@@ -283,7 +282,7 @@ void TF_Inutilizacao_eDoc::enviarInutilizacao(const QString& ini, const QString&
     edoc::TClienteEdoc cliente;
     cliente.Configurar(p, Variant(cnpj));
     TStringList campos;
-    const std::pair<const char*, QString> pares[] = {{"Grupo", Campo(p, "EDOC_GRUPO")}, {"CNPJ", cnpj}, {"Ano", ano},
+    const std::pair<const char*, QString> pares[] = {{"Grupo", inutilizacao_p::Campo(p, "EDOC_GRUPO")}, {"CNPJ", cnpj}, {"Ano", ano},
                                                      {"Serie", serie},  {"NFIni", ini},  {"NFFin", fin},
                                                      {"Justificativa", motivo}};
     for (const auto& [nome, valor] : pares) campos.Add(QString::fromLatin1(nome) + u'=' + edoc::CodificaURL(valor));
@@ -294,7 +293,7 @@ void TF_Inutilizacao_eDoc::enviarInutilizacao(const QString& ini, const QString&
   } catch (const EAbort&) {
     throw;
   } catch (const std::exception& e) {
-    MessageDlg(kFalha + Mensagem(e), mtError, mbOK);
+    MessageDlg(inutilizacao_p::kFalha + inutilizacao_p::Mensagem(e), mtError, mbOK);
   }
 }
 

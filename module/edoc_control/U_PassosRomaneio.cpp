@@ -27,7 +27,7 @@ QString Texto(const TDataSet& q, const char* campo) {
 
 namespace {
 
-const QString kNaoInstalada = QStringLiteral("Função ainda não instalada.");
+const QString kNaoInstaladaPassosRomaneio = QStringLiteral("Função ainda não instalada.");
 
 template <class T>
 std::function<std::unique_ptr<T>()>& Fabrica() {
@@ -47,13 +47,13 @@ template <class T>
 std::unique_ptr<T> NovaOuPadrao() {
   if (Fabrica<T>()) return Fabrica<T>()();
   if (Padrao<T>()) return Padrao<T>()();
-  throw Exception(kNaoInstalada);
+  throw Exception(kNaoInstaladaPassosRomaneio);
 }
 
 using edocpassos::Consulta;
 using edocpassos::Texto;
 
-QString Mensagem(const std::exception& e) {
+QString MensagemPassosRomaneio(const std::exception& e) {
   if (const auto* x = dynamic_cast<const Exception*>(&e)) return x->Message();
   return QString::fromUtf8(e.what());
 }
@@ -189,7 +189,7 @@ void PassoSupplierPay(const edocpassos::TLog& log, int filtrarAutorizada, const 
     } catch (const EAbort&) {
       throw;
     } catch (const std::exception& e) {
-      falha(id, MensagemServidor(Mensagem(e)));
+      falha(id, MensagemServidor(MensagemPassosRomaneio(e)));
     }
   }
 }
@@ -359,7 +359,7 @@ std::unique_ptr<ICheckoutCartao> VendasCartao(const TLog& log, std::unique_ptr<T
   vendas->Open();
   if (vendas->IsEmpty()) return nullptr;
   std::unique_ptr<ICheckoutCartao> checkout = NovoCheckoutCartao();
-  if (!checkout) log(QStringLiteral("Integração Vendas Cartão: ") + kNaoInstalada, clRed);
+  if (!checkout) log(QStringLiteral("Integração Vendas Cartão: ") + kNaoInstaladaPassosRomaneio, clRed);
   return checkout;
 }
 
@@ -404,7 +404,7 @@ void ConsultarPagamentosCartao(const TLog& log, const TEmProcessamento& emProces
     } catch (const EAbort&) {
       throw;
     } catch (const std::exception& e) {
-      marca(MensagemServidor(Mensagem(e)));
+      marca(MensagemServidor(MensagemPassosRomaneio(e)));
     }
   }
 }
@@ -424,7 +424,7 @@ void CapturarTransacoesCartao(const TLog& log, const TEmProcessamento& emProcess
       throw;
     } catch (const std::exception& e) {
       emProcessamento(vendas->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat());
-      log(MensagemServidor(Mensagem(e)), clRed);
+      log(MensagemServidor(MensagemPassosRomaneio(e)), clRed);
     }
   }
 }
@@ -465,7 +465,7 @@ void EnviarViagensMonitoramento(int codigo_empresa, bool manterXml, const TLog& 
       log(QStringLiteral(" "), clBlack);
       log(QStringLiteral("Iniciando o envio do XML da Viagem... Romaneio: ") + romaneio, clBlack);
       if (!servico && !(servico = NovaViagemSoap())) {
-        log(QStringLiteral("Monitoramento de viagens: ") + kNaoInstalada, clRed);
+        log(QStringLiteral("Monitoramento de viagens: ") + kNaoInstaladaPassosRomaneio, clRed);
         return;
       }
       int protocolo = -1;
@@ -480,7 +480,7 @@ void EnviarViagensMonitoramento(int codigo_empresa, bool manterXml, const TLog& 
       throw;
     } catch (const std::exception& e) {
       log(QStringLiteral("Falha ao enviar o XML da Viagem Monitoramento do Romaneio: ") + romaneio + QStringLiteral(". Erro: ") +
-              Mensagem(e),
+              MensagemPassosRomaneio(e),
           clRed);
     }
   }
@@ -502,7 +502,7 @@ void CancelarViagensMonitoramento(int codigo_empresa, const TLog& log) {
       log(QString(), clBlack);
       log(QStringLiteral("Iniciando o cancelamento da Integração da Viagem..."), clBlack);
       if (!servico && !(servico = NovaViagemSoap())) {
-        log(QStringLiteral("Monitoramento de viagens: ") + kNaoInstalada, clRed);
+        log(QStringLiteral("Monitoramento de viagens: ") + kNaoInstaladaPassosRomaneio, clRed);
         return;
       }
       int resultado = -1;
@@ -519,7 +519,7 @@ void CancelarViagensMonitoramento(int codigo_empresa, const TLog& log) {
       throw;
     } catch (const std::exception& e) {
       log(QStringLiteral("Falha ao enviar o XML da Viagem Monitoramento do Romaneio: ") + romaneio + QStringLiteral(". Erro: ") +
-              Mensagem(e),
+              MensagemPassosRomaneio(e),
           clRed);
     }
   }
@@ -550,7 +550,7 @@ void EnviarIntegracaoMonitoramento(TComponent* dono, int codigo_empresa, bool pe
     try {
       log(QStringLiteral(" "), clBlack);
       if (!servico && !(servico = NovaViagemFormulario())) {
-        log(QStringLiteral("Monitoramento da viagem: ") + kNaoInstalada, clRed);
+        log(QStringLiteral("Monitoramento da viagem: ") + kNaoInstaladaPassosRomaneio, clRed);
         return;
       }
       QString retorno;
@@ -564,7 +564,7 @@ void EnviarIntegracaoMonitoramento(TComponent* dono, int codigo_empresa, bool pe
       throw;
     } catch (const std::exception& e) {
       log(QStringLiteral("Falha ao enviar o integração da Viagem Monitoramento do Romaneio: ") + romaneio +
-              QStringLiteral(". Erro: ") + Mensagem(e),
+              QStringLiteral(". Erro: ") + MensagemPassosRomaneio(e),
           clRed);
     }
   }
@@ -580,7 +580,7 @@ void EnviarRomaneiosSafeTrace(int codigo_empresa, const TLog& log) {
       log(QStringLiteral(" "), clBlack);
       log(QStringLiteral("Iniciando o envio do XML da Safe Trace... Romaneio: ") + romaneio, clBlack);
       if (!servico && !(servico = NovaRastreabilidade())) {
-        log(QStringLiteral("Safe Trace: ") + kNaoInstalada, clRed);
+        log(QStringLiteral("Safe Trace: ") + kNaoInstaladaPassosRomaneio, clRed);
         return;
       }
       servico->EnviarRomaneioSafeTrace(

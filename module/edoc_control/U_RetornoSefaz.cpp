@@ -11,7 +11,7 @@ namespace {
 
 using No = pugi::xml_node;
 
-QString valor(const No& n) { return QString::fromUtf8(n.text().get()); }
+QString valorRetornoSefaz(const No& n) { return QString::fromUtf8(n.text().get()); }
 QString nome(const No& n) { return QString::fromUtf8(n.name()); }
 
 No primeiroElemento(const No& n) {
@@ -48,10 +48,10 @@ No raizDe(pugi::xml_document& d, const QString& texto) {
   return d.document_element();
 }
 
-QString filhoValor(const No& n, const char* nomeFilho) { return valor(n.child(nomeFilho)); }
+QString filhoValor(const No& n, const char* nomeFilho) { return valorRetornoSefaz(n.child(nomeFilho)); }
 
 // The event type of an event reply: tpEvento among its first child's children.
-QString tipoEvento(const No& ev) { return valor(primeiroElemento(ev).child("tpEvento")); }
+QString tipoEvento(const No& ev) { return valorRetornoSefaz(primeiroElemento(ev).child("tpEvento")); }
 
 bool eventoE(const No& ev, int tipo) {
   bool ok = false;
@@ -67,8 +67,8 @@ void LerRetornoSefaz(const QString& aXml, TRetornoManager& aRetorno) {
   if (!raiz) return;
   TRetornoManager r;
   paraCadaFilho(raiz, [&](const No& c) {
-    if (nome(c) == u"xMotivo") r.descricaoRetorno = valor(c);
-    else if (nome(c) == u"cStat") r.situacao = valor(c);
+    if (nome(c) == u"xMotivo") r.descricaoRetorno = valorRetornoSefaz(c);
+    else if (nome(c) == u"cStat") r.situacao = valorRetornoSefaz(c);
   });
   r.XML = lista(aXml);
   aRetorno = r;
@@ -89,19 +89,19 @@ void LerRetornoProtocolo(const QString& aXml, TRetornoManager& aRetorno) {
     } else if (n == u"protMDFe" || n == u"protCTe") {
       const char* chave = n == u"protMDFe" ? "chMDFe" : "chCTe";
       paraCadaDentro(c, [&](const No& i) {
-        if (nome(i) == QLatin1String(chave)) r.chaveAcesso = valor(i);
-        else if (nome(i) == u"nProt") r.protocolo = valor(i);
-        else if (nome(i) == u"dhRecbto") r.dataAutorizacao = FormatarDataHoraRetorno(valor(i));
+        if (nome(i) == QLatin1String(chave)) r.chaveAcesso = valorRetornoSefaz(i);
+        else if (nome(i) == u"nProt") r.protocolo = valorRetornoSefaz(i);
+        else if (nome(i) == u"dhRecbto") r.dataAutorizacao = FormatarDataHoraRetorno(valorRetornoSefaz(i));
       });
     } else if (n == u"protNFe") {
       paraCadaDentro(c, [&](const No& i) {
         const QString m = nome(i);
-        if (m == u"chNFe") r.chaveAcesso = valor(i);
-        else if (m == u"nProt") r.protocolo = valor(i);
-        else if (m == u"dhRecbto") r.dataAutorizacao = FormatarDataHoraRetorno(valor(i));
-        else if (m == u"nRec") r.recibo = valor(i);
-        else if (m == u"xMotivo") r.descricaoSituacao = valor(i);
-        else if (m == u"cStat") r.situacao = valor(i);
+        if (m == u"chNFe") r.chaveAcesso = valorRetornoSefaz(i);
+        else if (m == u"nProt") r.protocolo = valorRetornoSefaz(i);
+        else if (m == u"dhRecbto") r.dataAutorizacao = FormatarDataHoraRetorno(valorRetornoSefaz(i));
+        else if (m == u"nRec") r.recibo = valorRetornoSefaz(i);
+        else if (m == u"xMotivo") r.descricaoSituacao = valorRetornoSefaz(i);
+        else if (m == u"cStat") r.situacao = valorRetornoSefaz(i);
       });
       if (!r.protocolo.isEmpty() && !r.dataAutorizacao.isEmpty() && r.recibo.isEmpty()) r.recibo = r.protocolo;
     }
@@ -119,11 +119,11 @@ void LerRetornoEventoCTe(const QString& aXml, TRetornoManager& aRetorno) {
     if (nome(c) == u"infEvento" && nome(raiz) == u"retEventoCTe") {
       paraCadaFilho(c, [&](const No& i) {
         const QString m = nome(i);
-        if (m == u"chCTe") r.chaveAcesso = valor(i);
-        else if (m == u"nProt") r.protocolo = valor(i);
-        else if (m == u"dhRegEvento") r.dataAutorizacao = FormatarDataHoraRetorno(valor(i));
-        else if (m == u"cStat") r.situacao = valor(i);
-        else if (m == u"xMotivo") r.descricaoSituacao = valor(i);
+        if (m == u"chCTe") r.chaveAcesso = valorRetornoSefaz(i);
+        else if (m == u"nProt") r.protocolo = valorRetornoSefaz(i);
+        else if (m == u"dhRegEvento") r.dataAutorizacao = FormatarDataHoraRetorno(valorRetornoSefaz(i));
+        else if (m == u"cStat") r.situacao = valorRetornoSefaz(i);
+        else if (m == u"xMotivo") r.descricaoSituacao = valorRetornoSefaz(i);
       });
     } else if (nome(c) == u"retEnvEvento") {
       paraCadaFilho(c, [&](const No& ev) {
@@ -132,10 +132,10 @@ void LerRetornoEventoCTe(const QString& aXml, TRetornoManager& aRetorno) {
           if (nome(inf) != u"infEvento") return;
           paraCadaFilho(inf, [&](const No& i) {
             const QString m = nome(i);
-            if (m == u"xMotivo") r.descricaoRetorno = valor(i);
-            else if (m == u"cStat") r.situacao = valor(i);
-            else if (m == u"dhRegEvento") r.dataAutorizacao = FormatarDataHoraRetorno(valor(i));
-            else if (m == u"nProt") r.protocolo = valor(i);
+            if (m == u"xMotivo") r.descricaoRetorno = valorRetornoSefaz(i);
+            else if (m == u"cStat") r.situacao = valorRetornoSefaz(i);
+            else if (m == u"dhRegEvento") r.dataAutorizacao = FormatarDataHoraRetorno(valorRetornoSefaz(i));
+            else if (m == u"nProt") r.protocolo = valorRetornoSefaz(i);
           });
         });
       });
@@ -154,47 +154,47 @@ void LerRetornoConsulta(const QString& aXml, TRetornoManager& aRetorno) {
   auto cancelamento = [&](const No& ev, const char* chave) {
     paraCadaDentro(ev, [&](const No& i) {
       const QString m = nome(i);
-      if (m == QLatin1String(chave)) r.chaveAcesso = valor(i);
-      else if (m == u"nProt") r.protocoloCancelamento = valor(i);
-      else if (m == u"dhRegEvento") r.dataCancelamento = FormatarDataHoraRetorno(valor(i));
+      if (m == QLatin1String(chave)) r.chaveAcesso = valorRetornoSefaz(i);
+      else if (m == u"nProt") r.protocoloCancelamento = valorRetornoSefaz(i);
+      else if (m == u"dhRegEvento") r.dataCancelamento = FormatarDataHoraRetorno(valorRetornoSefaz(i));
     });
   };
   paraCadaFilho(raiz, [&](const No& c) {
     const QString n = nome(c);
     if (n == u"cStat") {
-      r.situacao = valor(c);
-      statusRaiz = valor(c).trimmed();
+      r.situacao = valorRetornoSefaz(c);
+      statusRaiz = valorRetornoSefaz(c).trimmed();
     } else if (n == u"xMotivo") {
-      r.descricaoSituacao = valor(c);
+      r.descricaoSituacao = valorRetornoSefaz(c);
     } else if (n == u"chNFe") {
-      r.chaveAcesso = valor(c);
+      r.chaveAcesso = valorRetornoSefaz(c);
     } else if (n == u"nProt") {
-      r.protocolo = valor(c);
+      r.protocolo = valorRetornoSefaz(c);
     } else if (n == u"dhRecbto") {
-      r.dataAutorizacao = FormatarDataHoraRetorno(valor(c));
+      r.dataAutorizacao = FormatarDataHoraRetorno(valorRetornoSefaz(c));
     } else if (n == u"protNFe") {
       if (statusRaiz == u"101" || statusRaiz == u"151" || statusRaiz == u"155") return;
       paraCadaDentro(c, [&](const No& i) {
         const QString m = nome(i);
-        if (m == u"chNFe") r.chaveAcesso = valor(i);
-        else if (m == u"nProt") r.protocolo = valor(i);
-        else if (m == u"dhRecbto") r.dataAutorizacao = FormatarDataHoraRetorno(valor(i));
-        else if (m == u"cStat") r.situacao = valor(i);
-        else if (m == u"xMotivo") r.descricaoSituacao = valor(i);
+        if (m == u"chNFe") r.chaveAcesso = valorRetornoSefaz(i);
+        else if (m == u"nProt") r.protocolo = valorRetornoSefaz(i);
+        else if (m == u"dhRecbto") r.dataAutorizacao = FormatarDataHoraRetorno(valorRetornoSefaz(i));
+        else if (m == u"cStat") r.situacao = valorRetornoSefaz(i);
+        else if (m == u"xMotivo") r.descricaoSituacao = valorRetornoSefaz(i);
       });
     } else if (n == u"retCancNFe") {
       paraCadaDentro(c, [&](const No& i) {
         const QString m = nome(i);
-        if (m == u"chNFe") r.chaveAcesso = valor(i);
-        else if (m == u"nProt") r.protocoloCancelamento = valor(i);
-        else if (m == u"dhRecbto") r.dataCancelamento = FormatarDataHoraRetorno(valor(i));
+        if (m == u"chNFe") r.chaveAcesso = valorRetornoSefaz(i);
+        else if (m == u"nProt") r.protocoloCancelamento = valorRetornoSefaz(i);
+        else if (m == u"dhRecbto") r.dataCancelamento = FormatarDataHoraRetorno(valorRetornoSefaz(i));
       });
     } else if (n == u"protMDFe" || n == u"protCTe") {
       const char* chave = n == u"protMDFe" ? "chMDFe" : "chCTe";
       paraCadaDentro(c, [&](const No& i) {
-        if (nome(i) == QLatin1String(chave)) r.chaveAcesso = valor(i);
-        else if (nome(i) == u"nProt") r.protocolo = valor(i);
-        else if (nome(i) == u"dhRecbto") r.dataAutorizacao = FormatarDataHoraRetorno(valor(i));
+        if (nome(i) == QLatin1String(chave)) r.chaveAcesso = valorRetornoSefaz(i);
+        else if (nome(i) == u"nProt") r.protocolo = valorRetornoSefaz(i);
+        else if (nome(i) == u"dhRecbto") r.dataAutorizacao = FormatarDataHoraRetorno(valorRetornoSefaz(i));
       });
     } else if (n == u"procEventoNFe") {
       paraCadaFilho(c, [&](const No& ev) {
@@ -211,9 +211,9 @@ void LerRetornoConsulta(const QString& aXml, TRetornoManager& aRetorno) {
         else if (eventoE(ev, 110112))
           paraCadaDentro(ev, [&](const No& i) {
             const QString m = nome(i);
-            if (m == u"chMDFe") r.chaveAcesso = valor(i);
-            else if (m == u"nProt") r.protocoloEncerramento = valor(i);
-            else if (m == u"dhRegEvento") r.dataEncerramento = FormatarDataHoraRetorno(valor(i));
+            if (m == u"chMDFe") r.chaveAcesso = valorRetornoSefaz(i);
+            else if (m == u"nProt") r.protocoloEncerramento = valorRetornoSefaz(i);
+            else if (m == u"dhRegEvento") r.dataEncerramento = FormatarDataHoraRetorno(valorRetornoSefaz(i));
           });
       });
     } else if (n == u"retEnvEvento") {
@@ -221,11 +221,11 @@ void LerRetornoConsulta(const QString& aXml, TRetornoManager& aRetorno) {
         if (nome(ev) != u"retEvento") return;
         paraCadaDentro(ev, [&](const No& i) {
           const QString m = nome(i);
-          if (m == u"cStat") r.situacao = valor(i);
-          else if (m == u"xMotivo") r.descricaoSituacao = valor(i);
-          else if (m == u"chNFe") r.chaveAcesso = valor(i);
-          else if (m == u"nProt") r.protocoloCancelamento = valor(i);
-          else if (m == u"dhRegEvento") r.dataCancelamento = FormatarDataHoraRetorno(valor(i));
+          if (m == u"cStat") r.situacao = valorRetornoSefaz(i);
+          else if (m == u"xMotivo") r.descricaoSituacao = valorRetornoSefaz(i);
+          else if (m == u"chNFe") r.chaveAcesso = valorRetornoSefaz(i);
+          else if (m == u"nProt") r.protocoloCancelamento = valorRetornoSefaz(i);
+          else if (m == u"dhRegEvento") r.dataCancelamento = FormatarDataHoraRetorno(valorRetornoSefaz(i));
         });
       });
     }
@@ -243,19 +243,19 @@ void LerRetornoRecibo(const QString& aXml, int aQuantidade, TRetornoRecibo& aRec
   size_t proximo = 0;
   paraCadaFilho(raiz, [&](const No& c) {
     const QString n = nome(c);
-    if (n == u"nRec") r.nRec = valor(c);
-    else if (n == u"cStat") r.cStat = valor(c);
-    else if (n == u"xMotivo") r.xMotivo = valor(c);
-    else if (n == u"dhRecbto") r.dhRecbto = FormatarDataHoraRetorno(valor(c));
+    if (n == u"nRec") r.nRec = valorRetornoSefaz(c);
+    else if (n == u"cStat") r.cStat = valorRetornoSefaz(c);
+    else if (n == u"xMotivo") r.xMotivo = valorRetornoSefaz(c);
+    else if (n == u"dhRecbto") r.dhRecbto = FormatarDataHoraRetorno(valorRetornoSefaz(c));
     else if (n == u"protNFe" && proximo < r.protNFe.size()) {
       TRetornoManager& e = r.protNFe[proximo++];
       paraCadaDentro(c, [&](const No& i) {
         const QString m = nome(i);
-        if (m == u"chNFe") e.chaveAcesso = valor(i);
-        else if (m == u"cStat") e.situacao = valor(i);
-        else if (m == u"nProt") e.protocolo = valor(i);
-        else if (m == u"dhRecbto") e.dataAutorizacao = FormatarDataHoraRetorno(valor(i));
-        else if (m == u"xMotivo") e.descricaoSituacao = valor(i);
+        if (m == u"chNFe") e.chaveAcesso = valorRetornoSefaz(i);
+        else if (m == u"cStat") e.situacao = valorRetornoSefaz(i);
+        else if (m == u"nProt") e.protocolo = valorRetornoSefaz(i);
+        else if (m == u"dhRecbto") e.dataAutorizacao = FormatarDataHoraRetorno(valorRetornoSefaz(i));
+        else if (m == u"xMotivo") e.descricaoSituacao = valorRetornoSefaz(i);
       });
       e.XML = lista(aXml);
     }
@@ -275,32 +275,32 @@ void LerRetornoEvento(const QString& aXml, TRetornoManager& aRetorno) {
         if (nome(ev) != u"retEvento") return;
         paraCadaDentro(ev, [&](const No& i) {
           const QString m = nome(i);
-          if (m == u"chNFe") r.chaveAcesso = valor(i);
-          else if (m == u"cStat") r.codigoRetorno = valor(i);
-          else if (m == u"nProt") r.protocoloCancelamento = valor(i);
-          else if (m == u"dhRegEvento") r.dataCancelamento = FormatarDataHoraRetorno(valor(i));
-          else if (m == u"xMotivo") r.descricaoRetorno = valor(i);
-          else if (m == u"xEvento") r.descricaoRetorno = r.descricaoRetorno + QStringLiteral(". ") + valor(i);
+          if (m == u"chNFe") r.chaveAcesso = valorRetornoSefaz(i);
+          else if (m == u"cStat") r.codigoRetorno = valorRetornoSefaz(i);
+          else if (m == u"nProt") r.protocoloCancelamento = valorRetornoSefaz(i);
+          else if (m == u"dhRegEvento") r.dataCancelamento = FormatarDataHoraRetorno(valorRetornoSefaz(i));
+          else if (m == u"xMotivo") r.descricaoRetorno = valorRetornoSefaz(i);
+          else if (m == u"xEvento") r.descricaoRetorno = r.descricaoRetorno + QStringLiteral(". ") + valorRetornoSefaz(i);
         });
       });
     } else if (n == u"infEvento") {
       paraCadaFilho(c, [&](const No& i) {
         const QString m = nome(i);
-        if (m == u"chCTe" || m == u"chMDFe") r.chaveAcesso = valor(i);
-        else if (m == u"nProt") r.protocoloCancelamento = valor(i);
-        else if (m == u"cStat") r.situacao = valor(i);
-        else if (m == u"dhRegEvento") r.dataCancelamento = FormatarDataHoraRetorno(valor(i));
-        else if (m == u"xMotivo") r.descricaoSituacao = valor(i);
+        if (m == u"chCTe" || m == u"chMDFe") r.chaveAcesso = valorRetornoSefaz(i);
+        else if (m == u"nProt") r.protocoloCancelamento = valorRetornoSefaz(i);
+        else if (m == u"cStat") r.situacao = valorRetornoSefaz(i);
+        else if (m == u"dhRegEvento") r.dataCancelamento = FormatarDataHoraRetorno(valorRetornoSefaz(i));
+        else if (m == u"xMotivo") r.descricaoSituacao = valorRetornoSefaz(i);
       });
     } else if (n == u"retEvento") {
       paraCadaDentro(c, [&](const No& i) {
         const QString m = nome(i);
-        if (m == u"chNFe") r.chaveAcesso = valor(i);
-        else if (m == u"cStat") r.situacao = valor(i);
-        else if (m == u"nProt") r.protocoloCancelamento = valor(i);
-        else if (m == u"dhRegEvento") r.dataCancelamento = FormatarDataHoraRetorno(valor(i));
-        else if (m == u"xMotivo") r.descricaoSituacao = valor(i);
-        else if (m == u"xEvento") r.descricaoRetorno = r.descricaoSituacao + QStringLiteral(". ") + valor(i);
+        if (m == u"chNFe") r.chaveAcesso = valorRetornoSefaz(i);
+        else if (m == u"cStat") r.situacao = valorRetornoSefaz(i);
+        else if (m == u"nProt") r.protocoloCancelamento = valorRetornoSefaz(i);
+        else if (m == u"dhRegEvento") r.dataCancelamento = FormatarDataHoraRetorno(valorRetornoSefaz(i));
+        else if (m == u"xMotivo") r.descricaoSituacao = valorRetornoSefaz(i);
+        else if (m == u"xEvento") r.descricaoRetorno = r.descricaoSituacao + QStringLiteral(". ") + valorRetornoSefaz(i);
       });
       if (!r.descricaoSituacao.trimmed().isEmpty() && r.descricaoRetorno.trimmed().isEmpty())
         r.descricaoRetorno = r.descricaoSituacao;
@@ -319,10 +319,10 @@ void LerRetornoInutilizacao(const QString& aXml, TRetornoManager& aRetorno) {
     if (nome(c) != u"infInut") return;
     paraCadaFilho(c, [&](const No& i) {
       const QString m = nome(i);
-      if (m == u"cStat") r.codigoRetorno = valor(i);
-      else if (m == u"dhRecbto") r.dataAutorizacao = FormatarDataHoraRetorno(valor(i));
-      else if (m == u"xMotivo") r.descricaoRetorno = valor(i);
-      else if (m == u"nProt") r.protocolo = valor(i);
+      if (m == u"cStat") r.codigoRetorno = valorRetornoSefaz(i);
+      else if (m == u"dhRecbto") r.dataAutorizacao = FormatarDataHoraRetorno(valorRetornoSefaz(i));
+      else if (m == u"xMotivo") r.descricaoRetorno = valorRetornoSefaz(i);
+      else if (m == u"nProt") r.protocolo = valorRetornoSefaz(i);
     });
   });
   r.XML = lista(aXml);
@@ -346,7 +346,7 @@ void LerRetornoEventos(const QString& aXml, TRetEventos& aEventos) {
     }
   });
   paraCadaFilho(raiz, [&](const No& c) {
-    if (nome(c) == u"cStat" && valor(c) == u"656") throw Exception(QStringLiteral("656 - Consumo Indevido"));
+    if (nome(c) == u"cStat" && valorRetornoSefaz(c) == u"656") throw Exception(QStringLiteral("656 - Consumo Indevido"));
   });
   TRetEventos r;
   r.Eventos.resize(respostas.size());
@@ -355,12 +355,12 @@ void LerRetornoEventos(const QString& aXml, TRetEventos& aEventos) {
     paraCadaDentro(respostas[k], [&](const No& i) {
       const QString m = nome(i);
       if (m == u"tpEvento") {
-        e.codigoEvento = valor(i);
-        e.evento = DescricaoTipoEvento(valor(i));
-      } else if (m == u"nProt") e.protocolo = valor(i);
-      else if (m == u"dhRegEvento") e.data = FormatarDataHoraRetorno(valor(i));
-      else if (m == u"cStat") e.situacao = valor(i);
-      else if (m == u"xMotivo") e.retorno = valor(i);
+        e.codigoEvento = valorRetornoSefaz(i);
+        e.evento = DescricaoTipoEvento(valorRetornoSefaz(i));
+      } else if (m == u"nProt") e.protocolo = valorRetornoSefaz(i);
+      else if (m == u"dhRegEvento") e.data = FormatarDataHoraRetorno(valorRetornoSefaz(i));
+      else if (m == u"cStat") e.situacao = valorRetornoSefaz(i);
+      else if (m == u"xMotivo") e.retorno = valorRetornoSefaz(i);
     });
   }
   r.Xml = lista(aXml);

@@ -160,7 +160,7 @@ std::string daCidadeDoCep(const char* coluna) {
 }
 const std::string kMunicipio = "INITCAP(TRIM(NVL(" + daCidadeDoCep("DESCRICAO") + ", " + endereco("MUNICIPIO") + ")))";
 const std::string kUF = "NVL(" + daCidadeDoCep("UF") + ", " + endereco("UF") + ")";
-const std::string kJuncoes =
+const std::string kJuncoesSAT =
     "   AND D.CODIGO_CLIENTE (+) = C.CODIGO_CLIENTE\n"
     "   AND PR.ID_PROPRIEDADE_RURAL (+) = C.ID_PROPRIEDADE_RURAL\n";
 
@@ -182,7 +182,7 @@ QString SqlPdvCupom() {
       "   AND PV.SEQUENCIAL_PDV = C.SEQUENCIAL_PDV\n"
       "   AND P.CODIGO_EMPRESA (+) = C.CODIGO_EMPRESA\n"
       "   AND PE.CODIGO_EMPRESA (+) = C.CODIGO_EMPRESA\n" +
-      kJuncoes);
+      kJuncoesSAT);
 }
 
 const QString kParametroPdv = QStringLiteral(
@@ -225,7 +225,7 @@ QString SqlTagsSAT() {
       "   AND E.CODIGO_EMPRESA = C.CODIGO_EMPRESA\n"
       "   AND P.CODIGO_EMPRESA (+) = C.CODIGO_EMPRESA\n"
       "   AND PV.SEQUENCIAL_PDV = C.SEQUENCIAL_PDV\n" +
-      kJuncoes);
+      kJuncoesSAT);
 }
 
 // The CST lists of the item's ICMS tags.
@@ -303,7 +303,7 @@ const QString kTagsRecebCupom = QStringLiteral(
     " WHERE G.GRUPO IS NOT NULL\n"
     " ORDER BY G.GRUPO, G.ID_CUPOM_RECEBIMENTO");
 
-void Executa(const QString& sql, std::initializer_list<std::pair<const char*, Variant>> params) {
+void ExecutaSAT(const QString& sql, std::initializer_list<std::pair<const char*, Variant>> params) {
   TQuery q;
   q.SetDatabaseName(kConexaoPontoVenda);
   q.SQL().SetText(sql);
@@ -311,7 +311,7 @@ void Executa(const QString& sql, std::initializer_list<std::pair<const char*, Va
   q.ExecSQL();
 }
 
-QString Campo(TDataSet& q, const char* nome) {
+QString CampoSAT(TDataSet& q, const char* nome) {
   if (q.IsEmpty()) return {};
   TField* f = q.FieldByName(QString::fromLatin1(nome));
   return f ? f->AsString().trimmed() : QString();
@@ -377,10 +377,10 @@ void ChecarComunicacao(const QString& ip, const QString& porta) {
 
 // The service's four access settings, the same for every point of sale of the company.
 void ChecarAcesso(TDataSet& q) {
-  Exigir(!Campo(q, "SAT_CNPJ").isEmpty(), "O CNPJ de acesso ao gerenciador fiscal do SAT não está parametrizado.");
-  Exigir(!Campo(q, "SAT_GRUPO").isEmpty(), "O grupo de acesso ao gerenciador fiscal do SAT não está parametrizado.");
-  Exigir(!Campo(q, "SAT_USUARIO").isEmpty(), "O usuário de acesso ao gerenciador fiscal do SAT não está parametrizado.");
-  Exigir(!Campo(q, "SAT_SENHA").isEmpty(), "A senha de acesso ao gerenciador fiscal do SAT não está parametrizada.");
+  Exigir(!CampoSAT(q, "SAT_CNPJ").isEmpty(), "O CNPJ de acesso ao gerenciador fiscal do SAT não está parametrizado.");
+  Exigir(!CampoSAT(q, "SAT_GRUPO").isEmpty(), "O grupo de acesso ao gerenciador fiscal do SAT não está parametrizado.");
+  Exigir(!CampoSAT(q, "SAT_USUARIO").isEmpty(), "O usuário de acesso ao gerenciador fiscal do SAT não está parametrizado.");
+  Exigir(!CampoSAT(q, "SAT_SENHA").isEmpty(), "A senha de acesso ao gerenciador fiscal do SAT não está parametrizada.");
 }
 
 QString Decimal(double v) { return QString::number(v, 'g', 15); }
@@ -394,33 +394,33 @@ TSAT::TSAT(double id_cupom, TTipoConexao tipoConexao) {
     q.Close();
     q.ParamByName(QStringLiteral("ID_CUPOM")).SetValue(Variant(id_cupom));
     q.Open();
-    FPortaSat = Campo(q, "SAT_PORTA");
-    FIpSat = Campo(q, "SAT_IP");
+    FPortaSat = CampoSAT(q, "SAT_PORTA");
+    FIpSat = CampoSAT(q, "SAT_IP");
     FSequencialPDV = q.IsEmpty() ? 0 : q.FieldByName(QStringLiteral("SEQUENCIAL_PDV"))->AsFloat();
-    FNumeroCupom = Campo(q, "NUMERO_CUPOM");
+    FNumeroCupom = CampoSAT(q, "NUMERO_CUPOM");
     FDelimitador = q.IsEmpty() ? QString() : q.FieldByName(QStringLiteral("SAT_DELIMITADOR"))->AsString();
-    FNomeImpressora = Campo(q, "NFCE_IMPRESSORA");
-    FSerie = Campo(q, "SAT_SERIE");
-    FFormaImpressao = Campo(q, "FORMA_IMPRESSAO");
+    FNomeImpressora = CampoSAT(q, "NFCE_IMPRESSORA");
+    FSerie = CampoSAT(q, "SAT_SERIE");
+    FFormaImpressao = CampoSAT(q, "FORMA_IMPRESSAO");
     FIdCupom = Decimal(id_cupom);
     ChecarComunicacao(FIpSat, FPortaSat);
     Exigir(!FDelimitador.isEmpty(),
            "O delimitador de campo utilizado na leitura do arquivo de retorno não está configurado na "
            "tavro_pdv.parametros campo sat_delimitador.");
-    Exigir(!Campo(q, "CNPJ_SOFTWARE_HOUSE").isEmpty(), "O CNPJ da Software House não está parametrizado.");
-    Exigir(!Campo(q, "SAT_VERSAO").isEmpty(), "A versão do SAT utilizado não está parametrizada.");
-    Exigir(!Campo(q, "SAT_ID_MODELO_DOCUMENTO").isEmpty(), "O modelo de documento utilizado para o SAT não está parametrizado.");
-    Exigir(!Campo(q, "SAT_SIGN_AC").isEmpty(), "A assinatura do SAT não está parametrizada.");
+    Exigir(!CampoSAT(q, "CNPJ_SOFTWARE_HOUSE").isEmpty(), "O CNPJ da Software House não está parametrizado.");
+    Exigir(!CampoSAT(q, "SAT_VERSAO").isEmpty(), "A versão do SAT utilizado não está parametrizada.");
+    Exigir(!CampoSAT(q, "SAT_ID_MODELO_DOCUMENTO").isEmpty(), "O modelo de documento utilizado para o SAT não está parametrizado.");
+    Exigir(!CampoSAT(q, "SAT_SIGN_AC").isEmpty(), "A assinatura do SAT não está parametrizada.");
     ChecarAcesso(q);
-    if (Campo(q, "INFORMADO_CLIENTE") == QLatin1String("1")) {
-      Exigir(!Campo(q, "CLI_UF").isEmpty(),
+    if (CampoSAT(q, "INFORMADO_CLIENTE") == QLatin1String("1")) {
+      Exigir(!CampoSAT(q, "CLI_UF").isEmpty(),
              "A UF do cliente não foi informada. Por favor verifique se o CEP do cliente está cadastrado.");
-      Exigir(!Campo(q, "CLI_MUNI").isEmpty(),
+      Exigir(!CampoSAT(q, "CLI_MUNI").isEmpty(),
              "O município do cliente não foi informado. Por favor verifique se o município está informado no cadastro do "
              "cliente.");
-      Exigir(!Campo(q, "CLI_BAIRRO").isEmpty(),
+      Exigir(!CampoSAT(q, "CLI_BAIRRO").isEmpty(),
              "O bairro do cliente não foi informado. Por favor verifique se o bairro está informado no cadastro do cliente.");
-      Exigir(!Campo(q, "CLI_END").isEmpty(),
+      Exigir(!CampoSAT(q, "CLI_END").isEmpty(),
              "O endereço do cliente não foi informado. Por favor verifique se o endereço está informado no cadastro do "
              "cliente.");
     }
@@ -439,12 +439,12 @@ TSAT::TSAT(double sequencialPDV) {
     q.Close();
     q.ParamByName(QStringLiteral("SEQUENCIAL_PDV")).SetValue(Variant(sequencialPDV));
     q.Open();
-    FPortaSat = Campo(q, "SAT_PORTA");
-    FIpSat = Campo(q, "SAT_IP");
+    FPortaSat = CampoSAT(q, "SAT_PORTA");
+    FIpSat = CampoSAT(q, "SAT_IP");
     FSequencialPDV = sequencialPDV;
-    FNomeImpressora = Campo(q, "NFCE_IMPRESSORA");
-    FSerie = Campo(q, "SAT_SERIE");
-    FFormaImpressao = Campo(q, "FORMA_IMPRESSAO");
+    FNomeImpressora = CampoSAT(q, "NFCE_IMPRESSORA");
+    FSerie = CampoSAT(q, "SAT_SERIE");
+    FFormaImpressao = CampoSAT(q, "FORMA_IMPRESSAO");
     FDelimitador = q.IsEmpty() ? QString() : q.FieldByName(QStringLiteral("SAT_DELIMITADOR"))->AsString();
     ChecarComunicacao(FIpSat, FPortaSat);
     ChecarAcesso(q);
@@ -499,7 +499,7 @@ void TSAT::GerarTX2Sat(TNFCe& rCFe, TDataSet& q_Parametros) {
       }
       b.q->Close();
     }
-    if (Campo(q_Parametros, "FORMA_IMPRESSAO") == QLatin1String("E") && !Campo(q_Parametros, "NFCE_IMPRESSORA").isEmpty())
+    if (CampoSAT(q_Parametros, "FORMA_IMPRESSAO") == QLatin1String("E") && !CampoSAT(q_Parametros, "NFCE_IMPRESSORA").isEmpty())
       lista->Add(QStringLiteral("Impressora=") + q_Parametros.FieldByName(QStringLiteral("NFCE_IMPRESSORA"))->AsString());
     lista->Add(QStringLiteral("SALVAR"));
   } catch (const EAbort&) {
@@ -514,7 +514,7 @@ void TSAT::GerarTX2Sat(TNFCe& rCFe, TDataSet& q_Parametros) {
 
 void TSAT::GravarTX2Cupom(const QString& texto) {
   try {
-    Executa(QStringLiteral("BEGIN UPDATE TAVRO_PDV.CUPOM SET TXT2 = :TXT2 WHERE ID_CUPOM = :ID_CUPOM; COMMIT; END;"),
+    ExecutaSAT(QStringLiteral("BEGIN UPDATE TAVRO_PDV.CUPOM SET TXT2 = :TXT2 WHERE ID_CUPOM = :ID_CUPOM; COMMIT; END;"),
             {{"TXT2", Variant(texto)}, {"ID_CUPOM", Variant(FIdCupom)}});
   } catch (const EAbort&) {
     throw;
@@ -526,7 +526,7 @@ void TSAT::GravarTX2Cupom(const QString& texto) {
 void TSAT::AtualizarSituacaoCupom(const QString& situacao) {
   if (situacao.isEmpty()) return;
   try {
-    Executa(QStringLiteral(
+    ExecutaSAT(QStringLiteral(
                 "BEGIN\n"
                 "  UPDATE TAVRO_PDV.CUPOM SET SITUACAO = :SITUACAO, CHAVE_ACESSO = :CHAVE, NUMERO_DOCUMENTO = :NUMERO,\n"
                 "         SERIE_NFE = :SERIE,\n"

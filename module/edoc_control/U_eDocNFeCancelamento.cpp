@@ -22,12 +22,12 @@ TCriaTransferenciaExpedicao& CriaTransferencia() {
   return cria;
 }
 
-const QString kNaoInstalada = QStringLiteral("Função ainda não instalada.");
+const QString kNaoInstaladaNFeCancelamento = QStringLiteral("Função ainda não instalada.");
 
 // Until the transfer form's unit registers itself nothing can be moved, so nothing needs undoing.
 class TTransferenciaAusente : public ITransferenciaExpedicao {
 public:
-  void SetarPedidoOrigemDestino(double, double) override { MessageDlg(kNaoInstalada, mtInformation, mbOK); }
+  void SetarPedidoOrigemDestino(double, double) override { MessageDlg(kNaoInstaladaNFeCancelamento, mtInformation, mbOK); }
   bool DesfazerTransferenciaPedidoOrigemDestino(double, double) override { return true; }
   bool vFinalizadaTransferencia() const override { return false; }
 };
@@ -42,7 +42,7 @@ std::unique_ptr<ITransferenciaExpedicao> NovaTransferencia(TComponent* dono) {
   Abort();
 }
 
-int Numero(const QString& texto) {
+int NumeroNFeCancelamento(const QString& texto) {
   bool ok = false;
   const int n = texto.trimmed().toInt(&ok);
   return ok ? n : 0;
@@ -69,7 +69,7 @@ QString SqlPedido(const QString& link) {
       .arg(link);
 }
 
-std::unique_ptr<TQuery> Abre(const QString& sql, std::initializer_list<std::pair<const char*, Variant>> params) {
+std::unique_ptr<TQuery> AbreNFeCancelamento(const QString& sql, std::initializer_list<std::pair<const char*, Variant>> params) {
   auto q = std::make_unique<TQuery>();
   q->SetDatabaseName(QStringLiteral("Data_Base"));
   q->SQL().SetText(sql);
@@ -82,10 +82,10 @@ std::unique_ptr<TQuery> Abre(const QString& sql, std::initializer_list<std::pair
 // the transfer reaches an order this database lacks). `link` says where it was read.
 std::unique_ptr<TQuery> AbrePedido(int pedido, const Variant& empresa, QString* link) {
   QString onde;
-  auto p = Abre(SqlPedido(onde), {{"SEQUENCIAL_PEDIDO", Variant(pedido)}, {"CODIGO_EMPRESA", empresa}});
+  auto p = AbreNFeCancelamento(SqlPedido(onde), {{"SEQUENCIAL_PEDIDO", Variant(pedido)}, {"CODIGO_EMPRESA", empresa}});
   if (p->FieldByName(QStringLiteral("TOTAL"))->AsInteger() == 0) {
     onde = QStringLiteral("@MASTER");
-    p = Abre(SqlPedido(onde), {{"SEQUENCIAL_PEDIDO", Variant(pedido)}, {"CODIGO_EMPRESA", empresa}});
+    p = AbreNFeCancelamento(SqlPedido(onde), {{"SEQUENCIAL_PEDIDO", Variant(pedido)}, {"CODIGO_EMPRESA", empresa}});
   }
   if (link) *link = onde;
   return p;
@@ -350,7 +350,7 @@ void TF_eDocNFeCancelamento::configurarMotivoCancelamento() {
     mostrarPainelDocumentos(false);
     return;
   }
-  auto p = Abre(QStringLiteral("SELECT EXIGE_RECEPCAO_CANCELAMENTO, REALIZA_RECEPCAO_AUTO FROM TAVRO_VEN.PARAMETROS\n"
+  auto p = AbreNFeCancelamento(QStringLiteral("SELECT EXIGE_RECEPCAO_CANCELAMENTO, REALIZA_RECEPCAO_AUTO FROM TAVRO_VEN.PARAMETROS\n"
                                " WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA"),
                 {{"CODIGO_EMPRESA", Variant(linha("CODIGO_EMPRESA"))}});
   vNotaFaturamento = vTabRomaneioVisible;
@@ -441,7 +441,7 @@ void TF_eDocNFeCancelamento::ValidarRecepcaoFisica() {
                            ? StrToInt(edtRecepcaoFisica->Text().trimmed())
                            : int(linha("ID_RECEPCAO_PRODUTO"));
   if (recepcao == 0) return;
-  auto q = Abre(QStringLiteral("SELECT COUNT(*) QTDE FROM TAVRO_VEN.RECEPCAO_PRODUTO R\n"
+  auto q = AbreNFeCancelamento(QStringLiteral("SELECT COUNT(*) QTDE FROM TAVRO_VEN.RECEPCAO_PRODUTO R\n"
                                " WHERE R.TIPO_RECEPCAO = 'N'\n"
                                "   AND R.DATA_ENCERRAMENTO IS NOT NULL\n"
                                "   AND R.ID_RECEPCAO_PRODUTO = :ID_RECEPCAO_PRODUTO\n"
@@ -504,7 +504,7 @@ void TF_eDocNFeCancelamento::ValidaPedidoDestino() {
     limpa();
     Abort();
   }
-  auto similares = Abre(QStringLiteral("SELECT COUNT(*) QTDE FROM TAVRO_VEN.ITEM_PEDIDO%1 I\n"
+  auto similares = AbreNFeCancelamento(QStringLiteral("SELECT COUNT(*) QTDE FROM TAVRO_VEN.ITEM_PEDIDO%1 I\n"
                                        " WHERE I.SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO\n"
                                        "   AND EXISTS (SELECT 1 FROM TAVRO_VEN.GRUPO_PRODUTO%1 G\n"
                                        "                WHERE G.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO\n"
@@ -514,7 +514,7 @@ void TF_eDocNFeCancelamento::ValidaPedidoDestino() {
   if (similares->FieldByName(QStringLiteral("QTDE"))->AsInteger() > 0)
     Adverte(QStringLiteral("O Pedido de Destino informado possui itens de Composição ou Similares e será obrigado a fazer a "
                            "transferência de produtos Expedidos manualmente! "));
-  auto composicao = Abre(QStringLiteral("SELECT NVL(P.ROMANEIO_COMPOSICAO, 0) ROMANEIO_COMPOSICAO,\n"
+  auto composicao = AbreNFeCancelamento(QStringLiteral("SELECT NVL(P.ROMANEIO_COMPOSICAO, 0) ROMANEIO_COMPOSICAO,\n"
                                         "       NVL(TAVRO_MAT.COMPOSICAO_VIRTUAL%1(P.CODIGO_MATERIAL), 0) COMPOSICAO_VIRTUAL\n"
                                         "  FROM TAVRO_VEN.ITEM_PEDIDO%1 I, TAVRO_VEN.PRODUTO%1 P\n"
                                         " WHERE P.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO\n"
@@ -546,7 +546,7 @@ bool TF_eDocNFeCancelamento::ValidaPedido(double vOldDestino, double vDestino, d
 
 void TF_eDocNFeCancelamento::edtPedidoDestinoExit() {
   ValidaPedidoDestino();
-  newPedido = Numero(edtPedidoDestino->Text());
+  newPedido = NumeroNFeCancelamento(edtPedidoDestino->Text());
   if (newPedido > 0 && !ValidaPedido(oldPedido, newPedido, linha("SEQUENCIAL_PEDIDO"))) newPedido = oldPedido;
   if (oldPedido > 0 && oldPedido != newPedido && !desfazerTransferencias()) {
     edtPedidoDestino->SetText(QString::number(qint64(oldPedido)));
@@ -640,8 +640,8 @@ bool TF_eDocNFeCancelamento::validarTransferenciaConcluida() {
 void TF_eDocNFeCancelamento::carregarDadosCancelamento() {
   const bool desistencia = rdbDesistenciaVenda->Checked();
   vMotivoCancelamento = desistencia ? QStringLiteral("D") : QStringLiteral("N");
-  vRecepcaoFisica = desistencia ? Numero(edtRecepcaoFisica->Text()) : 0;
-  vPedidoDestino = desistencia ? 0 : Numero(edtPedidoDestino->Text());
+  vRecepcaoFisica = desistencia ? NumeroNFeCancelamento(edtRecepcaoFisica->Text()) : 0;
+  vPedidoDestino = desistencia ? 0 : NumeroNFeCancelamento(edtPedidoDestino->Text());
 }
 
 void TF_eDocNFeCancelamento::informar(bool) {

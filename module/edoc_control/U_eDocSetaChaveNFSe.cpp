@@ -16,7 +16,7 @@ TBancoNFSe& Banco() {
   return b;
 }
 
-TLabel* Rotulo(TForm* f, TWinControl* pai, const QString& texto, int left, int top, int width) {
+TLabel* RotuloSetaChaveNFSe(TForm* f, TWinControl* pai, const QString& texto, int left, int top, int width) {
   auto* l = new TLabel(f);
   l->SetParent(pai);
   l->SetCaption(texto);
@@ -36,13 +36,13 @@ TF_eDocSetaChaveNFSe::TF_eDocSetaChaveNFSe(TComponent* AOwner)
   auto* painel = new TPanel(this);
   painel->SetParent(this);
   painel->SetAlign(alClient);
-  Rotulo(this, painel, QStringLiteral("NFSe"), 12, 8, 120);
+  RotuloSetaChaveNFSe(this, painel, QStringLiteral("NFSe"), 12, 8, 120);
   edNFSe = new TEdit(this);
   edNFSe->SetName(QStringLiteral("edNFSe"));
   edNFSe->SetParent(painel);
   edNFSe->SetBounds(12, 24, 120, 21);
   edNFSe->SetReadOnly(true);
-  Rotulo(this, painel, QStringLiteral("Informe Chave Consultada na Prefeitura"), 12, 52, 300);
+  RotuloSetaChaveNFSe(this, painel, QStringLiteral("Informe Chave Consultada na Prefeitura"), 12, 52, 300);
   edChave = new TEdit(this);
   edChave->SetName(QStringLiteral("edChave"));
   edChave->SetParent(painel);

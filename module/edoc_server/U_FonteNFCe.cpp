@@ -5,14 +5,15 @@
 #include "platform/data/DBTables.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Variant.h"
+#include "module/edoc_control/U_ValorConsulta.h"
 
 namespace edoc::tx2 {
 
 namespace {
 
-using Parametros = std::initializer_list<std::pair<const char*, Variant>>;
+using ParametrosFonteNFCe = std::initializer_list<std::pair<const char*, Variant>>;
 
-void atribuir(TQuery& q, Parametros params) {
+void atribuir(TQuery& q, ParametrosFonteNFCe params) {
   for (const auto& [p, valor] : params)
     if (TParam* t = q.Params().FindParam(QString::fromLatin1(p))) t->SetValue(valor);
 }
@@ -32,13 +33,8 @@ TLinhas lerLinhas(TQuery& q) {
   return r;
 }
 
-Variant valorPdv(const QString& sql, Parametros params) {
-  TQuery q;
-  q.SetDatabaseName(kConexaoPontoVenda);
-  q.SQL().SetText(sql);
-  atribuir(q, params);
-  q.Open();
-  return q.IsEmpty() ? Null() : q.Fields()[0]->Value();
+Variant valorPdv(const QString& sql, ParametrosFonteNFCe params) {
+  return edoc::consulta::PrimeiroValor(kConexaoPontoVenda, sql, params, edoc::consulta::Ausente::Ignora);
 }
 
 }  // namespace

@@ -10,10 +10,10 @@ namespace edoc::tx2 {
 
 namespace {
 
-using Parametros = std::initializer_list<std::pair<const char*, Variant>>;
+using ParametrosFonteNFe = std::initializer_list<std::pair<const char*, Variant>>;
 
 // Opens `sql` with the parameters it names; the others are ignored.
-void abrir(TQuery& q, const QString& nome, const QString& sql, Parametros params) {
+void abrir(TQuery& q, const QString& nome, const QString& sql, ParametrosFonteNFe params) {
   q.SetName(nome);
   q.SetDatabaseName(QStringLiteral("Data_Base"));
   q.SQL().SetText(sql);
@@ -22,7 +22,7 @@ void abrir(TQuery& q, const QString& nome, const QString& sql, Parametros params
   q.Open();
 }
 
-TLinhas lerLinhas(TQuery& q) {
+TLinhas lerLinhasFonteNFe(TQuery& q) {
   TLinhas r;
   for (q.First(); !q.Eof(); q.Next()) {
     TLinha l;
@@ -39,21 +39,21 @@ TLinhas lerLinhas(TQuery& q) {
 
 }  // namespace
 
-TLinhas linhasConsulta(const QString& nome, const QString& sql, Parametros params) {
+TLinhas linhasConsulta(const QString& nome, const QString& sql, ParametrosFonteNFe params) {
   TQuery q;
   abrir(q, nome, sql, params);
-  return lerLinhas(q);
+  return lerLinhasFonteNFe(q);
 }
 
 namespace {
 
-Variant valor(const QString& sql, Parametros params) {
+Variant valorFonteNFe(const QString& sql, ParametrosFonteNFe params) {
   TQuery q;
   abrir(q, QString(), sql, params);
   return q.IsEmpty() ? Null() : q.Fields()[0]->Value();
 }
 
-void executar(const QString& sql, Parametros params) {
+void executar(const QString& sql, ParametrosFonteNFe params) {
   TQuery q;
   q.SetDatabaseName(QStringLiteral("Data_Base"));
   q.SQL().SetText(sql);
@@ -80,7 +80,7 @@ struct TFonteNFeBanco::Consultas {
 TFonteNFeBanco::TFonteNFeBanco(TContextoNFe contexto)
     : contexto_(std::move(contexto)), consultas_(std::make_unique<Consultas>()) {}
 
-TLinhas TFonteNFeBanco::linhas(const char* nome, const QString& sql, Parametros params) {
+TLinhas TFonteNFeBanco::linhas(const char* nome, const QString& sql, ParametrosFonteNFe params) {
   std::unique_ptr<TQuery>& q = consultas_->porNome[nome];
   if (!q) {
     q = std::make_unique<TQuery>();
@@ -91,12 +91,12 @@ TLinhas TFonteNFeBanco::linhas(const char* nome, const QString& sql, Parametros 
   for (const auto& [p, valor] : params)
     if (TParam* t = q->Params().FindParam(QString::fromLatin1(p))) t->SetValue(valor);
   q->Open();
-  return lerLinhas(*q);
+  return lerLinhasFonteNFe(*q);
 }
 TFonteNFeBanco::~TFonteNFeBanco() = default;
 
 QString obterModeloNFe(int idNota) {
-  const QString s = VarToStr(valor(QStringLiteral("SELECT NVL(M.CODIGO, '55') FROM TAVRO_NFE.NOTA_FISCAL N, "
+  const QString s = VarToStr(valorFonteNFe(QStringLiteral("SELECT NVL(M.CODIGO, '55') FROM TAVRO_NFE.NOTA_FISCAL N, "
                                                   "TAVRO_FIS.MODELO_DOCUMENTO_EFD M\n"
                                                   " WHERE M.ID_MODELO_DOCUMENTO_EFD (+) = N.ID_MODELO_DOCUMENTO_EFD\n"
                                                   "   AND N.ID_NOTA_FISCAL = :ID"),
@@ -105,7 +105,7 @@ QString obterModeloNFe(int idNota) {
 }
 
 QString obterPerfilCategoriaNFe(int idNota) {
-  return VarToStr(valor(sqlnfe::kPerfilCategoriaNFe, {{"ID_NOTA", Variant(idNota)}}));
+  return VarToStr(valorFonteNFe(sqlnfe::kPerfilCategoriaNFe, {{"ID_NOTA", Variant(idNota)}}));
 }
 
 QString obterImpressoraEdoc(int codigoEmpresa) {
@@ -165,7 +165,7 @@ QString letraDoAmbiente(const QString& texto) {
 
 namespace {
 // The letter the form worked out, else the caption's, "P" when neither says.
-QString letraAmbiente(const QString& letra, const QString& caption) {
+QString letraAmbienteFonteNFe(const QString& letra, const QString& caption) {
   if (!letra.isEmpty()) return letra;
   const QString l = letraDoAmbiente(caption);
   return l.isEmpty() ? QStringLiteral("P") : l;
@@ -174,17 +174,17 @@ QString letraAmbiente(const QString& letra, const QString& caption) {
 
 QString TFonteNFeBanco::ambiente() {
   // Named as the server names it, whatever form the caption took ("2 Homologação", "H"...).
-  return letraAmbiente(contexto_.letraPagamento, contexto_.ambiente) == QLatin1String("H") ? QStringLiteral("Homologação")
+  return letraAmbienteFonteNFe(contexto_.letraPagamento, contexto_.ambiente) == QLatin1String("H") ? QStringLiteral("Homologação")
                                                                                          : QStringLiteral("Produção");
 }
 
 TDateTime TFonteNFeBanco::hoje() {
-  return valor(QStringLiteral("SELECT SYSDATE FROM DUAL"), {}).AsFloat();
+  return valorFonteNFe(QStringLiteral("SELECT SYSDATE FROM DUAL"), {}).AsFloat();
 }
 
 TDateTime obterVigenciaNotaTecnica(const QString& nota, const QString& modelo, const QString& ambiente, double versao,
                                    int empresa) {
-  return valor(QStringLiteral("SELECT TAVRO_PDV.DATAVIGENCIANOTATECNICA(:CODTECNICO, :EMPRESA, :MODELO_DOCUMENTO, :VERSAO, "
+  return valorFonteNFe(QStringLiteral("SELECT TAVRO_PDV.DATAVIGENCIANOTATECNICA(:CODTECNICO, :EMPRESA, :MODELO_DOCUMENTO, :VERSAO, "
                               ":AMBIENTE) DATA_VIGENCIA FROM DUAL"),
                {{"CODTECNICO", Variant(nota)},
                 {"EMPRESA", Variant(empresa)},
@@ -196,7 +196,7 @@ TDateTime obterVigenciaNotaTecnica(const QString& nota, const QString& modelo, c
 
 TDateTime TFonteNFeBanco::vigenciaPagamento(int idNota) {
   const Nota& n = nota(idNota);
-  return obterVigenciaNotaTecnica(QStringLiteral("2020.006"), n.modelo, letraAmbiente(contexto_.letraPagamento, contexto_.ambiente), 1,
+  return obterVigenciaNotaTecnica(QStringLiteral("2020.006"), n.modelo, letraAmbienteFonteNFe(contexto_.letraPagamento, contexto_.ambiente), 1,
                                   n.empresa);
 }
 
@@ -211,7 +211,7 @@ TLinhas TFonteNFeBanco::pagamentoCartao(int idNota, const QString& enviou) {
                  {"ID_PERFIL", Variant(n.perfil)},
                  {"EMPRESA", Variant(n.empresa)},
                  {"MODELO_DOC", Variant(n.modelo)},
-                 {"AMBIENTE", Variant(letraAmbiente(contexto_.letraPagamento, contexto_.ambiente))}});
+                 {"AMBIENTE", Variant(letraAmbienteFonteNFe(contexto_.letraPagamento, contexto_.ambiente))}});
 }
 
 TLinhas TFonteNFeBanco::pagamentoOutro(int idNota, const QString& enviou) {
@@ -223,7 +223,7 @@ TLinhas TFonteNFeBanco::pagamentoOutro(int idNota, const QString& enviou) {
                  {"ID_PERFIL", Variant(n.perfil)},
                  {"EMPRESA", Variant(n.empresa)},
                  {"MODELO_DOC", Variant(n.modelo)},
-                 {"AMBIENTE", Variant(letraAmbiente(contexto_.letraPagamento, contexto_.ambiente))}});
+                 {"AMBIENTE", Variant(letraAmbienteFonteNFe(contexto_.letraPagamento, contexto_.ambiente))}});
 }
 
 TLinhas TFonteNFeBanco::parteYB(int idNota, const QString& enviou) {
@@ -253,18 +253,18 @@ TLinhas TFonteNFeBanco::cabecalho(int idNota) { return cabecalho(idNota, "Q_Tags
 TLinhas TFonteNFeBanco::cabecalho(int idNota, const char* nome, const QString& sql, int reforma) {
   const Nota& n = nota(idNota);
   auto existe = [&](const char* tags) {
-    return VarIsNull(valor(sqlnfe::sqlExisteCST(tags), {{"ID_NOTA", Variant(idNota)}})) ? 0 : 1;
+    return VarIsNull(valorFonteNFe(sqlnfe::sqlExisteCST(tags), {{"ID_NOTA", Variant(idNota)}})) ? 0 : 1;
   };
   const int cst900 = existe("'900'"), cst51 = existe("'051', '151', '251'"), mono = existe("'002', '015', '053'");
-  const Variant naoEnvia = valor(QStringLiteral("SELECT NVL(NAO_ENVIAR_TRANSP_OP_INTERMUN, 0) FROM TAVRO_VEN.PARAMETROS\n"
+  const Variant naoEnvia = valorFonteNFe(QStringLiteral("SELECT NVL(NAO_ENVIAR_TRANSP_OP_INTERMUN, 0) FROM TAVRO_VEN.PARAMETROS\n"
                                                 " WHERE CODIGO_EMPRESA = :EMPRESA"),
                                  {{"EMPRESA", Variant(n.empresa)}});
   // The CSRT hash only where the company sends it and the installation holds the code.
   QString hash;
-  if (valor(QStringLiteral("SELECT NVL(ENVIA_HASH_RESP_TECNICO, 0) FROM TAVRO_NFE.PARAMETROS WHERE CODIGO_EMPRESA = :EMPRESA"),
+  if (valorFonteNFe(QStringLiteral("SELECT NVL(ENVIA_HASH_RESP_TECNICO, 0) FROM TAVRO_NFE.PARAMETROS WHERE CODIGO_EMPRESA = :EMPRESA"),
             {{"EMPRESA", Variant(n.empresa)}})
           .AsInteger() == 1) {
-    const QString chave = VarToStr(valor(QStringLiteral("SELECT CHAVE_ACESSO FROM TAVRO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID"),
+    const QString chave = VarToStr(valorFonteNFe(QStringLiteral("SELECT CHAVE_ACESSO FROM TAVRO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID"),
                                          {{"ID", Variant(idNota)}}));
     hash = hashCSRT(codigoCSRT(), chave);
   }
@@ -276,18 +276,18 @@ TLinhas TFonteNFeBanco::cabecalho(int idNota, const char* nome, const QString& s
                  {"EXISTECSTMONOFASICA", Variant(mono)},
                  {"IMPRESSORA_EDOC", Variant(contexto_.impressoraEdoc)},
                  {"NAO_ENVIA_TRANSP", Variant(VarIsNull(naoEnvia) ? 0 : naoEnvia.AsInteger())},
-                 {"AMBIENTE", Variant(letraAmbiente(contexto_.letra, contexto_.ambiente))},
+                 {"AMBIENTE", Variant(letraAmbienteFonteNFe(contexto_.letra, contexto_.ambiente))},
                  {"HASHCSRT", Variant(hash)}});
 }
 
 bool TFonteNFeBanco::emitentePessoaFisica(int idNota) {
-  return VarToStr(valor(QStringLiteral("SELECT CASE WHEN LENGTH(TAVRO.SO_NUMERO(E.CGC)) = 11 THEN 'F' ELSE 'J' END\n"
+  return VarToStr(valorFonteNFe(QStringLiteral("SELECT CASE WHEN LENGTH(TAVRO.SO_NUMERO(E.CGC)) = 11 THEN 'F' ELSE 'J' END\n"
                                        "  FROM TAVRO_FIS.EMPRESA E WHERE E.CODIGO_EMPRESA = :EMPRESA"),
                         {{"EMPRESA", Variant(nota(idNota).empresa)}})) == QLatin1String("F");
 }
 
 QString TFonteNFeBanco::categoriaSemEstorno(int idNota) {
-  return VarToStr(valor(sqlnfe::kCategoriaSemEstorno, {{"ID_NOTA", Variant(idNota)}}));
+  return VarToStr(valorFonteNFe(sqlnfe::kCategoriaSemEstorno, {{"ID_NOTA", Variant(idNota)}}));
 }
 
 std::vector<TLinhas> TFonteNFeBanco::referenciadas(int idNota) {
@@ -325,7 +325,7 @@ TLinhas TFonteNFeBanco::itens(int idNota, const char* nome, const QString& sql, 
   return linhas(nome, sql,
                 {{"ID_NOTA_FISCAL", Variant(idNota)},
                  {"MODELO_DOC", Variant(n.modelo)},
-                 {"AMBIENTE", Variant(letraAmbiente(contexto_.letra, contexto_.ambiente))},
+                 {"AMBIENTE", Variant(letraAmbienteFonteNFe(contexto_.letra, contexto_.ambiente))},
                  {"EMPRESA", Variant(n.empresa)},
                  {"REFORMA", Variant(reforma)}});
 }
@@ -334,7 +334,7 @@ TLinhas TFonteNFeBanco::di(int idItem) {
   return linhas("Q_TagsNFeItemDI", sqlnfe::sqlTagsNFeItemDI(),
                 {{"ID_ITEM_NOTA", Variant(idItem)},
                  {"MODELO_DOC", Variant(nota_ ? nota_->modelo : QStringLiteral("55"))},
-                 {"AMBIENTE", Variant(letraAmbiente(contexto_.letra, contexto_.ambiente))}});
+                 {"AMBIENTE", Variant(letraAmbienteFonteNFe(contexto_.letra, contexto_.ambiente))}});
 }
 
 TLinhas TFonteNFeBanco::adicoes(int idItem) {
@@ -345,7 +345,7 @@ TLinhas TFonteNFeBanco::creditoPresumido(int idItem) {
   return linhas("Q_TagsNFeItemCredPresumido", sqlnfe::sqlTagsNFeItemCredPresumido(),
                 {{"ID_ITEM_NOTA", Variant(idItem)},
                  {"MODELO_DOC", Variant(nota_ ? nota_->modelo : QStringLiteral("55"))},
-                 {"AMBIENTE", Variant(letraAmbiente(contexto_.letra, contexto_.ambiente))}});
+                 {"AMBIENTE", Variant(letraAmbienteFonteNFe(contexto_.letra, contexto_.ambiente))}});
 }
 
 TLinhas TFonteNFeBanco::exportacaoItem(int idItem) {

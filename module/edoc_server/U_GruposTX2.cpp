@@ -5,7 +5,7 @@
 namespace edoc::tx2 {
 
 namespace {
-constexpr TDateTime k01Jan2021 = 44197.0;
+constexpr TDateTime k01Jan2021GruposTX2 = 44197.0;
 }
 
 void validarSerieEmitentePessoaFisica(int serie, bool pessoaFisica) {
@@ -26,7 +26,7 @@ void validarCodigoNumerico(const QString& codigo, const QString& numero) {
                     cnf + QStringLiteral("\" não cabe em oito dígitos. Informe uma senha da chave de acesso de até oito dígitos."));
 }
 
-bool notaVigente(TDateTime vigencia, TDateTime hoje) { return vigencia > k01Jan2021 && vigencia <= hoje; }
+bool notaVigente(TDateTime vigencia, TDateTime hoje) { return vigencia > k01Jan2021GruposTX2 && vigencia <= hoje; }
 
 QString codigoBandeira(const QString& nome) {
   static const char* const kBandeiras[] = {
@@ -107,7 +107,7 @@ void gerarPagamentoNFe(QStringList& lista, int idNota, TFontePagamento& fonte) {
   TLinhas linhas = fonte.pagamentoCartao(idNota, enviou);
   const bool porCartao = !linhas.empty();
   if (!porCartao) {
-    if (!(vigencia > k01Jan2021 && hoje >= vigencia)) {
+    if (!(vigencia > k01Jan2021GruposTX2 && hoje >= vigencia)) {
       removerCampo(lista, QStringLiteral("indIntermed_B25c"));
       enviou = QStringLiteral("0");
     }

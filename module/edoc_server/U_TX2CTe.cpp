@@ -13,7 +13,7 @@ std::optional<QString> colunaCTe(const TLinha& l, const char* nome) {
 
 namespace {
 
-int chave(const TLinha& l) { return l.empty() ? 0 : l.back().valor.value_or(QString()).toInt(); }
+int chaveTX2CTe(const TLinha& l) { return l.empty() ? 0 : l.back().valor.value_or(QString()).toInt(); }
 
 void bloco(QStringList& lista, const QString& grupo, const TLinha& linha) {
   lista.append(QStringLiteral("incluir") + grupo);
@@ -45,7 +45,7 @@ void gerarDocAnteriorCTe(QStringList& l, int id, TFonteCTe& f) {
 void gerarComplementoCTe(QStringList& l, int id, TFonteCTe& f) {
   for (const TLinha& c : f.complementos(id)) {
     bloco(l, QStringLiteral("infCTeComp"), c);
-    const int complemento = chave(c);
+    const int complemento = chaveTX2CTe(c);
     if (complemento > 0) blocos(l, QStringLiteral("compComp"), f.componentesComplemento(complemento));
   }
 }

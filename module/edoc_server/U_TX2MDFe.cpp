@@ -8,27 +8,27 @@ namespace edoc::tx2 {
 
 namespace {
 
-QString chave(const TLinha& l) { return l.empty() ? QString() : l.back().valor.value_or(QString()); }
+QString chaveTX2MDFe(const TLinha& l) { return l.empty() ? QString() : l.back().valor.value_or(QString()); }
 
-void bloco(QStringList& lista, const QString& abre, const QString& fecha, const TLinha& linha) {
+void blocoTX2MDFe(QStringList& lista, const QString& abre, const QString& fecha, const TLinha& linha) {
   lista.append(abre);
   adicionarTags(lista, linha);
   lista.append(fecha);
 }
-void blocos(QStringList& lista, const QString& grupo, const TLinhas& linhas) {
-  for (const TLinha& l : linhas) bloco(lista, QStringLiteral("incluir") + grupo, QStringLiteral("salvar") + grupo, l);
+void blocosTX2MDFe(QStringList& lista, const QString& grupo, const TLinhas& linhas) {
+  for (const TLinha& l : linhas) blocoTX2MDFe(lista, QStringLiteral("incluir") + grupo, QStringLiteral("salvar") + grupo, l);
 }
 
 // Each unloading town holds its CT-e, paper CT, NF-e and paper NF.
 void gerarMunicipiosDescarga(QStringList& l, int id, TFonteMDFe& f) {
   for (const TLinha& m : f.municipiosDescarga(id)) {
-    const QString ibge = chave(m);
+    const QString ibge = chaveTX2MDFe(m);
     l.append(QStringLiteral("incluirinfMunDescarga"));
     adicionarTags(l, m);
-    blocos(l, QStringLiteral("infCTe"), f.cte(id, ibge));
-    blocos(l, QStringLiteral("infCT"), f.ct(id, ibge));
-    blocos(l, QStringLiteral("infNFe"), f.nfe(id, ibge));
-    blocos(l, QStringLiteral("infNF"), f.nf(id, ibge));
+    blocosTX2MDFe(l, QStringLiteral("infCTe"), f.cte(id, ibge));
+    blocosTX2MDFe(l, QStringLiteral("infCT"), f.ct(id, ibge));
+    blocosTX2MDFe(l, QStringLiteral("infNFe"), f.nfe(id, ibge));
+    blocosTX2MDFe(l, QStringLiteral("infNF"), f.nf(id, ibge));
     l.append(QStringLiteral("salvarinfMunDescarga"));
   }
 }
@@ -36,20 +36,20 @@ void gerarMunicipiosDescarga(QStringList& l, int id, TFonteMDFe& f) {
 }  // namespace
 
 void gerarCIOTMDFe(QStringList& l, int id, TFonteMDFe& f) {
-  for (const TLinha& r : f.ciot(id)) bloco(l, QStringLiteral("INCLUIRINFCIOT"), QStringLiteral("SALVARINFCIOT"), r);
+  for (const TLinha& r : f.ciot(id)) blocoTX2MDFe(l, QStringLiteral("INCLUIRINFCIOT"), QStringLiteral("SALVARINFCIOT"), r);
 }
 
 void gerarContratanteMDFe(QStringList& l, int id, const TNotasMDFe& notas, TFonteMDFe& f) {
   for (const TLinha& r : f.contratantes(id, notas))
-    bloco(l, QStringLiteral("INCLUIRINFCONTRATANTE"), QStringLiteral("SALVARINFCONTRATANTE"), r);
+    blocoTX2MDFe(l, QStringLiteral("INCLUIRINFCONTRATANTE"), QStringLiteral("SALVARINFCONTRATANTE"), r);
 }
 
 void gerarSeguroMDFe(QStringList& l, int id, TFonteMDFe& f) {
   for (const TLinha& s : f.seguros(id)) {
     l.append(QStringLiteral("incluirseg"));
     adicionarTags(l, s);
-    const int seguro = chave(s).toInt();
-    for (const TLinha& a : f.averbacoes(seguro)) bloco(l, QStringLiteral("INCLUIRNAVER"), QStringLiteral("SALVARNAVER"), a);
+    const int seguro = chaveTX2MDFe(s).toInt();
+    for (const TLinha& a : f.averbacoes(seguro)) blocoTX2MDFe(l, QStringLiteral("INCLUIRNAVER"), QStringLiteral("SALVARNAVER"), a);
     l.append(QStringLiteral("salvarseg"));
   }
 }
@@ -71,20 +71,20 @@ void gerarTX2MDFe(TMDFeTX2& mdfe, double numeroLote, TFonteMDFe& fonte) {
   l.append(QStringLiteral("versao=3.00"));
   adicionarTags(l, cabecalho.front());
   l.append(QStringLiteral("salvarenviMDFe"));
-  blocos(l, QStringLiteral("infMunCarrega"), fonte.municipiosCarregamento(id));
-  blocos(l, QStringLiteral("infPercurso"), fonte.percurso(id));
+  blocosTX2MDFe(l, QStringLiteral("infMunCarrega"), fonte.municipiosCarregamento(id));
+  blocosTX2MDFe(l, QStringLiteral("infPercurso"), fonte.percurso(id));
   gerarMunicipiosDescarga(l, id, fonte);
-  blocos(l, QStringLiteral("lacres"), fonte.lacres(id));
-  blocos(l, QStringLiteral("Rodo"), fonte.rodoviario(id, notas));
+  blocosTX2MDFe(l, QStringLiteral("lacres"), fonte.lacres(id));
+  blocosTX2MDFe(l, QStringLiteral("Rodo"), fonte.rodoviario(id, notas));
   gerarCIOTMDFe(l, id, fonte);
-  blocos(l, QStringLiteral("condutor"), fonte.condutores(id));
-  blocos(l, QStringLiteral("veicReboque"), fonte.reboques(id));
-  blocos(l, QStringLiteral("disp"), fonte.valesPedagio(id, notas));
+  blocosTX2MDFe(l, QStringLiteral("condutor"), fonte.condutores(id));
+  blocosTX2MDFe(l, QStringLiteral("veicReboque"), fonte.reboques(id));
+  blocosTX2MDFe(l, QStringLiteral("disp"), fonte.valesPedagio(id, notas));
   gerarContratanteMDFe(l, id, notas, fonte);
   gerarSeguroMDFe(l, id, fonte);
-  blocos(l, QStringLiteral("infPag"), fonte.pagamentos(id, notas));
-  blocos(l, QStringLiteral("Comp"), fonte.componentes(id));
-  blocos(l, QStringLiteral("infPrazo"), fonte.prazos(id));
+  blocosTX2MDFe(l, QStringLiteral("infPag"), fonte.pagamentos(id, notas));
+  blocosTX2MDFe(l, QStringLiteral("Comp"), fonte.componentes(id));
+  blocosTX2MDFe(l, QStringLiteral("infPrazo"), fonte.prazos(id));
   try {
     fonte.gravarTX2(id, l.join(QStringLiteral("\r\n")));
   } catch (const std::exception& e) {

@@ -8,7 +8,7 @@ namespace edoc::tx2 {
 
 namespace {
 
-QString valor(const TLinha& l, const char* nome) {
+QString valorTX2NFSe(const TLinha& l, const char* nome) {
   for (const TColuna& c : l)
     if (c.nome.compare(QLatin1String(nome), Qt::CaseInsensitive) == 0) return c.valor.value_or(QString());
   return {};
@@ -35,11 +35,11 @@ QStringList gerarRPS(int idNota, const TOpcoesRPS& o, TFonteNFSe& fonte) {
   rps << QStringLiteral("SALVARRPS");
   const TLinhas faturas = fonte.faturas(idNota);
   // A single title is the invoice's own due date: no group.
-  if (!faturas.empty() && valor(faturas.front(), "CONT").toInt() > 1)
+  if (!faturas.empty() && valorTX2NFSe(faturas.front(), "CONT").toInt() > 1)
     for (const TLinha& f : faturas)
-      rps << QStringLiteral("INCLUIRFATURA") << QStringLiteral("NumFatura=") + valor(f, "NUMERO_TITULO")
-          << QStringLiteral("VencimentoFatura=") + valor(f, "DATA_VENCIMENTO")
-          << QStringLiteral("ValorFatura=") + valor(f, "VALOR") << QStringLiteral("SALVARFATURA");
+      rps << QStringLiteral("INCLUIRFATURA") << QStringLiteral("NumFatura=") + valorTX2NFSe(f, "NUMERO_TITULO")
+          << QStringLiteral("VencimentoFatura=") + valorTX2NFSe(f, "DATA_VENCIMENTO")
+          << QStringLiteral("ValorFatura=") + valorTX2NFSe(f, "VALOR") << QStringLiteral("SALVARFATURA");
   for (const TLinha& i : fonte.itensBirigui(idNota)) {
     rps << QStringLiteral("INCLUIRSERVICO");
     adicionarTags(rps, i);

@@ -4,16 +4,16 @@ namespace edoc::tx2 {
 
 namespace {
 
-std::optional<QString> coluna(const TLinha& l, const char* nome) {
+std::optional<QString> colunaTX2NFe(const TLinha& l, const char* nome) {
   for (const TColuna& c : l)
     if (c.nome.compare(QLatin1String(nome), Qt::CaseInsensitive) == 0) return c.valor;
   return std::nullopt;
 }
 
-int chave(const TLinha& l) { return l.empty() ? 0 : l.back().valor.value_or(QString()).toInt(); }
+int chaveTX2NFe(const TLinha& l) { return l.empty() ? 0 : l.back().valor.value_or(QString()).toInt(); }
 
-void validarCategoriaNotaEntrada(const TLinha& cabecalho, int idNota, TFonteNFe& fonte) {
-  if (coluna(cabecalho, "tpNF_B11").value_or(QString()) != QStringLiteral("0")) return;
+void validarCategoriaNotaEntradaTX2NFe(const TLinha& cabecalho, int idNota, TFonteNFe& fonte) {
+  if (colunaTX2NFe(cabecalho, "tpNF_B11").value_or(QString()) != QStringLiteral("0")) return;
   fonte.log(QStringLiteral("Validando Categoria da Nota de Entrada"), false);
   const QString categoria = fonte.categoriaSemEstorno(idNota);
   if (!categoria.isEmpty())
@@ -41,13 +41,13 @@ void gerarCobrancaNFe(QStringList& lista, int idNota, TFonteNFe& fonte) {
 }
 
 // Only the first row of these queries is written, without a group.
-void primeiraLinha(QStringList& lista, const TLinhas& linhas) {
+void primeiraLinhaTX2NFe(QStringList& lista, const TLinhas& linhas) {
   if (!linhas.empty()) adicionarTags(lista, linhas.front());
 }
 
 void gerarItensNFe(QStringList& lista, int idNota, TFonteNFe& fonte) {
   for (const TLinha& item : fonte.itens(idNota)) {
-    const int idItem = chave(item);
+    const int idItem = chaveTX2NFe(item);
     lista.append(QStringLiteral("INCLUIRITEM"));
     adicionarTags(lista, item);
     const TLinhas di = fonte.di(idItem);
@@ -59,7 +59,7 @@ void gerarItensNFe(QStringList& lista, int idNota, TFonteNFe& fonte) {
     }
     const TLinhas credito = fonte.creditoPresumido(idItem);
     if (!credito.empty()) adicionarParte(lista, QStringLiteral("I05G"), credito.front());
-    primeiraLinha(lista, fonte.exportacaoItem(idItem));
+    primeiraLinhaTX2NFe(lista, fonte.exportacaoItem(idItem));
     gerarExportacaoItem(lista, fonte.exportIndireta(idItem), fonte.drawback(idItem));
     gerarOrigemCombustivelItem(lista, fonte.origemCombustivel(idItem));
     const TLinhas rastro = fonte.rastro(idItem);
@@ -91,19 +91,19 @@ void gerarNFe(TNFeTX2& nfe, TFonteNFe& fonte) {
   lista.append(QStringLiteral("INCLUIR"));
   const TLinhas cabecalho = fonte.cabecalho(nfe.id_nota);
   nfe.chave_acesso = cabecalho.empty() ? QString()
-                                       : coluna(cabecalho.front(), "ID_A03").value_or(QString()).mid(3, 44);
+                                       : colunaTX2NFe(cabecalho.front(), "ID_A03").value_or(QString()).mid(3, 44);
   if (nfe.chave_acesso.trimmed().isEmpty())
     throw Exception(QStringLiteral("Atenção! A Chave de acesso não foi gerada corretamente!"));
   for (const TLinha& linha : cabecalho) {
-    validarCodigoNumerico(coluna(linha, "cNF_B03").value_or(QString()), coluna(linha, "nNF_B08").value_or(QString()));
-    validarCategoriaNotaEntrada(linha, nfe.id_nota, fonte);
-    validarSerieEmitentePessoaFisica(coluna(linha, "serie_B07").value_or(QString()).toInt(),
+    validarCodigoNumerico(colunaTX2NFe(linha, "cNF_B03").value_or(QString()), colunaTX2NFe(linha, "nNF_B08").value_or(QString()));
+    validarCategoriaNotaEntradaTX2NFe(linha, nfe.id_nota, fonte);
+    validarSerieEmitentePessoaFisica(colunaTX2NFe(linha, "serie_B07").value_or(QString()).toInt(),
                                      fonte.emitentePessoaFisica(nfe.id_nota));
     adicionarTags(lista, linha);
     gerarNotasReferenciadas(lista, nfe.id_nota, fonte);
     gerarCobrancaNFe(lista, nfe.id_nota, fonte);
-    primeiraLinha(lista, fonte.exportacao(nfe.id_nota));
-    primeiraLinha(lista, fonte.obsCont(nfe.id_nota));
+    primeiraLinhaTX2NFe(lista, fonte.exportacao(nfe.id_nota));
+    primeiraLinhaTX2NFe(lista, fonte.obsCont(nfe.id_nota));
     gerarAutorizacaoXMLNFe(lista, fonte.autorizaXML(nfe.id_nota));
   }
   gerarItensNFe(lista, nfe.id_nota, fonte);

@@ -30,13 +30,14 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
+#include "module/edoc_control/U_ValorConsulta.h"
 
 TF_eDoc* F_eDoc = nullptr;
 
 namespace {
 
-const QString kIdentificadorNotasEntrada = QStringLiteral("Ex_F_Nota_Entrada_Novo");
-const QString kNaoInstalada = QStringLiteral("Função ainda não instalada.");
+const QString kIdentificadorNotasEntradaEDoc = QStringLiteral("Ex_F_Nota_Entrada_Novo");
+const QString kNaoInstaladaEDoc = QStringLiteral("Função ainda não instalada.");
 
 using edoctela::NaoInstalada;
 
@@ -58,12 +59,7 @@ QString Campo(const TDataSet* q, const char* nome) {
 
 // The first column of the first row of a statement, Null when it gives no row.
 Variant Valor(const QString& sql, std::initializer_list<std::pair<const char*, Variant>> params) {
-  TQuery q;
-  q.SetDatabaseName(QStringLiteral("Data_Base"));
-  q.SQL().SetText(sql);
-  for (const auto& [nome, valor] : params) q.ParamByName(QString::fromLatin1(nome)).SetValue(valor);
-  q.Open();
-  return q.IsEmpty() ? Null() : q.Fields()[0]->Value();
+  return edoc::consulta::PrimeiroValor(QStringLiteral("Data_Base"), sql, params, edoc::consulta::Ausente::Recusa);
 }
 
 // Runs a statement or block on the module's database.
@@ -94,7 +90,7 @@ bool PaginaMostrada(const TTabSheet* t) { return t->TabVisible() && t->PageContr
 
 namespace edoctela {
 
-void NaoInstalada() { MessageDlg(kNaoInstalada, mtInformation, mbOK); }
+void NaoInstalada() { MessageDlg(kNaoInstaladaEDoc, mtInformation, mbOK); }
 
 TPanel* Painel(TComponent* dono, TWinControl* pai, const char* nome, TAlign a, int tamanho) {
   auto* p = new TPanel(dono);
@@ -604,7 +600,7 @@ void TF_eDoc::fncSetIdentificador(const QString& pIdentificador) { vIdentificado
 void TF_eDoc::fncSetEmitenteCTe(double pEmitente) { FEmitente_CTe = pEmitente; }
 
 bool TF_eDoc::NotaImportada() const {
-  return vIdentificador == kIdentificadorNotasEntrada && !Vazia(Q_NotasDestinadas) &&
+  return vIdentificador == kIdentificadorNotasEntradaEDoc && !Vazia(Q_NotasDestinadas) &&
          Q_NotasDestinadas->FieldByName(QStringLiteral("IMPORTADA"))->AsInteger() == 1;
 }
 
@@ -677,7 +673,7 @@ TNFe TF_eDoc::gerenciarNFe(int id_nota_fiscal) {
   Q_NFe->ParamByName(QStringLiteral("ID_NOTA_FISCAL")).SetAsInteger(id_nota_fiscal);
   Q_NFe->Open();
   Q_NotasDestinadas->Close();
-  if (vIdentificador == kIdentificadorNotasEntrada) {
+  if (vIdentificador == kIdentificadorNotasEntradaEDoc) {
     Q_NotasDestinadas->ParamByName(QStringLiteral("ID_NOTA_FISCAL")).SetAsInteger(id_nota_fiscal);
     Q_NotasDestinadas->Open();
   }
@@ -926,7 +922,7 @@ void TF_eDoc::HabilitarControleContingenciaEPEC(bool Habilitar) {
 TQuery* TF_eDoc::documentoAtual() const {
   for (TQuery* q : {Q_NFe, Q_Romaneio, Q_OrdemCompra, Q_Cte, Q_Viagem, Q_NFSe, Q_MDFe})
     if (!Vazia(q)) return q;
-  if (vIdentificador == kIdentificadorNotasEntrada && !Vazia(Q_NotasDestinadas)) return Q_NotasDestinadas;
+  if (vIdentificador == kIdentificadorNotasEntradaEDoc && !Vazia(Q_NotasDestinadas)) return Q_NotasDestinadas;
   return nullptr;
 }
 
@@ -984,10 +980,10 @@ IImplementsEdoc* CriarTF_eDoc(TComponent* Owner) {
 }
 
 namespace {
-const bool kRegistrado = (RegistrarGerenciadorPadrao(TRotaEdoc::Servidor,
+const bool kRegistradoEDoc = (RegistrarGerenciadorPadrao(TRotaEdoc::Servidor,
                                                      [](TComponent* Owner, int) { return CriarTF_eDoc(Owner); }),
                           true);
-const bool kRegistradoEPEC = (RegistrarGerenciadorEPEC(TRotaEdoc::Servidor,
+const bool kRegistradoEPECEDoc = (RegistrarGerenciadorEPEC(TRotaEdoc::Servidor,
                                                        {[] { return F_eDoc != nullptr; }, [] { F_eDoc->reabrirSelecaoNFe(); },
                                                         [](TQuery* q) { F_eDoc->resolverNFeFacade(q); },
                                                         [] { return F_eDoc->RichProgresso; }}),

@@ -29,6 +29,6 @@ public:
   }
 };
 
-const bool kRegistrado = (RegistrarArquivoLayoutExpedicao([] { return std::make_unique<TArquivoLayoutExpedicao>(); }), true);
+const bool kRegistradoEdocArquivoExpedicao = (RegistrarArquivoLayoutExpedicao([] { return std::make_unique<TArquivoLayoutExpedicao>(); }), true);
 
 }  // namespace

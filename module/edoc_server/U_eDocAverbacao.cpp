@@ -74,7 +74,7 @@ const QString kExcluiAverbacao = QStringLiteral(
 // Only the issuer's insurance rows (responsible 4) are the ones registered.
 const char kDoCTe[] = " WHERE ID_CTE = :ID_CTE AND RESPONSAVEL_SEGURO = 4";
 
-QString Texto(const TDataSet& q, const char* campo) { return q.FieldByName(QString::fromLatin1(campo))->AsString(); }
+QString TextoAverbacao(const TDataSet& q, const char* campo) { return q.FieldByName(QString::fromLatin1(campo))->AsString(); }
 
 }  // namespace
 
@@ -213,7 +213,7 @@ void GravarRetornoAverbacao(const TXMLAverbacao& r, bool cancelamento, double id
 
 void ProcessarAverbacaoCTe(TDataSet& query, const std::function<void(const QString&, TColor)>& exibirLog, bool erro001SemGravar) {
   for (query.First(); !query.Eof(); query.Next()) {
-    const bool cancelamento = Texto(query, "SITUACAO") == QLatin1String("C");
+    const bool cancelamento = TextoAverbacao(query, "SITUACAO") == QLatin1String("C");
     const QString palavra = cancelamento ? QStringLiteral("Cancelamento Averbação") : QStringLiteral("Averbado");
     const double id = query.FieldByName(QStringLiteral("ID_CTE"))->AsFloat();
     const TXMLAverbacao r = AverbarCTe(cancelamento ? 1 : 0, id);
@@ -235,7 +235,7 @@ void ProcessarAverbacaoCTe(TDataSet& query, const std::function<void(const QStri
           break;
         }
         GravarRetornoAverbacao(r, cancelamento, id);
-        exibirLog(QStringLiteral("Averbação Seguro. CTe ") + Texto(query, "NUMERO_DOCUMENTO") + QStringLiteral(". Erro: ") +
+        exibirLog(QStringLiteral("Averbação Seguro. CTe ") + TextoAverbacao(query, "NUMERO_DOCUMENTO") + QStringLiteral(". Erro: ") +
                       r.CodigoErro + QStringLiteral(" | ") + r.DescCompletaErro,
                   clRed);
         break;

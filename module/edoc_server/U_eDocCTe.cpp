@@ -123,7 +123,7 @@ const QString kForaDaSituacao = QStringLiteral(
     " WHERE C.ID_CTE IN (SELECT I.NUMERO FROM TAVRO.CLAUSULA_IN I WHERE I.CHAVE = 1)\n"
     "   AND NVL(C.FECHADO, 0) = 0");
 
-TQuery* NovaConsulta(std::vector<std::unique_ptr<TQuery>>& dono, const char* nome, const QString& sql) {
+TQuery* NovaConsultaCTe(std::vector<std::unique_ptr<TQuery>>& dono, const char* nome, const QString& sql) {
   dono.push_back(std::make_unique<TQuery>());
   TQuery* q = dono.back().get();
   q->SetName(QString::fromLatin1(nome));
@@ -132,16 +132,16 @@ TQuery* NovaConsulta(std::vector<std::unique_ptr<TQuery>>& dono, const char* nom
   return q;
 }
 
-struct Coluna {
+struct ColunaCTe {
   const char* campo;
   const char* titulo;
   int largura;
 };
 
 // The grid's columns; the document number is the fifth on both pages.
-void Colunas(TDBGrid* g, std::initializer_list<Coluna> colunas) {
+void Colunas(TDBGrid* g, std::initializer_list<ColunaCTe> colunas) {
   g->Columns()->Clear();
-  for (const Coluna& c : colunas) {
+  for (const ColunaCTe& c : colunas) {
     TColumn* col = g->Columns()->Add();
     col->SetFieldName(QString::fromLatin1(c.campo));
     col->Title()->SetCaption(QString::fromUtf8(c.titulo));
@@ -244,10 +244,10 @@ void TF_eDoc::criarPaginasCTe() {
   Q_Viagem->AfterScroll = [this](TDataSet* d) { Q_ViagemAfterScroll(*this, d); };
   Q_Romaneio->AfterScroll = [this](TDataSet* d) { Q_RomaneioAfterScroll(*this, d); };
   PageControl1->OnChange = [this](TObject* s) { PageControl1Change(s); };
-  Q_CTeSelecionado = NovaConsulta(consultasCTe_, "Q_CTeSelecionado", kCTeSelecionado);
+  Q_CTeSelecionado = NovaConsultaCTe(consultasCTe_, "Q_CTeSelecionado", kCTeSelecionado);
   Q_CTeSelecionado->SetCachedUpdates(true);
-  Q_VerificaFat_NFe_CTe = NovaConsulta(consultasCTe_, "Q_VerificaFat_NFe_CTe", kVerificaFatNFeCTe);
-  Q_buscaNotaporCte = NovaConsulta(consultasCTe_, "Q_buscaNotaporCte", kBuscaNotaporCte);
+  Q_VerificaFat_NFe_CTe = NovaConsultaCTe(consultasCTe_, "Q_VerificaFat_NFe_CTe", kVerificaFatNFeCTe);
+  Q_buscaNotaporCte = NovaConsultaCTe(consultasCTe_, "Q_buscaNotaporCte", kBuscaNotaporCte);
   criarAverbacaoCTe();
   criarBotoesViagem();
   Colunas(cxGridDBTCTeAvulso, {{"SEL", "", 24},
@@ -507,3 +507,9 @@ void TF_eDoc::setarFormaEmissaoCTe(TCTe& cte) {
                    {"FORMA_EMISSAO", Variant(int(forma.codigo))},
                    {"ID_CTE", Variant(cte.id_cte)}});
 }
+
+// The SQL fragments are this file's own.
+#undef CTE_SEGURO_PRIMEIRO
+#undef CTE_VIAGENS_ROMANEIO
+#undef VIAGEM_COLUNAS
+#undef VIAGEM_ORIGEM

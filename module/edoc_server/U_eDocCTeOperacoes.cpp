@@ -22,10 +22,10 @@ namespace {
 
 using edocbd::Campo;
 
-QString Texto(const TDataSet& q, const char* campo) { return q.FieldByName(QString::fromLatin1(campo))->AsString(); }
+QString TextoCTeOperacoes(const TDataSet& q, const char* campo) { return q.FieldByName(QString::fromLatin1(campo))->AsString(); }
 
 // Only a to z change case, as the server's words are compared.
-QString Maiusculas(const QString& t) {
+QString MaiusculasCTeOperacoes(const QString& t) {
   QString r = t;
   for (QChar& c : r)
     if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - 32);
@@ -34,7 +34,7 @@ QString Maiusculas(const QString& t) {
 
 // `Q_CancelamentoCTe`: the CT-e with its issuer's tax id, the cancellation date (or the server's)
 // and the time-zone offset of the company's state.
-std::unique_ptr<TQuery> CancelamentoCTe(double id) {
+std::unique_ptr<TQuery> CancelamentoCTeCTeOperacoes(double id) {
   auto q = std::make_unique<TQuery>();
   q->SetName(QStringLiteral("Q_CancelamentoCTe"));
   q->SetDatabaseName(QStringLiteral("Data_Base"));
@@ -56,7 +56,7 @@ std::unique_ptr<TQuery> CancelamentoCTe(double id) {
 
 // The answer's word beside its letter: the reader turns REJEITADA into D.
 QString PalavraSituacao(const TRetornoManager& r, const QString& delimitador) {
-  return Maiusculas(edoc::CamposLinha(r.retorno_completo, delimitador).value(4).trimmed());
+  return MaiusculasCTeOperacoes(edoc::CamposLinha(r.retorno_completo, delimitador).value(4).trimmed());
 }
 
 }  // namespace
@@ -74,7 +74,7 @@ void TF_eDoc::resolverSelecaoCTe(TQuery* selecao) {
     if (!selecao->IsEmpty()) consultarStatusCTe();
     for (selecao->First(); !selecao->Eof(); selecao->Next()) {
       TRetornoManager r;
-      resolverCTe(selecao->FieldByName(QStringLiteral("ID_CTE"))->AsFloat(), Texto(*selecao, "CHAVE_ACESSO"), r);
+      resolverCTe(selecao->FieldByName(QStringLiteral("ID_CTE"))->AsFloat(), TextoCTeOperacoes(*selecao, "CHAVE_ACESSO"), r);
       exibirLog(QString(), clBlack);
     }
     processarAverbacaoSeguro(*selecao, true);
@@ -136,7 +136,7 @@ void TF_eDoc::alterarModoCTe(const QString& modo) {
     edoc::validaException(resposta, cliente_->delimitador());
     validarModo(resposta);
     if (comboModo->ItemIndex() != 1) consultarStatusCTe();
-    if (Maiusculas(modo) != QLatin1String("FS-DA")) {
+    if (MaiusculasCTeOperacoes(modo) != QLatin1String("FS-DA")) {
       GroupBoxMotivoContingencia->SetVisible(false);
       MessageDlg(QStringLiteral("Modo de Emissão alterado com sucesso para ") + modo, mtInformation, mbOK);
     } else {
@@ -201,8 +201,8 @@ void TF_eDoc::cancelarCTe(double id_cte) {
   TDadosCancelamento& d = DadosCancelamento();
   edocbd::TTransacaoCancelamento t;
   try {
-    auto q = CancelamentoCTe(id_cte);
-    if (q->IsEmpty() || Texto(*q, "SITUACAO") != QLatin1String("A")) {
+    auto q = CancelamentoCTeCTeOperacoes(id_cte);
+    if (q->IsEmpty() || TextoCTeOperacoes(*q, "SITUACAO") != QLatin1String("A")) {
       MessageDlg(QStringLiteral("Atenção! Somente é permitido cancelar uma CTe na situação \"Autorizada\"!"), mtWarning, mbOK);
       return;
     }
@@ -224,21 +224,21 @@ void TF_eDoc::cancelarCTe(double id_cte) {
     if (!d.cancelamento_nota) return;
     exibirLog(QStringLiteral("Configurando Cancelamento..."), clBlack);
     t.Inicia();
-    cancelarCTeBanco(id_cte, Texto(*q, "DATA_CANCELAMENTO_CTE"));
+    cancelarCTeBanco(id_cte, TextoCTeOperacoes(*q, "DATA_CANCELAMENTO_CTE"));
     if (documentoEmitidoForaSistema(int(id_cte)) != 0) {
       // The server never had it: the local cancellation (C, the server's date) is the whole of it.
       t.Confirma();
       exibirLog(QString(), clGreen);
-      exibirLog(QStringLiteral("CTe ") + Texto(*q, "NUMERO_DOCUMENTO") +
+      exibirLog(QStringLiteral("CTe ") + TextoCTeOperacoes(*q, "NUMERO_DOCUMENTO") +
                     QStringLiteral(" emitido fora do sistema: cancelado sem envio ao Manager eDoc."),
                 clGreen);
       return;
     }
-    const QString chave = Texto(*q, "CHAVE_ACESSO");
+    const QString chave = TextoCTeOperacoes(*q, "CHAVE_ACESSO");
     TStringList campos;
     campos.Add(QStringLiteral("ChaveNota=") + chave + QStringLiteral("&Justificativa=") + edoc::CodificaURL(d.justificativa) +
-               QStringLiteral("&fuso=") + Texto(*q, "FUSO"));
-    campos.Add(QStringLiteral("CNPJ=") + Texto(*q, "CNPJ"));
+               QStringLiteral("&fuso=") + TextoCTeOperacoes(*q, "FUSO"));
+    campos.Add(QStringLiteral("CNPJ=") + TextoCTeOperacoes(*q, "CNPJ"));
     campos.Add(QStringLiteral("Grupo=") + Campo(Q_Parametros, "EDOC_GRUPO"));
     exibirLog(QStringLiteral("Carregando dados Cancelamento..."), clBlack);
     exibirLog(QStringLiteral("Recebendo Retorno..."), clBlack);
@@ -346,9 +346,9 @@ void VerificarAutorizadasOuCanceladas(TQuery& query, const QString& antes, const
   int linhas = 0;
   for (; !query.Eof(); query.Next()) {
     ++linhas;
-    const QString s = Texto(query, "SITUACAO");
+    const QString s = TextoCTeOperacoes(query, "SITUACAO");
     if (!s.startsWith(u'A') && !s.startsWith(u'C'))
-      lista += (lista.isEmpty() ? QString() : QStringLiteral(",")) + Texto(query, "NUMERO_DOCUMENTO");
+      lista += (lista.isEmpty() ? QString() : QStringLiteral(",")) + TextoCTeOperacoes(query, "NUMERO_DOCUMENTO");
   }
   if (!lista.isEmpty()) {
     MessageDlg(antes + lista + depois, mtWarning, mbOK);
@@ -378,7 +378,7 @@ void TF_eDoc::gerenciaReenvioEmailsCte(TQuery& query) {
   // The taker's role names the party: sender, dispatcher, receiver, addressee or the other taker.
   static const char* const kPartes[] = {"REMETENTE", "EXPEDIDOR", "RECEBEDOR", "DESTINATARIO", "TOMADOR"};
   for (query.First(); !query.Eof(); query.Next()) {
-    const int papel = Texto(query, "TOMADOR_PAPEL").isEmpty() ? -1 : query.FieldByName(QStringLiteral("TOMADOR_PAPEL"))->AsInteger();
+    const int papel = TextoCTeOperacoes(query, "TOMADOR_PAPEL").isEmpty() ? -1 : query.FieldByName(QStringLiteral("TOMADOR_PAPEL"))->AsInteger();
     double entidade = 0;
     QString nome;
     if (papel >= 0 && papel <= 4) {
@@ -386,7 +386,7 @@ void TF_eDoc::gerenciaReenvioEmailsCte(TQuery& query) {
       entidade = query.FieldByName(QStringLiteral("ID_") + parte)->AsFloat();
       nome = query.FieldByName(QStringLiteral("NOME_") + parte)->AsString();
     }
-    enviarEmailCTe(Texto(query, "CHAVE_ACESSO"), nome, Texto(query, "NUMERO_DOCUMENTO"), entidade);
+    enviarEmailCTe(TextoCTeOperacoes(query, "CHAVE_ACESSO"), nome, TextoCTeOperacoes(query, "NUMERO_DOCUMENTO"), entidade);
   }
 }
 

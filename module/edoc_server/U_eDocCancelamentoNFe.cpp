@@ -26,12 +26,12 @@ namespace {
 
 std::unique_ptr<TQuery> Cancelamento(double id) { return edoccanc::ConsultaCancelamento(id); }
 
-QString Texto(const TDataSet& q, const char* campo) { return q.FieldByName(QString::fromLatin1(campo))->AsString(); }
+QString TextoCancelamentoNFe(const TDataSet& q, const char* campo) { return q.FieldByName(QString::fromLatin1(campo))->AsString(); }
 
 using edocbd::Transacao;
 
 // Only the key's digits name the file, whatever the row holds.
-QString NomeArquivo(const QString& chave) {
+QString NomeArquivoCancelamentoNFe(const QString& chave) {
   QString digitos;
   for (QChar c : chave)
     if (c.isDigit()) digitos += c;
@@ -70,13 +70,13 @@ void TF_eDoc::cancelarNFe(const QString& chave, double id) {
     if (!d.cancelamento_nota) return;
     exibirLog(QStringLiteral("Configurando Cancelamento..."), clBlack);
     t.Inicia();
-    cancelarNFeBanco(id, Texto(*q, "DATA_CANCELAMENTO_NFE"));
+    cancelarNFeBanco(id, TextoCancelamentoNFe(*q, "DATA_CANCELAMENTO_NFE"));
     TStringList campos;
     QString caminho;
     if (nfse) {
       campos.Add(QStringLiteral("NomeCidade=") + edocbd::Campo(Q_Parametros, "CIDADE"));
-      campos.Add(QStringLiteral("SerieRPS=") + Texto(*q, "SERIE"));
-      campos.Add(QStringLiteral("NumRPS=") + Texto(*q, "NUMERO_DOCUMENTO"));
+      campos.Add(QStringLiteral("SerieRPS=") + TextoCancelamentoNFe(*q, "SERIE"));
+      campos.Add(QStringLiteral("NumRPS=") + TextoCancelamentoNFe(*q, "NUMERO_DOCUMENTO"));
       campos.Add(QStringLiteral("IDIntegracao=") + QString::number(qint64(id)));
       caminho = QStringLiteral("nfse/cancela");
     } else {
@@ -178,7 +178,7 @@ void TF_eDoc::exportarXMLChave(const QString& tipo, const QString& chave, const 
   Exportando(*this, [&] {
     const QString xml = cliente_->Get(edoc::kPrefixo + tipo + QStringLiteral("/xml?ChaveNota=") + chave);
     edoc::validaException(xml, cliente_->delimitador());
-    const QString nome = NomeArquivo(chave);
+    const QString nome = NomeArquivoCancelamentoNFe(chave);
     if (nome.isEmpty()) throw Exception(QStringLiteral("O documento não tem chave de acesso."));
     QFile f(QDir(pasta).filePath(nome + QStringLiteral(".xml")));
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(xml.toUtf8()) < 0)
@@ -191,7 +191,7 @@ void TF_eDoc::exportarXMLDocumento(const QString& chave, const QString& pasta, d
   Exportando(*this, [&] {
     auto q = Cancelamento(id);
     const QString data = FormatDateTime(QStringLiteral("dd/mm/yyyy"), q->FieldByName(QStringLiteral("DATA_EMISSAO"))->AsDateTime());
-    const QString numero = Texto(*q, "NUMERO_DOCUMENTO");
+    const QString numero = TextoCancelamentoNFe(*q, "NUMERO_DOCUMENTO");
     TStringList campos;
     campos.Add(QStringLiteral("DtInicial=") + data);
     campos.Add(QStringLiteral("DtFinal=") + data);
@@ -205,7 +205,7 @@ void TF_eDoc::exportarXMLDocumento(const QString& chave, const QString& pasta, d
         cliente_->PostTexto(edoc::kPrefixo + QStringLiteral("nfse/exportaxml"), edoc::CodificaURL(campos.Text()));
     edoc::validaException(endereco, cliente_->delimitador());
     // The folder and the number are joined by a separator, so the file stays inside the folder.
-    const QString arquivo = QDir(pasta).filePath(NomeArquivo(numero) + QStringLiteral(".xml"));
+    const QString arquivo = QDir(pasta).filePath(NomeArquivoCancelamentoNFe(numero) + QStringLiteral(".xml"));
     edoc::BaixarArquivo(endereco, arquivo);
     QFile f(arquivo);
     if (!f.open(QIODevice::ReadOnly)) throw Exception(QStringLiteral("Não foi possível ler o arquivo ") + arquivo);
@@ -221,20 +221,20 @@ void TF_eDoc::exportarXMLDocumento(const QString& chave, const QString& pasta, d
 void TF_eDoc::gerenciaExportacao(TQuery& query, const QString& caminho) {
   for (query.First(); !query.Eof(); query.Next()) {
     if (abaMDFeAtiva()) {
-      exportarXMLMDFe(Texto(query, "CHAVE_ACESSO"), caminho);
+      exportarXMLMDFe(TextoCancelamentoNFe(query, "CHAVE_ACESSO"), caminho);
       continue;
     }
     if (abaCTeAtiva()) {
-      exportarXMLCTe(Texto(query, "CHAVE_ACESSO"), caminho);
+      exportarXMLCTe(TextoCancelamentoNFe(query, "CHAVE_ACESSO"), caminho);
       continue;
     }
-    exportarXMLDocumento(Texto(query, "CHAVE_ACESSO"), caminho, query.FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat());
+    exportarXMLDocumento(TextoCancelamentoNFe(query, "CHAVE_ACESSO"), caminho, query.FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat());
   }
 }
 
 void TF_eDoc::gerenciaReenvioemails(TQuery& query) {
   for (query.First(); !query.Eof(); query.Next())
-    enviarEmailNFe(Texto(query, "CHAVE_ACESSO"), Texto(query, "NOME_DEST"), Texto(query, "NUMERO_DOCUMENTO"),
+    enviarEmailNFe(TextoCancelamentoNFe(query, "CHAVE_ACESSO"), TextoCancelamentoNFe(query, "NOME_DEST"), TextoCancelamentoNFe(query, "NUMERO_DOCUMENTO"),
                    query.FieldByName(QStringLiteral("ID_ENTIDADE_DEST"))->AsFloat());
 }
 
@@ -254,7 +254,7 @@ void TF_eDoc::gerenciaCancelamento(TQuery& query) {
   TQuery& sel = query;
   for (sel.First(); !sel.Eof(); sel.Next()) {
     const double id = sel.FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat();
-    if (UtilizaNFe() != 0) cancelarNFe(Texto(sel, "CHAVE_ACESSO"), id);
+    if (UtilizaNFe() != 0) cancelarNFe(TextoCancelamentoNFe(sel, "CHAVE_ACESSO"), id);
     else cancelarNotaFormulario(id);
   }
   reselecionarDocumentos(selecionarNFe());
@@ -330,7 +330,7 @@ void EnviarEmailDocumento(TF_eDoc& f, const QString& chave, double id_entidade, 
       auto linha = [&campos](const char* nome, const QString& valor) {
         if (!valor.isEmpty()) campos.Add(QString::fromLatin1(nome) + u'=' + valor);
       };
-      linha("EmailDestinatario", Texto(q, "EMAIL").trimmed());
+      linha("EmailDestinatario", TextoCancelamentoNFe(q, "EMAIL").trimmed());
       linha("ChaveNota", chave);
       linha("EmailCCo", QString());
       linha("EmailCC", QString());
@@ -352,7 +352,7 @@ void EnviarEmailDocumento(TF_eDoc& f, const QString& chave, double id_entidade, 
 }
 
 void GravarXMLDocumento(const QString& pasta, const QString& chave, const QString& xml, const QString& documento) {
-  const QString nome = NomeArquivo(chave);
+  const QString nome = NomeArquivoCancelamentoNFe(chave);
   if (nome.isEmpty()) throw Exception(documento + QStringLiteral(" não tem chave de acesso."));
   QFile f(QDir(pasta).filePath(nome + QStringLiteral(".xml")));
   if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(xml.toUtf8()) < 0)

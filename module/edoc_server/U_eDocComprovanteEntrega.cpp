@@ -228,16 +228,16 @@ constexpr double kAlturaItem = 16;
 // The filler below the items, so that every receipt keeps one size.
 constexpr double kAlturaPreenchimento = 1.8954 * 96;
 
-struct Coluna {
+struct ColunaComprovanteEntrega {
   const char *rotulo, *campo;
   double x, w;
   bool direita;
 };
 
-void Colunas(rpt::SubReport& s, const Coluna* colunas, size_t n, double tamanho, const char* prefixoRotulo,
+void ColunasComprovanteEntrega(rpt::SubReport& s, const ColunaComprovanteEntrega* colunas, size_t n, double tamanho, const char* prefixoRotulo,
              const char* prefixoCampo) {
   for (size_t i = 0; i < n; ++i) {
-    const Coluna& c = colunas[i];
+    const ColunaComprovanteEntrega& c = colunas[i];
     rpt::Element& t = s.title->AddLabel(QString::fromLatin1(prefixoRotulo) + QString::fromLatin1(c.campo),
                                         QString::fromUtf8(c.rotulo), c.x, 0, c.w, 15);
     t.font = FonteRelatorio(tamanho, true);
@@ -386,14 +386,14 @@ struct ComprovanteEntrega::Dados {
 
     rpt::SubReport& s = d.AddSubReport(QStringLiteral("ppSubItens"), QStringLiteral("Q_Comprovante"), 206, kAlturaItem);
     s.title = std::make_shared<rpt::Band>(rpt::BandKind::Detail, QStringLiteral("ppSubItensTitulo"), 18);
-    static const Coluna kColunas[] = {{"Produto", "PRODUTO", 0, 330, false},
+    static const ColunaComprovanteEntrega kColunas[] = {{"Produto", "PRODUTO", 0, 330, false},
                                       {"Un", "UNIDADE", 334, 30, false},
                                       {"Volumes", "VOLUMES", 368, 80, true},
                                       {"Peso", "PESO", 452, 80, true},
                                       {"Vl. Unit.", "VALOR_UNITARIO", 536, 86, true},
                                       {"Vl. Total", "VALOR_TOTAL", 626, 92, true}};
     s.title->AddShape(QStringLiteral("ppShpItens"), rpt::ShapeKind::HorizontalLine, 0, 17, 718, 1);
-    Colunas(s, kColunas, std::size(kColunas), 8, "ppLbl_", "ppDB_");
+    ColunasComprovanteEntrega(s, kColunas, std::size(kColunas), 8, "ppLbl_", "ppDB_");
     s.detail->name = QStringLiteral("ppDetailBand10");
 
     // One group per page row: the filler's footer prints first, then the totals'.
@@ -432,10 +432,10 @@ struct ComprovanteEntrega::Dados {
         rpt::Align::Center;
     rpt::SubReport& ts = t.AddSubReport(QStringLiteral("ppSubTitulos"), QStringLiteral("Q_ComprovanteTitulos"), 126, 15);
     ts.title = std::make_shared<rpt::Band>(rpt::BandKind::Detail, QStringLiteral("ppSubTitulosTitulo"), 16);
-    static const Coluna kTitulos[] = {{"Título", "NUMERO_TITULO", 0, 200, false},
+    static const ColunaComprovanteEntrega kTitulos[] = {{"Título", "NUMERO_TITULO", 0, 200, false},
                                       {"Vencimento", "DATA_VENCIMENTO", 210, 120, false},
                                       {"Valor", "VALOR", 340, 100, true}};
-    Colunas(ts, kTitulos, std::size(kTitulos), 8, "ppLblTit_", "ppDBTit_");
+    ColunasComprovanteEntrega(ts, kTitulos, std::size(kTitulos), 8, "ppLblTit_", "ppDBTit_");
     t.beforePrint = [this](rpt::Band& b, bool&) { rodape(b); };
 
     // The slaughter lots of the receipts' orders, on a page of their own.
@@ -454,7 +454,7 @@ struct ComprovanteEntrega::Dados {
       RotuloRelatorio(h, "ppLblRastreabilidade", QStringLiteral("RASTREABILIDADE - LOTES DE ABATE"), 130, 10, 588, 12, true);
       h.AddShape(QStringLiteral("ppShpRastreabilidade"), rpt::ShapeKind::HorizontalLine, 0, 72, 718, 1);
     }
-    static const Coluna kLotes[] = {{"Cliente", "CLIENTE", 0, 138, false},
+    static const ColunaComprovanteEntrega kLotes[] = {{"Cliente", "CLIENTE", 0, 138, false},
                                     {"Pedido", "PEDIDO", 140, 42, true},
                                     {"NF", "NOTA_SAIDA", 184, 42, true},
                                     {"Espécie", "ESPECIE", 232, 56, false},
@@ -465,7 +465,7 @@ struct ComprovanteEntrega::Dados {
                                     {"Peso", "PESO", 556, 50, true},
                                     {"Vl. Unit.", "VALOR_UNITARIO", 608, 52, true},
                                     {"Vl. Total", "VALOR_TOTAL", 662, 56, true}};
-    Colunas(rs, kLotes, std::size(kLotes), 7, "ppLblLote_", "ppDBLote_");
+    ColunasComprovanteEntrega(rs, kLotes, std::size(kLotes), 7, "ppLblLote_", "ppDBLote_");
     for (rpt::Element& e : rs.title->Elements())
       if (e.name.startsWith(QLatin1String("ppLblLote_"))) e.top = 54;
     // A long customer or product name takes a second line rather than being cut.

@@ -19,7 +19,7 @@ using edocimp::NovaConsulta;
 namespace {
 
 // The customer of the NF-e: its return occurrences settled by a voucher ("C") not used yet.
-const QString kVoucher = QStringLiteral(
+const QString kVoucherDocumentos = QStringLiteral(
     "SELECT B.ID_BOLETIM_OCORRENCIA, B.DATA_OCORRENCIA, NVL(B.VALOR_VOUCHER, NE.VALOR_TOTAL) VALOR_VOUCHER,\n"
     "       N.NUMERO_DOCUMENTO, N.SERIE, C.RAZAO_SOCIAL NOME_DEST, E.RAZAO_SOCIAL RAZAO_SOCIAL_EMPRESA, USER USUARIO\n"
     "  FROM TAVRO_NFE.NOTA_FISCAL N, TAVRO_MAT.NOTA_SAIDA NS, TAVRO_FIN.CLIENTE C, TAVRO_VEN.PEDIDO P,\n"
@@ -60,7 +60,7 @@ const QString kCanhotosPendentes = QStringLiteral(
 }  // namespace
 
 struct TF_eDoc::Documentos {
-  std::unique_ptr<TQuery> QVoucher{NovaConsulta(kVoucher)};
+  std::unique_ptr<TQuery> QVoucher{NovaConsulta(kVoucherDocumentos)};
   std::unique_ptr<TQuery> Q_Relatorio{NovaConsulta(kCanhotosPendentes)};
   TppReport ppVoucher, ppRelatorio;
   rpt::DataSetRowSource vouchers{*QVoucher}, pendentes{*Q_Relatorio};

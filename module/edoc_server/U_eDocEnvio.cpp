@@ -21,7 +21,7 @@
 
 namespace {
 
-TQuery* Consulta(const QString& sql) {
+TQuery* ConsultaEnvio(const QString& sql) {
   auto* q = new TQuery;
   q->SetDatabaseName(QStringLiteral("Data_Base"));
   q->SQL().SetText(sql);
@@ -37,7 +37,7 @@ const auto Mostrada = edocbd::PaginaMostrada;
 
 // The selected NF-e with what the cancellation dialog and the prints read; the dialog's working
 // columns (reception, destination order, transfer) live in the cache only.
-const QString kSelecao = QStringLiteral(
+const QString kSelecaoEnvio = QStringLiteral(
     "SELECT 1 SEL, N.ID_NOTA_FISCAL, N.SERIE, N.ESPECIE, N.NUMERO_DOCUMENTO, N.SITUACAO, N.CHAVE_ACESSO, N.TIPO_DOCUMENTO,\n"
     "       SUBSTR(TAVRO_NFE.DESCRICAO_SITUACAO(N.SITUACAO), 1, 100) SITUACAO_NOTA,\n"
     "       SUBSTR(TAVRO_NFE.DESCRICAO_FORMA_EMISSAO(N.FORMA_EMISSAO), 1, 100) MODO,\n"
@@ -98,7 +98,7 @@ TQuery* TF_eDoc::selecionarNFe() {
 
 TQuery* TF_eDoc::reabrirSelecaoNFe() {
   if (!selecao_) {
-    selecao_.reset(Consulta(kSelecao));
+    selecao_.reset(ConsultaEnvio(kSelecaoEnvio));
     selecao_->SetCachedUpdates(true);  // the refreshed number and key are shown, never stored from here
   }
   selecao_->Close();

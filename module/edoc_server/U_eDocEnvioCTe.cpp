@@ -28,14 +28,14 @@ const QString kCamposLoteCTe = QStringLiteral(
     "xmlcteautorizado");
 
 // The lines of one post: joined as the server reads a text file.
-QString Texto(const QStringList& linhas) { return linhas.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"); }
+QString TextoEnvioCTe(const QStringList& linhas) { return linhas.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"); }
 
 void Anexar(QStringList& texto, const TCTe& cte) {
   for (int i = 0; i < cte.CTe->Count(); ++i) texto << cte.CTe->Strings(i);
 }
 
 // Writes `sql` in replication mode, switched off again whether the update holds or not.
-QString EmReplicacao(const QString& sql) {
+QString EmReplicacaoEnvioCTe(const QString& sql) {
   return QStringLiteral("  BEGIN\n"
                         "    TAVRO.PKG_RPL.ENABLE_REPLICATION_MODE;\n") +
          sql +
@@ -98,7 +98,7 @@ void TF_eDoc::enviarLoteCTe(TQuery& selecao, TRetornoManager& r) {
     }
     if (incluidos > 0) exibirLog(QStringLiteral("Enviando Lote...aguardando retorno da SEFAZ"), clBlack);
     TStringList campos;
-    campos.Add(QStringLiteral("arquivo=") + edoc::CodificaURL(Texto(texto)));
+    campos.Add(QStringLiteral("arquivo=") + edoc::CodificaURL(TextoEnvioCTe(texto)));
     edoc::validaException(cliente_->Post(edoc::kPrefixo + QStringLiteral("cte/envia"), campos), cliente_->delimitador());
     const QString resposta = cliente_->Get(edoc::kPrefixo + QStringLiteral("cte/consulta?Campos=") + kCamposLoteCTe +
                                            QStringLiteral("&Visao=TspdCTe&Filtro=lote=") + FloatToStr(lote));
@@ -155,7 +155,7 @@ void TF_eDoc::enviarLoteCTe(TQuery& selecao, TRetornoManager& r) {
     exibirLog(QStringLiteral("CTe ") + numero + QStringLiteral(" enviado a SEFAZ."), clBlack);
     exibirLog(QStringLiteral("CTe ") + numero + QStringLiteral(" aguardando retorno da SEFAZ"), clBlack);
     TStringList campos;
-    campos.Add(QStringLiteral("arquivo=") + edoc::CodificaURL(Texto(texto)));
+    campos.Add(QStringLiteral("arquivo=") + edoc::CodificaURL(TextoEnvioCTe(texto)));
     edoc::validaException(cliente_->Post(edoc::kPrefixo + QStringLiteral("cte/envia"), campos), cliente_->delimitador());
     TRetornoManager lido;
     consultarCTePorChave(cte.chave_acesso, cte.id_cte, lido);
@@ -262,7 +262,7 @@ void TF_eDoc::setarSituacaoCTeDigitacao(double id_cte) {
 
 void TF_eDoc::setarSituacaoCTeDenegado(double id_cte) {
   Executa(QStringLiteral("BEGIN\n") +
-              EmReplicacao(QStringLiteral("    UPDATE TAVRO_FIS.CTE SET SITUACAO = 'G' WHERE ID_CTE = :ID_CTE;\n")) +
+              EmReplicacaoEnvioCTe(QStringLiteral("    UPDATE TAVRO_FIS.CTE SET SITUACAO = 'G' WHERE ID_CTE = :ID_CTE;\n")) +
               QStringLiteral("  TAVRO_FIS.PKG_CTE.CANCELAR_CTE(:ID_CTE, SYSDATE, 'G');\n"
                              "  COMMIT;\n"
                              "END;"),
@@ -276,7 +276,7 @@ void TF_eDoc::setarSituacaoCTeCancelado(double id_cte, const QString& chave_aces
   const bool pacote = tipo == QLatin1String("R");
   Escreve(QStringLiteral("Problemas ao setar a CTe Cancelado\r"),
           QStringLiteral("BEGIN\n") +
-              EmReplicacao(QStringLiteral("    UPDATE TAVRO_FIS.CTE SET SITUACAO = 'C', XML_CANCELAMENTO = :XML,\n"
+              EmReplicacaoEnvioCTe(QStringLiteral("    UPDATE TAVRO_FIS.CTE SET SITUACAO = 'C', XML_CANCELAMENTO = :XML,\n"
                                           "           DATA_CANCELAMENTO = TO_DATE(:DATA_CANCELAMENTO, 'dd/MM/YYYY HH24:MI:ss')\n"
                                           "     WHERE ID_CTE = :ID_CTE;\n")) +
               (pacote ? QStringLiteral("  TAVRO_FIS.PKG_CTE.CANCELAR_CTE(:ID_CTE, SYSDATE, 'C');\n  COMMIT;\n") : QString()) +

@@ -21,9 +21,9 @@
 
 namespace {
 
-const QString kNaoInstalada = QStringLiteral("Função ainda não instalada.");
+const QString kNaoInstaladaFacades = QStringLiteral("Função ainda não instalada.");
 
-[[noreturn]] void NaoInstaladaErro() { throw Exception(kNaoInstalada); }
+[[noreturn]] void NaoInstaladaErro() { throw Exception(kNaoInstaladaFacades); }
 
 bool Sim(const QString& pergunta) { return MessageDlg(pergunta, mtConfirmation, mbYesNo) == mrYes; }
 

@@ -179,7 +179,7 @@ const QString kDanfeConferenciaFatura = QStringLiteral(
     " ORDER BY F.DVENC, F.NDUP");
 
 // The NFS-e page's documents of key 1 (NF-e rows) with what the prints read.
-const QString kNFSeSelecionada = QStringLiteral(
+const QString kNFSeSelecionadaImpressao = QStringLiteral(
     "SELECT N.ID_NOTA_FISCAL, N.NUMERO_DOCUMENTO, N.SERIE, N.CHAVE_ACESSO, N.SITUACAO, N.FORMA_EMISSAO,\n"
     "       NVL(PV.NFE_TARJA_CANCELADA, 0) NFE_TARJA_CANCELADA, NVL(PV.IMPRIME_DOCUMENTO_PDF, 0) IMPRIME_DOCUMENTO_PDF\n"
     "  FROM TAVRO_NFE.NOTA_FISCAL N, TAVRO_VEN.PARAMETROS PV\n"
@@ -197,14 +197,14 @@ const QString kCTeSelecionado = QStringLiteral(
     " ORDER BY C.NUMERO_DOCUMENTO, C.ID_CTE");
 
 // The MDF-e of key 1 with what their prints read.
-const QString kMDFeSelecionado = QStringLiteral(
+const QString kMDFeSelecionadoImpressao = QStringLiteral(
     "SELECT M.ID_MDFE, M.NUMERO_MDFE, M.SERIE, M.CHAVE_ACESSO, M.SITUACAO_MDFE, NVL(M.FORMA_EMISSAO, 1) FORMA_EMISSAO\n"
     "  FROM TAVRO_FIS.MDFE M\n"
     " WHERE M.ID_MDFE IN (SELECT I.NUMERO FROM TAVRO.CLAUSULA_IN I WHERE I.CHAVE = 1)\n"
     " ORDER BY M.NUMERO_MDFE, M.ID_MDFE");
 
 // The received XML of a document, by its key.
-const QString kXMLMDeExportados = QStringLiteral(
+const QString kXMLMDeExportadosImpressao = QStringLiteral(
     "SELECT X.ARQUIVO_ZIP_NOME, X.ARQUIVO_XML\n"
     "  FROM TAVRO_FIS.MDE_XMLNFE X\n"
     " WHERE X.CHAVE = :CHAVE\n"
@@ -248,15 +248,15 @@ const QString kValePallet = QStringLiteral(
     "   AND T.SEQUENCIAL_TRANSPORTADORA (+) = N.SEQUENCIAL_TRANSPORTADORA\n"
     " ORDER BY N.NUMERO_DOCUMENTO, V.ORDEM");
 
-const QString kNenhumSelecionado = QStringLiteral("Nenhum Documento Selecionado para ser Impresso!");
+const QString kNenhumSelecionadoImpressao = QStringLiteral("Nenhum Documento Selecionado para ser Impresso!");
 
 // The action buttons go back on however the print ends.
-struct Religa {
+struct ReligaImpressao {
   TF_eDoc* f;
-  ~Religa() { f->habilitaBotoes(true, false); }
+  ~ReligaImpressao() { f->habilitaBotoes(true, false); }
 };
 
-void Reabre(TQuery& q) {
+void ReabreImpressao(TQuery& q) {
   q.Close();
   q.Open();
 }
@@ -265,10 +265,10 @@ void Reabre(TQuery& q) {
 
 // The queries and reports of the prints, created with the form's first print.
 struct TF_eDoc::Impressao : edocimp::ConferenciaNFe {
-  std::unique_ptr<TQuery> Q_NFSeSelecionada{NovaConsulta(kNFSeSelecionada)};
+  std::unique_ptr<TQuery> Q_NFSeSelecionada{NovaConsulta(kNFSeSelecionadaImpressao)};
   std::unique_ptr<TQuery> Q_CTeSelecionado{NovaConsulta(kCTeSelecionado)};
-  std::unique_ptr<TQuery> Q_MDFeSelecionado{NovaConsulta(kMDFeSelecionado)};
-  std::unique_ptr<TQuery> Q_XMLMDeExportados{NovaConsulta(kXMLMDeExportados)};
+  std::unique_ptr<TQuery> Q_MDFeSelecionado{NovaConsulta(kMDFeSelecionadoImpressao)};
+  std::unique_ptr<TQuery> Q_XMLMDeExportados{NovaConsulta(kXMLMDeExportadosImpressao)};
   edocimp::ValePallet vale;
 
   Impressao() {
@@ -426,7 +426,7 @@ void TF_eDoc::imprimeFacade() {
     }
     return;
   }
-  Religa religa{this};
+  ReligaImpressao religa{this};
   QStringList naoImpressos;
   int impressos = 0;
   auto resultado = [&] {
@@ -446,9 +446,9 @@ void TF_eDoc::imprimeFacade() {
     const bool mdfe = abaMDFeAtiva();
     habilitaBotoes(false, false);
     TQuery& q = mdfe ? *impressao().Q_MDFeSelecionado : *impressao().Q_CTeSelecionado;
-    Reabre(q);
+    ReabreImpressao(q);
     if (q.IsEmpty()) {
-      MessageDlg(kNenhumSelecionado, mtWarning, mbOK);
+      MessageDlg(kNenhumSelecionadoImpressao, mtWarning, mbOK);
       Abort();
     }
     for (q.First(); !q.Eof(); q.Next()) {
@@ -474,7 +474,7 @@ void TF_eDoc::imprimeFacade() {
     habilitaBotoes(false, false);
     TQuery& q = *selecionarNFe();
     if (q.IsEmpty()) {
-      MessageDlg(kNenhumSelecionado, mtWarning, mbOK);
+      MessageDlg(kNenhumSelecionadoImpressao, mtWarning, mbOK);
       return;
     }
     configurarImpressaoUnidadeTributada();
@@ -526,7 +526,7 @@ void TF_eDoc::imprimeFacade() {
     if (Campo(&q, "SITUACAO") == QLatin1String("C") &&
         q.FieldByName(QStringLiteral("NFE_TARJA_CANCELADA"))->AsInteger() == 1) {
       Impressao& imp = impressao();
-      Reabre(*imp.Q_DanfeConferencia);
+      ReabreImpressao(*imp.Q_DanfeConferencia);
       if (!imp.Q_DanfeConferencia->IsEmpty()) {
         habilitaBotoes(false, false);
         Impressao::Titulo(imp.Relatorio, true);
@@ -560,7 +560,7 @@ void TF_eDoc::previewFacade() {
 
 void TF_eDoc::mostrarConferencia(TppReport& relatorio) {
   habilitaBotoes(false, false);
-  Religa religa{this};
+  ReligaImpressao religa{this};
   relatorio.DeviceType = QStringLiteral("Screen");
   TF_Preview preview(this);
   preview.Execute(relatorio);
@@ -570,12 +570,12 @@ void TF_eDoc::previewNFe() {
   Impressao& imp = impressao();
   TQuery* q = nullptr;
   {
-    Religa religa{this};
+    ReligaImpressao religa{this};
     LimpaClausulaIn(5);
     habilitaBotoes(false, false);
     q = selecionarNFe();
     if (q->IsEmpty()) {
-      MessageDlg(kNenhumSelecionado, mtWarning, mbOK);
+      MessageDlg(kNenhumSelecionadoImpressao, mtWarning, mbOK);
       return;
     }
     try {
@@ -607,7 +607,7 @@ void TF_eDoc::previewNFe() {
     } catch (const Exception&) {
     }
   }
-  Reabre(*imp.Q_DanfeConferencia);
+  ReabreImpressao(*imp.Q_DanfeConferencia);
   if (imp.Q_DanfeConferencia->IsEmpty()) return;
   q->Last();
   const bool cancelada = Campo(q, "SITUACAO") == QLatin1String("C");
@@ -623,14 +623,14 @@ void TF_eDoc::previewNFe() {
 void TF_eDoc::previewNFSe() {
   Impressao& imp = impressao();
   {
-    Religa religa{this};
+    ReligaImpressao religa{this};
     LimpaClausulaIn(5);
     habilitaBotoes(false, false);
     selecionarNFe();
     TQuery& q = *imp.Q_NFSeSelecionada;
-    Reabre(q);
+    ReabreImpressao(q);
     if (q.IsEmpty()) {
-      MessageDlg(kNenhumSelecionado, mtWarning, mbOK);
+      MessageDlg(kNenhumSelecionadoImpressao, mtWarning, mbOK);
       return;
     }
     try {
@@ -658,7 +658,7 @@ void TF_eDoc::previewNFSe() {
     } catch (const Exception&) {
     }
   }
-  Reabre(*imp.Q_DanfeConferencia);
+  ReabreImpressao(*imp.Q_DanfeConferencia);
   if (imp.Q_DanfeConferencia->IsEmpty()) return;
   imp.Q_NFSeSelecionada->Last();
   if (Campo(imp.Q_DanfeConferencia.get(), "SITUACAO") == QLatin1String("C") &&
@@ -675,13 +675,13 @@ void TF_eDoc::previewCTe() {
   LimpaClausulaIn(25);
   TStringList arquivos;
   {
-    Religa religa{this};
+    ReligaImpressao religa{this};
     habilitaBotoes(false, false);
     try {
       TQuery& q = *impressao().Q_CTeSelecionado;
-      Reabre(q);
+      ReabreImpressao(q);
       if (q.IsEmpty()) {
-        MessageDlg(kNenhumSelecionado, mtWarning, mbOK);
+        MessageDlg(kNenhumSelecionadoImpressao, mtWarning, mbOK);
         return;
       }
       for (q.First(); !q.Eof(); q.Next()) {
@@ -712,12 +712,12 @@ void TF_eDoc::previewCTe() {
 }
 
 void TF_eDoc::previewMDFe() {
-  Religa religa{this};
+  ReligaImpressao religa{this};
   habilitaBotoes(false, false);
   TQuery& q = *impressao().Q_MDFeSelecionado;
-  Reabre(q);
+  ReabreImpressao(q);
   if (q.IsEmpty()) {
-    MessageDlg(kNenhumSelecionado, mtWarning, mbOK);
+    MessageDlg(kNenhumSelecionadoImpressao, mtWarning, mbOK);
     return;
   }
   QStringList naoImpressos;

@@ -94,7 +94,7 @@ void EscreveReplicando(const QString& erro, const QString& update, edocbd::Param
           params);
 }
 
-QString Texto(TDataSet* q, const char* campo) { return q->FieldByName(QString::fromLatin1(campo))->AsString(); }
+QString TextoMDFe(TDataSet* q, const char* campo) { return q->FieldByName(QString::fromLatin1(campo))->AsString(); }
 
 }  // namespace
 
@@ -221,7 +221,7 @@ TQuery* TF_eDoc::selecionarMDFe() {
   if (Q_MDFe->Active()) {
     if (Q_MDFe->State() != dsBrowse) Q_MDFe->Post();
     for (Q_MDFe->First(); !Q_MDFe->Eof(); Q_MDFe->Next())
-      if (Texto(Q_MDFe, "SEL") == QLatin1String("1"))
+      if (TextoMDFe(Q_MDFe, "SEL") == QLatin1String("1"))
         InsereClausulaIn(1, Variant(Q_MDFe->FieldByName(QStringLiteral("ID_MDFE"))->AsFloat()));
     Q_MDFe->First();
   }
@@ -379,9 +379,9 @@ bool TF_eDoc::validarSelecaoMDFe(const QString& operacao) {
   QStringList semPeso;
   bool foraDoEstado = false;
   for (Q_MDFeSelecionado->First(); !Q_MDFeSelecionado->Eof(); Q_MDFeSelecionado->Next()) {
-    if (Texto(Q_MDFeSelecionado, "SITUACAO_MDFE").trimmed() != exigida) foraDoEstado = true;
+    if (TextoMDFe(Q_MDFeSelecionado, "SITUACAO_MDFE").trimmed() != exigida) foraDoEstado = true;
     if (Q_MDFeSelecionado->FieldByName(QStringLiteral("TOTAL_PESO_BRUTO_CARGA"))->AsFloat() <= 0)
-      semPeso << Texto(Q_MDFeSelecionado, "NUMERO_MDFE");
+      semPeso << TextoMDFe(Q_MDFeSelecionado, "NUMERO_MDFE");
   }
   Q_MDFeSelecionado->First();
   if (foraDoEstado) {
@@ -410,7 +410,7 @@ void TF_eDoc::enviarMDFeSelecionados(TQuery* selecao) {
   if (!selecao->IsEmpty()) {
     const Variant romaneio = selecao->FieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO"))->Value();
     if (!VarIsNull(romaneio) && !VarIsNull(Valor(kNotaPendenteCarga, {{"SEQUENCIAL_ROMANEIO", romaneio}}))) {
-      Aviso(QStringLiteral("Atenção! Não foi possível transmitir MDFe: Documento ") + Texto(selecao, "NUMERO_MDFE") +
+      Aviso(QStringLiteral("Atenção! Não foi possível transmitir MDFe: Documento ") + TextoMDFe(selecao, "NUMERO_MDFE") +
             QStringLiteral("\rPossui nota(s) em que a situação não está Autorizada, Cancelada ou Contingência."));
       Abort();
     }
@@ -441,20 +441,20 @@ TRetornoManager TF_eDoc::enviarLoteMDFe(TQuery& selecao) {
   TMDFe m;
   for (selecao.First(); !selecao.Eof(); selecao.Next()) {
     m.id_mdfe = selecao.FieldByName(QStringLiteral("ID_MDFE"))->AsInteger();
-    m.chave_acesso = Texto(&selecao, "CHAVE_ACESSO");
+    m.chave_acesso = TextoMDFe(&selecao, "CHAVE_ACESSO");
     setarFormaEmissaoMDFe(m, motivo);
     setarSituacaoMDFeProcessamento(m.id_mdfe);
     gerarTX2MDFe(m, lote);
     QStringList linhas;
     for (int i = 0; i < m.MDFe->Count(); ++i) linhas << m.MDFe->Strings(i);
     blocos.push_back(std::move(linhas));
-    exibirLog(QStringLiteral("MDFe ") + Texto(&selecao, "NUMERO_MDFE") + QStringLiteral(" adicionado ao lote."), clBlack);
+    exibirLog(QStringLiteral("MDFe ") + TextoMDFe(&selecao, "NUMERO_MDFE") + QStringLiteral(" adicionado ao lote."), clBlack);
   }
   exibirLog(QStringLiteral("Enviando Lote...aguardando retorno da SEFAZ"), clBlack);
   TStringList campos;
   campos.Add(QStringLiteral("arquivo=") + edoc::CodificaURL(edoc::tx2::textoLoteMDFe(blocos)));
   const QString resposta = cliente_->Post(edoc::kPrefixo + QStringLiteral("mdfe/envia"), campos);
-  const QString numero = Texto(&selecao, "NUMERO_MDFE");
+  const QString numero = TextoMDFe(&selecao, "NUMERO_MDFE");
   Registra_Log_Retorno(QStringLiteral("F_eDoc"), QStringLiteral("insert"),
                        QStringLiteral("Retorno MDFE - ") + numero + QStringLiteral(" - ") + resposta.left(1800).trimmed());
   edoc::validaException(resposta, cliente_->delimitador());
@@ -477,7 +477,7 @@ TRetornoManager TF_eDoc::enviarLoteMDFe(TQuery& selecao) {
       if (chave.isEmpty() || !selecao.Locate(QStringLiteral("CHAVE_ACESSO"), Variant(chave))) continue;
       const double id = selecao.FieldByName(QStringLiteral("ID_MDFE"))->AsFloat();
       r = edoc::envio::tratarRetornoContingencia(
-          id, Texto(&selecao, "CHAVE_ACESSO"), linha, modo, false,
+          id, TextoMDFe(&selecao, "CHAVE_ACESSO"), linha, modo, false,
           [d](const QString& l, double i, TRetornoManager& x) { edoc::mdfe::lerLinhaLote(l, d, i, x); },
           [this](const QString& c, double i, TRetornoManager& x) { consultarMDFe(c, i, x); });
       aplicarSituacaoMDFe(r, false);
@@ -503,7 +503,7 @@ void TF_eDoc::resolverMDFeFacade(TQuery* selecao) {
   try {
     if (!selecao->IsEmpty()) consultarStatusMDFe();
     for (selecao->First(); !selecao->Eof(); selecao->Next()) {
-      resolverMDFe(selecao->FieldByName(QStringLiteral("ID_MDFE"))->AsFloat(), Texto(selecao, "CHAVE_ACESSO"));
+      resolverMDFe(selecao->FieldByName(QStringLiteral("ID_MDFE"))->AsFloat(), TextoMDFe(selecao, "CHAVE_ACESSO"));
       exibirLog(QString(), clBlack);
     }
     restaurarSelecaoMDFe(selecao);
@@ -530,7 +530,7 @@ TRetornoManager TF_eDoc::resolverMDFe(double id_mdfe, const QString& chave) {
         campos.Add(QStringLiteral("chaveNota=") + edoc::CodificaURL(chave));
         resposta = cliente_->Post(edoc::kPrefixo + QStringLiteral("mdfe/resolve"), campos);
         const QString numero = Q_MDFe->Active() && Q_MDFe->Locate(QStringLiteral("ID_MDFE"), Variant(id_mdfe))
-                                   ? Texto(Q_MDFe, "NUMERO_MDFE")
+                                   ? TextoMDFe(Q_MDFe, "NUMERO_MDFE")
                                    : QString();
         Registra_Log_Retorno(QStringLiteral("F_eDoc"), QStringLiteral("insert"),
                              QStringLiteral("Resolve MDFE - ") + numero + QStringLiteral(" - ") +

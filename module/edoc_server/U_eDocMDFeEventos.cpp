@@ -29,13 +29,13 @@ using edocbd::Transacao;
 const QString kDataHoraEvento =
     QStringLiteral("TO_CHAR(SYSDATE, 'YYYY-MM-DD') || 'T' || TO_CHAR(SYSDATE, 'HH24:MI:SS') || :FUSO DATA_HORA_EVENTO");
 
-const QString kCancelamentoMDFe = QStringLiteral(
+const QString kCancelamentoMDFeMDFeEventos = QStringLiteral(
     "SELECT M.ID_MDFE, M.JUSTIFICATIVA_CANCELAMENTO, M.DATA_CANCELAMENTO, M.SITUACAO_MDFE, M.CHAVE_ACESSO,\n"
     "       M.EMITENTE_CNPJ CNPJ, NVL(M.DATA_CANCELAMENTO, SYSDATE) DATA_CANCELAMENTO_MDFE,\n       ") +
     kDataHoraEvento + QStringLiteral("\n  FROM TAVRO_FIS.MDFE M\n WHERE M.ID_MDFE = :ID_MDFE");
 
 // The closure place is always the issuer's state and town.
-const QString kEncerramentoMDFe = QStringLiteral(
+const QString kEncerramentoMDFeMDFeEventos = QStringLiteral(
     "SELECT M.ID_MDFE, M.DATA_ENCERRAMENTO, M.SITUACAO_MDFE, M.CHAVE_ACESSO, M.EMITENTE_CNPJ CNPJ,\n       ") +
     kDataHoraEvento + QStringLiteral(
     ",\n       TO_CHAR(NVL(M.DATA_ENCERRAMENTO, SYSDATE), 'YYYY-MM-DD') DATA_ENCERRAMENTO_MDFE, M.NUMERO_PROTOCOLO,\n"
@@ -49,14 +49,14 @@ const QString kCondutores = QStringLiteral(
     " WHERE E.ID_ENTIDADE = F.ID_ENTIDADE\n"
     "   AND F.CODIGO_FUNCAO = (SELECT MAX(C.CODIGO_FUNCAO_MOTORISTA) FROM TAVRO.CONFIG_TAVRO C)");
 
-const QString kDadosCondutorMDFe = QStringLiteral(
+const QString kDadosCondutorMDFeMDFeEventos = QStringLiteral(
     "SELECT F.CODIGO_FUNCIONARIO, E.ID_ENTIDADE, SUBSTR(E.NOME, 1, 60) NOME, E.CPF_CNPJ\n"
     "  FROM TAVRO_RH.FUNCIONARIO F, TAVRO_VEN.ENTIDADE E\n"
     " WHERE E.ID_ENTIDADE = F.ID_ENTIDADE\n"
     "   AND F.CODIGO_FUNCIONARIO = :CODIGO_FUNCIONARIO");
 
 // The billing addresses of the parties of the manifest's documents and of its issuer.
-const QString kMDFeEmail = QStringLiteral(
+const QString kMDFeEmailMDFeEventos = QStringLiteral(
     "SELECT DISTINCT E.EMAIL\n"
     "  FROM TAVRO_VEN.ENTIDADE_EMAIL E\n"
     " WHERE E.TIPO_MAIL = 'FA'\n"
@@ -73,11 +73,11 @@ const QString kMDFeEmail = QStringLiteral(
     "                          WHERE M.ID_MDFE = :ID_MDFE AND EN.CPF_CNPJ = M.EMITENTE_CNPJ)\n"
     " ORDER BY E.EMAIL");
 
-void Aviso(const QString& texto) { MessageDlg(texto, mtWarning, mbOK); }
+void AvisoMDFeEventos(const QString& texto) { MessageDlg(texto, mtWarning, mbOK); }
 
-QString Texto(const TDataSet& q, const char* campo) { return q.FieldByName(QString::fromLatin1(campo))->AsString(); }
+QString TextoMDFeEventos(const TDataSet& q, const char* campo) { return q.FieldByName(QString::fromLatin1(campo))->AsString(); }
 
-std::unique_ptr<TQuery> Abre(const char* nome, const QString& sql, edocbd::Parametros params) {
+std::unique_ptr<TQuery> AbreMDFeEventos(const char* nome, const QString& sql, edocbd::Parametros params) {
   auto q = std::make_unique<TQuery>();
   q->SetName(QString::fromLatin1(nome));
   q->SetDatabaseName(QStringLiteral("Data_Base"));
@@ -88,10 +88,10 @@ std::unique_ptr<TQuery> Abre(const char* nome, const QString& sql, edocbd::Param
 }
 
 // Q_CancelamentoMDFe or Q_EncerramentoMDFe of one manifest, its event time in the issuer's zone.
-std::unique_ptr<TQuery> Evento(const char* nome, const QString& sql, double id_mdfe) {
+std::unique_ptr<TQuery> EventoMDFeEventos(const char* nome, const QString& sql, double id_mdfe) {
   const Variant uf = edocbd::Valor(QStringLiteral("SELECT EMITENTE_UF FROM TAVRO_FIS.MDFE WHERE ID_MDFE = :ID_MDFE"),
                                    {{"ID_MDFE", Variant(id_mdfe)}});
-  return Abre(nome, sql, {{"ID_MDFE", Variant(id_mdfe)}, {"FUSO", Variant(ObterFusoHorario(VarToStr(uf)))}});
+  return AbreMDFeEventos(nome, sql, {{"ID_MDFE", Variant(id_mdfe)}, {"FUSO", Variant(ObterFusoHorario(VarToStr(uf)))}});
 }
 
 // The NUMERO_MDFE of the rows a check refuses, from the first row or from the current one.
@@ -101,7 +101,7 @@ QString Recusadas(TQuery& q, bool doInicio, const std::function<bool(const QStri
   if (doInicio) q.First();
   for (; !q.Eof(); q.Next()) {
     ++n;
-    if (!aceita(Texto(q, "SITUACAO_MDFE"))) lista << Texto(q, "NUMERO_MDFE");
+    if (!aceita(TextoMDFeEventos(q, "SITUACAO_MDFE"))) lista << TextoMDFeEventos(q, "NUMERO_MDFE");
   }
   if (linhas) *linhas = n;
   return lista.join(u',');
@@ -152,22 +152,22 @@ void TF_eDoc::encerrarMDFeSelecionados(TQuery* selecao) {
 }
 
 void TF_eDoc::encerrarMDFe(double id_mdfe) {
-  auto q = Evento("Q_EncerramentoMDFe", kEncerramentoMDFe, id_mdfe);
-  if (q->IsEmpty() || Texto(*q, "SITUACAO_MDFE") != QLatin1String("A")) {
-    Aviso(QStringLiteral("Atenção! Somente é permitido encerrar uma MDFe na situação \"Autorizada\"!"));
+  auto q = EventoMDFeEventos("Q_EncerramentoMDFe", kEncerramentoMDFeMDFeEventos, id_mdfe);
+  if (q->IsEmpty() || TextoMDFeEventos(*q, "SITUACAO_MDFE") != QLatin1String("A")) {
+    AvisoMDFeEventos(QStringLiteral("Atenção! Somente é permitido encerrar uma MDFe na situação \"Autorizada\"!"));
     return;
   }
   Transacao t;
   try {
     exibirLog(QStringLiteral("Configurando Encerramento..."), clBlack);
     t.Inicia();
-    const QString chave = Texto(*q, "CHAVE_ACESSO");
+    const QString chave = TextoMDFeEventos(*q, "CHAVE_ACESSO");
     TStringList campos;
-    campos.Add(QStringLiteral("ChaveNota=") + chave + QStringLiteral("&DHEvento=") + Texto(*q, "DATA_HORA_EVENTO") +
-               QStringLiteral("&NumProtocolo=") + Texto(*q, "NUMERO_PROTOCOLO") + QStringLiteral("&SequenciaEvento=1") +
-               QStringLiteral("&DataEncerramento=") + Texto(*q, "DATA_ENCERRAMENTO_MDFE") +
-               QStringLiteral("&CodUfEncerramento=") + Texto(*q, "EMITENTE_UF_CODIGO_IBGE") +
-               QStringLiteral("&CodMunicipioEncerramento=") + Texto(*q, "EMITENTE_MUNICIPIO_CODIGO"));
+    campos.Add(QStringLiteral("ChaveNota=") + chave + QStringLiteral("&DHEvento=") + TextoMDFeEventos(*q, "DATA_HORA_EVENTO") +
+               QStringLiteral("&NumProtocolo=") + TextoMDFeEventos(*q, "NUMERO_PROTOCOLO") + QStringLiteral("&SequenciaEvento=1") +
+               QStringLiteral("&DataEncerramento=") + TextoMDFeEventos(*q, "DATA_ENCERRAMENTO_MDFE") +
+               QStringLiteral("&CodUfEncerramento=") + TextoMDFeEventos(*q, "EMITENTE_UF_CODIGO_IBGE") +
+               QStringLiteral("&CodMunicipioEncerramento=") + TextoMDFeEventos(*q, "EMITENTE_MUNICIPIO_CODIGO"));
     exibirLog(QStringLiteral("Carregando dados Encerramento..."), clBlack);
     exibirLog(QStringLiteral("Recebendo Retorno..."), clBlack);
     const QString resposta = cliente_->Post(edoc::kPrefixo + QStringLiteral("mdfe/encerra"), campos);
@@ -202,7 +202,7 @@ Variant TF_eDoc::pesquisarCondutorMDFe() {
 void TF_eDoc::inserirCondutorMDFe(TQuery* selecao) {
   const Variant codigo = pesquisarCondutorMDFe();
   if (VarIsNull(codigo)) return;
-  auto condutor = Abre("Q_DadosCondutorMDFe", kDadosCondutorMDFe, {{"CODIGO_FUNCIONARIO", codigo}});
+  auto condutor = AbreMDFeEventos("Q_DadosCondutorMDFe", kDadosCondutorMDFeMDFeEventos, {{"CODIGO_FUNCIONARIO", codigo}});
   exibirLog(QStringLiteral("Configurando a Inserção do Condutor..."), clBlack);
   if (condutor->IsEmpty()) {
     exibirLog(QStringLiteral("Condutor ") + VarToStr(codigo) + QStringLiteral("não localizado..."), clRed);
@@ -211,8 +211,8 @@ void TF_eDoc::inserirCondutorMDFe(TQuery* selecao) {
   selecao->Close();
   selecao->Open();
   for (selecao->First(); !selecao->Eof(); selecao->Next())
-    if (Texto(*selecao, "SITUACAO_MDFE") != QLatin1String("A")) {
-      Aviso(QStringLiteral("Atenção! Somente é permitido inserir um novo condutor para uma MDFe na situação \"Autorizada\"!"));
+    if (TextoMDFeEventos(*selecao, "SITUACAO_MDFE") != QLatin1String("A")) {
+      AvisoMDFeEventos(QStringLiteral("Atenção! Somente é permitido inserir um novo condutor para uma MDFe na situação \"Autorizada\"!"));
       RichProgresso->Lines()->Clear();
       return;
     }
@@ -222,13 +222,13 @@ void TF_eDoc::inserirCondutorMDFe(TQuery* selecao) {
     Transacao t;
     try {
       t.Inicia();
-      auto q = Evento("Q_EncerramentoMDFe", kEncerramentoMDFe, id);
+      auto q = EventoMDFeEventos("Q_EncerramentoMDFe", kEncerramentoMDFeMDFeEventos, id);
       // The name is typed text: encoded, so that a "&" in it cannot cut the form.
       TStringList campos;
-      campos.Add(QStringLiteral("ChaveNota=") + Texto(*q, "CHAVE_ACESSO") + QStringLiteral("&DHEvento=") +
-                 Texto(*q, "DATA_HORA_EVENTO") + QStringLiteral("&NumProtocolo=") + Texto(*q, "NUMERO_PROTOCOLO") +
-                 QStringLiteral("&SequenciaEvento=1&Documento=ICO&NomeCondutor=") + edoc::CodificaURL(Texto(*condutor, "NOME")) +
-                 QStringLiteral("&CPFCondutor=") + Texto(*condutor, "CPF_CNPJ"));
+      campos.Add(QStringLiteral("ChaveNota=") + TextoMDFeEventos(*q, "CHAVE_ACESSO") + QStringLiteral("&DHEvento=") +
+                 TextoMDFeEventos(*q, "DATA_HORA_EVENTO") + QStringLiteral("&NumProtocolo=") + TextoMDFeEventos(*q, "NUMERO_PROTOCOLO") +
+                 QStringLiteral("&SequenciaEvento=1&Documento=ICO&NomeCondutor=") + edoc::CodificaURL(TextoMDFeEventos(*condutor, "NOME")) +
+                 QStringLiteral("&CPFCondutor=") + TextoMDFeEventos(*condutor, "CPF_CNPJ"));
       exibirLog(QStringLiteral("Carregando dados Condutor..."), clBlack);
       exibirLog(QStringLiteral("Recebendo Retorno..."), clBlack);
       edoc::validaException(cliente_->Post(edoc::kPrefixo + QStringLiteral("mdfe/inccond"), campos), cliente_->delimitador());
@@ -263,12 +263,12 @@ void TF_eDoc::verificaSelecaoCancelamentoMDFe(TQuery& query) {
     return s.startsWith(u'A') || s.startsWith(u'E');
   });
   if (!lista.isEmpty()) {
-    Aviso(QStringLiteral("Não é permitido o cancelamento da(s) MDFe(s) ") + lista +
+    AvisoMDFeEventos(QStringLiteral("Não é permitido o cancelamento da(s) MDFe(s) ") + lista +
           QStringLiteral(" pois somente é permitido o cancelamento de MDFe Autorizadas! "));
     Abort();
   }
   if (query.IsEmpty()) {
-    Aviso(QStringLiteral("Atenção! Selecione uma MDFe para prosseguir! "));
+    AvisoMDFeEventos(QStringLiteral("Atenção! Selecione uma MDFe para prosseguir! "));
     Abort();
   }
 }
@@ -288,9 +288,9 @@ void TF_eDoc::cancelarMDFeSelecionados(TQuery* selecao) {
 
 void TF_eDoc::cancelarMDFe(double id_mdfe) {
   TDadosCancelamento& d = DadosCancelamento();
-  auto q = Evento("Q_CancelamentoMDFe", kCancelamentoMDFe, id_mdfe);
-  if (q->IsEmpty() || Texto(*q, "SITUACAO_MDFE") != QLatin1String("A")) {
-    Aviso(QStringLiteral("Atenção! Somente é permitido cancelar uma MDFe na situação \"Autorizada\"!"));
+  auto q = EventoMDFeEventos("Q_CancelamentoMDFe", kCancelamentoMDFeMDFeEventos, id_mdfe);
+  if (q->IsEmpty() || TextoMDFeEventos(*q, "SITUACAO_MDFE") != QLatin1String("A")) {
+    AvisoMDFeEventos(QStringLiteral("Atenção! Somente é permitido cancelar uma MDFe na situação \"Autorizada\"!"));
     return;
   }
   // P stays when the request fails: "Resolve" settles it with the server.
@@ -303,8 +303,8 @@ void TF_eDoc::cancelarMDFe(double id_mdfe) {
     t.Inicia();
     // The justification is typed text: encoded, so that a "&" in it cannot cut the form.
     TStringList campos;
-    campos.Add(QStringLiteral("ChaveNota=") + Texto(*q, "CHAVE_ACESSO") + QStringLiteral("&Justificativa=") +
-               edoc::CodificaURL(d.justificativa) + QStringLiteral("&DHEvento=") + Texto(*q, "DATA_HORA_EVENTO"));
+    campos.Add(QStringLiteral("ChaveNota=") + TextoMDFeEventos(*q, "CHAVE_ACESSO") + QStringLiteral("&Justificativa=") +
+               edoc::CodificaURL(d.justificativa) + QStringLiteral("&DHEvento=") + TextoMDFeEventos(*q, "DATA_HORA_EVENTO"));
     exibirLog(QStringLiteral("Carregando dados Cancelamento..."), clBlack);
     exibirLog(QStringLiteral("Recebendo Retorno..."), clBlack);
     const QString resposta = cliente_->Post(edoc::kPrefixo + QStringLiteral("mdfe/cancela"), campos);
@@ -343,30 +343,30 @@ void TF_eDoc::verificaSelecaoReenviarEmailMDFe(TQuery& query) {
   int linhas = 0;
   const QString lista = Recusadas(query, true, [](const QString& s) { return s == QLatin1String("A"); }, &linhas);
   if (!lista.isEmpty()) {
-    Aviso(QStringLiteral("Para a(s) mdfe(s) ") + lista +
+    AvisoMDFeEventos(QStringLiteral("Para a(s) mdfe(s) ") + lista +
           QStringLiteral(" selecionada(s) não é permitido envio de email! Somente é permitido enviar e-mail de MDFes "
                          "Autorizadas! "));
     Abort();
   }
   if (linhas == 0) {
-    Aviso(QStringLiteral("Atenção! Selecione uma MDFe para prosseguir! "));
+    AvisoMDFeEventos(QStringLiteral("Atenção! Selecione uma MDFe para prosseguir! "));
     Abort();
   }
 }
 
 void TF_eDoc::gerenciaReenvioEmailsMDFe(TQuery& query) {
   for (query.First(); !query.Eof(); query.Next())
-    enviarEmailMDFe(Texto(query, "CHAVE_ACESSO"), query.FieldByName(QStringLiteral("ID_MDFE"))->AsFloat(),
-                    Texto(query, "NUMERO_MDFE"));
+    enviarEmailMDFe(TextoMDFeEventos(query, "CHAVE_ACESSO"), query.FieldByName(QStringLiteral("ID_MDFE"))->AsFloat(),
+                    TextoMDFeEventos(query, "NUMERO_MDFE"));
 }
 
 void TF_eDoc::enviarEmailMDFe(const QString& chave, double id_mdfe, const QString& numero) {
   try {
     exibirLog(QStringLiteral("Configurando envio de email..."), clBlack);
     exibirLog(QStringLiteral("Carregando parâmetros..."), clBlack);
-    auto q = Abre("Q_MDFeEmail", kMDFeEmail, {{"ID_MDFE", Variant(id_mdfe)}});
+    auto q = AbreMDFeEventos("Q_MDFeEmail", kMDFeEmailMDFeEventos, {{"ID_MDFE", Variant(id_mdfe)}});
     for (q->First(); !q->Eof(); q->Next()) {
-      const QString endereco = Texto(*q, "EMAIL").trimmed();
+      const QString endereco = TextoMDFeEventos(*q, "EMAIL").trimmed();
       QString resposta = postarEmail(QStringLiteral("mdfe"), endereco, chave,
                                      QStringLiteral("Envio de Manifesto Eletrônico de Documentos Fiscais"),
                                      QStringLiteral("Segue em anexo o XML e o PDF do Manifesto Eletrônico de Documentos Fiscais"));
@@ -390,13 +390,13 @@ void TF_eDoc::verificaSelecaoExportaXMLMDFe(TQuery& query) {
     return s.startsWith(u'A') || s.startsWith(u'C');
   }, &linhas);
   if (!lista.isEmpty()) {
-    Aviso(QStringLiteral("O(s) MDFe(s) ") + lista +
+    AvisoMDFeEventos(QStringLiteral("O(s) MDFe(s) ") + lista +
           QStringLiteral(" selecionado(s) não podem ser exportados! Somente é permitido exportar XML de MDFes Autorizados ou "
                          "Cancelados! "));
     Abort();
   }
   if (linhas == 0) {
-    Aviso(QStringLiteral("Atenção! Selecione uma MDFe para prosseguir! "));
+    AvisoMDFeEventos(QStringLiteral("Atenção! Selecione uma MDFe para prosseguir! "));
     Abort();
   }
 }
@@ -407,11 +407,11 @@ void TF_eDoc::exportarXMLMDFe(const QString& chave, const QString& pasta) { expo
 
 void TF_eDoc::verificaSelecaoObservacaoMDFe(TQuery& query) {
   if (query.IsEmpty()) {
-    Aviso(QStringLiteral("Selecione um mdfe para prosseguir!"));
+    AvisoMDFeEventos(QStringLiteral("Selecione um mdfe para prosseguir!"));
     Abort();
   }
   if (!Recusadas(query, true, [](const QString& s) { return s == QLatin1String("D"); }).isEmpty()) {
-    Aviso(QStringLiteral("Somente é permitido alterar observações de MDFe em digitaçao!"));
+    AvisoMDFeEventos(QStringLiteral("Somente é permitido alterar observações de MDFe em digitaçao!"));
     Abort();
   }
 }
@@ -420,5 +420,5 @@ void TF_eDoc::btnObservacaoMDFeClick(TObject*) {
   TQuery& selecao = *selecionarMDFe();
   verificaSelecaoObservacaoMDFe(selecao);
   selecao.First();
-  editarObservacoes(Texto(selecao, "SITUACAO_MDFE"), Null(), Null(), selecao.FieldByName(QStringLiteral("ID_MDFE"))->Value());
+  editarObservacoes(TextoMDFeEventos(selecao, "SITUACAO_MDFE"), Null(), Null(), selecao.FieldByName(QStringLiteral("ID_MDFE"))->Value());
 }

@@ -50,7 +50,7 @@ const QString kNFSe = QStringLiteral(
     "   AND D.ID_ENTIDADE (+) = N.ID_ENTIDADE_DEST\n"
     " ORDER BY N.ESPECIE, N.SERIE, S.NOTA_SAIDA, N.ID_NOTA_FISCAL");
 
-QString Texto(const TDataSet& q, const char* campo) { return q.FieldByName(QString::fromLatin1(campo))->AsString(); }
+QString TextoNFSe(const TDataSet& q, const char* campo) { return q.FieldByName(QString::fromLatin1(campo))->AsString(); }
 
 }  // namespace
 
@@ -146,7 +146,7 @@ TQuery* TF_eDoc::selecionarNFSe() {
   if (Q_NFSe->Active()) {
     if (Q_NFSe->State() != dsBrowse) Q_NFSe->Post();
     for (Q_NFSe->First(); !Q_NFSe->Eof(); Q_NFSe->Next())
-      if (Texto(*Q_NFSe, "SEL") == QLatin1String("1"))
+      if (TextoNFSe(*Q_NFSe, "SEL") == QLatin1String("1"))
         InsereClausulaIn(1, Variant(Q_NFSe->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger()));
     Q_NFSe->First();
   }
@@ -207,11 +207,11 @@ edoc::nfse::TServicoNFSe Servico(TF_eDoc& f, TDataSet* remarcar) {
   return edoc::nfse::TServicoNFSe(f.Cliente(), Campo(f.Q_Parametros, "CIDADE"), Campo(f.Q_Parametros, "CNPJ"), std::move(p));
 }
 
-std::vector<edoc::nfse::TDocumentoNFSe> LoteNFSe(TQuery& selecao) {
+std::vector<edoc::nfse::TDocumentoNFSe> LoteNFSeNFSe(TQuery& selecao) {
   std::vector<edoc::nfse::TDocumentoNFSe> r;
   for (selecao.First(); !selecao.Eof(); selecao.Next())
-    r.push_back({selecao.FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat(), Texto(selecao, "NUMERO_DOCUMENTO"),
-                 Texto(selecao, "SERIE")});
+    r.push_back({selecao.FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat(), TextoNFSe(selecao, "NUMERO_DOCUMENTO"),
+                 TextoNFSe(selecao, "SERIE")});
   return r;
 }
 
@@ -246,11 +246,11 @@ void TF_eDoc::enviarLoteNFSe(TQuery& selecao) {
     QStringList linhas;
     for (int i = 0; i < nfse.NFe->Count(); ++i) linhas << nfse.NFe->Strings(i);
     blocos.push_back(linhas);
-    exibirLog(QStringLiteral("NFSe ") + Texto(selecao, "NUMERO_DOCUMENTO") + QStringLiteral(" adicionada ao lote."), clBlack);
+    exibirLog(QStringLiteral("NFSe ") + TextoNFSe(selecao, "NUMERO_DOCUMENTO") + QStringLiteral(" adicionada ao lote."), clBlack);
   }
   exibirLog(QStringLiteral("Enviando Lote...aguardando retorno..."), clBlack);
   // The server answers one line per RPS in the lot's order: the key dialog shows that line's RPS.
-  Servico(*this, &selecao).enviarLote(blocos, LoteNFSe(selecao), edoc::nfse::TNumeroChave::OrdemDoLote);
+  Servico(*this, &selecao).enviarLote(blocos, LoteNFSeNFSe(selecao), edoc::nfse::TNumeroChave::OrdemDoLote);
 }
 
 // ------------------------------------------------------------------------------- answers
@@ -286,7 +286,7 @@ void TF_eDoc::resolverNFSeSelecionadas(TQuery* selecao) {
 }
 
 void TF_eDoc::resolverNFSe(TQuery& selecao) {
-  Servico(*this, &selecao).resolver(LoteNFSe(selecao));
+  Servico(*this, &selecao).resolver(LoteNFSeNFSe(selecao));
   exibirLog(QString(), clBlack);
   reselecionarDocumentos(&selecao);
 }

@@ -45,7 +45,7 @@ QString handleDaLinha(const QString& linha, const QString& delimitador) {
 }
 
 namespace {
-bool entre(const QString& texto, const QString& abre, QString& valor) {
+bool entreNFSeLeitor(const QString& texto, const QString& abre, QString& valor) {
   const qsizetype a = texto.indexOf(abre);
   if (a < 0) return false;
   const qsizetype b = texto.indexOf(u')', a + abre.size());
@@ -59,8 +59,8 @@ bool rpsExistente(const QString& linha, QString& numero, QString& serie) {
   if (!UpperCase(linha).contains(QStringLiteral("ESPDMANNFSEJAEXISTE"))) return false;
   numero.clear();
   serie.clear();
-  entre(linha, QStringLiteral("rps("), numero);
-  entre(linha, QStringLiteral("série("), serie);
+  entreNFSeLeitor(linha, QStringLiteral("rps("), numero);
+  entreNFSeLeitor(linha, QStringLiteral("série("), serie);
   return true;
 }
 

@@ -18,7 +18,7 @@ namespace edoc::nfse {
 namespace {
 
 // Built when asked: the prefix and the fields are constants of other units.
-QString Consulta() { return kPrefixo + QStringLiteral("nfse/consulta?Campos=") + kCampos; }
+QString ConsultaNFSeServidor() { return kPrefixo + QStringLiteral("nfse/consulta?Campos=") + kCampos; }
 QString Id(double id) { return QString::number(qint64(id)); }
 
 }  // namespace
@@ -52,15 +52,15 @@ TServicoNFSe::TServicoNFSe(TClienteEdoc& cliente, QString cidade, QString cnpj, 
     : cliente_(cliente), cidade_(std::move(cidade)), cnpj_(std::move(cnpj)), f_(std::move(formulario)) {}
 
 QString TServicoNFSe::consultarPorHandle(const QString& handle) {
-  return cliente_.Get(Consulta() + QStringLiteral("&visao=TspdNFSe&Filtro=handle=") + CodificaURL(handle));
+  return cliente_.Get(ConsultaNFSeServidor() + QStringLiteral("&visao=TspdNFSe&Filtro=handle=") + CodificaURL(handle));
 }
 
 QString TServicoNFSe::consultarPorIntegracao(double id) {
-  return cliente_.Get(Consulta() + QStringLiteral("&visao=TspdNFSe&Filtro=idintegracao=") + Id(id));
+  return cliente_.Get(ConsultaNFSeServidor() + QStringLiteral("&visao=TspdNFSe&Filtro=idintegracao=") + Id(id));
 }
 
 QString TServicoNFSe::consultarPorRps(const QString& rps, const QString& serie) {
-  return cliente_.Get(Consulta() + QStringLiteral("&Visao=TspdNFSe&Filtro=cnpj=") + cnpj_ + QStringLiteral("+and+nrps=") +
+  return cliente_.Get(ConsultaNFSeServidor() + QStringLiteral("&Visao=TspdNFSe&Filtro=cnpj=") + cnpj_ + QStringLiteral("+and+nrps=") +
                       CodificaURL(rps) + QStringLiteral("+and+serie=") + CodificaURL(serie));
 }
 

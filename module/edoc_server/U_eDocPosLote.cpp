@@ -22,10 +22,10 @@
 
 namespace {
 
-const QString kNaoInstalada = QStringLiteral("Função ainda não instalada.");
+const QString kNaoInstaladaPosLote = QStringLiteral("Função ainda não instalada.");
 
 template <class T>
-std::function<std::unique_ptr<T>()>& Fabrica() {
+std::function<std::unique_ptr<T>()>& FabricaPosLote() {
   static std::function<std::unique_ptr<T>()> cria;
   return cria;
 }
@@ -63,7 +63,7 @@ using edocpassos::RegistroDeBoletos;
 }  // namespace
 
 void RegistrarArquivoLayoutExpedicao(TCriaArquivoLayoutExpedicao cria) {
-  Fabrica<IArquivoLayoutExpedicao>() = std::move(cria);
+  FabricaPosLote<IArquivoLayoutExpedicao>() = std::move(cria);
 }
 
 // ------------------------------------------------------------------------------- bank slips
@@ -219,7 +219,7 @@ void TF_eDoc::btnDocumentosClick(TObject*) {
     } catch (const std::exception&) {
     }
     // The CT-e documents dialog comes with its own unit.
-    if (!imprimirDocumentosCTe) throw Exception(kNaoInstalada);
+    if (!imprimirDocumentosCTe) throw Exception(kNaoInstaladaPosLote);
     imprimirDocumentosCTe();
     geraNotaEntradaCartaFrete();
     return;
@@ -285,9 +285,9 @@ void TF_eDoc::enviarArquivoExpedicaoEmail(TQuery& query) {
   edocexpedicao::EnviarArquivosExpedicao(
       query, [this](const QString& t, TColor c) { exibirLog(t, c); }, FcontrolaExibicaoMSGExpedicao,
       [&](TDataSet& campos, TQuery& nota, double layout) {
-        if (!remetente && Fabrica<IArquivoLayoutExpedicao>()) remetente = Fabrica<IArquivoLayoutExpedicao>()();
+        if (!remetente && FabricaPosLote<IArquivoLayoutExpedicao>()) remetente = FabricaPosLote<IArquivoLayoutExpedicao>()();
         if (!remetente) {
-          exibirLog(QStringLiteral("Arquivo da expedição por e-mail: ") + kNaoInstalada, clRed);
+          exibirLog(QStringLiteral("Arquivo da expedição por e-mail: ") + kNaoInstaladaPosLote, clRed);
           return;
         }
         remetente->enviarArquivoLayoutExpedicao(*this, campos, Texto(nota, "NUMERO_DOCUMENTO"),

@@ -25,7 +25,7 @@ std::unique_ptr<IRegistroBoletos> NovoRegistro() {
   return NovoRegistroBoletos();
 }
 
-void Reabrir(TQuery* q) {
+void ReabrirRegistroBoletos(TQuery* q) {
   q->Close();
   q->Open();
 }
@@ -88,8 +88,8 @@ void TF_eDoc::CriarQueriesPlugBoleto() {
 }
 
 void TF_eDoc::reabrirNotasPlugBoleto() {
-  if (edocbd::PaginaMostrada(TabSheetRomaneio)) Reabrir(Q_NotasPlugBoleto);
-  else if (edocbd::PaginaMostrada(TabSheetNFe)) Reabrir(Q_NotaSaidaPlugBoleto);
+  if (edocbd::PaginaMostrada(TabSheetRomaneio)) ReabrirRegistroBoletos(Q_NotasPlugBoleto);
+  else if (edocbd::PaginaMostrada(TabSheetNFe)) ReabrirRegistroBoletos(Q_NotaSaidaPlugBoleto);
 }
 
 void TF_eDoc::restaurarSQLPlugBoleto() {
@@ -149,7 +149,7 @@ void TF_eDoc::incluirBoletosPlugBoleto() {
 }
 
 void TF_eDoc::imprimirBoletosRegistrados() {
-  Reabrir(Q_SolicitaPlugBoleto);
+  ReabrirRegistroBoletos(Q_SolicitaPlugBoleto);
   if (Q_SolicitaPlugBoleto->IsEmpty()) return;
   NovoRegistro()->ConsultaBoletosPlugBoleto(this, *Q_SolicitaPlugBoleto, QStringLiteral("GESTAO_VENDAS"),
                                               QStringLiteral("E-DOC"), QString(), RichProgresso);

@@ -61,12 +61,12 @@ const QString kCanhotos = QStringLiteral(
     "   AND E.CODIGO_EMPRESA (+) = N.CODIGO_EMPRESA\n"
     " ORDER BY SEQUENCIAL_ROMANEIO, DATA_EMISSAO, NOTA_SAIDA");
 
-rpt::Element& Rotulo(rpt::Band& b, const char* nome, const QString& texto, double x, double y, double w, double tamanho = 8,
+rpt::Element& RotuloRelacaoCanhotos(rpt::Band& b, const char* nome, const QString& texto, double x, double y, double w, double tamanho = 8,
                      bool negrito = false) {
   return RotuloRelatorio(b, nome, texto, x, y, w, tamanho, negrito);
 }
 
-rpt::Element& Campo(rpt::Band& b, const char* nome, const char* campo, double x, double y, double w, double tamanho = 8,
+rpt::Element& CampoRelacaoCanhotos(rpt::Band& b, const char* nome, const char* campo, double x, double y, double w, double tamanho = 8,
                     bool negrito = false) {
   return CampoRelatorio(b, nome, campo, x, y, w, tamanho, negrito);
 }
@@ -99,42 +99,42 @@ struct RelacaoCanhotos::Dados {
     r.SetSource(r.source, &canhotos);
     const double w = r.page.BandWidth();
     rpt::Band& h = r.AddBand(rpt::BandKind::PageHeader, QStringLiteral("ppHeaderBand1"), 46);
-    Rotulo(h, "ppLblTitulo", QStringLiteral("RELAÇÃO DE CANHOTOS"), 0, 0, w - 210, 12, true);
+    RotuloRelacaoCanhotos(h, "ppLblTitulo", QStringLiteral("RELAÇÃO DE CANHOTOS"), 0, 0, w - 210, 12, true);
     rpt::Element& pg = h.AddSys(QStringLiteral("ppSysPagina"), rpt::SysKind::PageOfCount, QStringLiteral("Página "), w - 200, 0, 200, 15);
     pg.align = rpt::Align::Right;
     pg.font = FonteRelatorio(8);
-    Rotulo(h, "ppLblUsuario", QStringLiteral("Usuário:"), 0, 24, 60);
+    RotuloRelacaoCanhotos(h, "ppLblUsuario", QStringLiteral("Usuário:"), 0, 24, 60);
     // The header prints before any row: the user is set when the list opens.
-    Rotulo(h, "ppDBUsuario", QString(), 62, 24, 200);
+    RotuloRelacaoCanhotos(h, "ppDBUsuario", QString(), 62, 24, 200);
     h.AddShape(QStringLiteral("ppShpCabecalho"), rpt::ShapeKind::HorizontalLine, 0, 44, w, 1);
     rpt::Band& d = r.AddBand(rpt::BandKind::Detail, QStringLiteral("ppDetailBand1"), 120);
     d.AddShape(QStringLiteral("ppShpCanhoto"), rpt::ShapeKind::Rectangle, 0, 2, w, 114);
     const double dir = w - 160;
-    Campo(d, "ppDBEmitente", "NOME_EMPRESA", 6, 6, dir - 12, 9, true);
-    Campo(d, "ppDBSerie", "SERIE_TEXTO", dir, 6, 154, 9, true).align = rpt::Align::Right;
-    Campo(d, "ppDBNumero", "NUMERO_TEXTO", dir, 22, 154, 9, true).align = rpt::Align::Right;
-    Campo(d, "ppDBCliente", "NOME_CLIENTE", 6, 22, dir - 12);
-    Campo(d, "ppDBCnpj", "CNPJ_CLIENTE", 6, 38, 160);
-    Rotulo(d, "ppLblEmissao", QStringLiteral("Emissão:"), 176, 38, 52);
-    Campo(d, "ppDBEmissao", "DATA_EMISSAO", 230, 38, 80).mask = QStringLiteral("dd/mm/yyyy");
-    Rotulo(d, "ppLblValor", QStringLiteral("Valor:"), 316, 38, 40);
-    Campo(d, "ppDBValor", "VALOR_TOTAL", 356, 38, 90).align = rpt::Align::Right;
-    Rotulo(d, "ppLblPlaca", QStringLiteral("Placa:"), 456, 38, 40);
-    Campo(d, "ppDBPlaca", "PLACA_VEICULO", 496, 38, 80);
-    Rotulo(d, "ppLblCarga", QStringLiteral("Carga:"), 586, 38, 40);
-    Campo(d, "ppDBCarga", "SEQUENCIAL_ROMANEIO", 626, 38, w - 632);
-    Rotulo(d, "ppLblPedido", QStringLiteral("Pedido:"), 6, 54, 50);
-    Campo(d, "ppDBPedido", "SEQUENCIAL_PEDIDO", 56, 54, 110);
-    Rotulo(d, "ppLblRepresentante", QStringLiteral("Representante:"), 176, 54, 84);
-    Campo(d, "ppDBRepresentante", "REPRESENTANTE", 262, 54, 250);
-    Rotulo(d, "ppLblCobranca", QStringLiteral("Cobrança:"), 520, 54, 60);
-    Campo(d, "ppDBCobranca", "ESPECIE_COBRANCA", 582, 54, w - 588);
-    Campo(d, "ppDBSituacao", "SITUACAO", 6, 70, 440);
+    CampoRelacaoCanhotos(d, "ppDBEmitente", "NOME_EMPRESA", 6, 6, dir - 12, 9, true);
+    CampoRelacaoCanhotos(d, "ppDBSerie", "SERIE_TEXTO", dir, 6, 154, 9, true).align = rpt::Align::Right;
+    CampoRelacaoCanhotos(d, "ppDBNumero", "NUMERO_TEXTO", dir, 22, 154, 9, true).align = rpt::Align::Right;
+    CampoRelacaoCanhotos(d, "ppDBCliente", "NOME_CLIENTE", 6, 22, dir - 12);
+    CampoRelacaoCanhotos(d, "ppDBCnpj", "CNPJ_CLIENTE", 6, 38, 160);
+    RotuloRelacaoCanhotos(d, "ppLblEmissao", QStringLiteral("Emissão:"), 176, 38, 52);
+    CampoRelacaoCanhotos(d, "ppDBEmissao", "DATA_EMISSAO", 230, 38, 80).mask = QStringLiteral("dd/mm/yyyy");
+    RotuloRelacaoCanhotos(d, "ppLblValor", QStringLiteral("Valor:"), 316, 38, 40);
+    CampoRelacaoCanhotos(d, "ppDBValor", "VALOR_TOTAL", 356, 38, 90).align = rpt::Align::Right;
+    RotuloRelacaoCanhotos(d, "ppLblPlaca", QStringLiteral("Placa:"), 456, 38, 40);
+    CampoRelacaoCanhotos(d, "ppDBPlaca", "PLACA_VEICULO", 496, 38, 80);
+    RotuloRelacaoCanhotos(d, "ppLblCarga", QStringLiteral("Carga:"), 586, 38, 40);
+    CampoRelacaoCanhotos(d, "ppDBCarga", "SEQUENCIAL_ROMANEIO", 626, 38, w - 632);
+    RotuloRelacaoCanhotos(d, "ppLblPedido", QStringLiteral("Pedido:"), 6, 54, 50);
+    CampoRelacaoCanhotos(d, "ppDBPedido", "SEQUENCIAL_PEDIDO", 56, 54, 110);
+    RotuloRelacaoCanhotos(d, "ppLblRepresentante", QStringLiteral("Representante:"), 176, 54, 84);
+    CampoRelacaoCanhotos(d, "ppDBRepresentante", "REPRESENTANTE", 262, 54, 250);
+    RotuloRelacaoCanhotos(d, "ppLblCobranca", QStringLiteral("Cobrança:"), 520, 54, 60);
+    CampoRelacaoCanhotos(d, "ppDBCobranca", "ESPECIE_COBRANCA", 582, 54, w - 588);
+    CampoRelacaoCanhotos(d, "ppDBSituacao", "SITUACAO", 6, 70, 440);
     rpt::Element& barras = d.AddField(QStringLiteral("codBarra"), QStringLiteral("CODBARRA"), 6, 86, 440, 26);
     barras.kind = rpt::ElementKind::Barcode;
     barras.barcode = rpt::BarcodeKind::Code128;
-    Campo(d, "ppDBChave", "CODBARRA", 456, 90, w - 462, 7);
-    Rotulo(d, "ppLblRecebedor", QStringLiteral("Data / Assinatura do recebedor"), 456, 102, w - 462, 6.5);
+    CampoRelacaoCanhotos(d, "ppDBChave", "CODBARRA", 456, 90, w - 462, 7);
+    RotuloRelacaoCanhotos(d, "ppLblRecebedor", QStringLiteral("Data / Assinatura do recebedor"), 456, 102, w - 462, 6.5);
   }
 };
 

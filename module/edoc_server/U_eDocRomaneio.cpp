@@ -17,7 +17,7 @@
 
 namespace {
 
-std::unique_ptr<TQuery> Consulta(const QString& sql) {
+std::unique_ptr<TQuery> ConsultaRomaneio(const QString& sql) {
   auto q = std::make_unique<TQuery>();
   q->SetDatabaseName(QStringLiteral("Data_Base"));
   q->SQL().SetText(sql);

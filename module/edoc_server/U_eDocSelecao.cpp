@@ -24,33 +24,33 @@ namespace {
 
 const QString kSelecioneNota = QStringLiteral("Atenção! Selecione uma nota para prosseguir! ");
 
-QString Texto(const TDataSet& q, const char* campo) {
+QString TextoSelecao(const TDataSet& q, const char* campo) {
   const TField* f = q.FindField(QString::fromLatin1(campo));
   return f ? f->AsString() : QString();
 }
 
-void Aviso(const QString& texto) {
+void AvisoSelecao(const QString& texto) {
   MessageDlg(texto, mtWarning, mbOK);
   Abort();
 }
 
 // The common shape: from the current row to the end, the numbers of the refused rows joined
 // by ","; a row that `conta` rejects is neither refused nor counted.
-void Recusar(TQuery& q, const std::function<bool(const TDataSet&)>& recusa, const QString& antes, const QString& depois,
+void RecusarSelecao(TQuery& q, const std::function<bool(const TDataSet&)>& recusa, const QString& antes, const QString& depois,
              const QString& vazia = kSelecioneNota, const std::function<bool(const TDataSet&)>& conta = {}) {
   int linhas = 0;
   QStringList numeros;
   for (; !q.Eof(); q.Next()) {
     if (conta && !conta(q)) continue;
     ++linhas;
-    if (recusa(q)) numeros << Texto(q, "NUMERO_DOCUMENTO");
+    if (recusa(q)) numeros << TextoSelecao(q, "NUMERO_DOCUMENTO");
   }
-  if (!numeros.isEmpty()) Aviso(antes + numeros.join(u',') + depois);
-  if (linhas == 0) Aviso(vazia);
+  if (!numeros.isEmpty()) AvisoSelecao(antes + numeros.join(u',') + depois);
+  if (linhas == 0) AvisoSelecao(vazia);
 }
 
 bool AouC(const TDataSet& q) {
-  const QString s = Texto(q, "SITUACAO").left(1);
+  const QString s = TextoSelecao(q, "SITUACAO").left(1);
   return s == QLatin1String("A") || s == QLatin1String("C");
 }
 
@@ -63,23 +63,23 @@ TDBGrid* TF_eDoc::gridAtiva() const {
 }
 
 void TF_eDoc::verificaSelecaoExportaXml(TQuery& query) {
-  Recusar(query, [](const TDataSet& q) { return !AouC(q); }, QStringLiteral("A(s) nota(s) "),
+  RecusarSelecao(query, [](const TDataSet& q) { return !AouC(q); }, QStringLiteral("A(s) nota(s) "),
           QStringLiteral(" selecionada(s) não podem ser exportadas! Somente é permitido exportar XML de notas fiscais "
                          "Autorizadas ou Canceladas! "));
 }
 
 void TF_eDoc::verificaSelecaoReenviarEmail(TQuery& query) {
-  Recusar(query, [](const TDataSet& q) { return !AouC(q); }, QStringLiteral("Para a(s) nota(s) "),
+  RecusarSelecao(query, [](const TDataSet& q) { return !AouC(q); }, QStringLiteral("Para a(s) nota(s) "),
           QStringLiteral(" selecionada(s) não é permitido envio de email! Somente é permitido enviar e-mail de notas "
                          "fiscais Autorizadas ou Canceladas! "));
 }
 
 void TF_eDoc::verificaSelecaoAutorizada(TQuery& query) {
-  Recusar(
+  RecusarSelecao(
       query,
       [](const TDataSet& q) {
-        const QString s = Texto(q, "SITUACAO");
-        const bool contingencia = (s == QLatin1String("D") || s == QLatin1String("P")) && Texto(q, "FORMA_EMISSAO") != QLatin1String("1");
+        const QString s = TextoSelecao(q, "SITUACAO");
+        const bool contingencia = (s == QLatin1String("D") || s == QLatin1String("P")) && TextoSelecao(q, "FORMA_EMISSAO") != QLatin1String("1");
         return s != QLatin1String("A") && !contingencia;
       },
       QStringLiteral("Não é permitido a impressão dos Documentos da(s) nota(s) "),
@@ -90,8 +90,8 @@ void TF_eDoc::verificaSelecaoAutorizada(TQuery& query) {
 void TF_eDoc::verificaSelecaoCancelamento(TQuery& query) {
   vNotaSaidaCancelamento = QStringLiteral("0");
   int scan = 0;
-  Recusar(
-      query, [](const TDataSet& q) { return Texto(q, "SITUACAO") != QLatin1String("A"); },
+  RecusarSelecao(
+      query, [](const TDataSet& q) { return TextoSelecao(q, "SITUACAO") != QLatin1String("A"); },
       QStringLiteral("Não é permitido o cancelamento da(s) nota(s) "),
       QStringLiteral(" pois somente é permitido o cancelamento de notas fiscais Autorizadas! "), kSelecioneNota,
       [this, &scan](const TDataSet& q) {
@@ -101,19 +101,19 @@ void TF_eDoc::verificaSelecaoCancelamento(TQuery& query) {
                      mtInformation, mbOK);
           return false;
         }
-        if (Texto(q, "TIPO_DOCUMENTO") == QLatin1String("1")) vNotaSaidaCancelamento = QStringLiteral("1");
-        if (Texto(q, "FORMA_EMISSAO") == QLatin1String("3")) ++scan;
+        if (TextoSelecao(q, "TIPO_DOCUMENTO") == QLatin1String("1")) vNotaSaidaCancelamento = QStringLiteral("1");
+        if (TextoSelecao(q, "FORMA_EMISSAO") == QLatin1String("3")) ++scan;
         return true;
       });
   // The mode box never gives SCAN: an NF-e sent in SCAN cannot be cancelled from here.
   if (scan > 0 && obterFormaEmissao().codigo != 3)
-    Aviso(QStringLiteral("Atenção! Para prosseguir altere o modo de emissão para SCAN, pois existe NFe selecionada "
+    AvisoSelecao(QStringLiteral("Atenção! Para prosseguir altere o modo de emissão para SCAN, pois existe NFe selecionada "
                          "transmitida em Contigência SCAN "));
   if (V_ValidaSigSifApuracaoFechamentoAbate)
-    Aviso(QStringLiteral("Atenção! Operação não permitida, Data de Abate está fechada na Apuração do Mapa de Abate SIGSIF. "
+    AvisoSelecao(QStringLiteral("Atenção! Operação não permitida, Data de Abate está fechada na Apuração do Mapa de Abate SIGSIF. "
                          "Caso seja necessário reabra a apuração.!"));
   if (V_ExistGuiaRecolhimento)
-    Aviso(QStringLiteral("Atenção! Operação não permitida, Nota(s) de Entrada de Acerto selecionada(s) possui(em) Guia(s) "
+    AvisoSelecao(QStringLiteral("Atenção! Operação não permitida, Nota(s) de Entrada de Acerto selecionada(s) possui(em) Guia(s) "
                          "de Recolhimento de ICMS vinculada(s). Deverá excluir todas as Guia Recolhimento ICMS Antes de "
                          "prosseguir com o cancelamento."));
 }
@@ -121,35 +121,35 @@ void TF_eDoc::verificaSelecaoCancelamento(TQuery& query) {
 void TF_eDoc::verificaSelecaoCancelamentoCTe(TQuery& query) {
   vNotaSaidaCancelamento = QStringLiteral("0");
   int scan = 0;
-  Recusar(
-      query, [](const TDataSet& q) { return Texto(q, "SITUACAO") != QLatin1String("A"); },
+  RecusarSelecao(
+      query, [](const TDataSet& q) { return TextoSelecao(q, "SITUACAO") != QLatin1String("A"); },
       QStringLiteral("Não é permitido o cancelamento da(s) CTe(s) "),
       QStringLiteral(" pois somente é permitido o cancelamento de CTe Autorizadas! "),
       QStringLiteral("Atenção! Selecione uma CTe para prosseguir! "), [&scan](const TDataSet& q) {
-        if (Texto(q, "FORMA_EMISSAO") == QLatin1String("3")) ++scan;
+        if (TextoSelecao(q, "FORMA_EMISSAO") == QLatin1String("3")) ++scan;
         return true;
       });
   if (scan > 0 && obterFormaEmissao().codigo != 3)
-    Aviso(QStringLiteral("Atenção! Para prosseguir altere o modo de emissão para SCAN, pois existe CTe selecionada "
+    AvisoSelecao(QStringLiteral("Atenção! Para prosseguir altere o modo de emissão para SCAN, pois existe CTe selecionada "
                          "transmitida em Contigência SCAN "));
 }
 
 void TF_eDoc::verificaSelecaoObservacoes(TQuery& query) {
   query.First();
-  if (query.IsEmpty()) Aviso(QStringLiteral("Selecione uma nota para prosseguir!"));
+  if (query.IsEmpty()) AvisoSelecao(QStringLiteral("Selecione uma nota para prosseguir!"));
   bool foraDigitacao = false, cancelada = false;
   for (; !query.Eof(); query.Next()) {
-    const QString s = Texto(query, "SITUACAO");
+    const QString s = TextoSelecao(query, "SITUACAO");
     foraDigitacao = foraDigitacao || s != QLatin1String("D");
     cancelada = cancelada || s == QLatin1String("C");
   }
-  if (foraDigitacao && !cancelada) Aviso(QStringLiteral("Somente é permitido alterar observações de notas fiscais em digitaçao!"));
+  if (foraDigitacao && !cancelada) AvisoSelecao(QStringLiteral("Somente é permitido alterar observações de notas fiscais em digitaçao!"));
 }
 
 void TF_eDoc::observacoes() {
   TQuery& selecao = *selecionarNFe();
   verificaSelecaoObservacoes(selecao);
-  const QString situacao = Texto(selecao, "SITUACAO");
+  const QString situacao = TextoSelecao(selecao, "SITUACAO");
   selecao.First();
   editarObservacoes(situacao, selecao.FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->Value(), Null(), Null());
 }
@@ -163,7 +163,7 @@ void TF_eDoc::editarObservacoes(const QString& situacao, const Variant& id_nota_
   Q_Observacoes->Open();
   auto editor = std::make_unique<TF_eDocObservacao>(this);
   editor->prc_set_situacaoDocumento(situacao);
-  editor->prc_set_tipoObservacao(Texto(*Q_Observacoes, "TIPO"));
+  editor->prc_set_tipoObservacao(TextoSelecao(*Q_Observacoes, "TIPO"));
   editor->prc_set_database(&Q_Observacoes->Database());
   editor->prc_set_dsObservacoes(DS_Observacoes);
   editor->prc_set_telaEdoc(this);
@@ -174,7 +174,7 @@ void TF_eDoc::verificaSelecaoFaturamento(TQuery& query) {
   const bool mdfe = abaMDFeAtiva(), cte = abaCTeAtiva();
   query.First();
   if (query.IsEmpty())
-    Aviso(mdfe ? QStringLiteral("Selecione um MDFe para processeguir!")
+    AvisoSelecao(mdfe ? QStringLiteral("Selecione um MDFe para processeguir!")
                : cte ? QStringLiteral("Selecione um CTe para prosseguir!") : QStringLiteral("Selecione uma nota para prosseguir!"));
   for (; !query.Eof(); query.Next()) {
     bool faturado = false;
@@ -187,10 +187,10 @@ void TF_eDoc::verificaSelecaoFaturamento(TQuery& query) {
     } catch (const Exception&) {
       faturado = false;  // a failed look-up counts as not linked
     }
-    const bool isento = faturado || Texto(query, "CTE_IMPORTADO_TERCEIRO") == QLatin1String("1") ||
-                        Texto(query, "REENTREGA") == QLatin1String("Sim");
-    if (!isento && Texto(query, "SITUACAO") != QLatin1String("D"))
-      Aviso(mdfe ? QStringLiteral("Somente é permitido Desfazer o faturamento de MDFe´s em digitaçao!")
+    const bool isento = faturado || TextoSelecao(query, "CTE_IMPORTADO_TERCEIRO") == QLatin1String("1") ||
+                        TextoSelecao(query, "REENTREGA") == QLatin1String("Sim");
+    if (!isento && TextoSelecao(query, "SITUACAO") != QLatin1String("D"))
+      AvisoSelecao(mdfe ? QStringLiteral("Somente é permitido Desfazer o faturamento de MDFe´s em digitaçao!")
                  : cte ? QStringLiteral("Somente é permitido Desfazer o faturamento de CTe´s em digitaçao!")
                        : QStringLiteral("Somente é permitido Desfazer o faturamento de notas fiscais em digitaçao!"));
   }
@@ -247,7 +247,7 @@ int TF_eDoc::excluirControleIcmsStRetido(const QString& sequencialNotaSaida) {
 
 void TF_eDoc::btnDesfazerClick(TObject*) {
   // The row the user is on, before the selection walks the grid.
-  const int reentregas = Texto(*Q_Romaneio, "QTDE_REENTREGA").toInt();
+  const int reentregas = TextoSelecao(*Q_Romaneio, "QTDE_REENTREGA").toInt();
   verificaSelecaoFaturamento(*selecionarNFe());
   if (MessageDlg(QStringLiteral("Deseja desfazer o faturamento da(s) nota(s) selecionada(s)?"), mtConfirmation, mbYesNo) !=
       mrYes)
@@ -269,22 +269,22 @@ void TF_eDoc::btnDesfazerClick(TObject*) {
   // Afterwards only the rows the user ticked are ticked again.
   std::set<int> processados;
   for (doc.First(); !doc.Eof(); doc.Next())
-    if (Texto(doc, "SEL") == QLatin1String("1"))
+    if (TextoSelecao(doc, "SEL") == QLatin1String("1"))
       processados.insert(doc.FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger());
   for (doc.First(); !doc.Eof(); doc.Next()) {
-    if (Texto(doc, "SEL") != QLatin1String("1")) continue;
+    if (TextoSelecao(doc, "SEL") != QLatin1String("1")) continue;
     try {
       if (!db->InTransaction()) db->StartTransaction();
-      enviarReclassificacaoWebhook(Texto(doc, "SEQUENCIAL_ROMANEIO"), QStringLiteral("D"));
+      enviarReclassificacaoWebhook(TextoSelecao(doc, "SEQUENCIAL_ROMANEIO"), QStringLiteral("D"));
       edocbd::Executa(QStringLiteral("BEGIN TAVRO_VEN.PKG_NOTA_SAIDA.DESFAZER_FATURAMENTO(:SEQ_ROMANEIO, "
                                      ":SEQUENCIAL_PEDIDO); END;"),
                       {{"SEQ_ROMANEIO", doc.FieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO"))->Value()},
                        {"SEQUENCIAL_PEDIDO", doc.FieldByName(QStringLiteral("SEQUENCIAL_PEDIDO"))->Value()}});
-      const QString notaSaida = Texto(doc, "SEQUENCIAL_NOTA_SAIDA");
+      const QString notaSaida = TextoSelecao(doc, "SEQUENCIAL_NOTA_SAIDA");
       controle.Close();
       controle.ParamByName(QStringLiteral("SEQUENCIAL_NOTA_SAIDA")).SetValue(Variant(notaSaida.toDouble()));
       controle.Open();
-      if (Texto(doc, "REENTREGA") == QStringLiteral("Não") && !controle.IsEmpty()) {
+      if (TextoSelecao(doc, "REENTREGA") == QStringLiteral("Não") && !controle.IsEmpty()) {
         restaurarIcmsStRetido(notaSaida);
         excluirControleIcmsStRetido(notaSaida);
       }

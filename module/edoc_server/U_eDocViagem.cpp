@@ -21,7 +21,7 @@ using edocbd::Vazia;
 
 namespace {
 
-void Aviso(const QString& texto) {
+void AvisoEdocViagem(const QString& texto) {
   MessageDlg(texto, mtWarning, mbOK);
   Abort();
 }
@@ -146,10 +146,10 @@ void TF_eDoc::btnObservacoesViagemClick(TObject*) {
 
 void TF_eDoc::verificaSelecaoObservacaoCTe(TQuery& query) {
   query.First();
-  if (query.IsEmpty()) Aviso(QStringLiteral("Selecione um conhecimento para prosseguir!"));
+  if (query.IsEmpty()) AvisoEdocViagem(QStringLiteral("Selecione um conhecimento para prosseguir!"));
   for (; !query.Eof(); query.Next())
     if (Campo(&query, "SITUACAO") != QLatin1String("D"))
-      Aviso(QStringLiteral("Somente é permitido alterar observações de conhecimento de transporte em digitaçao!"));
+      AvisoEdocViagem(QStringLiteral("Somente é permitido alterar observações de conhecimento de transporte em digitaçao!"));
   query.First();
 }
 

@@ -26,7 +26,7 @@ Tipo TipoDoCampo(const TField* campo) {
 
 namespace {
 
-bool Numero(const QString& valor, QString& literal) {
+bool NumeroFiltroGlobal(const QString& valor, QString& literal) {
   static const QRegularExpression numero(QStringLiteral("^[+-]?[0-9]+([.,][0-9]+)?$"));
   const QString v = valor.trimmed();
   if (!numero.match(v).hasMatch()) return false;
@@ -34,7 +34,7 @@ bool Numero(const QString& valor, QString& literal) {
   return true;
 }
 
-bool Data(const QString& valor, QString& literal) {
+bool DataFiltroGlobal(const QString& valor, QString& literal) {
   static const QRegularExpression data(QStringLiteral("^([0-9]{1,2})/([0-9]{1,2})/([0-9]{4})$"));
   const auto m = data.match(valor.trimmed());
   if (!m.hasMatch()) return false;
@@ -50,8 +50,8 @@ bool Data(const QString& valor, QString& literal) {
 
 bool Literal(Tipo tipo, const QString& valor, QString& literal) {
   switch (tipo) {
-    case Tipo::Numero: return Numero(valor, literal);
-    case Tipo::Data: return Data(valor, literal);
+    case Tipo::Numero: return NumeroFiltroGlobal(valor, literal);
+    case Tipo::Data: return DataFiltroGlobal(valor, literal);
     case Tipo::Texto: break;
   }
   literal = QLatin1Char('\'') + QString(valor).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
@@ -137,12 +137,12 @@ QString Identificador(const QString& nome) {
 
 namespace {
 
-QString Mensagem(const std::exception& e) {
+QString MensagemFiltroGlobal(const std::exception& e) {
   if (const auto* ex = dynamic_cast<const Exception*>(&e)) return ex->Message();
   return QString::fromUtf8(e.what());
 }
 
-TSpeedButton* Botao(TComponent* owner, TWinControl* parent, const char* name, const QString& caption,
+TSpeedButton* BotaoFiltroGlobal(TComponent* owner, TWinControl* parent, const char* name, const QString& caption,
                     const QString& hint, int left, int top, int width = 60) {
   auto* b = new TSpeedButton(owner);
   b->SetName(QString::fromLatin1(name));
@@ -154,7 +154,7 @@ TSpeedButton* Botao(TComponent* owner, TWinControl* parent, const char* name, co
   return b;
 }
 
-TListBox* Lista(TComponent* owner, TWinControl* parent, const char* name, int left, int top, int w, int h) {
+TListBox* ListaFiltroGlobal(TComponent* owner, TWinControl* parent, const char* name, int left, int top, int w, int h) {
   auto* l = new TListBox(owner);
   l->SetName(QString::fromLatin1(name));
   l->SetParent(parent);
@@ -162,7 +162,7 @@ TListBox* Lista(TComponent* owner, TWinControl* parent, const char* name, int le
   return l;
 }
 
-void Rotulo(TComponent* owner, TWinControl* parent, const QString& caption, int left, int top) {
+void RotuloFiltroGlobal(TComponent* owner, TWinControl* parent, const QString& caption, int left, int top) {
   auto* l = new TLabel(owner);
   l->SetParent(parent);
   l->SetCaption(caption);
@@ -183,7 +183,7 @@ bool TemItem(const TListBox* lista, const QString& item) {
   return false;
 }
 
-const QString kDesc = QStringLiteral(" desc");
+const QString kDescFiltroGlobal = QStringLiteral(" desc");
 
 }  // namespace
 
@@ -198,8 +198,8 @@ TF_FiltroGlobal::TF_FiltroGlobal(TComponent* AOwner) : TForm(AOwner), Query1(std
 
   Panel_ToolBar = barra::Painel(this, 34);
   ToolBar1 = barra::Barra(this, Panel_ToolBar, alClient, 0, 26, false);
-  B_OK = Botao(this, ToolBar1, "B_OK", QStringLiteral("&OK"), {}, 0, 0, 70);
-  B_Cancela = Botao(this, ToolBar1, "B_Cancela", QStringLiteral("&Cancela"), {}, 0, 0, 70);
+  B_OK = BotaoFiltroGlobal(this, ToolBar1, "B_OK", QStringLiteral("&OK"), {}, 0, 0, 70);
+  B_Cancela = BotaoFiltroGlobal(this, ToolBar1, "B_Cancela", QStringLiteral("&Cancela"), {}, 0, 0, 70);
   ToolBar1->Arrange();
 
   PageControl1 = new TPageControl(this);
@@ -215,43 +215,43 @@ TF_FiltroGlobal::TF_FiltroGlobal(TComponent* AOwner) : TForm(AOwner), Query1(std
   TabSheet2->SetCaption(QStringLiteral("Classificação"));
   TabSheet2->SetPageControl(PageControl1);
 
-  Rotulo(this, TabSheet1, QStringLiteral("Campos disponíveis"), 8, 4);
-  ListFieldWhere = Lista(this, TabSheet1, "ListFieldWhere", 8, 20, 160, 190);
-  Rotulo(this, TabSheet1, QStringLiteral("Critério"), 176, 4);
+  RotuloFiltroGlobal(this, TabSheet1, QStringLiteral("Campos disponíveis"), 8, 4);
+  ListFieldWhere = ListaFiltroGlobal(this, TabSheet1, "ListFieldWhere", 8, 20, 160, 190);
+  RotuloFiltroGlobal(this, TabSheet1, QStringLiteral("Critério"), 176, 4);
   MemoWhere = new TMemo(this);
   MemoWhere->SetName(QStringLiteral("MemoWhere"));
   MemoWhere->SetParent(TabSheet1);
   MemoWhere->SetBounds(176, 20, 320, 100);
   MemoWhere->SetScrollBars(ssVertical);
-  SpeedButton1 = Botao(this, TabSheet1, "SpeedButton1", QStringLiteral("&Limpar"), {}, 176, 124, 70);
-  SpeedButton2 = Botao(this, TabSheet1, "SpeedButton2", QStringLiteral("&Restaurar"), {}, 250, 124, 70);
+  SpeedButton1 = BotaoFiltroGlobal(this, TabSheet1, "SpeedButton1", QStringLiteral("&Limpar"), {}, 176, 124, 70);
+  SpeedButton2 = BotaoFiltroGlobal(this, TabSheet1, "SpeedButton2", QStringLiteral("&Restaurar"), {}, 250, 124, 70);
 
   GroupBox1 = new TGroupBox(this);
   GroupBox1->SetName(QStringLiteral("GroupBox1"));
   GroupBox1->SetParent(TabSheet1);
   GroupBox1->SetCaption(QStringLiteral("Operadores"));
   GroupBox1->SetBounds(176, 152, 320, 110);
-  B_Igual = Botao(this, GroupBox1, "B_Igual", QStringLiteral("="), QStringLiteral("Igual"), 8, 18, 34);
-  B_Diferente = Botao(this, GroupBox1, "B_Diferente", QStringLiteral("<>"), QStringLiteral("Diferente"), 44, 18, 34);
-  B_Menor = Botao(this, GroupBox1, "B_Menor", QStringLiteral("<"), QStringLiteral("Menor"), 80, 18, 34);
-  B_Maior = Botao(this, GroupBox1, "B_Maior", QStringLiteral(">"), QStringLiteral("Maior"), 116, 18, 34);
-  B_MenorIgual = Botao(this, GroupBox1, "B_MenorIgual", QStringLiteral("<="), QStringLiteral("Menor ou Igual"), 152, 18, 34);
-  B_MaiorIgual = Botao(this, GroupBox1, "B_MaiorIgual", QStringLiteral(">="), QStringLiteral("Maior ou Igual"), 188, 18, 34);
-  B_Iniciado = Botao(this, GroupBox1, "B_Iniciado", QStringLiteral("Iniciado por"), {}, 8, 46, 96);
-  B_Contendo = Botao(this, GroupBox1, "B_Contendo", QStringLiteral("Contendo"), {}, 108, 46, 96);
-  B_Finalizado = Botao(this, GroupBox1, "B_Finalizado", QStringLiteral("Finalizado por"), {}, 208, 46, 96);
-  B_Periodo = Botao(this, GroupBox1, "B_Periodo", QStringLiteral("Período"), {}, 8, 76, 96);
-  B_E = Botao(this, GroupBox1, "B_E", QStringLiteral("E"), {}, 108, 76, 34);
-  B_OU = Botao(this, GroupBox1, "B_OU", QStringLiteral("OU"), {}, 144, 76, 34);
-  B_AbreParenteses = Botao(this, GroupBox1, "B_AbreParenteses", QStringLiteral("("), QStringLiteral("Abre Parênteses"), 180, 76, 34);
-  B_FechaParenteses = Botao(this, GroupBox1, "B_FechaParenteses", QStringLiteral(")"), QStringLiteral("Fecha Parênteses"), 216, 76, 34);
+  B_Igual = BotaoFiltroGlobal(this, GroupBox1, "B_Igual", QStringLiteral("="), QStringLiteral("Igual"), 8, 18, 34);
+  B_Diferente = BotaoFiltroGlobal(this, GroupBox1, "B_Diferente", QStringLiteral("<>"), QStringLiteral("Diferente"), 44, 18, 34);
+  B_Menor = BotaoFiltroGlobal(this, GroupBox1, "B_Menor", QStringLiteral("<"), QStringLiteral("Menor"), 80, 18, 34);
+  B_Maior = BotaoFiltroGlobal(this, GroupBox1, "B_Maior", QStringLiteral(">"), QStringLiteral("Maior"), 116, 18, 34);
+  B_MenorIgual = BotaoFiltroGlobal(this, GroupBox1, "B_MenorIgual", QStringLiteral("<="), QStringLiteral("Menor ou Igual"), 152, 18, 34);
+  B_MaiorIgual = BotaoFiltroGlobal(this, GroupBox1, "B_MaiorIgual", QStringLiteral(">="), QStringLiteral("Maior ou Igual"), 188, 18, 34);
+  B_Iniciado = BotaoFiltroGlobal(this, GroupBox1, "B_Iniciado", QStringLiteral("Iniciado por"), {}, 8, 46, 96);
+  B_Contendo = BotaoFiltroGlobal(this, GroupBox1, "B_Contendo", QStringLiteral("Contendo"), {}, 108, 46, 96);
+  B_Finalizado = BotaoFiltroGlobal(this, GroupBox1, "B_Finalizado", QStringLiteral("Finalizado por"), {}, 208, 46, 96);
+  B_Periodo = BotaoFiltroGlobal(this, GroupBox1, "B_Periodo", QStringLiteral("Período"), {}, 8, 76, 96);
+  B_E = BotaoFiltroGlobal(this, GroupBox1, "B_E", QStringLiteral("E"), {}, 108, 76, 34);
+  B_OU = BotaoFiltroGlobal(this, GroupBox1, "B_OU", QStringLiteral("OU"), {}, 144, 76, 34);
+  B_AbreParenteses = BotaoFiltroGlobal(this, GroupBox1, "B_AbreParenteses", QStringLiteral("("), QStringLiteral("Abre Parênteses"), 180, 76, 34);
+  B_FechaParenteses = BotaoFiltroGlobal(this, GroupBox1, "B_FechaParenteses", QStringLiteral(")"), QStringLiteral("Fecha Parênteses"), 216, 76, 34);
 
-  Rotulo(this, TabSheet2, QStringLiteral("Campos disponíveis"), 8, 4);
-  ListFieldOrder = Lista(this, TabSheet2, "ListFieldOrder", 8, 20, 180, 220);
-  Rotulo(this, TabSheet2, QStringLiteral("Classificar por"), 300, 4);
-  ListFieldOrderSelect = Lista(this, TabSheet2, "ListFieldOrderSelect", 300, 20, 180, 220);
-  B_adiciona = Botao(this, TabSheet2, "B_adiciona", QStringLiteral("&Adiciona >>"), {}, 196, 60, 96);
-  B_Remove = Botao(this, TabSheet2, "B_Remove", QStringLiteral("<< &Remove"), {}, 196, 90, 96);
+  RotuloFiltroGlobal(this, TabSheet2, QStringLiteral("Campos disponíveis"), 8, 4);
+  ListFieldOrder = ListaFiltroGlobal(this, TabSheet2, "ListFieldOrder", 8, 20, 180, 220);
+  RotuloFiltroGlobal(this, TabSheet2, QStringLiteral("Classificar por"), 300, 4);
+  ListFieldOrderSelect = ListaFiltroGlobal(this, TabSheet2, "ListFieldOrderSelect", 300, 20, 180, 220);
+  B_adiciona = BotaoFiltroGlobal(this, TabSheet2, "B_adiciona", QStringLiteral("&Adiciona >>"), {}, 196, 60, 96);
+  B_Remove = BotaoFiltroGlobal(this, TabSheet2, "B_Remove", QStringLiteral("<< &Remove"), {}, 196, 90, 96);
   ckDesc = new TCheckBox(this);
   ckDesc->SetName(QStringLiteral("ckDesc"));
   ckDesc->SetParent(TabSheet2);
@@ -362,14 +362,14 @@ void TF_FiltroGlobal::B_adicionaClick(TObject*) {
   if (i < 0) return;
   const QString item = ListFieldOrder->Items()->Strings(i);
   ListFieldOrder->Items()->Delete(i);
-  ListFieldOrderSelect->Items()->Add(ckDesc->Checked() ? item + kDesc : item);
+  ListFieldOrderSelect->Items()->Add(ckDesc->Checked() ? item + kDescFiltroGlobal : item);
 }
 
 void TF_FiltroGlobal::B_RemoveClick(TObject*) {
   const int i = ListFieldOrderSelect->ItemIndex();
   if (i < 0) return;
   QString item = ListFieldOrderSelect->Items()->Strings(i);
-  if (item.endsWith(kDesc, Qt::CaseInsensitive)) item.chop(kDesc.size());
+  if (item.endsWith(kDescFiltroGlobal, Qt::CaseInsensitive)) item.chop(kDescFiltroGlobal.size());
   ListFieldOrderSelect->Items()->Delete(i);
   InsereOrdenado(ListFieldOrder, item);
 }
@@ -385,7 +385,7 @@ QString TF_FiltroGlobal::Filtro(TQuery*& MainTable, bool Oculto) {
   for (TField* f : MTable->Fields()) {
     const QString nome = f->FieldName();
     InsereOrdenado(ListFieldWhere, nome);
-    if (!TemItem(ListFieldOrderSelect, nome) && !TemItem(ListFieldOrderSelect, nome + kDesc))
+    if (!TemItem(ListFieldOrderSelect, nome) && !TemItem(ListFieldOrderSelect, nome + kDescFiltroGlobal))
       InsereOrdenado(ListFieldOrder, nome);
   }
   StrWhere = MemoWhere->Text();
@@ -449,7 +449,7 @@ void TF_FiltroGlobal::B_OKClick(TObject*) {
     throw;
   } catch (const std::exception& e) {
     Query1->Close();
-    MessageDlg(erro + Mensagem(e), mtError, mbOK);
+    MessageDlg(erro + MensagemFiltroGlobal(e), mtError, mbOK);
     Abort();
   }
   SetModalResult(mrOk);

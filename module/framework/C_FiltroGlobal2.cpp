@@ -62,7 +62,7 @@ bool Comparacao(const QString& operador, filtro::Tipo tipo, const QString& v1, c
   return true;
 }
 
-TSpeedButton* Botao(TComponent* owner, TWinControl* parent, const char* name, const QString& caption, int w) {
+TSpeedButton* BotaoFiltroGlobal2(TComponent* owner, TWinControl* parent, const char* name, const QString& caption, int w) {
   auto* b = new TSpeedButton(owner);
   b->SetName(QString::fromLatin1(name));
   b->SetParent(parent);
@@ -71,7 +71,7 @@ TSpeedButton* Botao(TComponent* owner, TWinControl* parent, const char* name, co
   return b;
 }
 
-TField* Campo(TDataSet& ds, const char* nome) { return ds.FieldByName(QString::fromLatin1(nome)); }
+TField* CampoFiltroGlobal2(TDataSet& ds, const char* nome) { return ds.FieldByName(QString::fromLatin1(nome)); }
 
 }  // namespace
 
@@ -126,7 +126,7 @@ TF_FiltroGlobal2::TF_FiltroGlobal2(TComponent* AOwner)
   Q_Criterio->AfterInsert = [this](TDataSet*) { Q_CriterioAfterInsert(); };
   // The operator's field, however it changes, decides which values the row keeps.
   Q_Criterio->AfterOpen = [this](TDataSet*) {
-    Campo(*Q_Criterio, "OPERADOR")->OnChange = [this](TField*) { DBComboBox2Change(DBComboBox2); };
+    CampoFiltroGlobal2(*Q_Criterio, "OPERADOR")->OnChange = [this](TField*) { DBComboBox2Change(DBComboBox2); };
   };
   DS_Criterio->SetName(QStringLiteral("DS_Criterio"));
   DS_Criterio->SetDataSet(Q_Criterio.get());
@@ -135,8 +135,8 @@ TF_FiltroGlobal2::TF_FiltroGlobal2(TComponent* AOwner)
 
   Panel_ToolBar = barra::Painel(this, 34);
   ToolBar1 = barra::Barra(this, Panel_ToolBar, alClient, 0, 0, false);
-  B_OK = Botao(this, ToolBar1, "B_OK", QStringLiteral("&OK"), 70);
-  B_Cancela = Botao(this, ToolBar1, "B_Cancela", QStringLiteral("&Cancela"), 70);
+  B_OK = BotaoFiltroGlobal2(this, ToolBar1, "B_OK", QStringLiteral("&OK"), 70);
+  B_Cancela = BotaoFiltroGlobal2(this, ToolBar1, "B_Cancela", QStringLiteral("&Cancela"), 70);
   ToolBar1->Arrange();
 
   Panel2 = new TPanel(this);
@@ -159,9 +159,9 @@ TF_FiltroGlobal2::TF_FiltroGlobal2(TComponent* AOwner)
   DBNavigator1->SetParent(Panel2);
   DBNavigator1->SetBounds(520, 4, 64, 26);
   DBNavigator1->SetBevelOuter(bvNone);
-  nbInsert = Botao(this, DBNavigator1, "nbInsert", QStringLiteral("+"), 30);
+  nbInsert = BotaoFiltroGlobal2(this, DBNavigator1, "nbInsert", QStringLiteral("+"), 30);
   nbInsert->SetHint(QStringLiteral("Inserir"));
-  nbDelete = Botao(this, DBNavigator1, "nbDelete", QStringLiteral("-"), 30);
+  nbDelete = BotaoFiltroGlobal2(this, DBNavigator1, "nbDelete", QStringLiteral("-"), 30);
   nbDelete->SetLeft(32);
   nbDelete->SetHint(QStringLiteral("Excluir"));
   nbInsert->OnClick = [this](TObject*) { Q_Criterio->Insert(); };
@@ -232,14 +232,14 @@ TF_FiltroGlobal2::~TF_FiltroGlobal2() {
 }
 
 void TF_FiltroGlobal2::Q_CriterioAfterInsert() {
-  Campo(*Q_Criterio, "CONECTOR")->SetAsString(QStringLiteral("E"));
-  Campo(*Q_Criterio, "OPERADOR")->SetAsString(QStringLiteral("IGUAL"));
-  if (DBComboBox1->Text().isEmpty()) Campo(*Q_Criterio, "CAMPO")->SetAsString(CampoDefault);
+  CampoFiltroGlobal2(*Q_Criterio, "CONECTOR")->SetAsString(QStringLiteral("E"));
+  CampoFiltroGlobal2(*Q_Criterio, "OPERADOR")->SetAsString(QStringLiteral("IGUAL"));
+  if (DBComboBox1->Text().isEmpty()) CampoFiltroGlobal2(*Q_Criterio, "CAMPO")->SetAsString(CampoDefault);
 }
 
 namespace {
 
-QString Operador(TQuery& q) { return q.Active() ? Campo(q, "OPERADOR")->AsString() : QString(); }
+QString Operador(TQuery& q) { return q.Active() ? CampoFiltroGlobal2(q, "OPERADOR")->AsString() : QString(); }
 
 }  // namespace
 
@@ -250,8 +250,8 @@ void TF_FiltroGlobal2::DBComboBox2Change(TObject*) {
     Q_Criterio->Edit();
   }
   const QString op = Operador(*Q_Criterio);
-  if (op == kNulo) Campo(*Q_Criterio, "VALOR1")->Clear();
-  if (op != kEntre) Campo(*Q_Criterio, "VALOR2")->Clear();
+  if (op == kNulo) CampoFiltroGlobal2(*Q_Criterio, "VALOR1")->Clear();
+  if (op != kEntre) CampoFiltroGlobal2(*Q_Criterio, "VALOR2")->Clear();
 }
 
 void TF_FiltroGlobal2::DBEdit1Click(TObject*) { DBEdit1->SetReadOnly(Operador(*Q_Criterio) == kNulo); }
@@ -280,13 +280,13 @@ QStringList TF_FiltroGlobal2::MontaLinhas(const QStringList& kept, TQuery& crite
     if (!temCriterio) {
       linhas << filtro::MarcadorWhere << QStringLiteral("WHERE ");
     }
-    const QString conector = Campo(criterios, "CONECTOR")->AsString();
-    const QString campo = Campo(criterios, "CAMPO")->AsString().trimmed();
-    const QString operador = Campo(criterios, "OPERADOR")->AsString();
+    const QString conector = CampoFiltroGlobal2(criterios, "CONECTOR")->AsString();
+    const QString campo = CampoFiltroGlobal2(criterios, "CAMPO")->AsString().trimmed();
+    const QString operador = CampoFiltroGlobal2(criterios, "OPERADOR")->AsString();
     const filtro::Tipo tipo = filtro::TipoDoCampo(tabela.FindField(campo));
     QString comparacao;
-    if (!Comparacao(operador, tipo, Campo(criterios, "VALOR1")->AsString().trimmed(),
-                    Campo(criterios, "VALOR2")->AsString().trimmed(), comparacao))
+    if (!Comparacao(operador, tipo, CampoFiltroGlobal2(criterios, "VALOR1")->AsString().trimmed(),
+                    CampoFiltroGlobal2(criterios, "VALOR2")->AsString().trimmed(), comparacao))
       throw EDatabaseError(QStringLiteral("Operador desconhecido: ") + operador);
     const QString ligacao = !temCriterio ? QString()
                             : conector == QLatin1String("OU") ? QStringLiteral("OR")

@@ -194,7 +194,7 @@ public:
   }
 };
 
-TSpeedButton* Botao(TForm* f, TWinControl* pai, const char* nome, const QString& legenda, int& x, int y, int largura) {
+TSpeedButton* BotaoDesigner(TForm* f, TWinControl* pai, const char* nome, const QString& legenda, int& x, int y, int largura) {
   auto* b = new TSpeedButton(f);
   b->SetName(QString::fromLatin1(nome));
   b->SetParent(pai);
@@ -220,23 +220,23 @@ TppDesigner::TppDesigner(TComponent* AOwner) : TForm(AOwner) {
   Panel_Ferramentas->SetCaption({});
   // Two rows, so the tools fit a small screen too.
   int x = 4, y = 3;
-  B_Rotulo = Botao(this, Panel_Ferramentas, "B_Rotulo", QStringLiteral("Rótulo"), x, y, 60);
-  B_Campo = Botao(this, Panel_Ferramentas, "B_Campo", QStringLiteral("Campo"), x, y, 60);
-  B_Sistema = Botao(this, Panel_Ferramentas, "B_Sistema", QStringLiteral("Sistema"), x, y, 64);
-  B_Linha = Botao(this, Panel_Ferramentas, "B_Linha", QStringLiteral("Linha"), x, y, 54);
-  B_Retangulo = Botao(this, Panel_Ferramentas, "B_Retangulo", QStringLiteral("Retângulo"), x, y, 74);
-  B_Imagem = Botao(this, Panel_Ferramentas, "B_Imagem", QStringLiteral("Imagem"), x, y, 62);
-  B_CodigoBarras = Botao(this, Panel_Ferramentas, "B_CodigoBarras", QStringLiteral("Cód. Barras"), x, y, 80);
-  B_Exclui = Botao(this, Panel_Ferramentas, "B_Exclui", QStringLiteral("Exclui"), x, y, 56);
-  B_Propriedades = Botao(this, Panel_Ferramentas, "B_Propriedades", QStringLiteral("Propriedades"), x, y, 90);
+  B_Rotulo = BotaoDesigner(this, Panel_Ferramentas, "B_Rotulo", QStringLiteral("Rótulo"), x, y, 60);
+  B_Campo = BotaoDesigner(this, Panel_Ferramentas, "B_Campo", QStringLiteral("Campo"), x, y, 60);
+  B_Sistema = BotaoDesigner(this, Panel_Ferramentas, "B_Sistema", QStringLiteral("Sistema"), x, y, 64);
+  B_Linha = BotaoDesigner(this, Panel_Ferramentas, "B_Linha", QStringLiteral("Linha"), x, y, 54);
+  B_Retangulo = BotaoDesigner(this, Panel_Ferramentas, "B_Retangulo", QStringLiteral("Retângulo"), x, y, 74);
+  B_Imagem = BotaoDesigner(this, Panel_Ferramentas, "B_Imagem", QStringLiteral("Imagem"), x, y, 62);
+  B_CodigoBarras = BotaoDesigner(this, Panel_Ferramentas, "B_CodigoBarras", QStringLiteral("Cód. Barras"), x, y, 80);
+  B_Exclui = BotaoDesigner(this, Panel_Ferramentas, "B_Exclui", QStringLiteral("Exclui"), x, y, 56);
+  B_Propriedades = BotaoDesigner(this, Panel_Ferramentas, "B_Propriedades", QStringLiteral("Propriedades"), x, y, 90);
   x = 360;
   y = 33;
-  B_Banda = Botao(this, Panel_Ferramentas, "B_Banda", QStringLiteral("Banda"), x, y, 56);
-  B_Pagina = Botao(this, Panel_Ferramentas, "B_Pagina", QStringLiteral("Página"), x, y, 58);
-  B_Visualiza = Botao(this, Panel_Ferramentas, "B_Visualiza", QStringLiteral("Visualiza"), x, y, 70);
-  B_Salva = Botao(this, Panel_Ferramentas, "B_Salva", QStringLiteral("Salva"), x, y, 56);
-  B_SalvaArquivo = Botao(this, Panel_Ferramentas, "B_SalvaArquivo", QStringLiteral("Salva Arquivo"), x, y, 92);
-  B_Fecha = Botao(this, Panel_Ferramentas, "B_Fecha", QStringLiteral("Fecha"), x, y, 56);
+  B_Banda = BotaoDesigner(this, Panel_Ferramentas, "B_Banda", QStringLiteral("Banda"), x, y, 56);
+  B_Pagina = BotaoDesigner(this, Panel_Ferramentas, "B_Pagina", QStringLiteral("Página"), x, y, 58);
+  B_Visualiza = BotaoDesigner(this, Panel_Ferramentas, "B_Visualiza", QStringLiteral("Visualiza"), x, y, 70);
+  B_Salva = BotaoDesigner(this, Panel_Ferramentas, "B_Salva", QStringLiteral("Salva"), x, y, 56);
+  B_SalvaArquivo = BotaoDesigner(this, Panel_Ferramentas, "B_SalvaArquivo", QStringLiteral("Salva Arquivo"), x, y, 92);
+  B_Fecha = BotaoDesigner(this, Panel_Ferramentas, "B_Fecha", QStringLiteral("Fecha"), x, y, 56);
   auto* rotulo = new TLabel(this);
   rotulo->SetParent(Panel_Ferramentas);
   rotulo->SetCaption(QStringLiteral("Campo:"));

@@ -32,16 +32,16 @@ namespace {
 
 const QString kDataBase = QStringLiteral("Data_Base");
 
-QString Texto(const Variant& v) { return VarToStr(v); }
+QString TextoNotify(const Variant& v) { return VarToStr(v); }
 
-double Numero(const Variant& v) { return VarIsEmptyOrNull(v) ? 0 : v.AsFloat(); }
+double NumeroNotify(const Variant& v) { return VarIsEmptyOrNull(v) ? 0 : v.AsFloat(); }
 
-QString Mensagem(const std::exception& e) {
+QString MensagemNotify(const std::exception& e) {
   if (auto* x = dynamic_cast<const Exception*>(&e)) return x->Message();
   return QString::fromUtf8(e.what());
 }
 
-void Aviso(const QString& texto) { MessageDlg(texto, mtWarning, mbOK); }
+void AvisoNotify(const QString& texto) { MessageDlg(texto, mtWarning, mbOK); }
 void Erro(const QString& texto) { MessageDlg(texto, mtError, mbOK); }
 
 // The address kind a process works with: "FI" for process 1, "CP" for process 2.
@@ -52,14 +52,14 @@ QString TipoDoProcesso(double processo, const QString& outros) {
 }
 
 // "chave - nome!" as the checks name a recipient.
-QString Entidade(const TNotificacoes& n) { return Texto(n.chave) + QStringLiteral(" - ") + Texto(n.nome) + u'!'; }
+QString Entidade(const TNotificacoes& n) { return TextoNotify(n.chave) + QStringLiteral(" - ") + TextoNotify(n.nome) + u'!'; }
 
 // An unassigned value is bound as Null.
 void Liga(TQuery& q, const QString& nome, const Variant& v) {
   q.ParamByName(nome).SetValue(VarIsEmptyOrNull(v) ? Null() : v);
 }
 
-TQuery* NovaQuery(TComponent*, const QString& sql) {
+TQuery* NovaQueryNotify(TComponent*, const QString& sql) {
   auto* q = new TQuery();
   q->SetDatabaseName(kDataBase);
   q->SQL().SetText(sql);
@@ -67,27 +67,27 @@ TQuery* NovaQuery(TComponent*, const QString& sql) {
 }
 
 template <class T>
-T* Cria(TForm* dono, TWinControl* pai, const char* nome, int left, int top, int width, int height) {
+T* CriaNotify(TForm* dono, TWinControl* pai, const char* nome, int left, int top, int width, int height) {
   T* c = pesquisa::Cria<T>(dono, nome, pai);
   c->SetBounds(left, top, width, height);
   return c;
 }
 
-TSpeedButton* Botao(TForm* dono, TWinControl* pai, const char* nome, const QString& caption, int left, int top,
+TSpeedButton* BotaoNotify(TForm* dono, TWinControl* pai, const char* nome, const QString& caption, int left, int top,
                     int width) {
-  auto* b = Cria<TSpeedButton>(dono, pai, nome, left, top, width, 25);
+  auto* b = CriaNotify<TSpeedButton>(dono, pai, nome, left, top, width, 25);
   b->SetCaption(caption);
   return b;
 }
 
-TLabel* Rotulo(TForm* dono, TWinControl* pai, const QString& texto, int left, int top) {
-  auto* l = Cria<TLabel>(dono, pai, "", left, top, 80, 16);
+TLabel* RotuloNotify(TForm* dono, TWinControl* pai, const QString& texto, int left, int top) {
+  auto* l = CriaNotify<TLabel>(dono, pai, "", left, top, 80, 16);
   l->SetName(QString());
   l->SetCaption(texto);
   return l;
 }
 
-void Coluna(TDBGrid* g, const char* campo, const QString& titulo, int largura, bool somenteLeitura) {
+void ColunaNotify(TDBGrid* g, const char* campo, const QString& titulo, int largura, bool somenteLeitura) {
   TColumn* c = g->Columns()->Add();
   c->SetFieldName(QString::fromLatin1(campo));
   c->Title()->SetCaption(titulo);
@@ -116,7 +116,7 @@ TEntidade::~TEntidade() {
 
 bool TEntidade::adicionarTag(TTag* tag) {
   if (!ListaTags) ListaTags = new TStringList;
-  ListaTags->AddObject(Texto(tag->variavel), tag);
+  ListaTags->AddObject(TextoNotify(tag->variavel), tag);
   return true;
 }
 
@@ -172,8 +172,8 @@ QString SubstituiVariavelMensagem(const TStringList* ListaTags, const QString& m
   for (int i = 0; i < ListaTags->Count(); ++i) {
     const auto* tag = static_cast<const TTag*>(ListaTags->Objects(i));
     if (!tag) continue;
-    const QString variavel = Texto(tag->variavel);
-    if (!variavel.isEmpty()) s.replace(variavel, Texto(tag->valor), Qt::CaseInsensitive);
+    const QString variavel = TextoNotify(tag->variavel);
+    if (!variavel.isEmpty()) s.replace(variavel, TextoNotify(tag->valor), Qt::CaseInsensitive);
   }
   return s;
 }
@@ -195,13 +195,13 @@ TF_Notify::TF_Notify(TComponent* AOwner) : TF_Single_Form5(AOwner) {
   btnEnviar->SetFlat(true);
   ToolBar1->Arrange();
 
-  qryDestinatario = NovaQuery(this,
+  qryDestinatario = NovaQueryNotify(this,
                               QStringLiteral("SELECT 0 SELECIONADO, E.ID_ENTIDADE, E.CODIGO_ENTIDADE CODIGO_CLIENTE,\n"
                                              "       E.NOME RAZAO_SOCIAL, CAST(E.EMAIL AS VARCHAR2(4000)) EMAIL\n"
                                              "  FROM TAVRO_VEN.ENTIDADE E\n"
                                              " WHERE 1 = 0"));
   qryDestinatario->SetCachedUpdates(true);
-  qryRemetente = NovaQuery(this, QStringLiteral(
+  qryRemetente = NovaQueryNotify(this, QStringLiteral(
       "SELECT REMETENTE_DEFAULT FROM (\n"
       "  SELECT 1 ORDEM, 0 ID, PN.REMETENTE_DEFAULT\n"
       "    FROM TAVRO.PROCESSO_NOTIFICACAO PN\n"
@@ -212,7 +212,7 @@ TF_Notify::TF_Notify(TComponent* AOwner) : TF_Single_Form5(AOwner) {
       "   WHERE EE.ID_ENTIDADE = F.ID_ENTIDADE\n"
       "     AND TRIM(F.USERNAME) = TRIM(:USUARIO))\n"
       " ORDER BY ORDEM, ID"));
-  qryEntidade = NovaQuery(this, QStringLiteral(
+  qryEntidade = NovaQueryNotify(this, QStringLiteral(
       "SELECT E.ID_ENTIDADE, NVL(C.CODIGO_CLIENTE, E.CODIGO_ENTIDADE) CODIGO_CLIENTE, E.NOME RAZAO_SOCIAL,\n"
       "       EE.EMAIL, NVL(EE.TIPO_MAIL, 'PE') TIPO_MAIL\n"
       "  FROM TAVRO_VEN.ENTIDADE E, TAVRO_FIN.CLIENTE C, TAVRO_VEN.ENTIDADE_EMAIL EE\n"
@@ -220,29 +220,29 @@ TF_Notify::TF_Notify(TComponent* AOwner) : TF_Single_Form5(AOwner) {
       "   AND C.ID_ENTIDADE(+) = E.ID_ENTIDADE\n"
       "   AND EE.ID_ENTIDADE(+) = E.ID_ENTIDADE\n"
       " ORDER BY EE.ID_ENTIDADE_EMAIL"));
-  qryInserirNotificacoes = NovaQuery(this, QStringLiteral(
+  qryInserirNotificacoes = NovaQueryNotify(this, QStringLiteral(
       "INSERT INTO TAVRO.NOTIFICACAO\n"
       "  (ID_NOTIFICACAO, ID_PROCESSO_NOTIFICACAO, DATA_CRIACAO, USUARIO_CRIACAO, TIPO, REMETENTE,\n"
       "   DESTINATARIO, ASSUNTO, MENSAGEM, ENVIADO, TABELA, CHAVE, CODIGO_EMPRESA)\n"
       "VALUES\n"
       "  (:ID_NOTIFICACAO, :ID_PROCESSO_NOTIFICACAO, SYSDATE, TRIM(USER), 'E', :REMETENTE,\n"
       "   :DESTINATARIO, :ASSUNTO, :MENSAGEM, 0, :TABELA, :CHAVE, :CODIGO_EMPRESA)"));
-  qryInserirAnexoNotificacao = NovaQuery(this, QStringLiteral(
+  qryInserirAnexoNotificacao = NovaQueryNotify(this, QStringLiteral(
       "INSERT INTO TAVRO.NOTIFICACAO_ANEXO (ID_NOTIFICACAO_ANEXO, ID_NOTIFICACAO, ANEXO, NOME_ARQUIVO)\n"
       "VALUES (TAVRO.SQ_NOTIFICACAO_ANEXO.NEXTVAL, :ID_NOTIFICACAO, :ANEXO, :NOME_ARQUIVO)"));
-  qryInserirEmailEntidade = NovaQuery(this, QStringLiteral(
+  qryInserirEmailEntidade = NovaQueryNotify(this, QStringLiteral(
       "BEGIN\n"
       "  INSERT INTO TAVRO_VEN.ENTIDADE_EMAIL (ID_ENTIDADE_EMAIL, ID_ENTIDADE, TIPO_MAIL, EMAIL)\n"
       "  VALUES (TAVRO_VEN.SQ_ENTIDADE_EMAIL.NEXTVAL, :ID_ENTIDADE, :TIPO_MAIL, LOWER(:EMAIL));\n"
       "  COMMIT;\n"
       "END;"));
-  qryLocalizaEmailEntidade = NovaQuery(this, QStringLiteral(
+  qryLocalizaEmailEntidade = NovaQueryNotify(this, QStringLiteral(
       "SELECT COUNT(*) QTD\n"
       "  FROM TAVRO_VEN.ENTIDADE_EMAIL\n"
       " WHERE ID_ENTIDADE = :ID_ENTIDADE\n"
       "   AND NVL(TIPO_MAIL, 'PE') = :TIPO_MAIL\n"
       "   AND LOWER(EMAIL) = LOWER(:EMAIL)"));
-  cdsAnexos = NovaQuery(this, QStringLiteral("SELECT CAST(NULL AS VARCHAR2(260)) ARQUIVO, CAST(NULL AS VARCHAR2(30)) "
+  cdsAnexos = NovaQueryNotify(this, QStringLiteral("SELECT CAST(NULL AS VARCHAR2(260)) ARQUIVO, CAST(NULL AS VARCHAR2(30)) "
                                              "TAMANHO FROM DUAL WHERE 1 = 0"));
   cdsAnexos->SetCachedUpdates(true);
   dsDestinatario = new TDataSource;
@@ -252,53 +252,53 @@ TF_Notify::TF_Notify(TComponent* AOwner) : TF_Single_Form5(AOwner) {
   dsAnexos = new TDataSource;
   dsAnexos->SetDataSet(cdsAnexos);
 
-  lblRemetente = Rotulo(this, this, QStringLiteral("Remetente"), 8, 50);
-  cmbRemetente = Cria<TDBLookupComboBox>(this, this, "cmbRemetente", 90, 46, 360, 22);
+  lblRemetente = RotuloNotify(this, this, QStringLiteral("Remetente"), 8, 50);
+  cmbRemetente = CriaNotify<TDBLookupComboBox>(this, this, "cmbRemetente", 90, 46, 360, 22);
   cmbRemetente->SetListSource(dsRemetente);
   cmbRemetente->SetKeyField(QStringLiteral("REMETENTE_DEFAULT"));
   cmbRemetente->SetListField(QStringLiteral("REMETENTE_DEFAULT"));
 
-  lblAssunto = Rotulo(this, this, QStringLiteral("Assunto"), 8, 80);
-  edtAssunto = Cria<TEdit>(this, this, "edtAssunto", 90, 76, 590, 22);
-  btnLocalizarAssunto = Cria<TSpeedButton>(this, this, "btnLocalizarAssunto", 684, 76, 23, 22);
+  lblAssunto = RotuloNotify(this, this, QStringLiteral("Assunto"), 8, 80);
+  edtAssunto = CriaNotify<TEdit>(this, this, "edtAssunto", 90, 76, 590, 22);
+  btnLocalizarAssunto = CriaNotify<TSpeedButton>(this, this, "btnLocalizarAssunto", 684, 76, 23, 22);
   btnLocalizarAssunto->SetHint(QStringLiteral("Selecionar o Assunto"));
   btnLocalizarAssunto->SetShowHint(true);
   btnLocalizarAssunto->SetSearchGlyph();
 
-  lblMensagem = Rotulo(this, this, QStringLiteral("Mensagem"), 8, 106);
-  meMensagens = Cria<TMemo>(this, this, "meMensagens", 8, 124, 700, 378);
+  lblMensagem = RotuloNotify(this, this, QStringLiteral("Mensagem"), 8, 106);
+  meMensagens = CriaNotify<TMemo>(this, this, "meMensagens", 8, 124, 700, 378);
 
-  pnlAnexo = Cria<TPanel>(this, this, "pnlAnexo", 8, 378, 700, 124);
+  pnlAnexo = CriaNotify<TPanel>(this, this, "pnlAnexo", 8, 378, 700, 124);
   pnlAnexo->SetCaption(QString());
-  lblAnexo = Rotulo(this, pnlAnexo, QStringLiteral("Anexo"), 6, 4);
-  lvAnexos = Cria<TDBGrid>(this, pnlAnexo, "lvAnexos", 6, 22, 540, 96);
+  lblAnexo = RotuloNotify(this, pnlAnexo, QStringLiteral("Anexo"), 6, 4);
+  lvAnexos = CriaNotify<TDBGrid>(this, pnlAnexo, "lvAnexos", 6, 22, 540, 96);
   lvAnexos->SetReadOnly(true);
   lvAnexos->SetDataSource(dsAnexos);
-  Coluna(lvAnexos, "ARQUIVO", QStringLiteral("Arquivo"), 400, true);
-  Coluna(lvAnexos, "TAMANHO", QStringLiteral("Tamanho"), 100, true);
-  btnAnexarArquivo = Botao(this, pnlAnexo, "btnAnexarArquivo", QStringLiteral("Anexar Arquivo"), 554, 22, 138);
-  btnRemoverAnexo = Botao(this, pnlAnexo, "btnRemoverAnexo", QStringLiteral("Remover Anexo"), 554, 52, 138);
+  ColunaNotify(lvAnexos, "ARQUIVO", QStringLiteral("Arquivo"), 400, true);
+  ColunaNotify(lvAnexos, "TAMANHO", QStringLiteral("Tamanho"), 100, true);
+  btnAnexarArquivo = BotaoNotify(this, pnlAnexo, "btnAnexarArquivo", QStringLiteral("Anexar Arquivo"), 554, 22, 138);
+  btnRemoverAnexo = BotaoNotify(this, pnlAnexo, "btnRemoverAnexo", QStringLiteral("Remover Anexo"), 554, 52, 138);
   opdCaminhoDocumento = new TOpenDialog;
   opdCaminhoDocumento->Title = QStringLiteral("Anexar Arquivo");
   opdCaminhoDocumento->Filter = QStringLiteral("Todos os arquivos (*.*)|*.*");
 
-  gbDestinatarios = Cria<TGroupBox>(this, this, "gbDestinatarios", 8, 510, 700, 214);
+  gbDestinatarios = CriaNotify<TGroupBox>(this, this, "gbDestinatarios", 8, 510, 700, 214);
   gbDestinatarios->SetCaption(QStringLiteral("Destinatários"));
-  grdDestinatario = Cria<TDBGrid>(this, gbDestinatarios, "grdDestinatario", 8, 20, 540, 186);
+  grdDestinatario = CriaNotify<TDBGrid>(this, gbDestinatarios, "grdDestinatario", 8, 20, 540, 186);
   grdDestinatario->SetDataSource(dsDestinatario);
-  Coluna(grdDestinatario, "SELECIONADO", QString(), 28, false);
+  ColunaNotify(grdDestinatario, "SELECIONADO", QString(), 28, false);
   grdDestinatario->Columns()->Items(0)->SetCheckBox(true, QStringLiteral("1"), QStringLiteral("0"));
-  Coluna(grdDestinatario, "CODIGO_CLIENTE", QStringLiteral("Código"), 60, true);
-  Coluna(grdDestinatario, "RAZAO_SOCIAL", QStringLiteral("Razão Social"), 200, true);
-  Coluna(grdDestinatario, "EMAIL", QStringLiteral("e-mail"), 230, false);
-  btnEmailDestinatario = Botao(this, gbDestinatarios, "btnEmailDestinatario", QStringLiteral("Outro e-mail"), 556, 20, 136);
+  ColunaNotify(grdDestinatario, "CODIGO_CLIENTE", QStringLiteral("Código"), 60, true);
+  ColunaNotify(grdDestinatario, "RAZAO_SOCIAL", QStringLiteral("Razão Social"), 200, true);
+  ColunaNotify(grdDestinatario, "EMAIL", QStringLiteral("e-mail"), 230, false);
+  btnEmailDestinatario = BotaoNotify(this, gbDestinatarios, "btnEmailDestinatario", QStringLiteral("Outro e-mail"), 556, 20, 136);
   btnEmailDestinatario->SetHint(QStringLiteral("Escolher outro e-mail do destinatário"));
   btnEmailDestinatario->SetShowHint(true);
   btnEmailDestinatario->SetSearchGlyph();
   static_cast<QToolButton*>(btnEmailDestinatario->Widget())->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  b_SelecionarTodos = Botao(this, gbDestinatarios, "b_SelecionarTodos", QStringLiteral("Selecionar Todos"), 556, 50, 136);
-  b_DesmarcarTodos = Botao(this, gbDestinatarios, "b_DesmarcarTodos", QStringLiteral("Desmarcar Todos"), 556, 80, 136);
-  b_InverterSelecao = Botao(this, gbDestinatarios, "b_InverterSelecao", QStringLiteral("Inverter Seleção"), 556, 110, 136);
+  b_SelecionarTodos = BotaoNotify(this, gbDestinatarios, "b_SelecionarTodos", QStringLiteral("Selecionar Todos"), 556, 50, 136);
+  b_DesmarcarTodos = BotaoNotify(this, gbDestinatarios, "b_DesmarcarTodos", QStringLiteral("Desmarcar Todos"), 556, 80, 136);
+  b_InverterSelecao = BotaoNotify(this, gbDestinatarios, "b_InverterSelecao", QStringLiteral("Inverter Seleção"), 556, 110, 136);
 
   btnEnviar->OnClick = [this](TObject* s) { btnEnviarClick(s); };
   btnLocalizarAssunto->OnClick = [this](TObject* s) { btnLocalizarAssuntoClick(s); };
@@ -448,7 +448,7 @@ void TF_Notify::btnEmailDestinatarioClick(TObject*) {
   }
   TField* email = qryDestinatario->FieldByName(QStringLiteral("EMAIL"));
   const QString antigo = email->AsString();
-  email->SetAsString(antigo.isEmpty() ? Texto(escolhido) : antigo + u';' + Texto(escolhido));
+  email->SetAsString(antigo.isEmpty() ? TextoNotify(escolhido) : antigo + u';' + TextoNotify(escolhido));
   qryDestinatario->Post();
 }
 
@@ -462,17 +462,17 @@ void TF_Notify::btnLocalizarAssuntoClick(TObject*) {
   if (VarIsEmptyOrNull(id)) return;
   const QString tabela = QStringLiteral("tavro.auto_texto");
   const QString chave = QStringLiteral("id_auto_texto");
-  edtAssunto->SetText(Texto(BuscaValorCampo(tabela, QStringLiteral("assunto"), chave, QString(), id)));
-  meMensagens->Lines()->Add(Texto(BuscaValorCampo(tabela, QStringLiteral("mensagem"), chave, QString(), id)));
+  edtAssunto->SetText(TextoNotify(BuscaValorCampo(tabela, QStringLiteral("assunto"), chave, QString(), id)));
+  meMensagens->Lines()->Add(TextoNotify(BuscaValorCampo(tabela, QStringLiteral("mensagem"), chave, QString(), id)));
 }
 
 // ---------------------------------------------------------------- attachments
 
 bool TF_Notify::adicionarAnexo(const TAnexo* anexo, double idEntidade) {
   if (!listaAnexos) listaAnexos = new TStringList;
-  const QString nome = Texto(anexo->nomeArquivo);
+  const QString nome = TextoNotify(anexo->nomeArquivo);
   if (listaAnexos->IndexOf(nome) >= 0) {
-    Aviso(QStringLiteral("ATENÇÃO: O Arquivo \" ") + nome + QStringLiteral("\" já foi anexado. Por favor verifique."));
+    AvisoNotify(QStringLiteral("ATENÇÃO: O Arquivo \" ") + nome + QStringLiteral("\" já foi anexado. Por favor verifique."));
     return false;
   }
   auto* copia = new TAnexo(*anexo);
@@ -492,8 +492,8 @@ void TF_Notify::removerAnexo(const QString& arquivo) {
 void TF_Notify::listaAnexoNaTela(const TAnexo* anexo) {
   if (!cdsAnexos->Active()) cdsAnexos->Open();
   cdsAnexos->Append();
-  cdsAnexos->FieldByName(QStringLiteral("ARQUIVO"))->SetAsString(Texto(anexo->nomeArquivo));
-  cdsAnexos->FieldByName(QStringLiteral("TAMANHO"))->SetAsString(Texto(anexo->tamanhoArquivo));
+  cdsAnexos->FieldByName(QStringLiteral("ARQUIVO"))->SetAsString(TextoNotify(anexo->nomeArquivo));
+  cdsAnexos->FieldByName(QStringLiteral("TAMANHO"))->SetAsString(TextoNotify(anexo->tamanhoArquivo));
   cdsAnexos->Post();
 }
 
@@ -519,7 +519,7 @@ void TF_Notify::btnRemoverAnexoClick(TObject*) {
 void TF_Notify::lvAnexosDblClick(TObject*) {
   if (!cdsAnexos->Active() || cdsAnexos->IsEmpty() || !listaAnexos) return;
   const int i = listaAnexos->IndexOf(cdsAnexos->FieldByName(QStringLiteral("ARQUIVO"))->AsString());
-  if (i >= 0) AbreArquivo(Texto(static_cast<TAnexo*>(listaAnexos->Objects(i))->caminhoArquivo));
+  if (i >= 0) AbreArquivo(TextoNotify(static_cast<TAnexo*>(listaAnexos->Objects(i))->caminhoArquivo));
 }
 
 // ---------------------------------------------------------------- sending
@@ -544,7 +544,7 @@ void TF_Notify::alimentarListaNotificacoes() {
       for (int i = 0; i < listaAnexos->Count(); ++i)
         notificacoes->ListaAnexos->AddObject(listaAnexos->Strings(i), listaAnexos->Objects(i));
     if (ListaEntidades) {
-      const int i = ListaEntidades->IndexOf(Texto(notificacoes->chave));
+      const int i = ListaEntidades->IndexOf(TextoNotify(notificacoes->chave));
       if (i >= 0 && ListaEntidades->Objects(i)) {
         delete notificacoes->Entidade;
         notificacoes->Entidade = static_cast<TEntidade*>(ListaEntidades->Objects(i));
@@ -583,17 +583,17 @@ bool TF_Notify::validarListaDeEmail(TStringList* pListaNotificacoes) {
         {n.destinatario, "É Necessário informar o Email para a Entidade: "},
     };
     for (const auto& o : obrigatorios) {
-      if (Trim(Texto(o.campo)).isEmpty()) {
-        Aviso(QString::fromUtf8(o.texto) + Entidade(n));
+      if (Trim(TextoNotify(o.campo)).isEmpty()) {
+        AvisoNotify(QString::fromUtf8(o.texto) + Entidade(n));
         return false;
       }
     }
     // Every part before a ";" and what follows the last one: a final ";" leaves an empty,
     // refused address.
-    const QStringList enderecos = Trim(Texto(n.destinatario)).split(u';');
+    const QStringList enderecos = Trim(TextoNotify(n.destinatario)).split(u';');
     for (const QString& e : enderecos) {
       if (!ValidaEmail(e)) {
-        Aviso(QStringLiteral("Email Inválido para a Entidade: ") + Entidade(n));
+        AvisoNotify(QStringLiteral("Email Inválido para a Entidade: ") + Entidade(n));
         return false;
       }
     }
@@ -606,7 +606,7 @@ void TF_Notify::registrarEmailsDestinatarios() {
   const QString tipo = TipoDoProcesso(idProcesso, QStringLiteral("PE"));
   for (int i = 0; i < listaNotificacoes->Count(); ++i) {
     const auto& n = *static_cast<const TNotificacoes*>(listaNotificacoes->Objects(i));
-    QString lista = Trim(Texto(n.destinatario)) + u';';
+    QString lista = Trim(TextoNotify(n.destinatario)) + u';';
     lista.remove(u'\r').remove(u'\n');
     for (const QString& parte : lista.split(u';')) {
       const QString email = Trim(parte);
@@ -651,7 +651,7 @@ bool TF_Notify::notificar(TStringList* pListaNotificacoes) {
     auto& n = *static_cast<TNotificacoes*>(pListaNotificacoes->Objects(i));
     const auto falhou = [&](const QString& box) {
       Erro(box);
-      naoEnfileirados << Texto(n.chave) + QStringLiteral(" - ") + Texto(n.nome);
+      naoEnfileirados << TextoNotify(n.chave) + QStringLiteral(" - ") + TextoNotify(n.nome);
       todas = false;
     };
 
@@ -663,26 +663,26 @@ bool TF_Notify::notificar(TStringList* pListaNotificacoes) {
     if (n.ListaAnexos)
       for (int a = 0; a < n.ListaAnexos->Count(); ++a) {
         const auto* anexo = static_cast<const TAnexo*>(n.ListaAnexos->Objects(a));
-        const double dono = Numero(anexo->idEntidade);
+        const double dono = NumeroNotify(anexo->idEntidade);
         if (dono != 0 && !(temEntidade && dono == entidade)) continue;
         arquivos.push_back({anexo, {}});
-        nomes << Texto(anexo->nomeArquivo);
+        nomes << TextoNotify(anexo->nomeArquivo);
       }
     if (n.Entidade && n.Entidade->ListaTags) {
       const int t = n.Entidade->ListaTags->IndexOf(QStringLiteral("<LISTA_ANEXO>"));
       if (t >= 0) static_cast<TTag*>(n.Entidade->ListaTags->Objects(t))->valor = nomes.join(QStringLiteral("; "));
     }
     const TStringList* tags = n.Entidade ? n.Entidade->ListaTags : nullptr;
-    const QString mensagem = SubstituiVariavelMensagem(tags, Texto(n.mensagem));
-    const QString assunto = SubstituiVariavelMensagem(tags, Texto(n.assunto));
+    const QString mensagem = SubstituiVariavelMensagem(tags, TextoNotify(n.mensagem));
+    const QString assunto = SubstituiVariavelMensagem(tags, TextoNotify(n.assunto));
 
     // Files are read before anything is written, so a missing one queues nothing.
     bool lidos = true;
     for (ArquivoLido& arq : arquivos) {
-      QFile f(Texto(arq.anexo->caminhoArquivo));
+      QFile f(TextoNotify(arq.anexo->caminhoArquivo));
       if (!f.open(QIODevice::ReadOnly)) {
         falhou(QStringLiteral("Erro ao gerar Notificação. Erro: Não foi possível ler o arquivo ") +
-               Texto(arq.anexo->caminhoArquivo) + QStringLiteral(": ") + f.errorString());
+               TextoNotify(arq.anexo->caminhoArquivo) + QStringLiteral(": ") + f.errorString());
         lidos = false;
         break;
       }
@@ -712,7 +712,7 @@ bool TF_Notify::notificar(TStringList* pListaNotificacoes) {
       q.ParamByName(QStringLiteral("ASSUNTO")).SetAsString(assunto);
       q.ParamByName(QStringLiteral("MENSAGEM")).SetAsString(mensagem);
       Liga(q, QStringLiteral("TABELA"), n.tabela);
-      q.ParamByName(QStringLiteral("CHAVE")).SetAsString(Texto(n.chave));
+      q.ParamByName(QStringLiteral("CHAVE")).SetAsString(TextoNotify(n.chave));
       Liga(q, QStringLiteral("CODIGO_EMPRESA"), n.codigoEmpresa);
       q.ExecSQL();
       linhaGravada = true;
@@ -722,7 +722,7 @@ bool TF_Notify::notificar(TStringList* pListaNotificacoes) {
         TParam& anexo = a.ParamByName(QStringLiteral("ANEXO"));
         anexo.SetDataType(ftBlob);
         anexo.SetValue(Variant(QString::fromLatin1(arq.bytes)));
-        a.ParamByName(QStringLiteral("NOME_ARQUIVO")).SetAsString(Texto(arq.anexo->nomeArquivo));
+        a.ParamByName(QStringLiteral("NOME_ARQUIVO")).SetAsString(TextoNotify(arq.anexo->nomeArquivo));
         a.ExecSQL();
       }
       if (propria) db->Commit();
@@ -737,7 +737,7 @@ bool TF_Notify::notificar(TStringList* pListaNotificacoes) {
       }
       falhou((linhaGravada ? QStringLiteral("Erro ao gerar Anexo Notificação. Erro: ")
                            : QStringLiteral("Erro ao gerar Notificação. Erro: ")) +
-             Mensagem(e));
+             MensagemNotify(e));
     }
   }
   return todas;
@@ -747,7 +747,7 @@ void TF_Notify::btnEnviarClick(TObject*) {
   if (MessageDlg(QStringLiteral("Deseja Enviar as Notificações?"), mtConfirmation, mbYesNo) != mrYes) return;
   if (qryDestinatario->State() == dsEdit || qryDestinatario->State() == dsInsert) qryDestinatario->Post();
   if (!possuiDestinatarioSelecionado()) {
-    Aviso(QStringLiteral("ATENÇÃO! Não existe(m) destinatário(s) selecionado(s). Por favor verifique."));
+    AvisoNotify(QStringLiteral("ATENÇÃO! Não existe(m) destinatário(s) selecionado(s). Por favor verifique."));
     return;
   }
   bool enviadas = false;
@@ -757,7 +757,7 @@ void TF_Notify::btnEnviarClick(TObject*) {
     if (validarListaDeEmail(listaNotificacoes)) {
       registrarEmailsDestinatarios();
       if (notificar(listaNotificacoes)) {
-        Aviso(QStringLiteral("Notificações Geradas com Sucesso!"));
+        AvisoNotify(QStringLiteral("Notificações Geradas com Sucesso!"));
         enviadas = true;
       } else {
         // The recipients queued are unticked, so sending again retries only the others.
@@ -773,12 +773,12 @@ void TF_Notify::btnEnviarClick(TObject*) {
           qryDestinatario->Post();
         }
         qryDestinatario->First();
-        Aviso(QStringLiteral("Não foi possível gerar as notificações de:\n") + naoEnfileirados.join(u'\n') +
+        AvisoNotify(QStringLiteral("Não foi possível gerar as notificações de:\n") + naoEnfileirados.join(u'\n') +
               QStringLiteral("\nAs demais foram geradas e seus destinatários desmarcados."));
       }
     }
   } catch (const std::exception& e) {
-    Aviso(QStringLiteral("Erro: ") + Mensagem(e));
+    AvisoNotify(QStringLiteral("Erro: ") + MensagemNotify(e));
   }
   liberaListaNotificacoes();
   if (enviadas) Close();

@@ -26,7 +26,7 @@ void ImprimeNaPadrao(const rpt::Document& doc) {
     throw Exception(QStringLiteral("Não foi possível imprimir o relatório: ") + erro);
 }
 
-struct Coluna {
+struct ColunaProcessarContabilizacaoInconsistencia {
   const char* titulo;
   const char* campo;      // in the grid
   const char* relatorio;  // in the report's detail
@@ -34,7 +34,7 @@ struct Coluna {
 };
 
 // Grid and report share the columns; the report prints the whole description.
-const Coluna kColunas[] = {
+const ColunaProcessarContabilizacaoInconsistencia kColunasProcessarContabilizacaoInconsistencia[] = {
     {"Empresa", "CODIGO_EMPRESA", "CODIGO_EMPRESA", 0, 58},
     {"Data", "DATA", "DATA", 62, 68},
     {"Chave", "CHAVE", "CHAVE", 132, 96},
@@ -77,7 +77,7 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
   DBGrid1->SetAlign(alClient);
   DBGrid1->SetReadOnly(true);
   DBGrid1->SetOptions((DBGrid1->Options() | dgRowSelect | dgAlwaysShowSelection) & ~dgEditing);
-  for (const Coluna& c : kColunas) {
+  for (const ColunaProcessarContabilizacaoInconsistencia& c : kColunasProcessarContabilizacaoInconsistencia) {
     TColumn* col = DBGrid1->Columns()->Add();
     col->SetFieldName(QString::fromUtf8(c.campo));
     col->Title()->SetCaption(QString::fromUtf8(c.titulo));
@@ -123,13 +123,13 @@ void TF_ProcessarContabilizacaoInconsistencia::MontaRelatorio() {
   cab.AddLabel(QStringLiteral("QRL_PeriodoTitulo"), QStringLiteral("Período:"), 0, 44, 62).font.bold = true;
   cab.AddLabel(QStringLiteral("QRL_Periodo"), QString(), 66, 44, largura - 66);
   cab.AddShape(QStringLiteral("QRS_Cabecalho"), ShapeKind::HorizontalLine, 0, 64, largura, 1);
-  for (const Coluna& c : kColunas)
+  for (const ColunaProcessarContabilizacaoInconsistencia& c : kColunasProcessarContabilizacaoInconsistencia)
     cab.AddLabel(QStringLiteral("QRL_") + QString::fromUtf8(c.campo), QString::fromUtf8(c.titulo), c.left, 70,
                  c.width).font.bold = true;
   cab.AddShape(QStringLiteral("QRS_Colunas"), ShapeKind::HorizontalLine, 0, 89, largura, 1);
 
   Band& det = r.AddBand(BandKind::Detail, QStringLiteral("Detalhe"), 17);
-  for (const Coluna& c : kColunas) {
+  for (const ColunaProcessarContabilizacaoInconsistencia& c : kColunasProcessarContabilizacaoInconsistencia) {
     Element& e = det.AddField(QStringLiteral("QRD_") + QString::fromUtf8(c.relatorio), QString::fromUtf8(c.relatorio),
                               c.left, 0, c.width);
     if (QString::fromUtf8(c.relatorio) == QLatin1String("DESCRICAO_ERRO")) {

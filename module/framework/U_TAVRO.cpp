@@ -23,7 +23,7 @@
 
 namespace {
 
-const QString kDataBase = QStringLiteral("Data_Base");
+const QString kDataBaseTAVRO = QStringLiteral("Data_Base");
 
 // The version shown in the bank-slip approval warning.
 const QString kVersaoSistema = QStringLiteral("1.0");
@@ -31,7 +31,7 @@ const QString kVersaoSistema = QStringLiteral("1.0");
 bool logAuditoriaArmado = false;
 
 // A query on the shared connection, freed when the routine returns.
-std::unique_ptr<TQuery> NovaQuery(const QString& alias = kDataBase) {
+std::unique_ptr<TQuery> NovaQueryTAVRO(const QString& alias = kDataBaseTAVRO) {
   auto q = std::make_unique<TQuery>();
   q->SetDatabaseName(alias);
   return q;
@@ -77,7 +77,7 @@ QString TrocaBlocos(QString s, const QString& nome, bool ativa) {
 
 Variant BuscaValorCampo(const QString& Tabela, const QString& Campo, const QString& CampoChave,
                         const QString& Condicao, const Variant& Chave) {
-  auto q = NovaQuery();
+  auto q = NovaQueryTAVRO();
   q->SQL().Add(QStringLiteral("SELECT ") + Campo + QStringLiteral(" FROM ") + Tabela +
                QStringLiteral(" WHERE ") + CampoChave + QStringLiteral(" = :1"));
   if (!Condicao.isEmpty()) q->SQL().Add(QStringLiteral("AND (") + Condicao + QStringLiteral(")"));
@@ -90,7 +90,7 @@ Variant BuscaValorCampo(const QString& Tabela, const QString& Campo, const QStri
 std::unique_ptr<TParams> BuscaRegistro(const QString& Tabela, const QString& Campos,
                                        const QString& CampoChave, const QString& Condicao,
                                        const Variant& Chave) {
-  auto q = NovaQuery();
+  auto q = NovaQueryTAVRO();
   q->SQL().Add(QStringLiteral("SELECT ") + Campos + QStringLiteral(" FROM ") + Tabela +
                QStringLiteral(" WHERE ") + CampoChave + QStringLiteral(" = :1"));
   if (!Condicao.isEmpty()) q->SQL().Add(QStringLiteral("AND (") + Condicao + QStringLiteral(")"));
@@ -107,7 +107,7 @@ std::unique_ptr<TParams> BuscaRegistro(const QString& Tabela, const QString& Cam
 }
 
 Variant ValorConfiguracao(const QString& Coluna) {
-  auto q = NovaQuery();
+  auto q = NovaQueryTAVRO();
   q->SQL().Add(QStringLiteral("SELECT ") + Coluna + QStringLiteral(" FROM TAVRO.CONFIG_TAVRO"));
   q->Open();
   if (q->IsEmpty()) return Null();
@@ -115,7 +115,7 @@ Variant ValorConfiguracao(const QString& Coluna) {
 }
 
 Variant EmpresaAtual() {
-  auto q = NovaQuery();
+  auto q = NovaQueryTAVRO();
   q->SQL().Add(QStringLiteral("select TAVRO.PKG_TAVRO.Get_Empresa EMPRESA from dual"));
   q->Open();
   // The function is a NUMBER: no company set reads as 0, as a numeric field's Null does.
@@ -125,7 +125,7 @@ Variant EmpresaAtual() {
 
 QString NomeEmpresa(double CodigoEmpresa) {
   if (CodigoEmpresa <= 0) return QStringLiteral("<Todas>");
-  auto q = NovaQuery();
+  auto q = NovaQueryTAVRO();
   q->SQL().Add(QStringLiteral("select RAZAO_SOCIAL NOME from TAVRO_FIS.EMPRESA WHERE Codigo_Empresa=:empresa"));
   q->ParamByName(QStringLiteral("empresa")).SetAsFloat(CodigoEmpresa);
   q->Open();
@@ -134,7 +134,7 @@ QString NomeEmpresa(double CodigoEmpresa) {
 
 std::unique_ptr<QImage> LogotipoEmpresa() {
   try {
-    auto q = NovaQuery();
+    auto q = NovaQueryTAVRO();
     q->SQL().Add(QStringLiteral("SELECT LOGOTIPO FROM TAVRO_FIS.EMPRESA") +
                  QStringLiteral(" WHERE CODIGO_EMPRESA = TAVRO.PKG_TAVRO.GET_EMPRESA"));
     q->Open();
@@ -150,28 +150,28 @@ std::unique_ptr<QImage> LogotipoEmpresa() {
 }
 
 QString NomeInstalacao() {
-  auto q = NovaQuery();
+  auto q = NovaQueryTAVRO();
   q->SQL().Add(QStringLiteral("select UPPER(min(name)) NAME from TAVRO.parameters"));
   q->Open();
   return q->FieldByName(QStringLiteral("NAME"))->AsString();
 }
 
 QString UsuarioBanco() {
-  auto q = NovaQuery();
+  auto q = NovaQueryTAVRO();
   q->SQL().Add(QStringLiteral("select user \"USER\" from dual"));
   q->Open();
   return q->FieldByName(QStringLiteral("USER"))->AsString();
 }
 
 int CodigoUsuarioBanco() {
-  auto q = NovaQuery();
+  auto q = NovaQueryTAVRO();
   q->SQL().Add(QStringLiteral("select uid \"CODIGO_USER\" from dual"));
   q->Open();
   return q->FieldByName(QStringLiteral("CODIGO_USER"))->AsInteger();
 }
 
 QString RamoAtividadeEmpresa(double CodigoEmpresa) {
-  auto q = NovaQuery();
+  auto q = NovaQueryTAVRO();
   q->SQL().Add(QStringLiteral("SELECT RAMO_ATIVIDADE FROM TAVRO_FIS.EMPRESA ") +
                QStringLiteral(" WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA "));
   q->ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(CodigoEmpresa);
@@ -180,7 +180,7 @@ QString RamoAtividadeEmpresa(double CodigoEmpresa) {
 }
 
 int EntidadeAtiva(double IdEntidade) {
-  auto q = NovaQuery();
+  auto q = NovaQueryTAVRO();
   q->SQL().Add(QStringLiteral(" select ativa ") + QStringLiteral("   from tavro_ven.entidade ") +
                QStringLiteral("  where id_entidade = :id_entidade "));
   q->ParamByName(QStringLiteral("id_entidade")).SetAsFloat(IdEntidade);
@@ -189,7 +189,7 @@ int EntidadeAtiva(double IdEntidade) {
 }
 
 QString RegiaoCliente(double CodigoCliente) {
-  auto q = NovaQuery();
+  auto q = NovaQueryTAVRO();
   q->SQL().Add(QStringLiteral("Select uf"));
   q->SQL().Add(QStringLiteral(" from Tavro_Fin.Cliente "));
   q->SQL().Add(QStringLiteral(" where codigo_cliente = :codigo_cliente "));
@@ -209,7 +209,7 @@ QString RegiaoCliente(double CodigoCliente) {
 
 int LiberacaoVencimento(const QString& NumeroTitulo, const QString& UsuarioLiberado,
                         double CodigoEmpresa, double CodigoFornecedor, TDateTime DataVencimento) {
-  auto q = NovaQuery();
+  auto q = NovaQueryTAVRO();
   q->SQL().Add(QStringLiteral(
       "select tavro_fin.pkg_titulo_pagar.LiberacaoVencimentoPagar(:codigo_empresa, :codigo_fornecedor, "
       ":numero_titulo, :usuario_liberado, :data_vencimento) liberacao from tavro.dual"));
@@ -227,7 +227,7 @@ int LiberacaoVencimento(const QString& NumeroTitulo, const QString& UsuarioLiber
 double ProximaSequencia(const QString& NomeSequencia) {
   const QString nome = Trim(NomeSequencia);
   try {
-    auto q = NovaQuery();
+    auto q = NovaQueryTAVRO();
     q->SQL().Add(QStringLiteral("SELECT ") + nome + QStringLiteral(".NEXTVAL SEQUENCIAL FROM DUAL"));
     q->Open();
     return q->FieldByName(QStringLiteral("SEQUENCIAL"))->AsFloat();
@@ -237,7 +237,7 @@ double ProximaSequencia(const QString& NomeSequencia) {
 }
 
 TDateTime DataServidor() {
-  auto q = NovaQuery();
+  auto q = NovaQueryTAVRO();
   q->SQL().Add(QStringLiteral("select sysdate \"Data\" from dual"));
   q->Open();
   return q->FieldByName(QStringLiteral("Data"))->AsDateTime();
@@ -246,7 +246,7 @@ TDateTime DataServidor() {
 // ---------------------------------------------------------------- IN-list work table
 
 void LimpaClausulaIn(int Chave) {
-  auto q = NovaQuery();
+  auto q = NovaQueryTAVRO();
   q->SQL().Add(QStringLiteral("DELETE TAVRO.CLAUSULA_IN WHERE CHAVE = :Chave"));
   q->ParamByName(QStringLiteral("Chave")).SetAsInteger(Chave);
   q->ExecSQL();
@@ -273,7 +273,7 @@ void InsereClausulaIn(int Chave, const Variant& Valor) {
     default:
       throw Exception(QStringLiteral("Tipo de dado inválido!"));
   }
-  auto q = NovaQuery();
+  auto q = NovaQueryTAVRO();
   q->SQL().Add(QStringLiteral("INSERT INTO TAVRO.CLAUSULA_IN ( CHAVE , ") + coluna +
                QStringLiteral("VALUES ( :CHAVE , :DADOS )"));
   q->ParamByName(QStringLiteral("CHAVE")).SetAsInteger(Chave);
@@ -300,13 +300,13 @@ void GravaLogAuditoriaNaTransacao(const QString& Log, const QString& Acao, const
   // The line rides in the caller's transaction but never stops the work it records: a failed
   // insert goes back to its savepoint and the caller commits the rest.
   const auto executa = [](const QString& sql) {
-    auto q = NovaQuery();
+    auto q = NovaQueryTAVRO();
     q->SQL().Add(sql);
     q->ExecSQL();
   };
   executa(QStringLiteral("SAVEPOINT LOG_AUDITORIA"));
   try {
-    auto q = NovaQuery();
+    auto q = NovaQueryTAVRO();
     q->SQL().Add(QStringLiteral("insert into TAVRO.LOG_TAVRO (USUARIO, DATA, FORM, ACTION, OBSERVACAO)"));
     q->SQL().Add(QStringLiteral("  values (USER, sysdate, :form, :action, :log)"));
     q->ParamByName(QStringLiteral("form")).SetAsString(Form);
@@ -320,7 +320,7 @@ void GravaLogAuditoriaNaTransacao(const QString& Log, const QString& Acao, const
 
 void GravaLogAuditoria(QString& Log, const QString& Acao, const QString& Form) {
   if (!AuditoriaAtiva()) return;
-  auto q = NovaQuery();
+  auto q = NovaQueryTAVRO();
   q->SQL().Add(QStringLiteral("begin"));
   q->SQL().Add(QStringLiteral(" begin"));
   q->SQL().Add(QStringLiteral("  insert into TAVRO.LOG_TAVRO (USUARIO, DATA, FORM, ACTION, OBSERVACAO)"));
@@ -339,7 +339,7 @@ void GravaLogAuditoria(QString& Log, const QString& Acao, const QString& Form) {
 bool PermissaoFormulario(const QString& Acao, const QString& NomeForm) { return true; }
 
 void VerificaPermissaoCTe() {
-  auto q = NovaQuery();
+  auto q = NovaQueryTAVRO();
   q->SQL().Add(QStringLiteral("Select nvl(cte_permitir_faturar,1) cte_permitir_faturar") +
                QStringLiteral("  from tavro_rh.funcionario") +
                QStringLiteral(" where username = TRIM(User) "));
@@ -354,7 +354,7 @@ void VerificaPermissaoCTe() {
 
 bool BoletoHomologado(const QString& Conta, bool Avisa, double SequencialContaCorrente,
                       double IdEspecieCobranca) {
-  auto q = NovaQuery();
+  auto q = NovaQueryTAVRO();
   q->SQL().Add(QStringLiteral("select hb.versao_patch"));
   q->SQL().Add(QStringLiteral("    ,  nvl(hb.homologado,0)homologado"));
   q->SQL().Add(QStringLiteral("    ,  hb.chave_boleto"));
@@ -377,7 +377,7 @@ bool BoletoHomologado(const QString& Conta, bool Avisa, double SequencialContaCo
 }
 
 bool IntegracaoConfigurada(const QString& NomeApi, const QString& NomeRecurso) {
-  auto q = NovaQuery();
+  auto q = NovaQueryTAVRO();
   q->SQL().Add(QStringLiteral("select 1"));
   q->SQL().Add(QStringLiteral(" from tavro_mat.integracao_api     ia"));
   q->SQL().Add(QStringLiteral(" ,    tavro_mat.integracao_recurso ir"));
@@ -392,7 +392,7 @@ bool IntegracaoConfigurada(const QString& NomeApi, const QString& NomeRecurso) {
 }
 
 QString MensagemServidor(const QString& Mensagem) {
-  auto q = NovaQuery();
+  auto q = NovaQueryTAVRO();
   q->SQL().Add(QStringLiteral("select tavro.pkg_erro.MENSAGEM_PKG(:mensagem) mensagem from dual"));
   q->ParamByName(QStringLiteral("mensagem")).SetAsString(Mensagem);
   q->Open();
@@ -403,7 +403,7 @@ QString MensagemServidor(const QString& Mensagem) {
 // ---------------------------------------------------------------- query utilities
 
 TQuery* AbreQuery(std::unique_ptr<TQuery>& Query, const QString& SQL) {
-  Query = NovaQuery(QStringLiteral("data_base"));
+  Query = NovaQueryTAVRO(QStringLiteral("data_base"));
   Query->SQL().Add(SQL);
   Query->Open();
   return Query.get();
@@ -652,7 +652,7 @@ QString CifraTexto(const QString& Modo, const QString& Texto, const QString& Pre
 // ================================================================ monophasic fuels and the tax reform
 
 bool TributacaoMonofasica(const QString& CST) {
-  auto q = NovaQuery();
+  auto q = NovaQueryTAVRO();
   q->SQL().Add(QStringLiteral("select st.tributacao_monofasica from tavro_fis.situacao_tributaria st where "
                               "nvl(st.tributacao_monofasica,0) = 1 and st.codigo_situacao_tributaria = "
                               ":codigo_situacao_tributaria"));
@@ -664,7 +664,7 @@ bool TributacaoMonofasica(const QString& CST) {
 }
 
 int ProdutoTributacaoMonofasica(const QString& Tipo, double SequencialProduto) {
-  auto q = NovaQuery();
+  auto q = NovaQueryTAVRO();
   q->SQL().Add(QStringLiteral("select tavro_ven.pkg_produto_origem_combustivel.produto_tributacao_monofasica("
                               ":sequencial_produto, :tipo) tributacao_monofasica from tavro.dual"));
   q->ParamByName(QStringLiteral("sequencial_produto")).SetAsFloat(SequencialProduto);
@@ -674,7 +674,7 @@ int ProdutoTributacaoMonofasica(const QString& Tipo, double SequencialProduto) {
 }
 
 QString UnidadeTributavelProduto(double SequencialProduto) {
-  auto q = NovaQuery();
+  auto q = NovaQueryTAVRO();
   q->SQL().Add(QStringLiteral("select cf.unidade_tributavel from tavro_ven.produto p inner join "
                               "tavro_fis.classificacao_fiscal cf on(p.id_classificacao_fiscal = "
                               "cf.id_classificacao_fiscal) where p.sequencial_produto = :sequencial_produto"));
@@ -687,7 +687,7 @@ void DadosCombustivelMonofasico(double& AdRemICMS, double& IndiceMistura, double
                                 TDateTime DataEntrada) {
   AdRemICMS = 0;
   IndiceMistura = 0;
-  auto q = NovaQuery();
+  auto q = NovaQueryTAVRO();
   for (const char* linha : {
            "  select decode(m.tipo_material,'P',p.codigo_produto_anp,m.codigo_produto_anp) codigo_produto_anp",
            "     ,   c.adrem_icms",
@@ -813,7 +813,7 @@ void CalculaImpostosReformaTributaria(
            QStringLiteral(" from table(tavro_fis.pkg_reforma_tributaria_consumo.calcula_impostos_reforma_trib(") +
            parametros.join(QStringLiteral(", ")) + QStringLiteral("))");
   }();
-  auto q = NovaQuery(QStringLiteral("data_base"));
+  auto q = NovaQueryTAVRO(QStringLiteral("data_base"));
   q->SQL().Add(sql);
   for (const Bind& b : binds) {
     TParam& p = q->ParamByName(QString::fromLatin1(b.nome));
@@ -854,7 +854,7 @@ void ValidaRegrasReformaTributaria(const QString& UF, const QString& IdCidade, c
   TDateTime dataInicio;
   if (VarIsNull(inicio) || !TryStrToDate(VarToStr(inicio), dataInicio) || double(dataInicio) > double(DataEmissao))
     return;
-  auto q = NovaQuery(QStringLiteral("data_base"));
+  auto q = NovaQueryTAVRO(QStringLiteral("data_base"));
   q->SQL().Add(QStringLiteral("BEGIN   TAVRO_FIS.PKG_REFORMA_TRIBUTARIA_CONSUMO.VALIDAR_REGRAS_REFORMA_TRIB("));
   q->SQL().Add(QStringLiteral(":P_UF_DESTINO, :P_ID_CIDADE, :P_ID_CNAE, :P_ID_CLASSIFICACAO_FISCAL, :P_DATA_EMISSAO, "
                               ":P_ID_ENTIDADE, :P_ITEM_DE_DEVOLUCAO"));

@@ -11,15 +11,15 @@ QString padLeft(const QString& Texto, int Tamanho, QChar c) {
   return (n > 0 ? QString(n, c) : QString()) + Trim(Texto);
 }
 
-bool isDigit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
+bool isDigitUtilitarios(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
 
 bool allDigits(const QString& s) {
   for (QChar c : s)
-    if (!isDigit(c)) return false;
+    if (!isDigitUtilitarios(c)) return false;
   return true;
 }
 
-int digit(QChar c) { return c.unicode() - u'0'; }
+int digitUtilitarios(QChar c) { return c.unicode() - u'0'; }
 
 // The characters as bytes, one per character, as the digests expect them.
 QByteArray bytesOf(const QString& s) {
@@ -29,7 +29,7 @@ QByteArray bytesOf(const QString& s) {
   return r;
 }
 
-// Integer conversion of a slice of the key; a non-digit raises the conversion error.
+// Integer conversion of a slice of the key; a non-digitUtilitarios raises the conversion error.
 int keyNumber(const QString& chave, int from, int count) { return StrToInt(Copy(chave, from, count)); }
 
 }  // namespace
@@ -54,7 +54,7 @@ QString CNPJSomenteNumeros(const QString& Texto) {
   // Kept as text: a number of more than 15 digits would lose digits in a double.
   QString digits;
   for (QChar c : Texto)
-    if (isDigit(c)) digits += c;
+    if (isDigitUtilitarios(c)) digits += c;
   qsizetype z = 0;
   while (z < digits.size() && digits[z] == u'0') ++z;
   return digits.mid(z).rightJustified(14, u'0');
@@ -111,12 +111,12 @@ bool ValidaLinhaDigitavel(const QString& Linha) {
   for (const Field& f : kFields) {
     int sum = 0, weight = 2;
     for (int i = f.from + f.count - 1; i >= f.from; --i) {
-      const int p = digit(Linha[i - 1]) * weight;
+      const int p = digitUtilitarios(Linha[i - 1]) * weight;
       sum += p > 9 ? p / 10 + p % 10 : p;
       weight = weight == 2 ? 1 : 2;
     }
     const int dv = sum % 10 == 0 ? 0 : 10 - sum % 10;
-    if (digit(Linha[f.check - 1]) != dv) return false;
+    if (digitUtilitarios(Linha[f.check - 1]) != dv) return false;
   }
   return true;
 }
@@ -128,7 +128,7 @@ QString DigitoAgenciaConta(const QString& Numero) {
   const QString n = Numero.rightJustified(7, u'0');
   static constexpr int kWeights[7] = {2, 7, 6, 5, 4, 3, 2};
   int sum = 0;
-  for (int i = 0; i < 7; ++i) sum += digit(n[i]) * kWeights[i];
+  for (int i = 0; i < 7; ++i) sum += digitUtilitarios(n[i]) * kWeights[i];
   const int r = sum % 11;
   return QString::number(r <= 1 ? 0 : 11 - r);
 }
@@ -136,8 +136,8 @@ QString DigitoAgenciaConta(const QString& Numero) {
 int DigitoModulo(const QString& Numero, int Modulo) {
   int sum = 0, weight = 2;
   for (qsizetype i = Numero.size() - 1; i >= 0; --i) {
-    if (!isDigit(Numero[i])) continue;
-    const int p = digit(Numero[i]) * weight;
+    if (!isDigitUtilitarios(Numero[i])) continue;
+    const int p = digitUtilitarios(Numero[i]) * weight;
     if (Modulo == 10) {
       sum += p / 10 + p % 10;
       weight = weight == 2 ? 1 : 2;

@@ -20,7 +20,7 @@ TSpeedButton* Botao(TF_Nota_Entrada_Detalhe_Item_Processos* f, const char* nome,
   return b;
 }
 
-bool EmEdicao(const TDataSet& d) { return d.State() == dsEdit || d.State() == dsInsert; }
+bool EmEdicaoItemProcessos(const TDataSet& d) { return d.State() == dsEdit || d.State() == dsInsert; }
 
 }  // namespace
 
@@ -154,7 +154,7 @@ void TF_Nota_Entrada_Detalhe_Item_Processos::qryItemProcessoBeforePost(TDataSet*
 }
 
 void TF_Nota_Entrada_Detalhe_Item_Processos::btnAdicionaClick(TObject*) {
-  if (EmEdicao(*qryItemProcesso)) qryItemProcesso->Post();
+  if (EmEdicaoItemProcessos(*qryItemProcesso)) qryItemProcesso->Post();
   qryItemProcesso->Append();
   btnProcessoClick(btnProcesso);
 }
@@ -171,7 +171,7 @@ void TF_Nota_Entrada_Detalhe_Item_Processos::btnProcessoClick(TObject*) {
           "  LEFT JOIN TAVRO_FIS.V_REINF_INDICATIVO_SUSPENSAO IND ON IND.CODIGO = S.CODIGO_INDICATIVO_SUSPENSAO"),
       1, 2, 1, pgWordSearch);
   if (VarIsNull(id)) {
-    if (EmEdicao(*qryItemProcesso)) qryItemProcesso->Cancel();
+    if (EmEdicaoItemProcessos(*qryItemProcesso)) qryItemProcesso->Cancel();
     return;
   }
   auto q = std::make_unique<TQuery>();
@@ -185,7 +185,7 @@ void TF_Nota_Entrada_Detalhe_Item_Processos::btnProcessoClick(TObject*) {
       " WHERE S.ID_REINF_PROCESSO_SUSPENSAO = :id"));
   q->ParamByName(QStringLiteral("id")).SetValue(id);
   q->Open();
-  if (!EmEdicao(*qryItemProcesso)) qryItemProcesso->Edit();
+  if (!EmEdicaoItemProcessos(*qryItemProcesso)) qryItemProcesso->Edit();
   TDataSet& d = *qryItemProcesso;
   d.FieldByName(QStringLiteral("ID_REINF_PROCESSO_SUSPENSAO"))->SetValue(id);
   const char* destinos[] = {"NUMERO_PROCESSO", "DESCRICAO_TIPO_PROCESSO", "CODIGO_SUSPENSAO",

@@ -24,7 +24,7 @@ const QString kNotasRemessa = QStringLiteral(
     "                WHERE IP.SEQUENCIAL_NOTA_SAIDA = NS.SEQUENCIAL_NOTA_SAIDA\n"
     "                  AND P.CODIGO_MATERIAL = :CODIGO_MATERIAL)\n");
 
-void Liga(TQuery& q, const TDataSet* item) {
+void LigaItemRemessa(TQuery& q, const TDataSet* item) {
   const Variant fornecedor = ValorNota("CODIGO_FORNECEDOR");
   const TField* material = item ? item->FindField(QStringLiteral("CODIGO_MATERIAL")) : nullptr;
   q.ParamByName(QStringLiteral("CODIGO_FORNECEDOR")).SetValue(fornecedor);
@@ -51,7 +51,7 @@ void TF::btnNotaRemessaClick(TObject*) {
   TQuery& lista = *F_PesquisaGlobal5->Query;
   lista.Close();
   lista.SQL().SetText(sql);
-  Liga(lista, MainTable);
+  LigaItemRemessa(lista, MainTable);
   Escolhido(MainTable, edtNotaRemessa, F_PesquisaGlobal5->Open(sql, 1, 1, 1, pgWordSearch));
 }
 
@@ -64,7 +64,7 @@ void TF::edtNotaRemessaExit(TObject*) {
   // Of two notes of one number the lowest key answers, whatever order the rows come in.
   auto q = Consulta(QStringLiteral("SELECT /*PRG# 6775*/ MIN(NS.SEQUENCIAL_NOTA_SAIDA) SEQUENCIAL_NOTA_SAIDA\n") +
                     kNotasRemessa + QStringLiteral("   AND NS.NOTA_SAIDA = :NOTA_SAIDA"));
-  Liga(*q, MainTable);
+  LigaItemRemessa(*q, MainTable);
   q->ParamByName(QStringLiteral("NOTA_SAIDA")).SetValue(Campo("NOTA_REMESSA")->Value());
   q->Open();
   if (q->Fields()[0]->IsNull()) {

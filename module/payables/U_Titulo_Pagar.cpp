@@ -33,7 +33,7 @@ using namespace titulopagar;
 
 namespace {
 
-TLabel* Rotulo(TForm* form, TWinControl* parent, const QString& caption, int left, int top) {
+TLabel* RotuloTituloPagar(TForm* form, TWinControl* parent, const QString& caption, int left, int top) {
   auto* l = new TLabel(form);
   l->SetParent(parent);
   l->SetCaption(caption);
@@ -197,20 +197,20 @@ TF_Titulo_Pagar::TF_Titulo_Pagar(TComponent* AOwner) : TF_EntryGrid2(AOwner), pr
   Panel_Pesquisa = Controle<TPanel>(this, this, "Panel_Pesquisa", 0, 0, 1100, 78);
   Panel_Pesquisa->SetAlign(alTop);
   Panel_Pesquisa->SetCaption({});
-  Label_Empresa = Rotulo(this, Panel_Pesquisa, QStringLiteral("Empresa"), 8, 6);
+  Label_Empresa = RotuloTituloPagar(this, Panel_Pesquisa, QStringLiteral("Empresa"), 8, 6);
   Combo_Empresa = Controle<TDBLookupComboBox>(this, Panel_Pesquisa, "Combo_Empresa", 8, 22, 300, 21);
   Combo_Empresa->SetListSource(DS_Empresa);
   Combo_Empresa->SetKeyField(QStringLiteral("CODIGO_EMPRESA"));
   Combo_Empresa->SetListField(QStringLiteral("RAZAO_SOCIAL"));
-  Rotulo(this, Panel_Pesquisa, QStringLiteral("Campo"), 318, 6);
+  RotuloTituloPagar(this, Panel_Pesquisa, QStringLiteral("Campo"), 318, 6);
   ComboBox1 = Controle<TComboBox>(this, Panel_Pesquisa, "ComboBox1", 318, 22, 180, 21);
   ComboBox1->SetStyle(csDropDownList);
   for (const QString& c : CamposPesquisa()) ComboBox1->Items()->Add(c);
-  Rotulo(this, Panel_Pesquisa, QStringLiteral("Operador"), 506, 6);
+  RotuloTituloPagar(this, Panel_Pesquisa, QStringLiteral("Operador"), 506, 6);
   ComboBox2 = Controle<TComboBox>(this, Panel_Pesquisa, "ComboBox2", 506, 22, 100, 21);
   ComboBox2->SetStyle(csDropDownList);
   for (const QString& o : OperadoresTexto()) ComboBox2->Items()->Add(o);
-  Rotulo(this, Panel_Pesquisa, QStringLiteral("Pesquisa"), 614, 6);
+  RotuloTituloPagar(this, Panel_Pesquisa, QStringLiteral("Pesquisa"), 614, 6);
   Word_Search = Controle<TEdit>(this, Panel_Pesquisa, "Word_Search", 614, 22, 220, 21);
   B_Pesquisa = Controle<TButton>(this, Panel_Pesquisa, "B_Pesquisa", 842, 20, 90, 25);
   B_Pesquisa->SetCaption(QStringLiteral("&Pesquisa"));

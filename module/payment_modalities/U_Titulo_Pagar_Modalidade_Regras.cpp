@@ -31,7 +31,7 @@ bool Repetido(const QString& d) { return d.count(d[0]) == d.size(); }
 
 double Num(const TLinhaModalidade& l, const char* c) { return l.value(QLatin1String(c)).trimmed().toDouble(); }
 QString Txt(const TLinhaModalidade& l, const char* c) { return l.value(QLatin1String(c)); }
-bool Vazio(const TLinhaModalidade& l, const char* c) { return l.value(QLatin1String(c)).trimmed().isEmpty(); }
+bool VazioModalidadeRegras(const TLinhaModalidade& l, const char* c) { return l.value(QLatin1String(c)).trimmed().isEmpty(); }
 int Modalidade(const TLinhaModalidade& l) { return Txt(l, "MODALIDADE_PAGAMENTO").trimmed().toInt(); }
 bool Entre(int m, std::initializer_list<std::pair<int, int>> faixas) {
   for (auto [a, b] : faixas)
@@ -46,7 +46,7 @@ TRecusaModalidade Erro(const QString& m) { return {m, true, {}}; }
 
 std::optional<TRecusaModalidade> Documento(const TLinhaModalidade& l, const TContextoModalidade& ctx) {
   if (!ctx.validarCnpjCpf) return std::nullopt;
-  if (Vazio(l, "RAZAO_SOCIAL_FAVORECIDO") && Vazio(l, "CNPJ_CPF_FAVORECIDO")) return std::nullopt;
+  if (VazioModalidadeRegras(l, "RAZAO_SOCIAL_FAVORECIDO") && VazioModalidadeRegras(l, "CNPJ_CPF_FAVORECIDO")) return std::nullopt;
   const QString doc = Txt(l, "CNPJ_CPF_FAVORECIDO");
   if (Txt(l, "TIPO_PESSOA_FAVORECIDO") == QLatin1String("J")) {
     if (!CnpjValido(doc)) return Erro(QStringLiteral("CNPJ do Favorecido inválido !"));
@@ -63,7 +63,7 @@ void TipoConta(TLinhaModalidade& l) {
 
 std::optional<TRecusaModalidade> Pix(TLinhaModalidade& l, int banco) {
   const auto a = [&]() -> std::optional<TRecusaModalidade> {
-    if (!Vazio(l, "TIPO_CHAVE") && Vazio(l, "CHAVE_PIX"))
+    if (!VazioModalidadeRegras(l, "TIPO_CHAVE") && VazioModalidadeRegras(l, "CHAVE_PIX"))
       return Aviso(QStringLiteral("O tipo de chave está marcado, necessário informar a chave pix."));
     return std::nullopt;
   };
@@ -81,10 +81,10 @@ std::optional<TRecusaModalidade> Pix(TLinhaModalidade& l, int banco) {
   if (auto r = bc()) return r;
   if (banco == 237) {
     TipoConta(l);
-    if (Vazio(l, "TIPO_CHAVE") || Vazio(l, "CHAVE_PIX") || Vazio(l, "TIPO_CONTA") || Vazio(l, "FINALIDADE_DOC"))
+    if (VazioModalidadeRegras(l, "TIPO_CHAVE") || VazioModalidadeRegras(l, "CHAVE_PIX") || VazioModalidadeRegras(l, "TIPO_CONTA") || VazioModalidadeRegras(l, "FINALIDADE_DOC"))
       return Aviso(QStringLiteral("Os Campos: Tipo de Chave, Chave Pix, Tipo de Conta e Tipo de serviço são "
                                   "obrigatórios para a modalidade 45.") + kVerificar);
-  } else if (Vazio(l, "TIPO_CHAVE") || Vazio(l, "CHAVE_PIX") || Vazio(l, "FINALIDADE_DOC")) {
+  } else if (VazioModalidadeRegras(l, "TIPO_CHAVE") || VazioModalidadeRegras(l, "CHAVE_PIX") || VazioModalidadeRegras(l, "FINALIDADE_DOC")) {
     return Aviso(QStringLiteral("Os Campos: Tipo de Chave, Chave Pix e Tipo de serviço são obrigatórios para a "
                                 "modalidade 45.") + kVerificar);
   }
@@ -386,7 +386,7 @@ std::optional<TRecusaModalidade> ChecaModalidade(TLinhaModalidade& l, const TCon
       if (auto r = Pix(l, 237)) return r;
     if (mt == QLatin1String("47")) {
       TipoConta(l);
-      if (Vazio(l, "PIX_QRCODE") || Vazio(l, "TIPO_CONTA") || Vazio(l, "FINALIDADE_DOC"))
+      if (VazioModalidadeRegras(l, "PIX_QRCODE") || VazioModalidadeRegras(l, "TIPO_CONTA") || VazioModalidadeRegras(l, "FINALIDADE_DOC"))
         return Aviso(QStringLiteral("Os Campos: Pix QR-CODE, Tipo de Conta e Tipo de serviço são obrigatórios "
                                     "para a modalidade 47.") + kVerificar);
     }
@@ -410,7 +410,7 @@ std::optional<TRecusaModalidade> ChecaModalidade(TLinhaModalidade& l, const TCon
       if (auto r = Pix(l, 341)) return r;
     if (mt == QLatin1String("47")) {
       TipoConta(l);
-      if (Vazio(l, "PIX_QRCODE") || Vazio(l, "FINALIDADE_DOC"))
+      if (VazioModalidadeRegras(l, "PIX_QRCODE") || VazioModalidadeRegras(l, "FINALIDADE_DOC"))
         return Aviso(QStringLiteral("Os Campos: Pix QR-CODE e Tipo de serviço são obrigatórios para a "
                                     "modalidade 47.") + kVerificar);
     }
@@ -439,7 +439,7 @@ std::optional<TRecusaModalidade> ChecaModalidade(TLinhaModalidade& l, const TCon
     l[QStringLiteral("DIGITO_CONTA_FORNECEDOR")] = DigitoAgenciaConta(conta);
   }
   // 6. paying bank
-  if (Vazio(l, "CODIGO_BANCO_MODALIDADE")) return Erro(QStringLiteral("É necessário informar o Banco! "));
+  if (VazioModalidadeRegras(l, "CODIGO_BANCO_MODALIDADE")) return Erro(QStringLiteral("É necessário informar o Banco! "));
   // 7. same-bank and other-bank rules
   const auto em = [&](std::initializer_list<const char*> cs) {
     for (const char* c : cs)
@@ -457,11 +457,11 @@ std::optional<TRecusaModalidade> ChecaModalidade(TLinhaModalidade& l, const TCon
   if (b == 33 && !em({"11", "30", "31"})) l[QStringLiteral("CODIGO_BARRA_BOLETO")].clear();
   // 9. bar-coded bills
   const auto boleto = [&]() -> std::optional<TRecusaModalidade> {
-    if (Vazio(l, "CODIGO_BANCO")) l[QStringLiteral("CODIGO_BANCO")] = QString::number(b);
+    if (VazioModalidadeRegras(l, "CODIGO_BANCO")) l[QStringLiteral("CODIGO_BANCO")] = QString::number(b);
     if (mt != QLatin1String("11")) return std::nullopt;
-    if (Vazio(l, "CODIGO_BARRA_BOLETO"))
+    if (VazioModalidadeRegras(l, "CODIGO_BARRA_BOLETO"))
       return Erro(QStringLiteral("Atenção! É obrigatório o preenchimento do código de barras. Por favor verique."));
-    const auto semData = [&](const char* c) { return Vazio(l, c) || Txt(l, c) == QLatin1String("0"); };
+    const auto semData = [&](const char* c) { return VazioModalidadeRegras(l, c) || Txt(l, c) == QLatin1String("0"); };
     if (semData("DATA_VENCIMENTO_BOLETO"))
       return Erro(QStringLiteral("Atenção! É obrigatório o preenchimento da data vencimento Por favor verique."));
     if (semData("DATA_PAGAMENTO_BOLETO"))

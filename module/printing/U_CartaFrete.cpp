@@ -204,9 +204,9 @@ std::vector<double> Cartas(TQuery& q, const char* campo) {
 }
 
 // The buttons on again however the operation ends.
-struct Religa {
+struct ReligaCartaFrete {
   const TGerenciador& g;
-  ~Religa() {
+  ~ReligaCartaFrete() {
     if (g.habilitaBotoes) g.habilitaBotoes(true);
   }
 };
@@ -294,7 +294,7 @@ QString TCartaFrete::NumeroSemZeros(double numero_carta_frete) { return FormatFl
 void TCartaFrete::imprimeCartaFrete(bool p_imprimir) {
   LimpaClausulaIn(5);
   LimpaClausulaIn(6);
-  Religa religa{g_};
+  ReligaCartaFrete religa{g_};
   if (g_.habilitaBotoes) g_.habilitaBotoes(false);
   TQuery& selecao = *g_.selecionarCTe();
   if (selecao.IsEmpty()) {
@@ -508,7 +508,7 @@ void TAbastecimentoViagem::previewAbastecimentoViagem(bool p_imprimir) {
     edocimp::ImprimirSemDialogo(*ppRViagemAbastecimento);
     return;
   }
-  Religa religa{g_};
+  ReligaCartaFrete religa{g_};
   if (g_.habilitaBotoes) g_.habilitaBotoes(false);
   edocimp::ImprimirOuVisualizar(g_.dono, *ppRViagemAbastecimento, true);
 }
@@ -527,3 +527,6 @@ void TAbastecimentoViagem::ppDetailBand12BeforePrint() {
 }
 
 }  // namespace cartafrete
+
+// The SQL fragments are this file's own.
+#undef VEICULOS_CTE

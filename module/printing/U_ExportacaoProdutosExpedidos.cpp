@@ -29,12 +29,12 @@ namespace {
 const QString kLocal = QStringLiteral("LOCAL"), kRemoto = QStringLiteral("REMOTO");
 
 // An error box, then the silent stop of the action.
-[[noreturn]] void Recusa(const QString& texto) {
+[[noreturn]] void RecusaExportacaoProdutosExpedidos(const QString& texto) {
   MessageDlg(texto, mtError, mbOK);
   Abort();
 }
 
-std::unique_ptr<TQuery> Consulta(const QString& sql, std::initializer_list<std::pair<const char*, Variant>> params) {
+std::unique_ptr<TQuery> ConsultaExportacaoProdutosExpedidos(const QString& sql, std::initializer_list<std::pair<const char*, Variant>> params) {
   auto q = std::make_unique<TQuery>();
   q->SetDatabaseName(QStringLiteral("Data_Base"));
   q->SQL().SetText(sql);
@@ -43,7 +43,7 @@ std::unique_ptr<TQuery> Consulta(const QString& sql, std::initializer_list<std::
   return q;
 }
 
-void Executa(const QString& sql, std::initializer_list<std::pair<const char*, Variant>> params) {
+void ExecutaExportacaoProdutosExpedidos(const QString& sql, std::initializer_list<std::pair<const char*, Variant>> params) {
   TQuery q;
   q.SetDatabaseName(QStringLiteral("Data_Base"));
   q.SQL().SetText(sql);
@@ -57,14 +57,14 @@ void Prepara(TQuery& q, const QString& sql) {
   q.Prepare();
 }
 
-Variant Inteiro(double v) { return Variant(static_cast<int64_t>(v)); }
+Variant InteiroExportacaoProdutosExpedidos(double v) { return Variant(static_cast<int64_t>(v)); }
 
 // The rows of an IN-list key, to be put back as they were.
 struct ClausulaGuardada {
   int chave;
   std::vector<std::vector<Variant>> linhas;
   explicit ClausulaGuardada(int c) : chave(c) {
-    auto q = Consulta(QStringLiteral("SELECT NUMERO, DATA, CARACTER FROM TAVRO.CLAUSULA_IN WHERE CHAVE = :CHAVE"),
+    auto q = ConsultaExportacaoProdutosExpedidos(QStringLiteral("SELECT NUMERO, DATA, CARACTER FROM TAVRO.CLAUSULA_IN WHERE CHAVE = :CHAVE"),
                       {{"CHAVE", Variant(c)}});
     for (; !q->Eof(); q->Next())
       linhas.push_back({q->Fields()[0]->Value(), q->Fields()[1]->Value(), q->Fields()[2]->Value()});
@@ -72,7 +72,7 @@ struct ClausulaGuardada {
   void Devolve() const {
     LimpaClausulaIn(chave);
     for (const auto& l : linhas)
-      Executa(QStringLiteral("INSERT INTO TAVRO.CLAUSULA_IN (CHAVE, NUMERO, DATA, CARACTER) VALUES (:CHAVE, :NUMERO, :DATA, :CARACTER)"),
+      ExecutaExportacaoProdutosExpedidos(QStringLiteral("INSERT INTO TAVRO.CLAUSULA_IN (CHAVE, NUMERO, DATA, CARACTER) VALUES (:CHAVE, :NUMERO, :DATA, :CARACTER)"),
               {{"CHAVE", Variant(chave)}, {"NUMERO", l[0]}, {"DATA", l[1]}, {"CARACTER", l[2]}});
   }
 };
@@ -97,7 +97,7 @@ private:
   TF_ExportacaoProdutosExpedidos* form_;
 };
 
-const bool kRegistrado = (RegistrarTransferenciaExpedicao([](TComponent* dono) -> std::unique_ptr<ITransferenciaExpedicao> {
+const bool kRegistradoExportacaoProdutosExpedidos = (RegistrarTransferenciaExpedicao([](TComponent* dono) -> std::unique_ptr<ITransferenciaExpedicao> {
                             return std::make_unique<TTransferencia>(dono);
                           }),
                           true);
@@ -105,7 +105,7 @@ const bool kRegistrado = (RegistrarTransferenciaExpedicao([](TComponent* dono) -
 }  // namespace
 
 TF_ExportacaoProdutosExpedidos::TF_ExportacaoProdutosExpedidos(TComponent* AOwner) : TF_Single_Form(AOwner) {
-  (void)kRegistrado;
+  (void)kRegistradoExportacaoProdutosExpedidos;
   SetName(QStringLiteral("F_ExportacaoProdutosExpedidos"));
   montar();
   OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
@@ -292,7 +292,7 @@ bool TF_ExportacaoProdutosExpedidos::DesfazerTransferenciaPedidoOrigemDestino(do
   edtItemDestino->SetValue(0);
   FormShow(this);
   if (vSimilarComposicao) {
-    auto q = Consulta(SqlCaixasPedido(), {{"SEQUENCIAL_PEDIDO", Inteiro(ADestino)}});
+    auto q = ConsultaExportacaoProdutosExpedidos(SqlCaixasPedido(), {{"SEQUENCIAL_PEDIDO", InteiroExportacaoProdutosExpedidos(ADestino)}});
     if (q->FieldByName(QStringLiteral("QTDE"))->AsInteger() > 0) {
       MessageDlg(QStringLiteral("Não é possível prosseguir com o Cancelamento porque restaram itens da expedição pra serem "
                                 "transferidos para o Pedido de Destino! Por favor, clique novamente em \"Transferência "
@@ -350,7 +350,7 @@ void TF_ExportacaoProdutosExpedidos::FormClose(TObject*, TCloseAction&) {
     TQuery produtos;
     produtos.SetDatabaseName(QStringLiteral("Data_Base"));
     produtos.SQL().SetText(SqlPesquisaProduto(remoto));
-    produtos.ParamByName(QStringLiteral("SEQUENCIAL_PEDIDO")).SetValue(Inteiro(edtPedidoOrigem->Value()));
+    produtos.ParamByName(QStringLiteral("SEQUENCIAL_PEDIDO")).SetValue(InteiroExportacaoProdutosExpedidos(edtPedidoOrigem->Value()));
     produtos.Open();
     vFinalizadaTransferencia = !produtos.IsEmpty();
     const double antes = edtItemOrigem->Value();
@@ -396,11 +396,11 @@ bool TF_ExportacaoProdutosExpedidos::LocalizaPedido(bool origem) {
   if (pedido == antigo) return true;
   (origem ? Q_Origem : Q_Destino)->Close();
   link.clear();
-  auto q = Consulta(SqlCliente(false, !origem), {{"SEQUENCIAL_PEDIDO", Inteiro(pedido)}});
+  auto q = ConsultaExportacaoProdutosExpedidos(SqlCliente(false, !origem), {{"SEQUENCIAL_PEDIDO", InteiroExportacaoProdutosExpedidos(pedido)}});
   if (!q->IsEmpty()) {
     link = kLocal;
   } else {
-    q = Consulta(SqlCliente(true, !origem), {{"SEQUENCIAL_PEDIDO", Inteiro(pedido)}});
+    q = ConsultaExportacaoProdutosExpedidos(SqlCliente(true, !origem), {{"SEQUENCIAL_PEDIDO", InteiroExportacaoProdutosExpedidos(pedido)}});
     if (!q->IsEmpty()) link = kRemoto;
   }
   if (link.isEmpty()) {
@@ -428,13 +428,13 @@ void TF_ExportacaoProdutosExpedidos::edtPedidoDestinoExit() {
 }
 
 bool TF_ExportacaoProdutosExpedidos::ComSimilarComposicao(double pedido, bool remoto, QString* mensagem) {
-  auto composto = Consulta(SqlComposto(remoto), {{"SEQUENCIAL_PEDIDO", Inteiro(pedido)}});
+  auto composto = ConsultaExportacaoProdutosExpedidos(SqlComposto(remoto), {{"SEQUENCIAL_PEDIDO", InteiroExportacaoProdutosExpedidos(pedido)}});
   if (composto->FieldByName(QStringLiteral("QTDE"))->AsInteger() > 0) {
     if (mensagem)
       *mensagem = QStringLiteral("O Pedido Origem possui itens com produto composto! É necessário transferir item a item!");
     return true;
   }
-  auto similar = Consulta(SqlSimilar(remoto), {{"SEQUENCIAL_PEDIDO", Inteiro(pedido)}});
+  auto similar = ConsultaExportacaoProdutosExpedidos(SqlSimilar(remoto), {{"SEQUENCIAL_PEDIDO", InteiroExportacaoProdutosExpedidos(pedido)}});
   if (similar->FieldByName(QStringLiteral("QTDE"))->AsInteger() > 0) {
     if (mensagem)
       *mensagem = QStringLiteral("O Pedido Origem possui itens com produto similar! É necessário transferir item a item!");
@@ -452,8 +452,8 @@ bool TF_ExportacaoProdutosExpedidos::EscolheItem(bool origem) {
   if (pedido->Value() == 0 || item->Text().trimmed().isEmpty()) return false;
   const bool remoto = (origem ? link_PedidoOrigem : link_PedidoDestino) == kRemoto;
   const double codigo = item->Value();
-  auto q = Consulta(SqlItem(remoto, !origem && !remoto),
-                    {{"SEQUENCIAL_PEDIDO", Inteiro(pedido->Value())}, {"CODIGO_PRODUTO", Inteiro(codigo)}});
+  auto q = ConsultaExportacaoProdutosExpedidos(SqlItem(remoto, !origem && !remoto),
+                    {{"SEQUENCIAL_PEDIDO", InteiroExportacaoProdutosExpedidos(pedido->Value())}, {"CODIGO_PRODUTO", InteiroExportacaoProdutosExpedidos(codigo)}});
   auto falha = [&](const QString& texto) {
     rotulo->SetCaption(QString());
     MessageDlg(texto, mtError, mbOK);
@@ -482,8 +482,8 @@ void TF_ExportacaoProdutosExpedidos::AbreLista(bool origem) {
   q->Close();
   if (pedido == 0 || link.isEmpty()) return;
   q->SQL().SetText(SqlLista(link == kRemoto));
-  q->ParamByName(QStringLiteral("SEQUENCIAL_PEDIDO")).SetValue(Inteiro(pedido));
-  q->ParamByName(QStringLiteral("CODIGO_PRODUTO")).SetValue(Inteiro((origem ? edtItemOrigem : edtItemDestino)->Value()));
+  q->ParamByName(QStringLiteral("SEQUENCIAL_PEDIDO")).SetValue(InteiroExportacaoProdutosExpedidos(pedido));
+  q->ParamByName(QStringLiteral("CODIGO_PRODUTO")).SetValue(InteiroExportacaoProdutosExpedidos((origem ? edtItemOrigem : edtItemDestino)->Value()));
   q->Open();
 }
 
@@ -535,14 +535,14 @@ void TF_ExportacaoProdutosExpedidos::TransfereCaixas(bool paraDestino, bool todo
   LimpaClausulaIn(2);
   if (!fonte->Active() || fonte->IsEmpty()) {
     if (vDesfazerTransferenciaPedido) return;
-    Recusa(QStringLiteral("Nenhum Registro encontrado para transferir !"));
+    RecusaExportacaoProdutosExpedidos(QStringLiteral("Nenhum Registro encontrado para transferir !"));
   }
-  if (edtItemOrigem->Value() != 0 && edtItemDestino->Value() == 0) Recusa(QStringLiteral("Selecione o item de destino!"));
+  if (edtItemOrigem->Value() != 0 && edtItemDestino->Value() == 0) RecusaExportacaoProdutosExpedidos(QStringLiteral("Selecione o item de destino!"));
   if (todos) grade->SelectedRows()->SelectAll();
   if (grade->SelectedRows()->Count() == 0)
-    Recusa(QStringLiteral("Selecione a(s) etiqueta(s) mantendo a tecla CTRL pressionada e clicando na linha desejada !"));
-  if (pedidoFonte == 0) Recusa(QStringLiteral("É necessário selecionar o pedido onde se encontram as etiquetas !"));
-  if (pedidoAlvo == 0) Recusa(QStringLiteral("É necessário selecionar o pedido para onde serão movidas as etiquetas !"));
+    RecusaExportacaoProdutosExpedidos(QStringLiteral("Selecione a(s) etiqueta(s) mantendo a tecla CTRL pressionada e clicando na linha desejada !"));
+  if (pedidoFonte == 0) RecusaExportacaoProdutosExpedidos(QStringLiteral("É necessário selecionar o pedido onde se encontram as etiquetas !"));
+  if (pedidoAlvo == 0) RecusaExportacaoProdutosExpedidos(QStringLiteral("É necessário selecionar o pedido para onde serão movidas as etiquetas !"));
 
   TDatabase* db = TDatabase::Find(QStringLiteral("Data_Base"));
   const bool propria = !db->InTransaction();
@@ -561,11 +561,11 @@ void TF_ExportacaoProdutosExpedidos::TransfereCaixas(bool paraDestino, bool todo
     Prepara(chaves, QStringLiteral("INSERT INTO TAVRO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (:CHAVE, :NUMERO)"));
     Prepara(consistencia, QStringLiteral("DELETE FROM TAVRO_VEN.CONSISTENCIA_ITEM_RECEPCAO\n"
                                          " WHERE NUMERO_CAIXA = :NUMERO_CAIXA AND SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO"));
-    auto categoria = Consulta(QStringLiteral("SELECT NVL(MAX(C.GERA_CONSISTENCIA_ENTRADA), 0) GERA\n"
+    auto categoria = ConsultaExportacaoProdutosExpedidos(QStringLiteral("SELECT NVL(MAX(C.GERA_CONSISTENCIA_ENTRADA), 0) GERA\n"
                                              "  FROM TAVRO_VEN.PEDIDO P, TAVRO_VEN.CATEGORIA_PEDIDO C\n"
                                              " WHERE C.SEQUENCIAL_CATEGORIA_PEDIDO = P.SEQUENCIAL_CATEGORIA_PEDIDO\n"
                                              "   AND P.SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO"),
-                              {{"SEQUENCIAL_PEDIDO", Inteiro(pedidoFonte)}});
+                              {{"SEQUENCIAL_PEDIDO", InteiroExportacaoProdutosExpedidos(pedidoFonte)}});
     const bool gera = categoria->Fields()[0]->AsInteger() == 1;
     TField* fId = fonte->FieldByName(QStringLiteral("ID_ITEM_PEDIDO_LOTE"));
     TField* fCaixa = fonte->FieldByName(QStringLiteral("NUMERO_CAIXA"));
@@ -599,8 +599,8 @@ void TF_ExportacaoProdutosExpedidos::TransfereCaixas(bool paraDestino, bool todo
       if (achado == itemDoProduto.end()) {
         alvo.Close();
         alvo.ParamByName(QStringLiteral("SEQUENCIAL_PRODUTO_EXPEDIDO")).SetValue(expedido);
-        alvo.ParamByName(QStringLiteral("SEQUENCIAL_PEDIDO")).SetValue(Inteiro(pedidoAlvo));
-        alvo.ParamByName(QStringLiteral("SEQUENCIAL_ITEM_PEDIDO")).SetValue(Inteiro(itemAlvo));
+        alvo.ParamByName(QStringLiteral("SEQUENCIAL_PEDIDO")).SetValue(InteiroExportacaoProdutosExpedidos(pedidoAlvo));
+        alvo.ParamByName(QStringLiteral("SEQUENCIAL_ITEM_PEDIDO")).SetValue(InteiroExportacaoProdutosExpedidos(itemAlvo));
         alvo.Open();
         achado = itemDoProduto.emplace(VarToStr(expedido), alvo.IsEmpty() ? Null() : alvo.Fields()[0]->Value()).first;
         alvo.Close();
@@ -619,13 +619,13 @@ void TF_ExportacaoProdutosExpedidos::TransfereCaixas(bool paraDestino, bool todo
         movidas.push_back(caixa);
         if (gera) {
           consistencia.ParamByName(QStringLiteral("NUMERO_CAIXA")).SetValue(Variant(caixa));
-          consistencia.ParamByName(QStringLiteral("SEQUENCIAL_PEDIDO")).SetValue(Inteiro(pedidoFonte));
+          consistencia.ParamByName(QStringLiteral("SEQUENCIAL_PEDIDO")).SetValue(InteiroExportacaoProdutosExpedidos(pedidoFonte));
           consistencia.ExecSQL();
         }
       }
       anterior = produto;
     }
-    if (!movidas.empty()) Executa(SqlExpedidos(alvoRemoto, fonteRemota), {});
+    if (!movidas.empty()) ExecutaExportacaoProdutosExpedidos(SqlExpedidos(alvoRemoto, fonteRemota), {});
     if (recusa.isEmpty()) {
       // Each box that moved: moving it back takes its last row away, any other move writes one.
       Prepara(ultima, QStringLiteral("SELECT ID_CONTROLE_ETIQUETA, SEQUENCIAL_PEDIDO_ORIGEM, SEQUENCIAL_PEDIDO_DESTINO\n"
@@ -649,8 +649,8 @@ void TF_ExportacaoProdutosExpedidos::TransfereCaixas(bool paraDestino, bool todo
           apaga.ExecSQL();
         } else {
           registra.ParamByName(QStringLiteral("NUMERO_CAIXA")).SetValue(Variant(caixa));
-          registra.ParamByName(QStringLiteral("ORIGEM")).SetValue(Inteiro(pedidoFonte));
-          registra.ParamByName(QStringLiteral("DESTINO")).SetValue(Inteiro(pedidoAlvo));
+          registra.ParamByName(QStringLiteral("ORIGEM")).SetValue(InteiroExportacaoProdutosExpedidos(pedidoFonte));
+          registra.ParamByName(QStringLiteral("DESTINO")).SetValue(InteiroExportacaoProdutosExpedidos(pedidoAlvo));
           registra.ParamByName(QStringLiteral("DATA")).SetValue(agora);
           registra.ExecSQL();
         }

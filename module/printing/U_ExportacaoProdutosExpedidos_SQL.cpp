@@ -93,7 +93,7 @@ QString SqlItemDestino(bool remoto) {
 namespace {
 // A copy of a box line into the other database: a key of that database's sequence, the target
 // item, the line's goods copied, its movements cleared, released, made by this user.
-QString Copia(const QString& para, const QString& de) {
+QString CopiaExportacaoProdutosExpedidosSQL(const QString& para, const QString& de) {
   return QStringLiteral(
              "  INSERT INTO TAVRO_VEN.ITEM_PEDIDO_LOTE%1\n"
              "         (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, ID_LOTE, PESO, NUMERO_CAIXA, DATA_PRODUCAO,\n"
@@ -141,7 +141,7 @@ QString SqlMove(bool origemRemota, bool destinoRemoto) {
   return QStringLiteral("BEGIN\n"
                         "  TAVRO.PKG_RPL.ENABLE_REPLICATION_MODE;\n"
                         "  TAVRO.PKG_RPL.ENABLE_REPLICATION_MODE@MASTER;\n") +
-         (destinoRemoto ? Copia(m, QString()) : Copia(QString(), m)) + desliga +
+         (destinoRemoto ? CopiaExportacaoProdutosExpedidosSQL(m, QString()) : CopiaExportacaoProdutosExpedidosSQL(QString(), m)) + desliga +
          QStringLiteral("EXCEPTION\n  WHEN OTHERS THEN\n") + desliga + QStringLiteral("  RAISE;\nEND;");
 }
 

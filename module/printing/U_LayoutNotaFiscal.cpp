@@ -28,7 +28,7 @@ namespace {
 
 const char* const kPipelines[] = {"RBpp_NotaFiscal", "RBpp_ItemNota", "RBpp_Imprime_Comprovante_Retencao"};
 
-TQuery* Consulta(std::vector<std::unique_ptr<TQuery>>& dono, const char* nome, const QString& sql) {
+TQuery* ConsultaLayoutNotaFiscal(std::vector<std::unique_ptr<TQuery>>& dono, const char* nome, const QString& sql) {
   auto* q = dono.emplace_back(std::make_unique<TQuery>()).get();
   q->SetName(QString::fromLatin1(nome));
   q->SetDatabaseName(QStringLiteral("Data_Base"));
@@ -36,7 +36,7 @@ TQuery* Consulta(std::vector<std::unique_ptr<TQuery>>& dono, const char* nome, c
   return q;
 }
 
-TDataSource* Fonte(std::vector<std::unique_ptr<TDataSource>>& dono, const char* nome, TDataSet* ds) {
+TDataSource* FonteLayoutNotaFiscal(std::vector<std::unique_ptr<TDataSource>>& dono, const char* nome, TDataSet* ds) {
   auto* s = dono.emplace_back(std::make_unique<TDataSource>()).get();
   s->SetName(QString::fromLatin1(nome));
   s->SetDataSet(ds);
@@ -74,22 +74,22 @@ TF_LayoutNotaFiscalDetalhe::TF_LayoutNotaFiscalDetalhe(TComponent* AOwner)
   btnAbrirArquivo->SetCaption(QStringLiteral("A&brir Arquivo"));
   btnAbrirArquivo->OnClick = [this](TObject* s) { btnAbrirArquivoClick(s); };
 
-  Q_NotaFiscal = Consulta(p_->consultas, "Q_NotaFiscal", {});
-  Q_ItemNota = Consulta(p_->consultas, "Q_ItemNota", {});
+  Q_NotaFiscal = ConsultaLayoutNotaFiscal(p_->consultas, "Q_NotaFiscal", {});
+  Q_ItemNota = ConsultaLayoutNotaFiscal(p_->consultas, "Q_ItemNota", {});
   Q_Imprime_Comprovante_Retencao =
-      Consulta(p_->consultas, "Q_Imprime_Comprovante_Retencao",
+      ConsultaLayoutNotaFiscal(p_->consultas, "Q_Imprime_Comprovante_Retencao",
                QStringLiteral("SELECT R.ID_RELACIONAMENTO_RETENCAO_IVA, R.ID_NOTA_FISCAL, R.DESCRICAO_IMPOSTO,\n"
                               "       R.BASE_CALCULO, R.ALIQUOTA, R.VALOR_RETIDO\n"
                               "  FROM TAVRO_FIS.RETENCAO_IVA_NOTA R\n"
                               " WHERE R.ID_RELACIONAMENTO_RETENCAO_IVA = :ID_RELACIONAMENTO_RETENCAO_IVA\n"
                               " ORDER BY R.ID_RETENCAO_IVA_NOTA"));
-  Q_Layout = Consulta(p_->consultas, "Q_Layout",
+  Q_Layout = ConsultaLayoutNotaFiscal(p_->consultas, "Q_Layout",
                       QStringLiteral("SELECT L.ID_LAYOUT_NOTA_FISCAL, L.DESCRICAO, L.LAYOUT\n"
                                      "  FROM TAVRO_FIS.LAYOUT_NOTA_FISCAL L\n"
                                      " WHERE L.DESCRICAO = :NOME"));
-  DS_NotaFiscal = Fonte(p_->fontes, "DS_NotaFiscal", Q_NotaFiscal);
-  DS_ItemNota = Fonte(p_->fontes, "DS_ItemNota", Q_ItemNota);
-  DS_Imprime_Comprovante_Retencao = Fonte(p_->fontes, "DS_Imprime_Comprovante_Retencao", Q_Imprime_Comprovante_Retencao);
+  DS_NotaFiscal = FonteLayoutNotaFiscal(p_->fontes, "DS_NotaFiscal", Q_NotaFiscal);
+  DS_ItemNota = FonteLayoutNotaFiscal(p_->fontes, "DS_ItemNota", Q_ItemNota);
+  DS_Imprime_Comprovante_Retencao = FonteLayoutNotaFiscal(p_->fontes, "DS_Imprime_Comprovante_Retencao", Q_Imprime_Comprovante_Retencao);
   DoCreate();
 }
 

@@ -9,7 +9,7 @@
 
 namespace {
 template <class Form>
-void Abre(Form*& global, bool Modal) {
+void AbrePrintingExports(Form*& global, bool Modal) {
   IniciaBiblioteca();
   delete global;
   global = new Form(Application);
@@ -22,7 +22,7 @@ void Abre(Form*& global, bool Modal) {
 }
 }  // namespace
 
-void Ex_F_Rel_Expedicao(void* /*Application*/, bool Modal) { Abre(F_Rel_Expedicao, Modal); }
-void Ex_F_RRelacaoCanhotoMotorista(void* /*Application*/, bool Modal) { Abre(F_RRelacaoCanhotoMotorista, Modal); }
-void Ex_F_ImprimeDocumento(void* /*Application*/, bool Modal) { Abre(F_ImprimeDocumento, Modal); }
-void Ex_F_LayoutNotaFiscal(void* /*Application*/, bool Modal) { Abre(F_LayoutNotaFiscal, Modal); }
+void Ex_F_Rel_Expedicao(void* /*Application*/, bool Modal) { AbrePrintingExports(F_Rel_Expedicao, Modal); }
+void Ex_F_RRelacaoCanhotoMotorista(void* /*Application*/, bool Modal) { AbrePrintingExports(F_RRelacaoCanhotoMotorista, Modal); }
+void Ex_F_ImprimeDocumento(void* /*Application*/, bool Modal) { AbrePrintingExports(F_ImprimeDocumento, Modal); }
+void Ex_F_LayoutNotaFiscal(void* /*Application*/, bool Modal) { AbrePrintingExports(F_LayoutNotaFiscal, Modal); }

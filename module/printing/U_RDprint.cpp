@@ -53,7 +53,7 @@ void TRDprint::Imprimir() {
 }
 
 namespace {
-TSpeedButton* Botao(TForm* f, TWinControl* parent, const char* nome, const QString& caption, int left) {
+TSpeedButton* BotaoRDprint(TForm* f, TWinControl* parent, const char* nome, const QString& caption, int left) {
   auto* b = new TSpeedButton(f);
   b->SetName(QString::fromLatin1(nome));
   b->SetParent(parent);
@@ -73,12 +73,12 @@ TF_PreviewMatricial::TF_PreviewMatricial(TRDprint& printer, TComponent* AOwner) 
   Panel1->SetBounds(0, 0, 760, 34);
   Panel1->SetAlign(alTop);
   Panel1->SetCaption({});
-  B_Primeira = Botao(this, Panel1, "B_Primeira", QStringLiteral("|< Primeira"), 4);
-  B_Anterior = Botao(this, Panel1, "B_Anterior", QStringLiteral("< Anterior"), 92);
-  B_Proxima = Botao(this, Panel1, "B_Proxima", QStringLiteral("Próxima >"), 180);
-  B_Ultima = Botao(this, Panel1, "B_Ultima", QStringLiteral("Última >|"), 268);
-  B_Imprime = Botao(this, Panel1, "B_Imprime", QStringLiteral("&Imprimir"), 380);
-  B_Sair = Botao(this, Panel1, "B_Sair", QStringLiteral("&Sair"), 468);
+  B_Primeira = BotaoRDprint(this, Panel1, "B_Primeira", QStringLiteral("|< Primeira"), 4);
+  B_Anterior = BotaoRDprint(this, Panel1, "B_Anterior", QStringLiteral("< Anterior"), 92);
+  B_Proxima = BotaoRDprint(this, Panel1, "B_Proxima", QStringLiteral("Próxima >"), 180);
+  B_Ultima = BotaoRDprint(this, Panel1, "B_Ultima", QStringLiteral("Última >|"), 268);
+  B_Imprime = BotaoRDprint(this, Panel1, "B_Imprime", QStringLiteral("&Imprimir"), 380);
+  B_Sair = BotaoRDprint(this, Panel1, "B_Sair", QStringLiteral("&Sair"), 468);
   L_Pagina = new TLabel(this);
   L_Pagina->SetParent(Panel1);
   L_Pagina->SetLeft(570);

@@ -108,7 +108,7 @@ QString SqlRelatorio() {
          QStringLiteral(") U\n ORDER BY U.SEQUENCIAL_ROMANEIO, U.DATA_EMISSAO, U.NOTA_SAIDA");
 }
 
-int Numero(const TEdit* e) { return StrToIntDef(e->Text().trimmed(), 0); }
+int NumeroRRelacaoCanhotoMotorista(const TEdit* e) { return StrToIntDef(e->Text().trimmed(), 0); }
 
 }  // namespace
 
@@ -245,8 +245,8 @@ void TF_RRelacaoCanhotoMotorista::VisualizaImprimeCanhoto(int tela, TObject* Sen
     edtDataFinal->SetFocus();
     return;
   }
-  abre(VarIsNull(cmbEmpresa->KeyValue()) ? 0 : cmbEmpresa->KeyValue().AsInteger(), Numero(edtRomaneio),
-       Numero(edtEspecie), ckbCanhosPendentes->Checked() ? 1 : 0, inicio, fim);
+  abre(VarIsNull(cmbEmpresa->KeyValue()) ? 0 : cmbEmpresa->KeyValue().AsInteger(), NumeroRRelacaoCanhotoMotorista(edtRomaneio),
+       NumeroRRelacaoCanhotoMotorista(edtEspecie), ckbCanhosPendentes->Checked() ? 1 : 0, inicio, fim);
   if (Sender == B_Imprime) {
     TPrintDialog& dialogo = *PrintDialog1;
     if (!dialogo.Execute()) return;
@@ -278,7 +278,7 @@ void TF_RRelacaoCanhotoMotorista::btnRomaneioClick(TObject*) {
 }
 
 void TF_RRelacaoCanhotoMotorista::edtRomaneioExit(TObject*) {
-  const int numero = Numero(edtRomaneio);
+  const int numero = NumeroRRelacaoCanhotoMotorista(edtRomaneio);
   if (numero == 0) {
     txtRomaneio->SetCaption(QStringLiteral("<Todos>"));
     return;
@@ -314,7 +314,7 @@ void TF_RRelacaoCanhotoMotorista::btnEspecieClick(TObject*) {
 }
 
 void TF_RRelacaoCanhotoMotorista::edtEspecieExit(TObject*) {
-  const int codigo = Numero(edtEspecie);
+  const int codigo = NumeroRRelacaoCanhotoMotorista(edtEspecie);
   if (codigo == 0) {
     txtExpecie->SetCaption(QStringLiteral("<Todas>"));
     return;

@@ -33,13 +33,13 @@ namespace {
 
 const char* const kSemSelecao = "ATENÇÃO: É necessário selecionar o(s) romaneio(s) !";
 
-struct Coluna {
+struct ColunaRelExpedicao {
   const char* campo;
   const char* titulo;
   int largura;
 };
 // "Romaneio" is 56 wide in the original's smaller font; 64 keeps the caption whole in ours.
-const Coluna kColunas[] = {{"DATA", "Data", 118},          {"SEQUENCIAL_ROMANEIO", "Romaneio", 64},
+const ColunaRelExpedicao kColunasRelExpedicao[] = {{"DATA", "Data", 118},          {"SEQUENCIAL_ROMANEIO", "Romaneio", 64},
                            {"REGIAO_NOME", "Região Venda", 280}, {"OBSERVACAO", "Observação", 193},
                            {"PEDIDOS", "Pedidos", 65},     {"AGENTE", "Agente", 278}};
 
@@ -133,7 +133,7 @@ TF_Rel_Expedicao::TF_Rel_Expedicao(TComponent* AOwner)
   DBGrid1->SetDataSource(DS_Romaneio);
   DBGrid1->SetReadOnly(true);
   DBGrid1->SetOptions((DBGrid1->Options() & ~dgEditing) | dgMultiSelect | dgRowSelect);
-  for (const Coluna& c : kColunas) {
+  for (const ColunaRelExpedicao& c : kColunasRelExpedicao) {
     TColumn* col = DBGrid1->Columns()->Add();
     col->SetFieldName(QString::fromLatin1(c.campo));
     col->Title()->SetCaption(QString::fromUtf8(c.titulo));

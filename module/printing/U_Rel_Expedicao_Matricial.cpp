@@ -17,7 +17,7 @@ constexpr int kUltimaLinha = 60;  // the body and the summaries stop here
 constexpr int kLinhaRodape = 63;
 
 // What a page header prints: the romaneio and the place of the rows it heads.
-struct Cabecalho {
+struct CabecalhoRelExpedicaoMatricial {
   QString romaneio, agente, cidade, uf, data, pedido, invoice, ordemVenda, container, observacoes, local;
   bool temInvoice = false;
 };
@@ -38,8 +38,8 @@ public:
 private:
   QString campo(const char* nome) const { return q_.FieldByName(QString::fromLatin1(nome))->AsString(); }
 
-  Cabecalho leCabecalho() const {
-    Cabecalho c;
+  CabecalhoRelExpedicaoMatricial leCabecalho() const {
+    CabecalhoRelExpedicaoMatricial c;
     c.romaneio = campo("SEQUENCIAL_ROMANEIO");
     c.agente = campo("AGENTE");
     c.cidade = campo("CIDADE_AGENTE");
@@ -125,7 +125,7 @@ private:
       rd_.ImpF(linha_, 72, campo("CODIGO_UNIDADE_MEDIDA"), TRDprint::comp17);
       rd_.ImpF(linha_, 74, campo("TIPO_EMBARQUE"), TRDprint::comp17);
       ++linha_;
-      const Cabecalho lugar = cab_;
+      const CabecalhoRelExpedicaoMatricial lugar = cab_;
       q_.Next();
       if (q_.Eof() || campo("SEQUENCIAL_ROMANEIO") != romaneio) {
         ++linha_;
@@ -147,7 +147,7 @@ private:
     }
   }
 
-  void resumo(const Cabecalho& lugar) {
+  void resumo(const CabecalhoRelExpedicaoMatricial& lugar) {
     TQuery& r = *f_.Q_ResumoLocalEmbarque;
     r.Close();
     r.ParamByName(QStringLiteral("SEQUENCIAL_ROMANEIO")).SetAsString(lugar.romaneio);
@@ -159,7 +159,7 @@ private:
       if (linha_ <= kUltimaLinha) return false;
       rodape();
       rd_.Novapagina();
-      const Cabecalho atual = cab_;
+      const CabecalhoRelExpedicaoMatricial atual = cab_;
       cab_ = lugar;
       cabecalho();
       cab_ = atual;
@@ -211,7 +211,7 @@ private:
   TRDprint& rd_;
   TQuery& q_;
   QString rodape_;
-  Cabecalho cab_;
+  CabecalhoRelExpedicaoMatricial cab_;
   int linha_ = 3;
   int pagina_ = 0;
 };

@@ -23,7 +23,7 @@ using rpt::Element;
 using printing::Direita;
 using printing::Negrito;
 
-constexpr double kLargura = 745;  // A4 less 6.35 mm margins, in report units
+constexpr double kLarguraRelExpedicaoRelatorio = 745;  // A4 less 6.35 mm margins, in report units
 
 QString Marcado(bool v, const QString& texto) { return (v ? QStringLiteral("[X] ") : QStringLiteral("[  ] ")) + texto; }
 
@@ -37,7 +37,7 @@ void DesenhaResumo(Band& band, const QString& nome, const QString& fonte, const 
   s.title->AddLabel(nome + QStringLiteral("LData"), QStringLiteral("Data Produção"), 330, 17, 90);
   Direita(s.title->AddLabel(nome + QStringLiteral("LQtde"), QStringLiteral("Total(Unidades)"), 440, 17, 110));
   Direita(s.title->AddLabel(nome + QStringLiteral("LPeso"), QStringLiteral("Total(Quilos)"), 560, 17, 110));
-  s.title->AddShape(nome + QStringLiteral("Linha"), rpt::ShapeKind::HorizontalLine, 0, 32, kLargura, 1);
+  s.title->AddShape(nome + QStringLiteral("Linha"), rpt::ShapeKind::HorizontalLine, 0, 32, kLarguraRelExpedicaoRelatorio, 1);
   s.detail->AddField(nome + QStringLiteral("Produto"), QStringLiteral("CODIGO_PRODUTO"), 0, 0, 60, 15);
   s.detail->AddField(nome + QStringLiteral("Descricao"), QStringLiteral("DESCRICAO_PRODUTO"), 62, 0, 260, 15);
   s.detail->AddField(nome + QStringLiteral("Data"), QStringLiteral("QUANTIDADE"), 330, 0, 90, 15).enabled = false;
@@ -88,25 +88,25 @@ void TF_Rel_Expedicao::desenhaRelatorio() {
   cab.Add(logo);
   Negrito(cab.AddLabel(QStringLiteral("ppLabel1"), QStringLiteral("Expedição - Romaneio:"), 130, 0, 210, 20)).font.size = 12;
   Negrito(cab.AddField(QStringLiteral("ppDBTextRomaneio"), QStringLiteral("SEQUENCIAL_ROMANEIO"), 342, 0, 90, 20)).font.size = 12;
-  Negrito(cab.AddLabel(QStringLiteral("ppLabelCodigo"), QStringLiteral("VEN082"), kLargura - 60, 0, 60)).align = Align::Right;
+  Negrito(cab.AddLabel(QStringLiteral("ppLabelCodigo"), QStringLiteral("VEN082"), kLarguraRelExpedicaoRelatorio - 60, 0, 60)).align = Align::Right;
   cab.AddLabel(QStringLiteral("ppLabelEmpresa"), QString(), 130, 24, 420);
-  Direita(cab.AddLabel(QStringLiteral("ppLabelPeriodo"), QString(), kLargura - 200, 24, 200));
+  Direita(cab.AddLabel(QStringLiteral("ppLabelPeriodo"), QString(), kLarguraRelExpedicaoRelatorio - 200, 24, 200));
   const char* opcoes[] = {"ppCheckNaoExpedidos", "ppCheckExpedidos", "ppCheckResumoLinha",
                           "ppCheckOrdenar",      "ppCheckPreferencias", "ppCheckObsPedido"};
   for (int i = 0; i < 6; ++i)
     cab.AddLabel(QString::fromLatin1(opcoes[i]), QString(), (i % 3) * 250, 48 + (i / 3) * 15, 248, 15).font.size = 7;
-  cab.AddShape(QStringLiteral("ppLine1"), rpt::ShapeKind::HorizontalLine, 0, 81, kLargura, 1);
+  cab.AddShape(QStringLiteral("ppLine1"), rpt::ShapeKind::HorizontalLine, 0, 81, kLarguraRelExpedicaoRelatorio, 1);
   cab.beforePrint = [this](Band& b, bool&) { RelatorioEventos::HeaderBand1(*this, b); };
 
   // ---- page footer
   Band& rod = r.AddBand(BandKind::PageFooter, QStringLiteral("ppFooterBand1"), 36);
-  rod.AddShape(QStringLiteral("ppLine2"), rpt::ShapeKind::HorizontalLine, 0, 0, kLargura, 1);
+  rod.AddShape(QStringLiteral("ppLine2"), rpt::ShapeKind::HorizontalLine, 0, 0, kLarguraRelExpedicaoRelatorio, 1);
   rod.AddSys(QStringLiteral("ppSystemVariable1"), rpt::SysKind::DateTime, QString(), 0, 3, 120).mask =
       QStringLiteral("dd/mm/yyyy hh:nn");
   Direita(rod.AddSys(QStringLiteral("ppSystemVariable2"), rpt::SysKind::PageNumber, QStringLiteral("Página: "), 300, 3, 120))
       .align = Align::Center;
-  Direita(rod.AddLabel(QStringLiteral("ppLabelUsuario"), QStringLiteral("Usuário: "), kLargura - 250, 3, 250));
-  rod.AddLabel(QStringLiteral("ppLabelRodape"), QString(), 0, 19, kLargura).font.size = 7;
+  Direita(rod.AddLabel(QStringLiteral("ppLabelUsuario"), QStringLiteral("Usuário: "), kLarguraRelExpedicaoRelatorio - 250, 3, 250));
+  rod.AddLabel(QStringLiteral("ppLabelRodape"), QString(), 0, 19, kLarguraRelExpedicaoRelatorio).font.size = 7;
 
   // ---- groups, outermost first
   rpt::Group& gRom = r.AddGroup(QStringLiteral("SEQUENCIAL_ROMANEIO"), QStringLiteral("SEQUENCIAL_ROMANEIO"), 0, 6);
@@ -138,7 +138,7 @@ void TF_Rel_Expedicao::desenhaRelatorio() {
     if (QByteArray(c.campo).contains("DATA") || QByteArray(c.campo).contains("VALIDADE"))
       e.mask = QStringLiteral("dd/mm/yyyy");
   }
-  abate.title->AddShape(QStringLiteral("AbateLinha"), rpt::ShapeKind::HorizontalLine, 0, 33, kLargura, 1);
+  abate.title->AddShape(QStringLiteral("AbateLinha"), rpt::ShapeKind::HorizontalLine, 0, 33, kLarguraRelExpedicaoRelatorio, 1);
   fRom.beforePrint = [this](Band& b, bool&) { RelatorioEventos::GroupFooterBand2(*this, b); };
 
   // Embarkation-place header: the romaneio's data.
@@ -169,7 +169,7 @@ void TF_Rel_Expedicao::desenhaRelatorio() {
     if (QByteArray(c.campo) == "DATA") e.mask = QStringLiteral("dd/mm/yyyy");
   }
   Negrito(hLoc.AddLabel(QStringLiteral("ppLabelObservacao"), QStringLiteral("Observação:"), 0, 119, 80));
-  Element& obs = hLoc.AddField(QStringLiteral("ppDBMemoObservacao"), QStringLiteral("OBSERVACOES"), 82, 119, kLargura - 82);
+  Element& obs = hLoc.AddField(QStringLiteral("ppDBMemoObservacao"), QStringLiteral("OBSERVACOES"), 82, 119, kLarguraRelExpedicaoRelatorio - 82);
   obs.wordWrap = obs.stretch = true;
   hLoc.beforePrint = [this](Band& b, bool&) { RelatorioEventos::GroupHeaderBand1(*this, b); };
 
@@ -192,7 +192,7 @@ void TF_Rel_Expedicao::desenhaRelatorio() {
     e.font.size = 7;
     if (t.direita) e.align = Align::Right;
   }
-  hEmb.AddShape(QStringLiteral("ppLine3"), rpt::ShapeKind::HorizontalLine, 0, 38, kLargura, 1);
+  hEmb.AddShape(QStringLiteral("ppLine3"), rpt::ShapeKind::HorizontalLine, 0, 38, kLarguraRelExpedicaoRelatorio, 1);
   Band& fEmb = *r.GroupFooter(QStringLiteral("TIPO_EMBALAGEM"));
   fEmb.name = QStringLiteral("ppGroupFooterBand7");
   DesenhaResumo(fEmb, QStringLiteral("ppSubReportCaixas"), QStringLiteral("ResumoCaixas"),
@@ -216,7 +216,7 @@ void TF_Rel_Expedicao::desenhaRelatorio() {
     sb.AddField(QStringLiteral("ppSumDBText") + QString::fromLatin1(c.nome), QString::fromLatin1(c.campo), c.left + 90, 33, 130);
   }
   Negrito(sb.AddLabel(QStringLiteral("ppSumLabelObs"), QStringLiteral("Observação:"), 0, 53, 80));
-  Element& memo = sb.AddField(QStringLiteral("ppDBMemo1"), QStringLiteral("OBSERVACAO"), 82, 53, kLargura - 82, 26);
+  Element& memo = sb.AddField(QStringLiteral("ppDBMemo1"), QStringLiteral("OBSERVACAO"), 82, 53, kLarguraRelExpedicaoRelatorio - 82, 26);
   memo.wordWrap = true;
   sb.beforePrint = [this](Band& b, bool&) { RelatorioEventos::SummaryBand1(*this, b); };
   fEmb.beforePrint = [this](Band& b, bool&) { RelatorioEventos::GroupFooterBand7(*this, b); };

@@ -71,7 +71,7 @@ void Produtos(Band& band, const QString& fonte, const QString& unidade, const QS
       QStringLiteral("0.00");
 }
 
-void Linhas(Band& band, const QString& fonte, const QString& titulo) {
+void LinhasRelExpedicaoResumo(Band& band, const QString& fonte, const QString& titulo) {
   rpt::SubReport& s = band.AddSubReport(fonte, fonte, 0, 15);
   s.title = std::make_shared<Band>(BandKind::Title, fonte + QStringLiteral("Titulo"), 38);
   Negrito(s.title->AddLabel(fonte + QStringLiteral("L"), titulo, 4, 2, 300));
@@ -149,8 +149,8 @@ TF_Relatorio_Resumo_Expedicao::TF_Relatorio_Resumo_Expedicao(TComponent* AOwner)
   Band& linhas = r.AddBand(BandKind::Summary, QStringLiteral("QRBandLinhas"), 24);
   Negrito(linhas.AddLabel(QStringLiteral("QRLabelLinhas"), QStringLiteral("Resumo por Linha de Produto"), 0, 6, 400))
       .font.size = 10;
-  Linhas(linhas, QStringLiteral("LinhaCaixa"), QStringLiteral("Caixas"));
-  Linhas(linhas, QStringLiteral("LinhaPeca"), QStringLiteral("Peças"));
+  LinhasRelExpedicaoResumo(linhas, QStringLiteral("LinhaCaixa"), QStringLiteral("Caixas"));
+  LinhasRelExpedicaoResumo(linhas, QStringLiteral("LinhaPeca"), QStringLiteral("Peças"));
   linhas.SubReports()[0].top = 24;
   Total(r, QStringLiteral("QRChildBand2"), QStringLiteral("Total:"), false).beforePrint = [this](Band& b, bool&) {
     QRChildBand2BeforePrint(b);

@@ -9,7 +9,7 @@ namespace {
 // What one order item counts: an unshipped item as ordered, a shipped one as shipped; a
 // weighed item's ordered quantity is its weight over the product's net weight (none without a
 // net weight); an item with lots weighs what its lots weigh.
-const char* const kQuantidade =
+const char* const kQuantidadeRelExpedicaoSQL =
     "CASE WHEN NVL(I.EXPEDIDO, 0) = 1 THEN NVL(I.QUANTIDADE_EXPEDIDA, 0)\n"
     "     WHEN PR.TIPO_PESAGEM = 'P' THEN\n"
     "       NVL(ROUND(NVL(I.PESO, 0) / DECODE(NVL(PR.PESO_LIQUIDO, 0), 0, NULL, PR.PESO_LIQUIDO), 3), 0)\n"
@@ -39,7 +39,7 @@ const char* const kEquipeUsuario =
     "        (SELECT EV.ID_EQUIPE_VENDA FROM TAVRO_VEN.EQUIPE_VENDA_USUARIO EV WHERE EV.USERNAME = USER))\n";
 
 // The order items of the summaries, one row each; `where` narrows them.
-QString itens(const QString& where) {
+QString itensRelExpedicaoSQL(const QString& where) {
   return QStringLiteral(
              "SELECT P.SEQUENCIAL_ROMANEIO, PR.SEQUENCIAL_PRODUTO, PR.CODIGO_PRODUTO, PR.DESCRICAO DESCRICAO_PRODUTO,\n"
              "       DECODE(PR.TIPO_VOLUME, 'PC', 'Peças', 'Caixas') TIPO_RESUMO, PR.TIPO_CONSERVACAO,\n"
@@ -59,7 +59,7 @@ QString itens(const QString& where) {
              "   AND L.ID_LINHA (+) = PR.ID_LINHA\n"
              "   AND CL.CODIGO_CLIENTE (+) = P.CODIGO_CLIENTE\n"
              "   AND CL.ID_LINHA (+) = PR.ID_LINHA\n")
-             .arg(QString::fromUtf8(kQuantidade), QString::fromUtf8(kPeso), QString::fromUtf8(kRestricaoQtde),
+             .arg(QString::fromUtf8(kQuantidadeRelExpedicaoSQL), QString::fromUtf8(kPeso), QString::fromUtf8(kRestricaoQtde),
                   QString::fromUtf8(kRestricaoPeso)) +
          where;
 }
@@ -79,7 +79,7 @@ QString produtos(const char* tipo) {
              "               SUM(IT.QTDE_UNIDADE_RESTRICAO) QTDE_UNIDADE_RESTRICAO,\n"
              "               SUM(IT.QTDE_QUILOS_RESTRICAO) QTDE_QUILOS_RESTRICAO\n"
              "          FROM (") +
-         itens(QString::fromUtf8(kEquipeUsuario) + QStringLiteral("/*FILTRO*/\n")) +
+         itensRelExpedicaoSQL(QString::fromUtf8(kEquipeUsuario) + QStringLiteral("/*FILTRO*/\n")) +
          QStringLiteral(") IT\n"
                         "         WHERE IT.TIPO_RESUMO = '%1'\n"
                         "         GROUP BY IT.CODIGO_PRODUTO, IT.DESCRICAO_PRODUTO) X\n"
@@ -87,13 +87,13 @@ QString produtos(const char* tipo) {
              .arg(QString::fromUtf8(tipo));
 }
 
-QString linhas(const char* tipo) {
+QString linhasRelExpedicaoSQL(const char* tipo) {
   return QStringLiteral(
              "SELECT X.*, SUM(X.QUANTIDADE) OVER () QUANTIDADE_ACUMULADA, SUM(X.PESO) OVER () PESO_ACUMULADO\n"
              "  FROM (SELECT IT.ID_LINHA, NVL(IT.DESCRICAO_LINHA, 'Sem Linha') DESCRICAO_LINHA, SUM(IT.QUANTIDADE) QUANTIDADE,\n"
              "               SUM(IT.PESO) PESO\n"
              "          FROM (") +
-         itens(QString::fromUtf8(kEquipeUsuario) + QStringLiteral("/*FILTRO*/\n")) +
+         itensRelExpedicaoSQL(QString::fromUtf8(kEquipeUsuario) + QStringLiteral("/*FILTRO*/\n")) +
          QStringLiteral(") IT\n"
                         "         WHERE IT.TIPO_RESUMO = '%1'\n"
                         "         GROUP BY IT.ID_LINHA, IT.DESCRICAO_LINHA) X\n"
@@ -196,7 +196,7 @@ QString SqlRelatorio() {
              "   AND CL.ID_LINHA (+) = PR.ID_LINHA\n"
              "   AND AG.SEQUENCIAL_ROMANEIO (+) = R.SEQUENCIAL_ROMANEIO\n"
              ") X")
-      .arg(QString::fromUtf8(kQuantidade), QString::fromUtf8(kPeso));
+      .arg(QString::fromUtf8(kQuantidadeRelExpedicaoSQL), QString::fromUtf8(kPeso));
 }
 
 QString SqlResumoLocalEmbarque() {
@@ -207,7 +207,7 @@ QString SqlResumoLocalEmbarque() {
              "  FROM (SELECT IT.TIPO_RESUMO, IT.CODIGO_PRODUTO, IT.DESCRICAO_PRODUTO, IT.NUMERO_INVOICE, IT.ID_ORDEM_VENDA,\n"
              "               IT.NUMERO_CONTAINER, SUM(IT.QUANTIDADE) QUANTIDADE, SUM(IT.PESO) PESO\n"
              "          FROM (") +
-         itens(QStringLiteral("   AND P.SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO\n"
+         itensRelExpedicaoSQL(QStringLiteral("   AND P.SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO\n"
                               "   AND NVL(L.LOCAL_EMBARQUE, 0) = :LOCAL_EMBARQUE\n"
                               "   AND (:TIPO_EMBALAGEM IS NULL OR NVL(I.ID_TIPO_EMBALAGEM, 0) = :TIPO_EMBALAGEM)\n")) +
          QStringLiteral(") IT\n"
@@ -258,8 +258,8 @@ QString SqlResumoAbate() {
 
 QString SqlProdutoCaixa() { return produtos("Caixas"); }
 QString SqlProdutoPeca() { return produtos("Peças"); }
-QString SqlLinhaCaixa() { return linhas("Caixas"); }
-QString SqlLinhaPeca() { return linhas("Peças"); }
+QString SqlLinhaCaixa() { return linhasRelExpedicaoSQL("Caixas"); }
+QString SqlLinhaPeca() { return linhasRelExpedicaoSQL("Peças"); }
 
 QString FiltroRomaneios() {
   return QStringLiteral("AND P.SEQUENCIAL_ROMANEIO IN (SELECT CI0.NUMERO FROM TAVRO.CLAUSULA_IN CI0 WHERE CI0.CHAVE = 0)");

@@ -99,7 +99,7 @@ QString SqlResumo(bool produtoSif) {
            produtoSif ? QStringLiteral("CODIGO_PRODUTO_SIF, ") : QString());
 }
 
-TQuery* Consulta(std::vector<std::unique_ptr<TQuery>>& dono, const char* nome, const QString& sql) {
+TQuery* ConsultaRelNotaAvulsaCertificado(std::vector<std::unique_ptr<TQuery>>& dono, const char* nome, const QString& sql) {
   auto* q = dono.emplace_back(std::make_unique<TQuery>()).get();
   q->SetName(QString::fromLatin1(nome));
   q->SetDatabaseName(QStringLiteral("Data_Base"));
@@ -107,7 +107,7 @@ TQuery* Consulta(std::vector<std::unique_ptr<TQuery>>& dono, const char* nome, c
   return q;
 }
 
-QString Texto(TDataSet& q, const char* campo) {
+QString TextoRelNotaAvulsaCertificado(TDataSet& q, const char* campo) {
   TField* f = q.FindField(QString::fromLatin1(campo));
   return f ? f->AsString() : QString();
 }
@@ -127,15 +127,15 @@ TF_Rel_Nota_Avulsa_Certificado_Inspecao::TF_Rel_Nota_Avulsa_Certificado_Inspecao
   SetCaption(QStringLiteral("Parâmetros de Impressão do Certificado / Guia"));
   SetBounds(0, 0, 560, 470);
 
-  Q_Relatorio = Consulta(consultas_, "Q_Relatorio", SqlResumo(false));
-  Q_RelatorioProdutoSIF = Consulta(consultas_, "Q_RelatorioProdutoSIF", SqlResumo(true));
+  Q_Relatorio = ConsultaRelNotaAvulsaCertificado(consultas_, "Q_Relatorio", SqlResumo(false));
+  Q_RelatorioProdutoSIF = ConsultaRelNotaAvulsaCertificado(consultas_, "Q_RelatorioProdutoSIF", SqlResumo(true));
   sqlRelatorio_ = Q_Relatorio->SQL().Text();
-  Q_Parametro_Impressao = Consulta(consultas_, "Q_Parametro_Impressao",
+  Q_Parametro_Impressao = ConsultaRelNotaAvulsaCertificado(consultas_, "Q_Parametro_Impressao",
                                    QStringLiteral("SELECT NVL(P.SERIE_CERTIFICADO, '1') SERIE, NVL(P.GRAUS_CERTIFICADO, 0) GRAUS,\n"
                                                   "       NVL(P.VIAS_CERTIFICADO, 3) VIAS, P.INFORMAR_NUMERO_SIF\n"
                                                   "  FROM TAVRO_VEN.PARAMETROS P\n"
                                                   " WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA"));
-  Q_Verifica_Imprime_Dados = Consulta(consultas_, "Q_Verifica_Imprime_Dados",
+  Q_Verifica_Imprime_Dados = ConsultaRelNotaAvulsaCertificado(consultas_, "Q_Verifica_Imprime_Dados",
                                       QStringLiteral("SELECT NVL(P.IMPRIME_DADOS_CERTIFICADO, 0) IMPRIME_DADOS_CERTIFICADO\n"
                                                      "  FROM TAVRO_VEN.PARAMETROS P\n"
                                                      " WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA"));
@@ -295,8 +295,8 @@ void TF_Rel_Nota_Avulsa_Certificado_Inspecao::despacha(bool preview) {
   RDprint1->SetFonteTamanhoPadrao(g.cpi);
   ImprimeDiversos = false;
   ChecouDiversos = false;
-  Consignatario_Ini = Texto(*Q_Relatorio, "CONSIGNATARIO_INI");
-  Destino_Ini = Texto(*Q_Relatorio, "DESTINO_INI");
+  Consignatario_Ini = TextoRelNotaAvulsaCertificado(*Q_Relatorio, "CONSIGNATARIO_INI");
+  Destino_Ini = TextoRelNotaAvulsaCertificado(*Q_Relatorio, "DESTINO_INI");
   RDprint1->Abrir();
   try {
     executaRotina(documento);
@@ -338,8 +338,8 @@ int TF_Rel_Nota_Avulsa_Certificado_Inspecao::VerificaProdutoComestivelNaoComesti
 }
 
 void TF_Rel_Nota_Avulsa_Certificado_Inspecao::VerificaDiversos() {
-  Consignatario_Fim = Texto(*Q_Relatorio, "CONSIGNATARIO");
-  Destino_Fim = Texto(*Q_Relatorio, "DESTINO");
+  Consignatario_Fim = TextoRelNotaAvulsaCertificado(*Q_Relatorio, "CONSIGNATARIO");
+  Destino_Fim = TextoRelNotaAvulsaCertificado(*Q_Relatorio, "DESTINO");
   if (ChecouDiversos) return;
   ImprimeDiversos = Consignatario_Fim != Consignatario_Ini && Destino_Fim != Destino_Ini;
   ChecouDiversos = true;
@@ -376,15 +376,15 @@ void TF_Rel_Nota_Avulsa_Certificado_Inspecao::imprimeBloco(const Bloco& b) {
     const int coluna = metodoC ? c : outro;
     if (coluna > 0) RDprint1->ImpF(linha + d, Col + coluna, t, f);
   };
-  const QString destino = Texto(*Q_Relatorio, "DESTINO");
-  imp(23, 32, 24, Texto(*Q_Relatorio, "NOTAS"));
+  const QString destino = TextoRelNotaAvulsaCertificado(*Q_Relatorio, "DESTINO");
+  imp(23, 32, 24, TextoRelNotaAvulsaCertificado(*Q_Relatorio, "NOTAS"));
   imp(23, 60, 44, edSerie->Text());
   imp(23, 76, 66, EspacosEsquerda(FormatFloat(QStringLiteral(",0.000"), Total_Peso), 15));
   imp(23, 97, 87, EspacosEsquerda(FormatFloat(QStringLiteral(",0.00"), Total_Quantidade), 10));
   imp(23, 113, 103, FormatFloat(QStringLiteral("0"), edGrau1->Value()) + QLatin1Char(' ') + edGrau2->Text());
-  imp(26, 0, 31, Texto(*Q_Relatorio, "PONTO_EMBARQUE"));
-  imp(26, 0, 95, Texto(*Q_Relatorio, "REMETENTE"));
-  imp(28, 0, 97, Texto(*Q_Relatorio, "EMBARCADOR"));
+  imp(26, 0, 31, TextoRelNotaAvulsaCertificado(*Q_Relatorio, "PONTO_EMBARQUE"));
+  imp(26, 0, 95, TextoRelNotaAvulsaCertificado(*Q_Relatorio, "REMETENTE"));
+  imp(28, 0, 97, TextoRelNotaAvulsaCertificado(*Q_Relatorio, "EMBARCADOR"));
   if (dados) {
     imp(26, 37, 37, CidadeNFe);
     imp(26, 103, 103, NomeEmpresaNFe);
@@ -397,8 +397,8 @@ void TF_Rel_Nota_Avulsa_Certificado_Inspecao::imprimeBloco(const Bloco& b) {
   else
     imp(26, 95, 0, Consignatario_Ini);
   if (b.linhaEstabOrigem) {
-    QString estab = Texto(*Q_Relatorio, "ESTABELECIMENTO_ORIGEM");
-    if (b.estabSif && !dados) estab += QStringLiteral(" - S.I.F ") + Texto(*Q_Relatorio, "SIF");
+    QString estab = TextoRelNotaAvulsaCertificado(*Q_Relatorio, "ESTABELECIMENTO_ORIGEM");
+    if (b.estabSif && !dados) estab += QStringLiteral(" - S.I.F ") + TextoRelNotaAvulsaCertificado(*Q_Relatorio, "SIF");
     RDprint1->ImpF(b.linhaEstabOrigem, Col + 33, estab, TRDprint::comp17);
   }
   if (dados) {
@@ -428,7 +428,7 @@ void TF_Rel_Nota_Avulsa_Certificado_Inspecao::ImprimeTotaisGuiaTransitoA() {
   b.desloca_c = -1;
   imprimeBloco(b);
   if (VarToStr(ValorConfiguracao(QStringLiteral("CALCULO_FATURAMENTO"))) == QLatin1String("METODO_C"))
-    RDprint1->ImpF(26, Col + 60, Texto(*Q_Relatorio, "ESTABELECIMENTO_ORIGEM"), TRDprint::comp17);
+    RDprint1->ImpF(26, Col + 60, TextoRelNotaAvulsaCertificado(*Q_Relatorio, "ESTABELECIMENTO_ORIGEM"), TRDprint::comp17);
 }
 
 void TF_Rel_Nota_Avulsa_Certificado_Inspecao::ImprimeTotaisGuiaTransitoA2() {

@@ -11,7 +11,7 @@
 
 namespace {
 
-void Linhas(TF_Rel_Nota_Avulsa_Certificado_Inspecao& f) {
+void LinhasRelNotaAvulsaCertificadoRotinas(TF_Rel_Nota_Avulsa_Certificado_Inspecao& f) {
   TQuery& q = *f.Q_Relatorio;
   f.Total_Quantidade = 0;
   f.Total_Peso = 0;
@@ -40,11 +40,11 @@ namespace printing {
 
 void RegistraRotinasInstalacao(std::map<QString, TRotinaCertificado>& rotinas) {
   rotinas[QStringLiteral("ImprimeGuiaTransito01")] = [](TF_Rel_Nota_Avulsa_Certificado_Inspecao& f) {
-    Linhas(f);
+    LinhasRelNotaAvulsaCertificadoRotinas(f);
     f.ImprimeTotaisGuiaTransitoA();
   };
   rotinas[QStringLiteral("ImprimeCertificadoSanitario03")] = [](TF_Rel_Nota_Avulsa_Certificado_Inspecao& f) {
-    Linhas(f);
+    LinhasRelNotaAvulsaCertificadoRotinas(f);
     f.ImprimeTotaisCertificadoSanitario();
   };
 }

@@ -89,9 +89,9 @@ const char* const kSqlReports =
     "                WHERE VP.ID_CTE = C.ID_CTE AND A.ID_CTE_VIAGEM = VP.ID_CTE_VIAGEM)\n"
     " ORDER BY ID_CTE, TIPO";
 
-QString Chave(const QString& prefixo, const QString& nome) { return (prefixo + nome).toUpper(); }
+QString ChaveImpressaoDocumentos(const QString& prefixo, const QString& nome) { return (prefixo + nome).toUpper(); }
 
-QString Texto(TQuery& q, const char* campo) { return q.FieldByName(QLatin1String(campo))->AsString(); }
+QString TextoImpressaoDocumentos(TQuery& q, const char* campo) { return q.FieldByName(QLatin1String(campo))->AsString(); }
 
 // The row's template file: the CT-e's id (the row's "-" + id) goes before the extension, so
 // each CT-e has its own file and the office program still knows the format.
@@ -186,7 +186,7 @@ void TF_eDocImpressaoDocumentos::FormShow(TObject* Sender) {
   ppQ_Reports->Open();
   for (TCheckBox* c : {chkCartaFrete, chkAbastecimento, chkContrato, chkDeclaracao}) c->SetEnabled(false);
   for (ppQ_Reports->First(); !ppQ_Reports->Eof(); ppQ_Reports->Next()) {
-    const QString tipo = Texto(*ppQ_Reports, "TIPO");
+    const QString tipo = TextoImpressaoDocumentos(*ppQ_Reports, "TIPO");
     TCheckBox* c = tipo == u"CO"   ? chkContrato
                    : tipo == u"DE" ? chkDeclaracao
                    : tipo == u"CA" ? chkCartaFrete
@@ -226,12 +226,12 @@ void TF_eDocImpressaoDocumentos::CriaConsultas(const QString& Motor, int Id) {
           if (TField* f = mestre->FindField(p.Name())) p.AssignField(f);
       };
     }
-    p_->consultas[Chave(QStringLiteral("RBspd_"), c.nome)] = std::move(q);
+    p_->consultas[ChaveImpressaoDocumentos(QStringLiteral("RBspd_"), c.nome)] = std::move(q);
     auto ds = std::make_unique<TDataSource>();
     ds->SetDataSet(bruto);
-    p_->fontes[Chave(QStringLiteral("RBds_"), c.nome)] = std::move(ds);
+    p_->fontes[ChaveImpressaoDocumentos(QStringLiteral("RBds_"), c.nome)] = std::move(ds);
     if (Motor == QLatin1String("R"))
-      p_->pipelines[Chave(QStringLiteral("RBpp_"), c.nome)] = imprimedoc::NovaFonteConsulta(*bruto, mestre);
+      p_->pipelines[ChaveImpressaoDocumentos(QStringLiteral("RBpp_"), c.nome)] = imprimedoc::NovaFonteConsulta(*bruto, mestre);
   }
 }
 
@@ -275,9 +275,9 @@ void TF_eDocImpressaoDocumentos::refrescaDetalhes(TQuery& mestre, const QString&
 void TF_eDocImpressaoDocumentos::LiberaConsultas(int Id) {
   p_->relatorio.reset();  // its design reads the row sources released below
   for (const imprimedoc::Comando& c : p_->Comandos(Id)) {
-    p_->pipelines.erase(Chave(QStringLiteral("RBpp_"), c.nome));
-    p_->fontes.erase(Chave(QStringLiteral("RBds_"), c.nome));
-    p_->consultas.erase(Chave(QStringLiteral("RBspd_"), c.nome));
+    p_->pipelines.erase(ChaveImpressaoDocumentos(QStringLiteral("RBpp_"), c.nome));
+    p_->fontes.erase(ChaveImpressaoDocumentos(QStringLiteral("RBds_"), c.nome));
+    p_->consultas.erase(ChaveImpressaoDocumentos(QStringLiteral("RBspd_"), c.nome));
   }
 }
 
@@ -294,8 +294,8 @@ void TF_eDocImpressaoDocumentos::B_VisualizaClick(TObject* Sender) {
   }
   // A CT-e of normal emission prints only authorised; one in contingency whatever its state.
   for (ppQ_Reports->First(); !ppQ_Reports->Eof(); ppQ_Reports->Next()) {
-    if (Texto(*ppQ_Reports, "SITUACAO") != u"A" && ppQ_Reports->FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger() == 1) {
-      MessageDlg(QStringLiteral("O CT-e ") + Texto(*ppQ_Reports, "NUMERO_DOCUMENTO") +
+    if (TextoImpressaoDocumentos(*ppQ_Reports, "SITUACAO") != u"A" && ppQ_Reports->FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger() == 1) {
+      MessageDlg(QStringLiteral("O CT-e ") + TextoImpressaoDocumentos(*ppQ_Reports, "NUMERO_DOCUMENTO") +
                      QStringLiteral(" Não esta com situação Autorizada! Por favor Verifique."),
                  mtWarning, mbOK);
       return;
@@ -331,7 +331,7 @@ void TF_eDocImpressaoDocumentos::documento(bool imprimir) {
     }
   } fecha{p_->editor, imprimir};
   for (ppQ_Reports->First(); !ppQ_Reports->Eof(); ppQ_Reports->Next()) {
-    const QString tipo = Texto(*ppQ_Reports, "TIPO");
+    const QString tipo = TextoImpressaoDocumentos(*ppQ_Reports, "TIPO");
     if (!(tipo == u"CO" && chkContrato->Checked()) && !(tipo == u"DE" && chkDeclaracao->Checked())) continue;
     const int modelo = ppQ_Reports->FieldByName(QStringLiteral("ID_MODELO_DOCUMENTO"))->AsInteger();
     QString tipoDocumento;
@@ -341,7 +341,7 @@ void TF_eDocImpressaoDocumentos::documento(bool imprimir) {
       LimpaClausulaIn(17);
       InsereClausulaIn(17, Variant(idCte));
       ++cont;
-      tipoDocumento = Texto(*ppQ_Reports, "TIPO_DOCUMENTO");
+      tipoDocumento = TextoImpressaoDocumentos(*ppQ_Reports, "TIPO_DOCUMENTO");
     } catch (const EAbort&) {
       throw;
     } catch (const std::exception&) {
@@ -388,7 +388,7 @@ void TF_eDocImpressaoDocumentos::editor(bool imprimir, int idCte) {
   try {
     CriaConsultas(QStringLiteral("D"), modelo);
     const QString arquivo = p_->editor.GravaModelo(imprimedoc::BytesDo(ppQ_Reports->FieldByName(QStringLiteral("MODELO"))),
-                                                   ArquivoDoCTe(Texto(*ppQ_Reports, "NOME_ARQUIVO"), idCte), DiretorioTemp);
+                                                   ArquivoDoCTe(TextoImpressaoDocumentos(*ppQ_Reports, "NOME_ARQUIVO"), idCte), DiretorioTemp);
     int k = -1;
     bool principal = false;
     for (const imprimedoc::Comando& c : p_->Comandos(modelo)) {

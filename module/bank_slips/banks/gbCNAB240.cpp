@@ -43,7 +43,7 @@ Registro& contaCedente(Registro& r, int de, const TgbContaBancaria& cb) {
       .Campo(de + 19, de + 19, digitoAgenciaConta(cb));
 }
 
-QString movimento(const TgbTitulo& t) {
+QString movimentoGbCNAB240(const TgbTitulo& t) {
   switch (t.TipoOcorrencia) {
     case toRemessaRegistrar: return QStringLiteral("01");
     case toRemessaBaixar: return QStringLiteral("02");
@@ -100,7 +100,7 @@ QString especie(TEspecieDocumento e) {
   }
 }
 
-TTipoOcorrencia ocorrencia(qint64 c) {
+TTipoOcorrencia ocorrenciaGbCNAB240(qint64 c) {
   switch (c) {
     case 2: return toRetornoRegistroConfirmado;
     case 3: case 30: return toRetornoRegistroRecusado;
@@ -135,7 +135,7 @@ QString dataOuZeros(TDateTime d) { return d == 0 ? QStringLiteral("00000000") : 
 
 void segmentos(TStringList& remessa, const TgbTitulo& t, int i) {
   exigeBanco(t);
-  const QString mov = movimento(t);
+  const QString mov = movimentoGbCNAB240(t);
   const QString emis = emissao(t);
   const TgbContaBancaria& cb = t.Cedente.ContaBancaria;
   const bool juros = t.ValorMoraJuros > 0, desconto = t.ValorDesconto > 0;
@@ -321,7 +321,7 @@ bool LerRetornoCNAB240(TgbCobranca& cobranca, const TStringList& retorno) {
     if (segmento == QLatin1String("U")) l.Recusa(i, QString::fromUtf8("segmento U sem o segmento T que o precede."));
     if (segmento != QLatin1String("T"))
       l.RecusaCampo(i, 14, 14, QStringLiteral("Segmento"), QString::fromUtf8("não é um segmento de retorno (T ou U)."));
-    t.TipoOcorrencia = ocorrencia(l.Numero(i, 16, 17, QString::fromUtf8("Código de movimento")));
+    t.TipoOcorrencia = ocorrenciaGbCNAB240(l.Numero(i, 16, 17, QString::fromUtf8("Código de movimento")));
     t.NossoNumero = l.Texto(i, 47, 56);
     t.SeuNumero = l.Texto(i, 59, 69);
     t.DataVencimento = l.Data(i, 74, 81, QStringLiteral("Data de vencimento"));

@@ -10,10 +10,10 @@ namespace gbCNAB {
 
 namespace {
 
-constexpr int kTam = 400;
+constexpr int kTamGbCNAB400 = 400;
 const QString kCabecalhoRetorno = QStringLiteral("02RETORNO01COBRANCA");
 
-void exigeBanco(const TgbTitulo& t, const QString& codigo, const QString& nome) {
+void exigeBancoGbCNAB400(const TgbTitulo& t, const QString& codigo, const QString& nome) {
   if (BancoDoTitulo(t) != codigo)
     throw Exception(QString::fromUtf8("Titulo não pertence ao banco %1 - %2").arg(codigo, nome));
 }
@@ -117,13 +117,13 @@ TTipoInscricao inscricao400(const QString& s) {
 
 // The trailer of both layouts: its own line number after the header and the details.
 QString trailer(int titulos) {
-  return Registro(kTam).Campo(1, 1, QStringLiteral("9")).Brancos(2, 394)
+  return Registro(kTamGbCNAB400).Campo(1, 1, QStringLiteral("9")).Brancos(2, 394)
       .Campo(395, 400, Z(QString::number(titulos + 2), 6)).Linha();
 }
 
 // Positions 1 to 30 of both remittance headers.
 Registro cabecalhoRemessa(const TgbContaBancaria& conta) {
-  Registro r(kTam);
+  Registro r(kTamGbCNAB400);
   r.Campo(1, 11, QStringLiteral("01REMESSA01"))
       .Campo(12, 26, E(QStringLiteral("COBRANCA"), 15))
       .Campo(27, 30, Z(conta.CodigoAgencia, 4));
@@ -139,7 +139,7 @@ void confereCabecalho(const Leitor& l, const TgbCobranca& c, const QString& codi
   if (l.Texto(0, 77, 79) != codigo)
     throw Exception(QString::fromUtf8("Este não é um retorno de cobrança do banco %1 - %2").arg(codigo, nome));
   // The header and the details are read; the other lines are skipped.
-  l.ExigeTamanho(kTam, QStringLiteral("CNAB400"),
+  l.ExigeTamanho(kTamGbCNAB400, QStringLiteral("CNAB400"),
                  [&l](int i) { return i == 0 || (i < l.Count() - 1 && l.Linha(i).startsWith(u'1')); });
 }
 
@@ -162,10 +162,10 @@ bool gerarRemessa400(TgbCobranca& cobranca, TStringList& remessa, const QString&
                   .Linha());
   for (int i = 0; i < cobranca.Titulos.Count(); ++i) {
     const TgbTitulo& t = *cobranca.Titulos[i];
-    exigeBanco(t, codigo, nome);
+    exigeBancoGbCNAB400(t, codigo, nome);
     const QString mov = movimento341(t);
     const TgbContaBancaria& cb = t.Cedente.ContaBancaria;
-    remessa.Add(Registro(kTam)
+    remessa.Add(Registro(kTamGbCNAB400)
                     .Campo(1, 1, QStringLiteral("1"))
                     .Campo(2, 3, TipoInscricao400(t.Cedente.TipoInscricao))
                     .Campo(4, 17, Z(t.Cedente.NumeroCPFCGC, 14))
@@ -308,9 +308,9 @@ bool GerarRemessaCNAB400(TgbCobranca& cobranca, TStringList& remessa) {
                   .Linha());
   for (int i = 0; i < cobranca.Titulos.Count(); ++i) {
     TgbTitulo& t = *cobranca.Titulos[i];
-    exigeBanco(t, k104, kNome104);
+    exigeBancoGbCNAB400(t, k104, kNome104);
     const TgbContaBancaria& cb = t.Cedente.ContaBancaria;
-    remessa.Add(Registro(kTam)
+    remessa.Add(Registro(kTamGbCNAB400)
                     .Campo(1, 1, QStringLiteral("1"))
                     .Campo(2, 3, TipoInscricao400(t.Cedente.TipoInscricao))
                     .Campo(4, 17, Z(t.Cedente.NumeroCPFCGC, 14))
@@ -349,7 +349,7 @@ bool GerarRemessaCNAB400(TgbCobranca& cobranca, TStringList& remessa) {
 }
 
 bool LerRetornoCNAB400(TgbCobranca& cobranca, const TStringList& retorno) {
-  IniciaRetorno(cobranca, retorno, kTam, laCNAB400);
+  IniciaRetorno(cobranca, retorno, kTamGbCNAB400, laCNAB400);
   return lerRetorno400(cobranca, retorno, k104, kNome104,
                        QString::fromUtf8(" não é um arquivo de retorno de cobrança com layout CNAB400"), 390, 394,
                        detalhe104);

@@ -2,7 +2,7 @@
 
 using namespace gbBanco;
 
-namespace {
+namespace cob001 {
 
 // An agreement of exactly seven characters takes the nosso número in 17 positions.
 bool convenio7(const Campos& f) { return f.conv.size() == 7; }
@@ -33,6 +33,6 @@ Regras regras() {
           Arquivos::Recusados, {}};
 }
 
-}  // namespace
+}  // namespace cob001
 
-GB_CLASSE_BANCO(001, regras)
+GB_CLASSE_BANCO(001, cob001::regras)

@@ -2,7 +2,7 @@
 
 using namespace gbBanco;
 
-namespace {
+namespace cob004 {
 
 QString digito(TgbTitulo& t) { return M11(Z(Campos(t).nosso, 7), 9); }
 
@@ -26,6 +26,6 @@ Regras regras() {
           Arquivos::Recusados, {}};
 }
 
-}  // namespace
+}  // namespace cob004
 
-GB_CLASSE_BANCO(004, regras)
+GB_CLASSE_BANCO(004, cob004::regras)

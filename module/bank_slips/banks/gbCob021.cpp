@@ -2,7 +2,7 @@
 
 using namespace gbBanco;
 
-namespace {
+namespace cob021 {
 
 QString digito(TgbTitulo& t) {
   const QString n = Z(Campos(t).nosso, 8);
@@ -58,6 +58,6 @@ Regras regras() {
           Arquivos::Recusados, {}};
 }
 
-}  // namespace
+}  // namespace cob021
 
-GB_CLASSE_BANCO(021, regras)
+GB_CLASSE_BANCO(021, cob021::regras)

@@ -2,7 +2,7 @@
 
 using namespace gbBanco;
 
-namespace {
+namespace cob033 {
 
 // A nosso número of more than seven characters takes 12 positions, else 7.
 QString nossoFormatado(const Campos& f) { return Z(f.nosso, f.nosso.size() > 7 ? 12 : 7); }
@@ -29,6 +29,6 @@ Regras regras() {
           Arquivos::Recusados, {}};
 }
 
-}  // namespace
+}  // namespace cob033
 
-GB_CLASSE_BANCO(033, regras)
+GB_CLASSE_BANCO(033, cob033::regras)

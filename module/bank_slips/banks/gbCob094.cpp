@@ -2,7 +2,7 @@
 
 using namespace gbBanco;
 
-namespace {
+namespace cob094 {
 
 QString digito(TgbTitulo& t) {
   const Campos f(t);
@@ -28,6 +28,6 @@ Regras regras() {
           Arquivos::Nenhum, {}};
 }
 
-}  // namespace
+}  // namespace cob094
 
-GB_CLASSE_BANCO(094, regras)
+GB_CLASSE_BANCO(094, cob094::regras)

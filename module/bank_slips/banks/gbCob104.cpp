@@ -3,7 +3,7 @@
 
 using namespace gbBanco;
 
-namespace {
+namespace cob104 {
 
 QString digito(TgbTitulo& t) { return M11(Z(Campos(t).nosso, 17), 9); }
 
@@ -61,6 +61,6 @@ Regras regras() {
 bool remessa(TgbCobranca& c, TStringList& l) { return gbCNAB::GerarRemessa104(c, l); }
 bool retorno(TgbCobranca& c, TStringList& l) { return gbCNAB::LerRetorno104(c, l); }
 
-}  // namespace
+}  // namespace cob104
 
-GB_CLASSE_BANCO_ARQUIVOS(104, regras, remessa, retorno)
+GB_CLASSE_BANCO_ARQUIVOS(104, cob104::regras, cob104::remessa, cob104::retorno)

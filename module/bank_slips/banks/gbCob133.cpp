@@ -2,7 +2,7 @@
 
 using namespace gbBanco;
 
-namespace {
+namespace cob133 {
 
 void formatar(TgbTitulo& t, QString& ag, QString& nosso, QString& cart, QString& especie, QString& uso) {
   comum::FormatarAgCart2Nosso11(t, ag, nosso, cart, especie, uso, comum::DigitoCart2Nosso11(t));
@@ -13,6 +13,6 @@ Regras regras() {
           comum::LivreAgCart2Nosso11Conta7, formatar, Arquivos::Nenhum, {}};
 }
 
-}  // namespace
+}  // namespace cob133
 
-GB_CLASSE_BANCO(133, regras)
+GB_CLASSE_BANCO(133, cob133::regras)

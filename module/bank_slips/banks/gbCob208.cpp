@@ -2,7 +2,7 @@
 
 using namespace gbBanco;
 
-namespace {
+namespace cob208 {
 
 void formatar(TgbTitulo& t, QString& ag, QString& nosso, QString& cart, QString& especie, QString& uso) {
   comum::FormatarAgCart2Nosso11(t, ag, nosso, cart, especie, uso, comum::DigitoCorrespondente(t));
@@ -13,6 +13,6 @@ Regras regras() {
           comum::LivreCorrespondente, formatar, Arquivos::Nenhum, {}};
 }
 
-}  // namespace
+}  // namespace cob208
 
-GB_CLASSE_BANCO(208, regras)
+GB_CLASSE_BANCO(208, cob208::regras)

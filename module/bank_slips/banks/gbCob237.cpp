@@ -2,7 +2,7 @@
 
 using namespace gbBanco;
 
-namespace {
+namespace cob237 {
 
 void formatar(TgbTitulo& t, QString& ag, QString& nosso, QString& cart, QString& especie, QString& uso) {
   const Campos f(t);
@@ -29,6 +29,6 @@ Regras regras() {
           comum::LivreCorrespondente, formatar, Arquivos::Nenhum, {}};
 }
 
-}  // namespace
+}  // namespace cob237
 
-GB_CLASSE_BANCO(237, regras)
+GB_CLASSE_BANCO(237, cob237::regras)

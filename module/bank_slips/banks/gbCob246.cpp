@@ -2,13 +2,13 @@
 
 using namespace gbBanco;
 
-namespace {
+namespace cob246 {
 
 Regras regras() {
   return {QStringLiteral("246"), QStringLiteral("ABC do Brasil"), comum::DigitoAgCart3Nosso10,
           comum::LivreAgCart3Conv7Nosso10, comum::FormatarAg5Ced8, Arquivos::Recusados, {}};
 }
 
-}  // namespace
+}  // namespace cob246
 
-GB_CLASSE_BANCO(246, regras)
+GB_CLASSE_BANCO(246, cob246::regras)

@@ -2,7 +2,7 @@
 
 using namespace gbBanco;
 
-namespace {
+namespace cob275 {
 
 QString campoLivre(TgbTitulo& t) {
   const Campos f(t);
@@ -23,6 +23,6 @@ Regras regras() {
           campoLivre, formatar, Arquivos::Recusados, {}};
 }
 
-}  // namespace
+}  // namespace cob275
 
-GB_CLASSE_BANCO(275, regras)
+GB_CLASSE_BANCO(275, cob275::regras)

@@ -2,7 +2,7 @@
 
 using namespace gbBanco;
 
-namespace {
+namespace cob336 {
 
 QString digito(TgbTitulo& t) {
   const Campos f(t);
@@ -31,6 +31,6 @@ Regras regras() {
           Arquivos::Nenhum, {}};
 }
 
-}  // namespace
+}  // namespace cob336
 
-GB_CLASSE_BANCO(336, regras)
+GB_CLASSE_BANCO(336, cob336::regras)

@@ -3,7 +3,7 @@
 
 using namespace gbBanco;
 
-namespace {
+namespace cob341 {
 
 QString digito(TgbTitulo& t) {
   const Campos f(t);
@@ -29,7 +29,7 @@ Regras regras() {
   return {QStringLiteral("341"), QString::fromUtf8("Banco Itaú S.A."), digito, campoLivre, formatar, Arquivos::Proprios, {}};
 }
 
-}  // namespace
+}  // namespace cob341
 
-GB_CLASSE_BANCO_ARQUIVOS(341, regras, gbCNAB::Remessa400(regras().codigo, regras().nome),
-                         gbCNAB::Retorno400(regras().codigo, regras().nome))
+GB_CLASSE_BANCO_ARQUIVOS(341, cob341::regras, gbCNAB::Remessa400(cob341::regras().codigo, cob341::regras().nome),
+                         gbCNAB::Retorno400(cob341::regras().codigo, cob341::regras().nome))

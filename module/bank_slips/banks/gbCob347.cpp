@@ -2,7 +2,7 @@
 
 using namespace gbBanco;
 
-namespace {
+namespace cob347 {
 
 QString digito(TgbTitulo& t) {
   const Campos f(t);
@@ -42,6 +42,6 @@ Regras regras() {
           Arquivos::RecusadosOutroRetorno, {}};
 }
 
-}  // namespace
+}  // namespace cob347
 
-GB_CLASSE_BANCO(347, regras)
+GB_CLASSE_BANCO(347, cob347::regras)

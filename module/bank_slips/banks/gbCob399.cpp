@@ -2,7 +2,7 @@
 
 using namespace gbBanco;
 
-namespace {
+namespace cob399 {
 
 QString digito(TgbTitulo& t) {
   const Campos f(t);
@@ -45,6 +45,6 @@ Regras regras() {
           Arquivos::Recusados, DataJuliano};
 }
 
-}  // namespace
+}  // namespace cob399
 
-GB_CLASSE_BANCO(399, regras)
+GB_CLASSE_BANCO(399, cob399::regras)

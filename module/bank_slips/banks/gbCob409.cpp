@@ -4,7 +4,7 @@
 
 using namespace gbBanco;
 
-namespace {
+namespace cob409 {
 
 QString digito(TgbTitulo& t) { return M11(Z(Campos(t).nosso, 10), 9); }
 
@@ -31,6 +31,6 @@ Regras regras() {
           Arquivos::Recusados, {}};
 }
 
-}  // namespace
+}  // namespace cob409
 
-GB_CLASSE_BANCO(409, regras)
+GB_CLASSE_BANCO(409, cob409::regras)

@@ -2,7 +2,7 @@
 
 using namespace gbBanco;
 
-namespace {
+namespace cob422 {
 
 QString digito(TgbTitulo& t) { return M11V(Z(Campos(t).nosso, 8), 9); }
 
@@ -25,6 +25,6 @@ Regras regras() {
           Arquivos::Recusados, {}};
 }
 
-}  // namespace
+}  // namespace cob422
 
-GB_CLASSE_BANCO(422, regras)
+GB_CLASSE_BANCO(422, cob422::regras)

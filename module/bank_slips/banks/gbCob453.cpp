@@ -2,7 +2,7 @@
 
 using namespace gbBanco;
 
-namespace {
+namespace cob453 {
 
 QString contrato(const Campos& f) {
   return Z(f.tipocontrato, 2) + Z(f.contrato, 7) + Z(f.dvcontrato, 1);
@@ -34,6 +34,6 @@ Regras regras() {
           Arquivos::Recusados, {}};
 }
 
-}  // namespace
+}  // namespace cob453
 
-GB_CLASSE_BANCO(453, regras)
+GB_CLASSE_BANCO(453, cob453::regras)

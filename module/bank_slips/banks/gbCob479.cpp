@@ -2,7 +2,7 @@
 
 using namespace gbBanco;
 
-namespace {
+namespace cob479 {
 
 // Computed on nosso(8), while the free field carries nosso(14).
 QString digito(TgbTitulo& t) { return M11(Z(Campos(t).nosso, 8), 9); }
@@ -26,6 +26,6 @@ Regras regras() {
           Arquivos::Recusados, {}};
 }
 
-}  // namespace
+}  // namespace cob479
 
-GB_CLASSE_BANCO(479, regras)
+GB_CLASSE_BANCO(479, cob479::regras)

@@ -2,7 +2,7 @@
 
 using namespace gbBanco;
 
-namespace {
+namespace cob594 {
 
 void formatar(TgbTitulo& t, QString& ag, QString& nosso, QString& cart, QString& especie, QString& uso) {
   comum::FormatarNosso11(t, ag, nosso, cart, especie, uso, comum::DigitoAgCart3Nosso10(t));
@@ -13,6 +13,6 @@ Regras regras() {
           comum::LivreAgCart3Conv7Nosso10, formatar, Arquivos::Recusados, {}};
 }
 
-}  // namespace
+}  // namespace cob594
 
-GB_CLASSE_BANCO(594, regras)
+GB_CLASSE_BANCO(594, cob594::regras)

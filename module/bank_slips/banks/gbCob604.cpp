@@ -2,7 +2,7 @@
 
 using namespace gbBanco;
 
-namespace {
+namespace cob604 {
 
 void formatar(TgbTitulo& t, QString& ag, QString& nosso, QString& cart, QString& especie, QString& uso) {
   const Campos f(t);
@@ -19,6 +19,6 @@ Regras regras() {
           comum::LivreAgCart3Conv7Nosso10, formatar, Arquivos::RecusadosOutroRetorno, {}};
 }
 
-}  // namespace
+}  // namespace cob604
 
-GB_CLASSE_BANCO(604, regras)
+GB_CLASSE_BANCO(604, cob604::regras)

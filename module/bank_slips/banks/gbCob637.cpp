@@ -2,7 +2,7 @@
 
 using namespace gbBanco;
 
-namespace {
+namespace cob637 {
 
 void formatar(TgbTitulo& t, QString& ag, QString& nosso, QString& cart, QString& especie, QString& uso) {
   const Campos f(t);
@@ -19,6 +19,6 @@ Regras regras() {
           comum::LivreAgCart3Conv7Nosso10, formatar, Arquivos::Recusados, {}};
 }
 
-}  // namespace
+}  // namespace cob637
 
-GB_CLASSE_BANCO(637, regras)
+GB_CLASSE_BANCO(637, cob637::regras)

@@ -3,7 +3,7 @@
 
 using namespace gbBanco;
 
-namespace {
+namespace cob653 {
 
 QString digito(TgbTitulo& t) { return M10(Z(Campos(t).nosso, 8)); }
 
@@ -25,7 +25,7 @@ Regras regras() {
   return {QStringLiteral("653"), QStringLiteral("Banco Indusval S. A. - Voiter"), digito, campoLivre, formatar, Arquivos::Proprios, {}};
 }
 
-}  // namespace
+}  // namespace cob653
 
-GB_CLASSE_BANCO_ARQUIVOS(653, regras, gbCNAB::Remessa400(regras().codigo, regras().nome),
-                         gbCNAB::Retorno400(regras().codigo, regras().nome))
+GB_CLASSE_BANCO_ARQUIVOS(653, cob653::regras, gbCNAB::Remessa400(cob653::regras().codigo, cob653::regras().nome),
+                         gbCNAB::Retorno400(cob653::regras().codigo, cob653::regras().nome))

@@ -4,7 +4,7 @@
 
 using namespace gbBanco;
 
-namespace {
+namespace cob745 {
 
 QString digito(TgbTitulo& t) { return Modulo11Simples(Z(Campos(t).nosso, 11)); }
 
@@ -27,6 +27,6 @@ Regras regras() {
           Arquivos::Recusados, {}};
 }
 
-}  // namespace
+}  // namespace cob745
 
-GB_CLASSE_BANCO(745, regras)
+GB_CLASSE_BANCO(745, cob745::regras)

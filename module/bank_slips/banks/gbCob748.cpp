@@ -2,7 +2,7 @@
 
 using namespace gbBanco;
 
-namespace {
+namespace cob748 {
 
 // The beneficiary code, or the account when the code is all zeros.
 QString codigo(const Campos& f) {
@@ -36,6 +36,6 @@ Regras regras() {
           Arquivos::Nenhum, {}};
 }
 
-}  // namespace
+}  // namespace cob748
 
-GB_CLASSE_BANCO(748, regras)
+GB_CLASSE_BANCO(748, cob748::regras)

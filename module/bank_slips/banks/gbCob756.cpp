@@ -2,7 +2,7 @@
 
 using namespace gbBanco;
 
-namespace {
+namespace cob756 {
 
 // Weights 3, 1, 9, 7 repeated from the left; 11 minus the remainder, 0 for remainders 0 and 1.
 QString Modulo11Pesos3197(const QString& s) {
@@ -40,6 +40,6 @@ Regras regras() {
           Arquivos::Nenhum, {}};
 }
 
-}  // namespace
+}  // namespace cob756
 
-GB_CLASSE_BANCO(756, regras)
+GB_CLASSE_BANCO(756, cob756::regras)

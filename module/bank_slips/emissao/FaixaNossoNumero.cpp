@@ -4,7 +4,7 @@
 
 namespace {
 
-QString Texto(const QString& Abertura, const QString& Estado, double Proximo, double Fim,
+QString TextoFaixaNossoNumero(const QString& Abertura, const QString& Estado, double Proximo, double Fim,
               const QString& NomeBanco) {
   const QString cr = QStringLiteral("\r");
   return Abertura + Estado + cr + QStringLiteral("Nosso-Número: ") + cr + QStringLiteral(" Atual  -> ") +
@@ -24,11 +24,11 @@ TAvaliacaoFaixa AvaliaFaixaNossoNumero(const TFaixaNossoNumero& F) {
   const QString conta = QStringLiteral("da conta corrente ") + F.NomeConta;
   if (fim <= proximo) {
     r.Esgotada = fim < proximo;
-    r.Mensagem = Texto(QStringLiteral("A faixa de nosso-número "),
+    r.Mensagem = TextoFaixaNossoNumero(QStringLiteral("A faixa de nosso-número "),
                        porBanco ? QStringLiteral("acabou!") : conta + QStringLiteral(" acabou!"),
                        proximo, fim, F.NomeBanco);
   } else if (F.NumeroBoleto + F.QuantidadeRestaMsg >= fim && F.FlagMensagem == 1) {
-    r.Mensagem = Texto(QStringLiteral("A faixa de nosso-número atual "),
+    r.Mensagem = TextoFaixaNossoNumero(QStringLiteral("A faixa de nosso-número atual "),
                        porBanco ? QStringLiteral("está acabando!!")
                                 : conta + QStringLiteral(" está acabando!!"),
                        proximo, fim, F.NomeBanco);

@@ -19,7 +19,7 @@ namespace {
 
 const char kSemParametros[] = "Esta empresa não está com parâmetros de Notificação configurados.";
 
-QString S(const TQuery& q, const char* nome) { return q.FieldByName(QString::fromLatin1(nome))->AsString(); }
+QString SNotificacao(const TQuery& q, const char* nome) { return q.FieldByName(QString::fromLatin1(nome))->AsString(); }
 Variant V(const TQuery& q, const char* nome) { return q.FieldByName(QString::fromLatin1(nome))->Value(); }
 
 }  // namespace
@@ -62,7 +62,7 @@ QString TF_eDocImpressaoBoleto::EmailsFinanceirosEntidade(const Variant& IdEntid
   q.ParamByName(QStringLiteral("id_entidade")).SetValue(IdEntidade);
   q.Open();
   QStringList emails;
-  for (q.First(); !q.Eof(); q.Next()) emails << S(q, "EMAIL");
+  for (q.First(); !q.Eof(); q.Next()) emails << SNotificacao(q, "EMAIL");
   q.Close();
   return emails.join(QChar(';'));
 }
@@ -116,8 +116,8 @@ bool TF_eDocImpressaoBoleto::GerarNotificacaoEnvioBoleto(double SequencialTitulo
                             "<CLIENTE_TOTAL_VENCER>", "<CLIENTE_LISTA_ABERTOS>", "<CLIENTE_TOTAL_ABERTOS>",
                             "<CLIENTE_LIMITE_CREDITO>", "<CLIENTE_SALDO_LIMITE_CREDITO>"})
     e.adicionarTag(QString::fromLatin1(vazia), QString());
-  e.adicionarTag(QStringLiteral("<TITULO_DATA_VENCIMENTO>"), S(d, "DATA_VENCIMENTO"));
-  e.adicionarTag(QStringLiteral("<TITULO_NUMERO_NOTA>"), S(d, "NOTA_SAIDA"));
+  e.adicionarTag(QStringLiteral("<TITULO_DATA_VENCIMENTO>"), SNotificacao(d, "DATA_VENCIMENTO"));
+  e.adicionarTag(QStringLiteral("<TITULO_NUMERO_NOTA>"), SNotificacao(d, "NOTA_SAIDA"));
 
   const QString caminho = Caminho.isEmpty() ? carregarBoleto(SequencialTitulo) : Caminho;
   if (!caminho.isEmpty()) {
@@ -130,7 +130,7 @@ bool TF_eDocImpressaoBoleto::GerarNotificacaoEnvioBoleto(double SequencialTitulo
     e.adicionarTag(QStringLiteral("<LISTA_ANEXO>"), nome);
   }
 
-  const QString remetente = Trim(S(d, "REMETENTE_DEFAULT"));
+  const QString remetente = Trim(SNotificacao(d, "REMETENTE_DEFAULT"));
   if (!Trim(destinatarios).isEmpty() && !remetente.isEmpty()) {
     lista.AddObject(FloatToStr(SequencialTitulo), notificacao.get());
     return notify->notificar(&lista);
@@ -146,8 +146,8 @@ bool TF_eDocImpressaoBoleto::GerarNotificacaoEnvioBoleto(double SequencialTitulo
       "   AND F.SITUACAO = 'A'"));
   nfe->ParamByName(QStringLiteral("sequencial_titulo_receber")).SetAsFloat(SequencialTitulo);
   nfe->Open();
-  const QString numero = nfe->IsEmpty() ? QString() : S(*nfe, "NUMERO_DOCUMENTO");
-  const QString serie = nfe->IsEmpty() ? QString() : S(*nfe, "SERIE");
+  const QString numero = nfe->IsEmpty() ? QString() : SNotificacao(*nfe, "NUMERO_DOCUMENTO");
+  const QString serie = nfe->IsEmpty() ? QString() : SNotificacao(*nfe, "SERIE");
   if (remetente.isEmpty())
     ExibeLogGerenciadorEdoc(QStringLiteral("É necessário informar o email do remetente(Processo Notificação 1) para a NFe ") +
                                 numero + QStringLiteral(" série ") + serie,

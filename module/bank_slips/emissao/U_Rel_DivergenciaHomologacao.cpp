@@ -28,14 +28,14 @@ Element& Rotulo(Band& b, const char* nome, const QString& texto, double x, doubl
   return e;
 }
 
-Element& Campo(Band& b, const char* nome, const char* campo, double x, double y, double w, double h = 16) {
+Element& CampoRelDivergenciaHomologacao(Band& b, const char* nome, const char* campo, double x, double y, double w, double h = 16) {
   Element& e = b.AddField(QString::fromLatin1(nome), QString::fromLatin1(campo), x, y, w, h);
   e.font.size = 8;
   return e;
 }
 
 // Letter paper with margins of 6.35 mm: 768 units of band width.
-void Monta(TppReport& r, TDataSet* dados) {
+void MontaRelDivergenciaHomologacao(TppReport& r, TDataSet* dados) {
   rpt::Report& d = r.Design();
   d.Clear();
   d.name = QStringLiteral("ppR_DivergenciaHomologacao");
@@ -70,7 +70,7 @@ void Monta(TppReport& r, TDataSet* dados) {
   int i = 0;
   for (const Linha& l : linhas) {
     Rotulo(g, QStringLiteral("lbl%1").arg(i++).toLatin1().constData(), QString::fromUtf8(l.rotulo), 0, y, 124);
-    Campo(g, l.nome, l.campo, 128, y, W - 128);
+    CampoRelDivergenciaHomologacao(g, l.nome, l.campo, 128, y, W - 128);
     y += 18;
   }
   g.AddShape(QStringLiteral("linColunas"), rpt::ShapeKind::HorizontalLine, 0, y + 2, W, 1);
@@ -80,10 +80,10 @@ void Monta(TppReport& r, TDataSet* dados) {
   g.AddShape(QStringLiteral("linColunas2"), rpt::ShapeKind::HorizontalLine, 0, y + 24, W, 1);
 
   Band& det = d.AddBand(rpt::BandKind::Detail, QStringLiteral("Detalhe"), 18);
-  Campo(det, "dbCampoAlterado", "CAMPO_ALTERADO", 0, 1, 240).wordWrap = true;
+  CampoRelDivergenciaHomologacao(det, "dbCampoAlterado", "CAMPO_ALTERADO", 0, 1, 240).wordWrap = true;
   for (auto [nome, campo, x, w] : {std::tuple{"dbValorAntigo", "VALOR_ANTIGO", 246.0, 258.0},
                                    std::tuple{"dbValorNovo", "VALOR_NOVO", 510.0, W - 510}}) {
-    Element& m = Campo(det, nome, campo, x, 1, w);
+    Element& m = CampoRelDivergenciaHomologacao(det, nome, campo, x, 1, w);
     m.wordWrap = true;
     m.stretch = true;
   }
@@ -124,7 +124,7 @@ TF_Rel_DivergenciaHomologacao::TF_Rel_DivergenciaHomologacao(TComponent* AOwner)
       " WHERE D.SESSAO_HOMOLOGACAO = :SESSAO_HOMOLOGACAO\n"
       " ORDER BY D.CAMPO_ALTERADO"));
   ppR_DivergenciaHomologacao = std::make_unique<TppReport>();
-  Monta(*ppR_DivergenciaHomologacao, Q_DivergenciaHomologacaoBoleto.get());
+  MontaRelDivergenciaHomologacao(*ppR_DivergenciaHomologacao, Q_DivergenciaHomologacaoBoleto.get());
   ppR_DivergenciaHomologacao->Design().beforePrint = [this](rpt::Report& r) { ppR_DivergenciaHomologacaoBeforePrint(r); };
   DoCreate();
 }

@@ -80,7 +80,7 @@ const std::array<Posicao, 58> kPosicoes = {{
     {"FLAG_MENSAGEM", "Exibir Aviso de Término da Faixa"},
 }};
 
-QString Texto(TDataSet& d, const char* coluna) {
+QString TextoValidacaoHomologacaoBoleto(TDataSet& d, const char* coluna) {
   if (d.IsEmpty()) return {};
   const TField* f = d.FieldByName(QString::fromLatin1(coluna));
   return f->IsNull() ? QString() : f->AsString();
@@ -124,14 +124,14 @@ QString MontaChaveHomologacaoBoleto(TDataSet& S, TDataSet& F, TDataSet& V, const
   QStringList valores;
   for (size_t i = 0; i < 46; ++i) {
     const int pos = int(i) + 1;
-    if (pos == 42) valores << Texto(F, "IMPRIME_COMPROVANTE_ENTREGA");
+    if (pos == 42) valores << TextoValidacaoHomologacaoBoleto(F, "IMPRIME_COMPROVANTE_ENTREGA");
     else if (pos == 43) valores << Observacao;
     else if (pos == 44) valores << PostoAgencia;
-    else valores << Texto(S, kPosicoes[i].coluna);
+    else valores << TextoValidacaoHomologacaoBoleto(S, kPosicoes[i].coluna);
   }
   valores << DadosAgencia;
-  valores << Texto(V, "DESCONTO_ABATIMENTO_BOLETO");
-  for (size_t i = 53; i < kPosicoes.size(); ++i) valores << Texto(S, kPosicoes[i].coluna);
+  valores << TextoValidacaoHomologacaoBoleto(V, "DESCONTO_ABATIMENTO_BOLETO");
+  for (size_t i = 53; i < kPosicoes.size(); ++i) valores << TextoValidacaoHomologacaoBoleto(S, kPosicoes[i].coluna);
   return valores.join(QChar('|'));
 }
 
@@ -150,10 +150,10 @@ void CarregaHomologacaoBoleto(THomologacaoBoleto& r, double Especie, double Cont
   r.Id_homologacao_boleto = q->FieldByName(QStringLiteral("id_homologacao_boleto"))->AsFloat();
   const TField* h = q->FieldByName(QStringLiteral("homologado"));
   r.Homologado = h->IsNull() ? Variant(QString()) : Variant(h->AsString());
-  r.Chave_boleto = Texto(*q, "chave_boleto");
-  r.Data_chave_boleto = Texto(*q, "data_chave_boleto");
-  r.Usuario_chave_boleto = Texto(*q, "usuario_chave_boleto");
-  r.Versao_chave_boleto = Texto(*q, "versao_chave_boleto");
+  r.Chave_boleto = TextoValidacaoHomologacaoBoleto(*q, "chave_boleto");
+  r.Data_chave_boleto = TextoValidacaoHomologacaoBoleto(*q, "data_chave_boleto");
+  r.Usuario_chave_boleto = TextoValidacaoHomologacaoBoleto(*q, "usuario_chave_boleto");
+  r.Versao_chave_boleto = TextoValidacaoHomologacaoBoleto(*q, "versao_chave_boleto");
   r.Id_especie_cobranca = q->FieldByName(QStringLiteral("id_especie_cobranca"))->AsFloat();
   r.sequencial_conta_corrente = q->FieldByName(QStringLiteral("sequencial_conta_corrente"))->AsFloat();
 }

@@ -19,8 +19,8 @@ namespace {
 
 using M = TBoleto::Modelo;
 
-QString data(TDateTime d) { return FormatDateTime(QStringLiteral("dd/mm/yyyy"), d); }
-QString dinheiro(double v) { return FormatFloat(QStringLiteral("R$ #,##0.00"), v); }
+QString dataPreencherBoleto(TDateTime d) { return FormatDateTime(QStringLiteral("dd/mm/yyyy"), d); }
+QString dinheiroPreencherBoleto(double v) { return FormatFloat(QStringLiteral("R$ #,##0.00"), v); }
 QString valor(double v) { return FormatFloat(QStringLiteral("#,##0.00"), v); }
 QString seAcimaDeZero(double v) { return v > 0 ? valor(v) : QString(); }
 
@@ -272,13 +272,13 @@ void painel(TgbTitulo& t, TBoleto& f, Painel p, const Trabalho& w) {
                m == M::Comum && c == QLatin1String("409") ? t.LocalPagamento : AnsiUpperCase(t.LocalPagamento));
   if (!entrega && (m == M::Comum || m == M::Banco021))
     f.SetFonte(n("txtLocalPagamento"), m == M::Comum && c == QLatin1String("001") ? 7 : 8);
-  f.SetCaption(n("txtDataVencimento"), data(t.DataVencimento));
+  f.SetCaption(n("txtDataVencimento"), dataPreencherBoleto(t.DataVencimento));
   f.SetCaption(n("txtNomeCedente"), beneficiario(t, w, p, m));
   if (!entrega) enderecoCedente(t, f, p, m);
   f.SetCaption(n("txtAgenciaCodigoCedente"), w.ag);
   f.SetCaption(n("txtNumeroDocumento"), t.NumeroDocumento);
   const bool semReg = m == M::SemRegistro;
-  f.SetCaption(n("txtDataProcessamento"), semReg && !entrega ? QString() : data(Date()));
+  f.SetCaption(n("txtDataProcessamento"), semReg && !entrega ? QString() : dataPreencherBoleto(Date()));
   f.SetCaption(n("txtNossoNumero"), w.nosso);
   f.SetCaption(n("txtEspecieMoeda"), semReg || (m == M::Comum && c == QLatin1String("399")) ? QStringLiteral("REAL")
                                                                                                : QStringLiteral("R$"));
@@ -286,7 +286,7 @@ void painel(TgbTitulo& t, TBoleto& f, Painel p, const Trabalho& w) {
   f.SetCaption(n("txtSacadoNome"), AnsiUpperCase(t.Sacado.Nome));
   if (entrega) return;
 
-  f.SetCaption(n("txtDataDocumento"), data(t.DataDocumento));
+  f.SetCaption(n("txtDataDocumento"), dataPreencherBoleto(t.DataDocumento));
   if (semReg) f.SetCaption(n("txtParcela"), t.Parcela);
   if (m == M::Comum || m == M::Banco021) f.SetCaption(NomeCIP(p), w.cip);
   f.SetCaption(n("txtEspecieDocumento"), semReg ? QString()
@@ -402,16 +402,16 @@ QStringList ListaInstrucoes(const TgbTitulo& t, bool proprias329Antes, int linha
   const bool antes = proprias329Antes && CodigoBancoDespacho(t.Cedente.ContaBancaria.Banco.Codigo()) == QLatin1String("329");
   if (antes) l << linhas(t.Instrucoes);
   if (t.GeraObsevacaoPadraoVariaveis == 1) {
-    if (t.DataProtesto.value != 0) l << "Protestar em " + data(t.DataProtesto);
+    if (t.DataProtesto.value != 0) l << "Protestar em " + dataPreencherBoleto(t.DataProtesto);
     if (t.ValorAbatimento != 0)
-      l << "Conceder abatimento de " + dinheiro(t.ValorAbatimento) + QString::fromUtf8(" para pagamento até ") +
-               data(t.DataAbatimento.value != 0 ? t.DataAbatimento : t.DataVencimento);
+      l << "Conceder abatimento de " + dinheiroPreencherBoleto(t.ValorAbatimento) + QString::fromUtf8(" para pagamento até ") +
+               dataPreencherBoleto(t.DataAbatimento.value != 0 ? t.DataAbatimento : t.DataVencimento);
     if (t.ValorDesconto != 0)
-      l << "Conceder desconto de " + dinheiro(t.ValorDesconto) +
-               (t.DataDesconto.value != 0 ? QString::fromUtf8(" para pagamento até ") + data(t.DataDesconto) : QString());
+      l << "Conceder desconto de " + dinheiroPreencherBoleto(t.ValorDesconto) +
+               (t.DataDesconto.value != 0 ? QString::fromUtf8(" para pagamento até ") + dataPreencherBoleto(t.DataDesconto) : QString());
     if (t.ValorMoraJuros != 0)
-      l << "Cobrar juros de " + dinheiro(t.ValorMoraJuros) + " por dia de atraso" +
-               (t.DataMoraJuros.value != 0 ? " para pagamento a partir de " + data(t.DataMoraJuros) : QString());
+      l << "Cobrar juros de " + dinheiroPreencherBoleto(t.ValorMoraJuros) + " por dia de atraso" +
+               (t.DataMoraJuros.value != 0 ? " para pagamento a partir de " + dataPreencherBoleto(t.DataMoraJuros) : QString());
   }
   if (!antes) l << linhas(t.Instrucoes);
   if (t.Cedente.ContaBancaria.BancoCorrespondente == QLatin1String("320") && linhas320 > 0) {

@@ -82,7 +82,7 @@ constexpr double kDireita = 526;  // where the right column starts
 constexpr double kColuna = kLargura - kDireita;
 
 // Rows of a main panel, band units from its top.
-struct Linhas {
+struct LinhasTBoleto {
   double cab, r1, r2, r2h, r3, r4, r5, r6, r7, fim, corte;
 };
 
@@ -176,7 +176,7 @@ void cabecalhoBanco(Desenho& d, Painel p, TBoleto::Modelo m, double y) {
 }
 
 // Payer's receipt, registration slip and compensation slip share their rows.
-void painelPrincipal(Band& b, Painel p, TBoleto::Modelo m, const Linhas& L) {
+void painelPrincipal(Band& b, Painel p, TBoleto::Modelo m, const LinhasTBoleto& L) {
   using M = TBoleto::Modelo;
   Desenho d(b, Sufixo(p));
   const bool semReg = m == M::SemRegistro;
@@ -403,7 +403,7 @@ void desenha(rpt::Report& r, TBoleto& f, TBoleto::Modelo m) {
   Band& registro = r.AddBand(BandKind::Detail, "QRFichaRegistro", rpt::Millimetres(89.7));
   Band& detalhe = r.AddBand(BandKind::Summary, "bandDetalhe", rpt::Millimetres(m == M::Banco104 ? 100.5 : 100.0));
   painelEntrega(entrega, m);
-  Linhas recL{34, 34, 60, 30, 90, 116, 142, 262, 306, 324, 360};
+  LinhasTBoleto recL{34, 34, 60, 30, 90, 116, 142, 262, 306, 324, 360};
   if (m == M::Banco104) {
     recL.r7 = 338;
     recL.fim = 356;

@@ -80,7 +80,7 @@ std::unique_ptr<TQuery> Consulta(const QString& sql) {
   return q;
 }
 
-QString Texto(TDataSet& ds, const char* coluna) {
+QString TextoPlugBoleto(TDataSet& ds, const char* coluna) {
   const TField* f = ds.FindField(QString::fromLatin1(coluna));
   return f && !f->IsNull() ? f->AsString() : QString();
 }
@@ -228,7 +228,7 @@ QString UmValor(const QString& sql, double titulo) {
 QString MensagemDoTitulo(TDataSet& ds, TQuery& observacoes) {
   observacoes.Close();
   observacoes.Open();
-  QString texto = Texto(observacoes, "OBSERVACAO_BOLETO");
+  QString texto = TextoPlugBoleto(observacoes, "OBSERVACAO_BOLETO");
   const double titulo = Numero(ds, "SEQUENCIAL_TITULO_RECEBER");
   Substitui(texto, QStringLiteral("<numero nota>"), [&] {
     return UmValor(QStringLiteral("SELECT NS.NOTA_SAIDA FROM TAVRO_FIN.RELACIONAMENTO_TITULO_RECEBER R, TAVRO_MAT.NOTA_SAIDA NS\n"
@@ -257,7 +257,7 @@ QString MensagemDoTitulo(TDataSet& ds, TQuery& observacoes) {
   texto.replace(QStringLiteral("<valor_multa>"), FormatFloat(QStringLiteral("####0.00"), Numero(ds, "VALOR_MULTA")));
   const double dias = Numero(ds, "DIAS_PROTESTO");
   texto.replace(QStringLiteral("<dias protesto>"),
-                dias > 0 ? QStringLiteral("Sujeito a Protesto após ") + Texto(ds, "DIAS_PROTESTO") +
+                dias > 0 ? QStringLiteral("Sujeito a Protesto após ") + TextoPlugBoleto(ds, "DIAS_PROTESTO") +
                                QStringLiteral(" dias do Vencimento")
                          : QString());
   return texto;
@@ -517,8 +517,8 @@ void IncluiBoletosPlugBoleto(TComponent*, TDataSet& titulos, TQuery* observacoes
   titulos.First();
   for (const json& elemento : lista) {
     const double titulo = Numero(titulos, "SEQUENCIAL_TITULO_RECEBER");
-    const QString nosso = Texto(titulos, "NUMERO_TITULO_BANCO");
-    const QString idAtual = Texto(titulos, "ID_INTEGRACAO_PLUGBOLETO");
+    const QString nosso = TextoPlugBoleto(titulos, "NUMERO_TITULO_BANCO");
+    const QString idAtual = TextoPlugBoleto(titulos, "ID_INTEGRACAO_PLUGBOLETO");
     tLogBoleto registro;
     registro.sequencial_ttulo_receber = titulo;
     try {
@@ -614,7 +614,7 @@ void ConsultaBoletosPlugBoleto(TComponent* form, TDataSet& titulos, const QStrin
   servicos.Producao = Ambiente(titulos);
   Cliente cliente(titulos, servicos);
   for (; !titulos.Eof(); titulos.Next()) {
-    const QString id = Texto(titulos, "ID_INTEGRACAO_PLUGBOLETO");
+    const QString id = TextoPlugBoleto(titulos, "ID_INTEGRACAO_PLUGBOLETO");
     if (id.isEmpty()) continue;
     tLogBoleto registro;
     registro.sequencial_ttulo_receber = Numero(titulos, "SEQUENCIAL_TITULO_RECEBER");

@@ -25,7 +25,7 @@ const QString kVazio = QStringLiteral("Retorno da API vazio. Por favor verifique
 const QString kInvalido = QStringLiteral("Retorno da API inválido. Por favor verifique.");
 constexpr double kHoras360 = 15.0;  // 360 hours, in days
 
-QString Texto(const Variant& v) { return v.IsNull() ? QString() : v.AsString(); }
+QString TextoCieloCheckout(const Variant& v) { return v.IsNull() ? QString() : v.AsString(); }
 
 const QString kPedido = QStringLiteral(
     "SELECT P.NUMERO_PEDIDO, P.SEQUENCIAL_PEDIDO, P.ID_LINK, P.ORDER_NUMBER_LINK, P.SITUACAO, P.CARTAO_SITUACAO,\n"
@@ -58,7 +58,7 @@ const QString kItens = QStringLiteral(
     "   AND U.CODIGO_UNIDADE_MEDIDA (+) = PR.CODIGO_UNIDADE_MEDIDA\n"
     " ORDER BY I.SEQUENCIAL_ITEM_PEDIDO");
 
-double Num(TQuery& q, const char* campo) {
+double NumCieloCheckout(TQuery& q, const char* campo) {
   TField* f = q.FieldByName(QString::fromLatin1(campo));
   return f->IsNull() ? 0 : f->AsFloat();
 }
@@ -78,7 +78,7 @@ TDateTime DataIso(const QString& texto) {
 }
 
 // A member's value as text; absent (or an object or array) gives empty.
-QString Membro(const TJSONValue* o, const char* nome) {
+QString MembroCieloCheckout(const TJSONValue* o, const char* nome) {
   if (!o || !o->IsObject()) return QString();
   const TJSONValue* v = o->Find(QString::fromLatin1(nome));
   if (!v || v->IsObject() || v->IsArray() || v->IsNull()) return QString();
@@ -89,7 +89,7 @@ const TJSONValue* Objeto(const TJSONValue* o, const char* nome) {
   const TJSONValue* v = o->Find(QString::fromLatin1(nome));
   return v && v->IsObject() ? v : nullptr;
 }
-const TJSONValue* Primeiro(const TJSONValue* o, const char* nome) {
+const TJSONValue* PrimeiroCieloCheckout(const TJSONValue* o, const char* nome) {
   if (!o || !o->IsObject()) return nullptr;
   const TJSONValue* v = o->Find(QString::fromLatin1(nome));
   return v && v->IsArray() && !v->Items().empty() ? &v->Items().front() : nullptr;
@@ -107,7 +107,7 @@ Variant Reais(const QString& centavos) {
   return Variant(double(c) / 100);
 }
 
-Variant Data(TDateTime d) { return d.value == 0 ? Null() : Variant(d); }
+Variant DataCieloCheckout(TDateTime d) { return d.value == 0 ? Null() : Variant(d); }
 
 const char* NomeOperacao(TCieloCheckout::TOperacao op) {
   switch (op) {
@@ -123,7 +123,7 @@ const char* NomeOperacao(TCieloCheckout::TOperacao op) {
   return "";
 }
 
-const char* Letra(TCieloCheckout::TOperacao op) {
+const char* LetraCieloCheckout(TCieloCheckout::TOperacao op) {
   switch (op) {
     case TCieloCheckout::opCriar: return "I";
     case TCieloCheckout::opExcluir: return "D";
@@ -149,7 +149,7 @@ struct Historico {
 };
 
 // The history row's binds (the order's key included).
-void Executa(TConexaoIntegracao& c, const QString& bloco, const QString& pedido, const Historico& h,
+void ExecutaCieloCheckout(TConexaoIntegracao& c, const QString& bloco, const QString& pedido, const Historico& h,
              integracoes::Parametros extra = {}) {
   TQuery q;
   q.SetDatabaseName(c.Alias());
@@ -176,10 +176,10 @@ QString GravaCaptura(TConexaoIntegracao& c, const TPedidoCheckout& p, const QStr
   const auto json = TJSONValue::Parse(retorno);
   if (!json) return kInvalido;
   bool ok = false;
-  const int status = Membro(&*json, "status").toInt(&ok);
+  const int status = MembroCieloCheckout(&*json, "status").toInt(&ok);
   const QString erro = captura ? QStringLiteral("Erro ao capturar a transação: ") : QStringLiteral("Erro ao cancelar a transação: ");
   if (!ok || status < 1 || status > 8)
-    return erro + QStringLiteral("situação ") + Membro(&*json, "status") + QStringLiteral(" desconhecida.");
+    return erro + QStringLiteral("situação ") + MembroCieloCheckout(&*json, "status") + QStringLiteral(" desconhecida.");
   if (captura) {
     switch (status) {
       case 1:
@@ -195,7 +195,7 @@ QString GravaCaptura(TConexaoIntegracao& c, const TPedidoCheckout& p, const QStr
   h.operacao = captura ? QStringLiteral("V") : QStringLiteral("C");
   h.valor = Reais(p.VALOR_TOTAL_NOTA);
   h.status = status;
-  Executa(c,
+  ExecutaCieloCheckout(c,
           QStringLiteral("BEGIN\n  UPDATE TAVRO_VEN.PEDIDO SET CARTAO_SITUACAO = :CARTAO_SITUACAO\n"
                          "   WHERE SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO;\n") +
               kInsereHistorico + QStringLiteral("END;"),
@@ -208,9 +208,9 @@ QString GravaOrderNumber(TConexaoIntegracao& c, const TPedidoCheckout& p, const 
   const auto json = TJSONValue::Parse(retorno);
   if (!json) return kInvalido;
   const TJSONValue* cart = Objeto(&*json, "cart");
-  const TJSONValue* item = Primeiro(cart, "items");
+  const TJSONValue* item = PrimeiroCieloCheckout(cart, "items");
   const TJSONValue* pagamento = Objeto(&*json, "payment");
-  const int status = TCieloCheckout::StatusPagamento(Membro(pagamento, "status"));
+  const int status = TCieloCheckout::StatusPagamento(MembroCieloCheckout(pagamento, "status"));
   QString cartao, operacao;
   if (status == 3) cartao = QStringLiteral("R"), operacao = QStringLiteral("C");
   else if (status == 4 || status == 5 || status == 8) cartao = QStringLiteral("C"), operacao = QStringLiteral("C");
@@ -221,18 +221,18 @@ QString GravaOrderNumber(TConexaoIntegracao& c, const TPedidoCheckout& p, const 
   h.status = status;
   // Without cart items there is no amount: the row keeps a null value.
   if (item) {
-    const QString preco = Membro(item, "unitPrice");
+    const QString preco = MembroCieloCheckout(item, "unitPrice");
     h.valor = Reais(preco.isEmpty() ? QStringLiteral("0") : preco);
   } else {
     h.valor = Null();
   }
-  h.evento = Data(DataIso(Membro(pagamento, "createdDate")));
-  const TDateTime fim = DataIso(Membro(pagamento, "finishedDate"));
+  h.evento = DataCieloCheckout(DataIso(MembroCieloCheckout(pagamento, "createdDate")));
+  const TDateTime fim = DataIso(MembroCieloCheckout(pagamento, "finishedDate"));
   h.vigencia = fim.value == 0 ? Null() : Variant(TDateTime{fim.value + kHoras360});
-  h.bandeira = Variant(Membro(pagamento, "brand"));
-  h.codigo = Variant(Membro(pagamento, "authorizationCode"));
+  h.bandeira = Variant(MembroCieloCheckout(pagamento, "brand"));
+  h.codigo = Variant(MembroCieloCheckout(pagamento, "authorizationCode"));
   if (h.evento.IsNull()) h.evento = Variant(Now());
-  Executa(c,
+  ExecutaCieloCheckout(c,
           QStringLiteral("BEGIN\n  UPDATE TAVRO_VEN.PEDIDO SET CARTAO_SITUACAO = :CARTAO_SITUACAO\n"
                          "   WHERE SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO AND CARTAO_SITUACAO <> :CARTAO_SITUACAO;\n") +
               kInsereHistorico + QStringLiteral("END;"),
@@ -244,9 +244,9 @@ QString GravaPagamentoLink(TConexaoIntegracao& c, const TPedidoCheckout& p, cons
   if (retorno.trimmed().isEmpty()) return kVazio;
   const auto json = TJSONValue::Parse(retorno);
   if (!json) return kInvalido;
-  const TJSONValue* ordem = Primeiro(&*json, "orders");
+  const TJSONValue* ordem = PrimeiroCieloCheckout(&*json, "orders");
   const TJSONValue* pagamento = Objeto(ordem, "payment");
-  const int status = TCieloCheckout::StatusPagamento(Membro(pagamento, "status"));
+  const int status = TCieloCheckout::StatusPagamento(MembroCieloCheckout(pagamento, "status"));
   QString situacao, cartao, operacao;
   if (status == 3) situacao = "C", cartao = "R", operacao = "C";
   else if (status == 4 || status == 5 || status == 8) situacao = "C", cartao = "C", operacao = "C";
@@ -255,12 +255,12 @@ QString GravaPagamentoLink(TConexaoIntegracao& c, const TPedidoCheckout& p, cons
   Historico h;
   h.operacao = operacao;
   h.status = status;
-  h.valor = Reais(Membro(pagamento, "price"));
-  h.evento = Data(DataIso(Membro(pagamento, "createdDate")));
+  h.valor = Reais(MembroCieloCheckout(pagamento, "price"));
+  h.evento = DataCieloCheckout(DataIso(MembroCieloCheckout(pagamento, "createdDate")));
   if (h.evento.IsNull()) h.evento = Variant(Now());
   h.vigencia = Variant(TDateTime{Now().value + kHoras360});
-  const QString numero = Membro(ordem, "orderNumber");
-  Executa(c,
+  const QString numero = MembroCieloCheckout(ordem, "orderNumber");
+  ExecutaCieloCheckout(c,
           QStringLiteral("BEGIN\n  TAVRO.PKG_RPL.ENABLE_REPLICATION_MODE;\n"
                          "  UPDATE TAVRO_VEN.PEDIDO SET ORDER_NUMBER_LINK = NVL(:ORDER_NUMBER, ORDER_NUMBER_LINK),\n"
                          "         SITUACAO = :SITUACAO, CARTAO_SITUACAO = :CARTAO_SITUACAO, DATA_ALTERACAO = SYSDATE\n"
@@ -279,7 +279,7 @@ QString GravaLink(TConexaoIntegracao& c, const TPedidoCheckout& p, const QString
   if (letra == QLatin1String("D")) {
     h.operacao = QStringLiteral("C");
     h.status = 5;
-    Executa(c,
+    ExecutaCieloCheckout(c,
             QStringLiteral("BEGIN\n  UPDATE TAVRO_VEN.PEDIDO SET ID_LINK = NULL, URL_LINK = NULL, CARTAO_SITUACAO = 'C'\n"
                            "   WHERE SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO;\n") +
                 kInsereHistorico + QStringLiteral("END;"),
@@ -289,14 +289,14 @@ QString GravaLink(TConexaoIntegracao& c, const TPedidoCheckout& p, const QString
   if (retorno.trimmed().isEmpty()) return kVazio;
   const auto json = TJSONValue::Parse(retorno);
   if (!json) return kInvalido;
-  const QString id = Membro(&*json, "id"), url = Membro(&*json, "shortUrl");
-  const TDateTime expira = DataIso(Membro(&*json, "expirationDate"));
+  const QString id = MembroCieloCheckout(&*json, "id"), url = MembroCieloCheckout(&*json, "shortUrl");
+  const TDateTime expira = DataIso(MembroCieloCheckout(&*json, "expirationDate"));
   h.operacao = QStringLiteral("A");
   h.status = 1;
-  h.valor = Reais(Membro(&*json, "price"));
+  h.valor = Reais(MembroCieloCheckout(&*json, "price"));
   h.vigencia = Variant(expira.value == 0 ? TDateTime{Now().value + kHoras360} : expira);
   h.link = url.isEmpty() ? Null() : Variant(url);
-  Executa(c,
+  ExecutaCieloCheckout(c,
           QStringLiteral("BEGIN\n  UPDATE TAVRO_VEN.PEDIDO SET ID_LINK = :ID_LINK, URL_LINK = :URL_LINK, SITUACAO = 'E',\n"
                          "         CARTAO_SITUACAO = 'P'\n   WHERE SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO;\n") +
               kInsereHistorico +
@@ -429,7 +429,7 @@ TPedidoCheckout TCieloCheckout::AbrePedido(const QString& alias, const QString& 
   q.Open();
   if (q.Eof()) return p;
   p.achou = true;
-  auto t = [&](const char* c) { return Texto(q.FieldByName(QString::fromLatin1(c))->Value()); };
+  auto t = [&](const char* c) { return TextoCieloCheckout(q.FieldByName(QString::fromLatin1(c))->Value()); };
   p.NUMERO_PEDIDO = t("NUMERO_PEDIDO");
   p.SEQUENCIAL_PEDIDO = t("SEQUENCIAL_PEDIDO");
   p.ID_LINK = t("ID_LINK");
@@ -437,13 +437,13 @@ TPedidoCheckout TCieloCheckout::AbrePedido(const QString& alias, const QString& 
   p.SITUACAO = t("SITUACAO");
   p.CARTAO_SITUACAO = t("CARTAO_SITUACAO");
   p.ID_INTEGRACAO_API = t("ID_INTEGRACAO_API");
-  p.TIPO_INTEGRACAO_API = int(Num(q, "TIPO_INTEGRACAO_API"));
-  p.PREC_ACRESC_PRE_AUTORIZADO = Num(q, "PREC_ACRESC_PRE_AUTORIZADO");
-  const double enviado = Num(q, "VALOR_ENVIADO");
+  p.TIPO_INTEGRACAO_API = int(NumCieloCheckout(q, "TIPO_INTEGRACAO_API"));
+  p.PREC_ACRESC_PRE_AUTORIZADO = NumCieloCheckout(q, "PREC_ACRESC_PRE_AUTORIZADO");
+  const double enviado = NumCieloCheckout(q, "VALOR_ENVIADO");
   p.VALOR_ENVIADO = Centavos(enviado);
-  p.VALOR_TOTAL_NOTA = q.FieldByName(QStringLiteral("VALOR_TITULOS"))->IsNull() ? p.VALOR_ENVIADO : Centavos(Num(q, "VALOR_TITULOS"));
-  p.VALOR_TOTAL = Centavos(Num(q, "VALOR_TOTAL"));
-  p.PARCELAS = int(Num(q, "PARCELAS"));
+  p.VALOR_TOTAL_NOTA = q.FieldByName(QStringLiteral("VALOR_TITULOS"))->IsNull() ? p.VALOR_ENVIADO : Centavos(NumCieloCheckout(q, "VALOR_TITULOS"));
+  p.VALOR_TOTAL = Centavos(NumCieloCheckout(q, "VALOR_TOTAL"));
+  p.PARCELAS = int(NumCieloCheckout(q, "PARCELAS"));
   q.Close();
 
   TQuery i;
@@ -455,16 +455,16 @@ TPedidoCheckout TCieloCheckout::AbrePedido(const QString& alias, const QString& 
   double peso = 0;
   for (; !i.Eof(); i.Next()) {
     TItemCheckout it;
-    it.descricao = Texto(i.FieldByName(QStringLiteral("DESCRICAO"))->Value());
-    it.expedido = Num(i, "EXPEDIDO") == 1;
-    it.unidades = Texto(i.FieldByName(QStringLiteral("TIPO_UNIDADE_MEDIDA"))->Value()) == QLatin1String("U");
-    it.unidadePeso = Texto(i.FieldByName(QStringLiteral("UNIDADE_PESO"))->Value());
-    it.embalagem = Texto(i.FieldByName(QStringLiteral("EMBALAGEM"))->Value());
-    it.quantidade = Num(i, "QUANTIDADE");
-    it.quantidadePeso = Num(i, "QUANTIDADE_PESO");
-    it.quantidadeExpedida = Num(i, "QUANTIDADE_EXPEDIDA");
-    it.pesoMedio = Num(i, "PESO_MEDIO");
-    it.valorUnitario = Num(i, "VALOR_UNITARIO");
+    it.descricao = TextoCieloCheckout(i.FieldByName(QStringLiteral("DESCRICAO"))->Value());
+    it.expedido = NumCieloCheckout(i, "EXPEDIDO") == 1;
+    it.unidades = TextoCieloCheckout(i.FieldByName(QStringLiteral("TIPO_UNIDADE_MEDIDA"))->Value()) == QLatin1String("U");
+    it.unidadePeso = TextoCieloCheckout(i.FieldByName(QStringLiteral("UNIDADE_PESO"))->Value());
+    it.embalagem = TextoCieloCheckout(i.FieldByName(QStringLiteral("EMBALAGEM"))->Value());
+    it.quantidade = NumCieloCheckout(i, "QUANTIDADE");
+    it.quantidadePeso = NumCieloCheckout(i, "QUANTIDADE_PESO");
+    it.quantidadeExpedida = NumCieloCheckout(i, "QUANTIDADE_EXPEDIDA");
+    it.pesoMedio = NumCieloCheckout(i, "PESO_MEDIO");
+    it.valorUnitario = NumCieloCheckout(i, "VALOR_UNITARIO");
     peso += it.Peso();
     itens << it;
   }
@@ -541,7 +541,7 @@ QString TCieloCheckout::Executa(TOperacao op, const QString& AIdPedido, QString&
     }
 
     const QString nome = QString::fromLatin1(NomeOperacao(op));
-    const QString letra = QString::fromLatin1(Letra(op));
+    const QString letra = QString::fromLatin1(LetraCieloCheckout(op));
     QString resultado = kOK;
     if (conn.RecursoHabilitado(p.ID_INTEGRACAO_API, nome)) {
       const QString token = ValidaToken(conn, p.ID_INTEGRACAO_API, AIdPedido);

@@ -21,7 +21,7 @@ bool SenhaValida(const QString& senha) {
   return kPalavra.match(senha).hasMatch();
 }
 
-void Liga(TQuery& q, Parametros params) {
+void LigaConexaoIntegracao(TQuery& q, Parametros params) {
   for (const auto& [nome, valor] : params) q.ParamByName(QString::fromLatin1(nome)).SetValue(valor);
 }
 
@@ -107,7 +107,7 @@ Variant TConexaoIntegracao::Valor(const QString& sql, Parametros params) {
   TQuery q;
   q.SetDatabaseName(alias_);
   q.SQL().SetText(sql);
-  Liga(q, params);
+  LigaConexaoIntegracao(q, params);
   q.Open();
   return q.Eof() ? Null() : q.Fields()[0]->Value();
 }
@@ -116,7 +116,7 @@ void TConexaoIntegracao::Executa(const QString& sql, Parametros params) {
   TQuery q;
   q.SetDatabaseName(alias_);
   q.SQL().SetText(sql);
-  Liga(q, params);
+  LigaConexaoIntegracao(q, params);
   q.ExecSQL();
 }
 

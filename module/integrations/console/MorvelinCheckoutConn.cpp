@@ -13,7 +13,7 @@ TMorvelinCheckoutConn* MorvelinCheckoutConn = nullptr;
 
 namespace {
 
-QString Texto(const Variant& v) { return v.IsNull() ? QString() : v.AsString(); }
+QString TextoMorvelinCheckoutConn(const Variant& v) { return v.IsNull() ? QString() : v.AsString(); }
 
 // The API row: url without one trailing "/", trimmed credentials and token.
 struct DadosAPI {
@@ -32,15 +32,15 @@ DadosAPI LeAPI(TConexaoIntegracao& c, const QString& id) {
   DadosAPI d;
   if (q.Eof()) return d;
   d.achou = true;
-  d.url = Texto(q.FieldByName(QStringLiteral("URL"))->Value());
+  d.url = TextoMorvelinCheckoutConn(q.FieldByName(QStringLiteral("URL"))->Value());
   if (d.url.endsWith(u'/')) d.url.chop(1);
-  d.usuario = Texto(q.FieldByName(QStringLiteral("USUARIO"))->Value()).trimmed();
-  d.senha = Texto(q.FieldByName(QStringLiteral("SENHA"))->Value()).trimmed();
-  d.token = Texto(q.FieldByName(QStringLiteral("TOKEN"))->Value()).trimmed();
+  d.usuario = TextoMorvelinCheckoutConn(q.FieldByName(QStringLiteral("USUARIO"))->Value()).trimmed();
+  d.senha = TextoMorvelinCheckoutConn(q.FieldByName(QStringLiteral("SENHA"))->Value()).trimmed();
+  d.token = TextoMorvelinCheckoutConn(q.FieldByName(QStringLiteral("TOKEN"))->Value()).trimmed();
   return d;
 }
 
-const QString kRecurso = QStringLiteral(
+const QString kRecursoMorvelinCheckoutConn = QStringLiteral(
     "SELECT R.ID_INTEGRACAO_RECURSO, R.STORED_PROCEDURE, A.URL\n"
     "  FROM TAVRO_MAT.INTEGRACAO_RECURSO R, TAVRO_MAT.INTEGRACAO_API A\n"
     " WHERE UPPER(R.NOME_RECURSO) = UPPER(:NOME_RECURSO)\n"
@@ -68,7 +68,7 @@ TConexaoIntegracao& TMorvelinCheckoutConn::conexao() {
 bool TMorvelinCheckoutConn::RecursoHabilitado(const QString& AIdAPI, const QString& ANomeRecurso) {
   TQuery q;
   q.SetDatabaseName(conexao().Alias());
-  q.SQL().SetText(kRecurso);
+  q.SQL().SetText(kRecursoMorvelinCheckoutConn);
   q.ParamByName(QStringLiteral("NOME_RECURSO")).SetAsString(ANomeRecurso);
   q.ParamByName(QStringLiteral("ID_INTEGRACAO_API")).SetAsFloat(StrToFloatDef(AIdAPI, 0));
   q.Open();
@@ -78,7 +78,7 @@ bool TMorvelinCheckoutConn::RecursoHabilitado(const QString& AIdAPI, const QStri
 QString TMorvelinCheckoutConn::RetornaNomeServico(const QString& AIdAPI, const QString& ANomeRecurso) {
   TQuery q;
   q.SetDatabaseName(conexao().Alias());
-  q.SQL().SetText(kRecurso);
+  q.SQL().SetText(kRecursoMorvelinCheckoutConn);
   q.ParamByName(QStringLiteral("NOME_RECURSO")).SetAsString(ANomeRecurso);
   q.ParamByName(QStringLiteral("ID_INTEGRACAO_API")).SetAsInteger(StrToIntDef(AIdAPI, 0));
   q.Open();
@@ -173,7 +173,7 @@ void TMorvelinCheckoutConn::GravarLogIntegracao(const QString& AIdAPI, const QSt
     const integracoes::TStatusIntegracao st = integracoes::StatusIntegracao(AStatusCode);
     TConexaoIntegracao& c = conexao();
     const Variant recurso =
-        c.Valor(kRecurso, {{"NOME_RECURSO", Variant(ARecurso)}, {"ID_INTEGRACAO_API", Variant(StrToFloatDef(AIdAPI, 0))}});
+        c.Valor(kRecursoMorvelinCheckoutConn, {{"NOME_RECURSO", Variant(ARecurso)}, {"ID_INTEGRACAO_API", Variant(StrToFloatDef(AIdAPI, 0))}});
     if (recurso.IsNull()) return;
     c.Grava([&] {
       const double id = Sequence(QStringLiteral("tavro_mat.sq_integracao_log"));

@@ -9,7 +9,7 @@ using monitoramento::Num;
 
 namespace {
 
-void Grava(const QString& sql, const QString& valor, double chave) {
+void GravaBuscas(const QString& sql, const QString& valor, double chave) {
   TQuery q;
   q.SetDatabaseName(QStringLiteral("Data_Base"));
   q.SQL().SetText(sql);
@@ -33,7 +33,7 @@ struct BuscaTrafegus {
 };
 
 // The common road of the three Trafegus lookups.
-bool Busca(TF_IntegracaoMonitoramentoViagens& f, double AIdAPI, const QString& ARecurso, const BuscaTrafegus& b) {
+bool BuscaBuscas(TF_IntegracaoMonitoramentoViagens& f, double AIdAPI, const QString& ARecurso, const BuscaTrafegus& b) {
   if (!f.VerificaRecurso(AIdAPI, ARecurso, ARecurso, b.linha, !b.recursoLevanta)) {
     // The driver's lookup hands the missing resource up as an error: the send's button writes it.
     if (b.recursoLevanta && f.vIdentificador == QLatin1String("Recurso Pendente")) throw Exception(f.vJsonRetorno);
@@ -67,7 +67,7 @@ bool Busca(TF_IntegracaoMonitoramentoViagens& f, double AIdAPI, const QString& A
         const net::TJSONValue* v = raiz && raiz->IsObject() ? raiz->Find(QStringLiteral("codigo")) : nullptr;
         valor = v && !v->IsObject() && !v->IsArray() && !v->IsNull() ? v->Value() : QString();
       }
-      if (!b.gravacao.isEmpty()) Grava(b.gravacao, valor, b.chaveGravacao);
+      if (!b.gravacao.isEmpty()) GravaBuscas(b.gravacao, valor, b.chaveGravacao);
       return true;
     }
     f.exibirLog(b.naoEncontrado, b.naoEncontradoVerde ? clGreen : clBlack);
@@ -90,7 +90,7 @@ bool Busca(TF_IntegracaoMonitoramentoViagens& f, double AIdAPI, const QString& A
 
 bool TF_IntegracaoMonitoramentoViagens::BuscarMotorista(double AIdAPI, const QString& ARecurso) {
   const double entidade = Q_Romaneio->FieldByName(QStringLiteral("ID_ENTIDADE_MOTORISTA"))->AsFloat();
-  return Busca(
+  return BuscaBuscas(
       *this, AIdAPI, ARecurso,
       {QStringLiteral("Buscando motorista"), QStringLiteral("BuscarMotorista Romaneio: ") + Num(vSequencialRomaneio),
        QStringLiteral("Motorista encontrado, iniciando atualização do motorista"),
@@ -104,7 +104,7 @@ bool TF_IntegracaoMonitoramentoViagens::BuscarMotorista(double AIdAPI, const QSt
 
 bool TF_IntegracaoMonitoramentoViagens::BuscarAjudante(double AIdAPI, const QString& ARecurso) {
   const double entidade = Q_BuscaAjudanteRomaneio->FieldByName(QStringLiteral("ID_ENTIDADE_ENTREGADOR"))->AsFloat();
-  return Busca(
+  return BuscaBuscas(
       *this, AIdAPI, ARecurso,
       {QStringLiteral("Buscando Ajudante"), QStringLiteral("BuscarAjudante Romaneio:") + Num(vSequencialRomaneio),
        QStringLiteral("Ajudante encontrado, iniciando atualização do ajudante"),
@@ -118,7 +118,7 @@ bool TF_IntegracaoMonitoramentoViagens::BuscarAjudante(double AIdAPI, const QStr
 
 bool TF_IntegracaoMonitoramentoViagens::BuscarVeiculoTrafegus(double AIdAPI, const QString& ARecurso) {
   const QString placa = Q_Romaneio->FieldByName(QStringLiteral("PLACA_VEICULO"))->AsString();
-  return Busca(
+  return BuscaBuscas(
       *this, AIdAPI, ARecurso,
       {QStringLiteral("Buscando veículo"), QStringLiteral("BuscarVeiculo Placa: ") + placa,
        QStringLiteral("Veículo encontrado, iniciando atualização do veículo"),
@@ -135,7 +135,7 @@ bool TF_IntegracaoMonitoramentoViagens::BuscarTransportador(double AIdAPI, const
   AbreDoRomaneio(*Q_InserirViagemTrafegus);
   const QString documento = Q_InserirViagemTrafegus->FieldByName(QStringLiteral("DOCUMENTO_TRANSPORTADOR"))->AsString();
   // The carrier's code is not stored.
-  return Busca(*this, AIdAPI, ARecurso,
+  return BuscaBuscas(*this, AIdAPI, ARecurso,
                {QStringLiteral("Buscando Transportador"), QStringLiteral("BuscarTransportador Romaneio: ") + Num(vSequencialRomaneio),
                 QStringLiteral("Transportador encontrado"),
                 QStringLiteral("Transportador não encontrado, iniciando inclusão do transportador"),
@@ -179,10 +179,10 @@ bool BuscaRavexPedido(TF_IntegracaoMonitoramentoViagens& f, double AIdAPI, const
       const bool noLocal = p.FieldByName(QStringLiteral("IDENTIFICAUF"))->AsString() == QLatin1String("localEntrega") &&
                            !p.FieldByName(QStringLiteral("SEQUENCIAL_LOCAL_ENTREGA"))->IsNull();
       if (noLocal)
-        Grava(QStringLiteral("UPDATE TAVRO_FIN.LOCAL_ENTREGA SET ") + b.coluna + QStringLiteral(" = :VALOR WHERE ID_LOCAL_ENTREGA = :CHAVE"),
+        GravaBuscas(QStringLiteral("UPDATE TAVRO_FIN.LOCAL_ENTREGA SET ") + b.coluna + QStringLiteral(" = :VALOR WHERE ID_LOCAL_ENTREGA = :CHAVE"),
               id, p.FieldByName(QStringLiteral("SEQUENCIAL_LOCAL_ENTREGA"))->AsFloat());
       else
-        Grava(QStringLiteral("UPDATE TAVRO_FIN.CLIENTE SET ") + b.coluna + QStringLiteral(" = :VALOR WHERE CODIGO_CLIENTE = :CHAVE"), id,
+        GravaBuscas(QStringLiteral("UPDATE TAVRO_FIN.CLIENTE SET ") + b.coluna + QStringLiteral(" = :VALOR WHERE CODIGO_CLIENTE = :CHAVE"), id,
               p.FieldByName(QStringLiteral("CODIGO_CLIENTE"))->AsFloat());
       f.exibirLog(b.encontrado, clGreen);
       f.GravarLogIntegracao(ARecurso, 0, b.identificador, resposta, corpo,

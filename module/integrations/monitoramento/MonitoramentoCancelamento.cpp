@@ -16,13 +16,13 @@ const QString kVerique = QStringLiteral(", verique no console de integração");
 const QString kVerifique = QStringLiteral(", verifique no console de integração");
 
 // The resource's address with each placeholder replaced by its value, percent-encoded.
-QString Endereco(const TF_IntegracaoMonitoramentoViagens& f, const QString& marcador, const QString& valor) {
+QString EnderecoCancelamento(const TF_IntegracaoMonitoramentoViagens& f, const QString& marcador, const QString& valor) {
   QString e = f.Q_ParametrosIntegracao->FieldByName(QStringLiteral("RECURSO"))->AsString();
   return e.replace(marcador, monitoramento::Codifica(valor));
 }
 
 // One request; the answer's text (the transport's message when none came).
-void Executa(TF_IntegracaoMonitoramentoViagens& f, net::TRESTRequestMethod metodo, const QString& endereco,
+void ExecutaCancelamento(TF_IntegracaoMonitoramentoViagens& f, net::TRESTRequestMethod metodo, const QString& endereco,
              const QString& corpo, bool trafegus) {
   f.PreparaRequisicao(endereco, trafegus);
   f.restRequest.Method = metodo;
@@ -30,7 +30,7 @@ void Executa(TF_IntegracaoMonitoramentoViagens& f, net::TRESTRequestMethod metod
   f.restRequest.Execute();
 }
 
-QString Resposta(const TF_IntegracaoMonitoramentoViagens& f, const std::exception& e) {
+QString RespostaCancelamento(const TF_IntegracaoMonitoramentoViagens& f, const std::exception& e) {
   return f.restResponse.Content.isEmpty() ? MensagemDe(e) : f.restResponse.Content;
 }
 
@@ -116,7 +116,7 @@ bool TF_IntegracaoMonitoramentoViagens::CancelarViagem(double AIdAPI, const QStr
   AbreDoRomaneio(*Q_Romaneio);
   const QString corpo = QStringLiteral(" {\"status_viagem\": {\"id_novo_status\": 2}}");
   try {
-    Executa(*this, net::rmPUT, Endereco(*this, QStringLiteral(":id_viagem"), Q_Romaneio->FieldByName(QStringLiteral("ID_VIAGEM_TRAFEGUS"))->AsString()),
+    ExecutaCancelamento(*this, net::rmPUT, EnderecoCancelamento(*this, QStringLiteral(":id_viagem"), Q_Romaneio->FieldByName(QStringLiteral("ID_VIAGEM_TRAFEGUS"))->AsString()),
             corpo, true);
     const QString chave = Num(vSequencialRomaneio);
     if (restResponse.StatusCode == 201) {
@@ -131,7 +131,7 @@ bool TF_IntegracaoMonitoramentoViagens::CancelarViagem(double AIdAPI, const QStr
                         restResponse.StatusCode, AIdAPI);
     return true;
   } catch (const std::exception& e) {
-    exibirLog(QStringLiteral("Atenção! Falha no cancelamento da viagem - ") + Resposta(*this, e) + kVerique, clRed);
+    exibirLog(QStringLiteral("Atenção! Falha no cancelamento da viagem - ") + RespostaCancelamento(*this, e) + kVerique, clRed);
     return false;
   }
 }
@@ -152,7 +152,7 @@ bool TF_IntegracaoMonitoramentoViagens::cancelarViagemFaturada(double AIdAPI, co
   TDatabase* db = TDatabase::Find(QStringLiteral("Data_Base"));
   bool propria = false;
   try {
-    Executa(*this, net::rmPUT, Endereco(*this, QStringLiteral(":id_viagem_monitoramento"), viagem), corpo, false);
+    ExecutaCancelamento(*this, net::rmPUT, EnderecoCancelamento(*this, QStringLiteral(":id_viagem_monitoramento"), viagem), corpo, false);
     if (!Sucesso(*this)) {
       exibirLog(restResponse.Content, clRed);
       GravarLogIntegracao(ARecurso, 0, QStringLiteral("Cancelamento Viagem Faturada"), restResponse.Content, corpo, {},
@@ -189,7 +189,7 @@ bool TF_IntegracaoMonitoramentoViagens::cancelarViagemFaturada(double AIdAPI, co
                         vStatusCode, AIdAPI);
     return true;
   } catch (const std::exception& e) {
-    QString resposta = Resposta(*this, e);
+    QString resposta = RespostaCancelamento(*this, e);
     if (propria) {
       if (db->InTransaction()) db->Rollback();
       resposta = MensagemDe(e);  // the platform cancelled; storing failed
@@ -206,9 +206,9 @@ bool TF_IntegracaoMonitoramentoViagens::ReverterLiberacaoViagem(double AIdAPI, c
     Abort();
   if (Q_Romaneio->Active()) Q_Romaneio->First();
   const QString endereco =
-      Endereco(*this, QStringLiteral(":idRoute"), Q_Romaneio->FieldByName(QStringLiteral("ROTA_MONITORAMENTO_ID"))->AsString());
+      EnderecoCancelamento(*this, QStringLiteral(":idRoute"), Q_Romaneio->FieldByName(QStringLiteral("ROTA_MONITORAMENTO_ID"))->AsString());
   try {
-    Executa(*this, net::rmPOST, endereco, QStringLiteral("{}"), false);
+    ExecutaCancelamento(*this, net::rmPOST, endereco, QStringLiteral("{}"), false);
     const auto raiz = TJSONValue::Parse(restResponse.Content);
     const TJSONValue* status = raiz && raiz->IsObject() ? raiz->Find(QStringLiteral("status")) : nullptr;
     if (!status || status->IsObject() || status->IsArray()) throw Exception(restResponse.Content);
@@ -228,7 +228,7 @@ bool TF_IntegracaoMonitoramentoViagens::ReverterLiberacaoViagem(double AIdAPI, c
                         endereco, chave, restResponse.StatusCode, AIdAPI);
     return true;
   } catch (const std::exception& e) {
-    exibirLog(QString::fromUtf8("Atenção! Falha no Cancelamento da Liberação da Viagem - ") + Resposta(*this, e), clRed);
+    exibirLog(QString::fromUtf8("Atenção! Falha no Cancelamento da Liberação da Viagem - ") + RespostaCancelamento(*this, e), clRed);
     return false;
   }
 }
@@ -259,7 +259,7 @@ QString ChaveRota(const TF_IntegracaoMonitoramentoViagens& f) {
 bool TF_IntegracaoMonitoramentoViagens::cancelarRota(double AIdAPI, const QString& ARecurso) {
   if (!VerificaRecurso(AIdAPI, ARecurso, QStringLiteral("cancelarRota"), QStringLiteral("Cancelando Rota..."))) Abort();
   try {
-    Executa(*this, net::rmPUT, Endereco(*this, QStringLiteral(":roteiro_integracao_ravex"), Num(vidRetornoRoteirizador)),
+    ExecutaCancelamento(*this, net::rmPUT, EnderecoCancelamento(*this, QStringLiteral(":roteiro_integracao_ravex"), Num(vidRetornoRoteirizador)),
             QStringLiteral("{}"), false);
     if (!Sucesso(*this)) throw Exception(restResponse.Content);
     vStatusCode = restResponse.StatusCode;
@@ -269,14 +269,14 @@ bool TF_IntegracaoMonitoramentoViagens::cancelarRota(double AIdAPI, const QStrin
       GravarLogIntegracao(ARecurso, 0, DadoTexto(resposta), resposta, QStringLiteral("{}"), ChaveRota(*this), status, AIdAPI);
     return true;
   } catch (const std::exception& e) {
-    FalhaRota(*this, Resposta(*this, e), QString::fromUtf8("Atenção! Falha no Cancelamento da Roteirização - "));
+    FalhaRota(*this, RespostaCancelamento(*this, e), QString::fromUtf8("Atenção! Falha no Cancelamento da Roteirização - "));
   }
 }
 
 bool TF_IntegracaoMonitoramentoViagens::cancelarPedido(double AIdAPI, const QString& ARecurso) {
   if (!VerificaRecurso(AIdAPI, ARecurso, QStringLiteral("cancelarPedido"), QStringLiteral("Cancelando Pedidos..."))) Abort();
   try {
-    Executa(*this, net::rmPUT, Endereco(*this, QStringLiteral(":roteiro_integracao_ravex"), Num(vidRetornoRoteirizador)),
+    ExecutaCancelamento(*this, net::rmPUT, EnderecoCancelamento(*this, QStringLiteral(":roteiro_integracao_ravex"), Num(vidRetornoRoteirizador)),
             QStringLiteral("{}"), false);
     if (!Sucesso(*this)) throw Exception(restResponse.Content);
     vStatusCode = restResponse.StatusCode;
@@ -285,6 +285,6 @@ bool TF_IntegracaoMonitoramentoViagens::cancelarPedido(double AIdAPI, const QStr
                         vStatusCode, AIdAPI);
     return true;
   } catch (const std::exception& e) {
-    FalhaRota(*this, Resposta(*this, e), QString::fromUtf8("Atenção! Falha na Atualização do Veículo - "));
+    FalhaRota(*this, RespostaCancelamento(*this, e), QString::fromUtf8("Atenção! Falha na Atualização do Veículo - "));
   }
 }

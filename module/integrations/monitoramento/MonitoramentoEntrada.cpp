@@ -21,7 +21,7 @@ struct Libera {
 };
 using Formulario = std::unique_ptr<TF_IntegracaoMonitoramentoViagens, Libera>;
 
-Formulario Cria(TComponent* dono, int empresa, double romaneio) {
+Formulario CriaEntrada(TComponent* dono, int empresa, double romaneio) {
   Formulario f(new TF_IntegracaoMonitoramentoViagens(dono));
   F_IntegracaoMonitoramentoViagens = f.get();
   f->vCodigoEmpresa = empresa;
@@ -33,7 +33,7 @@ Formulario Cria(TComponent* dono, int empresa, double romaneio) {
 class ViagemFormulario final : public IViagemFormulario {
 public:
   bool EnviarViagemFormulario(TComponent* dono, int codigo_empresa, double romaneio, QString& retorno) override {
-    const Formulario f = Cria(dono, codigo_empresa, romaneio);
+    const Formulario f = CriaEntrada(dono, codigo_empresa, romaneio);
     f->FormShow(nullptr);
     f->btn_EnviaClick(nullptr);
     retorno = f->memoRetorno->Lines()->Text();
@@ -81,7 +81,7 @@ namespace {
 int Mostra(int Empresa, double Romaneio, const char* Screenshot, bool roteirizacao) {
   IniciaBiblioteca();
   try {
-    const Formulario f = Cria(nullptr, Empresa, Romaneio);
+    const Formulario f = CriaEntrada(nullptr, Empresa, Romaneio);
     if (roteirizacao) PreparaRoteirizacao(*f);
     if (Screenshot && *Screenshot) {
       f->Show();

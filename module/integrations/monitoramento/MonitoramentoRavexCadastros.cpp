@@ -108,7 +108,7 @@ const char* const kItensPeso =
     "   AND PR.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO\n"
     "   AND (:CODIGO_PRODUTO = '0' OR TO_CHAR(PR.CODIGO_PRODUTO) = :CODIGO_PRODUTO)";
 
-const char* const kDuasCasas = "'FM999999999990.00'";
+const char* const kDuasCasasRavexCadastros = "'FM999999999990.00'";
 
 }  // namespace
 
@@ -116,7 +116,7 @@ const char* const kDuasCasas = "'FM999999999990.00'";
 // Q_Peso_Alt (with the values); every value a text with two decimals and a point.
 QString SqlPeso(bool comTotal) {
   const QString itens = QString::fromLatin1(kItensPeso);
-  const QString fmt = QString::fromLatin1(kDuasCasas);
+  const QString fmt = QString::fromLatin1(kDuasCasasRavexCadastros);
   const QString colunas = QStringLiteral("TO_CHAR(ROUND(SUM(X.CAIXAS)), %1) QUANTIDADE_CAIXA, TO_CHAR(SUM(X.PESO), %1) PESO_BRUTO, 0 VOLUME").arg(fmt);
   if (comTotal)
     return QStringLiteral("SELECT CODIGO_PRODUTO, QUANTIDADE_CAIXA, PESO_BRUTO, VOLUME\n  FROM (SELECT X.CODIGO_PRODUTO, %1, 0 ORDEM\n"
@@ -135,19 +135,19 @@ QString SqlPeso(bool comTotal) {
 
 namespace {
 
-const QString kConsole = QStringLiteral(", verifique no console de integração");
+const QString kConsoleRavexCadastros = QStringLiteral(", verifique no console de integração");
 
-QString Campo(const TQuery& q, const char* nome) { return q.FieldByName(QString::fromLatin1(nome))->AsString(); }
+QString CampoRavexCadastros(const TQuery& q, const char* nome) { return q.FieldByName(QString::fromLatin1(nome))->AsString(); }
 bool Nulo(const TQuery& q, const char* nome) { return q.FieldByName(QString::fromLatin1(nome))->IsNull(); }
-TJSONValue Texto(const TQuery& q, const char* nome) { return TJSONValue::String(Campo(q, nome)); }
+TJSONValue TextoRavexCadastros(const TQuery& q, const char* nome) { return TJSONValue::String(CampoRavexCadastros(q, nome)); }
 // A decimal column with a point.
-TJSONValue Ponto(const TQuery& q, const char* nome) { return TJSONValue::String(monitoramento::Decimal(Campo(q, nome))); }
-TJSONValue Data(const TQuery& q, const char* nome) {
+TJSONValue Ponto(const TQuery& q, const char* nome) { return TJSONValue::String(monitoramento::Decimal(CampoRavexCadastros(q, nome))); }
+TJSONValue DataRavexCadastros(const TQuery& q, const char* nome) {
   return Nulo(q, nome) ? TJSONValue::Null()
                        : TJSONValue::String(monitoramento::Iso8601(q.FieldByName(QString::fromLatin1(nome))->AsDateTime()));
 }
 
-void Grava(const char* sql, const QString& valor, double chave) { monitoramento::GravaCodigo(QString::fromLatin1(sql), valor, chave); }
+void GravaRavexCadastros(const char* sql, const QString& valor, double chave) { monitoramento::GravaCodigo(QString::fromLatin1(sql), valor, chave); }
 
 // The answer's field at the top level or inside "data", empty when absent.
 QString CampoResposta(const QString& resposta, const QString& nome) {
@@ -173,16 +173,16 @@ struct Cadastro {
   QString falha;              // failure name
   QString pendente;           // pending identifier
   QString texto;              // red text before the answer
-  QString fim = kConsole;
+  QString fim = kConsoleRavexCadastros;
   bool aborta = true;         // a failure ends with a silent abort (else False with vErro)
 };
 
-using Sucesso = std::function<void(const QString& resposta, const QString& corpo)>;
+using SucessoRavexCadastros = std::function<void(const QString& resposta, const QString& corpo)>;
 // What a refused answer does: empty, as a failure; else the operation's result.
-using Recusa = std::function<std::optional<bool>(const QString& resposta)>;
+using RecusaRavexCadastros = std::function<std::optional<bool>(const QString& resposta)>;
 
 bool Roda(TF_IntegracaoMonitoramentoViagens& f, double AIdAPI, const QString& ARecurso, Cadastro c,
-          const std::function<void(Cadastro&)>& prepara, const Sucesso& sucesso, const Recusa& recusa = {}) {
+          const std::function<void(Cadastro&)>& prepara, const SucessoRavexCadastros& sucesso, const RecusaRavexCadastros& recusa = {}) {
   if (!f.VerificaRecurso(AIdAPI, ARecurso, c.verificacao.isEmpty() ? c.falha : c.verificacao, c.linha)) Abort();
   prepara(c);
   QString endereco = f.Q_ParametrosIntegracao->FieldByName(QStringLiteral("RECURSO"))->AsString();
@@ -232,13 +232,13 @@ bool TF_IntegracaoMonitoramentoViagens::validarPontoReferencia(double AIdAPI, co
   return Roda(
       *this, AIdAPI, ARecurso, c,
       [&](Cadastro& k) {
-        k.sufixo = Campo(*Q_Pedido, "CODIGO_CLIENTE");
+        k.sufixo = CampoRavexCadastros(*Q_Pedido, "CODIGO_CLIENTE");
         k.pendente = Num(vSequencialRomaneio);
       },
       [&](const QString& resposta, const QString& corpo) {
         if (!ComDados(resposta)) return;  // not known to the platform
         const QString id = CampoResposta(resposta, QStringLiteral("id"));
-        Grava("UPDATE TAVRO_FIN.CLIENTE SET ID_INTEGRACAO_RAVEX = :VALOR WHERE CODIGO_CLIENTE = :CHAVE", id, vCodigoCliente);
+        GravaRavexCadastros("UPDATE TAVRO_FIN.CLIENTE SET ID_INTEGRACAO_RAVEX = :VALOR WHERE CODIGO_CLIENTE = :CHAVE", id, vCodigoCliente);
         vExistePontoReferencia = true;
         exibirLog(QStringLiteral("Ponto de Referência validado com sucesso..."), clGreen);
         GravarLogIntegracao(ARecurso, 0, QStringLiteral("Update de Ponto de Referência Concluído"), resposta, corpo, id,
@@ -263,27 +263,27 @@ bool TF_IntegracaoMonitoramentoViagens::enviarPontoReferencia(double AIdAPI, con
           Abort();
         }
         TJSONValue o = TJSONValue::Object();
-        o.AddPair(QStringLiteral("codigo"), Texto(p, "CODIGO_CLIENTE"));
+        o.AddPair(QStringLiteral("codigo"), TextoRavexCadastros(p, "CODIGO_CLIENTE"));
         o.AddPair(QStringLiteral("tipoPessoa"), TJSONValue::String(QStringLiteral("F")));
-        o.AddPair(QStringLiteral("cnPjCpf"), Texto(p, "CGC"));
-        o.AddPair(QStringLiteral("numeroIdentificacao"), Texto(p, "INSCRICAO_ESTADUAL"));
-        o.AddPair(QStringLiteral("nome"), Texto(p, "RAZAO_SOCIAL"));
-        o.AddPair(QStringLiteral("telefone"), Texto(p, "TELEFONE"));
-        o.AddPair(QStringLiteral("email"), Texto(p, "E_MAIL"));
-        o.AddPair(QStringLiteral("contato"), Texto(p, "CONTATO"));
-        o.AddPair(QStringLiteral("endereco"), Texto(p, "ENDERECO"));
+        o.AddPair(QStringLiteral("cnPjCpf"), TextoRavexCadastros(p, "CGC"));
+        o.AddPair(QStringLiteral("numeroIdentificacao"), TextoRavexCadastros(p, "INSCRICAO_ESTADUAL"));
+        o.AddPair(QStringLiteral("nome"), TextoRavexCadastros(p, "RAZAO_SOCIAL"));
+        o.AddPair(QStringLiteral("telefone"), TextoRavexCadastros(p, "TELEFONE"));
+        o.AddPair(QStringLiteral("email"), TextoRavexCadastros(p, "E_MAIL"));
+        o.AddPair(QStringLiteral("contato"), TextoRavexCadastros(p, "CONTATO"));
+        o.AddPair(QStringLiteral("endereco"), TextoRavexCadastros(p, "ENDERECO"));
         o.AddPair(QStringLiteral("complemento"), TJSONValue::String({}));
-        o.AddPair(QStringLiteral("bairro"), Texto(p, "BAIRRO"));
-        o.AddPair(QStringLiteral("cep"), Texto(p, "CEP"));
+        o.AddPair(QStringLiteral("bairro"), TextoRavexCadastros(p, "BAIRRO"));
+        o.AddPair(QStringLiteral("cep"), TextoRavexCadastros(p, "CEP"));
         o.AddPair(QStringLiteral("latitude"), Ponto(p, "LATITUDE"));
         o.AddPair(QStringLiteral("longitude"), Ponto(p, "LONGITUDE"));
-        o.AddPair(QStringLiteral("grupoReferenciaId"), Texto(p, "GRUPOREFERENCIAID"));
-        o.AddPair(QStringLiteral("cidadeId"), Texto(p, "ID_CIDADE_RAVEX"));
+        o.AddPair(QStringLiteral("grupoReferenciaId"), TextoRavexCadastros(p, "GRUPOREFERENCIAID"));
+        o.AddPair(QStringLiteral("cidadeId"), TextoRavexCadastros(p, "ID_CIDADE_RAVEX"));
         k.corpo = o.ToJSON();
       },
       [&](const QString& resposta, const QString& corpo) {
         const QString id = CampoResposta(resposta, QStringLiteral("data"));
-        Grava("UPDATE TAVRO_FIN.CLIENTE SET ID_INTEGRACAO_RAVEX = :VALOR WHERE CODIGO_CLIENTE = :CHAVE", id, vCodigoCliente);
+        GravaRavexCadastros("UPDATE TAVRO_FIN.CLIENTE SET ID_INTEGRACAO_RAVEX = :VALOR WHERE CODIGO_CLIENTE = :CHAVE", id, vCodigoCliente);
         exibirLog(QStringLiteral("Ponto de Referência enviado com sucesso..."), clGreen);
         GravarLogIntegracao(ARecurso, 0, QStringLiteral("Envio de Ponto de Referência Concluído"), resposta, corpo, id,
                             vStatusCode, AIdAPI);
@@ -300,15 +300,15 @@ bool TF_IntegracaoMonitoramentoViagens::enviarGrupoReferencia(double AIdAPI, con
       *this, AIdAPI, ARecurso, c,
       [&](Cadastro& k) {
         TJSONValue o = TJSONValue::Object();
-        o.AddPair(QStringLiteral("nome"), Texto(*Q_ValidaClienteRavex, "DESCRICAO_TIPO_CLIENTE"));
+        o.AddPair(QStringLiteral("nome"), TextoRavexCadastros(*Q_ValidaClienteRavex, "DESCRICAO_TIPO_CLIENTE"));
         k.corpo = o.ToJSON();
       },
       [&](const QString& resposta, const QString& corpo) {
-        Grava("UPDATE TAVRO_FIN.TIPO_CLIENTE SET ID_INTEGRACAO_RAVEX = :VALOR WHERE SEQUENCIAL_TIPO_CLIENTE = :CHAVE",
+        GravaRavexCadastros("UPDATE TAVRO_FIN.TIPO_CLIENTE SET ID_INTEGRACAO_RAVEX = :VALOR WHERE SEQUENCIAL_TIPO_CLIENTE = :CHAVE",
               CampoResposta(resposta, QStringLiteral("data")), vSequencialTipoCliente);
         exibirLog(QStringLiteral("Tipo de Cliente enviado com sucesso..."), clGreen);
         GravarLogIntegracao(ARecurso, 0, QStringLiteral("Confirmação de Envio do Grupo de Referência Concluído"), resposta,
-                            corpo, Campo(*Q_ValidaClienteRavex, "TIPO_CLIENTE_INTEGRACAO_RAVEX"), vStatusCode, AIdAPI);
+                            corpo, CampoRavexCadastros(*Q_ValidaClienteRavex, "TIPO_CLIENTE_INTEGRACAO_RAVEX"), vStatusCode, AIdAPI);
       });
 }
 
@@ -328,20 +328,20 @@ bool TF_IntegracaoMonitoramentoViagens::enviarPedido(double AIdAPI, const QStrin
         AbrePeso(*Q_Peso_Alt, vSequencialPedido, QStringLiteral("0"));
         const TQuery& p = *Q_Pedido;
         TJSONValue o = TJSONValue::Object();
-        o.AddPair(QStringLiteral("numero"), Texto(p, "SEQUENCIAL_PEDIDO"));
-        o.AddPair(QStringLiteral("estimativaEntrega"), Data(p, "DATA_ENTREGA"));
-        o.AddPair(QStringLiteral("dataPedido"), Data(p, "DATA_EMISSAO"));
-        o.AddPair(QStringLiteral("pesoBruto"), Texto(*Q_Peso, "PESO_BRUTO"));
-        o.AddPair(QStringLiteral("pesoLiquido"), Texto(*Q_Peso, "PESO_BRUTO"));
-        o.AddPair(QStringLiteral("valorPedido"), Texto(*Q_Peso_Alt, "VALOR_TOTAL_GERAL"));
-        o.AddPair(QStringLiteral("observacoes"), Texto(p, "OBSERVACAO_RAVEX"));
-        o.AddPair(QStringLiteral("unidadeId"), Texto(*Q_Parametros, "ID_EMPRESA_RAVEX"));
-        o.AddPair(QStringLiteral("pontoReferenciaId"), Texto(p, "PONTOREFERENCIAID"));
+        o.AddPair(QStringLiteral("numero"), TextoRavexCadastros(p, "SEQUENCIAL_PEDIDO"));
+        o.AddPair(QStringLiteral("estimativaEntrega"), DataRavexCadastros(p, "DATA_ENTREGA"));
+        o.AddPair(QStringLiteral("dataPedido"), DataRavexCadastros(p, "DATA_EMISSAO"));
+        o.AddPair(QStringLiteral("pesoBruto"), TextoRavexCadastros(*Q_Peso, "PESO_BRUTO"));
+        o.AddPair(QStringLiteral("pesoLiquido"), TextoRavexCadastros(*Q_Peso, "PESO_BRUTO"));
+        o.AddPair(QStringLiteral("valorPedido"), TextoRavexCadastros(*Q_Peso_Alt, "VALOR_TOTAL_GERAL"));
+        o.AddPair(QStringLiteral("observacoes"), TextoRavexCadastros(p, "OBSERVACAO_RAVEX"));
+        o.AddPair(QStringLiteral("unidadeId"), TextoRavexCadastros(*Q_Parametros, "ID_EMPRESA_RAVEX"));
+        o.AddPair(QStringLiteral("pontoReferenciaId"), TextoRavexCadastros(p, "PONTOREFERENCIAID"));
         k.corpo = o.ToJSON();
       },
       [&](const QString& resposta, const QString& corpo) {
         const QString id = CampoResposta(resposta, QStringLiteral("data"));
-        Grava("UPDATE TAVRO_VEN.PEDIDO SET ID_INTEGRACAO_RAVEX = :VALOR WHERE SEQUENCIAL_PEDIDO = :CHAVE", id, vSequencialPedido);
+        GravaRavexCadastros("UPDATE TAVRO_VEN.PEDIDO SET ID_INTEGRACAO_RAVEX = :VALOR WHERE SEQUENCIAL_PEDIDO = :CHAVE", id, vSequencialPedido);
         GravarLogIntegracao(ARecurso, 0, QStringLiteral("Confirmação de Envio do Pedido Concluído"), resposta, corpo, id,
                             vStatusCode, AIdAPI);
       });
@@ -358,19 +358,19 @@ bool TF_IntegracaoMonitoramentoViagens::enviarItensPedido(double AIdAPI, const Q
       *this, AIdAPI, ARecurso, c,
       [&](Cadastro& k) {
         const TQuery& i = *Q_ItemPedido;
-        AbrePeso(*Q_Peso, vSequencialPedido, Campo(i, "CODIGO_PRODUTO"));
+        AbrePeso(*Q_Peso, vSequencialPedido, CampoRavexCadastros(i, "CODIGO_PRODUTO"));
         Q_Peso->First();
-        k.marcadores = {{QStringLiteral(":id_pedido"), Campo(i, "PED_INTEGRACAO_RAVEX")}};
+        k.marcadores = {{QStringLiteral(":id_pedido"), CampoRavexCadastros(i, "PED_INTEGRACAO_RAVEX")}};
         TJSONValue o = TJSONValue::Object();
         o.AddPair(QStringLiteral("quantidade"), Ponto(i, "QUANTIDADE"));
         o.AddPair(QStringLiteral("valorUnitario"), Ponto(i, "VALOR_UNITARIO"));
-        o.AddPair(QStringLiteral("produtoId"), Texto(i, "PROD_INTEGRACAO_RAVEX"));
-        o.AddPair(QStringLiteral("pesoBruto"), Texto(*Q_Peso, "PESO_BRUTO"));
-        o.AddPair(QStringLiteral("pesoLiquido"), Texto(*Q_Peso, "PESO_BRUTO"));
+        o.AddPair(QStringLiteral("produtoId"), TextoRavexCadastros(i, "PROD_INTEGRACAO_RAVEX"));
+        o.AddPair(QStringLiteral("pesoBruto"), TextoRavexCadastros(*Q_Peso, "PESO_BRUTO"));
+        o.AddPair(QStringLiteral("pesoLiquido"), TextoRavexCadastros(*Q_Peso, "PESO_BRUTO"));
         k.corpo = o.ToJSON();
       },
       [&](const QString& resposta, const QString& corpo) {
-        Grava("UPDATE TAVRO_VEN.ITEM_PEDIDO SET ID_INTEGRACAO_RAVEX = :VALOR WHERE SEQUENCIAL_ITEM_PEDIDO = :CHAVE",
+        GravaRavexCadastros("UPDATE TAVRO_VEN.ITEM_PEDIDO SET ID_INTEGRACAO_RAVEX = :VALOR WHERE SEQUENCIAL_ITEM_PEDIDO = :CHAVE",
               CampoResposta(resposta, QStringLiteral("data")), vSequencialItemPedido);
         exibirLog(QStringLiteral("Itens do Pedido: ") + Num(vSequencialItemPedido) + QStringLiteral(" enviado com sucesso..."), clGreen);
         GravarLogIntegracao(ARecurso, 0, QStringLiteral("Confirmação de Envio de Itens do Pedido Concluído"), resposta,
@@ -391,16 +391,16 @@ bool TF_IntegracaoMonitoramentoViagens::enviarProdutos(double AIdAPI, const QStr
       [&](Cadastro& k) {
         const TQuery& i = *Q_ItemPedido;
         TJSONValue o = TJSONValue::Object();
-        o.AddPair(QStringLiteral("codigo"), Texto(i, "CODIGO_PRODUTO"));
-        o.AddPair(QStringLiteral("descricao"), Texto(i, "DESCRICAO"));
-        o.AddPair(QStringLiteral("unidade"), Texto(i, "UNIDADE_MEDIDA_INDEA"));
+        o.AddPair(QStringLiteral("codigo"), TextoRavexCadastros(i, "CODIGO_PRODUTO"));
+        o.AddPair(QStringLiteral("descricao"), TextoRavexCadastros(i, "DESCRICAO"));
+        o.AddPair(QStringLiteral("unidade"), TextoRavexCadastros(i, "UNIDADE_MEDIDA_INDEA"));
         // The platform takes the product's weights as the column text.
-        o.AddPair(QStringLiteral("pesoLiquido"), Texto(i, "PESO_LIQUIDO"));
-        o.AddPair(QStringLiteral("pesoBruto"), Texto(i, "PESO_BRUTO"));
+        o.AddPair(QStringLiteral("pesoLiquido"), TextoRavexCadastros(i, "PESO_LIQUIDO"));
+        o.AddPair(QStringLiteral("pesoBruto"), TextoRavexCadastros(i, "PESO_BRUTO"));
         k.corpo = o.ToJSON();
       },
       [&](const QString& resposta, const QString& corpo) {
-        Grava("UPDATE TAVRO_VEN.PRODUTO SET ID_INTEGRACAO_RAVEX = :VALOR WHERE SEQUENCIAL_PRODUTO = :CHAVE",
+        GravaRavexCadastros("UPDATE TAVRO_VEN.PRODUTO SET ID_INTEGRACAO_RAVEX = :VALOR WHERE SEQUENCIAL_PRODUTO = :CHAVE",
               CampoResposta(resposta, QStringLiteral("data")), vSequencialProduto);
         exibirLog(QStringLiteral("Produto: ") + Num(vSequencialProduto) + QStringLiteral(" enviado com sucesso!"), clGreen);
         GravarLogIntegracao(ARecurso, 0, QStringLiteral("Envio de Produto Concluído"), resposta, corpo,
@@ -419,14 +419,14 @@ bool TF_IntegracaoMonitoramentoViagens::enviarTipoVeiculo(double AIdAPI, const Q
       [&](Cadastro& k) {
         const TQuery& t = *Q_TipoVeiculo;
         TJSONValue o = TJSONValue::Object();
-        for (const char* n : {"nome", "peso", "cubagem", "tara"}) o.AddPair(QString::fromLatin1(n), Texto(t, n));
+        for (const char* n : {"nome", "peso", "cubagem", "tara"}) o.AddPair(QString::fromLatin1(n), TextoRavexCadastros(t, n));
         o.AddPair(QStringLiteral("descricao"), TJSONValue::String({}));
         o.AddPair(QStringLiteral("ehCavalo"), TJSONValue::Bool(false));
         k.corpo = o.ToJSON();
       },
       [&](const QString& resposta, const QString& corpo) {
         const double tipo = Q_TipoVeiculo->FieldByName(QStringLiteral("CODIGO_TIPO"))->AsFloat();
-        Grava("UPDATE TAVRO_FRO.TIPO_FROTA SET ID_INTEGRACAO_RAVEX = :VALOR WHERE CODIGO_TIPO = :CHAVE",
+        GravaRavexCadastros("UPDATE TAVRO_FRO.TIPO_FROTA SET ID_INTEGRACAO_RAVEX = :VALOR WHERE CODIGO_TIPO = :CHAVE",
               CampoResposta(resposta, QStringLiteral("data")), tipo);
         exibirLog(QStringLiteral("Tipo Veículo enviado com sucesso..."), clGreen);
         GravarLogIntegracao(ARecurso, 0, QStringLiteral("Envio de Tipo Veículo Concluído"), resposta, corpo, Num(tipo),
@@ -441,7 +441,7 @@ void GravaVeiculo(TF_IntegracaoMonitoramentoViagens& f, double AIdAPI, const QSt
                   const QString& corpo) {
   const double equipamento = f.Q_Veiculo->FieldByName(QStringLiteral("CODIGO_EQUIPAMENTO"))->AsFloat();
   const QString id = CampoResposta(resposta, QStringLiteral("data"));
-  Grava("UPDATE TAVRO_FRO.EQUIPAMENTO SET ID_INTEGRACAO_RAVEX = :VALOR WHERE ID_EQUIPAMENTO = :CHAVE", id, equipamento);
+  GravaRavexCadastros("UPDATE TAVRO_FRO.EQUIPAMENTO SET ID_INTEGRACAO_RAVEX = :VALOR WHERE ID_EQUIPAMENTO = :CHAVE", id, equipamento);
   f.exibirLog(QStringLiteral("Veículo enviado com sucesso..."), clGreen);
   f.GravarLogIntegracao(ARecurso, 0, id, resposta, corpo, Num(equipamento), f.vStatusCode, AIdAPI);
 }
@@ -459,14 +459,14 @@ bool TF_IntegracaoMonitoramentoViagens::enviarVeiculoRavex(double AIdAPI, const 
       [&](Cadastro& k) {
         const TQuery& v = *Q_Veiculo;
         TJSONValue o = TJSONValue::Object();
-        o.AddPair(QStringLiteral("transportadoraId"), Texto(v, "TRANSPORTADORID"));
-        o.AddPair(QStringLiteral("tipoVeiculoId"), Texto(v, "TIPOVEICULOID"));
-        o.AddPair(QStringLiteral("frota"), Texto(v, "FROTA"));
-        o.AddPair(QStringLiteral("placa"), Texto(v, "PLACA"));
+        o.AddPair(QStringLiteral("transportadoraId"), TextoRavexCadastros(v, "TRANSPORTADORID"));
+        o.AddPair(QStringLiteral("tipoVeiculoId"), TextoRavexCadastros(v, "TIPOVEICULOID"));
+        o.AddPair(QStringLiteral("frota"), TextoRavexCadastros(v, "FROTA"));
+        o.AddPair(QStringLiteral("placa"), TextoRavexCadastros(v, "PLACA"));
         o.AddPair(QStringLiteral("peso"), Ponto(v, "PESO"));
-        o.AddPair(QStringLiteral("cubagem"), Texto(v, "CUBAGEM"));
+        o.AddPair(QStringLiteral("cubagem"), TextoRavexCadastros(v, "CUBAGEM"));
         o.AddPair(QStringLiteral("tara"), Ponto(v, "TARA"));
-        o.AddPair(QStringLiteral("eixos"), Texto(v, "TIPO_RODADO"));
+        o.AddPair(QStringLiteral("eixos"), TextoRavexCadastros(v, "TIPO_RODADO"));
         o.AddPair(QStringLiteral("spot"), TJSONValue::Bool(false));
         o.AddPair(QStringLiteral("estrangeiro"), TJSONValue::Bool(false));
         k.corpo = o.ToJSON();
@@ -482,12 +482,12 @@ bool TF_IntegracaoMonitoramentoViagens::localizarTransportadora(double AIdAPI, c
   c.pendente = QStringLiteral("Consulta de Transportadora Pendente");
   c.texto = QStringLiteral("Atenção! Falha na Consulta da Transportadora - ");
   return Roda(
-      *this, AIdAPI, ARecurso, c, [&](Cadastro& k) { k.sufixo = Campo(*Q_TipoVeiculo, "CNPJ_CPF"); },
+      *this, AIdAPI, ARecurso, c, [&](Cadastro& k) { k.sufixo = CampoRavexCadastros(*Q_TipoVeiculo, "CNPJ_CPF"); },
       [&](const QString& resposta, const QString& corpo) {
         vExisteTransportadora = true;
         const double dono = Q_Veiculo->FieldByName(QStringLiteral("CODIGO_PROPRIETARIO"))->AsFloat();
         const QString id = CampoResposta(resposta, QStringLiteral("id"));
-        Grava("UPDATE TAVRO_FRO.PROPRIETARIO SET ID_INTEGRACAO_RAVEX = :VALOR WHERE CODIGO_PROPRIETARIO = :CHAVE", id, dono);
+        GravaRavexCadastros("UPDATE TAVRO_FRO.PROPRIETARIO SET ID_INTEGRACAO_RAVEX = :VALOR WHERE CODIGO_PROPRIETARIO = :CHAVE", id, dono);
         exibirLog(QStringLiteral("Atualização Transportadora enviado com sucesso..."), clGreen);
         GravarLogIntegracao(ARecurso, 0, id, resposta, corpo, Num(dono), vStatusCode, AIdAPI);
       },
@@ -509,10 +509,10 @@ bool TF_IntegracaoMonitoramentoViagens::alterarVeiculoRavex(double AIdAPI, const
       *this, AIdAPI, ARecurso, c,
       [&](Cadastro& k) {
         const TQuery& v = *Q_Veiculo;
-        k.sufixo = Campo(v, "EQUIPAMENTOID");
+        k.sufixo = CampoRavexCadastros(v, "EQUIPAMENTOID");
         TJSONValue o = TJSONValue::Object();
-        o.AddPair(QStringLiteral("tipoVeiculoId"), Texto(v, "TIPOVEICULOID"));
-        for (const char* n : {"frota", "peso", "cubagem", "tara"}) o.AddPair(QString::fromLatin1(n), Texto(v, n));
+        o.AddPair(QStringLiteral("tipoVeiculoId"), TextoRavexCadastros(v, "TIPOVEICULOID"));
+        for (const char* n : {"frota", "peso", "cubagem", "tara"}) o.AddPair(QString::fromLatin1(n), TextoRavexCadastros(v, n));
         o.AddPair(QStringLiteral("spot"), TJSONValue::Bool(true));
         k.corpo = o.ToJSON();
       },

@@ -137,20 +137,20 @@ Resposta ExecutaRavex(TF_IntegracaoMonitoramentoViagens& f, net::TRESTRequestMet
 
 namespace {
 
-const QString kConsole = QStringLiteral(", verifique no console de integração");
-const QString kVerique = QStringLiteral(", verique no console de integração");
+const QString kConsoleRavexViagem = QStringLiteral(", verifique no console de integração");
+const QString kVeriqueRavexViagem = QStringLiteral(", verique no console de integração");
 
-QString Campo(const TQuery& q, const char* nome) { return q.FieldByName(QString::fromLatin1(nome))->AsString(); }
+QString CampoRavexViagem(const TQuery& q, const char* nome) { return q.FieldByName(QString::fromLatin1(nome))->AsString(); }
 // A decimal column with a point.
-TJSONValue Ponto(const TQuery& q, const char* nome) {
-  return TJSONValue::String(monitoramento::Decimal(Campo(q, nome)));
+TJSONValue PontoRavexViagem(const TQuery& q, const char* nome) {
+  return TJSONValue::String(monitoramento::Decimal(CampoRavexViagem(q, nome)));
 }
-TJSONValue Texto(const TQuery& q, const char* nome) { return TJSONValue::String(Campo(q, nome)); }
+TJSONValue TextoRavexViagem(const TQuery& q, const char* nome) { return TJSONValue::String(CampoRavexViagem(q, nome)); }
 
 using monitoramento::Iso8601;
 QString Iso(TDateTime t) { return Iso8601(t); }
 
-void Grava(const char* sql, const QString& valor, double chave) { monitoramento::GravaCodigo(QString::fromLatin1(sql), valor, chave); }
+void GravaRavexViagem(const char* sql, const QString& valor, double chave) { monitoramento::GravaCodigo(QString::fromLatin1(sql), valor, chave); }
 
 // One Ravex call within the frame: how it differs from the others.
 struct ChamadaRavex {
@@ -166,7 +166,7 @@ struct ChamadaRavex {
 
 using monitoramento::Resposta;
 
-Resposta Executa(TF_IntegracaoMonitoramentoViagens& f, const ChamadaRavex& c, QString& resposta) {
+Resposta ExecutaRavexViagem(TF_IntegracaoMonitoramentoViagens& f, const ChamadaRavex& c, QString& resposta) {
   return monitoramento::ExecutaRavex(f, c.metodo, c.endereco, c.corpo, resposta);
 }
 
@@ -178,7 +178,7 @@ bool Verifica(TF_IntegracaoMonitoramentoViagens& f, double AIdAPI, const QString
   return false;
 }
 
-QString Endereco(const TF_IntegracaoMonitoramentoViagens& f, std::initializer_list<std::pair<const char*, QString>> marcadores,
+QString EnderecoRavexViagem(const TF_IntegracaoMonitoramentoViagens& f, std::initializer_list<std::pair<const char*, QString>> marcadores,
                  const QString& sufixo = {}) {
   QString e = f.Q_ParametrosIntegracao->FieldByName(QStringLiteral("RECURSO"))->AsString();
   for (const auto& [m, v] : marcadores) e.replace(QString::fromLatin1(m), monitoramento::Codifica(v));
@@ -189,12 +189,12 @@ QString Endereco(const TF_IntegracaoMonitoramentoViagens& f, std::initializer_li
 
 bool TF_IntegracaoMonitoramentoViagens::localizarViagemFaturadaIdentificador(double AIdAPI, const QString& ARecurso) {
   ChamadaRavex c{QStringLiteral("Localizando Viagem Faturada"), false, net::rmGET, {}, QStringLiteral("{}"),
-                 QStringLiteral("Atenção! Falha no Localiza Viagem Faturada - "), kConsole, true};
+                 QStringLiteral("Atenção! Falha no Localiza Viagem Faturada - "), kConsoleRavexViagem, true};
   if (!Verifica(*this, AIdAPI, ARecurso, QStringLiteral("localizarViagemFaturadaIdentificador"), c)) return false;
-  const QString identificador = Q_ViagemFaturada->IsEmpty() ? QString() : Campo(*Q_ViagemFaturada, "IDENTIFICADOR");
-  c.endereco = Endereco(*this, {}, identificador);
+  const QString identificador = Q_ViagemFaturada->IsEmpty() ? QString() : CampoRavexViagem(*Q_ViagemFaturada, "IDENTIFICADOR");
+  c.endereco = EnderecoRavexViagem(*this, {}, identificador);
   QString resposta;
-  switch (Executa(*this, c, resposta)) {
+  switch (ExecutaRavexViagem(*this, c, resposta)) {
     case Resposta::Sucesso:
       exibirLog(QStringLiteral("Viagem Faturada encontrada"), clGreen);
       GravarLogIntegracao(ARecurso, 0, QStringLiteral("Localiza Viagem Faturada"), resposta, c.corpo, identificador, vStatusCode, AIdAPI);
@@ -214,39 +214,39 @@ bool TF_IntegracaoMonitoramentoViagens::localizarViagemFaturadaIdentificador(dou
 
 bool TF_IntegracaoMonitoramentoViagens::enviarViagemFaturada(double AIdAPI, const QString& ARecurso) {
   ChamadaRavex c{QStringLiteral("Enviando Viagem Faturada"), false, net::rmPOST, {}, {},
-                 QStringLiteral("Atenção! Falha no Envio de Viagem Faturada - "), kVerique, true};
+                 QStringLiteral("Atenção! Falha no Envio de Viagem Faturada - "), kVeriqueRavexViagem, true};
   if (!Verifica(*this, AIdAPI, ARecurso, QStringLiteral("enviarViagemFaturada"), c)) return false;
   const TQuery& v = *Q_ViagemFaturada;
   const TDateTime agora = DataServidor();
   TJSONValue o = TJSONValue::Object();
-  o.AddPair(QStringLiteral("identificador"), Texto(v, "IDENTIFICADOR"));
+  o.AddPair(QStringLiteral("identificador"), TextoRavexViagem(v, "IDENTIFICADOR"));
   o.AddPair(QStringLiteral("estimativaInicio"), TJSONValue::String(Iso(agora)));
   o.AddPair(QStringLiteral("estimativaFim"), TJSONValue::String(Iso(agora + 1.0)));
-  o.AddPair(QStringLiteral("temperaturaMinima"), Texto(v, "TEMPERATURAMINIMA"));
-  o.AddPair(QStringLiteral("temperaturaMaxima"), Texto(v, "TEMPERATURAMAXIMA"));
+  o.AddPair(QStringLiteral("temperaturaMinima"), TextoRavexViagem(v, "TEMPERATURAMINIMA"));
+  o.AddPair(QStringLiteral("temperaturaMaxima"), TextoRavexViagem(v, "TEMPERATURAMAXIMA"));
   o.AddPair(QStringLiteral("produto"), TJSONValue::String({}));
   o.AddPair(QStringLiteral("observacoes"), TJSONValue::String({}));
-  o.AddPair(QStringLiteral("tipo"), Texto(v, "TIPO"));
-  o.AddPair(QStringLiteral("pesoBrutoTotal"), Ponto(v, "PESOBRUTOTOTAL"));
-  o.AddPair(QStringLiteral("pesoLiquidoTotal"), Ponto(v, "PESOLIQUIDOTOTAL"));
-  o.AddPair(QStringLiteral("valor"), Ponto(v, "VALOR"));
+  o.AddPair(QStringLiteral("tipo"), TextoRavexViagem(v, "TIPO"));
+  o.AddPair(QStringLiteral("pesoBrutoTotal"), PontoRavexViagem(v, "PESOBRUTOTOTAL"));
+  o.AddPair(QStringLiteral("pesoLiquidoTotal"), PontoRavexViagem(v, "PESOLIQUIDOTOTAL"));
+  o.AddPair(QStringLiteral("valor"), PontoRavexViagem(v, "VALOR"));
   o.AddPair(QStringLiteral("numeroOrdemCarregamento"), TJSONValue::String({}));
-  o.AddPair(QStringLiteral("kmEstimado"), Texto(v, "KMESTIMADO"));
-  o.AddPair(QStringLiteral("quantidadeCaixas"), Texto(v, "QUANTIDADECAIXAS"));
+  o.AddPair(QStringLiteral("kmEstimado"), TextoRavexViagem(v, "KMESTIMADO"));
+  o.AddPair(QStringLiteral("quantidadeCaixas"), TextoRavexViagem(v, "QUANTIDADECAIXAS"));
   o.AddPair(QStringLiteral("possuiOrdemEspecial"), TJSONValue::Bool(false));
-  o.AddPair(QStringLiteral("divisaoEmpresarial"), Texto(v, "DIVISAOEMPRESARIAL"));
+  o.AddPair(QStringLiteral("divisaoEmpresarial"), TextoRavexViagem(v, "DIVISAOEMPRESARIAL"));
   o.AddPair(QStringLiteral("computarIndicador"), TJSONValue::Bool(true));
-  for (const char* n : {"origemId", "destinoId", "tabelaFreteId", "motoristaId"}) o.AddPair(QString::fromLatin1(n), Texto(v, n));
-  o.AddPair(QStringLiteral("embarcadorId"), Texto(v, "ID_EMBARCADOR_RAVEX"));
+  for (const char* n : {"origemId", "destinoId", "tabelaFreteId", "motoristaId"}) o.AddPair(QString::fromLatin1(n), TextoRavexViagem(v, n));
+  o.AddPair(QStringLiteral("embarcadorId"), TextoRavexViagem(v, "ID_EMBARCADOR_RAVEX"));
   for (const char* n : {"unidadeId", "cooperativaId", "transportadoraId", "veiculoId", "viagemPlanejadaId", "projetoId"})
-    o.AddPair(QString::fromLatin1(n), Texto(v, n));
+    o.AddPair(QString::fromLatin1(n), TextoRavexViagem(v, n));
   c.corpo = o.ToJSON();
-  c.endereco = Endereco(*this, {});
+  c.endereco = EnderecoRavexViagem(*this, {});
   QString resposta;
-  const Resposta r = Executa(*this, c, resposta);
+  const Resposta r = ExecutaRavexViagem(*this, c, resposta);
   if (r == Resposta::Sucesso) {
     try {
-      Grava("UPDATE TAVRO_VEN.ROMANEIO SET ID_VIAGEM_MONITORAMENTO = :VALOR WHERE SEQUENCIAL_ROMANEIO = :CHAVE",
+      GravaRavexViagem("UPDATE TAVRO_VEN.ROMANEIO SET ID_VIAGEM_MONITORAMENTO = :VALOR WHERE SEQUENCIAL_ROMANEIO = :CHAVE",
             getCamposJsonString(resposta, QStringLiteral("data")), vSequencialRomaneio);
       exibirLog(QStringLiteral("Viagem Faturada enviada com sucesso"), clGreen);
       GravarLogIntegracao(ARecurso, 0, QStringLiteral("Confirmação de Envio de Viagem Faturada Concluído"), resposta, c.corpo, {},
@@ -269,16 +269,16 @@ bool TF_IntegracaoMonitoramentoViagens::enviarViagemFaturada(double AIdAPI, cons
 }
 
 bool TF_IntegracaoMonitoramentoViagens::localizarEntrega(double AIdAPI, const QString& ARecurso) {
-  ChamadaRavex c{{}, false, net::rmGET, {}, QStringLiteral("{}"), QStringLiteral("Atenção! Falha no Localiza Entrega - "), kConsole, true};
+  ChamadaRavex c{{}, false, net::rmGET, {}, QStringLiteral("{}"), QStringLiteral("Atenção! Falha no Localiza Entrega - "), kConsoleRavexViagem, true};
   if (!Verifica(*this, AIdAPI, ARecurso, QStringLiteral("localizarEntrega"), c)) return false;
-  c.endereco = Endereco(*this, {{":id_viagem_monitoramento", Campo(*Q_ViagemFaturada, "ID_MONITORAMENTO")},
-                                {":id_integracao_ravex_pedido", Campo(*Q_Entregas, "PONTOREFERENCIAID")}});
+  c.endereco = EnderecoRavexViagem(*this, {{":id_viagem_monitoramento", CampoRavexViagem(*Q_ViagemFaturada, "ID_MONITORAMENTO")},
+                                {":id_integracao_ravex_pedido", CampoRavexViagem(*Q_Entregas, "PONTOREFERENCIAID")}});
   QString resposta;
-  switch (Executa(*this, c, resposta)) {
+  switch (ExecutaRavexViagem(*this, c, resposta)) {
     case Resposta::Sucesso:
       exibirLog(QStringLiteral("Entrega encontrada"), clGreen);
       GravarLogIntegracao(ARecurso, 0, QStringLiteral("Localiza Entrega"), resposta, c.corpo,
-                          Q_ViagemFaturada->IsEmpty() ? QString() : Campo(*Q_ViagemFaturada, "IDENTIFICADOR"), vStatusCode, AIdAPI);
+                          Q_ViagemFaturada->IsEmpty() ? QString() : CampoRavexViagem(*Q_ViagemFaturada, "IDENTIFICADOR"), vStatusCode, AIdAPI);
       return true;
     case Resposta::Recusa:
       exibirLog(QStringLiteral("Entrega não encontrada"), clHighlight);
@@ -294,31 +294,31 @@ bool TF_IntegracaoMonitoramentoViagens::localizarEntrega(double AIdAPI, const QS
 }
 
 bool TF_IntegracaoMonitoramentoViagens::enviarEntrega(double AIdAPI, const QString& ARecurso) {
-  ChamadaRavex c{{}, false, net::rmPOST, {}, {}, QStringLiteral("Atenção! Falha no Envio de Entrega - "), kVerique, true};
+  ChamadaRavex c{{}, false, net::rmPOST, {}, {}, QStringLiteral("Atenção! Falha no Envio de Entrega - "), kVeriqueRavexViagem, true};
   if (!Verifica(*this, AIdAPI, ARecurso, QStringLiteral("enviarEntrega"), c)) return false;
   const TQuery& e = *Q_Entregas;
   TJSONValue o = TJSONValue::Object();
-  o.AddPair(QStringLiteral("sequencia"), Texto(e, "SEQUENCIA"));
-  o.AddPair(QStringLiteral("quantidadeEstimadaNotasFiscais"), Texto(e, "QUANTIDADEESTIMADANOTASFISCAIS"));
-  o.AddPair(QStringLiteral("latitude"), Ponto(e, "LATITUDE"));
-  o.AddPair(QStringLiteral("longitude"), Ponto(e, "LONGITUDE"));
+  o.AddPair(QStringLiteral("sequencia"), TextoRavexViagem(e, "SEQUENCIA"));
+  o.AddPair(QStringLiteral("quantidadeEstimadaNotasFiscais"), TextoRavexViagem(e, "QUANTIDADEESTIMADANOTASFISCAIS"));
+  o.AddPair(QStringLiteral("latitude"), PontoRavexViagem(e, "LATITUDE"));
+  o.AddPair(QStringLiteral("longitude"), PontoRavexViagem(e, "LONGITUDE"));
   o.AddPair(QStringLiteral("dataEstimadaInicioEntrega"), TJSONValue::Null());
   o.AddPair(QStringLiteral("dataEstimadaFimEntrega"), TJSONValue::Null());
-  o.AddPair(QStringLiteral("pesoBruto"), Ponto(e, "PESO_BRUTO"));
-  o.AddPair(QStringLiteral("pesoLiquido"), Ponto(e, "PESO_LIQUIDO"));
+  o.AddPair(QStringLiteral("pesoBruto"), PontoRavexViagem(e, "PESO_BRUTO"));
+  o.AddPair(QStringLiteral("pesoLiquido"), PontoRavexViagem(e, "PESO_LIQUIDO"));
   o.AddPair(QStringLiteral("cubagem"), TJSONValue::Number(qint64(0)));
-  o.AddPair(QStringLiteral("tipoCliente"), Texto(e, "TIPOCLIENTE"));
-  o.AddPair(QStringLiteral("cidade"), Texto(e, "CIDADE"));
-  o.AddPair(QStringLiteral("bairro"), Texto(e, "BAIRRO"));
-  o.AddPair(QStringLiteral("pontoReferenciaId"), Texto(e, "PONTOREFERENCIAID"));
+  o.AddPair(QStringLiteral("tipoCliente"), TextoRavexViagem(e, "TIPOCLIENTE"));
+  o.AddPair(QStringLiteral("cidade"), TextoRavexViagem(e, "CIDADE"));
+  o.AddPair(QStringLiteral("bairro"), TextoRavexViagem(e, "BAIRRO"));
+  o.AddPair(QStringLiteral("pontoReferenciaId"), TextoRavexViagem(e, "PONTOREFERENCIAID"));
   o.AddPair(QStringLiteral("agendamentoDataHora"), TJSONValue::Null());
   c.corpo = o.ToJSON();
-  c.endereco = Endereco(*this, {{":id_viagem_monitoramento", Campo(*Q_ViagemFaturada, "ID_MONITORAMENTO")}});
+  c.endereco = EnderecoRavexViagem(*this, {{":id_viagem_monitoramento", CampoRavexViagem(*Q_ViagemFaturada, "ID_MONITORAMENTO")}});
   QString resposta;
-  const Resposta r = Executa(*this, c, resposta);
+  const Resposta r = ExecutaRavexViagem(*this, c, resposta);
   if (r == Resposta::Sucesso) {
     try {
-      Grava("UPDATE TAVRO_VEN.PEDIDO SET ID_ENTREGA_MONITORAMENTO = :VALOR WHERE SEQUENCIAL_PEDIDO = :CHAVE",
+      GravaRavexViagem("UPDATE TAVRO_VEN.PEDIDO SET ID_ENTREGA_MONITORAMENTO = :VALOR WHERE SEQUENCIAL_PEDIDO = :CHAVE",
             getCamposJsonString(resposta, QStringLiteral("data")), vSequencialPedido);
       exibirLog(QStringLiteral("Entrega enviada com sucesso"), clGreen);
       GravarLogIntegracao(ARecurso, 0, QStringLiteral("Confirmação de Envio de Entrega Concluído"), resposta, c.corpo,
@@ -341,43 +341,43 @@ bool TF_IntegracaoMonitoramentoViagens::enviarEntrega(double AIdAPI, const QStri
 }
 
 bool TF_IntegracaoMonitoramentoViagens::enviarNotasFiscais(double AIdAPI, const QString& ARecurso) {
-  ChamadaRavex c{{}, true, net::rmPOST, {}, {}, QStringLiteral("Atenção! Falha no Envio de Notas Fiscais - "), kVerique, false};
+  ChamadaRavex c{{}, true, net::rmPOST, {}, {}, QStringLiteral("Atenção! Falha no Envio de Notas Fiscais - "), kVeriqueRavexViagem, false};
   Verifica(*this, AIdAPI, ARecurso, QStringLiteral("enviarNotasFiscais"), c);
   const TQuery& n = *Q_NotasFiscais;
   TJSONValue o = TJSONValue::Object();
-  o.AddPair(QStringLiteral("sequencia"), Texto(n, "SEQUENCIA"));
-  o.AddPair(QStringLiteral("numero"), Texto(n, "NUMERO"));
-  o.AddPair(QStringLiteral("serie"), Texto(n, "SERIE"));
-  o.AddPair(QStringLiteral("tipoOperacao"), Texto(n, "TIPOOCORRENCIA"));
+  o.AddPair(QStringLiteral("sequencia"), TextoRavexViagem(n, "SEQUENCIA"));
+  o.AddPair(QStringLiteral("numero"), TextoRavexViagem(n, "NUMERO"));
+  o.AddPair(QStringLiteral("serie"), TextoRavexViagem(n, "SERIE"));
+  o.AddPair(QStringLiteral("tipoOperacao"), TextoRavexViagem(n, "TIPOOCORRENCIA"));
   o.AddPair(QStringLiteral("estimativaInicio"), TJSONValue::Null());
   o.AddPair(QStringLiteral("estimativaFim"), TJSONValue::Null());
-  o.AddPair(QStringLiteral("pesoBruto"), Ponto(n, "PESOBRUTO"));
-  o.AddPair(QStringLiteral("pesoLiquido"), Ponto(n, "PESOLIQUIDO"));
+  o.AddPair(QStringLiteral("pesoBruto"), PontoRavexViagem(n, "PESOBRUTO"));
+  o.AddPair(QStringLiteral("pesoLiquido"), PontoRavexViagem(n, "PESOLIQUIDO"));
   o.AddPair(QStringLiteral("cubagem"), TJSONValue::Number(qint64(0)));
-  o.AddPair(QStringLiteral("valor"), Ponto(n, "VALOR"));
-  o.AddPair(QStringLiteral("quantidadeCaixas"), Ponto(n, "QUANTIDADECAIXAS"));
+  o.AddPair(QStringLiteral("valor"), PontoRavexViagem(n, "VALOR"));
+  o.AddPair(QStringLiteral("quantidadeCaixas"), PontoRavexViagem(n, "QUANTIDADECAIXAS"));
   o.AddPair(QStringLiteral("observacoes"), TJSONValue::Null());
   o.AddPair(QStringLiteral("numeroOrdem"), TJSONValue::Null());
   o.AddPair(QStringLiteral("ordemEspecial"), TJSONValue::Bool(false));
   // Without a CT-e its three fields are left out.
   if (!n.FieldByName(QStringLiteral("NUMEROCTE"))->IsNull()) {
-    o.AddPair(QStringLiteral("numeroCte"), Texto(n, "NUMEROCTE"));
+    o.AddPair(QStringLiteral("numeroCte"), TextoRavexViagem(n, "NUMEROCTE"));
     o.AddPair(QStringLiteral("dataEmissaoCte"),
               TJSONValue::String(Iso(n.FieldByName(QStringLiteral("DATAEMISSAOCTE"))->AsDateTime())));
-    o.AddPair(QStringLiteral("valorCte"), Ponto(n, "VALORCTE"));
+    o.AddPair(QStringLiteral("valorCte"), PontoRavexViagem(n, "VALORCTE"));
   }
-  o.AddPair(QStringLiteral("remetenteId"), Texto(n, "REMETENDEID"));
-  o.AddPair(QStringLiteral("quantidadeEstimadaItens"), Ponto(n, "QUANTIDADEESTIMADAITENS"));
+  o.AddPair(QStringLiteral("remetenteId"), TextoRavexViagem(n, "REMETENDEID"));
+  o.AddPair(QStringLiteral("quantidadeEstimadaItens"), PontoRavexViagem(n, "QUANTIDADEESTIMADAITENS"));
   for (const char* z : {"gerenteId", "supervisorId", "vendedorId"}) o.AddPair(QString::fromLatin1(z), TJSONValue::Number(qint64(0)));
-  o.AddPair(QStringLiteral("numeroPedido"), Texto(n, "NUMEROPEDIDO"));
+  o.AddPair(QStringLiteral("numeroPedido"), TextoRavexViagem(n, "NUMEROPEDIDO"));
   c.corpo = o.ToJSON();
   // The invoice goes under its own order's delivery.
-  c.endereco = Endereco(*this, {{":id_viagem_monitoramento", Campo(n, "ID_VIAGEM_MONITORAMENTO")},
-                                {":id_entrega_monitoramento", Campo(n, "NUMEROPEDIDO")}});
+  c.endereco = EnderecoRavexViagem(*this, {{":id_viagem_monitoramento", CampoRavexViagem(n, "ID_VIAGEM_MONITORAMENTO")},
+                                {":id_entrega_monitoramento", CampoRavexViagem(n, "NUMEROPEDIDO")}});
   QString resposta;
-  if (Executa(*this, c, resposta) == Resposta::Sucesso) {
+  if (ExecutaRavexViagem(*this, c, resposta) == Resposta::Sucesso) {
     try {
-      Grava("UPDATE TAVRO_NFE.NOTA_FISCAL SET ID_INTEGRACAO_MONITORAMENTO = :VALOR WHERE ID_NOTA_FISCAL = :CHAVE",
+      GravaRavexViagem("UPDATE TAVRO_NFE.NOTA_FISCAL SET ID_INTEGRACAO_MONITORAMENTO = :VALOR WHERE ID_NOTA_FISCAL = :CHAVE",
             getCamposJsonString(resposta, QStringLiteral("data")), vSequencialNota);
       exibirLog(QStringLiteral("Nota Fiscal enviada com sucesso"), clGreen);
       GravarLogIntegracao(ARecurso, 0, QStringLiteral("Confirmação de Envio de Nota Fiscal Concluído"), resposta, c.corpo,
@@ -390,7 +390,7 @@ bool TF_IntegracaoMonitoramentoViagens::enviarNotasFiscais(double AIdAPI, const 
       Q_ItensNotasFiscais->Open();
       exibirLog(QStringLiteral("Enviando Itens da Nota Fiscal"), clBlack);
       for (Q_ItensNotasFiscais->First(); !Q_ItensNotasFiscais->Eof(); Q_ItensNotasFiscais->Next()) {
-        const QString item = Campo(*Q_ItensNotasFiscais, "ID_ITEM_NOTA");
+        const QString item = CampoRavexViagem(*Q_ItensNotasFiscais, "ID_ITEM_NOTA");
         if (!Q_ItensNotasFiscais->FieldByName(QStringLiteral("ID_INTEGRACAO_MONITORAMENTO"))->IsNull()) {
           exibirLog(QStringLiteral("Item Nota Fiscal: ") + item + QStringLiteral(" já está integrado com Ravex"), clHighlight);
           continue;
@@ -412,35 +412,35 @@ bool TF_IntegracaoMonitoramentoViagens::enviarNotasFiscais(double AIdAPI, const 
 }
 
 bool TF_IntegracaoMonitoramentoViagens::enviarItensNotasFiscais(double AIdAPI, const QString& ARecurso) {
-  ChamadaRavex c{{}, true, net::rmPOST, {}, {}, QStringLiteral("Atenção! Falha no Envio de Itens da Nota Fiscal - "), kVerique, false};
+  ChamadaRavex c{{}, true, net::rmPOST, {}, {}, QStringLiteral("Atenção! Falha no Envio de Itens da Nota Fiscal - "), kVeriqueRavexViagem, false};
   Verifica(*this, AIdAPI, ARecurso, QStringLiteral("enviarItensNotasFiscais"), c);
   const TQuery& i = *Q_ItensNotasFiscais;
   TJSONValue o = TJSONValue::Object();
-  o.AddPair(QStringLiteral("sequencia"), Texto(i, "SEQUENCIA"));
-  o.AddPair(QStringLiteral("referenciaItem"), Texto(i, "REFERENCIAITEM"));
-  o.AddPair(QStringLiteral("descricaoItem"), Texto(i, "DESCRICAOITEM"));
-  o.AddPair(QStringLiteral("unidade"), Texto(i, "UNIDADE"));
+  o.AddPair(QStringLiteral("sequencia"), TextoRavexViagem(i, "SEQUENCIA"));
+  o.AddPair(QStringLiteral("referenciaItem"), TextoRavexViagem(i, "REFERENCIAITEM"));
+  o.AddPair(QStringLiteral("descricaoItem"), TextoRavexViagem(i, "DESCRICAOITEM"));
+  o.AddPair(QStringLiteral("unidade"), TextoRavexViagem(i, "UNIDADE"));
   for (const auto& [nome, coluna] : {std::pair{"valorUnitario", "VALORUNITARIO"}, {"quantidade", "QUANTIDADE"},
                                      {"pesoBruto", "PESOBRUTO"}, {"pesoLiquido", "PESOLIQUIDO"}})
-    o.AddPair(QString::fromLatin1(nome), Ponto(i, coluna));
-  o.AddPair(QStringLiteral("prioridade"), Texto(i, "PRIORIDADE"));
+    o.AddPair(QString::fromLatin1(nome), PontoRavexViagem(i, coluna));
+  o.AddPair(QStringLiteral("prioridade"), TextoRavexViagem(i, "PRIORIDADE"));
   o.AddPair(QStringLiteral("validoAte"), TJSONValue::Null());
   o.AddPair(QStringLiteral("dataFabricacao"), TJSONValue::Null());
-  o.AddPair(QStringLiteral("produtoId"), Texto(i, "PRODUTOID"));
+  o.AddPair(QStringLiteral("produtoId"), TextoRavexViagem(i, "PRODUTOID"));
   c.corpo = o.ToJSON();
   // The item goes under its own invoice: the invoice row of vSequencialNota.
   TQuery& n = *Q_NotasFiscais;
-  if (Campo(n, "ID_NOTA_FISCAL") != Num(vSequencialNota))
-    for (n.First(); !n.Eof() && Campo(n, "ID_NOTA_FISCAL") != Num(vSequencialNota); n.Next()) {
+  if (CampoRavexViagem(n, "ID_NOTA_FISCAL") != Num(vSequencialNota))
+    for (n.First(); !n.Eof() && CampoRavexViagem(n, "ID_NOTA_FISCAL") != Num(vSequencialNota); n.Next()) {
     }
-  c.endereco = Endereco(*this, {{":id_viagem_monitoramento", Campo(n, "ID_VIAGEM_MONITORAMENTO")},
-                                {":id_entrega_monitoramento", Campo(n, "NUMEROPEDIDO")},
-                                {":id_integracao_monitoramento_nota", Campo(n, "ID_MONITORAMENTO_NOTA")}});
+  c.endereco = EnderecoRavexViagem(*this, {{":id_viagem_monitoramento", CampoRavexViagem(n, "ID_VIAGEM_MONITORAMENTO")},
+                                {":id_entrega_monitoramento", CampoRavexViagem(n, "NUMEROPEDIDO")},
+                                {":id_integracao_monitoramento_nota", CampoRavexViagem(n, "ID_MONITORAMENTO_NOTA")}});
   QString resposta;
-  const Resposta r = Executa(*this, c, resposta);
+  const Resposta r = ExecutaRavexViagem(*this, c, resposta);
   if (r == Resposta::Sucesso) {
     try {
-      Grava("UPDATE TAVRO_NFE.ITEM_NOTA SET ID_INTEGRACAO_MONITORAMENTO = :VALOR WHERE ID_ITEM_NOTA = :CHAVE",
+      GravaRavexViagem("UPDATE TAVRO_NFE.ITEM_NOTA SET ID_INTEGRACAO_MONITORAMENTO = :VALOR WHERE ID_ITEM_NOTA = :CHAVE",
             getCamposJsonString(resposta, QStringLiteral("data")), vSequencialItemNota);
       exibirLog(QStringLiteral("Itens da Nota Fiscal enviado com sucesso..."), clGreen);
       GravarLogIntegracao(ARecurso, 0, QStringLiteral("Envio Itens da Nota Fiscal Concluído"), resposta, c.corpo,

@@ -23,16 +23,16 @@ namespace {
 
 const QString kConsole = QStringLiteral(", verifique no console de integração");
 
-TDatabase* Banco() { return TDatabase::Find(QStringLiteral("Data_Base")); }
+TDatabase* BancoRotas() { return TDatabase::Find(QStringLiteral("Data_Base")); }
 
 void Inicia() {
-  if (TDatabase* db = Banco(); db && !db->InTransaction()) db->StartTransaction();
+  if (TDatabase* db = BancoRotas(); db && !db->InTransaction()) db->StartTransaction();
 }
 void Confirma() {
-  if (TDatabase* db = Banco(); db && db->InTransaction()) db->Commit();
+  if (TDatabase* db = BancoRotas(); db && db->InTransaction()) db->Commit();
 }
 void Desfaz() {
-  if (TDatabase* db = Banco(); db && db->InTransaction()) db->Rollback();
+  if (TDatabase* db = BancoRotas(); db && db->InTransaction()) db->Rollback();
 }
 
 // A request whose answer came, whatever its status; only a missing answer throws.
@@ -52,7 +52,7 @@ QString IsoUtc(const QString& texto) {
 }
 
 // A member read straight from its object; a missing one fails the import.
-const TJSONValue& Membro(const TJSONValue& objeto, const char* nome) {
+const TJSONValue& MembroRotas(const TJSONValue& objeto, const char* nome) {
   const TJSONValue* v = objeto.IsObject() ? objeto.Find(QString::fromLatin1(nome)) : nullptr;
   if (!v) throw Exception(QStringLiteral("Campo \"%1\" ausente na resposta do roteirizador").arg(QString::fromLatin1(nome)));
   return *v;
@@ -62,7 +62,7 @@ const TJSONValue& Membro(const TJSONValue& objeto, const char* nome) {
 std::vector<TJSONValue> Dados(const QString& resposta) {
   const auto raiz = TJSONValue::Parse(resposta);
   if (!raiz || !raiz->IsObject()) throw Exception(QStringLiteral("Resposta do roteirizador inválida: ") + resposta.left(200));
-  const TJSONValue& d = Membro(*raiz, "data");
+  const TJSONValue& d = MembroRotas(*raiz, "data");
   if (!d.IsArray()) throw Exception(QStringLiteral("Resposta do roteirizador sem a lista \"data\""));
   return d.Items();
 }
@@ -77,7 +77,7 @@ double Contagem(const QString& sql, double pedido, int empresa) {
   return q.Fields()[0]->AsFloat();
 }
 
-void Executa(const QString& sql, const std::function<void(TQuery&)>& parametros) {
+void ExecutaRotas(const QString& sql, const std::function<void(TQuery&)>& parametros) {
   TQuery q;
   q.SetDatabaseName(QStringLiteral("Data_Base"));
   q.SQL().SetText(sql);
@@ -127,7 +127,7 @@ bool TF_IntegracaoMonitoramentoViagens::obterRotas(double AIdAPI, const QString&
         exibirLog(QString::fromUtf8("Iniciando Roteirização"), clBlack);
         vSequencialRomaneio = Sequence(QStringLiteral("TAVRO_VEN.SQ_ROMANEIO"));
         const QString textoRota = rota.ToJSON();
-        const QString placa = getCamposJsonString(Membro(rota, "veiculo").ToJSON(), QStringLiteral("Placa"));
+        const QString placa = getCamposJsonString(MembroRotas(rota, "veiculo").ToJSON(), QStringLiteral("Placa"));
         const double km = StrToFloat(getCamposJsonString(textoRota, QStringLiteral("distanciaAjustadaemMetros"))) / 1000;
         const int veiculo = obterCodigoVeiculo(placa, vCodigoEmpresa, vSequencialRomaneio);
         vIdRota = getCamposJsonString(textoRota, QStringLiteral("id"));
@@ -136,7 +136,7 @@ bool TF_IntegracaoMonitoramentoViagens::obterRotas(double AIdAPI, const QString&
         const QString usuario = UsuarioBanco();
         const double retorno = Sequence(QStringLiteral("TAVRO_VEN.SQ_RETORNO_ROTEIRIZADOR"));
         Inicia();
-        Executa(QStringLiteral("INSERT INTO TAVRO_VEN.RETORNO_ROTEIRIZADOR (ID_RETORNO_ROTEIRIZADOR, CODIGO_EMPRESA,\n"
+        ExecutaRotas(QStringLiteral("INSERT INTO TAVRO_VEN.RETORNO_ROTEIRIZADOR (ID_RETORNO_ROTEIRIZADOR, CODIGO_EMPRESA,\n"
                                "       DATA_IMPORTACAO, NOME_ARQUIVO, SITUACAO)\n"
                                "VALUES (:ID_RETORNO_ROTEIRIZADOR, :CODIGO_EMPRESA, :DATA_IMPORTACAO,\n"
                                "        'Retorno Integração RAVEX', 'F')"),
@@ -145,7 +145,7 @@ bool TF_IntegracaoMonitoramentoViagens::obterRotas(double AIdAPI, const QString&
                   q.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsInteger(vCodigoEmpresa);
                   q.ParamByName(QStringLiteral("DATA_IMPORTACAO")).SetAsDateTime(agora);
                 });
-        Executa(QStringLiteral(
+        ExecutaRotas(QStringLiteral(
                     "INSERT INTO TAVRO_VEN.ROMANEIO (ID_INTEGRACAO_RAVEX, ID_RETORNO_ROTEIRIZADOR, SEQUENCIAL_ROMANEIO,\n"
                     "       CODIGO_EMPRESA, EXPORTACAO, TIPO_TRANSPORTE, EXPEDIDO, LIBERADO, VALOR_FRETE, LOCAL_EXPEDICAO,\n"
                     "       POSSUI_ROMANEIO_TRANSBORDO, CODIGO_MODALIDADE_FRETE, FRETE, DATA, DATA_SAIDA, KM_FINAL,\n"
@@ -174,7 +174,7 @@ bool TF_IntegracaoMonitoramentoViagens::obterRotas(double AIdAPI, const QString&
         if (!obterItensRota(AIdAPI, QStringLiteral("obterItensRota"), placa, retorno)) return false;
         exibirLog(QString::fromUtf8("Roteirização id: %1 concluída...").arg(vIdRota), clGreen);
       }
-      Executa(QStringLiteral("UPDATE TAVRO_MAT.INTEGRACAO_RECURSO SET PONTEIRO_INTEGRACAO = :PONTEIRO_INTEGRACAO\n"
+      ExecutaRotas(QStringLiteral("UPDATE TAVRO_MAT.INTEGRACAO_RECURSO SET PONTEIRO_INTEGRACAO = :PONTEIRO_INTEGRACAO\n"
                              " WHERE ID_INTEGRACAO_RECURSO = :ID_INTEGRACAO_RECURSO"),
               [&](TQuery& q) {
                 q.ParamByName(QStringLiteral("PONTEIRO_INTEGRACAO"))
@@ -222,8 +222,8 @@ bool TF_IntegracaoMonitoramentoViagens::obterItensRota(double AIdAPI, const QStr
       GravarLogIntegracao(ARecurso, 0, identificador, resposta, corpo, chave, vStatusCode, AIdAPI);
     };
     for (int i = 0; i < N; ++i) {
-      const double pedido = StrToFloat(Membro(Membro(itens[i], "pedido"), "numero").Value());
-      const double sequencia = StrToFloat(Membro(itens[i], "sequencia").Value());
+      const double pedido = StrToFloat(MembroRotas(MembroRotas(itens[i], "pedido"), "numero").Value());
+      const double sequencia = StrToFloat(MembroRotas(itens[i], "sequencia").Value());
       Inicia();
       if (pedidoForaDaEmpresa(vCodigoEmpresa, pedido) || pedidoEmOutroRomaneio(vCodigoEmpresa, pedido)) {
         resultado = false;
@@ -235,7 +235,7 @@ bool TF_IntegracaoMonitoramentoViagens::obterItensRota(double AIdAPI, const QStr
                     .arg(Num(pedido), Num(vSequencialRomaneio)));
         continue;
       }
-      Executa(QStringLiteral("INSERT INTO TAVRO_VEN.RETORNO_ROTEIRIZADOR_PEDIDO (ID_RETORNO_ROTEIRIZADOR_PEDIDO,\n"
+      ExecutaRotas(QStringLiteral("INSERT INTO TAVRO_VEN.RETORNO_ROTEIRIZADOR_PEDIDO (ID_RETORNO_ROTEIRIZADOR_PEDIDO,\n"
                              "       ID_RETORNO_ROTEIRIZADOR, CODIGO_EMPRESA, PLACA, ORDEM_CARREGAMENTO, SEQUENCIAL_PEDIDO)\n"
                              "VALUES (:ID_RETORNO_ROTEIRIZADOR_PEDIDO, :ID_RETORNO_ROTEIRIZADOR, :CODIGO_EMPRESA, :PLACA,\n"
                              "        :ORDEM_CARREGAMENTO, :SEQUENCIAL_PEDIDO)"),
@@ -248,7 +248,7 @@ bool TF_IntegracaoMonitoramentoViagens::obterItensRota(double AIdAPI, const QStr
                 q.ParamByName(QStringLiteral("ORDEM_CARREGAMENTO")).SetAsFloat(sequencia);
                 q.ParamByName(QStringLiteral("SEQUENCIAL_PEDIDO")).SetAsFloat(pedido);
               });
-      Executa(QStringLiteral("UPDATE TAVRO_VEN.PEDIDO SET SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO,\n"
+      ExecutaRotas(QStringLiteral("UPDATE TAVRO_VEN.PEDIDO SET SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO,\n"
                              "       USUARIO_INCLUSAO_ROMANEIO = :USUARIO, DATA_INCLUSAO_ROMANEIO = :DATA,\n"
                              "       ORDEM_CARREGAMENTO = :ORDEM_CARREGAMENTO\n"
                              " WHERE SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO"),
@@ -290,7 +290,7 @@ int TF_IntegracaoMonitoramentoViagens::obterCodigoVeiculo(const QString& APlaca,
   q.ParamByName(QStringLiteral("PLACA")).SetAsString(APlaca);
   q.Open();
   if (!q.IsEmpty()) return q.FieldByName(QStringLiteral("CODIGO_EQUIPAMENTO"))->AsInteger();
-  Executa(QStringLiteral("INSERT INTO TAVRO_VEN.RETORNO_ROTEIRIZADOR_INCONSIS (ID_INCONSISTENCIA, SEQUENCIAL_ROMANEIO,\n"
+  ExecutaRotas(QStringLiteral("INSERT INTO TAVRO_VEN.RETORNO_ROTEIRIZADOR_INCONSIS (ID_INCONSISTENCIA, SEQUENCIAL_ROMANEIO,\n"
                          "       DESCRICAO_INCONSISTENCIA, CODIGO_EMPRESA, DATA_IMPORTACAO, SEQUENCIAL_PEDIDO, PLACA)\n"
                          "VALUES (:ID_INCONSISTENCIA, :SEQUENCIAL_ROMANEIO, 'Veículo não cadastrado.', :CODIGO_EMPRESA,\n"
                          "        :DATA_IMPORTACAO, 0, :PLACA)"),

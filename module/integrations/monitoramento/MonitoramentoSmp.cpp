@@ -113,9 +113,9 @@ const std::vector<std::unique_ptr<TRemotable>>& Mensagens(const TRemotable* r, c
   return r ? r->Lista(campo) : nenhuma;
 }
 
-QString Codigo(const TRemotable& m) { return QString::number(m.Inteiro("Codigo")); }
+QString CodigoSmp(const TRemotable& m) { return QString::number(m.Inteiro("Codigo")); }
 
-std::unique_ptr<TQuery> Query(const char* nome, const char* sql) {
+std::unique_ptr<TQuery> QuerySmp(const char* nome, const char* sql) {
   auto q = std::make_unique<TQuery>();
   q->SetName(QString::fromLatin1(nome));
   q->SetDatabaseName(QStringLiteral("Data_Base"));
@@ -140,11 +140,11 @@ void AtualizaRomaneio(double romaneio, int status, const QString& referencia) {
 }  // namespace
 
 void TF_IntegracaoMonitoramentoViagens::CriaQuerysSmp() {
-  Q_RomaneioApisul = Query("Q_RomaneioApisul", kRomaneioApisul);
-  Q_TipoOPeracaoApisul = Query("Q_TipoOPeracaoApisul", kTipoOperacaoApisul);
-  Q_VeiculoApisul = Query("Q_VeiculoApisul", kVeiculoApisul);
-  Q_MotoristaApisul = Query("Q_MotoristaApisul", kMotoristaApisul);
-  Q_LocalEntregaApisul = Query("Q_LocalEntregaApisul", kLocalEntregaApisul);
+  Q_RomaneioApisul = QuerySmp("Q_RomaneioApisul", kRomaneioApisul);
+  Q_TipoOPeracaoApisul = QuerySmp("Q_TipoOPeracaoApisul", kTipoOperacaoApisul);
+  Q_VeiculoApisul = QuerySmp("Q_VeiculoApisul", kVeiculoApisul);
+  Q_MotoristaApisul = QuerySmp("Q_MotoristaApisul", kMotoristaApisul);
+  Q_LocalEntregaApisul = QuerySmp("Q_LocalEntregaApisul", kLocalEntregaApisul);
   HTTPRIO.OnBeforeExecute = [this](const std::string& operacao, const std::string& pedido) {
     HTTPRIOBeforeExecute(QString::fromStdString(operacao), pedido);
   };
@@ -183,7 +183,7 @@ struct ContextoSmp {
   QString Memo() const { return f.memoRetorno->Lines()->Text(); }
   void Erros(const TRemotable* r) {
     for (const auto& m : Mensagens(r, "MensagensErro"))
-      if (m) f.exibirLog(QStringLiteral("Código: ") + Codigo(*m) + QStringLiteral(" - Mensagem: ") + m->Texto("Mensagem"), clRed);
+      if (m) f.exibirLog(QStringLiteral("Código: ") + CodigoSmp(*m) + QStringLiteral(" - Mensagem: ") + m->Texto("Mensagem"), clRed);
   }
 };
 
@@ -311,13 +311,13 @@ void TF_IntegracaoMonitoramentoViagens::btnApisulEnviaClick(TObject*) {
       const auto& sucesso = Mensagens(resposta.get(), "MensagensSucesso");
       if (!sucesso.empty()) {
         for (const auto& m : sucesso)
-          if (m) exibirLog(QStringLiteral("Código: ") + Codigo(*m) + QStringLiteral(" - ") + m->Texto("Mensagem"), clGreen);
+          if (m) exibirLog(QStringLiteral("Código: ") + CodigoSmp(*m) + QStringLiteral(" - ") + m->Texto("Mensagem"), clGreen);
         AtualizaRomaneio(vSequencialRomaneio, 7, numero + QStringLiteral("/") + ano);
         // The manager reports the load as done.
         vViagemFaturada = true;
       }
       for (const auto& m : Mensagens(resposta.get(), "MensagensAviso"))
-        if (m) exibirLog(QStringLiteral("Código: ") + Codigo(*m) + QStringLiteral(" - ") + m->Texto("Mensagem"), clBlue);
+        if (m) exibirLog(QStringLiteral("Código: ") + CodigoSmp(*m) + QStringLiteral(" - ") + m->Texto("Mensagem"), clBlue);
       if (sucesso.empty()) {
         // Without a confirmation the service kept nothing the load could refer to.
         exibirLog(QStringLiteral("SMP não registrado: o serviço não confirmou a inclusão."), clRed);

@@ -140,9 +140,9 @@ const char* const kNFeConhecimentosTrafegus =
     "   AND N.ID_NOTA_FISCAL = NS.ID_NOTA_FISCAL\n"
     " ORDER BY N.NUMERO_DOCUMENTO";
 
-struct Consulta {
+struct ConsultaTrafegusViagem {
   TQuery q;
-  Consulta(const char* sql, int empresa, double romaneio) {
+  ConsultaTrafegusViagem(const char* sql, int empresa, double romaneio) {
     q.SetDatabaseName(QStringLiteral("Data_Base"));
     q.SQL().SetText(QString::fromUtf8(sql));
     q.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsInteger(empresa);
@@ -151,7 +151,7 @@ struct Consulta {
   QString s(const char* campo) const { return q.FieldByName(QString::fromLatin1(campo))->AsString(); }
 };
 
-TJSONValue Texto(const QString& v) { return TJSONValue::String(v); }
+TJSONValue TextoTrafegusViagem(const QString& v) { return TJSONValue::String(v); }
 
 }  // namespace
 
@@ -198,39 +198,39 @@ void Indenta(const TJSONValue& v, int nivel, QString& saida) {
 }
 
 // An address object of the document; "conhecimentos" follows when `ctes` is not empty.
-TJSONValue Endereco(const Consulta& c, const char* cidade, const char* uf, const char* lat, const char* lon) {
+TJSONValue Endereco(const ConsultaTrafegusViagem& c, const char* cidade, const char* uf, const char* lat, const char* lon) {
   TJSONValue o = TJSONValue::Object();
-  o.AddPair(QStringLiteral("vloc_descricao"), Texto(c.s("NOME_FANTASIA")));
-  o.AddPair(QStringLiteral("logradouro"), Texto(c.s("ENDERECO")));
-  o.AddPair(QStringLiteral("complemento"), Texto({}));
-  o.AddPair(QStringLiteral("cep"), Texto(c.s("CEP")));
-  o.AddPair(QStringLiteral("numero"), Texto(c.s("NUMERO")));
-  o.AddPair(QStringLiteral("bairro"), Texto(c.s("BAIRRO")));
-  o.AddPair(QStringLiteral("cida_descricao_ibge"), Texto(c.s(cidade)));
-  o.AddPair(QStringLiteral("sigla_estado"), Texto(c.s(uf)));
-  o.AddPair(QStringLiteral("pais"), Texto({}));
-  o.AddPair(QStringLiteral("refe_latitude"), Texto(c.s(lat)));
-  o.AddPair(QStringLiteral("refe_longitude"), Texto(c.s(lon)));
+  o.AddPair(QStringLiteral("vloc_descricao"), TextoTrafegusViagem(c.s("NOME_FANTASIA")));
+  o.AddPair(QStringLiteral("logradouro"), TextoTrafegusViagem(c.s("ENDERECO")));
+  o.AddPair(QStringLiteral("complemento"), TextoTrafegusViagem({}));
+  o.AddPair(QStringLiteral("cep"), TextoTrafegusViagem(c.s("CEP")));
+  o.AddPair(QStringLiteral("numero"), TextoTrafegusViagem(c.s("NUMERO")));
+  o.AddPair(QStringLiteral("bairro"), TextoTrafegusViagem(c.s("BAIRRO")));
+  o.AddPair(QStringLiteral("cida_descricao_ibge"), TextoTrafegusViagem(c.s(cidade)));
+  o.AddPair(QStringLiteral("sigla_estado"), TextoTrafegusViagem(c.s(uf)));
+  o.AddPair(QStringLiteral("pais"), TextoTrafegusViagem({}));
+  o.AddPair(QStringLiteral("refe_latitude"), TextoTrafegusViagem(c.s(lat)));
+  o.AddPair(QStringLiteral("refe_longitude"), TextoTrafegusViagem(c.s(lon)));
   return o;
 }
 
-void Conhecimentos(TJSONValue& endereco, Consulta& ctes, int empresa, double romaneio, bool primeiro) {
+void Conhecimentos(TJSONValue& endereco, ConsultaTrafegusViagem& ctes, int empresa, double romaneio, bool primeiro) {
   ctes.q.Open();
   if (ctes.q.IsEmpty()) return;
   TJSONValue lista = TJSONValue::Array();
   for (ctes.q.First(); !ctes.q.Eof(); ctes.q.Next()) {
     TJSONValue cte = TJSONValue::Object();
-    cte.AddPair(QStringLiteral("vlco_numero"), Texto(ctes.s("NUMERO_DOCUMENTO")));
+    cte.AddPair(QStringLiteral("vlco_numero"), TextoTrafegusViagem(ctes.s("NUMERO_DOCUMENTO")));
     // Values with a point, as the trip's cargo value.
-    cte.AddPair(QStringLiteral("vlco_valor"), Texto(monitoramento::Decimal(ctes.s("VALOR_PRESTACAO_SERVICO_TOTAL"))));
-    Consulta nfe(kNFeConhecimentosTrafegus, empresa, romaneio);
+    cte.AddPair(QStringLiteral("vlco_valor"), TextoTrafegusViagem(monitoramento::Decimal(ctes.s("VALOR_PRESTACAO_SERVICO_TOTAL"))));
+    ConsultaTrafegusViagem nfe(kNFeConhecimentosTrafegus, empresa, romaneio);
     nfe.q.ParamByName(QStringLiteral("ID_CTE")).SetAsFloat(ctes.q.FieldByName(QStringLiteral("ID_CTE"))->AsFloat());
     nfe.q.Open();
     TJSONValue notas = TJSONValue::Array();
     for (; !nfe.q.Eof(); nfe.q.Next()) {
       TJSONValue n = TJSONValue::Object();
-      for (const char* campo : {"vnfi_numero", "vnfi_pedido"}) n.AddPair(QString::fromLatin1(campo), Texto(nfe.s(campo)));
-      n.AddPair(QStringLiteral("vnfi_valor"), Texto(monitoramento::Decimal(nfe.s("vnfi_valor"))));
+      for (const char* campo : {"vnfi_numero", "vnfi_pedido"}) n.AddPair(QString::fromLatin1(campo), TextoTrafegusViagem(nfe.s(campo)));
+      n.AddPair(QStringLiteral("vnfi_valor"), TextoTrafegusViagem(monitoramento::Decimal(nfe.s("vnfi_valor"))));
       notas.Add(std::move(n));
     }
     cte.AddPair(QStringLiteral("notas_fiscais"), std::move(notas));
@@ -244,10 +244,10 @@ void Conhecimentos(TJSONValue& endereco, Consulta& ctes, int empresa, double rom
 
 QString TF_IntegracaoMonitoramentoViagens::DocumentoViagemTrafegus() {
   AbreDoRomaneio(*Q_InserirViagemTrafegus);
-  Consulta veiculos(kVeiculoTrafegus, vCodigoEmpresa, vSequencialRomaneio);
-  Consulta motoristas(kMotoristaTrafegus, vCodigoEmpresa, vSequencialRomaneio);
-  Consulta origem(kOrigemEmpresaTrafegus, vCodigoEmpresa, vSequencialRomaneio);
-  Consulta ultima(kClienteUltimaEntregaTrafegus, vCodigoEmpresa, vSequencialRomaneio);
+  ConsultaTrafegusViagem veiculos(kVeiculoTrafegus, vCodigoEmpresa, vSequencialRomaneio);
+  ConsultaTrafegusViagem motoristas(kMotoristaTrafegus, vCodigoEmpresa, vSequencialRomaneio);
+  ConsultaTrafegusViagem origem(kOrigemEmpresaTrafegus, vCodigoEmpresa, vSequencialRomaneio);
+  ConsultaTrafegusViagem ultima(kClienteUltimaEntregaTrafegus, vCodigoEmpresa, vSequencialRomaneio);
   veiculos.q.Open();
   motoristas.q.Open();
   origem.q.Open();
@@ -258,37 +258,37 @@ QString TF_IntegracaoMonitoramentoViagens::DocumentoViagemTrafegus() {
   for (v.First(); !v.Eof(); v.Next()) {
     const auto campo = [&v](const char* nome) { return v.FieldByName(QString::fromLatin1(nome))->AsString(); };
     TJSONValue o = TJSONValue::Object();
-    o.AddPair(QStringLiteral("viag_codigo_externo"), Texto(campo("VIAG_CODIGO_EXTERNO")));
-    o.AddPair(QStringLiteral("viag_ttra_codigo"), Texto(campo("VIAG_TTRA_CODIGO")));
-    o.AddPair(QStringLiteral("viag_pgpg_codigo"), Texto(campo("VIAG_PGPG_CODIGO")));
-    o.AddPair(QStringLiteral("documento_transportador"), Texto(campo("DOCUMENTO_TRANSPORTADOR")));
-    o.AddPair(QStringLiteral("cnpj_emba"), Texto(campo("CNPJ_EMBA")));
-    o.AddPair(QStringLiteral("viag_valor_carga"), Texto(monitoramento::Decimal(campo("VIAG_VALOR_CARGA"))));
+    o.AddPair(QStringLiteral("viag_codigo_externo"), TextoTrafegusViagem(campo("VIAG_CODIGO_EXTERNO")));
+    o.AddPair(QStringLiteral("viag_ttra_codigo"), TextoTrafegusViagem(campo("VIAG_TTRA_CODIGO")));
+    o.AddPair(QStringLiteral("viag_pgpg_codigo"), TextoTrafegusViagem(campo("VIAG_PGPG_CODIGO")));
+    o.AddPair(QStringLiteral("documento_transportador"), TextoTrafegusViagem(campo("DOCUMENTO_TRANSPORTADOR")));
+    o.AddPair(QStringLiteral("cnpj_emba"), TextoTrafegusViagem(campo("CNPJ_EMBA")));
+    o.AddPair(QStringLiteral("viag_valor_carga"), TextoTrafegusViagem(monitoramento::Decimal(campo("VIAG_VALOR_CARGA"))));
     TJSONValue placas = TJSONValue::Array();
     for (veiculos.q.First(); !veiculos.q.Eof(); veiculos.q.Next()) {
       TJSONValue p = TJSONValue::Object();
-      p.AddPair(QStringLiteral("placa"), Texto(veiculos.s("PLACA")));
+      p.AddPair(QStringLiteral("placa"), TextoTrafegusViagem(veiculos.s("PLACA")));
       placas.Add(std::move(p));
     }
     o.AddPair(QStringLiteral("veiculos"), std::move(placas));
     TJSONValue cpfs = TJSONValue::Array();
     for (motoristas.q.First(); !motoristas.q.Eof(); motoristas.q.Next()) {
       TJSONValue p = TJSONValue::Object();
-      p.AddPair(QStringLiteral("cpf_moto"), Texto(motoristas.s("CPF_MOTO")));
+      p.AddPair(QStringLiteral("cpf_moto"), TextoTrafegusViagem(motoristas.s("CPF_MOTO")));
       cpfs.Add(std::move(p));
     }
     o.AddPair(QStringLiteral("motoristas"), std::move(cpfs));
-    o.AddPair(QStringLiteral("viag_previsao_inicio"), Texto(Iso8601(agora + 600.0 / 86400.0)));
-    o.AddPair(QStringLiteral("viag_previsao_fim"), Texto(Iso8601(agora + 1.0)));
-    o.AddPair(QStringLiteral("coordenadas"), Texto(Q_Romaneio->FieldByName(QStringLiteral("POLYLINE_ROTEIRIZADOR"))->AsString()));
+    o.AddPair(QStringLiteral("viag_previsao_inicio"), TextoTrafegusViagem(Iso8601(agora + 600.0 / 86400.0)));
+    o.AddPair(QStringLiteral("viag_previsao_fim"), TextoTrafegusViagem(Iso8601(agora + 1.0)));
+    o.AddPair(QStringLiteral("coordenadas"), TextoTrafegusViagem(Q_Romaneio->FieldByName(QStringLiteral("POLYLINE_ROTEIRIZADOR"))->AsString()));
     origem.q.First();
     o.AddPair(QStringLiteral("origem"), Endereco(origem, "CIDADE", "UF", "REFE_LATITUDE", "REFE_LONGITUDE"));
-    Consulta locais(kLocalEntregaTrafegus, vCodigoEmpresa, vSequencialRomaneio);
+    ConsultaTrafegusViagem locais(kLocalEntregaTrafegus, vCodigoEmpresa, vSequencialRomaneio);
     locais.q.Open();
     TJSONValue lista = TJSONValue::Array();
     for (; !locais.q.Eof(); locais.q.Next()) {
       TJSONValue e = Endereco(locais, "CODIGO_MUNICIPIO_IBGE", "ESTADO", "LATITUDE", "LONGITUDE");
-      Consulta ctes(kConhecimentosTrafegus, vCodigoEmpresa, vSequencialRomaneio);
+      ConsultaTrafegusViagem ctes(kConhecimentosTrafegus, vCodigoEmpresa, vSequencialRomaneio);
       ctes.q.ParamByName(QStringLiteral("CODIGO_CLIENTE")).SetAsFloat(locais.q.FieldByName(QStringLiteral("CODIGO_CLIENTE"))->AsFloat());
       Conhecimentos(e, ctes, vCodigoEmpresa, vSequencialRomaneio, false);
       lista.Add(std::move(e));
@@ -296,7 +296,7 @@ QString TF_IntegracaoMonitoramentoViagens::DocumentoViagemTrafegus() {
     o.AddPair(QStringLiteral("locais"), std::move(lista));
     ultima.q.First();
     TJSONValue destino = Endereco(ultima, "CODIGO_MUNICIPIO_IBGE", "ESTADO", "LATITUDE", "LONGITUDE");
-    Consulta cteUltima(kConhecimentoUltimaEntregaTrafegus, vCodigoEmpresa, vSequencialRomaneio);
+    ConsultaTrafegusViagem cteUltima(kConhecimentoUltimaEntregaTrafegus, vCodigoEmpresa, vSequencialRomaneio);
     Conhecimentos(destino, cteUltima, vCodigoEmpresa, vSequencialRomaneio, true);
     o.AddPair(QStringLiteral("destino"), std::move(destino));
     viagens.Add(std::move(o));
@@ -356,3 +356,9 @@ bool TF_IntegracaoMonitoramentoViagens::InserirViagem(double AIdAPI, const QStri
     throw;
   }
 }
+
+// The SQL fragments are this file's own.
+#undef MONITORAMENTO_COLUNAS_ENDERECO
+#undef MONITORAMENTO_CTE_DAS_NOTAS
+#undef MONITORAMENTO_ENDERECOS_PEDIDOS
+#undef MONITORAMENTO_SEM_LETRAS

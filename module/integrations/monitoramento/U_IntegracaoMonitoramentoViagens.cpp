@@ -23,7 +23,7 @@ const QString kApiNaoParametrizada = QStringLiteral(
 using monitoramento::MensagemDe;
 using monitoramento::Num;
 
-TLabel* Rotulo(TComponent* dono, TWinControl* pai, const QString& texto, int x, int y) {
+TLabel* RotuloIntegracaoMonitoramentoViagens(TComponent* dono, TWinControl* pai, const QString& texto, int x, int y) {
   auto* l = new TLabel(dono);
   l->SetParent(pai);
   l->SetCaption(texto);
@@ -32,7 +32,7 @@ TLabel* Rotulo(TComponent* dono, TWinControl* pai, const QString& texto, int x, 
   return l;
 }
 
-TDBText* Texto(TComponent* dono, TWinControl* pai, const char* nome, int x, int y, int w) {
+TDBText* TextoIntegracaoMonitoramentoViagens(TComponent* dono, TWinControl* pai, const char* nome, int x, int y, int w) {
   auto* t = new TDBText(dono);
   t->SetName(QString::fromLatin1(nome));
   t->SetParent(pai);
@@ -79,13 +79,13 @@ void TF_IntegracaoMonitoramentoViagens::CriaComponentes() {
   pnlCabecalho->SetCaption({});
   pnlCabecalho->SetAlign(alTop);
   pnlCabecalho->SetBounds(0, 0, 640, 58);
-  Rotulo(this, pnlCabecalho, QStringLiteral("Romaneio:"), 10, 8);
-  dbRomaneio = Texto(this, pnlCabecalho, "dbRomaneio", 124, 8, 150);
-  Rotulo(this, pnlCabecalho, QStringLiteral("Placa:"), 320, 8);
-  dbPlaca = Texto(this, pnlCabecalho, "dbPlaca", 380, 8, 150);
-  Rotulo(this, pnlCabecalho, QStringLiteral("Transportador:"), 10, 32);
-  dbCodTransportador = Texto(this, pnlCabecalho, "dbCodTransportador", 124, 32, 80);
-  dbTransportador = Texto(this, pnlCabecalho, "dbTransportador", 210, 32, 420);
+  RotuloIntegracaoMonitoramentoViagens(this, pnlCabecalho, QStringLiteral("Romaneio:"), 10, 8);
+  dbRomaneio = TextoIntegracaoMonitoramentoViagens(this, pnlCabecalho, "dbRomaneio", 124, 8, 150);
+  RotuloIntegracaoMonitoramentoViagens(this, pnlCabecalho, QStringLiteral("Placa:"), 320, 8);
+  dbPlaca = TextoIntegracaoMonitoramentoViagens(this, pnlCabecalho, "dbPlaca", 380, 8, 150);
+  RotuloIntegracaoMonitoramentoViagens(this, pnlCabecalho, QStringLiteral("Transportador:"), 10, 32);
+  dbCodTransportador = TextoIntegracaoMonitoramentoViagens(this, pnlCabecalho, "dbCodTransportador", 124, 32, 80);
+  dbTransportador = TextoIntegracaoMonitoramentoViagens(this, pnlCabecalho, "dbTransportador", 210, 32, 420);
   for (auto [t, campo] : {std::pair{dbRomaneio, "sequencial_romaneio"}, {dbCodTransportador, "id_entidade_motorista"},
                           {dbTransportador, "nome"}, {dbPlaca, "placa_veiculo"}}) {
     t->SetDataSource(DS_Romaneio.get());

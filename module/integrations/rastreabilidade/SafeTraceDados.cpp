@@ -18,23 +18,23 @@ using net::soap::TRemotable;
 
 namespace {
 
-Campo Texto(const char* nome) { return {nome, Tipo::Texto, Presenca::Obrigatorio, nullptr, ""}; }
+Campo TextoSafeTraceDados(const char* nome) { return {nome, Tipo::Texto, Presenca::Obrigatorio, nullptr, ""}; }
 Campo Int32(const char* nome) { return {nome, Tipo::Int32, Presenca::Obrigatorio, nullptr, ""}; }
 Campo Int64(const char* nome) { return {nome, Tipo::Int64, Presenca::Obrigatorio, nullptr, ""}; }
 
 }  // namespace
 
 const Classe& ClasseLoteDesossa() {
-  static const Classe c{"loteDesossa", "", "", nullptr, {Texto("inter")}, {}};
+  static const Classe c{"loteDesossa", "", "", nullptr, {TextoSafeTraceDados("inter")}, {}};
   return c;
 }
 
 const Classe& ClasseCaixa() {
   static const Classe c{"caixa", "", "", nullptr,
-                        {Int32("codigoArquivo"), Texto("numeroPedido"), Int64("codigoProduto"), Texto("nomeProduto"),
-                         Texto("pesoLiquidoProduto"), Texto("idCaixa"), Texto("dataDesossa"),
+                        {Int32("codigoArquivo"), TextoSafeTraceDados("numeroPedido"), Int64("codigoProduto"), TextoSafeTraceDados("nomeProduto"),
+                         TextoSafeTraceDados("pesoLiquidoProduto"), TextoSafeTraceDados("idCaixa"), TextoSafeTraceDados("dataDesossa"),
                          {"loteDesossa", Tipo::Objeto, Presenca::Opcional, &ClasseLoteDesossa(), ""},
-                         Texto("sifFrigorifico"), Texto("numeroNota"), Texto("palete"), Int64("cnpjDestino")},
+                         TextoSafeTraceDados("sifFrigorifico"), TextoSafeTraceDados("numeroNota"), TextoSafeTraceDados("palete"), Int64("cnpjDestino")},
                         {}};
   return c;
 }
@@ -42,22 +42,22 @@ const Classe& ClasseCaixa() {
 const Classe& ClasseEntrada() {
   static const Classe c{
       "entrada", "", "", nullptr,
-      {Int32("codigoArquivo"), Texto("numeroPedido"), Texto("dataAbate"), Texto("loteAbate"),
-       Texto("sequencialAbateLote"), Texto("sexo"), Texto("idBanda"), Int32("qtdeDentes"), Texto("acabamento"),
-       Texto("pesoCarcacaQuente"), Texto("dataDesossa"), Texto("loteDesossa"), Texto("nomeQuarto"),
-       Texto("sifFrigorifico"), Texto("razaosocialFrigorifico"), Int64("cnpjFrigorifico"), Texto("ufFrigorifico"),
-       Texto("municipioFrigorifico"), Texto("nomePropriedade"), Texto("razaoSocialPropriedade"),
-       Int64("cnpjPropriedade"), Texto("ufPropriedade"), Texto("nirfPropriedade"), Texto("municipioPropriedade"),
-       Texto("latitudePropriedade"), Texto("longitudePropriedade"), Texto("CAR"), Texto("codPropriedade"),
-       Texto("nfPropriedade"), Texto("GTA"), Texto("sifDesossa")},
+      {Int32("codigoArquivo"), TextoSafeTraceDados("numeroPedido"), TextoSafeTraceDados("dataAbate"), TextoSafeTraceDados("loteAbate"),
+       TextoSafeTraceDados("sequencialAbateLote"), TextoSafeTraceDados("sexo"), TextoSafeTraceDados("idBanda"), Int32("qtdeDentes"), TextoSafeTraceDados("acabamento"),
+       TextoSafeTraceDados("pesoCarcacaQuente"), TextoSafeTraceDados("dataDesossa"), TextoSafeTraceDados("loteDesossa"), TextoSafeTraceDados("nomeQuarto"),
+       TextoSafeTraceDados("sifFrigorifico"), TextoSafeTraceDados("razaosocialFrigorifico"), Int64("cnpjFrigorifico"), TextoSafeTraceDados("ufFrigorifico"),
+       TextoSafeTraceDados("municipioFrigorifico"), TextoSafeTraceDados("nomePropriedade"), TextoSafeTraceDados("razaoSocialPropriedade"),
+       Int64("cnpjPropriedade"), TextoSafeTraceDados("ufPropriedade"), TextoSafeTraceDados("nirfPropriedade"), TextoSafeTraceDados("municipioPropriedade"),
+       TextoSafeTraceDados("latitudePropriedade"), TextoSafeTraceDados("longitudePropriedade"), TextoSafeTraceDados("CAR"), TextoSafeTraceDados("codPropriedade"),
+       TextoSafeTraceDados("nfPropriedade"), TextoSafeTraceDados("GTA"), TextoSafeTraceDados("sifDesossa")},
       {}};
   return c;
 }
 
 const Classe& ClassePedido() {
   static const Classe c{"pedido", "", "", nullptr,
-                        {Texto("tipoProteina"), Texto("numeroPedido"), Texto("emailRetorno"), Texto("sifFrigorifico"),
-                         Texto("siglaWebService"),
+                        {TextoSafeTraceDados("tipoProteina"), TextoSafeTraceDados("numeroPedido"), TextoSafeTraceDados("emailRetorno"), TextoSafeTraceDados("sifFrigorifico"),
+                         TextoSafeTraceDados("siglaWebService"),
                          {"entradas", Tipo::Lista, Presenca::Opcional, &ClasseEntrada(), ""},
                          {"caixas", Tipo::Lista, Presenca::Opcional, &ClasseCaixa(), ""}},
                         {}};
@@ -147,7 +147,7 @@ const QString kLink = QStringLiteral(
     " ORDER BY 1");
 
 // The origin columns; numeroPedido, the deboning weighing and the lot of the reception item vary by part.
-QString Colunas(const QString& numero, const QString& pd, const QString& lmp, const QString& s) {
+QString ColunasSafeTraceDados(const QString& numero, const QString& pd, const QString& lmp, const QString& s) {
   return QStringLiteral(
              "SELECT 1 CODIGO_ARQUIVO, %1 NUMERO_PEDIDO, LA.DATA DATA_ABATE, LA.SEQUENCIA LOTE_ABATE,\n"
              "       RA.SEQUENCIA_ABATE SEQUENCIAL_ABATE_LOTE, RA.SEXO, Q.BANDA, RA.NUMERO_DENTES QTDE_DENTES,\n"
@@ -200,7 +200,7 @@ QString LadoAbate(const QString& s, const QString& entidade, bool cidadeObrigato
 
 QString ParteAbate(const QString& s) {
   const QStringList lado = LadoAbate(s, QStringLiteral("PRR.ID_ENTIDADE"), false).split(QLatin1Char('|'));
-  return Colunas(QStringLiteral("TP.ID_TABELA_PCP"), QStringLiteral("PD"), QStringLiteral("LE"), s) +
+  return ColunasSafeTraceDados(QStringLiteral("TP.ID_TABELA_PCP"), QStringLiteral("PD"), QStringLiteral("LE"), s) +
          QStringLiteral(
              "  FROM TAVRO_PCP.TABELA_PCP TP, TAVRO_PCP.FAMILIA F, TAVRO_PCP.ORDEM_PRODUCAO OP,\n"
              "       TAVRO_PEC.PESAGEM_DESOSSA PD, TAVRO_PCP.LOTE_ENTRADA LE, TAVRO_PCP.QUARTEIO Q,\n") +
@@ -216,7 +216,7 @@ QString ParteAbate(const QString& s) {
 
 QString ParteDesossaDupla() {
   const QStringList lado = LadoAbate(QString(), QStringLiteral("OC.ID_ENTIDADE_PROPRIETARIO"), true).split(QLatin1Char('|'));
-  return Colunas(QStringLiteral("OPCMENOR.ID_TABELA_PCP"), QStringLiteral("PDCMENOR"), QStringLiteral("LMP"), QString()) +
+  return ColunasSafeTraceDados(QStringLiteral("OPCMENOR.ID_TABELA_PCP"), QStringLiteral("PDCMENOR"), QStringLiteral("LMP"), QString()) +
          QStringLiteral(
              "  FROM TAVRO_PCP.TABELA_PCP TP, TAVRO_PCP.FAMILIA F, TAVRO_PCP.LOTE_ENTRADA LE, TAVRO_PCP.ORDEM_PRODUCAO OP,\n"
              "       TAVRO_PEC.PESAGEM_DESOSSA PD, TAVRO_PCP.LOTE_ENTRADA LCMENOR, TAVRO_PCP.ORDEM_PRODUCAO OPCMENOR,\n"
@@ -236,7 +236,7 @@ QString ParteDesossaDupla() {
          lado[1];
 }
 
-std::unique_ptr<TQuery> Consulta(const QString& sql) {
+std::unique_ptr<TQuery> ConsultaSafeTraceDados(const QString& sql) {
   auto q = std::make_unique<TQuery>();
   q->SetDatabaseName(QStringLiteral("Data_Base"));
   q->SQL().SetText(sql);
@@ -254,7 +254,7 @@ QString DataUtc(const TDataSet& q, const char* campo, bool comHora = true) {
 }
 
 // A whole number of a text: the conversion's message when it is none (empty included).
-std::int64_t Numero(const QString& texto) { return StrToInt64(texto); }
+std::int64_t NumeroSafeTraceDados(const QString& texto) { return StrToInt64(texto); }
 
 }  // namespace
 
@@ -304,11 +304,11 @@ QString ConsultaPedidosSafeTrace(bool umPedido) {
 QString CondicaoMatrizAtiva() { return kMatrizAtiva; }
 
 void MontarRomaneioSafeTrace(TRemotable& Romaneio, double SequencialRomaneio, double SequencialPedido) {
-  const auto flag = Consulta(kFlagAbate);
+  const auto flag = ConsultaSafeTraceDados(kFlagAbate);
   flag->Open();
   const bool abate = flag->FieldByName(QStringLiteral("QTDE"))->AsInteger() > 0;
 
-  const auto pedidos = Consulta(ConsultaPedidosSafeTrace(SequencialPedido != 0));
+  const auto pedidos = ConsultaSafeTraceDados(ConsultaPedidosSafeTrace(SequencialPedido != 0));
   pedidos->ParamByName(QStringLiteral("SEQUENCIAL_ROMANEIO")).SetAsFloat(SequencialRomaneio);
   if (SequencialPedido != 0) pedidos->ParamByName(QStringLiteral("SEQUENCIAL_PEDIDO")).SetAsFloat(SequencialPedido);
   pedidos->Open();
@@ -323,7 +323,7 @@ void MontarRomaneioSafeTrace(TRemotable& Romaneio, double SequencialRomaneio, do
     pedido->SetTexto("siglaWebService", QStringLiteral("SAFETRACE"));
 
     // Boxes, and their production tables read as numbers.
-    const auto caixas = Consulta(kCaixas);
+    const auto caixas = ConsultaSafeTraceDados(kCaixas);
     caixas->ParamByName(QStringLiteral("SEQUENCIAL_PEDIDO")).SetAsFloat(numero);
     caixas->Open();
     std::vector<TObjeto> listaCaixas;
@@ -332,7 +332,7 @@ void MontarRomaneioSafeTrace(TRemotable& Romaneio, double SequencialRomaneio, do
       auto caixa = std::make_unique<TRemotable>(ClasseCaixa());
       caixa->SetInteiro("codigoArquivo", 2);
       caixa->SetTexto("numeroPedido", numeroTexto.left(10));
-      caixa->SetInteiro("codigoProduto", Numero(Txt(*caixas, "CODIGO_PRODUTO").left(13)));
+      caixa->SetInteiro("codigoProduto", NumeroSafeTraceDados(Txt(*caixas, "CODIGO_PRODUTO").left(13)));
       caixa->SetTexto("nomeProduto", Txt(*caixas, "DESCRICAO").left(25));
       caixa->SetTexto("pesoLiquidoProduto", PesoMascara(caixas->FieldByName(QStringLiteral("PESO"))->AsFloat()));
       caixa->SetTexto("idCaixa", Txt(*caixas, "NUMERO_CAIXA").left(15));
@@ -342,7 +342,7 @@ void MontarRomaneioSafeTrace(TRemotable& Romaneio, double SequencialRomaneio, do
         lote->SetTexto("inter", DataUtc(*caixas, "DATA_ABATE", false));
         caixa->SetTexto("sifFrigorifico", Txt(*caixas, "CODIGO_SIF"));
       } else {
-        const auto mp = Consulta(kMateriaPrima);
+        const auto mp = ConsultaSafeTraceDados(kMateriaPrima);
         mp->ParamByName(QStringLiteral("ID_LOTE_ENTRADA")).SetAsFloat(
             caixas->FieldByName(QStringLiteral("ID_LOTE_ENTRADA"))->AsFloat());
         mp->Open();
@@ -354,7 +354,7 @@ void MontarRomaneioSafeTrace(TRemotable& Romaneio, double SequencialRomaneio, do
       caixa->SetObjeto("loteDesossa", std::move(lote));
       caixa->SetTexto("numeroNota", Txt(*caixas, "NOTA_SAIDA"));
       caixa->SetTexto("palete", Txt(*caixas, "ID_PALLET_EXPEDICAO"));
-      caixa->SetInteiro("cnpjDestino", Numero(Txt(*caixas, "CNPJ_DESTINO")));
+      caixa->SetInteiro("cnpjDestino", NumeroSafeTraceDados(Txt(*caixas, "CNPJ_DESTINO")));
       const TField* tabela = caixas->FieldByName(QStringLiteral("ID_TABELA_PCP"));
       if (!tabela->IsNull()) tabelas << QString::number(tabela->AsFloat(), 'f', 0);
       listaCaixas.push_back(std::move(caixa));
@@ -364,12 +364,12 @@ void MontarRomaneioSafeTrace(TRemotable& Romaneio, double SequencialRomaneio, do
     QString tipoProteina;
     if (!tabelas.isEmpty()) {
       const QString lista = tabelas.join(QLatin1Char(','));
-      const auto link = Consulta(kLink.arg(lista));
+      const auto link = ConsultaSafeTraceDados(kLink.arg(lista));
       link->Open();
       const QString nomeLink = link->Eof() ? QString() : Txt(*link, "DBLINK").trimmed();
       if (!nomeLink.isEmpty() && !LinkValido(nomeLink))
         throw Exception(QStringLiteral("Nome de link de banco de dados inválido: ") + nomeLink);
-      const auto origem = Consulta(ConsultaOrigem(lista, nomeLink));
+      const auto origem = ConsultaSafeTraceDados(ConsultaOrigem(lista, nomeLink));
       origem->Open();
       for (origem->First(); !origem->Eof(); origem->Next()) {
         auto e = std::make_unique<TRemotable>(ClasseEntrada());
@@ -390,12 +390,12 @@ void MontarRomaneioSafeTrace(TRemotable& Romaneio, double SequencialRomaneio, do
         e->SetTexto("nomeQuarto", Txt(o, "NOME_QUARTO"));
         e->SetTexto("sifFrigorifico", Txt(o, "SIF_FRIGORIFICO"));
         e->SetTexto("razaosocialFrigorifico", Txt(o, "RAZAO_SOCIAL_FRIGORIFICO"));
-        e->SetInteiro("cnpjFrigorifico", Numero(Txt(o, "CNPJ_FRIGORIFICO")));
+        e->SetInteiro("cnpjFrigorifico", NumeroSafeTraceDados(Txt(o, "CNPJ_FRIGORIFICO")));
         e->SetTexto("ufFrigorifico", Txt(o, "UF_FRIGORIFICO"));
         e->SetTexto("municipioFrigorifico", Txt(o, "MUNICIPIO_FRIGORIFICO"));
         e->SetTexto("nomePropriedade", Txt(o, "NOME_PROPRIEDADE"));
         e->SetTexto("razaoSocialPropriedade", Txt(o, "RAZAO_SOCIAL_PROPRIEDADE"));
-        e->SetInteiro("cnpjPropriedade", Numero(Txt(o, "CNPJ_PROPRIEDADE")));
+        e->SetInteiro("cnpjPropriedade", NumeroSafeTraceDados(Txt(o, "CNPJ_PROPRIEDADE")));
         e->SetTexto("ufPropriedade", Txt(o, "UF_PROPRIEDADE"));
         e->SetTexto("nirfPropriedade", Txt(o, "NIRF_PROPRIEDADE"));
         e->SetTexto("municipioPropriedade", Txt(o, "MUNICIPIO_PROPRIEDADE"));

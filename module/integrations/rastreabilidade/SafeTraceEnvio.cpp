@@ -25,35 +25,35 @@ using net::soap::TRemotable;
 
 namespace {
 
-const QString kParametros = QStringLiteral(
+const QString kParametrosSafeTraceEnvio = QStringLiteral(
     "SELECT P.INTEGRA_SAFE_TRACE, P.URL_SAFE_TRACE, P.USUARIO_SAFE_TRACE, P.SENHA_SAFE_TRACE,\n"
     "       P.DESTINATARIO_SAFE_TRACE, P.ID_AUTO_TEXTO_SAFE_TRACE\n"
     "  FROM TAVRO_VEN.PARAMETROS P\n"
     " WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA");
 
-std::unique_ptr<TQuery> Consulta(const QString& sql, const QString& alias = QStringLiteral("Data_Base")) {
+std::unique_ptr<TQuery> ConsultaSafeTraceEnvio(const QString& sql, const QString& alias = QStringLiteral("Data_Base")) {
   auto q = std::make_unique<TQuery>();
   q->SetDatabaseName(alias);
   q->SQL().SetText(sql);
   return q;
 }
 
-QString Txt(const TDataSet& q, const char* campo) { return q.FieldByName(QString::fromLatin1(campo))->AsString(); }
+QString TxtSafeTraceEnvio(const TDataSet& q, const char* campo) { return q.FieldByName(QString::fromLatin1(campo))->AsString(); }
 
-QString Mensagem(const std::exception& e) {
+QString MensagemSafeTraceEnvio(const std::exception& e) {
   const auto* ex = dynamic_cast<const Exception*>(&e);
   return ex ? ex->Message() : QString::fromUtf8(e.what());
 }
 
 // Stores one document: updates the row of `chave` in `tabela`, or inserts one.
-void Gravar(const QString& tabela, const QString& colunaChave, const QString& colunaId, const QString& sequencia,
+void GravarSafeTraceEnvio(const QString& tabela, const QString& colunaChave, const QString& colunaId, const QString& sequencia,
             double chave, const QString& documento) {
   try {
-    const auto existe = Consulta(QStringLiteral("SELECT COUNT(*) QTDE FROM ") + tabela + QStringLiteral(" WHERE ") +
+    const auto existe = ConsultaSafeTraceEnvio(QStringLiteral("SELECT COUNT(*) QTDE FROM ") + tabela + QStringLiteral(" WHERE ") +
                                  colunaChave + QStringLiteral(" = :CHAVE"));
     existe->ParamByName(QStringLiteral("CHAVE")).SetAsFloat(chave);
     existe->Open();
-    const auto q = Consulta(QString());
+    const auto q = ConsultaSafeTraceEnvio(QString());
     if (existe->FieldByName(QStringLiteral("QTDE"))->AsInteger() > 0) {
       q->SQL().SetText(QStringLiteral("UPDATE ") + tabela +
                        QStringLiteral(" SET XML_REMESSA = :XML_REMESSA, DATA_GERACAO = :DATA_GERACAO,"
@@ -72,21 +72,21 @@ void Gravar(const QString& tabela, const QString& colunaChave, const QString& co
     q->ParamByName(QStringLiteral("USUARIO_GERACAO")).SetAsString(UsuarioBanco());
     q->ExecSQL();
   } catch (const std::exception& e) {
-    throw Exception(QStringLiteral("Erro na gravação do XML de Integração Safe Trace ") + Mensagem(e));
+    throw Exception(QStringLiteral("Erro na gravação do XML de Integração Safe Trace ") + MensagemSafeTraceEnvio(e));
   }
 }
 
-QString Documento(const TRemotable& obj) {
+QString DocumentoSafeTraceEnvio(const TRemotable& obj) {
   try {
     return soapviagem::GerarXMLSafeTrace(obj);
   } catch (const std::exception& e) {
     throw Exception(QStringLiteral("Erro na gravação do XML de Integração Safe Trace - Serialização dos dados - ") +
-                    Mensagem(e));
+                    MensagemSafeTraceEnvio(e));
   }
 }
 
-void Situacao(const QString& situacao, double romaneio, bool comEnvio) {
-  const auto q = Consulta(
+void SituacaoSafeTraceEnvio(const QString& situacao, double romaneio, bool comEnvio) {
+  const auto q = ConsultaSafeTraceEnvio(
       comEnvio ? QStringLiteral("UPDATE TAVRO_VEN.SAFETRACE SET SITUACAO = :SITUACAO, DATA_ENVIO = :DATA_ENVIO,"
                                 " USUARIO_ENVIO = :USUARIO_ENVIO WHERE SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO")
                : QStringLiteral("UPDATE TAVRO_VEN.SAFETRACE SET SITUACAO = :SITUACAO"
@@ -113,14 +113,14 @@ QString ArquivoBiblioteca() {
 }
 
 void GravarXMLSafeTrace(const TRemotable& Romaneio, double SequencialRomaneio) {
-  Gravar(QStringLiteral("TAVRO_VEN.SAFETRACE"), QStringLiteral("SEQUENCIAL_ROMANEIO"), QStringLiteral("ID_SAFETRACE"),
-         QStringLiteral("TAVRO_VEN.SQ_SAFETRACE"), SequencialRomaneio, Documento(Romaneio));
+  GravarSafeTraceEnvio(QStringLiteral("TAVRO_VEN.SAFETRACE"), QStringLiteral("SEQUENCIAL_ROMANEIO"), QStringLiteral("ID_SAFETRACE"),
+         QStringLiteral("TAVRO_VEN.SQ_SAFETRACE"), SequencialRomaneio, DocumentoSafeTraceEnvio(Romaneio));
   for (const auto& pedido : Romaneio.Lista("pedidos")) {
-    const QString documento = Documento(*pedido);
+    const QString documento = DocumentoSafeTraceEnvio(*pedido);
     bool ok = false;
     const double numero = pedido->Texto("numeroPedido").toDouble(&ok);
     if (!ok) throw Exception(QStringLiteral("Erro na gravação do XML de Integração Safe Trace ") + pedido->Texto("numeroPedido"));
-    Gravar(QStringLiteral("TAVRO_VEN.SAFETRACE_PEDIDO"), QStringLiteral("SEQUENCIAL_PEDIDO"),
+    GravarSafeTraceEnvio(QStringLiteral("TAVRO_VEN.SAFETRACE_PEDIDO"), QStringLiteral("SEQUENCIAL_PEDIDO"),
            QStringLiteral("ID_SAFETRACE_PEDIDO"), QStringLiteral("TAVRO_VEN.SQ_SAFETRACE_PEDIDO"), numero, documento);
   }
 }
@@ -156,7 +156,7 @@ void EnviarPedidoSafeTrace(const QString& URL, const QString& Usuario, const QSt
   integracoes::TConexaoIntegracao conexao(QStringLiteral("SafeTrace"),
                                           {QStringLiteral("BLOB SIZE=32768"), QStringLiteral("BLOBS TO CACHE=32768")});
   // The documents whose order is traced through its customer or its head office (the builder's test).
-  const auto docs = Consulta(QStringLiteral(
+  const auto docs = ConsultaSafeTraceEnvio(QStringLiteral(
                                  "SELECT SP.XML_REMESSA\n"
                                  "  FROM TAVRO_VEN.SAFETRACE_PEDIDO SP, TAVRO_VEN.PEDIDO PD, TAVRO_FIN.CLIENTE CL\n"
                                  " WHERE SP.SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO\n"
@@ -172,24 +172,24 @@ void EnviarPedidoSafeTrace(const QString& URL, const QString& Usuario, const QSt
   QStringList respostas;
   for (docs->First(); !docs->Eof(); docs->Next()) {
     QString resposta;
-    ChamarEnvioXML(URL.toLatin1(), Txt(*docs, "XML_REMESSA").toLatin1(), Usuario.toLatin1(), Senha.toLatin1(), resposta);
+    ChamarEnvioXML(URL.toLatin1(), TxtSafeTraceEnvio(*docs, "XML_REMESSA").toLatin1(), Usuario.toLatin1(), Senha.toLatin1(), resposta);
     respostas << resposta;
   }
   Resposta = respostas.join(QStringLiteral(", "));
 }
 
 void AtualizarEnvioSafeTrace(const QString& Situacao, double SequencialRomaneio) {
-  safetrace::Situacao(Situacao, SequencialRomaneio, true);
+  safetrace::SituacaoSafeTraceEnvio(Situacao, SequencialRomaneio, true);
 }
 
 void AtualizarSituacaoSafeTrace(const QString& Situacao, double SequencialRomaneio) {
-  safetrace::Situacao(Situacao, SequencialRomaneio, Situacao == QLatin1String("E"));
+  safetrace::SituacaoSafeTraceEnvio(Situacao, SequencialRomaneio, Situacao == QLatin1String("E"));
 }
 
 void NotificarFalhaSafeTrace(const QString& Destinatario, const QString& Resposta, double SequencialRomaneio,
                              double IdAutoTexto, double CodigoEmpresa) {
   try {
-    const auto modelo = Consulta(QStringLiteral(
+    const auto modelo = ConsultaSafeTraceEnvio(QStringLiteral(
         "SELECT AT.ASSUNTO, AT.MENSAGEM, PN.ID_PROCESSO_NOTIFICACAO, PN.REMETENTE_DEFAULT\n"
         "  FROM TAVRO.AUTO_TEXTO AT, TAVRO.PROCESSO_NOTIFICACAO PN\n"
         " WHERE AT.ID_AUTO_TEXTO = :ID_AUTO_TEXTO\n"
@@ -198,11 +198,11 @@ void NotificarFalhaSafeTrace(const QString& Destinatario, const QString& Respost
     modelo->Open();
     const bool temModelo = !modelo->Eof();
     const double processo = temModelo ? modelo->FieldByName(QStringLiteral("ID_PROCESSO_NOTIFICACAO"))->AsFloat() : 0;
-    const QString remetente = temModelo ? Txt(*modelo, "REMETENTE_DEFAULT") : QString();
-    QString assunto = temModelo ? Txt(*modelo, "ASSUNTO") : QString();
-    QString mensagem = temModelo ? Txt(*modelo, "MENSAGEM") : QString();
+    const QString remetente = temModelo ? TxtSafeTraceEnvio(*modelo, "REMETENTE_DEFAULT") : QString();
+    QString assunto = temModelo ? TxtSafeTraceEnvio(*modelo, "ASSUNTO") : QString();
+    QString mensagem = temModelo ? TxtSafeTraceEnvio(*modelo, "MENSAGEM") : QString();
 
-    const auto chave = Consulta(QStringLiteral(
+    const auto chave = ConsultaSafeTraceEnvio(QStringLiteral(
         "SELECT ID_SAFETRACE FROM TAVRO_VEN.SAFETRACE WHERE SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO"));
     chave->ParamByName(QStringLiteral("SEQUENCIAL_ROMANEIO")).SetAsFloat(SequencialRomaneio);
     chave->Open();
@@ -215,7 +215,7 @@ void NotificarFalhaSafeTrace(const QString& Destinatario, const QString& Respost
                      Qt::CaseInsensitive);
     if (assunto.isEmpty()) assunto = QStringLiteral("Falha envio/estrutura Integração Safe Trace");
 
-    const auto q = Consulta(QStringLiteral(
+    const auto q = ConsultaSafeTraceEnvio(QStringLiteral(
         "BEGIN\n"
         "  INSERT INTO TAVRO.NOTIFICACAO (ID_NOTIFICACAO, ID_PROCESSO_NOTIFICACAO, DATA_CRIACAO, USUARIO_CRIACAO, TIPO,\n"
         "                                 REMETENTE, DESTINATARIO, ASSUNTO, MENSAGEM, ENVIADO, TABELA, CHAVE,\n"
@@ -236,22 +236,22 @@ void NotificarFalhaSafeTrace(const QString& Destinatario, const QString& Respost
     q->ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(CodigoEmpresa);
     q->ExecSQL();
   } catch (const std::exception& e) {
-    MessageDlg(QStringLiteral("Erro ao gerar Notificação. Erro: ") + Mensagem(e), mtError, mbOK);
+    MessageDlg(QStringLiteral("Erro ao gerar Notificação. Erro: ") + MensagemSafeTraceEnvio(e), mtError, mbOK);
   }
 }
 
 void EnviarRomaneioSafeTrace(QString& XML, bool Gravar, double CodigoEmpresa, double SequencialRomaneio) {
   (void)XML;  // callers pass it empty and it stays so
-  const auto p = Consulta(kParametros);
+  const auto p = ConsultaSafeTraceEnvio(kParametrosSafeTraceEnvio);
   p->ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(CodigoEmpresa);
   p->Open();
-  if (p->Eof() || Txt(*p, "INTEGRA_SAFE_TRACE") != QLatin1String("1")) return;
-  const QString url = Txt(*p, "URL_SAFE_TRACE");
-  const QString destinatario = Txt(*p, "DESTINATARIO_SAFE_TRACE");
+  if (p->Eof() || TxtSafeTraceEnvio(*p, "INTEGRA_SAFE_TRACE") != QLatin1String("1")) return;
+  const QString url = TxtSafeTraceEnvio(*p, "URL_SAFE_TRACE");
+  const QString destinatario = TxtSafeTraceEnvio(*p, "DESTINATARIO_SAFE_TRACE");
   if (url.isEmpty()) throw Exception(QStringLiteral("URL do webservice não está parametrizado!"));
-  if (Txt(*p, "USUARIO_SAFE_TRACE").isEmpty())
+  if (TxtSafeTraceEnvio(*p, "USUARIO_SAFE_TRACE").isEmpty())
     throw Exception(QStringLiteral("O Usuário do webservice não está parametrizado!"));
-  if (Txt(*p, "SENHA_SAFE_TRACE").isEmpty())
+  if (TxtSafeTraceEnvio(*p, "SENHA_SAFE_TRACE").isEmpty())
     throw Exception(QStringLiteral("A Senha do webservice não está parametrizado!"));
   if (destinatario.isEmpty())
     throw Exception(QStringLiteral(
@@ -260,9 +260,9 @@ void EnviarRomaneioSafeTrace(QString& XML, bool Gravar, double CodigoEmpresa, do
 
   QString resposta;
   try {
-    const QString usuario = Txt(*p, "USUARIO_SAFE_TRACE").trimmed();
-    const QString senha = Txt(*p, "SENHA_SAFE_TRACE").trimmed();
-    const auto pedidos = Consulta(ConsultaPedidosSafeTrace(false));
+    const QString usuario = TxtSafeTraceEnvio(*p, "USUARIO_SAFE_TRACE").trimmed();
+    const QString senha = TxtSafeTraceEnvio(*p, "SENHA_SAFE_TRACE").trimmed();
+    const auto pedidos = ConsultaSafeTraceEnvio(ConsultaPedidosSafeTrace(false));
     pedidos->ParamByName(QStringLiteral("SEQUENCIAL_ROMANEIO")).SetAsFloat(SequencialRomaneio);
     pedidos->Open();
     for (pedidos->First(); !pedidos->Eof(); pedidos->Next()) {
@@ -275,7 +275,7 @@ void EnviarRomaneioSafeTrace(QString& XML, bool Gravar, double CodigoEmpresa, do
       AtualizarEnvioSafeTrace(QStringLiteral("E"), SequencialRomaneio);
     }
   } catch (const std::exception& e) {
-    const QString falha = Mensagem(e);
+    const QString falha = MensagemSafeTraceEnvio(e);
     AtualizarSituacaoSafeTrace(QStringLiteral("P"), SequencialRomaneio);
     NotificarFalhaSafeTrace(destinatario, resposta, SequencialRomaneio, idAutoTexto, CodigoEmpresa);
     throw Exception(QStringLiteral("Falha no envio do XML. Erro: ") + falha);

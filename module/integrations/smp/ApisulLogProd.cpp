@@ -16,11 +16,11 @@ using net::soap::Tipo;
 
 namespace {
 
-constexpr Tipo Txt = Tipo::Texto, U8 = Tipo::Byte, I16 = Tipo::Int16, I32 = Tipo::Int32, I64 = Tipo::Int64,
+constexpr Tipo TxtApisulLogProd = Tipo::Texto, U8 = Tipo::Byte, I16 = Tipo::Int16, I32 = Tipo::Int32, I64 = Tipo::Int64,
                Bool = Tipo::Logico, Dec = Tipo::Decimal, Dt = Tipo::DataHora, Lst = Tipo::Lista, Obj = Tipo::Objeto;
 
 // The service's CLR namespaces.
-constexpr const char* M = "ApisulLog.Integracao.Modelo";
+constexpr const char* MApisulLogProd = "ApisulLog.Integracao.Modelo";
 constexpr const char* C = "ApisulLog.Integracao.Modelo.Chamada";
 constexpr const char* R = "ApisulLog.Integracao.Modelo.Retorno";
 constexpr const char* MR = "ApisulLog.Modelo.Retorno";
@@ -32,7 +32,7 @@ constexpr const char* NR = "ApisulLog.Negocio.Integracao.Modelo.Retorno";
 // Every field is optional: only assigned fields go on the wire.
 struct Fd {
   const char* nome;
-  Tipo tipo = Txt;
+  Tipo tipo = TxtApisulLogProd;
   const char* classe = nullptr;
 };
 
@@ -47,59 +47,59 @@ struct Tipo_ {
 
 const std::vector<Tipo_>& Tipos() {
   static const std::vector<Tipo_> t = {
-      {"BaseModeloIntegracao", M, nullptr, {}},
-      {"SMPModeloIntegracao", M, "BaseModeloIntegracao",
+      {"BaseModeloIntegracao", MApisulLogProd, nullptr, {}},
+      {"SMPModeloIntegracao", MApisulLogProd, "BaseModeloIntegracao",
        {{"AnoSMP", I16}, {"CNPJEmbarcador"}, {"CNPJTransportadora"}, {"DataInicioViagem", Dt}, {"DocumentoControle"},
         {"IdEmitenteEmbarcador", I32}, {"IdEmitenteTransportadora", I32}, {"IdRota", I32}, {"IdSMP", I64},
         {"IdTipoOperacao", I16}, {"Manifesto"}, {"Motoristas", Lst, "MotoristaModeloIntegracao"}, {"NomeRota"},
         {"NomeSolicitante"}, {"NumeroSMP", I32}, {"Observacao"}, {"Pontos", Lst, "SMPPontoModeloIntegracao"},
         {"Rastreadores", Lst, "RastreadorModeloIntegracao"}, {"Status"}, {"Veiculos", Lst, "VeiculoModeloIntegracao"}}},
-      {"VeiculoModeloIntegracao", M, "BaseModeloIntegracao",
+      {"VeiculoModeloIntegracao", MApisulLogProd, "BaseModeloIntegracao",
        {{"ANTT"}, {"Altura", I32}, {"AnoFabricacao", I16}, {"AnoModelo", I16}, {"Autonomo", Bool}, {"Capacidade", I32},
         {"Chassi"}, {"Emblemado", Bool}, {"EmitenteCNPJ"}, {"Frota"}, {"IdCor", I16}, {"IdPerfil", I16},
         {"IdTipoClassificacao", I16}, {"IdTipoCombustivel", I16}, {"IdTipoFaturamento", U8}, {"IdVeiculo", I32},
         {"Largura", I32}, {"Marca"}, {"Modelo"}, {"Observacao"}, {"Placa"}, {"Profundidade", I32},
         {"Rastreadores", Lst, "RastreadorModeloIntegracao"}, {"Renavam"}, {"TipoVeiculo"}, {"VelocidadeMedia", I16}}},
-      {"RastreadorModeloIntegracao", M, "BaseModeloIntegracao",
+      {"RastreadorModeloIntegracao", MApisulLogProd, "BaseModeloIntegracao",
        {{"EmitenteCNPJ"}, {"EquipamentoMovel", Bool}, {"IdFabricante", I32}, {"IdRastreador", I32},
         {"IdTipoComunicacao", U8}, {"Numero"}}},
-      {"MotoristaModeloIntegracao", M, "BaseModeloIntegracao",
+      {"MotoristaModeloIntegracao", MApisulLogProd, "BaseModeloIntegracao",
        {{"Ativo", Bool}, {"DataInclusao", Dt}, {"IdMotorista", I32}, {"IdPais", I32}, {"IdTipoDocumento", I16},
         {"IdTipoMotorista", I16}, {"Nome"}, {"NumeroDocumento"}, {"Sobrenome"}}},
-      {"Coordenada", M, nullptr, {{"Latitude", Dec}, {"Longitude", Dec}}},
-      {"SMPPontoCargaModeloIntegracao", M, "BaseModeloIntegracao",
+      {"Coordenada", MApisulLogProd, nullptr, {{"Latitude", Dec}, {"Longitude", Dec}}},
+      {"SMPPontoCargaModeloIntegracao", MApisulLogProd, "BaseModeloIntegracao",
        {{"CNPJRemetente"}, {"IdEmitente", I32}, {"IdProjeto", I32}, {"IdSMPPonto", I64}, {"IdTipoCarga", I32},
         {"Projeto"}, {"TipoCarga"}, {"ValorCarga", Dec}}},
-      {"SMPPontoDocumentoSMPModeloIntegracao", M, "BaseModeloIntegracao",
+      {"SMPPontoDocumentoSMPModeloIntegracao", MApisulLogProd, "BaseModeloIntegracao",
        {{"Documento"}, {"IdTipoDocumentoSMP", U8}, {"ListDocumentoSMP", Lst, "SMPPontoDocumentoSMPModeloIntegracao"},
         {"Valor", Dec}}},
-      {"SMPPontoModeloIntegracao", M, "BaseModeloIntegracao",
+      {"SMPPontoModeloIntegracao", MApisulLogProd, "BaseModeloIntegracao",
        {{"Apelido"}, {"ApelidoRota"}, {"CEP"}, {"CNPJ"}, {"Cargas", Lst, "SMPPontoCargaModeloIntegracao"}, {"Cidade"},
         {"CodigoIBGECidade", I32}, {"Coordenadas", Lst, "Coordenada"},
         {"Documentos", Lst, "SMPPontoDocumentoSMPModeloIntegracao"}, {"Endereco"}, {"Estado"},
         {"IdPontoGeografico", I32}, {"IdSMPPonto", I64}, {"IdTipoPontoSMP", U8}, {"Identificador"},
         {"JanelaFinal", Dt}, {"JanelaInicial", Dt}, {"NomeRota"}, {"Pais"}, {"PrevisaoChegada", Dt}, {"Raio", I32},
         {"Telefone"}, {"TempoPermanencia", I32}}},
-      {"SMPPontoReprogramacaoModeloIntegracao", M, "SMPPontoModeloIntegracao", {{"StatusPonto", I32}}},
-      {"ReprogramaSMPModeloIntegracao", M, "BaseModeloIntegracao",
+      {"SMPPontoReprogramacaoModeloIntegracao", MApisulLogProd, "SMPPontoModeloIntegracao", {{"StatusPonto", I32}}},
+      {"ReprogramaSMPModeloIntegracao", MApisulLogProd, "BaseModeloIntegracao",
        {{"AnoSMP", I16}, {"NomeRota"}, {"NumeroSMP", I32},
         {"Pontos", Lst, "SMPPontoReprogramacaoModeloIntegracao"}}},
-      {"PreSMPCarregamentoModeloIntegracao", M, "BaseModeloIntegracao",
+      {"PreSMPCarregamentoModeloIntegracao", MApisulLogProd, "BaseModeloIntegracao",
        {{"AnoSMP", I16}, {"CNPJEmbarcador"}, {"CNPJTransportadora"}, {"DataInicioCarregamento", Dt},
         {"DocumentoControle"}, {"IdTipoOperacao", I16}, {"NumeroSMP", I32}, {"Pontos", Lst, "SMPPontoModeloIntegracao"},
         {"Veiculos", Lst, "VeiculoModeloIntegracao"}}},
-      {"SMPPlanoViagemPontoInteresseModeloIntegracao", M, nullptr,
+      {"SMPPlanoViagemPontoInteresseModeloIntegracao", MApisulLogProd, nullptr,
        {{"Cidade"}, {"Endereco"}, {"Identificador"}, {"Tipo"}, {"UF"}}},
-      {"SMPPlanoViagemModeloIntegracao", M, nullptr,
+      {"SMPPlanoViagemModeloIntegracao", MApisulLogProd, nullptr,
        {{"AnoSMP", I16}, {"DescricaoRota"}, {"DocumentoControle"}, {"Embarcador"}, {"LocalizacaoDestino"},
         {"LocalizacaoOrigem"}, {"Motoristas", Lst, "MotoristaModeloIntegracao"}, {"NumeroSMP", I32},
         {"ObservacaoSMP"}, {"OrientacoesGerais"}, {"Pontos", Lst, "SMPPontoModeloIntegracao"},
         {"PontosInteresse", Lst, "SMPPlanoViagemPontoInteresseModeloIntegracao"}, {"PrevisaoChegada", Dt},
         {"PrevisaoInicio", Dt}, {"TipoOperacao"}, {"Transportador"}, {"Veiculos", Lst, "VeiculoModeloIntegracao"}}},
-      {"SMPResumidaModeloIntegracao", M, nullptr,
+      {"SMPResumidaModeloIntegracao", MApisulLogProd, nullptr,
        {{"CNPJTransportadora"}, {"DataInicioViagem", Dt}, {"DocumentoControle"}, {"Frota"}, {"NumeroSMP", I32},
         {"Placa"}, {"Status"}}},
-      {"TipoCargaModeloIntegracao", M, nullptr, {{"IdTipoCarga", I32}, {"TipoCarga"}}},
+      {"TipoCargaModeloIntegracao", MApisulLogProd, nullptr, {{"IdTipoCarga", I32}, {"TipoCarga"}}},
       // Requests
       {"BuscaSMPModeloIntegracao", C, nullptr, {{"AnoSMP", I16}, {"IdSMP", I64}, {"NumeroSMP", I32}}},
       {"CancelaSMPModeloIntegracao", C, nullptr, {{"AnoSMP", I16}, {"NumeroSMP", I32}}},
@@ -172,12 +172,12 @@ struct Op {
 
 const std::vector<Op>& Operacoes() {
   static const std::vector<Op> t = {
-      {"InsereSMP", {{"smp", Obj, "SMPModeloIntegracao", M}}, "RetornoInsereSMP", R},
+      {"InsereSMP", {{"smp", Obj, "SMPModeloIntegracao", MApisulLogProd}}, "RetornoInsereSMP", R},
       {"BuscaSMP", {{"buscaSMPModeloIntegracao", Obj, "BuscaSMPModeloIntegracao", C}}, "RetornoBuscaSMP", R},
       {"BuscaListaSMP", {}, "RetornoBuscaListaSMP", R},
       {"CancelaSMP", {{"cancelaSMPModeloIntegracao", Obj, "CancelaSMPModeloIntegracao", C}}, "RetornoCancelaSMP", R},
       {"InserePontoSMP",
-       {{"listPontoSMP", Lst, "SMPPontoModeloIntegracao", M}, {"idSMP", I64, nullptr, nullptr}},
+       {{"listPontoSMP", Lst, "SMPPontoModeloIntegracao", MApisulLogProd}, {"idSMP", I64, nullptr, nullptr}},
        "RetornoInserePontoSMP", R},
       {"FinalizaSMP", {{"finalizaSMPModeloIntegracao", Obj, "FinalizaSMPModeloIntegracao", C}}, "RetornoFinalizaSMP", R},
       {"BuscaTiposCarga", {{"buscaTiposCargaModeloIntegracao", Obj, "BuscaTiposCargaModeloIntegracao", C}},
@@ -186,9 +186,9 @@ const std::vector<Op>& Operacoes() {
        "RetornoBuscaTipoCarga", R},
       {"BuscaSMPPlanoViagem", {{"buscaSMPPlanoViagem", Obj, "BuscaSMPPlanoViagemModeloIntegracao", C}},
        "RetornoBuscaSMPPlanoViagem", R},
-      {"AtualizaPreSMPCarregamento", {{"preSMPModeloIntegracao", Obj, "PreSMPCarregamentoModeloIntegracao", M}},
+      {"AtualizaPreSMPCarregamento", {{"preSMPModeloIntegracao", Obj, "PreSMPCarregamentoModeloIntegracao", MApisulLogProd}},
        "RetornoAtualizaPreSMPCarregamento", R},
-      {"ReprogramaSMP", {{"reprogramacaoModeloIntegracao", Obj, "ReprogramaSMPModeloIntegracao", M}},
+      {"ReprogramaSMP", {{"reprogramacaoModeloIntegracao", Obj, "ReprogramaSMPModeloIntegracao", MApisulLogProd}},
        "RetornoReprogramaSMP", R},
       {"InserePreSMP", {{"preSMP", Obj, "PreSMPModeloIntegracao", P}}, "RetornoInserePreSMP", NR},
   };
@@ -199,7 +199,7 @@ const std::vector<Op>& Operacoes() {
 // the wrappers of its request and answer. A wrapper's element and `token` stand in the service's
 // namespace while the request element has its own: each run of fields in one namespace is
 // declared by a class of that namespace, chained as bases so the fields keep their order.
-struct Contrato {
+struct ContratoApisulLogProd {
   std::deque<Classe> classes;
   std::map<std::string, Classe*, std::less<>> porNome;
   std::map<std::string, net::soap::Operacao, std::less<>> operacoes;
@@ -214,7 +214,7 @@ struct Contrato {
     return i == porNome.end() ? nullptr : i->second;
   }
 
-  Contrato() {
+  ContratoApisulLogProd() {
     for (const Tipo_& t : Tipos()) {
       const std::string ns = NamespaceContrato(t.clr);
       Nova(std::string(t.nome) + "2", t.nome, ns);
@@ -253,8 +253,8 @@ struct Contrato {
   }
 };
 
-Contrato& Smp() {
-  static Contrato c;
+ContratoApisulLogProd& Smp() {
+  static ContratoApisulLogProd c;
   return c;
 }
 
@@ -321,7 +321,7 @@ void RegistrarSMP() {
   static bool feito = false;
   if (feito) return;
   feito = true;
-  Contrato& c = Smp();
+  ContratoApisulLogProd& c = Smp();
   auto& reg = net::soap::Registro::Global();
   net::soap::Interface i{"ISMP", kNamespaceServico, "utf-8", std::string(kNamespaceServico) + "ISMP/%operationName%", true, {}};
   for (const Op& op : Operacoes()) i.operacoes.emplace_back(op.nome);

@@ -20,9 +20,9 @@ using net::soap::TRemotable;
 
 namespace {
 
-const QString kFalha = QStringLiteral("Falha no envio do XML. Erro: ");
+const QString kFalhaSoapViagem = QStringLiteral("Falha no envio do XML. Erro: ");
 
-const char* const kParametros =
+const char* const kParametrosSoapViagem =
     "SELECT P.UTILIZA_MONITORAMENTO_VIAGEM, P.LAYOUT_INTEGRACAO, P.WEB_SERVICE_URL, P.WEB_SERVICE_USUARIO,\n"
     "       P.WEB_SERVICE_SENHA, P.CODIGO_CANCELAMENTO\n"
     "  FROM TAVRO_VEN.PARAMETROS P\n"
@@ -36,7 +36,7 @@ const char* const kConjunto =
     " SELECT R2.SEQUENCIAL_ROMANEIO FROM TAVRO_VEN.ROMANEIO R2\n"
     "   WHERE R2.SEQUENCIAL_ROMANEIO_MESTRE = :SEQUENCIAL_ROMANEIO AND R2.TRANSBORDO = 1)";
 
-const char* const kCabecalho =
+const char* const kCabecalhoSoapViagem =
     "SELECT R.SEQUENCIAL_ROMANEIO, E.CGC, R.SEQUENCIAL_TRANSPORTADORA, CD.CODIGO_IBGE, RV.ID_REGIAO_VENDA,\n"
     "       RV.DESCRICAO NOME_REGIAO, P.TEMPERATURA_MINIMA, P.TEMPERATURA_MAXIMA, F.NOME NOME_MOTORISTA,\n"
     "       R.PLACA_VEICULO, EN.TELEFONE FONE_MOTORISTA, P.TIPO_MONITORAMENTO, PS.PESO_BRUTO\n"
@@ -95,7 +95,7 @@ const char* const kNotas =
     " ORDER BY NS.SEQUENCIAL_NOTA_SAIDA";
 
 // The lines of an invoice with the lot summary of their product in the invoice's order.
-const char* const kItens =
+const char* const kItensSoapViagem =
     "SELECT PR.CODIGO_PRODUTO, PR.DESCRICAO, UM.DESCRICAO UNIDADE, ISP.QUANTIDADE, ISP.VALOR_UNITARIO, ISP.PESO,\n"
     "       LT.PESO PESO_LOTE, LT.TARA1, LT.TARA2, LT.PESO_BRUTO_EXPEDIDO, LT.DATA_PRODUCAO, LT.DATA_VALIDADE\n"
     "  FROM TAVRO_VEN.ITEM_SAIDA_PRODUTO ISP, TAVRO_MAT.NOTA_SAIDA NS, TAVRO_VEN.PRODUTO PR, TAVRO_MAT.UNIDADE_MEDIDA UM,\n"
@@ -123,19 +123,19 @@ const char* const kItens =
     "   AND LT.SEQUENCIAL_PRODUTO (+) = ISP.SEQUENCIAL_PRODUTO\n"
     " ORDER BY ISP.SEQUENCIAL_ITEM_SAIDA";
 
-std::unique_ptr<TQuery> Consulta(const QString& sql) {
+std::unique_ptr<TQuery> ConsultaSoapViagem(const QString& sql) {
   auto q = std::make_unique<TQuery>();
   q->SetDatabaseName(QStringLiteral("Data_Base"));
   q->SQL().SetText(sql);
   return q;
 }
 
-QString Txt(const TQuery& q, const char* campo) { return q.FieldByName(QString::fromLatin1(campo))->AsString(); }
-double Num(const TQuery& q, const char* campo) {
+QString TxtSoapViagem(const TQuery& q, const char* campo) { return q.FieldByName(QString::fromLatin1(campo))->AsString(); }
+double NumSoapViagem(const TQuery& q, const char* campo) {
   const TField* f = q.FieldByName(QString::fromLatin1(campo));
   return f->IsNull() ? 0 : f->AsFloat();
 }
-TDateTime Data(const TQuery& q, const char* campo) {
+TDateTime DataSoapViagem(const TQuery& q, const char* campo) {
   const TField* f = q.FieldByName(QString::fromLatin1(campo));
   return f->IsNull() ? TDateTime(0) : f->AsDateTime();
 }
@@ -143,21 +143,21 @@ TDateTime Data(const TQuery& q, const char* campo) {
 // "0.0" with "." whatever the program's separator is.
 QString UmaCasa(double v) { return FormatFloat(QStringLiteral("0.0"), v, TFormatSettings::Invariant()); }
 
-struct Parametros {
+struct ParametrosSoapViagem {
   QString url, usuario, senha, cancelamento;
 };
 
 // The first steps of both routines: false, with Protocolo -1 and the message of a missing
 // setting (empty when the integration is off), when nothing may be sent.
-bool Configurado(double empresa, Parametros& p, int& Protocolo, QString& Mensagem) {
-  auto q = Consulta(QString::fromLatin1(kParametros));
+bool Configurado(double empresa, ParametrosSoapViagem& p, int& Protocolo, QString& Mensagem) {
+  auto q = ConsultaSoapViagem(QString::fromLatin1(kParametrosSoapViagem));
   q->ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(empresa);
   q->Open();
   Protocolo = -1;
-  if (q->IsEmpty() || Num(*q, "UTILIZA_MONITORAMENTO_VIAGEM") != 1 || Txt(*q, "LAYOUT_INTEGRACAO") != QLatin1String("R"))
+  if (q->IsEmpty() || NumSoapViagem(*q, "UTILIZA_MONITORAMENTO_VIAGEM") != 1 || TxtSoapViagem(*q, "LAYOUT_INTEGRACAO") != QLatin1String("R"))
     return false;
-  p = {Txt(*q, "WEB_SERVICE_URL"), Txt(*q, "WEB_SERVICE_USUARIO"), Txt(*q, "WEB_SERVICE_SENHA"),
-       Txt(*q, "CODIGO_CANCELAMENTO")};
+  p = {TxtSoapViagem(*q, "WEB_SERVICE_URL"), TxtSoapViagem(*q, "WEB_SERVICE_USUARIO"), TxtSoapViagem(*q, "WEB_SERVICE_SENHA"),
+       TxtSoapViagem(*q, "CODIGO_CANCELAMENTO")};
   if (p.url.isEmpty()) Mensagem = QStringLiteral("URL do webservice não está parametrizado!");
   else if (p.usuario.isEmpty()) Mensagem = QStringLiteral("O Usuário do webservice não está parametrizado!");
   else if (p.senha.isEmpty()) Mensagem = QStringLiteral("A Senha do webservice não está parametrizado!");
@@ -170,7 +170,7 @@ void Atualizar(const QString& sql, const std::function<void(TQuery&)>& parametro
   const bool propria = db && !db->InTransaction();
   if (propria) db->StartTransaction();
   try {
-    auto q = Consulta(sql);
+    auto q = ConsultaSoapViagem(sql);
     parametros(*q);
     q->ExecSQL();
     if (propria) db->Commit();
@@ -195,22 +195,22 @@ void Itens(TQuery& q, double notaSaida, double pedido, TDateTime agora, TLista& 
   for (q.First(); !q.Eof(); q.Next()) {
     TObjeto it = Criar("Item");
     it->SetInteiro("Sequencia", ++ordinal);
-    it->SetTexto("Codigo", Txt(q, "CODIGO_PRODUTO"));
-    it->SetTexto("Descricao", Txt(q, "DESCRICAO"));
-    it->SetTexto("Unidade", Txt(q, "UNIDADE"));
-    it->SetDecimal("Quantidade", Num(q, "QUANTIDADE"));
-    it->SetDecimal("ValorUnitario", Num(q, "VALOR_UNITARIO"));
-    it->SetDecimal("PesoUnitario", Num(q, "PESO"));
-    it->SetDecimal("PesoTotalLiquido", Num(q, "PESO"));
+    it->SetTexto("Codigo", TxtSoapViagem(q, "CODIGO_PRODUTO"));
+    it->SetTexto("Descricao", TxtSoapViagem(q, "DESCRICAO"));
+    it->SetTexto("Unidade", TxtSoapViagem(q, "UNIDADE"));
+    it->SetDecimal("Quantidade", NumSoapViagem(q, "QUANTIDADE"));
+    it->SetDecimal("ValorUnitario", NumSoapViagem(q, "VALOR_UNITARIO"));
+    it->SetDecimal("PesoUnitario", NumSoapViagem(q, "PESO"));
+    it->SetDecimal("PesoTotalLiquido", NumSoapViagem(q, "PESO"));
     const bool semTara1 = q.FieldByName(QStringLiteral("TARA1"))->IsNull();
-    const double pesoLote = Num(q, "PESO_LOTE");
-    it->SetDecimal("PesoTotalBruto", pesoLote == 0 ? Num(q, "PESO_BRUTO_EXPEDIDO")
-                                                   : (semTara1 ? Num(q, "TARA2") : Num(q, "TARA1")) + pesoLote);
+    const double pesoLote = NumSoapViagem(q, "PESO_LOTE");
+    it->SetDecimal("PesoTotalBruto", pesoLote == 0 ? NumSoapViagem(q, "PESO_BRUTO_EXPEDIDO")
+                                                   : (semTara1 ? NumSoapViagem(q, "TARA2") : NumSoapViagem(q, "TARA1")) + pesoLote);
     it->SetDecimal("PesoLiquidoUnitario", 0);
     it->SetDecimal("CubagemUnitaria", 0);
     it->SetTexto("Lote", QStringLiteral(" "));
-    it->SetDataHora("FabricadoEm", Data(q, "DATA_PRODUCAO"));
-    const TDateTime validade = Data(q, "DATA_VALIDADE");
+    it->SetDataHora("FabricadoEm", DataSoapViagem(q, "DATA_PRODUCAO"));
+    const TDateTime validade = DataSoapViagem(q, "DATA_VALIDADE");
     it->SetDataHora("ValidoAte", validade);
     // Without a lot there is no validity to count down to.
     it->SetInteiro("DiasValidade", double(validade) == 0 ? 0 : Trunc(double(validade) - double(agora)));
@@ -222,96 +222,96 @@ void Itens(TQuery& q, double notaSaida, double pedido, TDateTime agora, TLista& 
 
 void MontarViagemMonitoramento(TRemotable& Viagem, double SequencialRomaneio) {
   const QString conjunto = QString::fromLatin1(kConjunto);
-  auto cab = Consulta(QString::fromLatin1(kCabecalho));
+  auto cab = ConsultaSoapViagem(QString::fromLatin1(kCabecalhoSoapViagem));
   cab->ParamByName(QStringLiteral("SEQUENCIAL_ROMANEIO")).SetAsFloat(SequencialRomaneio);
   cab->Open();
   if (cab->IsEmpty()) return;
-  Viagem.SetTexto("Identificador", Txt(*cab, "SEQUENCIAL_ROMANEIO"));
+  Viagem.SetTexto("Identificador", TxtSoapViagem(*cab, "SEQUENCIAL_ROMANEIO"));
   for (const char* c : {"IdCliente", "IdEmbarcador", "IdUnidade", "IdCooperativa"}) Viagem.SetInteiro(c, 0);
-  Viagem.SetTexto("CNPJUnidade", Txt(*cab, "CGC"));
-  Viagem.SetInteiro("IdTransportadora", std::int64_t(Num(*cab, "SEQUENCIAL_TRANSPORTADORA")));
-  Viagem.SetTexto("CodigoOrigem", Txt(*cab, "CODIGO_IBGE"));
+  Viagem.SetTexto("CNPJUnidade", TxtSoapViagem(*cab, "CGC"));
+  Viagem.SetInteiro("IdTransportadora", std::int64_t(NumSoapViagem(*cab, "SEQUENCIAL_TRANSPORTADORA")));
+  Viagem.SetTexto("CodigoOrigem", TxtSoapViagem(*cab, "CODIGO_IBGE"));
   for (const char* c : {"Origem", "Produto", "Observacoes"}) Viagem.SetTexto(c, QStringLiteral(" "));
-  Viagem.SetTexto("CodigoDestino", Txt(*cab, "ID_REGIAO_VENDA"));
-  Viagem.SetTexto("Destino", Txt(*cab, "NOME_REGIAO"));
-  Viagem.SetInteiro("TemperaturaMinima", std::int64_t(Num(*cab, "TEMPERATURA_MINIMA")));
-  Viagem.SetInteiro("TemperaturaMaxima", std::int64_t(Num(*cab, "TEMPERATURA_MAXIMA")));
-  Viagem.SetTexto("Motorista", Txt(*cab, "NOME_MOTORISTA"));
-  Viagem.SetTexto("Placa", Txt(*cab, "PLACA_VEICULO"));
-  Viagem.SetTexto("FoneMotorista", Txt(*cab, "FONE_MOTORISTA"));
-  Viagem.SetTexto("Tipo", Txt(*cab, "TIPO_MONITORAMENTO"));
-  Viagem.SetDecimal("Peso", Num(*cab, "PESO_BRUTO"));
+  Viagem.SetTexto("CodigoDestino", TxtSoapViagem(*cab, "ID_REGIAO_VENDA"));
+  Viagem.SetTexto("Destino", TxtSoapViagem(*cab, "NOME_REGIAO"));
+  Viagem.SetInteiro("TemperaturaMinima", std::int64_t(NumSoapViagem(*cab, "TEMPERATURA_MINIMA")));
+  Viagem.SetInteiro("TemperaturaMaxima", std::int64_t(NumSoapViagem(*cab, "TEMPERATURA_MAXIMA")));
+  Viagem.SetTexto("Motorista", TxtSoapViagem(*cab, "NOME_MOTORISTA"));
+  Viagem.SetTexto("Placa", TxtSoapViagem(*cab, "PLACA_VEICULO"));
+  Viagem.SetTexto("FoneMotorista", TxtSoapViagem(*cab, "FONE_MOTORISTA"));
+  Viagem.SetTexto("Tipo", TxtSoapViagem(*cab, "TIPO_MONITORAMENTO"));
+  Viagem.SetDecimal("Peso", NumSoapViagem(*cab, "PESO_BRUTO"));
   Viagem.SetDecimal("Cubagem", 0);
   Viagem.SetInteiro("ViagemPrioritaria", 0);
 
-  auto entregas = Consulta(QString::fromLatin1(kEntregas).arg(conjunto));
+  auto entregas = ConsultaSoapViagem(QString::fromLatin1(kEntregas).arg(conjunto));
   entregas->ParamByName(QStringLiteral("SEQUENCIAL_ROMANEIO")).SetAsFloat(SequencialRomaneio);
   entregas->Open();
   TDateTime estimativa = 0;  // the latest over every invoice of the trip
   for (entregas->First(); !entregas->Eof(); entregas->Next())
-    estimativa = std::max(double(estimativa), double(Data(*entregas, "ESTIMATIVA")));
+    estimativa = std::max(double(estimativa), double(DataSoapViagem(*entregas, "ESTIMATIVA")));
 
-  auto notas = Consulta(QString::fromLatin1(kNotas).arg(conjunto));
-  auto itens = Consulta(QString::fromLatin1(kItens));
+  auto notas = ConsultaSoapViagem(QString::fromLatin1(kNotas).arg(conjunto));
+  auto itens = ConsultaSoapViagem(QString::fromLatin1(kItensSoapViagem));
   const TDateTime agora = DataServidor();
   TDateTime inicio = 0, fim = 0;
   double valorViagem = 0;
   TLista lista;
   for (entregas->First(); !entregas->Eof(); entregas->Next()) {
     TObjeto e = Criar("Entrega");
-    e->SetInteiro("Sequencia", std::int64_t(Num(*entregas, "SEQUENCIA")));
-    e->SetTexto("Codigo", Txt(*entregas, "CODIGO"));
-    e->SetTexto("Referencia", Txt(*entregas, "REFERENCIA"));
-    e->SetDecimal("Latitude", Num(*entregas, "LATITUDE"));
-    e->SetDecimal("Longitude", Num(*entregas, "LONGITUDE"));
+    e->SetInteiro("Sequencia", std::int64_t(NumSoapViagem(*entregas, "SEQUENCIA")));
+    e->SetTexto("Codigo", TxtSoapViagem(*entregas, "CODIGO"));
+    e->SetTexto("Referencia", TxtSoapViagem(*entregas, "REFERENCIA"));
+    e->SetDecimal("Latitude", NumSoapViagem(*entregas, "LATITUDE"));
+    e->SetDecimal("Longitude", NumSoapViagem(*entregas, "LONGITUDE"));
     e->SetDataHora("EstimativaInicio", estimativa);
     e->SetDataHora("EstimativaFim", estimativa);
     e->SetDecimal("Cubagem", 0);
-    e->SetTexto("Endereco", Txt(*entregas, "ENDERECO"));
-    e->SetTexto("Bairro", Txt(*entregas, "BAIRRO"));
-    e->SetTexto("Cidade", Txt(*entregas, "CIDADE"));
+    e->SetTexto("Endereco", TxtSoapViagem(*entregas, "ENDERECO"));
+    e->SetTexto("Bairro", TxtSoapViagem(*entregas, "BAIRRO"));
+    e->SetTexto("Cidade", TxtSoapViagem(*entregas, "CIDADE"));
 
     notas->Close();
     notas->ParamByName(QStringLiteral("SEQUENCIAL_ROMANEIO")).SetAsFloat(SequencialRomaneio);
-    notas->ParamByName(QStringLiteral("SEQUENCIAL_LOCAL_ENTREGA")).SetAsFloat(Num(*entregas, "SEQUENCIAL_LOCAL_ENTREGA"));
-    notas->ParamByName(QStringLiteral("CODIGO_CLIENTE")).SetAsFloat(Num(*entregas, "CODIGO_CLIENTE"));
+    notas->ParamByName(QStringLiteral("SEQUENCIAL_LOCAL_ENTREGA")).SetAsFloat(NumSoapViagem(*entregas, "SEQUENCIAL_LOCAL_ENTREGA"));
+    notas->ParamByName(QStringLiteral("CODIGO_CLIENTE")).SetAsFloat(NumSoapViagem(*entregas, "CODIGO_CLIENTE"));
     notas->Open();
     TDateTime estimativaNotas = 0;
     for (notas->First(); !notas->Eof(); notas->Next())
-      estimativaNotas = std::max(double(estimativaNotas), double(Data(*notas, "ESTIMATIVA")));
+      estimativaNotas = std::max(double(estimativaNotas), double(DataSoapViagem(*notas, "ESTIMATIVA")));
     double peso = 0, valor = 0;
     TLista nfs;
     for (notas->First(); !notas->Eof(); notas->Next()) {
       TObjeto nf = Criar("NotaFiscal");
-      nf->SetInteiro("Sequencia", std::int64_t(Num(*notas, "ORDEM_CARREGAMENTO")));
-      nf->SetTexto("Numero", Txt(*notas, "NOTA_SAIDA"));
+      nf->SetInteiro("Sequencia", std::int64_t(NumSoapViagem(*notas, "ORDEM_CARREGAMENTO")));
+      nf->SetTexto("Numero", TxtSoapViagem(*notas, "NOTA_SAIDA"));
       nf->SetInteiro("Serie", notas->FieldByName(QStringLiteral("SERIE"))->IsNull()
                                   ? 0
                                   : notas->FieldByName(QStringLiteral("SERIE"))->AsInteger());
       nf->SetTexto("TipoOperacao", QStringLiteral("E"));
-      nf->SetTexto("Referencia", Txt(*notas, "RAZAO_SOCIAL"));
+      nf->SetTexto("Referencia", TxtSoapViagem(*notas, "RAZAO_SOCIAL"));
       nf->SetDataHora("EstimativaInicio", estimativaNotas);
       nf->SetDataHora("EstimativaFim", estimativaNotas);
-      nf->SetDecimal("Peso", Num(*notas, "PESO_BRUTO"));
-      nf->SetDecimal("PesoLiquido", Num(*notas, "PESO_LIQUIDO"));
+      nf->SetDecimal("Peso", NumSoapViagem(*notas, "PESO_BRUTO"));
+      nf->SetDecimal("PesoLiquido", NumSoapViagem(*notas, "PESO_LIQUIDO"));
       nf->SetDecimal("Cubagem", 0);
-      nf->SetDecimal("Valor", Num(*notas, "VALOR_TOTAL"));
-      nf->SetTexto("Observacoes", Txt(*notas, "OBSERVACOES_CORPO") + u' ' + Txt(*notas, "OBSERVACOES_ADICIONAIS"));
-      nf->SetTexto("CodigoVendedor", Txt(*notas, "CODIGO_REPRESENTANTE"));
-      nf->SetTexto("NomeVendedor", Txt(*notas, "NOME_VENDEDOR"));
-      nf->SetTexto("FoneVendedor", Txt(*notas, "FONE_VENDEDOR"));
-      nf->SetTexto("EmailVendedor", Txt(*notas, "EMAIL_VENDEDOR"));
+      nf->SetDecimal("Valor", NumSoapViagem(*notas, "VALOR_TOTAL"));
+      nf->SetTexto("Observacoes", TxtSoapViagem(*notas, "OBSERVACOES_CORPO") + u' ' + TxtSoapViagem(*notas, "OBSERVACOES_ADICIONAIS"));
+      nf->SetTexto("CodigoVendedor", TxtSoapViagem(*notas, "CODIGO_REPRESENTANTE"));
+      nf->SetTexto("NomeVendedor", TxtSoapViagem(*notas, "NOME_VENDEDOR"));
+      nf->SetTexto("FoneVendedor", TxtSoapViagem(*notas, "FONE_VENDEDOR"));
+      nf->SetTexto("EmailVendedor", TxtSoapViagem(*notas, "EMAIL_VENDEDOR"));
       for (const char* c : {"CodigoPromotor", "CodigoSupervisor", "CodigoGerente", "NomePromotor", "FonePromotor",
                             "EmailPromotor", "NomeSupervisor", "FoneSupervisor", "EmailSupervisor", "NomeGerente",
                             "FoneGerente", "EmailGerente"})
         nf->SetTexto(c, QStringLiteral(" "));
       nf->SetInteiro("DivisaoEmpresarial", 1);
       TLista linhas;
-      Itens(*itens, Num(*notas, "SEQUENCIAL_NOTA_SAIDA"), Num(*notas, "SEQUENCIAL_PEDIDO"), agora, linhas);
+      Itens(*itens, NumSoapViagem(*notas, "SEQUENCIAL_NOTA_SAIDA"), NumSoapViagem(*notas, "SEQUENCIAL_PEDIDO"), agora, linhas);
       nf->SetLista("Itens", std::move(linhas));
-      peso += Num(*notas, "PESO_BRUTO");
-      valor += Num(*notas, "VALOR_TOTAL");
-      valorViagem += Num(*notas, "VALOR_TOTAL");
+      peso += NumSoapViagem(*notas, "PESO_BRUTO");
+      valor += NumSoapViagem(*notas, "VALOR_TOTAL");
+      valorViagem += NumSoapViagem(*notas, "VALOR_TOTAL");
       nfs.push_back(std::move(nf));
     }
     e->SetLista("NotasFiscais", std::move(nfs));
@@ -370,7 +370,7 @@ template <class Chamada>
 void Atender(double CodigoEmpresa, TServico servico, int& Protocolo, QString& XMLRetorno, QString& Mensagem,
              Chamada&& chamada) {
   try {
-    Parametros p;
+    ParametrosSoapViagem p;
     if (!Configurado(CodigoEmpresa, p, Protocolo, Mensagem)) return;
     const auto proxy = GetSiviraFullWebServiceSoap(false, p.url);
     std::function<void()> gravar;
@@ -381,9 +381,9 @@ void Atender(double CodigoEmpresa, TServico servico, int& Protocolo, QString& XM
     Mensagem = QString::number(Protocolo) + QStringLiteral(" - ") + retorno->Texto("Mensagem");
     if (gravar) gravar();
   } catch (const Exception& e) {
-    Mensagem = kFalha + e.Message();
+    Mensagem = kFalhaSoapViagem + e.Message();
   } catch (const std::exception& e) {
-    Mensagem = kFalha + QString::fromUtf8(e.what());
+    Mensagem = kFalhaSoapViagem + QString::fromUtf8(e.what());
   }
 }
 
@@ -395,7 +395,7 @@ void EnviarViagemMonitoramento(QString& XMLEnvio, QString& XMLRetorno, int& Prot
   XMLEnvio.clear();
   XMLRetorno.clear();
   Atender(CodigoEmpresa, TServico::ImportarViagem, Protocolo, XMLRetorno, Mensagem,
-          [&](SiviraFullWebServiceSoap& proxy, const Parametros& p, std::function<void()>& gravar) {
+          [&](SiviraFullWebServiceSoap& proxy, const ParametrosSoapViagem& p, std::function<void()>& gravar) {
             const TObjeto viagem = Criar("Viagem");
             MontarViagemMonitoramento(*viagem, SequencialRomaneio);
             XMLEnvio = GerarXMLMonitoramento(*viagem, p.usuario, p.senha, TServico::ImportarViagem, false, p.url);
@@ -410,7 +410,7 @@ void CancelarViagemMonitoramento(int IdViagem, const QString& Identificador, con
   Mensagem.clear();
   XMLRetorno.clear();
   Atender(CodigoEmpresa, TServico::CancelarViagem, Protocolo, XMLRetorno, Mensagem,
-          [&](SiviraFullWebServiceSoap& proxy, const Parametros& p, std::function<void()>& gravar) {
+          [&](SiviraFullWebServiceSoap& proxy, const ParametrosSoapViagem& p, std::function<void()>& gravar) {
             if (Gravar) gravar = [&] { GravarCancelamentoMonitoramento(Protocolo, StrToFloat(Identificador)); };
             return proxy.CancelarViagem(p.usuario, p.senha, IdViagem, Identificador, Cnpj, p.cancelamento);
           });

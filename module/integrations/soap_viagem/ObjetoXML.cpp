@@ -60,7 +60,7 @@ QString TextoGeral(const QString& decimal) {
   return net::soap::TextoDecimal(v);
 }
 
-void Texto(pugi::xml_node el, const QString& t) {
+void TextoObjetoXML(pugi::xml_node el, const QString& t) {
   if (!t.isEmpty()) el.text().set(t.toUtf8().constData());
 }
 
@@ -73,19 +73,19 @@ void Andar(pugi::xml_node pai, const TRemotable& obj, Variante var, const QStrin
     const TRemotable::Valor& v = obj.valor(i);
     switch (c.tipo) {
       case Tipo::Texto:
-        Texto(el.append_child(c.nome.c_str()), v.texto);
+        TextoObjetoXML(el.append_child(c.nome.c_str()), v.texto);
         break;
       case Tipo::Byte: case Tipo::Int16: case Tipo::Int32: case Tipo::Int64:
-        Texto(el.append_child(c.nome.c_str()), QString::number(v.inteiro));
+        TextoObjetoXML(el.append_child(c.nome.c_str()), QString::number(v.inteiro));
         break;
       case Tipo::Logico:
-        Texto(el.append_child(c.nome.c_str()), v.logico ? QStringLiteral("True") : QStringLiteral("False"));
+        TextoObjetoXML(el.append_child(c.nome.c_str()), v.logico ? QStringLiteral("True") : QStringLiteral("False"));
         break;
       case Tipo::Decimal:
-        Texto(el.append_child(c.nome.c_str()), v.decimal ? TextoGeral(*v.decimal) : QString());
+        TextoObjetoXML(el.append_child(c.nome.c_str()), v.decimal ? TextoGeral(*v.decimal) : QString());
         break;
       case Tipo::DataHora:
-        Texto(el.append_child(c.nome.c_str()), v.data ? DataLocal(v.data->utc, ultima) : QString());
+        TextoObjetoXML(el.append_child(c.nome.c_str()), v.data ? DataLocal(v.data->utc, ultima) : QString());
         break;
       case Tipo::Lista: {
         pugi::xml_node f = el.append_child(c.nome.c_str());
@@ -137,7 +137,7 @@ QString GerarXMLMonitoramento(const TRemotable& Obj, const QString& Login, const
   pugi::xml_node op = body.append_child(nome.toUtf8().constData());
   op.append_attribute("xmlns") = Namespace.toUtf8().constData();
   if (!Answer) {
-    Texto(op.append_child("Login"), Login);
+    TextoObjetoXML(op.append_child("Login"), Login);
     op.append_child("Senha");
   }
   SerializarObjetoMonitoramento(op, Obj, Operation, Answer);

@@ -19,14 +19,14 @@ namespace {
 
 const QString kPadrao = QStringLiteral("http://127.0.0.1:8095/sivirafull/Service.asmx");
 
-QString Ambiente(const char* nome, const QString& padrao) {
+QString AmbienteSiviraFullWebService(const char* nome, const QString& padrao) {
   const QString v = qEnvironmentVariable(nome).trimmed();
   return v.isEmpty() ? padrao : v;
 }
 
 // One field as the tables below give it: name, kind, presence, the class of a list's items or
 // of an object, and a list item's element name.
-struct C {
+struct CSiviraFullWebService {
   const char* nome;
   Tipo tipo = Tipo::Texto;
   Presenca presenca = Presenca::Opcional;
@@ -34,91 +34,91 @@ struct C {
   const char* item = nullptr;
 };
 
-constexpr Tipo Txt = Tipo::Texto, I8 = Tipo::Byte, I16 = Tipo::Int16, I32 = Tipo::Int32, Bool = Tipo::Logico,
-               Dec = Tipo::Decimal, Dt = Tipo::DataHora, Lst = Tipo::Lista, Obj = Tipo::Objeto;
+constexpr Tipo TxtSiviraFullWebService = Tipo::Texto, I8 = Tipo::Byte, I16SiviraFullWebService = Tipo::Int16, I32SiviraFullWebService = Tipo::Int32, BoolSiviraFullWebService = Tipo::Logico,
+               DecSiviraFullWebService = Tipo::Decimal, DtSiviraFullWebService = Tipo::DataHora, LstSiviraFullWebService = Tipo::Lista, ObjSiviraFullWebService = Tipo::Objeto;
 constexpr Presenca Req = Presenca::Obrigatorio, Opt = Presenca::Opcional, Nil = Presenca::Anulavel;
 
-struct Tabela {
+struct TabelaSiviraFullWebService {
   const char* nome;
   const char* nomeXml;  // nullptr: the name
   const char* base;
-  std::vector<C> campos;
+  std::vector<CSiviraFullWebService> campos;
 };
 
 // The message types the module fills or reads.
-const std::vector<Tabela>& Principais() {
-  static const std::vector<Tabela> t = {
+const std::vector<TabelaSiviraFullWebService>& Principais() {
+  static const std::vector<TabelaSiviraFullWebService> t = {
       {"Viagem", nullptr, nullptr,
-       {{"Identificador"}, {"EstimativaInicio", Dt, Req}, {"EstimativaFim", Dt, Req}, {"IdCliente", I32, Nil},
-        {"IdEmbarcador", I32, Nil}, {"IdUnidade", I32, Nil}, {"CNPJUnidade"}, {"IdCooperativa", I32, Nil},
-        {"IdTransportadora", I32, Nil}, {"CodigoOrigem"}, {"Origem"}, {"CodigoDestino"}, {"Destino"},
-        {"TemperaturaMinima", I32, Nil}, {"TemperaturaMaxima", I32, Nil}, {"Produto"}, {"Observacoes"},
-        {"Motorista"}, {"Placa"}, {"FoneMotorista"}, {"Tipo"}, {"Peso", Dec, Nil}, {"Valor", Dec, Nil},
-        {"Cubagem", Dec, Nil}, {"ViagemPrioritaria", I32, Req}, {"Entregas", Lst, Opt, "Entrega"},
-        {"NumeroOrdemCarregamento"}, {"QtdCaixas", I32, Req}, {"PossuiOrdemEspecial", Bool, Req},
-        {"InicioCarregamento", Dt, Nil}, {"FimCarregamento", Dt, Nil}, {"InicioPreFrio", Dt, Nil}}},
+       {{"Identificador"}, {"EstimativaInicio", DtSiviraFullWebService, Req}, {"EstimativaFim", DtSiviraFullWebService, Req}, {"IdCliente", I32SiviraFullWebService, Nil},
+        {"IdEmbarcador", I32SiviraFullWebService, Nil}, {"IdUnidade", I32SiviraFullWebService, Nil}, {"CNPJUnidade"}, {"IdCooperativa", I32SiviraFullWebService, Nil},
+        {"IdTransportadora", I32SiviraFullWebService, Nil}, {"CodigoOrigem"}, {"Origem"}, {"CodigoDestino"}, {"Destino"},
+        {"TemperaturaMinima", I32SiviraFullWebService, Nil}, {"TemperaturaMaxima", I32SiviraFullWebService, Nil}, {"Produto"}, {"Observacoes"},
+        {"Motorista"}, {"Placa"}, {"FoneMotorista"}, {"Tipo"}, {"Peso", DecSiviraFullWebService, Nil}, {"Valor", DecSiviraFullWebService, Nil},
+        {"Cubagem", DecSiviraFullWebService, Nil}, {"ViagemPrioritaria", I32SiviraFullWebService, Req}, {"Entregas", LstSiviraFullWebService, Opt, "Entrega"},
+        {"NumeroOrdemCarregamento"}, {"QtdCaixas", I32SiviraFullWebService, Req}, {"PossuiOrdemEspecial", BoolSiviraFullWebService, Req},
+        {"InicioCarregamento", DtSiviraFullWebService, Nil}, {"FimCarregamento", DtSiviraFullWebService, Nil}, {"InicioPreFrio", DtSiviraFullWebService, Nil}}},
       {"Entrega", nullptr, nullptr,
-       {{"Sequencia", I16, Req}, {"Codigo"}, {"Referencia"}, {"Latitude", Dec, Nil}, {"Longitude", Dec, Nil},
-        {"EstimativaInicio", Dt, Req}, {"EstimativaFim", Dt, Req}, {"Peso", Dec, Nil}, {"Cubagem", Dec, Nil},
-        {"Valor", Dec, Nil}, {"Endereco"}, {"Bairro"}, {"Cidade"}, {"TipoCliente"},
-        {"NotasFiscais", Lst, Opt, "NotaFiscal"}, {"QtdCaixas", I32, Req}, {"TempoEntrega", I32, Nil},
+       {{"Sequencia", I16SiviraFullWebService, Req}, {"Codigo"}, {"Referencia"}, {"Latitude", DecSiviraFullWebService, Nil}, {"Longitude", DecSiviraFullWebService, Nil},
+        {"EstimativaInicio", DtSiviraFullWebService, Req}, {"EstimativaFim", DtSiviraFullWebService, Req}, {"Peso", DecSiviraFullWebService, Nil}, {"Cubagem", DecSiviraFullWebService, Nil},
+        {"Valor", DecSiviraFullWebService, Nil}, {"Endereco"}, {"Bairro"}, {"Cidade"}, {"TipoCliente"},
+        {"NotasFiscais", LstSiviraFullWebService, Opt, "NotaFiscal"}, {"QtdCaixas", I32SiviraFullWebService, Req}, {"TempoEntrega", I32SiviraFullWebService, Nil},
         {"IniRecebManha"}, {"FimRecebManha"}, {"IniRecebTarde"}, {"FimRecebTarde"}}},
       {"NotaFiscal", nullptr, nullptr,
-       {{"Sequencia", I16, Req}, {"Numero"}, {"Serie", I32, Nil}, {"TipoOperacao"}, {"Referencia"},
-        {"EstimativaInicio", Dt, Req}, {"EstimativaFim", Dt, Req}, {"Peso", Dec, Nil}, {"PesoLiquido", Dec, Nil},
-        {"Cubagem", Dec, Nil}, {"Valor", Dec, Nil}, {"Observacoes"}, {"CodigoVendedor"}, {"CodigoPromotor"},
+       {{"Sequencia", I16SiviraFullWebService, Req}, {"Numero"}, {"Serie", I32SiviraFullWebService, Nil}, {"TipoOperacao"}, {"Referencia"},
+        {"EstimativaInicio", DtSiviraFullWebService, Req}, {"EstimativaFim", DtSiviraFullWebService, Req}, {"Peso", DecSiviraFullWebService, Nil}, {"PesoLiquido", DecSiviraFullWebService, Nil},
+        {"Cubagem", DecSiviraFullWebService, Nil}, {"Valor", DecSiviraFullWebService, Nil}, {"Observacoes"}, {"CodigoVendedor"}, {"CodigoPromotor"},
         {"CodigoSupervisor"}, {"CodigoGerente"}, {"IdVendedor"}, {"NomeVendedor"}, {"FoneVendedor"},
         {"EmailVendedor"}, {"NomeSupervisor"}, {"FoneSupervisor"}, {"EmailSupervisor"}, {"IdPromotor"},
         {"NomePromotor"}, {"FonePromotor"}, {"EmailPromotor"}, {"IdGerente"}, {"NomeGerente"}, {"FoneGerente"},
-        {"EmailGerente"}, {"Itens", Lst, Opt, "Item"}, {"DivisaoEmpresarial", I32, Nil}, {"NumeroOrdem"},
-        {"QtdCaixas", I32, Req}, {"OrdemEspecial", Bool, Req}, {"NumeroPedido", I32, Nil}}},
+        {"EmailGerente"}, {"Itens", LstSiviraFullWebService, Opt, "Item"}, {"DivisaoEmpresarial", I32SiviraFullWebService, Nil}, {"NumeroOrdem"},
+        {"QtdCaixas", I32SiviraFullWebService, Req}, {"OrdemEspecial", BoolSiviraFullWebService, Req}, {"NumeroPedido", I32SiviraFullWebService, Nil}}},
       {"Item", nullptr, nullptr,
-       {{"Sequencia", I8, Req}, {"Codigo"}, {"Descricao"}, {"Unidade"}, {"Quantidade", Dec, Req},
-        {"ValorUnitario", Dec, Req}, {"PesoUnitario", Dec, Req}, {"PesoTotalBruto", Dec, Req},
-        {"PesoTotalLiquido", Dec, Req}, {"PesoLiquidoUnitario", Dec, Req}, {"CubagemUnitaria", Dec, Req}, {"Lote"},
-        {"ValidoAte", Dt, Nil}, {"FabricadoEm", Dt, Nil}, {"DiasValidade", I32, Req}}},
-      {"Retorno2", "Retorno", nullptr, {{"Id", I32, Req}, {"Mensagem"}, {"Identificador"}}},
+       {{"Sequencia", I8, Req}, {"Codigo"}, {"Descricao"}, {"Unidade"}, {"Quantidade", DecSiviraFullWebService, Req},
+        {"ValorUnitario", DecSiviraFullWebService, Req}, {"PesoUnitario", DecSiviraFullWebService, Req}, {"PesoTotalBruto", DecSiviraFullWebService, Req},
+        {"PesoTotalLiquido", DecSiviraFullWebService, Req}, {"PesoLiquidoUnitario", DecSiviraFullWebService, Req}, {"CubagemUnitaria", DecSiviraFullWebService, Req}, {"Lote"},
+        {"ValidoAte", DtSiviraFullWebService, Nil}, {"FabricadoEm", DtSiviraFullWebService, Nil}, {"DiasValidade", I32SiviraFullWebService, Req}}},
+      {"Retorno2", "Retorno", nullptr, {{"Id", I32SiviraFullWebService, Req}, {"Mensagem"}, {"Identificador"}}},
       {"Retorno", nullptr, "Retorno2", {}},
   };
   return t;
 }
 
-// The other types of the contract: declared and registered, never filled. A field's kind
+// The other types of the contract: declared and registered, never filled. ASiviraFullWebService field's kind
 // follows its name: dates (dt, Data, Inicio, Conclusao, Vencimento), decimals (vl, Peso,
 // Valor, Cubagem, Qtde, Latitude, Longitude), flags (fl); lists and objects are marked.
-C Outro(const char* nome) {
+CSiviraFullWebService Outro(const char* nome) {
   const std::string n(nome);
   auto comeca = [&](const char* p) { return n.rfind(p, 0) == 0; };
   if (comeca("dt") || comeca("Data") || comeca("Inicio") || comeca("Conclusao") || comeca("LicencaMotoristaVencimento") ||
       comeca("DT"))
-    return {nome, Dt, Nil};
+    return {nome, DtSiviraFullWebService, Nil};
   if (comeca("vl") || comeca("Peso") || comeca("Valor") || comeca("Cubagem") || comeca("Qtde") || comeca("Latitude") ||
       comeca("Longitude"))
-    return {nome, Dec, Nil};
-  if (comeca("fl")) return {nome, Bool, Req};
+    return {nome, DecSiviraFullWebService, Nil};
+  if (comeca("fl")) return {nome, BoolSiviraFullWebService, Req};
   return {nome};
 }
 
-Tabela Outros(const char* nome, const char* nomeXml, std::initializer_list<const char*> campos,
-              std::vector<C> especiais = {}) {
-  Tabela t{nome, nomeXml, nullptr, {}};
+TabelaSiviraFullWebService Outros(const char* nome, const char* nomeXml, std::initializer_list<const char*> campos,
+              std::vector<CSiviraFullWebService> especiais = {}) {
+  TabelaSiviraFullWebService t{nome, nomeXml, nullptr, {}};
   for (const char* c : campos) {
-    C campo = Outro(c);
-    for (const C& e : especiais)
+    CSiviraFullWebService campo = Outro(c);
+    for (const CSiviraFullWebService& e : especiais)
       if (std::string(e.nome) == c) campo = e;
     t.campos.push_back(campo);
   }
   return t;
 }
 
-const std::vector<Tabela>& Demais() {
-  static const std::vector<Tabela> t = {
+const std::vector<TabelaSiviraFullWebService>& Demais() {
+  static const std::vector<TabelaSiviraFullWebService> t = {
       Outros("ReturnDataset", nullptr, {"schema"}),
       Outros("ReturnDataset2", nullptr, {"schema"}),
       Outros("sgrAdicionarProgramacaoResult", nullptr, {"ReturnID", "ReturnDescription", "ReturnDataset"},
-             {{"ReturnDataset", Obj, Opt, "ReturnDataset"}}),
+             {{"ReturnDataset", ObjSiviraFullWebService, Opt, "ReturnDataset"}}),
       Outros("sgrEditarProgramacaoResult", nullptr, {"ReturnID", "ReturnDescription", "ReturnDataset"},
-             {{"ReturnDataset", Obj, Opt, "ReturnDataset2"}}),
+             {{"ReturnDataset", ObjSiviraFullWebService, Opt, "ReturnDataset2"}}),
       Outros("sgrCancelaProgramacaoResult2", "sgrCancelaProgramacaoResult", {"Codigo", "Mensagem"}),
       Outros("Table1", nullptr,
              {"CDMONIT", "CDPROGRAMACAO", "NRPLACA", "CARRETA1", "NRCPFMOT", "DSMOT", "FLSITUACAO", "DSFLSITUACAO",
@@ -126,16 +126,16 @@ const std::vector<Tabela>& Demais() {
               "NRCONTROLEPROGRAMACAO2", "NRCONTROLEPROGRAMACAO3", "NRCONTROLEPROGRAMACAO4", "NRCONTROLEPROGRAMACAO6",
               "DTINCL", "CARACTERISTICAVEICULO", "DSNOMEDESTINATARIO", "DTPREVORIG", "DTPREVCHEGADA", "DTULTPOS",
               "PROGRAMADORINCLUSAO"}),
-      Outros("sgrRetornaReservasCliente", nullptr, {"Table"}, {{"Table", Lst, Opt, "Table1", "Table1"}}),
+      Outros("sgrRetornaReservasCliente", nullptr, {"Table"}, {{"Table", LstSiviraFullWebService, Opt, "Table1", "Table1"}}),
       Outros("sgrRetornaReservasClienteResult2", "sgrRetornaReservasClienteResult", {"sgrRetornaReservasCliente"},
-             {{"sgrRetornaReservasCliente", Obj, Opt, "sgrRetornaReservasCliente"}}),
+             {{"sgrRetornaReservasCliente", ObjSiviraFullWebService, Opt, "sgrRetornaReservasCliente"}}),
       Outros("DestinatarioProgramacao", nullptr,
              {"nrCGCCPFLocalDescarga", "dsCliDestino", "cdCidDestino", "dtPrevChegada", "cdProdutoDestinatario",
               "vlProdutoDestinatario", "nrControleProgramacao1", "Observacao", "flTrocaNota"}),
       Outros("programacao", nullptr,
              {"nrProgramacao", "cdProduto", "vlPeso", "cdTipoCarga", "nrCGCCPFLocalCarregamento", "dtPrevIniCarreg",
               "dtPrevFimCarreg", "dtConfirmacao", "destinatarios"},
-             {{"destinatarios", Lst, Opt, "DestinatarioProgramacao", "DestinatarioProgramacao"}}),
+             {{"destinatarios", LstSiviraFullWebService, Opt, "DestinatarioProgramacao", "DestinatarioProgramacao"}}),
       Outros("ItemAnomalia", nullptr,
              {"Codigo", "QtdeDevolvida", "PesoBrutoDevolvido", "PesoLiquidoDevolvido", "NFDevolucao",
               "SerieNFDevolucao", "CodigoMotivo", "Motivo", "IdSetor", "Setor", "IdArea", "Area"}),
@@ -143,30 +143,30 @@ const std::vector<Tabela>& Demais() {
              {"TipoRetorno", "SenhaControle", "CodigoMotivo", "Motivo", "IdSetor", "Setor", "IdArea", "Area",
               "Observacao", "IdUsuario", "IdOperador", "LoginUsuario", "Operador", "NumeroViagem", "CNPJUnidade",
               "NumeroNF", "SerieNF", "Placa", "IdViagem", "DevolucaoContabil", "ItensDevolvidos"},
-             {{"ItensDevolvidos", Lst, Opt, "ItemAnomalia", "ItemAnomalia"}}),
+             {{"ItensDevolvidos", LstSiviraFullWebService, Opt, "ItemAnomalia", "ItemAnomalia"}}),
       Outros("ItemDevolucao", nullptr,
              {"Codigo", "QtdeDevolvida", "ValorDevolvido", "PesoBrutoDevolvido", "PesoLiquidoDevolvido",
               "CubagemDevolida", "NFDevolucao", "SerieNFDevolucao"}),
       Outros("RetornoDevolucao", nullptr,
              {"TipoRetorno", "SenhaControle", "CodigoMotivo", "Motivo", "NumeroViagem", "CNPJUnidade", "NumeroNF",
               "Placa", "IdViagem", "ItensDevolvidos"},
-             {{"ItensDevolvidos", Lst, Opt, "ItemDevolucao", "ItemDevolucao"}}),
+             {{"ItensDevolvidos", LstSiviraFullWebService, Opt, "ItemDevolucao", "ItemDevolucao"}}),
       Outros("CoordenadaRoteiro", nullptr, {"Latitude", "Longitude", "Orderm"}),
       Outros("RoteiroViagem", nullptr, {"Identificador", "Placa", "Coordenadas", "Observacoes"},
-             {{"Coordenadas", Lst, Opt, "CoordenadaRoteiro", "CoordenadaRoteiro"}}),
+             {{"Coordenadas", LstSiviraFullWebService, Opt, "CoordenadaRoteiro", "CoordenadaRoteiro"}}),
       Outros("Indicadores", nullptr,
              {"TripId", "EfetividadeNF", "Devolucao", "Reentrega", "ViagensAprovadasFrio", "Homologacao", "Largada",
               "Motivo"}),
       Outros("EntregaPlanejada", nullptr,
              {"Id", "DataCriacao", "CodigoCliente", "IdReferencia", "PesoTotal", "PesoLiquidoTotal", "CubagemTotal",
               "ValorTotal", "QtdCaixas", "Sequencia", "Observacoes", "Status", "EstimativaInicio", "EstimativaFim"},
-             {{"EstimativaInicio", Dt, Nil}, {"EstimativaFim", Dt, Nil}}),
+             {{"EstimativaInicio", DtSiviraFullWebService, Nil}, {"EstimativaFim", DtSiviraFullWebService, Nil}}),
       Outros("ViagemPlanejada", nullptr,
              {"Id", "Identificador", "DataCriacao", "DataEstimada", "CodigoRota", "IdVeiculo", "PesoTotal",
               "PesoLiquidoTotal", "CubagemTotal", "ValorTotal", "QtdCaixas", "QtdEntregas", "DataConfirmacao",
               "Observacoes", "IdEmbarcador", "IdUnidade", "IdCooperativa", "IdTransportadora", "Status", "Placa",
               "CNPJUnidade", "OrdemEmbarque", "Doca", "Entregas"},
-             {{"Entregas", Lst, Opt, "EntregaPlanejada", "EntregaPlanejada"}}),
+             {{"Entregas", LstSiviraFullWebService, Opt, "EntregaPlanejada", "EntregaPlanejada"}}),
       Outros("StatusVeiculo2", "StatusVeiculo", {"Placa", "Status", "CodigoStatus"}),
       Outros("NotaEntregue", nullptr,
              {"Identificador", "IdViagem", "Placa", "NotaFiscal", "Serie", "InicioEntrega", "ConclusaoEntrega",
@@ -210,7 +210,7 @@ const char* const kListas[][3] = {
 };
 
 // An argument of an operation: its element and kind (an object's class, a list's item).
-struct A {
+struct ASiviraFullWebService {
   const char* nome;
   Tipo tipo = Tipo::Texto;
   const char* classe = nullptr;
@@ -218,55 +218,55 @@ struct A {
 
 // The operations in slot order: further arguments after Login and Senha, and the result
 // (kind and class; Texto with no class for none).
-struct Op {
+struct OpSiviraFullWebService {
   const char* nome;
-  std::vector<A> args;
-  A resultado;
+  std::vector<ASiviraFullWebService> args;
+  ASiviraFullWebService resultado;
 };
 
-const std::vector<Op>& Operacoes() {
-  static const std::vector<Op> t = {
-      {"sgrImportarProgramacao", {{"CNPJUnidade"}, {"IdUnidade", I32}, {"programacao", Obj, "programacao"}},
-       {"", Obj, "sgrAdicionarProgramacaoResult"}},
-      {"sgrAdicionarProgramacao", {{"CNPJUnidade"}, {"IdUnidade", I32}, {"programacao", Obj, "programacao"}},
-       {"", Obj, "sgrAdicionarProgramacaoResult"}},
+const std::vector<OpSiviraFullWebService>& OperacoesSiviraFullWebService() {
+  static const std::vector<OpSiviraFullWebService> t = {
+      {"sgrImportarProgramacao", {{"CNPJUnidade"}, {"IdUnidade", I32SiviraFullWebService}, {"programacao", ObjSiviraFullWebService, "programacao"}},
+       {"", ObjSiviraFullWebService, "sgrAdicionarProgramacaoResult"}},
+      {"sgrAdicionarProgramacao", {{"CNPJUnidade"}, {"IdUnidade", I32SiviraFullWebService}, {"programacao", ObjSiviraFullWebService, "programacao"}},
+       {"", ObjSiviraFullWebService, "sgrAdicionarProgramacaoResult"}},
       {"sgrCancelaProgramacao",
-       {{"CNPJUnidade"}, {"IdUnidade", I32}, {"cdProgramacao"}, {"cdMotivoCancelaProg"}, {"dsDetalhamentoCancela"},
+       {{"CNPJUnidade"}, {"IdUnidade", I32SiviraFullWebService}, {"cdProgramacao"}, {"cdMotivoCancelaProg"}, {"dsDetalhamentoCancela"},
         {"dsEmail"}},
-       {"", Obj, "sgrCancelaProgramacaoResult2"}},
-      {"sgrEditarProgramacao", {{"CNPJUnidade"}, {"IdUnidade", I32}, {"programacao", Obj, "programacao"}},
-       {"", Obj, "sgrEditarProgramacaoResult"}},
-      {"sgrRetornaReservasCliente", {{"CNPJUnidade"}, {"IdUnidade", I32}, {"dtInicial", Dt}, {"dtFinal", Dt}},
-       {"", Obj, "sgrRetornaReservasClienteResult2"}},
-      {"Autenticar", {}, {"", Obj, "Retorno2"}},
-      {"ImportarViagem", {{"Viagem", Obj, "Viagem"}}, {"", Obj, "Retorno2"}},
-      {"ImportarVendedor", {{"Vendedor", Obj, "Pessoa"}}, {"", Obj, "Retorno2"}},
-      {"ImportarGerente", {{"Gerente", Obj, "Pessoa"}}, {"", Obj, "Retorno2"}},
-      {"ImportarSupervisor", {{"Supervisor", Obj, "Pessoa"}}, {"", Obj, "Retorno2"}},
-      {"ImportarPromotor", {{"Promotor", Obj, "Pessoa"}}, {"", Obj, "Retorno2"}},
-      {"ImportarMotorista", {{"Motorista", Obj, "Motorista"}}, {"", Obj, "Retorno2"}},
+       {"", ObjSiviraFullWebService, "sgrCancelaProgramacaoResult2"}},
+      {"sgrEditarProgramacao", {{"CNPJUnidade"}, {"IdUnidade", I32SiviraFullWebService}, {"programacao", ObjSiviraFullWebService, "programacao"}},
+       {"", ObjSiviraFullWebService, "sgrEditarProgramacaoResult"}},
+      {"sgrRetornaReservasCliente", {{"CNPJUnidade"}, {"IdUnidade", I32SiviraFullWebService}, {"dtInicial", DtSiviraFullWebService}, {"dtFinal", DtSiviraFullWebService}},
+       {"", ObjSiviraFullWebService, "sgrRetornaReservasClienteResult2"}},
+      {"Autenticar", {}, {"", ObjSiviraFullWebService, "Retorno2"}},
+      {"ImportarViagem", {{"Viagem", ObjSiviraFullWebService, "Viagem"}}, {"", ObjSiviraFullWebService, "Retorno2"}},
+      {"ImportarVendedor", {{"Vendedor", ObjSiviraFullWebService, "Pessoa"}}, {"", ObjSiviraFullWebService, "Retorno2"}},
+      {"ImportarGerente", {{"Gerente", ObjSiviraFullWebService, "Pessoa"}}, {"", ObjSiviraFullWebService, "Retorno2"}},
+      {"ImportarSupervisor", {{"Supervisor", ObjSiviraFullWebService, "Pessoa"}}, {"", ObjSiviraFullWebService, "Retorno2"}},
+      {"ImportarPromotor", {{"Promotor", ObjSiviraFullWebService, "Pessoa"}}, {"", ObjSiviraFullWebService, "Retorno2"}},
+      {"ImportarMotorista", {{"Motorista", ObjSiviraFullWebService, "Motorista"}}, {"", ObjSiviraFullWebService, "Retorno2"}},
       {"GravarLog", {{"Texto"}, {"Arquivo"}}, {""}},
-      {"ImportarCliente", {{"Cliente", Obj, "Cliente"}}, {"", Obj, "Retorno2"}},
-      {"ImportarTransportadora", {{"Transportadora", Obj, "Transportadora"}}, {"", Obj, "Retorno2"}},
-      {"ImportarProduto", {{"Produto", Obj, "Produto"}}, {"", Obj, "Retorno2"}},
+      {"ImportarCliente", {{"Cliente", ObjSiviraFullWebService, "Cliente"}}, {"", ObjSiviraFullWebService, "Retorno2"}},
+      {"ImportarTransportadora", {{"Transportadora", ObjSiviraFullWebService, "Transportadora"}}, {"", ObjSiviraFullWebService, "Retorno2"}},
+      {"ImportarProduto", {{"Produto", ObjSiviraFullWebService, "Produto"}}, {"", ObjSiviraFullWebService, "Retorno2"}},
       {"RetornarViagemDevolucao",
-       {{"CNPJEmissor"}, {"viagemFechadas", Bool}, {"viagensCanceladas", Bool}, {"periodoHoras", I32}},
-       {"", Lst, "RetornoDevolucao"}},
-      {"CancelarViagem", {{"IdViagem", I32}, {"Identificador"}, {"Cnpj"}, {"Anomalia"}}, {"", Obj, "Retorno2"}},
+       {{"CNPJEmissor"}, {"viagemFechadas", BoolSiviraFullWebService}, {"viagensCanceladas", BoolSiviraFullWebService}, {"periodoHoras", I32SiviraFullWebService}},
+       {"", LstSiviraFullWebService, "RetornoDevolucao"}},
+      {"CancelarViagem", {{"IdViagem", I32SiviraFullWebService}, {"Identificador"}, {"Cnpj"}, {"Anomalia"}}, {"", ObjSiviraFullWebService, "Retorno2"}},
       {"ConsultaIndicadores",
-       {{"IdUnidade", I32}, {"TipoRetorno"}, {"CNPJTransportadora"}, {"InicioPeriodo", Dt}, {"FimPeriodo", Dt}},
-       {"", Lst, "Indicadores"}},
-      {"ImportarRoteiroViagem", {{"Roteiro", Obj, "RoteiroViagem"}}, {"", Obj, "Retorno2"}},
+       {{"IdUnidade", I32SiviraFullWebService}, {"TipoRetorno"}, {"CNPJTransportadora"}, {"InicioPeriodo", DtSiviraFullWebService}, {"FimPeriodo", DtSiviraFullWebService}},
+       {"", LstSiviraFullWebService, "Indicadores"}},
+      {"ImportarRoteiroViagem", {{"Roteiro", ObjSiviraFullWebService, "RoteiroViagem"}}, {"", ObjSiviraFullWebService, "Retorno2"}},
       {"RetornarAnomalias",
-       {{"CNPJEmissor"}, {"viagemFechadas", Bool}, {"viagensCanceladas", Bool}, {"periodoHoras", I32}},
-       {"", Lst, "Anomalia"}},
-      {"RetornarNFsEntregues", {{"CNPJEmissor"}, {"viagemFechadas", Bool}, {"periodoHoras", I32}},
-       {"", Lst, "NotaEntregue"}},
-      {"RetornarStatusVeiculo", {{"Placa"}}, {"", Obj, "StatusVeiculo2"}},
-      {"ConsultarPlacaDisponivel", {{"Placa"}}, {"", Obj, "StatusVeiculo2"}},
-      {"ImportarViagemFaturada", {{"Viagem", Obj, "Viagem"}}, {"", Obj, "Retorno2"}},
-      {"ImportarViagemPlanejada", {{"ViagemPlanejada", Obj, "ViagemPlanejada"}}, {"", Obj, "Retorno2"}},
-      {"CancelarViagemPlanejada", {{"IdViagem", I32}, {"Identificador"}, {"Anomalia"}}, {"", Obj, "Retorno2"}},
+       {{"CNPJEmissor"}, {"viagemFechadas", BoolSiviraFullWebService}, {"viagensCanceladas", BoolSiviraFullWebService}, {"periodoHoras", I32SiviraFullWebService}},
+       {"", LstSiviraFullWebService, "Anomalia"}},
+      {"RetornarNFsEntregues", {{"CNPJEmissor"}, {"viagemFechadas", BoolSiviraFullWebService}, {"periodoHoras", I32SiviraFullWebService}},
+       {"", LstSiviraFullWebService, "NotaEntregue"}},
+      {"RetornarStatusVeiculo", {{"Placa"}}, {"", ObjSiviraFullWebService, "StatusVeiculo2"}},
+      {"ConsultarPlacaDisponivel", {{"Placa"}}, {"", ObjSiviraFullWebService, "StatusVeiculo2"}},
+      {"ImportarViagemFaturada", {{"Viagem", ObjSiviraFullWebService, "Viagem"}}, {"", ObjSiviraFullWebService, "Retorno2"}},
+      {"ImportarViagemPlanejada", {{"ViagemPlanejada", ObjSiviraFullWebService, "ViagemPlanejada"}}, {"", ObjSiviraFullWebService, "Retorno2"}},
+      {"CancelarViagemPlanejada", {{"IdViagem", I32SiviraFullWebService}, {"Identificador"}, {"Anomalia"}}, {"", ObjSiviraFullWebService, "Retorno2"}},
   };
   return t;
 }
@@ -278,7 +278,7 @@ const char* const kOperacoesHttp[] = {"sgrCancelaProgramacao", "sgrRetornaReserv
 
 // The contract as built for the installation's namespace: every type, and per operation the
 // wrappers of its request and answer.
-struct Contrato {
+struct ContratoSiviraFullWebService {
   std::string ns;
   std::deque<Classe> classes;
   std::map<std::string, Classe*, std::less<>> porNome;
@@ -294,22 +294,22 @@ struct Contrato {
     return i == porNome.end() ? nullptr : i->second;
   }
 
-  explicit Contrato(std::string n) : ns(std::move(n)) {
-    std::vector<std::pair<Classe*, const Tabela*>> feitas;
+  explicit ContratoSiviraFullWebService(std::string n) : ns(std::move(n)) {
+    std::vector<std::pair<Classe*, const TabelaSiviraFullWebService*>> feitas;
     for (const auto* grupo : {&Principais(), &Demais()})
-      for (const Tabela& t : *grupo) feitas.emplace_back(&Nova(t.nome, t.nomeXml ? t.nomeXml : t.nome), &t);
+      for (const TabelaSiviraFullWebService& t : *grupo) feitas.emplace_back(&Nova(t.nome, t.nomeXml ? t.nomeXml : t.nome), &t);
     for (const auto& par : kSemDois) Nova(par[0], par[0]).base = Achar(par[1]);
     for (auto& [c, t] : feitas) {
       if (t->base) c->base = Achar(t->base);
-      for (const C& x : t->campos)
+      for (const CSiviraFullWebService& x : t->campos)
         c->campos.push_back(Campo{x.nome, x.tipo, x.presenca, x.classe ? Achar(x.classe) : nullptr, x.item ? x.item : ""});
     }
     const std::string acao = ns + "/%operationName%";
-    for (const Op& op : Operacoes()) {
+    for (const OpSiviraFullWebService& op : OperacoesSiviraFullWebService()) {
       Classe& pedido = Nova(std::string(op.nome) + "#pedido", op.nome);
-      pedido.campos.push_back(Campo{"Login", Txt, Req, nullptr, ""});
-      pedido.campos.push_back(Campo{"Senha", Txt, Req, nullptr, ""});
-      for (const A& a : op.args) pedido.campos.push_back(Campo{a.nome, a.tipo, Req, a.classe ? Achar(a.classe) : nullptr, ""});
+      pedido.campos.push_back(Campo{"Login", TxtSiviraFullWebService, Req, nullptr, ""});
+      pedido.campos.push_back(Campo{"Senha", TxtSiviraFullWebService, Req, nullptr, ""});
+      for (const ASiviraFullWebService& a : op.args) pedido.campos.push_back(Campo{a.nome, a.tipo, Req, a.classe ? Achar(a.classe) : nullptr, ""});
       Classe& resposta = Nova(std::string(op.nome) + "#resposta", std::string(op.nome) + "Response");
       if (op.resultado.classe)
         resposta.campos.push_back(
@@ -321,8 +321,8 @@ struct Contrato {
   }
 };
 
-Contrato& Sivira() {
-  static Contrato c(NamespaceSiviraFull().toStdString());
+ContratoSiviraFullWebService& Sivira() {
+  static ContratoSiviraFullWebService c(NamespaceSiviraFull().toStdString());
   return c;
 }
 
@@ -466,23 +466,23 @@ private:
 
 }  // namespace
 
-QString NamespaceSiviraFull() { return Ambiente("TAVRO_SIVIRAFULL_NAMESPACE", kPadrao); }
-QString WSDLSiviraFull() { return Ambiente("TAVRO_SIVIRAFULL_WSDL", kPadrao + QStringLiteral("?WSDL")); }
+QString NamespaceSiviraFull() { return AmbienteSiviraFullWebService("TAVRO_SIVIRAFULL_NAMESPACE", kPadrao); }
+QString WSDLSiviraFull() { return AmbienteSiviraFullWebService("TAVRO_SIVIRAFULL_WSDL", kPadrao + QStringLiteral("?WSDL")); }
 QString EnderecoSiviraFull() {
   QString wsdl = WSDLSiviraFull();
   const qsizetype q = wsdl.indexOf(QStringLiteral("?WSDL"), 0, Qt::CaseInsensitive);
   if (q >= 0) wsdl.truncate(q);
-  return Ambiente("TAVRO_SIVIRAFULL_ENDERECO", wsdl);
+  return AmbienteSiviraFullWebService("TAVRO_SIVIRAFULL_ENDERECO", wsdl);
 }
 
 void RegistrarSiviraFull() {
   static bool feito = false;
   if (feito) return;
   feito = true;
-  Contrato& c = Sivira();
+  ContratoSiviraFullWebService& c = Sivira();
   auto& reg = net::soap::Registro::Global();
   net::soap::Interface soap{"SiviraFullWebServiceSoap", c.ns, "utf-8", c.ns + "/%operationName%", true, {}};
-  for (const Op& op : Operacoes()) soap.operacoes.emplace_back(op.nome);
+  for (const OpSiviraFullWebService& op : OperacoesSiviraFullWebService()) soap.operacoes.emplace_back(op.nome);
   reg.RegistrarInterface(soap);
   for (const char* nome : {"SiviraFullWebServiceHttpGet", "SiviraFullWebServiceHttpPost"}) {
     net::soap::Interface http{nome, c.ns, "utf-8", "", true, {}};

@@ -11,7 +11,7 @@ namespace {
 const QString kSemDataSet = QStringLiteral("DataSet Uninformed.");
 const QString kSemJson = QStringLiteral("JSON Value Uninformed.");
 
-TJSONValue Membro(const TField& f) {
+TJSONValue MembroDataSetConverter(const TField& f) {
   const bool nulo = f.IsNull();
   switch (f.DataType()) {
     case ftString:
@@ -60,7 +60,7 @@ TDateTime DataDe(const QString& s) {
 
 TDateTime HoraDe(const QString& s) { return EncodeTime(s.mid(0, 2).toInt(), s.mid(3, 2).toInt(), s.mid(6, 2).toInt(), 0); }
 
-void Campo(TField& f, const TJSONValue& v) {
+void CampoDataSetConverter(TField& f, const TJSONValue& v) {
   if (v.IsNull()) return f.Clear();
   const QString t = v.Value();
   bool ok = true;
@@ -126,7 +126,7 @@ void Registro(const TJSONValue& o, TDataSet& ds, bool atual) {
       const TJSONValue* v = o.Find(nome);
       if (!v) continue;
       try {
-        Campo(*f, *v);
+        CampoDataSetConverter(*f, *v);
       } catch (const std::exception&) {
         throw EDataSetConverterException(QStringLiteral("Valor [%1] inválido para o campo [%2]").arg(v->Value(), nome));
       }
@@ -161,7 +161,7 @@ void Lista(const TJSONValue& a, TDataSet& ds) {
 TJSONValue TDataSetConverter::AsJSONObject() const {
   if (!ds_) throw EDataSetConverterException(kSemDataSet);
   TJSONValue o = TJSONValue::Object();
-  for (TField* f : ds_->Fields()) o.AddPair(f->FieldName().toLower(), Membro(*f));
+  for (TField* f : ds_->Fields()) o.AddPair(f->FieldName().toLower(), MembroDataSetConverter(*f));
   return o;
 }
 

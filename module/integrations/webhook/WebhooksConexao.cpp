@@ -19,7 +19,7 @@ const QString kMainAlias = QStringLiteral("Data_Base");
 const QString kFormato = QStringLiteral(
     "Atenção Json fora do padrão esperado pelo Morvelin ERP! Campos esperados: status e message, por favor verifique!");
 
-QString Texto(const Variant& v) { return v.IsNull() ? QString() : v.AsString(); }
+QString TextoWebhooksConexao(const Variant& v) { return v.IsNull() ? QString() : v.AsString(); }
 
 // A failure of the exchange after the answer was read: the answer's own text is the result.
 struct FalhaFormato : Exception {
@@ -32,7 +32,7 @@ QString PrimeiroValor(const QString& sql, std::initializer_list<std::pair<const 
   q.SQL().SetText(sql);
   for (const auto& [n, v] : params) q.ParamByName(QString::fromLatin1(n)).SetValue(v);
   q.Open();
-  return q.Eof() ? QString() : Texto(q.Fields()[0]->Value());
+  return q.Eof() ? QString() : TextoWebhooksConexao(q.Fields()[0]->Value());
 }
 
 const QString kRecursoDaApi = QStringLiteral(
@@ -73,7 +73,7 @@ QString TConexao::RetornaNomeServico(const QString& ANomeApi, const QString& ANo
   q.ParamByName(QStringLiteral("NOME_API")).SetAsString(ANomeApi);
   q.ParamByName(QStringLiteral("NOME_RECURSO")).SetAsString(ANomeRecurso);
   q.Open();
-  return q.Eof() ? ANomeRecurso : Texto(q.FieldByName(QStringLiteral("STORED_PROCEDURE"))->Value());
+  return q.Eof() ? ANomeRecurso : TextoWebhooksConexao(q.FieldByName(QStringLiteral("STORED_PROCEDURE"))->Value());
 }
 
 QString TConexao::RetornaNomeRecurso(const QString& ANomeApi, const QString& AServico) {
@@ -157,7 +157,7 @@ QString TConexao::RequestJson(const QString& ANomeApi, const QString& AOperacao,
                                    " WHERE UPPER(NOME) = UPPER(:NOME_API)"));
   api.ParamByName(QStringLiteral("NOME_API")).SetAsString(ANomeApi);
   api.Open();
-  QString url = api.Eof() ? QString() : Texto(api.FieldByName(QStringLiteral("URL"))->Value());
+  QString url = api.Eof() ? QString() : TextoWebhooksConexao(api.FieldByName(QStringLiteral("URL"))->Value());
   if (url.isEmpty()) return integracoes::RetornaJsonErro(QStringLiteral("URL API não informado."));
   if (url.endsWith(u'/')) url.chop(1);
   const QString envio = AJson.ToJSON();
@@ -169,8 +169,8 @@ QString TConexao::RequestJson(const QString& ANomeApi, const QString& AOperacao,
     idHTTP.Accept = QStringLiteral("text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8");
     idHTTP.UserAgent = QStringLiteral("Mozilla/3.0 (compatible; Indy Library)");
     Autenticacao.ResetToDefaults();
-    Autenticacao.Username = Texto(api.FieldByName(QStringLiteral("USUARIO"))->Value()).trimmed();
-    Autenticacao.Password = Texto(api.FieldByName(QStringLiteral("SENHA"))->Value()).trimmed();
+    Autenticacao.Username = TextoWebhooksConexao(api.FieldByName(QStringLiteral("USUARIO"))->Value()).trimmed();
+    Autenticacao.Password = TextoWebhooksConexao(api.FieldByName(QStringLiteral("SENHA"))->Value()).trimmed();
     idHTTP.Authenticator = &Autenticacao;
     if (metodo == net::rmPOST || metodo == net::rmPUT || metodo == net::rmDELETE) {
       net::TRESTResponse r;

@@ -17,7 +17,7 @@ const QString kApi = QStringLiteral("MorvelinWebhooks");
 const QString kRecurso = QStringLiteral("Reclassificacao");
 
 // One union of four branches; only the branch of :tipo gives rows.
-const char* const kCabecalho = R"SQL(SELECT "codigo_empresa", "data", "documento" FROM (
+const char* const kCabecalhoWebhooksReclassificacao = R"SQL(SELECT "codigo_empresa", "data", "documento" FROM (
 SELECT T.CODIGO_EMPRESA "codigo_empresa", T.DATA_CRIACAO "data", 'OP' || T.ID_TABELA_PCP "documento"
   FROM TAVRO_PCP.TABELA_PCP T
  WHERE :tipo = 'OP' AND T.ID_TABELA_PCP = :id_reclassificacao AND T.OPERACAO = 'C'
@@ -56,7 +56,7 @@ SELECT T.CODIGO_EMPRESA, T.DATA_CRIACAO, 'EP' || T.ID_TABELA_PCP
                   AND C.SEQ_PRODUTO_PAI = PD.SEQUENCIAL_PRODUTO)
 ) ORDER BY "data", "documento")SQL";
 
-const char* const kItens = R"SQL(SELECT "codigo_produto_origem", "codigo_almoxarifado_origem", "id_endereco_origem",
+const char* const kItensWebhooksReclassificacao = R"SQL(SELECT "codigo_produto_origem", "codigo_almoxarifado_origem", "id_endereco_origem",
        "codigo_produto_destino", "codigo_almoxarifado_destino", "id_endereco_destino", "quantidade", "peso" FROM (
 SELECT O.SEQUENCIAL_PRODUTO "codigo_produto_origem", LE.CODIGO_ALMOXARIFADO "codigo_almoxarifado_origem",
        ' ' "id_endereco_origem", IT.SEQUENCIAL_PRODUTO "codigo_produto_destino",
@@ -119,14 +119,14 @@ SELECT PF.CODIGO_MATERIAL, ME.CODIGO_ALMOXARIFADO, ' ', O.SEQUENCIAL_PRODUTO, ME
  GROUP BY PF.CODIGO_MATERIAL, O.SEQUENCIAL_PRODUTO, ME.CODIGO_ALMOXARIFADO
 ) ORDER BY "codigo_produto_origem", "codigo_produto_destino")SQL";
 
-std::unique_ptr<TQuery> Consulta(const char* sql) {
+std::unique_ptr<TQuery> ConsultaWebhooksReclassificacao(const char* sql) {
   auto q = std::make_unique<TQuery>();
   q->SetDatabaseName(QStringLiteral("Data_Base"));
   q->SQL().SetText(QString::fromUtf8(sql));
   return q;
 }
 
-void Abre(TQuery& q, double id, const QString& tipo) {
+void AbreWebhooksReclassificacao(TQuery& q, double id, const QString& tipo) {
   q.Close();
   q.ParamByName(QStringLiteral("id_reclassificacao")).SetAsFloat(id);
   q.ParamByName(QStringLiteral("tipo")).SetAsString(tipo);
@@ -136,7 +136,7 @@ void Abre(TQuery& q, double id, const QString& tipo) {
 }  // namespace
 
 TReclassificacao::TReclassificacao(TComponent* AOwner)
-    : TComponent(AOwner), Q_Reclassificacao(Consulta(kCabecalho)), TItemReclassificacao(Consulta(kItens)) {
+    : TComponent(AOwner), Q_Reclassificacao(ConsultaWebhooksReclassificacao(kCabecalhoWebhooksReclassificacao)), TItemReclassificacao(ConsultaWebhooksReclassificacao(kItensWebhooksReclassificacao)) {
   SetName(QStringLiteral("Reclassificacao"));
 }
 
@@ -153,9 +153,9 @@ QString TReclassificacao::Post_Reclassificacao(const QString& AId_Reclassificaca
     TJSONValue corpo = TJSONValue::Object();
     if (!conexao->RecursoHabilitado(kApi, kRecurso)) return QStringLiteral("OK");
     const double id = StrToFloatDef(AId_Reclassificacao, 0);
-    Abre(*Q_Reclassificacao, id, ATipoReclassificacao);
+    AbreWebhooksReclassificacao(*Q_Reclassificacao, id, ATipoReclassificacao);
     if (Q_Reclassificacao->IsEmpty()) return QStringLiteral("OK");
-    Abre(*TItemReclassificacao, id, ATipoReclassificacao);
+    AbreWebhooksReclassificacao(*TItemReclassificacao, id, ATipoReclassificacao);
     if (TItemReclassificacao->IsEmpty())
       return QStringLiteral("Não foi encontrado o item para a Reclassificacao informada: ") + AId_Reclassificacao;
     const QString servico = conexao->RetornaNomeServico(kApi, kRecurso);
