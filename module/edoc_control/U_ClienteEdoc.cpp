@@ -1,5 +1,7 @@
 #include "module/edoc_control/U_ClienteEdoc.h"
 
+#include "module/framework/U_RetornoEdoc.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QStringDecoder>
@@ -197,6 +199,26 @@ QStringList LinhasResposta(const QString& resposta) {
 QStringList CamposLinha(const QString& linha, const QString& delimitador) {
   if (delimitador.isEmpty()) return {linha};
   return linha.split(delimitador);
+}
+
+TRetornoManager RetornoDaLinha(const QStringList& c, const QString& linha, double id, const TRetornoManager& anterior) {
+  TRetornoManager n;
+  n.XML = anterior.XML;
+  n.id_documento = id;
+  n.retorno_completo = linha;
+  n.protocolo = c[0];
+  n.chaveAcesso = c[1];
+  n.digitoChaveAcesso = c[1].right(1);
+  n.codigoRetorno = c[2];
+  n.descricaoRetorno = c[3];
+  n.eMailEnviado = c[5];
+  n.destinatariosEmail = c[6];
+  n.dataCancelamento = c[7];
+  n.dataAutorizacao = c[8];
+  n.numero_documento = c[9];
+  n.serie_documento = c[10];
+  n.protocoloCancelamento = c[11];
+  return n;
 }
 
 QStringList CamposEntreAspas(const QString& linha, QChar delimitador) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <memory>
 
+struct TRetornoManager;
 class TDataSet;
 class TStringList;
 class Variant;
@@ -89,6 +90,11 @@ QStringList CamposLinha(const QString& linha, const QString& delimitador);
 // Cut at `delimitador` except where it stands between two quote characters of one kind
 // (a quote without its pair is an ordinary character); empty fields are dropped.
 QStringList CamposEntreAspas(const QString& linha, QChar delimitador);
+// The twelve fields a document line of the server opens with (protocol, key, return code and
+// text, the situation's word at 4 left to the caller, e-mail sent and its recipients,
+// cancellation and authorisation dates, number, series, cancellation protocol), in a record
+// of document `id` sharing `anterior`'s XML list. `c` holds at least twelve fields.
+TRetornoManager RetornoDaLinha(const QStringList& c, const QString& linha, double id, const TRetornoManager& anterior);
 // The value of the line "nome=value" of a configuration answer; empty when absent.
 QString ValorConfiguracaoServidor(const QString& resposta, const QString& nome);
 

@@ -61,22 +61,7 @@ QString letraSituacaoNFCe(const QString& palavra, const QString& motivo) {
 void lerLinhaNFCe(const QString& linha, const QString& delimitador, double idCupom, TRetornoManager& r) {
   QString resto;
   const QStringList c = campos(linha, delimitador, 12, resto);
-  TRetornoManager n;
-  n.XML = r.XML;
-  n.id_documento = idCupom;
-  n.retorno_completo = linha;
-  n.protocolo = c[0];
-  n.chaveAcesso = c[1];
-  n.digitoChaveAcesso = c[1].right(1);
-  n.codigoRetorno = c[2];
-  n.descricaoRetorno = c[3];
-  n.eMailEnviado = c[5];
-  n.destinatariosEmail = c[6];
-  n.dataCancelamento = c[7];
-  n.dataAutorizacao = c[8];
-  n.numero_documento = c[9];
-  n.serie_documento = c[10];
-  n.protocoloCancelamento = c[11];
+  TRetornoManager n = RetornoDaLinha(c, linha, idCupom, r);
   if (!resto.trimmed().isEmpty()) n.xmlDestinatario = resto;
   n.situacao = letraSituacaoNFCe(c[4], n.descricaoRetorno);
   r = std::move(n);

@@ -70,24 +70,9 @@ void lerLinhaNFe(const QString& linha, const QString& delimitador, double id, bo
     if (c.size() < 12 || delimitador.isEmpty())
       throw Exception(QStringLiteral("Resposta incompleta do servidor: ") + QString::number(c.size()) +
                       QStringLiteral(" campo(s) em vez de 12."));
-    TRetornoManager n;
-    n.XML = r.XML;
-    n.id_documento = id;
-    n.retorno_completo = linha;
-    n.protocolo = c[0];
-    n.chaveAcesso = c[1];
-    n.digitoChaveAcesso = c[1].right(1);
+    TRetornoManager n = RetornoDaLinha(c, linha, id, r);
     n.formaEmissao = c[1].mid(34, 1);
     n.modeloDocumento = c[1].mid(20, 2);
-    n.codigoRetorno = c[2];
-    n.descricaoRetorno = c[3];
-    n.eMailEnviado = c[5];
-    n.destinatariosEmail = c[6];
-    n.dataCancelamento = c[7];
-    n.dataAutorizacao = c[8];
-    n.numero_documento = c[9];
-    n.serie_documento = c[10];
-    n.protocoloCancelamento = c[11];
     if (c.size() > 12) {
       // The rest of the line, delimiters included, is the recipient's XML (or the closing data).
       const QString resto = c.mid(12).join(delimitador);
