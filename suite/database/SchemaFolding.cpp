@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <initializer_list>
 #include <map>
 
 namespace suite::database {
@@ -79,13 +80,20 @@ bool isConstraint(const std::string& s, std::size_t from) {
   return word == "CONSTRAINT" || word == "PRIMARY" || word == "UNIQUE" || word == "FOREIGN" || word == "CHECK";
 }
 
+// Whether the statement opens with `words`; `i` then stands past them and the blanks after.
+bool opensWith(const std::string& s, std::initializer_list<const char*> words, std::size_t& i) {
+  i = skipBlank(s, 0);
+  for (const char* word : words) {
+    if (nameAt(s, i) != word) return false;
+    i = skipBlank(s, i);
+  }
+  return true;
+}
+
 // "CREATE TABLE name (" : the name, and where its column list opens.
 bool createdTable(const std::string& s, std::string& table, std::size_t& open) {
-  std::size_t i = skipBlank(s, 0);
-  if (nameAt(s, i) != "CREATE") return false;
-  i = skipBlank(s, i);
-  if (nameAt(s, i) != "TABLE") return false;
-  i = skipBlank(s, i);
+  std::size_t i = 0;
+  if (!opensWith(s, {"CREATE", "TABLE"}, i)) return false;
   table = nameAt(s, i);
   i = skipBlank(s, i);
   if (table.empty() || i >= s.size() || s[i] != '(') return false;
@@ -96,11 +104,8 @@ bool createdTable(const std::string& s, std::string& table, std::size_t& open) {
 // "ALTER TABLE name ADD (columns)" or "ALTER TABLE name ADD column": the name and the columns,
 // when every element added is a column and nothing follows them.
 bool addedColumns(const std::string& s, std::string& table, std::string& columns) {
-  std::size_t i = skipBlank(s, 0);
-  if (nameAt(s, i) != "ALTER") return false;
-  i = skipBlank(s, i);
-  if (nameAt(s, i) != "TABLE") return false;
-  i = skipBlank(s, i);
+  std::size_t i = 0;
+  if (!opensWith(s, {"ALTER", "TABLE"}, i)) return false;
   table = nameAt(s, i);
   i = skipBlank(s, i);
   if (table.empty() || nameAt(s, i) != "ADD") return false;
@@ -123,11 +128,8 @@ bool addedColumns(const std::string& s, std::string& table, std::string& columns
 // "BEGIN EXECUTE IMMEDIATE '<statement>'; EXCEPTION WHEN OTHERS THEN NULL; END;", the scripts'
 // way to add a column only where it is missing: the statement inside.
 bool guardedStatement(const std::string& s, std::string& inner) {
-  std::size_t i = skipBlank(s, 0);
-  for (const char* word : {"BEGIN", "EXECUTE", "IMMEDIATE"}) {
-    if (nameAt(s, i) != word) return false;
-    i = skipBlank(s, i);
-  }
+  std::size_t i = 0;
+  if (!opensWith(s, {"BEGIN", "EXECUTE", "IMMEDIATE"}, i)) return false;
   if (i >= s.size() || s[i] != '\'') return false;
   inner.clear();
   for (++i;; ++i) {
@@ -217,17 +219,11 @@ std::vector<std::string> wordsOf(const std::string& s) {
 
 // Statements that name a table without depending on its columns so far.
 bool leavesColumnsAlone(const std::string& s) {
-  std::size_t i = skipBlank(s, 0);
-  const std::string first = nameAt(s, i);
-  i = skipBlank(s, i);
-  const std::string second = nameAt(s, i);
   std::string table;
-  std::size_t paren = 0;
-  if (createdTable(s, table, paren)) return true;  // a reference names only the other's key
-  if (first != "CREATE") return false;
-  if (second == "INDEX" || second == "SEQUENCE") return true;
-  i = skipBlank(s, i);
-  return second == "UNIQUE" && nameAt(s, i) == "INDEX";
+  std::size_t i = 0;
+  if (createdTable(s, table, i)) return true;  // a reference names only the other's key
+  return opensWith(s, {"CREATE", "INDEX"}, i) || opensWith(s, {"CREATE", "UNIQUE", "INDEX"}, i) ||
+         opensWith(s, {"CREATE", "SEQUENCE"}, i);
 }
 
 }  // namespace
