@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "module/edoc_server/U_eDocComprovanteEntrega.h"
+#include "module/edoc_control/impressao/U_eDocComprovanteEntrega.h"
 #include "module/entry/Exports.h"
 #include "module/framework/U_TAVRO.h"
 #include "platform/data/DBTables.h"

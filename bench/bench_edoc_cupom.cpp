@@ -9,7 +9,7 @@
 #include <QApplication>
 #include <memory>
 
-#include "module/edoc_server/U_FonteNFCe.h"
+#include "module/edoc_control/tx2/U_FonteNFCe.h"
 #include "module/entry/Exports.h"
 #include "platform/sqlengine/Engine.h"
 #include "suite/database/Database.h"

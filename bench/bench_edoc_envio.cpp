@@ -5,7 +5,7 @@
 #include <QStringList>
 
 #include "module/edoc_control/U_ClienteEdoc.h"
-#include "module/edoc_server/U_eDocEnvio.h"
+#include "module/edoc_control/U_eDocEnvioLeitor.h"
 #include "module/framework/U_RetornoEdoc.h"
 
 namespace {

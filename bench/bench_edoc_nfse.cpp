@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "module/edoc_server/U_TX2NFSe.h"
+#include "module/edoc_control/tx2/U_TX2NFSe.h"
 #include "module/entry/Exports.h"
 #include "platform/sqlengine/Engine.h"
 #include "suite/database/Database.h"

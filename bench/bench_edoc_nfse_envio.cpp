@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "module/edoc_control/U_ClienteEdoc.h"
-#include "module/edoc_server/U_TX2NFSe.h"
-#include "module/edoc_server/U_eDocNFSeServidor.h"
+#include "module/edoc_control/tx2/U_TX2NFSe.h"
+#include "module/edoc_control/U_eDocNFSeServidor.h"
 #include "module/entry/Exports.h"
 #include "module/framework/U_RetornoEdoc.h"
 #include "platform/data/DBTables.h"

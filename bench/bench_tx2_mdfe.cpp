@@ -8,7 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "module/edoc_control/U_ClienteEdoc.h"
-#include "module/edoc_server/U_FonteMDFe.h"
+#include "module/edoc_control/tx2/U_FonteMDFe.h"
 #include "module/entry/Exports.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/Classes.h"

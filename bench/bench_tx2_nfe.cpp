@@ -7,8 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "module/edoc_server/U_FonteNFe.h"
-#include "module/edoc_server/U_TX2NFe.h"
+#include "module/edoc_control/tx2/U_FonteNFe.h"
+#include "module/edoc_control/tx2/U_TX2NFe.h"
 #include "module/entry/Exports.h"
 #include "platform/sqlengine/Engine.h"
 #include "suite/database/Database.h"

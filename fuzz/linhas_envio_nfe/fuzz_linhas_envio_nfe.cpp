@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "module/edoc_control/U_ClienteEdoc.h"
-#include "module/edoc_server/U_eDocEnvio.h"
+#include "module/edoc_control/U_eDocEnvioLeitor.h"
 #include "module/framework/U_RetornoEdoc.h"
 #include "platform/rtl/SysUtils.h"
 

@@ -6,7 +6,7 @@
 
 #include <QString>
 
-#include "module/edoc_server/U_eDocNFSeLeitor.h"
+#include "module/edoc_control/U_eDocNFSeLeitor.h"
 #include "module/framework/U_RetornoEdoc.h"
 #include "platform/rtl/SysUtils.h"
 

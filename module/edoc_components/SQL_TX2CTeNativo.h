@@ -1,8 +1,8 @@
 #pragma once
 // The CT-e tag queries where this builder's rules differ from the document server's
-// (module/edoc_server/SQL_TagsCTe.h, whose fragments serve everything else): the party names
+// (module/edoc_control/tx2/SQL_TagsCTe.h, whose fragments serve everything else): the party names
 // of a 4.00 CT-e in homologation, and the four vehicles taken with the traction ones first.
-#include "module/edoc_server/SQL_TagsCTe.h"
+#include "module/edoc_control/tx2/SQL_TagsCTe.h"
 
 namespace nativosql::cte {
 

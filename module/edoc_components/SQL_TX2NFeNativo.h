@@ -3,7 +3,7 @@
 // server's builder comes from SQL_TagsNFe.h.
 #include <algorithm>
 
-#include "module/edoc_server/SQL_TagsNFe.h"
+#include "module/edoc_control/tx2/SQL_TagsNFe.h"
 
 namespace nativo::sql {
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "module/edoc_components/U_TX2NFeNativo.h"
-#include "module/edoc_server/U_FonteNFe.h"
+#include "module/edoc_control/tx2/U_FonteNFe.h"
 
 namespace nativo {
 

@@ -3,8 +3,8 @@
 #include <set>
 
 #include "module/edoc_control/U_ControleTipoDocumento.h"
-#include "module/edoc_server/U_GruposTX2.h"
-#include "module/edoc_server/U_TX2NFe.h"
+#include "module/edoc_control/tx2/U_GruposTX2.h"
+#include "module/edoc_control/tx2/U_TX2NFe.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
 

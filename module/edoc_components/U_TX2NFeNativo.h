@@ -4,7 +4,7 @@
 // uses. What differs from that builder: the order of the groups, the livestock guides, the
 // "OBSCONT" parts, the referenced item (VC), references written once per key (work-table
 // key 33, emptied on every path) and the payment dates.
-#include "module/edoc_server/U_TX2.h"
+#include "module/edoc_control/tx2/U_TX2.h"
 #include "platform/rtl/DateTime.h"
 
 struct TNFe;

@@ -11,7 +11,7 @@
 #include "module/edoc_components/U_eDoc_NativoComum_p.h"
 #include "module/edoc_control/U_RetornoSefaz.h"
 #include "module/edoc_control/U_eDocNFeCancelamento.h"
-#include "module/edoc_server/U_eDocAverbacao.h"
+#include "module/edoc_control/U_AverbacaoCTe.h"
 #include "module/framework/U_RetornoEdoc.h"
 #include "module/framework/U_TAVRO.h"
 #include "platform/data/DBTables.h"

@@ -13,7 +13,7 @@
 #include "module/edoc_control/U_FaturamentoEdoc.h"
 #include "module/edoc_control/U_RetornoSefaz.h"
 #include "module/edoc_control/U_eDocNFeCancelamento.h"
-#include "module/edoc_server/U_eDocViagemCancelamento.h"
+#include "module/edoc_control/U_eDocViagemCancelamento.h"
 #include "module/framework/U_RetornoEdoc.h"
 #include "module/framework/U_TAVRO.h"
 #include "platform/data/DBTables.h"

@@ -10,7 +10,7 @@
 #include "module/edoc_control/U_PassosRomaneio.h"
 #include "module/edoc_control/U_ServicosEdoc.h"
 #include "module/edoc_control/U_eDoc_MensagemBoleto.h"
-#include "module/edoc_server/U_eDocImpressao.h"
+#include "module/edoc_control/impressao/U_ImpressaoEdoc.h"
 #include "module/framework/U_Preview.h"
 #include "module/framework/U_TAVRO.h"
 #include "platform/data/DBTables.h"

@@ -15,7 +15,7 @@
 #include "module/edoc_components/U_StatusServidorNativo.h"
 #include "module/edoc_components/U_eDoc_NativoComum_p.h"
 #include "module/edoc_components/U_eDoc_Nativo_p.h"
-#include "module/edoc_server/U_FonteNFe.h"
+#include "module/edoc_control/tx2/U_FonteNFe.h"
 #include "module/framework/U_RetornoEdoc.h"
 #include "module/framework/U_TAVRO.h"
 #include "module/framework/U_Utilitarios.h"

@@ -13,7 +13,7 @@
 #include "module/edoc_control/U_RetornoSefaz.h"
 #include "module/edoc_control/U_eDocNFeCancelamento.h"
 #include "module/edoc_control/U_eDocObservacao.h"
-#include "module/edoc_server/U_FonteNFe.h"
+#include "module/edoc_control/tx2/U_FonteNFe.h"
 #include "module/framework/U_PesquisaGlobal5.h"
 #include "module/framework/U_RetornoEdoc.h"
 #include "module/framework/U_TAVRO.h"

@@ -13,7 +13,7 @@
 #include "module/edoc_control/U_PassosRomaneio.h"
 #include "module/edoc_control/U_ServicosEdoc.h"
 #include "module/edoc_control/U_eDocObservacao.h"
-#include "module/edoc_server/U_eDocImpressao.h"
+#include "module/edoc_control/impressao/U_ImpressaoEdoc.h"
 #include "module/framework/U_HabilitaControles.h"
 #include "module/framework/U_TAVRO.h"
 #include "module/printing/U_ImprimeDocumento.h"

@@ -3,7 +3,7 @@
 #include "module/edoc_control/U_RetornoSefaz.h"
 #include "module/edoc_components/U_eDoc_Nativo.h"
 #include "module/edoc_components/U_eDoc_Nativo_p.h"
-#include "module/edoc_server/U_eDocComum.h"
+#include "module/edoc_control/U_eDocComum.h"
 #include "module/framework/U_RetornoEdoc.h"
 #include "module/framework/U_TAVRO.h"
 #include "platform/data/DBTables.h"

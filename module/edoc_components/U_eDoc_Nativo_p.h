@@ -1,7 +1,7 @@
 #pragma once
 // Statements and lists of the in-process manager.
 #include <QString>
-#include "module/edoc_server/SQL_CTeSelecionado.h"
+#include "module/edoc_control/tx2/SQL_CTeSelecionado.h"
 
 namespace nativosql {
 

@@ -10,7 +10,7 @@
 #include "module/edoc_control/U_CartaCorrecao_p.h"
 #include "module/edoc_control/U_ClienteEdoc.h"
 // The server's file downloads (one rule for every screen that takes a file from it).
-#include "module/edoc_server/U_eDocArquivo.h"
+#include "module/edoc_control/U_eDocArquivo.h"
 #include "module/framework/U_Controles.h"
 #include "module/framework/U_TAVRO.h"
 #include "platform/data/DBTables.h"

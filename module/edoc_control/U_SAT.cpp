@@ -9,7 +9,7 @@
 #include "module/edoc_control/U_ClienteEdoc.h"
 #include "module/edoc_control/U_CupomEdoc.h"
 #include "module/edoc_control/U_ReplaceCaracteres.h"
-#include "module/edoc_server/U_eDocArquivo.h"
+#include "module/edoc_control/U_eDocArquivo.h"
 #include "module/framework/U_Global_Library.h"
 #include "module/framework/U_TAVRO.h"
 #include "platform/data/DBTables.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "module/edoc_control/U_AverbacaoSeguro.h"
-#include "module/edoc_server/U_eDocAverbacao.h"
+#include "module/edoc_control/U_AverbacaoCTe.h"
 #include "module/edoc_server/U_eDoc.h"
 #include "module/edoc_server/U_eDoc_p.h"
 #include "module/framework/U_TAVRO.h"

@@ -4,8 +4,8 @@
 #include "module/edoc_server/U_eDoc.h"
 
 #include "module/edoc_control/U_ClienteEdoc.h"
-#include "module/edoc_server/U_FonteCTe.h"
-#include "module/edoc_server/SQL_CTeSelecionado.h"
+#include "module/edoc_control/tx2/U_FonteCTe.h"
+#include "module/edoc_control/tx2/SQL_CTeSelecionado.h"
 #include "module/edoc_server/U_eDoc_p.h"
 #include "module/framework/U_TAVRO.h"
 #include "platform/data/DBTables.h"

@@ -8,7 +8,7 @@
 #include "module/edoc_control/U_CancelamentoNota.h"
 #include "module/edoc_control/U_ClienteEdoc.h"
 #include "module/edoc_server/U_eDoc.h"
-#include "module/edoc_server/U_eDocArquivo.h"
+#include "module/edoc_control/U_eDocArquivo.h"
 #include "module/edoc_server/U_eDocCancelamento.h"
 #include "module/edoc_server/U_eDoc_p.h"
 #include "module/framework/U_RetornoEdoc.h"

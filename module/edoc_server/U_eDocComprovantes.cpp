@@ -6,9 +6,9 @@
 
 #include "module/edoc_control/U_eDoc_Impressao_Comprovantes.h"
 #include "module/edoc_server/U_eDoc.h"
-#include "module/edoc_server/U_eDocComprovanteEntrega.h"
-#include "module/edoc_server/U_eDocImpressao.h"
-#include "module/edoc_server/U_eDocRelacaoCanhotos.h"
+#include "module/edoc_control/impressao/U_eDocComprovanteEntrega.h"
+#include "module/edoc_control/impressao/U_ImpressaoEdoc.h"
+#include "module/edoc_control/impressao/U_eDocRelacaoCanhotos.h"
 #include "module/edoc_server/U_eDoc_p.h"
 #include "module/framework/U_Preview.h"
 #include "module/framework/U_TAVRO.h"

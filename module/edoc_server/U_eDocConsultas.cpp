@@ -1,7 +1,7 @@
 // The manager's lookups and the small reads and writes its pages share: e-mail recipients,
 // document kind and intermediary, the ICMS-ST restore, the TX2 tags of a row, the billing date.
 #include "module/edoc_server/U_eDoc.h"
-#include "module/edoc_server/U_TX2NFSe.h"
+#include "module/edoc_control/tx2/U_TX2NFSe.h"
 #include "module/edoc_control/U_FaturamentoEdoc.h"
 
 #include <QDir>
@@ -10,9 +10,9 @@
 #include "module/edoc_control/U_ClienteEdoc.h"
 #include "module/edoc_control/U_DataFaturamento.h"
 #include "module/edoc_server/U_eDoc_p.h"
-#include "module/edoc_server/SQL_TagsNFe.h"
-#include "module/edoc_server/U_FonteCTe.h"
-#include "module/edoc_server/U_FonteNFe.h"
+#include "module/edoc_control/tx2/SQL_TagsNFe.h"
+#include "module/edoc_control/tx2/U_FonteCTe.h"
+#include "module/edoc_control/tx2/U_FonteNFe.h"
 #include "module/framework/U_RetornoEdoc.h"
 #include "module/framework/U_TAVRO.h"
 #include "module/framework/U_Utilitarios.h"

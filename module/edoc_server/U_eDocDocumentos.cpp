@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "module/edoc_server/U_eDoc.h"
-#include "module/edoc_server/U_eDocImpressao.h"
+#include "module/edoc_control/impressao/U_ImpressaoEdoc.h"
 #include "module/edoc_server/U_eDoc_p.h"
 #include "module/framework/U_Preview.h"
 #include "platform/data/DBTables.h"

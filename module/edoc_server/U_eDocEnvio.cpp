@@ -1,7 +1,7 @@
 // The NF-e send of the document-server manager: the lot, its consultation, the letters
 // applied to the rows, the discard, the single re-send and the resolution.
 #include "module/edoc_server/U_eDoc.h"
-#include "module/edoc_server/U_eDocEnvio.h"
+#include "module/edoc_control/U_eDocEnvioLeitor.h"
 #include "module/edoc_server/U_eDoc_p.h"
 
 #include <set>

@@ -4,7 +4,7 @@
 #include "module/edoc_server/U_eDoc.h"
 
 #include "module/edoc_control/U_ClienteEdoc.h"
-#include "module/edoc_server/U_eDocEnvio.h"
+#include "module/edoc_control/U_eDocEnvioLeitor.h"
 #include "module/edoc_server/U_eDoc_p.h"
 #include "module/framework/U_RetornoEdoc.h"
 #include "platform/data/DBTables.h"

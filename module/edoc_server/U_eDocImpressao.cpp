@@ -1,7 +1,7 @@
 // "Imprime" and "Preview" of the manager: authorised documents through what the document
 // server renders (its own printer, or PDF files merged here), the others through the
 // conference reports; the imported invoice's document by its key.
-#include "module/edoc_server/U_eDocImpressao.h"
+#include "module/edoc_control/impressao/U_ImpressaoEdoc.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -14,8 +14,8 @@
 
 #include "module/edoc_control/U_ClienteEdoc.h"
 #include "module/edoc_server/U_eDoc.h"
-#include "module/edoc_server/U_eDocArquivo.h"
-#include "module/edoc_server/U_eDocComprovanteEntrega.h"
+#include "module/edoc_control/U_eDocArquivo.h"
+#include "module/edoc_control/impressao/U_eDocComprovanteEntrega.h"
 #include "module/edoc_server/U_eDoc_p.h"
 #include "module/framework/U_Preview.h"
 #include "module/framework/U_TAVRO.h"

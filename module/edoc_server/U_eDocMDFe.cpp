@@ -5,9 +5,9 @@
 
 #include "module/edoc_control/U_ClienteEdoc.h"
 #include "module/edoc_control/U_RetornoSefaz.h"
-#include "module/edoc_server/U_FonteMDFe.h"
-#include "module/edoc_server/U_TX2MDFe.h"
-#include "module/edoc_server/U_eDocEnvio.h"
+#include "module/edoc_control/tx2/U_FonteMDFe.h"
+#include "module/edoc_control/tx2/U_TX2MDFe.h"
+#include "module/edoc_control/U_eDocEnvioLeitor.h"
 #include "module/edoc_server/U_eDocMDFeLeitor.h"
 #include "module/edoc_server/U_eDoc_p.h"
 #include "module/framework/U_RetornoEdoc.h"

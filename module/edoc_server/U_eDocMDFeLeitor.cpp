@@ -2,7 +2,7 @@
 
 #include "module/edoc_control/U_ClienteEdoc.h"
 #include "module/edoc_control/U_RetornoSefaz.h"
-#include "module/edoc_server/U_eDocEnvio.h"
+#include "module/edoc_control/U_eDocEnvioLeitor.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace edoc::mdfe {

@@ -2,7 +2,7 @@
 // environment, and whether it is in force on the server's date.
 #include "module/edoc_server/U_eDoc.h"
 
-#include "module/edoc_server/U_FonteNFe.h"
+#include "module/edoc_control/tx2/U_FonteNFe.h"
 #include "module/framework/U_TAVRO.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/DateTime.h"

@@ -2,7 +2,7 @@
 // NF-e, the customers' expedition files by e-mail and the trip monitoring of the loads, with
 // the romaneio sends to the trip-monitoring and traceability services.
 #include "module/edoc_server/U_eDoc.h"
-#include "module/edoc_server/U_eDocViagemCancelamento.h"
+#include "module/edoc_control/U_eDocViagemCancelamento.h"
 #include "module/edoc_server/U_eDocServicos.h"
 #include "module/edoc_control/U_ArquivoExpedicao.h"
 #include "module/edoc_control/U_EmailTransportadora.h"

@@ -3,7 +3,7 @@
 // manifests) each time the user turns to one of them.
 #include "module/edoc_server/U_eDoc.h"
 
-#include "module/edoc_server/U_eDocComum.h"
+#include "module/edoc_control/U_eDocComum.h"
 #include "module/edoc_server/U_eDoc_p.h"
 #include "module/framework/U_TAVRO.h"
 #include "platform/data/DBTables.h"

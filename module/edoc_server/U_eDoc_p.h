@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "module/edoc_control/U_CancelamentoNota.h"
-#include "module/edoc_server/U_eDocComum.h"
+#include "module/edoc_control/U_eDocComum.h"
 #include "platform/ui/Graphics.h"
 
 #include <initializer_list>

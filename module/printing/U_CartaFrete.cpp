@@ -5,7 +5,7 @@
 #include <set>
 #include <vector>
 
-#include "module/edoc_server/U_eDocImpressao.h"
+#include "module/edoc_control/impressao/U_ImpressaoEdoc.h"
 #include "module/edoc_server/U_eDoc_p.h"
 #include "module/framework/U_Preview.h"
 #include "module/framework/U_TAVRO.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "module/edoc_server/SQL_NotaFiscalImpressao.h"
+#include "module/edoc_control/impressao/SQL_NotaFiscalImpressao.h"
 #include "module/framework/U_Controles.h"
 #include "module/framework/U_Designer.h"
 #include "module/framework/U_Preview.h"

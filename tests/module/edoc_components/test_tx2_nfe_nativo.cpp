@@ -7,7 +7,7 @@
 
 #include "module/edoc_control/U_ControleTipoDocumento.h"
 #include "module/edoc_components/U_TX2NFeNativo.h"
-#include "module/edoc_server/U_TX2NFe.h"
+#include "module/edoc_control/tx2/U_TX2NFe.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
 

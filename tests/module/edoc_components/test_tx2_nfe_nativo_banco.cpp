@@ -17,7 +17,7 @@
 
 #include "module/edoc_control/U_ControleTipoDocumento.h"
 #include "module/edoc_components/U_FonteTX2NFeNativo.h"
-#include "module/edoc_server/U_FonteNFe.h"
+#include "module/edoc_control/tx2/U_FonteNFe.h"
 #include "module/edoc_components/U_eDoc_Nativo.h"
 #include "module/entry/test_entry_support.h"
 #include "platform/rtl/Classes.h"

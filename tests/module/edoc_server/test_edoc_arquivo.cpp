@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "module/edoc_server/U_eDocArquivo.h"
+#include "module/edoc_control/U_eDocArquivo.h"
 #include "platform/rtl/SysUtils.h"
 #include "support/FakeEdocServer.h"
 

@@ -4,7 +4,7 @@
 // takes the payment receipt away.
 #include <gtest/gtest.h>
 
-#include "module/edoc_server/U_eDocComprovanteEntrega.h"
+#include "module/edoc_control/impressao/U_eDocComprovanteEntrega.h"
 #include "module/entry/test_entry_support.h"
 #include "module/framework/U_TAVRO.h"
 #include "platform/report/Layout.h"

@@ -9,7 +9,7 @@
 
 #include "module/edoc_control/U_ClienteEdoc.h"
 #include "module/edoc_server/U_eDoc.h"
-#include "module/edoc_server/U_eDocEnvio.h"
+#include "module/edoc_control/U_eDocEnvioLeitor.h"
 #include "module/entry/test_entry_support.h"
 #include "module/framework/U_Preview.h"
 #include "module/framework/U_RetornoEdoc.h"

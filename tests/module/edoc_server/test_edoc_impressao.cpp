@@ -16,7 +16,7 @@
 #include "importacao_demo.h"
 #include "module/edoc_control/U_eDocValidaNumeroNota.h"
 #include "module/edoc_server/U_eDoc.h"
-#include "module/edoc_server/U_eDocImpressao.h"
+#include "module/edoc_control/impressao/U_ImpressaoEdoc.h"
 #include "module/entry/Exports.h"
 #include "module/entry/test_entry_support.h"
 #include "module/framework/U_Preview.h"

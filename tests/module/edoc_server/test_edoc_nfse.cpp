@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "module/edoc_control/U_eDocSetaChaveNFSe.h"
-#include "module/edoc_server/U_TX2NFSe.h"
+#include "module/edoc_control/tx2/U_TX2NFSe.h"
 #include "module/edoc_server/U_eDoc.h"
-#include "module/edoc_server/U_eDocNFSeLeitor.h"
+#include "module/edoc_control/U_eDocNFSeLeitor.h"
 #include "module/edoc_server/U_eDocServicos.h"
 #include "module/entry/test_entry_support.h"
 #include "module/framework/U_Preview.h"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "module/edoc_server/U_FonteNFe.h"
+#include "module/edoc_control/tx2/U_FonteNFe.h"
 #include "module/edoc_server/U_eDoc.h"
 #include "importacao_demo.h"
 #include "module/entry/Exports.h"

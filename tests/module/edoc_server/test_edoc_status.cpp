@@ -10,7 +10,7 @@
 
 #include "module/edoc_control/U_RetornoSefaz.h"
 #include "module/edoc_server/U_eDoc.h"
-#include "module/edoc_server/U_eDocEnvio.h"
+#include "module/edoc_control/U_eDocEnvioLeitor.h"
 #include "module/entry/test_entry_support.h"
 #include "module/framework/U_Global_Library.h"
 #include "module/framework/U_RetornoEdoc.h"

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "module/edoc_server/U_FonteCTe.h"
-#include "module/edoc_server/U_GruposTX2.h"
+#include "module/edoc_control/tx2/U_FonteCTe.h"
+#include "module/edoc_control/tx2/U_GruposTX2.h"
 #include "module/entry/test_entry_support.h"
 #include "platform/rtl/SysUtils.h"
 

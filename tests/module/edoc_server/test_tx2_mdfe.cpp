@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "module/edoc_server/U_FonteMDFe.h"
-#include "module/edoc_server/U_GruposTX2.h"
+#include "module/edoc_control/tx2/U_FonteMDFe.h"
+#include "module/edoc_control/tx2/U_GruposTX2.h"
 #include "module/edoc_server/U_eDoc.h"
 #include "module/entry/test_entry_support.h"
 #include "platform/ui/StdCtrls.h"

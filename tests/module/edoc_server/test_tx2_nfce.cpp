@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "module/edoc_server/U_FonteNFCe.h"
+#include "module/edoc_control/tx2/U_FonteNFCe.h"
 #include "module/entry/Exports.h"
 #include "module/entry/test_entry_support.h"
 #include "platform/rtl/SysUtils.h"

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "module/edoc_server/U_GruposTX2.h"
-#include "module/edoc_server/U_TX2NFe.h"
+#include "module/edoc_control/tx2/U_GruposTX2.h"
+#include "module/edoc_control/tx2/U_TX2NFe.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "module/edoc_server/SQL_TagsNFe.h"
-#include "module/edoc_server/U_FonteNFe.h"
+#include "module/edoc_control/tx2/SQL_TagsNFe.h"
+#include "module/edoc_control/tx2/U_FonteNFe.h"
 #include "module/entry/test_entry_support.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/module/edoc_server/TX2Fixture.h"
