@@ -245,8 +245,9 @@ INSTANTIATE_TEST_SUITE_P(
         CasoExecucao{"ApprovalStopKeepsEarlierSlips", {}, 9, {1, 4}, opVisualizar, false, false, false, 0, "abort",
                      "Atenção! Não é permitido gerar Boleto de Títulos a Receber originados de Notas de Saída não autorizada!",
                      "", {{1, 1}, {2, 1}, {10, 0}}, "10"},
-        CasoExecucao{"TypedLineOnlySkipsTheApproval", {}, 9, {4}, opVisualizar, false, true, false, 0, "true", "",
-                     "xdg-open Merge.pdf", {{10, 1}}, "10"},
+        // Title 10 is on Itaú's account 101, which the demo has under homologation.
+        CasoExecucao{"TypedLineOnlySkipsTheApproval", {}, 9, {4}, opVisualizar, false, true, false, 0, "true",
+                     "ATENÇÃO! Conta Corrente em Homologação!", "xdg-open Merge.pdf", {{10, 1}}, "10"},
         CasoExecucao{"AllStoredWithSendOnlyIfMissing", {}, 10, {1}, opVisualizar, false, false, false, 1, "true", "", "",
                      {{1, 1}}, "10"},
         CasoExecucao{"OnlyStoredDrawsNothing", {}, 9, {1}, opVisualizar, false, false, true, 0, "true", "",

@@ -165,7 +165,15 @@ TEST_F(EmissaoPercurso, DocumentsThroughTheDemosHomologationRowsRefusesOnlyTheCh
 TEST_F(EmissaoPercurso, DocumentsOnTheComponentAccountsInvoicePrintsThroughTheComponent) {
   const int id = Nfe(1005);
   ASSERT_GT(id, 0);
+  qputenv("TAVRO_COBREBEMX_SENHA_SMTP", "segredo-smtp-1005");
   Documentos(id);
+  qunsetenv("TAVRO_COBREBEMX_SENHA_SMTP");
+  // The SMTP password reaches the component alone.
+  EXPECT_FALSE(log.join("\n").contains("segredo-smtp-1005"));
+  for (const rpt::Document& d : impressos)
+    for (size_t p = 0; p < d.pages.size(); ++p)
+      EXPECT_FALSE(emissaotest::TextosPagina(d, int(p)).join(" ").contains("segredo-smtp-1005"));
+  for (const auto& l : Statements()) EXPECT_EQ(QString::fromStdString(l).indexOf("segredo-smtp-1005"), -1);
   EXPECT_TRUE(boxes.shown.empty()) << log.join("\n").toStdString();
   ASSERT_EQ(impressos.size(), 1u);
   ASSERT_EQ(impressos.front().pages.size(), 1u);
