@@ -58,8 +58,6 @@ class TSegredoPix {
 class TPixCDPSP;
 class TPixCDLoc;
 
-class TPixCDLoc;
-
 class TACBrPixRecebedor {
  public:
   TACBrPixRecebedor() = default;

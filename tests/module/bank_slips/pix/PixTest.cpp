@@ -462,7 +462,9 @@ TEST_F(Pix, ReceiverKeysAndMessages) {
       ADD_FAILURE() << c.mensagem.toStdString();
     } catch (const Exception& e) {
       EXPECT_EQ(e.Message(), c.mensagem);
-      if (c.cliente) EXPECT_TRUE(linhas[c.cliente].contains("EACBrPixException: " + c.mensagem)) << linhas[c.cliente].join("|").toStdString();
+      if (c.cliente) {
+        EXPECT_TRUE(linhas[c.cliente].contains("EACBrPixException: " + c.mensagem)) << linhas[c.cliente].join("|").toStdString();
+      }
     }
   }
   vazio.SetPSP(nullptr);
