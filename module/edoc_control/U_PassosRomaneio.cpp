@@ -1,6 +1,7 @@
 #include "module/edoc_control/U_PassosRomaneio.h"
 #include "module/edoc_control/U_ServicosEdoc.h"
 
+#include "module/framework/U_SqlTitulo.h"
 #include "module/framework/U_TAVRO.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/SysUtils.h"
@@ -250,7 +251,7 @@ const QString& SqlDocumentosFinanceiros() {
 // e-mail, the default account, the charging parameters' certificate and environment; the two
 // optional blocks keep the titles of key 10 or the titles of the outgoing invoices of key 9.
 const QString& SqlParametrosPlugBoleto() {
-  static const QString sql = QStringLiteral(
+  static const QString sql = QString::fromUtf8(
     "SELECT T.* FROM (\n"
     "SELECT TR.SEQUENCIAL_TITULO_RECEBER, TR.CODIGO_EMPRESA, E.CGC CNPJ, NS.SEQUENCIAL_NOTA_SAIDA, NS.NOTA_SAIDA,\n"
     "       TR.NUMERO_TITULO, TR.CODIGO_CLIENTE, CL.RAZAO_SOCIAL NOME_CLIENTE, CL.CGC CNPJ_CLIENTE,\n"
@@ -264,7 +265,8 @@ const QString& SqlParametrosPlugBoleto() {
     "              2, TAVRO_FIN.PKG_TITULO_RECEBER.VALOR_ATUALIZADO(TR.SEQUENCIAL_TITULO_RECEBER, :DATA_BASE),\n"
     "              TR.VALOR) VALOR,\n"
     "       TR.DESCONTO VALOR_DESCONTO, TR.DESCONTO, TR.DATA_DESCONTO, TR.MULTA,\n"
-    "       ROUND(NVL(TR.VALOR, 0) * NVL(TR.MULTA, 0) / 100, 2) VALOR_MULTA, 0 DESCONTO_ABATIMENTO,\n"
+    "       ROUND(NVL(TR.VALOR, 0) * NVL(TR.MULTA, 0) / 100, 2) VALOR_MULTA,\n"
+    "       ") + SqlDescontoAbatimento(QStringLiteral("TR"), true) + QString::fromUtf8(" DESCONTO_ABATIMENTO,\n"
     "       NVL(CA.DIAS_PROTESTO, 0) DIAS_PROTESTO, DECODE(NVL(CA.DIAS_PROTESTO, 0), 0, '3', '1') CODIGO_PROTESTO,\n"
     "       TR.ID_ESPECIE_COBRANCA, EC.CODIGO_CARTEIRA, TR.ID_INTEGRACAO_PLUGBOLETO,\n"
     "       NVL(PC.CONTA_HOMOLOGADA, 0) \"conta_homologada\",\n"
@@ -603,9 +605,14 @@ bool VerificarHomologacaoBoletos(bool semTitulos) {
   if (titulos->IsEmpty()) return semTitulos;
   for (titulos->First(); !titulos->Eof(); titulos->Next()) {
     if (!Texto(*titulos, "SUPPLIER_CODIGO_AUTORIZACAO").isEmpty()) continue;
-    if (!BoletoHomologado(Texto(*titulos, "CONTA"), true,
-                          titulos->FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE"))->AsFloat(),
-                          titulos->FieldByName(QStringLiteral("ID_ESPECIE_COBRANCA"))->AsFloat()))
+    // A title with neither account nor bank has an empty account: it reads as 0 and the
+    // check answers with its own warning.
+    auto numero = [&](const char* coluna) {
+      const TField* f = titulos->FieldByName(QString::fromLatin1(coluna));
+      return f->IsNull() || f->AsString().trimmed().isEmpty() ? 0.0 : f->AsFloat();
+    };
+    if (!BoletoHomologado(Texto(*titulos, "CONTA"), true, numero("SEQUENCIAL_CONTA_CORRENTE"),
+                          numero("ID_ESPECIE_COBRANCA")))
       return false;
   }
   return true;

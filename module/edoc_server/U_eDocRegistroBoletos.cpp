@@ -139,9 +139,9 @@ void TF_eDoc::incluirBoletosPlugBoleto() {
     } catch (const EAbort&) {
       throw;
     } catch (const Exception& e) {
-      // The client's failures end the run in the log; nothing is asked of the slips.
+      // The client's failure ends its inclusion, not the run: the titles it already took
+      // still get their status, PDF and stored slip below.
       exibirLog(e.Message(), clRed);
-      return;
     }
     Aguardar(150);
   }

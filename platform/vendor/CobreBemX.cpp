@@ -242,7 +242,7 @@ rpt::Document TContaCorrente::Paginas() const {
       page.items.push_back(Rotulo(QStringLiteral("Recibo do Pagador"), L, y, W, 16, 10, true));
       y += 18;
       const std::pair<const char*, QString> campos[] = {
-          {"Beneficiário", Texto(*this, "CodigoCedente")},
+          {"Código do Beneficiário", Texto(*this, "CodigoCedente")},
           {"Agência / Conta", Texto(*this, "CodigoAgencia") + QStringLiteral(" / ") + Texto(*this, "NumeroContaCorrente")},
           {"Pagador", sacado},
           {"Nosso Número", nossoImpresso},
@@ -262,9 +262,8 @@ rpt::Document TContaCorrente::Paginas() const {
       y += 56;
     }
     const std::pair<const char*, QString> dados[] = {
-        {"Beneficiário", Texto(*this, "CodigoCedente")},
-        {"Agência / Código do Beneficiário", Texto(*this, "CodigoAgencia") + QStringLiteral(" / ") +
-                                                  Texto(*this, "NumeroContaCorrente")},
+        {"Código do Beneficiário", Texto(*this, "CodigoCedente")},
+        {"Agência / Conta", Texto(*this, "CodigoAgencia") + QStringLiteral(" / ") + Texto(*this, "NumeroContaCorrente")},
         {"Nosso Número", nossoImpresso},
         {"Número do Documento", Texto(doc_, "NumeroDocumento")},
         {"Data do Documento", Texto(doc_, "DataDocumento")},

@@ -167,6 +167,7 @@ void sanitaryCertificates(Context& c);  // DemoCertificados.cpp
 void edocCancellation(Context& c);  // DemoCancelamento.cpp
 void edocCancellationReader(Context& c);  // DemoCancelamento.cpp
 void slipIssuingNfe(Context& c);  // DemoEmissaoBoletosNfe.cpp
+void slipHomologationNfe(Context& c);  // DemoEmissaoBoletosNfe.cpp
 void correctionLetters(Context& c);  // DemoCartaCorrecao.cpp
 void smpRiskManagement(Context& c);  // DemoSmp.cpp
 void tripMonitoringCancellation(Context& c);  // DemoMonitoramentoCancela.cpp
@@ -315,6 +316,8 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::freightLettersComponents(c);
     // After everything: the carriers' lists and the shipping-file customers, tax ids drawn last.
     demo::nativeShippingFiles(c);
+    // After every area: the NF-e of invoice 1008 moves no NF-e id the areas above hold.
+    demo::slipHomologationNfe(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();

@@ -2,7 +2,9 @@
 // are homologated with the fingerprint of their demo settings; species 5 to 8, copies of
 // species 1, put account 101 under homologation (homologado null, then 0), homologated whose
 // fine was changed afterwards (refused), and homologated under version 2 (never compared).
-// The copies' titles are those of invoice 1008.
+// The copies' titles are those of invoice 1008, whose authorised NF-e comes last in the fill
+// order. Species 1 is under homologation on accounts 101, 110, 111 and 112, so the slip roads of
+// invoices 1005 to 1008 get past the manager's approval check.
 //
 // The fingerprints were stored by the guard itself on these settings and enciphered with the
 // demo installation's key; EmissaoHomologacaoDemoTest checks that the guard still reads them back
@@ -66,6 +68,12 @@ const Homologacao kHomologacoes[] = {
      "0038DB7886A871B521AF47C485B77ECD56DA62B2BB799760E530C50B202033F136F037CA51D065AEABE16D8A92DD73C1"
      "738F818191D52BA035F55CEB1EFF5CBC899AA8B18473C562BA56F20659A6A341162E045CFA14F414283782F1"},
     {8, 101, "1", 2, ""},
+    // Species 1 on the slip roads' accounts: Itaú's 101 and Daycoval's 112 under homologation, and
+    // the component's 110 and 111, which print before the guard is reached.
+    {1, 101, "0", 0, ""},
+    {1, 110, "0", 0, ""},
+    {1, 111, "0", 0, ""},
+    {1, 112, "0", 0, ""},
 };
 // clang-format on
 }  // namespace

@@ -3,6 +3,7 @@
 // is bound to the service (tools/boleto-fake answers at 127.0.0.1:8119). The customer has a
 // finance e-mail; title 79002 is already registered (id pb-demo-2), 79003 is the one the fake
 // refuses with 400 and 79004 the one it renders as "FALHA" (the fake's flags in its README).
+// Title 79001 grants an abatement of R$ 50,00, which its slip's message states.
 #include <string>
 
 #include "suite/database/DemoAreas.h"
@@ -40,8 +41,8 @@ void plugBoletoRegistration(Context& c) {
                                {"nome", txt("BANCO DO REGISTRO")},
                                {"local_pagamento", txt("Pagável em qualquer banco até o vencimento")},
                                {"observacao_boleto", txt("Referente à nota <numero nota> do pedido <numero pedido>. "
-                                                         "Após o vencimento cobrar multa de R$ <valor_multa>. "
-                                                         "Não receber após 30 dias")},
+                                                         "Após o vencimento cobrar multa de R$ <valor_multa>."
+                                                         "<valor abatimento> Não receber após 30 dias.")},
                                {"seq_conta_corrente_default", whole(7979)}});
   c.insert("tavro_fin.agencia", {{"sequencial_agencia", whole(7979)}, {"codigo_banco", whole(979)}, {"codigo_agencia", txt("3344")}});
   c.insert("tavro_fin.conta_corrente", {{"sequencial_conta_corrente", whole(7979)},
@@ -132,6 +133,16 @@ void plugBoletoRegistration(Context& c) {
                                                          {"sequencial_nota_saida", whole(t.nota * 10)},
                                                          {"sequencial_pedido", whole(t.nota * 10)}});
   }
+  // Two more instructions on the abatement beside the slip run's "Conceder abatimento" (4): one
+  // that adds to it and one that takes from it. Title 79001 grants R$ 50,00.
+  c.insert("tavro_fin.instrucao_cobranca", {{"codigo_instrucao", whole(5)}, {"descricao", txt("Abatimento adicional")},
+                                            {"campo_modificacao", txt("A")}, {"tipo_complemento", txt("N")},
+                                            {"tipo_modificacao", txt("A")}});
+  c.insert("tavro_fin.instrucao_cobranca", {{"codigo_instrucao", whole(6)}, {"descricao", txt("Reduzir abatimento")},
+                                            {"campo_modificacao", txt("A")}, {"tipo_complemento", txt("N")},
+                                            {"tipo_modificacao", txt("S")}});
+  c.insert("tavro_fin.instrucao_titulo", {{"sequencial_titulo_receber", whole(79001)}, {"codigo_instrucao", whole(4)},
+                                          {"complemento", txt("50.00")}});
 }
 
 }  // namespace suite::database::demo

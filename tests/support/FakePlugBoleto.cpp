@@ -1,6 +1,9 @@
 #include "support/FakePlugBoleto.h"
 
+#include "support/PdfTeste.h"
+
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
 namespace tavrotest {
@@ -13,6 +16,7 @@ struct FakePlugBoleto::Estado {
   std::map<std::string, int> recusas;
   std::map<std::string, std::pair<std::string, bool>> recusasNaResposta;
   std::map<std::string, std::string> situacoes;  // nosso -> situation
+  std::set<std::string> html;                     // nosso answered with a page, not JSON
   std::map<std::string, std::string> protocolos;  // protocol -> id
   int proximo = 1;
 
@@ -46,31 +50,7 @@ std::string Consulta(const std::string& consulta, const std::string& nome) {
 
 }  // namespace
 
-std::string FakePlugBoleto::Pdf() {
-  // A one-page PDF with its cross-reference table, written at run time so the offsets hold.
-  const char* objetos[] = {
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
-      "<< /Length 44 >>\nstream\nBT /F1 18 Tf 72 760 Td (Boleto PlugBoleto) Tj ET\nendstream",
-      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-  };
-  std::string pdf = "%PDF-1.4\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < 5; ++i) {
-    offsets.push_back(pdf.size());
-    pdf += std::to_string(i + 1) + " 0 obj\n" + objetos[i] + "\nendobj\n";
-  }
-  const size_t xref = pdf.size();
-  pdf += "xref\n0 6\n0000000000 65535 f \n";
-  for (size_t o : offsets) {
-    char linha[32];
-    std::snprintf(linha, sizeof linha, "%010zu 00000 n \n", o);
-    pdf += linha;
-  }
-  pdf += "trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-  return pdf;
-}
+std::string FakePlugBoleto::Pdf() { return PdfDeUmaPagina("Boleto PlugBoleto"); }
 
 FakePlugBoleto::FakePlugBoleto(FakeEdocServer& servidor) : estado_(std::make_shared<Estado>()) {
   std::weak_ptr<Estado> fraco = estado_;
@@ -90,6 +70,12 @@ FakePlugBoleto::FakePlugBoleto(FakeEdocServer& servidor) : estado_(std::make_sha
       return Json({{"_status", "erro"}, {"_mensagem", "Corpo inválido"}}, 422);
     const json& t = lista[0];
     const std::string nosso = t.value("TituloNossoNumero", "");
+    if (e.html.count(nosso)) {
+      RespostaFalsa r;
+      r.corpo = "<html><head><title>502 Bad Gateway</title></head><body><h1>Bad Gateway</h1></body></html>";
+      r.tipo = "text/html; charset=utf-8";
+      return r;
+    }
     if (const auto r = e.recusas.find(nosso); r != e.recusas.end())
       return Json({{"_status", "erro"}, {"_mensagem", "Requisição recusada"}, {"_dados", {{"TituloNossoNumero", nosso}}}},
                   r->second);
@@ -166,6 +152,10 @@ void FakePlugBoleto::RecusarNaResposta(const std::string& nosso, const std::stri
 void FakePlugBoleto::Situacao(const std::string& nosso, const std::string& situacao) {
   std::lock_guard<std::mutex> t(estado_->m);
   estado_->situacoes[nosso] = situacao;
+}
+void FakePlugBoleto::ResponderHtml(const std::string& nosso) {
+  std::lock_guard<std::mutex> t(estado_->m);
+  estado_->html.insert(nosso);
 }
 void FakePlugBoleto::Conhecer(const std::string& id, const std::string& nosso) {
   std::lock_guard<std::mutex> t(estado_->m);

@@ -2,6 +2,7 @@
 // titles it registered, and prints each request it gets with "token-sh" masked.
 //   tavro-boleto-fake [--porta N] [--recusar NOSSO STATUS]... [--falha-resposta NOSSO TEXTO]...
 //                     [--situacao NOSSO SALVO|PROCESSANDO|FALHA|VAZIO]... [--conhecido ID NOSSO]...
+//                     [--html NOSSO]...
 #include <chrono>
 #include <csignal>
 #include <iostream>
@@ -24,12 +25,13 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--porta" && i + 1 < argc) porta = std::stoi(argv[++i]);
+    else if (a == "--html" && i + 1 < argc) roteiros.push_back({a, argv[++i], ""});
     else if ((a == "--recusar" || a == "--falha-resposta" || a == "--situacao" || a == "--conhecido") && i + 2 < argc) {
       roteiros.push_back({a, argv[i + 1], argv[i + 2]});
       i += 2;
     } else {
       std::cerr << "uso: tavro-boleto-fake [--porta N] [--recusar NOSSO STATUS]... [--falha-resposta NOSSO TEXTO]..."
-                   " [--situacao NOSSO SALVO|PROCESSANDO|FALHA|VAZIO]... [--conhecido ID NOSSO]...\n";
+                   " [--situacao NOSSO SALVO|PROCESSANDO|FALHA|VAZIO]... [--conhecido ID NOSSO]... [--html NOSSO]...\n";
       return 2;
     }
   }
@@ -38,6 +40,7 @@ int main(int argc, char** argv) {
   for (const Roteiro& r : roteiros) {
     if (r.opcao == "--recusar") servico.Recusar(r.nosso, std::stoi(r.valor));
     else if (r.opcao == "--conhecido") servico.Conhecer(r.nosso, r.valor);
+    else if (r.opcao == "--html") servico.ResponderHtml(r.nosso);
     else if (r.opcao == "--falha-resposta") servico.RecusarNaResposta(r.nosso, r.valor, false);
     else servico.Situacao(r.nosso, r.valor == "VAZIO" ? "" : r.valor);
   }

@@ -1,5 +1,7 @@
 #include "module/bank_slips/emissao/ConsultaBoleto.h"
 
+#include "module/framework/U_SqlTitulo.h"
+
 namespace {
 
 // The outer select: values computed from the inner row.
@@ -72,13 +74,7 @@ const char* const kExterno =
     "       %CNPJ_CLIENTE% CNPJ_CLIENTE,\n"
     "       DECODE(C.UTILIZA_MORA_DIARIA, 1, C.MORA_DIARIA, E.PERCENTUAL_MORA_DIARIA) / 100 MORA,\n"
     "       ROUND(T.VALOR * T.MULTA / 100, 2) VALOR_MULTA,\n"
-    "       NVL((SELECT SUM(DECODE(IC.TIPO_MODIFICACAO, 'S', -1, 1) *\n"
-    "                       TO_NUMBER(REPLACE(REPLACE(IT.COMPLEMENTO, ' ', ''), '.', ',')))\n"
-    "              FROM TAVRO_FIN.INSTRUCAO_TITULO IT, TAVRO_FIN.INSTRUCAO_COBRANCA IC\n"
-    "             WHERE IT.SEQUENCIAL_TITULO_RECEBER = T.SEQUENCIAL_TITULO_RECEBER\n"
-    "               AND IC.CODIGO_INSTRUCAO = IT.CODIGO_INSTRUCAO\n"
-    "               AND IC.CAMPO_MODIFICACAO = 'A'\n"
-    "               AND IC.TIPO_COMPLEMENTO = 'N'%NAO_ENVIAR%), 0) DESCONTO_ABATIMENTO,\n"
+    "       %DESCONTO_ABATIMENTO% DESCONTO_ABATIMENTO,\n"
     "       %PARCELA% PARCELA,\n"
     "%PARAMETROS_COBRANCA%"
     "%PLUGBOLETO%";
@@ -108,9 +104,11 @@ const char* const kJuncoes =
     "  LEFT JOIN TAVRO_FIN.BANCO BC ON BC.CODIGO_BANCO = AGC.CODIGO_BANCO\n"
     "  LEFT JOIN TAVRO_FIN.PARCELA P ON P.SEQUENCIAL_TITULO_RECEBER = T.SEQUENCIAL_TITULO_RECEBER\n";
 
-QString Monta(const QString& Molde, const std::initializer_list<std::pair<const char*, const char*>>& Trocas) {
+QString Monta(const QString& Molde, const std::initializer_list<std::pair<const char*, const char*>>& Trocas,
+              const QString& Abatimento) {
   QString s = Molde;
   for (const auto& [de, para] : Trocas) s.replace(QLatin1String(de), QString::fromUtf8(para));
+  s.replace(QLatin1String("%DESCONTO_ABATIMENTO%"), Abatimento);
   return s;
 }
 
@@ -141,16 +139,13 @@ const QString& SqlBoletoLaser() {
         "            THEN EMC.ENDERECO || ', ' || EMC.NUMERO || ' - ' || EMC.BAIRRO || ' - ' || EMC.CIDADE || '/' || EMC.UF\n"},
        {"%COBRANCA_PREENCHIDA%", "TRIM(C.ENDERECO_COBRANCA || C.NUMERO_COBRANCA) IS NOT NULL"},
        {"%CNPJ_CLIENTE%", "REPLACE(REPLACE(REPLACE(C.CGC, '.', ''), '/', ''), '-', '')"},
-       {"%NAO_ENVIAR%",
-        "\n               AND NOT EXISTS (SELECT 1 FROM TAVRO_FIN.INSTRUCAO_BANCO IB\n"
-        "                                WHERE IB.CODIGO_INSTRUCAO = IT.CODIGO_INSTRUCAO\n"
-        "                                  AND IB.CODIGO_BANCO = T.CODIGO_BANCO AND IB.NAO_ENVIAR = 1)"},
        {"%PARCELA%", "DECODE(T.CODIGO_BANCO, 756, '001', P.PARCELA)"},
        {"%PARAMETROS_COBRANCA%",
         "       CCT.CODIGO_OPERACAO OPERACAO_DAYCOVAL,\n"
         "       NVL(CCT.CODIGO_CEDENTE, CCD.CODIGO_CEDENTE) CODIGO_CEDENTE_DAYCOVAL,\n"
         "       NVL(CCT.DIGITO_CEDENTE, CCD.DIGITO_CEDENTE) DIGITO_CEDENTE_DAYCOVAL,\n"},
-       {"%PLUGBOLETO%", "       NVL(CCD.TIPO_IMPRESSAO_PLUGBOLETO, 0) TIPO_IMPRESSAO_PLUGBOLETO,\n"}});
+       {"%PLUGBOLETO%", "       NVL(CCD.TIPO_IMPRESSAO_PLUGBOLETO, 0) TIPO_IMPRESSAO_PLUGBOLETO,\n"}},
+      SqlDescontoAbatimento(QStringLiteral("T"), true));
   return sql;
 }
 
@@ -174,11 +169,11 @@ const QString& SqlBoletoAvulso() {
        {"%ENDERECO_EMPRESA_CONTA%", ""},
        {"%COBRANCA_PREENCHIDA%", "C.ENDERECO_COBRANCA IS NOT NULL"},
        {"%CNPJ_CLIENTE%", "C.CGC"},
-       {"%NAO_ENVIAR%", ""},
        {"%PARCELA%", "P.PARCELA"},
        {"%PARAMETROS_COBRANCA%",
         "       PC.CODIGO_OPERACAO OPERACAO_DAYCOVAL, PC.CODIGO_CEDENTE CODIGO_CEDENTE_DAYCOVAL,\n"
         "       PC.DIGITO_CEDENTE DIGITO_CEDENTE_DAYCOVAL,\n"},
-       {"%PLUGBOLETO%", ""}});
+       {"%PLUGBOLETO%", ""}},
+      SqlDescontoAbatimento(QStringLiteral("T"), false));
   return sql;
 }

@@ -109,7 +109,6 @@ bool TF_eDocImpressaoBoleto::GerarBoleto(const QString& Origem, const QString& O
   TStringList mensagem;
   bool resultado = true;
   bool imprimeNoFim = false;
-  QStringList semPix;
   VDivergenciaHomologacao = false;
   TQuery& q = *Q_Impressao_Boleto_Laser;
   q.Close();
@@ -262,13 +261,13 @@ bool TF_eDocImpressaoBoleto::GerarBoleto(const QString& Origem, const QString& O
         } catch (const EAbort&) {
           throw;
         } catch (const std::exception&) {
-          // A service that fails gives no code: the title is reported at the end of the run.
+          // A service that fails gives no code, as a blank answer does.
           gbBoleto->QRCodePix = {};
         }
         const TQrCodePIX& r = gbBoleto->QRCodePix;
         if (Trim(r.QrCode).isEmpty() || Trim(r.idLocation).isEmpty()) {
+          // Without its code the title gets no slip and stays off the print list, quietly.
           gera = false;
-          semPix << S(q, "NUMERO_TITULO");
         } else {
           b.QrCode = r.QrCode;
           b.IdLocation = r.idLocation;
@@ -304,17 +303,7 @@ bool TF_eDocImpressaoBoleto::GerarBoleto(const QString& Origem, const QString& O
     }
     if (listar && !caminho.isEmpty()) impressao.Add(caminho);
   }
-  if (!semPix.isEmpty()) {
-    // One box for the run, so that no title goes unnoticed without its slip.
-    const QString texto = QStringLiteral("Não foi possível obter o QR Code PIX dos títulos abaixo; "
-                                         "eles ficaram sem boleto:\n") + semPix.join(QStringLiteral("\n"));
-    if (ImpressaoBoletoPelaTelaTituloReceber) throw Exception(texto);
-    MessageDlg(texto, mtError, {mbOK});
-    resultado = false;
-  }
-  if (imprimeNoFim && Faturamento == 0) {
-    resultado = ImprimeBoletosGerados(impressao) && semPix.isEmpty();
-  }
+  if (imprimeNoFim && Faturamento == 0) resultado = ImprimeBoletosGerados(impressao);
   return resultado;
 }
 

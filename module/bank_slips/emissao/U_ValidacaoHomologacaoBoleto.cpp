@@ -193,9 +193,10 @@ void InsereDivergenciaHomologacao(const QString& Campo, const QString& ValorAnti
   const THomologacaoBoleto& r = HomologacaoBoleto();
   auto q = Consulta(QStringLiteral(
       "insert into tavro_fin.divergencia_homologacao_boleto (sequencial_conta_corrente, id_especie_cobranca,\n"
-      "       sequencial_titulo_receber, campo_alterado, valor_antigo, valor_novo, sessao_homologacao)\n"
+      "       sequencial_titulo_receber, campo_alterado, valor_antigo, valor_novo, sessao_homologacao,\n"
+      "       data_divergencia)\n"
       "values (:sequencial_conta_corrente, :id_especie_cobranca, :sequencial_titulo_receber, :campo_alterado,\n"
-      "       :valor_antigo, :valor_novo, :sessao_homologacao)"));
+      "       :valor_antigo, :valor_novo, :sessao_homologacao, sysdate)"));
   q->ParamByName(QStringLiteral("sequencial_conta_corrente")).SetAsFloat(r.sequencial_conta_corrente);
   q->ParamByName(QStringLiteral("id_especie_cobranca")).SetAsFloat(r.Id_especie_cobranca);
   q->ParamByName(QStringLiteral("sequencial_titulo_receber")).SetAsFloat(r.Sequencial_titulo_receber);
@@ -217,6 +218,13 @@ std::unique_ptr<TQuery> DaSessao(const QString& sql) {
 
 void LimpaDivergenciaHomologacao() {
   DaSessao(QStringLiteral("delete from tavro_fin.divergencia_homologacao_boleto"))->ExecSQL();
+  // Another session's rows serve its refusal's report only: past a day they are nobody's.
+  // Rows without their check's time come from before it was kept: old as well.
+  auto q = Consulta(QStringLiteral("delete from tavro_fin.divergencia_homologacao_boleto\n"
+                                   " where sessao_homologacao <> :sessao_homologacao\n"
+                                   "   and nvl(data_divergencia, sysdate - 2) < sysdate - 1"));
+  q->ParamByName(QStringLiteral("sessao_homologacao")).SetAsFloat(SessaoHomologacao());
+  q->ExecSQL();
 }
 
 bool ExisteDivergenciaHomologacao() {

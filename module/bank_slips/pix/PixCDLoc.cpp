@@ -45,22 +45,27 @@ QString TSegredoPix::Get() const { return QString::fromUtf8(embaralhar(dados_, c
 
 // ---------------------------------------------------------------- receiver
 
-void TACBrPixRecebedor::SetNome(const QString& v) { nome_ = cortar(pix::RemoverAcentos(v).trimmed(), 25); }
-void TACBrPixRecebedor::SetCidade(const QString& v) { cidade_ = cortar(pix::RemoverAcentos(v).trimmed(), 15); }
-void TACBrPixRecebedor::SetCEP(const QString& v) { cep_ = pix::SomenteDigitos(v); }
+void TACBrPixRecebedor::SetNome(const QString& v) { d_.nome = cortar(pix::RemoverAcentos(v).trimmed(), 25); }
+void TACBrPixRecebedor::SetCidade(const QString& v) { d_.cidade = cortar(pix::RemoverAcentos(v).trimmed(), 15); }
+void TACBrPixRecebedor::SetCEP(const QString& v) { d_.cep = pix::SomenteDigitos(v); }
+
+void TACBrPixRecebedor::Falhar(const QString& mensagem) const {
+  if (cliente_) cliente_->Falhar<EACBrPixException>(mensagem);
+  throw EACBrPixException(mensagem);
+}
 
 void TACBrPixRecebedor::SetUF(const QString& v) {
   const QString uf = v.trimmed().toUpper();
   if (!uf.isEmpty()) {
     const QString erro = pix::ValidarUF(uf);
-    if (!erro.isEmpty()) throw EACBrPixException(erro);
+    if (!erro.isEmpty()) Falhar(erro);
   }
-  uf_ = uf;
+  d_.uf = uf;
 }
 
 void TACBrPixRecebedor::SetCodCategoriaComerciante(int v) {
-  if (v != 0 && (v < 100 || v > 9999)) throw EACBrPixException(QStringLiteral("MCC fora da Faixa, 0100-9999"));
-  mcc_ = v;
+  if (v != 0 && (v < 100 || v > 9999)) Falhar(QStringLiteral("MCC fora da Faixa, 0100-9999"));
+  d_.mcc = v;
 }
 
 // ---------------------------------------------------------------- client

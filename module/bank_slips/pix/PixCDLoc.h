@@ -60,21 +60,34 @@ class TPixCDLoc;
 
 class TACBrPixRecebedor {
  public:
-  const QString& Nome() const { return nome_; }
+  TACBrPixRecebedor() = default;
+  // The receiver of a client writes its refusals into that client's log first.
+  explicit TACBrPixRecebedor(TPixCDLoc* cliente) : cliente_(cliente) {}
+  // Copies carry the values; each keeps its own client.
+  TACBrPixRecebedor(const TACBrPixRecebedor& o) : d_(o.d_) {}
+  TACBrPixRecebedor& operator=(const TACBrPixRecebedor& o) {
+    d_ = o.d_;
+    return *this;
+  }
+  const QString& Nome() const { return d_.nome; }
   void SetNome(const QString& v);    // trimmed, no accents, at most 25
-  const QString& Cidade() const { return cidade_; }
+  const QString& Cidade() const { return d_.cidade; }
   void SetCidade(const QString& v);  // trimmed, no accents, at most 15
-  const QString& CEP() const { return cep_; }
+  const QString& CEP() const { return d_.cep; }
   void SetCEP(const QString& v);     // digits only
-  const QString& UF() const { return uf_; }
+  const QString& UF() const { return d_.uf; }
   void SetUF(const QString& v);      // a state code; another text raises the validator's message
-  int CodCategoriaComerciante() const { return mcc_; }
+  int CodCategoriaComerciante() const { return d_.mcc; }
   void SetCodCategoriaComerciante(int v);  // 0 or 100..9999
   void Assign(const TACBrPixRecebedor& s) { *this = s; }
 
  private:
-  QString nome_, cidade_, cep_, uf_;
-  int mcc_ = 0;
+  [[noreturn]] void Falhar(const QString& mensagem) const;
+  struct Dados {
+    QString nome, cidade, cep, uf;
+    int mcc = 0;
+  } d_;
+  TPixCDLoc* cliente_ = nullptr;
 };
 
 struct TACBrPixDadosAutomacao {
@@ -95,7 +108,7 @@ class TPixCDLoc {
   TPixCDLoc& operator=(const TPixCDLoc&) = delete;
   QString ClassName() const { return QStringLiteral("TPixCDLoc"); }
 
-  TACBrPixRecebedor Recebedor;
+  TACBrPixRecebedor Recebedor{this};
   TACBrPixDadosAutomacao DadosAutomacao;
   TACBrHttpProxy Proxy;
   int TimeOut = 90000;  // milliseconds
@@ -258,7 +271,7 @@ class TPixCDPSP {
   uint8_t NivelLog() const;
   TPixCDLoc& Cliente();  // "Componente ACBrPSP não atribuido" without one
   template <class E>
-  [[noreturn]] void Falhar(const QString& mensagem) {
+  [[noreturn]] void Falhar(const QString& mensagem) const {
     if (pix_) pix_->Falhar<E>(mensagem);
     throw E(mensagem);
   }

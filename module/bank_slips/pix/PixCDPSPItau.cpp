@@ -21,7 +21,7 @@ TPixCDPSPItau::TPixCDPSPItau() { Name = QStringLiteral("PixCDPSPItau"); }
 
 QString TPixCDPSPItau::url(const QString& host, const QString& caminho) const {
   if (host.trimmed().isEmpty())
-    throw EACBrPixException(QStringLiteral("O endereço do serviço PIX do banco 341 não está configurado."));
+    Falhar<EACBrPixException>(QStringLiteral("O endereço do serviço PIX do banco 341 não está configurado."));
   return QStringLiteral("https://") + host.trimmed() + caminho;
 }
 
@@ -175,15 +175,6 @@ struct Pilha {
   ~Pilha() { pix.SetPSP(nullptr); }
 };
 
-void preencherDevedor(const TCobranca& cob, pix::TACBrPIXDevedor& d) {
-  if (!cob.CompradorNome.trimmed().isEmpty()) d.nome = cob.CompradorNome.trimmed();
-  const QString doc = pix::SomenteDigitos(cob.CompradorDocumento);
-  if (doc.isEmpty())
-    throw EACBrPixException(QStringLiteral("Caso o Nome do Devedor seja Informado, é necessário informar CPF ou CNPJ"));
-  if (doc.size() < 12) d.cpf = doc;
-  else d.cnpj = doc;
-}
-
 double quatroDecimais(double v) { return double(Round(v * 10000)) / 10000; }
 
 QString qrCodeDe(TPixCDLoc& pix, const QString& copiaECola, const QString& location) {
@@ -192,6 +183,16 @@ QString qrCodeDe(TPixCDLoc& pix, const QString& copiaECola, const QString& locat
 }
 
 }  // namespace
+
+void PreencherDevedorPix(TPixCDLoc& pix, const TCobranca& cob, pix::TACBrPIXDevedor& d) {
+  if (!cob.CompradorNome.trimmed().isEmpty()) d.nome = cob.CompradorNome.trimmed();
+  const QString doc = pix::SomenteDigitos(cob.CompradorDocumento);
+  if (doc.isEmpty())
+    pix.Falhar<EACBrPixException>(
+        QStringLiteral("Caso o Nome do Devedor seja Informado, é necessário informar CPF ou CNPJ"));
+  if (doc.size() < 12) d.cpf = doc;
+  else d.cnpj = doc;
+}
 
 QString NovoTxIdPix() { return QUuid::createUuid().toString(QUuid::Id128).toUpper(); }
 
@@ -270,7 +271,7 @@ TDadosQrCode CriarCobrancaPix(TConfiguracaoPix c, TCobranca cob) {
   s.chave = p.psp.ChavePIX();
   s.dataDeVencimento = cob.Vencimento;
   s.validadeAposVencimento = cob.DiasPagarAposVenc;
-  preencherDevedor(cob, s.devedor);
+  PreencherDevedorPix(p.pix, cob, s.devedor);
   s.original = quatroDecimais(cob.ValorOriginal);
   s.multa = {cob.MultaModaliade, quatroDecimais(cob.MultaValorPerc)};
   s.juros = {cob.JurosModaliade, quatroDecimais(cob.JurosValorPerc)};
@@ -320,7 +321,7 @@ TDadosQrCode CriarCobrancaImediataPix(TConfiguracaoPix c, TCobranca cob) {
   pix::TACBrPIXCobSolicitada& s = ep.CobSolicitada;
   s.chave = p.psp.ChavePIX();
   s.expiracao = cob.TempoExpiracao;
-  preencherDevedor(cob, s.devedor);
+  PreencherDevedorPix(p.pix, cob, s.devedor);
   s.original = quatroDecimais(cob.ValorOriginal);
   s.modalidadeAlteracao = cob.AlterarValor;
   if (!cob.QR_TXID.isEmpty() && ep.ConsultarCobrancaImediata(cob.QR_TXID, 0) && ep.CobCompleta.status == pix::stcATIVA)

@@ -83,6 +83,10 @@ struct TDadosPagamento {
   QByteArray Retorno;
 };
 
+// The charge's debtor from the slip's payer; a payer without CPF or CNPJ is refused through the
+// client's log.
+void PreencherDevedorPix(TPixCDLoc& pix, const TCobranca& cob, pix::TACBrPIXDevedor& d);
+
 // A new txid: a GUID as 32 hexadecimal characters.
 QString NovoTxIdPix();
 

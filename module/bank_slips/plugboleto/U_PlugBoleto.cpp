@@ -660,14 +660,10 @@ void ConsultaBoletosPlugBoleto(TComponent* form, TDataSet& titulos, const QStrin
           } catch (const EAbort&) {
             throw;
           } catch (const std::exception& e) {
-            // The earlier slip stays; the box names the failure and the history keeps it.
+            // The service rendered the slip, only our store failed: the box names the failure,
+            // the earlier slip stays, and the call is recorded as it went.
             const Exception* ex = dynamic_cast<const Exception*>(&e);
-            registro.resultado = QStringLiteral("Erro");
-            registro.mensagem = ex ? ex->Message() : QString::fromUtf8(e.what());
-            MessageDlg(registro.mensagem, mtError, mbOK);
-            plugboleto::InserirLog(registro);
-            Application->ProcessMessages();
-            continue;
+            MessageDlg(ex ? ex->Message() : QString::fromUtf8(e.what()), mtError, mbOK);
           }
         }
       }

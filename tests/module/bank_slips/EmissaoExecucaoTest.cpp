@@ -68,17 +68,41 @@ TEST_F(EmissaoExecucao, ManagersRunOverTheDemoInvoices) {
   F_eDocImpressaoBoleto = nullptr;
 }
 
-TEST_F(EmissaoExecucao, TitlesWithoutPixCodeAreListedOnceAtTheEnd) {
-  pixResponde = false;
-  Lista(10, {2, 3});
-  EXPECT_FALSE(form->GerarBoleto("M", "I", 0, Date(), "", false, false, false, false));
-  ASSERT_EQ(boxes.shown.size(), 1u);
-  EXPECT_EQ(boxes.shown.front().text,
-            QString::fromUtf8("Não foi possível obter o QR Code PIX dos títulos abaixo; eles ficaram sem boleto:\nDM5003/1"));
-  EXPECT_FALSE(boxes.shown.front().text.contains("segredo"));
-  EXPECT_EQ(Texto("SELECT COUNT(*) FROM TAVRO_FIN.TITULO_RECEBER_BOLETO WHERE SEQUENCIAL_TITULO_RECEBER = 3"), "0");
-  EXPECT_EQ(Texto("SELECT COUNT(*) FROM TAVRO_FIN.TITULO_RECEBER_BOLETO WHERE SEQUENCIAL_TITULO_RECEBER = 2"), "1");
-  EXPECT_EQ(shell.join(","), "xdg-open Merge.pdf");  // title 2's slip is still shown
+// A title whose PIX code does not come is left out without a word, also from the
+// receivable-title screen; the others are merged and opened and the run answers the print's result.
+TEST_F(EmissaoExecucao, TitlesWithoutPixCodeAreLeftOutQuietly) {
+  const struct {
+    const char* caso;
+    bool falha;
+    bool telaTitulo;
+  } casos[] = {{"blank code", false, false},
+               {"blank code, receivable-title screen", false, true},
+               {"failing PSP", true, false},
+               {"failing PSP, receivable-title screen", true, true}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    Reinicia();
+    boxes.shown.clear();
+    shell.clear();
+    pedidosPix.clear();
+    pixResponde = false;
+    pixFalha = c.falha;
+    form->ImpressaoBoletoPelaTelaTituloReceber = c.telaTitulo;
+    Lista(10, {2, 3});
+    bool resultado = false;
+    EXPECT_NO_THROW(resultado = form->GerarBoleto("M", "I", 0, Date(), "", false, false, false, false));
+    EXPECT_TRUE(resultado);
+    EXPECT_TRUE(boxes.shown.empty()) << (boxes.shown.empty() ? "" : boxes.shown.front().text.toStdString());
+    EXPECT_EQ(pedidosPix.size(), 1);
+    EXPECT_EQ(Texto("SELECT COUNT(*) FROM TAVRO_FIN.TITULO_RECEBER_BOLETO WHERE SEQUENCIAL_TITULO_RECEBER = 3"), "0");
+    EXPECT_EQ(Texto("SELECT COUNT(*) FROM TAVRO_FIN.TITULO_RECEBER_BOLETO WHERE SEQUENCIAL_TITULO_RECEBER = 2"), "1");
+    EXPECT_EQ(shell.join(","), "xdg-open Merge.pdf");
+    const QString merge = TextoPdf(ultimoArquivo);
+    EXPECT_TRUE(merge.contains(QString::fromStdString(Texto(
+        "SELECT LINHA_DIGITAVEL_BOLETO FROM TAVRO_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = 2"))));
+    EXPECT_EQ(Texto("SELECT NVL(LINHA_DIGITAVEL_BOLETO, '-') FROM TAVRO_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = 3"),
+              "-");
+  }
 }
 
 TEST_F(EmissaoExecucao, FailingDrawOrStorageEndsTheRun) {
@@ -221,8 +245,9 @@ INSTANTIATE_TEST_SUITE_P(
         CasoExecucao{"ApprovalStopKeepsEarlierSlips", {}, 9, {1, 4}, opVisualizar, false, false, false, 0, "abort",
                      "Atenção! Não é permitido gerar Boleto de Títulos a Receber originados de Notas de Saída não autorizada!",
                      "", {{1, 1}, {2, 1}, {10, 0}}, "10"},
-        CasoExecucao{"TypedLineOnlySkipsTheApproval", {}, 9, {4}, opVisualizar, false, true, false, 0, "true", "",
-                     "xdg-open Merge.pdf", {{10, 1}}, "10"},
+        // Title 10 is on Itaú's account 101, which the demo has under homologation.
+        CasoExecucao{"TypedLineOnlySkipsTheApproval", {}, 9, {4}, opVisualizar, false, true, false, 0, "true",
+                     "ATENÇÃO! Conta Corrente em Homologação!", "xdg-open Merge.pdf", {{10, 1}}, "10"},
         CasoExecucao{"AllStoredWithSendOnlyIfMissing", {}, 10, {1}, opVisualizar, false, false, false, 1, "true", "", "",
                      {{1, 1}}, "10"},
         CasoExecucao{"OnlyStoredDrawsNothing", {}, 9, {1}, opVisualizar, false, false, true, 0, "true", "",

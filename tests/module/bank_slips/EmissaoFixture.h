@@ -84,6 +84,7 @@ class EmissaoExecucao : public entrytest::ModuleTest {
     form = std::make_unique<TF_eDocImpressaoBoleto>();
     form->SolicitaLocationPix = [this](TgbTitulo& t) {
       pedidosPix << t.EmissaoQrCode.ClientSecret;
+      if (pixFalha) throw Exception(QStringLiteral("O PSP não respondeu."));
       if (pixResponde) {
         t.QRCodePix.QrCode = "00020126580014br.gov.bcb.pix0136demo";
         t.QRCodePix.idLocation = "77";
@@ -151,7 +152,8 @@ class EmissaoExecucao : public entrytest::ModuleTest {
   QStringList shell;
   QString ultimoArquivo;
   QStringList pedidosPix;
-  bool pixResponde = true;
+  bool pixResponde = true;  // false: a blank code
+  bool pixFalha = false;     // the PSP fails
 };
 
 

@@ -140,9 +140,14 @@ TEST_F(EmissaoHomologacaoDemo, RowsUnderHomologationStoreTheirFingerprintAndVers
       if (l.homologado != c.homologado || l.versao != c.versao) continue;
       const int titulo = Titulo(l.especie, l.conta);
       if (!titulo) continue;
+      // The component's accounts print before the guard is reached.
+      if (Texto("SELECT NVL(UTILIZA_COBREBEMX, 0) FROM TAVRO_FIN.CONTA_CORRENTE WHERE SEQUENCIAL_CONTA_CORRENTE = " +
+                std::to_string(l.conta)) == "1")
+        continue;
       ++achados;
+      const int antes = Boletos(titulo);
       EXPECT_EQ(Emite(titulo), c.caixas);
-      EXPECT_EQ(Boletos(titulo), 1);
+      EXPECT_EQ(Boletos(titulo), antes + 1);
       EXPECT_EQ(Coluna(l.especie, l.conta, "HOMOLOGADO || '|' || VERSAO_CHAVE_BOLETO || '|' || NVL2(CHAVE_BOLETO, 1, 0)"),
                 c.depois);
     }

@@ -212,19 +212,37 @@ TEST_F(EmissaoHomologacao, AFailingGuardStillRefusesAndReachesTheCaller) {
   EXPECT_TRUE(HomologacaoBoleto().Chave_boleto.isEmpty());
 }
 
+// Another session's rows of a recent refusal stay for its report; those older than a day go.
 TEST_F(EmissaoHomologacao, TwoSessionsKeepTheirOwnDivergences) {
-  // Another session's refusal, written while this one checks.
-  const int64_t outra = int64_t(SessaoHomologacao()) + 1000;
-  Exec("INSERT INTO TAVRO_FIN.DIVERGENCIA_HOMOLOGACAO_BOLETO (SEQUENCIAL_CONTA_CORRENTE, ID_ESPECIE_COBRANCA, "
-       "SEQUENCIAL_TITULO_RECEBER, CAMPO_ALTERADO, VALOR_ANTIGO, VALOR_NOVO, SESSAO_HOMOLOGACAO) VALUES (102, 1, 2, "
-       "'Multa', '2', '5', " + std::to_string(outra) + ")");
-  Homologacao(102, "0");
+  const struct {
+    const char* quando;  // when the other session's check ran
+    const char* resta;   // what is left of the table after this session's checks
+  } casos[] = {{"SYSDATE - 1 / 1440", "1|5"}, {"SYSDATE - 2", "0|NULL"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.quando);
+    Exec("DELETE FROM TAVRO_FIN.DIVERGENCIA_HOMOLOGACAO_BOLETO");
+    Exec("DELETE FROM TAVRO_FIN.HOMOLOGACAO_BOLETO WHERE SEQUENCIAL_CONTA_CORRENTE = 102");
+    Exec("DELETE FROM TAVRO_FIN.TITULO_RECEBER_BOLETO WHERE SEQUENCIAL_TITULO_RECEBER = 2");
+    const int64_t outra = int64_t(SessaoHomologacao()) + 1000;
+    Exec("INSERT INTO TAVRO_FIN.DIVERGENCIA_HOMOLOGACAO_BOLETO (SEQUENCIAL_CONTA_CORRENTE, ID_ESPECIE_COBRANCA, "
+         "SEQUENCIAL_TITULO_RECEBER, CAMPO_ALTERADO, VALOR_ANTIGO, VALOR_NOVO, SESSAO_HOMOLOGACAO, DATA_DIVERGENCIA) "
+         "VALUES (102, 1, 2, 'Multa', '2', '5', " + std::to_string(outra) + ", " + c.quando + ")");
+    Homologacao(102, "0");
+    Emite({2});
+    Exec("UPDATE TAVRO_FIN.HOMOLOGACAO_BOLETO SET HOMOLOGADO = 1");
+    EXPECT_TRUE(Emite({2}).empty());
+    EXPECT_FALSE(ExisteDivergenciaHomologacao());
+    EXPECT_EQ(Boletos(2), 2);
+    EXPECT_EQ(Texto("SELECT COUNT(*) || '|' || NVL(MAX(VALOR_NOVO), 'NULL') FROM TAVRO_FIN.DIVERGENCIA_HOMOLOGACAO_BOLETO"),
+              c.resta);
+  }
+  // This session's refusal carries the server time of its check.
+  Exec("UPDATE TAVRO_FIN.CONTA_CORRENTE SET TIPO_CONTA = 'CP' WHERE SEQUENCIAL_CONTA_CORRENTE = 102");
   Emite({2});
-  Exec("UPDATE TAVRO_FIN.HOMOLOGACAO_BOLETO SET HOMOLOGADO = 1");
-  EXPECT_TRUE(Emite({2}).empty());
-  EXPECT_FALSE(ExisteDivergenciaHomologacao());
-  EXPECT_EQ(Boletos(2), 2);
-  EXPECT_EQ(Texto("SELECT COUNT(*) || '|' || MAX(VALOR_NOVO) FROM TAVRO_FIN.DIVERGENCIA_HOMOLOGACAO_BOLETO"), "1|5");
+  EXPECT_EQ(Texto("SELECT COUNT(*) FROM TAVRO_FIN.DIVERGENCIA_HOMOLOGACAO_BOLETO WHERE SESSAO_HOMOLOGACAO = " +
+                  std::to_string(int64_t(SessaoHomologacao())) +
+                  " AND DATA_DIVERGENCIA BETWEEN SYSDATE - 1 / 1440 AND SYSDATE"),
+            "1");
 }
 
 TEST(HomologacaoRotulos, PositionsCarryTheirLabels) {

@@ -117,7 +117,8 @@ TEST_F(EmissaoReparos, TheInProcessManagerOnScreenDecidesOriginAndVariant) {
   boxes.shown.clear();
   Lista(9, {7});
   EXPECT_TRUE(form->GerenciarGeracaoBoleto(opVisualizar, false, false, false));
-  EXPECT_TRUE(boxes.shown.empty());
+  // The demo's account 112 is under homologation.
+  EXPECT_EQ(Caixas(), std::vector<QString>{emissaotest::kEmHomologacao});
   EXPECT_TRUE(form->Q_Impressao_Boleto_Laser->SQL().Text().contains("PC.CODIGO_OPERACAO OPERACAO_DAYCOVAL"));
   EXPECT_EQ(form->gbBoleto->Cedente.CodigoCedente + "|" + form->gbBoleto->Cedente.DigitoCodigoCedente + "|" +
                 form->gbBoleto->Cedente.CodigoConvenio,

@@ -2,6 +2,7 @@
 // layout's kind, queued once per billing address with the file attached and then removed from
 // the temporary folder; the writer's rules and the layouts it refuses.
 
+#include <QRegularExpression>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -180,10 +181,15 @@ TEST_F(ArquivoExpedicaoTest, EnviaOnTheRomaneioAuthorisesTheNFeAndQueuesEachCust
     Exec("update tavro_nfe.nota_fiscal set situacao = 'D', forma_emissao = 1 where id_nota_fiscal = " + std::to_string(n.first));
   }
   QStringList log;
+  // The load's titles have neither account nor bank: the slip step warns and stops there.
+  ui.expectBox(QRegularExpression(QString::fromUtf8("^ATENÇÃO: Não está homologada a impressão de boleto para a conta , "
+                                                    "espécie de cobrança 00000 ")),
+               mrOk);
   Romaneio(ids, [&](TF_eDoc& f) {
     ui::testing::click(*f.btnEnvia);
     log = Log(f);
   });
+  EXPECT_FALSE(log.join("\n").contains("floating point")) << log.join("\n").toStdString();
   EXPECT_TRUE(log.contains("Envio de email com o Layout da Expedição finalizado.")) << log.join("\n").toStdString();
   for (const auto& [id, formato] : notas) {
     SCOPED_TRACE(formato);

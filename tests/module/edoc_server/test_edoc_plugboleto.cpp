@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 
 #include <nlohmann/json.hpp>
+#include <poppler/cpp/poppler-document.h>
+#include <poppler/cpp/poppler-page.h>
 
 #include "envio_fixture.h"
 #include "module/bank_slips/plugboleto/U_PlugBoleto.h"
@@ -151,7 +153,7 @@ TEST_F(PlugBoletoTest, DocumentosRegistersTheNFesTitlesStoresTheirSlipsAndOpensT
   const auto& t = corpo[0];
   std::vector<std::string> membros;
   for (auto it = t.begin(); it != t.end(); ++it) membros.push_back(it.key());
-  ASSERT_GE(membros.size(), 61u);
+  ASSERT_GE(membros.size(), 62u);
   EXPECT_EQ(membros[0], "TituloLocalPagamento");
   EXPECT_EQ(membros[22], "TituloValor");
   EXPECT_EQ(membros[37], "titulocodprotesto");
@@ -171,7 +173,9 @@ TEST_F(PlugBoletoTest, DocumentosRegistersTheNFesTitlesStoresTheirSlipsAndOpensT
   EXPECT_EQ(t["hibrido"], false);
   EXPECT_EQ(t["TituloMensagem01"], "Referente a nota 7901 do pedido 79010.");
   EXPECT_EQ(t["TituloMensagem02"], "Apos o vencimento cobrar multa de R$ 24,69.");
-  EXPECT_FALSE(t.contains("TituloMensagem03"));
+  // The demo's abatement of R$ 50,00, as the slip printed here states it; cut at 70.
+  EXPECT_EQ(t["TituloMensagem03"], "Conceder Abatimento de R$50,00 sobre o Valor do Titulo Nao receber apo");
+  EXPECT_FALSE(t.contains("TituloMensagem04"));
   for (const auto& p : inclusoes) {
     EXPECT_EQ(p.cabecalho("cnpj-cedente"), cnpj);
     EXPECT_EQ(p.cabecalho("cnpj-sh"), "11222333000181");
@@ -401,6 +405,106 @@ TEST_F(PlugBoletoTest, SendOnTheRomaneioRegistersTheTitlesOfItsAuthorisedNFeAndD
   EXPECT_EQ(Boletos(79004).substr(0, 3), "pb_");
 }
 
+// The abatement the title's instructions grant reaches the registered slip's message, summed as
+// the slip printed here sums it.
+TEST_F(PlugBoletoTest, TheRegisteredSlipStatesTheTitlesAbatement) {
+  const struct {
+    const char* caso;
+    std::vector<std::string> preparo;
+    const char* linha;  // the message line that begins with the abatement; nullptr: none holds it
+  } casos[] = {
+      {"one of 50.00", {"insert into tavro_fin.instrucao_titulo values (79001, 4, '50.00')"}, "Conceder Abatimento de R$50,00"},
+      {"none", {}, nullptr},
+      {"one that subtracts", {"insert into tavro_fin.instrucao_titulo values (79001, 6, '50.00')"}, nullptr},
+      {"one the bank does not take",
+       {"insert into tavro_fin.instrucao_titulo values (79001, 4, '50.00')",
+        "insert into tavro_fin.instrucao_banco values (4, 979, 1)"},
+       nullptr},
+      {"two, 30.00 and 20.00",
+       {"insert into tavro_fin.instrucao_titulo values (79001, 4, '30.00')",
+        "insert into tavro_fin.instrucao_titulo values (79001, 5, ' 20.00 ')"},
+       "Conceder Abatimento de R$50,00"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    Exec("delete from tavro_fin.instrucao_titulo where sequencial_titulo_receber = 79001");
+    Exec("delete from tavro_fin.instrucao_banco");
+    Exec("update tavro_fin.titulo_receber set id_integracao_plugboleto = null where sequencial_titulo_receber = 79001");
+    for (const std::string& sql : c.preparo) Exec(sql);
+    plug.Esquecer();
+    FakePlugBoleto denovo(plug);
+    Documentos();
+    nlohmann::ordered_json titulo;
+    for (const auto& p : Inclusoes()) {
+      const auto corpo = nlohmann::ordered_json::parse(p.corpo);
+      if (corpo[0]["TituloNossoNumero"] == "79001") titulo = corpo[0];
+    }
+    ASSERT_TRUE(titulo.is_object());
+    QStringList linhas;
+    for (int i = 1; i <= 8; ++i)
+      if (const std::string m = QString::asprintf("TituloMensagem%02d", i).toStdString(); titulo.contains(m))
+        linhas << QString::fromStdString(titulo[m].get<std::string>());
+    const QStringList abatimento = linhas.filter("Abatimento");
+    if (c.linha) {
+      ASSERT_EQ(abatimento.size(), 1) << linhas.join("|").toStdString();
+      EXPECT_TRUE(abatimento[0].startsWith(c.linha)) << abatimento[0].toStdString();
+    } else {
+      EXPECT_TRUE(abatimento.isEmpty()) << linhas.join("|").toStdString();
+    }
+  }
+}
+
+// The service breaking halfway through the inclusion: the titles it took still get their
+// status, PDF and stored slip in the same run, and the first one is opened.
+TEST_F(PlugBoletoTest, AnInclusionThatBreaksStillPrintsTheTitlesAlreadyTaken) {
+  plug.Esquecer();
+  FakePlugBoleto quebrado(plug);
+  quebrado.Conhecer("pb-demo-2", "79002");
+  quebrado.ResponderHtml("79003");
+  bool fechadas = false;
+  Documentos([&](TF_eDoc& f) {
+    fechadas = !f.Q_ParametrosPlugBoleto->Active() && !f.Q_SolicitaPlugBoleto->Active() && !f.Q_Obs_Bancos->Active();
+  });
+  const QString texto = log.join("\n");
+  const qsizetype verde = log.indexOf("Boleto com título nosso número 79001 foi incluído.");
+  ASSERT_GE(verde, 0) << texto.toStdString();
+  EXPECT_EQ(cores.value(verde), clGreen);
+  qsizetype vermelha = -1;
+  for (qsizetype i = verde + 1; i < log.size(); ++i)
+    if (cores.value(i) == clRed && log[i].contains(QString::fromUtf8("não é um JSON válido"))) vermelha = i;
+  EXPECT_GT(vermelha, verde) << texto.toStdString();
+  // Then the status and print requests of both registered titles.
+  QStringList pedidos;
+  for (const auto& p : plug.Pedidos())
+    if (p.caminho == "/api/v1/boletos/impressao/lote") pedidos << QString::fromStdString(p.corpo);
+  EXPECT_EQ(pedidos.filter("pb1").size(), 1) << pedidos.join("|").toStdString();
+  EXPECT_EQ(pedidos.filter("pb-demo-2").size(), 1);
+  EXPECT_EQ(Boletos(79001), "pb_" + Hoje() + "_pb1.pdf A");
+  EXPECT_EQ(Boletos(79002), "pb_" + Hoje() + "_pb-demo-2.pdf A");
+  EXPECT_EQ(Boletos(79003), "");
+  EXPECT_EQ(Historico(79003), "Erro");
+  ASSERT_EQ(abertos.size(), 1);
+  EXPECT_TRUE(abertos[0].endsWith(QString::fromStdString("pb_" + Hoje() + "_pb1.pdf"))) << abertos[0].toStdString();
+  // The keys are emptied and the queries closed all the same.
+  EXPECT_TRUE(fechadas);
+  EXPECT_EQ(Scalar("select count(*) from tavro.clausula_in where chave in (9, 10, 12, 13)").asInt(), 0);
+  // The stored slip is a PDF a reader opens without complaint.
+  const std::string pdf =
+      Scalar("select boleto_impresso from tavro_fin.titulo_receber_boleto where sequencial_titulo_receber = 79001").asText();
+  std::string avisos;
+  poppler::set_debug_error_function(
+      [](const std::string& m, void* a) { *static_cast<std::string*>(a) += m + "\n"; }, &avisos);
+  std::unique_ptr<poppler::document> doc(poppler::document::load_from_raw_data(pdf.data(), int(pdf.size())));
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(doc->pages(), 1);
+  std::unique_ptr<poppler::page> pagina(doc->create_page(0));
+  ASSERT_TRUE(pagina);
+  EXPECT_NE(pagina->text().to_latin1().find("Boleto PlugBoleto"), std::string::npos);
+  poppler::set_debug_error_function(nullptr, nullptr);
+  EXPECT_EQ(avisos, "");
+  SemToken();
+}
+
 // The service failing at the inclusion: a clear line in Portuguese, the title's history row
 // "Erro", nothing stored for it, no slip asked for.
 TEST_F(PlugBoletoTest, FailuresOfTheServiceAreNamedAndStoreNothing) {
@@ -440,8 +544,8 @@ TEST_F(PlugBoletoTest, FailuresOfTheServiceAreNamedAndStoreNothing) {
   EXPECT_TRUE(abertos.isEmpty());
 }
 
-// The slip run goes on past a title whose status fails; a failed insert keeps the earlier slip
-// and logs "Erro".
+// The slip run goes on past a title whose status fails; a failed insert keeps the earlier slip,
+// shows its box and records the call as "Sucesso".
 TEST_F(PlugBoletoTest, SlipRunGoesOnPastAFailureAndAFailedInsertKeepsTheEarlierSlip) {
   Documentos();
   ASSERT_EQ(Boletos(79001), "pb_" + Hoje() + "_pb1.pdf A");
@@ -472,10 +576,14 @@ TEST_F(PlugBoletoTest, SlipRunGoesOnPastAFailureAndAFailedInsertKeepsTheEarlierS
   db->setFaultHook({});
   EXPECT_EQ(Boletos(79002), antes);
   EXPECT_EQ(Boletos(79001), "pb_" + Hoje() + "_pb1.pdf A");
-  EXPECT_EQ(Historico(79001), "Erro");
-  EXPECT_EQ(Historico(79002), "Erro");
-  EXPECT_NE(Scalar("select mensagem from tavro_fin.historico_plugboleto where sequencial_titulo_receber = 79002").asText().find(
-                "falha simulada"),
+  // The service rendered both slips: the history says so, with the call's request and answer.
+  EXPECT_EQ(Historico(79001), "Sucesso");
+  EXPECT_EQ(Historico(79002), "Sucesso");
+  EXPECT_EQ(Scalar("select json_envio from tavro_fin.historico_plugboleto where sequencial_titulo_receber = 79002").asText(),
+            plug.Base() + "/api/v1/boletos?IdIntegracao=pb-demo-2");
+  EXPECT_NE(Scalar("select json_retorno from tavro_fin.historico_plugboleto where sequencial_titulo_receber = 79002")
+                .asText()
+                .find("protocolo"),
             std::string::npos);
 }
 

@@ -1,6 +1,7 @@
 // The card-payment checkout client against the scripted checkout peer on 127.0.0.1 and the
 // demo's card-paid order: the order query, the token, every operation's preconditions, the
 // amount rule, the status map and each writer, and the romaneio page's capture after a send.
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include "module/edoc_control/U_ControleTipoDocumento.h"
@@ -666,6 +667,10 @@ protected:
 };
 
 TEST_F(CheckoutRoadTest, SendingTheNFeOfACardPaidOrderCapturesTheInvoicesAmount) {
+  // The card order's title has no account: the slip step's approval check warns.
+  ui.expectBox(QRegularExpression(QString::fromUtf8("^ATENÇÃO: Não está homologada a impressão de boleto para a conta , "
+                                                    "espécie de cobrança 07902 ")),
+               mrOk);
   Pagina([&](TF_eDoc& f) {
     ui::testing::click(*f.btnEnvia);
     const QStringList log = Log(f);

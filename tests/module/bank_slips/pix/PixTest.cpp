@@ -422,32 +422,53 @@ TEST_F(Pix, ReceiverKeysAndMessages) {
   EXPECT_EQ(pix.Recebedor.CEP(), "12245000");
   EXPECT_TRUE(pix.GerarQRCodeDinamico("pix.exemplo.com/qr/v2/1").contains("5925Acao Comercio de Alimento6015Sao Jose dos Ca"));
 
+  // Each refusal with a client reaches that client's log first, as class and message.
   struct Caso {
     std::function<void()> f;
     QString mensagem;
+    TPixCDLoc* cliente;  // nullptr: nothing to log to
   };
-  TPixCDLoc vazio;
-  TPixCDPSPItau itau;
+  TPixCDLoc vazio, semHost;
+  TPixCDPSPItau itau, itauSemHost;
+  std::map<const TPixCDLoc*, QStringList> linhas;
+  for (TPixCDLoc* c : {&pix, &vazio, &semHost})
+    c->QuandoGravarLog = [&linhas, c](const QString& l, bool&) { linhas[c] << l; };
+  semHost.SetPSP(&itauSemHost);
+  pix::TACBrPIXDevedor devedor;
   const Caso casos[] = {
-      {[&] { vazio.GerarQRCodeDinamico("x"); }, "Nome do Recebedor não informado\nCidade do Recebedor não informada\n"},
-      {[&] { vazio.GerarQRCodeEstatico(1); }, "Componente ACBrPSP não atribuido"},
-      {[&] { pix.GerarQRCodeEstatico("", 1); }, "Chave Pix não informada\n"},
-      {[&] { pix.GerarQRCodeEstatico("chave ruim", 1); }, "Chave Pix inválida\n"},
-      {[&] { itau.SetChavePIX("chave ruim"); }, "Chave Inválida: chave ruim"},
-      {[&] { pix.Recebedor.SetUF("XX"); }, "UF inválida: XX"},
-      {[&] { pix.Recebedor.SetCodCategoriaComerciante(50); }, "MCC fora da Faixa, 0100-9999"},
-      {[&] { itau.epLoc.ConsultarLocation("1"); }, "Componente ACBrPSP não atribuido"},
+      {[&] { vazio.GerarQRCodeDinamico("x"); }, "Nome do Recebedor não informado\nCidade do Recebedor não informada\n", &vazio},
+      {[&] { vazio.GerarQRCodeEstatico(1); }, "Componente ACBrPSP não atribuido", &vazio},
+      {[&] { pix.GerarQRCodeEstatico("", 1); }, "Chave Pix não informada\n", &pix},
+      {[&] { pix.GerarQRCodeEstatico("chave ruim", 1); }, "Chave Pix inválida\n", &pix},
+      {[&] { itau.SetChavePIX("chave ruim"); }, "Chave Inválida: chave ruim", nullptr},
+      {[&] { pix.Recebedor.SetUF("XX"); }, "UF inválida: XX", &pix},
+      {[&] { pix.Recebedor.SetCodCategoriaComerciante(50); }, "MCC fora da Faixa, 0100-9999", &pix},
+      {[&] { itau.epLoc.ConsultarLocation("1"); }, "Componente ACBrPSP não atribuido", nullptr},
       {[&] { TPixCDPSP base; vazio.SetPSP(&base); base.ObterURLAmbiente(ambTeste); },
-       "Método ObterURLAmbiente não implementado na Classe TPixCDPSP"},
+       "Método ObterURLAmbiente não implementado na Classe TPixCDPSP", &vazio},
+      {[&] {
+         PixItauHosts() = {};
+         itauSemHost.ObterURLAmbiente(ambTeste);
+       },
+       "O endereço do serviço PIX do banco 341 não está configurado.", &semHost},
+      {[&] { PreencherDevedorPix(pix, TCobranca{}, devedor); },
+       "Caso o Nome do Devedor seja Informado, é necessário informar CPF ou CNPJ", &pix},
   };
   for (const Caso& c : casos) {
+    SCOPED_TRACE(c.mensagem.toStdString());
+    linhas.clear();
     try {
       c.f();
       ADD_FAILURE() << c.mensagem.toStdString();
     } catch (const Exception& e) {
       EXPECT_EQ(e.Message(), c.mensagem);
+      if (c.cliente) {
+        EXPECT_TRUE(linhas[c.cliente].contains("EACBrPixException: " + c.mensagem)) << linhas[c.cliente].join("|").toStdString();
+      }
     }
   }
+  vazio.SetPSP(nullptr);
+  semHost.SetPSP(nullptr);
   pix.SetPSP(&itau);
   itau.SetChavePIX(" fulano@exemplo.com.br ");
   EXPECT_EQ(itau.TipoChave(), pix::tchEmail);
