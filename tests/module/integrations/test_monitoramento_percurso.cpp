@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include "module/edoc_control/U_ControleTipoDocumento.h"
@@ -148,16 +150,21 @@ TEST_F(MonitoramentoPercursoTest, SendingTheLoadsNFeTakesTheTripToTrafegus) {
 }
 
 TEST_F(MonitoramentoPercursoTest, ThePGRCodeClearedStopsTheRunBeforeThePlatform) {
-  // The company's PGR code cleared: the check's message after "Erro: ", nothing sent.
+  // The company's PGR code cleared: the check's message once, in the manager's log, then "Erro: "
+  // alone; nothing sent.
   Exec("update tavro_ven.parametros set codigo_pgr_padrao = null where codigo_empresa = 1");
   peer.Esquecer();
   Regras();
   const QStringList outro = Envia(7302);
   const std::string t2 = outro.join("\n").toStdString();
   EXPECT_EQ(Situacao(7302), "A") << t2;
-  EXPECT_TRUE(outro.join("\n").contains("Erro: Atenção, Código PGR Padrão para comunicação com sistema de monitoramento não "
-                                        "parametrizada. Verifique nos Parâmetros Comerciais, aba Sistema Monitoramento"))
-      << t2;
+  const QString pgr = QString::fromUtf8("Atenção, Código PGR Padrão para comunicação com sistema de monitoramento não "
+                                        "parametrizada. Verifique nos Parâmetros Comerciais, aba Sistema Monitoramento");
+  EXPECT_EQ(outro.filter(pgr).size(), 1) << t2;
+  const int mensagem = int(outro.indexOf(QRegularExpression(QRegularExpression::escape(pgr))));
+  ASSERT_GE(mensagem, 0) << t2;
+  EXPECT_FALSE(outro[mensagem].startsWith("Erro")) << t2;
+  EXPECT_GT(outro.indexOf("Erro: "), mensagem) << t2;
   for (const auto& p : peer.Pedidos()) EXPECT_NE(p.caminho.rfind("/trafegus/", 0), 0u) << p.caminho;
 }
 

@@ -283,6 +283,62 @@ TEST_F(MonitoramentoPlataformasTest, AFailedInsertEndsTheRunWithItsContext) {
   EXPECT_EQ(Scalar("select nvl(id_integracao_trafegus, 'nenhum') from tavro_fro.equipamento where placa = 'MTR 2A41'").asText(), "nenhum");
 }
 
+TEST_F(MonitoramentoPlataformasTest, AFailedCarrierInsertIsLoggedUnderTheCarrierSearch) {
+  Trafegus(true, true, true, false);
+  Responde("POST", "/trafegus/transportador", "<html>erro</html>", 502);
+  Form& form = Abre();
+  form.btn_EnviaClick(nullptr);
+  const QStringList l = Linhas();
+  const int insercao = int(l.indexOf("Atenção! Falha no Envio do Transportador - "));
+  ASSERT_GE(insercao, 0) << Texto();
+  EXPECT_EQ(l.value(insercao + 1), QString::fromUtf8("Atenção! Falha na Busca do Transportador - {\"mensagem\":[\"não encontrado\"]}"))
+      << Texto();
+  EXPECT_EQ(form.vRecurso, "BuscarTransportador");
+  // The run's row: the search's resource, identifier and request, "Falha".
+  const std::string romaneioTexto = romaneio;
+  EXPECT_EQ(Scalar("select l.identificador || '|' || l.json_envio || '|' || l.mensagem_retorno from tavro_mat.integracao_log l, "
+                   "tavro_mat.integracao_recurso r where r.id_integracao_recurso = l.id_integracao_recurso and "
+                   "l.id_integracao_log = (select max(id_integracao_log) from tavro_mat.integracao_log)").asText(),
+            "BuscarTransportador Romaneio: " + romaneioTexto + " INCLUSÃO|{}|Falha");
+  EXPECT_EQ(Scalar("select r.nome_recurso from tavro_mat.integracao_log l, tavro_mat.integracao_recurso r where "
+                   "r.id_integracao_recurso = l.id_integracao_recurso and "
+                   "l.id_integracao_log = (select max(id_integracao_log) from tavro_mat.integracao_log)").asText(),
+            "BuscarTransportador");
+  EXPECT_TRUE(Logs("EnviarTransportador").empty());
+}
+
+// A refusal carrying both a "mensagem" list and an "error": each insert shows its "error".
+TEST_F(MonitoramentoPlataformasTest, ARefusedInsertShowsItsAnswersError) {
+  const struct {
+    const char* caso;
+    const char* caminho;
+    const char* resposta;
+    const char* linha;
+  } casos[] = {
+      {"veículo", "/trafegus/veiculo", R"({"mensagem":["placa recusada"],"error":"Placa inválida"})", "Falha! Placa inválida"},
+      {"motorista", "/trafegus/motorista", R"({"mensagem":["motorista recusado"],"error":["CPF invalido"]})",
+       R"(Falha! ["CPF invalido"])"},
+      {"ajudante", "/trafegus/ajudante", R"({"mensagem":["ajudante recusado"],"error":"CPF do ajudante inválido"})",
+       "Falha! CPF do ajudante inválido"},
+      {"transportador", "/trafegus/transportador", R"({"mensagem":["transportador recusado"],"error":"CNPJ inválido"})",
+       "Falha! CNPJ inválido"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    peer.Esquecer();
+    const std::string caminho = c.caminho;
+    Trafegus(caminho != "/trafegus/veiculo", caminho != "/trafegus/motorista", caminho != "/trafegus/ajudante",
+             caminho != "/trafegus/transportador");
+    Responde("POST", caminho, c.resposta);
+    Exec("update tavro_ven.romaneio set status_monitoramento = null, id_viagem_trafegus = null where sequencial_romaneio = " +
+         romaneio);
+    Form& form = Abre();
+    form.btn_EnviaClick(nullptr);
+    EXPECT_TRUE(Linhas().contains(QString::fromUtf8(c.linha))) << Texto();
+    EXPECT_EQ(Texto().find("recusado\"]"), std::string::npos) << Texto();
+  }
+}
+
 // The updates no road calls: a PUT of the record, its code stored only on a 200.
 TEST_F(MonitoramentoPlataformasTest, RecordUpdatesStoreTheCodeOnlyOn200) {
   const struct {
@@ -522,6 +578,30 @@ TEST_F(MonitoramentoRavexTest, TheTripItsDeliveriesInvoicesAndItemsAreRegistered
   outra.btn_EnviaClick(nullptr);
   EXPECT_TRUE(Ravex("POST", "/ravex/viagens").empty()) << Texto();
   EXPECT_TRUE(Linhas().contains("Viagem já está integrado com Ravex")) << Texto();
+}
+
+TEST_F(MonitoramentoRavexTest, TheTripsDistanceAndBoxesGoWithADecimalPoint) {
+  // A route's distance as the import stores it, and a whole number.
+  const struct {
+    const char* km;
+    const char* volumes;  // of each of the load's two invoices
+    const char* esperado;
+  } casos[] = {{"12.5", "2", R"("kmEstimado":"12.5","quantidadeCaixas":"4")"},
+               {"412", "1", R"("kmEstimado":"412","quantidadeCaixas":"2")"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.km);
+    peer.Esquecer();
+    Regras();
+    Exec(std::string("update tavro_ven.romaneio set km_final = ") + c.km + ", id_viagem_monitoramento = null "
+         "where sequencial_romaneio = " + romaneio);
+    Exec(std::string("update tavro_mat.nota_saida set quantidade_volumes = ") + c.volumes + " where sequencial_romaneio = " +
+         romaneio);
+    Form& form = Abre();
+    form.btn_EnviaClick(nullptr);
+    const auto viagem = Ravex("POST", "/ravex/viagens");
+    ASSERT_FALSE(viagem.empty()) << Texto();
+    EXPECT_NE(viagem[0].corpo.find(c.esperado), std::string::npos) << viagem[0].corpo;
+  }
 }
 
 TEST_F(MonitoramentoRavexTest, AKnownTripWithoutItsIdIsSentAgainAndFailuresKeepWhatWasSent) {

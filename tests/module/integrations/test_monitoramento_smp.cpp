@@ -438,10 +438,11 @@ TEST_F(MonitoramentoSmpTest, SendingTheLoadsNFeRegistersItsSmp) {
   EXPECT_EQ(Romaneio(), "7 90417/2026");
   const int fim = int(log.indexOf("Envio da Integração Concluída!"));
   ASSERT_GE(fim, 0) << texto;
-  // The form's lines follow, the login and the SMP's lines among them.
-  const QString depois = log.mid(fim + 1).join("\n");
+  // The form's lines come before, once each, the login and the SMP's lines among them; nothing after.
+  const QStringList antes = log.mid(0, fim);
   for (const char* l : {"Executando Autenticação", "Código: 1 - SMP cadastrada com sucesso", "Código: 2 - Rota vinculada", "SMP Inserido"})
-    EXPECT_TRUE(depois.contains(QString::fromUtf8(l))) << l << "\n" << texto;
+    EXPECT_EQ(antes.filter(QString::fromUtf8(l)).size(), 1) << l << "\n" << texto;
+  EXPECT_EQ(fim, log.size() - 1) << texto;
   EXPECT_FALSE(log.join("\n").contains("ainda não instalada")) << texto;
 
   // On screen: a load without SMP sent twice, refused and then accepted with a warning.

@@ -133,6 +133,15 @@ TEST_F(SafeTraceTest, AnOrderWithoutBoxesAndABoxWithoutLotObject) {
   EXPECT_TRUE(soapviagem::GerarXMLSafeTrace(caixa).contains("<dataDesossa/><loteDesossa/><sifFrigorifico/>"));
 }
 
+TEST_F(SafeTraceTest, DatesWithoutValueAreTheZoneAloneAndTheLotsInterIsEmpty) {
+  Exec("update tavro_pcp.lote_entrada set data_producao = null, data_abate = null where numero_caixa is not null");
+  Exec("update tavro_pec.lote_abate set data = null");
+  const QString pedido = Documento(matriz);
+  EXPECT_TRUE(pedido.contains("<dataDesossa> UTC</dataDesossa><loteDesossa><inter/>")) << pedido.toStdString();
+  EXPECT_TRUE(pedido.contains("<dataAbate> UTC</dataAbate>")) << pedido.toStdString();
+  EXPECT_FALSE(pedido.contains("<inter> UTC</inter>")) << pedido.toStdString();
+}
+
 // ------------------------------------------------------------------------------- the builder
 
 TEST_F(SafeTraceTest, TheBuilderTakesTheHeadOfficeAndGivesDistinctOrigins) {
