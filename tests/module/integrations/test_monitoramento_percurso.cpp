@@ -5,6 +5,8 @@
 #include <QStringList>
 
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -79,7 +81,8 @@ protected:
     ModuleTest::TearDown();
   }
   // The romaneio page on the load; the NF-e of `numero` ticked; Envia.
-  QStringList Envia(int numero) {
+  // `foto`: the manager's log scrolled to its end, kept as that picture.
+  QStringList Envia(int numero, const std::string& foto = {}) {
     QStringList log;
     Exec("delete from tavro.clausula_in where chave = 14");
     Exec("insert into tavro.clausula_in (chave, numero) values (14, " + romaneio + ")");
@@ -95,6 +98,11 @@ protected:
       ui::testing::click(*f.btnEnvia);
       log = f.RichProgresso->Lines()->ToQStringList();
       if (numero == 7301) ui::testing::picture(f, "monitoramento_romaneio_envio");
+      if (!foto.empty()) {
+        if (auto* te = qobject_cast<QTextEdit*>(f.RichProgresso->Widget()))
+          te->verticalScrollBar()->setValue(te->verticalScrollBar()->maximum());
+        ui::testing::picture(f, foto);
+      }
       return mrOk;
     });
     CriarGerenciadorEdoc(0, 1)->gerenciarRomaneio();
@@ -147,6 +155,41 @@ TEST_F(MonitoramentoPercursoTest, SendingTheLoadsNFeTakesTheTripToTrafegus) {
   });
   EXPECT_EQ(TavroMonitoramento(1, std::stod(romaneio), nullptr), 0);
   EXPECT_TRUE(tela.contains("Atenção Viagem Enviada!")) << tela.join("\n").toStdString();
+}
+
+// Both demo loads from the manager: each line of the run once in its log, the trip typed by the
+// invoices' states, the load holding the trip code and the effective state.
+TEST_F(MonitoramentoPercursoTest, EachLoadGoesWithTheTripTypeOfItsInvoices) {
+  const struct {
+    const char* descricao;
+    int numero;
+    const char* tipo;
+  } casos[] = {{"Carga monitorada Trafegus", 7301, "1"}, {"Carga monitorada Trafegus interestadual", 7311, "2"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.descricao);
+    romaneio = Scalar(std::string("select max(sequencial_romaneio) from tavro_ven.romaneio where descricao = '") + c.descricao + "'")
+                   .asText();
+    ASSERT_FALSE(romaneio.empty());
+    peer.Esquecer();
+    Regras();
+    const QStringList log = Envia(c.numero, std::string("monitoramento_romaneio_trafegus_tipo_") + c.tipo);
+    const std::string texto = log.join("\n").toStdString();
+    for (const char* l : {"Executando Autenticação", "Buscando veículo", "Ajudante enviado com sucesso!",
+                          "Transportador enviado com sucesso!", "Viagem enviado com sucesso!", "Viagem Efetivada com sucesso!"})
+      EXPECT_EQ(log.filter(QString::fromUtf8(l)).size(), 1) << l << "\n" << texto;
+    // Nothing of the run again after the manager's closing line.
+    const int efetivada = int(log.indexOf("Viagem Efetivada com sucesso!"));
+    EXPECT_EQ(log.value(efetivada + 1), "Envio da Integração Concluída!") << texto;
+    EXPECT_FALSE(log.mid(efetivada + 1).join("\n").contains("Buscando")) << texto;
+    const std::string corpo = [&] {
+      for (const auto& p : peer.Pedidos())
+        if (p.metodo == "POST" && p.caminho == "/trafegus/viagem") return p.corpo;
+      return std::string();
+    }();
+    EXPECT_NE(corpo.find(std::string("\"viag_ttra_codigo\": \"") + c.tipo + "\""), std::string::npos) << corpo;
+    EXPECT_EQ(Scalar("select id_viagem_trafegus || '/' || status_monitoramento from tavro_ven.romaneio where "
+                     "sequencial_romaneio = " + romaneio).asText(), "774512/2");
+  }
 }
 
 TEST_F(MonitoramentoPercursoTest, ThePGRCodeClearedStopsTheRunBeforeThePlatform) {

@@ -395,6 +395,33 @@ TEST_F(MonitoramentoPlataformasTest, TheTripDocumentMatchesItsGoldenFiles) {
   EXPECT_EQ(Corpo("POST", "/trafegus/viagem"), vazio.toStdString());
 }
 
+// The trip type follows each invoice's own and destination states, not the customer's.
+TEST_F(MonitoramentoPlataformasTest, TheTripTypeIsTwoWhenAnInvoiceLeavesItsState) {
+  const std::string notas = " from tavro_mat.nota_saida where sequencial_romaneio = " + romaneio;
+  const std::string primeira = Scalar("select min(sequencial_nota_saida)" + notas).asText();
+  const std::string cliente = Scalar("select min(codigo_cliente)" + notas).asText();
+  const std::string ufCliente = Scalar("select uf from tavro_fin.cliente where codigo_cliente = " + cliente).asText();
+  const struct {
+    const char* caso;
+    std::string sql;
+    const char* tipo;
+  } casos[] = {
+      {"todas no estado", "update tavro_mat.nota_saida set uf_dest = uf where sequencial_romaneio = " + romaneio, "1"},
+      {"uma para outro estado", "update tavro_mat.nota_saida set uf_dest = 'SP' where sequencial_nota_saida = " + primeira, "2"},
+      {"cliente de outro estado", "update tavro_fin.cliente set uf = 'PR' where codigo_cliente = " + cliente, "1"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    Exec("update tavro_mat.nota_saida set uf_dest = uf where sequencial_romaneio = " + romaneio);
+    Exec("update tavro_fin.cliente set uf = '" + ufCliente + "' where codigo_cliente = " + cliente);
+    Exec(c.sql);
+    Form& form = Abre();
+    const QString documento = form.DocumentoViagemTrafegus();
+    EXPECT_TRUE(documento.contains(QStringLiteral("\"viag_ttra_codigo\": \"%1\"").arg(QLatin1String(c.tipo))))
+        << documento.toStdString();
+  }
+}
+
 TEST_F(MonitoramentoPlataformasTest, TheTripInsertionsAnswers) {
   Trafegus(true, true, true, true);
   // 401: the status check's text after the red line of the insertion.
