@@ -663,6 +663,67 @@ TEST_F(MonitoramentoRavexTest, AKnownTripWithoutItsIdIsSentAgainAndFailuresKeepW
   EXPECT_EQ(ItemIds(), "9401,9401,9401,9401") << Texto();
 }
 
+// The walk goes on after the invoice it sent: each invoice and item is posted at most once a run.
+TEST_F(MonitoramentoRavexTest, EachInvoiceAndItemIsPostedOnceARun) {
+  // A third invoice of the first order, with the same two items.
+  const std::string onde = " from tavro_nfe.nota_fiscal where numero_documento = 7301 and sequencial_romaneio = " + romaneio;
+  const std::string nova = std::to_string(Scalar("select max(id_nota_fiscal) + 1 from tavro_nfe.nota_fiscal").asInt());
+  Exec("insert into tavro_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_documento, especie, serie, numero_documento, "
+       "chave_acesso, data_emissao, data_saida_entrada, nome_dest, valor_total, situacao, forma_emissao, emitente, origem, "
+       "sequencial_romaneio, sequencial_pedido, versao_xml_nfe) select " + nova + ", codigo_empresa, tipo_documento, especie, "
+       "serie, 7303, substr(chave_acesso, 1, 43) || '9', data_emissao, data_saida_entrada, nome_dest, valor_total, situacao, "
+       "forma_emissao, emitente, origem, sequencial_romaneio, sequencial_pedido, versao_xml_nfe" + onde);
+  Exec("insert into tavro_mat.nota_saida (sequencial_nota_saida, codigo_empresa, nota_saida, sequencial_pedido, id_nota_fiscal, "
+       "codigo_cliente, situacao, valor_total, sequencial_romaneio, peso_bruto, peso_liquido, quantidade_volumes) select "
+       "(select max(sequencial_nota_saida) + 1 from tavro_mat.nota_saida), codigo_empresa, 7303, sequencial_pedido, " + nova +
+       ", codigo_cliente, situacao, valor_total, sequencial_romaneio, peso_bruto, peso_liquido, quantidade_volumes from "
+       "tavro_mat.nota_saida where nota_saida = 7301 and sequencial_romaneio = " + romaneio);
+  Exec("insert into tavro_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, sequencial_produto, codigo_produto, descricao, "
+       "unidade_medida, quantidade, quantidade_volumes, valor_unitario) select id_item_nota + 20, " + nova + ", numero_item, "
+       "sequencial_produto, codigo_produto, descricao, unidade_medida, quantidade, quantidade_volumes, valor_unitario from "
+       "tavro_nfe.item_nota where id_nota_fiscal = (select id_nota_fiscal" + onde + ")");
+  // The platform refuses the second invoice's last item.
+  Exec("update tavro_nfe.item_nota set descricao = 'CAIXA RECUSADA' where id_item_nota = " + std::to_string(8900000 + 7302 * 10 + 2));
+  const std::string itens = "/ravex/viagens/9100/entregas/9201/notas/9301/itens";
+  auto regras = [&] {
+    Regras();
+    peer.Responder("POST", itens, {"", 200, "application/json", {}, false, {}, false, {}, [](const tavrotest::PedidoRecebido& p) {
+                     return RespostaFalsa{p.corpo.find("CAIXA RECUSADA") != std::string::npos
+                                              ? R"({"success":false,"data":"item recusado"})"
+                                              : R"({"success":true,"data":"9401"})",
+                                          200, "application/json"};
+                   }});
+  };
+  const auto recusados = [&] {
+    int n = 0;
+    for (const auto& p : Ravex("POST", itens)) n += p.corpo.find("CAIXA RECUSADA") != std::string::npos;
+    return n;
+  };
+  const auto notas = [&] {
+    int n = 0;
+    for (const auto& p : Ravex("POST", "/ravex/viagens/9100/entregas/9201/notas")) n += p.caminho == "/ravex/viagens/9100/entregas/9201/notas";
+    return n;
+  };
+  peer.Esquecer();
+  regras();
+  Abre().btn_EnviaClick(nullptr);
+  EXPECT_EQ(notas(), 3) << Texto();
+  EXPECT_EQ(Ravex("POST", itens).size(), 6u) << Texto();
+  EXPECT_EQ(recusados(), 1) << Texto();
+  EXPECT_EQ(NotaIds(), "9301,9301,9301") << Texto();
+
+  // The next Envia: every invoice is integrated, only the refused item goes again.
+  peer.Esquecer();
+  regras();
+  Abre().btn_EnviaClick(nullptr);
+  for (const char* n : {"7301", "7302", "7303"})
+    EXPECT_TRUE(Linhas().contains(QString::fromUtf8("Nota Fiscal Documento: %1 Série: 1 já está integrado com Ravex").arg(QLatin1String(n))))
+        << n << "\n" << Texto();
+  EXPECT_EQ(notas(), 0) << Texto();
+  EXPECT_EQ(Ravex("POST", itens).size(), 1u) << Texto();
+  EXPECT_EQ(recusados(), 1) << Texto();
+}
+
 TEST_F(MonitoramentoRavexTest, CancelledReturnedOrTranshippedLoadsGiveNoTripRow) {
   const char* casos[] = {
       "update tavro_ven.romaneio set situacao = 'C' where sequencial_romaneio = ",
