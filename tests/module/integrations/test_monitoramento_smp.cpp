@@ -123,6 +123,8 @@ TEST_F(MonitoramentoSmpTest, TheRequestFollowsTheLoadsColumns) {
   const std::string motorista = Scalar("select codigo_motorista from tavro_ven.romaneio where sequencial_romaneio = " + romaneio).asText();
   const std::string entidade = "(select f.id_entidade from tavro_rh.funcionario f where f.codigo_funcionario = " + motorista + ")";
   const std::string load = " where sequencial_romaneio = " + romaneio;
+  const std::string transportadora =
+      Scalar("select sequencial_transportadora from tavro_ven.romaneio where sequencial_romaneio = " + romaneio).asText();
   const struct {
     const char* caso;
     std::vector<std::string> prepara, desfaz;
@@ -183,6 +185,13 @@ TEST_F(MonitoramentoSmpTest, TheRequestFollowsTheLoadsColumns) {
         "'QAD6E43', codigo_motorista = " + motorista + load},
        {"<Pontos>"},
        {"<Veiculos", "<Motoristas", "<Rastreadores"},
+       {}},
+      {"no carrier: its document empty, the departure, operation type and observations still sent",
+       {"update tavro_ven.romaneio set sequencial_transportadora = null" + load},
+       {"update tavro_ven.romaneio set sequencial_transportadora = " + transportadora + load},
+       {"<CNPJTransportadora/>", "<DataInicioViagem>" + hoje + "T07:30:00Z</DataInicioViagem>",
+        "<IdTipoOperacao>12</IdTipoOperacao>", "<Observacao>Carga refrigerada a -18 C</Observacao>"},
+       {},
        {}},
       {"only the trailer's plate",
        {"update tavro_ven.romaneio set placa_veiculo = null, placa_reboque2 = null" + load},
