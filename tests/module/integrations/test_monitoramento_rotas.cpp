@@ -1,6 +1,7 @@
 // The router's return on Ravex ("Processa Retorno"): each planned route a new shipping list with
 // its orders in loading order, against a scripted router on 127.0.0.1; and the form opened in the
-// routing setting through the module's entry, as the host's --roteirizacao does.
+// routing setting through the module's entry, as the host's --roteirizacao does; the roads of the
+// routing setting and of the Trafegus loads against the shipped fake peer.
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -269,10 +270,9 @@ TEST_F(MonitoramentoRotasTest, TheRoutingSettingImportsTheRoutesOnScreen) {
 
 // ---------------------------------------------------------------------------- the shipped peer
 
-// The road of the module's README on the demo as shipped, against tools/integrations-fake: the
-// routing setting imports the fake router's routes, sends every listed order in one press, and
-// the trip of an imported load goes to Ravex with its distance written with a point.
-class RoteirizacaoDemoTest : public entrytest::ModuleTest {
+// The roads of the module's README on the demo as shipped, against tools/integrations-fake
+// started on a port of its own.
+class IntegracoesFakeTest : public entrytest::ModuleTest {
 protected:
   void SetUp() override {
     ModuleTest::SetUp();
@@ -319,7 +319,9 @@ protected:
   std::string romaneio;
 };
 
-TEST_F(RoteirizacaoDemoTest, TheRoutingRoadRunsToTheEndOnTheShippedDemo) {
+// The routing setting imports the fake router's routes, sends every listed order in one press,
+// and the trip of an imported load goes to Ravex with its distance written with a point.
+TEST_F(IntegracoesFakeTest, TheRoutingRoadRunsToTheEndOnTheShippedDemo) {
   QStringList tela;
   std::vector<std::string> listados;
   ModalScript::push("F_IntegracaoMonitoramentoViagens", [&](TForm& form) {
@@ -362,6 +364,37 @@ TEST_F(RoteirizacaoDemoTest, TheRoutingRoadRunsToTheEndOnTheShippedDemo) {
   EXPECT_EQ(TavroMonitoramento(1, std::stod(importado), nullptr), 0);
   EXPECT_TRUE(envio.contains("Notas Fiscal Concluída")) << envio.join("\n").toStdString();
   ASSERT_TRUE(Espera(QStringLiteral("\"kmEstimado\":\"12.5\""))) << saida.toStdString();
+}
+
+// Both demo Trafegus loads on the trip-monitoring form: the trip typed by its invoices' states,
+// its code and the effective state stored.
+TEST_F(IntegracoesFakeTest, EachTrafegusLoadGoesWithTheTripTypeOfItsInvoices) {
+  Exec("update tavro_ven.parametros set layout_integracao = 'T' where codigo_empresa = 1");
+  const struct {
+    const char* descricao;
+    const char* tipo;
+  } casos[] = {{"Carga monitorada Trafegus", "1"}, {"Carga monitorada Trafegus interestadual", "2"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.descricao);
+    const std::string carga =
+        Scalar(std::string("select max(sequencial_romaneio) from tavro_ven.romaneio where descricao = '") + c.descricao + "'").asText();
+    ASSERT_FALSE(carga.empty());
+    const qsizetype antes = saida.size();
+    QStringList tela;
+    ModalScript::push("F_IntegracaoMonitoramentoViagens", [&](TForm& form) {
+      ui::testing::click(*static_cast<Form&>(form).btn_Envia);
+      tela = static_cast<Form&>(form).memoRetorno->Lines()->ToQStringList();
+      return mrOk;
+    });
+    EXPECT_EQ(TavroMonitoramento(1, std::stod(carga), nullptr), 0);
+    EXPECT_TRUE(tela.contains("Viagem Efetivada com sucesso!")) << tela.join("\n").toStdString();
+    ASSERT_TRUE(Espera(QStringLiteral("PUT /trafegus/viagem/774512"))) << saida.toStdString();
+    EXPECT_TRUE(saida.mid(antes).contains(QStringLiteral("\"viag_ttra_codigo\": \"%1\"").arg(QLatin1String(c.tipo))))
+        << saida.mid(antes).toStdString();
+    saida.clear();
+    EXPECT_EQ(Scalar("select id_viagem_trafegus || '/' || status_monitoramento from tavro_ven.romaneio where sequencial_romaneio = " +
+                     carga).asText(), "774512/2");
+  }
 }
 
 }  // namespace
