@@ -159,6 +159,8 @@ BENCHMARK(MontarECopiar)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+  if (!qEnvironmentVariableIsSet("TAVRO_SIVIRAFULL_NAMESPACE"))
+    qputenv("TAVRO_SIVIRAFULL_NAMESPACE", "http://127.0.0.1:8095/sivirafull/Service.asmx");
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -33,6 +33,10 @@ bool Iguais(const net::soap::TRemotable& a, const net::soap::TRemotable& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The seeds are the fake peer's answers, in its namespace.
+  static const bool ns = qEnvironmentVariableIsSet("TAVRO_SIVIRAFULL_NAMESPACE") ||
+                         qputenv("TAVRO_SIVIRAFULL_NAMESPACE", "http://127.0.0.1:8095/sivirafull/Service.asmx");
+  (void)ns;
   soapviagem::RegistrarSiviraFull();
   const std::string texto(reinterpret_cast<const char*>(data), size);
   for (const char* op : {"ImportarViagem#resposta", "RetornarAnomalias#resposta"}) {

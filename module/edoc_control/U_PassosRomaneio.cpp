@@ -558,7 +558,8 @@ void EnviarIntegracaoMonitoramento(TComponent* dono, int codigo_empresa, bool pe
       QString retorno;
       if (servico->EnviarViagemFormulario(dono, codigo_empresa, romaneio.toDouble(), retorno)) {
         log(QStringLiteral("Envio da Integração Concluída!"), clGreen);
-        log(retorno, clGreen);
+        // Empty when the run wrote its lines here already.
+        if (!retorno.isEmpty()) log(retorno, clGreen);
       } else {
         log(QStringLiteral("Erro: ") + retorno, clRed);
       }

@@ -55,10 +55,11 @@ void deliveryPapers(Context& c) {
       const int64_t pedido = scalar(c, "select nvl(max(sequencial_pedido), 0) + 1 from tavro_ven.pedido");
       const int64_t cliente = scalar(c, "select min(codigo_cliente) from tavro_fin.cliente where id_entidade = " +
                                            std::to_string(n.entidade));
+      // The order travels on the romaneio that carries its NF-e.
       c.insert("tavro_ven.pedido", {{"sequencial_pedido", whole(pedido)}, {"codigo_empresa", whole(n.empresa)},
                                     {"numero_pedido", whole(7700 + int64_t(k))},
                                     {"codigo_cliente", cliente ? whole(cliente) : Value::null()},
-                                    {"data_pedido", Value::date(c.today - 2)}});
+                                    {"data_pedido", Value::date(c.today - 2)}, {"sequencial_romaneio", whole(1)}});
       n.saida = scalar(c, "select nvl(max(sequencial_nota_saida), 0) + 1 from tavro_mat.nota_saida");
       c.insert("tavro_mat.nota_saida",
                {{"sequencial_nota_saida", whole(n.saida)}, {"codigo_empresa", whole(n.empresa)},

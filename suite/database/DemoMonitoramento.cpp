@@ -1,8 +1,9 @@
 // Demo rows of trip monitoring: company 1 follows its trips on Trafegus (layout "T", PGR code
 // 2241), its Trafegus, PathFind, Ravex and SMP APIs answer at tools/integrations-fake
-// (127.0.0.1:8095), and a load waits for the manager: a monitoring carrier, a driver, an
-// assistant and a vehicle, two orders with their PathFind route ids and points, and an NF-e in
-// typing whose outgoing invoice is approved.
+// (127.0.0.1:8095), and two loads wait for the manager, with a monitoring carrier, a driver, an
+// assistant and a vehicle: one of two orders inside the company's state, one of a single order to
+// another state, each order with its PathFind route id and point and an NF-e in typing whose
+// outgoing invoice is approved.
 #include <string>
 
 #include "suite/database/DemoAreas.h"
@@ -81,61 +82,70 @@ void tripMonitoring(Context& c) {
                              "nvl(utiliza_sistema_monitoramento, 0) = 1");
   if (!carrier) return;
 
-  const int64_t romaneio = scalar(c, "select nvl(max(sequencial_romaneio), 0) + 1 from tavro_ven.romaneio");
-  c.insert("tavro_ven.romaneio", {{"sequencial_romaneio", whole(romaneio)},
-                                  {"codigo_empresa", whole(company)},
-                                  {"data_romaneio", Value::date(c.today)},
-                                  {"descricao", txt("Carga monitorada Trafegus")},
-                                  {"sequencial_transportadora", whole(carrier)},
-                                  {"placa_veiculo", txt("MTR2A41")},
-                                  {"codigo_veiculo", whole(veiculo)},
-                                  {"codigo_motorista", whole(motorista)},
-                                  {"codigo_entregador", whole(ajudante)}});
-  int numero = 7301;
-  for (const char* rota : {"ROTA-7301", "ROTA-7302"}) {
-    const int64_t pedido = scalar(c, "select nvl(max(sequencial_pedido), 0) + 1 from tavro_ven.pedido");
-    c.insert("tavro_ven.pedido", {{"sequencial_pedido", whole(pedido)},
-                                  {"codigo_empresa", whole(company)},
-                                  {"numero_pedido", whole(numero)},
-                                  {"codigo_cliente", c.clients.empty() ? Value::null() : whole(c.clients.front())},
-                                  {"data_pedido", Value::date(c.today)},
-                                  {"data_emissao", Value::date(c.today)},
-                                  {"sequencial_romaneio", whole(romaneio)},
-                                  {"rota_monitoramento_id", txt(rota)},
-                                  {"rota_monitoramento_poi", txt("POI-" + std::to_string(numero))}});
-    const int64_t nfe = nextval(c, "tavro_nfe.sq_nota_fiscal");
-    c.insert("tavro_nfe.nota_fiscal", {{"id_nota_fiscal", whole(nfe)},
-                                       {"codigo_empresa", whole(company)},
-                                       {"tipo_documento", whole(1)},
-                                       {"especie", txt("NFe")},
-                                       {"serie", txt("1")},
-                                       {"numero_documento", whole(numero)},
-                                       {"chave_acesso", txt(accessKey(c, company, c.today, 1, numero, nfe))},
-                                       {"data_emissao", Value::date(c.today)},
-                                       {"data_saida_entrada", Value::date(c.today)},
-                                       {"nome_dest", txt("Frigorífico Paulista Ltda")},
-                                       {"valor_total", Value::number(18350.40)},
-                                       {"situacao", txt("D")},
-                                       {"forma_emissao", whole(1)},
-                                       {"emitente", whole(0)},
-                                       {"origem", txt("RO")},
-                                       {"sequencial_romaneio", whole(romaneio)},
-                                       {"sequencial_pedido", whole(pedido)},
-                                       {"versao_xml_nfe", txt("4.00")},
-                                       {"usuario_criacao", txt("MSOUZA")},
-                                       {"data_criacao", Value::date(c.today)}});
-    c.insert("tavro_mat.nota_saida",
-             {{"sequencial_nota_saida", whole(scalar(c, "select nvl(max(sequencial_nota_saida), 0) + 1 from tavro_mat.nota_saida"))},
-              {"codigo_empresa", whole(company)},
-              {"nota_saida", whole(numero)},
-              {"sequencial_pedido", whole(pedido)},
-              {"id_nota_fiscal", whole(nfe)},
-              {"codigo_cliente", c.clients.empty() ? Value::null() : whole(c.clients.front())},
-              {"situacao", txt("I")},
-              {"valor_total", Value::number(18350.40)},
-              {"sequencial_romaneio", whole(romaneio)}});
-    ++numero;
-  }
+  // A load of the crew, one order with its NF-e and approved outgoing invoice per number; the
+  // invoices leave from the company's state and go to `destino` (the same state when empty).
+  auto carga = [&](const char* descricao, std::initializer_list<int> numeros, const std::string& destino) {
+    const int64_t romaneio = scalar(c, "select nvl(max(sequencial_romaneio), 0) + 1 from tavro_ven.romaneio");
+    c.insert("tavro_ven.romaneio", {{"sequencial_romaneio", whole(romaneio)},
+                                    {"codigo_empresa", whole(company)},
+                                    {"data_romaneio", Value::date(c.today)},
+                                    {"descricao", txt(descricao)},
+                                    {"sequencial_transportadora", whole(carrier)},
+                                    {"placa_veiculo", txt("MTR2A41")},
+                                    {"codigo_veiculo", whole(veiculo)},
+                                    {"codigo_motorista", whole(motorista)},
+                                    {"codigo_entregador", whole(ajudante)}});
+    for (const int numero : numeros) {
+      const std::string rota = "ROTA-" + std::to_string(numero);
+      const int64_t pedido = scalar(c, "select nvl(max(sequencial_pedido), 0) + 1 from tavro_ven.pedido");
+      c.insert("tavro_ven.pedido", {{"sequencial_pedido", whole(pedido)},
+                                    {"codigo_empresa", whole(company)},
+                                    {"numero_pedido", whole(numero)},
+                                    {"codigo_cliente", c.clients.empty() ? Value::null() : whole(c.clients.front())},
+                                    {"data_pedido", Value::date(c.today)},
+                                    {"data_emissao", Value::date(c.today)},
+                                    {"sequencial_romaneio", whole(romaneio)},
+                                    {"rota_monitoramento_id", txt(rota)},
+                                    {"rota_monitoramento_poi", txt("POI-" + std::to_string(numero))}});
+      const int64_t nfe = nextval(c, "tavro_nfe.sq_nota_fiscal");
+      c.insert("tavro_nfe.nota_fiscal", {{"id_nota_fiscal", whole(nfe)},
+                                         {"codigo_empresa", whole(company)},
+                                         {"tipo_documento", whole(1)},
+                                         {"especie", txt("NFe")},
+                                         {"serie", txt("1")},
+                                         {"numero_documento", whole(numero)},
+                                         {"chave_acesso", txt(accessKey(c, company, c.today, 1, numero, nfe))},
+                                         {"data_emissao", Value::date(c.today)},
+                                         {"data_saida_entrada", Value::date(c.today)},
+                                         {"nome_dest", txt("Frigorífico Paulista Ltda")},
+                                         {"valor_total", Value::number(18350.40)},
+                                         {"situacao", txt("D")},
+                                         {"forma_emissao", whole(1)},
+                                         {"emitente", whole(0)},
+                                         {"origem", txt("RO")},
+                                         {"sequencial_romaneio", whole(romaneio)},
+                                         {"sequencial_pedido", whole(pedido)},
+                                         {"versao_xml_nfe", txt("4.00")},
+                                         {"usuario_criacao", txt("MSOUZA")},
+                                         {"data_criacao", Value::date(c.today)}});
+      c.insert("tavro_mat.nota_saida",
+               {{"sequencial_nota_saida", whole(scalar(c, "select nvl(max(sequencial_nota_saida), 0) + 1 from tavro_mat.nota_saida"))},
+                {"codigo_empresa", whole(company)},
+                {"nota_saida", whole(numero)},
+                {"sequencial_pedido", whole(pedido)},
+                {"id_nota_fiscal", whole(nfe)},
+                {"codigo_cliente", c.clients.empty() ? Value::null() : whole(c.clients.front())},
+                {"situacao", txt("I")},
+                {"valor_total", Value::number(18350.40)},
+                {"sequencial_romaneio", whole(romaneio)}});
+    }
+    const std::string uf = "(select e.uf from tavro_fis.empresa e where e.codigo_empresa = " + k + ")";
+    c.db.execute("update tavro_mat.nota_saida set uf = " + uf + ", uf_dest = " + (destino.empty() ? uf : "'" + destino + "'") +
+                 " where sequencial_romaneio = " + std::to_string(romaneio));
+  };
+  carga("Carga monitorada Trafegus", {7301, 7302}, "");
+  // The same crew takes one invoice to another state: a trip of type 2.
+  carga("Carga monitorada Trafegus interestadual", {7311}, "SP");
 }
 
 }  // namespace suite::database::demo

@@ -98,8 +98,10 @@ void notasTx2(Context& c) {
   db.execute("insert into tavro_ven.categoria_pedido (sequencial_categoria_pedido, descricao, sub_operacao, "
              "venda_exportacao_lote) values (" + exportacao + ", 'EXPORTACAO EM LOTE', 'EXP', 1)");
   const std::string pedido = std::to_string(proximaDesde(c, "tavro_ven.pedido", "sequencial_pedido", kChaveNfeTx2));
+  // The order travels on the load that carries its invoice.
   db.execute("insert into tavro_ven.pedido (sequencial_pedido, codigo_empresa, numero_pedido, data_pedido, "
-             "tipo_especie_cobranca, obs_cont) values (" + pedido + ", " + k + ", 9001, trunc(" + agora + "), 'CT', '01')");
+             "tipo_especie_cobranca, obs_cont, sequencial_romaneio) values (" + pedido + ", " + k + ", 9001, trunc(" + agora +
+             "), 'CT', '01', " + romaneio + ")");
   db.execute("insert into tavro_ven.transacao_cartao (id_transacao_cartao, sequencial_pedido, data_transacao, bandeira, "
              "codigo_autorizacao, id_entidade_credenciadora) values (" +
              std::to_string(proximaDesde(c, "tavro_ven.transacao_cartao", "id_transacao_cartao", kChaveNfeTx2)) + ", " + pedido +

@@ -2,9 +2,10 @@
 // route and route-item resources with the import's pointer, three orders ready for routing
 // (numbers 74601 to 74603, orders 740001 to 740003, the last one cancelled) and the vehicles the
 // fake's routes name by plate (one registered with a blank where the router writes a hyphen,
-// one inactive).
+// one inactive); every order the routing screen lists has at least one item.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "suite/database/DemoAreas.h"
 #include "suite/database/DemoValues_p.h"
@@ -63,6 +64,26 @@ void routerReturn(Context& c) {
                                   {"data_emissao", Value::date(c.today)},
                                   {"situacao", numero == 74603 ? Value::text("R") : Value::null()}});
   }
+  // The routing screen lists the company's orders without a shipping list: each goes to the
+  // platform with its items, so one without any gets one of the demo's Ravex product.
+  const int64_t produto = scalar(c, "select min(sequencial_produto) from tavro_ven.produto where id_integracao_ravex = '3301'");
+  if (!produto) return;
+  std::vector<int64_t> semItens;
+  {
+    auto cur = c.db.query("select p.sequencial_pedido from tavro_ven.pedido p where p.codigo_empresa = " +
+                          std::to_string(company) + " and p.sequencial_romaneio is null and nvl(p.situacao, ' ') not in "
+                          "('C', 'R') and not exists (select 1 from tavro_ven.item_pedido i where i.sequencial_pedido = "
+                          "p.sequencial_pedido) order by p.sequencial_pedido");
+    while (cur->next()) semItens.push_back(cur->value(0).asInt());
+  }
+  for (const int64_t pedido : semItens)
+    c.insert("tavro_ven.item_pedido",
+             {{"sequencial_item_pedido", Value::integer(scalar(c, "select nvl(max(sequencial_item_pedido), 0) + 1 from tavro_ven.item_pedido"))},
+              {"sequencial_pedido", Value::integer(pedido)},
+              {"sequencial_produto", Value::integer(produto)},
+              {"quantidade", Value::number(120)},
+              {"valor_unitario", Value::number(18.9)},
+              {"expedido", Value::integer(0)}});
 }
 
 }  // namespace suite::database::demo

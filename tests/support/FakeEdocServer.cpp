@@ -682,20 +682,25 @@ struct FakeEdocServer::Impl {
   }
 };
 
+std::unique_ptr<httplib::Server> ServidorHttpsLocal(const void* dono, std::string& pem) {
+  auto [x, chave] = Certificado();
+  const auto arquivo = std::filesystem::temp_directory_path() /
+                       ("tavro-edoc-" + std::to_string(::getpid()) + "-" + std::to_string(reinterpret_cast<std::uintptr_t>(dono)) + ".pem");
+  if (FILE* f = std::fopen(arquivo.c_str(), "w")) {
+    PEM_write_X509(f, x);
+    std::fclose(f);
+  }
+  pem = arquivo.string();
+  auto servidor = std::make_unique<httplib::SSLServer>(x, chave);
+  X509_free(x);
+  EVP_PKEY_free(chave);
+  return servidor;
+}
+
 FakeEdocServer::FakeEdocServer(bool https, int porta) : impl_(std::make_unique<Impl>()) {
   impl_->https = https;
   if (https) {
-    auto [x, chave] = Certificado();
-    const auto arquivo = std::filesystem::temp_directory_path() /
-                         ("tavro-edoc-" + std::to_string(::getpid()) + "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + ".pem");
-    if (FILE* f = std::fopen(arquivo.c_str(), "w")) {
-      PEM_write_X509(f, x);
-      std::fclose(f);
-    }
-    impl_->pem = arquivo.string();
-    impl_->server = std::make_unique<httplib::SSLServer>(x, chave);
-    X509_free(x);
-    EVP_PKEY_free(chave);
+    impl_->server = ServidorHttpsLocal(this, impl_->pem);
   } else {
     impl_->server = std::make_unique<httplib::Server>();
   }

@@ -13,6 +13,10 @@
 #include <utility>
 #include <vector>
 
+namespace httplib {
+class Server;
+}
+
 namespace tavrotest {
 
 struct PedidoRecebido;
@@ -70,6 +74,10 @@ struct DocumentoLivro {
 
 // A port on 127.0.0.1 where nothing listens.
 int PortaFechada();
+
+// An HTTPS server for 127.0.0.1 with a self-signed certificate made now, valid for a day; `pem`
+// gets the certificate's file, for the clients to trust. `dono` tells the files apart.
+std::unique_ptr<httplib::Server> ServidorHttpsLocal(const void* dono, std::string& pem);
 
 class FakeEdocServer {
 public:

@@ -2,14 +2,18 @@
 
 #include <httplib.h>
 
+#include "support/FakeEdocServer.h"
+
 #include <chrono>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
 namespace tavrotest {
 
 struct FakeSafeTrace::Impl {
-  httplib::Server servidor;
+  std::unique_ptr<httplib::Server> servidor;
+  std::string pem;
   std::thread fio;
   int porta = 0;
   mutable std::mutex m;
@@ -18,8 +22,9 @@ struct FakeSafeTrace::Impl {
   int status = 200;
 };
 
-FakeSafeTrace::FakeSafeTrace() : d_(std::make_unique<Impl>()) {
-  d_->servidor.Post("/safetrace/envio", [this](const httplib::Request& req, httplib::Response& res) {
+FakeSafeTrace::FakeSafeTrace(bool tls) : d_(std::make_unique<Impl>()) {
+  d_->servidor = tls ? ServidorHttpsLocal(this, d_->pem) : std::make_unique<httplib::Server>();
+  d_->servidor->Post("/safetrace/envio", [this](const httplib::Request& req, httplib::Response& res) {
     Chamada c;
     c.caminho = req.path;
     c.tipo = req.get_header_value("Content-Type");
@@ -36,14 +41,15 @@ FakeSafeTrace::FakeSafeTrace() : d_(std::make_unique<Impl>()) {
     res.status = d_->status;
     res.set_content(d_->resposta, "text/plain; charset=ISO-8859-1");
   });
-  d_->porta = d_->servidor.bind_to_any_port("127.0.0.1");
-  d_->fio = std::thread([this] { d_->servidor.listen_after_bind(); });
-  while (!d_->servidor.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  d_->porta = d_->servidor->bind_to_any_port("127.0.0.1");
+  d_->fio = std::thread([this] { d_->servidor->listen_after_bind(); });
+  while (!d_->servidor->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 FakeSafeTrace::~FakeSafeTrace() {
-  d_->servidor.stop();
+  d_->servidor->stop();
   d_->fio.join();
+  if (!d_->pem.empty()) std::filesystem::remove(d_->pem);
 }
 
 void FakeSafeTrace::Responder(const std::string& corpoLatin1, int status) {
@@ -58,7 +64,9 @@ std::vector<FakeSafeTrace::Chamada> FakeSafeTrace::Chamadas() const {
 }
 
 std::string FakeSafeTrace::Endereco() const {
-  return "http://127.0.0.1:" + std::to_string(d_->porta) + "/safetrace/envio";
+  return std::string(d_->pem.empty() ? "http" : "https") + "://127.0.0.1:" + std::to_string(d_->porta) + "/safetrace/envio";
 }
+
+const std::string& FakeSafeTrace::CertificadoPem() const { return d_->pem; }
 
 }  // namespace tavrotest

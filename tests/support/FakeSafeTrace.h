@@ -17,12 +17,14 @@ public:
     QByteArray documento;
     bool senha = false;
   };
-  FakeSafeTrace();
+  // tls: HTTPS with a certificate for 127.0.0.1 of its own, written to CertificadoPem().
+  explicit FakeSafeTrace(bool tls = false);
   ~FakeSafeTrace();
   // The next answers' body (ISO-8859-1) and status; "Documento recebido", 200 until told.
   void Responder(const std::string& corpoLatin1, int status = 200);
   std::vector<Chamada> Chamadas() const;
   std::string Endereco() const;  // the service's URL, as the sales parameters hold it
+  const std::string& CertificadoPem() const;  // tls only: the file for the clients to trust
 
 private:
   struct Impl;

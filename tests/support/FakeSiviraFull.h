@@ -31,7 +31,8 @@ struct ChamadaSivira {
 class FakeSiviraFull {
 public:
   static constexpr const char* kCaminho = "/sivirafull/Service.asmx";
-  // `ns` is the namespace the client must use (the installation's default unless told).
+  // `ns` is the namespace the client must use (the one scripts/run and the tests configure unless
+  // told).
   explicit FakeSiviraFull(FakeEdocServer& peer, std::string ns = "http://127.0.0.1:8095/sivirafull/Service.asmx");
   ~FakeSiviraFull();
   void Roteiro(RoteiroSivira r);

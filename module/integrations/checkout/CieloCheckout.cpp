@@ -306,15 +306,16 @@ QString GravaLink(TConexaoIntegracao& c, const TPedidoCheckout& p, const QString
   return kOK;
 }
 
-// The bearer token of the API, renewed when its validity is over.
+// The bearer token of the API, renewed when its validity is over. Whatever stops the renewal, the
+// operation ends with one text.
 QString ValidaToken(TMorvelinCheckoutConn& conn, const QString& api, const QString& pedido) {
   TConexaoIntegracao& c = conn.Conexao();
+  const QString falha = QStringLiteral("Falha ao gerar novo token.");
   try {
     const Variant validade = c.Valor(
         QStringLiteral("SELECT VALIDADE_TOKEN FROM TAVRO_MAT.INTEGRACAO_API WHERE ID_INTEGRACAO_API = :ID_INTEGRACAO_API"),
         {{"ID_INTEGRACAO_API", Variant(StrToFloatDef(api, 0))}});
     if (!validade.IsNull() && Now().value < validade.AsFloat()) return kOK;
-    const QString falha = QStringLiteral("Falha ao gerar o Token de Autenticação.");
     if (!conn.RecursoHabilitado(api, QStringLiteral("Token"))) return falha;
     int status = 0;
     QString resposta;
@@ -326,7 +327,7 @@ QString ValidaToken(TMorvelinCheckoutConn& conn, const QString& api, const QStri
     const QString token = TCieloCheckout::getCamposJsonString(resposta, QStringLiteral("access_token"));
     bool ok = false;
     const double segundos = TCieloCheckout::getCamposJsonString(resposta, QStringLiteral("expires_in")).toDouble(&ok);
-    if (token.isEmpty() || !ok) return QStringLiteral("Falha ao gerar novo token.");
+    if (token.isEmpty() || !ok) return falha;
     c.Grava([&] {
       c.Executa(QStringLiteral("UPDATE TAVRO_MAT.INTEGRACAO_API SET TOKEN = :ACCESS_TOKEN, VALIDADE_TOKEN = :VALIDADE_TOKEN\n"
                                " WHERE ID_INTEGRACAO_API = :ID_INTEGRACAO_API"),
@@ -336,7 +337,7 @@ QString ValidaToken(TMorvelinCheckoutConn& conn, const QString& api, const QStri
     });
     return kOK;
   } catch (const std::exception&) {
-    return QStringLiteral("Falha ao gerar novo token.");
+    return falha;
   }
 }
 

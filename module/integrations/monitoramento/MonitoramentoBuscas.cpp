@@ -30,6 +30,7 @@ struct BuscaTrafegus {
   bool (TF_IntegracaoMonitoramentoViagens::*envia)(double, const QString&);
   QString recursoEnvio;
   bool resultadoDoEnvio;
+  bool recursoProprio = false;  // the failure is logged under this search, whatever its insert left
 };
 
 // The common road of the three Trafegus lookups.
@@ -77,7 +78,7 @@ bool BuscaBuscas(TF_IntegracaoMonitoramentoViagens& f, double AIdAPI, const QStr
     if (resposta.isEmpty()) resposta = f.restResponse.Content.isEmpty() ? MensagemDe(e) : f.restResponse.Content;
     f.vStatusCode = status ? status : f.restResponse.StatusCode;
     // The send's button logs the failure under this resource; without it no row would be written.
-    if (f.vRecurso.isEmpty()) f.vRecurso = ARecurso;
+    if (b.recursoProprio || f.vRecurso.isEmpty()) f.vRecurso = ARecurso;
     f.vJsonEnvio = b.corpoNaFalha ? corpo : QString();
     f.vIdentificador = b.identificador;
     if (b.msgRetorno) f.vMsgRetorno = QStringLiteral("Falha");
@@ -141,7 +142,7 @@ bool TF_IntegracaoMonitoramentoViagens::BuscarTransportador(double AIdAPI, const
                 QStringLiteral("Transportador não encontrado, iniciando inclusão do transportador"),
                 QStringLiteral("Atenção! Falha na Busca do Transportador - "), documento, documento, false, true, true, false, true,
                 true, false, QString(), 0, &TF_IntegracaoMonitoramentoViagens::EnviarTransportador,
-                QStringLiteral("EnviarTransportador"), false});
+                QStringLiteral("EnviarTransportador"), false, true});
 }
 
 // ------------------------------------------------------------------------------- Ravex

@@ -175,7 +175,6 @@ void TF_IntegracaoMonitoramentoViagens::openQuerys(const QString& vProcesso) {
   } else if (vProcesso == QLatin1String("MonitoramentoRavex")) {
     AbreViagemFaturada();
     for (TQuery* q : {Q_Entregas.get(), Q_NotasFiscais.get()}) {
-      if (q->SQL().Text().trimmed().isEmpty()) continue;  // the Ravex trip's unit is not built
       q->Close();
       q->ParamByName(QStringLiteral("SEQUENCIAL_ROMANEIO")).SetAsFloat(vSequencialRomaneio);
       q->ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsInteger(vCodigoEmpresa);

@@ -231,8 +231,8 @@ bool TF_IntegracaoMonitoramentoViagens::enviarViagemFaturada(double AIdAPI, cons
   o.AddPair(QStringLiteral("pesoLiquidoTotal"), PontoRavexViagem(v, "PESOLIQUIDOTOTAL"));
   o.AddPair(QStringLiteral("valor"), PontoRavexViagem(v, "VALOR"));
   o.AddPair(QStringLiteral("numeroOrdemCarregamento"), TJSONValue::String({}));
-  o.AddPair(QStringLiteral("kmEstimado"), TextoRavexViagem(v, "KMESTIMADO"));
-  o.AddPair(QStringLiteral("quantidadeCaixas"), TextoRavexViagem(v, "QUANTIDADECAIXAS"));
+  o.AddPair(QStringLiteral("kmEstimado"), PontoRavexViagem(v, "KMESTIMADO"));
+  o.AddPair(QStringLiteral("quantidadeCaixas"), PontoRavexViagem(v, "QUANTIDADECAIXAS"));
   o.AddPair(QStringLiteral("possuiOrdemEspecial"), TJSONValue::Bool(false));
   o.AddPair(QStringLiteral("divisaoEmpresarial"), TextoRavexViagem(v, "DIVISAOEMPRESARIAL"));
   o.AddPair(QStringLiteral("computarIndicador"), TJSONValue::Bool(true));

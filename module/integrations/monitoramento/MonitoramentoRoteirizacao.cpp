@@ -36,6 +36,8 @@ QString TF_IntegracaoMonitoramentoViagens::OperacaoEnviaPedido(double AIdAPI, co
     openQuerys(QStringLiteral("EnviaPedidoRavex"));
     if (nulo(*Q_Pedido, "ID_CIDADE_RAVEX")) {
       if (nulo(*Q_Pedido, "ID_UF_RAVEX") && !ObterEstado(AIdAPI, QStringLiteral("obterEstado"))) return {};
+      // Read again, so the city's look-up carries the state's id just stored.
+      openQuerys(QStringLiteral("EnviaPedidoRavex"));
       if (nulo(*Q_Pedido, "ID_CIDADE_RAVEX") && !ObterCidade(AIdAPI, QStringLiteral("obterCidade"))) return {};
     } else {
       exibirLog(QString::fromUtf8("Cidade e Estado já parametrizados..."), clBlack);

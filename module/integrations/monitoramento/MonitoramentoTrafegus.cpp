@@ -20,15 +20,23 @@ void GravaCodigo(const QString& sql, const QString& valor, double chave) {
   q.ExecSQL();
 }
 
-QString ErroTrafegus(const QString& resposta, bool* objeto) {
+namespace {
+
+QString ErroDaResposta(const QString& resposta, bool* objeto, bool mensagemPrimeiro) {
   const auto raiz = TJSONValue::Parse(resposta);
   if (objeto) *objeto = raiz && raiz->IsObject();
   if (!raiz || !raiz->IsObject()) return {};
-  const TJSONValue* e = raiz->Find(QStringLiteral("mensagem"));
+  const TJSONValue* e = mensagemPrimeiro ? raiz->Find(QStringLiteral("mensagem")) : nullptr;
   if (!e || !(e->IsArray() || e->IsObject())) e = raiz->Find(QStringLiteral("error"));
   if (!e || e->IsNull()) return {};
   return e->IsArray() || e->IsObject() ? e->ToJSON() : e->Value();
 }
+
+}  // namespace
+
+QString ErroTrafegus(const QString& resposta, bool* objeto) { return ErroDaResposta(resposta, objeto, true); }
+
+QString ErroRegistroTrafegus(const QString& resposta, bool* objeto) { return ErroDaResposta(resposta, objeto, false); }
 
 }  // namespace monitoramento
 
@@ -72,7 +80,7 @@ bool Insere(TF_IntegracaoMonitoramentoViagens& f, double AIdAPI, const QString& 
     const QString resposta = f.restResponse.Content;
     const int status = f.restResponse.StatusCode;
     bool objeto = false;
-    erro = monitoramento::ErroTrafegus(resposta, &objeto);
+    erro = monitoramento::ErroRegistroTrafegus(resposta, &objeto);
     if (!objeto) throw Exception(resposta);
     if (d.logAntes) f.GravarLogIntegracao(ARecurso, 0, d.identificador, resposta, envio, d.chaveLog, status, AIdAPI);
     const QString codigo = f.getCamposJsonString(resposta, d.campoCodigo);

@@ -63,11 +63,10 @@ void Estado(double romaneio, int estado);
 // Stores a code an answer gave: `sql` is an UPDATE with :VALOR and :CHAVE.
 void GravaCodigo(const QString& sql, const QString& valor, double chave);
 
-// A Trafegus answer's error list ("mensagem", else "error") as JSON text, a plain value as
+// A Trafegus trip answer's error list ("mensagem", else "error") as JSON text, a plain value as
 // itself; `objeto` tells whether the answer was a JSON object at all.
 QString ErroTrafegus(const QString& resposta, bool* objeto = nullptr);
+// A record insert's answer: its "error" alone, whatever else it carries, in the same form.
+QString ErroRegistroTrafegus(const QString& resposta, bool* objeto = nullptr);
 
 }  // namespace monitoramento
-
-// The end of the red line of an operation whose unit is not built yet.
-inline const QString kNaoInstaladaMonitoramento = QStringLiteral(": Função ainda não instalada.");

@@ -203,8 +203,12 @@ void TF_IntegracaoMonitoramentoViagens::CarregaDadosRomaneio(double, double) {
 }
 
 void TF_IntegracaoMonitoramentoViagens::exibirLog(const QString& texto, TColor cor) {
-  // The manager shows the line; the memo keeps it too, so the caller can report the run.
-  if (F_eDoc && F_eDoc->Visible()) F_eDoc->exibirLog(texto, cor);
+  // While the manager shows, its log is the run's only log: the memo stays empty, so the manager
+  // does not write the run a second time when it reports the memo.
+  if (F_eDoc && F_eDoc->Visible()) {
+    F_eDoc->exibirLog(texto, cor);
+    return;
+  }
   memoRetorno->SelAttributes()->SetColor(cor);
   memoRetorno->SelAttributes()->SetStyle(cor != clBlack ? fsBold : 0);
   memoRetorno->Lines()->Add(texto);
@@ -230,7 +234,6 @@ void TF_IntegracaoMonitoramentoViagens::btn_EnviaClick(TObject*) {
 }
 
 void TF_IntegracaoMonitoramentoViagens::AbreViagemFaturada() {
-  if (Q_ViagemFaturada->SQL().Text().trimmed().isEmpty()) return;  // the Ravex trip's unit is not built
   Q_ViagemFaturada->Close();
   Q_ViagemFaturada->ParamByName(QStringLiteral("SEQUENCIAL_ROMANEIO")).SetAsFloat(vSequencialRomaneio);
   Q_ViagemFaturada->ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsInteger(vCodigoEmpresa);

@@ -245,10 +245,11 @@ std::unique_ptr<TQuery> ConsultaSafeTraceDados(const QString& sql) {
 
 QString Txt(const TDataSet& q, const char* campo) { return q.FieldByName(QString::fromLatin1(campo))->AsString(); }
 
-// "YYYY-MM-DD HH24:MI:SS UTC"; empty without a date.
+// "YYYY-MM-DD HH24:MI:SS UTC", " UTC" alone without a date; the lot's `inter` ("YYYY-MM-DD UTC")
+// is empty without one.
 QString DataUtc(const TDataSet& q, const char* campo, bool comHora = true) {
   const TField* f = q.FieldByName(QString::fromLatin1(campo));
-  if (f->IsNull()) return QString();
+  if (f->IsNull()) return comHora ? QStringLiteral(" UTC") : QString();
   return FormatDateTime(comHora ? QStringLiteral("yyyy-mm-dd hh:nn:ss") : QStringLiteral("yyyy-mm-dd"), f->AsDateTime()) +
          QStringLiteral(" UTC");
 }

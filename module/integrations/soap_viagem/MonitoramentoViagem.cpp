@@ -212,8 +212,8 @@ void Itens(TQuery& q, double notaSaida, double pedido, TDateTime agora, TLista& 
     it->SetDataHora("FabricadoEm", DataSoapViagem(q, "DATA_PRODUCAO"));
     const TDateTime validade = DataSoapViagem(q, "DATA_VALIDADE");
     it->SetDataHora("ValidoAte", validade);
-    // Without a lot there is no validity to count down to.
-    it->SetInteiro("DiasValidade", double(validade) == 0 ? 0 : Trunc(double(validade) - double(agora)));
+    // Counted to the date that is sent, so the two fields agree even without a lot.
+    it->SetInteiro("DiasValidade", Trunc(double(validade) - double(agora)));
     itens.push_back(std::move(it));
   }
 }

@@ -17,8 +17,6 @@ using net::soap::Tipo;
 
 namespace {
 
-const QString kPadrao = QStringLiteral("http://127.0.0.1:8095/sivirafull/Service.asmx");
-
 QString AmbienteSiviraFullWebService(const char* nome, const QString& padrao) {
   const QString v = qEnvironmentVariable(nome).trimmed();
   return v.isEmpty() ? padrao : v;
@@ -466,8 +464,11 @@ private:
 
 }  // namespace
 
-QString NamespaceSiviraFull() { return AmbienteSiviraFullWebService("TAVRO_SIVIRAFULL_NAMESPACE", kPadrao); }
-QString WSDLSiviraFull() { return AmbienteSiviraFullWebService("TAVRO_SIVIRAFULL_WSDL", kPadrao + QStringLiteral("?WSDL")); }
+QString NamespaceSiviraFull() { return AmbienteSiviraFullWebService("TAVRO_SIVIRAFULL_NAMESPACE", QString()); }
+QString WSDLSiviraFull() {
+  const QString ns = NamespaceSiviraFull();
+  return AmbienteSiviraFullWebService("TAVRO_SIVIRAFULL_WSDL", ns.isEmpty() ? QString() : ns + QStringLiteral("?WSDL"));
+}
 QString EnderecoSiviraFull() {
   QString wsdl = WSDLSiviraFull();
   const qsizetype q = wsdl.indexOf(QStringLiteral("?WSDL"), 0, Qt::CaseInsensitive);
@@ -505,6 +506,10 @@ TObjeto Criar(std::string_view classe) { return std::make_unique<TRemotable>(Cla
 
 std::unique_ptr<SiviraFullWebServiceSoap> GetSiviraFullWebServiceSoap(bool UseWSDL, const QString& Addr,
                                                                       net::soap::TSoapCliente* Client) {
+  // The service knows its own namespace only: without the setting nothing is sent.
+  if (NamespaceSiviraFull().isEmpty())
+    throw Exception(QStringLiteral("O namespace do serviço de monitoramento de viagens não está configurado "
+                                   "(TAVRO_SIVIRAFULL_NAMESPACE)."));
   RegistrarSiviraFull();
   const QString endereco = !Addr.isEmpty() ? Addr : UseWSDL ? WSDLSiviraFull() : EnderecoSiviraFull();
   std::unique_ptr<net::soap::TSoapCliente> proprio;

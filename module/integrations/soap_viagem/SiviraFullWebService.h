@@ -16,9 +16,9 @@ using net::soap::TRemotable;
 using TObjeto = std::unique_ptr<TRemotable>;
 using TLista = std::vector<TObjeto>;
 
-// Installation settings (the service's values are the vendor's; the defaults name the fake
-// peer on 127.0.0.1): TAVRO_SIVIRAFULL_NAMESPACE, TAVRO_SIVIRAFULL_WSDL, TAVRO_SIVIRAFULL_ENDERECO
-// (the WSDL address without its "?WSDL" when unset).
+// Installation settings, the service's own values: TAVRO_SIVIRAFULL_NAMESPACE (no default; the
+// service is not called without it), TAVRO_SIVIRAFULL_WSDL (the namespace with "?WSDL" when unset)
+// and TAVRO_SIVIRAFULL_ENDERECO (the WSDL address without its "?WSDL" when unset).
 QString NamespaceSiviraFull();
 QString WSDLSiviraFull();
 QString EnderecoSiviraFull();

@@ -1,9 +1,11 @@
 // The traceability library: envioXML posts one document to the service address and hands
 // back the service's text, or a text holding "FALHA" when the service could not be reached or
 // refused the call. Every text is 8-bit (Latin-1); the reply stays owned by the library until
-// the next call.
+// the next call. Over HTTPS the peer is verified against the system's authorities, or against
+// the one file TAVRO_INTEGRACOES_CA names, the setting every integration takes.
 #include <curl/curl.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -41,6 +43,11 @@ extern "C" __attribute__((visibility("default"))) const char* envioXML(const cha
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 10L);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  // The installation's own authority, as for every other integration; the peer is still verified.
+  const char* ca = std::getenv("TAVRO_INTEGRACOES_CA");
+  if (ca && *ca) curl_easy_setopt(curl, CURLOPT_CAINFO, ca);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Receber);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &corpo);
   const CURLcode r = curl_easy_perform(curl);

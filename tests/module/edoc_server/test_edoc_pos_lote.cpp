@@ -488,7 +488,7 @@ TEST_F(PosLoteTest, TripMonitoringSendsOnlyTheLoadsReadyToGo) {
 }
 
 // The installed trip-monitoring form takes the load: the SMP login, then the SMP send, which
-// fails without the service's address; its memo comes back as the manager's error.
+// fails without the service's address; the manager closes the run with its error.
 TEST_F(PosLoteTest, TripMonitoringHandsTheLoadToTheInstalledForm) {
   Exec("insert into tavro_ven.transportadora (sequencial_transportadora, razao_social, utiliza_sistema_monitoramento) values "
        "(71, 'MONITORADA', 1)");
@@ -503,8 +503,10 @@ TEST_F(PosLoteTest, TripMonitoringHandsTheLoadToTheInstalledForm) {
     EXPECT_EQ(log.mid(0, 4), QStringList({"Iniciando Integração", " ", "Executando Autenticação", "Enviando Romaneio:601"}));
     EXPECT_TRUE(log[4].startsWith("Erro: ")) << log.join("\n").toStdString();
     EXPECT_EQ(f.RichProgresso->LineColor(4), clRed);
-    EXPECT_TRUE(log.contains("Erro: Executando Autenticação")) << log.join("\n").toStdString();
-    EXPECT_EQ(f.RichProgresso->LineColor(int(log.indexOf("Erro: Executando Autenticação"))), clRed);
+    // The form wrote its lines here already: the manager's "Erro: " stands alone, nothing repeated.
+    EXPECT_EQ(log.last(), "Erro: ") << log.join("\n").toStdString();
+    EXPECT_EQ(f.RichProgresso->LineColor(log.size() - 1), clRed);
+    EXPECT_EQ(log.filter("Executando Autenticação").size(), 1) << log.join("\n").toStdString();
     EXPECT_FALSE(log.join("\n").contains("Monitoramento da viagem: Função ainda não instalada."));
   });
 }

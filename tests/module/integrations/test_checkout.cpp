@@ -278,7 +278,8 @@ TEST_F(CheckoutTest, AValidTokenIsUsedAndAnExpiredOrMissingOneIsRenewedOnce) {
         if (!v.isNull()) EXPECT_EQ(v.asText().find("cielo-tok-novo-2"), std::string::npos) << nome;
     }
   }
-  // A refusal of the token, no "Token" resource, an answer without a token: nothing else sent.
+  // A refusal of the token, no "Token" resource, an answer without a token or its lifetime: one text,
+  // nothing else sent.
   const struct {
     const char* caso;
     std::function<void()> prepara;
@@ -286,11 +287,13 @@ TEST_F(CheckoutTest, AValidTokenIsUsedAndAnExpiredOrMissingOneIsRenewedOnce) {
   } falhas[] = {
       {"sem token na resposta", [&] { Responde("POST", "/cielo/oauth2/token", "{\"expires_in\":1200}"); },
        "Falha ao gerar novo token."},
+      {"sem validade na resposta", [&] { Responde("POST", "/cielo/oauth2/token", "{\"access_token\":\"t\"}"); },
+       "Falha ao gerar novo token."},
       {"senha recusada", [&] { Exec("update tavro_mat.integracao_api set senha = 'errada' where nome = 'CieloCheckout'"); },
-       "Falha ao gerar o Token de Autenticação."},
+       "Falha ao gerar novo token."},
       {"sem recurso", [&] {
          Exec("delete from tavro_mat.integracao_recurso where nome_recurso = 'Token' and id_integracao_api = " + api);
-       }, "Falha ao gerar o Token de Autenticação."},
+       }, "Falha ao gerar novo token."},
   };
   for (const auto& f : falhas) {
     SCOPED_TRACE(f.caso);
@@ -299,9 +302,11 @@ TEST_F(CheckoutTest, AValidTokenIsUsedAndAnExpiredOrMissingOneIsRenewedOnce) {
     Exec("update tavro_mat.integracao_api set validade_token = null where nome = 'CieloCheckout'");
     f.prepara();
     const int antes = Historicos();
+    const std::string situacao = Pedido("situacao || '/' || cartao_situacao || '/' || id_link");
     EXPECT_EQ(Chama("ConsultarPagamentoCheckoutOrderNumber"), QString::fromUtf8(f.mensagem));
     for (const auto& p : Pedidos()) EXPECT_EQ(p.caminho, "/cielo/oauth2/token");
     EXPECT_EQ(Historicos(), antes);
+    EXPECT_EQ(Pedido("situacao || '/' || cartao_situacao || '/' || id_link"), situacao);
   }
 }
 
@@ -708,6 +713,22 @@ TEST_F(CheckoutRoadTest, ACaptureInProcessingPutsTheNFeBackInProcessingInRed) {
   EXPECT_EQ(Nfe(), "P");
   EXPECT_EQ(Historicos(), antes);
   EXPECT_EQ(Pedido("cartao_situacao"), "A");
+}
+
+TEST_F(CheckoutRoadTest, ATokenThatCannotBeRenewedStopsTheCaptureWithItsText) {
+  Exec("update tavro_mat.integracao_api set validade_token = sysdate - 1, senha = 'errada' where nome = 'CieloCheckout'");
+  const int antes = Historicos();
+  const std::string pedidoAntes = Pedido("situacao || '/' || cartao_situacao || '/' || id_link");
+  Pagina([&](TF_eDoc& f) {
+    ui::testing::click(*f.btnEnvia);
+    const QStringList log = Log(f);
+    const auto linha = std::find_if(log.begin(), log.end(), [](const QString& l) { return l.contains("Falha ao gerar novo token."); });
+    ASSERT_NE(linha, log.end()) << log.join("\n").toStdString();
+    EXPECT_FALSE(log.join("\n").contains("Token de Autenticação")) << log.join("\n").toStdString();
+  });
+  for (const auto& p : Pedidos()) EXPECT_EQ(p.caminho, "/cielo/oauth2/token");
+  EXPECT_EQ(Historicos(), antes);
+  EXPECT_EQ(Pedido("situacao || '/' || cartao_situacao || '/' || id_link"), pedidoAntes);
 }
 
 }  // namespace

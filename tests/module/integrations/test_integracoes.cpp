@@ -302,6 +302,9 @@ TEST_F(IntegracoesTest, WebhookAnswersByModeAndClosesTheOpenRowsOfTheSameKey) {
        1, "Integração Pendente (Cliente)"},
       {403, "", "N", integracoes::RetornaJsonErro(QString::fromUtf8("403 : Permissão negada")), 1,
        "Integração Pendente (Cliente)"},
+      // Empty and not 403: the error object with the status, so the caller has something to show.
+      {500, "", "N", integracoes::RetornaJsonErro(QStringLiteral("500 Internal Server Error")), 1,
+       "Integração Pendente (Servidor)"},
       {400, "{\"status\":\"ERRO\",\"message\":\"inválido\"}", "N", QString::fromUtf8("{\"status\":\"ERRO\",\"message\":\"inválido\"}"), 1,
        "Integração Pendente (Cliente)"},
   };

@@ -462,18 +462,21 @@ TEST_F(MonitoramentoTest, LinesAreColouredBoldUnlessBlackAndReachTheManagerWhile
   for (const auto& [t, c] : linhas) form.exibirLog(QString::fromUtf8(t), c);
   EXPECT_EQ(Linhas(), QStringList({"passo", "falha", "ok", "já integrado"}));
   for (int i = 0; i < 4; ++i) EXPECT_EQ(form.memoRetorno->LineColor(i), linhas[i].second);
-  // The manager on screen gets each line too, and the memo keeps it for the caller.
+  // The manager on screen gets the line alone: the memo stays as it was.
   F_eDoc = new TF_eDoc();
   F_eDoc->Show();
   F_eDoc->RichProgresso->Lines()->Clear();
+  form.memoRetorno->Lines()->Clear();
   form.exibirLog("no gerenciador", clRed);
   EXPECT_EQ(F_eDoc->RichProgresso->Lines()->ToQStringList(), QStringList({"no gerenciador"}));
   EXPECT_EQ(F_eDoc->RichProgresso->LineColor(0), clRed);
   EXPECT_EQ(F_eDoc->RichProgresso->SelAttributes()->Style(), fsBold);
-  EXPECT_EQ(Linhas().last(), "no gerenciador");
+  EXPECT_TRUE(Linhas().isEmpty());
+  // Hidden, as the manager made in-process is: the memo again.
   F_eDoc->Hide();
   form.exibirLog("sem gerenciador", clBlack);
   EXPECT_EQ(F_eDoc->RichProgresso->Lines()->Count(), 1);
+  EXPECT_EQ(Linhas(), QStringList({"sem gerenciador"}));
   delete F_eDoc;
   F_eDoc = nullptr;
 }

@@ -4,6 +4,10 @@
 
 #include <QStringList>
 
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTextEdit>
+
 #include <gtest/gtest.h>
 
 #include "module/edoc_control/U_ControleTipoDocumento.h"
@@ -77,7 +81,8 @@ protected:
     ModuleTest::TearDown();
   }
   // The romaneio page on the load; the NF-e of `numero` ticked; Envia.
-  QStringList Envia(int numero) {
+  // `foto`: the manager's log scrolled to its end, kept as that picture.
+  QStringList Envia(int numero, const std::string& foto = {}) {
     QStringList log;
     Exec("delete from tavro.clausula_in where chave = 14");
     Exec("insert into tavro.clausula_in (chave, numero) values (14, " + romaneio + ")");
@@ -93,6 +98,11 @@ protected:
       ui::testing::click(*f.btnEnvia);
       log = f.RichProgresso->Lines()->ToQStringList();
       if (numero == 7301) ui::testing::picture(f, "monitoramento_romaneio_envio");
+      if (!foto.empty()) {
+        if (auto* te = qobject_cast<QTextEdit*>(f.RichProgresso->Widget()))
+          te->verticalScrollBar()->setValue(te->verticalScrollBar()->maximum());
+        ui::testing::picture(f, foto);
+      }
       return mrOk;
     });
     CriarGerenciadorEdoc(0, 1)->gerenciarRomaneio();
@@ -147,17 +157,57 @@ TEST_F(MonitoramentoPercursoTest, SendingTheLoadsNFeTakesTheTripToTrafegus) {
   EXPECT_TRUE(tela.contains("Atenção Viagem Enviada!")) << tela.join("\n").toStdString();
 }
 
+// Both demo loads from the manager: each line of the run once in its log, the trip typed by the
+// invoices' states, the load holding the trip code and the effective state.
+TEST_F(MonitoramentoPercursoTest, EachLoadGoesWithTheTripTypeOfItsInvoices) {
+  const struct {
+    const char* descricao;
+    int numero;
+    const char* tipo;
+  } casos[] = {{"Carga monitorada Trafegus", 7301, "1"}, {"Carga monitorada Trafegus interestadual", 7311, "2"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.descricao);
+    romaneio = Scalar(std::string("select max(sequencial_romaneio) from tavro_ven.romaneio where descricao = '") + c.descricao + "'")
+                   .asText();
+    ASSERT_FALSE(romaneio.empty());
+    peer.Esquecer();
+    Regras();
+    const QStringList log = Envia(c.numero, std::string("monitoramento_romaneio_trafegus_tipo_") + c.tipo);
+    const std::string texto = log.join("\n").toStdString();
+    for (const char* l : {"Executando Autenticação", "Buscando veículo", "Ajudante enviado com sucesso!",
+                          "Transportador enviado com sucesso!", "Viagem enviado com sucesso!", "Viagem Efetivada com sucesso!"})
+      EXPECT_EQ(log.filter(QString::fromUtf8(l)).size(), 1) << l << "\n" << texto;
+    // Nothing of the run again after the manager's closing line.
+    const int efetivada = int(log.indexOf("Viagem Efetivada com sucesso!"));
+    EXPECT_EQ(log.value(efetivada + 1), "Envio da Integração Concluída!") << texto;
+    EXPECT_FALSE(log.mid(efetivada + 1).join("\n").contains("Buscando")) << texto;
+    const std::string corpo = [&] {
+      for (const auto& p : peer.Pedidos())
+        if (p.metodo == "POST" && p.caminho == "/trafegus/viagem") return p.corpo;
+      return std::string();
+    }();
+    EXPECT_NE(corpo.find(std::string("\"viag_ttra_codigo\": \"") + c.tipo + "\""), std::string::npos) << corpo;
+    EXPECT_EQ(Scalar("select id_viagem_trafegus || '/' || status_monitoramento from tavro_ven.romaneio where "
+                     "sequencial_romaneio = " + romaneio).asText(), "774512/2");
+  }
+}
+
 TEST_F(MonitoramentoPercursoTest, ThePGRCodeClearedStopsTheRunBeforeThePlatform) {
-  // The company's PGR code cleared: the check's message after "Erro: ", nothing sent.
+  // The company's PGR code cleared: the check's message once, in the manager's log, then "Erro: "
+  // alone; nothing sent.
   Exec("update tavro_ven.parametros set codigo_pgr_padrao = null where codigo_empresa = 1");
   peer.Esquecer();
   Regras();
   const QStringList outro = Envia(7302);
   const std::string t2 = outro.join("\n").toStdString();
   EXPECT_EQ(Situacao(7302), "A") << t2;
-  EXPECT_TRUE(outro.join("\n").contains("Erro: Atenção, Código PGR Padrão para comunicação com sistema de monitoramento não "
-                                        "parametrizada. Verifique nos Parâmetros Comerciais, aba Sistema Monitoramento"))
-      << t2;
+  const QString pgr = QString::fromUtf8("Atenção, Código PGR Padrão para comunicação com sistema de monitoramento não "
+                                        "parametrizada. Verifique nos Parâmetros Comerciais, aba Sistema Monitoramento");
+  EXPECT_EQ(outro.filter(pgr).size(), 1) << t2;
+  const int mensagem = int(outro.indexOf(QRegularExpression(QRegularExpression::escape(pgr))));
+  ASSERT_GE(mensagem, 0) << t2;
+  EXPECT_FALSE(outro[mensagem].startsWith("Erro")) << t2;
+  EXPECT_GT(outro.indexOf("Erro: "), mensagem) << t2;
   for (const auto& p : peer.Pedidos()) EXPECT_NE(p.caminho.rfind("/trafegus/", 0), 0u) << p.caminho;
 }
 

@@ -283,6 +283,62 @@ TEST_F(MonitoramentoPlataformasTest, AFailedInsertEndsTheRunWithItsContext) {
   EXPECT_EQ(Scalar("select nvl(id_integracao_trafegus, 'nenhum') from tavro_fro.equipamento where placa = 'MTR 2A41'").asText(), "nenhum");
 }
 
+TEST_F(MonitoramentoPlataformasTest, AFailedCarrierInsertIsLoggedUnderTheCarrierSearch) {
+  Trafegus(true, true, true, false);
+  Responde("POST", "/trafegus/transportador", "<html>erro</html>", 502);
+  Form& form = Abre();
+  form.btn_EnviaClick(nullptr);
+  const QStringList l = Linhas();
+  const int insercao = int(l.indexOf("Atenção! Falha no Envio do Transportador - "));
+  ASSERT_GE(insercao, 0) << Texto();
+  EXPECT_EQ(l.value(insercao + 1), QString::fromUtf8("Atenção! Falha na Busca do Transportador - {\"mensagem\":[\"não encontrado\"]}"))
+      << Texto();
+  EXPECT_EQ(form.vRecurso, "BuscarTransportador");
+  // The run's row: the search's resource, identifier and request, "Falha".
+  const std::string romaneioTexto = romaneio;
+  EXPECT_EQ(Scalar("select l.identificador || '|' || l.json_envio || '|' || l.mensagem_retorno from tavro_mat.integracao_log l, "
+                   "tavro_mat.integracao_recurso r where r.id_integracao_recurso = l.id_integracao_recurso and "
+                   "l.id_integracao_log = (select max(id_integracao_log) from tavro_mat.integracao_log)").asText(),
+            "BuscarTransportador Romaneio: " + romaneioTexto + " INCLUSÃO|{}|Falha");
+  EXPECT_EQ(Scalar("select r.nome_recurso from tavro_mat.integracao_log l, tavro_mat.integracao_recurso r where "
+                   "r.id_integracao_recurso = l.id_integracao_recurso and "
+                   "l.id_integracao_log = (select max(id_integracao_log) from tavro_mat.integracao_log)").asText(),
+            "BuscarTransportador");
+  EXPECT_TRUE(Logs("EnviarTransportador").empty());
+}
+
+// A refusal carrying both a "mensagem" list and an "error": each insert shows its "error".
+TEST_F(MonitoramentoPlataformasTest, ARefusedInsertShowsItsAnswersError) {
+  const struct {
+    const char* caso;
+    const char* caminho;
+    const char* resposta;
+    const char* linha;
+  } casos[] = {
+      {"veículo", "/trafegus/veiculo", R"({"mensagem":["placa recusada"],"error":"Placa inválida"})", "Falha! Placa inválida"},
+      {"motorista", "/trafegus/motorista", R"({"mensagem":["motorista recusado"],"error":["CPF invalido"]})",
+       R"(Falha! ["CPF invalido"])"},
+      {"ajudante", "/trafegus/ajudante", R"({"mensagem":["ajudante recusado"],"error":"CPF do ajudante inválido"})",
+       "Falha! CPF do ajudante inválido"},
+      {"transportador", "/trafegus/transportador", R"({"mensagem":["transportador recusado"],"error":"CNPJ inválido"})",
+       "Falha! CNPJ inválido"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    peer.Esquecer();
+    const std::string caminho = c.caminho;
+    Trafegus(caminho != "/trafegus/veiculo", caminho != "/trafegus/motorista", caminho != "/trafegus/ajudante",
+             caminho != "/trafegus/transportador");
+    Responde("POST", caminho, c.resposta);
+    Exec("update tavro_ven.romaneio set status_monitoramento = null, id_viagem_trafegus = null where sequencial_romaneio = " +
+         romaneio);
+    Form& form = Abre();
+    form.btn_EnviaClick(nullptr);
+    EXPECT_TRUE(Linhas().contains(QString::fromUtf8(c.linha))) << Texto();
+    EXPECT_EQ(Texto().find("recusado\"]"), std::string::npos) << Texto();
+  }
+}
+
 // The updates no road calls: a PUT of the record, its code stored only on a 200.
 TEST_F(MonitoramentoPlataformasTest, RecordUpdatesStoreTheCodeOnlyOn200) {
   const struct {
@@ -337,6 +393,33 @@ TEST_F(MonitoramentoPlataformasTest, TheTripDocumentMatchesItsGoldenFiles) {
   form.Autenticacao(form.vIdApi, "Authenticate");
   EXPECT_TRUE(form.InserirViagem(form.vIdApi, "InserirViagem"));
   EXPECT_EQ(Corpo("POST", "/trafegus/viagem"), vazio.toStdString());
+}
+
+// The trip type follows each invoice's own and destination states, not the customer's.
+TEST_F(MonitoramentoPlataformasTest, TheTripTypeIsTwoWhenAnInvoiceLeavesItsState) {
+  const std::string notas = " from tavro_mat.nota_saida where sequencial_romaneio = " + romaneio;
+  const std::string primeira = Scalar("select min(sequencial_nota_saida)" + notas).asText();
+  const std::string cliente = Scalar("select min(codigo_cliente)" + notas).asText();
+  const std::string ufCliente = Scalar("select uf from tavro_fin.cliente where codigo_cliente = " + cliente).asText();
+  const struct {
+    const char* caso;
+    std::string sql;
+    const char* tipo;
+  } casos[] = {
+      {"todas no estado", "update tavro_mat.nota_saida set uf_dest = uf where sequencial_romaneio = " + romaneio, "1"},
+      {"uma para outro estado", "update tavro_mat.nota_saida set uf_dest = 'SP' where sequencial_nota_saida = " + primeira, "2"},
+      {"cliente de outro estado", "update tavro_fin.cliente set uf = 'PR' where codigo_cliente = " + cliente, "1"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    Exec("update tavro_mat.nota_saida set uf_dest = uf where sequencial_romaneio = " + romaneio);
+    Exec("update tavro_fin.cliente set uf = '" + ufCliente + "' where codigo_cliente = " + cliente);
+    Exec(c.sql);
+    Form& form = Abre();
+    const QString documento = form.DocumentoViagemTrafegus();
+    EXPECT_TRUE(documento.contains(QStringLiteral("\"viag_ttra_codigo\": \"%1\"").arg(QLatin1String(c.tipo))))
+        << documento.toStdString();
+  }
 }
 
 TEST_F(MonitoramentoPlataformasTest, TheTripInsertionsAnswers) {
@@ -524,6 +607,30 @@ TEST_F(MonitoramentoRavexTest, TheTripItsDeliveriesInvoicesAndItemsAreRegistered
   EXPECT_TRUE(Linhas().contains("Viagem já está integrado com Ravex")) << Texto();
 }
 
+TEST_F(MonitoramentoRavexTest, TheTripsDistanceAndBoxesGoWithADecimalPoint) {
+  // A route's distance as the import stores it, and a whole number.
+  const struct {
+    const char* km;
+    const char* volumes;  // of each of the load's two invoices
+    const char* esperado;
+  } casos[] = {{"12.5", "2", R"("kmEstimado":"12.5","quantidadeCaixas":"4")"},
+               {"412", "1", R"("kmEstimado":"412","quantidadeCaixas":"2")"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.km);
+    peer.Esquecer();
+    Regras();
+    Exec(std::string("update tavro_ven.romaneio set km_final = ") + c.km + ", id_viagem_monitoramento = null "
+         "where sequencial_romaneio = " + romaneio);
+    Exec(std::string("update tavro_mat.nota_saida set quantidade_volumes = ") + c.volumes + " where sequencial_romaneio = " +
+         romaneio);
+    Form& form = Abre();
+    form.btn_EnviaClick(nullptr);
+    const auto viagem = Ravex("POST", "/ravex/viagens");
+    ASSERT_FALSE(viagem.empty()) << Texto();
+    EXPECT_NE(viagem[0].corpo.find(c.esperado), std::string::npos) << viagem[0].corpo;
+  }
+}
+
 TEST_F(MonitoramentoRavexTest, AKnownTripWithoutItsIdIsSentAgainAndFailuresKeepWhatWasSent) {
   // The platform knows the trip, the load has no id: the look-up only reports.
   Responde("GET", "/ravex/viagens/identificador/", R"({"success":true,"data":{"id":"9100"}})", 200, false);
@@ -554,6 +661,67 @@ TEST_F(MonitoramentoRavexTest, AKnownTripWithoutItsIdIsSentAgainAndFailuresKeepW
   EXPECT_NE(Texto().find(" já está integrado com Ravex"), std::string::npos) << Texto();
   EXPECT_EQ(NotaIds(), "9301,9301") << Texto();
   EXPECT_EQ(ItemIds(), "9401,9401,9401,9401") << Texto();
+}
+
+// The walk goes on after the invoice it sent: each invoice and item is posted at most once a run.
+TEST_F(MonitoramentoRavexTest, EachInvoiceAndItemIsPostedOnceARun) {
+  // A third invoice of the first order, with the same two items.
+  const std::string onde = " from tavro_nfe.nota_fiscal where numero_documento = 7301 and sequencial_romaneio = " + romaneio;
+  const std::string nova = std::to_string(Scalar("select max(id_nota_fiscal) + 1 from tavro_nfe.nota_fiscal").asInt());
+  Exec("insert into tavro_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_documento, especie, serie, numero_documento, "
+       "chave_acesso, data_emissao, data_saida_entrada, nome_dest, valor_total, situacao, forma_emissao, emitente, origem, "
+       "sequencial_romaneio, sequencial_pedido, versao_xml_nfe) select " + nova + ", codigo_empresa, tipo_documento, especie, "
+       "serie, 7303, substr(chave_acesso, 1, 43) || '9', data_emissao, data_saida_entrada, nome_dest, valor_total, situacao, "
+       "forma_emissao, emitente, origem, sequencial_romaneio, sequencial_pedido, versao_xml_nfe" + onde);
+  Exec("insert into tavro_mat.nota_saida (sequencial_nota_saida, codigo_empresa, nota_saida, sequencial_pedido, id_nota_fiscal, "
+       "codigo_cliente, situacao, valor_total, sequencial_romaneio, peso_bruto, peso_liquido, quantidade_volumes) select "
+       "(select max(sequencial_nota_saida) + 1 from tavro_mat.nota_saida), codigo_empresa, 7303, sequencial_pedido, " + nova +
+       ", codigo_cliente, situacao, valor_total, sequencial_romaneio, peso_bruto, peso_liquido, quantidade_volumes from "
+       "tavro_mat.nota_saida where nota_saida = 7301 and sequencial_romaneio = " + romaneio);
+  Exec("insert into tavro_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, sequencial_produto, codigo_produto, descricao, "
+       "unidade_medida, quantidade, quantidade_volumes, valor_unitario) select id_item_nota + 20, " + nova + ", numero_item, "
+       "sequencial_produto, codigo_produto, descricao, unidade_medida, quantidade, quantidade_volumes, valor_unitario from "
+       "tavro_nfe.item_nota where id_nota_fiscal = (select id_nota_fiscal" + onde + ")");
+  // The platform refuses the second invoice's last item.
+  Exec("update tavro_nfe.item_nota set descricao = 'CAIXA RECUSADA' where id_item_nota = " + std::to_string(8900000 + 7302 * 10 + 2));
+  const std::string itens = "/ravex/viagens/9100/entregas/9201/notas/9301/itens";
+  auto regras = [&] {
+    Regras();
+    peer.Responder("POST", itens, {"", 200, "application/json", {}, false, {}, false, {}, [](const tavrotest::PedidoRecebido& p) {
+                     return RespostaFalsa{p.corpo.find("CAIXA RECUSADA") != std::string::npos
+                                              ? R"({"success":false,"data":"item recusado"})"
+                                              : R"({"success":true,"data":"9401"})",
+                                          200, "application/json"};
+                   }});
+  };
+  const auto recusados = [&] {
+    int n = 0;
+    for (const auto& p : Ravex("POST", itens)) n += p.corpo.find("CAIXA RECUSADA") != std::string::npos;
+    return n;
+  };
+  const auto notas = [&] {
+    int n = 0;
+    for (const auto& p : Ravex("POST", "/ravex/viagens/9100/entregas/9201/notas")) n += p.caminho == "/ravex/viagens/9100/entregas/9201/notas";
+    return n;
+  };
+  peer.Esquecer();
+  regras();
+  Abre().btn_EnviaClick(nullptr);
+  EXPECT_EQ(notas(), 3) << Texto();
+  EXPECT_EQ(Ravex("POST", itens).size(), 6u) << Texto();
+  EXPECT_EQ(recusados(), 1) << Texto();
+  EXPECT_EQ(NotaIds(), "9301,9301,9301") << Texto();
+
+  // The next Envia: every invoice is integrated, only the refused item goes again.
+  peer.Esquecer();
+  regras();
+  Abre().btn_EnviaClick(nullptr);
+  for (const char* n : {"7301", "7302", "7303"})
+    EXPECT_TRUE(Linhas().contains(QString::fromUtf8("Nota Fiscal Documento: %1 Série: 1 já está integrado com Ravex").arg(QLatin1String(n))))
+        << n << "\n" << Texto();
+  EXPECT_EQ(notas(), 0) << Texto();
+  EXPECT_EQ(Ravex("POST", itens).size(), 1u) << Texto();
+  EXPECT_EQ(recusados(), 1) << Texto();
 }
 
 TEST_F(MonitoramentoRavexTest, CancelledReturnedOrTranshippedLoadsGiveNoTripRow) {

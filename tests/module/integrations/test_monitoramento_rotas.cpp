@@ -1,7 +1,10 @@
 // The router's return on Ravex ("Processa Retorno"): each planned route a new shipping list with
 // its orders in loading order, against a scripted router on 127.0.0.1; and the form opened in the
-// routing setting through the module's entry, as the host's --roteirizacao does.
+// routing setting through the module's entry, as the host's --roteirizacao does; the roads of the
+// routing setting and of the Trafegus loads against the shipped fake peer.
 
+#include <QCoreApplication>
+#include <QProcess>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -10,6 +13,7 @@
 #include "module/integrations/RegistraIntegracoes.h"
 #include "module/integrations/monitoramento/MonitoramentoEntrada.h"
 #include "module/integrations/monitoramento/U_IntegracaoMonitoramentoViagens.h"
+#include "platform/data/DBTables.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/testing/BoxScript.h"
@@ -262,6 +266,135 @@ TEST_F(MonitoramentoRotasTest, TheRoutingSettingImportsTheRoutesOnScreen) {
   EXPECT_EQ(Scalar("select count(*) || '/' || min(r.codigo_modalidade_frete) from tavro_ven.pedido p, tavro_ven.romaneio r where "
                    "r.sequencial_romaneio = p.sequencial_romaneio and r.id_integracao_ravex = 'R-5501'").asText(),
             "2/1");
+}
+
+// ---------------------------------------------------------------------------- the shipped peer
+
+// The roads of the module's README on the demo as shipped, against tools/integrations-fake
+// started on a port of its own.
+class IntegracoesFakeTest : public entrytest::ModuleTest {
+protected:
+  void SetUp() override {
+    ModuleTest::SetUp();
+    const int porta = tavrotest::PortaFechada();
+    fake.setProcessChannelMode(QProcess::MergedChannels);
+    fake.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tavro-integracoes-fake"), {QString::number(porta)});
+    ASSERT_TRUE(fake.waitForStarted(5000));
+    ASSERT_TRUE(Espera("Serviços das integrações em")) << saida.toStdString();
+    FillDemo();
+    Exec("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
+    Exec("BEGIN TAVRO.PKG_TAVRO.SET_EMPRESA(1); END;");
+    Exec("update tavro_mat.integracao_api set url = replace(url, '127.0.0.1:8095', '127.0.0.1:" + std::to_string(porta) + "')");
+    Exec("update tavro_ven.parametros set layout_integracao = 'X' where codigo_empresa = 1");
+    Sync();
+    RegistraIntegracoes();
+    ui::SetBoxService(&ui.script());
+    romaneio = Scalar("select max(sequencial_romaneio) from tavro_ven.romaneio where descricao = 'Carga monitorada Trafegus'").asText();
+    ASSERT_FALSE(romaneio.empty());
+  }
+  void TearDown() override {
+    fake.kill();
+    fake.waitForFinished(5000);
+    ModuleTest::TearDown();
+  }
+  // The peer's print so far; waits until it holds `texto`.
+  bool Espera(const QString& texto) {
+    for (int i = 0; i < 50; ++i) {
+      fake.waitForReadyRead(100);
+      saida += QString::fromUtf8(fake.readAll());
+      if (saida.contains(texto)) return true;
+    }
+    return false;
+  }
+  QStringList Pedidos(const QString& inicio) const {
+    QStringList r;
+    for (const QString& l : saida.split(u'\n'))
+      if (l.startsWith(inicio)) r << l;
+    return r;
+  }
+
+  QProcess fake;
+  QString saida;
+  ui::testing::ScriptedUi ui;
+  std::string romaneio;
+};
+
+// The routing setting imports the fake router's routes, sends every listed order in one press,
+// and the trip of an imported load goes to Ravex with its distance written with a point.
+TEST_F(IntegracoesFakeTest, TheRoutingRoadRunsToTheEndOnTheShippedDemo) {
+  QStringList tela;
+  std::vector<std::string> listados;
+  ModalScript::push("F_IntegracaoMonitoramentoViagens", [&](TForm& form) {
+    auto& f = static_cast<Form&>(form);
+    TQuery q;
+    q.SetDatabaseName("Data_Base");
+    q.SQL().SetText("select numero from tavro.clausula_in where chave = 1 order by numero");
+    q.Open();
+    for (; !q.Eof(); q.Next()) listados.push_back(q.Fields()[0]->AsString().toStdString());
+    ui::testing::click(*f.btnProcessaRetorno);
+    f.memoRetorno->Lines()->Clear();
+    ui::testing::click(*f.btnEnviaPedidos);
+    tela = f.memoRetorno->Lines()->ToQStringList();
+    ui::testing::picture(f, "monitoramento_roteirizacao_envia_pedidos");
+    return mrOk;
+  });
+  EXPECT_EQ(TavroRoteirizacao(1, std::stod(romaneio), nullptr), 0);
+  const std::string texto = tela.join("\n").toStdString();
+  ASSERT_FALSE(listados.empty());
+  // One press: every listed order reaches the platform.
+  for (const std::string& p : listados)
+    EXPECT_TRUE(tela.contains(QString::fromStdString("Pedido " + p + " integrado com sucesso..."))) << p << "\n" << texto;
+  // The demo's customer is known to the platform already: any city look-up still carries its state.
+  Espera(QStringLiteral("POST /ravex/pedidos"));
+  for (const QString& c : Pedidos(QStringLiteral("GET /ravex/cidades?")))
+    EXPECT_TRUE(c.startsWith("GET /ravex/cidades?estadoId=12&nome=")) << c.toStdString();
+  EXPECT_FALSE(tela.join("\n").contains("não encontrad")) << texto;
+
+  // The first imported load: its trip with the route's 12.5 km, the walk to its end.
+  const std::string importado =
+      Scalar("select max(sequencial_romaneio) from tavro_ven.romaneio where id_integracao_ravex = 'R-5501'").asText();
+  ASSERT_FALSE(importado.empty()) << texto;
+  QStringList envio;
+  ModalScript::push("F_IntegracaoMonitoramentoViagens", [&](TForm& form) {
+    auto& f = static_cast<Form&>(form);
+    ui::testing::click(*f.btn_Envia);
+    envio = f.memoRetorno->Lines()->ToQStringList();
+    return mrOk;
+  });
+  EXPECT_EQ(TavroMonitoramento(1, std::stod(importado), nullptr), 0);
+  EXPECT_TRUE(envio.contains("Notas Fiscal Concluída")) << envio.join("\n").toStdString();
+  ASSERT_TRUE(Espera(QStringLiteral("\"kmEstimado\":\"12.5\""))) << saida.toStdString();
+}
+
+// Both demo Trafegus loads on the trip-monitoring form: the trip typed by its invoices' states,
+// its code and the effective state stored.
+TEST_F(IntegracoesFakeTest, EachTrafegusLoadGoesWithTheTripTypeOfItsInvoices) {
+  Exec("update tavro_ven.parametros set layout_integracao = 'T' where codigo_empresa = 1");
+  const struct {
+    const char* descricao;
+    const char* tipo;
+  } casos[] = {{"Carga monitorada Trafegus", "1"}, {"Carga monitorada Trafegus interestadual", "2"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.descricao);
+    const std::string carga =
+        Scalar(std::string("select max(sequencial_romaneio) from tavro_ven.romaneio where descricao = '") + c.descricao + "'").asText();
+    ASSERT_FALSE(carga.empty());
+    const qsizetype antes = saida.size();
+    QStringList tela;
+    ModalScript::push("F_IntegracaoMonitoramentoViagens", [&](TForm& form) {
+      ui::testing::click(*static_cast<Form&>(form).btn_Envia);
+      tela = static_cast<Form&>(form).memoRetorno->Lines()->ToQStringList();
+      return mrOk;
+    });
+    EXPECT_EQ(TavroMonitoramento(1, std::stod(carga), nullptr), 0);
+    EXPECT_TRUE(tela.contains("Viagem Efetivada com sucesso!")) << tela.join("\n").toStdString();
+    ASSERT_TRUE(Espera(QStringLiteral("PUT /trafegus/viagem/774512"))) << saida.toStdString();
+    EXPECT_TRUE(saida.mid(antes).contains(QStringLiteral("\"viag_ttra_codigo\": \"%1\"").arg(QLatin1String(c.tipo))))
+        << saida.mid(antes).toStdString();
+    saida.clear();
+    EXPECT_EQ(Scalar("select id_viagem_trafegus || '/' || status_monitoramento from tavro_ven.romaneio where sequencial_romaneio = " +
+                     carga).asText(), "774512/2");
+  }
 }
 
 }  // namespace

@@ -145,6 +145,31 @@ TEST_F(MonitoramentoRoteirizacaoTest, TheListedOrdersGoWithTheirMasterDataInOrde
   EXPECT_EQ(Integracao(7301), "EFAPI");
 }
 
+// A customer the platform does not know yet: one press finds its state, then its city with that
+// state's id, and goes on to the reference point and the order.
+TEST_F(MonitoramentoRoteirizacaoTest, OnePressFindsTheStateThenTheCityWithItsId) {
+  Desconhecidos();
+  const std::string cliente = Scalar("select codigo_cliente from tavro_ven.pedido where sequencial_pedido = " + Pedido(7301)).asText();
+  Exec("update tavro_fin.cliente set id_uf_ravex = null, id_cidade_ravex = null, id_integracao_ravex = null "
+       "where codigo_cliente = " + cliente);
+  Lista("7301");
+  Abre();
+  f->btnEnviaPedidos->Click();
+  const std::string texto = Linhas().join("\n").toStdString();
+  std::vector<std::string> cidades;
+  for (const auto& p : peer.Pedidos())
+    if (p.caminho == "/ravex/cidades") cidades.push_back(p.alvo());
+  ASSERT_EQ(cidades.size(), 1u) << texto;
+  EXPECT_EQ(cidades[0].rfind("/ravex/cidades?estadoId=12&nome=", 0), 0u) << cidades[0];
+  EXPECT_GT(cidades[0].size(), std::string("/ravex/cidades?estadoId=12&nome=").size()) << cidades[0];
+  EXPECT_EQ(Scalar("select id_uf_ravex || '/' || id_cidade_ravex from tavro_fin.cliente where codigo_cliente = " + cliente).asText(),
+            "12/5002704");
+  const auto caminhos = Caminhos(0);
+  for (const char* c : {"POST /ravex/pontosReferencia", "POST /ravex/pedidos"})
+    EXPECT_NE(std::find(caminhos.begin(), caminhos.end(), c), caminhos.end()) << c << "\n" << texto;
+  EXPECT_TRUE(Linhas().contains(QString::fromStdString("Pedido " + Pedido(7301) + " integrado com sucesso..."))) << texto;
+}
+
 TEST_F(MonitoramentoRoteirizacaoTest, AFailingProductLeavesTheNextOrderUntouched) {
   Desconhecidos();
   Responde("POST", "/ravex/produtos", "{\"success\":false,\"message\":\"Produto inválido\"}", 400);

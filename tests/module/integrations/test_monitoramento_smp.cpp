@@ -123,6 +123,8 @@ TEST_F(MonitoramentoSmpTest, TheRequestFollowsTheLoadsColumns) {
   const std::string motorista = Scalar("select codigo_motorista from tavro_ven.romaneio where sequencial_romaneio = " + romaneio).asText();
   const std::string entidade = "(select f.id_entidade from tavro_rh.funcionario f where f.codigo_funcionario = " + motorista + ")";
   const std::string load = " where sequencial_romaneio = " + romaneio;
+  const std::string transportadora =
+      Scalar("select sequencial_transportadora from tavro_ven.romaneio where sequencial_romaneio = " + romaneio).asText();
   const struct {
     const char* caso;
     std::vector<std::string> prepara, desfaz;
@@ -183,6 +185,13 @@ TEST_F(MonitoramentoSmpTest, TheRequestFollowsTheLoadsColumns) {
         "'QAD6E43', codigo_motorista = " + motorista + load},
        {"<Pontos>"},
        {"<Veiculos", "<Motoristas", "<Rastreadores"},
+       {}},
+      {"no carrier: its document empty, the departure, operation type and observations still sent",
+       {"update tavro_ven.romaneio set sequencial_transportadora = null" + load},
+       {"update tavro_ven.romaneio set sequencial_transportadora = " + transportadora + load},
+       {"<CNPJTransportadora/>", "<DataInicioViagem>" + hoje + "T07:30:00Z</DataInicioViagem>",
+        "<IdTipoOperacao>12</IdTipoOperacao>", "<Observacao>Carga refrigerada a -18 C</Observacao>"},
+       {},
        {}},
       {"only the trailer's plate",
        {"update tavro_ven.romaneio set placa_veiculo = null, placa_reboque2 = null" + load},
@@ -438,10 +447,11 @@ TEST_F(MonitoramentoSmpTest, SendingTheLoadsNFeRegistersItsSmp) {
   EXPECT_EQ(Romaneio(), "7 90417/2026");
   const int fim = int(log.indexOf("Envio da Integração Concluída!"));
   ASSERT_GE(fim, 0) << texto;
-  // The form's lines follow, the login and the SMP's lines among them.
-  const QString depois = log.mid(fim + 1).join("\n");
+  // The form's lines come before, once each, the login and the SMP's lines among them; nothing after.
+  const QStringList antes = log.mid(0, fim);
   for (const char* l : {"Executando Autenticação", "Código: 1 - SMP cadastrada com sucesso", "Código: 2 - Rota vinculada", "SMP Inserido"})
-    EXPECT_TRUE(depois.contains(QString::fromUtf8(l))) << l << "\n" << texto;
+    EXPECT_EQ(antes.filter(QString::fromUtf8(l)).size(), 1) << l << "\n" << texto;
+  EXPECT_EQ(fim, log.size() - 1) << texto;
   EXPECT_FALSE(log.join("\n").contains("ainda não instalada")) << texto;
 
   // On screen: a load without SMP sent twice, refused and then accepted with a warning.

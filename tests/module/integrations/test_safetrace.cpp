@@ -133,6 +133,15 @@ TEST_F(SafeTraceTest, AnOrderWithoutBoxesAndABoxWithoutLotObject) {
   EXPECT_TRUE(soapviagem::GerarXMLSafeTrace(caixa).contains("<dataDesossa/><loteDesossa/><sifFrigorifico/>"));
 }
 
+TEST_F(SafeTraceTest, DatesWithoutValueAreTheZoneAloneAndTheLotsInterIsEmpty) {
+  Exec("update tavro_pcp.lote_entrada set data_producao = null, data_abate = null where numero_caixa is not null");
+  Exec("update tavro_pec.lote_abate set data = null");
+  const QString pedido = Documento(matriz);
+  EXPECT_TRUE(pedido.contains("<dataDesossa> UTC</dataDesossa><loteDesossa><inter/>")) << pedido.toStdString();
+  EXPECT_TRUE(pedido.contains("<dataAbate> UTC</dataAbate>")) << pedido.toStdString();
+  EXPECT_FALSE(pedido.contains("<inter> UTC</inter>")) << pedido.toStdString();
+}
+
 // ------------------------------------------------------------------------------- the builder
 
 TEST_F(SafeTraceTest, TheBuilderTakesTheHeadOfficeAndGivesDistinctOrigins) {
@@ -310,6 +319,42 @@ TEST_F(SafeTraceTest, ARefusalMarksPendingAndNotifiesWithTheTemplate) {
   EXPECT_TRUE(Enviar().startsWith(QString::fromUtf8("Falha no envio do XML. Erro: FALHA na comunicação com o serviço Safe Trace")));
 }
 
+// The service over TLS with a certificate of its own: the integrations' CA setting names it.
+TEST_F(SafeTraceTest, AnHttpsServiceIsTrustedOnlyThroughTheIntegrationsAuthority) {
+  tavrotest::FakeSafeTrace seguro(true);
+  ASSERT_EQ(seguro.Endereco().rfind("https://127.0.0.1:", 0), 0u);
+  FakeEdocServer outro(true);
+  Exec("update tavro_ven.parametros set url_safe_trace = '" + seguro.Endereco() + "' where codigo_empresa = 1");
+  const QByteArray antes = qgetenv("TAVRO_INTEGRACOES_CA");
+  const struct {
+    const char* caso;
+    std::string ca;
+    bool aceito;
+  } casos[] = {
+      {"system's authorities only", "", false},
+      {"another peer's certificate", outro.CertificadoPem(), false},
+      {"the service's certificate", seguro.CertificadoPem(), true},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    if (c.ca.empty()) qunsetenv("TAVRO_INTEGRACOES_CA");
+    else qputenv("TAVRO_INTEGRACOES_CA", QByteArray::fromStdString(c.ca));
+    const QString erro = Enviar();
+    if (c.aceito) {
+      EXPECT_EQ(erro, "");
+      EXPECT_EQ(seguro.Chamadas().size(), 2u);
+      EXPECT_EQ(Carga("situacao"), "E");
+    } else {
+      EXPECT_TRUE(erro.startsWith(QString::fromUtf8("Falha no envio do XML. Erro: FALHA na comunicação com o serviço Safe Trace: ")))
+          << erro.toStdString();
+      EXPECT_TRUE(seguro.Chamadas().empty());
+      EXPECT_EQ(Carga("situacao"), "P");
+    }
+  }
+  if (antes.isNull()) qunsetenv("TAVRO_INTEGRACOES_CA");
+  else qputenv("TAVRO_INTEGRACOES_CA", antes);
+}
+
 TEST_F(SafeTraceTest, AnyOtherReplyEvenEmptyIsAccepted) {
   for (const char* r : {"", "OK 200 recebido", "<retorno>sucesso</retorno>"}) {
     servico.Responder(r);
@@ -431,6 +476,43 @@ TEST_F(SafeTraceRoadTest, ARefusalLeavesTheLoadPendingAndTheNFeSendGoesOn) {
   EXPECT_EQ(Carga("situacao"), "P");
   EXPECT_EQ(Notificacoes("destinatario || '|' || enviado"), "rastreabilidade@frigorificodemo.com.br|0");
   EXPECT_EQ(Scalar("select situacao from tavro_nfe.nota_fiscal where id_nota_fiscal = " + id).asText(), "A");
+}
+
+// Over TLS from the manager: through the integrations' authority the load is sent, its stored
+// document with the zone alone in the dates it lacks; without the setting it stays pending.
+TEST_F(SafeTraceRoadTest, EnviaReachesTheServiceOverTlsThroughTheIntegrationsAuthority) {
+  tavrotest::FakeSafeTrace seguro(true);
+  Exec("update tavro_ven.parametros set url_safe_trace = '" + seguro.Endereco() + "' where codigo_empresa = 1");
+  Exec("update tavro_pcp.lote_entrada set data_producao = null where numero_caixa is not null");
+  Exec("update tavro_pec.lote_abate set data = null");
+  const QByteArray antes = qgetenv("TAVRO_INTEGRACOES_CA");
+  qunsetenv("TAVRO_INTEGRACOES_CA");
+  Pagina([&](TF_eDoc& f) {
+    ui::testing::click(*f.btnEnvia);
+    const QStringList log = Log(f);
+    EXPECT_FALSE(log.contains("Envio do XML Concluído!")) << log.join("\n").toStdString();
+  });
+  // The manager's log keeps quiet about it; the pending load's notice carries the library's text.
+  EXPECT_NE(Notificacoes("mensagem").find("Resposta: FALHA na comunicação com o serviço Safe Trace: "), std::string::npos)
+      << Notificacoes("mensagem");
+  EXPECT_TRUE(seguro.Chamadas().empty());
+  EXPECT_EQ(Carga("situacao"), "P");
+  // The NF-e went already; the romaneio page sends the traceability again.
+  Exec("update tavro_nfe.nota_fiscal set situacao = 'D' where id_nota_fiscal = " + id);
+  qputenv("TAVRO_INTEGRACOES_CA", QByteArray::fromStdString(seguro.CertificadoPem()));
+  Pagina([&](TF_eDoc& f) {
+    ui::testing::click(*f.btnEnvia);
+    const QStringList log = Log(f);
+    EXPECT_TRUE(log.contains("Envio do XML Concluído!")) << log.join("\n").toStdString();
+  });
+  if (antes.isNull()) qunsetenv("TAVRO_INTEGRACOES_CA");
+  else qputenv("TAVRO_INTEGRACOES_CA", antes);
+  EXPECT_EQ(seguro.Chamadas().size(), 2u);
+  EXPECT_EQ(Carga("situacao"), "E");
+  const std::string documento =
+      Scalar("select xml_remessa from tavro_ven.safetrace_pedido where sequencial_pedido = " + matriz).asText();
+  EXPECT_NE(documento.find("<dataDesossa> UTC</dataDesossa>"), std::string::npos) << documento;
+  EXPECT_NE(documento.find("<dataAbate> UTC</dataAbate>"), std::string::npos) << documento;
 }
 
 }  // namespace

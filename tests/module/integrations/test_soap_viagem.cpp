@@ -32,6 +32,10 @@
 
 namespace {
 
+// The installation's namespace is the fake peer's, set before the contract is first built.
+const char* const kNamespaceSivira = "http://127.0.0.1:8095/sivirafull/Service.asmx";
+const bool kNamespaceDefinido = qputenv("TAVRO_SIVIRAFULL_NAMESPACE", kNamespaceSivira);
+
 using net::soap::TRemotable;
 using soapviagem::TServico;
 using tavrotest::FakeEdocServer;
@@ -444,6 +448,26 @@ TEST_F(SoapViagemTest, TheSettingsAreCheckedInOrderAndNothingIsSentOrStored) {
   EXPECT_EQ(Romaneio("xml_envio_monitoramento"), "");
 }
 
+// The namespace is the service's own: unset, send and cancel fail naming it and nothing leaves.
+TEST_F(SoapViagemTest, WithoutTheNamespaceNothingIsSentOrStored) {
+  ASSERT_TRUE(kNamespaceDefinido);
+  Exec("update tavro_ven.parametros set utiliza_monitoramento_viagem = 1, layout_integracao = 'R', web_service_url = '" +
+       sivira.Endereco() + "', web_service_usuario = 'demo', web_service_senha = 'demo-sivira' where codigo_empresa = 1");
+  const std::string antes = Romaneio("status_monitoramento || '|' || xml_envio_monitoramento || '|' || protocolo_envio_moni");
+  qunsetenv("TAVRO_SIVIRAFULL_NAMESPACE");
+  const Envio e = Enviar();
+  const Envio k = Cancelar(QString::fromStdString(mestre));
+  qputenv("TAVRO_SIVIRAFULL_NAMESPACE", kNamespaceSivira);
+  const QString mensagem =
+      "Falha no envio do XML. Erro: O namespace do serviço de monitoramento de viagens não está configurado "
+      "(TAVRO_SIVIRAFULL_NAMESPACE).";
+  EXPECT_EQ(e.mensagem, mensagem);
+  EXPECT_EQ(k.mensagem, mensagem);
+  EXPECT_TRUE(e.envio.isEmpty());
+  EXPECT_TRUE(peer.Pedidos().empty());
+  EXPECT_EQ(Romaneio("status_monitoramento || '|' || xml_envio_monitoramento || '|' || protocolo_envio_moni"), antes);
+}
+
 TEST_F(SoapViagemTest, TheTripIsBuiltFromTheTranshipmentLoadsDeliveriesInvoicesAndLots) {
   soapviagem::TObjeto v = Viagem();
   EXPECT_EQ(v->Texto("Identificador").toStdString(), mestre);
@@ -477,7 +501,11 @@ TEST_F(SoapViagemTest, TheTripIsBuiltFromTheTranshipmentLoadsDeliveriesInvoicesA
   EXPECT_EQ(itens[0]->Inteiro("DiasValidade"), 39);
   // No lot: the shipped gross weight (by gross, "CCO" without packing).
   EXPECT_EQ(itens[1]->Decimal("PesoTotalBruto"), QString("413.4"));
-  EXPECT_EQ(itens[1]->Inteiro("DiasValidade"), 0);
+  // Its validity is the zero date, and its days are counted to it: 15/01/2026 10:00 is 46037 days
+  // and ten hours after 30/12/1899.
+  ASSERT_TRUE(itens[1]->Data("ValidoAte"));
+  EXPECT_EQ(double(itens[1]->Data("ValidoAte")->utc), 0);
+  EXPECT_EQ(itens[1]->Inteiro("DiasValidade"), -46037);
   // A place forms its own delivery even for the same customer.
   Exec("update tavro_ven.pedido set id_local_entrega = (select max(id_local_entrega) from tavro_fin.local_entrega) "
        "where sequencial_pedido = (select max(sequencial_pedido) from tavro_ven.pedido where sequencial_romaneio = " +
@@ -710,6 +738,9 @@ TEST_F(SoapViagemRoadTest, SendingTheLoadsNFeSendsTheTripAndTheLoadHoldsAWithIts
   ASSERT_EQ(sivira.Chamadas().size(), 1u);
   EXPECT_EQ(sivira.Chamadas()[0].identificador, mestre);
   EXPECT_EQ(sivira.Chamadas()[0].entregas, 2);
+  // The lotless item's days are counted to the zero date it carries.
+  const std::string envelope = sivira.Envelopes().at(0);
+  EXPECT_NE(envelope.find("<DiasValidade>-46037</DiasValidade>"), std::string::npos) << envelope;
   EXPECT_EQ(Romaneio("status_monitoramento"), "A");
   EXPECT_EQ(Romaneio("protocolo_envio_moni"), "4711");
   EXPECT_NE(Romaneio("xml_envio_monitoramento").find("<ImportarViagem"), std::string::npos);
@@ -730,6 +761,24 @@ TEST_F(SoapViagemRoadTest, SendingTheLoadsNFeSendsTheTripAndTheLoadHoldsAWithIts
   EXPECT_EQ(sivira.Chamadas()[1].idViagem, "4711");
   EXPECT_EQ(sivira.Chamadas()[1].identificador, mestre);
   EXPECT_EQ(Romaneio("status_monitoramento"), "C");
+}
+
+TEST_F(SoapViagemRoadTest, WithoutTheNamespaceEnviaEndsInRedNamingTheSetting) {
+  const std::string antes = Romaneio("nvl(status_monitoramento, '-') || '|' || xml_envio_monitoramento");
+  qunsetenv("TAVRO_SIVIRAFULL_NAMESPACE");
+  Pagina([&](TF_eDoc& f) {
+    ui::testing::click(*f.btnEnvia);
+    const QStringList log = Log(f);
+    const auto linha = std::find_if(log.begin(), log.end(), [](const QString& l) {
+      return l.contains("Falha no envio do XML. Erro: ") && l.contains("TAVRO_SIVIRAFULL_NAMESPACE");
+    });
+    ASSERT_NE(linha, log.end()) << log.join("\n").toStdString();
+    EXPECT_EQ(f.RichProgresso->LineColor(int(linha - log.begin())), clRed);
+  });
+  qputenv("TAVRO_SIVIRAFULL_NAMESPACE", kNamespaceSivira);
+  EXPECT_TRUE(sivira.Chamadas().empty());
+  EXPECT_TRUE(sivira.Envelopes().empty());
+  EXPECT_EQ(Romaneio("nvl(status_monitoramento, '-') || '|' || xml_envio_monitoramento"), antes);
 }
 
 TEST_F(SoapViagemRoadTest, MonitoramentoAnsweredYesSendsAndARefusalIsRedWithTheLoadInP) {
