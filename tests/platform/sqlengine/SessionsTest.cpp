@@ -6,13 +6,11 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
-#include <ctime>
-
 #include <filesystem>
 #include <string>
 
 #include "platform/sqlengine/Engine.h"
+#include "support/ZonaHost.h"
 
 using namespace sqlengine;
 
@@ -64,22 +62,6 @@ TEST(Sessions, OpenCursorKeepsItsRowsAndItsSessionStillWritesWhatTheOtherCommitt
 
 }  // namespace
 
-// The host's zone for one case (TZ, as a container sets it), the previous one back after it.
-struct ZonaHost {
-  std::string antes;
-  bool tinha;
-  explicit ZonaHost(const char* zona) : tinha(std::getenv("TZ") != nullptr) {
-    if (tinha) antes = std::getenv("TZ");
-    setenv("TZ", zona, 1);
-    tzset();
-  }
-  ~ZonaHost() {
-    if (tinha) setenv("TZ", antes.c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
-  }
-};
-
 // A zone database of one region, as the application installs Qt's.
 bool SoBrasilia(const std::string& zona, int64_t, int& segundos) {
   if (zona != "America/Sao_Paulo") return false;
@@ -105,7 +87,7 @@ TEST(Sessions, SysdateFollowsTheSessionsTimeZone) {
       {"UTC", "+09:30", "2024-03-05 23:37:09"},
   };
   for (const auto& c : casos) {
-    ZonaHost zona(c.host);
+    tavrotest::ZonaHost zona(c.host);
     auto db = Connection::open(":memory:");
     db->setClock([] { return 45356.0 + (14 * 3600 + 7 * 60 + 9) / 86400.0; });
     if (c.sessao) db->execute(std::string("ALTER SESSION SET TIME_ZONE = '") + c.sessao + "'");
