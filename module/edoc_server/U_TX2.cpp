@@ -1,6 +1,7 @@
 #include "module/edoc_server/U_TX2.h"
 
 #include "module/framework/U_TAVRO.h"
+#include "platform/rtl/Instante.h"
 
 namespace edoc::tx2 {
 
@@ -12,6 +13,11 @@ void adicionarTags(QStringList& lista, const TLinha& linha) {
     const QString& v = *c.valor;
     // A value of one line only needs trimming.
     const bool variasLinhas = v.contains(QLatin1Char('\n')) || v.contains(QLatin1Char('\r'));
+    // The contingency's entry is the server's SYSDATE with the state's offset: the true instant.
+    if (c.nome.startsWith(QLatin1String("dhCont_"), Qt::CaseInsensitive)) {
+      lista.append(c.nome + QLatin1Char('=') + ParedeLocalNoDesvio(v.trimmed()));
+      continue;
+    }
     lista.append(c.nome + QLatin1Char('=') + (variasLinhas ? TextoEmLinha(v).trimmed() : v.trimmed()));
   }
 }

@@ -76,3 +76,13 @@ QString EscreverInstante(const QDateTime& instante, TFormaInstante forma, const 
   }
   return {};
 }
+
+QString ParedeLocalNoDesvio(const QString& texto) {
+  if (texto.size() != 25 || texto.at(10) != u'T' || (texto.at(19) != u'-' && texto.at(19) != u'+') || texto.at(22) != u':')
+    return texto;
+  const QDateTime parede = QDateTime::fromString(texto.left(19), QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
+  const QTime desvio = QTime::fromString(texto.mid(20), QStringLiteral("HH:mm"));
+  if (!parede.isValid() || !desvio.isValid()) return texto;
+  const int segundos = (texto.at(19) == u'-' ? -1 : 1) * (desvio.hour() * 3600 + desvio.minute() * 60);
+  return parede.toOffsetFromUtc(segundos).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")) + texto.mid(19);
+}

@@ -34,3 +34,8 @@ QString FusoEstado(const QDateTime& instante, const QString& uf);
 // With `milissegundos` the seconds carry three decimals. An invalid instant gives an empty text.
 QString EscreverInstante(const QDateTime& instante, TFormaInstante forma, const QString& uf = QString(),
                          bool milissegundos = false);
+
+// A text "yyyy-mm-ddThh:nn:ss-03:00" whose wall time is the host's (the server's SYSDATE with a
+// state's offset appended): that wall time's instant, written at the same offset. Any other
+// text comes back as it is.
+QString ParedeLocalNoDesvio(const QString& texto);

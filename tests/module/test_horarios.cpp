@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "module/edoc_control/U_RetornoSefaz.h"
+#include "module/edoc_server/U_TX2.h"
 #include "module/entry/test_entry_support.h"
 #include "module/framework/U_TAVRO.h"
 #include "module/integrations/monitoramento/Monitoramento_p.h"
@@ -60,6 +61,16 @@ TEST_F(HorariosTest, EveryPlaceWritesTheTrueInstantInItsPeersForm) {
       {"Ravex (estimativaInicio, dataEmissaoCte, dataPedido)", [](const QString&) { return monitoramento::Iso8601Utc(Now()); },
        TFormaInstante::Utc},
       {"Trafegus (viag_previsao_inicio)", [](const QString&) { return monitoramento::Iso8601(Now()); }, TFormaInstante::Local},
+      // The contingency's entry (SYSDATE stored) written to the TX2 as the tag query gives it.
+      {"dhCont (TX2)", [this](const QString& uf) {
+         sqlengine::Binds b;
+         b.set("FUSO", sqlengine::Value::text(FusoEstado(kInstante, uf).toStdString()));
+         auto c = db->query("select to_char(sysdate, 'YYYY-MM-DD\"T\"HH24:MI:SS') || :FUSO from dual", b);
+         const QString valor = c->next() ? QString::fromStdString(c->value(0).asText()) : QString();
+         QStringList lista;
+         edoc::tx2::adicionarTags(lista, {{"dhCont_B28", valor}, {"ID_NOTA_FISCAL", QStringLiteral("1")}});
+         return lista.value(0).mid(11);
+       }, TFormaInstante::Estado},
       {"SYSDATE de uma sessão no fuso do estado", [this](const QString& uf) {
          Exec("ALTER SESSION SET TIME_ZONE = '" + ZonaEstado(uf).id().toStdString() + "'");
          const QString s = QString::fromStdString(Scalar("select to_char(sysdate, 'YYYY-MM-DD\"T\"HH24:MI:SS') from dual").asText());

@@ -49,6 +49,12 @@ TEST(Instante, TheHostsWallTimeIsReadInTheHostsZone) {
     EXPECT_DOUBLE_EQ(double(HoraUtc(InstanteLocal(c.parede))), double(EncodeDateTime(2026, 12, 15, 14, 0, 5, 250))) << c.host;
     EXPECT_DOUBLE_EQ(double(HoraEstado(InstanteLocal(c.parede), "AM")), double(EncodeDateTime(2026, 12, 15, 10, 0, 5, 250)))
         << c.host;
+    // The server's wall time with a state's offset appended becomes that instant at the offset.
+    const QString parede = QString::fromLatin1(c.local).left(19);
+    EXPECT_EQ(ParedeLocalNoDesvio(parede + "-04:00"), "2026-12-15T10:00:05-04:00") << c.host;
+    EXPECT_EQ(ParedeLocalNoDesvio(parede + "+00:00"), "2026-12-15T14:00:05+00:00") << c.host;
+    for (const QString& outro : {QString(), QStringLiteral("2026-12-15"), parede, parede + "Z", QStringLiteral("2026-13-15T10:00:05-04:00")})
+      EXPECT_EQ(ParedeLocalNoDesvio(outro), outro) << c.host;
   }
 }
 
