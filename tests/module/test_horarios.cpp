@@ -9,6 +9,7 @@
 #include "module/edoc_server/U_TX2.h"
 #include "module/entry/test_entry_support.h"
 #include "module/framework/U_TAVRO.h"
+#include "module/integrations/console/ConsoleIntegracao.h"
 #include "module/integrations/monitoramento/Monitoramento_p.h"
 #include "platform/rtl/Instante.h"
 #include "support/ZonaHost.h"
@@ -60,6 +61,11 @@ TEST_F(HorariosTest, EveryPlaceWritesTheTrueInstantInItsPeersForm) {
        }, TFormaInstante::Estado},
       {"Ravex (estimativaInicio, dataEmissaoCte, dataPedido)", [](const QString&) { return monitoramento::Iso8601Utc(Now()); },
        TFormaInstante::Utc},
+      {"checkout: createdDate do pagamento expirado", [](const QString&) {
+         const QString json = integracoes::RetornaJsonExpirado(Now());
+         const int i = json.indexOf(QStringLiteral("\"createdDate\":\""));
+         return i < 0 ? json : json.mid(i + 15, 24);
+       }, TFormaInstante::Utc},
       {"Trafegus (viag_previsao_inicio)", [](const QString&) { return monitoramento::Iso8601(Now()); }, TFormaInstante::Local},
       // The contingency's entry (SYSDATE stored) written to the TX2 as the tag query gives it.
       {"dhCont (TX2)", [this](const QString& uf) {
