@@ -5,6 +5,14 @@
 
 namespace edoc::tx2 {
 
+namespace {
+bool dataHoraComFuso(const QString& nome) {
+  for (const char* d : {"dhEmi_", "dhSaiEnt_", "dhCont_"})
+    if (nome.startsWith(QLatin1String(d), Qt::CaseInsensitive)) return true;
+  return false;
+}
+}  // namespace
+
 void adicionarTags(QStringList& lista, const TLinha& linha) {
   if (linha.empty()) return;
   for (std::size_t i = 0; i + 1 < linha.size(); ++i) {
@@ -13,8 +21,9 @@ void adicionarTags(QStringList& lista, const TLinha& linha) {
     const QString& v = *c.valor;
     // A value of one line only needs trimming.
     const bool variasLinhas = v.contains(QLatin1Char('\n')) || v.contains(QLatin1Char('\r'));
-    // The contingency's entry is the server's SYSDATE with the state's offset: the true instant.
-    if (c.nome.startsWith(QLatin1String("dhCont_"), Qt::CaseInsensitive)) {
+    // Issue, exit and contingency times are the server's wall time with the state's offset
+    // appended: they go as the true instant at that offset.
+    if (dataHoraComFuso(c.nome)) {
       lista.append(c.nome + QLatin1Char('=') + ParedeLocalNoDesvio(v.trimmed()));
       continue;
     }

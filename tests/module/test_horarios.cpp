@@ -67,15 +67,19 @@ TEST_F(HorariosTest, EveryPlaceWritesTheTrueInstantInItsPeersForm) {
          return i < 0 ? json : json.mid(i + 15, 24);
        }, TFormaInstante::Utc},
       {"Trafegus (viag_previsao_inicio)", [](const QString&) { return monitoramento::Iso8601(Now()); }, TFormaInstante::Local},
-      // The contingency's entry (SYSDATE stored) written to the TX2 as the tag query gives it.
-      {"dhCont (TX2)", [this](const QString& uf) {
+      // Issue, exit and contingency times (SYSDATE stored) written to the TX2 of the NF-e, the
+      // NFC-e and the CT-e as their tag queries give them: the wall time and the state's offset.
+      {"dhEmi, dhSaiEnt, dhCont (TX2)", [this](const QString& uf) {
          sqlengine::Binds b;
          b.set("FUSO", sqlengine::Value::text(FusoEstado(kInstante, uf).toStdString()));
          auto c = db->query("select to_char(sysdate, 'YYYY-MM-DD\"T\"HH24:MI:SS') || :FUSO from dual", b);
          const QString valor = c->next() ? QString::fromStdString(c->value(0).asText()) : QString();
          QStringList lista;
-         edoc::tx2::adicionarTags(lista, {{"dhCont_B28", valor}, {"ID_NOTA_FISCAL", QStringLiteral("1")}});
-         return lista.value(0).mid(11);
+         const QStringList tags = {"dhEmi_B09", "dhSaiEnt_B10", "dhCont_B28", "DHEMI_B09", "dhEmi_13", "dhCont_602"};
+         for (const QString& t : tags) edoc::tx2::adicionarTags(lista, {{t, valor}, {"ID", QStringLiteral("1")}});
+         for (int i = 0; i < tags.size(); ++i)
+           if (lista.value(i).mid(tags[i].size() + 1) != lista.value(0).mid(tags[0].size() + 1)) return lista.join(u' ');
+         return lista.value(0).mid(tags[0].size() + 1);
        }, TFormaInstante::Estado},
       {"SYSDATE de uma sessão no fuso do estado", [this](const QString& uf) {
          Exec("ALTER SESSION SET TIME_ZONE = '" + ZonaEstado(uf).id().toStdString() + "'");
