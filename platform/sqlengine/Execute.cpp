@@ -43,7 +43,9 @@ bool zoneOffset(const std::string& zone, int64_t utcSeconds, int& seconds) {
 
 // The host's wall time `local` (days) as the wall time of `zone`.
 double inZone(double local, const std::string& zone) {
-  DateParts p = toParts(local);
+  const double whole = std::floor(local * 86400.0 + 0.0005);  // whole seconds; the rest kept apart
+  const double fraction = local * 86400.0 - whole;
+  DateParts p = toParts(whole / 86400.0);
   std::tm tm{};
   tm.tm_year = p.year - 1900;
   tm.tm_mon = p.month - 1;
@@ -53,7 +55,6 @@ double inZone(double local, const std::string& zone) {
   tm.tm_sec = p.second;
   tm.tm_isdst = -1;
   const std::time_t utc = std::mktime(&tm);
-  const double fraction = local * 86400.0 - std::floor(local * 86400.0);
   int offset = 0;
   if (!zoneOffset(zone, int64_t(utc), offset)) return local;
   return double(int64_t(utc) + offset) / 86400.0 + 25569.0 + fraction / 86400.0;
