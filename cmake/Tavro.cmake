@@ -181,15 +181,21 @@ endfunction()
 # `ctest -LE slow` leaves them out. The program's tests are known only when ctest lists them,
 # so the labels go in a file ctest reads after that list, whatever the call's place in the folder.
 function(tavro_slow_tests program)
-  # A deferred call reads its variables when it runs: the arguments go in as text.
-  set(args "")
-  foreach(a ${program} ${ARGN})
-    string(APPEND args " [[${a}]]")
-  endforeach()
-  cmake_language(EVAL CODE "cmake_language(DEFER CALL _tavro_slow_tests_now ${args})")
+  tavro_label_tests(${program} slow ${ARGN})
 endfunction()
 
-function(_tavro_slow_tests_now program)
+# tavro_label_tests(<program> <label> <test> ...): the same for any label of a few tests
+# (`fusos`: the time tests that scripts/test runs again under each host zone).
+function(tavro_label_tests program label)
+  # A deferred call reads its variables when it runs: the arguments go in as text.
+  set(args "")
+  foreach(a ${program} ${label} ${ARGN})
+    string(APPEND args " [[${a}]]")
+  endforeach()
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _tavro_label_tests_now ${args})")
+endfunction()
+
+function(_tavro_label_tests_now program label)
   if(NOT TARGET ${program})
     return()
   endif()
@@ -197,12 +203,12 @@ function(_tavro_slow_tests_now program)
   if(NOT labels)
     set(labels "")
   endif()
-  list(APPEND labels slow)
+  list(APPEND labels ${label})
   set(text "")
   foreach(t ${ARGN})
     string(APPEND text "set_tests_properties([=[${t}]=] PROPERTIES LABELS \"${labels}\")\n")
   endforeach()
-  set(file ${CMAKE_CURRENT_BINARY_DIR}/${program}_slow.cmake)
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${program}_${label}.cmake)
   file(WRITE ${file} "${text}")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
 endfunction()

@@ -238,7 +238,7 @@ std::unique_ptr<TQuery> CancelamentoCTe(double id_cte) {
       "SELECT C.ID_CTE, C.NUMERO_DOCUMENTO, C.SITUACAO, C.NUMERO_PROTOCOLO, C.JUSTIFICATIVA_CANCELAMENTO,\n"
       "       " CTE_CHAVE " CHAVE_ACESSO,\n"
       "       TO_CHAR(NVL(C.DATA_CANCELAMENTO, SYSDATE), 'dd/mm/yyyy hh24:mi:ss') DATA_CANCELAMENTO_CTE,\n"
-      "       NVL(U.FUSO_HORARIO, '-03:00') FUSO_HORARIO\n"
+      "       NVL(U.FUSO_HORARIO, '-03:00') FUSO_HORARIO, E.UF\n"
       "  FROM TAVRO_FIS.CTE C, TAVRO_FIS.EMPRESA E, TAVRO_MAT.ESTADO U\n"
       " WHERE C.ID_CTE = :ID_CTE\n"
       "   AND E.CODIGO_EMPRESA (+) = C.CODIGO_EMPRESA\n"
@@ -320,10 +320,7 @@ void TF_eDoc_Nativo::cancelarCTe(double id_cte) {
     exibirLog(QStringLiteral("Carregando dados Cancelamento..."), clBlack);
     exibirLog(QStringLiteral("Recebendo Retorno..."), clBlack);
     const QString chave = Texto(q.get(), "CHAVE_ACESSO");
-    const QString dataHora =
-        VarToStr(Valor(QStringLiteral("SELECT TO_CHAR(SYSDATE, 'YYYY-MM-DD') || 'T' || TO_CHAR(SYSDATE, 'HH24:MI:SS') FROM DUAL"),
-                       {})) +
-        Texto(q.get(), "FUSO_HORARIO");
+    const QString dataHora = HoraEventoEstado(DataServidor(), Texto(q.get(), "UF")).Completa();
     QString justificativa = InfoCancelamento.justificativa.trimmed();
     if (justificativa.isEmpty()) justificativa = Texto(q.get(), "JUSTIFICATIVA_CANCELAMENTO");
     const QString resposta =

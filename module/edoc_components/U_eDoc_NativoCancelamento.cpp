@@ -36,11 +36,6 @@ void Avisa(const QString& texto) {
   Abort();
 }
 
-QString DataHoraEventoServidor() {
-  return VarToStr(Valor(QStringLiteral("SELECT TO_CHAR(SYSDATE, 'YYYY-MM-DD') || 'T' || TO_CHAR(SYSDATE, 'HH24:MI:SS') "
-                                       "FROM DUAL"),
-                        {}));
-}
 
 // The coupon of an NFC-e cancelled with it; no commit of its own.
 void setarSituacaoCupomCancelada(const QString& data, const QString& motivo, const QString& usuario, double id_cupom) {
@@ -232,8 +227,10 @@ void TF_eDoc_Nativo::cancelarNFe(double id) {
     exibirLog(QStringLiteral("Recebendo Retorno..."), clBlack);
     const QString chave = Texto(q.get(), "CHAVE_ACESSO");
     const QString protocolo = Texto(q.get(), "NUMERO_PROTOCOLO");
-    const QString fuso = Texto(q.get(), "FUSO_HORARIO");
-    const QString dataHora = DataHoraEventoServidor();
+    // The server's clock in the company's state, with that state's offset at the instant.
+    const THoraEvento hora = HoraEventoEstado(DataServidor(), Texto(q.get(), "UF"));
+    const QString fuso = hora.fuso;
+    const QString dataHora = hora.dataHora;
     const QString justificativa = InfoCancelamento.justificativa.trimmed();
     QString resposta;
     if (nfce) {

@@ -288,8 +288,8 @@ TRetornoManager TF_eDoc_Nativo::transmitirLoteNFe(TQuery* sel) {
     const QString xml = spdNFe->ConverterLoteParaXml(lote, QStringLiteral("lkTXTDataSet"), QStringLiteral("pl_010b"), false);
 
     if (modo.descricao == u"EPEC") {
-      const QString evento =
-          spdNFe->MontarEPEC(kLoteNativoEnvio, xml, FormatarDataHoraEvento(DataServidor(), QString()), ObterFusoHorario(spdNFe->UF));
+      const THoraEvento hora = HoraEventoEstado(DataServidor(), spdNFe->UF);
+      const QString evento = spdNFe->MontarEPEC(kLoteNativoEnvio, xml, hora.dataHora, hora.fuso);
       const QString assinado = spdNFe->AssinarEPEC(evento);
       enviando = true;
       resposta = spdNFe->EnviarEPEC(kLoteNativoEnvio, assinado);

@@ -29,11 +29,11 @@ using namespace nativo::comum;
 
 namespace {
 
-// The event's date and time at the database with its time-zone offset.
+// The event's date and time (the server's clock in the issuer's state, with its offset) comes bound.
 #define NATIVO_MDFE_EVENTO                                                                                    \
   "SELECT M.ID_MDFE, M.SITUACAO_MDFE, M.CHAVE_ACESSO, M.EMITENTE_CNPJ CNPJ, M.NUMERO_PROTOCOLO PROTOCOLO,\n" \
   "       M.NUMERO_PROTOCOLO, M.JUSTIFICATIVA_CANCELAMENTO,\n"                                              \
-  "       TO_CHAR(SYSDATE, 'YYYY-MM-DD') || 'T' || TO_CHAR(SYSDATE, 'HH24:MI:SS') || :FUSO DATA_HORA_EVENTO,\n" \
+  "       CAST(:DATA_HORA_EVENTO AS VARCHAR2(25)) DATA_HORA_EVENTO,\n"                                        \
   "       (SELECT ES.FUSO_HORARIO FROM TAVRO_FIS.EMPRESA EM, TAVRO_MAT.ESTADO ES\n"                         \
   "         WHERE EM.CODIGO_EMPRESA = M.CODIGO_EMPRESA AND ES.UF = EM.UF) FUSO_HORARIO"
 
@@ -103,7 +103,9 @@ std::unique_ptr<TQuery> AbreNativoMDFeEventos(const char* nome, const QString& s
 std::unique_ptr<TQuery> Evento(const char* nome, const QString& sql, double id) {
   const Variant uf =
       Valor(QStringLiteral("SELECT EMITENTE_UF FROM TAVRO_FIS.MDFE WHERE ID_MDFE = :ID_MDFE"), {{"ID_MDFE", Variant(id)}});
-  return AbreNativoMDFeEventos(nome, sql, {{"ID_MDFE", Variant(id)}, {"FUSO", Variant(ObterFusoHorario(VarToStr(uf)))}});
+  return AbreNativoMDFeEventos(nome, sql,
+                               {{"ID_MDFE", Variant(id)},
+                                {"DATA_HORA_EVENTO", Variant(HoraEventoEstado(DataServidor(), VarToStr(uf)).Completa())}});
 }
 
 // The manager's database transaction when none is open, undone on every path but Confirma.

@@ -1,3 +1,4 @@
+#include "module/edoc_control/U_RetornoSefaz.h"
 #include "module/edoc_control/U_CartaCorrecaoEletronica.h"
 
 #include <QCoreApplication>
@@ -530,16 +531,16 @@ void TF_CartaCorrecaoEletronica::enviarCCE(TObject*) {
       const QString texto = removeCaracteresEnter(Detalhe->TextoDigitado()).trimmed();
       setarParametrosCookie();
       v.statusWord.clear();
-      const QString data = FormatDateTime(QStringLiteral("yyyy-mm-dd\"T\"hh:nn:ss"), DataServidor());
+      const THoraEvento hora = HoraEventoEstado(DataServidor(), Q_NFe->FieldByName(QStringLiteral("UF"))->AsString());
       const QList<std::pair<QString, QString>> campos = {
           {QStringLiteral("DOCUMENTO"), QStringLiteral("CCE")},
           {QStringLiteral("chavenota"), Chave()},
-          {QStringLiteral("dhEvento"), data},
+          {QStringLiteral("dhEvento"), hora.dataHora},
           {QStringLiteral("orgao"), Q_NFe->FieldByName(QStringLiteral("CODIGO_ORGAO_SEFAZ"))->AsString()},
           {QStringLiteral("SeqEvento"), QString::number(idEvento)},
           {QStringLiteral("correcao"), texto},
           {QStringLiteral("lote"), QStringLiteral("0")},
-          {QStringLiteral("fuso"), Q_NFe->FieldByName(QStringLiteral("FUSO_HORARIO"))->AsString()}};
+          {QStringLiteral("fuso"), hora.fuso}};
       QStringList linhas;
       TStringList formulario;
       for (const auto& [nome, valor] : campos) {

@@ -153,10 +153,10 @@ void TF_CartaCorrecaoEletronicaComponente::enviarCCE(TObject*) {
     try {
       v.statusWord.clear();
       const QString texto = removeCaracteresEnter(Detalhe->TextoDigitado()).trimmed();
-      const QString data = FormatDateTime(QStringLiteral("yyyy-mm-dd\"T\"hh:nn:ss"), DataServidor());
+      const THoraEvento hora = HoraEventoEstado(DataServidor(), Q_NFe->FieldByName(QStringLiteral("UF"))->AsString());
       QString retorno;
-      spdNFe->EnviarCCe(Chave(), texto, retorno, Q_NFe->FieldByName(QStringLiteral("FUSO_HORARIO"))->AsString(), idEvento,
-                        QStringLiteral("0"), Q_NFe->FieldByName(QStringLiteral("CODIGO_ORGAO_SEFAZ"))->AsString(), data);
+      spdNFe->EnviarCCe(Chave(), texto, retorno, hora.fuso, idEvento, QStringLiteral("0"),
+                        Q_NFe->FieldByName(QStringLiteral("CODIGO_ORGAO_SEFAZ"))->AsString(), hora.dataHora);
       validaException(retorno);
       // The component answers the retEnvEvento itself: the reader takes it inside an envelope.
       QString corpo = retorno.trimmed();

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "platform/rtl/Instante.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -400,6 +401,11 @@ QString FormatarDataHoraRetorno(const QString& aDataHora) {
 QString FormatarDataHoraEvento(TDateTime aDataHora, const QString& aFuso) {
   return FormatDateTime(QStringLiteral("yyyy-mm-dd"), aDataHora) + u'T' + FormatDateTime(QStringLiteral("hh:nn:ss"), aDataHora) +
          aFuso;
+}
+
+THoraEvento HoraEventoEstado(TDateTime aServidor, const QString& aUF) {
+  const QString texto = EscreverInstante(InstanteLocal(aServidor), TFormaInstante::Estado, aUF);
+  return {texto.left(19), texto.mid(19)};
 }
 
 QString ExtrairTextoEntre(const QString& aTexto, const QString& aInicio, const QString& aFim) {

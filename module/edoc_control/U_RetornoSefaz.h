@@ -27,6 +27,14 @@ int CodigoRetornoInteiro(const QString& aCodigo);
 QString SituacaoEventoPorCodigoRetorno(int aCodigo);
 QString FormatarDataHoraRetorno(const QString& aDataHora);
 QString FormatarDataHoraEvento(TDateTime aDataHora, const QString& aFuso);
+// An event's date and time for the authority from the database server's clock (its local wall
+// time): the wall time of the document's state as yyyy-mm-dd"T"hh:nn:ss and the state's offset
+// then, so that a server kept on another zone still dates the event at the true instant.
+struct THoraEvento {
+  QString dataHora, fuso;
+  QString Completa() const { return dataHora + fuso; }
+};
+THoraEvento HoraEventoEstado(TDateTime aServidor, const QString& aUF);
 QString ExtrairTextoEntre(const QString& aTexto, const QString& aInicio, const QString& aFim);
 QString DescricaoTipoEvento(const QString& aTipoEvento);
 

@@ -7,6 +7,8 @@
 
 #include "module/edoc_control/U_ClienteEdoc.h"
 #include "module/edoc_control/U_ControleTipoDocumento.h"
+#include "module/edoc_control/U_RetornoSefaz.h"
+#include "module/framework/U_TAVRO.h"
 #include "module/edoc_server/U_eDocCancelamento.h"
 #include "module/edoc_server/U_eDocMDFeLeitor.h"
 #include "module/edoc_server/U_eDoc_p.h"
@@ -25,9 +27,8 @@ namespace {
 
 using edocbd::Transacao;
 
-// The event's date and time at the database, with the issuer state's offset.
-const QString kDataHoraEvento =
-    QStringLiteral("TO_CHAR(SYSDATE, 'YYYY-MM-DD') || 'T' || TO_CHAR(SYSDATE, 'HH24:MI:SS') || :FUSO DATA_HORA_EVENTO");
+// The event's date and time: the server's clock in the issuer's state with its offset, bound.
+const QString kDataHoraEvento = QStringLiteral("CAST(:DATA_HORA_EVENTO AS VARCHAR2(25)) DATA_HORA_EVENTO");
 
 const QString kCancelamentoMDFeMDFeEventos = QStringLiteral(
     "SELECT M.ID_MDFE, M.JUSTIFICATIVA_CANCELAMENTO, M.DATA_CANCELAMENTO, M.SITUACAO_MDFE, M.CHAVE_ACESSO,\n"
@@ -91,7 +92,9 @@ std::unique_ptr<TQuery> AbreMDFeEventos(const char* nome, const QString& sql, ed
 std::unique_ptr<TQuery> EventoMDFeEventos(const char* nome, const QString& sql, double id_mdfe) {
   const Variant uf = edocbd::Valor(QStringLiteral("SELECT EMITENTE_UF FROM TAVRO_FIS.MDFE WHERE ID_MDFE = :ID_MDFE"),
                                    {{"ID_MDFE", Variant(id_mdfe)}});
-  return AbreMDFeEventos(nome, sql, {{"ID_MDFE", Variant(id_mdfe)}, {"FUSO", Variant(ObterFusoHorario(VarToStr(uf)))}});
+  return AbreMDFeEventos(nome, sql,
+                         {{"ID_MDFE", Variant(id_mdfe)},
+                          {"DATA_HORA_EVENTO", Variant(HoraEventoEstado(DataServidor(), VarToStr(uf)).Completa())}});
 }
 
 // The NUMERO_MDFE of the rows a check refuses, from the first row or from the current one.

@@ -1,5 +1,8 @@
 #include <algorithm>
 
+#include <QDateTime>
+#include <QTimeZone>
+
 #include "platform/data/DBTables.h"
 #include "platform/data/Internal.h"
 #include "platform/odbc/Odbc.h"
@@ -25,6 +28,18 @@ std::shared_ptr<sqlengine::Connection> connectTo(const QString& server, const QS
   if (!server.startsWith(kOdbc, Qt::CaseInsensitive)) return sqlengine::Connection::open(server.toStdString());
   return odbc::open(odbc::withLogin(server.mid(kOdbc.size()).toStdString(), user.toStdString(), password.toStdString()));
 }
+
+// The sessions' region zones (ALTER SESSION SET TIME_ZONE = 'America/Cuiaba') from Qt's zone data.
+bool OffsetZona(const std::string& zona, int64_t utc, int& segundos) {
+  const QTimeZone z(QByteArray::fromStdString(zona));
+  if (!z.isValid()) return false;
+  segundos = z.offsetFromUtc(QDateTime::fromSecsSinceEpoch(utc, Qt::UTC));
+  return true;
+}
+[[maybe_unused]] const bool kZonasSessao = [] {
+  sqlengine::setZoneOffset(&OffsetZona);
+  return true;
+}();
 
 }  // namespace
 

@@ -172,10 +172,19 @@ struct Session {
   std::optional<Value> company;  // PKG_TAVRO.SET_EMPRESA / GET_EMPRESA
   std::string role;
   Nls nls;
+  // ALTER SESSION SET TIME_ZONE: "+hh:mm", "-hh:mm" or a region name; empty for the host's.
+  // SYSDATE, SYSTIMESTAMP and CURRENT_DATE give the wall time of this zone.
+  std::string timeZone;
   std::map<std::string, Value> packageState;  // package variables kept for the session
 };
 
 class Connection;
+
+// The offset from UTC, in seconds, of a region zone ("America/Cuiaba") at an instant (seconds
+// since 1970 UTC); false for a name it does not know. The engine knows only numeric offsets
+// and the host's zone: whoever links a zone database installs one.
+using ZoneOffset = bool (*)(const std::string& zone, int64_t utcSeconds, int& offsetSeconds);
+void setZoneOffset(ZoneOffset resolver) noexcept;
 
 // A stored program (function or procedure) of the suite, implemented in C++.
 struct Param {
@@ -295,7 +304,8 @@ class Connection {
   // Convenience: the nth statement from now (1-based) fails with the given error.
   void failStatement(int64_t nth, int code, const std::string& text);
 
-  // Server clock, replaceable by tests. Returns TDateTime days (local time).
+  // Server clock, replaceable by tests: TDateTime days, the host's wall time. now() gives it in
+  // the session's zone.
   void setClock(std::function<double()> now);
   double now() const;
 

@@ -1,6 +1,8 @@
 // The connection: statements run by execute(), transactions, the log and the fault hook.
 #include "platform/sqlengine/Connection_p.h"
 
+#include <atomic>
+
 namespace sqlengine {
 
 namespace {
@@ -12,7 +14,55 @@ double systemNow() {
   return fromParts(p);
 }
 
+std::atomic<ZoneOffset> g_zoneOffset{nullptr};
+
+// "+hh:mm" / "-hh:mm" as seconds east of UTC; false for any other text.
+bool numericOffset(const std::string& z, int& seconds) {
+  if (z.size() < 4 || (z[0] != '+' && z[0] != '-')) return false;
+  const size_t colon = z.find(':');
+  if (colon == std::string::npos || colon < 2 || colon + 3 != z.size()) return false;
+  int h = 0, m = 0;
+  for (size_t i = 1; i < colon; ++i) {
+    if (z[i] < '0' || z[i] > '9') return false;
+    h = h * 10 + (z[i] - '0');
+  }
+  for (size_t i = colon + 1; i < z.size(); ++i) {
+    if (z[i] < '0' || z[i] > '9') return false;
+    m = m * 10 + (z[i] - '0');
+  }
+  if (h > 14 || m > 59) return false;
+  seconds = (z[0] == '-' ? -1 : 1) * (h * 3600 + m * 60);
+  return true;
+}
+
+bool zoneOffset(const std::string& zone, int64_t utcSeconds, int& seconds) {
+  if (numericOffset(zone, seconds)) return true;
+  const ZoneOffset f = g_zoneOffset.load();
+  return f && f(zone, utcSeconds, seconds);
+}
+
+// The host's wall time `local` (days) as the wall time of `zone`.
+double inZone(double local, const std::string& zone) {
+  const double whole = std::floor(local * 86400.0 + 0.0005);  // whole seconds; the rest kept apart
+  const double fraction = local * 86400.0 - whole;
+  DateParts p = toParts(whole / 86400.0);
+  std::tm tm{};
+  tm.tm_year = p.year - 1900;
+  tm.tm_mon = p.month - 1;
+  tm.tm_mday = p.day;
+  tm.tm_hour = p.hour;
+  tm.tm_min = p.minute;
+  tm.tm_sec = p.second;
+  tm.tm_isdst = -1;
+  const std::time_t utc = std::mktime(&tm);
+  int offset = 0;
+  if (!zoneOffset(zone, int64_t(utc), offset)) return local;
+  return double(int64_t(utc) + offset) / 86400.0 + 25569.0 + fraction / 86400.0;
+}
+
 }  // namespace
+
+void setZoneOffset(ZoneOffset resolver) noexcept { g_zoneOffset.store(resolver); }
 
 int64_t Connection::execute(const std::string& sql) {
   Binds none;
@@ -150,6 +200,13 @@ int64_t Connection::execute(const std::string& sql, Binds& binds) {
             if (value.size() != 2 || value[0] == value[1]) throw Error(12705, "Cannot access NLS data files or invalid environment specified");
             m.session.nls.numericCharacters = value;
           } else if (name == "NLS_DATE_LANGUAGE" || name == "NLS_LANGUAGE") m.session.nls.dateLanguage = upperAscii(value);
+          else if (name == "TIME_ZONE") {
+            const std::string u = upperAscii(value);
+            int offset = 0;
+            if (u == "LOCAL" || u == "DBTIMEZONE") m.session.timeZone.clear();
+            else if (zoneOffset(value, int64_t(std::time(nullptr)), offset)) m.session.timeZone = value;
+            else throw Error(1882, "timezone region not found");
+          }
         }
         break;
       case Kind::SetRole:
@@ -266,7 +323,9 @@ void Connection::failStatement(int64_t nth, int code, const std::string& text) {
 void Connection::setClock(std::function<double()> now) { (remote_ ? remote_->clock : impl_->clock) = std::move(now); }
 double Connection::now() const {
   const auto& clock = remote_ ? remote_->clock : impl_->clock;
-  return clock ? clock() : systemNow();
+  const double local = clock ? clock() : systemNow();
+  const std::string& zone = (remote_ ? remote_->session : impl_->session).timeZone;
+  return zone.empty() ? local : inZone(local, zone);
 }
 sqlite3* Connection::handle() { return remote_ ? nullptr : impl_->db; }
 

@@ -1,8 +1,17 @@
 #include "module/edoc_control/tx2/U_TX2.h"
 
 #include "module/framework/U_TAVRO.h"
+#include "platform/rtl/Instante.h"
 
 namespace edoc::tx2 {
+
+namespace {
+bool dataHoraComFuso(const QString& nome) {
+  for (const char* d : {"dhEmi_", "dhSaiEnt_", "dhCont_"})
+    if (nome.startsWith(QLatin1String(d), Qt::CaseInsensitive)) return true;
+  return false;
+}
+}  // namespace
 
 void adicionarTags(QStringList& lista, const TLinha& linha) {
   if (linha.empty()) return;
@@ -12,6 +21,12 @@ void adicionarTags(QStringList& lista, const TLinha& linha) {
     const QString& v = *c.valor;
     // A value of one line only needs trimming.
     const bool variasLinhas = v.contains(QLatin1Char('\n')) || v.contains(QLatin1Char('\r'));
+    // Issue, exit and contingency times are the server's wall time with the state's offset
+    // appended: they go as the true instant at that offset.
+    if (dataHoraComFuso(c.nome)) {
+      lista.append(c.nome + QLatin1Char('=') + ParedeLocalNoDesvio(v.trimmed()));
+      continue;
+    }
     lista.append(c.nome + QLatin1Char('=') + (variasLinhas ? TextoEmLinha(v).trimmed() : v.trimmed()));
   }
 }

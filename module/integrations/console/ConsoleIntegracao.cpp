@@ -1,6 +1,7 @@
 #include "module/integrations/console/ConsoleIntegracao.h"
 
 #include "platform/net/Json.h"
+#include "platform/rtl/Instante.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace integracoes {
@@ -56,7 +57,7 @@ QString RetornaJsonErro(const QString& mensagem) {
   return o.ToJSON();
 }
 
-QString DataIso8601(TDateTime t) { return FormatDateTime(QStringLiteral("yyyy-mm-dd'T'hh:nn:ss.zzz'Z'"), t); }
+QString DataIso8601(TDateTime t) { return EscreverInstante(InstanteLocal(t), TFormaInstante::Utc, {}, true); }
 
 QString RetornaJsonExpirado(TDateTime agora) {
   const auto s = [](const QString& v) { return TJSONValue::String(v); };

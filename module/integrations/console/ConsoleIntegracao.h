@@ -37,7 +37,8 @@ QString IdentificadorLog(const QString& identificador, int indice);
 QString RetornaJsonErro(const QString& mensagem);
 // The answer that stands for a payment link whose authorisation period is over.
 QString RetornaJsonExpirado(TDateTime agora);
-// ISO 8601 with milliseconds and the UTC designator, the date and time as they stand.
+// The workstation's wall time `t` as its instant in ISO 8601 with milliseconds and "Z": the
+// checkout reads it back as an instant.
 QString DataIso8601(TDateTime t);
 
 // The status a failure is logged with: kConexaoRecusada when nothing accepted the connection,

@@ -14,6 +14,7 @@
 #include "platform/data/DBTables.h"
 #include "platform/net/Json.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Instante.h"
 
 using monitoramento::MensagemDe;
 using monitoramento::Num;
@@ -44,11 +45,12 @@ void Envia(net::TRESTRequest& pedido, const net::TRESTResponse& resposta) {
   }
 }
 
-// The stored "dd/mm/yyyy hh:nn:ss" as ISO 8601 with milliseconds, the time taken as UTC.
+// The stored "dd/mm/yyyy hh:nn:ss", the workstation's wall time, as the instant in UTC with
+// milliseconds and "Z".
 QString IsoUtc(const QString& texto) {
   const QDateTime t = QDateTime::fromString(texto.trimmed(), QStringLiteral("dd/MM/yyyy HH:mm:ss"));
   if (!t.isValid()) throw Exception(QStringLiteral("'%1' não é uma data e hora válida").arg(texto));
-  return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char('Z');
+  return EscreverInstante(t.toUTC(), TFormaInstante::Utc, {}, true);
 }
 
 // A member read straight from its object; a missing one fails the import.

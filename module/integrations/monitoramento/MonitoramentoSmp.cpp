@@ -8,6 +8,7 @@
 #include "module/integrations/smp/ApisulLogProd.h"
 #include "platform/data/DBTables.h"
 #include "platform/net/HttpClient.h"
+#include "platform/rtl/Instante.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
@@ -214,7 +215,8 @@ void TF_IntegracaoMonitoramentoViagens::btnApisulEnviaClick(TObject*) {
     net::soap::DataHora d;
     if (!net::soap::LerDataHora(inicio.toStdString(), d))
       throw EConvertError(QStringLiteral("'%1' não é uma data e hora válida").arg(inicio));
-    pedido->SetDataHora("DataInicioViagem", d.utc);
+    // The departure is the workstation's wall time: the service reads the instant in UTC.
+    pedido->SetDataHora("DataInicioViagem", HoraUtc(InstanteLocal(d.utc)));
     Q_TipoOPeracaoApisul->Close();
     Q_TipoOPeracaoApisul->ParamByName(QStringLiteral("ID_TIPO_OPERACAO_TRANSP"))
         .SetAsFloat(campo(*Q_RomaneioApisul, "ID_TIPO_OPERACAO_TRANSP")->AsFloat());

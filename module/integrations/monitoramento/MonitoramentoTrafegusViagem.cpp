@@ -1,13 +1,13 @@
 // The Trafegus trip insertion: the "viagem" document of the load, its company, its delivery
 // addresses and their authorised CT-e, posted; the trip code stored on the load (state 1).
 #include <QDateTime>
-#include <QTimeZone>
 
 #include "module/integrations/monitoramento/Monitoramento_p.h"
 #include "module/integrations/monitoramento/U_IntegracaoMonitoramentoViagens.h"
 #include "platform/data/DBTables.h"
 #include "platform/net/Json.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Instante.h"
 
 using monitoramento::MensagemDe;
 using monitoramento::Num;
@@ -155,16 +155,9 @@ TJSONValue TextoTrafegusViagem(const QString& v) { return TJSONValue::String(v);
 
 }  // namespace
 
-QString monitoramento::Iso8601(TDateTime t) {
-  int a, m, d, h, n, sg, ms;
-  DecodeDateTime(t, a, m, d, h, n, sg, ms);
-  const QDateTime local(QDate(a, m, d), QTime(h, n, sg, ms), Qt::LocalTime);
-  const int desvio = local.offsetFromUtc();
-  QString texto = local.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"));
-  if (desvio == 0) return texto + u'Z';
-  const int minutos = std::abs(desvio) / 60;
-  return texto + (desvio < 0 ? u'-' : u'+') + QStringLiteral("%1:%2").arg(minutos / 60, 2, 10, QChar(u'0')).arg(minutos % 60, 2, 10, QChar(u'0'));
-}
+QString monitoramento::Iso8601(TDateTime t) { return EscreverInstante(InstanteLocal(t), TFormaInstante::Local, {}, true); }
+
+QString monitoramento::Iso8601Utc(TDateTime t) { return EscreverInstante(InstanteLocal(t), TFormaInstante::Utc, {}, true); }
 
 namespace {
 using monitoramento::Iso8601;

@@ -34,8 +34,10 @@ QString MensagemDoStatus(int status, const QString& mensagem, bool com404);
 QString SemToken(const QString& texto, const QString& token);
 
 // The JSON writer's ISO 8601 form: local time with milliseconds and the workstation's UTC
-// offset ("Z" when none).
+// offset ("Z" when none). The Trafegus trip's form.
 QString Iso8601(TDateTime t);
+// The workstation's wall time `t` as the instant in UTC with milliseconds and "Z": Ravex's form.
+QString Iso8601Utc(TDateTime t);
 
 // The queries of the Ravex trip (MonitoramentoRavexViagem.cpp).
 extern const char* const kViagemFaturada;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/data/DBTables.h"
+#include "platform/rtl/Instante.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace safetrace {
@@ -245,13 +246,14 @@ std::unique_ptr<TQuery> ConsultaSafeTraceDados(const QString& sql) {
 
 QString Txt(const TDataSet& q, const char* campo) { return q.FieldByName(QString::fromLatin1(campo))->AsString(); }
 
-// "YYYY-MM-DD HH24:MI:SS UTC", " UTC" alone without a date; the lot's `inter` ("YYYY-MM-DD UTC")
-// is empty without one.
+// "YYYY-MM-DD HH24:MI:SS UTC", the stored wall time of the workstation as the instant in UTC;
+// a date alone stays the calendar day it is. " UTC" alone without a date; the lot's `inter` is
+// empty without one.
 QString DataUtc(const TDataSet& q, const char* campo, bool comHora = true) {
   const TField* f = q.FieldByName(QString::fromLatin1(campo));
   if (f->IsNull()) return comHora ? QStringLiteral(" UTC") : QString();
-  return FormatDateTime(comHora ? QStringLiteral("yyyy-mm-dd hh:nn:ss") : QStringLiteral("yyyy-mm-dd"), f->AsDateTime()) +
-         QStringLiteral(" UTC");
+  return comHora ? FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), HoraUtc(InstanteLocal(f->AsDateTime()))) + QStringLiteral(" UTC")
+                 : FormatDateTime(QStringLiteral("yyyy-mm-dd"), f->AsDateTime()) + QStringLiteral(" UTC");
 }
 
 // A whole number of a text: the conversion's message when it is none (empty included).

@@ -10,6 +10,7 @@
 #include "module/integrations/soap_viagem/RotasVisiLog.h"
 #include "module/integrations/soap_viagem/SiviraFullWebService.h"
 #include "platform/data/DBTables.h"
+#include "platform/rtl/Instante.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Forms.h"
@@ -135,6 +136,10 @@ double NumSoapViagem(const TQuery& q, const char* campo) {
   const TField* f = q.FieldByName(QString::fromLatin1(campo));
   return f->IsNull() ? 0 : f->AsFloat();
 }
+// A delivery estimate, the workstation's wall time, as its instant in UTC; the zero date (no
+// delivery) stays as it is. Production and validity days go as the days they are.
+TDateTime InstanteUtc(TDateTime local) { return double(local) == 0 ? local : HoraUtc(InstanteLocal(local)); }
+
 TDateTime DataSoapViagem(const TQuery& q, const char* campo) {
   const TField* f = q.FieldByName(QString::fromLatin1(campo));
   return f->IsNull() ? TDateTime(0) : f->AsDateTime();
@@ -264,8 +269,8 @@ void MontarViagemMonitoramento(TRemotable& Viagem, double SequencialRomaneio) {
     e->SetTexto("Referencia", TxtSoapViagem(*entregas, "REFERENCIA"));
     e->SetDecimal("Latitude", NumSoapViagem(*entregas, "LATITUDE"));
     e->SetDecimal("Longitude", NumSoapViagem(*entregas, "LONGITUDE"));
-    e->SetDataHora("EstimativaInicio", estimativa);
-    e->SetDataHora("EstimativaFim", estimativa);
+    e->SetDataHora("EstimativaInicio", InstanteUtc(estimativa));
+    e->SetDataHora("EstimativaFim", InstanteUtc(estimativa));
     e->SetDecimal("Cubagem", 0);
     e->SetTexto("Endereco", TxtSoapViagem(*entregas, "ENDERECO"));
     e->SetTexto("Bairro", TxtSoapViagem(*entregas, "BAIRRO"));
@@ -290,8 +295,8 @@ void MontarViagemMonitoramento(TRemotable& Viagem, double SequencialRomaneio) {
                                   : notas->FieldByName(QStringLiteral("SERIE"))->AsInteger());
       nf->SetTexto("TipoOperacao", QStringLiteral("E"));
       nf->SetTexto("Referencia", TxtSoapViagem(*notas, "RAZAO_SOCIAL"));
-      nf->SetDataHora("EstimativaInicio", estimativaNotas);
-      nf->SetDataHora("EstimativaFim", estimativaNotas);
+      nf->SetDataHora("EstimativaInicio", InstanteUtc(estimativaNotas));
+      nf->SetDataHora("EstimativaFim", InstanteUtc(estimativaNotas));
       nf->SetDecimal("Peso", NumSoapViagem(*notas, "PESO_BRUTO"));
       nf->SetDecimal("PesoLiquido", NumSoapViagem(*notas, "PESO_LIQUIDO"));
       nf->SetDecimal("Cubagem", 0);
@@ -322,8 +327,8 @@ void MontarViagemMonitoramento(TRemotable& Viagem, double SequencialRomaneio) {
   }
   Viagem.SetLista("Entregas", std::move(lista));
   Viagem.SetDecimalTexto("Valor", UmaCasa(valorViagem));
-  Viagem.SetDataHora("EstimativaInicio", inicio);
-  Viagem.SetDataHora("EstimativaFim", fim);
+  Viagem.SetDataHora("EstimativaInicio", InstanteUtc(inicio));
+  Viagem.SetDataHora("EstimativaFim", InstanteUtc(fim));
 }
 
 void GravarEnvioMonitoramento(const QString& XMLEnvio, const QString& XMLRetorno, int Protocolo,

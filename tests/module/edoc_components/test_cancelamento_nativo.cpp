@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "NativoFixture.h"
+#include "support/ZonaHost.h"
 #include "module/edoc_control/U_eDocNFeCancelamento.h"
 #include "module/edoc_control/U_Inutilizacao_eDoc.h"
 #include "module/edoc_control/U_eDocObservacao.h"
@@ -393,6 +394,39 @@ TEST_F(CancelamentoNativoTest, TheCouponIsCancelledOnlyWithTheWholeCancellation)
   }
   EXPECT_EQ(Situacao(id), "C");
   EXPECT_EQ(Scalar("select cancelamento_motivo from tavro_pdv.cupom where id_cupom = " + cupom).asText(), kJustificativa);
+}
+
+
+// A host kept on UTC cancelling for a company in Mato Grosso: the event is dated in Cuiabá's
+// wall time with its -04:00, the true instant, and the authority registers it.
+TEST_F(CancelamentoNativoTest, OnAUtcHostAnMTCompanysEventIsDatedInCuiaba) {
+  tavrotest::ZonaHost zona("UTC");
+  Exec("update tavro_fis.empresa set uf = 'MT' where codigo_empresa = 2");
+  const int id = IdDe("Cancela Componentes Ltda");
+  ASSERT_GT(id, 0);
+  const QDateTime antes = QDateTime::currentDateTimeUtc().addSecs(-1);
+  const TNFe r = Gerencia(id, [&](TF_eDoc_Nativo& f) {
+    ui.expectBox("Deseja realmente Cancelar esta(s) NFe(s)?", mrYes);
+    Dialogo(true);
+    ui::testing::click(*f.btnCancela);
+  });
+  const QDateTime depois = QDateTime::currentDateTimeUtc().addSecs(1);
+  EXPECT_EQ(r.situacao, "C");
+  int eventos = 0;
+  for (const auto& ch : sefaz->Chamadas())
+    if (ch.servico == "NFeRecepcaoEvento4") {
+      ++eventos;
+      EXPECT_EQ(ch.resposta, "135");
+      const size_t i = ch.corpo.find("<dhEvento>");
+      ASSERT_NE(i, std::string::npos);
+      const QString dh = QString::fromStdString(ch.corpo.substr(i + 10, 25));
+      EXPECT_TRUE(dh.endsWith("-04:00")) << dh.toStdString();
+      const QDateTime instante = QDateTime::fromString(dh, Qt::ISODate);
+      EXPECT_TRUE(instante >= antes && instante <= depois) << dh.toStdString();
+      // The wall time is Cuiabá's: four hours behind the UTC host's clock.
+      EXPECT_EQ(dh.left(19), instante.toUTC().addSecs(-4 * 3600).toString("yyyy-MM-ddTHH:mm:ss")) << dh.toStdString();
+    }
+  EXPECT_EQ(eventos, 1);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "platform/vendor/Componentes.h"
 #include "support/FakeAverbacao.h"
 #include "support/FakeEdocServer.h"
+#include "support/ZonaHost.h"
 
 namespace {
 
@@ -179,6 +180,8 @@ TEST_F(CTeNativoTest, CancelaRegistersTheEventAndCancelsTheCTe) {
 // The texts "Envia" writes for the 4.00 CT-e (authorised) and the 3.00 one (refused by the
 // component, its text kept). TAVRO_GOLDEN_DUMP=1 writes the files instead of comparing.
 TEST_F(CTeNativoTest, GoldenTextsOfThe40AndThe30CTe) {
+  // A server kept in the company's zone: its stored times are the state's wall times as written.
+  tavrotest::ZonaHost zona("America/Sao_Paulo");
   GerenciaCTe({731001, 731002}, [&](TF_eDoc_Nativo& f) { f.btnEnvia->Click(); });
   const struct {
     int id;

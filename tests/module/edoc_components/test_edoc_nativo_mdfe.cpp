@@ -31,6 +31,7 @@
 #include "platform/vendor/Assinatura.h"
 #include "platform/vendor/Componentes.h"
 #include "support/FakeEdocServer.h"
+#include "support/ZonaHost.h"
 
 namespace {
 
@@ -179,6 +180,8 @@ protected:
 // manifest with neither writes it; PIX leaves the bank fields out; two registration numbers
 // inside one insurance and the blank one none; a gross weight of 1000 goes out 0.0001 above.
 TEST_F(MDFeNativoTest, TheManifestsTextsAgainstTheirGoldenFiles) {
+  // A server kept in the company's zone: its stored times are the state's wall times as written.
+  tavrotest::ZonaHost zona("America/Campo_Grande");
   const struct {
     int id;
     const char* arquivo;

@@ -28,6 +28,7 @@
 #include "platform/vendor/NFeXml.h"
 #include "FakeSefaz.h"
 #include "tests/module/edoc_server/TX2Fixture.h"
+#include "support/ZonaHost.h"
 
 namespace {
 
@@ -124,6 +125,8 @@ class TX2NativoBanco : public entrytest::ModuleTest {
 // those groups: the fuel sale (a 4-digit password, the four monophasic tags, two seals, RECOPI),
 // the import on behalf of a natural person and the government sale.
 TEST_F(TX2NativoBanco, GoldenTextsOfTheComponentsCompany) {
+  // A server kept in the company's zone: its stored times are the state's wall times as written.
+  tavrotest::ZonaHost zona("America/Campo_Grande");
   const struct { int numero; const char* natureza; int tipo; const char* arquivo; } casos[] = {
       {8201, nullptr, 0, "entrada_gado.tx2"}, {8203, nullptr, 0, "devolucao_reforma.tx2"},
       {8204, nullptr, 0, "venda_intermediador.tx2"}, {8205, nullptr, 0, "exportacao_container.tx2"},
@@ -379,6 +382,8 @@ class TX2NativoServidor : public entrytest::ModuleTest {
 };
 
 TEST_F(TX2NativoServidor, GoldenTextsOfTheServersFixtures) {
+  // A server kept in the company's zone: its stored times are the state's wall times as written.
+  tavrotest::ZonaHost zona("America/Sao_Paulo");
   const struct { int id; const char* arquivo; } casos[] = {
       {1, "servidor_venda.tx2"}, {2, "servidor_importacao.tx2"}, {3, "servidor_devolucao.tx2"}, {4, "servidor_exportacao.tx2"}};
   for (const auto& c : casos) {

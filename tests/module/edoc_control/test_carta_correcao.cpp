@@ -1,6 +1,7 @@
 // The correction letters of the demo's authorised NF-e of the "M" company, opened from the
 // incoming-invoices browse or from the list itself, against the scripted document server.
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -214,7 +215,12 @@ TEST_F(CartaCorrecaoTest, ANewLetterFromTheBrowseIsSentStoredMailedAndCounted) {
   const std::string fuso = Scalar("select s.fuso_horario from tavro_nfe.nota_fiscal n, tavro_mat.estado s "
                                   "where s.codigo_orgao_sefaz = n.uf and n.id_nota_fiscal = " + std::to_string(semCartas.id))
                                .asText();
-  const std::string hoje = Scalar("select to_char(sysdate, 'YYYY-MM-DD') from dual").asText();
+  // The event is dated in the NF-e's state, whatever the host's zone.
+  const QTime f = QTime::fromString(QString::fromStdString(fuso).mid(1), QStringLiteral("HH:mm"));
+  const std::string hoje = QDateTime::currentDateTimeUtc()
+                               .toOffsetFromUtc((fuso[0] == '-' ? -1 : 1) * (f.hour() * 3600 + f.minute() * 60))
+                               .toString(QStringLiteral("yyyy-MM-dd"))
+                               .toStdString();
   const std::string arquivo = Campo(envios[0], "arquivo");
   EXPECT_NE(arquivo.find("DOCUMENTO=CCE\r\nchavenota=" + semCartas.chave + "\r\ndhEvento=" + hoje + "T"), std::string::npos)
       << arquivo;

@@ -27,6 +27,7 @@
 #include "platform/ui/testing/BoxScript.h"
 #include "platform/ui/testing/UiTest.h"
 #include "support/FakeEdocServer.h"
+#include "support/ZonaHost.h"
 
 namespace {
 
@@ -121,6 +122,8 @@ class CupomTest : public entrytest::ModuleTest {
 // consumer's coupon as NFC-e, the lot, the consultation, the row, the tape and no print
 // request for a terminal that prints on its own printer.
 TEST_F(CupomTest, SendsTheCouponAsNFCeAndAppliesTheAnswer) {
+  // A server kept in the company's zone: its stored times are the state's wall times as written.
+  tavrotest::ZonaHost zona("America/Campo_Grande");
   Parametros(101);
   EXPECT_EQ(f->Cliente().ServerURL(), QStringLiteral("http://127.0.0.1:") + QString::number(servidor.Porta()));
   const double id = Cupom(101);
@@ -181,6 +184,8 @@ TEST_F(CupomTest, LocalPrintFetchesTheServersPdfAfterTheSend) {
 
 // The coupon as NF-e: the NF-e paths, the NF-e lot sequence, the NF-e kind in the text.
 TEST_F(CupomTest, SendsTheCouponAsNFe) {
+  // A server kept in the company's zone: its stored times are the state's wall times as written.
+  tavrotest::ZonaHost zona("America/Campo_Grande");
   Parametros(102);
   ASSERT_TRUE(f->EnviarNFCe(Cupom(102), fita.get(), Forma(1, "Normal"), TeNFE));
   EXPECT_TRUE(Pedidos("POST", "/ManagerAPIWeb/nfce/envia").empty());

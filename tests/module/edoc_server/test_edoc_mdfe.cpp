@@ -24,6 +24,7 @@
 #include "platform/ui/testing/UiTest.h"
 #include "support/FakeEdocServer.h"
 #include "module/edoc_server/mdfe_fixture.h"
+#include "support/ZonaHost.h"
 
 namespace {
 
@@ -115,6 +116,8 @@ TEST_F(MDFeTest, ManifestsOfALoadOrATrip) {
 // coloured; then the states C, E and P, a garbage line red while the next one is applied, and a
 // send line holding 999 taken whole.
 TEST_F(MDFeTest, SendsTheTickedManifestsAndAppliesTheAnswers) {
+  // A server kept in the company's zone: its stored times are the state's wall times as written.
+  tavrotest::ZonaHost zona("America/Campo_Grande");
   SituacaoLivro denegada{"DENEGADA", "Uso Denegado", "301"};
   servidor.Situacao(Chave(602), denegada);
   Pagina([&](TF_eDoc& f) {

@@ -2,6 +2,7 @@
 // (manifests under key 16, gerenciarMDFe) against the scripted server's document book: the
 // closure, the new driver from the staff search, the cancellation through the manager's dialog,
 // the e-mail to the parties of its documents, the XML export and the observations editor.
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -40,8 +41,14 @@ class MDFeEventosTest : public MDFeTest {
     servidor.ConhecerMDFe(Chave(624), "CANCELADA", "624");
     fuso = Scalar("select fuso_horario from tavro_mat.estado where uf = 'MS'").asText();
   }
-  // The event's date and time as the manifest's events send it.
-  std::string DataHoraEvento() const { return "2026-12-17T10:30:00" + fuso; }
+  // The event's date and time as the manifest's events send it: the server's 10:30, a wall time
+  // of the host, as the same instant in the issuer's (MS) offset.
+  std::string DataHoraEvento() const {
+    const QTime f = QTime::fromString(QString::fromStdString(fuso).mid(1), QStringLiteral("HH:mm"));
+    const int desvio = (fuso[0] == '-' ? -1 : 1) * (f.hour() * 3600 + f.minute() * 60);
+    const QDateTime servidor(QDate(2026, 12, 17), QTime(10, 30), Qt::LocalTime);
+    return servidor.toOffsetFromUtc(desvio).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toStdString() + fuso;
+  }
   static std::string Campo(const tavrotest::PedidoRecebido& p, const std::string& nome) {
     for (const auto& [n, v] : p.campos)
       if (n == nome) return v;

@@ -12,6 +12,7 @@
 #include "module/edoc_control/tx2/U_GruposTX2.h"
 #include "module/entry/test_entry_support.h"
 #include "platform/rtl/SysUtils.h"
+#include "support/ZonaHost.h"
 
 namespace {
 
@@ -62,6 +63,8 @@ void Comparar(const char* nome, const QString& texto) {
 // Each kind and layout of the demo, byte for byte; the 3.00 one after its lot envelope. The
 // row keeps the text it was built into.
 TEST_F(TX2CTe, GoldenTexts) {
+  // A server kept in the company's zone: its stored times are the state's wall times as written.
+  tavrotest::ZonaHost zona("America/Campo_Grande");
   struct Caso { int id; const char* arquivo; } casos[] = {
       {83101, "cte_normal_400.tx2"}, {83103, "cte_antigo.tx2"}, {83104, "cte_complemento.tx2"},
       {83105, "cte_substituto.tx2"}, {83106, "cte_anulacao.tx2"}, {83107, "cte_multimodal.tx2"}};
@@ -149,6 +152,8 @@ const Regra kRegras[] = {
 class RegrasCTe : public TX2CTe, public ::testing::WithParamInterface<Regra> {};
 
 TEST_P(RegrasCTe, Campo) {
+  // A server kept in the company's zone: its stored times are the state's wall times as written.
+  tavrotest::ZonaHost zona("America/Campo_Grande");
   const Regra& r = GetParam();
   for (const char* m : r.mudancas) Exec(m);
   const QString texto = Gerar(r.id);

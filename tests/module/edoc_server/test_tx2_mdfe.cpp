@@ -13,6 +13,7 @@
 #include "module/edoc_server/U_eDoc.h"
 #include "module/entry/test_entry_support.h"
 #include "platform/ui/StdCtrls.h"
+#include "support/ZonaHost.h"
 
 namespace {
 
@@ -80,6 +81,8 @@ void CompararMdfe(const char* nome, const QString& texto) {
 // The full manifest, the one with a contracting party and the bare one, byte for byte; the row
 // keeps the text it was built into.
 TEST_F(TX2MDFe, GoldenTexts) {
+  // A server kept in the company's zone: its stored times are the state's wall times as written.
+  tavrotest::ZonaHost zona("America/Campo_Grande");
   qunsetenv("TAVRO_CSRT_MDFE");
   struct Caso {
     int numero;
@@ -100,6 +103,8 @@ TEST_F(TX2MDFe, GoldenTexts) {
 // A lot of two with the hash: each block carries the hash over its own key; with the flag 0,
 // or without the installation's secret, neither CSRT field.
 TEST_F(TX2MDFe, LotWithTheCsrtHashOfEachKey) {
+  // A server kept in the company's zone: its stored times are the state's wall times as written.
+  tavrotest::ZonaHost zona("America/Campo_Grande");
   const QString segredo = QStringLiteral("G8063VRTNDMO886SFNK5LDUDEI24XJ22YIPO");
   qputenv("TAVRO_CSRT_MDFE", segredo.toUtf8());
   Csrt(1);

@@ -12,6 +12,7 @@
 #include "module/entry/Exports.h"
 #include "module/entry/test_entry_support.h"
 #include "platform/rtl/SysUtils.h"
+#include "support/ZonaHost.h"
 
 namespace {
 
@@ -84,6 +85,8 @@ class TX2Cupom : public entrytest::ModuleTest {
 // and a manual one, the printer and the e-mail; the known consumer in the test environment;
 // the same coupon as NF-e 4.00; the first coupon in layout 3.10.
 TEST_F(TX2Cupom, GoldenTexts) {
+  // A server kept in the company's zone: its stored times are the state's wall times as written.
+  tavrotest::ZonaHost zona("America/Campo_Grande");
   struct Caso {
     int numero;
     TTipoEnvioNFCe tipo;

@@ -13,6 +13,7 @@
 #include "module/entry/test_entry_support.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/module/edoc_server/TX2Fixture.h"
+#include "support/ZonaHost.h"
 
 namespace {
 
@@ -74,6 +75,8 @@ void DumpNfeBanco(const char* nome, const QString& texto) {
 // drawback; the sale also in the 3.x layout; one item of each ICMS tag of the normal and of the
 // simple regime; 100 items cycling through those tags. The row keeps the text it was sent with.
 TEST_F(TX2Banco, GoldenTexts) {
+  // A server kept in the company's zone: its stored times are the state's wall times as written.
+  tavrotest::ZonaHost zona("America/Sao_Paulo");
   struct Caso { int id; const char* arquivo; const char* versao; int regime; } casos[] = {
       {1, "venda.tx2", "4.00", 3}, {2, "importacao.tx2", "4.00", 3}, {3, "devolucao.tx2", "4.00", 3},
       {4, "exportacao.tx2", "4.00", 3}, {1, "venda_310.tx2", "3.10", 3}, {5, "icms_normal.tx2", "4.00", 3},

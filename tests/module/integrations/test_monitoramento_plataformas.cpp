@@ -4,6 +4,7 @@
 // and the Ravex master data record by record.
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,6 +27,7 @@
 #include "platform/ui/testing/BoxScript.h"
 #include "platform/ui/testing/UiTest.h"
 #include "support/FakeEdocServer.h"
+#include "support/ZonaHost.h"
 #include "tests/module/integrations/ItensDasNotas_p.h"
 
 namespace {
@@ -629,6 +631,32 @@ TEST_F(MonitoramentoRavexTest, TheTripsDistanceAndBoxesGoWithADecimalPoint) {
     ASSERT_FALSE(viagem.empty()) << Texto();
     EXPECT_NE(viagem[0].corpo.find(c.esperado), std::string::npos) << viagem[0].corpo;
   }
+}
+
+// On a host kept on Brasília's time, the trip sent with Envia carries its dates as the instants
+// in UTC with "Z": the server's 14:30 is 17:30Z, the CT-e's stored emission three hours on.
+TEST_F(MonitoramentoRavexTest, OnABrasiliaHostTheTripsDatesGoInUtc) {
+  tavrotest::ZonaHost zona("America/Sao_Paulo");
+  db->setClock([] { return double(EncodeDateTime(2026, 3, 9, 14, 30, 0, 0)); });
+  const std::string cte = Scalar("select to_char(max(ct.data_emissao), 'YYYY-MM-DD HH24:MI:SS') from tavro_fis.cte ct where ct.numero_documento = 501")
+                              .asText();
+  ASSERT_FALSE(cte.empty());
+  Form& form = Abre();
+  ui::testing::click(*form.btn_Envia);
+  EXPECT_FALSE(form.vErro) << Texto();
+  const auto viagem = Ravex("POST", "/ravex/viagens");
+  ASSERT_FALSE(viagem.empty());
+  EXPECT_NE(viagem[0].corpo.find(R"("estimativaInicio":"2026-03-09T17:30:00.000Z")"), std::string::npos) << viagem[0].corpo;
+  EXPECT_NE(viagem[0].corpo.find(R"("estimativaFim":"2026-03-10T17:30:00.000Z")"), std::string::npos) << viagem[0].corpo;
+  const std::string emissao =
+      QDateTime::fromString(QString::fromStdString(cte), "yyyy-MM-dd HH:mm:ss").addSecs(3 * 3600).toString("yyyy-MM-ddTHH:mm:ss.zzz").toStdString() + "Z";
+  bool comCte = false;
+  for (const auto& p : Ravex("POST", "/ravex/viagens/9100/entregas/9201/notas"))
+    if (p.corpo.find("numeroCte") != std::string::npos) {
+      comCte = true;
+      EXPECT_NE(p.corpo.find("\"dataEmissaoCte\":\"" + emissao + "\""), std::string::npos) << p.corpo;
+    }
+  EXPECT_TRUE(comCte) << Texto();
 }
 
 TEST_F(MonitoramentoRavexTest, AKnownTripWithoutItsIdIsSentAgainAndFailuresKeepWhatWasSent) {

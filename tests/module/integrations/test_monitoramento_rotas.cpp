@@ -19,6 +19,7 @@
 #include "platform/ui/testing/BoxScript.h"
 #include "platform/ui/testing/UiTest.h"
 #include "support/FakeEdocServer.h"
+#include "support/ZonaHost.h"
 
 namespace {
 
@@ -237,6 +238,29 @@ TEST_F(MonitoramentoRotasTest, ARefusedOrBrokenAnswerStoresNothingButItsRows) {
     EXPECT_EQ(Ponteiro(), ponteiro);
     EXPECT_EQ(Logs("obterRotas"), k.linhas) << texto;
     EXPECT_EQ(Conta("select count(*) from tavro_mat.integracao_log where identificador like 'Atualiza%o de Rotas Pendente%'"), 1) << texto;
+  }
+}
+
+// The stored window (the server's wall time) goes as its instant in UTC on every host.
+TEST_F(MonitoramentoRotasTest, TheRequestWindowIsTheStoredTimesInstantInUtc) {
+  const std::string dia = ponteiro.substr(6, 4) + "-" + ponteiro.substr(3, 2) + "-" + ponteiro.substr(0, 2);
+  const std::string hora = ponteiro.substr(11, 8);
+  ASSERT_EQ(hora, "00:00:00") << ponteiro;
+  const struct {
+    const char* host;
+    const char* inicio;
+  } casos[] = {{"UTC", "T00:00:00.000Z"}, {"America/Sao_Paulo", "T03:00:00.000Z"}, {"America/Cuiaba", "T04:00:00.000Z"}};
+  for (const auto& c : casos) {
+    tavrotest::ZonaHost zona(c.host);
+    peer.Esquecer();
+    Responde("POST", "/ravex/token", "{\"access_token\":\"rvx-9\"}");
+    Responde("GET", "/ravex/roteirizador/rotas?", "{\"success\":false,\"message\":\"janela inválida\"}");
+    Processa();
+    std::string janela;
+    for (const auto& p : peer.Pedidos())
+      if (p.caminho == "/ravex/roteirizador/rotas") janela = p.consulta;
+    const std::string esperado = "pDataInicial=" + dia + c.inicio + "&";
+    EXPECT_EQ(janela.substr(0, esperado.size()), esperado) << c.host << " " << janela;
   }
 }
 

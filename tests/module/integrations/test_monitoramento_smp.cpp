@@ -21,6 +21,7 @@
 #include "platform/ui/testing/BoxScript.h"
 #include "platform/ui/testing/UiTest.h"
 #include "support/FakeEdocServer.h"
+#include "support/ZonaHost.h"
 #include "support/FakeSmp.h"
 
 namespace {
@@ -211,6 +212,24 @@ TEST_F(MonitoramentoSmpTest, TheRequestFollowsTheLoadsColumns) {
     for (const auto& t : c.naoTem) EXPECT_EQ(envelope.find(t), std::string::npos) << t << "\n" << envelope;
     for (const auto& [t, n] : c.contagens) EXPECT_EQ(Conta(envelope, t), n) << t << "\n" << envelope;
     EXPECT_EQ(servico.Chamadas().back().operacao, "InsereSMP");
+  }
+}
+
+// The departure (07:30 of the load's day) is the workstation's wall time: the service gets the
+// instant in UTC, whatever zone the host keeps.
+TEST_F(MonitoramentoSmpTest, TheDepartureGoesAsTheInstantInUtc) {
+  const std::string hoje =
+      Scalar("select to_char(data_saida, 'YYYY-MM-DD') from tavro_ven.romaneio where sequencial_romaneio = " + romaneio).asText();
+  const struct {
+    const char* host;
+    const char* hora;
+  } casos[] = {{"UTC", "T07:30:00Z"}, {"America/Sao_Paulo", "T10:30:00Z"}, {"America/Cuiaba", "T11:30:00Z"}};
+  for (const auto& c : casos) {
+    tavrotest::ZonaHost zona(c.host);
+    const std::string envelope = Envia();
+    Livre();
+    EXPECT_NE(envelope.find("<DataInicioViagem>" + hoje + c.hora + "</DataInicioViagem>"), std::string::npos)
+        << c.host << "\n" << envelope;
   }
 }
 

@@ -27,6 +27,7 @@
 #include "platform/ui/testing/UiTest.h"
 #include "support/FakeEdocServer.h"
 #include "support/FakeSafeTrace.h"
+#include "support/ZonaHost.h"
 
 namespace {
 
@@ -118,6 +119,22 @@ TEST_F(SafeTraceTest, TheOrderAndLoadDocumentsMatchTheirGoldenFiles) {
   EXPECT_TRUE(pedido.contains("<dataDesossa>2026-01-11 09:30:00 UTC</dataDesossa>"));
   EXPECT_TRUE(pedido.contains("<nomeProduto>PICANHA BOVINA RESFRIADA </nomeProduto>"));
   EXPECT_TRUE(pedido.contains("<codigoProduto>7891234567895</codigoProduto>"));
+}
+
+// The boning time (09:30 of the workstation) goes as the instant in UTC on every host; the
+// slaughter day alone stays the day it is.
+TEST_F(SafeTraceTest, TheDatesInUtcAreTheInstantsWhateverTheHostsZone) {
+  const struct {
+    const char* host;
+    const char* desossa;
+  } casos[] = {{"UTC", "2026-01-11 09:30:00 UTC"}, {"America/Sao_Paulo", "2026-01-11 12:30:00 UTC"},
+               {"America/Cuiaba", "2026-01-11 13:30:00 UTC"}};
+  for (const auto& c : casos) {
+    tavrotest::ZonaHost zona(c.host);
+    const QString pedido = Documento(matriz);
+    EXPECT_TRUE(pedido.contains(QStringLiteral("<dataDesossa>%1</dataDesossa>").arg(c.desossa))) << c.host << "\n" << pedido.toStdString();
+    EXPECT_TRUE(pedido.contains("<loteDesossa><inter>2026-01-07 UTC</inter></loteDesossa>")) << c.host;
+  }
 }
 
 TEST_F(SafeTraceTest, AnOrderWithoutBoxesAndABoxWithoutLotObject) {

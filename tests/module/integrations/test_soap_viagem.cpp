@@ -29,6 +29,7 @@
 #include "platform/ui/testing/UiTest.h"
 #include "support/FakeEdocServer.h"
 #include "support/FakeSiviraFull.h"
+#include "support/ZonaHost.h"
 
 namespace {
 
@@ -366,6 +367,7 @@ protected:
 };
 
 TEST_F(SoapViagemTest, TheEnvelopesOfBothCallsAsThePeerReceivesThem) {
+  tavrotest::ZonaHost utc("UTC");  // the golden's instants are the stored wall times
   Enviar();
   Cancelar(QString::fromStdString(mestre));
   const auto envelopes = sivira.Envelopes();
@@ -390,6 +392,11 @@ TEST_F(SoapViagemTest, TheCopiesOfRequestAndAnswersWithoutThePassword) {
   EXPECT_EQ(e.mensagem, "4711 - Viagem importada com sucesso");
   GoldenViagem("copia_importar_viagem.xml", SemPorta(e.envio));
   GoldenViagem("copia_importar_viagem_resposta.xml", SemPorta(e.retorno));
+  // The envelope carries the estimate (08:00 of the workstation) as its instant in UTC; the
+  // validity and production days stay the days they are.
+  const std::string envelope = sivira.Envelopes().back();
+  EXPECT_NE(envelope.find("<EstimativaInicio>2026-01-16T12:00:00Z</EstimativaInicio>"), std::string::npos) << envelope;
+  EXPECT_NE(envelope.find("<ValidoAte>2026-02-24T00:00:00Z</ValidoAte>"), std::string::npos) << envelope;
   EXPECT_FALSE(e.envio.contains("demo-sivira"));
   EXPECT_TRUE(e.envio.contains("<Senha />"));
   const Envio c = Cancelar(QString::fromStdString(mestre));

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/sqlengine/Engine.h"
+#include "support/ZonaHost.h"
 
 using namespace sqlengine;
 
@@ -60,3 +61,51 @@ TEST(Sessions, OpenCursorKeepsItsRowsAndItsSessionStillWritesWhatTheOtherCommitt
 }
 
 }  // namespace
+
+// A zone database of one region, as the application installs Qt's.
+bool SoBrasilia(const std::string& zona, int64_t, int& segundos) {
+  if (zona != "America/Sao_Paulo") return false;
+  segundos = -3 * 3600;
+  return true;
+}
+
+// The server's clock is the host's wall time; a session that sets its zone reads SYSDATE,
+// SYSTIMESTAMP and CURRENT_DATE in that zone, so a UTC host and a Cuiabá one agree on the instant.
+TEST(Sessions, SysdateFollowsTheSessionsTimeZone) {
+  setZoneOffset(&SoBrasilia);
+  const struct {
+    const char* host;
+    const char* sessao;  // nullptr: the session keeps the host's
+    const char* esperado;
+  } casos[] = {
+      {"UTC", nullptr, "2024-03-05 14:07:09"},
+      {"UTC", "-04:00", "2024-03-05 10:07:09"},
+      {"America/Sao_Paulo", "-04:00", "2024-03-05 13:07:09"},
+      {"America/Cuiaba", "+00:00", "2024-03-05 18:07:09"},
+      {"America/Cuiaba", "America/Sao_Paulo", "2024-03-05 15:07:09"},
+      {"America/Cuiaba", "LOCAL", "2024-03-05 14:07:09"},
+      {"UTC", "+09:30", "2024-03-05 23:37:09"},
+  };
+  for (const auto& c : casos) {
+    tavrotest::ZonaHost zona(c.host);
+    auto db = Connection::open(":memory:");
+    db->setClock([] { return 45356.0 + (14 * 3600 + 7 * 60 + 9) / 86400.0; });
+    if (c.sessao) db->execute(std::string("ALTER SESSION SET TIME_ZONE = '") + c.sessao + "'");
+    for (const char* f : {"SYSDATE", "SYSTIMESTAMP", "CURRENT_DATE"})
+      EXPECT_EQ(Texto(*db, std::string("SELECT TO_CHAR(") + f + ", 'YYYY-MM-DD HH24:MI:SS') FROM DUAL"), c.esperado)
+          << c.host << " " << (c.sessao ? c.sessao : "-") << " " << f;
+  }
+  // A zone nobody knows is refused as Oracle refuses it, and the session keeps its own.
+  auto db = Connection::open(":memory:");
+  db->execute("ALTER SESSION SET TIME_ZONE = '-04:00'");
+  for (const char* z : {"America/Nowhere", "Brasilia"}) {
+    try {
+      db->execute(std::string("ALTER SESSION SET TIME_ZONE = '") + z + "'");
+      ADD_FAILURE() << z;
+    } catch (const Error& e) {
+      EXPECT_EQ(e.code(), 1882) << z;
+    }
+  }
+  EXPECT_EQ(db->session().timeZone, "-04:00");
+  setZoneOffset(nullptr);
+}
