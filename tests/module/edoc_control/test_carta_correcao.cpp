@@ -305,6 +305,33 @@ TEST_F(CartaCorrecaoTest, TheBrowseWarnsWhenTheCountCannotBeWritten) {
   EXPECT_TRUE(b.Showing());
 }
 
+// A check of the post that refuses the row after its own box (here the entry date before the
+// emission) still gets the warning, with nothing after the carriage return; the count is not written.
+TEST_F(CartaCorrecaoTest, TheBrowseWarnsAlsoWhenACheckRefusesThePost) {
+  Exec("update tavro_mat.nota_entrada set data_entrada = data_emissao - 1 where sequencial_nota_entrada = " +
+       std::to_string(comCartas.entrada));
+  F_NotasEntrada = new TF_NotasEntrada(Application);
+  TF_NotasEntrada& b = *F_NotasEntrada;
+  b.Show();
+  b.Combo_Empresa->SetKeyValue(1);
+  b.AdrockDateTimeEdit1->SetText("01/01/2000");
+  b.AdrockDateTimeEdit2->SetText("31/12/2099");
+  b.b_executa->Click();
+  ASSERT_TRUE(b.qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", comCartas.entrada));
+  const std::string escrita = "select count(*) from tavro_mat.nota_entrada where sequencial_nota_entrada = " +
+                              std::to_string(comCartas.entrada) + " and data_entrada < data_emissao";
+  ui.expectBox("ATENÇÃO: A data emissão da nota não pode ser maior que a data entrada!", mrOk);
+  ui.expectBox(QString::fromUtf8("Problemas ao atualizar a quantidade de CCe´s!\r"), mrOk);
+  ModalScript::push("F_CartaCorrecaoEletronica", [](TForm&) { return mrOk; });
+  ui::testing::click(*b.btnCartaCorrecao);
+  EXPECT_EQ(ModalScript::pendingCount(), 0);
+  ASSERT_EQ(ui.boxes().size(), 2u);
+  EXPECT_EQ(ui.boxes().back().box.caption, QStringLiteral("Atenção"));
+  EXPECT_EQ(Cartas(comCartas.id), 2);
+  EXPECT_EQ(Scalar(escrita).asInt(), 1);  // the row was not written
+  EXPECT_TRUE(b.Showing());
+}
+
 // Every way the send can fail leaves nothing stored, red lines and the dialog open; the
 // next letter still takes the first sequence.
 TEST_F(CartaCorrecaoTest, RefusedSendsStoreNothingAndKeepTheDialogOpen) {
