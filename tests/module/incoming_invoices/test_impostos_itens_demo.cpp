@@ -1,0 +1,152 @@
+// The taxes of an invoice's lines on the demo as shipped, driven as a user does: the browse run
+// with F9, the invoice opened with "&Altera", the line editors opened from the header's tabs,
+// codes and rates typed and left with Tab, the summary edited and the header closed.
+#include <QString>
+
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "module/entry/test_entry_support.h"
+#include "module/framework/U_PesquisaGlobal5.h"
+#include "module/incoming_invoices/U_NotasEntrada.h"
+#include "module/incoming_invoices/U_NotasEntradaDetalhe.h"
+#include "module/incoming_invoices/U_NotasEntradaDetalheTributacao.h"
+#include "module/invoice_items/U_NotasEntradaDetalheItem.h"
+#include "module/invoice_items/U_NotasEntradaItemAnimal.h"
+#include "module/invoice_items/U_NotasEntradaItemDevolucao.h"
+#include "module/invoice_items/U_NotasEntradaItemTexto.h"
+#include "platform/data/DBTables.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/DBGrids.h"
+#include "platform/ui/StdCtrls.h"
+#include "platform/ui/testing/BoxScript.h"
+#include "platform/ui/testing/UiTest.h"
+
+namespace {
+
+using ui::testing::ModalScript;
+
+class ImpostosDemoTest : public entrytest::ModuleTest {
+ protected:
+  void SetUp() override {
+    ModuleTest::SetUp();
+    FillDemo();
+    Exec("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
+    Exec("BEGIN TAVRO.PKG_TAVRO.SET_EMPRESA(1); END;");
+    Sync();
+    db->setLogging(false);
+    ui::SetBoxService(&ui.script());
+  }
+  void TearDown() override {
+    delete F_NotasEntradaDetalhe;
+    F_NotasEntradaDetalhe = nullptr;
+    delete F_NotasEntrada;
+    F_NotasEntrada = nullptr;
+    ModuleTest::TearDown();
+  }
+
+  // The browse over every company, run with F9, on the invoice's row; "&Altera" opens it and
+  // `passo` acts in the header.
+  void Altera(int nota, const std::function<TModalResult(TF_NotasEntradaDetalhe&)>& passo) {
+    if (!F_NotasEntrada) {
+      F_NotasEntrada = new TF_NotasEntrada(Application);
+      F_NotasEntrada->Show();
+      ui::testing::showForm(*F_NotasEntrada);
+      F_NotasEntrada->Combo_Empresa->SetKeyValue(0);
+      F_NotasEntrada->AdrockDateTimeEdit1->SetText("01/01/2026");
+      F_NotasEntrada->AdrockDateTimeEdit2->SetText("31/01/2026");
+      ui::testing::pressKey(*F_NotasEntrada, Qt::Key_F9);
+    }
+    ASSERT_TRUE(F_NotasEntrada->qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", nota));
+    ModalScript::push("F_NotasEntradaDetalhe",
+                      [passo](TForm& form) { return passo(static_cast<TF_NotasEntradaDetalhe&>(form)); });
+    ui::testing::click(*F_NotasEntrada->B_Altera);
+  }
+
+  // The line's editor, opened by its tab's "Modifica" with `passo` run in it.
+  template <class Editor>
+  static void Modifica(const char* nome, TControl& botao, const std::function<void(Editor&)>& passo) {
+    ModalScript::push(nome, [passo](TForm& form) {
+      passo(static_cast<Editor&>(form));
+      return mrCancel;
+    });
+    ui::testing::click(botao);
+  }
+
+  static void Digita(TDBEdit& e, const QString& texto) {
+    e.SetFocus();
+    e.SetText(QString());
+    ui::testing::typeInto(e, texto);
+    ui::testing::pressKey(e, Qt::Key_Tab);
+  }
+
+  static double N(TDataSet& d, const char* campo) { return d.FieldByName(QString::fromLatin1(campo))->AsFloat(); }
+
+  std::string Linha(const std::string& sql) {
+    auto cur = db->query(sql);
+    std::string r;
+    if (!cur->next()) return r;
+    for (size_t i = 0; i < cur->columns().size(); ++i) r += (i ? "|" : "") + cur->value(int(i)).asText();
+    return r;
+  }
+
+  ui::testing::ScriptedUi ui;
+};
+
+// Free-text line 101 of invoice 12: it opens without a box, takes an IPI of CST 00 at 5 % and
+// shows it again when reopened; saved again unchanged, the line and its summary line keep it;
+// an observation typed on the summary and the header closes.
+TEST_F(ImpostosDemoTest, IpiDaLinhaDeTextoVoltaAoReabrirEANotaFecha) {
+  const int nota = 12;
+  Altera(nota, [&](TF_NotasEntradaDetalhe& d) {
+    EXPECT_TRUE(d.TabSheet7->TabVisible());
+    d.PageControl1->SetActivePage(d.TabSheet7);
+    EXPECT_TRUE(d.Q_ItemNotaServico->Locate("ID_ITEM_DESCRICAO_NOTA", 101));
+    Modifica<TF_NotasEntradaDetalheItemNota>("F_NotasEntradaDetalheItemNota", *d.SpeedButton2,
+                                             [&](TF_NotasEntradaDetalheItemNota& f) {
+      EXPECT_TRUE(ui.boxes().empty());  // opened without a box
+      f.pcTrbutacao->SetActivePage(f.tbsIpi);
+      Digita(*f.DBEdit10, "00");
+      EXPECT_EQ(f.MainTable->FieldByName("DESCRICAO_SITUACAO_IPI")->AsString(),
+                QStringLiteral("Entrada com recuperação de crédito"));
+      Digita(*f.DBEdit8, "5");
+      EXPECT_NEAR(N(*f.MainTable, "valor_ipi"), 2315.72, 0.005);
+      ui::testing::click(*f.B_Grava);
+    });
+    EXPECT_TRUE(d.Q_ItemNotaServico->Locate("ID_ITEM_DESCRICAO_NOTA", 101));
+    Modifica<TF_NotasEntradaDetalheItemNota>("F_NotasEntradaDetalheItemNota", *d.SpeedButton2,
+                                             [&](TF_NotasEntradaDetalheItemNota& f) {
+      f.pcTrbutacao->SetActivePage(f.tbsIpi);
+      EXPECT_NEAR(N(*f.MainTable, "valor_ipi"), 2315.72, 0.005);
+      EXPECT_EQ(f.dbeValorIpi->Text(), QStringLiteral("2.315,72"));
+      ui::testing::picture(f, "item_texto_ipi_reaberto");
+      ui::testing::click(*f.B_Grava);  // saved again, unchanged
+    });
+    EXPECT_EQ(Linha("select valor_ipi, valor_ipi_nfe from tavro_pec.item_descricao_nota where id_item_descricao_nota = 101"),
+              "2315.72|2315.72");
+    d.PageControl1->SetActivePage(d.TabSheet3);
+    EXPECT_TRUE(d.Q_Grid_Tributacao->Locate("CODIGO_TIPO_IMPOSTO", 2));
+    ModalScript::push("F_NotasEntradaDetalheTributacao", [](TForm& form) {
+      auto& t = static_cast<TF_NotasEntradaDetalheTributacao&>(form);
+      t.DBEdit9->SetFocus();
+      ui::testing::typeInto(*t.DBEdit9, QStringLiteral("Conferido na entrada"));
+      ui::testing::click(*t.B_Grava);
+      return mrCancel;
+    });
+    ui::testing::click(*d.b_update_tributacao);
+    EXPECT_TRUE(d.alterou_tributacao);
+    ui::testing::click(*d.B_Sair);  // the taxes pass their check and the header closes
+    EXPECT_EQ(d.ModalResult(), mrCancel);
+    return mrNone;
+  });
+  EXPECT_FALSE(F_NotasEntradaDetalhe->Visible());
+  EXPECT_EQ(Linha("select imposto_creditado, observacoes from tavro_mat.tributacao_entrada where "
+                  "sequencial_nota_entrada = 12 and codigo_tipo_imposto = 2"),
+            "2315.72|Conferido na entrada");
+}
+
+}  // namespace
