@@ -149,4 +149,42 @@ TEST_F(ImpostosDemoTest, IpiDaLinhaDeTextoVoltaAoReabrirEANotaFecha) {
             "2315.72|Conferido na entrada");
 }
 
+// Goods item 40 of invoice 24 (SP to RS): IPI CST 00 at 10 % typed on its IPI page; saved with
+// the header, the item keeps the value its editor computed and the summary credits it, taxed.
+TEST_F(ImpostosDemoTest, IpiTributadoDoItemEntraNoResumoComSeuValor) {
+  const int nota = 24;
+  Altera(nota, [&](TF_NotasEntradaDetalhe& d) {
+    d.PageControl1->SetActivePage(d.TabSheet2);
+    EXPECT_TRUE(d.Q_Item_Entrada->Locate("SEQUENCIAL_ITEM_ENTRADA", 40));
+    Modifica<TF_NotasEntradaDetalheItem>("F_NotasEntradaDetalheItem", *d.b_modifica_item,
+                                         [&](TF_NotasEntradaDetalheItem& f) {
+      f.PageControl2->SetActivePage(f.tsIPI);
+      Digita(*f.DBEdit38, "00");
+      Digita(*f.DBEdit21, "10");
+      EXPECT_NEAR(N(*f.MainTable, "VALOR_IPI_NFE"), 111.44, 0.005);
+      ui::testing::click(*f.B_Grava);
+    });
+    ui::testing::click(*d.B_Grava);  // saved, the header closes
+    EXPECT_EQ(d.ModalResult(), mrCancel);
+    return mrNone;
+  });
+  EXPECT_EQ(Linha("select valor_ipi_nfe from tavro_mat.item_entrada where sequencial_item_entrada = 40"), "111.44");
+  EXPECT_EQ(Linha("select imposto_creditado, tributacao from tavro_mat.v_tributacao_entrada where "
+                  "sequencial_nota_entrada = 24 and codigo_tipo_imposto = 2 and imposto_creditado <> 0"),
+            "111.44|Tributado");
+  Altera(nota, [&](TF_NotasEntradaDetalhe& d) {
+    d.PageControl1->SetActivePage(d.TabSheet3);
+    TQuery& resumo = *d.Q_Grid_Tributacao;
+    for (resumo.First(); !resumo.Eof() && !(N(resumo, "CODIGO_TIPO_IMPOSTO") == 2 && N(resumo, "CODIGO_TIPO_TRIBUTACAO") == 1);)
+      resumo.Next();
+    EXPECT_FALSE(resumo.Eof());
+    EXPECT_EQ(resumo.FieldByName("TRIBUTACAO")->AsString(), QStringLiteral("Tributado"));
+    EXPECT_NEAR(N(*d.Q_Grid_Tributacao, "IMPOSTO_CREDITADO"), 111.44, 0.005);
+    ui::testing::picture(d, "nota_impostos_ipi_tributado");
+    // The header's show fills the invoice's transport modality: leaving, the user keeps the row as stored.
+    ui.expectBox("Dados alterados. Deseja gravar o registro?", mrNo);
+    return mrCancel;
+  });
+}
+
 }  // namespace
