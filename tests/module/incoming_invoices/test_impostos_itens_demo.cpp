@@ -5,10 +5,13 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "module/entry/test_entry_support.h"
+#include "module/framework/C_DetailGrid5.h"
+#include "module/framework/U_HabilitaControles.h"
 #include "module/framework/U_PesquisaGlobal5.h"
 #include "module/incoming_invoices/U_NotasEntrada.h"
 #include "module/incoming_invoices/U_NotasEntradaDetalhe.h"
@@ -185,6 +188,144 @@ TEST_F(ImpostosDemoTest, IpiTributadoDoItemEntraNoResumoComSeuValor) {
     ui.expectBox("Dados alterados. Deseja gravar o registro?", mrNo);
     return mrCancel;
   });
+}
+
+// Each item editor of the demo, opened from its tab on its invoice, reads the three registers of
+// situation codes: a code typed and left fills its description; F3 lists "Descrição" and
+// "Código" and the code chosen fills the row and its description.
+TEST_F(ImpostosDemoTest, CadaEditorLeOsTresCadastrosDeSituacaoTributaria) {
+  struct Cst {
+    const char* imposto;
+    const char *digitado, *descricaoDigitado, *escolhido, *descricaoEscolhido;
+  };
+  // Typed, then chosen back to what the line holds, so that the line saves as it was.
+  const Cst icms{"ICMS", "020", "Nacional - Com redução de base de cálculo", "000", "Nacional - Tributada integralmente"};
+  // The livestock editor fills the ICMS description only for a code other than the one it was
+  // shown with: there the code chosen is another, and the line leaves unsaved.
+  const Cst icmsIsenta{"ICMS", "020", "Nacional - Com redução de base de cálculo", "040", "Nacional - Isenta"};
+  const Cst ipi{"IPI", "00", "Entrada com recuperação de crédito", "03", "Entrada não tributada"};
+  const char* comCredito =
+      "Operação com direito a crédito - vinculada exclusivamente a receita tributada no mercado interno";
+  const Cst pis50{"PIS/COFINS", "98", "Outras operações de entrada", "50", comCredito};
+  const Cst pis70{"PIS/COFINS", "98", "Outras operações de entrada", "70", "Operação de aquisição sem direito a crédito"};
+  struct Campos {
+    TDBEdit* edit[3];
+    const char* descricao[3];
+  };
+  struct Caixa {
+    int imposto;  // shown while the code of csts[imposto] changes
+    const char* texto;
+    int resposta;
+  };
+  // the demo lines were stored under other IBS/CBS parameters: their first change recomputes them
+  const char* ibsCbs =
+      "Identificamos que a parametrização de IBS e CBS atual está diferente do que foi calculado na ocasião da "
+      "emissão da Nota. As alíquotas e valores de IBS e CBS serão atualizados!";
+  const char* reprocessa =
+      "Este item sofreu alterações que poderão refletir nos campos Base de Cálculo de ICMS e Valor Imposto! "
+      "Deseja reprocessar o valor destes campos? ";
+  struct Editor {
+    const char* tipo;
+    int nota;
+    const char* chave;  // the line's key in the tab's dataset
+    int linha;
+    std::function<TTabSheet*(TF_NotasEntradaDetalhe&)> aba;
+    std::function<TDataSet*(TF_NotasEntradaDetalhe&)> dados;
+    std::function<TControl*(TF_NotasEntradaDetalhe&)> botao;
+    const char* formulario;
+    std::function<Campos(TForm&)> campos;
+    const Cst *icms, *pis;
+    std::vector<Caixa> caixas;  // the boxes the line's code changes show
+    bool grava;  // false: the line leaves unsaved
+  };
+  const Editor editores[] = {
+      {"mercadoria", 24, "SEQUENCIAL_ITEM_ENTRADA", 40, [](auto& d) { return d.TabSheet2; },
+       [](auto& d) { return d.Q_Item_Entrada; }, [](auto& d) { return d.b_modifica_item; }, "F_NotasEntradaDetalheItem",
+       [](TForm& form) {
+         auto& f = static_cast<TF_NotasEntradaDetalheItem&>(form);
+         return Campos{{f.DBEdit23, f.DBEdit38, f.DBEdit51},
+                       {"DESCRICAO_SITUACAO_TRIBUTARIA", "DESCRICAO_SITUACAO_IPI", "DESCRICAO_SITUACAO_PIS_COFINS"}};
+       },
+       &icms, &pis50, {}, true},
+      {"texto", 12, "ID_ITEM_DESCRICAO_NOTA", 101, [](auto& d) { return d.TabSheet7; },
+       [](auto& d) { return d.Q_ItemNotaServico; }, [](auto& d) { return d.SpeedButton2; },
+       "F_NotasEntradaDetalheItemNota",
+       [](TForm& form) {
+         auto& f = static_cast<TF_NotasEntradaDetalheItemNota&>(form);
+         return Campos{{f.DBEdit9, f.DBEdit10, f.dbeSituacaoTributariaPisCofins},
+                       {"DESCRICAO_SITUACAO_TRIBUTARIA", "DESCRICAO_SITUACAO_IPI", "ST_PIS_COFINS"}};
+       },
+       &icms, &pis50, {{0, ibsCbs, mrOk}}, true},
+      {"gado", 13, "ID_ITEM_ESPECIE_NOTA", 13, [](auto& d) { return d.TabSheet8; },
+       [](auto& d) { return d.Q_ItemEspecieNota; }, [](auto& d) { return d.SpeedButton3; },
+       "F_NotasEntradaDetalheItemEspecie",
+       [](TForm& form) {
+         auto& f = static_cast<TF_NotasEntradaDetalheItemEspecie&>(form);
+         return Campos{{f.DBEdit20, f.DBEdit38, f.DBEdit51},
+                       {"DESCRICAO_SITUACAO_TRIBUTARIA", "DESCRICAO_SITUACAO_IPI", "DESCRICAO_SITUACAO_PIS_COFINS"}};
+       },
+       &icmsIsenta, &pis50, {{0, reprocessa, mrNo}, {0, ibsCbs, mrOk}}, false},
+      {"devolucao", 21, "ID_DEVOLUCAO_CLIENTE_ITEM", 107, [](auto& d) { return d.TabSheet4; },
+       [](auto& d) { return d.Q_Item_Devolucao; }, [](auto& d) { return d.b_modifica_item_devolucao; },
+       "F_NotasEntradaDetalheItemDevolucao",
+       [](TForm& form) {
+         auto& f = static_cast<TF_NotasEntradaDetalheItemDevolucao&>(form);
+         return Campos{{f.DBEdtSTributariaICMS, f.DBEditSTributariaIPI, f.DBEdit51},
+                       {"DESCRICAO_SITUACAO_TRIBUTARIA", "DESCRICAO_SITUACAO_IPI", "DESCRICAO_SITUACAO_PIS"}};
+       },
+       // the demo's return lines carry an NCM no fiscal class holds: this one leaves unsaved
+       &icms, &pis70, {}, false},
+  };
+  for (const Editor& e : editores) {
+    SCOPED_TRACE(e.tipo);
+    Altera(e.nota, [&](TF_NotasEntradaDetalhe& d) {
+      EXPECT_TRUE(e.aba(d)->TabVisible());
+      d.PageControl1->SetActivePage(e.aba(d));
+      EXPECT_TRUE(e.dados(d)->Locate(QString::fromLatin1(e.chave), e.linha));
+      ModalScript::push(e.formulario, [&](TForm& form) {
+        const Campos c = e.campos(form);
+        TDataSet& linha = *c.edit[0]->DataSource()->DataSet();
+        const Cst* csts[] = {e.icms, &ipi, e.pis};
+        for (int i = 0; i < 3; ++i) {
+          const Cst& t = *csts[i];
+          SCOPED_TRACE(t.imposto);
+          for (const Caixa& b : e.caixas)
+            if (b.imposto == i) ui.expectBox(QString::fromUtf8(b.texto), b.resposta);
+          MostraControle(c.edit[i]);
+          Digita(*c.edit[i], QString::fromUtf8(t.digitado));
+          EXPECT_EQ(linha.FieldByName(QString::fromLatin1(c.descricao[i]))->AsString(),
+                    QString::fromUtf8(t.descricaoDigitado));
+          QStringList colunas;
+          ModalScript::push("F_PesquisaGlobal5", [&](TForm& p) {
+            TQuery& lista = *static_cast<TF_PesquisaGlobal5&>(p).Query;
+            for (int k = 0; k < lista.FieldCount(); ++k) colunas << lista.Fields()[k]->FieldName();
+            EXPECT_TRUE(lista.Locate(QStringLiteral("Código"), QString::fromUtf8(t.escolhido)));
+            return mrOk;
+          });
+          MostraControle(c.edit[i]);
+          ui::testing::pressKey(*c.edit[i], Qt::Key_F3);
+          colunas.sort();
+          EXPECT_EQ(colunas, (QStringList{QStringLiteral("Código"), QStringLiteral("Descrição")}));
+          EXPECT_EQ(c.edit[i]->Field()->AsString(), QString::fromUtf8(t.escolhido));
+          EXPECT_EQ(linha.FieldByName(QString::fromLatin1(c.descricao[i]))->AsString(),
+                    QString::fromUtf8(t.descricaoEscolhido));
+        }
+        TDetailGridParts& barra = dynamic_cast<TDetailGridParts&>(form);
+        if (e.grava) {
+          ui::testing::click(*barra.B_Grava);
+        } else {
+          ui.expectBox("Dados alterados. Deseja gravar o registro?", mrNo);
+          ui::testing::click(*barra.B_Sair);
+        }
+        return mrCancel;
+      });
+      ui::testing::click(*e.botao(d));
+      // the header closes: saved with the line, or left as stored
+      ui::testing::click(e.grava ? *d.B_Grava : *d.B_Sair);
+      EXPECT_EQ(d.ModalResult(), mrCancel);
+      return mrNone;
+    });
+  }
 }
 
 }  // namespace
