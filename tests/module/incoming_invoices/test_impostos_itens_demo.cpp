@@ -192,16 +192,16 @@ TEST_F(ImpostosDemoTest, IpiTributadoDoItemEntraNoResumoComSeuValor) {
 
 // Each item editor of the demo, opened from its tab on its invoice, reads the three registers of
 // situation codes: a code typed and left fills its description; F3 lists "Descrição" and
-// "Código" and the code chosen fills the row and its description.
+// "Código" and the code chosen fills the row and its description; the line saves with it.
 TEST_F(ImpostosDemoTest, CadaEditorLeOsTresCadastrosDeSituacaoTributaria) {
   struct Cst {
     const char* imposto;
     const char *digitado, *descricaoDigitado, *escolhido, *descricaoEscolhido;
   };
-  // Typed, then chosen back to what the line holds, so that the line saves as it was.
+  // Typed, then chosen back to what the line holds.
   const Cst icms{"ICMS", "020", "Nacional - Com redução de base de cálculo", "000", "Nacional - Tributada integralmente"};
   // The livestock editor fills the ICMS description only for a code other than the one it was
-  // shown with: there the code chosen is another, and the line leaves unsaved.
+  // shown with: there the code chosen is another.
   const Cst icmsIsenta{"ICMS", "020", "Nacional - Com redução de base de cálculo", "040", "Nacional - Isenta"};
   const Cst ipi{"IPI", "00", "Entrada com recuperação de crédito", "03", "Entrada não tributada"};
   const char* comCredito =
@@ -236,7 +236,7 @@ TEST_F(ImpostosDemoTest, CadaEditorLeOsTresCadastrosDeSituacaoTributaria) {
     std::function<Campos(TForm&)> campos;
     const Cst *icms, *pis;
     std::vector<Caixa> caixas;  // the boxes the line's code changes show
-    bool grava;  // false: the line leaves unsaved
+    const char* gravada;  // the line's three codes as saved
   };
   const Editor editores[] = {
       {"mercadoria", 24, "SEQUENCIAL_ITEM_ENTRADA", 40, [](auto& d) { return d.TabSheet2; },
@@ -246,7 +246,9 @@ TEST_F(ImpostosDemoTest, CadaEditorLeOsTresCadastrosDeSituacaoTributaria) {
          return Campos{{f.DBEdit23, f.DBEdit38, f.DBEdit51},
                        {"DESCRICAO_SITUACAO_TRIBUTARIA", "DESCRICAO_SITUACAO_IPI", "DESCRICAO_SITUACAO_PIS_COFINS"}};
        },
-       &icms, &pis50, {}, true},
+       &icms, &pis50, {},
+       "select codigo_situacao_tributaria, situacao_tributaria_ipi, situacao_tributaria_pis from tavro_mat.item_entrada "
+       "where sequencial_item_entrada = 40"},
       {"texto", 12, "ID_ITEM_DESCRICAO_NOTA", 101, [](auto& d) { return d.TabSheet7; },
        [](auto& d) { return d.Q_ItemNotaServico; }, [](auto& d) { return d.SpeedButton2; },
        "F_NotasEntradaDetalheItemNota",
@@ -255,7 +257,9 @@ TEST_F(ImpostosDemoTest, CadaEditorLeOsTresCadastrosDeSituacaoTributaria) {
          return Campos{{f.DBEdit9, f.DBEdit10, f.dbeSituacaoTributariaPisCofins},
                        {"DESCRICAO_SITUACAO_TRIBUTARIA", "DESCRICAO_SITUACAO_IPI", "ST_PIS_COFINS"}};
        },
-       &icms, &pis50, {{0, ibsCbs, mrOk}}, true},
+       &icms, &pis50, {{0, ibsCbs, mrOk}},
+       "select codigo_situacao_tributaria, situacao_tributaria_ipi, situacao_tributaria_pis "
+       "from tavro_pec.item_descricao_nota where id_item_descricao_nota = 101"},
       {"gado", 13, "ID_ITEM_ESPECIE_NOTA", 13, [](auto& d) { return d.TabSheet8; },
        [](auto& d) { return d.Q_ItemEspecieNota; }, [](auto& d) { return d.SpeedButton3; },
        "F_NotasEntradaDetalheItemEspecie",
@@ -264,7 +268,9 @@ TEST_F(ImpostosDemoTest, CadaEditorLeOsTresCadastrosDeSituacaoTributaria) {
          return Campos{{f.DBEdit20, f.DBEdit38, f.DBEdit51},
                        {"DESCRICAO_SITUACAO_TRIBUTARIA", "DESCRICAO_SITUACAO_IPI", "DESCRICAO_SITUACAO_PIS_COFINS"}};
        },
-       &icmsIsenta, &pis50, {{0, reprocessa, mrNo}, {0, ibsCbs, mrOk}}, false},
+       &icmsIsenta, &pis50, {{0, reprocessa, mrNo}, {0, ibsCbs, mrOk}},
+       "select codigo_situacao_tributaria, situacao_tributaria_ipi, situacao_tributaria_pis "
+       "from tavro_pec.item_especie_nota where id_item_especie_nota = 13"},
       {"devolucao", 21, "ID_DEVOLUCAO_CLIENTE_ITEM", 107, [](auto& d) { return d.TabSheet4; },
        [](auto& d) { return d.Q_Item_Devolucao; }, [](auto& d) { return d.b_modifica_item_devolucao; },
        "F_NotasEntradaDetalheItemDevolucao",
@@ -273,8 +279,9 @@ TEST_F(ImpostosDemoTest, CadaEditorLeOsTresCadastrosDeSituacaoTributaria) {
          return Campos{{f.DBEdtSTributariaICMS, f.DBEditSTributariaIPI, f.DBEdit51},
                        {"DESCRICAO_SITUACAO_TRIBUTARIA", "DESCRICAO_SITUACAO_IPI", "DESCRICAO_SITUACAO_PIS"}};
        },
-       // the demo's return lines carry an NCM no fiscal class holds: this one leaves unsaved
-       &icms, &pis70, {}, false},
+       &icms, &pis70, {},
+       "select situacao_tributaria_icms, situacao_tributaria_ipi, situacao_tributaria_pis "
+       "from tavro_ven.devolucao_cliente_item where id_devolucao_cliente_item = 107"},
   };
   for (const Editor& e : editores) {
     SCOPED_TRACE(e.tipo);
@@ -310,21 +317,15 @@ TEST_F(ImpostosDemoTest, CadaEditorLeOsTresCadastrosDeSituacaoTributaria) {
           EXPECT_EQ(linha.FieldByName(QString::fromLatin1(c.descricao[i]))->AsString(),
                     QString::fromUtf8(t.descricaoEscolhido));
         }
-        TDetailGridParts& barra = dynamic_cast<TDetailGridParts&>(form);
-        if (e.grava) {
-          ui::testing::click(*barra.B_Grava);
-        } else {
-          ui.expectBox("Dados alterados. Deseja gravar o registro?", mrNo);
-          ui::testing::click(*barra.B_Sair);
-        }
+        ui::testing::click(*dynamic_cast<TDetailGridParts&>(form).B_Grava);
         return mrCancel;
       });
       ui::testing::click(*e.botao(d));
-      // the header closes: saved with the line, or left as stored
-      ui::testing::click(e.grava ? *d.B_Grava : *d.B_Sair);
+      ui::testing::click(*d.B_Grava);  // saved, the header closes
       EXPECT_EQ(d.ModalResult(), mrCancel);
       return mrNone;
     });
+    EXPECT_EQ(Linha(e.gravada), std::string(e.icms->escolhido) + "|" + ipi.escolhido + "|" + e.pis->escolhido);
   }
 }
 
