@@ -692,7 +692,8 @@ void incomingInvoices(Context& c) {
                 {"valor_icms_nfe", num(cattle ? 0 : std::round(total * 0.12 * 100) / 100)},
                 {"base_calculo_ipi", num(itemIpi > 0 ? total : 0)},
                 {"ipi", num(itemIpi > 0 ? 5 : 0)},
-                {"valor_ipi", num(itemIpi)}});
+                {"valor_ipi", num(itemIpi)},
+                {"valor_ipi_nfe", num(itemIpi)}});
     }
     products = std::round(products * 100) / 100;
     const double freight = cattle ? 0 : c.random.between(0, 30000) / 100.0;
